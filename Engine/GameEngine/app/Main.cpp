@@ -1,0 +1,18 @@
+// Playhost's entry point. The engine's shell (window, main loop, script runtime) is built on
+// top of this as the areas above the core arrive; for now the program brings up the core
+// and reports what it found.
+#include <cstdio>
+#include <cstring>
+
+#include "core/EngineHeap.h"
+
+int main(int argc, char** argv) {
+    const char* game = argc > 1 ? argv[1] : "Game";
+    EngineHeap::EnsureCreated();
+    std::printf("Playhost: game folder '%s'\n", game);
+    std::printf("Playhost: engine heap budget %llu MiB, %llu bytes in use\n",
+                static_cast<unsigned long long>(EngineHeap::GetBudget() >> 20),
+                static_cast<unsigned long long>(EngineHeap::GetBytesInUse()));
+    std::printf("Playhost: this build has no script runtime or renderer yet; nothing to play.\n");
+    return 0;
+}

@@ -1,0 +1,163 @@
+#include "core/EngineHeap.h"
+
+#include <cstring>
+
+#include "os/MemoryStatus.h"
+#include "os/PrivateHeap.h"
+
+namespace {
+
+// Constant-initialised so that allocations made by static initialisers that run before this
+// file's own initialisers find a usable heap.
+struct EngineHeapState {
+    PrivateHeap mHeap;
+    bool mCreated = false;
+    uint64_t mBytesInUse = 0;
+    uint64_t mBudget = 0;
+};
+constinit EngineHeapState gState;
+
+constexpr uint64_t kMiB = 1024ull * 1024ull;
+constexpr uint64_t kGiB = 1024ull * kMiB;
+constexpr uint64_t kMaxAlignment = 1ull << 30;
+
+bool IsPowerOfTwo(uint64_t v) { return v != 0 && (v & (v - 1)) == 0; }
+
+class HeapLockGuard {
+public:
+    HeapLockGuard() { gState.mHeap.Lock(); }
+    ~HeapLockGuard() { gState.mHeap.Unlock(); }
+};
+
+EngineHeapBlockHeader* HeaderOf(const void* block) {
+    return reinterpret_cast<EngineHeapBlockHeader*>(const_cast<char*>(static_cast<const char*>(block)) - 16);
+}
+
+// Padding from the raw block to the user pointer for a given raw address and alignment.
+uintptr_t UserOffset(uintptr_t raw, uint64_t alignment) {
+    const uintptr_t user = (raw + alignment + 15) & ~uintptr_t(alignment - 1);
+    return user - raw;
+}
+
+void* PlaceBlock(char* raw, uint64_t size, uint64_t alignment) {
+    char* user = raw + UserOffset(reinterpret_cast<uintptr_t>(raw), alignment);
+    EngineHeapBlockHeader* header = HeaderOf(user);
+    header->mRawOffset = static_cast<int32_t>(raw - reinterpret_cast<char*>(header));
+    header->mAlignment = static_cast<int32_t>(alignment);
+    header->mSize = static_cast<int32_t>(size);
+    header->mMarker = kEngineHeapMarker;
+    return user;
+}
+
+char* RawOf(void* block) {
+    EngineHeapBlockHeader* header = HeaderOf(block);
+    return reinterpret_cast<char*>(header) + header->mRawOffset;
+}
+
+void EnsureCreatedLocked() {
+    if (gState.mCreated)
+        return;
+    MemoryStatus status;
+    const bool known = QueryMemoryStatus(&status);
+    gState.mBudget = EngineHeap::ComputeBudget(known, status.mTotalPhysical, status.mTotalVirtual);
+    gState.mCreated = true;
+}
+
+}  // namespace
+
+uint64_t EngineHeap::ComputeBudget(bool statusKnown, uint64_t totalPhysical, uint64_t totalVirtual) {
+    if (!statusKnown)
+        return kGiB;
+    const uint64_t m = totalPhysical < totalVirtual ? totalPhysical : totalVirtual;
+    if (m < 512 * kMiB)
+        return kGiB;
+    uint64_t budget = m - 512 * kMiB;
+    if (budget < kGiB)
+        budget = kGiB;
+    if (budget > 12 * kGiB)
+        budget = 12 * kGiB;
+    return budget;
+}
+
+void EngineHeap::EnsureCreated() {
+    HeapLockGuard lock;
+    EnsureCreatedLocked();
+}
+
+void* EngineHeap::Alloc(uint64_t size, uint64_t alignment) {
+    // Sizes are 32-bit in the header: a request of 2 GiB or more is refused rather than
+    // wrapped to a small block.
+    if (size > kMaxBlockSize || !IsPowerOfTwo(alignment) || alignment > kMaxAlignment)
+        return nullptr;
+    HeapLockGuard lock;
+    EnsureCreatedLocked();
+    char* raw = static_cast<char*>(gState.mHeap.Alloc(size + alignment + 15));
+    if (raw == nullptr)
+        return nullptr;
+    gState.mBytesInUse += size;
+    return PlaceBlock(raw, size, alignment);
+}
+
+void* EngineHeap::AllocFromHeap(int32_t, uint64_t size, uint64_t alignment) {
+    return Alloc(size, alignment);
+}
+
+void* EngineHeap::AllocAligned(uint64_t size, const HeapAllocDesc& desc) {
+    return Alloc(size, desc.mAlignment);
+}
+
+void* EngineHeap::AllocInHeap(uint64_t size, int32_t) {
+    return Alloc(size, 16);
+}
+
+void EngineHeap::Free(void* block) {
+    HeapLockGuard lock;
+    if (block == nullptr)
+        return;
+    gState.mBytesInUse -= static_cast<uint32_t>(HeaderOf(block)->mSize);
+    gState.mHeap.Free(RawOf(block));
+}
+
+void* EngineHeap::Realloc(void* block, uint64_t newSize) {
+    if (block == nullptr)
+        return Alloc(newSize, 8);
+    if (newSize > kMaxBlockSize)
+        return nullptr;
+    HeapLockGuard lock;
+    const EngineHeapBlockHeader old = *HeaderOf(block);
+    const uint64_t alignment = static_cast<uint32_t>(old.mAlignment);
+    const uint64_t oldSize = static_cast<uint32_t>(old.mSize);
+    char* oldRaw = RawOf(block);
+    const uintptr_t oldOffset = static_cast<char*>(block) - oldRaw;
+    const uint64_t keep = newSize < oldSize ? newSize : oldSize;
+    // The padding is at most alignment + 15, so the kept bytes fit at either offset.
+    char* raw = static_cast<char*>(gState.mHeap.ReAlloc(oldRaw, newSize + alignment + 15));
+    if (raw == nullptr)
+        return nullptr;
+    // The system may move the raw block to an address with different padding: move the
+    // payload to where the alignment puts it.
+    const uintptr_t newOffset = UserOffset(reinterpret_cast<uintptr_t>(raw), alignment);
+    if (newOffset != oldOffset)
+        std::memmove(raw + newOffset, raw + oldOffset, keep);
+    gState.mBytesInUse += newSize;
+    gState.mBytesInUse -= oldSize;
+    return PlaceBlock(raw, newSize, alignment);
+}
+
+int64_t EngineHeap::GetBlockSize(const void* block) {
+    if (block == nullptr)
+        return 0;
+    HeapLockGuard lock;
+    return static_cast<uint32_t>(HeaderOf(block)->mSize);
+}
+
+uint64_t EngineHeap::GetBytesInUse(int32_t) {
+    HeapLockGuard lock;
+    return gState.mBytesInUse;
+}
+
+uint64_t EngineHeap::GetBudget(int32_t) {
+    HeapLockGuard lock;
+    EnsureCreatedLocked();
+    return gState.mBudget;
+}

@@ -1,0 +1,47 @@
+// The script runtime's Lua is built with 32-bit float numbers; these cases pin that down.
+#include <gtest/gtest.h>
+
+#include <lua.hpp>
+
+#include <string>
+
+namespace {
+
+std::string RunToString(const char* chunk) {
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    std::string result;
+    if (luaL_loadstring(L, chunk) != LUA_OK || lua_pcall(L, 0, 1, 0) != LUA_OK)
+        result = std::string("error: ") + lua_tostring(L, -1);
+    else
+        result = luaL_tolstring(L, -1, nullptr);
+    lua_close(L);
+    return result;
+}
+
+}  // namespace
+
+TEST(LuaNumbers, AreSinglePrecisionFloats) {
+    EXPECT_EQ(sizeof(lua_Number), 4u);
+    EXPECT_EQ(RunToString("return 16777217 == 16777216"), "true");
+    EXPECT_EQ(RunToString("return 16777216 + 1 == 16777216"), "true");
+    EXPECT_EQ(RunToString("return 0.1 + 0.2 == 0.3"), "true");  // equal in single precision
+}
+
+TEST(LuaNumbers, FormatAndParseMatchTheFloatType) {
+    struct Case { const char* chunk; const char* text; } cases[] = {
+        {"return 16777216", "16777216"},
+        {"return -42", "-42"},
+        {"return 0.5", "0.5"},
+        {"return 0.1", "0.1"},
+        {"return 1/3", "0.3333333"},
+        {"return tonumber('1.25')", "1.25"},
+        {"return tonumber('0x10')", "16"},
+        {"return 1e20", "1e+20"},
+        {"return math.floor(2.75)", "2"},
+        {"return tostring(1/0)", "inf"},
+        {"return tonumber(tostring(0.1)) == 0.1", "true"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RunToString(c.chunk), c.text) << c.chunk;
+}

@@ -1,0 +1,1 @@
+// Helpers shared by the test runners live here as they are needed.

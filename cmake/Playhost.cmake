@@ -1,0 +1,79 @@
+# Build helpers shared by every area, backend, test runner and benchmark.
+
+# Flags for our own code only; third-party sources keep their own.
+set(PLAYHOST_WARNINGS -Wall -Wextra)
+# Results must be reproducible across machines: no fused multiply-add contraction, no fast-math.
+# Allocation never throws: keep the callers' null checks after new.
+set(PLAYHOST_CODE_FLAGS -ffp-contract=off -fno-fast-math -fcheck-new)
+
+if(PLAYHOST_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+set(PLAYHOST_GAMEENGINE_DIR "${CMAKE_SOURCE_DIR}/Engine/GameEngine")
+set(PLAYHOST_BACKENDS_DIR "${CMAKE_SOURCE_DIR}/Engine/Backends")
+set_property(GLOBAL PROPERTY PLAYHOST_AREAS "")
+
+function(playhost_apply_flags target)
+  target_compile_options(${target} PRIVATE ${PLAYHOST_WARNINGS} ${PLAYHOST_CODE_FLAGS})
+endfunction()
+
+# playhost_backend(<name> [DEPENDS <libs>...]): Engine/Backends/<name>/*.cpp as library backend_<name>.
+function(playhost_backend name)
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS "${PLAYHOST_BACKENDS_DIR}/${name}/*.cpp")
+  add_library(backend_${name} STATIC ${sources})
+  target_include_directories(backend_${name} PUBLIC "${PLAYHOST_BACKENDS_DIR}")
+  target_link_libraries(backend_${name} PUBLIC ${ARG_DEPENDS})
+  playhost_apply_flags(backend_${name})
+endfunction()
+
+# playhost_area(<name> [DEPENDS <areas>...] [BACKENDS <backends>...] [LIBS <libs>...]):
+# Engine/GameEngine/<name>/*.cpp as library <name>. An area may depend only on areas built
+# before it; playhost_check_layering() rejects a cycle at configure time.
+function(playhost_area name)
+  cmake_parse_arguments(ARG "" "" "DEPENDS;BACKENDS;LIBS;EXCLUDE" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS "${PLAYHOST_GAMEENGINE_DIR}/${name}/*.cpp")
+  foreach(ex IN LISTS ARG_EXCLUDE)
+    list(REMOVE_ITEM sources "${PLAYHOST_GAMEENGINE_DIR}/${name}/${ex}")
+  endforeach()
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC "${PLAYHOST_GAMEENGINE_DIR}")
+  set(backend_libs "")
+  foreach(b IN LISTS ARG_BACKENDS)
+    list(APPEND backend_libs backend_${b})
+  endforeach()
+  target_link_libraries(${name} PUBLIC ${ARG_DEPENDS} ${backend_libs} ${ARG_LIBS})
+  playhost_apply_flags(${name})
+  get_property(known GLOBAL PROPERTY PLAYHOST_AREAS)
+  foreach(dep IN LISTS ARG_DEPENDS)
+    if(NOT dep IN_LIST known)
+      message(FATAL_ERROR "Area '${name}' depends on '${dep}', which is not built before it")
+    endif()
+  endforeach()
+  set_property(GLOBAL APPEND PROPERTY PLAYHOST_AREAS ${name})
+endfunction()
+
+# Every executable carries the engine's global allocation operators, so that each new and
+# delete of the program (standard library included) goes through the engine heap.
+function(playhost_executable target)
+  target_sources(${target} PRIVATE $<TARGET_OBJECTS:core_operators>)
+  playhost_apply_flags(${target})
+endfunction()
+
+# playhost_tests(<area> LIBS <libs>...): Engine/Tests/<area>/*.cpp as runner tests_<area>.
+function(playhost_tests area)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/Engine/Tests/${area}/*.cpp")
+  add_executable(tests_${area} ${sources})
+  target_include_directories(tests_${area} PRIVATE "${CMAKE_SOURCE_DIR}/Engine/Tests")
+  target_link_libraries(tests_${area} PRIVATE ${ARG_LIBS} test_support GTest::gtest GTest::gtest_main)
+  playhost_executable(tests_${area})
+  gtest_discover_tests(tests_${area} PROPERTIES LABELS ${area} DISCOVERY_TIMEOUT 60)
+endfunction()
+
+function(playhost_check_layering)
+  # Areas register in build order and may only name earlier ones (checked in playhost_area),
+  # which rules out cycles between the static libraries that CMake would accept silently.
+endfunction()

@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Installs what the build needs on a Debian machine and fetches the Lua 5.2 sources.
+# Safe to run again: it installs only what is missing and keeps a patched Lua tree
+# that is already in place.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+deps="${PLAYHOST_DEPS:-$root/.deps}"
+
+packages=(
+  build-essential cmake ninja-build ccache dpkg-dev pkg-config
+  libcurl4-openssl-dev libssl-dev zlib1g-dev libyajl-dev libjsoncpp-dev rapidjson-dev
+  libspeex-dev libboost-dev libsdl2-dev libzstd-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libmimalloc-dev libdeflate-dev
+)
+
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+# apt needs a deb-src entry for the same suite as the binary packages to fetch Lua's sources.
+ensure_deb_src() {
+  if grep -rqs '^\(Types:.*deb-src\|deb-src \)' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+    return 1
+  fi
+  local out=/etc/apt/sources.list.d/playhost-deb-src
+  if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+    sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources \
+      | "${sudo_cmd[@]}" tee "$out.sources" >/dev/null
+  elif [ -f /etc/apt/sources.list ]; then
+    grep '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /' \
+      | "${sudo_cmd[@]}" tee "$out.list" >/dev/null
+  else
+    echo "setup: no apt source list found to derive a deb-src entry from" >&2
+    exit 1
+  fi
+  return 0
+}
+
+need_update=0
+if [ ${#missing[@]} -gt 0 ]; then need_update=1; fi
+lua_dir="$deps/lua5.2"
+if [ ! -f "$lua_dir/.playhost-patched" ]; then
+  if ensure_deb_src; then need_update=1; fi
+fi
+
+if [ "$need_update" -eq 1 ]; then
+  "${sudo_cmd[@]}" apt-get update -qq
+fi
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "setup: installing ${missing[*]}"
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+
+if [ ! -f "$lua_dir/.playhost-patched" ]; then
+  echo "setup: fetching Debian's lua5.2 source package"
+  rm -rf "$deps/lua-src" "$lua_dir"
+  mkdir -p "$deps/lua-src"
+  (cd "$deps/lua-src" && apt-get source -qq lua5.2 >/dev/null 2>&1) || {
+    echo "setup: 'apt-get source lua5.2' failed" >&2; exit 1; }
+  src="$(find "$deps/lua-src" -maxdepth 1 -type d -name 'lua5.2-*' | head -n 1)"
+  [ -n "$src" ] || { echo "setup: lua5.2 source tree not found" >&2; exit 1; }
+  mv "$src" "$lua_dir"
+  rm -rf "$deps/lua-src"
+  bash "$root/scripts/patch-lua-float.sh" "$lua_dir/src/luaconf.h"
+  # Debian's rules write this header at configure time; luaconf.h includes it.
+  multiarch="$(gcc -print-multiarch 2>/dev/null || true)"
+  printf '#ifndef _LUA_DEB_MULTIARCH_\n#define _LUA_DEB_MULTIARCH_\n#define DEB_HOST_MULTIARCH "%s"\n#endif\n' \
+    "${multiarch:-x86_64-linux-gnu}" > "$lua_dir/src/lua5.2-deb-multiarch.h"
+  touch "$lua_dir/.playhost-patched"
+fi
