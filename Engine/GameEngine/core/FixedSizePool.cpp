@@ -142,7 +142,8 @@ void FixedSizePool::Chunk::Free(void* element) {
     char* e = static_cast<char*>(element);
     StoreFreeLink(e, mFreeHead);
     ++mFreeCount;
-    mFreeHead = static_cast<int32_t>((e - mpStorage) / mElementSize);
+    // Offsets stay below 2 GiB, so a 32-bit division does.
+    mFreeHead = static_cast<int32_t>(static_cast<uint32_t>(e - mpStorage) / static_cast<uint32_t>(mElementSize));
 }
 
 bool FixedSizePool::Chunk::Owns(const void* address) const {

@@ -30,7 +30,12 @@ bool EnsureAreaLocked() {
     char* area = static_cast<char*>(EngineHeap::AllocAligned(StringHeap::kAreaSize, HeapAllocDesc{eHeap_GP2, 32}));
     if (area == nullptr)
         return false;
-    gState.mpControl = Tlsf::CreateWithPool(area, StringHeap::kAreaSize);
+    Tlsf* control = Tlsf::CreateWithPool(area, StringHeap::kAreaSize);
+    if (control == nullptr) {
+        EngineHeap::Free(area);
+        return false;
+    }
+    gState.mpControl = control;
     gState.mpArea.store(area, std::memory_order_release);
     return true;
 }
