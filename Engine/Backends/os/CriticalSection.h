@@ -6,8 +6,8 @@
 class CriticalSection {
 public:
     constexpr CriticalSection() = default;
-    // The spin count of the original platform is accepted for the record; the lock is an
-    // adaptive pthread mutex that spins briefly on its own.
+    // The spin count is kept for the record only: a pthread mutex decides for itself how
+    // long to spin before it sleeps.
     constexpr explicit CriticalSection(int spinCount) : mSpinCount(spinCount) {}
     ~CriticalSection() = default;
     CriticalSection(const CriticalSection&) = delete;
