@@ -45,12 +45,11 @@ struct Hash512 {
     static void OneShot(const uint8_t* d, uint32_t n, uint8_t* out) { SHA512(d, n, out); }
 };
 
-// Clears memory in a way the optimiser may not drop, for key material about to go out of scope.
-void WipeSecret(void* block, size_t size) {
-    volatile uint8_t* p = static_cast<volatile uint8_t*>(block);
-    for (size_t i = 0; i < size; ++i)
-        p[i] = 0;
-}
+// Clears key material about to go out of scope. The call goes through a volatile pointer so
+// that the optimiser cannot drop it as a dead store.
+void* (*const volatile gWipe)(void*, int, size_t) = std::memset;
+
+void WipeSecret(void* block, size_t size) { gWipe(block, 0, size); }
 
 template <class Hash, class Context>
 void Init(Context& context, const uint8_t* key, uint32_t keyLength) {

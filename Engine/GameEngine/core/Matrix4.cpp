@@ -8,49 +8,49 @@
 
 namespace {
 
-// Determinant of the 3x3 minor that drops row `row` and column `col`, from the 2x2 minors of
-// rows 0-1 (s) or rows 2-3 (t). Columns p < q < r are the three that remain.
-struct Minors {
-    float s[4][4];   // s[p][q]: rows 0 and 1, columns p and q
-    float t[4][4];   // t[p][q]: rows 2 and 3
+// The cofactors C[i][j] of a matrix, from the 2x2 minors of rows 0-1 (s) and rows 2-3 (t):
+// each 3x3 minor is expanded along the one row not covered by the 2x2 minors it uses.
+struct Cofactors {
+    float c[4][4];
 
-    explicit Minors(const float (&m)[4][4]) {
-        for (int p = 0; p < 4; ++p)
-            for (int q = p + 1; q < 4; ++q) {
-                s[p][q] = m[0][p] * m[1][q] - m[0][q] * m[1][p];
-                t[p][q] = m[2][p] * m[3][q] - m[2][q] * m[3][p];
-            }
+    explicit Cofactors(const float (&m)[4][4]) {
+        const float* a = m[0];
+        const float* b = m[1];
+        const float* r2 = m[2];
+        const float* r3 = m[3];
+        const float s01 = a[0] * b[1] - a[1] * b[0], s02 = a[0] * b[2] - a[2] * b[0];
+        const float s03 = a[0] * b[3] - a[3] * b[0], s12 = a[1] * b[2] - a[2] * b[1];
+        const float s13 = a[1] * b[3] - a[3] * b[1], s23 = a[2] * b[3] - a[3] * b[2];
+        const float t01 = r2[0] * r3[1] - r2[1] * r3[0], t02 = r2[0] * r3[2] - r2[2] * r3[0];
+        const float t03 = r2[0] * r3[3] - r2[3] * r3[0], t12 = r2[1] * r3[2] - r2[2] * r3[1];
+        const float t13 = r2[1] * r3[3] - r2[3] * r3[1], t23 = r2[2] * r3[3] - r2[3] * r3[2];
+
+        c[0][0] = b[1] * t23 - b[2] * t13 + b[3] * t12;
+        c[0][1] = -(b[0] * t23 - b[2] * t03 + b[3] * t02);
+        c[0][2] = b[0] * t13 - b[1] * t03 + b[3] * t01;
+        c[0][3] = -(b[0] * t12 - b[1] * t02 + b[2] * t01);
+
+        c[1][0] = -(a[1] * t23 - a[2] * t13 + a[3] * t12);
+        c[1][1] = a[0] * t23 - a[2] * t03 + a[3] * t02;
+        c[1][2] = -(a[0] * t13 - a[1] * t03 + a[3] * t01);
+        c[1][3] = a[0] * t12 - a[1] * t02 + a[2] * t01;
+
+        c[2][0] = r3[1] * s23 - r3[2] * s13 + r3[3] * s12;
+        c[2][1] = -(r3[0] * s23 - r3[2] * s03 + r3[3] * s02);
+        c[2][2] = r3[0] * s13 - r3[1] * s03 + r3[3] * s01;
+        c[2][3] = -(r3[0] * s12 - r3[1] * s02 + r3[2] * s01);
+
+        c[3][0] = -(r2[1] * s23 - r2[2] * s13 + r2[3] * s12);
+        c[3][1] = r2[0] * s23 - r2[2] * s03 + r2[3] * s02;
+        c[3][2] = -(r2[0] * s13 - r2[1] * s03 + r2[3] * s01);
+        c[3][3] = r2[0] * s12 - r2[1] * s02 + r2[2] * s01;
     }
 
-    float Cofactor(const float (&m)[4][4], int row, int col) const {
-        int c[3];
-        for (int j = 0, n = 0; j < 4; ++j)
-            if (j != col)
-                c[n++] = j;
-        const int p = c[0], q = c[1], r = c[2];
-        float minor;
-        // Expand along the remaining row that is not covered by the 2x2 minors used.
-        if (row == 0)
-            minor = m[1][p] * t[q][r] - m[1][q] * t[p][r] + m[1][r] * t[p][q];
-        else if (row == 1)
-            minor = m[0][p] * t[q][r] - m[0][q] * t[p][r] + m[0][r] * t[p][q];
-        else if (row == 2)
-            minor = m[3][p] * s[q][r] - m[3][q] * s[p][r] + m[3][r] * s[p][q];
-        else
-            minor = m[2][p] * s[q][r] - m[2][q] * s[p][r] + m[2][r] * s[p][q];
-        return ((row + col) & 1) ? -minor : minor;
+    // Expansion along row 3.
+    float Determinant(const float (&m)[4][4]) const {
+        return m[3][0] * c[3][0] + m[3][1] * c[3][1] + m[3][2] * c[3][2] + m[3][3] * c[3][3];
     }
 };
-
-// Expansion along row 3.
-float DeterminantFrom(const float (&m)[4][4], const Minors& minors, float cofactor3[4]) {
-    float determinant = 0.0f;
-    for (int j = 0; j < 4; ++j) {
-        cofactor3[j] = minors.Cofactor(m, 3, j);
-        determinant += m[3][j] * cofactor3[j];
-    }
-    return determinant;
-}
 
 // The half turn about +Y: quaternion (0, 1, 0, cos(pi/2) in float) as a matrix, which is
 // diag(-1, 1, -1, 1) within float rounding.
@@ -95,9 +95,8 @@ Matrix4 operator*(const Matrix4& a, const Matrix4& b) {
 }
 
 void Matrix4::Inverse(Matrix4& out) const {
-    const Minors minors(m);
-    float cofactor3[4];
-    const float determinant = DeterminantFrom(m, minors, cofactor3);
+    const Cofactors cofactors(m);
+    const float determinant = cofactors.Determinant(m);
     // Exactly 0 (either sign) or NaN: no inverse.
     if (!(determinant < 0.0f || determinant > 0.0f)) {
         out.SetIdentity();
@@ -105,11 +104,9 @@ void Matrix4::Inverse(Matrix4& out) const {
     }
     const float inverseDeterminant = 1.0f / determinant;
     Matrix4 result;
-    for (int i = 0; i < 4; ++i) {
-        result.m[i][3] = cofactor3[i] * inverseDeterminant;
-        for (int j = 0; j < 3; ++j)
-            result.m[i][j] = minors.Cofactor(m, j, i) * inverseDeterminant;
-    }
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            result.m[i][j] = cofactors.c[j][i] * inverseDeterminant;
     out = result;
 }
 
@@ -142,10 +139,7 @@ void Matrix4::Transpose(Matrix4& out) const {
     out = result;
 }
 
-float Matrix4::Determinant() const {
-    float cofactor3[4];
-    return DeterminantFrom(m, Minors(m), cofactor3);
-}
+float Matrix4::Determinant() const { return Cofactors(m).Determinant(m); }
 
 bool Matrix4::IsIdentity(float tolerance) const {
     for (int i = 0; i < 4; ++i)

@@ -79,10 +79,20 @@ void StoreBE64(uint8_t* p, uint64_t v) {
 inline uint32_t Rotr(uint32_t v, int s) { return (v >> s) | (v << (32 - s)); }
 inline uint64_t Rotr(uint64_t v, int s) { return (v >> s) | (v << (64 - s)); }
 
+// Ch and Maj in forms with fewer operations than the standard's, same values.
 template <class Word>
-inline Word Ch(Word x, Word y, Word z) { return (x & y) ^ (~x & z); }
+inline Word Ch(Word x, Word y, Word z) { return z ^ (x & (y ^ z)); }
 template <class Word>
-inline Word Maj(Word x, Word y, Word z) { return (x & y) ^ (x & z) ^ (y & z); }
+inline Word Maj(Word x, Word y, Word z) { return (x & y) | (z & (x | y)); }
+
+// One round; the caller rotates the roles of the eight working variables instead of moving
+// their values, so d and h are the only ones written.
+inline void Round256(uint32_t a, uint32_t b, uint32_t c, uint32_t& d, uint32_t e, uint32_t f, uint32_t g,
+                     uint32_t& h, uint32_t kw) {
+    const uint32_t t1 = h + (Rotr(e, 6) ^ Rotr(e, 11) ^ Rotr(e, 25)) + Ch(e, f, g) + kw;
+    d += t1;
+    h = t1 + (Rotr(a, 2) ^ Rotr(a, 13) ^ Rotr(a, 22)) + Maj(a, b, c);
+}
 
 void Compress256(uint32_t h[8], const uint8_t* data, uint64_t blockCount) {
     uint32_t w[64];
@@ -95,17 +105,15 @@ void Compress256(uint32_t h[8], const uint8_t* data, uint64_t blockCount) {
             w[t] = s1 + w[t - 7] + s0 + w[t - 16];
         }
         uint32_t a = h[0], b = h[1], c = h[2], d = h[3], e = h[4], f = h[5], g = h[6], k = h[7];
-        for (int t = 0; t < 64; ++t) {
-            const uint32_t t1 = k + (Rotr(e, 6) ^ Rotr(e, 11) ^ Rotr(e, 25)) + Ch(e, f, g) + kK256[t] + w[t];
-            const uint32_t t2 = (Rotr(a, 2) ^ Rotr(a, 13) ^ Rotr(a, 22)) + Maj(a, b, c);
-            k = g;
-            g = f;
-            f = e;
-            e = d + t1;
-            d = c;
-            c = b;
-            b = a;
-            a = t1 + t2;
+        for (int t = 0; t < 64; t += 8) {
+            Round256(a, b, c, d, e, f, g, k, kK256[t] + w[t]);
+            Round256(k, a, b, c, d, e, f, g, kK256[t + 1] + w[t + 1]);
+            Round256(g, k, a, b, c, d, e, f, kK256[t + 2] + w[t + 2]);
+            Round256(f, g, k, a, b, c, d, e, kK256[t + 3] + w[t + 3]);
+            Round256(e, f, g, k, a, b, c, d, kK256[t + 4] + w[t + 4]);
+            Round256(d, e, f, g, k, a, b, c, kK256[t + 5] + w[t + 5]);
+            Round256(c, d, e, f, g, k, a, b, kK256[t + 6] + w[t + 6]);
+            Round256(b, c, d, e, f, g, k, a, kK256[t + 7] + w[t + 7]);
         }
         h[0] += a;
         h[1] += b;
@@ -116,6 +124,13 @@ void Compress256(uint32_t h[8], const uint8_t* data, uint64_t blockCount) {
         h[6] += g;
         h[7] += k;
     }
+}
+
+inline void Round512(uint64_t a, uint64_t b, uint64_t c, uint64_t& d, uint64_t e, uint64_t f, uint64_t g,
+                     uint64_t& h, uint64_t kw) {
+    const uint64_t t1 = h + (Rotr(e, 14) ^ Rotr(e, 18) ^ Rotr(e, 41)) + Ch(e, f, g) + kw;
+    d += t1;
+    h = t1 + (Rotr(a, 28) ^ Rotr(a, 34) ^ Rotr(a, 39)) + Maj(a, b, c);
 }
 
 void Compress512(uint64_t h[8], const uint8_t* data, uint64_t blockCount) {
@@ -129,17 +144,15 @@ void Compress512(uint64_t h[8], const uint8_t* data, uint64_t blockCount) {
             w[t] = s1 + w[t - 7] + s0 + w[t - 16];
         }
         uint64_t a = h[0], b = h[1], c = h[2], d = h[3], e = h[4], f = h[5], g = h[6], k = h[7];
-        for (int t = 0; t < 80; ++t) {
-            const uint64_t t1 = k + (Rotr(e, 14) ^ Rotr(e, 18) ^ Rotr(e, 41)) + Ch(e, f, g) + kK512[t] + w[t];
-            const uint64_t t2 = (Rotr(a, 28) ^ Rotr(a, 34) ^ Rotr(a, 39)) + Maj(a, b, c);
-            k = g;
-            g = f;
-            f = e;
-            e = d + t1;
-            d = c;
-            c = b;
-            b = a;
-            a = t1 + t2;
+        for (int t = 0; t < 80; t += 8) {
+            Round512(a, b, c, d, e, f, g, k, kK512[t] + w[t]);
+            Round512(k, a, b, c, d, e, f, g, kK512[t + 1] + w[t + 1]);
+            Round512(g, k, a, b, c, d, e, f, kK512[t + 2] + w[t + 2]);
+            Round512(f, g, k, a, b, c, d, e, kK512[t + 3] + w[t + 3]);
+            Round512(e, f, g, k, a, b, c, d, kK512[t + 4] + w[t + 4]);
+            Round512(d, e, f, g, k, a, b, c, kK512[t + 5] + w[t + 5]);
+            Round512(c, d, e, f, g, k, a, b, kK512[t + 6] + w[t + 6]);
+            Round512(b, c, d, e, f, g, k, a, kK512[t + 7] + w[t + 7]);
         }
         h[0] += a;
         h[1] += b;
