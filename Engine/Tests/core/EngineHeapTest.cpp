@@ -10,8 +10,11 @@ namespace {
 constexpr uint64_t kMiB = 1024ull * 1024ull;
 constexpr uint64_t kGiB = 1024ull * kMiB;
 
-const EngineHeapBlockHeader& Header(const void* block) {
-    return *reinterpret_cast<const EngineHeapBlockHeader*>(static_cast<const char*>(block) - 16);
+// Not inlined: the optimiser would otherwise see a read before the start of a `new` object.
+[[gnu::noinline]] EngineHeapBlockHeader Header(const void* block) {
+    EngineHeapBlockHeader header;
+    std::memcpy(&header, static_cast<const char*>(block) - 16, sizeof(header));
+    return header;
 }
 }  // namespace
 
@@ -34,7 +37,7 @@ TEST(EngineHeapBlocks, HeaderAlignmentAndSize) {
         void* block = EngineHeap::Alloc(100, align);
         ASSERT_NE(block, nullptr);
         EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % align, 0u) << align;
-        const EngineHeapBlockHeader& h = Header(block);
+        const EngineHeapBlockHeader h = Header(block);
         EXPECT_EQ(h.mMarker, kEngineHeapMarker);
         EXPECT_EQ(h.mAlignment, int32_t(align));
         EXPECT_EQ(h.mSize, 100);
