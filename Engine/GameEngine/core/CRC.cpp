@@ -1,5 +1,7 @@
 #include "core/CRC.h"
 
+#include <cstring>
+
 // Both buffer routines take eight bytes per round through eight tables ("slicing by 8"):
 // table k holds the CRC of byte i followed by k zero bytes, so the eight lookups of one round
 // give the same value as eight byte-wise steps.
@@ -49,22 +51,48 @@ inline uint32_t LoadLittleEndian32(const unsigned char* p) {
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
 
-}  // namespace
+// Eight bytes at once with A-Z folded to a-z: a byte gets 0x20 when its low seven bits lie
+// in 'A'..'Z' and its top bit is clear (bytes 0x80 and above are never folded).
+inline uint64_t FoldEightBytes(uint64_t v) {
+    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    constexpr uint64_t kTop = 0x8080808080808080ull;
+    const uint64_t low = v & kLow7;
+    const uint64_t atLeastA = low + 0x3F3F3F3F3F3F3F3Full;  // top bit set when >= 'A'
+    const uint64_t aboveZ = low + 0x2525252525252525ull;    // top bit set when > 'Z'
+    return v | (((atLeastA & ~aboveZ & ~v) & kTop) >> 2);
+}
 
-uint64_t CRC64_Buffer(uint64_t crc, const void* bytes, size_t count) {
-    if (bytes == nullptr)
-        return crc;
-    const unsigned char* p = static_cast<const unsigned char*>(bytes);
+template <bool kFold>
+uint64_t CRC64Slices(uint64_t crc, const unsigned char* p, size_t count) {
     const CRC64Tables& t = kCRC64Slices;
     for (; count >= 8; count -= 8, p += 8) {
-        const uint64_t x = crc ^ LoadBigEndian64(p);
+        uint64_t bytes = LoadBigEndian64(p);
+        if constexpr (kFold)
+            bytes = FoldEightBytes(bytes);
+        const uint64_t x = crc ^ bytes;
         crc = t[7][x >> 56] ^ t[6][(x >> 48) & 0xFF] ^ t[5][(x >> 40) & 0xFF] ^
               t[4][(x >> 32) & 0xFF] ^ t[3][(x >> 24) & 0xFF] ^ t[2][(x >> 16) & 0xFF] ^
               t[1][(x >> 8) & 0xFF] ^ t[0][x & 0xFF];
     }
     for (; count > 0; --count, ++p)
-        crc = CRCDetail::CRC64Step(crc, *p);
+        crc = CRCDetail::CRC64Step(crc, kFold ? FoldNameByte(*p) : *p);
     return crc;
+}
+
+}  // namespace
+
+uint64_t CRCDetail::CRC64_StringRuntime(uint64_t crc, const char* text, bool fold) {
+    if (text == nullptr)
+        return crc;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+    const size_t count = std::strlen(text);
+    return fold ? CRC64Slices<true>(crc, p, count) : CRC64Slices<false>(crc, p, count);
+}
+
+uint64_t CRC64_Buffer(uint64_t crc, const void* bytes, size_t count) {
+    if (bytes == nullptr)
+        return crc;
+    return CRC64Slices<false>(crc, static_cast<const unsigned char*>(bytes), count);
 }
 
 uint32_t CRC32(uint32_t crc, const void* bytes, size_t count) {

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 constexpr uint64_t kCRC64Polynomial = 0x42F0E1EBA9EA3693ull;
 constexpr uint32_t kCRC32Polynomial = 0xEDB88320u;  // reflected form of 0x04C11DB7
@@ -41,6 +42,9 @@ constexpr uint64_t CRC64Step(uint64_t crc, unsigned char byte) {
     return (crc << 8) ^ kCRC64Table[((crc >> 56) ^ byte) & 0xFF];
 }
 
+// Run-time forms of the two string routines below: eight bytes per round.
+uint64_t CRC64_StringRuntime(uint64_t crc, const char* text, bool fold);
+
 }  // namespace CRCDetail
 
 // The byte with A-Z folded to a-z, as names are hashed.
@@ -51,6 +55,8 @@ uint64_t CRC64_Buffer(uint64_t crc, const void* bytes, size_t count);
 
 // Continues a CRC-64 over a NUL-terminated text, no folding. A null text leaves crc unchanged.
 constexpr uint64_t CRC64_String(uint64_t crc, const char* text) {
+    if (!std::is_constant_evaluated())
+        return CRCDetail::CRC64_StringRuntime(crc, text, false);
     if (text == nullptr)
         return crc;
     for (; *text != '\0'; ++text)
@@ -61,6 +67,8 @@ constexpr uint64_t CRC64_String(uint64_t crc, const char* text) {
 // Continues a CRC-64 over a NUL-terminated text with A-Z folded to a-z: the Symbol hash.
 // A null text leaves crc unchanged.
 constexpr uint64_t CRC64_StringFolded(uint64_t crc, const char* text) {
+    if (!std::is_constant_evaluated())
+        return CRCDetail::CRC64_StringRuntime(crc, text, true);
     if (text == nullptr)
         return crc;
     for (; *text != '\0'; ++text)

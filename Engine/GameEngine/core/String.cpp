@@ -231,10 +231,11 @@ bool String::resize(size_t count, char c) {
         Text()[count] = '\0';
         return true;
     }
-    char* gap = MakeGap(mSize, 0, count - mSize);
+    const size_t added = count - mSize;
+    char* gap = MakeGap(mSize, 0, added);
     if (gap == nullptr)
         return false;
-    std::memset(gap, c, count - (gap - Text()));
+    std::memset(gap, c, added);
     return true;
 }
 

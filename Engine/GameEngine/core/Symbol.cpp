@@ -1,7 +1,6 @@
 #include "core/Symbol.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 #include "core/SymbolTextRing.h"
@@ -12,8 +11,17 @@ const char* Symbol::AsCString() const {
     SymbolTextRing* ring = SymbolTextRing::GetCurrent();
     if (ring == nullptr)
         return "[TLS UNAVAILABLE]";
+    // "%llu" written out: digits from the back of a scratch array, then into the slot.
+    char digits[SymbolTextRing::kSlotBytes];
+    char* first = digits + sizeof(digits) - 1;
+    *first = '\0';
+    uint64_t value = mCrc64;
+    do {
+        *--first = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
     char* slot = ring->NextSlot();
-    std::snprintf(slot, SymbolTextRing::kSlotBytes, "%llu", static_cast<unsigned long long>(mCrc64));
+    std::memcpy(slot, first, digits + sizeof(digits) - first);
     return slot;
 }
 

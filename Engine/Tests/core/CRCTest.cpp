@@ -82,6 +82,30 @@ TEST(CRC64, ContinuesAndMatchesTheBitwiseDefinition) {
     EXPECT_EQ(CRC64_String(CRC64_String(0, "1234"), "56789"), 0x6C40DF5F0B497347ull);
 }
 
+TEST(CRC64, StringFormsMatchTheBufferFormOverEveryByte) {
+    // Texts of every length up to 40 over all non-NUL bytes; the string forms take eight bytes
+    // per round, so every byte value must fold (or not) in every position of a round.
+    const std::vector<unsigned char> noise = PseudoRandomBytes(41 * 40);
+    size_t next = 0;
+    for (size_t length = 0; length <= 40; ++length) {
+        for (int round = 0; round < 40; ++round) {
+            char text[41];
+            unsigned char folded[41];
+            for (size_t i = 0; i < length; ++i) {
+                const unsigned char b = static_cast<unsigned char>(noise[next++ % noise.size()] | 1);  // never NUL
+                text[i] = static_cast<char>(b);
+                folded[i] = (b >= 'A' && b <= 'Z') ? b + 32 : b;
+            }
+            text[length] = '\0';
+            EXPECT_EQ(CRC64_String(5, text), BitwiseCRC64(5, reinterpret_cast<unsigned char*>(text), length));
+            EXPECT_EQ(CRC64_StringFolded(5, text), BitwiseCRC64(5, folded, length));
+        }
+    }
+    // The letters' neighbours in ASCII, and the same bytes with the top bit set, stay as they are.
+    EXPECT_EQ(CRC64_StringFolded(0, "@[`{\xC1\xDA@[`{\xC1\xDA"), CRC64_String(0, "@[`{\xC1\xDA@[`{\xC1\xDA"));
+    EXPECT_EQ(CRC64_StringFolded(0, "AZAZAZAZazazazaz"), CRC64_String(0, "azazazazazazazaz"));
+}
+
 TEST(CRC32, CheckValuesAndContinuation) {
     EXPECT_EQ(CRC32(0, "123456789", 9), 0xCBF43926u);
     EXPECT_EQ(CRC32(CRC32(0, "1234", 4), "56789", 5), 0xCBF43926u);
