@@ -1,0 +1,5 @@
+#include "os/PlatformEvent.h"
+
+void PlatformWaitInfinite(PlatformEvent& event) {
+    event.WaitInfinite();
+}
