@@ -68,11 +68,12 @@ TEST_F(ThreadScratchTest, BumpAllocationAlignsAndFillsExactly) {
     EXPECT_EQ(ThreadScratch::Alloc(0, 1), mpBase + kBlockSize);  // nothing left, nothing asked
     EXPECT_EQ(ThreadScratch::Alloc(1, 1), nullptr);
 
-    { // Bad alignments and an aligned start past the end.
-        ThreadScratch::SetMark(1);
+    { // A bad alignment, and aligned starts at or past the end of the block.
+        ThreadScratch::SetMark(int32_t(kBlockSize) - 23);
         EXPECT_EQ(ThreadScratch::Alloc(1, 3), nullptr);
-        EXPECT_EQ(ThreadScratch::Alloc(1, 2048), nullptr);
-        EXPECT_EQ(ThreadScratch::GetMark(), 1);
+        EXPECT_EQ(ThreadScratch::Alloc(1, 32), nullptr);
+        EXPECT_EQ(ThreadScratch::Alloc(1, 64), nullptr);
+        EXPECT_EQ(ThreadScratch::GetMark(), int32_t(kBlockSize) - 23);
     }
 }
 
