@@ -39,7 +39,8 @@ TEST(SpinFlag, GuardsACounterAcrossThreads) {
 }
 
 TEST(SpinFlag, WaiterGetsTheFlagOnceReleased) {
-    // The holder keeps the flag until the waiter has failed well past the sleeping point.
+    // The holder keeps the flag for 20 ms, long enough for the waiter to pass its 1000 quick
+    // attempts and sleep between the others; it gets the flag only once it is released.
     SpinFlag flag;
     flag.Lock();
     std::atomic<bool> acquired{false};
