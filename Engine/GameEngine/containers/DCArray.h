@@ -7,6 +7,7 @@
 // A failed growth changes nothing: the elements and the block stay as they were, and the
 // operation reports the failure (false, or a null element). Engine-side element access is
 // unchecked; the ContainerInterface operations check their indices.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -84,8 +85,9 @@ public:
     bool AllocateElements(int count) override;
     // Truncates to 0; the block stays.
     void ClearElements() override { Truncate(0); }
-    // Removes element `index`, moving the later ones down; an index past the end removes the
-    // last element, a negative one nothing.
+    // Removes element `index`, moving the later ones down (by move assignment); an index past
+    // the end removes the last element, a negative one nothing. Exactly one element's
+    // resources are released.
     void RemoveElement(int index) override;
     // Inserts the value (or a default element) at `index`, 0 to the size; another index, or
     // a failed growth, changes nothing. The key and the value type are not used.
@@ -276,8 +278,8 @@ template <typename T>
 void DCArray<T>::RemoveElement(int index) {
     if (mSize == 0 || index < 0)
         return;
-    for (int j = index; j < mSize - 1; ++j)
-        mpStorage[j] = mpStorage[j + 1];
+    if (index < mSize - 1)
+        std::move(mpStorage + index + 1, mpStorage + mSize, mpStorage + index);
     --mSize;
     if constexpr (!std::is_trivially_destructible_v<T>)
         mpStorage[mSize].~T();
@@ -301,8 +303,7 @@ template <typename T>
 bool DCArray<T>::OpenGap(int index) {
     if (AddElement() == nullptr)
         return false;
-    for (int j = mSize - 1; j > index; --j)
-        mpStorage[j] = mpStorage[j - 1];
+    std::move_backward(mpStorage + index, mpStorage + mSize - 1, mpStorage + mSize);
     return true;
 }
 

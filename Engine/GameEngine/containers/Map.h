@@ -12,6 +12,7 @@
 #include "containers/ContainerInterface.h"
 #include "containers/MetaOperationRunner.h"
 #include "containers/StdAllocator.h"
+#include "core/ErrorMacros.h"
 #include "core/String.h"
 #include "core/TypeDescriptionHook.h"
 
@@ -122,10 +123,10 @@ public:
         SetElementAndNotify(index, key, value, valueType);
     }
     // Stores the value (or a default V) under `*key`, making the pair when absent; the index
-    // is ignored. A null key, or a pair that cannot be allocated, changes nothing.
-    void SetElement(int, const void* key, const void* value, MetaClassDescription*) override {
-        if (key == nullptr)
-            return;
+    // is ignored. A null key (an element set by number alone) is refused with a console
+    // message; a pair that cannot be allocated changes nothing.
+    void SetElement(int index, const void* key, const void* value, MetaClassDescription*) override {
+        KV_FAIL_COND_MSG(key == nullptr, "Map element %d set without a key", index);
         const K& typedKey = *static_cast<const K*>(key);
         try {
             auto found = mTree.lower_bound(typedKey);

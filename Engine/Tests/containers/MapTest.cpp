@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ContainerTestTypes.h"
+#include "support/ConsoleCapture.h"
 #include "containers/Map.h"
 #include "containers/MetaOperationRunner.h"
 #include "containers/Set.h"
@@ -56,10 +57,12 @@ TEST(Map, PlacesValuesByKeyIgnoringPositions) {
         map.SetElement(0, &a, nullptr, nullptr);
         EXPECT_EQ(*map.FindValue(a), "");
     }
-    { // Without a key nothing happens.
-        map.SetElement(0, nullptr, &x, nullptr);
+    { // Without a key: refused and reported, nothing changes.
+        ConsoleCapture console;
+        map.SetElement(3, nullptr, &x, nullptr);
         map.InsertElement(0, nullptr, nullptr, nullptr);
         EXPECT_EQ(map.GetNumElements(), 2);
+        EXPECT_TRUE(console.Contains("Map element 3 set without a key"));
     }
     EXPECT_EQ(map.FindValue(String("c")), nullptr);
 }
