@@ -207,10 +207,13 @@ int ContainerInterface::SetFromString(void* object, MetaClassDescription*, MetaM
     return 1;
 }
 
-MetaClassDescription* ContainerInterface::MetaResolveConcrete(void** pObject) {
-    if (pObject == nullptr || *pObject == nullptr)
-        return nullptr;
-    ContainerInterface* container = static_cast<ContainerInterface*>(*pObject);
-    *pObject = container->GetConcreteObject();
-    return container->GetMetaClassDescription();
+void ContainerInterface::MetaResolveConcrete(void** ppObject, MetaClassDescription** ppOutType) {
+    MetaClassDescription* type = nullptr;
+    if (ppObject != nullptr && *ppObject != nullptr) {
+        ContainerInterface* container = static_cast<ContainerInterface*>(*ppObject);
+        *ppObject = container->GetConcreteObject();
+        type = container->GetMetaClassDescription();
+    }
+    if (ppOutType != nullptr)
+        *ppOutType = type;
 }

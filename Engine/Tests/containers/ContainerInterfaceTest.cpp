@@ -280,12 +280,16 @@ TEST(ContainerInterface, ResolveConcrete) {
     DCArray<int> array;
     ScopedFakeDescription<DCArray<int>> description;
     void* object = static_cast<ContainerInterface*>(&array);
-    EXPECT_EQ(ContainerInterface::MetaResolveConcrete(&object), FakeDescription<DCArray<int>>());
+    MetaClassDescription* type = nullptr;
+    ContainerInterface::MetaResolveConcrete(&object, &type);
+    EXPECT_EQ(type, FakeDescription<DCArray<int>>());
     EXPECT_EQ(object, &array);
     { // A null pointer resolves to nothing.
         void* none = nullptr;
-        EXPECT_EQ(ContainerInterface::MetaResolveConcrete(&none), nullptr);
-        EXPECT_EQ(ContainerInterface::MetaResolveConcrete(nullptr), nullptr);
+        ContainerInterface::MetaResolveConcrete(&none, &type);
+        EXPECT_EQ(type, nullptr);
+        ContainerInterface::MetaResolveConcrete(nullptr, &type);
+        EXPECT_EQ(type, nullptr);
     }
 }
 
