@@ -4,8 +4,8 @@
 // be the cleaned identity (keywords and blanks removed); the name Symbol is always taken from
 // the cleaned form.
 //
-// The container, handle and animation templates are stand-ins here, named the way the real
-// templates name themselves beside their declarations.
+// The container, handle and animation templates (all but Ptr) are stand-ins here, named the
+// way the real templates name themselves beside their declarations.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -33,8 +33,6 @@ template <class T, int N>
 class SArray;
 template <int N>
 class BitSetBase;
-template <class T>
-class Ptr;
 template <class T>
 class Handle;
 template <class T>
@@ -119,10 +117,6 @@ struct MetaTypeName<golden::SArray<T, N>> {
 template <int N>
 struct MetaTypeName<golden::BitSetBase<N>> {
     static constexpr auto kText = MetaNameTemplate("class BitSetBase", MetaNameNumber<N>());
-};
-template <class T>
-struct MetaTypeName<golden::Ptr<T>> {
-    static constexpr auto kText = MetaNameTemplate("class Ptr", MetaTypeName<T>::kText);
 };
 template <class T>
 struct MetaTypeName<golden::Handle<T>> {
