@@ -54,7 +54,8 @@ int FloatsFromString(void* pObj, MetaClassDescription*, MetaMemberRecord*, void*
 
 // Adds float members named by `names`, in order, at consecutive float offsets from the start.
 template <size_t kCount>
-void AddFloatMembers(MetaClassDescription* desc, MetaMemberRecord (&records)[kCount], const char* const (&names)[kCount]) {
+void AddFloatMembers(MetaClassDescription* desc, MetaMemberRecord (&records)[kCount],
+                     const char* const (&names)[kCount]) {
     MetaMemberList members(desc);
     for (size_t i = 0; i < kCount; ++i)
         members.Add(records[i], names[i], static_cast<int64_t>(i * sizeof(float)), GetTypeDescription<float>());

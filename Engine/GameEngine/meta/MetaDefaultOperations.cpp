@@ -41,8 +41,10 @@ bool ConvertPlainValue(void* pObj, MetaClassDescription* to, const MetaConvertVa
         *static_cast<bool*>(pObj) = Source<int32_t>(data) != 0;
         return true;
     }
-    if (to == int32Desc && from != nullptr) {
-        const void* enumPart = from->OffsetToBase(const_cast<void*>(data.mpFromObj), GetTypeDescription<EnumBase>());
+    MetaClassDescription* enumBaseDesc = GetTypeDescription<EnumBase>();
+    // A wrapper's value shares the address of its empty EnumBase part; a bare EnumBase holds no value.
+    if (to == int32Desc && from != enumBaseDesc) {
+        const void* enumPart = from->OffsetToBase(const_cast<void*>(data.mpFromObj), enumBaseDesc);
         if (enumPart != nullptr) {
             std::memcpy(pObj, enumPart, sizeof(int32_t));
             return true;

@@ -7,6 +7,9 @@
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaOperation.h"
 
+// The default conversion reads a wrapper's value at its EnumBase part.
+static_assert(offsetof(EnumHTextAlignmentType, mVal) == 0 && offsetof(EnumVTextAlignmentType, mVal) == 0);
+
 namespace {
 
 constexpr const char* kHorizontalNames[] = {"None", "Left Justified", "Centered", "Right Justified"};

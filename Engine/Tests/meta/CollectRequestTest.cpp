@@ -33,7 +33,8 @@ template <>
 struct MetaTypeDescriptor<collecttest::Wanted> {
     static void Describe(MetaClassDescription* desc) {
         static MetaMemberRecord sMembers[1];
-        MetaMemberList(desc).Add(sMembers[0], "mValue", offsetof(collecttest::Wanted, mValue), GetTypeDescription<int>());
+        MetaMemberList(desc).Add(sMembers[0], "mValue", offsetof(collecttest::Wanted, mValue),
+                                 GetTypeDescription<int>());
     }
     static MetaClassDescription* Get() { return MetaBuildDescription<collecttest::Wanted>(&Describe); }
 };

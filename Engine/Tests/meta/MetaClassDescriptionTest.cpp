@@ -296,12 +296,13 @@ TEST(MetaClassDescription, ForEachMemberVisitsAllAndPassesFailures) {
     metatest::Derived object;
     std::vector<std::pair<const char*, void*>> seen;
     constexpr int32_t kUnusedId = 120;
-    EXPECT_FALSE(Meta_ForEachMember(&object, GetTypeDescription<metatest::Derived>(), kUnusedId, &Visit::Record, &seen));
+    MetaClassDescription* derived = GetTypeDescription<metatest::Derived>();
+    EXPECT_FALSE(Meta_ForEachMember(&object, derived, kUnusedId, &Visit::Record, &seen));
     ASSERT_EQ(seen.size(), 3u);
     EXPECT_EQ(seen[1].second, &object.mLeaf);
     EXPECT_EQ(seen[2].second, &object.mCount);
     // Without a default a member counts as not handled, which is no failure.
-    EXPECT_TRUE(Meta_ForEachMember(&object, GetTypeDescription<metatest::Derived>(), kUnusedId, nullptr, nullptr));
+    EXPECT_TRUE(Meta_ForEachMember(&object, derived, kUnusedId, nullptr, nullptr));
 }
 
 TEST(MetaTypeCleanName, RemovesKeywordsAndBlanks) {

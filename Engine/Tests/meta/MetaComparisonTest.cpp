@@ -109,8 +109,10 @@ TEST_F(MetaComparison, MissingOperationsAreReportedOncePerType) {
     const String name = String::Format("struct ComparisonProbe<%d>", ++sRun);
     MetaClassDescription desc;
     desc.Setup(name.c_str());
-    const String comparison = String::Format("Need to implement MetaOperation_Comparison for \"ComparisonProbe<%d>\"", sRun);
-    const String arithmetic = String::Format("Need to implement MetaOperation_Arithmetic for \"ComparisonProbe<%d>\"", sRun);
+    const String comparison =
+        String::Format("Need to implement MetaOperation_Comparison for \"ComparisonProbe<%d>\"", sRun);
+    const String arithmetic =
+        String::Format("Need to implement MetaOperation_Arithmetic for \"ComparisonProbe<%d>\"", sRun);
 
     ConsoleCapture console;
     Vector3 a(1, 2, 3);

@@ -100,7 +100,8 @@ MetaClassDescription* ContainerDescription(const char* name) {
             static MetaMemberRecord sBase;
             desc->AddFlags(kMetaClass_Container);
             desc->mpLifecycle = &MetaStandardLifecycle<C>::kTable;
-            MetaMemberList(desc).Add(sBase, "Baseclass_ContainerInterface", MetaBaseClassOffset<C, ContainerInterface>(),
+            MetaMemberList(desc).Add(sBase, "Baseclass_ContainerInterface",
+                                     MetaBaseClassOffset<C, ContainerInterface>(),
                                      GetTypeDescription<ContainerInterface>(), kMetaMember_BaseClass);
         });
         TypeDescriptionHook<C>::Install([] { return &sDescription; });
