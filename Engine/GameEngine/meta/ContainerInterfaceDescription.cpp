@@ -31,9 +31,3 @@ void Describe(MetaClassDescription* desc) {
 MetaClassDescription* MetaTypeDescriptor<ContainerInterface>::Get() {
     return MetaBuildDescription<ContainerInterface>(&Describe);
 }
-
-int Meta_RunContainerOperation(void* object, MetaClassDescription* type, int operationId, void* userData) {
-    if (object == nullptr || type == nullptr)
-        return eMetaOp_Fail;
-    return Meta_RunOperation(operationId, object, type, nullptr, userData);
-}

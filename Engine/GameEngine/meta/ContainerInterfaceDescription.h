@@ -11,6 +11,3 @@
 KV_META_CLASS_NAME(ContainerInterface)
 KV_META_DECLARE_TYPE(ContainerInterface)
 
-// The operation runner the containers call to run an element's operation (the type's own or
-// the id's default).
-int Meta_RunContainerOperation(void* object, MetaClassDescription* type, int operationId, void* userData);
