@@ -19,6 +19,7 @@
 #include "containers/ElementTypeDescription.h"
 #include "core/EngineHeap.h"
 #include "core/HeapTypes.h"
+#include "core/MetaTypeName.h"
 #include "core/String.h"
 #include "core/TypeDescriptionHook.h"
 
@@ -162,6 +163,12 @@ private:
     int32_t mSize = 0;
     int32_t mCapacity = 0;
     T* mpStorage = nullptr;
+};
+
+// Named as stored data knows it: "class DCArray<class String>".
+template <typename T>
+struct MetaTypeName<DCArray<T>> {
+    static constexpr auto kText = MetaNameTemplate("class DCArray", MetaTypeName<T>::kText);
 };
 
 template <typename T>

@@ -10,6 +10,7 @@
 #include "containers/ContainerInterface.h"
 #include "containers/ElementTypeDescription.h"
 #include "containers/StdAllocator.h"
+#include "core/MetaTypeName.h"
 #include "core/String.h"
 #include "core/TypeDescriptionHook.h"
 
@@ -97,4 +98,10 @@ private:
     }
 
     Elements mElements;
+};
+
+// Named as stored data knows it: "class Deque<class DlgObjID>".
+template <typename T>
+struct MetaTypeName<Deque<T>> {
+    static constexpr auto kText = MetaNameTemplate("class Deque", MetaTypeName<T>::kText);
 };

@@ -9,6 +9,7 @@
 #include "containers/ContainerInterface.h"
 #include "containers/ElementTypeDescription.h"
 #include "containers/StdAllocator.h"
+#include "core/MetaTypeName.h"
 #include "core/String.h"
 #include "core/TypeDescriptionHook.h"
 
@@ -153,4 +154,10 @@ private:
     }
 
     Nodes mNodes;
+};
+
+// Named as stored data knows it: "class List<class Ptr<class PropertySet> >".
+template <typename T>
+struct MetaTypeName<List<T>> {
+    static constexpr auto kText = MetaNameTemplate("class List", MetaTypeName<T>::kText);
 };

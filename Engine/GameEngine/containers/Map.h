@@ -14,6 +14,7 @@
 #include "containers/StdAllocator.h"
 #include "core/ErrorMacros.h"
 #include "core/MetaOperationHook.h"
+#include "core/MetaTypeName.h"
 #include "core/String.h"
 #include "core/TypeDescriptionHook.h"
 
@@ -174,4 +175,11 @@ private:
     }
 
     Tree mTree;
+};
+
+// Named with its comparator: "class Map<class Symbol,int,struct std::less<class Symbol> >".
+template <typename K, typename V, typename Cmp>
+struct MetaTypeName<Map<K, V, Cmp>> {
+    static constexpr auto kText =
+        MetaNameTemplate("class Map", MetaTypeName<K>::kText, MetaTypeName<V>::kText, MetaTypeName<Cmp>::kText);
 };

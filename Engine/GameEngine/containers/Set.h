@@ -10,6 +10,7 @@
 #include "containers/ContainerInterface.h"
 #include "containers/ElementTypeDescription.h"
 #include "containers/StdAllocator.h"
+#include "core/MetaTypeName.h"
 #include "core/String.h"
 #include "core/TypeDescriptionHook.h"
 
@@ -100,4 +101,10 @@ private:
     }
 
     Tree mTree;
+};
+
+// Named with its comparator: "class Set<class Symbol,struct std::less<class Symbol> >".
+template <typename T, typename Cmp>
+struct MetaTypeName<Set<T, Cmp>> {
+    static constexpr auto kText = MetaNameTemplate("class Set", MetaTypeName<T>::kText, MetaTypeName<Cmp>::kText);
 };

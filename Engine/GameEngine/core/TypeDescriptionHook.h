@@ -1,8 +1,9 @@
 #pragma once
 // Lets core code name the type description of a type without depending on the meta layer,
-// which sits above it. The meta layer installs the getter of a type's description when it
-// registers the type; until then Get answers null. Bound callbacks report their argument
-// type this way, and the console the type of its line records.
+// which sits above it. The meta layer installs the getter of every type it describes while
+// the program starts; in a program without the meta layer Get answers null. Containers report
+// their element types this way, bound callbacks their argument type and the console the type
+// of its line records.
 #include <atomic>
 #include <type_traits>
 

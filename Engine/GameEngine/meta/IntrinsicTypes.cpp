@@ -14,6 +14,7 @@ namespace {
 // Intrinsic descriptions carry literal names instead of their compiler spelling.
 template <class T>
 MetaClassDescription* BuildIntrinsic(const char* name, void (*describe)(MetaClassDescription*)) {
+    static_cast<void>(MetaTypeHookInstaller<T>::kInstalled);
     static constinit MetaClassDescription sDescription;
     if (!sDescription.IsRegistered()) [[unlikely]]
         sDescription.BuildOnce(name, static_cast<uint32_t>(sizeof(T)), describe);

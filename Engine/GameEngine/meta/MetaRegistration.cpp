@@ -1,8 +1,6 @@
 #include "meta/MetaRegistration.h"
 
 #include "core/MetaOperationHook.h"
-#include "core/String.h"
-#include "core/TypeDescriptionHook.h"
 #include "meta/ContainerInterfaceDescription.h"
 #include "meta/CoreValueTypes.h"
 #include "meta/DebugString.h"
@@ -12,46 +10,6 @@
 #include "meta/MetaOperation.h"
 #include "meta/PointerTypes.h"
 #include "meta/TextAlignmentType.h"
-
-namespace {
-
-template <class T>
-void Hook() {
-    TypeDescriptionHook<T>::Install(&GetTypeDescription<T>);
-}
-
-void InstallTypeDescriptionHooks() {
-    Hook<bool>();
-    Hook<signed char>();
-    Hook<unsigned char>();
-    Hook<short>();
-    Hook<unsigned short>();
-    Hook<int>();
-    Hook<unsigned int>();
-    Hook<long>();
-    Hook<unsigned long>();
-    Hook<float>();
-    Hook<double>();
-    Hook<String>();
-    Hook<Symbol>();
-    Hook<Flags>();
-    Hook<Vector2>();
-    Hook<Vector3>();
-    Hook<Vector4>();
-    Hook<Quaternion>();
-    Hook<Transform>();
-    Hook<Color>();
-    Hook<ColorHDR>();
-    Hook<TextBuffer::Line>();
-    Hook<EnumHTextAlignmentType>();
-    Hook<EnumVTextAlignmentType>();
-    Hook<TextAlignmentType>();
-    Hook<ContainerInterface>();
-    Hook<Ptr<PtrBase>>();
-    Hook<void*>();
-}
-
-}  // namespace
 
 void Meta_RegisterAllTypes() {
     // Operations of the intrinsic types, in this order.
@@ -78,6 +36,7 @@ void Meta_RegisterAllTypes() {
 
     GetTypeDescription<ContainerInterface>();
 
-    InstallTypeDescriptionHooks();
+    // The type description hooks are installed while the program starts
+    // (MetaTypeHookInstaller); the containers' element walks need the runner as well.
     MetaOperationHook::Install(&Meta_RunOperation);
 }

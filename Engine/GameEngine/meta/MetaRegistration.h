@@ -3,8 +3,9 @@
 // thread, before any other thread uses the meta system. It installs the operations of the
 // intrinsic types first (the first entry of an id wins, so game types registered later cannot
 // displace them), then builds the descriptions that must be findable by name CRC from the
-// start, and hands the getters of the types core code reports (callback arguments, console
-// lines) to their TypeDescriptionHook.
+// start, and installs the runner through which code below the meta layer (the containers'
+// element walks) runs operations. The type description hooks need no call here: every
+// described type's getter is installed in its TypeDescriptionHook while the program starts.
 //
 // Calling it again changes nothing: every getter finds its description built and every
 // operation id is already present.

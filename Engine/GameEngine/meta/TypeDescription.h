@@ -24,6 +24,11 @@
 // its build lock (MetaClassDescription::BuildOnce) with the raw name of MetaTypeName<T> and
 // sizeof(T); afterwards the getter is one flag test. A type nobody described does not compile.
 //
+// Every getter is also reachable from below the meta layer through TypeDescriptionHook<T>
+// (core/TypeDescriptionHook.h), which is how containers, callbacks and the console report
+// element and argument types: any use of GetTypeDescription<T> or of a builder for T installs
+// T's getter there while the program starts (MetaTypeHookInstaller), before anything is built.
+//
 // The builder ("describe") ORs in class flags, sets the lifecycle table and extension, adds
 // operations with AddOperation and links its static member records (MetaMemberList); member
 // types are fetched through their getters, which build them first when needed. A builder must
@@ -33,14 +38,31 @@
 #include <new>
 
 #include "core/MetaTypeName.h"
+#include "core/TypeDescriptionHook.h"
 #include "meta/MetaClassDescription.h"
 
 template <class T>
 struct MetaTypeDescriptor;
 
+template <class T>
+MetaClassDescription* GetTypeDescription();
+
+// Hands T's getter to TypeDescriptionHook<T> during static initialisation. Naming kInstalled
+// instantiates it, so every program that uses T's getter or builder has the hook installed
+// before main; only the getter's address is stored, nothing is built. The hook's slot is
+// constant-initialised, so the order of initialisation does not matter.
+template <class T>
+struct MetaTypeHookInstaller {
+    static inline const bool kInstalled = [] {
+        TypeDescriptionHook<T>::Install(&GetTypeDescription<T>);
+        return true;
+    }();
+};
+
 // The registered description of T, built on the first call. Never null; safe from any thread.
 template <class T>
 MetaClassDescription* GetTypeDescription() {
+    static_cast<void>(MetaTypeHookInstaller<T>::kInstalled);
     return MetaTypeDescriptor<T>::Get();
 }
 
@@ -54,6 +76,7 @@ MetaClassDescription* GetTypeDescription() {
 // The static description of T, built by `describe` on the first call.
 template <class T>
 MetaClassDescription* MetaBuildDescription(void (*describe)(MetaClassDescription*)) {
+    static_cast<void>(MetaTypeHookInstaller<T>::kInstalled);
     static constinit MetaClassDescription sDescription;
     if (!sDescription.IsRegistered()) [[unlikely]]
         sDescription.BuildOnce(GetMetaTypeName<T>(), static_cast<uint32_t>(sizeof(T)), describe);

@@ -4,31 +4,27 @@
 // be the cleaned identity (keywords and blanks removed); the name Symbol is always taken from
 // the cleaned form.
 //
-// The container, handle and animation templates (all but Ptr) are stand-ins here, named the
-// way the real templates name themselves beside their declarations.
+// The containers and Ptr are the real templates, named beside their declarations; the array,
+// handle and animation templates that do not exist yet are stand-ins here, named the same way.
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <functional>
 #include <string_view>
 
+#include "containers/DCArray.h"
+#include "containers/Deque.h"
+#include "containers/List.h"
+#include "containers/Map.h"
+#include "containers/Set.h"
 #include "core/MetaTypeName.h"
+#include "core/Ptr.h"
 #include "core/String.h"
 #include "core/Symbol.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaClassDescription.h"
 
 namespace golden {
-template <class T>
-class DCArray;
-template <class T>
-class List;
-template <class T>
-class Deque;
-template <class K, class V, class Compare = std::less<K>>
-class Map;
-template <class T, class Compare = std::less<T>>
-class Set;
 template <class T, int N>
 class SArray;
 template <int N>
@@ -86,30 +82,12 @@ class EnumLanguageSet;              // FontTool::EnumLanguageSet
 class FontConfig;
 class GlyphInfo;                    // Font::GlyphInfo
 class LanguageRes;
+class LanguageResLocal;
+class Note;
+class K3GFXVertexState;
 enum class WinULong : uint32_t {};  // the original's 32-bit "unsigned long"
 }  // namespace golden
 
-template <class T>
-struct MetaTypeName<golden::DCArray<T>> {
-    static constexpr auto kText = MetaNameTemplate("class DCArray", MetaTypeName<T>::kText);
-};
-template <class T>
-struct MetaTypeName<golden::List<T>> {
-    static constexpr auto kText = MetaNameTemplate("class List", MetaTypeName<T>::kText);
-};
-template <class T>
-struct MetaTypeName<golden::Deque<T>> {
-    static constexpr auto kText = MetaNameTemplate("class Deque", MetaTypeName<T>::kText);
-};
-template <class K, class V, class C>
-struct MetaTypeName<golden::Map<K, V, C>> {
-    static constexpr auto kText =
-        MetaNameTemplate("class Map", MetaTypeName<K>::kText, MetaTypeName<V>::kText, MetaTypeName<C>::kText);
-};
-template <class T, class C>
-struct MetaTypeName<golden::Set<T, C>> {
-    static constexpr auto kText = MetaNameTemplate("class Set", MetaTypeName<T>::kText, MetaTypeName<C>::kText);
-};
 template <class T, int N>
 struct MetaTypeName<golden::SArray<T, N>> {
     static constexpr auto kText = MetaNameTemplate("class SArray", MetaTypeName<T>::kText, MetaNameNumber<N>());
@@ -194,6 +172,9 @@ KV_META_TYPE_NAME(golden::EnumLanguageSet, "class FontTool::EnumLanguageSet")
 KV_META_TYPE_NAME(golden::FontConfig, "class FontConfig")
 KV_META_TYPE_NAME(golden::GlyphInfo, "struct Font::GlyphInfo")
 KV_META_TYPE_NAME(golden::LanguageRes, "class LanguageRes")
+KV_META_TYPE_NAME(golden::LanguageResLocal, "class LanguageResLocal")
+KV_META_TYPE_NAME(golden::Note, "class Note")
+KV_META_TYPE_NAME(golden::K3GFXVertexState, "class K3GFXVertexState")
 KV_META_TYPE_NAME(golden::WinULong, "unsigned long")
 
 namespace {
@@ -213,6 +194,19 @@ static_assert(TextEquals(GetMetaTypeName<KeyframedValueSample<Vector3>>(),
                          "struct KeyframedValue<class Vector3>::Sample"));
 static_assert(TextEquals(GetMetaTypeName<SArray<TRange<float>, 3>>(), "class SArray<class TRange<float>,3>"));
 static_assert(TextEquals(GetMetaTypeName<BitSetBase<-1>>(), "class BitSetBase<-1>"));
+// The real containers, nested in each other and around pointers.
+static_assert(TextEquals(GetMetaTypeName<DCArray<String>>(), "class DCArray<class String>"));
+static_assert(TextEquals(GetMetaTypeName<DCArray<DCArray<DCArray<int>>>>(),
+                         "class DCArray<class DCArray<class DCArray<int> > >"));
+static_assert(TextEquals(GetMetaTypeName<Map<Symbol, int>>(),
+                         "class Map<class Symbol,int,struct std::less<class Symbol> >"));
+static_assert(TextEquals(GetMetaTypeName<Map<unsigned int, golden::SerializedVersionInfo>>(),
+                         "class Map<unsigned int,class SerializedVersionInfo,struct std::less<unsigned int> >"));
+static_assert(TextEquals(GetMetaTypeName<Set<Symbol>>(), "class Set<class Symbol,struct std::less<class Symbol> >"));
+static_assert(TextEquals(GetMetaTypeName<Set<String, StringCompareCaseInsensitive>>(),
+                         "class Set<class String,struct StringCompareCaseInsensitive>"));
+static_assert(TextEquals(GetMetaTypeName<List<Ptr<Agent>>>(), "class List<class Ptr<class Agent> >"));
+static_assert(TextEquals(GetMetaTypeName<Deque<DlgObjID>>(), "class Deque<class DlgObjID>"));
 
 // Keywords removed, blanks kept: the compiler's spelling as most Parts print it.
 String WithoutKeywords(const char* raw) {
@@ -248,6 +242,8 @@ const GoldenName kGoldenNames[] = {
     GOLDEN("DCArray<bool>", DCArray<bool>),
     GOLDEN("DCArray<Procedural_LookAt::Constraint>", DCArray<ProceduralLookAtConstraint>),
     GOLDEN("DCArray<LocomotionDB::AnimationInfo*__ptr64>", DCArray<AnimationInfo*>),
+    GOLDEN("DCArray<Ptr<K3GFXVertexState>>", DCArray<Ptr<K3GFXVertexState>>),
+    GOLDEN("DCArray<Transform>", DCArray<Transform>),
     GOLDEN("SArray<TRange<float>,3>", SArray<TRange<float>, 3>),
     GOLDEN("BitSetBase<2>", BitSetBase<2>),
     GOLDEN("BitSetBase<3>", BitSetBase<3>),
@@ -294,6 +290,10 @@ const GoldenName kGoldenNames[] = {
     GOLDEN("Map<String,Map<String,DCArray<String>,less<String>>,less<String>>",
            Map<String, Map<String, DCArray<String>>>),
     GOLDEN("Map<Symbol,Map<Symbol,int,less<Symbol>>,less<Symbol>>", Map<Symbol, Map<Symbol, int>>),
+    GOLDEN("Map<Symbol,DCArray<LanguageResLocal>,less<Symbol>>", Map<Symbol, DCArray<LanguageResLocal>>),
+    GOLDEN("Map<String,Set<String,less<String>>,less<String>>", Map<String, Set<String>>),
+    GOLDEN("Map<String,bool,less<String>>", Map<String, bool>),
+    GOLDEN("Map<int,Ptr<Note>,less<int>>", Map<int, Ptr<Note>>),
     GOLDEN("Map<int,PropertySet,less<int>>", Map<int, PropertySet>),
     GOLDEN("Map<String,Vector3,less<String>>", Map<String, Vector3>),
     GOLDEN("Map<String,DFA<String>::State<String>,less<String> >", Map<String, DFAState<String, String>>),
@@ -315,6 +315,7 @@ const GoldenName kGoldenNames[] = {
     GOLDEN("SingleValue<Vector3>", SingleValue<Vector3>),
     GOLDEN("KeyframedValue<Handle<D3DMesh> >", KeyframedValue<Handle<D3DMesh>>),
     GOLDEN("DCArray<KeyframedValue<Handle<D3DMesh> >::Sample>", DCArray<KeyframedValueSample<Handle<D3DMesh>>>),
+    GOLDEN("DCArray<KeyframedValue<Handle<Chore>>::Sample>", DCArray<KeyframedValueSample<Handle<Chore>>>),
     GOLDEN("SingleValue<unsigned __int64>", SingleValue<uint64_t>),
     GOLDEN("KeyframedValue<SoundEventName<0> >", KeyframedValue<SoundEventName<0>>),
     GOLDEN("SoundEventName<1>", SoundEventName<1>),
