@@ -117,12 +117,18 @@ void* MakeConverted(MetaClassDescription* desc, const void* from, MetaClassDescr
 
 // Element by element, keys converted or made from the index where the key types differ. The
 // destination is not cleared first; element results are not examined. An element whose
-// temporary key or value cannot be made is skipped.
-void ConvertContainer(ContainerInterface& to, ContainerInterface& from) {
+// temporary key or value cannot be made is skipped. False, converting nothing, when an element
+// or key type has no description: nothing then says how to copy it, and its raw bytes must
+// not be poured into another container.
+bool ConvertContainer(ContainerInterface& to, ContainerInterface& from) {
     MetaClassDescription* toElement = to.GetElementMetaClassDescription();
     MetaClassDescription* toKey = to.GetKeyMetaClassDescription();
     MetaClassDescription* fromElement = from.GetElementMetaClassDescription();
     MetaClassDescription* fromKey = from.GetKeyMetaClassDescription();
+    if (toElement == nullptr || fromElement == nullptr)
+        return false;
+    if ((to.IsKeyed() && toKey == nullptr) || (from.IsKeyed() && fromKey == nullptr))
+        return false;
     for (int32_t i = 0; i < from.GetNumElements(); ++i) {
         const void* key = nullptr;
         void* madeKey = nullptr;
@@ -144,6 +150,7 @@ void ConvertContainer(ContainerInterface& to, ContainerInterface& from) {
         if (madeValue != nullptr)
             toElement->DeleteObject(madeValue);
     }
+    return true;
 }
 
 }  // namespace
@@ -157,9 +164,11 @@ int MetaOperation_ConvertValue(void* pObj, MetaClassDescription* pClassDesc, Met
     void* to = pClassDesc->OffsetToBase(pObj, containerDesc);
     if (from != nullptr && to != nullptr) {
         // Into itself the walk would never end: the count is read again before each element.
-        if (from != to)
+        if (from == to)
+            return eMetaOp_Succeed;
+        const bool converted =
             ConvertContainer(*static_cast<ContainerInterface*>(to), *static_cast<ContainerInterface*>(from));
-        return eMetaOp_Succeed;
+        return converted ? eMetaOp_Succeed : eMetaOp_Fail;
     }
     return ConvertPlainValue(pObj, pClassDesc, data) ? eMetaOp_Succeed : eMetaOp_Fail;
 }

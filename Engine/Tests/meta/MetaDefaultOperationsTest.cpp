@@ -36,6 +36,11 @@ struct Record {
 struct OnlyInt64 {
     int64_t mValue = 0;
 };
+// A type the meta layer does not describe.
+struct Undescribed {
+    int64_t mValue = 0;
+};
+
 struct NoMembers {
     int32_t mA = 0;
     int32_t mB = 0;
@@ -113,6 +118,7 @@ using BoolArray = DCArray<bool>;
 using IntArray = DCArray<int32_t>;
 using IntBoolMap = Map<int32_t, bool>;
 using BoolIntMap = Map<bool, int32_t>;
+using UndescribedArray = DCArray<defaultstest::Undescribed>;
 
 class MetaDefaultOperations : public ::testing::Test {
 protected:
@@ -122,6 +128,7 @@ protected:
         ContainerDescription<IntArray>("class DCArray<int>");
         ContainerDescription<IntBoolMap>("class Map<int,bool,struct std::less<int> >");
         ContainerDescription<BoolIntMap>("class Map<bool,int,struct std::less<bool> >");
+        ContainerDescription<UndescribedArray>("class DCArray<struct defaultstest::Undescribed>");
     }
 };
 
@@ -254,6 +261,13 @@ TEST_F(MetaDefaultOperations, ConvertsContainersElementByElement) {
     { // A container converted into itself is left as it is (the walk would never end).
         EXPECT_EQ(DefaultConvert(values, values, intArrayDesc, intArrayDesc), eMetaOp_Succeed);
         EXPECT_EQ(values.GetSize(), 2);
+    }
+    { // Elements of a type without a description are not copied byte by byte: nothing converts.
+        UndescribedArray opaque;
+        opaque.AddElement()->mValue = 7;
+        EXPECT_EQ(DefaultConvert(numbers, opaque, intArrayDesc, ContainerDescription<UndescribedArray>(nullptr)),
+                  eMetaOp_Fail);
+        EXPECT_EQ(numbers.GetSize(), 4);
     }
     { // A container and a plain value do not convert.
         int32_t plain = 3;
