@@ -26,6 +26,7 @@
 #include "core/TextBuffer.h"
 #include "os/CriticalSection.h"
 
+class FunctionBase;
 class Symbol;
 
 enum ConsoleLevel : int32_t {
@@ -112,7 +113,9 @@ public:
     CriticalSection& GetLock() const { return mLock; }
 
 private:
-    // Characters reach the console one at a time or in runs, always under the lock.
+    // Characters reach the console one at a time or in runs, always under the lock. There is
+    // no put area: the standard stream fills one without calling back, so it could not be
+    // shared between threads.
     class ConsoleStreamBuf : public std::streambuf {
     public:
         explicit ConsoleStreamBuf(ConsoleBase& console) : mConsole(console) {}

@@ -32,6 +32,13 @@ public:
         const char* GetText() const { return reinterpret_cast<const char*>(this) + kTextOffset; }
         // Characters without the terminator.
         int32_t GetTextLength() const { return mLength - 1; }
+        // The fields by value: the record is packed, so references to its fields may be
+        // misaligned.
+        int32_t GetLength() const { return mLength; }
+        int32_t GetFlags() const { return mFlags; }
+        const char* GetChannel() const { return mpChannel; }
+        int32_t GetLevel() const { return mLevel; }
+        Line* GetNext() const { return mpNext; }
     };
 #pragma pack(pop)
 
