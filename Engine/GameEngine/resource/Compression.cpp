@@ -4,6 +4,7 @@
 
 #include "codec/FastCodec.h"
 #include "core/AsyncHeap.h"
+#include "core/ErrorMacros.h"
 #include "core/EngineHeap.h"
 #include "core/ThreadScratch.h"
 
@@ -128,5 +129,8 @@ bool FastCodec_Compress(const void* input, uint32_t inputSize, void* output, uin
 
 bool FastCodec_Decompress(const void* input, uint32_t storedSize, void* output, uint32_t plainSize) {
     const FastCodecStatus status = FastCodec::Decompress(input, storedSize, output, plainSize);
-    return status == FastCodecStatus::eOk;
+    KV_FAIL_COND_V_MSG(status != FastCodecStatus::eOk, false,
+                       "Fast-codec page of %u bytes cannot be read by this build: %s", storedSize,
+                       FastCodec::StatusText(status));
+    return true;
 }

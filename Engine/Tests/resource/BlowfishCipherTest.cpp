@@ -146,4 +146,6 @@ TEST(BlowfishCipher, SharedScheduleUsesTheDefaultKey) {
     EXPECT_NE(BlowfishCipher::GetDefault(), shared);
     shared->ModifyRefCount(-1);
     BlowfishCipher::ReleaseDefault();
+    // Other tests read enciphered data through the shared schedule.
+    ASSERT_TRUE(BlowfishCipher::InitDefault());
 }
