@@ -1,7 +1,11 @@
 #include "core/SymbolTextRing.h"
 
+#include "core/ThreadData.h"
+
 namespace {
-thread_local SymbolTextRing tSymbolTextRing;
+// For threads without a record (library threads, code running before the thread registry
+// exists), so that symbol texts work everywhere.
+thread_local SymbolTextRing tFallbackRing;
 }  // namespace
 
 char* SymbolTextRing::NextSlot() {
@@ -10,4 +14,7 @@ char* SymbolTextRing::NextSlot() {
     return slot;
 }
 
-SymbolTextRing* SymbolTextRing::GetCurrent() { return &tSymbolTextRing; }
+SymbolTextRing* SymbolTextRing::GetCurrent() {
+    ThreadData* record = ThreadData::PeekCurrent();
+    return record != nullptr ? &record->mTextRing : &tFallbackRing;
+}

@@ -1,7 +1,7 @@
 #pragma once
 // A thread's ring of three short text slots for the decimal text of symbols (20 digits and a
-// NUL each). The ring belongs in the thread record; until thread records exist each thread
-// keeps one here, and GetCurrent is the one place that finds it.
+// NUL each). The ring lives in the thread's record (ThreadData); GetCurrent is the one place
+// that finds it.
 #include <cstddef>
 #include <cstdint>
 
@@ -17,6 +17,7 @@ struct SymbolTextRing {
     // overwritten; each slot is handed out again after two others.
     char* NextSlot();
 
-    // The calling thread's ring; null when the thread has none.
+    // The calling thread's ring: its record's, or a ring of the thread's own when it has no
+    // record. Never null.
     static SymbolTextRing* GetCurrent();
 };
