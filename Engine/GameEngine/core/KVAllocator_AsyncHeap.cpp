@@ -2,6 +2,12 @@
 
 #include "core/AsyncHeap.h"
 
+void* KVAllocator_AsyncHeap::Alloc(int32_t size, uint32_t alignment) {
+    if (size < 0)
+        return nullptr;
+    return AllocLocked(uint64_t(size), alignment);
+}
+
 void* KVAllocator_AsyncHeap::AllocLocked(uint64_t size, uint64_t alignment) {
     return AsyncHeap::Alloc(nullptr, size, alignment);
 }

@@ -8,6 +8,7 @@
 #include "core/CRC.h"
 #include "core/EngineHeap.h"
 #include "core/StringAllocator.h"
+#include "core/ThreadScratch.h"
 #include "os/TextConversion.h"
 
 constinit const String String::EmptyString;
@@ -37,35 +38,6 @@ bool IsBlankOrNewline(char c) { return c == ' ' || c == '\t' || c == '\r' || c =
 bool IsWhitespace(char c) { return IsBlankOrNewline(c) || c == '\v' || c == '\f'; }
 bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
 bool IsIllegalFileChar(char c) { return std::strchr(":\"<> *?", c) != nullptr && c != '\0'; }
-
-// Stand-in for the free tail of the calling thread's scratch block, which String::Format
-// formats into. Until thread records own scratch blocks, each thread that formats gets a
-// block of kFormatSpace bytes from the engine heap on first use. The three calls mirror
-// ThreadScratch::GetFreeBytes, Begin and End, which replace them.
-class FormatTail {
-public:
-    ~FormatTail() { EngineHeap::Free(mpBlock); }
-
-    // Free bytes of the tail; 0 while the tail is taken or when there is no block.
-    int64_t GetFreeBytes() {
-        if (mbLocked)
-            return 0;
-        if (mpBlock == nullptr)
-            mpBlock = static_cast<char*>(EngineHeap::AllocFromHeap(eHeap_GP2, String::kFormatSpace, 32));
-        return mpBlock != nullptr ? static_cast<int64_t>(String::kFormatSpace) : 0;
-    }
-    char* Begin() {
-        mbLocked = true;
-        return mpBlock;
-    }
-    void End() { mbLocked = false; }
-
-private:
-    char* mpBlock = nullptr;
-    bool mbLocked = false;
-};
-
-thread_local FormatTail tFormatTail;
 
 }  // namespace
 
@@ -903,16 +875,38 @@ String String::Format(const char* format, ...) {
 String String::FormatV(const char* format, va_list arguments) {
     if (format == nullptr)
         return String();
-    const int64_t room = tFormatTail.GetFreeBytes();
+    // The tail is locked only while a format is under way on this thread; it is not ours then.
+    if (!ThreadScratch::HasBlock() || ThreadScratch::IsLocked())
+        return FormatWithoutScratch(format, arguments);
+    const int32_t room = ThreadScratch::GetFreeBytes();
     if (room <= 0)
-        return String();
-    char* tail = tFormatTail.Begin();
+        return String();  // a full block: the text is cut to nothing
+    char* tail = ThreadScratch::Begin();
     const int written = std::vsnprintf(tail, static_cast<size_t>(room), format, arguments);
     // The formatter reports the length it wanted; only what fitted was written.
     String result;
     if (written >= 0)
         result.assign(tail, std::min(static_cast<size_t>(written), static_cast<size_t>(room) - 1));
-    tFormatTail.End();
+    ThreadScratch::End();
+    return result;
+}
+
+String String::FormatWithoutScratch(const char* format, va_list arguments) {
+    // Measured first, then written straight into the result, cut as the main thread's
+    // block would cut it.
+    va_list measuring;
+    va_copy(measuring, arguments);
+    const int wanted = std::vsnprintf(nullptr, 0, format, measuring);
+    va_end(measuring);
+    String result;
+    if (wanted < 0)
+        return result;
+    const size_t length = std::min(static_cast<size_t>(wanted), kFormatSpace - 1);
+    char* out = result.MakeGap(0, 0, length);
+    if (out == nullptr)
+        return result;
+    // The gap has room for the NUL behind it, which the formatter writes.
+    std::vsnprintf(out, length + 1, format, arguments);
     return result;
 }
 

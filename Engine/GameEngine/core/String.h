@@ -29,7 +29,8 @@ public:
     static constexpr size_t kInsideCapacity = 15;
     // Largest capacity: the buffer (capacity + 1 bytes) stays below 2 GiB.
     static constexpr size_t kMaxCapacity = 0x7FFFFFEF;
-    // Room String::Format formats into; longer output is cut to kFormatSpace - 1 bytes.
+    // Room String::Format has on a thread without a scratch block (the size of the main
+    // thread's block); longer output is cut to kFormatSpace - 1 bytes.
     static constexpr size_t kFormatSpace = 0x400000;
 
     // The shared empty String, usable from the first static initialiser on.
@@ -266,8 +267,11 @@ public:
     String DropLast(size_t count) const;
 
     // ---- Formatting and conversion ------------------------------------------------------
-    // printf-style text. Output longer than kFormatSpace - 1 bytes is cut there; a format
-    // error gives the empty String.
+    // printf-style text, formatted in the free tail of the calling thread's scratch block
+    // (the mark does not move); output that needs more than the free bytes is cut to the
+    // free bytes less one (nothing from a full block). A thread without a scratch block
+    // formats through the heap, cut to kFormatSpace - 1 bytes. A format error gives the
+    // empty String.
     [[gnu::format(printf, 1, 2)]] static String Format(const char* format, ...);
     static String FormatV(const char* format, va_list arguments);
     // Two lower-case hexadecimal digits per byte, in order.
@@ -305,6 +309,7 @@ private:
     // True when [text, text + count) lies within this String's buffer.
     bool Overlaps(const char* text, size_t count) const;
     void ReleaseHeapBuffer();
+    static String FormatWithoutScratch(const char* format, va_list arguments);
 
     union Storage {
         char mInside[kInsideCapacity + 1];

@@ -36,6 +36,11 @@ void ThreadScratch::Destroy() {
         scratch->ReleaseBlock();
 }
 
+bool ThreadScratch::HasBlock() {
+    const ThreadScratch* scratch = CurrentScratch();
+    return scratch != nullptr && scratch->mpBase != nullptr;
+}
+
 void ThreadScratch::ReleaseBlock() {
     EngineHeap::Free(mpBase);
     mpBase = nullptr;

@@ -29,6 +29,8 @@ public:
     static bool Create(int64_t size);
     // Frees the calling thread's block; the thread is left without scratch.
     static void Destroy();
+    // Whether the calling thread has a block.
+    static bool HasBlock();
 
     // `size` bytes whose address is a multiple of `alignment` (a power of two; 0 counts as
     // 1), taken from the calling thread's block. Null, with the mark unchanged, without a

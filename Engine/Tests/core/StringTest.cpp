@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 #include <vector>
 
+#include "core/KVAllocator.h"
 #include "core/String.h"
+#include "core/ThreadRegistry.h"
+#include "core/ThreadScratch.h"
 
 namespace {
 
@@ -500,6 +504,55 @@ TEST(StringFormat, FormatsAndCutsToTheFormatSpace) {
     { // A format error gives the empty String (a wide character the C locale cannot encode).
         EXPECT_EQ(String::Format("ok %ls", L"\u00e9"), "");
     }
+}
+
+TEST(StringFormat, FormatsInTheFreeTailOfTheThreadsScratchBlock) {
+    // The main thread's 4 MiB block, as after engine start-up: the same cut as above.
+    ThreadRegistry::Initialize();
+    ThreadScratch::Destroy();
+    KVAllocator::Setup();
+    const int32_t blockSize = int32_t(KVAllocator::kMainScratchSize);
+    ASSERT_EQ(ThreadScratch::GetFreeBytes(), blockSize);
+    const String huge(String::kFormatSpace + 100, 'x');
+    EXPECT_EQ(String::Format("<%s>", huge.c_str()).size(), size_t(blockSize) - 1);
+    EXPECT_EQ(ThreadScratch::GetMark(), 0);  // the mark does not move
+
+    // With 24 bytes free, output is cut to 23.
+    ThreadScratch::SetMark(blockSize - 24);
+    EXPECT_EQ(String::Format("%s", String(30, 'y').c_str()), String(23, 'y'));
+    EXPECT_EQ(String::Format("%s", String(23, 'y').c_str()), String(23, 'y'));
+    EXPECT_EQ(String::Format("%d", 42), "42");
+    EXPECT_EQ(ThreadScratch::GetMark(), blockSize - 24);
+    EXPECT_FALSE(ThreadScratch::IsLocked());
+    { // A full block leaves no room: the text is cut to nothing.
+        ThreadScratch::SetMark(blockSize);
+        EXPECT_EQ(String::Format("%s", "abc"), "");
+    }
+    // While the tail is taken, the text is made through the heap and the tail is left alone.
+    ThreadScratch::SetMark(0);
+    char* tail = ThreadScratch::Begin();
+    ASSERT_NE(tail, nullptr);
+    tail[0] = 'T';
+    EXPECT_EQ(String::Format("%d", 12345), "12345");
+    EXPECT_EQ(tail[0], 'T');
+    EXPECT_TRUE(ThreadScratch::IsLocked());
+    ThreadScratch::End();
+
+    KVAllocator::Teardown();
+    ThreadScratch::Destroy();
+}
+
+TEST(StringFormat, ThreadsWithoutAScratchBlockFormatThroughTheHeap) {
+    String shortText, cut;
+    std::thread([&] {
+        shortText = String::Format("%s=%d", "lights", 3);
+        const String huge(String::kFormatSpace + 100, 'x');
+        cut = String::Format("<%s>", huge.c_str());
+    }).join();
+    EXPECT_EQ(shortText, "lights=3");
+    ASSERT_EQ(cut.size(), String::kFormatSpace - 1);
+    EXPECT_EQ(cut[0], '<');
+    EXPECT_EQ(cut.back(), 'x');
 }
 
 TEST(StringFormat, FormatTruncatedAndCopyStringTruncated) {

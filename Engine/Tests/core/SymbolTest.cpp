@@ -6,6 +6,8 @@
 
 #include "core/Symbol.h"
 #include "core/SymbolTextRing.h"
+#include "core/Thread.h"
+#include "core/ThreadRegistry.h"
 
 namespace {
 constexpr Symbol kDoorKey("Door");  // built without a static initialiser
@@ -108,6 +110,49 @@ TEST(SymbolText, EachThreadHasItsOwnRing) {
     EXPECT_TRUE(aIntact);
     EXPECT_TRUE(bIntact);
     EXPECT_TRUE(apart);
+}
+
+TEST(SymbolText, RingLivesInTheThreadsRecord) {
+    // The main thread and engine threads write into their record's ring; a thread without a
+    // record gets a ring of its own, outside every record.
+    ThreadRegistry::Initialize();
+    const ThreadData* main = ThreadData::GetCurrent();
+    ASSERT_NE(main, nullptr);
+    const char* mainText = Symbol(uint64_t(5)).AsCString();
+    EXPECT_GE(mainText, main->mTextRing.mText);
+    EXPECT_LT(mainText, main->mTextRing.mText + SymbolTextRing::kAreaBytes);
+    EXPECT_EQ(SymbolTextRing::GetCurrent(), &main->mTextRing);
+
+    struct Seen {
+        bool mbInRecord = false;
+        bool mbText = false;
+    } engine, library;
+    ThreadParams params;
+    params.mName = "Symbols";
+    params.mpArgument = &engine;
+    params.mpEntry = [](void* argument) {
+        Seen& seen = *static_cast<Seen*>(argument);
+        const char* text = Symbol(uint64_t(77)).AsCString();
+        const char* ring = ThreadData::GetCurrent()->mTextRing.mText;
+        seen.mbInRecord = text >= ring && text < ring + SymbolTextRing::kAreaBytes;
+        seen.mbText = std::strcmp(text, "77") == 0;
+    };
+    Thread* thread = Thread::Create(params);
+    ASSERT_NE(thread, nullptr);
+    thread->Join();
+    delete thread;
+    EXPECT_TRUE(engine.mbInRecord);
+    EXPECT_TRUE(engine.mbText);
+
+    std::thread([&library, main] {
+        const char* text = Symbol(uint64_t(88)).AsCString();
+        library.mbText = std::strcmp(text, "88") == 0;
+        library.mbInRecord = ThreadData::PeekCurrent() != nullptr ||
+                             (text >= main->mTextRing.mText && text < main->mTextRing.mText + SymbolTextRing::kAreaBytes);
+    }).join();
+    EXPECT_TRUE(library.mbText);
+    EXPECT_FALSE(library.mbInRecord);
+    EXPECT_STREQ(mainText, "5");  // untouched by the other threads
 }
 
 TEST(Symbol, RecoverFromCRC) {

@@ -208,3 +208,26 @@ TEST_F(ThreadTest, SlotDestructorsRunWhenTheThreadEnds) {
         EXPECT_EQ(ThreadData::GetSlotDestructor(ThreadData::kSlotCount), nullptr);
     }
 }
+
+TEST_F(ThreadTest, NameCurrentRenamesForTheSystemOnly) {
+    struct Names {
+        std::string mSystem;
+        std::string mRecord;
+    } names;
+    ThreadParams params = MakeParams("Before", eThreadRole_Other, 8192, 0);
+    params.mpArgument = &names;
+    params.mpEntry = [](void* argument) {
+        Names& n = *static_cast<Names*>(argument);
+        Thread::NameCurrent(String("After"));
+        char systemName[SystemThread::kMaxNameLength + 1] = {};
+        SystemThread::GetCurrentName(systemName, sizeof(systemName));
+        n.mSystem = systemName;
+        n.mRecord = Thread::GetCurrentName();
+    };
+    Thread* thread = Thread::Create(params);
+    ASSERT_NE(thread, nullptr);
+    thread->Join();
+    delete thread;
+    EXPECT_EQ(names.mSystem, "After");
+    EXPECT_EQ(names.mRecord, "Before");
+}
