@@ -1,0 +1,103 @@
+#pragma once
+// Computed values: the objects the animation mixers create per animated value, holding the
+// value computed for a frame. ComputedValueBase is the interface the mixers read through;
+// ComputedValueDerived<T> holds a value of T, a second value of the mixer, a weight (0 when
+// made) and a factor (1.0 when made).
+//
+// The template here is the form for values that are applied by assignment, with no blending:
+// handles (ComputedValueDerived<Handle<T>>) and other shared references. Blended value types
+// (floats, vectors, transforms) specialise it with the mixers.
+//
+// MakeComputedValue builds one in a caller's buffer when that is large enough, else in a
+// block of the size-class pool of its size (tag "ComputedValueDerived"); either way the
+// memory is cleared first. Delete with DeleteWithFlags: one built in the caller's buffer
+// takes kDeleteFlag_Free | kDeleteFlag_CallerMemory, which frees nothing.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <new>
+
+#include "core/DeleteFlags.h"
+
+class FixedSizePool;
+
+class ComputedValueBase {
+public:
+    ComputedValueBase() = default;
+    ComputedValueBase(const ComputedValueBase&) = delete;
+    ComputedValueBase& operator=(const ComputedValueBase&) = delete;
+    virtual ~ComputedValueBase() = default;
+
+    // The address of the value.
+    virtual void* GetValueAddress() = 0;
+    virtual const void* GetValueAddress() const = 0;
+    // How much the value counts: 1.0 or 0.0 for values that are not blended.
+    virtual float GetWeightFactor() const = 0;
+    // Applies the value to the value of the same type at `target`, at `contribution`; answers
+    // the change that blending made (0 for values applied by assignment). Null is ignored.
+    virtual float ApplyTo(void* target, float contribution) = 0;
+
+protected:
+    // Blocks for computed values of `size` bytes: from the size-class pool of that size, or
+    // the engine heap when none fits; null when no memory can be had.
+    static void* AllocBlock(std::size_t size);
+    static void FreeBlock(void* block, std::size_t size);
+};
+
+// The value part of a computed value.
+template <class T>
+struct ComputedValue {
+    T mValue{};
+    T mSecondValue{};    // a second value of the mixer; empty when made
+    int32_t mWeight = 0; // read as a float by the weight test
+    float mFactor = 1.0f;
+};
+
+template <class T>
+class ComputedValueDerived : public ComputedValueBase, public ComputedValue<T> {
+public:
+    ComputedValueDerived() = default;
+    // Releases the second value, then the value.
+    ~ComputedValueDerived() override {
+        this->mSecondValue = T{};
+        this->mValue = T{};
+    }
+
+    void* GetValueAddress() override { return &this->mValue; }
+    const void* GetValueAddress() const override { return &this->mValue; }
+    // 1.0 when the weight is not zero, else 0.0.
+    float GetWeightFactor() const override {
+        float weight;
+        std::memcpy(&weight, &this->mWeight, sizeof(weight));
+        return weight != 0.0f ? 1.0f : 0.0f;
+    }
+    // Assigns the value to the T at `target`.
+    float ApplyTo(void* target, float) override {
+        if (target != nullptr)
+            *static_cast<T*>(target) = this->mValue;
+        return 0.0f;
+    }
+
+    static void* operator new(std::size_t size) noexcept { return AllocBlock(size); }
+    static void* operator new(std::size_t, void* where) noexcept { return where; }
+    static void operator delete(void* block, std::size_t size) noexcept { FreeBlock(block, size); }
+    static void operator delete(void*, void*) noexcept {}
+};
+
+// A new ComputedValueDerived<T>: built in `buffer` when it holds at least its size in bytes
+// (and is suitably aligned), else in a pool block. Null when the pool gives nothing.
+template <class T>
+ComputedValueDerived<T>* MakeComputedValue(void* buffer, std::size_t bufferSize) {
+    using Derived = ComputedValueDerived<T>;
+    const bool fits = buffer != nullptr && bufferSize >= sizeof(Derived) &&
+                      reinterpret_cast<std::uintptr_t>(buffer) % alignof(Derived) == 0;
+    if (fits) {
+        std::memset(buffer, 0, sizeof(Derived));
+        return new (buffer) Derived();
+    }
+    void* block = Derived::operator new(sizeof(Derived));
+    if (block == nullptr)
+        return nullptr;
+    std::memset(block, 0, sizeof(Derived));
+    return new (block) Derived();
+}

@@ -1,0 +1,65 @@
+#pragma once
+// Callbacks: the engine's list of callback objects (FunctionBase), called in the order they
+// were added. The list owns its callbacks: removing or clearing deletes them. It is a
+// circular singly linked list through the callbacks' own links, kept as a pointer to the
+// last one (whose link is the first), so it never allocates.
+//
+// Walks read each callback's link and the list's last callback before calling it: a
+// callback may remove itself during its call, and callbacks added during a walk are reached
+// in the same walk unless they were added during the call of the last one. A callback must
+// not remove or clear other callbacks of the list it is being called from.
+//
+// No lock: a list belongs to the thread that owns its owner.
+// The script callbacks (AddLuaCallback) and the property-set calling forms (CallForObject,
+// CallForObjects) come with the script and property-set layers.
+#include <cstdint>
+
+class FunctionBase;
+class MetaClassDescription;
+
+class Callbacks {
+public:
+    Callbacks() = default;
+    // Clear.
+    ~Callbacks();
+    Callbacks(const Callbacks&) = delete;
+    Callbacks& operator=(const Callbacks&) = delete;
+
+    // The number of callbacks.
+    int32_t GetCount() const;
+    bool IsEmpty() const { return mpLast == nullptr; }
+    // Deletes every callback, first to last, and empties the list.
+    void Clear();
+    // True when a callback of the list equals `probe` (FunctionBase::Equals).
+    bool HasCallback(const FunctionBase* probe) const;
+    bool Contains(const FunctionBase* probe) const { return HasCallback(probe); }
+
+    // Appends `callback`; the list owns it from then on. False, with a console message and
+    // the caller still owning it, for a null callback or one already in a list.
+    bool AddCallback(FunctionBase* callback);
+    // Removes and deletes the first callback equal to `probe`, which the caller keeps. False
+    // when none is equal.
+    bool RemoveCallback(const FunctionBase* probe);
+    // Removes and deletes every callback bound to `object` (FunctionBase::GetBoundObject) in
+    // one walk; answers how many. A null object removes nothing.
+    int32_t RemoveCallbacksForObject(const void* object);
+
+    // Calls every callback with the value pointer and its type description; answers how many
+    // were called (0 for an empty list).
+    int32_t Call(void* argument, MetaClassDescription* type);
+    // The same with the four-value call.
+    int32_t CallWith4(uint64_t a, uint64_t b, uint64_t c, uint64_t d);
+
+    // The first callback; null for an empty list. With FunctionBase::GetNext this walks the
+    // list: the last callback's next is the first again.
+    FunctionBase* GetFirst() const;
+    FunctionBase* GetLast() const { return mpLast; }
+
+private:
+    template <class Visit>
+    int32_t Walk(Visit visit);
+    // Takes `callback` out of the list; `previous` is the callback before it.
+    void Unlink(FunctionBase* previous, FunctionBase* callback);
+
+    FunctionBase* mpLast = nullptr;
+};
