@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "containers/MetaOperationRunner.h"
+#include "core/MetaOperationHook.h"
 #include "core/Ptr.h"
 #include "core/TypeDescriptionHook.h"
 
@@ -32,7 +32,7 @@ int RunOnEveryElement(ContainerInterface& container, int operationId, void* user
     while (!container.IteratorAtEnd(iterator)) {
         MetaClassDescription* elementType = container.GetElementMetaClassDescription();
         void* element = container.IteratorGetElement(iterator);
-        if (MetaOperationRunner::Run(element, elementType, operationId, userData) == 0)
+        if (MetaOperationHook::Run(operationId, element, elementType, nullptr, userData) == 0)
             result = 0;
         if (!container.IteratorNext(iterator))
             break;
@@ -207,10 +207,13 @@ int ContainerInterface::SetFromString(void* object, MetaClassDescription*, MetaM
     return 1;
 }
 
-MetaClassDescription* ContainerInterface::MetaResolveConcrete(void** pObject) {
-    if (pObject == nullptr || *pObject == nullptr)
-        return nullptr;
-    ContainerInterface* container = static_cast<ContainerInterface*>(*pObject);
-    *pObject = container->GetConcreteObject();
-    return container->GetMetaClassDescription();
+void ContainerInterface::MetaResolveConcrete(void** ppObject, MetaClassDescription** ppOutType) {
+    MetaClassDescription* type = nullptr;
+    if (ppObject != nullptr && *ppObject != nullptr) {
+        ContainerInterface* container = static_cast<ContainerInterface*>(*ppObject);
+        *ppObject = container->GetConcreteObject();
+        type = container->GetMetaClassDescription();
+    }
+    if (ppOutType != nullptr)
+        *ppOutType = type;
 }

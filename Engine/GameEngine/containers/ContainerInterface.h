@@ -16,7 +16,15 @@
 #include "core/String.h"
 
 class MetaClassDescription;
-class MetaMemberRecord;
+struct MetaMemberRecord;
+
+// The meta operation ids that the containers run on their elements and keys (the meta
+// layer's numbering).
+enum ContainerMetaOperationId : int {
+    eContainerOp_StateCrc = 15,
+    eContainerOp_ToString = 23,
+    eContainerOp_CollectByType = 28,
+};
 
 class ContainerInterface {
 public:
@@ -136,8 +144,9 @@ public:
     // here, so it answers 0 and keeps its contents.
     static int SetFromString(void* object, MetaClassDescription* type, MetaMemberRecord* member, void* userData);
     // The resolve-concrete entry of the description's lifecycle table: replaces the
-    // ContainerInterface pointer at `pObject` by the concrete object and answers its type.
-    static MetaClassDescription* MetaResolveConcrete(void** pObject);
+    // ContainerInterface pointer at `ppObject` by the concrete object and stores its type in
+    // *ppOutType. A null or empty pointer resolves to nothing (*ppOutType null).
+    static void MetaResolveConcrete(void** ppObject, MetaClassDescription** ppOutType);
 
     // What the script runtime does with the script object wrapping a container that is
     // destroyed while script-bound: find it and destroy it.

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "containers/ContainerInterface.h"
+#include "containers/ElementTypeDescription.h"
 #include "core/EngineHeap.h"
 #include "core/HeapTypes.h"
 #include "core/String.h"
@@ -73,7 +74,7 @@ public:
     const T* end() const { return mpStorage + mSize; }
 
     // ---- ContainerInterface --------------------------------------------------------------
-    MetaClassDescription* GetElementMetaClassDescription() override { return GetHookedTypeDescription<T>(); }
+    MetaClassDescription* GetElementMetaClassDescription() override { return GetElementTypeDescription<T>(); }
     int GetNumElements() const override { return mSize; }
     String GetElementName(int index) override { return String(index); }
     // Null for an index outside the elements.

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "containers/ContainerInterface.h"
+#include "containers/ElementTypeDescription.h"
 #include "containers/StdAllocator.h"
 #include "core/String.h"
 #include "core/TypeDescriptionHook.h"
@@ -56,7 +57,7 @@ public:
     const Elements& GetElements() const { return mElements; }
 
     // ---- ContainerInterface (iteration and keys: the unkeyed index defaults) -------------
-    MetaClassDescription* GetElementMetaClassDescription() override { return GetHookedTypeDescription<T>(); }
+    MetaClassDescription* GetElementMetaClassDescription() override { return GetElementTypeDescription<T>(); }
     int GetNumElements() const override { return static_cast<int>(mElements.size()); }
     String GetElementName(int index) override { return String(index); }
     // The element at `index` (0 or less gives the first); null past the end.

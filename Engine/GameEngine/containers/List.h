@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "containers/ContainerInterface.h"
+#include "containers/ElementTypeDescription.h"
 #include "containers/StdAllocator.h"
 #include "core/String.h"
 #include "core/TypeDescriptionHook.h"
@@ -53,7 +54,7 @@ public:
     const Nodes& GetNodes() const { return mNodes; }
 
     // ---- ContainerInterface (not keyed) --------------------------------------------------
-    MetaClassDescription* GetElementMetaClassDescription() override { return GetHookedTypeDescription<T>(); }
+    MetaClassDescription* GetElementMetaClassDescription() override { return GetElementTypeDescription<T>(); }
     int GetNumElements() const override { return static_cast<int>(mNodes.size()); }
     String GetElementName(int index) override { return String(index); }
     // The element at `index` (0 or less gives the first); null past the end.

@@ -10,9 +10,10 @@
 #include <utility>
 
 #include "containers/ContainerInterface.h"
-#include "containers/MetaOperationRunner.h"
+#include "containers/ElementTypeDescription.h"
 #include "containers/StdAllocator.h"
 #include "core/ErrorMacros.h"
+#include "core/MetaOperationHook.h"
 #include "core/String.h"
 #include "core/TypeDescriptionHook.h"
 
@@ -70,7 +71,7 @@ public:
 
     // ---- ContainerInterface --------------------------------------------------------------
     // The description of V.
-    MetaClassDescription* GetElementMetaClassDescription() override { return GetHookedTypeDescription<V>(); }
+    MetaClassDescription* GetElementMetaClassDescription() override { return GetElementTypeDescription<V>(); }
     int GetNumElements() const override { return static_cast<int>(mTree.size()); }
     // The key's text from K's ToString operation; empty for untyped pointer keys, for a key
     // type without text and for an index past the end.
@@ -109,7 +110,7 @@ public:
         auto node = NodeAt(index);
         return node != mTree.end() ? const_cast<K*>(&node->first) : nullptr;
     }
-    MetaClassDescription* GetKeyMetaClassDescription() override { return GetHookedTypeDescription<K>(); }
+    MetaClassDescription* GetKeyMetaClassDescription() override { return GetElementTypeDescription<K>(); }
     // Erases the pair at `index`; a negative index or one past the end changes nothing.
     void RemoveElement(int index) override {
         if (index < 0)
@@ -161,7 +162,7 @@ private:
     static String KeyText(const K& key) {
         String text;
         if constexpr (!std::is_same_v<K, void*>)
-            MetaOperationRunner::Run(const_cast<K*>(&key), GetHookedTypeDescription<K>(), eContainerOp_ToString, &text);
+            MetaOperationHook::Run(eContainerOp_ToString, const_cast<K*>(&key), GetElementTypeDescription<K>(), nullptr, &text);
         return text;
     }
     void CopyPairs(const Map& other) {

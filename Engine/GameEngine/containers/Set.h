@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "containers/ContainerInterface.h"
+#include "containers/ElementTypeDescription.h"
 #include "containers/StdAllocator.h"
 #include "core/String.h"
 #include "core/TypeDescriptionHook.h"
@@ -50,7 +51,7 @@ public:
     const Tree& GetTree() const { return mTree; }
 
     // ---- ContainerInterface (iteration and keys: the unkeyed index defaults) -------------
-    MetaClassDescription* GetElementMetaClassDescription() override { return GetHookedTypeDescription<T>(); }
+    MetaClassDescription* GetElementMetaClassDescription() override { return GetElementTypeDescription<T>(); }
     int GetNumElements() const override { return static_cast<int>(mTree.size()); }
     // The decimal index.
     String GetElementName(int index) override { return String(index); }

@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "ContainerTestTypes.h"
+#include "containers/DCArray.h"
 #include "containers/Deque.h"
 #include "containers/List.h"
+#include "containers/Map.h"
+#include "core/FixedSizePool.h"
 #include "core/Ptr.h"
+#include "core/String.h"
 
 namespace {
 
@@ -125,4 +131,54 @@ TEST(Deque, AppendsAndRemovesByPosition) {
     EXPECT_EQ(deque.GetElement(3), nullptr);
     deque.InsertElement(9, nullptr, nullptr, nullptr);
     EXPECT_EQ(deque.back(), 0);
+}
+
+namespace {
+// Bytes in use across the size-class pools.
+uint64_t SizeClassBytesInUse() {
+    std::vector<FixedSizePool*> pools;
+    for (uint64_t size = 8; size <= 768; size += 8) {
+        FixedSizePool* pool = FixedSizePool::ForSize(size);
+        if (pool != nullptr && std::find(pools.begin(), pools.end(), pool) == pools.end())
+            pools.push_back(pool);
+    }
+    uint64_t used = 0;
+    for (FixedSizePool* pool : pools)
+        used += pool->GetUsedBytes();
+    return used;
+}
+}  // namespace
+
+TEST(StandardNodes, ComeFromTheSizeClassPools) {
+    // Each node is one element of the size class that fits it: n nodes take n elements of
+    // one class, and the container gives every one back.
+    const auto expectNodes = [](uint64_t grown, const char* what) {
+        ASSERT_EQ(grown % 10, 0u) << what;
+        const uint64_t perNode = grown / 10;
+        ASSERT_NE(FixedSizePool::ForSize(perNode), nullptr) << what;
+        EXPECT_EQ(uint64_t(FixedSizePool::ForSize(perNode)->GetElementSize()), perNode) << what;
+    };
+    const uint64_t before = SizeClassBytesInUse();
+    {
+        List<int> list;
+        for (int i = 0; i < 10; ++i)
+            list.push_back(i);
+        expectNodes(SizeClassBytesInUse() - before, "list");
+    }
+    EXPECT_EQ(SizeClassBytesInUse(), before);
+    {
+        Map<int, String> map;
+        for (int i = 0; i < 10; ++i)
+            map[i] = String(i);
+        expectNodes(SizeClassBytesInUse() - before, "map");
+    }
+    EXPECT_EQ(SizeClassBytesInUse(), before);
+}
+
+TEST(PointerElements, ShareOneDescription) {
+    ScopedFakeDescription<Ptr<PtrBase>> description;
+    DCArray<Ptr<Pointee>> array;
+    List<Ptr<Pointee>> list;
+    EXPECT_EQ(array.GetElementMetaClassDescription(), FakeDescription<Ptr<PtrBase>>());
+    EXPECT_EQ(list.GetElementMetaClassDescription(), FakeDescription<Ptr<PtrBase>>());
 }
