@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include "ProbeStream.h"
 #include "StreamTestEnvironment.h"
@@ -502,4 +504,27 @@ TEST(ContainerStream, CacheBlocksAndMemoryCacheMode) {
     }
     EXPECT_EQ(ReadRange(container.mpStream, 0x20000, 0x10000), container.Expected(0x20000, 0x10000));
     EXPECT_EQ(container.mpProbe->mReads, reads + 1);
+}
+
+TEST(ContainerStream, ConcurrentReadersShareThePageCache) {
+    // Four threads read small ranges of one container at once, many of them from the same
+    // pages; every read returns the payload's bytes, whoever decoded the page.
+    CachedContainer container(12, true);
+    std::atomic<int> mismatches{0};
+    std::vector<std::thread> threads;
+    for (uint32_t t = 0; t < 4; ++t) {
+        threads.emplace_back([&container, &mismatches, t] {
+            uint32_t x = 12345u + t;
+            for (int i = 0; i < 150; ++i) {
+                x = x * 1664525u + 1013904223u;
+                const uint64_t offset = (x >> 8) % (12u * 0x10000 - 3000);
+                const uint64_t size = 1 + (x % 2999);
+                if (ReadRange(container.mpStream, offset, size) != container.Expected(offset, size))
+                    ++mismatches;
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(mismatches, 0);
 }
