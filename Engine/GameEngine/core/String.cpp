@@ -603,6 +603,51 @@ String& String::Trim() {
     return erase(0, start);
 }
 
+bool String::NextToken(const String& text, size_t* pPosition, const char* delimiters, String* pOutToken) {
+    if (delimiters == nullptr)
+        delimiters = kDefaultDelimiters;
+    const size_t size = text.size();
+    const char* bytes = text.data();
+    size_t position = *pPosition < size ? *pPosition : size;
+    for (;;) {
+        while (position < size && std::strchr(delimiters, bytes[position]) != nullptr && bytes[position] != '\0')
+            ++position;
+        if (position >= size) {
+            *pPosition = size;
+            return false;
+        }
+        const char first = bytes[position];
+        size_t start = position;
+        size_t end;
+        size_t next;
+        bool keepEmpty = false;
+        if (first == '"' || first == '\'') {
+            const char* close = static_cast<const char*>(std::memchr(bytes + position + 1, first, size - position - 1));
+            if (close != nullptr) {
+                start = position + 1;
+                end = static_cast<size_t>(close - bytes);
+                next = end + 1;
+                keepEmpty = first == '"';
+            } else {
+                end = size;  // a quote without its partner takes the rest, quote included
+                next = size;
+            }
+        } else {
+            end = position;
+            while (end < size && (bytes[end] == '\0' || std::strchr(delimiters, bytes[end]) == nullptr))
+                ++end;
+            next = end;
+        }
+        pOutToken->assign(bytes + start, end - start);
+        pOutToken->Trim();
+        position = next;
+        if (keepEmpty || !pOutToken->empty()) {
+            *pPosition = position;
+            return true;
+        }
+    }
+}
+
 String& String::RemoveTrailingNewlines() {
     size_t end = mSize;
     while (end > 0 && (Text()[end - 1] == '\r' || Text()[end - 1] == '\n'))

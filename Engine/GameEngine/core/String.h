@@ -284,6 +284,30 @@ public:
     static String ToUTF8(const char16_t* text);
     static String ToUTF8(const char16_t* text, size_t count);
 
+    // ---- Tokens ---------------------------------------------------------------------------
+    // The delimiters Tokenize uses when given none: blank, tab, line feed, carriage return.
+    static constexpr const char* kDefaultDelimiters = " \t\n\r";
+    // Finds the next token of `text` at or behind `*pPosition` (see Tokenize), stores it in
+    // *pOutToken and moves the position behind it. False, with the position at the end, when
+    // no token is left. Null delimiters mean kDefaultDelimiters.
+    static bool NextToken(const String& text, size_t* pPosition, const char* delimiters, String* pOutToken);
+    // Appends the tokens of `text` to `out` (a DCArray<String>, containers/DCArray.h, or any
+    // array with AddElement(const String&)). Delimiters are skipped; a token beginning with a
+    // double quote runs to the next double quote and its trimmed content is added even when
+    // empty; one beginning with a single quote runs to the next single quote and is added
+    // unless empty; a quote without its partner takes the rest of the text, quote included;
+    // any other token runs to the next delimiter and is added trimmed unless empty. False
+    // when the array cannot grow (the tokens before stay appended).
+    template <typename Array>
+    static bool Tokenize(const String& text, Array& out, const char* delimiters = nullptr) {
+        size_t position = 0;
+        String token;
+        while (NextToken(text, &position, delimiters, &token))
+            if (out.AddElement(token) == nullptr)
+                return false;
+        return true;
+    }
+
     // ---- Names used elsewhere in the engine for the operations above ---------------------
     bool EqualsIgnoreCase(const String& other) const { return EqualsNoCase(other); }
     bool ContainsIgnoreCase(const char* other) const { return ContainsNoCase(other); }

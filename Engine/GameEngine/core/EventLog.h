@@ -1,0 +1,30 @@
+#pragma once
+// Entry points of the event log, the engine's telemetry front end: code on any thread
+// brackets work with EventLog_BeginEvent / EventLog_EndEvent and attaches named items to the
+// innermost open event of its thread.
+//
+// Logging is off until the event-log registry exists (EventLog_Initialize); while it is off
+// every entry point does nothing and answers 1, so callers may log unconditionally. The
+// registry, the per-thread events and the logs that receive them come with the event log
+// itself; these are the entry points the rest of the engine calls meanwhile.
+#include <cstdint>
+
+#include "core/Symbol.h"
+
+// How an offered item merges into the items already under its name.
+enum EventDataMode : int32_t {
+    eDataAppend = 0,
+    eDataSet = 1,
+    eDataAdd = 2,
+    eDataMax = 3,
+};
+
+// Opens a nested event on the calling thread. The source position is accepted and not kept.
+void EventLog_BeginEvent(const char* sourceFile, int32_t line);
+// Adds a Symbol item named `name` to the thread's innermost event. Answers 1 when nothing
+// was handed to a log.
+int32_t EventLog_AddSymbolData(Symbol name, Symbol value, int32_t severity, EventDataMode mode);
+// Closes the thread's innermost event; 1 when no log answered otherwise.
+int32_t EventLog_EndEvent();
+// True while the event log records events.
+bool EventLog_IsActive();

@@ -1,0 +1,188 @@
+#include "meta/IntrinsicTypes.h"
+
+#include <cstring>
+
+#include "core/CRC.h"
+#include "core/ColorHDR.h"
+#include "core/Flags.h"
+#include "core/String.h"
+#include "meta/CoreValueTypes.h"
+#include "meta/MetaOperation.h"
+
+namespace {
+
+// Intrinsic descriptions carry literal names instead of their compiler spelling.
+template <class T>
+MetaClassDescription* BuildIntrinsic(const char* name, void (*describe)(MetaClassDescription*)) {
+    static constinit MetaClassDescription sDescription;
+    if (!sDescription.IsRegistered()) [[unlikely]]
+        sDescription.BuildOnce(name, static_cast<uint32_t>(sizeof(T)), describe);
+    return &sDescription;
+}
+
+template <class T, uint32_t kFlags>
+void DescribeIntrinsic(MetaClassDescription* desc) {
+    desc->AddFlags(kFlags);
+    desc->mpLifecycle = &MetaStandardLifecycle<T>::kTable;
+}
+
+constexpr uint32_t kScalar = kMetaClass_NoBlock;
+constexpr uint32_t kMarkedScalar = kMetaClass_NoBlock | kMetaClass_Marker4;
+
+}  // namespace
+
+MetaClassDescription* MetaTypeDescriptor<signed char>::Get() {
+    return BuildIntrinsic<signed char>("int8", &DescribeIntrinsic<signed char, kScalar>);
+}
+MetaClassDescription* MetaTypeDescriptor<unsigned char>::Get() {
+    return BuildIntrinsic<unsigned char>("uint8", &DescribeIntrinsic<unsigned char, kScalar>);
+}
+MetaClassDescription* MetaTypeDescriptor<short>::Get() {
+    return BuildIntrinsic<short>("int16", &DescribeIntrinsic<short, kScalar>);
+}
+MetaClassDescription* MetaTypeDescriptor<unsigned short>::Get() {
+    return BuildIntrinsic<unsigned short>("uint16", &DescribeIntrinsic<unsigned short, kScalar>);
+}
+MetaClassDescription* MetaTypeDescriptor<int>::Get() {
+    return BuildIntrinsic<int>("int32", &DescribeIntrinsic<int, kMarkedScalar>);
+}
+MetaClassDescription* MetaTypeDescriptor<unsigned int>::Get() {
+    return BuildIntrinsic<unsigned int>("uint32", &DescribeIntrinsic<unsigned int, kScalar>);
+}
+MetaClassDescription* MetaTypeDescriptor<long>::Get() {
+    return BuildIntrinsic<long>("int64", &DescribeIntrinsic<long, kScalar>);
+}
+MetaClassDescription* MetaTypeDescriptor<unsigned long>::Get() {
+    return BuildIntrinsic<unsigned long>("uint64", &DescribeIntrinsic<unsigned long, kScalar>);
+}
+MetaClassDescription* MetaTypeDescriptor<float>::Get() {
+    return BuildIntrinsic<float>("float", &DescribeIntrinsic<float, kMarkedScalar>);
+}
+MetaClassDescription* MetaTypeDescriptor<double>::Get() {
+    return BuildIntrinsic<double>("double", &DescribeIntrinsic<double, kScalar>);
+}
+MetaClassDescription* MetaTypeDescriptor<bool>::Get() {
+    return BuildIntrinsic<bool>("bool", &DescribeIntrinsic<bool, kMarkedScalar>);
+}
+MetaClassDescription* MetaTypeDescriptor<String>::Get() {
+    return MetaBuildDescription<String>(&DescribeIntrinsic<String, kMetaClass_Marker4>);
+}
+
+// ---- Operation 15: the value's bytes into the running CRC-32 -----------------------------------
+
+namespace {
+
+template <class T>
+int StateCrcOf(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
+    auto* data = static_cast<MetaStateCrcData*>(pUserData);
+    data->mCrc = CRC32(data->mCrc, pObj, sizeof(T));
+    return eMetaOp_Succeed;
+}
+
+int StateCrcOfString(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
+    auto* data = static_cast<MetaStateCrcData*>(pUserData);
+    const String& text = *static_cast<const String*>(pObj);
+    data->mCrc = CRC32(data->mCrc, text.data(), text.size());
+    return eMetaOp_Succeed;
+}
+
+// ---- Operation 9: equal bit patterns ---------------------------------------------------------
+
+template <class T>
+int AreEqualOf(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
+    auto* data = static_cast<MetaAreEqualData*>(pUserData);
+    data->mbEqual = std::memcmp(pObj, data->mpOther, sizeof(T)) == 0;
+    return eMetaOp_Succeed;
+}
+
+int AreEqualOfString(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
+    auto* data = static_cast<MetaAreEqualData*>(pUserData);
+    data->mbEqual = *static_cast<const String*>(pObj) == *static_cast<const String*>(data->mpOther);
+    return eMetaOp_Succeed;
+}
+
+// ---- Operation 6 -----------------------------------------------------------------------------
+
+// int32 and uint32: from a Flags word or a bool.
+template <class T>
+int ConvertToWord(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
+    const auto* data = static_cast<const MetaConvertValueData*>(pUserData);
+    if (data->mpFromObjDesc == GetTypeDescription<Flags>()) {
+        *static_cast<T*>(pObj) = static_cast<T>(static_cast<const Flags*>(data->mpFromObj)->mFlags);
+        return eMetaOp_Succeed;
+    }
+    if (data->mpFromObjDesc == GetTypeDescription<bool>()) {
+        *static_cast<T*>(pObj) = *static_cast<const unsigned char*>(data->mpFromObj) != 0 ? 1 : 0;
+        return eMetaOp_Succeed;
+    }
+    return eMetaOp_Fail;
+}
+
+// float: from a ColorHDR's intensity or a bool.
+int ConvertToFloat(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
+    const auto* data = static_cast<const MetaConvertValueData*>(pUserData);
+    if (data->mpFromObjDesc == GetTypeDescription<ColorHDR>()) {
+        *static_cast<float*>(pObj) = static_cast<const ColorHDR*>(data->mpFromObj)->intensity;
+        return eMetaOp_Succeed;
+    }
+    if (data->mpFromObjDesc == GetTypeDescription<bool>()) {
+        *static_cast<float*>(pObj) = *static_cast<const unsigned char*>(data->mpFromObj) != 0 ? 1.0f : 0.0f;
+        return eMetaOp_Succeed;
+    }
+    return eMetaOp_Fail;
+}
+
+// The other intrinsic types convert nothing.
+int ConvertNothing(void*, MetaClassDescription*, MetaMemberRecord*, void*) { return eMetaOp_Fail; }
+
+// Adds one static entry per (type, operation): the set-ups may run again harmlessly.
+template <class T, int32_t kId>
+void Install(MetaOperation op) {
+    static MetaOperationEntry sEntry;
+    MetaAddOperation(GetTypeDescription<T>(), sEntry, kId, op);
+}
+
+}  // namespace
+
+void Meta_RegisterIntrinsicStateCrc() {
+    constexpr int32_t kId = eMetaOperation_StateCrc;
+    Install<bool, kId>(&StateCrcOf<bool>);
+    Install<signed char, kId>(&StateCrcOf<signed char>);
+    Install<unsigned char, kId>(&StateCrcOf<unsigned char>);
+    Install<short, kId>(&StateCrcOf<short>);
+    Install<unsigned short, kId>(&StateCrcOf<unsigned short>);
+    Install<int, kId>(&StateCrcOf<int>);
+    Install<unsigned int, kId>(&StateCrcOf<unsigned int>);
+    Install<unsigned long, kId>(&StateCrcOf<unsigned long>);
+    Install<float, kId>(&StateCrcOf<float>);
+    Install<double, kId>(&StateCrcOf<double>);
+    Install<String, kId>(&StateCrcOfString);
+}
+
+void Meta_RegisterIntrinsicAreEqual() {
+    constexpr int32_t kId = eMetaOperation_AreEqual;
+    Install<bool, kId>(&AreEqualOf<bool>);
+    Install<signed char, kId>(&AreEqualOf<signed char>);
+    Install<unsigned char, kId>(&AreEqualOf<unsigned char>);
+    Install<short, kId>(&AreEqualOf<short>);
+    Install<unsigned short, kId>(&AreEqualOf<unsigned short>);
+    Install<int, kId>(&AreEqualOf<int>);
+    Install<unsigned int, kId>(&AreEqualOf<unsigned int>);
+    Install<float, kId>(&AreEqualOf<float>);
+    Install<double, kId>(&AreEqualOf<double>);
+    Install<String, kId>(&AreEqualOfString);
+}
+
+void Meta_RegisterIntrinsicConvertValue() {
+    constexpr int32_t kId = eMetaOperation_ConvertValue;
+    Install<signed char, kId>(&ConvertNothing);
+    Install<short, kId>(&ConvertNothing);
+    Install<int, kId>(&ConvertToWord<int>);
+    Install<long, kId>(&ConvertNothing);
+    Install<unsigned char, kId>(&ConvertNothing);
+    Install<unsigned short, kId>(&ConvertNothing);
+    Install<unsigned int, kId>(&ConvertToWord<unsigned int>);
+    Install<unsigned long, kId>(&ConvertNothing);
+    Install<float, kId>(&ConvertToFloat);
+    Install<String, kId>(&ConvertNothing);
+}

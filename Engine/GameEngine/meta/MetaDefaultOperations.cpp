@@ -1,0 +1,151 @@
+#include "meta/MetaDefaultOperations.h"
+
+#include <cstring>
+
+#include "core/Color.h"
+#include "core/ColorHDR.h"
+#include "core/String.h"
+#include "core/Vector2.h"
+#include "core/Vector3.h"
+#include "core/Vector4.h"
+#include "meta/CoreValueTypes.h"
+#include "meta/EnumBase.h"
+#include "meta/IntrinsicTypes.h"
+#include "meta/MetaOperation.h"
+#include "meta/TextAlignmentType.h"
+
+namespace {
+
+template <class T>
+const T& Source(const MetaConvertValueData& data) {
+    return *static_cast<const T*>(data.mpFromObj);
+}
+
+// The horizontal (1, 2, 4) or vertical (8, 16, 32) bit of a TextAlignmentType as 1 to 3; 0 for
+// any other value.
+int32_t AlignmentPart(int32_t alignment, int32_t firstBit) {
+    for (int32_t part = 1; part <= 3; ++part) {
+        if (alignment == firstBit << (part - 1))
+            return part;
+    }
+    return 0;
+}
+
+// The conversions between plain values; false when the pair has none.
+bool ConvertPlainValue(void* pObj, MetaClassDescription* to, const MetaConvertValueData& data) {
+    MetaClassDescription* from = data.mpFromObjDesc;
+    MetaClassDescription* int32Desc = GetTypeDescription<int>();
+    if (to == GetTypeDescription<bool>() && from == int32Desc) {
+        *static_cast<bool*>(pObj) = Source<int32_t>(data) != 0;
+        return true;
+    }
+    if (to == int32Desc && from != nullptr) {
+        const void* enumPart = from->OffsetToBase(const_cast<void*>(data.mpFromObj), GetTypeDescription<EnumBase>());
+        if (enumPart != nullptr) {
+            std::memcpy(pObj, enumPart, sizeof(int32_t));
+            return true;
+        }
+    }
+    if (to == GetTypeDescription<unsigned int>() && from == GetTypeDescription<unsigned long>()) {
+        *static_cast<uint32_t*>(pObj) = static_cast<uint32_t>(Source<uint64_t>(data));
+        return true;
+    }
+    if (to == GetTypeDescription<short>() && from == int32Desc) {
+        *static_cast<int16_t*>(pObj) = static_cast<int16_t>(Source<int32_t>(data));
+        return true;
+    }
+    if (to == int32Desc && from == int32Desc) {
+        *static_cast<int32_t*>(pObj) = Source<int32_t>(data);
+        return true;
+    }
+    if (from == GetTypeDescription<TextAlignmentType>()) {
+        const int32_t alignment = Source<TextAlignmentType>(data).mAlignmentType;
+        if (to == GetTypeDescription<EnumHTextAlignmentType>()) {
+            static_cast<EnumHTextAlignmentType*>(pObj)->mVal = AlignmentPart(alignment, 1);
+            return true;
+        }
+        if (to == GetTypeDescription<EnumVTextAlignmentType>()) {
+            static_cast<EnumVTextAlignmentType*>(pObj)->mVal = AlignmentPart(alignment, 8);
+            return true;
+        }
+    }
+    if (from == GetTypeDescription<float>()) {
+        const float value = Source<float>(data);
+        if (to == GetTypeDescription<Vector2>()) {
+            *static_cast<Vector2*>(pObj) = Vector2(value, value);
+            return true;
+        }
+        if (to == GetTypeDescription<Vector3>()) {
+            *static_cast<Vector3*>(pObj) = Vector3(value, value, value);
+            return true;
+        }
+        if (to == GetTypeDescription<Vector4>()) {
+            *static_cast<Vector4*>(pObj) = Vector4(value, value, value, value);
+            return true;
+        }
+    }
+    if (to == GetTypeDescription<ColorHDR>() && from == GetTypeDescription<Color>()) {
+        *static_cast<ColorHDR*>(pObj) = ColorHDR(Source<Color>(data));
+        return true;
+    }
+    if (to == GetTypeDescription<Color>() && from == GetTypeDescription<ColorHDR>()) {
+        *static_cast<Color*>(pObj) = Source<ColorHDR>(data).ToColor();
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int MetaOperation_ConvertValue(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord*, void* pUserData) {
+    const auto& data = *static_cast<const MetaConvertValueData*>(pUserData);
+    if (data.mpFromObj == nullptr || data.mpFromObjDesc == nullptr)
+        return eMetaOp_Fail;
+    return ConvertPlainValue(pObj, pClassDesc, data) ? eMetaOp_Succeed : eMetaOp_Fail;
+}
+
+int MetaOperation_AreEqual(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord*, void* pUserData) {
+    auto* data = static_cast<MetaAreEqualData*>(pUserData);
+    if (pClassDesc->mpFirstMember == nullptr) {
+        data->mbEqual = std::memcmp(pObj, data->mpOther, pClassDesc->mClassSize) == 0;
+        return eMetaOp_Fail;
+    }
+    data->mbEqual = true;
+    for (MetaMemberRecord* member = pClassDesc->mpFirstMember; member != nullptr; member = member->mpNextMember) {
+        MetaAreEqualData memberData;
+        memberData.mpOther = static_cast<const char*>(data->mpOther) + member->mOffset;
+        Meta_RunOperation(eMetaOperation_AreEqual, static_cast<char*>(pObj) + member->mOffset, member->mpMemberDesc,
+                          member, &memberData);
+        if (!memberData.mbEqual) {
+            data->mbEqual = false;
+            break;
+        }
+    }
+    return eMetaOp_Succeed;
+}
+
+int MetaOperation_StateCrc(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord* pMember, void* pUserData) {
+    if (pClassDesc->HasFlag(kMetaClass_SkipStateCrc) ||
+        (pMember != nullptr && (pMember->mFlags & kMetaMember_SkipStateCrc) != 0))
+        return eMetaOp_Succeed;
+    bool ok = true;
+    for (MetaMemberRecord* member = pClassDesc->mpFirstMember; member != nullptr; member = member->mpNextMember) {
+        if ((member->mFlags & kMetaMember_SkipStateCrc) != 0 || member->mpMemberDesc->HasFlag(kMetaClass_SkipStateCrc))
+            continue;
+        const int answer = Meta_RunOperation(eMetaOperation_StateCrc, static_cast<char*>(pObj) + member->mOffset,
+                                             member->mpMemberDesc, member, pUserData);
+        ok = ok && answer != eMetaOp_Fail;
+    }
+    return ok ? eMetaOp_Succeed : eMetaOp_Fail;
+}
+
+int MetaOperation_ToString(void*, MetaClassDescription*, MetaMemberRecord*, void*) { return eMetaOp_Fail; }
+
+int MetaOperation_FromString(void*, MetaClassDescription*, MetaMemberRecord*, void*) { return eMetaOp_Fail; }
+
+int MetaOperation_GetName(void*, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
+    *static_cast<String*>(pUserData) = "K3 Object";
+    return eMetaOp_Fail;
+}
+
+int MetaOperation_Preload(void*, MetaClassDescription*, MetaMemberRecord*, void*) { return eMetaOp_NotHandled; }

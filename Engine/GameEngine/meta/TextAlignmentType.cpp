@@ -1,0 +1,77 @@
+#include "meta/TextAlignmentType.h"
+
+#include <cstddef>
+
+#include "core/String.h"
+#include "meta/IntrinsicTypes.h"
+#include "meta/MetaOperation.h"
+
+namespace {
+
+constexpr const char* kHorizontalNames[] = {"None", "Left Justified", "Centered", "Right Justified"};
+constexpr const char* kVerticalNames[] = {"None", "Top", "Middle", "Bottom"};
+constexpr int32_t kWrapperNumbers[] = {0, 1, 2, 3};
+
+// Names of the alignment bits in declaration order, and in the order the text is matched.
+constexpr const char* kAlignmentNames[] = {"None", "Left Justified", "Centered", "Right Justified",
+                                           "Top",  "Middle",         "Bottom"};
+constexpr int32_t kAlignmentNumbers[] = {0, 1, 2, 4, 8, 16, 32};
+constexpr int kMatchOrder[] = {2, 1, 3, 4, 5, 6, 0};
+
+// Sets the alignment from one exact name; any other text leaves it unchanged. Answers 1.
+int AlignmentFromString(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
+    const String& text = *static_cast<const String*>(pUserData);
+    for (int index : kMatchOrder) {
+        if (text == kAlignmentNames[index]) {
+            static_cast<TextAlignmentType*>(pObj)->mAlignmentType = kAlignmentNumbers[index];
+            break;
+        }
+    }
+    return eMetaOp_Succeed;
+}
+
+int AnswerDone(void*, MetaClassDescription*, MetaMemberRecord*, void*) { return eMetaOp_Succeed; }
+
+void DescribeAlignment(MetaClassDescription* desc) {
+    static MetaMemberRecord sMembers[1];
+    static MetaValueName sValues[7];
+    static MetaOperationEntry sOps[2];
+    desc->mpLifecycle = &MetaStandardLifecycle<TextAlignmentType>::kTable;
+    MetaAddOperation(desc, sOps[0], eMetaOperation_FromString, &AlignmentFromString);
+    MetaAddOperation(desc, sOps[1], eMetaOperation_DeclareSupport, &AnswerDone);
+    MetaMemberList members(desc);
+    MetaMemberRecord& value = members.Add(sMembers[0], "mAlignmentType", offsetof(TextAlignmentType, mAlignmentType),
+                                          GetTypeDescription<int>(), kMetaMember_EnumValues);
+    for (int i = 0; i < 7; ++i)
+        MetaMemberList::AddValueName(value, sValues[i], kAlignmentNames[i], kAlignmentNumbers[i]);
+}
+
+void DescribeHorizontal(MetaClassDescription* desc) {
+    static MetaEnumWrapperRecords sRecords;
+    static MetaValueName sValues[4];
+    MetaDescribeEnumWrapper(desc, sRecords, &MetaStandardLifecycle<EnumHTextAlignmentType>::kTable,
+                            offsetof(EnumHTextAlignmentType, mVal),
+                            MetaBaseClassOffset<EnumHTextAlignmentType, EnumBase>(), sValues, kHorizontalNames,
+                            kWrapperNumbers, 4);
+}
+
+void DescribeVertical(MetaClassDescription* desc) {
+    static MetaEnumWrapperRecords sRecords;
+    static MetaValueName sValues[4];
+    MetaDescribeEnumWrapper(desc, sRecords, &MetaStandardLifecycle<EnumVTextAlignmentType>::kTable,
+                            offsetof(EnumVTextAlignmentType, mVal),
+                            MetaBaseClassOffset<EnumVTextAlignmentType, EnumBase>(), sValues, kVerticalNames,
+                            kWrapperNumbers, 4);
+}
+
+}  // namespace
+
+MetaClassDescription* MetaTypeDescriptor<TextAlignmentType>::Get() {
+    return MetaBuildDescription<TextAlignmentType>(&DescribeAlignment);
+}
+MetaClassDescription* MetaTypeDescriptor<EnumHTextAlignmentType>::Get() {
+    return MetaBuildDescription<EnumHTextAlignmentType>(&DescribeHorizontal);
+}
+MetaClassDescription* MetaTypeDescriptor<EnumVTextAlignmentType>::Get() {
+    return MetaBuildDescription<EnumVTextAlignmentType>(&DescribeVertical);
+}
