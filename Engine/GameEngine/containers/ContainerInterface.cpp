@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "containers/MetaOperationRunner.h"
+#include "core/MetaOperationHook.h"
 #include "core/Ptr.h"
 #include "core/TypeDescriptionHook.h"
 
@@ -32,7 +32,7 @@ int RunOnEveryElement(ContainerInterface& container, int operationId, void* user
     while (!container.IteratorAtEnd(iterator)) {
         MetaClassDescription* elementType = container.GetElementMetaClassDescription();
         void* element = container.IteratorGetElement(iterator);
-        if (MetaOperationRunner::Run(element, elementType, operationId, userData) == 0)
+        if (MetaOperationHook::Run(operationId, element, elementType, nullptr, userData) == 0)
             result = 0;
         if (!container.IteratorNext(iterator))
             break;

@@ -18,6 +18,14 @@
 class MetaClassDescription;
 struct MetaMemberRecord;
 
+// The meta operation ids that the containers run on their elements and keys (the meta
+// layer's numbering).
+enum ContainerMetaOperationId : int {
+    eContainerOp_StateCrc = 15,
+    eContainerOp_ToString = 23,
+    eContainerOp_CollectByType = 28,
+};
+
 class ContainerInterface {
 public:
     // The state of one iteration, owned by the caller. The container allocates the state; the

@@ -11,9 +11,9 @@
 
 #include "containers/ContainerInterface.h"
 #include "containers/ElementTypeDescription.h"
-#include "containers/MetaOperationRunner.h"
 #include "containers/StdAllocator.h"
 #include "core/ErrorMacros.h"
+#include "core/MetaOperationHook.h"
 #include "core/String.h"
 #include "core/TypeDescriptionHook.h"
 
@@ -162,7 +162,7 @@ private:
     static String KeyText(const K& key) {
         String text;
         if constexpr (!std::is_same_v<K, void*>)
-            MetaOperationRunner::Run(const_cast<K*>(&key), GetElementTypeDescription<K>(), eContainerOp_ToString, &text);
+            MetaOperationHook::Run(eContainerOp_ToString, const_cast<K*>(&key), GetElementTypeDescription<K>(), nullptr, &text);
         return text;
     }
     void CopyPairs(const Map& other) {

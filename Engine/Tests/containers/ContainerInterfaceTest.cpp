@@ -9,7 +9,7 @@
 #include "containers/Deque.h"
 #include "containers/List.h"
 #include "containers/Map.h"
-#include "containers/MetaOperationRunner.h"
+#include "core/MetaOperationHook.h"
 #include "containers/Set.h"
 #include "core/CRC.h"
 #include "core/String.h"
@@ -42,7 +42,7 @@ struct StateCrcData {
     bool mbTrace;
 };
 std::vector<void*> gCollected;
-int FakeRunner(void* object, MetaClassDescription* type, int operationId, void* userData) {
+int FakeRunner(int32_t operationId, void* object, MetaClassDescription* type, MetaMemberRecord*, void* userData) {
     if (type != FakeDescription<int>())
         return 0;
     switch (operationId) {
@@ -65,9 +65,9 @@ int FakeRunner(void* object, MetaClassDescription* type, int operationId, void* 
 // The fake meta layer for one test: descriptions of int and the runner.
 class FakeMeta {
 public:
-    FakeMeta() { MetaOperationRunner::Install(&FakeRunner); }
+    FakeMeta() { MetaOperationHook::Install(&FakeRunner); }
     ~FakeMeta() {
-        MetaOperationRunner::Install(nullptr);
+        MetaOperationHook::Install(nullptr);
         gCollected.clear();
     }
 

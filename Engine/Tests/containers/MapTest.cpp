@@ -3,7 +3,7 @@
 #include "ContainerTestTypes.h"
 #include "support/ConsoleCapture.h"
 #include "containers/Map.h"
-#include "containers/MetaOperationRunner.h"
+#include "core/MetaOperationHook.h"
 #include "containers/Set.h"
 #include "core/String.h"
 #include "core/Symbol.h"
@@ -11,7 +11,7 @@
 namespace {
 
 // ToString of String keys copies the text, as the meta layer's does.
-int StringKeyRunner(void* object, MetaClassDescription* type, int operationId, void* userData) {
+int StringKeyRunner(int32_t operationId, void* object, MetaClassDescription* type, MetaMemberRecord*, void* userData) {
     if (operationId != eContainerOp_ToString || type != FakeDescription<String>())
         return 0;
     *static_cast<String*>(userData) = *static_cast<const String*>(object);
@@ -20,8 +20,8 @@ int StringKeyRunner(void* object, MetaClassDescription* type, int operationId, v
 
 class StringKeyMeta {
 public:
-    StringKeyMeta() { MetaOperationRunner::Install(&StringKeyRunner); }
-    ~StringKeyMeta() { MetaOperationRunner::Install(nullptr); }
+    StringKeyMeta() { MetaOperationHook::Install(&StringKeyRunner); }
+    ~StringKeyMeta() { MetaOperationHook::Install(nullptr); }
 
 private:
     ScopedFakeDescription<String> mString;
