@@ -217,6 +217,8 @@ struct Flags;
 struct StringCompareCaseInsensitive;
 template <class T>
 struct TRange;
+template <class T>
+class Ptr;
 
 KV_META_CLASS_NAME(String)
 KV_META_CLASS_NAME(Symbol)
@@ -237,4 +239,9 @@ KV_META_STRUCT_NAME(StringCompareCaseInsensitive)
 template <class T>
 struct MetaTypeName<TRange<T>> {
     static constexpr auto kText = MetaNameTemplate("class TRange", MetaTypeName<T>::kText);
+};
+
+template <class T>
+struct MetaTypeName<Ptr<T>> {
+    static constexpr auto kText = MetaNameTemplate("class Ptr", MetaTypeName<T>::kText);
 };

@@ -4,6 +4,7 @@
 
 #include "core/BoundingBox.h"
 #include "core/Color.h"
+#include "core/ConsoleBase.h"
 #include "core/ColorHDR.h"
 #include "core/Flags.h"
 #include "core/Matrix4.h"
@@ -53,7 +54,8 @@ int FloatsFromString(void* pObj, MetaClassDescription*, MetaMemberRecord*, void*
 
 // Adds float members named by `names`, in order, at consecutive float offsets from the start.
 template <size_t kCount>
-void AddFloatMembers(MetaClassDescription* desc, MetaMemberRecord (&records)[kCount], const char* const (&names)[kCount]) {
+void AddFloatMembers(MetaClassDescription* desc, MetaMemberRecord (&records)[kCount],
+                     const char* const (&names)[kCount]) {
     MetaMemberList members(desc);
     for (size_t i = 0; i < kCount; ++i)
         members.Add(records[i], names[i], static_cast<int64_t>(i * sizeof(float)), GetTypeDescription<float>());
@@ -101,10 +103,14 @@ void DescribeSymbol(MetaClassDescription* desc) {
 
 // ---- Flags -----------------------------------------------------------------------------------
 
-int FlagsConvertValue(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
+int FlagsConvertValue(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord*, void* pUserData) {
     const auto* data = static_cast<const MetaConvertValueData*>(pUserData);
-    if (data->mpFromObjDesc != GetTypeDescription<int>())
+    if (data->mpFromObjDesc != GetTypeDescription<int>()) {
+        const String from = data->mpFromObjDesc != nullptr ? data->mpFromObjDesc->GetCleanTypeName() : String();
+        ConsolePrintf("Don't know how to convert from \"%s\" to \"%s\".\n", from.c_str(),
+                      pClassDesc->GetCleanTypeName().c_str());
         return eMetaOp_Fail;
+    }
     Value<Flags>(pObj).mFlags = *static_cast<const int32_t*>(data->mpFromObj);
     return eMetaOp_Succeed;
 }
@@ -297,6 +303,12 @@ void DescribeFloatRange(MetaClassDescription* desc) {
     members.Add(sMembers[1], "max", offsetof(TRange<float>, max), GetTypeDescription<float>());
 }
 
+void DescribeTextLine(MetaClassDescription* desc) {
+    static MetaMemberRecord sMembers[1];
+    MetaMemberList members(desc);
+    members.Add(sMembers[0], "mLength", offsetof(TextBuffer::Line, mLength), GetTypeDescription<int>());
+}
+
 }  // namespace
 
 MetaClassDescription* MetaTypeDescriptor<Symbol>::Get() { return MetaBuildDescription<Symbol>(&DescribeSymbol); }
@@ -319,4 +331,7 @@ MetaClassDescription* MetaTypeDescriptor<BoundingBox>::Get() {
 MetaClassDescription* MetaTypeDescriptor<Sphere>::Get() { return MetaBuildDescription<Sphere>(&DescribeSphere); }
 MetaClassDescription* MetaTypeDescriptor<TRange<float>>::Get() {
     return MetaBuildDescription<TRange<float>>(&DescribeFloatRange);
+}
+MetaClassDescription* MetaTypeDescriptor<TextBuffer::Line>::Get() {
+    return MetaBuildDescription<TextBuffer::Line>(&DescribeTextLine);
 }

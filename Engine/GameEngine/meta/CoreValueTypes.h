@@ -16,8 +16,10 @@
 //   BoundingBox   0x2          mMin, mMax (Vector3)         -
 //   Sphere        -            mCenter (Vector3), mRadius   -
 //   TRange<float> 0x6          min, max                     -
+//   TextBuffer::Line -         mLength (int32)              - (the console's line records)
 //
 // Their stream operations (74) come with the meta stream.
+#include "core/TextBuffer.h"  // TextBuffer::Line is nested
 #include "meta/TypeDescription.h"
 
 class Symbol;
@@ -48,3 +50,6 @@ KV_META_DECLARE_TYPE(Matrix4)
 KV_META_DECLARE_TYPE(BoundingBox)
 KV_META_DECLARE_TYPE(Sphere)
 KV_META_DECLARE_TYPE(TRange<float>)
+KV_META_DECLARE_TYPE(TextBuffer::Line)
+
+KV_META_STRUCT_NAME(TextBuffer::Line)

@@ -19,6 +19,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "meta/MetaOperation.h"
+#include "meta/TypeDescription.h"
+
 class String;
 
 // Installs operation 23 on String, DebugString, bool, int8, float, double, uint8, uint16,
@@ -46,3 +49,12 @@ uint32_t MetaText_ParseULong32(const char* text);
 // Strict decimal: an optional leading '-' (when `allowSign`), then only digits, in wrapping
 // 64-bit arithmetic. False, with *pOut unchanged, on any other character; the empty text is 0.
 bool MetaText_ParseInt64(const String& text, bool allowSign, uint64_t* pOut);
+
+// The text of `value` through its type's operation 23 into `out`; `out` is left as it is when
+// the type has no such operation.
+template <class T>
+void Meta_ToString(const T& value, String& out) {
+    MetaClassDescription* desc = GetTypeDescription<T>();
+    if (MetaOperation op = desc->FindOperation(eMetaOperation_ToString))
+        op(const_cast<T*>(&value), desc, nullptr, &out);
+}

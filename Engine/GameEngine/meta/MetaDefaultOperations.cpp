@@ -4,10 +4,12 @@
 
 #include "core/Color.h"
 #include "core/ColorHDR.h"
+#include "core/ConsoleBase.h"
 #include "core/String.h"
 #include "core/Vector2.h"
 #include "core/Vector3.h"
 #include "core/Vector4.h"
+#include "meta/ContainerInterfaceDescription.h"
 #include "meta/CoreValueTypes.h"
 #include "meta/EnumBase.h"
 #include "meta/IntrinsicTypes.h"
@@ -39,8 +41,10 @@ bool ConvertPlainValue(void* pObj, MetaClassDescription* to, const MetaConvertVa
         *static_cast<bool*>(pObj) = Source<int32_t>(data) != 0;
         return true;
     }
-    if (to == int32Desc && from != nullptr) {
-        const void* enumPart = from->OffsetToBase(const_cast<void*>(data.mpFromObj), GetTypeDescription<EnumBase>());
+    MetaClassDescription* enumBaseDesc = GetTypeDescription<EnumBase>();
+    // A wrapper's value shares the address of its empty EnumBase part; a bare EnumBase holds no value.
+    if (to == int32Desc && from != enumBaseDesc) {
+        const void* enumPart = from->OffsetToBase(const_cast<void*>(data.mpFromObj), enumBaseDesc);
         if (enumPart != nullptr) {
             std::memcpy(pObj, enumPart, sizeof(int32_t));
             return true;
@@ -95,12 +99,68 @@ bool ConvertPlainValue(void* pObj, MetaClassDescription* to, const MetaConvertVa
     return false;
 }
 
+// Converts `from` into `to` through the destination type's operation 6 (or the default).
+void ConvertInto(void* to, MetaClassDescription* toDesc, const void* from, MetaClassDescription* fromDesc) {
+    MetaConvertValueData data;
+    data.mpFromObj = from;
+    data.mpFromObjDesc = fromDesc;
+    Meta_RunOperation(eMetaOperation_ConvertValue, to, toDesc, nullptr, &data);
+}
+
+// A new object of `desc` converted from `from`; null when none can be made.
+void* MakeConverted(MetaClassDescription* desc, const void* from, MetaClassDescription* fromDesc) {
+    void* object = desc != nullptr ? desc->CreateObject() : nullptr;
+    if (object != nullptr)
+        ConvertInto(object, desc, from, fromDesc);
+    return object;
+}
+
+// Element by element, keys converted or made from the index where the key types differ. The
+// destination is not cleared first; element results are not examined. An element whose
+// temporary key or value cannot be made is skipped.
+void ConvertContainer(ContainerInterface& to, ContainerInterface& from) {
+    MetaClassDescription* toElement = to.GetElementMetaClassDescription();
+    MetaClassDescription* toKey = to.GetKeyMetaClassDescription();
+    MetaClassDescription* fromElement = from.GetElementMetaClassDescription();
+    MetaClassDescription* fromKey = from.GetKeyMetaClassDescription();
+    for (int32_t i = 0; i < from.GetNumElements(); ++i) {
+        const void* key = nullptr;
+        void* madeKey = nullptr;
+        if (from.IsKeyed()) {
+            key = from.GetKey(i);
+            if (to.IsKeyed() && toKey != fromKey)
+                key = madeKey = MakeConverted(toKey, key, fromKey);
+        } else if (to.IsKeyed()) {
+            key = madeKey = MakeConverted(toKey, &i, GetTypeDescription<int>());
+        }
+        const void* value = from.GetElement(i);
+        void* madeValue = nullptr;
+        if (toElement != fromElement)
+            value = madeValue = MakeConverted(toElement, value, fromElement);
+        if ((key != nullptr || !to.IsKeyed()) && value != nullptr)
+            to.InsertElementAndNotify(i, key, value, toElement);
+        if (madeKey != nullptr)
+            toKey->DeleteObject(madeKey);
+        if (madeValue != nullptr)
+            toElement->DeleteObject(madeValue);
+    }
+}
+
 }  // namespace
 
 int MetaOperation_ConvertValue(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord*, void* pUserData) {
     const auto& data = *static_cast<const MetaConvertValueData*>(pUserData);
     if (data.mpFromObj == nullptr || data.mpFromObjDesc == nullptr)
         return eMetaOp_Fail;
+    MetaClassDescription* containerDesc = GetTypeDescription<ContainerInterface>();
+    void* from = data.mpFromObjDesc->OffsetToBase(const_cast<void*>(data.mpFromObj), containerDesc);
+    void* to = pClassDesc->OffsetToBase(pObj, containerDesc);
+    if (from != nullptr && to != nullptr) {
+        // Into itself the walk would never end: the count is read again before each element.
+        if (from != to)
+            ConvertContainer(*static_cast<ContainerInterface*>(to), *static_cast<ContainerInterface*>(from));
+        return eMetaOp_Succeed;
+    }
     return ConvertPlainValue(pObj, pClassDesc, data) ? eMetaOp_Succeed : eMetaOp_Fail;
 }
 
@@ -124,10 +184,21 @@ int MetaOperation_AreEqual(void* pObj, MetaClassDescription* pClassDesc, MetaMem
     return eMetaOp_Succeed;
 }
 
+// A printing state CRC starts and ends with the console at level 0 and no channel; it prints
+// nothing itself.
+void ResetConsoleForPrinting(const MetaStateCrcData& data) {
+    if (data.mbPrint) {
+        ConsoleBase& console = ConsoleBase::Get();
+        console.SetLevel(0);
+        console.SetChannel(nullptr);
+    }
+}
+
 int MetaOperation_StateCrc(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord* pMember, void* pUserData) {
     if (pClassDesc->HasFlag(kMetaClass_SkipStateCrc) ||
         (pMember != nullptr && (pMember->mFlags & kMetaMember_SkipStateCrc) != 0))
         return eMetaOp_Succeed;
+    ResetConsoleForPrinting(*static_cast<const MetaStateCrcData*>(pUserData));
     bool ok = true;
     for (MetaMemberRecord* member = pClassDesc->mpFirstMember; member != nullptr; member = member->mpNextMember) {
         if ((member->mFlags & kMetaMember_SkipStateCrc) != 0 || member->mpMemberDesc->HasFlag(kMetaClass_SkipStateCrc))
@@ -136,6 +207,7 @@ int MetaOperation_StateCrc(void* pObj, MetaClassDescription* pClassDesc, MetaMem
                                              member->mpMemberDesc, member, pUserData);
         ok = ok && answer != eMetaOp_Fail;
     }
+    ResetConsoleForPrinting(*static_cast<const MetaStateCrcData*>(pUserData));
     return ok ? eMetaOp_Succeed : eMetaOp_Fail;
 }
 

@@ -3,6 +3,8 @@
 #include <array>
 #include <atomic>
 
+#include "meta/CollectRequest.h"
+#include "meta/MetaComparison.h"
 #include "meta/MetaDefaultOperations.h"
 
 namespace {
@@ -27,6 +29,9 @@ constexpr std::array<MetaOperation, kDefaultSlots> MakeCoreDefaults() {
     defaults[eMetaOperation_SetName] = &AnswerNotHandled;
     defaults[eMetaOperation_ToString] = &MetaOperation_ToString;
     defaults[eMetaOperation_GetName] = &MetaOperation_GetName;
+    defaults[eMetaOperation_CollectByType] = &MetaOperation_CollectObjectsOfType;
+    defaults[eMetaOperation_Comparison] = &MetaOperation_Comparison;
+    defaults[eMetaOperation_Arithmetic] = &MetaOperation_Arithmetic;
     defaults[eMetaOperation_MakeComputedValue] = &AnswerFail;
     defaults[eMetaOperation_Preload] = &MetaOperation_Preload;
     return defaults;

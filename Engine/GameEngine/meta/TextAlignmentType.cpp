@@ -2,9 +2,13 @@
 
 #include <cstddef>
 
+#include "core/ConsoleBase.h"
 #include "core/String.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaOperation.h"
+
+// The default conversion reads a wrapper's value at its EnumBase part.
+static_assert(offsetof(EnumHTextAlignmentType, mVal) == 0 && offsetof(EnumVTextAlignmentType, mVal) == 0);
 
 namespace {
 
@@ -18,15 +22,17 @@ constexpr const char* kAlignmentNames[] = {"None", "Left Justified", "Centered",
 constexpr int32_t kAlignmentNumbers[] = {0, 1, 2, 4, 8, 16, 32};
 constexpr int kMatchOrder[] = {2, 1, 3, 4, 5, 6, 0};
 
-// Sets the alignment from one exact name; any other text leaves it unchanged. Answers 1.
+// Sets the alignment from one exact name; any other text is printed on the console and
+// leaves the value unchanged. Answers 1.
 int AlignmentFromString(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
     const String& text = *static_cast<const String*>(pUserData);
     for (int index : kMatchOrder) {
         if (text == kAlignmentNames[index]) {
             static_cast<TextAlignmentType*>(pObj)->mAlignmentType = kAlignmentNumbers[index];
-            break;
+            return eMetaOp_Succeed;
         }
     }
+    ConsolePrintf("%s\n", text.c_str());
     return eMetaOp_Succeed;
 }
 

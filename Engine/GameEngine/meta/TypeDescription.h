@@ -142,7 +142,10 @@ private:
 
 // Adds a builder's static operation entry.
 inline void MetaAddOperation(MetaClassDescription* desc, MetaOperationEntry& entry, int32_t id, MetaOperation op) {
-    entry.mId = id;
-    entry.mpOpFn = op;
+    // Filled once: an entry already listed is only read from then on.
+    if (entry.mpOpFn == nullptr) {
+        entry.mId = id;
+        entry.mpOpFn = op;
+    }
     desc->AddOperation(&entry);
 }

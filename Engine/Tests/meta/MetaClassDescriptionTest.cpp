@@ -139,6 +139,7 @@ int AnswerTwo(void*, MetaClassDescription*, MetaMemberRecord*, void*) { return e
 }  // namespace
 
 TEST(MetaClassDescription, GetterBuildsOnceAndRegisters) {
+    Meta_ShutdownAll();  // from unbuilt descriptions, whatever ran before
     MetaClassDescription* derived = GetTypeDescription<metatest::Derived>();
     ASSERT_NE(derived, nullptr);
     EXPECT_EQ(GetTypeDescription<metatest::Derived>(), derived);
@@ -156,6 +157,8 @@ TEST(MetaClassDescription, GetterBuildsOnceAndRegisters) {
 }
 
 TEST(MetaClassDescription, ConcurrentFirstCallsBuildOnce) {
+    Meta_ShutdownAll();  // from an unbuilt description, whatever ran before
+    const int buildsBefore = metatest::gSlowBuilds.load();
     constexpr int kThreads = 8;
     std::barrier start(kThreads);
     std::vector<MetaClassDescription*> seen(kThreads, nullptr);
@@ -168,7 +171,7 @@ TEST(MetaClassDescription, ConcurrentFirstCallsBuildOnce) {
     }
     for (std::thread& thread : threads)
         thread.join();
-    EXPECT_EQ(metatest::gSlowBuilds.load(), 1);
+    EXPECT_EQ(metatest::gSlowBuilds.load() - buildsBefore, 1);
     for (MetaClassDescription* desc : seen) {
         EXPECT_EQ(desc, seen[0]);
         EXPECT_TRUE(desc->IsRegistered());
@@ -293,12 +296,13 @@ TEST(MetaClassDescription, ForEachMemberVisitsAllAndPassesFailures) {
     metatest::Derived object;
     std::vector<std::pair<const char*, void*>> seen;
     constexpr int32_t kUnusedId = 120;
-    EXPECT_FALSE(Meta_ForEachMember(&object, GetTypeDescription<metatest::Derived>(), kUnusedId, &Visit::Record, &seen));
+    MetaClassDescription* derived = GetTypeDescription<metatest::Derived>();
+    EXPECT_FALSE(Meta_ForEachMember(&object, derived, kUnusedId, &Visit::Record, &seen));
     ASSERT_EQ(seen.size(), 3u);
     EXPECT_EQ(seen[1].second, &object.mLeaf);
     EXPECT_EQ(seen[2].second, &object.mCount);
     // Without a default a member counts as not handled, which is no failure.
-    EXPECT_TRUE(Meta_ForEachMember(&object, GetTypeDescription<metatest::Derived>(), kUnusedId, nullptr, nullptr));
+    EXPECT_TRUE(Meta_ForEachMember(&object, derived, kUnusedId, nullptr, nullptr));
 }
 
 TEST(MetaTypeCleanName, RemovesKeywordsAndBlanks) {

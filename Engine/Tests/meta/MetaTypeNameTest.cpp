@@ -4,8 +4,8 @@
 // be the cleaned identity (keywords and blanks removed); the name Symbol is always taken from
 // the cleaned form.
 //
-// The container, handle and animation templates are stand-ins here, named the way the real
-// templates name themselves beside their declarations.
+// The container, handle and animation templates (all but Ptr) are stand-ins here, named the
+// way the real templates name themselves beside their declarations.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -33,8 +33,6 @@ template <class T, int N>
 class SArray;
 template <int N>
 class BitSetBase;
-template <class T>
-class Ptr;
 template <class T>
 class Handle;
 template <class T>
@@ -121,10 +119,6 @@ struct MetaTypeName<golden::BitSetBase<N>> {
     static constexpr auto kText = MetaNameTemplate("class BitSetBase", MetaNameNumber<N>());
 };
 template <class T>
-struct MetaTypeName<golden::Ptr<T>> {
-    static constexpr auto kText = MetaNameTemplate("class Ptr", MetaTypeName<T>::kText);
-};
-template <class T>
 struct MetaTypeName<golden::Handle<T>> {
     static constexpr auto kText = MetaNameTemplate("class Handle", MetaTypeName<T>::kText);
 };
@@ -164,7 +158,8 @@ struct MetaTypeName<golden::DFA<T>> {
 template <class T, class U>
 struct MetaTypeName<golden::DFAState<T, U>> {
     static constexpr auto kText =
-        MetaNameTemplate(MetaNameNested("class ", MetaTypeName<golden::DFA<T>>::kText, "::State"), MetaTypeName<U>::kText);
+        MetaNameTemplate(MetaNameNested("class ", MetaTypeName<golden::DFA<T>>::kText, "::State"),
+                         MetaTypeName<U>::kText);
 };
 
 KV_META_TYPE_NAME(golden::Agent, "class Agent")
@@ -274,30 +269,36 @@ const GoldenName kGoldenNames[] = {
     GOLDEN("Map<int,bool,less<int> >", Map<int, bool>),
     GOLDEN("Map<int,LanguageResourceProxy::ModRes,less<int> >", Map<int, ModRes>),
     GOLDEN("Map<int,Ptr<DlgNodeChainContext>,less<int> >", Map<int, Ptr<DlgNodeChainContext>>),
-    GOLDEN("Map<unsigned int,Ptr<Localization::Language>,less<unsigned int> >", Map<unsigned int, Ptr<LocalizationLanguage>>),
+    GOLDEN("Map<unsigned int,Ptr<Localization::Language>,less<unsigned int> >",
+           Map<unsigned int, Ptr<LocalizationLanguage>>),
     GOLDEN("Map<unsigned int,Symbol,less<unsigned int> >", Map<unsigned int, Symbol>),
     GOLDEN("Map<void * __ptr64,ScriptObject * __ptr64,less<void * __ptr64> >", Map<void*, ScriptObject*>),
     GOLDEN("Map<String,String,less<String> >", Map<String, String>),
-    GOLDEN("Map<String,DCArray<Ptr<ActingPaletteClass::PaletteClassStatus> >,less<String> >", Map<String, DCArray<Ptr<PaletteClassStatus>>>),
+    GOLDEN("Map<String,DCArray<Ptr<ActingPaletteClass::PaletteClassStatus> >,less<String> >",
+           Map<String, DCArray<Ptr<PaletteClassStatus>>>),
     GOLDEN("Map<String,NoteCategory,less<String> >", Map<String, NoteCategory>),
     GOLDEN("Map<String,float,less<String> >", Map<String, float>),
     GOLDEN("Map<Symbol,unsigned int,less<Symbol> >", Map<Symbol, unsigned int>),
     GOLDEN("Map<Symbol,Localization::Language,less<Symbol> >", Map<Symbol, LocalizationLanguage>),
     GOLDEN("Map<Symbol,Symbol,less<Symbol> >", Map<Symbol, Symbol>),
     GOLDEN("Map<Symbol,PhonemeTable::PhonemeEntry,less<Symbol> >", Map<Symbol, PhonemeEntry>),
-    GOLDEN("Map<unsignedint,SerializedVersionInfo,less<unsignedint>>", Map<unsigned int, golden::SerializedVersionInfo>),
+    GOLDEN("Map<unsignedint,SerializedVersionInfo,less<unsignedint>>",
+           Map<unsigned int, golden::SerializedVersionInfo>),
     GOLDEN("Map<unsignedint,Set<Symbol,less<Symbol>>,less<unsignedint>>", Map<unsigned int, Set<Symbol>>),
     GOLDEN("Map<unsignedlong,Font::GlyphInfo,less<unsignedlong>>", Map<WinULong, GlyphInfo>),
     GOLDEN("Map<unsignedlong,LanguageRes,less<unsignedlong>>", Map<WinULong, LanguageRes>),
-    GOLDEN("Map<FontTool::EnumLanguageSet,DCArray<FontConfig>,less<FontTool::EnumLanguageSet>>", Map<EnumLanguageSet, DCArray<FontConfig>>),
+    GOLDEN("Map<FontTool::EnumLanguageSet,DCArray<FontConfig>,less<FontTool::EnumLanguageSet>>",
+           Map<EnumLanguageSet, DCArray<FontConfig>>),
     GOLDEN("Map<String,DCArray<unsignedchar>,less<String>>", Map<String, DCArray<unsigned char>>),
     GOLDEN("Map<String,Handle<PropertySet>,less<String>>", Map<String, Handle<PropertySet>>),
-    GOLDEN("Map<String,Map<String,DCArray<String>,less<String>>,less<String>>", Map<String, Map<String, DCArray<String>>>),
+    GOLDEN("Map<String,Map<String,DCArray<String>,less<String>>,less<String>>",
+           Map<String, Map<String, DCArray<String>>>),
     GOLDEN("Map<Symbol,Map<Symbol,int,less<Symbol>>,less<Symbol>>", Map<Symbol, Map<Symbol, int>>),
     GOLDEN("Map<int,PropertySet,less<int>>", Map<int, PropertySet>),
     GOLDEN("Map<String,Vector3,less<String>>", Map<String, Vector3>),
     GOLDEN("Map<String,DFA<String>::State<String>,less<String> >", Map<String, DFAState<String, String>>),
-    GOLDEN("Map<String,ClipResourceFilter,StringCompareCaseInsensitive>", Map<String, ClipResourceFilter, StringCompareCaseInsensitive>),
+    GOLDEN("Map<String,ClipResourceFilter,StringCompareCaseInsensitive>",
+           Map<String, ClipResourceFilter, StringCompareCaseInsensitive>),
     // Sets.
     GOLDEN("Set<Symbol,less<Symbol>>", Set<Symbol>),
     GOLDEN("Set<String,less<String> >", Set<String>),
@@ -317,8 +318,10 @@ const GoldenName kGoldenNames[] = {
     GOLDEN("SingleValue<unsigned __int64>", SingleValue<uint64_t>),
     GOLDEN("KeyframedValue<SoundEventName<0> >", KeyframedValue<SoundEventName<0>>),
     GOLDEN("SoundEventName<1>", SoundEventName<1>),
-    GOLDEN("KeyframedValue<K3VertexBufferSample<K3PositionSampleData,K3HeapAllocator> >", KeyframedValue<K3VertexBufferSample<K3PositionSampleData, K3HeapAllocator>>),
-    GOLDEN("K3VertexBufferSample<K3NormalSampleData,K3HeapAllocator>", K3VertexBufferSample<K3NormalSampleData, K3HeapAllocator>),
+    GOLDEN("KeyframedValue<K3VertexBufferSample<K3PositionSampleData,K3HeapAllocator> >",
+           KeyframedValue<K3VertexBufferSample<K3PositionSampleData, K3HeapAllocator>>),
+    GOLDEN("K3VertexBufferSample<K3NormalSampleData,K3HeapAllocator>",
+           K3VertexBufferSample<K3NormalSampleData, K3HeapAllocator>),
     GOLDEN("DFA<String>::State<String>", DFAState<String, String>),
     GOLDEN("TRange<float>", TRange<float>),
 };

@@ -1,0 +1,17 @@
+#pragma once
+// Descriptions of pointer-valued members and elements.
+//
+// Ptr<PtrBase>: the one description shared by every Ptr<T> member: a pointer's size, class
+// flag 0x1 (never serialised), no members, operations or lifecycle table. A Ptr member names
+// this description whatever T is.
+//
+// void*: untyped pointers as keys and elements ("void * __ptr64"), a plain pointer value.
+#include "core/Ptr.h"
+#include "meta/TypeDescription.h"
+
+// The tag type of the shared pointer description; never defined.
+class PtrBase;
+
+KV_META_CLASS_NAME(PtrBase)
+KV_META_DECLARE_TYPE(Ptr<PtrBase>)
+KV_META_DECLARE_TYPE(void*)
