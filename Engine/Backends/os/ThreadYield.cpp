@@ -18,3 +18,11 @@ void SleepMilliseconds(uint32_t milliseconds) {
 void YieldThread() {
     sched_yield();
 }
+
+void PauseProcessor() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}

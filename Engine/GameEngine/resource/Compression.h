@@ -1,0 +1,28 @@
+#pragma once
+// The page codecs of container streams and meta-stream sections, by method number:
+// 0 raw deflate (zlib, no header or checksum), 1 the fast codec (Engine/Backends/codec).
+// Codec working memory comes from the calling thread's scratch block, falling back to the
+// asynchronous heap (then the engine heap); all of it is released before the call returns.
+#include <cstdint>
+
+enum CompressionMethod : uint32_t {
+    eCompression_Deflate = 0,
+    eCompression_FastCodec = 1,
+};
+
+// Raw deflate at level 1 (window bits -15, memory level 9, default strategy, one finishing
+// call) of `inputSize` bytes. *pInOutSize holds the room in `output` and receives the
+// compressed length. False when the output does not fit (the common case for data that does
+// not shrink) or zlib fails.
+bool Deflate_Compress(const void* input, uint32_t inputSize, void* output, uint32_t* pInOutSize);
+// Raw inflate of `storedSize` bytes into `output`, which must come to exactly `plainSize`
+// bytes. False for damaged data or any other size.
+bool Deflate_Decompress(const void* input, uint32_t storedSize, void* output, uint32_t plainSize);
+
+// Bytes of output room FastCodec_Compress needs for `inputSize` bytes.
+uint32_t FastCodec_GetCompressedBufferSizeNeeded(uint32_t inputSize);
+// The fast codec's counterparts of the two functions above. FastCodec_Decompress prints the
+// reason to the console when the bytes are not a frame of this build's codec (such as data
+// written by the original game's codec), are damaged, or decode to another size.
+bool FastCodec_Compress(const void* input, uint32_t inputSize, void* output, uint32_t* pInOutSize);
+bool FastCodec_Decompress(const void* input, uint32_t storedSize, void* output, uint32_t plainSize);

@@ -1,0 +1,858 @@
+#include "resource/DataStream_Container.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/EngineHeap.h"
+#include "core/ErrorMacros.h"
+#include "core/KVAllocator.h"
+#include "resource/ContainerFormat.h"
+#include "resource/DataStreamBuffer.h"
+#include "resource/DataStreamContainerCache.h"
+#include "resource/DataStreamCursor.h"
+#include "resource/DataStreamMemory.h"
+#include "resource/IOJobs.h"
+#include "resource/ScratchBuffer.h"
+
+namespace {
+
+constinit CriticalSection gDiskCacheLock;
+ContainerDiskCacheLink gDiskCache;
+
+ContainerDiskCacheLink CurrentDiskCache() {
+    CriticalSectionGuard guard(gDiskCacheLock);
+    return gDiskCache;
+}
+
+bool DiskCacheEnabled(const ContainerDiskCacheLink& link) {
+    return link.mpIsEnabled && link.mpIsEnabled();
+}
+
+DataStream_Container* AsContainer(DataStream* stream) {
+    return dynamic_cast<DataStream_Container*>(stream);
+}
+
+}  // namespace
+
+void ContainerDiskCacheLink::Install(const ContainerDiskCacheLink* link) {
+    CriticalSectionGuard guard(gDiskCacheLock);
+    gDiskCache = link ? *link : ContainerDiskCacheLink();
+}
+
+// =============================================================================================
+// DataStreamContainerImpl
+
+DataStreamContainerImpl::DataStreamContainerImpl(const Ptr<DataStream>& source, uint64_t baseOffset,
+                                                 uint64_t payloadSize)
+    : mpOpenedSource(source), mpCurrentSource(source), mBaseOffset(baseOffset), mPlainPayloadSize(payloadSize) {
+    CriticalSectionGuard guard(mLock);
+    ReadSourceInfoLocked();
+}
+
+DataStreamContainerImpl::DataStreamContainerImpl(const Ptr<DataStream>& source, uint64_t baseOffset, uint32_t method,
+                                                 uint32_t pageSize, DCArray<uint64_t>&& offsets, bool enciphered)
+    : mpOpenedSource(source),
+      mpCurrentSource(source),
+      mBaseOffset(baseOffset),
+      mMethod(method),
+      mPageSize(pageSize),
+      mbEnciphered(enciphered) {
+    // DCArray has no move: take the elements over by copy (the table is read once).
+    mOffsets = offsets;
+    if (mOffsets.GetSize() == offsets.GetSize() && mOffsets.GetSize() > 0)
+        mPageTable.SetSize(mOffsets.GetSize() - 1);
+    CriticalSectionGuard guard(mLock);
+    ReadSourceInfoLocked();
+}
+
+DataStreamContainerImpl::~DataStreamContainerImpl() = default;
+
+void DataStreamContainerImpl::ModifyRefCount(int32_t delta) {
+    if (mRefCount.fetch_add(delta, std::memory_order_acq_rel) + delta == 0)
+        delete this;
+}
+
+uint64_t DataStreamContainerImpl::GetPayloadSize() const {
+    return IsPaged() ? uint64_t(mPageSize) * GetPageCount() : mPlainPayloadSize;
+}
+
+int32_t DataStreamContainerImpl::GetDeviceKind() const {
+    CriticalSectionGuard guard(mLock);
+    return mDeviceKind;
+}
+
+uint64_t DataStreamContainerImpl::GetPositionBase() const {
+    CriticalSectionGuard guard(mLock);
+    return mPositionBase;
+}
+
+Ptr<DataStream> DataStreamContainerImpl::GetCurrentSource() const {
+    CriticalSectionGuard guard(mLock);
+    return mpCurrentSource;
+}
+
+void DataStreamContainerImpl::ReadSourceInfoLocked() {
+    DataStreamInfo info;
+    if (mpCurrentSource)
+        mpCurrentSource->GetInfo(info, 0);
+    mDeviceKind = info.GetEffectiveKind();
+    mPositionBase = info.mPositionBase;
+}
+
+JobHandleBase DataStreamContainerImpl::FetchPage(uint32_t page, void* destination, int32_t priority, float deadline) {
+    const Ptr<DataStream> source = GetCurrentSource();
+    const uint64_t stored = GetStoredSize(page);
+    DataStreamOp read;
+    read.mOffset = mBaseOffset + mOffsets[int(page)];
+    read.mSize = stored;
+    read.mPriority = priority;
+    read.mDeadline = deadline;
+    JobHandleBase job = source->AsyncRead(read);
+    if (mbEnciphered)
+        job = DecryptJob::Submit(job, priority, deadline, 0);
+    DecompressRequest decode;
+    decode.mMethod = mMethod;
+    decode.mpAllocator = destination ? nullptr : static_cast<KVAllocator*>(DataStreamContainerCache::Get());
+    decode.mpOutput = destination;
+    decode.mStoredSize = static_cast<uint32_t>(stored);
+    decode.mPlainSize = mPageSize;
+    decode.mPriority = priority;
+    decode.mDeadline = deadline;
+    return DecompressJob::Submit(job, decode, 0);
+}
+
+JobHandleBase DataStreamContainerImpl::FindCachedPage(uint32_t page) {
+    DataStreamContainerCache* cache = DataStreamContainerCache::Get();
+    ContainerCacheEntry* entry = nullptr;
+    JobHandleBase job;
+    {
+        CriticalSectionGuard guard(mLock);
+        if (page < uint32_t(mPageTable.GetSize()))
+            entry = mPageTable[int(page)];
+        if (entry)
+            job = entry->mJob;
+    }
+    if (entry && cache) {
+        CriticalSectionGuard guard(cache->GetEntryLock());
+        if (entry->mpOwner.Get() == this && entry->mPage == int32_t(page))
+            cache->Touch(entry);
+    }
+    return job;
+}
+
+JobHandleBase DataStreamContainerImpl::InstallCachedPage(const JobHandleBase& job, uint32_t page) {
+    DataStreamContainerCache* cache = DataStreamContainerCache::Get();
+    if (!cache || page >= uint32_t(mPageTable.GetSize()))
+        return job;
+    ContainerCacheEntry* entry = nullptr;
+    Ptr<DataStreamContainerImpl> previousOwner;
+    int32_t previousPage = -1;
+    {
+        CriticalSectionGuard guard(cache->GetEntryLock());
+        entry = cache->TakeLeastRecent();
+        if (!entry)
+            return job;  // every entry is in the middle of an install: serve the page uncached
+        previousOwner = static_cast<Ptr<DataStreamContainerImpl>&&>(entry->mpOwner);
+        previousPage = entry->mPage;
+        entry->mPage = -1;
+    }
+    if (previousOwner)
+        previousOwner->ForgetEntry(entry, previousPage);
+    previousOwner.Reset();
+    // The old page job goes now; its block returns to the cache.
+    entry->mJob = job;
+
+    JobHandleBase result;
+    bool lost = false;
+    {
+        CriticalSectionGuard guard(mLock);
+        ContainerCacheEntry*& slot = mPageTable[int(page)];
+        if (slot) {
+            result = slot->mJob;  // another thread cached this page meanwhile
+            lost = true;
+        } else {
+            slot = entry;
+            {
+                CriticalSectionGuard entryGuard(cache->GetEntryLock());
+                entry->mpOwner = this;
+                entry->mPage = int32_t(page);
+            }
+            cache->PutMostRecent(entry);
+            result = job;
+        }
+    }
+    if (lost) {
+        entry->mJob.Reset();
+        cache->PutLeastRecent(entry);
+    }
+    return result;
+}
+
+bool DataStreamContainerImpl::IsPageCached(uint32_t page) const {
+    CriticalSectionGuard guard(mLock);
+    return page < uint32_t(mPageTable.GetSize()) && mPageTable[int(page)] != nullptr;
+}
+
+void DataStreamContainerImpl::ForgetEntry(ContainerCacheEntry* entry, int32_t page) {
+    CriticalSectionGuard guard(mLock);
+    if (page >= 0 && page < mPageTable.GetSize() && mPageTable[page] == entry)
+        mPageTable[page] = nullptr;
+}
+
+void DataStreamContainerImpl::OnStreamClosed() {
+    if (mOpenStreams.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        return;
+    ResetSource();
+    DataStreamContainerCache* cache = DataStreamContainerCache::Get();
+    if (!cache)
+        return;
+    // The pages stay decoded until their entries are reused, but they are reused first.
+    CriticalSectionGuard guard(mLock);
+    for (ContainerCacheEntry*& slot : mPageTable) {
+        ContainerCacheEntry* entry = slot;
+        if (!entry)
+            continue;
+        slot = nullptr;
+        CriticalSectionGuard entryGuard(cache->GetEntryLock());
+        if (entry->mpOwner.Get() != this)
+            continue;
+        entry->mpOwner.Reset();  // this stream still holds the state: never the last reference
+        entry->mPage = -1;
+        cache->Demote(entry);
+    }
+}
+
+bool DataStreamContainerImpl::SetCacheMode(int32_t mode) {
+    Ptr<DataStream> opened;
+    {
+        CriticalSectionGuard guard(mLock);
+        if (mpCurrentSource != mpOpenedSource)
+            return false;
+        opened = mpOpenedSource;
+    }
+    if (mode == 0) {
+        Ptr<DataStream> copy = DataStreamMemory::LoadStream(opened);
+        KV_FAIL_COND_V_MSG(!copy, false, "Container source could not be copied into memory");
+        CriticalSectionGuard guard(mLock);
+        mpCurrentSource = copy;
+        mCacheMode = 0;
+        ReadSourceInfoLocked();
+        return true;
+    }
+    const ContainerDiskCacheLink link = CurrentDiskCache();
+    if (!DiskCacheEnabled(link) || !link.mpRequest || !link.mpRequest(this, opened->GetAddress(), mode))
+        return false;
+    CriticalSectionGuard guard(mLock);
+    mCacheMode = mode;
+    return true;
+}
+
+void DataStreamContainerImpl::ResetSource() {
+    int32_t mode = kNoCacheMode;
+    {
+        CriticalSectionGuard guard(mLock);
+        mode = mCacheMode;
+    }
+    const ContainerDiskCacheLink link = CurrentDiskCache();
+    if ((mode == 1 || mode == 2) && DiskCacheEnabled(link) && link.mpCancel)
+        link.mpCancel(this);
+    CriticalSectionGuard guard(mLock);
+    mpCurrentSource = mpOpenedSource;
+    mCacheMode = kNoCacheMode;
+    ReadSourceInfoLocked();
+}
+
+int32_t DataStreamContainerImpl::GetCacheMode() const {
+    CriticalSectionGuard guard(mLock);
+    return mCacheMode;
+}
+
+int32_t DataStreamContainerImpl::QueryDiskCacheState() {
+    const ContainerDiskCacheLink link = CurrentDiskCache();
+    return link.mpQueryState ? link.mpQueryState(this) : 0;
+}
+
+void DataStreamContainerImpl::SwitchDiskCacheToSynchronous() {
+    {
+        CriticalSectionGuard guard(mLock);
+        if (mCacheMode != 2)
+            return;
+        mCacheMode = 1;
+    }
+    const ContainerDiskCacheLink link = CurrentDiskCache();
+    if (link.mpSwitchToSynchronous)
+        link.mpSwitchToSynchronous(this);
+}
+
+void DataStreamContainerImpl::SetSource(const Ptr<DataStream>& source) {
+    CriticalSectionGuard guard(mLock);
+    mpCurrentSource = source ? source : mpOpenedSource;
+    ReadSourceInfoLocked();
+}
+
+void DataStreamContainerImpl::UseOpenedSource() {
+    SetSource(Ptr<DataStream>());
+}
+
+// =============================================================================================
+// Reading pages
+
+namespace {
+
+// The page work of one request: the handles of the jobs it waits for, what was copied at once
+// and the first immediate error.
+struct PageRequest {
+    DCArray<JobHandleBase> mJobs;
+    uint32_t mCopied = 0;
+    int32_t mError = eDataStreamStatus_Ok;
+};
+
+// Starts or finds the page work of `count` bytes at payload `position` into `destination`.
+void ReadPages(DataStreamContainerImpl& state, uint64_t position, uint32_t count, uint8_t* destination,
+               int32_t priority, float deadline, PageRequest* pRequest) {
+    const uint32_t pageSize = state.GetPageSize();
+    uint32_t page = static_cast<uint32_t>(position / pageSize);
+    uint32_t inPage = static_cast<uint32_t>(position % pageSize);
+    uint64_t remaining = count;
+    while (remaining > 0 && page < state.GetPageCount() && pRequest->mError == eDataStreamStatus_Ok) {
+        const uint32_t length = static_cast<uint32_t>(std::min<uint64_t>(remaining, pageSize - inPage));
+        JobHandleBase job;
+        if (inPage == 0 && length == pageSize) {
+            job = state.FetchPage(page, destination, priority, deadline);
+        } else {
+            JobHandleBase pageJob = state.FindCachedPage(page);
+            if (!pageJob.IsEmpty() && pageJob.IsComplete()) {
+                const DataStreamOp* decoded = static_cast<const DataStreamOp*>(pageJob.GetResult());
+                const int32_t failure = pageJob.GetPriority();
+                if (failure > 0) {
+                    pRequest->mError = failure;
+                } else if (!decoded || uint64_t(inPage) + length > decoded->mDone) {
+                    pRequest->mError = eDataStreamStatus_Failed;
+                } else {
+                    std::memcpy(destination, static_cast<const uint8_t*>(decoded->mpBuffer) + inPage, length);
+                    pRequest->mCopied += length;
+                }
+            } else {
+                if (pageJob.IsEmpty())
+                    pageJob = state.InstallCachedPage(state.FetchPage(page, nullptr, priority, deadline), page);
+                CopyRequest copy;
+                copy.mpOutput = destination;
+                copy.mOffset = inPage;
+                copy.mSize = length;
+                copy.mPriority = priority;
+                copy.mDeadline = deadline;
+                job = CopyJob::Submit(pageJob, copy, 0);
+            }
+        }
+        if (!job.IsEmpty() && !pRequest->mJobs.AddElement(job))
+            pRequest->mError = eDataStreamStatus_NoMemory;
+        remaining -= length;
+        destination += length;
+        ++page;
+        inPage = 0;
+    }
+}
+
+// The asynchronous form's job: runs after the page jobs and gathers their counts and status.
+class DataStreamContainerTask final : public Job {
+public:
+    DataStreamContainerTask(const DataStreamOp& op)
+        : Job(0, eIOJobLane_Work, JobPriority{op.mPriority, op.mDeadline, 0}), mOp(op) {
+        mOp.mDone = 0;
+    }
+    ~DataStreamContainerTask() override {
+        if (mOp.mpAllocator && mOp.mpBuffer)
+            mOp.mpAllocator->Free(mOp.mpBuffer);
+    }
+
+    Job* Execute(JobWorker*) override {
+        int32_t status = mRequest.mError;
+        uint64_t done = mRequest.mCopied;
+        for (const JobHandleBase& job : mRequest.mJobs) {
+            const int32_t result = job.GetPriority();
+            if (result > 0)
+                status = result;
+            else if (const DataStreamOp* op = static_cast<const DataStreamOp*>(job.GetResult()))
+                done += op->mDone;
+        }
+        mOp.mDone = static_cast<uint32_t>(done);
+        SetResult(status);
+        return nullptr;
+    }
+    void* Result(const JobHandleBase&) override { return &mOp; }
+
+    DataStreamOp mOp;
+    PageRequest mRequest;
+};
+
+}  // namespace
+
+// =============================================================================================
+// DataStream_Container
+
+DataStream_Container::DataStream_Container(const Ptr<DataStreamContainerImpl>& state, const ResourceAddress& address,
+                                           uint64_t start, uint64_t size)
+    : DataStream(address), mpState(state), mStart(start), mSize(size) {
+    mpState->OnStreamOpened();
+}
+
+DataStream_Container::~DataStream_Container() {
+    mpState->OnStreamClosed();
+}
+
+bool DataStream_Container::Locate(const DataStreamOp& op, uint64_t* pOutPosition, uint32_t* pOutCount) const {
+    if (mSize != 0 && op.mOffset >= mSize)
+        return false;
+    *pOutPosition = mStart + op.mOffset;
+    *pOutCount = LimitToWindow(op.GetCount(), op.mOffset, mSize);
+    return true;
+}
+
+bool DataStream_Container::Read(DataStreamOp& op) {
+    uint64_t position = 0;
+    uint32_t count = 0;
+    op.mDone = 0;
+    if (!Locate(op, &position, &count))
+        return true;
+    DataStreamContainerImpl& state = *mpState;
+    if (!state.IsPaged()) {
+        // The payload is the source's bytes; reads stop at the payload's end.
+        DataStreamOp forwarded = op;
+        forwarded.mOffset = position + state.GetBaseOffset();
+        forwarded.mSize = LimitToWindow(count, position, state.GetPayloadSize());
+        if (forwarded.mSize == 0)
+            return true;
+        const bool ok = state.GetCurrentSource()->Read(forwarded);
+        op.mDone = forwarded.mDone;
+        return ok;
+    }
+    if (!op.mpBuffer && count > 0)
+        return false;
+    PageRequest request;
+    ReadPages(state, position, count, static_cast<uint8_t*>(op.mpBuffer), op.mPriority, op.mDeadline, &request);
+    bool ok = request.mError == eDataStreamStatus_Ok;
+    uint64_t done = request.mCopied;
+    for (const JobHandleBase& job : request.mJobs) {
+        if (StreamJobs::Wait(job, op.mpCallingWorker) != 0) {
+            ok = false;
+        } else if (const DataStreamOp* result = static_cast<const DataStreamOp*>(job.GetResult())) {
+            done += result->mDone;
+        }
+    }
+    op.mDone = ok ? static_cast<uint32_t>(done) : 0;
+    return ok;
+}
+
+bool DataStream_Container::ExecuteRead(DataStreamOp& op) {
+    op.mDone = 0;
+    return false;
+}
+
+bool DataStream_Container::ExecuteWrite(DataStreamOp& op) {
+    op.mDone = 0;
+    return false;
+}
+
+void DataStream_Container::GetInfo(DataStreamInfo& info, int32_t) {
+    info.mSize = WindowedSize(mpState->GetPayloadSize(), mStart, mSize);
+    info.mDeviceKind = mpState->GetDeviceKind();
+    info.mPositionBase = mpState->GetPositionBase() + mStart;
+}
+
+Ptr<DataStream> DataStream_Container::GetSubStream(const ResourceAddress& address, uint64_t offset, uint64_t size) {
+    uint64_t start = 0;
+    uint64_t windowSize = 0;
+    ComputeWindow(mStart, mSize, offset, size, &start, &windowSize);
+    return Ptr<DataStream>(new DataStream_Container(mpState, address, start, windowSize));
+}
+
+JobHandle<DataStreamOp> DataStream_Container::AsyncRead(const DataStreamOp& op) {
+    uint64_t position = 0;
+    uint32_t count = 0;
+    if (!Locate(op, &position, &count))
+        count = 0;
+    DataStreamContainerImpl& state = *mpState;
+    if (!state.IsPaged()) {
+        DataStreamOp forwarded = op;
+        forwarded.mOffset = position + state.GetBaseOffset();
+        forwarded.mSize = LimitToWindow(count, position, state.GetPayloadSize());
+        return state.GetCurrentSource()->AsyncRead(forwarded);
+    }
+    DataStreamOp taskOp = op;
+    taskOp.mSize = count;
+    if (!taskOp.mpBuffer && count > 0) {
+        if (!taskOp.mpAllocator)
+            taskOp.mpAllocator = GetStreamBufferAllocator();
+        taskOp.mpBuffer = taskOp.mpAllocator->Alloc(static_cast<int32_t>(count), 16);
+        if (!taskOp.mpBuffer)
+            return StreamJobs::Finished(eDataStreamStatus_NoMemory);
+    }
+    DataStreamContainerTask* task = new DataStreamContainerTask(taskOp);
+    if (!task) {
+        if (taskOp.mpAllocator && taskOp.mpBuffer)
+            taskOp.mpAllocator->Free(taskOp.mpBuffer);
+        return StreamJobs::Finished(eDataStreamStatus_NoMemory);
+    }
+    ReadPages(state, position, count, static_cast<uint8_t*>(task->mOp.mpBuffer), op.mPriority, op.mDeadline,
+              &task->mRequest);
+    JobHandleBase pages;
+    if (!JobHandleBase::Combine(task->mRequest.mJobs.GetData(), uint32_t(task->mRequest.mJobs.GetSize()), &pages)) {
+        // Without a combined handle the task cannot wait for the pages: wait here instead.
+        for (const JobHandleBase& job : task->mRequest.mJobs)
+            StreamJobs::Wait(job, op.mpCallingWorker);
+    }
+    return StreamJobs::SubmitAfter(task, pages);
+}
+
+JobHandle<DataStreamOp> DataStream_Container::AsyncCopy(const DataStreamCopyOp& op) {
+    if (!op.mpDestination)
+        return StreamJobs::Finished(eDataStreamStatus_Failed);
+    DataStreamOp read;
+    read.mSize = op.mSize;
+    read.mOffset = op.mSourceOffset;
+    read.mPriority = op.mPriority;
+    read.mDeadline = op.mDeadline;
+    const JobHandleBase readHandle = AsyncRead(read);
+    DataStreamOp write;
+    write.mSize = op.mSize;
+    write.mOffset = op.mDestinationOffset;
+    write.mbFinal = op.mbFinal;
+    write.mPriority = op.mPriority;
+    write.mDeadline = op.mDeadline;
+    return WriteCopyJob::Submit(readHandle, op.mpDestination, write, 0);
+}
+
+// =============================================================================================
+// Queries
+
+uint64_t DataStream_Container::GetStoredBytes(DataStream* stream, uint64_t offset, uint64_t count) {
+    if (count == 0)
+        return 0;
+    DataStream_Container* container = AsContainer(stream);
+    if (!container || !container->mpState->IsPaged())
+        return count;
+    const DataStreamContainerImpl& state = *container->mpState;
+    const uint64_t pageSize = state.GetPageSize();
+    uint64_t position = container->mStart + offset;
+    const uint64_t end = std::min(position + count, pageSize * state.GetPageCount());
+    uint64_t stored = 0;
+    while (position < end) {
+        const uint32_t page = static_cast<uint32_t>(position / pageSize);
+        const uint64_t pageEnd = (uint64_t(page) + 1) * pageSize;
+        const uint64_t covered = std::min(end, pageEnd) - position;
+        stored += covered * state.GetStoredSize(page) / pageSize;
+        position += covered;
+    }
+    return stored;
+}
+
+uint32_t DataStream_Container::GetCompressionMethod(DataStream* stream) {
+    DataStream_Container* container = AsContainer(stream);
+    return container ? container->mpState->GetMethod() : 2;
+}
+
+bool DataStream_Container::IsCompressed(DataStream* stream) {
+    DataStream_Container* container = AsContainer(stream);
+    if (!container || !container->mpState->IsPaged())
+        return false;
+    const DataStreamContainerImpl& state = *container->mpState;
+    return state.GetStoredEnd() < uint64_t(state.GetPageSize()) * state.GetPageCount();
+}
+
+bool DataStream_Container::IsEnciphered(DataStream* stream) {
+    DataStream_Container* container = AsContainer(stream);
+    return container && container->mpState->IsEnciphered();
+}
+
+// =============================================================================================
+// Writing
+
+namespace {
+
+constexpr int32_t kWriterRingSize = 128;
+constexpr uint32_t kPageBufferAlignment = 16;
+
+// One page in flight: the handle of its last job and the page buffer the read fills.
+struct WriterSlot {
+    JobHandleBase mJob;
+    void* mpBuffer = nullptr;
+};
+
+// Writes the bytes exactly; false on a failed or short write.
+bool WriteExactly(const Ptr<DataStream>& destination, const void* bytes, uint64_t size, uint64_t offset,
+                  JobWorker* worker) {
+    DataStreamOp op;
+    op.mpBuffer = const_cast<void*>(bytes);
+    op.mSize = size;
+    op.mOffset = offset;
+    op.mpCallingWorker = worker;
+    return destination->Write(op) && op.mDone == size;
+}
+
+uint64_t WritePlain(const ContainerStreamParams& params, JobWorker* worker) {
+    const uint64_t size = params.mpSource->GetSize();
+    uint8_t header[ContainerFormat::kPlainHeaderSize];
+    ContainerFormat::EncodePlainHeader(size, header);
+    KV_FAIL_COND_V_MSG(!WriteExactly(params.mpDestination, header, sizeof(header), params.mStartOffset, worker), 0,
+                       "Container header could not be written");
+    if (size == 0)
+        return ContainerFormat::kPlainHeaderSize;
+    DataStreamCopyOp copy;
+    copy.mpDestination = params.mpDestination;
+    copy.mDestinationOffset = params.mStartOffset + ContainerFormat::kPlainHeaderSize;
+    copy.mSize = size;
+    copy.mpCallingWorker = worker;
+    const bool ok = params.mpSource->Copy(copy);
+    KV_FAIL_COND_V_MSG(!ok || copy.mCopied != size, 0, "Container payload could not be written (%llu of %llu bytes)",
+                       static_cast<unsigned long long>(copy.mCopied), static_cast<unsigned long long>(size));
+    return ContainerFormat::kPlainHeaderSize + copy.mCopied;
+}
+
+// The paged writer: pages go through read, compress and encipher jobs, up to 128 at once, and
+// are written in page order by the calling thread.
+class PagedWriter {
+public:
+    PagedWriter(const ContainerStreamParams& params, JobWorker* worker) : mParams(params), mpWorker(worker) {}
+    ~PagedWriter() {
+        for (WriterSlot& slot : mRing) {
+            slot.mJob.Reset();
+            FreePageBuffer(slot);
+        }
+        if (mpPadding)
+            EngineHeap::Free(mpPadding);
+    }
+
+    uint64_t Run() {
+        const uint32_t pageSize = mParams.mPageSize;
+        const uint64_t sourceSize = mParams.mpSource->GetSize();
+        const uint64_t pageCount = (sourceSize + pageSize - 1) / pageSize;
+        KV_FAIL_COND_V_MSG(pageCount > ContainerFormat::kMaxPageCount, 0,
+                           "Container of %llu bytes needs %llu pages of %u bytes; at most %u are allowed",
+                           static_cast<unsigned long long>(sourceSize), static_cast<unsigned long long>(pageCount),
+                           pageSize, ContainerFormat::kMaxPageCount);
+        mPageCount = static_cast<uint32_t>(pageCount);
+        const bool hasMethod = mParams.mbCompress && mParams.mMethod != 0;
+        const uint32_t magic = ContainerFormat::ChooseMagic(mParams.mbCompress, mParams.mbEncipher, mParams.mMethod);
+        const uint64_t headerSize = ContainerFormat::GetPagedHeaderSize(mPageCount, hasMethod);
+        KV_FAIL_COND_V_MSG(!PreparePaddedSource(sourceSize), 0, "Out of memory writing a container");
+
+        // The header: fixed fields, then the offset table, filled in as pages are written.
+        ScratchBuffer headerBuffer;
+        uint8_t* header = static_cast<uint8_t*>(headerBuffer.Allocate(static_cast<int32_t>(headerSize), 8));
+        KV_FAIL_COND_V_MSG(!header, 0, "Out of memory writing a container");
+        uint8_t* offsets = header + ContainerFormat::EncodePagedPrefix(magic, mParams.mMethod, pageSize, mPageCount,
+                                                                       header);
+        uint64_t running = headerSize;
+        uint32_t started = 0;
+        for (uint32_t page = 0; page < mPageCount; ++page) {
+            while (started < mPageCount && started - page < uint32_t(kWriterRingSize) && !mbFailed)
+                StartPage(started++);
+            if (page >= started)
+                break;  // a failure stopped new pages; nothing more to drain
+            WriterSlot& slot = mRing[page % kWriterRingSize];
+            ContainerFormat::StoreU64(offsets + 8ull * page, running);
+            running += DrainPage(page, slot, running);
+        }
+        KV_FAIL_COND_V_MSG(mbFailed, 0, "Container page %u could not be read, compressed, enciphered or written",
+                           mFailedPage);
+        ContainerFormat::StoreU64(offsets + 8ull * mPageCount, running);
+        KV_FAIL_COND_V_MSG(!WriteExactly(mParams.mpDestination, header, headerSize, mParams.mStartOffset, mpWorker), 0,
+                           "Container header could not be written");
+        return running;
+    }
+
+private:
+    // Every page must read as P bytes: a source that ends inside the last page continues with
+    // zeros up to the page's end.
+    bool PreparePaddedSource(uint64_t sourceSize) {
+        mpPadded = mParams.mpSource;
+        const uint64_t padding = uint64_t(mPageCount) * mParams.mPageSize - sourceSize;
+        if (padding == 0)
+            return true;
+        mpPadding = EngineHeap::Alloc(padding, 16);
+        if (!mpPadding)
+            return false;
+        std::memset(mpPadding, 0, padding);
+        mpPadded = mParams.mpSource->Append(DataStreamBuffer::Create(ResourceAddress(), mpPadding, padding));
+        return static_cast<bool>(mpPadded);
+    }
+
+    void StartPage(uint32_t page) {
+        WriterSlot& slot = mRing[page % kWriterRingSize];
+        const uint32_t pageSize = mParams.mPageSize;
+        slot.mpBuffer = GetStreamBufferAllocator()->Alloc(static_cast<int32_t>(pageSize), kPageBufferAlignment);
+        if (!slot.mpBuffer) {
+            Fail(page);
+            return;
+        }
+        DataStreamOp read;
+        read.mpBuffer = slot.mpBuffer;
+        read.mSize = pageSize;
+        read.mOffset = uint64_t(page) * pageSize;
+        JobHandleBase job = mpPadded->AsyncRead(read);
+        if (mParams.mbCompress) {
+            CompressRequest compress;
+            compress.mMethod = mParams.mMethod;
+            compress.mInputSize = pageSize;
+            job = CompressJob::Submit(job, compress, 0);
+        }
+        if (mParams.mbEncipher)
+            job = EncryptJob::Submit(job, eDataStreamPriority_Default, 0.0f, 0);
+        slot.mJob = job;
+    }
+
+    // Waits for the page's jobs and writes its stored bytes at `running`; returns the stored
+    // size (0 once the writer has failed).
+    uint64_t DrainPage(uint32_t page, WriterSlot& slot, uint64_t running) {
+        const int32_t status = StreamJobs::Wait(slot.mJob, mpWorker);
+        const DataStreamOp* result = static_cast<const DataStreamOp*>(slot.mJob.GetResult());
+        uint64_t stored = 0;
+        if (!mbFailed) {
+            if (status != 0 || slot.mJob.IsEmpty() || !result || !result->mpBuffer) {
+                Fail(page);
+            } else {
+                stored = result->mDone;
+                // A page stored raw is the whole page buffer; anything shorter means the source
+                // shrank while it was being written.
+                const bool raw = result->mpBuffer == slot.mpBuffer;
+                if ((raw && stored != mParams.mPageSize) || stored == 0 ||
+                    !WriteExactly(mParams.mpDestination, result->mpBuffer, stored, mParams.mStartOffset + running,
+                                  mpWorker)) {
+                    Fail(page);
+                }
+            }
+        }
+        slot.mJob.Reset();
+        FreePageBuffer(slot);
+        return mbFailed ? 0 : stored;
+    }
+
+    void Fail(uint32_t page) {
+        if (!mbFailed) {
+            mbFailed = true;
+            mFailedPage = page;
+        }
+    }
+
+    static void FreePageBuffer(WriterSlot& slot) {
+        if (slot.mpBuffer) {
+            GetStreamBufferAllocator()->Free(slot.mpBuffer);
+            slot.mpBuffer = nullptr;
+        }
+    }
+
+    const ContainerStreamParams& mParams;
+    JobWorker* mpWorker;
+    Ptr<DataStream> mpPadded;
+    void* mpPadding = nullptr;
+    uint32_t mPageCount = 0;
+    bool mbFailed = false;
+    uint32_t mFailedPage = 0;
+    WriterSlot mRing[kWriterRingSize];
+};
+
+}  // namespace
+
+uint64_t DataStream_Container::Write(const ContainerStreamParams& params, JobWorker* callingWorker) {
+    KV_FAIL_COND_V_MSG(!params.mpDestination || !params.mpSource, 0, "Container write without a source or destination");
+    if (!params.mbCompress && !params.mbEncipher)
+        return WritePlain(params, callingWorker);
+    KV_FAIL_COND_V_MSG(params.mPageSize == 0 || params.mPageSize > ContainerFormat::kMaxPageSize, 0,
+                       "Container page size %u is outside 1 to %u", params.mPageSize, ContainerFormat::kMaxPageSize);
+    KV_FAIL_COND_V_MSG(params.mbCompress && params.mMethod >= ContainerFormat::kMethodCount, 0,
+                       "Unknown compression method %u", params.mMethod);
+    PagedWriter writer(params, callingWorker);
+    return writer.Run();
+}
+
+// =============================================================================================
+// Opening
+
+namespace {
+
+// Reads and checks the page offset table of a paged container; false, with a console
+// message, when it is cut short or does not describe pages inside the source.
+bool ReadPageTable(DataStreamCursor& cursor, uint32_t pageCount, uint32_t pageSize, uint64_t headerSize,
+                   uint64_t containerRoom, DCArray<uint64_t>* pOutOffsets) {
+    const int entries = int(pageCount) + 1;
+    KV_FAIL_COND_V_MSG(!pOutOffsets->SetSize(entries), false, "Out of memory reading a container page table");
+    uint64_t* table = pOutOffsets->GetData();
+    uint64_t done = 0;
+    const uint64_t bytes = uint64_t(entries) * 8;
+    KV_FAIL_COND_V_MSG(!cursor.Read(table, bytes, &done) || done != bytes, false,
+                       "Container page table is truncated (%llu of %llu bytes)", static_cast<unsigned long long>(done),
+                       static_cast<unsigned long long>(bytes));
+    for (int i = 0; i < entries; ++i)
+        table[i] = ContainerFormat::LoadU64(reinterpret_cast<const uint8_t*>(table + i));
+    KV_FAIL_COND_V_MSG(table[0] < headerSize, false, "Container page 0 starts inside the header");
+    for (uint32_t page = 0; page < pageCount; ++page) {
+        KV_FAIL_COND_V_MSG(table[page + 1] <= table[page], false, "Container page table does not rise at page %u",
+                           page);
+        KV_FAIL_COND_V_MSG(table[page + 1] - table[page] > pageSize, false,
+                           "Container page %u is stored in %llu bytes, more than its page size %u", page,
+                           static_cast<unsigned long long>(table[page + 1] - table[page]), pageSize);
+    }
+    KV_FAIL_COND_V_MSG(table[pageCount] > containerRoom, false,
+                       "Container pages end at %llu, past the end of the data (%llu bytes)",
+                       static_cast<unsigned long long>(table[pageCount]), static_cast<unsigned long long>(containerRoom));
+    return true;
+}
+
+}  // namespace
+
+Ptr<DataStream> DataStream_Container::Create(const Ptr<DataStream>& source, uint64_t offset, uint64_t* pOutSize) {
+    KV_FAIL_COND_V_MSG(!source, Ptr<DataStream>(), "Container opened without a source stream");
+    const uint64_t sourceSize = source->GetSize();
+    const uint64_t room = sourceSize > offset ? sourceSize - offset : 0;
+    DataStreamCursor cursor(source, offset);
+    uint32_t magic = 0;
+    KV_FAIL_COND_V_MSG(!cursor.ReadU32(&magic), Ptr<DataStream>(), "Container header is truncated (no magic)");
+    const ContainerForm form = ContainerFormat::DescribeMagic(magic);
+    KV_FAIL_COND_V_MSG(!form.mbKnown, Ptr<DataStream>(), "Not a container stream: unknown magic 0x%08X", magic);
+
+    Ptr<DataStreamContainerImpl> state;
+    uint64_t reportedSize = 0;
+    if (!form.mbPaged) {
+        uint64_t payloadSize = 0;
+        KV_FAIL_COND_V_MSG(!cursor.ReadU64(&payloadSize), Ptr<DataStream>(),
+                           "Container header is truncated (no payload size)");
+        KV_FAIL_COND_V_MSG(room < ContainerFormat::kPlainHeaderSize || payloadSize > room - ContainerFormat::kPlainHeaderSize, Ptr<DataStream>(),
+                           "Container payload of %llu bytes runs past the end of the data",
+                           static_cast<unsigned long long>(payloadSize));
+        state = new DataStreamContainerImpl(source, offset + ContainerFormat::kPlainHeaderSize, payloadSize);
+        reportedSize = payloadSize;
+    } else {
+        uint32_t method = 0;
+        if (form.mbHasMethod) {
+            KV_FAIL_COND_V_MSG(!cursor.ReadU32(&method), Ptr<DataStream>(), "Container header is truncated (no method)");
+            KV_FAIL_COND_V_MSG(method >= ContainerFormat::kMethodCount, Ptr<DataStream>(),
+                               "Container uses unknown compression method %u", method);
+        }
+        uint32_t pageSize = 0;
+        uint32_t pageCount = 0;
+        KV_FAIL_COND_V_MSG(!cursor.ReadU32(&pageSize) || !cursor.ReadU32(&pageCount), Ptr<DataStream>(),
+                           "Container header is truncated (no page size or count)");
+        KV_FAIL_COND_V_MSG(pageSize == 0 || pageSize > ContainerFormat::kMaxPageSize, Ptr<DataStream>(),
+                           "Container page size %u is outside 1 to %u", pageSize, ContainerFormat::kMaxPageSize);
+        KV_FAIL_COND_V_MSG(pageCount == 0 || pageCount > ContainerFormat::kMaxPageCount, Ptr<DataStream>(),
+                           "Container page count %u is outside 1 to %u", pageCount, ContainerFormat::kMaxPageCount);
+        DCArray<uint64_t> offsets;
+        if (!ReadPageTable(cursor, pageCount, pageSize, ContainerFormat::GetPagedHeaderSize(pageCount, form.mbHasMethod),
+                           room, &offsets)) {
+            return Ptr<DataStream>();
+        }
+        reportedSize = offsets[int(pageCount)];
+        DataStreamContainerImpl* impl =
+            new DataStreamContainerImpl(source, offset, method, pageSize, static_cast<DCArray<uint64_t>&&>(offsets),
+                                        form.mbEnciphered);
+        state = impl;
+        KV_FAIL_COND_V_MSG(impl && impl->mPageTable.GetSize() != int(pageCount), Ptr<DataStream>(),
+                           "Out of memory opening a container");
+    }
+    KV_FAIL_COND_V_MSG(!state, Ptr<DataStream>(), "Out of memory opening a container");
+    Ptr<DataStream> stream(new DataStream_Container(state, source->GetAddress(), 0, 0));
+    KV_FAIL_COND_V_MSG(!stream, Ptr<DataStream>(), "Out of memory opening a container");
+    if (pOutSize)
+        *pOutSize = reportedSize;
+    return stream;
+}

@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "StreamTestEnvironment.h"
+#include "resource/DataStreamFile.h"
+
+namespace {
+
+class DataStreamFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/playhost-stream-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        mDir = pattern;
+        mPath = mDir + "/x.bin";
+    }
+    void TearDown() override {
+        unlink(mPath.c_str());
+        rmdir(mDir.c_str());
+    }
+    std::string mDir;
+    std::string mPath;
+};
+
+}  // namespace
+
+TEST_F(DataStreamFileTest, OpensReadsWritesAndWindows) {
+    { // Missing file, open-existing; unknown creation mode.
+        EXPECT_FALSE(DataStreamFile::Open(mPath.c_str(), ePlatformFile_Read, ePlatformFile_OpenExisting));
+        EXPECT_FALSE(DataStreamFile::Open(mPath.c_str(), ePlatformFile_Read, 7));
+    }
+    Ptr<DataStream> file = DataStreamFile::Open(mPath.c_str(), ePlatformFile_Read | ePlatformFile_Write,
+                                                ePlatformFile_CreateAlways);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->GetSize(), 0u);
+    EXPECT_EQ(file->GetAddress(), ResourceAddress(mPath.c_str()));
+    const std::vector<uint8_t> bytes = CountingBytes(100);
+    DataStreamOp write;
+    write.mpBuffer = const_cast<uint8_t*>(bytes.data());
+    write.mSize = 100;
+    ASSERT_TRUE(file->Write(write));
+    EXPECT_EQ(write.mDone, 100u);
+
+    bool ok = false;
+    EXPECT_EQ(ReadRange(file, 60, 100, &ok).size(), 40u);
+    EXPECT_TRUE(ReadRange(file, 100, 10, &ok).empty());
+    EXPECT_TRUE(ok);
+
+    // Windows share the open file; reads alternate cleanly.
+    Ptr<DataStream> a = file->GetSubStreamRange(10, 20);
+    Ptr<DataStream> b = file->GetSubStreamRange(50, 0);
+    EXPECT_EQ(a->GetSize(), 20u);
+    EXPECT_EQ(b->GetSize(), 50u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(ReadRange(a, uint64_t(i), 1)[0], 10 + i);
+        EXPECT_EQ(ReadRange(b, uint64_t(i), 1)[0], 50 + i);
+    }
+    EXPECT_EQ(ReadAll(a), CountingBytes(20, 10));
+    { // Nothing at or past a window's end.
+        EXPECT_TRUE(ReadRange(a, 20, 4, &ok).empty());
+        EXPECT_TRUE(ok);
+    }
+    // Position keys follow the file position.
+    DataStreamInfo info;
+    a->GetInfo(info, 0);
+    EXPECT_EQ(info.mPositionBase, 10u);
+    EXPECT_EQ(info.mDeviceKind, eDataStreamDevice_File);
+    EXPECT_EQ(info.mSize, 0u);  // not asked for
+
+    EXPECT_TRUE(a->SetSize(0));
+    EXPECT_EQ(file->GetSize(), 0u);
+
+    // A new file with mode 0, then opened again with mode 2.
+    file = nullptr;
+    a = b = nullptr;
+    Ptr<DataStream> reopened = DataStreamFile::Open(mPath.c_str(), ePlatformFile_Read, ePlatformFile_OpenExisting);
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(reopened->GetSize(), 0u);
+}

@@ -1,0 +1,33 @@
+# The default data key is a setting of the build: read from one configuration file and written
+# into a generated header, so that no source file carries it.
+set(PLAYHOST_DATA_KEY_FILE "${CMAKE_SOURCE_DIR}/Engine/Config/DefaultDataKey.txt" CACHE FILEPATH
+    "File holding the default data key (55 bytes in hexadecimal)")
+
+# playhost_generate_data_key(<target>): gives <target> the include "resource/DefaultDataKey.h".
+function(playhost_generate_data_key target)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${PLAYHOST_DATA_KEY_FILE}")
+  file(STRINGS "${PLAYHOST_DATA_KEY_FILE}" lines)
+  set(hex "")
+  foreach(line IN LISTS lines)
+    if(NOT line MATCHES "^[ \t]*#")
+      string(APPEND hex "${line}")
+    endif()
+  endforeach()
+  string(REGEX REPLACE "[ \t\r\n]" "" hex "${hex}")
+  string(LENGTH "${hex}" digits)
+  if(NOT hex MATCHES "^[0-9A-Fa-f]*$" OR NOT digits EQUAL 110)
+    message(FATAL_ERROR "${PLAYHOST_DATA_KEY_FILE}: the data key must be 55 bytes in hexadecimal")
+  endif()
+  set(bytes "")
+  foreach(i RANGE 0 108 2)
+    string(SUBSTRING "${hex}" ${i} 2 byte)
+    if(byte STREQUAL "00")
+      message(FATAL_ERROR "${PLAYHOST_DATA_KEY_FILE}: the data key may not hold a zero byte")
+    endif()
+    list(APPEND bytes "0x${byte}")
+  endforeach()
+  list(JOIN bytes ", " PLAYHOST_DATA_KEY_BYTES)
+  set(dir "${CMAKE_BINARY_DIR}/generated/${target}")
+  configure_file("${CMAKE_SOURCE_DIR}/cmake/DefaultDataKey.h.in" "${dir}/resource/DefaultDataKey.h" @ONLY)
+  target_include_directories(${target} PRIVATE "${dir}")
+endfunction()
