@@ -1,6 +1,6 @@
 #include "meta/MetaRegistration.h"
 
-#include "containers/MetaOperationRunner.h"
+#include "core/MetaOperationHook.h"
 #include "core/String.h"
 #include "core/TypeDescriptionHook.h"
 #include "meta/ContainerInterfaceDescription.h"
@@ -9,6 +9,8 @@
 #include "meta/IntrinsicText.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaComparison.h"
+#include "meta/MetaOperation.h"
+#include "meta/MetaSerialize.h"
 #include "meta/PointerTypes.h"
 #include "meta/TextAlignmentType.h"
 
@@ -54,6 +56,7 @@ void InstallTypeDescriptionHooks() {
 
 void Meta_RegisterAllTypes() {
     // Operations of the intrinsic types, in this order.
+    Meta_RegisterIntrinsicSerialize();
     Meta_RegisterIntrinsicToString();
     Meta_RegisterIntrinsicFromString();
     Meta_RegisterIntrinsicStateCrc();
@@ -78,5 +81,5 @@ void Meta_RegisterAllTypes() {
     GetTypeDescription<ContainerInterface>();
 
     InstallTypeDescriptionHooks();
-    MetaOperationRunner::Install(&Meta_RunContainerOperation);
+    MetaOperationHook::Install(&Meta_RunOperation);
 }

@@ -14,14 +14,14 @@
 #include "core/Ptr.h"
 #include "core/Symbol.h"
 
-class Job;
+class JobWorker;
 
-// Settings copied into every read request the meta stream issues (priority, deadline, and the
-// job on whose thread the request is made, or null).
+// Settings copied into every read request the meta stream issues: priority, deadline, and the
+// worker of the job on whose thread the request is made (null on other threads).
 struct MetaStreamReadSettings {
     int32_t mPriority = 1;
     float mDeadline = 0.0f;
-    Job* mpCallingJob = nullptr;
+    JobWorker* mpCallingWorker = nullptr;
 };
 
 class MetaStreamStorage {

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "containers/MetaOperationRunner.h"
 #include "core/Color.h"
+#include "core/MetaOperationHook.h"
 #include "core/String.h"
 #include "core/Symbol.h"
 #include "core/TypeDescriptionHook.h"
@@ -80,14 +80,14 @@ TEST(MetaRegistration, HooksAndTheContainerRunner) {
     EXPECT_EQ(GetHookedTypeDescription<const String&>(), GetTypeDescription<String>());
     EXPECT_EQ(GetHookedTypeDescription<Ptr<PtrBase>>(), GetTypeDescription<Ptr<PtrBase>>());
     EXPECT_EQ(GetHookedTypeDescription<TextBuffer::Line>(), GetTypeDescription<TextBuffer::Line>());
-    EXPECT_TRUE(MetaOperationRunner::IsInstalled());
+    EXPECT_TRUE(MetaOperationHook::IsInstalled());
     String text;
     float value = 0.5f;
-    EXPECT_EQ(MetaOperationRunner::Run(&value, GetTypeDescription<float>(), eContainerOp_ToString, &text), 1);
+    EXPECT_EQ(MetaOperationHook::Run(eMetaOperation_ToString, &value, GetTypeDescription<float>(), nullptr, &text), 1);
     EXPECT_EQ(text, "0.500000");
     // A type without the operation runs the id's default.
     Vector3 vector;
-    EXPECT_EQ(MetaOperationRunner::Run(&vector, GetTypeDescription<Vector3>(), eMetaOperation_Preload, nullptr),
+    EXPECT_EQ(MetaOperationHook::Run(eMetaOperation_Preload, &vector, GetTypeDescription<Vector3>(), nullptr, nullptr),
               eMetaOp_NotHandled);
 
     MetaClassDescription* container = GetTypeDescription<ContainerInterface>();
