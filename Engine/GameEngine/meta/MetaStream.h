@@ -144,7 +144,7 @@ public:
     // `cipher` (null: the shared default schedule). OpenInMemory writes into memory streams.
     bool Open(const ResourceAddress& address, MetaStreamMode mode, const MetaStreamOpenParams& params);
     bool OpenOnStream(const Ptr<DataStream>& stream, MetaStreamMode mode, const MetaStreamOpenParams& params,
-                      BlowfishCipher* cipher);
+                      const Ptr<BlowfishCipher>& cipher);
     bool OpenOnStream(const Ptr<DataStream>& stream, MetaStreamMode mode, const MetaStreamOpenParams& params);
     bool OpenInMemory(const ResourceAddress& address, const MetaStreamOpenParams& params);
     // The image as one data stream (see CloseAndDetachStorage); null when not writing.

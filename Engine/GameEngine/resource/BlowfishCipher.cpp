@@ -188,18 +188,18 @@ void BlowfishCipher::ModifyRefCount(int32_t delta) {
         delete this;
 }
 
-BlowfishCipher* BlowfishCipher::GetDefault() {
+Ptr<BlowfishCipher> BlowfishCipher::GetDefault() {
     CriticalSectionGuard guard(gDefaultLock);
     if (!gpDefault) {
         gpDefault = new BlowfishCipher();
         if (gpDefault)
             gpDefault->ModifyRefCount(1);
     }
-    return gpDefault;
+    return Ptr<BlowfishCipher>(gpDefault);
 }
 
 bool BlowfishCipher::InitDefault() {
-    BlowfishCipher* cipher = GetDefault();
+    const Ptr<BlowfishCipher> cipher = GetDefault();
     if (!cipher)
         return false;
     cipher->SetDefaultKey();

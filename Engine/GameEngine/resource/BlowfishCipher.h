@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/Ptr.h"
+
 class BlowfishCipher {
 public:
     static constexpr int kSubkeyCount = 18;
@@ -44,11 +46,11 @@ public:
     // Reference count behind Ptr<BlowfishCipher>: the schedule deletes itself at 0.
     void ModifyRefCount(int32_t delta);
     int32_t GetRefCount() const { return mRefCount.load(std::memory_order_relaxed); }
+    friend void PtrModifyRefCount(BlowfishCipher* cipher, int delta) { cipher->ModifyRefCount(delta); }
 
     // The process-wide shared schedule, created (not keyed) when none exists; null only when
-    // memory is exhausted. The pointer stays valid until ReleaseDefault; holders that keep it
-    // beyond that take a reference.
-    static BlowfishCipher* GetDefault();
+    // memory is exhausted. Holders keep it alive past ReleaseDefault.
+    static Ptr<BlowfishCipher> GetDefault();
     // Keys the shared schedule with the default data key, creating it when needed. False when
     // it cannot be created.
     static bool InitDefault();

@@ -21,20 +21,15 @@ const DataStreamLegacyEncrypted::Variant& DataStreamLegacyEncrypted::GetVariant(
 }
 
 DataStreamLegacyEncrypted::DataStreamLegacyEncrypted(const Ptr<DataStream>& source, const ResourceAddress& address,
-                                                     BlowfishCipher* cipher, int32_t variant, uint64_t baseOffset)
+                                                     const Ptr<BlowfishCipher>& cipher, int32_t variant,
+                                                     uint64_t baseOffset)
     : DataStream(address),
       mpSource(source),
-      mpCipher(cipher != nullptr ? cipher : BlowfishCipher::GetDefault()),
+      mpCipher(cipher ? cipher : BlowfishCipher::GetDefault()),
       mBaseOffset(baseOffset),
-      mVariant(GetVariant(variant)) {
-    if (mpCipher != nullptr)
-        mpCipher->ModifyRefCount(1);
-}
+      mVariant(GetVariant(variant)) {}
 
-DataStreamLegacyEncrypted::~DataStreamLegacyEncrypted() {
-    if (mpCipher != nullptr)
-        mpCipher->ModifyRefCount(-1);
-}
+DataStreamLegacyEncrypted::~DataStreamLegacyEncrypted() = default;
 
 bool DataStreamLegacyEncrypted::Read(DataStreamOp& op) {
     return ReadPlain(op, false);
@@ -108,7 +103,7 @@ bool DataStreamLegacyEncrypted::ReadPlain(DataStreamOp& op, bool execute) {
             mCachedLength = std::min(fetch.mDone, blockSize);
             if (mCachedLength == blockSize) {
                 if (block % mVariant.mCipherPeriod == 0) {
-                    if (mpCipher != nullptr)
+                    if (mpCipher)
                         mpCipher->Decrypt(mBlock, blockSize);
                 } else if (block % mVariant.mScramblePeriod != 0) {
                     for (uint32_t i = 0; i < blockSize; ++i)

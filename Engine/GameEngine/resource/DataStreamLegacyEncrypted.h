@@ -10,9 +10,8 @@
 // one reader at a time (the meta stream that made it).
 #include <cstdint>
 
+#include "resource/BlowfishCipher.h"
 #include "resource/DataStream.h"
-
-class BlowfishCipher;
 
 class DataStreamLegacyEncrypted final : public DataStream {
 public:
@@ -26,10 +25,10 @@ public:
     // The settings of variant `variant` (1, 2, and every other number for the third).
     static const Variant& GetVariant(int32_t variant);
 
-    // Reads `source` from `baseOffset` on through variant `variant` with `cipher` (one
-    // reference is held; null takes the shared default schedule).
-    DataStreamLegacyEncrypted(const Ptr<DataStream>& source, const ResourceAddress& address, BlowfishCipher* cipher,
-                              int32_t variant, uint64_t baseOffset);
+    // Reads `source` from `baseOffset` on through variant `variant` with `cipher` (null takes the
+    // shared default schedule).
+    DataStreamLegacyEncrypted(const Ptr<DataStream>& source, const ResourceAddress& address,
+                              const Ptr<BlowfishCipher>& cipher, int32_t variant, uint64_t baseOffset);
     ~DataStreamLegacyEncrypted() override;
 
     // The plain bytes at the op's offset; false when a source read failed (with the bytes
@@ -48,7 +47,7 @@ private:
     bool ReadSource(DataStreamOp& op, bool execute);
 
     Ptr<DataStream> mpSource;
-    BlowfishCipher* mpCipher;
+    Ptr<BlowfishCipher> mpCipher;
     uint64_t mBaseOffset;
     Variant mVariant;
     int64_t mCachedBlock = -1;

@@ -6,7 +6,7 @@
 #include "resource/DataStreamNull.h"
 #include "resource/DataStream_Container.h"
 
-Ptr<MetaStreamStorage> DataStreamMetaStorage::Wrap(const Ptr<DataStream>& stream, BlowfishCipher* cipher) {
+Ptr<MetaStreamStorage> DataStreamMetaStorage::Wrap(const Ptr<DataStream>& stream, const Ptr<BlowfishCipher>& cipher) {
     if (!stream)
         return nullptr;
     return Ptr<MetaStreamStorage>(new DataStreamMetaStorage(stream, cipher));
@@ -17,16 +17,10 @@ Ptr<DataStream> DataStreamMetaStorage::Unwrap(MetaStreamStorage* storage) {
     return own != nullptr ? own->mpStream : nullptr;
 }
 
-DataStreamMetaStorage::DataStreamMetaStorage(const Ptr<DataStream>& stream, BlowfishCipher* cipher)
-    : mpStream(stream), mpCipher(cipher != nullptr ? cipher : BlowfishCipher::GetDefault()) {
-    if (mpCipher != nullptr)
-        mpCipher->ModifyRefCount(1);
-}
+DataStreamMetaStorage::DataStreamMetaStorage(const Ptr<DataStream>& stream, const Ptr<BlowfishCipher>& cipher)
+    : mpStream(stream), mpCipher(cipher ? cipher : BlowfishCipher::GetDefault()) {}
 
-DataStreamMetaStorage::~DataStreamMetaStorage() {
-    if (mpCipher != nullptr)
-        mpCipher->ModifyRefCount(-1);
-}
+DataStreamMetaStorage::~DataStreamMetaStorage() = default;
 
 Ptr<MetaStreamStorage> DataStreamMetaStorage::WrapSame(const Ptr<DataStream>& stream) const {
     return Wrap(stream, mpCipher);

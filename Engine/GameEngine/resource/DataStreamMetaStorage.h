@@ -4,22 +4,21 @@
 // DataStreamMemory streams (256 KiB pages), compressed sections container streams, legacy
 // enciphered files are read through DataStreamLegacyEncrypted with the storage's cipher.
 #include "meta/MetaStreamStorage.h"
+#include "resource/BlowfishCipher.h"
 #include "resource/DataStream.h"
-
-class BlowfishCipher;
 
 class DataStreamMetaStorage final : public MetaStreamStorage {
 public:
     static constexpr uint64_t kMemoryPageSize = 0x40000;
     static constexpr uint32_t kContainerPageSize = 0x10000;
 
-    // A storage over `stream` deciphering with `cipher` (one reference held; null takes the
-    // shared default schedule). Null for a null stream.
-    static Ptr<MetaStreamStorage> Wrap(const Ptr<DataStream>& stream, BlowfishCipher* cipher);
+    // A storage over `stream` deciphering with `cipher` (null takes the shared default
+    // schedule). Null for a null stream.
+    static Ptr<MetaStreamStorage> Wrap(const Ptr<DataStream>& stream, const Ptr<BlowfishCipher>& cipher);
     // The data stream under a storage of this kind; null for null or another kind.
     static Ptr<DataStream> Unwrap(MetaStreamStorage* storage);
 
-    DataStreamMetaStorage(const Ptr<DataStream>& stream, BlowfishCipher* cipher);
+    DataStreamMetaStorage(const Ptr<DataStream>& stream, const Ptr<BlowfishCipher>& cipher);
     ~DataStreamMetaStorage() override;
 
     const Ptr<DataStream>& GetDataStream() const { return mpStream; }
@@ -45,5 +44,5 @@ private:
     Ptr<MetaStreamStorage> WrapSame(const Ptr<DataStream>& stream) const;
 
     Ptr<DataStream> mpStream;
-    BlowfishCipher* mpCipher;
+    Ptr<BlowfishCipher> mpCipher;
 };

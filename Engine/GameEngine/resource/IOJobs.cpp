@@ -173,7 +173,7 @@ Job* CopyJob::Execute(JobWorker*) {
     if (const int32_t failure = GetPredecessorFailure())
         return Finish(failure);
     const DataStreamOp* input = GetPredecessorResult();
-    if (!input || !input->mpBuffer || uint64_t(mRequest.mOffset) + mRequest.mSize > input->mSize)
+    if (!input || !input->mpBuffer || uint64_t(mRequest.mOffset) + mRequest.mSize > input->mDone)
         return Finish(eDataStreamStatus_Failed);
     if (!mOp.mpBuffer && mRequest.mSize > 0) {
         mOp.mpBuffer = AllocateOwned(mRequest.mpAllocator, mRequest.mSize);
@@ -310,7 +310,7 @@ Job* CipherJob::Execute(JobWorker*) {
         return Finish(failure);
     }
     const DataStreamOp* input = GetPredecessorResult();
-    BlowfishCipher* cipher = BlowfishCipher::GetDefault();
+    const Ptr<BlowfishCipher> cipher = BlowfishCipher::GetDefault();
     if (!input || !cipher)
         return Finish(eDataStreamStatus_Failed);
     mOp = *input;
@@ -355,15 +355,29 @@ bool StreamJobs::RunWrite(DataStream& stream, DataStreamOp& op) {
     return RunStatic(job, op);
 }
 
-JobHandleBase StreamJobs::Submit(Job* job) {
+namespace {
+
+// The scheduler, or null after deleting the job that could not be handed to it.
+JobScheduler* SchedulerFor(Job* job) {
     JobScheduler* scheduler = JobScheduler::Get();
-    KV_FAIL_COND_V_MSG(!scheduler, JobHandleBase(), "Stream job submitted without a job scheduler");
-    return scheduler->Submit(job);
+    if (!scheduler) {
+        delete job;
+        KV_ERROR_MSG("Stream job submitted without a job scheduler");
+    }
+    return scheduler;
+}
+
+}  // namespace
+
+JobHandleBase StreamJobs::Submit(Job* job) {
+    JobScheduler* scheduler = SchedulerFor(job);
+    return scheduler ? scheduler->Submit(job) : JobHandleBase();
 }
 
 JobHandleBase StreamJobs::SubmitAfter(Job* job, const JobHandleBase& predecessors) {
-    JobScheduler* scheduler = JobScheduler::Get();
-    KV_FAIL_COND_V_MSG(!scheduler, JobHandleBase(), "Stream job submitted without a job scheduler");
+    JobScheduler* scheduler = SchedulerFor(job);
+    if (!scheduler)
+        return JobHandleBase();
     return scheduler->SubmitJobAfter(job, predecessors, (job->GetFlags() & eJobFlag_KeepDependencies) != 0);
 }
 

@@ -2,6 +2,7 @@
 
 #include "meta/MetaStream.h"
 #include "meta/SerializedVersionInfo.h"
+#include "resource/BlowfishCipher.h"
 #include "resource/DataStreamMemory.h"
 #include "resource/DataStreamMetaStorage.h"
 #include "resource/ResourceConcreteLocation.h"
@@ -24,7 +25,7 @@ Ptr<MetaStreamStorage> OpenSchemaFile(const String& fileName) {
     if (!location)
         return nullptr;
     return DataStreamMetaStorage::Wrap(location->OpenStream(name, ResourceConcreteLocation::eStreamMode_Read, 0),
-                                       nullptr);
+                                       Ptr<BlowfishCipher>());
 }
 
 }  // namespace
@@ -44,17 +45,17 @@ bool MetaStream::Open(const ResourceAddress& address, MetaStreamMode mode, const
 }
 
 bool MetaStream::OpenOnStream(const Ptr<DataStream>& stream, MetaStreamMode mode, const MetaStreamOpenParams& params,
-                              BlowfishCipher* cipher) {
+                              const Ptr<BlowfishCipher>& cipher) {
     return OpenOnStorage(DataStreamMetaStorage::Wrap(stream, cipher), mode, params);
 }
 
 bool MetaStream::OpenOnStream(const Ptr<DataStream>& stream, MetaStreamMode mode, const MetaStreamOpenParams& params) {
-    return OpenOnStream(stream, mode, params, nullptr);
+    return OpenOnStream(stream, mode, params, Ptr<BlowfishCipher>());
 }
 
 bool MetaStream::OpenInMemory(const ResourceAddress& address, const MetaStreamOpenParams& params) {
     Ptr<DataStream> family = DataStreamMemory::Create(address, DataStreamMetaStorage::kMemoryPageSize);
-    return OpenInMemoryOnStorage(DataStreamMetaStorage::Wrap(family, nullptr), params);
+    return OpenInMemoryOnStorage(DataStreamMetaStorage::Wrap(family, Ptr<BlowfishCipher>()), params);
 }
 
 Ptr<DataStream> MetaStream::CloseAndDetachStream() {

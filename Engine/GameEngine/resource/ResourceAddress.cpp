@@ -1,8 +1,8 @@
 #include "resource/ResourceAddress.h"
 
 #include <functional>
-#include <set>
 
+#include "containers/Set.h"
 #include "os/CriticalSection.h"
 
 const ResourceAddress ResourceAddress::kEmpty{};
@@ -20,8 +20,8 @@ const String kEmptyString;
 constinit CriticalSection gInternLock(4000);
 
 // Node-based, so stored addresses never move while the table lives.
-std::set<ResourceAddress>& InternTable() {
-    static std::set<ResourceAddress> table;
+Set<ResourceAddress>& InternTable() {
+    static Set<ResourceAddress> table;
     return table;
 }
 
@@ -553,4 +553,10 @@ uint64_t ResourceAddress::GetInternedCount() {
 void ResourceLocationLookup::Install(const ResourceLocationLookup* lookup) {
     CriticalSectionGuard guard(gLookupLock);
     gLookup = lookup ? *lookup : ResourceLocationLookup();
+}
+
+MetaClassDescription* MetaTypeDescriptor<ResourceAddress>::Get() {
+    return MetaBuildDescription<ResourceAddress>([](MetaClassDescription* desc) {
+        desc->mpLifecycle = &MetaStandardLifecycle<ResourceAddress>::kTable;
+    });
 }

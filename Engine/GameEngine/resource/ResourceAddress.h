@@ -9,8 +9,10 @@
 // executable under "kvarch", "bundle" and "winexe". Failed parses give scheme 0, silently.
 #include <cstdint>
 
+#include "core/MetaTypeName.h"
 #include "core/String.h"
 #include "core/Symbol.h"
+#include "meta/TypeDescription.h"
 
 class ResourceAddressString;
 
@@ -170,3 +172,7 @@ public:
     // a '/' followed it: "/a//b/" gives "///a/b/", "/" gives "///".
     static String NormalizeFolderPath(const String& path);
 };
+
+// Known to the meta system with its lifecycle only: no members, no operations of its own.
+KV_META_CLASS_NAME(ResourceAddress)
+KV_META_DECLARE_TYPE(ResourceAddress)

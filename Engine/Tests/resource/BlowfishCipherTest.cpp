@@ -132,19 +132,21 @@ TEST(BlowfishCipher, LengthsThatAreNotWholeBlocks) {
 
 TEST(BlowfishCipher, SharedScheduleUsesTheDefaultKey) {
     ASSERT_TRUE(BlowfishCipher::InitDefault());
-    BlowfishCipher* shared = BlowfishCipher::GetDefault();
+    BlowfishCipher* shared = BlowfishCipher::GetDefault().Get();
     ASSERT_NE(shared, nullptr);
-    EXPECT_EQ(shared, BlowfishCipher::GetDefault());
+    EXPECT_EQ(shared, BlowfishCipher::GetDefault().Get());
+    EXPECT_EQ(shared->GetRefCount(), 1);
     EXPECT_EQ(BlowfishCipher::GetDefaultKeyLength(), 55u);
     BlowfishCipher own;
     own.SetDefaultKey();
     EXPECT_EQ(std::memcmp(own.GetSubkeys(), shared->GetSubkeys(), 18 * sizeof(uint32_t)), 0);
     // A holder's reference keeps the schedule alive past the process-wide release.
-    shared->ModifyRefCount(1);
-    BlowfishCipher::ReleaseDefault();
-    EXPECT_EQ(shared->GetRefCount(), 1);
-    EXPECT_NE(BlowfishCipher::GetDefault(), shared);
-    shared->ModifyRefCount(-1);
+    {
+        Ptr<BlowfishCipher> holder(shared);
+        BlowfishCipher::ReleaseDefault();
+        EXPECT_EQ(shared->GetRefCount(), 1);
+        EXPECT_NE(BlowfishCipher::GetDefault().Get(), shared);
+    }
     BlowfishCipher::ReleaseDefault();
     // Other tests read enciphered data through the shared schedule.
     ASSERT_TRUE(BlowfishCipher::InitDefault());

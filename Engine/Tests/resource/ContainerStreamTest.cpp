@@ -200,10 +200,9 @@ TEST(ContainerStream, WriterEdgeCases) {
 TEST(ContainerStream, WriterReportsFailures) {
     const Bytes payload = TextPayload(10000);
     { // Page writes that fail.
-        ProbeStream* target = new ProbeStream({});
-        target->mbFailWrites = true;
         ContainerStreamParams params;
-        params.mpDestination = Ptr<DataStream>(target);
+        ProbeStream* target = ProbeStream::Make({}, params.mpDestination);
+        target->mbFailWrites = true;
         params.mpSource = MemoryStreamOf(payload);
         params.mPageSize = 1024;
         params.mbCompress = true;
@@ -212,11 +211,10 @@ TEST(ContainerStream, WriterReportsFailures) {
         EXPECT_TRUE(console.Contains("could not be read, compressed, enciphered or written"));
     }
     { // A source whose reads fail (the page's jobs fail).
-        ProbeStream* source = new ProbeStream(payload);
-        source->mbFailReads = true;
         ContainerStreamParams params;
+        ProbeStream* source = ProbeStream::Make(payload, params.mpSource);
+        source->mbFailReads = true;
         params.mpDestination = MemoryStreamOf({});
-        params.mpSource = Ptr<DataStream>(source);
         params.mPageSize = 1024;
         params.mbEncipher = true;
         ConsoleCapture console;
@@ -224,10 +222,9 @@ TEST(ContainerStream, WriterReportsFailures) {
         EXPECT_TRUE(console.Contains("Container page 0"));
     }
     { // A plain header that cannot be written.
-        ProbeStream* target = new ProbeStream({});
-        target->mWriteLimit = 4;
         ContainerStreamParams params;
-        params.mpDestination = Ptr<DataStream>(target);
+        ProbeStream* target = ProbeStream::Make({}, params.mpDestination);
+        target->mWriteLimit = 4;
         params.mpSource = MemoryStreamOf(payload);
         ConsoleCapture console;
         EXPECT_EQ(DataStream_Container::Write(params), 0u);
@@ -349,8 +346,9 @@ public:
     explicit CachedContainer(uint32_t pageCount, bool encipher = false) {
         mPayload = TextPayload(size_t(pageCount) * 0x10000);
         const Bytes bytes = WriteContainer(mPayload, 0x10000, true, encipher, 0);
-        mpProbe = new ProbeStream(bytes);
-        mpStream = DataStream_Container::Create(Ptr<DataStream>(mpProbe), 0);
+        Ptr<DataStream> source;
+        mpProbe = ProbeStream::Make(bytes, source);
+        mpStream = DataStream_Container::Create(source, 0);
         mpProbe->mReads = 0;
     }
     Bytes Expected(uint64_t offset, uint64_t size) const {

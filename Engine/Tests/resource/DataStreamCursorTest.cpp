@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "StreamTestEnvironment.h"
 #include "resource/DataStreamCursor.h"
 
@@ -31,16 +33,18 @@ TEST(DataStreamCursor, SequentialFieldsAndStrings) {
 
 TEST(DataStreamCursor, StringLimits) {
     { // A length of 65,536 is read.
-        std::vector<uint8_t> bytes = {0, 0, 1, 0};
-        bytes.resize(4 + 65536, 'x');
+        std::vector<uint8_t> bytes(4 + 65536, 'x');
+        const uint8_t length[4] = {0, 0, 1, 0};
+        std::copy(length, length + 4, bytes.begin());
         DataStreamCursor cursor(MemoryStreamOf(bytes));
         String text;
         EXPECT_TRUE(cursor.ReadString(text));
         EXPECT_EQ(text.size(), 65536u);
     }
     { // 65,537 is refused after the 4 length bytes.
-        std::vector<uint8_t> bytes = {1, 0, 1, 0};
-        bytes.resize(4 + 65537, 'x');
+        std::vector<uint8_t> bytes(4 + 65537, 'x');
+        const uint8_t length[4] = {1, 0, 1, 0};
+        std::copy(length, length + 4, bytes.begin());
         DataStreamCursor cursor(MemoryStreamOf(bytes));
         String text("kept");
         EXPECT_FALSE(cursor.ReadString(text));

@@ -9,7 +9,8 @@
 namespace {
 
 Ptr<DataStream> Legacy(const Ptr<DataStream>& source, int32_t variant, uint64_t base) {
-    return Ptr<DataStream>(new DataStreamLegacyEncrypted(source, source->GetAddress(), nullptr, variant, base));
+    return Ptr<DataStream>(
+        new DataStreamLegacyEncrypted(source, source->GetAddress(), Ptr<BlowfishCipher>(), variant, base));
 }
 
 }  // namespace

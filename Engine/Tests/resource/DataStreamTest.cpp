@@ -14,10 +14,11 @@
 namespace {
 
 Ptr<DataStream> Probe(std::vector<uint8_t> bytes, ProbeStream** pOut = nullptr) {
-    ProbeStream* probe = new ProbeStream(std::move(bytes));
+    Ptr<DataStream> stream;
+    ProbeStream* probe = ProbeStream::Make(std::move(bytes), stream);
     if (pOut)
         *pOut = probe;
-    return Ptr<DataStream>(probe);
+    return stream;
 }
 
 // A job that runs a synchronous read inside itself, naming its worker.

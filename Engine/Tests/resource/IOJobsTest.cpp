@@ -94,16 +94,16 @@ TEST(IOJobs, CipherJobsWorkOnWholeBlocks) {
 }
 
 TEST(IOJobs, FailuresTravelDownTheChain) {
-    ProbeStream* probe = new ProbeStream(CountingBytes(100));
-    Ptr<DataStream> stream(probe);
+    Ptr<DataStream> stream;
+    ProbeStream* probe = ProbeStream::Make(CountingBytes(100), stream);
     probe->mbFailReads = true;
     const JobHandle<DataStreamOp> read = ReadOf(stream, 100);
     EXPECT_EQ(Wait(read), 2);
     const JobHandle<DataStreamOp> packed = CompressJob::Submit(read, CompressRequest{0, nullptr, nullptr, 100, 1, 0}, 0);
     EXPECT_EQ(Wait(packed), 2);
     EXPECT_EQ(Wait(EncryptJob::Submit(packed, 1, 0.0f, 0)), 2);
-    ProbeStream* target = new ProbeStream({});
-    Ptr<DataStream> targetStream(target);
+    Ptr<DataStream> targetStream;
+    ProbeStream* target = ProbeStream::Make({}, targetStream);
     DataStreamOp write;
     write.mSize = 100;
     EXPECT_EQ(Wait(WriteCopyJob::Submit(read, targetStream, write, 0)), 2);

@@ -142,8 +142,7 @@ TEST_F(MetaStreamResourceTest, ReadsTheEncipheredHeaderForms) {
     main.I32(51).I32(52);
     for (int32_t i = 0; i < 6000; ++i)
         main.I32(i);
-    BlowfishCipher* cipher = new BlowfishCipher("a test key");
-    cipher->ModifyRefCount(1);
+    Ptr<BlowfishCipher> cipher(new BlowfishCipher("a test key"));
     for (const Form& form : forms) {
         SCOPED_TRACE(form.mMagic);
         ByteWriter plain;
@@ -176,7 +175,6 @@ TEST_F(MetaStreamResourceTest, ReadsTheEncipheredHeaderForms) {
         MetaStream wrongKey;
         EXPECT_FALSE(wrongKey.OpenOnStream(MemoryStreamOf(stored), eMetaStream_Read, MetaStreamOpenParams{}));
     }
-    cipher->ModifyRefCount(-1);
 }
 
 TEST_F(MetaStreamResourceTest, OpensThroughLocationsAndDetaches) {

@@ -2,6 +2,7 @@
 // A test stream over a byte vector that records how it is used: how many primitive transfers
 // ran, on which thread, with which sizes; it can be told to fail or to accept fewer bytes.
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -66,6 +67,15 @@ public:
     std::atomic<int64_t> mWriteLimit{-1};  // accept at most this many bytes per write
     std::atomic<bool> mbRanOnCaller{false};
     std::thread::id mCaller = std::this_thread::get_id();
+
+    // A new probe held by `holder`. Tests have the memory: a failed allocation ends the run.
+    static ProbeStream* Make(std::vector<uint8_t> bytes, Ptr<DataStream>& holder) {
+        ProbeStream* probe = new ProbeStream(std::move(bytes));
+        if (!probe)
+            std::abort();
+        holder = Ptr<DataStream>(probe);
+        return probe;
+    }
 
 private:
     void Record(const DataStreamOp& op) {

@@ -323,3 +323,19 @@ TEST(ResourceAddress, UnresolvedWithoutARegistry) {
     EXPECT_EQ(ResourceAddress("scene.scene").ResolveConcrete(), ResourceAddress::kEmpty);
     EXPECT_EQ(ResourceAddress("scene.scene").GetLocationAddress(), &ResourceAddress::kEmpty);
 }
+
+TEST(ResourceAddress, TypeDescriptionHasTheLifecycleOnly) {
+    MetaClassDescription* desc = GetTypeDescription<ResourceAddress>();
+    EXPECT_STREQ(desc->mpTypeInfoName, "class ResourceAddress");
+    EXPECT_EQ(desc->mClassSize, sizeof(ResourceAddress));
+    EXPECT_EQ(desc->mpFirstMember, nullptr);
+    EXPECT_EQ(desc->mpFirstOperation, nullptr);
+    auto* address = static_cast<ResourceAddress*>(desc->CreateObject());
+    ASSERT_NE(address, nullptr);
+    EXPECT_EQ(*address, ResourceAddress::kEmpty);
+    alignas(ResourceAddress) unsigned char storage[sizeof(ResourceAddress)];
+    const ResourceAddress source("/d/x.y");
+    desc->CopyConstructObject(storage, &source);
+    EXPECT_EQ(*reinterpret_cast<ResourceAddress*>(storage), source);
+    desc->DeleteObject(address);
+}
