@@ -85,6 +85,7 @@ bool MetaStream::OpenOnStorage(const Ptr<MetaStreamStorage>& storage, MetaStream
     mName = storage->GetName();
     mFlags = 0;
     mbReadError = false;
+    mbWriteError = false;
     if (mContexts.AddElement() == nullptr) {
         ResetState();
         return false;
@@ -310,12 +311,14 @@ void MetaStream::WriteHeader() {
         WriteField(*this, entry.mTypeSymbolCrc);
         WriteField(*this, entry.mVersionCrc);
     }
+    FlushWrites(header);
     header.mDeclaredSize = header.mSize;
 }
 
 void MetaStream::CompressSections(MetaStreamContext& context) {
     for (int32_t index = eMetaSection_Main; index < eMetaSection_Count; ++index) {
         MetaStreamSectionState& section = context.mSection[index];
+        FlushWrites(section);
         section.mDeclaredSize = section.mSize;
         section.mbCompressed = false;
         if (!context.mbCompress || section.mSize <= kCompressThreshold || !section.mpStream)
@@ -335,6 +338,7 @@ void MetaStream::CompressSections(MetaStreamContext& context) {
 uint64_t MetaStream::CopySectionsTo(MetaStreamContext& context, MetaStreamStorage& target, uint64_t targetOffset) {
     uint64_t total = 0;
     for (MetaStreamSectionState& section : context.mSection) {
+        FlushWrites(section);
         if (section.mSize == 0 || !section.mpStream)
             continue;
         const uint64_t copied =
@@ -352,6 +356,7 @@ uint64_t MetaStream::CopySectionsTo(MetaStreamContext& context, MetaStreamStorag
 Ptr<MetaStreamStorage> MetaStream::ChainSections(MetaStreamContext& context) {
     Ptr<MetaStreamStorage> chain;
     for (MetaStreamSectionState& section : context.mSection) {
+        FlushWrites(section);
         if (section.mSize == 0 || !section.mpStream)
             continue;
         Ptr<MetaStreamStorage> part = section.mpStream->GetRange(section.mBaseOffset, section.mSize);
@@ -374,6 +379,20 @@ MetaStreamSectionState* MetaStream::CurrentSection() {
 
 uint64_t MetaStream::SectionLogicalPos(const MetaStreamSectionState& section) const {
     return section.mPos + section.mCachePos - section.mCacheFill;
+}
+
+void MetaStream::FlushWrites(MetaStreamSectionState& section) {
+    // Pending writes are the first mCachePos bytes of the cache, with nothing read into it.
+    if (section.mCacheFill != 0 || section.mCachePos == 0 || !section.mpStream)
+        return;
+    uint32_t done = 0;
+    section.mpStream->Write(section.mBaseOffset + section.mPos, section.mCache, section.mCachePos, &done);
+    if (done != section.mCachePos && !mbWriteError) {
+        mbWriteError = true;
+        AddMessage(0, String("Meta stream '") + mName.AsCString() + "': a write request failed");
+    }
+    section.mPos += section.mCachePos;
+    section.mCachePos = 0;
 }
 
 bool MetaStream::SwitchToSection(MetaStreamSection index) {
@@ -404,6 +423,7 @@ uint32_t MetaStream::ReadData(void* pBuffer, uint32_t size) {
     MetaStreamSectionState* section = CurrentSection();
     if (section == nullptr || !section->mpStream)
         return 0;
+    FlushWrites(*section);
     const uint64_t logical = SectionLogicalPos(*section);
     const uint64_t remaining = section->mSize > logical ? section->mSize - logical : 0;
     const uint32_t wanted = static_cast<uint32_t>(std::min<uint64_t>(size, remaining));
@@ -441,7 +461,18 @@ uint32_t MetaStream::WriteData(const void* pBuffer, uint32_t size) {
     MetaStreamSectionState* section = CurrentSection();
     if (section == nullptr || !section->mpStream || size == 0)
         return 0;
-    EmptyCache(*section, SectionLogicalPos(*section));
+    if (section->mCacheFill != 0)
+        EmptyCache(*section, SectionLogicalPos(*section));  // drop what was read into the cache
+    // Small writes collect in the cache and go out as one request (see FlushWrites).
+    if (size <= kCacheSize) {
+        if (section->mCachePos + size > kCacheSize)
+            FlushWrites(*section);
+        std::memcpy(section->mCache + section->mCachePos, pBuffer, size);
+        section->mCachePos += size;
+        section->mSize = std::max(section->mSize, section->mPos + section->mCachePos);
+        return size;
+    }
+    FlushWrites(*section);
     uint32_t done = 0;
     section->mpStream->Write(section->mBaseOffset + section->mPos, pBuffer, size, &done);
     section->mPos += done;
@@ -453,6 +484,7 @@ Ptr<MetaStreamStorage> MetaStream::ReadStorage(uint64_t size) {
     MetaStreamSectionState* section = CurrentSection();
     if (section == nullptr || !section->mpStream)
         return nullptr;
+    FlushWrites(*section);
     const uint64_t logical = SectionLogicalPos(*section);
     const uint64_t count = std::min(size, section->mSize > logical ? section->mSize - logical : 0);
     Ptr<MetaStreamStorage> range = section->mpStream->GetRange(section->mBaseOffset + logical, count);
@@ -474,6 +506,7 @@ uint64_t MetaStream::SetPos(uint64_t pos) {
     MetaStreamSectionState* section = CurrentSection();
     if (section == nullptr)
         return 0;
+    FlushWrites(*section);
     if (mMode == eMetaStream_Write) {
         section->mSize = std::max(section->mSize, pos);
     } else {
@@ -587,9 +620,14 @@ void MetaStream::EndBlock() {
     if (mMode == eMetaStream_Write) {
         const uint64_t end = SectionLogicalPos(*section);
         int32_t size = static_cast<int32_t>(end - mark);
-        SetPos(mark);
-        MetaStream::SerializeInt(&size);
-        SetPos(end);
+        if (section->mCacheFill == 0 && mark >= section->mPos && mark + 4 <= end) {
+            // The size field still waits in the cache: fill it in there.
+            std::memcpy(section->mCache + (mark - section->mPos), &size, sizeof(size));
+        } else {
+            SetPos(mark);
+            MetaStream::SerializeInt(&size);
+            SetPos(end);
+        }
     } else if (SectionLogicalPos(*section) != mark) {
         SetPos(mark);
     }
@@ -655,13 +693,6 @@ void MetaStream::AddVersionInfo(const SerializedVersionInfo& info) {
 // ---- Values ----------------------------------------------------------------------------------
 
 bool MetaStream::ReadValue(void* pValue, uint32_t size) {
-    // Most values lie whole in the cache.
-    MetaStreamSectionState* section = CurrentSection();
-    if (section != nullptr && section->mCacheFill - section->mCachePos >= size) {
-        std::memcpy(pValue, section->mCache + section->mCachePos, size);
-        section->mCachePos += size;
-        return true;
-    }
     uint8_t bytes[8];
     if (MetaStream::ReadData(bytes, size) != size) {
         FailRead("a value runs past the end of its section");
@@ -671,60 +702,76 @@ bool MetaStream::ReadValue(void* pValue, uint32_t size) {
     return true;
 }
 
-bool MetaStream::MoveValue(void* pValue, uint32_t size) {
-    if (mMode == eMetaStream_Read)
-        return ReadValue(pValue, size);
-    if (mMode == eMetaStream_Write)
-        return MetaStream::WriteData(pValue, size) == size;
-    return false;
+// Values of a fixed size: most lie whole in the cache, read or written there directly.
+template <uint32_t kSize>
+bool MetaStream::MoveValue(void* pValue) {
+    MetaStreamSectionState* section = CurrentSection();
+    if (mMode == eMetaStream_Read) {
+        if (section != nullptr && section->mCacheFill - section->mCachePos >= kSize) {
+            std::memcpy(pValue, section->mCache + section->mCachePos, kSize);
+            section->mCachePos += kSize;
+            return true;
+        }
+        return ReadValue(pValue, kSize);
+    }
+    if (mMode != eMetaStream_Write)
+        return false;
+    if (section != nullptr && section->mCacheFill == 0 && section->mCachePos + kSize <= kCacheSize &&
+        section->mpStream) {
+        std::memcpy(section->mCache + section->mCachePos, pValue, kSize);
+        section->mCachePos += kSize;
+        section->mSize = std::max(section->mSize, section->mPos + section->mCachePos);
+        return true;
+    }
+    return MetaStream::WriteData(pValue, kSize) == kSize;
 }
 
 bool MetaStream::SerializeFloat(float* pValue, MetaMemberRecord*) {
-    return MoveValue(pValue, sizeof(*pValue));
+    return MoveValue<sizeof(*pValue)>(pValue);
 }
 bool MetaStream::SerializeDouble(double* pValue, MetaMemberRecord*) {
-    return MoveValue(pValue, sizeof(*pValue));
+    return MoveValue<sizeof(*pValue)>(pValue);
 }
 bool MetaStream::SerializeInt(int32_t* pValue, MetaMemberRecord*) {
-    return MoveValue(pValue, sizeof(*pValue));
+    return MoveValue<sizeof(*pValue)>(pValue);
 }
 bool MetaStream::SerializeUInt(uint32_t* pValue, MetaMemberRecord*) {
-    return MoveValue(pValue, sizeof(*pValue));
+    return MoveValue<sizeof(*pValue)>(pValue);
 }
 bool MetaStream::SerializeInt8(int8_t* pValue, MetaMemberRecord*) {
-    return MoveValue(pValue, sizeof(*pValue));
+    return MoveValue<sizeof(*pValue)>(pValue);
 }
 bool MetaStream::SerializeUInt8(uint8_t* pValue, MetaMemberRecord*) {
-    return MoveValue(pValue, sizeof(*pValue));
+    return MoveValue<sizeof(*pValue)>(pValue);
 }
 bool MetaStream::SerializeInt16(int16_t* pValue, MetaMemberRecord*) {
-    return MoveValue(pValue, sizeof(*pValue));
+    return MoveValue<sizeof(*pValue)>(pValue);
 }
 bool MetaStream::SerializeUInt16(uint16_t* pValue, MetaMemberRecord*) {
-    return MoveValue(pValue, sizeof(*pValue));
+    return MoveValue<sizeof(*pValue)>(pValue);
 }
 bool MetaStream::SerializeInt32(int32_t* pValue, MetaMemberRecord*) {
-    return MoveValue(pValue, sizeof(*pValue));
+    return MoveValue<sizeof(*pValue)>(pValue);
 }
 bool MetaStream::SerializeUInt32(uint32_t* pValue, MetaMemberRecord*) {
-    return MoveValue(pValue, sizeof(*pValue));
+    return MoveValue<sizeof(*pValue)>(pValue);
 }
 bool MetaStream::SerializeInt64(int64_t* pValue, MetaMemberRecord*) {
-    return MoveValue(pValue, sizeof(*pValue));
+    return MoveValue<sizeof(*pValue)>(pValue);
 }
 bool MetaStream::SerializeUInt64(uint64_t* pValue, MetaMemberRecord*) {
-    return MoveValue(pValue, sizeof(*pValue));
+    return MoveValue<sizeof(*pValue)>(pValue);
 }
 
 bool MetaStream::SerializeString(String* pValue, MetaMemberRecord*) {
     if (mMode == eMetaStream_Write) {
         uint32_t length = static_cast<uint32_t>(pValue->size());
-        if (!MoveValue(&length, sizeof(length)))
+        if (!MoveValue<sizeof(length)>(&length))
             return false;
         return length == 0 || MetaStream::WriteData(pValue->data(), length) == length;
     }
     uint32_t length = 0;
-    if (!MoveValue(&length, sizeof(length)))
+    if (!MoveValue<sizeof(length)>(&length))
         return false;
     // The length is checked against what the section still holds before anything is allocated.
     const uint64_t pos = GetPos();
@@ -752,14 +799,14 @@ bool MetaStream::SerializeSymbol(Symbol* pValue, MetaMemberRecord*) {
     uint64_t crc = pValue->GetCRC();
     if (mMode == eMetaStream_Write)
         AddVersionInfo(*GetTypeDescription<Symbol>()->GetSerializedVersionInfo());
-    if (!MoveValue(&crc, sizeof(crc)))
+    if (!MoveValue<sizeof(crc)>(&crc))
         return false;
     if (mMode == eMetaStream_Read)
         pValue->SetCRC(crc);
     // The name record: no text is stored, and a stored one is skipped.
     if (mStreamVersion >= 4 && BeginAnnotationSection()) {
         uint32_t length = 0;
-        MoveValue(&length, sizeof(length));
+        MoveValue<sizeof(length)>(&length);
         if (mMode == eMetaStream_Read)
             Advance(static_cast<int32_t>(std::min<uint32_t>(length, INT32_MAX)));
         EndAnnotationSection();
@@ -770,17 +817,17 @@ bool MetaStream::SerializeSymbol(Symbol* pValue, MetaMemberRecord*) {
 bool MetaStream::SerializeBool(bool* pValue, MetaMemberRecord*) {
     if (mMode == eMetaStream_Write) {
         char c = *pValue ? '1' : '0';
-        return MoveValue(&c, 1);
+        return MoveValue<1>(&c);
     }
     uint8_t bytes[4] = {};
-    if (!MoveValue(bytes, 1))
+    if (!MoveValue<1>(bytes))
         return false;
     if (bytes[0] == '0' || bytes[0] == '1') {
         *pValue = bytes[0] == '1';
         return true;
     }
     // A legacy 4-byte value.
-    if (!MoveValue(bytes + 1, 3))
+    if (!MoveValue<3>(bytes + 1))
         return false;
     *pValue = (bytes[0] | bytes[1] | bytes[2] | bytes[3]) != 0;
     return true;
@@ -829,7 +876,7 @@ void MetaStream::PopContext() {
     if (mMode == eMetaStream_Write) {
         CompressSections(nested);
         WriteHeader();
-        EmptyCache(parent, logical);
+        FlushWrites(parent);
         if (parent.mpStream) {
             parent.mPos += CopySectionsTo(nested, *parent.mpStream, parent.mBaseOffset + logical);
             parent.mSize = std::max(parent.mSize, parent.mPos);

@@ -81,8 +81,8 @@ struct MetaStreamSectionState {
     DCArray<uint64_t> mBlockStack;    // writing: block starts; reading: block ends
     bool mbEnable = true;
     bool mbCompressed = false;
-    uint32_t mCachePos = 0;
-    uint32_t mCacheFill = 0;
+    uint32_t mCachePos = 0;           // reading: next cached byte; writing: bytes waiting in the cache
+    uint32_t mCacheFill = 0;          // bytes read into the cache (0 while writes wait in it)
     uint8_t mCache[512];
 };
 
@@ -167,7 +167,9 @@ public:
     // Reads up to `size` bytes through the section's cache; answers the bytes copied (fewer at
     // the section's end). A failed request answers 0 and marks the stream failed.
     virtual uint32_t ReadData(void* pBuffer, uint32_t size);
-    // Writes at the section's position; answers the bytes written.
+    // Writes at the section's position; answers the bytes written. Small writes collect in the
+    // section's cache and reach the storage as one request when it fills, on SetPos and at
+    // close.
     virtual uint32_t WriteData(const void* pBuffer, uint32_t size);
     // A storage over the next `size` bytes (at most what remains); the position moves past them.
     virtual Ptr<MetaStreamStorage> ReadStorage(uint64_t size);
@@ -268,6 +270,8 @@ protected:
     MetaStreamSectionState* CurrentSection();
     // Marks the stream failed (once per stream a message says why).
     void FailRead(const char* reason);
+    // Writes the bytes collected in the section's cache (writing only).
+    void FlushWrites(MetaStreamSectionState& section);
     // Makes `section` current, creating its memory storage when writing; false when it has none.
     bool SwitchToSection(MetaStreamSection section);
 
@@ -285,7 +289,8 @@ private:
     uint64_t CopySectionsTo(MetaStreamContext& context, MetaStreamStorage& target, uint64_t targetOffset);
     Ptr<MetaStreamStorage> ChainSections(MetaStreamContext& context);
     bool ReadValue(void* pValue, uint32_t size);
-    bool MoveValue(void* pValue, uint32_t size);
+    template <uint32_t kSize>
+    bool MoveValue(void* pValue);
     uint64_t SectionLogicalPos(const MetaStreamSectionState& section) const;
     void ResetState();
 
@@ -301,4 +306,5 @@ private:
     AsyncLoadInfo* mpOwningLoad = nullptr;
     Symbol mName;
     bool mbReadError = false;
+    bool mbWriteError = false;
 };
