@@ -199,6 +199,28 @@ TEST_F(MetaStreamTest, BlocksCarryTheirSizeAndRestoreThePosition) {
     EXPECT_FALSE(reader.HasReadError());
 }
 
+TEST_F(MetaStreamTest, BlockSizesReachBackPastCollectedWrites) {
+    // Blocks longer than the write cache, small and large writes mixed.
+    MetaStream writer;
+    OpenWrite(writer);
+    ByteWriter expected;
+    writer.BeginBlock();
+    ByteWriter inner;
+    for (int32_t i = 0; i < 200; ++i) {
+        writer.SerializeInt(&i);
+        inner.I32(i);
+    }
+    writer.BeginBlock();
+    Bytes big(700, 0x3C);
+    writer.SerializeBytes(big.data(), static_cast<uint32_t>(big.size()));
+    writer.EndBlock();
+    inner.I32(704).Append(big);
+    writer.EndBlock();
+    expected.I32(static_cast<int32_t>(4 + inner.Size())).Append(inner.Get());
+    writer.Close();
+    EXPECT_EQ(mpTarget->mBytes, Header6(static_cast<uint32_t>(expected.Size()), 0, 0, {}).Append(expected.Get()).Get());
+}
+
 TEST_F(MetaStreamTest, CorruptBlockSizesFailTheStream) {
     struct Case {
         const char* mpWhat;
