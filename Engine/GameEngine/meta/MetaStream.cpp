@@ -323,7 +323,8 @@ void MetaStream::CompressSections(MetaStreamContext& context) {
         section.mbCompressed = false;
         if (!context.mbCompress || section.mSize <= kCompressThreshold || !section.mpStream)
             continue;
-        Ptr<MetaStreamStorage> container = section.mpStream->WriteContainer(section.mBaseOffset, section.mSize);
+        Ptr<MetaStreamStorage> container =
+            section.mpStream->WriteContainer(section.mBaseOffset, section.mSize, mReadSettings.mpCallingWorker);
         if (!container)
             continue;  // kept plain: the kind of storage cannot compress
         section.mpStream = container;

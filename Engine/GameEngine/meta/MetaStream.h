@@ -29,6 +29,7 @@
 #include <cstdint>
 
 #include "containers/DCArray.h"
+#include "core/JobHandle.h"
 #include "core/Ptr.h"
 #include "core/String.h"
 #include "core/Symbol.h"
@@ -149,6 +150,14 @@ public:
     bool OpenInMemory(const ResourceAddress& address, const MetaStreamOpenParams& params);
     // The image as one data stream (see CloseAndDetachStorage); null when not writing.
     Ptr<DataStream> CloseAndDetachStream();
+    // Hands this stream (allocated with new; the caller must not touch it again) to a job
+    // that compresses and chains the sections, copies the image into `target` at `offset` with
+    // `priority` and `deadline`, and deletes the stream. The job's result is the copy's status
+    // (0 success); its typed result the copy's DataStreamOp. On a stream that is not writing,
+    // an empty handle and nothing scheduled (the stream stays the caller's). Without a job
+    // scheduler the work is done at once and the handle is empty.
+    JobHandleBase CloseAndDetachStreamAndCopyAsync(const Ptr<DataStream>& target, uint64_t offset, int32_t priority,
+                                                   float deadline);
     // A data stream over the next `size` bytes of the current section (at most what remains);
     // the position moves past them. Null when not reading a data-stream-backed section.
     Ptr<DataStream> ReadStream(uint64_t size);

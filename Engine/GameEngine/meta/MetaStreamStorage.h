@@ -56,7 +56,8 @@ public:
     virtual Ptr<MetaStreamStorage> OpenContainer(uint64_t offset, uint64_t size) = 0;
     // Writes [offset, offset + size) of this storage as a compressed container stream (64 KiB
     // pages, raw deflate) into a new in-memory storage and returns it; null when not available.
-    virtual Ptr<MetaStreamStorage> WriteContainer(uint64_t offset, uint64_t size) = 0;
+    // `callingWorker`: the worker of the job this runs in, or null.
+    virtual Ptr<MetaStreamStorage> WriteContainer(uint64_t offset, uint64_t size, JobWorker* callingWorker) = 0;
     // Copies `size` bytes at `sourceOffset` into `destination` at `destinationOffset`; answers
     // the bytes copied.
     virtual uint64_t CopyTo(MetaStreamStorage& destination, uint64_t destinationOffset, uint64_t sourceOffset,

@@ -81,7 +81,8 @@ Ptr<MetaStreamStorage> DataStreamMetaStorage::OpenContainer(uint64_t offset, uin
     return WrapSame(DataStream_Container::Create(window, 0));
 }
 
-Ptr<MetaStreamStorage> DataStreamMetaStorage::WriteContainer(uint64_t offset, uint64_t size) {
+Ptr<MetaStreamStorage> DataStreamMetaStorage::WriteContainer(uint64_t offset, uint64_t size,
+                                                             JobWorker* callingWorker) {
     Ptr<DataStream> memory = DataStreamMemory::Create(mpStream->GetAddress(), kMemoryPageSize);
     if (!memory || size == 0)
         return nullptr;
@@ -92,7 +93,7 @@ Ptr<MetaStreamStorage> DataStreamMetaStorage::WriteContainer(uint64_t offset, ui
     params.mbCompress = true;
     params.mbEncipher = false;
     params.mMethod = 0;
-    if (!params.mpSource || DataStream_Container::Write(params) == 0)
+    if (!params.mpSource || DataStream_Container::Write(params, callingWorker) == 0)
         return nullptr;
     return WrapSame(memory);
 }

@@ -1,5 +1,7 @@
 #include "resource/MetaStreamResource.h"
 
+#include "core/Job.h"
+#include "core/JobScheduler.h"
 #include "meta/MetaStream.h"
 #include "meta/SerializedVersionInfo.h"
 #include "resource/BlowfishCipher.h"
@@ -28,7 +30,79 @@ Ptr<MetaStreamStorage> OpenSchemaFile(const String& fileName) {
                                        Ptr<BlowfishCipher>());
 }
 
+// Finishes a written meta stream on a worker: compresses and chains its sections, copies the
+// image to the target and deletes the stream.
+class CloseAndDetachJob final : public Job {
+public:
+    CloseAndDetachJob(MetaStream* stream, const Ptr<DataStream>& target, uint64_t offset, int32_t priority,
+                      float deadline)
+        : Job(0, kDefaultLane, JobPriority{priority, deadline, JobPriority::NextSequence()}),
+          mpStream(stream),
+          mpTarget(target),
+          mOffset(offset),
+          mPriority(priority),
+          mDeadline(deadline) {}
+    ~CloseAndDetachJob() override { delete mpStream; }
+
+    Job* Execute(JobWorker* worker) override {
+        SetResult(Finish(worker));
+        delete mpStream;
+        mpStream = nullptr;
+        mpTarget = nullptr;
+        return nullptr;
+    }
+    // The copy's DataStreamOp.
+    void* Result(const JobHandleBase&) override { return mCopy.GetResult(); }
+
+    int32_t Finish(JobWorker* worker) {
+        mpStream->GetReadSettings().mpCallingWorker = worker;
+        Ptr<DataStream> image = mpStream->CloseAndDetachStream();
+        if (!image || !mpTarget)
+            return eDataStreamStatus_Failed;
+        DataStreamCopyOp copy;
+        copy.mpDestination = mpTarget;
+        copy.mDestinationOffset = mOffset;
+        copy.mSize = image->GetSize();
+        copy.mbFinal = true;
+        copy.mPriority = mPriority;
+        copy.mDeadline = mDeadline;
+        copy.mpCallingWorker = worker;
+        mCopy = image->AsyncCopy(copy);
+        return JobScheduler::Get()->Wait(mCopy, worker);
+    }
+
+private:
+    MetaStream* mpStream;
+    Ptr<DataStream> mpTarget;
+    uint64_t mOffset;
+    int32_t mPriority;
+    float mDeadline;
+    JobHandle<DataStreamOp> mCopy;
+};
+
 }  // namespace
+
+JobHandleBase MetaStream::CloseAndDetachStreamAndCopyAsync(const Ptr<DataStream>& target, uint64_t offset,
+                                                           int32_t priority, float deadline) {
+    if (mMode != eMetaStream_Write)
+        return JobHandleBase();
+    PrintMessages();
+    JobScheduler* scheduler = JobScheduler::Get();
+    if (scheduler == nullptr) {
+        // No scheduler: the work is done here.
+        Ptr<DataStream> image = CloseAndDetachStream();
+        if (image && target)
+            image->CopyTo(target, offset, 0, image->GetSize());
+        delete this;
+        return JobHandleBase();
+    }
+    auto* job = new CloseAndDetachJob(this, target, offset, priority, deadline);
+    if (job == nullptr) {
+        delete this;
+        return JobHandleBase();
+    }
+    return scheduler->Submit(job);
+}
 
 void MetaStream_InstallSchemaFileLocations() {
     SerializedVersionInfo::SetFileOpener(&OpenSchemaFile);

@@ -43,7 +43,7 @@ public:
     Ptr<MetaStreamStorage> GetRange(uint64_t offset, uint64_t size) override;
     Ptr<MetaStreamStorage> OpenDeciphered(int32_t, uint64_t) override { return nullptr; }
     Ptr<MetaStreamStorage> OpenContainer(uint64_t, uint64_t) override { return nullptr; }
-    Ptr<MetaStreamStorage> WriteContainer(uint64_t, uint64_t) override { return nullptr; }
+    Ptr<MetaStreamStorage> WriteContainer(uint64_t, uint64_t, JobWorker*) override { return nullptr; }
     uint64_t CopyTo(MetaStreamStorage& destination, uint64_t destinationOffset, uint64_t sourceOffset,
                     uint64_t size) override {
         Bytes part(size);

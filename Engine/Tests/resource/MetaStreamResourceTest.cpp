@@ -4,6 +4,7 @@
 
 #include "LegacyEncipher.h"
 #include "StreamTestEnvironment.h"
+#include "core/JobScheduler.h"
 #include "meta/MemoryStorage.h"
 #include "meta/MetaStream.h"
 #include "meta/SerializeTestTypes.h"
@@ -220,6 +221,41 @@ TEST_F(MetaStreamResourceTest, OpensThroughLocationsAndDetaches) {
     ASSERT_TRUE(image);
     EXPECT_EQ(ReadAll(image), ReadAll(data.mFiles[Symbol("record.test")]));
     root.ClearChildren();
+}
+
+TEST_F(MetaStreamResourceTest, ClosesAndCopiesOnAJob) {
+    metatest::Record record{8, 1.5f, Symbol("eight"), String("eighth")};
+    MetaClassDescription* type = GetTypeDescription<metatest::Record>();
+    MetaStream direct;
+    ASSERT_TRUE(direct.OpenInMemory(ResourceAddress(Symbol("a.test")), MetaStreamOpenParams{}));
+    Meta_SerializeFull(&direct, &record, type);
+    const Bytes expected = ReadAll(direct.CloseAndDetachStream());
+
+    Ptr<DataStream> target = DataStreamMemory::Create(ResourceAddress(Symbol("b.test")));
+    auto* stream = new MetaStream();
+    ASSERT_TRUE(stream->OpenInMemory(ResourceAddress(Symbol("b.test")), MetaStreamOpenParams{}));
+    Meta_SerializeFull(stream, &record, type);
+    JobHandleBase handle = stream->CloseAndDetachStreamAndCopyAsync(target, 16, 1, 0.0f);
+    ASSERT_FALSE(handle.IsEmpty());
+    EXPECT_EQ(JobScheduler::Get()->Wait(handle), 0);
+    EXPECT_EQ(ReadRange(target, 16, expected.size()), expected);
+
+    { // Compression runs inside the job.
+      const Bytes payload = CountingBytes(0x20000, 9);
+      Ptr<DataStream> packed = DataStreamMemory::Create(ResourceAddress(Symbol("c.test")));
+      auto* large = new MetaStream();
+      ASSERT_TRUE(large->OpenInMemory(ResourceAddress(Symbol("c.test")), MetaStreamOpenParams{true}));
+      large->SerializeBytes(const_cast<uint8_t*>(payload.data()), static_cast<uint32_t>(payload.size()));
+      EXPECT_EQ(JobScheduler::Get()->Wait(large->CloseAndDetachStreamAndCopyAsync(packed, 0, 1, 0.0f)), 0);
+      MetaStream reader;
+      ASSERT_TRUE(reader.OpenOnStream(packed, eMetaStream_Read, MetaStreamOpenParams{}));
+      EXPECT_TRUE(reader.IsSectionCompressed(eMetaSection_Main));
+      Bytes read(payload.size());
+      EXPECT_TRUE(reader.SerializeBytes(read.data(), static_cast<uint32_t>(read.size())));
+      EXPECT_EQ(read, payload); }
+    { // A stream that is not writing schedules nothing and stays the caller's.
+      MetaStream closed;
+      EXPECT_TRUE(closed.CloseAndDetachStreamAndCopyAsync(target, 0, 1, 0.0f).IsEmpty()); }
 }
 
 TEST_F(MetaStreamResourceTest, SchemaFilesComeFromTheLocations) {
