@@ -432,6 +432,10 @@ bool DataStream_Container::Read(DataStreamOp& op) {
     ReadPages(state, position, count, static_cast<uint8_t*>(op.mpBuffer), op.mPriority, op.mDeadline, &request);
     bool ok = request.mError == eDataStreamStatus_Ok;
     uint64_t done = request.mCopied;
+    // One wait for all page jobs; one at a time when they cannot be combined.
+    JobHandleBase all;
+    if (JobHandleBase::Combine(request.mJobs.GetData(), uint32_t(request.mJobs.GetSize()), &all))
+        StreamJobs::Wait(all, op.mpCallingWorker);
     for (const JobHandleBase& job : request.mJobs) {
         if (StreamJobs::Wait(job, op.mpCallingWorker) != 0) {
             ok = false;
