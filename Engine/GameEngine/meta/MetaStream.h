@@ -159,7 +159,7 @@ public:
     JobHandleBase CloseAndDetachStreamAndCopyAsync(const Ptr<DataStream>& target, uint64_t offset, int32_t priority,
                                                    float deadline);
     // A data stream over the next `size` bytes of the current section (at most what remains);
-    // the position moves past them. Null when not reading a data-stream-backed section.
+    // the position moves past them. Null when the section is not held by a data stream.
     Ptr<DataStream> ReadStream(uint64_t size);
 
     // Resource name of the stream (empty when closed).
