@@ -7,7 +7,9 @@
 #include "core/Symbol.h"
 #include "meta/CoreValueTypes.h"
 #include "meta/IntrinsicTypes.h"
+#include "meta/MetaOperation.h"
 #include "meta/MetaSerialize.h"
+#include "meta/SerializedVersionInfo.h"
 #include "meta/TypeDescription.h"
 
 namespace metatest {
@@ -54,6 +56,10 @@ struct WithHidden {
     Hidden mHidden;
     int32_t mAfter = 0;
 };
+// Builds its schema itself (operation 21).
+struct OwnSchema {
+    int32_t mValue = 0;
+};
 // No members at all, with and without blocks.
 struct Empty {};
 struct EmptyNoBlock {};
@@ -70,6 +76,7 @@ KV_META_STRUCT_NAME(metatest::Hidden)
 KV_META_STRUCT_NAME(metatest::WithHidden)
 KV_META_STRUCT_NAME(metatest::Empty)
 KV_META_STRUCT_NAME(metatest::EmptyNoBlock)
+KV_META_STRUCT_NAME(metatest::OwnSchema)
 
 #define METATEST_MEMBER(Type, member, memberType) \
     #member, static_cast<int64_t>(offsetof(Type, member)), GetTypeDescription<memberType>()
@@ -185,6 +192,24 @@ template <>
 struct MetaTypeDescriptor<metatest::EmptyNoBlock> {
     static void Describe(MetaClassDescription* desc) { desc->AddFlags(kMetaClass_NoBlock); }
     static MetaClassDescription* Get() { return MetaBuildDescription<metatest::EmptyNoBlock>(&Describe); }
+};
+
+template <>
+struct MetaTypeDescriptor<metatest::OwnSchema> {
+    static int BuildVersionInfo(void*, MetaClassDescription* desc, MetaMemberRecord*, void* pUserData) {
+        auto* info = static_cast<SerializedVersionInfo*>(pUserData);
+        info->mTypeSymbolCrc = desc->mHash.GetCRC();
+        info->mVersionCrc = 0x42;
+        return eMetaOp_Succeed;
+    }
+    static void Describe(MetaClassDescription* desc) {
+        static MetaMemberRecord sMembers[1];
+        static MetaOperationEntry sBuild;
+        MetaAddOperation(desc, sBuild, eMetaOperation_BuildVersionInfo, &BuildVersionInfo);
+        MetaMemberList members(desc);
+        members.Add(sMembers[0], METATEST_MEMBER(metatest::OwnSchema, mValue, int));
+    }
+    static MetaClassDescription* Get() { return MetaBuildDescription<metatest::OwnSchema>(&Describe); }
 };
 
 #undef METATEST_MEMBER

@@ -62,6 +62,9 @@ TEST_F(SchemaTest, VersionCrcsOfKnownLayouts) {
         EXPECT_EQ(info->mTypeSymbolCrc, c.mpDesc->mHash.GetCRC());
         EXPECT_EQ(info, c.mpDesc->GetSerializedVersionInfo()) << "built once";
     }
+    // A type with its own operation 21 builds its schema itself.
+    EXPECT_EQ(GetTypeDescription<OwnSchema>()->GetSerializedVersionInfo()->mVersionCrc, 0x42u);
+    EXPECT_EQ(GetTypeDescription<OwnSchema>()->GetSerializedVersionInfo()->mMembers.GetSize(), 0);
     // The members as the schema records them.
     const SerializedVersionInfo* flags = GetTypeDescription<Flags>()->GetSerializedVersionInfo();
     ASSERT_EQ(flags->mMembers.GetSize(), 1);
