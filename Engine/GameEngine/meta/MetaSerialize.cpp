@@ -196,7 +196,8 @@ int MetaOperation_SerializeFinish(void* pObj, MetaClassDescription* pClassDesc, 
         return eMetaOp_Succeed;
     for (; entry->mpMember != nullptr; ++entry) {
         MetaMemberRecord* member = entry->mpMember;
-        const int result = entry->mpSerializeFinish(MemberAddress(pObj, member), member->mpMemberDesc, member, pUserData);
+        const int result =
+            entry->mpSerializeFinish(MemberAddress(pObj, member), member->mpMemberDesc, member, pUserData);
         if (result != eMetaOp_Succeed)
             return result;
     }
@@ -246,7 +247,8 @@ int Meta_SerializeFull(MetaStream* stream, void* pObj, MetaClassDescription* pCl
 
 void Meta_ReleaseSerializeData(MetaClassDescription* desc) {
     delete desc->mpVersionInfo.exchange(nullptr, std::memory_order_acq_rel);
-    delete[] static_cast<SerializeScheduleEntry*>(desc->mpSerializeSchedule.exchange(nullptr, std::memory_order_acq_rel));
+    void* schedule = desc->mpSerializeSchedule.exchange(nullptr, std::memory_order_acq_rel);
+    delete[] static_cast<SerializeScheduleEntry*>(schedule);
 }
 
 // ---- Stream operations of the intrinsic and core value types ----------------------------------
@@ -277,25 +279,25 @@ struct IntrinsicSerialize {
 void Meta_RegisterIntrinsicSerialize() {
     // Safe to repeat: an operation already listed is kept.
     const IntrinsicSerialize table[] = {
-            {&GetTypeDescription<float>, &ForwardToSlot<float, &MetaStream::SerializeFloat>},
-            {&GetTypeDescription<double>, &ForwardToSlot<double, &MetaStream::SerializeDouble>},
-            {&GetTypeDescription<bool>, &ForwardToSlot<bool, &MetaStream::SerializeBool>},
-            {&GetTypeDescription<signed char>, &ForwardToSlot<int8_t, &MetaStream::SerializeInt8>},
-            {&GetTypeDescription<unsigned char>, &ForwardToSlot<uint8_t, &MetaStream::SerializeUInt8>},
-            {&GetTypeDescription<short>, &ForwardToSlot<int16_t, &MetaStream::SerializeInt16>},
-            {&GetTypeDescription<unsigned short>, &ForwardToSlot<uint16_t, &MetaStream::SerializeUInt16>},
-            {&GetTypeDescription<int>, &ForwardToSlot<int32_t, &MetaStream::SerializeInt32>},
-            {&GetTypeDescription<unsigned int>, &ForwardToSlot<uint32_t, &MetaStream::SerializeUInt32>},
-            {&GetTypeDescription<long>, &ForwardToSlot<int64_t, &MetaStream::SerializeInt64>},
-            {&GetTypeDescription<unsigned long>, &ForwardToSlot<uint64_t, &MetaStream::SerializeUInt64>},
-            {&GetTypeDescription<String>, &ForwardToSlot<String, &MetaStream::SerializeString>},
-            {&GetTypeDescription<Symbol>, &ForwardToSlot<Symbol, &MetaStream::SerializeSymbol>},
-            {&GetTypeDescription<Vector4>, &SerializeVector4},
-        };
-        static MetaOperationEntry sEntries[std::size(table)];
-        for (size_t i = 0; i < std::size(table); ++i)
-            MetaAddOperation(table[i].mpGetter(), sEntries[i], eMetaOperation_Serialize, table[i].mpOp);
-        Meta_SetDefaultOperation(eMetaOperation_BuildVersionInfo, &MetaOperation_BuildVersionInfo);
-        Meta_SetDefaultOperation(eMetaOperation_Serialize, &MetaOperation_Serialize);
-        Meta_SetDefaultOperation(eMetaOperation_SerializeFinish, &MetaOperation_SerializeFinish);
+        {&GetTypeDescription<float>, &ForwardToSlot<float, &MetaStream::SerializeFloat>},
+        {&GetTypeDescription<double>, &ForwardToSlot<double, &MetaStream::SerializeDouble>},
+        {&GetTypeDescription<bool>, &ForwardToSlot<bool, &MetaStream::SerializeBool>},
+        {&GetTypeDescription<signed char>, &ForwardToSlot<int8_t, &MetaStream::SerializeInt8>},
+        {&GetTypeDescription<unsigned char>, &ForwardToSlot<uint8_t, &MetaStream::SerializeUInt8>},
+        {&GetTypeDescription<short>, &ForwardToSlot<int16_t, &MetaStream::SerializeInt16>},
+        {&GetTypeDescription<unsigned short>, &ForwardToSlot<uint16_t, &MetaStream::SerializeUInt16>},
+        {&GetTypeDescription<int>, &ForwardToSlot<int32_t, &MetaStream::SerializeInt32>},
+        {&GetTypeDescription<unsigned int>, &ForwardToSlot<uint32_t, &MetaStream::SerializeUInt32>},
+        {&GetTypeDescription<long>, &ForwardToSlot<int64_t, &MetaStream::SerializeInt64>},
+        {&GetTypeDescription<unsigned long>, &ForwardToSlot<uint64_t, &MetaStream::SerializeUInt64>},
+        {&GetTypeDescription<String>, &ForwardToSlot<String, &MetaStream::SerializeString>},
+        {&GetTypeDescription<Symbol>, &ForwardToSlot<Symbol, &MetaStream::SerializeSymbol>},
+        {&GetTypeDescription<Vector4>, &SerializeVector4},
+    };
+    static MetaOperationEntry sEntries[std::size(table)];
+    for (size_t i = 0; i < std::size(table); ++i)
+        MetaAddOperation(table[i].mpGetter(), sEntries[i], eMetaOperation_Serialize, table[i].mpOp);
+    Meta_SetDefaultOperation(eMetaOperation_BuildVersionInfo, &MetaOperation_BuildVersionInfo);
+    Meta_SetDefaultOperation(eMetaOperation_Serialize, &MetaOperation_Serialize);
+    Meta_SetDefaultOperation(eMetaOperation_SerializeFinish, &MetaOperation_SerializeFinish);
 }

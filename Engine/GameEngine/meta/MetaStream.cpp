@@ -432,7 +432,8 @@ uint32_t MetaStream::ReadData(void* pBuffer, uint32_t size) {
     uint32_t copied = 0;
     while (copied < wanted) {
         if (section->mCachePos == section->mCacheFill) {
-            const uint32_t request = static_cast<uint32_t>(std::min<uint64_t>(kCacheSize, section->mSize - section->mPos));
+            const uint32_t request =
+                static_cast<uint32_t>(std::min<uint64_t>(kCacheSize, section->mSize - section->mPos));
             uint32_t done = 0;
             if (!section->mpStream->Read(section->mBaseOffset + section->mPos, section->mCache, request, mReadSettings,
                                          &done)) {

@@ -76,8 +76,8 @@ TEST_F(MetaStreamTest, ReadsEveryPlainHeaderForm) {
         // Version 4: annotation and payload sizes; main is the rest. The payload holds 7.
         {"4VSM", ByteWriter().Text("4VSM").U32(0).U32(4).I32(1).U64(pair).U32(pairVersion).Append(main).I32(7).Get(),
          4},
-        {"5VSM", ByteWriter().Text("5VSM").U32(8).U32(0).U32(4).I32(1).U64(pair).U32(pairVersion).Append(main).I32(7).Get(),
-         5},
+        {"5VSM",
+         ByteWriter().Text("5VSM").U32(8).U32(0).U32(4).I32(1).U64(pair).U32(pairVersion).Append(main).I32(7).Get(), 5},
         {"6VSM", Header6(8, 0, 4, {{pair, pairVersion}}).Append(main).I32(7).Get(), 6},
     };
     for (const Form& form : forms) {
@@ -107,7 +107,8 @@ TEST_F(MetaStreamTest, ReadsEveryPlainHeaderForm) {
 
 TEST_F(MetaStreamTest, OldTypeNamesResolveOrCountAsNotCurrent) {
     ConsoleCapture console;
-    const Bytes bytes = ByteWriter().Text("NIBM").I32(2).Str("class NoSuchType").U32(1).Str("metatest::Pair").U32(2).Get();
+    const Bytes bytes =
+        ByteWriter().Text("NIBM").I32(2).Str("class NoSuchType").U32(1).Str("metatest::Pair").U32(2).Get();
     MetaStream stream;
     ASSERT_TRUE(stream.OpenOnStorage(MakeStorage(bytes), eMetaStream_Read, MetaStreamOpenParams{}));
     ASSERT_NE(stream.FindVersionInfo(GetTypeDescription<Pair>()), nullptr);
@@ -250,8 +251,8 @@ TEST_F(MetaStreamTest, CorruptBlockSizesFailTheStream) {
 TEST_F(MetaStreamTest, BoolsReadBothForms) {
     const Bytes main = ByteWriter().Text("1").Text("0").I32(0).I32(1).I32(0x01000000).Get();
     MetaStream reader;
-    ASSERT_TRUE(reader.OpenOnStorage(MakeStorage(Header6(static_cast<uint32_t>(main.size()), 0, 0, {}).Append(main).Get()),
-                                     eMetaStream_Read, MetaStreamOpenParams{}));
+    const Bytes bytes = Header6(static_cast<uint32_t>(main.size()), 0, 0, {}).Append(main).Get();
+    ASSERT_TRUE(reader.OpenOnStorage(MakeStorage(bytes), eMetaStream_Read, MetaStreamOpenParams{}));
     const bool expected[] = {true, false, false, true, true};
     for (bool want : expected) {
         bool value = !want;

@@ -184,7 +184,9 @@ struct MetaTypeDescriptor<metatest::WithHidden> {
 
 template <>
 struct MetaTypeDescriptor<metatest::Empty> {
-    static void Describe(MetaClassDescription* desc) { desc->mpLifecycle = &MetaStandardLifecycle<metatest::Empty>::kTable; }
+    static void Describe(MetaClassDescription* desc) {
+        desc->mpLifecycle = &MetaStandardLifecycle<metatest::Empty>::kTable;
+    }
     static MetaClassDescription* Get() { return MetaBuildDescription<metatest::Empty>(&Describe); }
 };
 

@@ -90,7 +90,8 @@ TEST_F(SchemaTest, BaseClassesAndBlocksEnterTheLayout) {
     EXPECT_STREQ(hidden->mMembers[1].mName.c_str(), "mAfter");
     // A type flagged not serialised answers 2 and keeps an empty schema.
     SerializedVersionInfo empty;
-    EXPECT_EQ(MetaOperation_BuildVersionInfo(nullptr, GetTypeDescription<Hidden>(), nullptr, &empty), eMetaOp_NotHandled);
+    EXPECT_EQ(MetaOperation_BuildVersionInfo(nullptr, GetTypeDescription<Hidden>(), nullptr, &empty),
+              eMetaOp_NotHandled);
     EXPECT_EQ(empty.mVersionCrc, 0u);
     EXPECT_EQ(empty.mMembers.GetSize(), 0);
 }
