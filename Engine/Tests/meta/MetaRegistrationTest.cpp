@@ -3,9 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "containers/ContainerInterface.h"
-#include "core/MetaOperationHook.h"
 #include "core/Color.h"
+#include "core/MetaOperationHook.h"
 #include "core/String.h"
 #include "core/Symbol.h"
 #include "core/TypeDescriptionHook.h"
@@ -84,7 +83,7 @@ TEST(MetaRegistration, HooksAndTheContainerRunner) {
     EXPECT_TRUE(MetaOperationHook::IsInstalled());
     String text;
     float value = 0.5f;
-    EXPECT_EQ(MetaOperationHook::Run(eContainerOp_ToString, &value, GetTypeDescription<float>(), nullptr, &text), 1);
+    EXPECT_EQ(MetaOperationHook::Run(eMetaOperation_ToString, &value, GetTypeDescription<float>(), nullptr, &text), 1);
     EXPECT_EQ(text, "0.500000");
     // A type without the operation runs the id's default.
     Vector3 vector;
