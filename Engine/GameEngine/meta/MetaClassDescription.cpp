@@ -4,6 +4,7 @@
 
 #include "core/EventLog.h"
 #include "core/String.h"
+#include "meta/MetaSerialize.h"
 #include "os/CriticalSection.h"
 #include "os/ThreadYield.h"
 
@@ -302,9 +303,10 @@ void ReleaseValueNames(MetaMemberRecord* member) {
     }
 }
 
-// Releases the member records of a description being torn down. The version info and the
-// serialise schedule are cleared with the description; their owners free them.
+// Releases the member records of a description being torn down, with its current schema and
+// serialise schedule.
 void ReleaseMembers(MetaClassDescription* desc) {
+    Meta_ReleaseSerializeData(desc);
     MetaMemberRecord* member = desc->mpFirstMember;
     while (member != nullptr) {
         MetaMemberRecord* next = member->mpNextMember;

@@ -15,6 +15,7 @@
 class CriticalSection;
 class MetaClassDescription;
 class SerializedVersionInfo;
+struct SerializeScheduleEntry;
 class String;
 struct MetaMemberRecord;
 
@@ -162,6 +163,14 @@ public:
     void CopyConstructObject(void* pStorage, const void* pSource) const;
     void DestroyObject(void* pObj) const;  // nothing for null
     void ResolveConcrete(void** ppObj, MetaClassDescription** ppClassDesc) const;
+
+    // ---- Serialisation (meta/SerializedVersionInfo.cpp) -------------------------------------
+    // The type's current serialised layout, built on first use through operation 21 (or its
+    // default) and published once. Never null.
+    SerializedVersionInfo* GetSerializedVersionInfo();
+    // The type's serialise schedule (meta/MetaSerialize.h): one entry per serialised member,
+    // closed by an empty entry; built on first use. Null for a type without serialised members.
+    const SerializeScheduleEntry* GetSerializeSchedule();
 
     // ---- Members and bases --------------------------------------------------------------
     // The first member named exactly `name` (case-sensitive), or null.

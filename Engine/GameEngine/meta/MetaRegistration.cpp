@@ -8,11 +8,13 @@
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaComparison.h"
 #include "meta/MetaOperation.h"
+#include "meta/MetaSerialize.h"
 #include "meta/PointerTypes.h"
 #include "meta/TextAlignmentType.h"
 
 void Meta_RegisterAllTypes() {
     // Operations of the intrinsic types, in this order.
+    Meta_RegisterIntrinsicSerialize();
     Meta_RegisterIntrinsicToString();
     Meta_RegisterIntrinsicFromString();
     Meta_RegisterIntrinsicStateCrc();

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "containers/ContainerInterface.h"
-#include "core/MetaOperationHook.h"
 #include "core/Color.h"
+#include "core/MetaOperationHook.h"
 #include "core/String.h"
 #include "core/Symbol.h"
 #include "core/TypeDescriptionHook.h"

@@ -1,0 +1,134 @@
+#include "resource/ResourceLogicalLocation.h"
+
+#include <utility>
+
+#include "os/CriticalSection.h"
+#include "resource/ResourceConcreteLocation.h"
+
+namespace {
+
+CriticalSection sLogicalLock;
+ResourceLogicalLocation* spFirstLogical = nullptr;
+
+}  // namespace
+
+CriticalSection& ResourceLogicalLocation::GetLock() {
+    return sLogicalLock;
+}
+
+ResourceLogicalLocation::ResourceLogicalLocation(const Symbol& name) : mName(name) {
+    CriticalSectionGuard guard(sLogicalLock);
+    mpNext = spFirstLogical;
+    if (spFirstLogical != nullptr)
+        spFirstLogical->mpPrev = this;
+    spFirstLogical = this;
+}
+
+ResourceLogicalLocation::~ResourceLogicalLocation() {
+    CriticalSectionGuard guard(sLogicalLock);
+    if (mpPrev != nullptr)
+        mpPrev->mpNext = mpNext;
+    else if (spFirstLogical == this)
+        spFirstLogical = mpNext;
+    if (mpNext != nullptr)
+        mpNext->mpPrev = mpPrev;
+    mChildren.Truncate(0);
+}
+
+void ResourceLogicalLocation::Activate() {
+    CriticalSectionGuard guard(sLogicalLock);
+    for (ChildEntry& entry : mChildren)
+        entry.mpChild->Activate();
+    mActive = 1;
+}
+
+void ResourceLogicalLocation::Deactivate() {
+    CriticalSectionGuard guard(sLogicalLock);
+    for (ChildEntry& entry : mChildren)
+        entry.mpChild->Deactivate();
+    mActive = 0;
+}
+
+DCArray<ResourceLogicalLocation::ChildEntry> ResourceLogicalLocation::CopyChildren() {
+    CriticalSectionGuard guard(sLogicalLock);
+    return mChildren;
+}
+
+ResourceAddress ResourceLogicalLocation::LocateAddress(const Symbol& name) {
+    Ptr<ResourceConcreteLocation> location = LocateConcrete(name);
+    if (!location)
+        return ResourceAddress();
+    return location->GetAddress().GetChildAddress(name);
+}
+
+Ptr<ResourceConcreteLocation> ResourceLogicalLocation::LocateConcrete(const Symbol& name) {
+    // Walked outside the lock: a slow child never blocks changes to the tree.
+    DCArray<ChildEntry> children = CopyChildren();
+    for (ChildEntry& entry : children) {
+        if (Ptr<ResourceConcreteLocation> found = entry.mpChild->LocateConcrete(name))
+            return found;
+    }
+    return nullptr;
+}
+
+void ResourceLogicalLocation::AddChild(const Symbol& entryName, int32_t priority, ResourceLogicalLocation* child) {
+    if (child == nullptr)
+        return;
+    CriticalSectionGuard guard(sLogicalLock);
+    if (mActive != 0)
+        child->Activate();
+    int index = 0;
+    while (index < mChildren.GetSize() && mChildren[index].mPriority >= priority)
+        ++index;
+    ChildEntry entry;
+    entry.mEntryName = entryName;
+    entry.mPriority = priority;
+    entry.mpChild = child;
+    if (mChildren.AddElement(entry) == nullptr)
+        return;
+    // Move it from the end to its place.
+    for (int i = mChildren.GetSize() - 1; i > index; --i)
+        std::swap(mChildren[i], mChildren[i - 1]);
+}
+
+void ResourceLogicalLocation::RemoveChild(const Symbol& entryName, ResourceLogicalLocation* child) {
+    CriticalSectionGuard guard(sLogicalLock);
+    for (int i = 0; i < mChildren.GetSize(); ++i) {
+        if (mChildren[i].mEntryName == entryName && mChildren[i].mpChild.Get() == child) {
+            child->Deactivate();
+            mChildren.RemoveElement(i);
+            return;
+        }
+    }
+}
+
+void ResourceLogicalLocation::ClearChildren() {
+    CriticalSectionGuard guard(sLogicalLock);
+    mChildren.Truncate(0);
+}
+
+void ResourceLogicalLocation::GetChildren(DCArray<Symbol>* pOutChildNames, DCArray<Symbol>* pOutEntryNames,
+                                          DCArray<int>* pOutPriorities) {
+    for (const ChildEntry& entry : CopyChildren()) {
+        if (pOutChildNames != nullptr)
+            pOutChildNames->AddElement(entry.mpChild->GetName());
+        if (pOutEntryNames != nullptr)
+            pOutEntryNames->AddElement(entry.mEntryName);
+        if (pOutPriorities != nullptr)
+            pOutPriorities->AddElement(entry.mPriority);
+    }
+}
+
+Ptr<ResourceLogicalLocation> ResourceLogicalLocation::Find(const Symbol& name) {
+    CriticalSectionGuard guard(sLogicalLock);
+    for (ResourceLogicalLocation* location = spFirstLogical; location != nullptr; location = location->mpNext) {
+        if (location->mName == name)
+            return Ptr<ResourceLogicalLocation>(location);
+    }
+    return nullptr;
+}
+
+Ptr<ResourceConcreteLocation> ResourceFinder::LocateConcrete(const Symbol& name) {
+    Ptr<ResourceLogicalLocation> root = ResourceLogicalLocation::Find(Symbol("<>"));
+    return root ? root->LocateConcrete(name) : nullptr;
+}

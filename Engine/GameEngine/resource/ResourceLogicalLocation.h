@@ -1,0 +1,88 @@
+#pragma once
+// Logical resource locations: named search scopes ("<>", "<User>", "<Project>/Properties/")
+// whose children, each with a priority, are searched highest priority first (equal priorities
+// in the order they were added). Every logical location is on one global list, where Find
+// looks it up by name. Concrete locations (ResourceConcreteLocation) are logical locations
+// that hold resources themselves.
+//
+// This covers what opening resources by name needs: the tree, activation and the search for
+// the concrete location that holds a name. Locations only count their references; their
+// owners delete them.
+#include <cstdint>
+
+#include "containers/DCArray.h"
+#include "core/Ptr.h"
+#include "core/Symbol.h"
+#include "resource/ResourceAddress.h"
+
+class CriticalSection;
+class ResourceConcreteLocation;
+
+class ResourceLogicalLocation {
+public:
+    // An inactive location without children, linked at the front of the global list.
+    explicit ResourceLogicalLocation(const Symbol& name);
+    // Unlinks the location and releases its child entries.
+    virtual ~ResourceLogicalLocation();
+    ResourceLogicalLocation(const ResourceLogicalLocation&) = delete;
+    ResourceLogicalLocation& operator=(const ResourceLogicalLocation&) = delete;
+
+    // Activate or deactivate every child (in search order), then this location.
+    virtual void Activate();
+    virtual void Deactivate();
+    virtual bool IsActive() const { return mActive != 0; }
+    // The address of `name` inside the concrete location that holds it; empty when none does.
+    virtual ResourceAddress LocateAddress(const Symbol& name);
+    // The concrete location that holds `name`, searched through the children in order; null
+    // when none does.
+    virtual Ptr<ResourceConcreteLocation> LocateConcrete(const Symbol& name);
+
+    // Adds `child` under `entryName` after every entry of equal or higher priority; an active
+    // location activates the child first. The child must outlive its entry.
+    void AddChild(const Symbol& entryName, int32_t priority, ResourceLogicalLocation* child);
+    // Removes the first entry with that entry name and child and deactivates the child;
+    // nothing when there is none.
+    void RemoveChild(const Symbol& entryName, ResourceLogicalLocation* child);
+    // Removes every entry without deactivating the children.
+    void ClearChildren();
+    // Appends one value per entry to each array, in search order.
+    void GetChildren(DCArray<Symbol>* pOutChildNames, DCArray<Symbol>* pOutEntryNames,
+                     DCArray<int>* pOutPriorities);
+
+    const Symbol& GetName() const { return mName; }
+
+    // The first location of the global list named `name`, or null.
+    static Ptr<ResourceLogicalLocation> Find(const Symbol& name);
+    // The lock over the global list and every location's children (recursive).
+    static CriticalSection& GetLock();
+
+    // Counts only: a count of 0 deletes nothing.
+    void ModifyRefCount(int32_t delta) { mRefCount.Modify(delta); }
+    int32_t GetRefCount() const { return mRefCount.Get(); }
+    friend void PtrModifyRefCount(ResourceLogicalLocation* location, int delta) { location->ModifyRefCount(delta); }
+
+protected:
+    struct ChildEntry {
+        Symbol mEntryName;
+        int32_t mPriority = 0;
+        Ptr<ResourceLogicalLocation> mpChild;
+    };
+    // A copy of the entries taken under the lock, to walk outside it.
+    DCArray<ChildEntry> CopyChildren();
+
+private:
+    ResourceLogicalLocation* mpPrev = nullptr;
+    ResourceLogicalLocation* mpNext = nullptr;
+    AtomicRefCount mRefCount;
+    Symbol mName;
+    DCArray<ChildEntry> mChildren;
+    int32_t mActive = 0;
+};
+
+// The search from the root logical location "<>".
+class ResourceFinder {
+public:
+    // The concrete location that holds `name`, searched from "<>"; null when there is no root
+    // or no location holds it.
+    static Ptr<ResourceConcreteLocation> LocateConcrete(const Symbol& name);
+};

@@ -1,0 +1,278 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "meta/MemoryStorage.h"
+#include "meta/MetaOperation.h"
+#include "meta/MetaRegistration.h"
+#include "meta/MetaSerialize.h"
+#include "meta/MetaStream.h"
+#include "meta/SerializeTestTypes.h"
+#include "support/ConsoleCapture.h"
+
+using namespace metatest;
+
+namespace {
+
+std::map<std::string, Bytes> gFiles;
+
+Ptr<MetaStreamStorage> OpenFile(const String& name) {
+    auto found = gFiles.find(name.c_str());
+    return found != gFiles.end() ? MakeStorage(found->second) : nullptr;
+}
+
+uint64_t CrcOf(MetaClassDescription* desc) {
+    return desc->mHash.GetCRC();
+}
+
+uint32_t VersionOf(MetaClassDescription* desc) {
+    return desc->GetSerializedVersionInfo()->mVersionCrc;
+}
+
+Bytes Stream6(const Bytes& main, std::initializer_list<MetaVersionInfo> entries) {
+    ByteWriter out;
+    out.Text("6VSM").U32(static_cast<uint32_t>(main.size())).U32(0).U32(0).I32(static_cast<int32_t>(entries.size()));
+    for (const MetaVersionInfo& entry : entries)
+        out.U64(entry.mTypeSymbolCrc).U32(entry.mVersionCrc);
+    return out.Append(main).Get();
+}
+
+template <class T>
+Bytes Write(T& value) {
+    MetaStream stream;
+    Ptr<MetaStreamStorage> target(new MemoryStorage());
+    EXPECT_TRUE(stream.OpenOnStorage(target, eMetaStream_Write, MetaStreamOpenParams{}));
+    EXPECT_EQ(Meta_SerializeFull(&stream, &value, GetTypeDescription<T>()), eMetaOp_Succeed);
+    stream.Close();
+    return ReadAll(*target);
+}
+
+template <class T>
+int Read(const Bytes& bytes, T& value, MetaStream* pStream = nullptr) {
+    MetaStream local;
+    MetaStream& stream = pStream != nullptr ? *pStream : local;
+    if (!stream.OpenOnStorage(MakeStorage(bytes), eMetaStream_Read, MetaStreamOpenParams{}))
+        return -1;
+    return Meta_SerializeFull(&stream, &value, GetTypeDescription<T>());
+}
+
+class MetaSerializeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Meta_RegisterAllTypes();
+        gFiles.clear();
+        SerializedVersionInfo::SetFileOpener(&OpenFile);
+    }
+    void TearDown() override { SerializedVersionInfo::SetFileOpener(nullptr); }
+};
+
+}  // namespace
+
+TEST_F(MetaSerializeTest, IntrinsicMembersGoBareAndStructsInBlocks) {
+    MetaClassDescription* pair = GetTypeDescription<Pair>();
+    MetaClassDescription* holder = GetTypeDescription<PairHolder>();
+    Pair value{1, 2};
+    // Two int32 members: 8 bytes.
+    EXPECT_EQ(Write(value), Stream6(ByteWriter().I32(1).I32(2).Get(), {{CrcOf(pair), VersionOf(pair)}}));
+    // The same struct as a member: 12 bytes, the block size first.
+    PairHolder outer{{3, 4}};
+    EXPECT_EQ(Write(outer), Stream6(ByteWriter().I32(12).I32(3).I32(4).Get(),
+                                    {{CrcOf(holder), VersionOf(holder)}, {CrcOf(pair), VersionOf(pair)}}));
+    PairHolder read;
+    EXPECT_EQ(Read(Write(outer), read), eMetaOp_Succeed);
+    EXPECT_EQ(read.mPair.mB, 4);
+}
+
+TEST_F(MetaSerializeTest, BaseClassesAreMembers) {
+    MetaClassDescription* dog = GetTypeDescription<Dog>();
+    MetaClassDescription* animal = GetTypeDescription<Animal>();
+    Dog value;
+    value.mLegs = 3;
+    value.mName = "Rex";
+    value.mbGood = false;
+    const Bytes main = ByteWriter().I32(8).I32(3).I32(11).Str("Rex").Text("0").Get();
+    const Bytes bytes = Write(value);
+    EXPECT_EQ(bytes, Stream6(main, {{CrcOf(dog), VersionOf(dog)}, {CrcOf(animal), VersionOf(animal)}}));
+    Dog read;
+    EXPECT_EQ(Read(bytes, read), eMetaOp_Succeed);
+    EXPECT_EQ(read.mLegs, 3);
+    EXPECT_STREQ(read.mName.c_str(), "Rex");
+    EXPECT_FALSE(read.mbGood);
+}
+
+TEST_F(MetaSerializeTest, RecordsRoundTrip) {
+    Record value{-9, 0.25f, Symbol("sym"), String("label")};
+    Record read;
+    EXPECT_EQ(Read(Write(value), read), eMetaOp_Succeed);
+    EXPECT_EQ(read.mId, -9);
+    EXPECT_EQ(read.mWeight, 0.25f);
+    EXPECT_EQ(read.mName, Symbol("sym"));
+    EXPECT_STREQ(read.mLabel.c_str(), "label");
+}
+
+TEST_F(MetaSerializeTest, NotSerialisedTypesAreLeftOut) {
+    WithHidden value;
+    value.mBefore = 1;
+    value.mAfter = 2;
+    MetaClassDescription* type = GetTypeDescription<WithHidden>();
+    EXPECT_EQ(Write(value), Stream6(ByteWriter().I32(1).I32(2).Get(), {{CrcOf(type), VersionOf(type)}}));
+    // Reached directly, the type answers 2 and touches nothing.
+    MetaStream stream;
+    Ptr<MetaStreamStorage> target(new MemoryStorage());
+    ASSERT_TRUE(stream.OpenOnStorage(target, eMetaStream_Write, MetaStreamOpenParams{}));
+    Hidden hidden;
+    EXPECT_EQ(Meta_SerializeFull(&stream, &hidden, GetTypeDescription<Hidden>()), eMetaOp_NotHandled);
+    EXPECT_EQ(stream.FindVersionInfo(GetTypeDescription<Hidden>()), nullptr);
+    EXPECT_EQ(stream.GetPos(), 0u);
+    // Writing an object without serialised members still lists its type.
+    Empty empty;
+    EXPECT_EQ(Meta_SerializeFull(&stream, &empty, GetTypeDescription<Empty>()), eMetaOp_Succeed);
+    EXPECT_NE(stream.FindVersionInfo(GetTypeDescription<Empty>()), nullptr);
+}
+
+TEST_F(MetaSerializeTest, TypesMissingFromTheVersionTableFailAlone) {
+    ConsoleCapture console;
+    MetaClassDescription* holder = GetTypeDescription<PairHolder>();
+    // The table lists the holder and an unknown type (so not every type is current), not Pair;
+    // an int32 follows the holder at the top level.
+    const Bytes bytes = Stream6(ByteWriter().I32(12).I32(3).I32(4).I32(77).Get(),
+                                {{CrcOf(holder), VersionOf(holder)}, {0x1234, 1}});
+    MetaStream stream;
+    PairHolder value{{-1, -1}};
+    EXPECT_EQ(Read(bytes, value, &stream), eMetaOp_Fail);
+    EXPECT_EQ(value.mPair.mA, -1) << "nothing read for the object";
+    int32_t after = 0;
+    EXPECT_TRUE(stream.SerializeInt(&after));
+    EXPECT_EQ(after, 77) << "the block end kept the stream in step";
+    EXPECT_TRUE(console.Contains("has no version of 'metatest::Pair'"));
+}
+
+namespace {
+
+// The schema of an older Versioned: mFlag was a bool, then a Pair "mRemoved" (gone now),
+// mCount (an int32 when `intCount`, else a bool), mKept as now, and a member of a type that
+// no longer exists.
+Bytes VersionedSchema(uint32_t version, bool intCount) {
+    MetaClassDescription* versioned = GetTypeDescription<Versioned>();
+    const uint64_t boolCrc = CrcOf(GetTypeDescription<bool>());
+    ByteWriter main;
+    main.I32(-1).U32(1).U64(CrcOf(versioned)).U32(version).I32(24).U8('1').I32(5);
+    main.Str("mFlag").U64(boolCrc).I32(1).U8('0').U32(0);
+    main.Str("mRemoved").U64(CrcOf(GetTypeDescription<Pair>())).I32(8).U8('1').U32(0);
+    main.Str("mCount").U64(intCount ? CrcOf(GetTypeDescription<int>()) : boolCrc).I32(intCount ? 4 : 1).U8('0').U32(0);
+    main.Str("mKept").U64(CrcOf(GetTypeDescription<String>())).I32(8).U8('1').U32(0);
+    main.Str("mGone").U64(0xDEADBEEF).I32(6).U8('1').U32(0);
+    return Stream6(main.Get(), {});
+}
+
+// Data of that older version.
+Bytes VersionedData(uint32_t version, bool intCount) {
+    ByteWriter main;
+    main.Text("1").I32(12).I32(5).I32(6);
+    if (intCount)
+        main.I32(9);
+    else
+        main.Text("0");
+    main.I32(11).Str("abc").I32(10).Text("zzzzzz");
+    main.I32(0x55);  // after the object
+    MetaClassDescription* pair = GetTypeDescription<Pair>();
+    return Stream6(main.Get(), {{CrcOf(GetTypeDescription<Versioned>()), version}, {CrcOf(pair), VersionOf(pair)}});
+}
+
+void AddSchema(uint32_t version, bool intCount) {
+    const String name = SerializedVersionInfo::GetFileName(CrcOf(GetTypeDescription<Versioned>()), version, false);
+    gFiles[name.c_str()] = VersionedSchema(version, intCount);
+}
+
+}  // namespace
+
+TEST_F(MetaSerializeTest, OlderVersionsConvertThroughTheirSchema) {
+    ConsoleCapture console;
+    AddSchema(1, false);
+    MetaStream stream;
+    Versioned value;
+    EXPECT_EQ(Read(VersionedData(1, false), value, &stream), eMetaOp_Succeed);
+    EXPECT_EQ(value.mFlag, 1.0f) << "bool true converted";
+    EXPECT_EQ(value.mCount, 0.0f) << "bool false converted";
+    EXPECT_EQ(value.mAdded, 7) << "a new member keeps its default";
+    EXPECT_STREQ(value.mKept.c_str(), "abc");
+    EXPECT_NE(stream.GetFlags() & eMetaStreamFlag_Converted, 0u);
+    int32_t after = 0;
+    EXPECT_TRUE(stream.SerializeInt(&after));
+    EXPECT_EQ(after, 0x55) << "every old member was consumed";
+    EXPECT_TRUE(console.Contains("member 'mFlag' changed its type"));
+}
+
+TEST_F(MetaSerializeTest, UnconvertibleMembersAreConsumedAndFail) {
+    ConsoleCapture console;
+    AddSchema(2, true);
+    MetaStream stream;
+    Versioned value;
+    EXPECT_EQ(Read(VersionedData(2, true), value, &stream), eMetaOp_Fail);
+    EXPECT_EQ(value.mCount, -1.0f) << "int32 does not convert to float";
+    EXPECT_EQ(value.mFlag, 1.0f);
+    EXPECT_STREQ(value.mKept.c_str(), "abc");
+    EXPECT_NE(stream.GetFlags() & eMetaStreamFlag_Converted, 0u);
+    int32_t after = 0;
+    EXPECT_TRUE(stream.SerializeInt(&after));
+    EXPECT_EQ(after, 0x55);
+}
+
+namespace {
+
+struct Recovered {
+    Pair mPair{-1, -1};
+    int mCalls = 0;
+};
+
+bool RecoverRemoved(MetaStream* stream, const SerializedVersionInfo::MemberDesc& member, void* pUserData) {
+    auto* recovered = static_cast<Recovered*>(pUserData);
+    ++recovered->mCalls;
+    if (member.mName != "mRemoved")
+        return false;
+    return Meta_SerializeFull(stream, &recovered->mPair, GetTypeDescription<Pair>()) == eMetaOp_Succeed;
+}
+
+}  // namespace
+
+TEST_F(MetaSerializeTest, MissingMembersGoToTheHandlerFirst) {
+    ConsoleCapture console;
+    AddSchema(3, false);
+    Recovered recovered;
+    MetaStream stream;
+    ASSERT_TRUE(stream.OpenOnStorage(MakeStorage(VersionedData(3, false)), eMetaStream_Read, MetaStreamOpenParams{}));
+    stream.PushMissingMemberHandler(&RecoverRemoved, &recovered);
+    Versioned value;
+    Meta_SerializeFull(&stream, &value, GetTypeDescription<Versioned>());
+    stream.PopMissingMemberHandler();
+    EXPECT_EQ(recovered.mCalls, 2) << "mRemoved and mGone";
+    EXPECT_EQ(recovered.mPair.mA, 5);
+    EXPECT_EQ(recovered.mPair.mB, 6);
+    EXPECT_STREQ(value.mKept.c_str(), "abc");
+    EXPECT_FALSE(stream.CallMissingMemberHandler(SerializedVersionInfo::MemberDesc{})) << "stack empty";
+}
+
+TEST_F(MetaSerializeTest, AMissingSchemaFailsWithoutReading) {
+    ConsoleCapture console;
+    MetaStream stream;
+    Versioned value;
+    EXPECT_EQ(Read(VersionedData(4, false), value, &stream), eMetaOp_Fail);
+    EXPECT_EQ(value.mFlag, -1.0f);
+    EXPECT_EQ(stream.GetPos(), 0u);
+    EXPECT_TRUE(console.Contains("no schema"));
+}
+
+TEST_F(MetaSerializeTest, FinishRunsOverTheScheduleAfterSerialize) {
+    MetaClassDescription* dog = GetTypeDescription<Dog>();
+    const SerializeScheduleEntry* schedule = dog->GetSerializeSchedule();
+    ASSERT_NE(schedule, nullptr);
+    EXPECT_STREQ(schedule[0].mpMember->mpName, "Baseclass_Animal");
+    EXPECT_EQ(schedule[0].mpSerialize, &MetaOperation_Serialize);
+    EXPECT_EQ(schedule[1].mpSerialize, GetTypeDescription<String>()->FindOperation(eMetaOperation_Serialize));
+    EXPECT_EQ(schedule[3].mpMember, nullptr) << "closed by an empty entry";
+    EXPECT_EQ(dog->GetSerializeSchedule(), schedule) << "built once";
+    EXPECT_EQ(GetTypeDescription<Empty>()->GetSerializeSchedule(), nullptr);
+    Dog value;
+    EXPECT_EQ(MetaOperation_SerializeFinish(&value, dog, nullptr, nullptr), eMetaOp_Succeed);
+}
