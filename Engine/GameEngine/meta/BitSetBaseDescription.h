@@ -19,11 +19,23 @@ struct MetaTypeDescriptor<BitSetBase<N>> {
     static_assert(sizeof(BitSet) == 4 * N, "a bit set is its words and nothing else");
 
     static void DescribeMembers(MetaClassDescription* desc) {
-        static MetaOperationEntry sOperations[1];
+        static MetaOperationEntry sOperations[2];
         desc->mpLifecycle = &MetaStandardLifecycle<BitSet>::kTable;
-        MetaAddOperation(desc, sOperations[0], eMetaOperation_ConvertValue, &MetaOperation_ConvertValue);
+        MetaAddOperation(desc, sOperations[0], eMetaOperation_Serialize, &MetaOperation_Serialize);
+        MetaAddOperation(desc, sOperations[1], eMetaOperation_ConvertValue, &MetaOperation_ConvertValue);
     }
     static MetaClassDescription* Get() { return MetaBuildDescription<BitSet>(&DescribeMembers); }
+
+    // 74 (user data: the MetaStream): the N words in order as uint32 values, no count and no
+    // scope; reading overwrites them in place. Answers 1, or 0 when a word could not be moved.
+    static int MetaOperation_Serialize(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
+        BitSet& bits = *static_cast<BitSet*>(pObj);
+        auto* stream = static_cast<MetaStream*>(pUserData);
+        bool ok = true;
+        for (uint32_t& word : bits.mWords)
+            ok = stream->SerializeUInt32(&word) && ok;
+        return ok ? eMetaOp_Succeed : eMetaOp_Fail;
+    }
 
     // 6 (user data: MetaConvertValueData): from a bit set of M words, the first min(M, N)
     // words are copied and the rest set to 0; answers 1. Any other source goes to the meta

@@ -6,6 +6,11 @@
 // A container operation runs the same operation on its elements through MetaElementOperation:
 // the element type's own operation for the id, else the meta core's default for the id. Every
 // Ptr<U> element shares the description of Ptr<PtrBase>, which is not serialisable.
+//
+// Serialisation (74) moves the element count through MetaStream::SerializeInt32 and opens the
+// scopes that give the JSON stream its nesting; the binary stream writes nothing for a scope,
+// so a container's binary form is its count (where it has one) and its elements' own bytes.
+// The stream's mode 2 writes; every other mode reads.
 #include <cstdint>
 #include <new>
 #include <type_traits>
@@ -16,6 +21,7 @@
 #include "meta/CoreValueTypes.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaOperation.h"
+#include "meta/MetaStream.h"
 #include "meta/PointerTypes.h"
 #include "meta/TypeDescription.h"
 
@@ -129,3 +135,62 @@ int MetaSequencesEqual(size_t count, It first, It last, size_t otherCount, Other
                    MetaRangesEqual(MetaElementOperation::For<T>(eMetaOperation_AreEqual), first, last, otherFirst);
     return eMetaOp_Succeed;
 }
+
+// ---- Serialisation ----------------------------------------------------------------------------
+
+inline bool MetaIsWriting(const MetaStream* stream) { return stream->GetMode() == eMetaStream_Write; }
+
+// Moves an element count through the stream: writing stores `count`, reading replaces it by
+// the stored value. False, with the count 0, when the value could not be moved (a failed read,
+// a closed stream): the container must then read nothing.
+inline bool MetaSerializeCount(MetaStream* stream, int32_t& count) {
+    if (stream->SerializeInt32(&count))
+        return true;
+    count = 0;
+    return false;
+}
+
+// A named scope ("DCArray", "List", a map key) open while the object lives.
+class MetaNamedScope {
+public:
+    MetaNamedScope(MetaStream* stream, const char* name) : mpStream(stream), mpName(name) {
+        stream->BeginObject(name, nullptr);
+    }
+    ~MetaNamedScope() { mpStream->EndObject(mpName); }
+    MetaNamedScope(const MetaNamedScope&) = delete;
+    MetaNamedScope& operator=(const MetaNamedScope&) = delete;
+
+private:
+    MetaStream* mpStream;
+    const char* mpName;
+};
+
+// The same with a Symbol name.
+class MetaSymbolScope {
+public:
+    MetaSymbolScope(MetaStream* stream, Symbol name) : mpStream(stream), mName(name) {
+        stream->BeginObject(name, nullptr);
+    }
+    ~MetaSymbolScope() { mpStream->EndObject(mName); }
+    MetaSymbolScope(const MetaSymbolScope&) = delete;
+    MetaSymbolScope& operator=(const MetaSymbolScope&) = delete;
+
+private:
+    MetaStream* mpStream;
+    Symbol mName;
+};
+
+// An unnamed element scope open while the object lives; `element` is the element's address
+// when writing, null when reading.
+class MetaElementScope {
+public:
+    MetaElementScope(MetaStream* stream, const void* element)
+        : mpStream(stream), mToken(stream->BeginAnonObject(element)) {}
+    ~MetaElementScope() { mpStream->EndAnonObject(mToken); }
+    MetaElementScope(const MetaElementScope&) = delete;
+    MetaElementScope& operator=(const MetaElementScope&) = delete;
+
+private:
+    MetaStream* mpStream;
+    int32_t mToken;
+};

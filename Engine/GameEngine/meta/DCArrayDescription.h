@@ -12,20 +12,74 @@ struct MetaTypeDescriptor<DCArray<T>> {
 
     static void DescribeMembers(MetaClassDescription* desc) {
         static MetaMemberRecord sMembers[3];
-        static MetaOperationEntry sOperations[5];
+        static MetaOperationEntry sOperations[7];
         desc->AddFlags(kMetaClass_Container);
         desc->mpLifecycle = &MetaContainerLifecycle<Array>::kTable;
         MetaMemberList members(desc);
         MetaAddContainerBaseMember<Array>(members, sMembers[0]);
         members.Add(sMembers[1], "mSize", KV_META_OFFSET_OF(Array, mSize), GetTypeDescription<int>());
         members.Add(sMembers[2], "mCapacity", KV_META_OFFSET_OF(Array, mCapacity), GetTypeDescription<int>());
-        MetaAddOperation(desc, sOperations[0], eMetaOperation_StateCrc, &MetaOperation_StateCrc);
-        MetaAddOperation(desc, sOperations[1], eMetaOperation_AreEqual, &MetaOperation_AreEqual);
-        MetaAddOperation(desc, sOperations[2], eMetaOperation_FromString, &MetaOperation_FromString);
-        MetaAddOperation(desc, sOperations[3], eMetaOperation_ToString, &MetaOperation_ToString);
-        MetaAddOperation(desc, sOperations[4], eMetaOperation_Preload, &MetaOperation_Preload);
+        MetaAddOperation(desc, sOperations[0], eMetaOperation_Serialize, &MetaOperation_Serialize);
+        MetaAddOperation(desc, sOperations[1], eMetaOperation_SerializeFinish, &MetaOperation_SerializeFinish);
+        MetaAddOperation(desc, sOperations[2], eMetaOperation_StateCrc, &MetaOperation_StateCrc);
+        MetaAddOperation(desc, sOperations[3], eMetaOperation_AreEqual, &MetaOperation_AreEqual);
+        MetaAddOperation(desc, sOperations[4], eMetaOperation_FromString, &MetaOperation_FromString);
+        MetaAddOperation(desc, sOperations[5], eMetaOperation_ToString, &MetaOperation_ToString);
+        MetaAddOperation(desc, sOperations[6], eMetaOperation_Preload, &MetaOperation_Preload);
     }
     static MetaClassDescription* Get() { return MetaBuildDescription<Array>(&DescribeMembers); }
+
+    // 74 (user data: the MetaStream): the int32 element count, then inside the array scope
+    // "DCArray" each element in its element scope. Writing and reading stop at the first
+    // element that does not answer 1, whose answer becomes the array's. Reading appends: the
+    // capacity first grows by the whole count (answer 3, nothing read and the array as it
+    // was, when that block cannot be had), then each element is added and read in turn; an
+    // element that failed stays. A count of 0 or less reads nothing; a count that cannot be
+    // moved answers 0.
+    static int MetaOperation_Serialize(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
+        Array& array = *static_cast<Array*>(pObj);
+        auto* stream = static_cast<MetaStream*>(pUserData);
+        int32_t count = array.GetSize();
+        const bool counted = MetaSerializeCount(stream, count);
+        MetaNamedScope scope(stream, "DCArray");
+        stream->SetObjectAsArrayType();
+        if (!counted)
+            return eMetaOp_Fail;
+        if (count <= 0)
+            return eMetaOp_Succeed;
+        const auto elementOp = MetaElementOperation::For<T>(eMetaOperation_Serialize);
+        if (MetaIsWriting(stream)) {
+            for (T& element : array) {
+                MetaElementScope elementScope(stream, &element);
+                const int result = elementOp.Run(&element, stream);
+                if (result != eMetaOp_Succeed)
+                    return result;
+            }
+            return eMetaOp_Succeed;
+        }
+        if (!array.Resize(count))
+            return eMetaOp_OutOfMemory;
+        for (int32_t i = 0; i < count; ++i) {
+            MetaElementScope elementScope(stream, nullptr);
+            T* element = array.AddElement();
+            if (element == nullptr)
+                return eMetaOp_OutOfMemory;
+            const int result = elementOp.Run(element, stream);
+            if (result != eMetaOp_Succeed)
+                return result;
+        }
+        return eMetaOp_Succeed;
+    }
+
+    // 75: every element's SerializeFinish in index order, none skipped; 1 when each answered 1
+    // (an empty array: 1).
+    static int MetaOperation_SerializeFinish(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
+        Array& array = *static_cast<Array*>(pObj);
+        if (array.IsEmpty())
+            return eMetaOp_Succeed;
+        return MetaRunOnRange(MetaElementOperation::For<T>(eMetaOperation_SerializeFinish), array.begin(), array.end(),
+                              pUserData);
+    }
 
     // 15: every element's state CRC in index order, the accumulator incremented (wrapping)
     // after each element, so the count and the boundaries count too. Every element is
