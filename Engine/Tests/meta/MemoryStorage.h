@@ -46,7 +46,9 @@ public:
     Ptr<MetaStreamStorage> WriteContainer(uint64_t, uint64_t, JobWorker*) override { return nullptr; }
     uint64_t CopyTo(MetaStreamStorage& destination, uint64_t destinationOffset, uint64_t sourceOffset,
                     uint64_t size) override {
-        Bytes part(size);
+        // resize, not the (n) constructor: GCC 12 warns wrongly about the latter with -fcheck-new.
+        Bytes part;
+        part.resize(size);
         uint32_t done = 0;
         Read(sourceOffset, part.data(), static_cast<uint32_t>(size), MetaStreamReadSettings{}, &done);
         uint32_t written = 0;
@@ -62,7 +64,8 @@ public:
 
 // The bytes of any storage.
 inline Bytes ReadAll(MetaStreamStorage& storage) {
-    Bytes bytes(storage.GetSize());
+    Bytes bytes;
+    bytes.resize(storage.GetSize());
     uint32_t done = 0;
     if (!bytes.empty())
         storage.Read(0, bytes.data(), static_cast<uint32_t>(bytes.size()), MetaStreamReadSettings{}, &done);
