@@ -10,7 +10,10 @@
 // Serialisation (74) moves the element count through MetaStream::SerializeInt32 and opens the
 // scopes that give the JSON stream its nesting; the binary stream writes nothing for a scope,
 // so a container's binary form is its count (where it has one) and its elements' own bytes.
-// The stream's mode 2 writes; every other mode reads.
+// The stream's mode 2 writes; every other mode reads. Reading loops that process every element
+// still stop once the stream has failed: every later read would fail too, and a damaged count
+// must not fill memory with empty elements.
+#include <cstddef>
 #include <cstdint>
 #include <new>
 #include <type_traits>
@@ -138,6 +141,7 @@ int MetaSequencesEqual(size_t count, It first, It last, size_t otherCount, Other
 
 // ---- Serialisation ----------------------------------------------------------------------------
 
+// True when the stream writes (mode 2); a container reads in every other mode.
 inline bool MetaIsWriting(const MetaStream* stream) { return stream->GetMode() == eMetaStream_Write; }
 
 // Moves an element count through the stream: writing stores `count`, reading replaces it by

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <new>
 #include <vector>
 
 #include "core/FunctionBase.h"
@@ -185,11 +184,12 @@ TYPED_TEST(ContainerLifecycle, EntriesMakeCopyAndDestroyContainers) {
 }
 
 TEST_F(ContainerDescriptions, PlainTemplatesMakeZeroObjects) {
-    auto* ranges = static_cast<SArray<TRange<float>, 3>*>(GetTypeDescription<SArray<TRange<float>, 3>>()->CreateObject());
+    using Ranges = SArray<TRange<float>, 3>;
+    auto* ranges = static_cast<Ranges*>(GetTypeDescription<Ranges>()->CreateObject());
     ASSERT_NE(ranges, nullptr);
     for (const TRange<float>& range : *ranges)
         EXPECT_TRUE(range.min == 0.0f && range.max == 0.0f);
-    GetTypeDescription<SArray<TRange<float>, 3>>()->DeleteObject(ranges);
+    GetTypeDescription<Ranges>()->DeleteObject(ranges);
 
     MetaClassDescription* bitsDesc = GetTypeDescription<BitSetBase<3>>();
     BitSetBase<3> bits;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include "core/CRC.h"
@@ -126,8 +128,8 @@ TYPED_TEST(ContainerEquality, CountsFirstThenElementsInOrder) {
         const TypeParam a = Probes<TypeParam>(test.mA);
         const TypeParam b = Probes<TypeParam>(test.mB);
         MetaAreEqualData data{!test.mbEqual, &b};
-        EXPECT_EQ(Meta_RunOperation(eMetaOperation_AreEqual, const_cast<TypeParam*>(&a), GetTypeDescription<TypeParam>(),
-                                    nullptr, &data),
+        MetaClassDescription* desc = GetTypeDescription<TypeParam>();
+        EXPECT_EQ(Meta_RunOperation(eMetaOperation_AreEqual, const_cast<TypeParam*>(&a), desc, nullptr, &data),
                   eMetaOp_Succeed);
         EXPECT_EQ(data.mbEqual, test.mbEqual);
         EXPECT_EQ(opstest::sComparisons, test.mComparisons);

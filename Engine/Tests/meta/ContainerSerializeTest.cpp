@@ -3,8 +3,10 @@
 // failures.
 #include <gtest/gtest.h>
 
-#include <climits>
+#include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/String.h"
