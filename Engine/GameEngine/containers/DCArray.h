@@ -23,6 +23,9 @@
 #include "core/String.h"
 #include "core/TypeDescriptionHook.h"
 
+template <class T>
+struct MetaTypeDescriptor;
+
 template <typename T>
 class DCArray : public ContainerInterface {
 public:
@@ -100,6 +103,9 @@ public:
     MetaClassDescription* GetMetaClassDescription() override { return GetHookedTypeDescription<DCArray<T>>(); }
 
 private:
+    template <class>
+    friend struct MetaTypeDescriptor;  // the description names the size fields
+
     static constexpr bool kPlain = std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>;
 
     bool IsIndex(int index) const { return index >= 0 && index < mSize; }

@@ -64,6 +64,10 @@ struct MetaStateCrcData {
     bool mbPrint = false;
 };
 
+// The names the container operations give these records.
+using MetaOperationUserData_AreEqual = MetaAreEqualData;
+using MetaOperationUserData_StateCrc = MetaStateCrcData;
+
 // Operation 41: the three flags of the object against mpOther (of the object's type).
 struct MetaComparisonData {
     bool mbEqual = false;

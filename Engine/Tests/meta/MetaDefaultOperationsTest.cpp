@@ -14,6 +14,7 @@
 #include "core/Vector2.h"
 #include "core/Vector3.h"
 #include "core/Vector4.h"
+#include "meta/ContainerDescriptions.h"
 #include "meta/ContainerInterfaceDescription.h"
 #include "meta/CoreValueTypes.h"
 #include "meta/IntrinsicTypes.h"
@@ -95,8 +96,8 @@ struct MetaTypeDescriptor<defaultstest::NoMembers> {
 
 namespace {
 
-// Test descriptions of four container instances: the base member, a lifecycle and the hook
-// through which the containers report them.
+// A test description of a container whose element type has none (so it has no real one): the
+// base member, a lifecycle and the hook through which the container reports it.
 template <class C>
 MetaClassDescription* ContainerDescription(const char* name) {
     static constinit MetaClassDescription sDescription;
@@ -124,10 +125,6 @@ class MetaDefaultOperations : public ::testing::Test {
 protected:
     void SetUp() override {
         Meta_RegisterAllTypes();
-        ContainerDescription<BoolArray>("class DCArray<bool>");
-        ContainerDescription<IntArray>("class DCArray<int>");
-        ContainerDescription<IntBoolMap>("class Map<int,bool,struct std::less<int> >");
-        ContainerDescription<BoolIntMap>("class Map<bool,int,struct std::less<bool> >");
         ContainerDescription<UndescribedArray>("class DCArray<struct defaultstest::Undescribed>");
     }
 };
@@ -212,10 +209,10 @@ TEST_F(MetaDefaultOperations, TextAlignmentPartsBecomeEnumValues) {
 }
 
 TEST_F(MetaDefaultOperations, ConvertsContainersElementByElement) {
-    MetaClassDescription* boolArrayDesc = ContainerDescription<BoolArray>(nullptr);
-    MetaClassDescription* intArrayDesc = ContainerDescription<IntArray>(nullptr);
-    MetaClassDescription* intBoolDesc = ContainerDescription<IntBoolMap>(nullptr);
-    MetaClassDescription* boolIntDesc = ContainerDescription<BoolIntMap>(nullptr);
+    MetaClassDescription* boolArrayDesc = GetTypeDescription<BoolArray>();
+    MetaClassDescription* intArrayDesc = GetTypeDescription<IntArray>();
+    MetaClassDescription* intBoolDesc = GetTypeDescription<IntBoolMap>();
+    MetaClassDescription* boolIntDesc = GetTypeDescription<BoolIntMap>();
 
     // Element types differ: each element converted through the destination type (int32 takes bools).
     BoolArray flags;

@@ -4,18 +4,22 @@
 // be the cleaned identity (keywords and blanks removed); the name Symbol is always taken from
 // the cleaned form.
 //
-// The containers and Ptr are the real templates, named beside their declarations; the array,
-// handle and animation templates that do not exist yet are stand-ins here, named the same way.
+// The containers, arrays, bit sets and Ptr are the real templates, named beside their
+// declarations; the handle and animation templates that do not exist yet are stand-ins here,
+// named the same way.
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <functional>
 #include <string_view>
 
+#include "containers/BitSetBase.h"
+#include "containers/DArray.h"
 #include "containers/DCArray.h"
 #include "containers/Deque.h"
 #include "containers/List.h"
 #include "containers/Map.h"
+#include "containers/SArray.h"
 #include "containers/Set.h"
 #include "core/MetaTypeName.h"
 #include "core/Ptr.h"
@@ -25,10 +29,6 @@
 #include "meta/MetaClassDescription.h"
 
 namespace golden {
-template <class T, int N>
-class SArray;
-template <int N>
-class BitSetBase;
 template <class T>
 class Handle;
 template <class T>
@@ -88,14 +88,6 @@ class K3GFXVertexState;
 enum class WinULong : uint32_t {};  // the original's 32-bit "unsigned long"
 }  // namespace golden
 
-template <class T, int N>
-struct MetaTypeName<golden::SArray<T, N>> {
-    static constexpr auto kText = MetaNameTemplate("class SArray", MetaTypeName<T>::kText, MetaNameNumber<N>());
-};
-template <int N>
-struct MetaTypeName<golden::BitSetBase<N>> {
-    static constexpr auto kText = MetaNameTemplate("class BitSetBase", MetaNameNumber<N>());
-};
 template <class T>
 struct MetaTypeName<golden::Handle<T>> {
     static constexpr auto kText = MetaNameTemplate("class Handle", MetaTypeName<T>::kText);
@@ -193,7 +185,7 @@ static_assert(TextEquals(GetMetaTypeName<SingleValue<uint64_t>>(), "class Single
 static_assert(TextEquals(GetMetaTypeName<KeyframedValueSample<Vector3>>(),
                          "struct KeyframedValue<class Vector3>::Sample"));
 static_assert(TextEquals(GetMetaTypeName<SArray<TRange<float>, 3>>(), "class SArray<class TRange<float>,3>"));
-static_assert(TextEquals(GetMetaTypeName<BitSetBase<-1>>(), "class BitSetBase<-1>"));
+static_assert(TextEquals(GetMetaTypeName<SoundEventName<-1>>(), "class SoundEventName<-1>"));
 // The real containers, nested in each other and around pointers.
 static_assert(TextEquals(GetMetaTypeName<DCArray<String>>(), "class DCArray<class String>"));
 static_assert(TextEquals(GetMetaTypeName<DCArray<DCArray<DCArray<int>>>>(),
@@ -247,6 +239,11 @@ const GoldenName kGoldenNames[] = {
     GOLDEN("SArray<TRange<float>,3>", SArray<TRange<float>, 3>),
     GOLDEN("BitSetBase<2>", BitSetBase<2>),
     GOLDEN("BitSetBase<3>", BitSetBase<3>),
+    GOLDEN("SArray<int,3>", SArray<int, 3>),
+    GOLDEN("SArray<unsigned int,3>", SArray<unsigned int, 3>),
+    GOLDEN("SArray<float,9>", SArray<float, 9>),
+    GOLDEN("DArray<int>", DArray<int>),
+    GOLDEN("DArray<bool>", DArray<bool>),
     // Lists and deques.
     GOLDEN("List<Ptr<PropertySet> >", List<Ptr<PropertySet>>),
     GOLDEN("List<Ptr<ScriptSleepHandler> >", List<Ptr<ScriptSleepHandler>>),
