@@ -107,11 +107,19 @@ void ConvertInto(void* to, MetaClassDescription* toDesc, const void* from, MetaC
     Meta_RunOperation(eMetaOperation_ConvertValue, to, toDesc, nullptr, &data);
 }
 
-// A new object of `desc` converted from `from`; null when none can be made.
+// A new object of `desc` converted from `from`; null when none can be made. A value of the
+// same type is copied: the intrinsic conversions (int32 among them) do not convert a type into
+// itself, and a key made from an element index would otherwise stay 0 for every element.
 void* MakeConverted(MetaClassDescription* desc, const void* from, MetaClassDescription* fromDesc) {
     void* object = desc != nullptr ? desc->CreateObject() : nullptr;
-    if (object != nullptr)
+    if (object == nullptr)
+        return nullptr;
+    if (desc == fromDesc) {
+        desc->DestroyObject(object);
+        desc->CopyConstructObject(object, from);
+    } else {
         ConvertInto(object, desc, from, fromDesc);
+    }
     return object;
 }
 

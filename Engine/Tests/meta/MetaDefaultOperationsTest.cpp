@@ -238,6 +238,18 @@ TEST_F(MetaDefaultOperations, ConvertsContainersElementByElement) {
     EXPECT_EQ(byFlag[false], 1);
     EXPECT_EQ(byFlag[true], 0);
 
+    // Unkeyed into a map keyed by int32: each key is the element's index.
+    IntBoolMap byIndex;
+    BoolArray three;
+    three.AddElement(true);
+    three.AddElement(false);
+    three.AddElement(true);
+    EXPECT_EQ(DefaultConvert(byIndex, three, intBoolDesc, boolArrayDesc), eMetaOp_Succeed);
+    ASSERT_EQ(byIndex.GetNumElements(), 3);
+    EXPECT_TRUE(byIndex[0]);
+    EXPECT_FALSE(byIndex[1]);
+    EXPECT_TRUE(byIndex[2]);
+
     // Keyed into keyed with other key types: keys converted too.
     IntBoolMap byNumber;
     byNumber[0] = true;
