@@ -5,6 +5,7 @@
 #include <new>
 
 #include "core/EngineHeap.h"
+#include "core/ErrorMacros.h"
 #include "core/EventPool.h"
 #include "core/NeverDestroyed.h"
 #include "core/Thread.h"
@@ -323,11 +324,10 @@ void JobScheduler::RunOnWorker(JobWorker* worker, Job* job) {
         Job* next = job->Execute(worker);
         if (next == job)
             continue;  // not finished: run it again at once
-        if (next != nullptr)
+        if (next != nullptr) {
             AdoptReturnedJob(next);
-        if (next != nullptr && LaneOf(next) < 0) {
-            FailJob(next);
-            next = nullptr;
+            if (RejectBadLane(next))
+                next = nullptr;
         }
         Job* continuation = Complete(job, next, true);
 
@@ -450,22 +450,27 @@ void JobScheduler::SubmitReady(Job* job) {
 // ---- Submitting -------------------------------------------------------------------------
 
 JobHandleBase JobScheduler::Submit(Job* job) {
-    if (job == nullptr)
-        return JobHandleBase();
+    KV_FAIL_COND_V_MSG(job == nullptr, JobHandleBase(), "Job scheduler: no job to submit");
     job->mpScheduler = this;
     JobHandleBase handle = JobHandleBase::Adopt(job);
-    if (LaneOf(job) < 0)
-        FailJob(job);
-    else
-        SubmitReady(job);
+    if (RejectBadLane(job))
+        return handle;
+    SubmitReady(job);
     return handle;
+}
+
+bool JobScheduler::RejectBadLane(Job* job) {
+    if (LaneOf(job) >= 0)
+        return false;
+    KV_ERROR_MSG("Job scheduler: a job in lane %d fails without running (lanes are 0, 1 and 2)", job->mLane);
+    FailJob(job);
+    return true;
 }
 
 JobHandleBase JobScheduler::SubmitGenericJob(JobFunction function, void* user, int32_t lane,
                                              const JobPriority& priority, uint32_t flags) {
     GenericJob* job = new (std::nothrow) GenericJob(function, user, flags, lane, priority);
-    if (job == nullptr)
-        return GetCompletedJob(Job::kResultFailed);
+    KV_FAIL_COND_V_MSG(job == nullptr, GetCompletedJob(Job::kResultFailed), "Job scheduler: out of memory for a job");
     return Submit(job);
 }
 
@@ -476,8 +481,7 @@ JobHandleBase JobScheduler::SubmitJobAfter(Job* job, const JobHandleBase& depend
 JobHandleBase JobScheduler::SubmitGenericJobAfter(const JobHandleBase& dependencies, JobFunction function, void* user,
                                                   int32_t lane, const JobPriority& priority, uint32_t flags) {
     GenericJob* job = new (std::nothrow) GenericJob(function, user, flags, lane, priority);
-    if (job == nullptr)
-        return GetCompletedJob(Job::kResultFailed);
+    KV_FAIL_COND_V_MSG(job == nullptr, GetCompletedJob(Job::kResultFailed), "Job scheduler: out of memory for a job");
     return LinkAfter(job, dependencies, (flags & eJobFlag_KeepDependencies) != 0, false);
 }
 
@@ -485,20 +489,16 @@ JobHandleBase JobScheduler::SubmitGenericJobAfterUnlessFailed(const JobHandleBas
                                                               void* user, int32_t lane, const JobPriority& priority,
                                                               uint32_t flags) {
     GenericJob* job = new (std::nothrow) GenericJob(function, user, flags, lane, priority);
-    if (job == nullptr)
-        return GetCompletedJob(Job::kResultFailed);
+    KV_FAIL_COND_V_MSG(job == nullptr, GetCompletedJob(Job::kResultFailed), "Job scheduler: out of memory for a job");
     return LinkAfter(job, dependencies, (flags & eJobFlag_KeepDependencies) != 0, true);
 }
 
 JobHandleBase JobScheduler::LinkAfter(Job* job, const JobHandleBase& dependencies, bool keep, bool skipOnFailure) {
-    if (job == nullptr)
-        return JobHandleBase();
+    KV_FAIL_COND_V_MSG(job == nullptr, JobHandleBase(), "Job scheduler: no job to submit");
     job->mpScheduler = this;
     JobHandleBase handle = JobHandleBase::Adopt(job);
-    if (LaneOf(job) < 0) {
-        FailJob(job);
+    if (RejectBadLane(job))
         return handle;
-    }
     if (keep) {
         job->mDependencies = dependencies;
         job->mFlags |= eJobFlag_KeepDependencies;
@@ -517,6 +517,7 @@ JobHandleBase JobScheduler::LinkAfter(Job* job, const JobHandleBase& dependencie
     if (count > 1) {
         array = static_cast<JobWaiterNode*>(EngineHeap::Alloc(uint64_t(count) * sizeof(JobWaiterNode), alignof(JobWaiterNode)));
         if (array == nullptr) {
+            KV_ERROR_MSG("Job scheduler: out of memory to wait for %u jobs; the job fails", count);
             FailJob(job);
             return handle;
         }
@@ -681,15 +682,12 @@ bool JobScheduler::CallWhenComplete(const JobHandleBase& handle, JobWaitCallback
 // ---- Running on the caller --------------------------------------------------------------
 
 int32_t JobScheduler::RunNow(Job* job, JobWorker* worker) {
-    if (job == nullptr)
-        return Job::kResultFailed;
+    KV_FAIL_COND_V_MSG(job == nullptr, Job::kResultFailed, "Job scheduler: no job to run");
     job->mpScheduler = this;
     JobHandleBase handle = JobHandleBase::Adopt(job);
-    const int32_t lane = LaneOf(job);
-    if (lane < 0) {
-        FailJob(job);
+    if (RejectBadLane(job))
         return handle.GetPriority();
-    }
+    const int32_t lane = LaneOf(job);
     if (worker == nullptr)
         worker = tCurrentWorker;
     if (worker != nullptr && worker->GetScheduler() == this && worker->mLane >= 0 && worker->mpJob != nullptr) {
@@ -715,11 +713,10 @@ int32_t JobScheduler::RunNow(Job* job, JobWorker* worker) {
     Job* next;
     while ((next = job->Execute(nullptr)) == job) {
     }
-    if (next != nullptr)
+    if (next != nullptr) {
         AdoptReturnedJob(next);
-    if (next != nullptr && LaneOf(next) < 0) {
-        FailJob(next);
-        next = nullptr;
+        if (RejectBadLane(next))
+            next = nullptr;
     }
     Job* continuation = Complete(job, next, true);
     if (continuation != nullptr)
@@ -769,11 +766,10 @@ void JobScheduler::RunOnCaller(Job* job) {
         SubmitReady(job);  // back into its queue
         return;
     }
-    if (next != nullptr)
+    if (next != nullptr) {
         AdoptReturnedJob(next);
-    if (next != nullptr && LaneOf(next) < 0) {
-        FailJob(next);
-        next = nullptr;
+        if (RejectBadLane(next))
+            next = nullptr;
     }
     Job* continuation = Complete(job, next, true);
     if (continuation != nullptr)
@@ -816,8 +812,7 @@ void JobScheduler::RaiseJob(Job* job, int32_t priority, float deadline) {
 }
 
 void JobScheduler::CompleteFailed(Job* job) {
-    if (job == nullptr)
-        return;
+    KV_FAIL_COND_MSG(job == nullptr, "Job scheduler: no job to fail");
     {
         CriticalSectionGuard guard(mLock);
         if (job->IsQueued()) {

@@ -322,6 +322,8 @@ private:
     // Without `mayContinue` every ready job is submitted and null is returned.
     Job* Complete(Job* job, Job* proposed, bool mayContinue);
     void FailJob(Job* job);
+    // Fails a job whose lane is not 0, 1 or 2, with a message; false for a good lane.
+    bool RejectBadLane(Job* job);
     // Takes over the first reference of a job returned by Job::Execute.
     void AdoptReturnedJob(Job* job);
     void SubmitReady(Job* job);
