@@ -32,6 +32,27 @@ bool DefaultIsRenderingThread() {
     return record != nullptr && (record->mRole == eThreadRole_Render || record->mRole == eThreadRole_Main);
 }
 
+// Holds the scheduler's lock. A thread that finds it taken first spins as many times as the
+// lock's spin count says before it sleeps: the lock is held for short moments only, and by
+// workers that have just finished a job and the threads submitting new ones.
+class SchedulerLockGuard {
+public:
+    explicit SchedulerLockGuard(CriticalSection& lock) : mLock(lock) {
+        for (int32_t spin = 0; spin < lock.GetSpinCount(); ++spin) {
+            if (lock.TryEnter())
+                return;
+            PauseProcessor();
+        }
+        lock.Enter();
+    }
+    ~SchedulerLockGuard() { mLock.Leave(); }
+    SchedulerLockGuard(const SchedulerLockGuard&) = delete;
+    SchedulerLockGuard& operator=(const SchedulerLockGuard&) = delete;
+
+private:
+    CriticalSection& mLock;
+};
+
 // Spinning on the rendering thread: pause, then yield, then sleep.
 void BackOff(uint32_t emptyPolls) {
     if (emptyPolls < 1000)
@@ -211,7 +232,7 @@ JobScheduler::~JobScheduler() {
         }
         {
             WakeList wakes;
-            CriticalSectionGuard guard(mLock);
+            SchedulerLockGuard guard(mLock);
             mbShuttingDown = true;
             for (int32_t g = 0; g < mGroupCount; ++g) {
                 JobThreadGroup& group = mpGroups[g];
@@ -238,7 +259,7 @@ JobScheduler::~JobScheduler() {
         for (;;) {
             Job* job = nullptr;
             {
-                CriticalSectionGuard guard(mLock);
+                SchedulerLockGuard guard(mLock);
                 for (PriorityQueue<Job, CompareJob>& queue : mQueues) {
                     if ((job = queue.Pop()) != nullptr)
                         break;
@@ -309,7 +330,7 @@ void JobScheduler::WorkerEntry(void* argument) {
 void JobScheduler::WorkerMain(JobWorker* worker) {
     tCurrentWorker = worker;
     for (;;) {
-        worker->mSemaphore.WaitInfinite();
+        worker->mSemaphore.Wait();
         if (worker->mbExit || worker->mpJob == nullptr)
             break;
         RunOnWorker(worker, worker->mpJob);
@@ -332,7 +353,7 @@ void JobScheduler::RunOnWorker(JobWorker* worker, Job* job) {
         Job* continuation = Complete(job, next, true);
 
         WakeList wakes(worker);
-        CriticalSectionGuard guard(mLock);
+        SchedulerLockGuard guard(mLock);
         JobThreadGroup* group = worker->mpGroup;
         const int32_t lane = worker->mLane;
         ReleaseKind(group, worker->mKind);
@@ -375,7 +396,7 @@ Job* JobScheduler::Complete(Job* job, Job* proposed, bool mayContinue) {
     if ((job->mFlags & eJobFlag_KeepDependencyHandle) == 0 && !job->mDependencies.IsEmpty()) {
         JobHandleBase dependencies;
         {
-            CriticalSectionGuard guard(mLock);  // RaisePriority walks stored dependencies
+            SchedulerLockGuard guard(mLock);  // RaisePriority walks stored dependencies
             dependencies = static_cast<JobHandleBase&&>(job->mDependencies);
         }
     }
@@ -415,7 +436,7 @@ Job* JobScheduler::Complete(Job* job, Job* proposed, bool mayContinue) {
         } else {
             bool better;
             {
-                CriticalSectionGuard guard(mLock);  // priorities change under the lock
+                SchedulerLockGuard guard(mLock);  // priorities change under the lock
                 better = CompareJob()(ready, continuation);
             }
             if (better) {
@@ -443,7 +464,7 @@ void JobScheduler::AdoptReturnedJob(Job* job) {
 void JobScheduler::SubmitReady(Job* job) {
     JobScheduler* scheduler = job->mpScheduler != nullptr ? job->mpScheduler : this;
     WakeList wakes;
-    CriticalSectionGuard guard(scheduler->mLock);
+    SchedulerLockGuard guard(scheduler->mLock);
     scheduler->EnqueueLocked(job, wakes);
 }
 
@@ -569,7 +590,7 @@ int32_t JobScheduler::WaitAsWorker(const JobHandleBase& handle, JobWorker* worke
         return handle.GetPriority();
     {
         WakeList wakes;
-        CriticalSectionGuard guard(mLock);
+        SchedulerLockGuard guard(mLock);
         worker->mWaitLane = worker->mLane;
         ReleasePlace(worker);
         FillCapacity(wakes, worker->mpGroup);
@@ -584,16 +605,16 @@ int32_t JobScheduler::WaitAsWorker(const JobHandleBase& handle, JobWorker* worke
         const bool doneHere = LinkNodes(handle, start, chunk, &counter, nodes);
         if (!last) {
             if (!doneHere)
-                worker->mSemaphore.WaitInfinite();  // posted once by WakeWaiter
+                worker->mSemaphore.Wait();  // posted once by WakeWaiter
             continue;
         }
         bool resumed = false;
         if (doneHere) {
-            CriticalSectionGuard guard(mLock);
+            SchedulerLockGuard guard(mLock);
             resumed = Reacquire(worker);
         }
         if (!resumed)
-            worker->mSemaphore.WaitInfinite();  // posted once when its place is given back
+            worker->mSemaphore.Wait();  // posted once when its place is given back
     }
     return handle.GetPriority();
 }
@@ -602,7 +623,7 @@ Job* JobScheduler::ResumeWaiter(void* user, int32_t) {
     JobWorker* worker = static_cast<JobWorker*>(user);
     JobScheduler* scheduler = worker->GetScheduler();
     WakeList wakes;
-    CriticalSectionGuard guard(scheduler->mLock);
+    SchedulerLockGuard guard(scheduler->mLock);
     if (scheduler->Reacquire(worker))
         wakes.Add(worker);
     return nullptr;
@@ -698,7 +719,7 @@ int32_t JobScheduler::RunNow(Job* job, JobWorker* worker) {
     bool admitted;
     {
         WakeList wakes;
-        CriticalSectionGuard guard(mLock);
+        SchedulerLockGuard guard(mLock);
         admitted = CanAdmit(job, lane);
         if (admitted) {
             ++mLaneRunning[lane];
@@ -723,7 +744,7 @@ int32_t JobScheduler::RunNow(Job* job, JobWorker* worker) {
         SubmitReady(continuation);
     {
         WakeList wakes;
-        CriticalSectionGuard guard(mLock);
+        SchedulerLockGuard guard(mLock);
         --mLaneRunning[lane];
         ReleaseKind(nullptr, kind);
         FillCapacity(wakes, nullptr);
@@ -746,7 +767,7 @@ int32_t JobScheduler::RunDeviceJobsOnCaller(int32_t count, int32_t minimumPriori
         }
         Job* job;
         {
-            CriticalSectionGuard guard(mLock);
+            SchedulerLockGuard guard(mLock);
             job = mQueues[eQueue_Device].Top();
             if (job == nullptr || job->mPriority.mPriority < minimumPriority) {
                 *pNoneLeft = true;
@@ -779,7 +800,7 @@ void JobScheduler::RunOnCaller(Job* job) {
 // ---- Priorities, limits, pauses ---------------------------------------------------------
 
 void JobScheduler::RaisePriority(const JobHandleBase& handle, int32_t priority, float deadline) {
-    CriticalSectionGuard guard(mLock);
+    SchedulerLockGuard guard(mLock);
     const uint32_t count = handle.GetJobCount();
     for (uint32_t i = 0; i < count; ++i)
         RaiseJob(handle.GetJob(i), priority, deadline);
@@ -814,7 +835,7 @@ void JobScheduler::RaiseJob(Job* job, int32_t priority, float deadline) {
 void JobScheduler::CompleteFailed(Job* job) {
     KV_FAIL_COND_MSG(job == nullptr, "Job scheduler: no job to fail");
     {
-        CriticalSectionGuard guard(mLock);
+        SchedulerLockGuard guard(mLock);
         if (job->IsQueued()) {
             mQueues[QueueOf(job)].Remove(job);
             job->mState &= ~uint32_t(eJobState_Queued);
@@ -825,7 +846,7 @@ void JobScheduler::CompleteFailed(Job* job) {
 
 void JobScheduler::SetDeviceJobLimit(int32_t n) {
     WakeList wakes;
-    CriticalSectionGuard guard(mLock);
+    SchedulerLockGuard guard(mLock);
     if (n < 1)
         n = 1;
     if (n > mGroupCount)
@@ -843,7 +864,7 @@ void JobScheduler::PauseLane(int32_t lane) {
         record.mPaused.Reset();
         record.mResume.Reset();
         WakeList wakes;
-        CriticalSectionGuard guard(mLock);
+        SchedulerLockGuard guard(mLock);
         record.mJobCount = mLaneMax[lane];
         record.mCounter.store(record.mJobCount, std::memory_order_relaxed);
         for (int32_t i = 0; i < record.mJobCount; ++i) {
@@ -906,12 +927,12 @@ int32_t JobScheduler::GetLaneClass(int32_t lane) const {
 }
 
 int32_t JobScheduler::GetLaneRunning(int32_t lane) const {
-    CriticalSectionGuard guard(mLock);
+    SchedulerLockGuard guard(mLock);
     return lane >= 0 && lane < kLaneCount ? mLaneRunning[lane] : 0;
 }
 
 int32_t JobScheduler::GetQueuedCount() const {
-    CriticalSectionGuard guard(mLock);
+    SchedulerLockGuard guard(mLock);
     size_t count = 0;
     for (const PriorityQueue<Job, CompareJob>& queue : mQueues)
         count += queue.GetCount();
@@ -919,7 +940,7 @@ int32_t JobScheduler::GetQueuedCount() const {
 }
 
 int32_t JobScheduler::GetWorkerThreadCount() const {
-    CriticalSectionGuard guard(mLock);
+    SchedulerLockGuard guard(mLock);
     int32_t count = 0;
     for (int32_t g = 0; g < mGroupCount; ++g) {
         for (int32_t i = 0; i < mpGroups[g].mWorkerCount; ++i)

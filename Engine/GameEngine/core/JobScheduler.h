@@ -25,7 +25,7 @@
 #include "core/PriorityQueue.h"
 #include "os/CriticalSection.h"
 #include "os/PlatformEvent.h"
-#include "os/PlatformSemaphore.h"
+#include "core/SpinSemaphore.h"
 
 class JobScheduler;
 class JobThreadGroup;
@@ -139,7 +139,7 @@ private:
     JobThreadGroup* mpGroup = nullptr;
     int32_t mIndex = 0;
     Thread* mpThread = nullptr;
-    PlatformSemaphore mSemaphore{0};
+    SpinSemaphore mSemaphore;
     Job* mpJob = nullptr;     // the job it runs (also while that job waits)
     int32_t mLane = -1;       // the lane it holds a place in; -1 when idle or waiting
     uint32_t mKind = 0;       // eJobFlag_Limited and eJobFlag_Device of its job
