@@ -74,11 +74,12 @@ TEST_F(DeferredCallQueueTest, PendingJobsQueueWhenTheyComplete) {
         mQueue.QueueAfterJobs(holders[i], jobs[i], &Record, &arguments[i], 1);
     }
     EXPECT_EQ(mQueue.GetQueuedCount(1), 0);
+    int queued = 0;
     for (int i : {2, 0, 1}) {  // completion order decides the lane's order
         gates[i].Open();
-        mScheduler.Wait(jobs[i]);
+        ++queued;
+        EXPECT_TRUE(WaitUntil([&] { return mQueue.GetQueuedCount(1) == queued; }));
     }
-    EXPECT_TRUE(WaitUntil([&] { return mQueue.GetQueuedCount(1) == 3; }));
     EXPECT_EQ(calls.mCount.load(), 0);
     mQueue.Drain(1);
     EXPECT_EQ(calls.mOrder.Get(), (std::vector<int>{2, 0, 1}));
