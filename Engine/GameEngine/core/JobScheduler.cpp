@@ -10,6 +10,7 @@
 #include "core/NeverDestroyed.h"
 #include "core/Thread.h"
 #include "core/ThreadData.h"
+#include "os/PlatformEvent.h"
 #include "os/SystemInfo.h"
 #include "os/ThreadYield.h"
 
