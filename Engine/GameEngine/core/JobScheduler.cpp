@@ -5,10 +5,12 @@
 #include <new>
 
 #include "core/EngineHeap.h"
+#include "core/ErrorMacros.h"
 #include "core/EventPool.h"
 #include "core/NeverDestroyed.h"
 #include "core/Thread.h"
 #include "core/ThreadData.h"
+#include "os/PlatformEvent.h"
 #include "os/SystemInfo.h"
 #include "os/ThreadYield.h"
 
@@ -30,6 +32,27 @@ bool DefaultIsRenderingThread() {
     const ThreadData* record = ThreadData::PeekCurrent();
     return record != nullptr && (record->mRole == eThreadRole_Render || record->mRole == eThreadRole_Main);
 }
+
+// Holds the scheduler's lock. A thread that finds it taken first spins as many times as the
+// lock's spin count says before it sleeps: the lock is held for short moments only, and by
+// workers that have just finished a job and the threads submitting new ones.
+class SchedulerLockGuard {
+public:
+    explicit SchedulerLockGuard(CriticalSection& lock) : mLock(lock) {
+        for (int32_t spin = 0; spin < lock.GetSpinCount(); ++spin) {
+            if (lock.TryEnter())
+                return;
+            PauseProcessor();
+        }
+        lock.Enter();
+    }
+    ~SchedulerLockGuard() { mLock.Leave(); }
+    SchedulerLockGuard(const SchedulerLockGuard&) = delete;
+    SchedulerLockGuard& operator=(const SchedulerLockGuard&) = delete;
+
+private:
+    CriticalSection& mLock;
+};
 
 // Spinning on the rendering thread: pause, then yield, then sleep.
 void BackOff(uint32_t emptyPolls) {
@@ -210,7 +233,7 @@ JobScheduler::~JobScheduler() {
         }
         {
             WakeList wakes;
-            CriticalSectionGuard guard(mLock);
+            SchedulerLockGuard guard(mLock);
             mbShuttingDown = true;
             for (int32_t g = 0; g < mGroupCount; ++g) {
                 JobThreadGroup& group = mpGroups[g];
@@ -237,7 +260,7 @@ JobScheduler::~JobScheduler() {
         for (;;) {
             Job* job = nullptr;
             {
-                CriticalSectionGuard guard(mLock);
+                SchedulerLockGuard guard(mLock);
                 for (PriorityQueue<Job, CompareJob>& queue : mQueues) {
                     if ((job = queue.Pop()) != nullptr)
                         break;
@@ -308,7 +331,7 @@ void JobScheduler::WorkerEntry(void* argument) {
 void JobScheduler::WorkerMain(JobWorker* worker) {
     tCurrentWorker = worker;
     for (;;) {
-        worker->mSemaphore.WaitInfinite();
+        worker->mSemaphore.Wait();
         if (worker->mbExit || worker->mpJob == nullptr)
             break;
         RunOnWorker(worker, worker->mpJob);
@@ -323,16 +346,15 @@ void JobScheduler::RunOnWorker(JobWorker* worker, Job* job) {
         Job* next = job->Execute(worker);
         if (next == job)
             continue;  // not finished: run it again at once
-        if (next != nullptr)
+        if (next != nullptr) {
             AdoptReturnedJob(next);
-        if (next != nullptr && LaneOf(next) < 0) {
-            FailJob(next);
-            next = nullptr;
+            if (RejectBadLane(next))
+                next = nullptr;
         }
         Job* continuation = Complete(job, next, true);
 
         WakeList wakes(worker);
-        CriticalSectionGuard guard(mLock);
+        SchedulerLockGuard guard(mLock);
         JobThreadGroup* group = worker->mpGroup;
         const int32_t lane = worker->mLane;
         ReleaseKind(group, worker->mKind);
@@ -375,7 +397,7 @@ Job* JobScheduler::Complete(Job* job, Job* proposed, bool mayContinue) {
     if ((job->mFlags & eJobFlag_KeepDependencyHandle) == 0 && !job->mDependencies.IsEmpty()) {
         JobHandleBase dependencies;
         {
-            CriticalSectionGuard guard(mLock);  // RaisePriority walks stored dependencies
+            SchedulerLockGuard guard(mLock);  // RaisePriority walks stored dependencies
             dependencies = static_cast<JobHandleBase&&>(job->mDependencies);
         }
     }
@@ -415,7 +437,7 @@ Job* JobScheduler::Complete(Job* job, Job* proposed, bool mayContinue) {
         } else {
             bool better;
             {
-                CriticalSectionGuard guard(mLock);  // priorities change under the lock
+                SchedulerLockGuard guard(mLock);  // priorities change under the lock
                 better = CompareJob()(ready, continuation);
             }
             if (better) {
@@ -443,29 +465,34 @@ void JobScheduler::AdoptReturnedJob(Job* job) {
 void JobScheduler::SubmitReady(Job* job) {
     JobScheduler* scheduler = job->mpScheduler != nullptr ? job->mpScheduler : this;
     WakeList wakes;
-    CriticalSectionGuard guard(scheduler->mLock);
+    SchedulerLockGuard guard(scheduler->mLock);
     scheduler->EnqueueLocked(job, wakes);
 }
 
 // ---- Submitting -------------------------------------------------------------------------
 
 JobHandleBase JobScheduler::Submit(Job* job) {
-    if (job == nullptr)
-        return JobHandleBase();
+    KV_FAIL_COND_V_MSG(job == nullptr, JobHandleBase(), "Job scheduler: no job to submit");
     job->mpScheduler = this;
     JobHandleBase handle = JobHandleBase::Adopt(job);
-    if (LaneOf(job) < 0)
-        FailJob(job);
-    else
-        SubmitReady(job);
+    if (RejectBadLane(job))
+        return handle;
+    SubmitReady(job);
     return handle;
+}
+
+bool JobScheduler::RejectBadLane(Job* job) {
+    if (LaneOf(job) >= 0)
+        return false;
+    KV_ERROR_MSG("Job scheduler: a job in lane %d fails without running (lanes are 0, 1 and 2)", job->mLane);
+    FailJob(job);
+    return true;
 }
 
 JobHandleBase JobScheduler::SubmitGenericJob(JobFunction function, void* user, int32_t lane,
                                              const JobPriority& priority, uint32_t flags) {
     GenericJob* job = new (std::nothrow) GenericJob(function, user, flags, lane, priority);
-    if (job == nullptr)
-        return GetCompletedJob(Job::kResultFailed);
+    KV_FAIL_COND_V_MSG(job == nullptr, GetCompletedJob(Job::kResultFailed), "Job scheduler: out of memory for a job");
     return Submit(job);
 }
 
@@ -476,8 +503,7 @@ JobHandleBase JobScheduler::SubmitJobAfter(Job* job, const JobHandleBase& depend
 JobHandleBase JobScheduler::SubmitGenericJobAfter(const JobHandleBase& dependencies, JobFunction function, void* user,
                                                   int32_t lane, const JobPriority& priority, uint32_t flags) {
     GenericJob* job = new (std::nothrow) GenericJob(function, user, flags, lane, priority);
-    if (job == nullptr)
-        return GetCompletedJob(Job::kResultFailed);
+    KV_FAIL_COND_V_MSG(job == nullptr, GetCompletedJob(Job::kResultFailed), "Job scheduler: out of memory for a job");
     return LinkAfter(job, dependencies, (flags & eJobFlag_KeepDependencies) != 0, false);
 }
 
@@ -485,20 +511,16 @@ JobHandleBase JobScheduler::SubmitGenericJobAfterUnlessFailed(const JobHandleBas
                                                               void* user, int32_t lane, const JobPriority& priority,
                                                               uint32_t flags) {
     GenericJob* job = new (std::nothrow) GenericJob(function, user, flags, lane, priority);
-    if (job == nullptr)
-        return GetCompletedJob(Job::kResultFailed);
+    KV_FAIL_COND_V_MSG(job == nullptr, GetCompletedJob(Job::kResultFailed), "Job scheduler: out of memory for a job");
     return LinkAfter(job, dependencies, (flags & eJobFlag_KeepDependencies) != 0, true);
 }
 
 JobHandleBase JobScheduler::LinkAfter(Job* job, const JobHandleBase& dependencies, bool keep, bool skipOnFailure) {
-    if (job == nullptr)
-        return JobHandleBase();
+    KV_FAIL_COND_V_MSG(job == nullptr, JobHandleBase(), "Job scheduler: no job to submit");
     job->mpScheduler = this;
     JobHandleBase handle = JobHandleBase::Adopt(job);
-    if (LaneOf(job) < 0) {
-        FailJob(job);
+    if (RejectBadLane(job))
         return handle;
-    }
     if (keep) {
         job->mDependencies = dependencies;
         job->mFlags |= eJobFlag_KeepDependencies;
@@ -517,6 +539,7 @@ JobHandleBase JobScheduler::LinkAfter(Job* job, const JobHandleBase& dependencie
     if (count > 1) {
         array = static_cast<JobWaiterNode*>(EngineHeap::Alloc(uint64_t(count) * sizeof(JobWaiterNode), alignof(JobWaiterNode)));
         if (array == nullptr) {
+            KV_ERROR_MSG("Job scheduler: out of memory to wait for %u jobs; the job fails", count);
             FailJob(job);
             return handle;
         }
@@ -568,7 +591,7 @@ int32_t JobScheduler::WaitAsWorker(const JobHandleBase& handle, JobWorker* worke
         return handle.GetPriority();
     {
         WakeList wakes;
-        CriticalSectionGuard guard(mLock);
+        SchedulerLockGuard guard(mLock);
         worker->mWaitLane = worker->mLane;
         ReleasePlace(worker);
         FillCapacity(wakes, worker->mpGroup);
@@ -583,16 +606,16 @@ int32_t JobScheduler::WaitAsWorker(const JobHandleBase& handle, JobWorker* worke
         const bool doneHere = LinkNodes(handle, start, chunk, &counter, nodes);
         if (!last) {
             if (!doneHere)
-                worker->mSemaphore.WaitInfinite();  // posted once by WakeWaiter
+                worker->mSemaphore.Wait();  // posted once by WakeWaiter
             continue;
         }
         bool resumed = false;
         if (doneHere) {
-            CriticalSectionGuard guard(mLock);
+            SchedulerLockGuard guard(mLock);
             resumed = Reacquire(worker);
         }
         if (!resumed)
-            worker->mSemaphore.WaitInfinite();  // posted once when its place is given back
+            worker->mSemaphore.Wait();  // posted once when its place is given back
     }
     return handle.GetPriority();
 }
@@ -601,7 +624,7 @@ Job* JobScheduler::ResumeWaiter(void* user, int32_t) {
     JobWorker* worker = static_cast<JobWorker*>(user);
     JobScheduler* scheduler = worker->GetScheduler();
     WakeList wakes;
-    CriticalSectionGuard guard(scheduler->mLock);
+    SchedulerLockGuard guard(scheduler->mLock);
     if (scheduler->Reacquire(worker))
         wakes.Add(worker);
     return nullptr;
@@ -681,15 +704,12 @@ bool JobScheduler::CallWhenComplete(const JobHandleBase& handle, JobWaitCallback
 // ---- Running on the caller --------------------------------------------------------------
 
 int32_t JobScheduler::RunNow(Job* job, JobWorker* worker) {
-    if (job == nullptr)
-        return Job::kResultFailed;
+    KV_FAIL_COND_V_MSG(job == nullptr, Job::kResultFailed, "Job scheduler: no job to run");
     job->mpScheduler = this;
     JobHandleBase handle = JobHandleBase::Adopt(job);
-    const int32_t lane = LaneOf(job);
-    if (lane < 0) {
-        FailJob(job);
+    if (RejectBadLane(job))
         return handle.GetPriority();
-    }
+    const int32_t lane = LaneOf(job);
     if (worker == nullptr)
         worker = tCurrentWorker;
     if (worker != nullptr && worker->GetScheduler() == this && worker->mLane >= 0 && worker->mpJob != nullptr) {
@@ -700,7 +720,7 @@ int32_t JobScheduler::RunNow(Job* job, JobWorker* worker) {
     bool admitted;
     {
         WakeList wakes;
-        CriticalSectionGuard guard(mLock);
+        SchedulerLockGuard guard(mLock);
         admitted = CanAdmit(job, lane);
         if (admitted) {
             ++mLaneRunning[lane];
@@ -715,18 +735,17 @@ int32_t JobScheduler::RunNow(Job* job, JobWorker* worker) {
     Job* next;
     while ((next = job->Execute(nullptr)) == job) {
     }
-    if (next != nullptr)
+    if (next != nullptr) {
         AdoptReturnedJob(next);
-    if (next != nullptr && LaneOf(next) < 0) {
-        FailJob(next);
-        next = nullptr;
+        if (RejectBadLane(next))
+            next = nullptr;
     }
     Job* continuation = Complete(job, next, true);
     if (continuation != nullptr)
         SubmitReady(continuation);
     {
         WakeList wakes;
-        CriticalSectionGuard guard(mLock);
+        SchedulerLockGuard guard(mLock);
         --mLaneRunning[lane];
         ReleaseKind(nullptr, kind);
         FillCapacity(wakes, nullptr);
@@ -749,7 +768,7 @@ int32_t JobScheduler::RunDeviceJobsOnCaller(int32_t count, int32_t minimumPriori
         }
         Job* job;
         {
-            CriticalSectionGuard guard(mLock);
+            SchedulerLockGuard guard(mLock);
             job = mQueues[eQueue_Device].Top();
             if (job == nullptr || job->mPriority.mPriority < minimumPriority) {
                 *pNoneLeft = true;
@@ -769,11 +788,10 @@ void JobScheduler::RunOnCaller(Job* job) {
         SubmitReady(job);  // back into its queue
         return;
     }
-    if (next != nullptr)
+    if (next != nullptr) {
         AdoptReturnedJob(next);
-    if (next != nullptr && LaneOf(next) < 0) {
-        FailJob(next);
-        next = nullptr;
+        if (RejectBadLane(next))
+            next = nullptr;
     }
     Job* continuation = Complete(job, next, true);
     if (continuation != nullptr)
@@ -783,7 +801,7 @@ void JobScheduler::RunOnCaller(Job* job) {
 // ---- Priorities, limits, pauses ---------------------------------------------------------
 
 void JobScheduler::RaisePriority(const JobHandleBase& handle, int32_t priority, float deadline) {
-    CriticalSectionGuard guard(mLock);
+    SchedulerLockGuard guard(mLock);
     const uint32_t count = handle.GetJobCount();
     for (uint32_t i = 0; i < count; ++i)
         RaiseJob(handle.GetJob(i), priority, deadline);
@@ -816,10 +834,9 @@ void JobScheduler::RaiseJob(Job* job, int32_t priority, float deadline) {
 }
 
 void JobScheduler::CompleteFailed(Job* job) {
-    if (job == nullptr)
-        return;
+    KV_FAIL_COND_MSG(job == nullptr, "Job scheduler: no job to fail");
     {
-        CriticalSectionGuard guard(mLock);
+        SchedulerLockGuard guard(mLock);
         if (job->IsQueued()) {
             mQueues[QueueOf(job)].Remove(job);
             job->mState &= ~uint32_t(eJobState_Queued);
@@ -830,7 +847,7 @@ void JobScheduler::CompleteFailed(Job* job) {
 
 void JobScheduler::SetDeviceJobLimit(int32_t n) {
     WakeList wakes;
-    CriticalSectionGuard guard(mLock);
+    SchedulerLockGuard guard(mLock);
     if (n < 1)
         n = 1;
     if (n > mGroupCount)
@@ -848,7 +865,7 @@ void JobScheduler::PauseLane(int32_t lane) {
         record.mPaused.Reset();
         record.mResume.Reset();
         WakeList wakes;
-        CriticalSectionGuard guard(mLock);
+        SchedulerLockGuard guard(mLock);
         record.mJobCount = mLaneMax[lane];
         record.mCounter.store(record.mJobCount, std::memory_order_relaxed);
         for (int32_t i = 0; i < record.mJobCount; ++i) {
@@ -911,12 +928,12 @@ int32_t JobScheduler::GetLaneClass(int32_t lane) const {
 }
 
 int32_t JobScheduler::GetLaneRunning(int32_t lane) const {
-    CriticalSectionGuard guard(mLock);
+    SchedulerLockGuard guard(mLock);
     return lane >= 0 && lane < kLaneCount ? mLaneRunning[lane] : 0;
 }
 
 int32_t JobScheduler::GetQueuedCount() const {
-    CriticalSectionGuard guard(mLock);
+    SchedulerLockGuard guard(mLock);
     size_t count = 0;
     for (const PriorityQueue<Job, CompareJob>& queue : mQueues)
         count += queue.GetCount();
@@ -924,7 +941,7 @@ int32_t JobScheduler::GetQueuedCount() const {
 }
 
 int32_t JobScheduler::GetWorkerThreadCount() const {
-    CriticalSectionGuard guard(mLock);
+    SchedulerLockGuard guard(mLock);
     int32_t count = 0;
     for (int32_t g = 0; g < mGroupCount; ++g) {
         for (int32_t i = 0; i < mpGroups[g].mWorkerCount; ++i)

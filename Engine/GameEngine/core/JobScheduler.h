@@ -7,12 +7,15 @@
 // one job per group. Each group runs at most one job of each lane class at a time: with one
 // group the lanes are classes 0, 1 and 2; with two or more, lanes 0 and 2 share class 0. A
 // job that waits for other jobs gives up its lane while it waits, so its group's spare
-// workers carry on, and takes it back before it continues.
+// workers carry on, and takes it back (once its lane has room and its group is free in that
+// class) before it continues. A group whose workers all wait starts a spare worker, so
+// waits nested deeper than a group's workers still finish.
 //
 // Order: among the jobs that may start, the best by CompareJob starts first. Limited jobs
 // (eJobFlag_Limited) run in lane 1, at most two per group and twice the group count in all.
 // Device jobs (eJobFlag_Device) run on the rendering thread, which runs them while it waits
-// and whenever it calls RunDeviceJobs, unless SetDeviceJobLimit lets workers run some.
+// and whenever it calls RunDeviceJobs, unless SetDeviceJobLimit lets workers run some (in
+// lane 1).
 //
 // Threads: the scheduler's state is guarded by one recursive lock; job bodies and
 // completions run without it; a worker sleeps on its own semaphore and is posted exactly
@@ -23,9 +26,8 @@
 #include "core/Job.h"
 #include "core/JobHandle.h"
 #include "core/PriorityQueue.h"
+#include "core/SpinSemaphore.h"
 #include "os/CriticalSection.h"
-#include "os/PlatformEvent.h"
-#include "os/PlatformSemaphore.h"
 
 class JobScheduler;
 class JobThreadGroup;
@@ -139,7 +141,7 @@ private:
     JobThreadGroup* mpGroup = nullptr;
     int32_t mIndex = 0;
     Thread* mpThread = nullptr;
-    PlatformSemaphore mSemaphore{0};
+    SpinSemaphore mSemaphore;
     Job* mpJob = nullptr;     // the job it runs (also while that job waits)
     int32_t mLane = -1;       // the lane it holds a place in; -1 when idle or waiting
     uint32_t mKind = 0;       // eJobFlag_Limited and eJobFlag_Device of its job
@@ -322,6 +324,8 @@ private:
     // Without `mayContinue` every ready job is submitted and null is returned.
     Job* Complete(Job* job, Job* proposed, bool mayContinue);
     void FailJob(Job* job);
+    // Fails a job whose lane is not 0, 1 or 2, with a message; false for a good lane.
+    bool RejectBadLane(Job* job);
     // Takes over the first reference of a job returned by Job::Execute.
     void AdoptReturnedJob(Job* job);
     void SubmitReady(Job* job);

@@ -10,6 +10,7 @@
 
 #include "core/JobScheduler.h"
 #include "core/Thread.h"
+#include "support/ConsoleCapture.h"
 #include "support/JobTestSupport.h"
 
 namespace {
@@ -367,15 +368,23 @@ TEST_F(JobSchedulerTest, WorkersWithoutThreadsGetNoJobs) {
 TEST_F(JobSchedulerTest, BadJobsFailWithoutRunning) {
     JobScheduler scheduler(1);
     std::atomic<bool> ran{false};
-    { // A lane out of range.
-        JobHandleBase handle = SubmitFunction(scheduler, [&](JobWorker*) { ran = true; }, 3);
-        EXPECT_TRUE(handle.IsComplete());
-        EXPECT_EQ(handle.GetPriority(), Job::kResultFailed);
+    { // A lane out of range, submitted, run at once or after other jobs.
+        ConsoleCapture console;
+        JobHandleBase handles[3] = {
+            SubmitFunction(scheduler, [&](JobWorker*) { ran = true; }, 3),
+            JobHandleBase(),
+            scheduler.SubmitJobAfter(new FunctionJob([&](JobWorker*) { ran = true; }, -1), JobHandleBase(), false)};
+        EXPECT_EQ(scheduler.RunNow(new FunctionJob([&](JobWorker*) { ran = true; }, 7)), Job::kResultFailed);
+        for (const JobHandleBase& handle : handles)
+            EXPECT_EQ(handle.GetPriority(), handle.IsEmpty() ? 0 : Job::kResultFailed);
+        EXPECT_EQ(console.CountContaining("fails without running (lanes are 0, 1 and 2)"), 3);
     }
     { // No job.
+        ConsoleCapture console;
         EXPECT_TRUE(scheduler.Submit(nullptr).IsEmpty());
         EXPECT_EQ(scheduler.RunNow(nullptr), Job::kResultFailed);
         scheduler.CompleteFailed(nullptr);
+        EXPECT_EQ(console.CountContaining("Job scheduler: no job"), 3);
     }
     EXPECT_FALSE(ran.load());
 }

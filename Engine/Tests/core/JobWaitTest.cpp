@@ -58,7 +58,10 @@ TEST_F(JobWaitTest, DeepWaitsAndFanOutInsideJobsFinish) {
             });
             EXPECT_EQ(scheduler.Wait(root), 0);
             EXPECT_EQ(leaves.load(), 1);
-            EXPECT_GT(scheduler.GetGroup(0)->GetWorkerCount(), scheduler.GetWorkersPerGroup());
+            int32_t workers = 0;  // thirteen jobs at once: more than the groups' own workers
+            for (int32_t g = 0; g < groups; ++g)
+                workers += scheduler.GetGroup(g)->GetWorkerCount();
+            EXPECT_GT(workers, groups * scheduler.GetWorkersPerGroup());
         }
         { // Parents queued before their children, each waiting for its own child (a child
           // found by the parent's Wait without passing the worker).

@@ -1,0 +1,43 @@
+#pragma once
+// A counting semaphore for one waiting thread that spins briefly before it sleeps. A post to
+// a waiter that has not gone to sleep yet costs one atomic add and no system call, so a
+// worker handed its next job within a few microseconds of going idle never sleeps at all.
+// Each post is taken by exactly one wait, as with PlatformSemaphore.
+#include <atomic>
+#include <cstdint>
+
+#include "os/PlatformSemaphore.h"
+#include "os/ThreadYield.h"
+
+class SpinSemaphore {
+public:
+    // Processor pauses a wait spends looking for a post before it sleeps (some tens of
+    // microseconds).
+    static constexpr int32_t kSpins = 4000;
+
+    SpinSemaphore() = default;
+    SpinSemaphore(const SpinSemaphore&) = delete;
+    SpinSemaphore& operator=(const SpinSemaphore&) = delete;
+
+    // Adds one count, waking the waiter if it sleeps.
+    void Post() {
+        if (mCount.fetch_add(1, std::memory_order_acq_rel) < 0)
+            mSleep.Post();
+    }
+
+    // Takes one count, spinning for a while, then sleeping without time-out.
+    void Wait() {
+        for (int32_t spin = 0; spin < kSpins; ++spin) {
+            int32_t count = mCount.load(std::memory_order_relaxed);
+            if (count > 0 && mCount.compare_exchange_weak(count, count - 1, std::memory_order_acquire))
+                return;
+            PauseProcessor();
+        }
+        if (mCount.fetch_sub(1, std::memory_order_acq_rel) <= 0)
+            mSleep.WaitInfinite();  // the count went negative: a post will wake us
+    }
+
+private:
+    std::atomic<int32_t> mCount{0};  // posts not yet taken; -1 while the waiter sleeps
+    PlatformSemaphore mSleep{0};
+};
