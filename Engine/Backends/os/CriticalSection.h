@@ -6,8 +6,8 @@
 class CriticalSection {
 public:
     constexpr CriticalSection() = default;
-    // The spin count is kept for the record only: a pthread mutex decides for itself how
-    // long to spin before it sleeps.
+    // The spin count is kept for the record only: the mutex does not spin before it sleeps.
+    // Code that wants spinning (the job scheduler) does it in its own guard.
     constexpr explicit CriticalSection(int spinCount) : mSpinCount(spinCount) {}
     ~CriticalSection() = default;
     CriticalSection(const CriticalSection&) = delete;
