@@ -131,7 +131,7 @@ void DArray<T>::CopyFrom(const DArray& other) {
     T* block = other.mCapacity > 0 ? AllocateBlock(other.mCapacity) : nullptr;
     if (other.mCapacity > 0 && block == nullptr)
         return;
-    if (other.mSize > 0)
+    if (other.mSize > 0 && block != nullptr)
         std::memcpy(static_cast<void*>(block), other.mpStorage, sizeof(T) * static_cast<size_t>(other.mSize));
     FreeBlock(mpStorage);
     mpStorage = block;

@@ -25,7 +25,10 @@ public:
     }
     void* GetBoundObject() const override { return const_cast<void*>(mpBound); }
     void Call(void* argument, MetaClassDescription*) override {
-        mpLog->push_back(mName + (argument != nullptr ? "=" + std::to_string(*static_cast<int*>(argument)) : ""));
+        std::string entry = mName;
+        if (argument != nullptr)
+            entry.append("=").append(std::to_string(*static_cast<int*>(argument)));
+        mpLog->push_back(entry);
         if (mOnCall)
             mOnCall();
     }

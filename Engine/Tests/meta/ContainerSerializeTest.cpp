@@ -150,7 +150,7 @@ public:
         mCalls.push_back("int32");
         return MetaStream::SerializeInt32(pValue, pMember);
     }
-    static std::string SymbolText(Symbol name) { return "#" + std::to_string(name.GetCRC()); }
+    static std::string SymbolText(Symbol name) { return std::string("#").append(std::to_string(name.GetCRC())); }
 
     std::vector<std::string> mCalls;
 
