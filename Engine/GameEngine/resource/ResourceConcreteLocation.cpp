@@ -51,6 +51,8 @@ ResourceConcreteLocation::~ResourceConcreteLocation() {
 
 bool ResourceConcreteLocation::GetResourceAddresses(Map<Symbol, ResourceAddress>* pOutAddresses,
                                                     const String* mask) {
+    if (pOutAddresses == nullptr)
+        return false;
     ResourceLogicalLocation::GetResourceAddresses(pOutAddresses, mask);
     CriticalSectionGuard guard(sConcreteLock);
     Set<Symbol> own;
@@ -65,6 +67,8 @@ bool ResourceConcreteLocation::GetResourceAddresses(Map<Symbol, ResourceAddress>
 
 bool ResourceConcreteLocation::GetResourceLocations(Map<Symbol, Ptr<ResourceConcreteLocation>>* pOutLocations,
                                                     const String* mask) {
+    if (pOutLocations == nullptr)
+        return false;
     ResourceLogicalLocation::GetResourceLocations(pOutLocations, mask);
     CriticalSectionGuard guard(sConcreteLock);
     Set<Symbol> own;
@@ -77,6 +81,8 @@ bool ResourceConcreteLocation::GetResourceLocations(Map<Symbol, Ptr<ResourceConc
 }
 
 bool ResourceConcreteLocation::GetResourceNameStrings(Set<String>* pOutNames, const String* mask) {
+    if (pOutNames == nullptr)
+        return false;
     CriticalSectionGuard guard(sConcreteLock);
     Set<Symbol> own;
     GetResourceNames(&own, mask);

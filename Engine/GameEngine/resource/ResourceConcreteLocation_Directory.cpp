@@ -75,6 +75,8 @@ bool ResourceConcreteLocation_Directory::Rescan() {
 }
 
 bool ResourceConcreteLocation_Directory::GetResourceNames(Set<Symbol>* pOutNames, const String* mask) {
+    if (pOutNames == nullptr)
+        return false;
     CriticalSectionGuard guard(mLock);
     for (const auto& [name, fileName] : mNames) {
         if (MatchesMask(fileName, mask))

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/ConsoleBase.h"
+#include "core/ErrorMacros.h"
 #include "os/CriticalSection.h"
 #include "resource/ResourceConcreteLocation.h"
 
@@ -63,6 +64,8 @@ ResourceAddress ResourceLogicalLocation::LocateAddress(const Symbol& name) {
 }
 
 bool ResourceLogicalLocation::GetResourceAddresses(Map<Symbol, ResourceAddress>* pOutAddresses, const String* mask) {
+    if (pOutAddresses == nullptr)
+        return false;
     bool result = true;
     for (ChildEntry& entry : CopyChildren())
         result = entry.mpChild->GetResourceAddresses(pOutAddresses, mask) && result;
@@ -71,6 +74,8 @@ bool ResourceLogicalLocation::GetResourceAddresses(Map<Symbol, ResourceAddress>*
 
 bool ResourceLogicalLocation::GetResourceLocations(Map<Symbol, Ptr<ResourceConcreteLocation>>* pOutLocations,
                                                    const String* mask) {
+    if (pOutLocations == nullptr)
+        return false;
     bool result = true;
     for (ChildEntry& entry : CopyChildren())
         result = entry.mpChild->GetResourceLocations(pOutLocations, mask) && result;
@@ -78,6 +83,8 @@ bool ResourceLogicalLocation::GetResourceLocations(Map<Symbol, Ptr<ResourceConcr
 }
 
 bool ResourceLogicalLocation::GetResourceNames(Set<Symbol>* pOutNames, const String* mask) {
+    if (pOutNames == nullptr)
+        return false;
     bool result = true;
     for (ChildEntry& entry : CopyChildren())
         result = entry.mpChild->GetResourceNames(pOutNames, mask) && result;
@@ -85,6 +92,8 @@ bool ResourceLogicalLocation::GetResourceNames(Set<Symbol>* pOutNames, const Str
 }
 
 bool ResourceLogicalLocation::GetResourceNameStrings(Set<String>* pOutNames, const String* mask) {
+    if (pOutNames == nullptr)
+        return false;
     bool result = true;
     for (ChildEntry& entry : CopyChildren())
         result = entry.mpChild->GetResourceNameStrings(pOutNames, mask) && result;
@@ -180,6 +189,8 @@ void ResourceLogicalLocation::DumpTree() {
 }
 
 void ResourceLogicalLocation::DumpTreeAt(int depth) {
+    // A tree this deep has a loop in it.
+    KV_FAIL_COND_MSG(depth > 64, "The location tree is too deep to dump");
     ConsolePrintf("%*slocation %s\n", depth * 2, "", mName.AsCString());
     for (ChildEntry& entry : mChildren) {
         ConsolePrintf("%*sentry %s priority %d\n", depth * 2 + 2, "", entry.mEntryName.AsCString(),

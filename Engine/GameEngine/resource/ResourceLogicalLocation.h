@@ -33,7 +33,8 @@ public:
     virtual void Deactivate();
     virtual bool IsActive() const { return mActive != 0; }
     // The children's resources in search order, each name mapped to its first holder (a key
-    // already present is kept). True when every child answered true (also without children).
+    // already present is kept). True when every child answered true (also without children);
+    // false for a null output.
     virtual bool GetResourceAddresses(Map<Symbol, ResourceAddress>* pOutAddresses, const String* mask);
     virtual bool GetResourceLocations(Map<Symbol, Ptr<ResourceConcreteLocation>>* pOutLocations,
                                       const String* mask);
