@@ -23,6 +23,7 @@
 #include "resource/DataStreamContainerCache.h"
 #include "resource/MetaStreamResource.h"
 #include "resource/ResourceAddress.h"
+#include "resource/ResourceConcreteLocation.h"
 
 namespace {
 
@@ -46,11 +47,13 @@ bool StartWork() {
 }
 
 // The symbol registry, the data-stream and container-stream caches, the shared data cipher,
-// the resource-address table and the schema files' locations.
+// the resource-address table, the lookups that resolve addresses through the locations and
+// the schema files' locations.
 bool StartResources() {
     SymbolTable::Create();
     CachePageAllocator::CreateGlobal();
     ResourceAddress::InitializeInternTable();
+    ResourceConcreteLocation::InstallAddressLookup();
     MetaStream_InstallSchemaFileLocations();
     return DataStreamContainerCache::Create() && BlowfishCipher::InitDefault();
 }
@@ -58,6 +61,8 @@ bool StartResources() {
 void Shutdown() {
     BlowfishCipher::ReleaseDefault();
     DataStreamContainerCache::Destroy();
+    ResourceConcreteLocation::RemoveAddressLookup();
+    ResourceLogicalLocation::DestroyAll();
     ResourceAddress::ShutdownInternTable();
     CachePageAllocator::DestroyGlobal();
     SymbolTable::Destroy();

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "core/ConsoleBase.h"
+#include "core/ErrorMacros.h"
 #include "os/CriticalSection.h"
 #include "resource/ResourceConcreteLocation.h"
 
@@ -59,6 +61,43 @@ ResourceAddress ResourceLogicalLocation::LocateAddress(const Symbol& name) {
     if (!location)
         return ResourceAddress();
     return location->GetAddress().GetChildAddress(name);
+}
+
+bool ResourceLogicalLocation::GetResourceAddresses(Map<Symbol, ResourceAddress>* pOutAddresses, const String* mask) {
+    if (pOutAddresses == nullptr)
+        return false;
+    bool result = true;
+    for (ChildEntry& entry : CopyChildren())
+        result = entry.mpChild->GetResourceAddresses(pOutAddresses, mask) && result;
+    return result;
+}
+
+bool ResourceLogicalLocation::GetResourceLocations(Map<Symbol, Ptr<ResourceConcreteLocation>>* pOutLocations,
+                                                   const String* mask) {
+    if (pOutLocations == nullptr)
+        return false;
+    bool result = true;
+    for (ChildEntry& entry : CopyChildren())
+        result = entry.mpChild->GetResourceLocations(pOutLocations, mask) && result;
+    return result;
+}
+
+bool ResourceLogicalLocation::GetResourceNames(Set<Symbol>* pOutNames, const String* mask) {
+    if (pOutNames == nullptr)
+        return false;
+    bool result = true;
+    for (ChildEntry& entry : CopyChildren())
+        result = entry.mpChild->GetResourceNames(pOutNames, mask) && result;
+    return result;
+}
+
+bool ResourceLogicalLocation::GetResourceNameStrings(Set<String>* pOutNames, const String* mask) {
+    if (pOutNames == nullptr)
+        return false;
+    bool result = true;
+    for (ChildEntry& entry : CopyChildren())
+        result = entry.mpChild->GetResourceNameStrings(pOutNames, mask) && result;
+    return result;
 }
 
 Ptr<ResourceConcreteLocation> ResourceLogicalLocation::LocateConcrete(const Symbol& name) {
@@ -126,6 +165,73 @@ Ptr<ResourceLogicalLocation> ResourceLogicalLocation::Find(const Symbol& name) {
             return Ptr<ResourceLogicalLocation>(location);
     }
     return nullptr;
+}
+
+void ResourceLogicalLocation::CollectNames(Set<Symbol>* pOutNames) {
+    if (pOutNames == nullptr)
+        return;
+    CriticalSectionGuard guard(sLogicalLock);
+    for (ResourceLogicalLocation* location = spFirstLogical; location != nullptr; location = location->mpNext)
+        pOutNames->insert(location->mName);
+}
+
+void ResourceLogicalLocation::DestroyAll() {
+    for (ResourceLogicalLocation* location = spFirstLogical; location != nullptr; location = location->mpNext)
+        location->ClearChildren();
+    // Each destructor unlinks its location from the front of the list.
+    while (spFirstLogical != nullptr)
+        delete spFirstLogical;
+}
+
+void ResourceLogicalLocation::DumpTree() {
+    CriticalSectionGuard guard(sLogicalLock);
+    DumpTreeAt(0);
+}
+
+void ResourceLogicalLocation::DumpTreeAt(int depth) {
+    // A tree this deep has a loop in it.
+    KV_FAIL_COND_MSG(depth > 64, "The location tree is too deep to dump");
+    ConsolePrintf("%*slocation %s\n", depth * 2, "", mName.AsCString());
+    for (ChildEntry& entry : mChildren) {
+        ConsolePrintf("%*sentry %s priority %d\n", depth * 2 + 2, "", entry.mEntryName.AsCString(),
+                      static_cast<int>(entry.mPriority));
+        entry.mpChild->DumpTreeAt(depth + 2);
+    }
+}
+
+namespace {
+
+char FoldCase(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+}  // namespace
+
+bool ResourceLogicalLocation::MatchesMask(const String& fileName, const String* mask) {
+    if (mask == nullptr)
+        return true;
+    const char* name = fileName.c_str();
+    const char* pattern = mask->c_str();
+    // Greedy match with one backtrack point: the last '*' seen.
+    const char* starPattern = nullptr;
+    const char* starName = nullptr;
+    while (*name != '\0') {
+        if (*pattern == '*') {
+            starPattern = ++pattern;
+            starName = name;
+        } else if (*pattern != '\0' && (*pattern == '?' || FoldCase(*pattern) == FoldCase(*name))) {
+            ++pattern;
+            ++name;
+        } else if (starPattern != nullptr) {
+            pattern = starPattern;
+            name = ++starName;
+        } else {
+            return false;
+        }
+    }
+    while (*pattern == '*')
+        ++pattern;
+    return *pattern == '\0';
 }
 
 Ptr<ResourceConcreteLocation> ResourceFinder::LocateConcrete(const Symbol& name) {

@@ -5,12 +5,13 @@
 // looks it up by name. Concrete locations (ResourceConcreteLocation) are logical locations
 // that hold resources themselves.
 //
-// This covers what opening resources by name needs: the tree, activation and the search for
-// the concrete location that holds a name. Locations only count their references; their
-// owners delete them.
+// Locations only count their references; their owners delete them (DestroyAll at shutdown).
+// Masks are file-name patterns ('*' any run, '?' one character, case ignored); null is all.
 #include <cstdint>
 
 #include "containers/DCArray.h"
+#include "containers/Map.h"
+#include "containers/Set.h"
 #include "core/Ptr.h"
 #include "core/Symbol.h"
 #include "resource/ResourceAddress.h"
@@ -31,6 +32,15 @@ public:
     virtual void Activate();
     virtual void Deactivate();
     virtual bool IsActive() const { return mActive != 0; }
+    // The children's resources in search order, each name mapped to its first holder (a key
+    // already present is kept). True when every child answered true (also without children);
+    // false for a null output.
+    virtual bool GetResourceAddresses(Map<Symbol, ResourceAddress>* pOutAddresses, const String* mask);
+    virtual bool GetResourceLocations(Map<Symbol, Ptr<ResourceConcreteLocation>>* pOutLocations,
+                                      const String* mask);
+    // The names the children hold; the AND of their results.
+    virtual bool GetResourceNames(Set<Symbol>* pOutNames, const String* mask);
+    virtual bool GetResourceNameStrings(Set<String>* pOutNames, const String* mask);
     // The address of `name` inside the concrete location that holds it; empty when none does.
     virtual ResourceAddress LocateAddress(const Symbol& name);
     // The concrete location that holds `name`, searched through the children in order; null
@@ -51,8 +61,20 @@ public:
 
     const Symbol& GetName() const { return mName; }
 
+    // Prints this location's name and, indented below it, each entry's name with its child's
+    // tree, to the console. Changes nothing.
+    void DumpTree();
+
     // The first location of the global list named `name`, or null.
     static Ptr<ResourceLogicalLocation> Find(const Symbol& name);
+    // Inserts the name of every logical location (concrete ones included).
+    static void CollectNames(Set<Symbol>* pOutNames);
+    // Shutdown: clears every location's children, then deletes every location on the list.
+    // Only for locations made with new; nothing may use a location afterwards.
+    static void DestroyAll();
+    // Whether `fileName` matches `mask` ('*' any run, '?' one character, case ignored); a null
+    // mask matches everything.
+    static bool MatchesMask(const String& fileName, const String* mask);
     // The lock over the global list and every location's children (recursive).
     static CriticalSection& GetLock();
 
@@ -71,6 +93,8 @@ protected:
     DCArray<ChildEntry> CopyChildren();
 
 private:
+    void DumpTreeAt(int depth);
+
     ResourceLogicalLocation* mpPrev = nullptr;
     ResourceLogicalLocation* mpNext = nullptr;
     AtomicRefCount mRefCount;

@@ -35,6 +35,13 @@ public:
     Ptr<DataStream> CreateStream(const Symbol& name, int32_t) override {
         return mFiles[name] = DataStreamMemory::Create(ResourceAddress(mAddress.GetChildAddress(name)));
     }
+    int32_t GetResourceAccess(const Symbol& name) override { return HasResource(name) ? eAccess_Readable : 0; }
+    bool SetResourceAccess(const Symbol&, int32_t) override { return false; }
+    bool MakeResourceWritable(const Symbol&) override { return false; }
+    bool IsRemote() override { return false; }
+    bool GetResourceInfo(const Symbol&, ResourceFileInfo*) override { return false; }
+    String GetResourceName(const Symbol&) override { return String(); }
+    bool DeleteResource(const Symbol& name) override { return mFiles.erase(name) != 0; }
     void Put(const char* name, const Bytes& bytes) { mFiles[Symbol(name)] = MemoryStreamOf(bytes); }
 
     std::map<Symbol, Ptr<DataStream>> mFiles;
