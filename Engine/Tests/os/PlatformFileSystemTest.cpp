@@ -10,21 +10,15 @@
 #include <vector>
 
 #include "os/PlatformFileSystem.h"
+#include "support/TempFolder.h"
 
 namespace {
 
 class PlatformFileSystemTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/playhost-fs-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        mRoot = pattern;
-    }
-    void TearDown() override {
-        std::error_code error;
-        std::filesystem::remove_all(mRoot, error);
-    }
-    std::string mRoot;
+    void SetUp() override { ASSERT_TRUE(mFolder.IsValid()); }
+    TempFolder mFolder{"fs"};
+    const std::string mRoot = mFolder.GetPath();
 };
 
 using Entries = std::vector<std::pair<std::string, bool>>;

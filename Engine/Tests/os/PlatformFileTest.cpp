@@ -7,23 +7,16 @@
 #include <string>
 
 #include "os/PlatformFile.h"
+#include "support/TempFolder.h"
 
 namespace {
 
 class PlatformFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/playhost-file-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        mDir = pattern;
-        mPath = mDir + "/data.bin";
-    }
-    void TearDown() override {
-        unlink(mPath.c_str());
-        rmdir(mDir.c_str());
-    }
-    std::string mDir;
-    std::string mPath;
+    void SetUp() override { ASSERT_TRUE(mFolder.IsValid()); }
+    TempFolder mFolder{"file"};
+    const std::string mDir = mFolder.GetPath();
+    const std::string mPath = mFolder.File("data.bin");
 };
 
 }  // namespace

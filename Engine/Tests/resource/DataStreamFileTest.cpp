@@ -7,23 +7,16 @@
 
 #include "StreamTestEnvironment.h"
 #include "resource/DataStreamFile.h"
+#include "support/TempFolder.h"
 
 namespace {
 
 class DataStreamFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/playhost-stream-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        mDir = pattern;
-        mPath = mDir + "/x.bin";
-    }
-    void TearDown() override {
-        unlink(mPath.c_str());
-        rmdir(mDir.c_str());
-    }
-    std::string mDir;
-    std::string mPath;
+    void SetUp() override { ASSERT_TRUE(mFolder.IsValid()); }
+    TempFolder mFolder{"stream"};
+    const std::string mDir = mFolder.GetPath();
+    const std::string mPath = mFolder.File("x.bin");
 };
 
 }  // namespace

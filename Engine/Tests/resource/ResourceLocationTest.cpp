@@ -12,6 +12,7 @@
 #include "StreamTestEnvironment.h"
 #include "resource/ResourceConcreteLocation_Directory.h"
 #include "support/ConsoleCapture.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -20,16 +21,8 @@ using Bytes = std::vector<uint8_t>;
 // A fresh folder per test, removed with everything in it afterwards.
 class ResourceLocationTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/playhost-locations-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        mRoot = pattern;
-    }
-    void TearDown() override {
-        ResourceConcreteLocation::RemoveAddressLookup();
-        std::error_code error;
-        std::filesystem::remove_all(mRoot, error);
-    }
+    void SetUp() override { ASSERT_TRUE(mFolder.IsValid()); }
+    void TearDown() override { ResourceConcreteLocation::RemoveAddressLookup(); }
 
     // Makes the folder `folder` under the root and returns its path.
     std::string Folder(const std::string& folder) {
@@ -53,7 +46,8 @@ protected:
         return location;
     }
 
-    std::string mRoot;
+    TempFolder mFolder{"locations"};
+    const std::string mRoot = mFolder.GetPath();
     std::vector<std::unique_ptr<ResourceConcreteLocation_Directory>> mMounted;
 };
 
