@@ -965,32 +965,23 @@ bool MetaStream_JSON::SerializeDouble(double* pValue, MetaMemberRecord*) {
     return SerializeReal(pValue, false);
 }
 
-namespace {
-
 template <class T>
-bool MoveBits(MetaStream_JSON* stream, T* pValue, bool (MetaStream_JSON::*serializeBits)(uint32_t*, int32_t, bool)) {
+bool MetaStream_JSON::SerializeIntegral(T* pValue) {
     uint32_t bits = static_cast<uint32_t>(*pValue);
-    if (!(stream->*serializeBits)(&bits, static_cast<int32_t>(sizeof(T)), T(-1) < T(0)))
+    if (!SerializeBits(&bits, static_cast<int32_t>(sizeof(T)), T(-1) < T(0)))
         return false;
     *pValue = static_cast<T>(bits);
     return true;
 }
 
-}  // namespace
-
-#define KV_JSON_MOVE_BITS(pValue) \
-    MoveBits(this, pValue, &MetaStream_JSON::SerializeBits)
-
-bool MetaStream_JSON::SerializeInt(int32_t* pValue, MetaMemberRecord*) { return KV_JSON_MOVE_BITS(pValue); }
-bool MetaStream_JSON::SerializeUInt(uint32_t* pValue, MetaMemberRecord*) { return KV_JSON_MOVE_BITS(pValue); }
-bool MetaStream_JSON::SerializeInt8(int8_t* pValue, MetaMemberRecord*) { return KV_JSON_MOVE_BITS(pValue); }
-bool MetaStream_JSON::SerializeUInt8(uint8_t* pValue, MetaMemberRecord*) { return KV_JSON_MOVE_BITS(pValue); }
-bool MetaStream_JSON::SerializeInt16(int16_t* pValue, MetaMemberRecord*) { return KV_JSON_MOVE_BITS(pValue); }
-bool MetaStream_JSON::SerializeUInt16(uint16_t* pValue, MetaMemberRecord*) { return KV_JSON_MOVE_BITS(pValue); }
-bool MetaStream_JSON::SerializeInt32(int32_t* pValue, MetaMemberRecord*) { return KV_JSON_MOVE_BITS(pValue); }
-bool MetaStream_JSON::SerializeUInt32(uint32_t* pValue, MetaMemberRecord*) { return KV_JSON_MOVE_BITS(pValue); }
-
-#undef KV_JSON_MOVE_BITS
+bool MetaStream_JSON::SerializeInt(int32_t* pValue, MetaMemberRecord*) { return SerializeIntegral(pValue); }
+bool MetaStream_JSON::SerializeUInt(uint32_t* pValue, MetaMemberRecord*) { return SerializeIntegral(pValue); }
+bool MetaStream_JSON::SerializeInt8(int8_t* pValue, MetaMemberRecord*) { return SerializeIntegral(pValue); }
+bool MetaStream_JSON::SerializeUInt8(uint8_t* pValue, MetaMemberRecord*) { return SerializeIntegral(pValue); }
+bool MetaStream_JSON::SerializeInt16(int16_t* pValue, MetaMemberRecord*) { return SerializeIntegral(pValue); }
+bool MetaStream_JSON::SerializeUInt16(uint16_t* pValue, MetaMemberRecord*) { return SerializeIntegral(pValue); }
+bool MetaStream_JSON::SerializeInt32(int32_t* pValue, MetaMemberRecord*) { return SerializeIntegral(pValue); }
+bool MetaStream_JSON::SerializeUInt32(uint32_t* pValue, MetaMemberRecord*) { return SerializeIntegral(pValue); }
 
 bool MetaStream_JSON::SerializeBool(bool* pValue, MetaMemberRecord*) {
     if (IsWriting()) {

@@ -20,7 +20,8 @@
 //   - int8/16/32 are written as the unsigned number of their 32 bits (-1 is 4294967295),
 //     uint8/16/32 as their value, float and double as numbers, bool as true/false, String as
 //     a string, int64/uint64 and Symbol as the Base64 text of their 8 bytes, most significant
-//     first, raw bytes as their Base64 text.
+//     first, raw bytes as their Base64 text; a float or double that is not finite has no
+//     JSON token and is written as null, which reads back as a missing member.
 //
 // Reading is tolerant of members the document lacks (they keep their value) and strict about
 // the rest: malformed or truncated text fails the open, and a member with no value left or a
@@ -140,6 +141,8 @@ private:
 
     // Integer-like values: moved as their 32 bits (sign-extended when read when `isSigned`).
     bool SerializeBits(uint32_t* pBits, int32_t byteCount, bool isSigned);
+    template <class T>
+    bool SerializeIntegral(T* pValue);
     bool SerializeReal(double* pValue, bool isFloat);
     // The value at the position for writing (new or to overwrite); null when out of memory.
     JsonValue* TakeWriteValue();

@@ -3,6 +3,7 @@
 // trips, and bad documents.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -344,4 +345,66 @@ TEST_F(MetaStreamJson, SetPosRewritesAnEarlierValue) {
     stream.SerializeInt32(&count);
     stream.Close();
     EXPECT_EQ(ToText(ReadAll(*target)), Doc("{\"<count>\":2,\"<name>\":\"n\"}"));
+}
+
+TEST_F(MetaStreamJson, MovesNarrowIntegersBytesAndOddNumbers) {
+    MetaStream_JSON writer(1);
+    Ptr<MetaStreamStorage> target(new MemoryStorage());
+    ASSERT_TRUE(writer.OpenOnStorage(target, eMetaStream_Write, MetaStreamOpenParams{}));
+    int8_t small = -1;
+    uint16_t half = 65535;
+    uint8_t bytes[5] = {1, 2, 3, 4, 5};
+    double notNumber = std::nan("");
+    writer.BeginObject("small", nullptr);
+    writer.SerializeInt8(&small);
+    writer.EndObject("small");
+    writer.BeginObject("half", nullptr);
+    writer.SerializeUInt16(&half);
+    writer.EndObject("half");
+    writer.BeginObject("bytes", nullptr);
+    writer.SerializeBytes(bytes, sizeof(bytes));
+    writer.EndObject("bytes");
+    writer.BeginObject("nan", nullptr);
+    writer.SerializeDouble(&notNumber);
+    writer.EndObject("nan");
+    writer.Close();
+    // An empty version table, int8 as its 32 bits, raw bytes as Base64, no token for NaN.
+    EXPECT_EQ(ToText(ReadAll(*target)),
+              Doc("{\"<_metaVersionInfo>\":{\"Stream Data\":[0],\"<DCArray>\":[]},\"<small>\":4294967295,\"<half>\":65535,"
+                  "\"<bytes>\":\"AQIDBAU=\",\"<nan>\":null}"));
+
+    // Narrow types keep the low bytes of a wider number; raw bytes come back whole.
+    MetaStream_JSON reader(1);
+    ASSERT_TRUE(reader.OpenOnStorage(MakeStorage(ToBytes(Doc("{\"<small>\":4294967295,\"<half>\":70000,"
+                                                             "\"<bytes>\":\"AQIDBAU=\",\"<blob>\":\"BgcI\"}"))),
+                                     eMetaStream_Read, MetaStreamOpenParams{}));
+    small = 0;
+    half = 0;
+    uint8_t readBack[5] = {};
+    double kept = 4.0;
+    reader.BeginObject("small", nullptr);
+    EXPECT_TRUE(reader.SerializeInt8(&small));
+    reader.EndObject("small");
+    reader.BeginObject("half", nullptr);
+    EXPECT_TRUE(reader.SerializeUInt16(&half));
+    reader.EndObject("half");
+    reader.BeginObject("bytes", nullptr);
+    EXPECT_TRUE(reader.SerializeBytes(readBack, sizeof(readBack)));
+    reader.EndObject("bytes");
+    reader.BeginObject("blob", nullptr);
+    Ptr<MetaStreamStorage> blob = reader.ReadStorage(3);
+    reader.EndObject("blob");
+    {
+        ConsoleCapture console;
+        reader.BeginObject("nan", nullptr);
+        EXPECT_TRUE(reader.SerializeDouble(&kept));
+        reader.EndObject("nan");
+    }
+    EXPECT_FALSE(reader.PrintMessages());
+    EXPECT_EQ(small, -1);
+    EXPECT_EQ(half, 70000 & 0xFFFF);
+    EXPECT_EQ(readBack[4], 5);
+    ASSERT_TRUE(blob);
+    EXPECT_EQ(ReadAll(*blob), (Bytes{6, 7, 8}));
+    EXPECT_EQ(kept, 4.0);
 }
