@@ -116,6 +116,11 @@ public:
     void EndAnonObject(int32_t id) override;
     void SetObjectAsArrayType() override;
 
+    // Values. Writing appends a value to the current node (or, after SetPos, replaces the one
+    // with that index). Reading takes the current node's first value and converts it: numbers
+    // truncate toward zero for integer types, narrow types keep the low bytes. In a member the
+    // document lacks the value keeps its content and the answer is true; a node without values
+    // left or a value of the wrong kind adds an error message and answers false.
     bool SerializeFloat(float* pValue, MetaMemberRecord* pMember = nullptr) override;
     bool SerializeDouble(double* pValue, MetaMemberRecord* pMember = nullptr) override;
     bool SerializeInt(int32_t* pValue, MetaMemberRecord* pMember = nullptr) override;
