@@ -148,6 +148,10 @@ inline bool MetaIsWriting(const MetaStream* stream) { return stream->GetMode() =
 // the stored value. False, with the count 0, when the value could not be moved (a failed read,
 // a closed stream): the container must then read nothing.
 inline bool MetaSerializeCount(MetaStream* stream, int32_t& count) {
+    // A read that leaves the value as it is (a member a JSON document lacks) must not read the
+    // container's current size as a count.
+    if (!MetaIsWriting(stream))
+        count = 0;
     if (stream->SerializeInt32(&count))
         return true;
     count = 0;

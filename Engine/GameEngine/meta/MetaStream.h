@@ -275,6 +275,8 @@ public:
     bool IsSectionCompressed(MetaStreamSection section);
 
 protected:
+    // For derived forms that keep their own state in place of contexts and sections.
+    void SetMode(MetaStreamMode mode) { mMode = mode; }
     MetaStreamContext* CurrentContext();
     MetaStreamSectionState* CurrentSection();
     // Marks the stream failed (once per stream a message says why).
