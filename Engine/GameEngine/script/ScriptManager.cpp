@@ -48,6 +48,7 @@ struct ScriptManagerData {
     int mEngineMetatableRefs[ScriptManager::kEngineMetatableCount] = {};
     bool mbQueuedFileLoaded = false;
     bool mbPrintToConsole = false;
+    ScriptManager::ScriptLoader mpLoader = nullptr;
     LuaHeap mLuaHeap;
     RandomGenerator mRandom;
 };
@@ -280,8 +281,17 @@ const void* ScriptManager::GetVector3MetatableIdentity() {
 }
 
 bool ScriptManager::LoadScript(lua_State* L, const char* name) {
-    lua_pushfstring(L, "Couldn't read file: %s", name);
-    return false;
+    if (name == nullptr || gData.mpLoader == nullptr) {
+        lua_pushfstring(L, "Couldn't read file: %s", name != nullptr ? name : "(null)");
+        return false;
+    }
+    return gData.mpLoader(L, name);
+}
+
+ScriptManager::ScriptLoader ScriptManager::SetScriptLoader(ScriptLoader loader) {
+    const ScriptLoader previous = gData.mpLoader;
+    gData.mpLoader = loader;
+    return previous;
 }
 
 RandomGenerator& ScriptManager::GetRandomGenerator() {

@@ -78,9 +78,15 @@ public:
     static int GetVector3MetatableReference();
     static const void* GetVector3MetatableIdentity();
 
-    // Loads the script `name` as a chunk on top of `L`. The engine's script loader does not
-    // exist yet, so this always fails: it pushes "Couldn't read file: <name>" and answers false.
+    // Reads a script and pushes either its chunk (true) or an error value (false).
+    using ScriptLoader = bool (*)(lua_State* L, const char* name);
+    // Loads the script `name` as a chunk on top of `L` through the installed loader. Without
+    // one (the engine's enciphered-script loader is not built yet) it pushes
+    // "Couldn't read file: <name>" and answers false. A null name fails the same way.
     static bool LoadScript(lua_State* L, const char* name);
+    // Installs the loader behind LoadScript (and so behind require, dofile and loadfile);
+    // null restores the failing default. Answers the previous loader.
+    static ScriptLoader SetScriptLoader(ScriptLoader loader);
 
     // The generator behind math.random and math.randomseed.
     static RandomGenerator& GetRandomGenerator();
