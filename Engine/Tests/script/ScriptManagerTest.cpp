@@ -275,3 +275,14 @@ TEST(ScriptManager, RequireDofileAndLoadfileRunWhatTheLoaderGives) {
         EXPECT_NE(result.find(c.result), std::string::npos) << c.chunk << " -> " << result;
     }
 }
+
+TEST(ScriptManagerDeathTest, AnUnprotectedErrorIsReportedBeforeTheProcessEnds) {
+    EXPECT_DEATH(
+        {
+            ScriptManager::Initialize(false, false);
+            lua_State* L = ScriptManager::GetState();
+            lua_pushliteral(L, "boom");
+            lua_error(L);
+        },
+        "Unprotected script error: boom");
+}
