@@ -1,0 +1,13 @@
+#pragma once
+// The engine's changes to Lua's standard libraries, made in every new state after
+// luaL_openlibs: the Lua 5.1 aliases, `require` through the engine loader only, a silent
+// `debug.traceback`, and the engine's `dofile`, `loadfile`, `print`, `error`,
+// `math.random` and `math.randomseed`.
+struct lua_State;
+
+namespace ScriptBaseFunctions {
+
+// Installs the aliases and replacements in `L`; the standard libraries must be open.
+void Install(lua_State* L);
+
+}  // namespace ScriptBaseFunctions

@@ -1,0 +1,58 @@
+#pragma once
+// The script interface's registration records. Each binding unit defines one library object
+// and one node per script function at namespace scope:
+//
+//     KV_SCRIPT_LIBRARY(gScriptLibrary_Cameras, nullptr);
+//     static int luaCameraGetFOV(lua_State* L);
+//     KV_SCRIPT_FUNCTION(gScriptLibrary_Cameras, "CameraGetFOV", luaCameraGetFOV);
+//
+// Static initialisation links the nodes into their library without allocating; every new
+// Lua state then registers the libraries one at a time in the fixed order of
+// ScriptLibraryOrder. A library's chain runs from its last-declared node to its first, so a
+// name declared first in its unit is registered last.
+struct lua_State;
+typedef int (*lua_CFunction)(lua_State* L);
+
+struct ScriptFunctionLibrary;
+
+struct ScriptFunctionNode {
+    const char* mpName = nullptr;
+    lua_CFunction mFunction = nullptr;
+    // The node declared just before this one in the same library; null for the first.
+    ScriptFunctionNode* mpNext = nullptr;
+
+    // Fills `node` and makes it the head of `library`'s chain; returns the node.
+    static ScriptFunctionNode* Init(ScriptFunctionNode* node, ScriptFunctionLibrary* library,
+                                    lua_CFunction function, const char* name);
+};
+
+struct ScriptFunctionLibrary {
+    // Null: the functions become globals. Otherwise the global table that receives them.
+    const char* mpName = nullptr;
+    // The node declared last; null until the first node is initialised.
+    ScriptFunctionNode* mpFirst = nullptr;
+    // The library initialised before this one. Kept for completeness; registration follows
+    // the fixed order instead.
+    ScriptFunctionLibrary* mpNextLibrary = nullptr;
+
+    // Constant-initialised name; the dynamic part links the library into the global chain.
+    explicit ScriptFunctionLibrary(const char* name);
+
+    // Enters every function of the chain into `L`, head first: a nameless library assigns
+    // globals; a named one sets fields of the global table of that name, looked up again for
+    // each function. A later assignment of the same name wins silently. When the named global
+    // is not a table, prints a console message and registers nothing.
+    void Register(lua_State* L) const;
+
+    // Head of the chain of every library initialised so far.
+    static ScriptFunctionLibrary* GetLibraryChain();
+};
+
+#define KV_SCRIPT_LIBRARY(variable, name) ScriptFunctionLibrary variable(name)
+
+#define KV_SCRIPT_CONCAT_INNER(a, b) a##b
+#define KV_SCRIPT_CONCAT(a, b) KV_SCRIPT_CONCAT_INNER(a, b)
+#define KV_SCRIPT_FUNCTION(library, scriptName, function)                                  \
+    static ScriptFunctionNode KV_SCRIPT_CONCAT(sScriptNode_, __LINE__);                    \
+    [[maybe_unused]] static ScriptFunctionNode* KV_SCRIPT_CONCAT(spScriptNode_, __LINE__) = \
+        ScriptFunctionNode::Init(&KV_SCRIPT_CONCAT(sScriptNode_, __LINE__), &(library), (function), (scriptName))

@@ -1,0 +1,309 @@
+#include "script/ScriptManager.h"
+
+#include <cstdint>
+
+#include <lua.hpp>
+
+#include "core/ConsoleBase.h"
+#include "core/ErrorMacros.h"
+#include "core/RandomGenerator.h"
+#include "script/LuaHeap.h"
+#include "script/ScriptBaseFunctions.h"
+#include "script/ScriptFunctionLibrary.h"
+#include "script/ScriptLibraryOrder.h"
+
+namespace {
+
+constexpr const char* kScriptObjectKey = "__ScriptObject";
+
+constexpr const char* kFieldNames[ScriptManager::kFieldNameCount] = {
+    "x", "y", "z", "w", "r", "g", "b", "a", "code", "type", "controller", "agent", "agentName",
+    "yaw", "pitch", "min", "max",
+};
+
+constexpr const char* kEngineMetatableNames[ScriptManager::kEngineMetatableCount] = {
+    "ScriptObjectMetaTable",     "PropertySetMetaTable", "AgentMetaTable",
+    "ContainerMetaTable",        "ContainerIteratorMetaTable", "SymbolMetaTable",
+    "GarbageCollectedScriptObjectMetaTable",
+};
+
+// Small helpers every state gets, run in this order.
+constexpr const char* kEmbeddedTexts[] = {
+    "_kvbCollectGlobals = true;",
+    "function kvSetErrorOnGlobalCreation() _kvbCollectGlobals = false end",
+    "function kvAgttemptToWriteReadOnlyTable(t, k, v) Print(\"Attemp to write read only value\") end",
+    "function kvDoSystemFile(file) _kvbCollectGlobals = true dofile(file) end",
+    "function math.log10(x) return math.log(x, 10) end",
+};
+
+struct ScriptManagerData {
+    lua_State* mpMainState = nullptr;
+    lua_State* mpCurrentState = nullptr;
+    int mScriptObjectKeyRef = LUA_NOREF;
+    int mWeakTableRef = LUA_NOREF;
+    int mWeakSlotCounter = 0;
+    int mFieldNameRefs[ScriptManager::kFieldNameCount] = {};
+    int mVector3MetatableRef = LUA_NOREF;
+    const void* mpVector3Metatable = nullptr;
+    int mEngineMetatableRefs[ScriptManager::kEngineMetatableCount] = {};
+    bool mbQueuedFileLoaded = false;
+    bool mbPrintToConsole = false;
+    ScriptManager::ScriptLoader mpLoader = nullptr;
+    LuaHeap mLuaHeap;
+    RandomGenerator mRandom;
+};
+
+constinit ScriptManagerData gData;
+
+void ResetReferences() {
+    gData.mScriptObjectKeyRef = LUA_NOREF;
+    gData.mWeakTableRef = LUA_NOREF;
+    gData.mWeakSlotCounter = 0;
+    for (int& ref : gData.mFieldNameRefs)
+        ref = LUA_NOREF;
+    gData.mVector3MetatableRef = LUA_NOREF;
+    gData.mpVector3Metatable = nullptr;
+    for (int& ref : gData.mEngineMetatableRefs)
+        ref = LUA_NOREF;
+}
+
+// An error outside any protected call: Lua ends the process when this returns, so the
+// message is the last thing the console gets.
+int LuaPanic(lua_State* L) {
+    const char* message = lua_tostring(L, -1);
+    ConsoleBase::Get().PrintfAt(kConsoleLevel_Error, "ScriptError", "Unprotected script error: %s\n",
+                                message != nullptr ? message : "(error value is not a string)");
+    return 0;
+}
+
+void RegisterLibraries(lua_State* L) {
+    for (const ScriptFunctionLibrary* library : ScriptLibraryOrder::Get()) {
+        if (library != nullptr)
+            library->Register(L);
+    }
+}
+
+void CreateWeakTable(lua_State* L) {
+    lua_newtable(L);
+    lua_newtable(L);
+    lua_pushliteral(L, "v");
+    lua_setfield(L, -2, "__mode");
+    lua_setmetatable(L, -2);
+    gData.mWeakTableRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    gData.mWeakSlotCounter = 0;
+}
+
+void RunEmbeddedTexts(lua_State* L) {
+    // A failing text leaves its error on the stack; Initialize clears the stack afterwards.
+    for (const char* text : kEmbeddedTexts) {
+        if (luaL_loadstring(L, text) == LUA_OK)
+            lua_pcall(L, 0, LUA_MULTRET, 0);
+    }
+}
+
+// The metatables exist from set-up on, so references to them are stable; their behaviour
+// arrives with value conversion and script-object access.
+void CreateMetatables(lua_State* L) {
+    luaL_newmetatable(L, "Vector3");
+    gData.mpVector3Metatable = lua_topointer(L, -1);
+    gData.mVector3MetatableRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    for (int i = 0; i < ScriptManager::kEngineMetatableCount; ++i) {
+        luaL_newmetatable(L, kEngineMetatableNames[i]);
+        gData.mEngineMetatableRefs[i] = luaL_ref(L, LUA_REGISTRYINDEX);
+    }
+}
+
+// Pushes the weak table; false (nothing pushed) when there is none.
+bool PushWeakTable(lua_State* L) {
+    if (gData.mpMainState == nullptr || gData.mWeakTableRef == LUA_NOREF)
+        return false;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, gData.mWeakTableRef);
+    return true;
+}
+
+}  // namespace
+
+void ScriptManager::Initialize(bool runSystemFile, bool runEngineScript) {
+    Shutdown();
+    gData.mLuaHeap.Create();
+    lua_State* L = lua_newstate(&ScriptManager::LuaAlloc, nullptr);
+    KV_FAIL_COND_MSG(L == nullptr, "No memory for the script state");
+    gData.mpMainState = L;
+    lua_gc(L, LUA_GCSETPAUSE, 100);
+    lua_gc(L, LUA_GCSETSTEPMUL, 400);
+    lua_atpanic(L, LuaPanic);
+    luaL_openlibs(L);
+    ScriptBaseFunctions::Install(L);
+    RegisterLibraries(L);
+
+    lua_pushstring(L, kScriptObjectKey);
+    gData.mScriptObjectKeyRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    CreateWeakTable(L);
+    for (int i = 0; i < kFieldNameCount; ++i) {
+        lua_pushstring(L, kFieldNames[i]);
+        gData.mFieldNameRefs[i] = luaL_ref(L, LUA_REGISTRYINDEX);
+    }
+    RunEmbeddedTexts(L);
+    CreateMetatables(L);
+    lua_settop(L, 0);
+    gData.mpCurrentState = nullptr;
+
+    lua_pushboolean(L, gData.mbQueuedFileLoaded);
+    lua_setglobal(L, "loaded");
+    gData.mbQueuedFileLoaded = false;
+    lua_pushboolean(L, false);
+    lua_setglobal(L, "sceneOpenedFromTool");
+
+    if (runEngineScript || runSystemFile)
+        ConsolePrintf("Script state ready; the start-up scripts are not run by this build\n");
+}
+
+void ScriptManager::Shutdown() {
+    lua_State* L = gData.mpMainState;
+    if (L != nullptr) {
+        for (int ref : gData.mFieldNameRefs)
+            luaL_unref(L, LUA_REGISTRYINDEX, ref);
+        for (int ref : gData.mEngineMetatableRefs)
+            luaL_unref(L, LUA_REGISTRYINDEX, ref);
+        lua_close(L);
+    }
+    gData.mpMainState = nullptr;
+    gData.mpCurrentState = nullptr;
+    ResetReferences();
+}
+
+bool ScriptManager::IsInitialized() {
+    return gData.mpMainState != nullptr;
+}
+
+lua_State* ScriptManager::GetState() {
+    return gData.mpMainState;
+}
+
+lua_State* ScriptManager::GetCurrentState() {
+    return gData.mpCurrentState != nullptr ? gData.mpCurrentState : gData.mpMainState;
+}
+
+void ScriptManager::SetCurrentState(lua_State* L) {
+    gData.mpCurrentState = L;
+}
+
+void* ScriptManager::LuaAlloc(void* /*userData*/, void* block, size_t oldSize, size_t newSize) {
+    return gData.mLuaHeap.Realloc(block, oldSize, newSize);
+}
+
+const LuaHeap& ScriptManager::GetLuaHeap() {
+    return gData.mLuaHeap;
+}
+
+int32_t ScriptManager::GetBytesOutsidePool() {
+    return gData.mLuaHeap.GetBytesOutsidePool();
+}
+
+int ScriptManager::AddWeakReference(lua_State* L) {
+    if (lua_isnil(L, -1) || !PushWeakTable(L)) {
+        lua_pop(L, 1);
+        return -1;
+    }
+    lua_rawgeti(L, -1, 0);
+    const int freeHead = static_cast<int>(lua_tointeger(L, -1));
+    lua_pop(L, 1);
+    int slot = 0;
+    if (freeHead != 0) {
+        slot = freeHead;
+        lua_rawgeti(L, -1, freeHead);
+        lua_rawseti(L, -2, 0);
+    } else {
+        slot = ++gData.mWeakSlotCounter;
+    }
+    lua_pushvalue(L, -2);
+    lua_rawseti(L, -2, slot);
+    lua_pop(L, 2);
+    return slot;
+}
+
+void ScriptManager::PushWeakReference(lua_State* L, int slot) {
+    if (slot < 0 || !PushWeakTable(L)) {
+        lua_pushnil(L);
+        return;
+    }
+    lua_rawgeti(L, -1, slot);
+    lua_remove(L, -2);
+}
+
+void ScriptManager::ReleaseWeakReference(lua_State* L, int slot) {
+    if (slot < 0 || !PushWeakTable(L))
+        return;
+    lua_rawgeti(L, -1, 0);
+    lua_rawseti(L, -2, slot);
+    lua_pushinteger(L, slot);
+    lua_rawseti(L, -2, 0);
+    lua_pop(L, 1);
+}
+
+void ScriptManager::PushScriptObjectKey(lua_State* L) {
+    luaL_checkstack(L, 1, nullptr);
+    if (gData.mpMainState == nullptr) {
+        lua_pushnil(L);
+        return;
+    }
+    lua_rawgeti(L, LUA_REGISTRYINDEX, gData.mScriptObjectKeyRef);
+}
+
+void ScriptManager::PushFieldName(lua_State* L, FieldName field) {
+    if (gData.mpMainState == nullptr || field < 0 || field >= kFieldNameCount) {
+        lua_pushnil(L);
+        return;
+    }
+    lua_rawgeti(L, LUA_REGISTRYINDEX, gData.mFieldNameRefs[field]);
+}
+
+int ScriptManager::GetEngineMetatableReference(EngineMetatable metatable) {
+    if (gData.mpMainState == nullptr || metatable < 0 || metatable >= kEngineMetatableCount)
+        return LUA_NOREF;
+    return gData.mEngineMetatableRefs[metatable];
+}
+
+const char* ScriptManager::GetEngineMetatableName(EngineMetatable metatable) {
+    if (metatable < 0 || metatable >= kEngineMetatableCount)
+        return "";
+    return kEngineMetatableNames[metatable];
+}
+
+int ScriptManager::GetVector3MetatableReference() {
+    if (gData.mpMainState == nullptr)
+        return LUA_NOREF;
+    return gData.mVector3MetatableRef;
+}
+
+const void* ScriptManager::GetVector3MetatableIdentity() {
+    return gData.mpVector3Metatable;
+}
+
+bool ScriptManager::LoadScript(lua_State* L, const char* name) {
+    if (name == nullptr || gData.mpLoader == nullptr) {
+        lua_pushfstring(L, "Couldn't read file: %s", name != nullptr ? name : "(null)");
+        return false;
+    }
+    return gData.mpLoader(L, name);
+}
+
+ScriptManager::ScriptLoader ScriptManager::SetScriptLoader(ScriptLoader loader) {
+    const ScriptLoader previous = gData.mpLoader;
+    gData.mpLoader = loader;
+    return previous;
+}
+
+RandomGenerator& ScriptManager::GetRandomGenerator() {
+    return gData.mRandom;
+}
+
+bool ScriptManager::SetPrintToConsole(bool enabled) {
+    const bool previous = gData.mbPrintToConsole;
+    gData.mbPrintToConsole = enabled;
+    return previous;
+}
+
+bool ScriptManager::IsPrintToConsole() {
+    return gData.mbPrintToConsole;
+}
