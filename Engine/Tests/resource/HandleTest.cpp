@@ -396,6 +396,7 @@ TEST_F(HandleSerializeTest, NullHandleWritesOnlyTheEmptyName) {
     EXPECT_EQ(target.GetObjectName(), Symbol("hero.note"));  // left as it was
     uint64_t extra = 0;
     EXPECT_FALSE(reader.SerializeUInt64(&extra));  // nothing followed the empty name
+    reader.Close();  // prints the stream's messages
     EXPECT_TRUE(mConsole.Contains("runs past the end"));
 }
 
@@ -431,6 +432,7 @@ TEST_F(HandleSerializeTest, BadInputFailsCleanly) {
         EXPECT_EQ(Meta_RunOperation(eMetaOperation_Serialize, &target, type, nullptr, &reader), eMetaOp_Fail);
         EXPECT_EQ(target.GetHandleObjectInfo(), nullptr);
         EXPECT_TRUE(reader.HasReadError());
+        reader.Close();
         EXPECT_TRUE(console.Contains("runs past the end"));
     }
     { // No stream at all.
