@@ -124,6 +124,32 @@ HandleBase HandleObjectCache::FindByObject(const void* object) {
     return handle;
 }
 
+HandleBase HandleObjectCache::AddGeneratedObject(void* object, MetaClassDescription* type, const Symbol& name,
+                                                 bool callerOwns) {
+    HandleBase handle;
+    if (name.IsEmpty())
+        return handle;
+    Bucket& bucket = BucketOf(name);
+    CriticalSectionGuard guard(bucket.mLock);
+    auto found = bucket.mRecords.find(name);
+    if (found != bucket.mRecords.end()) {
+        handle.SetObject(found->second);
+        return handle;
+    }
+    Ptr<HandleObjectInfo> info;
+    HandleObjectInfo::Create(info, ResourceAddress(name, ResourceAddress::eScheme_Cache), type, nullptr);
+    if (!info)
+        return handle;
+    info->SetCached(true);
+    if (callerOwns)
+        info->mFlags |= eHandleObjectNotOwned;
+    info->SetHandleObjectPointer(object);
+    info->ModifyRefCount(1);  // the cache's own
+    bucket.mRecords.emplace(name, info.Get());
+    handle.SetObject(info.Get());
+    return handle;
+}
+
 HandleBase HandleObjectCache::CreateDetachedHandle(const Symbol& name, void* object, MetaClassDescription* type,
                                                    bool owns) {
     HandleBase handle;

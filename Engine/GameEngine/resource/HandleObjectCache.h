@@ -39,6 +39,11 @@ public:
     // A handle to the record whose object is `object`; a handle to the empty-name record when
     // none holds it.
     HandleBase FindByObject(const void* object);
+    // A cached record under the "kvcache" address of `name` holding `object`, marked loaded;
+    // with `callerOwns` the record does not own the object (0x4) and leaves the cache when
+    // nothing but the cache refers to it. An existing record of that name is returned as it
+    // is. Null handle for an empty name or when memory is exhausted.
+    HandleBase AddGeneratedObject(void* object, MetaClassDescription* type, const Symbol& name, bool callerOwns);
     // A detached record over `object` (not entered here). Without `owns` the object survives
     // the record. Null handle when memory is exhausted.
     HandleBase CreateDetachedHandle(const Symbol& name, void* object, MetaClassDescription* type, bool owns);

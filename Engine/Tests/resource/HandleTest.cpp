@@ -5,6 +5,7 @@
 #include <string>
 
 #include "StreamTestEnvironment.h"
+#include "core/CRC.h"
 #include "core/EngineFrameCounters.h"
 #include "meta/CoreValueTypes.h"
 #include "meta/IntrinsicTypes.h"
@@ -296,6 +297,69 @@ TEST_F(HandleTest, DetachedRecordsOwnTheirObjectUnlessToldOtherwise) {
         EXPECT_EQ(borrowed.GetHandleObjectPointer(), &kept);
     }
     EXPECT_EQ(Note::sLive, 1);  // `kept` itself
+}
+
+TEST_F(HandleTest, GeneratedObjectsTheCallerKeepsLeaveTheCacheWithTheirLastHandle) {
+    HandleObjectCache* cache = HandleObjectCache::Get();
+    Note kept;
+    {
+        HandleBase generated = cache->AddGeneratedObject(&kept, NoteType(), Symbol("gen"), true);
+        HandleObjectInfo* info = generated.GetHandleObjectInfo();
+        ASSERT_NE(info, nullptr);
+        EXPECT_TRUE(generated.IsCached());
+        EXPECT_TRUE(generated.IsLoaded());
+        EXPECT_TRUE(generated.IsLoadable());  // loaded, although a cache name with a borrowed object
+        EXPECT_EQ(info->GetRefCount(), 2);
+        EXPECT_TRUE(cache->Exists(ResourceAddress(Symbol("gen"), ResourceAddress::eScheme_Cache)));
+        EXPECT_EQ(cache->FindByObject(&kept).GetHandleObjectInfo(), info);
+        ResourceAddress address;
+        generated.GetObjectAddress(&address);
+        EXPECT_EQ(address, ResourceAddress(Symbol("gen"), ResourceAddress::eScheme_Cache));
+    }
+    EXPECT_FALSE(cache->Exists(ResourceAddress(Symbol("gen"), ResourceAddress::eScheme_Cache)));
+    EXPECT_EQ(cache->FindByObject(&kept).GetHandleObjectInfo(), cache->GetEmptyNameRecord());
+    EXPECT_EQ(Note::sLive, 1);  // `kept` survived
+    {
+        // An object the cache owns stays cached and goes with the cache.
+        HandleBase owned = cache->AddGeneratedObject(new Note(), NoteType(), Symbol("owned"), false);
+        EXPECT_TRUE(owned.IsCached());
+    }
+    EXPECT_EQ(cache->GetRecordCount(), 1);
+    EXPECT_EQ(Note::sLive, 2);
+}
+
+TEST_F(HandleTest, MetaOperationsOfHandles) {
+    MetaClassDescription* type = GetTypeDescription<Handle<Note>>();
+    NoteHandle hero = Open("hero.note");
+    NoteHandle null;
+
+    // Conversion from another handle type takes its record.
+    HandleLock<Note> source(hero);
+    MetaConvertValueData convert;
+    convert.mpFromObj = &source;
+    convert.mpFromObjDesc = GetTypeDescription<HandleLock<Note>>();
+    NoteHandle converted;
+    EXPECT_EQ(Meta_RunOperation(eMetaOperation_ConvertValue, &converted, type, nullptr, &convert), eMetaOp_Succeed);
+    EXPECT_EQ(converted.GetHandleObjectInfo(), hero.GetHandleObjectInfo());
+
+    // State CRC: the 8 bytes of the name; a null handle changes nothing.
+    MetaStateCrcData crc;
+    crc.mCrc = 5;
+    Meta_RunOperation(eMetaOperation_StateCrc, &null, type, nullptr, &crc);
+    EXPECT_EQ(crc.mCrc, 5u);
+    Meta_RunOperation(eMetaOperation_StateCrc, &hero, type, nullptr, &crc);
+    const uint64_t name = Symbol("hero.note").GetCRC();
+    EXPECT_EQ(crc.mCrc, CRC32(5, &name, sizeof(name)));
+
+    // Preload: 0 for a null handle. Load dependants loads the object; the note type itself
+    // has nothing to load (its default answers 2), so the answer is 0, and the lock is given back.
+    float delay = 0.0f;
+    EXPECT_EQ(Meta_RunOperation(eMetaOperation_Preload, &null, type, nullptr, &delay), eMetaOp_Fail);
+    EXPECT_EQ(Meta_RunOperation(eMetaOperation_Preload, &hero, type, nullptr, &delay), eMetaOp_Succeed);
+    EXPECT_EQ(Meta_RunOperation(eMetaOperation_LoadDependants, &null, type, nullptr, nullptr), eMetaOp_Fail);
+    EXPECT_EQ(Meta_RunOperation(eMetaOperation_LoadDependants, &hero, type, nullptr, nullptr), eMetaOp_Fail);
+    EXPECT_TRUE(hero.IsLoaded());
+    EXPECT_EQ(hero.GetHandleObjectInfo()->GetLockCount(), 1);  // only `source`'s
 }
 
 TEST_F(HandleTest, ComparisonsAndNames) {
