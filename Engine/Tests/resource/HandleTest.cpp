@@ -464,6 +464,38 @@ TEST_F(HandleSerializeTest, NullHandleWritesOnlyTheEmptyName) {
     EXPECT_TRUE(mConsole.Contains("runs past the end"));
 }
 
+TEST_F(HandleSerializeTest, OlderStreamsNameTheResourceByText) {
+    MetaClassDescription* type = GetTypeDescription<Handle<Note>>();
+    // "4VSM", annotation and payload sizes 0, no version entries; the main section is the
+    // rest: the file name as uint32 length and bytes.
+    auto image = [](const std::string& name) {
+        std::vector<uint8_t> bytes = {'4', 'V', 'S', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        const uint32_t length = static_cast<uint32_t>(name.size());
+        for (int shift = 0; shift < 32; shift += 8)
+            bytes.push_back(static_cast<uint8_t>(length >> shift));
+        bytes.insert(bytes.end(), name.begin(), name.end());
+        return bytes;
+    };
+    NoteHandle hero = Open("hero.note");
+    {
+        MetaStream reader;
+        ASSERT_TRUE(reader.OpenOnStream(MemoryStreamOf(image("hero.note")), eMetaStream_Read, MetaStreamOpenParams()));
+        EXPECT_EQ(reader.GetStreamVersion(), 4);
+        NoteHandle read;
+        EXPECT_EQ(Meta_RunOperation(eMetaOperation_Serialize, &read, type, nullptr, &reader), eMetaOp_Succeed);
+        EXPECT_EQ(read.GetHandleObjectInfo(), hero.GetHandleObjectInfo());
+    }
+    { // An extension that names no type.
+        MetaStream reader;
+        ASSERT_TRUE(reader.OpenOnStream(MemoryStreamOf(image("hero.nothing")), eMetaStream_Read, MetaStreamOpenParams()));
+        NoteHandle read;
+        ConsoleCapture console;
+        EXPECT_EQ(Meta_RunOperation(eMetaOperation_Serialize, &read, type, nullptr, &reader), eMetaOp_Fail);
+        EXPECT_TRUE(console.Contains("no known resource type"));
+        EXPECT_EQ(read.GetHandleObjectInfo(), nullptr);
+    }
+}
+
 TEST_F(HandleSerializeTest, BadInputFailsCleanly) {
     MetaClassDescription* type = GetTypeDescription<Handle<Note>>();
     { // A type CRC no registered type has.
