@@ -291,8 +291,9 @@ void HandleBase::DescribeHandleType(MetaClassDescription* desc, const MetaLifecy
     desc->mpLifecycle = lifecycle;
     MetaAddOperation(desc, ops[0], eMetaOperation_Serialize,
                      locks ? &LockingOp<&HandleBase::MetaOperation_Serialize> : &HandleBase::MetaOperation_Serialize);
-    MetaAddOperation(desc, ops[1], eMetaOperation_ConvertValue,
-                     locks ? &LockingOp<&HandleBase::MetaOperation_ConvertFrom> : &HandleBase::MetaOperation_ConvertFrom);
+    MetaAddOperation(
+        desc, ops[1], eMetaOperation_ConvertValue,
+        locks ? &LockingOp<&HandleBase::MetaOperation_ConvertFrom> : &HandleBase::MetaOperation_ConvertFrom);
     MetaAddOperation(desc, ops[2], eMetaOperation_StateCrc, &HandleBase::MetaOperation_StateCrc);
     MetaAddOperation(desc, ops[3], eMetaOperation_LoadDependants, &HandleBase::MetaOperation_LoadDependants);
     MetaAddOperation(desc, ops[4], eMetaOperation_GetName, &HandleBase::MetaOperation_GetName);

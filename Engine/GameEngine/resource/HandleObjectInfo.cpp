@@ -301,8 +301,15 @@ int32_t HandleObjectInfo::ModifyRefCount(int32_t delta) {
         if (cache != nullptr && cache->ReleaseNotOwned(this))
             return 0;
     }
-    if (count == 0)
+    if (count == 0) {
+        // A cached record arrives here unloaded; one that outlived the cache (or was never in
+        // it) may still hold its object, which must not leak.
+        if (mpObject != nullptr && (mFlags & (eHandleObjectNotOwned | eHandleObjectReleased)) == 0) {
+            RunOp(eMetaOperation_UnregisterEmbedded, mpObject, mpDescription, this);
+            DisposeObject(mpObject);
+        }
         delete this;
+    }
     return count;
 }
 

@@ -55,6 +55,10 @@ namespace {
 using handletest::Note;
 using NoteHandle = Handle<Note>;
 
+Ptr<DataStream> MemoryImage(const char* name) {
+    return DataStreamMemory::Create(ResourceAddress(Symbol(name), ResourceAddress::eScheme_Memory));
+}
+
 MetaClassDescription* NoteType() {
     return GetTypeDescription<Note>();
 }
@@ -216,6 +220,24 @@ TEST_F(HandleTest, UnloadAndReload) {
     info->SetNonPurgable(true);
     EXPECT_FALSE(info->Unload());
     info->SetNonPurgable(false);
+}
+
+TEST_F(HandleTest, RecordsThatOutliveTheCacheFreeTheirObject) {
+    {
+        HandleLock<Note> locked(Open("hero.note"));
+        ASSERT_NE(locked.GetObject(), nullptr);
+        HandleObjectCache::Destroy();  // the locked object is not unloaded
+        EXPECT_EQ(Note::sLive, 1);
+        EXPECT_FALSE(locked.IsCached());
+        EXPECT_EQ(locked.GetHandleObjectInfo()->GetRefCount(), 1);
+    }
+    EXPECT_EQ(Note::sLive, 0);
+    { // Without a cache, handles set from addresses are null.
+        NoteHandle none = Open("hero.note");
+        EXPECT_EQ(none.GetHandleObjectInfo(), nullptr);
+        EXPECT_EQ(none.GetObject(), nullptr);
+    }
+    ASSERT_TRUE(HandleObjectCache::Create());
 }
 
 TEST_F(HandleTest, SaveAndRevert) {
@@ -410,7 +432,7 @@ class HandleSerializeTest : public HandleTest {
 protected:
     // Writes `handle` through its type's operation 74 into a memory stream.
     Ptr<DataStream> Write(HandleBase& handle, MetaClassDescription* type) {
-        Ptr<DataStream> image = DataStreamMemory::Create(ResourceAddress(Symbol("image"), ResourceAddress::eScheme_Memory));
+        Ptr<DataStream> image = MemoryImage("image");
         MetaStream stream;
         EXPECT_TRUE(stream.OpenOnStream(image, eMetaStream_Write, MetaStreamOpenParams()));
         EXPECT_EQ(Meta_RunOperation(eMetaOperation_Serialize, &handle, type, nullptr, &stream), eMetaOp_Succeed);
@@ -487,7 +509,8 @@ TEST_F(HandleSerializeTest, OlderStreamsNameTheResourceByText) {
     }
     { // An extension that names no type.
         MetaStream reader;
-        ASSERT_TRUE(reader.OpenOnStream(MemoryStreamOf(image("hero.nothing")), eMetaStream_Read, MetaStreamOpenParams()));
+        ASSERT_TRUE(
+            reader.OpenOnStream(MemoryStreamOf(image("hero.nothing")), eMetaStream_Read, MetaStreamOpenParams()));
         NoteHandle read;
         ConsoleCapture console;
         EXPECT_EQ(Meta_RunOperation(eMetaOperation_Serialize, &read, type, nullptr, &reader), eMetaOp_Fail);
@@ -499,7 +522,7 @@ TEST_F(HandleSerializeTest, OlderStreamsNameTheResourceByText) {
 TEST_F(HandleSerializeTest, BadInputFailsCleanly) {
     MetaClassDescription* type = GetTypeDescription<Handle<Note>>();
     { // A type CRC no registered type has.
-        Ptr<DataStream> image = DataStreamMemory::Create(ResourceAddress(Symbol("bad"), ResourceAddress::eScheme_Memory));
+        Ptr<DataStream> image = MemoryImage("bad");
         MetaStream writer;
         ASSERT_TRUE(writer.OpenOnStream(image, eMetaStream_Write, MetaStreamOpenParams()));
         uint64_t name = Symbol("hero.note").GetCRC(), typeCrc = 0x1234567812345678ull;
@@ -515,7 +538,7 @@ TEST_F(HandleSerializeTest, BadInputFailsCleanly) {
         EXPECT_EQ(target.GetHandleObjectInfo(), nullptr);
     }
     { // The name without the type CRC that must follow it.
-        Ptr<DataStream> image = DataStreamMemory::Create(ResourceAddress(Symbol("cut"), ResourceAddress::eScheme_Memory));
+        Ptr<DataStream> image = MemoryImage("cut");
         MetaStream writer;
         ASSERT_TRUE(writer.OpenOnStream(image, eMetaStream_Write, MetaStreamOpenParams()));
         uint64_t name = Symbol("hero.note").GetCRC();
