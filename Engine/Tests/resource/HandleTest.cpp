@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "StreamTestEnvironment.h"
 #include "core/CRC.h"
@@ -238,6 +240,47 @@ TEST_F(HandleTest, RecordsThatOutliveTheCacheFreeTheirObject) {
         EXPECT_EQ(none.GetObject(), nullptr);
     }
     ASSERT_TRUE(HandleObjectCache::Create());
+}
+
+TEST_F(HandleTest, RecordsFindTheirLocationByAddressKind) {
+    HandleObjectCache* cache = HandleObjectCache::Get();
+    { // A file address inside the mounted folder: that location, and the search finds it too.
+        Ptr<HandleObjectInfo> info =
+            cache->GetOrCreate(mpData->GetAddress().GetChildAddress(Symbol("hero.note")), NoteType());
+        ASSERT_TRUE(info);
+        EXPECT_EQ(info->mpLocation.Get(), mpData);
+        EXPECT_TRUE(info->HasFlags(eHandleLocatorAddress));
+        info->ModifyRefCount(-1);
+    }
+    { // A plain name (scheme 0) has no location and can only fail to load.
+        ConsoleCapture console;
+        HandleObjectInfo plain(ResourceAddress(Symbol("plain.note"), ResourceAddress::eScheme_None), NoteType(),
+                               nullptr, false);
+        EXPECT_FALSE(plain.mpLocation);
+        EXPECT_FALSE(plain.HasFlags(eHandleLocatorAddress));
+        EXPECT_FALSE(plain.Load(Ptr<BlowfishCipher>()));
+        EXPECT_TRUE(plain.HasFlags(eHandleLoadFailed));
+    }
+}
+
+TEST_F(HandleTest, HandlesAreCopiedOnSeveralThreads) {
+    NoteHandle hero = Open("hero.note");
+    HandleObjectInfo* info = hero.GetHandleObjectInfo();
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 2000;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&hero] {
+            for (int i = 0; i < kRounds; ++i) {
+                NoteHandle copy(hero);
+                HandleLock<Note> lock(copy);
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(info->GetRefCount(), 2);
+    EXPECT_EQ(info->GetLockCount(), 0);
 }
 
 TEST_F(HandleTest, SaveAndRevert) {
