@@ -21,9 +21,11 @@
 #include "resource/BlowfishCipher.h"
 #include "resource/CachePageAllocator.h"
 #include "resource/DataStreamContainerCache.h"
+#include "resource/HandleObjectCache.h"
 #include "resource/MetaStreamResource.h"
 #include "resource/ResourceAddress.h"
 #include "resource/ResourceConcreteLocation.h"
+#include "resource/ResourceOperations.h"
 
 namespace {
 
@@ -33,6 +35,7 @@ void StartCore() {
     KVAllocator::Setup();  // also makes this thread the main thread
     ThreadRegistry::Initialize();
     Meta_RegisterAllTypes();
+    Meta_RegisterResourceOperations();
     Timer::Initialize();
     AsyncHeap::Create();
 }
@@ -46,10 +49,12 @@ bool StartWork() {
     return DeferredCallQueue::Create();
 }
 
-// The symbol registry, the data-stream and container-stream caches, the shared data cipher,
-// the resource-address table, the lookups that resolve addresses through the locations and
-// the schema files' locations.
+// The handle object cache, the symbol registry, the data-stream and container-stream caches,
+// the shared data cipher, the resource-address table, the lookups that resolve addresses
+// through the locations and the schema files' locations.
 bool StartResources() {
+    if (!HandleObjectCache::Create())
+        return false;
     SymbolTable::Create();
     CachePageAllocator::CreateGlobal();
     ResourceAddress::InitializeInternTable();
@@ -61,6 +66,7 @@ bool StartResources() {
 void Shutdown() {
     BlowfishCipher::ReleaseDefault();
     DataStreamContainerCache::Destroy();
+    HandleObjectCache::Destroy();
     ResourceConcreteLocation::RemoveAddressLookup();
     ResourceLogicalLocation::DestroyAll();
     ResourceAddress::ShutdownInternTable();
@@ -103,7 +109,7 @@ int main(int argc, char** argv) {
                   static_cast<unsigned long long>(EngineHeap::GetBytesInUse()));
     ConsolePrintf("Playhost: %d worker groups, %d of 64 jobs ran\n", JobScheduler::Get()->GetGroupCount(),
                   RunJobCheck());
-    ConsolePrintf("Playhost: this build has no script runtime or renderer yet; nothing to play.\n");
+    ConsolePrintf("Playhost: this build cannot load or play a game yet (no scripts, scenes or renderer run); nothing to play.\n");
     Shutdown();
     return 0;
 }
