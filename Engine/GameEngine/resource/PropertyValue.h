@@ -1,0 +1,49 @@
+#pragma once
+// One value of any described type, as a property-set key holds it: the type's description
+// followed by 40 bytes of storage. A value that fits is built in the storage; a larger one
+// lives in a heap block whose address the storage keeps.
+#include <cstddef>
+#include <cstdint>
+
+#include "meta/TypeDescription.h"
+
+class PropertyValue {
+public:
+    static constexpr uint32_t kInlineSize = 40;
+
+    PropertyValue() = default;
+    // Copies the other's value (nothing held when it holds none or the copy cannot be made).
+    PropertyValue(const PropertyValue& other);
+    PropertyValue& operator=(const PropertyValue& other);
+    ~PropertyValue() { Clear(); }
+
+    // Destroys the held value, then holds a copy of *pValue, or a default value of `type`
+    // when pValue is null. A null type leaves the value empty. False (and empty) when the
+    // heap block of a large value cannot be allocated or the type cannot be constructed.
+    bool Assign(const void* pValue, MetaClassDescription* type);
+    // Destroys the held value (freeing its heap block); the value is then empty.
+    void Clear();
+
+    bool HasValue() const { return mpType != nullptr; }
+    MetaClassDescription* GetType() const { return mpType; }
+    // Address of the held value; null when empty.
+    void* GetData();
+    const void* GetData() const { return const_cast<PropertyValue*>(this)->GetData(); }
+
+    // The held value when its type is T's description; null otherwise (no message: a missing
+    // or differently typed value is an ordinary answer).
+    template <class T>
+    T* GetValue() {
+        return mpType != nullptr && mpType == GetTypeDescription<T>() ? static_cast<T*>(GetData()) : nullptr;
+    }
+    template <class T>
+    const T* GetValue() const {
+        return const_cast<PropertyValue*>(this)->GetValue<T>();
+    }
+
+private:
+    bool IsInline() const { return mpType != nullptr && mpType->mClassSize <= kInlineSize; }
+
+    MetaClassDescription* mpType = nullptr;
+    alignas(8) unsigned char mStorage[kInlineSize] = {};
+};
