@@ -185,3 +185,9 @@ private:
 
 KV_META_CLASS_NAME(PropertySet)
 KV_META_DECLARE_TYPE(PropertySet)
+
+// An embedded set is also read from a value of a type marked like it (kMetaClass_ScriptEnum).
+template <>
+inline PropertySet* PropertyValue::GetValue<PropertySet>() {
+    return static_cast<PropertySet*>(GetDataAs(GetTypeDescription<PropertySet>()));
+}

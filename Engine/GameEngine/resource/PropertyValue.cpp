@@ -24,6 +24,14 @@ void* PropertyValue::GetData() {
     return block;
 }
 
+void* PropertyValue::GetDataAs(MetaClassDescription* wanted) {
+    if (mpType == nullptr || wanted == nullptr)
+        return nullptr;
+    if (mpType == wanted || (mpType->HasFlag(kMetaClass_ScriptEnum) && wanted->HasFlag(kMetaClass_ScriptEnum)))
+        return GetData();
+    return nullptr;
+}
+
 void PropertyValue::Clear() {
     if (mpType == nullptr)
         return;

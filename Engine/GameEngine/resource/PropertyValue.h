@@ -30,6 +30,10 @@ public:
     void* GetData();
     const void* GetData() const { return const_cast<PropertyValue*>(this)->GetData(); }
 
+    // The held value when its type is `wanted`, or when both types carry
+    // kMetaClass_ScriptEnum (such types read each other's values); null otherwise.
+    void* GetDataAs(MetaClassDescription* wanted);
+
     // The held value when its type is T's description; null otherwise (no message: a missing
     // or differently typed value is an ordinary answer).
     template <class T>

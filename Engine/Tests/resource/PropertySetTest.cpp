@@ -72,6 +72,19 @@ TEST_F(PropertySetTest, ValueHoldsSmallAndLargeValues) {
     value.Assign(&text, GetTypeDescription<String>());
     value.Assign(value.GetData(), value.GetType());
     EXPECT_EQ(*value.GetValue<String>(), "kept");
+
+    { // Types marked kMetaClass_ScriptEnum read each other's values; others do not.
+      MetaClassDescription marked;
+      MetaClassDescription alsoMarked;
+      marked.mClassSize = sizeof(int);
+      marked.mpLifecycle = &MetaStandardLifecycle<int>::kTable;
+      marked.AddFlags(kMetaClass_ScriptEnum);
+      alsoMarked.AddFlags(kMetaClass_ScriptEnum);
+      PropertyValue enumValue;
+      ASSERT_TRUE(enumValue.Assign(&seven, &marked));
+      EXPECT_EQ(enumValue.GetDataAs(&alsoMarked), enumValue.GetData());
+      EXPECT_EQ(enumValue.GetDataAs(GetTypeDescription<int>()), nullptr);
+      EXPECT_EQ(enumValue.GetDataAs(nullptr), nullptr); }
 }
 
 TEST_F(PropertySetTest, SetsAndGetsTypedValues) {
