@@ -22,6 +22,7 @@
 #include "resource/CachePageAllocator.h"
 #include "resource/DataStreamContainerCache.h"
 #include "resource/HandleObjectCache.h"
+#include "resource/MTQueuedActionQueue.h"
 #include "resource/MetaStreamResource.h"
 #include "resource/ResourceAddress.h"
 #include "resource/ResourceConcreteLocation.h"
@@ -60,10 +61,12 @@ bool StartResources() {
     ResourceAddress::InitializeInternTable();
     ResourceConcreteLocation::InstallAddressLookup();
     MetaStream_InstallSchemaFileLocations();
+    MTQueuedActions_Initialize();
     return DataStreamContainerCache::Create() && BlowfishCipher::InitDefault();
 }
 
 void Shutdown() {
+    MTQueuedActions_Clear();
     BlowfishCipher::ReleaseDefault();
     DataStreamContainerCache::Destroy();
     HandleObjectCache::Destroy();

@@ -33,6 +33,10 @@ void HandleObjectInfo::InstallHooks(const Hooks* hooks) {
     sHooks = hooks != nullptr ? *hooks : Hooks();
 }
 
+const HandleObjectInfo::Hooks& HandleObjectInfo::GetInstalledHooks() {
+    return sHooks;
+}
+
 void HandleObjectInfo::Create(Ptr<HandleObjectInfo>& out, const ResourceAddress& address, MetaClassDescription* type,
                               void* object) {
     out = new HandleObjectInfo(address, type, object, false);

@@ -59,6 +59,8 @@ public:
     };
     // Installs `hooks` (copied); null removes them.
     static void InstallHooks(const Hooks* hooks);
+    // The hooks installed now, so that a service can replace its own and keep the others.
+    static const Hooks& GetInstalledHooks();
 
     // A non-detached record from the pool for the address, type and object, stored in `out`
     // without a count. `out` is null when the pool gives no block.
