@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "core/ConsoleBase.h"
+#include "core/KeywordTables.h"
 #include "core/String.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaOperation.h"
@@ -20,19 +20,11 @@ constexpr int32_t kWrapperNumbers[] = {0, 1, 2, 3};
 constexpr const char* kAlignmentNames[] = {"None", "Left Justified", "Centered", "Right Justified",
                                            "Top",  "Middle",         "Bottom"};
 constexpr int32_t kAlignmentNumbers[] = {0, 1, 2, 4, 8, 16, 32};
-constexpr int kMatchOrder[] = {2, 1, 3, 4, 5, 6, 0};
-
-// Sets the alignment from one exact name; any other text is printed on the console and
-// leaves the value unchanged. Answers 1.
+// Sets the alignment from one exact name (the core's alignment word table); any other text
+// is reported on the console and leaves the value unchanged. Answers 1.
 int AlignmentFromString(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
     const String& text = *static_cast<const String*>(pUserData);
-    for (int index : kMatchOrder) {
-        if (text == kAlignmentNames[index]) {
-            static_cast<TextAlignmentType*>(pObj)->mAlignmentType = kAlignmentNumbers[index];
-            return eMetaOp_Succeed;
-        }
-    }
-    ConsolePrintf("%s\n", text.c_str());
+    TextAlignmentFlagsFromText(text, static_cast<TextAlignmentType*>(pObj)->mAlignmentType);
     return eMetaOp_Succeed;
 }
 
