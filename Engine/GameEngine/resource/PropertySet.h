@@ -5,15 +5,19 @@
 //
 // Main thread only; sets are not locked.
 #include <cstdint>
+#include <list>
 
 #include "containers/Set.h"
+#include "containers/StdAllocator.h"
 #include "core/ClassPool.h"
 #include "core/Flags.h"
 #include "core/Ptr.h"
 #include "core/Symbol.h"
+#include "resource/Handle.h"
 #include "resource/PropertyValue.h"
 
 class ContainerInterface;
+class HandleObjectInfo;
 class MetaClassDescription;
 
 // Bits of PropertySet::mPropertyFlags.
@@ -70,6 +74,19 @@ public:
         // change is reported). Reports the change to the owner. Always true.
         bool SetValue(PropertySet* owner, const void* pValue, MetaClassDescription* type);
     };
+
+    // Raw pointers to the sets hooked to this one as their parent.
+    using ChildList = std::list<PropertySet*, StdAllocator<PropertySet*>>;
+
+    // One parent of the set. While hooked, the set has the entry mpChildEntry in the
+    // parent's child list.
+    struct ParentInfo {
+        Handle<PropertySet> mhParent;
+        bool mbHooked = false;
+        ChildList::iterator mpChildEntry{};
+    };
+    // The parents in search order.
+    using ParentList = std::list<ParentInfo, StdAllocator<ParentInfo>>;
 
     // FindKeyInfo options.
     enum : int32_t {
@@ -149,7 +166,8 @@ public:
     bool IsEqual(const PropertySet& other);
     // Deletes every key without reporting; callback records go too when alsoCallbacks.
     void ClearKeys(bool alsoCallbacks);
-    // Empties the set (keys, and later parents, children and callbacks).
+    // Empties the set: unhooks it from its parents, removes it as a parent of its children,
+    // then deletes every key.
     void Clear(int mode);
     // A container held by a key changed: an eRuntime set gets its modified mark.
     void OnContainerModified(Ptr<ContainerInterface> container);
@@ -157,6 +175,56 @@ public:
     // Modification tracking read and cleared by the save-game system.
     bool IsModified() const { return (mChangeState & eChangeModified) != 0; }
     void ClearModified() { mChangeState &= ~uint32_t(eChangeModified); }
+
+    // ---- Parents and children --------------------------------------------------------------
+    // Adds the set named by `parent` as a parent (at the front of the search order with
+    // `front`). An empty or unloadable handle is no change and answers true. Refuses (false,
+    // with a console message, nothing changed) a parent that is this set, already an ancestor,
+    // or has this set among its own ancestors. With checkChild, a parent that already lists
+    // this set as a child is not added again. With linkEmbedded, embedded sets of this set
+    // inherit from the embedded sets the parent provides under the same keys. With
+    // reportKeys, every key of the parent is reported as changed here.
+    bool AddParent(const Handle<PropertySet>& parent, bool reportKeys, bool checkChild, bool front,
+                   bool linkEmbedded);
+    // Removes the direct parent `parent`; nothing when it is not one or cannot be loaded.
+    // Mode 1 or 2 also removes the own keys whose origin is that parent. With unlinkEmbedded,
+    // embedded sets stop inheriting from the parent's embedded sets.
+    void RemoveParent(const Handle<PropertySet>& parent, int mode, bool unlinkEmbedded);
+    // Moves a direct parent to the front of the search order without reporting a change;
+    // false when `parent` is not a direct parent.
+    bool PromoteParent(const Handle<PropertySet>& parent);
+    // Whether `parent` names this set, a direct parent or (recursive) an ancestor.
+    bool HasParent(const Handle<PropertySet>& parent, bool recursive) const;
+    // Whether some loaded direct parent is an embedded set.
+    bool HasEmbeddedParent() const;
+    // Inserts the handles of the loadable parents (recursively, of all ancestors).
+    void GetParents(Set<Handle<PropertySet>>& pOutParents, bool recursive) const;
+    // Handle of the first set, depth-first (this set first with checkSelf), holding `key`
+    // itself; empty when none does.
+    void GetKeyOwnerHandle(Handle<PropertySet>& pOutHandle, const Symbol& key, bool checkSelf);
+    // Handle of the set where `key` is defined deepest along the first parent path having it;
+    // this set's handle when only it has the key; empty when nobody has it.
+    void GetKeyOriginHandle(Handle<PropertySet>& pOutHandle, const Symbol& key);
+    // The embedded set held by `key` (own keys, then with searchParents the parents
+    // depth-first); null when absent or not a set.
+    PropertySet* GetEmbeddedPropertySet(const Symbol& key, bool searchParents);
+    // Hooks the set to every loadable parent that is not hooked yet (after reading).
+    void HookParents();
+    // Unhooks the set from every parent and empties the parent list.
+    void ReleaseParentHooks(int mode);
+    // Removes this set as a parent from every child.
+    void DetachChildren();
+    // A handle naming this set: its own record; else the one its first child holds; else an
+    // anonymous detached record "(anonymous property set <address>)" made once. Empty when
+    // no record can be had (no handle cache, memory exhausted, or the first child's parent
+    // entries do not name this set).
+    Handle<PropertySet> GetHandle();
+    // Stores `info` as the own record when none is stored; returns the record held before.
+    HandleObjectInfo* SetHandleInfo(HandleObjectInfo* info);
+    HandleObjectInfo* GetHandleInfo() const { return mpHandleInfo; }
+    const ParentList& GetParentList() const { return mParentList; }
+    int GetNumParents() const { return int(mParentList.size()); }
+    int GetNumChildren() const { return int(mChildList.size()); }
 
     // Reports a change of `change` kind on `set` (key may be null for a change without key).
     static void MarkKeyChanged(uint32_t change, PropertySet* set, KeyInfo* key);
@@ -168,7 +236,16 @@ public:
     KeyInfo* const* end() const { return mppKeys + mKeyCount; }
 
 private:
-    KeyInfo* FindKey(const Symbol& key, bool searchParents) const;
+    KeyInfo* FindKey(const Symbol& key, bool searchParents, PropertySet** pOutOwner = nullptr) const;
+    static PropertySet* SetOf(const HandleBase& handle);
+    bool HasAncestor(const PropertySet* set) const;
+    bool AddChild(PropertySet* child, const HandleBase& handleToThis, bool checkDuplicate,
+                  ChildList::iterator* pOutEntry);
+    void RemoveChildEntry(ChildList::iterator entry);
+    void RemoveChild(PropertySet* child);
+    ParentList::iterator FindParentEntry(const HandleBase& parent);
+    void RemoveParentOf(PropertySet* parent, ParentList::iterator entry, int mode, bool unlinkEmbedded);
+    void CollectAncestors(std::list<const PropertySet*, StdAllocator<const PropertySet*>>& pOut) const;
     KeyInfo* FindOwnKey(const Symbol& key) const;
     int LowerBound(const Symbol& key) const;
     bool InsertKey(KeyInfo* info);
@@ -181,6 +258,12 @@ private:
     KeyInfo** mppKeys = nullptr;
     int mKeyCount = 0;
     int mKeyCapacity = 0;
+
+    ParentList mParentList;
+    ChildList mChildList;
+    // The set's own record: learned once, never a counted reference except for the
+    // anonymous record this set made itself (eAnonymousHandle).
+    HandleObjectInfo* mpHandleInfo = nullptr;
 };
 
 KV_META_CLASS_NAME(PropertySet)
