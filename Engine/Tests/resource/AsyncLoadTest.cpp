@@ -1,0 +1,306 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <string>
+
+#include "core/EngineFrameCounters.h"
+#include "core/Job.h"
+#include "core/JobScheduler.h"
+#include "meta/IntrinsicTypes.h"
+#include "meta/MetaOperation.h"
+#include "meta/MetaSerialize.h"
+#include "meta/MetaStream.h"
+#include "os/ThreadYield.h"
+#include "resource/AsyncLoadManager.h"
+#include "resource/Handle.h"
+#include "resource/HandleObjectCache.h"
+#include "resource/HandleObjectInfo.h"
+#include "resource/ResourceConcreteLocation_Directory.h"
+#include "resource/ResourceOperations.h"
+#include "support/ConsoleCapture.h"
+#include "support/TempFolder.h"
+
+namespace asyncloadtest {
+
+// A small resource type: ".anote" files.
+struct Note {
+    static inline std::atomic<int> sLive{0};
+    Note() { ++sLive; }
+    Note(const Note& other) : mValue(other.mValue), mText(other.mText) { ++sLive; }
+    ~Note() { --sLive; }
+    int32_t mValue = 0;
+    String mText;
+};
+
+}  // namespace asyncloadtest
+
+KV_META_STRUCT_NAME(asyncloadtest::Note)
+
+template <>
+struct MetaTypeDescriptor<asyncloadtest::Note> {
+    static void Describe(MetaClassDescription* desc) {
+        static MetaMemberRecord sMembers[2];
+        desc->mpLifecycle = &MetaStandardLifecycle<asyncloadtest::Note>::kTable;
+        desc->mpExt = "anote";
+        MetaMemberList members(desc);
+        members.Add(sMembers[0], "mValue", KV_META_OFFSET_OF(asyncloadtest::Note, mValue), GetTypeDescription<int>());
+        members.Add(sMembers[1], "mText", KV_META_OFFSET_OF(asyncloadtest::Note, mText), GetTypeDescription<String>());
+    }
+    static MetaClassDescription* Get() { return MetaBuildDescription<asyncloadtest::Note>(&Describe); }
+};
+
+namespace {
+
+using asyncloadtest::Note;
+using NoteHandle = Handle<Note>;
+
+MetaClassDescription* NoteType() {
+    return GetTypeDescription<Note>();
+}
+
+// Holds lane 1 of a one-group scheduler (which runs one job of the lane at a time) until
+// opened, so that queued loads wait and then run one by one in the scheduler's order.
+class LaneGate {
+public:
+    explicit LaneGate(JobScheduler& scheduler) {
+        mBlocker = scheduler.SubmitGenericJob(&Block, this, Job::kDefaultLane);
+        while (!mRunning.load())
+            YieldThread();
+    }
+    ~LaneGate() { Open(); }
+    void Open() { mOpen.store(true); }
+
+private:
+    static void Block(void* user) {
+        LaneGate* gate = static_cast<LaneGate*>(user);
+        gate->mRunning.store(true);
+        while (!gate->mOpen.load())
+            YieldThread();
+    }
+    JobHandleBase mBlocker;
+    std::atomic<bool> mRunning{false};
+    std::atomic<bool> mOpen{false};
+};
+
+// A directory location with ".anote" resources, the handle cache, a one-group scheduler and
+// the loader. Game time stays put: deadlines are relative to it.
+class AsyncLoadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(mFolder.IsValid());
+        Meta_RegisterIntrinsicSerialize();
+        Meta_RegisterResourceOperations();
+        ASSERT_TRUE(HandleObjectCache::Create());
+        ASSERT_TRUE(JobScheduler::Initialize(1));
+        ASSERT_TRUE(AsyncLoadManager::Initialize());
+        mpData = new ResourceConcreteLocation_Directory(Symbol("<AsyncData>/"), String(mFolder.GetPath().c_str()));
+        mRoot.AddChild(Symbol("AsyncData"), 1, mpData);
+        mRoot.Activate();
+        for (int i = 0; i < 4; ++i)
+            WriteNote(kNames[i], 10 + i);
+        std::ofstream(mFolder.File("bad.anote"), std::ios::binary) << "not a meta stream at all";
+        mpData->Rescan();
+    }
+    void TearDown() override {
+        AsyncLoadManager::Shutdown();
+        JobScheduler::Shutdown();
+        HandleObjectCache::Destroy();
+        EXPECT_EQ(Note::sLive.load(), 0);
+        mRoot.ClearChildren();
+        delete mpData;
+    }
+
+    void WriteNote(const char* name, int32_t value) {
+        Note note;
+        note.mValue = value;
+        note.mText = name;
+        Ptr<DataStream> target = mpData->Create(String(name), ResourceConcreteLocation::eStreamMode_Write);
+        ASSERT_TRUE(target);
+        MetaStream stream;
+        ASSERT_TRUE(stream.OpenOnStream(target, eMetaStream_Write, MetaStreamOpenParams()));
+        ASSERT_EQ(Meta_SerializeFull(&stream, &note, NoteType()), eMetaOp_Succeed);
+        ASSERT_GT(stream.Close(), 0u);
+    }
+    static NoteHandle Open(const char* name) {
+        NoteHandle handle;
+        handle.SetObject(ResourceAddress(name), NoteType());
+        return handle;
+    }
+    static Ptr<HandleObjectInfo> Record(const NoteHandle& handle) {
+        return Ptr<HandleObjectInfo>(handle.GetHandleObjectInfo());
+    }
+    static AsyncLoadManager& Loader() { return *AsyncLoadManager::Get(); }
+    // Lets the workers run until no more than `left` loads are still being read. The bound
+    // only guards against a hang; nothing here depends on how long it takes.
+    static void WaitForJobs(int64_t left = 0) {
+        for (int i = 0; i < 100000 && Loader().GetQueuedCount() > left; ++i)
+            SleepMilliseconds(1);
+        ASSERT_EQ(Loader().GetQueuedCount(), left);
+    }
+    static const Note* ObjectOf(const NoteHandle& handle) {
+        HandleObjectInfo* info = handle.GetHandleObjectInfo();
+        return info->IsLoaded() ? static_cast<const Note*>(info->mpObject) : nullptr;
+    }
+
+    static constexpr const char* kNames[4] = {"a.anote", "b.anote", "c.anote", "d.anote"};
+    ConsoleCapture mConsole;
+    TempFolder mFolder{"asyncload"};
+    ResourceLogicalLocation mRoot{Symbol("<>")};
+    ResourceConcreteLocation_Directory* mpData = nullptr;
+};
+
+TEST_F(AsyncLoadTest, LoadCompletesOnlyInTheFinishStep) {
+    NoteHandle a = Open("a.anote");
+    HandleObjectInfo* info = a.GetHandleObjectInfo();
+    const int32_t refs = info->GetRefCount();
+    {
+        LaneGate gate(*JobScheduler::Get());
+        info->LoadAsync(0.0f);  // through the record's hook
+        ASSERT_TRUE(info->HasAsyncLoad());
+        AsyncLoadInfo* load = info->mpAsyncLoadInfo;
+        EXPECT_EQ(info->GetRefCount(), refs + 1);  // the load's
+        EXPECT_EQ(info->mAsyncLockTime, 0.0f);   // no lock time
+        EXPECT_EQ(load->mLoadPriority, -1);
+
+        // A second request joins the same load: later and lower changes nothing...
+        Loader().LoadAsync(Record(a), -1, 50.0f, -1.0f, -1);
+        EXPECT_EQ(info->mpAsyncLoadInfo, load);
+        EXPECT_EQ(load->mLoadPriority, -1);
+        const float deadline = load->mLoadDeadline;
+        // ...earlier and higher raises it.
+        Loader().LoadAsync(Record(a), 1, -5.0f, 2.0f, -1);
+        EXPECT_EQ(info->mpAsyncLoadInfo, load);
+        EXPECT_EQ(load->mLoadPriority, 1);
+        EXPECT_FLOAT_EQ(load->mLoadDeadline, deadline - 5.0f);
+        EXPECT_FLOAT_EQ(info->mAsyncLockTime, deadline + 2.0f);
+    }
+    WaitForJobs();
+    EXPECT_FALSE(info->IsLoaded());  // read, not installed
+    EXPECT_EQ(Loader().GetCompletedCount(), 1);
+    EXPECT_EQ(Note::sLive.load(), 1);
+
+    EXPECT_EQ(Loader().ProcessCompletedLoads(), 1);
+    const Note* note = ObjectOf(a);
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->mValue, 10);
+    EXPECT_STREQ(note->mText.c_str(), "a.anote");
+    EXPECT_FALSE(info->HasAsyncLoad());
+    EXPECT_EQ(info->mFlags & (eHandleLoading | eHandleNeedsLoad | eHandleLoadFailed), 0u);
+    EXPECT_EQ(info->GetRefCount(), refs);
+    EXPECT_EQ(Loader().ProcessCompletedLoads(), 0);
+
+    // Loaded now: a new request queues nothing.
+    Loader().LoadAsync(Record(a), 0, 0.0f, -1.0f, -1);
+    EXPECT_FALSE(info->HasAsyncLoad());
+}
+
+TEST_F(AsyncLoadTest, PrioritiesOrderTheWorkAndFarDeadlinesArePaced) {
+    NoteHandle a = Open("a.anote"), b = Open("b.anote"), c = Open("c.anote");
+    {
+        LaneGate gate(*JobScheduler::Get());
+        // Same deadline, due far ahead: the priority decides the order of the reads.
+        Loader().LoadAsync(Record(a), -1, 100.0f, -1.0f, -1);
+        Loader().LoadAsync(Record(b), 1, 100.0f, -1.0f, -1);
+        Loader().LoadAsync(Record(c), 0, 100.0f, -1.0f, -1);
+    }
+    WaitForJobs();
+    ASSERT_EQ(Loader().GetCompletedCount(), 3);
+    // Equal deadlines finish in completion order, one per call while the slack is large.
+    const NoteHandle* expected[3] = {&b, &c, &a};
+    for (int call = 0; call < 3; ++call) {
+        EXPECT_EQ(Loader().ProcessCompletedLoads(), 1) << call;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(ObjectOf(*expected[i]) != nullptr, i <= call) << call << " " << i;
+    }
+    EXPECT_EQ(Loader().GetCompletedCount(), 0);
+
+    // Loads already due are all finished in one call.
+    NoteHandle d = Open("d.anote");
+    a.GetHandleObjectInfo()->Unload();
+    Loader().LoadAsync(Record(a), 0, 0.0f, -1.0f, -1);
+    Loader().LoadAsync(Record(d), 0, 0.0f, -1.0f, -1);
+    WaitForJobs();
+    EXPECT_EQ(Loader().ProcessCompletedLoads(), 2);
+    EXPECT_NE(ObjectOf(a), nullptr);
+    EXPECT_NE(ObjectOf(d), nullptr);
+}
+
+TEST_F(AsyncLoadTest, FailedLoadIsFlaggedAndReportedOnce) {
+    const char* names[] = {
+        "bad.anote",    // not a meta stream
+        "ghost.anote",  // no location holds it
+    };
+    for (const char* name : names) {
+        NoteHandle handle = Open(name);
+        HandleObjectInfo* info = handle.GetHandleObjectInfo();
+        Loader().LoadAsync(Record(handle), 0, 0.0f, -1.0f, -1);
+        WaitForJobs();
+        EXPECT_EQ(Loader().ProcessCompletedLoads(), 1) << name;
+        EXPECT_TRUE(info->HasFlags(eHandleLoadFailed)) << name;
+        EXPECT_FALSE(info->HasFlags(eHandleLoaded | eHandleLoading | eHandleNeedsLoad)) << name;
+        EXPECT_FALSE(info->HasAsyncLoad()) << name;
+        // Not retried while flagged, so reported once.
+        Loader().LoadAsync(Record(handle), 1, 0.0f, -1.0f, -1);
+        EXPECT_FALSE(info->HasAsyncLoad()) << name;
+        EXPECT_EQ(Loader().ProcessCompletedLoads(), 0) << name;
+        EXPECT_EQ(mConsole.CountContaining(name), 1) << name;
+    }
+    EXPECT_EQ(Note::sLive.load(), 0);  // the partly read object was discarded
+}
+
+TEST_F(AsyncLoadTest, DependencyIsFinishedBeforeTheLoadNeedingIt) {
+    NoteHandle a = Open("a.anote"), b = Open("b.anote");
+    HandleObjectInfo* parent = a.GetHandleObjectInfo();
+    HandleObjectInfo* dependency = b.GetHandleObjectInfo();
+    {
+        LaneGate gate(*JobScheduler::Get());
+        Loader().LoadAsync(Record(a), 0, 0.0f, -1.0f, -1);
+        // As a handle met while a's meta stream is read would ask for it.
+        MetaStream reading;
+        reading.SetOwningLoad(parent->mpAsyncLoadInfo);
+        EXPECT_TRUE(Loader().LoadDependency(&reading, Record(b)));
+        reading.SetOwningLoad(nullptr);
+        EXPECT_FLOAT_EQ(dependency->mpAsyncLoadInfo->mLoadDeadline,
+                        parent->mpAsyncLoadInfo->mLoadDeadline - 0.001f);
+        EXPECT_EQ(dependency->mpAsyncLoadInfo->mLoadPriority, -1);
+    }
+    WaitForJobs(1);  // a waits for b however far its own read got
+    EXPECT_EQ(Loader().GetCompletedCount(), 1);
+    EXPECT_EQ(Loader().ProcessCompletedLoads(), 1);
+    EXPECT_NE(ObjectOf(b), nullptr);
+    EXPECT_EQ(ObjectOf(a), nullptr);
+    EXPECT_TRUE(parent->HasAsyncLoad());
+
+    WaitForJobs();
+    EXPECT_EQ(Loader().ProcessCompletedLoads(), 1);
+    EXPECT_NE(ObjectOf(a), nullptr);
+}
+
+TEST_F(AsyncLoadTest, ShutdownWithLoadsInFlightInstallsNothing) {
+    NoteHandle handles[4] = {Open(kNames[0]), Open(kNames[1]), Open(kNames[2]), Open(kNames[3])};
+    const int32_t refs = handles[0].GetHandleObjectInfo()->GetRefCount();
+    {
+        LaneGate gate(*JobScheduler::Get());
+        for (const NoteHandle& handle : handles)
+            Loader().LoadAsync(Record(handle), 0, 0.0f, -1.0f, -1);
+        // The dependency makes one load wait for another.
+        MetaStream reading;
+        reading.SetOwningLoad(handles[0].GetHandleObjectInfo()->mpAsyncLoadInfo);
+        Loader().LoadDependency(&reading, Record(handles[1]));
+        reading.SetOwningLoad(nullptr);
+    }  // the reads start; shutdown waits for them
+    AsyncLoadManager::Shutdown();
+    EXPECT_EQ(AsyncLoadManager::Get(), nullptr);
+    EXPECT_EQ(HandleObjectInfo::GetInstalledHooks().mpLoadAsync, nullptr);
+    for (const NoteHandle& handle : handles) {
+        HandleObjectInfo* info = handle.GetHandleObjectInfo();
+        EXPECT_FALSE(info->IsLoaded());
+        EXPECT_FALSE(info->HasAsyncLoad());
+        EXPECT_EQ(info->GetRefCount(), refs);
+    }
+    EXPECT_EQ(Note::sLive.load(), 0);
+    AsyncLoadManager::Shutdown();  // none left: nothing happens
+}
+
+}  // namespace
