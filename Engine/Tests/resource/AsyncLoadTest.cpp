@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <string>
@@ -59,32 +60,48 @@ MetaClassDescription* NoteType() {
     return GetTypeDescription<Note>();
 }
 
-// Holds lane 1 of a one-group scheduler (which runs one job of the lane at a time) until
-// opened, so that queued loads wait and then run one by one in the scheduler's order.
+// Holds every place of lane 1 with a blocking job. OpenOne frees one place, so queued loads
+// then run one at a time in the scheduler's order; the destructor frees the rest and waits
+// for the blockers.
 class LaneGate {
 public:
-    explicit LaneGate(JobScheduler& scheduler) {
-        mBlocker = scheduler.SubmitGenericJob(&Block, this, Job::kDefaultLane);
-        while (!mRunning.load())
-            YieldThread();
+    LaneGate() {
+        JobScheduler& scheduler = *JobScheduler::Get();
+        mCount = std::min(scheduler.GetLaneLimit(Job::kDefaultLane), kMaxPlaces);
+        for (int32_t i = 0; i < mCount; ++i)
+            mPlaces[i].mJob = scheduler.SubmitGenericJob(&Block, &mPlaces[i], Job::kDefaultLane);
+        for (int32_t i = 0; i < mCount; ++i) {
+            while (!mPlaces[i].mRunning.load())
+                YieldThread();
+        }
     }
-    ~LaneGate() { Open(); }
-    void Open() { mOpen.store(true); }
+    ~LaneGate() {
+        for (int32_t i = 0; i < mCount; ++i) {
+            mPlaces[i].mOpen.store(true);
+            JobScheduler::Get()->Wait(mPlaces[i].mJob);
+        }
+    }
+    void OpenOne() { mPlaces[0].mOpen.store(true); }
 
 private:
+    static constexpr int32_t kMaxPlaces = 64;
+    struct Place {
+        JobHandleBase mJob;
+        std::atomic<bool> mRunning{false};
+        std::atomic<bool> mOpen{false};
+    };
     static void Block(void* user) {
-        LaneGate* gate = static_cast<LaneGate*>(user);
-        gate->mRunning.store(true);
-        while (!gate->mOpen.load())
+        Place* place = static_cast<Place*>(user);
+        place->mRunning.store(true);
+        while (!place->mOpen.load())
             YieldThread();
     }
-    JobHandleBase mBlocker;
-    std::atomic<bool> mRunning{false};
-    std::atomic<bool> mOpen{false};
+    Place mPlaces[kMaxPlaces];
+    int32_t mCount = 0;
 };
 
-// A directory location with ".anote" resources, the handle cache, a one-group scheduler and
-// the loader. Game time stays put: deadlines are relative to it.
+// A directory location with ".anote" resources, the handle cache and the loader (the
+// scheduler is the test environment's). Game time stays put: deadlines are relative to it.
 class AsyncLoadTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -92,8 +109,7 @@ protected:
         Meta_RegisterIntrinsicSerialize();
         Meta_RegisterResourceOperations();
         ASSERT_TRUE(HandleObjectCache::Create());
-        ASSERT_TRUE(JobScheduler::Initialize(1));
-        ASSERT_TRUE(AsyncLoadManager::Initialize());
+                ASSERT_TRUE(AsyncLoadManager::Initialize());
         mpData = new ResourceConcreteLocation_Directory(Symbol("<AsyncData>/"), String(mFolder.GetPath().c_str()));
         mRoot.AddChild(Symbol("AsyncData"), 1, mpData);
         mRoot.Activate();
@@ -104,7 +120,6 @@ protected:
     }
     void TearDown() override {
         AsyncLoadManager::Shutdown();
-        JobScheduler::Shutdown();
         HandleObjectCache::Destroy();
         EXPECT_EQ(Note::sLive.load(), 0);
         mRoot.ClearChildren();
@@ -138,6 +153,13 @@ protected:
             SleepMilliseconds(1);
         ASSERT_EQ(Loader().GetQueuedCount(), left);
     }
+    // Failed loads are reported as the bare record name.
+    int CountLinesEqualTo(const char* text) const {
+        int count = 0;
+        for (const ConsoleCapture::Line& line : mConsole.GetLines())
+            count += line.mText == text ? 1 : 0;
+        return count;
+    }
     static const Note* ObjectOf(const NoteHandle& handle) {
         HandleObjectInfo* info = handle.GetHandleObjectInfo();
         return info->IsLoaded() ? static_cast<const Note*>(info->mpObject) : nullptr;
@@ -155,7 +177,7 @@ TEST_F(AsyncLoadTest, LoadCompletesOnlyInTheFinishStep) {
     HandleObjectInfo* info = a.GetHandleObjectInfo();
     const int32_t refs = info->GetRefCount();
     {
-        LaneGate gate(*JobScheduler::Get());
+        LaneGate gate;
         info->LoadAsync(0.0f);  // through the record's hook
         ASSERT_TRUE(info->HasAsyncLoad());
         AsyncLoadInfo* load = info->mpAsyncLoadInfo;
@@ -198,13 +220,14 @@ TEST_F(AsyncLoadTest, LoadCompletesOnlyInTheFinishStep) {
 TEST_F(AsyncLoadTest, PrioritiesOrderTheWorkAndFarDeadlinesArePaced) {
     NoteHandle a = Open("a.anote"), b = Open("b.anote"), c = Open("c.anote");
     {
-        LaneGate gate(*JobScheduler::Get());
+        LaneGate gate;
         // Same deadline, due far ahead: the priority decides the order of the reads.
         Loader().LoadAsync(Record(a), -1, 100.0f, -1.0f, -1);
         Loader().LoadAsync(Record(b), 1, 100.0f, -1.0f, -1);
         Loader().LoadAsync(Record(c), 0, 100.0f, -1.0f, -1);
+        gate.OpenOne();
+        WaitForJobs();
     }
-    WaitForJobs();
     ASSERT_EQ(Loader().GetCompletedCount(), 3);
     // Equal deadlines finish in completion order, one per call while the slack is large.
     const NoteHandle* expected[3] = {&b, &c, &a};
@@ -244,7 +267,7 @@ TEST_F(AsyncLoadTest, FailedLoadIsFlaggedAndReportedOnce) {
         Loader().LoadAsync(Record(handle), 1, 0.0f, -1.0f, -1);
         EXPECT_FALSE(info->HasAsyncLoad()) << name;
         EXPECT_EQ(Loader().ProcessCompletedLoads(), 0) << name;
-        EXPECT_EQ(mConsole.CountContaining(name), 1) << name;
+        EXPECT_EQ(CountLinesEqualTo(Symbol(name).AsCString()), 1) << name;
     }
     EXPECT_EQ(Note::sLive.load(), 0);  // the partly read object was discarded
 }
@@ -254,8 +277,8 @@ TEST_F(AsyncLoadTest, DependencyIsFinishedBeforeTheLoadNeedingIt) {
     HandleObjectInfo* parent = a.GetHandleObjectInfo();
     HandleObjectInfo* dependency = b.GetHandleObjectInfo();
     {
-        LaneGate gate(*JobScheduler::Get());
-        Loader().LoadAsync(Record(a), 0, 0.0f, -1.0f, -1);
+        LaneGate gate;
+        Loader().LoadAsync(Record(a), 0, 100.0f, -1.0f, -1);  // due far ahead: one finish per call
         // As a handle met while a's meta stream is read would ask for it.
         MetaStream reading;
         reading.SetOwningLoad(parent->mpAsyncLoadInfo);
@@ -281,7 +304,7 @@ TEST_F(AsyncLoadTest, ShutdownWithLoadsInFlightInstallsNothing) {
     NoteHandle handles[4] = {Open(kNames[0]), Open(kNames[1]), Open(kNames[2]), Open(kNames[3])};
     const int32_t refs = handles[0].GetHandleObjectInfo()->GetRefCount();
     {
-        LaneGate gate(*JobScheduler::Get());
+        LaneGate gate;
         for (const NoteHandle& handle : handles)
             Loader().LoadAsync(Record(handle), 0, 0.0f, -1.0f, -1);
         // The dependency makes one load wait for another.
