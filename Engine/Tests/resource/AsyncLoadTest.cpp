@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/EngineFrameCounters.h"
+#include "core/FrameTimer.h"
 #include "core/Job.h"
 #include "core/JobScheduler.h"
 #include "meta/IntrinsicTypes.h"
@@ -60,9 +61,8 @@ MetaClassDescription* NoteType() {
     return GetTypeDescription<Note>();
 }
 
-// Holds every place of lane 1 with a blocking job. OpenOne frees one place, so queued loads
-// then run one at a time in the scheduler's order; the destructor frees the rest and waits
-// for the blockers.
+// Holds every place of lane 1 with a blocking job, so load jobs stay queued until the gate
+// goes out of scope; then it lets the blockers end and waits for them.
 class LaneGate {
 public:
     LaneGate() {
@@ -81,7 +81,6 @@ public:
             JobScheduler::Get()->Wait(mPlaces[i].mJob);
         }
     }
-    void OpenOne() { mPlaces[0].mOpen.store(true); }
 
 private:
     static constexpr int32_t kMaxPlaces = 64;
@@ -100,8 +99,8 @@ private:
     int32_t mCount = 0;
 };
 
-// A directory location with ".anote" resources, the handle cache and the loader (the
-// scheduler is the test environment's). Game time stays put: deadlines are relative to it.
+// A directory location with ".anote" resources, the handle cache, a one-group scheduler
+// and the loader. Game time stays put: deadlines are relative to it.
 class AsyncLoadTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -120,6 +119,8 @@ protected:
     }
     void TearDown() override {
         AsyncLoadManager::Shutdown();
+        JobScheduler::Shutdown();
+        JobScheduler::Initialize(2);  // the test environment's
         HandleObjectCache::Destroy();
         EXPECT_EQ(Note::sLive.load(), 0);
         mRoot.ClearChildren();
@@ -217,24 +218,41 @@ TEST_F(AsyncLoadTest, LoadCompletesOnlyInTheFinishStep) {
     EXPECT_FALSE(info->HasAsyncLoad());
 }
 
-TEST_F(AsyncLoadTest, PrioritiesOrderTheWorkAndFarDeadlinesArePaced) {
+TEST_F(AsyncLoadTest, JobsCarryPriorityAndDeadlineAndFarDeadlinesArePaced) {
     NoteHandle a = Open("a.anote"), b = Open("b.anote"), c = Open("c.anote");
+    const NoteHandle* handles[3] = {&a, &b, &c};
     {
         LaneGate gate;
-        // Same deadline, due far ahead: the priority decides the order of the reads.
-        Loader().LoadAsync(Record(a), -1, 100.0f, -1.0f, -1);
-        Loader().LoadAsync(Record(b), 1, 100.0f, -1.0f, -1);
-        Loader().LoadAsync(Record(c), 0, 100.0f, -1.0f, -1);
-        gate.OpenOne();
-        WaitForJobs();
+        struct Case {
+            int32_t mPriority;
+            float mDelay;
+        };
+        const Case cases[3] = {{-1, 100.0f}, {1, 120.0f}, {0, 110.0f}};
+        for (int i = 0; i < 3; ++i)
+            Loader().LoadAsync(Record(*handles[i]), cases[i].mPriority, cases[i].mDelay, -1.0f, -1);
+        const float now = FrameTimer::Get().GetGameTime();
+        // The scheduler's queue orders the reads by these (tested with the scheduler).
+        for (int i = 0; i < 3; ++i) {
+            const Job* job = handles[i]->GetHandleObjectInfo()->mpAsyncLoadInfo->mJob.GetJob(0);
+            ASSERT_NE(job, nullptr);
+            EXPECT_EQ(job->GetPriority().mPriority, cases[i].mPriority) << i;
+            EXPECT_FLOAT_EQ(job->GetPriority().mDeadline, now + cases[i].mDelay) << i;
+        }
+        // A raise reaches the queued job at once.
+        Loader().LoadAsync(Record(a), 1, 50.0f, -1.0f, -1);
+        const Job* job = a.GetHandleObjectInfo()->mpAsyncLoadInfo->mJob.GetJob(0);
+        EXPECT_EQ(job->GetPriority().mPriority, 1);
+        EXPECT_FLOAT_EQ(job->GetPriority().mDeadline, now + 50.0f);
     }
+    WaitForJobs();
     ASSERT_EQ(Loader().GetCompletedCount(), 3);
-    // Equal deadlines finish in completion order, one per call while the slack is large.
-    const NoteHandle* expected[3] = {&b, &c, &a};
+    // Due far ahead: one finish per call.
     for (int call = 0; call < 3; ++call) {
         EXPECT_EQ(Loader().ProcessCompletedLoads(), 1) << call;
-        for (int i = 0; i < 3; ++i)
-            EXPECT_EQ(ObjectOf(*expected[i]) != nullptr, i <= call) << call << " " << i;
+        int loaded = 0;
+        for (const NoteHandle* handle : handles)
+            loaded += ObjectOf(*handle) != nullptr ? 1 : 0;
+        EXPECT_EQ(loaded, call + 1);
     }
     EXPECT_EQ(Loader().GetCompletedCount(), 0);
 
