@@ -66,6 +66,7 @@ bool AsyncLoadManager::Initialize() {
     sPreviousHooks = HandleObjectInfo::GetInstalledHooks();
     HandleObjectInfo::Hooks hooks = sPreviousHooks;
     hooks.mpLoadAsync = &HookLoadAsync;
+    hooks.mpWaitForAsyncLoad = &HookWaitForLoad;
     HandleObjectInfo::InstallHooks(&hooks);
     return true;
 }
@@ -115,6 +116,11 @@ void AsyncLoadManager::HookLoadAsync(HandleObjectInfo* info, float delay, MetaSt
         return;
     }
     manager->LoadAsync(record, -1, delay, -1.0f, -1);
+}
+
+void AsyncLoadManager::HookWaitForLoad(HandleObjectInfo* info) {
+    if (AsyncLoadManager* manager = Get())
+        manager->WaitForLoad(Ptr<HandleObjectInfo>(info));
 }
 
 bool AsyncLoadManager::NeedsLoad(const HandleObjectInfo* info) {
@@ -307,6 +313,31 @@ AsyncLoadInfo* AsyncLoadManager::PopCompleted() {
         mpNextCompleted->mpNextInOrder = nullptr;
     }
     return load;
+}
+
+void AsyncLoadManager::WaitForLoad(const Ptr<HandleObjectInfo>& info) {
+    HandleObjectInfo* record = info.Get();
+    if (record == nullptr)
+        return;
+    {
+        CriticalSectionGuard guard(mLock);
+        AsyncLoadInfo* load = record->mpAsyncLoadInfo;
+        if (load == nullptr)
+            return;
+        load->mLoadDeadline = std::min(load->mLoadDeadline, Now());
+        load->mLoadPriority = std::max(load->mLoadPriority, 1);
+        if (JobScheduler* scheduler = JobScheduler::Get())
+            scheduler->RaisePriority(load->mJob, load->mLoadPriority, load->mLoadDeadline);
+    }
+    ProcessCompletedLoads();
+    // Never block on the lock while jobs run: back off and install what completes meanwhile.
+    for (uint32_t i = 0; record->HasAsyncLoad(); ++i) {
+        if (i < 1010)
+            YieldThread();
+        else
+            SleepMilliseconds(i < 1020 ? 0 : 1);
+        ProcessCompletedLoads();
+    }
 }
 
 int32_t AsyncLoadManager::ProcessCompletedLoads() {

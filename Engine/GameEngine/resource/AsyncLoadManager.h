@@ -56,8 +56,8 @@ public:
 
 class AsyncLoadManager {
 public:
-    // Creates the loader (when there is none) and installs the records' asynchronous-load
-    // hook, keeping the other hooks. False when it cannot be allocated.
+    // Creates the loader (when there is none) and installs the records' asynchronous-load and
+    // wait hooks, keeping the other hooks. False when it cannot be allocated.
     static bool Initialize();
     // Waits for every queued load, discards what they read (nothing is installed), restores
     // the hooks found at Initialize and destroys the loader. Nothing when there is none.
@@ -103,6 +103,7 @@ private:
 
     static void LoadJob(void* user);
     static void HookLoadAsync(HandleObjectInfo* info, float delay, MetaStream* pReadingStream);
+    static void HookWaitForLoad(HandleObjectInfo* info);
     void SubmitJob(AsyncLoadInfo* load);
     void AddWaiter(AsyncLoadInfo* load, AsyncLoadInfo* waiter);
     void ReleaseWaiter(AsyncLoadInfo* waiter);

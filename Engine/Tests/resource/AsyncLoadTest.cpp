@@ -267,6 +267,25 @@ TEST_F(AsyncLoadTest, JobsCarryPriorityAndDeadlineAndFarDeadlinesArePaced) {
     EXPECT_NE(ObjectOf(d), nullptr);
 }
 
+TEST_F(AsyncLoadTest, WaitForLoadInstallsTheRecord) {
+    NoteHandle a = Open("a.anote"), b = Open("b.anote");
+    {
+        LaneGate gate;
+        Loader().LoadAsync(Record(a), -1, 100.0f, -1.0f, -1);
+        Loader().LoadAsync(Record(b), -1, 100.0f, -1.0f, -1);
+    }
+    Loader().WaitForLoad(Record(b));
+    EXPECT_FALSE(b.GetHandleObjectInfo()->HasAsyncLoad());
+    ASSERT_NE(ObjectOf(b), nullptr);
+    EXPECT_EQ(ObjectOf(b)->mValue, 11);
+    // A synchronous load of a record with a pending load waits for it.
+    const Note* note = a.GetObject();
+    ASSERT_NE(note, nullptr);
+    EXPECT_FALSE(a.GetHandleObjectInfo()->HasAsyncLoad());
+    EXPECT_EQ(note->mValue, 10);
+    Loader().WaitForLoad(Record(a));  // nothing pending: returns at once
+}
+
 TEST_F(AsyncLoadTest, FailedLoadIsFlaggedAndReportedOnce) {
     const char* names[] = {
         "bad.anote",    // not a meta stream
