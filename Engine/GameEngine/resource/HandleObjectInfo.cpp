@@ -116,7 +116,9 @@ void HandleObjectInfo::EnsureIsLoaded() {
 bool HandleObjectInfo::Load(const Ptr<BlowfishCipher>& cipher) {
     if ((mFlags & eHandleLoading) != 0)
         return false;
-    // A pending asynchronous load is waited for by the asynchronous loader, once it exists.
+    // A pending asynchronous load is finished first; it may well be what was asked for.
+    if (mpAsyncLoadInfo != nullptr && sHooks.mpWaitForAsyncLoad != nullptr && Thread::IsMainThread())
+        sHooks.mpWaitForAsyncLoad(this);
     if ((mFlags & (eHandleLoaded | eHandleLoadFailed)) == 0) {
         if (HandleObjectCache* cache = HandleObjectCache::Get())
             cache->CheckMemoryBudget(0);

@@ -53,6 +53,8 @@ public:
         void (*mpLoadOnMainThread)(HandleObjectInfo* info) = nullptr;
         // Queues an asynchronous load; `pReadingStream` is the meta stream being read or null.
         void (*mpLoadAsync)(HandleObjectInfo* info, float delay, MetaStream* pReadingStream) = nullptr;
+        // Main thread: returns once the record's pending asynchronous load is finished.
+        void (*mpWaitForAsyncLoad)(HandleObjectInfo* info) = nullptr;
         // Saves the preferences record; answers whether `info` was that record (and the
         // result in `pOutResult`).
         bool (*mpSavePreferences)(HandleObjectInfo* info, bool* pOutResult) = nullptr;
