@@ -18,6 +18,7 @@
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaRegistration.h"
 #include "render/RenderThread.h"
+#include "resource/AsyncLoadManager.h"
 #include "resource/BlowfishCipher.h"
 #include "resource/CachePageAllocator.h"
 #include "resource/DataStreamContainerCache.h"
@@ -52,7 +53,8 @@ bool StartWork() {
 
 // The handle object cache, the symbol registry, the data-stream and container-stream caches,
 // the shared data cipher, the resource-address table, the lookups that resolve addresses
-// through the locations and the schema files' locations.
+// through the locations, the schema files' locations, the main-thread action queue and the
+// asynchronous loader.
 bool StartResources() {
     if (!HandleObjectCache::Create())
         return false;
@@ -62,10 +64,11 @@ bool StartResources() {
     ResourceConcreteLocation::InstallAddressLookup();
     MetaStream_InstallSchemaFileLocations();
     MTQueuedActions_Initialize();
-    return DataStreamContainerCache::Create() && BlowfishCipher::InitDefault();
+    return DataStreamContainerCache::Create() && BlowfishCipher::InitDefault() && AsyncLoadManager::Initialize();
 }
 
 void Shutdown() {
+    AsyncLoadManager::Shutdown();
     MTQueuedActions_Clear();
     BlowfishCipher::ReleaseDefault();
     DataStreamContainerCache::Destroy();
