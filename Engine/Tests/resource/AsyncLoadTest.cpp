@@ -20,41 +20,13 @@
 #include "resource/HandleObjectInfo.h"
 #include "resource/ResourceConcreteLocation_Directory.h"
 #include "resource/ResourceOperations.h"
+#include "NoteResource.h"
 #include "support/ConsoleCapture.h"
 #include "support/TempFolder.h"
 
-namespace asyncloadtest {
-
-// A small resource type: ".anote" files.
-struct Note {
-    static inline std::atomic<int> sLive{0};
-    Note() { ++sLive; }
-    Note(const Note& other) : mValue(other.mValue), mText(other.mText) { ++sLive; }
-    ~Note() { --sLive; }
-    int32_t mValue = 0;
-    String mText;
-};
-
-}  // namespace asyncloadtest
-
-KV_META_STRUCT_NAME(asyncloadtest::Note)
-
-template <>
-struct MetaTypeDescriptor<asyncloadtest::Note> {
-    static void Describe(MetaClassDescription* desc) {
-        static MetaMemberRecord sMembers[2];
-        desc->mpLifecycle = &MetaStandardLifecycle<asyncloadtest::Note>::kTable;
-        desc->mpExt = "anote";
-        MetaMemberList members(desc);
-        members.Add(sMembers[0], "mValue", KV_META_OFFSET_OF(asyncloadtest::Note, mValue), GetTypeDescription<int>());
-        members.Add(sMembers[1], "mText", KV_META_OFFSET_OF(asyncloadtest::Note, mText), GetTypeDescription<String>());
-    }
-    static MetaClassDescription* Get() { return MetaBuildDescription<asyncloadtest::Note>(&Describe); }
-};
-
 namespace {
 
-using asyncloadtest::Note;
+using resourcetest::Note;
 using NoteHandle = Handle<Note>;
 
 MetaClassDescription* NoteType() {
@@ -99,7 +71,7 @@ private:
     int32_t mCount = 0;
 };
 
-// A directory location with ".anote" resources, the handle cache, a one-group scheduler
+// A directory location with ".note" resources, the handle cache, a one-group scheduler
 // and the loader. Game time stays put: deadlines are relative to it.
 class AsyncLoadTest : public ::testing::Test {
 protected:
@@ -114,7 +86,7 @@ protected:
         mRoot.Activate();
         for (int i = 0; i < 4; ++i)
             WriteNote(kNames[i], 10 + i);
-        std::ofstream(mFolder.File("bad.anote"), std::ios::binary) << "not a meta stream at all";
+        std::ofstream(mFolder.File("bad.note"), std::ios::binary) << "not a meta stream at all";
         mpData->Rescan();
     }
     void TearDown() override {
@@ -166,7 +138,7 @@ protected:
         return info->IsLoaded() ? static_cast<const Note*>(info->mpObject) : nullptr;
     }
 
-    static constexpr const char* kNames[4] = {"a.anote", "b.anote", "c.anote", "d.anote"};
+    static constexpr const char* kNames[4] = {"a.note", "b.note", "c.note", "d.note"};
     ConsoleCapture mConsole;
     TempFolder mFolder{"asyncload"};
     ResourceLogicalLocation mRoot{Symbol("<>")};
@@ -174,7 +146,7 @@ protected:
 };
 
 TEST_F(AsyncLoadTest, LoadCompletesOnlyInTheFinishStep) {
-    NoteHandle a = Open("a.anote");
+    NoteHandle a = Open("a.note");
     HandleObjectInfo* info = a.GetHandleObjectInfo();
     const int32_t refs = info->GetRefCount();
     {
@@ -207,7 +179,7 @@ TEST_F(AsyncLoadTest, LoadCompletesOnlyInTheFinishStep) {
     const Note* note = ObjectOf(a);
     ASSERT_NE(note, nullptr);
     EXPECT_EQ(note->mValue, 10);
-    EXPECT_STREQ(note->mText.c_str(), "a.anote");
+    EXPECT_STREQ(note->mText.c_str(), "a.note");
     EXPECT_FALSE(info->HasAsyncLoad());
     EXPECT_EQ(info->mFlags & (eHandleLoading | eHandleNeedsLoad | eHandleLoadFailed), 0u);
     EXPECT_EQ(info->GetRefCount(), refs);
@@ -219,7 +191,7 @@ TEST_F(AsyncLoadTest, LoadCompletesOnlyInTheFinishStep) {
 }
 
 TEST_F(AsyncLoadTest, JobsCarryPriorityAndDeadlineAndFarDeadlinesArePaced) {
-    NoteHandle a = Open("a.anote"), b = Open("b.anote"), c = Open("c.anote");
+    NoteHandle a = Open("a.note"), b = Open("b.note"), c = Open("c.note");
     const NoteHandle* handles[3] = {&a, &b, &c};
     {
         LaneGate gate;
@@ -257,7 +229,7 @@ TEST_F(AsyncLoadTest, JobsCarryPriorityAndDeadlineAndFarDeadlinesArePaced) {
     EXPECT_EQ(Loader().GetCompletedCount(), 0);
 
     // Loads already due are all finished in one call.
-    NoteHandle d = Open("d.anote");
+    NoteHandle d = Open("d.note");
     a.GetHandleObjectInfo()->Unload();
     Loader().LoadAsync(Record(a), 0, 0.0f, -1.0f, -1);
     Loader().LoadAsync(Record(d), 0, 0.0f, -1.0f, -1);
@@ -268,7 +240,7 @@ TEST_F(AsyncLoadTest, JobsCarryPriorityAndDeadlineAndFarDeadlinesArePaced) {
 }
 
 TEST_F(AsyncLoadTest, WaitForLoadInstallsTheRecord) {
-    NoteHandle a = Open("a.anote"), b = Open("b.anote");
+    NoteHandle a = Open("a.note"), b = Open("b.note");
     {
         LaneGate gate;
         Loader().LoadAsync(Record(a), -1, 100.0f, -1.0f, -1);
@@ -288,8 +260,8 @@ TEST_F(AsyncLoadTest, WaitForLoadInstallsTheRecord) {
 
 TEST_F(AsyncLoadTest, FailedLoadIsFlaggedAndReportedOnce) {
     const char* names[] = {
-        "bad.anote",    // not a meta stream
-        "ghost.anote",  // no location holds it
+        "bad.note",    // not a meta stream
+        "ghost.note",  // no location holds it
     };
     for (const char* name : names) {
         NoteHandle handle = Open(name);
@@ -310,7 +282,7 @@ TEST_F(AsyncLoadTest, FailedLoadIsFlaggedAndReportedOnce) {
 }
 
 TEST_F(AsyncLoadTest, DependencyIsFinishedBeforeTheLoadNeedingIt) {
-    NoteHandle a = Open("a.anote"), b = Open("b.anote");
+    NoteHandle a = Open("a.note"), b = Open("b.note");
     HandleObjectInfo* parent = a.GetHandleObjectInfo();
     HandleObjectInfo* dependency = b.GetHandleObjectInfo();
     {

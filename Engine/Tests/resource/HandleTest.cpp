@@ -20,41 +20,13 @@
 #include "resource/HandleObjectInfo.h"
 #include "resource/ResourceConcreteLocation_Directory.h"
 #include "resource/ResourceOperations.h"
+#include "NoteResource.h"
 #include "support/ConsoleCapture.h"
 #include "support/TempFolder.h"
 
-namespace handletest {
-
-// A small resource type: ".note" files.
-struct Note {
-    static inline int sLive = 0;
-    Note() { ++sLive; }
-    Note(const Note& other) : mValue(other.mValue), mText(other.mText) { ++sLive; }
-    ~Note() { --sLive; }
-    int32_t mValue = 0;
-    String mText;
-};
-
-}  // namespace handletest
-
-KV_META_STRUCT_NAME(handletest::Note)
-
-template <>
-struct MetaTypeDescriptor<handletest::Note> {
-    static void Describe(MetaClassDescription* desc) {
-        static MetaMemberRecord sMembers[2];
-        desc->mpLifecycle = &MetaStandardLifecycle<handletest::Note>::kTable;
-        desc->mpExt = "note";
-        MetaMemberList members(desc);
-        members.Add(sMembers[0], "mValue", KV_META_OFFSET_OF(handletest::Note, mValue), GetTypeDescription<int>());
-        members.Add(sMembers[1], "mText", KV_META_OFFSET_OF(handletest::Note, mText), GetTypeDescription<String>());
-    }
-    static MetaClassDescription* Get() { return MetaBuildDescription<handletest::Note>(&Describe); }
-};
-
 namespace {
 
-using handletest::Note;
+using resourcetest::Note;
 using NoteHandle = Handle<Note>;
 
 Ptr<DataStream> MemoryImage(const char* name) {
@@ -81,7 +53,7 @@ protected:
     }
     void TearDown() override {
         HandleObjectCache::Destroy();
-        EXPECT_EQ(Note::sLive, 0);
+        EXPECT_EQ(Note::sLive.load(), 0);
         mRoot.ClearChildren();
         delete mpData;
     }
@@ -194,7 +166,7 @@ TEST_F(HandleTest, UnloadAndReload) {
     NoteHandle hero = Open("hero.note");
     HandleObjectInfo* info = hero.GetHandleObjectInfo();
     ASSERT_NE(hero.GetObject(), nullptr);
-    EXPECT_EQ(Note::sLive, 1);
+    EXPECT_EQ(Note::sLive.load(), 1);
 
     // Used in the render frame being built: kept until the next one.
     info->mLastRenderedFrame = EngineFrameCounters::GetRenderFrameNumber();
@@ -206,7 +178,7 @@ TEST_F(HandleTest, UnloadAndReload) {
         ConsoleCapture console;
         EXPECT_TRUE(info->Unload());
     }
-    EXPECT_EQ(Note::sLive, 0);
+    EXPECT_EQ(Note::sLive.load(), 0);
     EXPECT_EQ(info->mpObject, nullptr);
     EXPECT_TRUE(info->HasFlags(eHandleUnloaded));
     EXPECT_TRUE(info->HasFlags(eHandleNeedsLoad));
@@ -216,7 +188,7 @@ TEST_F(HandleTest, UnloadAndReload) {
     // Used again: loaded again.
     ASSERT_NE(hero.GetObject(), nullptr);
     EXPECT_EQ(hero.GetObject()->mValue, 42);
-    EXPECT_EQ(Note::sLive, 1);
+    EXPECT_EQ(Note::sLive.load(), 1);
 
     // Non-purgable records stay.
     info->SetNonPurgable(true);
@@ -229,11 +201,11 @@ TEST_F(HandleTest, RecordsThatOutliveTheCacheFreeTheirObject) {
         HandleLock<Note> locked(Open("hero.note"));
         ASSERT_NE(locked.GetObject(), nullptr);
         HandleObjectCache::Destroy();  // the locked object is not unloaded
-        EXPECT_EQ(Note::sLive, 1);
+        EXPECT_EQ(Note::sLive.load(), 1);
         EXPECT_FALSE(locked.IsCached());
         EXPECT_EQ(locked.GetHandleObjectInfo()->GetRefCount(), 1);
     }
-    EXPECT_EQ(Note::sLive, 0);
+    EXPECT_EQ(Note::sLive.load(), 0);
     { // Without a cache, handles set from addresses are null.
         NoteHandle none = Open("hero.note");
         EXPECT_EQ(none.GetHandleObjectInfo(), nullptr);
@@ -292,7 +264,7 @@ TEST_F(HandleTest, SaveAndRevert) {
     EXPECT_TRUE(hero.Revert());
     ASSERT_NE(hero.GetObject(), nullptr);
     EXPECT_EQ(hero.GetObject()->mValue, 99);
-    EXPECT_EQ(Note::sLive, 1);
+    EXPECT_EQ(Note::sLive.load(), 1);
 
     // Nothing to save without an object.
     NoteHandle none;
@@ -335,7 +307,7 @@ TEST_F(HandleTest, FailedLoadIsFlaggedAndNotRetried) {
             EXPECT_TRUE(handle.HasLoadFailed());
         }
     }
-    EXPECT_EQ(Note::sLive, 0);
+    EXPECT_EQ(Note::sLive.load(), 0);
 
     // Repaired on disk: a reload after SetNeedsReload succeeds.
     WriteNote("broken.note", 3, "fixed");
@@ -353,15 +325,15 @@ TEST_F(HandleTest, DetachedRecordsOwnTheirObjectUnlessToldOtherwise) {
         EXPECT_TRUE(owned.IsDetached());
         EXPECT_TRUE(owned.IsLoaded());
         EXPECT_FALSE(owned.IsCached());
-        EXPECT_EQ(Note::sLive, 1);
+        EXPECT_EQ(Note::sLive.load(), 1);
     }
-    EXPECT_EQ(Note::sLive, 0);
+    EXPECT_EQ(Note::sLive.load(), 0);
     Note kept;
     {
         HandleBase borrowed = cache->CreateDetachedHandle(Symbol("kept"), &kept, NoteType(), false);
         EXPECT_EQ(borrowed.GetHandleObjectPointer(), &kept);
     }
-    EXPECT_EQ(Note::sLive, 1);  // `kept` itself
+    EXPECT_EQ(Note::sLive.load(), 1);  // `kept` itself
 }
 
 TEST_F(HandleTest, GeneratedObjectsTheCallerKeepsLeaveTheCacheWithTheirLastHandle) {
@@ -383,14 +355,14 @@ TEST_F(HandleTest, GeneratedObjectsTheCallerKeepsLeaveTheCacheWithTheirLastHandl
     }
     EXPECT_FALSE(cache->Exists(ResourceAddress(Symbol("gen"), ResourceAddress::eScheme_Cache)));
     EXPECT_EQ(cache->FindByObject(&kept).GetHandleObjectInfo(), cache->GetEmptyNameRecord());
-    EXPECT_EQ(Note::sLive, 1);  // `kept` survived
+    EXPECT_EQ(Note::sLive.load(), 1);  // `kept` survived
     {
         // An object the cache owns stays cached and goes with the cache.
         HandleBase owned = cache->AddGeneratedObject(new Note(), NoteType(), Symbol("owned"), false);
         EXPECT_TRUE(owned.IsCached());
     }
     EXPECT_EQ(cache->GetRecordCount(), 1);
-    EXPECT_EQ(Note::sLive, 2);
+    EXPECT_EQ(Note::sLive.load(), 2);
 }
 
 TEST_F(HandleTest, MetaOperationsOfHandles) {
@@ -428,8 +400,8 @@ TEST_F(HandleTest, MetaOperationsOfHandles) {
 }
 
 TEST_F(HandleTest, ComparisonsAndNames) {
-    EXPECT_STREQ(GetMetaTypeName<Handle<Note>>(), "class Handle<struct handletest::Note>");
-    EXPECT_STREQ(GetMetaTypeName<HandleLock<Note>>(), "class HandleLock<struct handletest::Note>");
+    EXPECT_STREQ(GetMetaTypeName<Handle<Note>>(), "class Handle<struct resourcetest::Note>");
+    EXPECT_STREQ(GetMetaTypeName<HandleLock<Note>>(), "class HandleLock<struct resourcetest::Note>");
     EXPECT_TRUE(GetTypeDescription<Handle<Note>>()->HasFlag(kMetaClass_Handle));
     EXPECT_EQ(GetTypeDescription<Handle<Note>>()->mClassSize, sizeof(void*));
 
