@@ -22,7 +22,7 @@ endfunction()
 # playhost_backend(<name> [DEPENDS <libs>...]): Engine/Backends/<name>/*.cpp as library backend_<name>.
 function(playhost_backend name)
   cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS "${PLAYHOST_BACKENDS_DIR}/${name}/*.cpp")
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${PLAYHOST_BACKENDS_DIR}/${name}/*.cpp")
   add_library(backend_${name} STATIC ${sources})
   target_include_directories(backend_${name} PUBLIC "${PLAYHOST_BACKENDS_DIR}")
   target_link_libraries(backend_${name} PUBLIC ${ARG_DEPENDS})
@@ -30,11 +30,12 @@ function(playhost_backend name)
 endfunction()
 
 # playhost_area(<name> [DEPENDS <areas>...] [BACKENDS <backends>...] [LIBS <libs>...]):
-# Engine/GameEngine/<name>/*.cpp as library <name>. An area may depend only on areas built
+# Engine/GameEngine/<name>/**/*.cpp (big areas keep one sub-folder per subsystem or family)
+# as library <name>. An area may depend only on areas built
 # before it; playhost_check_layering() rejects a cycle at configure time.
 function(playhost_area name)
   cmake_parse_arguments(ARG "" "" "DEPENDS;BACKENDS;LIBS;EXCLUDE" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS "${PLAYHOST_GAMEENGINE_DIR}/${name}/*.cpp")
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${PLAYHOST_GAMEENGINE_DIR}/${name}/*.cpp")
   foreach(ex IN LISTS ARG_EXCLUDE)
     list(REMOVE_ITEM sources "${PLAYHOST_GAMEENGINE_DIR}/${name}/${ex}")
   endforeach()
@@ -62,10 +63,10 @@ function(playhost_executable target)
   playhost_apply_flags(${target})
 endfunction()
 
-# playhost_tests(<area> LIBS <libs>...): Engine/Tests/<area>/*.cpp as runner tests_<area>.
+# playhost_tests(<area> LIBS <libs>...): Engine/Tests/<area>/**/*.cpp as runner tests_<area>.
 function(playhost_tests area)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/Engine/Tests/${area}/*.cpp")
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/Engine/Tests/${area}/*.cpp")
   add_executable(tests_${area} ${sources})
   target_include_directories(tests_${area} PRIVATE "${CMAKE_SOURCE_DIR}/Engine/Tests")
   target_link_libraries(tests_${area} PRIVATE ${ARG_LIBS} test_support GTest::gtest GTest::gtest_main)
