@@ -75,7 +75,7 @@ TEST(KeySymbols, TablesHoldEveryAreaInOrder) {
         size_t count;
     };
     const Area areas[] = {
-        {"Application shell", 53},
+        {"Application shell", 54},
         {"Scenes and agents", 29},
         {"Walking, look-at, skeletons and inverse kinematics", 65},
         {"Chores and the navigation camera", 31},
