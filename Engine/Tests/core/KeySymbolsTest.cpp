@@ -139,7 +139,7 @@ TEST(KeySymbols, ExistBeforeStartup) {
     static_assert(kSymTheEnd.GetCRC() != 0);
     EXPECT_EQ(gKeyBeforeStartup, Symbol(std::string("Save Game File").c_str()));
     EXPECT_EQ(gKeyCountAtStartup, CountKeys());
-    EXPECT_EQ(gKeyCountAtStartup, 841u);
+    EXPECT_EQ(gKeyCountAtStartup, 842u);
 }
 
 TEST(KeySymbols, FindTextOfUnknownKeys) {
