@@ -82,6 +82,8 @@ int main(int argc, char** argv) {
     if (options.mFrames > 0)
         frameLimit.Start(options.mFrames);
     ConsolePrintf("Playhost: game folder '%s'\n", options.mGameFolder.c_str());
+    if (options.mFrames <= 0)
+        ConsolePrintf("Playhost: running until asked to quit (Ctrl-C)\n");
     GameEngine::SetExecutablePath(executable.c_str());
     const int exitCode = GameEngine::Main(options.mCommandLine.c_str());
     frameLimit.Stop();
