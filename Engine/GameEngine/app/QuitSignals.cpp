@@ -6,16 +6,19 @@
 
 namespace {
 
-void OnQuitSignal(int) {
-    MessageLoop::RequestQuitFromSignal();
-}
-
 void SetHandler(int signalNumber, void (*handler)(int)) {
     struct sigaction action = {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     sigaction(signalNumber, &action, nullptr);
+}
+
+// The first signal asks for a clean quit; the signal's default comes back, so a second one
+// ends a program that no longer answers.
+void OnQuitSignal(int signalNumber) {
+    MessageLoop::RequestQuitFromSignal();
+    SetHandler(signalNumber, SIG_DFL);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "app/PlatformLayer.h"
 #include "core/FrameTimer.h"
 #include "core/KeySymbols.h"
+#include "core/Timer.h"
 #include "meta/IntrinsicTypes.h"
 #include "os/ThreadYield.h"
 #include "resource/PropertySet.h"
@@ -292,10 +293,27 @@ TEST(EngineCycle, MainRunsThePassesAndRestartsOnRequest) {
             }
         }
     } driver;
+    // The game window is made once and survives the restart.
+    struct CountingLayer final : PlatformLayer {
+        bool CreateGameWindow() override {
+            ++mCreated;
+            return PlatformLayer::CreateGameWindow();
+        }
+        void DestroyGameWindow() override {
+            mDestroyed += HasGameWindow() ? 1 : 0;
+            PlatformLayer::DestroyGameWindow();
+        }
+        int32_t mCreated = 0;
+        int32_t mDestroyed = 0;
+    } layer;
+    PlatformLayer::Install(&layer);
     MessageLoop::Get().AddIdleHandler(&driver);
     StepRecorder recorder;
     const int exitCode = GameEngine::Main("");
     MessageLoop::Get().RemoveIdleHandler(&driver);
+    PlatformLayer::Install(nullptr);
+    EXPECT_EQ(layer.mCreated, 1);
+    EXPECT_EQ(layer.mDestroyed, 1);
     EXPECT_EQ(exitCode, 0);
     EXPECT_FALSE(GameEngine::IsInitialized());
     EXPECT_FALSE(GameEngine::IsRestartRequested());
@@ -322,6 +340,25 @@ TEST(EngineCycle, FrameLimitEndsTheLoopAfterItsFrames) {
     limit.Stop();
     EXPECT_TRUE(limit.HasPostedQuit());
     EXPECT_EQ(FrameTimer::Get().GetFrameCount() - before, 4);
+}
+
+TEST(EngineCycle, PausedPassesRunNoFrameAndThrottle) {
+    ASSERT_TRUE(GameEngine::Initialize(nullptr));
+    const int32_t frames = FrameTimer::Get().GetFrameCount();
+    GameEngine::SetPaused(true);
+    const uint64_t start = Timer::ReadCycles();
+    for (int i = 0; i < 5; ++i)
+        GameEngine::RunMainLoopPass();
+    const double seconds = static_cast<double>(Timer::ReadCycles() - start) * Timer::GetSecondsPerCycle();
+    EXPECT_EQ(FrameTimer::Get().GetFrameCount(), frames);
+    // A pass less than 0.033 s after the previous one sleeps 30 ms: of five passes at least
+    // every other one sleeps.
+    EXPECT_GE(seconds, 0.055);
+    GameEngine::SetPaused(false);
+    GameEngine::RunMainLoopPass();
+    EXPECT_EQ(FrameTimer::Get().GetFrameCount(), frames + 1);
+    GameEngine::SetFrameDelay(0);
+    GameEngine::Shutdown();
 }
 
 TEST(EngineCycle, FailedStartEndsWithExitCodeOne) {

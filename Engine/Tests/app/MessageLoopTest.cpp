@@ -144,6 +144,10 @@ TEST(MessageLoop, TermAndInterruptSignalsBecomeTheQuitMessage) {
         ASSERT_TRUE(loop.Peek(&message)) << signalNumber;
         EXPECT_EQ(message.mType, eAppMessage_Quit);
         EXPECT_FALSE(loop.Peek(&message));
+        // The signal's default is back for a second one.
+        struct sigaction current = {};
+        sigaction(signalNumber, nullptr, &current);
+        EXPECT_EQ(current.sa_handler, SIG_DFL);
     }
     RemoveQuitSignalHandlers();
 }
