@@ -7,6 +7,8 @@
 
 #include "app/BuildSettings.h"
 #include "core/ConsoleBase.h"
+#include "core/EventLog.h"
+#include "core/FrameTimer.h"
 #include "core/ThreadData.h"
 
 namespace {
@@ -34,6 +36,11 @@ int Main(const char* commandLine) {
         if (Startup(commandLine)) {
             // The boot script is queued here once the script runtime can load files.
             result = Run(nullptr);
+        }
+        if (!IsRestartRequested()) {
+            EventLog_BeginEvent(__FILE__, __LINE__);
+            EventLog_AddIntData(Symbol("Engine Shutdown"), static_cast<int64_t>(FrameTimer::Get().GetGameTime()), 10, 2);
+            EventLog_EndEvent();
         }
         Shutdown();
         if (!IsRestartRequested())

@@ -6,6 +6,7 @@
 #include "app/PlatformLayer.h"
 #include "core/DeferredCallQueue.h"
 #include "core/EngineFrameCounters.h"
+#include "core/EventLog.h"
 #include "core/FrameTimer.h"
 #include "core/KeySymbols.h"
 #include "core/Periodic.h"
@@ -78,6 +79,8 @@ static_assert(kFrameStepCount == kFirstEndStep + 6);
 
 constexpr int32_t kQueuedActionsPerPass = 6;
 constexpr int32_t kWindowedFrame = 3;
+// A frame that took longer in real time is reported with its time.
+constexpr float kLongFrameSeconds = 0.5f;
 constexpr const char* kPostUpdateFunction = "EnginePostUpdate";
 constexpr const char* kDeliverStepName = "PropertySet::DeliverPendingChanges";
 constexpr const char* kQueueAStepName = "MTQueuedAction::ProcessQueueA";
@@ -193,6 +196,7 @@ FrameHooks& GetFrameHooks() {
 bool Loop() {
     const EngineStepTable& table = GetFrameSteps();
     FrameTimer& timer = FrameTimer::Get();
+    EventLog_BeginEvent(__FILE__, __LINE__);
     timer.Update(0.0f);
     EngineFrameCounters::AdvanceFrame();
     sbRenderedLastFrame = false;
@@ -207,6 +211,10 @@ bool Loop() {
     }
     for (int32_t i = kFirstEndStep; i < kFrameStepCount; ++i)
         table.Run(i);
+    if (timer.GetRawFrameTime() > kLongFrameSeconds)
+        EventLog_AddFloatData(Symbol("Frame Time"), timer.GetRawFrameTime(), 10, 1);
+    EventLog_AddIntData(Symbol("Frame"), timer.GetFrameCount(), 0, 1);
+    EventLog_EndEvent();
     const PlatformLayer& layer = PlatformLayer::Get();
     return layer.HasGameWindow() && layer.IsGameWindowVisible();
 }
