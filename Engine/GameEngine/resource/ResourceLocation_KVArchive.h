@@ -17,6 +17,8 @@ class KVArchive2;
 
 class ResourceLocation_KVArchive final : public ResourceConcreteLocation {
 public:
+    using ResourceConcreteLocation::Create;
+
     enum CacheMode : int32_t {
         eCacheMode_None = -1,
         eCacheMode_Memory = 0,
