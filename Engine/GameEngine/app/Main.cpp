@@ -27,6 +27,7 @@
 #include "resource/MetaStreamResource.h"
 #include "resource/ResourceAddress.h"
 #include "resource/ResourceConcreteLocation.h"
+#include "resource/ResourceDirectory.h"
 #include "resource/ResourceOperations.h"
 
 namespace {
@@ -75,6 +76,7 @@ void Shutdown() {
     HandleObjectCache::Destroy();
     ResourceConcreteLocation::RemoveAddressLookup();
     ResourceLogicalLocation::DestroyAll();
+    ResourceDirectory::ReleaseAll();
     ResourceAddress::ShutdownInternTable();
     CachePageAllocator::DestroyGlobal();
     SymbolTable::Destroy();
