@@ -8,7 +8,9 @@
 
 #include "StreamTestEnvironment.h"
 #include "resource/DataStreamMemory.h"
+#include "meta/DCArrayDescription.h"
 #include "resource/KVArchive2.h"
+#include "resource/KVArchiveEntryDescription.h"
 #include "resource/KVArchiveWriter.h"
 #include "support/ConsoleCapture.h"
 
@@ -367,4 +369,19 @@ TEST(KVArchiveWriter, WritesArchivesTheReaderReads) {
             EXPECT_EQ(listed.size(), 300u);
         }
     }
+}
+
+TEST(KVArchive, EntryTypeDescriptionListsItsMembers) {
+    MetaClassDescription* desc = GetTypeDescription<KVArchive2::ResourceEntry>();
+    EXPECT_EQ(desc->mClassSize, 24u);
+    const char* expected[] = {"mNameCRC", "mOffset", "mSize", "mNamePageIndex", "mNamePageOffset"};
+    const int64_t offsets[] = {0, 8, 16, 20, 22};
+    int index = 0;
+    for (MetaMemberRecord* member = desc->mpFirstMember; member != nullptr; member = member->mpNextMember, ++index) {
+        ASSERT_LT(index, 5);
+        EXPECT_STREQ(member->mpName, expected[index]);
+        EXPECT_EQ(member->mOffset, offsets[index]);
+    }
+    EXPECT_EQ(index, 5);
+    EXPECT_NE(GetTypeDescription<DCArray<KVArchive2::ResourceEntry>>()->FindMember("mCapacity"), nullptr);
 }
