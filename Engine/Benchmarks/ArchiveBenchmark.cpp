@@ -12,13 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/AsyncHeap.h"
-#include "core/JobScheduler.h"
-#include "core/KVAllocator.h"
-#include "core/ThreadRegistry.h"
-#include "resource/BlowfishCipher.h"
-#include "resource/CachePageAllocator.h"
-#include "resource/DataStreamContainerCache.h"
+#include "StreamServices.h"
 #include "resource/DataStreamMemory.h"
 #include "resource/KVArchiveWriter.h"
 #include "resource/ResourceConcreteLocation_Directory.h"
@@ -46,14 +40,7 @@ std::string FileName(int i) {
 // removed at its end.
 struct Fixture {
     Fixture() {
-        ThreadRegistry::Initialize();
-        KVAllocator::Setup();
-        AsyncHeap::Create();
-        JobScheduler::Initialize();
-        CachePageAllocator::CreateGlobal();
-        DataStreamContainerCache::Create();
-        BlowfishCipher::InitDefault();
-        ResourceAddress::InitializeInternTable();
+        EnsureStreamServices();
 
         char pattern[] = "/tmp/playhost-archive-bench-XXXXXX";
         mRoot = mkdtemp(pattern);
@@ -129,32 +116,17 @@ void Report(benchmark::State& state, uint64_t bytes) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
 }
 
-void BM_ArchivePlain(benchmark::State& state) {
+// Finds and reads the resources through one of the fixture's locations.
+void BM_Location(benchmark::State& state, Ptr<ResourceConcreteLocation> Fixture::*location) {
     Fixture& fixture = Get();
     uint64_t bytes = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(bytes = fixture.ReadAllFrom(fixture.mpPlain.Get()));
+        benchmark::DoNotOptimize(bytes = fixture.ReadAllFrom((fixture.*location).Get()));
     Report(state, bytes);
 }
-BENCHMARK(BM_ArchivePlain)->Unit(benchmark::kMillisecond);
-
-void BM_ArchiveCompressed(benchmark::State& state) {
-    Fixture& fixture = Get();
-    uint64_t bytes = 0;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(bytes = fixture.ReadAllFrom(fixture.mpPacked.Get()));
-    Report(state, bytes);
-}
-BENCHMARK(BM_ArchiveCompressed)->Unit(benchmark::kMillisecond);
-
-void BM_Folder(benchmark::State& state) {
-    Fixture& fixture = Get();
-    uint64_t bytes = 0;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(bytes = fixture.ReadAllFrom(fixture.mpFiles.Get()));
-    Report(state, bytes);
-}
-BENCHMARK(BM_Folder)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Location, ArchivePlain, &Fixture::mpPlain)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Location, ArchiveCompressed, &Fixture::mpPacked)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Location, Folder, &Fixture::mpFiles)->Unit(benchmark::kMillisecond);
 
 // The peer: open, pread and close each file by its path.
 void BM_PlainPread(benchmark::State& state) {

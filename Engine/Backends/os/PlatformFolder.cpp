@@ -83,11 +83,7 @@ bool PlatformFolder::GetFileInfo(const char* name, PlatformFileInfo* pOutInfo) c
     struct stat status;
     if (!pOutInfo || !StatEntry(mDescriptor, name, &status))
         return false;
-    pOutInfo->mSize = static_cast<uint64_t>(status.st_size);
-    pOutInfo->mCreationTime = static_cast<int64_t>(status.st_ctime);
-    pOutInfo->mLastWriteTime = static_cast<int64_t>(status.st_mtime);
-    pOutInfo->mbFolder = S_ISDIR(status.st_mode);
-    pOutInfo->mbWritable = (status.st_mode & S_IWUSR) != 0;
+    PlatformFillFileInfo(status, pOutInfo);
     return true;
 }
 

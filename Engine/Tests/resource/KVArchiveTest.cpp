@@ -45,6 +45,22 @@ Bytes Container(const Bytes& payload) {
     return out;
 }
 
+// Magic (reversed on disk), the second word when the version has one, name-area size, entry
+// count, then the table, the names and the data.
+Bytes Assemble(const char* storedMagic, bool hasSecondWord, uint32_t second, uint32_t count, const Bytes& table,
+               const Bytes& names, const Bytes& data) {
+    Bytes out;
+    Text(out, storedMagic);
+    if (hasSecondWord)
+        U32(out, second);
+    U32(out, uint32_t(names.size()));
+    U32(out, count);
+    out.insert(out.end(), table.begin(), table.end());
+    out.insert(out.end(), names.begin(), names.end());
+    out.insert(out.end(), data.begin(), data.end());
+    return out;
+}
+
 // One resource of a hand-written archive.
 struct Item {
     std::string mName;
@@ -66,16 +82,7 @@ Bytes PagedArchive(bool kva4, const std::vector<Item>& items, uint32_t second = 
         names.push_back(0);
         Text(data, item.mData);
     }
-    Bytes out;
-    Text(out, kva4 ? "4AVK" : "3AVK");
-    if (!kva4)
-        U32(out, second);
-    U32(out, uint32_t(names.size()));
-    U32(out, uint32_t(items.size()));
-    out.insert(out.end(), table.begin(), table.end());
-    out.insert(out.end(), names.begin(), names.end());
-    out.insert(out.end(), data.begin(), data.end());
-    return out;
+    return Assemble(kva4 ? "4AVK" : "3AVK", !kva4, second, uint32_t(items.size()), table, names, data);
 }
 
 // KVA2: length-prefixed names in entry order.
@@ -91,15 +98,7 @@ Bytes Kva2Archive(const std::vector<Item>& items) {
         Text(names, item.mName);
         Text(data, item.mData);
     }
-    Bytes out;
-    Text(out, "2AVK");
-    U32(out, 14);
-    U32(out, uint32_t(names.size()));
-    U32(out, uint32_t(items.size()));
-    out.insert(out.end(), table.begin(), table.end());
-    out.insert(out.end(), names.begin(), names.end());
-    out.insert(out.end(), data.begin(), data.end());
-    return out;
+    return Assemble("2AVK", true, 14, uint32_t(items.size()), table, names, data);
 }
 
 // The items sorted by name CRC, as KVA3 and KVA4 require.
@@ -224,14 +223,7 @@ TEST(KVArchive, NamesOnBothSidesOfANamePageBoundary) {
         U16(table, 0);
         Text(data, item.mData);
     }
-    Bytes payload;
-    Text(payload, "4AVK");
-    U32(payload, uint32_t(names.size()));
-    U32(payload, 2);
-    payload.insert(payload.end(), table.begin(), table.end());
-    payload.insert(payload.end(), names.begin(), names.end());
-    payload.insert(payload.end(), data.begin(), data.end());
-    std::unique_ptr<KVArchive2> archive = Open(Container(payload));
+    std::unique_ptr<KVArchive2> archive = Open(Container(Assemble("4AVK", false, 0, 2, table, names, data)));
     ASSERT_TRUE(archive->IsLoaded());
     EXPECT_EQ(archive->GetResourceName(Symbol("second.bin")), String("Second.bin"));
     EXPECT_EQ(archive->GetResourceName(Symbol(longName.c_str())), String(longName.c_str()));
