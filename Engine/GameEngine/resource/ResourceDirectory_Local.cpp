@@ -73,7 +73,7 @@ bool ResourceDirectory_Local::IsFolderOpen() {
 void ResourceDirectory_Local::DropCachedLookup() {
     mCachedName = Symbol();
     mbCachedFound = false;
-    mCachedStored.clear();
+    mpCachedStored = nullptr;
 }
 
 void ResourceDirectory_Local::ScanLocked() {
@@ -102,12 +102,11 @@ void ResourceDirectory_Local::ScanLocked() {
 bool ResourceDirectory_Local::Lookup(const Symbol& name, const String** pOutStored) {
     if (name != mCachedName || mCachedName == Symbol()) {
         mCachedName = name;
-        const String* stored = mNames.FindValue(name);
-        mbCachedFound = stored != nullptr;
-        mCachedStored = stored != nullptr ? *stored : String();
+        mpCachedStored = mNames.FindValue(name);
+        mbCachedFound = mpCachedStored != nullptr;
     }
     if (pOutStored != nullptr)
-        *pOutStored = &mCachedStored;
+        *pOutStored = mpCachedStored;
     return mbCachedFound;
 }
 
@@ -228,8 +227,8 @@ bool ResourceDirectory_Local::RenameResource(const Symbol& name, const String& n
     mNames.erase(newSymbol);
     mNames.insert({newSymbol, newName});
     mCachedName = newSymbol;
-    mbCachedFound = true;
-    mCachedStored = newName;
+    mpCachedStored = mNames.FindValue(newSymbol);
+    mbCachedFound = mpCachedStored != nullptr;
     return true;
 }
 
@@ -241,7 +240,9 @@ Ptr<DataStream> ResourceDirectory_Local::OpenFileLocked(const String& storedName
         access |= ePlatformFile_Write;
     if (access == 0)
         return nullptr;
-    return DataStreamFile::OpenIn(mFolder, GetPath(), storedName, access, creation);
+    // Addressed as a child of the directory, which is what parsing its path would give.
+    return DataStreamFile::OpenIn(mFolder, GetAddress().GetChildAddress(Symbol(storedName)), GetPath() + storedName,
+                                  storedName, access, creation);
 }
 
 Ptr<DataStream> ResourceDirectory_Local::CreateResource(const String& name, int32_t mode) {
@@ -256,8 +257,8 @@ Ptr<DataStream> ResourceDirectory_Local::CreateResource(const String& name, int3
     if (stream && known == nullptr)
         mNames.insert({symbol, stored});
     mCachedName = symbol;
-    mbCachedFound = stream || known != nullptr;
-    mCachedStored = mbCachedFound ? stored : String();
+    mpCachedStored = mNames.FindValue(symbol);
+    mbCachedFound = mpCachedStored != nullptr;
     return stream;
 }
 

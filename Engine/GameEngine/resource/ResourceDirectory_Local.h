@@ -46,7 +46,8 @@ public:
 private:
     explicit ResourceDirectory_Local(const String& normalizedPath);
 
-    // Under mLock: the stored name of `name` through the one-name cache; false when absent.
+    // Under mLock: the stored name of `name` through the one-name cache (valid until the map
+    // changes); false when absent.
     bool Lookup(const Symbol& name, const String** pOutStored);
     void DropCachedLookup();
     void ScanLocked();
@@ -57,5 +58,5 @@ private:
     Map<Symbol, String> mNames;  // Symbol of each file name -> the name as stored
     Symbol mCachedName;          // the last name looked up; empty when none
     bool mbCachedFound = false;
-    String mCachedStored;
+    const String* mpCachedStored = nullptr;  // the stored name in mNames; every erase drops it
 };

@@ -90,16 +90,17 @@ TEST_F(DataStreamFileTest, DispositionsAndFilesOfAFolder) {
     // of more than one component are refused.
     PlatformFolder folder;
     ASSERT_TRUE(folder.Open(mDir.c_str()));
-    const String folderPath((mDir + "/").c_str());
+    const String path((mDir + "/x.bin").c_str());
+    const ResourceAddress address(path);
     Ptr<DataStream> inFolder =
-        DataStreamFile::OpenIn(folder, folderPath, String("x.bin"), ePlatformFile_Read, ePlatformFile_OpenExisting);
+        DataStreamFile::OpenIn(folder, address, path, String("x.bin"), ePlatformFile_Read, ePlatformFile_OpenExisting);
     ASSERT_TRUE(inFolder);
-    EXPECT_EQ(inFolder->GetAddress(), ResourceAddress((mDir + "/x.bin").c_str()));
+    EXPECT_EQ(inFolder->GetAddress(), address);
     ASSERT_EQ(::symlink(mPath.c_str(), mFolder.File("link.bin").c_str()), 0);
-    EXPECT_FALSE(DataStreamFile::OpenIn(folder, folderPath, String("link.bin"), ePlatformFile_Read,
+    EXPECT_FALSE(DataStreamFile::OpenIn(folder, address, path, String("link.bin"), ePlatformFile_Read,
                                         ePlatformFile_OpenExisting));
-    EXPECT_FALSE(DataStreamFile::OpenIn(folder, folderPath, String("../x.bin"), ePlatformFile_Read,
+    EXPECT_FALSE(DataStreamFile::OpenIn(folder, address, path, String("../x.bin"), ePlatformFile_Read,
                                         ePlatformFile_OpenExisting));
-    EXPECT_FALSE(DataStreamFile::OpenIn(folder, folderPath, String(".."), ePlatformFile_Read,
+    EXPECT_FALSE(DataStreamFile::OpenIn(folder, address, path, String(".."), ePlatformFile_Read,
                                         ePlatformFile_OpenExisting));
 }
