@@ -226,9 +226,8 @@ bool ResourceDirectory_Local::RenameResource(const Symbol& name, const String& n
     mNames.erase(name);
     mNames.erase(newSymbol);
     mNames.insert({newSymbol, newName});
-    mCachedName = newSymbol;
-    mpCachedStored = mNames.FindValue(newSymbol);
-    mbCachedFound = mpCachedStored != nullptr;
+    DropCachedLookup();
+    Lookup(newSymbol, nullptr);
     return true;
 }
 
@@ -256,9 +255,8 @@ Ptr<DataStream> ResourceDirectory_Local::CreateResource(const String& name, int3
     Ptr<DataStream> stream = OpenFileLocked(stored, mode, ePlatformFile_CreateAlways);
     if (stream && known == nullptr)
         mNames.insert({symbol, stored});
-    mCachedName = symbol;
-    mpCachedStored = mNames.FindValue(symbol);
-    mbCachedFound = mpCachedStored != nullptr;
+    DropCachedLookup();
+    Lookup(symbol, nullptr);
     return stream;
 }
 
