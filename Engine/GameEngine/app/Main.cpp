@@ -17,7 +17,7 @@
 #include "core/Timer.h"
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaRegistration.h"
-#include "render/RenderThread.h"
+#include "render/core/RenderThread.h"
 #include "resource/AsyncLoadManager.h"
 #include "resource/BlowfishCipher.h"
 #include "resource/CachePageAllocator.h"
