@@ -18,6 +18,7 @@
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaRegistration.h"
 #include "render/core/RenderThread.h"
+#include "render/device/RenderDevice.h"
 #include "resource/AsyncLoadManager.h"
 #include "resource/BlowfishCipher.h"
 #include "resource/CachePageAllocator.h"
@@ -67,7 +68,25 @@ bool StartResources() {
     return DataStreamContainerCache::Create() && BlowfishCipher::InitDefault() && AsyncLoadManager::Initialize();
 }
 
+// The graphics device (headless until a window and a real back end exist), its swap chain and
+// the render thread, which takes the device at once. False when there is no device: the
+// program cannot run without one. Without a render thread rendering stays on this thread.
+bool StartRenderer() {
+    if (!RenderDevice::CreateDevice() || !RenderDevice::CreateSwapChain(nullptr, 1280, 720))
+        return false;
+    RenderThread::Start();
+    RenderThread::ReleaseDevice();
+    return true;
+}
+
+void StopRenderer() {
+    RenderThread::Flush();
+    RenderThread::Stop();
+    RenderDevice::Shutdown();
+}
+
 void Shutdown() {
+    StopRenderer();
     AsyncLoadManager::Shutdown();
     MTQueuedActions_Clear();
     BlowfishCipher::ReleaseDefault();
@@ -106,6 +125,11 @@ int main(int argc, char** argv) {
     StartCore();
     if (!StartWork() || !StartResources()) {
         ConsolePrintf("Playhost: the engine could not start\n");
+        Shutdown();
+        return 1;
+    }
+    if (!StartRenderer()) {
+        ConsolePrintf("Playhost: no graphics device; the engine cannot run\n");
         Shutdown();
         return 1;
     }

@@ -799,6 +799,11 @@ void RenderThread::Impl::RunLoop() {
                 GiveBack(kept);
             kept = slot;
         } else if (slot != nullptr) {
+            // A newer frame was drawn: the kept one must not be redrawn after it.
+            if (slotDrawn && kept != nullptr) {
+                GiveBack(kept);
+                kept = nullptr;
+            }
             GiveBack(slot);
         } else if (kept != nullptr && mFlushRequested.load() != 0) {
             GiveBack(kept);
