@@ -17,8 +17,11 @@
 #include "core/Timer.h"
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaRegistration.h"
+#include "render/core/K3GFXResource.h"
+#include "render/core/K3RenderResource.h"
 #include "render/core/RenderThread.h"
 #include "render/device/RenderDevice.h"
+#include "render/dx11/ResourceReusePool.h"
 #include "resource/AsyncLoadManager.h"
 #include "resource/BlowfishCipher.h"
 #include "resource/CachePageAllocator.h"
@@ -72,6 +75,9 @@ bool StartResources() {
 // the render thread, which takes the device at once. False when there is no device: the
 // program cannot run without one. Without a render thread rendering stays on this thread.
 bool StartRenderer() {
+    RenderResourceLists::Create();
+    GFXResourceLists::Create();
+    CreateResourceReusePool();
     if (!RenderDevice::CreateDevice() || !RenderDevice::CreateSwapChain(nullptr, 1280, 720))
         return false;
     RenderThread::Start();
@@ -82,7 +88,10 @@ bool StartRenderer() {
 void StopRenderer() {
     RenderThread::Flush();
     RenderThread::Stop();
+    GFXResourceLists::Destroy();
+    DestroyResourceReusePool();
     RenderDevice::Shutdown();
+    RenderResourceLists::Destroy();
 }
 
 void Shutdown() {

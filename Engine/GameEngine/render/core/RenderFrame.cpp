@@ -27,6 +27,10 @@ bool RenderFrame::AddCompletion(CompletionFn fn, void* user) {
     return Push(mpCompletions, mpCompletionsTail, reinterpret_cast<void*>(fn), user);
 }
 
+bool RenderFrame::QueueCallback(CallbackFn fn, void* user) {
+    return Push(mpCallbacks, mpCallbacksTail, reinterpret_cast<void*>(fn), user);
+}
+
 RenderFrameUpdateResult RenderFrame::ProcessUpdates(bool wait, uint32_t* pFailedBytes) {
     while (mpUpdates != nullptr) {
         uint32_t failed[2] = {0, 0};
@@ -47,7 +51,34 @@ RenderFrameUpdateResult RenderFrame::ProcessUpdates(bool wait, uint32_t* pFailed
         mpUpdates = mpUpdates->mpNext;
     }
     mpUpdatesTail = nullptr;
-    return eRenderUpdate_Done;
+    return RunCallbacks();
+}
+
+RenderFrameUpdateResult RenderFrame::RunCallbacks() {
+    // The kept callbacks form the new list. A failure keeps the kept ones and every callback
+    // not yet run, so that nothing is lost when the frame comes back.
+    Entry* keptHead = nullptr;
+    Entry* keptTail = nullptr;
+    RenderFrameUpdateResult result = eRenderUpdate_Done;
+    Entry* entry = mpCallbacks;
+    while (entry != nullptr) {
+        Entry* next = entry->mpNext;
+        const int32_t answer = result == eRenderUpdate_Done ? reinterpret_cast<CallbackFn>(entry->mpFn)(entry->mpUser) : 2;
+        if (answer != 1) {
+            if (answer != 2)
+                result = eRenderUpdate_NoMemory;
+            entry->mpNext = nullptr;
+            if (keptTail != nullptr)
+                keptTail->mpNext = entry;
+            else
+                keptHead = entry;
+            keptTail = entry;
+        }
+        entry = next;
+    }
+    mpCallbacks = keptHead;
+    mpCallbacksTail = keptTail;
+    return result;
 }
 
 void RenderFrame::RunMainThreadCompletions() {

@@ -32,12 +32,17 @@ public:
     bool AddUpdate(UpdateFn fn, void* user);
     // Queues a main-thread completion; false when the heap is full.
     bool AddCompletion(CompletionFn fn, void* user);
+    // A callback, run on the render thread after the updates: it answers 1 (done), 2 (done,
+    // run it again at the next processing) or anything else (failed: the frame goes back).
+    using CallbackFn = int32_t (*)(void* user);
+    bool QueueCallback(CallbackFn fn, void* user);
 
     // Runs the updates not yet done, in order. Without `wait` it stops at the first that is
     // not ready and answers eRenderUpdate_NotReady (the next call resumes there); with `wait`
     // it retries that one until it is done. An update that runs out of memory stops the
     // processing with eRenderUpdate_NoMemory, its bytes added to pFailedBytes[0..1]; it is
-    // run again next time.
+    // run again next time. Then the callbacks run; a failed one also answers
+    // eRenderUpdate_NoMemory, and the callbacks kept before it stay queued.
     RenderFrameUpdateResult ProcessUpdates(bool wait, uint32_t* pFailedBytes);
     // Runs the completions, oldest first (main thread).
     void RunMainThreadCompletions();
@@ -54,6 +59,7 @@ private:
         void* mpUser;
     };
     bool Push(Entry*& head, Entry*& tail, void* fn, void* user);
+    RenderFrameUpdateResult RunCallbacks();
 
     LinearHeap& mHeap;
     GFXFrameResourceList* mpParameterLists;
@@ -63,4 +69,6 @@ private:
     Entry* mpUpdatesTail = nullptr;
     Entry* mpCompletions = nullptr;
     Entry* mpCompletionsTail = nullptr;
+    Entry* mpCallbacks = nullptr;
+    Entry* mpCallbacksTail = nullptr;
 };

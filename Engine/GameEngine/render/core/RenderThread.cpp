@@ -12,6 +12,9 @@
 #include "core/ThreadData.h"
 #include "os/PlatformSemaphore.h"
 #include "os/SystemTime.h"
+#include "render/core/K3GFXResource.h"
+#include "render/core/K3RenderResource.h"
+#include "render/core/LinkedList.h"
 #include "render/core/RenderFrame.h"
 #include "render/device/RenderDevice.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"
@@ -44,48 +47,10 @@ std::atomic<bool> sInUse{false};
 std::atomic<uint32_t> sSubmittedFrameCounter{2};
 std::atomic<bool> sbMultithreaded{true};
 std::atomic<bool> sbFailNextThreadStart{false};
-RenderThreadHooks sHooks;
+RenderThreadHooks sHooks = RenderThread::GetDefaultHooks();
 
-// An intrusive list of slots {count, head, tail}, linked through the slots' first two words.
-struct SlotList {
-    int32_t mCount = 0;
-    RenderFrameSlot* mpHead = nullptr;
-    RenderFrameSlot* mpTail = nullptr;
-
-    void Append(RenderFrameSlot* slot) {
-        slot->mpNext = nullptr;
-        slot->mpPrev = mpTail;
-        if (mpTail != nullptr)
-            mpTail->mpNext = slot;
-        else
-            mpHead = slot;
-        mpTail = slot;
-        ++mCount;
-    }
-    void Prepend(RenderFrameSlot* slot) {
-        slot->mpPrev = nullptr;
-        slot->mpNext = mpHead;
-        if (mpHead != nullptr)
-            mpHead->mpPrev = slot;
-        else
-            mpTail = slot;
-        mpHead = slot;
-        ++mCount;
-    }
-    RenderFrameSlot* PopHead() {
-        RenderFrameSlot* slot = mpHead;
-        if (slot == nullptr)
-            return nullptr;
-        mpHead = slot->mpNext;
-        if (mpHead != nullptr)
-            mpHead->mpPrev = nullptr;
-        else
-            mpTail = nullptr;
-        slot->mpPrev = slot->mpNext = nullptr;
-        --mCount;
-        return slot;
-    }
-};
+// The slot lists, linked through the slots' first two words.
+using SlotList = LinkedList<RenderFrameSlot>;
 
 double SecondsSince(uint64_t then) {
     return double(ReadHighResolutionCounter() - then) / double(GetHighResolutionFrequency());
@@ -813,6 +778,18 @@ void RenderThread::Impl::RunLoop() {
         mThreadHeap.Reset();
         ReturnFrameResources(localLists);
     }
+}
+
+RenderThreadHooks RenderThread::GetDefaultHooks() {
+    RenderThreadHooks hooks;
+    hooks.mpAnnounce[RenderThreadHooks::eGFXResourceLists] = &GFXResourceLists::ReleaseStep;
+    hooks.mpAnnounce[RenderThreadHooks::eRenderResourceLists] = &RenderResourceLists::ReleaseStep;
+    hooks.mpMainThreadStep = &RenderResourceLists::MainThreadStep;
+    hooks.mpReleaseStep = [](uint32_t retiredFrame, uint32_t gpuFrame) {
+        GFXResourceLists::ReleaseStep(retiredFrame, gpuFrame);
+        RenderResourceLists::ReleaseStep(retiredFrame, gpuFrame);
+    };
+    return hooks;
 }
 
 void RenderThread::SetHooks(const RenderThreadHooks& hooks) {

@@ -100,6 +100,8 @@ public:
     static void Pause();
     static void Resume();
 
+    // The hooks the renderer installs by default: the render and GPU resource lists' steps.
+    static RenderThreadHooks GetDefaultHooks();
     static void SetHooks(const RenderThreadHooks& hooks);
     static const RenderThreadHooks& GetHooks();
 

@@ -1,9 +1,11 @@
 #pragma once
 // GPU resources whose contents change per frame (buffers, parameter buffers, small textures)
-// travel in intrusive lists {count, head, tail}: a frame takes them into its own three lists
-// (one per resource kind) and gives them back to the reuse pool, stamped with the GPU frame
-// after which they may be reused.
+// travel in intrusive lists: a frame takes them into its own three lists (one per resource
+// kind) and gives them back to the reuse pool, stamped with the GPU frame after which they
+// may be reused.
 #include <cstdint>
+
+#include "render/core/LinkedList.h"
 
 // A pooled resource; the GPU object behind it belongs to its owner.
 struct GFXFrameResource {
@@ -12,17 +14,7 @@ struct GFXFrameResource {
     uint32_t mLastUsedFrame = 0;  // the GPU frame that last used it
 };
 
-struct GFXFrameResourceList {
-    int32_t mCount = 0;
-    GFXFrameResource* mpHead = nullptr;
-    GFXFrameResource* mpTail = nullptr;
-
-    bool IsEmpty() const { return mCount == 0; }
-    void Append(GFXFrameResource* resource);
-    // Moves every element of `other` to the end of this list; `other` is left empty.
-    void Splice(GFXFrameResourceList& other);
-    void Clear() { *this = {}; }
-};
+using GFXFrameResourceList = LinkedList<GFXFrameResource>;
 
 // The kinds of pooled resource; a frame holds one list of each.
 constexpr int32_t kGFXFrameResourceKinds = 3;

@@ -68,14 +68,19 @@ void RecordDraw(void* user, uint32_t) {
     sLog.mDrawRoles.push_back(Thread::GetCurrentRole());
 }
 
+// Records an announcement, then passes it on to the renderer's own listener.
 template <int Listener>
 void RecordAnnouncement(uint32_t retired, uint32_t completed) {
-    std::lock_guard<std::mutex> lock(sLog.mMutex);
-    sLog.mAnnounced.push_back({Listener, retired, completed});
+    {
+        std::lock_guard<std::mutex> lock(sLog.mMutex);
+        sLog.mAnnounced.push_back({Listener, retired, completed});
+    }
+    if (auto* next = RenderThread::GetDefaultHooks().mpAnnounce[Listener])
+        next(retired, completed);
 }
 
 RenderThreadHooks RecordingHooks() {
-    RenderThreadHooks hooks;
+    RenderThreadHooks hooks = RenderThread::GetDefaultHooks();
     hooks.mpAnnounce[0] = &RecordAnnouncement<0>;
     hooks.mpAnnounce[1] = &RecordAnnouncement<1>;
     hooks.mpAnnounce[2] = &RecordAnnouncement<2>;
@@ -135,7 +140,7 @@ protected:
         RenderThread::Stop();
         EXPECT_FALSE(RenderThread::IsRunning());
         GFXPlatformContext_DX11::Destroy();
-        RenderThread::SetHooks({});
+        RenderThread::SetHooks(RenderThread::GetDefaultHooks());
         RenderThread::SetMultithreaded(true);
     }
 };

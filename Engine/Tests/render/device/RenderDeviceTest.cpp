@@ -102,6 +102,17 @@ TEST_F(RenderDeviceTest, ResizeAndPresentResults) {
     EXPECT_EQ(desc.mWidth, 1024u);
     EXPECT_FALSE(spDevice->IsAlive(before));
     EXPECT_EQ(spDevice->GetLiveObjectCount(GpuObjectKind::eTexture), 2);
+    { // A resize the swap chain refuses (someone else holds the back buffer) keeps the size.
+        const GpuTexture held = RenderDevice::GetBackBufferTexture();
+        spDevice->AddRef(held);
+        ConsoleCapture console;
+        EXPECT_EQ(RenderDevice::ResizeBackBuffer(800, 600), 0);
+        EXPECT_TRUE(console.Contains("could not be resized to 800x600"));
+        EXPECT_EQ(RenderDevice::GetBackBufferWidth(), 1024u);
+        ASSERT_TRUE(spDevice->GetTextureDesc(RenderDevice::GetDepthTexture(), &desc));
+        EXPECT_EQ(desc.mWidth, 1024u);
+        spDevice->Release(held);
+    }
     { // Presents without a window; a removed device only raises the pending change.
         RenderDevice::Present();
         EXPECT_EQ(spDevice->GetPresentCount(), 1u);
