@@ -13,6 +13,7 @@
 // is the headless device (HeadlessDevice.h); a Vulkan one can sit under the same interface.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "gpu/GpuTypes.h"
 
@@ -55,6 +56,14 @@ struct GpuSwapChainDesc {
     uint32_t mHeight = 0;
     GpuFormat mFormat = GpuFormat::eRGBA8_UNorm;
     uint32_t mBufferCount = 2;
+};
+
+// One display mode of the output a swap chain is shown on.
+struct GpuDisplayMode {
+    uint32_t mWidth = 0;
+    uint32_t mHeight = 0;
+    uint32_t mRefreshNumerator = 0;
+    uint32_t mRefreshDenominator = 1;
 };
 
 class GpuSwapChain;
@@ -177,6 +186,9 @@ public:
     // Shows the back buffer after `syncInterval` vertical blanks.
     virtual GpuResult Present(uint32_t syncInterval) = 0;
     virtual GpuSwapChainDesc GetDesc() const = 0;
+    // The display modes of the output that shows the swap chain, in format `format`. False
+    // when the output cannot be found or asked.
+    virtual bool GetDisplayModes(GpuFormat format, std::vector<GpuDisplayMode>* pOut) = 0;
     // Destroys the swap chain.
     virtual void Release() = 0;
 };

@@ -964,6 +964,14 @@ public:
         return mDesc;
     }
 
+    bool GetDisplayModes(GpuFormat format, std::vector<GpuDisplayMode>* pOut) override {
+        Lock lock(mDevice.mMutex);
+        if (pOut == nullptr || mDevice.mbFailDisplayModes || format == GpuFormat::eUnknown)
+            return false;
+        *pOut = mDevice.mOptions.mDisplayModes;
+        return true;
+    }
+
     void Release() override { mDevice.Release(mId); }
 
     // Called as the registry drops the swap chain.
@@ -1658,6 +1666,12 @@ void HeadlessDevice::CompleteFence(GpuFence fence, uint64_t value) {
     for (auto it = keep; it != f->mPending.end(); ++it)
         f->mCompleted = std::max(f->mCompleted, it->first);
     f->mPending.erase(keep, f->mPending.end());
+}
+
+void HeadlessDevice::SetDisplayModes(const std::vector<GpuDisplayMode>& modes, bool fail) {
+    Lock lock(mMutex);
+    mOptions.mDisplayModes = modes;
+    mbFailDisplayModes = fail;
 }
 
 void HeadlessDevice::FailNthCreation(int32_t n) {

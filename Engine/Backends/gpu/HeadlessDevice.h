@@ -26,6 +26,8 @@ struct HeadlessDeviceOptions {
     GpuAdapterInfo mAdapter{"Playhost Headless Adapter", 0, 0, 0, true};
     GpuCapabilities mCapabilities{GpuFeatureLevel::eLevel_11_1};
     uint32_t mKeptFrames = 16;   // presented frames kept for reading back, newest last
+    // The display modes the output offers (a swap chain without a window has an output too).
+    std::vector<GpuDisplayMode> mDisplayModes{{1280, 720, 60, 1}, {1920, 1080, 60, 1}, {1920, 1080, 30, 1}};
 };
 
 class HeadlessDevice final : public GpuDevice {
@@ -100,6 +102,9 @@ public:
     // Completes the signals of `fence` up to `value`.
     void CompleteFence(GpuFence fence, uint64_t value);
 
+    // The display modes swap chains report from now on; with `fail` the query fails.
+    void SetDisplayModes(const std::vector<GpuDisplayMode>& modes, bool fail = false);
+
     // Injected faults.
     // The `n`th creation from now (1: the next) fails as the device running out of memory.
     void FailNthCreation(int32_t n);
@@ -153,6 +158,7 @@ private:
     int32_t mFailMaps = 0;
     GpuResult mFailPresent = GpuResult::eOk;
     GpuResult mStatus = GpuResult::eOk;
+    bool mbFailDisplayModes = false;
 };
 
 // Makes the headless device, the first (and for now only) back end of the layer.

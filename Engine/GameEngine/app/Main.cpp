@@ -78,7 +78,7 @@ bool StartRenderer() {
     RenderResourceLists::Create();
     GFXResourceLists::Create();
     CreateResourceReusePool();
-    if (!RenderDevice::CreateDevice() || !RenderDevice::CreateSwapChain(nullptr, 1280, 720))
+    if (!RenderDevice::Initialize(nullptr))
         return false;
     RenderThread::Start();
     RenderThread::ReleaseDevice();

@@ -164,10 +164,12 @@ int32_t RenderDevice::ResizeBackBuffer(uint32_t width, uint32_t height) {
         if (!MakeBufferTextures(s))
             ConsolePrintf("RenderDevice: the back buffer of %ux%u could not be made\n", s.mWidth, s.mHeight);
         RenderThread::ReleaseDevice();
-        return 0;  // a failed resize keeps the size the buffers have
+        UpdateGameView(s.mWidth, s.mHeight);  // a failed resize keeps the size the buffers have
+        return 0;
     }
     s.mWidth = width;
     s.mHeight = height;
+    UpdateGameView(width, height);
     return 0;
 }
 
