@@ -5,10 +5,10 @@
 
 #include "core/Thread.h"
 #include "os/CriticalSection.h"
-#include "os/ThreadYield.h"
 #include "render/core/LinkedList.h"
 #include "render/core/RenderFrame.h"
 #include "render/core/RenderThread.h"
+#include "render/dx11/GFXPlatform.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"
 
 namespace {
@@ -45,21 +45,6 @@ void AppendTo(K3RenderResource* resource, int32_t k, int32_t& listIndex) {
     CriticalSectionGuard guard(spLists->mLocks[k]);
     spLists->mLists[k].Append(resource);
     listIndex = k;
-}
-
-// Waits for the platform to finish `gpuFrame`, backing off between polls.
-void WaitForGpuFrame(uint32_t gpuFrame) {
-    GFXPlatformContext_DX11* context = GFXPlatformContext_DX11::Get();
-    if (context == nullptr || gpuFrame >= GFXPlatformContext_DX11::GetCurrentFrameNumber())
-        return;
-    for (uint32_t tries = 0; context->RetireFrames(false) < gpuFrame; ++tries) {
-        if (tries < 1000)
-            PauseProcessor();
-        else if (tries < 1010)
-            YieldThread();
-        else
-            Thread::Sleep(tries < 1020 ? 0 : 1);
-    }
 }
 
 }  // namespace
@@ -102,18 +87,12 @@ void K3RenderResource::MarkUsed(K3RenderResource* resource, RenderFrame* frame) 
 }
 
 bool K3RenderResource::IsInUseByGpu() const {
-    if (GetFlags() & eRenderResource_NoGpuWait)
-        return false;
-    const uint32_t gpuFrame = GetGpuFrame();
-    GFXPlatformContext_DX11* context = GFXPlatformContext_DX11::Get();
-    if (context == nullptr || gpuFrame >= GFXPlatformContext_DX11::GetCurrentFrameNumber())
-        return false;
-    return context->RetireFrames(false) < gpuFrame;
+    return (GetFlags() & eRenderResource_NoGpuWait) == 0 && !GFXPlatform::IsFrameDone(GetGpuFrame());
 }
 
 void K3RenderResource::WaitForGpu() const {
     if ((GetFlags() & eRenderResource_NoGpuWait) == 0)
-        WaitForGpuFrame(GetGpuFrame());
+        GFXPlatform::WaitForFrame(GetGpuFrame());
 }
 
 void K3RenderResource::Destroy(K3RenderResource* resource) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "gpu/GpuTypes.h"
+#include "render/dx11/GFXPlatform.h"
 
 class GpuDevice;
 
@@ -30,6 +31,8 @@ public:
     // Reads how far the GPU has come and answers the last completed frame. With `wait` it
     // waits until every ended frame has completed.
     uint32_t RetireFrames(bool wait);
+    // The graphics memory in use by the objects made through this context.
+    GFXMemoryAccounting& GetAccounting() { return mAccounting; }
 
 private:
     explicit GFXPlatformContext_DX11(GpuDevice* device) : mpDevice(device) {}
@@ -38,4 +41,5 @@ private:
     GpuFence mFence;
     std::atomic<uint32_t> mCurrentFrame{1};
     std::atomic<uint32_t> mLastCompletedFrame{0};
+    GFXMemoryAccounting mAccounting;
 };
