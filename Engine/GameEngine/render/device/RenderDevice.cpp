@@ -153,6 +153,8 @@ int32_t RenderDevice::ResizeBackBuffer(uint32_t width, uint32_t height) {
     if (s.mpSwapChain != nullptr && (width != s.mWidth || height != s.mHeight)) {
         RenderThread::Flush();
         s.mpDevice->GetImmediateContext()->ClearState();
+        if (GFXPlatformContext_DX11* context = GFXPlatformContext_DX11::Get())
+            context->UnbindAll();  // the cached bindings follow the cleared state
         ReleaseBufferTextures(s);
         const GpuResult result = s.mpSwapChain->ResizeBuffers(width, height);
         if (result != GpuResult::eOk)

@@ -111,3 +111,130 @@ TEST(GFXPlatform, ReleaseWaitsForLaggingFences) {
     swapChain->Release();
     EXPECT_EQ(device.GetLiveObjectCount(), 0);
 }
+
+namespace {
+
+const uint8_t kBytecode[] = {1, 2, 3, 4};
+
+// A headless device with a platform context over it, a program whose table binds parameter
+// 40 at pixel slot 2 and parameter 3 (constants, 20 words) at vertex and pixel slot 1.
+struct ContextFixture {
+    HeadlessDevice device;
+    GFXPlatformContext_DX11* context = GFXPlatformContext_DX11::Create(&device);
+    GFXBindingTable program;
+    GpuTexture texture;
+    GpuShaderView view;
+
+    ContextFixture() {
+        program.mParameters[40].mSlot[1] = 2;
+        program.mParameters[3].mSlot[0] = 1;
+        program.mParameters[3].mSlot[1] = 1;
+        program.mParameters[3].mSize[0] = 20;
+        program.mParameters[3].mSize[1] = 12;
+        context->SetCurrentProgram(&program);
+        GpuTextureDesc desc;
+        desc.mWidth = desc.mHeight = 4;
+        desc.mFormat = GpuFormat::eRGBA8_UNorm;
+        desc.mBindFlags = eGpuBind_ShaderResource | eGpuBind_RenderTarget;
+        texture = device.CreateTexture(desc, nullptr);
+        view = device.CreateShaderView(texture, nullptr);
+    }
+    ~ContextFixture() {
+        GFXPlatformContext_DX11::Destroy();
+        device.Release(view);
+        device.Release(texture);
+    }
+    uint32_t Calls(GpuCall call) const { return device.GetCurrentFrame().mCalls[size_t(call)]; }
+};
+
+}  // namespace
+
+TEST(GFXPlatformContext, RedundantBindsAreSkipped) {
+    ContextFixture f;
+    ASSERT_NE(f.context, nullptr);
+    f.context->BindResourceViews(40, f.view, {});
+    f.context->BindResourceViews(40, f.view, {});  // cached: no call
+    f.context->BindResourceViews(41, f.view, {});  // no slot in the program: no call
+    EXPECT_EQ(f.Calls(GpuCall::eSetShaderViews), 1u);
+    // Binding targets unbinds the cached views first (the view may read a target).
+    GpuTargetView target = f.device.CreateTargetView(f.texture, nullptr);
+    f.context->SetRenderTargets(&target, 1, {});
+    EXPECT_EQ(f.Calls(GpuCall::eSetShaderViews), 2u);
+    EXPECT_EQ(f.Calls(GpuCall::eSetRenderTargets), 1u);
+    f.context->BindResourceViews(40, f.view, {});  // the cache was emptied: bound again
+    EXPECT_EQ(f.Calls(GpuCall::eSetShaderViews), 3u);
+    f.context->UnbindAll();
+    f.device.Release(target);
+    EXPECT_EQ(f.device.GetRefusedCount(), 0);
+}
+
+TEST(GFXPlatformContext, DrawsCountIndicesByPrimitiveType) {
+    ContextFixture f;
+    GpuContext& gpu = *f.device.GetImmediateContext();
+    GpuShader vs = f.device.CreateShader(GpuShaderStage::eVertex, kBytecode, sizeof(kBytecode));
+    gpu.SetShader(GpuShaderStage::eVertex, vs);
+    GpuBufferDesc indexDesc;
+    indexDesc.mByteWidth = 2 * 256;
+    indexDesc.mBindFlags = eGpuBind_IndexBuffer;
+    GFXVertexBinding vertex;
+    vertex.mIndexBuffer = f.device.CreateBuffer(indexDesc, nullptr);
+    GFXDrawItem item;
+    item.mpVertex = &vertex;
+    item.mPrimitiveType = 8;  // triangles with adjacency
+    item.mPrimitiveCount = 33;
+    f.context->Draw(item);
+    item.mPrimitiveType = 5;  // a strip of 98 triangles takes 100 indices
+    item.mPrimitiveCount = 98;
+    item.mInstanceCount = 3;
+    f.context->Draw(item);
+    item.mPrimitiveType = 7;  // quads have no topology: nothing is drawn
+    f.context->Draw(item);
+    const GpuFrameRecord frame = f.device.GetCurrentFrame();
+    ASSERT_EQ(frame.mDraws.size(), 2u) << (f.device.GetMessages().empty() ? "" : f.device.GetMessages().back());
+    EXPECT_EQ(frame.mDraws[0].mKind, GpuDrawKind::eDrawIndexed);
+    EXPECT_EQ(frame.mDraws[0].mCount, 198u);
+    EXPECT_EQ(frame.mDraws[0].mTopology, GpuTopology::eTriangleListAdjacency);
+    EXPECT_EQ(frame.mDraws[1].mKind, GpuDrawKind::eDrawIndexedInstanced);
+    EXPECT_EQ(frame.mDraws[1].mCount, 100u);
+    EXPECT_EQ(frame.mDraws[1].mInstanceCount, 3u);
+    EXPECT_EQ(frame.mCalls[size_t(GpuCall::eSetIndexBuffer)], 1u);  // the vertex state did not change
+    f.context->UnbindAll();
+    f.device.Release(vertex.mIndexBuffer);
+    f.device.Release(vs);
+}
+
+TEST(GFXPlatformContext, UniformUploadsReuseBuffersOfCompletedFrames) {
+    ContextFixture f;
+    const float constants[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    f.context->UploadUniforms(3, constants, 2);
+    EXPECT_EQ(f.context->GetUniformBufferCount(), 1);
+    EXPECT_EQ(f.Calls(GpuCall::eSetConstantBuffers), 2u);  // vertex and pixel slot 1
+    ASSERT_EQ(f.device.GetLiveObjectCount(GpuObjectKind::eBuffer), 1);
+    { // 20 declared words round up to 64: one 256-byte buffer, filled with the two rows.
+        GpuContext& gpu = *f.device.GetImmediateContext();
+        GpuShader vs = f.device.CreateShader(GpuShaderStage::eVertex, kBytecode, sizeof(kBytecode));
+        gpu.SetShader(GpuShaderStage::eVertex, vs);
+        gpu.SetTopology(GpuTopology::ePointList);
+        gpu.Draw(1, 0);
+        const GpuFrameRecord frame = f.device.GetCurrentFrame();
+        ASSERT_EQ(frame.mDraws.size(), 1u);
+        const auto& bound = frame.mDraws[0].mStages[size_t(GpuShaderStage::eVertex)].mConstantBuffers;
+        ASSERT_EQ(bound.size(), 1u);
+        EXPECT_EQ(bound[0].mSlot, 1u);
+        const GpuBuffer buffer{bound[0].mObject};
+        GpuBufferDesc desc;
+        ASSERT_TRUE(f.device.GetBufferDesc(buffer, &desc));
+        EXPECT_EQ(desc.mByteWidth, 256u);
+        const std::vector<uint8_t> bytes = f.device.ReadSubresource(buffer, 0);
+        EXPECT_EQ(std::memcmp(bytes.data(), constants, sizeof(constants)), 0);
+        gpu.SetShader(GpuShaderStage::eVertex, {});
+        f.device.Release(vs);
+    }
+    f.context->UploadUniforms(3, constants, 2);  // the first buffer is still in use
+    EXPECT_EQ(f.context->GetUniformBufferCount(), 2);
+    f.context->EndFrame();  // completes at once: both become free
+    f.context->UploadUniforms(3, constants, 2);
+    EXPECT_EQ(f.context->GetUniformBufferCount(), 2);
+    f.context->UploadUniforms(41, constants, 2);  // no slot anywhere: nothing happens
+    EXPECT_EQ(f.context->GetUniformBufferCount(), 2);
+}
