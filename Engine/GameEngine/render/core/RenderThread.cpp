@@ -331,12 +331,12 @@ void RenderThread::Impl::DrawInline(RenderFrameSlot* slot) {
 }
 
 bool RenderThread::Start() {
+    if (spImpl != nullptr)
+        return true;  // started already: never a second thread on the same slots
+    spImpl = new (std::nothrow) Impl;
     if (spImpl == nullptr) {
-        spImpl = new (std::nothrow) Impl;
-        if (spImpl == nullptr) {
-            ConsolePrintf("RenderThread: could not create the render thread object; nothing will be rendered\n");
-            return false;
-        }
+        ConsolePrintf("RenderThread: could not create the render thread object; nothing will be rendered\n");
+        return false;
     }
     Impl& rt = *spImpl;
     rt.mRunning.store(1);

@@ -55,7 +55,8 @@ public:
     static constexpr int32_t kThreadHeapPageSize = 32 << 10;
 
     // Creates the render thread object when none exists and starts the thread "RenderThread"
-    // (role 1). Then stamps slot 0 with the next submitted-frame number. False, with a
+    // (role 1); does nothing while one exists. Then stamps slot 0 with the next
+    // submitted-frame number. False, with a
     // console message, when there is no object; when only the thread cannot be started the
     // object stays without one and rendering runs on the main thread.
     static bool Start();

@@ -150,6 +150,9 @@ protected:
 TEST_F(RenderThreadHandOver, FramesAreDrawnInSubmissionOrderOnTheRenderThread) {
     EXPECT_TRUE(RenderThread::IsMultithreaded());
     EXPECT_FALSE(RenderThread::CanUseDevice());  // the render thread may take the device
+    const uint32_t current = RenderThread::GetCurrentFrameNumber();
+    EXPECT_TRUE(RenderThread::Start());  // running already: nothing changes
+    EXPECT_EQ(RenderThread::GetCurrentFrameNumber(), current);
     std::vector<uint32_t> submitted;
     for (int i = 0; i < 6; ++i)
         submitted.push_back(SubmitOneFrame());
