@@ -71,6 +71,10 @@ public:
     virtual bool DeleteResource(const Symbol& name) = 0;
     // Renames the resource to the file name `newName`; the base refuses (false).
     virtual bool RenameResource(const Symbol& name, const String& newName);
+    // Renames the resource `source` to the file name `targetName`, replacing in one step a
+    // resource of that name (files the player cares about are written beside and then moved
+    // over the old one). The base refuses (false).
+    virtual bool ReplaceResource(const Symbol& source, const String& targetName);
     // Cache control of kinds that keep a disk cache; nothing and false in the base.
     virtual void SetCacheMode(int32_t mode);
     virtual bool IsCachingPending();

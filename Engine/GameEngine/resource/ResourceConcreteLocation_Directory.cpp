@@ -172,6 +172,23 @@ bool ResourceConcreteLocation_Directory::RenameResource(const Symbol& name, cons
     return true;
 }
 
+bool ResourceConcreteLocation_Directory::ReplaceResource(const Symbol& source, const String& targetName) {
+    if (!IsSafeResourceName(targetName))
+        return false;
+    const Symbol target(targetName);
+    CriticalSectionGuard guard(mLock);
+    const String* fileName = mNames.FindValue(source);
+    if (fileName == nullptr)
+        return false;
+    const String* known = mNames.FindValue(target);
+    const String stored = known != nullptr ? *known : targetName;
+    if (!PlatformRenameFile((mPath + *fileName).c_str(), (mPath + stored).c_str()))
+        return false;
+    mNames.erase(source);
+    mNames.insert({target, stored});
+    return true;
+}
+
 Ptr<DataStream> ResourceConcreteLocation_Directory::CreateStream(const Symbol& name, int32_t mode) {
     String path;
     KV_FAIL_COND_V_MSG(!GetFilePath(name, &path), nullptr,

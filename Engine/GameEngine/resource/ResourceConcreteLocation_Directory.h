@@ -38,6 +38,8 @@ public:
     // Renames the file; refuses (with a message) a new name that is not a plain file name or
     // that another resource of the folder holds.
     bool RenameResource(const Symbol& name, const String& newName) override;
+    // The file is moved over the target file (an atomic rename).
+    bool ReplaceResource(const Symbol& source, const String& targetName) override;
     // Empties the existing resource `name` and opens it for writing; null for unknown names.
     Ptr<DataStream> CreateStream(const Symbol& name, int32_t mode) override;
     // Creates (or empties) the file `fileName`; a resource of the same name in another case

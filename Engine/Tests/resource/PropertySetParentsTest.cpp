@@ -218,14 +218,14 @@ TEST_F(PropertySetParentsTest, ImportWithParents) {
 
     // Recursing copies inherited keys without overwriting the source's own.
     PropertySet flat;
-    flat.ImportFrom(source, true, false, true);
+    flat.ImportFrom(source, true, false, Handle<PropertySet>(), true);
     EXPECT_EQ(flat.GetNumParents(), 0);
     EXPECT_EQ(ValueOf(flat, "shared"), 30);
     EXPECT_EQ(ValueOf(flat, "p"), 2);
     EXPECT_EQ(ValueOf(flat, "g"), 1);
 
     // A parent already present is not added twice.
-    copy.ImportFrom(source, false, true, true);
+    copy.ImportFrom(source, false, true, Handle<PropertySet>(), true);
     EXPECT_EQ(copy.GetNumParents(), 1);
 }
 
