@@ -109,18 +109,19 @@ struct PropertySetSerializer {
                                        nullptr, stream) == eMetaOp_Succeed
                          ? eMetaOp_Succeed
                          : eMetaOp_Fail;
-        // Keys of one type sit together, each group ascending by key.
-        std::multimap<MetaClassDescription*, PropertySet::KeyInfo*> groups;
+        // Keys of one type sit together, each group ascending by key; the groups go in the
+        // order of their type names' Symbol values, so that equal sets give equal files.
+        std::multimap<uint64_t, PropertySet::KeyInfo*> groups;
         for (PropertySet::KeyInfo* info : *set)
             if (info->mValue.HasValue())
-                groups.emplace(info->mValue.GetType(), info);
+                groups.emplace(info->mValue.GetType()->GetTypeNameSymbol().GetCRC(), info);
         int32_t groupCount = 0;
         for (auto it = groups.begin(); it != groups.end(); it = groups.upper_bound(it->first))
             ++groupCount;
         stream->SerializeInt(&groupCount);
         for (auto it = groups.begin(); it != groups.end();) {
-            MetaClassDescription* type = it->first;
-            auto end = groups.upper_bound(type);
+            MetaClassDescription* type = it->second->mValue.GetType();
+            auto end = groups.upper_bound(it->first);
             Symbol typeName = type->GetTypeNameSymbol();
             stream->SerializeSymbol(&typeName);
             int32_t keyCount = static_cast<int32_t>(std::distance(it, end));
@@ -159,6 +160,8 @@ struct PropertySetSerializer {
             PropertySet trailing;
             if (PropertySet::SerializeSet(stream, &trailing) != eMetaOp_Succeed)
                 result = eMetaOp_Fail;
+            // The trailing set is gone: a later write must not promise one.
+            set->mPropertyFlags.Clear(eTrailingSet);
         }
         stream->EndBlock();
         if (stream->HasReadError())
