@@ -942,14 +942,20 @@ void PropertySet::HookParents() {
     }
 }
 
-void PropertySet::ReleaseParentHooks(int mode) {
+void PropertySet::UnhookFromParents(bool clearList) {
     for (ParentInfo& entry : mParentList) {
         HandleObjectInfo* info = entry.mhParent.GetHandleObjectInfo();
         // Only a parent still present can hold the child entry; never load one to unhook.
         if (entry.mbHooked && info != nullptr && info->IsLoaded() && info->mpObject != nullptr)
             static_cast<PropertySet*>(info->mpObject)->RemoveChildEntry(entry.mpChildEntry);
+        entry.mbHooked = false;
     }
-    mParentList.clear();
+    if (clearList)
+        mParentList.clear();
+}
+
+void PropertySet::ReleaseParentHooks(int mode) {
+    UnhookFromParents(true);
     MarkKeyChanged(eChangeParentsRemoved | (mode == 1 ? uint32_t(eChangeNoImmediate) : 0u), nullptr, nullptr);
 }
 
@@ -1012,12 +1018,7 @@ void PropertySet::RevertWithParents(const Handle<PropertySet>& handle) {
         return;
     // The reloaded set lets go of its parents while they reload, then hooks to the new ones;
     // otherwise a parent's old object would take itself out of the set's parent list.
-    for (ParentInfo& entry : set->mParentList) {
-        HandleObjectInfo* info = entry.mhParent.GetHandleObjectInfo();
-        if (entry.mbHooked && info != nullptr && info->IsLoaded() && info->mpObject != nullptr)
-            static_cast<PropertySet*>(info->mpObject)->RemoveChildEntry(entry.mpChildEntry);
-        entry.mbHooked = false;
-    }
+    set->UnhookFromParents(false);
     for (ParentInfo& entry : set->mParentList)
         if (HandleObjectInfo* parentRecord = entry.mhParent.GetHandleObjectInfo())
             parentRecord->Revert();

@@ -367,6 +367,9 @@ private:
     bool AddChild(PropertySet* child, const HandleBase& handleToThis, bool checkDuplicate,
                   ChildList::iterator* pOutEntry);
     void RemoveChildEntry(ChildList::iterator entry);
+    // Takes the set out of its parents' child lists (never loading a parent) and, with
+    // clearList, empties the parent list; nothing is reported.
+    void UnhookFromParents(bool clearList);
     void RemoveChild(PropertySet* child);
     ParentList::iterator FindParentEntry(const HandleBase& parent);
     void RemoveParentOf(PropertySet* parent, ParentList::iterator entry, int mode, bool unlinkEmbedded);

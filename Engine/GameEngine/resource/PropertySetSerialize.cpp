@@ -180,12 +180,7 @@ struct PropertySetSerializer {
             return false;
         }
         // The new parent list replaces the old one without a change report.
-        for (PropertySet::ParentInfo& entry : set->mParentList) {
-            HandleObjectInfo* info = entry.mhParent.GetHandleObjectInfo();
-            if (entry.mbHooked && info != nullptr && info->IsLoaded() && info->mpObject != nullptr)
-                static_cast<PropertySet*>(info->mpObject)->RemoveChildEntry(entry.mpChildEntry);
-        }
-        set->mParentList.clear();
+        set->UnhookFromParents(true);
         for (const Handle<PropertySet>& parent : parents) {
             PropertySet::ParentInfo entry;
             entry.mhParent = parent;
@@ -265,12 +260,7 @@ struct PropertySetSerializer {
         const int32_t anonymous = set->mPropertyFlags.mFlags & eAnonymousHandle;
         set->mPropVersion = read.mPropVersion;
         set->mPropertyFlags.mFlags = (read.mPropertyFlags.mFlags & ~int32_t(eAnonymousHandle)) | anonymous;
-        for (PropertySet::ParentInfo& entry : set->mParentList) {
-            HandleObjectInfo* info = entry.mhParent.GetHandleObjectInfo();
-            if (entry.mbHooked && info != nullptr && info->IsLoaded() && info->mpObject != nullptr)
-                static_cast<PropertySet*>(info->mpObject)->RemoveChildEntry(entry.mpChildEntry);
-        }
-        set->mParentList.clear();
+        set->UnhookFromParents(true);
         for (const PropertySet::ParentInfo& entry : read.mParentList) {
             PropertySet::ParentInfo copy;
             copy.mhParent = entry.mhParent;
@@ -516,7 +506,7 @@ int OpPreload(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserD
                               pUserData);
     const float delay = pUserData != nullptr ? *static_cast<float*>(pUserData) : 0.0f;
     for (const PropertySet::ParentInfo& entry : set->GetParentList())
-        if (HandleObjectInfo* record = entry.mhParent.GetHandleObjectInfo(); record != nullptr && !record->IsLoaded())
+        if (HandleObjectInfo* record = entry.mhParent.GetHandleObjectInfo())
             record->LoadAsync(delay);
     return eMetaOp_Succeed;
 }
