@@ -334,7 +334,7 @@ String FileNameOf(ResourceConcreteLocation& location, const Symbol& name) {
 }
 
 bool ReplaceWithTemp(ResourceConcreteLocation& location, const Symbol& name, const String& tempName, bool written) {
-    if (written && location.ReplaceResource(Symbol(tempName), FileNameOf(location, name)))
+    if (written && location.RenameResource(Symbol(tempName), FileNameOf(location, name)))
         return true;
     ConsolePrintf("Property set '%s' could not be saved; the file keeps its previous content\n", name.AsCString());
     location.DeleteResource(Symbol(tempName));

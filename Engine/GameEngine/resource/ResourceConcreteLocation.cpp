@@ -111,10 +111,6 @@ bool ResourceConcreteLocation::IsCachingPending() {
     return false;
 }
 
-bool ResourceConcreteLocation::ReplaceResource(const Symbol&, const String&) {
-    return false;
-}
-
 Ptr<DataStream> ResourceConcreteLocation::CreateStreamNamed(const String& fileName, int32_t mode) {
     return CreateStream(Symbol(fileName), mode);
 }

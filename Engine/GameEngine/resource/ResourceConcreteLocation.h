@@ -9,16 +9,8 @@
 #include <cstdint>
 
 #include "resource/DataStream.h"
+#include "resource/ResourceFileInfo.h"
 #include "resource/ResourceLogicalLocation.h"
-
-// What GetResourceInfo reports of one resource.
-struct ResourceFileInfo {
-    uint64_t mSize = 0;
-    uint64_t mOffset = 0;         // where the resource starts inside its file; 0 for plain files
-    int32_t mValue = -1;          // kind-specific; not written by directories
-    int64_t mCreationTime = 0;    // seconds since 1970
-    int64_t mLastWriteTime = 0;   // seconds since 1970
-};
 
 class ResourceConcreteLocation : public ResourceLogicalLocation {
 public:
@@ -71,10 +63,6 @@ public:
     virtual bool DeleteResource(const Symbol& name) = 0;
     // Renames the resource to the file name `newName`; the base refuses (false).
     virtual bool RenameResource(const Symbol& name, const String& newName);
-    // Renames the resource `source` to the file name `targetName`, replacing in one step a
-    // resource of that name (files the player cares about are written beside and then moved
-    // over the old one). The base refuses (false).
-    virtual bool ReplaceResource(const Symbol& source, const String& targetName);
     // Cache control of kinds that keep a disk cache; nothing and false in the base.
     virtual void SetCacheMode(int32_t mode);
     virtual bool IsCachingPending();
