@@ -13,6 +13,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include <boost/intrusive/set_hook.hpp>
+
 #include "core/ClassPool.h"
 #include "core/MetaTypeName.h"
 #include "core/Ptr.h"
@@ -28,7 +30,7 @@ class MetaStream;
 
 enum HandleObjectInfoFlags : uint32_t {
     eHandleNonPurgable = 0x1,
-    eHandleCached = 0x2,
+    eHandleCached = 0x2,  // linked in the handle object cache's table
     eHandleObjectNotOwned = 0x4,
     eHandleNeedsLoad = 0x1000,
     eHandleLoadFailed = 0x2000,
@@ -119,6 +121,10 @@ public:
     void GetObjectAddress(ResourceAddress* pOut) const;
     void RefreshLocation();
     void DropLocatorLocation();
+
+    // The links of the handle object cache's bucket tree (colour kept in the parent word).
+    using TableHook = boost::intrusive::set_member_hook<boost::intrusive::optimize_size<true>>;
+    TableHook mTableLink;
 
     Symbol mObjectName;
     Ptr<ResourceConcreteLocation> mpLocation;

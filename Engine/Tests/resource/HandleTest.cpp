@@ -218,7 +218,7 @@ TEST_F(HandleTest, RecordsFindTheirLocationByAddressKind) {
     HandleObjectCache* cache = HandleObjectCache::Get();
     { // A file address inside the mounted folder: that location, and the search finds it too.
         Ptr<HandleObjectInfo> info =
-            cache->GetOrCreate(mpData->GetAddress().GetChildAddress(Symbol("hero.note")), NoteType());
+            cache->GetTable().GetInfo(mpData->GetAddress().GetChildAddress(Symbol("hero.note")), NoteType());
         ASSERT_TRUE(info);
         EXPECT_EQ(info->mpLocation.Get(), mpData);
         EXPECT_TRUE(info->HasFlags(eHandleLocatorAddress));
@@ -321,7 +321,7 @@ TEST_F(HandleTest, FailedLoadIsFlaggedAndNotRetried) {
 TEST_F(HandleTest, DetachedRecordsOwnTheirObjectUnlessToldOtherwise) {
     HandleObjectCache* cache = HandleObjectCache::Get();
     {
-        HandleBase owned = cache->CreateDetachedHandle(Symbol("made"), new Note(), NoteType(), true);
+        HandleBase owned = cache->GetTable().MakeDetachedHandle(Symbol("made"), new Note(), NoteType(), true);
         EXPECT_TRUE(owned.IsDetached());
         EXPECT_TRUE(owned.IsLoaded());
         EXPECT_FALSE(owned.IsCached());
@@ -330,7 +330,7 @@ TEST_F(HandleTest, DetachedRecordsOwnTheirObjectUnlessToldOtherwise) {
     EXPECT_EQ(Note::sLive.load(), 0);
     Note kept;
     {
-        HandleBase borrowed = cache->CreateDetachedHandle(Symbol("kept"), &kept, NoteType(), false);
+        HandleBase borrowed = cache->GetTable().MakeDetachedHandle(Symbol("kept"), &kept, NoteType(), false);
         EXPECT_EQ(borrowed.GetHandleObjectPointer(), &kept);
     }
     EXPECT_EQ(Note::sLive.load(), 1);  // `kept` itself
@@ -339,8 +339,9 @@ TEST_F(HandleTest, DetachedRecordsOwnTheirObjectUnlessToldOtherwise) {
 TEST_F(HandleTest, GeneratedObjectsTheCallerKeepsLeaveTheCacheWithTheirLastHandle) {
     HandleObjectCache* cache = HandleObjectCache::Get();
     Note kept;
+    const Symbol gen("gen");
     {
-        HandleBase generated = cache->AddGeneratedObject(&kept, NoteType(), Symbol("gen"), true);
+        HandleBase generated = cache->GetTable().AddGeneratedObject(&kept, NoteType(), false, &gen);
         HandleObjectInfo* info = generated.GetHandleObjectInfo();
         ASSERT_NE(info, nullptr);
         EXPECT_TRUE(generated.IsCached());
@@ -348,17 +349,18 @@ TEST_F(HandleTest, GeneratedObjectsTheCallerKeepsLeaveTheCacheWithTheirLastHandl
         EXPECT_TRUE(generated.IsLoadable());  // loaded, although a cache name with a borrowed object
         EXPECT_EQ(info->GetRefCount(), 2);
         EXPECT_TRUE(cache->Exists(ResourceAddress(Symbol("gen"), ResourceAddress::eScheme_Cache)));
-        EXPECT_EQ(cache->FindByObject(&kept).GetHandleObjectInfo(), info);
+        EXPECT_EQ(cache->FindHandleByObject(&kept).GetHandleObjectInfo(), info);
         ResourceAddress address;
         generated.GetObjectAddress(&address);
         EXPECT_EQ(address, ResourceAddress(Symbol("gen"), ResourceAddress::eScheme_Cache));
     }
     EXPECT_FALSE(cache->Exists(ResourceAddress(Symbol("gen"), ResourceAddress::eScheme_Cache)));
-    EXPECT_EQ(cache->FindByObject(&kept).GetHandleObjectInfo(), cache->GetEmptyNameRecord());
+    EXPECT_EQ(cache->FindHandleByObject(&kept).GetHandleObjectInfo(), nullptr);
     EXPECT_EQ(Note::sLive.load(), 1);  // `kept` survived
     {
         // An object the cache owns stays cached and goes with the cache.
-        HandleBase owned = cache->AddGeneratedObject(new Note(), NoteType(), Symbol("owned"), false);
+        const Symbol ownedName("owned");
+        HandleBase owned = cache->GetTable().AddGeneratedObject(new Note(), NoteType(), true, &ownedName);
         EXPECT_TRUE(owned.IsCached());
     }
     EXPECT_EQ(cache->GetRecordCount(), 1);
@@ -419,8 +421,8 @@ TEST_F(HandleTest, ComparisonsAndNames) {
     // Two records over one object compare equal.
     Note shared;
     HandleObjectCache* cache = HandleObjectCache::Get();
-    HandleBase a = cache->CreateDetachedHandle(Symbol("a"), &shared, NoteType(), false);
-    HandleBase b = cache->CreateDetachedHandle(Symbol("b"), &shared, NoteType(), false);
+    HandleBase a = cache->GetTable().MakeDetachedHandle(Symbol("a"), &shared, NoteType(), false);
+    HandleBase b = cache->GetTable().MakeDetachedHandle(Symbol("b"), &shared, NoteType(), false);
     EXPECT_TRUE(a == b);
     EXPECT_TRUE(Meta_AreEqual(&a, &b, GetTypeDescription<Handle<Note>>()));
 
@@ -536,7 +538,8 @@ TEST_F(HandleSerializeTest, OlderStreamsNameTheResourceByText) {
 
 TEST_F(HandleSerializeTest, BadInputFailsCleanly) {
     MetaClassDescription* type = GetTypeDescription<Handle<Note>>();
-    { // A type CRC no registered type has.
+    { // A type CRC no registered type has: the handle still names the record of the address,
+      // so that the object holding it loads.
         Ptr<DataStream> image = MemoryImage("bad");
         MetaStream writer;
         ASSERT_TRUE(writer.OpenOnStream(image, eMetaStream_Write, MetaStreamOpenParams()));
@@ -548,9 +551,11 @@ TEST_F(HandleSerializeTest, BadInputFailsCleanly) {
         ASSERT_TRUE(reader.OpenOnStream(image, eMetaStream_Read, MetaStreamOpenParams()));
         NoteHandle target;
         ConsoleCapture console;
-        EXPECT_EQ(Meta_RunOperation(eMetaOperation_Serialize, &target, type, nullptr, &reader), eMetaOp_Fail);
+        EXPECT_EQ(Meta_RunOperation(eMetaOperation_Serialize, &target, type, nullptr, &reader), eMetaOp_Succeed);
         EXPECT_TRUE(console.Contains("unknown type"));
-        EXPECT_EQ(target.GetHandleObjectInfo(), nullptr);
+        ASSERT_NE(target.GetHandleObjectInfo(), nullptr);
+        EXPECT_EQ(target.GetObjectName(), Symbol("hero.note"));
+        EXPECT_TRUE(target.GetHandleObjectInfo()->HasFlags(eHandleLocatorAddress));
     }
     { // The name without the type CRC that must follow it.
         Ptr<DataStream> image = MemoryImage("cut");
