@@ -238,6 +238,9 @@ int32_t ReleasePass(Map<Symbol, ResourceAddress>& affected) {
             continue;
         }
         if (handle.CanUnload() && info->Unload()) {
+            // Forget where the name resolved: once the tree has changed, the refresh of the
+            // dependants finds the location that serves it now.
+            info->DropLocatorLocation();
             it = affected.erase(it);
             ++changes;
             continue;
