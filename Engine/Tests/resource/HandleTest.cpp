@@ -595,3 +595,78 @@ TEST(HandleObjectInfoSize, LoadedSizeIsKiBRoundedUpAndCapped) {
 }
 
 }  // namespace
+
+// A note type whose disposal (operation 76) records the lock count its record has then.
+struct LockProbeNote : resourcetest::Note {
+    static inline HandleObjectInfo* spRecord = nullptr;
+    static inline int32_t sLocksAtDisposal = -1;
+    static int Dispose(void* pObj, MetaClassDescription*, MetaMemberRecord*, void*) {
+        sLocksAtDisposal = spRecord != nullptr ? spRecord->GetLockCount() : -1;
+        delete static_cast<LockProbeNote*>(pObj);
+        return eMetaOp_Succeed;
+    }
+};
+KV_META_STRUCT_NAME(LockProbeNote)
+template <>
+struct MetaTypeDescriptor<LockProbeNote> {
+    static MetaClassDescription* Get() {
+        return MetaBuildDescription<LockProbeNote>([](MetaClassDescription* desc) {
+            static MetaOperationEntry sOp;
+            desc->mpLifecycle = &MetaStandardLifecycle<LockProbeNote>::kTable;
+            MetaAddOperation(desc, sOp, eMetaOperation_UnloadObject, &LockProbeNote::Dispose);
+        });
+    }
+};
+
+namespace {
+
+TEST_F(HandleTest, LocksGoBackBeforeTheLastReference) {
+    { // The record dies with the lock's reference; its lock was given back before.
+        HandleLock<Note> lock(HandleObjectCache::Get()->GetTable().MakeDetachedHandle(
+            Symbol("probe"), new LockProbeNote(), GetTypeDescription<LockProbeNote>(), true));
+        LockProbeNote::spRecord = lock.GetHandleObjectInfo();
+        EXPECT_EQ(lock.GetHandleObjectInfo()->GetLockCount(), 1);
+    }
+    EXPECT_EQ(LockProbeNote::sLocksAtDisposal, 0);
+    LockProbeNote::spRecord = nullptr;
+    { // A detached record that only the lock holds.
+        HandleLock<Note> lock(HandleObjectCache::Get()->GetTable().MakeDetachedHandle(Symbol("only"), new Note(),
+                                                                                     NoteType(), true));
+        ASSERT_NE(lock.GetHandleObjectInfo(), nullptr);
+        EXPECT_EQ(lock.GetHandleObjectInfo()->GetRefCount(), 1);
+        EXPECT_EQ(lock.GetHandleObjectInfo()->GetLockCount(), 1);
+    }
+    EXPECT_EQ(Note::sLive.load(), 0);
+    { // Assigning over the only holder of a record frees the old record the same way.
+        HandleLock<Note> lock(HandleObjectCache::Get()->GetTable().MakeDetachedHandle(Symbol("first"), new Note(),
+                                                                                     NoteType(), true));
+        HandleLock<Note> next(HandleObjectCache::Get()->GetTable().MakeDetachedHandle(Symbol("second"), new Note(),
+                                                                                     NoteType(), true));
+        lock = next;
+        EXPECT_EQ(Note::sLive.load(), 1);
+        EXPECT_EQ(next.GetHandleObjectInfo()->GetLockCount(), 2);
+    }
+    EXPECT_EQ(Note::sLive.load(), 0);
+}
+
+TEST_F(HandleTest, HandleTypesDescribeTheirBase) {
+    MetaClassDescription* base = GetTypeDescription<HandleBase>();
+    EXPECT_EQ(base->GetFlags() & ~uint32_t(kMetaClass_Registered), 0u);
+    MetaClassDescription* typed = GetTypeDescription<Handle<Note>>();
+    EXPECT_EQ(typed->GetFlags() & (kMetaClass_Handle | kMetaClass_Marker4), uint32_t(kMetaClass_Handle | kMetaClass_Marker4));
+    MetaMemberRecord* member = typed->FindMember("Baseclass_HandleBase");
+    ASSERT_NE(member, nullptr);
+    EXPECT_EQ(member->mFlags, uint32_t(kMetaMember_BaseClass));
+    EXPECT_EQ(member->mpMemberDesc, base);
+    EXPECT_EQ(member->mOffset, 0);
+    EXPECT_EQ(typed->mpFirstMember, member);
+    EXPECT_TRUE(typed->InheritsFrom(base));
+
+    // Text forms: an empty text makes the handle null, like " (empty)".
+    NoteHandle parsed = Open("hero.note");
+    String empty;
+    EXPECT_EQ(Meta_RunOperation(eMetaOperation_FromString, &parsed, typed, nullptr, &empty), eMetaOp_Succeed);
+    EXPECT_EQ(parsed.GetHandleObjectInfo(), nullptr);
+}
+
+}  // namespace
