@@ -27,7 +27,9 @@
 #include "resource/MetaStreamResource.h"
 #include "resource/ResourceAddress.h"
 #include "resource/ResourceConcreteLocation.h"
+#include "resource/ResourceFinder.h"
 #include "resource/ResourceOperations.h"
+#include "resource/ResourcePatchSet.h"
 
 namespace {
 
@@ -62,6 +64,7 @@ bool StartResources() {
     CachePageAllocator::CreateGlobal();
     ResourceAddress::InitializeInternTable();
     ResourceConcreteLocation::InstallAddressLookup();
+    ResourceFinder::CreateRootLocation();
     MetaStream_InstallSchemaFileLocations();
     MTQueuedActions_Initialize();
     return DataStreamContainerCache::Create() && BlowfishCipher::InitDefault() && AsyncLoadManager::Initialize();
@@ -74,7 +77,9 @@ void Shutdown() {
     DataStreamContainerCache::Destroy();
     HandleObjectCache::Destroy();
     ResourceConcreteLocation::RemoveAddressLookup();
+    ResourcePatchSet::DestroyAll();
     ResourceLogicalLocation::DestroyAll();
+    ResourceFinder::ReleaseRootLocation();
     ResourceAddress::ShutdownInternTable();
     CachePageAllocator::DestroyGlobal();
     SymbolTable::Destroy();
