@@ -306,11 +306,11 @@ bool HandleObjectCache::FlushHandle(HandleBase& handle) {
     HandleObjectInfo* info = handle.GetHandleObjectInfo();
     if (info == nullptr)
         return false;
-    // A linked record survives the handle's release on the table's reference; any other
-    // record may die with it and must not be touched afterwards.
-    const bool linked = info->HasFlags(eHandleCached);
+    // The handle's reference keeps the record alive through the drop, even when another
+    // thread flushes it at the same time; it is released only afterwards.
+    const bool dropped = mpTable->DropIfHeldOnlyBy(info, 2);
     handle.Clear();
-    return linked && mpTable->DropIfUnreferenced(info);
+    return dropped;
 }
 
 bool HandleObjectCache::FlushInfo(HandleObjectInfo* info) {
@@ -424,6 +424,19 @@ bool HandleObjectCache::CopyResource(const HandleBase& handle, const ResourceAdd
     return CopyResource(handle.GetHandleObjectInfo(), destination);
 }
 
+bool HandleObjectCache::InstallCopy(HandleBase& existing, const ResourceAddress& address, void* object,
+                                    MetaClassDescription* type) {
+    if (existing.GetHandleObjectInfo() == nullptr)
+        existing = SetCachedObject(address, object, type);
+    else
+        existing.GetHandleObjectInfo()->SetHandleObjectPointer(object);
+    if (existing.GetHandleObjectInfo() != nullptr)
+        return true;
+    if (type != nullptr)
+        type->DeleteObject(object);
+    return false;
+}
+
 bool HandleObjectCache::CopyResource(HandleObjectInfo* info, const ResourceAddressString& destination) {
     if (info == nullptr)
         return false;
@@ -460,14 +473,8 @@ bool HandleObjectCache::CopyResource(HandleObjectInfo* info, const ResourceAddre
         }
         String newName = targetName;
         Meta_RunOperation(eMetaOperation_SetName, object, type, nullptr, &newName);
-        if (existing.GetHandleObjectInfo() == nullptr)
-            existing = SetCachedObject(targetAddress, object, type);
-        else
-            existing.GetHandleObjectInfo()->SetHandleObjectPointer(object);
-        if (existing.GetHandleObjectInfo() == nullptr) {
-            type->DeleteObject(object);
+        if (!InstallCopy(existing, targetAddress, object, type))
             return false;
-        }
         existing.GetHandleObjectInfo()->SetNonPurgable(true);
         return true;
     }
@@ -484,40 +491,46 @@ bool HandleObjectCache::CopyResource(HandleObjectInfo* info, const ResourceAddre
             type->DeleteObject(request.mpResultObject);
         return false;
     }
-    if (request.mpResultObject != nullptr) {
-        if (existing.GetHandleObjectInfo() == nullptr)
-            existing = SetCachedObject(targetAddress, request.mpResultObject, type);
-        else
-            existing.GetHandleObjectInfo()->SetHandleObjectPointer(request.mpResultObject);
-        if (existing.GetHandleObjectInfo() == nullptr && type != nullptr)
-            type->DeleteObject(request.mpResultObject);
-    }
+    if (request.mpResultObject != nullptr)
+        InstallCopy(existing, targetAddress, request.mpResultObject, type);
     return true;
 }
 
 // ---- Memory figures ----------------------------------------------------------------------------
 
+namespace {
+
+void ReadHeap(uint64_t* pBudget, uint64_t* pUsed) {
+    *pBudget = 0;
+    *pUsed = 0;
+    if (sHooks.mpGetHeapInfo != nullptr) {
+        sHooks.mpGetHeapInfo(pBudget, pUsed);
+        return;
+    }
+    *pBudget = EngineHeap::GetBudget();
+    *pUsed = EngineHeap::GetBytesInUse();
+}
+
+// False when the device reports no video memory.
+bool ReadVideo(uint64_t* pBudget, uint64_t* pUsed) {
+    *pBudget = 0;
+    *pUsed = 0;
+    return sHooks.mpGetVideoMemoryInfo != nullptr && sHooks.mpGetVideoMemoryInfo(pBudget, pUsed);
+}
+
+}  // namespace
+
 uint64_t HandleObjectCache::GetHeapBudget() const {
-    uint64_t budget = 0;
-    uint64_t used = 0;
-    if (sHooks.mpGetHeapInfo != nullptr)
-        sHooks.mpGetHeapInfo(&budget, &used);
-    else
-        budget = EngineHeap::GetBudget();
+    uint64_t budget, used;
+    ReadHeap(&budget, &used);
     return budget;
 }
 
 uint64_t HandleObjectCache::GetHeapUsed() const {
-    uint64_t budget = 0;
-    uint64_t used = 0;
-    if (sHooks.mpGetHeapInfo != nullptr)
-        sHooks.mpGetHeapInfo(&budget, &used);
-    else
-        used = EngineHeap::GetBytesInUse();
-    uint64_t videoBudget = 0;
-    uint64_t videoUsed = 0;
-    if (sHooks.mpGetVideoMemoryInfo != nullptr && sHooks.mpGetVideoMemoryInfo(&videoBudget, &videoUsed) &&
-        videoBudget == 0)
+    uint64_t budget, used, videoBudget, videoUsed;
+    ReadHeap(&budget, &used);
+    // Without a video budget, video memory counts as heap.
+    if (ReadVideo(&videoBudget, &videoUsed) && videoBudget == 0)
         used += videoUsed;
     return used;
 }
@@ -527,19 +540,13 @@ uint64_t HandleObjectCache::GetHeapFree() const {
 }
 
 uint64_t HandleObjectCache::GetVideoMemoryBudget() const {
-    uint64_t budget = 0;
-    uint64_t used = 0;
-    if (sHooks.mpGetVideoMemoryInfo == nullptr || !sHooks.mpGetVideoMemoryInfo(&budget, &used))
-        return 0;
-    return budget;
+    uint64_t budget, used;
+    return ReadVideo(&budget, &used) ? budget : 0;
 }
 
 uint64_t HandleObjectCache::GetVideoMemoryUsed() const {
-    uint64_t budget = 0;
-    uint64_t used = 0;
-    if (sHooks.mpGetVideoMemoryInfo == nullptr || !sHooks.mpGetVideoMemoryInfo(&budget, &used) || budget == 0)
-        return 0;
-    return used;
+    uint64_t budget, used;
+    return ReadVideo(&budget, &used) && budget != 0 ? used : 0;
 }
 
 uint64_t HandleObjectCache::GetVideoMemoryFree() const {
@@ -845,6 +852,11 @@ void HandleObjectCache::UnloadListed(ReclaimEntry* entries, int32_t count, bool 
     }
 }
 
+HandleObjectCache::ReclaimEntry* HandleObjectCache::AllocateEntries(ScratchBuffer& buffer, int32_t count) {
+    return static_cast<ReclaimEntry*>(
+        buffer.Allocate(count * static_cast<int32_t>(sizeof(ReclaimEntry)), alignof(ReclaimEntry)));
+}
+
 bool HandleObjectCache::ReclaimHeap(uint64_t bytes, int32_t heapId, bool severe) {
     (void)heapId;  // one engine heap here: every heap is the same one
     PauseWorkers();
@@ -856,10 +868,8 @@ bool HandleObjectCache::ReclaimHeap(uint64_t bytes, int32_t heapId, bool severe)
     const int32_t capacity = std::max(mpTable->Count(), 1);
     ScratchBuffer recentBuffer;
     ScratchBuffer olderBuffer;
-    auto* recent = static_cast<ReclaimEntry*>(
-        recentBuffer.Allocate(capacity * static_cast<int32_t>(sizeof(ReclaimEntry)), alignof(ReclaimEntry)));
-    auto* older = static_cast<ReclaimEntry*>(
-        olderBuffer.Allocate(capacity * static_cast<int32_t>(sizeof(ReclaimEntry)), alignof(ReclaimEntry)));
+    ReclaimEntry* recent = AllocateEntries(recentBuffer, capacity);
+    ReclaimEntry* older = AllocateEntries(olderBuffer, capacity);
     const uint64_t target = used0 - std::min(bytes, GetHeapUsed());
     if (recent != nullptr && older != nullptr) {
         int32_t recentCount = 0;
@@ -885,10 +895,8 @@ bool HandleObjectCache::ReclaimVideoMemory(uint64_t bytes, bool severe) {
     const int32_t capacity = std::max(mpTable->Count(), 1);
     ScratchBuffer recentBuffer;
     ScratchBuffer olderBuffer;
-    auto* recent = static_cast<ReclaimEntry*>(
-        recentBuffer.Allocate(capacity * static_cast<int32_t>(sizeof(ReclaimEntry)), alignof(ReclaimEntry)));
-    auto* older = static_cast<ReclaimEntry*>(
-        olderBuffer.Allocate(capacity * static_cast<int32_t>(sizeof(ReclaimEntry)), alignof(ReclaimEntry)));
+    ReclaimEntry* recent = AllocateEntries(recentBuffer, capacity);
+    ReclaimEntry* older = AllocateEntries(olderBuffer, capacity);
     if (recent != nullptr && older != nullptr) {
         int32_t recentCount = 0;
         int32_t olderCount = 0;

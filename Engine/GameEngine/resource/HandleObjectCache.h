@@ -21,6 +21,7 @@
 #include "resource/HandleObjectInfoTable.h"
 
 class ResourceAddressString;
+class ScratchBuffer;
 
 class HandleObjectCache {
 public:
@@ -167,6 +168,10 @@ private:
                                int32_t* pOlderCount, int32_t capacity);
     // Unloads the listed records in order while `stillAbove` says so.
     void UnloadListed(ReclaimEntry* entries, int32_t count, bool skipScenes, bool video, uint64_t target);
+    static ReclaimEntry* AllocateEntries(ScratchBuffer& buffer, int32_t count);
+    // Points the destination's record at a copied object (a new record when there is none);
+    // deletes the object and answers false when no record could hold it.
+    bool InstallCopy(HandleBase& existing, const ResourceAddress& address, void* object, MetaClassDescription* type);
     void RemoveOrphans();
     void PauseWorkers();
     void ResumeWorkers();

@@ -134,9 +134,9 @@ public:
     int32_t mLastUsedFrame = -1;
     int32_t mLastRenderedFrame = -1;
     int32_t mPreloadBatch = 0;
-    float mAsyncLoadDeadline = 0.0f;
-    float mAsyncLockTime = 0.0f;
-    int32_t mAsyncLoadTag = 0;
+    float mAsyncLoadDeadline = 0.0f;  // game time a pending load is due by (0: none)
+    float mAsyncLockTime = 0.0f;      // seen time: when the object is next used on its time source
+    int32_t mAsyncLoadTag = 0;        // the time source (TimeSourceRegistry) of mAsyncLockTime
     std::atomic<int32_t> mRefCount{0};
     std::atomic<int32_t> mLockCount{0};
     uint32_t mSizeKB = 0;

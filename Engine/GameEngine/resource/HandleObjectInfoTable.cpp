@@ -48,6 +48,7 @@ HandleObjectInfoTable* HandleObjectInfoTable::Get() {
 HandleObjectInfoTable::HandleObjectInfoTable() {
     mpEmptyRecord = new HandleObjectInfo(ResourceAddress(), nullptr, nullptr, false);
     mpEmptyRecord->SetNonPurgable(true);
+    mpEmptyRecord->mFlags |= eHandleLoadFailed;  // nothing to load behind it
     mpEmptyRecord->ModifyRefCount(1);
 }
 
@@ -247,13 +248,17 @@ void HandleObjectInfoTable::Rename(const ResourceAddress& address, const Symbol&
 }
 
 bool HandleObjectInfoTable::DropIfUnreferenced(HandleObjectInfo* info) {
-    if (info == nullptr || info->GetRefCount() != 1 || !info->HasFlags(eHandleCached))
+    return DropIfHeldOnlyBy(info, 1);
+}
+
+bool HandleObjectInfoTable::DropIfHeldOnlyBy(HandleObjectInfo* info, int32_t holders) {
+    if (info == nullptr || info->GetRefCount() != holders || !info->HasFlags(eHandleCached))
         return false;
     const bool unloaded = info->Unload();
     Bucket& bucket = BucketOf(info->mObjectName);
     CriticalSectionGuard guard(bucket.mLock);
     // Another thread may have found the record meanwhile; it stays for that one.
-    if (info->GetRefCount() != 1 || !info->HasFlags(eHandleCached))
+    if (info->GetRefCount() != holders || !info->HasFlags(eHandleCached))
         return false;
     if (!unloaded && info->mpObject != nullptr && info->mpDescription != nullptr &&
         !info->HasFlags(eHandleObjectReleased))

@@ -79,6 +79,10 @@ public:
     // When only the table holds `info`: unloads it (or has its embedded resources released
     // when it cannot unload), unlinks it and releases the table's reference. True when it left.
     bool DropIfUnreferenced(HandleObjectInfo* info);
+    // The same for a caller that still holds one reference of its own (so that the record
+    // cannot die under it): drops the record when the table and that caller are its only
+    // holders. The caller releases its reference afterwards.
+    bool DropIfHeldOnlyBy(HandleObjectInfo* info, int32_t holders);
     // Visits every record, bucket by bucket, acting on each answer.
     void ForEach(Visitor visitor, void* userData);
     // Visits from `pCursor` on and stores where it stopped; true when the walk reached the

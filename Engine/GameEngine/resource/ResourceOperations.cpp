@@ -130,33 +130,40 @@ int MetaOperation_DeleteFromLocation(void*, MetaClassDescription*, MetaMemberRec
     return request->mpLocation->DeleteResource(request->mName) ? eMetaOp_Succeed : eMetaOp_Fail;
 }
 
-int MetaOperation_AddEmbeddedResourceHandles(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord*,
-                                             void* pUserData) {
-    auto* owner = static_cast<HandleObjectInfo*>(pUserData);
-    if (pObj == nullptr || pClassDesc == nullptr || owner == nullptr)
-        return eMetaOp_Fail;
-    HandleObjectCache* cache = HandleObjectCache::Get();
-    for (MetaMemberRecord* member = pClassDesc->mpFirstMember; member != nullptr; member = member->mpNextMember) {
-        if (!IsEmbeddedResource(member) || cache == nullptr)
-            continue;
-        // The record stays without the handle: it is non-purgable and locked.
-        cache->AddCachedObject(MakeEmbeddedResourceName(owner->mObjectName, member->mpName),
-                               static_cast<char*>(pObj) + member->mOffset, member->mpMemberDesc);
-    }
-    return eMetaOp_Succeed;
-}
+namespace {
 
-int MetaOperation_RemoveEmbeddedResourceHandles(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord*,
-                                                void* pUserData) {
+// Runs `visit` (cache, embedded name, member) over the embedded members of the object.
+template <class Visit>
+int ForEachEmbedded(void* pObj, MetaClassDescription* pClassDesc, void* pUserData, Visit visit) {
     auto* owner = static_cast<HandleObjectInfo*>(pUserData);
     if (pObj == nullptr || pClassDesc == nullptr || owner == nullptr)
         return eMetaOp_Fail;
     HandleObjectCache* cache = HandleObjectCache::Get();
     for (MetaMemberRecord* member = pClassDesc->mpFirstMember; member != nullptr; member = member->mpNextMember) {
         if (IsEmbeddedResource(member) && cache != nullptr)
-            cache->ReleaseCachedObject(MakeEmbeddedResourceName(owner->mObjectName, member->mpName));
+            visit(*cache, MakeEmbeddedResourceName(owner->mObjectName, member->mpName), *member);
     }
     return eMetaOp_Succeed;
+}
+
+}  // namespace
+
+int MetaOperation_AddEmbeddedResourceHandles(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord*,
+                                             void* pUserData) {
+    return ForEachEmbedded(pObj, pClassDesc, pUserData,
+                           [pObj](HandleObjectCache& cache, const Symbol& name, const MetaMemberRecord& member) {
+                               // The record stays without the handle: it is non-purgable and locked.
+                               cache.AddCachedObject(name, static_cast<char*>(pObj) + member.mOffset,
+                                                     member.mpMemberDesc);
+                           });
+}
+
+int MetaOperation_RemoveEmbeddedResourceHandles(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord*,
+                                                void* pUserData) {
+    return ForEachEmbedded(pObj, pClassDesc, pUserData,
+                           [](HandleObjectCache& cache, const Symbol& name, const MetaMemberRecord&) {
+                               cache.ReleaseCachedObject(name);
+                           });
 }
 
 int MetaOperation_UnloadObject(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord*, void*) {

@@ -46,15 +46,7 @@ protected:
 
     // Writes a note into `location` (a folder of this fixture) through a meta stream.
     static void WriteNote(ResourceConcreteLocation_Directory* location, const char* name, int32_t value) {
-        Note note;
-        note.mValue = value;
-        note.mText = name;
-        Ptr<DataStream> target = location->Create(String(name), ResourceConcreteLocation::eStreamMode_Write);
-        ASSERT_TRUE(target);
-        MetaStream stream;
-        ASSERT_TRUE(stream.OpenOnStream(target, eMetaStream_Write, MetaStreamOpenParams()));
-        ASSERT_EQ(Meta_SerializeFull(&stream, &note, NoteType()), eMetaOp_Succeed);
-        ASSERT_GT(stream.Close(), 0u);
+        ASSERT_TRUE(resourcetest::WriteNote(*location, name, value, name));
     }
     // A handle to `name` found by the resource search.
     static Handle<Note> Open(const char* name) {

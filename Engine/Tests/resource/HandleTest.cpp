@@ -59,15 +59,7 @@ protected:
     }
 
     void WriteNote(const char* name, int32_t value, const char* text) {
-        Note note;
-        note.mValue = value;
-        note.mText = text;
-        Ptr<DataStream> target = mpData->Create(String(name), ResourceConcreteLocation::eStreamMode_Write);
-        ASSERT_TRUE(target);
-        MetaStream stream;
-        ASSERT_TRUE(stream.OpenOnStream(target, eMetaStream_Write, MetaStreamOpenParams()));
-        ASSERT_EQ(Meta_SerializeFull(&stream, &note, NoteType()), eMetaOp_Succeed);
-        ASSERT_GT(stream.Close(), 0u);
+        ASSERT_TRUE(resourcetest::WriteNote(*mpData, name, value, text));
     }
     void WriteBytes(const char* name, const std::string& bytes) {
         std::ofstream(mFolder.File(name), std::ios::binary) << bytes;
