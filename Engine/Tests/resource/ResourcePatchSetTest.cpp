@@ -192,4 +192,16 @@ TEST_F(ResourcePatchSetTest, SwitchingReleasesAffectedResources) {
     EXPECT_EQ(shared.GetObject()->mValue, 2);
 }
 
+TEST(ResourcePatchSetTypes, MappingsAreDescribed) {
+    MetaClassDescription* data = GetTypeDescription<ResourcePatchSet::SetData>();
+    ASSERT_NE(data->FindMember("mSrcLocation"), nullptr);
+    EXPECT_EQ(data->mpFirstMember, data->FindMember("mSrcLocation"));
+    EXPECT_EQ(data->mpFirstMember->mpNextMember, data->FindMember("mDstLocation"));
+    MetaClassDescription* array = GetTypeDescription<DCArray<ResourcePatchSet::SetData>>();
+    EXPECT_NE(array->FindMember("Baseclass_ContainerInterface"), nullptr);
+    EXPECT_NE(array->FindMember("mSize"), nullptr);
+    EXPECT_NE(array->FindMember("mCapacity"), nullptr);
+    EXPECT_STREQ(GetMetaTypeName<DCArray<ResourcePatchSet::SetData>>(), "class DCArray<struct ResourcePatchSet::SetData>");
+}
+
 }  // namespace
