@@ -218,6 +218,9 @@ TEST_F(CacheEvictionTest, AVideoBudgetSplitsTheSweeps) {
 
 TEST_F(CacheEvictionTest, SceneChangesUnloadWhatWasNotUsed) {
     ConsoleCapture console;
+    // The notes were requested for an earlier batch than the current one.
+    while (EngineFrameCounters::GetPreloadBatchNumber() < 2)
+        EngineFrameCounters::AdvancePreloadBatch();
     SetAge(0, 20);
     SetAge(1, 2);
     mHandles[2].GetHandleObjectInfo()->SetEvictLast(true);
