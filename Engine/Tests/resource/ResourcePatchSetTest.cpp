@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "CacheTestFolders.h"
 #include "core/EngineFrameCounters.h"
 #include "meta/ContainerDescriptions.h"
@@ -190,6 +192,48 @@ TEST_F(ResourcePatchSetTest, SwitchingReleasesAffectedResources) {
         EXPECT_FALSE(high->IsEnabled());
     }
     EXPECT_EQ(shared.GetObject()->mValue, 2);
+}
+
+TEST_F(ResourcePatchSetTest, AKeptPropertySetOffersItsParents) {
+    std::ofstream(mFolderA.File("child.prop")) << "x";
+    std::ofstream(mFolderB.File("parent.prop")) << "x";
+    ASSERT_TRUE(mpA->Rescan() && mpB->Rescan());
+    ResourcePatchSet* low = MakeSet("Low", 10, "<B>/");
+    ResourcePatchSet* high = MakeSet("High", 20, "<A>/");
+    ASSERT_TRUE(low->Enable(false, false));
+    ASSERT_TRUE(high->Enable(false, false));
+    // Both sets installed as loaded objects of records found by the search.
+    MetaClassDescription* type = GetTypeDescription<PropertySet>();
+    Handle<PropertySet> child(Cache().GetHandle(ResourceAddress("child.prop"), type));
+    Handle<PropertySet> parent(Cache().GetHandle(ResourceAddress("parent.prop"), type));
+    ASSERT_NE(child.GetHandleObjectInfo(), nullptr);
+    ASSERT_NE(parent.GetHandleObjectInfo(), nullptr);
+    child.GetHandleObjectInfo()->SetHandleObjectPointer(new PropertySet());
+    parent.GetHandleObjectInfo()->SetHandleObjectPointer(new PropertySet());
+    ASSERT_TRUE(child.GetObject()->AddParent(parent, false, true, false, false));
+    EngineFrameCounters::AdvanceRenderFrame();
+
+    // The child is locked: it stays, and its parent (served by another set, and held by the
+    // child's own lock on it) is offered too and stays with it.
+    ConsoleCapture console;
+    {
+        HandleLock<PropertySet> lock(child);
+        DCArray<Symbol> blocking;
+        EXPECT_FALSE(high->Disable(false, &blocking));
+        ASSERT_EQ(blocking.GetSize(), 2);
+        Set<Symbol> names;
+        for (const Symbol& name : blocking)
+            names.insert(name);
+        EXPECT_EQ(names.count(Symbol("child.prop")), 1u);
+        EXPECT_EQ(names.count(Symbol("parent.prop")), 1u);
+        EXPECT_TRUE(child.IsLoaded());
+        EXPECT_TRUE(parent.IsLoaded());
+    }
+    // Unlocked, the child goes at once; the parent is only offered while a child keeps it, and
+    // belongs to a set that stays.
+    EXPECT_TRUE(high->Disable(false, nullptr));
+    EXPECT_FALSE(child.IsLoaded());
+    EXPECT_TRUE(parent.IsLoaded());
 }
 
 TEST(ResourcePatchSetTypes, MappingsAreDescribed) {
