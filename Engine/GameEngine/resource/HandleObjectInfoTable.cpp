@@ -65,18 +65,24 @@ HandleObjectInfo* HandleObjectInfoTable::FindLocked(Bucket& bucket, const Resour
     const Symbol& name = address.GetResource();
     if (name.IsEmpty())
         return nullptr;
-    auto range = bucket.mRecords.equal_range(name.GetCRC());
+    // One descent to the first record of the name, then along its run: a second descent for
+    // the run's end would double the cost of every lookup.
+    const uint64_t key = name.GetCRC();
+    const auto first = bucket.mRecords.lower_bound(key);
+    const auto inRun = [&](RecordSet::iterator it) {
+        return it != bucket.mRecords.end() && it->mObjectName.GetCRC() == key;
+    };
     const int32_t scheme = address.GetScheme();
     if (scheme == ResourceAddress::eScheme_Cache || scheme == ResourceAddress::eScheme_Locator) {
         const uint32_t mark = scheme == ResourceAddress::eScheme_Cache ? eHandleCacheAddress : eHandleLocatorAddress;
-        for (auto it = range.first; it != range.second; ++it) {
+        for (auto it = first; inRun(it); ++it) {
             if (it->HasFlags(mark))
                 return &*it;
         }
         return nullptr;
     }
     const ResourceAddress target = address.GetLocationAddress()->ResolveConcrete();
-    for (auto it = range.first; it != range.second; ++it) {
+    for (auto it = first; inRun(it); ++it) {
         if (HasLocationAddress(&*it, target))
             return &*it;
     }
