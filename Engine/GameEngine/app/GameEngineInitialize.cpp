@@ -38,6 +38,8 @@
 #include "resource/ResourceAddress.h"
 #include "resource/ResourceConcreteLocation.h"
 #include "resource/ResourceDirectory.h"
+#include "resource/ResourceFinder.h"
+#include "resource/ResourcePatchSet.h"
 #include "resource/ResourceLogicalLocation.h"
 #include "resource/ResourceOperations.h"
 
@@ -271,6 +273,7 @@ void StepCreateGameWindow() {
 
 // The lookups that resolve addresses through the locations, and the schema files' places.
 void StepCreateRootLocation() {
+    ResourceFinder::CreateRootLocation();
     ResourceConcreteLocation::InstallAddressLookup();
     MetaStream_InstallSchemaFileLocations();
 }
@@ -357,7 +360,9 @@ void StepDestroyHandleObjectCache() {
 
 void StepShutdownLocations() {
     ResourceConcreteLocation::RemoveAddressLookup();
+    ResourcePatchSet::DestroyAll();
     ResourceLogicalLocation::DestroyAll();
+    ResourceFinder::ReleaseRootLocation();
     ResourceDirectory::ReleaseAll();
 }
 

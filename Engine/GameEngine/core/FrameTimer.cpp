@@ -115,6 +115,7 @@ void FrameTimer::RecordStep(float step) {
 
 void FrameTimer::EndFrame() {
     mEvents.EndFrame(mFrameCount.load(std::memory_order_relaxed));
+    mLowMemoryWarnings.EndFrame(mFrameCount.load(std::memory_order_relaxed));
     for (std::atomic<int32_t>& slot : mRenderSlots)
         slot.store(1 - slot.load(std::memory_order_relaxed), std::memory_order_relaxed);
 }

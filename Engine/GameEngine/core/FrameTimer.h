@@ -105,6 +105,10 @@ public:
 
     FrameEventCounter& GetEventCounter() { return mEvents; }
     const FrameEventCounter& GetEventCounter() const { return mEvents; }
+    // Low-memory warnings: counted by whoever learns of memory pressure, read by the handle
+    // object cache's memory check (this frame's count, and the last eight frames' with it).
+    FrameEventCounter& GetLowMemoryWarnings() { return mLowMemoryWarnings; }
+    const FrameEventCounter& GetLowMemoryWarnings() const { return mLowMemoryWarnings; }
 
     // Renderer counters: two pairs, each with a current slot that alternates between 0 and 1
     // from frame to frame; Update zeroes the current slots. `pair` is 0 or 1; other values
@@ -133,6 +137,7 @@ private:
     float mHistory[kHistorySize] = {};
     bool mbHistoryReset = true;
     FrameEventCounter mEvents;
+    FrameEventCounter mLowMemoryWarnings;
     std::atomic<int32_t> mRenderCounters[kRenderCounterPairs][2] = {};
     std::atomic<int32_t> mRenderSlots[kRenderCounterPairs] = {};
 };

@@ -155,10 +155,12 @@ void AsyncLoadManager::LoadAsync(const ResourceAddress& address, MetaClassDescri
     HandleObjectCache* cache = HandleObjectCache::Get();
     if (LoadedElsewhere(type) || cache == nullptr)
         return;
-    Ptr<HandleObjectInfo> record = cache->GetOrCreate(address, type);
-    if (!record)
+    // The table's answer carries one reference for this call.
+    Ptr<HandleObjectInfo> record = cache->GetTable().GetInfo(address, type);
+    if (record.Get() == cache->GetEmptyNameRecord()) {
+        record->ModifyRefCount(-1);
         return;
-    record->ModifyRefCount(1);
+    }
     const float now = Now();
     QueueLoad(nullptr, record.Get(), priority, now + delay, lockTime == -1.0f ? 0.0f : now + lockTime,
               batchOffset, 0);
@@ -387,7 +389,7 @@ void AsyncLoadManager::FinishLoad(AsyncLoadInfo* load) {
         info->mFlags &= ~eHandleNeedsLoad;
         info->mFlags |= eHandleLoadFailed;
     } else if (HandleObjectCache* cache = HandleObjectCache::Get()) {
-        cache->CheckMemoryBudget(0);  // leaves the record unloaded, so the next request reads again
+        cache->CheckMemory(0);  // leaves the record unloaded, so the next request reads again
     }
     info->mFlags &= ~eHandleLoading;
 }

@@ -7,7 +7,9 @@
 #include "meta/MetaDefaultOperations.h"
 #include "meta/MetaOperation.h"
 #include "meta/MetaStream.h"
+#include "core/ConsoleBase.h"
 #include "resource/HandleObjectCache.h"
+#include "resource/HandleObjectInfoTable.h"
 #include "resource/HandleObjectInfo.h"
 
 HandleBase::HandleBase(const HandleBase& other) {
@@ -40,12 +42,11 @@ void HandleBase::SetObject(HandleObjectInfo* info) {
 }
 
 void HandleBase::SetObject(const ResourceAddress& address, MetaClassDescription* type) {
-    HandleObjectCache* cache = HandleObjectCache::Get();
-    Ptr<HandleObjectInfo> info;
-    if (cache != nullptr)
-        info = cache->GetOrCreate(address, type);  // carries the reference this handle keeps
+    HandleObjectInfoTable* table = HandleObjectInfoTable::Get();
+    // The table's answer carries the reference this handle keeps.
+    HandleObjectInfo* info = table != nullptr ? table->GetInfo(address, type) : nullptr;
     HandleObjectInfo* previous = mpInfo;
-    mpInfo = info.Get();
+    mpInfo = info;
     if (previous != nullptr)
         previous->ModifyRefCount(-1);
 }
@@ -132,11 +133,11 @@ bool HandleBase::operator==(const HandleBase& other) const {
 }
 
 bool HandleBase::IsObjectCached(const void* object) {
-    HandleObjectCache* cache = HandleObjectCache::Get();
-    if (cache == nullptr)
+    HandleObjectInfoTable* table = HandleObjectInfoTable::Get();
+    if (table == nullptr)
         return false;
-    HandleBase found = cache->FindByObject(object);
-    return found.mpInfo != nullptr && found.mpInfo != cache->GetEmptyNameRecord();
+    HandleBase found = table->FindHandleByObject(object);
+    return found.mpInfo != nullptr && found.mpInfo != table->GetEmptyRecord();
 }
 
 int32_t HandleLock_ModifyLock(HandleObjectInfo* info, int32_t delta) {
@@ -161,9 +162,12 @@ int ReadNamed(HandleBase& handle, MetaStream& stream) {
     uint64_t typeCrc = 0;
     if (!stream.SerializeUInt64(&typeCrc))
         return eMetaOp_Fail;
+    // A type this build lacks still gives the record of the name, so that the object holding
+    // the handle loads; the record's type stays open until someone asks with one.
     MetaClassDescription* type = MetaClassDescription::FindByTypeNameCrc(typeCrc);
-    KV_FAIL_COND_V_MSG(type == nullptr, eMetaOp_Fail, "Handle to '%s' names an unknown type %llu",
-                       name.AsCString(), static_cast<unsigned long long>(typeCrc));
+    if (type == nullptr)
+        ConsolePrintf("Handle to '%s' names an unknown type %llu\n", name.AsCString(),
+                      static_cast<unsigned long long>(typeCrc));
     handle.SetObject(ResourceAddress(name), type);
     return eMetaOp_Succeed;
 }
@@ -274,8 +278,8 @@ int HandleBase::MetaOperation_FromString(void* pObj, MetaClassDescription*, Meta
     if (type == nullptr && !text.empty())
         return eMetaOp_Fail;
     handle.SetObject(ResourceAddress(text), type);
-    HandleObjectCache* cache = HandleObjectCache::Get();
-    if (cache != nullptr && handle.mpInfo == cache->GetEmptyNameRecord())
+    HandleObjectInfoTable* table = HandleObjectInfoTable::Get();
+    if (table != nullptr && handle.mpInfo == table->GetEmptyRecord())
         handle.Clear();
     return eMetaOp_Succeed;
 }
@@ -287,7 +291,6 @@ int HandleBase::MetaOperation_Preload(void* pObj, MetaClassDescription*, MetaMem
 
 void HandleBase::DescribeHandleType(MetaClassDescription* desc, const MetaLifecycleTable* lifecycle,
                                     MetaOperationEntry (&ops)[8], bool locks) {
-    desc->AddFlags(kMetaClass_Handle | kMetaClass_Marker4);
     desc->mpLifecycle = lifecycle;
     MetaAddOperation(desc, ops[0], eMetaOperation_Serialize,
                      locks ? &LockingOp<&HandleBase::MetaOperation_Serialize> : &HandleBase::MetaOperation_Serialize);

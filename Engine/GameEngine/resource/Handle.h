@@ -91,7 +91,7 @@ public:
     static int MetaOperation_Preload(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord* pMember,
                                      void* pUserData);
 
-    // Fills a handle type's description: flag 0x20000, `lifecycle`, and the operations above
+    // Fills a handle type's description: `lifecycle` and the operations above
     // in `ops` (eight entries owned by the caller). With `locks`, reading also takes a lock.
     static void DescribeHandleType(MetaClassDescription* desc, const MetaLifecycleTable* lifecycle,
                                    MetaOperationEntry (&ops)[8], bool locks);
@@ -135,7 +135,8 @@ public:
     }
     void Clear() { Assign(nullptr); }
 
-    // Locks and counts `info` first, then unlocks and releases the old record.
+    // Locks `info` first, then gives back the old lock, then counts `info` and releases the
+    // old record.
     void Assign(HandleObjectInfo* info) { AssignLocked(*this, info); }
 
     // The lock half of Assign, shared by every HandleLock<T>.
@@ -149,8 +150,9 @@ template <class T>
 void HandleLock<T>::AssignLocked(HandleBase& handle, HandleObjectInfo* info) {
     HandleObjectInfo* previous = handle.GetHandleObjectInfo();
     HandleLock_ModifyLock(info, 1);
-    handle.SetObject(info);  // +1 on the new record before -1 on the old
+    // The old lock goes before the old reference: that reference may be the record's last.
     HandleLock_ModifyLock(previous, -1);
+    handle.SetObject(info);  // +1 on the new record before -1 on the old
 }
 
 KV_META_CLASS_NAME(HandleBase)
@@ -169,6 +171,10 @@ template <class T>
 struct MetaTypeDescriptor<Handle<T>> {
     static void Describe(MetaClassDescription* desc) {
         static MetaOperationEntry sOps[8];
+        static MetaMemberRecord sBase;
+        desc->AddFlags(kMetaClass_Handle | kMetaClass_Marker4);
+        MetaMemberList members(desc);
+        members.Add(sBase, "Baseclass_HandleBase", 0, GetTypeDescription<HandleBase>(), kMetaMember_BaseClass);
         HandleBase::DescribeHandleType(desc, &MetaStandardLifecycle<Handle<T>>::kTable, sOps, false);
     }
     static MetaClassDescription* Get() { return MetaBuildDescription<Handle<T>>(&Describe); }
@@ -178,6 +184,7 @@ template <class T>
 struct MetaTypeDescriptor<HandleLock<T>> {
     static void Describe(MetaClassDescription* desc) {
         static MetaOperationEntry sOps[8];
+        desc->AddFlags(kMetaClass_Handle | kMetaClass_Marker4);
         HandleBase::DescribeHandleType(desc, &MetaStandardLifecycle<HandleLock<T>>::kTable, sOps, true);
     }
     static MetaClassDescription* Get() { return MetaBuildDescription<HandleLock<T>>(&Describe); }

@@ -12,7 +12,9 @@
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaOperation.h"
 #include "resource/HandleObjectCache.h"
+#include "resource/HandleObjectInfoTable.h"
 #include "resource/MetaLoadRequest.h"
+#include "resource/ResourceFinder.h"
 
 namespace {
 
@@ -121,7 +123,7 @@ bool HandleObjectInfo::Load(const Ptr<BlowfishCipher>& cipher) {
         sHooks.mpWaitForAsyncLoad(this);
     if ((mFlags & (eHandleLoaded | eHandleLoadFailed)) == 0) {
         if (HandleObjectCache* cache = HandleObjectCache::Get())
-            cache->CheckMemoryBudget(0);
+            cache->CheckMemory(0);
     }
     if ((mFlags & eHandleLoadFailed) != 0)
         return false;
@@ -302,9 +304,10 @@ int32_t HandleObjectInfo::ModifyRefCount(int32_t delta) {
         }
         return count;
     }
-    if (count == 1 && delta < 0 && (mFlags & eHandleObjectNotOwned) != 0) {
-        HandleObjectCache* cache = HandleObjectCache::Get();
-        if (cache != nullptr && cache->ReleaseNotOwned(this))
+    if (count == 1 && delta < 0 && (mFlags & (eHandleObjectNotOwned | eHandleCached)) ==
+                                        (eHandleObjectNotOwned | eHandleCached)) {
+        HandleObjectInfoTable* table = HandleObjectInfoTable::Get();
+        if (table != nullptr && table->DropIfUnreferenced(this))
             return 0;
     }
     if (count == 0) {

@@ -13,6 +13,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include <boost/intrusive/set_hook.hpp>
+
 #include "core/ClassPool.h"
 #include "core/MetaTypeName.h"
 #include "core/Ptr.h"
@@ -28,7 +30,7 @@ class MetaStream;
 
 enum HandleObjectInfoFlags : uint32_t {
     eHandleNonPurgable = 0x1,
-    eHandleCached = 0x2,
+    eHandleCached = 0x2,  // linked in the handle object cache's table
     eHandleObjectNotOwned = 0x4,
     eHandleNeedsLoad = 0x1000,
     eHandleLoadFailed = 0x2000,
@@ -120,6 +122,10 @@ public:
     void RefreshLocation();
     void DropLocatorLocation();
 
+    // The links of the handle object cache's bucket tree (colour kept in the parent word).
+    using TableHook = boost::intrusive::set_member_hook<boost::intrusive::optimize_size<true>>;
+    TableHook mTableLink;
+
     Symbol mObjectName;
     Ptr<ResourceConcreteLocation> mpLocation;
     void* mpObject = nullptr;
@@ -128,9 +134,9 @@ public:
     int32_t mLastUsedFrame = -1;
     int32_t mLastRenderedFrame = -1;
     int32_t mPreloadBatch = 0;
-    float mAsyncLoadDeadline = 0.0f;
-    float mAsyncLockTime = 0.0f;
-    int32_t mAsyncLoadTag = 0;
+    float mAsyncLoadDeadline = 0.0f;  // game time a pending load is due by (0: none)
+    float mAsyncLockTime = 0.0f;      // seen time: when the object is next used on its time source
+    int32_t mAsyncLoadTag = 0;        // the time source (TimeSourceRegistry) of mAsyncLockTime
     std::atomic<int32_t> mRefCount{0};
     std::atomic<int32_t> mLockCount{0};
     uint32_t mSizeKB = 0;

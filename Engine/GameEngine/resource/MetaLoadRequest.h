@@ -1,6 +1,7 @@
 #pragma once
 // The user data of the resource operations: MetaLoadRequest for operation 25 (load
-// resource), MetaSaveRequest for operation 68 (save resource).
+// resource), MetaSaveRequest for 68 (save resource), MetaCopyRequest for 70 (copy to a
+// location) and MetaDeleteRequest for 71 (delete from a location).
 #include <cstdint>
 
 #include "core/Ptr.h"
@@ -37,6 +38,24 @@ struct MetaSaveRequest {
     Symbol mName;
     Ptr<ResourceConcreteLocation> mpLocation;  // in: the record's; out: where it was written
     MetaStreamOpenParams mParams;              // zero from HandleObjectInfo::Save
+    // The file name of a resource the location may not hold yet (a copy's destination); when
+    // set, a location without the name creates it under this checked name.
+    String mFileName;
 
     ~MetaSaveRequest() { mpInfo = nullptr; }
+};
+
+struct MetaDeleteRequest {
+    HandleObjectInfo* mpInfo = nullptr;
+    Symbol mName;
+    Ptr<ResourceConcreteLocation> mpLocation;
+};
+
+struct MetaCopyRequest {
+    HandleObjectInfo* mpSourceInfo = nullptr;
+    void* mpResultObject = nullptr;  // out: a new object the copy produced, or null
+    Symbol mSourceName;
+    String mDestinationName;
+    Ptr<ResourceConcreteLocation> mpSourceLocation;
+    Ptr<ResourceConcreteLocation> mpDestinationLocation;
 };

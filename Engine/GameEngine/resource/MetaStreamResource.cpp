@@ -8,6 +8,7 @@
 #include "resource/DataStreamMemory.h"
 #include "resource/DataStreamMetaStorage.h"
 #include "resource/ResourceConcreteLocation.h"
+#include "resource/ResourceFinder.h"
 
 namespace {
 

@@ -999,7 +999,7 @@ Handle<PropertySet> PropertySet::GetHandle() {
         length += size_t(std::snprintf(name + length, sizeof(name) - length, "%02x", byte));
     std::snprintf(name + length, sizeof(name) - length, ")");
     Handle<PropertySet> handle(
-        cache->CreateDetachedHandle(Symbol(name), this, GetTypeDescription<PropertySet>(), false));
+        cache->GetTable().MakeDetachedHandle(Symbol(name), this, GetTypeDescription<PropertySet>(), false));
     if (handle.GetHandleObjectInfo() == nullptr)
         return handle;
     SetHandleInfo(handle.GetHandleObjectInfo());

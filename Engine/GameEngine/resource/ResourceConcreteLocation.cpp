@@ -2,6 +2,7 @@
 
 #include "core/ErrorMacros.h"
 #include "os/CriticalSection.h"
+#include "resource/ResourceFinder.h"
 
 namespace {
 

@@ -233,8 +233,3 @@ bool ResourceLogicalLocation::MatchesMask(const String& fileName, const String* 
         ++pattern;
     return *pattern == '\0';
 }
-
-Ptr<ResourceConcreteLocation> ResourceFinder::LocateConcrete(const Symbol& name) {
-    Ptr<ResourceLogicalLocation> root = ResourceLogicalLocation::Find(Symbol("<>"));
-    return root ? root->LocateConcrete(name) : nullptr;
-}

@@ -102,11 +102,3 @@ private:
     DCArray<ChildEntry> mChildren;
     int32_t mActive = 0;
 };
-
-// The search from the root logical location "<>".
-class ResourceFinder {
-public:
-    // The concrete location that holds `name`, searched from "<>"; null when there is no root
-    // or no location holds it.
-    static Ptr<ResourceConcreteLocation> LocateConcrete(const Symbol& name);
-};

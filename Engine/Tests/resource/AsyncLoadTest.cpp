@@ -99,17 +99,7 @@ protected:
         delete mpData;
     }
 
-    void WriteNote(const char* name, int32_t value) {
-        Note note;
-        note.mValue = value;
-        note.mText = name;
-        Ptr<DataStream> target = mpData->Create(String(name), ResourceConcreteLocation::eStreamMode_Write);
-        ASSERT_TRUE(target);
-        MetaStream stream;
-        ASSERT_TRUE(stream.OpenOnStream(target, eMetaStream_Write, MetaStreamOpenParams()));
-        ASSERT_EQ(Meta_SerializeFull(&stream, &note, NoteType()), eMetaOp_Succeed);
-        ASSERT_GT(stream.Close(), 0u);
-    }
+    void WriteNote(const char* name, int32_t value) { ASSERT_TRUE(resourcetest::WriteNote(*mpData, name, value, name)); }
     static NoteHandle Open(const char* name) {
         NoteHandle handle;
         handle.SetObject(ResourceAddress(name), NoteType());

@@ -59,15 +59,7 @@ protected:
     }
 
     void WriteNote(const char* name, int32_t value, const char* text) {
-        Note note;
-        note.mValue = value;
-        note.mText = text;
-        Ptr<DataStream> target = mpData->Create(String(name), ResourceConcreteLocation::eStreamMode_Write);
-        ASSERT_TRUE(target);
-        MetaStream stream;
-        ASSERT_TRUE(stream.OpenOnStream(target, eMetaStream_Write, MetaStreamOpenParams()));
-        ASSERT_EQ(Meta_SerializeFull(&stream, &note, NoteType()), eMetaOp_Succeed);
-        ASSERT_GT(stream.Close(), 0u);
+        ASSERT_TRUE(resourcetest::WriteNote(*mpData, name, value, text));
     }
     void WriteBytes(const char* name, const std::string& bytes) {
         std::ofstream(mFolder.File(name), std::ios::binary) << bytes;
@@ -218,7 +210,7 @@ TEST_F(HandleTest, RecordsFindTheirLocationByAddressKind) {
     HandleObjectCache* cache = HandleObjectCache::Get();
     { // A file address inside the mounted folder: that location, and the search finds it too.
         Ptr<HandleObjectInfo> info =
-            cache->GetOrCreate(mpData->GetAddress().GetChildAddress(Symbol("hero.note")), NoteType());
+            cache->GetTable().GetInfo(mpData->GetAddress().GetChildAddress(Symbol("hero.note")), NoteType());
         ASSERT_TRUE(info);
         EXPECT_EQ(info->mpLocation.Get(), mpData);
         EXPECT_TRUE(info->HasFlags(eHandleLocatorAddress));
@@ -321,7 +313,7 @@ TEST_F(HandleTest, FailedLoadIsFlaggedAndNotRetried) {
 TEST_F(HandleTest, DetachedRecordsOwnTheirObjectUnlessToldOtherwise) {
     HandleObjectCache* cache = HandleObjectCache::Get();
     {
-        HandleBase owned = cache->CreateDetachedHandle(Symbol("made"), new Note(), NoteType(), true);
+        HandleBase owned = cache->GetTable().MakeDetachedHandle(Symbol("made"), new Note(), NoteType(), true);
         EXPECT_TRUE(owned.IsDetached());
         EXPECT_TRUE(owned.IsLoaded());
         EXPECT_FALSE(owned.IsCached());
@@ -330,7 +322,7 @@ TEST_F(HandleTest, DetachedRecordsOwnTheirObjectUnlessToldOtherwise) {
     EXPECT_EQ(Note::sLive.load(), 0);
     Note kept;
     {
-        HandleBase borrowed = cache->CreateDetachedHandle(Symbol("kept"), &kept, NoteType(), false);
+        HandleBase borrowed = cache->GetTable().MakeDetachedHandle(Symbol("kept"), &kept, NoteType(), false);
         EXPECT_EQ(borrowed.GetHandleObjectPointer(), &kept);
     }
     EXPECT_EQ(Note::sLive.load(), 1);  // `kept` itself
@@ -339,8 +331,9 @@ TEST_F(HandleTest, DetachedRecordsOwnTheirObjectUnlessToldOtherwise) {
 TEST_F(HandleTest, GeneratedObjectsTheCallerKeepsLeaveTheCacheWithTheirLastHandle) {
     HandleObjectCache* cache = HandleObjectCache::Get();
     Note kept;
+    const Symbol gen("gen");
     {
-        HandleBase generated = cache->AddGeneratedObject(&kept, NoteType(), Symbol("gen"), true);
+        HandleBase generated = cache->GetTable().AddGeneratedObject(&kept, NoteType(), false, &gen);
         HandleObjectInfo* info = generated.GetHandleObjectInfo();
         ASSERT_NE(info, nullptr);
         EXPECT_TRUE(generated.IsCached());
@@ -348,17 +341,18 @@ TEST_F(HandleTest, GeneratedObjectsTheCallerKeepsLeaveTheCacheWithTheirLastHandl
         EXPECT_TRUE(generated.IsLoadable());  // loaded, although a cache name with a borrowed object
         EXPECT_EQ(info->GetRefCount(), 2);
         EXPECT_TRUE(cache->Exists(ResourceAddress(Symbol("gen"), ResourceAddress::eScheme_Cache)));
-        EXPECT_EQ(cache->FindByObject(&kept).GetHandleObjectInfo(), info);
+        EXPECT_EQ(cache->FindHandleByObject(&kept).GetHandleObjectInfo(), info);
         ResourceAddress address;
         generated.GetObjectAddress(&address);
         EXPECT_EQ(address, ResourceAddress(Symbol("gen"), ResourceAddress::eScheme_Cache));
     }
     EXPECT_FALSE(cache->Exists(ResourceAddress(Symbol("gen"), ResourceAddress::eScheme_Cache)));
-    EXPECT_EQ(cache->FindByObject(&kept).GetHandleObjectInfo(), cache->GetEmptyNameRecord());
+    EXPECT_EQ(cache->FindHandleByObject(&kept).GetHandleObjectInfo(), nullptr);
     EXPECT_EQ(Note::sLive.load(), 1);  // `kept` survived
     {
         // An object the cache owns stays cached and goes with the cache.
-        HandleBase owned = cache->AddGeneratedObject(new Note(), NoteType(), Symbol("owned"), false);
+        const Symbol ownedName("owned");
+        HandleBase owned = cache->GetTable().AddGeneratedObject(new Note(), NoteType(), true, &ownedName);
         EXPECT_TRUE(owned.IsCached());
     }
     EXPECT_EQ(cache->GetRecordCount(), 1);
@@ -419,8 +413,8 @@ TEST_F(HandleTest, ComparisonsAndNames) {
     // Two records over one object compare equal.
     Note shared;
     HandleObjectCache* cache = HandleObjectCache::Get();
-    HandleBase a = cache->CreateDetachedHandle(Symbol("a"), &shared, NoteType(), false);
-    HandleBase b = cache->CreateDetachedHandle(Symbol("b"), &shared, NoteType(), false);
+    HandleBase a = cache->GetTable().MakeDetachedHandle(Symbol("a"), &shared, NoteType(), false);
+    HandleBase b = cache->GetTable().MakeDetachedHandle(Symbol("b"), &shared, NoteType(), false);
     EXPECT_TRUE(a == b);
     EXPECT_TRUE(Meta_AreEqual(&a, &b, GetTypeDescription<Handle<Note>>()));
 
@@ -536,7 +530,8 @@ TEST_F(HandleSerializeTest, OlderStreamsNameTheResourceByText) {
 
 TEST_F(HandleSerializeTest, BadInputFailsCleanly) {
     MetaClassDescription* type = GetTypeDescription<Handle<Note>>();
-    { // A type CRC no registered type has.
+    { // A type CRC no registered type has: the handle still names the record of the address,
+      // so that the object holding it loads.
         Ptr<DataStream> image = MemoryImage("bad");
         MetaStream writer;
         ASSERT_TRUE(writer.OpenOnStream(image, eMetaStream_Write, MetaStreamOpenParams()));
@@ -548,9 +543,11 @@ TEST_F(HandleSerializeTest, BadInputFailsCleanly) {
         ASSERT_TRUE(reader.OpenOnStream(image, eMetaStream_Read, MetaStreamOpenParams()));
         NoteHandle target;
         ConsoleCapture console;
-        EXPECT_EQ(Meta_RunOperation(eMetaOperation_Serialize, &target, type, nullptr, &reader), eMetaOp_Fail);
+        EXPECT_EQ(Meta_RunOperation(eMetaOperation_Serialize, &target, type, nullptr, &reader), eMetaOp_Succeed);
         EXPECT_TRUE(console.Contains("unknown type"));
-        EXPECT_EQ(target.GetHandleObjectInfo(), nullptr);
+        ASSERT_NE(target.GetHandleObjectInfo(), nullptr);
+        EXPECT_EQ(target.GetObjectName(), Symbol("hero.note"));
+        EXPECT_TRUE(target.GetHandleObjectInfo()->HasFlags(eHandleLocatorAddress));
     }
     { // The name without the type CRC that must follow it.
         Ptr<DataStream> image = MemoryImage("cut");
@@ -587,6 +584,81 @@ TEST(HandleObjectInfoSize, LoadedSizeIsKiBRoundedUpAndCapped) {
         info.SetLoadedSize(test.mBytes);
         EXPECT_EQ(info.mSizeKB, test.mKiB) << test.mBytes;
     }
+}
+
+}  // namespace
+
+// A note type whose disposal (operation 76) records the lock count its record has then.
+struct LockProbeNote : resourcetest::Note {
+    static inline HandleObjectInfo* spRecord = nullptr;
+    static inline int32_t sLocksAtDisposal = -1;
+    static int Dispose(void* pObj, MetaClassDescription*, MetaMemberRecord*, void*) {
+        sLocksAtDisposal = spRecord != nullptr ? spRecord->GetLockCount() : -1;
+        delete static_cast<LockProbeNote*>(pObj);
+        return eMetaOp_Succeed;
+    }
+};
+KV_META_STRUCT_NAME(LockProbeNote)
+template <>
+struct MetaTypeDescriptor<LockProbeNote> {
+    static MetaClassDescription* Get() {
+        return MetaBuildDescription<LockProbeNote>([](MetaClassDescription* desc) {
+            static MetaOperationEntry sOp;
+            desc->mpLifecycle = &MetaStandardLifecycle<LockProbeNote>::kTable;
+            MetaAddOperation(desc, sOp, eMetaOperation_UnloadObject, &LockProbeNote::Dispose);
+        });
+    }
+};
+
+namespace {
+
+TEST_F(HandleTest, LocksGoBackBeforeTheLastReference) {
+    { // The record dies with the lock's reference; its lock was given back before.
+        HandleLock<Note> lock(HandleObjectCache::Get()->GetTable().MakeDetachedHandle(
+            Symbol("probe"), new LockProbeNote(), GetTypeDescription<LockProbeNote>(), true));
+        LockProbeNote::spRecord = lock.GetHandleObjectInfo();
+        EXPECT_EQ(lock.GetHandleObjectInfo()->GetLockCount(), 1);
+    }
+    EXPECT_EQ(LockProbeNote::sLocksAtDisposal, 0);
+    LockProbeNote::spRecord = nullptr;
+    { // A detached record that only the lock holds.
+        HandleLock<Note> lock(HandleObjectCache::Get()->GetTable().MakeDetachedHandle(Symbol("only"), new Note(),
+                                                                                     NoteType(), true));
+        ASSERT_NE(lock.GetHandleObjectInfo(), nullptr);
+        EXPECT_EQ(lock.GetHandleObjectInfo()->GetRefCount(), 1);
+        EXPECT_EQ(lock.GetHandleObjectInfo()->GetLockCount(), 1);
+    }
+    EXPECT_EQ(Note::sLive.load(), 0);
+    { // Assigning over the only holder of a record frees the old record the same way.
+        HandleLock<Note> lock(HandleObjectCache::Get()->GetTable().MakeDetachedHandle(Symbol("first"), new Note(),
+                                                                                     NoteType(), true));
+        HandleLock<Note> next(HandleObjectCache::Get()->GetTable().MakeDetachedHandle(Symbol("second"), new Note(),
+                                                                                     NoteType(), true));
+        lock = next;
+        EXPECT_EQ(Note::sLive.load(), 1);
+        EXPECT_EQ(next.GetHandleObjectInfo()->GetLockCount(), 2);
+    }
+    EXPECT_EQ(Note::sLive.load(), 0);
+}
+
+TEST_F(HandleTest, HandleTypesDescribeTheirBase) {
+    MetaClassDescription* base = GetTypeDescription<HandleBase>();
+    EXPECT_EQ(base->GetFlags() & ~uint32_t(kMetaClass_Registered), 0u);
+    MetaClassDescription* typed = GetTypeDescription<Handle<Note>>();
+    EXPECT_EQ(typed->GetFlags() & (kMetaClass_Handle | kMetaClass_Marker4), uint32_t(kMetaClass_Handle | kMetaClass_Marker4));
+    MetaMemberRecord* member = typed->FindMember("Baseclass_HandleBase");
+    ASSERT_NE(member, nullptr);
+    EXPECT_EQ(member->mFlags, uint32_t(kMetaMember_BaseClass));
+    EXPECT_EQ(member->mpMemberDesc, base);
+    EXPECT_EQ(member->mOffset, 0);
+    EXPECT_EQ(typed->mpFirstMember, member);
+    EXPECT_TRUE(typed->InheritsFrom(base));
+
+    // Text forms: an empty text makes the handle null, like " (empty)".
+    NoteHandle parsed = Open("hero.note");
+    String empty;
+    EXPECT_EQ(Meta_RunOperation(eMetaOperation_FromString, &parsed, typed, nullptr, &empty), eMetaOp_Succeed);
+    EXPECT_EQ(parsed.GetHandleObjectInfo(), nullptr);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "resource/DataStream_Container.h"
 #include "resource/MetaStreamResource.h"
 #include "resource/ResourceConcreteLocation.h"
+#include "resource/ResourceFinder.h"
 #include "support/ConsoleCapture.h"
 
 using metatest::ByteWriter;

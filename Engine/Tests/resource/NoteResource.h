@@ -5,7 +5,10 @@
 
 #include "core/String.h"
 #include "meta/IntrinsicTypes.h"
+#include "meta/MetaSerialize.h"
+#include "meta/MetaStream.h"
 #include "meta/TypeDescription.h"
+#include "resource/ResourceConcreteLocation.h"
 
 namespace resourcetest {
 
@@ -34,3 +37,21 @@ struct MetaTypeDescriptor<resourcetest::Note> {
     }
     static MetaClassDescription* Get() { return MetaBuildDescription<resourcetest::Note>(&Describe); }
 };
+
+namespace resourcetest {
+
+// Writes a note {value, text} as the resource `name` of `location` through a meta stream;
+// false when any step fails.
+inline bool WriteNote(ResourceConcreteLocation& location, const char* name, int32_t value, const char* text) {
+    Note note;
+    note.mValue = value;
+    note.mText = text;
+    Ptr<DataStream> target = location.Create(String(name), ResourceConcreteLocation::eStreamMode_Write);
+    MetaStream stream;
+    if (!target || !stream.OpenOnStream(target, eMetaStream_Write, MetaStreamOpenParams()))
+        return false;
+    const bool ok = Meta_SerializeFull(&stream, &note, GetTypeDescription<Note>()) == eMetaOp_Succeed;
+    return stream.Close() > 0 && ok;
+}
+
+}  // namespace resourcetest

@@ -11,6 +11,7 @@
 
 #include "StreamTestEnvironment.h"
 #include "resource/ResourceConcreteLocation_Directory.h"
+#include "resource/ResourceFinder.h"
 #include "support/ConsoleCapture.h"
 #include "support/TempFolder.h"
 
