@@ -1,0 +1,53 @@
+#pragma once
+// The script manager's process-wide data, shared by the files that implement ScriptManager.
+// Not for use outside the script manager.
+#include <cstdint>
+
+#include "containers/DCArray.h"
+#include "core/RandomGenerator.h"
+#include "core/String.h"
+#include "os/CriticalSection.h"
+#include "script/LuaHeap.h"
+#include "script/ScriptManager.h"
+
+class PropertySet;
+
+struct ScriptManagerData {
+    lua_State* mpMainState = nullptr;
+    lua_State* mpCurrentState = nullptr;
+    int mScriptObjectKeyRef = -2;  // LUA_NOREF
+    int mWeakTableRef = -2;
+    int mWeakSlotCounter = 0;
+    int mFieldNameRefs[ScriptManager::kFieldNameCount] = {};
+    int mVector3MetatableRef = -2;
+    const void* mpVector3Metatable = nullptr;
+    int mEngineMetatableRefs[ScriptManager::kEngineMetatableCount] = {};
+    int mThreadMetatableRef = -1;
+    const void* mpThreadMetatable = nullptr;
+    DCArray<int> mAgentSetupCallbacks;
+    String mCurrentScriptName;
+    String mQueuedScriptFile;
+    bool mbQueuedFileLoaded = false;
+    bool mbPrintToConsole = false;
+    PropertySet* mpPreferences = nullptr;
+    uint64_t mLastCollectCycles = 0;
+    LuaHeap mLuaHeap;
+    RandomGenerator mRandom;
+};
+
+ScriptManagerData& GetScriptManagerData();
+
+// The queued calls and their lock.
+CriticalSection& GetQueuedCallsLock();
+DCArray<QueuedScriptCall*>& GetQueuedCalls();
+
+// Value conversion set-up: the "Vector3", Symbol and script-object metatables' functions.
+namespace ScriptValueMetatables {
+void SetVector3Fields(lua_State* L, int metatable);
+void SetEngineFields(lua_State* L, int metatable, ScriptManager::EngineMetatable which);
+}  // namespace ScriptValueMetatables
+
+// Script objects: deletes every binding of the state that ends.
+namespace ScriptObjects {
+void DestroyAll();
+}
