@@ -206,12 +206,15 @@ void ScriptManager::ConvertSyntaxError(lua_State* L, const String& chunkName) {
     const char* text = lua_tostring(L, -1);
     if (text == nullptr)
         return;
-    // The chunk id as Lua prints it for "@name": the name, or "..." and its tail when long.
+    // The chunk id as Lua prints it for "@name": the name, or "..." and its tail when it does
+    // not fit the library's LUA_IDSIZE.
     const char* name = chunkName.c_str();
     if (name[0] == '@')
         ++name;
     const size_t length = std::strlen(name);
-    String prefix = length <= 119 ? String(name) : String("...") + String(name + length - 116);
+    constexpr size_t kFits = LUA_IDSIZE - 1;
+    constexpr size_t kTail = LUA_IDSIZE - 4;
+    String prefix = length <= kFits ? String(name) : String("...") + String(name + length - kTail);
     prefix += ":";
     if (std::strncmp(text, prefix.c_str(), prefix.length()) != 0)
         return;
