@@ -20,6 +20,7 @@
 struct lua_State;
 class LuaHeap;
 class MetaClassDescription;
+class HandleBase;
 class PropertySet;
 class RandomGenerator;
 class ScriptObjectBinding;
@@ -282,6 +283,21 @@ public:
     static Ptr<ScriptObjectBinding> GetScriptObject(const void* pObject);
     static Ptr<ScriptObjectBinding> GetOrCreateScriptObject(void* pObject, MetaClassDescription* pType);
     static void DestroyScriptObject(ScriptObjectBinding* pScriptObject);
+    // The script-object table of the handle's record, or nil for an empty handle.
+    static void PushHandle(lua_State* L, const HandleBase& handle);
+    // A handle from a resource-address string, a Symbol naming a cached record, or a
+    // script-object table of a record; empty otherwise.
+    static HandleBase GetHandle(lua_State* L, int index);
+    // Pushes the value of `key` in `pSet` or its parents (nil when absent; reported on
+    // "ScriptOutput" when `reportMissing`).
+    static void PushPropertyValue(lua_State* L, PropertySet* pSet, const Symbol& key, bool reportMissing);
+    // Stores the value at `index` in `key` of `pSet` when the set or a parent has the key;
+    // nil changes nothing; a value that does not convert is reported.
+    static void SetPropertyValue(lua_State* L, PropertySet* pSet, const Symbol& key, int index);
+    // Inserts the value argument into the container of the script object at
+    // `containerIndex`: at the end, at `indexArgument` (-1: none) or under `keyArgument`.
+    static void ContainerInsert(lua_State* L, int containerIndex, int indexArgument, int valueArgument,
+                                int keyArgument);
 
     // The generator behind math.random and math.randomseed.
     static RandomGenerator& GetRandomGenerator();

@@ -47,6 +47,15 @@ void SetVector3Fields(lua_State* L, int metatable);
 void SetEngineFields(lua_State* L, int metatable, ScriptManager::EngineMetatable which);
 }  // namespace ScriptValueMetatables
 
+// Script-object access: the property-set, container and container-iterator metatables.
+namespace ScriptObjectAccess {
+void SetPropertySetFields(lua_State* L, int metatable);
+void SetContainerFields(lua_State* L, int metatable);
+void SetContainerIteratorFields(lua_State* L, int metatable);
+// The engine metatable a new binding of `pObject` gets.
+ScriptManager::EngineMetatable MetatableFor(void* pObject, MetaClassDescription* pType);
+}  // namespace ScriptObjectAccess
+
 // Script objects: deletes every binding of the state that ends.
 namespace ScriptObjects {
 void DestroyAll();

@@ -5,7 +5,10 @@
 #include <lua.hpp>
 
 #include "meta/MetaClassDescription.h"
+#include "meta/MetaOperation.h"
+#include "resource/HandleObjectInfo.h"
 #include "script/ScriptManager.h"
+#include "script/ScriptManagerData.h"
 
 namespace {
 
@@ -24,22 +27,25 @@ void ClearTableUserdata(lua_State* L, int table) {
     lua_pop(L, 1);
 }
 
-ScriptManager::EngineMetatable MetatableFor(MetaClassDescription* pType) {
-    if (pType != nullptr && pType->HasFlag(kMetaClass_Container))
-        return ScriptManager::eMeta_Container;
-    return ScriptManager::eMeta_ScriptObject;
-}
-
 }  // namespace
 
 ScriptObjectBinding::ScriptObjectBinding(void* pObject, MetaClassDescription* pType)
     : mpObject(pObject), mpType(pType) {
     mbWeak = pType != nullptr && pType->HasFlag(kMetaClass_WeakScriptObject);
-    if (pObject != nullptr)
+    if (pObject != nullptr) {
         Bindings()[pObject] = this;
+        // A bound handle record stays alive while scripts may reach it.
+        if (pType == GetTypeDescription<HandleObjectInfo>())
+            static_cast<HandleObjectInfo*>(pObject)->ModifyRefCount(1);
+        // Types that track their wrapper (containers) learn that they have one.
+        if (pType != nullptr && pType->FindOperation(eMetaOperation_AttachScript) != nullptr)
+            Meta_RunOperation(eMetaOperation_AttachScript, pObject, pType, nullptr, nullptr);
+    }
 }
 
 ScriptObjectBinding::~ScriptObjectBinding() {
+    if (mpObject != nullptr && mpType != nullptr && mpType->FindOperation(eMetaOperation_DetachScript) != nullptr)
+        Meta_RunOperation(eMetaOperation_DetachScript, mpObject, mpType, nullptr, nullptr);
     lua_State* L = ScriptManager::GetState();
     if (L != nullptr && HasTable()) {
         PushTable(L);
@@ -49,6 +55,11 @@ ScriptObjectBinding::~ScriptObjectBinding() {
         if (mTableRef >= 0)
             luaL_unref(L, LUA_REGISTRYINDEX, mTableRef);
         ScriptManager::ReleaseWeakReference(L, mWeakSlot);
+    }
+    if (mpObject != nullptr && mpType == GetTypeDescription<HandleObjectInfo>()) {
+        HandleObjectInfo* record = static_cast<HandleObjectInfo*>(mpObject);
+        mpObject = nullptr;
+        record->ModifyRefCount(-1);
     }
     auto& bindings = Bindings();
     for (auto it = bindings.begin(); it != bindings.end(); ++it) {
@@ -83,7 +94,8 @@ void ScriptObjectBinding::PushTable(lua_State* L) {
         lua_setmetatable(L, -2);
     }
     lua_rawset(L, table);
-    lua_rawgeti(L, LUA_REGISTRYINDEX, ScriptManager::GetEngineMetatableReference(MetatableFor(mpType)));
+    lua_rawgeti(L, LUA_REGISTRYINDEX,
+                ScriptManager::GetEngineMetatableReference(ScriptObjectAccess::MetatableFor(mpObject, mpType)));
     lua_setmetatable(L, table);
     lua_pushvalue(L, table);
     if (mbWeak)

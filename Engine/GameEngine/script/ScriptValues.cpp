@@ -13,9 +13,14 @@
 #include "core/TRange.h"
 #include "core/Vector2.h"
 #include "core/Vector3.h"
+#include "containers/ContainerInterface.h"
+#include "meta/ContainerInterfaceDescription.h"
 #include "meta/CoreValueTypes.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaOperation.h"
+#include "resource/Handle.h"
+#include "resource/HandleObjectInfo.h"
+#include "resource/PropertySet.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptManagerData.h"
 #include "script/ScriptObjectBinding.h"
@@ -275,10 +280,6 @@ int luaGarbageCollectedScriptObject(lua_State* L) {
     return 0;
 }
 
-int luaEmptyMetamethod(lua_State*) {
-    return 0;
-}
-
 // ---- Class userdata ----
 
 // The 16-aligned object inside a class userdata.
@@ -335,10 +336,13 @@ void ScriptValueMetatables::SetEngineFields(lua_State* L, int metatable, ScriptM
     case ScriptManager::eMeta_Container:
         lua_pushcfunction(L, luaScriptObjectToString);
         lua_setfield(L, -2, "__tostring");
+        if (which == ScriptManager::eMeta_PropertySet)
+            ScriptObjectAccess::SetPropertySetFields(L, lua_gettop(L));
+        else if (which == ScriptManager::eMeta_Container)
+            ScriptObjectAccess::SetContainerFields(L, lua_gettop(L));
         break;
     case ScriptManager::eMeta_ContainerIterator:
-        lua_pushcfunction(L, luaEmptyMetamethod);
-        lua_setfield(L, -2, "__gc");
+        ScriptObjectAccess::SetContainerIteratorFields(L, lua_gettop(L));
         break;
     case ScriptManager::eMeta_Symbol: {
         const luaL_Reg fields[] = {
@@ -388,9 +392,30 @@ Ptr<ScriptObjectBinding> ScriptManager::PushValue(lua_State* L, const void* pVal
         PushQuaternion(L, *static_cast<const Quaternion*>(pValue));
     } else if (IsType<TRange<float>>(pType)) {
         PushRange(L, *static_cast<const TRange<float>*>(pValue));
+    } else if (IsType<PropertySet>(pType)) {
+        const Handle<PropertySet> handle = const_cast<PropertySet*>(static_cast<const PropertySet*>(pValue))->GetHandle();
+        PushHandle(L, handle);
+        return GetScriptObject(handle.GetHandleObjectInfo());
     } else if (IsType<Symbol>(pType)) {
         PushSymbol(L, *static_cast<const Symbol*>(pValue));
-    } else if (pType->HasFlag(kMetaClass_Container) || pType->FindOperation(eMetaOperation_AttachScript) != nullptr) {
+    } else if (pType->HasFlag(kMetaClass_Container)) {
+        // Bound as its ContainerInterface part, which the container's destruction releases.
+        void* pContainer = pType->OffsetToBase(const_cast<void*>(pValue), GetTypeDescription<ContainerInterface>());
+        Ptr<ScriptObjectBinding> binding =
+            GetOrCreateScriptObject(pContainer != nullptr ? pContainer : const_cast<void*>(pValue),
+                                    GetTypeDescription<ContainerInterface>());
+        binding->PushTable(L);
+        return binding;
+    } else if (pType->HasFlag(kMetaClass_Handle)) {
+        const HandleBase& handle = *static_cast<const HandleBase*>(pValue);
+        HandleObjectInfo* info = handle.GetHandleObjectInfo();
+        if (info == nullptr || handle.GetHandleObjectPointer() == nullptr) {
+            lua_pushnil(L);
+            return nullptr;
+        }
+        PushHandle(L, handle);
+        return GetScriptObject(info);
+    } else if (pType->FindOperation(eMetaOperation_AttachScript) != nullptr) {
         Ptr<ScriptObjectBinding> binding = GetOrCreateScriptObject(const_cast<void*>(pValue), pType);
         binding->PushTable(L);
         return binding;
@@ -451,9 +476,24 @@ bool ScriptManager::ToValue(lua_State* L, int index, void* pValue, MetaClassDesc
                 pType->CopyConstructObject(pValue, pObject);
                 return true;
             }
+            if (pType->HasFlag(kMetaClass_Handle) && IsType<HandleObjectInfo>(binding->GetType())) {
+                static_cast<HandleBase*>(pValue)->SetObject(static_cast<HandleObjectInfo*>(binding->GetObject()));
+                return true;
+            }
             if (IsType<String>(pType)) {
                 *static_cast<String*>(pValue) = MetaText(pObject, pObjectType);
                 return true;
+            }
+            if (IsType<HandleObjectInfo>(binding->GetType())) {
+                HandleObjectInfo* info = static_cast<HandleObjectInfo*>(binding->GetObject());
+                if (info->mpDescription == pType) {
+                    info->EnsureIsLoaded();
+                    if (info->mpObject != nullptr) {
+                        pType->DestroyObject(pValue);
+                        pType->CopyConstructObject(pValue, info->mpObject);
+                        return true;
+                    }
+                }
             }
             return false;
         }
