@@ -1,5 +1,6 @@
 #include "script/ScriptLibraryOrder.h"
 
+#include "script/ScriptThreadFunctions.h"
 #include "script/framer/ResourceFramerFunctions.h"
 
 namespace {
@@ -11,6 +12,7 @@ constexpr const ScriptFunctionLibrary* kBuiltIn[] = {
     &gScriptLibrary_Resources,          // 19: resources
     &gScriptLibrary_ResourceSets,       // 20: resource sets
     &gScriptLibrary_ResourceLocations,  // 21: resource locations and archives
+    &gScriptLibrary_ScriptThreads,      // 27: script threads
 };
 constexpr std::span<const ScriptFunctionLibrary* const> kBuiltInOrder{kBuiltIn};
 

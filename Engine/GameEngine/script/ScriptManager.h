@@ -20,6 +20,7 @@
 struct lua_State;
 class LuaHeap;
 class MetaClassDescription;
+class FrameTimer;
 class HandleBase;
 class PropertySet;
 class RandomGenerator;
@@ -210,6 +211,10 @@ public:
     // Kills, unlinks and destroys every thread; with no state only deletes them.
     static void KillAllThreads(lua_State* L);
     static void SetThreadsDisabled(bool disabled);
+    // The frame timer whose step timed sleeps count down by (the engine's by default; null
+    // restores it).
+    static void SetFrameTimer(const FrameTimer* timer);
+    static const FrameTimer& GetFrameTimer();
     static int32_t GetNumLiveThreads();
     static DCArray<ScriptThread*> GetLiveThreads();
     static void PauseAllThreads();

@@ -18,6 +18,7 @@ namespace {
 constexpr const char* kScriptError = "ScriptError";
 
 bool gThreadsDisabled = false;
+const FrameTimer* gpFrameTimer = nullptr;
 
 uint32_t CurrentFrame() {
     return static_cast<uint32_t>(EngineFrameCounters::GetFrameNumber());
@@ -91,7 +92,7 @@ void ScriptThread::ResumeAfterWait(lua_State* L, int count) {
 
 void ScriptThread::Update(lua_State* L) {
     if (mFlags & eThreadSleepingForTime) {
-        mSleepTime -= FrameTimer::Get().GetFrameTime();
+        mSleepTime -= ScriptManager::GetFrameTimer().GetFrameTime();
         if (!(mSleepTime > 0.0f)) {
             mSleepTime = 0.0f;
             mFlags &= ~eThreadSleepingForTime;
@@ -320,6 +321,14 @@ void ScriptManager::KillAllThreads(lua_State* L) {
 
 void ScriptManager::SetThreadsDisabled(bool disabled) {
     gThreadsDisabled = disabled;
+}
+
+void ScriptManager::SetFrameTimer(const FrameTimer* timer) {
+    gpFrameTimer = timer;
+}
+
+const FrameTimer& ScriptManager::GetFrameTimer() {
+    return gpFrameTimer != nullptr ? *gpFrameTimer : FrameTimer::Get();
 }
 
 int32_t ScriptManager::GetNumLiveThreads() {

@@ -105,8 +105,8 @@ TEST(ScriptFunctionLibrary, ALibraryWithoutItsTableIsReportedAndSkipped) {
 }
 
 TEST(ScriptFunctionLibrary, BuiltInOrderRegistersTheLibrariesBuiltSoFar) {
-    // Resource set-up's functions: engine, resources, resource sets, resource locations.
-    EXPECT_EQ(ScriptLibraryOrder::Get().size(), 4u);
+    // Resource set-up's functions (engine, resources, resource sets and locations) and threads.
+    EXPECT_EQ(ScriptLibraryOrder::Get().size(), 5u);
     ScriptManager::Initialize(false, false);
     lua_State* L = ScriptManager::GetState();
     for (const char* name : {"IsToolBuild", "Print", "ResourceSetCreate", "RegisterResourceDescriptionWithEngine",
