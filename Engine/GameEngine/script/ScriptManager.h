@@ -20,6 +20,7 @@
 struct lua_State;
 class LuaHeap;
 class MetaClassDescription;
+class Agent;
 class FrameTimer;
 class HandleBase;
 class PropertySet;
@@ -288,6 +289,19 @@ public:
     static Ptr<ScriptObjectBinding> GetScriptObject(const void* pObject);
     static Ptr<ScriptObjectBinding> GetOrCreateScriptObject(void* pObject, MetaClassDescription* pType);
     static void DestroyScriptObject(ScriptObjectBinding* pScriptObject);
+    // What script-object access needs of agents, which live in an area above the script
+    // runtime: their type, their property set and the lookup by name. The scene area installs
+    // it at start-up; without it agents are not recognised.
+    struct AgentAccess {
+        MetaClassDescription* mpAgentType = nullptr;
+        PropertySet* (*mpGetProperties)(Agent* agent) = nullptr;
+        Agent* (*mpFindAgent)(const Symbol& name) = nullptr;
+    };
+    static void SetAgentAccess(const AgentAccess* access);
+    // A string or Symbol names an agent; a script-object table gives its agent; else null.
+    static Agent* GetAgent(lua_State* L, int index);
+    static Agent* GetAgentFromScriptObject(lua_State* L, int index);
+
     // The script-object table of the handle's record, or nil for an empty handle.
     static void PushHandle(lua_State* L, const HandleBase& handle);
     // A handle from a resource-address string, a Symbol naming a cached record, or a

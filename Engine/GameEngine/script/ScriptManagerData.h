@@ -51,6 +51,7 @@ void SetEngineFields(lua_State* L, int metatable, ScriptManager::EngineMetatable
 namespace ScriptObjectAccess {
 void SetPropertySetFields(lua_State* L, int metatable);
 void SetContainerFields(lua_State* L, int metatable);
+void SetAgentFields(lua_State* L, int metatable);
 void SetContainerIteratorFields(lua_State* L, int metatable);
 // The engine metatable a new binding of `pObject` gets.
 ScriptManager::EngineMetatable MetatableFor(void* pObject, MetaClassDescription* pType);

@@ -19,6 +19,8 @@ namespace {
 constexpr const char* kScriptError = "ScriptError";
 constexpr const char* kScriptOutput = "ScriptOutput";
 
+ScriptManager::AgentAccess gAgentAccess;
+
 ScriptObjectBinding* BindingAt(lua_State* L, int index) {
     if (!ScriptManager::IsScriptObject(L, index))
         return nullptr;
@@ -196,6 +198,58 @@ int luaIgnoreNewIndex(lua_State*) {
     return 0;
 }
 
+// ---- "AgentMetaTable" ----
+
+PropertySet* AgentProperties(Agent* agent) {
+    return agent != nullptr && gAgentAccess.mpGetProperties != nullptr ? gAgentAccess.mpGetProperties(agent) : nullptr;
+}
+
+int luaAgentIndex(lua_State* L) {
+    lua_settop(L, 2);
+    lua_pushvalue(L, 2);
+    lua_rawget(L, 1);
+    if (!lua_isnil(L, -1))
+        return 1;
+    lua_pop(L, 1);
+    Agent* agent = ScriptManager::GetAgent(L, 1);
+    PropertySet* props = AgentProperties(agent);
+    if (props == nullptr)
+        return 0;
+    if (lua_type(L, 2) == LUA_TSTRING && String(lua_tostring(L, 2)) == "mProps") {
+        ScriptManager::PushValue(L, props, GetTypeDescription<PropertySet>());
+        lua_pushvalue(L, 2);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, 1);
+        return 1;
+    }
+    const Symbol key = ScriptManager::ToSymbol(L, 2);
+    if (!props->HasKey(key, true))
+        return 0;
+    ScriptManager::PushPropertyValue(L, props, key, false);
+    return 1;
+}
+
+int luaAgentNewIndex(lua_State* L) {
+    lua_settop(L, 3);
+    lua_pushvalue(L, 2);
+    lua_rawget(L, 1);
+    const bool rawField = !lua_isnil(L, -1);
+    lua_pop(L, 1);
+    Agent* agent = rawField ? nullptr : ScriptManager::GetAgent(L, 1);
+    PropertySet* props = AgentProperties(agent);
+    if (!rawField && agent == nullptr)
+        return 0;
+    if (props != nullptr && (lua_type(L, 2) == LUA_TSTRING || ScriptManager::IsSymbol(L, 2))) {
+        const Symbol key = ScriptManager::ToSymbol(L, 2);
+        if (props->HasKey(key, true)) {
+            ScriptManager::SetPropertyValue(L, props, key, 3);
+            return 0;
+        }
+    }
+    lua_rawset(L, 1);
+    return 0;
+}
+
 void ReleaseContainerBinding(ContainerInterface* container) {
     if (ScriptObjectBinding* binding = ScriptObjectBinding::Find(container)) {
         binding->ClearObject();  // the container is going: no detach on it
@@ -227,6 +281,13 @@ void ScriptObjectAccess::SetPropertySetFields(lua_State* L, int metatable) {
     lua_setfield(L, metatable, "__newindex");
 }
 
+void ScriptObjectAccess::SetAgentFields(lua_State* L, int metatable) {
+    lua_pushcfunction(L, luaAgentIndex);
+    lua_setfield(L, metatable, "__index");
+    lua_pushcfunction(L, luaAgentNewIndex);
+    lua_setfield(L, metatable, "__newindex");
+}
+
 void ScriptObjectAccess::SetContainerFields(lua_State* L, int metatable) {
     lua_pushcfunction(L, luaContainerIndex);
     lua_setfield(L, metatable, "__index");
@@ -241,6 +302,8 @@ void ScriptObjectAccess::SetContainerIteratorFields(lua_State* L, int metatable)
 }
 
 ScriptManager::EngineMetatable ScriptObjectAccess::MetatableFor(void* pObject, MetaClassDescription* pType) {
+    if (pType != nullptr && pType == gAgentAccess.mpAgentType)
+        return ScriptManager::eMeta_Agent;
     if (pType == GetTypeDescription<ContainerInterface>() || (pType != nullptr && pType->HasFlag(kMetaClass_Container)))
         return ScriptManager::eMeta_Container;
     if (pType == GetTypeDescription<HandleObjectInfo>() && pObject != nullptr) {
@@ -251,6 +314,35 @@ ScriptManager::EngineMetatable ScriptObjectAccess::MetatableFor(void* pObject, M
             return ScriptManager::eMeta_Container;
     }
     return ScriptManager::eMeta_ScriptObject;
+}
+
+void ScriptManager::SetAgentAccess(const AgentAccess* access) {
+    gAgentAccess = access != nullptr ? *access : AgentAccess();
+}
+
+Agent* ScriptManager::GetAgentFromScriptObject(lua_State* L, int index) {
+    ScriptObjectBinding* binding = BindingAt(L, index);
+    if (binding == nullptr || binding->GetObject() == nullptr || gAgentAccess.mpAgentType == nullptr)
+        return nullptr;
+    if (binding->GetType() == gAgentAccess.mpAgentType)
+        return static_cast<Agent*>(binding->GetObject());
+    if (binding->GetType() == GetTypeDescription<HandleObjectInfo>()) {
+        HandleObjectInfo* info = static_cast<HandleObjectInfo*>(binding->GetObject());
+        if (info->mpDescription == gAgentAccess.mpAgentType) {
+            info->EnsureIsLoaded();
+            return static_cast<Agent*>(info->mpObject);
+        }
+    }
+    return nullptr;
+}
+
+Agent* ScriptManager::GetAgent(lua_State* L, int index) {
+    const int type = lua_type(L, index);
+    if (type == LUA_TSTRING || type == LUA_TNUMBER || IsSymbol(L, index))
+        return gAgentAccess.mpFindAgent != nullptr ? gAgentAccess.mpFindAgent(ToSymbol(L, index)) : nullptr;
+    if (type == LUA_TTABLE)
+        return GetAgentFromScriptObject(L, index);
+    return nullptr;
 }
 
 void ScriptManager::PushHandle(lua_State* L, const HandleBase& handle) {

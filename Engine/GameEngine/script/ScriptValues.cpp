@@ -340,6 +340,8 @@ void ScriptValueMetatables::SetEngineFields(lua_State* L, int metatable, ScriptM
             ScriptObjectAccess::SetPropertySetFields(L, lua_gettop(L));
         else if (which == ScriptManager::eMeta_Container)
             ScriptObjectAccess::SetContainerFields(L, lua_gettop(L));
+        else if (which == ScriptManager::eMeta_Agent)
+            ScriptObjectAccess::SetAgentFields(L, lua_gettop(L));
         break;
     case ScriptManager::eMeta_ContainerIterator:
         ScriptObjectAccess::SetContainerIteratorFields(L, lua_gettop(L));
