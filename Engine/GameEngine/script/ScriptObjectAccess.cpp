@@ -212,6 +212,11 @@ int luaAgentIndex(lua_State* L) {
         return 1;
     lua_pop(L, 1);
     Agent* agent = ScriptManager::GetAgent(L, 1);
+    if (agent == nullptr) {
+        ScriptManager::Report(kScriptError, "The agent of this table no longer exists\n");
+        lua_pushnil(L);
+        return 1;
+    }
     PropertySet* props = AgentProperties(agent);
     if (props == nullptr)
         return 0;
@@ -237,8 +242,10 @@ int luaAgentNewIndex(lua_State* L) {
     lua_pop(L, 1);
     Agent* agent = rawField ? nullptr : ScriptManager::GetAgent(L, 1);
     PropertySet* props = AgentProperties(agent);
-    if (!rawField && agent == nullptr)
+    if (!rawField && agent == nullptr) {
+        ScriptManager::Report(kScriptError, "The agent of this table no longer exists\n");
         return 0;
+    }
     if (props != nullptr && (lua_type(L, 2) == LUA_TSTRING || ScriptManager::IsSymbol(L, 2))) {
         const Symbol key = ScriptManager::ToSymbol(L, 2);
         if (props->HasKey(key, true)) {
