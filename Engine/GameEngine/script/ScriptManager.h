@@ -325,8 +325,10 @@ public:
     static int GetThreadMetatableReference();
     static const void* GetThreadMetatableIdentity();
 
-    // Whether the scripts' `print` writes its text to the console on the "ScriptOutput"
-    // channel. Off by default: shipped scripts print nothing. Answers the previous setting.
+    // The console switch of script output: whether `print`, `error` and the script runtime's
+    // reports write their text to the console on the "ScriptOutput" and "ScriptError"
+    // channels. On by default; when off, `print` is silent and reports only set the console's
+    // level and channel. Answers the previous setting.
     static bool SetPrintToConsole(bool enabled);
     static bool IsPrintToConsole();
 };

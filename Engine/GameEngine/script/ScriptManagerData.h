@@ -28,7 +28,7 @@ struct ScriptManagerData {
     String mCurrentScriptName;
     String mQueuedScriptFile;
     bool mbQueuedFileLoaded = false;
-    bool mbPrintToConsole = false;
+    bool mbPrintToConsole = true;  // script output reaches the console unless turned off
     PropertySet* mpPreferences = nullptr;
     uint64_t mLastCollectCycles = 0;
     LuaHeap mLuaHeap;
