@@ -2,12 +2,17 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "resource/BlowfishCipher.h"
+#include "resource/DataStreamMemory.h"
+#include "resource/KVArchiveWriter.h"
+#include "resource/ResourceLocation_KVArchive.h"
 #include "resource/ResourceConcreteLocation_Directory.h"
 #include "resource/ResourceLogicalLocation.h"
 #include "script/ScriptFileFormat.h"
@@ -200,4 +205,45 @@ TEST_F(ResourceFramerTest, AnAssemblyWithoutAStateMakesAndEndsItsOwn) {
     const auto& lines = mSets.mLines;
     EXPECT_NE(std::find(lines.begin(), lines.end(), "create Dev -9999 1 0 1"), lines.end());
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "enable Dev"), 1);
+}
+
+TEST_F(ResourceFramerTest, ArchivesNamedByADescriptionAreMounted) {
+    const std::string data = Folder("data");
+    WriteScript(data + "_resdemo.lua", R"lua(
+        local config = CreateResourceLocationConfiguration("Demo")
+        config.gameDataArchives = { _currentDirectory .. "pack_MEM.ttarch2", _currentDirectory .. "missing_disc.ttarch2" }
+        RegisterResourceLocationConfiguration(config)
+    )lua");
+    {  // An archive with one resource, written through a location of its own, gone afterwards.
+        std::unique_ptr<ResourceConcreteLocation_Directory> writerLocation(
+            new ResourceConcreteLocation_Directory(Symbol("<Writer>/"), String(data.c_str())));
+        KVArchiveWriter writer;
+        Ptr<DataStream> content = DataStreamMemory::Create(ResourceAddress(Symbol("x"), ResourceAddress::eScheme_Memory));
+        DataStreamOp op;
+        char text[] = "hello";
+        op.mpBuffer = text;
+        op.mSize = 5;
+        ASSERT_TRUE(content->Write(op));
+        ASSERT_TRUE(writer.AddResource(String("inside.txt"), content));
+        Ptr<DataStream> file = writerLocation->Create(String("pack_MEM.ttarch2"), ResourceConcreteLocation::eStreamMode_Write);
+        ASSERT_TRUE(file);
+        ASSERT_GT(writer.Write(file), 0u);
+    }
+    ResourceFramer::Get()->AddDirectory(String(data.c_str()));
+    ScopedScriptState state;
+    ConsoleCapture console;
+    ResourceFramer::Get()->AssembleResources();
+    // Named after the location that holds the file (the newest over the folder: the one the
+    // assembly just mounted) and the archive; "_mem" in any case: kept in memory.
+    Ptr<ResourceConcreteLocation> archive = ResourceConcreteLocation::Find(Symbol("<Demo>/pack_MEM.ttarch2/"));
+    ASSERT_TRUE(archive);
+    auto* kvArchive = dynamic_cast<ResourceLocation_KVArchive*>(archive.Get());
+    ASSERT_NE(kvArchive, nullptr);
+    EXPECT_EQ(kvArchive->GetCacheMode(), ResourceLocation_KVArchive::eCacheMode_Memory);
+    EXPECT_EQ(std::count_if(mSets.mLines.begin(), mSets.mLines.end(),
+                            [](const std::string& line) { return line.rfind("map Demo Game Data", 0) == 0; }),
+              3);  // the folder and both archive names
+    // The missing archive's folder resolves, its file does not open: reported, nothing made.
+    EXPECT_FALSE(ResourceConcreteLocation::Find(Symbol("<Demo>/missing_disc.ttarch2/")));
+    EXPECT_TRUE(console.Contains("Cannot open the archive missing_disc.ttarch2"));
 }

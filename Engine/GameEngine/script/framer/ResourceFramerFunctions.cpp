@@ -5,6 +5,7 @@
 #include "resource/ResourceAddress.h"
 #include "resource/ResourceConcreteLocation.h"
 #include "resource/ResourceConcreteLocation_Directory.h"
+#include "resource/ResourceLocation_KVArchive.h"
 #include "resource/ResourceLogicalLocation.h"
 #include "script/ScriptManager.h"
 #include "script/framer/ResourceFramer.h"
@@ -158,9 +159,29 @@ int luaResourceCreateConcreteDirectoryLocation(lua_State* L) {
     return 1;
 }
 
+// (location name, archive file name, name of the location holding it, mode word): an archive
+// location over the file. Only "mem" starts with a cache mode; "hddsync" and "hddasync" take
+// effect through the archive's own cache-mode function.
 int luaResourceCreateConcreteArchiveLocation(lua_State* L) {
-    const String mode = lua_gettop(L) >= 4 ? ArgText(L, 4) : String();
-    GetResourceSetRequests().CreateArchiveLocation(ArgName(L, 1), ArgText(L, 2), ArgName(L, 3), mode);
+    const int32_t mode = lua_gettop(L) >= 4 && ArgText(L, 4) == "mem" ? ResourceLocation_KVArchive::eCacheMode_Memory
+                                                                      : ResourceLocation_KVArchive::eCacheMode_None;
+    const Symbol name = ArgName(L, 1);
+    if (ResourceConcreteLocation::Find(name)) {
+        ScriptManager::Report("ScriptOutput", "Archive location %s exists already\n", ScriptManager::ToString(L, 1).c_str());
+        return 0;
+    }
+    Ptr<ResourceConcreteLocation> holder = ResourceConcreteLocation::Find(ArgName(L, 3));
+    if (!holder) {
+        ScriptManager::Report("ScriptOutput", "No location %s holds archives\n", ScriptManager::ToString(L, 3).c_str());
+        return 0;
+    }
+    const String archive = ArgText(L, 2);
+    Ptr<DataStream> stream = holder->OpenStream(Symbol(archive), ResourceConcreteLocation::eStreamMode_Read, 0);
+    if (!stream) {
+        ScriptManager::Report("ScriptOutput", "Cannot open the archive %s\n", archive.c_str());
+        return 0;
+    }
+    ResourceLocation_KVArchive::Create(name, stream, mode);
     return 0;
 }
 

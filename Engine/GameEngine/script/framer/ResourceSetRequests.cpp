@@ -8,7 +8,7 @@ ResourceSetRequests gDefaultRequests;
 ResourceSetRequests* gpRequests = nullptr;
 
 void ReportUnavailable(const char* request, const Symbol& name) {
-    ConsolePrintf("Resource set-up: %s %s asked, but this build has no resource sets or archives yet\n", request,
+    ConsolePrintf("Resource set-up: %s %s asked, but this build has no resource sets yet\n", request,
                   name.AsCString());
 }
 
@@ -29,10 +29,6 @@ void ResourceSetRequests::EnableSet(const Symbol& name, const int32_t*) {
 void ResourceSetRequests::CollectPendingSets() {}
 
 void ResourceSetRequests::EnablePendingSets() {}
-
-void ResourceSetRequests::CreateArchiveLocation(const Symbol& name, const String&, const Symbol&, const String&) {
-    ReportUnavailable("archive location", name);
-}
 
 ResourceSetRequests& GetResourceSetRequests() {
     return gpRequests != nullptr ? *gpRequests : gDefaultRequests;

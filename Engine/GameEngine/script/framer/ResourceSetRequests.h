@@ -1,9 +1,9 @@
 #pragma once
-// What resource set-up asks of resource sets and archive locations, behind one interface:
-// the framer's assembly and the resource script functions make their requests here. The
-// resource system's sets and archives install the real implementation at start-up
-// (SetResourceSetRequests); until then the default one reports each request on the console
-// and does nothing, so description scripts still run and mount their folders.
+// What resource set-up asks of resource sets, behind one interface: the framer's assembly and
+// the resource-set script functions make their requests here. The resource sets install the
+// real implementation at start-up (SetResourceSetRequests); until then the default one
+// reports each request on the console and does nothing, so description scripts still run
+// and mount their folders and archives.
 #include <cstdint>
 
 #include "core/String.h"
@@ -25,10 +25,6 @@ public:
     // and enabled again (checked and forced) after it.
     virtual void CollectPendingSets();
     virtual void EnablePendingSets();
-    // An archive location named `name` over the resource `archive` of the concrete location
-    // `holder`; `cacheMode` is "mem", "hddsync", "hddasync" or empty.
-    virtual void CreateArchiveLocation(const Symbol& name, const String& archive, const Symbol& holder,
-                                       const String& cacheMode);
 };
 
 // The installed implementation (never null: the default one when none is installed).
