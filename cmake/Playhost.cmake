@@ -78,3 +78,21 @@ function(playhost_check_layering)
   # Areas register in build order and may only name earlier ones (checked in playhost_area),
   # which rules out cycles between the static libraries that CMake would accept silently.
 endfunction()
+
+# playhost_encipher_scripts(<target> <output-dir> <script>...): a target that enciphers each
+# Lua script into <output-dir> (same file name) with playhost_encipher_script and the build's
+# data key, rebuilt when a script or the key changes.
+function(playhost_encipher_scripts target output_dir)
+  set(outputs "")
+  foreach(script IN LISTS ARGN)
+    get_filename_component(name "${script}" NAME)
+    set(output "${output_dir}/${name}")
+    add_custom_command(OUTPUT "${output}"
+      COMMAND ${CMAKE_COMMAND} -E make_directory "${output_dir}"
+      COMMAND playhost_encipher_script "${script}" "${output}"
+      DEPENDS "${script}" playhost_encipher_script "${PLAYHOST_DATA_KEY_FILE}"
+      COMMENT "Enciphering ${name}" VERBATIM)
+    list(APPEND outputs "${output}")
+  endforeach()
+  add_custom_target(${target} ALL DEPENDS ${outputs})
+endfunction()

@@ -16,7 +16,7 @@ constexpr const char* kScriptOutputChannel = "ScriptOutput";
 // package.searchers[1]: modules come only through the engine loader.
 int luaEngineSearcher(lua_State* L) {
     const char* name = luaL_checklstring(L, 1, nullptr);
-    if (!ScriptManager::LoadScript(L, name))
+    if (ScriptManager::LoadScript(L, name) != LUA_OK)
         return lua_error(L);
     return 1;
 }
@@ -28,7 +28,7 @@ int luaDoFileContinue(lua_State* L) {
 int luaDoFile(lua_State* L) {
     const char* name = luaL_checklstring(L, 1, nullptr);
     lua_settop(L, 1);
-    if (!ScriptManager::LoadScript(L, name))
+    if (ScriptManager::LoadScript(L, name) != LUA_OK)
         return lua_error(L);
     // The chunk may yield: the continuation returns its results.
     lua_callk(L, 0, LUA_MULTRET, 0, luaDoFileContinue);
@@ -38,7 +38,7 @@ int luaDoFile(lua_State* L) {
 int luaLoadFile(lua_State* L) {
     const char* name = luaL_checklstring(L, 1, nullptr);
     const bool hasEnvironment = !lua_isnone(L, 2);
-    if (!ScriptManager::LoadScript(L, name)) {
+    if (ScriptManager::LoadScript(L, name) != LUA_OK) {
         lua_pushnil(L);
         lua_insert(L, -2);
         return 2;
@@ -77,7 +77,7 @@ int luaError(lua_State* L) {
     const int count = lua_gettop(L);
     for (int i = 1; i <= count; ++i) {
         if (lua_type(L, i) == LUA_TSTRING)
-            ConsoleBase::Get().PrintfAt(kConsoleLevel_Plain, kScriptErrorChannel, "%s\n", lua_tostring(L, i));
+            ScriptManager::Report(kScriptErrorChannel, "%s\n", lua_tostring(L, i));
     }
     return 0;
 }
@@ -163,6 +163,54 @@ void InstallSearcher(lua_State* L) {
     lua_pop(L, 2);
 }
 
+// `load` and `loadstring` take source text only: Lua 5.2 does not verify compiled chunks, so
+// a crafted one could corrupt memory. Compiled chunks come only from game data (LoadScript).
+int luaLoad(lua_State* L) {
+    const int count = lua_gettop(L);
+    if (count < 3)
+        lua_settop(L, 3);
+    lua_pushliteral(L, "t");
+    lua_replace(L, 3);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+// Fields removed from the standard libraries: nothing a game script runs may start processes,
+// load native code, end the program or touch files outside the engine's own locations.
+struct RemovedField {
+    const char* mpTable;
+    const char* mpField;
+};
+constexpr RemovedField kRemovedFields[] = {
+    {"os", "execute"},     {"os", "exit"},          {"os", "remove"},       {"os", "rename"},
+    {"os", "tmpname"},     {"os", "getenv"},        {"os", "setlocale"},    {"io", "open"},
+    {"io", "popen"},       {"io", "lines"},         {"io", "input"},        {"io", "output"},
+    {"io", "read"},        {"io", "write"},         {"io", "close"},        {"io", "tmpfile"},
+    {"io", "type"},        {"io", "stdin"},         {"io", "stdout"},       {"io", "stderr"},
+    {"package", "loadlib"}, {"package", "searchpath"}, {"package", "cpath"}, {"package", "path"},
+};
+
+void RemoveUnsafeFunctions(lua_State* L) {
+    for (const RemovedField& removed : kRemovedFields) {
+        lua_getglobal(L, removed.mpTable);
+        if (lua_istable(L, -1)) {
+            lua_pushnil(L);
+            lua_setfield(L, -2, removed.mpField);
+        }
+        lua_pop(L, 1);
+    }
+    // `debug` keeps only traceback (set below): the rest reaches into any function's locals,
+    // upvalues and metatables, the registry included.
+    lua_newtable(L);
+    lua_setglobal(L, "debug");
+    // The io library's file metatable stays reachable from the registry; nothing opens a file.
+    lua_getglobal(L, "load");
+    lua_pushcclosure(L, luaLoad, 1);
+    lua_setglobal(L, "load");
+}
+
 void SetTableFunction(lua_State* L, const char* table, const char* name, lua_CFunction function) {
     lua_getglobal(L, table);
     lua_pushcfunction(L, function);
@@ -173,6 +221,7 @@ void SetTableFunction(lua_State* L, const char* table, const char* name, lua_CFu
 }  // namespace
 
 void ScriptBaseFunctions::Install(lua_State* L) {
+    RemoveUnsafeFunctions(L);
     InstallAliases(L);
     InstallSearcher(L);
     SetTableFunction(L, "debug", "traceback", luaTraceback);

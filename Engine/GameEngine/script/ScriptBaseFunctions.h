@@ -1,8 +1,10 @@
 #pragma once
 // The engine's changes to Lua's standard libraries, made in every new state after
-// luaL_openlibs: the Lua 5.1 aliases, `require` through the engine loader only, a silent
-// `debug.traceback`, and the engine's `dofile`, `loadfile`, `print`, `error`,
-// `math.random` and `math.randomseed`.
+// luaL_openlibs: the functions that reach outside the game removed (process spawning, native
+// code, exit, direct file access, all of `debug` but a silent `traceback`), `load` and
+// `loadstring` limited to source text, the Lua 5.1 aliases, `require` through the engine
+// loader only, and the engine's `dofile`, `loadfile`, `print`, `error`, `math.random` and
+// `math.randomseed`.
 struct lua_State;
 
 namespace ScriptBaseFunctions {

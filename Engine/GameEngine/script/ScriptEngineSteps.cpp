@@ -1,5 +1,8 @@
 #include "script/ScriptEngineSteps.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include <lua.hpp>
 
 #include "app/EngineStepTable.h"
@@ -7,11 +10,38 @@
 #include "core/ConsoleBase.h"
 #include "script/PlaybackController.h"
 #include "script/ScriptManager.h"
+#include "script/framer/ResourceFramer.h"
 
 namespace {
 
 void InitializeScripts() {
+    ScriptManager::SetPreferences(GameEngine::GetPreferenceSet());
     ScriptManager::Initialize(false, true);
+}
+
+// The project script, then "_boot.lua" queued for the first frame's script update, which runs
+// it in a fresh state.
+void RunProjectScript() {
+    ScriptManager::RunProjectScript();
+    ScriptManager::QueueScriptFile(String("_boot.lua"), false);
+}
+
+// The game folder (the working folder) and every folder below it go to the framer, which
+// mounts those with description files and runs them.
+void AssembleGameResources() {
+    ResourceFramer* framer = ResourceFramer::Get();
+    if (framer == nullptr)
+        return;
+    std::error_code error;
+    const std::filesystem::path root = std::filesystem::current_path(error);
+    if (!error) {
+        framer->AddDirectory(String(root.string().c_str()));
+        for (std::filesystem::recursive_directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
+            if (it->is_directory(error))
+                framer->AddDirectory(String(it->path().string().c_str()));
+        }
+    }
+    framer->AssembleResources();
 }
 
 // Calls the global function `name` with no arguments; false when there is none (or no state).
@@ -35,8 +65,13 @@ bool CallGlobalFunction(const char* name) {
 }  // namespace
 
 void ScriptEngineSteps_Register() {
+    GameEngine::GetInitializeSteps().Add("ResourceFramer::Create", &ResourceFramer::Create);
+    GameEngine::GetInitializeSteps().Add("ResourceFramer::AssembleResources", &AssembleGameResources);
     GameEngine::GetInitializeSteps().Add("ScriptManager::Initialize", &InitializeScripts);
+    GameEngine::GetInitializeSteps().Add("ScriptManager::RunProjectScript", &RunProjectScript);
+    GameEngine::GetFrameSteps().Add("ScriptManager::Update", &ScriptManager::Update);
     GameEngine::GetShutdownSteps().Add("ScriptManager::Shutdown", &ScriptManager::Shutdown);
+    GameEngine::GetShutdownSteps().Add("ScriptManager::Shutdown", &ResourceFramer::Destroy);
     GameEngine::GetGameBodyEndSteps().Add("ScriptManager::Shutdown", &ScriptManager::Shutdown);
     GameEngine::GetFrameHooks().mpCallGlobalScriptFunction = &CallGlobalFunction;
     PlaybackController::RegisterEngineSteps();

@@ -11,6 +11,8 @@
 #include "script/ScriptBaseFunctions.h"
 #include "script/ScriptFunctionLibrary.h"
 #include "script/ScriptLibraryOrder.h"
+#include "script/ScriptManagerData.h"
+#include "script/ScriptObjectBinding.h"
 
 namespace {
 
@@ -36,24 +38,7 @@ constexpr const char* kEmbeddedTexts[] = {
     "function math.log10(x) return math.log(x, 10) end",
 };
 
-struct ScriptManagerData {
-    lua_State* mpMainState = nullptr;
-    lua_State* mpCurrentState = nullptr;
-    int mScriptObjectKeyRef = LUA_NOREF;
-    int mWeakTableRef = LUA_NOREF;
-    int mWeakSlotCounter = 0;
-    int mFieldNameRefs[ScriptManager::kFieldNameCount] = {};
-    int mVector3MetatableRef = LUA_NOREF;
-    const void* mpVector3Metatable = nullptr;
-    int mEngineMetatableRefs[ScriptManager::kEngineMetatableCount] = {};
-    bool mbQueuedFileLoaded = false;
-    bool mbPrintToConsole = false;
-    ScriptManager::ScriptLoader mpLoader = nullptr;
-    LuaHeap mLuaHeap;
-    RandomGenerator mRandom;
-};
-
-constinit ScriptManagerData gData;
+ScriptManagerData& gData = GetScriptManagerData();
 
 void ResetReferences() {
     gData.mScriptObjectKeyRef = LUA_NOREF;
@@ -71,7 +56,7 @@ void ResetReferences() {
 // message is the last thing the console gets.
 int LuaPanic(lua_State* L) {
     const char* message = lua_tostring(L, -1);
-    ConsoleBase::Get().PrintfAt(kConsoleLevel_Error, "ScriptError", "Unprotected script error: %s\n",
+    ConsoleBase::Get().PrintfAt(kConsoleLevel_Error, nullptr, "Unprotected script error: %s\n",
                                 message != nullptr ? message : "(error value is not a string)");
     return 0;
 }
@@ -101,14 +86,14 @@ void RunEmbeddedTexts(lua_State* L) {
     }
 }
 
-// The metatables exist from set-up on, so references to them are stable; their behaviour
-// arrives with value conversion and script-object access.
 void CreateMetatables(lua_State* L) {
     luaL_newmetatable(L, "Vector3");
+    ScriptValueMetatables::SetVector3Fields(L, lua_gettop(L));
     gData.mpVector3Metatable = lua_topointer(L, -1);
     gData.mVector3MetatableRef = luaL_ref(L, LUA_REGISTRYINDEX);
     for (int i = 0; i < ScriptManager::kEngineMetatableCount; ++i) {
         luaL_newmetatable(L, kEngineMetatableNames[i]);
+        ScriptValueMetatables::SetEngineFields(L, lua_gettop(L), static_cast<ScriptManager::EngineMetatable>(i));
         gData.mEngineMetatableRefs[i] = luaL_ref(L, LUA_REGISTRYINDEX);
     }
 }
@@ -145,6 +130,7 @@ void ScriptManager::Initialize(bool runSystemFile, bool runEngineScript) {
     }
     RunEmbeddedTexts(L);
     CreateMetatables(L);
+    InitThreads(L);
     lua_settop(L, 0);
     gData.mpCurrentState = nullptr;
 
@@ -154,22 +140,35 @@ void ScriptManager::Initialize(bool runSystemFile, bool runEngineScript) {
     lua_pushboolean(L, false);
     lua_setglobal(L, "sceneOpenedFromTool");
 
-    if (runEngineScript || runSystemFile)
-        ConsolePrintf("Script state ready; the start-up scripts are not run by this build\n");
+    if (runEngineScript)
+        RunEngineScript();
+    if (runSystemFile)
+        RunSystemFile();
 }
 
 void ScriptManager::Shutdown() {
+    DiscardQueuedCalls();
+    ScriptObjects::DestroyAll();
     lua_State* L = gData.mpMainState;
+    KillAllThreads(L);
     if (L != nullptr) {
+        ShutdownThreads(L);
         for (int ref : gData.mFieldNameRefs)
             luaL_unref(L, LUA_REGISTRYINDEX, ref);
         for (int ref : gData.mEngineMetatableRefs)
             luaL_unref(L, LUA_REGISTRYINDEX, ref);
+        for (int ref : gData.mAgentSetupCallbacks)
+            luaL_unref(L, LUA_REGISTRYINDEX, ref);
+        gData.mAgentSetupCallbacks.ClearElements();
         lua_close(L);
     }
+    KillAllThreads(nullptr);
+    ScriptObjects::DestroyAll();
     gData.mpMainState = nullptr;
     gData.mpCurrentState = nullptr;
     ResetReferences();
+    ConsoleBase::Get().SetLevel(kConsoleLevel_Plain);
+    ConsoleBase::Get().SetChannel(nullptr);
 }
 
 bool ScriptManager::IsInitialized() {
@@ -280,20 +279,6 @@ const void* ScriptManager::GetVector3MetatableIdentity() {
     return gData.mpVector3Metatable;
 }
 
-bool ScriptManager::LoadScript(lua_State* L, const char* name) {
-    if (name == nullptr || gData.mpLoader == nullptr) {
-        lua_pushfstring(L, "Couldn't read file: %s", name != nullptr ? name : "(null)");
-        return false;
-    }
-    return gData.mpLoader(L, name);
-}
-
-ScriptManager::ScriptLoader ScriptManager::SetScriptLoader(ScriptLoader loader) {
-    const ScriptLoader previous = gData.mpLoader;
-    gData.mpLoader = loader;
-    return previous;
-}
-
 RandomGenerator& ScriptManager::GetRandomGenerator() {
     return gData.mRandom;
 }
@@ -306,4 +291,9 @@ bool ScriptManager::SetPrintToConsole(bool enabled) {
 
 bool ScriptManager::IsPrintToConsole() {
     return gData.mbPrintToConsole;
+}
+
+ScriptManagerData& GetScriptManagerData() {
+    static ScriptManagerData sData;
+    return sData;
 }

@@ -104,6 +104,16 @@ TEST(ScriptFunctionLibrary, ALibraryWithoutItsTableIsReportedAndSkipped) {
     EXPECT_EQ(lua_gettop(ScriptManager::GetState()), 0);
 }
 
-TEST(ScriptFunctionLibrary, BuiltInOrderRegistersNothingYet) {
-    EXPECT_TRUE(ScriptLibraryOrder::Get().empty());
+TEST(ScriptFunctionLibrary, BuiltInOrderRegistersTheLibrariesBuiltSoFar) {
+    // Resource set-up's functions (engine, resources, resource sets and locations) and threads.
+    EXPECT_EQ(ScriptLibraryOrder::Get().size(), 5u);
+    ScriptManager::Initialize(false, false);
+    lua_State* L = ScriptManager::GetState();
+    for (const char* name : {"IsToolBuild", "Print", "ResourceSetCreate", "RegisterResourceDescriptionWithEngine",
+                             "ResourceCreateConcreteDirectoryLocation", "ResourceAddressGetResourceName"}) {
+        lua_getglobal(L, name);
+        EXPECT_TRUE(lua_iscfunction(L, -1)) << name;
+        lua_pop(L, 1);
+    }
+    ScriptManager::Shutdown();
 }

@@ -8,6 +8,7 @@
 #include "core/RandomGenerator.h"
 #include "script/LuaHeap.h"
 #include "script/ScriptManager.h"
+#include "script/ScriptTestGame.h"
 #include "script/ScriptTestSupport.h"
 #include "support/ConsoleCapture.h"
 
@@ -65,7 +66,7 @@ TEST(ScriptManager, StateCarriesAliasesHelpersAndGlobals) {
         {"return type(kvDoSystemFile)", "function"},
         {"return loaded", "false"},
         {"return sceneOpenedFromTool", "false"},
-        {"return type(io.open)", "function"},  // all standard libraries are open
+        {"return type(io) .. type(os) .. type(string) .. type(coroutine)", "tabletabletabletable"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(RunChunk(c.chunk), c.result) << c.chunk;
@@ -88,6 +89,7 @@ TEST(ScriptManager, ErrorReportsAndTheScriptGoesOn) {
 TEST(ScriptManager, PrintIsSilentUnlessSentToTheConsole) {
     ScopedScriptState state;
     ConsoleCapture console;
+    const bool wasOn = ScriptManager::SetPrintToConsole(false);
     EXPECT_EQ(RunChunk("print('hidden') return 'done'"), "done");
     EXPECT_EQ(console.GetLineCount(), 0u);
 
@@ -103,6 +105,7 @@ TEST(ScriptManager, PrintIsSilentUnlessSentToTheConsole) {
         EXPECT_NE(result.find(":1: '__tostring' must return a string"), std::string::npos) << result;
         ScriptManager::SetPrintToConsole(false);
     }
+    ScriptManager::SetPrintToConsole(wasOn);
 }
 
 TEST(ScriptManager, MathRandomFollowsTheScriptGenerator) {
@@ -227,37 +230,19 @@ TEST(ScriptManager, RegistryKeysAndMetatables) {
 
 namespace {
 
-// Serves two scripts from memory, as the engine's loader will from the game's files.
-bool LoadFromMemory(lua_State* L, const char* name) {
-    const std::string file = name;
-    const char* text = nullptr;
-    if (file == "intro.lua")
-        text = "gIntroRuns = (gIntroRuns or 0) + 1 return 'intro', ...";
-    else if (file == "env.lua")
-        text = "return gName";
-    else if (file == "pause.lua")
-        text = "coroutine.yield('paused') return 'resumed'";
-    if (text == nullptr) {
-        lua_pushfstring(L, "Couldn't read file: %s", name);
-        return false;
-    }
-    return luaL_loadbuffer(L, text, std::strlen(text), name) == LUA_OK;
+// The scripts the loading tests run, written enciphered into a game folder.
+void WriteLoaderScripts(ScriptTestGame& game) {
+    game.WriteScript("intro.lua", "gIntroRuns = (gIntroRuns or 0) + 1 return 'intro', ...");
+    game.WriteScript("env.lua", "return gName");
+    game.WriteScript("pause.lua", "coroutine.yield('paused') return 'resumed'");
 }
-
-class ScopedLoader {
-public:
-    ScopedLoader() : mPrevious(ScriptManager::SetScriptLoader(LoadFromMemory)) {}
-    ~ScopedLoader() { ScriptManager::SetScriptLoader(mPrevious); }
-
-private:
-    ScriptManager::ScriptLoader mPrevious;
-};
 
 }  // namespace
 
 TEST(ScriptManager, RequireDofileAndLoadfileRunWhatTheLoaderGives) {
     ScopedScriptState state;
-    ScopedLoader loader;
+    ScriptTestGame game;
+    WriteLoaderScripts(game);
     struct Case { const char* chunk; const char* result; } cases[] = {
         {"return dofile('intro.lua')", "intro"},
         {"local a, b = dofile('intro.lua', 'ignored') return tostring(b)", "nil"},

@@ -1,0 +1,132 @@
+#pragma once
+// The scene-graph node: a named transform in a tree, with the agent that owns it, the objects
+// attached to it (agent modules, as object data) and listeners told when it moves. A node
+// keeps its transform relative to its parent (local) and caches its transform in the world
+// (global), recomputed on demand: moving a node only marks the global transforms of it and
+// of everything below it stale and tells the listeners. Main thread only; held through
+// Ptr<Node>, deleted with its last reference.
+#include <cstdint>
+
+#include "core/ClassPool.h"
+#include "core/ObjOwner.h"
+#include "core/Ptr.h"
+#include "core/Symbol.h"
+#include "core/Transform.h"
+
+class Agent;
+class Node;
+
+// Told when its node is invalidated or its hierarchy changes. A listener whose flag bit 0 is
+// set locks the node: ordinary moves and re-parenting leave a locked node alone.
+class NodeListener {
+public:
+    static constexpr uint32_t kLocksNode = 0x1;
+
+    NodeListener() = default;
+    // Unlinks the listener from its node.
+    virtual ~NodeListener();
+    NodeListener(const NodeListener&) = delete;
+    NodeListener& operator=(const NodeListener&) = delete;
+
+    // The node's global transform went stale; `source` is the node reported as the origin
+    // (flag kReportsSource on the way down), or null.
+    virtual void NodeInvalidated(Node* /*source*/) {}
+    virtual void HierarchyChanged() {}
+
+    // Unlinks the listener from its node and clears the node pointer.
+    void Detach();
+    Node* GetNode() const { return mpNode; }
+
+    Node* mpNode = nullptr;
+    NodeListener* mpNext = nullptr;
+    uint32_t mFlags = 0;
+};
+
+class Node : public ObjOwner {
+    KV_POOLED_CLASS(Node, "Node")
+public:
+    // Bits of mFlags.
+    static constexpr uint16_t kGlobalValid = 0x1;
+    static constexpr uint16_t kReportsSource = 0x2;
+
+    Node() = default;
+    // Unlinks from the parent unless locked, detaches the children keeping their world
+    // transforms, unhooks the listeners and deletes the object data.
+    ~Node() override;
+    Node(const Node&) = delete;
+    Node& operator=(const Node&) = delete;
+
+    // A new node with one reference.
+    static Ptr<Node> Create();
+
+    // Brings the global transform up to date (parents first).
+    void CalcGlobalTransform();
+    // Marks this node and everything below it stale and tells the listeners (see Node.cpp).
+    void Invalidate(Node* source, bool force);
+
+    const Transform& GetLocalTransform() const { return mLocalTransform; }
+    // Replaces the local transform (unless locked and not forced) and invalidates.
+    void SetLocalTransform(const Transform& transform, bool force = false);
+    void SetLocalPosition(const Vector3& position, bool force = false);
+    void SetLocalRotation(const Quaternion& rotation, bool force = false);
+    const Transform& GetWorldTransform();
+    Vector3 GetWorldPosition() { return GetWorldTransform().mTrans; }
+    Quaternion GetWorldRot() { return GetWorldTransform().mRot; }
+    // Set the local transform so that the world transform becomes the value.
+    void SetWorldPosition(const Vector3& position, bool force);
+    void SetWorldRotation(const Quaternion& rotation, bool force);
+    void SetWorldTransform(const Transform& transform, bool force);
+
+    // Hierarchy. AttachTo refuses the current parent, a cycle, and (without force) a locked
+    // node; with keepWorld the world transform stays where it was.
+    void AttachTo(Node* parent, bool keepWorld, bool force);
+    void Detach(bool keepWorld, bool force);
+    // Re-links under `parent` (null: no parent) without keeping the world transform.
+    void SetParent(Node* parent);
+    // Detaches every child keeping its world transform; with `reattach` the children owned
+    // by another agent move to this node's parent instead.
+    void DetachChildren(bool reattach);
+    // Depth-first from this node: itself, its children, then its following siblings.
+    Node* FindNode(const Symbol& name);
+    bool IsAncestorOf(const Node* node) const;
+
+    // Listeners: a listener moves from its old node to the head of this node's list.
+    void AddListener(NodeListener* listener);
+    void RemoveListener(NodeListener* listener);
+
+    Agent* GetAgent() const { return mpAgent; }
+    void SetAgent(Agent* agent) { mpAgent = agent; }
+    const Symbol& GetName() const { return mName; }
+    void SetName(const Symbol& name) { mName = name; }
+    Node* GetParent() const { return mpParent; }
+    Node* GetFirstChild() const { return mpFirstChild; }
+    Node* GetNextSibling() const { return mpNextSibling; }
+    bool IsGlobalValid() const { return (mFlags & kGlobalValid) != 0; }
+    uint16_t GetLockCount() const { return mLockCount; }
+    void SetFlags(uint16_t flags) { mFlags |= flags; }
+
+    void ModifyRefCount(int32_t delta);
+    int32_t GetRefCount() const { return mRefCount; }
+    friend void PtrModifyRefCount(Node* node, int delta) { node->ModifyRefCount(delta); }
+
+private:
+    void LinkUnder(Node* parent);
+    void Unlink();
+    void NotifyHierarchyChanged();
+    // The part of the world transform `transform` relative to the parent's global transform.
+    Transform ToLocal(const Transform& world);
+    bool Locked(bool force) const { return !force && mLockCount != 0; }
+
+    Symbol mName;
+    Agent* mpAgent = nullptr;
+    Node* mpParent = nullptr;
+    Node* mpFirstChild = nullptr;
+    Node* mpPrevSibling = nullptr;
+    Node* mpNextSibling = nullptr;
+    NodeListener* mpListeners = nullptr;
+    Transform mLocalTransform;
+    Transform mGlobalTransform;
+    int32_t mRefCount = 0;
+    uint16_t mFlags = 0;
+    uint16_t mLockCount = 0;
+};

@@ -1,0 +1,397 @@
+#include "script/ScriptThread.h"
+
+#include <cstdio>
+
+#include <lua.hpp>
+
+#include "core/EngineFrameCounters.h"
+#include "core/FrameTimer.h"
+#include "script/ScriptManager.h"
+#include "script/ScriptManagerData.h"
+
+ScriptThread* ScriptThread::spFirst = nullptr;
+ScriptThread* ScriptThread::spLast = nullptr;
+int32_t ScriptThread::sCount = 0;
+
+namespace {
+
+constexpr const char* kScriptError = "ScriptError";
+
+bool gThreadsDisabled = false;
+const FrameTimer* gpFrameTimer = nullptr;
+
+uint32_t CurrentFrame() {
+    return static_cast<uint32_t>(EngineFrameCounters::GetFrameNumber());
+}
+
+// Body of CreateThread, run in protected mode so that a memory error cannot escape.
+int luaCreateThreadBody(lua_State* L) {
+    ScriptThread** slot = static_cast<ScriptThread**>(lua_touserdata(L, 1));
+    lua_State* coroutine = lua_newthread(L);
+    lua_createtable(L, 2, 0);
+    lua_pushvalue(L, -2);
+    lua_rawseti(L, -2, 1);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, GetScriptManagerData().mThreadMetatableRef);
+    lua_setmetatable(L, -2);
+    ScriptThread* thread = new ScriptThread(coroutine);
+    *slot = thread;
+    lua_pushlightuserdata(L, thread);
+    lua_rawseti(L, -2, 2);
+    lua_rawsetp(L, LUA_REGISTRYINDEX, thread);  // registry[thread] = table
+    lua_pushlightuserdata(L, thread);
+    lua_rawset(L, LUA_REGISTRYINDEX);  // registry[coroutine] = thread
+    return 0;
+}
+
+}  // namespace
+
+// ---- ScriptThread ----
+
+ScriptThread::ScriptThread(lua_State* coroutine) : mpLuaThread(coroutine) {
+    mpPrev = spLast;
+    if (spLast != nullptr)
+        spLast->mpNext = this;
+    else
+        spFirst = this;
+    spLast = this;
+    ++sCount;
+}
+
+ScriptThread::~ScriptThread() {
+    Unlink();
+}
+
+void ScriptThread::Unlink() {
+    if (mpPrev == nullptr && mpNext == nullptr && spFirst != this)
+        return;
+    if (mpPrev != nullptr)
+        mpPrev->mpNext = mpNext;
+    else
+        spFirst = mpNext;
+    if (mpNext != nullptr)
+        mpNext->mpPrev = mpPrev;
+    else
+        spLast = mpPrev;
+    mpPrev = mpNext = nullptr;
+    --sCount;
+}
+
+void ScriptThread::Kill() {
+    mFlags |= eThreadStopped;
+    if (mFlags & eThreadSleepingForTime)
+        mSleepTime = 0.0f;
+    if (mFlags & eThreadWaitingForNextFrame)
+        mWaitFrame = 0;
+    mFlags &= ~kWaitMask;
+}
+
+void ScriptThread::ResumeAfterWait(lua_State* L, int count) {
+    ScriptManager::CollectGarbage(ScriptManager::eGC_Step);
+    ScriptManager::ResumeThread(L, this, count, 0, false);
+}
+
+void ScriptThread::Update(lua_State* L) {
+    if (mFlags & eThreadSleepingForTime) {
+        mSleepTime -= ScriptManager::GetFrameTimer().GetFrameTime();
+        if (!(mSleepTime > 0.0f)) {
+            mSleepTime = 0.0f;
+            mFlags &= ~eThreadSleepingForTime;
+        }
+    } else if (mFlags & eThreadWaitingForNextFrame) {
+        if (CurrentFrame() != mWaitFrame) {
+            mWaitFrame = 0;
+            mFlags &= ~eThreadWaitingForNextFrame;
+        }
+    }
+    if (mFlags & kNotResumableMask)
+        return;
+    ResumeAfterWait(L, 0);
+}
+
+void ScriptThread::Wake(lua_State* L, int count) {
+    mFlags &= ~eThreadWaiting;
+    if (IsStopped() || (mFlags & eThreadPaused)) {
+        // A paused thread keeps no values yet: the sleep handlers that would hold them come
+        // with the handler waits.
+        lua_pop(L, count);
+        return;
+    }
+    ResumeAfterWait(L, count);
+}
+
+void ScriptThread::Pause() {
+    if (mPauseCount == 0)
+        mFlags |= eThreadPaused;
+    ++mPauseCount;
+}
+
+void ScriptThread::Unpause() {
+    const int32_t previous = mPauseCount--;
+    if (previous != 1)
+        return;
+    mFlags &= ~eThreadPaused;
+    if (!(mFlags & (kWaitMask | eThreadStopped)))
+        ResumeAfterWait(ScriptManager::GetState(), 0);
+}
+
+void ScriptThread::ClearWaiting() {
+    mFlags &= ~eThreadWaiting;
+    if (!(mFlags & (eThreadPaused | eThreadStopped)))
+        ResumeAfterWait(ScriptManager::GetState(), 0);
+}
+
+void ScriptThread::SleepForTime(float seconds) {
+    mSleepTime = seconds;
+    mFlags |= eThreadSleepingForTime;
+}
+
+void ScriptThread::SleepUntilNextFrame() {
+    mWaitFrame = CurrentFrame();
+    mFlags |= eThreadWaitingForNextFrame;
+}
+
+void ScriptThread::SetSleepAllowed(bool allowed) {
+    if (allowed)
+        mFlags &= ~eThreadSleepNotAllowed;
+    else
+        mFlags |= eThreadSleepNotAllowed;
+}
+
+void ScriptThread::CheckSleepAllowed(lua_State*) {
+    if (mFlags & eThreadSleepNotAllowed)
+        ScriptManager::Report(kScriptError, "A thread that may not sleep yields\n");
+}
+
+String ScriptThread::GetStatusString() const {
+    if (IsStopped())
+        return String("stopped");
+    char text[96] = "";
+    if (mFlags & eThreadWaitingOnController)
+        std::snprintf(text, sizeof(text), "waiting on controller \"\"");
+    else if (mFlags & eThreadWaitingOnDialog)
+        std::snprintf(text, sizeof(text), "waiting on dialog");
+    else if (mFlags & eThreadSleepingForTime)
+        std::snprintf(text, sizeof(text), "sleeping for %f seconds", static_cast<double>(mSleepTime));
+    else if (mFlags & eThreadWaitingOnHandler)
+        std::snprintf(text, sizeof(text), "waiting on handler");
+    else if (mFlags & eThreadWaiting)
+        std::snprintf(text, sizeof(text), "waiting");
+    else if (mFlags & eThreadWaitingForNextFrame)
+        std::snprintf(text, sizeof(text), "waiting for next frame");
+    else if (mFlags & eThreadWaitingForCallbacks)
+        std::snprintf(text, sizeof(text), "waiting for callbacks");
+    String status(text);
+    if (mFlags & eThreadPaused) {
+        char paused[48];
+        std::snprintf(paused, sizeof(paused), "%spaused (%d)", status.empty() ? "" : ", ", mPauseCount);
+        status += paused;
+    }
+    if (status.empty()) {
+        const int coroutineStatus = mpLuaThread != nullptr ? lua_status(mpLuaThread) : LUA_ERRRUN;
+        status = String(coroutineStatus == LUA_OK ? "running" : coroutineStatus == LUA_YIELD ? "yielded" : "error");
+    }
+    return status;
+}
+
+bool ScriptThread::HasFinished() const {
+    return mpLuaThread != nullptr && lua_status(mpLuaThread) == LUA_OK;
+}
+
+bool ScriptThread::HasError() const {
+    return mpLuaThread != nullptr && lua_status(mpLuaThread) > LUA_YIELD;
+}
+
+void ScriptThread::Resume() {
+    ResumeAfterWait(ScriptManager::GetState(), 0);
+}
+
+// ---- ScriptManager's thread operations ----
+
+void ScriptManager::InitThreads(lua_State* L) {
+    ScriptManagerData& data = GetScriptManagerData();
+    lua_newtable(L);
+    data.mpThreadMetatable = lua_topointer(L, -1);
+    data.mThreadMetatableRef = luaL_ref(L, LUA_REGISTRYINDEX);
+}
+
+void ScriptManager::ShutdownThreads(lua_State* L) {
+    ScriptManagerData& data = GetScriptManagerData();
+    luaL_unref(L, LUA_REGISTRYINDEX, data.mThreadMetatableRef);
+    data.mThreadMetatableRef = -1;
+    data.mpThreadMetatable = nullptr;
+}
+
+ScriptThread* ScriptManager::CreateThread(lua_State* L) {
+    ScriptThread* thread = nullptr;
+    lua_pushcfunction(L, luaCreateThreadBody);
+    lua_pushlightuserdata(L, &thread);
+    if (lua_pcall(L, 1, 0, 0) != LUA_OK) {
+        lua_pop(L, 1);
+        if (thread != nullptr)
+            DestroyThread(thread, L);
+        return nullptr;
+    }
+    return thread;
+}
+
+ScriptThread* ScriptManager::StartThread(lua_State* L, int index, int results) {
+    index = lua_absindex(L, index);
+    const int count = lua_gettop(L) - index;
+    ScriptThread* thread = CreateThread(L);
+    if (thread == nullptr) {
+        lua_settop(L, index - 1);
+        return nullptr;
+    }
+    ResumeThread(L, thread, count, results, true);
+    return thread;
+}
+
+void ScriptManager::ResumeThread(lua_State* L, ScriptThread* thread, int count, int results, bool moveFunction) {
+    lua_State* coroutine = thread->GetLuaThread();
+    const int moved = count + (moveFunction ? 1 : 0);
+    if (!lua_checkstack(coroutine, moved)) {
+        lua_pop(L, moved);
+        Report("ScriptError", "No room to resume a script thread\n");
+        thread->Kill();
+        return;
+    }
+    lua_xmove(L, coroutine, moved);
+    ScriptManagerData& data = GetScriptManagerData();
+    lua_State* previous = data.mpCurrentState;
+    data.mpCurrentState = coroutine;
+    const int status = lua_resume(coroutine, L, count);
+    if (status == LUA_OK || status == LUA_YIELD) {
+        const int wanted = results < 0 ? lua_gettop(coroutine) : results;
+        if (lua_checkstack(L, wanted)) {
+            lua_settop(coroutine, wanted);
+            lua_xmove(coroutine, L, wanted);
+        } else {
+            Report("ScriptError", "No room for the results of a script thread\n");
+        }
+    }
+    data.mpCurrentState = previous;
+    if (status != LUA_YIELD)
+        thread->Kill();
+}
+
+void ScriptManager::DestroyThread(ScriptThread* thread, lua_State* L) {
+    if (L != nullptr) {
+        lua_rawgetp(L, LUA_REGISTRYINDEX, thread);
+        if (!lua_isnil(L, -1)) {
+            lua_pushnil(L);
+            lua_rawsetp(L, LUA_REGISTRYINDEX, thread);
+            lua_rawgeti(L, -1, 1);
+            if (!lua_isnil(L, -1)) {
+                lua_pushnil(L);
+                lua_rawset(L, LUA_REGISTRYINDEX);
+            } else {
+                lua_pop(L, 1);
+            }
+            lua_pushnil(L);
+            lua_rawseti(L, -2, 2);
+        }
+        lua_pop(L, 1);
+    }
+    delete thread;
+}
+
+void ScriptManager::UpdateThreads(lua_State* L) {
+    if (gThreadsDisabled || L == nullptr)
+        return;
+    for (ScriptThread* thread = ScriptThread::GetFirst(); thread != nullptr;) {
+        ScriptThread* next = thread->GetNext();
+        thread->Update(L);
+        if (thread->IsStopped()) {
+            // The update may have started threads after this one: read the successor again.
+            next = thread->GetNext();
+            thread->Unlink();
+            DestroyThread(thread, L);
+        }
+        thread = next;
+    }
+}
+
+void ScriptManager::KillAllThreads(lua_State* L) {
+    while (ScriptThread* thread = ScriptThread::GetFirst()) {
+        thread->Kill();
+        thread->Unlink();
+        DestroyThread(thread, L);
+    }
+}
+
+void ScriptManager::SetThreadsDisabled(bool disabled) {
+    gThreadsDisabled = disabled;
+}
+
+void ScriptManager::SetFrameTimer(const FrameTimer* timer) {
+    gpFrameTimer = timer;
+}
+
+const FrameTimer& ScriptManager::GetFrameTimer() {
+    return gpFrameTimer != nullptr ? *gpFrameTimer : FrameTimer::Get();
+}
+
+int32_t ScriptManager::GetNumLiveThreads() {
+    int32_t count = 0;
+    for (ScriptThread* thread = ScriptThread::GetFirst(); thread != nullptr; thread = thread->GetNext())
+        count += thread->IsStopped() ? 0 : 1;
+    return count;
+}
+
+DCArray<ScriptThread*> ScriptManager::GetLiveThreads() {
+    DCArray<ScriptThread*> threads;
+    for (ScriptThread* thread = ScriptThread::GetFirst(); thread != nullptr; thread = thread->GetNext()) {
+        if (!thread->IsStopped())
+            threads.AddElement(thread);
+    }
+    return threads;
+}
+
+void ScriptManager::PauseAllThreads() {
+    for (ScriptThread* thread : GetLiveThreads())
+        thread->Pause();
+}
+
+void ScriptManager::UnpauseAllThreads() {
+    for (ScriptThread* thread : GetLiveThreads())
+        thread->Unpause();
+}
+
+ScriptThread* ScriptManager::GetCurrentThread(lua_State* L) {
+    if (L == nullptr)
+        return nullptr;
+    lua_pushthread(L);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    ScriptThread* thread = lua_islightuserdata(L, -1) ? static_cast<ScriptThread*>(lua_touserdata(L, -1)) : nullptr;
+    lua_pop(L, 1);
+    return thread;
+}
+
+bool ScriptManager::IsThreadTable(lua_State* L, int index) {
+    if (!lua_istable(L, index) || !lua_getmetatable(L, index))
+        return false;
+    const bool same = lua_topointer(L, -1) == GetScriptManagerData().mpThreadMetatable;
+    lua_pop(L, 1);
+    return same;
+}
+
+ScriptThread* ScriptManager::ToThread(lua_State* L, int index) {
+    if (!IsThreadTable(L, index))
+        return nullptr;
+    lua_rawgeti(L, index, 2);
+    ScriptThread* thread = lua_islightuserdata(L, -1) ? static_cast<ScriptThread*>(lua_touserdata(L, -1)) : nullptr;
+    lua_pop(L, 1);
+    return thread;
+}
+
+void ScriptManager::PushThread(ScriptThread* thread, lua_State* L) {
+    lua_rawgetp(L, LUA_REGISTRYINDEX, thread);
+}
+
+int ScriptManager::GetThreadMetatableReference() {
+    return GetScriptManagerData().mThreadMetatableRef;
+}
+
+const void* ScriptManager::GetThreadMetatableIdentity() {
+    return GetScriptManagerData().mpThreadMetatable;
+}

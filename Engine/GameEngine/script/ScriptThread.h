@@ -1,0 +1,92 @@
+#pragma once
+// A script thread: a Lua coroutine of the main state that the engine owns and resumes. A
+// script that waits (a frame, a time, a controller) marks its thread with the reason and
+// yields; the per-frame pass resumes every thread whose reasons are gone. Scripts hold a
+// thread as a table {coroutine, light userdata of the thread} with the thread metatable; the
+// registry anchors both directions (thread -> table, coroutine -> thread).
+//
+// Main thread only. Threads are plain allocations listed in creation order; a stopped thread
+// stays listed until the next pass (or KillAll) destroys it.
+#include <cstdint>
+
+#include "core/String.h"
+#include "core/WeakPtr.h"
+
+struct lua_State;
+
+class ScriptThread : public WeakPointerID {
+public:
+    enum Flag : uint32_t {
+        eThreadPaused = 0x2,
+        eThreadStopped = 0x4,
+        eThreadWaiting = 0x10,
+        eThreadSleepingForTime = 0x20,
+        eThreadWaitingOnController = 0x40,
+        eThreadWaitingOnDialog = 0x80,
+        eThreadWaitingOnHandler = 0x100,
+        eThreadWaitingForNextFrame = 0x200,
+        eThreadWaitingForCallbacks = 0x400,
+        eThreadSleepNotAllowed = 0x1000,
+    };
+    static constexpr uint32_t kWaitMask = 0x7F0;
+    static constexpr uint32_t kNotResumableMask = 0x7F6;
+
+    // Stores the coroutine and appends itself to the thread list.
+    explicit ScriptThread(lua_State* coroutine);
+    virtual ~ScriptThread();
+    ScriptThread(const ScriptThread&) = delete;
+    ScriptThread& operator=(const ScriptThread&) = delete;
+
+    // Stops the thread and ends its waits; the coroutine is left alone and the next pass
+    // destroys the thread.
+    void Kill();
+    // The per-frame step: ends the waits that are over and resumes the thread when none is left.
+    void Update(lua_State* L);
+    // Ends eThreadWaiting and resumes with the top `count` values of `L` (popped).
+    void Wake(lua_State* L, int count);
+    void Pause();
+    void Unpause();
+    void SetWaiting() { mFlags |= eThreadWaiting; }
+    void ClearWaiting();
+    void SleepForTime(float seconds);
+    void SleepUntilNextFrame();
+    void SetSleepAllowed(bool allowed);
+    // Reports on "ScriptError" when the thread may not sleep; the yield goes ahead.
+    void CheckSleepAllowed(lua_State* L);
+
+    bool IsStopped() const { return (mFlags & eThreadStopped) != 0; }
+    bool HasFlag(uint32_t flags) const { return (mFlags & flags) != 0; }
+    uint32_t GetFlags() const { return mFlags; }
+    int32_t GetPauseCount() const { return mPauseCount; }
+    float GetSleepTime() const { return mSleepTime; }
+    lua_State* GetLuaThread() const { return mpLuaThread; }
+    // The status text ("running", "yielded", "waiting for next frame", ...).
+    String GetStatusString() const;
+    bool HasFinished() const;
+    bool HasError() const;
+
+    // One collector step, then a resume from the main state with no values.
+    void Resume();
+
+    // The thread list.
+    static ScriptThread* GetFirst() { return spFirst; }
+    ScriptThread* GetNext() const { return mpNext; }
+    static int32_t GetCount() { return sCount; }
+    // Removes the thread from the list (the pass and KillAll do this before destroying it).
+    void Unlink();
+
+private:
+    void ResumeAfterWait(lua_State* L, int count);
+
+    ScriptThread* mpPrev = nullptr;
+    ScriptThread* mpNext = nullptr;
+    lua_State* mpLuaThread = nullptr;
+    uint32_t mFlags = 0;
+    int32_t mPauseCount = 0;
+    float mSleepTime = 0.0f;
+    uint32_t mWaitFrame = 0;
+
+    static ScriptThread* spFirst;
+    static ScriptThread* spLast;
+    static int32_t sCount;
+};

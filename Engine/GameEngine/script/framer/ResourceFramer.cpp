@@ -1,0 +1,152 @@
+#include "script/framer/ResourceFramer.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include <lua.hpp>
+
+#include "os/PlatformFileSystem.h"
+#include "resource/ResourceConcreteLocation_Directory.h"
+#include "resource/ResourceLogicalLocation.h"
+#include "script/ScriptManager.h"
+#include "script/framer/ResourceSetRequests.h"
+
+namespace {
+
+ResourceFramer* gpFramer = nullptr;
+
+const String kDescriptionMask("_res*");
+
+struct DescriptionFile {
+    String mFileName;
+    String mFolder;  // ends in '/'
+};
+
+struct FolderListing {
+    std::vector<String> mNames;
+};
+
+void CollectDescriptionName(const char* name, bool isFolder, void* user) {
+    const String fileName(name);
+    if (!isFolder && ResourceLogicalLocation::MatchesMask(fileName, &kDescriptionMask))
+        static_cast<FolderListing*>(user)->mNames.push_back(fileName);
+}
+
+bool HasLuaExtension(const String& fileName) {
+    const char* dot = std::strrchr(fileName.c_str(), '.');
+    return dot != nullptr && std::strcmp(dot + 1, "lua") == 0;
+}
+
+String WithTrailingSlash(const String& path) {
+    String folder(path);
+    for (char& c : folder) {
+        if (c == '\\')
+            c = '/';
+    }
+    if (folder.empty() || folder[folder.length() - 1] != '/')
+        folder += '/';
+    return folder;
+}
+
+// Sets a global of the main state to a Lua string: names reach the scripts as values only.
+void SetGlobalString(lua_State* L, const char* name, const String& value) {
+    lua_pushglobaltable(L);
+    lua_pushstring(L, name);
+    lua_pushlstring(L, value.c_str(), value.length());
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+}
+
+void SetGlobalTrue(lua_State* L, const char* name) {
+    lua_pushglobaltable(L);
+    lua_pushstring(L, name);
+    lua_pushboolean(L, true);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+}
+
+}  // namespace
+
+void ResourceFramer::Create() {
+    if (gpFramer == nullptr)
+        gpFramer = new ResourceFramer();
+}
+
+void ResourceFramer::Destroy() {
+    delete gpFramer;
+    gpFramer = nullptr;
+}
+
+ResourceFramer* ResourceFramer::Get() {
+    return gpFramer;
+}
+
+void ResourceFramer::AddDirectory(const String& path) {
+    mDirectories.insert(WithTrailingSlash(path));
+}
+
+ResourceFramer::ResourceLocationConfiguration* ResourceFramer::AddConfiguration(
+    const ResourceLocationConfiguration& configuration) {
+    return mConfigurations.AddElement(configuration);  // grows by max(10, capacity)
+}
+
+const ResourceFramer::ResourceLocationConfiguration* ResourceFramer::FindConfiguration(const String& name) const {
+    for (const ResourceLocationConfiguration& configuration : mConfigurations) {
+        if (configuration.name == name)
+            return &configuration;
+    }
+    return nullptr;
+}
+
+bool ResourceFramer::AssembleResources() {
+    // 1-3: mount every waiting folder that holds description files; collect the Lua ones.
+    std::vector<DescriptionFile> files;
+    for (const String& folder : mDirectories) {
+        FolderListing listing;
+        PlatformListFolder(folder.c_str(), &CollectDescriptionName, &listing);
+        if (listing.mNames.empty())
+            continue;
+        char mountName[48];
+        std::snprintf(mountName, sizeof(mountName), "<GameDataMountPoint%u>/", mNextMountIndex++);
+        ResourceConcreteLocation_Directory::Create(Symbol(mountName), folder, false);
+        std::sort(listing.mNames.begin(), listing.mNames.end(),
+                  [](const String& a, const String& b) { return std::strcmp(a.c_str(), b.c_str()) < 0; });
+        for (const String& name : listing.mNames) {
+            if (HasLuaExtension(name))
+                files.push_back({name, folder});
+        }
+    }
+    mDirectories.clear();
+    // Description files run in byte order of their names; equal names in folder order.
+    std::stable_sort(files.begin(), files.end(), [](const DescriptionFile& a, const DescriptionFile& b) {
+        return std::strcmp(a.mFileName.c_str(), b.mFileName.c_str()) < 0;
+    });
+
+    // 4-6: the scripts' world runs the assembly script, then each description file.
+    const bool ownState = !ScriptManager::IsInitialized();
+    if (ownState)
+        ScriptManager::Initialize(false, false);
+    ScriptManager::RunString(String(GetAssemblyScript()));
+    if (lua_State* L = ScriptManager::GetState()) {
+        for (const DescriptionFile& file : files) {
+            SetGlobalString(L, "_currentDirectory", file.mFolder);
+            SetGlobalString(L, "_currentFile", file.mFileName);
+            SetGlobalTrue(L, "_registerCollections");
+            ScriptManager::RunFile(file.mFolder + file.mFileName);
+        }
+    }
+
+    // 7-10: the assembly proper, the sets that waited for locations, the root.
+    ResourceSetRequests& sets = GetResourceSetRequests();
+    sets.CollectPendingSets();
+    if (ScriptManager::IsGlobalFunction(String("AssembleResources")))
+        ScriptManager::CallGlobalFunction(String("AssembleResources"));
+    sets.EnablePendingSets();
+    if (Ptr<ResourceLogicalLocation> root = ResourceLogicalLocation::Find(Symbol("<>")))
+        root->Activate();
+    if (ownState)
+        ScriptManager::Shutdown();
+    return true;
+}

@@ -1,0 +1,67 @@
+#pragma once
+// Resource set-up: turns folders of game data into the resource locations and sets that the
+// finder searches. Each folder that holds description files ("_res*.lua") is mounted as
+// "<GameDataMountPoint<n>>/"; an assembly then runs the built-in assembly script and every
+// description file in the scripts' world, and the assembly script creates the logical
+// locations, sets and folder and archive mounts that the descriptions ask for.
+//
+// Description scripts receive the folder and file they run from as the globals
+// `_currentDirectory` and `_currentFile` (plain Lua strings: a name never becomes code), and
+// run only from the folders handed to the framer. Main thread only.
+#include <cstdint>
+
+#include "containers/DCArray.h"
+#include "containers/Set.h"
+#include "core/String.h"
+
+class ResourceFramer {
+public:
+    // The engine's copy of one description table of the assembly script.
+    struct ResourceLocationConfiguration {
+        String name;
+        String setName;
+        String descriptionFilenameOverride;
+        String logicalName;
+        String logicalDestination;
+        int32_t priority = 0;
+        String localDir;
+        String enableMode;
+        String version;
+        int32_t descriptionPriority = 0;
+        String gameDataName;
+        int32_t gameDataPriority = 0;
+        String gameDataEnableMode;
+        bool localDirIncludeBase = false;
+        bool localDirRecurse = false;
+        Set<String> localDirIncludeOnly;
+        Set<String> localDirExclude;
+        Set<String> gameDataArchives;
+    };
+
+    // The one framer (engine initialisation and shutdown).
+    static void Create();
+    static void Destroy();
+    static ResourceFramer* Get();
+
+    // Hands over a folder of game data (its path, '/' separators); a folder already waiting
+    // is not added twice.
+    void AddDirectory(const String& path);
+    // Stores a copy of a configuration registered by the assembly script; returns the copy.
+    ResourceLocationConfiguration* AddConfiguration(const ResourceLocationConfiguration& configuration);
+    // The first configuration named exactly `name`, or null.
+    const ResourceLocationConfiguration* FindConfiguration(const String& name) const;
+    const DCArray<ResourceLocationConfiguration>& GetConfigurations() const { return mConfigurations; }
+    uint32_t GetNextMountIndex() const { return mNextMountIndex; }
+
+    // Mounts the waiting folders that hold description files, runs the assembly and every
+    // description file, then enables the pending sets and the root. Always true.
+    bool AssembleResources();
+
+    // The assembly script run at the start of every assembly.
+    static const char* GetAssemblyScript();
+
+private:
+    Set<String> mDirectories;
+    DCArray<ResourceLocationConfiguration> mConfigurations;
+    uint32_t mNextMountIndex = 0;
+};

@@ -1,0 +1,33 @@
+#pragma once
+// What resource set-up asks of resource sets, behind one interface: the framer's assembly and
+// the resource-set script functions make their requests here. The resource sets install the
+// real implementation at start-up (SetResourceSetRequests); until then the default one
+// reports each request on the console and does nothing, so description scripts still run
+// and mount their folders and archives.
+#include <cstdint>
+
+#include "core/String.h"
+#include "core/Symbol.h"
+
+class ResourceSetRequests {
+public:
+    virtual ~ResourceSetRequests() = default;
+
+    // Set and location names are Symbols, as the resource system keeps them.
+    // Creates the set unless one of that name exists (then nothing changes). Flags: dynamic,
+    // bootable, sticky.
+    virtual void CreateSet(const Symbol& name, int32_t priority, bool dynamic, bool bootable, bool sticky);
+    // Adds the mapping of the logical location `source` into `destination` to the set.
+    virtual void MapLocation(const Symbol& set, const Symbol& destination, const Symbol& source);
+    // Enables the set (forced) when it exists and is not enabled; `priority` when given.
+    virtual void EnableSet(const Symbol& name, const int32_t* pPriority);
+    // The sets waiting for locations that did not exist yet, collected before an assembly
+    // and enabled again (checked and forced) after it.
+    virtual void CollectPendingSets();
+    virtual void EnablePendingSets();
+};
+
+// The installed implementation (never null: the default one when none is installed).
+ResourceSetRequests& GetResourceSetRequests();
+// Installs `requests` (not owned); null restores the default. Answers the previous one.
+ResourceSetRequests* SetResourceSetRequests(ResourceSetRequests* requests);

@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include <lua.hpp>
+
+#include <string>
+
+#include "meta/IntrinsicTypes.h"
+#include "resource/HandleObjectCache.h"
+#include "scene/Agent.h"
+#include "scene/Scene.h"
+#include "script/ScriptManager.h"
+#include "script/ScriptObjectBinding.h"
+#include "script/ScriptTestSupport.h"
+#include "support/ConsoleCapture.h"
+
+namespace {
+
+// A class set with "Speed" 2 and "Scene: Start Visibility" false, parent of the record's
+// scene set, which holds "Scene: Weight" 70.
+class AgentTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(HandleObjectCache::Create());
+        ScriptManager::SetPrintToConsole(true);
+        ScriptManager::Initialize(false, false);
+        const float speed = 2;
+        const bool hidden = false;
+        const int32_t weight = 70;
+        mClass.SetKeyValue(Symbol("Speed"), &speed, GetTypeDescription<float>(), true);
+        mClass.SetKeyValue(Symbol("Scene: Start Visibility"), &hidden, GetTypeDescription<bool>(), true);
+        mSceneSet.SetKeyValue(Symbol("Scene: Weight"), &weight, GetTypeDescription<int>(), true);
+        ASSERT_TRUE(mSceneSet.AddParent(mClass.GetHandle(), false, true, false, false));
+    }
+    void TearDown() override {
+        for (Agent* agent = Agent::GetFirst(); agent != nullptr; agent = Agent::GetFirst()) {
+            Ptr<Agent> doomed = agent;
+            Agent::DestroyNow(doomed);
+        }
+        ScriptManager::Shutdown();
+        HandleObjectCache::Destroy();
+    }
+
+    Ptr<Agent> Make(const char* name, Scene* scene, bool callbacks = false) {
+        return Agent::CreateWithProperties(String(name), scene, mSceneSet.GetHandle(), callbacks);
+    }
+
+    PropertySet mClass;
+    PropertySet mSceneSet;
+    Scene mTown{String("Town"), 10};
+    Scene mForest{String("Forest"), 20};
+};
+
+}  // namespace
+
+TEST_F(AgentTest, CreatedFromPropertySetsThroughTheChain) {
+    Ptr<Agent> guy = Make("Guy", &mTown);
+    ASSERT_TRUE(guy);
+    PropertySet* props = guy->GetAgentProperties();
+    ASSERT_NE(props, nullptr);
+    EXPECT_EQ(*props->GetKeyValue<float>(Symbol("Speed")), 2.0f);
+    EXPECT_EQ(*props->GetKeyValue<int32_t>(Symbol("Scene: Weight")), 70);
+    EXPECT_EQ(guy->GetSceneProperties().GetHandleObjectInfo(), mSceneSet.GetHandle().GetHandleObjectInfo());
+    // The sets carry their names in the handle cache.
+    EXPECT_EQ(guy->GetAgentPropertiesHandle().GetObjectName(), Symbol("\"Guy:Town\" Agent Properties"));
+    EXPECT_TRUE(HandleObjectCache::Get()->Exists(ResourceAddress(Symbol("\"Guy:Town\" Runtime Properties"),
+                                                                 ResourceAddress::eScheme_Cache)));
+    EXPECT_EQ(guy->GetNode()->GetName(), Symbol("guy"));
+    EXPECT_EQ(guy->GetNode()->GetAgent(), guy.Get());
+
+    // Set-up writes the start visibility once and applies it.
+    EXPECT_EQ(Agent::GetPendingCount(), 1);
+    Agent::SetupPendingAgents();
+    EXPECT_EQ(Agent::GetPendingCount(), 0);
+    EXPECT_TRUE(guy->IsHidden());
+    EXPECT_FALSE(*guy->GetRuntimeProperties()->GetKeyValue<bool>(Symbol("Runtime: Visible"), false));
+    const bool visible = true;
+    guy->GetRuntimeProperties()->SetKeyValue(Symbol("Runtime: Visible"), &visible, GetTypeDescription<bool>(), true);
+    guy->ApplyStartVisibility();  // never overwrites
+    EXPECT_TRUE(*guy->GetRuntimeProperties()->GetKeyValue<bool>(Symbol("Runtime: Visible"), false));
+}
+
+TEST_F(AgentTest, FoundByNameByScenePriority) {
+    Ptr<Agent> townGuy = Make("Guy", &mTown);
+    Ptr<Agent> forestGuy = Make("Guy", &mForest);
+    Ptr<Agent> townGuy2 = Make("guy", &mTown);
+    EXPECT_EQ(Agent::FindAgent(Symbol("GUY")).Get(), forestGuy.Get());
+    EXPECT_EQ(Agent::FindAgentInScene(Symbol("Guy"), &mTown, false).Get(), townGuy.Get());
+    EXPECT_FALSE(Agent::FindAgentInScene(Symbol("Nobody"), &mTown, false));
+    // The holder goes: the best other takes the name (the later one among equals).
+    Agent::DestroyNow(forestGuy);
+    EXPECT_FALSE(forestGuy);
+    EXPECT_EQ(Agent::FindAgent(Symbol("Guy")).Get(), townGuy2.Get());
+
+    // A scene opening step by step gives its agents no names until it qualifies.
+    Scene opening(String("Opening"), 50);
+    opening.mbActive = false;
+    opening.mbStepByStep = true;
+    Ptr<Agent> late = Make("Guy", &opening);
+    EXPECT_EQ(Agent::FindAgent(Symbol("Guy")).Get(), townGuy2.Get());
+    opening.mbActive = true;
+    Agent::RebuildAgentSet();
+    EXPECT_EQ(Agent::FindAgent(Symbol("Guy")).Get(), late.Get());
+
+    // Renaming into a name held by a higher-priority scene leaves that holder.
+    late->ApplyName(String("Boss"));
+    EXPECT_EQ(Agent::FindAgent(Symbol("Boss")).Get(), late.Get());
+    EXPECT_EQ(Agent::FindAgent(Symbol("Guy")).Get(), townGuy2.Get());
+    townGuy->ApplyName(String("Boss"));
+    EXPECT_EQ(Agent::FindAgent(Symbol("Boss")).Get(), late.Get());
+    EXPECT_EQ(townGuy->GetNode()->GetName(), Symbol("Boss"));
+}
+
+TEST_F(AgentTest, DestroyedWithNodesAndScriptObjectsReleased) {
+    Ptr<Agent> horse = Make("Horse", &mTown);
+    Ptr<Agent> rider = Make("Rider", &mTown);
+    horse->GetNode()->SetLocalPosition(Vector3(10, 0, 0));
+    rider->GetNode()->SetLocalPosition(Vector3(0, 2, 0));
+    rider->GetNode()->AttachTo(horse->GetNode(), false, false);
+    EXPECT_EQ(rider->GetWorldPos().x, 10.0f);
+    Ptr<Node> horseNode = horse->GetNode();
+    lua_State* L = ScriptManager::GetState();
+    horse->PushScriptObject(L);
+    lua_setglobal(L, "gHorse");
+    EXPECT_EQ(horse->GetScriptLockCount(), 1);
+    const int32_t bindings = ScriptObjectBinding::GetCount();
+
+    Agent::DestroyNow(horse);
+    EXPECT_EQ(ScriptObjectBinding::GetCount(), bindings - 1);
+    EXPECT_EQ(horseNode->GetAgent(), nullptr);
+    EXPECT_EQ(horseNode->GetRefCount(), 1);  // only this test's reference is left
+    EXPECT_EQ(horseNode->GetFirstChild(), nullptr);
+    EXPECT_EQ(rider->GetNode()->GetParent(), nullptr);
+    EXPECT_EQ(rider->GetWorldPos().x, 10.0f);  // kept its place in the world
+    EXPECT_FALSE(Agent::FindAgent(Symbol("Horse")));
+    EXPECT_EQ(Agent::GetCount(), 1);
+
+    // Script calls through the dead agent's table are reported and get nil.
+    ConsoleCapture console;
+    EXPECT_EQ(RunChunk("return tostring(gHorse.Speed)"), "nil");
+    EXPECT_TRUE(console.Contains("no longer exists"));
+    EXPECT_EQ(console.GetLines().back().mChannel, "ScriptError");
+}
+
+TEST_F(AgentTest, AgentTablesReadAndWriteTheirPropertiesAndRunSetupCallbacks) {
+    RunChunk("gSeen = '' function OnSetupAgent(agent) gSeen = gSeen .. tostring(agent) .. ' ' .. agent.Speed end");
+    lua_State* L = ScriptManager::GetState();
+    lua_getglobal(L, "OnSetupAgent");
+    ScriptManager::AddAgentSetupCallback(luaL_ref(L, LUA_REGISTRYINDEX));
+    ScriptManager::AddAgentSetupCallback(-1);
+    Ptr<Agent> guy = Make("Guy", &mTown, true);
+    Ptr<Agent> quiet = Make("Quiet", &mTown, false);
+    Agent::SetupPendingAgents();
+    EXPECT_EQ(RunChunk("return gSeen"), "\"Agent: Guy\" 2");
+    guy->RunSetupCallbacks();    // ran already: nothing
+    guy->RerunSetupCallbacks();  // runs them again
+    quiet->RunSetupCallbacks();  // created without: a direct request runs them once
+    quiet->RunSetupCallbacks();
+    quiet->RerunSetupCallbacks();
+    quiet->RerunSetupCallbacks();
+    EXPECT_EQ(RunChunk("return gSeen"), "\"Agent: Guy\" 2\"Agent: Guy\" 2\"Agent: Quiet\" 2\"Agent: Quiet\" 2\"Agent: Quiet\" 2");
+
+    guy->PushScriptObject(L);
+    lua_setglobal(L, "guy");
+    struct Case { const char* chunk; const char* result; } cases[] = {
+        {"return guy.Speed", "2"},
+        {"guy.Speed = 5 return guy.Speed", "5"},
+        {"guy.note = 'raw' return rawget(guy, 'note')", "raw"},
+        {"return tostring(rawget(guy, 'Speed'))", "nil"},
+        {"return tostring(guy.mProps) == tostring(rawget(guy, 'mProps'))", "true"},
+        {"return guy.mProps.Speed", "5"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RunChunk(c.chunk), c.result) << c.chunk;
+    EXPECT_EQ(*guy->GetAgentProperties()->GetKeyValue<float>(Symbol("Speed")), 5.0f);
+    EXPECT_EQ(*mClass.GetKeyValue<float>(Symbol("Speed")), 2.0f);
+    // Agent arguments: a name, a Symbol or a table.
+    lua_pushstring(L, "GUY");
+    EXPECT_EQ(ScriptManager::GetAgent(L, -1), guy.Get());
+    lua_getglobal(L, "guy");
+    EXPECT_EQ(ScriptManager::GetAgent(L, -1), guy.Get());
+    lua_pushboolean(L, true);
+    EXPECT_EQ(ScriptManager::GetAgent(L, -1), nullptr);
+    lua_settop(L, 0);
+}

@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <lua.hpp>
+
+#include <string>
+
+#include "containers/DCArray.h"
+#include "containers/Map.h"
+#include "meta/DCArrayDescription.h"
+#include "meta/IntrinsicTypes.h"
+#include "meta/MapDescription.h"
+#include "resource/HandleObjectCache.h"
+#include "resource/PropertySet.h"
+#include "script/ScriptManager.h"
+#include "script/ScriptObjectBinding.h"
+#include "script/ScriptTestSupport.h"
+#include "support/ConsoleCapture.h"
+
+namespace {
+
+class ScriptObjectAccessTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(HandleObjectCache::Create()); }
+    void TearDown() override {
+        ScriptManager::Shutdown();  // bindings release their records before the cache goes
+        HandleObjectCache::Destroy();
+    }
+
+    template <class T>
+    void SetGlobal(const char* name, T& value) {
+        ScriptManager::PushValue(L, &value, GetTypeDescription<T>());
+        lua_setglobal(L, name);
+    }
+
+    ScopedScriptState mState;
+    lua_State* L = ScriptManager::GetState();
+};
+
+}  // namespace
+
+TEST_F(ScriptObjectAccessTest, PropertySetKeysReadAndWrittenThroughTheTable) {
+    PropertySet parent;
+    PropertySet set;
+    const float speed = 2.5f;
+    const int32_t lives = 3;
+    parent.SetKeyValue(Symbol("Lives"), &lives, GetTypeDescription<int>(), true);
+    set.SetKeyValue(Symbol("Speed"), &speed, GetTypeDescription<float>(), true);
+    ASSERT_TRUE(set.AddParent(parent.GetHandle(), false, true, false, false));
+    SetGlobal("props", set);
+    ConsoleCapture console;
+    struct Case { const char* chunk; const char* result; } cases[] = {
+        {"return props.Speed", "2.5"},
+        {"return props.speed", "2.5"},  // keys are Symbols: case folds
+        {"return props.Lives", "3"},     // from the parent
+        {"return tostring(props.Missing)", "nil"},
+        {"props.Speed = 7 return props.Speed", "7"},
+        {"props.Lives = 9 return props.Lives", "9"},   // lands in the set itself
+        {"props.Unknown = 1 return tostring(props.Unknown) .. tostring(rawget(props, 'Unknown'))", "nilnil"},
+        {"props.Speed = 'fast' return props.Speed", "7"},  // does not convert: reported, unchanged
+        {"props.Speed = nil return props.Speed", "7"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RunChunk(c.chunk), c.result) << c.chunk;
+    EXPECT_EQ(*set.GetKeyValue<float>(Symbol("Speed")), 7.0f);
+    EXPECT_EQ(*set.GetKeyValue<int32_t>(Symbol("Lives"), false), 9);
+    EXPECT_EQ(*parent.GetKeyValue<int32_t>(Symbol("Lives")), 3);
+    EXPECT_FALSE(set.HasKey(Symbol("Unknown"), true));
+    EXPECT_TRUE(console.Contains("Cannot set property"));
+    // The table reads back as the set's handle.
+    lua_getglobal(L, "props");
+    const HandleBase handle = ScriptManager::GetHandle(L, -1);
+    EXPECT_EQ(handle.GetHandleObjectInfo(), set.GetHandle().GetHandleObjectInfo());
+    lua_pop(L, 1);
+    ScriptManager::Shutdown();  // before the sets go
+}
+
+TEST_F(ScriptObjectAccessTest, ArraysAreIndexedGrownAndIterated) {
+    DCArray<int> numbers;
+    for (int value : {10, 20, 30})
+        numbers.AddElement(value);
+    SetGlobal("numbers", numbers);
+    struct Case { const char* chunk; const char* result; } cases[] = {
+        {"return numbers.size(numbers)", "3"},
+        {"return numbers[0] + numbers[2]", "40"},
+        {"return tostring(numbers[-1]) .. tostring(numbers[3])", "nilnil"},
+        {"return numbers.insert(numbers, 40)", "40"},
+        {"local s = '' for v in numbers.iterator(numbers) do s = s .. v .. ',' end return s", "10,20,30,40,"},
+        {"numbers[0] = 99 return numbers[0]", "10"},  // assignment is ignored
+        {"return tostring(numbers.insert(numbers, 'x'))", "nil"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RunChunk(c.chunk), c.result) << c.chunk;
+    EXPECT_EQ(numbers.GetSize(), 4);
+    EXPECT_EQ(numbers[3], 40);
+    DCArray<int> copy;
+    lua_getglobal(L, "numbers");
+    EXPECT_TRUE(ScriptManager::ToValue(L, -1, &copy, GetTypeDescription<DCArray<int>>()));
+    EXPECT_EQ(copy.GetSize(), 4);
+    lua_pop(L, 1);
+}
+
+TEST_F(ScriptObjectAccessTest, MapsIterateKeysAndElementsInTheirOrder) {
+    Map<String, int> scores;
+    scores[String("bob")] = 2;
+    scores[String("amy")] = 1;
+    SetGlobal("scores", scores);
+    EXPECT_EQ(RunChunk("local s = '' for k, v in scores.iterator(scores) do s = s .. k .. v end return s"), "amy1bob2");
+    EXPECT_EQ(RunChunk("return scores.amy + scores.bob"), "3");
+    EXPECT_EQ(RunChunk("return tostring(scores.nobody)"), "nil");
+    EXPECT_EQ(RunChunk("return scores.insert(scores, 'cat', 3)"), "3");
+    EXPECT_EQ(scores[String("cat")], 3);
+}
+
+TEST_F(ScriptObjectAccessTest, ADestroyedContainerReleasesItsTable) {
+    auto* numbers = new DCArray<int>();
+    numbers->AddElement(5);
+    ScriptManager::PushValue(L, numbers, GetTypeDescription<DCArray<int>>());
+    lua_setglobal(L, "numbers");
+    EXPECT_EQ(ScriptObjectBinding::GetCount(), 1);
+    delete numbers;
+    EXPECT_EQ(ScriptObjectBinding::GetCount(), 0);
+    EXPECT_EQ(RunChunk("return tostring(numbers.size(numbers))"), "nil");
+}

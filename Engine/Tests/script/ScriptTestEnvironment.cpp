@@ -1,0 +1,38 @@
+// The services the script tests run on, made once for the runner: thread records and
+// allocators, a job scheduler for file reads, the shared data cipher keyed with the fixed
+// test key, and script reports sent to the console.
+#include <gtest/gtest.h>
+
+#include "core/AsyncHeap.h"
+#include "core/JobScheduler.h"
+#include "core/KVAllocator.h"
+#include "core/ThreadRegistry.h"
+#include "resource/BlowfishCipher.h"
+#include "script/ScriptManager.h"
+#include "script/ScriptTestGame.h"
+
+namespace {
+
+class ScriptTestEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        ThreadRegistry::Initialize();
+        KVAllocator::Setup();
+        AsyncHeap::Create();
+        ASSERT_TRUE(JobScheduler::Initialize(1));
+        ASSERT_TRUE(BlowfishCipher::InitDefault());
+        BlowfishCipher::GetDefault()->SetKey(kScriptTestKey);
+        ScriptManager::SetPrintToConsole(true);
+    }
+    void TearDown() override {
+        ScriptManager::Shutdown();
+        BlowfishCipher::ReleaseDefault();
+        JobScheduler::Shutdown();
+        AsyncHeap::Destroy();
+        KVAllocator::Teardown();
+    }
+};
+
+::testing::Environment* const gScriptEnvironment = ::testing::AddGlobalTestEnvironment(new ScriptTestEnvironment);
+
+}  // namespace
