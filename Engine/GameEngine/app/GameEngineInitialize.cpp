@@ -245,8 +245,8 @@ void StepCreatePreferences() {
     HandleObjectCache* cache = HandleObjectCache::Get();
     if (cache == nullptr)
         return;
-    HandleBase handle = cache->AddGeneratedObject(new PropertySet(), GetTypeDescription<PropertySet>(),
-                                                  Symbol("prefs.prop"), false);
+    const Symbol name("prefs.prop");
+    HandleBase handle = cache->GetTable().AddGeneratedObject(new PropertySet(), GetTypeDescription<PropertySet>(), true, &name);
     shPreferences = Handle<PropertySet>(handle);
     if (HandleObjectInfo* info = handle.GetHandleObjectInfo())
         info->SetNonPurgable(true);

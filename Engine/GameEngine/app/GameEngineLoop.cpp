@@ -159,8 +159,10 @@ void StepFinishAsyncLoads() {
 }
 
 void StepCheckMemory() {
-    if (HandleObjectCache* cache = HandleObjectCache::Get())
-        cache->CheckMemoryBudget(0);
+    if (HandleObjectCache* cache = HandleObjectCache::Get()) {
+        cache->UpdateSweeps();
+        cache->CheckMemory(0);
+    }
 }
 
 void StepEndFrameTimer() {

@@ -61,7 +61,7 @@ Handle<PropertySet> MakeCachedSet(const Symbol& name) {
     if (cache == nullptr)
         return Handle<PropertySet>();
     PropertySet* set = new PropertySet();
-    Handle<PropertySet> handle(cache->AddGeneratedObject(set, GetTypeDescription<PropertySet>(), name, false));
+    Handle<PropertySet> handle(cache->GetTable().AddGeneratedObject(set, GetTypeDescription<PropertySet>(), true, &name));
     if (handle.GetHandleObjectInfo() == nullptr || handle.GetObject() != set)
         delete set;  // not taken (a record of that name existed, or no memory)
     return handle;

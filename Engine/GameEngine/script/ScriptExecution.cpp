@@ -10,6 +10,7 @@
 #include "core/DeferredCallQueue.h"
 #include "core/Timer.h"
 #include "meta/IntrinsicTypes.h"
+#include "resource/ResourceFinder.h"
 #include "resource/BlowfishCipher.h"
 #include "resource/PropertySet.h"
 #include "resource/ResourceAddress.h"

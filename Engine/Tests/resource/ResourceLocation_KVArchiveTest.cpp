@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "StreamTestEnvironment.h"
+#include "resource/ResourceFinder.h"
 #include "resource/KVArchive2.h"
 #include "resource/KVArchiveWriter.h"
 #include "resource/ResourceConcreteLocation_Directory.h"
