@@ -499,6 +499,16 @@ uint64_t MetaStream::GetSize() {
     return section != nullptr ? section->mSize : 0;
 }
 
+uint64_t MetaStream::GetBytesLeft() {
+    MetaStreamSectionState* section = CurrentSection();
+    if (mMode != eMetaStream_Read || section == nullptr)
+        return UINT64_MAX;
+    const int32_t depth = section->mBlockStack.GetSize();
+    const uint64_t end = depth > 0 ? std::min(section->mBlockStack[depth - 1], section->mSize) : section->mSize;
+    const uint64_t pos = SectionLogicalPos(*section);
+    return end > pos ? end - pos : 0;
+}
+
 uint64_t MetaStream::GetPos() {
     MetaStreamSectionState* section = CurrentSection();
     return section != nullptr ? SectionLogicalPos(*section) : 0;

@@ -187,6 +187,10 @@ public:
     // Reading: stops at the section's end. Writing: extends the section. Answers the new position.
     virtual uint64_t SetPos(uint64_t pos);
     virtual void Advance(int32_t count);
+    // Reading: the bytes left before the end of the innermost open block, else of the
+    // section: the most that a count read from the data can announce before anything is
+    // allocated for it. UINT64_MAX when not reading a binary section (no bound known).
+    virtual uint64_t GetBytesLeft();
 
     // ---- Sections -----------------------------------------------------------------------------
     virtual bool BeginPayloadSection();
