@@ -11,7 +11,7 @@
 #include "resource/HandleObjectInfo.h"
 #include "resource/ResourceOperations.h"
 #include "scene/Camera.h"
-#include "scene/LayoutTestSupport.h"
+#include "support/LayoutTestSupport.h"
 #include "scene/Scene.h"
 #include "support/ConsoleCapture.h"
 

@@ -6,7 +6,7 @@
 #include "core/CRC.h"
 #include "meta/MetaRegistration.h"
 #include "resource/ResourceOperations.h"
-#include "scene/LayoutTestSupport.h"
+#include "support/LayoutTestSupport.h"
 #include "scene/LightProbeData.h"
 #include "scene/WalkBoxes.h"
 #include "support/ConsoleCapture.h"
