@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include "meta/ContainerDescriptions.h"
+#include "meta/MetaRegistration.h"
+#include "resource/HandleObjectCache.h"
+#include "resource/ResourceOperations.h"
+#include "support/ConsoleCapture.h"
+#include "support/LayoutTestSupport.h"
+#include "voice/LanguageRes.h"
+
+using namespace layouttest;
+
+namespace {
+
+class LanguageLayout : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Meta_RegisterIntrinsicSerialize();
+        Meta_RegisterResourceOperations();
+        ASSERT_TRUE(HandleObjectCache::Create());
+        GetTypeDescription<Animation>();
+        GetTypeDescription<SoundData>();
+    }
+    void TearDown() override { HandleObjectCache::Destroy(); }
+};
+
+template <class T>
+void SetFromText(Handle<T>& handle, const char* text) {
+    String value(text);
+    ASSERT_EQ(Meta_RunOperation(eMetaOperation_FromString, &handle, GetTypeDescription<Handle<T>>(), nullptr, &value),
+              eMetaOp_Succeed);
+}
+
+}  // namespace
+
+TEST_F(LanguageLayout, LanguageResMatchesItsMemberList) {
+    LanguageRes line;
+    line.mResName = Symbol("line1");
+    line.mID = 7;
+    line.mIDAlias = 8;
+    SetFromText(line.mhAnimation, "line1");
+    SetFromText(line.mhVoiceData, "line1");
+    LanguageResLocal* local = line.mLocalData.AddElement();
+    local->mPrefix = "HERO";
+    local->mText = "Hi";
+    line.mLengthOverride = 1.5f;
+    line.mRecordingStatus.mVal = RecordingUtils::EnumRecordingStatus::eRecorded;
+    line.mFlags = Flags(eLanguageRes_IsVoiced);
+    const StreamImage image = WriteImage(line);
+    const Bytes expected = ByteWriter()
+                               .U64(Symbol("line1").GetCRC())                      // mResName
+                               .U32(7).U32(8)                                      // mID, mIDAlias
+                               .I32(12).U64(Symbol("line1.anm").GetCRC())         // mhAnimation: the name alone
+                               .I32(12).U64(Symbol("line1.wav").GetCRC())         // mhVoiceData
+                               .I32(8 + 30).I32(1)                                 // mLocalData: block, count
+                               .I32(12).Str("HERO").I32(10).Str("Hi")             //   mPrefix, mText
+                               .I32(8).I32(0)                                      //   mLocalInfo: block, mFlags
+                               .F32(1.5f)                                          // mLengthOverride
+                               .I32(4 + 24).I32(8).Str("").I32(8).Str("").I32(8).I32(0)  // mResolvedLocalData
+                               .I32(8).I32(2)                                      // mRecordingStatus: "Recorded"
+                               .I32(8)                                             // mFlags: "Is Voiced"
+                               .Get();
+    EXPECT_EQ(image.mMain, expected);
+    LanguageRes read;
+    ASSERT_EQ(ReadBytes(read, image.With(expected)), eMetaOp_Succeed);
+    EXPECT_EQ(read.mID, 7u);
+    EXPECT_EQ(read.mhVoiceData.GetObjectName(), Symbol("line1.wav"));
+    ASSERT_EQ(read.mLocalData.GetSize(), 1);
+    EXPECT_EQ(read.mLocalData[0], *local);
+    EXPECT_EQ(read.mRecordingStatus.mVal, 2);
+    EXPECT_EQ(read.mFlags, Flags(eLanguageRes_IsVoiced));
+    EXPECT_STREQ(GetTypeDescription<LanguageRes>()->mpExt, "lang");
+    EXPECT_EQ(GetTypeDescription<LanguageRes>()->GetFlags() & 0x2000008u, 0x2000008u);
+    { // A local-data count beyond its block.
+        Bytes main = expected;
+        main[8 + 8 + 12 + 12 + 4] = 0xFF;
+        main[8 + 8 + 12 + 12 + 5] = 0xFF;
+        ConsoleCapture console;
+        LanguageRes bad;
+        EXPECT_EQ(ReadBytes(bad, image.With(main)), eMetaOp_Fail);
+        EXPECT_TRUE(console.Contains("announced, but only"));
+    }
+    { // Truncated in the handles.
+        ConsoleCapture console;
+        LanguageRes bad;
+        EXPECT_EQ(ReadBytes(bad, image.Truncated(20)), eMetaOp_Fail);
+        EXPECT_TRUE(console.Contains("ERROR"));
+    }
+}
+
+TEST_F(LanguageLayout, LanguageResourceSkipsItsPointer) {
+    LanguageResource resource;
+    resource.mId = 3;
+    resource.mText = "Yes";
+    resource.mbNoAnim = true;
+    const StreamImage image = WriteImage(resource);
+    const Bytes expected = ByteWriter()
+                               .I32(3)                          // mId
+                               .I32(8).Str("")                  // mPrefix
+                               .I32(11).Str("Yes")              // mText
+                               .I32(12).U64(0)                  // mhAnimation: empty
+                               .I32(12).U64(0)                  // mhVoiceData
+                               .U8('0').U8('0').U8('1')         // mShared, mAllowSharing, mbNoAnim
+                               .I32(0)                          // mFlags (mpLipsyncAnimation is never written)
+                               .Get();
+    EXPECT_EQ(image.mMain, expected);
+    LanguageResource read;
+    ASSERT_EQ(ReadBytes(read, image.With(expected)), eMetaOp_Succeed);
+    EXPECT_EQ(read.mText, String("Yes"));
+    EXPECT_TRUE(read.mbNoAnim);
+    EXPECT_EQ(read.mhAnimation.GetHandleObjectInfo(), nullptr);
+}
+
+TEST_F(LanguageLayout, RecordingStatusNamesAndAnimationLayout) {
+    MetaClassDescription* type = GetTypeDescription<RecordingUtils::EnumRecordingStatus>();
+    RecordingUtils::EnumRecordingStatus status;
+    String recorded("Recorded");
+    EXPECT_EQ(Meta_RunOperation(eMetaOperation_FromString, &status, type, nullptr, &recorded), eMetaOp_Succeed);
+    EXPECT_EQ(status.mVal, 2);
+    String lower("recorded");
+    EXPECT_EQ(Meta_RunOperation(eMetaOperation_FromString, &status, type, nullptr, &lower), eMetaOp_Fail);
+    EXPECT_EQ(status.mVal, 2);
+
+    Animation animation;
+    animation.mVersion = 1;
+    animation.mName = Symbol("walk");
+    animation.mLength = 2.0f;
+    animation.mToolProps.mbHasProps = true;  // always written false
+    const StreamImage image = WriteImage(animation);
+    const Bytes expected = ByteWriter()
+                               .I32(1)                        // mVersion
+                               .I32(0)                        // mFlags
+                               .U64(Symbol("walk").GetCRC())  // mName
+                               .F32(2.0f).F32(0.0f)           // mLength, mAdditiveMask
+                               .U8('0')                       // mToolProps (mValues is not written)
+                               .Get();
+    EXPECT_EQ(image.mMain, expected);
+    Animation read;
+    ASSERT_EQ(ReadBytes(read, image.With(expected)), eMetaOp_Succeed);
+    EXPECT_EQ(read.mName, Symbol("walk"));
+    float length = 0.0f;
+    EXPECT_EQ(Meta_RunOperation(eMetaOperation_GetLength, &read, GetTypeDescription<Animation>(), nullptr, &length),
+              eMetaOp_Succeed);
+    EXPECT_EQ(length, 2.0f);
+    EXPECT_STREQ(GetTypeDescription<Animation>()->mpExt, "anm");
+}
