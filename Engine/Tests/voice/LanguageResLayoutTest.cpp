@@ -6,6 +6,7 @@
 #include "resource/ResourceOperations.h"
 #include "support/ConsoleCapture.h"
 #include "support/LayoutTestSupport.h"
+#include "voice/Language.h"
 #include "voice/LanguageRes.h"
 
 using namespace layouttest;
@@ -143,4 +144,28 @@ TEST_F(LanguageLayout, RecordingStatusNamesAndAnimationLayout) {
               eMetaOp_Succeed);
     EXPECT_EQ(length, 2.0f);
     EXPECT_STREQ(GetTypeDescription<Animation>()->mpExt, "anm");
+}
+
+TEST_F(LanguageLayout, LanguagesNameTheirFlagBits) {
+    MetaMemberRecord* flags = GetTypeDescription<Localization::Language>()->FindMember("mFlags");
+    ASSERT_NE(flags, nullptr);
+    ASSERT_NE(flags->mpFirstValueName, nullptr);
+    EXPECT_STREQ(flags->mpFirstValueName->mpName, "Bidirectional");
+    EXPECT_EQ(flags->mpFirstValueName->mValue, 8);
+    ASSERT_NE(flags->mpFirstValueName->mpNext, nullptr);
+    EXPECT_STREQ(flags->mpFirstValueName->mpNext->mpName, "Right To Left");
+    EXPECT_EQ(flags->mpFirstValueName->mpNext->mValue, 1);
+
+    Map<unsigned int, Ptr<Localization::Language>> byIndex;  // described like any map
+    EXPECT_EQ(GetTypeDescription<decltype(byIndex)>()->GetFlags() & kMetaClass_Container, uint32_t(kMetaClass_Container));
+    Localization::Language language;
+    language.mName = "french";
+    language.mDisplayText = "Francais";
+    language.mIndex = 2;
+    language.mFlags = Flags(Localization::Language::kBidirectional);
+    const StreamImage image = WriteImage(language);
+    EXPECT_EQ(image.mMain, ByteWriter().I32(14).Str("french").I32(16).Str("Francais").U32(2).I32(8).Get());
+    Localization::Language read;
+    ASSERT_EQ(ReadBytes(read, image.With(image.mMain)), eMetaOp_Succeed);
+    EXPECT_EQ(read.mDisplayText, String("Francais"));
 }
