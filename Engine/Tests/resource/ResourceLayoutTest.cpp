@@ -18,17 +18,14 @@ using namespace layouttest;
 
 namespace {
 
-class ResourceLayout : public ::testing::Test {
+class ResourceLayout : public StoredLayoutTest {
 protected:
     void SetUp() override {
-        Meta_RegisterIntrinsicSerialize();
-        Meta_RegisterResourceOperations();
-        ASSERT_TRUE(HandleObjectCache::Create());
+        StoredLayoutTest::SetUp();
         // The types that handles name by extension are registered.
         GetTypeDescription<EventStoragePage>();
         GetTypeDescription<SoundData>();
     }
-    void TearDown() override { HandleObjectCache::Destroy(); }
 };
 
 Bytes StorageMain() {

@@ -15,16 +15,13 @@ using namespace layouttest;
 
 namespace {
 
-class SceneContainers : public ::testing::Test {
+class SceneContainers : public StoredLayoutTest {
 protected:
     void SetUp() override {
-        Meta_RegisterIntrinsicSerialize();
-        Meta_RegisterResourceOperations();
-        ASSERT_TRUE(HandleObjectCache::Create());
+        StoredLayoutTest::SetUp();
         GetTypeDescription<Scene>();
         GetTypeDescription<WalkBoxes>();
     }
-    void TearDown() override { HandleObjectCache::Destroy(); }
 
     static Handle<Scene> SceneNamed(const char* text) {
         Handle<Scene> handle;

@@ -19,14 +19,8 @@ using namespace layouttest;
 
 namespace {
 
-class SceneLayout : public ::testing::Test {
+class SceneLayout : public StoredLayoutTest {
 protected:
-    void SetUp() override {
-        Meta_RegisterIntrinsicSerialize();
-        Meta_RegisterResourceOperations();
-        ASSERT_TRUE(HandleObjectCache::Create());
-    }
-    void TearDown() override { HandleObjectCache::Destroy(); }
 
     static Scene::AgentInfo* AddAgent(Scene& scene, const char* name) {
         auto* info = new Scene::AgentInfo();

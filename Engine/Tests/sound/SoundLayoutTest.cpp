@@ -17,15 +17,12 @@ using namespace layouttest;
 
 namespace {
 
-class SoundLayout : public ::testing::Test {
+class SoundLayout : public StoredLayoutTest {
 protected:
     void SetUp() override {
-        Meta_RegisterIntrinsicSerialize();
-        Meta_RegisterResourceOperations();
-        ASSERT_TRUE(HandleObjectCache::Create());
+        StoredLayoutTest::SetUp();
         GetTypeDescription<SoundBusSnapshot::Snapshot>();
     }
-    void TearDown() override { HandleObjectCache::Destroy(); }
 };
 
 }  // namespace

@@ -10,13 +10,29 @@
 #include "meta/MemoryStorage.h"
 #include "meta/MetaOperation.h"
 #include "meta/MetaSerialize.h"
+#include "meta/MetaRegistration.h"
 #include "meta/MetaStream.h"
 #include "meta/TypeDescription.h"
+#include "resource/HandleObjectCache.h"
+#include "resource/ResourceOperations.h"
 
 namespace layouttest {
 
 using metatest::Bytes;
 using metatest::ByteWriter;
+
+// Fixture of the layout tests that read and write handles: the stream operations of the
+// intrinsic types, the resource operations and a handle object cache. Derived fixtures that
+// override SetUp call this one first.
+class StoredLayoutTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Meta_RegisterIntrinsicSerialize();
+        Meta_RegisterResourceOperations();
+        ASSERT_TRUE(HandleObjectCache::Create());
+    }
+    void TearDown() override { HandleObjectCache::Destroy(); }
+};
 
 // A written meta stream: its header and version table, its main section and what follows.
 struct StreamImage {

@@ -13,16 +13,13 @@ using namespace layouttest;
 
 namespace {
 
-class LanguageLayout : public ::testing::Test {
+class LanguageLayout : public StoredLayoutTest {
 protected:
     void SetUp() override {
-        Meta_RegisterIntrinsicSerialize();
-        Meta_RegisterResourceOperations();
-        ASSERT_TRUE(HandleObjectCache::Create());
+        StoredLayoutTest::SetUp();
         GetTypeDescription<Animation>();
         GetTypeDescription<SoundData>();
     }
-    void TearDown() override { HandleObjectCache::Destroy(); }
 };
 
 template <class T>
