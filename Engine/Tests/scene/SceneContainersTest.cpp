@@ -116,6 +116,7 @@ TEST_F(SceneContainers, ArraysAppendAndInstancesAreNamed) {
         {GetTypeDescription<DCArray<HandleLock<Scene>>>(), "DCArray<HandleLock<Scene>>", 0x100},
         {GetTypeDescription<DCArray<Vector3>>(), "DCArray<Vector3>", 0x100},
         {GetTypeDescription<Set<void*>>(), "Set<void*__ptr64,less<void*__ptr64>>", 0x100},
+        {GetTypeDescription<Set<Ptr<Camera>>>(), "Set<Ptr<Camera>,less<Ptr<Camera>>>", 0x100},
         {GetTypeDescription<SArray<WalkBoxes::Edge, 3>>(), "SArray<WalkBoxes::Edge,3>", 0},
         {GetTypeDescription<Handle<WalkBoxes>>(), "Handle<WalkBoxes>", 0x20004},
         {GetTypeDescription<Handle<LightProbeData>>(), "Handle<LightProbeData>", 0x20004},
@@ -124,4 +125,22 @@ TEST_F(SceneContainers, ArraysAppendAndInstancesAreNamed) {
         EXPECT_EQ(instance.mpType->GetCleanTypeName(), String(instance.mpName));
         EXPECT_EQ(instance.mpType->GetFlags() & instance.mFlags, instance.mFlags) << instance.mpName;
     }
+}
+
+TEST_F(SceneContainers, CameraSetsCompareAndCopyButAreNotStored) {
+    Camera first, second;
+    Set<Ptr<Camera>> cameras;
+    cameras.insert(Ptr<Camera>(&second));
+    cameras.insert(Ptr<Camera>(&first));
+    cameras.insert(Ptr<Camera>(&first));
+    EXPECT_EQ(cameras.size(), 2u);
+    Set<Ptr<Camera>> copy(cameras);
+    EXPECT_TRUE(MetaEqual(copy, cameras));
+    copy.erase(Ptr<Camera>(&first));
+    EXPECT_FALSE(MetaEqual(copy, cameras));
+    // Pointers are never written: the set writes its count and reports that its elements were not.
+    int answer = eMetaOp_Succeed;
+    const StreamImage image = WriteImage(cameras, &answer);
+    EXPECT_NE(answer, eMetaOp_Succeed);
+    EXPECT_EQ(image.mMain, ByteWriter().I32(2).Get());
 }

@@ -8,6 +8,7 @@
 #include "resource/MetaLoadRequest.h"
 #include "resource/ResourceConcreteLocation_Directory.h"
 #include "resource/ResourceOperations.h"
+#include "resource/FileName.h"
 #include "sound/SoundTypes.h"
 #include "support/ConsoleCapture.h"
 #include "support/LayoutTestSupport.h"
@@ -134,4 +135,24 @@ TEST_F(SoundLayout, BanksAreFoundNotRead) {
     int32_t answer = 0;
     EXPECT_EQ(Meta_RunOperation(69, bank, type, nullptr, &answer), eMetaOp_Succeed);
     EXPECT_EQ(answer, 1);
+}
+
+TEST_F(SoundLayout, BankFileNamesAreStoredByName) {
+    DCArray<FileName<SoundEventBankDummy>> banks;
+    FileName<SoundEventBankDummy>* added = banks.AddElement();
+    EXPECT_TRUE(added->mFileName.IsEmpty());
+    EXPECT_EQ(added->mpFileType, GetTypeDescription<SoundEventBankDummy>());
+    added->mFileName = Symbol("music.bank");
+    const StreamImage image = WriteImage(banks);
+    const Bytes expected = ByteWriter()
+                               .I32(1)                                      // the count
+                               .I32(12).U64(Symbol("music.bank").GetCRC())  // Baseclass_FileNameBase: mFileName
+                               .Get();
+    EXPECT_EQ(image.mMain, expected);
+    DCArray<FileName<SoundEventBankDummy>> read;
+    ASSERT_EQ(ReadBytes(read, image.With(expected)), eMetaOp_Succeed);
+    ASSERT_EQ(read.GetSize(), 1);
+    EXPECT_EQ(read[0].mFileName, Symbol("music.bank"));
+    EXPECT_EQ(read[0].mpFileType, GetTypeDescription<SoundEventBankDummy>());
+    EXPECT_TRUE(MetaEqual(read, banks));
 }
