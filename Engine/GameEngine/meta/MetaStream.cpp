@@ -7,6 +7,7 @@
 #include "core/ConsoleBase.h"
 #include "core/ErrorMacros.h"
 #include "meta/CoreValueTypes.h"
+#include "meta/IntrinsicTypes.h"
 #include "meta/MetaClassDescription.h"
 
 static_assert(std::endian::native == std::endian::little, "values are stored as they lie in memory");
@@ -936,4 +937,16 @@ bool MetaStream::PrintMessages() {
     }
     mMessages.Truncate(0);
     return errors > 0;
+}
+
+MetaClassDescription* MetaTypeDescriptor<MetaVersionInfo>::Get() {
+    return MetaBuildDescription<MetaVersionInfo>([](MetaClassDescription* desc) {
+        static MetaMemberRecord sMembers[2];
+        desc->mpLifecycle = &MetaStandardLifecycle<MetaVersionInfo>::kTable;
+        MetaMemberList members(desc);
+        members.Add(sMembers[0], "mTypeSymbolCrc", KV_META_OFFSET_OF(MetaVersionInfo, mTypeSymbolCrc),
+                    GetTypeDescription<uint64_t>());
+        members.Add(sMembers[1], "mVersionCrc", KV_META_OFFSET_OF(MetaVersionInfo, mVersionCrc),
+                    GetTypeDescription<uint32_t>());
+    });
 }
