@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 // The hook of types that keep no count.
 inline void PtrModifyRefCount(const volatile void*, int) {}
@@ -106,6 +107,8 @@ public:
     friend bool operator==(const Ptr& a, const Ptr& b) { return a.mpObject == b.mpObject; }
     friend bool operator==(const Ptr& a, const T* b) { return a.mpObject == b; }
     friend bool operator==(const Ptr& a, std::nullptr_t) { return a.mpObject == nullptr; }
+    // By address, so that references can be kept in ordered sets (Set<Ptr<Camera>>).
+    friend bool operator<(const Ptr& a, const Ptr& b) { return std::less<T*>()(a.mpObject, b.mpObject); }
 
 private:
     T* mpObject = nullptr;

@@ -158,6 +158,16 @@ inline bool MetaSerializeCount(MetaStream* stream, int32_t& count) {
     return false;
 }
 
+// The fewest bytes one value of `desc` takes in a binary stream, as far as a count check can
+// tell: 0 for a type whose default member pass writes nothing (no serialised members) or that
+// is not serialised at all, 1 for every other type.
+uint32_t MetaMinimumSerializedBytes(MetaClassDescription* desc);
+
+// Reading: whether `count` values of at least `minBytes` bytes each fit in what the stream has
+// left (MetaStream::GetBytesLeft), checked before anything is allocated for them. When they do
+// not, the console says so, naming `what`, and the answer is false. Always true when writing.
+bool MetaCountFits(MetaStream* stream, int64_t count, uint64_t minBytes, const char* what);
+
 // A named scope ("DCArray", "List", a map key) open while the object lives.
 class MetaNamedScope {
 public:

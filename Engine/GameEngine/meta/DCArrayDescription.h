@@ -35,7 +35,8 @@ struct MetaTypeDescriptor<DCArray<T>> {
     // capacity first grows by the whole count (answer 3, nothing read and the array as it
     // was, when that block cannot be had), then each element is added and read in turn; an
     // element that failed stays. A count of 0 or less reads nothing; a count that cannot be
-    // moved answers 0.
+    // moved, or that announces more elements than the bytes left could hold, answers 0 before
+    // anything is allocated.
     static int MetaOperation_Serialize(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
         Array& array = *static_cast<Array*>(pObj);
         auto* stream = static_cast<MetaStream*>(pUserData);
@@ -57,6 +58,8 @@ struct MetaTypeDescriptor<DCArray<T>> {
             }
             return eMetaOp_Succeed;
         }
+        if (!MetaCountFits(stream, count, MetaMinimumSerializedBytes(elementOp.GetElementDescription()), "DCArray"))
+            return eMetaOp_Fail;
         if (!array.Resize(count))
             return eMetaOp_OutOfMemory;
         for (int32_t i = 0; i < count; ++i) {

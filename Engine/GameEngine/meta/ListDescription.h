@@ -46,6 +46,8 @@ struct MetaTypeDescriptor<List<T>> {
             }
             return ok ? eMetaOp_Succeed : eMetaOp_Fail;
         }
+        if (!MetaCountFits(stream, count, MetaMinimumSerializedBytes(elementOp.GetElementDescription()), "List"))
+            return eMetaOp_Fail;
         try {
             for (int32_t i = 0; i < count && !stream->HasReadError(); ++i) {
                 list.push_back(T{});

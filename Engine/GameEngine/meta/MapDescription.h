@@ -54,6 +54,9 @@ struct MetaTypeDescriptor<Map<K, V, Cmp>> {
             }
             return ok ? eMetaOp_Succeed : eMetaOp_Fail;
         }
+        // Each pair takes at least its key's bytes: a count beyond the data reads nothing.
+        if (!MetaCountFits(stream, count, MetaMinimumSerializedBytes(keyOp.GetElementDescription()), "Map"))
+            return eMetaOp_Fail;
         return ReadPairs(map, count, keyOp, valueOp, stream);
     }
 

@@ -7,6 +7,7 @@
 #include "core/ConsoleBase.h"
 #include "core/ErrorMacros.h"
 #include "meta/CoreValueTypes.h"
+#include "meta/IntrinsicTypes.h"
 #include "meta/MetaClassDescription.h"
 
 static_assert(std::endian::native == std::endian::little, "values are stored as they lie in memory");
@@ -499,6 +500,16 @@ uint64_t MetaStream::GetSize() {
     return section != nullptr ? section->mSize : 0;
 }
 
+uint64_t MetaStream::GetBytesLeft() {
+    MetaStreamSectionState* section = CurrentSection();
+    if (mMode != eMetaStream_Read || section == nullptr)
+        return UINT64_MAX;
+    const int32_t depth = section->mBlockStack.GetSize();
+    const uint64_t end = depth > 0 ? std::min(section->mBlockStack[depth - 1], section->mSize) : section->mSize;
+    const uint64_t pos = SectionLogicalPos(*section);
+    return end > pos ? end - pos : 0;
+}
+
 uint64_t MetaStream::GetPos() {
     MetaStreamSectionState* section = CurrentSection();
     return section != nullptr ? SectionLogicalPos(*section) : 0;
@@ -926,4 +937,16 @@ bool MetaStream::PrintMessages() {
     }
     mMessages.Truncate(0);
     return errors > 0;
+}
+
+MetaClassDescription* MetaTypeDescriptor<MetaVersionInfo>::Get() {
+    return MetaBuildDescription<MetaVersionInfo>([](MetaClassDescription* desc) {
+        static MetaMemberRecord sMembers[2];
+        desc->mpLifecycle = &MetaStandardLifecycle<MetaVersionInfo>::kTable;
+        MetaMemberList members(desc);
+        members.Add(sMembers[0], "mTypeSymbolCrc", KV_META_OFFSET_OF(MetaVersionInfo, mTypeSymbolCrc),
+                    GetTypeDescription<uint64_t>());
+        members.Add(sMembers[1], "mVersionCrc", KV_META_OFFSET_OF(MetaVersionInfo, mVersionCrc),
+                    GetTypeDescription<uint32_t>());
+    });
 }

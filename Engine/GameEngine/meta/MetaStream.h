@@ -35,6 +35,7 @@
 #include "core/Symbol.h"
 #include "meta/MetaStreamStorage.h"
 #include "meta/SerializedVersionInfo.h"
+#include "meta/TypeDescription.h"
 
 class AsyncLoadInfo;
 class BlowfishCipher;
@@ -67,11 +68,16 @@ struct MetaStreamOpenParams {
     bool mbCompress = false;  // when writing, store sections above 32 KiB compressed
 };
 
-// One entry of a stream's version table.
+// One entry of a stream's version table. Described as mTypeSymbolCrc (uint64), then
+// mVersionCrc (uint32), with no operations: its entries are written, compared and hashed
+// member by member.
 struct MetaVersionInfo {
     uint64_t mTypeSymbolCrc = 0;
     uint32_t mVersionCrc = 0;
 };
+
+KV_META_STRUCT_NAME(MetaVersionInfo)
+KV_META_DECLARE_TYPE(MetaVersionInfo)
 
 struct MetaStreamSectionState {
     Ptr<MetaStreamStorage> mpStream;  // shared with other sections when reading a plain file
@@ -187,6 +193,10 @@ public:
     // Reading: stops at the section's end. Writing: extends the section. Answers the new position.
     virtual uint64_t SetPos(uint64_t pos);
     virtual void Advance(int32_t count);
+    // Reading: the bytes left before the end of the innermost open block, else of the
+    // section: the most that a count read from the data can announce before anything is
+    // allocated for it. UINT64_MAX when not reading a binary section (no bound known).
+    virtual uint64_t GetBytesLeft();
 
     // ---- Sections -----------------------------------------------------------------------------
     virtual bool BeginPayloadSection();

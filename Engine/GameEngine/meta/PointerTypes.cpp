@@ -14,3 +14,7 @@ MetaClassDescription* MetaTypeDescriptor<Ptr<PtrBase>>::Get() {
 }
 
 MetaClassDescription* MetaTypeDescriptor<void*>::Get() { return MetaBuildDescription<void*>(&DescribeUntypedPointer); }
+
+MetaClassDescription* MetaTypeDescriptor<JobThreadGroup*>::Get() {
+    return MetaBuildDescription<JobThreadGroup*>(nullptr);
+}

@@ -6,6 +6,10 @@
 // this description whatever T is.
 //
 // void*: untyped pointers as keys and elements ("void * __ptr64"), a plain pointer value.
+//
+// JobThreadGroup*: the element of the job scheduler's lists of thread groups
+// ("JobThreadGroup*__ptr64"): no flags, members, operations or lifecycle, so a list of them
+// compares its pointers and writes no value of its own (a list read back holds nulls).
 #include "core/Ptr.h"
 #include "meta/TypeDescription.h"
 
@@ -15,3 +19,7 @@ class PtrBase;
 KV_META_CLASS_NAME(PtrBase)
 KV_META_DECLARE_TYPE(Ptr<PtrBase>)
 KV_META_DECLARE_TYPE(void*)
+
+class JobThreadGroup;
+KV_META_CLASS_NAME(JobThreadGroup)
+KV_META_DECLARE_TYPE(JobThreadGroup*)

@@ -46,6 +46,8 @@ struct MetaTypeDescriptor<Set<T, Cmp>> {
             }
             return ok ? eMetaOp_Succeed : eMetaOp_Fail;
         }
+        if (!MetaCountFits(stream, count, MetaMinimumSerializedBytes(elementOp.GetElementDescription()), "Set"))
+            return eMetaOp_Fail;
         try {
             for (int32_t i = 0; i < count && !stream->HasReadError(); ++i) {
                 MetaElementScope elementScope(stream, nullptr);

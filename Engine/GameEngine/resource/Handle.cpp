@@ -4,6 +4,7 @@
 #include "core/EngineFrameCounters.h"
 #include "core/ErrorMacros.h"
 #include "core/String.h"
+#include "meta/IntrinsicTypes.h"
 #include "meta/MetaDefaultOperations.h"
 #include "meta/MetaOperation.h"
 #include "meta/MetaStream.h"
@@ -311,4 +312,88 @@ MetaClassDescription* MetaTypeDescriptor<HandleBase>::Get() {
         static MetaOperationEntry sOps[8];
         HandleBase::DescribeHandleType(desc, &MetaStandardLifecycle<HandleBase>::kTable, sOps, false);
     });
+}
+
+// ---- Typed handles -----------------------------------------------------------------------
+
+int HandleTypedOperations::Serialize(HandleBase& handle, MetaClassDescription* type, void* pUserData) {
+    auto* stream = static_cast<MetaStream*>(pUserData);
+    KV_FAIL_COND_V_MSG(stream == nullptr, eMetaOp_Fail, "Handle serialised without a stream");
+    if (stream->IsWriting()) {
+        HandleObjectInfo* info = handle.GetHandleObjectInfo();
+        Symbol name = info != nullptr ? info->mObjectName : Symbol();
+        stream->SerializeSymbol(&name);
+        return eMetaOp_Succeed;
+    }
+    if (!stream->IsReading() && stream->GetStreamType() != 1)
+        return eMetaOp_Fail;
+    Symbol name;
+    if (stream->GetStreamVersion() > 4 || stream->GetStreamType() == 1) {
+        if (!stream->SerializeSymbol(&name))
+            return eMetaOp_Fail;
+    } else {
+        String text;
+        if (!stream->SerializeString(&text))
+            return eMetaOp_Fail;
+        if (!text.empty())
+            name = Symbol(text);
+    }
+    if (!name.IsEmpty())
+        handle.SetObject(ResourceAddress(name), type);
+    return eMetaOp_Succeed;
+}
+
+int HandleTypedOperations::ConvertFrom(void* pObj, MetaClassDescription* type, MetaClassDescription* pClassDesc,
+                                       MetaMemberRecord* pMember, void* pUserData) {
+    auto* data = static_cast<MetaConvertValueData*>(pUserData);
+    HandleBase& handle = AsHandle(pObj);
+    if (data != nullptr && data->mpFromObj != nullptr && data->mpFromObjDesc != nullptr) {
+        if (data->mpFromObjDesc == GetTypeDescription<String>()) {
+            handle.SetObject(ResourceAddress(*static_cast<const String*>(data->mpFromObj)), type);
+            return eMetaOp_Succeed;
+        }
+        if (data->mpFromObjDesc->HasFlag(kMetaClass_Handle)) {
+            const Symbol name = static_cast<const HandleBase*>(data->mpFromObj)->GetObjectName();
+            handle.SetObject(ResourceAddress(name), type);
+            return eMetaOp_Succeed;
+        }
+    }
+    return MetaOperation_ConvertValue(pObj, pClassDesc, pMember, pUserData);
+}
+
+int HandleTypedOperations::FromString(void* pObj, MetaClassDescription* type, MetaClassDescription*,
+                                      MetaMemberRecord* pMember, void* pUserData) {
+    const String& given = *static_cast<const String*>(pUserData);
+    String text = given;
+    // A bare name gets the type's extension: "forest" and "forest." both name "forest.scene".
+    if (type->mpExt != nullptr && !text.empty() && text.GetExtension().empty() && text != String(" (empty)")) {
+        if (text[text.size() - 1] != '.')
+            text += ".";
+        text += type->mpExt;
+    }
+    return HandleBase::MetaOperation_FromString(pObj, GetTypeDescription<HandleBase>(), pMember, &text);
+}
+
+int HandleTypedOperations::StoreComputedValue(void* made, void* pUserData) {
+    static_cast<MetaComputedValueData*>(pUserData)->mpResult = made;
+    return made != nullptr ? eMetaOp_Succeed : eMetaOp_OutOfMemory;
+}
+
+void HandleTypedOperations::Describe(MetaClassDescription* desc, Records& records, const MetaLifecycleTable* lifecycle,
+                                     MetaOperation serialize, MetaOperation convert, MetaOperation makeComputed,
+                                     MetaOperation fromString) {
+    desc->AddFlags(kMetaClass_Handle | kMetaClass_Marker4);
+    desc->mpLifecycle = lifecycle;
+    MetaMemberList members(desc);
+    members.Add(records.mBase, "Baseclass_HandleBase", 0, GetTypeDescription<HandleBase>(), kMetaMember_BaseClass);
+    MetaOperationEntry* ops = records.mOps;
+    MetaAddOperation(desc, ops[0], eMetaOperation_Serialize, serialize);
+    MetaAddOperation(desc, ops[1], eMetaOperation_StateCrc, &HandleBase::MetaOperation_StateCrc);
+    MetaAddOperation(desc, ops[2], eMetaOperation_AreEqual, &HandleBase::MetaOperation_Equivalence);
+    MetaAddOperation(desc, ops[3], eMetaOperation_ConvertValue, convert);
+    MetaAddOperation(desc, ops[4], eMetaOperation_LoadDependants, &HandleBase::MetaOperation_LoadDependants);
+    MetaAddOperation(desc, ops[5], eMetaOperation_GetName, &HandleBase::MetaOperation_GetName);
+    MetaAddOperation(desc, ops[6], eMetaOperation_MakeComputedValue, makeComputed);
+    MetaAddOperation(desc, ops[7], eMetaOperation_FromString, fromString);
+    MetaAddOperation(desc, ops[8], eMetaOperation_Preload, &HandleBase::MetaOperation_Preload);
 }

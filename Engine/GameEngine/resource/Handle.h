@@ -4,17 +4,22 @@
 // first use. HandleBase carries the behaviour, Handle<T> adds the object type and
 // HandleLock<T> also holds a lock that keeps the object loaded.
 //
-// In meta streams a handle is its resource name Symbol followed, when the name is not empty,
-// by the 64-bit name CRC of its record's type; reading finds the record through the handle
+// In meta streams an untyped handle (HandleBase, HandleLock<T>) is its resource name Symbol
+// followed, when the name is not empty, by the 64-bit name CRC of its record's type; a typed
+// Handle<T> is the name alone, its type being T. Reading finds the record through the handle
 // object cache.
 //
 // Counts change atomically, so handles may be copied and destroyed on any thread; one handle
 // object must not be assigned on one thread while another reads it.
+#include <cstddef>
 #include <cstdint>
+
+#include "containers/ComputedValue.h"
 
 #include "core/MetaTypeName.h"
 #include "core/Ptr.h"
 #include "core/Symbol.h"
+#include "meta/MetaOperation.h"
 #include "meta/TypeDescription.h"
 #include "resource/ResourceAddress.h"
 
@@ -167,15 +172,52 @@ struct MetaTypeName<HandleLock<T>> {
     static constexpr auto kText = MetaNameTemplate("class HandleLock", MetaTypeName<T>::kText);
 };
 
+// The operations of a typed Handle<T>, which knows the type of what it refers to: `type` is
+// T's description.
+//   74 writes the resource name Symbol alone (no type CRC); reads a Symbol (stream version 5
+//      and later, or JSON) or a String (older) and refers to (name, T) unless it is empty.
+//   6  from a String: its address with T; from any handle type: the source's name with T;
+//      anything else: the default conversion.
+//   10 appends T's extension to a text without one (not to " (empty)"), then HandleBase's 10.
+//   48 a ComputedValueDerived<Handle<T>> (made by the instance, passed in `made`).
+struct HandleTypedOperations {
+    static int Serialize(HandleBase& handle, MetaClassDescription* type, void* pUserData);
+    static int ConvertFrom(void* pObj, MetaClassDescription* type, MetaClassDescription* pClassDesc,
+                           MetaMemberRecord* pMember, void* pUserData);
+    static int FromString(void* pObj, MetaClassDescription* type, MetaClassDescription* pClassDesc,
+                          MetaMemberRecord* pMember, void* pUserData);
+    static int StoreComputedValue(void* made, void* pUserData);
+    // Flags 0x20004, lifecycle, the member "Baseclass_HandleBase" and the shared handle
+    // operations in registration order around the typed ones given.
+    struct Records {
+        MetaMemberRecord mBase;
+        MetaOperationEntry mOps[9];
+    };
+    static void Describe(MetaClassDescription* desc, Records& records, const MetaLifecycleTable* lifecycle,
+                         MetaOperation serialize, MetaOperation convert, MetaOperation makeComputed,
+                         MetaOperation fromString);
+};
+
 template <class T>
 struct MetaTypeDescriptor<Handle<T>> {
+    static int Serialize(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
+        return HandleTypedOperations::Serialize(*static_cast<HandleBase*>(pObj), GetTypeDescription<T>(), pUserData);
+    }
+    static int ConvertFrom(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord* pMember, void* pUserData) {
+        return HandleTypedOperations::ConvertFrom(pObj, GetTypeDescription<T>(), pClassDesc, pMember, pUserData);
+    }
+    static int FromString(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord* pMember, void* pUserData) {
+        return HandleTypedOperations::FromString(pObj, GetTypeDescription<T>(), pClassDesc, pMember, pUserData);
+    }
+    static int MakeComputed(void*, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
+        auto* data = static_cast<MetaComputedValueData*>(pUserData);
+        void* made = MakeComputedValue<Handle<T>>(data->mpStorage, static_cast<std::size_t>(data->mStorageSize));
+        return HandleTypedOperations::StoreComputedValue(made, pUserData);
+    }
     static void Describe(MetaClassDescription* desc) {
-        static MetaOperationEntry sOps[8];
-        static MetaMemberRecord sBase;
-        desc->AddFlags(kMetaClass_Handle | kMetaClass_Marker4);
-        MetaMemberList members(desc);
-        members.Add(sBase, "Baseclass_HandleBase", 0, GetTypeDescription<HandleBase>(), kMetaMember_BaseClass);
-        HandleBase::DescribeHandleType(desc, &MetaStandardLifecycle<Handle<T>>::kTable, sOps, false);
+        static HandleTypedOperations::Records sRecords;
+        HandleTypedOperations::Describe(desc, sRecords, &MetaStandardLifecycle<Handle<T>>::kTable, &Serialize,
+                                        &ConvertFrom, &MakeComputed, &FromString);
     }
     static MetaClassDescription* Get() { return MetaBuildDescription<Handle<T>>(&Describe); }
 };

@@ -17,6 +17,7 @@
 #include "meta/MetaRegistration.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
+#include "support/ConsoleCapture.h"
 
 using namespace metatest;
 
@@ -300,12 +301,17 @@ TEST_F(ContainerSerialize, ArraysReserveTheWholeCountFirst) {
     EXPECT_EQ(full[4], 40);
     EXPECT_EQ(full[5], 50);
 
-    { // Storage for the announced elements cannot be had: 3, nothing read, the array kept.
+    { // More elements announced than the bytes left could hold: 0 before anything is
+      // allocated, a console message, nothing read, the array kept.
         DCArray<int> kept = Make<DCArray<int>>({1, 2});
+        const int keptCapacity = kept.GetCapacity();
+        ConsoleCapture console;
         const auto [answer, calls] = ReadCalls(kept, ByteWriter().I32(INT32_MAX).I32(5).Get());
-        EXPECT_EQ(answer, eMetaOp_OutOfMemory);
+        EXPECT_EQ(answer, eMetaOp_Fail);
+        EXPECT_TRUE(console.Contains("announced, but only 4 bytes follow"));
         EXPECT_EQ(calls, (Calls{"int32", "begin DCArray", "array", "end DCArray"}));
         EXPECT_EQ(std::vector<int>(kept.begin(), kept.end()), (std::vector<int>{1, 2}));
+        EXPECT_EQ(kept.GetCapacity(), keptCapacity);
         DArray<int64_t> plain;
         EXPECT_EQ(Read(plain, ByteWriter().I32(INT32_MAX).Get()), eMetaOp_OutOfMemory);
         EXPECT_EQ(plain.GetCapacity(), 0);

@@ -450,10 +450,33 @@ protected:
     }
 };
 
-TEST_F(HandleSerializeTest, TypedHandlesAreWrittenAsNameAndTypeCrc) {
+TEST_F(HandleSerializeTest, TypedHandlesAreWrittenAsTheNameAlone) {
     MetaClassDescription* type = GetTypeDescription<Handle<Note>>();
     NoteHandle hero = Open("hero.note");
     Ptr<DataStream> image = Write(hero, type);
+
+    // The main section holds the name Symbol's CRC and nothing else: the type is Note.
+    MetaStream raw;
+    ASSERT_TRUE(raw.OpenOnStream(image, eMetaStream_Read, MetaStreamOpenParams()));
+    uint64_t name = 0;
+    EXPECT_TRUE(raw.SerializeUInt64(&name));
+    EXPECT_EQ(name, Symbol("hero.note").GetCRC());
+    EXPECT_EQ(raw.GetBytesLeft(), 0u);
+    raw.Close();
+
+    MetaStream reader;
+    ASSERT_TRUE(reader.OpenOnStream(image, eMetaStream_Read, MetaStreamOpenParams()));
+    NoteHandle read;
+    EXPECT_EQ(Meta_RunOperation(eMetaOperation_Serialize, &read, type, nullptr, &reader), eMetaOp_Succeed);
+    EXPECT_EQ(read.GetHandleObjectInfo(), hero.GetHandleObjectInfo());
+}
+
+TEST_F(HandleSerializeTest, LocksAreWrittenAsNameAndTypeCrc) {
+    MetaClassDescription* lockType = GetTypeDescription<HandleLock<Note>>();
+    NoteHandle hero = Open("hero.note");
+    HandleLock<Note> written(hero);
+    Ptr<DataStream> image = Write(written, lockType);
+    written.Clear();
 
     // The main section holds the name Symbol's CRC, then the type's name CRC.
     MetaStream raw;
@@ -465,18 +488,12 @@ TEST_F(HandleSerializeTest, TypedHandlesAreWrittenAsNameAndTypeCrc) {
     EXPECT_EQ(typeCrc, NoteType()->mHash.GetCRC());
     raw.Close();
 
-    MetaStream reader;
-    ASSERT_TRUE(reader.OpenOnStream(image, eMetaStream_Read, MetaStreamOpenParams()));
-    NoteHandle read;
-    EXPECT_EQ(Meta_RunOperation(eMetaOperation_Serialize, &read, type, nullptr, &reader), eMetaOp_Succeed);
-    EXPECT_EQ(read.GetHandleObjectInfo(), hero.GetHandleObjectInfo());
-
     // A lock read from a stream takes its lock.
     MetaStream lockReader;
     ASSERT_TRUE(lockReader.OpenOnStream(image, eMetaStream_Read, MetaStreamOpenParams()));
     HandleLock<Note> lock;
-    EXPECT_EQ(Meta_RunOperation(eMetaOperation_Serialize, &lock, GetTypeDescription<HandleLock<Note>>(), nullptr,
-                                &lockReader), eMetaOp_Succeed);
+    EXPECT_EQ(Meta_RunOperation(eMetaOperation_Serialize, &lock, lockType, nullptr, &lockReader), eMetaOp_Succeed);
+    EXPECT_EQ(lock.GetHandleObjectInfo(), hero.GetHandleObjectInfo());
     EXPECT_EQ(hero.GetHandleObjectInfo()->GetLockCount(), 1);
 }
 
@@ -516,20 +533,30 @@ TEST_F(HandleSerializeTest, OlderStreamsNameTheResourceByText) {
         EXPECT_EQ(Meta_RunOperation(eMetaOperation_Serialize, &read, type, nullptr, &reader), eMetaOp_Succeed);
         EXPECT_EQ(read.GetHandleObjectInfo(), hero.GetHandleObjectInfo());
     }
-    { // An extension that names no type.
+    { // A typed handle takes the text with its own type, whatever the extension.
         MetaStream reader;
         ASSERT_TRUE(
             reader.OpenOnStream(MemoryStreamOf(image("hero.nothing")), eMetaStream_Read, MetaStreamOpenParams()));
         NoteHandle read;
+        EXPECT_EQ(Meta_RunOperation(eMetaOperation_Serialize, &read, type, nullptr, &reader), eMetaOp_Succeed);
+        EXPECT_EQ(read.GetHandleObjectInfo()->mpDescription, NoteType());
+    }
+    { // An untyped handle: an extension that names no type.
+        MetaStream reader;
+        ASSERT_TRUE(
+            reader.OpenOnStream(MemoryStreamOf(image("hero.nothing")), eMetaStream_Read, MetaStreamOpenParams()));
+        HandleBase read;
         ConsoleCapture console;
-        EXPECT_EQ(Meta_RunOperation(eMetaOperation_Serialize, &read, type, nullptr, &reader), eMetaOp_Fail);
+        EXPECT_EQ(Meta_RunOperation(eMetaOperation_Serialize, &read, GetTypeDescription<HandleBase>(), nullptr, &reader),
+                  eMetaOp_Fail);
         EXPECT_TRUE(console.Contains("no known resource type"));
         EXPECT_EQ(read.GetHandleObjectInfo(), nullptr);
     }
 }
 
 TEST_F(HandleSerializeTest, BadInputFailsCleanly) {
-    MetaClassDescription* type = GetTypeDescription<Handle<Note>>();
+    // The untyped serialiser reads a type CRC after the name.
+    MetaClassDescription* type = GetTypeDescription<HandleBase>();
     { // A type CRC no registered type has: the handle still names the record of the address,
       // so that the object holding it loads.
         Ptr<DataStream> image = MemoryImage("bad");
@@ -570,6 +597,9 @@ TEST_F(HandleSerializeTest, BadInputFailsCleanly) {
         NoteHandle target;
         ConsoleCapture console;
         EXPECT_EQ(Meta_RunOperation(eMetaOperation_Serialize, &target, type, nullptr, nullptr), eMetaOp_Fail);
+        EXPECT_EQ(Meta_RunOperation(eMetaOperation_Serialize, &target, GetTypeDescription<Handle<Note>>(), nullptr,
+                                    nullptr),
+                  eMetaOp_Fail);
         EXPECT_TRUE(console.Contains("without a stream"));
     }
 }

@@ -1,0 +1,66 @@
+#pragma once
+// Light probes ("probe"): a scene's baked lighting samples at the vertices of a tetrahedral
+// mesh. This file holds the stored form; sampling the probes joins it here.
+//
+// Stored layouts, in member order, each followed by a raw block written with SerializeBytes:
+//   LightProbeData       mName (String), mVersion (int32, written as 2), mTetrahedralMeshData;
+//                        then 56 bytes of probe data per mesh vertex
+//   TetrahedralMeshData  mTetrahedraCount, mVertexCount (int32); then the tetrahedra (72 bytes
+//                        each), one 12-byte record per vertex and a second 12-byte record per
+//                        vertex
+// Reading checks the counts against the bytes that follow before it allocates a block.
+#include <cstddef>
+#include <cstdint>
+
+#include "core/String.h"
+#include "meta/TypeDescription.h"
+
+// A raw block of bytes, 32-byte aligned; copies copy the bytes.
+class ProbeBlock {
+public:
+    ProbeBlock() = default;
+    ProbeBlock(const ProbeBlock& other);
+    ProbeBlock& operator=(const ProbeBlock& other);
+    ~ProbeBlock() { Free(); }
+
+    // Replaces the block by `size` zeroed bytes; false, with an empty block, without memory.
+    bool Allocate(uint64_t size);
+    void Free();
+    unsigned char* GetData() const { return mpData; }
+    uint64_t GetSize() const { return mSize; }
+    bool operator==(const ProbeBlock& other) const;
+
+private:
+    unsigned char* mpData = nullptr;
+    uint64_t mSize = 0;
+};
+
+class TetrahedralMeshData {
+public:
+    static constexpr uint64_t kTetrahedronBytes = 72;
+    static constexpr uint64_t kVertexBytes = 24;  // two 12-byte records per vertex
+
+    // The raw block's size for the current counts, in 64 bits; 0 for negative counts.
+    uint64_t GetRawSize() const;
+
+    int32_t mTetrahedraCount = 0;
+    int32_t mVertexCount = 0;
+    ProbeBlock mRaw;
+    int32_t mBuildState = 0;  // not stored; reset when written
+};
+
+class LightProbeData {
+public:
+    static constexpr int32_t kCurrentVersion = 2;
+    static constexpr uint64_t kProbeBytes = 56;
+
+    String mName;
+    int32_t mVersion = kCurrentVersion;
+    TetrahedralMeshData mTetrahedralMeshData;
+    ProbeBlock mProbeData;
+};
+
+KV_META_CLASS_NAME(TetrahedralMeshData)
+KV_META_CLASS_NAME(LightProbeData)
+KV_META_DECLARE_TYPE(TetrahedralMeshData)
+KV_META_DECLARE_TYPE(LightProbeData)

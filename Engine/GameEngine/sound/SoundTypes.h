@@ -1,0 +1,101 @@
+#pragma once
+// The sound resources and values that scenes refer to, as the meta system knows them. The
+// sound system that plays them joins them here.
+//
+// Stored layouts, in member order:
+//   SoundReverbDefinition ("reverb")  mbEnabled (bool), then the floats mfRoomEffectLevel,
+//       mfRoomEffectLevelHighFrequency, mfRoomEffectLevelLowFrequency, mfDecayTime,
+//       mfDecayHighFrequencyRatio, mfReflections, mfReflectionsDelay, mfReverb, mfReverbDelay,
+//       mfHighFrequencyReference, mfLowFrequencyReference, mfDiffusion, mfDensity
+//   SoundReverbPreset                 mPreset (int32)
+//   SoundBusSnapshot::Snapshot ("bussnapshot")  mfFadeTime (float), mBusVolumes
+//       (Map<Symbol,float>) - the fade time is stored first although the object holds it last
+//   SoundBusSnapshot::SnapshotSuite ("snapshotsuite")  mSnapshotMap
+//       (Map<Symbol,Handle<SoundBusSnapshot::Snapshot>>)
+//   SoundEventBankDummy ("bank")      nothing: a bank is found, never read through the meta
+//       system (operation 25 only records where the bank file is)
+// SoundReverbInterface and SoundListenerInterface are agent modules the meta system knows only
+// as types; SoundEventData holds a sound event's names.
+#include <cstdint>
+
+#include "containers/Map.h"
+#include "core/Ptr.h"
+#include "core/Symbol.h"
+#include "resource/Handle.h"
+
+class ResourceConcreteLocation;
+
+struct SoundReverbDefinition {
+    bool mbEnabled = false;
+    float mfRoomEffectLevel = 0.0f;
+    float mfRoomEffectLevelHighFrequency = 0.0f;
+    float mfRoomEffectLevelLowFrequency = 0.0f;
+    float mfDecayTime = 1.0f;
+    float mfDecayHighFrequencyRatio = 0.5f;
+    float mfReflections = 0.0f;
+    float mfReflectionsDelay = 0.0f;
+    float mfReverb = 0.0f;
+    float mfReverbDelay = 0.0f;
+    float mfHighFrequencyReference = 5000.0f;
+    float mfLowFrequencyReference = 250.0f;
+    float mfDiffusion = 100.0f;
+    float mfDensity = 100.0f;
+};
+
+struct SoundReverbPreset {
+    int32_t mPreset = 0;
+};
+
+namespace SoundBusSnapshot {
+
+class Snapshot {
+public:
+    Map<Symbol, float> mBusVolumes;
+    float mfFadeTime = 0.0f;
+};
+
+class SnapshotSuite {
+public:
+    Map<Symbol, Handle<Snapshot>> mSnapshotMap;
+};
+
+}  // namespace SoundBusSnapshot
+
+class SoundEventBankDummy {
+public:
+    SoundEventBankDummy() = default;
+    SoundEventBankDummy(const Ptr<ResourceConcreteLocation>& location, const Symbol& name);
+    SoundEventBankDummy(const SoundEventBankDummy& other);
+    ~SoundEventBankDummy();
+
+    Ptr<ResourceConcreteLocation> mpLocation;  // where the bank file was found
+    Symbol mName;
+};
+
+class SoundReverbInterface {};
+class SoundListenerInterface {};
+
+class SoundEventData {
+public:
+    Symbol mEventName;
+    Symbol mEventGuid;
+    int32_t mFlags = 0;
+    HandleBase mhBank;
+};
+
+KV_META_STRUCT_NAME(SoundReverbDefinition)
+KV_META_STRUCT_NAME(SoundReverbPreset)
+KV_META_CLASS_NAME(SoundBusSnapshot::Snapshot)
+KV_META_CLASS_NAME(SoundBusSnapshot::SnapshotSuite)
+KV_META_CLASS_NAME(SoundEventBankDummy)
+KV_META_CLASS_NAME(SoundReverbInterface)
+KV_META_CLASS_NAME(SoundListenerInterface)
+KV_META_CLASS_NAME(SoundEventData)
+KV_META_DECLARE_TYPE(SoundReverbDefinition)
+KV_META_DECLARE_TYPE(SoundReverbPreset)
+KV_META_DECLARE_TYPE(SoundBusSnapshot::Snapshot)
+KV_META_DECLARE_TYPE(SoundBusSnapshot::SnapshotSuite)
+KV_META_DECLARE_TYPE(SoundEventBankDummy)
+KV_META_DECLARE_TYPE(SoundReverbInterface)
+KV_META_DECLARE_TYPE(SoundListenerInterface)
+KV_META_DECLARE_TYPE(SoundEventData)

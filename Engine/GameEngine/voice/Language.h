@@ -1,0 +1,28 @@
+#pragma once
+// A language the game's text and voice are available in.
+//
+// Stored layout of Localization::Language, in member order: mName (String), mDisplayText
+// (String), mIndex (uint32), mFlags (Flags, bit names "Bidirectional" 8 and "Right To Left" 1).
+#include <cstdint>
+
+#include "core/Flags.h"
+#include "core/String.h"
+#include "meta/TypeDescription.h"
+
+namespace Localization {
+
+class Language {
+public:
+    static constexpr int32_t kRightToLeft = 1;
+    static constexpr int32_t kBidirectional = 8;
+
+    String mName;
+    String mDisplayText;
+    uint32_t mIndex = 0;
+    Flags mFlags;
+};
+
+}  // namespace Localization
+
+KV_META_CLASS_NAME(Localization::Language)
+KV_META_DECLARE_TYPE(Localization::Language)

@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "meta/ContainerDescriptions.h"
+#include "meta/MetaRegistration.h"
+#include "resource/HandleObjectCache.h"
+#include "resource/MetaLoadRequest.h"
+#include "resource/ResourceConcreteLocation_Directory.h"
+#include "resource/ResourceOperations.h"
+#include "resource/FileName.h"
+#include "sound/SoundTypes.h"
+#include "support/ConsoleCapture.h"
+#include "support/LayoutTestSupport.h"
+#include "support/TempFolder.h"
+
+using namespace layouttest;
+
+namespace {
+
+class SoundLayout : public StoredLayoutTest {
+protected:
+    void SetUp() override {
+        StoredLayoutTest::SetUp();
+        GetTypeDescription<SoundBusSnapshot::Snapshot>();
+    }
+};
+
+}  // namespace
+
+TEST_F(SoundLayout, SnapshotStoresItsFadeTimeFirst) {
+    SoundBusSnapshot::Snapshot snapshot;
+    snapshot.mfFadeTime = 0.5f;
+    snapshot.mBusVolumes[Symbol("music")] = 0.25f;
+    const StreamImage image = WriteImage(snapshot);
+    const Bytes expected = ByteWriter()
+                               .F32(0.5f)                                  // mfFadeTime
+                               .I32(4 + 4 + 8 + 4).I32(1)                  // mBusVolumes: block, pairs
+                               .U64(Symbol("music").GetCRC()).F32(0.25f)   // key, value
+                               .Get();
+    EXPECT_EQ(image.mMain, expected);
+    SoundBusSnapshot::Snapshot read;
+    ASSERT_EQ(ReadBytes(read, image.With(expected)), eMetaOp_Succeed);
+    EXPECT_EQ(read.mfFadeTime, 0.5f);
+    EXPECT_TRUE(MetaEqual(read.mBusVolumes, snapshot.mBusVolumes));
+    { // A pair count beyond the data.
+        Bytes main = expected;
+        main[8] = 0x7F;
+        ConsoleCapture console;
+        SoundBusSnapshot::Snapshot bad;
+        EXPECT_EQ(ReadBytes(bad, image.With(main)), eMetaOp_Fail);
+        EXPECT_TRUE(console.Contains("announced, but only"));
+        EXPECT_TRUE(bad.mBusVolumes.empty());
+    }
+}
+
+TEST_F(SoundLayout, SuitesHoldSnapshotHandlesByName) {
+    SoundBusSnapshot::SnapshotSuite suite;
+    String name("quiet");
+    ASSERT_EQ(Meta_RunOperation(eMetaOperation_FromString, &suite.mSnapshotMap[Symbol("night")],
+                                GetTypeDescription<Handle<SoundBusSnapshot::Snapshot>>(), nullptr, &name),
+              eMetaOp_Succeed);
+    EXPECT_EQ(suite.mSnapshotMap[Symbol("night")].GetObjectName(), Symbol("quiet.bussnapshot"));
+    const StreamImage image = WriteImage(suite);
+    const Bytes expected = ByteWriter()
+                               .I32(4 + 4 + 8 + 8).I32(1)                       // mSnapshotMap: block, pairs
+                               .U64(Symbol("night").GetCRC())                   // the key
+                               .U64(Symbol("quiet.bussnapshot").GetCRC())       // the handle: its name alone
+                               .Get();
+    EXPECT_EQ(image.mMain, expected);
+    SoundBusSnapshot::SnapshotSuite read;
+    ASSERT_EQ(ReadBytes(read, image.With(expected)), eMetaOp_Succeed);
+    EXPECT_TRUE(MetaEqual(read.mSnapshotMap, suite.mSnapshotMap));
+    SoundBusSnapshot::SnapshotSuite copy(read);
+    EXPECT_TRUE(MetaEqual(copy.mSnapshotMap, suite.mSnapshotMap));
+}
+
+TEST_F(SoundLayout, ReverbDefinitionsAndPresets) {
+    SoundReverbDefinition reverb;
+    reverb.mbEnabled = true;
+    reverb.mfDensity = 42.0f;
+    const StreamImage image = WriteImage(reverb);
+    ByteWriter expected;
+    expected.U8('1');
+    for (float value : {0.0f, 0.0f, 0.0f, 1.0f, 0.5f, 0.0f, 0.0f, 0.0f, 0.0f, 5000.0f, 250.0f, 100.0f, 42.0f})
+        expected.F32(value);
+    EXPECT_EQ(image.mMain, expected.Get());
+    SoundReverbDefinition read;
+    ASSERT_EQ(ReadBytes(read, image.With(expected.Get())), eMetaOp_Succeed);
+    EXPECT_EQ(read.mfDensity, 42.0f);
+    EXPECT_TRUE(read.mbEnabled);
+    EXPECT_STREQ(GetTypeDescription<SoundReverbDefinition>()->mpExt, "reverb");
+    SoundReverbPreset preset;
+    preset.mPreset = 6;
+    EXPECT_EQ(WriteImage(preset).mMain, ByteWriter().I32(6).Get());
+    EXPECT_EQ(GetTypeDescription<SoundReverbInterface>()->CreateObject(), nullptr);
+}
+
+TEST_F(SoundLayout, BanksAreFoundNotRead) {
+    TempFolder folder("banks");
+    ASSERT_TRUE(folder.IsValid());
+    std::ofstream(folder.File("music.bank"), std::ios::binary) << "not read";
+    // Locations only count their references: this one outlives every request below.
+    ResourceConcreteLocation_Directory directory(Symbol("<Banks>/"), String(folder.GetPath().c_str()));
+    Ptr<ResourceConcreteLocation> location(&directory);
+    MetaClassDescription* type = GetTypeDescription<SoundEventBankDummy>();
+    EXPECT_EQ(type->GetFlags() & 0x6000000u, 0x6000000u);
+
+    MetaLoadRequest load;
+    load.mKind = MetaLoadRequest::eLoadRequest_Load;
+    load.mName = Symbol("music.bank");
+    load.mpLocation = location;
+    ASSERT_EQ(Meta_RunOperation(eMetaOperation_LoadResource, nullptr, type, nullptr, &load), eMetaOp_Succeed);
+    EXPECT_TRUE(load.mbExists);
+    EXPECT_EQ(load.mByteCount, 0);
+    auto* bank = static_cast<SoundEventBankDummy*>(load.mpObject);
+    ASSERT_NE(bank, nullptr);
+    EXPECT_EQ(bank->mName, Symbol("music.bank"));
+    EXPECT_EQ(bank->mpLocation.Get(), location.Get());
+    type->DeleteObject(bank);
+
+    MetaLoadRequest probe;
+    probe.mKind = MetaLoadRequest::eLoadRequest_Probe;
+    probe.mName = Symbol("missing.bank");
+    probe.mpLocation = location;
+    EXPECT_EQ(Meta_RunOperation(eMetaOperation_LoadResource, nullptr, type, nullptr, &probe), eMetaOp_Succeed);
+    EXPECT_FALSE(probe.mbExists);
+    MetaLoadRequest missing;
+    missing.mKind = MetaLoadRequest::eLoadRequest_Load;
+    missing.mName = Symbol("missing.bank");
+    missing.mpLocation = location;
+    EXPECT_EQ(Meta_RunOperation(eMetaOperation_LoadResource, nullptr, type, nullptr, &missing), eMetaOp_Fail);
+    EXPECT_EQ(missing.mpObject, nullptr);
+
+    int32_t answer = 0;
+    EXPECT_EQ(Meta_RunOperation(69, bank, type, nullptr, &answer), eMetaOp_Succeed);
+    EXPECT_EQ(answer, 1);
+}
+
+TEST_F(SoundLayout, BankFileNamesAreStoredByName) {
+    DCArray<FileName<SoundEventBankDummy>> banks;
+    FileName<SoundEventBankDummy>* added = banks.AddElement();
+    EXPECT_TRUE(added->mFileName.IsEmpty());
+    EXPECT_EQ(added->mpFileType, GetTypeDescription<SoundEventBankDummy>());
+    added->mFileName = Symbol("music.bank");
+    const StreamImage image = WriteImage(banks);
+    const Bytes expected = ByteWriter()
+                               .I32(1)                                      // the count
+                               .I32(12).U64(Symbol("music.bank").GetCRC())  // Baseclass_FileNameBase: mFileName
+                               .Get();
+    EXPECT_EQ(image.mMain, expected);
+    DCArray<FileName<SoundEventBankDummy>> read;
+    ASSERT_EQ(ReadBytes(read, image.With(expected)), eMetaOp_Succeed);
+    ASSERT_EQ(read.GetSize(), 1);
+    EXPECT_EQ(read[0].mFileName, Symbol("music.bank"));
+    EXPECT_EQ(read[0].mpFileType, GetTypeDescription<SoundEventBankDummy>());
+    EXPECT_TRUE(MetaEqual(read, banks));
+}
