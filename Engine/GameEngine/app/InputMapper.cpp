@@ -6,7 +6,11 @@
 #include "app/InputCodes.h"
 #include "app/PlatformInputMapper.h"
 #include "app/RawInput.h"
+#include "meta/DCArrayDescription.h"
+#include "meta/IntrinsicTypes.h"
+#include "meta/MetaOperation.h"
 #include "resource/HandleObjectInfo.h"
+#include "resource/ResourceOperations.h"
 
 // An intrusive list of mappers {count, head, tail}.
 struct InputMapper::List {
@@ -146,6 +150,8 @@ InputMapper::EventMapping& InputMapper::EventMapping::operator=(const EventMappi
 }
 
 InputMapper::EventMapping::~EventMapping() { ReleaseReference(mScriptFunctionReference); }
+
+InputMapper::InputMapper(const InputMapper& other) : mName(other.mName), mMappedEvents(other.mMappedEvents) {}
 
 InputMapper::~InputMapper() {
     SetActive(this, false);
@@ -398,4 +404,63 @@ void PostInputEvent(int32_t code, int32_t kind, float x, float y, WeakPointerID*
     if (target != nullptr)
         event->mIMAPFilter.AddElement(target);
     event->mAgent = agent;
+}
+
+// ---- Type descriptions ------------------------------------------------------------------------
+
+namespace {
+
+constexpr uint32_t kMemberEnumValues = 0x40;
+
+int InputMapperSetName(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
+    if (pUserData != nullptr)
+        static_cast<InputMapper*>(pObj)->mName = *static_cast<const String*>(pUserData);
+    return eMetaOp_Succeed;
+}
+
+int InputMapperRegisterEmbedded(void* pObj, MetaClassDescription* desc, MetaMemberRecord* member, void* pUserData) {
+    int result = MetaOperation_AddEmbeddedResourceHandles(pObj, desc, member, pUserData);
+    static_cast<InputMapper*>(pObj)->SetResourceInfo(static_cast<HandleObjectInfo*>(pUserData));
+    return result;
+}
+
+int AnswerSucceed(void*, MetaClassDescription*, MetaMemberRecord*, void*) { return eMetaOp_Succeed; }
+
+void DescribeEventMapping(MetaClassDescription* desc) {
+    using Mapping = InputMapper::EventMapping;
+    static MetaMemberRecord sMembers[4];
+    desc->mpLifecycle = &MetaStandardLifecycle<Mapping>::kTable;
+    MetaMemberList members(desc);
+    members.Add(sMembers[0], "mInputCode", KV_META_OFFSET_OF(Mapping, mInputCode), GetTypeDescription<int>(),
+                kMemberEnumValues);
+    members.Add(sMembers[1], "mEvent", KV_META_OFFSET_OF(Mapping, mEvent), GetTypeDescription<int>(),
+                kMemberEnumValues);
+    members.Add(sMembers[2], "mScriptFunction", KV_META_OFFSET_OF(Mapping, mScriptFunction),
+                GetTypeDescription<String>());
+    members.Add(sMembers[3], "mControllerIndexOverride", KV_META_OFFSET_OF(Mapping, mControllerIndexOverride),
+                GetTypeDescription<int>());
+}
+
+void DescribeInputMapper(MetaClassDescription* desc) {
+    static MetaMemberRecord sMembers[2];
+    static MetaOperationEntry sOps[3];
+    desc->mpLifecycle = &MetaStandardLifecycle<InputMapper>::kTable;
+    desc->mpExt = "imap";
+    MetaAddOperation(desc, sOps[0], eMetaOperation_SetName, &InputMapperSetName);
+    MetaAddOperation(desc, sOps[1], eMetaOperation_RegisterEmbedded, &InputMapperRegisterEmbedded);
+    MetaAddOperation(desc, sOps[2], 16, &AnswerSucceed);
+    MetaMemberList members(desc);
+    members.Add(sMembers[0], "mName", KV_META_OFFSET_OF(InputMapper, mName), GetTypeDescription<String>());
+    members.Add(sMembers[1], "mMappedEvents", KV_META_OFFSET_OF(InputMapper, mMappedEvents),
+                GetTypeDescription<DCArray<InputMapper::EventMapping>>());
+}
+
+}  // namespace
+
+MetaClassDescription* MetaTypeDescriptor<InputMapper::EventMapping>::Get() {
+    return MetaBuildDescription<InputMapper::EventMapping>(&DescribeEventMapping);
+}
+
+MetaClassDescription* MetaTypeDescriptor<InputMapper>::Get() {
+    return MetaBuildDescription<InputMapper>(&DescribeInputMapper);
 }

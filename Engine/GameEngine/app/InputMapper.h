@@ -18,6 +18,7 @@
 #include "core/Ptr.h"
 #include "core/String.h"
 #include "core/WeakPtr.h"
+#include "meta/TypeDescription.h"
 
 class HandleObjectInfo;
 
@@ -79,8 +80,10 @@ public:
     };
 
     InputMapper() = default;
+    // Deactivates the mapper first.
     ~InputMapper();
-    InputMapper(const InputMapper&) = delete;
+    // A copy has the name and the mappings and is inactive, without handlers.
+    InputMapper(const InputMapper& other);
     InputMapper& operator=(const InputMapper&) = delete;
 
     String mName;
@@ -145,6 +148,16 @@ private:
     bool mbLocked = false;
     Ptr<HandleObjectInfo> mpResourceInfo;
 };
+
+// Input mappers are resources (extension "imap"): members "mName" and "mMappedEvents";
+// operations 74 (the default serialisation), 22 (set name: user data a const String*),
+// 72 (the default embedded registration, then the mapper keeps its resource record, the user
+// data) and 16 (nothing). A mapping's stored members are "mInputCode", "mEvent" (both with
+// enumeration values), "mScriptFunction" and "mControllerIndexOverride".
+KV_META_CLASS_NAME(InputMapper)
+KV_META_TYPE_NAME(InputMapper::EventMapping, "struct InputMapper::EventMapping")
+KV_META_DECLARE_TYPE(InputMapper)
+KV_META_DECLARE_TYPE(InputMapper::EventMapping)
 
 // Queues an input event (platform codes go to the platform input mapper; dropped while input
 // is disabled). `agent` is held weakly; `pTarget`, when given and not null, makes its mapper
