@@ -75,6 +75,12 @@ void GameWindow_WTL::ConfineCursor(bool on) {
     mNative.ConfineCursor({int32_t(offset.x), int32_t(offset.y), int32_t(offset.x + size.x), int32_t(offset.y + size.y)});
 }
 
+void GameWindow_WTL::Show(int32_t showCommand) {
+    GameWindow_PC::Show(showCommand);
+    if (showCommand != eShowHide && mNative.IsCreated() && !gbApplicationActive)
+        OnActivateApp(true);
+}
+
 void GameWindow_WTL::Destroy() {
     if (!mNative.IsCreated()) {
         delete this;

@@ -39,6 +39,9 @@ public:
     void ConfineCursorToRect(int32_t left, int32_t top, int32_t right, int32_t bottom) override;
     void ConfineCursor(bool on) override;
 
+    // Showing the window brings the application to the front, as the desktop does (a platform
+    // that reports focus confirms it; the dummy driver reports none).
+    void Show(int32_t showCommand) override;
     void Destroy() override;
     NativePoint GetPosition() override;
     void ResizeClient(int32_t width, int32_t height) override;

@@ -107,8 +107,11 @@ TEST_F(GameWindowTest, CreatedHiddenWithDefaultSizeAndTitle) {
     EXPECT_STREQ(SDL_GetWindowTitle(SDL_GetWindowFromID(window->GetHandle()->GetId())), "Kelvane Games");
     // The play slot is current and entered once.
     EXPECT_EQ(RecordingMode::sLog, (std::vector<std::string>{"enter1"}));
+    window->OnActivateApp(false);
+    FrameTimer::Get().SetTimeScale(1.0f);
     window->Show(GameWindow_PC::eShowNormal);
     EXPECT_TRUE(window->IsVisible());
+    EXPECT_TRUE(window->IsActive());
     delete mpWindow;
     mpWindow = nullptr;
     EXPECT_EQ(GameWindow::Get(), nullptr);
