@@ -356,6 +356,11 @@ void NativeWindow::PollMessages(std::vector<WindowMessageRecord>& pOutMessages) 
     }
 }
 
+void NativeWindow::WaitForEvents(uint32_t milliseconds) {
+    if (IsStarted())
+        SDL_WaitEventTimeout(nullptr, int(milliseconds > 0x7FFFFFFF ? 0x7FFFFFFF : milliseconds));
+}
+
 int32_t NativeKeyboard::ScancodeToVirtualKey(int32_t scancode) {
     for (const KeyPair& pair : kKeyTable)
         if (pair.mScancode == scancode)

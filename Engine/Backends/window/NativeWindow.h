@@ -100,6 +100,8 @@ public:
     // Takes every pending platform event and appends the engine messages it stands for, in
     // order. Events that carry no window message (controllers, text) are consumed.
     static void PollMessages(std::vector<WindowMessageRecord>& pOutMessages);
+    // Blocks until a platform event waits or `milliseconds` have passed.
+    static void WaitForEvents(uint32_t milliseconds);
 
 private:
     void* mpWindow = nullptr;  // the platform window

@@ -1,6 +1,7 @@
 #include "app/GameWindow_PC.h"
 
 #include "app/DisplaySettings.h"
+#include "app/MessageLoop.h"
 #include "app/RawInput.h"
 #include "core/Rect.h"
 #include "core/Symbol.h"
@@ -10,9 +11,7 @@
 
 namespace {
 
-PropertySet* gpPreferences = nullptr;
-bool gbQuitPosted = false;
-int32_t gQuitExitCode = 0;
+GameWindow_PC::PreferencesSource gPreferencesSource = nullptr;
 
 constexpr const char kDefaultWindowName[] = "Kelvane Games";
 
@@ -20,23 +19,9 @@ constexpr const char kDefaultWindowName[] = "Kelvane Games";
 
 GameWindow_PC* GameWindow_PC::GetPC() { return dynamic_cast<GameWindow_PC*>(GameWindow::Get()); }
 
-void GameWindow_PC::SetPreferences(PropertySet* preferences) { gpPreferences = preferences; }
+void GameWindow_PC::SetPreferencesSource(PreferencesSource source) { gPreferencesSource = source; }
 
-PropertySet* GameWindow_PC::GetPreferences() { return gpPreferences; }
-
-void GameWindow_PC::PostQuitMessage(int32_t exitCode) {
-    gbQuitPosted = true;
-    gQuitExitCode = exitCode;
-}
-
-bool GameWindow_PC::IsQuitPosted() { return gbQuitPosted; }
-
-int32_t GameWindow_PC::GetQuitExitCode() { return gQuitExitCode; }
-
-void GameWindow_PC::ClearQuitMessage() {
-    gbQuitPosted = false;
-    gQuitExitCode = 0;
-}
+PropertySet* GameWindow_PC::GetPreferences() { return gPreferencesSource != nullptr ? gPreferencesSource() : nullptr; }
 
 int32_t GameWindow_PC::GetCursorDeviceCount() { return 1; }
 
@@ -81,25 +66,27 @@ void GameWindow_PC::SetCapture(bool) {}
 
 void GameWindow_PC::OnWindowedChanged(bool) {}
 
-void GameWindow_PC::Quit() { PostQuitMessage(1); }
+void GameWindow_PC::Quit() { MessageLoop::Get().Post(AppMessage{eAppMessage_Quit, 1, 0}); }
 
 void GameWindow_PC::SaveWindowPosition() {
-    if (gpPreferences == nullptr)
+    PropertySet* prefs = GetPreferences();
+    if (prefs == nullptr)
         return;
     NativePoint p = GetPosition();
-    gpPreferences->SetKeyValue(Symbol("Game Window Position"), Rect(p.x, p.y, 0, 0));
+    prefs->SetKeyValue(Symbol("Game Window Position"), Rect(p.x, p.y, 0, 0));
 }
 
 void GameWindow_PC::RestoreWindowPosition() {
-    if (gpPreferences == nullptr)
+    PropertySet* prefs = GetPreferences();
+    if (prefs == nullptr)
         return;
-    if (const Rect* stored = gpPreferences->GetKeyValue<Rect>(Symbol("Game Window Position"), true))
+    if (const Rect* stored = prefs->GetKeyValue<Rect>(Symbol("Game Window Position"), true))
         SetPosition(stored->left, stored->top);
 }
 
 String GameWindow_PC::GetGameWindowName() {
-    if (gpPreferences != nullptr)
-        if (const String* name = gpPreferences->GetKeyValue<String>(Symbol("Game Window Name"), true))
+    if (PropertySet* prefs = GetPreferences())
+        if (const String* name = prefs->GetKeyValue<String>(Symbol("Game Window Name"), true))
             return *name;
     return String(kDefaultWindowName);
 }

@@ -3,9 +3,9 @@
 // pointing devices (the system cursor, or the controller-driven virtual cursor while joystick
 // mode is off). Only one mouse exists on this platform: the cursor device count is 1.
 //
-// Window preferences live in the preferences property set given with SetPreferences (null
-// while the preferences are not loaded: every access is then skipped). Reads search the
-// set's parents; writes go into the set itself.
+// Window preferences live in the preferences property set that the preferences source
+// answers (null while the preferences are not loaded: every access is then skipped). Reads
+// search the set's parents; writes go into the set itself.
 #include <cstdint>
 
 #include "app/GameWindow.h"
@@ -21,14 +21,10 @@ public:
     // The current game window as a desktop window, or null.
     static GameWindow_PC* GetPC();
 
-    static void SetPreferences(PropertySet* preferences);
+    // Where the preferences come from (null: none are loaded).
+    using PreferencesSource = PropertySet* (*)();
+    static void SetPreferencesSource(PreferencesSource source);
     static PropertySet* GetPreferences();
-
-    // The quit message: posted by Quit, read by the main loop.
-    static void PostQuitMessage(int32_t exitCode);
-    static bool IsQuitPosted();
-    static int32_t GetQuitExitCode();
-    static void ClearQuitMessage();
 
     int32_t GetCursorDeviceCount() override;
     NativePoint GetCursorPos(int32_t index) override;
@@ -50,7 +46,7 @@ public:
     virtual void UpdateTitle() = 0;
     virtual void SetCapture(bool capture);
     virtual void OnWindowedChanged(bool fullscreen);
-    // Posts the quit message with exit code 1.
+    // Posts the quit message (exit code 1) to the program's message loop.
     virtual void Quit();
 
     // The native window (GetHandle).

@@ -215,16 +215,3 @@ bool GameWindow_WTL::DeliverMessage(const WindowMessageRecord& message) {
     return window->ProcessWindowMessage(window->GetHandle(), message.mMessage, message.mWParam, message.mLParam,
                                         result, 0);
 }
-
-bool GameWindow_WTL::PumpMessages() {
-    std::vector<WindowMessageRecord> messages;
-    NativeWindow::PollMessages(messages);
-    for (const WindowMessageRecord& message : messages) {
-        // Auto-repeated presses never reach the window: Alt+Enter and Alt+F4 act once per press.
-        bool keyDown = message.mMessage == WindowMessage::eKeyDown || message.mMessage == WindowMessage::eSysKeyDown;
-        if (keyDown && (message.mLParam & WindowMessage::kRepeatBit) != 0)
-            continue;
-        DeliverMessage(message);
-    }
-    return !IsQuitPosted();
-}

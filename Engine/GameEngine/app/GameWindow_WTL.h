@@ -4,9 +4,8 @@
 // (create, destroy, size, close, cursor shape, Alt+Enter and Alt+F4, activation, the end of a
 // user move, power events) and gives every other message to the current window mode.
 //
-// PumpMessages is the application's message pump: the frame driver calls it once per pass;
-// it takes the native layer's messages, drops auto-repeated key presses, delivers the rest
-// and answers false once the quit message was posted.
+// Messages reach it through the program's message loop (GameWindowPlatformLayer), which
+// drops auto-repeated key presses before they are delivered.
 #include <cstdint>
 #include <vector>
 
@@ -66,10 +65,7 @@ public:
     // The engine time scale saved while inactive; -1 when nothing is saved.
     float GetSavedTimeScale() const { return mSavedTimeScale; }
 
-    // The message pump; false once the quit message is posted.
-    static bool PumpMessages();
-    // Delivers one message to the current game window (what PumpMessages does per message);
-    // answers whether it was handled.
+    // Delivers one message to the current game window; answers whether it was handled.
     static bool DeliverMessage(const WindowMessageRecord& message);
 
 private:

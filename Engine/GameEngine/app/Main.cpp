@@ -1,121 +1,97 @@
-// Playhost's entry point. The engine's shell (window, main loop, script runtime) is built on
-// top of this as the areas above the core arrive; for now the program brings up the engine's
-// foundation in its initialisation order, checks that work runs on the job scheduler, reports
-// what it found and shuts everything down again in reverse order.
-#include <atomic>
+// Playhost's entry point: reads the command line, allows one instance per executable name,
+// checks that the window and GPU layers can start, builds the start-up globals, lets every
+// area add its steps to the engine cycle and runs the engine main until it is done.
+#include <unistd.h>
 
-#include "core/AsyncHeap.h"
+#include <climits>
+#include <cstdio>
+#include <string>
+
+#include "app/AppStartupGlobals.h"
+#include "app/FrameLimit.h"
+#include "app/GameEngine.h"
+#include "app/GameWindowPlatformLayer.h"
+#include "app/PlatformLayer.h"
+#include "app/ProgramOptions.h"
+#include "app/QuitSignals.h"
+#include "app/SingleInstanceLock.h"
 #include "core/ConsoleBase.h"
-#include "core/DeferredCallQueue.h"
-#include "core/EngineHeap.h"
-#include "core/EventPool.h"
-#include "core/JobScheduler.h"
-#include "core/KVAllocator.h"
-#include "core/SymbolTable.h"
-#include "core/ThreadPool.h"
-#include "core/ThreadRegistry.h"
-#include "core/Timer.h"
-#include "meta/MetaClassDescription.h"
-#include "meta/MetaRegistration.h"
-#include "render/RenderThread.h"
-#include "resource/AsyncLoadManager.h"
-#include "resource/BlowfishCipher.h"
-#include "resource/CachePageAllocator.h"
-#include "resource/DataStreamContainerCache.h"
-#include "resource/HandleObjectCache.h"
-#include "resource/MTQueuedActionQueue.h"
-#include "resource/MetaStreamResource.h"
-#include "resource/ResourceAddress.h"
-#include "resource/ResourceConcreteLocation.h"
-#include "resource/ResourceOperations.h"
+#include "core/CoreStartupGlobals.h"
+#include "core/FrameTimer.h"
+#include "core/StartupGlobals.h"
+#include "render/RenderEngineSteps.h"
+#include "script/ScriptEngineSteps.h"
 
 namespace {
 
-// Allocators, the main thread's record and scratch block, type registration, timing.
-void StartCore() {
-    EngineHeap::EnsureCreated();
-    KVAllocator::Setup();  // also makes this thread the main thread
-    ThreadRegistry::Initialize();
-    Meta_RegisterAllTypes();
-    Meta_RegisterResourceOperations();
-    Timer::Initialize();
-    AsyncHeap::Create();
+// The running executable's full path, from the system.
+std::string ExecutablePath(const char* argv0) {
+    char path[PATH_MAX + 1] = {};
+    const ssize_t length = readlink("/proc/self/exe", path, PATH_MAX);
+    return length > 0 ? std::string(path, static_cast<size_t>(length)) : std::string(argv0);
 }
 
-// Worker threads, the job scheduler and the queues that hand completions back.
-bool StartWork() {
-    EventPool::Create();
-    if (!ThreadPool::Initialize() || !JobScheduler::Initialize())
-        return false;
-    RenderThread::InstallSchedulerHooks();
-    return DeferredCallQueue::Create();
+std::string FileName(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The handle object cache, the symbol registry, the data-stream and container-stream caches,
-// the shared data cipher, the resource-address table, the lookups that resolve addresses
-// through the locations, the schema files' locations, the main-thread action queue and the
-// asynchronous loader.
-bool StartResources() {
-    if (!HandleObjectCache::Create())
-        return false;
-    SymbolTable::Create();
-    CachePageAllocator::CreateGlobal();
-    ResourceAddress::InitializeInternTable();
-    ResourceConcreteLocation::InstallAddressLookup();
-    MetaStream_InstallSchemaFileLocations();
-    MTQueuedActions_Initialize();
-    return DataStreamContainerCache::Create() && BlowfishCipher::InitDefault() && AsyncLoadManager::Initialize();
-}
-
-void Shutdown() {
-    AsyncLoadManager::Shutdown();
-    MTQueuedActions_Clear();
-    BlowfishCipher::ReleaseDefault();
-    DataStreamContainerCache::Destroy();
-    HandleObjectCache::Destroy();
-    ResourceConcreteLocation::RemoveAddressLookup();
-    ResourceLogicalLocation::DestroyAll();
-    ResourceAddress::ShutdownInternTable();
-    CachePageAllocator::DestroyGlobal();
-    SymbolTable::Destroy();
-    DeferredCallQueue::Destroy();
-    RenderThread::RemoveSchedulerHooks();
-    JobScheduler::Shutdown();
-    ThreadPool::Shutdown();
-    EventPool::Destroy();
-    AsyncHeap::Destroy();
-    Meta_ShutdownAll();
-    KVAllocator::Teardown();
-    ThreadRegistry::Shutdown();
-}
-
-// Runs a batch of jobs on the workers and waits for all of them.
-int RunJobCheck() {
-    static std::atomic<int> sRuns{0};
-    JobScheduler* scheduler = JobScheduler::Get();
-    constexpr int kJobs = 64;
-    for (int i = 0; i < kJobs; ++i)
-        scheduler->Wait(scheduler->SubmitGenericJob([](void*) { sRuns.fetch_add(1); }, nullptr));
-    return sRuns.load();
+// Every area's start-up globals and engine steps, in link order.
+void RegisterAreas() {
+    Core_RegisterStartupGlobals();
+    App_RegisterStartupGlobals();
+    StartupGlobals::ConstructAll();
+    ScriptEngineSteps_Register();
+    RenderEngineSteps_Register();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const char* game = argc > 1 ? argv[1] : "Game";
-    StartCore();
-    if (!StartWork() || !StartResources()) {
-        ConsolePrintf("Playhost: the engine could not start\n");
-        Shutdown();
+    ProgramOptions options;
+    if (!options.Parse(argc, argv)) {
+        std::fprintf(stderr, "Playhost: %s\nRun 'Playhost --help' for usage.\n", options.mError.c_str());
+        return 2;
+    }
+    if (options.mbHelp) {
+        std::fputs(ProgramOptions::GetUsage(), stdout);
+        return 0;
+    }
+    if (!IsExistingFolder(options.mGameFolder)) {
+        std::fprintf(stderr, "Playhost: the game folder '%s' does not exist or is not a folder\n",
+                     options.mGameFolder.c_str());
+        return 2;
+    }
+
+    const std::string executable = ExecutablePath(argv[0]);
+    SingleInstanceLock instance;
+    if (instance.Acquire(FileName(executable).c_str()) == SingleInstanceLock::eHeldElsewhere)
+        return 0;  // another instance of this executable runs
+    GameWindowPlatformLayer::Install();
+    if (!PlatformLayer::Get().CanStartWindowAndGpu()) {
+        PlatformLayer::Get().ShowMessageBox("Please install Direct3D.\n", "Kelvane Games");
         return 1;
     }
-    ConsolePrintf("Playhost: game folder '%s'\n", game);
-    ConsolePrintf("Playhost: engine heap budget %llu MiB, %llu bytes in use\n",
-                  static_cast<unsigned long long>(EngineHeap::GetBudget() >> 20),
-                  static_cast<unsigned long long>(EngineHeap::GetBytesInUse()));
-    ConsolePrintf("Playhost: %d worker groups, %d of 64 jobs ran\n", JobScheduler::Get()->GetGroupCount(),
-                  RunJobCheck());
-    ConsolePrintf("Playhost: this build cannot load or play a game yet (no scripts, scenes or renderer run); nothing to play.\n");
-    Shutdown();
-    return 0;
+    // The game folder is the working folder, where the platform finds the game's data.
+    if (chdir(options.mGameFolder.c_str()) != 0) {
+        std::fprintf(stderr, "Playhost: cannot enter the game folder '%s'\n", options.mGameFolder.c_str());
+        return 2;
+    }
+
+    RegisterAreas();
+    InstallQuitSignalHandlers();
+    FrameLimit frameLimit;
+    if (options.mFrames > 0)
+        frameLimit.Start(options.mFrames);
+    ConsolePrintf("Playhost: game folder '%s'\n", options.mGameFolder.c_str());
+    if (options.mFrames <= 0)
+        ConsolePrintf("Playhost: running until asked to quit (Ctrl-C)\n");
+    GameEngine::SetExecutablePath(executable.c_str());
+    const int exitCode = GameEngine::Main(options.mCommandLine.c_str());
+    frameLimit.Stop();
+    ConsolePrintf("Playhost: %d frames, shutdown complete, exit code %d\n", FrameTimer::Get().GetFrameCount(),
+                  exitCode);
+    RemoveQuitSignalHandlers();
+    StartupGlobals::DestroyAll();
+    return exitCode;
 }

@@ -24,6 +24,10 @@ void EventLog_BeginEvent(const char* sourceFile, int32_t line);
 // Adds a Symbol item named `name` to the thread's innermost event. Answers 1 when nothing
 // was handed to a log.
 int32_t EventLog_AddSymbolData(Symbol name, Symbol value, int32_t severity, EventDataMode mode);
+// Adds an integer or a floating-point item named `name` to the thread's innermost event,
+// with a severity and the item's flags. Answer as EventLog_AddSymbolData.
+int32_t EventLog_AddIntData(Symbol name, int64_t value, int32_t severity, int32_t flags);
+int32_t EventLog_AddFloatData(Symbol name, float value, int32_t severity, int32_t flags);
 // Closes the thread's innermost event; 1 when no log answered otherwise.
 int32_t EventLog_EndEvent();
 // True while the event log records events.

@@ -62,6 +62,7 @@
     X(kSymUsageShutdownCount, "Usage Shutdown Count") \
     X(kSymUsageSessionExecutionTime, "Usage Session Execution Time") \
     X(kSymUsageTotalExecutionTime, "Usage Total Execution Time") \
+    X(kSymWindowed, "Windowed") \
     X(kSymChoreAgentGroupFilterIncludesNonskeleton, "Chore Agent Group Filter Includes Nonskeleton") \
     X(kSymHLSSource, "HLS - Source") \
     X(kSymHLSWidth, "HLS - Width") \

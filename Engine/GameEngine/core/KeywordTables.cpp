@@ -36,6 +36,14 @@ const char* PlatformNameFromNumber(int32_t number) {
     return kPlatforms[number].mpName;
 }
 
+const char* HttpMethodName(int32_t method) {
+    static constexpr const char* kNames[] = {"NONE", "GET", "POST", "PUT", "DELETE"};
+    static_assert(std::size(kNames) == std::size(kHttpMethodKeys));
+    if (method < 0 || method >= kHttpMethodCount)
+        return nullptr;
+    return kNames[method];
+}
+
 Symbol HttpMethodKey(int32_t method) {
     // Negative numbers are as unknown as large ones.
     if (method < 0 || method >= kHttpMethodCount)

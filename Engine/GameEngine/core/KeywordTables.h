@@ -53,8 +53,12 @@ int32_t PlatformNumberFromName(Symbol name);
 const char* PlatformNameFromNumber(int32_t number);
 
 // ---- HTTP methods -----------------------------------------------------------
-// Indexed by an HTTP request's method number; 4 is the empty Symbol.
-inline constexpr Symbol kHttpMethodKeys[] = {"NONE", "GET", "POST", "PUT", Symbol()};
+// Indexed by an HTTP request's method number. Row 4 is "DELETE", the name HttpMethodName
+// gives the same method (an empty key there would log DELETE requests without a method).
+inline constexpr Symbol kHttpMethodKeys[] = {"NONE", "GET", "POST", "PUT", "DELETE"};
+// The name of method `method` ("NONE", "GET", "POST", "PUT", "DELETE"); null for a number
+// outside 0..4.
+const char* HttpMethodName(int32_t method);
 // The key an event log records for method `method`: the row at the number, or "NONE" (row
 // 0) for a number outside the table.
 Symbol HttpMethodKey(int32_t method);

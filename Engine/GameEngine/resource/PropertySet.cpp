@@ -148,6 +148,8 @@ void PropertySet::OnContainerModified(Ptr<ContainerInterface>) {
 
 // ---- Change reports -----------------------------------------------------------------------
 
+void PropertySet::DeliverPendingChanges() {}
+
 void PropertySet::MarkKeyChanged(uint32_t, PropertySet* set, KeyInfo*) {
     // Delivery to key callbacks joins here; the modified mark is set for every kind of change.
     if (set != nullptr && set->mPropertyFlags.Test(eRuntime))

@@ -104,6 +104,11 @@ public:
     Flags mPropertyFlags;
     uint32_t mChangeState = 0;
 
+    // The delivery pass of pending key changes to key callbacks, run at the frame driver's
+    // fixed points. Key callbacks are not kept yet, so no change is ever pending and the pass
+    // has nothing to deliver.
+    static void DeliverPendingChanges();
+
     // ---- Lookup ---------------------------------------------------------------------------
     // Finds `key`: in the own keys; for eFindForWriting, creates it here when absent. Both
     // outputs are null when nothing is found. Either output may be null.

@@ -5,9 +5,14 @@
 
 #include <SDL.h>
 
+#include <set>
+
 #include "AppTestSupport.h"
 #include "app/DisplaySettings.h"
+#include "app/GameEngine.h"
 #include "app/GameWindowMode.h"
+#include "app/GameWindowPlatformLayer.h"
+#include "app/MessageLoop.h"
 #include "app/GameWindow_WTL.h"
 #include "core/FrameTimer.h"
 #include "core/Rect.h"
@@ -38,6 +43,18 @@ struct RecordingMode : GameWindowMode {
 
 GameWindowMode* MakeRecordingMode(int32_t slot) { return new RecordingMode(slot); }
 
+PropertySet* gpTestPrefs = nullptr;
+PropertySet* TestPrefs() { return gpTestPrefs; }
+
+// The program's message pump over the window's platform layer; false once quit was asked for.
+bool Pump() {
+    GameEngine::SetQuitRequested(false);
+    GameEngine::PumpMessages();
+    bool quit = GameEngine::IsQuitRequested();
+    GameEngine::SetQuitRequested(false);
+    return !quit;
+}
+
 void PushWindowEvent(uint8_t event, int32_t data1 = 0, int32_t data2 = 0) {
     SDL_Event e{};
     e.type = SDL_WINDOWEVENT;
@@ -67,19 +84,23 @@ protected:
         RecordingMode::sDeleted = 0;
         GameWindow_GameMode::SetSubModeFactory(&MakeRecordingMode);
         DisplaySettings::Reset();
-        GameWindow_PC::ClearQuitMessage();
+        MessageLoop::Get().Reset();
+        PlatformLayer::Install(&mLayer);
         mPrefs = new PropertySet();
-        GameWindow_PC::SetPreferences(mPrefs);
+        gpTestPrefs = mPrefs;
+        GameWindow_PC::SetPreferencesSource(&TestPrefs);
         FrameTimer::Get().SetTimeScale(1.0f);
     }
     void TearDown() override {
         delete mpWindow;
         GameWindow_GameMode::SetSubModeFactory(nullptr);
-        GameWindow_PC::SetPreferences(nullptr);
+        GameWindow_PC::SetPreferencesSource(nullptr);
+        gpTestPrefs = nullptr;
         GameWindow_WTL::SetHooks({});
         delete mPrefs;
         DisplaySettings::Reset();
-        GameWindow_PC::ClearQuitMessage();
+        PlatformLayer::Install(nullptr);
+        MessageLoop::Get().Reset();
         FrameTimer::Get().SetTimeScale(1.0f);
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     }
@@ -92,6 +113,7 @@ protected:
         return value != nullptr && *value;
     }
 
+    GameWindowPlatformLayer mLayer;
     PropertySet* mPrefs = nullptr;
     GameWindow_WTL* mpWindow = nullptr;
 };
@@ -127,24 +149,51 @@ TEST_F(GameWindowTest, SizeAndTitleFromThePreferences) {
     EXPECT_EQ(client.Height(), 600);
     EXPECT_STREQ(window->GetGameWindowName().c_str(), "Night Harbour");
     // Without preferences the name falls back.
-    GameWindow_PC::SetPreferences(nullptr);
+    gpTestPrefs = nullptr;
     EXPECT_STREQ(window->GetGameWindowName().c_str(), "Kelvane Games");
 }
 
 TEST_F(GameWindowTest, CloseAndAltF4PostTheQuitMessage) {
     Create();
     PushWindowEvent(SDL_WINDOWEVENT_CLOSE);
-    EXPECT_FALSE(GameWindow_WTL::PumpMessages());
-    EXPECT_EQ(GameWindow_PC::GetQuitExitCode(), 1);
+    EXPECT_FALSE(Pump());
     EXPECT_NE(GameWindow::Get(), nullptr);  // closing does not destroy the window
-    GameWindow_PC::ClearQuitMessage();
     PushKey(true, SDL_SCANCODE_F4, KMOD_LALT);
-    EXPECT_FALSE(GameWindow_WTL::PumpMessages());
-    GameWindow_PC::ClearQuitMessage();
+    EXPECT_FALSE(Pump());
     // F4 without Alt is an ordinary key for the mode.
     PushKey(true, SDL_SCANCODE_F4);
-    EXPECT_TRUE(GameWindow_WTL::PumpMessages());
+    EXPECT_TRUE(Pump());
     EXPECT_EQ(RecordingMode::sLog.back(), "msg1 256 115");
+    // The quit message carries exit code 1.
+    mpWindow->Quit();
+    AppMessage message;
+    ASSERT_TRUE(MessageLoop::Get().Peek(&message));
+    EXPECT_EQ(message.mType, uint32_t(eAppMessage_Quit));
+    EXPECT_EQ(message.mParam1, 1u);
+}
+
+TEST(GameWindowPlatformLayerTest, MessagesKeepTheirMeaningThroughTheLoop) {
+    const uint32_t kMessages[] = {
+        WindowMessage::eMove, WindowMessage::eSize, WindowMessage::eActivate, WindowMessage::eClose,
+        WindowMessage::eActivateApp, WindowMessage::eSetCursor, WindowMessage::eKeyDown, WindowMessage::eSysKeyUp,
+        WindowMessage::eMouseMove, WindowMessage::eLButtonDblClk, WindowMessage::eMouseWheel,
+        WindowMessage::ePowerBroadcast, WindowMessage::eExitSizeMove, WindowMessage::eMouseLeave,
+    };
+    std::set<uint32_t> loopTypes;
+    for (uint32_t id : kMessages) {
+        AppMessage app = GameWindowPlatformLayer::ToAppMessage({id, 7, WindowMessage::kRepeatBit});
+        EXPECT_NE(app.mType, uint32_t(eAppMessage_Quit));
+        EXPECT_TRUE(loopTypes.insert(app.mType).second) << id;
+        WindowMessageRecord back = GameWindowPlatformLayer::ToWindowMessage(app);
+        EXPECT_EQ(back.mMessage, id);
+        EXPECT_EQ(back.mWParam, 7u);
+        EXPECT_EQ(back.mLParam, WindowMessage::kRepeatBit);
+    }
+    // Key messages are the loop's own, so its pump drops auto-repeated presses.
+    EXPECT_EQ(GameWindowPlatformLayer::ToAppMessage({WindowMessage::eSysKeyDown, 13, 0}).mType,
+              uint32_t(eAppMessage_SysKeyDown));
+    EXPECT_EQ(AppMessage::kPreviousKeyStateBit, WindowMessage::kRepeatBit);
+    EXPECT_EQ(GameWindowPlatformLayer::ToAppMessage({WindowMessage::eClose, 0, 0}).mType, uint32_t(eAppMessage_Close));
 }
 
 TEST_F(GameWindowTest, AltEnterTogglesOncePerPress) {
@@ -153,13 +202,13 @@ TEST_F(GameWindowTest, AltEnterTogglesOncePerPress) {
     PushKey(true, SDL_SCANCODE_RETURN, KMOD_LALT);
     PushKey(true, SDL_SCANCODE_RETURN, KMOD_LALT, true);  // held: auto-repeat
     PushKey(true, SDL_SCANCODE_RETURN, KMOD_LALT, true);
-    EXPECT_TRUE(GameWindow_WTL::PumpMessages());
+    EXPECT_TRUE(Pump());
     EXPECT_TRUE(Windowed());
     EXPECT_TRUE(DisplaySettings::IsWindowed());
     EXPECT_FALSE(window->GetHandle()->IsFullscreenDesktop());
     PushKey(false, SDL_SCANCODE_RETURN, KMOD_LALT);
     PushKey(true, SDL_SCANCODE_RETURN, KMOD_LALT);
-    GameWindow_WTL::PumpMessages();
+    Pump();
     EXPECT_FALSE(Windowed());
     EXPECT_FALSE(DisplaySettings::IsWindowed());
     EXPECT_TRUE(window->GetHandle()->IsFullscreenDesktop());
@@ -179,12 +228,12 @@ TEST_F(GameWindowTest, SetCursorHidesTheShapeOnlyInFullScreen) {
     e.motion.x = 10;
     e.motion.y = 20;
     SDL_PushEvent(&e);
-    GameWindow_WTL::PumpMessages();
+    Pump();
     EXPECT_TRUE(NativeWindow::IsCursorShown());
     EXPECT_EQ(RecordingMode::sLog.back(), "msg1 512 0");  // the move itself goes to the mode
     DisplaySettings::SetWindowed(false);
     SDL_PushEvent(&e);
-    GameWindow_WTL::PumpMessages();
+    Pump();
     EXPECT_FALSE(NativeWindow::IsCursorShown());
     NativeWindow::ShowCursor(true);
 }
@@ -204,12 +253,12 @@ TEST_F(GameWindowTest, TimeScaleIsFrozenWhileInactive) {
     for (const auto& c : kCases) {
         FrameTimer::Get().SetTimeScale(c.mScale);
         PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
-        GameWindow_WTL::PumpMessages();
+        Pump();
         EXPECT_FALSE(GameWindow_WTL::IsApplicationActive());
         EXPECT_EQ(FrameTimer::Get().GetTimeScale(), 0.0f);
         EXPECT_EQ(mpWindow->GetSavedTimeScale(), c.mScale);
         PushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
-        GameWindow_WTL::PumpMessages();
+        Pump();
         EXPECT_TRUE(GameWindow_WTL::IsApplicationActive());
         EXPECT_EQ(FrameTimer::Get().GetTimeScale(), c.mRestored) << c.mScale;
         EXPECT_EQ(mpWindow->GetSavedTimeScale(), -1.0f);
@@ -218,7 +267,7 @@ TEST_F(GameWindowTest, TimeScaleIsFrozenWhileInactive) {
     // Activation without a prior deactivation changes nothing.
     FrameTimer::Get().SetTimeScale(3.0f);
     PushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
-    GameWindow_WTL::PumpMessages();
+    Pump();
     EXPECT_EQ(FrameTimer::Get().GetTimeScale(), 3.0f);
     EXPECT_EQ(activeSeen.size(), 10u);
     // The mode sees the activation too.
@@ -237,7 +286,7 @@ TEST_F(GameWindowTest, UserMoveStoresPositionAndSize) {
     window->SetPosition(120, 80);
     PushWindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, 1024, 576);
     PushWindowEvent(SDL_WINDOWEVENT_MOVED, 120, 80);
-    GameWindow_WTL::PumpMessages();
+    Pump();
     EXPECT_EQ(resized, 1);
     const Rect* position = mPrefs->GetKeyValue<Rect>(Symbol("Game Window Position"));
     ASSERT_NE(position, nullptr);
@@ -266,7 +315,7 @@ TEST_F(GameWindowTest, PowerEventsPauseTheEngine) {
     SDL_PushEvent(&e);
     e.type = SDL_APP_DIDENTERFOREGROUND;
     SDL_PushEvent(&e);
-    GameWindow_WTL::PumpMessages();
+    Pump();
     EXPECT_EQ(sPaused, (std::vector<bool>{true, false}));
 }
 

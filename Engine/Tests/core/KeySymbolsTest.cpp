@@ -75,7 +75,7 @@ TEST(KeySymbols, TablesHoldEveryAreaInOrder) {
         size_t count;
     };
     const Area areas[] = {
-        {"Application shell", 53},
+        {"Application shell", 54},
         {"Scenes and agents", 29},
         {"Walking, look-at, skeletons and inverse kinematics", 65},
         {"Chores and the navigation camera", 31},
@@ -139,7 +139,7 @@ TEST(KeySymbols, ExistBeforeStartup) {
     static_assert(kSymTheEnd.GetCRC() != 0);
     EXPECT_EQ(gKeyBeforeStartup, Symbol(std::string("Save Game File").c_str()));
     EXPECT_EQ(gKeyCountAtStartup, CountKeys());
-    EXPECT_EQ(gKeyCountAtStartup, 841u);
+    EXPECT_EQ(gKeyCountAtStartup, 842u);
 }
 
 TEST(KeySymbols, FindTextOfUnknownKeys) {

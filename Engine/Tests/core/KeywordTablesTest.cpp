@@ -108,7 +108,7 @@ TEST(KeywordTables, SymbolTablesHoldTheHashOfTheirTexts) {
         EXPECT_EQ(FindKeywordIndex(c.table, RunTimeSymbol(c.text)), c.index);
     }
     EXPECT_EQ(gNeutralBeforeStartup, RunTimeSymbol("Neutral"));
-    EXPECT_TRUE(kHttpMethodKeys[4].IsEmpty());
+    EXPECT_EQ(kHttpMethodKeys[4], Symbol("DELETE"));
     { // Index outside the table.
         EXPECT_TRUE(KeywordAt(kPhonemeKeys, 13).IsEmpty());
         EXPECT_TRUE(KeywordAt(kPhonemeKeys, -1).IsEmpty()); }
@@ -139,11 +139,21 @@ TEST(KeywordTables, PlatformLookups) {
 TEST(KeywordTables, HttpMethodKeyFallsBackToNone) {
     EXPECT_EQ(HttpMethodKey(1), Symbol("GET"));
     EXPECT_EQ(HttpMethodKey(2), Symbol("POST"));
-    EXPECT_TRUE(HttpMethodKey(4).IsEmpty());
+    EXPECT_EQ(HttpMethodKey(4), Symbol("DELETE"));
     { // Numbers outside the table are recorded as "NONE".
         EXPECT_EQ(HttpMethodKey(5), Symbol("NONE"));
         EXPECT_EQ(HttpMethodKey(7), Symbol("NONE"));
         EXPECT_EQ(HttpMethodKey(-3), Symbol("NONE")); }
+}
+
+TEST(KeywordTables, HttpMethodNamesMatchTheKeys) {
+    for (int32_t method = 0; method < 5; ++method)
+        EXPECT_EQ(RunTimeSymbol(HttpMethodName(method)), kHttpMethodKeys[method]);
+    EXPECT_STREQ(HttpMethodName(2), "POST");
+    EXPECT_STREQ(HttpMethodName(4), "DELETE");
+    { // Numbers outside the table have no name.
+        EXPECT_EQ(HttpMethodName(5), nullptr);
+        EXPECT_EQ(HttpMethodName(-1), nullptr); }
 }
 
 TEST(KeywordTables, TextAlignmentFromText) {

@@ -10,7 +10,10 @@
 
 #include "app/AgentQueries.h"
 #include "app/DisplaySettings.h"
+#include "app/GameEngine.h"
 #include "app/GameWindowMode.h"
+#include "app/GameWindowPlatformLayer.h"
+#include "app/MessageLoop.h"
 #include "app/GameWindow_WTL.h"
 #include "app/InputCodes.h"
 #include "app/InputMapper.h"
@@ -48,6 +51,8 @@ protected:
         PlatformInputMapper::CreateDefault();
         DisplaySettings::Reset();
         DisplaySettings::SetWindowSize(Vector2(1000.0f, 500.0f));
+        MessageLoop::Get().Reset();
+        PlatformLayer::Install(&mLayer);
         mServices.mPickAtScreenPos = &PickDoor;
         AgentQueries::Set(&mServices);
         mpWindow = new GameWindow_WTL();
@@ -62,7 +67,14 @@ protected:
         InputMapper::SetInputEnabled(false);
         InputMapper::UpdateAll();
         DisplaySettings::Reset();
+        PlatformLayer::Install(nullptr);
+        MessageLoop::Get().Reset();
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    }
+    // The program's message pump over the window's platform layer.
+    void Pump() {
+        GameEngine::PumpMessages();
+        GameEngine::SetQuitRequested(false);
     }
     std::vector<Queued> Take() {
         std::vector<Queued> out;
@@ -81,6 +93,7 @@ protected:
     }
     GameWindow_GameMode* Modes() { return static_cast<GameWindow_GameMode*>(mpWindow->GetCurrentMode()); }
 
+    GameWindowPlatformLayer mLayer;
     AgentQueries::Services mServices;
     GameWindow_WTL* mpWindow = nullptr;
 };
@@ -102,7 +115,7 @@ TEST_F(PlayModeTest, KeysFromThePlatformQueue) {
     e.type = SDL_KEYUP;
     e.key.repeat = 0;
     SDL_PushEvent(&e);
-    GameWindow_WTL::PumpMessages();
+    Pump();
     EXPECT_EQ(Take(), (std::vector<Queued>{{67, 0, 0, 0, false}, {67, 1, 0, 0, false}}));
     // A repeat that does reach the mode is handled and queues nothing.
     EXPECT_TRUE(Offer(WindowMessage::eKeyDown, 67, WindowMessage::kRepeatBit));
@@ -115,7 +128,7 @@ TEST_F(PlayModeTest, KeysFromThePlatformQueue) {
 TEST_F(PlayModeTest, ClicksCarryPositionAndAgent) {
     mpWindow->GetHandle()->WarpCursor(250, 125);
     ASSERT_EQ(mpWindow->GetCursorPos(0), (NativePoint{250, 125}));
-    GameWindow_WTL::PumpMessages();  // the warp's own move
+    Pump();  // the warp's own move
     Take();
     SDL_Event e{};
     e.type = SDL_MOUSEBUTTONDOWN;
@@ -133,7 +146,7 @@ TEST_F(PlayModeTest, ClicksCarryPositionAndAgent) {
     e.button.button = SDL_BUTTON_MIDDLE;
     e.type = SDL_MOUSEBUTTONUP;
     SDL_PushEvent(&e);
-    GameWindow_WTL::PumpMessages();
+    Pump();
     EXPECT_EQ(Take(), (std::vector<Queued>{
                           {816, 0, 0.25f, 0.25f, true}, {768, 0, 0.25f, 0.25f, true},
                           {816, 1, 0.25f, 0.25f, true}, {768, 1, 0.25f, 0.25f, true},
@@ -151,7 +164,7 @@ TEST_F(PlayModeTest, WheelDirection) {
     e.type = SDL_MOUSEWHEEL;
     e.wheel.y = -1;  // towards the user
     SDL_PushEvent(&e);
-    GameWindow_WTL::PumpMessages();
+    Pump();
     std::vector<Queued> events = Take();
     ASSERT_EQ(events.size(), 4u);
     EXPECT_EQ(events[0].mKey, InputCode::eMouseWheelUp);
@@ -170,7 +183,7 @@ TEST_F(PlayModeTest, PointerMovesAndLeaves) {
     e.type = SDL_WINDOWEVENT;
     e.window.event = SDL_WINDOWEVENT_LEAVE;
     SDL_PushEvent(&e);
-    GameWindow_WTL::PumpMessages();
+    Pump();
     EXPECT_EQ(Take(), (std::vector<Queued>{{784, 1, 0, 0, false}}));
     EXPECT_TRUE(mpWindow->IsSystemCursorVisible());
     // While another application is in front, moves queue nothing and leave the flag alone.

@@ -1,0 +1,28 @@
+#include "app/AppStartupGlobals.h"
+
+#include "app/EngineStepTable.h"
+#include "app/GameEngine.h"
+#include "app/MessageLoop.h"
+#include "core/StartupGlobals.h"
+
+namespace {
+
+// The step tables exist before any area adds to them.
+void BuildStepTables() {
+    GameEngine::GetInitializeSteps();
+    GameEngine::GetShutdownSteps();
+    GameEngine::GetFrameSteps();
+    GameEngine::GetGameBodyEndSteps();
+}
+
+// The message loop keeps no filter, handler or message past the program.
+void DestroyMessageLoop() {
+    MessageLoop::Get().Reset();
+}
+
+}  // namespace
+
+void App_RegisterStartupGlobals() {
+    StartupGlobals::Register(StartupGlobals::eOrder_App, "GameEngine step tables", &BuildStepTables, nullptr);
+    StartupGlobals::Register(StartupGlobals::eOrder_App + 1, "MessageLoop", nullptr, &DestroyMessageLoop);
+}

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Times the whole headless program from start to its first frame and through its shutdown
+# (Playhost --frames 1), beside the cost of starting any process (/bin/true): mean wall time
+# and mean CPU time (user + system, all threads) per run. Uses hyperfine when installed,
+# else a timed loop. Usage: bench-startup.sh <Playhost> <game-folder> [runs]
+set -euo pipefail
+program="$1"
+game="$2"
+runs="${3:-50}"
+export SDL_VIDEODRIVER=dummy
+export XDG_RUNTIME_DIR="$(mktemp -d)"
+trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
+if command -v hyperfine >/dev/null; then
+  exec hyperfine -N --warmup 3 --runs "$runs" "$program --frames 1 $game" "/bin/true"
+fi
+# Prints "<wall ms> <cpu ms>" means over the runs of the command.
+time_runs() {
+  local times="$XDG_RUNTIME_DIR/times"
+  : >"$times"
+  for _ in $(seq 1 "$runs"); do
+    /usr/bin/time -a -o "$times" -f "%e %U %S" "$@" >/dev/null 2>&1
+  done
+  awk '{ wall += $1; cpu += $2 + $3 } END { printf "%.1f ms wall, %.1f ms CPU", wall * 1000 / NR, cpu * 1000 / NR }' "$times"
+}
+"$program" --frames 1 "$game" >/dev/null 2>&1  # warm the file cache
+echo "Playhost --frames 1: $(time_runs "$program" --frames 1 "$game") per run (mean of $runs)"
+echo "/bin/true:           $(time_runs /bin/true) per run (mean of $runs)"
