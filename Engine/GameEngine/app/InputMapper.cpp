@@ -157,12 +157,13 @@ InputMapper::~InputMapper() {
     SetActive(this, false);
     gActive.Remove(this);
     gPending.Remove(this);
-    // Queued events must not name a mapper that is gone.
+    // Queued events must not name a mapper that is gone; an event meant for it alone then
+    // reaches nobody.
     for (int32_t i = 0; i < gQueue.GetSize(); ++i) {
         DCArray<InputMapper*>& filter = gQueue[i].mIMAPFilter;
-        for (int32_t f = filter.GetSize() - 1; f >= 0; --f)
+        for (int32_t f = 0; f < filter.GetSize(); ++f)
             if (filter[f] == this)
-                filter.RemoveElement(f);
+                filter[f] = nullptr;
     }
 }
 

@@ -128,6 +128,55 @@ TEST_F(InputMapperTest, MapperDeactivatingItselfEndsTheWalk) {
     EXPECT_TRUE(second.IsActive());
 }
 
+// Leaving and rejoining during its own dispatch puts the mapper in the pending list: the walk
+// ends there instead of running on into the pending mappers.
+TEST_F(InputMapperTest, MapperRejoiningDuringDispatchEndsTheWalk) {
+    InputMapper first, second, waiting;
+    InputMapper::AddMapping(&first, 65, 0, "Rejoin", -1);
+    InputMapper::AddMapping(&second, 65, 0, "Second", -1);
+    InputMapper::AddMapping(&waiting, 65, 0, "Waiting", -1);
+    mCalls.Define("Rejoin");
+    mCalls.Define("Second");
+    mCalls.Define("Waiting");
+    Activate(first);
+    Activate(second);
+    mCalls.mOnCall = [&](const std::string& function, const InputMapperCall&) {
+        if (function != "Rejoin")
+            return;
+        InputMapper::SetActive(&waiting, true);
+        InputMapper::SetActive(&first, false);
+        InputMapper::SetActive(&first, true);
+    };
+    PostInputEvent(65, 0, 0, 0, nullptr, -1);
+    InputMapper::UpdateAll();
+    EXPECT_EQ(mCalls.mLog, (Log{"lookup Rejoin", "Rejoin 65/0 c-1"}));
+    // Next frame both join behind the second mapper, in the order they asked.
+    mCalls.mOnCall = nullptr;
+    mCalls.mLog.clear();
+    PostInputEvent(65, 0, 0, 0, nullptr, -1);
+    InputMapper::UpdateAll();
+    EXPECT_EQ(mCalls.mLog, (Log{"lookup Second", "Second 65/0 c-1", "lookup Waiting", "Waiting 65/0 c-1",
+                                "lookup Rejoin", "Rejoin 65/0 c-1"}));
+}
+
+// A mapper that is destroyed while an event still names it as its only receiver.
+TEST_F(InputMapperTest, DestroyedTargetLeavesTheQueue) {
+    InputMapper survivor;
+    InputMapper::AddMapping(&survivor, 65, 0, "Key", -1);
+    mCalls.Define("Key");
+    Activate(survivor);
+    {
+        InputMapper doomed;
+        InputMapper* target = &doomed;
+        PostInputEvent(65, 0, 0, 0, nullptr, -1, &target);
+    }
+    ASSERT_EQ(InputMapper::GetQueuedEvents().GetSize(), 1);
+    ASSERT_EQ(InputMapper::GetQueuedEvents()[0].mIMAPFilter.GetSize(), 1);
+    EXPECT_EQ(InputMapper::GetQueuedEvents()[0].mIMAPFilter[0], nullptr);
+    InputMapper::UpdateAll();
+    EXPECT_TRUE(mCalls.mLog.empty());  // meant for the destroyed mapper only: nobody gets it
+}
+
 TEST_F(InputMapperTest, MapperActivatedDuringDispatchWaitsForTheNextUpdate) {
     InputMapper first, late;
     InputMapper::AddMapping(&first, 65, 0, "Wake", -1);
