@@ -7,8 +7,11 @@
 
 #include "app/EngineStepTable.h"
 #include "app/GameEngine.h"
+#include "app/InputMapper.h"
 #include "app/KVPlatform.h"
+#include "app/PlatformInputMapper.h"
 #include "app/PlatformLayer.h"
+#include "app/RawInput.h"
 #include "core/AsyncHeap.h"
 #include "core/ConsoleBase.h"
 #include "core/DeferredCallQueue.h"
@@ -388,6 +391,20 @@ void StepShutdownAllocators() {
     KVAllocator::Teardown();
 }
 
+// The platform input mapper, the game controller and the mouse, before any input is read.
+void StepCreateInput() {
+    PlatformInputMapper::CreateDefault();
+    RawInput::InitJoystick();
+    RawInput::RegisterMouse();
+}
+
+// Every input mapper stops; the platform input mapper and the controller go.
+void StepShutdownInput() {
+    InputMapper::ShutdownAll();
+    PlatformInputMapper::Destroy();
+    RawInput::ShutdownJoystick();
+}
+
 void StepClearInitialized() {
     sbInitialized = false;
 }
@@ -428,6 +445,7 @@ constexpr StepEntry kShellInitializeSteps[] = {
     {"KVPlatform::CollectGameDataDirectories", &StepCollectGameDataDirectories},
     {"KVPlatform::LoadPlatformSettings", &StepLoadPlatformSettings},
     {"AsyncLoadManager::Create", &StepCreateAsyncLoadManager},
+    {"PlatformInputMapper::CreateDefault", &StepCreateInput},
     {"ThreadRegistry::EnsureCurrentThread", &StepEnsureCurrentThread},
 };
 
@@ -438,6 +456,7 @@ constexpr StepEntry kShellShutdownSteps[] = {
     {"GameEngine::SetTimedTextPreferences", &StepSetTimedTextPreferences},
     {"GameEngine::SavePrefs", &StepSavePrefs},
     {"SaveLoadManager::Destroy", &StepReleaseHandlesAndLoader},
+    {"InputMapper::ShutdownAll", &StepShutdownInput},
     {"GameEngine::StopApplication", &StepStopApplication},
     {"GameWindow_PC::Destroy", &StepDestroyGameWindow},
     {"BlowfishCipher::ReleaseDefault", &StepReleaseDefaultCipher},

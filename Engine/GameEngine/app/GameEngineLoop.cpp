@@ -3,6 +3,7 @@
 
 #include "app/EngineStepTable.h"
 #include "app/GameEngine.h"
+#include "app/InputMapper.h"
 #include "app/PlatformLayer.h"
 #include "core/DeferredCallQueue.h"
 #include "core/EngineFrameCounters.h"
@@ -172,6 +173,7 @@ void StepEndFrameTimer() {
 EngineStepTable* MakeFrameTable() {
     auto* table = new EngineStepTable("Frame", FrameStepNames(), kFrameStepCount);
     table->Add("MTQueuedAction::ProcessQueueB", &StepProcessQueueB);
+    table->Add("InputMapper::UpdateAll", &InputMapper::UpdateAll);
     table->Add("Periodic::UpdateAll", &Periodic::UpdateAll);
     table->Add("GameEngine::PostUpdateScriptCall", &StepPostUpdateScriptCall);
     table->Add("DeferredCallQueue::Drain", &StepDrainDeferredCalls);

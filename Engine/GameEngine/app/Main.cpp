@@ -10,6 +10,7 @@
 #include "app/AppStartupGlobals.h"
 #include "app/FrameLimit.h"
 #include "app/GameEngine.h"
+#include "app/GameWindowPlatformLayer.h"
 #include "app/PlatformLayer.h"
 #include "app/ProgramOptions.h"
 #include "app/QuitSignals.h"
@@ -66,6 +67,7 @@ int main(int argc, char** argv) {
     SingleInstanceLock instance;
     if (instance.Acquire(FileName(executable).c_str()) == SingleInstanceLock::eHeldElsewhere)
         return 0;  // another instance of this executable runs
+    GameWindowPlatformLayer::Install();
     if (!PlatformLayer::Get().CanStartWindowAndGpu()) {
         PlatformLayer::Get().ShowMessageBox("Please install Direct3D.\n", "Kelvane Games");
         return 1;

@@ -205,6 +205,7 @@ class Symbol;
 class DlgObjID;
 class Matrix4;
 struct Vector2;
+struct Rect;
 struct Vector3;
 struct Vector4;
 struct Quaternion;
@@ -225,6 +226,7 @@ KV_META_CLASS_NAME(Symbol)
 KV_META_CLASS_NAME(DlgObjID)
 KV_META_CLASS_NAME(Matrix4)
 KV_META_CLASS_NAME(Vector2)
+KV_META_CLASS_NAME(Rect)
 KV_META_CLASS_NAME(Vector3)
 KV_META_CLASS_NAME(Vector4)
 KV_META_CLASS_NAME(Quaternion)

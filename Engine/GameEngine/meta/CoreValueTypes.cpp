@@ -14,6 +14,7 @@
 #include "core/Symbol.h"
 #include "core/TRange.h"
 #include "core/Transform.h"
+#include "core/Rect.h"
 #include "core/Vector2.h"
 #include "core/Vector3.h"
 #include "core/Vector4.h"
@@ -176,6 +177,17 @@ void DescribeVector2(MetaClassDescription* desc) {
     AddFloatMembers(desc, sMembers, {"x", "y"});
 }
 
+void DescribeRect(MetaClassDescription* desc) {
+    static MetaMemberRecord sMembers[4];
+    desc->AddFlags(kMetaClass_NoBlock);
+    desc->mpLifecycle = &MetaStandardLifecycle<Rect>::kTable;
+    MetaMemberList members(desc);
+    members.Add(sMembers[0], "left", offsetof(Rect, left), GetTypeDescription<int>());
+    members.Add(sMembers[1], "top", offsetof(Rect, top), GetTypeDescription<int>());
+    members.Add(sMembers[2], "right", offsetof(Rect, right), GetTypeDescription<int>());
+    members.Add(sMembers[3], "bottom", offsetof(Rect, bottom), GetTypeDescription<int>());
+}
+
 void DescribeVector3(MetaClassDescription* desc) {
     static MetaMemberRecord sMembers[3];
     static MetaOperationEntry sOps[3];
@@ -314,6 +326,7 @@ void DescribeTextLine(MetaClassDescription* desc) {
 MetaClassDescription* MetaTypeDescriptor<Symbol>::Get() { return MetaBuildDescription<Symbol>(&DescribeSymbol); }
 MetaClassDescription* MetaTypeDescriptor<Flags>::Get() { return MetaBuildDescription<Flags>(&DescribeFlags); }
 MetaClassDescription* MetaTypeDescriptor<Vector2>::Get() { return MetaBuildDescription<Vector2>(&DescribeVector2); }
+MetaClassDescription* MetaTypeDescriptor<Rect>::Get() { return MetaBuildDescription<Rect>(&DescribeRect); }
 MetaClassDescription* MetaTypeDescriptor<Vector3>::Get() { return MetaBuildDescription<Vector3>(&DescribeVector3); }
 MetaClassDescription* MetaTypeDescriptor<Vector4>::Get() { return MetaBuildDescription<Vector4>(&DescribeVector4); }
 MetaClassDescription* MetaTypeDescriptor<Quaternion>::Get() {

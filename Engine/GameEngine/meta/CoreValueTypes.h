@@ -6,6 +6,7 @@
 //   Symbol        0x400002     mCrc64 (uint64)              9, 6 (from String), 23, 10
 //   Flags         0x2          mFlags (int32)               6 (from int32), 4
 //   Vector2       0x6          x, y                         23, 10, 9 (squared distance < 1e-6)
+//   Rect          -            left, top, right, bottom     - (int32 members)
 //   Vector3       0x6          x, y, z                      23, 10, 9 (squared distance < 1e-8)
 //   Vector4       0x2          x, y, z, w                   23, 10
 //   Quaternion    0x6          x, y, z, w                   23, 10, 9 (exact)
@@ -26,6 +27,7 @@ class Symbol;
 class Matrix4;
 struct Flags;
 struct Vector2;
+struct Rect;
 struct Vector3;
 struct Vector4;
 struct Quaternion;
@@ -40,6 +42,7 @@ struct TRange;
 KV_META_DECLARE_TYPE(Symbol)
 KV_META_DECLARE_TYPE(Flags)
 KV_META_DECLARE_TYPE(Vector2)
+KV_META_DECLARE_TYPE(Rect)
 KV_META_DECLARE_TYPE(Vector3)
 KV_META_DECLARE_TYPE(Vector4)
 KV_META_DECLARE_TYPE(Quaternion)

@@ -32,6 +32,7 @@ void Meta_RegisterAllTypes() {
     GetTypeDescription<Symbol>();
     GetTypeDescription<TRange<float>>();
     GetTypeDescription<Vector2>();
+    GetTypeDescription<Rect>();
     GetTypeDescription<Vector3>();
     GetTypeDescription<TextAlignmentType>();
     GetTypeDescription<Ptr<PtrBase>>();

@@ -9,6 +9,8 @@
 #include "app/GameEngine.h"
 #include "core/ConsoleBase.h"
 #include "script/PlaybackController.h"
+#include "script/GameWindow_PlayMode.h"
+#include "script/ScriptInputMapperCalls.h"
 #include "script/ScriptManager.h"
 #include "script/framer/ResourceFramer.h"
 
@@ -67,6 +69,9 @@ bool CallGlobalFunction(const char* name) {
 void ScriptEngineSteps_Register() {
     GameEngine::GetInitializeSteps().Add("ResourceFramer::Create", &ResourceFramer::Create);
     GameEngine::GetInitializeSteps().Add("ResourceFramer::AssembleResources", &AssembleGameResources);
+    // The game window's play and system-message modes, and input mapper dispatch into Lua.
+    GameWindowModes_Register();
+    ScriptInputMapperCalls::Install();
     GameEngine::GetInitializeSteps().Add("ScriptManager::Initialize", &InitializeScripts);
     GameEngine::GetInitializeSteps().Add("ScriptManager::RunProjectScript", &RunProjectScript);
     GameEngine::GetFrameSteps().Add("ScriptManager::Update", &ScriptManager::Update);
