@@ -274,8 +274,8 @@ void StepCollectGameDataDirectories() {
 }
 
 void StepLoadPlatformSettings() {
-    if (KVPlatform* platform = KVPlatform::Get())
-        platform->LoadPlatformSettings();
+    if (KVPlatform::Get() != nullptr)
+        KVPlatform::LoadPlatformSettings();
 }
 
 void StepCreateAsyncLoadManager() {
@@ -325,8 +325,7 @@ void StepSavePrefs() {
 }
 
 void StepReleaseHandlesAndLoader() {
-    if (KVPlatform* platform = KVPlatform::Get())
-        platform->ReleaseHandles();
+    KVPlatform::ReleaseHandles();
     AsyncLoadManager::Shutdown();
 }
 
