@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "StreamServices.h"
 #include "core/AsyncHeap.h"
 #include "core/JobScheduler.h"
 #include "core/KVAllocator.h"
@@ -25,21 +26,8 @@ namespace {
 constexpr uint64_t kPayloadSize = 64ull << 20;
 constexpr uint32_t kPageSize = 0x10000;
 
-// Engine services, made once for the whole run.
-struct Services {
-    Services() {
-        ThreadRegistry::Initialize();
-        KVAllocator::Setup();
-        AsyncHeap::Create();
-        JobScheduler::Initialize();
-        CachePageAllocator::CreateGlobal();
-        DataStreamContainerCache::Create();
-        BlowfishCipher::InitDefault();
-    }
-};
-
 void EnsureServices() {
-    static Services sServices;
+    EnsureStreamServices();
 }
 
 // Game-data-like bytes: words with numbers and a share of noise, about 3:1 under deflate.

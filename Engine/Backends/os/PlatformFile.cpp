@@ -1,5 +1,7 @@
 #include "os/PlatformFile.h"
 
+#include "os/PlatformFolder.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +13,18 @@ PlatformFile::~PlatformFile() {
 }
 
 bool PlatformFile::Open(const char* path, uint32_t access, int32_t creation) {
+    return OpenRelative(AT_FDCWD, path, access, creation, 0);
+}
+
+bool PlatformFile::OpenIn(const PlatformFolder& folder, const char* name, uint32_t access, int32_t creation) {
+    if (!folder.IsOpen() || !PlatformFolder::IsSingleComponent(name)) {
+        Close();
+        return false;
+    }
+    return OpenRelative(folder.GetDescriptor(), name, access, creation, O_NOFOLLOW);
+}
+
+bool PlatformFile::OpenRelative(int folder, const char* path, uint32_t access, int32_t creation, int extraFlags) {
     Close();
     if (!path || !*path)
         return false;
@@ -42,7 +56,7 @@ bool PlatformFile::Open(const char* path, uint32_t access, int32_t creation) {
         flags = (flags & ~O_ACCMODE) | O_RDWR;
     int fd;
     do {
-        fd = ::open(path, flags | O_CLOEXEC, 0644);
+        fd = ::openat(folder, path, flags | extraFlags | O_CLOEXEC, 0644);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return false;
@@ -51,6 +65,8 @@ bool PlatformFile::Open(const char* path, uint32_t access, int32_t creation) {
         ::close(fd);
         return false;
     }
+    // Resources are read in pieces at scattered offsets: no read-ahead (a hint only).
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
     mDescriptor = fd;
     return true;
 }
@@ -90,6 +106,10 @@ bool PlatformFile::WriteAt(uint64_t offset, const void* buffer, uint64_t size, u
         if (n < 0) {
             ok = errno == EINTR;
             continue;
+        }
+        if (n == 0) {
+            ok = false;  // nothing moved and no error: the device takes no more
+            break;
         }
         done += static_cast<uint64_t>(n);
     }

@@ -3,6 +3,8 @@
 // streams and threads may use one file at once. Stands in for the system's file handles.
 #include <cstdint>
 
+class PlatformFolder;
+
 // How Open treats a file that exists or not.
 enum PlatformFileCreation : int32_t {
     ePlatformFile_CreateAlways = 0,  // create, or empty an existing file
@@ -27,6 +29,9 @@ public:
     // empty, the access names neither read nor write, the mode is unknown or the system
     // refuses; the object then stays closed.
     bool Open(const char* path, uint32_t access, int32_t creation);
+    // The same for the file `name` of the open folder `folder`: `name` must be one path
+    // component, and a link in its place is refused rather than followed.
+    bool OpenIn(const PlatformFolder& folder, const char* name, uint32_t access, int32_t creation);
     void Close();
     bool IsOpen() const { return mDescriptor >= 0; }
 
@@ -41,5 +46,8 @@ public:
     bool SetSize(uint64_t size) const;
 
 private:
+    // Opens relative to `folder` (AT_FDCWD for a path), close-on-exec, with the random-access hint.
+    bool OpenRelative(int folder, const char* path, uint32_t access, int32_t creation, int extraFlags);
+
     int mDescriptor = -1;
 };

@@ -79,12 +79,16 @@ bool PlatformGetFileInfo(const char* path, PlatformFileInfo* pOutInfo) {
     struct stat status;
     if (!path || !*path || !pOutInfo || stat(path, &status) != 0)
         return false;
+    PlatformFillFileInfo(status, pOutInfo);
+    return true;
+}
+
+void PlatformFillFileInfo(const struct stat& status, PlatformFileInfo* pOutInfo) {
     pOutInfo->mSize = static_cast<uint64_t>(status.st_size);
     pOutInfo->mCreationTime = static_cast<int64_t>(status.st_ctime);
     pOutInfo->mLastWriteTime = static_cast<int64_t>(status.st_mtime);
     pOutInfo->mbFolder = S_ISDIR(status.st_mode);
     pOutInfo->mbWritable = (status.st_mode & S_IWUSR) != 0;
-    return true;
 }
 
 bool PlatformSetFileWritable(const char* path, bool writable) {

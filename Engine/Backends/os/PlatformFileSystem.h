@@ -13,6 +13,11 @@ struct PlatformFileInfo {
     bool mbWritable = false;     // the owner may write it
 };
 
+struct stat;
+
+// Fills `pOutInfo` from a file's status as the system reports it.
+void PlatformFillFileInfo(const struct stat& status, PlatformFileInfo* pOutInfo);
+
 // Called once per entry of a listed folder ("." and ".." left out); `isFolder` tells folders
 // from files.
 using PlatformFolderVisitor = void (*)(const char* name, bool isFolder, void* user);

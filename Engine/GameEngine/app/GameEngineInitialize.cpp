@@ -37,6 +37,7 @@
 #include "resource/PropertySet.h"
 #include "resource/ResourceAddress.h"
 #include "resource/ResourceConcreteLocation.h"
+#include "resource/ResourceDirectory.h"
 #include "resource/ResourceLogicalLocation.h"
 #include "resource/ResourceOperations.h"
 
@@ -350,6 +351,7 @@ void StepDestroyHandleObjectCache() {
 void StepShutdownLocations() {
     ResourceConcreteLocation::RemoveAddressLookup();
     ResourceLogicalLocation::DestroyAll();
+    ResourceDirectory::ReleaseAll();
 }
 
 void StepDestroyStreamCaches() {

@@ -16,7 +16,19 @@ Ptr<DataStream> DataStreamFile::Open(const String& path, uint32_t access, int32_
     if (!file || !file->mFile.Open(systemPath.c_str(), access, creation))
         return Ptr<DataStream>();
     file->mPath = path;
-    const ResourceAddress address(systemPath, ResourceAddress::eScheme_File);
+    return Wrap(file, ResourceAddress(systemPath, ResourceAddress::eScheme_File));
+}
+
+Ptr<DataStream> DataStreamFile::OpenIn(const PlatformFolder& folder, const ResourceAddress& address,
+                                       const String& path, const String& name, uint32_t access, int32_t creation) {
+    Ptr<FileHandle> file(new FileHandle());
+    if (!file || !file->mFile.OpenIn(folder, name.c_str(), access, creation))
+        return Ptr<DataStream>();
+    file->mPath = path;
+    return Wrap(file, address);
+}
+
+Ptr<DataStream> DataStreamFile::Wrap(const Ptr<FileHandle>& file, const ResourceAddress& address) {
     return Ptr<DataStream>(new DataStreamFile(file, address, eDataStreamDevice_File, 0, 0));
 }
 

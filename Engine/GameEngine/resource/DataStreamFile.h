@@ -39,6 +39,10 @@ public:
     // Opens `path` (UTF-8, '\' taken as '/'); the stream is addressed by the path under the
     // "file" scheme. Null, silently, when the file cannot be opened or the mode is unknown.
     static Ptr<DataStream> Open(const String& path, uint32_t access, int32_t creation);
+    // Opens the file `name` of the open folder `folder` as the stream `address`, whose whole
+    // path is `path`. `name` must be one path component; a link is not followed.
+    static Ptr<DataStream> OpenIn(const PlatformFolder& folder, const ResourceAddress& address, const String& path,
+                                  const String& name, uint32_t access, int32_t creation);
 
     DataStreamFile(const Ptr<FileHandle>& file, const ResourceAddress& address, int32_t deviceKind, uint64_t start,
                    uint64_t size);
@@ -61,6 +65,7 @@ public:
     const Ptr<FileHandle>& GetFile() const { return mpFile; }
 
 private:
+    static Ptr<DataStream> Wrap(const Ptr<FileHandle>& file, const ResourceAddress& address);
     void SetPositionKey(DataStreamOp& op) const;
 
     Ptr<FileHandle> mpFile;

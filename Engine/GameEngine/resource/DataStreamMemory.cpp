@@ -82,6 +82,8 @@ bool DataStreamMemory::ExecuteRead(DataStreamOp& op) {
         const uint64_t piece = std::min({remaining, mPageSize - inPage, mSize - position});
         if (const void* page = mPages[static_cast<int>(index)])
             std::memcpy(out + done, static_cast<const uint8_t*>(page) + inPage, piece);
+        else
+            std::memset(out + done, 0, piece);  // a page never written reads as zeros
         done += static_cast<uint32_t>(piece);
         position += piece;
         remaining -= piece;

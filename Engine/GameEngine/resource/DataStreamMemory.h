@@ -1,7 +1,6 @@
 #pragma once
 // A growable in-memory stream kept in pages of a fixed power-of-two size. Reads and writes
-// are plain copies on the caller's thread. Pages that were never written read as counted but
-// unfilled bytes (the caller's buffer keeps what it held).
+// are plain copies on the caller's thread. Pages that were never written read as zeros.
 #include "containers/DCArray.h"
 #include "resource/DataStream.h"
 #include "resource/SizeClassPooled.h"

@@ -9,16 +9,8 @@
 #include <cstdint>
 
 #include "resource/DataStream.h"
+#include "resource/ResourceFileInfo.h"
 #include "resource/ResourceLogicalLocation.h"
-
-// What GetResourceInfo reports of one resource.
-struct ResourceFileInfo {
-    uint64_t mSize = 0;
-    uint64_t mOffset = 0;         // where the resource starts inside its file; 0 for plain files
-    int32_t mValue = -1;          // kind-specific; not written by directories
-    int64_t mCreationTime = 0;    // seconds since 1970
-    int64_t mLastWriteTime = 0;   // seconds since 1970
-};
 
 class ResourceConcreteLocation : public ResourceLogicalLocation {
 public:

@@ -2,114 +2,74 @@
 
 #include "core/ErrorMacros.h"
 #include "os/PlatformFileSystem.h"
-#include "resource/DataStreamFile.h"
-
-namespace {
-
-String FolderPath(const String& path) {
-    String folder = path;
-    for (char& c : folder) {
-        if (c == '\\')
-            c = '/';
-    }
-    if (!folder.empty() && folder[folder.size() - 1] != '/')
-        folder += "/";
-    return folder;
-}
-
-uint32_t AccessBits(int32_t mode) {
-    uint32_t access = 0;
-    if ((mode & ResourceConcreteLocation::eStreamMode_Read) != 0)
-        access |= ePlatformFile_Read;
-    if ((mode & ResourceConcreteLocation::eStreamMode_Write) != 0)
-        access |= ePlatformFile_Write;
-    return access;
-}
-
-// Collects the plain files of a listing; names no resource could safely carry are left out.
-void AddFile(const char* name, bool isFolder, void* user) {
-    if (isFolder)
-        return;
-    for (const char* c = name; *c != '\0'; ++c) {
-        if (*c == '\\' || *c == ':' || static_cast<unsigned char>(*c) < 0x20)
-            return;
-    }
-    auto* names = static_cast<Map<Symbol, String>*>(user);
-    const String fileName(name);
-    names->insert({Symbol(fileName), fileName});
-}
-
-}  // namespace
+#include "resource/ResourceDirectory_Local.h"
 
 Ptr<ResourceConcreteLocation> ResourceConcreteLocation_Directory::Create(const Symbol& name, const String& path,
                                                                         bool createFolder) {
     if (Ptr<ResourceConcreteLocation> existing = ResourceConcreteLocation::Find(name))
         return existing;
     KV_FAIL_COND_V_MSG(path.empty(), nullptr, "No folder given for the location %s", name.AsCString());
-    const String folder = FolderPath(path);
-    if (createFolder && !PlatformCreateFolder(folder.c_str())) {
-        KV_ERROR_MSG("Cannot create the folder '%s'", folder.c_str());
-        return nullptr;
-    }
+    Ptr<ResourceDirectory> directory = ResourceDirectory::CreateForPath(path, createFolder);
+    KV_FAIL_COND_V_MSG(!directory, nullptr, "The folder path '%s' of the location %s is too long", path.c_str(),
+                       name.AsCString());
+    // Mounting a folder that does not exist is a mistake worth a message, not an empty location.
     PlatformFileInfo info;
-    KV_FAIL_COND_V_MSG(!PlatformGetFileInfo(folder.c_str(), &info) || !info.mbFolder, nullptr,
-                       "No folder '%s' for the location %s", folder.c_str(), name.AsCString());
-    auto* location = new ResourceConcreteLocation_Directory(name, folder);
+    KV_FAIL_COND_V_MSG(!PlatformGetFileInfo(directory->GetPath().c_str(), &info) || !info.mbFolder, nullptr,
+                       "No folder '%s' for the location %s", directory->GetPath().c_str(), name.AsCString());
+    return CreateForDirectory(name, directory);
+}
+
+Ptr<ResourceConcreteLocation> ResourceConcreteLocation_Directory::CreateForDirectory(
+    const Symbol& name, const Ptr<ResourceDirectory>& directory) {
+    if (Ptr<ResourceConcreteLocation> existing = ResourceConcreteLocation::Find(name))
+        return existing;
+    if (!directory)
+        return nullptr;
+    auto* location = new ResourceConcreteLocation_Directory(name, directory);
     KV_FAIL_COND_V_MSG(location == nullptr, nullptr, "Out of memory for the location %s", name.AsCString());
     return Ptr<ResourceConcreteLocation>(location);
 }
 
 ResourceConcreteLocation_Directory::ResourceConcreteLocation_Directory(const Symbol& name, const String& path)
-    : ResourceConcreteLocation(name, 1), mPath(FolderPath(path)) {
-    mAddress = ResourceAddress(String("file:") + mPath);
-    Rescan();
+    : ResourceConcreteLocation(name, 1), mpDirectory(ResourceDirectory::CreateForPath(path, false)) {
+    if (!mpDirectory)  // a path too long for any folder: a location without resources
+        mpDirectory = ResourceDirectory_Local::CreateEmpty();
 }
 
+ResourceConcreteLocation_Directory::ResourceConcreteLocation_Directory(const Symbol& name,
+                                                                       const Ptr<ResourceDirectory>& directory)
+    : ResourceConcreteLocation(name, 1), mpDirectory(directory) {}
+
 bool ResourceConcreteLocation_Directory::Rescan() {
-    Map<Symbol, String> names;
-    if (!PlatformListFolder(mPath.c_str(), &AddFile, &names))
-        return false;
-    CriticalSectionGuard guard(mLock);
-    mNames = names;
+    mpDirectory->Refresh();
     return true;
 }
 
 bool ResourceConcreteLocation_Directory::GetResourceNames(Set<Symbol>* pOutNames, const String* mask) {
     if (pOutNames == nullptr)
         return false;
-    CriticalSectionGuard guard(mLock);
-    for (const auto& [name, fileName] : mNames) {
-        if (MatchesMask(fileName, mask))
-            pOutNames->insert(name);
-    }
+    Set<String> names;
+    if (!mpDirectory->GetResourceNames(&names, mask))
+        return false;
+    for (const String& name : names)
+        pOutNames->insert(Symbol(name));
     return true;
 }
 
-bool ResourceConcreteLocation_Directory::GetFilePath(const Symbol& name, String* pOutPath) {
-    CriticalSectionGuard guard(mLock);
-    const String* fileName = mNames.FindValue(name);
-    if (fileName == nullptr)
-        return false;
-    *pOutPath = mPath + *fileName;
-    return true;
+bool ResourceConcreteLocation_Directory::GetResourceNameStrings(Set<String>* pOutNames, const String* mask) {
+    return mpDirectory->GetResourceNames(pOutNames, mask);
 }
 
 bool ResourceConcreteLocation_Directory::HasResource(const Symbol& name) {
-    CriticalSectionGuard guard(mLock);
-    return mNames.count(name) != 0;
+    return mpDirectory->HasResource(name, nullptr);
 }
 
 int32_t ResourceConcreteLocation_Directory::GetResourceAccess(const Symbol& name) {
-    String path;
-    PlatformFileInfo info;
-    if (!GetFilePath(name, &path) || !PlatformGetFileInfo(path.c_str(), &info))
-        return 0;
-    return eAccess_Readable | (info.mbWritable ? eAccess_Writable : 0);
+    return mpDirectory->GetResourceMode(name);
 }
 
 bool ResourceConcreteLocation_Directory::SetResourceAccess(const Symbol& name, int32_t flags) {
-    String path;
-    return GetFilePath(name, &path) && PlatformSetFileWritable(path.c_str(), (flags & eAccess_Writable) != 0);
+    return mpDirectory->SetResourceMode(name, flags);
 }
 
 bool ResourceConcreteLocation_Directory::MakeResourceWritable(const Symbol& name) {
@@ -117,77 +77,32 @@ bool ResourceConcreteLocation_Directory::MakeResourceWritable(const Symbol& name
 }
 
 bool ResourceConcreteLocation_Directory::GetResourceInfo(const Symbol& name, ResourceFileInfo* pOutInfo) {
-    String path;
-    PlatformFileInfo info;
-    if (pOutInfo == nullptr || !GetFilePath(name, &path) || !PlatformGetFileInfo(path.c_str(), &info))
-        return false;
-    pOutInfo->mSize = info.mSize;
-    pOutInfo->mCreationTime = info.mCreationTime;
-    pOutInfo->mLastWriteTime = info.mLastWriteTime;
-    return true;
+    return mpDirectory->GetResourceInfo(name, pOutInfo);
 }
 
 String ResourceConcreteLocation_Directory::GetResourceName(const Symbol& name) {
-    CriticalSectionGuard guard(mLock);
-    const String* fileName = mNames.FindValue(name);
-    return fileName != nullptr ? *fileName : String();
-}
-
-Ptr<DataStream> ResourceConcreteLocation_Directory::OpenFile(const String& path, int32_t mode, int32_t creation) {
-    const uint32_t access = AccessBits(mode);
-    KV_FAIL_COND_V_MSG(access == 0, nullptr, "Unknown stream mode %d for '%s'", static_cast<int>(mode), path.c_str());
-    return DataStreamFile::Open(path, access, creation);
+    return mpDirectory->GetResourceName(name);
 }
 
 Ptr<DataStream> ResourceConcreteLocation_Directory::OpenStream(const Symbol& name, int32_t mode, int32_t flags) {
-    String path;
-    if (!GetFilePath(name, &path))
-        return nullptr;
-    return OpenFile(path, mode, flags != 0 ? ePlatformFile_CreateAlways : ePlatformFile_OpenExisting);
+    return mpDirectory->OpenResource(name, mode, flags != 0 ? 1 : 0);
 }
 
 bool ResourceConcreteLocation_Directory::DeleteResource(const Symbol& name) {
-    String path;
-    if (!GetFilePath(name, &path) || !PlatformDeleteFile(path.c_str()))
-        return false;
-    CriticalSectionGuard guard(mLock);
-    mNames.erase(name);
-    return true;
+    return mpDirectory->DeleteResource(name);
 }
 
 bool ResourceConcreteLocation_Directory::RenameResource(const Symbol& name, const String& newName) {
-    if (!IsSafeResourceName(newName))
-        return false;
-    const Symbol newSymbol(newName);
-    CriticalSectionGuard guard(mLock);
-    const String* fileName = mNames.FindValue(name);
-    if (fileName == nullptr)
-        return false;
-    KV_FAIL_COND_V_MSG(newSymbol != name && mNames.count(newSymbol) != 0, false,
-                       "Cannot rename '%s' to '%s': that name is taken", fileName->c_str(), newName.c_str());
-    if (!PlatformRenameFile((mPath + *fileName).c_str(), (mPath + newName).c_str()))
-        return false;
-    mNames.erase(name);
-    mNames.insert({newSymbol, newName});
-    return true;
+    return mpDirectory->RenameResource(name, newName);
 }
 
 Ptr<DataStream> ResourceConcreteLocation_Directory::CreateStream(const Symbol& name, int32_t mode) {
-    String path;
-    KV_FAIL_COND_V_MSG(!GetFilePath(name, &path), nullptr,
-                       "No file name known for the resource %s in '%s'", name.AsCString(), mPath.c_str());
-    return OpenFile(path, mode, ePlatformFile_CreateAlways);
+    String stored;
+    KV_FAIL_COND_V_MSG(!mpDirectory->HasResource(name, &stored), nullptr,
+                       "No file name known for the resource %s in '%s'", name.AsCString(), GetPath().c_str());
+    return mpDirectory->CreateResource(stored, mode);
 }
 
 Ptr<DataStream> ResourceConcreteLocation_Directory::CreateStreamNamed(const String& fileName, int32_t mode) {
-    if (!IsSafeResourceName(fileName))
-        return nullptr;
-    const Symbol name(fileName);
-    CriticalSectionGuard guard(mLock);
-    const String* known = mNames.FindValue(name);
-    const String stored = known != nullptr ? *known : fileName;
-    Ptr<DataStream> stream = OpenFile(mPath + stored, mode, ePlatformFile_CreateAlways);
-    if (stream && known == nullptr)
-        mNames.insert({name, stored});
-    return stream;
+    return mpDirectory->CreateResource(fileName, mode);
 }

@@ -1,31 +1,39 @@
 #pragma once
-// The concrete location over one folder of the local file system: its files are the
-// location's resources (subfolders are not). The names are read from the folder when the
-// location is made and follow the changes made through it; Rescan reads them again. Files are
-// opened as file streams; every name that arrives as text is checked so that it cannot reach
-// outside the folder.
-#include "containers/Map.h"
+// The concrete location over one folder of the local file system: it puts a resource
+// directory (ResourceDirectory.h) into the resource search under a location name such as
+// "<User>/" or "<Temp>/". Every question about resources is answered by the directory; the
+// location adds its registration under the name, its address (the directory's) and the
+// listing of names as Symbols. Several locations may share one directory.
 #include "core/String.h"
-#include "os/CriticalSection.h"
 #include "resource/ResourceConcreteLocation.h"
+#include "resource/ResourceDirectory.h"
 
 class ResourceConcreteLocation_Directory final : public ResourceConcreteLocation {
 public:
     using ResourceConcreteLocation::Create;
 
     // The concrete location registered as `name`, whatever its kind; else a new directory
-    // location over the folder `path` (created first, with its parents, when `createFolder`
-    // is set). Null with a console message when the folder is missing or cannot be made.
-    // The location stays registered until its owner deletes it (or DestroyAll runs).
+    // location over the registered directory of the folder `path` (created first, with its
+    // parents, when `createFolder` is set). Null with a console message when the folder is
+    // missing or the path too long. The location stays registered until its owner deletes it
+    // (or DestroyAll runs).
     static Ptr<ResourceConcreteLocation> Create(const Symbol& name, const String& path, bool createFolder);
+    // The concrete location registered as `name`; else a new one over `directory`. Null for a
+    // null directory.
+    static Ptr<ResourceConcreteLocation> CreateForDirectory(const Symbol& name,
+                                                            const Ptr<ResourceDirectory>& directory);
 
-    // Registers in list 1. `path` names an existing folder ('\' read as '/').
+    // Registers in list 1, over the registered directory of `path` ('\' read as '/').
     ResourceConcreteLocation_Directory(const Symbol& name, const String& path);
+    ResourceConcreteLocation_Directory(const Symbol& name, const Ptr<ResourceDirectory>& directory);
 
-    // Only this folder's own files matching the mask (children not included). True.
+    // The Symbols of this folder's own stored names matching the mask (children not
+    // included); names whose Symbols coincide give one entry. The directory's answer.
     bool GetResourceNames(Set<Symbol>* pOutNames, const String* mask) override;
+    // The stored names themselves.
+    bool GetResourceNameStrings(Set<String>* pOutNames, const String* mask) override;
 
-    ResourceAddress GetAddress() override { return mAddress; }
+    ResourceAddress GetAddress() override { return mpDirectory->GetAddress(); }
     bool HasResource(const Symbol& name) override;
     int32_t GetResourceAccess(const Symbol& name) override;
     bool SetResourceAccess(const Symbol& name, int32_t flags) override;
@@ -35,27 +43,22 @@ public:
     String GetResourceName(const Symbol& name) override;
     Ptr<DataStream> OpenStream(const Symbol& name, int32_t mode, int32_t flags) override;
     bool DeleteResource(const Symbol& name) override;
-    // Renames the file; refuses (with a message) a new name that is not a plain file name or
-    // that another resource of the folder holds.
+    // Renames the file, replacing one of the new name; refuses (with a message) a new name
+    // that is not a plain file name.
     bool RenameResource(const Symbol& name, const String& newName) override;
-    // Empties the existing resource `name` and opens it for writing; null for unknown names.
+    // Empties the existing resource `name` and opens it for writing; null (with a message)
+    // for names without a stored file name.
     Ptr<DataStream> CreateStream(const Symbol& name, int32_t mode) override;
-    // Creates (or empties) the file `fileName`; a resource of the same name in another case
-    // keeps its stored name. Refuses unsafe names with a message.
+    // Creates (or empties) the file `fileName`; a stored file whose name differs only in case
+    // is the one rewritten. Refuses unsafe names with a message.
     Ptr<DataStream> CreateStreamNamed(const String& fileName, int32_t mode) override;
 
     // Reads the folder's file names again.
     bool Rescan();
     // The folder, ending in '/'.
-    const String& GetPath() const { return mPath; }
+    const String& GetPath() const { return mpDirectory->GetPath(); }
+    const Ptr<ResourceDirectory>& GetDirectory() const { return mpDirectory; }
 
 private:
-    // The full path of the known resource `name`; false when unknown.
-    bool GetFilePath(const Symbol& name, String* pOutPath);
-    Ptr<DataStream> OpenFile(const String& path, int32_t mode, int32_t creation);
-
-    CriticalSection mLock;  // guards mNames
-    String mPath;
-    ResourceAddress mAddress;
-    Map<Symbol, String> mNames;  // Symbol of each file name -> the name as stored
+    Ptr<ResourceDirectory> mpDirectory;
 };

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "StreamTestEnvironment.h"
+#include "os/PlatformFolder.h"
 #include "resource/DataStreamFile.h"
 #include "support/TempFolder.h"
 
@@ -73,4 +74,33 @@ TEST_F(DataStreamFileTest, OpensReadsWritesAndWindows) {
     Ptr<DataStream> reopened = DataStreamFile::Open(mPath.c_str(), ePlatformFile_Read, ePlatformFile_OpenExisting);
     ASSERT_TRUE(reopened);
     EXPECT_EQ(reopened->GetSize(), 0u);
+}
+
+TEST_F(DataStreamFileTest, DispositionsAndFilesOfAFolder) {
+    // Open-always makes a missing file and keeps an existing one's bytes; create-always empties it.
+    Ptr<DataStream> made = DataStreamFile::Open(mPath.c_str(), ePlatformFile_Write, ePlatformFile_OpenAlways);
+    ASSERT_TRUE(made);
+    const std::vector<uint8_t> bytes = CountingBytes(10);
+    EXPECT_EQ(MemoryStreamOf(bytes)->CopyTo(made, 0, 0, 0), 10u);
+    made = nullptr;
+    EXPECT_EQ(DataStreamFile::Open(mPath.c_str(), ePlatformFile_Read, ePlatformFile_OpenAlways)->GetSize(), 10u);
+    EXPECT_EQ(DataStreamFile::Open(mPath.c_str(), ePlatformFile_Read, ePlatformFile_CreateAlways)->GetSize(), 0u);
+
+    // Files of an open folder: addressed by the folder's path and the name; links and names
+    // of more than one component are refused.
+    PlatformFolder folder;
+    ASSERT_TRUE(folder.Open(mDir.c_str()));
+    const String path((mDir + "/x.bin").c_str());
+    const ResourceAddress address(path);
+    Ptr<DataStream> inFolder =
+        DataStreamFile::OpenIn(folder, address, path, String("x.bin"), ePlatformFile_Read, ePlatformFile_OpenExisting);
+    ASSERT_TRUE(inFolder);
+    EXPECT_EQ(inFolder->GetAddress(), address);
+    ASSERT_EQ(::symlink(mPath.c_str(), mFolder.File("link.bin").c_str()), 0);
+    EXPECT_FALSE(DataStreamFile::OpenIn(folder, address, path, String("link.bin"), ePlatformFile_Read,
+                                        ePlatformFile_OpenExisting));
+    EXPECT_FALSE(DataStreamFile::OpenIn(folder, address, path, String("../x.bin"), ePlatformFile_Read,
+                                        ePlatformFile_OpenExisting));
+    EXPECT_FALSE(DataStreamFile::OpenIn(folder, address, path, String(".."), ePlatformFile_Read,
+                                        ePlatformFile_OpenExisting));
 }

@@ -2,7 +2,10 @@
 
 #include "StreamTestEnvironment.h"
 #include "resource/CachePageAllocator.h"
+#include <algorithm>
+
 #include "resource/DataStreamBuffer.h"
+#include "resource/DataStreamCached.h"
 #include "resource/DataStreamMemory.h"
 #include "resource/DataStreamNull.h"
 
@@ -104,4 +107,49 @@ TEST(MemoryStreams, LoadStreamCopiesIntoCachePages) {
     Ptr<DataStream> empty = DataStreamMemory::LoadStream(DataStreamNull::Create(kAddress));
     EXPECT_NE(dynamic_cast<DataStreamNull*>(empty.Get()), nullptr);
     EXPECT_EQ(empty->GetAddress(), kAddress);
+}
+
+TEST(MemoryStreams, NeverWrittenPagesReadAsZeros) {
+    Ptr<DataStream> stream = DataStreamMemory::Create(kAddress, 4096, nullptr);
+    uint32_t done = 0;
+    ASSERT_TRUE(WriteAt(stream, 3 * 4096, {7}, &done));
+    std::vector<uint8_t> buffer(3 * 4096 + 1, 0xAA);
+    DataStreamOp op;
+    op.mpBuffer = buffer.data();
+    op.mSize = buffer.size();
+    ASSERT_TRUE(stream->Read(op));
+    EXPECT_EQ(op.mDone, buffer.size());
+    EXPECT_EQ(std::count(buffer.begin(), buffer.end() - 1, 0), 3 * 4096);
+    EXPECT_EQ(buffer.back(), 7);
+}
+
+TEST(MemoryStreams, CachedViewReadsFromItsCacheWhileItHoldsTheBytes) {
+    const std::vector<uint8_t> sourceBytes = CountingBytes(2000, 0);
+    const std::vector<uint8_t> cacheBytes = CountingBytes(1000, 100);  // told apart from the source
+    Ptr<DataStream> source = MemoryStreamOf(sourceBytes);
+    Ptr<DataStream> cache = MemoryStreamOf(cacheBytes);
+    WeakPtr<DataStream> weakCache(cache.Get());
+    { // Without a live cache the source itself comes back.
+        WeakPtr<DataStream> none;
+        EXPECT_EQ(DataStreamCached::Create(none, source).Get(), source.Get());
+    }
+    Ptr<DataStream> view = DataStreamCached::Create(weakCache, source);
+    ASSERT_NE(view.Get(), source.Get());
+    EXPECT_EQ(view->GetSize(), 2000u);
+    EXPECT_EQ(ReadRange(view, 0, 1000), cacheBytes);
+    EXPECT_EQ(ReadRange(view, 990, 20), std::vector<uint8_t>(sourceBytes.begin() + 990, sourceBytes.begin() + 1010));
+    // A window keeps reading through the cache.
+    Ptr<DataStream> window = view->GetSubStreamRange(100, 50);
+    EXPECT_EQ(window->GetSize(), 50u);
+    EXPECT_EQ(ReadAll(window), std::vector<uint8_t>(cacheBytes.begin() + 100, cacheBytes.begin() + 150));
+    EXPECT_TRUE(ReadRange(window, 50, 10).empty()) << "nothing past the window";
+    // One write, through to the source, ends the cache for this view.
+    uint32_t done = 0;
+    ASSERT_TRUE(WriteAt(view, 1500, {1, 2}, &done));
+    EXPECT_EQ(done, 2u);
+    EXPECT_EQ(ReadRange(source, 1500, 2), (std::vector<uint8_t>{1, 2}));
+    EXPECT_EQ(ReadRange(view, 0, 10), std::vector<uint8_t>(sourceBytes.begin(), sourceBytes.begin() + 10));
+    // The cache's death sends the window to the source too.
+    cache = nullptr;
+    EXPECT_EQ(ReadRange(window, 0, 10), std::vector<uint8_t>(sourceBytes.begin() + 100, sourceBytes.begin() + 110));
 }
