@@ -33,12 +33,16 @@ bool WriteAll(int descriptor, const char* data, size_t size) {
 // The folder's entry of the renamed file reaches the disk only with the folder itself.
 void SyncFolderOf(const std::string& path) {
     const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    const int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor >= 0) {
-        fsync(descriptor);
-        close(descriptor);
-    }
+    SyncFolderToDisk(slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash));
+}
+
+bool SyncDescriptorOf(const std::string& path, int flags) {
+    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | flags);
+    if (descriptor < 0)
+        return false;
+    const bool synced = fsync(descriptor) == 0;
+    close(descriptor);
+    return synced;
 }
 
 }  // namespace
@@ -80,4 +84,12 @@ bool WriteFileAtomically(const std::string& path, const void* data, size_t size,
     }
     SyncFolderOf(path);
     return true;
+}
+
+bool SyncFileToDisk(const std::string& path) {
+    return SyncDescriptorOf(path, 0);
+}
+
+bool SyncFolderToDisk(const std::string& path) {
+    return SyncDescriptorOf(path, O_DIRECTORY);
 }

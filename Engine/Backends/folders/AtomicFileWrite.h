@@ -10,3 +10,8 @@
 // says which step and why.
 bool WriteFileAtomically(const std::string& path, const void* data, size_t size, unsigned mode,
                          std::string* pOutError);
+
+// Flushes the file `path` (its bytes) to the disk. False when it cannot be opened or flushed.
+bool SyncFileToDisk(const std::string& path);
+// Flushes the folder `path` (its entries, such as a renamed file) to the disk.
+bool SyncFolderToDisk(const std::string& path);

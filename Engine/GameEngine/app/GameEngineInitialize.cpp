@@ -7,8 +7,10 @@
 
 #include "app/EngineStepTable.h"
 #include "app/GameEngine.h"
+#include "app/GamePreferences.h"
 #include "app/KVPlatform.h"
 #include "app/PlatformLayer.h"
+#include "app/PrefsSave.h"
 #include "core/AsyncHeap.h"
 #include "core/ConsoleBase.h"
 #include "core/DeferredCallQueue.h"
@@ -279,6 +281,14 @@ void StepLoadPlatformSettings() {
         KVPlatform::LoadPlatformSettings();
 }
 
+// The user and temporary locations, the user's preferences and the project's settings.
+void StepCreateLocationsAndLoadProps() {
+    GameEngine::CreateUserLocation();
+    GameEngine::CreateTempLocations();
+    GameEngine::LoadUserPrefs();
+    GameEngine::LoadProjectProps();
+}
+
 void StepCreateAsyncLoadManager() {
     if (!AsyncLoadManager::Initialize())
         FailStart("the asynchronous loader");
@@ -344,6 +354,8 @@ void StepReleaseDefaultCipher() {
 }
 
 void StepDestroyHandleObjectCache() {
+    GameEngine::CompletePendingPrefsSaves();
+    GameEngine::ClearPreferenceCallbacks();
     shPreferences.Clear();
     HandleObjectCache::Destroy();
 }
@@ -414,7 +426,9 @@ constexpr StepEntry kShellInitializeSteps[] = {
     {"ResourceFinder::CreateRootLocation", &StepCreateRootLocation},
     {"KVPlatform::CollectGameDataDirectories", &StepCollectGameDataDirectories},
     {"KVPlatform::LoadPlatformSettings", &StepLoadPlatformSettings},
+    {"GameEngine::CreateLocationsAndLoadProps", &StepCreateLocationsAndLoadProps},
     {"AsyncLoadManager::Create", &StepCreateAsyncLoadManager},
+    {"GameEngine::SetUpGamePreferences", &GameEngine::SetUpGamePreferences},
     {"ThreadRegistry::EnsureCurrentThread", &StepEnsureCurrentThread},
 };
 
@@ -506,8 +520,7 @@ bool SavePrefs() {
     const char* name = slash != nullptr ? slash + 1 : path;
     if (std::strcmp(name, "autorun.exe") == 0)
         return false;
-    // Writing "prefs.prop" arrives with the preference files; nothing is written yet.
-    return false;
+    return AsyncSavePrefs("prefs.prop", shPreferences);
 }
 
 int64_t GetEngineStartTime() {
