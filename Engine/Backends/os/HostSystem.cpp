@@ -5,13 +5,24 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
+#include <vector>
 
 extern char** environ;
+
+namespace {
+
+// Openers started and not yet collected.
+std::vector<pid_t>& Openers() {
+    static std::vector<pid_t> sOpeners;
+    return sOpeners;
+}
+
+}  // namespace
 
 std::string GetHostMachineName() {
     char name[HOST_NAME_MAX + 1] = {};
@@ -95,12 +106,22 @@ bool OpenWebPage(const std::string& url) {
     pid_t child = 0;
     if (posix_spawnp(&child, "xdg-open", nullptr, nullptr, argv, environ) != 0)
         return false;
-    // The opener hands the page to the browser and ends; its exit is collected aside so that
-    // it leaves no zombie and the caller does not wait.
-    std::thread([child] {
-        int status = 0;
-        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
+    ReapWebPageOpeners();
+    Openers().push_back(child);
     return true;
+}
+
+int ReapWebPageOpeners() {
+    std::vector<pid_t>& openers = Openers();
+    for (size_t i = 0; i < openers.size();) {
+        int status = 0;
+        const pid_t done = waitpid(openers[i], &status, WNOHANG);
+        if (done == 0) {
+            ++i;
+            continue;
+        }
+        openers[i] = openers.back();
+        openers.pop_back();
+    }
+    return int(openers.size());
 }

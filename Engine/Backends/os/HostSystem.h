@@ -21,5 +21,8 @@ constexpr size_t kMaxWebAddressLength = 4096;
 bool IsWebAddress(const std::string& url);
 // Starts `xdg-open` (found through PATH) with `url` as its one argument, never through a
 // shell, and does not wait for it. False when the address is refused (IsWebAddress) or the
-// program cannot be started.
+// program cannot be started. One thread only (the main thread).
 bool OpenWebPage(const std::string& url);
+// Collects the openers that have ended, so that none lingers as a zombie; the number still
+// running. Called at each OpenWebPage and by the platform's per-pass update.
+int ReapWebPageOpeners();

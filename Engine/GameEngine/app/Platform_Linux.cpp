@@ -84,6 +84,10 @@ void Platform_Linux::OpenURL(const String& url) {
         ConsolePrintf("Playhost: could not start xdg-open for '%s'\n", url.c_str());
 }
 
+void Platform_Linux::Update() {
+    ReapWebPageOpeners();
+}
+
 void Platform_Linux::ResetSystemHardware() {
     GameEngine::RequestRestart();
 }

@@ -15,6 +15,8 @@ public:
     // Refuses (with a console message) anything but an http: or https: address.
     void OpenURL(const String& url) override;
     void ResetSystemHardware() override;
+    // Collects the web-page openers that have ended.
+    void Update() override;
     void GetApplicationVersion(String& out) override;
     // Shows the kind's message and a second box saying it cannot be recovered, then marks the
     // engine start as failed (the engine then shuts down and the program ends with code 1).

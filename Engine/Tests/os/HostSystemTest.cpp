@@ -60,6 +60,11 @@ TEST(HostSystem, OpensAPageThroughTheOpenerWithOneArgument) {
     }
     EXPECT_EQ(text, "1\n" + url + "\n");
     EXPECT_NE(access(folder.File("pwned").c_str(), F_OK), 0);
+    // The opener's exit is collected.
+    int running = 1;
+    for (int i = 0; i < 500 && (running = ReapWebPageOpeners()) > 0; ++i)
+        usleep(10000);
+    EXPECT_EQ(running, 0);
 
     EXPECT_FALSE(OpenWebPage("file:///etc/passwd"));
     environment.Set("PATH", folder.GetPath() + "/none");
