@@ -14,11 +14,13 @@
 
 #include "app/GameEngine.h"
 #include "app/GamePreferences.h"
+#include "app/KVPlatform.h"
 #include "app/PrefsSave.h"
 #include "core/KeySymbols.h"
 #include "meta/CoreValueTypes.h"
 #include "meta/IntrinsicTypes.h"
 #include "resource/HandleObjectCache.h"
+#include "resource/HandleObjectInfo.h"
 #include "resource/PropertySet.h"
 #include "resource/ResourceLogicalLocation.h"
 #include "support/ConsoleCapture.h"
@@ -36,10 +38,16 @@ Handle<PropertySet> OpenTestSet(const Symbol& name) {
     return found != OpenSets().end() ? found->second : Handle<PropertySet>();
 }
 
-// A set held by the handle cache under `name`.
+// A set held by the handle cache under `name` (the record of a name that failed to load
+// before takes the new set).
 Handle<PropertySet> MakeSet(const char* name) {
-    HandleBase handle = HandleObjectCache::Get()->AddGeneratedObject(new PropertySet(), GetTypeDescription<PropertySet>(),
-                                                                      Symbol(name), false);
+    auto* object = new PropertySet();
+    HandleBase handle =
+        HandleObjectCache::Get()->AddGeneratedObject(object, GetTypeDescription<PropertySet>(), Symbol(name), false);
+    if (HandleObjectInfo* info = handle.GetHandleObjectInfo(); info != nullptr && !handle.IsLoaded())
+        info->SetHandleObjectPointer(object);
+    else if (info == nullptr || handle.GetHandleObjectPointer() != object)
+        delete object;
     Handle<PropertySet> set(handle);
     OpenSets()[Symbol(name)] = set;
     return set;
@@ -254,4 +262,34 @@ TEST(GameName, KeepsAtMost511Characters) {
     EXPECT_EQ(std::string(GameEngine::GetGameName()), std::string(511, 'm'));
     GameEngine::SetGameName(nullptr);
     EXPECT_STREQ(GameEngine::GetGameName(), "");
+}
+
+TEST_F(PreferencesTest, ReadsThePlatformProperties) {
+    Start();
+    Handle<PropertySet> platform = MakeSet("platform.prop");
+    platform->SetKeyValue<String>(Symbol("Save Game Title french"), String("Titre"));
+    platform->SetKeyValue<String>(Symbol("Save Game Subtitle french"), String("Sous-titre"));
+    platform->SetKeyValue<String>(Symbol("Save Game Subtitle"), String("Subtitle"));
+    platform->SetKeyValue<String>(Symbol("Save Game File"), String("SAV"));
+    platform->SetKeyValue<int32_t>(Symbol("Save Game Size"), 1024);
+    platform->SetKeyValue<float>(Symbol("Require Sign In"), 1.0f);  // not a bool: the default stays
+    platform->SetKeyValue<String>(Symbol("Network Check Host"), String("localhost"));
+    KVPlatform::LoadPlatformSettings();
+    EXPECT_STREQ(KVPlatform::GetSaveGameFile().c_str(), "SAV");
+    EXPECT_EQ(KVPlatform::GetSaveGameSize(), 1024);
+    EXPECT_FALSE(KVPlatform::GetRequireSignIn());
+    EXPECT_STREQ(KVPlatform::GetNetworkCheckHost().c_str(), "localhost");
+    ScopedEnvironment environment;
+    environment.Unset("LC_ALL");
+    environment.Unset("LC_MESSAGES");
+    { // French has a title: its texts are used.
+        environment.Set("LANG", "fr_FR.UTF-8");
+        EXPECT_STREQ(KVPlatform::GetSaveGameTitle().c_str(), "Titre");
+        EXPECT_STREQ(KVPlatform::GetSaveGameSubtitle().c_str(), "Sous-titre");
+    }
+    { // German has none: entry 0 for all three, whatever else German has.
+        environment.Set("LANG", "de_DE.UTF-8");
+        EXPECT_STREQ(KVPlatform::GetSaveGameTitle().c_str(), "Kelvane Games");
+        EXPECT_STREQ(KVPlatform::GetSaveGameSubtitle().c_str(), "Subtitle");
+    }
 }
