@@ -242,10 +242,24 @@ bool CreateTempLocations() {
     return true;
 }
 
+namespace {
+
+// Temporary files of saves that a stopped process never finished; the stored file is whole.
+void DeleteUnfinishedSaves(ResourceConcreteLocation& user) {
+    Set<Symbol> leftovers;
+    const String mask("prefs.prop.saving-*");
+    user.GetResourceNames(&leftovers, &mask);
+    for (const Symbol& name : leftovers)
+        user.DeleteResource(name);
+}
+
+}  // namespace
+
 bool LoadUserPrefs() {
     Ptr<ResourceConcreteLocation> user = ResourceConcreteLocation::Find(Symbol("<User>/"));
     if (!user)
         return false;
+    DeleteUnfinishedSaves(*user);
     Ptr<ResourceLogicalLocation> logical = ResourceLogicalLocation::Find(Symbol("<User>"));
     Ptr<ResourceConcreteLocation> holder = logical ? logical->LocateConcrete(kPrefsFile) : nullptr;
     if (!holder && user->HasResource(kPrefsFile))

@@ -22,6 +22,7 @@
 #include "resource/HandleObjectCache.h"
 #include "resource/HandleObjectInfo.h"
 #include "resource/PropertySet.h"
+#include "resource/ResourceConcreteLocation.h"
 #include "resource/ResourceLogicalLocation.h"
 #include "support/ConsoleCapture.h"
 #include "support/ScopedEnvironment.h"
@@ -214,7 +215,17 @@ TEST_F(PreferencesTest, FirstStartCreatesAnEmptyPrefsFile) {
     Start();
     EXPECT_TRUE(std::filesystem::is_regular_file(mUserFolder + "prefs.prop"));
     EXPECT_TRUE(std::filesystem::is_directory(mUserFolder + "Temp"));
-    EXPECT_TRUE(GameEngine::LoadUserPrefs());
+    const std::string stored = ReadAll(mUserFolder + "prefs.prop");
+    { // A save that a stopped process left unfinished: its temporary file goes, the stored
+      // file stays as it was.
+        std::ofstream(mUserFolder + "prefs.prop.saving-7", std::ios::binary) << "half";
+        GameEngine::Shutdown();
+        mbStarted = false;
+        new ResourceLogicalLocation(Symbol("<>"));
+        Start();
+        EXPECT_EQ(FilesIn(mUserFolder), (std::vector<std::string>{"Temp", "prefs.prop"}));
+        EXPECT_EQ(ReadAll(mUserFolder + "prefs.prop"), stored);
+    }
 }
 
 TEST_F(PreferencesTest, SavesReplaceTheFileAndAFailedSaveKeepsIt) {
