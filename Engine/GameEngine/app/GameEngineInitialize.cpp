@@ -252,6 +252,12 @@ void StepCreatePreferences() {
         info->SetNonPurgable(true);
 }
 
+// Writes of unchanged values are reported while the preferences ask for it.
+void StepWatchUnchangedKeySetOption() {
+    if (Handle<PropertySet>* prefs = GameEngine::GetPreferences())
+        PropertySet::Initialize(*prefs);
+}
+
 // The game window through the platform layer; the renderer adds its device to this step. A
 // window that survived a restart is kept.
 void StepCreateGameWindow() {
@@ -422,6 +428,7 @@ constexpr StepEntry kShellInitializeSteps[] = {
     {"DataStream_Container::CreatePageCache", &StepCreateContainerPageCache},
     {"BlowfishCipher::InitializeDefault", &StepKeyDefaultCipher},
     {"GameEngine::CreatePreferences", &StepCreatePreferences},
+    {"PropertySet::WatchUnchangedKeySetOption", &StepWatchUnchangedKeySetOption},
     {"GameEngine::CreateWindowAndRenderer", &StepCreateGameWindow},
     {"ResourceFinder::CreateRootLocation", &StepCreateRootLocation},
     {"KVPlatform::CollectGameDataDirectories", &StepCollectGameDataDirectories},

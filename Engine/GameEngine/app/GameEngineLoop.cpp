@@ -82,7 +82,7 @@ constexpr int32_t kWindowedFrame = 3;
 // A frame that took longer in real time is reported with its time.
 constexpr float kLongFrameSeconds = 0.5f;
 constexpr const char* kPostUpdateFunction = "EnginePostUpdate";
-constexpr const char* kDeliverStepName = "PropertySet::DeliverPendingChanges";
+constexpr const char* kDeliverStepName = "PropertySet::FlushPendingCallbacks";
 constexpr const char* kQueueAStepName = "MTQueuedAction::ProcessQueueA";
 
 GameEngine::FrameHooks sFrameHooks;
@@ -109,7 +109,7 @@ void RunQueueA(const EngineStepTable& table) {
 
 void Deliver(const EngineStepTable& table) {
     table.Report(kDeliverStepName);
-    PropertySet::DeliverPendingChanges();
+    PropertySet::FlushPendingCallbacks();
 }
 
 void RunTail(const EngineStepTable& table, uint32_t tail) {

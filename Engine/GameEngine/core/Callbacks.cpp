@@ -139,3 +139,25 @@ int32_t Callbacks::Call(void* argument, MetaClassDescription* type) {
 int32_t Callbacks::CallWith4(uint64_t a, uint64_t b, uint64_t c, uint64_t d) {
     return Walk([&](FunctionBase* callback) { callback->CallWith4(a, b, c, d); });
 }
+
+int32_t Callbacks::CallMatching(bool (*match)(const void* object, const void* context), const void* context,
+                                void* argument, MetaClassDescription* type, bool* pOutSkipped) {
+    int32_t called = 0;
+    bool skipped = false;
+    Walk([&](FunctionBase* callback) {
+        if (match(callback->GetBoundObject(), context)) {
+            callback->Call(argument, type);
+            ++called;
+        } else {
+            skipped = true;
+        }
+    });
+    if (pOutSkipped != nullptr)
+        *pOutSkipped = skipped;
+    return called;
+}
+
+int32_t Callbacks::CallForObject(const void* object, void* argument, MetaClassDescription* type, bool* pOutSkipped) {
+    return CallMatching([](const void* bound, const void* wanted) { return bound != nullptr && bound == wanted; },
+                        object, argument, type, pOutSkipped);
+}

@@ -10,8 +10,7 @@
 // not remove or clear other callbacks of the list it is being called from.
 //
 // No lock: a list belongs to the thread that owns its owner.
-// The script callbacks (AddLuaCallback) and the property-set calling forms (CallForObject,
-// CallForObjects) come with the script and property-set layers.
+// The script callbacks (AddLuaCallback) come with the script layer.
 #include <cstdint>
 
 class FunctionBase;
@@ -47,6 +46,12 @@ public:
     // Calls every callback with the value pointer and its type description; answers how many
     // were called (0 for an empty list).
     int32_t Call(void* argument, MetaClassDescription* type);
+    // Calls only the callbacks bound to `object`; answers how many were called and sets
+    // *pOutSkipped (when given) when a callback bound to something else was passed over.
+    int32_t CallForObject(const void* object, void* argument, MetaClassDescription* type, bool* pOutSkipped);
+    // The same for the callbacks whose bound object `match` accepts (with `context`).
+    int32_t CallMatching(bool (*match)(const void* object, const void* context), const void* context,
+                         void* argument, MetaClassDescription* type, bool* pOutSkipped);
     // The same with the four-value call.
     int32_t CallWith4(uint64_t a, uint64_t b, uint64_t c, uint64_t d);
 

@@ -43,6 +43,7 @@ enum MetaOperationId : int32_t {
     eMetaOperation_UnloadObject = 76,
     eMetaOperation_GetVramSize = 77,
     eMetaOperation_PropertySetRead = 79,
+    eMetaOperation_PrepareValueForSave = 80,
 };
 
 // Operation 6: convert the source into the operation's object, which already exists.

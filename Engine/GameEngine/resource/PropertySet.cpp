@@ -37,10 +37,16 @@ bool PropertySet::KeyInfo::SetValue(PropertySet* owner, const void* pValue, Meta
         type->FindOperation(eMetaOperation_AreEqual) != nullptr &&
         Meta_AreEqual(mValue.GetData(), pValue, type))
         return true;
-    owner->UnwatchContainer(mValue);
+    owner->UnhookValue(this);
     mValue.Assign(pValue, type);
-    owner->WatchContainer(mValue);
-    MarkKeyChanged(eChangeKeyValue, owner, this);
+    owner->HookValue(this);
+    HandleObjectInfo* record = owner->mpHandleInfo;
+    if (record != nullptr && !record->IsDetached() && !record->HasFlags(eHandleNonPurgable)) {
+        // A changed resource must survive until it is written.
+        record->SetNonPurgable(true);
+        owner->mPropertyFlags.Set(eMadeNonPurgable);
+    }
+    owner->MarkKeyChanged(eChangeKeyValue, owner, this);
     return true;
 }
 
@@ -55,14 +61,18 @@ PropertySet& PropertySet::operator=(const PropertySet& other) {
         return *this;
     constexpr int32_t kCopied = eEmbedded | eImmediateCallbacks;
     mPropertyFlags.mFlags = (mPropertyFlags.mFlags & ~kCopied) | (other.mPropertyFlags.mFlags & kCopied);
-    ImportFrom(other, false, true, true);
+    ImportFrom(other, false, true, Handle<PropertySet>(), true);
     return *this;
 }
 
 PropertySet::~PropertySet() {
+    CompletePendingSave();
+    if (mhForward.GetHandleObjectInfo() != nullptr)
+        mhForward.Clear();
     ReleaseParentHooks(1);
     DetachChildren();
     ClearKeys(true);
+    LeavePendingList();
     EngineHeap::Free(mppKeys);
     HandleObjectInfo* info = mpHandleInfo;
     mpHandleInfo = nullptr;
@@ -70,6 +80,7 @@ PropertySet::~PropertySet() {
         // Handles that outlive the set must not reach it through the anonymous record.
         if (info->mpObject == this)
             info->mpObject = nullptr;
+        info->mFlags &= ~uint32_t(eHandleLoaded);
         info->ModifyRefCount(-1);
     }
 }
@@ -116,8 +127,10 @@ void PropertySet::EraseKeyAt(int index) {
 }
 
 void PropertySet::DeleteAllKeys() {
-    for (int i = 0; i < mKeyCount; ++i)
+    for (int i = 0; i < mKeyCount; ++i) {
+        ReleaseEmbeddedRecordOf(mppKeys[i]->mValue);
         delete mppKeys[i];
+    }
     mKeyCount = 0;
 }
 
@@ -146,14 +159,105 @@ void PropertySet::OnContainerModified(Ptr<ContainerInterface>) {
         mChangeState |= eChangeModified;
 }
 
-// ---- Change reports -----------------------------------------------------------------------
+// ---- Values: embedded sets and watched containers ------------------------------------------
 
-void PropertySet::DeliverPendingChanges() {}
+void PropertySet::UnhookValue(KeyInfo* info) {
+    if (info->mValue.GetValue<PropertySet>() != nullptr) {
+        if (QualifiesForEmbedded(mpHandleInfo))
+            ReleaseEmbeddedRecordOf(info->mValue);
+        return;
+    }
+    UnwatchContainer(info->mValue);
+}
 
-void PropertySet::MarkKeyChanged(uint32_t, PropertySet* set, KeyInfo*) {
-    // Delivery to key callbacks joins here; the modified mark is set for every kind of change.
-    if (set != nullptr && set->mPropertyFlags.Test(eRuntime))
-        set->mChangeState |= eChangeModified;
+void PropertySet::HookValue(KeyInfo* info) {
+    if (PropertySet* embedded = info->mValue.GetValue<PropertySet>()) {
+        if (QualifiesForEmbedded(mpHandleInfo)) {
+            RegisterEmbeddedRecord(embedded, Symbol(MakeEmbeddedName(mpHandleInfo, info->mKeyName)));
+            embedded->mPropertyFlags.Set(eEmbedded);
+        }
+        return;
+    }
+    WatchContainer(info->mValue);
+}
+
+String PropertySet::MakeEmbeddedName(HandleObjectInfo* record, const Symbol& key) {
+    if (record == nullptr)
+        return String();
+    char text[96];
+    std::snprintf(text, sizeof(text), "%llu-%llu Embedded Properties",
+                  static_cast<unsigned long long>(record->GetObjectName().GetCRC()),
+                  static_cast<unsigned long long>(key.GetCRC()));
+    return String(text);
+}
+
+bool PropertySet::QualifiesForEmbedded(HandleObjectInfo* record) {
+    if (record == nullptr || record->IsDetached())
+        return false;
+    // Sets read from bundles keep their embedded sets to themselves.
+    return !record->mpLocation || record->mpLocation->GetAddress().GetScheme() != ResourceAddress::eScheme_Bundle;
+}
+
+// An embedded set gets a record of the handle object cache that does not own it, kept loaded,
+// locked and non-purgable while registered. The registration holds one reference of its own,
+// so the record stays in the cache however handles to it come and go.
+void PropertySet::RegisterEmbeddedRecord(PropertySet* embedded, const Symbol& name) {
+    HandleObjectCache* cache = HandleObjectCache::Get();
+    if (cache == nullptr || embedded == nullptr || name.IsEmpty())
+        return;
+    Ptr<HandleObjectInfo> record =
+        cache->GetOrCreate(ResourceAddress(name, ResourceAddress::eScheme_Cache), GetTypeDescription<PropertySet>());
+    if (!record)
+        return;
+    record->mFlags |= eHandleObjectNotOwned;
+    record->mFlags &= ~uint32_t(eHandleNeedsLoad | eHandleUnloaded | eHandleLoadFailed);
+    record->mFlags |= eHandleLoaded;
+    embedded->SetHandleInfo(record.Get());
+    record->SetHandleObjectPointer(embedded);
+    record->SetNonPurgable(true);
+    record->ModifyLockCount(1);
+    embedded->mPropertyFlags.Set(eEmbedded);
+}
+
+void PropertySet::ReleaseEmbeddedRecord(HandleObjectInfo* record) {
+    if (record == nullptr)
+        return;
+    record->SetNonPurgable(false);
+    record->ModifyLockCount(-1);
+    record->mFlags &= ~uint32_t(eHandleLoaded);
+    record->mFlags |= eHandleUnloaded | eHandleNeedsLoad;
+    record->SetHandleObjectPointer(nullptr);
+    record->ModifyRefCount(-1);  // the registration's own; the cache lets the record go
+}
+
+void PropertySet::ReleaseEmbeddedRecordOf(PropertyValue& value) {
+    PropertySet* embedded = value.GetValue<PropertySet>();
+    if (embedded == nullptr)
+        return;
+    HandleObjectInfo* record = embedded->mpHandleInfo;
+    if (record == nullptr || record->IsDetached() || !record->HasFlags(eHandleCacheAddress) ||
+        record->mpObject != embedded)
+        return;
+    embedded->UnregisterEmbeddedSets();
+    embedded->DetachChildren();
+    embedded->mpHandleInfo = nullptr;
+    ReleaseEmbeddedRecord(record);
+}
+
+void PropertySet::RegisterEmbeddedSets(HandleObjectInfo* record) {
+    for (KeyInfo* info : *this) {
+        if (info->mValue.GetType() != GetTypeDescription<PropertySet>())
+            continue;
+        PropertySet* embedded = info->mValue.GetValue<PropertySet>();
+        if (embedded->mpHandleInfo != nullptr && !embedded->mpHandleInfo->IsDetached())
+            continue;  // registered already
+        RegisterEmbeddedRecord(embedded, Symbol(MakeEmbeddedName(record, info->mKeyName)));
+    }
+}
+
+void PropertySet::UnregisterEmbeddedSets() {
+    for (KeyInfo* info : *this)
+        ReleaseEmbeddedRecordOf(info->mValue);
 }
 
 // ---- Lookup -------------------------------------------------------------------------------
@@ -179,13 +283,29 @@ PropertySet::KeyInfo* PropertySet::FindKey(const Symbol& key, bool searchParents
     return nullptr;
 }
 
+PropertySet* PropertySet::GetKeyHolder() {
+    // A forwarding loop would never end: the chain is cut after a generous number of hops.
+    constexpr int kMaxForwardHops = 64;
+    PropertySet* holder = this;
+    for (int hop = 0; hop < kMaxForwardHops; ++hop) {
+        PropertySet* next = SetOf(holder->mhForward);
+        if (next == nullptr || next == holder)
+            return holder;
+        holder = next;
+    }
+    ConsolePrintf("Property set forwarding from '%s' loops; writes stay in the last set reached\n",
+                  mpHandleInfo != nullptr ? mpHandleInfo->GetObjectName().AsCString() : "(unnamed)");
+    return holder;
+}
+
 void PropertySet::FindKeyInfo(const Symbol& key, KeyInfo** pOutInfo, PropertySet** pOutOwner, int32_t options) {
     KeyInfo* info = FindOwnKey(key);
     PropertySet* owner = info != nullptr ? this : nullptr;
     if (info == nullptr && (options & eFindForWriting) != 0) {
-        // Writes never go to a parent: the key is created here.
-        info = GetOrCreateKeyInfo(key);
-        owner = info != nullptr ? this : nullptr;
+        // Writes never go to a parent: the key is created in the set that holds the keys.
+        PropertySet* holder = GetKeyHolder();
+        info = holder->GetOrCreateKeyInfo(key);
+        owner = info != nullptr ? holder : nullptr;
     } else if (info == nullptr && (options & eFindSearchParents) != 0) {
         info = FindKey(key, true, &owner);
     }
@@ -219,7 +339,40 @@ MetaClassDescription* PropertySet::GetKeyValueType(const Symbol& key) {
 }
 
 PropertySet::KeyInfo* PropertySet::GetLocalKeyInfo(const Symbol& key) {
-    return FindOwnKey(key);
+    PropertySet* holder = GetKeyHolder();
+    if (KeyInfo* info = holder->FindOwnKey(key))
+        return info;
+    return holder->MakeKeyLocal(key);
+}
+
+PropertySet::KeyInfo* PropertySet::MakeKeyLocal(const Symbol& key) {
+    KeyInfo* inherited = nullptr;
+    for (const ParentInfo& entry : mParentList) {
+        PropertySet* parent = SetOf(entry.mhParent);
+        if (parent != nullptr && (inherited = parent->FindKey(key, true)) != nullptr)
+            break;
+    }
+    if (inherited == nullptr)
+        return nullptr;
+    KeyInfo* local = GetOrCreateKeyInfo(key);
+    if (local == nullptr || !inherited->mValue.HasValue())
+        return local;
+    if (inherited->mValue.GetType() != GetTypeDescription<PropertySet>()) {
+        local->SetValue(this, inherited->mValue.GetData(), inherited->mValue.GetType());
+        return local;
+    }
+    // An inherited embedded set: the local one starts empty and inherits from it.
+    PropertySet* inheritedSet = inherited->mValue.GetValue<PropertySet>();
+    local->SetValue(this, nullptr, GetTypeDescription<PropertySet>());
+    PropertySet* localSet = local->mValue.GetValue<PropertySet>();
+    if (localSet == nullptr)
+        return local;
+    localSet->GetHandle();
+    constexpr int32_t kCopied = eEmbedded | eImmediateCallbacks;
+    localSet->mPropertyFlags.mFlags =
+        (localSet->mPropertyFlags.mFlags & ~kCopied) | (inheritedSet->mPropertyFlags.mFlags & kCopied);
+    localSet->AddParent(inheritedSet->GetHandle(), false, true, false, false);
+    return local;
 }
 
 PropertySet::KeyInfo* PropertySet::GetOrCreateKeyInfo(const Symbol& key) {
@@ -243,10 +396,11 @@ PropertySet::KeyInfo* PropertySet::GetOrCreateKeyInfo(const Symbol& key) {
 // ---- Writing ------------------------------------------------------------------------------
 
 void* PropertySet::CreateKeyValue(const Symbol& key, MetaClassDescription* type) {
-    KeyInfo* info = GetOrCreateKeyInfo(key);
+    PropertySet* holder = GetKeyHolder();
+    KeyInfo* info = holder->GetOrCreateKeyInfo(key);
     if (info == nullptr)
         return nullptr;
-    info->SetValue(this, nullptr, type);
+    info->SetValue(holder, nullptr, type);
     return info->mValue.GetData();
 }
 
@@ -266,25 +420,86 @@ void PropertySet::SetKeyValue(const Symbol& key, const void* pValue, MetaClassDe
 }
 
 void PropertySet::KeyValueModified(const Symbol& key) {
-    if (KeyInfo* info = FindOwnKey(key))
+    if (KeyInfo* info = FindOwnKey(key)) {
         MarkKeyChanged(eChangeKeyValue, this, info);
+        return;
+    }
+    // An inherited value changed in place: the change starts where the value lives.
+    for (const ParentInfo& entry : mParentList) {
+        PropertySet* parent = entry.mhParent.IsLoaded() ? SetOf(entry.mhParent) : nullptr;
+        PropertySet* owner = nullptr;
+        KeyInfo* info = parent != nullptr ? parent->FindKey(key, true, &owner) : nullptr;
+        if (info != nullptr) {
+            owner->MarkKeyChanged(eChangeKeyValue, owner, info);
+            return;
+        }
+    }
 }
 
 bool PropertySet::RemoveKey(const Symbol& key) {
-    const int index = LowerBound(key);
-    if (index >= mKeyCount || mppKeys[index]->mKeyName != key)
+    PropertySet* holder = GetKeyHolder();
+    KeyInfo* info = holder->FindOwnKey(key);
+    if (info == nullptr)
         return false;
-    KeyInfo* info = mppKeys[index];
     if (info->mFlags.Test(eKeyInCallback)) {
         // The callback machinery removes it when the running callbacks return.
         info->mFlags.Set(eKeyRemovePending);
         return true;
     }
-    UnwatchContainer(info->mValue);
-    MarkKeyChanged(eChangeKeyRemoved, this, info);
-    EraseKeyAt(index);
-    delete info;
+    holder->RemoveKeyInfo(info);
     return true;
+}
+
+void PropertySet::RemoveKeyInfo(KeyInfo* info) {
+    if (info->mValue.GetValue<PropertySet>() != nullptr)
+        RelinkEmbeddedChildren(info);
+    else
+        UnwatchContainer(info->mValue);
+    // Marked as in a callback while the removal is reported, so that a callback removing it
+    // again only marks it.
+    const bool wasInCallback = info->mFlags.Test(eKeyInCallback);
+    info->mFlags.Set(eKeyInCallback);
+    MarkKeyChanged(eChangeKeyRemoved, this, info);
+    if (!wasInCallback)
+        info->mFlags.Clear(eKeyInCallback);
+    // Callbacks of an immediate set may have changed the array: find the key again.
+    const int index = LowerBound(info->mKeyName);
+    if (index < mKeyCount && mppKeys[index] == info)
+        EraseKeyAt(index);
+    delete info;
+}
+
+// The embedded sets of other sets that inherit from the removed embedded set skip over it to
+// the embedded set this set now inherits under the key, when that is an ancestor of it.
+void PropertySet::RelinkEmbeddedChildren(KeyInfo* info) {
+    PropertySet* embedded = info->mValue.GetValue<PropertySet>();
+    std::list<PropertySet*, StdAllocator<PropertySet*>> inheriting;
+    for (PropertySet* child : embedded->mChildList)
+        if (child->mPropertyFlags.Test(eEmbedded))
+            inheriting.push_back(child);
+    Handle<PropertySet> replacement;
+    if (!inheriting.empty() && embedded->HasEmbeddedParent() && !embedded->mParentList.empty()) {
+        Handle<PropertySet> provider;
+        GetKeyOwnerHandle(provider, info->mKeyName, false);
+        PropertySet* providerSet = SetOf(provider);
+        KeyInfo* providerKey = providerSet != nullptr ? providerSet->FindOwnKey(info->mKeyName) : nullptr;
+        PropertySet* next = providerKey != nullptr ? providerKey->mValue.GetValue<PropertySet>() : nullptr;
+        if (next != nullptr) {
+            Handle<PropertySet> nextHandle = next->GetHandle();
+            if (embedded->HasParent(nextHandle, true))
+                replacement = nextHandle;
+        }
+    }
+    if (!inheriting.empty()) {
+        const Handle<PropertySet> embeddedHandle = embedded->GetHandle();
+        for (PropertySet* child : inheriting) {
+            child->RemoveParent(embeddedHandle, 0, false);
+            if (SetOf(replacement) != nullptr)
+                child->AddParent(replacement, false, true, false, false);
+        }
+    }
+    if (QualifiesForEmbedded(mpHandleInfo))
+        ReleaseEmbeddedRecordOf(info->mValue);
 }
 
 // ---- Whole-set operations -----------------------------------------------------------------
@@ -333,12 +548,14 @@ bool PropertySet::HasAllKeysOf(const PropertySet& other) {
     return true;
 }
 
-void PropertySet::ImportFrom(const PropertySet& source, bool recurse, bool addParents, bool overwrite) {
+void PropertySet::ImportFrom(const PropertySet& source, bool recurse, bool addParents,
+                             const Handle<PropertySet>& filter, bool overwrite) {
     if (&source == this)
         return;
+    PropertySet* filterSet = SetOf(filter);
     if (!source.mPropertyFlags.Test(eTransient))
         for (KeyInfo* info : source)
-            if (info->mValue.HasValue())
+            if (info->mValue.HasValue() && (filterSet == nullptr || filterSet->HasKey(info->mKeyName, true)))
                 SetKeyValue(info->mKeyName, info->mValue.GetData(), info->mValue.GetType(), overwrite);
     if (!recurse && !addParents)
         return;
@@ -346,13 +563,57 @@ void PropertySet::ImportFrom(const PropertySet& source, bool recurse, bool addPa
         PropertySet* parent = SetOf(entry.mhParent);
         // Inherited keys never overwrite.
         if (recurse && parent != nullptr)
-            ImportFrom(*parent, recurse, addParents, false);
+            ImportFrom(*parent, recurse, addParents, filter, false);
         if (!addParents || parent == this || HasParent(entry.mhParent, false))
+            continue;
+        if (filterSet != nullptr && parent != filterSet)
             continue;
         if (parent != nullptr && parent->mPropertyFlags.Test(eTransient))
             continue;
         AddParent(entry.mhParent, false, false, false, false);
     }
+}
+
+bool PropertySet::ResolveKeys(Map<Symbol, KeyInfo*>& keys, int32_t options) {
+    bool complete = true;
+    for (auto& [key, info] : keys) {
+        if (info == nullptr)
+            info = FindOwnKey(key);
+        complete = complete && info != nullptr;
+    }
+    if (complete || (options & eFindSearchParents) == 0)
+        return complete;
+    for (const ParentInfo& entry : mParentList) {
+        PropertySet* parent = entry.mhParent.IsLoaded() ? SetOf(entry.mhParent) : nullptr;
+        if (parent != nullptr && parent->ResolveKeys(keys, options))
+            return true;
+    }
+    return false;
+}
+
+int PropertySet::RemoveKeysMatchingParents() {
+    Set<Symbol> own;
+    GetKeys(own, false);
+    int removed = 0;
+    for (const Symbol& key : own) {
+        KeyInfo* info = FindOwnKey(key);
+        if (info == nullptr || info->mFlags.Test(eKeyKeepLocal) || !info->mValue.HasValue())
+            continue;
+        MetaClassDescription* type = info->mValue.GetType();
+        for (const ParentInfo& entry : mParentList) {
+            PropertySet* parent = entry.mhParent.IsLoaded() ? SetOf(entry.mhParent) : nullptr;
+            void* found = parent != nullptr ? parent->GetKeyValuePtr(key, true) : nullptr;
+            // A value of another type counts as different.
+            if (found == nullptr || parent->GetKeyValueType(key) != type)
+                continue;
+            if (Meta_AreEqual(info->mValue.GetData(), found, type)) {
+                RemoveKey(key);
+                ++removed;
+                break;
+            }
+        }
+    }
+    return removed;
 }
 
 bool PropertySet::ConformKeysTo(const PropertySet& reference) {
@@ -407,11 +668,15 @@ bool PropertySet::IsEqual(const PropertySet& other) {
 }
 
 void PropertySet::ClearKeys(bool alsoCallbacks) {
-    // Key callback records join with the callback machinery.
-    static_cast<void>(alsoCallbacks);
-    for (KeyInfo* info : *this)
-        UnwatchContainer(info->mValue);
-    DeleteAllKeys();
+    if (alsoCallbacks)
+        ClearKeyCallbacks();
+    // The keys of the set that really holds them go; the callbacks of the sets written
+    // through forwarding are kept.
+    PropertySet* holder = GetKeyHolder();
+    for (PropertySet* set = this; set != nullptr; set = set == holder ? nullptr : SetOf(set->mhForward))
+        for (KeyInfo* info : *set)
+            set->UnwatchContainer(info->mValue);
+    holder->DeleteAllKeys();
 }
 
 void PropertySet::Clear(int mode) {
@@ -544,7 +809,7 @@ bool PropertySet::AddParent(const Handle<PropertySet>& parent, bool reportKeys, 
                 embedded->AddParent(handle, reportKeys, checkChild, front, true);
         }
     }
-    MarkKeyChanged(eChangeParentAdded, this, nullptr);
+    MarkKeyChanged(eChangeParentAdded, nullptr, nullptr);
     if (reportKeys) {
         Set<Symbol> keys;
         set->GetKeys(keys, true);
@@ -601,7 +866,7 @@ void PropertySet::RemoveParentOf(PropertySet* parent, ParentList::iterator entry
                 embedded->RemoveParent(embeddedHandle, 0, true);
         }
     }
-    MarkKeyChanged(eChangeParentsRemoved, this, nullptr);
+    MarkKeyChanged(eChangeParentsRemoved, nullptr, nullptr);
 }
 
 bool PropertySet::PromoteParent(const Handle<PropertySet>& parent) {
@@ -677,15 +942,21 @@ void PropertySet::HookParents() {
     }
 }
 
-void PropertySet::ReleaseParentHooks(int mode) {
+void PropertySet::UnhookFromParents(bool clearList) {
     for (ParentInfo& entry : mParentList) {
         HandleObjectInfo* info = entry.mhParent.GetHandleObjectInfo();
         // Only a parent still present can hold the child entry; never load one to unhook.
         if (entry.mbHooked && info != nullptr && info->IsLoaded() && info->mpObject != nullptr)
             static_cast<PropertySet*>(info->mpObject)->RemoveChildEntry(entry.mpChildEntry);
+        entry.mbHooked = false;
     }
-    mParentList.clear();
-    MarkKeyChanged(eChangeParentsRemoved | (mode == 1 ? uint32_t(eChangeNoImmediate) : 0u), this, nullptr);
+    if (clearList)
+        mParentList.clear();
+}
+
+void PropertySet::ReleaseParentHooks(int mode) {
+    UnhookFromParents(true);
+    MarkKeyChanged(eChangeParentsRemoved | (mode == 1 ? uint32_t(eChangeNoImmediate) : 0u), nullptr, nullptr);
 }
 
 void PropertySet::DetachChildren() {
@@ -737,27 +1008,19 @@ Handle<PropertySet> PropertySet::GetHandle() {
     return handle;
 }
 
-// ---- Type description ---------------------------------------------------------------------
-
-namespace {
-
-int PropertySetAreEqual(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
-    auto* data = static_cast<MetaAreEqualData*>(pUserData);
-    if (pObj == nullptr || data == nullptr || data->mpOther == nullptr)
-        return 0;
-    data->mbEqual = static_cast<PropertySet*>(pObj)->IsEqual(*static_cast<const PropertySet*>(data->mpOther));
-    return 1;
-}
-
-void DescribePropertySet(MetaClassDescription* desc) {
-    static MetaOperationEntry sOps[1];
-    desc->mpExt = "prop";
-    desc->mpLifecycle = &MetaStandardLifecycle<PropertySet>::kTable;
-    MetaAddOperation(desc, sOps[0], eMetaOperation_AreEqual, &PropertySetAreEqual);
-}
-
-}  // namespace
-
-MetaClassDescription* MetaTypeDescriptor<PropertySet>::Get() {
-    return MetaBuildDescription<PropertySet>(&DescribePropertySet);
+void PropertySet::RevertWithParents(const Handle<PropertySet>& handle) {
+    HandleObjectInfo* record = handle.GetHandleObjectInfo();
+    if (record == nullptr)
+        return;
+    record->Revert();
+    PropertySet* set = SetOf(handle);
+    if (set == nullptr)
+        return;
+    // The reloaded set lets go of its parents while they reload, then hooks to the new ones;
+    // otherwise a parent's old object would take itself out of the set's parent list.
+    set->UnhookFromParents(false);
+    for (ParentInfo& entry : set->mParentList)
+        if (HandleObjectInfo* parentRecord = entry.mhParent.GetHandleObjectInfo())
+            parentRecord->Revert();
+    set->HookParents();
 }

@@ -7,9 +7,12 @@
 #include <cstdint>
 #include <list>
 
+#include "containers/Map.h"
 #include "containers/Set.h"
 #include "containers/StdAllocator.h"
+#include "core/Callbacks.h"
 #include "core/ClassPool.h"
+#include "core/DeferredCallQueue.h"
 #include "core/Flags.h"
 #include "core/Ptr.h"
 #include "core/Symbol.h"
@@ -17,8 +20,12 @@
 #include "resource/PropertyValue.h"
 
 class ContainerInterface;
+class DataStream;
+class FunctionBase;
 class HandleObjectInfo;
 class MetaClassDescription;
+class MetaStream;
+struct MetaSaveRequest;
 
 // Bits of PropertySet::mPropertyFlags.
 enum PropertySetFlags : int32_t {
@@ -75,6 +82,18 @@ public:
         bool SetValue(PropertySet* owner, const void* pValue, MetaClassDescription* type);
     };
 
+    // The callbacks registered on one key of the set, kept in creation order.
+    class KeyCallbacks {
+        KV_POOLED_CLASS(KeyCallbacks, "PropertySet::KeyCallbacks")
+    public:
+        KeyCallbacks* mpPrev = nullptr;
+        KeyCallbacks* mpNext = nullptr;
+        Symbol mKey;
+        bool mbPending = false;       // the key changed since its callbacks last ran
+        bool mbPendingSaved = false;  // mbPending kept during one FireKeyCallbacks run
+        Callbacks mCallbacks;
+    };
+
     // Raw pointers to the sets hooked to this one as their parent.
     using ChildList = std::list<PropertySet*, StdAllocator<PropertySet*>>;
 
@@ -103,11 +122,6 @@ public:
     int32_t mPropVersion = 0;
     Flags mPropertyFlags;
     uint32_t mChangeState = 0;
-
-    // The delivery pass of pending key changes to key callbacks, run at the frame driver's
-    // fixed points. Key callbacks are not kept yet, so no change is ever pending and the pass
-    // has nothing to deliver.
-    static void DeliverPendingChanges();
 
     // ---- Lookup ---------------------------------------------------------------------------
     // Finds `key`: in the own keys; for eFindForWriting, creates it here when absent. Both
@@ -147,7 +161,8 @@ public:
     void SetKeyValue(const Symbol& key, const T& value, bool overwrite = true) {
         SetKeyValue(key, &value, GetTypeDescription<T>(), overwrite);
     }
-    // Reports a change made in place to the value of `key`.
+    // Reports a change made in place to the value of `key` (in the first loaded parent that
+    // provides it, when the set does not hold it itself).
     void KeyValueModified(const Symbol& key);
     // Removes `key`; false when the set lacks it. A key whose callbacks are running is only
     // marked and goes when they finish.
@@ -161,8 +176,18 @@ public:
     // Whether every own key of `other` is found here (with parents).
     bool HasAllKeysOf(const PropertySet& other);
     // Copies the own keys of `source` that hold values (unless the source is eTransient);
-    // with overwrite false, keys already present are kept.
-    void ImportFrom(const PropertySet& source, bool recurse, bool addParents, bool overwrite);
+    // with overwrite false, keys already present are kept. With recurse, the source's
+    // ancestors' keys follow (never overwriting); with addParents, the source's parents become
+    // parents here. A loadable `filter` set limits the keys to those it has (with parents) and
+    // the parents to itself.
+    void ImportFrom(const PropertySet& source, bool recurse, bool addParents, const Handle<PropertySet>& filter,
+                    bool overwrite);
+    // Fills every entry of `keys` whose KeyInfo is still null from the own keys (and with
+    // eFindSearchParents, from the loaded ancestors depth-first). True when all are filled.
+    bool ResolveKeys(Map<Symbol, KeyInfo*>& keys, int32_t options);
+    // Removes the own keys (not eKeyKeepLocal) whose value equals the one a parent provides;
+    // the number removed.
+    int RemoveKeysMatchingParents();
     // Gives every own key of `reference` to this set, converting values of another type.
     // False when nothing was written.
     bool ConformKeysTo(const PropertySet& reference);
@@ -172,7 +197,7 @@ public:
     // Deletes every key without reporting; callback records go too when alsoCallbacks.
     void ClearKeys(bool alsoCallbacks);
     // Empties the set: unhooks it from its parents, removes it as a parent of its children,
-    // then deletes every key.
+    // then deletes every key and its callbacks.
     void Clear(int mode);
     // A container held by a key changed: an eRuntime set gets its modified mark.
     void OnContainerModified(Ptr<ContainerInterface> container);
@@ -231,8 +256,84 @@ public:
     int GetNumParents() const { return int(mParentList.size()); }
     int GetNumChildren() const { return int(mChildList.size()); }
 
-    // Reports a change of `change` kind on `set` (key may be null for a change without key).
-    static void MarkKeyChanged(uint32_t change, PropertySet* set, KeyInfo* key);
+    // ---- Forwarding ------------------------------------------------------------------------
+    // Writes, creations and removals go to the set `target` names (recursively) while it can
+    // be loaded; reads never follow it. An empty handle stops forwarding.
+    void SetForward(const HandleBase& target) { mhForward = target; }
+    const HandleLock<PropertySet>& GetForward() const { return mhForward; }
+    // The set that really holds this set's keys: this one, or the end of the forwarding chain.
+    PropertySet* GetKeyHolder();
+
+    // ---- Embedded sets ---------------------------------------------------------------------
+    // "<record name value>-<key value> Embedded Properties"; empty without a record.
+    static String MakeEmbeddedName(HandleObjectInfo* record, const Symbol& key);
+    // Whether embedded sets of a set whose record is `record` get records of their own.
+    static bool QualifiesForEmbedded(HandleObjectInfo* record);
+    // Gives every own embedded set a cached record named after `record` and the key.
+    void RegisterEmbeddedSets(HandleObjectInfo* record);
+    // Takes every own embedded set out of its cached record.
+    void UnregisterEmbeddedSets();
+    // Reloads the set's record from its resource, then the records of the reloaded set's parents.
+    static void RevertWithParents(const Handle<PropertySet>& set);
+
+    // ---- Key callbacks ---------------------------------------------------------------------
+    // Appends `callback` (the set owns it from now on) to the callbacks of `key`. True.
+    bool AddKeyCallback(const Symbol& key, FunctionBase* callback);
+    // Removes (and deletes) the first callback of `key` equal to `probe`; false when none.
+    bool RemoveKeyCallback(const Symbol& key, const FunctionBase* probe);
+    // RemoveKeyCallback for a callback calling the plain function `function`.
+    bool RemoveFunctionKeyCallback(const Symbol& key, void (*function)(bool));
+    // Removes every callback bound to `object` from `key` (an empty key: from every key);
+    // true when anything was removed.
+    bool RemoveCallbackFromKeys(const void* object, const Symbol& key);
+    // Whether `key` has callbacks (with `probe`, one equal to it).
+    bool HasKeyCallback(const Symbol& key, const FunctionBase* probe) const;
+    int GetKeyCallbackCount() const { return mKeyCallbackCount; }
+
+    // Reports a change of kind `change` made to `key` of the set `source` (both null for a
+    // change of the parent list) to this set and every set inheriting from it.
+    void MarkKeyChanged(uint32_t change, PropertySet* source, KeyInfo* key);
+    // Delivers this set's pending callbacks now (and with recurseChildren, its children's);
+    // the number of callbacks run in this set.
+    int FlushCallbacks(bool recurseChildren);
+    // The delivery pass over every set with pending callbacks; the frame driver runs it
+    // between its update steps.
+    static void FlushPendingCallbacks();
+    // Delivery passes run so far.
+    static uint32_t GetDeliveryPassCount();
+    // Whether the set waits in the pending-callback list.
+    bool IsQueuedForCallbacks() const { return (mChangeState & eChangeQueued) != 0; }
+    // Runs the callbacks of `key` (record found when null) with its current value; how many ran.
+    int CallKeyCallbacks(const Symbol& key, KeyCallbacks* record);
+    // Runs the callbacks of every key with the current values (only those bound to `object`,
+    // or to an object of `objects`); keys pending for other listeners stay pending.
+    void FireKeyCallbacks();
+    void FireAllKeyCallbacks(const void* object);
+    void FireKeyCallbacksForObjects(const Set<void*>& objects);
+    // Engine start-up and shutdown: watch (and stop watching) the preference "Enable
+    // Callbacks For Unchanged Key Sets" of `preferences`.
+    static void Initialize(const Handle<PropertySet>& preferences);
+    static void Shutdown(const Handle<PropertySet>& preferences);
+
+    // ---- Serialisation and resource operations -----------------------------------------------
+    // Writes or reads the set in the ".prop" layout; 1 done, 0 failed.
+    static int SerializeSet(MetaStream* stream, PropertySet* set);
+    // Operation 79 (PropertySetRead) of every value, in key order.
+    void FinishValues(MetaStream* stream);
+    // Operation 80 of every value before a save; types without it do nothing.
+    void PrepareValuesForSave(MetaSaveRequest& request);
+    // Fills `set` from the JSON document in `stream`: members become keys, objects and
+    // arrays embedded sets. False for an empty or unreadable stream or malformed JSON (keys
+    // read before the fault stay).
+    static bool ReadJSON(PropertySet* set, const Ptr<DataStream>& stream);
+    // The asynchronous save in flight, if any; saves of one file run in order.
+    bool HasPendingSave() const { return static_cast<bool>(mpPendingSave); }
+    // Completes the save in flight, if any.
+    void CompletePendingSave();
+    void ReleasePendingSave() { mpPendingSave = nullptr; }
+    void SetPendingSave(const Ptr<DeferredCall>& call) { mpPendingSave = call; }
+    // Forgets the own record (the set leaves it).
+    void ForgetHandleInfo() { mpHandleInfo = nullptr; }
 
     // ---- Iteration over the own keys, ascending by the key Symbol's value ----------------
     int GetKeyMapSize() const { return mKeyCount; }
@@ -241,12 +342,34 @@ public:
     KeyInfo* const* end() const { return mppKeys + mKeyCount; }
 
 private:
+    friend struct PropertySetSerializer;
+    friend struct PropertySetCallbackList;
+
     KeyInfo* FindKey(const Symbol& key, bool searchParents, PropertySet** pOutOwner = nullptr) const;
+    KeyInfo* MakeKeyLocal(const Symbol& key);
+    void UnhookValue(KeyInfo* info);
+    static void RegisterEmbeddedRecord(PropertySet* embedded, const Symbol& name);
+    static void ReleaseEmbeddedRecord(HandleObjectInfo* record);
+    static void ReleaseEmbeddedRecordOf(PropertyValue& value);
+    void HookValue(KeyInfo* info);
+    void RelinkEmbeddedChildren(KeyInfo* info);
+    void RemoveKeyInfo(KeyInfo* info);
+    KeyCallbacks* FindKeyCallbacks(const Symbol& key) const;
+    void FreeKeyCallbacks(KeyCallbacks* record);
+    void ClearKeyCallbacks();
+    int RunDeliveryCycles();
+    void SweepEmptyKeyCallbacks();
+    void LeavePendingList();
+    template <class Call>
+    void FireFiltered(Call call);
     static PropertySet* SetOf(const HandleBase& handle);
     bool HasAncestor(const PropertySet* set) const;
     bool AddChild(PropertySet* child, const HandleBase& handleToThis, bool checkDuplicate,
                   ChildList::iterator* pOutEntry);
     void RemoveChildEntry(ChildList::iterator entry);
+    // Takes the set out of its parents' child lists (never loading a parent) and, with
+    // clearList, empties the parent list; nothing is reported.
+    void UnhookFromParents(bool clearList);
     void RemoveChild(PropertySet* child);
     ParentList::iterator FindParentEntry(const HandleBase& parent);
     void RemoveParentOf(PropertySet* parent, ParentList::iterator entry, int mode, bool unlinkEmbedded);
@@ -266,6 +389,15 @@ private:
 
     ParentList mParentList;
     ChildList mChildList;
+    KeyCallbacks* mpFirstKeyCallbacks = nullptr;
+    KeyCallbacks* mpLastKeyCallbacks = nullptr;
+    int mKeyCallbackCount = 0;
+    int mCallbackDepth = 0;  // callbacks of this set are running; empty records wait
+    HandleLock<PropertySet> mhForward;
+    Ptr<DeferredCall> mpPendingSave;
+    // Links of the pending-callback list.
+    PropertySet* mpPrevPending = nullptr;
+    PropertySet* mpNextPending = nullptr;
     // The set's own record: learned once, never a counted reference except for the
     // anonymous record this set made itself (eAnonymousHandle).
     HandleObjectInfo* mpHandleInfo = nullptr;

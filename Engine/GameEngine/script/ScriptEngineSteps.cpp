@@ -5,6 +5,7 @@
 #include "app/EngineStepTable.h"
 #include "app/GameEngine.h"
 #include "core/ConsoleBase.h"
+#include "script/PlaybackController.h"
 #include "script/ScriptManager.h"
 
 namespace {
@@ -38,4 +39,5 @@ void ScriptEngineSteps_Register() {
     GameEngine::GetShutdownSteps().Add("ScriptManager::Shutdown", &ScriptManager::Shutdown);
     GameEngine::GetGameBodyEndSteps().Add("ScriptManager::Shutdown", &ScriptManager::Shutdown);
     GameEngine::GetFrameHooks().mpCallGlobalScriptFunction = &CallGlobalFunction;
+    PlaybackController::RegisterEngineSteps();
 }

@@ -218,14 +218,14 @@ TEST_F(PropertySetParentsTest, ImportWithParents) {
 
     // Recursing copies inherited keys without overwriting the source's own.
     PropertySet flat;
-    flat.ImportFrom(source, true, false, true);
+    flat.ImportFrom(source, true, false, Handle<PropertySet>(), true);
     EXPECT_EQ(flat.GetNumParents(), 0);
     EXPECT_EQ(ValueOf(flat, "shared"), 30);
     EXPECT_EQ(ValueOf(flat, "p"), 2);
     EXPECT_EQ(ValueOf(flat, "g"), 1);
 
     // A parent already present is not added twice.
-    copy.ImportFrom(source, false, true, true);
+    copy.ImportFrom(source, false, true, Handle<PropertySet>(), true);
     EXPECT_EQ(copy.GetNumParents(), 1);
 }
 
@@ -247,4 +247,97 @@ TEST_F(PropertySetParentsTest, EmbeddedSetsInheritAlongTheirOwners) {
     o2.RemoveParent(o1.GetHandle(), 0, true);
     EXPECT_EQ(e2->GetNumParents(), 0);
     EXPECT_EQ(e1->GetNumChildren(), 0);
+}
+
+TEST_F(PropertySetParentsTest, InheritedKeysBecomeLocalOnWrite) {
+    PropertySet parent, child;
+    parent.SetKeyValue(Symbol("n"), 3);
+    PropertySet inner;
+    inner.SetKeyValue(Symbol("deep"), 11);
+    inner.mPropertyFlags.Set(eImmediateCallbacks);
+    parent.SetKeyValue(Symbol("E"), inner);
+    ASSERT_TRUE(child.AddParent(parent.GetHandle(), false, true, false, false));
+
+    // A plain value is copied: later changes of the parent no longer show through.
+    PropertySet::KeyInfo* local = child.GetLocalKeyInfo(Symbol("n"));
+    ASSERT_NE(local, nullptr);
+    EXPECT_EQ(child.GetKeyValue<int>(Symbol("n"), false) != nullptr, true);
+    parent.SetKeyValue(Symbol("n"), 4);
+    EXPECT_EQ(ValueOf(child, "n"), 3);
+    EXPECT_EQ(child.GetLocalKeyInfo(Symbol("absent")), nullptr);
+
+    // An embedded set becomes an empty local set inheriting from the parent's.
+    ASSERT_NE(child.GetLocalKeyInfo(Symbol("E")), nullptr);
+    PropertySet* localSet = child.GetEmbeddedPropertySet(Symbol("E"), false);
+    PropertySet* parentSet = parent.GetEmbeddedPropertySet(Symbol("E"), false);
+    ASSERT_NE(localSet, nullptr);
+    ASSERT_NE(localSet, parentSet);
+    EXPECT_EQ(localSet->GetKeyMapSize(), 0);
+    EXPECT_TRUE(localSet->HasParent(parentSet->GetHandle(), false));
+    EXPECT_EQ(ValueOf(*localSet, "deep"), 11);
+    EXPECT_TRUE(localSet->mPropertyFlags.Test(eImmediateCallbacks));
+}
+
+TEST_F(PropertySetParentsTest, PruningFilteringAndResolving) {
+    PropertySet parent, child;
+    parent.SetKeyValue(Symbol("same"), 1);
+    parent.SetKeyValue(Symbol("differs"), 2);
+    parent.SetKeyValue(Symbol("typed"), 3);
+    ASSERT_TRUE(child.AddParent(parent.GetHandle(), false, true, false, false));
+    child.SetKeyValue(Symbol("same"), 1);
+    child.SetKeyValue(Symbol("differs"), 20);
+    child.SetKeyValue(Symbol("typed"), 3.0f);  // another type counts as different
+    child.SetKeyValue(Symbol("kept"), 1);
+    child.GetLocalKeyInfo(Symbol("kept"))->mFlags.Set(eKeyKeepLocal);
+    parent.SetKeyValue(Symbol("kept"), 1);
+    EXPECT_EQ(child.RemoveKeysMatchingParents(), 1);
+    EXPECT_FALSE(child.HasKey(Symbol("same"), false));
+    EXPECT_TRUE(child.HasKey(Symbol("differs"), false));
+    EXPECT_TRUE(child.HasKey(Symbol("typed"), false));
+    EXPECT_TRUE(child.HasKey(Symbol("kept"), false));
+
+    // Resolving fills what the set has, then what its ancestors have.
+    Map<Symbol, PropertySet::KeyInfo*> keys;
+    keys[Symbol("differs")] = nullptr;
+    keys[Symbol("same")] = nullptr;
+    EXPECT_FALSE(child.ResolveKeys(keys, 0));
+    EXPECT_NE(keys[Symbol("differs")], nullptr);
+    EXPECT_TRUE(child.ResolveKeys(keys, PropertySet::eFindSearchParents));
+    keys[Symbol("nowhere")] = nullptr;
+    EXPECT_FALSE(child.ResolveKeys(keys, PropertySet::eFindSearchParents));
+
+    // A filter set limits the imported keys to its own and the parents to itself.
+    PropertySet filter, other, source, target;
+    filter.SetKeyValue(Symbol("wanted"), 0);
+    source.SetKeyValue(Symbol("wanted"), 5);
+    source.SetKeyValue(Symbol("unwanted"), 6);
+    ASSERT_TRUE(source.AddParent(filter.GetHandle(), false, true, false, false));
+    ASSERT_TRUE(source.AddParent(other.GetHandle(), false, true, false, false));
+    target.ImportFrom(source, false, true, filter.GetHandle(), true);
+    EXPECT_EQ(ValueOf(target, "wanted"), 5);
+    EXPECT_FALSE(target.HasKey(Symbol("unwanted"), true));
+    EXPECT_TRUE(target.HasParent(filter.GetHandle(), false));
+    EXPECT_FALSE(target.HasParent(other.GetHandle(), false));
+}
+
+TEST_F(PropertySetParentsTest, RemovingAnEmbeddedKeyRelinksTheSetsThatInheritedFromIt) {
+    // o1 -> o0 by inheritance; o2 -> o1. Each holds an embedded set under K, linked alike.
+    PropertySet o0, o1, o2, empty;
+    o0.SetKeyValue(Symbol("K"), empty);
+    o1.SetKeyValue(Symbol("K"), empty);
+    o2.SetKeyValue(Symbol("K"), empty);
+    o0.GetEmbeddedPropertySet(Symbol("K"), false)->SetKeyValue(Symbol("v"), 1);
+    ASSERT_TRUE(o1.AddParent(o0.GetHandle(), false, true, false, true));
+    ASSERT_TRUE(o2.AddParent(o1.GetHandle(), false, true, false, true));
+    PropertySet* e0 = o0.GetEmbeddedPropertySet(Symbol("K"), false);
+    PropertySet* e2 = o2.GetEmbeddedPropertySet(Symbol("K"), false);
+    ASSERT_EQ(ValueOf(*e2, "v"), 1);
+    o0.GetEmbeddedPropertySet(Symbol("K"), false)->mPropertyFlags.Set(eEmbedded);
+    o1.GetEmbeddedPropertySet(Symbol("K"), false)->mPropertyFlags.Set(eEmbedded);
+    e2->mPropertyFlags.Set(eEmbedded);
+
+    // o1's embedded set goes: o2's now inherits from o0's directly.
+    EXPECT_TRUE(o1.RemoveKey(Symbol("K")));
+    EXPECT_TRUE(e2->HasParent(e0->GetHandle(), false));
+    EXPECT_EQ(ValueOf(*e2, "v"), 1);
 }

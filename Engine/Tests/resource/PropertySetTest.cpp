@@ -227,10 +227,10 @@ TEST_F(PropertySetTest, CopiesAndImports) {
 
     PropertySet target;
     target.SetKeyValue(Symbol("a"), 5);
-    target.ImportFrom(source, false, false, false);  // overwrite false keeps "a"
+    target.ImportFrom(source, false, false, Handle<PropertySet>(), false);  // overwrite false keeps "a"
     EXPECT_EQ(*target.GetKeyValue<int>(Symbol("a")), 5);
     EXPECT_TRUE(target.HasKey(Symbol("m"), false));
-    target.ImportFrom(source, false, false, true);
+    target.ImportFrom(source, false, false, Handle<PropertySet>(), true);
     EXPECT_EQ(*target.GetKeyValue<int>(Symbol("a")), 1);
     EXPECT_TRUE(target.HasAllKeysOf(source));
     EXPECT_FALSE(source.HasAllKeysOf(assigned));
@@ -240,7 +240,7 @@ TEST_F(PropertySetTest, CopiesAndImports) {
     transient.mPropertyFlags.Set(eTransient);
     transient.SetKeyValue(Symbol("t"), 1);
     PropertySet receiver;
-    receiver.ImportFrom(transient, true, true, true);
+    receiver.ImportFrom(transient, true, true, Handle<PropertySet>(), true);
     EXPECT_EQ(receiver.GetNumKeys(false), 0);
 }
 
