@@ -361,7 +361,6 @@ void StepReleaseDefaultCipher() {
 
 void StepDestroyHandleObjectCache() {
     GameEngine::CompletePendingPrefsSaves();
-    GameEngine::ClearPreferenceCallbacks();
     shPreferences.Clear();
     HandleObjectCache::Destroy();
 }

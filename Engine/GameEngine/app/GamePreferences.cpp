@@ -1,12 +1,13 @@
 #include "app/GamePreferences.h"
 
 #include <cstring>
-#include <vector>
+#include <type_traits>
 
 #include "app/GameEngine.h"
 #include "app/KVPlatform.h"
 #include "app/PlatformLayer.h"
 #include "core/ConsoleBase.h"
+#include "core/FunctionBase.h"
 #include "core/KeySymbols.h"
 #include "meta/CoreValueTypes.h"
 #include "meta/IntrinsicTypes.h"
@@ -31,16 +32,6 @@ const Symbol kFullscreenSize("Fullscreen Size");
 
 char sGameName[512] = {};
 
-struct PreferenceCallbackEntry {
-    Symbol mKey;
-    GameEngine::PreferenceCallback mCallback;
-};
-
-std::vector<PreferenceCallbackEntry>& PreferenceCallbackList() {
-    static std::vector<PreferenceCallbackEntry> sCallbacks;
-    return sCallbacks;
-}
-
 // The value of `key` (parents searched) into *pOut when it has the type T; another type
 // counts as absent.
 template <class T>
@@ -51,65 +42,74 @@ void ReadKey(PropertySet& preferences, const Symbol& key, T* pOut) {
 
 // ---- The callback table: each keeps one engine-wide value ------------------------------------
 
-template <auto Member, const Symbol& Key>
-void KeepValue(PropertySet& preferences) {
-    ReadKey(preferences, Key, &(GetEnginePreferenceValues().*Member));
+// A key callback of the preferences that runs one handler; bound to the engine-wide values.
+class PreferenceCallbackFunction final : public FunctionBase {
+public:
+    explicit PreferenceCallbackFunction(GameEngine::PreferenceHandler handler) : mHandler(handler) {}
+    bool Equals(const FunctionBase& other) const override {
+        const auto* same = dynamic_cast<const PreferenceCallbackFunction*>(&other);
+        return same != nullptr && same->mHandler == mHandler;
+    }
+    void* GetBoundObject() const override { return &GetEnginePreferenceValues(); }
+    void Call(void* argument, MetaClassDescription* type) override {
+        if (argument != nullptr)
+            mHandler(argument, type);
+    }
+
+private:
+    GameEngine::PreferenceHandler mHandler;
+};
+
+// Stores a value of the member's type into the member.
+template <auto Member>
+void KeepValue(const void* value, MetaClassDescription* type) {
+    using T = std::remove_reference_t<decltype(GetEnginePreferenceValues().*Member)>;
+    if (type == GetTypeDescription<T>())
+        GetEnginePreferenceValues().*Member = *static_cast<const T*>(value);
 }
 
-const Symbol kChoicePresentationProperties("Choice Presentation Properties");
-
-void OnEnableDialogSystem20(PropertySet& preferences) {
-    bool enable = false;
-    ReadKey(preferences, kSymEnableDialogSystem20, &enable);
-    if (enable)
+void OnEnableDialogSystem20(const void* value, MetaClassDescription* type) {
+    if (type == GetTypeDescription<bool>() && *static_cast<const bool*>(value))
         GetEnginePreferenceValues().mDialogSystemVersion = 2;
-}
-
-void OnWindowed(PropertySet& preferences) {
-    bool windowed = false;
-    ReadKey(preferences, kSymWindowed, &windowed);
-    GetEnginePreferenceValues().mbWindowed = windowed;
 }
 
 using Values = EnginePreferenceValues;
 
 constexpr struct {
     const Symbol* mpKey;
-    GameEngine::PreferenceCallback mCallback;
+    GameEngine::PreferenceHandler mCallback;
 } kCallbackTable[] = {
-    {&kSymVolumeMaster, &KeepValue<&Values::mVolumeMaster, kSymVolumeMaster>},
-    {&kSymVolumeVoice, &KeepValue<&Values::mVolumeVoice, kSymVolumeVoice>},
-    {&kSymVolumeSound, &KeepValue<&Values::mVolumeSound, kSymVolumeSound>},
-    {&kSymVolumeMusic, &KeepValue<&Values::mVolumeMusic, kSymVolumeMusic>},
-    {&kSymVolumeAmbient, &KeepValue<&Values::mVolumeAmbient, kSymVolumeAmbient>},
-    {&kSymMuteVoices, &KeepValue<&Values::mbMuteVoices, kSymMuteVoices>},
-    {&kSymAudioMixMaster, &KeepValue<&Values::mAudioMixMaster, kSymAudioMixMaster>},
-    {&kSymAudioMixVoice, &KeepValue<&Values::mAudioMixVoice, kSymAudioMixVoice>},
-    {&kSymAudioMixSound, &KeepValue<&Values::mAudioMixSound, kSymAudioMixSound>},
-    {&kSymAudioMixMusic, &KeepValue<&Values::mAudioMixMusic, kSymAudioMixMusic>},
-    {&kSymAudioMixAmbient, &KeepValue<&Values::mAudioMixAmbient, kSymAudioMixAmbient>},
+    {&kSymVolumeMaster, &KeepValue<&Values::mVolumeMaster>},
+    {&kSymVolumeVoice, &KeepValue<&Values::mVolumeVoice>},
+    {&kSymVolumeSound, &KeepValue<&Values::mVolumeSound>},
+    {&kSymVolumeMusic, &KeepValue<&Values::mVolumeMusic>},
+    {&kSymVolumeAmbient, &KeepValue<&Values::mVolumeAmbient>},
+    {&kSymMuteVoices, &KeepValue<&Values::mbMuteVoices>},
+    {&kSymAudioMixMaster, &KeepValue<&Values::mAudioMixMaster>},
+    {&kSymAudioMixVoice, &KeepValue<&Values::mAudioMixVoice>},
+    {&kSymAudioMixSound, &KeepValue<&Values::mAudioMixSound>},
+    {&kSymAudioMixMusic, &KeepValue<&Values::mAudioMixMusic>},
+    {&kSymAudioMixAmbient, &KeepValue<&Values::mAudioMixAmbient>},
     {&kSymMirrorNonSkeletalAnimations,
-     &KeepValue<&Values::mbMirrorNonSkeletalAnimations, kSymMirrorNonSkeletalAnimations>},
+     &KeepValue<&Values::mbMirrorNonSkeletalAnimations>},
     {&kSymUseSimplifiedLocationInfoBlending,
-     &KeepValue<&Values::mbUseSimplifiedLocationInfoBlending, kSymUseSimplifiedLocationInfoBlending>},
-    {&kSymGameLanguageDatabase, &KeepValue<&Values::mGameLanguageDatabase, kSymGameLanguageDatabase>},
-    {&kSymGameLanguage, &KeepValue<&Values::mGameLanguage, kSymGameLanguage>},
+     &KeepValue<&Values::mbUseSimplifiedLocationInfoBlending>},
+    {&kSymGameLanguageDatabase, &KeepValue<&Values::mGameLanguageDatabase>},
+    {&kSymGameLanguage, &KeepValue<&Values::mGameLanguage>},
     {&kSymEnableDialogSystem20, &OnEnableDialogSystem20},
     {&kSymChoreAgentGroupFilterIncludesNonskeleton,
-     &KeepValue<&Values::mbChoreAgentGroupFilterIncludesNonskeleton, kSymChoreAgentGroupFilterIncludesNonskeleton>},
-    {&kChoicePresentationProperties,
-     &KeepValue<&Values::mChoicePresentationProperties, kChoicePresentationProperties>},
-    {&kSymUseAgentMetatables, &KeepValue<&Values::mbUseAgentMetatables, kSymUseAgentMetatables>},
+     &KeepValue<&Values::mbChoreAgentGroupFilterIncludesNonskeleton>},
+    {&kSymUseAgentMetatables, &KeepValue<&Values::mbUseAgentMetatables>},
 };
 
 // The window keys, registered after the table once the preferences are loaded.
 constexpr struct {
     const Symbol* mpKey;
-    GameEngine::PreferenceCallback mCallback;
+    GameEngine::PreferenceHandler mCallback;
 } kWindowCallbacks[] = {
-    {&kSymWindowed, &OnWindowed},
-    {&kWindowSize, &KeepValue<&Values::mWindowSize, kWindowSize>},
-    {&kFullscreenSize, &KeepValue<&Values::mFullscreenSize, kFullscreenSize>},
+    {&kSymWindowed, &KeepValue<&Values::mbWindowed>},
+    {&kWindowSize, &KeepValue<&Values::mWindowSize>},
+    {&kFullscreenSize, &KeepValue<&Values::mFullscreenSize>},
 };
 
 // The set of resource `name`, loaded; an empty handle when it does not load. Only names that
@@ -169,37 +169,17 @@ bool WritePropertySetFile(ResourceConcreteLocation& location, const String& name
 
 // ---- Preference callbacks --------------------------------------------------------------------
 
-void AddPreferenceCallback(const Symbol& key, PreferenceCallback callback) {
-    if (callback != nullptr)
-        PreferenceCallbackList().push_back({key, callback});
+void AddPreferenceCallback(PropertySet& preferences, const Symbol& key, PreferenceHandler handler) {
+    if (handler != nullptr)
+        preferences.AddKeyCallback(key, new PreferenceCallbackFunction(handler));
 }
 
-int32_t FireAllPreferenceCallbacks(PropertySet& preferences) {
-    // A copy: a callback may register more.
-    const std::vector<PreferenceCallbackEntry> entries = PreferenceCallbackList();
-    for (const PreferenceCallbackEntry& entry : entries)
-        entry.mCallback(preferences);
-    return int32_t(entries.size());
+void FireAllPreferenceCallbacks(PropertySet& preferences) {
+    preferences.FireAllKeyCallbacks(&GetEnginePreferenceValues());
 }
 
-int32_t FirePreferenceCallbacks(PropertySet& preferences, const Symbol& key) {
-    const std::vector<PreferenceCallbackEntry> entries = PreferenceCallbackList();
-    int32_t count = 0;
-    for (const PreferenceCallbackEntry& entry : entries) {
-        if (entry.mKey == key) {
-            entry.mCallback(preferences);
-            ++count;
-        }
-    }
-    return count;
-}
-
-void ClearPreferenceCallbacks() {
-    PreferenceCallbackList().clear();
-}
-
-int32_t GetPreferenceCallbackCount() {
-    return int32_t(PreferenceCallbackList().size());
+void RemovePreferenceCallbacks(PropertySet& preferences) {
+    preferences.RemoveCallbackFromKeys(&GetEnginePreferenceValues(), Symbol());
 }
 
 // ---- Start-up steps -------------------------------------------------------------------------
@@ -269,7 +249,7 @@ bool LoadUserPrefs() {
         PropertySet* preferences = GetPreferenceSet();
         if (ReadPropertySetFile(*holder, kPrefsFile, &stored)) {
             if (preferences != nullptr)
-                preferences->ImportFrom(stored, false, false, true);
+                preferences->ImportFrom(stored, false, false, Handle<PropertySet>(), true);
         } else {
             ConsolePrintf("Playhost: the preferences file 'prefs.prop' could not be read; it is left as it is\n");
         }
@@ -294,7 +274,7 @@ void MergeProjectProps(PropertySet& preferences, const Handle<PropertySet>& proj
             projectSet->AddParent(part, false, true, false, false);
     }
     // The project's own keys win over the user's; the emptied set keeps its parents.
-    preferences.ImportFrom(*projectSet, false, false, true);
+    preferences.ImportFrom(*projectSet, false, false, Handle<PropertySet>(), true);
     projectSet->ClearKeys(true);
     preferences.AddParent(project, false, true, false, false);
 }
@@ -360,9 +340,9 @@ void SetUpGamePreferences() {
     if (preferences == nullptr)
         return;
     for (const auto& entry : kCallbackTable)
-        AddPreferenceCallback(*entry.mpKey, entry.mCallback);
+        AddPreferenceCallback(*preferences, *entry.mpKey, entry.mCallback);
     if (preferences->GetKeyValue<String>(kSymGameLanguageDatabase, true) != nullptr)
-        FirePreferenceCallbacks(*preferences, kSymGameLanguageDatabase);
+        preferences->CallKeyCallbacks(kSymGameLanguageDatabase, nullptr);
     if (KVPlatform* platform = KVPlatform::Get()) {
         platform->RefreshLanguage();
         preferences->SetKeyValue<String>(kSymSystemLanguage, platform->GetSystemLanguage());
@@ -375,7 +355,7 @@ void SetUpGamePreferences() {
     WriteStartupPreferenceKeys(*preferences, gameWindow.GetObject(), general.GetObject());
 
     for (const auto& entry : kWindowCallbacks)
-        AddPreferenceCallback(*entry.mpKey, entry.mCallback);
+        AddPreferenceCallback(*preferences, *entry.mpKey, entry.mCallback);
     // Full screen unless the preferences ask for a window (the frame driver applies the mode
     // to the game window on its third frame).
     const bool* windowed = preferences->GetKeyValue<bool>(kSymWindowed, true);

@@ -13,6 +13,7 @@
 #include "core/Symbol.h"
 #include "core/Vector2.h"
 
+class MetaClassDescription;
 class PropertySet;
 class ResourceConcreteLocation;
 template <class T>
@@ -40,7 +41,6 @@ struct EnginePreferenceValues {
     String mGameLanguage;
     int32_t mDialogSystemVersion = 1;  // 2 once "Enable Dialog System 2.0" was true
     bool mbChoreAgentGroupFilterIncludesNonskeleton = false;
-    String mChoicePresentationProperties;
     bool mbUseAgentMetatables = false;
     bool mbWindowed = false;
     Vector2 mWindowSize;
@@ -87,15 +87,14 @@ const char* GetGameName();
 bool ReadPropertySetFile(ResourceConcreteLocation& location, const Symbol& name, PropertySet* set);
 bool WritePropertySetFile(ResourceConcreteLocation& location, const String& name, PropertySet& set);
 
-// The preference callbacks: each key's handler runs with the preferences when the key is
-// fired. Registered by SetUpGamePreferences in the table's order.
-using PreferenceCallback = void (*)(PropertySet& preferences);
-void AddPreferenceCallback(const Symbol& key, PreferenceCallback callback);
-// Runs every registered callback once, in registration order; the number run.
-int32_t FireAllPreferenceCallbacks(PropertySet& preferences);
-// Runs the callbacks of `key`; the number run.
-int32_t FirePreferenceCallbacks(PropertySet& preferences, const Symbol& key);
-void ClearPreferenceCallbacks();
-int32_t GetPreferenceCallbackCount();
+// The preference callbacks: key callbacks of the preferences set, bound to the engine-wide
+// values (GetEnginePreferenceValues), so that the set-up fires exactly these. A handler gets
+// the key's value and its type; a value of another type than it expects counts as absent.
+using PreferenceHandler = void (*)(const void* value, MetaClassDescription* type);
+void AddPreferenceCallback(PropertySet& preferences, const Symbol& key, PreferenceHandler handler);
+// Runs every preference callback once with the current values.
+void FireAllPreferenceCallbacks(PropertySet& preferences);
+// Takes every preference callback off the set.
+void RemovePreferenceCallbacks(PropertySet& preferences);
 
 }  // namespace GameEngine

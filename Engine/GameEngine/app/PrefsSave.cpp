@@ -63,16 +63,6 @@ void Remove(PendingPrefsSave* record) {
     --sPending.mCount;
 }
 
-// Copies the own keys of `preferences` that the filter has into `pOut`.
-void TakeSnapshot(PropertySet& preferences, const Handle<PropertySet>& keyFilter, PropertySet* pOut) {
-    PropertySet* filter = keyFilter.GetObject();
-    for (PropertySet::KeyInfo* info : preferences) {
-        if (!info->mValue.HasValue() || (filter != nullptr && !filter->HasKey(info->mKeyName, true)))
-            continue;
-        pOut->SetKeyValue(info->mKeyName, info->mValue.GetData(), info->mValue.GetType(), true);
-    }
-}
-
 // The file of resource `name` on the disk when the location is a folder; empty otherwise.
 std::string FilePathOf(ResourceConcreteLocation& location, const String& fileName) {
     auto* directory = dynamic_cast<ResourceConcreteLocation_Directory*>(&location);
@@ -122,8 +112,9 @@ bool AsyncSavePrefs(const char* name, const Handle<PropertySet>& keyFilter) {
     PropertySet* preferences = GameEngine::GetPreferenceSet();
     if (!location || preferences == nullptr)
         return false;
+    // The own keys that the filter lets through, not those of the parents.
     PropertySet snapshot;
-    TakeSnapshot(*preferences, keyFilter, &snapshot);
+    snapshot.ImportFrom(*preferences, false, false, keyFilter, true);
 
     auto* record = new PendingPrefsSave();
     record->mpLocation = location;

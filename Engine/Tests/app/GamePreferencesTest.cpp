@@ -164,14 +164,17 @@ TEST_F(PreferencesTest, FiresEveryCallbackOnceAndWritesTheStartupKeys) {
     PropertySet* prefs = GameEngine::GetPreferenceSet();
     ASSERT_NE(prefs, nullptr);
     // The start-up registered the table and the window keys.
-    EXPECT_EQ(GameEngine::GetPreferenceCallbackCount(), 22);
+    for (const Symbol& key : {kSymVolumeMaster, kSymGameLanguage, kSymUseAgentMetatables, kSymWindowed,
+                              Symbol("Window Size"), Symbol("Fullscreen Size")})
+        EXPECT_TRUE(prefs->HasKeyCallback(key, nullptr)) << key.AsCString();
     EXPECT_EQ(prefs->GetKeyValue<int32_t>(kSymUsageLaunchCount) != nullptr ? *prefs->GetKeyValue<int32_t>(kSymUsageLaunchCount) : -1, 1);
 
     // Run the set-up again on chosen values, with one counting callback of our own.
-    GameEngine::ClearPreferenceCallbacks();
+    GameEngine::RemovePreferenceCallbacks(*prefs);
+    EXPECT_FALSE(prefs->HasKeyCallback(kSymVolumeMaster, nullptr));
     static int32_t sFired = 0;
     sFired = 0;
-    GameEngine::AddPreferenceCallback(kSymVolumeMusic, [](PropertySet&) { ++sFired; });
+    GameEngine::AddPreferenceCallback(*prefs, kSymVolumeMusic, [](const void*, MetaClassDescription*) { ++sFired; });
     Handle<PropertySet> window = MakeSet("project_gamewindow.prop");
     Handle<PropertySet> general = MakeSet("project_general.prop");
     prefs->SetKeyValue<float>(kSymVolumeMusic, 0.25f);
@@ -215,17 +218,28 @@ TEST_F(PreferencesTest, FirstStartCreatesAnEmptyPrefsFile) {
     Start();
     EXPECT_TRUE(std::filesystem::is_regular_file(mUserFolder + "prefs.prop"));
     EXPECT_TRUE(std::filesystem::is_directory(mUserFolder + "Temp"));
+    PropertySet* prefs = GameEngine::GetPreferenceSet();
+    ASSERT_NE(prefs, nullptr);
+    EXPECT_EQ(*prefs->GetKeyValue<int32_t>(kSymUsageLaunchCount), 1);
+    prefs->SetKeyValue<String>(Symbol("Player Choice"), String("kept"));
+    // The shutdown saves the preferences.
+    GameEngine::Shutdown();
+    mbStarted = false;
     const std::string stored = ReadAll(mUserFolder + "prefs.prop");
     { // A save that a stopped process left unfinished: its temporary file goes, the stored
-      // file stays as it was.
+      // file is read as it was.
         std::ofstream(mUserFolder + "prefs.prop.saving-7", std::ios::binary) << "half";
-        GameEngine::Shutdown();
-        mbStarted = false;
         new ResourceLogicalLocation(Symbol("<>"));
         Start();
         EXPECT_EQ(FilesIn(mUserFolder), (std::vector<std::string>{"Temp", "prefs.prop"}));
         EXPECT_EQ(ReadAll(mUserFolder + "prefs.prop"), stored);
     }
+    // The second start read what the first saved.
+    prefs = GameEngine::GetPreferenceSet();
+    ASSERT_NE(prefs, nullptr);
+    EXPECT_EQ(*prefs->GetKeyValue<int32_t>(kSymUsageLaunchCount), 2);
+    EXPECT_EQ(Text(*prefs, "Player Choice"), "kept");
+    ASSERT_NE(prefs->GetKeyValue<int32_t>(kSymUsageShutdownCount), nullptr);
 }
 
 TEST_F(PreferencesTest, SavesReplaceTheFileAndAFailedSaveKeepsIt) {
@@ -248,13 +262,19 @@ TEST_F(PreferencesTest, SavesReplaceTheFileAndAFailedSaveKeepsIt) {
     }
     { // Two saves in flight are kept apart, each retired by its own completion.
         ASSERT_TRUE(GameEngine::SavePrefs());
+        prefs->SetKeyValue<float>(kSymVolumeMaster, 0.75f);  // not in the first snapshot
         ASSERT_TRUE(GameEngine::SavePrefs());
         EXPECT_EQ(GameEngine::GetPendingPrefsSaveCount(), 2);
         GameEngine::CompletePendingPrefsSaves();
         EXPECT_EQ(GameEngine::GetPendingPrefsSaveCount(), 0);
         const std::string saved = ReadAll(path);
-        EXPECT_NE(saved, "OLD");
         EXPECT_EQ(saved.substr(0, 4), "6VSM");
+        // The later snapshot is the file's content.
+        PropertySet readBack;
+        ASSERT_TRUE(GameEngine::ReadPropertySetFile(*ResourceConcreteLocation::Find(Symbol("<User>/")),
+                                                    Symbol("prefs.prop"), &readBack));
+        ASSERT_NE(readBack.GetKeyValue<float>(kSymVolumeMaster), nullptr);
+        EXPECT_EQ(*readBack.GetKeyValue<float>(kSymVolumeMaster), 0.75f);
     }
     // No temporary file is left behind.
     EXPECT_EQ(FilesIn(mUserFolder), (std::vector<std::string>{"Temp", "prefs.prop"}));
