@@ -80,8 +80,8 @@ EngineStepTable& GetShutdownSteps();
 Handle<PropertySet>* GetPreferences();
 // The preferences when they are loaded, else null.
 PropertySet* GetPreferenceSet();
-// Saves the preferences; false under the executable name "autorun.exe" and, for now,
-// always (saving preferences is not built yet).
+// Starts saving the preferences into "prefs.prop" (AsyncSavePrefs); false under the
+// executable name "autorun.exe" and when no save was started.
 bool SavePrefs();
 // Seconds since 1970 at the first initialisation of this process.
 int64_t GetEngineStartTime();

@@ -7,10 +7,12 @@
 
 #include "app/EngineStepTable.h"
 #include "app/GameEngine.h"
+#include "app/GamePreferences.h"
 #include "app/InputMapper.h"
 #include "app/KVPlatform.h"
 #include "app/PlatformInputMapper.h"
 #include "app/PlatformLayer.h"
+#include "app/PrefsSave.h"
 #include "app/RawInput.h"
 #include "core/AsyncHeap.h"
 #include "core/ConsoleBase.h"
@@ -287,8 +289,16 @@ void StepCollectGameDataDirectories() {
 }
 
 void StepLoadPlatformSettings() {
-    if (KVPlatform* platform = KVPlatform::Get())
-        platform->LoadPlatformSettings();
+    if (KVPlatform::Get() != nullptr)
+        KVPlatform::LoadPlatformSettings();
+}
+
+// The user and temporary locations, the user's preferences and the project's settings.
+void StepCreateLocationsAndLoadProps() {
+    GameEngine::CreateUserLocation();
+    GameEngine::CreateTempLocations();
+    GameEngine::LoadUserPrefs();
+    GameEngine::LoadProjectProps();
 }
 
 void StepCreateAsyncLoadManager() {
@@ -338,8 +348,7 @@ void StepSavePrefs() {
 }
 
 void StepReleaseHandlesAndLoader() {
-    if (KVPlatform* platform = KVPlatform::Get())
-        platform->ReleaseHandles();
+    KVPlatform::ReleaseHandles();
     AsyncLoadManager::Shutdown();
 }
 
@@ -357,6 +366,7 @@ void StepReleaseDefaultCipher() {
 }
 
 void StepDestroyHandleObjectCache() {
+    GameEngine::CompletePendingPrefsSaves();
     shPreferences.Clear();
     HandleObjectCache::Destroy();
 }
@@ -444,7 +454,9 @@ constexpr StepEntry kShellInitializeSteps[] = {
     {"ResourceFinder::CreateRootLocation", &StepCreateRootLocation},
     {"KVPlatform::CollectGameDataDirectories", &StepCollectGameDataDirectories},
     {"KVPlatform::LoadPlatformSettings", &StepLoadPlatformSettings},
+    {"GameEngine::CreateLocationsAndLoadProps", &StepCreateLocationsAndLoadProps},
     {"AsyncLoadManager::Create", &StepCreateAsyncLoadManager},
+    {"GameEngine::SetUpGamePreferences", &GameEngine::SetUpGamePreferences},
     {"PlatformInputMapper::CreateDefault", &StepCreateInput},
     {"ThreadRegistry::EnsureCurrentThread", &StepEnsureCurrentThread},
 };
@@ -538,8 +550,7 @@ bool SavePrefs() {
     const char* name = slash != nullptr ? slash + 1 : path;
     if (std::strcmp(name, "autorun.exe") == 0)
         return false;
-    // Writing "prefs.prop" arrives with the preference files; nothing is written yet.
-    return false;
+    return AsyncSavePrefs("prefs.prop", shPreferences);
 }
 
 int64_t GetEngineStartTime() {

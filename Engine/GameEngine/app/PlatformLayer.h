@@ -48,6 +48,15 @@ public:
     // Whether the game window wants the system cursor over its view.
     virtual bool GetShowSystemCursor() const { return true; }
 
+    // Whether the key of the engine key code `keyCode` is held down now (headless: never).
+    virtual bool IsKeyPressed(int32_t keyCode) const { (void)keyCode; return false; }
+    // The size of the primary display in pixels (headless: 1024 by 768, as the dummy video
+    // driver reports).
+    virtual void GetPrimaryDisplaySize(int32_t* pOutWidth, int32_t* pOutHeight) const {
+        *pOutWidth = 1024;
+        *pOutHeight = 768;
+    }
+
     // The layer in use: the installed one, else the headless one.
     static PlatformLayer& Get();
     // Installs `layer` (null restores the headless layer). The caller keeps ownership.

@@ -1,0 +1,190 @@
+#include "app/PrefsSave.h"
+
+#include <map>
+#include <string>
+
+#include "app/GameEngine.h"
+#include "core/ConsoleBase.h"
+#include "core/DeferredCallQueue.h"
+#include "core/JobHandle.h"
+#include "core/JobScheduler.h"
+#include "folders/AtomicFileWrite.h"
+#include "meta/MetaSerialize.h"
+#include "meta/MetaStream.h"
+#include "resource/PropertySet.h"
+#include "resource/ResourceAddress.h"
+#include "resource/ResourceConcreteLocation.h"
+#include "resource/ResourceConcreteLocation_Directory.h"
+#include "resource/ResourceLogicalLocation.h"
+
+// One save in flight, on the pending-save list.
+struct PendingPrefsSave {
+    PendingPrefsSave* mpPrev = nullptr;
+    PendingPrefsSave* mpNext = nullptr;
+    Ptr<DeferredCall> mpCall;
+    Ptr<ResourceConcreteLocation> mpLocation;
+    Symbol mName;
+    String mFileName;
+    String mTempName;
+    JobHandleBase mCopy;
+    uint64_t mSerial = 0;
+};
+
+namespace {
+
+struct PendingList {
+    int32_t mCount = 0;
+    PendingPrefsSave* mpHead = nullptr;
+    PendingPrefsSave* mpTail = nullptr;
+};
+
+PendingList sPending;
+uint64_t sNextSerial = 1;
+bool sbRenameFailsForTesting = false;
+
+// The serial of the newest save that replaced each file.
+std::map<Symbol, uint64_t>& CommittedSerials() {
+    static std::map<Symbol, uint64_t> sSerials;
+    return sSerials;
+}
+
+void Append(PendingPrefsSave* record) {
+    record->mpPrev = sPending.mpTail;
+    record->mpNext = nullptr;
+    (sPending.mpTail != nullptr ? sPending.mpTail->mpNext : sPending.mpHead) = record;
+    sPending.mpTail = record;
+    ++sPending.mCount;
+}
+
+void Remove(PendingPrefsSave* record) {
+    (record->mpPrev != nullptr ? record->mpPrev->mpNext : sPending.mpHead) = record->mpNext;
+    (record->mpNext != nullptr ? record->mpNext->mpPrev : sPending.mpTail) = record->mpPrev;
+    record->mpPrev = record->mpNext = nullptr;
+    --sPending.mCount;
+}
+
+// The file of resource `name` on the disk when the location is a folder; empty otherwise.
+std::string FilePathOf(ResourceConcreteLocation& location, const String& fileName) {
+    auto* directory = dynamic_cast<ResourceConcreteLocation_Directory*>(&location);
+    if (directory == nullptr)
+        return std::string();
+    return std::string(directory->GetPath().c_str()) + fileName.c_str();
+}
+
+// Replaces the stored file with the temporary one once the copy has succeeded.
+void Commit(PendingPrefsSave& record) {
+    ResourceConcreteLocation& location = *record.mpLocation;
+    const Symbol temp(record.mTempName);
+    const bool copied = record.mCopy.GetPriority() == 0;
+    const std::string tempPath = FilePathOf(location, record.mTempName);
+    uint64_t& committed = CommittedSerials()[record.mName];
+    if (copied && record.mSerial < committed) {
+        location.DeleteResource(temp);  // a newer save of the file finished first
+        return;
+    }
+    const char* failure = nullptr;
+    if (!copied)
+        failure = "the file could not be written";
+    else if (!tempPath.empty() && !SyncFileToDisk(tempPath))
+        failure = "the file could not be flushed to the disk";
+    else if (sbRenameFailsForTesting || !location.RenameResource(temp, record.mFileName))
+        failure = "the new file could not replace the old one";
+    if (failure != nullptr) {
+        ConsolePrintf("Playhost: saving the preferences '%s' failed: %s; the previous file is kept\n",
+                      record.mFileName.c_str(), failure);
+        location.DeleteResource(temp);
+        return;
+    }
+    committed = record.mSerial;
+    if (!tempPath.empty())
+        SyncFolderToDisk(tempPath.substr(0, tempPath.rfind('/') + 1));
+}
+
+void OnSaveCopied(void* user) {
+    GameEngine::OnPrefsSaveComplete(static_cast<PendingPrefsSave*>(user));
+}
+
+}  // namespace
+
+bool AsyncSavePrefs(const char* name, const Handle<PropertySet>& keyFilter) {
+    const Symbol resource(name != nullptr ? name : "");
+    Ptr<ResourceConcreteLocation> location = ResourceFinder::LocateConcrete(resource);
+    PropertySet* preferences = GameEngine::GetPreferenceSet();
+    if (!location || preferences == nullptr)
+        return false;
+    // The own keys that the filter lets through, not those of the parents.
+    PropertySet snapshot;
+    snapshot.ImportFrom(*preferences, false, false, keyFilter, true);
+
+    auto* record = new PendingPrefsSave();
+    record->mpLocation = location;
+    record->mName = resource;
+    record->mFileName = location->GetResourceName(resource);
+    if (record->mFileName.empty())
+        record->mFileName = name;
+    record->mSerial = sNextSerial++;
+    record->mTempName = record->mFileName + ".saving-" + String(static_cast<uint64_t>(record->mSerial));
+    Ptr<DataStream> temp = location->Create(record->mTempName, ResourceConcreteLocation::eStreamMode_Write);
+    auto* image = temp ? new MetaStream() : nullptr;
+    if (image == nullptr ||
+        !image->OpenInMemory(ResourceAddress(resource, ResourceAddress::eScheme_Memory), MetaStreamOpenParams()) ||
+        Meta_SerializeFull(image, &snapshot, GetTypeDescription<PropertySet>()) != eMetaOp_Succeed) {
+        ConsolePrintf("Playhost: saving the preferences '%s' failed: the new file could not be made\n", name);
+        delete image;
+        temp = nullptr;
+        location->DeleteResource(Symbol(record->mTempName));
+        delete record;
+        return false;
+    }
+    record->mCopy = image->CloseAndDetachStreamAndCopyAsync(temp, 0, 1, 0.0f);
+    temp = nullptr;
+    DeferredCallQueue* queue = DeferredCallQueue::Get();
+    if (queue != nullptr)
+        queue->QueueAfterJobs(record->mpCall, record->mCopy, &OnSaveCopied, record, 0);
+    if (!record->mpCall) {
+        // No deferred call: the copy is finished here.
+        if (JobScheduler* scheduler = JobScheduler::Get())
+            scheduler->Wait(record->mCopy);
+        Commit(*record);
+        delete record;
+        return true;
+    }
+    Append(record);
+    return true;
+}
+
+namespace GameEngine {
+
+void OnPrefsSaveComplete(PendingPrefsSave* record) {
+    if (record == nullptr)
+        return;
+    Commit(*record);
+    Remove(record);
+    record->mpCall = nullptr;
+    delete record;
+}
+
+void CompletePendingPrefsSaves() {
+    while (PendingPrefsSave* head = sPending.mpHead) {
+        DeferredCallQueue* queue = DeferredCallQueue::Get();
+        Ptr<DeferredCall> call = head->mpCall;
+        if (queue != nullptr && call)
+            queue->CompleteNow(call, 0);
+        if (sPending.mpHead == head) {
+            // The call could not run it: finish it here.
+            if (JobScheduler* scheduler = JobScheduler::Get())
+                scheduler->Wait(head->mCopy);
+            OnPrefsSaveComplete(head);
+        }
+    }
+}
+
+int32_t GetPendingPrefsSaveCount() {
+    return sPending.mCount;
+}
+
+void SetPrefsSaveRenameFailsForTesting(bool fails) {
+    sbRenameFailsForTesting = fails;
+}
+
+}  // namespace GameEngine
