@@ -5,6 +5,7 @@
 #include <ctime>
 #include <iterator>
 
+#include "app/DiskCache.h"
 #include "app/EngineStepTable.h"
 #include "app/GameEngine.h"
 #include "app/KVPlatform.h"
@@ -415,6 +416,7 @@ constexpr StepEntry kShellInitializeSteps[] = {
     {"SymbolTable::Create", &StepCreateSymbolTable},
     {"CachePageAllocator::CreateGlobal", &CachePageAllocator::CreateGlobal},
     {"DataStream_Container::CreatePageCache", &StepCreateContainerPageCache},
+    {"DiskCache::Create", &DiskCache::Create},
     {"BlowfishCipher::InitializeDefault", &StepKeyDefaultCipher},
     {"GameEngine::CreatePreferences", &StepCreatePreferences},
     {"PropertySet::WatchUnchangedKeySetOption", &StepWatchUnchangedKeySetOption},
@@ -437,6 +439,7 @@ constexpr StepEntry kShellShutdownSteps[] = {
     {"GameWindow_PC::Destroy", &StepDestroyGameWindow},
     {"BlowfishCipher::ReleaseDefault", &StepReleaseDefaultCipher},
     {"HandleObjectCache::~HandleObjectCache", &StepDestroyHandleObjectCache},
+    {"HandleObjectCache::~HandleObjectCache", &DiskCache::Destroy},
     {"ResourceLogicalLocation::ShutdownAll", &StepShutdownLocations},
     {"CachePageAllocator::Destroy", &StepDestroyStreamCaches},
     {"JobScheduler::Shutdown", &StepDestroyCoreServices},
