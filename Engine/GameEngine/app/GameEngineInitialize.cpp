@@ -8,7 +8,9 @@
 #include "app/DiskCache.h"
 #include "app/EngineStepTable.h"
 #include "app/GameEngine.h"
+#include "app/GameLogicProperties.h"
 #include "app/KVPlatform.h"
+#include "app/ModulePropertySets.h"
 #include "app/PlatformLayer.h"
 #include "core/AsyncHeap.h"
 #include "core/ConsoleBase.h"
@@ -425,6 +427,8 @@ constexpr StepEntry kShellInitializeSteps[] = {
     {"KVPlatform::CollectGameDataDirectories", &StepCollectGameDataDirectories},
     {"KVPlatform::LoadPlatformSettings", &StepLoadPlatformSettings},
     {"AsyncLoadManager::Create", &StepCreateAsyncLoadManager},
+    {"GameEngine::OpenModulePropertySets", &GameEngine::OpenModulePropertySets},
+    {"GameEngine::OpenGameLogicProps", &GameEngine::OpenGameLogicProps},
     {"ThreadRegistry::EnsureCurrentThread", &StepEnsureCurrentThread},
 };
 
@@ -435,6 +439,8 @@ constexpr StepEntry kShellShutdownSteps[] = {
     {"GameEngine::SetTimedTextPreferences", &StepSetTimedTextPreferences},
     {"GameEngine::SavePrefs", &StepSavePrefs},
     {"SaveLoadManager::Destroy", &StepReleaseHandlesAndLoader},
+    {"SaveLoadManager::Destroy", &GameEngine::ReleaseGameLogicProps},
+    {"SaveLoadManager::Destroy", &GameEngine::ReleaseModulePropertySets},
     {"GameEngine::StopApplication", &StepStopApplication},
     {"GameWindow_PC::Destroy", &StepDestroyGameWindow},
     {"BlowfishCipher::ReleaseDefault", &StepReleaseDefaultCipher},
