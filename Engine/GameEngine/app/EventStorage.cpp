@@ -15,12 +15,6 @@ namespace {
 
 constexpr uint64_t kMinPageEntryBytes = 4 + 4;  // empty name, last identifier
 
-uint64_t BytesLeft(MetaStream& stream) {
-    const uint64_t size = stream.GetSize();
-    const uint64_t pos = stream.GetPos();
-    return pos < size ? size - pos : 0;
-}
-
 }  // namespace
 
 EventStorage::EventStorage() : mSessionID(static_cast<uint64_t>(GameEngine::GetEngineStartTime())) {}
@@ -198,7 +192,7 @@ bool EventStorage::Serialize(MetaStream& stream) {
     if (!stream.SerializeInt32(&mVersion) || !stream.SerializeUInt64(&mSessionID) || !stream.SerializeInt32(&count))
         return false;
     if (stream.IsReading()) {
-        KV_FAIL_COND_V_MSG(count < 0 || uint64_t(count) > BytesLeft(stream) / kMinPageEntryBytes, false,
+        KV_FAIL_COND_V_MSG(count < 0 || uint64_t(count) > EventStoragePage::BytesLeft(stream) / kMinPageEntryBytes, false,
                            "Event storage: page count %d runs past the data", count);
         mPages.resize(size_t(count));
     }
@@ -206,9 +200,9 @@ bool EventStorage::Serialize(MetaStream& stream) {
         if (!stream.SerializeString(&entry.mPageName) || !stream.SerializeUInt32(&entry.mMaxEventID))
             return false;
         // A stored page name must stay a plain file name inside the storage's location.
-        if (stream.IsReading() && !entry.mPageName.empty() &&
-            !ResourceConcreteLocation::IsSafeResourceName(entry.mPageName))
-            return false;
+        KV_FAIL_COND_V_MSG(stream.IsReading() && !entry.mPageName.empty() &&
+                               !ResourceConcreteLocation::IsSafeResourceName(entry.mPageName),
+                           false, "Event storage: page name '%s' is not a plain file name", entry.mPageName.c_str());
     }
     if (!stream.SerializeString(&mName) || !stream.SerializeUInt32(&mLastEventID) ||
         !stream.SerializeInt32(&mEventStoragePageSize))

@@ -18,12 +18,6 @@ constexpr uint64_t kMinEventBytes = 4 + 4 + 4 + 4 + 4;  // id, severity, block s
 constexpr uint64_t kMinGroupBytes = 8 + 4;             // key, value count
 constexpr uint64_t kMinValueBytes = 1 + 8 + 1;         // type, value, level
 
-uint64_t BytesLeft(MetaStream& stream) {
-    const uint64_t size = stream.GetSize();
-    const uint64_t pos = stream.GetPos();
-    return pos < size ? size - pos : 0;
-}
-
 bool SerializeValue(MetaStream& stream, EventLogValue& value) {
     bool ok = true;
     switch (value.mType) {
@@ -36,6 +30,12 @@ bool SerializeValue(MetaStream& stream, EventLogValue& value) {
 }
 
 }  // namespace
+
+uint64_t EventStoragePage::BytesLeft(MetaStream& stream) {
+    const uint64_t size = stream.GetSize();
+    const uint64_t pos = stream.GetPos();
+    return pos < size ? size - pos : 0;
+}
 
 EventStoragePage::EventStoragePage(int32_t pageSize)
     : mSessionID(static_cast<uint64_t>(GameEngine::GetEngineStartTime())), mHeap(pageSize, -1),

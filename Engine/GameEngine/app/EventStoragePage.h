@@ -52,6 +52,9 @@ public:
     static std::unique_ptr<EventStoragePage> Load(ResourceConcreteLocation& location, const String& fileName,
                                                   int32_t pageSize);
 
+    // The bytes left in the stream's current section: the bound of every count read.
+    static uint64_t BytesLeft(MetaStream& stream);
+
     int32_t GetEventCount() const { return mEventCount; }
     EventLoggerEvent* GetFirstEvent() const { return mpHead; }
     const LinearHeap& GetHeap() const { return mHeap; }

@@ -260,3 +260,47 @@ TEST_F(EventStorageTest, DamagedPagesFailCleanly) {
         EXPECT_TRUE(console.Contains(test.message));
     }
 }
+
+// Storage files written field by field: page counts beyond the data and page names that
+// leave the folder are refused.
+TEST_F(EventStorageTest, DamagedStorageFilesFailCleanly) {
+    auto writeStorage = [&](int32_t count, const char* pageName) {
+        Ptr<DataStream> file = mpLocation->Create(String("bad.estore"), ResourceConcreteLocation::eStreamMode_Write);
+        ASSERT_NE(file, nullptr);
+        MetaStream stream;
+        ASSERT_TRUE(stream.OpenOnStream(file, eMetaStream_Write, MetaStreamOpenParams{}));
+        int32_t version = 0, pageSize = 0;
+        uint64_t session = 1;
+        String name("bad.estore"), page(pageName);
+        uint32_t maxId = 4, last = 4;
+        bool current = false;
+        stream.SerializeInt32(&version);
+        stream.SerializeUInt64(&session);
+        stream.SerializeInt32(&count);
+        stream.SerializeString(&page);
+        stream.SerializeUInt32(&maxId);
+        stream.SerializeString(&name);
+        stream.SerializeUInt32(&last);
+        stream.SerializeInt32(&pageSize);
+        stream.SerializeBool(&current);
+        stream.Close();
+    };
+    writeStorage(1, "bad_Page4.epage");
+    EXPECT_NE(EventStorage::Load(mpLocation, String("bad.estore")), nullptr);
+    const struct {
+        int32_t count;
+        const char* page;
+        const char* message;
+    } cases[] = {
+        {0x10000000, "bad_Page4.epage", "page count"},
+        {-1, "bad_Page4.epage", "page count"},
+        {1, "../../etc/passwd", "not a plain file name"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.message);
+        writeStorage(test.count, test.page);
+        ConsoleCapture console;
+        EXPECT_EQ(EventStorage::Load(mpLocation, String("bad.estore")), nullptr);
+        EXPECT_TRUE(console.Contains(test.message));
+    }
+}
