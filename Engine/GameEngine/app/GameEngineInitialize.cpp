@@ -5,11 +5,14 @@
 #include <ctime>
 #include <iterator>
 
+#include "app/DiskCache.h"
 #include "app/EngineStepTable.h"
 #include "app/GameEngine.h"
+#include "app/GameLogicProperties.h"
 #include "app/GamePreferences.h"
 #include "app/InputMapper.h"
 #include "app/KVPlatform.h"
+#include "app/ModulePropertySets.h"
 #include "app/PlatformInputMapper.h"
 #include "app/PlatformLayer.h"
 #include "app/PrefsSave.h"
@@ -447,6 +450,7 @@ constexpr StepEntry kShellInitializeSteps[] = {
     {"SymbolTable::Create", &StepCreateSymbolTable},
     {"CachePageAllocator::CreateGlobal", &CachePageAllocator::CreateGlobal},
     {"DataStream_Container::CreatePageCache", &StepCreateContainerPageCache},
+    {"DiskCache::Create", &DiskCache::Create},
     {"BlowfishCipher::InitializeDefault", &StepKeyDefaultCipher},
     {"GameEngine::CreatePreferences", &StepCreatePreferences},
     {"PropertySet::WatchUnchangedKeySetOption", &StepWatchUnchangedKeySetOption},
@@ -458,6 +462,8 @@ constexpr StepEntry kShellInitializeSteps[] = {
     {"AsyncLoadManager::Create", &StepCreateAsyncLoadManager},
     {"GameEngine::SetUpGamePreferences", &GameEngine::SetUpGamePreferences},
     {"PlatformInputMapper::CreateDefault", &StepCreateInput},
+    {"GameEngine::OpenModulePropertySets", &GameEngine::OpenModulePropertySets},
+    {"GameEngine::OpenGameLogicProps", &GameEngine::OpenGameLogicProps},
     {"ThreadRegistry::EnsureCurrentThread", &StepEnsureCurrentThread},
 };
 
@@ -468,11 +474,14 @@ constexpr StepEntry kShellShutdownSteps[] = {
     {"GameEngine::SetTimedTextPreferences", &StepSetTimedTextPreferences},
     {"GameEngine::SavePrefs", &StepSavePrefs},
     {"SaveLoadManager::Destroy", &StepReleaseHandlesAndLoader},
+    {"SaveLoadManager::Destroy", &GameEngine::ReleaseGameLogicProps},
+    {"SaveLoadManager::Destroy", &GameEngine::ReleaseModulePropertySets},
     {"InputMapper::ShutdownAll", &StepShutdownInput},
     {"GameEngine::StopApplication", &StepStopApplication},
     {"GameWindow_PC::Destroy", &StepDestroyGameWindow},
     {"BlowfishCipher::ReleaseDefault", &StepReleaseDefaultCipher},
     {"HandleObjectCache::~HandleObjectCache", &StepDestroyHandleObjectCache},
+    {"HandleObjectCache::~HandleObjectCache", &DiskCache::Destroy},
     {"ResourceLogicalLocation::ShutdownAll", &StepShutdownLocations},
     {"CachePageAllocator::Destroy", &StepDestroyStreamCaches},
     {"JobScheduler::Shutdown", &StepDestroyCoreServices},

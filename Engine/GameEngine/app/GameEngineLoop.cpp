@@ -1,6 +1,7 @@
 // The frame driver: one engine frame in its fixed update order, and the rendering step.
 #include <iterator>
 
+#include "app/DiskCache.h"
 #include "app/EngineStepTable.h"
 #include "app/GameEngine.h"
 #include "app/InputMapper.h"
@@ -150,6 +151,12 @@ void StepDrainDeferredCalls() {
         queue->Drain(0);
 }
 
+// Advances the disk cache's copies by one block (nothing while it has no location).
+void StepUpdateDiskCache() {
+    if (DiskCache* cache = DiskCache::Get())
+        cache->Update();
+}
+
 void StepRender() {
     sbRenderedLastFrame = GameEngine::RenderStep();
 }
@@ -177,6 +184,7 @@ EngineStepTable* MakeFrameTable() {
     table->Add("Periodic::UpdateAll", &Periodic::UpdateAll);
     table->Add("GameEngine::PostUpdateScriptCall", &StepPostUpdateScriptCall);
     table->Add("DeferredCallQueue::Drain", &StepDrainDeferredCalls);
+    table->Add("DiskCache::Update", &StepUpdateDiskCache);
     table->Add("GameEngine::RenderStep", &StepRender);
     table->Add("AsyncLoadManager::UpdateMainThread", &StepFinishAsyncLoads);
     table->Add("HandleObjectCache::CheckMemory", &StepCheckMemory);
