@@ -7,6 +7,7 @@
 
 #include "app/EngineStepTable.h"
 #include "app/GameEngine.h"
+#include "app/GameEngineCommand.h"
 #include "app/KVPlatform.h"
 #include "app/PlatformLayer.h"
 #include "core/AsyncHeap.h"
@@ -416,6 +417,7 @@ constexpr StepEntry kShellInitializeSteps[] = {
     {"KVPlatform::CollectGameDataDirectories", &StepCollectGameDataDirectories},
     {"KVPlatform::LoadPlatformSettings", &StepLoadPlatformSettings},
     {"AsyncLoadManager::Create", &StepCreateAsyncLoadManager},
+    {"GameEngineCommand::RegisterBuilders", &GameEngineCommand::RegisterBuilders},
     {"ThreadRegistry::EnsureCurrentThread", &StepEnsureCurrentThread},
 };
 
@@ -425,6 +427,7 @@ constexpr StepEntry kShellShutdownSteps[] = {
     {"GameEngine::UpdateUsagePreferences", &StepUpdateUsagePreferences},
     {"GameEngine::SetTimedTextPreferences", &StepSetTimedTextPreferences},
     {"GameEngine::SavePrefs", &StepSavePrefs},
+    {"InputMapper::ShutdownAll", &GameEngineCommand::UnregisterBuilders},
     {"SaveLoadManager::Destroy", &StepReleaseHandlesAndLoader},
     {"GameEngine::StopApplication", &StepStopApplication},
     {"GameWindow_PC::Destroy", &StepDestroyGameWindow},

@@ -3,6 +3,7 @@
 
 #include "app/EngineStepTable.h"
 #include "app/GameEngine.h"
+#include "app/PendingSystemMessages.h"
 #include "app/PlatformLayer.h"
 #include "core/DeferredCallQueue.h"
 #include "core/EngineFrameCounters.h"
@@ -158,6 +159,10 @@ void StepFinishAsyncLoads() {
         loader->ProcessCompletedLoads();
 }
 
+void StepRunSystemMessages() {
+    PendingSystemMessages::Get().Update();
+}
+
 void StepCheckMemory() {
     if (HandleObjectCache* cache = HandleObjectCache::Get())
         cache->CheckMemoryBudget(0);
@@ -175,6 +180,7 @@ EngineStepTable* MakeFrameTable() {
     table->Add("DeferredCallQueue::Drain", &StepDrainDeferredCalls);
     table->Add("GameEngine::RenderStep", &StepRender);
     table->Add("AsyncLoadManager::UpdateMainThread", &StepFinishAsyncLoads);
+    table->Add("PendingSystemMessages::Update", &StepRunSystemMessages);
     table->Add("HandleObjectCache::CheckMemory", &StepCheckMemory);
     table->Add("Timer::EndFrame", &StepEndFrameTimer);
     return table;

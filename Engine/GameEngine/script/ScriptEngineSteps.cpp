@@ -4,6 +4,7 @@
 
 #include "app/EngineStepTable.h"
 #include "app/GameEngine.h"
+#include "app/GameEngineCommand.h"
 #include "core/ConsoleBase.h"
 #include "script/ScriptManager.h"
 
@@ -31,6 +32,24 @@ bool CallGlobalFunction(const char* name) {
     return true;
 }
 
+// Calls the global function `name` with one string argument, its results dropped.
+bool CallGlobalFunctionWithString(const char* name, const char* argument) {
+    lua_State* L = ScriptManager::GetState();
+    if (L == nullptr)
+        return false;
+    lua_getglobal(L, name);
+    if (!lua_isfunction(L, -1)) {
+        lua_pop(L, 1);
+        return false;
+    }
+    lua_pushstring(L, argument);
+    if (lua_pcall(L, 1, 0, 0) != LUA_OK) {
+        ConsolePrintf("Script error in %s: %s\n", name, lua_tostring(L, -1));
+        lua_pop(L, 1);
+    }
+    return true;
+}
+
 }  // namespace
 
 void ScriptEngineSteps_Register() {
@@ -38,4 +57,5 @@ void ScriptEngineSteps_Register() {
     GameEngine::GetShutdownSteps().Add("ScriptManager::Shutdown", &ScriptManager::Shutdown);
     GameEngine::GetGameBodyEndSteps().Add("ScriptManager::Shutdown", &ScriptManager::Shutdown);
     GameEngine::GetFrameHooks().mpCallGlobalScriptFunction = &CallGlobalFunction;
+    GetEngineCommandHooks().mpCallScriptFunction = &CallGlobalFunctionWithString;
 }
