@@ -4,6 +4,7 @@
 #include "app/EngineStepTable.h"
 #include "app/GameEngine.h"
 #include "app/PendingSystemMessages.h"
+#include "app/PerfCounter.h"
 #include "app/PlatformLayer.h"
 #include "core/DeferredCallQueue.h"
 #include "core/EngineFrameCounters.h"
@@ -200,6 +201,7 @@ FrameHooks& GetFrameHooks() {
 }
 
 bool Loop() {
+    static_cast<void>(PerfCounter::GetLoopCounter());
     const EngineStepTable& table = GetFrameSteps();
     FrameTimer& timer = FrameTimer::Get();
     EventLog_BeginEvent(__FILE__, __LINE__);
@@ -226,6 +228,7 @@ bool Loop() {
 }
 
 bool RenderStep() {
+    static_cast<void>(PerfCounter::GetRenderingCounter());
     bool result = false;
     if (sFrameHooks.mpNeedsDeviceRecovery != nullptr && sFrameHooks.mpNeedsDeviceRecovery()) {
         ++sRenderedFrames;
