@@ -19,7 +19,7 @@
 #include "core/CoreStartupGlobals.h"
 #include "core/FrameTimer.h"
 #include "core/StartupGlobals.h"
-#include "render/RenderEngineSteps.h"
+#include "render/core/RenderEngineSteps.h"
 #include "script/ScriptEngineSteps.h"
 
 namespace {

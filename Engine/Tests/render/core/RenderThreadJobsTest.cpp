@@ -8,7 +8,7 @@
 #include "core/JobScheduler.h"
 #include "core/Thread.h"
 #include "core/ThreadRegistry.h"
-#include "render/RenderThread.h"
+#include "render/core/RenderThread.h"
 
 namespace {
 

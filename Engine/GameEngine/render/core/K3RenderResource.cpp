@@ -1,0 +1,213 @@
+#include "render/core/K3RenderResource.h"
+
+#include <new>
+#include <utility>
+
+#include "core/Thread.h"
+#include "os/CriticalSection.h"
+#include "render/core/LinkedList.h"
+#include "render/core/RenderFrame.h"
+#include "render/core/RenderThread.h"
+#include "render/dx11/GFXPlatform.h"
+#include "render/dx11/GFXPlatformContext_DX11.h"
+
+namespace {
+
+struct Lists {
+    CriticalSection mLocks[RenderResourceLists::eListCount]{CriticalSection(4000), CriticalSection(4000),
+                                                            CriticalSection(4000), CriticalSection(4000)};
+    LinkedList<K3RenderResource> mLists[RenderResourceLists::eListCount];
+    std::atomic<int32_t> mWalkDepth{0};
+};
+
+Lists* spLists = nullptr;
+
+LinkedList<K3RenderResource> TakeList(int32_t k) {
+    LinkedList<K3RenderResource> taken;
+    {
+        CriticalSectionGuard guard(spLists->mLocks[k]);
+        std::swap(taken, spLists->mLists[k]);
+    }
+    return taken;
+}
+
+// Which list a resource is in; the index is read and written under that list's lock.
+void Unlink(K3RenderResource* resource, int32_t& listIndex) {
+    if (spLists == nullptr || listIndex < 0)
+        return;
+    const int32_t k = listIndex;
+    CriticalSectionGuard guard(spLists->mLocks[k]);
+    spLists->mLists[k].Remove(resource);
+    listIndex = -1;
+}
+
+void AppendTo(K3RenderResource* resource, int32_t k, int32_t& listIndex) {
+    CriticalSectionGuard guard(spLists->mLocks[k]);
+    spLists->mLists[k].Append(resource);
+    listIndex = k;
+}
+
+}  // namespace
+
+K3RenderResource::K3RenderResource() {
+    if (spLists != nullptr)
+        AppendTo(this, spLists->mWalkDepth.load() > 0 ? RenderResourceLists::eCreatedDuringWalk : RenderResourceLists::eLive,
+                 mListIndex);
+}
+
+K3RenderResource::~K3RenderResource() {
+    Unlink(this, mListIndex);
+}
+
+void K3RenderResource::RaiseLastUsed(uint32_t frame) {
+    uint32_t current = mLastUsed.load(std::memory_order_relaxed);
+    while (current < frame && !mLastUsed.compare_exchange_weak(current, frame))
+        ;
+}
+
+void K3RenderResource::SetGpuFrame(K3RenderResource* resource, uint32_t gpuFrame) {
+    if (resource != nullptr)
+        resource->mGpuFrame.store(gpuFrame, std::memory_order_release);
+}
+
+void K3RenderResource::MarkUsed(K3RenderResource* resource, RenderFrame* frame) {
+    if (resource == nullptr)
+        return;
+    if (RenderThread::CanUseDevice() || frame == nullptr) {
+        SetGpuFrame(resource, GFXPlatformContext_DX11::GetCurrentFrameNumber());
+        return;
+    }
+    resource->RaiseLastUsed(frame->GetFrameNumber());
+    frame->QueueCallback(
+        [](void* user) {
+            SetGpuFrame(static_cast<K3RenderResource*>(user), GFXPlatformContext_DX11::GetCurrentFrameNumber());
+            return 2;
+        },
+        resource);
+}
+
+bool K3RenderResource::IsInUseByGpu() const {
+    return (GetFlags() & eRenderResource_NoGpuWait) == 0 && !GFXPlatform::IsFrameDone(GetGpuFrame());
+}
+
+void K3RenderResource::WaitForGpu() const {
+    if ((GetFlags() & eRenderResource_NoGpuWait) == 0)
+        GFXPlatform::WaitForFrame(GetGpuFrame());
+}
+
+void K3RenderResource::Destroy(K3RenderResource* resource) {
+    if (resource == nullptr)
+        return;
+    const int32_t role = Thread::GetCurrentRole();
+    const bool renderThreadExists = RenderThread::IsRunning() && spLists != nullptr;
+    if (renderThreadExists && role != eThreadRole_Main && role != eThreadRole_Render) {
+        Unlink(resource, resource->mListIndex);
+        AppendTo(resource, RenderResourceLists::eOtherThreadRequests, resource->mListIndex);
+        return;
+    }
+    if (renderThreadExists && role == eThreadRole_Main) {
+        resource->SetFlags(eRenderResource_DestroyRequested);
+        resource->OnDestroyRequested();
+        if ((resource->GetFlags() & eRenderResource_NoGpuWait) == 0) {
+            Unlink(resource, resource->mListIndex);
+            AppendTo(resource, RenderResourceLists::ePendingRelease, resource->mListIndex);
+            return;
+        }
+    }
+    resource->WaitForGpu();
+    delete resource;
+}
+
+bool RenderResourceLists::Create() {
+    if (spLists == nullptr)
+        spLists = new (std::nothrow) Lists;
+    return spLists != nullptr;
+}
+
+void RenderResourceLists::Destroy() {
+    if (spLists == nullptr)
+        return;
+    Lists* lists = spLists;
+    for (int32_t k = 0; k < eListCount; ++k) {
+        CriticalSectionGuard guard(lists->mLocks[k]);  // no holder remains
+        while (K3RenderResource* r = lists->mLists[k].PopHead())
+            r->mListIndex = -1;
+    }
+    spLists = nullptr;
+    delete lists;
+}
+
+bool RenderResourceLists::Exists() {
+    return spLists != nullptr;
+}
+
+void RenderResourceLists::MainThreadStep() {
+    if (spLists == nullptr)
+        return;
+    LinkedList<K3RenderResource> requests = TakeList(eOtherThreadRequests);
+    while (K3RenderResource* r = requests.PopHead()) {
+        r->mListIndex = -1;
+        r->SetFlags(eRenderResource_DestroyRequested);
+        r->OnDestroyRequested();
+        if (r->GetFlags() & eRenderResource_NoGpuWait)
+            delete r;
+        else
+            AppendTo(r, ePendingRelease, r->mListIndex);
+    }
+}
+
+void RenderResourceLists::ReleaseStep(uint32_t retiredFrame, uint32_t completedGPUFrame) {
+    if (spLists == nullptr)
+        return;
+    LinkedList<K3RenderResource> pending = TakeList(ePendingRelease);
+    LinkedList<K3RenderResource> release, keep;
+    while (K3RenderResource* r = pending.PopHead()) {
+        r->mListIndex = -1;
+        if (r->GetGpuFrame() <= completedGPUFrame && r->GetLastUsed() <= retiredFrame) {
+            release.Append(r);
+            r->OnAboutToRelease();
+        } else {
+            keep.Append(r);
+        }
+    }
+    while (K3RenderResource* r = release.PopHead()) {
+        r->WaitForGpu();
+        delete r;
+    }
+    CriticalSectionGuard guard(spLists->mLocks[ePendingRelease]);
+    for (K3RenderResource* r = keep.mpHead; r != nullptr; r = r->mpNext)
+        r->mListIndex = ePendingRelease;
+    spLists->mLists[ePendingRelease].Splice(keep);
+}
+
+void RenderResourceLists::UpdateAll() {
+    if (spLists == nullptr)
+        return;
+    spLists->mWalkDepth.fetch_add(1);
+    {
+        CriticalSectionGuard guard(spLists->mLocks[eLive]);
+        for (K3RenderResource* r = spLists->mLists[eLive].mpHead; r != nullptr; r = r->mpNext)
+            r->OnUpdate();
+    }
+    spLists->mWalkDepth.fetch_sub(1);
+    LinkedList<K3RenderResource> created = TakeList(eCreatedDuringWalk);
+    CriticalSectionGuard guard(spLists->mLocks[eLive]);
+    for (K3RenderResource* r = created.mpHead; r != nullptr; r = r->mpNext)
+        r->mListIndex = eLive;
+    spLists->mLists[eLive].Splice(created);
+}
+
+void RenderResourceLists::NotifyAll() {
+    if (spLists == nullptr)
+        return;
+    CriticalSectionGuard guard(spLists->mLocks[eLive]);
+    for (K3RenderResource* r = spLists->mLists[eLive].mpHead; r != nullptr; r = r->mpNext)
+        r->OnNotify();
+}
+
+int32_t RenderResourceLists::GetCount(List list) {
+    if (spLists == nullptr || list < 0 || list >= eListCount)
+        return 0;
+    CriticalSectionGuard guard(spLists->mLocks[list]);
+    return spLists->mLists[list].mCount;
+}

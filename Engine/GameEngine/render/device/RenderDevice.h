@@ -1,0 +1,143 @@
+#pragma once
+// The one display and device object: the GPU device and its context, the game window's swap
+// chain with its back-buffer and depth textures, the adapter's vendor and class, and the
+// renderer capability set. The device comes from the GPU device layer; the first back end is
+// the headless device.
+#include <cstdint>
+#include <memory>
+
+#include "containers/DCArray.h"
+#include "core/Color.h"
+#include "core/Vector2.h"
+#include "core/Viewport.h"
+#include "gpu/GpuTypes.h"
+#include "os/CriticalSection.h"
+#include "render/device/GPUClass.h"
+
+class GpuContext;
+class GpuDevice;
+class GpuSwapChain;
+enum class GpuFeatureLevel : uint32_t;
+
+class RenderDevice {
+public:
+    // Makes the device a back end offers: null when it cannot.
+    using DeviceFactory = std::unique_ptr<GpuDevice> (*)();
+
+    // Where CreateDevice takes its device from; null restores the headless device.
+    static void SetDeviceFactory(DeviceFactory factory);
+
+    // Creates the device when none exists, routes its messages to the console and classifies
+    // its adapter. False, with a console message, when no device can be made: the caller
+    // cannot render and should end the program with a failure.
+    static bool CreateDevice();
+    // Creates the swap chain over the window layer's native window (null presents nowhere)
+    // with its back-buffer and depth textures, and the platform context; sets the renderer
+    // capabilities. True when a swap chain exists afterwards; false, with a console message
+    // and nothing half made, when it cannot be created.
+    static bool CreateSwapChain(void* nativeWindow, uint32_t width, uint32_t height);
+    // Gives the back buffer a new size (flushing the render thread first) and stores it.
+    // Answers 0.
+    static int32_t ResizeBackBuffer(uint32_t width, uint32_t height);
+    // Presents the back buffer. A lost device raises the pending-change flag.
+    static void Present();
+    // Waits until the GPU has finished all work issued so far.
+    static void WaitForGPU();
+    // Releases the textures, the swap chain, the platform context and the device; the device
+    // reports the objects still alive. True.
+    static bool Shutdown();
+
+    static GpuDevice* GetDevice();
+    static GpuContext* GetContext();
+    static GpuSwapChain* GetSwapChain();
+    static GpuTexture GetBackBufferTexture();
+    static GpuTargetView GetBackBufferTarget();
+    static GpuTexture GetDepthTexture();
+    static GpuDepthView GetDepthTarget();
+    static uint32_t GetBackBufferWidth();
+    static uint32_t GetBackBufferHeight();
+
+    static GPUVendor GetGPUVendor();
+    static GPUClass GetGPUClass();
+    static const char* GetAdapterName();
+    static GpuFeatureLevel GetFeatureLevel();
+
+    // The renderer capability set: bit n set by SetCapability(n).
+    static void SetCapability(int32_t capability);
+    static bool HasCapability(int32_t capability);
+    static uint32_t GetCapabilitySet();
+
+    // The pending-change flag: the next rendering step re-initialises the display.
+    static void SetPendingChange(bool pending);
+    static bool IsPendingChange();
+    // Set while the render thread is paused.
+    static void SetSuspended(bool suspended);
+    static bool IsSuspended();
+    static void SetSyncInterval(uint32_t interval);
+
+    // Held for swap-chain creation, resize, present and shutdown.
+    static CriticalSection& GetDisplayLock();
+
+    // Display settings and the game view.
+    //
+    // Initialises the display over the window layer's native window (null: headless): with a
+    // device already made it only resizes the back buffer to the chosen size (window size
+    // when windowed, full-screen size otherwise); else it creates the device and the swap
+    // chain. Clears the pending change. False when the device or swap chain cannot be made.
+    static bool Initialize(void* nativeWindow);
+    // Re-initialises when a change is pending (after flushing the render thread); 0 when none
+    // is, else 1 on success and -1 on failure.
+    static int32_t ApplyPendingChanges();
+    // The letterbox computation after a back-buffer change: the game view is the largest part
+    // of the window with the forced aspect ratio when letterboxing is on and the ratios differ
+    // by 0.01 or more, else the whole window. A zero size counts as 1.
+    static void UpdateGameView(uint32_t width, uint32_t height);
+
+    static void GetGameViewSize(int32_t* pWidth, int32_t* pHeight);
+    static void GetGameViewOffset(int32_t* pX, int32_t* pY);
+    static void GetWindowSize(int32_t* pWidth, int32_t* pHeight);
+    // {game view width, height, offset x, offset y}, each as a fraction of the window.
+    static void GetGameViewRect(float pOut[4]);
+    static float GetAspectRatio();
+    static float GetForcedAspectRatioDefault() { return 1.7777778f; }
+
+    // Toggles windowed and borderless full-screen mode (the window layer moves the window);
+    // re-entrant calls are ignored. Raises the pending change.
+    static void SetWindowed(bool savePreference);
+    static bool IsWindowed();
+    // The client size in windowed mode and the back-buffer size in full screen; a change of
+    // more than 1e-6 (squared distance) raises the pending change.
+    static void SetWindowSize(const Vector2& size);
+    static void SetFullscreenSize(const Vector2& size);
+    static Vector2 GetWindowSizeSetting();
+    static Vector2 GetFullscreenSize();
+    // Resizes the back buffer and stores the size for the current mode; a repeated request
+    // does nothing.
+    static void SetResolution(uint32_t width, uint32_t height);
+    static void SetLetterboxEnabled(bool enabled);
+    static void SetForcedAspectRatio(float ratio);
+
+    // The viewport on the device's context, and the viewport over the game view or the
+    // whole window (or bound targets while the game-view viewport mode is off).
+    static void SetViewport(float x, float y, float width, float height, float minDepth, float maxDepth);
+    static void SetGameViewport();
+    static void SetFullViewport();
+    static void GetViewport(Viewport* pOut);
+    static void SetGameViewViewportMode(bool on);
+    // The background colour of the clears: r, g and b are taken, alpha stays 0. Read back
+    // converted from gamma to linear.
+    static void SetBackgroundColor(const Color& color);
+    static void GetBackgroundColor(Color* pOut);
+    // Clears the back buffer (colour, depth 1 and stencil 0) with the background colour.
+    static void ClearAll();
+    static void ClearColor();
+    static void ClearDepthStencil();
+
+    // The display modes (width, height) of the swap chain's output, each size once; empty
+    // when they cannot be read.
+    static void GetDisplayResolutions(DCArray<Vector2>* pOut);
+    // Moves (width, height) to the nearest display mode: the smallest width difference, then
+    // the smaller or equal height difference (a later mode wins a tie).
+    static void FindNearestDisplayMode(int32_t* pWidth, int32_t* pHeight);
+    static bool TestResolution(int32_t, int32_t) { return false; }
+};

@@ -1,0 +1,301 @@
+// RenderDevice's display side: window and full-screen sizes, the letterboxed game view, the
+// viewport, clears and display modes. The device and swap chain are in RenderDevice.cpp.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "gpu/GpuDevice.h"
+#include "render/core/RenderThread.h"
+#include "render/device/RenderDevice.h"
+
+namespace {
+
+struct DisplayState {
+    bool mbWindowed = false;
+    Vector2 mWindowSize{800.0f, 450.0f};
+    Vector2 mFullscreenSize{1920.0f, 1080.0f};
+    uint32_t mRequested[2] = {1920, 1080};
+    int32_t mWindowPixels[2] = {1920, 1080};
+    int32_t mGameView[2] = {1920, 1080};
+    bool mbLetterbox = false;
+    float mForcedRatio = 1.7777778f;
+    float mAppliedRatio = 1.7777778f;
+    bool mbGameViewViewportMode = true;
+    Viewport mViewport;
+    Color mBackground{0.0f, 0.0f, 0.0f, 0.0f};
+    void* mpWindow = nullptr;
+    bool mbInitialized = false;
+};
+
+DisplayState& Display() {
+    static DisplayState sDisplay;
+    return sDisplay;
+}
+
+// Re-entrancy guards of the setters: plain flags, as the setters run on the main thread.
+bool sbInSetWindowed = false;
+bool sbInSetWindowSize = false;
+bool sbInSetFullscreenSize = false;
+
+bool Differs(const Vector2& a, const Vector2& b) {
+    const float dx = a.x - b.x, dy = a.y - b.y;
+    return dx * dx + dy * dy >= 1e-6f;
+}
+
+void ClearBackBuffer(bool color, uint32_t depthFlags) {
+    GpuContext* context = RenderDevice::GetContext();
+    if (context == nullptr)
+        return;
+    if (color && RenderDevice::GetBackBufferTarget()) {
+        Color c;
+        RenderDevice::GetBackgroundColor(&c);
+        const float rgba[4] = {c.r, c.g, c.b, c.a};
+        context->ClearTarget(RenderDevice::GetBackBufferTarget(), rgba);
+    }
+    if (depthFlags != 0 && RenderDevice::GetDepthTarget())
+        context->ClearDepth(RenderDevice::GetDepthTarget(), depthFlags, 1.0f, 0);
+}
+
+}  // namespace
+
+bool RenderDevice::Initialize(void* nativeWindow) {
+    DisplayState& d = Display();
+    SetPendingChange(false);
+    const Vector2 size = d.mbWindowed ? d.mWindowSize : d.mFullscreenSize;
+    const uint32_t width = uint32_t(std::max(1.0f, size.x));
+    const uint32_t height = uint32_t(std::max(1.0f, size.y));
+    if (GetDevice() != nullptr && GetSwapChain() != nullptr) {
+        ResizeBackBuffer(width, height);
+        return true;
+    }
+    d.mpWindow = nativeWindow;
+    d.mbInitialized = CreateDevice() && CreateSwapChain(nativeWindow, width, height);
+    if (d.mbInitialized)
+        d.mViewport = Viewport{};
+    UpdateGameView(width, height);
+    return d.mbInitialized;
+}
+
+int32_t RenderDevice::ApplyPendingChanges() {
+    if (!IsPendingChange())
+        return 0;
+    RenderThread::Flush();
+    const bool ok = Initialize(Display().mpWindow);
+    RenderThread::ReleaseDevice();
+    return ok ? 1 : -1;
+}
+
+void RenderDevice::UpdateGameView(uint32_t width, uint32_t height) {
+    DisplayState& d = Display();
+    // A minimised window reports 0: keep the view at least one pixel, never divide by 0.
+    width = std::max(width, 1u);
+    height = std::max(height, 1u);
+    d.mAppliedRatio = d.mForcedRatio;
+    d.mWindowPixels[0] = int32_t(width);
+    d.mWindowPixels[1] = int32_t(height);
+    d.mGameView[0] = int32_t(width);
+    d.mGameView[1] = int32_t(height);
+    const float ratio = d.mForcedRatio;
+    const float windowRatio = float(width) / float(height);
+    if (!d.mbLetterbox || !(ratio > 0.0f) || std::fabs(windowRatio - ratio) < 0.01f)
+        return;
+    if (windowRatio > ratio)
+        d.mGameView[0] = std::max(1, int32_t(float(height) * ratio));
+    else
+        d.mGameView[1] = std::max(1, int32_t(float(width) / ratio));
+}
+
+void RenderDevice::GetGameViewSize(int32_t* pWidth, int32_t* pHeight) {
+    *pWidth = Display().mGameView[0];
+    *pHeight = Display().mGameView[1];
+}
+
+void RenderDevice::GetGameViewOffset(int32_t* pX, int32_t* pY) {
+    const DisplayState& d = Display();
+    *pX = (d.mWindowPixels[0] - d.mGameView[0]) / 2;
+    *pY = (d.mWindowPixels[1] - d.mGameView[1]) / 2;
+}
+
+void RenderDevice::GetWindowSize(int32_t* pWidth, int32_t* pHeight) {
+    *pWidth = Display().mWindowPixels[0];
+    *pHeight = Display().mWindowPixels[1];
+}
+
+void RenderDevice::GetGameViewRect(float pOut[4]) {
+    const DisplayState& d = Display();
+    int32_t x, y;
+    GetGameViewOffset(&x, &y);
+    const float w = float(d.mWindowPixels[0]), h = float(d.mWindowPixels[1]);
+    pOut[0] = float(d.mGameView[0]) / w;
+    pOut[1] = float(d.mGameView[1]) / h;
+    pOut[2] = float(x) / w;
+    pOut[3] = float(y) / h;
+}
+
+float RenderDevice::GetAspectRatio() {
+    return float(Display().mGameView[0]) / float(Display().mGameView[1]);
+}
+
+void RenderDevice::SetWindowed(bool) {
+    if (sbInSetWindowed)
+        return;
+    sbInSetWindowed = true;
+    DisplayState& d = Display();
+    d.mbWindowed = !d.mbWindowed;
+    SetPendingChange(true);
+    sbInSetWindowed = false;
+}
+
+bool RenderDevice::IsWindowed() {
+    return Display().mbWindowed;
+}
+
+void RenderDevice::SetWindowSize(const Vector2& size) {
+    if (sbInSetWindowSize)
+        return;
+    sbInSetWindowSize = true;
+    if (Differs(size, Display().mWindowSize)) {
+        Display().mWindowSize = size;
+        SetPendingChange(true);
+    }
+    sbInSetWindowSize = false;
+}
+
+void RenderDevice::SetFullscreenSize(const Vector2& size) {
+    if (sbInSetFullscreenSize)
+        return;
+    sbInSetFullscreenSize = true;
+    if (Differs(size, Display().mFullscreenSize)) {
+        Display().mFullscreenSize = size;
+        SetPendingChange(true);
+    }
+    sbInSetFullscreenSize = false;
+}
+
+Vector2 RenderDevice::GetWindowSizeSetting() {
+    return Display().mWindowSize;
+}
+
+Vector2 RenderDevice::GetFullscreenSize() {
+    return Display().mFullscreenSize;
+}
+
+void RenderDevice::SetResolution(uint32_t width, uint32_t height) {
+    DisplayState& d = Display();
+    if (width == d.mRequested[0] && height == d.mRequested[1])
+        return;
+    d.mRequested[0] = width;
+    d.mRequested[1] = height;
+    ResizeBackBuffer(width, height);
+    (d.mbWindowed ? d.mWindowSize : d.mFullscreenSize) = Vector2(float(width), float(height));
+}
+
+void RenderDevice::SetLetterboxEnabled(bool enabled) {
+    if (Display().mbLetterbox != enabled)
+        SetPendingChange(true);
+    Display().mbLetterbox = enabled;
+}
+
+void RenderDevice::SetForcedAspectRatio(float ratio) {
+    Display().mForcedRatio = ratio;
+    if (ratio != Display().mAppliedRatio)
+        SetPendingChange(true);
+}
+
+void RenderDevice::SetViewport(float x, float y, float width, float height, float minDepth, float maxDepth) {
+    Viewport& v = Display().mViewport;
+    v.mOriginX = x;
+    v.mOriginY = y;
+    v.mWidth = width;
+    v.mHeight = height;
+    v.mMinDepth = minDepth;
+    v.mMaxDepth = maxDepth;
+    if (GpuContext* context = GetContext())
+        context->SetViewport(GpuViewport{x, y, width, height, minDepth, maxDepth});
+}
+
+void RenderDevice::SetGameViewport() {
+    int32_t x = 0, y = 0, w, h;
+    if (Display().mbGameViewViewportMode)
+        GetGameViewOffset(&x, &y);
+    GetGameViewSize(&w, &h);
+    SetViewport(float(x), float(y), float(w), float(h), 0.0f, 1.0f);
+}
+
+void RenderDevice::SetFullViewport() {
+    int32_t w, h;
+    if (Display().mbGameViewViewportMode) {
+        GetWindowSize(&w, &h);
+    } else {
+        // The bound targets are the back buffer until render-target sets arrive.
+        w = int32_t(GetBackBufferWidth());
+        h = int32_t(GetBackBufferHeight());
+    }
+    SetViewport(0.0f, 0.0f, float(w), float(h), 0.0f, 1.0f);
+}
+
+void RenderDevice::GetViewport(Viewport* pOut) {
+    *pOut = Display().mViewport;
+}
+
+void RenderDevice::SetGameViewViewportMode(bool on) {
+    Display().mbGameViewViewportMode = on;
+}
+
+void RenderDevice::SetBackgroundColor(const Color& color) {
+    Display().mBackground = Color(color.r, color.g, color.b, 0.0f);
+}
+
+void RenderDevice::GetBackgroundColor(Color* pOut) {
+    *pOut = Display().mBackground;
+    pOut->GammaToLinear();
+    pOut->a = 0.0f;
+}
+
+void RenderDevice::ClearAll() {
+    ClearBackBuffer(true, eGpuClear_Depth | eGpuClear_Stencil);
+}
+
+void RenderDevice::ClearColor() {
+    ClearBackBuffer(true, 0);
+}
+
+void RenderDevice::ClearDepthStencil() {
+    ClearBackBuffer(false, eGpuClear_Depth | eGpuClear_Stencil);
+}
+
+void RenderDevice::GetDisplayResolutions(DCArray<Vector2>* pOut) {
+    CriticalSectionGuard guard(GetDisplayLock());
+    std::vector<GpuDisplayMode> modes;
+    GpuSwapChain* swapChain = GetSwapChain();
+    if (swapChain == nullptr || !swapChain->GetDisplayModes(GpuFormat::eBGRA8_UNorm, &modes))
+        return;
+    for (const GpuDisplayMode& mode : modes) {
+        const Vector2 size(float(mode.mWidth), float(mode.mHeight));
+        bool seen = false;
+        for (int i = 0; i < pOut->GetSize() && !seen; ++i)
+            seen = !Differs((*pOut)[i], size);
+        if (!seen)
+            pOut->AddElement(size);
+    }
+}
+
+void RenderDevice::FindNearestDisplayMode(int32_t* pWidth, int32_t* pHeight) {
+    DCArray<Vector2> modes;
+    GetDisplayResolutions(&modes);
+    int32_t bestWidth = 999999, bestHeight = 999999;
+    int32_t width = *pWidth, height = *pHeight;
+    for (int i = 0; i < modes.GetSize(); ++i) {
+        const int32_t w = int32_t(modes[i].x), h = int32_t(modes[i].y);
+        const int32_t dw = std::abs(w - *pWidth), dh = std::abs(h - *pHeight);
+        if (dw < bestWidth || (dw == bestWidth && dh <= bestHeight)) {
+            bestWidth = dw;
+            bestHeight = dh;
+            width = w;
+            height = h;
+        }
+    }
+    *pWidth = width;
+    *pHeight = height;
+}

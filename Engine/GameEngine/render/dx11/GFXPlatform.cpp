@@ -1,0 +1,173 @@
+#include "render/dx11/GFXPlatform.h"
+
+#include "core/Thread.h"
+#include "os/ThreadYield.h"
+#include "render/dx11/GFXPlatformContext_DX11.h"
+
+namespace {
+
+constexpr GFXVertexSemantic kSemantics[GFXPlatform::kSemanticCount] = {
+    {"POSITION", 1}, {"NORMAL", 2}, {"TANGENT", 1}, {"BLENDWEIGHT", 1},
+    {"BLENDINDICES", 1}, {"COLOR", 2}, {"TEXCOORD", 8},
+};
+
+constexpr GFXVertexFormat kFormats[GFXPlatform::kFormatCount] = {
+    {0, 0, 0, 0},
+    {4, 1, 2, 1}, {8, 1, 2, 2}, {12, 1, 2, 3}, {16, 1, 2, 4},
+    {4, 2, 1, 2}, {8, 2, 1, 4},
+    {4, 3, 2, 1}, {4, 4, 2, 1}, {8, 3, 2, 2}, {8, 4, 2, 2}, {12, 3, 2, 3}, {12, 4, 2, 3}, {16, 3, 2, 4}, {16, 4, 2, 4},
+    {2, 5, 1, 1}, {2, 7, 1, 1}, {4, 5, 1, 2}, {4, 7, 1, 2}, {8, 5, 1, 4}, {8, 7, 1, 4},
+    {2, 6, 1, 1}, {2, 8, 1, 1}, {4, 6, 1, 2}, {4, 8, 1, 2}, {8, 6, 1, 4}, {8, 8, 1, 4},
+    {1, 9, 0, 1}, {1, 11, 0, 1}, {2, 9, 0, 2}, {2, 11, 0, 2}, {4, 9, 0, 4}, {4, 11, 0, 4},
+    {1, 10, 0, 1}, {1, 12, 0, 1}, {2, 10, 0, 2}, {2, 12, 0, 2}, {4, 10, 0, 4}, {4, 12, 0, 4},
+    {4, 13, 3, 3}, {4, 13, 3, 4}, {4, 12, 3, 4},
+};
+
+const char* const kUsageNames[GFXMemoryAccounting::kUsageCount] = {
+    "Unknown", "Render Target", "Shadow Map", "Diffuse Texture", "Normalmap Texture", "Lightmap Texture",
+    "Detail Texture", "AO Texture", "Font Texture", "Particle Texture", "Misc Texture", "Static Mesh",
+    "Text Mesh", "NPR Line Mesh", "Dynamic Mesh", "Generic Buffer", "Particle Mesh", "Effect",
+    "Uniform Buffer", "Streaming Uniform",
+};
+
+GFXMemoryAccounting sStaticAccounting;
+
+bool ValidUsage(int32_t usage) {
+    return usage >= 0 && usage < GFXMemoryAccounting::kUsageCount;
+}
+
+void Add(GFXMemoryAccounting& block, int32_t usage, int64_t bytes) {
+    block.mTotal.fetch_add(bytes);
+    if (ValidUsage(usage))
+        block.mByUsage[usage].fetch_add(bytes);
+}
+
+}  // namespace
+
+int64_t GFXMemoryAccounting::GetUsageBytes(int32_t usage) const {
+    return ValidUsage(usage) ? mByUsage[usage].load() : 0;
+}
+
+const GFXVertexSemantic* GFXPlatform::GetSemanticRow(int32_t index) {
+    return index >= 0 && index < kSemanticCount ? &kSemantics[index] : nullptr;
+}
+
+const GFXVertexFormat* GFXPlatform::GetFormatRow(int32_t index) {
+    return index >= 0 && index < kFormatCount ? &kFormats[index] : nullptr;
+}
+
+int32_t GFXPlatform::FindFormat(int32_t componentType, int32_t minComponents) {
+    int32_t best = 0;
+    for (int32_t i = 1; i < kFormatCount; ++i) {
+        const GFXVertexFormat& f = kFormats[i];
+        if (f.mComponentType == componentType && f.mComponents >= minComponents &&
+            (best == 0 || f.mComponents < kFormats[best].mComponents))
+            best = i;
+    }
+    return best;
+}
+
+int32_t GFXPlatform::GetPrimitiveCount(int32_t primitiveType, int32_t indices) {
+    switch (primitiveType) {
+        case 1: return indices;
+        case 2: return indices / 2;
+        case 3: return indices - 1;
+        case 4:
+        case 8: return indices / 3;
+        case 5:
+        case 6: return indices - 2;
+        case 7: return indices / 4;
+        default: return 0;
+    }
+}
+
+int32_t GFXPlatform::GetIndexCount(int32_t primitiveType, int32_t primitives) {
+    switch (primitiveType) {
+        case 1: return primitives;
+        case 2: return 2 * primitives;
+        case 3: return primitives + 1;
+        case 4: return 3 * primitives;
+        case 5:
+        case 6: return primitives + 2;
+        case 7: return 4 * primitives;
+        case 8: return 6 * primitives;
+        default: return 0;
+    }
+}
+
+const char* GFXPlatform::GetUsageName(int32_t usage) {
+    return ValidUsage(usage) ? kUsageNames[usage] : "Unknown";
+}
+
+int32_t GFXPlatform::GetBufferUsage(int32_t explicitUsage, uint32_t flags, bool dynamic) {
+    if (explicitUsage != 0)
+        return explicitUsage;
+    if (flags & 4u)
+        return 18;
+    if ((flags & 3u) == 0)
+        return 15;
+    return dynamic ? 14 : 11;
+}
+
+GFXMemoryAccounting& GFXPlatform::GetAccounting() {
+    GFXPlatformContext_DX11* context = GFXPlatformContext_DX11::Get();
+    return context != nullptr ? context->GetAccounting() : sStaticAccounting;
+}
+
+void GFXPlatform::AccountRelease(GFXMemoryAccounting& block, GFXAccountedResource& resource) {
+    if (resource.mBytes == 0)
+        return;
+    Add(block, resource.mUsage, -int64_t(resource.mBytes));
+    resource.mBytes = 0;
+}
+
+void GFXPlatform::AccountSetBytes(GFXMemoryAccounting& block, GFXAccountedResource& resource, uint32_t bytes) {
+    if (bytes == resource.mBytes)
+        return;
+    Add(block, resource.mUsage, int64_t(bytes) - int64_t(resource.mBytes));
+    resource.mBytes = bytes;
+}
+
+void GFXPlatform::AccountSetUsage(GFXMemoryAccounting& block, GFXAccountedResource& resource, int32_t usage) {
+    if (usage == resource.mUsage)
+        return;
+    if (ValidUsage(resource.mUsage))
+        block.mByUsage[resource.mUsage].fetch_sub(resource.mBytes);
+    if (ValidUsage(usage))
+        block.mByUsage[usage].fetch_add(resource.mBytes);
+    resource.mUsage = usage;
+}
+
+void GFXPlatform::AccountSetUsageAndBytes(GFXMemoryAccounting& block, GFXAccountedResource& resource, int32_t usage,
+                                          uint32_t bytes) {
+    AccountSetUsage(block, resource, usage);
+    AccountSetBytes(block, resource, bytes);
+}
+
+uint32_t GFXPlatform::GetFramesSubmitted() {
+    return GFXPlatformContext_DX11::GetCurrentFrameNumber();
+}
+
+uint32_t GFXPlatform::GetCompletedFrame() {
+    GFXPlatformContext_DX11* context = GFXPlatformContext_DX11::Get();
+    return context != nullptr ? context->RetireFrames(false) : 0;
+}
+
+bool GFXPlatform::IsFrameDone(uint32_t frame) {
+    if (GFXPlatformContext_DX11::Get() == nullptr || frame >= GetFramesSubmitted())
+        return true;
+    return GetCompletedFrame() >= frame;
+}
+
+void GFXPlatform::WaitForFrame(uint32_t frame) {
+    if (GFXPlatformContext_DX11::Get() == nullptr || frame >= GetFramesSubmitted())
+        return;
+    for (uint32_t tries = 0; GetCompletedFrame() < frame; ++tries) {
+        if (tries < 1000)
+            PauseProcessor();
+        else if (tries < 1010)
+            YieldThread();
+        else
+            Thread::Sleep(tries < 1020 ? 0 : 1);
+    }
+}

@@ -1,0 +1,78 @@
+#pragma once
+// Small services over the platform context that the rest of the renderer uses without
+// knowing it: the vertex semantic and attribute format tables, conversions between index and
+// primitive counts, graphics memory accounting by usage, and the frame fences that tell when
+// the GPU has finished a frame.
+#include <atomic>
+#include <cstdint>
+
+// A vertex semantic and how many semantic indices it may use.
+struct GFXVertexSemantic {
+    const char* mpName;
+    int32_t mIndexCount;
+};
+
+// A vertex attribute format: size in bytes, component type, precision class, components.
+struct GFXVertexFormat {
+    uint8_t mSize;
+    uint8_t mComponentType;
+    uint8_t mPrecision;
+    uint8_t mComponents;
+};
+
+// What a GPU object that counts toward graphics memory carries.
+struct GFXAccountedResource {
+    int32_t mUsage = 0;
+    uint32_t mBytes = 0;
+};
+
+// Graphics memory in use: the total and the bytes per usage (0-19).
+struct GFXMemoryAccounting {
+    static constexpr int32_t kUsageCount = 20;
+    std::atomic<int64_t> mTotal{0};
+    std::atomic<int64_t> mByUsage[kUsageCount] = {};
+
+    int64_t GetUsageBytes(int32_t usage) const;
+};
+
+class GFXPlatform {
+public:
+    static constexpr int32_t kSemanticCount = 7;
+    static constexpr int32_t kFormatCount = 42;
+
+    // Rows of the tables; row 0 of the formats is the unknown format. Out of range: null.
+    static const GFXVertexSemantic* GetSemanticRow(int32_t index);
+    static const GFXVertexFormat* GetFormatRow(int32_t index);
+    // The format of `componentType` with the fewest components not below `minComponents`;
+    // 0 when there is none.
+    static int32_t FindFormat(int32_t componentType, int32_t minComponents);
+
+    // Primitives drawn by `indices` indices, and indices for `primitives` primitives, by
+    // primitive type (1 points, 2 lines, 3 line strip, 4 triangles, 5 triangle strip,
+    // 6 triangle fan, 7 quads, 8 triangles with adjacency); 0 for other types.
+    static int32_t GetPrimitiveCount(int32_t primitiveType, int32_t indices);
+    static int32_t GetIndexCount(int32_t primitiveType, int32_t primitives);
+
+    // The name of a graphics memory usage; "Unknown" outside 1-19.
+    static const char* GetUsageName(int32_t usage);
+    // The usage of a buffer: `explicitUsage` when not 0; else 18 for flag bit 2, 15 without
+    // flag bits 0 and 1, else 14 when dynamic and 11 when not.
+    static int32_t GetBufferUsage(int32_t explicitUsage, uint32_t flags, bool dynamic);
+
+    // The context's accounting block (a static one while no context exists).
+    static GFXMemoryAccounting& GetAccounting();
+    static void AccountRelease(GFXMemoryAccounting& block, GFXAccountedResource& resource);
+    static void AccountSetBytes(GFXMemoryAccounting& block, GFXAccountedResource& resource, uint32_t bytes);
+    static void AccountSetUsage(GFXMemoryAccounting& block, GFXAccountedResource& resource, int32_t usage);
+    static void AccountSetUsageAndBytes(GFXMemoryAccounting& block, GFXAccountedResource& resource, int32_t usage,
+                                        uint32_t bytes);
+
+    // Frames: frames below GetFramesSubmitted have been sent to the GPU (0 without a
+    // context); GetCompletedFrame asks the fence how far it has come.
+    static uint32_t GetFramesSubmitted();
+    static uint32_t GetCompletedFrame();
+    // False only while a context exists and `frame` was submitted but is not complete.
+    static bool IsFrameDone(uint32_t frame);
+    // Waits until a submitted frame is complete, backing off between queries.
+    static void WaitForFrame(uint32_t frame);
+};

@@ -1,0 +1,304 @@
+#include "render/dx11/GFXPlatformContext_DX11.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "core/ConsoleBase.h"
+#include "core/ErrorMacros.h"
+#include "core/Thread.h"
+#include "gpu/GpuDevice.h"
+
+namespace {
+GFXPlatformContext_DX11* spContext = nullptr;
+}
+
+GFXPlatformContext_DX11* GFXPlatformContext_DX11::Create(GpuDevice* device) {
+    if (spContext != nullptr)
+        return spContext;
+    auto* context = new (std::nothrow) GFXPlatformContext_DX11(device);
+    if (context == nullptr)
+        return nullptr;
+    if (device != nullptr) {
+        context->mFence = device->CreateFence(0);
+        if (!context->mFence) {
+            ConsolePrintf("Renderer: could not make the GPU frame fence\n");
+            delete context;
+            return nullptr;
+        }
+    }
+    spContext = context;
+    return context;
+}
+
+void GFXPlatformContext_DX11::Destroy() {
+    if (spContext == nullptr)
+        return;
+    if (spContext->mpDevice != nullptr) {
+        spContext->mpDevice->Release(spContext->mFence);
+        for (int32_t k = 0; k < kUniformClasses; ++k)
+            for (auto* list : {&spContext->mFreeUniforms[k], &spContext->mUsedUniforms[k]})
+                for (const UniformBuffer& u : *list)
+                    spContext->mpDevice->Release(u.mBuffer);
+    }
+    delete spContext;
+    spContext = nullptr;
+}
+
+GFXPlatformContext_DX11* GFXPlatformContext_DX11::Get() {
+    return spContext;
+}
+
+uint32_t GFXPlatformContext_DX11::GetCurrentFrameNumber() {
+    return spContext != nullptr ? spContext->mCurrentFrame.load(std::memory_order_acquire) : 0;
+}
+
+uint32_t GFXPlatformContext_DX11::GetLastCompletedFrame() {
+    return spContext != nullptr ? spContext->mLastCompletedFrame.load(std::memory_order_acquire) : 0;
+}
+
+void GFXPlatformContext_DX11::EndFrame() {
+    const uint32_t frame = mCurrentFrame.load(std::memory_order_relaxed);
+    if (mpDevice != nullptr)
+        mpDevice->GetImmediateContext()->Signal(mFence, frame);
+    else
+        mLastCompletedFrame.store(frame, std::memory_order_release);
+    mCurrentFrame.store(frame + 1, std::memory_order_release);
+    RetireFrames(false);
+    RecycleUniformBuffers();
+}
+
+uint32_t GFXPlatformContext_DX11::RetireFrames(bool wait) {
+    if (mpDevice == nullptr)
+        return mLastCompletedFrame.load(std::memory_order_acquire);
+    const uint32_t ended = mCurrentFrame.load(std::memory_order_relaxed) - 1;
+    uint32_t completed = uint32_t(mpDevice->GetFenceCompletedValue(mFence));
+    if (wait) {
+        mpDevice->GetImmediateContext()->Flush();
+        for (int tries = 0; completed < ended && mpDevice->GetStatus() == GpuResult::eOk; ++tries) {
+            Thread::Sleep(tries < 10 ? 0 : 1);
+            completed = uint32_t(mpDevice->GetFenceCompletedValue(mFence));
+        }
+    }
+    mLastCompletedFrame.store(completed, std::memory_order_release);
+    return completed;
+}
+
+GpuContext* GFXPlatformContext_DX11::Context() const {
+    return mpDevice != nullptr ? mpDevice->GetImmediateContext() : nullptr;
+}
+
+namespace {
+
+// The slots of a parameter: the program's for the vertex, pixel and geometry stages, the
+// compute shader's for the compute stage; none where there is no table.
+GFXParameterSlots LookUp(const GFXBindingTable* program, const GFXBindingTable* compute, int32_t parameter) {
+    GFXParameterSlots slots;
+    if (parameter < 0 || parameter >= kGFXParameterCount)
+        return slots;
+    for (int32_t stage = 0; stage < 4; ++stage) {
+        const GFXBindingTable* table = stage < 3 ? program : compute;
+        if (table == nullptr)
+            continue;
+        const GFXParameterSlots& from = table->mParameters[parameter];
+        slots.mSlot[stage] = from.mSlot[stage];
+        slots.mSampler[stage] = from.mSampler[stage];
+        slots.mSize[stage] = from.mSize[stage];
+    }
+    return slots;
+}
+
+GpuTopology TopologyOf(int32_t primitiveType) {
+    switch (primitiveType) {
+        case 1: return GpuTopology::ePointList;
+        case 2: return GpuTopology::eLineList;
+        case 3: return GpuTopology::eLineStrip;
+        case 4: return GpuTopology::eTriangleList;
+        case 5: return GpuTopology::eTriangleStrip;
+        case 8: return GpuTopology::eTriangleListAdjacency;
+        default: return GpuTopology::eUndefined;
+    }
+}
+
+}  // namespace
+
+void GFXPlatformContext_DX11::UploadUniforms(int32_t parameter, const void* data, int32_t rows) {
+    GpuContext* context = Context();
+    const GFXParameterSlots slots = LookUp(mpProgram, mpCompute, parameter);
+    if (context == nullptr || std::all_of(slots.mSlot, slots.mSlot + 4, [](uint8_t s) { return s == 255; }))
+        return;
+    const uint32_t largest = *std::max_element(slots.mSize, slots.mSize + 4);
+    const uint32_t rounded = (largest + 63) / 64 * 64;
+    const int32_t k = rounded == 0 ? 0 : int32_t((rounded * 4 - 1) / 256);
+    KV_FAIL_COND_MSG(k >= kUniformClasses, "Constant parameter %d declares %u words, more than a constant buffer holds",
+                     parameter, largest);
+    UniformBuffer uniform;
+    if (!mFreeUniforms[k].empty()) {
+        uniform = mFreeUniforms[k].back();
+        mFreeUniforms[k].pop_back();
+    } else {
+        GpuBufferDesc desc;
+        desc.mByteWidth = uint32_t(k + 1) * 256;
+        desc.mUsage = GpuUsage::eDynamic;
+        desc.mBindFlags = eGpuBind_ConstantBuffer;
+        desc.mCpuAccess = eGpuCpu_Write;
+        uniform.mBuffer = mpDevice->CreateBuffer(desc, nullptr);
+        KV_FAIL_COND_MSG(!uniform.mBuffer, "No constant buffer of %u bytes for parameter %d", desc.mByteWidth, parameter);
+    }
+    uniform.mFrame = mCurrentFrame.load(std::memory_order_relaxed);
+    mUsedUniforms[k].push_back(uniform);
+    GpuMapped mapped;
+    if (context->Map(uniform.mBuffer, 0, GpuMapMode::eWriteDiscard, &mapped) == GpuResult::eOk) {
+        std::memcpy(mapped.mpData, data, std::min<size_t>(size_t(largest) * 4, size_t(std::max(rows, 0)) * 16));
+        context->Unmap(uniform.mBuffer, 0);
+    }
+    for (int32_t stage = 0; stage < 4; ++stage)
+        if (slots.mSlot[stage] != 255)
+            context->SetConstantBuffers(GpuShaderStage(stage), slots.mSlot[stage], 1, &uniform.mBuffer);
+}
+
+void GFXPlatformContext_DX11::RecycleUniformBuffers() {
+    const uint32_t completed = mLastCompletedFrame.load(std::memory_order_acquire);
+    for (int32_t k = 0; k < kUniformClasses; ++k) {
+        std::vector<UniformBuffer>& used = mUsedUniforms[k];
+        auto done = std::stable_partition(used.begin(), used.end(), [completed](const UniformBuffer& u) { return u.mFrame > completed; });
+        mFreeUniforms[k].insert(mFreeUniforms[k].end(), done, used.end());
+        used.erase(done, used.end());
+    }
+}
+
+int32_t GFXPlatformContext_DX11::GetUniformBufferCount() const {
+    size_t count = 0;
+    for (int32_t k = 0; k < kUniformClasses; ++k)
+        count += mFreeUniforms[k].size() + mUsedUniforms[k].size();
+    return int32_t(count);
+}
+
+void GFXPlatformContext_DX11::BindResourceViews(int32_t parameter, GpuShaderView view, GpuUnorderedView unordered) {
+    GpuContext* context = Context();
+    if (context == nullptr)
+        return;
+    const GFXParameterSlots slots = LookUp(mpProgram, mpCompute, parameter);
+    for (int32_t stage = 0; stage < 4; ++stage) {
+        const uint8_t slot = slots.mSlot[stage];
+        if (slot == 255 || slot >= kStageBlock)
+            continue;
+        GpuShaderView& cached = mShaderViews[stage * kStageBlock + slot];
+        if (cached != view) {
+            context->SetShaderViews(GpuShaderStage(stage), slot, 1, &view);
+            cached = view;
+            mHighestView[stage] = std::max<int32_t>(mHighestView[stage], slot);
+        }
+        if (!unordered || (stage != 1 && stage != 3) || slot >= kGpuMaxUnorderedViews)
+            continue;
+        const int32_t block = stage == 1 ? 0 : 1;
+        GpuUnorderedView& cachedUnordered = mUnordered[block * kGpuMaxUnorderedViews + slot];
+        if (cachedUnordered != unordered) {
+            context->SetUnorderedViews(GpuShaderStage(stage), slot, 1, &unordered);
+            cachedUnordered = unordered;
+            mHighestUnordered[block] = std::max<int32_t>(mHighestUnordered[block], slot);
+        }
+    }
+}
+
+void GFXPlatformContext_DX11::UnbindViews() {
+    GpuContext* context = Context();
+    static const GpuShaderView kNoViews[kStageBlock] = {};
+    static const GpuUnorderedView kNoUnordered[kGpuMaxUnorderedViews] = {};
+    for (int32_t stage = 0; stage < 4; ++stage) {
+        if (mHighestView[stage] < 0)
+            continue;
+        if (context != nullptr)
+            context->SetShaderViews(GpuShaderStage(stage), 0, uint32_t(mHighestView[stage] + 1), kNoViews);
+        std::fill(mShaderViews + stage * kStageBlock, mShaderViews + (stage + 1) * kStageBlock, GpuShaderView{});
+        mHighestView[stage] = -1;
+    }
+    for (int32_t block = 0; block < 2; ++block) {
+        if (mHighestUnordered[block] < 0)
+            continue;
+        if (context != nullptr)
+            context->SetUnorderedViews(block == 0 ? GpuShaderStage::ePixel : GpuShaderStage::eCompute, 0,
+                                       uint32_t(mHighestUnordered[block] + 1), kNoUnordered);
+        std::fill(mUnordered + block * kGpuMaxUnorderedViews, mUnordered + (block + 1) * kGpuMaxUnorderedViews,
+                  GpuUnorderedView{});
+        mHighestUnordered[block] = -1;
+    }
+}
+
+void GFXPlatformContext_DX11::SetRenderTargets(const GpuTargetView* targets, uint32_t count, GpuDepthView depth) {
+    UnbindViews();  // a view may read what becomes a target
+    for (uint32_t i = 0; i < uint32_t(kGpuMaxTargets); ++i)
+        mTargets[i] = i < count ? targets[i] : GpuTargetView{};
+    mDepth = depth;
+    if (GpuContext* context = Context())
+        context->SetRenderTargets(kGpuMaxTargets, mTargets, mDepth);
+}
+
+void GFXPlatformContext_DX11::UnbindAll() {
+    GpuContext* context = Context();
+    if (context != nullptr && mBoundStreams > 0) {
+        static const GpuBuffer kNoBuffers[kGpuMaxVertexBuffers] = {};
+        static const uint32_t kZeros[kGpuMaxVertexBuffers] = {};
+        context->SetVertexBuffers(0, mBoundStreams, kNoBuffers, kZeros, kZeros);
+    }
+    if (context != nullptr) {
+        context->SetIndexBuffer({}, GpuFormat::eR16_UInt, 0);
+        context->SetInputLayout({});
+    }
+    mpVertex = nullptr;
+    mBoundStreams = 0;
+    UnbindViews();
+}
+
+void GFXPlatformContext_DX11::Draw(const GFXDrawItem& item) {
+    GpuContext* context = Context();
+    if (context == nullptr)
+        return;
+    const GpuTopology topology = TopologyOf(item.mPrimitiveType);
+    if (topology == GpuTopology::eUndefined)
+        return;
+    const GFXVertexBinding* vertex = item.mpVertex;
+    if (vertex != mpVertex) {
+        context->SetInputLayout(vertex != nullptr ? vertex->mLayout : GpuInputLayout{});
+        const uint32_t streams = vertex != nullptr ? std::min<uint32_t>(vertex->mStreamCount, kGpuMaxVertexBuffers) : 0;
+        GpuBuffer buffers[kGpuMaxVertexBuffers] = {};
+        uint32_t strides[kGpuMaxVertexBuffers] = {};
+        const uint32_t offsets[kGpuMaxVertexBuffers] = {};
+        for (uint32_t i = 0; i < streams; ++i) {
+            buffers[i] = vertex->mBuffers[i];
+            strides[i] = vertex->mStrides[i];
+        }
+        const uint32_t slots = std::max(streams, mBoundStreams);  // null where the old state bound more
+        if (slots > 0)
+            context->SetVertexBuffers(0, slots, buffers, strides, offsets);
+        if (vertex != nullptr && vertex->mIndexBuffer)
+            context->SetIndexBuffer(vertex->mIndexBuffer, vertex->mIndexFormat, 0);
+        else
+            context->SetIndexBuffer({}, GpuFormat::eR16_UInt, 0);
+        mpVertex = vertex;
+        mBoundStreams = streams;
+    }
+    context->SetTopology(topology);
+    const uint32_t count = uint32_t(std::max(0, GFXPlatform::GetIndexCount(item.mPrimitiveType, item.mPrimitiveCount)));
+    const bool indexed = vertex != nullptr && vertex->mIndexBuffer;
+    if (item.mArguments) {
+        if (indexed)
+            context->DrawIndexedInstancedIndirect(item.mArguments, item.mArgumentsOffset);
+        else
+            context->DrawInstancedIndirect(item.mArguments, item.mArgumentsOffset);
+    } else if (item.mInstanceCount >= 2) {
+        if (indexed)
+            context->DrawIndexedInstanced(count, item.mInstanceCount, item.mStart, 0, 0);
+        else
+            context->DrawInstanced(count, item.mInstanceCount, item.mStart, 0);
+    } else if (indexed) {
+        context->DrawIndexed(count, item.mStart, 0);
+    } else {
+        context->Draw(count, item.mStart);
+    }
+}
+
+void GFXPlatformContext_DX11::Dispatch(uint32_t x, uint32_t y, uint32_t z) {
+    if (GpuContext* context = Context())
+        context->Dispatch(x, y, z);
+}

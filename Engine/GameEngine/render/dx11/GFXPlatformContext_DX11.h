@@ -1,0 +1,131 @@
+#pragma once
+// The one object through which the renderer's draws reach the device's context. It caches
+// what is bound (shader views, unordered views, render targets, vertex state, program) so
+// that redundant binding calls are skipped, uploads shader constants through pooled constant
+// buffers, and keeps the GPU frame counters: the frame being drawn, advanced when a drawn
+// frame ends, and the last frame the GPU has completed, learnt from a device fence signalled
+// at each frame's end. Only the thread that holds the device token uses the binding side.
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "gpu/GpuTypes.h"
+#include "render/dx11/GFXPlatform.h"
+
+class GpuContext;
+class GpuDevice;
+
+// Where one effect parameter (0-116) is bound: per stage (vertex, pixel, geometry from the
+// program; compute from the compute shader) its slot, sampler slot (255: not used) and
+// declared size in 32-bit words.
+struct GFXParameterSlots {
+    uint8_t mSlot[4] = {255, 255, 255, 255};
+    uint8_t mSampler[4] = {255, 255, 255, 255};
+    uint16_t mSize[4] = {0, 0, 0, 0};
+};
+
+constexpr int32_t kGFXParameterCount = 117;
+
+// The binding table of a program or compute shader.
+struct GFXBindingTable {
+    GFXParameterSlots mParameters[kGFXParameterCount];
+};
+
+// What a draw binds of its vertex data.
+struct GFXVertexBinding {
+    GpuInputLayout mLayout;
+    uint32_t mStreamCount = 0;
+    GpuBuffer mBuffers[kGpuMaxVertexBuffers];
+    uint32_t mStrides[kGpuMaxVertexBuffers] = {};
+    GpuBuffer mIndexBuffer;
+    GpuFormat mIndexFormat = GpuFormat::eR16_UInt;
+};
+
+// One draw: primitive type (1 points ... 8 triangles with adjacency), primitive count, first
+// index or vertex, instances, and an optional argument buffer for indirect draws.
+struct GFXDrawItem {
+    int32_t mPrimitiveType = 4;
+    int32_t mPrimitiveCount = 0;
+    uint32_t mStart = 0;
+    uint32_t mInstanceCount = 1;
+    const GFXVertexBinding* mpVertex = nullptr;
+    GpuBuffer mArguments;
+    uint32_t mArgumentsOffset = 0;
+};
+
+class GFXPlatformContext_DX11 {
+public:
+    // Makes the context once over `device` (null: frames complete as they end). Returns the
+    // context, or null when its fence cannot be made.
+    static GFXPlatformContext_DX11* Create(GpuDevice* device);
+    // Releases the fence and deletes the context.
+    static void Destroy();
+    static GFXPlatformContext_DX11* Get();
+
+    // The GPU frame being drawn (starts at 1); 0 without a context.
+    static uint32_t GetCurrentFrameNumber();
+    // The last GPU frame known complete (0 before any); 0 without a context.
+    static uint32_t GetLastCompletedFrame();
+
+    // Ends the frame being drawn: signals the fence with its number and advances it. Only the
+    // thread that holds the device calls it.
+    void EndFrame();
+    // Reads how far the GPU has come and answers the last completed frame. With `wait` it
+    // waits until every ended frame has completed.
+    uint32_t RetireFrames(bool wait);
+    // The graphics memory in use by the objects made through this context.
+    GFXMemoryAccounting& GetAccounting() { return mAccounting; }
+
+    // The program and compute shader whose tables give the parameters' slots (null: none).
+    void SetCurrentProgram(const GFXBindingTable* program) { mpProgram = program; }
+    void SetCurrentComputeShader(const GFXBindingTable* compute) { mpCompute = compute; }
+    // Uploads `rows` 16-byte rows of constants for a parameter through a pooled constant
+    // buffer and binds it at each stage that uses the parameter.
+    void UploadUniforms(int32_t parameter, const void* data, int32_t rows);
+    // Binds a shader view (and an unordered view) at the parameter's slots, only where the
+    // cache holds something else.
+    void BindResourceViews(int32_t parameter, GpuShaderView view, GpuUnorderedView unordered);
+    // Binds up to eight targets and a depth target, unbinding every cached resource first.
+    void SetRenderTargets(const GpuTargetView* targets, uint32_t count, GpuDepthView depth);
+    // Unbinds the vertex state and every cached view.
+    void UnbindAll();
+    // Draws an item: vertex state when it changed, topology, and the draw call its primitive
+    // type and count give; types 0, 6 and 7 have no topology and draw nothing.
+    void Draw(const GFXDrawItem& item);
+    void Dispatch(uint32_t x, uint32_t y, uint32_t z);
+    // Makes constant buffers used by completed GPU frames free for reuse.
+    void RecycleUniformBuffers();
+    int32_t GetUniformBufferCount() const;
+
+private:
+    explicit GFXPlatformContext_DX11(GpuDevice* device) : mpDevice(device) {}
+
+    GpuDevice* mpDevice;
+    GpuFence mFence;
+    std::atomic<uint32_t> mCurrentFrame{1};
+    std::atomic<uint32_t> mLastCompletedFrame{0};
+    GFXMemoryAccounting mAccounting;
+
+    struct UniformBuffer {
+        GpuBuffer mBuffer;
+        uint32_t mFrame = 0;  // the GPU frame that last used it
+    };
+    static constexpr int32_t kUniformClasses = 256;
+    static constexpr int32_t kStageBlock = 128;
+
+    GpuContext* Context() const;
+    void UnbindViews();
+
+    const GFXBindingTable* mpProgram = nullptr;
+    const GFXBindingTable* mpCompute = nullptr;
+    GpuShaderView mShaderViews[4 * kStageBlock];
+    GpuUnorderedView mUnordered[2 * kGpuMaxUnorderedViews];
+    int32_t mHighestView[4] = {-1, -1, -1, -1};
+    int32_t mHighestUnordered[2] = {-1, -1};
+    GpuTargetView mTargets[kGpuMaxTargets];
+    GpuDepthView mDepth;
+    const GFXVertexBinding* mpVertex = nullptr;
+    uint32_t mBoundStreams = 0;
+    std::vector<UniformBuffer> mFreeUniforms[kUniformClasses];
+    std::vector<UniformBuffer> mUsedUniforms[kUniformClasses];
+};

@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "gpu/HeadlessDevice.h"
+#include "render/device/RenderDevice.h"
+
+namespace {
+
+HeadlessDevice* spDevice = nullptr;
+
+std::unique_ptr<GpuDevice> MakeTestDevice() {
+    auto device = std::make_unique<HeadlessDevice>();
+    spDevice = device.get();
+    return device;
+}
+
+class RenderDeviceDisplay : public testing::Test {
+protected:
+    void SetUp() override {
+        RenderDevice::SetDeviceFactory(&MakeTestDevice);
+        RenderDevice::SetLetterboxEnabled(false);
+        RenderDevice::SetForcedAspectRatio(RenderDevice::GetForcedAspectRatioDefault());
+        RenderDevice::SetGameViewViewportMode(true);
+    }
+    void TearDown() override {
+        RenderDevice::SetLetterboxEnabled(false);
+        RenderDevice::Shutdown();
+        RenderDevice::SetDeviceFactory(nullptr);
+        spDevice = nullptr;
+    }
+};
+
+}  // namespace
+
+TEST_F(RenderDeviceDisplay, LetterboxedGameView) {
+    RenderDevice::SetLetterboxEnabled(true);
+    struct Case {
+        uint32_t mWidth, mHeight;
+        int32_t mViewWidth, mViewHeight, mX, mY;
+    };
+    const Case cases[] = {
+        {1920, 1080, 1920, 1080, 0, 0},   // within 0.01 of 16:9: the whole window
+        {1920, 1200, 1920, 1080, 0, 60},  // bars top and bottom
+        {2560, 1080, 1920, 1080, 320, 0}, // bars left and right
+        {1921, 1080, 1921, 1080, 0, 0},   // a ratio difference below 0.01
+        {1500, 800, 1422, 800, 39, 0},    // odd difference: the offset is halved down
+        {0, 0, 1, 1, 0, 0},               // a minimised window: clamped, no division by zero
+        {640, 0, 1, 1, 319, 0},           // 640 x 1 is wider than 16:9
+    };
+    for (const Case& c : cases) {
+        RenderDevice::UpdateGameView(c.mWidth, c.mHeight);
+        int32_t w, h, x, y;
+        RenderDevice::GetGameViewSize(&w, &h);
+        RenderDevice::GetGameViewOffset(&x, &y);
+        EXPECT_EQ(w, c.mViewWidth) << c.mWidth << "x" << c.mHeight;
+        EXPECT_EQ(h, c.mViewHeight) << c.mWidth << "x" << c.mHeight;
+        EXPECT_EQ(x, c.mX) << c.mWidth << "x" << c.mHeight;
+        EXPECT_EQ(y, c.mY) << c.mWidth << "x" << c.mHeight;
+        EXPECT_TRUE(std::isfinite(RenderDevice::GetAspectRatio()));
+    }
+    RenderDevice::UpdateGameView(2560, 1080);
+    float rect[4];
+    RenderDevice::GetGameViewRect(rect);
+    EXPECT_FLOAT_EQ(rect[0], 0.75f);
+    EXPECT_FLOAT_EQ(rect[1], 1.0f);
+    EXPECT_FLOAT_EQ(rect[2], 0.125f);
+    EXPECT_FLOAT_EQ(rect[3], 0.0f);
+    { // The viewports over the game view and the window.
+        RenderDevice::SetGameViewport();
+        Viewport v;
+        RenderDevice::GetViewport(&v);
+        EXPECT_EQ(v.mOriginX, 320.0f);
+        EXPECT_EQ(v.mWidth, 1920.0f);
+        RenderDevice::SetFullViewport();
+        RenderDevice::GetViewport(&v);
+        EXPECT_EQ(v.mOriginX, 0.0f);
+        EXPECT_EQ(v.mWidth, 2560.0f);
+    }
+    // Without letterboxing the game view is the whole window.
+    RenderDevice::SetLetterboxEnabled(false);
+    RenderDevice::UpdateGameView(2560, 1080);
+    int32_t w, h;
+    RenderDevice::GetGameViewSize(&w, &h);
+    EXPECT_EQ(w, 2560);
+}
+
+TEST_F(RenderDeviceDisplay, SettersRaiseThePendingChangeOnlyForChanges) {
+    RenderDevice::SetPendingChange(false);
+    const Vector2 size = RenderDevice::GetWindowSizeSetting();
+    RenderDevice::SetWindowSize(Vector2(size.x + 0.0001f, size.y));  // within 1e-6 squared
+    EXPECT_FALSE(RenderDevice::IsPendingChange());
+    RenderDevice::SetWindowSize(Vector2(1024.0f, 576.0f));
+    EXPECT_TRUE(RenderDevice::IsPendingChange());
+    RenderDevice::SetPendingChange(false);
+    RenderDevice::SetForcedAspectRatio(RenderDevice::GetForcedAspectRatioDefault());
+    EXPECT_FALSE(RenderDevice::IsPendingChange());
+    RenderDevice::SetForcedAspectRatio(1.6f);
+    EXPECT_TRUE(RenderDevice::IsPendingChange());
+    RenderDevice::SetForcedAspectRatio(RenderDevice::GetForcedAspectRatioDefault());
+    RenderDevice::SetPendingChange(false);
+    const bool windowed = RenderDevice::IsWindowed();
+    RenderDevice::SetWindowed(false);
+    EXPECT_NE(RenderDevice::IsWindowed(), windowed);
+    EXPECT_TRUE(RenderDevice::IsPendingChange());
+    RenderDevice::SetWindowed(false);
+    EXPECT_EQ(RenderDevice::IsWindowed(), windowed);
+}
+
+TEST_F(RenderDeviceDisplay, InitializeResizesAndAppliesPendingChanges) {
+    RenderDevice::SetFullscreenSize(Vector2(1280.0f, 720.0f));
+    ASSERT_TRUE(RenderDevice::Initialize(nullptr));
+    EXPECT_FALSE(RenderDevice::IsPendingChange());
+    EXPECT_EQ(RenderDevice::GetBackBufferWidth(), 1280u);
+    int32_t w, h;
+    RenderDevice::GetWindowSize(&w, &h);
+    EXPECT_EQ(w, 1280);
+    EXPECT_EQ(RenderDevice::ApplyPendingChanges(), 0);
+    RenderDevice::SetFullscreenSize(Vector2(1920.0f, 1080.0f));
+    EXPECT_EQ(RenderDevice::ApplyPendingChanges(), 1);  // the device stays; the back buffer is resized
+    EXPECT_EQ(RenderDevice::GetBackBufferWidth(), 1920u);
+    EXPECT_EQ(spDevice->GetLiveObjectCount(GpuObjectKind::eSwapChain), 1);
+    { // Resolution requests: a repeat does nothing.
+        RenderDevice::SetResolution(1600, 900);
+        EXPECT_EQ(RenderDevice::GetBackBufferWidth(), 1600u);
+        EXPECT_EQ(RenderDevice::GetFullscreenSize().x, 1600.0f);
+        RenderDevice::ResizeBackBuffer(1280, 720);
+        RenderDevice::SetResolution(1600, 900);
+        EXPECT_EQ(RenderDevice::GetBackBufferWidth(), 1280u);
+    }
+    { // Clears reach the back buffer with the background colour, alpha 0.
+        RenderDevice::SetBackgroundColor(Color(1.0f, 0.0f, 0.0f, 1.0f));
+        RenderDevice::ClearAll();
+        const GpuFrameRecord frame = spDevice->GetCurrentFrame();
+        ASSERT_EQ(frame.mClears.size(), 2u);
+        EXPECT_EQ(frame.mClears[0].mColor[0], 1.0f);
+        EXPECT_EQ(frame.mClears[0].mColor[3], 0.0f);
+        EXPECT_EQ(frame.mClears[1].mDepth, 1.0f);
+        const std::vector<uint8_t> pixel = spDevice->ReadSubresource(RenderDevice::GetBackBufferTexture(), 0);
+        ASSERT_GE(pixel.size(), 4u);
+        EXPECT_EQ(pixel[0], 0xFF);
+        EXPECT_EQ(pixel[3], 0x00);
+    }
+}
+
+TEST_F(RenderDeviceDisplay, DisplayModes) {
+    ASSERT_TRUE(RenderDevice::Initialize(nullptr));
+    spDevice->SetDisplayModes({{1280, 720, 60, 1}, {1920, 1080, 60, 1}, {1920, 1080, 50, 1}, {1920, 1200, 60, 1}});
+    DCArray<Vector2> modes;
+    RenderDevice::GetDisplayResolutions(&modes);
+    ASSERT_EQ(modes.GetSize(), 3);  // refresh rates fold into one size
+    EXPECT_EQ(modes[1].x, 1920.0f);
+    EXPECT_EQ(modes[1].y, 1080.0f);
+    struct Case {
+        int32_t mInW, mInH, mOutW, mOutH;
+    };
+    const Case cases[] = {
+        {1900, 1100, 1920, 1080},  // nearest height among equal widths
+        {1920, 1140, 1920, 1200},  // 60 below and 60 above: the later mode wins the tie
+        {1300, 700, 1280, 720},
+    };
+    for (const Case& c : cases) {
+        int32_t w = c.mInW, h = c.mInH;
+        RenderDevice::FindNearestDisplayMode(&w, &h);
+        EXPECT_EQ(w, c.mOutW);
+        EXPECT_EQ(h, c.mOutH);
+    }
+    { // The output cannot be asked: no modes, and the request comes back unchanged.
+        spDevice->SetDisplayModes({}, true);
+        DCArray<Vector2> none;
+        RenderDevice::GetDisplayResolutions(&none);
+        EXPECT_EQ(none.GetSize(), 0);
+        int32_t w = 1234, h = 567;
+        RenderDevice::FindNearestDisplayMode(&w, &h);
+        EXPECT_EQ(w, 1234);
+        EXPECT_EQ(h, 567);
+    }
+    EXPECT_FALSE(RenderDevice::TestResolution(1920, 1080));
+}

@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "gpu/HeadlessDevice.h"
+#include "render/core/K3GFXResource.h"
+#include "render/dx11/GFXPlatform.h"
+#include "render/dx11/GFXPlatformContext_DX11.h"
+
+TEST(GFXPlatform, FormatAndSemanticTables) {
+    EXPECT_EQ(GFXPlatform::FindFormat(1, 3), 3);
+    EXPECT_EQ(GFXPlatform::FindFormat(2, 3), 6);
+    EXPECT_EQ(GFXPlatform::FindFormat(13, 5), 0);
+    EXPECT_EQ(GFXPlatform::FindFormat(12, 2), 36);
+    const GFXVertexFormat* packed = GFXPlatform::GetFormatRow(41);
+    ASSERT_NE(packed, nullptr);
+    EXPECT_EQ(packed->mSize, 4);
+    EXPECT_EQ(packed->mComponentType, 12);
+    EXPECT_EQ(packed->mPrecision, 3);
+    EXPECT_EQ(GFXPlatform::GetFormatRow(0)->mSize, 0);
+    EXPECT_EQ(GFXPlatform::GetFormatRow(42), nullptr);
+    EXPECT_STREQ(GFXPlatform::GetSemanticRow(6)->mpName, "TEXCOORD");
+    EXPECT_EQ(GFXPlatform::GetSemanticRow(6)->mIndexCount, 8);
+    EXPECT_EQ(GFXPlatform::GetSemanticRow(7), nullptr);
+}
+
+TEST(GFXPlatform, PrimitiveAndIndexCounts) {
+    EXPECT_EQ(GFXPlatform::GetPrimitiveCount(5, 100), 98);
+    EXPECT_EQ(GFXPlatform::GetIndexCount(8, 33), 198);
+    const int32_t primitives[] = {0, 12, 6, 11, 4, 10, 10, 3, 4};
+    const int32_t indices[] = {0, 12, 24, 13, 36, 14, 14, 48, 72};
+    for (int32_t type = 0; type <= 8; ++type) {
+        EXPECT_EQ(GFXPlatform::GetPrimitiveCount(type, 12), primitives[type]) << type;
+        EXPECT_EQ(GFXPlatform::GetIndexCount(type, 12), indices[type]) << type;
+    }
+    EXPECT_EQ(GFXPlatform::GetIndexCount(9, 12), 0);
+}
+
+TEST(GFXPlatform, MemoryAccountingByUsage) {
+    EXPECT_STREQ(GFXPlatform::GetUsageName(0), "Unknown");
+    EXPECT_STREQ(GFXPlatform::GetUsageName(20), "Unknown");
+    EXPECT_STREQ(GFXPlatform::GetUsageName(19), "Streaming Uniform");
+    EXPECT_STREQ(GFXPlatform::GetUsageName(4), "Normalmap Texture");
+    EXPECT_EQ(GFXPlatform::GetBufferUsage(7, 4, true), 7);
+    EXPECT_EQ(GFXPlatform::GetBufferUsage(0, 4, true), 18);
+    EXPECT_EQ(GFXPlatform::GetBufferUsage(0, 0, true), 15);
+    EXPECT_EQ(GFXPlatform::GetBufferUsage(0, 1, true), 14);
+    EXPECT_EQ(GFXPlatform::GetBufferUsage(0, 2, false), 11);
+    GFXMemoryAccounting block;
+    GFXAccountedResource texture;
+    GFXPlatform::AccountSetUsageAndBytes(block, texture, 3, 4096);
+    EXPECT_EQ(block.mTotal.load(), 4096);
+    EXPECT_EQ(block.GetUsageBytes(3), 4096);
+    GFXPlatform::AccountSetBytes(block, texture, 4096);  // unchanged: no counter moves
+    EXPECT_EQ(block.mTotal.load(), 4096);
+    GFXPlatform::AccountSetUsage(block, texture, 10);
+    EXPECT_EQ(block.GetUsageBytes(3), 0);
+    EXPECT_EQ(block.GetUsageBytes(10), 4096);
+    EXPECT_EQ(block.mTotal.load(), 4096);
+    GFXPlatform::AccountRelease(block, texture);
+    EXPECT_EQ(block.mTotal.load(), 0);
+    EXPECT_EQ(texture.mBytes, 0u);
+}
+
+TEST(GFXPlatform, FramesDoneAndWaits) {
+    EXPECT_TRUE(GFXPlatform::IsFrameDone(5));  // no context
+    EXPECT_EQ(GFXPlatform::GetFramesSubmitted(), 0u);
+    GFXPlatformContext_DX11* context = GFXPlatformContext_DX11::Create(nullptr);
+    ASSERT_NE(context, nullptr);
+    EXPECT_TRUE(GFXPlatform::IsFrameDone(1));  // not submitted yet
+    context->EndFrame();
+    context->EndFrame();
+    EXPECT_EQ(GFXPlatform::GetFramesSubmitted(), 3u);
+    EXPECT_EQ(GFXPlatform::GetCompletedFrame(), 2u);
+    EXPECT_TRUE(GFXPlatform::IsFrameDone(2));
+    GFXPlatform::WaitForFrame(2);
+    GFXPlatformContext_DX11::Destroy();
+}
+
+namespace {
+int sDeleted = 0;
+struct CountedBuffer : K3GFXResource {
+    ~CountedBuffer() override { ++sDeleted; }
+};
+}  // namespace
+
+TEST(GFXPlatform, ReleaseWaitsForLaggingFences) {
+    HeadlessDevice device;
+    device.SetFenceMode(HeadlessFenceMode::eLagFrames, 2);
+    GpuSwapChain* swapChain = device.CreateSwapChain({nullptr, 16, 16, GpuFormat::eRGBA8_UNorm, 2});
+    ASSERT_NE(swapChain, nullptr);
+    GFXPlatformContext_DX11* context = GFXPlatformContext_DX11::Create(&device);
+    ASSERT_NE(context, nullptr);
+    ASSERT_TRUE(GFXResourceLists::Create());
+    sDeleted = 0;
+    auto* buffer = new CountedBuffer;
+    K3GFXResource::ModifyRefCount(buffer, 1);
+    buffer->RaiseGpuFrame(GFXPlatformContext_DX11::GetCurrentFrameNumber());  // drawn in GPU frame 1
+    K3GFXResource::ModifyRefCount(buffer, -1);
+    context->EndFrame();
+    swapChain->Present(1);
+    EXPECT_FALSE(GFXPlatform::IsFrameDone(1));
+    GFXResourceLists::ReleaseStep(100, GFXPlatform::GetCompletedFrame());
+    EXPECT_EQ(sDeleted, 0);  // the GPU may still read it
+    swapChain->Present(1);
+    EXPECT_TRUE(GFXPlatform::IsFrameDone(1));
+    GFXResourceLists::ReleaseStep(100, GFXPlatform::GetCompletedFrame());
+    EXPECT_EQ(sDeleted, 1);
+    GFXResourceLists::Destroy();
+    GFXPlatformContext_DX11::Destroy();
+    swapChain->Release();
+    EXPECT_EQ(device.GetLiveObjectCount(), 0);
+}
+
+namespace {
+
+const uint8_t kBytecode[] = {1, 2, 3, 4};
+
+// A headless device with a platform context over it, a program whose table binds parameter
+// 40 at pixel slot 2 and parameter 3 (constants, 20 words) at vertex and pixel slot 1.
+struct ContextFixture {
+    HeadlessDevice device;
+    GFXPlatformContext_DX11* context = GFXPlatformContext_DX11::Create(&device);
+    GFXBindingTable program;
+    GpuTexture texture;
+    GpuShaderView view;
+
+    ContextFixture() {
+        program.mParameters[40].mSlot[1] = 2;
+        program.mParameters[3].mSlot[0] = 1;
+        program.mParameters[3].mSlot[1] = 1;
+        program.mParameters[3].mSize[0] = 20;
+        program.mParameters[3].mSize[1] = 12;
+        context->SetCurrentProgram(&program);
+        GpuTextureDesc desc;
+        desc.mWidth = desc.mHeight = 4;
+        desc.mFormat = GpuFormat::eRGBA8_UNorm;
+        desc.mBindFlags = eGpuBind_ShaderResource | eGpuBind_RenderTarget;
+        texture = device.CreateTexture(desc, nullptr);
+        view = device.CreateShaderView(texture, nullptr);
+    }
+    ~ContextFixture() {
+        GFXPlatformContext_DX11::Destroy();
+        device.Release(view);
+        device.Release(texture);
+    }
+    uint32_t Calls(GpuCall call) const { return device.GetCurrentFrame().mCalls[size_t(call)]; }
+};
+
+}  // namespace
+
+TEST(GFXPlatformContext, RedundantBindsAreSkipped) {
+    ContextFixture f;
+    ASSERT_NE(f.context, nullptr);
+    f.context->BindResourceViews(40, f.view, {});
+    f.context->BindResourceViews(40, f.view, {});  // cached: no call
+    f.context->BindResourceViews(41, f.view, {});  // no slot in the program: no call
+    EXPECT_EQ(f.Calls(GpuCall::eSetShaderViews), 1u);
+    // Binding targets unbinds the cached views first (the view may read a target).
+    GpuTargetView target = f.device.CreateTargetView(f.texture, nullptr);
+    f.context->SetRenderTargets(&target, 1, {});
+    EXPECT_EQ(f.Calls(GpuCall::eSetShaderViews), 2u);
+    EXPECT_EQ(f.Calls(GpuCall::eSetRenderTargets), 1u);
+    f.context->BindResourceViews(40, f.view, {});  // the cache was emptied: bound again
+    EXPECT_EQ(f.Calls(GpuCall::eSetShaderViews), 3u);
+    f.context->UnbindAll();
+    f.device.Release(target);
+    EXPECT_EQ(f.device.GetRefusedCount(), 0);
+}
+
+TEST(GFXPlatformContext, DrawsCountIndicesByPrimitiveType) {
+    ContextFixture f;
+    GpuContext& gpu = *f.device.GetImmediateContext();
+    GpuShader vs = f.device.CreateShader(GpuShaderStage::eVertex, kBytecode, sizeof(kBytecode));
+    gpu.SetShader(GpuShaderStage::eVertex, vs);
+    GpuBufferDesc indexDesc;
+    indexDesc.mByteWidth = 2 * 256;
+    indexDesc.mBindFlags = eGpuBind_IndexBuffer;
+    GFXVertexBinding vertex;
+    vertex.mIndexBuffer = f.device.CreateBuffer(indexDesc, nullptr);
+    GFXDrawItem item;
+    item.mpVertex = &vertex;
+    item.mPrimitiveType = 8;  // triangles with adjacency
+    item.mPrimitiveCount = 33;
+    f.context->Draw(item);
+    item.mPrimitiveType = 5;  // a strip of 98 triangles takes 100 indices
+    item.mPrimitiveCount = 98;
+    item.mInstanceCount = 3;
+    f.context->Draw(item);
+    item.mPrimitiveType = 7;  // quads have no topology: nothing is drawn
+    f.context->Draw(item);
+    const GpuFrameRecord frame = f.device.GetCurrentFrame();
+    ASSERT_EQ(frame.mDraws.size(), 2u) << (f.device.GetMessages().empty() ? "" : f.device.GetMessages().back());
+    EXPECT_EQ(frame.mDraws[0].mKind, GpuDrawKind::eDrawIndexed);
+    EXPECT_EQ(frame.mDraws[0].mCount, 198u);
+    EXPECT_EQ(frame.mDraws[0].mTopology, GpuTopology::eTriangleListAdjacency);
+    EXPECT_EQ(frame.mDraws[1].mKind, GpuDrawKind::eDrawIndexedInstanced);
+    EXPECT_EQ(frame.mDraws[1].mCount, 100u);
+    EXPECT_EQ(frame.mDraws[1].mInstanceCount, 3u);
+    EXPECT_EQ(frame.mCalls[size_t(GpuCall::eSetIndexBuffer)], 1u);  // the vertex state did not change
+    f.context->UnbindAll();
+    f.device.Release(vertex.mIndexBuffer);
+    f.device.Release(vs);
+}
+
+TEST(GFXPlatformContext, UniformUploadsReuseBuffersOfCompletedFrames) {
+    ContextFixture f;
+    const float constants[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    f.context->UploadUniforms(3, constants, 2);
+    EXPECT_EQ(f.context->GetUniformBufferCount(), 1);
+    EXPECT_EQ(f.Calls(GpuCall::eSetConstantBuffers), 2u);  // vertex and pixel slot 1
+    ASSERT_EQ(f.device.GetLiveObjectCount(GpuObjectKind::eBuffer), 1);
+    { // 20 declared words round up to 64: one 256-byte buffer, filled with the two rows.
+        GpuContext& gpu = *f.device.GetImmediateContext();
+        GpuShader vs = f.device.CreateShader(GpuShaderStage::eVertex, kBytecode, sizeof(kBytecode));
+        gpu.SetShader(GpuShaderStage::eVertex, vs);
+        gpu.SetTopology(GpuTopology::ePointList);
+        gpu.Draw(1, 0);
+        const GpuFrameRecord frame = f.device.GetCurrentFrame();
+        ASSERT_EQ(frame.mDraws.size(), 1u);
+        const auto& bound = frame.mDraws[0].mStages[size_t(GpuShaderStage::eVertex)].mConstantBuffers;
+        ASSERT_EQ(bound.size(), 1u);
+        EXPECT_EQ(bound[0].mSlot, 1u);
+        const GpuBuffer buffer{bound[0].mObject};
+        GpuBufferDesc desc;
+        ASSERT_TRUE(f.device.GetBufferDesc(buffer, &desc));
+        EXPECT_EQ(desc.mByteWidth, 256u);
+        const std::vector<uint8_t> bytes = f.device.ReadSubresource(buffer, 0);
+        EXPECT_EQ(std::memcmp(bytes.data(), constants, sizeof(constants)), 0);
+        gpu.SetShader(GpuShaderStage::eVertex, {});
+        f.device.Release(vs);
+    }
+    f.context->UploadUniforms(3, constants, 2);  // the first buffer is still in use
+    EXPECT_EQ(f.context->GetUniformBufferCount(), 2);
+    f.context->EndFrame();  // completes at once: both become free
+    f.context->UploadUniforms(3, constants, 2);
+    EXPECT_EQ(f.context->GetUniformBufferCount(), 2);
+    f.context->UploadUniforms(41, constants, 2);  // no slot anywhere: nothing happens
+    EXPECT_EQ(f.context->GetUniformBufferCount(), 2);
+}
