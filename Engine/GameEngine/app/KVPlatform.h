@@ -1,9 +1,10 @@
 #pragma once
 // The platform object: one instance, made during the engine's initialisation and deleted at
 // its shutdown, reached through KVPlatform::Get. Every operation has a harmless default; the
-// machine identity, folders, store clients, language and parental control join it later.
+// folders, store clients, language and parental control join it later.
 #include <cstdint>
 
+#include "app/MachineIdentity.h"
 #include "core/String.h"
 
 // The platform's description of the machine.
@@ -47,6 +48,14 @@ public:
     virtual String GetSystemLanguage() const { return String("english"); }
     // Reports an unrecoverable error: prints it and marks the engine start as failed.
     virtual void ShowFatalError(int32_t code);
+
+    // The machine identity and the descriptions the web services send (computed on each call;
+    // empty texts for what the system does not tell).
+    virtual String GetMachineID() const { return MachineIdentity::GetMachineID(); }
+    virtual String GetOSInfo() const { return MachineIdentity::GetOSInfo(); }
+    virtual String GetCPUInfo() const { return MachineIdentity::GetCPUInfo(); }
+    virtual String GetGPUInfo() const { return MachineIdentity::GetGPUInfo(); }
+    virtual String GetRegion() const { return MachineIdentity::GetRegion(); }
 
     const PlatformDeviceInfo& GetDeviceInfo() const { return mDeviceInfo; }
 

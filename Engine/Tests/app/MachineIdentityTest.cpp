@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "app/KVPlatform.h"
 #include "app/MachineIdentity.h"
 #include "core/CRC.h"
 #include "os/MachineInfo.h"
@@ -167,4 +168,16 @@ TEST(MachineIdentity, AdapterRegionAndErrors) {
     EXPECT_STREQ(MachineIdentity::FormatSystemError(ENOENT), "No such file or directory");
     errno = EACCES;
     EXPECT_STREQ(MachineIdentity::FormatSystemError(0), "Permission denied");
+}
+
+TEST(MachineIdentity, ThePlatformObjectAnswersThem) {
+    KVPlatform::Create();
+    KVPlatform* platform = KVPlatform::Get();
+    ASSERT_NE(platform, nullptr);
+    EXPECT_EQ(platform->GetMachineID(), MachineIdentity::GetMachineID());
+    EXPECT_EQ(platform->GetOSInfo(), MachineIdentity::GetOSInfo());
+    EXPECT_EQ(platform->GetCPUInfo(), MachineIdentity::GetCPUInfo());
+    EXPECT_TRUE(platform->GetGPUInfo().empty());
+    EXPECT_EQ(platform->GetRegion(), MachineIdentity::GetRegion());
+    KVPlatform::Destroy();
 }
