@@ -49,26 +49,32 @@ std::string Unquote(std::string value) {
     return value;
 }
 
-// "KEY=value" lines of os-release.
-std::string OsName() {
-    std::istringstream lines(ReadSmallFile("/etc/os-release"));
+// The "key<separator>value" lines of `path`, trimmed, in order; false from `visit` stops.
+template <class Visit>
+void ForEachKeyValue(const char* path, char separator, Visit visit) {
+    std::istringstream lines(ReadSmallFile(path));
     std::string line;
+    while (std::getline(lines, line)) {
+        const size_t at = line.find(separator);
+        if (at != std::string::npos && !visit(Trim(line.substr(0, at)), Trim(line.substr(at + 1))))
+            return;
+    }
+}
+
+// PRETTY_NAME of os-release, else NAME and VERSION.
+std::string OsName() {
     std::string pretty;
     std::string name;
     std::string version;
-    while (std::getline(lines, line)) {
-        const size_t equals = line.find('=');
-        if (equals == std::string::npos)
-            continue;
-        const std::string key = Trim(line.substr(0, equals));
-        const std::string value = Unquote(Trim(line.substr(equals + 1)));
+    ForEachKeyValue("/etc/os-release", '=', [&](const std::string& key, const std::string& value) {
         if (key == "PRETTY_NAME")
-            pretty = value;
+            pretty = Unquote(value);
         else if (key == "NAME")
-            name = value;
+            name = Unquote(value);
         else if (key == "VERSION")
-            version = value;
-    }
+            version = Unquote(value);
+        return true;
+    });
     if (!pretty.empty())
         return pretty;
     return version.empty() ? name : name + " " + version;
@@ -76,21 +82,18 @@ std::string OsName() {
 
 // The first processor's model: "model name" on x86, "Processor", "cpu model" or "cpu" elsewhere.
 std::string ProcessorName() {
-    std::istringstream lines(ReadSmallFile("/proc/cpuinfo"));
-    std::string line;
+    std::string model;
     std::string fallback;
-    while (std::getline(lines, line)) {
-        const size_t colon = line.find(':');
-        if (colon == std::string::npos)
-            continue;
-        const std::string key = Trim(line.substr(0, colon));
-        const std::string value = Trim(line.substr(colon + 1));
-        if (key == "model name" && !value.empty())
-            return value;
-        if (fallback.empty() && (key == "Processor" || key == "cpu model" || key == "cpu") && !value.empty())
+    ForEachKeyValue("/proc/cpuinfo", ':', [&](const std::string& key, const std::string& value) {
+        if (value.empty())
+            return true;
+        if (key == "model name")
+            model = value;
+        else if (fallback.empty() && (key == "Processor" || key == "cpu model" || key == "cpu"))
             fallback = value;
-    }
-    return fallback;
+        return model.empty();
+    });
+    return model.empty() ? fallback : model;
 }
 
 // The territory of the first locale variable set: "en_US.UTF-8" gives "US".

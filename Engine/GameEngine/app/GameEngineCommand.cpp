@@ -3,31 +3,16 @@
 #include <cstring>
 
 #include "app/GameEngine.h"
+#include "containers/LinkedList.h"
 #include "core/ConsoleBase.h"
 
 namespace {
 
 // The builder registry: appended at the tail, searched from the head.
-struct BuilderList {
-    CommandBuilder* mpHead = nullptr;
-    CommandBuilder* mpTail = nullptr;
-    int32_t mCount = 0;
-};
-BuilderList sBuilders;
+LinkedList<CommandBuilder> sBuilders;
 
 EngineCommandHooks sHooks;
 DCArray<String> sArgumentList;
-
-void AppendBuilder(CommandBuilder* builder) {
-    builder->mpPrev = sBuilders.mpTail;
-    builder->mpNext = nullptr;
-    if (sBuilders.mpTail != nullptr)
-        sBuilders.mpTail->mpNext = builder;
-    else
-        sBuilders.mpHead = builder;
-    sBuilders.mpTail = builder;
-    ++sBuilders.mCount;
-}
 
 // The first builder whose name is exactly the `length` bytes at `name`.
 const CommandBuilder* FindBuilder(const char* name, size_t length) {
@@ -55,20 +40,14 @@ EngineCommandHooks& GetEngineCommandHooks() {
 }
 
 void GameEngineCommand::RegisterBuilders() {
-    AppendBuilder(new CommandBuilder_Typed<Cmd_GameEngineRun>("Run"));
-    AppendBuilder(new CommandBuilder_Typed<Cmd_LoadScript>("LoadScript"));
-    AppendBuilder(new CommandBuilder_Typed<Cmd_SetLanguageDatabase>("SetLanguageDatabase"));
+    sBuilders.Append(new CommandBuilder_Typed<Cmd_GameEngineRun>("Run"));
+    sBuilders.Append(new CommandBuilder_Typed<Cmd_LoadScript>("LoadScript"));
+    sBuilders.Append(new CommandBuilder_Typed<Cmd_SetLanguageDatabase>("SetLanguageDatabase"));
 }
 
 void GameEngineCommand::UnregisterBuilders() {
-    while (CommandBuilder* builder = sBuilders.mpHead) {
-        sBuilders.mpHead = builder->mpNext;
-        if (sBuilders.mpHead != nullptr)
-            sBuilders.mpHead->mpPrev = nullptr;
-        --sBuilders.mCount;
+    while (CommandBuilder* builder = sBuilders.PopHead())
         delete builder;
-    }
-    sBuilders.mpTail = nullptr;
 }
 
 int32_t GameEngineCommand::GetBuilderCount() {

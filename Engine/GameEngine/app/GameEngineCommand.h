@@ -102,7 +102,7 @@ struct EngineCommandHooks {
     // Queues `fileName` as the script to run first (the script manager's queued file).
     void (*mpQueueScriptFile)(const char* fileName) = nullptr;
     // Calls the global script function `function` with one string argument; its result is
-    // ignored. False when there is no such function or no script state.
+    // ignored. False when there is no such function or no script state, or the call failed.
     bool (*mpCallScriptFunction)(const char* function, const char* argument) = nullptr;
 };
 EngineCommandHooks& GetEngineCommandHooks();

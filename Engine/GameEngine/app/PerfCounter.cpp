@@ -2,37 +2,25 @@
 
 #include <utility>
 
+#include "containers/LinkedList.h"
 #include "core/Timer.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MapDescription.h"
 
 namespace {
 
-struct CounterList {
-    int32_t mCount = 0;
-    PerfCounter* mpHead = nullptr;
-    PerfCounter* mpTail = nullptr;
-};
-CounterList sCounters;
+LinkedList<PerfCounter> sCounters;
 
 }  // namespace
 
 PerfCounter::ChildCallInfo::ChildCallInfo() : mStartTime(Timer::ReadCycles()) {}
 
 PerfCounter::PerfCounter(String name) : mName(std::move(name)) {
-    mpPrev = sCounters.mpTail;
-    if (sCounters.mpTail != nullptr)
-        sCounters.mpTail->mpNext = this;
-    else
-        sCounters.mpHead = this;
-    sCounters.mpTail = this;
-    ++sCounters.mCount;
+    sCounters.Append(this);
 }
 
 PerfCounter::~PerfCounter() {
-    (mpPrev != nullptr ? mpPrev->mpNext : sCounters.mpHead) = mpNext;
-    (mpNext != nullptr ? mpNext->mpPrev : sCounters.mpTail) = mpPrev;
-    --sCounters.mCount;
+    sCounters.Remove(this);
 }
 
 int32_t PerfCounter::GetCount() {

@@ -45,9 +45,11 @@ public:
     static PerfCounter& GetLoopCounter();
     static PerfCounter& GetRenderingCounter();
 
-private:
+    // Links of the global list.
     PerfCounter* mpPrev = nullptr;
     PerfCounter* mpNext = nullptr;
+
+private:
     bool mbFlag = false;
     String mName;
     void* mpUser = nullptr;

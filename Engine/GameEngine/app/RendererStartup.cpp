@@ -36,14 +36,10 @@ RenderClearRequest GetFirstClear() {
     return RenderClearRequest{};
 }
 
-RenderStartupViewport ComputeFirstViewport(int32_t backBufferWidth, int32_t backBufferHeight, int32_t renderWidth,
-                                           int32_t renderHeight) {
-    RenderStartupViewport viewport;
-    viewport.mX = (backBufferWidth - renderWidth) / 2;
-    viewport.mY = (backBufferHeight - renderHeight) / 2;
-    viewport.mWidth = renderWidth;
-    viewport.mHeight = renderHeight;
-    return viewport;
+PixelViewport ComputeFirstViewport(int32_t backBufferWidth, int32_t backBufferHeight, int32_t renderWidth,
+                                   int32_t renderHeight) {
+    return PixelViewport(renderWidth, renderHeight, (backBufferWidth - renderWidth) / 2,
+                         (backBufferHeight - renderHeight) / 2, 0.0f, 1.0f);
 }
 
 bool ApplyWorkerLimit(uint32_t capabilityFlags, int32_t workerValue) {

@@ -15,6 +15,8 @@
 // include it); a step without work runs nothing. Main thread only.
 #include <cstdint>
 
+#include "core/Viewport.h"
+
 class EngineStepTable;
 
 // What the first clear asks for: black, depth 1.0, stencil 0, all three cleared.
@@ -25,16 +27,6 @@ struct RenderClearRequest {
     bool mbClearColor = true;
     bool mbClearDepth = true;
     bool mbClearStencil = true;
-};
-
-// A viewport in back-buffer pixels with its depth range.
-struct RenderStartupViewport {
-    int32_t mX = 0;
-    int32_t mY = 0;
-    int32_t mWidth = 0;
-    int32_t mHeight = 0;
-    float mMinDepth = 0.0f;
-    float mMaxDepth = 1.0f;
 };
 
 namespace RendererStartup {
@@ -50,7 +42,7 @@ void InitializeDefaults();
 RenderClearRequest GetFirstClear();
 // The letterboxed render area of `renderWidth` x `renderHeight` centred in the back buffer
 // (integer division), depth 0 to 1.
-RenderStartupViewport ComputeFirstViewport(int32_t backBufferWidth, int32_t backBufferHeight, int32_t renderWidth,
+PixelViewport ComputeFirstViewport(int32_t backBufferWidth, int32_t backBufferHeight, int32_t renderWidth,
                                            int32_t renderHeight);
 // The capability record's worker rule: with flag bit 0 set, at most `workerValue` device jobs
 // run at once (the scheduler keeps it between 1 and its worker count). Answers whether a

@@ -14,8 +14,10 @@ void InitializeScripts() {
     ScriptManager::Initialize(false, true);
 }
 
-// Calls the global function `name` with no arguments; false when there is none (or no state).
-bool CallGlobalFunction(const char* name) {
+// Calls the global function `name` with `argument` as its one string argument, or with none
+// when it is null; its results are dropped. False when there is no such function (or no state)
+// or the call failed.
+bool CallGlobal(const char* name, const char* argument) {
     lua_State* L = ScriptManager::GetState();
     if (L == nullptr)
         return false;
@@ -24,7 +26,9 @@ bool CallGlobalFunction(const char* name) {
         lua_pop(L, 1);
         return false;
     }
-    if (lua_pcall(L, 0, 0, 0) != LUA_OK) {
+    if (argument != nullptr)
+        lua_pushstring(L, argument);
+    if (lua_pcall(L, argument != nullptr ? 1 : 0, 0, 0) != LUA_OK) {
         ConsolePrintf("Script error in %s: %s\n", name, lua_tostring(L, -1));
         lua_pop(L, 1);
         return false;
@@ -32,22 +36,8 @@ bool CallGlobalFunction(const char* name) {
     return true;
 }
 
-// Calls the global function `name` with one string argument, its results dropped.
-bool CallGlobalFunctionWithString(const char* name, const char* argument) {
-    lua_State* L = ScriptManager::GetState();
-    if (L == nullptr)
-        return false;
-    lua_getglobal(L, name);
-    if (!lua_isfunction(L, -1)) {
-        lua_pop(L, 1);
-        return false;
-    }
-    lua_pushstring(L, argument);
-    if (lua_pcall(L, 1, 0, 0) != LUA_OK) {
-        ConsolePrintf("Script error in %s: %s\n", name, lua_tostring(L, -1));
-        lua_pop(L, 1);
-    }
-    return true;
+bool CallGlobalFunction(const char* name) {
+    return CallGlobal(name, nullptr);
 }
 
 }  // namespace
@@ -57,5 +47,5 @@ void ScriptEngineSteps_Register() {
     GameEngine::GetShutdownSteps().Add("ScriptManager::Shutdown", &ScriptManager::Shutdown);
     GameEngine::GetGameBodyEndSteps().Add("ScriptManager::Shutdown", &ScriptManager::Shutdown);
     GameEngine::GetFrameHooks().mpCallGlobalScriptFunction = &CallGlobalFunction;
-    GetEngineCommandHooks().mpCallScriptFunction = &CallGlobalFunctionWithString;
+    GetEngineCommandHooks().mpCallScriptFunction = &CallGlobal;
 }

@@ -40,10 +40,10 @@ void ClearBackBuffer() {
     int32_t renderWidth = 0;
     int32_t renderHeight = 0;
     RenderDevice::GetGameViewSize(&renderWidth, &renderHeight);
-    const RenderStartupViewport viewport = RendererStartup::ComputeFirstViewport(
+    const PixelViewport viewport = RendererStartup::ComputeFirstViewport(
         static_cast<int32_t>(RenderDevice::GetBackBufferWidth()), static_cast<int32_t>(RenderDevice::GetBackBufferHeight()),
         renderWidth, renderHeight);
-    RenderDevice::SetViewport(float(viewport.mX), float(viewport.mY), float(viewport.mWidth), float(viewport.mHeight),
+    RenderDevice::SetViewport(float(viewport.mOriginX), float(viewport.mOriginY), float(viewport.mWidth), float(viewport.mHeight),
                               viewport.mMinDepth, viewport.mMaxDepth);
 }
 

@@ -97,17 +97,17 @@ TEST(RendererStartup, FirstViewportIsTheLetterboxedRenderArea) {
     const struct {
         int32_t mBack[2];
         int32_t mRender[2];
-        RenderStartupViewport mViewport;
+        PixelViewport mViewport;  // width, height, x, y
     } cases[] = {
-        {{1920, 1080}, {1920, 1080}, {0, 0, 1920, 1080, 0.0f, 1.0f}},   // no letterbox
-        {{1920, 1200}, {1920, 1080}, {0, 60, 1920, 1080, 0.0f, 1.0f}},  // bars above and below
-        {{1600, 1080}, {1440, 1080}, {80, 0, 1440, 1080, 0.0f, 1.0f}},  // bars left and right
-        {{1001, 701}, {1000, 700}, {0, 0, 1000, 700, 0.0f, 1.0f}},      // integer division
+        {{1920, 1080}, {1920, 1080}, {1920, 1080, 0, 0, 0.0f, 1.0f}},   // no letterbox
+        {{1920, 1200}, {1920, 1080}, {1920, 1080, 0, 60, 0.0f, 1.0f}},  // bars above and below
+        {{1600, 1080}, {1440, 1080}, {1440, 1080, 80, 0, 0.0f, 1.0f}},  // bars left and right
+        {{1001, 701}, {1000, 700}, {1000, 700, 0, 0, 0.0f, 1.0f}},      // integer division
     };
     for (const auto& c : cases) {
-        const RenderStartupViewport v = RendererStartup::ComputeFirstViewport(c.mBack[0], c.mBack[1], c.mRender[0], c.mRender[1]);
-        EXPECT_EQ(v.mX, c.mViewport.mX);
-        EXPECT_EQ(v.mY, c.mViewport.mY);
+        const PixelViewport v = RendererStartup::ComputeFirstViewport(c.mBack[0], c.mBack[1], c.mRender[0], c.mRender[1]);
+        EXPECT_EQ(v.mOriginX, c.mViewport.mOriginX);
+        EXPECT_EQ(v.mOriginY, c.mViewport.mOriginY);
         EXPECT_EQ(v.mWidth, c.mViewport.mWidth);
         EXPECT_EQ(v.mHeight, c.mViewport.mHeight);
         EXPECT_EQ(v.mMinDepth, 0.0f);

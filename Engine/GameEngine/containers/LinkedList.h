@@ -1,5 +1,5 @@
 #pragma once
-// The renderer's intrusive list {count, head, tail}: elements carry their own links (mpPrev,
+// An intrusive list {count, head, tail}: elements carry their own links (mpPrev,
 // mpNext) in their first two words, so moving an element or a whole list never allocates.
 // Lists change hands between threads by being swapped out under their owner's lock.
 #include <cstdint>
