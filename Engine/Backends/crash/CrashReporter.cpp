@@ -152,7 +152,8 @@ bool WriteBacktrace(int fd) {
     return ok;
 }
 
-bool WriteReportFile(const char* path, int signalNumber, int code, const void* faultAddress) {
+// `sender` is the process that sent the signal (abort, kill), or 0 for a fault.
+bool WriteReportFile(const char* path, int signalNumber, int code, const void* faultAddress, pid_t sender) {
     const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
         return false;
@@ -163,8 +164,13 @@ bool WriteReportFile(const char* path, int signalNumber, int code, const void* f
     head.Add(SignalName(signalNumber));
     head.Add(")\ncode: ");
     head.AddSigned(code);
-    head.Add("\nfault address: ");
-    head.AddHex(reinterpret_cast<uintptr_t>(faultAddress), 16);
+    if (sender != 0) {
+        head.Add("\nsent by process: ");
+        head.AddUnsigned(static_cast<uint64_t>(sender));
+    } else {
+        head.Add("\nfault address: ");
+        head.AddHex(reinterpret_cast<uintptr_t>(faultAddress), 16);
+    }
     head.Add("\nbuild: ");
     head.Add(sBuildVersion);
     head.Add("\nprocess: ");
@@ -193,8 +199,10 @@ void OnCrashSignal(int signalNumber, siginfo_t* info, void*) {
         sInHandler = 1;
         Text path;
         ReportPath(&path);
+        const bool sent = info == nullptr || info->si_code <= 0;
         const bool written = WriteReportFile(path.mBytes, signalNumber, info != nullptr ? info->si_code : 0,
-                                             info != nullptr ? info->si_addr : nullptr);
+                                             sent ? nullptr : info->si_addr,
+                                             sent ? (info != nullptr ? info->si_pid : getpid()) : 0);
         if (spCallback != nullptr)
             spCallback(path.mBytes, signalNumber, written);
     }
@@ -301,7 +309,7 @@ bool WriteReport(int signalNumber, const void* faultAddress, char* pOutPath, siz
     ReportPath(&path);
     if (pOutPath != nullptr && pathSize > 0)
         CopyCut(pOutPath, pathSize, path.mBytes);
-    return WriteReportFile(path.mBytes, signalNumber, 0, faultAddress);
+    return WriteReportFile(path.mBytes, signalNumber, 1, faultAddress, 0);
 }
 
 int32_t PruneReports(const char* folder, int32_t keep) {

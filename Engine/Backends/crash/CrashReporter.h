@@ -5,8 +5,10 @@
 //
 //     CrashReporter::Install(".", buildVersion, fullDump, nullptr);
 //
-// A report holds the signal with its code, the fault address, the build version, the process
-// id and a backtrace of the crashing thread (libunwind). Handlers installed before ours (the
+// A report holds the signal with its code, the fault address (or, for a signal a process sent,
+// that process), the build version, the process id and a backtrace of the crashing thread
+// (libunwind). The alternate stack belongs to the installing thread; a crash on another thread
+// is reported on that thread's own stack. Handlers installed before ours (the
 // sanitizers') are restored before the signal goes on, so they still see the crash: a fault
 // repeats at its instruction, a raised signal is raised again.
 #include <cstddef>

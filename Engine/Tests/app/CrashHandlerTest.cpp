@@ -117,6 +117,8 @@ TEST(CrashHandler, ACrashingChildLeavesAReadableReport) {
         EXPECT_NE(report.find("\nend\n"), std::string::npos) << report;
         if (c.mSignal == SIGSEGV) {
             EXPECT_NE(report.find("fault address: 0x0000000000000010\n"), std::string::npos) << report;
+        } else if (c.mSignal != SIGILL) {  // raised by the child itself
+            EXPECT_NE(report.find("sent by process: "), std::string::npos) << report;
         }
     }
 }
