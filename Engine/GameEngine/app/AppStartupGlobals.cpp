@@ -3,6 +3,7 @@
 #include "app/EngineStepTable.h"
 #include "app/GameEngine.h"
 #include "app/MessageLoop.h"
+#include "app/PerfCounter.h"
 #include "core/StartupGlobals.h"
 
 namespace {
@@ -15,6 +16,11 @@ void BuildStepTables() {
     GameEngine::GetGameBodyEndSteps();
 }
 
+// The root performance counter "top" exists from the program's start.
+void MakeTopCounter() {
+    PerfCounter::GetTop();
+}
+
 // The message loop keeps no filter, handler or message past the program.
 void DestroyMessageLoop() {
     MessageLoop::Get().Reset();
@@ -25,4 +31,5 @@ void DestroyMessageLoop() {
 void App_RegisterStartupGlobals() {
     StartupGlobals::Register(StartupGlobals::eOrder_App, "GameEngine step tables", &BuildStepTables, nullptr);
     StartupGlobals::Register(StartupGlobals::eOrder_App + 1, "MessageLoop", nullptr, &DestroyMessageLoop);
+    StartupGlobals::Register(StartupGlobals::eOrder_App + 2, "PerfCounter top", &MakeTopCounter, nullptr);
 }

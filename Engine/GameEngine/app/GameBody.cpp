@@ -3,6 +3,7 @@
 
 #include "app/EngineStepTable.h"
 #include "app/GameEngine.h"
+#include "app/GameEngineCommand.h"
 #include "app/KVPlatform.h"
 #include "app/MessageLoop.h"
 #include "app/PlatformLayer.h"
@@ -64,6 +65,21 @@ bool IsRepeatedKeyDown(const AppMessage& message) {
            (message.mParam2 & AppMessage::kPreviousKeyStateBit) != 0;
 }
 
+// Runs the current command line as an engine command; false when nothing was dispatched (the
+// body then shows the window itself). "Run " alone and one-character lines dispatch nothing.
+bool DispatchCommandLine(int* pResult) {
+    if (!GameEngine::HasCommandLine())
+        return false;
+    const String commandLine(GameEngine::GetCommandLine());
+    if (commandLine == "Run " || commandLine.size() < 2)
+        return false;
+    DCArray<String>& arguments = GameEngine::GetArgumentList();
+    if (!GameEngineCommand::ExecuteCommandLine(commandLine.c_str(), &arguments))
+        PlatformLayer::Get().ShowMessageBox(commandLine.c_str(), "Command Line Error");
+    *pResult = arguments.GetSize() >= 1 && arguments[0] == "false" ? 1 : 0;
+    return true;
+}
+
 }  // namespace
 
 namespace GameEngine {
@@ -79,14 +95,14 @@ int GameBody() {
         PlatformLayer::Get().ShowMessageBox("The application failed to intialize.", "Kelvane Games");
         return 1;
     }
-    // No engine command runs from the command line yet; the body shows the window itself.
-    if (PlatformLayer::Get().HasGameWindow())
+    int result = 0;
+    if (!DispatchCommandLine(&result) && PlatformLayer::Get().HasGameWindow())
         PlatformLayer::Get().ShowGameWindow();
     RunMainLoop();
     GetGameBodyEndSteps().RunAll();
     if (!IsRestartRequested())
         PlatformLayer::Get().DestroyGameWindow();
-    return 0;
+    return result;
 }
 
 bool StartApplication() {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/BuildSettings.h"
+#include "app/GameEngineCommand.h"
 #include "core/ConsoleBase.h"
 #include "core/EventLog.h"
 #include "core/FrameTimer.h"
@@ -59,7 +60,9 @@ bool Startup(const char* commandLine) {
 }
 
 int Run(const char* commandLine) {
-    // No command asks for a thread of its own yet, so the body always runs here.
+    // No command asks for a thread of its own, and the game body always runs on this thread:
+    // the question is asked for the callers that pass a command line.
+    (void)GameEngineCommand::RunsOnOwnThread(commandLine);
     SetCommandLine(commandLine);
     return GameBody();
 }

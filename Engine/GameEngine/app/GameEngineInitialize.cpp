@@ -8,6 +8,7 @@
 #include "app/DiskCache.h"
 #include "app/EngineStepTable.h"
 #include "app/GameEngine.h"
+#include "app/GameEngineCommand.h"
 #include "app/GameLogicProperties.h"
 #include "app/GamePreferences.h"
 #include "app/InputMapper.h"
@@ -464,6 +465,7 @@ constexpr StepEntry kShellInitializeSteps[] = {
     {"PlatformInputMapper::CreateDefault", &StepCreateInput},
     {"GameEngine::OpenModulePropertySets", &GameEngine::OpenModulePropertySets},
     {"GameEngine::OpenGameLogicProps", &GameEngine::OpenGameLogicProps},
+    {"GameEngineCommand::RegisterBuilders", &GameEngineCommand::RegisterBuilders},
     {"ThreadRegistry::EnsureCurrentThread", &StepEnsureCurrentThread},
 };
 
@@ -473,6 +475,7 @@ constexpr StepEntry kShellShutdownSteps[] = {
     {"GameEngine::UpdateUsagePreferences", &StepUpdateUsagePreferences},
     {"GameEngine::SetTimedTextPreferences", &StepSetTimedTextPreferences},
     {"GameEngine::SavePrefs", &StepSavePrefs},
+    {"InputMapper::ShutdownAll", &GameEngineCommand::UnregisterBuilders},
     {"SaveLoadManager::Destroy", &StepReleaseHandlesAndLoader},
     {"SaveLoadManager::Destroy", &GameEngine::ReleaseGameLogicProps},
     {"SaveLoadManager::Destroy", &GameEngine::ReleaseModulePropertySets},

@@ -5,6 +5,8 @@
 #include "app/EngineStepTable.h"
 #include "app/GameEngine.h"
 #include "app/InputMapper.h"
+#include "app/PendingSystemMessages.h"
+#include "app/PerfCounter.h"
 #include "app/PlatformLayer.h"
 #include "core/DeferredCallQueue.h"
 #include "core/EngineFrameCounters.h"
@@ -166,6 +168,10 @@ void StepFinishAsyncLoads() {
         loader->ProcessCompletedLoads();
 }
 
+void StepRunSystemMessages() {
+    PendingSystemMessages::Get().Update();
+}
+
 void StepCheckMemory() {
     if (HandleObjectCache* cache = HandleObjectCache::Get()) {
         cache->UpdateSweeps();
@@ -187,6 +193,7 @@ EngineStepTable* MakeFrameTable() {
     table->Add("DiskCache::Update", &StepUpdateDiskCache);
     table->Add("GameEngine::RenderStep", &StepRender);
     table->Add("AsyncLoadManager::UpdateMainThread", &StepFinishAsyncLoads);
+    table->Add("PendingSystemMessages::Update", &StepRunSystemMessages);
     table->Add("HandleObjectCache::CheckMemory", &StepCheckMemory);
     table->Add("Timer::EndFrame", &StepEndFrameTimer);
     return table;
@@ -206,6 +213,7 @@ FrameHooks& GetFrameHooks() {
 }
 
 bool Loop() {
+    static_cast<void>(PerfCounter::GetLoopCounter());
     const EngineStepTable& table = GetFrameSteps();
     FrameTimer& timer = FrameTimer::Get();
     EventLog_BeginEvent(__FILE__, __LINE__);
@@ -232,6 +240,7 @@ bool Loop() {
 }
 
 bool RenderStep() {
+    static_cast<void>(PerfCounter::GetRenderingCounter());
     bool result = false;
     if (sFrameHooks.mpNeedsDeviceRecovery != nullptr && sFrameHooks.mpNeedsDeviceRecovery()) {
         ++sRenderedFrames;

@@ -10,6 +10,7 @@
 // process-wide values until Destroy. Main thread only.
 #include <cstdint>
 
+#include "app/MachineIdentity.h"
 #include "core/Ptr.h"
 #include "core/String.h"
 #include "core/Symbol.h"
@@ -89,10 +90,10 @@ public:
     virtual void OnShutdown() {}
     // Per-pass work of the main loop.
     virtual void Update() {}
-    virtual void GetMachineID(String& out) { (void)out; }
+    virtual void GetMachineID(String& out) { out = MachineIdentity::GetMachineID(); }
     virtual bool IsAgeRestricted() { return false; }
     virtual void GetPlatformName(String& out);
-    virtual void GetRegion(String& out) { (void)out; }
+    virtual void GetRegion(String& out) { out = MachineIdentity::GetRegion(); }
     virtual void GetUserID(String& out) { (void)out; }
     virtual void GetApplicationVersion(String& out) { (void)out; }
     // Reports an unrecoverable error of `kind` (1 graphics, 2 audio, 3 game data). The base
@@ -100,9 +101,9 @@ public:
     virtual void ShowFatalError(int32_t kind);
     // Whether the system is paused (the frame's game time is then 0).
     virtual bool IsSystemPaused() { return false; }
-    virtual void GetOSInfo(String& out) { (void)out; }
-    virtual void GetCPUInfo(String& out) { (void)out; }
-    virtual void GetGPUInfo(String& out) { (void)out; }
+    virtual void GetOSInfo(String& out) { out = MachineIdentity::GetOSInfo(); }
+    virtual void GetCPUInfo(String& out) { out = MachineIdentity::GetCPUInfo(); }
+    virtual void GetGPUInfo(String& out) { out = MachineIdentity::GetGPUInfo(); }
     virtual void GetNotificationID(String& out) { (void)out; }
     virtual void RefreshLanguage() {}
     // The language index (0..13).

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/AppStartupGlobals.h"
+#include "app/CrashHandler.h"
 #include "app/FrameLimit.h"
 #include "app/GameEngine.h"
 #include "app/GameWindowPlatformLayer.h"
@@ -78,6 +79,8 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    // Crash dumps go to the working folder, the game folder; no engine service exists yet.
+    CrashHandler::Install();
     RegisterAreas();
     InstallQuitSignalHandlers();
     FrameLimit frameLimit;

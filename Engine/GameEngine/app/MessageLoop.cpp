@@ -104,6 +104,22 @@ void MessageLoop::WaitMessage() {
     }
 }
 
+bool MessageLoop::HasWaitingMessage() {
+    if (sQuitSignalled.load(std::memory_order_relaxed))
+        return true;
+    {
+        std::lock_guard<std::mutex> guard(mQueueLock);
+        if (!mQueue.empty())
+            return true;
+    }
+    AppMessage message;
+    if (!PlatformLayer::Get().PollMessage(&message))
+        return false;
+    std::lock_guard<std::mutex> guard(mQueueLock);
+    mQueue.push_front(message);
+    return true;
+}
+
 void MessageLoop::Reset() {
     mFilters.clear();
     mIdleHandlers.clear();

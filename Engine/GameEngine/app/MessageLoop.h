@@ -65,6 +65,9 @@ public:
     // Blocks until a message may be waiting (queued, asked for by a signal, or from the
     // platform layer).
     void WaitMessage();
+    // Whether a message waits, without taking it (one from the platform layer is moved to the
+    // front of the queue).
+    bool HasWaitingMessage();
 
     // Drops every queued message, filter and handler (tests, and the end of the program).
     void Reset();

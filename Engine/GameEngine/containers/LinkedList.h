@@ -1,30 +1,44 @@
 #pragma once
-// LinkedList<T,N>: an intrusive doubly linked list of T records that carry their own links,
-// `mpPrev` and `mpNext`, ahead of their data. The list is three fields: the count, the first
-// and the last record. It owns nothing: records are allocated and freed by the list's user,
-// and copying a list copies the three fields as they are (both lists then name the same
-// records), as stored data describes it. N tells lists of one record type apart.
+// LinkedList<T,N>: an intrusive doubly linked list {count, head, tail} of T records that carry
+// their own links, `mpPrev` and `mpNext`, in their first two words, so moving a record or a
+// whole list never allocates. The list owns nothing: records are allocated and freed by its
+// user, and copying a list copies the three fields as they are (both lists then name the same
+// records), as stored data describes it. N tells lists of one record type apart. Lists change
+// hands between threads by being swapped out under their owner's lock.
 #include <cstdint>
 
 #include "core/MetaTypeName.h"
 
-template <class T, int N>
+template <class T, int N = 0>
 class LinkedList {
 public:
     int32_t GetCount() const { return mCount; }
-    bool IsEmpty() const { return mpFirst == nullptr; }
-    T* GetFirst() const { return mpFirst; }
-    T* GetLast() const { return mpLast; }
+    bool IsEmpty() const { return mpHead == nullptr; }
+    T* GetFirst() const { return mpHead; }
+    T* GetLast() const { return mpTail; }
 
     // Links `record` behind the last one.
-    void AddTail(T* record) {
-        record->mpPrev = mpLast;
+    void Append(T* record) {
         record->mpNext = nullptr;
-        if (mpLast != nullptr)
-            mpLast->mpNext = record;
+        record->mpPrev = mpTail;
+        if (mpTail != nullptr)
+            mpTail->mpNext = record;
         else
-            mpFirst = record;
-        mpLast = record;
+            mpHead = record;
+        mpTail = record;
+        ++mCount;
+    }
+    void AddTail(T* record) { Append(record); }
+
+    // Links `record` ahead of the first one.
+    void Prepend(T* record) {
+        record->mpPrev = nullptr;
+        record->mpNext = mpHead;
+        if (mpHead != nullptr)
+            mpHead->mpPrev = record;
+        else
+            mpTail = record;
+        mpHead = record;
         ++mCount;
     }
 
@@ -33,25 +47,44 @@ public:
         if (record->mpPrev != nullptr)
             record->mpPrev->mpNext = record->mpNext;
         else
-            mpFirst = record->mpNext;
+            mpHead = static_cast<T*>(record->mpNext);
         if (record->mpNext != nullptr)
             record->mpNext->mpPrev = record->mpPrev;
         else
-            mpLast = record->mpPrev;
+            mpTail = static_cast<T*>(record->mpPrev);
         record->mpPrev = record->mpNext = nullptr;
         --mCount;
     }
 
-    // Forgets every record without touching them.
-    void Reset() {
-        mCount = 0;
-        mpFirst = mpLast = nullptr;
+    T* PopHead() {
+        T* record = mpHead;
+        if (record != nullptr)
+            Remove(record);
+        return record;
     }
 
-private:
+    // Moves every record of `other` to the end of this list; `other` is left empty.
+    void Splice(LinkedList& other) {
+        if (other.mCount == 0)
+            return;
+        if (mpTail == nullptr) {
+            *this = other;
+        } else {
+            mpTail->mpNext = other.mpHead;
+            other.mpHead->mpPrev = mpTail;
+            mpTail = other.mpTail;
+            mCount += other.mCount;
+        }
+        other.Clear();
+    }
+
+    // Forgets every record without touching them.
+    void Clear() { *this = LinkedList(); }
+    void Reset() { Clear(); }
+
     int32_t mCount = 0;
-    T* mpFirst = nullptr;
-    T* mpLast = nullptr;
+    T* mpHead = nullptr;
+    T* mpTail = nullptr;
 };
 
 template <class T, int N>

@@ -7,6 +7,7 @@
 
 #include "app/EngineStepTable.h"
 #include "app/GameEngine.h"
+#include "app/GameEngineCommand.h"
 #include "core/ConsoleBase.h"
 #include "script/PlaybackController.h"
 #include "script/GameWindow_PlayMode.h"
@@ -46,8 +47,15 @@ void AssembleGameResources() {
     framer->AssembleResources();
 }
 
-// Calls the global function `name` with no arguments; false when there is none (or no state).
-bool CallGlobalFunction(const char* name) {
+// Queues `fileName` as the script the next script update runs first.
+void QueueScriptFile(const char* fileName) {
+    ScriptManager::QueueScriptFile(String(fileName), false);
+}
+
+// Calls the global function `name` with `argument` as its one string argument, or with none
+// when it is null; its results are dropped. False when there is no such function (or no state)
+// or the call failed.
+bool CallGlobal(const char* name, const char* argument) {
     lua_State* L = ScriptManager::GetState();
     if (L == nullptr)
         return false;
@@ -56,12 +64,18 @@ bool CallGlobalFunction(const char* name) {
         lua_pop(L, 1);
         return false;
     }
-    if (lua_pcall(L, 0, 0, 0) != LUA_OK) {
+    if (argument != nullptr)
+        lua_pushstring(L, argument);
+    if (lua_pcall(L, argument != nullptr ? 1 : 0, 0, 0) != LUA_OK) {
         ConsolePrintf("Script error in %s: %s\n", name, lua_tostring(L, -1));
         lua_pop(L, 1);
         return false;
     }
     return true;
+}
+
+bool CallGlobalFunction(const char* name) {
+    return CallGlobal(name, nullptr);
 }
 
 }  // namespace
@@ -80,4 +94,6 @@ void ScriptEngineSteps_Register() {
     GameEngine::GetGameBodyEndSteps().Add("ScriptManager::Shutdown", &ScriptManager::Shutdown);
     GameEngine::GetFrameHooks().mpCallGlobalScriptFunction = &CallGlobalFunction;
     PlaybackController::RegisterEngineSteps();
+    GetEngineCommandHooks().mpCallScriptFunction = &CallGlobal;
+    GetEngineCommandHooks().mpQueueScriptFile = &QueueScriptFile;
 }

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "os/CriticalSection.h"
-#include "render/core/LinkedList.h"
+#include "containers/LinkedList.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "core/Thread.h"
 #include "os/CriticalSection.h"
-#include "render/core/LinkedList.h"
+#include "containers/LinkedList.h"
 #include "render/core/RenderFrame.h"
 #include "render/core/RenderThread.h"
 #include "render/dx11/GFXPlatform.h"

@@ -3,6 +3,8 @@
 #include "app/EngineStepTable.h"
 #include "app/GameEngine.h"
 #include "app/KVPlatform.h"
+#include "app/RendererStartup.h"
+#include "render/core/K3RenderStartup.h"
 #include "render/core/K3GFXResource.h"
 #include "render/core/K3RenderResource.h"
 #include "render/core/RenderThread.h"
@@ -29,8 +31,8 @@ void StartRenderer() {
             platform->ShowFatalError(1);
         return;
     }
-    RenderThread::Start();
-    RenderThread::ReleaseDevice();
+    // The renderer's defaults, the first clear and the render thread, in their fixed order.
+    RendererStartup::InitializeDefaults();
 }
 
 void StopRenderer() {
@@ -42,12 +44,14 @@ void StopRenderer() {
     GFXResourceLists::Destroy();
     DestroyResourceReusePool();
     RenderDevice::Shutdown();
+    K3RenderStartup::ResetGpuCaps();
     RenderResourceLists::Destroy();
 }
 
 }  // namespace
 
 void RenderEngineSteps_Register() {
+    K3RenderStartup::Register();
     EngineStepTable& init = GameEngine::GetInitializeSteps();
     init.Add("GameEngine::CreateWindowAndRenderer", &RenderThread::InstallSchedulerHooks);
     init.Add("GameEngine::CreateWindowAndRenderer", &StartRenderer);

@@ -14,7 +14,7 @@
 #include "os/SystemTime.h"
 #include "render/core/K3GFXResource.h"
 #include "render/core/K3RenderResource.h"
-#include "render/core/LinkedList.h"
+#include "containers/LinkedList.h"
 #include "render/core/RenderFrame.h"
 #include "render/device/RenderDevice.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"

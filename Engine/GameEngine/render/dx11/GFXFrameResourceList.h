@@ -5,7 +5,7 @@
 // may be reused.
 #include <cstdint>
 
-#include "render/core/LinkedList.h"
+#include "containers/LinkedList.h"
 
 // A pooled resource; the GPU object behind it belongs to its owner.
 struct GFXFrameResource {

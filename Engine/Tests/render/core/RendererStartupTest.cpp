@@ -1,0 +1,135 @@
+// The renderer's start-up sequence in the engine's initialisation, against the headless
+// device: the fixed order, the first clear and viewport, and a second run that keeps the
+// render thread.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/EngineStepTable.h"
+#include "app/GameEngine.h"
+#include "app/MachineIdentity.h"
+#include "app/RendererStartup.h"
+#include "core/JobScheduler.h"
+#include "gpu/HeadlessDevice.h"
+#include "render/core/K3RenderStartup.h"
+#include "render/core/RenderEngineSteps.h"
+#include "render/core/RenderThread.h"
+#include "render/device/RenderDevice.h"
+#include "support/ConsoleCapture.h"
+
+namespace {
+
+std::vector<std::string> gSteps;
+void Observe(const EngineStepTable& table, const char* step, void*) {
+    if (std::string(table.GetName()) == "K3Render::InitializeDefaults")
+        gSteps.emplace_back(step);
+}
+
+// Registers the renderer's steps once for this process.
+void RegisterRenderer() {
+    static const bool sRegistered = [] {
+        ConsoleCapture quiet;
+        RenderEngineSteps_Register();
+        return true;
+    }();
+    (void)sRegistered;
+}
+
+std::vector<GpuClearRecord> AllClears(const HeadlessDevice& device) {
+    std::vector<GpuClearRecord> clears;
+    for (const GpuFrameRecord& frame : device.GetFrames())
+        clears.insert(clears.end(), frame.mClears.begin(), frame.mClears.end());
+    const GpuFrameRecord current = device.GetCurrentFrame();
+    clears.insert(clears.end(), current.mClears.begin(), current.mClears.end());
+    return clears;
+}
+
+}  // namespace
+
+TEST(RendererStartup, RunsInOrderWithTheFirstClearAndTheRenderThread) {
+    RegisterRenderer();
+    gSteps.clear();
+    EngineStepTable::SetObserver(&Observe, nullptr);
+    ASSERT_TRUE(GameEngine::Initialize(nullptr));
+    EngineStepTable::SetObserver(nullptr, nullptr);
+    EXPECT_EQ(gSteps, (std::vector<std::string>{"K3Render::InitializeGpuCaps", "K3Render::ClearBackBuffer",
+                                                 "K3Render::InitializeTechniques", "DefaultResources::Create",
+                                                 "RenderFeatures::Create", "PostEffects::CreateTargets",
+                                                 "RenderThread::Start", "RenderThread::Resume"}));
+    EXPECT_TRUE(RenderThread::IsRunning());
+    ASSERT_NE(K3RenderStartup::GetGpuCaps(), nullptr);
+
+    auto* device = dynamic_cast<HeadlessDevice*>(RenderDevice::GetDevice());
+    ASSERT_NE(device, nullptr);
+    RenderThread::Flush();
+    const std::vector<GpuClearRecord> clears = AllClears(*device);
+    ASSERT_GE(clears.size(), 2u);
+    // The first clears: the back buffer black, then depth 1.0 and stencil 0.
+    EXPECT_EQ(clears[0].mView, RenderDevice::GetBackBufferTarget());
+    for (float channel : clears[0].mColor)
+        EXPECT_EQ(channel, 0.0f);
+    EXPECT_EQ(clears[1].mView, RenderDevice::GetDepthTarget());
+    EXPECT_EQ(clears[1].mDepthFlags, uint32_t(eGpuClear_Depth | eGpuClear_Stencil));
+    EXPECT_EQ(clears[1].mDepth, 1.0f);
+    EXPECT_EQ(clears[1].mStencil, 0);
+
+    { // A second run keeps the render thread and the capability record.
+        const K3RenderStartup::GpuCapsRecord* caps = K3RenderStartup::GetGpuCaps();
+        RenderThread::Flush();
+        gSteps.clear();
+        EngineStepTable::SetObserver(&Observe, nullptr);
+        RendererStartup::InitializeDefaults();
+        EngineStepTable::SetObserver(nullptr, nullptr);
+        EXPECT_EQ(gSteps.size(), 8u);
+        EXPECT_TRUE(RenderThread::IsRunning());
+        EXPECT_EQ(K3RenderStartup::GetGpuCaps(), caps); }
+
+    // The machine's adapter description comes from the device.
+    EXPECT_STREQ(MachineIdentity::GetGPUInfo().c_str(), "Playhost Headless Adapter 0MB (0MB dedicated)");
+    GameEngine::Shutdown();
+    EXPECT_FALSE(RenderThread::IsRunning());
+    EXPECT_EQ(K3RenderStartup::GetGpuCaps(), nullptr);
+    EXPECT_TRUE(MachineIdentity::GetGPUInfo().empty());
+}
+
+TEST(RendererStartup, FirstViewportIsTheLetterboxedRenderArea) {
+    const struct {
+        int32_t mBack[2];
+        int32_t mRender[2];
+        PixelViewport mViewport;  // width, height, x, y
+    } cases[] = {
+        {{1920, 1080}, {1920, 1080}, {1920, 1080, 0, 0, 0.0f, 1.0f}},   // no letterbox
+        {{1920, 1200}, {1920, 1080}, {1920, 1080, 0, 60, 0.0f, 1.0f}},  // bars above and below
+        {{1600, 1080}, {1440, 1080}, {1440, 1080, 80, 0, 0.0f, 1.0f}},  // bars left and right
+        {{1001, 701}, {1000, 700}, {1000, 700, 0, 0, 0.0f, 1.0f}},      // integer division
+    };
+    for (const auto& c : cases) {
+        const PixelViewport v = RendererStartup::ComputeFirstViewport(c.mBack[0], c.mBack[1], c.mRender[0], c.mRender[1]);
+        EXPECT_EQ(v.mOriginX, c.mViewport.mOriginX);
+        EXPECT_EQ(v.mOriginY, c.mViewport.mOriginY);
+        EXPECT_EQ(v.mWidth, c.mViewport.mWidth);
+        EXPECT_EQ(v.mHeight, c.mViewport.mHeight);
+        EXPECT_EQ(v.mMinDepth, 0.0f);
+        EXPECT_EQ(v.mMaxDepth, 1.0f);
+    }
+    const RenderClearRequest clear = RendererStartup::GetFirstClear();
+    EXPECT_TRUE(clear.mbClearColor && clear.mbClearDepth && clear.mbClearStencil);
+    EXPECT_EQ(clear.mDepth, 1.0f);
+    EXPECT_EQ(clear.mStencil, 0);
+}
+
+TEST(RendererStartup, CapabilityFlagLimitsTheDeviceJobs) {
+    EXPECT_FALSE(RendererStartup::ApplyWorkerLimit(1, 2));  // no scheduler yet
+    ASSERT_TRUE(GameEngine::Initialize(nullptr));
+    JobScheduler* scheduler = JobScheduler::Get();
+    ASSERT_NE(scheduler, nullptr);
+    const int32_t before = scheduler->GetDeviceJobLimit();
+    EXPECT_FALSE(RendererStartup::ApplyWorkerLimit(0, 1));  // flag bit 0 clear: no limit
+    EXPECT_EQ(scheduler->GetDeviceJobLimit(), before);
+    EXPECT_TRUE(RendererStartup::ApplyWorkerLimit(1, 0));   // at least one
+    EXPECT_EQ(scheduler->GetDeviceJobLimit(), 1);
+    EXPECT_TRUE(RendererStartup::ApplyWorkerLimit(1, 1000));  // at most the scheduler allows
+    EXPECT_EQ(scheduler->GetDeviceJobLimit(), scheduler->GetGroupCount());
+    GameEngine::Shutdown();
+}
