@@ -8,6 +8,7 @@
 #include "render/core/RenderThread.h"
 #include "render/device/RenderDevice.h"
 #include "render/dx11/ResourceReusePool.h"
+#include "render/target/RenderTargetPool.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ void StopRenderer() {
     sbRendererStarted = false;
     RenderThread::Flush();
     RenderThread::Stop();
+    RenderTargetPool::DestroyAll();
     GFXResourceLists::Destroy();
     DestroyResourceReusePool();
     RenderDevice::Shutdown();
