@@ -7,7 +7,7 @@
 #include "render/core/K3RenderResource.h"
 #include "render/core/RenderThread.h"
 #include "render/device/RenderDevice.h"
-#include "render/dx11/ResourceReusePool.h"
+#include "render/pool/FrameResourcePool.h"
 #include "render/target/RenderTargetPool.h"
 
 namespace {
@@ -23,7 +23,7 @@ void StartRenderer() {
         return;
     RenderResourceLists::Create();
     GFXResourceLists::Create();
-    CreateResourceReusePool();
+    FrameResourcePool::Create();
     sbRendererStarted = true;
     if (!RenderDevice::Initialize(nullptr)) {
         if (KVPlatform* platform = KVPlatform::Get())
@@ -42,7 +42,7 @@ void StopRenderer() {
     RenderThread::Stop();
     RenderTargetPool::DestroyAll();
     GFXResourceLists::Destroy();
-    DestroyResourceReusePool();
+    FrameResourcePool::Destroy();
     RenderDevice::Shutdown();
     RenderResourceLists::Destroy();
 }
