@@ -35,18 +35,24 @@ struct LinkedList {
         ++mCount;
     }
 
-    // Unlinks an element of this list.
-    void Remove(T* element) {
-        if (element->mpPrev != nullptr)
-            element->mpPrev->mpNext = element->mpNext;
-        else
+    // Unlinks an element of this list. An inner element whose links are not both set is not
+    // in the list: false, and nothing changes. The ends are always unlinked.
+    bool Remove(T* element) {
+        const bool atHead = element == mpHead;
+        const bool atTail = element == mpTail;
+        if (!atHead && !atTail && (element->mpPrev == nullptr || element->mpNext == nullptr))
+            return false;
+        if (atHead)
             mpHead = static_cast<T*>(element->mpNext);
-        if (element->mpNext != nullptr)
-            element->mpNext->mpPrev = element->mpPrev;
         else
+            element->mpPrev->mpNext = element->mpNext;
+        if (atTail)
             mpTail = static_cast<T*>(element->mpPrev);
+        else
+            element->mpNext->mpPrev = element->mpPrev;
         element->mpPrev = element->mpNext = nullptr;
         --mCount;
+        return true;
     }
 
     T* PopHead() {

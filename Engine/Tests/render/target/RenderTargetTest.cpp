@@ -2,10 +2,12 @@
 
 #include <cstring>
 
+#include "core/LinearHeap.h"
 #include "gpu/HeadlessDevice.h"
 #include "render/device/RenderDevice.h"
 #include "render/device/SurfaceFormat.h"
 #include "render/mesh/K3Texture.h"
+#include "render/target/FrameRenderTargets.h"
 #include "render/target/K3RenderTargetConstantID.h"
 #include "render/target/K3RenderTargetSet.h"
 #include "render/target/RenderTargetPool.h"
@@ -183,4 +185,46 @@ TEST_F(RenderTargetTest, PoolReusesReleasedTargetsAndDeletesOldOnes) {
     RenderTargetPool::DestroyAll();
     EXPECT_EQ(RenderTargetPool::GetInUseCount(), 0);
     EXPECT_EQ(spDevice->GetRefusedCount(), 0);
+}
+
+TEST(FrameRenderTargets, DeclaresCountsAndSizes) {
+    BuildRenderTargetTable(1);
+    LinearHeap heap(1 << 16);
+    FrameRenderTargets targets(heap, 1920, 1080, 1.0f);
+    EXPECT_FALSE(targets.IsUsed(-1));
+    targets.AddUse(-1);  // ignored
+    EXPECT_FALSE(targets.IsUsed(eRenderTargetID_OutlineBlur3x));
+    targets.AddUse(eRenderTargetID_OutlineBlur3x);
+    EXPECT_TRUE(targets.IsUsed(eRenderTargetID_OutlineBlur3x));
+    uint32_t w = 0, h = 0;
+    ASSERT_TRUE(targets.GetSize(eRenderTargetID_OutlineBlur3x, 0, &w, &h));
+    EXPECT_EQ(w, 120u);
+    EXPECT_EQ(h, 67u);
+
+    const int32_t sized = targets.DeclareSized(300, 200, eRenderTargetUsage_RGBA16F, 0);
+    EXPECT_EQ(sized, kRenderTargetConstantCount);
+    RenderTargetDescription full;
+    full.mWidth = 64;
+    full.mHeight = 16;
+    full.mMipCount = 0;  // the whole chain of an RGBA8 surface
+    int32_t counter = 0;
+    const int32_t counted = targets.DeclareCounted(&counter, full);
+    EXPECT_EQ(counter, 1);
+    EXPECT_TRUE(targets.IsUsed(counted));
+    EXPECT_FALSE(targets.IsUsed(sized));
+    RenderTargetDescription desc;
+    ASSERT_TRUE(targets.Describe(counted, &desc));
+    EXPECT_EQ(desc.mMipCount, 5u);  // 64x16 down to 4x1: both sides stay one block
+    EXPECT_FALSE(targets.Describe(999, &desc));
+    targets.SetDebugName(sized, "Blur %d", 2);
+    EXPECT_STREQ(targets.GetDebugName(sized), "Blur 2");
+    K3RenderTargetIDSet set;
+    set.Init(sized, 1, 0);
+    set.SetColor(counted, 1);
+    targets.AddUses(set);
+    EXPECT_TRUE(targets.IsUsed(sized));
+    targets.GetSetSize(set, &w, &h);
+    EXPECT_EQ(w, 150u);  // the sized target at mip 1; the counted one is 64 wide
+    EXPECT_EQ(h, 100u);
+    EXPECT_EQ(targets.GetDeclaredCount(), 2);
 }
