@@ -40,6 +40,14 @@ void Code(ShaderBytes& b) {
     b.mBytes.insert(b.mBytes.end(), kCode, kCode + sizeof(kCode));
 }
 
+GFXPlatformBufferDesc BufferDesc(int32_t usage, uint32_t flags, uint32_t size) {
+    GFXPlatformBufferDesc desc;
+    desc.mUsage = usage;
+    desc.mFlags = flags;
+    desc.mSize = size;
+    return desc;
+}
+
 struct DeviceFixture {
     HeadlessDevice device;
     GFXPlatformContext_DX11* context;
@@ -172,10 +180,7 @@ TEST(GFXPlatformShader, ProgramsMergeTablesAndBindOnlyWhatChanged) {
 
     { // Declared 20 words (5 rows) with 3 rows available binds 16 constants; the pixel
       // stage declares 12 words (3 rows): 16 as well.
-        GFXPlatformBufferDesc desc;
-        desc.mUsage = 4;
-        desc.mFlags = eGFXBuffer_Uniform;
-        desc.mSize = 1024;
+        GFXPlatformBufferDesc desc = BufferDesc(4, eGFXBuffer_Uniform, 1024);
         GFXPlatformBuffer* buffer = CreatePlatformBuffer(desc);
         ASSERT_NE(buffer, nullptr);
         f.context->BindConstantBufferRange(3, buffer, 64, 3);
@@ -211,10 +216,7 @@ TEST(GFXPlatformShader, VertexLayoutTakesOnlyWhatTheShaderReads) {
     ShaderBytes vb = Header(0, sizeof(kCode), true, 1);  // reads POSITION (attribute 0, index 0)
     Code(vb);
     GFXPlatformShader* vs = CreatePlatformShader(eGFXShader_Vertex, vb.mBytes.data(), vb.mBytes.size());
-    GFXPlatformBufferDesc desc;
-    desc.mFlags = eGFXBuffer_Vertex;
-    desc.mUsage = 4;
-    desc.mSize = 120;
+    GFXPlatformBufferDesc desc = BufferDesc(4, eGFXBuffer_Vertex, 120);
     GFXPlatformBuffer* positions = CreatePlatformBuffer(desc);
     GFXPlatformBuffer* normals = CreatePlatformBuffer(desc);
     desc.mFlags = eGFXBuffer_Index;
@@ -248,10 +250,7 @@ TEST(GFXPlatformShader, VertexLayoutTakesOnlyWhatTheShaderReads) {
 TEST(GFXPlatformBuffer, SizesUsagesAndCategories) {
     DeviceFixture f;
     { // A 100-byte uniform buffer is 256 bytes wide and keeps a CPU copy when usage 1.
-        GFXPlatformBufferDesc desc;
-        desc.mUsage = 1;
-        desc.mFlags = eGFXBuffer_Uniform;
-        desc.mSize = 100;
+        GFXPlatformBufferDesc desc = BufferDesc(1, eGFXBuffer_Uniform, 100);
         GFXPlatformBuffer* buffer = CreatePlatformBuffer(desc);
         ASSERT_NE(buffer, nullptr);
         EXPECT_EQ(buffer->GetSize(), 256u);
@@ -261,10 +260,7 @@ TEST(GFXPlatformBuffer, SizesUsagesAndCategories) {
         ReleasePlatformBuffer(buffer);
     }
     { // A 10-byte vertex buffer is 12 bytes wide; static meshes book category 11.
-        GFXPlatformBufferDesc desc;
-        desc.mUsage = 4;
-        desc.mFlags = eGFXBuffer_Vertex;
-        desc.mSize = 10;
+        GFXPlatformBufferDesc desc = BufferDesc(4, eGFXBuffer_Vertex, 10);
         GFXPlatformBuffer* buffer = CreatePlatformBuffer(desc);
         ASSERT_NE(buffer, nullptr);
         GpuBufferDesc gpu;
@@ -298,10 +294,7 @@ TEST(GFXPlatformBuffer, SizesUsagesAndCategories) {
         ReleasePlatformBuffer(structured);
     }
     { // A failed creation adds the size to the thread's failed GPU allocations.
-        GFXPlatformBufferDesc desc;
-        desc.mUsage = 4;
-        desc.mFlags = eGFXBuffer_Vertex;
-        desc.mSize = 64;
+        GFXPlatformBufferDesc desc = BufferDesc(4, eGFXBuffer_Vertex, 64);
         f.device.FailNthCreation(1);
         EXPECT_EQ(CreatePlatformBuffer(desc), nullptr);
     }
@@ -315,10 +308,7 @@ TEST(GFXPlatformBuffer, UpdatesClampAndQueueCpuCopies) {
     for (int i = 0; i < 300; ++i)
         data[i] = uint8_t(i);
     { // 100 bytes at offset 200 into a 256-byte buffer write 56 bytes.
-        GFXPlatformBufferDesc desc;
-        desc.mUsage = 4;
-        desc.mFlags = eGFXBuffer_Vertex;
-        desc.mSize = 256;
+        GFXPlatformBufferDesc desc = BufferDesc(4, eGFXBuffer_Vertex, 256);
         GFXPlatformBuffer* buffer = CreatePlatformBuffer(desc);
         EXPECT_TRUE(UpdatePlatformBuffer(buffer, data, 100, 200));
         const std::vector<uint8_t> bytes = f.device.ReadSubresource(buffer->mBuffer, 0);
@@ -329,10 +319,7 @@ TEST(GFXPlatformBuffer, UpdatesClampAndQueueCpuCopies) {
         ReleasePlatformBuffer(buffer);
     }
     { // Dynamic buffers are mapped; a failed map answers false.
-        GFXPlatformBufferDesc desc;
-        desc.mUsage = 2;
-        desc.mFlags = eGFXBuffer_Vertex;
-        desc.mSize = 64;
+        GFXPlatformBufferDesc desc = BufferDesc(2, eGFXBuffer_Vertex, 64);
         GFXPlatformBuffer* buffer = CreatePlatformBuffer(desc);
         EXPECT_TRUE(UpdatePlatformBuffer(buffer, data, 64, 0));
         EXPECT_EQ(f.device.ReadSubresource(buffer->mBuffer, 0)[63], 63);
@@ -341,10 +328,7 @@ TEST(GFXPlatformBuffer, UpdatesClampAndQueueCpuCopies) {
         ReleasePlatformBuffer(buffer);
     }
     { // Uniform buffers with a CPU copy are queued once and written whole at the flush.
-        GFXPlatformBufferDesc desc;
-        desc.mUsage = 1;
-        desc.mFlags = eGFXBuffer_Uniform;
-        desc.mSize = 64;
+        GFXPlatformBufferDesc desc = BufferDesc(1, eGFXBuffer_Uniform, 64);
         GFXPlatformBuffer* buffer = CreatePlatformBuffer(desc);
         EXPECT_TRUE(UpdatePlatformBuffer(buffer, data, 16, 0));
         EXPECT_TRUE(UpdatePlatformBuffer(buffer, data + 16, 16, 16));

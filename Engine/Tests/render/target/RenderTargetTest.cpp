@@ -5,6 +5,7 @@
 #include "core/LinearHeap.h"
 #include "gpu/HeadlessDevice.h"
 #include "render/device/RenderDevice.h"
+#include "render/device/TestDeviceFactory.h"
 #include "render/device/SurfaceFormat.h"
 #include "render/mesh/K3Texture.h"
 #include "render/target/FrameRenderTargets.h"
@@ -14,14 +15,6 @@
 #include "support/ConsoleCapture.h"
 
 namespace {
-
-HeadlessDevice* spDevice = nullptr;
-
-std::unique_ptr<GpuDevice> MakeTestDevice() {
-    auto device = std::make_unique<HeadlessDevice>();
-    spDevice = device.get();
-    return device;
-}
 
 // A headless device with its swap chain and platform context, as the renderer runs.
 class RenderTargetTest : public testing::Test {
@@ -37,7 +30,7 @@ protected:
         RenderDevice::ResetTargets();
         RenderDevice::Shutdown();
         RenderDevice::SetDeviceFactory(nullptr);
-        spDevice = nullptr;
+        TestDevice() = nullptr;
     }
 
     static K3Texture* MakeTarget(int32_t format, uint16_t width, uint16_t height) {
@@ -109,7 +102,7 @@ TEST_F(RenderTargetTest, SetsTakeTheLargestSizeAndBindWithTheirRules) {
     RenderDevice::BindTargets(full, clear, true, true, true);
     EXPECT_TRUE(RenderDevice::GetBoundTargetView(0));
     EXPECT_TRUE(RenderDevice::GetBoundDepthView());
-    EXPECT_EQ(spDevice->GetCurrentFrame().mClears.size(), 2u);
+    EXPECT_EQ(TestDevice()->GetCurrentFrame().mClears.size(), 2u);
     Viewport viewport;
     RenderDevice::GetViewport(&viewport);
     EXPECT_EQ(viewport.mWidth, 64.0f);
@@ -118,7 +111,7 @@ TEST_F(RenderTargetTest, SetsTakeTheLargestSizeAndBindWithTheirRules) {
     RenderDevice::PushTargets(full, RenderTargetClear{});
     RenderDevice::BindTargetsKeepDepth(K3RenderTargetSet(small), RenderTargetClear{});
     EXPECT_FALSE(RenderDevice::GetBoundDepthView());
-    EXPECT_EQ(spDevice->GetRefusedCount(), 0);
+    EXPECT_EQ(TestDevice()->GetRefusedCount(), 0);
     RenderDevice::PopTargets();  // back to the full set
     EXPECT_TRUE(RenderDevice::GetBoundDepthView());
     EXPECT_EQ(RenderDevice::GetTargetStackDepth(), 0);
@@ -133,7 +126,7 @@ TEST_F(RenderTargetTest, SetsTakeTheLargestSizeAndBindWithTheirRules) {
     EXPECT_EQ(RenderDevice::GetBoundTargetView(0), RenderDevice::GetBackBufferTarget());
     RenderDevice::ResetTargets();
     EXPECT_FALSE(RenderDevice::GetBoundTargetView(0));
-    EXPECT_EQ(spDevice->GetRefusedCount(), 0);
+    EXPECT_EQ(TestDevice()->GetRefusedCount(), 0);
     for (K3Texture* t : {color, small, depth})
         K3RenderResource::Destroy(t);
 }
@@ -160,7 +153,7 @@ TEST_F(RenderTargetTest, PoolReusesReleasedTargetsAndDeletesOldOnes) {
     K3Texture* d = RenderTargetPool::Acquire(desc, "D");
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->mSurfaceFormat, 52);
-    EXPECT_TRUE(d->GetDepthStencilView(spDevice, 0, 0));
+    EXPECT_TRUE(d->GetDepthStencilView(TestDevice(), 0, 0));
     {
         ConsoleCapture console;
         RenderTargetPool::List();
@@ -184,7 +177,7 @@ TEST_F(RenderTargetTest, PoolReusesReleasedTargetsAndDeletesOldOnes) {
     EXPECT_EQ(RenderTargetPool::GetInUseCount(), 1);
     RenderTargetPool::DestroyAll();
     EXPECT_EQ(RenderTargetPool::GetInUseCount(), 0);
-    EXPECT_EQ(spDevice->GetRefusedCount(), 0);
+    EXPECT_EQ(TestDevice()->GetRefusedCount(), 0);
 }
 
 TEST(FrameRenderTargets, DeclaresCountsAndSizes) {
