@@ -398,3 +398,8 @@ bool GFXPlatformContext_DX11::FlushBufferUpdates() {
     }
     return true;
 }
+
+void GFXPlatformContext_DX11::BindBuffer(int32_t parameter, const GFXPlatformBuffer* buffer) {
+    BindResourceViews(parameter, buffer != nullptr ? buffer->mView : GpuShaderView{},
+                      buffer != nullptr ? buffer->mUnordered : GpuUnorderedView{});
+}

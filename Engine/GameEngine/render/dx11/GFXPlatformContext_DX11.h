@@ -119,6 +119,8 @@ public:
     // Binds a shader view (and an unordered view) at the parameter's slots, only where the
     // cache holds something else.
     void BindResourceViews(int32_t parameter, GpuShaderView view, GpuUnorderedView unordered);
+    // Binds a buffer's shader view and unordered view at the parameter's slots (null unbinds).
+    void BindBuffer(int32_t parameter, const GFXPlatformBuffer* buffer);
     // Binds up to eight targets and a depth target, unbinding every cached resource first.
     void SetRenderTargets(const GpuTargetView* targets, uint32_t count, GpuDepthView depth);
     // Unbinds the vertex state and every cached view.

@@ -293,6 +293,21 @@ TEST(GFXPlatformBuffer, SizesUsagesAndCategories) {
         ReleasePlatformBuffer(raw);
         ReleasePlatformBuffer(structured);
     }
+    { // A buffer binds its views at the parameter's slots, once.
+        GFXPlatformBufferDesc desc = BufferDesc(4, eGFXBuffer_ShaderResource, 64);
+        desc.mStride = 16;
+        GFXPlatformBuffer* buffer = CreatePlatformBuffer(desc);
+        ASSERT_NE(buffer, nullptr);
+        GFXBindingTable table;
+        table.mParameters[60].mSlot[1] = 4;
+        f.context->SetCurrentProgram(&table);
+        f.context->BindBuffer(60, buffer);
+        f.context->BindBuffer(60, buffer);
+        EXPECT_EQ(f.device.GetCurrentFrame().mCalls[size_t(GpuCall::eSetShaderViews)], 1u);
+        f.context->UnbindAll();
+        f.context->SetCurrentProgram(nullptr);
+        ReleasePlatformBuffer(buffer);
+    }
     { // A failed creation adds the size to the thread's failed GPU allocations.
         GFXPlatformBufferDesc desc = BufferDesc(4, eGFXBuffer_Vertex, 64);
         f.device.FailNthCreation(1);
