@@ -46,6 +46,9 @@ struct GpuCapabilities {
     uint32_t mMaxTextureArraySize = kGpuMaxArraySize;
     bool mbComputeShaders = true;
     bool mbBgraSupport = true;
+    // Constant buffers bound by ranges, updated in part, and mapped without overwriting while
+    // dynamic (all three or none).
+    bool mbConstantBufferRanges = true;
 };
 
 // How a swap chain is made. The window is the window layer's native handle, or null for a
@@ -106,6 +109,11 @@ public:
     // their resource). A null or unknown handle is ignored.
     virtual void Release(GpuObjectId object) = 0;
 
+    // The description of a live texture; false for anything else.
+    virtual bool GetTextureDesc(GpuTexture texture, GpuTextureDesc* pOut) const = 0;
+    // Whether textures of `format` may have typed unordered views.
+    virtual bool SupportsTypedUnorderedAccess(GpuFormat format) const = 0;
+
     // The highest value the GPU has passed on the fence.
     virtual uint64_t GetFenceCompletedValue(GpuFence fence) = 0;
 
@@ -136,6 +144,10 @@ public:
     virtual void SetIndexBuffer(GpuBuffer buffer, GpuFormat format, uint32_t offset) = 0;
     virtual void SetTopology(GpuTopology topology) = 0;
     virtual void SetConstantBuffers(GpuShaderStage stage, uint32_t firstSlot, uint32_t count, const GpuBuffer* buffers) = 0;
+    // Binds a range of a constant buffer: `constantCount` 16-byte constants from
+    // `firstConstant`, both multiples of 16. Needs the constant-buffer range capability.
+    virtual void SetConstantBufferRange(GpuShaderStage stage, uint32_t slot, GpuBuffer buffer, uint32_t firstConstant,
+                                        uint32_t constantCount) = 0;
     virtual void SetShaderViews(GpuShaderStage stage, uint32_t firstSlot, uint32_t count, const GpuShaderView* views) = 0;
     virtual void SetSamplers(GpuShaderStage stage, uint32_t firstSlot, uint32_t count, const GpuSamplerState* samplers) = 0;
     // Pixel-stage or compute-stage unordered views.

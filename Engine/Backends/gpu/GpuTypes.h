@@ -100,6 +100,10 @@ enum class GpuFormat : uint16_t {
     eB5G6R5_UNorm, eB5G5R5A1_UNorm,
     eBGRA8_Typeless, eBGRA8_UNorm, eBGRA8_UNorm_sRGB, eBGRX8_UNorm, eBGRX8_UNorm_sRGB,
     eB4G4R4A4_UNorm,
+    // Integer and signed formats of vertex elements and typed buffers.
+    eRGBA32_SInt, eRGB32_SInt, eRGB32_UInt, eRG32_SInt, eR32_SInt,
+    eRGBA16_SInt, eRGBA16_UInt, eRG16_SInt, eRG16_UInt, eR16_SInt, eR16_SNorm,
+    eRGBA8_SInt, eRG8_SInt, eRG8_UInt, eRG8_SNorm, eR8_SInt, eR8_UInt, eR8_SNorm,
     eCount
 };
 

@@ -291,9 +291,48 @@ public:
         for (uint32_t i = 0; i < count; ++i)
             if (!CheckBuffer(buffers[i], eGpuBind_ConstantBuffer, "SetConstantBuffers", "constant buffer"))
                 return;
-        for (uint32_t i = 0; i < count; ++i)
+        for (uint32_t i = 0; i < count; ++i) {
             Stage(stage).mConstantBuffers[firstSlot + i] = buffers[i];
+            Stage(stage).mConstantRanges[firstSlot + i][0] = Stage(stage).mConstantRanges[firstSlot + i][1] = 0;
+        }
     }
+
+    void SetConstantBufferRange(GpuShaderStage stage, uint32_t slot, GpuBuffer buffer, uint32_t firstConstant,
+                                uint32_t constantCount) override {
+        Lock lock(mDevice.mMutex);
+        Count(GpuCall::eSetConstantBuffers);
+        if (!mDevice.mOptions.mCapabilities.mbConstantBufferRanges) {
+            mDevice.Refuse("SetConstantBufferRange: the device binds no constant-buffer ranges");
+            return;
+        }
+        if (slot >= uint32_t(kGpuMaxConstantBuffers)) {
+            mDevice.Refuse("SetConstantBufferRange: slot %u beyond %d", slot, kGpuMaxConstantBuffers);
+            return;
+        }
+        if (!CheckBuffer(buffer, eGpuBind_ConstantBuffer, "SetConstantBufferRange", "constant buffer"))
+            return;
+        if (buffer && (firstConstant % 16 != 0 || constantCount % 16 != 0 || constantCount == 0 || constantCount > 4096)) {
+            mDevice.Refuse("SetConstantBufferRange: constants %u+%u are not multiples of 16 within 16-4096", firstConstant,
+                           constantCount);
+            return;
+        }
+        Stage(stage).mConstantBuffers[slot] = buffer;
+        Stage(stage).mConstantRanges[slot][0] = buffer ? firstConstant : 0;
+        Stage(stage).mConstantRanges[slot][1] = buffer ? constantCount : 0;
+    }
+
+    // What is bound in a constant-buffer slot, with its range.
+    GpuBuffer GetConstantBuffer(GpuShaderStage stage, uint32_t slot, uint32_t* pFirst, uint32_t* pCount) {
+        if (slot >= uint32_t(kGpuMaxConstantBuffers))
+            return {};
+        if (pFirst != nullptr)
+            *pFirst = Stage(stage).mConstantRanges[slot][0];
+        if (pCount != nullptr)
+            *pCount = Stage(stage).mConstantRanges[slot][1];
+        return Stage(stage).mConstantBuffers[slot];
+    }
+
+    GpuShader GetShader(GpuShaderStage stage) { return Stage(stage).mShader; }
 
     void SetShaderViews(GpuShaderStage stage, uint32_t firstSlot, uint32_t count, const GpuShaderView* views) override {
         Lock lock(mDevice.mMutex);
@@ -487,7 +526,8 @@ public:
         }
         std::vector<uint8_t>& bytes = r->mSubresources[subresource];
         if (r->mKind == GpuObjectKind::eBuffer) {
-            if (box != nullptr && (r->mBuffer.mBindFlags & eGpuBind_ConstantBuffer)) {
+            if (box != nullptr && (r->mBuffer.mBindFlags & eGpuBind_ConstantBuffer) &&
+                !mDevice.mOptions.mCapabilities.mbConstantBufferRanges) {
                 mDevice.Refuse("UpdateSubresource: a constant buffer is updated whole, not by a box");
                 return;
             }
@@ -669,6 +709,7 @@ private:
     struct StageState {
         GpuShader mShader;
         GpuBuffer mConstantBuffers[kGpuMaxConstantBuffers];
+        uint32_t mConstantRanges[kGpuMaxConstantBuffers][2] = {};
         GpuShaderView mShaderViews[kGpuMaxShaderViews];
         GpuSamplerState mSamplers[kGpuMaxSamplers];
         GpuUnorderedView mUnorderedViews[kGpuMaxUnorderedViews];
@@ -850,6 +891,10 @@ private:
                         into.push_back({uint32_t(i), slots[i]});
             };
             collect(s.mConstantBuffers, kGpuMaxConstantBuffers, out.mConstantBuffers);
+            for (GpuBoundSlot& bound : out.mConstantBuffers) {
+                bound.mFirstConstant = s.mConstantRanges[bound.mSlot][0];
+                bound.mConstantCount = s.mConstantRanges[bound.mSlot][1];
+            }
             collect(s.mShaderViews, kGpuMaxShaderViews, out.mShaderViews);
             collect(s.mSamplers, kGpuMaxSamplers, out.mSamplers);
             collect(s.mUnorderedViews, kGpuMaxUnorderedViews, out.mUnorderedViews);
@@ -1687,6 +1732,24 @@ void HeadlessDevice::FailNextMaps(int32_t count) {
 void HeadlessDevice::FailNextPresent(GpuResult result) {
     Lock lock(mMutex);
     mFailPresent = result;
+}
+
+bool HeadlessDevice::SupportsTypedUnorderedAccess(GpuFormat format) const {
+    // The formats every Direct3D 11 device can write through typed unordered views.
+    const GpuFormatInfo& info = GetGpuFormatInfo(format);
+    return format != GpuFormat::eUnknown && !info.mbTypeless && !info.mbDepth && info.mBlockSize == 1 &&
+           info.mChannels > 0 && info.mKind != GpuChannelKind::eDepth && !info.mbSwapRB &&
+           format != GpuFormat::eRGBA8_UNorm_sRGB && format != GpuFormat::eRGB32_Float;
+}
+
+GpuBuffer HeadlessDevice::GetBoundConstantBuffer(GpuShaderStage stage, uint32_t slot, uint32_t* pFirst, uint32_t* pCount) const {
+    Lock lock(mMutex);
+    return mpContext->GetConstantBuffer(stage, slot, pFirst, pCount);
+}
+
+GpuShader HeadlessDevice::GetBoundShader(GpuShaderStage stage) const {
+    Lock lock(mMutex);
+    return mpContext->GetShader(stage);
 }
 
 std::unique_ptr<GpuDevice> CreateHeadlessGpuDevice(const HeadlessDeviceOptions& options) {

@@ -57,6 +57,7 @@ public:
     void AddRef(GpuObjectId object) override;
     void Release(GpuObjectId object) override;
     uint64_t GetFenceCompletedValue(GpuFence fence) override;
+    bool SupportsTypedUnorderedAccess(GpuFormat format) const override;
     GpuAdapterInfo GetAdapterInfo() const override { return mOptions.mAdapter; }
     GpuCapabilities GetCapabilities() const override { return mOptions.mCapabilities; }
     GpuContext* GetImmediateContext() override;
@@ -74,11 +75,15 @@ public:
 
     // CPU copies and descriptions. Empty or false for a handle that is not alive.
     std::vector<uint8_t> ReadSubresource(GpuObjectId resource, uint32_t subresource) const;
-    bool GetTextureDesc(GpuTexture texture, GpuTextureDesc* pOut) const;
+    bool GetTextureDesc(GpuTexture texture, GpuTextureDesc* pOut) const override;
     bool GetBufferDesc(GpuBuffer buffer, GpuBufferDesc* pOut) const;
     // The resource a view shows, and the view's resolved description.
     GpuObjectId GetViewResource(GpuObjectId view) const;
     bool GetViewDesc(GpuObjectId view, GpuViewDesc* pOut) const;
+    // What the context binds now: a constant-buffer slot with its range (0, 0: the whole
+    // buffer), and a stage's shader.
+    GpuBuffer GetBoundConstantBuffer(GpuShaderStage stage, uint32_t slot, uint32_t* pFirst, uint32_t* pCount) const;
+    GpuShader GetBoundShader(GpuShaderStage stage) const;
     // The bytecode a shader was made from.
     std::vector<uint8_t> GetShaderBytecode(GpuShader shader) const;
 

@@ -23,6 +23,9 @@ using GpuCallCounters = std::array<uint32_t, size_t(GpuCall::eCount)>;
 struct GpuBoundSlot {
     uint32_t mSlot = 0;
     GpuObjectId mObject;
+    // Constant buffers bound by a range: the first constant and the count (0: the whole buffer).
+    uint32_t mFirstConstant = 0;
+    uint32_t mConstantCount = 0;
 };
 
 // The bindings of one shader stage at a draw: the non-empty slots, in slot order.

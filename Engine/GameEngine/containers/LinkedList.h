@@ -42,18 +42,24 @@ public:
         ++mCount;
     }
 
-    // Unlinks `record`, which must be in this list; it is not freed.
-    void Remove(T* record) {
-        if (record->mpPrev != nullptr)
-            record->mpPrev->mpNext = record->mpNext;
-        else
+    // Unlinks `record`; it is not freed. An inner record whose links are not both set is not
+    // in the list: false, and nothing changes. The ends are always unlinked.
+    bool Remove(T* record) {
+        const bool atHead = record == mpHead;
+        const bool atTail = record == mpTail;
+        if (!atHead && !atTail && (record->mpPrev == nullptr || record->mpNext == nullptr))
+            return false;
+        if (atHead)
             mpHead = static_cast<T*>(record->mpNext);
-        if (record->mpNext != nullptr)
-            record->mpNext->mpPrev = record->mpPrev;
         else
+            record->mpPrev->mpNext = record->mpNext;
+        if (atTail)
             mpTail = static_cast<T*>(record->mpPrev);
+        else
+            record->mpNext->mpPrev = record->mpPrev;
         record->mpPrev = record->mpNext = nullptr;
         --mCount;
+        return true;
     }
 
     T* PopHead() {

@@ -265,11 +265,15 @@ TEST(HeadlessDevice, MapModesMustFitUsage) {
         const uint8_t bytes[16] = {};
         context.UpdateSubresource(dynamic, 0, nullptr, bytes, 16, 0);
         EXPECT_TRUE(device.HasMessage("only resources of default usage"));
-        GpuBuffer constants = device.CreateBuffer(Buffer(16, eGpuBind_ConstantBuffer), nullptr);
+        // A device without constant-buffer ranges updates constant buffers only whole.
+        HeadlessDeviceOptions options;
+        options.mCapabilities.mbConstantBufferRanges = false;
+        HeadlessDevice wholeOnly(options);
+        GpuBuffer constants = wholeOnly.CreateBuffer(Buffer(16, eGpuBind_ConstantBuffer), nullptr);
         GpuBox box{0, 0, 0, 8, 1, 1};
-        context.UpdateSubresource(constants, 0, &box, bytes, 8, 0);
-        EXPECT_TRUE(device.HasMessage("updated whole"));
-        device.Release(constants);
+        wholeOnly.GetImmediateContext()->UpdateSubresource(constants, 0, &box, bytes, 8, 0);
+        EXPECT_TRUE(wholeOnly.HasMessage("updated whole"));
+        wholeOnly.Release(constants);
     }
 }
 
@@ -525,4 +529,39 @@ TEST(GpuFormat, SizesAndViewFamilies) {
     EXPECT_FALSE(IsGpuViewFormatCompatible(GpuFormat::eRGBA8_UNorm, GpuFormat::eRGBA8_UNorm_sRGB));  // not typeless
     EXPECT_FALSE(IsGpuViewFormatCompatible(GpuFormat::eRGBA8_Typeless, GpuFormat::eBGRA8_UNorm));
     EXPECT_FALSE(IsGpuViewFormatCompatible(GpuFormat::eUnknown, GpuFormat::eUnknown));
+}
+
+TEST(HeadlessDevice, ConstantBufferRangesNeedTheCapability) {
+    {
+        HeadlessDevice device;
+        GpuContext& context = *device.GetImmediateContext();
+        GpuBuffer constants = device.CreateBuffer(Buffer(4096, eGpuBind_ConstantBuffer), nullptr);
+        context.SetConstantBufferRange(GpuShaderStage::ePixel, 2, constants, 32, 16);
+        uint32_t first = 0, count = 0;
+        EXPECT_EQ(device.GetBoundConstantBuffer(GpuShaderStage::ePixel, 2, &first, &count), constants);
+        EXPECT_EQ(first, 32u);
+        EXPECT_EQ(count, 16u);
+        context.SetConstantBufferRange(GpuShaderStage::ePixel, 2, constants, 8, 16);  // not a multiple of 16
+        EXPECT_EQ(device.GetRefusedCount(), 1);
+        // Part of a constant buffer may be updated through a box.
+        const uint8_t bytes[16] = {9, 9, 9, 9};
+        GpuBox box;
+        box.mLeft = 16;
+        box.mRight = 32;
+        context.UpdateSubresource(constants, 0, &box, bytes, 0, 0);
+        EXPECT_EQ(device.ReadSubresource(constants, 0)[16], 9);
+        EXPECT_EQ(device.GetRefusedCount(), 1);
+        EXPECT_TRUE(device.SupportsTypedUnorderedAccess(GpuFormat::eRGBA8_UNorm));
+        EXPECT_FALSE(device.SupportsTypedUnorderedAccess(GpuFormat::eBC1_UNorm));
+        EXPECT_FALSE(device.SupportsTypedUnorderedAccess(GpuFormat::eRGBA8_Typeless));
+        context.ClearState();
+        device.Release(constants);
+    }
+    HeadlessDeviceOptions options;
+    options.mCapabilities.mbConstantBufferRanges = false;
+    HeadlessDevice device(options);
+    GpuBuffer constants = device.CreateBuffer(Buffer(256, eGpuBind_ConstantBuffer), nullptr);
+    device.GetImmediateContext()->SetConstantBufferRange(GpuShaderStage::eVertex, 0, constants, 0, 16);
+    EXPECT_TRUE(device.HasMessage("binds no constant-buffer ranges"));
+    device.Release(constants);
 }

@@ -9,7 +9,8 @@
 #include "render/core/K3RenderResource.h"
 #include "render/core/RenderThread.h"
 #include "render/device/RenderDevice.h"
-#include "render/dx11/ResourceReusePool.h"
+#include "render/pool/FrameResourcePool.h"
+#include "render/target/RenderTargetPool.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ void StartRenderer() {
         return;
     RenderResourceLists::Create();
     GFXResourceLists::Create();
-    CreateResourceReusePool();
+    FrameResourcePool::Create();
     sbRendererStarted = true;
     if (!RenderDevice::Initialize(nullptr)) {
         if (KVPlatform* platform = KVPlatform::Get())
@@ -41,8 +42,9 @@ void StopRenderer() {
     sbRendererStarted = false;
     RenderThread::Flush();
     RenderThread::Stop();
+    RenderTargetPool::DestroyAll();
     GFXResourceLists::Destroy();
-    DestroyResourceReusePool();
+    FrameResourcePool::Destroy();
     RenderDevice::Shutdown();
     K3RenderStartup::ResetGpuCaps();
     RenderResourceLists::Destroy();

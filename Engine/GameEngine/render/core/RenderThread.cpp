@@ -18,7 +18,7 @@
 #include "render/core/RenderFrame.h"
 #include "render/device/RenderDevice.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"
-#include "render/dx11/ResourceReusePool.h"
+#include "render/pool/FrameResourcePool.h"
 #include "render/lighting/RenderFramePasses.h"
 
 // One frame in transit between the main thread and the render thread.
@@ -237,7 +237,7 @@ struct RenderThread::Impl {
 
     // Render thread: gives a slot back to the free list, its parameter lists to the pool.
     void GiveBack(RenderFrameSlot* slot) {
-        ReturnFrameResourcesAt(slot->mParameterLists, slot->mDrawnGPUFrame);
+        FrameResourcePool::Return(slot->mParameterLists, slot->mDrawnGPUFrame);
         {
             CriticalSectionGuard guard(mListLocks[0]);
             slot->mListIndex = 0;
@@ -252,7 +252,7 @@ struct RenderThread::Impl {
         SlotList taken = TakeList(2);
         for (int32_t i = 0; i < taken.mCount; ++i)
             mFramesQueued.WaitInfinite();
-        ReturnFrameResourcesAt(slot->mParameterLists, slot->mDrawnGPUFrame);
+        FrameResourcePool::Return(slot->mParameterLists, slot->mDrawnGPUFrame);
         taken.Prepend(slot);
         const int32_t n = taken.mCount;
         MoveInto(taken, 1);
@@ -327,7 +327,7 @@ void RenderThread::Impl::DrawInline(RenderFrameSlot* slot) {
     mLastCompletedGPUFrame.store(k);
     MainThreadStep();
     Announce(slot->mFrameNumber, k);
-    ReturnFrameResourcesAt(slot->mParameterLists, g);
+    FrameResourcePool::Return(slot->mParameterLists, g);
 }
 
 bool RenderThread::Start() {
@@ -382,7 +382,7 @@ void RenderThread::Stop() {
     spImpl = nullptr;
     SetInUse(false);
     for (RenderFrameSlot& slot : rt.mSlots) {
-        ReturnFrameResources(slot.mParameterLists);
+        FrameResourcePool::Return(slot.mParameterLists);
         slot.mpFrame = nullptr;
         slot.mpPasses = nullptr;
     }
@@ -740,7 +740,7 @@ void RenderThread::Impl::RunLoop() {
                 EndDrawnFrame();
         }
         // 19.
-        ReturnFrameResourcesAt(localLists, g);
+        FrameResourcePool::Return(localLists, g);
         // 20.
         const bool keep = slotDrawn && !drawnPasses->mbSuppressPresent && mFlushRequested.load() == 0;
         if (drawn)
@@ -776,7 +776,7 @@ void RenderThread::Impl::RunLoop() {
         }
         // 26.
         mThreadHeap.Reset();
-        ReturnFrameResources(localLists);
+        FrameResourcePool::Return(localLists);
     }
 }
 

@@ -55,6 +55,7 @@ std::unique_ptr<GpuDevice> MakeHeadlessDevice() {
 void ReleaseBufferTextures(DeviceState& s) {
     if (s.mpDevice == nullptr)
         return;
+    RenderDevice::ResetTargets();  // the bound views hold the buffers
     for (GpuObjectId object : {GpuObjectId(s.mBackBufferTarget), GpuObjectId(s.mBackBuffer), GpuObjectId(s.mDepthTarget),
                                GpuObjectId(s.mDepth)})
         s.mpDevice->Release(object);

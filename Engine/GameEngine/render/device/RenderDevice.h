@@ -17,6 +17,8 @@
 class GpuContext;
 class GpuDevice;
 class GpuSwapChain;
+struct K3RenderTargetSet;
+struct RenderTargetClear;
 enum class GpuFeatureLevel : uint32_t;
 
 class RenderDevice {
@@ -140,4 +142,34 @@ public:
     // the smaller or equal height difference (a later mode wins a tie).
     static void FindNearestDisplayMode(int32_t* pWidth, int32_t* pHeight);
     static bool TestResolution(int32_t, int32_t) { return false; }
+
+    // Render-target binding (the thread that holds the device).
+    //
+    // Binds a set: with `bindDepth` its depth entry's depth view (cleared when the clear asks
+    // and `allowClear`), with `bindColor` the colour entries' target views (each cleared when
+    // the clear asks and `allowClear`). Without `bindDepth` the bound depth view is kept,
+    // unless the set differs from its size in both width and height: then no depth view is
+    // bound. The viewport becomes the whole set.
+    static void BindTargets(const K3RenderTargetSet& set, const RenderTargetClear& clear, bool bindColor, bool bindDepth,
+                            bool allowClear);
+    // Clears the bound views as the clear asks.
+    static void Clear(const RenderTargetClear& clear);
+    // Saves the bound set and viewport, then binds `set` with the clear.
+    static void PushTargets(const K3RenderTargetSet& set, const RenderTargetClear& clear);
+    // Binds the last saved set without clearing and restores its viewport; nothing when none
+    // is saved.
+    static void PopTargets();
+    static int32_t GetTargetStackDepth();
+    // Binds the back buffer and the depth buffer and sets the game viewport.
+    static void BindBackBuffer(const RenderTargetClear& clear);
+    static void BindTargetsNoGameView(const K3RenderTargetSet& set, const RenderTargetClear& clear);
+    static void BindTargetsKeepDepth(const K3RenderTargetSet& set, const RenderTargetClear& clear);
+    // Binds an empty set with a full clear; false when already begun.
+    static bool BeginDefaultTargets();
+    static void EndDefaultTargets();
+    // Forgets the bound set and lets go of the bound views.
+    static void ResetTargets();
+    static const K3RenderTargetSet& GetCurrentTargets();
+    static GpuTargetView GetBoundTargetView(int32_t index);
+    static GpuDepthView GetBoundDepthView();
 };

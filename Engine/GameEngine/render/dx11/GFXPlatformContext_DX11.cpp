@@ -8,6 +8,8 @@
 #include "core/ErrorMacros.h"
 #include "core/Thread.h"
 #include "gpu/GpuDevice.h"
+#include "render/dx11/GFXPlatformBuffer.h"
+#include "render/dx11/GFXPlatformShader.h"
 
 namespace {
 GFXPlatformContext_DX11* spContext = nullptr;
@@ -19,7 +21,11 @@ GFXPlatformContext_DX11* GFXPlatformContext_DX11::Create(GpuDevice* device) {
     auto* context = new (std::nothrow) GFXPlatformContext_DX11(device);
     if (context == nullptr)
         return nullptr;
+    // Capability bit 1 (per-buffer constant ranges) or 2, then the bits every device has.
+    context->mCapabilities = 1u << 0 | 1u << 3 | 1u << 4 | 1u << 6 | 1u << 7 | 1u << 8;
     if (device != nullptr) {
+        context->mCapabilities |= device->GetCapabilities().mbConstantBufferRanges ? 1u << 1 : 1u << 2;
+        context->mMemoryBudget = ComputeMemoryBudget(device->GetAdapterInfo().mDedicatedVideoMemory);
         context->mFence = device->CreateFence(0);
         if (!context->mFence) {
             ConsolePrintf("Renderer: could not make the GPU frame fence\n");
@@ -301,4 +307,99 @@ void GFXPlatformContext_DX11::Draw(const GFXDrawItem& item) {
 void GFXPlatformContext_DX11::Dispatch(uint32_t x, uint32_t y, uint32_t z) {
     if (GpuContext* context = Context())
         context->Dispatch(x, y, z);
+}
+
+uint64_t GFXPlatformContext_DX11::ComputeMemoryBudget(uint64_t dedicatedVideoMemory) {
+    constexpr uint64_t kMiB = 1024ull * 1024ull;
+    constexpr uint64_t kGiB = 1024ull * kMiB;
+    const uint64_t budget = dedicatedVideoMemory > 512 * kMiB ? dedicatedVideoMemory - 512 * kMiB : 0;
+    return std::min(std::max(budget, 3 * kGiB), 4 * kGiB);
+}
+
+void GFXPlatformContext_DX11::SetShaderIfChanged(int32_t stage, GpuShader shader) {
+    if (mBoundShaders[stage] == shader)
+        return;
+    mBoundShaders[stage] = shader;
+    if (GpuContext* context = Context())
+        context->SetShader(GpuShaderStage(stage), shader);
+}
+
+void GFXPlatformContext_DX11::BindPlatformProgram(const GFXPlatformProgram* program) {
+    if (mpBoundCompute != nullptr) {
+        UnbindAll();
+        SetShaderIfChanged(3, {});
+        mpBoundCompute = nullptr;
+        mpCompute = nullptr;
+    }
+    if (program == mpBoundProgram)
+        return;
+    SetShaderIfChanged(0, program != nullptr ? program->mVertex : GpuShader{});
+    SetShaderIfChanged(1, program != nullptr ? program->mPixel : GpuShader{});
+    SetShaderIfChanged(2, program != nullptr ? program->mGeometry : GpuShader{});
+    mpBoundProgram = program;
+    mpProgram = program != nullptr ? &program->mTable : nullptr;
+}
+
+void GFXPlatformContext_DX11::BindPlatformComputeProgram(const GFXPlatformShader* compute) {
+    UnbindAll();
+    if (mpBoundProgram != nullptr) {
+        for (int32_t stage = 0; stage < 3; ++stage)
+            SetShaderIfChanged(stage, {});
+        mpBoundProgram = nullptr;
+        mpProgram = nullptr;
+    }
+    mpBoundCompute = compute;
+    mpCompute = compute != nullptr ? &compute->mTable : nullptr;
+    SetShaderIfChanged(3, compute != nullptr ? compute->mShader : GpuShader{});
+}
+
+void GFXPlatformContext_DX11::BindConstantBufferRange(int32_t parameter, const GFXPlatformBuffer* buffer, uint32_t firstWord,
+                                                      uint32_t rows) {
+    GpuContext* context = Context();
+    if (context == nullptr || buffer == nullptr)
+        return;
+    const GFXParameterSlots slots = LookUp(mpProgram, mpCompute, parameter);
+    for (int32_t stage = 0; stage < 4; ++stage) {
+        if (slots.mSlot[stage] == 255)
+            continue;
+        const uint32_t declared = (uint32_t(slots.mSize[stage]) + 3) / 4;
+        const uint32_t count = (std::min(declared, rows) + 15) / 16 * 16;
+        if (count == 0)
+            continue;
+        context->SetConstantBufferRange(GpuShaderStage(stage), slots.mSlot[stage], buffer->mBuffer, firstWord / 4, count);
+    }
+}
+
+void GFXPlatformContext_DX11::QueueBufferWrite(GFXPlatformBuffer* buffer) {
+    if (buffer->IsPending())
+        return;
+    mPendingWrites.Append(buffer);
+    buffer->mSizeAndPending |= GFXPlatformBuffer::kPendingBit;
+}
+
+void GFXPlatformContext_DX11::ForgetBufferWrite(GFXPlatformBuffer* buffer) {
+    if (!buffer->IsPending())
+        return;
+    mPendingWrites.Remove(buffer);
+    buffer->mSizeAndPending &= ~GFXPlatformBuffer::kPendingBit;
+}
+
+bool GFXPlatformContext_DX11::FlushBufferUpdates() {
+    GpuContext* context = Context();
+    while (GFXPlatformBuffer* buffer = mPendingWrites.mpHead) {
+        if (context != nullptr) {
+            GpuMapped mapped;
+            if (context->Map(buffer->mBuffer, 0, GpuMapMode::eWriteDiscard, &mapped) != GpuResult::eOk)
+                return false;
+            std::memcpy(mapped.mpData, buffer->mpCpuCopy, buffer->GetSize());
+            context->Unmap(buffer->mBuffer, 0);
+        }
+        ForgetBufferWrite(buffer);
+    }
+    return true;
+}
+
+void GFXPlatformContext_DX11::BindBuffer(int32_t parameter, const GFXPlatformBuffer* buffer) {
+    BindResourceViews(parameter, buffer != nullptr ? buffer->mView : GpuShaderView{},
+                      buffer != nullptr ? buffer->mUnordered : GpuUnorderedView{});
 }

@@ -10,10 +10,14 @@
 #include <vector>
 
 #include "gpu/GpuTypes.h"
+#include "containers/LinkedList.h"
 #include "render/dx11/GFXPlatform.h"
 
 class GpuContext;
 class GpuDevice;
+struct GFXPlatformBuffer;
+struct GFXPlatformProgram;
+struct GFXPlatformShader;
 
 // Where one effect parameter (0-116) is bound: per stage (vertex, pixel, geometry from the
 // program; compute from the compute shader) its slot, sampler slot (255: not used) and
@@ -22,6 +26,7 @@ struct GFXParameterSlots {
     uint8_t mSlot[4] = {255, 255, 255, 255};
     uint8_t mSampler[4] = {255, 255, 255, 255};
     uint16_t mSize[4] = {0, 0, 0, 0};
+    uint8_t mExtra = 0;  // the pixel stage's extra byte (a shader's own)
 };
 
 constexpr int32_t kGFXParameterCount = 117;
@@ -62,6 +67,35 @@ public:
     static void Destroy();
     static GFXPlatformContext_DX11* Get();
 
+    // The device and its context the platform objects are made on and bound to (null: none).
+    GpuDevice* GetDevice() const { return mpDevice; }
+    GpuContext* GetGpuContext() const { return Context(); }
+
+    // Capability bits: 0, 3, 4, 6, 7 and 8 always; 1 when the device binds constant-buffer
+    // ranges (every parameter buffer has a constant buffer of its own), else 2.
+    bool IsPlatformCapable(int32_t bit) const { return bit >= 0 && bit < 32 && (mCapabilities >> bit) & 1u; }
+    // The graphics memory budget: the adapter's dedicated memory less 512 MiB, at least 3 GiB
+    // and at most 4 GiB.
+    uint64_t GetMemoryBudget() const { return mMemoryBudget; }
+    static uint64_t ComputeMemoryBudget(uint64_t dedicatedVideoMemory);
+
+    // Programs. Binding a program after a compute program unbinds everything first; each
+    // shader is set only when it differs from the bound one. Null unbinds.
+    void BindPlatformProgram(const GFXPlatformProgram* program);
+    void BindPlatformComputeProgram(const GFXPlatformShader* compute);
+    const GFXPlatformProgram* GetBoundProgram() const { return mpBoundProgram; }
+    // Binds `buffer` for parameter `parameter` at every stage that uses it, from 32-bit word
+    // `firstWord`, as many 16-byte rows as the stage declares (at most `rows`), rounded up
+    // to 16 constants.
+    void BindConstantBufferRange(int32_t parameter, const GFXPlatformBuffer* buffer, uint32_t firstWord, uint32_t rows);
+
+    // Buffers whose CPU copy changed: written whole, once each, by FlushBufferUpdates before
+    // drawing. False when a write failed (the rest stay queued).
+    void QueueBufferWrite(GFXPlatformBuffer* buffer);
+    void ForgetBufferWrite(GFXPlatformBuffer* buffer);
+    bool FlushBufferUpdates();
+    int32_t GetPendingBufferCount() const { return mPendingWrites.mCount; }
+
     // The GPU frame being drawn (starts at 1); 0 without a context.
     static uint32_t GetCurrentFrameNumber();
     // The last GPU frame known complete (0 before any); 0 without a context.
@@ -85,6 +119,8 @@ public:
     // Binds a shader view (and an unordered view) at the parameter's slots, only where the
     // cache holds something else.
     void BindResourceViews(int32_t parameter, GpuShaderView view, GpuUnorderedView unordered);
+    // Binds a buffer's shader view and unordered view at the parameter's slots (null unbinds).
+    void BindBuffer(int32_t parameter, const GFXPlatformBuffer* buffer);
     // Binds up to eight targets and a depth target, unbinding every cached resource first.
     void SetRenderTargets(const GpuTargetView* targets, uint32_t count, GpuDepthView depth);
     // Unbinds the vertex state and every cached view.
@@ -99,8 +135,15 @@ public:
 
 private:
     explicit GFXPlatformContext_DX11(GpuDevice* device) : mpDevice(device) {}
+    void SetShaderIfChanged(int32_t stage, GpuShader shader);
 
     GpuDevice* mpDevice;
+    uint32_t mCapabilities = 0;
+    uint64_t mMemoryBudget = 0;
+    const GFXPlatformProgram* mpBoundProgram = nullptr;
+    const GFXPlatformShader* mpBoundCompute = nullptr;
+    GpuShader mBoundShaders[4];
+    LinkedList<GFXPlatformBuffer> mPendingWrites;
     GpuFence mFence;
     std::atomic<uint32_t> mCurrentFrame{1};
     std::atomic<uint32_t> mLastCompletedFrame{0};

@@ -1,6 +1,7 @@
 #include "render/lighting/RenderFramePasses.h"
 
 #include "core/LinearHeap.h"
+#include "render/target/RenderTargetPool.h"
 
 RenderFramePasses::RenderFramePasses(LinearHeap& heap, uint32_t frameNumber, RenderFrame* frame,
                                      GFXFrameResourceList* parameterLists)
@@ -29,6 +30,7 @@ bool RenderFramePasses::RunWork(uint32_t gpuFrame) {
 }
 
 bool RenderFramePasses::Draw(RenderPresentRecord* pPresent, RenderFramePasses* other, uint32_t gpuFrame) {
+    RenderTargetPool::Recycle(gpuFrame);
     bool drawn = RunWork(gpuFrame);
     if (other != nullptr && other != this)
         drawn = other->RunWork(gpuFrame) || drawn;

@@ -4,16 +4,9 @@
 
 #include "gpu/HeadlessDevice.h"
 #include "render/device/RenderDevice.h"
+#include "render/device/TestDeviceFactory.h"
 
 namespace {
-
-HeadlessDevice* spDevice = nullptr;
-
-std::unique_ptr<GpuDevice> MakeTestDevice() {
-    auto device = std::make_unique<HeadlessDevice>();
-    spDevice = device.get();
-    return device;
-}
 
 class RenderDeviceDisplay : public testing::Test {
 protected:
@@ -27,7 +20,7 @@ protected:
         RenderDevice::SetLetterboxEnabled(false);
         RenderDevice::Shutdown();
         RenderDevice::SetDeviceFactory(nullptr);
-        spDevice = nullptr;
+        TestDevice() = nullptr;
     }
 };
 
@@ -119,7 +112,7 @@ TEST_F(RenderDeviceDisplay, InitializeResizesAndAppliesPendingChanges) {
     RenderDevice::SetFullscreenSize(Vector2(1920.0f, 1080.0f));
     EXPECT_EQ(RenderDevice::ApplyPendingChanges(), 1);  // the device stays; the back buffer is resized
     EXPECT_EQ(RenderDevice::GetBackBufferWidth(), 1920u);
-    EXPECT_EQ(spDevice->GetLiveObjectCount(GpuObjectKind::eSwapChain), 1);
+    EXPECT_EQ(TestDevice()->GetLiveObjectCount(GpuObjectKind::eSwapChain), 1);
     { // Resolution requests: a repeat does nothing.
         RenderDevice::SetResolution(1600, 900);
         EXPECT_EQ(RenderDevice::GetBackBufferWidth(), 1600u);
@@ -131,12 +124,12 @@ TEST_F(RenderDeviceDisplay, InitializeResizesAndAppliesPendingChanges) {
     { // Clears reach the back buffer with the background colour, alpha 0.
         RenderDevice::SetBackgroundColor(Color(1.0f, 0.0f, 0.0f, 1.0f));
         RenderDevice::ClearAll();
-        const GpuFrameRecord frame = spDevice->GetCurrentFrame();
+        const GpuFrameRecord frame = TestDevice()->GetCurrentFrame();
         ASSERT_EQ(frame.mClears.size(), 2u);
         EXPECT_EQ(frame.mClears[0].mColor[0], 1.0f);
         EXPECT_EQ(frame.mClears[0].mColor[3], 0.0f);
         EXPECT_EQ(frame.mClears[1].mDepth, 1.0f);
-        const std::vector<uint8_t> pixel = spDevice->ReadSubresource(RenderDevice::GetBackBufferTexture(), 0);
+        const std::vector<uint8_t> pixel = TestDevice()->ReadSubresource(RenderDevice::GetBackBufferTexture(), 0);
         ASSERT_GE(pixel.size(), 4u);
         EXPECT_EQ(pixel[0], 0xFF);
         EXPECT_EQ(pixel[3], 0x00);
@@ -145,7 +138,7 @@ TEST_F(RenderDeviceDisplay, InitializeResizesAndAppliesPendingChanges) {
 
 TEST_F(RenderDeviceDisplay, DisplayModes) {
     ASSERT_TRUE(RenderDevice::Initialize(nullptr));
-    spDevice->SetDisplayModes({{1280, 720, 60, 1}, {1920, 1080, 60, 1}, {1920, 1080, 50, 1}, {1920, 1200, 60, 1}});
+    TestDevice()->SetDisplayModes({{1280, 720, 60, 1}, {1920, 1080, 60, 1}, {1920, 1080, 50, 1}, {1920, 1200, 60, 1}});
     DCArray<Vector2> modes;
     RenderDevice::GetDisplayResolutions(&modes);
     ASSERT_EQ(modes.GetSize(), 3);  // refresh rates fold into one size
@@ -166,7 +159,7 @@ TEST_F(RenderDeviceDisplay, DisplayModes) {
         EXPECT_EQ(h, c.mOutH);
     }
     { // The output cannot be asked: no modes, and the request comes back unchanged.
-        spDevice->SetDisplayModes({}, true);
+        TestDevice()->SetDisplayModes({}, true);
         DCArray<Vector2> none;
         RenderDevice::GetDisplayResolutions(&none);
         EXPECT_EQ(none.GetSize(), 0);

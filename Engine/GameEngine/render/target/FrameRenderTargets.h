@@ -1,0 +1,73 @@
+#pragma once
+// A frame's registry of render targets: use counts of the 46 fixed targets and the targets its
+// passes declare for sizes of their own, on the frame's heap. Identifiers above 45 are declared.
+#include <cstdint>
+
+#include "render/target/K3RenderTargetConstantID.h"
+
+class LinearHeap;
+class K3Texture;
+class RenderFrame;
+struct K3RenderTargetIDSet;
+
+// What a render target is made from.
+struct RenderTargetDescription {
+    int32_t mType = 1;
+    uint32_t mWidth = 1, mHeight = 1, mDepth = 1, mArraySize = 1, mMipCount = 1;
+    int32_t mUsage = eRenderTargetUsage_Unused;
+    int32_t mMSAAType = 0;
+    RenderTargetClearValues mClear;
+    int32_t mValueA = 3, mValueB = -1;
+};
+
+class FrameRenderTargets {
+public:
+    FrameRenderTargets(LinearHeap& heap, int32_t gameViewWidth, int32_t gameViewHeight, float renderScale);
+    FrameRenderTargets(const FrameRenderTargets&) = delete;
+    FrameRenderTargets& operator=(const FrameRenderTargets&) = delete;
+
+    // Declares a target; a mip count of 0 becomes the full chain of an RGBA8 surface of its
+    // size. -1 when the heap is full.
+    int32_t Declare(const RenderTargetDescription& desc);
+    int32_t DeclareSized(uint32_t width, uint32_t height, int32_t usage, int32_t msaaType);
+    // The same, counting the declaration in `counter` (atomically) or tying it to a texture.
+    int32_t DeclareCounted(int32_t* counter, const RenderTargetDescription& desc);
+    int32_t DeclareForTexture(RenderFrame* frame, K3Texture* texture, const RenderTargetDescription& desc);
+    // A printf-style debug name of at most 1024 bytes, kept on the heap.
+    void SetDebugName(int32_t id, const char* format, ...);
+    const char* GetDebugName(int32_t id) const;
+
+    // -1 is ignored.
+    void AddUse(int32_t id);
+    void AddUses(const K3RenderTargetIDSet& set);
+    bool IsUsed(int32_t id) const;
+    // The description of a fixed or declared target; false for an unknown identifier.
+    bool Describe(int32_t id, RenderTargetDescription* pOut) const;
+    bool GetSize(int32_t id, uint32_t mip, uint32_t* pWidth, uint32_t* pHeight) const;
+    void GetSetSize(const K3RenderTargetIDSet& set, uint32_t* pWidth, uint32_t* pHeight) const;
+    int32_t GetDeclaredCount() const { return mCount; }
+
+private:
+    struct Node {
+        Node* mpPrev;
+        Node* mpNext;
+        const char* mpDebugName;
+        int32_t mID;
+        RenderTargetDescription mDesc;
+        int32_t mUseCount;
+        int32_t* mpCounter;
+        K3Texture* mpTexture;
+    };
+    Node* Find(int32_t id) const;
+    Node* Add(const RenderTargetDescription& desc);
+
+    LinearHeap& mHeap;
+    int32_t mGameViewWidth;
+    int32_t mGameViewHeight;
+    float mRenderScale;
+    int32_t mUseCounts[kRenderTargetConstantCount] = {};
+    Node* mpHead = nullptr;
+    Node* mpTail = nullptr;
+    int32_t mCount = 0;
+    int32_t mNextID = kRenderTargetConstantCount;
+};
