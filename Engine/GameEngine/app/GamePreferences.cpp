@@ -13,6 +13,7 @@
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
+#include "resource/ResourceFinder.h"
 #include "resource/HandleObjectCache.h"
 #include "resource/HandleObjectInfo.h"
 #include "resource/PropertySet.h"

@@ -11,6 +11,7 @@
 #include "folders/AtomicFileWrite.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
+#include "resource/ResourceFinder.h"
 #include "resource/PropertySet.h"
 #include "resource/ResourceAddress.h"
 #include "resource/ResourceConcreteLocation.h"

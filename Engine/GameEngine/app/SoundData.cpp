@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "meta/MetaOperation.h"
+#include "resource/ResourceFinder.h"
 #include "resource/DataStream.h"
 #include "resource/MetaLoadRequest.h"
 #include "resource/ResourceLogicalLocation.h"

@@ -74,6 +74,17 @@ public:
     // Registers an object that lives elsewhere (an embedded member) under `name`: the record
     // is made non-purgable and locked. A record of that name loaded already keeps its object.
     HandleBase AddCachedObject(const Symbol& name, void* object, MetaClassDescription* type);
+    // A cached record under the "kvcache" address of `name` holding `object`, marked loaded;
+    // with `callerOwns` the record does not own the object and leaves the cache when nothing
+    // but the cache refers to it. An existing record of that name is returned as it is.
+    HandleBase AddGeneratedObject(void* object, MetaClassDescription* type, const Symbol& name, bool callerOwns) {
+        return mpTable->AddGeneratedObject(object, type, !callerOwns, &name);
+    }
+    // A detached record over `object` (not entered in the cache). Without `owns` the object
+    // survives the record. Null handle when memory is exhausted.
+    HandleBase CreateDetachedHandle(const Symbol& name, void* object, MetaClassDescription* type, bool owns) {
+        return mpTable->MakeDetachedHandle(name, object, type, owns);
+    }
     // Undoes AddCachedObject; the object is not deleted.
     void ReleaseCachedObject(const Symbol& name);
     void ReleaseCachedObject(HandleObjectInfo* info);

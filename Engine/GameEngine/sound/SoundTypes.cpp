@@ -4,6 +4,7 @@
 #include "meta/CoreValueTypes.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaOperation.h"
+#include "resource/ResourceFinder.h"
 #include "resource/MetaLoadRequest.h"
 #include "resource/ResourceConcreteLocation.h"
 #include "resource/ResourceLogicalLocation.h"

@@ -7,6 +7,7 @@
 #include "app/InputMapper.h"
 #include "app/PlatformInputMapper.h"
 #include "app/RawInput.h"
+#include "core/AsyncHeap.h"
 #include "core/ConsoleBase.h"
 #include "core/KVAllocator.h"
 #include "meta/MetaRegistration.h"
@@ -21,6 +22,7 @@ public:
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         KVAllocator::Setup();
+        AsyncHeap::Create();  // stream buffers come from it once the allocators are set up
         Meta_RegisterAllTypes();
     }
 };

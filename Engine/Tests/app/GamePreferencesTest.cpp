@@ -43,8 +43,9 @@ Handle<PropertySet> OpenTestSet(const Symbol& name) {
 // before takes the new set).
 Handle<PropertySet> MakeSet(const char* name) {
     auto* object = new PropertySet();
+    // Registered under the plain name, where the engine looks the set up.
     HandleBase handle =
-        HandleObjectCache::Get()->AddGeneratedObject(object, GetTypeDescription<PropertySet>(), Symbol(name), false);
+        HandleObjectCache::Get()->SetCachedObject(ResourceAddress(name), object, GetTypeDescription<PropertySet>());
     if (HandleObjectInfo* info = handle.GetHandleObjectInfo(); info != nullptr && !handle.IsLoaded())
         info->SetHandleObjectPointer(object);
     else if (info == nullptr || handle.GetHandleObjectPointer() != object)

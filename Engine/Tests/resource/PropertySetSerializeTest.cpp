@@ -100,7 +100,7 @@ protected:
 // String {s = "x"}; with `trailing`, an empty set follows the keys. 6 Symbols.
 Bytes SampleMain(uint32_t flags, bool trailing) {
     ByteWriter body;
-    body.I32(1).U64(Crc("base.prop")).U64(GetTypeDescription<PropertySet>()->mHash.GetCRC());
+    body.I32(1).U64(Crc("base.prop"));  // a typed handle stores its name alone
     body.I32(2);
     body.U64(TypeCrc(GetTypeDescription<int>())).I32(2).U64(Crc("a")).I32(1).U64(Crc("b")).I32(2);
     body.U64(TypeCrc(GetTypeDescription<String>())).I32(1).U64(Crc("s")).Str("x");
