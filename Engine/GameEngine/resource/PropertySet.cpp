@@ -205,14 +205,16 @@ void PropertySet::RegisterEmbeddedRecord(PropertySet* embedded, const Symbol& na
     HandleObjectCache* cache = HandleObjectCache::Get();
     if (cache == nullptr || embedded == nullptr || name.IsEmpty())
         return;
-    Ptr<HandleObjectInfo> record =
-        cache->GetOrCreate(ResourceAddress(name, ResourceAddress::eScheme_Cache), GetTypeDescription<PropertySet>());
-    if (!record)
+    HandleBase handle =
+        cache->GetHandle(ResourceAddress(name, ResourceAddress::eScheme_Cache), GetTypeDescription<PropertySet>());
+    HandleObjectInfo* record = handle.GetHandleObjectInfo();
+    if (record == nullptr)
         return;
+    record->ModifyRefCount(1);  // the registration's own
     record->mFlags |= eHandleObjectNotOwned;
     record->mFlags &= ~uint32_t(eHandleNeedsLoad | eHandleUnloaded | eHandleLoadFailed);
     record->mFlags |= eHandleLoaded;
-    embedded->SetHandleInfo(record.Get());
+    embedded->SetHandleInfo(record);
     record->SetHandleObjectPointer(embedded);
     record->SetNonPurgable(true);
     record->ModifyLockCount(1);

@@ -533,7 +533,7 @@ void DescribePropertySet(MetaClassDescription* desc) {
     MetaAddOperation(desc, sOps[2], eMetaOperation_SetName, &OpSetName);
     MetaAddOperation(desc, sOps[3], eMetaOperation_RegisterEmbedded, &OpAddEmbeddedHandles);
     MetaAddOperation(desc, sOps[4], eMetaOperation_UnregisterEmbedded, &OpRemoveEmbeddedHandles);
-    MetaAddOperation(desc, sOps[5], eMetaOperation_LoadResource, &MetaOperation_LoadFromResourceLocation);
+    MetaAddOperation(desc, sOps[5], eMetaOperation_LoadResource, &MetaOperation_LoadFromLocation);
     MetaAddOperation(desc, sOps[6], eMetaOperation_SaveResource, &OpSave);
     MetaAddOperation(desc, sOps[7], eMetaOperation_CopyToLocation, &OpAfterPendingSave<eMetaOperation_CopyToLocation>);
     MetaAddOperation(desc, sOps[8], eMetaOperation_DeleteFromLocation,

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "StreamTestEnvironment.h"
+#include "resource/ResourceFinder.h"
 #include "resource/ResourceConcreteLocation_Directory.h"
 #include "resource/ResourceDirectory.h"
 #include "resource/StandardLocations.h"
