@@ -12,6 +12,7 @@
 #include "meta/MetaStream.h"
 #include "resource/ResourceAddress.h"
 #include "resource/ResourceConcreteLocation.h"
+#include "resource/ResourceConcreteLocation_Bundle.h"
 #include "resource/ScratchBuffer.h"
 
 namespace {
@@ -50,6 +51,9 @@ ResourceBundle::ResourceBundle() = default;
 ResourceBundle::~ResourceBundle() {
     if (sCopySource == this)
         sCopySource = nullptr;
+    if (mpLocation)
+        static_cast<ResourceConcreteLocation_Bundle*>(mpLocation.Get())->DetachBundle();
+    mpLocation = nullptr;
     for (size_t i = 0; i < mResourceInfo.size(); ++i)
         ResetResourceInfo(mResourceInfo[i]);
 }
@@ -414,7 +418,34 @@ bool ResourceBundle::Load(ResourceConcreteLocation& location, const String& file
         ConsolePrintf("Bundle '%s' cannot be opened\n", fileName.c_str());
         return false;
     }
-    return ReadFrom(source);
+    if (!ReadFrom(source))
+        return false;
+    AttachLocation(location, fileName);
+    return true;
+}
+
+ResourceConcreteLocation* ResourceBundle::GetLocation() const {
+    return mpLocation.Get();
+}
+
+// One location per bundle name: a location left by an earlier bundle of that name is taken
+// over.
+void ResourceBundle::AttachLocation(ResourceConcreteLocation& holder, const String& fileName) {
+    const Symbol name = holder.GetName().Concatenated(fileName.c_str()).Concatenated("/");
+    if (mpLocation && mpLocation->GetName() == name)
+        return;
+    if (mpLocation)
+        static_cast<ResourceConcreteLocation_Bundle*>(mpLocation.Get())->DetachBundle();
+    Ptr<ResourceConcreteLocation> existing = ResourceConcreteLocation::Find(name);
+    auto* bundleLocation = dynamic_cast<ResourceConcreteLocation_Bundle*>(existing.Get());
+    if (bundleLocation != nullptr) {
+        if (ResourceBundle* previous = bundleLocation->GetBundle(); previous != nullptr && previous != this)
+            previous->mpLocation = nullptr;
+        bundleLocation->AttachBundle(this);
+        mpLocation = existing;
+        return;
+    }
+    mpLocation = Ptr<ResourceConcreteLocation>(new ResourceConcreteLocation_Bundle(name, this));
 }
 
 // ---- Type description ---------------------------------------------------------------------

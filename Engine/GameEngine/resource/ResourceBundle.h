@@ -118,6 +118,10 @@ public:
     // Reads `fileName` of `location`; false (with a message) when absent or damaged.
     bool Load(ResourceConcreteLocation& location, const String& fileName);
 
+    // The location serving this bundle's members (registered by Save and Load under the
+    // holding location's name, the file name and "/"); null before.
+    ResourceConcreteLocation* GetLocation() const;
+
     // The bundle whose stored data state-4 members are copied from (null: none).
     static void SetCopySource(ResourceBundle* source);
     static ResourceBundle* GetCopySource();
@@ -133,10 +137,12 @@ private:
     int SerializeTable(MetaStream* stream);
     bool ReadTableEntry(MetaStream* stream, ResourceInfo& entry);
     bool CheckRanges();
+    void AttachLocation(ResourceConcreteLocation& holder, const String& fileName);
     bool SaveOnce(ResourceConcreteLocation& location, const String& fileName, const Ptr<DataStream>& image);
 
     std::vector<ResourceInfo> mResourceInfo;
     Ptr<DataStream> mpPayload;
+    Ptr<ResourceConcreteLocation> mpLocation;
 };
 
 KV_META_CLASS_NAME(ResourceBundle)

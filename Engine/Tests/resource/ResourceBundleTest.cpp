@@ -12,6 +12,7 @@
 #include "meta/CoreValueTypes.h"
 #include "meta/MetaSerialize.h"
 #include "resource/ResourceBundle.h"
+#include "resource/ResourceConcreteLocation_Bundle.h"
 #include "resource/ResourceConcreteLocation_Directory.h"
 #include "resource/ResourceDirectory.h"
 #include "support/ConsoleCapture.h"
@@ -331,4 +332,51 @@ TEST_F(ResourceBundleTest, DamagedBundlesFailCleanly) {
     EXPECT_FALSE(bundle.ReadResource(Symbol("hello.note"), &note));
     EXPECT_FALSE(bundle.ReadResource(Symbol("world.note"), &note)) << "no type";
     EXPECT_TRUE(console.Contains("cannot be read"));
+}
+
+TEST_F(ResourceBundleTest, ALoadedBundleServesItsMembersAsALocation) {
+    ResourceBundle bundle;
+    bundle.CreateResource<Note>(String("Left.note"))->mValue = 5;
+    ASSERT_TRUE(bundle.Save(*mpSaves, String("slot.bundle")));
+    Ptr<Location> location = ResourceConcreteLocation::Find(Symbol("<Saves>/slot.bundle/"));
+    ASSERT_TRUE(location);
+    EXPECT_EQ(location.Get(), bundle.GetLocation());
+    EXPECT_TRUE(location->HasResource(Symbol("left.note")));
+    EXPECT_EQ(location->GetResourceAccess(Symbol("left.note")), 3);
+    EXPECT_EQ(location->GetResourceName(Symbol("left.note")), String("Left.note"));
+    Set<Symbol> names;
+    EXPECT_TRUE(location->GetResourceNames(&names, nullptr));
+    EXPECT_EQ(names.size(), 1u);
+    const String byExtension("*.note"), bare("note"), unknown("*.nothing");
+    names.clear();
+    EXPECT_TRUE(location->GetResourceNames(&names, &byExtension));
+    EXPECT_EQ(names.size(), 1u);
+    EXPECT_FALSE(location->GetResourceNames(&names, &bare));
+    EXPECT_FALSE(location->GetResourceNames(&names, &unknown));
+    ResourceFileInfo info;
+    ASSERT_TRUE(location->GetResourceInfo(Symbol("left.note"), &info));
+    EXPECT_EQ(info.mSize, bundle.FindResourceInfo(Symbol("left.note"))->mStreamSize);
+
+    // Members are read through their own reader; never written one by one.
+    Ptr<DataStream> member = location->OpenStream(Symbol("left.note"), Location::eStreamMode_Read, 0);
+    ASSERT_TRUE(member);
+    MetaStream stream;
+    Note note;
+    ASSERT_TRUE(stream.OpenOnStream(member, eMetaStream_Read, MetaStreamOpenParams()));
+    EXPECT_EQ(Meta_SerializeFull(&stream, &note, GetTypeDescription<Note>()), eMetaOp_Succeed);
+    stream.Close();
+    EXPECT_EQ(note.mValue, 5);
+    EXPECT_FALSE(location->OpenStream(Symbol("left.note"), Location::eStreamMode_Write, 0));
+    EXPECT_FALSE(location->Create(String("new.note"), Location::eStreamMode_Write));
+
+    // A second bundle loaded from the same file takes the location over.
+    {
+        ResourceBundle again;
+        ASSERT_TRUE(again.Load(*mpSaves, String("slot.bundle")));
+        EXPECT_EQ(again.GetLocation(), location.Get());
+        EXPECT_EQ(bundle.GetLocation(), nullptr);
+        EXPECT_TRUE(location->DeleteResource(Symbol("left.note")));
+        EXPECT_EQ(again.GetResourceCount(), 0);
+    }
+    EXPECT_FALSE(location->HasResource(Symbol("left.note"))) << "a destroyed bundle leaves an empty location";
 }
