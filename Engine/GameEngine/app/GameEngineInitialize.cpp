@@ -245,8 +245,8 @@ void StepCreatePreferences() {
     HandleObjectCache* cache = HandleObjectCache::Get();
     if (cache == nullptr)
         return;
-    HandleBase handle = cache->AddGeneratedObject(new PropertySet(), GetTypeDescription<PropertySet>(),
-                                                  Symbol("prefs.prop"), false);
+    HandleBase handle = cache->SetCachedObject(ResourceAddress(Symbol("prefs.prop"), ResourceAddress::eScheme_Cache),
+                                               new PropertySet(), GetTypeDescription<PropertySet>());
     shPreferences = Handle<PropertySet>(handle);
     if (HandleObjectInfo* info = handle.GetHandleObjectInfo())
         info->SetNonPurgable(true);

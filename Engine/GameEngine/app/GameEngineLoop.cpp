@@ -160,7 +160,7 @@ void StepFinishAsyncLoads() {
 
 void StepCheckMemory() {
     if (HandleObjectCache* cache = HandleObjectCache::Get())
-        cache->CheckMemoryBudget(0);
+        cache->CheckMemory(0);
 }
 
 void StepEndFrameTimer() {
