@@ -10,6 +10,7 @@
 #include "meta/MetaOperation.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
+#include "resource/DataStreamMemory.h"
 #include "resource/ResourceAddress.h"
 #include "resource/ResourceConcreteLocation.h"
 #include "resource/ResourceConcreteLocation_Bundle.h"
@@ -386,18 +387,8 @@ bool ResourceBundle::Save(ResourceConcreteLocation& location, const String& file
     ++sPendingOperations;
     mName = fileName;
     // The whole image is made in memory first, so every attempt writes the same bytes.
-    std::vector<WrittenRange> written;
-    std::vector<WrittenRange>* outer = tpWritten;
-    tpWritten = &written;
-    MetaStream stream;
-    MetaStreamOpenParams params;
-    params.mbCompress = true;
-    bool ok = stream.OpenInMemory(ResourceAddress(Symbol(fileName), ResourceAddress::eScheme_Memory), params) &&
-              Meta_SerializeFull(&stream, this, GetTypeDescription<ResourceBundle>()) == eMetaOp_Succeed;
-    Ptr<DataStream> image = stream.IsWriting() ? stream.CloseAndDetachStream() : nullptr;
-    stream.Close();
-    tpWritten = outer;
-    ok = ok && image;
+    Ptr<DataStream> image = DataStreamMemory::Create(ResourceAddress(Symbol(fileName), ResourceAddress::eScheme_Memory));
+    const bool ok = image && WriteTo(image);
     bool saved = false;
     for (int32_t attempt = 0; ok && !saved && attempt < kSaveAttempts; ++attempt)
         saved = SaveOnce(location, fileName, image);
