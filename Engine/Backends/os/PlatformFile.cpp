@@ -129,3 +129,7 @@ bool PlatformFile::GetSize(uint64_t* pOutSize) const {
 bool PlatformFile::SetSize(uint64_t size) const {
     return mDescriptor >= 0 && ::ftruncate(mDescriptor, static_cast<off_t>(size)) == 0;
 }
+
+bool PlatformFile::Sync() const {
+    return mDescriptor >= 0 && fsync(mDescriptor) == 0;
+}

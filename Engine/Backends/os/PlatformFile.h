@@ -44,6 +44,8 @@ public:
     bool GetSize(uint64_t* pOutSize) const;
     // Cuts or extends the file to `size` bytes.
     bool SetSize(uint64_t size) const;
+    // Waits until every byte written so far is on the device (fsync). False when it failed.
+    bool Sync() const;
 
 private:
     // Opens relative to `folder` (AT_FDCWD for a path), close-on-exec, with the random-access hint.

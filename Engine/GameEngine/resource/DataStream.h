@@ -127,6 +127,9 @@ public:
     virtual Ptr<DataStream> Append(const Ptr<DataStream>& other);
     // False: only resizable kinds override it.
     virtual bool SetSize(uint64_t size);
+    // Makes every byte written so far durable on its device; true for kinds with nothing to
+    // flush (memory). Files override it.
+    virtual bool Flush() { return true; }
     // Submits a read job holding a copy of the op and a reference to the stream; the job's
     // result is its op. The caller's op is never written.
     virtual JobHandle<DataStreamOp> AsyncRead(const DataStreamOp& op);

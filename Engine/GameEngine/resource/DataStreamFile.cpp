@@ -89,3 +89,7 @@ Ptr<DataStream> DataStreamFile::GetSubStream(const ResourceAddress& address, uin
 bool DataStreamFile::SetSize(uint64_t size) {
     return mpFile->mFile.SetSize(size);
 }
+
+bool DataStreamFile::Flush() {
+    return mpFile->mFile.Sync();
+}

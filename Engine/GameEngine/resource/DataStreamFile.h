@@ -61,6 +61,8 @@ public:
     Ptr<DataStream> GetSubStream(const ResourceAddress& address, uint64_t offset, uint64_t size) override;
     // Cuts or extends the whole file (the window start is not added).
     bool SetSize(uint64_t size) override;
+    // fsync of the whole file.
+    bool Flush() override;
 
     const Ptr<FileHandle>& GetFile() const { return mpFile; }
 

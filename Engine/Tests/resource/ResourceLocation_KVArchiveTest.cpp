@@ -9,6 +9,7 @@
 #include "resource/KVArchiveWriter.h"
 #include "resource/ResourceConcreteLocation_Directory.h"
 #include "resource/ResourceDirectory.h"
+#include "resource/ResourceFinder.h"
 #include "resource/ResourceLocation_KVArchive.h"
 #include "support/TempFolder.h"
 
