@@ -37,19 +37,47 @@ protected:
     }
 };
 
-// A hidden scene "forest" with no referenced scenes and the agents "hero" and "rock".
+// A block: its size first (counting itself), then `body`.
+ByteWriter& Block(ByteWriter& out, const Bytes& body) {
+    return out.I32(int32_t(body.size() + 4)).Append(body);
+}
+
+// An agent's mAgentSceneProps in the ".prop" layout, inside its member block: version 2 and
+// flags 0, then in one block no parent references and the key groups; with `transient`, the
+// one group bool {"Scene: Transient" = *transient}.
+Bytes AgentProps(const bool* transient) {
+    ByteWriter keys;
+    keys.I32(0);  // parent references
+    if (transient == nullptr) {
+        keys.I32(0);
+    } else {
+        keys.I32(1).U64(Symbol("bool").GetCRC()).I32(1);
+        keys.U64(Symbol(kSceneTransientKey).GetCRC()).U8(*transient ? '1' : '0');
+    }
+    ByteWriter set;
+    set.I32(2).U32(0);
+    Block(set, keys.Get());
+    ByteWriter member;
+    Block(member, set.Get());
+    return member.Get();
+}
+
+// A hidden scene "forest" with no referenced scenes and the agents "hero" (marked not
+// transient in its scene properties) and "rock" (no scene properties).
 Bytes ForestMain() {
-    return ByteWriter()
-        .U8('1')                 // mbHidden (bool, no block)
-        .I32(14).Str("forest")   // mName, in its block
-        .I32(8).I32(0)           // mReferencedScenes: block, count 0
-        .I32(4 + 4 + 2 * 16)     // the agent list's block
-        .I32(2)                  //   count
-        .I32(12).Str("hero")     //   mAgentName (mpAgent is never written)
-        .I32(4)                  //   mAgentSceneProps: an empty block
-        .I32(12).Str("rock")
-        .I32(4)
-        .Get();
+    const bool notTransient = false;
+    ByteWriter agents;
+    agents.I32(2);                                   // count
+    agents.I32(12).Str("hero");                      // mAgentName (mpAgent is never written)
+    agents.Append(AgentProps(&notTransient));        // mAgentSceneProps
+    agents.I32(12).Str("rock");
+    agents.Append(AgentProps(nullptr));
+    ByteWriter main;
+    main.U8('1');                                    // mbHidden (bool, no block)
+    main.I32(14).Str("forest");                      // mName, in its block
+    main.I32(8).I32(0);                              // mReferencedScenes: block, count 0
+    Block(main, agents.Get());                       // the agent list's block
+    return main.Get();
 }
 
 }  // namespace
@@ -60,7 +88,7 @@ TEST_F(SceneLayout, SceneMatchesItsMemberList) {
     scene.mbActive = true;
     scene.mbHidden = true;
     scene.mName = "forest";
-    AddAgent(scene, "hero");
+    AddAgent(scene, "hero")->mAgentSceneProps.SetKeyValue(Symbol(kSceneTransientKey), false);
     AddAgent(scene, "rock");
     const StreamImage image = WriteImage(scene);
     EXPECT_EQ(image.mMain, ForestMain());
@@ -77,6 +105,11 @@ TEST_F(SceneLayout, SceneMatchesItsMemberList) {
     EXPECT_EQ(read.mAgentList.GetCount(), 2);
     ASSERT_NE(read.FindAgentInfo(Symbol("rock")), nullptr);
     EXPECT_EQ(read.FindAgentInfo(Symbol("rock"))->mAgentNameSymbol, Symbol("rock"));
+    EXPECT_EQ(read.FindAgentInfo(Symbol("rock"))->mAgentSceneProps.GetKeyMapSize(), 0);
+    const bool* transient =
+        read.FindAgentInfo(Symbol("hero"))->mAgentSceneProps.GetKeyValue<bool>(Symbol(kSceneTransientKey), false);
+    ASSERT_NE(transient, nullptr);
+    EXPECT_FALSE(*transient);
 
     // After the read the preload data is named after the scene.
     ASSERT_NE(read.mhPreloadData.GetHandleObjectInfo(), nullptr);
