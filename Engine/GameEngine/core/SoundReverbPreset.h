@@ -12,16 +12,16 @@ struct SoundReverbDefinition {
     float mfRoomEffectLevel = 0.0f;
     float mfRoomEffectLevelHighFrequency = 0.0f;
     float mfRoomEffectLevelLowFrequency = 0.0f;
-    float mfDecayTime = 0.0f;
-    float mfDecayHighFrequencyRatio = 0.0f;
+    float mfDecayTime = 1.0f;
+    float mfDecayHighFrequencyRatio = 0.5f;
     float mfReflections = 0.0f;
     float mfReflectionsDelay = 0.0f;
     float mfReverb = 0.0f;
     float mfReverbDelay = 0.0f;
-    float mfHighFrequencyReference = 0.0f;
-    float mfLowFrequencyReference = 0.0f;
-    float mfDiffusion = 0.0f;
-    float mfDensity = 0.0f;
+    float mfHighFrequencyReference = 5000.0f;
+    float mfLowFrequencyReference = 250.0f;
+    float mfDiffusion = 100.0f;
+    float mfDensity = 100.0f;
 };
 
 // One row of the preset table.

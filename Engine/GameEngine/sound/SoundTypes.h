@@ -19,32 +19,12 @@
 #include <cstdint>
 
 #include "containers/Map.h"
+#include "core/SoundReverbPreset.h"
 #include "core/Ptr.h"
 #include "core/Symbol.h"
 #include "resource/Handle.h"
 
 class ResourceConcreteLocation;
-
-struct SoundReverbDefinition {
-    bool mbEnabled = false;
-    float mfRoomEffectLevel = 0.0f;
-    float mfRoomEffectLevelHighFrequency = 0.0f;
-    float mfRoomEffectLevelLowFrequency = 0.0f;
-    float mfDecayTime = 1.0f;
-    float mfDecayHighFrequencyRatio = 0.5f;
-    float mfReflections = 0.0f;
-    float mfReflectionsDelay = 0.0f;
-    float mfReverb = 0.0f;
-    float mfReverbDelay = 0.0f;
-    float mfHighFrequencyReference = 5000.0f;
-    float mfLowFrequencyReference = 250.0f;
-    float mfDiffusion = 100.0f;
-    float mfDensity = 100.0f;
-};
-
-struct SoundReverbPreset {
-    int32_t mPreset = 0;
-};
 
 namespace SoundBusSnapshot {
 
