@@ -353,8 +353,11 @@ int HandleTypedOperations::ConvertFrom(void* pObj, MetaClassDescription* type, M
             return eMetaOp_Succeed;
         }
         if (data->mpFromObjDesc->HasFlag(kMetaClass_Handle)) {
+            // The source's own record usually holds the name with its type, so a plain lookup
+            // would refuse this type; ask for the name's record of this type instead.
             const Symbol name = static_cast<const HandleBase*>(data->mpFromObj)->GetObjectName();
-            handle.SetObject(ResourceAddress(name), type);
+            HandleObjectInfoTable* table = HandleObjectInfoTable::Get();
+            handle = table != nullptr ? table->GetHandleOfType(ResourceAddress(name), type) : HandleBase();
             return eMetaOp_Succeed;
         }
     }

@@ -61,7 +61,8 @@ HandleObjectInfoTable::~HandleObjectInfoTable() {
     mpEmptyRecord->ModifyRefCount(-1);
 }
 
-HandleObjectInfo* HandleObjectInfoTable::FindLocked(Bucket& bucket, const ResourceAddress& address) {
+HandleObjectInfo* HandleObjectInfoTable::FindLocked(Bucket& bucket, const ResourceAddress& address,
+                                                    MetaClassDescription* ofType) {
     const Symbol& name = address.GetResource();
     if (name.IsEmpty())
         return nullptr;
@@ -72,28 +73,32 @@ HandleObjectInfo* HandleObjectInfoTable::FindLocked(Bucket& bucket, const Resour
     const auto inRun = [&](RecordSet::iterator it) {
         return it != bucket.mRecords.end() && it->mObjectName.GetCRC() == key;
     };
+    const auto ofWantedType = [&](RecordSet::iterator it) {
+        return ofType == nullptr || it->mpDescription == ofType;
+    };
     const int32_t scheme = address.GetScheme();
     if (scheme == ResourceAddress::eScheme_Cache || scheme == ResourceAddress::eScheme_Locator) {
         const uint32_t mark = scheme == ResourceAddress::eScheme_Cache ? eHandleCacheAddress : eHandleLocatorAddress;
         for (auto it = first; inRun(it); ++it) {
-            if (it->HasFlags(mark))
+            if (it->HasFlags(mark) && ofWantedType(it))
                 return &*it;
         }
         return nullptr;
     }
     const ResourceAddress target = address.GetLocationAddress()->ResolveConcrete();
     for (auto it = first; inRun(it); ++it) {
-        if (HasLocationAddress(&*it, target))
+        if (ofWantedType(it) && HasLocationAddress(&*it, target))
             return &*it;
     }
     return nullptr;
 }
 
 HandleObjectInfo* HandleObjectInfoTable::InsertLocked(Bucket& bucket, const ResourceAddress& address, void* object,
-                                                      MetaClassDescription* type, uint32_t extraFlags) {
+                                                      MetaClassDescription* type, uint32_t extraFlags,
+                                                      bool byType) {
     if (address.GetResource().IsEmpty())
         return nullptr;
-    HandleObjectInfo* info = FindLocked(bucket, address);
+    HandleObjectInfo* info = FindLocked(bucket, address, byType ? type : nullptr);
     const bool created = info == nullptr;
     if (info != nullptr) {
         // Installing the object registers its embedded resources (operation 72).
@@ -151,6 +156,19 @@ HandleObjectInfo* HandleObjectInfoTable::GetInfo(const ResourceAddress& address,
     HandleObjectInfo* info = handle.GetHandleObjectInfo() != nullptr ? handle.GetHandleObjectInfo() : mpEmptyRecord;
     info->ModifyRefCount(1);
     return info;
+}
+
+HandleBase HandleObjectInfoTable::GetHandleOfType(const ResourceAddress& address, MetaClassDescription* type) {
+    HandleBase handle;
+    if (address.GetResource().IsEmpty())
+        return handle;
+    Bucket& bucket = BucketOf(address.GetResource());
+    CriticalSectionGuard guard(bucket.mLock);
+    HandleObjectInfo* info = FindLocked(bucket, address, type);
+    if (info == nullptr)
+        info = InsertLocked(bucket, address, nullptr, type, 0, true);
+    handle.SetObject(info);
+    return handle;
 }
 
 HandleBase HandleObjectInfoTable::FindHandle(const ResourceAddress& address) {

@@ -57,6 +57,10 @@ public:
     // The same record with one reference added for the caller to adopt; the empty record
     // (also with a reference) where GetHandle gives the null handle.
     HandleObjectInfo* GetInfo(const ResourceAddress& address, MetaClassDescription* type);
+    // The record of the address that has `type`, made beside the name's records of other types
+    // when none has it: a typed handle converted from a handle of another type names the same
+    // resource with its own type. Null handle for an empty name or an exhausted pool.
+    HandleBase GetHandleOfType(const ResourceAddress& address, MetaClassDescription* type);
     // The record found for the address, or the null handle; creates nothing.
     HandleBase FindHandle(const ResourceAddress& address);
     bool Exists(const ResourceAddress& address);
@@ -112,12 +116,14 @@ private:
     ~HandleObjectInfoTable();
     Bucket& BucketOf(const Symbol& name) { return mBuckets[BucketIndexOf(name)]; }
 
-    // The record the address finds in its bucket (whose lock the caller holds), or null.
-    HandleObjectInfo* FindLocked(Bucket& bucket, const ResourceAddress& address);
-    // Find-or-insert under the caller's bucket lock; see the scheme rules. Null when nothing
-    // could be made.
+    // The record the address finds in its bucket (whose lock the caller holds), or null. With
+    // `ofType`, only records of that type are candidates.
+    HandleObjectInfo* FindLocked(Bucket& bucket, const ResourceAddress& address,
+                                 MetaClassDescription* ofType = nullptr);
+    // Find-or-insert under the caller's bucket lock; see the scheme rules. With `byType` the
+    // find only takes a record of `type`. Null when nothing could be made.
     HandleObjectInfo* InsertLocked(Bucket& bucket, const ResourceAddress& address, void* object,
-                                   MetaClassDescription* type, uint32_t extraFlags);
+                                   MetaClassDescription* type, uint32_t extraFlags, bool byType = false);
     // Unlinks `info` from `bucket` and releases the table's reference (may free it).
     void UnlinkLocked(Bucket& bucket, HandleObjectInfo* info);
     // Runs the visitor over one bucket from `first` on; false when it was told to stop (and

@@ -72,6 +72,21 @@ TEST_F(HandleObjectCacheTest, LookupRulesPerScheme) {
         HandleObjectInfo* info = Cache().GetTable().GetInfo(ResourceAddress(name), GetTypeDescription<int>());
         EXPECT_EQ(info, Cache().GetEmptyNameRecord());
         info->ModifyRefCount(-1);
+        // Asked for by type, the name gets a record of that type beside the located one,
+        // which plain lookups still find.
+        HandleBase typed = Cache().GetTable().GetHandleOfType(ResourceAddress(name), GetTypeDescription<int>());
+        ASSERT_NE(typed.GetHandleObjectInfo(), nullptr);
+        EXPECT_NE(typed.GetHandleObjectInfo(), located.GetHandleObjectInfo());
+        EXPECT_EQ(typed.GetHandleMetaClassDescription(), GetTypeDescription<int>());
+        EXPECT_EQ(Cache().GetTable().GetHandleOfType(ResourceAddress(name), GetTypeDescription<int>())
+                      .GetHandleObjectInfo(),
+                  typed.GetHandleObjectInfo());
+        EXPECT_EQ(Cache().GetTable().GetHandleOfType(ResourceAddress(name), NoteType()).GetHandleObjectInfo(),
+                  located.GetHandleObjectInfo());
+        EXPECT_EQ(Cache().FindHandle(ResourceAddress(name)).GetHandleObjectInfo(), located.GetHandleObjectInfo());
+        EXPECT_EQ(Cache().GetRecordCount(), 4);
+        EXPECT_TRUE(Cache().FlushHandle(typed));
+        EXPECT_EQ(Cache().GetRecordCount(), 3);
     }
     { // The extension picks the type of a name given as text.
         HandleBase byName = Cache().GetHandleForName(ResourceAddressString("hero.note"));

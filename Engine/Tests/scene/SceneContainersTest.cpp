@@ -49,6 +49,13 @@ TEST_F(SceneContainers, SceneHandlesTakeTheSceneExtension) {
                                 &convert),
               eMetaOp_Succeed);
     EXPECT_EQ(boxes.GetObjectName(), Symbol("forest.scene"));
+    // Its record has the walk-box type beside the scene's own record, which keeps its type;
+    // converting again finds that same record.
+    EXPECT_EQ(boxes.GetHandleMetaClassDescription(), GetTypeDescription<WalkBoxes>());
+    EXPECT_EQ(forest.GetHandleMetaClassDescription(), GetTypeDescription<Scene>());
+    Handle<WalkBoxes> again;
+    Meta_RunOperation(eMetaOperation_ConvertValue, &again, GetTypeDescription<Handle<WalkBoxes>>(), nullptr, &convert);
+    EXPECT_EQ(again.GetHandleObjectInfo(), boxes.GetHandleObjectInfo());
 
     // The display name of an empty handle leaves the text as it was.
     Handle<LightProbeData> empty;
