@@ -1,13 +1,16 @@
 #pragma once
 // What resource set-up asks of resource sets, behind one interface: the framer's assembly and
-// the resource-set script functions make their requests here. The resource sets install the
-// real implementation at start-up (SetResourceSetRequests); until then the default one
-// reports each request on the console and does nothing, so description scripts still run
-// and mount their folders and archives.
+// the resource-set script functions make their requests here. The default implementation makes
+// them of the resource sets (`ResourcePatchSet`); tests install their own
+// (SetResourceSetRequests) to record what was asked.
 #include <cstdint>
+#include <vector>
 
 #include "core/String.h"
+#include "core/Ptr.h"
 #include "core/Symbol.h"
+
+class ResourcePatchSet;
 
 class ResourceSetRequests {
 public:
@@ -25,6 +28,9 @@ public:
     // and enabled again (checked and forced) after it.
     virtual void CollectPendingSets();
     virtual void EnablePendingSets();
+
+private:
+    std::vector<Ptr<ResourcePatchSet>> mPending;
 };
 
 // The installed implementation (never null: the default one when none is installed).
