@@ -15,9 +15,7 @@
 
 namespace {
 
-ResourcePatchSet* spFirst = nullptr;
-ResourcePatchSet* spLast = nullptr;
-int32_t sCount = 0;
+LinkedList<ResourcePatchSet> sSets;  // in creation order
 ResourcePatchSet* spFirstPending = nullptr;
 ResourcePatchSet* spLastPending = nullptr;
 int32_t sPendingCount = 0;
@@ -69,26 +67,12 @@ const Symbol& ResourcePatchSet::StickySetsKey() {
 }
 
 ResourcePatchSet::ResourcePatchSet() {
-    mpPrev = spLast;
-    if (spLast != nullptr)
-        spLast->mpNext = this;
-    else
-        spFirst = this;
-    spLast = this;
-    ++sCount;
+    sSets.Append(this);
 }
 
 ResourcePatchSet::~ResourcePatchSet() {
     RemoveFromPending();
-    if (mpPrev != nullptr)
-        mpPrev->mpNext = mpNext;
-    else
-        spFirst = mpNext;
-    if (mpNext != nullptr)
-        mpNext->mpPrev = mpPrev;
-    else
-        spLast = mpPrev;
-    --sCount;
+    sSets.Remove(this);
 }
 
 ResourcePatchSet* ResourcePatchSet::Create(const Symbol& name, int32_t priority, uint32_t flags) {
@@ -100,7 +84,7 @@ ResourcePatchSet* ResourcePatchSet::Create(const Symbol& name, int32_t priority,
 }
 
 Ptr<ResourcePatchSet> ResourcePatchSet::Find(const Symbol& name) {
-    for (ResourcePatchSet* set = spFirst; set != nullptr; set = set->mpNext) {
+    for (ResourcePatchSet* set = sSets.GetFirst(); set != nullptr; set = set->mpNext) {
         if (set->mName == name)
             return Ptr<ResourcePatchSet>(set);
     }
@@ -313,12 +297,12 @@ void ResourcePatchSet::Print() {
 }
 
 void ResourcePatchSet::GetAllNames(Set<Symbol>* pOutNames) {
-    for (ResourcePatchSet* set = spFirst; set != nullptr; set = set->mpNext)
+    for (ResourcePatchSet* set = sSets.GetFirst(); set != nullptr; set = set->mpNext)
         pOutNames->insert(set->mName);
 }
 
 void ResourcePatchSet::GetAll(Map<Symbol, Ptr<ResourcePatchSet>>* pOutSets) {
-    for (ResourcePatchSet* set = spFirst; set != nullptr; set = set->mpNext)
+    for (ResourcePatchSet* set = sSets.GetFirst(); set != nullptr; set = set->mpNext)
         (*pOutSets)[set->mName] = Ptr<ResourcePatchSet>(set);
 }
 
@@ -330,8 +314,8 @@ void ResourcePatchSet::GetPendingSets(std::vector<Ptr<ResourcePatchSet>>* pOutSe
 void ResourcePatchSet::DestroyAll() {
     while (spFirstPending != nullptr)
         spFirstPending->RemoveFromPending();
-    while (spFirst != nullptr)
-        delete spFirst;  // the destructor unlinks it
+    while (sSets.GetFirst() != nullptr)
+        delete sSets.GetFirst();  // the destructor unlinks it
 }
 
 // ---- Type description ------------------------------------------------------------------------

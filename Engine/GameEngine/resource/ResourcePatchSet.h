@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "containers/DCArray.h"
+#include "containers/LinkedList.h"
 #include "containers/Map.h"
 #include "containers/Set.h"
 #include "core/MetaTypeName.h"
@@ -119,6 +120,7 @@ private:
     // Failed records retry, unlocated records look again, the sound banks are re-read.
     void TellDependants(bool refreshSoundData);
 
+    friend class LinkedList<ResourcePatchSet>;  // the list of every set links through these
     ResourcePatchSet* mpPrev = nullptr;
     ResourcePatchSet* mpNext = nullptr;
     ResourcePatchSet* mpPrevPending = nullptr;

@@ -9,9 +9,7 @@
 #include "script/ScriptManager.h"
 #include "script/ScriptManagerData.h"
 
-ScriptThread* ScriptThread::spFirst = nullptr;
-ScriptThread* ScriptThread::spLast = nullptr;
-int32_t ScriptThread::sCount = 0;
+LinkedList<ScriptThread> ScriptThread::sThreads;
 
 namespace {
 
@@ -48,13 +46,7 @@ int luaCreateThreadBody(lua_State* L) {
 // ---- ScriptThread ----
 
 ScriptThread::ScriptThread(lua_State* coroutine) : mpLuaThread(coroutine) {
-    mpPrev = spLast;
-    if (spLast != nullptr)
-        spLast->mpNext = this;
-    else
-        spFirst = this;
-    spLast = this;
-    ++sCount;
+    sThreads.Append(this);
 }
 
 ScriptThread::~ScriptThread() {
@@ -62,18 +54,7 @@ ScriptThread::~ScriptThread() {
 }
 
 void ScriptThread::Unlink() {
-    if (mpPrev == nullptr && mpNext == nullptr && spFirst != this)
-        return;
-    if (mpPrev != nullptr)
-        mpPrev->mpNext = mpNext;
-    else
-        spFirst = mpNext;
-    if (mpNext != nullptr)
-        mpNext->mpPrev = mpPrev;
-    else
-        spLast = mpPrev;
-    mpPrev = mpNext = nullptr;
-    --sCount;
+    sThreads.Remove(this);  // nothing when it is not in the list
 }
 
 void ScriptThread::Kill() {

@@ -9,6 +9,8 @@
 // stays listed until the next pass (or KillAll) destroys it.
 #include <cstdint>
 
+#include "containers/LinkedList.h"
+
 #include "core/String.h"
 #include "core/WeakPtr.h"
 
@@ -69,15 +71,16 @@ public:
     void Resume();
 
     // The thread list.
-    static ScriptThread* GetFirst() { return spFirst; }
+    static ScriptThread* GetFirst() { return sThreads.GetFirst(); }
     ScriptThread* GetNext() const { return mpNext; }
-    static int32_t GetCount() { return sCount; }
+    static int32_t GetCount() { return sThreads.GetCount(); }
     // Removes the thread from the list (the pass and KillAll do this before destroying it).
     void Unlink();
 
 private:
     void ResumeAfterWait(lua_State* L, int count);
 
+    friend class LinkedList<ScriptThread>;  // the list of every thread links through these
     ScriptThread* mpPrev = nullptr;
     ScriptThread* mpNext = nullptr;
     lua_State* mpLuaThread = nullptr;
@@ -86,7 +89,5 @@ private:
     float mSleepTime = 0.0f;
     uint32_t mWaitFrame = 0;
 
-    static ScriptThread* spFirst;
-    static ScriptThread* spLast;
-    static int32_t sCount;
+    static LinkedList<ScriptThread> sThreads;
 };
