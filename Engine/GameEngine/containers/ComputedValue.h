@@ -1,8 +1,9 @@
 #pragma once
-// Computed values: the objects the animation mixers create per animated value, holding the
-// value computed for a frame. ComputedValueBase is the interface the mixers read through;
-// ComputedValueDerived<T> holds a value of T, a second value of the mixer, a weight (0 when
-// made) and a factor (1.0 when made).
+// Computed values: the record every animated value fills when it is evaluated, and the objects
+// the animation mixers create per animated value, holding the value computed for a frame.
+// ComputedValue<T> is the record (value, additive value, contribution, additive mix);
+// ComputedValueBase is the interface the mixers read through; ComputedValueDerived<T> is the
+// record behind that interface.
 //
 // The template here is the form for values that are applied by assignment, with no blending:
 // handles (ComputedValueDerived<Handle<T>>) and other shared references. Blended value types
@@ -17,7 +18,11 @@
 #include <cstring>
 #include <new>
 
+#include "core/Color.h"
 #include "core/DeleteFlags.h"
+#include "core/Polar.h"
+#include "core/Quaternion.h"
+#include "core/Transform.h"
 
 class FixedSizePool;
 
@@ -44,32 +49,71 @@ protected:
     static void FreeBlock(void* block, std::size_t size);
 };
 
-// The value part of a computed value.
+// The zero value of T: what a weighted sum starts from, and what an animated value without
+// keys delivers. T's default for every type but the rotations and the colour-like types,
+// whose defaults are not zero: a quaternion (0, 0, 0, 0), a transform with that rotation and
+// no translation, a colour of four zeros and a polar value of three zeros.
+template <class T>
+struct ComputedValueZero {
+    static T Get() { return T(); }
+};
+template <>
+struct ComputedValueZero<Quaternion> {
+    static constexpr Quaternion Get() { return {0.0f, 0.0f, 0.0f, 0.0f}; }
+};
+template <>
+struct ComputedValueZero<Transform> {
+    static constexpr Transform Get() { return {ComputedValueZero<Quaternion>::Get(), Vector3()}; }
+};
+template <>
+struct ComputedValueZero<Color> {
+    static constexpr Color Get() { return {0.0f, 0.0f, 0.0f, 0.0f}; }
+};
+template <>
+struct ComputedValueZero<Polar> {
+    static constexpr Polar Get() { return {0.0f, 0.0f, 0.0f}; }
+};
+
+// The record an animated value's ComputeValue fills. A fresh record holds the zero value,
+// T's default as the additive value (the identity rotation, opaque black, the polar value
+// (1, 0, 0): the neutral start of a product), contribution 0 and additive mix 1.0. A plain
+// result goes to mValue with the weight it was asked for; an additive result goes to
+// mAdditiveValue with contribution 0. mAdditiveMix is the share of lower-priority additive
+// contributions let through; leaf values leave it as the caller set it (1.0).
 template <class T>
 struct ComputedValue {
-    T mValue{};
-    T mSecondValue{};    // a second value of the mixer; empty when made
-    int32_t mWeight = 0; // read as a float by the weight test
-    float mFactor = 1.0f;
+    T mValue = ComputedValueZero<T>::Get();
+    T mAdditiveValue = T();
+    float mContribution = 0.0f;
+    float mAdditiveMix = 1.0f;
+};
+
+// A transform's record weighs its translation (mContribution) and its rotation
+// (mRotationContribution) apart.
+template <>
+struct ComputedValue<Transform> {
+    Transform mValue = ComputedValueZero<Transform>::Get();
+    Transform mAdditiveValue = Transform();
+    float mContribution = 0.0f;
+    float mRotationContribution = 0.0f;
+    float mAdditiveMix = 1.0f;
 };
 
 template <class T>
 class ComputedValueDerived : public ComputedValueBase, public ComputedValue<T> {
 public:
     ComputedValueDerived() = default;
-    // Releases the second value, then the value.
+    // Releases the additive value, then the value.
     ~ComputedValueDerived() override {
-        this->mSecondValue = T{};
+        this->mAdditiveValue = T{};
         this->mValue = T{};
     }
 
     void* GetValueAddress() override { return &this->mValue; }
     const void* GetValueAddress() const override { return &this->mValue; }
-    // 1.0 when the weight is not zero, else 0.0.
+    // 1.0 when the contribution is not zero, else 0.0 (also for a NaN contribution).
     float GetWeightFactor() const override {
-        float weight;
-        std::memcpy(&weight, &this->mWeight, sizeof(weight));
-        return weight != 0.0f ? 1.0f : 0.0f;
+        return (this->mContribution > 0.0f || this->mContribution < 0.0f) ? 1.0f : 0.0f;
     }
     // Assigns the value to the T at `target`.
     float ApplyTo(void* target, float) override {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "containers/ComputedValue.h"
@@ -19,21 +20,25 @@ using HandleValue = ComputedValueDerived<Ptr<Record>>;
 
 }  // namespace
 
-TEST(ComputedValue, NewValueIsEmptyWithWeightZeroAndFactorOne) {
+TEST(ComputedValue, NewValueIsEmptyWithContributionZeroAndAdditiveMixOne) {
     static_assert(sizeof(HandleValue) == 32);
     HandleValue* value = MakeComputedValue<Ptr<Record>>(nullptr, 0);
     ASSERT_NE(value, nullptr);
     EXPECT_EQ(value->GetWeightFactor(), 0.0f);
     EXPECT_EQ(value->mValue.Get(), nullptr);
-    EXPECT_EQ(value->mSecondValue.Get(), nullptr);
-    EXPECT_EQ(value->mFactor, 1.0f);
+    EXPECT_EQ(value->mAdditiveValue.Get(), nullptr);
+    EXPECT_EQ(value->mContribution, 0.0f);
+    EXPECT_EQ(value->mAdditiveMix, 1.0f);
     EXPECT_EQ(value->GetValueAddress(), &value->mValue);
     EXPECT_EQ(static_cast<const ComputedValueBase*>(value)->GetValueAddress(), &value->mValue);
 
-    // Any non-zero weight counts fully.
-    const float weight = 0.25f;
-    std::memcpy(&value->mWeight, &weight, sizeof(weight));
+    // Any non-zero contribution counts fully; NaN counts as none.
+    value->mContribution = 0.25f;
     EXPECT_EQ(value->GetWeightFactor(), 1.0f);
+    value->mContribution = -0.25f;
+    EXPECT_EQ(value->GetWeightFactor(), 1.0f);
+    value->mContribution = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_EQ(value->GetWeightFactor(), 0.0f);
     DeleteWithFlags<ComputedValueBase>(value, kDeleteFlag_Free);
 }
 
@@ -44,7 +49,7 @@ TEST(ComputedValue, ApplyAssignsAndDestructionReleasesBothValues) {
     HandleValue* value = MakeComputedValue<Ptr<Record>>(nullptr, 0);
     ASSERT_NE(value, nullptr);
     value->mValue = &current;
-    value->mSecondValue = &second;
+    value->mAdditiveValue = &second;
     Ptr<Record> destination(&target);
     EXPECT_EQ(value->ApplyTo(&destination, 1.0f), 0.0f);
     EXPECT_EQ(destination.Get(), &current);
