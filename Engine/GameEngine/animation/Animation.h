@@ -8,14 +8,12 @@
 // mToolProps (ToolProps, member flags 0x2020).
 #include <cstdint>
 
+#include "animation/values/AnimationValueInterfaceBase.h"
 #include "containers/DCArray.h"
 #include "core/Flags.h"
 #include "core/Ptr.h"
 #include "core/Symbol.h"
 #include "resource/ToolProps.h"
-
-// The common interface of every animated value; described with the animation values.
-class AnimationValueInterfaceBase;
 
 class Animation {
 public:
@@ -32,6 +30,5 @@ public:
     ToolProps mToolProps;
 };
 
-KV_META_CLASS_NAME(AnimationValueInterfaceBase)
 KV_META_CLASS_NAME(Animation)
 KV_META_DECLARE_TYPE(Animation)

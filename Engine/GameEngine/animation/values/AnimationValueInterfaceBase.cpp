@@ -1,0 +1,42 @@
+#include "animation/values/AnimationValueInterfaceBase.h"
+
+#include "containers/Set.h"
+#include "core/ErrorMacros.h"
+#include "core/TypeDescriptionHook.h"
+#include "meta/MetaClassDescription.h"
+#include "meta/MetaOperation.h"
+#include "meta/MetaSerialize.h"
+
+void AnimationValueInterfaceBase::CollectValueNames(Set<Symbol>& names) {
+    if ((mFlags & eHomogeneousPose) == 0)
+        names.insert(mName);
+}
+
+int AnimationValueInterfaceBase::Serialize(AnimationValueSerializeContext& context, uint16_t) {
+    MetaClassDescription* description = GetDescription();
+    KV_FAIL_COND_V_MSG(description == nullptr, eMetaOp_Fail, "Animated value %llu has no type description\n",
+                       static_cast<unsigned long long>(mName.GetCRC()));
+    MetaOperation serialize = description->FindOperation(eMetaOperation_Serialize);
+    if (serialize == nullptr)
+        serialize = &MetaOperation_Serialize;
+    return serialize(GetObject(), description, nullptr, context.mpStream);
+}
+
+void AnimationValueInterfaceBase::ComputeDerivativeValue(void*, PlaybackController*, float, const float*) {}
+
+void AnimationValueInterfaceBase::AddValue(PlaybackController*, Ptr<AnimationValueInterfaceBase>& value,
+                                           const HandleBase&, const float*) {
+    value = nullptr;
+}
+
+bool AnimationValueInterfaceBase::RemoveValues(PlaybackController*) {
+    return false;
+}
+
+int AnimationValueInterfaceBase::GetKeys(float*, int*, void*) const {
+    return 0;
+}
+
+MetaClassDescription* AnimationValueInterfaceBase::GetDescription() const {
+    return GetHookedTypeDescription<AnimationValueInterfaceBase>();
+}
