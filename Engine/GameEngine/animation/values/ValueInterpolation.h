@@ -31,6 +31,7 @@
 #include <limits>
 #include <type_traits>
 
+#include "animation/values/TransformSpline.h"
 #include "containers/ComputedValue.h"
 #include "core/Color.h"
 #include "core/Polar.h"
@@ -56,13 +57,6 @@ inline constexpr float kCatmullRomBasis[4][4] = {
     {-0.5f, 0.0f, 0.5f, 0.0f},
     {0.0f, 1.0f, 0.0f, 0.0f},
 };
-
-// t clamped to [0, 1]; a t that is not >= 0 (NaN included) becomes 0.
-inline float ClampCurveParameter(float t) {
-    if (!(t >= 0.0f))
-        return 0.0f;
-    return t > 1.0f ? 1.0f : t;
-}
 
 // Catmull-Rom coefficients of four floats, each formed as ((P0 m0 + P1 m1) + P2 m2) + P3 m3.
 inline std::array<float, 4> CatmullRomCoefficients(float p0, float p1, float p2, float p3) {
@@ -144,6 +138,13 @@ struct ValueInterpolation<T, std::enable_if_t<kIsFloatTuple<T>>> {
     private:
         std::array<float, 4> mCoefficients[kFloatCount<T>];
     };
+};
+
+// Vector3 curves are the shared position curve.
+template <>
+struct ValueInterpolation<Vector3> {
+    static Vector3 Lerp(const Vector3& a, const Vector3& b, float t) { return a + (b - a) * t; }
+    using Curve = Vector3Spline;
 };
 
 // ---- Integers --------------------------------------------------------------------------------
@@ -228,20 +229,6 @@ struct ValueInterpolation<bool> {
 
 // ---- Rotations -------------------------------------------------------------------------------
 
-// The rotation curve: the pyramid of normalised blends of the uniform Catmull-Rom segment
-// with knots -1, 0, 1, 2 (t clamped to [0, 1]).
-inline Quaternion EvaluateRotationCurve(const Quaternion (&p)[4], float t) {
-    t = ClampCurveParameter(t);
-    Quaternion a1, a2, a3, b1, b2, result;
-    Quaternion::Nlerp(a1, p[0], p[1], t + 1.0f);
-    Quaternion::Nlerp(a2, p[1], p[2], t);
-    Quaternion::Nlerp(a3, p[2], p[3], t - 1.0f);
-    Quaternion::Nlerp(b1, a1, a2, t * 0.5f + 0.5f);
-    Quaternion::Nlerp(b2, a2, a3, t * 0.5f);
-    Quaternion::Nlerp(result, b1, b2, t);
-    return result;
-}
-
 template <>
 struct ValueInterpolation<Quaternion> {
     static Quaternion Lerp(const Quaternion& a, const Quaternion& b, float t) {
@@ -253,7 +240,7 @@ struct ValueInterpolation<Quaternion> {
     public:
         Curve(const Quaternion& p0, const Quaternion& p1, const Quaternion& p2, const Quaternion& p3)
             : mPoints{p0, p1, p2, p3} {}
-        Quaternion Evaluate(float t) const { return EvaluateRotationCurve(mPoints, t); }
+        Quaternion Evaluate(float t) const { return TransformSpline::QuaternionCatmullRom(mPoints, t); }
 
     private:
         Quaternion mPoints[4];
@@ -267,16 +254,8 @@ struct ValueInterpolation<Transform> {
         return {ValueInterpolation<Quaternion>::Lerp(a.mRot, b.mRot, t),
                 ValueInterpolation<Vector3>::Lerp(a.mTrans, b.mTrans, t)};
     }
-    class Curve {
-    public:
-        Curve(const Transform& p0, const Transform& p1, const Transform& p2, const Transform& p3)
-            : mRotations{p0.mRot, p1.mRot, p2.mRot, p3.mRot}, mTranslation(p0.mTrans, p1.mTrans, p2.mTrans, p3.mTrans) {}
-        Transform Evaluate(float t) const { return {EvaluateRotationCurve(mRotations, t), mTranslation.Evaluate(t)}; }
-
-    private:
-        Quaternion mRotations[4];
-        ValueInterpolation<Vector3>::Curve mTranslation;
-    };
+    // The transform curve is the shared TransformSpline.
+    using Curve = TransformSpline;
 };
 
 // ---- Discrete types --------------------------------------------------------------------------
