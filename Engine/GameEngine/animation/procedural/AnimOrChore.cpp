@@ -1,0 +1,44 @@
+#include "animation/procedural/AnimOrChore.h"
+
+#include "resource/HandleObjectInfo.h"
+
+namespace {
+
+void ChangeLock(const HandleBase& handle, int32_t delta) {
+    if (HandleObjectInfo* info = handle.GetHandleObjectInfo())
+        info->ModifyLockCount(delta);
+}
+
+}  // namespace
+
+AnimOrChore::AnimOrChore(const AnimOrChore& other) : mhAnim(other.mhAnim), mhChore(other.mhChore) {
+    if (other.mbLocked)
+        Lock();
+}
+
+AnimOrChore& AnimOrChore::operator=(const AnimOrChore& other) {
+    if (this == &other)
+        return *this;
+    Unlock();
+    mhAnim = other.mhAnim;
+    mhChore = other.mhChore;
+    if (other.mbLocked)
+        Lock();
+    return *this;
+}
+
+void AnimOrChore::Lock() {
+    if (mbLocked)
+        return;
+    ChangeLock(mhAnim, 1);
+    ChangeLock(mhChore, 1);
+    mbLocked = true;
+}
+
+void AnimOrChore::Unlock() {
+    if (!mbLocked)
+        return;
+    ChangeLock(mhAnim, -1);
+    ChangeLock(mhChore, -1);
+    mbLocked = false;
+}

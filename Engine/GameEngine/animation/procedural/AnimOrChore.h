@@ -1,0 +1,44 @@
+#pragma once
+// AnimOrChore: an animation or a chore (blend graphs and idles name what they play this way).
+// It may hold a lock on both handles so that they stay loaded: a copy of a locked value takes
+// locks of its own, and destruction gives its locks back before the handles go.
+//
+// Animated like a text: a blend switches to the second value at the middle (handles and lock
+// state together), and a curve answers P1 or P2 by the same test.
+#include "animation/Animation.h"
+#include "animation/chores/Chore.h"
+#include "animation/values/ValueInterpolation.h"
+#include "core/MetaTypeName.h"
+#include "resource/Handle.h"
+
+class AnimOrChore {
+public:
+    // Both handles empty, not locked.
+    AnimOrChore() = default;
+    // Copies both handles; locks them itself when the source is locked.
+    AnimOrChore(const AnimOrChore& other);
+    // Gives back its own locks, takes the source's handles and, when the source is locked,
+    // locks of its own on them.
+    AnimOrChore& operator=(const AnimOrChore& other);
+    // Gives back its locks, then releases both handles.
+    ~AnimOrChore() { Unlock(); }
+
+    // Adds one lock on each non-null handle's record, unless locked already.
+    void Lock();
+    // Removes the locks that Lock added.
+    void Unlock();
+    bool IsLocked() const { return mbLocked; }
+
+    bool operator==(const AnimOrChore& other) const { return mhAnim == other.mhAnim && mhChore == other.mhChore; }
+
+    Handle<Animation> mhAnim;
+    Handle<Chore> mhChore;
+
+private:
+    bool mbLocked = false;
+};
+
+KV_META_CLASS_NAME(AnimOrChore)
+
+template <>
+struct ValueInterpolation<AnimOrChore> : SteppedInterpolation<AnimOrChore> {};

@@ -1,0 +1,32 @@
+#pragma once
+// PhonemeKey: one mouth shape of a lip-sync track: the phoneme, how long it fades in, holds
+// and fades out, and how strongly it shows. The default key is the neutral mouth at full
+// strength with no timing.
+//
+// Phoneme keys are not blended: a blend keeps the first key, and a curve answers the default
+// key (the key's arithmetic adds nothing and scales nothing).
+#include "animation/values/ValueInterpolation.h"
+#include "core/MetaTypeName.h"
+#include "core/Symbol.h"
+
+struct PhonemeKey {
+    Symbol mPhoneme{"Neutral"};
+    float mFadeInTime = 0.0f;
+    float mHoldTime = 0.0f;
+    float mFadeOutTime = 0.0f;
+    float mTargetContribution = 1.0f;
+
+    bool operator==(const PhonemeKey&) const = default;
+};
+
+KV_META_STRUCT_NAME(PhonemeKey)
+
+template <>
+struct ValueInterpolation<PhonemeKey> {
+    static PhonemeKey Lerp(const PhonemeKey& a, const PhonemeKey&, float) { return a; }
+    class Curve {
+    public:
+        Curve(const PhonemeKey&, const PhonemeKey&, const PhonemeKey&, const PhonemeKey&) {}
+        PhonemeKey Evaluate(float) const { return PhonemeKey(); }
+    };
+};
