@@ -16,6 +16,8 @@ int AnimationValueInterfaceBase::Serialize(AnimationValueSerializeContext& conte
     MetaClassDescription* description = GetDescription();
     KV_FAIL_COND_V_MSG(description == nullptr, eMetaOp_Fail, "Animated value %llu has no type description\n",
                        static_cast<unsigned long long>(mName.GetCRC()));
+    KV_FAIL_COND_V_MSG(context.mpStream == nullptr, eMetaOp_Fail, "Animated value %llu serialised without a stream\n",
+                       static_cast<unsigned long long>(mName.GetCRC()));
     MetaOperation serialize = description->FindOperation(eMetaOperation_Serialize);
     if (serialize == nullptr)
         serialize = &MetaOperation_Serialize;

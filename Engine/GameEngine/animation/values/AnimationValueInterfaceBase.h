@@ -102,7 +102,7 @@ public:
     // Reads or writes the value through operation 74 of its own description (or the default
     // serialiser) with the context's stream. The 16-bit word is the animation reader's; the
     // base ignores it. Answers the meta result; 0 with a console message when the value's
-    // class has no description.
+    // class has no description or the context no stream.
     virtual int Serialize(AnimationValueSerializeContext& context, uint16_t typeGroupWord);
     // Brings eAdditive and eDisabled up to date and clears eNeedsRefresh (nothing here).
     virtual void Refresh() {}

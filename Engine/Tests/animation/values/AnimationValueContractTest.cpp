@@ -120,12 +120,24 @@ TEST(AnimationValueContract, KeyframedFlagTests) {
     EXPECT_EQ(static_cast<AnimationValueInterfaceBase&>(value).GetObject(), static_cast<void*>(&value));
 }
 
-TEST(AnimationValueContract, SerializeWithoutDescriptionFails) {
-    CountingValue value;
-    AnimationValueSerializeContext context;
-    ConsoleCapture console;
-    EXPECT_EQ(value.Serialize(context, 0), eMetaOp_Fail);
-    EXPECT_TRUE(console.Contains("no type description"));
+TEST(AnimationValueContract, SerializeRefusesWhatItCannotDo) {
+    { // A class without a description.
+        class Undescribed : public CountingValue {
+        public:
+            MetaClassDescription* GetDescription() const override { return nullptr; }
+        } value;
+        AnimationValueSerializeContext context;
+        ConsoleCapture console;
+        EXPECT_EQ(value.Serialize(context, 0), eMetaOp_Fail);
+        EXPECT_TRUE(console.Contains("no type description"));
+    }
+    { // A context without a stream.
+        KeyframedValue<float> value;
+        AnimationValueSerializeContext context;
+        ConsoleCapture console;
+        EXPECT_EQ(value.Serialize(context, 0), eMetaOp_Fail);
+        EXPECT_TRUE(console.Contains("without a stream"));
+    }
 }
 
 TEST(AnimationValueContract, SerializeContextAllocatesWithinItsBlock) {

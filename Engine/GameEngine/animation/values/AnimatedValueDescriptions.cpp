@@ -1,0 +1,100 @@
+#include "animation/values/AnimatedValueDescriptions.h"
+
+namespace {
+
+constexpr MetaLifecycleTable kBaseLifecycle{
+    &MetaAbstractLifecycle<AnimationValueInterfaceBase>::Create, &MetaAbstractLifecycle<AnimationValueInterfaceBase>::Delete,
+    &MetaAbstractLifecycle<AnimationValueInterfaceBase>::Construct,
+    &MetaAbstractLifecycle<AnimationValueInterfaceBase>::CopyConstruct,
+    &MetaAbstractLifecycle<AnimationValueInterfaceBase>::Destroy, &ResolveAnimationValue};
+
+constexpr MetaLifecycleTable kInterfaceLifecycle{
+    &MetaStandardLifecycle<KeyframedValueInterface>::Create, &MetaStandardLifecycle<KeyframedValueInterface>::Delete,
+    &MetaStandardLifecycle<KeyframedValueInterface>::Construct,
+    &MetaStandardLifecycle<KeyframedValueInterface>::CopyConstruct,
+    &MetaStandardLifecycle<KeyframedValueInterface>::Destroy, &ResolveKeyframedValue};
+
+void DescribeAnimationValueInterfaceBase(MetaClassDescription* desc) {
+    static MetaMemberRecord sMembers[2];
+    desc->mpLifecycle = &kBaseLifecycle;
+    MetaMemberList members(desc);
+    members.Add(sMembers[0], "mName", KV_META_OFFSET_OF(AnimationValueInterfaceBase, mName), GetTypeDescription<Symbol>());
+    members.Add(sMembers[1], "mFlags", KV_META_OFFSET_OF(AnimationValueInterfaceBase, mFlags), GetTypeDescription<int>());
+}
+
+void DescribeKeyframedValueInterface(MetaClassDescription* desc) {
+    desc->AddFlags(kMetaClass_NotSerialized | kMetaClass_SkipStateCrc);
+    desc->mpLifecycle = &kInterfaceLifecycle;
+}
+
+ScriptEnum& AsScriptEnum(void* pObj) {
+    return *static_cast<ScriptEnum*>(pObj);
+}
+
+// 9: equal when the texts are.
+int ScriptEnumAreEqual(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
+    auto* data = static_cast<MetaAreEqualData*>(pUserData);
+    data->mbEqual = AsScriptEnum(pObj).mCurValue == static_cast<const ScriptEnum*>(data->mpOther)->mCurValue;
+    return eMetaOp_Succeed;
+}
+
+// 23: the text of the value.
+int ScriptEnumToString(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
+    *static_cast<String*>(pUserData) = AsScriptEnum(pObj).mCurValue;
+    return eMetaOp_Succeed;
+}
+
+// 10: the value from a text.
+int ScriptEnumFromString(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
+    AsScriptEnum(pObj).mCurValue = *static_cast<const String*>(pUserData);
+    return eMetaOp_Succeed;
+}
+
+void DescribeScriptEnum(MetaClassDescription* desc) {
+    static MetaMemberRecord sMembers[1];
+    static MetaOperationEntry sOperations[3];
+    desc->AddFlags(kMetaClass_ScriptEnum);
+    desc->mpLifecycle = &MetaStandardLifecycle<ScriptEnum>::kTable;
+    MetaAddOperation(desc, sOperations[0], eMetaOperation_AreEqual, &ScriptEnumAreEqual);
+    MetaAddOperation(desc, sOperations[1], eMetaOperation_ToString, &ScriptEnumToString);
+    MetaAddOperation(desc, sOperations[2], eMetaOperation_FromString, &ScriptEnumFromString);
+    MetaMemberList members(desc);
+    members.Add(sMembers[0], "mCurValue", KV_META_OFFSET_OF(ScriptEnum, mCurValue), GetTypeDescription<String>());
+}
+
+}  // namespace
+
+MetaClassDescription* MetaTypeDescriptor<AnimationValueInterfaceBase>::Get() {
+    return MetaBuildDescription<AnimationValueInterfaceBase>(&DescribeAnimationValueInterfaceBase);
+}
+
+MetaClassDescription* MetaTypeDescriptor<KeyframedValueInterface>::Get() {
+    return MetaBuildDescription<KeyframedValueInterface>(&DescribeKeyframedValueInterface);
+}
+
+MetaClassDescription* MetaTypeDescriptor<ScriptEnum>::Get() {
+    return MetaBuildDescription<ScriptEnum>(&DescribeScriptEnum);
+}
+
+void ResolveAnimationValue(void** ppObj, MetaClassDescription** ppClassDesc) {
+    auto* value = static_cast<AnimationValueInterfaceBase*>(*ppObj);
+    if (value == nullptr)
+        return;
+    *ppClassDesc = value->GetDescription();
+    *ppObj = value->GetObject();
+}
+
+void ResolveKeyframedValue(void** ppObj, MetaClassDescription** ppClassDesc) {
+    auto* value = static_cast<KeyframedValueInterface*>(*ppObj);
+    if (value == nullptr)
+        return;
+    *ppClassDesc = value->GetDescription();
+    *ppObj = value->GetObject();
+}
+
+void AddTangentModeNames(MetaMemberRecord& member, MetaValueName (&names)[5]) {
+    static const char* const kNames[5] = {"eTangentUnknown", "eTangentStepped", "eTangentKnot", "eTangentSmooth",
+                                          "eTangentFlat"};
+    for (int32_t value = 0; value < 5; ++value)
+        MetaMemberList::AddValueName(member, names[value], kNames[value], value);
+}

@@ -1,0 +1,131 @@
+#pragma once
+// Type descriptions of the animated values. For each value type T (whose own description
+// must exist):
+//
+//   KeyframedValue<T>            flags 0; "Baseclass_AnimatedValueInterface<T>" (0x10, the
+//                                letter T for every T), "Baseclass_KeyframedValueInterface"
+//                                (0x10), "mMinVal", "mMaxVal", "mSamples"; operation 74
+//   KeyframedValue<T>::Sample    flags 0; "mTime", "mbInterpolateToNextKey" (0x2000),
+//                                "mTangentMode" (0x40, named values), "mValue",
+//                                "mRecipTimeToNextSample" (0x2021, last though second in memory)
+//   DCArray<...::Sample>         the common DCArray description (container)
+//   AnimatedValueInterface<T>    flags 0; "Baseclass_AnimationValueInterfaceBase" (0x10)
+//
+// and once: AnimationValueInterfaceBase ("mName", "mFlags"), KeyframedValueInterface (flags
+// 0x2001: never serialised, no state CRC; no members) and ScriptEnum (flag 0x200,
+// "mCurValue"). So a stored keyframed value is its name and flags, mMinVal, mMaxVal and its
+// samples, each sample its time, interpolate flag, tangent mode and value.
+//
+// The resolve entries turn a pointer held as one of the two roots into the most-derived
+// object and its own description.
+#include <type_traits>
+
+#include "animation/values/AnimationValueInterfaceBase.h"
+#include "animation/values/KeyframedValue.h"
+#include "animation/values/KeyframedValueInterface.h"
+#include "animation/values/ScriptEnum.h"
+#include "meta/CoreValueTypes.h"
+#include "meta/DCArrayDescription.h"
+#include "meta/IntrinsicTypes.h"
+#include "meta/MetaOperation.h"
+#include "meta/MetaSerialize.h"
+#include "meta/MetaStream.h"
+#include "meta/TypeDescription.h"
+
+KV_META_DECLARE_TYPE(AnimationValueInterfaceBase)
+KV_META_DECLARE_TYPE(KeyframedValueInterface)
+KV_META_DECLARE_TYPE(ScriptEnum)
+
+// The resolve entries of the lifecycle tables.
+void ResolveAnimationValue(void** ppObj, MetaClassDescription** ppClassDesc);
+void ResolveKeyframedValue(void** ppObj, MetaClassDescription** ppClassDesc);
+
+// The lifecycle of an abstract class: nothing can be made; destroy and delete go through the
+// virtual destructor.
+template <class T>
+struct MetaAbstractLifecycle {
+    static void* Create() { return nullptr; }
+    static void Delete(void* pObj) { delete static_cast<T*>(pObj); }
+    static void Construct(void*) {}
+    static void CopyConstruct(void*, const void*) {}
+    static void Destroy(void* pObj) {
+        if (pObj != nullptr)
+            static_cast<T*>(pObj)->~T();
+    }
+};
+
+template <class T>
+struct MetaTypeDescriptor<AnimatedValueInterface<T>> {
+    using Type = AnimatedValueInterface<T>;
+    static constexpr MetaLifecycleTable kLifecycle{&MetaAbstractLifecycle<Type>::Create, &MetaAbstractLifecycle<Type>::Delete,
+                                                   &MetaAbstractLifecycle<Type>::Construct,
+                                                   &MetaAbstractLifecycle<Type>::CopyConstruct,
+                                                   &MetaAbstractLifecycle<Type>::Destroy, &ResolveAnimationValue};
+    static void DescribeMembers(MetaClassDescription* desc) {
+        static MetaMemberRecord sMembers[1];
+        desc->mpLifecycle = &kLifecycle;
+        MetaMemberList members(desc);
+        members.Add(sMembers[0], "Baseclass_AnimationValueInterfaceBase", MetaBaseClassOffset<Type, AnimationValueInterfaceBase>(),
+                    GetTypeDescription<AnimationValueInterfaceBase>(), kMetaMember_BaseClass);
+    }
+    static MetaClassDescription* Get() { return MetaBuildDescription<Type>(&DescribeMembers); }
+};
+
+// The value names of eTangentMode, pushed from 0 upwards so the list runs from "eTangentFlat".
+void AddTangentModeNames(MetaMemberRecord& member, MetaValueName (&names)[5]);
+
+template <class T>
+struct MetaTypeDescriptor<KeyframedValueSample<T>> {
+    using Type = KeyframedValueSample<T>;
+    static void DescribeMembers(MetaClassDescription* desc) {
+        static MetaMemberRecord sMembers[5];
+        static MetaValueName sModeNames[5];
+        desc->mpLifecycle = &MetaStandardLifecycle<Type>::kTable;
+        MetaMemberList members(desc);
+        members.Add(sMembers[0], "mTime", KV_META_OFFSET_OF(Type, mTime), GetTypeDescription<float>());
+        members.Add(sMembers[1], "mbInterpolateToNextKey", KV_META_OFFSET_OF(Type, mbInterpolateToNextKey),
+                    GetTypeDescription<bool>(), kMetaMember_SkipStateCrc);
+        AddTangentModeNames(members.Add(sMembers[2], "mTangentMode", KV_META_OFFSET_OF(Type, mTangentMode),
+                                        GetTypeDescription<int>(), kMetaMember_EnumValues),
+                            sModeNames);
+        members.Add(sMembers[3], "mValue", KV_META_OFFSET_OF(Type, mValue), GetTypeDescription<T>());
+        members.Add(sMembers[4], "mRecipTimeToNextSample", KV_META_OFFSET_OF(Type, mRecipTimeToNextSample),
+                    GetTypeDescription<float>(),
+                    kMetaMember_NotSerialized | kMetaMember_Marker20 | kMetaMember_SkipStateCrc);
+    }
+    static MetaClassDescription* Get() { return MetaBuildDescription<Type>(&DescribeMembers); }
+};
+
+template <class T>
+struct MetaTypeDescriptor<KeyframedValue<T>> {
+    using Type = KeyframedValue<T>;
+    static constexpr MetaLifecycleTable kLifecycle{&MetaStandardLifecycle<Type>::Create, &MetaStandardLifecycle<Type>::Delete,
+                                                   &MetaStandardLifecycle<Type>::Construct,
+                                                   &MetaStandardLifecycle<Type>::CopyConstruct,
+                                                   &MetaStandardLifecycle<Type>::Destroy, &ResolveKeyframedValue};
+
+    // 74: the members as the default serialiser walks them; a value read is prepared.
+    static int MetaOperation_Serialize(void* pObj, MetaClassDescription* desc, MetaMemberRecord* member, void* pUserData) {
+        const int result = ::MetaOperation_Serialize(pObj, desc, member, pUserData);
+        if (result == eMetaOp_Succeed && static_cast<MetaStream*>(pUserData)->IsReading())
+            static_cast<Type*>(pObj)->PrepareSamples();
+        return result;
+    }
+
+    static void DescribeMembers(MetaClassDescription* desc) {
+        static MetaMemberRecord sMembers[5];
+        static MetaOperationEntry sOperations[1];
+        desc->mpLifecycle = &kLifecycle;
+        MetaAddOperation(desc, sOperations[0], eMetaOperation_Serialize, &MetaOperation_Serialize);
+        MetaMemberList members(desc);
+        members.Add(sMembers[0], "Baseclass_AnimatedValueInterface<T>", MetaBaseClassOffset<Type, AnimatedValueInterface<T>>(),
+                    GetTypeDescription<AnimatedValueInterface<T>>(), kMetaMember_BaseClass);
+        members.Add(sMembers[1], "Baseclass_KeyframedValueInterface", MetaBaseClassOffset<Type, KeyframedValueInterface>(),
+                    GetTypeDescription<KeyframedValueInterface>(), kMetaMember_BaseClass);
+        members.Add(sMembers[2], "mMinVal", KV_META_OFFSET_OF(Type, mMinVal), GetTypeDescription<T>());
+        members.Add(sMembers[3], "mMaxVal", KV_META_OFFSET_OF(Type, mMaxVal), GetTypeDescription<T>());
+        members.Add(sMembers[4], "mSamples", KV_META_OFFSET_OF(Type, mSamples),
+                    GetTypeDescription<DCArray<KeyframedValueSample<T>>>());
+    }
+    static MetaClassDescription* Get() { return MetaBuildDescription<Type>(&DescribeMembers); }
+};

@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "animation/values/AnimatedValueDescriptions.h"
+#include "meta/MetaClassDescription.h"
+#include "resource/PropertySet.h"
+
+namespace {
+
+struct Member {
+    std::string name;
+    uint32_t flags;
+    MetaClassDescription* type;
+};
+
+std::vector<Member> Members(const MetaClassDescription* desc) {
+    std::vector<Member> out;
+    for (const MetaMemberRecord* m = desc->mpFirstMember; m != nullptr; m = m->mpNextMember)
+        out.push_back({m->mpName, m->mFlags, m->mpMemberDesc});
+    return out;
+}
+
+}  // namespace
+
+TEST(AnimatedValueDescriptions, NamesAndNameCrcs) {
+    struct Case {
+        MetaClassDescription* desc;
+        const char* name;
+    };
+    const Case cases[] = {
+        {GetTypeDescription<KeyframedValue<float>>(), "KeyframedValue<float>"},
+        {GetTypeDescription<KeyframedValue<Vector3>>(), "KeyframedValue<Vector3>"},
+        {GetTypeDescription<KeyframedValueSample<Vector3>>(), "KeyframedValue<Vector3>::Sample"},
+        {GetTypeDescription<DCArray<KeyframedValueSample<Vector3>>>(), "DCArray<KeyframedValue<Vector3>::Sample>"},
+        {GetTypeDescription<AnimatedValueInterface<Vector3>>(), "AnimatedValueInterface<Vector3>"},
+        {GetTypeDescription<KeyframedValue<uint64_t>>(), "KeyframedValue<unsigned __int64>"},
+        {GetTypeDescription<KeyframedValue<Handle<PropertySet>>>(), "KeyframedValue<Handle<PropertySet> >"},
+        {GetTypeDescription<DCArray<KeyframedValueSample<Handle<PropertySet>>>>(),
+         "DCArray<KeyframedValue<Handle<PropertySet> >::Sample>"},
+        {GetTypeDescription<AnimationValueInterfaceBase>(), "AnimationValueInterfaceBase"},
+        {GetTypeDescription<KeyframedValueInterface>(), "KeyframedValueInterface"},
+        {GetTypeDescription<ScriptEnum>(), "ScriptEnum"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(c.desc, nullptr) << c.name;
+        // The raw name without its keywords is the name as written; the name CRC is the
+        // meta layer's cleaned form of it, by which the description is found.
+        String name(c.desc->mpTypeInfoName);
+        name.ReplaceAll("class ", "");
+        name.ReplaceAll("struct ", "");
+        EXPECT_EQ(name, String(c.name));
+        EXPECT_EQ(c.desc->mHash, c.desc->GetTypeNameSymbol()) << c.name;
+        EXPECT_EQ(MetaClassDescription::FindBySymbol(c.desc->mHash), c.desc) << c.name;
+    }
+    EXPECT_EQ(GetTypeDescription<KeyframedValue<Vector3>>()->mHash, Symbol("KeyframedValue<Vector3>"));
+    // Built once: the same pointer every time.
+    EXPECT_EQ(GetTypeDescription<KeyframedValue<float>>(), GetTypeDescription<KeyframedValue<float>>());
+    // The virtual slots answer the descriptions.
+    KeyframedValue<float> value;
+    EXPECT_EQ(value.GetDescription(), GetTypeDescription<KeyframedValue<float>>());
+    EXPECT_EQ(static_cast<KeyframedValueInterface&>(value).GetDescription(), GetTypeDescription<KeyframedValue<float>>());
+    EXPECT_EQ(value.GetSampleDescription(), GetTypeDescription<KeyframedValueSample<float>>());
+    EXPECT_EQ(value.GetValueDescription(), GetTypeDescription<float>());
+    EXPECT_EQ(value.mSamples.GetElementMetaClassDescription(), GetTypeDescription<KeyframedValueSample<float>>());
+}
+
+TEST(AnimatedValueDescriptions, MemberLists) {
+    using Keyed = KeyframedValue<Vector3>;
+    const std::vector<Member> keyed = Members(GetTypeDescription<Keyed>());
+    ASSERT_EQ(keyed.size(), 5u);
+    const char* const keyedNames[] = {"Baseclass_AnimatedValueInterface<T>", "Baseclass_KeyframedValueInterface",
+                                      "mMinVal", "mMaxVal", "mSamples"};
+    const uint32_t keyedFlags[] = {0x10, 0x10, 0, 0, 0};
+    for (size_t i = 0; i < keyed.size(); ++i) {
+        EXPECT_EQ(keyed[i].name, keyedNames[i]);
+        EXPECT_EQ(keyed[i].flags, keyedFlags[i]) << keyedNames[i];
+    }
+    EXPECT_EQ(keyed[2].type, GetTypeDescription<Vector3>());
+    EXPECT_EQ(GetTypeDescription<Keyed>()->mFlags.load() & ~kMetaClass_Registered, 0u);
+    EXPECT_EQ(GetTypeDescription<KeyframedValueInterface>()->mFlags.load() & ~kMetaClass_Registered, 0x2001u);
+    EXPECT_EQ(GetTypeDescription<ScriptEnum>()->mFlags.load() & kMetaClass_ScriptEnum, 0x200u);
+    EXPECT_EQ(GetTypeDescription<DCArray<KeyframedValueSample<Vector3>>>()->mFlags.load() & kMetaClass_Container, 0x100u);
+
+    const std::vector<Member> sample = Members(GetTypeDescription<KeyframedValueSample<Vector3>>());
+    ASSERT_EQ(sample.size(), 5u);
+    const char* const sampleNames[] = {"mTime", "mbInterpolateToNextKey", "mTangentMode", "mValue", "mRecipTimeToNextSample"};
+    const uint32_t sampleFlags[] = {0, 0x2000, 0x40, 0, 0x2021};
+    for (size_t i = 0; i < sample.size(); ++i) {
+        EXPECT_EQ(sample[i].name, sampleNames[i]);
+        EXPECT_EQ(sample[i].flags, sampleFlags[i]) << sampleNames[i];
+    }
+    // The tangent mode's value names, from the head: flat (4) down to unknown (0).
+    const MetaValueName* name = GetTypeDescription<KeyframedValueSample<Vector3>>()->mpFirstMember->mpNextMember->mpNextMember->mpFirstValueName;
+    const char* const modeNames[] = {"eTangentFlat", "eTangentSmooth", "eTangentKnot", "eTangentStepped", "eTangentUnknown"};
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_NE(name, nullptr);
+        EXPECT_STREQ(name->mpName, modeNames[i]);
+        EXPECT_EQ(name->mValue, 4 - i);
+        name = name->mpNext;
+    }
+    EXPECT_EQ(name, nullptr);
+
+    const std::vector<Member> base = Members(GetTypeDescription<AnimationValueInterfaceBase>());
+    ASSERT_EQ(base.size(), 2u);
+    EXPECT_EQ(base[0].name, "mName");
+    EXPECT_EQ(base[1].name, "mFlags");
+    const std::vector<Member> typed = Members(GetTypeDescription<AnimatedValueInterface<Vector3>>());
+    ASSERT_EQ(typed.size(), 1u);
+    EXPECT_EQ(typed[0].name, "Baseclass_AnimationValueInterfaceBase");
+}
+
+TEST(AnimatedValueDescriptions, BasesAndResolve) {
+    using Keyed = KeyframedValue<float>;
+    MetaClassDescription* keyed = GetTypeDescription<Keyed>();
+    EXPECT_TRUE(keyed->InheritsFrom(GetTypeDescription<AnimatedValueInterface<float>>()));
+    EXPECT_TRUE(keyed->InheritsFrom(GetTypeDescription<AnimationValueInterfaceBase>()));
+    EXPECT_TRUE(keyed->InheritsFrom(GetTypeDescription<KeyframedValueInterface>()));
+
+    Keyed value;
+    EXPECT_EQ(keyed->OffsetToBase(&value, GetTypeDescription<AnimationValueInterfaceBase>()),
+              static_cast<void*>(static_cast<AnimationValueInterfaceBase*>(&value)));
+    EXPECT_EQ(keyed->OffsetToBase(&value, GetTypeDescription<KeyframedValueInterface>()), static_cast<void*>(&value));
+
+    { // Held as the root: the complete object and its own description.
+        void* object = static_cast<AnimationValueInterfaceBase*>(&value);
+        MetaClassDescription* desc = GetTypeDescription<AnimationValueInterfaceBase>();
+        desc->ResolveConcrete(&object, &desc);
+        EXPECT_EQ(object, static_cast<void*>(&value));
+        EXPECT_EQ(desc, keyed);
+    }
+    { // Held as the untyped interface.
+        void* object = static_cast<KeyframedValueInterface*>(&value);
+        MetaClassDescription* desc = GetTypeDescription<KeyframedValueInterface>();
+        desc->ResolveConcrete(&object, &desc);
+        EXPECT_EQ(object, static_cast<void*>(&value));
+        EXPECT_EQ(desc, keyed);
+    }
+    { // Lifecycle: made, copied and ended through the description.
+        auto* made = static_cast<Keyed*>(keyed->CreateObject());
+        ASSERT_NE(made, nullptr);
+        made->AddSample(1.0f, 2.0f, 0);
+        alignas(Keyed) unsigned char storage[sizeof(Keyed)];
+        keyed->CopyConstructObject(storage, made);
+        auto* copy = reinterpret_cast<Keyed*>(storage);
+        EXPECT_EQ(copy->GetNumSamples(), 1);
+        keyed->DestroyObject(copy);
+        keyed->DeleteObject(made);
+        EXPECT_EQ(GetTypeDescription<AnimationValueInterfaceBase>()->CreateObject(), nullptr);
+    }
+}
+
+TEST(AnimatedValueDescriptions, ScriptEnumOperations) {
+    MetaClassDescription* desc = GetTypeDescription<ScriptEnum>();
+    ScriptEnum a{String("walk")}, b{String("walk")}, c{String("run")};
+    MetaAreEqualData equal;
+    equal.mpOther = &b;
+    EXPECT_EQ(Meta_RunOperation(eMetaOperation_AreEqual, &a, desc, nullptr, &equal), eMetaOp_Succeed);
+    EXPECT_TRUE(equal.mbEqual);
+    equal.mpOther = &c;
+    Meta_RunOperation(eMetaOperation_AreEqual, &a, desc, nullptr, &equal);
+    EXPECT_FALSE(equal.mbEqual);
+    String text;
+    EXPECT_EQ(Meta_RunOperation(eMetaOperation_ToString, &c, desc, nullptr, &text), eMetaOp_Succeed);
+    EXPECT_EQ(text, String("run"));
+    const String next("idle");
+    EXPECT_EQ(Meta_RunOperation(eMetaOperation_FromString, &a, desc, nullptr, const_cast<String*>(&next)), eMetaOp_Succeed);
+    EXPECT_EQ(a.mCurValue, String("idle"));
+}
