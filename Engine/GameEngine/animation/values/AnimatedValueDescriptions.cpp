@@ -98,3 +98,57 @@ void AddTangentModeNames(MetaMemberRecord& member, MetaValueName (&names)[5]) {
     for (int32_t value = 0; value < 5; ++value)
         MetaMemberList::AddValueName(member, names[value], kNames[value], value);
 }
+
+// ---- Single values ---------------------------------------------------------------------------
+
+Vector3 SingleVector3Value::Unpack(uint32_t word) {
+    static constexpr float kRanges[4] = {1.0f, 1.5f, 2.0f, 0.0f};
+    const float range = kRanges[word >> 30];
+    auto component = [range](uint32_t quantised) {
+        const float value = static_cast<float>(quantised) * (2.0f * range) / 1023.0f - range;
+        return value < -range ? -range : (value > range ? range : value);
+    };
+    return {component(word & 0x3FFu), component((word >> 10) & 0x3FFu), component((word >> 20) & 0x3FFu)};
+}
+
+namespace {
+
+// 74 of SingleVector3Value: reading takes the packed word, or the full vector after the word
+// 0xFFFFFFFF; writing always writes the full form, so that it reads back. Answers whether the
+// stream moved what it was asked to.
+int SingleVector3Serialize(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
+    auto& value = *static_cast<SingleVector3Value*>(pObj);
+    auto* stream = static_cast<MetaStream*>(pUserData);
+    uint32_t word = SingleVector3Value::kUnpacked;
+    if (!stream->SerializeUInt32(&word))
+        return eMetaOp_Fail;
+    if (stream->IsReading() && word != SingleVector3Value::kUnpacked) {
+        value.mValue = SingleVector3Value::Unpack(word);
+        return eMetaOp_Succeed;
+    }
+    return Meta_RunOperation(eMetaOperation_Serialize, &value.mValue, GetTypeDescription<Vector3>(), nullptr, stream);
+}
+
+void DescribeSingleVector3Value(MetaClassDescription* desc) {
+    static MetaMemberRecord sMembers[1];
+    static MetaOperationEntry sOperations[1];
+    desc->mpLifecycle = &MetaSingleValueLifecycle<SingleVector3Value>::kTable;
+    MetaAddOperation(desc, sOperations[0], eMetaOperation_Serialize, &SingleVector3Serialize);
+    MetaAddSingleValueBase<SingleVector3Value>(desc, sMembers[0]);
+}
+
+void DescribeSingleContributionValue(MetaClassDescription* desc) {
+    static MetaMemberRecord sMembers[1];
+    desc->mpLifecycle = &MetaSingleValueLifecycle<SingleContributionValue<float>>::kTable;
+    MetaAddSingleValueBase<SingleContributionValue<float>>(desc, sMembers[0]);
+}
+
+}  // namespace
+
+MetaClassDescription* MetaTypeDescriptor<SingleVector3Value>::Get() {
+    return MetaBuildDescription<SingleVector3Value>(&DescribeSingleVector3Value);
+}
+
+MetaClassDescription* MetaTypeDescriptor<SingleContributionValue<float>>::Get() {
+    return MetaBuildDescription<SingleContributionValue<float>>(&DescribeSingleContributionValue);
+}

@@ -24,6 +24,7 @@
 #include "animation/values/KeyframedValue.h"
 #include "animation/values/KeyframedValueInterface.h"
 #include "animation/values/ScriptEnum.h"
+#include "animation/values/SingleValue.h"
 #include "meta/CoreValueTypes.h"
 #include "meta/DCArrayDescription.h"
 #include "meta/IntrinsicTypes.h"
@@ -126,6 +127,50 @@ struct MetaTypeDescriptor<KeyframedValue<T>> {
         members.Add(sMembers[3], "mMaxVal", KV_META_OFFSET_OF(Type, mMaxVal), GetTypeDescription<T>());
         members.Add(sMembers[4], "mSamples", KV_META_OFFSET_OF(Type, mSamples),
                     GetTypeDescription<DCArray<KeyframedValueSample<T>>>());
+    }
+    static MetaClassDescription* Get() { return MetaBuildDescription<Type>(&DescribeMembers); }
+};
+
+// ---- Single values ---------------------------------------------------------------------------
+// SingleValue<T>, SingleVector3Value and SingleContributionValue<float>: flags 0; one record,
+// "Baseclass_AnimationValueInterfaceBase" (0x10); the value has no record. Operation 74 of the
+// first two stores the value alone; the third has none (its name and flags are what a
+// default walk stores).
+
+KV_META_DECLARE_TYPE(SingleVector3Value)
+KV_META_DECLARE_TYPE(SingleContributionValue<float>)
+
+// Adds the one base-class record of a single value.
+template <class Single>
+void MetaAddSingleValueBase(MetaClassDescription* desc, MetaMemberRecord& record) {
+    MetaMemberList members(desc);
+    members.Add(record, "Baseclass_AnimationValueInterfaceBase", MetaBaseClassOffset<Single, AnimationValueInterfaceBase>(),
+                GetTypeDescription<AnimationValueInterfaceBase>(), kMetaMember_BaseClass);
+}
+
+template <class Single>
+struct MetaSingleValueLifecycle {
+    static constexpr MetaLifecycleTable kTable{&MetaStandardLifecycle<Single>::Create, &MetaStandardLifecycle<Single>::Delete,
+                                               &MetaStandardLifecycle<Single>::Construct,
+                                               &MetaStandardLifecycle<Single>::CopyConstruct,
+                                               &MetaStandardLifecycle<Single>::Destroy, &ResolveAnimationValue};
+};
+
+template <class T>
+struct MetaTypeDescriptor<SingleValue<T>> {
+    using Type = SingleValue<T>;
+
+    // 74: the value's own stored form, through its type's operation 74; answers what that did.
+    static int MetaOperation_Serialize(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
+        return Meta_RunOperation(eMetaOperation_Serialize, &static_cast<Type*>(pObj)->mValue, GetTypeDescription<T>(),
+                                 nullptr, pUserData);
+    }
+    static void DescribeMembers(MetaClassDescription* desc) {
+        static MetaMemberRecord sMembers[1];
+        static MetaOperationEntry sOperations[1];
+        desc->mpLifecycle = &MetaSingleValueLifecycle<Type>::kTable;
+        MetaAddOperation(desc, sOperations[0], eMetaOperation_Serialize, &MetaOperation_Serialize);
+        MetaAddSingleValueBase<Type>(desc, sMembers[0]);
     }
     static MetaClassDescription* Get() { return MetaBuildDescription<Type>(&DescribeMembers); }
 };

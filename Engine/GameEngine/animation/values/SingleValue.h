@@ -1,0 +1,84 @@
+#pragma once
+// Single values: animated values that hold one constant. Whatever the time, they deliver
+// their value with the caller's contribution (plain, or as an additive offset scaled as the
+// value type scales). They have no keys, cannot be cloned and store only their value, not
+// their name or flags.
+//
+//   SingleValue<T>                  a constant T
+//   SingleVector3Value              a constant Vector3 stored as one packed word (or the
+//                                   word 0xFFFFFFFF followed by the full vector)
+//   SingleContributionValue<float>  a constant float weighed by a scale of its own
+#include <cstdint>
+
+#include "animation/values/AnimationValueInterfaceBase.h"
+#include "animation/values/ValueInterpolation.h"
+#include "containers/ComputedValue.h"
+#include "core/MetaTypeName.h"
+#include "core/TypeDescriptionHook.h"
+#include "core/Vector3.h"
+
+// What every single value shares: no keys, constant, not cloneable.
+class SingleValueBase : public AnimationValueInterfaceBase {
+public:
+    bool IsConstant() const override { return true; }
+    bool IsEmpty() const override { return false; }
+};
+
+template <class T>
+class SingleValue : public SingleValueBase {
+public:
+    SingleValue() = default;
+    explicit SingleValue(const T& value) : mValue(value) {}
+
+    MetaClassDescription* GetValueDescription() const override { return GetHookedTypeDescription<T>(); }
+    MetaClassDescription* GetDescription() const override { return GetHookedTypeDescription<SingleValue<T>>(); }
+    void ComputeValue(void* pOut, PlaybackController*, float, const float* contribution) override {
+        if ((mFlags & eNeedsRefresh) != 0)
+            Refresh();
+        SetComputedValue(*static_cast<ComputedValue<T>*>(pOut), (mFlags & eAdditive) != 0, mValue, *contribution);
+    }
+
+    T mValue = T();
+};
+
+// A constant Vector3 whose stored form is one word: bits 0-9, 10-19 and 20-29 the x, y and z
+// quantised to 10 bits over [-range, range], bits 30-31 the range (1.0, 1.5, 2.0 or 0.0);
+// the word 0xFFFFFFFF says that the full vector follows instead.
+class SingleVector3Value : public SingleValue<Vector3> {
+public:
+    static constexpr uint32_t kUnpacked = 0xFFFFFFFFu;
+
+    MetaClassDescription* GetDescription() const override { return GetHookedTypeDescription<SingleVector3Value>(); }
+
+    // The vector of a packed word (not kUnpacked).
+    static Vector3 Unpack(uint32_t word);
+};
+
+// A constant float whose weight is its own scale times the caller's contribution.
+template <class T>
+class SingleContributionValue : public SingleValueBase {
+public:
+    MetaClassDescription* GetValueDescription() const override { return GetHookedTypeDescription<T>(); }
+    MetaClassDescription* GetDescription() const override {
+        return GetHookedTypeDescription<SingleContributionValue<T>>();
+    }
+    void ComputeValue(void* pOut, PlaybackController*, float, const float* contribution) override {
+        if ((mFlags & eNeedsRefresh) != 0)
+            Refresh();
+        SetComputedValue(*static_cast<ComputedValue<T>*>(pOut), (mFlags & eAdditive) != 0, mValue,
+                         mContributionScale * *contribution);
+    }
+
+    T mValue = T();
+    float mContributionScale = 1.0f;
+};
+
+template <class T>
+struct MetaTypeName<SingleValue<T>> {
+    static constexpr auto kText = MetaNameTemplate("class SingleValue", MetaTypeName<T>::kText);
+};
+template <class T>
+struct MetaTypeName<SingleContributionValue<T>> {
+    static constexpr auto kText = MetaNameTemplate("class SingleContributionValue", MetaTypeName<T>::kText);
+};
+KV_META_CLASS_NAME(SingleVector3Value)

@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include "animation/values/AnimatedValueDescriptions.h"
+#include "animation/values/SingleValue.h"
+
+namespace {
+
+template <class T, class Single>
+ComputedValue<T> Evaluate(Single& value, float weight) {
+    ComputedValue<T> out;
+    value.ComputeValue(&out, nullptr, 123.0f, &weight);
+    return out;
+}
+
+}  // namespace
+
+TEST(SingleValue, DeliversItsValueAtAnyTime) {
+    SingleValue<float> value(2.0f);
+    ComputedValue<float> plain = Evaluate<float>(value, 0.5f);
+    EXPECT_EQ(plain.mValue, 2.0f);
+    EXPECT_EQ(plain.mContribution, 0.5f);
+    value.mFlags = eAdditive;
+    ComputedValue<float> half = Evaluate<float>(value, 0.5f);
+    EXPECT_EQ(half.mAdditiveValue, 1.0f);
+    EXPECT_EQ(half.mContribution, 0.0f);
+    EXPECT_EQ(Evaluate<float>(value, 1.0f).mAdditiveValue, 2.0f);
+
+    // Types that do not scale deliver additive values unscaled.
+    SingleValue<Vector2> vector(Vector2(2, 2));
+    vector.mFlags = eAdditive;
+    EXPECT_EQ(Evaluate<Vector2>(vector, 0.25f).mAdditiveValue, Vector2(2, 2));
+    SingleValue<Color> color(Color(1, 1, 1, 1));
+    color.mFlags = eAdditive;
+    EXPECT_EQ(Evaluate<Color>(color, 0.25f).mAdditiveValue, Color(1, 1, 1, 1));
+    SingleValue<int> number(7);
+    number.mFlags = eAdditive;
+    EXPECT_EQ(Evaluate<int>(number, 0.25f).mAdditiveValue, 7);
+
+    // Initial values, no keys, no clone, no derivative.
+    EXPECT_EQ(SingleValue<Color>().mValue, Color(0, 0, 0, 1));
+    EXPECT_EQ(SingleValue<Polar>().mValue, Polar(1, 0, 0));
+    EXPECT_EQ(SingleValue<Quaternion>().mValue, Quaternion::kIdentity);
+    EXPECT_TRUE(value.IsConstant());
+    EXPECT_FALSE(value.IsEmpty());
+    EXPECT_EQ(value.GetKeys(nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(value.Clone(), nullptr);
+    ComputedValue<float> untouched;
+    untouched.mValue = 5.0f;
+    const float weight = 1.0f;
+    value.ComputeDerivativeValue(&untouched, nullptr, 0.0f, &weight);
+    EXPECT_EQ(untouched.mValue, 5.0f);
+}
+
+TEST(SingleValue, ContributionValueWeighsByItsScale) {
+    SingleContributionValue<float> fieldOfView;
+    fieldOfView.mValue = 60.0f;
+    fieldOfView.mContributionScale = 0.0f;
+    EXPECT_EQ(Evaluate<float>(fieldOfView, 1.0f).mContribution, 0.0f);
+    fieldOfView.mContributionScale = 0.5f;
+    const ComputedValue<float> out = Evaluate<float>(fieldOfView, 0.5f);
+    EXPECT_EQ(out.mValue, 60.0f);
+    EXPECT_EQ(out.mContribution, 0.25f);
+}
+
+TEST(SingleValue, PackedVectors) {
+    struct Case {
+        uint32_t word;
+        Vector3 expected;
+    };
+    const Case cases[] = {
+        {0x3FFFFFFFu, Vector3(1, 1, 1)},
+        {0x00000000u, Vector3(-1, -1, -1)},
+        {0xC0000000u | 0x3FFu | (512u << 10), Vector3(0, 0, 0)},  // range index 3
+        {0x80000000u | 0x3FFu, Vector3(2, -2, -2)},                // range index 2
+        {0x40000000u | (0x3FFu << 20), Vector3(-1.5f, -1.5f, 1.5f)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SingleVector3Value::Unpack(c.word), c.expected) << std::hex << c.word;
+}
+
+TEST(SingleValue, Descriptions) {
+    MetaClassDescription* single = GetTypeDescription<SingleValue<Vector3>>();
+    EXPECT_EQ(single->mHash, Symbol("SingleValue<Vector3>"));
+    ASSERT_NE(single->mpFirstMember, nullptr);
+    EXPECT_STREQ(single->mpFirstMember->mpName, "Baseclass_AnimationValueInterfaceBase");
+    EXPECT_EQ(single->mpFirstMember->mpNextMember, nullptr);
+    EXPECT_NE(single->FindOperation(eMetaOperation_Serialize), nullptr);
+    EXPECT_TRUE(single->InheritsFrom(GetTypeDescription<AnimationValueInterfaceBase>()));
+    EXPECT_FALSE(single->InheritsFrom(GetTypeDescription<AnimatedValueInterface<Vector3>>()));
+    EXPECT_EQ(GetTypeDescription<SingleVector3Value>()->mHash, Symbol("SingleVector3Value"));
+    EXPECT_EQ(GetTypeDescription<SingleContributionValue<float>>()->FindOperation(eMetaOperation_Serialize), nullptr);
+
+    // Resolving a single value held as the root.
+    SingleValue<Vector3> value;
+    void* object = static_cast<AnimationValueInterfaceBase*>(&value);
+    MetaClassDescription* desc = GetTypeDescription<AnimationValueInterfaceBase>();
+    desc->ResolveConcrete(&object, &desc);
+    EXPECT_EQ(desc, single);
+    EXPECT_EQ(object, static_cast<void*>(&value));
+
+    // Made and copied through the description: name, flags and value.
+    auto* made = static_cast<SingleValue<Vector3>*>(single->CreateObject());
+    ASSERT_NE(made, nullptr);
+    made->mName = Symbol("root");
+    made->mValue = Vector3(1, 2, 3);
+    auto* copy = static_cast<SingleValue<Vector3>*>(single->CreateObject());
+    single->DestroyObject(copy);
+    single->CopyConstructObject(copy, made);
+    EXPECT_EQ(copy->mName, Symbol("root"));
+    EXPECT_EQ(copy->mValue, Vector3(1, 2, 3));
+    single->DeleteObject(copy);
+    single->DeleteObject(made);
+}
