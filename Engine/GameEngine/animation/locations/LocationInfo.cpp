@@ -13,6 +13,11 @@ Transform BlendTransforms(const Transform& a, const Transform& b, float t) {
     return ValueInterpolation<Transform>::Lerp(a, b, t);
 }
 
+// The transform curve through the world transforms of four locations.
+TransformSpline WorldSpline(const LocationInfo& p0, const LocationInfo& p1, const LocationInfo& p2, const LocationInfo& p3) {
+    return TransformSpline(p0.GetWorldTransform(), p1.GetWorldTransform(), p2.GetWorldTransform(), p3.GetWorldTransform());
+}
+
 }  // namespace
 
 void LocationInfo::SetSimplifiedBlending(bool simplified) {
@@ -85,10 +90,8 @@ LocationInfo LocationInfo::CatmullRom(const LocationInfo& p0, const LocationInfo
                                       const LocationInfo& p3, float s) {
     if (IsSimplifiedBlending())
         return LocationInfo();
-    const TransformSpline spline(p0.GetWorldTransform(), p1.GetWorldTransform(), p2.GetWorldTransform(),
-                                 p3.GetWorldTransform());
     LocationInfo out(p1);
-    out.mInitialLocalTransform = p1.ToAttachmentFrame(spline.Evaluate(s));
+    out.mInitialLocalTransform = p1.ToAttachmentFrame(WorldSpline(p0, p1, p2, p3).Evaluate(s));
     return out;
 }
 
@@ -96,8 +99,7 @@ LocationInfo LocationInfo::CatmullRomDerivative(const LocationInfo& p0, const Lo
                                                 const LocationInfo& p3, float s) {
     if (IsSimplifiedBlending())
         return LocationInfo();
-    const TransformSpline spline(p0.GetWorldTransform(), p1.GetWorldTransform(), p2.GetWorldTransform(),
-                                 p3.GetWorldTransform());
+    const TransformSpline spline = WorldSpline(p0, p1, p2, p3);
     LocationInfo out(p1);
     out.mInitialLocalTransform =
         p1.ToAttachmentFrame(Transform(spline.RotationDerivative(s), spline.TranslationDerivative(s)));

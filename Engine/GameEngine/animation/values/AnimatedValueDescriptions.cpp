@@ -2,21 +2,9 @@
 
 namespace {
 
-constexpr MetaLifecycleTable kBaseLifecycle{
-    &MetaAbstractLifecycle<AnimationValueInterfaceBase>::Create, &MetaAbstractLifecycle<AnimationValueInterfaceBase>::Delete,
-    &MetaAbstractLifecycle<AnimationValueInterfaceBase>::Construct,
-    &MetaAbstractLifecycle<AnimationValueInterfaceBase>::CopyConstruct,
-    &MetaAbstractLifecycle<AnimationValueInterfaceBase>::Destroy, &ResolveAnimationValue};
-
-constexpr MetaLifecycleTable kInterfaceLifecycle{
-    &MetaStandardLifecycle<KeyframedValueInterface>::Create, &MetaStandardLifecycle<KeyframedValueInterface>::Delete,
-    &MetaStandardLifecycle<KeyframedValueInterface>::Construct,
-    &MetaStandardLifecycle<KeyframedValueInterface>::CopyConstruct,
-    &MetaStandardLifecycle<KeyframedValueInterface>::Destroy, &ResolveKeyframedValue};
-
 void DescribeAnimationValueInterfaceBase(MetaClassDescription* desc) {
     static MetaMemberRecord sMembers[2];
-    desc->mpLifecycle = &kBaseLifecycle;
+    desc->mpLifecycle = &MetaAbstractLifecycle<AnimationValueInterfaceBase>::kTable;
     MetaMemberList members(desc);
     members.Add(sMembers[0], "mName", KV_META_OFFSET_OF(AnimationValueInterfaceBase, mName), GetTypeDescription<Symbol>());
     members.Add(sMembers[1], "mFlags", KV_META_OFFSET_OF(AnimationValueInterfaceBase, mFlags), GetTypeDescription<int>());
@@ -24,7 +12,7 @@ void DescribeAnimationValueInterfaceBase(MetaClassDescription* desc) {
 
 void DescribeKeyframedValueInterface(MetaClassDescription* desc) {
     desc->AddFlags(kMetaClass_NotSerialized | kMetaClass_SkipStateCrc);
-    desc->mpLifecycle = &kInterfaceLifecycle;
+    desc->mpLifecycle = &MetaResolvingLifecycle<KeyframedValueInterface, &ResolveKeyframedValue>::kTable;
 }
 
 ScriptEnum& AsScriptEnum(void* pObj) {

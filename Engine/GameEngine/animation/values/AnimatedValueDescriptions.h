@@ -41,6 +41,14 @@ KV_META_DECLARE_TYPE(ScriptEnum)
 void ResolveAnimationValue(void** ppObj, MetaClassDescription** ppClassDesc);
 void ResolveKeyframedValue(void** ppObj, MetaClassDescription** ppClassDesc);
 
+// The standard lifecycle of T with a resolve entry.
+template <class T, void (*Resolve)(void**, MetaClassDescription**)>
+struct MetaResolvingLifecycle {
+    static constexpr MetaLifecycleTable kTable{&MetaStandardLifecycle<T>::Create,    &MetaStandardLifecycle<T>::Delete,
+                                               &MetaStandardLifecycle<T>::Construct, &MetaStandardLifecycle<T>::CopyConstruct,
+                                               &MetaStandardLifecycle<T>::Destroy,   Resolve};
+};
+
 // The lifecycle of an abstract class: nothing can be made; destroy and delete go through the
 // virtual destructor.
 template <class T>
@@ -53,18 +61,15 @@ struct MetaAbstractLifecycle {
         if (pObj != nullptr)
             static_cast<T*>(pObj)->~T();
     }
+    static constexpr MetaLifecycleTable kTable{&Create, &Delete, &Construct, &CopyConstruct, &Destroy, &ResolveAnimationValue};
 };
 
 template <class T>
 struct MetaTypeDescriptor<AnimatedValueInterface<T>> {
     using Type = AnimatedValueInterface<T>;
-    static constexpr MetaLifecycleTable kLifecycle{&MetaAbstractLifecycle<Type>::Create, &MetaAbstractLifecycle<Type>::Delete,
-                                                   &MetaAbstractLifecycle<Type>::Construct,
-                                                   &MetaAbstractLifecycle<Type>::CopyConstruct,
-                                                   &MetaAbstractLifecycle<Type>::Destroy, &ResolveAnimationValue};
     static void DescribeMembers(MetaClassDescription* desc) {
         static MetaMemberRecord sMembers[1];
-        desc->mpLifecycle = &kLifecycle;
+        desc->mpLifecycle = &MetaAbstractLifecycle<Type>::kTable;
         MetaMemberList members(desc);
         members.Add(sMembers[0], "Baseclass_AnimationValueInterfaceBase", MetaBaseClassOffset<Type, AnimationValueInterfaceBase>(),
                     GetTypeDescription<AnimationValueInterfaceBase>(), kMetaMember_BaseClass);
@@ -100,10 +105,6 @@ struct MetaTypeDescriptor<KeyframedValueSample<T>> {
 template <class T>
 struct MetaTypeDescriptor<KeyframedValue<T>> {
     using Type = KeyframedValue<T>;
-    static constexpr MetaLifecycleTable kLifecycle{&MetaStandardLifecycle<Type>::Create, &MetaStandardLifecycle<Type>::Delete,
-                                                   &MetaStandardLifecycle<Type>::Construct,
-                                                   &MetaStandardLifecycle<Type>::CopyConstruct,
-                                                   &MetaStandardLifecycle<Type>::Destroy, &ResolveKeyframedValue};
 
     // 74: the members as the default serialiser walks them; a value read is prepared.
     static int MetaOperation_Serialize(void* pObj, MetaClassDescription* desc, MetaMemberRecord* member, void* pUserData) {
@@ -116,7 +117,7 @@ struct MetaTypeDescriptor<KeyframedValue<T>> {
     static void DescribeMembers(MetaClassDescription* desc) {
         static MetaMemberRecord sMembers[5];
         static MetaOperationEntry sOperations[1];
-        desc->mpLifecycle = &kLifecycle;
+        desc->mpLifecycle = &MetaResolvingLifecycle<Type, &ResolveKeyframedValue>::kTable;
         MetaAddOperation(desc, sOperations[0], eMetaOperation_Serialize, &MetaOperation_Serialize);
         MetaMemberList members(desc);
         members.Add(sMembers[0], "Baseclass_AnimatedValueInterface<T>", MetaBaseClassOffset<Type, AnimatedValueInterface<T>>(),
@@ -149,12 +150,7 @@ void MetaAddSingleValueBase(MetaClassDescription* desc, MetaMemberRecord& record
 }
 
 template <class Single>
-struct MetaSingleValueLifecycle {
-    static constexpr MetaLifecycleTable kTable{&MetaStandardLifecycle<Single>::Create, &MetaStandardLifecycle<Single>::Delete,
-                                               &MetaStandardLifecycle<Single>::Construct,
-                                               &MetaStandardLifecycle<Single>::CopyConstruct,
-                                               &MetaStandardLifecycle<Single>::Destroy, &ResolveAnimationValue};
-};
+using MetaSingleValueLifecycle = MetaResolvingLifecycle<Single, &ResolveAnimationValue>;
 
 template <class T>
 struct MetaTypeDescriptor<SingleValue<T>> {
