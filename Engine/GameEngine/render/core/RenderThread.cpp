@@ -288,7 +288,7 @@ void EndDrawnFrame() {
 
 uint32_t RetireGPUFrames() {
     GFXPlatformContext_DX11* context = GFXPlatformContext_DX11::Get();
-    return context != nullptr ? context->RetireFrames(false) : 0;
+    return context != nullptr ? context->RetireFrames(0, false) : 0;
 }
 }  // namespace
 

@@ -150,7 +150,7 @@ uint32_t GFXPlatform::GetFramesSubmitted() {
 
 uint32_t GFXPlatform::GetCompletedFrame() {
     GFXPlatformContext_DX11* context = GFXPlatformContext_DX11::Get();
-    return context != nullptr ? context->RetireFrames(false) : 0;
+    return context != nullptr ? context->QueryCompletedFrame() : 0;
 }
 
 bool GFXPlatform::IsFrameDone(uint32_t frame) {
