@@ -2,7 +2,9 @@
 
 #include "core/Thread.h"
 #include "os/ThreadYield.h"
+#include "render/dx11/GFXPlatformBuffer.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"
+#include "render/dx11/GFXPlatformShader.h"
 
 namespace {
 
@@ -142,6 +144,39 @@ void GFXPlatform::AccountSetUsageAndBytes(GFXMemoryAccounting& block, GFXAccount
                                           uint32_t bytes) {
     AccountSetUsage(block, resource, usage);
     AccountSetBytes(block, resource, bytes);
+}
+
+void GFXPlatform::AccountSetFromBufferDesc(GFXMemoryAccounting& block, GFXAccountedResource& resource,
+                                           int32_t explicitUsage, uint32_t flags, bool dynamic, uint32_t bytes) {
+    AccountSetUsageAndBytes(block, resource, GetBufferUsage(explicitUsage, flags, dynamic), bytes);
+}
+
+void GFXPlatform::ReleaseFromContextAccounting(const GFXAccountedResource& resource) {
+    if (resource.mBytes != 0)
+        Add(GetAccounting(), resource.mUsage, -int64_t(resource.mBytes));
+}
+
+void GFXPlatform::DeletePlatformObject(int32_t kind, void* object) {
+    if (object == nullptr)
+        return;
+    switch (kind) {
+        case eObject_Shader: ReleasePlatformShader(static_cast<GFXPlatformShader*>(object)); break;
+        case eObject_Program: ReleasePlatformProgram(static_cast<GFXPlatformProgram*>(object)); break;
+        case eObject_Buffer: ReleasePlatformBuffer(static_cast<GFXPlatformBuffer*>(object)); break;
+        case eObject_VertexLayout: ReleasePlatformVertexLayout(static_cast<GFXPlatformVertexLayout*>(object)); break;
+        default: break;
+    }
+}
+
+uint32_t GFXPlatform::GetPlatformObjectSize(int32_t kind, const void* object) {
+    if (object == nullptr)
+        return 0;
+    switch (kind) {
+        case eObject_Shader: return static_cast<const GFXPlatformShader*>(object)->mMemory.mBytes;
+        case eObject_Buffer: return static_cast<const GFXPlatformBuffer*>(object)->mMemory.mBytes;
+        case eObject_VertexLayout: return static_cast<const GFXPlatformVertexLayout*>(object)->mMemory.mBytes;
+        default: return 0;
+    }
 }
 
 uint32_t GFXPlatform::GetFramesSubmitted() {
