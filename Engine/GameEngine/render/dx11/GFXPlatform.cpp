@@ -197,12 +197,15 @@ bool GFXPlatform::IsFrameDone(uint32_t frame) {
 void GFXPlatform::WaitForFrame(uint32_t frame) {
     if (GFXPlatformContext_DX11::Get() == nullptr || frame >= GetFramesSubmitted())
         return;
-    for (uint32_t tries = 0; GetCompletedFrame() < frame; ++tries) {
-        if (tries < 1000)
-            PauseProcessor();
-        else if (tries < 1010)
-            YieldThread();
-        else
-            Thread::Sleep(tries < 1020 ? 0 : 1);
-    }
+    for (uint32_t tries = 0; GetCompletedFrame() < frame; ++tries)
+        BackOff(tries);
+}
+
+void GFXPlatform::BackOff(uint32_t tries) {
+    if (tries < 1000)
+        PauseProcessor();
+    else if (tries < 1010)
+        YieldThread();
+    else
+        Thread::Sleep(tries < 1020 ? 0 : 1);
 }

@@ -86,4 +86,7 @@ public:
     static bool IsFrameDone(uint32_t frame);
     // Waits until a submitted frame is complete, backing off between queries.
     static void WaitForFrame(uint32_t frame);
+    // The pause before query `tries` (from 0) of a wait: a processor pause for the first
+    // 1000, a thread yield for the next 10, then Sleep(0) for 10 more and Sleep(1) after.
+    static void BackOff(uint32_t tries);
 };

@@ -10,7 +10,6 @@
 #include "gpu/GpuDevice.h"
 #include "meta/ContainerDescriptions.h"
 #include "meta/MetaOperation.h"
-#include "os/ThreadYield.h"
 #include "render/device/SurfaceFormat.h"
 #include "render/dx11/GFXPlatformBuffer.h"
 #include "render/dx11/GFXPlatformShader.h"
@@ -101,12 +100,7 @@ bool GFXPlatformContext_DX11::PollQuery(uint32_t frame, bool wait, bool flush) {
             return true;
         if (!wait || mpDevice->GetStatus() != GpuResult::eOk)
             return false;
-        if (tries < 1000)
-            PauseProcessor();
-        else if (tries < 1010)
-            YieldThread();
-        else
-            Thread::Sleep(tries < 1020 ? 0 : 1);
+        GFXPlatform::BackOff(tries);
     }
 }
 
