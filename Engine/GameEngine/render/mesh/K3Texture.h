@@ -6,14 +6,57 @@
 // renderer, which streams mips in through OnStreamRequest.
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
+#include "containers/DCArray.h"
+#include "core/Color.h"
+#include "core/String.h"
+#include "core/Symbol.h"
+#include "core/Vector2.h"
+#include "meta/EnumPlatformType.h"
 #include "render/core/JobOwnerBase.h"
 #include "render/dx11/K3Texture_DX11.h"
+#include "resource/ToolProps.h"
 
-struct Color;
+// Which source channel each of r, g, b, a reads.
+struct RenderSwizzleParams {
+    uint8_t mSwizzle[4] = {0, 1, 2, 3};
+    bool operator==(const RenderSwizzleParams&) const = default;
+};
 
+// One band of a toon texture's gradient.
+struct K3ToonGradientRegion {
+    Color mColor;
+    float mSize = 0.0f;
+    float mGradientSize = 0.0f;
+};
+
+// The stored texture ("d3dtx"). Stored layout, in member order: mVersion, mSamplerState,
+// mPlatform, mName, mImportName, mImportScale, mToolProps, mNumMipLevels, mWidth, mHeight,
+// mDepth, mArraySize, mSurfaceFormat, mTextureLayout, mSurfaceGamma, mSurfaceMultisample,
+// mResourceUsage, mType, mSwizzle, mSpecularGlossExponent, mHDRLightmapScale,
+// mToonGradientCutoff, mAlphaMode, mColorMode, mUVOffset, mUVScale, mArrayFrameNames,
+// mToonRegions (the four surface counters are not stored). The pixel data follows: a stream
+// header, one region header per surface and mip (highest mip first), then in the payload
+// section each region's rows, padded to a pitch that is a multiple of 4.
 class K3Texture : public K3Texture_DX11 {
 public:
+    static constexpr int32_t kStoredVersion = 9;
+
+    struct StreamHeader {
+        int32_t mRegionCount = 0;
+        int32_t mAuxDataCount = 0;
+        int32_t mTotalDataSize = 0;
+    };
+    struct RegionStreamHeader {
+        int32_t mFaceIndex = 0;
+        int32_t mMipIndex = 0;
+        int32_t mMipCount = 1;
+        int32_t mDataSize = 0;
+        int32_t mPitch = 0;
+        int32_t mSlicePitch = 0;
+    };
+
     // How much a streaming request asks for.
     enum MipRequest : int32_t {
         eMipRequest_All = 0,       // every mip level
@@ -56,6 +99,30 @@ public:
     std::atomic<int32_t> mFrameRequestCount{0};   // requests queued in frames
     std::atomic<int32_t> mGlobalRequestCount{0};  // entries in the global request list
 
+    // Stored members beside those of the texture base.
+    int32_t mVersion = 0;
+    EnumPlatformType mPlatform;
+    String mImportName;
+    float mImportScale = 1.0f;
+    ToolProps mToolProps;
+    int32_t mType = 0;
+    RenderSwizzleParams mSwizzle;
+    float mSpecularGlossExponent = 0.0f;
+    float mHDRLightmapScale = 0.0f;
+    float mToonGradientCutoff = 0.0f;
+    int32_t mAlphaMode = -1;
+    int32_t mColorMode = -1;
+    Vector2 mUVOffset{0.0f, 0.0f};
+    Vector2 mUVScale{1.0f, 1.0f};
+    DCArray<Symbol> mArrayFrameNames;
+    DCArray<K3ToonGradientRegion> mToonRegions;
+    // The pixel data read and not yet uploaded: the region headers in stored order and the
+    // regions' bytes back to back.
+    DCArray<RegionStreamHeader> mRegionHeaders;
+    std::vector<uint8_t> mPendingPixelData;
+    // The memory category that the stored texture type gives.
+    static int32_t GetMemoryCategoryForType(int32_t type);
+
 protected:
     // Streams in the mips from `firstMip` (0 the largest); false refuses the request. The
     // plain texture has nothing to stream from: it accepts and keeps what it has.
@@ -68,3 +135,14 @@ private:
     JobOwnerBase mLoad;
     uint32_t mLastRequestedFrame = 0;
 };
+
+KV_META_STRUCT_NAME(RenderSwizzleParams)
+KV_META_STRUCT_NAME(K3ToonGradientRegion)
+KV_META_CLASS_NAME(K3Texture)
+KV_META_STRUCT_NAME(K3Texture::StreamHeader)
+KV_META_STRUCT_NAME(K3Texture::RegionStreamHeader)
+KV_META_DECLARE_TYPE(RenderSwizzleParams)
+KV_META_DECLARE_TYPE(K3ToonGradientRegion)
+KV_META_DECLARE_TYPE(K3Texture)
+KV_META_DECLARE_TYPE(K3Texture::StreamHeader)
+KV_META_DECLARE_TYPE(K3Texture::RegionStreamHeader)
