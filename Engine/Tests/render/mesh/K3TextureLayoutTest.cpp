@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "meta/ContainerDescriptions.h"
 #include "meta/EnumPlatformType.h"
+#include "resource/Handle.h"
 #include "render/mesh/K3Texture.h"
 #include "support/ConsoleCapture.h"
 #include "support/LayoutTestSupport.h"
@@ -176,4 +178,34 @@ TEST_F(K3TextureLayout, PlatformNamesMatchExactly) {
     ASSERT_NE(type, nullptr);
     EXPECT_STREQ(type->mpFirstValueName->mpName, "eTxPrefilteredEnvCubeMapHDRScaled");
     EXPECT_EQ(type->mFlags & 0x40u, 0x40u);
+}
+
+TEST_F(K3TextureLayout, ContainerAndHandleInstancesOfTheTexture) {
+    for (MetaClassDescription* array : {GetTypeDescription<DCArray<K3ToonGradientRegion>>(),
+                                        GetTypeDescription<DCArray<Symbol>>()}) {
+        EXPECT_EQ(array->GetFlags() & 0x100u, 0x100u);
+        const MetaMemberRecord* member = array->mpFirstMember;
+        ASSERT_NE(member, nullptr);
+        EXPECT_STREQ(member->mpName, "Baseclass_ContainerInterface");
+        ASSERT_NE(member->mpNextMember, nullptr);
+        EXPECT_STREQ(member->mpNextMember->mpName, "mSize");
+        ASSERT_NE(member->mpNextMember->mpNextMember, nullptr);
+        EXPECT_STREQ(member->mpNextMember->mpNextMember->mpName, "mCapacity");
+    }
+    MetaClassDescription* handle = GetTypeDescription<Handle<K3Texture>>();
+    EXPECT_EQ(handle->GetFlags() & 0x20004u, 0x20004u);
+    ASSERT_NE(handle->mpFirstMember, nullptr);
+    EXPECT_STREQ(handle->mpFirstMember->mpName, "Baseclass_HandleBase");
+    { // Arrays of toon regions serialise and compare through their elements.
+        DCArray<K3ToonGradientRegion> regions;
+        regions.AddElement()->mSize = 0.5f;
+        const StreamImage image = WriteImage(regions);
+        DCArray<K3ToonGradientRegion> read;
+        ASSERT_EQ(ReadBytes(read, image.With(image.mMain)), eMetaOp_Succeed);
+        ASSERT_EQ(read.GetSize(), 1);
+        EXPECT_EQ(read[0].mSize, 0.5f);
+        EXPECT_TRUE(MetaEqual(read, regions));
+        read[0].mGradientSize = 1.0f;
+        EXPECT_FALSE(MetaEqual(read, regions));
+    }
 }
