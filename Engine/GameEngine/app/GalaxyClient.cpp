@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "app/GogAchievementManager.h"
+#include "app/SecretText.h"
 #include "store/StoreLibrary.h"
 
 namespace {
@@ -38,13 +39,6 @@ GalaxyState& State() {
     return *spState;
 }
 
-// Overwrites the secret's bytes before the text is let go.
-void Wipe(String& text) {
-    for (size_t i = 0; i < text.size(); ++i)
-        text[i] = '\0';
-    text = String();
-}
-
 bool HasInstance(GalaxyStoreApi& api) {
     try {
         return api.HasInstance();
@@ -64,7 +58,7 @@ void Start(GalaxyState& state) {
         }
         const bool started = state.mpApi != nullptr &&
                              GalaxyClient::Initialize(*state.mpApi, state.mClientID, state.mClientSecret, true);
-        Wipe(state.mClientSecret);
+        WipeText(state.mClientSecret);
         if (started && HasInstance(*state.mpApi)) {
             state.mbActive = true;
             state.mpManager = std::make_unique<GogAchievementManager>(*state.mpApi);
@@ -165,7 +159,7 @@ void GalaxyClient::ResetProcessState() {
     state.mpManager.reset();
     state.mpApi.reset();
     state.mLibrary.Unload();
-    Wipe(state.mClientSecret);
+    WipeText(state.mClientSecret);
     state.mClientID = String();
     state.mbClient = state.mbLoadAttempted = state.mbLibraryLoaded = state.mbActive = false;
     state.mbCredentialsSet = false;

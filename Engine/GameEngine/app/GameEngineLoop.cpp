@@ -250,6 +250,13 @@ bool Loop() {
 
 bool RenderStep() {
     static_cast<void>(PerfCounter::GetRenderingCounter());
+    const bool result = BuildFrameForRenderStep();
+    // Boxes open once the frame was handed over, whether it rendered or was skipped.
+    OpenRequestedEntryBox();
+    return result;
+}
+
+bool BuildFrameForRenderStep() {
     bool result = false;
     if (sFrameHooks.mpNeedsDeviceRecovery != nullptr && sFrameHooks.mpNeedsDeviceRecovery()) {
         ++sRenderedFrames;
