@@ -112,6 +112,10 @@ void GogAchievementManager::Shutdown() {
         spManager = nullptr;
 }
 
+void GogAchievementManager::PrintFailure(const char* text) {
+    ConsolePrintf("%s", text);
+}
+
 GogAchievementManager* GogAchievementManager::Get() {
     return spManager;
 }
@@ -143,86 +147,41 @@ void GogAchievementManager::Update() {
 }
 
 bool GogAchievementManager::UnlockAchievement(const String& name) {
-    if (!CanUseStats())
-        return false;
-    try {
+    return CallStats([&] {
         mApi.SetAchievement(name.c_str());
         mbStorePending = true;
-        return !mApi.HasLastError();
-    } catch (...) {
-        return false;
-    }
+    });
 }
 
 bool GogAchievementManager::SetStatInt(const String& name, int32_t value) {
-    if (!CanUseStats())
-        return false;
-    try {
-        mApi.SetStatInt(name.c_str(), value);
-        return !mApi.HasLastError();
-    } catch (...) {
-        return false;
-    }
+    return CallStats([&] { mApi.SetStatInt(name.c_str(), value); });
 }
 
 bool GogAchievementManager::SetStatFloat(const String& name, float value) {
-    if (!CanUseStats())
-        return false;
-    try {
-        mApi.SetStatFloat(name.c_str(), value);
-        return !mApi.HasLastError();
-    } catch (...) {
-        return false;
-    }
+    return CallStats([&] { mApi.SetStatFloat(name.c_str(), value); });
 }
 
 bool GogAchievementManager::GetStatInt(const String& name, int32_t& out) {
-    if (!CanUseStats())
-        return false;
-    try {
-        out = mApi.GetStatInt(name.c_str(), mApi.GetGalaxyID());
-        return !mApi.HasLastError();
-    } catch (...) {
-        return false;
-    }
+    return CallStats([&] { out = mApi.GetStatInt(name.c_str(), mApi.GetGalaxyID()); });
 }
 
 bool GogAchievementManager::GetStatFloat(const String& name, float& out) {
-    if (!CanUseStats())
-        return false;
-    try {
-        out = mApi.GetStatFloat(name.c_str(), mApi.GetGalaxyID());
-        return !mApi.HasLastError();
-    } catch (...) {
-        return false;
-    }
+    return CallStats([&] { out = mApi.GetStatFloat(name.c_str(), mApi.GetGalaxyID()); });
 }
 
 bool GogAchievementManager::ResetStats(bool achievementsToo) {
-    if (!CanUseStats() || !achievementsToo)
+    if (!achievementsToo)
         return false;
-    try {
+    return CallStats([&] {
         mApi.ResetStatsAndAchievements();
         for (auto& entry : mAchievements)
             entry.second.mbAchieved = false;
-        return !mApi.HasLastError();
-    } catch (...) {
-        ConsolePrintf("error resetting stats\n");
-        return false;
-    }
+    }, "error resetting stats\n");
 }
 
 bool GogAchievementManager::SetRichPresence(const String& key, const String& value) {
     static_cast<void>(key);
-    if (!CanUseStats())
-        return false;
-    try {
-        mApi.SetRichPresence("status", value.c_str());
-        return !mApi.HasLastError();
-    } catch (...) {
-        ConsolePrintf("error SetRichPresenceContext\n");
-        return false;
-    }
+    return CallStats([&] { mApi.SetRichPresence("status", value.c_str()); }, "error SetRichPresenceContext\n");
 }
 
 GogAchievement& GogAchievementManager::GetAchievement(const String& name) {

@@ -78,6 +78,22 @@ private:
     class Listeners;
 
     bool CanUseStats() const { return mbStatsRetrieved && mbSignedIn; }
+    // Runs `call` when the statistics can be used: true when Galaxy then reports no error;
+    // false when it does, or throws (printing `failureText` when given).
+    template <class Call>
+    bool CallStats(Call call, const char* failureText = nullptr) {
+        if (!CanUseStats())
+            return false;
+        try {
+            call();
+            return !mApi.HasLastError();
+        } catch (...) {
+            if (failureText != nullptr)
+                PrintFailure(failureText);
+            return false;
+        }
+    }
+    static void PrintFailure(const char* text);
     void OnStatsArrived();
     void Refresh(GogAchievement& entry);
     double SecondsSinceLastChange() const;

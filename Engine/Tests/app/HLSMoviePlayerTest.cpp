@@ -1,8 +1,6 @@
 // The movie player on a short clip the test encodes itself, its status and the pause counts.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -22,38 +20,24 @@ constexpr int kFps = 50;
 
 class HLSMoviePlayerTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char folder[] = "/tmp/playhost_hls_XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        mFolder = folder;
-        mPath = mFolder + "/clip.mkv";
-        ASSERT_EQ(WriteTestMovie(mPath, kFrames, kWidth, kHeight, kFps), "");
-    }
-    void TearDown() override {
-        std::remove(mPath.c_str());
-        std::remove((mFolder + "/bad.mkv").c_str());
-        rmdir(mFolder.c_str());
-    }
+    void SetUp() override { ASSERT_EQ(mMovie.GetError(), ""); }
 
-    std::string mFolder;
-    std::string mPath;
+    TestMovieFolder mMovie{kFrames, kWidth, kHeight, kFps};
+    const std::string mPath = mMovie.GetClipPath();
 };
 
 // Runs the player's update and hand-over like the render object, until `done` or 5 seconds.
+// Collects the first pixel's red of every frame shown, once per change, into `pReds`.
 template <class Done>
-int RunFrames(HLSMoviePlayer& player, Done done, std::vector<uint8_t>* pFirstRed = nullptr) {
-    int newFrames = 0;
+void RunFrames(HLSMoviePlayer& player, Done done, std::vector<uint8_t>* pReds = nullptr) {
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (!done() && std::chrono::steady_clock::now() < limit) {
-        const bool ready = player.Update();
-        const HLSMovieFrame* before = player.SubmitFrame();
-        static_cast<void>(ready);
-        if (before != nullptr && pFirstRed != nullptr && (pFirstRed->empty() || pFirstRed->back() != before->mPixels[0]))
-            pFirstRed->push_back(before->mPixels[0]);
+        player.Update();
+        const HLSMovieFrame* frame = player.SubmitFrame();
+        if (frame != nullptr && pReds != nullptr && (pReds->empty() || pReds->back() != frame->mPixels[0]))
+            pReds->push_back(frame->mPixels[0]);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        ++newFrames;
     }
-    return newFrames;
 }
 
 TEST_F(HLSMoviePlayerTest, PlaysEveryFrameToTheEnd) {
@@ -84,8 +68,8 @@ TEST_F(HLSMoviePlayerTest, PlaysEveryFrameToTheEnd) {
 }
 
 TEST_F(HLSMoviePlayerTest, BadSourcesReportError) {
-    { std::ofstream(mFolder + "/bad.mkv") << "this is not a movie"; }
-    for (const std::string& source : {mFolder + "/missing.mkv", mFolder + "/bad.mkv"}) {
+    { std::ofstream(mMovie.GetPath("bad.mkv")) << "this is not a movie"; }
+    for (const std::string& source : {mMovie.GetPath("missing.mkv"), mMovie.GetPath("bad.mkv")}) {
         SCOPED_TRACE(source);
         HLSMoviePlayer player;
         player.SetSource(String(source.c_str()));

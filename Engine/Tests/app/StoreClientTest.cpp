@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "app/GalaxyClient.h"
+#include "app/GameEngine.h"
 #include "app/GogAchievementManager.h"
+#include "app/Platform_Linux.h"
 #include "app/SteamAchievementManager.h"
 #include "app/SteamClient.h"
 #include "core/Timer.h"
@@ -257,6 +259,36 @@ TEST_F(SteamClientTest, NotLoggedOnLeavesEverythingOff) {
     EXPECT_FALSE(manager.UnlockAchievement("ACH_A"));
     EXPECT_FALSE(manager.OpenWebPageInOverlay("https://example.invalid/"));
     EXPECT_EQ(Steam::AchievementManager::GetSteamUserID(), 0u);
+}
+
+TEST_F(SteamClientTest, PlatformStartsTheClientsUnlessARestartIsPending) {
+    { // The first language query lets Steam load before "StartExternalPlatforms".
+        Platform_Linux platform;
+        platform.GetLanguage();
+        EXPECT_TRUE(SteamClient::Exists());
+        EXPECT_TRUE(SteamClient::IsActive());
+        String name;
+        platform.GetPlatformName(name);
+        EXPECT_STREQ(name.c_str(), "PC-steam");
+        { // A restart keeps the clients for the next platform object.
+            GameEngine::SetRestartRequested(true);
+        }
+    }
+    EXPECT_TRUE(SteamClient::IsActive());
+    SteamClient::ResetProcessState();
+    {
+        Platform_Linux platform;
+        platform.StartExternalPlatforms();  // restart still pending: no clients
+        EXPECT_FALSE(SteamClient::Exists());
+        EXPECT_FALSE(GalaxyClient::Exists());
+        GameEngine::SetRestartRequested(false);
+        platform.StartExternalPlatforms();
+        EXPECT_TRUE(SteamClient::Exists());
+        EXPECT_TRUE(GalaxyClient::Exists());
+    }
+    EXPECT_FALSE(SteamClient::Exists());  // the last shutdown deletes them
+    EXPECT_FALSE(GalaxyClient::Exists());
+    GalaxyClient::ResetProcessState();
 }
 
 // ---- Galaxy -------------------------------------------------------------------------------------

@@ -1,8 +1,6 @@
 // The movie decoder on a short clip encoded by the test itself.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -20,21 +18,10 @@ constexpr int kFps = 25;
 
 class MovieDecoderTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char folder[] = "/tmp/playhost_movie_XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        mFolder = folder;
-        mPath = mFolder + "/clip.mkv";
-        ASSERT_EQ(WriteTestMovie(mPath, kFrames, kWidth, kHeight, kFps), "");
-    }
-    void TearDown() override {
-        std::remove(mPath.c_str());
-        std::remove((mFolder + "/damaged.mkv").c_str());
-        rmdir(mFolder.c_str());
-    }
+    void SetUp() override { ASSERT_EQ(mMovie.GetError(), ""); }
 
-    std::string mFolder;
-    std::string mPath;
+    TestMovieFolder mMovie{kFrames, kWidth, kHeight, kFps};
+    const std::string mPath = mMovie.GetClipPath();
 };
 
 void ExpectPixel(const std::vector<uint8_t>& pixels, int x, int y, const TestMovieColor& color) {
@@ -73,7 +60,7 @@ TEST_F(MovieDecoderTest, DecodesEveryFrameInOrderThenEnds) {
 TEST_F(MovieDecoderTest, BadSourcesFailCleanly) {
     MovieDecoder decoder;
     { // A file that does not exist.
-        EXPECT_FALSE(decoder.Open(mFolder + "/missing.mkv"));
+        EXPECT_FALSE(decoder.Open(mMovie.GetPath("missing.mkv")));
         EXPECT_NE(decoder.GetError().find("cannot open"), std::string::npos);
         EXPECT_EQ(decoder.DecodeNextFrame(), MovieDecodeResult::eError);
     }
@@ -83,7 +70,7 @@ TEST_F(MovieDecoderTest, BadSourcesFailCleanly) {
     }
     std::ifstream in(mPath, std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::string damaged = mFolder + "/damaged.mkv";
+    const std::string damaged = mMovie.GetPath("damaged.mkv");
     { // Only the first bytes of the header.
         std::ofstream(damaged, std::ios::binary).write(bytes.data(), 24);
         EXPECT_FALSE(decoder.Open(damaged));

@@ -2,7 +2,12 @@
 // Writes a small movie at test time with FFmpeg's own encoder: lossless FFV1 video in 8-bit
 // RGB inside Matroska, so decoded pixels can be compared exactly. Frame i is split in two: the
 // left half has the colour TestMovieColor(i, 0), the right half TestMovieColor(i, 1).
+#include <dirent.h>
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 extern "C" {
@@ -94,3 +99,42 @@ inline std::string WriteTestMovie(const std::string& path, int frameCount, int w
     avformat_free_context(format);
     return error;
 }
+
+// A temporary folder holding "clip.mkv" written by WriteTestMovie; removed with what the test
+// put beside it.
+class TestMovieFolder {
+public:
+    TestMovieFolder(int frameCount, int width, int height, int fps) {
+        char folder[] = "/tmp/playhost_movie_XXXXXX";
+        if (mkdtemp(folder) == nullptr) {
+            mError = "no temporary folder";
+            return;
+        }
+        mFolder = folder;
+        mError = WriteTestMovie(GetClipPath(), frameCount, width, height, fps);
+    }
+    ~TestMovieFolder() {
+        if (mFolder.empty())
+            return;
+        if (DIR* dir = opendir(mFolder.c_str())) {
+            while (const dirent* entry = readdir(dir)) {
+                const std::string name = entry->d_name;
+                if (name != "." && name != "..")
+                    std::remove((mFolder + "/" + name).c_str());
+            }
+            closedir(dir);
+        }
+        rmdir(mFolder.c_str());
+    }
+    TestMovieFolder(const TestMovieFolder&) = delete;
+    TestMovieFolder& operator=(const TestMovieFolder&) = delete;
+
+    // Empty when the clip was written.
+    const std::string& GetError() const { return mError; }
+    std::string GetPath(const char* name) const { return mFolder + "/" + name; }
+    std::string GetClipPath() const { return GetPath("clip.mkv"); }
+
+private:
+    std::string mFolder;
+    std::string mError;
+};
