@@ -4,6 +4,7 @@
 
 #include "app/GogAchievementManager.h"
 #include "app/SecretText.h"
+#include "app/StoreClientState.h"
 #include "store/StoreLibrary.h"
 
 namespace {
@@ -20,18 +21,13 @@ String EnvironmentText(const char* name) {
     return String(value != nullptr ? value : "");
 }
 
-struct GalaxyState {
-    bool mbClient = false;
-    bool mbLoadAttempted = false;
+struct GalaxyState : StoreClientState<GalaxyStoreApi, GogAchievementManager> {
+    GalaxyState() : StoreClientState(&ConnectThroughLibrary) {}
+
     bool mbLibraryLoaded = false;
-    bool mbActive = false;
     bool mbCredentialsSet = false;
     String mClientID;
     String mClientSecret;
-    StoreLibrary mLibrary;
-    std::unique_ptr<GalaxyStoreApi> mpApi;
-    std::unique_ptr<GogAchievementManager> mpManager;
-    GalaxyClient::Connector mConnector = &ConnectThroughLibrary;
 };
 
 GalaxyState& State() {
@@ -48,8 +44,7 @@ bool HasInstance(GalaxyStoreApi& api) {
 }
 
 void Start(GalaxyState& state) {
-    state.mbLoadAttempted = true;
-    const bool loaded = state.mConnector(state.mLibrary, state.mpApi);
+    const bool loaded = state.Connect();
     if (loaded) {
         state.mbLibraryLoaded = true;
         if (!state.mbCredentialsSet) {
@@ -66,8 +61,7 @@ void Start(GalaxyState& state) {
             return;
         }
     }
-    state.mpApi.reset();
-    state.mLibrary.Unload();
+    state.Disconnect();
 }
 
 }  // namespace
@@ -125,8 +119,7 @@ void GalaxyClient::Destroy() {
     state.mpManager.reset();
     if (state.mbActive) {
         state.mbActive = false;
-        state.mpApi.reset();
-        state.mLibrary.Unload();
+        state.Disconnect();
     }
     state.mbClient = false;
 }
@@ -144,23 +137,19 @@ bool GalaxyClient::IsLibraryLoaded() {
 }
 
 GalaxyStoreApi* GalaxyClient::GetApi() {
-    GalaxyState& state = State();
-    return state.mbActive ? state.mpApi.get() : nullptr;
+    return State().GetApi();
 }
 
 void GalaxyClient::SetConnector(Connector connector) {
-    State().mConnector = connector != nullptr ? connector : &ConnectThroughLibrary;
+    State().SetConnector(connector);
 }
 
 void GalaxyClient::ResetProcessState() {
     GalaxyState& state = State();
     if (state.mpManager != nullptr)
         state.mpManager->Shutdown();
-    state.mpManager.reset();
-    state.mpApi.reset();
-    state.mLibrary.Unload();
+    state.Forget();
     WipeText(state.mClientSecret);
     state.mClientID = String();
-    state.mbClient = state.mbLoadAttempted = state.mbLibraryLoaded = state.mbActive = false;
-    state.mbCredentialsSet = false;
+    state.mbLibraryLoaded = state.mbCredentialsSet = false;
 }

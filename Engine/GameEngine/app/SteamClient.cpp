@@ -4,6 +4,7 @@
 
 #include "app/BuildSettings.h"
 #include "app/SteamAchievementManager.h"
+#include "app/StoreClientState.h"
 #include "store/StoreLibrary.h"
 
 namespace {
@@ -17,24 +18,15 @@ bool ConnectThroughLibrary(StoreLibrary& library, std::unique_ptr<SteamStoreApi>
     return true;
 }
 
-struct SteamState {
-    bool mbClient = false;
-    bool mbLoadAttempted = false;
-    bool mbActive = false;
-    StoreLibrary mLibrary;
-    std::unique_ptr<SteamStoreApi> mpApi;
-    std::unique_ptr<Steam::AchievementManager> mpManager;
-    SteamClient::Connector mConnector = &ConnectThroughLibrary;
-};
+using SteamState = StoreClientState<SteamStoreApi, Steam::AchievementManager>;
 
 SteamState& State() {
-    static SteamState* spState = new SteamState();  // lives to the end of the process
+    static SteamState* spState = new SteamState(&ConnectThroughLibrary);  // lives to the end of the process
     return *spState;
 }
 
 void Start(SteamState& state) {
-    state.mbLoadAttempted = true;
-    const bool loaded = state.mConnector(state.mLibrary, state.mpApi);
+    const bool loaded = state.Connect();
     if (loaded && state.mpApi != nullptr && state.mpApi->Init()) {
         state.mbActive = true;
         state.mpManager = std::make_unique<Steam::AchievementManager>(*state.mpApi);
@@ -44,8 +36,7 @@ void Start(SteamState& state) {
         state.mpApi->SetMiniDumpComment(comment);
         return;
     }
-    state.mpApi.reset();
-    state.mLibrary.Unload();
+    state.Disconnect();
 }
 
 }  // namespace
@@ -74,8 +65,7 @@ void SteamClient::Destroy() {
     state.mpManager.reset();
     if (state.mbActive) {
         state.mbActive = false;
-        state.mpApi.reset();
-        state.mLibrary.Unload();
+        state.Disconnect();
     }
     state.mbClient = false;
 }
@@ -93,20 +83,13 @@ bool SteamClient::WasLoadAttempted() {
 }
 
 SteamStoreApi* SteamClient::GetApi() {
-    SteamState& state = State();
-    return state.mbActive ? state.mpApi.get() : nullptr;
+    return State().GetApi();
 }
 
 void SteamClient::SetConnector(Connector connector) {
-    State().mConnector = connector != nullptr ? connector : &ConnectThroughLibrary;
+    State().SetConnector(connector);
 }
 
 void SteamClient::ResetProcessState() {
-    SteamState& state = State();
-    state.mpManager.reset();
-    state.mpApi.reset();
-    state.mLibrary.Unload();
-    state.mbClient = false;
-    state.mbLoadAttempted = false;
-    state.mbActive = false;
+    State().Forget();
 }
