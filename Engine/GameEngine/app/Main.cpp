@@ -20,6 +20,7 @@
 #include "core/CoreStartupGlobals.h"
 #include "core/FrameTimer.h"
 #include "core/StartupGlobals.h"
+#include "online/OnlineEngineSteps.h"
 #include "render/core/RenderEngineSteps.h"
 #include "script/ScriptEngineSteps.h"
 
@@ -44,6 +45,7 @@ void RegisterAreas() {
     StartupGlobals::ConstructAll();
     ScriptEngineSteps_Register();
     RenderEngineSteps_Register();
+    OnlineEngineSteps_Register();
 }
 
 }  // namespace
