@@ -29,6 +29,8 @@ Vector3 Unit(const Vector3& v) {
 
 constexpr float kDegenerateCosine = 0.99999f;
 constexpr float kBorderInset = 0.01f;
+// Border lines whose directions differ by less than about 0.06 degrees count as parallel.
+constexpr float kParallelSineSquared = 1e-6f;
 constexpr float kMaxRadiusRebuilt = 100000.0f;
 
 // Key of an undirected edge: its two vertex indices, lower first.
@@ -317,7 +319,15 @@ void WalkBoxes::RebuildBorderCorners() {
                     std::swap(f1, f2);
                 }
                 Vector3 x;
-                ClosestPointsOfSegments(f1, f1 + (e1 - f1) * 1000.0f, f2, f2 + (e2 - f2) * 1000.0f, &x, nullptr);
+                const Vector3 line1End = f1 + (e1 - f1) * 1000.0f;
+                if (Vector3::Cross(Unit(e1 - f1), Unit(e2 - f2)).LengthSquared() < kParallelSineSquared) {
+                    // A straight border through v: the two lines coincide and have no single
+                    // closest pair. The corner moves straight off the border, to the point of
+                    // line 1 nearest v.
+                    x = ClosestPointOnSegment(f1, line1End, pos);
+                } else {
+                    ClosestPointsOfSegments(f1, line1End, f2, f2 + (e2 - f2) * 1000.0f, &x, nullptr);
+                }
                 const Vector3 d = x - pos;
                 float f = d.Length();
                 if (f < 1e-10f)

@@ -154,3 +154,25 @@ TEST(WalkBoxesRebuild, TrianglesInABoxAreDisabledAndEnabled) {
     boxes.EnableAllTris();
     EXPECT_FALSE(boxes.mTris[0].mFlags.Test(WalkBoxes::kTriDisabled));
 }
+
+// Where two border edges meet in a straight line, the corner moves straight off the border by
+// the radius. (Taken literally, the closest points of the two coinciding inset lines are not
+// defined, and the corner would land about 0.98 units away per 0.01 of inset, far outside.)
+TEST(WalkBoxesRebuild, StraightBordersInsetPerpendicularly) {
+    WalkBoxes strip = MakeGrid(3, 1);
+    // The vertex (1, 0) in each of its three triangles, (2, 1) likewise.
+    for (int t : {0, 1, 2})
+        for (int k = 0; k < 3; ++k)
+            if (strip.GetVertPos(t, k) == Vector3(1, 0, 0))
+                ExpectNear(strip.GetInsetCorner(t, k, 0.1f), Vector3(1, 0, 0.1f));
+    for (int t : {3, 4, 5})
+        for (int k = 0; k < 3; ++k)
+            if (strip.GetVertPos(t, k) == Vector3(2, 0, 1))
+                ExpectNear(strip.GetInsetCorner(t, k, 0.1f), Vector3(2, 0, 0.9f));
+    // So points off the strip are not taken for points on it.
+    Vector3 out;
+    EXPECT_FALSE(strip.GetPosOnWalkBoxes({5, 0, 0.5f}, 0.1f, &out, false, -1.0f));
+    ExpectNear(out, Vector3(2.9f, 0, 0.5f));
+    EXPECT_FALSE(strip.GetPosOnWalkBoxes({1.5f, 0, -0.5f}, 0.1f, &out, false, -1.0f));
+    ExpectNear(out, Vector3(1.5f, 0, 0.1f));
+}
