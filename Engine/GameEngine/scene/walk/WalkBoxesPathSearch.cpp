@@ -1,12 +1,9 @@
 // Path search over walk boxes: best first over the crossing points of shared edges, then the
 // route is straightened on flat ground by a line-of-sight test through the crossed edges.
-#include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <deque>
-#include <unordered_set>
-#include <vector>
 
+#include "containers/Set.h"
 #include "core/Geometry.h"
 #include "scene/walk/PathSegment.h"
 #include "scene/walk/WalkBoxes.h"
@@ -22,54 +19,24 @@ struct SearchElement {
     const SearchElement* mpParent = nullptr;
     Vector3 mCrossing;
 
-    float GetTotal() const { return mCost + mRemaining; }
+    // Smaller travelled plus remaining distance first. Elements of exactly equal totals are
+    // equal keys: the later one is not queued.
+    struct Compare {
+        bool operator()(const SearchElement* a, const SearchElement* b) const {
+            return a->mCost + a->mRemaining < b->mCost + b->mRemaining;
+        }
+    };
 };
 
-// The open set, ordered by travelled plus remaining distance, smaller first, with one element
-// per total: an element whose total equals exactly that of an element already queued is not
-// queued. A binary heap with the set of queued totals beside it takes them out in the same
-// order as an ordered set of unique totals would. The elements themselves live in mCreated
-// until the search ends.
+KV_META_STRUCT_NAME(SearchElement)
+KV_META_STRUCT_NAME(SearchElement::Compare)
+
+// The open set, and every element the search made (freed together when it ends).
 struct SearchElementOpenSet {
-    std::vector<SearchElement*> mHeap;
-    std::unordered_set<uint32_t> mTotals;
+    Set<SearchElement*, SearchElement::Compare> mOpen;
     std::deque<SearchElement> mCreated;
 
     SearchElement* Create() { return &mCreated.emplace_back(); }
-    bool IsEmpty() const { return mHeap.empty(); }
-
-    // False when an element of the same total is queued.
-    bool Insert(SearchElement* element) {
-        if (!mTotals.insert(TotalBits(element)).second)
-            return false;
-        mHeap.push_back(element);
-        std::push_heap(mHeap.begin(), mHeap.end(), &Later);
-        return true;
-    }
-
-    SearchElement* PopFirst() {
-        std::pop_heap(mHeap.begin(), mHeap.end(), &Later);
-        SearchElement* first = mHeap.back();
-        mHeap.pop_back();
-        mTotals.erase(TotalBits(first));
-        return first;
-    }
-
-    void Clear() {
-        mHeap.clear();
-        mTotals.clear();
-        mCreated.clear();
-    }
-
-private:
-    static bool Later(const SearchElement* a, const SearchElement* b) { return a->GetTotal() > b->GetTotal(); }
-    // Totals are sums of distances, never negative zero: equal totals have equal bits.
-    static uint32_t TotalBits(const SearchElement* element) {
-        const float total = element->GetTotal();
-        uint32_t bits;
-        std::memcpy(&bits, &total, sizeof(bits));
-        return bits;
-    }
 };
 
 namespace {
@@ -143,7 +110,7 @@ bool WalkBoxes::FindPath(const Vector3& start, const Vector3& goal, float radius
         element->mCrossing = GetEdgeCrossing(startTri, i, radius, s, g);
         element->mCost = (s - element->mCrossing).Length();
         element->mRemaining = (element->mCrossing - g).Length();
-        open.Insert(element);
+        open.mOpen.insert(element);
     }
     const bool found = SearchPath(s, g, startTri, goalTri, radius, path, retry, open);
     if (!retry) {
@@ -158,8 +125,9 @@ bool WalkBoxes::SearchPath(const Vector3& start, const Vector3& goal, int32_t, i
                            WalkPath& path, bool retry, SearchElementOpenSet& open) {
     float smallestRemaining = 9999999.0f;
     int32_t fallbackTri = -1;
-    while (!open.IsEmpty()) {
-        SearchElement* element = open.PopFirst();
+    while (!open.mOpen.empty()) {
+        SearchElement* element = *open.mOpen.begin();
+        open.mOpen.erase(open.mOpen.begin());
         mTris[element->mFromTri].mFlags.Set(kTriVisited);
         if (element->mRemaining < smallestRemaining)
             smallestRemaining = element->mRemaining;
@@ -187,14 +155,15 @@ bool WalkBoxes::SearchPath(const Vector3& start, const Vector3& goal, int32_t, i
             next->mCrossing = GetEdgeCrossing(entered, i, radius, element->mCrossing, goal);
             next->mCost = element->mCost + (next->mCrossing - element->mCrossing).Length();
             next->mRemaining = (next->mCrossing - goal).Length();
-            open.Insert(next);
+            open.mOpen.insert(next);
         }
     }
     if (fallbackTri < 0 || retry)
         return false;
     Vector3 target = goal;
     GetPosOnTri(fallbackTri, goal, radius, &target, false);
-    open.Clear();
+    open.mOpen.clear();
+    open.mCreated.clear();
     return FindPath(start, target, radius, path, true);
 }
 
