@@ -8,7 +8,7 @@
 #include "scene/Camera.h"
 #include "scene/LightProbeData.h"
 #include "scene/Scene.h"
-#include "scene/WalkBoxes.h"
+#include "scene/walk/WalkBoxes.h"
 #include "support/LayoutTestSupport.h"
 
 using namespace layouttest;

@@ -8,7 +8,7 @@
 #include "resource/ResourceOperations.h"
 #include "support/LayoutTestSupport.h"
 #include "scene/LightProbeData.h"
-#include "scene/WalkBoxes.h"
+#include "scene/walk/WalkBoxes.h"
 #include "support/ConsoleCapture.h"
 
 using namespace layouttest;
@@ -88,7 +88,7 @@ TEST_F(WalkBoxesLayout, QuadsBecomeTwoTrianglesWhenRead) {
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(read.mTris[t].mVerts[i], expected[t][i]);
         EXPECT_EQ(read.mTris[t].mFootstepMaterial.mVal, 1);
-        EXPECT_EQ(read.mTris[t].mNormal, -1);
+        EXPECT_EQ(read.mTris[t].mNormal, 0);  // rebuilt: both faces share the first normal
         EXPECT_EQ(read.mTris[t].mQuadBuddy, -1);
     }
 }
@@ -126,17 +126,16 @@ TEST_F(WalkBoxesLayout, BadIndicesAndCountsFailCleanly) {
         EXPECT_EQ(ReadBytes(read, image.With(image.mMain)), eMetaOp_Fail);
         EXPECT_TRUE(console.Contains("triangle 0 names vertex 9 of 4"));
     }
-    { // A triangle naming a normal that does not exist.
+    { // A stored normal index that names nothing does not matter: the rebuild replaces it.
         WalkBoxes boxes = SquareWithOneQuad();
         boxes.mQuads.Truncate(0);
         WalkBoxes::Tri* tri = boxes.mTris.AddElement();
         tri->mVerts = SArray<int, 3>{{0, 1, 2}};
-        tri->mNormal = 0;
-        ConsoleCapture console;
+        tri->mNormal = 7;
         int answer = 0;
         WriteImage(boxes, &answer);
-        EXPECT_EQ(answer, eMetaOp_Fail);
-        EXPECT_TRUE(console.Contains("names normal 0 of 0"));
+        EXPECT_EQ(answer, eMetaOp_Succeed);
+        EXPECT_EQ(boxes.mTris[0].mNormal, 0);
     }
     { // A quad naming a negative vertex: nothing is added.
         Bytes main = SquareMain();
