@@ -87,9 +87,7 @@ constexpr float kFlatness = 0.005f;  // midpoint deviation per chord length that
 }  // namespace
 
 Vector3 HermiteCurvePathSegment::Evaluate(float t) const {
-    t = std::clamp(t, 0.0f, 1.0f);
-    const Vector3* k = mCoefficients;
-    return ((k[0] * t + k[1]) * t + k[2]) * t + k[3];
+    return mCoefficients.Evaluate(t);
 }
 
 float HermiteCurvePathSegment::GetLength() const {
@@ -126,17 +124,10 @@ void HermiteCurvePathSegment::Rebuild() const {
     if (!mbDirty)
         return;
     mbDirty = false;
-    const Vector3& p0 = mStart;
-    const Vector3& p1 = mEnd;
-    const Vector3& t0 = mStartDir;
-    const Vector3& t1 = mEndDir;
-    mCoefficients[0] = p0 * 2.0f - p1 * 2.0f + t0 + t1;
-    mCoefficients[1] = p0 * -3.0f + p1 * 3.0f - t0 * 2.0f - t1;
-    mCoefficients[2] = t0;
-    mCoefficients[3] = p0;
+    mCoefficients.SetupHermite(mStart, mEnd, mStartDir, mEndDir);
 
     mArcLengthTable.ClearSamples();
-    KeyframedValue<float>::Sample first;
+    KeyframedSampleTrack<float>::Sample first;
     first.mTangentMode = eTangentKnot;
     mArcLengthTable.AppendSample(first);
     mLength = ComputeArcLength(0.0f, 1.0f, 0, 0.0f);
@@ -160,7 +151,7 @@ float HermiteCurvePathSegment::ComputeArcLength(float ta, float tb, int depth, f
         const float right = ComputeArcLength(middle, tb, depth + 1, base + left);
         return left + right;
     }
-    KeyframedValue<float>::Sample sample;
+    KeyframedSampleTrack<float>::Sample sample;
     sample.mTime = base + chord;
     sample.mValue = tb;
     sample.mTangentMode = eTangentKnot;

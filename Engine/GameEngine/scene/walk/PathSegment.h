@@ -12,7 +12,8 @@
 // The node identifiers are carried unchanged.
 #include <cstdint>
 
-#include "containers/KeyframedValue.h"
+#include "containers/KeyframedSamples.h"
+#include "core/TransformSpline.h"
 #include "core/Vector3.h"
 #include "meta/TypeDescription.h"
 
@@ -104,7 +105,7 @@ public:
 
     // The curve at parameter t, clamped to [0, 1].
     Vector3 Evaluate(float t) const;
-    const KeyframedValue<float>& GetArcLengthTable() const {
+    const KeyframedSampleTrack<float>& GetArcLengthTable() const {
         Rebuild();
         return mArcLengthTable;
     }
@@ -124,8 +125,10 @@ private:
 
     // Derived from the points and tangents on first use after a change.
     mutable float mLength = 0.0f;
-    mutable Vector3 mCoefficients[4];  // terms of t^3, t^2, t, 1
-    mutable KeyframedValue<float> mArcLengthTable;
+    mutable Vector3Spline mCoefficients;  // terms of t^3, t^2, t, 1
+    // The keys of a KeyframedValue<float>, without the animated-value interface that lives
+    // above the scene layer.
+    mutable KeyframedSampleTrack<float> mArcLengthTable;
     mutable bool mbDirty = true;
 };
 

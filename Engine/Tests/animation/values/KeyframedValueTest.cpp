@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <type_traits>
 #include <vector>
 
 #include "animation/values/KeyframedValue.h"
@@ -205,4 +206,25 @@ TEST(KeyframedValue, CloneIsAnIndependentCopy) {
     value.mSamples[0].mValue = String("changed");
     EXPECT_EQ(copy->mSamples[0].mValue, String("a"));
     delete clone;
+}
+
+// A bare sample track (the form path curves keep below the animation layer) holds the same
+// keys and answers the same values as the animated value.
+TEST(KeyframedValue, BareSampleTrackAnswersTheSame) {
+    static_assert(std::is_same_v<KeyframedValue<float>::Sample, KeyframedSampleTrack<float>::Sample>);
+    KeyframedValue<float> value;
+    KeyframedSampleTrack<float> track;
+    const int modes[] = {eTangentSmooth, eTangentKnot, eTangentFlat, eTangentStepped, eTangentSmooth};
+    for (int i = 0; i < 5; ++i) {
+        AddRawSample(value, static_cast<float>(i), static_cast<float>(i * i), modes[i]);
+        track.AppendSample(value.mSamples[i]);
+    }
+    value.PrepareSamples();
+    track.PrepareSamples();
+    const float one = 1.0f;
+    for (float time = -0.5f; time <= 4.5f; time += 0.125f) {
+        ComputedValue<float> out;
+        value.ComputeValue(&out, nullptr, time, &one);
+        EXPECT_EQ(out.mValue, track.ComputeValue(time)) << time;
+    }
 }

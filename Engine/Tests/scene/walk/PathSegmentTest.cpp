@@ -75,7 +75,7 @@ TEST(HermiteCurvePathSegment, StraightCurveHasTheChordLengthAnd33Samples) {
     curve.SetStartDir(p1 - p0);
     curve.SetEndDir(p1 - p0);
     EXPECT_NEAR(curve.GetLength(), 5.0f, 1e-4f);
-    const KeyframedValue<float>& table = curve.GetArcLengthTable();
+    const KeyframedSampleTrack<float>& table = curve.GetArcLengthTable();
     ASSERT_EQ(table.GetNumSamples(), 33);
     EXPECT_EQ(table.GetSample(0).mTime, 0.0f);
     EXPECT_EQ(table.GetSample(0).mValue, 0.0f);
@@ -101,7 +101,7 @@ TEST(HermiteCurvePathSegment, BentCurveIsCutFinerAndRebuildsLazily) {
     curve.SetEndDir({0, 0, -12});
     const float length = curve.GetLength();
     EXPECT_GT(length, 4.5f);
-    const KeyframedValue<float>& table = curve.GetArcLengthTable();
+    const KeyframedSampleTrack<float>& table = curve.GetArcLengthTable();
     EXPECT_GT(table.GetNumSamples(), 33);
     for (int i = 1; i < table.GetNumSamples(); ++i) {
         EXPECT_GT(table.GetSample(i).mTime, table.GetSample(i - 1).mTime);

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "containers/KeyframedValue.h"
+#include "containers/KeyframedSamples.h"
 
-TEST(KeyframedValue, KnotSamplesInterpolateLinearly) {
-    KeyframedValue<float> track;
+TEST(KeyframedSampleTrack, KnotSamplesInterpolateLinearly) {
+    KeyframedSampleTrack<float> track;
     EXPECT_EQ(track.ComputeValue(1.0f), 0.0f);
     for (float time : {2.0f, 0.0f, 1.0f}) {
-        KeyframedValue<float>::Sample sample;
+        KeyframedSampleTrack<float>::Sample sample;
         sample.mTime = time;
         sample.mValue = time * 10.0f;
         track.AppendSample(sample);
@@ -20,9 +20,9 @@ TEST(KeyframedValue, KnotSamplesInterpolateLinearly) {
         EXPECT_FLOAT_EQ(track.ComputeValue(c[0]), c[1]) << c[0];
 
     // Flat keys: a curve with zero slope at both ends.
-    KeyframedValue<float> flat;
+    KeyframedSampleTrack<float> flat;
     for (float time : {0.0f, 1.0f}) {
-        KeyframedValue<float>::Sample sample;
+        KeyframedSampleTrack<float>::Sample sample;
         sample.mTime = time;
         sample.mValue = time * 10.0f;
         sample.mTangentMode = eTangentFlat;

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "animation/values/TransformSpline.h"
+#include "core/TransformSpline.h"
 
 TEST(Vector3Spline, CoefficientsAndEnds) {
     const Vector3 p0(-1, 0, 4), p1(0, 2, 4), p2(3, 2, 4), p3(5, 0, 4);
@@ -27,6 +27,17 @@ TEST(Vector3Spline, CoefficientsAndEnds) {
     const Vector3Spline spread(Vector3(inf, 0, 0), p1, p2, p3);
     EXPECT_TRUE(std::isnan(spread.c0.x));
     EXPECT_FALSE(std::isfinite(spread.c3.x));
+}
+
+TEST(Vector3Spline, HermiteEndsAndTangents) {
+    const Vector3 p0(1, 0, 0), p1(4, 2, 0), t0(0, 3, 0), t1(6, 0, 0);
+    Vector3Spline hermite;
+    hermite.SetupHermite(p0, p1, t0, t1);
+    EXPECT_EQ(hermite.Evaluate(0.0f), p0);
+    EXPECT_EQ(hermite.Evaluate(1.0f), p1);
+    EXPECT_EQ(hermite.Derivative(0.0f), t0);
+    EXPECT_EQ(hermite.Derivative(1.0f), t1);
+    EXPECT_EQ(hermite.Evaluate(NAN), p0);  // t that is not a number starts the curve
 }
 
 TEST(TransformSpline, EvaluatesRotationAndTranslation) {

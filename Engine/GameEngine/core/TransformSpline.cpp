@@ -1,4 +1,4 @@
-#include "animation/values/TransformSpline.h"
+#include "core/TransformSpline.h"
 
 namespace {
 
@@ -15,6 +15,13 @@ void Vector3Spline::Setup(const Vector3& p0, const Vector3& p1, const Vector3& p
     c2 = Weighted(p0, p1, p2, p3, 1.0f, -2.5f, 2.0f, -0.5f);
     c1 = Weighted(p0, p1, p2, p3, -0.5f, 0.0f, 0.5f, 0.0f);
     c0 = Weighted(p0, p1, p2, p3, 0.0f, 1.0f, 0.0f, 0.0f);
+}
+
+void Vector3Spline::SetupHermite(const Vector3& p0, const Vector3& p1, const Vector3& t0, const Vector3& t1) {
+    c3 = p0 * 2.0f - p1 * 2.0f + t0 + t1;
+    c2 = p0 * -3.0f + p1 * 3.0f - t0 * 2.0f - t1;
+    c1 = t0;
+    c0 = p0;
 }
 
 Vector3 Vector3Spline::Evaluate(float t) const {

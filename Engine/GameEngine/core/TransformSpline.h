@@ -2,7 +2,8 @@
 // The uniform Catmull-Rom curve pieces of positions and transforms, shared by keyframed,
 // compressed and skeleton-pose evaluation, location keys and particle paths. A segment runs
 // from the second control value (t = 0) to the third (t = 1); the first and fourth shape it.
-// Evaluation and derivatives clamp t to [0, 1].
+// Evaluation and derivatives clamp t to [0, 1]. The position cubic also carries the Hermite
+// curves of walk paths (SetupHermite).
 #include "core/Quaternion.h"
 #include "core/Transform.h"
 #include "core/Vector3.h"
@@ -20,6 +21,8 @@ struct Vector3Spline {
     // The coefficients through four points, each the full sum of four weighted points (zero
     // weights included, so a non-finite outer point spreads into every coefficient).
     void Setup(const Vector3& p0, const Vector3& p1, const Vector3& p2, const Vector3& p3);
+    // The cubic Hermite curve from p0 (t = 0) to p1 (t = 1) with tangents t0 and t1.
+    void SetupHermite(const Vector3& p0, const Vector3& p1, const Vector3& t0, const Vector3& t1);
     Vector3 Evaluate(float t) const;
     // (3 c3 t + 2 c2) t + c1.
     Vector3 Derivative(float t) const;
