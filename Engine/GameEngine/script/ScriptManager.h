@@ -125,11 +125,14 @@ public:
     // error value: "Couldn't read file: <name>" or "Unencrypted: <name>" (7, LUA_ERRFILE), a
     // rich error for a syntax error (3), or the message of another load failure.
     static int LoadScript(lua_State* L, const char* name);
-    // Loads and runs a file on the main state; true when it ran without error. A success adds
+    // Loads and runs a file on the main state; true when it ran without error. A failure
+    // reports the error ("Couldn't read file: ...", "Unencrypted: ...", "file:line: message")
+    // on "ScriptError", and the file's definitions made before the error stay. A success adds
     // the global "OnSetupAgent" to the agent set-up callbacks and makes `name` the current
     // script name.
     static bool DoFile(const String& name);
-    // Loads and runs a file on the main state with no other effect; true when it ran.
+    // Loads and runs a file on the main state with no other effect; true when it ran (a
+    // failure is reported as DoFile's is).
     static bool RunFile(const String& name);
     // DoFile of "_project.lua" with "_kvbCollectGlobals" set.
     static void RunProjectScript();
