@@ -12,7 +12,7 @@
 #include "script/ScriptFunctionLibrary.h"
 #include "script/ScriptLibraryOrder.h"
 #include "script/ScriptManagerData.h"
-#include "script/ScriptObjectBinding.h"
+#include "script/ScriptObject.h"
 
 namespace {
 

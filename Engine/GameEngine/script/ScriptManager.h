@@ -25,7 +25,7 @@ class FrameTimer;
 class HandleBase;
 class PropertySet;
 class RandomGenerator;
-class ScriptObjectBinding;
+class ScriptObject;
 class ScriptThread;
 struct Color;
 struct Quaternion;
@@ -247,7 +247,7 @@ public:
 
     // Pushes exactly one value: the Lua form of the engine value `pValue` of type `pType`.
     // Answers the script object of an object pushed as a script-object table, else null.
-    static Ptr<ScriptObjectBinding> PushValue(lua_State* L, const void* pValue, MetaClassDescription* pType);
+    static Ptr<ScriptObject> PushValue(lua_State* L, const void* pValue, MetaClassDescription* pType);
     // Reads the value at `index` into `pValue` (constructed, of type `pType`); false when the
     // Lua value has no form of that type (reported).
     static bool ToValue(lua_State* L, int index, void* pValue, MetaClassDescription* pType);
@@ -288,10 +288,10 @@ public:
     // ---- Script objects ----
 
     static bool IsScriptObject(lua_State* L, int index);
-    static Ptr<ScriptObjectBinding> ToScriptObject(lua_State* L, int index, bool allowPlainTable);
-    static Ptr<ScriptObjectBinding> GetScriptObject(const void* pObject);
-    static Ptr<ScriptObjectBinding> GetOrCreateScriptObject(void* pObject, MetaClassDescription* pType);
-    static void DestroyScriptObject(ScriptObjectBinding* pScriptObject);
+    static Ptr<ScriptObject> ToScriptObject(lua_State* L, int index, bool allowPlainTable);
+    static Ptr<ScriptObject> GetScriptObject(const void* pObject);
+    static Ptr<ScriptObject> GetOrCreateScriptObject(void* pObject, MetaClassDescription* pType);
+    static void DestroyScriptObject(ScriptObject* pScriptObject);
     // What script-object access needs of agents, which live in an area above the script
     // runtime: their type, their property set and the lookup by name. The scene area installs
     // it at start-up; without it agents are not recognised.

@@ -12,7 +12,7 @@
 #include "resource/HandleObjectCache.h"
 #include "resource/PropertySet.h"
 #include "script/ScriptManager.h"
-#include "script/ScriptObjectBinding.h"
+#include "script/ScriptObject.h"
 #include "script/ScriptTestSupport.h"
 #include "support/ConsoleCapture.h"
 
@@ -117,8 +117,8 @@ TEST_F(ScriptObjectAccessTest, ADestroyedContainerReleasesItsTable) {
     numbers->AddElement(5);
     ScriptManager::PushValue(L, numbers, GetTypeDescription<DCArray<int>>());
     lua_setglobal(L, "numbers");
-    EXPECT_EQ(ScriptObjectBinding::GetCount(), 1);
+    EXPECT_EQ(ScriptObject::GetCount(), 1);
     delete numbers;
-    EXPECT_EQ(ScriptObjectBinding::GetCount(), 0);
+    EXPECT_EQ(ScriptObject::GetCount(), 0);
     EXPECT_EQ(RunChunk("return tostring(numbers.size(numbers))"), "nil");
 }
