@@ -110,6 +110,14 @@ int32_t PlaybackController::GetLiveCount() {
     return Live().mCount;
 }
 
+PlaybackController* PlaybackController::FindNewest(const Symbol& name) {
+    for (PlaybackController* controller = Live().mpLast; controller != nullptr; controller = controller->mpPrevLive) {
+        if (controller->mName == name)
+            return controller;
+    }
+    return nullptr;
+}
+
 // ---- Publishing -----------------------------------------------------------------------------
 
 void PlaybackController::CallWithSelf(Callbacks& callbacks) {

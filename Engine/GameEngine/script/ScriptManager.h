@@ -23,6 +23,7 @@ class MetaClassDescription;
 class Agent;
 class FrameTimer;
 class HandleBase;
+class PlaybackController;
 class PropertySet;
 class RandomGenerator;
 class ScriptObject;
@@ -305,6 +306,9 @@ public:
     static Agent* GetAgent(lua_State* L, int index);
     static Agent* GetAgentFromScriptObject(lua_State* L, int index);
 
+    // The controller of the script object at `index` (a controller, or a handle record of
+    // one, loaded on demand); null for nil, and reported for anything else.
+    static Ptr<PlaybackController> ToController(lua_State* L, int index);
     // The script-object table of the handle's record, or nil for an empty handle.
     static void PushHandle(lua_State* L, const HandleBase& handle);
     // A handle from a resource-address string, a Symbol naming a cached record, or a

@@ -12,6 +12,11 @@
 
 namespace {
 
+LinkedList<ScriptObject>& AllObjects() {
+    static LinkedList<ScriptObject> sObjects;
+    return sObjects;
+}
+
 std::unordered_map<const void*, ScriptObject*>& Bindings() {
     static std::unordered_map<const void*, ScriptObject*> sBindings;
     return sBindings;
@@ -41,6 +46,7 @@ void Forget(const ScriptObject* object) {
 }  // namespace
 
 ScriptObject::ScriptObject(void* pObject, MetaClassDescription* pType) : mpObject(nullptr), mpType(nullptr) {
+    AllObjects().Append(this);
     SetObject(pObject, pType);
 }
 
@@ -57,6 +63,7 @@ ScriptObject::~ScriptObject() {
         ScriptManager::ReleaseWeakReference(L, mWeakSlot);
     }
     Forget(this);
+    AllObjects().Remove(this);
 }
 
 void ScriptObject::SetObject(void* pObject, MetaClassDescription* pType) {
@@ -193,12 +200,11 @@ ScriptObject* ScriptObject::Find(const void* pObject) {
 }
 
 void ScriptObject::DestroyAll() {
-    auto& bindings = Bindings();
     // Each deletion may delete others: start again from the current head every time.
-    while (!bindings.empty())
-        delete bindings.begin()->second;
+    while (ScriptObject* object = AllObjects().GetFirst())
+        delete object;
 }
 
 int32_t ScriptObject::GetCount() {
-    return static_cast<int32_t>(Bindings().size());
+    return AllObjects().GetCount();
 }

@@ -12,6 +12,7 @@
 // deletes every script object when its state ends. Main thread only.
 #include <cstdint>
 
+#include "containers/LinkedList.h"
 #include "core/Ptr.h"
 #include "core/String.h"
 
@@ -64,11 +65,16 @@ public:
 
     // The script object of `pObject`, or null.
     static ScriptObject* Find(const void* pObject);
-    // Deletes every script object (state shutdown).
+    // Deletes every script object (state shutdown), those that wrap nothing any more too.
     static void DestroyAll();
+    // Live script objects, dead ones whose tables Lua has not collected yet included.
     static int32_t GetCount();
 
 private:
+    friend class LinkedList<ScriptObject>;  // every live script object, in creation order
+    ScriptObject* mpPrev = nullptr;
+    ScriptObject* mpNext = nullptr;
+
     // The table as anchored (registry or weak table), nil when it has none.
     void PushAnchoredTable(lua_State* L);
 
