@@ -73,7 +73,7 @@ grep -qx "boot reports an error" "$work/err" || fail "the boot script's error is
 
 # Plain (not enciphered) scripts are refused, and the console says so for every file.
 rm -rf "$game"/* && cp -r "$work/src/." "$game/"
-"$program" --frames 1 "$game" >"$work/out" 2>"$work/err"
+"$program" --frames 3 "$game" >"$work/out" 2>"$work/err"
 cat "$work/err"
 grep -qx "Unencrypted: $game/_resdesc_50_Game.lua" "$work/err" || fail "a plain description file is not reported"
 grep -qx "Couldn't read file: _boot.lua" "$work/err" || fail "a missing boot script is not reported"

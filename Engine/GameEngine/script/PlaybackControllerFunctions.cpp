@@ -82,23 +82,15 @@ int luaControllerWait(lua_State* L) {
     return lua_yield(L, 0);
 }
 
-int luaControllerFadeIn(lua_State* L) {
+// ControllerFadeIn and ControllerFadeOut (controller, seconds, eased): curve 1 when eased.
+template <void (PlaybackController::*kFade)(float, int32_t)>
+int luaFade(lua_State* L) {
     Ptr<PlaybackController> controller = Controller(L);
     const float seconds = Number(L, 2);
     const bool eased = Flag(L, 3);
     lua_settop(L, 0);
     if (controller)
-        controller->PlayWithFadeIn(seconds, eased ? 1 : 0);
-    return 0;
-}
-
-int luaControllerFadeOut(lua_State* L) {
-    Ptr<PlaybackController> controller = Controller(L);
-    const float seconds = Number(L, 2);
-    const bool eased = Flag(L, 3);
-    lua_settop(L, 0);
-    if (controller)
-        controller->StopWithFadeOut(seconds, eased ? 1 : 0);
+        (controller.Get()->*kFade)(seconds, eased ? 1 : 0);
     return 0;
 }
 
@@ -257,8 +249,8 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Controllers, "ControllerPlay", luaAction<&Play
 KV_SCRIPT_FUNCTION(gScriptLibrary_Controllers, "ControllerPause", luaAction<&PlaybackController::PlayPaused>);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Controllers, "ControllerStop", luaAction<&PlaybackController::Deactivate>);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Controllers, "ControllerWait", luaControllerWait);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Controllers, "ControllerFadeIn", luaControllerFadeIn);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Controllers, "ControllerFadeOut", luaControllerFadeOut);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Controllers, "ControllerFadeIn", luaFade<&PlaybackController::PlayWithFadeIn>);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Controllers, "ControllerFadeOut", luaFade<&PlaybackController::StopWithFadeOut>);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Controllers, "ControllerFadeTo", luaControllerFadeTo);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Controllers, "ControllerSetTimeScale", luaSetNumber<&PlaybackController::SetTimeScale>);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Controllers, "ControllerKill", luaControllerKill);
