@@ -10,7 +10,7 @@
 #include "meta/MetaOperation.h"
 #include "resource/HandleObjectCache.h"
 #include "script/ScriptManager.h"
-#include "script/ScriptObjectBinding.h"
+#include "script/ScriptObject.h"
 #include "scene/Scene.h"
 
 namespace {
@@ -337,7 +337,7 @@ void Agent::DestroyNow(Ptr<Agent>& agent) {
     doomed->mDestroyCallbacks.Call(doomed, GetTypeDescription<Agent>());
     doomed->mpNode->RemoveAllObjData();
     if (doomed->mScriptLockCount > 0) {
-        if (ScriptObjectBinding* binding = ScriptObjectBinding::Find(doomed))
+        if (ScriptObject* binding = ScriptObject::Find(doomed))
             ScriptManager::DestroyScriptObject(binding);
     }
     doomed->mhAgentProps.Clear();

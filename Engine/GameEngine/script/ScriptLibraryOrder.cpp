@@ -1,5 +1,6 @@
 #include "script/ScriptLibraryOrder.h"
 
+#include "script/PlaybackControllerFunctions.h"
 #include "script/ScriptThreadFunctions.h"
 #include "script/framer/ResourceFramerFunctions.h"
 
@@ -9,6 +10,7 @@ namespace {
 // library here as it is built.
 constexpr const ScriptFunctionLibrary* kBuiltIn[] = {
     &gScriptLibrary_Engine,             // 16: engine, timing and miscellany
+    &gScriptLibrary_Controllers,        // 17: playback controllers
     &gScriptLibrary_Resources,          // 19: resources
     &gScriptLibrary_ResourceSets,       // 20: resource sets
     &gScriptLibrary_ResourceLocations,  // 21: resource locations and archives

@@ -10,9 +10,10 @@
 #include "script/LuaHeap.h"
 #include "script/ScriptBaseFunctions.h"
 #include "script/ScriptFunctionLibrary.h"
+#include "script/LUAFunction.h"
 #include "script/ScriptLibraryOrder.h"
 #include "script/ScriptManagerData.h"
-#include "script/ScriptObjectBinding.h"
+#include "script/ScriptObject.h"
 
 namespace {
 
@@ -148,6 +149,8 @@ void ScriptManager::Initialize(bool runSystemFile, bool runEngineScript) {
 
 void ScriptManager::Shutdown() {
     DiscardQueuedCalls();
+    // Engine callbacks that call Lua let go of their functions before the state closes.
+    LUAFunction::ReleaseAll();
     ScriptObjects::DestroyAll();
     lua_State* L = gData.mpMainState;
     KillAllThreads(L);

@@ -23,9 +23,10 @@ class MetaClassDescription;
 class Agent;
 class FrameTimer;
 class HandleBase;
+class PlaybackController;
 class PropertySet;
 class RandomGenerator;
-class ScriptObjectBinding;
+class ScriptObject;
 class ScriptThread;
 struct Color;
 struct Quaternion;
@@ -125,11 +126,14 @@ public:
     // error value: "Couldn't read file: <name>" or "Unencrypted: <name>" (7, LUA_ERRFILE), a
     // rich error for a syntax error (3), or the message of another load failure.
     static int LoadScript(lua_State* L, const char* name);
-    // Loads and runs a file on the main state; true when it ran without error. A success adds
+    // Loads and runs a file on the main state; true when it ran without error. A failure
+    // reports the error ("Couldn't read file: ...", "Unencrypted: ...", "file:line: message")
+    // on "ScriptError", and the file's definitions made before the error stay. A success adds
     // the global "OnSetupAgent" to the agent set-up callbacks and makes `name` the current
     // script name.
     static bool DoFile(const String& name);
-    // Loads and runs a file on the main state with no other effect; true when it ran.
+    // Loads and runs a file on the main state with no other effect; true when it ran (a
+    // failure is reported as DoFile's is).
     static bool RunFile(const String& name);
     // DoFile of "_project.lua" with "_kvbCollectGlobals" set.
     static void RunProjectScript();
@@ -244,7 +248,7 @@ public:
 
     // Pushes exactly one value: the Lua form of the engine value `pValue` of type `pType`.
     // Answers the script object of an object pushed as a script-object table, else null.
-    static Ptr<ScriptObjectBinding> PushValue(lua_State* L, const void* pValue, MetaClassDescription* pType);
+    static Ptr<ScriptObject> PushValue(lua_State* L, const void* pValue, MetaClassDescription* pType);
     // Reads the value at `index` into `pValue` (constructed, of type `pType`); false when the
     // Lua value has no form of that type (reported).
     static bool ToValue(lua_State* L, int index, void* pValue, MetaClassDescription* pType);
@@ -285,10 +289,10 @@ public:
     // ---- Script objects ----
 
     static bool IsScriptObject(lua_State* L, int index);
-    static Ptr<ScriptObjectBinding> ToScriptObject(lua_State* L, int index, bool allowPlainTable);
-    static Ptr<ScriptObjectBinding> GetScriptObject(const void* pObject);
-    static Ptr<ScriptObjectBinding> GetOrCreateScriptObject(void* pObject, MetaClassDescription* pType);
-    static void DestroyScriptObject(ScriptObjectBinding* pScriptObject);
+    static Ptr<ScriptObject> ToScriptObject(lua_State* L, int index, bool allowPlainTable);
+    static Ptr<ScriptObject> GetScriptObject(const void* pObject);
+    static Ptr<ScriptObject> GetOrCreateScriptObject(void* pObject, MetaClassDescription* pType);
+    static void DestroyScriptObject(ScriptObject* pScriptObject);
     // What script-object access needs of agents, which live in an area above the script
     // runtime: their type, their property set and the lookup by name. The scene area installs
     // it at start-up; without it agents are not recognised.
@@ -302,6 +306,9 @@ public:
     static Agent* GetAgent(lua_State* L, int index);
     static Agent* GetAgentFromScriptObject(lua_State* L, int index);
 
+    // The controller of the script object at `index` (a controller, or a handle record of
+    // one, loaded on demand); null for nil, and reported for anything else.
+    static Ptr<PlaybackController> ToController(lua_State* L, int index);
     // The script-object table of the handle's record, or nil for an empty handle.
     static void PushHandle(lua_State* L, const HandleBase& handle);
     // A handle from a resource-address string, a Symbol naming a cached record, or a

@@ -6,6 +6,8 @@
 
 #include "core/EngineFrameCounters.h"
 #include "core/FrameTimer.h"
+#include "core/MethodImpl.h"
+#include "script/PlaybackController.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptManagerData.h"
 
@@ -50,6 +52,7 @@ ScriptThread::ScriptThread(lua_State* coroutine) : mpLuaThread(coroutine) {
 }
 
 ScriptThread::~ScriptThread() {
+    StopWaitingOnController();
     Unlink();
 }
 
@@ -63,7 +66,40 @@ void ScriptThread::Kill() {
         mSleepTime = 0.0f;
     if (mFlags & eThreadWaitingForNextFrame)
         mWaitFrame = 0;
+    StopWaitingOnController();
     mFlags &= ~kWaitMask;
+}
+
+namespace {
+
+using ControllerCallback = MethodOptimizedImpl<ScriptThread, void (*)(PlaybackController*)>;
+
+}  // namespace
+
+void ScriptThread::WaitOnController(Ptr<PlaybackController> controller) {
+    if (!controller)
+        return;
+    StopWaitingOnController();
+    controller->mFinishCallbacks.AddCallback(new ControllerCallback(this, &ScriptThread::OnControllerFinished));
+    mFlags |= eThreadWaitingOnController;
+    mpController = controller;
+}
+
+void ScriptThread::StopWaitingOnController() {
+    if (!mpController)
+        return;
+    const ControllerCallback probe(this, &ScriptThread::OnControllerFinished);
+    mpController->mFinishCallbacks.RemoveCallback(&probe);
+    mpController = nullptr;
+}
+
+void ScriptThread::OnControllerFinished(PlaybackController*) {
+    // The controller may be finishing from inside its own finish list: removing this
+    // callback there is what the list allows.
+    StopWaitingOnController();
+    mFlags &= ~eThreadWaitingOnController;
+    if (!(mFlags & (eThreadPaused | eThreadStopped | kWaitMask)))
+        Resume();
 }
 
 void ScriptThread::ResumeAfterWait(lua_State* L, int count) {
@@ -148,7 +184,8 @@ String ScriptThread::GetStatusString() const {
         return String("stopped");
     char text[96] = "";
     if (mFlags & eThreadWaitingOnController)
-        std::snprintf(text, sizeof(text), "waiting on controller \"\"");
+        std::snprintf(text, sizeof(text), "waiting on controller \"%s\"",
+                      mpController ? mpController->GetName().AsCString() : "");
     else if (mFlags & eThreadWaitingOnDialog)
         std::snprintf(text, sizeof(text), "waiting on dialog");
     else if (mFlags & eThreadSleepingForTime)

@@ -11,10 +11,12 @@
 
 #include "containers/LinkedList.h"
 
+#include "core/Ptr.h"
 #include "core/String.h"
 #include "core/WeakPtr.h"
 
 struct lua_State;
+class PlaybackController;
 
 class ScriptThread : public WeakPointerID {
 public:
@@ -52,6 +54,11 @@ public:
     void ClearWaiting();
     void SleepForTime(float seconds);
     void SleepUntilNextFrame();
+    // Waits until `controller`'s finish callbacks run (its end, a finished fade-out, a kill);
+    // nothing for null.
+    void WaitOnController(Ptr<PlaybackController> controller);
+    // The controller's finish callback: ends the wait and, unless paused, resumes.
+    void OnControllerFinished(PlaybackController* controller);
     void SetSleepAllowed(bool allowed);
     // Reports on "ScriptError" when the thread may not sleep; the yield goes ahead.
     void CheckSleepAllowed(lua_State* L);
@@ -79,6 +86,8 @@ public:
 
 private:
     void ResumeAfterWait(lua_State* L, int count);
+    // Leaves the waited-on controller's finish callbacks and lets go of it.
+    void StopWaitingOnController();
 
     friend class LinkedList<ScriptThread>;  // the list of every thread links through these
     ScriptThread* mpPrev = nullptr;
@@ -88,6 +97,7 @@ private:
     int32_t mPauseCount = 0;
     float mSleepTime = 0.0f;
     uint32_t mWaitFrame = 0;
+    Ptr<PlaybackController> mpController;
 
     static LinkedList<ScriptThread> sThreads;
 };

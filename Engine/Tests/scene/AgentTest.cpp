@@ -9,7 +9,7 @@
 #include "scene/Agent.h"
 #include "scene/Scene.h"
 #include "script/ScriptManager.h"
-#include "script/ScriptObjectBinding.h"
+#include "script/ScriptObject.h"
 #include "script/ScriptTestSupport.h"
 #include "support/ConsoleCapture.h"
 
@@ -122,10 +122,10 @@ TEST_F(AgentTest, DestroyedWithNodesAndScriptObjectsReleased) {
     horse->PushScriptObject(L);
     lua_setglobal(L, "gHorse");
     EXPECT_EQ(horse->GetScriptLockCount(), 1);
-    const int32_t bindings = ScriptObjectBinding::GetCount();
+    const int32_t bindings = ScriptObject::GetCount();
 
     Agent::DestroyNow(horse);
-    EXPECT_EQ(ScriptObjectBinding::GetCount(), bindings - 1);
+    EXPECT_EQ(ScriptObject::GetCount(), bindings - 1);
     EXPECT_EQ(horseNode->GetAgent(), nullptr);
     EXPECT_EQ(horseNode->GetRefCount(), 1);  // only this test's reference is left
     EXPECT_EQ(horseNode->GetFirstChild(), nullptr);
