@@ -51,6 +51,26 @@ class Node;
 class Scene;
 struct lua_State;
 
+// What a scene runs when its open or add finishes: a chunk of Lua text that the script gave
+// itself, or a global function called by name with at most one string argument. Names and
+// arguments travel as values and are never pasted into Lua text.
+struct SceneScript {
+    String mChunk;
+    String mFunction;
+    String mArgument;
+    bool mbHasArgument = false;
+
+    bool IsEmpty() const { return mChunk.empty() && mFunction.empty(); }
+    // The chunk through the script runtime, or the function as a script thread.
+    void Run() const;
+    // What a scene named `sceneFileName` runs by default: the function named like the file
+    // without its extension.
+    static SceneScript ForScene(const String& sceneFileName);
+    // The script function's form: `text` is a chunk when it holds "(", else a function name,
+    // called with `argument` when one is given.
+    static SceneScript FromText(const String& text, const String* argument);
+};
+
 class Scene : public WeakPointerID {
 public:
     // One agent of the scene as stored: its name and scene properties. The two links come
@@ -100,7 +120,7 @@ public:
     // A queued add and a queued removal.
     struct AddSceneInfo {
         ResourceAddress mAddress;
-        String mScript;
+        SceneScript mScript;
         int32_t mAgentPriority = 1000;
         bool mbCallCallbacks = true;
         bool mbStepByStep = false;
@@ -156,11 +176,11 @@ public:
 
     // ---- The scene list, requests and the per-frame update ----------------------------------
     // Replaces the pending open (SceneOpen passes 1000).
-    static void RequestOpen(const ResourceAddress& address, const String& script, int32_t agentPriority);
+    static void RequestOpen(const ResourceAddress& address, const SceneScript& script, int32_t agentPriority);
     // Calls the global "EngineOnScenePreOpen" with the scene file name as a string value.
     static void CallPreOpenCallback(const String& sceneFileName);
     // Queues an add unless one of the same address is queued.
-    static void RequestAdd(const ResourceAddress& address, const String& script, int32_t agentPriority,
+    static void RequestAdd(const ResourceAddress& address, const SceneScript& script, int32_t agentPriority,
                            bool callCallbacks, bool stepByStep);
     static void RequestRemove(const Symbol& sceneName, bool stepByStep);
     // Once per frame: scene time, queued agent deletions, step-by-step work, then the
@@ -170,7 +190,7 @@ public:
     static void RemoveAll();
     // Takes the scene out of the game at once: its agents destroyed, its locks released.
     void Remove();
-    void PrepareAdd(bool callCallbacks, bool stepByStep, const String& script);
+    void PrepareAdd(bool callCallbacks, bool stepByStep, const SceneScript& script);
     // Runs the add script and "EngineOnSceneAddFinished".
     void FinishAdd();
     // Finishes a step-by-step add at once.
@@ -322,7 +342,7 @@ private:
     size_t mAgentCursor = 0;
     std::vector<Ptr<Agent>> mIncrementalAgents;
     AgentModuleSetupState mSetupState;
-    String mAddScript;
+    SceneScript mAddScript;
     int32_t mStepCount = 0;
 };
 

@@ -22,7 +22,7 @@ namespace {
 
 struct PendingOpen {
     ResourceAddress mAddress;
-    String mScript;
+    SceneScript mScript;
     int32_t mAgentPriority = Scene::kDefaultAgentPriority;
     bool mbSet = false;
 };
@@ -68,12 +68,6 @@ Scene* LoadScene(const ResourceAddress& address, Handle<Scene>& handle) {
     info->mLastUsedFrame = EngineFrameCounters::GetFrameNumber();
     info->EnsureIsLoaded();
     return handle.IsLoaded() ? handle.GetObject() : nullptr;
-}
-
-// Runs `script` as a Lua chunk; its results are dropped.
-void RunSceneScript(const String& script) {
-    if (!script.empty())
-        ScriptManager::RunString(script);
 }
 
 // Calls the global `name` with the scene as a Handle<Scene> value, as a script thread.
@@ -210,7 +204,46 @@ float Scene::GetAsyncRemoveSpeed() {
 
 // ---- Requests ----
 
-void Scene::RequestOpen(const ResourceAddress& address, const String& script, int32_t agentPriority) {
+// ---- Scene scripts ----
+
+void SceneScript::Run() const {
+    if (!mChunk.empty()) {
+        ScriptManager::RunString(mChunk);
+        return;
+    }
+    if (mFunction.empty() || !ScriptManager::IsGlobalFunction(mFunction))
+        return;
+    if (!mbHasArgument) {
+        ScriptManager::CallGlobalFunction(mFunction);
+        return;
+    }
+    const int reference = ScriptManager::GetFunctionReference(mFunction);
+    ScriptManager::CallReferenceWithString(reference, mArgument);
+    ScriptManager::ReleaseReference(reference);
+}
+
+SceneScript SceneScript::ForScene(const String& sceneFileName) {
+    SceneScript script;
+    const size_t dot = sceneFileName.find_last_of('.');
+    script.mFunction = dot == String::npos ? sceneFileName : sceneFileName.substr(0, dot);
+    return script;
+}
+
+SceneScript SceneScript::FromText(const String& text, const String* argument) {
+    SceneScript script;
+    if (argument == nullptr && text.find('(') != String::npos) {
+        script.mChunk = text;
+        return script;
+    }
+    script.mFunction = text;
+    if (argument != nullptr) {
+        script.mArgument = *argument;
+        script.mbHasArgument = true;
+    }
+    return script;
+}
+
+void Scene::RequestOpen(const ResourceAddress& address, const SceneScript& script, int32_t agentPriority) {
     PendingOpen& open = Lists().mPendingOpen;
     open.mAddress = address;
     open.mScript = script;
@@ -229,7 +262,7 @@ void Scene::CallPreOpenCallback(const String& sceneFileName) {
     PropertySet::FlushPendingCallbacks();
 }
 
-void Scene::RequestAdd(const ResourceAddress& address, const String& script, int32_t agentPriority,
+void Scene::RequestAdd(const ResourceAddress& address, const SceneScript& script, int32_t agentPriority,
                        bool callCallbacks, bool stepByStep) {
     std::vector<AddSceneInfo>& adds = Lists().mPendingAdds;
     for (const AddSceneInfo& add : adds) {
@@ -253,7 +286,7 @@ void Scene::RequestRemove(const Symbol& sceneName, bool stepByStep) {
 
 void Scene::UpdateScenes() {
     SceneLists& lists = Lists();
-    const FrameTimer& timer = FrameTimer::Get();
+    const FrameTimer& timer = ScriptManager::GetFrameTimer();
     // The frame time is already scaled by the engine time scale (unless a fixed step is
     // set): the engine time scale counts twice, as the games are tuned to it.
     const float frameTime = timer.GetFrameTime();
@@ -282,7 +315,7 @@ void Scene::UpdateScenes() {
             Handle<Scene> handle;
             Scene* scene = LoadScene(add.mAddress, handle);
             if (scene == nullptr) {
-                ConsolePrintf("Scene add: '%s' could not be loaded\n", add.mAddress.GetResource().AsCString());
+                ConsolePrintf("Scene add: '%s' could not be loaded\n", add.mAddress.AsString().c_str());
                 continue;
             }
             if (!scene->mbActive) {
@@ -315,7 +348,7 @@ void Scene::OpenPending() {
     Scene* scene = LoadScene(open.mAddress, handle);
     if (scene == nullptr) {
         // Every scene is gone already; the game goes on without one.
-        ConsolePrintf("Scene open: '%s' could not be loaded\n", open.mAddress.GetResource().AsCString());
+        ConsolePrintf("Scene open: '%s' could not be loaded\n", open.mAddress.AsString().c_str());
         return;
     }
     scene->mAgentPriority = open.mAgentPriority;
@@ -324,12 +357,12 @@ void Scene::OpenPending() {
     scene->mbCallCallbacks = true;
     scene->mbStepByStep = false;
     scene->mbSetupPending = false;
-    scene->mAddScript = String();
+    scene->mAddScript = SceneScript();
     if (!scene->mbActive) {
         scene->CreateAgents();
         scene->FinishOpen();
     }
-    RunSceneScript(open.mScript);
+    open.mScript.Run();
     CallWithSceneHandle("EngineOnSceneOpenFinished", handle);
     if (scene->mhPreloadData.IsLoaded()) {
         if (HandleObjectCache* cache = HandleObjectCache::Get())
@@ -338,7 +371,7 @@ void Scene::OpenPending() {
     ++lists.mScenesOpened;
 }
 
-void Scene::PrepareAdd(bool callCallbacks, bool stepByStep, const String& script) {
+void Scene::PrepareAdd(bool callCallbacks, bool stepByStep, const SceneScript& script) {
     mbCallCallbacks = callCallbacks;
     mbStepByStep = stepByStep;
     mbSetupPending = false;
@@ -351,10 +384,10 @@ void Scene::PrepareAdd(bool callCallbacks, bool stepByStep, const String& script
 }
 
 void Scene::FinishAdd() {
-    if (!mAddScript.empty()) {
-        const String script = mAddScript;
-        mAddScript = String();
-        RunSceneScript(script);
+    if (!mAddScript.IsEmpty()) {
+        const SceneScript script = mAddScript;
+        mAddScript = SceneScript();
+        script.Run();
     }
     Handle<Scene> handle;
     GetHandle(handle);
