@@ -10,6 +10,7 @@
 
 #include "app/ModulePropertySets.h"
 #include "core/DeferredCallQueue.h"
+#include "core/KeySymbols.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaOperation.h"
 #include "resource/HandleObjectCache.h"
@@ -41,9 +42,9 @@ AgentLists& Lists() {
     return sLists;
 }
 
-const Symbol kRuntimeVisible("Runtime: Visible");
-const Symbol kStartVisibility("Scene: Start Visibility");
-const Symbol kLocationInfo("Scene: Location Info");
+constexpr const Symbol& kRuntimeVisible = kSymRuntimeVisible;
+constexpr const Symbol& kStartVisibility = kSymSceneStartVisibility;
+constexpr const Symbol& kLocationInfo = kSymSceneLocationInfo;
 // Property-set flags of the agent's sets.
 constexpr int32_t kTransientSetFlag = 0x80000;
 constexpr int32_t kAgentSetFlag = 0x80;

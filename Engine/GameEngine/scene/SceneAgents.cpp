@@ -6,6 +6,7 @@
 
 #include <lua.hpp>
 
+#include "core/KeySymbols.h"
 #include "meta/ContainerDescriptions.h"
 #include "meta/CoreValueTypes.h"
 #include "meta/IntrinsicTypes.h"
@@ -18,18 +19,18 @@
 
 namespace {
 
-const Symbol kLocationInfo("Scene: Location Info");
-const Symbol kStartVisibility("Scene: Start Visibility");
-const Symbol kTransient("Scene: Transient");
-const Symbol kQualitySettings("Scene: Quality Settings");
-const Symbol kIdleAgentRemap("Idle Agent Remap");
-const Symbol kRuntimeVisible("Runtime: Visible");
+constexpr const Symbol& kLocationInfo = kSymSceneLocationInfo;
+constexpr const Symbol& kStartVisibility = kSymSceneStartVisibility;
+constexpr const Symbol& kTransient = kSymSceneTransient;
+constexpr const Symbol& kQualitySettings = kSymSceneQualitySettings;
+constexpr const Symbol& kIdleAgentRemap = kSymIdleAgentRemap;
+constexpr const Symbol& kRuntimeVisible = kSymRuntimeVisible;
 // The older form of the location.
-const Symbol kStartPosition("Scene: Start Position");
-const Symbol kStartQuaternion("Scene: Start Quaterion");
-const Symbol kAttached("Scene: Attached");
-const Symbol kAttachAgent("Scene: Attach Agent");
-const Symbol kAttachNode("Scene: Attach Node");
+constexpr const Symbol& kStartPosition = kSymSceneStartPosition;
+constexpr const Symbol& kStartQuaternion = kSymSceneStartQuaterion;
+constexpr const Symbol& kAttached = kSymSceneAttached;
+constexpr const Symbol& kAttachAgent = kSymSceneAttachAgent;
+constexpr const Symbol& kAttachNode = kSymSceneAttachNode;
 
 // Property-set flags.
 constexpr int32_t kRecordSceneSet = 0x1;

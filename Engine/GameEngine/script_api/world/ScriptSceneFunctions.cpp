@@ -251,7 +251,10 @@ int luaSceneGetActiveSceneNames(lua_State* L) {
     return 1;
 }
 
-int luaSceneGetAgents(lua_State* L) {
+// A list of the scene's records (argument 1) made by `push`, which pushes one value for a
+// record or answers false to skip it.
+template <class Push>
+int PushRecordList(lua_State* L, Push push) {
     Scene* scene = ScriptWorldArguments::ToScene(L, 1);
     lua_settop(L, 0);
     lua_newtable(L);
@@ -259,26 +262,26 @@ int luaSceneGetAgents(lua_State* L) {
         return 1;
     int index = 1;
     for (Scene::AgentInfo* info = scene->mAgentList.GetFirst(); info != nullptr; info = info->mpNext) {
-        if (!info->mpAgent)
-            continue;
-        info->mpAgent->PushScriptObject(L);
-        lua_rawseti(L, -2, index++);
+        if (push(info))
+            lua_rawseti(L, -2, index++);
     }
     return 1;
 }
 
+int luaSceneGetAgents(lua_State* L) {
+    return PushRecordList(L, [L](Scene::AgentInfo* info) {
+        if (!info->mpAgent)
+            return false;
+        info->mpAgent->PushScriptObject(L);
+        return true;
+    });
+}
+
 int luaSceneGetAgentNames(lua_State* L) {
-    Scene* scene = ScriptWorldArguments::ToScene(L, 1);
-    lua_settop(L, 0);
-    lua_newtable(L);
-    if (scene == nullptr)
-        return 1;
-    int index = 1;
-    for (Scene::AgentInfo* info = scene->mAgentList.GetFirst(); info != nullptr; info = info->mpNext) {
+    return PushRecordList(L, [L](Scene::AgentInfo* info) {
         lua_pushstring(L, info->mAgentName.c_str());
-        lua_rawseti(L, -2, index++);
-    }
-    return 1;
+        return true;
+    });
 }
 
 int luaSceneAddReference(lua_State* L) {
