@@ -94,6 +94,7 @@ public:
         // referenced scenes, level by level.
         void AttachReferenceProps();
         void DetachReferenceProps();
+        void DetachReferencePropsFrom(int32_t depth);
         // After the agent was destroyed: empties a transient runtime set, and gives the set
         // back when it holds no game state.
         void ReleaseRuntimeProps(Scene* scene);
@@ -143,6 +144,9 @@ public:
     };
 
     static constexpr int32_t kDefaultAgentPriority = 1000;
+    // How deep chains of referenced scenes are followed: scene files that reference each
+    // other in a cycle stop there.
+    static constexpr int32_t kMaxReferenceDepth = 32;
     // Bit 0 of the save flags.
     static constexpr uint32_t kExcludeFromSaveGames = 0x1;
 
@@ -320,6 +324,7 @@ private:
     void LeaveSceneList();
     static void OpenPending();
     void DestroyRecordAgent(AgentInfo* info);
+    static void LinkReferenceChainTo(AgentInfo* info, const Handle<Scene>& scene, AgentInfo* target, int32_t depth);
     void RegisterSerialNumber();
     static std::vector<Scene*>& StepAddList();
     static std::vector<Scene*>& StepRemoveList();

@@ -240,7 +240,7 @@ namespace {
 
 // Lock or unlock every loadable referenced scene, recursively.
 void ModifyReferenceLocks(Scene& scene, int32_t delta, int32_t depth) {
-    if (depth > 64)
+    if (depth > Scene::kMaxReferenceDepth)
         return;  // a reference cycle in the data
     for (const HandleLock<Scene>& handle : scene.mReferencedScenes) {
         Scene* referenced = handle.GetObject();
@@ -292,19 +292,23 @@ void Scene::CreateAgentsOfReferencedScene(const Handle<Scene>& scene) {
 }
 
 void Scene::LinkReferenceChain(AgentInfo* info, const Handle<Scene>& scene, AgentInfo* target) {
+    LinkReferenceChainTo(info, scene, target, 0);
+}
+
+void Scene::LinkReferenceChainTo(AgentInfo* info, const Handle<Scene>& scene, AgentInfo* target, int32_t depth) {
     Scene* current = scene.GetObject();
-    if (current == nullptr)
-        return;
+    if (current == nullptr || depth > kMaxReferenceDepth)
+        return;  // a cycle of references in the data ends here
     AgentInfo* own = current->FindAgentInfo(info->mAgentNameSymbol);
     for (int i = 0; i < current->mReferencedScenes.GetSize(); ++i)
-        LinkReferenceChain(info, Handle<Scene>(current->mReferencedScenes[i]), own);
+        LinkReferenceChainTo(info, Handle<Scene>(current->mReferencedScenes[i]), own, depth + 1);
     if (own != nullptr && target != nullptr)
         target->mhReferenceScene = scene;
 }
 
 void Scene::AgentInfo::AttachReferenceProps() {
     AgentInfo* info = this;
-    for (int32_t depth = 0; depth < 64; ++depth) {
+    for (int32_t depth = 0; depth <= kMaxReferenceDepth; ++depth) {
         Scene* referenced = info->mhReferenceScene.GetObject();
         if (referenced == nullptr)
             return;
@@ -317,9 +321,13 @@ void Scene::AgentInfo::AttachReferenceProps() {
 }
 
 void Scene::AgentInfo::DetachReferenceProps() {
-    if (Scene* referenced = mhReferenceScene.GetObject()) {
+    DetachReferencePropsFrom(0);
+}
+
+void Scene::AgentInfo::DetachReferencePropsFrom(int32_t depth) {
+    if (Scene* referenced = mhReferenceScene.GetObject(); referenced != nullptr && depth < kMaxReferenceDepth) {
         if (AgentInfo* source = referenced->FindAgentInfo(mAgentNameSymbol); source != nullptr && source != this)
-            source->DetachReferenceProps();
+            source->DetachReferencePropsFrom(depth + 1);
     }
     std::vector<Handle<PropertySet>> doomed;
     for (const PropertySet::ParentInfo& parent : mAgentSceneProps.GetParentList()) {

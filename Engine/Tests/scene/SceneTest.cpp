@@ -408,3 +408,24 @@ TEST_F(SceneTest, OlderLocationKeysAndAttachmentByScript) {
     EXPECT_EQ(agent->GetNode()->GetParent(), nullptr);
     EXPECT_EQ(agent->GetWorldPos(), Vector3(5, 0, 1));
 }
+
+TEST_F(SceneTest, ScenesReferencingEachOtherOpenWithoutLooping) {
+    const char* names[2][2] = {{"a", "b.scene"}, {"b", "a.scene"}};
+    for (auto& entry : names) {
+        Scene scene;
+        scene.mName = entry[0];
+        scene.mReferencedScenes.AddElement(HandleLock<Scene>(HandleBase(
+            HandleObjectCache::Get()->GetHandle(ResourceAddress(String(entry[1])), GetTypeDescription<Scene>()))));
+        AddRecord(scene, "post", {"guy_class.prop"});
+        WriteScene(scene, std::string(entry[0]) + ".scene");
+        scene.mReferencedScenes.Truncate(0);
+    }
+    Open("a.scene");
+    Frame();
+    ASSERT_EQ(ActiveNames(), std::vector<std::string>{"a"});
+    ASSERT_NE(Find("post"), nullptr);
+    EXPECT_EQ(*Find("post")->GetAgentProperties()->GetKeyValue<float>(Symbol("Speed")), 2.0f);
+    Scene::RequestRemove(Symbol("a"), false);
+    Frame();
+    EXPECT_EQ(Agent::GetCount(), 0);
+}
