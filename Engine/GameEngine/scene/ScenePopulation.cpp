@@ -315,7 +315,8 @@ void Scene::AgentInfo::AttachReferenceProps() {
         AgentInfo* source = referenced->FindAgentInfo(info->mAgentNameSymbol);
         if (source == nullptr || source == info)
             return;
-        info->mAgentSceneProps.AddParent(source->mAgentSceneProps.GetHandle(), false, true, false, false);
+        if (!info->mAgentSceneProps.AddParent(source->mAgentSceneProps.GetHandle(), false, true, false, false))
+            return;  // the chain came round to a record it holds already
         info = source;
     }
 }
