@@ -21,7 +21,9 @@
 #include "core/FrameTimer.h"
 #include "core/StartupGlobals.h"
 #include "render/core/RenderEngineSteps.h"
+#include "scene/SceneEngineSteps.h"
 #include "script/ScriptEngineSteps.h"
+#include "script_api/ScriptApiRegistration.h"
 
 namespace {
 
@@ -43,7 +45,9 @@ void RegisterAreas() {
     App_RegisterStartupGlobals();
     StartupGlobals::ConstructAll();
     ScriptEngineSteps_Register();
+    SceneEngineSteps_Register();
     RenderEngineSteps_Register();
+    ScriptApi_Register();
 }
 
 }  // namespace
