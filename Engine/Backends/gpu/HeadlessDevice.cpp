@@ -1624,6 +1624,15 @@ bool HeadlessDevice::GetBufferDesc(GpuBuffer buffer, GpuBufferDesc* pOut) const 
     return true;
 }
 
+bool HeadlessDevice::GetSamplerDesc(GpuSamplerState sampler, GpuSamplerDesc* pOut) const {
+    Lock lock(mMutex);
+    const Object* r = FindKind(sampler, GpuObjectKind::eSamplerState);
+    if (r == nullptr || pOut == nullptr || r->mBytes.size() != sizeof(GpuSamplerDesc))
+        return false;
+    std::memcpy(static_cast<void*>(pOut), r->mBytes.data(), sizeof(GpuSamplerDesc));
+    return true;
+}
+
 GpuObjectId HeadlessDevice::GetViewResource(GpuObjectId view) const {
     Lock lock(mMutex);
     const Object* v = Find(view);

@@ -77,6 +77,7 @@ public:
     std::vector<uint8_t> ReadSubresource(GpuObjectId resource, uint32_t subresource) const;
     bool GetTextureDesc(GpuTexture texture, GpuTextureDesc* pOut) const override;
     bool GetBufferDesc(GpuBuffer buffer, GpuBufferDesc* pOut) const;
+    bool GetSamplerDesc(GpuSamplerState sampler, GpuSamplerDesc* pOut) const;
     // The resource a view shows, and the view's resolved description.
     GpuObjectId GetViewResource(GpuObjectId view) const;
     bool GetViewDesc(GpuObjectId view, GpuViewDesc* pOut) const;

@@ -104,6 +104,21 @@ void TranslateKey(const SDL_KeyboardEvent& e, std::vector<WindowMessageRecord>& 
     Append(out, message, uint64_t(vk), e.repeat != 0 ? WindowMessage::kRepeatBit : 0);
 }
 
+// Typed text arrives as UTF-8: one Char message per character.
+void TranslateText(const char* text, std::vector<WindowMessageRecord>& out) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    while (*p != 0) {
+        uint32_t c = *p;
+        int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+        c &= extra == 0 ? 0x7F : (0x3F >> extra);
+        ++p;
+        for (; extra > 0 && (*p & 0xC0) == 0x80; --extra, ++p)
+            c = (c << 6) | (*p & 0x3F);
+        if (extra == 0)
+            Append(out, WindowMessage::eChar, c, 0);
+    }
+}
+
 void TranslateButton(const SDL_MouseButtonEvent& e, std::vector<WindowMessageRecord>& out) {
     bool down = e.type == SDL_MOUSEBUTTONDOWN;
     int64_t at = WindowMessage::PackPoint(e.x, e.y);
@@ -331,6 +346,9 @@ void NativeWindow::PollMessages(std::vector<WindowMessageRecord>& pOutMessages) 
         case SDL_KEYDOWN:
         case SDL_KEYUP:
             TranslateKey(e.key, pOutMessages);
+            break;
+        case SDL_TEXTINPUT:
+            TranslateText(e.text.text, pOutMessages);
             break;
         case SDL_MOUSEMOTION:
             // The cursor shape is asked for before every move, as the desktop does.

@@ -14,6 +14,7 @@
 //   SetCursor        0                                       0
 //   KeyDown/KeyUp    engine virtual-key code                 bit 30 set for an auto-repeat
 //   SysKeyDown/Up    (the same, sent while Alt is held)      (the same)
+//   Char             a typed character's Unicode code point  0
 //   MouseMove        0                                       client x | y << 16 (signed words)
 //   L/R/M/X Button   0                                       client x | y << 16
 //   MouseWheel       wheel delta (120 a notch) in the high word of the low 32 bits
@@ -36,8 +37,10 @@ enum : uint32_t {
     eInput = 0x00FF,
     eKeyDown = 0x0100,
     eKeyUp = 0x0101,
+    eChar = 0x0102,
     eSysKeyDown = 0x0104,
     eSysKeyUp = 0x0105,
+    eUniChar = 0x0109,  // the last keyboard message
     eMouseMove = 0x0200,
     eLButtonDown = 0x0201,
     eLButtonUp = 0x0202,

@@ -14,6 +14,7 @@ bool gbSwitching = false;
 bool gbChanged = false;
 Vector2 gWindowSize;
 Vector2 gFullscreenSize;
+DisplaySettings::GameViewSource gGameViewSource = nullptr;
 
 bool Differs(const Vector2& a, const Vector2& b) {
     Vector2 d = a - b;
@@ -81,9 +82,35 @@ void DisplaySettings::SetFullscreenSize(const Vector2& size) {
     gbChanged = true;
 }
 
-Vector2 DisplaySettings::GetGameViewOffset() { return Vector2(0.0f, 0.0f); }
+void DisplaySettings::ReadPreferences() {
+    PropertySet* prefs = GameWindow_PC::GetPreferences();
+    if (prefs == nullptr)
+        return;
+    if (const Vector2* size = prefs->GetKeyValue<Vector2>(Symbol("Window Size"), true))
+        gWindowSize = *size;
+    if (const Vector2* size = prefs->GetKeyValue<Vector2>(Symbol("Fullscreen Size"), true))
+        gFullscreenSize = *size;
+    if (const bool* windowed = prefs->GetKeyValue<bool>(Symbol("Windowed"), true))
+        gbWindowed = *windowed;
+}
 
-Vector2 DisplaySettings::GetGameViewSize() { return gbWindowed ? gWindowSize : gFullscreenSize; }
+Vector2 DisplaySettings::GetGameViewOffset() {
+    Vector2 offset, size;
+    if (gGameViewSource == nullptr)
+        return Vector2(0.0f, 0.0f);
+    gGameViewSource(&offset, &size);
+    return offset;
+}
+
+Vector2 DisplaySettings::GetGameViewSize() {
+    Vector2 offset, size;
+    if (gGameViewSource == nullptr)
+        return gbWindowed ? gWindowSize : gFullscreenSize;
+    gGameViewSource(&offset, &size);
+    return size;
+}
+
+void DisplaySettings::SetGameViewSource(GameViewSource source) { gGameViewSource = source; }
 
 bool DisplaySettings::HasChanged() { return gbChanged; }
 

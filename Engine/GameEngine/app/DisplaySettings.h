@@ -29,9 +29,16 @@ public:
     static void SetWindowSize(const Vector2& size);
     static void SetFullscreenSize(const Vector2& size);
 
-    // The game view inside the client area: its offset and size in pixels.
+    // Takes "Windowed", "Window Size" and "Fullscreen Size" from the preferences (searching
+    // their parents), each only when present with its type, without writing them back.
+    static void ReadPreferences();
+
+    // The game view inside the client area: its offset and size in pixels. The renderer
+    // installs the letterboxed view; until then it is the whole client area.
     static Vector2 GetGameViewOffset();
     static Vector2 GetGameViewSize();
+    using GameViewSource = void (*)(Vector2* pOffset, Vector2* pSize);
+    static void SetGameViewSource(GameViewSource source);
 
     // Whether the display changed since the last ClearChanged (the renderer resizes then).
     static bool HasChanged();

@@ -4,6 +4,7 @@
 #include "app/EngineStepTable.h"
 #include "app/GameEngine.h"
 #include "app/GameEngineCommand.h"
+#include "app/HLSMoviePlayer.h"
 #include "app/KVPlatform.h"
 #include "app/MessageLoop.h"
 #include "app/PlatformLayer.h"
@@ -200,7 +201,11 @@ void SetPaused(bool paused) {
     if (paused == sbPaused)
         return;
     sbPaused = paused;
-    // Movie players, the sound system and the suspend callback join here as they arrive.
+    // The sound system and the suspend callback join here as they arrive.
+    if (paused)
+        HLSMovieEntry::PauseAll();
+    else
+        HLSMovieEntry::ResumeAll();
     if (paused) {
         if (GetFrameHooks().mpFlushRenderThread != nullptr)
             GetFrameHooks().mpFlushRenderThread();

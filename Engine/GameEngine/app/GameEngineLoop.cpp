@@ -3,11 +3,13 @@
 
 #include "app/DiskCache.h"
 #include "app/EngineStepTable.h"
+#include "app/GalaxyClient.h"
 #include "app/GameEngine.h"
 #include "app/InputMapper.h"
 #include "app/PendingSystemMessages.h"
 #include "app/PerfCounter.h"
 #include "app/PlatformLayer.h"
+#include "app/SteamClient.h"
 #include "core/DeferredCallQueue.h"
 #include "core/EngineFrameCounters.h"
 #include "core/EventLog.h"
@@ -139,6 +141,12 @@ void ApplySavedWindowMode(const EngineStepTable& table) {
 
 // ---- The shell's own steps and those of the areas below it -----------------------------------
 
+// Gives the store clients their time: Steam first, then Galaxy.
+void StepUpdateStoreClients() {
+    SteamClient::Update();
+    GalaxyClient::Update();
+}
+
 void StepProcessQueueB() {
     MTQueuedActions_PumpConditional(kQueuedActionsPerPass);
 }
@@ -185,6 +193,7 @@ void StepEndFrameTimer() {
 
 EngineStepTable* MakeFrameTable() {
     auto* table = new EngineStepTable("Frame", FrameStepNames(), kFrameStepCount);
+    table->Add("StoreClients::Update", &StepUpdateStoreClients);
     table->Add("MTQueuedAction::ProcessQueueB", &StepProcessQueueB);
     table->Add("InputMapper::UpdateAll", &InputMapper::UpdateAll);
     table->Add("Periodic::UpdateAll", &Periodic::UpdateAll);
@@ -241,6 +250,13 @@ bool Loop() {
 
 bool RenderStep() {
     static_cast<void>(PerfCounter::GetRenderingCounter());
+    const bool result = BuildFrameForRenderStep();
+    // Boxes open once the frame was handed over, whether it rendered or was skipped.
+    OpenRequestedEntryBox();
+    return result;
+}
+
+bool BuildFrameForRenderStep() {
     bool result = false;
     if (sFrameHooks.mpNeedsDeviceRecovery != nullptr && sFrameHooks.mpNeedsDeviceRecovery()) {
         ++sRenderedFrames;

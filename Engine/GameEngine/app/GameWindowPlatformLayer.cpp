@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/DisplaySettings.h"
+#include "app/EntryBox.h"
 #include "app/GameEngine.h"
 #include "app/GameWindow_WTL.h"
 #include "resource/Handle.h"
@@ -80,6 +81,9 @@ bool GameWindowPlatformLayer::PollMessage(AppMessage* pOutMessage) {
         NativeWindow::PollMessages(messages);
         mPending.insert(mPending.end(), messages.begin(), messages.end());
     }
+    // An open entry box takes the keyboard: those messages never reach the game.
+    while (!mPending.empty() && EntryBox::PreTranslateMessage(mPending.front()))
+        mPending.pop_front();
     if (mPending.empty())
         return false;
     *pOutMessage = ToAppMessage(mPending.front());

@@ -4,6 +4,7 @@
 
 #include "app/DisplaySettings.h"
 #include "app/GameWindowMode.h"
+#include "app/HLSMoviePlayer.h"
 #include "app/InputCodes.h"
 #include "core/ConsoleBase.h"
 #include "core/FrameTimer.h"
@@ -172,6 +173,15 @@ bool GameWindow_WTL::ProcessWindowMessage(NativeWindow* window, uint32_t message
 
 void GameWindow_WTL::OnActivateApp(bool active) {
     gbApplicationActive = active;
+    // Movies pause while the application is inactive (one pause reason, paired).
+    static bool sbMoviesPaused = false;
+    if (active != !sbMoviesPaused) {
+        sbMoviesPaused = !active;
+        if (active)
+            HLSMovieEntry::ResumeAll();
+        else
+            HLSMovieEntry::PauseAll();
+    }
     FrameTimer& timer = FrameTimer::Get();
     if (!active) {
         mSavedTimeScale = timer.GetTimeScale();

@@ -17,7 +17,10 @@ namespace InputCode {
 
 enum : int32_t {
     eNone = 0,
+    eBackspace = 8,
+    eTab = 9,
     eReturn = 13,
+    eEscape = 27,
     eF4 = 115,
     eButton0 = 512,
     eAbstractConfirm = 768,

@@ -20,6 +20,7 @@
 #include "core/CoreStartupGlobals.h"
 #include "core/FrameTimer.h"
 #include "core/StartupGlobals.h"
+#include "online/OnlineEngineSteps.h"
 #include "render/core/RenderEngineSteps.h"
 #include "scene/SceneEngineSteps.h"
 #include "script/ScriptEngineSteps.h"
@@ -47,6 +48,7 @@ void RegisterAreas() {
     ScriptEngineSteps_Register();
     SceneEngineSteps_Register();
     RenderEngineSteps_Register();
+    OnlineEngineSteps_Register();
     ScriptApi_Register();
 }
 

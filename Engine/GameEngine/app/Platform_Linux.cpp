@@ -6,8 +6,12 @@
 #include <cstring>
 #include <string>
 
+#include "app/GalaxyClient.h"
 #include "app/GameEngine.h"
+#include "app/GogAchievementManager.h"
 #include "app/PlatformLayer.h"
+#include "app/SteamAchievementManager.h"
+#include "app/SteamClient.h"
 #include "core/ConsoleBase.h"
 #include "folders/RegistryStore.h"
 #include "folders/UserFolders.h"
@@ -80,6 +84,9 @@ void Platform_Linux::OpenURL(const String& url) {
         ConsolePrintf("Playhost: refused to open '%s': only http: and https: addresses are opened\n", url.c_str());
         return;
     }
+    if (Steam::AchievementManager* steam = Steam::AchievementManager::Get();
+        steam != nullptr && steam->OpenWebPageInOverlay(url))
+        return;
     if (!OpenWebPage(address))
         ConsolePrintf("Playhost: could not start xdg-open for '%s'\n", url.c_str());
 }
@@ -113,6 +120,11 @@ int32_t Platform_Linux::LanguageFromCode(const char* code) {
 }
 
 int32_t Platform_Linux::GetLanguage() {
+    // The store client may name the game's language: ask it to start on the first query.
+    if (!SteamClient::IsActive()) {
+        SteamLoader::Create();
+        SteamLoader::Update();
+    }
     return LanguageFromCode(GetUserLanguageCode().c_str());
 }
 
@@ -197,4 +209,82 @@ void Platform_Linux::CreateTempLocation(Ptr<ResourceConcreteLocation>& out, cons
     String folder;
     GetUserFolder(folder, projectName);
     out = folder.empty() ? nullptr : ResourceConcreteLocation_Directory::Create(name, folder + "Temp/", true);
+}
+
+// ---- Store clients ---------------------------------------------------------------------------
+
+Platform_Linux::~Platform_Linux() {
+    if (GameEngine::IsRestartRequested())
+        return;
+    SteamClient::Destroy();
+    GalaxyClient::Destroy();
+}
+
+void Platform_Linux::GetPlatformName(String& out) {
+    KVPlatform::GetPlatformName(out);
+    if (SteamClient::IsActive())
+        out += "-steam";
+    if (GalaxyClient::IsActive())
+        out += "-galaxy";
+}
+
+void Platform_Linux::StartExternalPlatforms() {
+    if (GameEngine::IsRestartRequested())
+        return;
+    SteamClient::Create();
+    GalaxyClient::Create();
+}
+
+void Platform_Linux::UnlockAchievement(const String& name) {
+    if (Steam::AchievementManager* steam = Steam::AchievementManager::Get())
+        steam->UnlockAchievement(name);
+    if (GogAchievementManager* gog = GogAchievementManager::Get())
+        gog->UnlockAchievement(name);
+}
+
+void Platform_Linux::SetStatInt(const String& name, int32_t value) {
+    if (Steam::AchievementManager* steam = Steam::AchievementManager::Get())
+        steam->SetStatInt(name, value);
+    if (GogAchievementManager* gog = GogAchievementManager::Get())
+        gog->SetStatInt(name, value);
+}
+
+void Platform_Linux::SetStatFloat(const String& name, float value) {
+    if (Steam::AchievementManager* steam = Steam::AchievementManager::Get())
+        steam->SetStatFloat(name, value);
+    if (GogAchievementManager* gog = GogAchievementManager::Get())
+        gog->SetStatFloat(name, value);
+}
+
+bool Platform_Linux::GetStatInt(const String& name, int32_t& out) {
+    if (Steam::AchievementManager* steam = Steam::AchievementManager::Get())
+        return steam->GetStatInt(name, out);
+    GogAchievementManager* gog = GogAchievementManager::Get();
+    return gog != nullptr && gog->GetStatInt(name, out);
+}
+
+bool Platform_Linux::GetStatFloat(const String& name, float& out) {
+    if (Steam::AchievementManager* steam = Steam::AchievementManager::Get())
+        return steam->GetStatFloat(name, out);
+    GogAchievementManager* gog = GogAchievementManager::Get();
+    return gog != nullptr && gog->GetStatFloat(name, out);
+}
+
+void Platform_Linux::ResetStatsAndAchievements(bool achievementsToo) {
+    if (Steam::AchievementManager* steam = Steam::AchievementManager::Get())
+        steam->ResetStats(achievementsToo);
+    if (GogAchievementManager* gog = GogAchievementManager::Get())
+        gog->ResetStats(achievementsToo);
+}
+
+void Platform_Linux::OpenAchievementUI() {
+    if (Steam::AchievementManager* steam = Steam::AchievementManager::Get())
+        steam->OpenAchievementOverlay();
+}
+
+void Platform_Linux::SetUserContext(const String& key, const String& value) {
+    if (Steam::AchievementManager* steam = Steam::AchievementManager::Get())
+        steam->SetRichPresence(key, value);
+    if (GogAchievementManager* gog = GogAchievementManager::Get())
+        gog->SetRichPresence(key, value);
 }

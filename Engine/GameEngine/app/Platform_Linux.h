@@ -8,6 +8,8 @@
 class Platform_Linux final : public KVPlatform {
 public:
     Platform_Linux() = default;
+    // Keeps the store clients across an engine restart; deletes them at the last shutdown.
+    ~Platform_Linux() override;
 
     void GetDeviceInfo(PlatformDeviceInfo& info) override;
     // False without a network check host; else whether the host resolves.
@@ -18,6 +20,19 @@ public:
     // Collects the web-page openers that have ended.
     void Update() override;
     void GetApplicationVersion(String& out) override;
+    // "PC", followed by "-steam" and "-galaxy" for the store clients that are active.
+    void GetPlatformName(String& out) override;
+    // Asks for the store clients (unless an engine restart is pending).
+    void StartExternalPlatforms() override;
+    // Achievements and statistics go to every active store; reads come from Steam first.
+    void UnlockAchievement(const String& name) override;
+    void SetStatInt(const String& name, int32_t value) override;
+    void SetStatFloat(const String& name, float value) override;
+    bool GetStatInt(const String& name, int32_t& out) override;
+    bool GetStatFloat(const String& name, float& out) override;
+    void ResetStatsAndAchievements(bool achievementsToo) override;
+    void OpenAchievementUI() override;
+    void SetUserContext(const String& key, const String& value) override;
     // Shows the kind's message and a second box saying it cannot be recovered, then marks the
     // engine start as failed (the engine then shuts down and the program ends with code 1).
     void ShowFatalError(int32_t kind) override;

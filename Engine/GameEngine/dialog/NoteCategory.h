@@ -18,6 +18,18 @@ public:
     int32_t miUniqueID = 0;
 };
 
+// Issues unique identifiers from 1 upward; after 2147483646 it starts again at 1.
+class Generator {
+public:
+    int32_t GetNextUniqueID() {
+        const int32_t id = miNextUniqueID;
+        miNextUniqueID = id >= 2147483646 ? 1 : id + 1;
+        return id;
+    }
+
+    int32_t miNextUniqueID = 1;
+};
+
 }  // namespace UID
 
 class NoteCategory : public UID::Owner {

@@ -182,9 +182,10 @@ void DescribeRect(MetaClassDescription* desc) {
     desc->AddFlags(kMetaClass_NoBlock);
     desc->mpLifecycle = &MetaStandardLifecycle<Rect>::kTable;
     MetaMemberList members(desc);
+    // Described (and so stored) as left, right, top, bottom; held as left, top, right, bottom.
     members.Add(sMembers[0], "left", offsetof(Rect, left), GetTypeDescription<int>());
-    members.Add(sMembers[1], "top", offsetof(Rect, top), GetTypeDescription<int>());
-    members.Add(sMembers[2], "right", offsetof(Rect, right), GetTypeDescription<int>());
+    members.Add(sMembers[1], "right", offsetof(Rect, right), GetTypeDescription<int>());
+    members.Add(sMembers[2], "top", offsetof(Rect, top), GetTypeDescription<int>());
     members.Add(sMembers[3], "bottom", offsetof(Rect, bottom), GetTypeDescription<int>());
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "core/Rect.h"
+
 #include <cstddef>
 #include <cstring>
 
@@ -95,6 +97,8 @@ TEST_F(CoreValueTypes, DescriptionsFlagsAndMembers) {
         {GetTypeDescription<Sphere>(), "Sphere", 0x0, "mCenter mRadius", sizeof(Sphere)},
         {GetTypeDescription<TRange<float>>(), "TRange<float>", 0x6, "min max", sizeof(TRange<float>)},
         {GetTypeDescription<TextBuffer::Line>(), "TextBuffer::Line", 0x0, "mLength", 40},
+        // Described, and so stored, as left, right, top, bottom.
+        {GetTypeDescription<Rect>(), "Rect", 0x2, "left right top bottom", sizeof(Rect)},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(row.mpDesc->GetCleanTypeName(), row.mpCleanName);

@@ -2,256 +2,197 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "core/KVAllocator.h"
+#include "core/JobScheduler.h"
 #include "core/LinearHeap.h"
-#include "core/Thread.h"
 #include "core/ThreadScratch.h"
+#include "os/CriticalSection.h"
+#include "os/SystemTime.h"
+#include "render/core/JobOwnerBase.h"
+#include "render/core/K3RenderResource.h"
 #include "render/mesh/K3GFXBuffer.h"
+#include "render/mesh/K3GFXVertexState.h"
 #include "render/mesh/K3Texture.h"
+#include "render/pool/FrameResourcePool.h"
 #include "render/texture/SurfaceFormatInfo.h"
-
-RenderFrame::RenderFrame(LinearHeap& heap, GFXFrameResourceList* parameterLists, uint32_t frameNumber, uint32_t gpuFrame)
-    : mHeap(heap), mpParameterLists(parameterLists), mFrameNumber(frameNumber), mGPUFrame(gpuFrame) {}
-
-bool RenderFrame::Push(Entry*& head, Entry*& tail, void* fn, void* user) {
-    Entry* entry = static_cast<Entry*>(mHeap.Alloc(int32_t(sizeof(Entry)), alignof(Entry)));
-    if (entry == nullptr)
-        return false;
-    *entry = {nullptr, fn, user};
-    if (tail != nullptr)
-        tail->mpNext = entry;
-    else
-        head = entry;
-    tail = entry;
-    return true;
-}
-
-bool RenderFrame::AddUpdate(UpdateFn fn, void* user) {
-    return Push(mpUpdates, mpUpdatesTail, reinterpret_cast<void*>(fn), user);
-}
-
-bool RenderFrame::AddCompletion(CompletionFn fn, void* user) {
-    return Push(mpCompletions, mpCompletionsTail, reinterpret_cast<void*>(fn), user);
-}
-
-bool RenderFrame::QueueCallback(CallbackFn fn, void* user) {
-    return Push(mpCallbacks, mpCallbacksTail, reinterpret_cast<void*>(fn), user);
-}
-
-RenderFrameUpdateResult RenderFrame::ProcessUpdates(bool wait, uint32_t* pFailedBytes) {
-    while (mpUpdates != nullptr) {
-        uint32_t failed[2] = {0, 0};
-        const RenderFrameUpdateResult result = reinterpret_cast<UpdateFn>(mpUpdates->mpFn)(mpUpdates->mpUser, failed);
-        if (result == eRenderUpdate_NoMemory) {
-            if (pFailedBytes != nullptr) {
-                pFailedBytes[0] += failed[0];
-                pFailedBytes[1] += failed[1];
-            }
-            return result;
-        }
-        if (result == eRenderUpdate_NotReady) {
-            if (!wait)
-                return result;
-            Thread::Sleep(1);
-            continue;
-        }
-        mpUpdates = mpUpdates->mpNext;
-    }
-    mpUpdatesTail = nullptr;
-    if (!FlushParameterUploads(mUploadBatch))
-        return eRenderUpdate_NoMemory;
-    return RunCallbacks();
-}
-
-RenderFrameUpdateResult RenderFrame::RunCallbacks() {
-    // The kept callbacks form the new list. A failure keeps the kept ones and every callback
-    // not yet run, so that nothing is lost when the frame comes back.
-    Entry* keptHead = nullptr;
-    Entry* keptTail = nullptr;
-    RenderFrameUpdateResult result = eRenderUpdate_Done;
-    Entry* entry = mpCallbacks;
-    while (entry != nullptr) {
-        Entry* next = entry->mpNext;
-        const int32_t answer = result == eRenderUpdate_Done ? reinterpret_cast<CallbackFn>(entry->mpFn)(entry->mpUser) : 2;
-        if (answer != 1) {
-            if (answer != 2)
-                result = eRenderUpdate_NoMemory;
-            entry->mpNext = nullptr;
-            if (keptTail != nullptr)
-                keptTail->mpNext = entry;
-            else
-                keptHead = entry;
-            keptTail = entry;
-        }
-        entry = next;
-    }
-    mpCallbacks = keptHead;
-    mpCallbacksTail = keptTail;
-    return result;
-}
-
-void RenderFrame::RunMainThreadCompletions() {
-    for (Entry* entry = mpCompletions; entry != nullptr; entry = entry->mpNext)
-        reinterpret_cast<CompletionFn>(entry->mpFn)(entry->mpUser);
-    mpCompletions = mpCompletionsTail = nullptr;
-}
 
 namespace {
 
-// A staged update waiting on the frame's heap.
-struct StagedUpdate {
-    RenderFrame* mpFrame;
-    void* mpResource;
-    void* mpData;
-    bool mbAsync;
-    uint32_t mSize;
-    uint32_t mOffset;
-    uint32_t mCount;
-    RenderTextureLayout mLayout;
-    uint32_t mWidth, mHeight;
-    int32_t mValue;
+// Textures asked for outside any frame, streamed by whichever frame is processed next.
+struct GlobalTextureRequest {
+    K3Texture* mpTexture;
+    float mWantedMip;
 };
 
-void FreeStaging(StagedUpdate& u) {
-    if (u.mbAsync && u.mpData != nullptr)
-        KVAllocator::GetAsyncHeap()->Free(u.mpData);
-    u.mpData = nullptr;
+struct GlobalTextureRequests {
+    CriticalSection mLock{4000};
+    std::vector<GlobalTextureRequest> mEntries;
+};
+
+GlobalTextureRequests& Global() {
+    static GlobalTextureRequests sRequests;
+    return sRequests;
 }
 
-RenderFrameUpdateResult RunUpload(void* user, uint32_t* pFailed) {
-    auto& u = *static_cast<StagedUpdate*>(user);
-    auto* buffer = static_cast<K3EffectParameterBuffer*>(u.mpResource);
-    if (!K3EffectParameterBuffer::Update(u.mpFrame->GetUploadBatch(), buffer, u.mpData, u.mSize, u.mOffset)) {
-        pFailed[0] += uint32_t(ThreadScratch::TakeFailedAllocBytes());
-        pFailed[1] += uint32_t(ThreadScratch::TakeFailedCreateBytes());
-        return eRenderUpdate_NoMemory;
-    }
-    FreeStaging(u);
-    return eRenderUpdate_Done;
+// Removes the texture's global entries, lowering its global count for each; under the lock.
+void RemoveGlobalEntriesLocked(K3Texture* texture) {
+    auto& entries = Global().mEntries;
+    auto kept = std::remove_if(entries.begin(), entries.end(), [texture](const GlobalTextureRequest& e) {
+        if (e.mpTexture != texture)
+            return false;
+        texture->mGlobalRequestCount.fetch_sub(1);
+        return true;
+    });
+    entries.erase(kept, entries.end());
 }
 
-RenderFrameUpdateResult RunRefill(void* user, uint32_t* pFailed) {
-    auto& u = *static_cast<StagedUpdate*>(user);
-    auto* buffer = static_cast<K3GFXBuffer*>(u.mpResource);
-    if (!buffer->Upload(u.mCount, u.mpData)) {
-        pFailed[0] += uint32_t(ThreadScratch::TakeFailedAllocBytes());
-        pFailed[1] += uint32_t(ThreadScratch::TakeFailedCreateBytes()) + buffer->GetSize();
-        return eRenderUpdate_NoMemory;
-    }
-    FreeStaging(u);
-    return eRenderUpdate_Done;
+void FreeStaging(void*& data, bool async) {
+    if (async && data != nullptr)
+        KVAllocator::GetAsyncHeap()->Free(data);
+    data = nullptr;
 }
 
-RenderFrameUpdateResult RunTextureWrite(void* user, uint32_t* pFailed) {
-    auto& u = *static_cast<StagedUpdate*>(user);
-    auto* texture = static_cast<K3Texture*>(u.mpResource);
-    const RenderTextureLayout& layout = u.mLayout;
-    if (!texture->HasGpuTexture()) {
-        K3TextureCreateDesc desc;
-        desc.mLayout = layout.mKind == 2 ? eTextureLayout_3D : eTextureLayout_2D;
-        desc.mSurfaceFormat = layout.mSurfaceFormat;
-        desc.mWidth = uint16_t(u.mWidth);
-        desc.mHeight = uint16_t(u.mHeight);
-        desc.mDepth = uint16_t(layout.mDepth);
-        desc.mCreationMode = u.mValue;
-        if (!texture->Create(desc)) {
-            pFailed[1] += layout.mSlicePitch * layout.mDepth;
-            return eRenderUpdate_NoMemory;
-        }
-    }
-    K3TextureLockParams params;
-    params.mSurfaceFormat = layout.mSurfaceFormat;
-    params.mbUploadOnUnlock = 1;
-    K3TextureLockResult locked;
-    if (!texture->Lock(&locked, params)) {
-        pFailed[0] += layout.mSlicePitch * layout.mDepth;
-        return eRenderUpdate_NoMemory;
-    }
-    // Each row copy stays within both the staged row and the locked row.
-    const uint32_t rowBytes = std::min(layout.mRowPitch, locked.mRowPitch);
-    const uint32_t rows = std::min(layout.mBlockRows, locked.mBlockRows);
-    const uint32_t slices = std::min(layout.mDepth, locked.mDepth);
-    const auto* from = static_cast<const uint8_t*>(u.mpData);
-    auto* to = static_cast<uint8_t*>(locked.mpData);
-    for (uint32_t z = 0; z < slices; ++z)
-        for (uint32_t row = 0; row < rows; ++row)
-            std::memcpy(to + size_t(z) * locked.mSlicePitch + size_t(row) * locked.mRowPitch,
-                        from + size_t(z) * layout.mSlicePitch + size_t(row) * layout.mRowPitch, rowBytes);
-    texture->Unlock(&locked);
-    FreeStaging(u);
-    return eRenderUpdate_Done;
+constexpr double kGlobalStreamingSeconds = 0.003;
+
+double SecondsSinceCounter(uint64_t then) {
+    return double(ReadHighResolutionCounter() - then) / double(GetHighResolutionFrequency());
 }
+constexpr uint32_t kUploadAlignment = 64;
+constexpr uint32_t kUploadChunkMinimum = 8192;
 
 }  // namespace
 
+RenderFrame::RenderFrame(LinearHeap& heap, GFXFrameResourceList* parameterLists, uint32_t frameNumber, uint32_t gpuFrame)
+    : mHeap(heap),
+      mFrameNumber(frameNumber),
+      mGPUFrame(gpuFrame),
+      mpParameterLists(parameterLists),
+      mStagingLimit(uint32_t(heap.GetPageSize()) / 2) {}
+
+RenderFrame::~RenderFrame() {
+    // A frame dropped with work still queued lets go of what that work holds.
+    for (auto* r = mBufferUploads.mpHead; r != nullptr; r = r->mpNext)
+        FreeStaging(r->mpData, r->mbAsync);
+    for (auto* r = mBufferRefills.mpHead; r != nullptr; r = r->mpNext)
+        FreeStaging(r->mpData, r->mbAsync);
+    for (auto* r = mTextureWrites.mpHead; r != nullptr; r = r->mpNext)
+        FreeStaging(r->mpData, r->mbAsync);
+    for (auto* r = mTextureRequests.mpHead; r != nullptr; r = r->mpNext)
+        if (r->mpTexture != nullptr)
+            r->mpTexture->mFrameRequestCount.fetch_sub(1);
+    while (RenderFrameJobWait* r = mJobWaits.PopHead())
+        r->mHandle.~JobHandleBase();
+}
+
+template <class T>
+T* RenderFrame::NewRecord() {
+    void* memory = mHeap.Alloc(int32_t(sizeof(T)), alignof(T));
+    return memory != nullptr ? new (memory) T{} : nullptr;
+}
+
 uint32_t RenderFrame::GetStagingLimit() const {
-    return uint32_t(mHeap.GetPageSize()) / 2;
+    return mStagingLimit;
 }
 
 void* RenderFrame::AllocateStaging(uint32_t size, bool* pAsync) {
-    *pAsync = size > GetStagingLimit();
+    *pAsync = size > mStagingLimit;
     if (!*pAsync)
         return mHeap.Alloc(int32_t(std::max(size, 1u)), 16);
     KVAllocator* async = KVAllocator::GetAsyncHeap();
     return async != nullptr && size <= uint32_t(INT32_MAX) ? async->Alloc(int32_t(size), 16) : nullptr;
 }
 
-namespace {
-
-// Places an update record with its staging block on the frame; null when either is missing.
-StagedUpdate* Stage(RenderFrame* frame, LinearHeap& heap, void* resource, uint32_t size, bool withData) {
-    auto* u = static_cast<StagedUpdate*>(heap.Alloc(int32_t(sizeof(StagedUpdate)), alignof(StagedUpdate)));
-    if (u == nullptr)
-        return nullptr;
-    *u = StagedUpdate{};
-    u->mpFrame = frame;
-    u->mpResource = resource;
-    u->mSize = size;
-    if (withData && (u->mpData = frame->AllocateStaging(size, &u->mbAsync)) == nullptr)
-        return nullptr;
-    return u;
+void* RenderFrame::StageInto(uint32_t size, void** pData, bool* pAsync) {
+    *pData = AllocateStaging(size, pAsync);
+    return *pData;
 }
 
-}  // namespace
+uint32_t RenderFrame::GetUploadBytesOfKind(int32_t kind) const {
+    return kind >= 0 && kind < kParameterKindCount ? mUploadBytesByKind[kind] : 0;
+}
 
-void* RenderFrame::QueueBufferUpload(K3EffectParameterBuffer* buffer, uint32_t offset, uint32_t size, int32_t) {
+// Recording.
+
+void* RenderFrame::QueueBufferUpload(K3EffectParameterBuffer* buffer, uint32_t offset, uint32_t size,
+                                     int32_t parameterKind) {
     if (buffer == nullptr)
         return nullptr;
     buffer->SetLastUsedFrame(mFrameNumber);
     if (size == 0)
         size = buffer->mSize * 4;
-    StagedUpdate* u = Stage(this, mHeap, buffer, size, true);
-    if (u == nullptr || !AddUpdate(&RunUpload, u))
+    auto* r = NewRecord<RenderFrameBufferUpload>();
+    if (r == nullptr || StageInto(size, &r->mpData, &r->mbAsync) == nullptr)
         return nullptr;
-    u->mOffset = offset;
-    mQueuedUploadBytes += size;
-    return u->mpData;
+    r->mpResource = buffer;
+    r->mAllocSize = size;
+    r->mSize = size;
+    r->mOffset = offset;
+    r->mParameterKind = parameterKind;
+    mBufferUploads.Append(r);
+    mQueuedUploadBytes[0] += size;
+    mQueuedUploadBytes[1] += size;
+    if (parameterKind >= 0 && parameterKind < kParameterKindCount)
+        mUploadBytesByKind[parameterKind] += size;
+    return r->mpData;
 }
 
-void* RenderFrame::QueueBufferRefillKeep(K3GFXBuffer* buffer, uint32_t count) {
+void* RenderFrame::QueueBufferRefill(K3GFXVertexState* vertexState, K3GFXBuffer* buffer, uint32_t count) {
     if (buffer == nullptr)
         return nullptr;
     buffer->SetLastUsedFrame(mFrameNumber);
     if (count == 0)
         count = buffer->mElementCount;
-    buffer->mElementCount = std::max(buffer->mElementCount, count);
-    StagedUpdate* u = Stage(this, mHeap, buffer, count * buffer->GetStride(), true);
-    if (u == nullptr || !AddUpdate(&RunRefill, u))
+    const bool remade = buffer->mUsage == 0 || buffer->mUsage == 4 || buffer->mElementCount < count;
+    if (remade) {
+        if (vertexState != nullptr)
+            vertexState->SetLastUsedFrame(mFrameNumber);
+        buffer->mElementCount = count;
+    } else {
+        buffer->mElementCount = std::max(buffer->mElementCount, count);
+    }
+    const uint64_t size = uint64_t(count) * buffer->GetStride();
+    auto* r = NewRecord<RenderFrameBufferRefill>();
+    if (r == nullptr || size > UINT32_MAX || StageInto(uint32_t(size), &r->mpData, &r->mbAsync) == nullptr)
         return nullptr;
-    u->mCount = count;
-    return u->mpData;
+    r->mpBuffer = buffer;
+    r->mpVertexState = remade ? vertexState : nullptr;
+    r->mAllocSize = uint32_t(size);
+    r->mCount = count;
+    mBufferRefills.Append(r);
+    return r->mpData;
+}
+
+void* RenderFrame::QueueBufferRefillKeep(K3GFXBuffer* buffer, uint32_t count) {
+    if (buffer == nullptr)
+        return nullptr;
+    if (count == 0)
+        count = buffer->mElementCount;
+    // Without a vertex state the recorded count only grows.
+    buffer->mElementCount = std::max(buffer->mElementCount, count);
+    return QueueBufferRefill(nullptr, buffer, count);
 }
 
 bool RenderFrame::QueueBufferTouch(K3GFXBuffer* buffer) {
     if (buffer == nullptr)
         return false;
     buffer->SetLastUsedFrame(mFrameNumber);
-    StagedUpdate* u = Stage(this, mHeap, buffer, 0, false);
-    if (u == nullptr)
+    auto* r = NewRecord<RenderFrameBufferRefill>();
+    if (r == nullptr)
         return false;
-    u->mCount = buffer->mElementCount;
-    return AddUpdate(&RunRefill, u);
+    r->mpBuffer = buffer;
+    r->mCount = buffer->mElementCount;
+    mBufferRefills.Append(r);
+    return true;
+}
+
+void* RenderFrame::QueueTextureWrite(RenderTextureLayout* pLayout, K3Texture* texture, uint32_t width, uint32_t height,
+                                     int32_t format, int32_t value) {
+    if (pLayout != nullptr)
+        pLayout->mKind = 0;
+    return QueueTextureWrite3D(pLayout, texture, width, height, 1, format, value);
 }
 
 void* RenderFrame::QueueTextureWrite3D(RenderTextureLayout* pLayout, K3Texture* texture, uint32_t width, uint32_t height,
@@ -260,21 +201,366 @@ void* RenderFrame::QueueTextureWrite3D(RenderTextureLayout* pLayout, K3Texture* 
         return nullptr;
     K3RenderResource::MarkUsed(texture, this);
     const K3SurfaceFormatInfo info = GetSurfaceFormatInfo(format);
+    if (info.mBlockWidth <= 0 || info.mBlockHeight <= 0)
+        return nullptr;
     RenderTextureLayout& layout = *pLayout;
     layout.mKind = depth > 1 ? 2 : 0;
     layout.mSurfaceFormat = format;
     layout.mBlockColumns = (width + uint32_t(info.mBlockWidth) - 1) / uint32_t(info.mBlockWidth);
     layout.mBlockRows = (height + uint32_t(info.mBlockHeight) - 1) / uint32_t(info.mBlockHeight);
     layout.mDepth = std::max(1u, depth);
-    layout.mRowPitch = (layout.mBlockColumns * uint32_t(info.mBitsPerBlock) + 7) / 8;
+    layout.mRowPitch = uint32_t((uint64_t(layout.mBlockColumns) * uint32_t(info.mBitsPerBlock) + 7) / 8);
     layout.mSlicePitch = layout.mRowPitch * layout.mBlockRows;
-    StagedUpdate* u = Stage(this, mHeap, texture, layout.mSlicePitch * layout.mDepth, true);
-    if (u == nullptr || !AddUpdate(&RunTextureWrite, u))
+    const uint64_t size = uint64_t(layout.mSlicePitch) * layout.mDepth;
+    auto* r = NewRecord<RenderFrameTextureWrite>();
+    if (r == nullptr || size > UINT32_MAX || StageInto(uint32_t(size), &r->mpData, &r->mbAsync) == nullptr)
         return nullptr;
-    layout.mpData = u->mpData;
-    u->mLayout = layout;
-    u->mWidth = width;
-    u->mHeight = height;
-    u->mValue = value;
-    return u->mpData;
+    layout.mpData = r->mpData;
+    r->mpTexture = texture;
+    r->mLayout = layout;
+    r->mWidth = width;
+    r->mHeight = height;
+    r->mFormat = format;
+    r->mValue = value;
+    mTextureWrites.Append(r);
+    return r->mpData;
+}
+
+bool RenderFrame::QueueToonRamp(K3Texture* texture, const Color& first, const Color& second, int32_t count) {
+    if (texture == nullptr)
+        return false;
+    texture->RaiseLastUsed(mFrameNumber);
+    auto* r = NewRecord<RenderFrameToonRamp>();
+    if (r == nullptr)
+        return false;
+    r->mpTexture = texture;
+    r->mFirst = first;
+    r->mSecond = second;
+    r->mCount = count;
+    mToonRamps.Append(r);
+    return true;
+}
+
+bool RenderFrame::QueueJobWait(const JobHandleBase& handle, bool waitAlways) {
+    auto* r = NewRecord<RenderFrameJobWait>();
+    if (r == nullptr)
+        return false;
+    r->mHandle = handle;
+    r->mbWaitAlways = waitAlways;
+    mJobWaits.Append(r);
+    return true;
+}
+
+bool RenderFrame::QueueObjectWait(JobOwnerBase* object, RenderFrameObjectWait::Callback callback, void* argument) {
+    if (object == nullptr)
+        return false;
+    auto* r = NewRecord<RenderFrameObjectWait>();
+    if (r == nullptr)
+        return false;
+    r->mpObject = object;
+    r->mpCallback = callback;
+    r->mpArgument = argument;
+    mObjectWaits.Append(r);
+    return true;
+}
+
+bool RenderFrame::QueueCallback(RenderFrameCallback::Function function, void* user) {
+    auto* r = NewRecord<RenderFrameCallback>();
+    if (r == nullptr)
+        return false;
+    r->mpFunction = function;
+    r->mpUser = user;
+    mCallbacks.Append(r);
+    return true;
+}
+
+bool RenderFrame::RequestTexture(K3Texture* texture, int32_t kind, float wantedMip) {
+    if (texture == nullptr || texture->IsFullyStreamed() || texture->HasNoShape())
+        return false;
+    texture->RaiseLastUsed(mFrameNumber);
+    if (kind != 0) {
+        auto* r = NewRecord<RenderFrameTextureRequest>();
+        if (r == nullptr)
+            return false;
+        r->mpTexture = texture;
+        r->mKind = kind;
+        r->mWantedMip = wantedMip;
+        texture->mFrameRequestCount.fetch_add(1);
+        mTextureRequests.Append(r);
+        return true;
+    }
+    texture->mGlobalRequestCount.fetch_add(1);
+    CriticalSectionGuard guard(Global().mLock);
+    Global().mEntries.push_back({texture, wantedMip});
+    return true;
+}
+
+void RenderFrame::CancelTextureRequests(K3Texture* texture) {
+    for (RenderFrameTextureRequest* r = mTextureRequests.mpHead; r != nullptr;) {
+        RenderFrameTextureRequest* next = r->mpNext;
+        if (r->mpTexture == texture) {
+            texture->mFrameRequestCount.fetch_sub(1);
+            mTextureRequests.Remove(r);
+        }
+        r = next;
+    }
+}
+
+bool RenderFrame::AllocateUpload(uint32_t size, Upload* pOut) {
+    *pOut = {};
+    const uint64_t rounded = (uint64_t(size) + kUploadAlignment - 1) / kUploadAlignment * kUploadAlignment;
+    if (rounded > UINT32_MAX / 2)
+        return false;
+    if (mUploadChunk.mpResource == nullptr || mUploadChunkSize - mUploadChunkUsed < rounded) {
+        const uint32_t chunk = std::max(uint32_t(rounded), kUploadChunkMinimum);
+        FrameParameterBufferResult result;
+        if (mpParameterLists == nullptr ||
+            !FrameResourcePool::AcquireFrameParameterBuffer(this, mpParameterLists, chunk / 4, &result))
+            return false;
+        mUploadChunk = {result.mpBuffer, result.mpData, 0};
+        mUploadChunkSize = chunk;
+        mUploadChunkUsed = 0;
+    }
+    pOut->mpResource = mUploadChunk.mpResource;
+    pOut->mpData = static_cast<uint8_t*>(mUploadChunk.mpData) + mUploadChunkUsed;
+    pOut->mOffset = mUploadChunkUsed;
+    mUploadChunkUsed += uint32_t(rounded);
+    return true;
+}
+
+void RenderFrame::ForgetTexture(K3Texture* texture) {
+    CriticalSectionGuard guard(Global().mLock);
+    if (texture->mGlobalRequestCount.load() > 0)
+        RemoveGlobalEntriesLocked(texture);
+}
+
+void RenderFrame::ClearGlobalTextureRequests() {
+    CriticalSectionGuard guard(Global().mLock);
+    for (const GlobalTextureRequest& e : Global().mEntries)
+        e.mpTexture->mGlobalRequestCount.fetch_sub(1);
+    Global().mEntries.clear();
+}
+
+int32_t RenderFrame::GetGlobalTextureRequestCount() {
+    CriticalSectionGuard guard(Global().mLock);
+    return int32_t(Global().mEntries.size());
+}
+
+// Processing.
+
+RenderFrameUpdateResult RenderFrame::Fail(uint32_t* pFailedBytes) {
+    const int64_t heap = ThreadScratch::TakeFailedAllocBytes();
+    const int64_t video = ThreadScratch::TakeFailedCreateBytes();
+    if (pFailedBytes != nullptr) {
+        pFailedBytes[0] = uint32_t(std::min<int64_t>(heap, UINT32_MAX));
+        pFailedBytes[1] = uint32_t(std::min<int64_t>(video, UINT32_MAX));
+    }
+    return eRenderUpdate_NoMemory;
+}
+
+RenderFrameUpdateResult RenderFrame::Process(uint32_t* pFailedBytes, bool force) {
+    mUploadChunk = {};
+    mUploadChunkSize = mUploadChunkUsed = 0;
+    mClearedAtStart = 0;
+    bool failed = false;
+    if (!ProcessTextureRequests(force, &failed) && failed)
+        return Fail(pFailedBytes);
+    if (!ProcessObjectWaits(force) || !ProcessJobWaits(force))
+        return eRenderUpdate_NotReady;
+    ProcessGlobalTextureRequests();
+    if (mTextureRequests.mCount > 0)
+        return eRenderUpdate_NotReady;
+    if (mCompletions.mCount > 0)
+        return eRenderUpdate_NoMemory;  // the main thread runs them first
+    while (RenderFrameToonRamp* r = mToonRamps.PopHead())
+        r->mpTexture->BuildRamp(r->mFirst, r->mSecond, r->mCount);
+    if (!ProcessBufferUploads() || !ProcessBufferRefills() || !ProcessTextureWrites() || !ProcessCallbacks())
+        return Fail(pFailedBytes);
+    if (pFailedBytes != nullptr)
+        pFailedBytes[0] = pFailedBytes[1] = 0;
+    return eRenderUpdate_Done;
+}
+
+bool RenderFrame::ProcessTextureRequests(bool force, bool* pFailed) {
+    for (RenderFrameTextureRequest* r = mTextureRequests.mpHead; r != nullptr;) {
+        RenderFrameTextureRequest* next = r->mpNext;
+        K3Texture* texture = r->mpTexture;
+        if (texture == nullptr) {
+            mTextureRequests.Remove(r);
+            r = next;
+            continue;
+        }
+        ForgetTexture(texture);
+        bool done = false;
+        if (texture->IsLoadInProgress() && !force) {
+            // stays
+        } else if (texture->HasGpuTexture()) {
+            done = true;
+        } else {
+            texture->StampLastRequested(mFrameNumber);
+            bool accepted;
+            if (r->mKind == 2 || force) {
+                accepted = texture->RequestMipLevels(K3Texture::eMipRequest_All, 0.0f);
+                if (accepted && force) {
+                    texture->WaitForLoad();
+                    done = true;
+                }
+            } else {
+                accepted = texture->RequestMipLevels(K3Texture::eMipRequest_From, r->mWantedMip);
+            }
+            if (!accepted) {
+                *pFailed = true;
+                return false;
+            }
+        }
+        if (done) {
+            texture->mFrameRequestCount.fetch_sub(1);
+            mTextureRequests.Remove(r);
+        }
+        r = next;
+    }
+    return true;
+}
+
+bool RenderFrame::ProcessObjectWaits(bool force) {
+    while (RenderFrameObjectWait* r = mObjectWaits.mpHead) {
+        if (force)
+            r->mpObject->Wait();
+        else if (!r->mpObject->IsDone())
+            return false;
+        mObjectWaits.Remove(r);
+        if (r->mpObject->GetResult() != 0 && r->mpCallback != nullptr)
+            mCompletions.Append(r);
+    }
+    return true;
+}
+
+bool RenderFrame::ProcessJobWaits(bool force) {
+    while (RenderFrameJobWait* r = mJobWaits.mpHead) {
+        if (force || r->mbWaitAlways) {
+            if (JobScheduler* scheduler = JobScheduler::Get())
+                scheduler->Wait(r->mHandle);
+        } else if (!r->mHandle.IsComplete()) {
+            return false;
+        }
+        mJobWaits.Remove(r);
+        r->mHandle.~JobHandleBase();
+    }
+    return true;
+}
+
+void RenderFrame::ProcessGlobalTextureRequests() {
+    CriticalSectionGuard guard(Global().mLock);
+    auto& entries = Global().mEntries;
+    const uint64_t start = ReadHighResolutionCounter();
+    for (size_t i = entries.size(); i-- > 0;) {
+        K3Texture* texture = entries[i].mpTexture;
+        texture->StampLastRequested(mFrameNumber);
+        if (SecondsSinceCounter(start) >= kGlobalStreamingSeconds)
+            continue;  // out of time: only stamped, it stays
+        texture->mGlobalRequestCount.fetch_sub(1);
+        texture->RequestMipLevels(K3Texture::eMipRequest_DownTo, entries[i].mWantedMip);
+        entries.erase(entries.begin() + std::ptrdiff_t(i));
+    }
+}
+
+bool RenderFrame::ProcessBufferUploads() {
+    while (RenderFrameBufferUpload* r = mBufferUploads.mpHead) {
+        if (r->mpData != nullptr &&
+            !K3EffectParameterBuffer::Update(mUploadBatch, r->mpResource, r->mpData, r->mSize, r->mOffset))
+            return false;
+        FreeStaging(r->mpData, r->mbAsync);
+        mBufferUploads.Remove(r);
+    }
+    return FlushParameterUploads(mUploadBatch);
+}
+
+bool RenderFrame::ProcessBufferRefills() {
+    while (RenderFrameBufferRefill* r = mBufferRefills.mpHead) {
+        K3GFXBuffer* buffer = r->mpBuffer;
+        if (r->mpVertexState != nullptr && buffer->mpPlatformBuffer != nullptr) {
+            r->mpVertexState->RemoveInputLayouts();
+            r->mpVertexState = nullptr;
+        }
+        if (!buffer->Upload(r->mCount, r->mpData)) {
+            ThreadScratch::AddFailedCreateBytes(int64_t(r->mCount) * buffer->GetStride());
+            return false;
+        }
+        FreeStaging(r->mpData, r->mbAsync);
+        mBufferRefills.Remove(r);
+    }
+    return true;
+}
+
+bool RenderFrame::ProcessTextureWrites() {
+    while (RenderFrameTextureWrite* r = mTextureWrites.mpHead) {
+        K3Texture* texture = r->mpTexture;
+        const RenderTextureLayout& layout = r->mLayout;
+        const uint64_t bytes = uint64_t(layout.mSlicePitch) * layout.mDepth;
+        if (!texture->HasGpuTexture()) {
+            K3TextureCreateDesc desc;
+            desc.mLayout = layout.mKind == 2 ? eTextureLayout_3D : eTextureLayout_2D;
+            desc.mSurfaceFormat = r->mFormat;
+            desc.mWidth = uint16_t(r->mWidth);
+            desc.mHeight = uint16_t(r->mHeight);
+            desc.mDepth = uint16_t(layout.mDepth);
+            desc.mCreationMode = r->mValue;
+            desc.mArraySize = 1;
+            desc.mMipCount = 1;
+            if (!texture->Create(desc)) {
+                ThreadScratch::AddFailedCreateBytes(int64_t(bytes));
+                return false;
+            }
+        }
+        K3TextureLockParams params;
+        params.mSurfaceFormat = r->mFormat;
+        params.mbUploadOnUnlock = 1;
+        K3TextureLockResult locked;
+        if (!texture->Lock(&locked, params)) {
+            ThreadScratch::AddFailedAllocBytes(int64_t(bytes));
+            return false;
+        }
+        // The staged and the locked rows describe the same texels but may differ in length:
+        // each row copy stays within both.
+        const uint32_t rowBytes = std::min(layout.mRowPitch, locked.mRowPitch);
+        const uint32_t rows = std::min(layout.mBlockRows, locked.mBlockRows);
+        const uint32_t slices = std::min(layout.mDepth, std::max(locked.mDepth, 1u));
+        const auto* from = static_cast<const uint8_t*>(r->mpData);
+        auto* to = static_cast<uint8_t*>(locked.mpData);
+        for (uint32_t z = 0; z < slices; ++z)
+            for (uint32_t row = 0; row < rows; ++row)
+                std::memcpy(to + size_t(z) * locked.mSlicePitch + size_t(row) * locked.mRowPitch,
+                            from + size_t(z) * layout.mSlicePitch + size_t(row) * layout.mRowPitch, rowBytes);
+        texture->Unlock(&locked);
+        FreeStaging(r->mpData, r->mbAsync);
+        mTextureWrites.Remove(r);
+    }
+    return true;
+}
+
+bool RenderFrame::ProcessCallbacks() {
+    // The kept callbacks form the new list. A failure keeps the kept ones, the failed one and
+    // every callback not yet run, so that nothing is lost when the frame comes back.
+    LinkedList<RenderFrameCallback> kept;
+    while (RenderFrameCallback* r = mCallbacks.PopHead()) {
+        const int32_t answer = r->mpFunction(r->mpUser);
+        if (answer == 1)
+            continue;
+        kept.Append(r);
+        if (answer != 2) {
+            kept.Splice(mCallbacks);
+            mCallbacks = kept;
+            return false;
+        }
+    }
+    mCallbacks = kept;
+    return true;
+}
+
+void RenderFrame::RunCompletions() {
+    while (RenderFrameObjectWait* r = mCompletions.PopHead()) {
+        if (r->mpObject->IsDone() && !r->mpCallback(r->mpObject, r->mpArgument))
+            continue;
+        mObjectWaits.Append(r);
+    }
 }

@@ -184,7 +184,7 @@ struct RenderThread::Impl {
         }
         for (RenderFrameSlot* s = slots.mpHead; s != nullptr; s = s->mpNext)
             if (s->mpFrame != nullptr)
-                s->mpFrame->RunMainThreadCompletions();
+                s->mpFrame->RunCompletions();
     }
 
     // Takes a free slot; frames handed back meanwhile are queued again. Null when the time-out
@@ -288,20 +288,20 @@ void EndDrawnFrame() {
 
 uint32_t RetireGPUFrames() {
     GFXPlatformContext_DX11* context = GFXPlatformContext_DX11::Get();
-    return context != nullptr ? context->RetireFrames(false) : 0;
+    return context != nullptr ? context->RetireFrames(0, false) : 0;
 }
 }  // namespace
 
 void RenderThread::Impl::DrawInline(RenderFrameSlot* slot) {
     const uint32_t g = GFXPlatformContext_DX11::GetCurrentFrameNumber();
     if (slot->mpFrame != nullptr) {
-        RenderFrameUpdateResult result = slot->mpFrame->ProcessUpdates(true, slot->mFailedBytes);
+        RenderFrameUpdateResult result = slot->mpFrame->Process(slot->mFailedBytes, true);
         if (result == eRenderUpdate_NoMemory) {
             SlotList one;
             one.Append(slot);
             HandleReturnedFrames(one);
             one.PopHead();
-            result = slot->mpFrame->ProcessUpdates(true, slot->mFailedBytes);
+            result = slot->mpFrame->Process(slot->mFailedBytes, true);
         }
         if (result != eRenderUpdate_Done && slot->mpPasses != nullptr) {
             ConsolePrintf("RenderThread: frame %u dropped: its resource updates failed\n", slot->mFrameNumber);
@@ -697,7 +697,7 @@ void RenderThread::Impl::RunLoop() {
         bool drawn = false;
         RenderFramePasses* drawnPasses = nullptr;
         if (slot != nullptr && slot->mpFrame != nullptr) {
-            const RenderFrameUpdateResult result = slot->mpFrame->ProcessUpdates(false, slot->mFailedBytes);
+            const RenderFrameUpdateResult result = slot->mpFrame->Process(slot->mFailedBytes, false);
             if (result == eRenderUpdate_NoMemory) {
                 slot->mHandBackCount.fetch_add(1);
                 handedBack = true;
@@ -708,7 +708,7 @@ void RenderThread::Impl::RunLoop() {
         }
         if (!handedBack) {
             // 14. The render thread's own updates.
-            if (ownFrame != nullptr && ownFrame->ProcessUpdates(true, nullptr) != eRenderUpdate_Done)
+            if (ownFrame != nullptr && ownFrame->Process(nullptr, true) != eRenderUpdate_Done)
                 ownPasses = nullptr;
             // 15. Draw.
             RenderPresentRecord& record = mPresent[mPresentIndex];

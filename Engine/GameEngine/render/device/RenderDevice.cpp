@@ -189,7 +189,7 @@ void RenderDevice::Present() {
 void RenderDevice::WaitForGPU() {
     if (GFXPlatformContext_DX11* context = GFXPlatformContext_DX11::Get()) {
         context->EndFrame();
-        context->RetireFrames(true);
+        context->RetireFrames(2, true);
     }
 }
 

@@ -82,10 +82,12 @@ public:
 
     // Display settings and the game view.
     //
-    // Initialises the display over the window layer's native window (null: headless): with a
-    // device already made it only resizes the back buffer to the chosen size (window size
-    // when windowed, full-screen size otherwise); else it creates the device and the swap
-    // chain. Clears the pending change. False when the device or swap chain cannot be made.
+    // Initialises the display over the window layer's native window (null: headless): reads
+    // the display preferences, then with a device already made it only resizes the back
+    // buffer to the chosen size (window size when windowed, full-screen size otherwise); else
+    // it creates the device and the swap chain. The renderer's preference callbacks are put
+    // on the preferences and fired. Clears the pending change. False when the device or swap
+    // chain cannot be made.
     static bool Initialize(void* nativeWindow);
     // Re-initialises when a change is pending (after flushing the render thread); 0 when none
     // is, else 1 on success and -1 on failure.
@@ -118,6 +120,15 @@ public:
     static void SetResolution(uint32_t width, uint32_t height);
     static void SetLetterboxEnabled(bool enabled);
     static void SetForcedAspectRatio(float ratio);
+    // Writes "Windowed", "Window Size" and "Fullscreen Size" when the preferences are loaded.
+    static void SavePreferences();
+    // Copies of the preferences "FX anti-aliasing", "FX anti-aliasing Type", "FX Brush
+    // Quality" and "Texture Quality", kept by key callbacks from Initialize on.
+    static void SetTextureQuality(int32_t quality);
+    static bool IsAntiAliasingEnabled();
+    static int32_t GetAntiAliasingType();
+    static int32_t GetBrushQuality();
+    static int32_t GetTextureQuality();
 
     // The viewport on the device's context, and the viewport over the game view or the
     // whole window (or bound targets while the game-view viewport mode is off).

@@ -5,16 +5,28 @@
 #include <cstdlib>
 #include <vector>
 
+#include "app/DisplaySettings.h"
+#include "app/GamePreferences.h"
+#include "app/GameWindow_PC.h"
+#include "core/Rect.h"
+#include "core/Symbol.h"
 #include "gpu/GpuDevice.h"
+#include "meta/CoreValueTypes.h"
+#include "meta/IntrinsicTypes.h"
 #include "render/core/RenderThread.h"
 #include "render/device/RenderDevice.h"
+#include "resource/PropertySet.h"
 
 namespace {
 
+// The built-in sizes while the preferences hold none: the windowed client size and the
+// full-screen back buffer.
+const Vector2 kDefaultWindowSize{800.0f, 450.0f};
+const Vector2 kDefaultFullscreenSize{1920.0f, 1080.0f};
+
+// What the renderer keeps of the display; windowed mode and the window and full-screen sizes
+// are the shell's display settings.
 struct DisplayState {
-    bool mbWindowed = false;
-    Vector2 mWindowSize{800.0f, 450.0f};
-    Vector2 mFullscreenSize{1920.0f, 1080.0f};
     uint32_t mRequested[2] = {1920, 1080};
     int32_t mWindowPixels[2] = {1920, 1080};
     int32_t mGameView[2] = {1920, 1080};
@@ -26,6 +38,11 @@ struct DisplayState {
     Color mBackground{0.0f, 0.0f, 0.0f, 0.0f};
     void* mpWindow = nullptr;
     bool mbInitialized = false;
+    bool mbAntiAliasing = false;
+    int32_t mAntiAliasingType = 0;
+    int32_t mBrushQuality = 0;
+    int32_t mTextureQuality = 0;
+    PropertySet* mpCallbackPreferences = nullptr;  // the preferences our key callbacks are on
 };
 
 DisplayState& Display() {
@@ -41,6 +58,66 @@ bool sbInSetFullscreenSize = false;
 bool Differs(const Vector2& a, const Vector2& b) {
     const float dx = a.x - b.x, dy = a.y - b.y;
     return dx * dx + dy * dy >= 1e-6f;
+}
+
+Vector2 WindowSizeOrDefault() {
+    const Vector2 size = DisplaySettings::GetWindowSize();
+    return size.x >= 1.0f && size.y >= 1.0f ? size : kDefaultWindowSize;
+}
+
+Vector2 FullscreenSizeOrDefault() {
+    const Vector2 size = DisplaySettings::GetFullscreenSize();
+    return size.x >= 1.0f && size.y >= 1.0f ? size : kDefaultFullscreenSize;
+}
+
+void ProvideGameView(Vector2* pOffset, Vector2* pSize) {
+    int32_t x, y, w, h;
+    RenderDevice::GetGameViewOffset(&x, &y);
+    RenderDevice::GetGameViewSize(&w, &h);
+    *pOffset = Vector2(float(x), float(y));
+    *pSize = Vector2(float(w), float(h));
+}
+
+// Preference handlers: a value of another type counts as absent.
+template <class T>
+const T* ValueOf(const void* value, MetaClassDescription* type) {
+    return type == GetTypeDescription<T>() ? static_cast<const T*>(value) : nullptr;
+}
+
+void OnAntiAliasing(const void* value, MetaClassDescription* type) {
+    if (const bool* on = ValueOf<bool>(value, type))
+        Display().mbAntiAliasing = *on;
+}
+void OnAntiAliasingType(const void* value, MetaClassDescription* type) {
+    if (const int32_t* kind = ValueOf<int32_t>(value, type))
+        Display().mAntiAliasingType = *kind;
+}
+void OnBrushQuality(const void* value, MetaClassDescription* type) {
+    if (const int32_t* quality = ValueOf<int32_t>(value, type))
+        Display().mBrushQuality = *quality;
+}
+void OnBackgroundColor(const void* value, MetaClassDescription* type) {
+    if (const Color* color = ValueOf<Color>(value, type))
+        RenderDevice::SetBackgroundColor(*color);
+}
+void OnTextureQuality(const void* value, MetaClassDescription* type) {
+    if (const int32_t* quality = ValueOf<int32_t>(value, type))
+        RenderDevice::SetTextureQuality(*quality);
+}
+
+// Puts the renderer's key callbacks on the preferences (once per set) and fires every
+// preference callback so that the copies take the stored values.
+void RegisterPreferenceCallbacks(PropertySet* prefs) {
+    DisplayState& d = Display();
+    if (d.mpCallbackPreferences != prefs) {
+        GameEngine::AddPreferenceCallback(*prefs, Symbol("FX anti-aliasing"), &OnAntiAliasing);
+        GameEngine::AddPreferenceCallback(*prefs, Symbol("FX anti-aliasing Type"), &OnAntiAliasingType);
+        GameEngine::AddPreferenceCallback(*prefs, Symbol("FX Brush Quality"), &OnBrushQuality);
+        GameEngine::AddPreferenceCallback(*prefs, Symbol("Background Color"), &OnBackgroundColor);
+        GameEngine::AddPreferenceCallback(*prefs, Symbol("Texture Quality"), &OnTextureQuality);
+        d.mpCallbackPreferences = prefs;
+    }
+    GameEngine::FireAllPreferenceCallbacks(*prefs);
 }
 
 void ClearBackBuffer(bool color, uint32_t depthFlags) {
@@ -62,7 +139,10 @@ void ClearBackBuffer(bool color, uint32_t depthFlags) {
 bool RenderDevice::Initialize(void* nativeWindow) {
     DisplayState& d = Display();
     SetPendingChange(false);
-    const Vector2 size = d.mbWindowed ? d.mWindowSize : d.mFullscreenSize;
+    ResetTargets();
+    DisplaySettings::ReadPreferences();
+    DisplaySettings::SetGameViewSource(&ProvideGameView);
+    const Vector2 size = DisplaySettings::IsWindowed() ? WindowSizeOrDefault() : FullscreenSizeOrDefault();
     const uint32_t width = uint32_t(std::max(1.0f, size.x));
     const uint32_t height = uint32_t(std::max(1.0f, size.y));
     if (GetDevice() != nullptr && GetSwapChain() != nullptr) {
@@ -71,8 +151,12 @@ bool RenderDevice::Initialize(void* nativeWindow) {
     }
     d.mpWindow = nativeWindow;
     d.mbInitialized = CreateDevice() && CreateSwapChain(nativeWindow, width, height);
-    if (d.mbInitialized)
+    if (d.mbInitialized) {
+        UpdateGameView(width, height);
         d.mViewport = Viewport{};
+    }
+    if (PropertySet* prefs = GameWindow_PC::GetPreferences())
+        RegisterPreferenceCallbacks(prefs);
     UpdateGameView(width, height);
     return d.mbInitialized;
 }
@@ -137,26 +221,30 @@ float RenderDevice::GetAspectRatio() {
     return float(Display().mGameView[0]) / float(Display().mGameView[1]);
 }
 
-void RenderDevice::SetWindowed(bool) {
+void RenderDevice::SetWindowed(bool savePreference) {
     if (sbInSetWindowed)
         return;
     sbInSetWindowed = true;
-    DisplayState& d = Display();
-    d.mbWindowed = !d.mbWindowed;
+    {
+        // The shell flips the mode and restyles the game window (a borderless window over the
+        // desktop, or the normal window at the window size) under the display lock.
+        CriticalSectionGuard guard(GetDisplayLock());
+        DisplaySettings::ToggleWindowed(savePreference);
+    }
     SetPendingChange(true);
     sbInSetWindowed = false;
 }
 
 bool RenderDevice::IsWindowed() {
-    return Display().mbWindowed;
+    return DisplaySettings::IsWindowed();
 }
 
 void RenderDevice::SetWindowSize(const Vector2& size) {
     if (sbInSetWindowSize)
         return;
     sbInSetWindowSize = true;
-    if (Differs(size, Display().mWindowSize)) {
-        Display().mWindowSize = size;
+    if (Differs(size, WindowSizeOrDefault())) {
+        DisplaySettings::SetWindowSize(size);  // writes "Window Size"
         SetPendingChange(true);
     }
     sbInSetWindowSize = false;
@@ -166,19 +254,19 @@ void RenderDevice::SetFullscreenSize(const Vector2& size) {
     if (sbInSetFullscreenSize)
         return;
     sbInSetFullscreenSize = true;
-    if (Differs(size, Display().mFullscreenSize)) {
-        Display().mFullscreenSize = size;
+    if (Differs(size, FullscreenSizeOrDefault())) {
+        DisplaySettings::SetFullscreenSize(size);  // writes "Fullscreen Size"
         SetPendingChange(true);
     }
     sbInSetFullscreenSize = false;
 }
 
 Vector2 RenderDevice::GetWindowSizeSetting() {
-    return Display().mWindowSize;
+    return WindowSizeOrDefault();
 }
 
 Vector2 RenderDevice::GetFullscreenSize() {
-    return Display().mFullscreenSize;
+    return FullscreenSizeOrDefault();
 }
 
 void RenderDevice::SetResolution(uint32_t width, uint32_t height) {
@@ -188,7 +276,44 @@ void RenderDevice::SetResolution(uint32_t width, uint32_t height) {
     d.mRequested[0] = width;
     d.mRequested[1] = height;
     ResizeBackBuffer(width, height);
-    (d.mbWindowed ? d.mWindowSize : d.mFullscreenSize) = Vector2(float(width), float(height));
+    const Vector2 size{float(width), float(height)};
+    if (DisplaySettings::IsWindowed())
+        DisplaySettings::SetWindowSize(size);
+    else
+        DisplaySettings::SetFullscreenSize(size);
+    if (PropertySet* prefs = GameWindow_PC::GetPreferences())
+        prefs->SetKeyValue(Symbol("Game Window Position"), Rect(0, 0, int32_t(width), int32_t(height)));
+}
+
+void RenderDevice::SavePreferences() {
+    PropertySet* prefs = GameWindow_PC::GetPreferences();
+    if (prefs == nullptr)
+        return;
+    prefs->SetKeyValue(Symbol("Windowed"), DisplaySettings::IsWindowed());
+    prefs->SetKeyValue(Symbol("Window Size"), WindowSizeOrDefault());
+    prefs->SetKeyValue(Symbol("Fullscreen Size"), FullscreenSizeOrDefault());
+}
+
+void RenderDevice::SetTextureQuality(int32_t quality) {
+    // Loaded textures pick the new quality up when they are next loaded; unloading them here
+    // arrives with texture resources in the handle cache.
+    Display().mTextureQuality = quality;
+}
+
+bool RenderDevice::IsAntiAliasingEnabled() {
+    return Display().mbAntiAliasing;
+}
+
+int32_t RenderDevice::GetAntiAliasingType() {
+    return Display().mAntiAliasingType;
+}
+
+int32_t RenderDevice::GetBrushQuality() {
+    return Display().mBrushQuality;
+}
+
+int32_t RenderDevice::GetTextureQuality() {
+    return Display().mTextureQuality;
 }
 
 void RenderDevice::SetLetterboxEnabled(bool enabled) {
@@ -276,8 +401,11 @@ void RenderDevice::GetDisplayResolutions(DCArray<Vector2>* pOut) {
         bool seen = false;
         for (int i = 0; i < pOut->GetSize() && !seen; ++i)
             seen = !Differs((*pOut)[i], size);
-        if (!seen)
+        if (!seen) {
+            if (pOut->GetSize() == pOut->GetCapacity() && !pOut->Resize(10))
+                return;
             pOut->AddElement(size);
+        }
     }
 }
 

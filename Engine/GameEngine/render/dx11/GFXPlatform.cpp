@@ -2,7 +2,9 @@
 
 #include "core/Thread.h"
 #include "os/ThreadYield.h"
+#include "render/dx11/GFXPlatformBuffer.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"
+#include "render/dx11/GFXPlatformShader.h"
 
 namespace {
 
@@ -144,13 +146,46 @@ void GFXPlatform::AccountSetUsageAndBytes(GFXMemoryAccounting& block, GFXAccount
     AccountSetBytes(block, resource, bytes);
 }
 
+void GFXPlatform::AccountSetFromBufferDesc(GFXMemoryAccounting& block, GFXAccountedResource& resource,
+                                           int32_t explicitUsage, uint32_t flags, bool dynamic, uint32_t bytes) {
+    AccountSetUsageAndBytes(block, resource, GetBufferUsage(explicitUsage, flags, dynamic), bytes);
+}
+
+void GFXPlatform::ReleaseFromContextAccounting(const GFXAccountedResource& resource) {
+    if (resource.mBytes != 0)
+        Add(GetAccounting(), resource.mUsage, -int64_t(resource.mBytes));
+}
+
+void GFXPlatform::DeletePlatformObject(int32_t kind, void* object) {
+    if (object == nullptr)
+        return;
+    switch (kind) {
+        case eObject_Shader: ReleasePlatformShader(static_cast<GFXPlatformShader*>(object)); break;
+        case eObject_Program: ReleasePlatformProgram(static_cast<GFXPlatformProgram*>(object)); break;
+        case eObject_Buffer: ReleasePlatformBuffer(static_cast<GFXPlatformBuffer*>(object)); break;
+        case eObject_VertexLayout: ReleasePlatformVertexLayout(static_cast<GFXPlatformVertexLayout*>(object)); break;
+        default: break;
+    }
+}
+
+uint32_t GFXPlatform::GetPlatformObjectSize(int32_t kind, const void* object) {
+    if (object == nullptr)
+        return 0;
+    switch (kind) {
+        case eObject_Shader: return static_cast<const GFXPlatformShader*>(object)->mMemory.mBytes;
+        case eObject_Buffer: return static_cast<const GFXPlatformBuffer*>(object)->mMemory.mBytes;
+        case eObject_VertexLayout: return static_cast<const GFXPlatformVertexLayout*>(object)->mMemory.mBytes;
+        default: return 0;
+    }
+}
+
 uint32_t GFXPlatform::GetFramesSubmitted() {
     return GFXPlatformContext_DX11::GetCurrentFrameNumber();
 }
 
 uint32_t GFXPlatform::GetCompletedFrame() {
     GFXPlatformContext_DX11* context = GFXPlatformContext_DX11::Get();
-    return context != nullptr ? context->RetireFrames(false) : 0;
+    return context != nullptr ? context->QueryCompletedFrame() : 0;
 }
 
 bool GFXPlatform::IsFrameDone(uint32_t frame) {
@@ -162,12 +197,15 @@ bool GFXPlatform::IsFrameDone(uint32_t frame) {
 void GFXPlatform::WaitForFrame(uint32_t frame) {
     if (GFXPlatformContext_DX11::Get() == nullptr || frame >= GetFramesSubmitted())
         return;
-    for (uint32_t tries = 0; GetCompletedFrame() < frame; ++tries) {
-        if (tries < 1000)
-            PauseProcessor();
-        else if (tries < 1010)
-            YieldThread();
-        else
-            Thread::Sleep(tries < 1020 ? 0 : 1);
-    }
+    for (uint32_t tries = 0; GetCompletedFrame() < frame; ++tries)
+        BackOff(tries);
+}
+
+void GFXPlatform::BackOff(uint32_t tries) {
+    if (tries < 1000)
+        PauseProcessor();
+    else if (tries < 1010)
+        YieldThread();
+    else
+        Thread::Sleep(tries < 1020 ? 0 : 1);
 }

@@ -66,6 +66,17 @@ public:
     static void AccountSetUsage(GFXMemoryAccounting& block, GFXAccountedResource& resource, int32_t usage);
     static void AccountSetUsageAndBytes(GFXMemoryAccounting& block, GFXAccountedResource& resource, int32_t usage,
                                         uint32_t bytes);
+    // The usage of a buffer description (GetBufferUsage) and its bytes.
+    static void AccountSetFromBufferDesc(GFXMemoryAccounting& block, GFXAccountedResource& resource, int32_t explicitUsage,
+                                         uint32_t flags, bool dynamic, uint32_t bytes);
+    // Takes the resource's bytes out of the context's accounting; the resource keeps them.
+    static void ReleaseFromContextAccounting(const GFXAccountedResource& resource);
+
+    // Platform objects by kind: 0 shader, 1 program, 2 buffer, 3 vertex layout. Deleting
+    // null does nothing; the size of null is 0.
+    enum PlatformObjectKind : int32_t { eObject_Shader = 0, eObject_Program, eObject_Buffer, eObject_VertexLayout };
+    static void DeletePlatformObject(int32_t kind, void* object);
+    static uint32_t GetPlatformObjectSize(int32_t kind, const void* object);
 
     // Frames: frames below GetFramesSubmitted have been sent to the GPU (0 without a
     // context); GetCompletedFrame asks the fence how far it has come.
@@ -75,4 +86,7 @@ public:
     static bool IsFrameDone(uint32_t frame);
     // Waits until a submitted frame is complete, backing off between queries.
     static void WaitForFrame(uint32_t frame);
+    // The pause before query `tries` (from 0) of a wait: a processor pause for the first
+    // 1000, a thread yield for the next 10, then Sleep(0) for 10 more and Sleep(1) after.
+    static void BackOff(uint32_t tries);
 };

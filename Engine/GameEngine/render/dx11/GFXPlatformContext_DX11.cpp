@@ -8,8 +8,12 @@
 #include "core/ErrorMacros.h"
 #include "core/Thread.h"
 #include "gpu/GpuDevice.h"
+#include "meta/ContainerDescriptions.h"
+#include "meta/MetaOperation.h"
+#include "render/device/SurfaceFormat.h"
 #include "render/dx11/GFXPlatformBuffer.h"
 #include "render/dx11/GFXPlatformShader.h"
+#include "render/mesh/K3Texture.h"
 
 namespace {
 GFXPlatformContext_DX11* spContext = nullptr;
@@ -46,6 +50,14 @@ void GFXPlatformContext_DX11::Destroy() {
             for (auto* list : {&spContext->mFreeUniforms[k], &spContext->mUsedUniforms[k]})
                 for (const UniformBuffer& u : *list)
                     spContext->mpDevice->Release(u.mBuffer);
+        for (int32_t i = 0; i < spContext->mSamplerStates.GetSize(); ++i)
+            spContext->mpDevice->Release(spContext->mSamplerStates[i].mSampler);
+        for (int32_t i = 0; i < spContext->mRenderStates.GetSize(); ++i) {
+            const RenderState& state = spContext->mRenderStates[i];
+            spContext->mpDevice->Release(state.mBlend);
+            spContext->mpDevice->Release(state.mDepthStencil);
+            spContext->mpDevice->Release(state.mRasterizer);
+        }
     }
     delete spContext;
     spContext = nullptr;
@@ -65,29 +77,57 @@ uint32_t GFXPlatformContext_DX11::GetLastCompletedFrame() {
 
 void GFXPlatformContext_DX11::EndFrame() {
     const uint32_t frame = mCurrentFrame.load(std::memory_order_relaxed);
-    if (mpDevice != nullptr)
+    if (mpDevice != nullptr) {
+        RetireFrames(1, false);  // room in the ring of four
         mpDevice->GetImmediateContext()->Signal(mFence, frame);
-    else
+        mQueryFrames[(mQueryIndex + mOutstandingQueries) % 4] = frame;
+        ++mOutstandingQueries;
+    } else {
         mLastCompletedFrame.store(frame, std::memory_order_release);
+    }
     mCurrentFrame.store(frame + 1, std::memory_order_release);
-    RetireFrames(false);
+    RetireFrames(0, false);
     RecycleUniformBuffers();
 }
 
-uint32_t GFXPlatformContext_DX11::RetireFrames(bool wait) {
+bool GFXPlatformContext_DX11::PollQuery(uint32_t frame, bool wait, bool flush) {
+    if (mpDevice == nullptr)
+        return true;
+    if (flush)
+        mpDevice->GetImmediateContext()->Flush();
+    for (uint32_t tries = 0;; ++tries) {
+        if (mpDevice->GetFenceCompletedValue(mFence) >= frame)
+            return true;
+        if (!wait || mpDevice->GetStatus() != GpuResult::eOk)
+            return false;
+        GFXPlatform::BackOff(tries);
+    }
+}
+
+uint32_t GFXPlatformContext_DX11::RetireFrames(int32_t mode, bool flush) {
+    bool flushed = !flush;
+    while (mOutstandingQueries > 0) {
+        const bool wait = mode == 2 || (mode == 1 && mOutstandingQueries > 3);
+        const uint32_t frame = mQueryFrames[mQueryIndex];
+        if (!PollQuery(frame, wait, !flushed))
+            break;
+        flushed = true;
+        if (mLastCompletedFrame.load(std::memory_order_relaxed) < frame)
+            mLastCompletedFrame.store(frame, std::memory_order_release);
+        mQueryIndex = (mQueryIndex + 1) % 4;
+        --mOutstandingQueries;
+    }
+    return mLastCompletedFrame.load(std::memory_order_acquire);
+}
+
+uint32_t GFXPlatformContext_DX11::QueryCompletedFrame() {
     if (mpDevice == nullptr)
         return mLastCompletedFrame.load(std::memory_order_acquire);
-    const uint32_t ended = mCurrentFrame.load(std::memory_order_relaxed) - 1;
-    uint32_t completed = uint32_t(mpDevice->GetFenceCompletedValue(mFence));
-    if (wait) {
-        mpDevice->GetImmediateContext()->Flush();
-        for (int tries = 0; completed < ended && mpDevice->GetStatus() == GpuResult::eOk; ++tries) {
-            Thread::Sleep(tries < 10 ? 0 : 1);
-            completed = uint32_t(mpDevice->GetFenceCompletedValue(mFence));
-        }
-    }
-    mLastCompletedFrame.store(completed, std::memory_order_release);
-    return completed;
+    const uint32_t completed = uint32_t(mpDevice->GetFenceCompletedValue(mFence));
+    uint32_t known = mLastCompletedFrame.load(std::memory_order_relaxed);
+    while (known < completed && !mLastCompletedFrame.compare_exchange_weak(known, completed))
+        ;
+    return std::max(known, completed);
 }
 
 GpuContext* GFXPlatformContext_DX11::Context() const {
@@ -258,7 +298,7 @@ void GFXPlatformContext_DX11::UnbindAll() {
 
 void GFXPlatformContext_DX11::Draw(const GFXDrawItem& item) {
     GpuContext* context = Context();
-    if (context == nullptr)
+    if (context == nullptr || !FlushBufferUpdates())
         return;
     const GpuTopology topology = TopologyOf(item.mPrimitiveType);
     if (topology == GpuTopology::eUndefined)
@@ -305,8 +345,15 @@ void GFXPlatformContext_DX11::Draw(const GFXDrawItem& item) {
 }
 
 void GFXPlatformContext_DX11::Dispatch(uint32_t x, uint32_t y, uint32_t z) {
-    if (GpuContext* context = Context())
+    GpuContext* context = Context();
+    if (context != nullptr && FlushBufferUpdates())
         context->Dispatch(x, y, z);
+}
+
+void GFXPlatformContext_DX11::DispatchIndirect(GpuBuffer arguments, uint32_t offset) {
+    GpuContext* context = Context();
+    if (context != nullptr && FlushBufferUpdates())
+        context->DispatchIndirect(arguments, offset);
 }
 
 uint64_t GFXPlatformContext_DX11::ComputeMemoryBudget(uint64_t dedicatedVideoMemory) {
@@ -387,7 +434,7 @@ void GFXPlatformContext_DX11::ForgetBufferWrite(GFXPlatformBuffer* buffer) {
 bool GFXPlatformContext_DX11::FlushBufferUpdates() {
     GpuContext* context = Context();
     while (GFXPlatformBuffer* buffer = mPendingWrites.mpHead) {
-        if (context != nullptr) {
+        if (context != nullptr && buffer->mpCpuCopy != nullptr) {
             GpuMapped mapped;
             if (context->Map(buffer->mBuffer, 0, GpuMapMode::eWriteDiscard, &mapped) != GpuResult::eOk)
                 return false;
@@ -402,4 +449,123 @@ bool GFXPlatformContext_DX11::FlushBufferUpdates() {
 void GFXPlatformContext_DX11::BindBuffer(int32_t parameter, const GFXPlatformBuffer* buffer) {
     BindResourceViews(parameter, buffer != nullptr ? buffer->mView : GpuShaderView{},
                       buffer != nullptr ? buffer->mUnordered : GpuUnorderedView{});
+}
+
+namespace {
+
+// The sampler a packed sampler word stands for: address modes U and V (0 clamp, 1 wrap,
+// 2 mirror; W always clamps), point or linear filtering, the border colour (0 transparent
+// black, 1 opaque white); comparison samplers compare less-or-equal.
+GpuSamplerDesc SamplerDescFromWord(uint32_t description) {
+    auto address = [](uint32_t mode) {
+        return mode == 1 ? GpuAddress::eWrap : mode == 2 ? GpuAddress::eMirror : GpuAddress::eClamp;
+    };
+    const bool filtered = (description >> 8) & 1u;
+    const bool comparison = (description & GFXPlatformContext_DX11::kComparisonSampler) != 0;
+    GpuSamplerDesc desc;
+    desc.mAddressU = address(description & 15u);
+    desc.mAddressV = address((description >> 4) & 15u);
+    desc.mAddressW = GpuAddress::eClamp;
+    if (comparison) {
+        desc.mFilter = filtered ? GpuFilter::eComparisonLinear : GpuFilter::eComparisonPoint;
+        desc.mCompare = GpuCompare::eLessEqual;
+    } else {
+        desc.mFilter = filtered ? GpuFilter::eLinear : GpuFilter::ePoint;
+    }
+    const float border = ((description >> 9) & 15u) == 1 ? 1.0f : 0.0f;
+    std::fill(desc.mBorderColor, desc.mBorderColor + 4, border);
+    return desc;
+}
+
+}  // namespace
+
+GpuSamplerState GFXPlatformContext_DX11::GetSamplerState(uint32_t description) {
+    for (int32_t i = 0; i < mSamplerStates.GetSize(); ++i)
+        if (mSamplerStates[i].mDescription == description)
+            return mSamplerStates[i].mSampler;
+    if (mpDevice == nullptr)
+        return {};
+    SamplerState state;
+    state.mDescription = description;
+    state.mSampler = mpDevice->CreateSamplerState(SamplerDescFromWord(description));
+    KV_FAIL_COND_V_MSG(!state.mSampler, GpuSamplerState{}, "No sampler for the sampler word 0x%X", description);
+    if (mSamplerStates.AddElement(state) == nullptr) {
+        mpDevice->Release(state.mSampler);
+        return {};
+    }
+    return state.mSampler;
+}
+
+GFXPlatformContext_DX11::RenderState* GFXPlatformContext_DX11::FindOrAddRenderState(uint64_t key) {
+    int32_t low = 0, high = mRenderStates.GetSize();
+    while (low < high) {
+        const int32_t middle = (low + high) / 2;
+        if (mRenderStates[middle].mKey < key)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    if (low < mRenderStates.GetSize() && mRenderStates[low].mKey == key)
+        return &mRenderStates[low];
+    RenderState state;
+    state.mKey = key;
+    const int32_t before = mRenderStates.GetSize();
+    mRenderStates.InsertElement(low, nullptr, &state, nullptr);
+    return mRenderStates.GetSize() > before ? &mRenderStates[low] : nullptr;
+}
+
+void GFXPlatformContext_DX11::BindTexture(int32_t parameter, K3Texture* texture, uint32_t samplerWord, uint32_t gpuFrame) {
+    GpuContext* context = Context();
+    if (context == nullptr)
+        return;
+    const GFXParameterSlots slots = LookUp(mpProgram, mpCompute, parameter);
+    if (std::any_of(slots.mSampler, slots.mSampler + 4, [](uint8_t s) { return s != 255; })) {
+        const bool comparison = texture != nullptr && (texture->mSurfaceFormat == eSurface_DepthPCF16 ||
+                                                       texture->mSurfaceFormat == eSurface_DepthPCF24);
+        const GpuSamplerState sampler = GetSamplerState(samplerWord | (comparison ? kComparisonSampler : 0u));
+        for (int32_t stage = 0; stage < 4; ++stage)
+            if (slots.mSampler[stage] != 255)
+                context->SetSamplers(GpuShaderStage(stage), slots.mSampler[stage], 1, &sampler);
+    }
+    GpuShaderView view;
+    GpuUnorderedView unordered;
+    if (texture != nullptr && texture->HasResource()) {
+        // The renderer works in linear colour: textures are read through their sRGB views.
+        view = texture->GetShaderResourceView(mpDevice, K3TextureViewKey{}, true);
+        if (texture->GetBindFlags() & eGpuBind_UnorderedAccess)
+            unordered = texture->GetUnorderedAccessView(mpDevice, K3TextureViewKey{});
+        if (texture->GetGpuFrame() < gpuFrame)
+            K3RenderResource::SetGpuFrame(texture, gpuFrame);
+    }
+    BindResourceViews(parameter, view, unordered);
+}
+
+void GFXPlatformContext_DX11::ClearTessellationStages() {
+    if (GpuContext* context = Context()) {
+        context->SetShader(GpuShaderStage::eHull, {});
+        context->SetShader(GpuShaderStage::eDomain, {});
+    }
+}
+
+void GFXPlatformContext_DX11::ResetPipeline() {
+    UnbindAll();
+    for (int32_t stage = 0; stage < 4; ++stage)
+        SetShaderIfChanged(stage, {});
+    mpBoundProgram = nullptr;
+    mpBoundCompute = nullptr;
+    mpProgram = nullptr;
+    mpCompute = nullptr;
+    SetRenderTargets(nullptr, 0, {});
+}
+
+MetaClassDescription* MetaTypeDescriptor<GFXPlatformContext_DX11::SamplerState>::Get() {
+    return MetaBuildDescription<GFXPlatformContext_DX11::SamplerState>([](MetaClassDescription* desc) {
+        desc->mpLifecycle = &MetaStandardLifecycle<GFXPlatformContext_DX11::SamplerState>::kTable;
+    });
+}
+
+MetaClassDescription* MetaTypeDescriptor<GFXPlatformContext_DX11::RenderState>::Get() {
+    return MetaBuildDescription<GFXPlatformContext_DX11::RenderState>([](MetaClassDescription* desc) {
+        desc->mpLifecycle = &MetaStandardLifecycle<GFXPlatformContext_DX11::RenderState>::kTable;
+    });
 }

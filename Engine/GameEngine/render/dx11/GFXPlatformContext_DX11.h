@@ -10,11 +10,15 @@
 #include <vector>
 
 #include "gpu/GpuTypes.h"
+#include "containers/DCArray.h"
 #include "containers/LinkedList.h"
+#include "core/MetaTypeName.h"
+#include "meta/TypeDescription.h"
 #include "render/dx11/GFXPlatform.h"
 
 class GpuContext;
 class GpuDevice;
+class K3Texture;
 struct GFXPlatformBuffer;
 struct GFXPlatformProgram;
 struct GFXPlatformShader;
@@ -60,6 +64,21 @@ struct GFXDrawItem {
 
 class GFXPlatformContext_DX11 {
 public:
+    // A sampler object and the packed sampler word it was made from (bit 31: comparison).
+    struct SamplerState {
+        GpuSamplerState mSampler;
+        uint32_t mDescription = 0;
+    };
+    // Blend, depth-stencil and rasteriser objects of a packed render state, by key.
+    struct RenderState {
+        GpuBlendState mBlend;
+        GpuDepthStencilState mDepthStencil;
+        GpuRasterizerState mRasterizer;
+        uint32_t mPacked[3] = {0x04000058u, 0x000000F0u, 0x80000000u};
+        uint64_t mKey = 0;
+    };
+    static constexpr uint32_t kComparisonSampler = 0x80000000u;
+
     // Makes the context once over `device` (null: frames complete as they end). Returns the
     // context, or null when its fence cannot be made.
     static GFXPlatformContext_DX11* Create(GpuDevice* device);
@@ -101,12 +120,21 @@ public:
     // The last GPU frame known complete (0 before any); 0 without a context.
     static uint32_t GetLastCompletedFrame();
 
-    // Ends the frame being drawn: signals the fence with its number and advances it. Only the
-    // thread that holds the device calls it.
+    // Ends the frame being drawn: marks its end with a frame query (after making room in the
+    // ring of four) and advances the frame. Only the thread that holds the device calls it.
     void EndFrame();
-    // Reads how far the GPU has come and answers the last completed frame. With `wait` it
-    // waits until every ended frame has completed.
-    uint32_t RetireFrames(bool wait);
+    // Retires the outstanding frame queries, oldest first, while they are complete: each
+    // makes its frame the last completed one. Mode 0 never waits; mode 1 waits while all four
+    // are outstanding; mode 2 waits for every one. `flush` submits queued work first. Answers
+    // the last completed frame.
+    uint32_t RetireFrames(int32_t mode, bool flush);
+    // Whether the GPU has passed the query marking `frame`: one look without `wait`, else
+    // asked again, backing off, until it has (or the device is lost).
+    bool PollQuery(uint32_t frame, bool wait, bool flush);
+    int32_t GetOutstandingQueryCount() const { return mOutstandingQueries; }
+    // How far the GPU has come, read from the fence without touching the query ring (any
+    // thread); the last completed frame is raised to it.
+    uint32_t QueryCompletedFrame();
     // The graphics memory in use by the objects made through this context.
     GFXMemoryAccounting& GetAccounting() { return mAccounting; }
 
@@ -121,14 +149,33 @@ public:
     void BindResourceViews(int32_t parameter, GpuShaderView view, GpuUnorderedView unordered);
     // Binds a buffer's shader view and unordered view at the parameter's slots (null unbinds).
     void BindBuffer(int32_t parameter, const GFXPlatformBuffer* buffer);
+    // Binds a texture's (sRGB) shader view and unordered view at the parameter's slots and,
+    // where the stages sample it, the sampler of the packed sampler word (a comparison
+    // sampler for the depth-comparison formats). The texture's GPU frame becomes `gpuFrame`.
+    void BindTexture(int32_t parameter, K3Texture* texture, uint32_t samplerWord, uint32_t gpuFrame);
+    // The sampler of a packed sampler word (with kComparisonSampler for comparison), made on
+    // first request and kept.
+    GpuSamplerState GetSamplerState(uint32_t description);
+    int32_t GetSamplerStateCount() const { return mSamplerStates.GetSize(); }
+    // The render-state entry of `key`, added (kept sorted by key) when there is none; null
+    // when it cannot be added.
+    RenderState* FindOrAddRenderState(uint64_t key);
+    int32_t GetRenderStateCount() const { return mRenderStates.GetSize(); }
+    // Binds no hull or domain shader.
+    void ClearTessellationStages();
+    // Binds no shaders and no targets and forgets every cached binding.
+    void ResetPipeline();
     // Binds up to eight targets and a depth target, unbinding every cached resource first.
     void SetRenderTargets(const GpuTargetView* targets, uint32_t count, GpuDepthView depth);
     // Unbinds the vertex state and every cached view.
     void UnbindAll();
-    // Draws an item: vertex state when it changed, topology, and the draw call its primitive
-    // type and count give; types 0, 6 and 7 have no topology and draw nothing.
+    // Draws an item: queued buffer writes first, vertex state when it changed, topology, and
+    // the draw call its primitive type and count give; types 0, 6 and 7 have no topology and
+    // draw nothing.
     void Draw(const GFXDrawItem& item);
     void Dispatch(uint32_t x, uint32_t y, uint32_t z);
+    // Dispatches from an argument buffer.
+    void DispatchIndirect(GpuBuffer arguments, uint32_t offset);
     // Makes constant buffers used by completed GPU frames free for reuse.
     void RecycleUniformBuffers();
     int32_t GetUniformBufferCount() const;
@@ -147,7 +194,12 @@ private:
     GpuFence mFence;
     std::atomic<uint32_t> mCurrentFrame{1};
     std::atomic<uint32_t> mLastCompletedFrame{0};
+    uint32_t mQueryFrames[4] = {};  // the frame each query of the ring marks
+    int32_t mQueryIndex = 0;        // the oldest outstanding query
+    int32_t mOutstandingQueries = 0;
     GFXMemoryAccounting mAccounting;
+    DCArray<SamplerState> mSamplerStates;
+    DCArray<RenderState> mRenderStates;
 
     struct UniformBuffer {
         GpuBuffer mBuffer;
@@ -172,3 +224,8 @@ private:
     std::vector<UniformBuffer> mFreeUniforms[kUniformClasses];
     std::vector<UniformBuffer> mUsedUniforms[kUniformClasses];
 };
+
+KV_META_STRUCT_NAME(GFXPlatformContext_DX11::SamplerState)
+KV_META_STRUCT_NAME(GFXPlatformContext_DX11::RenderState)
+KV_META_DECLARE_TYPE(GFXPlatformContext_DX11::SamplerState)
+KV_META_DECLARE_TYPE(GFXPlatformContext_DX11::RenderState)

@@ -1,5 +1,19 @@
 #include "render/mesh/K3Texture.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "core/Color.h"
+#include "render/core/RenderFrame.h"
+#include "render/device/SurfaceFormat.h"
+#include "render/texture/PackColor.h"
+
+K3Texture::~K3Texture() {
+    if (mGlobalRequestCount.load() > 0)
+        RenderFrame::ForgetTexture(this);
+}
+
 bool K3Texture::Create(const K3TextureCreateDesc& desc) {
     const int32_t category = desc.mMemoryCategory != 0              ? desc.mMemoryCategory
                              : desc.mUsage == eResourceUsage_RenderTarget ? 1
@@ -9,4 +23,62 @@ bool K3Texture::Create(const K3TextureCreateDesc& desc) {
         return false;
     mNumSurfacesRequested = mNumSurfacesRequired = mNumSurfacesLoaded = GetFaceCount() * mNumMipLevels;
     return true;
+}
+
+namespace {
+
+// Makes `texture` a one-mip RGBA8 2D texture of `width` x 1 and writes `texels` into it.
+bool CreateRGBA8Row(K3Texture& texture, uint16_t width, const uint8_t* texels) {
+    K3TextureCreateDesc desc;
+    desc.mSurfaceFormat = eSurface_RGBA8;
+    desc.mWidth = width;
+    desc.mHeight = 1;
+    if (!texture.Create(desc))
+        return false;
+    K3TextureLockParams params;
+    params.mSurfaceFormat = eSurface_RGBA8;
+    params.mbUploadOnUnlock = 1;
+    K3TextureLockResult locked;
+    if (!texture.Lock(&locked, params))
+        return false;
+    std::memcpy(locked.mpData, texels, size_t(width) * 4);
+    texture.Unlock(&locked);
+    return true;
+}
+
+}  // namespace
+
+bool K3Texture::CreateSolidColor(const Color& color) {
+    uint8_t texel[4];
+    PackColorRGBA8(texel, color);
+    return CreateRGBA8Row(*this, 1, texel);
+}
+
+bool K3Texture::BuildRamp(const Color& first, const Color& second, int32_t count) {
+    constexpr int32_t kWidth = 64;
+    const int32_t bands = std::max(count, 1);
+    const int32_t bandWidth = (kWidth + bands - 1) / bands;
+    const float scale = count < 2 ? 1.0f : 1.0f / float(count - 1);
+    const Color step((second.r - first.r) * scale, (second.g - first.g) * scale, (second.b - first.b) * scale,
+                     (second.a - first.a) * scale);
+    uint8_t texels[kWidth * 4];
+    Color colour = first;
+    for (int32_t x = 0; x < kWidth; ++x) {
+        if (x > 0 && x % bandWidth == 0)
+            colour = Color(colour.r + step.r, colour.g + step.g, colour.b + step.b, colour.a + step.a);
+        PackColorRGBA8(texels + x * 4, colour);
+    }
+    return CreateRGBA8Row(*this, kWidth, texels);
+}
+
+bool K3Texture::IsFullyStreamed() const {
+    return HasGpuTexture() && mNumSurfacesLoaded >= GetFaceCount() * mNumMipLevels;
+}
+
+bool K3Texture::RequestMipLevels(MipRequest request, float wantedMip) {
+    const uint32_t last = mNumMipLevels > 0 ? mNumMipLevels - 1 : 0;
+    uint32_t first = 0;
+    if (request != eMipRequest_All && wantedMip > 0.0f)
+        first = std::min(last, uint32_t(std::lround(wantedMip)));
+    return OnStreamRequest(first);
 }

@@ -6,6 +6,7 @@
 #include "core/String.h"
 #include "render/core/K3RenderResource.h"
 #include "render/dx11/GFXPlatform.h"
+#include "render/texture/K3SamplerStateBlock.h"
 #include "render/texture/SurfaceFormatInfo.h"
 
 class K3TextureBase : public K3RenderResource {
@@ -26,6 +27,6 @@ public:
     uint32_t mNumSurfacesRequested = 0;
     uint32_t mNumSurfacesRequired = 0;
     uint32_t mNumSurfacesLoaded = 0;
-    uint32_t mSamplerState = 0;
+    K3SamplerStateBlock mSamplerState;
     GFXAccountedResource mMemory;
 };

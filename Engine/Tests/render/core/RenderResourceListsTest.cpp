@@ -158,10 +158,10 @@ TEST_F(RenderResourceListsTest, MarkUsedStampsTheGpuFrame) {
         K3RenderResource::MarkUsed(texture, &frame);
         EXPECT_EQ(texture->GetLastUsed(), 42u);
         K3RenderResource::SetGpuFrame(texture, 0);
-        EXPECT_EQ(frame.ProcessUpdates(false, nullptr), eRenderUpdate_Done);
+        EXPECT_EQ(frame.Process(nullptr, false), eRenderUpdate_Done);
         EXPECT_EQ(texture->GetGpuFrame(), GFXPlatformContext_DX11::GetCurrentFrameNumber());
         K3RenderResource::SetGpuFrame(texture, 0);
-        EXPECT_EQ(frame.ProcessUpdates(false, nullptr), eRenderUpdate_Done);  // kept
+        EXPECT_EQ(frame.Process(nullptr, false), eRenderUpdate_Done);  // kept
         EXPECT_NE(texture->GetGpuFrame(), 0u);
         RenderThread::Flush();
     }
@@ -178,11 +178,11 @@ TEST_F(RenderResourceListsTest, FrameCallbacksKeptBeforeAFailureStayQueued) {
     frame.QueueCallback([](void*) { sRuns.push_back(1); return int32_t(2); }, nullptr);   // kept
     frame.QueueCallback([](void*) { sRuns.push_back(2); return int32_t(sFailures-- > 0 ? 0 : 1); }, nullptr);
     frame.QueueCallback([](void*) { sRuns.push_back(3); return int32_t(1); }, nullptr);   // done once
-    EXPECT_EQ(frame.ProcessUpdates(false, nullptr), eRenderUpdate_NoMemory);
+    EXPECT_EQ(frame.Process(nullptr, false), eRenderUpdate_NoMemory);
     EXPECT_EQ(sRuns, (std::vector<int>{1, 2}));
-    EXPECT_EQ(frame.ProcessUpdates(false, nullptr), eRenderUpdate_Done);
+    EXPECT_EQ(frame.Process(nullptr, false), eRenderUpdate_Done);
     EXPECT_EQ(sRuns, (std::vector<int>{1, 2, 1, 2, 3}));
-    EXPECT_EQ(frame.ProcessUpdates(false, nullptr), eRenderUpdate_Done);
+    EXPECT_EQ(frame.Process(nullptr, false), eRenderUpdate_Done);
     EXPECT_EQ(sRuns, (std::vector<int>{1, 2, 1, 2, 3, 1}));  // only the kept one is left
 }
 

@@ -7,9 +7,13 @@
 #include <vector>
 
 #include "core/EventPool.h"
+#include "core/Job.h"
+#include "core/JobScheduler.h"
 #include "core/LinearHeap.h"
 #include "core/Thread.h"
 #include "core/ThreadRegistry.h"
+#include "core/ThreadScratch.h"
+#include "render/core/JobOwnerBase.h"
 #include "render/core/RenderFrame.h"
 #include "render/core/RenderThread.h"
 #include "render/device/RenderDevice.h"
@@ -210,21 +214,14 @@ TEST_F(RenderThreadHandOver, HandedBackFrameIsQueuedAgainAheadOfLaterFrames) {
     const uint32_t first = RenderThread::GetCurrentFrameNumber();
     ASSERT_TRUE(FillFrame());
     // Runs out of memory the first time, once the frames behind it are queued.
-    RenderThread::GetCurrentFrame()->AddUpdate(
-        [](void*, uint32_t* pFailed) {
+    RenderThread::GetCurrentFrame()->QueueCallback(
+        [](void*) {
             if (sCalls.fetch_add(1) > 0)
-                return eRenderUpdate_Done;
+                return int32_t(1);
             while (!sGate.load())
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            pFailed[0] += 100;
-            return eRenderUpdate_NoMemory;
-        },
-        nullptr);
-    RenderThread::GetCurrentFrame()->AddCompletion(
-        [](void*) {
-            ++sLog.mCompletions;
-            if (Thread::GetCurrentRole() == eThreadRole_Main)
-                ++sLog.mCompletionsOnMain;
+            ThreadScratch::AddFailedAllocBytes(100);
+            return int32_t(0);
         },
         nullptr);
     RenderThread::SubmitFrame();
@@ -236,23 +233,54 @@ TEST_F(RenderThreadHandOver, HandedBackFrameIsQueuedAgainAheadOfLaterFrames) {
     RenderThread::Flush();
     EXPECT_EQ(sLog.DistinctDrawn(), (std::vector<uint32_t>{first, second, third, fourth}));
     EXPECT_EQ(sCalls.load(), 2);
-    EXPECT_EQ(sLog.mCompletionsOnMain.load(), 1);
     std::lock_guard<std::mutex> lock(sLog.mMutex);
     EXPECT_EQ(sLog.mMakeRoomHeap, std::vector<uint64_t>{33554432u});  // max(2 x 100, 32 MiB)
 }
 
-TEST_F(RenderThreadHandOver, FrameWhoseUpdatesAreNotReadyIsRetriedBeforeNewerFrames) {
-    static std::atomic<int> sTries{0};
-    sTries = 0;
+TEST_F(RenderThreadHandOver, CompletionsOfFailedObjectsRunOnTheMainThreadBeforeTheFrameIsDrawn) {
+    static JobOwnerBase sObject;
+    sObject.Start(JobScheduler::GetCompletedJob(1));  // its creation failed
+    ASSERT_TRUE(sObject.IsDone());
     const uint32_t first = RenderThread::GetCurrentFrameNumber();
     ASSERT_TRUE(FillFrame());
-    RenderThread::GetCurrentFrame()->AddUpdate(
-        [](void*, uint32_t*) { return sTries.fetch_add(1) < 3 ? eRenderUpdate_NotReady : eRenderUpdate_Done; }, nullptr);
+    RenderThread::GetCurrentFrame()->QueueObjectWait(
+        &sObject,
+        [](JobOwnerBase*, void*) {
+            ++sLog.mCompletions;
+            if (Thread::GetCurrentRole() == eThreadRole_Main)
+                ++sLog.mCompletionsOnMain;
+            return false;  // dropped
+        },
+        nullptr);
     RenderThread::SubmitFrame();
+    ASSERT_TRUE(WaitUntil([] { return RenderThread::GetFramesInFlight() == 0; }));  // handed back
     const uint32_t second = SubmitOneFrame();
     RenderThread::Flush();
-    EXPECT_EQ(sTries.load(), 4);
     EXPECT_EQ(sLog.DistinctDrawn(), (std::vector<uint32_t>{first, second}));
+    EXPECT_EQ(sLog.mCompletions.load(), 1);
+    EXPECT_EQ(sLog.mCompletionsOnMain.load(), 1);
+    sObject.Release();
+}
+
+TEST_F(RenderThreadHandOver, FrameWaitingForAnObjectIsRetriedBeforeNewerFrames) {
+    // A creation job nobody runs: the object stays pending until the test completes it.
+    static JobOwnerBase sObject;
+    static std::atomic<bool> sCompleted{false};
+    sCompleted = false;
+    static GenericJob sJob([](void*) {}, nullptr, eJobFlag_Static, Job::kDefaultLane, JobPriority::Now());
+    sObject.Start(JobHandleBase(&sJob));
+    ASSERT_FALSE(sObject.IsDone());
+    const uint32_t first = RenderThread::GetCurrentFrameNumber();
+    ASSERT_TRUE(FillFrame());
+    RenderThread::GetCurrentFrame()->QueueObjectWait(&sObject, nullptr, nullptr);
+    RenderThread::SubmitFrame();
+    const uint32_t second = SubmitOneFrame();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // a few retries
+    EXPECT_TRUE(sLog.DistinctDrawn().empty());
+    sObject.Complete(0);
+    RenderThread::Flush();
+    EXPECT_EQ(sLog.DistinctDrawn(), (std::vector<uint32_t>{first, second}));
+    sObject.Release();
 }
 
 TEST_F(RenderThreadHandOver, IdlePassesRedrawTheKeptFrameOrTheOverlaysAlone) {

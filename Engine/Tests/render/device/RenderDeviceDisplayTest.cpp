@@ -2,7 +2,15 @@
 
 #include <cmath>
 
+#include "app/DisplaySettings.h"
+#include "app/GameWindow_PC.h"
+#include "core/Color.h"
+#include "core/Rect.h"
+#include "core/Symbol.h"
 #include "gpu/HeadlessDevice.h"
+#include "meta/CoreValueTypes.h"
+#include "meta/IntrinsicTypes.h"
+#include "resource/PropertySet.h"
 #include "render/device/RenderDevice.h"
 #include "render/device/TestDeviceFactory.h"
 
@@ -169,4 +177,63 @@ TEST_F(RenderDeviceDisplay, DisplayModes) {
         EXPECT_EQ(h, 567);
     }
     EXPECT_FALSE(RenderDevice::TestResolution(1920, 1080));
+}
+
+namespace {
+PropertySet* gpDisplayPrefs = nullptr;
+PropertySet* DisplayPrefs() { return gpDisplayPrefs; }
+}  // namespace
+
+TEST_F(RenderDeviceDisplay, PreferencesSetTheDisplayAndTakeItsChanges) {
+    PropertySet prefs;
+    prefs.SetKeyValue(Symbol("Windowed"), false);
+    prefs.SetKeyValue(Symbol("Fullscreen Size"), Vector2(1600.0f, 900.0f));
+    prefs.SetKeyValue(Symbol("Background Color"), Color(0.5f, 0.25f, 1.0f, 1.0f));
+    prefs.SetKeyValue(Symbol("FX Brush Quality"), int32_t(3));
+    prefs.SetKeyValue(Symbol("FX anti-aliasing"), true);
+    prefs.SetKeyValue(Symbol("Texture Quality"), 2.0f);  // another type: ignored
+    gpDisplayPrefs = &prefs;
+    GameWindow_PC::SetPreferencesSource(&DisplayPrefs);
+    DisplaySettings::Reset();
+    ASSERT_TRUE(RenderDevice::Initialize(nullptr));
+    EXPECT_EQ(RenderDevice::GetBackBufferWidth(), 1600u);
+    EXPECT_EQ(RenderDevice::GetBrushQuality(), 3);
+    EXPECT_TRUE(RenderDevice::IsAntiAliasingEnabled());
+    EXPECT_EQ(RenderDevice::GetTextureQuality(), 0);
+    Color background;
+    RenderDevice::GetBackgroundColor(&background);
+    EXPECT_NEAR(background.r, std::pow(0.5f, 2.2f), 1e-5f);
+    EXPECT_EQ(background.a, 0.0f);  // the preference's alpha is not taken
+    { // A new resolution is stored for the mode and in the preferences.
+        RenderDevice::SetResolution(1280, 720);
+        const Vector2* size = prefs.GetKeyValue<Vector2>(Symbol("Fullscreen Size"));
+        ASSERT_NE(size, nullptr);
+        EXPECT_EQ(*size, Vector2(1280.0f, 720.0f));
+        const Rect* position = prefs.GetKeyValue<Rect>(Symbol("Game Window Position"));
+        ASSERT_NE(position, nullptr);
+        EXPECT_EQ(*position, Rect(0, 0, 1280, 720));
+    }
+    { // The shell's game view is the renderer's letterboxed one.
+        RenderDevice::SetLetterboxEnabled(true);
+        RenderDevice::UpdateGameView(1920, 1200);
+        EXPECT_EQ(DisplaySettings::GetGameViewOffset(), Vector2(0.0f, 60.0f));
+        EXPECT_EQ(DisplaySettings::GetGameViewSize(), Vector2(1920.0f, 1080.0f));
+    }
+    { // A minimised window (0 x 0) keeps a one-pixel view instead of dividing by zero.
+        RenderDevice::UpdateGameView(0, 0);
+        int32_t w, h;
+        RenderDevice::GetGameViewSize(&w, &h);
+        EXPECT_GE(w, 1);
+        EXPECT_GE(h, 1);
+        EXPECT_TRUE(std::isfinite(RenderDevice::GetAspectRatio()));
+    }
+    RenderDevice::SetWindowed(true);
+    RenderDevice::SavePreferences();
+    const bool* windowed = prefs.GetKeyValue<bool>(Symbol("Windowed"));
+    ASSERT_NE(windowed, nullptr);
+    EXPECT_TRUE(*windowed);
+    RenderDevice::Shutdown();
+    GameWindow_PC::SetPreferencesSource(nullptr);
+    gpDisplayPrefs = nullptr;
+    DisplaySettings::Reset();
 }

@@ -383,3 +383,25 @@ TEST(GFXPlatformContext, CapabilitiesAndMemoryBudget) {
     EXPECT_TRUE(f.context->IsPlatformCapable(2));
     EXPECT_EQ(f.context->GetMemoryBudget(), 4 * kGiB);
 }
+
+TEST(GFXPlatform, PlatformObjectsAreSizedAndDeletedByKind) {
+    DeviceFixture f;
+    GFXPlatformBuffer* buffer = CreatePlatformBuffer(BufferDesc(4, eGFXBuffer_Vertex, 256));
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(GFXPlatform::GetPlatformObjectSize(GFXPlatform::eObject_Buffer, buffer), 256u);
+    EXPECT_EQ(GFXPlatform::GetPlatformObjectSize(GFXPlatform::eObject_Buffer, nullptr), 0u);
+    const int64_t total = GFXPlatform::GetAccounting().mTotal.load();
+    GFXPlatform::ReleaseFromContextAccounting(buffer->mMemory);
+    EXPECT_EQ(GFXPlatform::GetAccounting().mTotal.load(), total - 256);
+    EXPECT_EQ(buffer->mMemory.mBytes, 256u);  // the resource keeps its record
+    buffer->mMemory.mBytes = 0;  // counted out already: the deletion must not count it again
+    GFXPlatform::DeletePlatformObject(GFXPlatform::eObject_Buffer, buffer);
+    EXPECT_EQ(GFXPlatform::GetAccounting().mTotal.load(), total - 256);
+    GFXPlatform::DeletePlatformObject(GFXPlatform::eObject_Shader, nullptr);
+    EXPECT_EQ(f.device.GetLiveObjectCount(GpuObjectKind::eBuffer), 0);
+    GFXAccountedResource resource;
+    GFXMemoryAccounting block;
+    GFXPlatform::AccountSetFromBufferDesc(block, resource, 0, 4u, false, 64);  // flag bit 2: uniform
+    EXPECT_EQ(resource.mUsage, 18);
+    EXPECT_EQ(block.GetUsageBytes(18), 64);
+}

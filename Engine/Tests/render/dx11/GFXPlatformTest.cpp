@@ -5,7 +5,10 @@
 #include "gpu/HeadlessDevice.h"
 #include "render/core/K3GFXResource.h"
 #include "render/dx11/GFXPlatform.h"
+#include "render/device/SurfaceFormat.h"
+#include "render/dx11/GFXPlatformBuffer.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"
+#include "render/mesh/K3Texture.h"
 
 TEST(GFXPlatform, FormatAndSemanticTables) {
     EXPECT_EQ(GFXPlatform::FindFormat(1, 3), 3);
@@ -237,4 +240,91 @@ TEST(GFXPlatformContext, UniformUploadsReuseBuffersOfCompletedFrames) {
     EXPECT_EQ(f.context->GetUniformBufferCount(), 2);
     f.context->UploadUniforms(41, constants, 2);  // no slot anywhere: nothing happens
     EXPECT_EQ(f.context->GetUniformBufferCount(), 2);
+}
+
+TEST(GFXPlatformContext, TexturesBindWithCachedSamplersAndViews) {
+    ContextFixture f;
+    BuildSurfaceFormatTable();
+    f.program.mParameters[40].mSampler[1] = 3;
+    K3Texture colour, depth;
+    K3TextureCreateDesc desc;
+    desc.mSurfaceFormat = eSurface_RGBA8;
+    desc.mWidth = desc.mHeight = 4;
+    ASSERT_TRUE(colour.Create(desc));
+    desc.mSurfaceFormat = eSurface_DepthPCF24;
+    desc.mUsage = eResourceUsage_RenderTarget;
+    ASSERT_TRUE(depth.Create(desc));
+    f.context->BindTexture(40, &colour, 0x111, 5);
+    f.context->BindTexture(40, &colour, 0x111, 6);  // the same view: no view call, the sampler is cached
+    EXPECT_EQ(f.Calls(GpuCall::eSetShaderViews), 1u);
+    EXPECT_EQ(f.Calls(GpuCall::eSetSamplers), 2u);
+    EXPECT_EQ(f.context->GetSamplerStateCount(), 1);
+    EXPECT_EQ(colour.GetGpuFrame(), 6u);
+    f.context->BindTexture(40, &depth, 0x111, 6);  // a comparison sampler of the same word
+    EXPECT_EQ(f.context->GetSamplerStateCount(), 2);
+    EXPECT_EQ(f.Calls(GpuCall::eSetShaderViews), 2u);
+    GpuSamplerDesc made;
+    ASSERT_TRUE(f.device.GetSamplerDesc(f.context->GetSamplerState(0x111 | GFXPlatformContext_DX11::kComparisonSampler), &made));
+    EXPECT_EQ(made.mFilter, GpuFilter::eComparisonLinear);
+    EXPECT_EQ(made.mCompare, GpuCompare::eLessEqual);
+    ASSERT_TRUE(f.device.GetSamplerDesc(f.context->GetSamplerState(0), &made));  // clamp, clamp, point
+    EXPECT_EQ(made.mFilter, GpuFilter::ePoint);
+    EXPECT_EQ(made.mAddressU, GpuAddress::eClamp);
+    EXPECT_EQ(made.mAddressV, GpuAddress::eClamp);
+    ASSERT_TRUE(f.device.GetSamplerDesc(f.context->GetSamplerState(0x111), &made));
+    EXPECT_EQ(made.mAddressU, GpuAddress::eWrap);
+    EXPECT_EQ(made.mFilter, GpuFilter::eLinear);
+    f.context->UnbindAll();
+    EXPECT_EQ(f.device.GetRefusedCount(), 0);
+}
+
+TEST(GFXPlatformContext, RenderStatesStaySortedByKey) {
+    ContextFixture f;
+    for (uint64_t key : {9ull, 2ull, 5ull, 2ull, 12ull})
+        ASSERT_NE(f.context->FindOrAddRenderState(key), nullptr);
+    ASSERT_EQ(f.context->GetRenderStateCount(), 4);
+    GFXPlatformContext_DX11::RenderState* state = f.context->FindOrAddRenderState(5);
+    EXPECT_EQ(state->mKey, 5u);
+    EXPECT_EQ(state->mPacked[0], 0x04000058u);  // a new entry holds the default render state
+    EXPECT_EQ(f.context->GetRenderStateCount(), 4);
+}
+
+TEST(GFXPlatformContext, FrameQueriesRetireInOrderUnderLaggingFences) {
+    HeadlessDevice device;
+    device.SetFenceMode(HeadlessFenceMode::eManual);
+    GFXPlatformContext_DX11* context = GFXPlatformContext_DX11::Create(&device);
+    ASSERT_NE(context, nullptr);
+    context->EndFrame();
+    context->EndFrame();
+    context->EndFrame();
+    EXPECT_EQ(context->GetOutstandingQueryCount(), 3);
+    EXPECT_EQ(GFXPlatformContext_DX11::GetLastCompletedFrame(), 0u);
+    EXPECT_FALSE(context->PollQuery(1, false, true));
+    device.CompleteAllFences();
+    EXPECT_TRUE(context->PollQuery(2, false, false));
+    EXPECT_EQ(context->RetireFrames(0, false), 3u);
+    EXPECT_EQ(context->GetOutstandingQueryCount(), 0);
+    context->EndFrame();  // frame 4, completed only up to nothing new
+    EXPECT_EQ(context->GetOutstandingQueryCount(), 1);
+    EXPECT_EQ(GFXPlatform::GetCompletedFrame(), 3u);
+    GFXPlatformContext_DX11::Destroy();
+}
+
+TEST(GFXPlatformContext, DrawsWriteQueuedBuffersFirst) {
+    ContextFixture f;
+    GFXPlatformBufferDesc desc;
+    desc.mUsage = 1;
+    desc.mFlags = eGFXBuffer_Uniform;
+    desc.mSize = 64;
+    GFXPlatformBuffer* buffer = CreatePlatformBuffer(desc);
+    ASSERT_NE(buffer, nullptr);
+    const uint8_t bytes[16] = {7, 7, 7, 7};
+    ASSERT_TRUE(UpdatePlatformBuffer(buffer, bytes, sizeof(bytes), 0));
+    ASSERT_EQ(f.context->GetPendingBufferCount(), 1);
+    const uint32_t maps = f.Calls(GpuCall::eMap);
+    f.context->Draw(GFXDrawItem{});
+    EXPECT_EQ(f.context->GetPendingBufferCount(), 0);
+    EXPECT_EQ(f.Calls(GpuCall::eMap), maps + 1);
+    EXPECT_EQ(f.device.ReadSubresource(buffer->mBuffer, 0)[3], 7);
+    ReleasePlatformBuffer(buffer);
 }

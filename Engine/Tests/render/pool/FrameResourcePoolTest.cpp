@@ -64,7 +64,7 @@ TEST(FrameResourcePool, ObjectsComeBackOnlyAfterTheirGpuFrame) {
         std::memset(a.mpData, 0x11, 64);
         std::memset(b.mpData, 0x22, 64);
         uint32_t failed[2] = {};
-        EXPECT_EQ(frame.frame.ProcessUpdates(false, failed), eRenderUpdate_Done);
+        EXPECT_EQ(frame.frame.Process(failed, false), eRenderUpdate_Done);
         ASSERT_NE(a.mpBuffer->mpPlatformBuffer, nullptr);
         EXPECT_EQ(f.device.ReadSubresource(a.mpBuffer->mpPlatformBuffer->mBuffer, 0)[63], 0x11);
         first = a.mpBuffer;
@@ -87,7 +87,7 @@ TEST(FrameResourcePool, ObjectsComeBackOnlyAfterTheirGpuFrame) {
         ASSERT_TRUE(FrameResourcePool::AcquireFrameParameterBuffer(&frame.frame, frame.lists, 32, &e));
         EXPECT_EQ(FrameResourcePool::GetFreeCount(eFramePool_ParameterBuffer), 2);
         uint32_t failed[2] = {};
-        EXPECT_EQ(frame.frame.ProcessUpdates(false, failed), eRenderUpdate_Done);
+        EXPECT_EQ(frame.frame.Process(failed, false), eRenderUpdate_Done);
         FrameResourcePool::Return(frame.lists);
     }
     EXPECT_EQ(FrameResourcePool::GetFreeCount(eFramePool_ParameterBuffer), 4);
@@ -134,7 +134,7 @@ TEST(FrameResourcePool, BuffersAndTexturesAreFilledWhenTheFrameIsProcessed) {
     std::memset(texture.mpData, 0x44, 32);
 
     uint32_t failed[2] = {};
-    EXPECT_EQ(frame.frame.ProcessUpdates(false, failed), eRenderUpdate_Done);
+    EXPECT_EQ(frame.frame.Process(failed, false), eRenderUpdate_Done);
     ASSERT_NE(buffer.mpBuffer->mpPlatformBuffer, nullptr);
     EXPECT_EQ(f.device.ReadSubresource(buffer.mpBuffer->mpPlatformBuffer->mBuffer, 0), std::vector<uint8_t>(64, 0x33));
     ASSERT_NE(written.mpBuffer->mpPlatformBuffer, nullptr);

@@ -1,0 +1,20 @@
+#include "online/OnlineEngineSteps.h"
+
+#include "app/EngineStepTable.h"
+#include "app/GameEngine.h"
+#include "online/KVFacebook.h"
+#include "online/KVGMail.h"
+
+namespace {
+
+void ReleaseMail() {
+    if (KVGMail* mail = KVGMail::Get())
+        mail->Release();
+}
+
+}  // namespace
+
+void OnlineEngineSteps_Register() {
+    GameEngine::GetInitializeSteps().Add("KVFacebook_Browser::Create", &KVFacebook_Browser::Create);
+    GameEngine::GetShutdownSteps().Add("NoteCategory::ClearAll", &ReleaseMail);
+}

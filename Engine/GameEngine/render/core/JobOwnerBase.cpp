@@ -1,0 +1,63 @@
+#include "render/core/JobOwnerBase.h"
+
+#include "core/Job.h"
+#include "core/JobScheduler.h"
+
+namespace {
+
+Job* OnJobsEnded(void* user, int32_t result) {
+    static_cast<JobOwnerBase*>(user)->Complete(result);
+    return nullptr;
+}
+
+}  // namespace
+
+void JobOwnerBase::Start(const JobHandleBase& handle) {
+    mResult.store(-1, std::memory_order_release);
+    mHandle = handle;
+    mPendingCount.store(1, std::memory_order_release);
+    JobScheduler* scheduler = JobScheduler::Get();
+    if (scheduler != nullptr)
+        scheduler->CallWhenComplete(handle, &OnJobsEnded, this);
+    else if (handle.IsComplete())
+        Complete(handle.GetPriority());
+}
+
+void JobOwnerBase::Complete(int32_t result) {
+    if (mPendingCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        return;
+    mResult.store(result, std::memory_order_release);
+    mHandle.Reset();
+}
+
+JobHandleBase JobOwnerBase::AcquireHandle() {
+    if (mPendingCount.fetch_add(1, std::memory_order_acq_rel) < 1) {
+        mPendingCount.fetch_sub(1, std::memory_order_acq_rel);
+        return JobHandleBase();
+    }
+    JobHandleBase copy(mHandle);
+    // A completion racing with the copy found the count above 1; this count-down stores
+    // the result when it was the last.
+    Complete(copy.IsComplete() ? copy.GetPriority() : -1);
+    return copy;
+}
+
+int32_t JobOwnerBase::Wait() {
+    JobHandleBase handle = AcquireHandle();
+    if (!handle.IsEmpty()) {
+        JobScheduler* scheduler = JobScheduler::Get();
+        const int32_t result = scheduler != nullptr ? scheduler->Wait(handle) : handle.GetPriority();
+        Complete(result);
+    }
+    return GetResult();
+}
+
+void JobOwnerBase::Hurry(int32_t priority, float deadline) {
+    JobHandleBase handle = AcquireHandle();
+    if (!handle.IsEmpty() && JobScheduler::Get() != nullptr)
+        JobScheduler::Get()->RaisePriority(handle, priority, deadline);
+}
+
+void JobOwnerBase::Release() {
+    mHandle.Reset();
+}
