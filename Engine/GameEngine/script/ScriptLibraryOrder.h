@@ -3,11 +3,15 @@
 // (the additions to `table`) first, then the 59 global libraries. The order is this list,
 // never the order of static initialisation. Binding units join the list as they are built;
 // naming a library here also keeps its unit in the link.
+#include <cstdint>
 #include <span>
 
 struct ScriptFunctionLibrary;
 
 namespace ScriptLibraryOrder {
+
+// Libraries are numbered 1 to 60 by their place in the order.
+constexpr int32_t kLibraryCount = 60;
 
 // The libraries in registration order.
 std::span<const ScriptFunctionLibrary* const> Get();
@@ -15,5 +19,10 @@ std::span<const ScriptFunctionLibrary* const> Get();
 // Replaces the list that Get answers until the next call (tests); an empty span restores
 // the built-in list. The libraries must outlive their use.
 void Override(std::span<const ScriptFunctionLibrary* const> libraries);
+
+// Puts `library` at place `number` of the order (null empties the place): libraries whose
+// bindings live in areas above the script runtime join at start-up, before the state they
+// should reach is made. False for a number outside 1..60.
+bool Install(int32_t number, const ScriptFunctionLibrary* library);
 
 }  // namespace ScriptLibraryOrder

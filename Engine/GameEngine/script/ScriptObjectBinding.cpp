@@ -122,6 +122,22 @@ void ScriptObjectBinding::DestroyAll() {
         delete bindings.begin()->second;
 }
 
+void ScriptObjectBinding::DestroyAllOfKind(bool weak) {
+    auto& bindings = Bindings();
+    for (;;) {
+        ScriptObjectBinding* doomed = nullptr;
+        for (const auto& entry : bindings) {
+            if (entry.second->mbWeak == weak) {
+                doomed = entry.second;
+                break;
+            }
+        }
+        if (doomed == nullptr)
+            return;
+        delete doomed;  // may delete others: search again from the head
+    }
+}
+
 int32_t ScriptObjectBinding::GetCount() {
     return static_cast<int32_t>(Bindings().size());
 }

@@ -45,6 +45,9 @@ public:
     static ScriptObjectBinding* Find(const void* pObject);
     // Deletes every binding (state shutdown).
     static void DestroyAll();
+    // Deletes every binding whose table the engine anchors (`weak` false) or that Lua holds
+    // only weakly (`weak` true). A deletion that deletes others does not upset the walk.
+    static void DestroyAllOfKind(bool weak);
     static int32_t GetCount();
 
 private:

@@ -8,6 +8,7 @@
 #include "core/FrameTimer.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptManagerData.h"
+#include "script/ScriptSleepHandler.h"
 
 LinkedList<ScriptThread> ScriptThread::sThreads;
 
@@ -50,6 +51,7 @@ ScriptThread::ScriptThread(lua_State* coroutine) : mpLuaThread(coroutine) {
 }
 
 ScriptThread::~ScriptThread() {
+    ReleaseSleepHandler();
     Unlink();
 }
 
@@ -63,7 +65,41 @@ void ScriptThread::Kill() {
         mSleepTime = 0.0f;
     if (mFlags & eThreadWaitingForNextFrame)
         mWaitFrame = 0;
+    ReleaseSleepHandler();
     mFlags &= ~kWaitMask;
+}
+
+void ScriptThread::ReleaseSleepHandler() {
+    ScriptSleepHandler* handler = mpSleepHandler;
+    mpSleepHandler = nullptr;
+    mFlags &= ~eThreadWaitingOnHandler;
+    if (handler == nullptr)
+        return;
+    if (!handler->IsFinished())
+        handler->Abandon();
+    ScriptSleepHandler::AddOrphan(handler);  // deletes it when finished
+}
+
+void ScriptThread::SetSleepHandler(ScriptSleepHandler* handler) {
+    ReleaseSleepHandler();
+    mpSleepHandler = handler;
+    if (handler != nullptr)
+        mFlags |= eThreadWaitingOnHandler;
+}
+
+bool ScriptThread::TakeHandlerResults(lua_State* L, int* pOutCount) {
+    ScriptSleepHandler* handler = mpSleepHandler;
+    if (!handler->IsFinished())
+        handler->Poll();
+    if ((mFlags & eThreadPaused) || !handler->IsFinished())
+        return false;
+    const int top = lua_gettop(L);
+    handler->PushResults(L);
+    *pOutCount = lua_gettop(L) - top;
+    mpSleepHandler = nullptr;
+    mFlags &= ~eThreadWaitingOnHandler;
+    delete handler;
+    return true;
 }
 
 void ScriptThread::ResumeAfterWait(lua_State* L, int count) {
@@ -72,6 +108,14 @@ void ScriptThread::ResumeAfterWait(lua_State* L, int count) {
 }
 
 void ScriptThread::Update(lua_State* L) {
+    if (mpSleepHandler != nullptr) {
+        int count = 0;
+        if (TakeHandlerResults(L, &count) && !(mFlags & kNotResumableMask))
+            ResumeAfterWait(L, count);
+        else if (count > 0)
+            lua_pop(L, count);
+        return;
+    }
     if (mFlags & eThreadSleepingForTime) {
         mSleepTime -= ScriptManager::GetFrameTimer().GetFrameTime();
         if (!(mSleepTime > 0.0f)) {
@@ -290,6 +334,7 @@ void ScriptManager::UpdateThreads(lua_State* L) {
         }
         thread = next;
     }
+    ScriptSleepHandler::PollOrphans();
 }
 
 void ScriptManager::KillAllThreads(lua_State* L) {
@@ -298,6 +343,17 @@ void ScriptManager::KillAllThreads(lua_State* L) {
         thread->Unlink();
         DestroyThread(thread, L);
     }
+}
+
+void ScriptManager::SleepOnHandler(lua_State* L, ScriptSleepHandler* handler) {
+    if (handler == nullptr)
+        return;
+    ScriptThread* thread = GetCurrentThread(L);
+    if (thread == nullptr || thread->IsStopped()) {
+        ScriptSleepHandler::AddOrphan(handler);
+        return;
+    }
+    thread->SetSleepHandler(handler);
 }
 
 void ScriptManager::SetThreadsDisabled(bool disabled) {

@@ -15,6 +15,7 @@
 #include "core/WeakPtr.h"
 
 struct lua_State;
+class ScriptSleepHandler;
 
 class ScriptThread : public WeakPointerID {
 public:
@@ -52,6 +53,11 @@ public:
     void ClearWaiting();
     void SleepForTime(float seconds);
     void SleepUntilNextFrame();
+    // Takes `handler` (owned from now on) and waits until it is finished; the thread then
+    // resumes with the values the handler pushes. A handler waited on already is replaced
+    // as a killed thread's handler would be (kept until finished).
+    void SetSleepHandler(ScriptSleepHandler* handler);
+    ScriptSleepHandler* GetSleepHandler() const { return mpSleepHandler; }
     void SetSleepAllowed(bool allowed);
     // Reports on "ScriptError" when the thread may not sleep; the yield goes ahead.
     void CheckSleepAllowed(lua_State* L);
@@ -79,6 +85,11 @@ public:
 
 private:
     void ResumeAfterWait(lua_State* L, int count);
+    // Polls the handler; when it is finished and the thread not paused, answers true with its
+    // results pushed on `L` (their count in pOutCount) and the handler deleted.
+    bool TakeHandlerResults(lua_State* L, int* pOutCount);
+    // Gives the handler up: deleted when finished, else abandoned to the orphaned handlers.
+    void ReleaseSleepHandler();
 
     friend class LinkedList<ScriptThread>;  // the list of every thread links through these
     ScriptThread* mpPrev = nullptr;
@@ -88,6 +99,7 @@ private:
     int32_t mPauseCount = 0;
     float mSleepTime = 0.0f;
     uint32_t mWaitFrame = 0;
+    ScriptSleepHandler* mpSleepHandler = nullptr;
 
     static LinkedList<ScriptThread> sThreads;
 };
