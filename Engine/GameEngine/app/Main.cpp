@@ -21,6 +21,7 @@
 #include "core/FrameTimer.h"
 #include "core/StartupGlobals.h"
 #include "render/core/RenderEngineSteps.h"
+#include "scene/SaveLoadManager.h"
 #include "script/ScriptEngineSteps.h"
 
 namespace {
@@ -43,6 +44,7 @@ void RegisterAreas() {
     App_RegisterStartupGlobals();
     StartupGlobals::ConstructAll();
     ScriptEngineSteps_Register();
+    SaveLoadManager::RegisterEngineSteps();
     RenderEngineSteps_Register();
 }
 

@@ -1,4 +1,5 @@
 #include "scene/Agent.h"
+#include "scene/SaveLoadManager.h"
 
 #include <climits>
 #include <map>
@@ -95,7 +96,7 @@ Ptr<Agent> Agent::CreateWithProperties(const String& name, Scene* scene, const H
     Ptr<Agent> agent = Create(name, scene, runSetupCallbacks);
     if (!agent)
         return agent;
-    Handle<PropertySet> runtime = MakeCachedSet(SetName(name, scene, "Runtime Properties"));
+    Handle<PropertySet> runtime = SaveLoadManager::GetRuntimeProperties(SetName(name, scene, "Runtime Properties"));
     Handle<PropertySet> props = MakeCachedSet(SetName(name, scene, "Agent Properties"));
     if (PropertySet* runtimeSet = runtime.GetObject(); runtimeSet != nullptr && sceneProperties.GetHandleObjectInfo())
         runtimeSet->AddParent(sceneProperties, false, true, false, false);
@@ -296,6 +297,7 @@ void Agent::SetupPendingAgents() {
         agent = next;
     }
     lists.mbSettingUp = false;
+    SaveLoadManager::ApplyAgentInfo();  // saved placements of the agents that exist now
 }
 
 void Agent::RunSetupCallbacks() {
