@@ -20,6 +20,7 @@
 #include "scene/Scene.h"
 #include "script/ScriptLibraryOrder.h"
 #include "script/PlaybackController.h"
+#include "script/Rules.h"
 #include "script/ScriptManager.h"
 
 namespace {
@@ -473,10 +474,20 @@ void SaveLoadManager::SetHooks(const Hooks* hooks) {
     gHooks = hooks != nullptr ? *hooks : Hooks();
 }
 
+PropertySet* FindAgentProperties(const Symbol& name) {
+    Ptr<Agent> agent = Agent::FindAgent(name);
+    return agent ? agent->GetAgentProperties() : nullptr;
+}
+
 void SaveLoadManager::Initialize() {
     gpManager = std::make_unique<ManagerData>();
     sSaveBusyCount = 0;
     ScriptLibraryOrder::Install(SaveLoadFunctions::kLibraryNumber, &gScriptLibrary_SaveLoad);
+    // Rules read agents and keep their run-once state in runtime sets.
+    Rules::Services services = Rules::GetServices();
+    services.mpFindAgentProperties = &FindAgentProperties;
+    services.mpGetRuntimeProperties = &SaveLoadManager::GetRuntimeProperties;
+    Rules::SetServices(&services);
 }
 
 void SaveLoadManager::RegisterEngineSteps() {
