@@ -1,4 +1,5 @@
 #include "scene/Agent.h"
+#include "scene/SaveLoadManager.h"
 
 #include <climits>
 #include <cmath>
@@ -562,6 +563,7 @@ void Agent::SetupPendingAgents() {
     }
     PropertySet::FlushPendingCallbacks();
     lists.mbSettingUp = false;
+    SaveLoadManager::ApplyAgentInfo();  // saved placements of the agents that exist now
 }
 
 void Agent::RunSetupCallbacks() {
