@@ -43,7 +43,7 @@ AgentLists& Lists() {
     return sLists;
 }
 
-constexpr const Symbol& kRuntimeVisible = kSymRuntimeVisible;
+constexpr const Symbol& kRuntimeVisible = kAgentRuntimeVisibleKey;
 constexpr const Symbol& kStartVisibility = kSymSceneStartVisibility;
 constexpr const Symbol& kLocationInfo = kSymSceneLocationInfo;
 // Property-set flags of the agent's sets.
