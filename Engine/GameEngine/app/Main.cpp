@@ -22,7 +22,10 @@
 #include "core/StartupGlobals.h"
 #include "online/OnlineEngineSteps.h"
 #include "render/core/RenderEngineSteps.h"
+#include "scene/SceneEngineSteps.h"
+#include "scene/SaveLoadManager.h"
 #include "script/ScriptEngineSteps.h"
+#include "script_api/ScriptApiRegistration.h"
 
 namespace {
 
@@ -44,8 +47,11 @@ void RegisterAreas() {
     App_RegisterStartupGlobals();
     StartupGlobals::ConstructAll();
     ScriptEngineSteps_Register();
+    SceneEngineSteps_Register();
+    SaveLoadManager::RegisterEngineSteps();
     RenderEngineSteps_Register();
     OnlineEngineSteps_Register();
+    ScriptApi_Register();
 }
 
 }  // namespace

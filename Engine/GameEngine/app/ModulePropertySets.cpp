@@ -63,6 +63,10 @@ constexpr const char kAnimGroupProperties[] = "anim_group_properties.prop";
 constexpr const char kRenderableFile[] = "module_renderable.prop";
 
 Handle<PropertySet> shModuleSets[kModuleSetCount];
+// Registered attach routines by module (two slots: lip sync has two) and the renderable
+// module's completion step.
+AgentModuleRoutine sRoutines[kModuleSetCount][2] = {};
+AgentModuleRoutine sRenderableCompletion = nullptr;
 Handle<PropertySet> shAnimGroupProperties;
 
 // The routines of one stage ('C' or 'R') by position.
@@ -119,6 +123,39 @@ std::vector<AgentModuleAttachStep> AgentModuleAttach::GetModulesToAttach(const P
             steps.push_back(step);
     }
     return steps;
+}
+
+bool AgentModuleAttach::SetRoutine(const char* file, int32_t routine, AgentModuleRoutine function) {
+    const ModulePropertySetInfo* info = FindInfo(file);
+    if (info == nullptr)
+        return false;
+    if (routine == AgentModuleAttachStep::eRoutine_RenderableCompletion)
+        sRenderableCompletion = function;
+    else if (routine >= 0 && routine < 2)
+        sRoutines[info - kModuleSets][routine] = function;
+    else
+        return false;
+    return true;
+}
+
+void AgentModuleAttach::Attach(Agent* agent, const PropertySet& agentProps, Stage stage) {
+    for (const AgentModuleAttachStep& step : GetModulesToAttach(agentProps, stage)) {
+        const AgentModuleRoutine routine = step.mRoutine == AgentModuleAttachStep::eRoutine_RenderableCompletion
+                                               ? sRenderableCompletion
+                                               : sRoutines[step.mpModule - kModuleSets][step.mRoutine];
+        if (routine != nullptr)
+            routine(agent, GameEngine::GetModulePropertySet(step.mpModule->mpFile));
+    }
+}
+
+bool AgentModuleAttach::StepRenderable(Agent*, const PropertySet&, AgentModuleSetupState& progress) {
+    if (!progress.mbStarted) {
+        progress.mbStarted = true;
+        return !progress.mbHasWork;
+    }
+    if (progress.mNextStep < progress.mStepCount)
+        ++progress.mNextStep;
+    return progress.mNextStep >= progress.mStepCount;
 }
 
 namespace GameEngine {

@@ -9,7 +9,22 @@
 
 #include "resource/Handle.h"
 
+class Agent;
 class PropertySet;
+
+// A module's attach routine: attaches the module to `agent` when the agent's property set
+// inherits `moduleSet` (the module's defaults set). Modules of the areas above the shell
+// register theirs at start-up (AgentModuleAttach::SetRoutine).
+using AgentModuleRoutine = void (*)(Agent* agent, const Handle<PropertySet>& moduleSet);
+
+// The progress of an agent's staged set-up (a scene opening step by step): a started flag,
+// whether the renderable module has work, and the position in its pending steps.
+struct AgentModuleSetupState {
+    bool mbStarted = false;
+    bool mbHasWork = false;
+    int32_t mNextStep = 0;
+    int32_t mStepCount = 0;
+};
 
 // One module defaults set. Stage 'C' (core) or 'R' (remaining) with its position in that
 // stage; stage 0 for sets that are held but attach no module.
@@ -46,6 +61,24 @@ public:
     // The routines to run for an agent whose property set is `agentProps`: those of `stage`
     // whose module's defaults set `agentProps` inherits, in attachment order.
     static std::vector<AgentModuleAttachStep> GetModulesToAttach(const PropertySet& agentProps, Stage stage);
+
+    // Registers the attach routine `routine` (AgentModuleAttachStep::Routine) of the module
+    // whose defaults set is `file`; null removes it. False for an unknown file.
+    static bool SetRoutine(const char* file, int32_t routine, AgentModuleRoutine function);
+    // Runs the registered routines of `stage` for `agent` whose property set is
+    // `agentProps`, in attachment order, for the modules the set inherits.
+    static void Attach(Agent* agent, const PropertySet& agentProps, Stage stage);
+    // Full attachment of an agent created at once: core, renderable completion, remaining.
+    static void AttachAll(Agent* agent, const PropertySet& agentProps) { Attach(agent, agentProps, eStage_All); }
+    static void AttachCoreModules(Agent* agent, const PropertySet& agentProps) {
+        Attach(agent, agentProps, eStage_Core);
+    }
+    static void AttachRemainingModules(Agent* agent, const PropertySet& agentProps) {
+        Attach(agent, agentProps, eStage_Remaining);
+    }
+    // One step of the staged renderable set-up; true once it is complete. Without a
+    // renderable module that has work, the first call completes it.
+    static bool StepRenderable(Agent* agent, const PropertySet& agentProps, AgentModuleSetupState& progress);
 };
 
 namespace GameEngine {

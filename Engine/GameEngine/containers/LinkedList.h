@@ -62,6 +62,19 @@ public:
         return true;
     }
 
+    // Links `record` (in no list) in front of `before`, a record of this list.
+    void InsertBefore(T* record, T* before) {
+        if (before == mpHead) {
+            Prepend(record);
+            return;
+        }
+        record->mpNext = before;
+        record->mpPrev = before->mpPrev;
+        before->mpPrev->mpNext = record;
+        before->mpPrev = record;
+        ++mCount;
+    }
+
     T* PopHead() {
         T* record = mpHead;
         if (record != nullptr)

@@ -1,17 +1,27 @@
 #include "scene/Agent.h"
+#include "scene/SaveLoadManager.h"
 
 #include <climits>
+#include <cmath>
+#include <deque>
 #include <map>
+#include <vector>
 
 #include <lua.hpp>
 
+#include "app/ModulePropertySets.h"
 #include "core/DeferredCallQueue.h"
+#include "core/KeySymbols.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaOperation.h"
 #include "resource/HandleObjectCache.h"
-#include "script/ScriptManager.h"
-#include "script/ScriptObjectBinding.h"
+#include "resource/HandleObjectInfo.h"
+#include "scene/SaveLoadManager.h"
 #include "scene/Scene.h"
+#include "scene/TypedMethodCallback.h"
+#include "script/PlaybackController.h"
+#include "script/ScriptManager.h"
+#include "script/ScriptObject.h"
 
 namespace {
 
@@ -25,6 +35,7 @@ struct AgentLists {
     // The name holders, by name Symbol.
     std::map<Symbol, Agent*> mHolders;
     bool mbSettingUp = false;
+    Callbacks mDestroyedCallbacks;
 };
 
 AgentLists& Lists() {
@@ -32,9 +43,17 @@ AgentLists& Lists() {
     return sLists;
 }
 
-const Symbol kRuntimeVisible("Runtime: Visible");
-const Symbol kStartVisibility("Scene: Start Visibility");
+constexpr const Symbol& kRuntimeVisible = kAgentRuntimeVisibleKey;
+constexpr const Symbol& kStartVisibility = kSymSceneStartVisibility;
+constexpr const Symbol& kLocationInfo = kSymSceneLocationInfo;
+// Property-set flags of the agent's sets.
 constexpr int32_t kTransientSetFlag = 0x80000;
+constexpr int32_t kAgentSetFlag = 0x80;
+constexpr int32_t kAgentSetFlags = 0x28280;
+constexpr int32_t kRecordSceneSetFlag = 0x1;
+constexpr int32_t kNotClassSetFlags = 0x8010000;
+// Handle-record flags that keep a record from being unloaded.
+constexpr uint32_t kKeepLoadedFlags = 0x10005;
 
 PropertySet* GetAgentPropertiesOf(Agent* agent) {
     return agent->GetAgentProperties();
@@ -45,26 +64,42 @@ Agent* FindAgentByName(const Symbol& name) {
 }
 
 // "<agent>:<scene>" <kind>, quotation marks included.
-Symbol SetName(const String& agent, const Scene* scene, const char* kind) {
+String MakeSetName(const String& agent, const String& scene, const char* kind) {
     String name("\"");
     name += agent;
     name += ":";
-    if (scene != nullptr)
-        name += scene->mName;
+    name += scene;
     name += "\" ";
     name += kind;
-    return Symbol(name);
+    return name;
 }
 
-Handle<PropertySet> MakeCachedSet(const Symbol& name) {
-    HandleObjectCache* cache = HandleObjectCache::Get();
-    if (cache == nullptr)
-        return Handle<PropertySet>();
-    PropertySet* set = new PropertySet();
-    Handle<PropertySet> handle(cache->GetTable().AddGeneratedObject(set, GetTypeDescription<PropertySet>(), true, &name));
-    if (handle.GetHandleObjectInfo() == nullptr || handle.GetObject() != set)
-        delete set;  // not taken (a record of that name existed, or no memory)
-    return handle;
+// The location of the runtime set (with parents); the default (no attachment, identity)
+// when it holds none.
+LocationInfo ReadLocation(PropertySet* set) {
+    if (set != nullptr) {
+        if (const LocationInfo* location = set->GetKeyValue<LocationInfo>(kLocationInfo))
+            return *location;
+    }
+    return LocationInfo();
+}
+
+// Whether the transforms differ enough to move a node: a rotation component by more than
+// 0.001, or a squared translation distance of at least 1e-12.
+bool TransformDiffers(const Transform& a, const Transform& b) {
+    if (std::fabs(a.mRot.x - b.mRot.x) > 0.001f || std::fabs(a.mRot.y - b.mRot.y) > 0.001f ||
+        std::fabs(a.mRot.z - b.mRot.z) > 0.001f || std::fabs(a.mRot.w - b.mRot.w) > 0.001f)
+        return true;
+    const Vector3 d = a.mTrans - b.mTrans;
+    return d.x * d.x + d.y * d.y + d.z * d.z >= 1e-12f;
+}
+
+// Copies the location's transform into the node when it is not locked, invalidating it
+// when its global transform was valid.
+void PlaceNode(Node* node, const LocationInfo& location) {
+    if (node->GetLockCount() != 0 || !TransformDiffers(location.mInitialLocalTransform, node->GetLocalTransform()))
+        return;
+    node->SetLocalTransform(location.mInitialLocalTransform);
 }
 
 }  // namespace
@@ -90,20 +125,47 @@ Ptr<Agent> Agent::Create(const String& name, Scene* scene, bool runSetupCallback
     return agent;
 }
 
-Ptr<Agent> Agent::CreateWithProperties(const String& name, Scene* scene, const Handle<PropertySet>& sceneProperties,
-                                       bool runSetupCallbacks) {
-    Ptr<Agent> agent = Create(name, scene, runSetupCallbacks);
-    if (!agent)
-        return agent;
-    Handle<PropertySet> runtime = MakeCachedSet(SetName(name, scene, "Runtime Properties"));
-    Handle<PropertySet> props = MakeCachedSet(SetName(name, scene, "Agent Properties"));
-    if (PropertySet* runtimeSet = runtime.GetObject(); runtimeSet != nullptr && sceneProperties.GetHandleObjectInfo())
-        runtimeSet->AddParent(sceneProperties, false, true, false, false);
-    agent->mAgentTransientProps.AddParent(runtime, false, true, false, false);
-    if (PropertySet* agentSet = props.GetObject())
-        agentSet->AddParent(agent->mAgentTransientProps.GetHandle(), false, true, false, false);
-    agent->SetPropertySets(props, runtime);
-    return agent;
+String Agent::MakeAgentPropertiesName(const String& agentName, const String& sceneName) {
+    return MakeSetName(agentName, sceneName, "Agent Properties");
+}
+
+String Agent::MakeRuntimePropertiesName(const String& agentName, const String& sceneName) {
+    return MakeSetName(agentName, sceneName, "Runtime Properties");
+}
+
+Handle<PropertySet> Agent::AcquireAgentProperties(const String& agentName, const String& sceneName) {
+    bool created = false;
+    Handle<PropertySet> handle =
+        FindOrCreateCachedPropertySet(Symbol(MakeAgentPropertiesName(agentName, sceneName)), &created);
+    PropertySet* set = handle.GetObject();
+    if (set == nullptr)
+        return handle;
+    if (created)
+        set->mPropertyFlags.Set(kAgentSetFlag);
+    set->mPropertyFlags.Set(kAgentSetFlags);
+    set->Clear(0);
+    handle.GetHandleObjectInfo()->SetNonPurgable(true);
+    return handle;
+}
+
+void Agent::ReleaseAgentProperties(Handle<PropertySet>& handle) {
+    HandleObjectInfo* info = handle.GetHandleObjectInfo();
+    if (info == nullptr)
+        return;
+    if (PropertySet* set = static_cast<PropertySet*>(info->mpObject)) {
+        set->SetForward(HandleBase());
+        set->Clear(0);
+    }
+    info->SetNonPurgable(false);
+    HandleObjectCache* cache = HandleObjectCache::Get();
+    if (cache != nullptr && info->IsLoaded() && !info->HasFlags(kKeepLoadedFlags) && info->GetLockCount() == 0)
+        cache->UnloadHandle(handle);
+    const bool orphan = cache != nullptr && info->mpObject == nullptr;
+    if (orphan) {
+        cache->FlushHandle(handle);  // drops the record when only the cache held it
+        return;
+    }
+    handle.Clear();
 }
 
 Ptr<Agent> Agent::FindAgent(const Symbol& name) {
@@ -114,10 +176,8 @@ Ptr<Agent> Agent::FindAgent(const Symbol& name) {
 
 Ptr<Agent> Agent::FindAgentInScene(const Symbol& name, Scene* scene, bool global) {
     if (scene != nullptr) {
-        for (Agent* agent = GetFirst(); agent != nullptr; agent = agent->mpNextAgent) {
-            if (agent->mpScene == scene && agent->mNameSymbol == name)
-                return agent;
-        }
+        if (Scene::AgentInfo* info = scene->FindAgentInfo(name); info != nullptr && info->mpAgent)
+            return info->mpAgent;
     }
     return global ? FindAgent(name) : nullptr;
 }
@@ -126,10 +186,21 @@ Ptr<Node> Agent::FindNode(const Symbol& name) const {
     return mpNode->FindNode(name);
 }
 
+Node* Agent::GetAttachNode(const LocationInfo& location, Scene* scene) {
+    if (location.mAttachmentAgent.empty())
+        return nullptr;
+    const Symbol name(location.mAttachmentAgent);
+    Agent* agent = scene != nullptr ? FindAgentInScene(name, scene, false).Get() : FindAgent(name).Get();
+    if (agent == nullptr)
+        return nullptr;
+    // A joint of that name would come first; agents have no skeletons yet.
+    return agent->GetNode();
+}
+
 // ---- Names ----
 
 int32_t Agent::GetScenePriority() const {
-    return mpScene != nullptr ? mpScene->mAgentPriority : 0;
+    return mpScene != nullptr ? mpScene->mAgentPriority : INT32_MIN;
 }
 
 bool Agent::SceneQualifies() const {
@@ -137,7 +208,7 @@ bool Agent::SceneQualifies() const {
 }
 
 void Agent::ClaimName() {
-    if (!SceneQualifies())
+    if (!mbListed || !SceneQualifies())
         return;
     auto& holders = Lists().mHolders;
     auto it = holders.find(mNameSymbol);
@@ -171,12 +242,42 @@ void Agent::RebuildAgentSet() {
         agent->ClaimName();
 }
 
+void Agent::SetName(const String& name) {
+    if (mpScene == nullptr) {
+        ApplyName(name);
+        return;
+    }
+    if (mpScene->GetSceneAgent().Get() == this)
+        mpScene->Rename(name);
+    else
+        mpScene->RenameAgent(mNameSymbol, name);
+}
+
 void Agent::ApplyName(const String& name) {
     ReleaseName();
+    const Symbol oldName = mNameSymbol;
     mName = name;
     mNameSymbol = Symbol(name);
     mpNode->SetName(mNameSymbol);
     ClaimName();
+    RenameInAttachedLocations(mpNode.Get(), oldName);
+}
+
+void Agent::RenameInAttachedLocations(Node* start, const Symbol& oldName) {
+    for (Node* child = start->GetFirstChild(); child != nullptr; child = child->GetNextSibling()) {
+        Agent* other = child->GetAgent();
+        if (other == nullptr || other == this)
+            continue;
+        Handle<PropertySet> sceneSet = other->GetSceneProperties();
+        PropertySet* set = sceneSet.GetObject();
+        if (set == nullptr)
+            continue;
+        LocationInfo location = ReadLocation(set);
+        location.mAttachmentAgent = mName;
+        if (location.mAttachmentNode == oldName)
+            location.mAttachmentNode = mNameSymbol;
+        set->SetKeyValue(kLocationInfo, location);
+    }
 }
 
 // ---- Lists ----
@@ -190,16 +291,23 @@ void Agent::LinkAgentList() {
         lists.mpFirst = this;
     lists.mpLast = this;
     ++lists.mCount;
+    mbListed = true;
 }
 
 void Agent::UnlinkAgentList() {
-    AgentLists& lists = Lists();
-    if (mpPrevAgent == nullptr && lists.mpFirst != this)
+    if (!mbListed)
         return;
+    AgentLists& lists = Lists();
     (mpPrevAgent != nullptr ? mpPrevAgent->mpNextAgent : lists.mpFirst) = mpNextAgent;
     (mpNextAgent != nullptr ? mpNextAgent->mpPrevAgent : lists.mpLast) = mpPrevAgent;
     mpPrevAgent = mpNextAgent = nullptr;
     --lists.mCount;
+    mbListed = false;
+}
+
+void Agent::LeaveAgentList() {
+    ReleaseName();
+    UnlinkAgentList();
 }
 
 void Agent::LinkPending() {
@@ -237,11 +345,17 @@ int32_t Agent::GetPendingCount() {
     return Lists().mPendingCount;
 }
 
+Callbacks& Agent::GetAgentDestroyedCallbacks() {
+    return Lists().mDestroyedCallbacks;
+}
+
 // ---- Property sets ----
 
 void Agent::SetPropertySets(const Handle<PropertySet>& agentProperties, const Handle<PropertySet>& runtimeProperties) {
     mhAgentProps = agentProperties;
     mhRuntimeProps = runtimeProperties;
+    if (PropertySet* agentSet = mhAgentProps.GetObject())
+        agentSet->SetForward(runtimeProperties);
 }
 
 Handle<PropertySet> Agent::GetSceneProperties() const {
@@ -251,10 +365,62 @@ Handle<PropertySet> Agent::GetSceneProperties() const {
     return runtime->GetParentList().front().mhParent;
 }
 
-// ---- Visibility and set-up ----
+std::vector<Handle<PropertySet>> Agent::GetClassPropertyList() const {
+    std::vector<Handle<PropertySet>> list;
+    PropertySet* sceneSet = GetSceneProperties().GetObject();
+    if (sceneSet == nullptr)
+        return list;
+    for (const PropertySet::ParentInfo& parent : sceneSet->GetParentList()) {
+        PropertySet* set = parent.mhParent.GetObject();
+        if (set == nullptr || !set->mPropertyFlags.Test(kNotClassSetFlags))
+            list.push_back(parent.mhParent);
+    }
+    return list;
+}
+
+Set<Handle<PropertySet>> Agent::GetClassProperties() const {
+    Set<Handle<PropertySet>> result;
+    for (const Handle<PropertySet>& handle : GetClassPropertyList()) {
+        if (handle.GetObject() != nullptr)
+            result.insert(handle);
+    }
+    return result;
+}
+
+Handle<PropertySet> Agent::GetSceneRecordProperties() const {
+    Handle<PropertySet> found;
+    std::deque<Handle<PropertySet>> queue;
+    std::vector<const PropertySet*> seen;
+    queue.push_back(mhRuntimeProps);
+    while (!queue.empty()) {
+        Handle<PropertySet> handle = queue.front();
+        queue.pop_front();
+        PropertySet* set = handle.GetObject();
+        if (set == nullptr)
+            continue;
+        bool visited = false;
+        for (const PropertySet* other : seen)
+            visited = visited || other == set;
+        if (visited)
+            continue;
+        seen.push_back(set);
+        if (set->mPropertyFlags.Test(kRecordSceneSetFlag))
+            found = handle;
+        for (const PropertySet::ParentInfo& parent : set->GetParentList())
+            queue.push_back(parent.mhParent);
+    }
+    return found;
+}
+
+// ---- Visibility ----
 
 void Agent::SetVisible(bool visible) {
-    mbHidden = !visible;
+    const bool hidden = !visible;
+    if (hidden == mbHidden)
+        return;
+    mbHidden = hidden;
+    if (mpScene != nullptr && mpScene->GetSceneAgent().Get() == this)
+        mpScene->SetHidden(hidden);
 }
 
 void Agent::ApplyStartVisibility() {
@@ -266,16 +432,108 @@ void Agent::ApplyStartVisibility() {
     runtime->SetKeyValue(kRuntimeVisible, &visible, GetTypeDescription<bool>(), true);
 }
 
-void Agent::Setup() {
+void Agent::SetAttachedAgentsHidden(bool hidden, Node* start) {
+    if (start == nullptr)
+        start = mpNode.Get();
+    for (Node* node = start->GetFirstChild(); node != nullptr; node = node->GetNextSibling()) {
+        Agent* owner = node->GetAgent();
+        if (owner != nullptr && owner != this) {
+            if (owner->mbHidden != hidden) {
+                owner->SetVisible(!hidden);
+                if (PropertySet* runtime = owner->GetRuntimeProperties())
+                    runtime->SetKeyValue(kRuntimeVisible, !hidden);
+            }
+            owner->SetAttachedAgentsHidden(hidden, nullptr);
+        } else if (owner == this) {
+            SetAttachedAgentsHidden(hidden, node);
+        }
+    }
+}
+
+// ---- Attachment ----
+
+void Agent::SetAttachment(Node* node, bool keepWorld) {
+    PropertySet* runtime = GetRuntimeProperties();
+    if (runtime == nullptr)
+        return;
+    LocationInfo location = ReadLocation(runtime);
+    Agent* owner = node != nullptr ? node->GetAgent() : nullptr;
+    location.mAttachmentAgent = owner != nullptr ? owner->GetName() : String();
+    location.mAttachmentNode = node != nullptr ? node->GetName() : Symbol();
+    if (keepWorld) {
+        const Transform world = mpNode->GetWorldTransform();
+        location.mInitialLocalTransform = node != nullptr ? world / node->GetWorldTransform() : world;
+    }
+    runtime->SetKeyValue(kLocationInfo, location);
+    runtime->FlushCallbacks(true);
+}
+
+void Agent::OnLocationInfoChanged(const LocationInfo& location) {
+    Node* attachNode = GetAttachNode(location, mpScene);
+    Node* node = mpNode.Get();
+    if (attachNode != node->GetParent()) {
+        if (attachNode != nullptr)
+            node->AttachTo(attachNode, false, false);
+        else
+            node->Detach(false, false);
+    }
+    PlaceNode(node, location);
+}
+
+void Agent::AddLocationCallback() {
+    PropertySet* props = GetAgentProperties();
+    if (props == nullptr)
+        return;
+    TypedMethodCallback<Agent, LocationInfo> probe(this, &Agent::OnLocationInfoChanged);
+    props->RemoveKeyCallback(kLocationInfo, &probe);
+    props->AddKeyCallback(kLocationInfo, new TypedMethodCallback<Agent, LocationInfo>(this, &Agent::OnLocationInfoChanged));
+}
+
+void Agent::ApplyLocation() {
+    AddLocationCallback();
+    const LocationInfo location = ReadLocation(GetRuntimeProperties());
+    if (Node* attachNode = GetAttachNode(location, mpScene))
+        mpNode->SetParent(attachNode);
+}
+
+// ---- Set-up ----
+
+void Agent::Setup(bool incremental, AgentModuleSetupState* state) {
     ApplyStartVisibility();
-    if (PropertySet* props = GetAgentProperties()) {
-        if (const bool* visible = props->GetKeyValue<bool>(kRuntimeVisible))
-            SetVisible(*visible);
+    PropertySet* props = GetAgentProperties();
+    if (props != nullptr) {
+        TypedMethodCallback<Agent, bool> probe(this, &Agent::OnVisibleChanged);
+        if (!props->HasKeyCallback(kRuntimeVisible, &probe))
+            props->AddKeyCallback(kRuntimeVisible, new TypedMethodCallback<Agent, bool>(this, &Agent::OnVisibleChanged));
+        props->FireAllKeyCallbacks(this);
     }
-    if (mbRunSetupCallbacks) {
-        mbRunSetupCallbacks = false;
-        RunSetupCallbacks();
+    if (!incremental) {
+        if (props != nullptr)
+            AgentModuleAttach::AttachAll(this, *props);
+        if (mbRunSetupCallbacks) {
+            mbRunSetupCallbacks = false;
+            RunSetupCallbacks();
+        }
+        return;
     }
+    if (state != nullptr)
+        *state = AgentModuleSetupState();
+    if (props != nullptr)
+        AgentModuleAttach::AttachCoreModules(this, *props);
+}
+
+bool Agent::SetupStep(AgentModuleSetupState& state) {
+    PropertySet* props = GetAgentProperties();
+    return props == nullptr || AgentModuleAttach::StepRenderable(this, *props, state);
+}
+
+void Agent::FinishSetup() {
+    if (PropertySet* props = GetAgentProperties())
+        AgentModuleAttach::AttachRemainingModules(this, *props);
+}
+
+bool Agent::ReleaseStep(int32_t) {
+    return true;  // no mesh module to release step by step yet
 }
 
 void Agent::SetupPendingAgents() {
@@ -285,17 +543,27 @@ void Agent::SetupPendingAgents() {
     lists.mbSettingUp = true;
     for (Agent* agent = lists.mpFirstPending; agent != nullptr; agent = agent->mpNextPending)
         agent->ApplyStartVisibility();
+    std::vector<Ptr<Agent>> done;
     for (Agent* agent = lists.mpFirstPending; agent != nullptr;) {
         Agent* next = agent->mpNextPending;
         if (agent->SceneQualifies()) {
-            agent->Setup();
+            agent->Setup(false, nullptr);
             agent->UnlinkPending();
+            done.push_back(agent);
         }
         if (DeferredCallQueue* queue = DeferredCallQueue::Get())
             queue->Drain(0);
+        agent->AddLocationCallback();
         agent = next;
     }
+    for (const Ptr<Agent>& agent : done) {
+        const LocationInfo location = ReadLocation(agent->GetRuntimeProperties());
+        if (Node* attachNode = GetAttachNode(location, agent->mpScene))
+            agent->mpNode->SetParent(attachNode);
+    }
+    PropertySet::FlushPendingCallbacks();
     lists.mbSettingUp = false;
+    SaveLoadManager::ApplyAgentInfo();  // saved placements of the agents that exist now
 }
 
 void Agent::RunSetupCallbacks() {
@@ -303,7 +571,8 @@ void Agent::RunSetupCallbacks() {
     if (mbRunSetupCallbacks || mpScene == nullptr || L == nullptr)
         return;
     mbRunSetupCallbacks = true;
-    for (int reference : ScriptManager::GetAgentSetupCallbacks()) {
+    const DCArray<int> references = ScriptManager::GetAgentSetupCallbacks();
+    for (int reference : references) {
         if (reference == -1)
             continue;
         const int top = lua_gettop(L);
@@ -332,31 +601,50 @@ void Agent::DestroyNow(Ptr<Agent>& agent) {
     agent = nullptr;
     if (doomed == nullptr)
         return;
+    if (doomed->mpScene != nullptr)
+        doomed->mpScene->ForgetAgent(doomed);
     doomed->mpNode->DetachChildren(true);
     doomed->mpNode->Detach(true, true);
+    Lists().mDestroyedCallbacks.Call(doomed, GetTypeDescription<Agent>());
     doomed->mDestroyCallbacks.Call(doomed, GetTypeDescription<Agent>());
     doomed->mpNode->RemoveAllObjData();
+    PlaybackController::ProcessPendingAll();
     if (doomed->mScriptLockCount > 0) {
-        if (ScriptObjectBinding* binding = ScriptObjectBinding::Find(doomed))
+        if (ScriptObject* binding = ScriptObject::Find(doomed))
             ScriptManager::DestroyScriptObject(binding);
     }
+    if (PropertySet* props = doomed->mhAgentProps.GetObject())
+        props->RemoveCallbackFromKeys(doomed, Symbol());
+    Handle<PropertySet> agentSet(doomed->mhAgentProps);
     doomed->mhAgentProps.Clear();
+    ReleaseAgentProperties(agentSet);
     delete doomed;
+}
+
+void Agent::Reset(Ptr<Agent>& agent) {
+    if (!agent)
+        return;
+    agent->mpNode->RemoveAllObjData();
+    agent->Setup(false, nullptr);
 }
 
 Agent::~Agent() {
     if (mpNode)
         mpNode->RemoveAllObjData();
+    ReleaseName();
     UnlinkAgentList();
     UnlinkPending();
-    ReleaseName();
+    if (PropertySet* runtime = mhRuntimeProps.GetObject())
+        runtime->RemoveCallbackFromKeys(this, Symbol());
     mhRuntimeProps.Clear();
+    mAgentTransientProps.Clear(0);
     mhAgentProps.Clear();
     mpScene = nullptr;
     if (mpNode) {
         mpNode->SetAgent(nullptr);
         mpNode = nullptr;
     }
+    mDestroyCallbacks.Clear();
 }
 
 // ---- Script access and the type description ----

@@ -10,7 +10,9 @@
 // two agents with the same name in scenes that qualify, the one whose scene has the greater
 // agent priority holds it, the earlier one on a tie. Main thread only.
 #include <cstdint>
+#include <vector>
 
+#include "containers/Set.h"
 #include "core/Callbacks.h"
 #include "core/ClassPool.h"
 #include "core/Ptr.h"
@@ -21,9 +23,14 @@
 #include "meta/TypeDescription.h"
 #include "resource/Handle.h"
 #include "resource/PropertySet.h"
+#include "scene/LocationInfo.h"
 #include "scene/Node.h"
 
 class Scene;
+struct AgentModuleSetupState;
+
+// The key of an agent's current visibility, in its runtime set.
+inline constexpr Symbol kAgentRuntimeVisibleKey{"Runtime: Visible"};
 
 class Agent : public WeakPointerID {
     KV_POOLED_CLASS(Agent, "Agent")
@@ -32,45 +39,87 @@ public:
     // takes the name when its scene qualifies and outranks the current holder. With
     // `runSetupCallbacks` its set-up runs the scripts' agent set-up callbacks.
     static Ptr<Agent> Create(const String& name, Scene* scene, bool runSetupCallbacks);
-    // Create, then the property-set chain over `sceneProperties` (the record's scene set):
-    // the runtime and agent sets are made in the handle cache under their names.
-    static Ptr<Agent> CreateWithProperties(const String& name, Scene* scene, const Handle<PropertySet>& sceneProperties,
-                                           bool runSetupCallbacks);
+
+    // The agent property set "<agent>:<scene>" Agent Properties in the handle cache: found or
+    // made, emptied, marked as an agent set and kept from purging.
+    static Handle<PropertySet> AcquireAgentProperties(const String& agentName, const String& sceneName);
+    // Gives such a set back: forwarding dropped, emptied, purgeable, unloaded when it may be
+    // and dropped from the cache when nothing else holds it. Empties `handle`.
+    static void ReleaseAgentProperties(Handle<PropertySet>& handle);
+    // "<agent>:<scene>" followed by " Agent Properties" or " Runtime Properties".
+    static String MakeAgentPropertiesName(const String& agentName, const String& sceneName);
+    static String MakeRuntimePropertiesName(const String& agentName, const String& sceneName);
 
     // The agent holding `name`, or null.
     static Ptr<Agent> FindAgent(const Symbol& name);
-    // The agent named `name` in `scene`; with `global`, else the name holder.
+    // The agent of `scene`'s record named `name`; else, with `global`, the name holder.
     static Ptr<Agent> FindAgentInScene(const Symbol& name, Scene* scene, bool global);
 
     Vector3 GetWorldPos() const { return mpNode->GetWorldPosition(); }
     Quaternion GetWorldRot() const { return mpNode->GetWorldRot(); }
     Transform GetWorldTransform() const { return mpNode->GetWorldTransform(); }
-    // The node named `name` below the agent's node (depth-first), or null.
+    // The node named `name` from the agent's node (depth-first), or null.
     Ptr<Node> FindNode(const Symbol& name) const;
 
-    // Stores the agent and runtime set handles (one lock each).
+    // Stores the agent and runtime set handles (one lock each) and makes the agent set
+    // forward its writes to the runtime set.
     void SetPropertySets(const Handle<PropertySet>& agentProperties, const Handle<PropertySet>& runtimeProperties);
     PropertySet* GetAgentProperties() const { return mhAgentProps.GetObject(); }
     const Handle<PropertySet>& GetAgentPropertiesHandle() const { return mhAgentProps; }
     PropertySet* GetRuntimeProperties() const { return mhRuntimeProps.GetObject(); }
+    const Handle<PropertySet>& GetRuntimePropertiesHandle() const { return mhRuntimeProps; }
     PropertySet& GetTransientProperties() { return mAgentTransientProps; }
+    // The transient set's handle (an anonymous record made on first request).
+    Handle<PropertySet> GetTransientPropsHandle() { return mAgentTransientProps.GetHandle(); }
     // The first parent of the runtime set.
     Handle<PropertySet> GetSceneProperties() const;
+    // The parents of the scene set that are class sets (none of the flags 0x8010000), as a
+    // set and in parent order (the list keeps parents that cannot be loaded).
+    Set<Handle<PropertySet>> GetClassProperties() const;
+    std::vector<Handle<PropertySet>> GetClassPropertyList() const;
+    // Breadth-first from the runtime set: the last set met that marks a record's scene set.
+    Handle<PropertySet> GetSceneRecordProperties() const;
 
+    // Script renaming: the scene agent renames its scene; others rename their record.
+    void SetName(const String& name);
     // Renames the agent: the name passes to the best other agent of the old name, and this
     // agent takes the new name unless a holder of a higher-priority scene keeps it.
     void ApplyName(const String& name);
-    // "Runtime: Visible" as hidden: stored, nothing else while nothing shows agents.
+    // Key callback of "Runtime: Visible": stores the hidden flag; the scene agent hides or
+    // shows its scene.
     void SetVisible(bool visible);
     void SetHidden(bool hidden) { SetVisible(!hidden); }
     // Writes "Runtime: Visible" from "Scene: Start Visibility" (default true) unless a value
     // exists already.
     void ApplyStartVisibility();
+    // Hides or shows the other agents attached below `start` (the agent's node by default).
+    void SetAttachedAgentsHidden(bool hidden, Node* start = nullptr);
 
-    // Sets up every pending agent whose scene qualifies: start visibility, visibility, the
-    // set-up callbacks. Re-entry does nothing.
+    // Attaches the agent to `node` (null: detaches it) through "Scene: Location Info" of the
+    // runtime set; with `keepWorld` the agent stays where it is in the world.
+    void SetAttachment(Node* node, bool keepWorld);
+    void Detach(bool keepWorld) { SetAttachment(nullptr, keepWorld); }
+    // Key callback of "Scene: Location Info": re-parents and places the node.
+    void OnLocationInfoChanged(const LocationInfo& location);
+    // The node that `location` names: the agent of that name (in `scene`'s records, or among
+    // all agents without a scene), its joint of that name when it has one, else its node.
+    static Node* GetAttachNode(const LocationInfo& location, Scene* scene);
+
+    // Sets up every pending agent whose scene qualifies: start visibility, visibility, its
+    // modules, the set-up callbacks; then each is attached where its location says.
+    // Re-entry does nothing.
     static void SetupPendingAgents();
-    void Setup();
+    // Start visibility, the visibility callback, the agent's key callbacks fired once; then
+    // all modules and the set-up callbacks, or (incremental) the core modules only.
+    void Setup(bool incremental, AgentModuleSetupState* state);
+    // One staged step of the module set-up; true when done.
+    bool SetupStep(AgentModuleSetupState& state);
+    // The closing module pass of a staged set-up.
+    void FinishSetup();
+    // Re-adds the location callback and attaches the node where the location says.
+    void ApplyLocation();
+    // One step of releasing the agent's mesh during a staged close; true when done.
+    bool ReleaseStep(int32_t step);
     // Calls each script set-up function with the agent's script table, once per agent.
     void RunSetupCallbacks();
     void RerunSetupCallbacks();
@@ -79,6 +128,10 @@ public:
     // callbacks, removes the modules, releases the script object and the property sets and
     // deletes the agent; clears `agent`.
     static void DestroyNow(Ptr<Agent>& agent);
+    // Removes every module and sets the agent up again at once.
+    static void Reset(Ptr<Agent>& agent);
+    // Callbacks called with (agent, type of Agent) for every agent destroyed.
+    static Callbacks& GetAgentDestroyedCallbacks();
 
     // The script wrapper of the agent, created when absent.
     void PushScriptObject(struct lua_State* L);
@@ -88,6 +141,8 @@ public:
     Node* GetNode() const { return mpNode.Get(); }
     Scene* GetScene() const { return mpScene; }
     bool IsHidden() const { return mbHidden; }
+    bool IsReferenced() const { return mbReferenced; }
+    void SetReferenced(bool referenced) { mbReferenced = referenced; }
     int32_t GetScriptLockCount() const { return mScriptLockCount; }
     Callbacks& GetDestroyCallbacks() { return mDestroyCallbacks; }
 
@@ -96,6 +151,12 @@ public:
     Agent* GetNext() const { return mpNextAgent; }
     static int32_t GetCount();
     static int32_t GetPendingCount();
+    // Takes the agent out of the agent list (a scene closing step by step) so that its name
+    // can only pass to agents of other scenes.
+    void LeaveAgentList();
+    // Takes the agent out of the pending set-up list (a scene opening step by step sets it
+    // up itself).
+    void LeavePending() { UnlinkPending(); }
     // Walks the agent list and gives every unheld name to its best agent.
     static void RebuildAgentSet();
     // Installs what script-object access needs of agents (done on first use of Create).
@@ -125,12 +186,17 @@ private:
     void ClaimName();
     int32_t GetScenePriority() const;
     bool SceneQualifies() const;
+    void OnVisibleChanged(const bool& visible) { SetVisible(visible); }
+    void AddLocationCallback();
+    // Rewrites "Scene: Location Info" of the agents attached below `start` after a rename.
+    void RenameInAttachedLocations(Node* start, const Symbol& oldName);
 
     Agent* mpPrevAgent = nullptr;
     Agent* mpNextAgent = nullptr;
     Agent* mpPrevPending = nullptr;
     Agent* mpNextPending = nullptr;
     bool mbPending = false;
+    bool mbListed = false;
     Callbacks mDestroyCallbacks;
     String mName;
     Symbol mNameSymbol;

@@ -5,6 +5,8 @@
 #include "meta/CoreValueTypes.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/PointerTypes.h"
+#include "resource/PropertySet.h"
+#include "scene/Agent.h"
 
 static_assert(offsetof(EnumTonemapType, mVal) == 0, "an enum wrapper's value sits at its start");
 
@@ -81,4 +83,13 @@ MetaClassDescription* MetaTypeDescriptor<Camera>::Get() {
 }
 MetaClassDescription* MetaTypeDescriptor<EnumTonemapType>::Get() {
     return MetaBuildDescription<EnumTonemapType>(&DescribeTonemap);
+}
+
+void Camera::CreateForAgent(Agent* agent, const Handle<PropertySet>& moduleSet) {
+    PropertySet* props = agent != nullptr ? agent->GetAgentProperties() : nullptr;
+    if (props == nullptr || !props->HasParent(moduleSet, true))
+        return;
+    auto* camera = new Camera();
+    camera->mpAgent = agent;
+    agent->GetNode()->AddObjData(camera, Symbol());
 }

@@ -19,12 +19,18 @@
 #include "core/Color.h"
 #include "core/Ptr.h"
 #include "meta/EnumBase.h"
+#include "resource/Handle.h"
 
 class Agent;
+class PropertySet;
 
 class Camera {
 public:
     virtual ~Camera() = default;
+
+    // The camera module's attach routine: an agent whose property set inherits `moduleSet`
+    // ("module_camera.prop") gets a camera in its node's object data (empty name).
+    static void CreateForAgent(Agent* agent, const Handle<PropertySet>& moduleSet);
 
     Ptr<Agent> mpAgent;
     float mHFOV = 0.0f;

@@ -18,12 +18,14 @@ Scene::AgentInfo::AgentInfo(const AgentInfo& other)
       mAgentNameSymbol(other.mAgentNameSymbol) {}
 
 Scene::Scene(const Scene& other)
-    : mTimeScale(other.mTimeScale),
+    : WeakPointerID(),
+      mTimeScale(other.mTimeScale),
       mbActive(other.mbActive),
       mbHidden(other.mbHidden),
       mName(other.mName),
       mReferencedScenes(other.mReferencedScenes),
       mhPreloadData(other.mhPreloadData) {
+    RegisterSerialNumber();
     for (AgentInfo* info = other.mAgentList.GetFirst(); info != nullptr; info = info->mpNext) {
         auto* copy = new AgentInfo(*info);
         mAgentList.AddTail(copy);
@@ -31,8 +33,20 @@ Scene::Scene(const Scene& other)
     }
 }
 
+Scene::Scene() {
+    RegisterSerialNumber();
+}
+
+Scene::Scene(const String& name, int32_t agentPriority) : mName(name), mAgentPriority(agentPriority) {
+    RegisterSerialNumber();
+}
+
 Scene::~Scene() {
+    Remove();
+    DestroyCameraLayers();
     DeleteAllAgentInfos();
+    mPendingDeletions.clear();
+    UnregisterSerialNumber();
 }
 
 void Scene::GetHandle(Handle<Scene>& out) const {
@@ -50,6 +64,7 @@ void Scene::DeleteAllAgentInfos() {
         mAgentList.Remove(info);
         delete info;
     }
+    mpInfoCursor = nullptr;
 }
 
 int Scene::SerializeAgentList(AgentInfoList& list, MetaStream* stream) {
@@ -208,13 +223,19 @@ void DescribeScene(MetaClassDescription* desc) {
 }
 
 // Agent info 74: the member pass; a successful read recomputes the name Symbol.
+// Parents taken from referenced scenes are never written: they are detached around a write.
 int AgentInfoSerialize(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord* pMember, void* pUserData) {
-    const int result = MetaOperation_Serialize(pObj, pClassDesc, pMember, pUserData);
-    if (result != eMetaOp_Succeed)
-        return result;
     auto& info = *static_cast<Scene::AgentInfo*>(pObj);
-    info.mAgentNameSymbol = Symbol(info.mAgentName);
-    return eMetaOp_Succeed;
+    auto* stream = static_cast<MetaStream*>(pUserData);
+    const bool referenced = stream != nullptr && stream->IsWriting() && info.mhReferenceScene.GetObject() != nullptr;
+    if (referenced)
+        info.DetachReferenceProps();
+    const int result = MetaOperation_Serialize(pObj, pClassDesc, pMember, pUserData);
+    if (result == eMetaOp_Succeed)
+        info.mAgentNameSymbol = Symbol(info.mAgentName);
+    if (referenced)
+        info.AttachReferenceProps();
+    return result;
 }
 
 void DescribeAgentInfo(MetaClassDescription* desc) {

@@ -1,7 +1,15 @@
 #pragma once
-// A scene ("scene"): its agents, cameras and layers. This file holds what a scene stores and
-// what the meta system reaches of it; the scene's behaviour (opening, agents, cameras, layers,
-// rendering flags) joins it here.
+// A scene ("scene"): a resource holding agent records and the settings of a place in the game.
+// A loaded scene joins the game when it is added to the process-wide scene list (ordered by
+// render priority), which creates its agents and locks its resource. Scripts ask for scenes to
+// be opened (every other scene removed), added and removed; the per-frame update carries the
+// requests out and announces them to the scripts through "EngineOnScenePreOpen",
+// "EngineOnSceneOpenFinished" and "EngineOnSceneAddFinished". Main thread only.
+//
+// Scene.cpp: what a scene stores and its meta operations; SceneList.cpp: the scene list, the
+// requests and the update; SceneAgents.cpp: agent records and agent creation;
+// ScenePopulation.cpp: creating and closing a scene's agents, at once or step by step, and
+// referenced scenes; SceneInstData.cpp: the scene agent's module.
 //
 // Stored layout of Scene, in member order (member flag 0x1: not written by the member pass):
 //   mTimeScale (float, 0x1), mbActive (bool, 0x1), mbHidden (bool), mName (String),
@@ -14,23 +22,56 @@
 // Scene::AgentQualitySettings: one Flags member "mFlags" whose bit 1 is "Exclude from Low
 // Quality Builds". SceneInstData: a type with no members that only the meta system names.
 #include <cstdint>
+#include <vector>
 
 #include "containers/DCArray.h"
 #include "containers/LinkedList.h"
 #include "containers/Map.h"
+#include "containers/Set.h"
+#include "core/Color.h"
 #include "core/Flags.h"
 #include "core/Ptr.h"
+#include "core/Quaternion.h"
 #include "core/String.h"
 #include "core/Symbol.h"
+#include "core/Vector3.h"
+#include "core/WeakPtr.h"
 #include "resource/Handle.h"
 #include "resource/PreloadPackage.h"
 #include "resource/PropertySet.h"
+#include "resource/ResourceAddress.h"
+
+#include "app/ModulePropertySets.h"
 
 class Agent;
+class Camera;
 class HandleObjectInfo;
 class MetaStream;
+class Node;
+class Scene;
+struct lua_State;
 
-class Scene {
+// What a scene runs when its open or add finishes: a chunk of Lua text that the script gave
+// itself, or a global function called by name with at most one string argument. Names and
+// arguments travel as values and are never pasted into Lua text.
+struct SceneScript {
+    String mChunk;
+    String mFunction;
+    String mArgument;
+    bool mbHasArgument = false;
+
+    bool IsEmpty() const { return mChunk.empty() && mFunction.empty(); }
+    // The chunk through the script runtime, or the function as a script thread.
+    void Run() const;
+    // What a scene named `sceneFileName` runs by default: the function named like the file
+    // without its extension.
+    static SceneScript ForScene(const String& sceneFileName);
+    // The script function's form: `text` is a chunk when it holds "(", else a function name,
+    // called with `argument` when one is given.
+    static SceneScript FromText(const String& text, const String* argument);
+};
+
+class Scene : public WeakPointerID {
 public:
     // One agent of the scene as stored: its name and scene properties. The two links come
     // first, ahead of the members.
@@ -42,6 +83,22 @@ public:
         AgentInfo& operator=(const AgentInfo&) = delete;
         virtual ~AgentInfo() = default;
 
+        // The scene set loses its parents and takes `properties` as its only one, or, when
+        // that set stands for its parents (flag 0x2), each of its parents in order.
+        void SetParentProps(const Handle<PropertySet>& properties);
+        // "Scene: Start Visibility" true, "Scene: Transient" false, a default location.
+        void SetDefaultSceneProps();
+        // "Scene: Transient" of the scene set with parents (false when absent).
+        bool IsTransient();
+        // Inherit (or stop inheriting) the scene sets of the same-named records of the
+        // referenced scenes, level by level.
+        void AttachReferenceProps();
+        void DetachReferenceProps();
+        void DetachReferencePropsFrom(int32_t depth);
+        // After the agent was destroyed: empties a transient runtime set, and gives the set
+        // back when it holds no game state.
+        void ReleaseRuntimeProps(Scene* scene);
+
         AgentInfo* mpPrev = nullptr;
         AgentInfo* mpNext = nullptr;
         Ptr<Agent> mpAgent;
@@ -49,6 +106,9 @@ public:
         PropertySet mAgentSceneProps;
         // Not stored: the Symbol of mAgentName, recomputed after each read.
         Symbol mAgentNameSymbol;
+        // The agent's runtime set, once made; the referenced scene the record was taken from.
+        Handle<PropertySet> mhRuntimeProps;
+        Handle<Scene> mhReferenceScene;
     };
 
     struct AgentQualitySettings {
@@ -58,12 +118,45 @@ public:
 
     using AgentInfoList = LinkedList<AgentInfo, 0>;
 
-    Scene() = default;
-    explicit Scene(const String& name, int32_t agentPriority = 0) : mName(name), mAgentPriority(agentPriority) {}
+    // A queued add and a queued removal.
+    struct AddSceneInfo {
+        ResourceAddress mAddress;
+        SceneScript mScript;
+        int32_t mAgentPriority = 1000;
+        bool mbCallCallbacks = true;
+        bool mbStepByStep = false;
+    };
+    struct RemoveSceneInfo {
+        Symbol mName;
+        bool mbStepByStep = false;
+    };
+
+    // States of a step-by-step open (0-4) and close (5-7).
+    enum StepState : int32_t {
+        eStep_Create = 0, eStep_Setup = 1, eStep_Finish = 2, eStep_Callbacks = 3, eStep_OpenDone = 4,
+        eStep_Release = 5, eStep_Destroy = 6, eStep_CloseDone = 7,
+    };
+
+    // A named layer of cameras, newest first.
+    struct CameraLayer {
+        Symbol mName;
+        std::vector<Camera*> mCameras;
+    };
+
+    static constexpr int32_t kDefaultAgentPriority = 1000;
+    // How deep chains of referenced scenes are followed: scene files that reference each
+    // other in a cycle stop there.
+    static constexpr int32_t kMaxReferenceDepth = 32;
+    // Bit 0 of the save flags.
+    static constexpr uint32_t kExcludeFromSaveGames = 0x1;
+
+    Scene();
+    explicit Scene(const String& name, int32_t agentPriority = 0);
     // Copies the stored members; the agent infos are copied too, not shared.
     Scene(const Scene& other);
     Scene& operator=(const Scene&) = delete;
-    virtual ~Scene();
+    // Removes the scene from the game, then deletes its records.
+    ~Scene() override;
 
     // Agents of a scene take their names when it is active or not opening or closing step
     // by step.
@@ -85,6 +178,121 @@ public:
     // Operation 75 of each info while they answer 1; true when the last answered 1.
     static bool SerializeAgentListFinish(AgentInfoList& list, void* pUserData);
 
+    // ---- The scene list, requests and the per-frame update ----------------------------------
+    // Replaces the pending open (SceneOpen passes 1000).
+    static void RequestOpen(const ResourceAddress& address, const SceneScript& script, int32_t agentPriority);
+    // Calls the global "EngineOnScenePreOpen" with the scene file name as a string value.
+    static void CallPreOpenCallback(const String& sceneFileName);
+    // Queues an add unless one of the same address is queued.
+    static void RequestAdd(const ResourceAddress& address, const SceneScript& script, int32_t agentPriority,
+                           bool callCallbacks, bool stepByStep);
+    static void RequestRemove(const Symbol& sceneName, bool stepByStep);
+    // Once per frame: scene time, queued agent deletions, step-by-step work, then the
+    // pending open, adds and removes.
+    static void UpdateScenes();
+    // Removes every scene of the scene list.
+    static void RemoveAll();
+    // Takes the scene out of the game at once: its agents destroyed, its locks released.
+    void Remove();
+    void PrepareAdd(bool callCallbacks, bool stepByStep, const SceneScript& script);
+    // Runs the add script and "EngineOnSceneAddFinished".
+    void FinishAdd();
+    // Finishes a step-by-step add at once.
+    void CompleteStepAdd();
+    // The first scene of the scene list that is not hidden; null when none.
+    static Ptr<Scene> GetBottomScene();
+    static bool IsActiveByName(const Symbol& name);
+    static Ptr<Scene> FindActiveScene(const Symbol& name);
+    // The scene list, ascending by render priority.
+    static const std::vector<Scene*>& GetSceneList();
+    // Scenes being added or removed step by step.
+    static const std::vector<Scene*>& GetStepAddList();
+    static const std::vector<Scene*>& GetStepRemoveList();
+    static bool HasPendingOpen();
+    static int32_t GetScenesOpenedCount();
+    // Fractions of the frame time that step-by-step adding and removing may use per frame,
+    // clamped to [0, 0.999999].
+    static void SetAsyncAddSpeed(float speed);
+    static void SetAsyncRemoveSpeed(float speed);
+    static float GetAsyncAddSpeed();
+    static float GetAsyncRemoveSpeed();
+    // The elapsed scene time registered under a serial number (null when no scene has it).
+    static const float* FindElapsedTime(int32_t serialNumber);
+
+    const String& GetName() const { return mName; }
+    // Renames the scene agent's record, then the scene.
+    void Rename(const String& name);
+    void CallAgentSetupCallbacks();
+    void SetHidden(bool hidden) { mbHidden = hidden; }
+    // Key callback of "Scene Render Priority": stores it and re-places an active scene.
+    void SetRenderPriority(int32_t priority);
+    int32_t GetRenderPriority() const { return mRenderPriority; }
+    uint32_t& GetSaveFlags() { return mSaveFlags; }
+    float GetElapsedTime() const { return mElapsedTime; }
+    int32_t GetSerialNumber() const { return mSerialNumber; }
+    bool IsRemoving() const { return mbRemoving; }
+    int32_t GetStepState() const { return mStepState; }
+
+    // ---- Agent records and agents -----------------------------------------------------------
+    AgentInfo* CreateAgentInfo(const String& name, const Handle<PropertySet>& properties, const Vector3& position,
+                               const Quaternion& rotation, bool transient, bool hidden,
+                               const Map<String, String>& idleRemap);
+    AgentInfo* CreateAgentInfoDefault(const String& name, const Handle<PropertySet>& properties);
+    // A record and its agent, set up on return; an existing agent of that record is returned.
+    Ptr<Agent> AgentCreate(const String& name, const Handle<PropertySet>& properties, const Vector3& position,
+                           const Quaternion& rotation, bool transient, bool hidden,
+                           const Map<String, String>& idleRemap);
+    // Builds the record's agent with its chain of property sets (not yet set up).
+    void CreateAgent(AgentInfo* info, bool runSetupCallbacks);
+    // A copy of `source` in this scene (see SceneAgents.cpp); null when it cannot be made.
+    Ptr<Agent> DuplicateAgent(const Ptr<Agent>& source, const String& newName, const String& prefix,
+                              bool withChildren, bool copyKeys, bool keepOtherParents, bool fromReference,
+                              Node* attachNode, lua_State* L, int namingFunctionIndex);
+    // Queues the agent for destruction at the next update.
+    void DestroyAgent(const Ptr<Agent>& agent);
+    void ProcessAgentDeletions();
+    // An agent of this scene is being destroyed: no record, list or queue keeps it.
+    void ForgetAgent(const Agent* agent);
+    int32_t GetPendingDeletionCount() const { return static_cast<int32_t>(mPendingDeletions.size()); }
+    void RenameAgent(const Symbol& oldName, const String& newName);
+    Ptr<Agent> GetSceneAgent() const;
+    Handle<PropertySet> GetAgentSceneProps(const Symbol& name);
+    Handle<PropertySet> GetAgentRuntimeProps(const Symbol& name);
+    void GetAgentNames(Set<String>& names) const;
+    // Placement (bit 0x1) and visibility (bit 0x2) of an agent, into and out of its record.
+    void StoreAgentState(const Ptr<Agent>& agent, uint32_t flags);
+    void RestoreAgentState(const Ptr<Agent>& agent, uint32_t flags);
+    void RestoreAllAgentStates(uint32_t flags);
+    void MoveAgentInfoBefore(const String& name, const String& otherName);
+
+    // ---- Population ---------------------------------------------------------------------
+    void CreateAgents();
+    void OpenStep();
+    void UpdateIncrementalOpen(float budgetSeconds);
+    void FinishOpen();
+    void BeginIncrementalClose();
+    void CloseStep();
+    void UpdateIncrementalClose(float budgetSeconds);
+    void AddReferencedScene(const Handle<Scene>& scene);
+    void LockReferencedScenes();
+    void UnlockReferencedScenes();
+    void CreateReferencedAgents();
+    void CreateAgentsOfReferencedScene(const Handle<Scene>& scene);
+    static void LinkReferenceChain(AgentInfo* info, const Handle<Scene>& scene, AgentInfo* target);
+    void DetachAllReferenceProps();
+    String GetPreloadPackageName() const;
+
+    // ---- Camera layers and the scene module ---------------------------------------------
+    // Pushes a new camera layer named `name` in front of the others.
+    void PushCameraLayer(const Symbol& name);
+    void DestroyCameraLayers();
+    const std::vector<CameraLayer>& GetCameraLayers() const { return mCameraLayers; }
+    // The first camera of the first layer that has one; null when none.
+    Camera* GetActiveCamera() const;
+    // The scene module's attach routine: a SceneInstData for the scene's own agent.
+    static void AttachSceneInstData(Agent* agent, const Handle<PropertySet>& moduleSet);
+
+    // Stored.
     float mTimeScale = 1.0f;
     bool mbActive = false;
     bool mbHidden = false;
@@ -96,9 +304,51 @@ public:
     // Which of two agents of the same name holds it: the one of the higher priority.
     int32_t mAgentPriority = 0;
     bool mbStepByStep = false;
+    bool mbInputEnabled = true;
+    bool mbPreloadable = true;
+    int32_t mRenderLayer = 0;
+    Color mAmbientColor{0.0f, 0.0f, 0.0f, 1.0f};
+    Color mShadowColor{0.0f, 0.0f, 0.0f, 1.0f};
+    std::vector<String> mCameraChangeCallbacks;
     Map<Symbol, AgentInfo*> mAgentInfosByName;
     Handle<PreloadPackage::RuntimeDataScene> mhPreloadData;
     HandleObjectInfo* mpHandleInfo = nullptr;
+
+    friend void PtrModifyRefCount(Scene*, int) {}
+
+private:
+    AgentInfo* NewAgentInfo(const String& name);
+    void LinkAgentInfo(AgentInfo* info);
+    void UnlinkAgentInfo(AgentInfo* info);
+    void JoinSceneList();
+    void LeaveSceneList();
+    static void OpenPending();
+    void DestroyRecordAgent(AgentInfo* info);
+    static void LinkReferenceChainTo(AgentInfo* info, const Handle<Scene>& scene, AgentInfo* target, int32_t depth);
+    void RegisterSerialNumber();
+    static std::vector<Scene*>& StepAddList();
+    static std::vector<Scene*>& StepRemoveList();
+    void UnregisterSerialNumber();
+
+    float mElapsedTime = 0.0f;
+    int32_t mSerialNumber = 0;
+    bool mbRemoving = false;
+    uint32_t mSaveFlags = 0;
+    int32_t mRenderPriority = 0;
+    Agent* mpSceneAgent = nullptr;
+    std::vector<Ptr<Agent>> mPendingDeletions;
+    std::vector<CameraLayer> mCameraLayers;
+
+    // How the scene is being added or removed.
+    bool mbCallCallbacks = false;
+    bool mbSetupPending = false;
+    int32_t mStepState = 0;
+    AgentInfo* mpInfoCursor = nullptr;
+    size_t mAgentCursor = 0;
+    std::vector<Ptr<Agent>> mIncrementalAgents;
+    AgentModuleSetupState mSetupState;
+    SceneScript mAddScript;
+    int32_t mStepCount = 0;
 };
 
 // Key of an agent's scene properties that marks an agent as not to be kept when the scene is read.
@@ -112,8 +362,4 @@ KV_META_DECLARE_TYPE(Scene::AgentInfo)
 KV_META_DECLARE_TYPE(Scene::AgentQualitySettings)
 KV_META_DECLARE_TYPE(Scene::AgentInfoList)
 
-// A type with no members that the meta system names for scene instances; it cannot be made
-// through its description.
-class SceneInstData {};
-KV_META_CLASS_NAME(SceneInstData)
-KV_META_DECLARE_TYPE(SceneInstData)
+#include "scene/SceneInstData.h"

@@ -11,6 +11,7 @@
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaOperation.h"
 #include "resource/HandleObjectInfo.h"
+#include "script/ScriptObject.h"
 
 namespace {
 
@@ -74,6 +75,12 @@ PlaybackController::PlaybackController() {
 }
 
 PlaybackController::~PlaybackController() {
+    // Scripts may still hold the controller's table: its script object lets go first (which
+    // may still end the playback) and is marked dead, never left pointing at freed memory.
+    if (mFlags.Test(ePlaybackScriptOwned)) {
+        if (ScriptObject* object = ScriptObject::Find(this))
+            object->ReleaseObject();
+    }
     if (mpParent)
         DetachFromParent(mpParent.Get());
     LiveList& list = Live();
@@ -101,6 +108,14 @@ PlaybackController::~PlaybackController() {
 
 int32_t PlaybackController::GetLiveCount() {
     return Live().mCount;
+}
+
+PlaybackController* PlaybackController::FindNewest(const Symbol& name) {
+    for (PlaybackController* controller = Live().mpLast; controller != nullptr; controller = controller->mpPrevLive) {
+        if (controller->mName == name)
+            return controller;
+    }
+    return nullptr;
 }
 
 // ---- Publishing -----------------------------------------------------------------------------

@@ -46,6 +46,7 @@ enum PlaybackControllerFlags : int32_t {
     ePlaybackEndPause = 0x20000,
     ePlaybackKeepWithoutScript = 0x40000,
     ePlaybackAmbient = 0x80000,
+    ePlaybackTimeSetByScript = 0x100000,  // the sound system keeps the sound at the controller's time
     ePlaybackMuted = 0x200000,
     ePlaybackPauseAfterFade = 0x800000,
     ePlaybackActive = 0x1000000,
@@ -175,6 +176,9 @@ public:
     // Finishes and stops every controller, then sweeps.
     static void StopAll();
     static int32_t GetLiveCount();
+    // The newest live controller named `name` (for the empty name, the newest unnamed one);
+    // null when none is.
+    static PlaybackController* FindNewest(const Symbol& name);
     // Puts UpdateAll into the engine cycle's first frame step (with the frame timer's scaled
     // and unscaled frame times).
     static void RegisterEngineSteps();

@@ -93,6 +93,23 @@ void PushReference(lua_State* L, int reference) {
     lua_rawgeti(L, LUA_REGISTRYINDEX, reference);
 }
 
+// Reports the error value on top of `L` (a load error, a rich syntax error or what the chunk
+// raised) on "ScriptError" and pops it: a file that does not run says why on the console.
+void ReportAndPopError(lua_State* L) {
+    const String text = ScriptManager::ToString(L, -1);
+    ScriptManager::Report(kScriptError, "%s\n", text.empty() ? "script error" : text.c_str());
+    lua_pop(L, 1);
+}
+
+// Loads and runs `name` on `L`; false, with the error reported, when either fails.
+bool LoadAndRun(lua_State* L, const char* name) {
+    if (ScriptManager::LoadScript(L, name) != LUA_OK || lua_pcall(L, 0, 0, 0) != LUA_OK) {
+        ReportAndPopError(L);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 // ---- QueuedScriptCall ----
@@ -283,16 +300,11 @@ bool ScriptManager::DoFile(const String& name) {
     if (L == nullptr)
         return false;
     const int top = lua_gettop(L);
-    bool ok = false;
-    if (LoadScript(L, name.c_str()) != LUA_OK) {
-        lua_pop(L, 1);
-    } else if (lua_pcall(L, 0, 0, 0) != LUA_OK) {
-        lua_pop(L, 1);
-    } else {
+    const bool ok = LoadAndRun(L, name.c_str());
+    if (ok) {
         lua_getglobal(L, "OnSetupAgent");
         AddAgentSetupCallback(lua_isnil(L, -1) ? (lua_pop(L, 1), -1) : luaL_ref(L, LUA_REGISTRYINDEX));
         gData.mCurrentScriptName = name;
-        ok = true;
     }
     lua_getglobal(L, "kvSetErrorOnGlobalCreation");
     if (lua_pcall(L, 0, 0, 0) != LUA_OK)
@@ -306,7 +318,7 @@ bool ScriptManager::RunFile(const String& name) {
     if (L == nullptr)
         return false;
     const int top = lua_gettop(L);
-    const bool ok = LoadScript(L, name.c_str()) == LUA_OK && lua_pcall(L, 0, 0, 0) == LUA_OK;
+    const bool ok = LoadAndRun(L, name.c_str());
     lua_settop(L, top);
     return ok;
 }

@@ -23,10 +23,12 @@ class MetaClassDescription;
 class Agent;
 class FrameTimer;
 class HandleBase;
+class PlaybackController;
 class PropertySet;
 class RandomGenerator;
-class ScriptObjectBinding;
+class ScriptObject;
 class ScriptThread;
+class ScriptSleepHandler;
 struct Color;
 struct Quaternion;
 struct Vector2;
@@ -80,9 +82,27 @@ public:
     // On failure (no memory for a state) prints to the console and leaves no state. Then
     // runs the engine script and the system file when asked (RunEngineScript, RunSystemFile).
     static void Initialize(bool runSystemFile, bool runEngineScript);
-    // Drops queued calls, kills every script thread, releases the engine's registry
-    // references and script objects and closes the main state; harmless without a state.
+    // The game-state reset: cuts loose everything that holds Lua values or calls into Lua
+    // (queued calls, subtitles, the dialog UI, input mappings, engine-held script objects,
+    // script threads), releases the engine's registry references and closes the main state,
+    // then deletes the thread records and weak script objects that outlived it. Harmless
+    // without a state, and twice in a row.
     static void Shutdown();
+    // What the reset asks of areas above the script runtime, each run at its place in the
+    // order (any may be null): end every subtitle, clear the dialog UI's current state,
+    // release the Lua functions held by engine callbacks, clear the subtitle callback lists,
+    // clear the cursors' script functions, and release the table of Lua references (with the
+    // main state, before it is closed).
+    struct ResetHooks {
+        void (*mpEndAllSubtitles)() = nullptr;
+        void (*mpClearDialogUI)() = nullptr;
+        void (*mpReleaseLuaFunctions)() = nullptr;  // Lua callbacks the areas above keep
+        void (*mpClearSubtitleCallbacks)() = nullptr;
+        void (*mpClearCursorScriptFunctions)() = nullptr;
+        void (*mpReleaseLuaReferences)(lua_State* L) = nullptr;
+    };
+    // Installs `hooks` (copied); null removes them.
+    static void SetResetHooks(const ResetHooks* hooks);
 
     // True when a main state exists.
     static bool IsInitialized();
@@ -125,11 +145,14 @@ public:
     // error value: "Couldn't read file: <name>" or "Unencrypted: <name>" (7, LUA_ERRFILE), a
     // rich error for a syntax error (3), or the message of another load failure.
     static int LoadScript(lua_State* L, const char* name);
-    // Loads and runs a file on the main state; true when it ran without error. A success adds
+    // Loads and runs a file on the main state; true when it ran without error. A failure
+    // reports the error ("Couldn't read file: ...", "Unencrypted: ...", "file:line: message")
+    // on "ScriptError", and the file's definitions made before the error stay. A success adds
     // the global "OnSetupAgent" to the agent set-up callbacks and makes `name` the current
     // script name.
     static bool DoFile(const String& name);
-    // Loads and runs a file on the main state with no other effect; true when it ran.
+    // Loads and runs a file on the main state with no other effect; true when it ran (a
+    // failure is reported as DoFile's is).
     static bool RunFile(const String& name);
     // DoFile of "_project.lua" with "_kvbCollectGlobals" set.
     static void RunProjectScript();
@@ -211,6 +234,10 @@ public:
     static void UpdateThreads(lua_State* L);
     // Kills, unlinks and destroys every thread; with no state only deletes them.
     static void KillAllThreads(lua_State* L);
+    // The current thread of `L` waits on `handler` (owned from now on) and resumes with its
+    // results once it is finished; the caller then yields. Outside a thread a finished
+    // handler is deleted and an unfinished one joins the orphaned handlers.
+    static void SleepOnHandler(lua_State* L, ScriptSleepHandler* handler);
     static void SetThreadsDisabled(bool disabled);
     // The frame timer whose step timed sleeps count down by (the engine's by default; null
     // restores it).
@@ -244,7 +271,7 @@ public:
 
     // Pushes exactly one value: the Lua form of the engine value `pValue` of type `pType`.
     // Answers the script object of an object pushed as a script-object table, else null.
-    static Ptr<ScriptObjectBinding> PushValue(lua_State* L, const void* pValue, MetaClassDescription* pType);
+    static Ptr<ScriptObject> PushValue(lua_State* L, const void* pValue, MetaClassDescription* pType);
     // Reads the value at `index` into `pValue` (constructed, of type `pType`); false when the
     // Lua value has no form of that type (reported).
     static bool ToValue(lua_State* L, int index, void* pValue, MetaClassDescription* pType);
@@ -285,10 +312,10 @@ public:
     // ---- Script objects ----
 
     static bool IsScriptObject(lua_State* L, int index);
-    static Ptr<ScriptObjectBinding> ToScriptObject(lua_State* L, int index, bool allowPlainTable);
-    static Ptr<ScriptObjectBinding> GetScriptObject(const void* pObject);
-    static Ptr<ScriptObjectBinding> GetOrCreateScriptObject(void* pObject, MetaClassDescription* pType);
-    static void DestroyScriptObject(ScriptObjectBinding* pScriptObject);
+    static Ptr<ScriptObject> ToScriptObject(lua_State* L, int index, bool allowPlainTable);
+    static Ptr<ScriptObject> GetScriptObject(const void* pObject);
+    static Ptr<ScriptObject> GetOrCreateScriptObject(void* pObject, MetaClassDescription* pType);
+    static void DestroyScriptObject(ScriptObject* pScriptObject);
     // What script-object access needs of agents, which live in an area above the script
     // runtime: their type, their property set and the lookup by name. The scene area installs
     // it at start-up; without it agents are not recognised.
@@ -302,6 +329,9 @@ public:
     static Agent* GetAgent(lua_State* L, int index);
     static Agent* GetAgentFromScriptObject(lua_State* L, int index);
 
+    // The controller of the script object at `index` (a controller, or a handle record of
+    // one, loaded on demand); null for nil, and reported for anything else.
+    static Ptr<PlaybackController> ToController(lua_State* L, int index);
     // The script-object table of the handle's record, or nil for an empty handle.
     static void PushHandle(lua_State* L, const HandleBase& handle);
     // A handle from a resource-address string, a Symbol naming a cached record, or a

@@ -12,7 +12,7 @@
 #include "resource/ResourceAddress.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptManagerData.h"
-#include "script/ScriptObjectBinding.h"
+#include "script/ScriptObject.h"
 
 namespace {
 
@@ -21,14 +21,14 @@ constexpr const char* kScriptOutput = "ScriptOutput";
 
 ScriptManager::AgentAccess gAgentAccess;
 
-ScriptObjectBinding* BindingAt(lua_State* L, int index) {
+ScriptObject* BindingAt(lua_State* L, int index) {
     if (!ScriptManager::IsScriptObject(L, index))
         return nullptr;
     return ScriptManager::ToScriptObject(L, index, false).Get();
 }
 
 HandleObjectInfo* HandleRecordAt(lua_State* L, int index) {
-    ScriptObjectBinding* binding = BindingAt(L, index);
+    ScriptObject* binding = BindingAt(L, index);
     if (binding == nullptr || binding->GetObject() == nullptr ||
         binding->GetType() != GetTypeDescription<HandleObjectInfo>())
         return nullptr;
@@ -46,7 +46,7 @@ PropertySet* PropertySetAt(lua_State* L, int index) {
 
 // The container wrapped by the table at `index`, directly or through a handle record.
 ContainerInterface* ContainerAt(lua_State* L, int index) {
-    ScriptObjectBinding* binding = BindingAt(L, index);
+    ScriptObject* binding = BindingAt(L, index);
     if (binding == nullptr || binding->GetObject() == nullptr)
         return nullptr;
     if (binding->GetType() == GetTypeDescription<ContainerInterface>())
@@ -258,7 +258,7 @@ int luaAgentNewIndex(lua_State* L) {
 }
 
 void ReleaseContainerBinding(ContainerInterface* container) {
-    if (ScriptObjectBinding* binding = ScriptObjectBinding::Find(container)) {
+    if (ScriptObject* binding = ScriptObject::Find(container)) {
         binding->ClearObject();  // the container is going: no detach on it
         delete binding;
     }
@@ -328,7 +328,7 @@ void ScriptManager::SetAgentAccess(const AgentAccess* access) {
 }
 
 Agent* ScriptManager::GetAgentFromScriptObject(lua_State* L, int index) {
-    ScriptObjectBinding* binding = BindingAt(L, index);
+    ScriptObject* binding = BindingAt(L, index);
     if (binding == nullptr || binding->GetObject() == nullptr || gAgentAccess.mpAgentType == nullptr)
         return nullptr;
     if (binding->GetType() == gAgentAccess.mpAgentType)

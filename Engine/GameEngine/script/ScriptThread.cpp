@@ -6,8 +6,11 @@
 
 #include "core/EngineFrameCounters.h"
 #include "core/FrameTimer.h"
+#include "core/MethodImpl.h"
+#include "script/PlaybackController.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptManagerData.h"
+#include "script/ScriptSleepHandler.h"
 
 LinkedList<ScriptThread> ScriptThread::sThreads;
 
@@ -50,6 +53,8 @@ ScriptThread::ScriptThread(lua_State* coroutine) : mpLuaThread(coroutine) {
 }
 
 ScriptThread::~ScriptThread() {
+    StopWaitingOnController();
+    ReleaseSleepHandler();
     Unlink();
 }
 
@@ -63,7 +68,74 @@ void ScriptThread::Kill() {
         mSleepTime = 0.0f;
     if (mFlags & eThreadWaitingForNextFrame)
         mWaitFrame = 0;
+    StopWaitingOnController();
+    ReleaseSleepHandler();
     mFlags &= ~kWaitMask;
+}
+
+namespace {
+
+using ControllerCallback = MethodOptimizedImpl<ScriptThread, void (*)(PlaybackController*)>;
+
+}  // namespace
+
+void ScriptThread::WaitOnController(Ptr<PlaybackController> controller) {
+    if (!controller)
+        return;
+    StopWaitingOnController();
+    controller->mFinishCallbacks.AddCallback(new ControllerCallback(this, &ScriptThread::OnControllerFinished));
+    mFlags |= eThreadWaitingOnController;
+    mpController = controller;
+}
+
+void ScriptThread::StopWaitingOnController() {
+    if (!mpController)
+        return;
+    const ControllerCallback probe(this, &ScriptThread::OnControllerFinished);
+    mpController->mFinishCallbacks.RemoveCallback(&probe);
+    mpController = nullptr;
+}
+
+void ScriptThread::OnControllerFinished(PlaybackController*) {
+    // The controller may be finishing from inside its own finish list: removing this
+    // callback there is what the list allows.
+    StopWaitingOnController();
+    mFlags &= ~eThreadWaitingOnController;
+    if (!(mFlags & (eThreadPaused | eThreadStopped | kWaitMask)))
+        Resume();
+}
+
+void ScriptThread::ReleaseSleepHandler() {
+    ScriptSleepHandler* handler = mpSleepHandler;
+    mpSleepHandler = nullptr;
+    mFlags &= ~eThreadWaitingOnHandler;
+    if (handler == nullptr)
+        return;
+    if (!handler->IsFinished())
+        handler->Abandon();
+    ScriptSleepHandler::AddOrphan(handler);  // deletes it when finished
+}
+
+void ScriptThread::SetSleepHandler(ScriptSleepHandler* handler) {
+    ReleaseSleepHandler();
+    mpSleepHandler = handler;
+    if (handler != nullptr)
+        mFlags |= eThreadWaitingOnHandler;
+}
+
+bool ScriptThread::TakeHandlerResults(lua_State* L, int* pOutCount) {
+    ScriptSleepHandler* handler = mpSleepHandler;
+    if (!handler->IsFinished())
+        handler->Poll();
+    if ((mFlags & eThreadPaused) || !handler->IsFinished())
+        return false;
+    const int top = lua_gettop(L);
+    handler->PushResults(L);
+    *pOutCount = lua_gettop(L) - top;
+    mpSleepHandler = nullptr;
+    mFlags &= ~eThreadWaitingOnHandler;
+    delete handler;
+    return true;
 }
 
 void ScriptThread::ResumeAfterWait(lua_State* L, int count) {
@@ -72,6 +144,14 @@ void ScriptThread::ResumeAfterWait(lua_State* L, int count) {
 }
 
 void ScriptThread::Update(lua_State* L) {
+    if (mpSleepHandler != nullptr) {
+        int count = 0;
+        if (TakeHandlerResults(L, &count) && !(mFlags & kNotResumableMask))
+            ResumeAfterWait(L, count);
+        else if (count > 0)
+            lua_pop(L, count);
+        return;
+    }
     if (mFlags & eThreadSleepingForTime) {
         mSleepTime -= ScriptManager::GetFrameTimer().GetFrameTime();
         if (!(mSleepTime > 0.0f)) {
@@ -148,7 +228,8 @@ String ScriptThread::GetStatusString() const {
         return String("stopped");
     char text[96] = "";
     if (mFlags & eThreadWaitingOnController)
-        std::snprintf(text, sizeof(text), "waiting on controller \"\"");
+        std::snprintf(text, sizeof(text), "waiting on controller \"%s\"",
+                      mpController ? mpController->GetName().AsCString() : "");
     else if (mFlags & eThreadWaitingOnDialog)
         std::snprintf(text, sizeof(text), "waiting on dialog");
     else if (mFlags & eThreadSleepingForTime)
@@ -290,6 +371,7 @@ void ScriptManager::UpdateThreads(lua_State* L) {
         }
         thread = next;
     }
+    ScriptSleepHandler::PollOrphans();
 }
 
 void ScriptManager::KillAllThreads(lua_State* L) {
@@ -298,6 +380,17 @@ void ScriptManager::KillAllThreads(lua_State* L) {
         thread->Unlink();
         DestroyThread(thread, L);
     }
+}
+
+void ScriptManager::SleepOnHandler(lua_State* L, ScriptSleepHandler* handler) {
+    if (handler == nullptr)
+        return;
+    ScriptThread* thread = GetCurrentThread(L);
+    if (thread == nullptr || thread->IsStopped()) {
+        ScriptSleepHandler::AddOrphan(handler);
+        return;
+    }
+    thread->SetSleepHandler(handler);
 }
 
 void ScriptManager::SetThreadsDisabled(bool disabled) {

@@ -23,7 +23,7 @@
 #include "resource/PropertySet.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptManagerData.h"
-#include "script/ScriptObjectBinding.h"
+#include "script/ScriptObject.h"
 
 namespace {
 
@@ -239,15 +239,15 @@ int luaSymbolToString(lua_State* L) {
 
 // ---- Script-object metamethods ----
 
-ScriptObjectBinding* BindingOfTable(lua_State* L, int index) {
+ScriptObject* BindingOfTable(lua_State* L, int index) {
     if (!lua_istable(L, index))
         return nullptr;
     index = lua_absindex(L, index);
     ScriptManager::PushScriptObjectKey(L);
     lua_rawget(L, index);
-    ScriptObjectBinding* binding = nullptr;
+    ScriptObject* binding = nullptr;
     if (void* data = lua_touserdata(L, -1))
-        binding = *static_cast<ScriptObjectBinding**>(data);
+        binding = *static_cast<ScriptObject**>(data);
     lua_pop(L, 1);
     return binding;
 }
@@ -255,7 +255,7 @@ ScriptObjectBinding* BindingOfTable(lua_State* L, int index) {
 int luaScriptObjectToString(lua_State* L) {
     if (!ScriptManager::IsScriptObject(L, 1))
         return 0;
-    ScriptObjectBinding* binding = BindingOfTable(L, 1);
+    ScriptObject* binding = BindingOfTable(L, 1);
     if (binding == nullptr)
         return 0;  // deleted: its userdata was cleared
     String name("unknown script object");
@@ -271,9 +271,9 @@ int luaScriptObjectToString(lua_State* L) {
 
 int luaGarbageCollectedScriptObject(lua_State* L) {
     void* data = lua_touserdata(L, 1);
-    ScriptObjectBinding* binding = data != nullptr ? *static_cast<ScriptObjectBinding**>(data) : nullptr;
+    ScriptObject* binding = data != nullptr ? *static_cast<ScriptObject**>(data) : nullptr;
     if (binding != nullptr) {
-        *static_cast<ScriptObjectBinding**>(data) = nullptr;
+        *static_cast<ScriptObject**>(data) = nullptr;
         binding->MarkCollected();
         delete binding;
     }
@@ -364,12 +364,12 @@ void ScriptValueMetatables::SetEngineFields(lua_State* L, int metatable, ScriptM
 }
 
 void ScriptObjects::DestroyAll() {
-    ScriptObjectBinding::DestroyAll();
+    ScriptObject::DestroyAll();
 }
 
 // ---- PushValue / ToValue ----
 
-Ptr<ScriptObjectBinding> ScriptManager::PushValue(lua_State* L, const void* pValue, MetaClassDescription* pType) {
+Ptr<ScriptObject> ScriptManager::PushValue(lua_State* L, const void* pValue, MetaClassDescription* pType) {
     luaL_checkstack(L, 1, nullptr);
     if (pValue == nullptr || pType == nullptr) {
         lua_pushnil(L);
@@ -403,7 +403,7 @@ Ptr<ScriptObjectBinding> ScriptManager::PushValue(lua_State* L, const void* pVal
     } else if (pType->HasFlag(kMetaClass_Container)) {
         // Bound as its ContainerInterface part, which the container's destruction releases.
         void* pContainer = pType->OffsetToBase(const_cast<void*>(pValue), GetTypeDescription<ContainerInterface>());
-        Ptr<ScriptObjectBinding> binding =
+        Ptr<ScriptObject> binding =
             GetOrCreateScriptObject(pContainer != nullptr ? pContainer : const_cast<void*>(pValue),
                                     GetTypeDescription<ContainerInterface>());
         binding->PushTable(L);
@@ -418,7 +418,7 @@ Ptr<ScriptObjectBinding> ScriptManager::PushValue(lua_State* L, const void* pVal
         PushHandle(L, handle);
         return GetScriptObject(info);
     } else if (pType->FindOperation(eMetaOperation_AttachScript) != nullptr) {
-        Ptr<ScriptObjectBinding> binding = GetOrCreateScriptObject(const_cast<void*>(pValue), pType);
+        Ptr<ScriptObject> binding = GetOrCreateScriptObject(const_cast<void*>(pValue), pType);
         binding->PushTable(L);
         return binding;
     } else if (pType->HasFlag(kMetaClass_EnumWrapper)) {
@@ -467,7 +467,7 @@ bool ScriptManager::ToValue(lua_State* L, int index, void* pValue, MetaClassDesc
         return MetaFromText(pValue, pType, lua_tostring(L, index));
     case LUA_TTABLE: {
         if (IsScriptObject(L, index)) {
-            Ptr<ScriptObjectBinding> binding = ToScriptObject(L, index, true);
+            Ptr<ScriptObject> binding = ToScriptObject(L, index, true);
             if (!binding || binding->GetObject() == nullptr)
                 return false;
             void* pObject = binding->GetObject();
@@ -797,7 +797,7 @@ bool ScriptManager::IsScriptObject(lua_State* L, int index) {
     return result;
 }
 
-Ptr<ScriptObjectBinding> ScriptManager::ToScriptObject(lua_State* L, int index, bool allowPlainTable) {
+Ptr<ScriptObject> ScriptManager::ToScriptObject(lua_State* L, int index, bool allowPlainTable) {
     const int type = lua_type(L, index);
     if (type == LUA_TNIL)
         return nullptr;
@@ -809,27 +809,27 @@ Ptr<ScriptObjectBinding> ScriptManager::ToScriptObject(lua_State* L, int index, 
     PushScriptObjectKey(L);
     lua_rawget(L, index);
     const int keyType = lua_type(L, -1);
-    ScriptObjectBinding* binding = nullptr;
+    ScriptObject* binding = nullptr;
     if (keyType == LUA_TUSERDATA)
-        binding = *static_cast<ScriptObjectBinding**>(lua_touserdata(L, -1));
+        binding = *static_cast<ScriptObject**>(lua_touserdata(L, -1));
     else if (keyType != LUA_TNIL || !allowPlainTable)
         Report(kScriptError, "table is no script object\n");
     lua_pop(L, 1);
     return binding;
 }
 
-Ptr<ScriptObjectBinding> ScriptManager::GetScriptObject(const void* pObject) {
-    return ScriptObjectBinding::Find(pObject);
+Ptr<ScriptObject> ScriptManager::GetScriptObject(const void* pObject) {
+    return ScriptObject::Find(pObject);
 }
 
-Ptr<ScriptObjectBinding> ScriptManager::GetOrCreateScriptObject(void* pObject, MetaClassDescription* pType) {
+Ptr<ScriptObject> ScriptManager::GetOrCreateScriptObject(void* pObject, MetaClassDescription* pType) {
     if (pObject == nullptr)
         return nullptr;
-    if (ScriptObjectBinding* existing = ScriptObjectBinding::Find(pObject))
+    if (ScriptObject* existing = ScriptObject::Find(pObject))
         return existing;
-    return new ScriptObjectBinding(pObject, pType);
+    return new ScriptObject(pObject, pType);
 }
 
-void ScriptManager::DestroyScriptObject(ScriptObjectBinding* pScriptObject) {
+void ScriptManager::DestroyScriptObject(ScriptObject* pScriptObject) {
     delete pScriptObject;
 }

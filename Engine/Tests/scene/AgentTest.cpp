@@ -2,6 +2,7 @@
 
 #include <lua.hpp>
 
+#include <memory>
 #include <string>
 
 #include "meta/IntrinsicTypes.h"
@@ -9,14 +10,14 @@
 #include "scene/Agent.h"
 #include "scene/Scene.h"
 #include "script/ScriptManager.h"
-#include "script/ScriptObjectBinding.h"
+#include "script/ScriptObject.h"
 #include "script/ScriptTestSupport.h"
 #include "support/ConsoleCapture.h"
 
 namespace {
 
-// A class set with "Speed" 2 and "Scene: Start Visibility" false, parent of the record's
-// scene set, which holds "Scene: Weight" 70.
+// A class set with "Speed" 2, parent of each agent's record, whose scene set holds "Scene:
+// Weight" 70 and "Scene: Start Visibility" false.
 class AgentTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -24,42 +25,54 @@ protected:
         ScriptManager::SetPrintToConsole(true);
         ScriptManager::Initialize(false, false);
         const float speed = 2;
-        const bool hidden = false;
-        const int32_t weight = 70;
         mClass.SetKeyValue(Symbol("Speed"), &speed, GetTypeDescription<float>(), true);
-        mClass.SetKeyValue(Symbol("Scene: Start Visibility"), &hidden, GetTypeDescription<bool>(), true);
-        mSceneSet.SetKeyValue(Symbol("Scene: Weight"), &weight, GetTypeDescription<int>(), true);
-        ASSERT_TRUE(mSceneSet.AddParent(mClass.GetHandle(), false, true, false, false));
+        mTown = std::make_unique<Scene>(String("Town"), 10);
+        mTown2 = std::make_unique<Scene>(String("Town2"), 10);
+        mForest = std::make_unique<Scene>(String("Forest"), 20);
     }
     void TearDown() override {
+        for (Scene* scene : {mTown.get(), mTown2.get(), mForest.get()})
+            scene->Remove();
         for (Agent* agent = Agent::GetFirst(); agent != nullptr; agent = Agent::GetFirst()) {
             Ptr<Agent> doomed = agent;
             Agent::DestroyNow(doomed);
         }
+        mTown.reset();
+        mTown2.reset();
+        mForest.reset();
         ScriptManager::Shutdown();
         HandleObjectCache::Destroy();
     }
 
+    // An agent built from its record in `scene` (class set mClass, "Scene: Weight" 70, hidden).
     Ptr<Agent> Make(const char* name, Scene* scene, bool callbacks = false) {
-        return Agent::CreateWithProperties(String(name), scene, mSceneSet.GetHandle(), callbacks);
+        Scene::AgentInfo* info = scene->CreateAgentInfo(String(name), mClass.GetHandle(), Vector3(), Quaternion(),
+                                                        false, true, Map<String, String>());
+        const int32_t weight = 70;
+        info->mAgentSceneProps.SetKeyValue(Symbol("Scene: Weight"), &weight, GetTypeDescription<int>(), true);
+        scene->CreateAgent(info, callbacks);
+        return info->mpAgent;
     }
 
     PropertySet mClass;
-    PropertySet mSceneSet;
-    Scene mTown{String("Town"), 10};
-    Scene mForest{String("Forest"), 20};
+    std::unique_ptr<Scene> mTown;
+    std::unique_ptr<Scene> mTown2;
+    std::unique_ptr<Scene> mForest;
 };
 
 }  // namespace
 
 TEST_F(AgentTest, CreatedFromPropertySetsThroughTheChain) {
-    Ptr<Agent> guy = Make("Guy", &mTown);
+    Ptr<Agent> guy = Make("Guy", mTown.get());
     ASSERT_TRUE(guy);
     PropertySet* props = guy->GetAgentProperties();
     ASSERT_NE(props, nullptr);
     EXPECT_EQ(*props->GetKeyValue<float>(Symbol("Speed")), 2.0f);
     EXPECT_EQ(*props->GetKeyValue<int32_t>(Symbol("Scene: Weight")), 70);
-    EXPECT_EQ(guy->GetSceneProperties().GetHandleObjectInfo(), mSceneSet.GetHandle().GetHandleObjectInfo());
+    EXPECT_EQ(guy->GetSceneProperties().GetObject(), &mTown->FindAgentInfo(Symbol("Guy"))->mAgentSceneProps);
+    EXPECT_EQ(guy->GetClassPropertyList().size(), 1u);
+    EXPECT_EQ(guy->GetClassPropertyList()[0].GetObject(), &mClass);
+    EXPECT_EQ(guy->GetSceneRecordProperties().GetObject(), guy->GetSceneProperties().GetObject());
     // The sets carry their names in the handle cache.
     EXPECT_EQ(guy->GetAgentPropertiesHandle().GetObjectName(), Symbol("\"Guy:Town\" Agent Properties"));
     EXPECT_TRUE(HandleObjectCache::Get()->Exists(ResourceAddress(Symbol("\"Guy:Town\" Runtime Properties"),
@@ -80,12 +93,12 @@ TEST_F(AgentTest, CreatedFromPropertySetsThroughTheChain) {
 }
 
 TEST_F(AgentTest, FoundByNameByScenePriority) {
-    Ptr<Agent> townGuy = Make("Guy", &mTown);
-    Ptr<Agent> forestGuy = Make("Guy", &mForest);
-    Ptr<Agent> townGuy2 = Make("guy", &mTown);
+    Ptr<Agent> townGuy = Make("Guy", mTown.get());
+    Ptr<Agent> forestGuy = Make("Guy", mForest.get());
+    Ptr<Agent> townGuy2 = Make("guy", mTown2.get());
     EXPECT_EQ(Agent::FindAgent(Symbol("GUY")).Get(), forestGuy.Get());
-    EXPECT_EQ(Agent::FindAgentInScene(Symbol("Guy"), &mTown, false).Get(), townGuy.Get());
-    EXPECT_FALSE(Agent::FindAgentInScene(Symbol("Nobody"), &mTown, false));
+    EXPECT_EQ(Agent::FindAgentInScene(Symbol("Guy"), mTown.get(), false).Get(), townGuy.Get());
+    EXPECT_FALSE(Agent::FindAgentInScene(Symbol("Nobody"), mTown.get(), false));
     // The holder goes: the best other takes the name (the later one among equals).
     Agent::DestroyNow(forestGuy);
     EXPECT_FALSE(forestGuy);
@@ -111,8 +124,8 @@ TEST_F(AgentTest, FoundByNameByScenePriority) {
 }
 
 TEST_F(AgentTest, DestroyedWithNodesAndScriptObjectsReleased) {
-    Ptr<Agent> horse = Make("Horse", &mTown);
-    Ptr<Agent> rider = Make("Rider", &mTown);
+    Ptr<Agent> horse = Make("Horse", mTown.get());
+    Ptr<Agent> rider = Make("Rider", mTown.get());
     horse->GetNode()->SetLocalPosition(Vector3(10, 0, 0));
     rider->GetNode()->SetLocalPosition(Vector3(0, 2, 0));
     rider->GetNode()->AttachTo(horse->GetNode(), false, false);
@@ -122,10 +135,10 @@ TEST_F(AgentTest, DestroyedWithNodesAndScriptObjectsReleased) {
     horse->PushScriptObject(L);
     lua_setglobal(L, "gHorse");
     EXPECT_EQ(horse->GetScriptLockCount(), 1);
-    const int32_t bindings = ScriptObjectBinding::GetCount();
+    const int32_t bindings = ScriptObject::GetCount();
 
     Agent::DestroyNow(horse);
-    EXPECT_EQ(ScriptObjectBinding::GetCount(), bindings - 1);
+    EXPECT_EQ(ScriptObject::GetCount(), bindings - 1);
     EXPECT_EQ(horseNode->GetAgent(), nullptr);
     EXPECT_EQ(horseNode->GetRefCount(), 1);  // only this test's reference is left
     EXPECT_EQ(horseNode->GetFirstChild(), nullptr);
@@ -147,8 +160,8 @@ TEST_F(AgentTest, AgentTablesReadAndWriteTheirPropertiesAndRunSetupCallbacks) {
     lua_getglobal(L, "OnSetupAgent");
     ScriptManager::AddAgentSetupCallback(luaL_ref(L, LUA_REGISTRYINDEX));
     ScriptManager::AddAgentSetupCallback(-1);
-    Ptr<Agent> guy = Make("Guy", &mTown, true);
-    Ptr<Agent> quiet = Make("Quiet", &mTown, false);
+    Ptr<Agent> guy = Make("Guy", mTown.get(), true);
+    Ptr<Agent> quiet = Make("Quiet", mTown.get(), false);
     Agent::SetupPendingAgents();
     EXPECT_EQ(RunChunk("return gSeen"), "\"Agent: Guy\" 2");
     guy->RunSetupCallbacks();    // ran already: nothing
@@ -172,6 +185,9 @@ TEST_F(AgentTest, AgentTablesReadAndWriteTheirPropertiesAndRunSetupCallbacks) {
     for (const Case& c : cases)
         EXPECT_EQ(RunChunk(c.chunk), c.result) << c.chunk;
     EXPECT_EQ(*guy->GetAgentProperties()->GetKeyValue<float>(Symbol("Speed")), 5.0f);
+    // The agent set forwards its writes to the runtime set.
+    EXPECT_EQ(*guy->GetRuntimeProperties()->GetKeyValue<float>(Symbol("Speed"), false), 5.0f);
+    EXPECT_FALSE(guy->GetAgentProperties()->HasKey(Symbol("Speed"), false));
     EXPECT_EQ(*mClass.GetKeyValue<float>(Symbol("Speed")), 2.0f);
     // Agent arguments: a name, a Symbol or a table.
     lua_pushstring(L, "GUY");

@@ -105,12 +105,13 @@ TEST(ScriptFunctionLibrary, ALibraryWithoutItsTableIsReportedAndSkipped) {
 }
 
 TEST(ScriptFunctionLibrary, BuiltInOrderRegistersTheLibrariesBuiltSoFar) {
-    // Resource set-up's functions (engine, resources, resource sets and locations) and threads.
-    EXPECT_EQ(ScriptLibraryOrder::Get().size(), 5u);
+    // Resource set-up's functions (engine, resources, resource sets and locations), playback
+    // controllers and threads.
+    EXPECT_EQ(ScriptLibraryOrder::Get().size(), 6u);
     ScriptManager::Initialize(false, false);
     lua_State* L = ScriptManager::GetState();
     for (const char* name : {"IsToolBuild", "Print", "ResourceSetCreate", "RegisterResourceDescriptionWithEngine",
-                             "ResourceCreateConcreteDirectoryLocation", "ResourceAddressGetResourceName"}) {
+                             "ResourceCreateConcreteDirectoryLocation", "ResourceAddressGetResourceName", "ControllerPlay"}) {
         lua_getglobal(L, name);
         EXPECT_TRUE(lua_iscfunction(L, -1)) << name;
         lua_pop(L, 1);

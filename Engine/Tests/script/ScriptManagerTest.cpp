@@ -262,6 +262,8 @@ TEST(ScriptManager, RequireDofileAndLoadfileRunWhatTheLoaderGives) {
 }
 
 TEST(ScriptManagerDeathTest, AnUnprotectedErrorIsReportedBeforeTheProcessEnds) {
+    // The runner has worker threads: a plain fork could copy a lock one of them holds.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(
         {
             ScriptManager::Initialize(false, false);

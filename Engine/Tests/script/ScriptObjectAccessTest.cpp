@@ -12,7 +12,7 @@
 #include "resource/HandleObjectCache.h"
 #include "resource/PropertySet.h"
 #include "script/ScriptManager.h"
-#include "script/ScriptObjectBinding.h"
+#include "script/ScriptObject.h"
 #include "script/ScriptTestSupport.h"
 #include "support/ConsoleCapture.h"
 
@@ -56,7 +56,8 @@ TEST_F(ScriptObjectAccessTest, PropertySetKeysReadAndWrittenThroughTheTable) {
         {"props.Speed = 7 return props.Speed", "7"},
         {"props.Lives = 9 return props.Lives", "9"},   // lands in the set itself
         {"props.Unknown = 1 return tostring(props.Unknown) .. tostring(rawget(props, 'Unknown'))", "nilnil"},
-        {"props.Speed = 'fast' return props.Speed", "7"},  // does not convert: reported, unchanged
+        // A boolean does not convert to a number (text would: numbers read it as strtod does).
+        {"props.Speed = true return props.Speed", "7"},  // reported, unchanged
         {"props.Speed = nil return props.Speed", "7"},
     };
     for (const Case& c : cases)
@@ -86,7 +87,7 @@ TEST_F(ScriptObjectAccessTest, ArraysAreIndexedGrownAndIterated) {
         {"return numbers.insert(numbers, 40)", "40"},
         {"local s = '' for v in numbers.iterator(numbers) do s = s .. v .. ',' end return s", "10,20,30,40,"},
         {"numbers[0] = 99 return numbers[0]", "10"},  // assignment is ignored
-        {"return tostring(numbers.insert(numbers, 'x'))", "nil"},
+        {"return tostring(numbers.insert(numbers, true))", "nil"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(RunChunk(c.chunk), c.result) << c.chunk;
@@ -116,8 +117,8 @@ TEST_F(ScriptObjectAccessTest, ADestroyedContainerReleasesItsTable) {
     numbers->AddElement(5);
     ScriptManager::PushValue(L, numbers, GetTypeDescription<DCArray<int>>());
     lua_setglobal(L, "numbers");
-    EXPECT_EQ(ScriptObjectBinding::GetCount(), 1);
+    EXPECT_EQ(ScriptObject::GetCount(), 1);
     delete numbers;
-    EXPECT_EQ(ScriptObjectBinding::GetCount(), 0);
+    EXPECT_EQ(ScriptObject::GetCount(), 0);
     EXPECT_EQ(RunChunk("return tostring(numbers.size(numbers))"), "nil");
 }

@@ -12,7 +12,7 @@
 #include "meta/CoreValueTypes.h"
 #include "meta/IntrinsicTypes.h"
 #include "script/ScriptManager.h"
-#include "script/ScriptObjectBinding.h"
+#include "script/ScriptObject.h"
 #include "script/ScriptTestSupport.h"
 #include "support/ConsoleCapture.h"
 
@@ -239,7 +239,7 @@ TEST_F(ScriptValuesTest, ClassUserdataCopiesAreDestroyedWhenCollected) {
 
 TEST_F(ScriptValuesTest, ScriptObjectTablesPrintAndResolve) {
     int32_t object = 5;
-    Ptr<ScriptObjectBinding> binding = ScriptManager::GetOrCreateScriptObject(&object, GetTypeDescription<int>());
+    Ptr<ScriptObject> binding = ScriptManager::GetOrCreateScriptObject(&object, GetTypeDescription<int>());
     ASSERT_TRUE(binding);
     EXPECT_EQ(ScriptManager::GetOrCreateScriptObject(&object, GetTypeDescription<int>()).Get(), binding.Get());
     EXPECT_EQ(ScriptManager::GetScriptObject(&object).Get(), binding.Get());
@@ -264,9 +264,9 @@ TEST_F(ScriptValuesTest, ScriptObjectTablesPrintAndResolve) {
     lua_pop(L, 1);
 
     // A deleted binding leaves a table that no longer reaches it and prints nothing.
-    ScriptObjectBinding* raw = binding.Get();
+    ScriptObject* raw = binding.Get();
     binding = nullptr;
     ScriptManager::DestroyScriptObject(raw);
     EXPECT_EQ(RunChunk("return select('#', getmetatable(gObject).__tostring(gObject))"), "0");
-    EXPECT_EQ(ScriptObjectBinding::GetCount(), 0);
+    EXPECT_EQ(ScriptObject::GetCount(), 0);
 }

@@ -2,6 +2,7 @@
 
 #include <lua.hpp>
 
+#include "app/GameEngine.h"
 #include "resource/ResourceAddress.h"
 #include "resource/ResourceConcreteLocation.h"
 #include "resource/ResourceConcreteLocation_Directory.h"
@@ -217,11 +218,18 @@ int luaPrintNothing(lua_State*) {
     return 0;
 }
 
+// SetDoPostUpdateScriptCall(on): each frame calls the global "EnginePostUpdate" while on.
+int luaSetDoPostUpdateScriptCall(lua_State* L) {
+    GameEngine::SetDoPostUpdateScriptCall(lua_toboolean(L, 1) != 0);
+    return 0;
+}
+
 }  // namespace
 
 KV_SCRIPT_FUNCTION(gScriptLibrary_Engine, "IsToolBuild", luaReturnFalse);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Engine, "IsToolBuildRaw", luaReturnFalse);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Engine, "Print", luaPrintNothing);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Engine, "SetDoPostUpdateScriptCall", luaSetDoPostUpdateScriptCall);
 
 KV_SCRIPT_FUNCTION(gScriptLibrary_Resources, "ResourceResolveAddressToConcreteLocationID",
                    luaResourceResolveAddressToConcreteLocationID);

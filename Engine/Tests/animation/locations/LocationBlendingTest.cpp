@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "animation/locations/LocationInfo.h"
+#include "animation/locations/LocationBlending.h"
 #include "animation/values/KeyframedValue.h"
 
 namespace {
@@ -16,8 +16,8 @@ LocationInfo At(const char* agent, const char* node, const Vector3& position) {
 // Sets the simplified-blending flag for one scope.
 class SimplifiedBlending {
 public:
-    explicit SimplifiedBlending(bool on) : mbWas(LocationInfo::IsSimplifiedBlending()) { LocationInfo::SetSimplifiedBlending(on); }
-    ~SimplifiedBlending() { LocationInfo::SetSimplifiedBlending(mbWas); }
+    explicit SimplifiedBlending(bool on) : mbWas(LocationBlending::IsSimplifiedBlending()) { LocationBlending::SetSimplifiedBlending(on); }
+    ~SimplifiedBlending() { LocationBlending::SetSimplifiedBlending(mbWas); }
 
 private:
     bool mbWas;
@@ -30,11 +30,11 @@ TEST(LocationInfo, DefaultDifferenceAndScale) {
     EXPECT_TRUE(none.mAttachmentAgent.empty());
     EXPECT_EQ(none.mAttachmentNode, Symbol());
     EXPECT_EQ(none.mInitialLocalTransform, Transform());
-    EXPECT_EQ(LocationInfo::Difference(At("a", "n", Vector3(1, 2, 3)), At("b", "", Vector3())), none);
-    const LocationInfo scaled = LocationInfo::Scale(none, 3.0f);
+    EXPECT_EQ(LocationBlending::Difference(At("a", "n", Vector3(1, 2, 3)), At("b", "", Vector3())), none);
+    const LocationInfo scaled = LocationBlending::Scale(none, 3.0f);
     EXPECT_EQ(scaled.mInitialLocalTransform.mRot, Quaternion(0, 0, 0, 3));
     EXPECT_EQ(scaled.mInitialLocalTransform.mTrans, Vector3());
-    const LocationInfo kept = LocationInfo::Scale(At("a", "n", Vector3(1, 2, 3)), 2.0f);
+    const LocationInfo kept = LocationBlending::Scale(At("a", "n", Vector3(1, 2, 3)), 2.0f);
     EXPECT_EQ(kept.mAttachmentAgent, String("a"));
     EXPECT_EQ(kept.mInitialLocalTransform.mTrans, Vector3(2, 4, 6));
 }
@@ -43,16 +43,16 @@ TEST(LocationInfo, SimplifiedBlending) {
     SimplifiedBlending simplified(true);
     const LocationInfo a = At("guide", "hand", Vector3(0, 0, 0));
     const LocationInfo b = At("guide", "hand", Vector3(4, 0, 0));
-    EXPECT_EQ(LocationInfo::Blend(a, b, 0.0f).mInitialLocalTransform.mTrans, Vector3(0, 0, 0));
-    EXPECT_EQ(LocationInfo::Blend(a, b, 1.0f).mInitialLocalTransform.mTrans, Vector3(4, 0, 0));
-    EXPECT_EQ(LocationInfo::Blend(a, b, 0.25f).mInitialLocalTransform.mTrans, Vector3(1, 0, 0));
+    EXPECT_EQ(LocationBlending::Blend(a, b, 0.0f).mInitialLocalTransform.mTrans, Vector3(0, 0, 0));
+    EXPECT_EQ(LocationBlending::Blend(a, b, 1.0f).mInitialLocalTransform.mTrans, Vector3(4, 0, 0));
+    EXPECT_EQ(LocationBlending::Blend(a, b, 0.25f).mInitialLocalTransform.mTrans, Vector3(1, 0, 0));
     // Different attachments switch at the middle, agent and node included.
     const LocationInfo other = At("boat", "", Vector3(9, 9, 9));
-    EXPECT_EQ(LocationInfo::Blend(a, other, 0.49f), a);
-    EXPECT_EQ(LocationInfo::Blend(a, other, 0.5f), other);
+    EXPECT_EQ(LocationBlending::Blend(a, other, 0.49f), a);
+    EXPECT_EQ(LocationBlending::Blend(a, other, 0.5f), other);
     // Curves answer the default location.
-    EXPECT_EQ(LocationInfo::CatmullRom(a, b, a, b, 0.5f), LocationInfo());
-    EXPECT_EQ(LocationInfo::CatmullRomDerivative(a, b, a, b, 0.5f), LocationInfo());
+    EXPECT_EQ(LocationBlending::CatmullRom(a, b, a, b, 0.5f), LocationInfo());
+    EXPECT_EQ(LocationBlending::CatmullRomDerivative(a, b, a, b, 0.5f), LocationInfo());
 
     // A keyframed track through a curve yields the default location.
     KeyframedValue<LocationInfo> track;
@@ -70,7 +70,7 @@ TEST(LocationInfo, WorldBlendingOfUnattachedLocations) {
     // their transforms as world transforms and keep the first one's attachment.
     const LocationInfo a = At("nobody here", "", Vector3(0, 0, 0));
     const LocationInfo b = At("", "", Vector3(0, 8, 0));
-    const LocationInfo blended = LocationInfo::Blend(a, b, 0.25f);
+    const LocationInfo blended = LocationBlending::Blend(a, b, 0.25f);
     EXPECT_EQ(blended.mAttachmentAgent, String("nobody here"));
     EXPECT_EQ(blended.mInitialLocalTransform.mTrans, Vector3(0, 2, 0));
     // The curve over evenly spaced points is a line and keeps P1's attachment.
@@ -78,8 +78,8 @@ TEST(LocationInfo, WorldBlendingOfUnattachedLocations) {
     const LocationInfo p1 = At("first", "", Vector3(0, 0, 0));
     const LocationInfo p2 = At("", "", Vector3(1, 0, 0));
     const LocationInfo p3 = At("", "", Vector3(2, 0, 0));
-    const LocationInfo curve = LocationInfo::CatmullRom(p0, p1, p2, p3, 0.5f);
+    const LocationInfo curve = LocationBlending::CatmullRom(p0, p1, p2, p3, 0.5f);
     EXPECT_EQ(curve.mAttachmentAgent, String("first"));
     EXPECT_NEAR(curve.mInitialLocalTransform.mTrans.x, 0.5f, 1e-6f);
-    EXPECT_EQ(LocationInfo::CatmullRomDerivative(p0, p1, p2, p3, 0.0f).mInitialLocalTransform.mTrans, Vector3(1, 0, 0));
+    EXPECT_EQ(LocationBlending::CatmullRomDerivative(p0, p1, p2, p3, 0.0f).mInitialLocalTransform.mTrans, Vector3(1, 0, 0));
 }

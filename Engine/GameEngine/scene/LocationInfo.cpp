@@ -1,0 +1,47 @@
+#include "scene/LocationInfo.h"
+
+#include "meta/CoreValueTypes.h"
+#include "meta/IntrinsicTypes.h"
+#include "meta/MetaOperation.h"
+#include "scene/Agent.h"
+#include "scene/Node.h"
+
+Ptr<Node> LocationInfo::GetAttachNode(Scene* scene) const {
+    Node* agentNode = Agent::GetAttachNode(*this, scene);
+    if (agentNode == nullptr)
+        return nullptr;
+    if (mAttachmentNode != Symbol()) {
+        // A joint of the agent's skeleton would come first; agents have no skeletons yet.
+        if (Node* node = agentNode->FindNode(mAttachmentNode))
+            return Ptr<Node>(node);
+    }
+    return Ptr<Node>(agentNode);
+}
+
+Transform LocationInfo::GetWorldTransform() const {
+    const Ptr<Node> node = GetAttachNode();
+    if (node == nullptr)
+        return mInitialLocalTransform;
+    return node->GetWorldTransform() * mInitialLocalTransform;
+}
+
+Transform LocationInfo::ToAttachmentFrame(const Transform& world) const {
+    const Ptr<Node> node = GetAttachNode();
+    if (node == nullptr)
+        return world;
+    return world / node->GetWorldTransform();
+}
+
+MetaClassDescription* MetaTypeDescriptor<LocationInfo>::Get() {
+    return MetaBuildDescription<LocationInfo>([](MetaClassDescription* desc) {
+        static MetaMemberRecord sMembers[3];
+        desc->mpLifecycle = &MetaStandardLifecycle<LocationInfo>::kTable;
+        MetaMemberList members(desc);
+        members.Add(sMembers[0], "mAttachmentAgent", KV_META_OFFSET_OF(LocationInfo, mAttachmentAgent),
+                    GetTypeDescription<String>());
+        members.Add(sMembers[1], "mAttachmentNode", KV_META_OFFSET_OF(LocationInfo, mAttachmentNode),
+                    GetTypeDescription<Symbol>());
+        members.Add(sMembers[2], "mInitialLocalTransform", KV_META_OFFSET_OF(LocationInfo, mInitialLocalTransform),
+                    GetTypeDescription<Transform>());
+    });
+}

@@ -1,0 +1,41 @@
+#pragma once
+// Where an agent hangs in the scene graph: the value of its key "Scene: Location Info". The
+// attachment names an agent (empty for none) and optionally a joint of that agent's skeleton
+// (empty, or a name that is no joint, stands for the agent's node); the transform is the
+// agent's initial transform relative to what it hangs on.
+//
+// Stored layout, in member order: mAttachmentAgent (String), mAttachmentNode (Symbol),
+// mInitialLocalTransform (Transform).
+#include "core/MetaTypeName.h"
+#include "core/Ptr.h"
+#include "core/String.h"
+#include "core/Symbol.h"
+#include "core/Transform.h"
+#include "meta/TypeDescription.h"
+
+class Node;
+class Scene;
+
+struct LocationInfo {
+    String mAttachmentAgent;           // empty: not attached
+    Symbol mAttachmentNode;            // empty: the agent's own node
+    Transform mInitialLocalTransform;  // relative to the attachment
+
+    bool operator==(const LocationInfo& other) const {
+        return mAttachmentAgent == other.mAttachmentAgent && mAttachmentNode == other.mAttachmentNode &&
+               mInitialLocalTransform == other.mInitialLocalTransform;
+    }
+
+    // The node the location hangs on: the named node below the agent's node (the agent's node
+    // itself when the name is empty or names no node); null when not attached or when the
+    // agent does not exist. With a scene, the agent is looked up in that scene first.
+    Ptr<Node> GetAttachNode(Scene* scene = nullptr) const;
+    // The attachment node's world transform composed with the local transform; the local
+    // transform itself when not attached.
+    Transform GetWorldTransform() const;
+    // `world` expressed in this location's attachment frame (unchanged when not attached).
+    Transform ToAttachmentFrame(const Transform& world) const;
+};
+
+KV_META_STRUCT_NAME(LocationInfo)
+KV_META_DECLARE_TYPE(LocationInfo)

@@ -1,0 +1,20 @@
+#pragma once
+// The script functions of playback controllers (play, pause, stop, kill and wait; fades;
+// time, length, speed, contribution, volume and priority; the flags the animation and sound
+// systems read; names, lookup and the hierarchy).
+#include "script/ScriptFunctionLibrary.h"
+
+class PlaybackClockOwner;
+struct lua_State;
+
+extern ScriptFunctionLibrary gScriptLibrary_Controllers;
+
+namespace PlaybackControllerFunctions {
+
+// How ControllerSetScene finds the scene named by a script argument; scenes live in an area
+// above the script runtime, which installs it at start-up. Without it the function does
+// nothing.
+using SceneLookup = PlaybackClockOwner* (*)(lua_State* L, int index);
+void SetSceneLookup(SceneLookup lookup);
+
+}  // namespace PlaybackControllerFunctions

@@ -1,0 +1,10 @@
+#include "script_api/ScriptApiRegistration.h"
+
+#include "script/ScriptLibraryOrder.h"
+#include "script_api/world/ScriptAgentFunctions.h"
+#include "script_api/world/ScriptSceneFunctions.h"
+
+void ScriptApi_Register() {
+    ScriptLibraryOrder::Add(3, &gScriptLibrary_Agents);
+    ScriptLibraryOrder::Add(23, &gScriptLibrary_Scenes);
+}

@@ -1,0 +1,393 @@
+#include "script_api/world/ScriptAgentFunctions.h"
+
+#include <lua.hpp>
+
+#include "core/FunctionBase.h"
+#include "core/Quaternion.h"
+#include "core/Vector3.h"
+#include "meta/IntrinsicTypes.h"
+#include "resource/HandleObjectInfo.h"
+#include "scene/Agent.h"
+#include "scene/Scene.h"
+#include "script/ScriptManager.h"
+#include "script_api/world/ScriptWorldArguments.h"
+
+KV_SCRIPT_LIBRARY(gScriptLibrary_Agents, nullptr);
+
+namespace {
+
+constexpr const char* kScriptError = "ScriptError";
+constexpr float kDegreesToRadians = 0.017453292f;
+
+// The agent of argument `index`; null (reported) when it gives none.
+Agent* AgentArgument(lua_State* L, int index, const char* function) {
+    Agent* agent = ScriptManager::GetAgent(L, index);
+    if (agent == nullptr)
+        ScriptManager::Report(kScriptError, "%s: no agent for argument %d\n", function, index);
+    return agent;
+}
+
+void PushAgent(lua_State* L, Agent* agent) {
+    if (agent != nullptr)
+        agent->PushScriptObject(L);
+    else
+        lua_pushnil(L);
+}
+
+void PushSet(lua_State* L, const HandleBase& handle) {
+    if (handle.GetHandleObjectInfo() != nullptr)
+        ScriptManager::PushHandle(L, handle);
+    else
+        lua_pushnil(L);
+}
+
+// A Lua function called with the agent's table when the agent is destroyed. The registry
+// reference belongs to the state it was made in; once that state is gone nothing is called.
+class AgentDestroyLuaCallback final : public FunctionBase {
+public:
+    AgentDestroyLuaCallback(lua_State* L, int reference) : mpState(L), mReference(reference) {}
+    ~AgentDestroyLuaCallback() override {
+        if (ScriptManager::GetState() == mpState)
+            luaL_unref(mpState, LUA_REGISTRYINDEX, mReference);
+    }
+    bool Equals(const FunctionBase& other) const override { return &other == this; }
+    void Call(void* argument, MetaClassDescription*) override {
+        lua_State* L = ScriptManager::GetState();
+        if (L != mpState || argument == nullptr)
+            return;
+        const int top = lua_gettop(L);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, mReference);
+        static_cast<Agent*>(argument)->PushScriptObject(L);
+        ScriptManager::PCall(L, 1, 0);
+        lua_settop(L, top);
+    }
+
+private:
+    lua_State* mpState;
+    int mReference;
+};
+
+// AgentCreate(name, properties, [position], [rotation in degrees], [scene], [hidden], [transient])
+int luaAgentCreate(lua_State* L) {
+    const String name(lua_type(L, 1) == LUA_TSTRING ? lua_tostring(L, 1) : "");
+    Handle<PropertySet> properties = ScriptWorldArguments::ToResourceHandle<PropertySet>(L, 2);
+    const int count = lua_gettop(L);
+    Vector3 position;
+    Quaternion rotation;
+    Scene* scene = nullptr;
+    bool hidden = false;
+    bool transient = true;
+    if (count >= 3 && count <= 7) {
+        if (count >= 5)
+            scene = ScriptWorldArguments::ToScene(L, 5);
+        if (count >= 6)
+            hidden = lua_toboolean(L, 6) != 0;
+        if (count == 7)
+            transient = lua_toboolean(L, 7) != 0;
+        if (count >= 4 && ScriptManager::IsVector3(L, 4)) {
+            const Vector3 degrees = *ScriptManager::ToVector3(L, 4);
+            rotation.SetEuler(degrees.x * kDegreesToRadians, degrees.y * kDegreesToRadians,
+                              degrees.z * kDegreesToRadians);
+        }
+        if (ScriptManager::IsVector3(L, 3))
+            position = *ScriptManager::ToVector3(L, 3);
+    }
+    lua_settop(L, 0);
+    if (scene == nullptr)
+        scene = Scene::GetBottomScene().Get();
+    if (scene == nullptr) {
+        ScriptManager::Report(kScriptError, "AgentCreate: no scene for '%s'\n", name.c_str());
+        lua_pushnil(L);
+        return 1;
+    }
+    if (properties.GetObject() == nullptr) {
+        ScriptManager::Report(kScriptError, "AgentCreate: no property set for '%s'\n", name.c_str());
+        lua_pushnil(L);
+        return 1;
+    }
+    Ptr<Agent> agent =
+        scene->AgentCreate(name, properties, position, rotation, transient, hidden, Map<String, String>());
+    PushAgent(L, agent.Get());
+    return 1;
+}
+
+// AgentDuplicate(new name, source, [children], [keep parent], [copy keys], [class parents],
+// [referenced class], [scene], [name function])
+int luaAgentDuplicate(lua_State* L) {
+    const String name(lua_type(L, 1) == LUA_TSTRING ? lua_tostring(L, 1) : "");
+    Agent* source = AgentArgument(L, 2, "AgentDuplicate");
+    const int count = lua_gettop(L);
+    bool flags[5] = {};
+    for (int i = 0; i < 5; ++i)
+        flags[i] = count >= 7 && lua_toboolean(L, 3 + i) != 0;
+    Scene* scene = count >= 8 ? ScriptWorldArguments::ToScene(L, 8) : nullptr;
+    const int namingIndex = count >= 9 && lua_isfunction(L, 9) ? 9 : 0;
+    if (source == nullptr) {
+        lua_settop(L, 0);
+        lua_pushnil(L);
+        return 1;
+    }
+    if (scene == nullptr)
+        scene = source->GetScene();
+    Node* parent = scene == source->GetScene() && flags[1] ? source->GetNode()->GetParent() : nullptr;
+    Ptr<Agent> copy = scene != nullptr ? scene->DuplicateAgent(source, name, name, flags[0], flags[2], flags[3],
+                                                               flags[4], parent, L, namingIndex)
+                                       : nullptr;
+    lua_settop(L, 0);
+    if (!copy)
+        ScriptManager::Report(kScriptError, "AgentDuplicate: no copy of '%s' made\n", source->GetName().c_str());
+    PushAgent(L, copy.Get());
+    return 1;
+}
+
+int luaAgentDestroy(lua_State* L) {
+    Agent* agent = AgentArgument(L, 1, "AgentDestroy");
+    lua_settop(L, 0);
+    if (agent != nullptr && agent->GetScene() != nullptr)
+        agent->GetScene()->DestroyAgent(agent);
+    return 0;
+}
+
+int luaAgentFind(lua_State* L) {
+    const Symbol name = lua_type(L, 1) == LUA_TSTRING || ScriptManager::IsSymbol(L, 1) ? ScriptManager::ToSymbol(L, 1)
+                                                                                       : Symbol();
+    lua_settop(L, 0);
+    Ptr<Agent> agent = name.IsEmpty() ? nullptr : Agent::FindAgent(name);
+    if (!agent)
+        ScriptManager::Report(kScriptError, "AgentFind: no agent %s\n", name.AsCString());
+    PushAgent(L, agent.Get());
+    return 1;
+}
+
+Agent* FindInSceneArguments(lua_State* L) {
+    const Symbol name = ScriptManager::ToSymbol(L, 1);
+    Scene* scene = ScriptWorldArguments::ToScene(L, 2);
+    lua_settop(L, 0);
+    return scene != nullptr ? Agent::FindAgentInScene(name, scene, false).Get() : nullptr;
+}
+
+int luaAgentFindInScene(lua_State* L) {
+    Agent* agent = FindInSceneArguments(L);
+    if (agent == nullptr)
+        ScriptManager::Report(kScriptError, "AgentFindInScene: no such agent in that scene\n");
+    PushAgent(L, agent);
+    return 1;
+}
+
+int luaAgentExists(lua_State* L) {
+    const Symbol name = ScriptManager::ToSymbol(L, 1);
+    lua_settop(L, 0);
+    lua_pushboolean(L, !name.IsEmpty() && Agent::FindAgent(name));
+    return 1;
+}
+
+int luaAgentExistsInScene(lua_State* L) {
+    lua_pushboolean(L, FindInSceneArguments(L) != nullptr);
+    return 1;
+}
+
+int luaAgentIsValid(lua_State* L) {
+    Agent* agent = ScriptManager::GetAgent(L, 1);
+    lua_settop(L, 0);
+    if (agent != nullptr)
+        lua_pushboolean(L, 1);
+    else
+        lua_pushnil(L);
+    return 1;
+}
+
+int luaAgentIsReferenced(lua_State* L) {
+    Agent* agent = ScriptManager::GetAgent(L, 1);
+    lua_settop(L, 0);
+    if (agent != nullptr)
+        lua_pushboolean(L, agent->IsReferenced());
+    else
+        lua_pushnil(L);
+    return 1;
+}
+
+int luaAgentGetName(lua_State* L) {
+    Agent* agent = ScriptManager::GetAgent(L, 1);
+    lua_settop(L, 0);
+    lua_pushstring(L, agent != nullptr ? agent->GetName().c_str() : "");
+    return 1;
+}
+
+int luaAgentSetName(lua_State* L) {
+    Agent* agent = AgentArgument(L, 1, "AgentSetName");
+    const String name(lua_type(L, 2) == LUA_TSTRING ? lua_tostring(L, 2) : "");
+    lua_settop(L, 0);
+    if (agent != nullptr)
+        agent->SetName(name);
+    return 0;
+}
+
+int luaAgentGetScene(lua_State* L) {
+    Agent* agent = ScriptManager::GetAgent(L, 1);
+    lua_settop(L, 0);
+    if (agent == nullptr || agent->GetScene() == nullptr) {
+        lua_pushnil(L);
+        return 1;
+    }
+    Handle<Scene> handle;
+    agent->GetScene()->GetHandle(handle);
+    if (handle.GetHandleObjectInfo() == nullptr)
+        return 0;
+    ScriptManager::PushHandle(L, handle);
+    return 1;
+}
+
+// AgentRestore(agent, [mode]): without a mode placement and visibility, mode below 2 the
+// placement, else the visibility.
+int luaAgentRestore(lua_State* L) {
+    Agent* agent = ScriptManager::GetAgent(L, 1);
+    uint32_t flags = 0xFFFFFFF;
+    if (lua_isnumber(L, 2))
+        flags = static_cast<int32_t>(lua_tonumber(L, 2)) < 2 ? 1u : 2u;
+    lua_settop(L, 0);
+    if (agent != nullptr && agent->GetScene() != nullptr)
+        agent->GetScene()->RestoreAgentState(agent, flags);
+    return 0;
+}
+
+int luaAgentAddOnDestroyCallback(lua_State* L) {
+    Agent* agent = AgentArgument(L, 1, "AgentAddOnDestroyCallback");
+    if (agent == nullptr || lua_type(L, 2) != LUA_TFUNCTION) {
+        if (agent != nullptr)
+            ScriptManager::Report(kScriptError, "AgentAddOnDestroyCallback: function expected\n");
+        lua_settop(L, 0);
+        return 0;
+    }
+    lua_pushvalue(L, 2);
+    const int reference = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_settop(L, 0);
+    agent->GetDestroyCallbacks().AddCallback(new AgentDestroyLuaCallback(ScriptManager::GetState(), reference));
+    return 0;
+}
+
+int luaAgentHide(lua_State* L) {
+    Agent* agent = AgentArgument(L, 1, "AgentHide");
+    const bool hidden = lua_gettop(L) < 2 || lua_toboolean(L, 2) != 0;
+    lua_settop(L, 0);
+    if (agent != nullptr) {
+        if (PropertySet* props = agent->GetAgentProperties())
+            props->SetKeyValue(kAgentRuntimeVisibleKey, !hidden);
+    }
+    return 0;
+}
+
+int luaAgentIsHidden(lua_State* L) {
+    Agent* agent = ScriptManager::GetAgent(L, 1);
+    lua_settop(L, 0);
+    lua_pushboolean(L, agent != nullptr && agent->IsHidden());
+    return 1;
+}
+
+int luaAgentGetProperties(lua_State* L) {
+    Agent* agent = ScriptManager::GetAgent(L, 1);
+    lua_settop(L, 0);
+    PushSet(L, agent != nullptr ? agent->GetAgentPropertiesHandle() : Handle<PropertySet>());
+    return 1;
+}
+
+int luaAgentGetRuntimeProperties(lua_State* L) {
+    Agent* agent = ScriptManager::GetAgent(L, 1);
+    lua_settop(L, 0);
+    PushSet(L, agent != nullptr ? agent->GetRuntimePropertiesHandle() : Handle<PropertySet>());
+    return 1;
+}
+
+int luaAgentGetSceneProperties(lua_State* L) {
+    Agent* agent = ScriptManager::GetAgent(L, 1);
+    lua_settop(L, 0);
+    PushSet(L, agent != nullptr ? agent->GetSceneProperties() : Handle<PropertySet>());
+    return 1;
+}
+
+// AgentGetProperty(agent, key, [report missing value])
+int luaAgentGetProperty(lua_State* L) {
+    Agent* agent = ScriptManager::GetAgent(L, 1);
+    const Symbol key = ScriptManager::ToSymbol(L, 2);
+    const bool report = lua_gettop(L) < 3 || lua_toboolean(L, 3) != 0;
+    lua_settop(L, 0);
+    if (agent == nullptr) {
+        lua_pushnil(L);
+        return 1;
+    }
+    ScriptManager::PushPropertyValue(L, agent->GetAgentProperties(), key, report);
+    return 1;
+}
+
+int luaAgentHasProperty(lua_State* L) {
+    Agent* agent = ScriptManager::GetAgent(L, 1);
+    const Symbol key = ScriptManager::ToSymbol(L, 2);
+    lua_settop(L, 0);
+    PropertySet* props = agent != nullptr ? agent->GetAgentProperties() : nullptr;
+    lua_pushboolean(L, props != nullptr && props->HasKey(key, true));
+    return 1;
+}
+
+int luaAgentSetProperty(lua_State* L) {
+    Agent* agent = AgentArgument(L, 1, "AgentSetProperty");
+    const Symbol key = ScriptManager::ToSymbol(L, 2);
+    if (agent != nullptr)
+        ScriptManager::SetPropertyValue(L, agent->GetAgentProperties(), key, 3);
+    lua_settop(L, 0);
+    return 0;
+}
+
+int luaAgentAttach(lua_State* L) {
+    Agent* agent = AgentArgument(L, 1, "AgentAttach");
+    Agent* parent = AgentArgument(L, 2, "AgentAttach");
+    lua_settop(L, 0);
+    if (agent != nullptr && parent != nullptr)
+        agent->SetAttachment(parent->GetNode(), true);
+    return 0;
+}
+
+int luaAgentDetach(lua_State* L) {
+    Agent* agent = AgentArgument(L, 1, "AgentDetach");
+    lua_settop(L, 0);
+    if (agent != nullptr)
+        agent->Detach(true);
+    return 0;
+}
+
+int luaAgentGetWorldPos(lua_State* L) {
+    Agent* agent = AgentArgument(L, 1, "AgentGetWorldPos");
+    lua_settop(L, 0);
+    if (agent == nullptr) {
+        lua_pushnil(L);
+        return 1;
+    }
+    ScriptManager::PushVector3(L, agent->GetWorldPos());
+    return 1;
+}
+
+}  // namespace
+
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentCreate", luaAgentCreate);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentDuplicate", luaAgentDuplicate);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentDestroy", luaAgentDestroy);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentAttach", luaAgentAttach);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentDetach", luaAgentDetach);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentFind", luaAgentFind);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentFindInScene", luaAgentFindInScene);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentExists", luaAgentExists);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentExistsInScene", luaAgentExistsInScene);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentGetName", luaAgentGetName);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentSetName", luaAgentSetName);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentGetWorldPos", luaAgentGetWorldPos);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentHide", luaAgentHide);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentIsHidden", luaAgentIsHidden);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentGetProperties", luaAgentGetProperties);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentGetRuntimeProperties", luaAgentGetRuntimeProperties);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentGetSceneProperties", luaAgentGetSceneProperties);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentGetProperty", luaAgentGetProperty);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentHasProperty", luaAgentHasProperty);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentSetProperty", luaAgentSetProperty);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentRestore", luaAgentRestore);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentGetScene", luaAgentGetScene);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentIsReferenced", luaAgentIsReferenced);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentIsValid", luaAgentIsValid);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentAddOnDestroyCallback", luaAgentAddOnDestroyCallback);

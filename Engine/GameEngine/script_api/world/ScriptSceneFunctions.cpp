@@ -1,0 +1,339 @@
+#include "script_api/world/ScriptSceneFunctions.h"
+
+#include <vector>
+
+#include <lua.hpp>
+
+#include "resource/HandleObjectInfo.h"
+#include "scene/Agent.h"
+#include "scene/Scene.h"
+#include "script/ScriptManager.h"
+#include "script_api/world/ScriptWorldArguments.h"
+
+KV_SCRIPT_LIBRARY(gScriptLibrary_Scenes, nullptr);
+
+namespace {
+
+constexpr const char* kScriptError = "ScriptError";
+
+// The scene file name of argument `index` (".scene" added when it has no extension); empty
+// (reported) when the argument is no name.
+String SceneFileArgument(lua_State* L, int index, const char* function) {
+    if (lua_type(L, index) == LUA_TSTRING)
+        return ScriptWorldArguments::ToSceneFileName(String(lua_tostring(L, index)));
+    if (ScriptManager::IsSymbol(L, index))
+        return ScriptWorldArguments::ToSceneFileName(String(ScriptManager::ToSymbol(L, index).AsCString()));
+    ScriptManager::Report(kScriptError, "%s: scene name expected, got %s\n", function, luaL_typename(L, index));
+    return String();
+}
+
+// The script a scene open or add runs: argument `scriptIndex` (a function name or a chunk),
+// with the string at `scriptIndex` + 1 as the function's one argument; by default the
+// function named like the scene.
+SceneScript SceneScriptArguments(lua_State* L, const String& fileName, int scriptIndex) {
+    if (lua_type(L, scriptIndex) != LUA_TSTRING)
+        return SceneScript::ForScene(fileName);
+    const String text(lua_tostring(L, scriptIndex));
+    if (lua_type(L, scriptIndex + 1) == LUA_TSTRING) {
+        const String argument(lua_tostring(L, scriptIndex + 1));
+        return SceneScript::FromText(text, &argument);
+    }
+    return SceneScript::FromText(text, nullptr);
+}
+
+// The name of a scene file without its extension.
+Symbol SceneNameSymbol(const String& fileName) {
+    const size_t dot = fileName.find_last_of('.');
+    return Symbol(dot == String::npos ? fileName : fileName.substr(0, dot));
+}
+
+void PushScene(lua_State* L, Scene* scene) {
+    Handle<Scene> handle;
+    if (scene != nullptr)
+        scene->GetHandle(handle);
+    if (handle.GetHandleObjectInfo() == nullptr) {
+        lua_pushnil(L);
+        return;
+    }
+    ScriptManager::PushHandle(L, handle);
+}
+
+bool ReadBoolField(lua_State* L, int table, const char* key, bool fallback) {
+    lua_getfield(L, table, key);
+    const bool value = lua_isboolean(L, -1) ? lua_toboolean(L, -1) != 0 : fallback;
+    lua_pop(L, 1);
+    return value;
+}
+
+int luaSceneOpen(lua_State* L) {
+    const String fileName = SceneFileArgument(L, 1, "SceneOpen");
+    if (fileName.empty()) {
+        lua_settop(L, 0);
+        return 0;
+    }
+    const SceneScript script = SceneScriptArguments(L, fileName, 2);
+    lua_settop(L, 0);
+    Scene::CallPreOpenCallback(fileName);
+    Scene::RequestOpen(ResourceAddress(fileName), script, Scene::kDefaultAgentPriority);
+    return 0;
+}
+
+int luaSceneAdd(lua_State* L) {
+    const String fileName = SceneFileArgument(L, 1, "SceneAdd");
+    if (!fileName.empty()) {
+        const SceneScript script = SceneScriptArguments(L, fileName, 2);
+        Scene::RequestAdd(ResourceAddress(fileName), script, Scene::kDefaultAgentPriority, true, false);
+    }
+    lua_settop(L, 0);
+    return 0;
+}
+
+// SceneAddWithOptions(name, {agentPriority = n, callCallbacks = bool, async = bool})
+int luaSceneAddWithOptions(lua_State* L) {
+    const String fileName = SceneFileArgument(L, 1, "SceneAddWithOptions");
+    if (!fileName.empty()) {
+        int32_t priority = Scene::kDefaultAgentPriority;
+        bool callCallbacks = true;
+        bool async = false;
+        if (lua_istable(L, 2)) {
+            lua_getfield(L, 2, "agentPriority");
+            if (lua_isnumber(L, -1) && lua_tonumber(L, -1) >= 0)
+                priority = static_cast<int32_t>(lua_tonumber(L, -1));
+            lua_pop(L, 1);
+            callCallbacks = ReadBoolField(L, 2, "callCallbacks", true);
+            async = ReadBoolField(L, 2, "async", false);
+        }
+        Scene::RequestAdd(ResourceAddress(fileName), SceneScript::ForScene(fileName), priority, callCallbacks, async);
+    }
+    lua_settop(L, 0);
+    return 0;
+}
+
+int luaSceneCallOnAgentSetupCallbacks(lua_State* L) {
+    Scene* scene = ScriptWorldArguments::ToScene(L, 1);
+    lua_settop(L, 0);
+    if (scene != nullptr)
+        scene->CallAgentSetupCallbacks();
+    return 0;
+}
+
+// SceneSetAgentPriorities({[scene] = priority, ...})
+int luaSceneSetAgentPriorities(lua_State* L) {
+    if (!lua_istable(L, 1)) {
+        ScriptManager::Report(kScriptError, "SceneSetAgentPriorities: table expected\n");
+        lua_settop(L, 0);
+        return 0;
+    }
+    bool changed = false;
+    lua_pushnil(L);
+    while (lua_next(L, 1) != 0) {
+        Scene* scene = ScriptWorldArguments::ToScene(L, -2);
+        if (scene != nullptr && lua_isnumber(L, -1)) {
+            const auto priority = static_cast<int32_t>(lua_tonumber(L, -1));
+            if (priority >= 0 && priority != scene->mAgentPriority) {
+                scene->CompleteStepAdd();
+                scene->mAgentPriority = priority;
+                changed = true;
+            }
+        }
+        lua_pop(L, 1);
+    }
+    lua_settop(L, 0);
+    if (changed)
+        Agent::RebuildAgentSet();
+    return 0;
+}
+
+int luaSceneGetAgentPriority(lua_State* L) {
+    Scene* scene = ScriptWorldArguments::ToScene(L, 1);
+    lua_settop(L, 0);
+    if (scene == nullptr)
+        lua_pushnil(L);
+    else
+        lua_pushnumber(L, static_cast<lua_Number>(scene->mAgentPriority));
+    return 1;
+}
+
+int RemoveScene(lua_State* L, bool stepByStep, const char* function) {
+    const String fileName = SceneFileArgument(L, 1, function);
+    lua_settop(L, 0);
+    if (!fileName.empty())
+        Scene::RequestRemove(SceneNameSymbol(fileName), stepByStep);
+    return 0;
+}
+
+int luaSceneRemove(lua_State* L) {
+    if (lua_istable(L, 1)) {
+        Scene* scene = ScriptWorldArguments::ToScene(L, 1);
+        lua_settop(L, 0);
+        if (scene != nullptr)
+            Scene::RequestRemove(Symbol(scene->GetName()), false);
+        return 0;
+    }
+    return RemoveScene(L, false, "SceneRemove");
+}
+
+int luaSceneRemoveAsync(lua_State* L) {
+    return RemoveScene(L, true, "SceneRemoveAsync");
+}
+
+int luaSceneRemoveAll(lua_State* L) {
+    lua_settop(L, 0);
+    for (Scene* scene : Scene::GetSceneList())
+        Scene::RequestRemove(Symbol(scene->GetName()), false);
+    return 0;
+}
+
+int luaSceneHide(lua_State* L) {
+    Scene* scene = ScriptWorldArguments::ToScene(L, 1);
+    const bool hidden = lua_gettop(L) < 2 || lua_toboolean(L, 2) != 0;
+    lua_settop(L, 0);
+    if (scene != nullptr)
+        scene->SetHidden(hidden);
+    return 0;
+}
+
+int luaSceneIsHidden(lua_State* L) {
+    Scene* scene = ScriptWorldArguments::ToScene(L, 1);
+    lua_settop(L, 0);
+    lua_pushboolean(L, scene != nullptr && scene->mbHidden);
+    return 1;
+}
+
+int luaSceneGetSceneAgent(lua_State* L) {
+    Scene* scene = ScriptWorldArguments::ToScene(L, 1);
+    lua_settop(L, 0);
+    Ptr<Agent> agent = scene != nullptr ? scene->GetSceneAgent() : nullptr;
+    if (agent)
+        agent->PushScriptObject(L);
+    else
+        lua_pushnil(L);
+    return 1;
+}
+
+int luaSceneFind(lua_State* L) {
+    Scene* scene = ScriptWorldArguments::ToScene(L, 1);
+    lua_settop(L, 0);
+    PushScene(L, scene != nullptr && scene->mbActive ? scene : nullptr);
+    return 1;
+}
+
+int luaSceneIsActive(lua_State* L) {
+    Scene* scene = ScriptWorldArguments::ToScene(L, 1);
+    lua_settop(L, 0);
+    lua_pushboolean(L, scene != nullptr && scene->mbActive);
+    return 1;
+}
+
+int luaSceneIsActiveByName(lua_State* L) {
+    String name;
+    if (lua_type(L, 1) == LUA_TSTRING)
+        name = String(lua_tostring(L, 1));
+    lua_settop(L, 0);
+    lua_pushboolean(L, !name.empty() && Scene::IsActiveByName(SceneNameSymbol(name)));
+    return 1;
+}
+
+int luaSceneGetBottomScene(lua_State* L) {
+    lua_settop(L, 0);
+    PushScene(L, Scene::GetBottomScene().Get());
+    return 1;
+}
+
+int luaSceneGetActiveSceneNames(lua_State* L) {
+    lua_settop(L, 0);
+    lua_newtable(L);
+    int index = 1;
+    for (Scene* scene : Scene::GetSceneList()) {
+        lua_pushstring(L, scene->GetName().c_str());
+        lua_rawseti(L, -2, index++);
+    }
+    return 1;
+}
+
+// A list of the scene's records (argument 1) made by `push`, which pushes one value for a
+// record or answers false to skip it.
+template <class Push>
+int PushRecordList(lua_State* L, Push push) {
+    Scene* scene = ScriptWorldArguments::ToScene(L, 1);
+    lua_settop(L, 0);
+    lua_newtable(L);
+    if (scene == nullptr)
+        return 1;
+    int index = 1;
+    for (Scene::AgentInfo* info = scene->mAgentList.GetFirst(); info != nullptr; info = info->mpNext) {
+        if (push(info))
+            lua_rawseti(L, -2, index++);
+    }
+    return 1;
+}
+
+int luaSceneGetAgents(lua_State* L) {
+    return PushRecordList(L, [L](Scene::AgentInfo* info) {
+        if (!info->mpAgent)
+            return false;
+        info->mpAgent->PushScriptObject(L);
+        return true;
+    });
+}
+
+int luaSceneGetAgentNames(lua_State* L) {
+    return PushRecordList(L, [L](Scene::AgentInfo* info) {
+        lua_pushstring(L, info->mAgentName.c_str());
+        return true;
+    });
+}
+
+int luaSceneAddReference(lua_State* L) {
+    Scene* scene = ScriptWorldArguments::ToScene(L, 1);
+    Scene* referenced = ScriptWorldArguments::ToScene(L, 2);
+    lua_settop(L, 0);
+    if (scene == nullptr || referenced == nullptr) {
+        ScriptManager::Report(kScriptError, "SceneAddReference: two scenes expected\n");
+        return 0;
+    }
+    Handle<Scene> handle;
+    referenced->GetHandle(handle);
+    scene->AddReferencedScene(handle);
+    Agent::SetupPendingAgents();
+    return 0;
+}
+
+int luaSceneSetAsyncAddSpeed(lua_State* L) {
+    if (lua_isnumber(L, 1))
+        Scene::SetAsyncAddSpeed(static_cast<float>(lua_tonumber(L, 1)));
+    lua_settop(L, 0);
+    return 0;
+}
+
+int luaSceneSetAsyncRemoveSpeed(lua_State* L) {
+    if (lua_isnumber(L, 1))
+        Scene::SetAsyncRemoveSpeed(static_cast<float>(lua_tonumber(L, 1)));
+    lua_settop(L, 0);
+    return 0;
+}
+
+}  // namespace
+
+KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneOpen", luaSceneOpen);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneAdd", luaSceneAdd);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneAddWithOptions", luaSceneAddWithOptions);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneCallOnAgentSetupCallbacks", luaSceneCallOnAgentSetupCallbacks);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneSetAgentPriorities", luaSceneSetAgentPriorities);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneGetAgentPriority", luaSceneGetAgentPriority);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneRemove", luaSceneRemove);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneRemoveAsync", luaSceneRemoveAsync);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneRemoveAll", luaSceneRemoveAll);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneAddReference", luaSceneAddReference);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneHide", luaSceneHide);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneIsHidden", luaSceneIsHidden);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneGetSceneAgent", luaSceneGetSceneAgent);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneFind", luaSceneFind);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneIsActive", luaSceneIsActive);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneIsActiveByName", luaSceneIsActiveByName);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneGetBottomScene", luaSceneGetBottomScene);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneGetActiveSceneNames", luaSceneGetActiveSceneNames);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneGetAgentNames", luaSceneGetAgentNames);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneGetAgents", luaSceneGetAgents);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneSetAsyncAddSpeed", luaSceneSetAsyncAddSpeed);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneSetAsyncRemoveSpeed", luaSceneSetAsyncRemoveSpeed);

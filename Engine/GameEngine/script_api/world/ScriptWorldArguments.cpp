@@ -1,0 +1,75 @@
+#include "script_api/world/ScriptWorldArguments.h"
+
+#include <lua.hpp>
+
+#include "resource/HandleObjectCache.h"
+#include "resource/HandleObjectInfo.h"
+#include "resource/ResourceAddress.h"
+#include "scene/Scene.h"
+#include "script/ScriptManager.h"
+
+namespace {
+
+// The name with the extension `extension` when it has none; a trailing '.' takes it directly.
+String WithExtension(const String& name, const char* extension) {
+    if (extension == nullptr || *extension == '\0')
+        return name;
+    if (extension[0] == '.')
+        ++extension;
+    const size_t dot = name.find_last_of('.');
+    if (dot == String::npos)
+        return name + "." + extension;
+    if (dot + 1 == name.size())
+        return name + extension;
+    return name;
+}
+
+HandleBase HandleFor(const ResourceAddress& address, MetaClassDescription* type) {
+    HandleObjectCache* cache = HandleObjectCache::Get();
+    return cache != nullptr ? cache->GetHandle(address, type) : HandleBase();
+}
+
+}  // namespace
+
+namespace ScriptWorldArguments {
+
+HandleBase ToResourceHandle(lua_State* L, int index, MetaClassDescription* type) {
+    if (lua_type(L, index) == LUA_TSTRING || lua_type(L, index) == LUA_TNUMBER) {
+        const String name = WithExtension(String(lua_tostring(L, index)), type->mpExt);
+        return HandleFor(ResourceAddress(name), type);
+    }
+    if (ScriptManager::IsSymbol(L, index))
+        return HandleFor(ResourceAddress(ScriptManager::ToSymbol(L, index)), type);
+    if (lua_type(L, index) != LUA_TTABLE)
+        return HandleBase();
+    HandleBase handle = ScriptManager::GetHandle(L, index);
+    if (handle.GetHandleMetaClassDescription() != type)
+        return HandleBase();
+    return handle;
+}
+
+String ToSceneFileName(const String& name) {
+    return WithExtension(name, "scene");
+}
+
+Scene* ToScene(lua_State* L, int index) {
+    if (lua_type(L, index) == LUA_TTABLE) {
+        Handle<Scene> handle(ToResourceHandle(L, index, GetTypeDescription<Scene>()));
+        return handle.GetObject();
+    }
+    String name;
+    if (lua_type(L, index) == LUA_TSTRING)
+        name = String(lua_tostring(L, index));
+    else if (ScriptManager::IsSymbol(L, index))
+        name = String(ScriptManager::ToSymbol(L, index).AsCString());
+    else
+        return nullptr;
+    const size_t dot = name.find_last_of('.');
+    const String bare = dot == String::npos ? name : name.substr(0, dot);
+    if (Ptr<Scene> active = Scene::FindActiveScene(Symbol(bare)))
+        return active.Get();
+    Handle<Scene> handle(HandleFor(ResourceAddress(ToSceneFileName(name)), GetTypeDescription<Scene>()));
+    return handle.GetObject();
+}
+
+}  // namespace ScriptWorldArguments

@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/FunctionImpl.h"
+#include "meta/IntrinsicTypes.h"
+#include "scene/LocationInfo.h"
+#include "scene/SceneTestGame.h"
+#include "script/ScriptTestSupport.h"
+#include "script_api/ScriptApiRegistration.h"
+#include "support/ConsoleCapture.h"
+
+namespace {
+
+int gSpeedCallbacks = 0;
+float gLastSpeed = 0.0f;
+
+void OnSpeed(float speed) {
+    ++gSpeedCallbacks;
+    gLastSpeed = speed;
+}
+
+// A game folder with the scene "town" (its own agent, guy and hat on guy) and the class set
+// "guy_class.prop" (Speed 2), and a script state with the world bindings.
+class ScriptSceneFunctions : public SceneTestGame {
+protected:
+    void SetUp() override {
+        ScriptApi_Register();
+        SceneTestGame::SetUp();
+        CachedSet("module_scene.prop");
+        CachedSet("guy_class.prop").SetKeyValue(Symbol("Speed"), 2.0f);
+        for (const char* name : {"town", "field"}) {
+            Scene scene;
+            scene.mName = name;
+            AddRecord(scene, name, {"module_scene.prop"});
+            AddRecord(scene, "guy", {"guy_class.prop"});
+            LocationInfo onGuy;
+            onGuy.mAttachmentAgent = "guy";
+            AddRecord(scene, "hat", {"guy_class.prop"})->mAgentSceneProps.SetKeyValue(Symbol("Scene: Location Info"), onGuy);
+            WriteScene(scene, std::string(name) + ".scene");
+        }
+        gSpeedCallbacks = 0;
+    }
+};
+
+}  // namespace
+
+TEST_F(ScriptSceneFunctions, SceneOpenRunsTheOpenCallbacksWithArgumentsAsValues) {
+    RunChunk(R"lua(
+        gLog = {}
+        function EngineOnScenePreOpen(name) gLog[#gLog + 1] = "pre " .. name end
+        function EngineOnSceneOpenFinished(scene) gLog[#gLog + 1] = "finished " .. tostring(SceneIsActive(scene)) end
+        function OnOpen(text) gLog[#gLog + 1] = "script " .. text end
+        function town() gLog[#gLog + 1] = "town()" end
+        SceneOpen("town", "OnOpen", 'say "hi" ]] end) os.exit(')
+    )lua");
+    // The pre-open callback runs inside the call; the open one frame later.
+    EXPECT_EQ(RunChunk("return table.concat(gLog, '|')"), "pre town.scene");
+    EXPECT_EQ(RunChunk("return tostring(SceneIsActiveByName('town'))"), "false");
+    Frame();
+    EXPECT_EQ(RunChunk("return table.concat(gLog, '|')"),
+              "pre town.scene|script say \"hi\" ]] end) os.exit(|finished true");
+    EXPECT_EQ(RunChunk("return tostring(SceneIsActiveByName('town.scene'))"), "true");
+    EXPECT_EQ(RunChunk("return AgentGetName(SceneGetSceneAgent(SceneGetBottomScene()))"), "town");
+
+    // Without a script argument the function named like the scene runs; a chunk runs as it is.
+    RunChunk("gLog = {} SceneOpen('field') ");
+    Frame();
+    EXPECT_EQ(RunChunk("return table.concat(gLog, '|')"), "pre field.scene|finished true");
+    RunChunk("gLog = {} SceneOpen('town', 'table.insert(gLog, \"chunk\")') ");
+    Frame();
+    EXPECT_EQ(RunChunk("return table.concat(gLog, '|')"), "pre town.scene|chunk|finished true");
+    RunChunk("gLog = {} SceneOpen('town.scene') ");
+    Frame();
+    EXPECT_EQ(RunChunk("return table.concat(gLog, '|')"), "pre town.scene|town()|finished true");
+    EXPECT_EQ(RunChunk("return SceneGetActiveSceneNames()[1]"), "town");
+}
+
+TEST_F(ScriptSceneFunctions, AddsRemovesAndStepByStepAdds) {
+    RunChunk(R"(
+        gAdded = {}
+        function EngineOnSceneAddFinished(scene) gAdded[#gAdded + 1] = AgentGetName(SceneGetSceneAgent(scene)) end
+        SceneAdd("town")
+        SceneAdd("town")
+        SceneSetAsyncAddSpeed(0)
+        SceneAddWithOptions("field", {async = true, agentPriority = 5})
+    )");
+    Frame();
+    EXPECT_EQ(RunChunk("return table.concat(gAdded, '|')"), "town");
+    EXPECT_EQ(RunChunk("return tostring(SceneIsActiveByName('field'))"), "false");
+    // An open finishes the step-by-step add first (its callback runs), then removes all.
+    RunChunk("SceneOpen('town')");
+    Frame();
+    EXPECT_EQ(RunChunk("return table.concat(gAdded, '|')"), "town|field");
+    EXPECT_EQ(RunChunk("return #SceneGetActiveSceneNames()"), "1");
+    // Adding an active scene again calls its callback again without new agents.
+    const int32_t agents = Agent::GetCount();
+    RunChunk("SceneAdd('town')");
+    Frame();
+    EXPECT_EQ(RunChunk("return table.concat(gAdded, '|')"), "town|field|town");
+    EXPECT_EQ(Agent::GetCount(), agents);
+    RunChunk("SceneRemove('town')");
+    Frame();
+    EXPECT_EQ(RunChunk("return #SceneGetActiveSceneNames()"), "0");
+    EXPECT_EQ(Agent::GetCount(), 0);
+}
+
+TEST_F(ScriptSceneFunctions, AgentsAreCreatedFoundAndTheirKeysWrittenFromScript) {
+    RunChunk("SceneOpen('town')");
+    Frame();
+    EXPECT_EQ(RunChunk("return AgentGetName(AgentFind('guy'))"), "guy");
+    EXPECT_EQ(RunChunk("cart = AgentCreate('cart', 'guy_class') return AgentGetName(cart)"), "cart");
+    EXPECT_EQ(RunChunk("return tostring(AgentFind('cart') == cart)"), "true");
+    EXPECT_EQ(RunChunk("return tostring(AgentExistsInScene('cart', 'town'))"), "true");
+    EXPECT_EQ(RunChunk("return tostring(AgentExists('nobody'))"), "false");
+    EXPECT_EQ(RunChunk("return AgentGetName(AgentGetScene(cart) and SceneGetSceneAgent(AgentGetScene(cart)))"),
+              "town");
+
+    // Keys read and written through the agent's table and the property functions; the
+    // agent set's key callbacks fire.
+    Agent* cart = Agent::FindAgent(Symbol("cart")).Get();
+    ASSERT_NE(cart, nullptr);
+    cart->GetAgentProperties()->AddKeyCallback(Symbol("Speed"), new FunctionImpl<void (*)(float)>(&OnSpeed));
+    EXPECT_EQ(RunChunk("return cart.Speed"), "2");
+    RunChunk("cart.Speed = 4");
+    Frame();
+    EXPECT_EQ(gSpeedCallbacks, 1);
+    EXPECT_EQ(gLastSpeed, 4.0f);
+    RunChunk("AgentSetProperty(cart, 'Speed', 9)");
+    Frame();
+    EXPECT_EQ(gSpeedCallbacks, 2);
+    EXPECT_EQ(RunChunk("return AgentGetProperty(cart, 'Speed')"), "9");
+    EXPECT_EQ(RunChunk("return tostring(AgentHasProperty(cart, 'Speed'))"), "true");
+    EXPECT_EQ(*cart->GetRuntimeProperties()->GetKeyValue<float>(Symbol("Speed"), false), 9.0f);
+
+    // Hiding, renaming, attaching.
+    RunChunk("AgentHide(cart, true)");
+    Frame();
+    EXPECT_TRUE(cart->IsHidden());
+    RunChunk("AgentAttach(AgentFind('hat'), cart)");
+    EXPECT_EQ(Agent::FindAgent(Symbol("hat"))->GetNode()->GetParent(), cart->GetNode());
+    RunChunk("AgentSetName(cart, 'wagon')");
+    EXPECT_EQ(RunChunk("return AgentGetName(AgentFind('wagon'))"), "wagon");
+
+    // Destroyed at the next frame, with its destroy callback; the dead table reports.
+    RunChunk("AgentAddOnDestroyCallback(cart, function(agent) gGone = AgentGetName(agent) end) AgentDestroy(cart)");
+    EXPECT_EQ(RunChunk("return AgentGetName(AgentFind('wagon'))"), "wagon");
+    Frame();
+    EXPECT_EQ(RunChunk("return gGone"), "wagon");
+    ConsoleCapture console;
+    EXPECT_EQ(RunChunk("return tostring(AgentFind('wagon'))"), "nil");
+    EXPECT_TRUE(console.Contains("AgentFind"));
+    EXPECT_EQ(RunChunk("return tostring(cart.Speed)"), "nil");
+    EXPECT_EQ(console.GetLines().back().mChannel, "ScriptError");
+    EXPECT_EQ(RunChunk("return tostring(AgentIsValid(cart))"), "nil");
+
+    // Copies from script.
+    EXPECT_EQ(RunChunk("return AgentGetName(AgentDuplicate('', AgentFind('guy')))"), "_guy");
+    EXPECT_EQ(RunChunk("return AgentGetName(AgentDuplicate('', AgentFind('guy')))"), "_guy1");
+}

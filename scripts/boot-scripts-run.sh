@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Runs Playhost on a temporary game folder whose scripts are enciphered with the build's data
+# key, and checks that the program's real start-up runs them in order: the description files
+# "_res*.lua" (by file name, across folders), then "_project.lua", then "_boot.lua" in the
+# first frame, with `print` on standard output and `error` on standard error. The user
+# folders (HOME, XDG) and the instance lock live in the temporary folder too.
+#
+#     boot-scripts-run.sh <Playhost> <playhost_encipher_script>
+set -uo pipefail
+program="$1"
+encipher="$2"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+export HOME="$work/home" XDG_DATA_HOME="$work/home/data" XDG_CONFIG_HOME="$work/home/config"
+export XDG_RUNTIME_DIR="$work/run" SDL_VIDEODRIVER=dummy
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
+
+# A quote and a blank in the folder name: it reaches the description scripts as a plain string.
+game="$work/Game \"One\""
+mkdir -p "$game/Tools" "$work/src/Tools"
+
+cat >"$work/src/_resdesc_50_Game.lua" <<'EOF'
+print("description " .. _currentFile .. " in " .. _currentDirectory)
+local set = CreateResourceLocationConfiguration("Game")
+set.enableMode = "constant"
+set.logicalDestination = "<>"
+RegisterResourceLocationConfiguration(set)
+EOF
+# Runs first: its name sorts before the game folder's description, though its folder is deeper.
+cat >"$work/src/Tools/_resdesc_10_Tools.lua" <<'EOF'
+print("description " .. _currentFile)
+EOF
+cat >"$work/src/_project.lua" <<'EOF'
+print("project ran")
+projectGlobal = "kept"
+error("project reports an error and goes on")
+print("project went on")
+EOF
+# The first frame runs the boot script in a fresh state: the project's globals are gone.
+cat >"$work/src/_boot.lua" <<'EOF'
+print("boot ran, project global " .. tostring(projectGlobal))
+dofile("helper.lua")
+print("boot " .. Helper())
+error("boot reports an error")
+EOF
+cat >"$work/src/helper.lua" <<'EOF'
+function Helper() return "called the helper" end
+EOF
+for script in _resdesc_50_Game.lua Tools/_resdesc_10_Tools.lua _project.lua _boot.lua helper.lua; do
+  "$encipher" "$work/src/$script" "$game/$script" || exit 1
+done
+
+"$program" --frames 3 "$game" >"$work/out" 2>"$work/err"
+status=$?
+echo "--- standard output"; cat "$work/out"
+echo "--- standard error"; cat "$work/err"
+fail() { echo "boot-scripts-run: $*" >&2; exit 1; }
+[ "$status" -eq 0 ] || fail "Playhost exited with $status"
+grep -q "3 frames, shutdown complete, exit code 0" "$work/out" || fail "no complete shutdown"
+
+expected=(
+  "description _resdesc_10_Tools.lua"
+  "description _resdesc_50_Game.lua in $game/"
+  "project ran"
+  "project went on"
+  "boot ran, project global nil"
+  "boot called the helper"
+)
+actual="$(grep -E '^(description|project|boot)' "$work/out")"
+[ "$actual" == "$(printf '%s\n' "${expected[@]}")" ] || fail "script output out of order or missing"
+grep -qx "project reports an error and goes on" "$work/err" || fail "the project's error is not on standard error"
+grep -qx "boot reports an error" "$work/err" || fail "the boot script's error is not on standard error"
+
+# Plain (not enciphered) scripts are refused, and the console says so for every file.
+rm -rf "$game"/* && cp -r "$work/src/." "$game/"
+"$program" --frames 3 "$game" >"$work/out" 2>"$work/err"
+cat "$work/err"
+grep -qx "Unencrypted: $game/_resdesc_50_Game.lua" "$work/err" || fail "a plain description file is not reported"
+grep -qx "Couldn't read file: _boot.lua" "$work/err" || fail "a missing boot script is not reported"
+echo "boot-scripts-run: passed"
