@@ -13,6 +13,8 @@ packages=(
   libspeex-dev libboost-dev libsdl2-dev libzstd-dev
   libgtest-dev libgmock-dev libbenchmark-dev libmimalloc-dev libdeflate-dev libunwind-dev
 )
+# The fuzz build (scripts/fuzz.sh) needs clang with its libFuzzer runtime.
+if [ "${PLAYHOST_SETUP_FUZZ:-0}" = "1" ]; then packages+=(clang); fi
 
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
