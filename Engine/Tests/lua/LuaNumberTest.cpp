@@ -61,6 +61,10 @@ TEST(LuaNumbers, IntegerConversionsSaturate) {
         {"return bit32.band(-1, 255)", "255"},
         {"return bit32.bor(1/0, 0)", "0"},
         {"return string.format('%d', 3)", "3"},
+        // Found by the Lua fuzz target: the constant -2^31 is looked up as integer key INT_MIN,
+        // and the table's array check computed INT_MIN - 1.
+        {"return -2^31", "-2147483648"},
+        {"local t = {} t[-2^31] = 1 return t[-2^31]", "1"},
         {"return select(2, pcall(string.format, '%d', 1e30))",
          "bad argument #2 to 'string.format' (not a number in proper range)"},
         {"return select(2, pcall(string.format, '%x', 0/0))",
