@@ -7,8 +7,15 @@ set(PLAYHOST_WARNINGS -Wall -Wextra)
 set(PLAYHOST_CODE_FLAGS -ffp-contract=off -fno-fast-math -fcheck-new)
 
 if(PLAYHOST_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-  add_link_options(-fsanitize=address,undefined)
+  # float-cast-overflow is not part of "undefined" in GCC: a float converted to an integer it
+  # does not fit (Lua's numbers are floats) must be caught too.
+  add_compile_options(-fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined,float-cast-overflow)
+  add_link_options(-fsanitize=address,undefined,float-cast-overflow)
+endif()
+if(PLAYHOST_FUZZ)
+  # Coverage feedback for libFuzzer from every library; the fuzz programs link the fuzzer.
+  add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
 set(PLAYHOST_GAMEENGINE_DIR "${CMAKE_SOURCE_DIR}/Engine/GameEngine")

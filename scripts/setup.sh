@@ -14,6 +14,8 @@ packages=(
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   libgtest-dev libgmock-dev libbenchmark-dev libmimalloc-dev libdeflate-dev libunwind-dev
 )
+# The fuzz build (scripts/fuzz.sh) needs clang with its libFuzzer runtime.
+if [ "${PLAYHOST_SETUP_FUZZ:-0}" = "1" ]; then packages+=(clang); fi
 
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi

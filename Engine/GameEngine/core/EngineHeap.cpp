@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/AsanPoison.h"
 #include "os/MemoryStatus.h"
 #include "os/PrivateHeap.h"
 
@@ -39,8 +40,15 @@ uintptr_t UserOffset(uintptr_t raw, uint64_t alignment) {
     return user - raw;
 }
 
+// The raw bytes behind a block of `size` bytes at `alignment`: the padding before its header
+// and the slack after it are poisoned, so an overrun past the block is reported.
+uint64_t RawSize(uint64_t size, uint64_t alignment) {
+    return size + alignment + 15;
+}
+
 void* PlaceBlock(char* raw, uint64_t size, uint64_t alignment) {
     char* user = raw + UserOffset(reinterpret_cast<uintptr_t>(raw), alignment);
+    AsanPoison(user + size, static_cast<size_t>(raw + RawSize(size, alignment) - (user + size)));
     EngineHeapBlockHeader* header = HeaderOf(user);
     header->mRawOffset = static_cast<int32_t>(raw - reinterpret_cast<char*>(header));
     header->mAlignment = static_cast<int32_t>(alignment);
@@ -91,7 +99,7 @@ void* EngineHeap::Alloc(uint64_t size, uint64_t alignment) {
         return nullptr;
     HeapLockGuard lock;
     EnsureCreatedLocked();
-    char* raw = static_cast<char*>(gState.mHeap.Alloc(size + alignment + 15));
+    char* raw = static_cast<char*>(gState.mHeap.Alloc(RawSize(size, alignment)));
     if (raw == nullptr)
         return nullptr;
     gState.mBytesInUse += size;
@@ -114,8 +122,12 @@ void EngineHeap::Free(void* block) {
     HeapLockGuard lock;
     if (block == nullptr)
         return;
-    gState.mBytesInUse -= static_cast<uint32_t>(HeaderOf(block)->mSize);
-    gState.mHeap.Free(RawOf(block));
+    const EngineHeapBlockHeader* header = HeaderOf(block);
+    gState.mBytesInUse -= static_cast<uint32_t>(header->mSize);
+    char* raw = RawOf(block);
+    AsanUnpoison(raw, static_cast<size_t>(RawSize(static_cast<uint32_t>(header->mSize),
+                                                 static_cast<uint32_t>(header->mAlignment))));
+    gState.mHeap.Free(raw);
 }
 
 void* EngineHeap::Realloc(void* block, uint64_t newSize) {
@@ -131,9 +143,13 @@ void* EngineHeap::Realloc(void* block, uint64_t newSize) {
     const uintptr_t oldOffset = static_cast<char*>(block) - oldRaw;
     const uint64_t keep = newSize < oldSize ? newSize : oldSize;
     // The padding is at most alignment + 15, so the kept bytes fit at either offset.
-    char* raw = static_cast<char*>(gState.mHeap.ReAlloc(oldRaw, newSize + alignment + 15));
-    if (raw == nullptr)
+    AsanUnpoison(oldRaw, static_cast<size_t>(RawSize(oldSize, alignment)));
+    char* raw = static_cast<char*>(gState.mHeap.ReAlloc(oldRaw, RawSize(newSize, alignment)));
+    if (raw == nullptr) {
+        AsanPoison(static_cast<char*>(block) + oldSize, static_cast<size_t>(oldRaw + RawSize(oldSize, alignment) -
+                                                                            (static_cast<char*>(block) + oldSize)));
         return nullptr;
+    }
     // The system may move the raw block to an address with different padding: move the
     // payload to where the alignment puts it.
     const uintptr_t newOffset = UserOffset(reinterpret_cast<uintptr_t>(raw), alignment);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/AsanPoison.h"
 #include "core/EngineHeap.h"
 
 namespace {
@@ -95,6 +96,7 @@ FixedSizePool::Chunk::Chunk(int32_t elementSize, int32_t heapId) : mElementSize(
 
 FixedSizePool::Chunk::~Chunk() {
     ReclaimAll();
+    AsanUnpoison(mpStorage, static_cast<size_t>(CapacityBytes()));
     if (mbOwnsStorage)
         EngineHeap::Free(mpStorage);
 }
@@ -122,9 +124,12 @@ bool FixedSizePool::Chunk::Init(int32_t count) {
         }
     }
     mElementCount = count;
+    AsanUnpoison(mpStorage, static_cast<size_t>(CapacityBytes()));
     for (int32_t i = 0; i < count - 1; ++i)
         StoreFreeLink(ElementAt(i), i + 1);
     StoreFreeLink(ElementAt(count - 1), kEndOfList);
+    // Free elements are out of bounds for everyone but the pool.
+    AsanPoison(mpStorage, static_cast<size_t>(CapacityBytes()));
     mFreeCount = count;
     mFreeHead = 0;
     return true;
@@ -132,6 +137,7 @@ bool FixedSizePool::Chunk::Init(int32_t count) {
 
 void* FixedSizePool::Chunk::Alloc() {
     char* element = ElementAt(mFreeHead);
+    AsanUnpoison(element, static_cast<size_t>(mElementSize));
     mFreeHead = LoadNextIndex(element);
     ClearMarker(element);
     --mFreeCount;
@@ -141,6 +147,7 @@ void* FixedSizePool::Chunk::Alloc() {
 void FixedSizePool::Chunk::Free(void* element) {
     char* e = static_cast<char*>(element);
     StoreFreeLink(e, mFreeHead);
+    AsanPoison(e, static_cast<size_t>(mElementSize));
     ++mFreeCount;
     // Offsets stay below 2 GiB, so a 32-bit division does.
     mFreeHead = static_cast<int32_t>(static_cast<uint32_t>(e - mpStorage) / static_cast<uint32_t>(mElementSize));
@@ -156,9 +163,13 @@ int32_t FixedSizePool::Chunk::ReclaimAll() {
     int32_t reclaimed = 0;
     for (int32_t i = 0; i < mElementCount; ++i) {
         char* element = ElementAt(i);
+        const bool hidden = AsanIsPoisoned(element + 4);
+        AsanUnpoison(element, 8);
         if (LoadMarker(element) != kFreeMarker) {
             Free(element);
             ++reclaimed;
+        } else if (hidden) {
+            AsanPoison(element, static_cast<size_t>(mElementSize));
         }
     }
     return reclaimed;

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "core/AsanPoison.h"
 #include "core/EngineHeap.h"
 #include "core/StringAllocator.h"
 #include "core/Tlsf.h"
@@ -37,6 +38,9 @@ bool EnsureAreaLocked() {
     }
     gState.mpControl = control;
     gState.mpArea.store(area, std::memory_order_release);
+    // All of the area is the allocator's until a block is handed out (Tlsf.cpp is built
+    // without AddressSanitizer, so its own header reads and writes are not checked).
+    AsanPoison(area, StringHeap::kAreaSize);
     return true;
 }
 
@@ -48,7 +52,11 @@ void* StringHeap::Alloc(uint64_t size) {
         if (EnsureAreaLocked()) {
             void* block = gState.mpControl->Alloc(size);
             if (block != nullptr) {
-                gState.mBytesInUse += Tlsf::GetBlockSize(block);
+                const size_t blockSize = Tlsf::GetBlockSize(block);
+                // Only the bytes asked for are open; the rounding after them stays poisoned.
+                AsanUnpoison(block, size);
+                AsanPoison(static_cast<char*>(block) + size, blockSize - size);
+                gState.mBytesInUse += blockSize;
                 if (gState.mBytesInUse > gState.mPeakBytes)
                     gState.mPeakBytes = gState.mBytesInUse;
                 return block;
@@ -67,8 +75,10 @@ void StringHeap::Free(void* block) {
         return;
     }
     CriticalSectionGuard guard(gState.mLock);
-    gState.mBytesInUse -= Tlsf::GetBlockSize(block);
+    const size_t blockSize = Tlsf::GetBlockSize(block);
+    gState.mBytesInUse -= blockSize;
     gState.mpControl->Free(block);
+    AsanPoison(block, blockSize);
 }
 
 bool StringHeap::Contains(const void* block) {

@@ -29,7 +29,8 @@ struct MetaTypeDescriptor<DArray<T>> {
     // all. Every element is processed; 1 when each answered 1 (or the count is 0 or less), 0
     // otherwise or when the count cannot be moved. Reading appends: the capacity first grows
     // by the count (answer 3, nothing read, when that block cannot be had), then each slot is
-    // counted, zeroed and read; a slot whose element failed stays counted.
+    // counted, zeroed and read; a slot whose element failed stays counted. A count beyond
+    // what the bytes left could hold answers 0 before anything is allocated.
     static int MetaOperation_Serialize(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
         Array& array = *static_cast<Array*>(pObj);
         auto* stream = static_cast<MetaStream*>(pUserData);
@@ -41,6 +42,9 @@ struct MetaTypeDescriptor<DArray<T>> {
         const auto elementOp = MetaElementOperation::For<T>(eMetaOperation_Serialize);
         if (MetaIsWriting(stream))
             return MetaRunOnRange(elementOp, array.begin(), array.end(), stream);
+        // A count beyond what the data could hold must not reserve a block for it.
+        if (!MetaCountFits(stream, count, MetaMinimumSerializedBytes(elementOp.GetElementDescription()), "DArray"))
+            return eMetaOp_Fail;
         if (!array.Resize(count))
             return eMetaOp_OutOfMemory;
         bool ok = true;

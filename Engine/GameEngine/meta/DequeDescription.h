@@ -26,8 +26,9 @@ struct MetaTypeDescriptor<Deque<T>> {
 
     // 74 (user data: the MetaStream): the int32 count, then the elements front to back, with
     // no scope of any kind. Reading pushes each element read at the back. Every element is
-    // processed; 1 when each answered 1, 0 otherwise or when the count cannot be moved, 3 when
-    // storage for an element cannot be allocated.
+    // processed; 1 when each answered 1, 0 otherwise or when the count cannot be moved or
+    // announces more elements than the bytes left could hold, 3 when storage for an element
+    // cannot be allocated.
     static int MetaOperation_Serialize(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
         DequeType& deque = *static_cast<DequeType*>(pObj);
         auto* stream = static_cast<MetaStream*>(pUserData);
@@ -41,6 +42,8 @@ struct MetaTypeDescriptor<Deque<T>> {
                 ok = elementOp.Run(&element, stream) == eMetaOp_Succeed && ok;
             return ok ? eMetaOp_Succeed : eMetaOp_Fail;
         }
+        if (!MetaCountFits(stream, count, MetaMinimumSerializedBytes(elementOp.GetElementDescription()), "Deque"))
+            return eMetaOp_Fail;
         try {
             for (int32_t i = 0; i < count && !stream->HasReadError(); ++i) {
                 T element{};

@@ -291,6 +291,9 @@ protected:
     MetaStreamSectionState* CurrentSection();
     // Marks the stream failed (once per stream a message says why).
     void FailRead(const char* reason);
+    // Marks the stream failed (or clears the mark when opening) where the derived form says
+    // why itself.
+    void SetReadFailed(bool failed) { mbReadError = failed; }
     // Writes the bytes collected in the section's cache (writing only).
     void FlushWrites(MetaStreamSectionState& section);
     // Makes `section` current, creating its memory storage when writing; false when it has none.

@@ -108,6 +108,28 @@ constexpr const char kStreamData[] = "Stream Data";
 constexpr const char kVersionInfoName[] = "_metaVersionInfo";
 constexpr const char kMissingData[] = "stream data is missing. Assuming it is corrupt";
 
+// What a value can still give a read, counted so that the sum bounds both the elements and
+// the raw bytes left (GetBytesLeft): a text counts its length (raw bytes come as Base64
+// text, longer than the bytes), every other value 1.
+uint64_t ReadItemWeight(const JsonValue* value) {
+    if (value->mKind != JsonValueKind::Text || value->mText.length() == 0)
+        return 1;
+    return static_cast<uint64_t>(value->mText.length());
+}
+
+// The same over a parsed subtree, each node counting 1; placeholders, which stand for
+// members the document lacks, hold nothing.
+uint64_t CountReadItems(const JsonNode* node) {
+    if (node->mbPlaceholder)
+        return 0;
+    uint64_t count = 1;
+    for (const JsonValue* value = node->mpFirstValue; value != nullptr; value = value->mpNext)
+        count += ReadItemWeight(value);
+    for (const JsonNode* child = node->mpFirstChild; child != nullptr; child = child->mpNext)
+        count += CountReadItems(child);
+    return count;
+}
+
 String CrcText(Symbol symbol) {
     return symbol.AsString();
 }
@@ -479,6 +501,8 @@ bool MetaStream_JSON::OpenOnStorage(const Ptr<MetaStreamStorage>& storage, MetaS
     mPos = 0;
     mLastIndex = -1;
     mbOutOfMemory = false;
+    mReadItemsLeft = 0;
+    SetReadFailed(false);
     mVersionTable.Truncate(0);
     AddFlags(eMetaStreamFlag_AllCurrent);
     if (mode != eMetaStream_Read) {
@@ -547,6 +571,7 @@ bool MetaStream_JSON::OpenOnStorage(const Ptr<MetaStreamStorage>& storage, MetaS
     }
     SetMode(eMetaStream_Read);
     mpCurrent = mpRoot;
+    mReadItemsLeft = CountReadItems(mpRoot);
     if (!ReadVersionTable()) {
         Close();
         return false;
@@ -760,6 +785,8 @@ void MetaStream_JSON::EndObject(Symbol) {
     JsonNode* node = mpCurrent;
     mpCurrent = node->mpParent;
     if (IsReading()) {
+        const uint64_t items = CountReadItems(node);
+        mReadItemsLeft = mReadItemsLeft > items ? mReadItemsLeft - items : 0;
         mpCurrent->UnlinkChild(node);
         delete node;
     }
@@ -843,6 +870,12 @@ JsonValue* MetaStream_JSON::TakeWriteValue() {
 
 void MetaStream_JSON::AddReadError(const char* what) {
     AddMessage(0, String("JSON meta stream '") + mName.AsCString() + "': " + what);
+    // Marks the stream failed as a bad binary read does, so that read loops stop here.
+    SetReadFailed(true);
+}
+
+uint64_t MetaStream_JSON::GetBytesLeft() {
+    return IsReading() ? mReadItemsLeft : UINT64_MAX;
 }
 
 JsonValue* MetaStream_JSON::TakeReadValue(bool* pOutOk) {
@@ -858,6 +891,8 @@ JsonValue* MetaStream_JSON::TakeReadValue(bool* pOutOk) {
 }
 
 void MetaStream_JSON::ConsumeReadValue(JsonValue* value) {
+    const uint64_t weight = ReadItemWeight(value);
+    mReadItemsLeft = mReadItemsLeft > weight ? mReadItemsLeft - weight : 0;
     mpCurrent->UnlinkValue(value);
     delete value;
     ++mPos;

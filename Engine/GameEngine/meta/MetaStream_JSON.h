@@ -25,8 +25,8 @@
 //
 // Reading is tolerant of members the document lacks (they keep their value) and strict about
 // the rest: malformed or truncated text fails the open, and a member with no value left or a
-// value of the wrong kind adds an error message, so PrintMessages answers true and the value
-// operation answers false. Used by one thread.
+// value of the wrong kind adds an error message and marks the stream failed (HasReadError),
+// so PrintMessages answers true, the value operation answers false and container reads stop. Used by one thread.
 #include <cstdint>
 
 #include "containers/DCArray.h"
@@ -83,6 +83,11 @@ public:
     // out (an error message then).
     Ptr<MetaStreamStorage> ReadStorage(uint64_t size) override;
     uint64_t GetSize() override { return 0; }
+    // Reading: the values and member nodes the document still holds, unconsumed, a text
+    // counting its length. Every element a container writes leaves at least one, and raw
+    // bytes are Base64 text longer than they are, so this bounds a count or a byte size read
+    // from the document as the bytes left bound one in a binary stream.
+    uint64_t GetBytesLeft() override;
     // The value counter: values written, or consumed when reading.
     uint64_t GetPos() override;
     // Writing: values written from here on replace those with the same index.
@@ -171,4 +176,5 @@ private:
     DCArray<MetaVersionInfo> mVersionTable;
     MetaVersionInfo mCurrentVersion;  // answer of the mode-2 lookups
     bool mbOutOfMemory = false;
+    uint64_t mReadItemsLeft = 0;
 };

@@ -1,5 +1,6 @@
 #include "script/ScriptBaseFunctions.h"
 
+#include <cmath>
 #include <cstdint>
 
 #include <lua.hpp>
@@ -94,6 +95,22 @@ lua_Integer DrawBelow(uint64_t span) {
     return static_cast<lua_Integer>(span == 0 ? value : value % span);
 }
 
+// A whole-number argument of math.random or math.randomseed: NaN, the infinities and values
+// beyond 64 bits are refused with a script error rather than converted.
+lua_Number CheckFiniteArgument(lua_State* L, int arg) {
+    const lua_Number n = luaL_checknumber(L, arg);
+    if (!std::isfinite(n))
+        luaL_argerror(L, arg, "number is not finite");
+    if (n >= 9223372036854775808.0f || n < -9223372036854775808.0f)
+        luaL_argerror(L, arg, "number is out of range");
+    return n;
+}
+
+lua_Integer CheckRandomBound(lua_State* L, int arg) {
+    CheckFiniteArgument(L, arg);
+    return luaL_checkinteger(L, arg);
+}
+
 int luaMathRandom(lua_State* L) {
     RandomGenerator& generator = ScriptManager::GetRandomGenerator();
     switch (lua_gettop(L)) {
@@ -101,14 +118,14 @@ int luaMathRandom(lua_State* L) {
         lua_pushnumber(L, generator.NextFloat());
         return 1;
     case 1: {
-        const lua_Integer m = luaL_checkinteger(L, 1);
+        const lua_Integer m = CheckRandomBound(L, 1);
         luaL_argcheck(L, m >= 1, 1, "interval is empty");
         lua_pushinteger(L, DrawBelow(static_cast<uint64_t>(m)) + 1);
         return 1;
     }
     case 2: {
-        const lua_Integer m = luaL_checkinteger(L, 1);
-        const lua_Integer k = luaL_checkinteger(L, 2);
+        const lua_Integer m = CheckRandomBound(L, 1);
+        const lua_Integer k = CheckRandomBound(L, 2);
         luaL_argcheck(L, m <= k, 2, "interval is empty");
         // Unsigned arithmetic: k - m + 1 may not fit a signed integer.
         const uint64_t span = static_cast<uint64_t>(k) - static_cast<uint64_t>(m) + 1;
@@ -121,6 +138,7 @@ int luaMathRandom(lua_State* L) {
 }
 
 int luaMathRandomSeed(lua_State* L) {
+    CheckFiniteArgument(L, 1);
     const lua_Unsigned seed = luaL_checkunsigned(L, 1);
     RandomGenerator& generator = ScriptManager::GetRandomGenerator();
     if (seed != 0)

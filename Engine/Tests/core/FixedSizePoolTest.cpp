@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/AsanPoison.h"
 #include "core/EngineHeap.h"
 #include "core/FixedSizePool.h"
 
@@ -17,6 +18,9 @@ struct ElementWords {
 };
 
 ElementWords WordsOf(const void* element) {
+    // A free element is poisoned for AddressSanitizer (the pool's own reads are the only
+    // ones allowed): the test looks at the pool's bookkeeping, so it opens those 8 bytes.
+    AsanUnpoison(element, 8);
     const unsigned char* b = static_cast<const unsigned char*>(element);
     return {int32_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24),
             uint32_t(b[4]) | uint32_t(b[5]) << 8 | uint32_t(b[6]) << 16 | uint32_t(b[7]) << 24};
@@ -75,8 +79,10 @@ TEST(FixedSizePoolChunk, FreshChunkBytesMatchTheFormat) {
         2, 0, 0, 0, 0x78, 0x56, 0x34, 0x12, 0, 0, 0, 0,
         0xFF, 0xFF, 0xFF, 0xFF, 0x78, 0x56, 0x34, 0x12, 0, 0, 0, 0,
     };
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
+        WordsOf(first + 12 * i);  // opens the bookkeeping bytes for AddressSanitizer
         EXPECT_EQ(std::memcmp(first + 12 * i, expected + 12 * i, 8), 0) << i;
+    }
 }
 
 TEST(FixedSizePoolChunk, ReclaimAllPutsBackElementsInUse) {

@@ -312,9 +312,19 @@ TEST_F(ContainerSerialize, ArraysReserveTheWholeCountFirst) {
         EXPECT_EQ(calls, (Calls{"int32", "begin DCArray", "array", "end DCArray"}));
         EXPECT_EQ(std::vector<int>(kept.begin(), kept.end()), (std::vector<int>{1, 2}));
         EXPECT_EQ(kept.GetCapacity(), keptCapacity);
+        // Plain arrays and deques are bounded the same way: a count that would fit the
+        // engine heap's largest block (2 GiB less 4 bytes of int) used to be reserved whole
+        // from a 4-byte stream.
         DArray<int64_t> plain;
-        EXPECT_EQ(Read(plain, ByteWriter().I32(INT32_MAX).Get()), eMetaOp_OutOfMemory);
+        EXPECT_EQ(Read(plain, ByteWriter().I32(INT32_MAX).Get()), eMetaOp_Fail);
         EXPECT_EQ(plain.GetCapacity(), 0);
+        DArray<int> large;
+        EXPECT_EQ(Read(large, ByteWriter().I32(0x1FFFFFFF).Get()), eMetaOp_Fail);
+        EXPECT_EQ(large.GetCapacity(), 0);
+        Deque<int> deque;
+        EXPECT_EQ(Read(deque, ByteWriter().I32(1000).I32(7).Get()), eMetaOp_Fail);
+        EXPECT_TRUE(deque.empty());
+        EXPECT_EQ(console.CountContaining("announced, but only"), 4);
     }
 }
 

@@ -408,3 +408,54 @@ TEST_F(MetaStreamJson, MovesNarrowIntegersBytesAndOddNumbers) {
     EXPECT_EQ(ReadAll(*blob), (Bytes{6, 7, 8}));
     EXPECT_EQ(kept, 4.0);
 }
+
+namespace {
+
+template <class T>
+size_t ElementCount(const T& container) {
+    if constexpr (requires { container.GetSize(); })
+        return static_cast<size_t>(container.GetSize());
+    else
+        return container.size();
+}
+
+// Reads `text` into a fresh T: the read fails with the count message and leaves at most one
+// element.
+template <class T>
+void ExpectHugeCountRefused(const char* what, const std::string& text) {
+    ConsoleCapture console;
+    T container;
+    bool errors = false;
+    EXPECT_NE(ReadJson(text, container, &errors), eMetaOp_Succeed) << what;
+    EXPECT_LE(ElementCount(container), 1u) << what;
+    EXPECT_TRUE(console.Contains("announced, but only")) << what;
+}
+
+}  // namespace
+
+// A document stating a count of two billion used to run each container's read loop for
+// minutes, one message per element, until memory ran out: the count is now bounded by the
+// values and members the document still holds, and a missing value marks the stream failed.
+TEST_F(MetaStreamJson, CountsBeyondTheDocumentAreRefused) {
+    const std::string huge = "{\"Stream Data\":[2000000000]}";
+    ExpectHugeCountRefused<Map<String, int>>("map", huge);
+    ExpectHugeCountRefused<Map<int, Pair>>("map of pairs", huge);
+    ExpectHugeCountRefused<List<int>>("list", huge);
+    ExpectHugeCountRefused<Set<int>>("set", huge);
+    ExpectHugeCountRefused<Deque<Pair>>("deque", huge);
+    ExpectHugeCountRefused<DArray<int>>("plain array", huge);
+    ExpectHugeCountRefused<DCArray<Pair>>("array", huge);
+    {  // A count that fits the document but outruns its elements stops at the first missing one.
+        ConsoleCapture console;
+        Thing thing;
+        bool errors = false;
+        EXPECT_EQ(ReadJson(Doc("{\"<mTable>\":{\"Stream Data\":[3,\"a\"],\"<a>\":1,\"<b>\":2,\"<c>\":3}}"), thing,
+                           &errors),
+                  eMetaOp_Fail);
+        EXPECT_TRUE(errors);
+        // The pair whose key was missing is the last one made; nothing after it is read.
+        EXPECT_EQ(thing.mTable.count("a"), 1u);
+        EXPECT_LE(thing.mTable.size(), 2u);
+        EXPECT_TRUE(console.Contains("stream data is missing"));
+    }
+}

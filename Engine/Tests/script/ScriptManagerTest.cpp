@@ -137,6 +137,13 @@ TEST(ScriptManager, MathRandomRejectsBadArguments) {
         {"return math.random(1, 2, 3)", "wrong number of arguments"},
         {"return math.random('x')", "bad argument #1 to 'random' (number expected, got string)"},
         {"return math.randomseed()", "bad argument #1 to 'randomseed' (number expected, got no value)"},
+        // Non-finite and out-of-range numbers used to reach an undefined float-to-integer cast.
+        {"return math.randomseed(0/0)", "bad argument #1 to 'randomseed' (number is not finite)"},
+        {"return math.randomseed(1/0)", "bad argument #1 to 'randomseed' (number is not finite)"},
+        {"return math.random(0/0)", "bad argument #1 to 'random' (number is not finite)"},
+        {"return math.random(1, -1/0)", "bad argument #2 to 'random' (number is not finite)"},
+        {"return math.random(1e30)", "bad argument #1 to 'random' (number is out of range)"},
+        {"return math.random(-1e30, 1)", "bad argument #1 to 'random' (number is out of range)"},
     };
     for (const Case& c : cases) {
         const std::string result = RunChunk(c.chunk);

@@ -1,0 +1,86 @@
+#include "FuzzSupport.h"
+
+#include <cstdlib>
+#include <vector>
+
+#include "core/AsyncHeap.h"
+#include "core/ConsoleBase.h"
+#include "core/JobScheduler.h"
+#include "core/KVAllocator.h"
+#include "core/ThreadRegistry.h"
+#include "meta/MetaClassDescription.h"
+#include "meta/MetaRegistration.h"
+#include "meta/MetaSerialize.h"
+#include "meta/MetaStream.h"
+#include "resource/BlowfishCipher.h"
+#include "resource/CachePageAllocator.h"
+#include "resource/DataStreamContainerCache.h"
+#include "resource/DataStreamMemory.h"
+#include "resource/DataStreamMetaStorage.h"
+#include "resource/HandleObjectCache.h"
+
+void FuzzSetUpOnce() {
+    static const bool sReady = [] {
+        ThreadRegistry::Initialize();
+        KVAllocator::Setup();
+        AsyncHeap::Create();
+        if (!JobScheduler::Initialize(1) || !BlowfishCipher::InitDefault())
+            std::abort();
+        CachePageAllocator::CreateGlobal();
+        if (!DataStreamContainerCache::Create() || !HandleObjectCache::Create())
+            std::abort();
+        Meta_RegisterAllTypes();
+        if (std::getenv("PLAYHOST_FUZZ_CONSOLE") == nullptr)
+            ConsoleBase::Get().SetStandardOutputEnabled(false);
+        return true;
+    }();
+    (void)sReady;
+}
+
+Ptr<DataStream> FuzzMemoryStream(const uint8_t* data, size_t size) {
+    Ptr<DataStream> stream = DataStreamMemory::Create(ResourceAddress(Symbol("fuzz.input"), ResourceAddress::eScheme_Memory));
+    if (!stream || size == 0)
+        return stream;
+    DataStreamOp op;
+    op.mpBuffer = const_cast<uint8_t*>(data);
+    op.mSize = size;
+    if (!stream->Write(op) || op.mDone != size)
+        std::abort();
+    return stream;
+}
+
+Ptr<MetaStreamStorage> FuzzMetaStorage(const uint8_t* data, size_t size) {
+    return DataStreamMetaStorage::Wrap(FuzzMemoryStream(data, size), Ptr<BlowfishCipher>());
+}
+
+MetaClassDescription* const* FuzzReadableTypes(size_t* pOutCount) {
+    static const std::vector<MetaClassDescription*> sTypes = [] {
+        std::vector<MetaClassDescription*> types;
+        for (MetaClassDescription* desc = MetaClassDescription::GetFirstDescription(); desc != nullptr;
+             desc = desc->mpNext) {
+            const MetaLifecycleTable* life = desc->mpLifecycle;
+            if (life != nullptr && life->mpCreate != nullptr && life->mpDelete != nullptr &&
+                !desc->HasFlag(kMetaClass_NotSerialized))
+                types.push_back(desc);
+        }
+        return types;
+    }();
+    *pOutCount = sTypes.size();
+    return sTypes.data();
+}
+
+void FuzzReadPickedType(MetaStream& stream, const uint8_t* data, size_t size) {
+    size_t count = 0;
+    MetaClassDescription* const* types = FuzzReadableTypes(&count);
+    if (size < 2 || count == 0)
+        return;
+    MetaClassDescription* type = types[(size_t{data[0]} | size_t{data[1]} << 8) % count];
+    if (!stream.OpenOnStorage(FuzzMetaStorage(data + 2, size - 2), eMetaStream_Read, MetaStreamOpenParams()))
+        return;
+    void* object = type->mpLifecycle->mpCreate();
+    if (object == nullptr)
+        return;
+    Meta_SerializeFull(&stream, object, type);
+    stream.Close();
+    type->mpLifecycle->mpDelete(object);
+}

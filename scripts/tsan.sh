@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Builds the core and resource test runners with ThreadSanitizer in build/tsan and runs the
+# tests of the job scheduler, the thread pool, job waits and dependencies, the asynchronous
+# loader and the queued main-thread actions. Not part of every CI run: run it after changing
+# any of them.
+#
+#   bash scripts/tsan.sh [jobs, default 3]
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+bash "$root/scripts/setup.sh"
+deps="${PLAYHOST_DEPS:-$root/.deps}"
+build="$root/build/tsan"
+jobs="${1:-3}"
+cmake -S "$root" -B "$build" -G Ninja -DPLAYHOST_DEPS_DIR="$deps" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g" \
+  -DCMAKE_C_FLAGS="-fsanitize=thread" -DCMAKE_CXX_FLAGS="-fsanitize=thread" \
+  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" \
+  -DPLAYHOST_SANITIZE=OFF -DPLAYHOST_BENCHMARKS=OFF >/dev/null
+cmake --build "$build" -j "$jobs" --target tests_core tests_resource
+export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}"
+"$build/Engine/Tests/tests_core" --gtest_filter='JobSchedulerTest*:ThreadPoolTest*:JobWaitTest*:JobDependencyTest*'
+"$build/Engine/Tests/tests_resource" --gtest_filter='AsyncLoadTest*:MTQueuedActionQueueTest*:MTQACondition*'
+echo "tsan: clean"
