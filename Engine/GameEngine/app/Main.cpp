@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "animation/mixers/AnimationTypeOperations.h"
 #include "app/AppStartupGlobals.h"
 #include "app/CrashHandler.h"
 #include "app/FrameLimit.h"
@@ -44,6 +45,7 @@ void RegisterAreas() {
     StartupGlobals::ConstructAll();
     ScriptEngineSteps_Register();
     RenderEngineSteps_Register();
+    Animation_RegisterTypeOperations();
 }
 
 }  // namespace

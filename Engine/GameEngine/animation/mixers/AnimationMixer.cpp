@@ -1,5 +1,7 @@
 #include "animation/mixers/AnimationMixer.h"
 
+#include "animation/mixers/BlendedComputedValue.h"
+
 #include <cmath>
 
 #include "core/String.h"
@@ -65,4 +67,18 @@ void Meta_RegisterMixerCreation() {
     RegisterMixerCreation<String>();
     RegisterMixerCreation<Symbol>();
     RegisterMixerCreation<Color>();
+}
+
+void Meta_RegisterComputedValueCreation() {
+    RegisterComputedValueCreation<Vector2>();
+    RegisterComputedValueCreation<Vector3>();
+    RegisterComputedValueCreation<Vector4>();
+    RegisterComputedValueCreation<Quaternion>();
+    RegisterComputedValueCreation<Transform>();
+    RegisterComputedValueCreation<float>();
+    RegisterComputedValueCreation<int>();
+    RegisterComputedValueCreation<bool>();
+    RegisterComputedValueCreation<String>();
+    RegisterComputedValueCreation<Symbol>();
+    RegisterComputedValueCreation<Color>();
 }

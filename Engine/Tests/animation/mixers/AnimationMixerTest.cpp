@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "animation/mixers/AnimationMixer.h"
+#include "animation/mixers/AnimationTypeOperations.h"
+#include "animation/mixers/BlendedComputedValue.h"
 #include "animation/mixers/MetaInterpolate.h"
 #include "animation/values/SingleValue.h"
 #include "support/ConsoleCapture.h"
@@ -400,8 +402,7 @@ TEST_F(AnimationMixerTest, HandleMixersPickPerLayer) {
 }
 
 TEST_F(AnimationMixerTest, MixersAreMadeThroughTheValueType) {
-    Meta_RegisterMixerCreation();
-    RegisterMixerCreation<Handle<PropertySet>>();
+    Animation_RegisterTypeOperations();
     MakeAnimatedValueData request;
     EXPECT_EQ(Meta_RunOperation(eMetaOperation_MakeAnimatedValue, nullptr, GetTypeDescription<float>(), nullptr, &request), 1);
     ASSERT_NE(request.mpResult, nullptr);
@@ -449,4 +450,69 @@ TEST(MetaInterpolate, MovesValuesTowardsTheirTarget) {
     EXPECT_EQ(run(String("a"), String("b"), 0.49999f), String("a"));
     EXPECT_EQ(run(false, true, std::numeric_limits<float>::quiet_NaN()), true);
     EXPECT_EQ(run(Vector3(0, 0, 0), Vector3(2, 4, 6), 0.5f), Vector3(1, 2, 3));
+}
+
+TEST(BlendedComputedValue, MadeThroughTheTypeAndBlendedIntoTargets) {
+    Meta_RegisterAllTypes();
+    Meta_RegisterComputedValueCreation();
+    auto make = [](MetaClassDescription* type, void* storage, int32_t size, const void* initial = nullptr) {
+        MetaComputedValueData data;
+        data.mpStorage = storage;
+        data.mStorageSize = size;
+        data.mpInitialValue = initial;
+        EXPECT_EQ(Meta_RunOperation(eMetaOperation_MakeComputedValue, nullptr, type, nullptr, &data), 1);
+        return static_cast<ComputedValueBase*>(data.mpResult);
+    };
+    alignas(16) unsigned char buffer[sizeof(BlendedComputedValue<Transform>)];
+    { // Exactly large enough: built in place; one byte less or a negative size: a pool block.
+      ComputedValueBase* inPlace = make(GetTypeDescription<float>(), buffer, sizeof(BlendedComputedValue<float>));
+      EXPECT_EQ(static_cast<void*>(inPlace), static_cast<void*>(buffer));
+      inPlace->~ComputedValueBase();
+      for (const int32_t size : {static_cast<int32_t>(sizeof(BlendedComputedValue<float>)) - 1, -16}) {
+          ComputedValueBase* pooled = make(GetTypeDescription<float>(), buffer, size);
+          ASSERT_NE(pooled, nullptr);
+          EXPECT_NE(static_cast<void*>(pooled), static_cast<void*>(buffer));
+          delete pooled;
+      } }
+    { // An initial value without a contribution does not apply; 0.3 replaces in full.
+      const float initial = 7.0f;
+      auto* value = static_cast<BlendedComputedValue<float>*>(make(GetTypeDescription<float>(), nullptr, 0, &initial));
+      EXPECT_EQ(value->mValue, 7.0f);
+      EXPECT_EQ(value->GetWeightFactor(), 0.0f);
+      value->mContribution = 0.3f;
+      EXPECT_EQ(value->GetWeightFactor(), 1.0f);
+      float target = 1.0f;
+      value->ApplyTo(&target, 0.5f);
+      EXPECT_FLOAT_EQ(target, 1.0f + 6.0f * 0.15f);
+      delete value; }
+    { // Transform: translation and rotation by their own contributions.
+      auto* value = static_cast<BlendedComputedValue<Transform>*>(make(GetTypeDescription<Transform>(), nullptr, 0));
+      value->mValue = Transform(Quaternion(Vector3(0, 1, 0), 1.0f), Vector3(10, 0, 0));
+      value->mContribution = 0.3f;
+      value->mRotationContribution = 0.5f;
+      EXPECT_FLOAT_EQ(value->GetWeightFactor(), 0.5f);
+      Transform target;
+      value->ApplyTo(&target, 0.5f);
+      EXPECT_FLOAT_EQ(target.mTrans.x, 1.5f);
+      EXPECT_NEAR(target.mRot.y, Quaternion(Vector3(0, 1, 0), 0.25f).y, 1e-5f);
+      delete value; }
+    { // Switched and integer values.
+      BlendedComputedValue<bool> flag;
+      flag.mValue = true;
+      bool target = false;
+      flag.mContribution = 0.49f;
+      flag.ApplyTo(&target, 1.0f);
+      EXPECT_FALSE(target);
+      flag.mContribution = 0.5f;
+      flag.ApplyTo(&target, 1.0f);
+      EXPECT_TRUE(target);
+      BlendedComputedValue<int> number;
+      number.mContribution = 0.5f;
+      number.mValue = 3;
+      int down = 0, up = 3;
+      number.ApplyTo(&down, 1.0f);
+      number.mValue = 0;
+      number.ApplyTo(&up, 1.0f);
+      EXPECT_EQ(down, 1);
+      EXPECT_EQ(up, 2); }
 }
