@@ -1,26 +1,72 @@
 #include "animation/Animation.h"
 
+#include <algorithm>
+
+#include "animation/values/AnimatedValueDescriptions.h"
+#include "core/ConsoleBase.h"
+#include "core/EngineHeap.h"
+#include "core/ErrorMacros.h"
 #include "meta/ContainerDescriptions.h"
 #include "meta/CoreValueTypes.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaDefaultOperations.h"
 #include "meta/MetaOperation.h"
 #include "meta/MetaSerialize.h"
+#include "meta/MetaStream.h"
 #include "resource/ResourceOperations.h"
 
 namespace {
+
+constexpr uint32_t kStreamOldFormFlag = 0x1;   // the stream met data in an older form
+constexpr int32_t kBehaviourBits = eBehaviour1 | eBehaviour2;
+// Who owns a value is the program's business, never the file's.
+constexpr int32_t kOwnershipBits = eOwnedByHolder | eExternallyOwned;
+constexpr int32_t kWrittenVersion = 5;
+constexpr uint64_t kValueAlignment = 32;
+constexpr int kMaxEntryCount = 0xFFFF;
+
+// Whether `type` is an animated value: AnimationValueInterfaceBase at its start, through its
+// chain of base-class members.
+bool IsAnimatedValueType(const MetaClassDescription* type) {
+    const MetaClassDescription* root = GetTypeDescription<AnimationValueInterfaceBase>();
+    for (int depth = 0; type != nullptr && depth < 16; ++depth) {
+        if (type == root)
+            return true;
+        const MetaMemberRecord* base = type->mpFirstMember;
+        if (base == nullptr || (base->mFlags & kMetaMember_BaseClass) == 0 || base->mOffset != 0)
+            return false;
+        type = base->mpMemberDesc;
+    }
+    return false;
+}
+
+// The description of a stored value type, or null with a console message.
+MetaClassDescription* FindValueType(Symbol name, bool inPlace) {
+    MetaClassDescription* type = MetaClassDescription::FindBySymbol(name);
+    KV_FAIL_COND_V_MSG(type == nullptr, nullptr, "Animation: unknown value type %016llx\n",
+                       static_cast<unsigned long long>(name.GetCRC()));
+    const MetaLifecycleTable* lifecycle = type->mpLifecycle;
+    const bool constructible = lifecycle != nullptr && (inPlace ? lifecycle->mpConstruct != nullptr : lifecycle->mpCreate != nullptr);
+    KV_FAIL_COND_V_MSG(!IsAnimatedValueType(type) || !constructible || type->mClassSize == 0, nullptr,
+                       "Animation: the type '%s' is not an animated value\n", type->mpTypeInfoName);
+    return type;
+}
+
+// A count read from the stream that cannot be: negative, or more than `bytesLeft` allows
+// at `bytesEach` bytes each.
+bool CountExceedsStream(int64_t count, uint64_t bytesLeft, uint64_t bytesEach) {
+    return count < 0 || static_cast<uint64_t>(count) * bytesEach > bytesLeft;
+}
 
 Animation& AsAnimation(void* pObj) {
     return *static_cast<Animation*>(pObj);
 }
 
-// 11: the length in seconds.
 int AnimationGetLength(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
     *static_cast<float*>(pUserData) = AsAnimation(pObj).mLength;
     return eMetaOp_Succeed;
 }
 
-// 22: the name Symbol of the given text.
 int AnimationSetName(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
     AsAnimation(pObj).mName = Symbol(*static_cast<const String*>(pUserData));
     return eMetaOp_Succeed;
@@ -31,7 +77,27 @@ int AnimationAddToChoreInst(void*, MetaClassDescription*, MetaMemberRecord*, voi
     return eMetaOp_NotHandled;
 }
 
-// The resolve entry: an animation is always its own concrete type here.
+// 74: the members, then the value block.
+int AnimationSerialize(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord* pMember, void* pUserData) {
+    Animation& animation = AsAnimation(pObj);
+    auto* stream = static_cast<MetaStream*>(pUserData);
+    KV_FAIL_COND_V_MSG(stream == nullptr, eMetaOp_Fail, "Animation: serialised without a stream\n");
+    if (stream->IsWriting())
+        animation.mVersion = kWrittenVersion;
+    const int members = MetaOperation_Serialize(pObj, pClassDesc, pMember, pUserData);
+    if (members != eMetaOp_Succeed)
+        return members;
+    return animation.SerializeValues(*stream);
+}
+
+// 72: the default, then the record is remembered.
+int AnimationRegisterEmbedded(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord* pMember, void* pUserData) {
+    const int answer = MetaOperation_AddEmbeddedResourceHandles(pObj, pClassDesc, pMember, pUserData);
+    if (answer == eMetaOp_Succeed)
+        AsAnimation(pObj).SetHandleObjectInfo(static_cast<HandleObjectInfo*>(pUserData));
+    return answer;
+}
+
 void ResolveAnimation(void**, MetaClassDescription**) {}
 
 constexpr MetaLifecycleTable kAnimationLifecycle{
@@ -48,9 +114,9 @@ void DescribeAnimation(MetaClassDescription* desc) {
     MetaAddOperation(desc, sOps[1], eMetaOperation_StateCrc, &MetaOperation_StateCrc);
     MetaAddOperation(desc, sOps[2], eMetaOperation_AddToChoreInst, &AnimationAddToChoreInst);
     MetaAddOperation(desc, sOps[3], eMetaOperation_SetName, &AnimationSetName);
-    MetaAddOperation(desc, sOps[4], eMetaOperation_Serialize, &MetaOperation_Serialize);
+    MetaAddOperation(desc, sOps[4], eMetaOperation_Serialize, &AnimationSerialize);
     MetaAddOperation(desc, sOps[5], eMetaOperation_SerializeFinish, &MetaOperation_SerializeFinish);
-    MetaAddOperation(desc, sOps[6], eMetaOperation_RegisterEmbedded, &MetaOperation_AddEmbeddedResourceHandles);
+    MetaAddOperation(desc, sOps[6], eMetaOperation_RegisterEmbedded, &AnimationRegisterEmbedded);
     MetaMemberList members(desc);
     members.Add(sMembers[0], "mVersion", KV_META_OFFSET_OF(Animation, mVersion), GetTypeDescription<int>());
     members.Add(sMembers[1], "mFlags", KV_META_OFFSET_OF(Animation, mFlags), GetTypeDescription<Flags>());
@@ -67,4 +133,360 @@ void DescribeAnimation(MetaClassDescription* desc) {
 
 MetaClassDescription* MetaTypeDescriptor<Animation>::Get() {
     return MetaBuildDescription<Animation>(&DescribeAnimation);
+}
+
+// ---- Lifetime ---------------------------------------------------------------------------------
+
+Animation::Animation(const Animation& other)
+    : mVersion(other.mVersion),
+      mFlags(other.mFlags),
+      mName(other.mName),
+      mLength(other.mLength),
+      mAdditiveMask(other.mAdditiveMask),
+      mToolProps(other.mToolProps) {
+    for (int i = 0; i < other.mValues.GetSize(); ++i) {
+        const AnimationValueInterfaceBase* value = other.mValues[i].Get();
+        AnimationValueInterfaceBase* copy = value != nullptr ? value->Clone() : nullptr;
+        if (copy == nullptr)
+            continue;
+        copy->mFlags &= ~eExternallyOwned;  // the copy is this animation's own
+        if (mValues.AddElement(Ptr<AnimationValueInterfaceBase>(copy)) == nullptr)
+            delete copy;
+    }
+}
+
+Animation::Animation(Animation&& other) noexcept {
+    MoveFrom(other);
+}
+
+Animation::~Animation() {
+    ClearValues();
+}
+
+MetaClassDescription* Animation::GetDescription() const {
+    return GetTypeDescription<Animation>();
+}
+
+bool Animation::IsInValueBlock(const AnimationValueInterfaceBase* value) const {
+    const auto* address = reinterpret_cast<const uint8_t*>(value);
+    return mpValueBlock != nullptr && address >= mpValueBlock && address < mpValueBlock + mValueBlockSize;
+}
+
+void Animation::DestroyValue(AnimationValueInterfaceBase* value) const {
+    if (value == nullptr || (value->mFlags & eExternallyOwned) != 0)
+        return;
+    if (IsInValueBlock(value))
+        value->~AnimationValueInterfaceBase();
+    else
+        delete value;
+}
+
+void Animation::ClearValues() {
+    for (int i = 0; i < mValues.GetSize(); ++i) {
+        AnimationValueInterfaceBase* value = mValues[i].Get();
+        mValues[i] = nullptr;
+        DestroyValue(value);
+    }
+    mValues.Truncate(0);
+    EngineHeap::Free(mpValueBlock);
+    EngineHeap::Free(mpValueData);
+    mpValueBlock = nullptr;
+    mpValueData = nullptr;
+    mValueBlockSize = 0;
+    mLength = 0.0f;
+}
+
+void Animation::MoveFrom(Animation& source) {
+    if (&source == this)
+        return;
+    ClearValues();
+    mName = source.mName;
+    mLength = source.mLength;
+    for (int i = 0; i < source.mValues.GetSize(); ++i)
+        mValues.AddElement(source.mValues[i]);
+    source.mValues.Truncate(0);
+    mpValueBlock = source.mpValueBlock;
+    mValueBlockSize = source.mValueBlockSize;
+    mpValueData = source.mpValueData;
+    source.mpValueBlock = nullptr;
+    source.mValueBlockSize = 0;
+    source.mpValueData = nullptr;
+}
+
+void Animation::RemoveValue(AnimationValueInterfaceBase*& value) {
+    for (int i = 0; i < mValues.GetSize(); ++i) {
+        if (mValues[i].Get() != value)
+            continue;
+        for (int j = i + 1; j < mValues.GetSize(); ++j)
+            mValues[j - 1] = mValues[j];
+        mValues.Truncate(mValues.GetSize() - 1);
+        AnimationValueInterfaceBase* removed = value;
+        value = nullptr;
+        DestroyValue(removed);
+        return;
+    }
+}
+
+// ---- Lookup -------------------------------------------------------------------------------------
+
+AnimationValueInterfaceBase* Animation::FindAnimatedValue(Symbol name, MetaClassDescription* type, int kind,
+                                                          int32_t mask) const {
+    for (int i = 0; i < mValues.GetSize(); ++i) {
+        AnimationValueInterfaceBase* value = mValues[i].Get();
+        if (type != nullptr && value->GetValueDescription() != type)
+            continue;
+        if (kind != 0 && value->GetType() != kind)
+            continue;
+        if ((value->mFlags & mask) != mask || value->mName != name)
+            continue;
+        return value;
+    }
+    return nullptr;
+}
+
+bool Animation::HasAdditiveValue() const {
+    for (int i = 0; i < mValues.GetSize(); ++i)
+        if (mValues[i]->IsAdditive())
+            return true;
+    return false;
+}
+
+bool Animation::AllValuesHaveAtMostOneKey() const {
+    for (int i = 0; i < mValues.GetSize(); ++i)
+        if (!mValues[i]->IsConstant())
+            return false;
+    return true;
+}
+
+bool Animation::AllValuesHaveNoKeys() const {
+    for (int i = 0; i < mValues.GetSize(); ++i)
+        if (!mValues[i]->IsEmpty())
+            return false;
+    return true;
+}
+
+bool Animation::HasValueOfKind(int kind) const {
+    for (int i = 0; i < mValues.GetSize(); ++i)
+        if (mValues[i]->GetType() == kind)
+            return true;
+    return false;
+}
+
+bool Animation::HasValueWithFlags(int32_t mask) const {
+    for (int i = 0; i < mValues.GetSize(); ++i)
+        if ((mValues[i]->mFlags & mask) == mask)
+            return true;
+    return false;
+}
+
+// ---- The value block ----------------------------------------------------------------------------
+
+int Animation::SerializeValues(MetaStream& stream) {
+    if (stream.IsWriting())
+        return WriteValues(stream);
+    stream.BeginBlock();
+    int32_t count = 0;
+    stream.SerializeInt(&count);
+    int answer = eMetaOp_Fail;
+    if (stream.HasReadError() || CountExceedsStream(count, stream.GetBytesLeft(), 1))
+        ConsolePrintf("Animation: %d values do not fit in the stream\n", count);
+    else
+        answer = ReadValues(stream, count);
+    if (answer == eMetaOp_Succeed && stream.HasReadError()) {
+        ConsolePrintf("Animation: the value block is truncated\n");
+        answer = eMetaOp_Fail;
+    }
+    stream.EndBlock();
+    return answer;
+}
+
+int Animation::WriteValues(MetaStream& stream) {
+    const int32_t count = mValues.GetSize();
+    // Runs of values of one type become the type entries.
+    struct Run {
+        MetaClassDescription* mpType;
+        uint16_t mCount;
+    };
+    DCArray<Run> runs;
+    for (int32_t i = 0; i < count; ++i) {
+        MetaClassDescription* type = mValues[i]->GetDescription();
+        KV_FAIL_COND_V_MSG(type == nullptr, eMetaOp_Fail, "Animation: value %d has no type description\n", i);
+        if (runs.IsEmpty() || runs[runs.GetSize() - 1].mpType != type || runs[runs.GetSize() - 1].mCount == kMaxEntryCount)
+            runs.AddElement(Run{type, 0});
+        ++runs[runs.GetSize() - 1].mCount;
+    }
+    stream.BeginBlock();
+    int32_t written = count;
+    int32_t dataSize = 0;
+    int32_t typeCount = runs.GetSize();
+    stream.SerializeInt(&written);
+    stream.SerializeInt(&dataSize);
+    stream.SerializeInt(&typeCount);
+    for (int r = 0; r < runs.GetSize(); ++r) {
+        Symbol typeName = runs[r].mpType->GetTypeNameSymbol();
+        uint16_t runCount = runs[r].mCount;
+        uint16_t parameter = 0;
+        stream.SerializeSymbol(&typeName);
+        stream.SerializeUInt16(&runCount);
+        stream.SerializeUInt16(&parameter);
+    }
+    AnimationValueSerializeContext context;
+    context.mpStream = &stream;
+    int answer = eMetaOp_Succeed;
+    for (int32_t i = 0; i < count && answer == eMetaOp_Succeed; ++i)
+        answer = mValues[i]->Serialize(context, 0);
+    for (int32_t i = 0; i < count; ++i)
+        stream.SerializeInt32(&mValues[i]->mFlags);
+    uint16_t namesOmitted = 0;
+    stream.SerializeUInt16(&namesOmitted);
+    for (int32_t i = 0; i < count; ++i)
+        stream.SerializeSymbol(&mValues[i]->mName);
+    stream.EndBlock();
+    return answer;
+}
+
+int Animation::ReadValues(MetaStream& stream, int32_t count) {
+    const int answer = mVersion >= 4 ? ReadCurrentLayout(stream, count) : ReadOldLayout(stream, count);
+    if (answer != eMetaOp_Succeed)
+        return answer;
+    KV_FAIL_COND_V_MSG(mValues.GetSize() != count, eMetaOp_Fail,
+                       "Animation: the value types list %d values, the block %d\n", mValues.GetSize(), count);
+    return ReadFlagsAndNames(stream);
+}
+
+int Animation::ReadCurrentLayout(MetaStream& stream, int32_t count) {
+    int32_t dataSize = 0;
+    int32_t typeCount = 0;
+    stream.SerializeInt(&dataSize);
+    stream.SerializeInt(&typeCount);
+    // A type entry is a Symbol and two u16; the key data comes from the stream too.
+    KV_FAIL_COND_V_MSG(stream.HasReadError() || CountExceedsStream(typeCount, stream.GetBytesLeft(), 12), eMetaOp_Fail,
+                       "Animation: %d value types do not fit in the stream\n", typeCount);
+    KV_FAIL_COND_V_MSG(dataSize > 0 && CountExceedsStream(dataSize, stream.GetBytesLeft(), 1), eMetaOp_Fail,
+                       "Animation: %d bytes of key data do not fit in the stream\n", dataSize);
+    struct Entry {
+        MetaClassDescription* mpType;
+        uint16_t mCount;
+        uint16_t mParameter;
+    };
+    DCArray<Entry> entries;
+    int64_t blockSize = 0;
+    int64_t total = 0;
+    for (int32_t k = 0; k < typeCount; ++k) {
+        Symbol typeName;
+        Entry entry{nullptr, 0, 0};
+        stream.SerializeSymbol(&typeName);
+        stream.SerializeUInt16(&entry.mCount);
+        stream.SerializeUInt16(&entry.mParameter);
+        KV_FAIL_COND_V_MSG(stream.HasReadError(), eMetaOp_Fail, "Animation: the value types are truncated\n");
+        entry.mpType = FindValueType(typeName, true);
+        if (entry.mpType == nullptr)
+            return eMetaOp_Fail;
+        total += entry.mCount;
+        KV_FAIL_COND_V_MSG(total > count, eMetaOp_Fail, "Animation: the value types list more than %d values\n", count);
+        blockSize += static_cast<int64_t>(entry.mCount) * entry.mpType->mClassSize;
+        entries.AddElement(entry);
+    }
+    KV_FAIL_COND_V_MSG(blockSize > INT32_MAX, eMetaOp_OutOfMemory, "Animation: %lld bytes of values are too many\n",
+                       static_cast<long long>(blockSize));
+    if (blockSize > 0) {
+        mpValueBlock = static_cast<uint8_t*>(EngineHeap::Alloc(static_cast<uint64_t>(blockSize), kValueAlignment));
+        if (mpValueBlock == nullptr)
+            return eMetaOp_OutOfMemory;
+        mValueBlockSize = static_cast<int32_t>(blockSize);
+    }
+    AnimationValueSerializeContext context;
+    context.mpStream = &stream;
+    if (dataSize > 0) {
+        mpValueData = static_cast<uint8_t*>(EngineHeap::Alloc(static_cast<uint64_t>(dataSize), kValueAlignment));
+        if (mpValueData == nullptr)
+            return eMetaOp_OutOfMemory;
+        context.mpBase = mpValueData;
+        context.mSize = dataSize;
+    }
+    uint8_t* cursor = mpValueBlock;
+    for (int e = 0; e < entries.GetSize(); ++e) {
+        const Entry& entry = entries[e];
+        for (int i = 0; i < entry.mCount; ++i) {
+            context.mUsed = static_cast<int32_t>((static_cast<int64_t>(context.mUsed) + 31) & ~int64_t{31});
+            entry.mpType->ConstructObject(cursor);
+            auto* value = reinterpret_cast<AnimationValueInterfaceBase*>(cursor);
+            cursor += entry.mpType->mClassSize;
+            if (mValues.AddElement(Ptr<AnimationValueInterfaceBase>(value)) == nullptr) {
+                value->~AnimationValueInterfaceBase();
+                return eMetaOp_OutOfMemory;
+            }
+            const int answer = value->Serialize(context, entry.mParameter);
+            if (answer != eMetaOp_Succeed)
+                return answer;
+        }
+    }
+    return eMetaOp_Succeed;
+}
+
+int Animation::ReadOldLayout(MetaStream& stream, int32_t count) {
+    int32_t typeCount = 0;
+    stream.SerializeInt(&typeCount);
+    KV_FAIL_COND_V_MSG(stream.HasReadError() || CountExceedsStream(typeCount, stream.GetBytesLeft(), 8), eMetaOp_Fail,
+                       "Animation: %d value types do not fit in the stream\n", typeCount);
+    AnimationValueSerializeContext context;
+    context.mpStream = &stream;
+    int64_t total = 0;
+    for (int32_t k = 0; k < typeCount; ++k) {
+        Symbol typeName;
+        if (mVersion == 0) {
+            String text;
+            stream.SerializeString(&text);
+            typeName = Symbol(text);
+        } else {
+            stream.SerializeSymbol(&typeName);
+        }
+        int32_t groupCount = 0;
+        stream.SerializeInt(&groupCount);
+        KV_FAIL_COND_V_MSG(stream.HasReadError(), eMetaOp_Fail, "Animation: the value types are truncated\n");
+        MetaClassDescription* type = FindValueType(typeName, false);
+        if (type == nullptr)
+            return eMetaOp_Fail;
+        total += groupCount;
+        KV_FAIL_COND_V_MSG(groupCount < 0 || total > count, eMetaOp_Fail,
+                           "Animation: the value types list more than %d values\n", count);
+        for (int32_t i = 0; i < groupCount; ++i) {
+            auto* value = static_cast<AnimationValueInterfaceBase*>(type->CreateObject());
+            KV_FAIL_COND_V_MSG(value == nullptr, eMetaOp_Fail, "Animation: cannot create a value of '%s'\n",
+                               type->mpTypeInfoName);
+            if (mValues.AddElement(Ptr<AnimationValueInterfaceBase>(value)) == nullptr) {
+                delete value;
+                return eMetaOp_OutOfMemory;
+            }
+            const int answer = value->Serialize(context, 0);
+            if (answer != eMetaOp_Succeed)
+                return answer;
+        }
+    }
+    return eMetaOp_Succeed;
+}
+
+int Animation::ReadFlagsAndNames(MetaStream& stream) {
+    const int32_t count = mValues.GetSize();
+    if (mVersion >= 3) {
+        for (int32_t i = 0; i < count; ++i) {
+            int32_t flags = 0;
+            stream.SerializeInt32(&flags);
+            if ((flags & kBehaviourBits) == 0) {
+                flags |= eBehaviour1;
+                stream.AddFlags(kStreamOldFormFlag);
+            }
+            AnimationValueInterfaceBase& value = *mValues[i];
+            value.mFlags = (flags & ~kOwnershipBits) | (value.mFlags & kOwnershipBits);
+        }
+    }
+    if (mVersion >= 2) {
+        uint16_t namesOmitted = 0;
+        stream.SerializeUInt16(&namesOmitted);
+        if (namesOmitted == 0)
+            for (int32_t i = 0; i < count; ++i)
+                stream.SerializeSymbol(&mValues[i]->mName);
+    }
+    KV_FAIL_COND_V_MSG(stream.HasReadError(), eMetaOp_Fail, "Animation: the value flags and names are truncated\n");
+    return eMetaOp_Succeed;
 }

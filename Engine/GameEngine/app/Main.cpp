@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "animation/mixers/AnimationTypeOperations.h"
 #include "app/AppStartupGlobals.h"
 #include "app/CrashHandler.h"
 #include "app/FrameLimit.h"
@@ -52,6 +53,7 @@ void RegisterAreas() {
     RenderEngineSteps_Register();
     OnlineEngineSteps_Register();
     ScriptApi_Register();
+    Animation_RegisterTypeOperations();
 }
 
 }  // namespace

@@ -93,11 +93,13 @@ struct MetaArithmeticData {
     void* mpResult = nullptr;
 };
 
-// Operation 48: a computed value made for the object, in the caller's storage when it fits.
+// Operation 48: a computed value made for the object, in the caller's storage when it fits,
+// its value copied from mpInitialValue when that is given (handles ignore it).
 struct MetaComputedValueData {
     void* mpResult = nullptr;
     void* mpStorage = nullptr;
     int32_t mStorageSize = 0;
+    const void* mpInitialValue = nullptr;
 };
 
 // The default of operation `id` for types without their own; for ids without a default of

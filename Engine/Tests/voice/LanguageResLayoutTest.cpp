@@ -126,13 +126,16 @@ TEST_F(LanguageLayout, RecordingStatusNamesAndAnimationLayout) {
     animation.mToolProps.mbHasProps = true;  // always written false
     const StreamImage image = WriteImage(animation);
     const Bytes expected = ByteWriter()
-                               .I32(1)                        // mVersion
+                               .I32(5)                        // mVersion: always written as 5
                                .I32(0)                        // mFlags
                                .U64(Symbol("walk").GetCRC())  // mName
                                .F32(2.0f).F32(0.0f)           // mLength, mAdditiveMask
-                               .U8('0')                       // mToolProps (mValues is not written)
+                               .U8('0')                       // mToolProps (mValues is not a member pass)
+                               .I32(18).I32(0).I32(0).I32(0)  // the value block: size, no values, no key
+                               .U8(0).U8(0)                   //   data, no types; names not omitted
                                .Get();
     EXPECT_EQ(image.mMain, expected);
+    EXPECT_EQ(animation.mVersion, 5);
     Animation read;
     ASSERT_EQ(ReadBytes(read, image.With(expected)), eMetaOp_Succeed);
     EXPECT_EQ(read.mName, Symbol("walk"));

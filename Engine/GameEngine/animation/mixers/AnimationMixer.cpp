@@ -1,0 +1,84 @@
+#include "animation/mixers/AnimationMixer.h"
+
+#include "animation/mixers/BlendedComputedValue.h"
+
+#include <cmath>
+
+#include "core/String.h"
+#include "core/Symbol.h"
+
+bool IsRootPaused(PlaybackController& controller) {
+    PlaybackController* root = &controller;
+    while (root->GetParent())
+        root = root->GetParent().Get();
+    return root->IsPaused();
+}
+
+void MixRules<int>::MixLayer(const ComputedValue<int>* records, int count, float total, int& out) {
+    const float divisor = std::max(total, kMixWeightFloor);
+    int64_t sum = 0;
+    for (int r = 0; r < count; ++r) {
+        const float share = records[r].mContribution / divisor;
+        sum += SaturatingFloatToInt<int64_t>(share * static_cast<float>(records[r].mValue));
+    }
+    out = static_cast<int>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
+}
+
+void MixRules<Quaternion>::AddAdditive(Quaternion& sum, const Quaternion& value, float pass) {
+    sum = AccumulateAdditiveRotation(sum, value, pass);
+}
+
+void MixRules<Quaternion>::MixLayer(const ComputedValue<Quaternion>* records, int count, float total, Quaternion& out) {
+    const float divisor = std::max(total, kMixWeightFloor);
+    Quaternion sum(0.0f, 0.0f, 0.0f, 0.0f);
+    for (int r = 0; r < count; ++r) {
+        float share = records[r].mContribution / divisor;
+        const Quaternion& q = records[r].mValue;
+        // Terms on the far side of the running sum are flipped: q and -q are one rotation.
+        if (Quaternion::Dot(sum, q) < 0.0f)
+            share = -share;
+        sum.x += share * q.x;
+        sum.y += share * q.y;
+        sum.z += share * q.z;
+        sum.w += share * q.w;
+    }
+    out = sum;
+}
+
+void MixRules<Quaternion>::LayOver(Quaternion& value, const Quaternion& layer, float factor) {
+    QuatSlerp(value, layer, factor, value);
+}
+
+Quaternion AccumulateAdditiveRotation(const Quaternion& accumulated, const Quaternion& rotation, float weight) {
+    Quaternion weighted = rotation;
+    if (static_cast<double>(weight) < static_cast<double>(kMixFullLayer))
+        QuatSlerp(Quaternion::kIdentity, rotation, weight, weighted);
+    return accumulated * weighted;
+}
+
+void Meta_RegisterMixerCreation() {
+    RegisterMixerCreation<Vector2>();
+    RegisterMixerCreation<Vector3>();
+    RegisterMixerCreation<Vector4>();
+    RegisterMixerCreation<Quaternion>();
+    RegisterMixerCreation<float>();
+    RegisterMixerCreation<int>();
+    RegisterMixerCreation<bool>();
+    RegisterMixerCreation<String>();
+    RegisterMixerCreation<Symbol>();
+    RegisterMixerCreation<Color>();
+}
+
+void Meta_RegisterComputedValueCreation() {
+    RegisterComputedValueCreation<Vector2>();
+    RegisterComputedValueCreation<Vector3>();
+    RegisterComputedValueCreation<Vector4>();
+    RegisterComputedValueCreation<Quaternion>();
+    RegisterComputedValueCreation<Transform>();
+    RegisterComputedValueCreation<float>();
+    RegisterComputedValueCreation<int>();
+    RegisterComputedValueCreation<bool>();
+    RegisterComputedValueCreation<String>();
+    RegisterComputedValueCreation<Symbol>();
+    RegisterComputedValueCreation<Color>();
+}

@@ -1,0 +1,369 @@
+#pragma once
+// AnimationMixer<T>: the mixer of one animated property of value type T. Evaluation walks the
+// active entries (highest priority first) in priority layers:
+//
+//   - each entry's value is computed with weight = controller's active contribution x the
+//     first float of its scale x the mixer's own incoming weight; a record counts when its
+//     contribution exceeds kMixActiveThreshold;
+//   - the kept records of one layer merge into one layer record (MixRules<T>::MixLayer) whose
+//     contribution is the largest of them;
+//   - the layers are laid over one another from the lowest reached up, each by its share of
+//     the largest layer contribution (or, in sum mode, of the running sum);
+//   - a layer above kMixFullLayer hides the layers below, which are then not evaluated at all;
+//     down to the lowest additive priority it must also leave nothing of the additive
+//     contributions below it through;
+//   - additive records are summed (composed for rotations) on top, each attenuated by the
+//     additive pass of the layers strictly above it.
+//
+// The per-type rules (MixRules<T>): numbers, vectors and colours average per component;
+// integers truncate each weighted term; rotations sum along the shorter arc and normalise;
+// values that cannot be blended take the last kept record of a layer and switch layers at a
+// factor of 0.5; handles always take the higher layer; phoneme keys keep the lowest.
+//
+// The scratch records of one evaluation (two arrays of N) live in an inline buffer for up to
+// kInlineMixRecords entries, else in the thread's scratch block, else on the heap.
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <new>
+#include <type_traits>
+
+#include "animation/mixers/AnimationMixerBase.h"
+#include "animation/values/AnimatedValueDescriptions.h"
+#include "animation/values/ValueInterpolation.h"
+#include "containers/ComputedValue.h"
+#include "core/EngineHeap.h"
+#include "core/ThreadScratch.h"
+
+// Whether the root of the controller's hierarchy is paused.
+bool IsRootPaused(PlaybackController& controller);
+
+// ---- Per-type mixing rules --------------------------------------------------------------------
+
+// How a value that cannot be blended is laid over a lower layer.
+enum class MixPick {
+    eAtHalf,      // switches when the factor reaches 0.5
+    eAlways,      // the higher layer always wins (handles)
+    eNever,       // the lowest layer reached stays (phoneme keys)
+};
+
+// Values taken, not blended: the last kept record of a layer supplies it; no additive part.
+template <class T, MixPick kPick>
+struct PickMixRules {
+    static constexpr bool kKeepsAdditive = false;
+    static T NeutralAdditive() { return ComputedValue<T>().mAdditiveValue; }
+    static void AddAdditive(T&, const T&, float) {}
+    static void MixLayer(const ComputedValue<T>* records, int count, float, T& out) { out = records[count - 1].mValue; }
+    static void LayOver(T& value, const T& layer, float factor) {
+        if (kPick == MixPick::eAlways || (kPick == MixPick::eAtHalf && factor >= 0.5f))
+            value = layer;
+    }
+    static void Finish(T&) {}
+};
+
+// The primary template: the pick-at-half rule (bool, String, Symbol, AnimOrChore, sound
+// event names).
+template <class T, class Enable = void>
+struct MixRules : PickMixRules<T, MixPick::eAtHalf> {};
+
+template <class X>
+struct MixRules<Handle<X>> : PickMixRules<Handle<X>, MixPick::eAlways> {};
+
+// Numbers, vectors, colours and polar values: per float component.
+template <class T>
+struct MixRules<T, std::enable_if_t<kIsFloatTuple<T>>> {
+    static constexpr bool kKeepsAdditive = std::is_same_v<T, float> || std::is_same_v<T, Vector3>;
+    static T NeutralAdditive() { return ComputedValue<T>().mAdditiveValue; }
+    static void AddAdditive(T& sum, const T& value, float pass) {
+        auto s = ToFloats(sum);
+        const auto v = ToFloats(value);
+        for (std::size_t i = 0; i < s.size(); ++i)
+            s[i] += pass * v[i];
+        sum = FromFloats<T>(s);
+    }
+    static void MixLayer(const ComputedValue<T>* records, int count, float total, T& out) {
+        std::array<float, kFloatCount<T>> sum{};
+        const float divisor = std::max(total, kMixWeightFloor);
+        for (int r = 0; r < count; ++r) {
+            const float share = records[r].mContribution / divisor;
+            const auto v = ToFloats(records[r].mValue);
+            for (std::size_t i = 0; i < sum.size(); ++i)
+                sum[i] += share * v[i];
+        }
+        out = FromFloats<T>(sum);
+    }
+    static void LayOver(T& value, const T& layer, float factor) {
+        auto v = ToFloats(value);
+        const auto l = ToFloats(layer);
+        for (std::size_t i = 0; i < v.size(); ++i)
+            v[i] += (l[i] - v[i]) * factor;
+        value = FromFloats<T>(v);
+    }
+    static void Finish(T&) {}
+};
+
+// int: each weighted term truncated towards zero before the sum; differences in 64 bits.
+template <>
+struct MixRules<int> {
+    static constexpr bool kKeepsAdditive = false;
+    static int NeutralAdditive() { return 0; }
+    static void AddAdditive(int&, int, float) {}
+    static void MixLayer(const ComputedValue<int>* records, int count, float total, int& out);
+    static void LayOver(int& value, int layer, float factor) { value = ValueInterpolation<int>::Lerp(value, layer, factor); }
+    static void Finish(int&) {}
+};
+
+// Rotations: a sign-corrected weighted sum per layer, slerp between layers, normalised at the
+// end; additive rotations compose.
+template <>
+struct MixRules<Quaternion> {
+    static constexpr bool kKeepsAdditive = true;
+    static Quaternion NeutralAdditive() { return Quaternion(); }
+    static void AddAdditive(Quaternion& sum, const Quaternion& value, float pass);
+    static void MixLayer(const ComputedValue<Quaternion>* records, int count, float total, Quaternion& out);
+    static void LayOver(Quaternion& value, const Quaternion& layer, float factor);
+    static void Finish(Quaternion& value) { value.Normalize(); }
+};
+
+// Folds one weighted additive rotation into a running product: a = a * q', q' the rotation
+// itself at full weight, else the slerp from the identity towards it by the weight.
+Quaternion AccumulateAdditiveRotation(const Quaternion& accumulated, const Quaternion& rotation, float weight);
+
+// ---- Scratch records ------------------------------------------------------------------------
+
+inline constexpr int kInlineMixRecords = 8;
+
+// 2 x count records, default-constructed, destroyed with the scratch.
+template <class Record>
+class MixScratch {
+public:
+    explicit MixScratch(int count) : mTotal(2 * static_cast<std::size_t>(count)) {
+        if (mTotal <= 2 * kInlineMixRecords) {
+            mpRecords = reinterpret_cast<Record*>(mInline);
+        } else {
+            mMark = ThreadScratch::GetMark();
+            mpRecords = static_cast<Record*>(ThreadScratch::Alloc(mTotal * sizeof(Record), alignof(Record)));
+            if (mpRecords == nullptr) {
+                mpRecords = static_cast<Record*>(EngineHeap::Alloc(mTotal * sizeof(Record), alignof(Record) < 16 ? 16 : alignof(Record)));
+                mbHeap = mpRecords != nullptr;
+            } else {
+                mbScratch = true;
+            }
+        }
+        if (mpRecords != nullptr)
+            for (std::size_t i = 0; i < mTotal; ++i)
+                new (&mpRecords[i]) Record();
+    }
+    ~MixScratch() {
+        if (mpRecords == nullptr)
+            return;
+        for (std::size_t i = 0; i < mTotal; ++i)
+            mpRecords[i].~Record();
+        if (mbHeap)
+            EngineHeap::Free(mpRecords);
+        if (mbScratch)
+            ThreadScratch::SetMark(mMark);
+    }
+    MixScratch(const MixScratch&) = delete;
+    MixScratch& operator=(const MixScratch&) = delete;
+
+    Record* Get() { return mpRecords; }
+
+private:
+    alignas(Record) unsigned char mInline[2 * kInlineMixRecords * sizeof(Record)];
+    Record* mpRecords = nullptr;
+    std::size_t mTotal;
+    int32_t mMark = 0;
+    bool mbHeap = false;
+    bool mbScratch = false;
+};
+
+// ---- The evaluation ---------------------------------------------------------------------------
+
+// Lays the layer records (highest priority first) over one another into out.mValue; answers
+// the result contribution: the largest layer contribution, or their sum in sum mode.
+template <class T>
+float CombineMixLayers(ComputedValue<T>& out, const ComputedValue<T>* layers, int count, float largest, int32_t flags) {
+    using Rules = MixRules<T>;
+    out.mValue = layers[count - 1].mValue;
+    float result = layers[count - 1].mContribution;
+    float sum = result;
+    const bool sumMode = (flags & eMixerSumLayers) != 0;
+    for (int i = count - 2; i >= 0; --i) {
+        const float contribution = layers[i].mContribution;
+        float factor;
+        if (sumMode) {
+            sum += contribution;
+            factor = contribution / std::max(sum, kMixWeightFloor);
+        } else {
+            factor = contribution / std::max(largest, kMixWeightFloor);
+            result = std::max(result, contribution);
+        }
+        Rules::LayOver(out.mValue, layers[i].mValue, factor);
+    }
+    Rules::Finish(out.mValue);
+    return sumMode ? sum : result;
+}
+
+// Mixes the kept records of one layer into `layer`; answers the layer contribution.
+template <class T>
+float MixOneLayer(const ComputedValue<T>* records, int count, ComputedValue<T>& layer, float total) {
+    float largest = 0.0f;
+    for (int r = 0; r < count; ++r)
+        largest = std::max(largest, records[r].mContribution);
+    layer = ComputedValue<T>();
+    MixRules<T>::MixLayer(records, count, total, layer.mValue);
+    layer.mAdditiveValue = MixRules<T>::NeutralAdditive();
+    layer.mContribution = largest;
+    layer.mAdditiveMix = 1.0f;
+    return largest;
+}
+
+// Evaluates the active entries of `mixer` into `out` under the incoming weight `weight`.
+template <class T>
+void MixContributions(AnimationMixerBase& mixer, ComputedValue<T>& out, float weight) {
+    using Rules = MixRules<T>;
+    using Record = ComputedValue<T>;
+    const int32_t flags = mixer.mFlags;
+    if ((flags & eNeedsRefresh) != 0)
+        mixer.SortValues();
+    const int count = mixer.mActiveValues.mCount;
+    if (count == 0) {
+        out.mContribution = 0.0f;
+        return;
+    }
+    MixScratch<Record> scratch(count);
+    Record* kept = scratch.Get();
+    if (kept == nullptr) {
+        out.mContribution = 0.0f;
+        return;
+    }
+    Record* layers = kept + count;
+
+    const int32_t lowestAdditive = mixer.mLowestAdditivePriority;
+    int layerCount = 0;
+    float largest = 0.0f;
+    float pass = 1.0f;       // additive share let through by the completed layers above
+    float layerPass = 1.0f;  // smallest pass of the layer being collected
+    int keptCount = 0;
+    float layerTotal = 0.0f;
+    T additive = Rules::NeutralAdditive();
+    int32_t priority = mixer.mActiveValues.mpHead->mpController->GetPriority();
+    bool additiveZone = priority >= lowestAdditive;
+    bool stopped = false;
+
+    for (AnimationMixerValueInfo* entry = mixer.mActiveValues.mpHead; entry != nullptr; entry = entry->mpNext) {
+        PlaybackController& controller = *entry->mpController;
+        if (controller.GetPriority() != priority) {
+            if (additiveZone) {
+                pass *= layerPass;
+                layerPass = 1.0f;
+            }
+            if (keptCount > 0) {
+                const float layer = MixOneLayer(kept, keptCount, layers[layerCount++], layerTotal);
+                largest = std::max(largest, layer);
+                const bool hides = layer > kMixFullLayer && (!additiveZone || pass < kMixActiveThreshold);
+                for (int r = 0; r < keptCount; ++r)
+                    kept[r] = Record();
+                if (hides) {
+                    stopped = true;
+                    break;
+                }
+            }
+            priority = controller.GetPriority();
+            keptCount = 0;
+            layerTotal = 0.0f;
+            if (additiveZone && priority < lowestAdditive)
+                additiveZone = false;
+        }
+        float w = GetActiveContribution(controller) * entry->mpContributionScale[0] * weight;
+        if ((flags & eSkipPausedControllers) != 0 && IsRootPaused(controller))
+            continue;
+        Record& record = kept[keptCount];
+        entry->mpValue->ComputeValue(&record, &controller, controller.GetTime(), &w);
+        const bool keep = record.mContribution > kMixActiveThreshold;
+        if (additiveZone) {
+            const float v = (record.mAdditiveMix * controller.GetAdditiveMix() - 1.0f) * w + 1.0f;
+            if (v <= layerPass)
+                layerPass = v;
+            if (Rules::kKeepsAdditive && pass > kMixActiveThreshold)
+                Rules::AddAdditive(additive, record.mAdditiveValue, pass);
+        }
+        if (keep) {
+            layerTotal += record.mContribution;
+            ++keptCount;
+        } else {
+            record = Record();
+        }
+    }
+    if (!stopped && keptCount > 0 && layerTotal > 0.0f) {
+        const float layer = MixOneLayer(kept, keptCount, layers[layerCount++], layerTotal);
+        largest = std::max(largest, layer);
+    }
+    if (layerCount > 0 && largest > 0.0f)
+        largest = CombineMixLayers(out, layers, layerCount, largest, flags);
+    out.mContribution = largest;
+    out.mAdditiveMix = pass * layerPass;
+    out.mAdditiveValue = additive;
+}
+
+// ---- The typed mixer --------------------------------------------------------------------------
+
+template <class T>
+class AnimationMixer : public AnimationMixerBase {
+public:
+    AnimationMixer() = default;
+    AnimationMixer(const AnimationMixer& other) = default;
+
+    MetaClassDescription* GetValueDescription() const override { return GetTypeDescription<T>(); }
+    MetaClassDescription* GetDescription() const override { return GetTypeDescription<AnimationMixer<T>>(); }
+    // The controller and time of the call are not used: each entry brings its own.
+    void ComputeValue(void* pOut, PlaybackController*, float, const float* contribution) override {
+        MixContributions(*this, *static_cast<ComputedValue<T>*>(pOut), *contribution);
+    }
+};
+static_assert(sizeof(AnimationMixer<float>) == sizeof(AnimationMixerBase), "mixers share the base's pool");
+
+template <class T>
+struct MetaTypeName<AnimationMixer<T>> {
+    static constexpr auto kText = MetaNameTemplate("class AnimationMixer", MetaTypeName<T>::kText);
+};
+
+// One member, the value part as a base class: a stored mixer is its name and flags.
+template <class T>
+struct MetaTypeDescriptor<AnimationMixer<T>> {
+    using Type = AnimationMixer<T>;
+    static void Describe(MetaClassDescription* desc) {
+        static MetaMemberRecord sMembers[1];
+        desc->mpLifecycle = &MetaResolvingLifecycle<Type, &ResolveAnimationValue>::kTable;
+        MetaMemberList members(desc);
+        members.Add(sMembers[0], "Baseclass_AnimationValueInterfaceBase", MetaBaseClassOffset<Type, AnimationValueInterfaceBase>(),
+                    GetTypeDescription<AnimationValueInterfaceBase>(), kMetaMember_BaseClass);
+    }
+    static MetaClassDescription* Get() { return MetaBuildDescription<Type>(&Describe); }
+};
+
+// Operation 7's request: kind 0 asks for a mixer; the result is the caller's.
+struct MakeAnimatedValueData {
+    int32_t mKind = 0;
+    AnimationValueInterfaceBase* mpResult = nullptr;
+};
+
+// Operation 7 of T: a new empty AnimationMixer<T> for kind 0 (null when the pool gives
+// none), null for any other kind; answers 1.
+template <class T>
+int MakeAnimationMixer(void*, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
+    auto* data = static_cast<MakeAnimatedValueData*>(pUserData);
+    data->mpResult = data->mKind == 0 ? new AnimationMixer<T>() : nullptr;
+    return eMetaOp_Succeed;
+}
+
+// Installs operation 7 on T's description (once per T).
+template <class T>
+void RegisterMixerCreation() {
+    static MetaOperationEntry sEntry;
+    MetaAddOperation(GetTypeDescription<T>(), sEntry, eMetaOperation_MakeAnimatedValue, &MakeAnimationMixer<T>);
+}
+
+// Installs operation 7 on the plain value types of this area, and on the handle types.
+void Meta_RegisterMixerCreation();

@@ -1,0 +1,274 @@
+#include "animation/mixers/AnimationMixerBase.h"
+
+#include <algorithm>
+
+#include "core/ConsoleBase.h"
+#include "core/EngineHeap.h"
+#include "resource/HandleObjectInfo.h"
+
+namespace {
+
+bool IsActiveContribution(float contribution) {
+    return contribution >= kMixActiveThreshold;
+}
+
+}  // namespace
+
+const float kFullContributionScale[512] = {
+#define KV_ONE8 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f
+#define KV_ONE64 KV_ONE8, KV_ONE8, KV_ONE8, KV_ONE8, KV_ONE8, KV_ONE8, KV_ONE8, KV_ONE8
+    KV_ONE64, KV_ONE64, KV_ONE64, KV_ONE64, KV_ONE64, KV_ONE64, KV_ONE64, KV_ONE64,
+#undef KV_ONE64
+#undef KV_ONE8
+};
+
+// ---- Hierarchy nodes ------------------------------------------------------------------------
+
+void MixerHierarchyNode::MarkDirty() {
+    for (MixerHierarchyNode* node = this; node != nullptr; node = node->mpParent)
+        node->mFlags |= eNeedsRefresh;
+}
+
+void MixerHierarchyNode::SetFlagState(int32_t bit, bool set) {
+    if ((mFlags & eNeedsRefresh) != 0)
+        Refresh();
+    if (((mFlags & bit) != 0) == set)
+        return;
+    mFlags = set ? (mFlags | bit) : (mFlags & ~bit);
+    if (mpParent != nullptr)
+        mpParent->MarkDirty();
+}
+
+void MixerHierarchyNode::SetAdditive(bool additive) {
+    SetFlagState(eAdditive, additive);
+}
+
+void MixerHierarchyNode::SetEnabled(bool enabled) {
+    SetFlagState(eDisabled, !enabled);
+}
+
+void ReleaseOwnedValue(AnimationValueInterfaceBase*& value) {
+    if (value == nullptr)
+        return;
+    if (MixerHierarchyNode* node = value->QueryMixerNode())
+        node->mpParent = nullptr;
+    if ((value->mFlags & eOwnedByHolder) != 0) {
+        AnimationValueInterfaceBase* owned = value;
+        value = nullptr;
+        delete owned;
+    }
+}
+
+float GetActiveContribution(const PlaybackController& controller) {
+    return controller.IsActive() ? controller.GetEffectiveContribution() : 0.0f;
+}
+
+// ---- Entries --------------------------------------------------------------------------------
+
+AnimationMixerValueInfo::~AnimationMixerValueInfo() {
+    Release();
+}
+
+void AnimationMixerValueInfo::SetTransitionMap(const HandleBase& map) {
+    if (HandleObjectInfo* info = mhTransitionMap.GetHandleObjectInfo())
+        info->ModifyLockCount(-1);
+    mhTransitionMap = map;
+    if (HandleObjectInfo* info = mhTransitionMap.GetHandleObjectInfo()) {
+        info->ModifyLockCount(1);
+        if (!mhTransitionMap.IsLoaded() && !mhTransitionMap.HasLoadFailed())
+            static_cast<void>(mhTransitionMap.GetHandleObjectPointer());
+    }
+}
+
+void AnimationMixerValueInfo::Release() {
+    if (mpRemappedScale != nullptr) {
+        EngineHeap::Free(mpRemappedScale);
+        mpRemappedScale = nullptr;
+    }
+    mRemappedScaleSerial = 0;
+    ReleaseOwnedValue(mpValue);
+    mpValue = nullptr;
+    SetTransitionMap(HandleBase());
+    mpController = nullptr;
+}
+
+void AnimationMixerValueInfo::MarkMixerDirty() {
+    if (mpMixer != nullptr)
+        mpMixer->MarkSelfDirty();
+}
+
+void AnimationMixerValueInfo::ContributionChanged(float oldValue, float newValue) {
+    if (IsActiveContribution(oldValue) != IsActiveContribution(newValue))
+        MarkMixerDirty();
+}
+
+void AnimationMixerValueInfo::PriorityChanged(int32_t, int32_t) {
+    MarkMixerDirty();
+}
+
+void AnimationMixerValueInfo::AdditiveMixChanged(float oldValue, float newValue) {
+    if ((oldValue < 1.0f) != (newValue < 1.0f))
+        MarkMixerDirty();
+}
+
+void AnimationMixerValueInfo::SetSource(const HandleBase& source) {
+    SetTransitionMap(source);
+    MarkMixerDirty();
+}
+
+// ---- Entry lists ------------------------------------------------------------------------------
+
+void AnimationMixerValueList::PushFront(AnimationMixerValueInfo* entry) {
+    InsertBefore(entry, mpHead);
+}
+
+void AnimationMixerValueList::PushBack(AnimationMixerValueInfo* entry) {
+    InsertBefore(entry, nullptr);
+}
+
+void AnimationMixerValueList::InsertBefore(AnimationMixerValueInfo* entry, AnimationMixerValueInfo* before) {
+    AnimationMixerValueInfo* after = before != nullptr ? before->mpPrev : mpTail;
+    entry->mpPrev = after;
+    entry->mpNext = before;
+    (after != nullptr ? after->mpNext : mpHead) = entry;
+    (before != nullptr ? before->mpPrev : mpTail) = entry;
+    ++mCount;
+}
+
+void AnimationMixerValueList::Remove(AnimationMixerValueInfo* entry) {
+    (entry->mpPrev != nullptr ? entry->mpPrev->mpNext : mpHead) = entry->mpNext;
+    (entry->mpNext != nullptr ? entry->mpNext->mpPrev : mpTail) = entry->mpPrev;
+    entry->mpPrev = entry->mpNext = nullptr;
+    --mCount;
+}
+
+// ---- The mixer ------------------------------------------------------------------------------
+
+AnimationMixerBase::AnimationMixerBase(const AnimationMixerBase& other) : MixerHierarchyNode() {
+    mName = other.mName;
+    mFlags = other.mFlags;
+}
+
+AnimationMixerBase::~AnimationMixerBase() {
+    for (AnimationMixerValueList* list : {&mActiveValues, &mInactiveValues}) {
+        while (AnimationMixerValueInfo* entry = list->mpHead) {
+            list->Remove(entry);
+            DestroyEntry(entry);
+        }
+    }
+    mpParent = nullptr;
+}
+
+void AnimationMixerBase::DestroyEntry(AnimationMixerValueInfo* entry) {
+    if (entry->mpController)
+        entry->mpController->RemoveListener(entry);
+    delete entry;
+}
+
+void AnimationMixerBase::MarkSelfDirty() {
+    MarkDirty();
+}
+
+void AnimationMixerBase::AddValue(PlaybackController* controller, Ptr<AnimationValueInterfaceBase>& value,
+                                  const HandleBase& transitionMap, const float* scale) {
+    if (value == nullptr || controller == nullptr) {
+        ConsolePrintf("AnimationMixer: a contribution needs a value and a controller\n");
+        return;
+    }
+    auto* entry = new AnimationMixerValueInfo();
+    if (entry == nullptr) {
+        ConsolePrintf("AnimationMixer: out of mixer entries\n");
+        return;
+    }
+    entry->mpMixer = this;
+    entry->mpController = controller;
+    entry->mpValue = value.Get();
+    entry->mpContributionScale = scale != nullptr ? scale : kFullContributionScale;
+    entry->SetTransitionMap(transitionMap);
+    // At the tail, so that entries of one priority become active in the order they came.
+    mInactiveValues.PushBack(entry);
+    MarkDirty();
+    controller->AddListener(entry);
+    if (MixerHierarchyNode* node = entry->mpValue->QueryMixerNode())
+        node->mpParent = this;
+    value = nullptr;
+}
+
+bool AnimationMixerBase::RemoveValues(PlaybackController* controller) {
+    bool removedActive = false;
+    bool removed = false;
+    for (AnimationMixerValueList* list : {&mActiveValues, &mInactiveValues}) {
+        for (AnimationMixerValueInfo* entry = list->mpHead; entry != nullptr;) {
+            AnimationMixerValueInfo* next = entry->mpNext;
+            if (entry->mpController.Get() == controller) {
+                list->Remove(entry);
+                DestroyEntry(entry);
+                removed = true;
+                removedActive = removedActive || list == &mActiveValues;
+            }
+            entry = next;
+        }
+    }
+    if (removedActive)
+        MarkDirty();
+    return removed;
+}
+
+void AnimationMixerBase::InsertByPriority(AnimationMixerValueInfo* entry) {
+    const int32_t priority = entry->mpController->GetPriority();
+    AnimationMixerValueInfo* before = mActiveValues.mpHead;
+    while (before != nullptr && before->mpController->GetPriority() >= priority)
+        before = before->mpNext;
+    mActiveValues.InsertBefore(entry, before);
+}
+
+void AnimationMixerBase::SortValues() {
+    mFlags &= ~eNeedsRefresh;
+    // The active entries in their order, then the inactive ones, re-filed one by one.
+    AnimationMixerValueInfo* sequence = mActiveValues.mpHead;
+    if (mActiveValues.mpTail != nullptr)
+        mActiveValues.mpTail->mpNext = mInactiveValues.mpHead;
+    else
+        sequence = mInactiveValues.mpHead;
+    mActiveValues = AnimationMixerValueList();
+    mInactiveValues = AnimationMixerValueList();
+
+    int32_t lowestAdditive = kNoAdditivePriority;
+    bool anyAdditive = false;
+    for (AnimationMixerValueInfo* entry = sequence; entry != nullptr;) {
+        AnimationMixerValueInfo* next = entry->mpNext;
+        entry->mpPrev = entry->mpNext = nullptr;
+        AnimationValueInterfaceBase* value = entry->mpValue;
+        if ((value->mFlags & eNeedsRefresh) != 0)
+            value->Refresh();
+        const PlaybackController& controller = *entry->mpController;
+        if ((value->mFlags & eDisabled) != 0 || !IsActiveContribution(GetActiveContribution(controller))) {
+            mInactiveValues.PushFront(entry);
+        } else {
+            InsertByPriority(entry);
+            if ((value->mFlags & eAdditive) != 0 || controller.GetAdditiveMix() < 1.0f) {
+                anyAdditive = true;
+                lowestAdditive = std::min(lowestAdditive, controller.GetPriority());
+            }
+        }
+        entry = next;
+    }
+    mLowestAdditivePriority = lowestAdditive;
+    mFlags = anyAdditive ? (mFlags | eAdditive) : (mFlags & ~eAdditive);
+    mFlags = mActiveValues.mCount == 0 ? (mFlags | eDisabled) : (mFlags & ~eDisabled);
+}
+
+AnimationMixerValueInfo* AnimationMixerBase::FindValueInfo(PlaybackController* controller, bool additive, bool kind) {
+    for (AnimationMixerValueList* list : {&mActiveValues, &mInactiveValues}) {
+        for (AnimationMixerValueInfo* entry = list->mpHead; entry != nullptr; entry = entry->mpNext) {
+            if (entry->mpController.Get() != controller)
+                continue;
+            AnimationValueInterfaceBase* value = entry->mpValue;
+            if ((value->mFlags & eNeedsRefresh) != 0)
+                value->Refresh();
+            if (((value->mFlags & eAdditive) != 0) == additive && ((value->mFlags & eBehaviour2) != 0) == kind)
+                return entry;
+        }
+    }
+    return nullptr;
+}

@@ -1,0 +1,235 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "animation/Animation.h"
+#include "animation/values/AnimatedValueDescriptions.h"
+#include "animation/values/KeyframedValue.h"
+#include "meta/ContainerDescriptions.h"
+#include "support/ConsoleCapture.h"
+#include "support/LayoutTestSupport.h"
+
+using namespace layouttest;
+
+namespace {
+
+class AnimationLayout : public StoredLayoutTest {
+protected:
+    void SetUp() override {
+        StoredLayoutTest::SetUp();
+        GetTypeDescription<SingleValue<float>>();  // stored types are found by name once described
+        GetTypeDescription<KeyframedValue<float>>();
+    }
+
+    // The members of an animation named "walk" of length 2 stored as `version`: what precedes
+    // the value block.
+    static Bytes Members(int32_t version) {
+        Animation empty;
+        empty.mName = Symbol("walk");
+        empty.mLength = 2.0f;
+        const StreamImage image = WriteImage(empty);
+        constexpr size_t kEmptyBlock = 4 + 4 + 4 + 4 + 2;  // size, N, D, K, names-omitted word
+        Bytes members(image.mMain.begin(), image.mMain.end() - kEmptyBlock);
+        EXPECT_EQ(members[0], 5);  // mVersion first
+        std::memcpy(members.data(), &version, 4);
+        return members;
+    }
+    static StreamImage Image() {
+        Animation empty;
+        return WriteImage(empty);
+    }
+    static ByteWriter& U16(ByteWriter& out, uint16_t value) { return out.Raw(&value, 2); }
+    static uint64_t SingleFloatType() { return GetTypeDescription<SingleValue<float>>()->GetTypeNameSymbol().GetCRC(); }
+
+    // The value block: the size (counting itself) before `body`.
+    static Bytes Block(const Bytes& body) {
+        return ByteWriter().I32(static_cast<int32_t>(4 + body.size())).Append(body).Get();
+    }
+
+    // Two SingleValue<float> "a" = 1.5 and "b" = 2.5 in layout 4 and later.
+    static Bytes CurrentBody(int32_t count = 2, uint16_t typeCount16 = 2, int32_t flagsA = 0x80000) {
+        ByteWriter body;
+        body.I32(count).I32(0).I32(1).U64(SingleFloatType());
+        U16(body, typeCount16);
+        U16(body, 0);
+        body.F32(1.5f).F32(2.5f).I32(flagsA).I32(0x100000);
+        U16(body, 0);
+        body.U64(Symbol("a").GetCRC()).U64(Symbol("b").GetCRC());
+        return body.Get();
+    }
+};
+
+float FloatOf(AnimationValueInterfaceBase* value) {
+    return static_cast<SingleValue<float>*>(value)->mValue;
+}
+
+}  // namespace
+
+TEST_F(AnimationLayout, WritesVersionFiveThatReadsBack) {
+    Animation animation;
+    animation.mName = Symbol("walk");
+    animation.mLength = 2.0f;
+    auto* a = new SingleValue<float>(1.5f);
+    a->mName = Symbol("a");
+    a->mFlags = eBehaviour1;
+    auto* b = new SingleValue<float>(2.5f);
+    b->mName = Symbol("b");
+    b->mFlags = eBehaviour2;
+    animation.mValues.AddElement(Ptr<AnimationValueInterfaceBase>(a));
+    animation.mValues.AddElement(Ptr<AnimationValueInterfaceBase>(b));
+    const StreamImage image = WriteImage(animation);
+    EXPECT_EQ(animation.mVersion, 5);
+    const Bytes expected = ByteWriter().Append(Members(5)).Append(Block(CurrentBody())).Get();
+    EXPECT_EQ(image.mMain, expected);
+
+    Animation read;
+    ASSERT_EQ(ReadBytes(read, image.With(expected)), eMetaOp_Succeed);
+    ASSERT_EQ(read.mValues.GetSize(), 2);
+    EXPECT_EQ(read.mName, Symbol("walk"));
+    EXPECT_EQ(FloatOf(read.mValues[0].Get()), 1.5f);
+    EXPECT_EQ(read.mValues[1]->mName, Symbol("b"));
+    EXPECT_EQ(read.mValues[1]->mFlags, eBehaviour2);
+    // Both values live in the one block, back to back.
+    EXPECT_NE(read.mpValueBlock, nullptr);
+    EXPECT_EQ(reinterpret_cast<uint8_t*>(read.mValues[0].Get()), read.mpValueBlock);
+    EXPECT_EQ(reinterpret_cast<uint8_t*>(read.mValues[1].Get()),
+              read.mpValueBlock + GetTypeDescription<SingleValue<float>>()->mClassSize);
+    EXPECT_EQ(read.mpValueData, nullptr);  // D = 0: no key data buffer
+}
+
+TEST_F(AnimationLayout, ReadsOlderLayouts) {
+    const StreamImage image = Image();
+    { // Version 3: groups with Symbol names, flag words (one without behaviour bits), names.
+      ByteWriter body;
+      body.I32(2).I32(1).U64(SingleFloatType()).I32(2).F32(1.5f).F32(2.5f).I32(0x4).I32(0x100000);
+      U16(body, 0);
+      body.U64(Symbol("a").GetCRC()).U64(Symbol("b").GetCRC());
+      const Bytes main = ByteWriter().Append(Members(3)).Append(Block(body.Get())).Get();
+      Animation read;
+      ASSERT_EQ(ReadBytes(read, image.With(main)), eMetaOp_Succeed);
+      ASSERT_EQ(read.mValues.GetSize(), 2);
+      EXPECT_EQ(read.mValues[0]->mFlags, 0x4 | eBehaviour1);  // marked as read in the older form
+      EXPECT_EQ(read.mValues[0]->mName, Symbol("a"));
+      EXPECT_EQ(FloatOf(read.mValues[1].Get()), 2.5f);
+      EXPECT_EQ(read.mpValueBlock, nullptr); }  // allocated one by one
+    { // Version 0: the type name as a String, no flags, no names.
+      ByteWriter body;
+      body.I32(1).I32(1).Str(GetTypeDescription<SingleValue<float>>()->GetCleanTypeName().c_str()).I32(1).F32(4.0f);
+      const Bytes main = ByteWriter().Append(Members(0)).Append(Block(body.Get())).Get();
+      Animation read;
+      ASSERT_EQ(ReadBytes(read, image.With(main)), eMetaOp_Succeed);
+      ASSERT_EQ(read.mValues.GetSize(), 1);
+      EXPECT_EQ(FloatOf(read.mValues[0].Get()), 4.0f);
+      EXPECT_EQ(read.mValues[0]->mFlags, 0); }
+    { // Version 2 with names omitted: the values keep their own.
+      ByteWriter body;
+      body.I32(1).I32(1).U64(SingleFloatType()).I32(1).F32(4.0f);
+      U16(body, 1);
+      const Bytes main = ByteWriter().Append(Members(2)).Append(Block(body.Get())).Get();
+      Animation read;
+      ASSERT_EQ(ReadBytes(read, image.With(main)), eMetaOp_Succeed);
+      EXPECT_EQ(read.mValues[0]->mName, Symbol()); }
+}
+
+TEST_F(AnimationLayout, RefusesDamagedAndHostileFiles) {
+    const StreamImage image = Image();
+    struct Case {
+        const char* mpName;
+        Bytes mBody;
+        const char* mpMessage;
+    };
+    ByteWriter stringType;
+    stringType.I32(1).I32(0).I32(1).U64(GetTypeDescription<String>()->GetTypeNameSymbol().GetCRC());
+    U16(stringType, 1);
+    U16(stringType, 0);
+    stringType.I32(0);
+    ByteWriter manyTypes;
+    manyTypes.I32(1).I32(0).I32(0x10000000);
+    ByteWriter manyData;
+    manyData.I32(1).I32(0x7FFFFFF0).I32(1);
+    const Case cases[] = {
+        {"String values", stringType.Get(), "not an animated value"},
+        {"value count past the end", ByteWriter().I32(0x7FFFFFFF).Get(), "do not fit"},
+        {"negative value count", ByteWriter().I32(-1).Get(), "do not fit"},
+        {"type count past the end", manyTypes.Get(), "do not fit"},
+        {"key data past the end", manyData.Get(), "do not fit"},
+        {"types list more than N", CurrentBody(1), "more than 1 values"},
+        {"types list fewer than N", CurrentBody(3, 2), "list 2 values"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mpName);
+        const Bytes main = ByteWriter().Append(Members(5)).Append(Block(c.mBody)).Get();
+        ConsoleCapture console;
+        Animation read;
+        EXPECT_NE(ReadBytes(read, image.With(main)), eMetaOp_Succeed);
+        EXPECT_TRUE(console.Contains(c.mpMessage));
+    }
+    { // Truncated anywhere in the value block: a clean failure.
+      const Bytes full = ByteWriter().Append(Members(5)).Append(Block(CurrentBody())).Get();
+      for (size_t cut = Members(5).size() + 4; cut < full.size(); cut += 3) {
+          ConsoleCapture console;
+          Animation read;
+          const Bytes main(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(cut));
+          EXPECT_NE(ReadBytes(read, image.With(main)), eMetaOp_Succeed) << cut;
+      } }
+    { // Ownership bits in a stored flag word are not taken from the file.
+      const Bytes main = ByteWriter().Append(Members(5)).Append(Block(CurrentBody(2, 2, eOwnedByHolder | eExternallyOwned | eBehaviour1))).Get();
+      Animation read;
+      ASSERT_EQ(ReadBytes(read, image.With(main)), eMetaOp_Succeed);
+      EXPECT_EQ(read.mValues[0]->mFlags, eBehaviour1); }
+}
+
+TEST(Animation, OwnershipLookupCopiesAndMoves) {
+    Meta_RegisterIntrinsicSerialize();
+    int destroyed = 0;
+    struct Counted : SingleValue<float> {
+        int* mpCount = nullptr;
+        ~Counted() override { ++*mpCount; }
+    };
+    Animation animation;
+    EXPECT_EQ(animation.FindAnimatedValue(Symbol("x"), nullptr, 0, 0), nullptr);
+    EXPECT_TRUE(animation.AllValuesHaveAtMostOneKey());
+    EXPECT_TRUE(animation.AllValuesHaveNoKeys());
+    EXPECT_FALSE(animation.HasAdditiveValue());
+
+    auto* external = new Counted();
+    external->mpCount = &destroyed;
+    external->mName = Symbol("x");
+    external->mFlags = eExternallyOwned;
+    auto* keyed = new KeyframedValue<float>();
+    keyed->mName = Symbol("x");
+    keyed->SetType(eValueKind_Property);
+    animation.mValues.AddElement(Ptr<AnimationValueInterfaceBase>(external));
+    animation.mValues.AddElement(Ptr<AnimationValueInterfaceBase>(keyed));
+    animation.mLength = 3.0f;
+    EXPECT_EQ(animation.FindAnimatedValue(Symbol("x"), nullptr, 0, 0), external);
+    EXPECT_EQ(animation.FindAnimatedValue(Symbol("x"), nullptr, eValueKind_Property, 0), keyed);
+    EXPECT_EQ(animation.FindAnimatedValue(Symbol("x"), nullptr, 0, eExternallyOwned), external);
+    EXPECT_TRUE(animation.HasValueOfKind(eValueKind_Property));
+    EXPECT_TRUE(animation.HasValueWithFlags(eExternallyOwned));
+
+    // A copy owns copies of the values that can copy themselves; the source keeps its own.
+    {
+        Animation copy(animation);
+        ASSERT_EQ(copy.mValues.GetSize(), 1);
+        EXPECT_NE(copy.mValues[0].Get(), keyed);
+        EXPECT_EQ(copy.mValues[0]->mName, Symbol("x"));
+        EXPECT_EQ(copy.mLength, 3.0f);
+    }
+    // A move takes the values; the source is left empty.
+    Animation moved(std::move(animation));
+    EXPECT_EQ(animation.mValues.GetSize(), 0);
+    ASSERT_EQ(moved.mValues.GetSize(), 2);
+    AnimationValueInterfaceBase* missing = nullptr;
+    moved.RemoveValue(missing);
+    EXPECT_EQ(moved.mValues.GetSize(), 2);
+    AnimationValueInterfaceBase* first = moved.mValues[0].Get();
+    moved.RemoveValue(first);
+    EXPECT_EQ(first, nullptr);
+    EXPECT_EQ(moved.mValues.GetSize(), 1);
+    EXPECT_EQ(destroyed, 0);  // externally owned: removed from the list, not destroyed
+    moved.ClearValues();
+    EXPECT_EQ(moved.mLength, 0.0f);
+    delete external;
+    EXPECT_EQ(destroyed, 1);
+}
