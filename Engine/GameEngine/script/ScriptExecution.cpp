@@ -6,6 +6,7 @@
 
 #include <lua.hpp>
 
+#include "app/GameEngine.h"
 #include "core/ConsoleBase.h"
 #include "core/DeferredCallQueue.h"
 #include "core/Timer.h"
@@ -580,7 +581,12 @@ void ScriptManager::Update() {
         const String name = gData.mQueuedScriptFile;
         gData.mQueuedScriptFile = String();
         Initialize(true, true);
-        DoFile(name);
+        // The game starts from this script (the boot script): without it nothing runs, so the
+        // program ends and says so through its exit code.
+        if (!DoFile(name)) {
+            Report("ScriptError", "The start script %s failed: quitting\n", name.c_str());
+            GameEngine::RequestQuit(1);
+        }
     } else if (gData.mpMainState == nullptr) {
         Initialize(true, true);
     }

@@ -158,3 +158,28 @@ TEST_F(ScriptSceneFunctions, AgentsAreCreatedFoundAndTheirKeysWrittenFromScript)
     EXPECT_EQ(RunChunk("return AgentGetName(AgentDuplicate('', AgentFind('guy')))"), "_guy");
     EXPECT_EQ(RunChunk("return AgentGetName(AgentDuplicate('', AgentFind('guy')))"), "_guy1");
 }
+
+TEST_F(ScriptSceneFunctions, ScriptKeyCallbacksFireWhenAgentKeysChange) {
+    RunChunk("SceneOpen('town')");
+    Frame();
+    RunChunk(R"lua(
+        gSeen = {}
+        cart = AgentCreate('cart', 'guy_class')
+        function OnSpeed(key, value) gSeen[#gSeen + 1] = tostring(value) end
+        gAdded = PropertyAddKeyCallback(AgentGetProperties(cart), 'Speed', OnSpeed)
+        gAgain = PropertyAddKeyCallback(AgentGetProperties(cart), 'Speed', OnSpeed)
+    )lua");
+    EXPECT_EQ(RunChunk("return tostring(gAdded) .. ' ' .. tostring(gAgain)"), "true false");
+    RunChunk("cart.Speed = 4");
+    Frame();
+    RunChunk("AgentSetProperty(cart, 'Speed', 7)");
+    Frame();
+    EXPECT_EQ(RunChunk("return table.concat(gSeen, '|')"), "4|7");
+
+    // A set that is not there, or no function: reported, nothing added.
+    ConsoleCapture console;
+    EXPECT_EQ(RunChunk("return tostring(PropertyAddKeyCallback(nil, 'Speed', OnSpeed))"), "false");
+    EXPECT_TRUE(console.Contains("PropertyAddKeyCallback: no property set for argument 1"));
+    EXPECT_EQ(RunChunk("return tostring(PropertyAddKeyCallback(AgentGetProperties(cart), 'Speed', 5))"), "false");
+    EXPECT_TRUE(console.Contains("PropertyAddKeyCallback: function expected, got number"));
+}
