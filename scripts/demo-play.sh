@@ -10,11 +10,7 @@ set -uo pipefail
 program="$1"
 demo="$2"
 encipher="$3"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-export HOME="$work/home" XDG_DATA_HOME="$work/home/data" XDG_CONFIG_HOME="$work/home/config"
-export XDG_RUNTIME_DIR="$work/run" SDL_VIDEODRIVER=dummy
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
+source "$(dirname "${BASH_SOURCE[0]}")/temp-user-folders.sh"
 fail() { echo "demo-play: $*" >&2; exit 1; }
 
 # The game folder is copied: the program writes nothing into the build tree.
