@@ -26,8 +26,11 @@ Handle<PropertySet> RuntimeProperties() {
         if (existing.IsLoaded())
             return existing;
     }
-    HandleBase handle = cache->AddGeneratedObject(new PropertySet(), GetTypeDescription<PropertySet>(),
-                                                  Symbol(kRuntimeName), false);
+    // A runtime set: its changes are tracked and it is saved with the game.
+    auto* set = new PropertySet();
+    set->mPropertyFlags.Set(eRuntime);
+    set->mChangeState |= eChangeModified;
+    HandleBase handle = cache->AddGeneratedObject(set, GetTypeDescription<PropertySet>(), Symbol(kRuntimeName), false);
     if (HandleObjectInfo* info = handle.GetHandleObjectInfo())
         info->SetNonPurgable(true);
     return Handle<PropertySet>(handle);

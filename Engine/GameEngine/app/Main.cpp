@@ -23,6 +23,7 @@
 #include "online/OnlineEngineSteps.h"
 #include "render/core/RenderEngineSteps.h"
 #include "scene/SceneEngineSteps.h"
+#include "scene/SaveLoadManager.h"
 #include "script/ScriptEngineSteps.h"
 #include "script_api/ScriptApiRegistration.h"
 
@@ -47,6 +48,7 @@ void RegisterAreas() {
     StartupGlobals::ConstructAll();
     ScriptEngineSteps_Register();
     SceneEngineSteps_Register();
+    SaveLoadManager::RegisterEngineSteps();
     RenderEngineSteps_Register();
     OnlineEngineSteps_Register();
     ScriptApi_Register();

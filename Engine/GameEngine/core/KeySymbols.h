@@ -88,7 +88,6 @@
     X(kSymSceneAttachNode, "Scene: Attach Node") \
     X(kSymSceneQualitySettings, "Scene: Quality Settings") \
     X(kSymSceneLocationInfo, "Scene: Location Info") \
-    X(kSymRuntimeVisible, "Runtime: Visible") \
     X(kSymLegacyChoreCameraLayers, "Legacy Chore Camera Layers") \
     X(kSymEnablePathToScriptEnforced, "Enable Path To (script-enforced)") \
     X(kSymEnablePathing, "Enable Pathing") \

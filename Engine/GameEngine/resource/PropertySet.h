@@ -30,6 +30,7 @@ struct MetaSaveRequest;
 // Bits of PropertySet::mPropertyFlags.
 enum PropertySetFlags : int32_t {
     eRuntime = 0x10,                  // modification tracking; container keys are watched
+    eNotSavedWithGame = 0x200,        // a runtime set the next save game leaves out
     eTrailingSet = 0x400,             // a further set follows the keys in a stream
     eReadPreserved = 0x8000,          // a read leaves this bit as it was
     eTransient = 0x10000,             // keys created here are transient; imports skip own keys

@@ -88,11 +88,16 @@ void ResourceBundle::ResetResourceInfo(ResourceInfo& entry) {
 
 ResourceBundle::ResourceInfo& ResourceBundle::AppendEntry(const String& name, MetaClassDescription* type,
                                                           int32_t state) {
+    return AppendEntry(Symbol(name), name, type, state);
+}
+
+ResourceBundle::ResourceInfo& ResourceBundle::AppendEntry(const Symbol& name, const String& shortName,
+                                                          MetaClassDescription* type, int32_t state) {
     ResourceInfo& entry = mResourceInfo.emplace_back();
     entry.mState = state;
-    entry.mResNameSymbol = Symbol(name);
+    entry.mResNameSymbol = name;
     entry.mpType = type;
-    CopyShortName(entry.mShortName, name);
+    CopyShortName(entry.mShortName, shortName);
     return entry;
 }
 
@@ -109,25 +114,45 @@ void* ResourceBundle::CreateResource(const String& name, MetaClassDescription* t
 }
 
 void ResourceBundle::AddResource(const String& name, void* object, MetaClassDescription* type) {
-    ResourceInfo* entry = FindResourceInfo(Symbol(name));
+    AddLiveEntry(Symbol(name), name, object, type);
+}
+
+void ResourceBundle::AddResource(const Symbol& name, void* object, MetaClassDescription* type) {
+    AddLiveEntry(name, String(name.AsCString()), object, type);
+}
+
+void ResourceBundle::AddLiveEntry(const Symbol& name, const String& shortName, void* object,
+                                  MetaClassDescription* type) {
+    ResourceInfo* entry = FindResourceInfo(name);
     if (entry != nullptr) {
         ResetResourceInfo(*entry);
-        entry->mResNameSymbol = Symbol(name);
+        entry->mResNameSymbol = name;
         entry->mpType = type;
-        CopyShortName(entry->mShortName, name);
+        CopyShortName(entry->mShortName, shortName);
         entry->mState = eState_Live;
     } else {
-        entry = &AppendEntry(name, type, eState_Live);
+        entry = &AppendEntry(name, shortName, type, eState_Live);
     }
     entry->mpObject = object;
 }
 
 void ResourceBundle::AddResourceCopy(const String& name, MetaClassDescription* type) {
-    if (ResourceInfo* entry = FindResourceInfo(Symbol(name))) {
+    AddCopyEntry(Symbol(name), name, type);
+}
+
+void ResourceBundle::AddResourceCopy(const Symbol& name, MetaClassDescription* type) {
+    AddCopyEntry(name, String(name.AsCString()), type);
+}
+
+void ResourceBundle::AddCopyEntry(const Symbol& name, const String& shortName, MetaClassDescription* type) {
+    if (ResourceInfo* entry = FindResourceInfo(name)) {
+        if (entry->mState == eState_Created && entry->mpType != nullptr)
+            entry->mpType->DeleteObject(entry->mpObject);
+        entry->mpObject = nullptr;
         entry->mState = eState_Copy;
         return;
     }
-    AppendEntry(name, type, eState_Copy);
+    AppendEntry(name, shortName, type, eState_Copy);
 }
 
 bool ResourceBundle::RemoveResource(const Symbol& name) {

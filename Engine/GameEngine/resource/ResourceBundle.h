@@ -76,8 +76,11 @@ public:
     // Puts a live object into the bundle under `name` (state 2); the caller keeps it alive
     // until the next save has written it.
     void AddResource(const String& name, void* object, MetaClassDescription* type);
+    // The same for a member known by its name Symbol alone (its short name is the Symbol's text).
+    void AddResource(const Symbol& name, void* object, MetaClassDescription* type);
     // Marks `name` to be copied from the copy source at the next save (state 4).
     void AddResourceCopy(const String& name, MetaClassDescription* type);
+    void AddResourceCopy(const Symbol& name, MetaClassDescription* type);
     // Removes every member named `name`; the order of the others may change. True when one
     // was removed.
     bool RemoveResource(const Symbol& name);
@@ -131,6 +134,9 @@ public:
 private:
     void ResetResourceInfo(ResourceInfo& entry);
     ResourceInfo& AppendEntry(const String& name, MetaClassDescription* type, int32_t state);
+    ResourceInfo& AppendEntry(const Symbol& name, const String& shortName, MetaClassDescription* type, int32_t state);
+    void AddLiveEntry(const Symbol& name, const String& shortName, void* object, MetaClassDescription* type);
+    void AddCopyEntry(const Symbol& name, const String& shortName, MetaClassDescription* type);
     int WriteMembers(MetaStream* stream);
     bool WriteMember(MetaStream* stream, ResourceInfo& entry);
     bool CopyStoredBytes(MetaStream* stream, DataStream& payload, uint32_t offset, uint32_t size);

@@ -1,4 +1,5 @@
 #include "scene/Agent.h"
+#include "scene/SaveLoadManager.h"
 
 #include <climits>
 #include <cmath>
@@ -42,7 +43,7 @@ AgentLists& Lists() {
     return sLists;
 }
 
-constexpr const Symbol& kRuntimeVisible = kSymRuntimeVisible;
+constexpr const Symbol& kRuntimeVisible = kAgentRuntimeVisibleKey;
 constexpr const Symbol& kStartVisibility = kSymSceneStartVisibility;
 constexpr const Symbol& kLocationInfo = kSymSceneLocationInfo;
 // Property-set flags of the agent's sets.
@@ -562,6 +563,7 @@ void Agent::SetupPendingAgents() {
     }
     PropertySet::FlushPendingCallbacks();
     lists.mbSettingUp = false;
+    SaveLoadManager::ApplyAgentInfo();  // saved placements of the agents that exist now
 }
 
 void Agent::RunSetupCallbacks() {

@@ -29,6 +29,9 @@
 class Scene;
 struct AgentModuleSetupState;
 
+// The key of an agent's current visibility, in its runtime set.
+inline constexpr Symbol kAgentRuntimeVisibleKey{"Runtime: Visible"};
+
 class Agent : public WeakPointerID {
     KV_POOLED_CLASS(Agent, "Agent")
 public:

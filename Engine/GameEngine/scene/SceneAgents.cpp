@@ -24,7 +24,7 @@ constexpr const Symbol& kStartVisibility = kSymSceneStartVisibility;
 constexpr const Symbol& kTransient = kSymSceneTransient;
 constexpr const Symbol& kQualitySettings = kSymSceneQualitySettings;
 constexpr const Symbol& kIdleAgentRemap = kSymIdleAgentRemap;
-constexpr const Symbol& kRuntimeVisible = kSymRuntimeVisible;
+constexpr const Symbol& kRuntimeVisible = kAgentRuntimeVisibleKey;
 // The older form of the location.
 constexpr const Symbol& kStartPosition = kSymSceneStartPosition;
 constexpr const Symbol& kStartQuaternion = kSymSceneStartQuaterion;

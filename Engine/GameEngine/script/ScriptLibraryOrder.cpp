@@ -9,6 +9,11 @@
 
 namespace {
 
+struct Place {
+    int32_t mNumber;
+    const ScriptFunctionLibrary* mpLibrary;
+};
+
 // The libraries built so far, at their places in the fixed order; each binding unit adds its
 // library here as it is built.
 struct NumberedLibrary {

@@ -10,6 +10,9 @@ struct ScriptFunctionLibrary;
 
 namespace ScriptLibraryOrder {
 
+// Libraries are numbered 1 to 60 by their place in the order.
+constexpr int32_t kLibraryCount = 60;
+
 // The libraries in registration order.
 std::span<const ScriptFunctionLibrary* const> Get();
 

@@ -14,6 +14,8 @@
 #include "script/ScriptLibraryOrder.h"
 #include "script/ScriptManagerData.h"
 #include "script/ScriptObject.h"
+#include "script/PlaybackController.h"
+#include "app/InputMapper.h"
 
 namespace {
 
@@ -40,6 +42,22 @@ constexpr const char* kEmbeddedTexts[] = {
 };
 
 ScriptManagerData& gData = GetScriptManagerData();
+ScriptManager::ResetHooks gResetHooks;
+
+void RunResetHook(void (*hook)()) {
+    if (hook != nullptr)
+        hook();
+}
+
+// Whether the global `name` of `L` is a function (read raw, nothing reported).
+bool HasGlobalFunction(lua_State* L, const char* name) {
+    lua_pushglobaltable(L);
+    lua_pushstring(L, name);
+    lua_rawget(L, -2);
+    const bool isFunction = lua_isfunction(L, -1);
+    lua_pop(L, 2);
+    return isFunction;
+}
 
 void ResetReferences() {
     gData.mScriptObjectKeyRef = LUA_NOREF;
@@ -147,13 +165,28 @@ void ScriptManager::Initialize(bool runSystemFile, bool runEngineScript) {
         RunSystemFile();
 }
 
+void ScriptManager::SetResetHooks(const ResetHooks* hooks) {
+    gResetHooks = hooks != nullptr ? *hooks : ResetHooks();
+}
+
 void ScriptManager::Shutdown() {
     DiscardQueuedCalls();
+    RunResetHook(gResetHooks.mpEndAllSubtitles);
+    RunResetHook(gResetHooks.mpClearDialogUI);
+    lua_State* L = gData.mpMainState;
+    // The scripts switch their own mappings off while the old state still exists.
+    if (L != nullptr && HasGlobalFunction(L, "InputMapperDeactivateAll"))
+        RunString(String("InputMapperDeactivateAll()"));
+    InputMapper::ClearScriptHandlers();
     // Engine callbacks that call Lua let go of their functions before the state closes.
     LUAFunction::ReleaseAll();
-    ScriptObjects::DestroyAll();
-    lua_State* L = gData.mpMainState;
+    RunResetHook(gResetHooks.mpReleaseLuaFunctions);
+    RunResetHook(gResetHooks.mpClearSubtitleCallbacks);
+    RunResetHook(gResetHooks.mpClearCursorScriptFunctions);
+    ScriptObject::DestroyAllOfKind(false);
+    PlaybackController::ProcessPendingAll();
     KillAllThreads(L);
+    PlaybackController::ProcessPendingAll();
     if (L != nullptr) {
         ShutdownThreads(L);
         for (int ref : gData.mFieldNameRefs)
@@ -163,13 +196,17 @@ void ScriptManager::Shutdown() {
         for (int ref : gData.mAgentSetupCallbacks)
             luaL_unref(L, LUA_REGISTRYINDEX, ref);
         gData.mAgentSetupCallbacks.ClearElements();
+        if (gResetHooks.mpReleaseLuaReferences != nullptr)
+            gResetHooks.mpReleaseLuaReferences(L);
         lua_close(L);
+        gData.mpMainState = nullptr;
+        gData.mpCurrentState = nullptr;
+        ResetReferences();
     }
     KillAllThreads(nullptr);
-    ScriptObjects::DestroyAll();
-    gData.mpMainState = nullptr;
-    gData.mpCurrentState = nullptr;
-    ResetReferences();
+    ScriptObject::DestroyAllOfKind(true);
+    ScriptObjects::DestroyAll();  // anything left unanchored
+    PlaybackController::ProcessPendingAll();
     ConsoleBase::Get().SetLevel(kConsoleLevel_Plain);
     ConsoleBase::Get().SetChannel(nullptr);
 }

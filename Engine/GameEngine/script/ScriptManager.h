@@ -28,6 +28,7 @@ class PropertySet;
 class RandomGenerator;
 class ScriptObject;
 class ScriptThread;
+class ScriptSleepHandler;
 struct Color;
 struct Quaternion;
 struct Vector2;
@@ -81,9 +82,27 @@ public:
     // On failure (no memory for a state) prints to the console and leaves no state. Then
     // runs the engine script and the system file when asked (RunEngineScript, RunSystemFile).
     static void Initialize(bool runSystemFile, bool runEngineScript);
-    // Drops queued calls, kills every script thread, releases the engine's registry
-    // references and script objects and closes the main state; harmless without a state.
+    // The game-state reset: cuts loose everything that holds Lua values or calls into Lua
+    // (queued calls, subtitles, the dialog UI, input mappings, engine-held script objects,
+    // script threads), releases the engine's registry references and closes the main state,
+    // then deletes the thread records and weak script objects that outlived it. Harmless
+    // without a state, and twice in a row.
     static void Shutdown();
+    // What the reset asks of areas above the script runtime, each run at its place in the
+    // order (any may be null): end every subtitle, clear the dialog UI's current state,
+    // release the Lua functions held by engine callbacks, clear the subtitle callback lists,
+    // clear the cursors' script functions, and release the table of Lua references (with the
+    // main state, before it is closed).
+    struct ResetHooks {
+        void (*mpEndAllSubtitles)() = nullptr;
+        void (*mpClearDialogUI)() = nullptr;
+        void (*mpReleaseLuaFunctions)() = nullptr;  // Lua callbacks the areas above keep
+        void (*mpClearSubtitleCallbacks)() = nullptr;
+        void (*mpClearCursorScriptFunctions)() = nullptr;
+        void (*mpReleaseLuaReferences)(lua_State* L) = nullptr;
+    };
+    // Installs `hooks` (copied); null removes them.
+    static void SetResetHooks(const ResetHooks* hooks);
 
     // True when a main state exists.
     static bool IsInitialized();
@@ -215,6 +234,10 @@ public:
     static void UpdateThreads(lua_State* L);
     // Kills, unlinks and destroys every thread; with no state only deletes them.
     static void KillAllThreads(lua_State* L);
+    // The current thread of `L` waits on `handler` (owned from now on) and resumes with its
+    // results once it is finished; the caller then yields. Outside a thread a finished
+    // handler is deleted and an unfinished one joins the orphaned handlers.
+    static void SleepOnHandler(lua_State* L, ScriptSleepHandler* handler);
     static void SetThreadsDisabled(bool disabled);
     // The frame timer whose step timed sleeps count down by (the engine's by default; null
     // restores it).

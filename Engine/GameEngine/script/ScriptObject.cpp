@@ -205,6 +205,17 @@ void ScriptObject::DestroyAll() {
         delete object;
 }
 
+void ScriptObject::DestroyAllOfKind(bool weak) {
+    for (;;) {
+        ScriptObject* doomed = AllObjects().GetFirst();
+        while (doomed != nullptr && doomed->mbWeak != weak)
+            doomed = doomed->mpNext;
+        if (doomed == nullptr)
+            return;
+        delete doomed;  // may delete others: search again from the head
+    }
+}
+
 int32_t ScriptObject::GetCount() {
     return AllObjects().GetCount();
 }

@@ -67,6 +67,10 @@ public:
     static ScriptObject* Find(const void* pObject);
     // Deletes every script object (state shutdown), those that wrap nothing any more too.
     static void DestroyAll();
+    // Deletes every script object whose table the engine anchors (`weak` false) or that Lua
+    // holds only weakly (`weak` true), dead ones included. A deletion that deletes others does
+    // not upset the walk.
+    static void DestroyAllOfKind(bool weak);
     // Live script objects, dead ones whose tables Lua has not collected yet included.
     static int32_t GetCount();
 

@@ -10,6 +10,7 @@
 #include "script/PlaybackController.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptManagerData.h"
+#include "script/ScriptSleepHandler.h"
 
 LinkedList<ScriptThread> ScriptThread::sThreads;
 
@@ -53,6 +54,7 @@ ScriptThread::ScriptThread(lua_State* coroutine) : mpLuaThread(coroutine) {
 
 ScriptThread::~ScriptThread() {
     StopWaitingOnController();
+    ReleaseSleepHandler();
     Unlink();
 }
 
@@ -67,6 +69,7 @@ void ScriptThread::Kill() {
     if (mFlags & eThreadWaitingForNextFrame)
         mWaitFrame = 0;
     StopWaitingOnController();
+    ReleaseSleepHandler();
     mFlags &= ~kWaitMask;
 }
 
@@ -102,12 +105,53 @@ void ScriptThread::OnControllerFinished(PlaybackController*) {
         Resume();
 }
 
+void ScriptThread::ReleaseSleepHandler() {
+    ScriptSleepHandler* handler = mpSleepHandler;
+    mpSleepHandler = nullptr;
+    mFlags &= ~eThreadWaitingOnHandler;
+    if (handler == nullptr)
+        return;
+    if (!handler->IsFinished())
+        handler->Abandon();
+    ScriptSleepHandler::AddOrphan(handler);  // deletes it when finished
+}
+
+void ScriptThread::SetSleepHandler(ScriptSleepHandler* handler) {
+    ReleaseSleepHandler();
+    mpSleepHandler = handler;
+    if (handler != nullptr)
+        mFlags |= eThreadWaitingOnHandler;
+}
+
+bool ScriptThread::TakeHandlerResults(lua_State* L, int* pOutCount) {
+    ScriptSleepHandler* handler = mpSleepHandler;
+    if (!handler->IsFinished())
+        handler->Poll();
+    if ((mFlags & eThreadPaused) || !handler->IsFinished())
+        return false;
+    const int top = lua_gettop(L);
+    handler->PushResults(L);
+    *pOutCount = lua_gettop(L) - top;
+    mpSleepHandler = nullptr;
+    mFlags &= ~eThreadWaitingOnHandler;
+    delete handler;
+    return true;
+}
+
 void ScriptThread::ResumeAfterWait(lua_State* L, int count) {
     ScriptManager::CollectGarbage(ScriptManager::eGC_Step);
     ScriptManager::ResumeThread(L, this, count, 0, false);
 }
 
 void ScriptThread::Update(lua_State* L) {
+    if (mpSleepHandler != nullptr) {
+        int count = 0;
+        if (TakeHandlerResults(L, &count) && !(mFlags & kNotResumableMask))
+            ResumeAfterWait(L, count);
+        else if (count > 0)
+            lua_pop(L, count);
+        return;
+    }
     if (mFlags & eThreadSleepingForTime) {
         mSleepTime -= ScriptManager::GetFrameTimer().GetFrameTime();
         if (!(mSleepTime > 0.0f)) {
@@ -327,6 +371,7 @@ void ScriptManager::UpdateThreads(lua_State* L) {
         }
         thread = next;
     }
+    ScriptSleepHandler::PollOrphans();
 }
 
 void ScriptManager::KillAllThreads(lua_State* L) {
@@ -335,6 +380,17 @@ void ScriptManager::KillAllThreads(lua_State* L) {
         thread->Unlink();
         DestroyThread(thread, L);
     }
+}
+
+void ScriptManager::SleepOnHandler(lua_State* L, ScriptSleepHandler* handler) {
+    if (handler == nullptr)
+        return;
+    ScriptThread* thread = GetCurrentThread(L);
+    if (thread == nullptr || thread->IsStopped()) {
+        ScriptSleepHandler::AddOrphan(handler);
+        return;
+    }
+    thread->SetSleepHandler(handler);
 }
 
 void ScriptManager::SetThreadsDisabled(bool disabled) {

@@ -17,6 +17,7 @@
 
 struct lua_State;
 class PlaybackController;
+class ScriptSleepHandler;
 
 class ScriptThread : public WeakPointerID {
 public:
@@ -59,6 +60,11 @@ public:
     void WaitOnController(Ptr<PlaybackController> controller);
     // The controller's finish callback: ends the wait and, unless paused, resumes.
     void OnControllerFinished(PlaybackController* controller);
+    // Takes `handler` (owned from now on) and waits until it is finished; the thread then
+    // resumes with the values the handler pushes. A handler waited on already is replaced
+    // as a killed thread's handler would be (kept until finished).
+    void SetSleepHandler(ScriptSleepHandler* handler);
+    ScriptSleepHandler* GetSleepHandler() const { return mpSleepHandler; }
     void SetSleepAllowed(bool allowed);
     // Reports on "ScriptError" when the thread may not sleep; the yield goes ahead.
     void CheckSleepAllowed(lua_State* L);
@@ -88,6 +94,11 @@ private:
     void ResumeAfterWait(lua_State* L, int count);
     // Leaves the waited-on controller's finish callbacks and lets go of it.
     void StopWaitingOnController();
+    // Polls the handler; when it is finished and the thread not paused, answers true with its
+    // results pushed on `L` (their count in pOutCount) and the handler deleted.
+    bool TakeHandlerResults(lua_State* L, int* pOutCount);
+    // Gives the handler up: deleted when finished, else abandoned to the orphaned handlers.
+    void ReleaseSleepHandler();
 
     friend class LinkedList<ScriptThread>;  // the list of every thread links through these
     ScriptThread* mpPrev = nullptr;
@@ -98,6 +109,7 @@ private:
     float mSleepTime = 0.0f;
     uint32_t mWaitFrame = 0;
     Ptr<PlaybackController> mpController;
+    ScriptSleepHandler* mpSleepHandler = nullptr;
 
     static LinkedList<ScriptThread> sThreads;
 };

@@ -90,8 +90,11 @@ TEST_F(ScriptObjectTest, AnObjectDestroyedFirstLeavesADeadTable) {
 }
 
 TEST_F(ScriptObjectTest, RewrappingTellsBothTypesAndNamesTypes) {
-    PlaybackController first;
-    PlaybackController second;
+    // Held: the controller sweep of the shutdown below deletes controllers nothing holds.
+    Ptr<PlaybackController> firstHeld(new PlaybackController());
+    Ptr<PlaybackController> secondHeld(new PlaybackController());
+    PlaybackController& first = *firstHeld;
+    PlaybackController& second = *secondHeld;
     Ptr<ScriptObject> object = ScriptManager::GetOrCreateScriptObject(&first, GetTypeDescription<PlaybackController>());
     EXPECT_TRUE(first.mFlags.Test(ePlaybackScriptOwned));
     object->SetObject(&second, GetTypeDescription<PlaybackController>());
@@ -116,4 +119,7 @@ TEST_F(ScriptObjectTest, RewrappingTellsBothTypesAndNamesTypes) {
         ScriptManager::Shutdown();  // script objects let go of their records before the cache goes
     }
     HandleObjectCache::Destroy();
+    firstHeld = nullptr;
+    secondHeld = nullptr;
+    PlaybackController::ProcessPendingAll();
 }

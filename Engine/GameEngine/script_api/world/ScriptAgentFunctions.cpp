@@ -271,7 +271,7 @@ int luaAgentHide(lua_State* L) {
     lua_settop(L, 0);
     if (agent != nullptr) {
         if (PropertySet* props = agent->GetAgentProperties())
-            props->SetKeyValue(Symbol("Runtime: Visible"), !hidden);
+            props->SetKeyValue(kAgentRuntimeVisibleKey, !hidden);
     }
     return 0;
 }
