@@ -15,7 +15,8 @@ fail() { echo "demo-play: $*" >&2; exit 1; }
 
 # The game folder is copied: the program writes nothing into the build tree.
 cp -r "$demo" "$work/Demo"
-"$program" "$work/Demo" >"$work/out" 2>"$work/err"
+# A demo that never quits (a load that keeps booting the game afresh) fails here, not in CI's timeout.
+timeout 180 "$program" "$work/Demo" >"$work/out" 2>"$work/err"
 status=$?
 echo "--- standard output (Demo lines)"; grep -E '^(Demo|Playhost):' "$work/out"
 echo "--- standard error"; cat "$work/err"

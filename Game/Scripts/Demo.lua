@@ -4,7 +4,7 @@
 Demo = {}
 
 local kSaveName = "demo_slot"
-local kStateName = "demo_state"
+local kStateName = "demo_state.prop"
 local kMaxFrames = 5000  -- a stage that waits longer than this has failed
 
 local function Say(text)
@@ -90,13 +90,15 @@ end
 
 local function SaveChangeAndLoad()
     local state = State()
-    state.Coins = 7
-    state.Phase = "saved"
+    PropertySet(state, "Coins", 7)
+    PropertySet(state, "Phase", "saved")
+    assert(state.Coins == 7 and state.Phase == "saved", "the state keys were not written")
     assert(SaveGame(kSaveName), "SaveGame failed")
     WaitUntil("the save", function() return not IsSaving() end)
     Say("game saved as " .. kSaveName .. " with 7 coins")
     state.Coins = 99
     state.Phase = "changed"
+    assert(state.Coins == 99, "the state did not change")
     Say("state changed to 99 coins; loading " .. kSaveName)
     assert(LoadGame(kSaveName), "LoadGame failed")
     -- The load resets the game at the next frame and runs the boot script anew.

@@ -2,6 +2,8 @@
 
 #include <lua.hpp>
 
+#include "core/String.h"
+#include "meta/IntrinsicTypes.h"
 #include "resource/PropertySet.h"
 #include "script/LUAFunction.h"
 #include "script/ScriptManager.h"
@@ -41,6 +43,33 @@ int luaPropertyAddKeyCallback(lua_State* L) {
     return 1;
 }
 
+// PropertySet(set, key, value): sets the key of `set`. A key the set has (or inherits) takes
+// the value in its own type; a new key is made from the Lua value: a number becomes a float,
+// a string a String, a boolean a bool (other values are refused). Nil changes nothing.
+int luaPropertySet(lua_State* L) {
+    PropertySet* set = SetArgument(L, 1, "PropertySet");
+    const Symbol key = ScriptManager::ToSymbol(L, 2);
+    if (set == nullptr || lua_isnoneornil(L, 3)) {
+        lua_settop(L, 0);
+        return 0;
+    }
+    if (set->HasKey(key, true)) {
+        ScriptManager::SetPropertyValue(L, set, key, 3);
+    } else if (lua_type(L, 3) == LUA_TNUMBER) {
+        set->SetKeyValue(key, static_cast<float>(lua_tonumber(L, 3)));
+    } else if (lua_type(L, 3) == LUA_TSTRING) {
+        set->SetKeyValue(key, String(lua_tostring(L, 3)));
+    } else if (lua_type(L, 3) == LUA_TBOOLEAN) {
+        set->SetKeyValue(key, lua_toboolean(L, 3) != 0);
+    } else {
+        ScriptManager::Report(kScriptError, "PropertySet: cannot make the key %s from %s\n",
+                              ScriptManager::ToString(L, 2).c_str(), luaL_typename(L, 3));
+    }
+    lua_settop(L, 0);
+    return 0;
+}
+
 }  // namespace
 
+KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertySet", luaPropertySet);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyAddKeyCallback", luaPropertyAddKeyCallback);

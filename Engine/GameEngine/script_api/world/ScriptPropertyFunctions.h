@@ -1,5 +1,5 @@
 #pragma once
-// The script functions of property sets: Lua callbacks on a set's keys.
+// The script functions of property sets: setting keys (new ones too) and Lua callbacks on keys.
 #include "script/ScriptFunctionLibrary.h"
 
 extern ScriptFunctionLibrary gScriptLibrary_Properties;

@@ -183,3 +183,28 @@ TEST_F(ScriptSceneFunctions, ScriptKeyCallbacksFireWhenAgentKeysChange) {
     EXPECT_EQ(RunChunk("return tostring(PropertyAddKeyCallback(AgentGetProperties(cart), 'Speed', 5))"), "false");
     EXPECT_TRUE(console.Contains("PropertyAddKeyCallback: function expected, got number"));
 }
+
+TEST_F(ScriptSceneFunctions, PropertySetWritesKeysAndMakesNewOnes) {
+    RunChunk("SceneOpen('town')");
+    Frame();
+    RunChunk(R"lua(
+        cart = AgentCreate('cart', 'guy_class')
+        local set = AgentGetProperties(cart)
+        PropertySet(set, 'Speed', 5)          -- a key the set inherits keeps its type
+        PropertySet(set, 'Label', 'Wagon')    -- new keys from the Lua value
+        PropertySet(set, 'Loaded', true)
+        PropertySet(set, 'Weight', 12.5)
+        PropertySet(set, 'Weight', nil)       -- nil changes nothing
+    )lua");
+    EXPECT_EQ(RunChunk("return tostring(cart.Speed) .. ' ' .. tostring(cart.Label) .. ' ' .. tostring(cart.Loaded) .. "
+                       "' ' .. tostring(cart.Weight)"),
+              "5 Wagon true 12.5");
+    EXPECT_EQ(RunChunk("return cart.Label .. ' ' .. tostring(cart.Loaded)"), "Wagon true");
+
+    ConsoleCapture console;
+    RunChunk("PropertySet(AgentGetProperties(cart), 'Crew', {})");
+    EXPECT_TRUE(console.Contains("PropertySet: cannot make the key Crew from table"));
+    EXPECT_EQ(RunChunk("return tostring(AgentHasProperty(cart, 'Crew'))"), "false");
+    RunChunk("PropertySet('no_such_set', 'Crew', 1)");
+    EXPECT_TRUE(console.Contains("PropertySet: no property set for argument 1"));
+}
