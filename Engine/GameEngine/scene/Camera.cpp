@@ -1,7 +1,9 @@
 #include "scene/Camera.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstddef>
+#include <vector>
 
 #include "app/DisplaySettings.h"
 #include "core/Transform.h"
@@ -88,13 +90,62 @@ MetaClassDescription* MetaTypeDescriptor<EnumTonemapType>::Get() {
     return MetaBuildDescription<EnumTonemapType>(&DescribeTonemap);
 }
 
+namespace {
+
+// Every camera attached to an agent, in attach order (main thread only).
+std::vector<Camera*>& CameraList() {
+    static std::vector<Camera*> sCameras;
+    return sCameras;
+}
+
+}  // namespace
+
 void Camera::CreateForAgent(Agent* agent, const Handle<PropertySet>& moduleSet) {
     PropertySet* props = agent != nullptr ? agent->GetAgentProperties() : nullptr;
     if (props == nullptr || !props->HasParent(moduleSet, true))
         return;
     auto* camera = new Camera();
-    camera->mpAgent = agent;
+    camera->AttachToAgent(agent);
     agent->GetNode()->AddObjData(camera, Symbol());
+}
+
+Camera::~Camera() {
+    if (mNodeLink.mbListed) {
+        std::vector<Camera*>& cameras = CameraList();
+        cameras.erase(std::find(cameras.begin(), cameras.end(), this));
+    }
+}
+
+void Camera::AttachToAgent(Agent* agent) {
+    mNodeLink.Detach();
+    mNodeLink.mpCamera = this;
+    mpAgent = agent;
+    mbWorldMatrixDirty = true;
+    mbFrustumDirty = true;
+    mbViewMatrixDirty = true;
+    mbProjectionDirty = true;
+    if (agent == nullptr)
+        return;
+    agent->GetNode()->AddListener(&mNodeLink);
+    if (!mNodeLink.mbListed) {
+        CameraList().push_back(this);
+        mNodeLink.mbListed = true;
+    }
+}
+
+void Camera::OnNodeChanged() {
+    mbWorldMatrixDirty = true;
+    mbFrustumDirty = true;
+    mbViewMatrixDirty = true;
+}
+
+void Camera::InvalidateAllProjections() {
+    for (Camera* camera : CameraList())
+        camera->InvalidateProjection();
+}
+
+int Camera::GetCameraListCount() {
+    return static_cast<int>(CameraList().size());
 }
 
 namespace {

@@ -22,6 +22,7 @@
 #include "core/Vector4.h"
 #include "core/Ptr.h"
 #include "meta/EnumBase.h"
+#include "scene/Node.h"
 #include "resource/Handle.h"
 
 class Agent;
@@ -29,7 +30,18 @@ class PropertySet;
 
 class Camera {
 public:
-    virtual ~Camera() = default;
+    Camera() = default;
+    // Leaves the camera list and drops its node listening.
+    virtual ~Camera();
+
+    // Binds the camera to an agent: follows its node, joins the camera list, all caches stale.
+    void AttachToAgent(Agent* agent);
+    Agent* GetAgent() const { return mpAgent.Get(); }
+    // The agent's node moved: the world, view and frustum are stale.
+    void OnNodeChanged();
+    // Every attached camera's projection and frustum are stale (the game view changed size).
+    static void InvalidateAllProjections();
+    static int GetCameraListCount();
 
     // The camera module's attach routine: an agent whose property set inherits `moduleSet`
     // ("module_camera.prop") gets a camera in its node's object data (empty name).
@@ -128,6 +140,22 @@ public:
     bool mUseHQDOF = true;
 
 private:
+    // The camera's own link to its agent's node and to the camera list. A copy of a camera
+    // starts fresh: it listens to no node and is in no list.
+    class NodeLink : public NodeListener {
+    public:
+        explicit NodeLink(Camera* camera) : mpCamera(camera) {}
+        // The copy's owner is set when it is attached.
+        NodeLink(const NodeLink&) : NodeListener(), mpCamera(nullptr) {}
+        NodeLink& operator=(const NodeLink&) { return *this; }
+        void NodeInvalidated(Node* /*source*/) override { mpCamera->OnNodeChanged(); }
+
+        Camera* mpCamera;
+        bool mbListed = false;
+    };
+
+    NodeLink mNodeLink{this};
+
     // A field-of-view or clip member changed: keep the focal length, mark what depends on it.
     void OnFieldOfViewChanged();
     void MarkProjectionDirty();

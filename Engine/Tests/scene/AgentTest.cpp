@@ -8,6 +8,7 @@
 #include "meta/IntrinsicTypes.h"
 #include "resource/HandleObjectCache.h"
 #include "scene/Agent.h"
+#include "scene/Camera.h"
 #include "scene/Scene.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptObject.h"
@@ -197,4 +198,49 @@ TEST_F(AgentTest, AgentTablesReadAndWriteTheirPropertiesAndRunSetupCallbacks) {
     lua_pushboolean(L, true);
     EXPECT_EQ(ScriptManager::GetAgent(L, -1), nullptr);
     lua_settop(L, 0);
+}
+
+TEST_F(AgentTest, AttachedCameraFollowsItsAgentsNode) {
+    Ptr<Agent> agent = Make("Eye", mTown.get());
+    ASSERT_NE(agent, nullptr);
+    const int listedBefore = Camera::GetCameraListCount();
+    Camera render;  // no agent: never in the camera list
+    {
+        Camera camera;
+        camera.SetNearClip(1.0f);
+        camera.SetFarClip(100.0f);
+        camera.SetAspectRatio(1.0f);
+        camera.SetHFOV(60.0f);
+        camera.AttachToAgent(agent.Get());
+        EXPECT_EQ(camera.GetAgent(), agent.Get());
+        EXPECT_EQ(Camera::GetCameraListCount(), listedBefore + 1);
+        EXPECT_TRUE(camera.mbWorldMatrixDirty);
+        EXPECT_EQ(camera.GetWorldMatrix()[3][2], 0.0f);
+        camera.GetViewMatrix();
+        camera.GetFrustumPlanes();
+        camera.GetProjectionMatrix();
+
+        agent->GetNode()->SetWorldPosition(Vector3{1.0f, 2.0f, 3.0f}, false);
+        EXPECT_TRUE(camera.mbWorldMatrixDirty);
+        EXPECT_TRUE(camera.mbViewMatrixDirty);
+        EXPECT_TRUE(camera.mbFrustumDirty);
+        EXPECT_FALSE(camera.mbProjectionDirty);
+        const Matrix4& world = camera.GetWorldMatrix();
+        EXPECT_EQ(world[3][0], 1.0f);
+        EXPECT_EQ(world[3][1], 2.0f);
+        EXPECT_EQ(world[3][2], 3.0f);
+        EXPECT_TRUE(camera.IsPointVisible(Vector3{1.0f, 2.0f, 13.0f}));
+        EXPECT_FALSE(camera.IsPointVisible(Vector3{1.0f, 2.0f, -7.0f}));
+
+        render.GetProjectionMatrix();
+        Camera::InvalidateAllProjections();
+        EXPECT_TRUE(camera.mbProjectionDirty);
+        EXPECT_FALSE(render.mbProjectionDirty);
+
+        Camera copy(camera);  // a copy listens to nothing and is not listed
+        EXPECT_EQ(Camera::GetCameraListCount(), listedBefore + 1);
+        EXPECT_EQ(copy.mNearClip, 1.0f);
+    }
+    EXPECT_EQ(Camera::GetCameraListCount(), listedBefore);
+    agent->GetNode()->SetWorldPosition(Vector3{0.0f, 0.0f, 0.0f}, false);  // no listener left behind
 }
