@@ -365,3 +365,36 @@ float Camera::GetDepthForDistance(float distance) {
     const Matrix4& p = GetProjectionMatrix();
     return (-distance * p[2][2] + p[3][2]) / (-distance * p[2][3] + p[3][3]);
 }
+
+namespace {
+
+// The game view's focal length in pixels, shared by both axes.
+float PixelFocalLength(float viewHeight, float fovY) {
+    return (viewHeight / 2.0f) / std::tan(fovY / 2.0f);
+}
+
+}  // namespace
+
+Vector3 Camera::WorldPosToLogicalScreenPos(const Vector3& world) const {
+    if (mpAgent == nullptr)
+        return Vector3{};
+    const Transform placement = mpAgent->GetWorldTransform();
+    Vector3 local = world - placement.mTrans;
+    local.RotateByQuaternion(placement.mRot.Conjugate());
+    if (local.z == 0.0f || std::isnan(local.z))
+        local.z = -0.000001f;  // in the camera's plane: far off screen rather than a divide by 0
+    const Vector2 view = DisplaySettings::GetGameViewSize();
+    const float f = PixelFocalLength(view.y, GetVerticalFOV());
+    return {(view.x / 2.0f - local.x * f / local.z) / view.x, (view.y / 2.0f - local.y * f / local.z) / view.y, local.z};
+}
+
+Vector3 Camera::LogicalScreenPosToWorldPos(float x, float y, float depth) const {
+    if (mpAgent == nullptr)
+        return Vector3{};
+    const Transform placement = mpAgent->GetWorldTransform();
+    const Vector2 view = DisplaySettings::GetGameViewSize();
+    const float s = depth / PixelFocalLength(view.y, GetVerticalFOV());
+    Vector3 local{(view.x / 2.0f - view.x * x) * s, (view.y / 2.0f - view.y * y) * s, depth};
+    local.RotateByQuaternion(placement.mRot);
+    return local + placement.mTrans;
+}

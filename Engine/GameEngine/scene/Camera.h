@@ -79,6 +79,11 @@ public:
     bool IsPointVisible(const Vector3& point);
     float GetDepthForDistance(float distance);
 
+    // Game-view mapping of an agent camera (the zero vector without an agent): x runs 0 to 1
+    // left to right, y top to bottom, z is the depth along the view (positive in front).
+    Vector3 WorldPosToLogicalScreenPos(const Vector3& world) const;
+    Vector3 LogicalScreenPosToWorldPos(float x, float y, float depth) const;
+
     // Vertical angle in radians, aspect ratio (the game view's when none is set), and both
     // angles (the horizontal one is the vertical one stretched by the aspect ratio).
     float GetVerticalFOV() const;
