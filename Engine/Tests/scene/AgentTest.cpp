@@ -2,12 +2,15 @@
 
 #include <lua.hpp>
 
+#include <cmath>
 #include <memory>
 #include <string>
 
+#include "app/DisplaySettings.h"
 #include "meta/IntrinsicTypes.h"
 #include "resource/HandleObjectCache.h"
 #include "scene/Agent.h"
+#include "scene/Camera.h"
 #include "scene/Scene.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptObject.h"
@@ -197,4 +200,89 @@ TEST_F(AgentTest, AgentTablesReadAndWriteTheirPropertiesAndRunSetupCallbacks) {
     lua_pushboolean(L, true);
     EXPECT_EQ(ScriptManager::GetAgent(L, -1), nullptr);
     lua_settop(L, 0);
+}
+
+TEST_F(AgentTest, AttachedCameraFollowsItsAgentsNode) {
+    Ptr<Agent> agent = Make("Eye", mTown.get());
+    ASSERT_NE(agent, nullptr);
+    const int listedBefore = Camera::GetCameraListCount();
+    Camera render;  // no agent: never in the camera list
+    {
+        Camera camera;
+        camera.SetNearClip(1.0f);
+        camera.SetFarClip(100.0f);
+        camera.SetAspectRatio(1.0f);
+        camera.SetHFOV(60.0f);
+        camera.AttachToAgent(agent.Get());
+        EXPECT_EQ(camera.GetAgent(), agent.Get());
+        EXPECT_EQ(Camera::GetCameraListCount(), listedBefore + 1);
+        EXPECT_TRUE(camera.mbWorldMatrixDirty);
+        EXPECT_EQ(camera.GetWorldMatrix()[3][2], 0.0f);
+        camera.GetViewMatrix();
+        camera.GetFrustumPlanes();
+        camera.GetProjectionMatrix();
+
+        agent->GetNode()->SetWorldPosition(Vector3{1.0f, 2.0f, 3.0f}, false);
+        EXPECT_TRUE(camera.mbWorldMatrixDirty);
+        EXPECT_TRUE(camera.mbViewMatrixDirty);
+        EXPECT_TRUE(camera.mbFrustumDirty);
+        EXPECT_FALSE(camera.mbProjectionDirty);
+        const Matrix4& world = camera.GetWorldMatrix();
+        EXPECT_EQ(world[3][0], 1.0f);
+        EXPECT_EQ(world[3][1], 2.0f);
+        EXPECT_EQ(world[3][2], 3.0f);
+        EXPECT_TRUE(camera.IsPointVisible(Vector3{1.0f, 2.0f, 13.0f}));
+        EXPECT_FALSE(camera.IsPointVisible(Vector3{1.0f, 2.0f, -7.0f}));
+
+        render.GetProjectionMatrix();
+        Camera::InvalidateAllProjections();
+        EXPECT_TRUE(camera.mbProjectionDirty);
+        EXPECT_FALSE(render.mbProjectionDirty);
+
+        Camera copy(camera);  // a copy listens to nothing and is not listed
+        EXPECT_EQ(Camera::GetCameraListCount(), listedBefore + 1);
+        EXPECT_EQ(copy.mNearClip, 1.0f);
+    }
+    EXPECT_EQ(Camera::GetCameraListCount(), listedBefore);
+    agent->GetNode()->SetWorldPosition(Vector3{0.0f, 0.0f, 0.0f}, false);  // no listener left behind
+}
+
+namespace {
+
+void GameView1280x720(Vector2* pOffset, Vector2* pSize) {
+    *pOffset = Vector2(0.0f, 0.0f);
+    *pSize = Vector2(1280.0f, 720.0f);
+}
+
+}  // namespace
+
+TEST_F(AgentTest, CameraMapsWorldAndLogicalScreenPositions) {
+    DisplaySettings::SetGameViewSource(&GameView1280x720);
+    Ptr<Agent> agent = Make("Eye", mTown.get());
+    Camera camera;
+    camera.SetHFOV(60.0f);  // f = 360 / tan(pi/8) = 869.11688 pixels
+    EXPECT_EQ(camera.WorldPosToLogicalScreenPos(Vector3{0, 0, 10}), Vector3{});  // no agent yet
+    camera.AttachToAgent(agent.Get());
+    struct Case {
+        Vector3 world;
+        Vector3 screen;
+    } const cases[] = {
+        {{0, 0, 10}, {0.5f, 0.5f, 10}},
+        {{1, 0, 10}, {0.43210024f, 0.5f, 10}},  // the agent's +X is on the left
+        {{0, 1, 10}, {0.5f, 0.37928932f, 10}},  // +Y is up, y runs downwards
+    };
+    for (const Case& c : cases) {
+        const Vector3 screen = camera.WorldPosToLogicalScreenPos(c.world);
+        EXPECT_NEAR(screen.x, c.screen.x, 1e-5f);
+        EXPECT_NEAR(screen.y, c.screen.y, 1e-5f);
+        EXPECT_NEAR(screen.z, c.screen.z, 1e-5f);
+        const Vector3 back = camera.LogicalScreenPosToWorldPos(screen.x, screen.y, screen.z);
+        EXPECT_NEAR(back.x, c.world.x, 1e-4f);
+        EXPECT_NEAR(back.y, c.world.y, 1e-4f);
+        EXPECT_NEAR(back.z, c.world.z, 1e-4f);
+    }
+    const Vector3 inPlane = camera.WorldPosToLogicalScreenPos(Vector3{1, 0, 0});
+    EXPECT_FLOAT_EQ(inPlane.z, -0.000001f);
+    EXPECT_TRUE(std::isfinite(inPlane.x));
+    DisplaySettings::SetGameViewSource(nullptr);
 }

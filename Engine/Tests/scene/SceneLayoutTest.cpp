@@ -265,14 +265,13 @@ TEST_F(SceneLayout, CameraIsWrittenInItsMemberOrder) {
     camera.mFXRadialBlurScale = 9.0f;
     const StreamImage image = WriteImage(camera);
     ByteWriter expected;
-    expected.F32(1.0f).F32(1.0f).F32(0.0f).F32(0.0f);              // mHFOV, mHFOVScale, clips
-    expected.F32(2.0f);                                            // mDOFNear
-    for (int i = 0; i < 7; ++i)                                    // mDOFFar .. mDOFCoverageBoost
-        expected.F32(0.0f);
-    expected.U8('0').U8('0').U8('0');                              // mbDOFEnabled, mUseHQDOF, mFXColorActive
+    expected.F32(1.0f).F32(1.0f).F32(-1.0f).F32(-1.0f);            // mHFOV, mHFOVScale, clips
+    expected.F32(2.0f).F32(4.0f).F32(1.0f).F32(4.0f);              // mDOFNear, mDOFFar, ramps
+    expected.F32(1.0f).F32(1.0f).F32(0.0f).F32(0.0f);              // maxima, debug, coverage boost
+    expected.U8('0').U8('1').U8('0');                              // mbDOFEnabled, mUseHQDOF, mFXColorActive
     expected.F32(0.5f).F32(0.25f).F32(0.0f).F32(1.0f);             // mFXColor
     expected.F32(0.0f).U8('0').F32(0.0f).F32(0.0f).F32(0.0f);      // opacity, levels
-    expected.U8('0').F32(0.0f).F32(0.0f).F32(0.0f);                // radial blur
+    expected.U8('0').F32(0.0f).F32(1.0f).F32(0.0f);                // radial blur
     expected.F32(0.0f).F32(0.0f).F32(0.0f).F32(1.0f);              // mFXRadialBlurTint
     expected.F32(0.0f).F32(9.0f);                                  // tint intensity, scale
     EXPECT_EQ(image.mMain, expected.Get());

@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "app/DisplaySettings.h"
+#include "scene/Camera.h"
+
+namespace {
+
+constexpr float kTolerance = 1e-5f;
+
+// A render camera at the origin looking along +Z: 60 degrees, aspect 2, clips 1 and 100.
+class CameraTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mCamera.SetHFOV(60.0f);
+        mCamera.SetAspectRatio(2.0f);
+        mCamera.SetNearClip(1.0f);
+        mCamera.SetFarClip(100.0f);
+    }
+
+    // Signed distance of a point to one of the camera's world-space planes.
+    float Distance(Camera::FrustumPlane plane, const Vector3& p) {
+        const Vector4& q = mCamera.GetFrustumPlanes()[plane];
+        return q.x * p.x + q.y * p.y + q.z * p.z + q.w;
+    }
+
+    void ExpectMatrix(const Matrix4& actual, const float (&expected)[4][4]) {
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                EXPECT_NEAR(actual[r][c], expected[r][c], kTolerance) << "element " << r << ", " << c;
+    }
+
+    Camera mCamera;
+};
+
+void GameView1280x720(Vector2* pOffset, Vector2* pSize) {
+    *pOffset = Vector2(0.0f, 0.0f);
+    *pSize = Vector2(1280.0f, 720.0f);
+}
+
+}  // namespace
+
+TEST(CameraDefaults, MatricesAreIdentityButStale) {
+    Camera camera;
+    EXPECT_TRUE(camera.mWorldMatrix.IsIdentity(kTolerance));
+    EXPECT_TRUE(camera.mViewMatrix.IsIdentity(kTolerance));
+    EXPECT_TRUE(camera.mProjectionMatrix.IsIdentity(kTolerance));
+    EXPECT_FALSE(camera.mbWorldMatrixDirty);
+    EXPECT_TRUE(camera.mbFrustumDirty);
+    EXPECT_TRUE(camera.mbViewMatrixDirty);
+    EXPECT_TRUE(camera.mbProjectionDirty);
+    EXPECT_EQ(camera.mHFOV, -1.0f);
+    EXPECT_EQ(camera.mNearClip, -1.0f);
+    EXPECT_EQ(camera.mFarClip, -1.0f);
+    EXPECT_EQ(camera.mFocalLength, 0.0f);
+    EXPECT_FALSE(camera.mbCullObjects);
+    EXPECT_TRUE(camera.mUseHQDOF);
+    EXPECT_EQ(camera.mFXRadialBlurOuterRadius, 1.0f);
+    EXPECT_EQ(camera.mFXColor, Color(0.0f, 0.0f, 0.0f, 1.0f));
+}
+
+TEST_F(CameraTest, FieldOfViewAndFocalLength) {
+    Camera camera;
+    camera.SetAspectRatio(16.0f / 9.0f);
+    camera.SetHFOV(60.0f);
+    float horizontal = 0.0f, vertical = 0.0f;
+    camera.GetFieldOfView(&horizontal, &vertical);
+    EXPECT_NEAR(horizontal, 1.3962634f, kTolerance);
+    EXPECT_NEAR(vertical, 0.7853982f, kTolerance);
+    EXPECT_NEAR(camera.GetFocalLength(), 0.8660254f, kTolerance);  // 1 / (2 tan 30)
+    camera.SetHFOVScale(0.5f);
+    EXPECT_NEAR(camera.GetFocalLength(), 1.8660254f, kTolerance);  // 1 / (2 tan 15)
+}
+
+TEST_F(CameraTest, UnchangedOrNaNSettingsMarkNothing) {
+    mCamera.GetProjectionMatrix();
+    mCamera.GetFrustumPlanes();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    mCamera.SetHFOV(60.0f);
+    mCamera.SetHFOV(nan);
+    mCamera.SetHFOVScale(1.0f);
+    mCamera.SetAspectRatio(2.0f);
+    mCamera.SetNearClip(nan);
+    mCamera.SetFarClip(100.0f);
+    EXPECT_FALSE(mCamera.mbProjectionDirty);
+    EXPECT_FALSE(mCamera.mbFrustumDirty);
+    EXPECT_EQ(mCamera.mHFOV, 60.0f);
+    EXPECT_EQ(mCamera.mNearClip, 1.0f);
+    mCamera.SetFarClip(50.0f);
+    EXPECT_TRUE(mCamera.mbProjectionDirty);
+    EXPECT_TRUE(mCamera.mbFrustumDirty);
+    EXPECT_FALSE(mCamera.mbViewMatrixDirty);
+}
+
+TEST_F(CameraTest, PerspectiveProjection) {
+    // s = 1 / tan(pi/8); m22 = m32 = 100 / (1 - 100).
+    const float expected[4][4] = {
+        {1.2071068f, 0, 0, 0}, {0, 2.4142136f, 0, 0}, {0, 0, -1.0101010f, -1}, {0, 0, -1.0101010f, 0}};
+    ExpectMatrix(mCamera.GetProjectionMatrix(), expected);
+    EXPECT_FALSE(mCamera.mbProjectionDirty);
+    EXPECT_NEAR(mCamera.GetDepthForDistance(1.0f), 0.0f, kTolerance);
+    EXPECT_NEAR(mCamera.GetDepthForDistance(100.0f), 1.0f, kTolerance);
+    EXPECT_NEAR(mCamera.GetDepthForDistance(2.0f), 0.5050505f, kTolerance);
+}
+
+TEST_F(CameraTest, EqualClipArgumentsFallBackToTheClipMembers) {
+    const Matrix4 fallback = mCamera.BuildProjection(5.0f, 5.0f);
+    const Matrix4 nanFallback = mCamera.BuildProjection(std::numeric_limits<float>::quiet_NaN(), 7.0f);
+    const Matrix4& cached = mCamera.GetProjectionMatrix();
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_EQ(fallback[r][c], cached[r][c]);
+            EXPECT_EQ(nanFallback[r][c], cached[r][c]);
+        }
+}
+
+TEST_F(CameraTest, AspectRatioFallsBackToTheGameView) {
+    DisplaySettings::SetGameViewSource(&GameView1280x720);
+    mCamera.SetAspectRatio(0.0f);
+    EXPECT_NEAR(mCamera.GetAspectRatio(), 1.7777778f, kTolerance);
+    mCamera.SetAspectRatio(-3.0f);
+    EXPECT_NEAR(mCamera.GetAspectRatio(), 1.7777778f, kTolerance);
+    DisplaySettings::SetGameViewSource(nullptr);
+}
+
+TEST_F(CameraTest, ViewLooksAlongPlusZWithPlusXOnTheLeft) {
+    const float identityView[4][4] = {{-1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, -1, 0}, {0, 0, 0, 1}};
+    ExpectMatrix(mCamera.GetViewMatrix(), identityView);
+    EXPECT_FALSE(mCamera.mbViewMatrixDirty);
+
+    Matrix4 world;
+    world.MakeTranslation(Vector3{1.0f, 2.0f, 5.0f});
+    mCamera.StorePreviousWorldMatrix();
+    mCamera.SetWorldMatrix(world);
+    EXPECT_TRUE(mCamera.mbViewMatrixDirty);
+    EXPECT_TRUE(mCamera.mbFrustumDirty);
+    // Fourth row: -(x . eye), -(y . eye), -(z . eye) with x = -X, y = Y, z = -Z.
+    const float movedView[4][4] = {{-1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, -1, 0}, {1, -2, 5, 1}};
+    ExpectMatrix(mCamera.GetViewMatrix(), movedView);
+    ExpectMatrix(mCamera.GetPrevViewMatrix(), identityView);
+    ExpectMatrix(mCamera.GetViewRotationMatrix(), identityView);
+}
+
+TEST_F(CameraTest, FrustumPlanesFromTheClipDistances) {
+    // The far plane is exact; the near plane is clip z >= -w, at n f / (2f - n) = 100/199.
+    EXPECT_NEAR(Distance(Camera::eFar, Vector3{0, 0, 100}), 0.0f, 1e-3f);
+    EXPECT_NEAR(Distance(Camera::eNear, Vector3{0, 0, 100.0f / 199.0f}), 0.0f, kTolerance);
+    EXPECT_GT(Distance(Camera::eNear, Vector3{0, 0, 1}), 0.0f);
+    const Vector4& nearPlane = mCamera.GetFrustumPlanes()[Camera::eNear];
+    EXPECT_NEAR(nearPlane.z, 1.0f, kTolerance);  // normalised
+    EXPECT_FALSE(mCamera.mbFrustumDirty);
+
+    // The half-width at depth z is z tan(pi/8) x 2; the agent's +X side is the clip "left".
+    const float halfWidth = 10.0f * 0.41421356f * 2.0f;
+    EXPECT_NEAR(Distance(Camera::eLeft, Vector3{halfWidth, 0, 10}), 0.0f, kTolerance);
+    EXPECT_NEAR(Distance(Camera::eRight, Vector3{-halfWidth, 0, 10}), 0.0f, kTolerance);
+    EXPECT_NEAR(Distance(Camera::eTop, Vector3{0, halfWidth / 2.0f, 10}), 0.0f, kTolerance);
+    EXPECT_NEAR(Distance(Camera::eBottom, Vector3{0, -halfWidth / 2.0f, 10}), 0.0f, kTolerance);
+
+    struct Case {
+        Vector3 point;
+        bool visible;
+    } const cases[] = {
+        {{0, 0, 50}, true},      {{0, 0, 0.6f}, true},   {{0, 0, 0.4f}, false}, {{0, 0, 101}, false},
+        {{0, 0, -5}, false},     {{8.2f, 0, 10}, true},  {{8.4f, 0, 10}, false}, {{-8.4f, 0, 10}, false},
+        {{0, 4.1f, 10}, true},   {{0, 4.2f, 10}, false}, {{0, -4.2f, 10}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(mCamera.IsPointVisible(c.point), c.visible) << c.point.x << ", " << c.point.y << ", " << c.point.z;
+}
+
+TEST_F(CameraTest, FrustumFollowsAMovedCamera) {
+    Matrix4 world;
+    world.MakeTranslation(Vector3{0.0f, 0.0f, 5.0f});
+    mCamera.SetWorldMatrix(world);
+    EXPECT_TRUE(mCamera.IsPointVisible(Vector3{0, 0, 50}));
+    EXPECT_FALSE(mCamera.IsPointVisible(Vector3{0, 0, 5.3f}));
+    EXPECT_NEAR(Distance(Camera::eFar, Vector3{0, 0, 105}), 0.0f, 1e-3f);
+}
+
+TEST_F(CameraTest, OrthographicProjectionUsesItsOwnDepthRange) {
+    mCamera.GetProjectionMatrix();
+    mCamera.GetFrustumPlanes();
+    mCamera.SetOrthographic(-2.0f, 2.0f, 1.0f, -1.0f, 0.5f, 10.0f);
+    EXPECT_TRUE(mCamera.IsOrthographic());
+    EXPECT_TRUE(mCamera.mbProjectionDirty);
+    EXPECT_TRUE(mCamera.mbFrustumDirty);
+    // m22 = 1 / (0.5 - 10), m32 = 0.5 / (0.5 - 10).
+    const float expected[4][4] = {{0.5f, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, -0.1052632f, 0}, {0, 0, -0.0526316f, 1}};
+    ExpectMatrix(mCamera.GetProjectionMatrix(), expected);
+    // The frustum keeps the clip members: its far plane is still at 100.
+    EXPECT_NEAR(Distance(Camera::eFar, Vector3{0, 0, 100}), 0.0f, 1e-3f);
+    EXPECT_TRUE(mCamera.IsPointVisible(Vector3{1.9f, 0, 50}));
+    EXPECT_FALSE(mCamera.IsPointVisible(Vector3{2.1f, 0, 50}));
+}
+
+TEST_F(CameraTest, WholeMatrixSettersClearTheirFlags) {
+    Matrix4 view;
+    view.MakeTranslation(Vector3{0.0f, 0.0f, -3.0f});
+    mCamera.SetViewMatrix(view);
+    EXPECT_FALSE(mCamera.mbViewMatrixDirty);
+    EXPECT_FALSE(mCamera.mbFrustumDirty);
+    EXPECT_TRUE(mCamera.mbProjectionDirty);
+    EXPECT_EQ(mCamera.GetViewMatrix()[3][2], -3.0f);
+
+    Matrix4 projection;
+    projection.SetScale(2.0f);
+    mCamera.SetProjectionMatrix(projection);
+    EXPECT_FALSE(mCamera.mbWorldMatrixDirty || mCamera.mbFrustumDirty || mCamera.mbViewMatrixDirty ||
+                 mCamera.mbProjectionDirty);
+    EXPECT_TRUE(mCamera.GetViewMatrix().IsIdentity(kTolerance));
+    EXPECT_EQ(mCamera.GetProjectionMatrix()[0][0], 2.0f);
+
+    mCamera.InvalidateProjection();
+    EXPECT_TRUE(mCamera.mbProjectionDirty);
+    EXPECT_TRUE(mCamera.mbFrustumDirty);
+}
