@@ -16,8 +16,8 @@ public:
     EvpDigest& operator=(const EvpDigest& other);
     ~EvpDigest();
 
-    // Starts a new digest, reusing the OpenSSL context when one is held. Aborts with a
-    // console message only when libcrypto cannot make a context (out of memory).
+    // Starts a new digest, reusing the OpenSSL context when one is held. Aborts only when
+    // libcrypto cannot make a context (out of memory) or lacks its default provider.
     void Init(Algorithm algorithm);
     // Adds `length` bytes; null is allowed when `length` is 0. Ignored before Init.
     void Update(const uint8_t* data, size_t length);
