@@ -2,7 +2,7 @@
 // the fast codec, deflate and enciphered) beside reading the same bytes from a memory stream,
 // in whole 1 MiB requests (pages decoded straight into the caller's buffer by parallel jobs)
 // and in 16 KiB requests (pages decoded once into the page cache and copied out). Then raw
-// inflate of the same 64 KiB pages with zlib (the engine's decoder) beside libdeflate.
+// inflate of the same 64 KiB pages through the engine's decoder beside libdeflate called directly.
 #include <benchmark/benchmark.h>
 #include <libdeflate.h>
 
@@ -148,7 +148,7 @@ const DeflatedPages& Pages() {
     return sPages;
 }
 
-void BM_InflateZlib(benchmark::State& state) {
+void BM_InflateEngine(benchmark::State& state) {
     const DeflatedPages& pages = Pages();
     std::vector<uint8_t> out(kPageSize);
     for (auto _ : state) {
@@ -163,7 +163,7 @@ void BM_InflateZlib(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations() * pages.mPages.size() * kPageSize));
     state.counters["pages"] = double(pages.mPages.size());
 }
-BENCHMARK(BM_InflateZlib)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InflateEngine)->Unit(benchmark::kMillisecond);
 
 void BM_InflateLibdeflate(benchmark::State& state) {
     const DeflatedPages& pages = Pages();

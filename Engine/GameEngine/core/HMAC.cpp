@@ -96,7 +96,10 @@ void OneShot(const uint8_t* key, uint32_t keyLength, const uint8_t* message, uin
     Init<Hash>(context, key, keyLength);
     Hash::Update(context.mInside, message, messageLength);
     Final<Hash>(context, mac, macLength);
-    WipeSecret(&context, sizeof(context));
+    // The pad blocks are ours to clear; the hash states are freed (and cleared by libcrypto)
+    // as the context goes out of scope.
+    WipeSecret(context.mBlockIpad, sizeof(context.mBlockIpad));
+    WipeSecret(context.mBlockOpad, sizeof(context.mBlockOpad));
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "core/JobScheduler.h"
 
 #include <climits>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <new>
 
 #include "core/EngineHeap.h"
@@ -94,11 +96,13 @@ private:
 };
 static_assert(sizeof(PauseJob) <= JobThreadGroup::kPauseBlockSize);
 
-// What a thread other than a worker waits on: a pooled event, or a flag it polls when the
-// pool cannot lend one.
+// What a thread other than a worker waits on: a pooled event, or its own condition variable
+// when there is no pool (or the pool cannot lend an event).
 struct EventWaiter {
     PooledEventHandle mEvent;
-    std::atomic<bool> mbDone{false};
+    std::mutex mMutex;
+    std::condition_variable mWake;
+    bool mbDone = false;
 
     void Wait() {
         if (mEvent.IsValid()) {
@@ -106,9 +110,17 @@ struct EventWaiter {
             EventPool::Reset(mEvent);
             return;
         }
-        for (uint32_t polls = 1000; !mbDone.load(std::memory_order_acquire); ++polls)
-            BackOff(polls);
-        mbDone.store(false, std::memory_order_relaxed);
+        std::unique_lock<std::mutex> lock(mMutex);
+        mWake.wait(lock, [this] { return mbDone; });
+        mbDone = false;
+    }
+
+    // Notifies under the mutex: the waiter cannot see the flag, return and drop this object
+    // before the signalling thread has let go of it.
+    void Signal() {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mbDone = true;
+        mWake.notify_one();
     }
 };
 
@@ -118,7 +130,7 @@ Job* SignalWaiter(void* user, int32_t) {
     if (event.IsValid())
         EventPool::Set(event);  // the pool's event outlives the waiter
     else
-        waiter->mbDone.store(true, std::memory_order_release);  // the last touch of the waiter
+        waiter->Signal();
     return nullptr;
 }
 

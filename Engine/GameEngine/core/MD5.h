@@ -3,14 +3,15 @@
 // never for security: HTTP bodies are hashed while they stream, synced files as a whole.
 #include <cstdint>
 
+#include "core/EvpDigest.h"
+
 constexpr uint32_t kMD5DigestSize = 16;
 constexpr uint32_t kMD5BlockSize = 64;
 
 // Running state of one digest; owned by the caller (often embedded in a request object).
+// Hashing runs in libcrypto; the context frees its state when it is dropped.
 struct MD5Context {
-    uint32_t mState[4];               // chaining values A, B, C, D
-    uint32_t mCount[2];               // message length in bits, low word first
-    uint8_t mBuffer[kMD5BlockSize];   // the partial input block
+    EvpDigest mDigest;
 };
 
 // Starts a new digest: initial chaining values and a zero count.

@@ -4,6 +4,8 @@
 // written as big-endian words.
 #include <cstdint>
 
+#include "core/EvpDigest.h"
+
 constexpr uint32_t kSHA224DigestSize = 28;
 constexpr uint32_t kSHA256DigestSize = 32;
 constexpr uint32_t kSHA384DigestSize = 48;
@@ -11,20 +13,15 @@ constexpr uint32_t kSHA512DigestSize = 64;
 constexpr uint32_t kSHA256BlockSize = 64;    // also SHA-224
 constexpr uint32_t kSHA512BlockSize = 128;   // also SHA-384
 
-// Running state of SHA-224 or SHA-256.
+// Running state of SHA-224 or SHA-256. Hashing runs in libcrypto; the context frees its
+// state when it is dropped, and copies carry the running digest.
 struct SHA256Context {
-    uint64_t mTotalLength;                   // bytes already compressed (whole blocks)
-    uint32_t mLength;                        // bytes waiting in mBlock
-    uint8_t mBlock[2 * kSHA256BlockSize];    // pending input, and room for spilled padding
-    uint32_t mH[8];                          // chaining values
+    EvpDigest mDigest;
 };
 
 // Running state of SHA-384 or SHA-512.
 struct SHA512Context {
-    uint64_t mTotalLength;
-    uint32_t mLength;
-    uint8_t mBlock[2 * kSHA512BlockSize];
-    uint64_t mH[8];
+    EvpDigest mDigest;
 };
 
 // Start a digest from the variant's initial hash values with nothing pending.
@@ -33,8 +30,7 @@ void SHA224Init(SHA256Context& context);
 void SHA512Init(SHA512Context& context);
 void SHA384Init(SHA512Context& context);
 
-// Add `length` bytes at `data` (any alignment; null is allowed when `length` is 0). Whole
-// blocks are compressed straight from `data`; only the head and tail are copied.
+// Add `length` bytes at `data` (any alignment; null is allowed when `length` is 0).
 void SHA256Update(SHA256Context& context, const uint8_t* data, uint32_t length);
 void SHA224Update(SHA256Context& context, const uint8_t* data, uint32_t length);
 void SHA512Update(SHA512Context& context, const uint8_t* data, uint32_t length);

@@ -937,15 +937,21 @@ String String::FormatV(const char* format, va_list arguments) {
 }
 
 String String::FormatWithoutScratch(const char* format, va_list arguments) {
-    // Measured first, then written straight into the result, cut as the main thread's
-    // block would cut it.
-    va_list measuring;
-    va_copy(measuring, arguments);
-    const int wanted = std::vsnprintf(nullptr, 0, format, measuring);
-    va_end(measuring);
+    // Most texts fit a small stack buffer and are formatted once. Longer ones are measured
+    // there, then written straight into the result, cut as the main thread's block would
+    // cut it.
+    char small[256];
+    va_list first;
+    va_copy(first, arguments);
+    const int wanted = std::vsnprintf(small, sizeof(small), format, first);
+    va_end(first);
     String result;
     if (wanted < 0)
         return result;
+    if (static_cast<size_t>(wanted) < sizeof(small)) {
+        result.assign(small, static_cast<size_t>(wanted));
+        return result;
+    }
     const size_t length = std::min(static_cast<size_t>(wanted), kFormatSpace - 1);
     char* out = result.MakeGap(0, 0, length);
     if (out == nullptr)

@@ -1,6 +1,9 @@
 #include "resource/Compression.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
+
+#include <memory>
 
 #include "codec/FastCodec.h"
 #include "core/AsyncHeap.h"
@@ -10,7 +13,7 @@
 
 namespace {
 
-// zlib's working memory for one call: thread scratch first, then heap blocks kept in a small
+// zlib's working memory for one compression: thread scratch first, then heap blocks kept in a small
 // list. zlib's frees do nothing; everything goes when the arena does.
 class CodecArena {
 public:
@@ -95,22 +98,32 @@ bool Deflate_Compress(const void* input, uint32_t inputSize, void* output, uint3
     return deflateEnd(&stream) == Z_OK;
 }
 
+namespace {
+
+struct DecompressorFree {
+    void operator()(libdeflate_decompressor* decompressor) const { libdeflate_free_decompressor(decompressor); }
+};
+
+// Each thread keeps one libdeflate decompressor (a few KiB, no history between calls): pages
+// are inflated whole, so there is no stream state to carry.
+libdeflate_decompressor* ThreadDecompressor() {
+    thread_local std::unique_ptr<libdeflate_decompressor, DecompressorFree> decompressor(
+        libdeflate_alloc_decompressor());
+    return decompressor.get();
+}
+
+}  // namespace
+
 bool Deflate_Decompress(const void* input, uint32_t storedSize, void* output, uint32_t plainSize) {
     if (!input || (!output && plainSize > 0))
         return false;
-    CodecArena arena;
-    z_stream stream{};
-    arena.Attach(stream);
-    if (inflateInit2(&stream, kRawWindowBits) != Z_OK)
+    libdeflate_decompressor* decompressor = ThreadDecompressor();
+    if (!decompressor)
         return false;
-    stream.next_in = static_cast<Bytef*>(const_cast<void*>(input));
-    stream.avail_in = storedSize;
-    stream.next_out = static_cast<Bytef*>(output);
-    stream.avail_out = plainSize;
-    const int result = inflate(&stream, Z_FINISH);
-    const bool ok = result == Z_STREAM_END && stream.total_out == plainSize;
-    inflateEnd(&stream);
-    return ok;
+    // Without an actual-size pointer libdeflate succeeds only when the data decodes to exactly
+    // plainSize bytes.
+    return libdeflate_deflate_decompress(decompressor, input, storedSize, output, plainSize, nullptr) ==
+           LIBDEFLATE_SUCCESS;
 }
 
 uint32_t FastCodec_GetCompressedBufferSizeNeeded(uint32_t inputSize) {

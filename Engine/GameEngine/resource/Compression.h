@@ -1,8 +1,9 @@
 #pragma once
 // The page codecs of container streams and meta-stream sections, by method number:
-// 0 raw deflate (zlib, no header or checksum), 1 the fast codec (Engine/Backends/codec).
-// Codec working memory comes from the calling thread's scratch block, falling back to the
-// asynchronous heap (then the engine heap); all of it is released before the call returns.
+// 0 raw deflate (no header or checksum; written by zlib, inflated whole by libdeflate), 1 the
+// fast codec (Engine/Backends/codec). zlib's working memory comes from the calling thread's
+// scratch block, falling back to the asynchronous heap (then the engine heap); all of it is
+// released before the call returns.
 #include <cstdint>
 
 enum CompressionMethod : uint32_t {
@@ -16,7 +17,7 @@ enum CompressionMethod : uint32_t {
 // not shrink) or zlib fails.
 bool Deflate_Compress(const void* input, uint32_t inputSize, void* output, uint32_t* pInOutSize);
 // Raw inflate of `storedSize` bytes into `output`, which must come to exactly `plainSize`
-// bytes. False for damaged data or any other size.
+// bytes, in one call through libdeflate. False for damaged data or any other size.
 bool Deflate_Decompress(const void* input, uint32_t storedSize, void* output, uint32_t plainSize);
 
 // Bytes of output room FastCodec_Compress needs for `inputSize` bytes.

@@ -275,3 +275,30 @@ TEST_F(JobWaitTest, ManyThreadsSubmitAndWaitAtOnce) {
         thread.join();
     EXPECT_EQ(count.load(), 4 * 50 * 9);
 }
+
+TEST_F(JobWaitTest, ThreadsWaitWithoutAnEventPool) {
+    // Without a pool each waiting thread sleeps on its own wake-up; many short waits from
+    // several threads at once must all return, with more than one chunk of jobs per wait.
+    EventPool::Destroy();
+    {
+        JobScheduler scheduler(1);
+        std::atomic<int> count{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t) {
+            threads.emplace_back([&, t] {
+                for (int round = 0; round < 20; ++round) {
+                    std::vector<JobHandleBase> handles;
+                    for (int i = 0; i < 80; ++i)
+                        handles.push_back(SubmitFunction(scheduler, [&](JobWorker*) { ++count; }, (t + i) % 3));
+                    JobHandleBase all;
+                    ASSERT_TRUE(JobHandleBase::Combine(handles.data(), uint32_t(handles.size()), &all));
+                    EXPECT_EQ(scheduler.Wait(all), 0);
+                }
+            });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+        EXPECT_EQ(count.load(), 4 * 20 * 80);
+    }
+    EventPool::Create();
+}

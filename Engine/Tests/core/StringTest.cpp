@@ -548,6 +548,12 @@ TEST(StringFormat, ThreadsWithoutAScratchBlockFormatThroughTheHeap) {
         shortText = String::Format("%s=%d", "lights", 3);
         const String huge(String::kFormatSpace + 100, 'x');
         cut = String::Format("<%s>", huge.c_str());
+        // Around the size that is formatted on the stack in one pass.
+        for (size_t length : {254u, 255u, 256u, 257u, 1000u}) {
+            const String text(length, 'q');
+            EXPECT_EQ(String::Format("%s", text.c_str()), text) << length;
+            EXPECT_EQ(String::Format("[%s]", text.c_str()), "[" + text + "]") << length;
+        }
     }).join();
     EXPECT_EQ(shortText, "lights=3");
     ASSERT_EQ(cut.size(), String::kFormatSpace - 1);
