@@ -1,0 +1,25 @@
+#include "animation/compressed/CompressedKeys.h"
+
+#include "core/ConsoleBase.h"
+#include "meta/MetaStream.h"
+
+const uint8_t* ReadCompressedStream(AnimationValueSerializeContext& context, uint32_t& outSize) {
+    if (context.mpStream == nullptr) {
+        ConsolePrintf("Compressed keys: read without a stream\n");
+        return nullptr;
+    }
+    uint8_t shortSize = 0;
+    uint16_t longSize = 0;
+    bool ok = context.mpStream->SerializeUInt8(&shortSize);
+    if (ok && shortSize == 255)
+        ok = context.mpStream->SerializeUInt16(&longSize);
+    outSize = shortSize == 255 ? longSize : shortSize;
+    uint8_t* pBytes = ok ? context.Allocate(static_cast<int32_t>(outSize)) : nullptr;
+    if (pBytes == nullptr || !context.mpStream->SerializeBytes(pBytes, outSize)) {
+        ConsolePrintf("Compressed keys: a key stream of %u bytes is cut short or does not fit "
+                      "the animation's key data\n",
+                      outSize);
+        return nullptr;
+    }
+    return pBytes;
+}

@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "animation/compressed/BitPacker.h"  // test helper
+#include "animation/compressed/CompressedKeys.h"
+#include "support/ConsoleCapture.h"
+
+namespace {
+
+// One key at time 0: header W = 1, L = 1, Q = 1, scale index 5; a signed block of width 0.
+BitPacker OneKeyTime() {
+    BitPacker p;
+    p.Put(1, 3).Put(0, 3).Put(1, 4).Put(5, 3).Put(1, 1).Put(0, 1).Put(1, 1);
+    return p;
+}
+
+}  // namespace
+
+TEST(CompressedKeys, EvaluatesIntoTheOutputRecord) {
+    // Transform, one key: rotation x width 1 q = 1 and w width 0 give (0.5, 0, 0, 1) normalised;
+    // translation y width 2 q = 0 with a raw scale of 0.5 gives -0.5.
+    BitPacker v;
+    v.Put(1, 14);
+    for (int i = 0; i < 7; ++i)
+        v.Put(2, 3);
+    v.Put(1, 4).Put(15, 4).Put(0, 3).Put(1, 2).Put(0, 1);
+    v.Put(0, 1).Put(1, 2).Put(0, 2).Put(0, 2).Put(0, 2).Put(0, 2).Put(2, 2).Put(0, 2);
+    v.Put(1, 1).PutFloat(0.5f);
+    v.Put(1, 1).Put(0, 2);  // key: rotation x q = 1, translation y q = 0
+    BitPacker t = OneKeyTime();
+
+    CompressedTransformKeys keys;
+    BitBuffer stream;
+    stream.Attach(v.bytes.data(), static_cast<uint32_t>(v.bytes.size()));
+    keys.mValues.Attach(stream, CompressedValueLayout::kTransform);
+    keys.mTimes.Attach(t.bytes.data(), static_cast<uint32_t>(t.bytes.size()));
+
+    ComputedValue<Transform> out;
+    const float weight = 0.75f;
+    keys.ComputeValue(&out, nullptr, 0.5f, &weight);
+    // x: 1 * 2 * 0.5 * (1 / 1) - 0.5 = 0.5 on top of 0; w: 1 -> (0.5, 0, 0, 1) normalised.
+    const float n = std::sqrt(1.25f);
+    EXPECT_NEAR(out.mValue.mRot.x, 0.5f / n, 1e-6f);
+    EXPECT_NEAR(out.mValue.mRot.w, 1.0f / n, 1e-6f);
+    EXPECT_NEAR(out.mValue.mTrans.y, -0.5f, 1e-6f);
+    EXPECT_EQ(out.mContribution, 0.75f);
+    EXPECT_FALSE(keys.mValues.IsDamaged());
+}
+
+TEST(CompressedKeys, NoKeysGiveTheZeroValueAndNoStreamFails) {
+    CompressedVector3Keys2 keys;
+    ComputedValue<Vector3> out;
+    out.mValue = Vector3(5, 5, 5);
+    const float weight = 1.0f;
+    keys.ComputeValue(&out, nullptr, 1.0f, &weight);
+    EXPECT_EQ(out.mValue, Vector3(0, 0, 0));
+    EXPECT_EQ(out.mContribution, 0.0f);
+
+    AnimationValueSerializeContext context;
+    ConsoleCapture console;
+    EXPECT_EQ(keys.Serialize(context, 0), 0);
+    EXPECT_TRUE(console.Contains("without a stream"));
+}
