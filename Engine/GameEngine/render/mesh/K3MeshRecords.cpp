@@ -1,0 +1,98 @@
+// Descriptions of the small mesh records, and the sparse layout of a batch's texture slots.
+#include "render/mesh/K3MeshRecords.h"
+
+#include <cstddef>
+
+#include "meta/CoreValueTypes.h"
+#include "meta/IntrinsicTypes.h"
+#include "meta/MetaOperation.h"
+#include "meta/MetaSerialize.h"
+#include "meta/MetaStream.h"
+
+namespace {
+
+int WriteTextureIndices(MetaStream* stream, K3MeshTextureIndices* indices) {
+    for (uint32_t slot = 0; slot < uint32_t(K3MeshTextureIndices::kSlotCount); ++slot) {
+        if (indices->mIndex[slot] < 0)
+            continue;
+        if (!stream->SerializeUInt(&slot) || !stream->SerializeInt(&indices->mIndex[slot]))
+            return eMetaOp_Fail;
+    }
+    int32_t end = -1;
+    return stream->SerializeInt(&end) ? eMetaOp_Succeed : eMetaOp_Fail;
+}
+
+// Slots past the two a batch has are read and dropped; a list cut short by the end of the data
+// fails rather than leaving the loop to the stream.
+int ReadTextureIndices(MetaStream* stream, K3MeshTextureIndices* indices) {
+    int32_t slot = 0;
+    if (!stream->SerializeInt(&slot))
+        return eMetaOp_Fail;
+    while (slot >= 0) {
+        int32_t value = -1;
+        if (!stream->SerializeInt(&value))
+            return eMetaOp_Fail;
+        if (slot < K3MeshTextureIndices::kSlotCount)
+            indices->mIndex[slot] = value;
+        if (!stream->SerializeInt(&slot))
+            return eMetaOp_Fail;
+    }
+    return eMetaOp_Succeed;
+}
+
+int TextureIndicesSerialize(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
+    auto* stream = static_cast<MetaStream*>(pUserData);
+    auto* indices = static_cast<K3MeshTextureIndices*>(pObj);
+    return stream->IsWriting() ? WriteTextureIndices(stream, indices) : ReadTextureIndices(stream, indices);
+}
+
+}  // namespace
+
+MetaClassDescription* MetaTypeDescriptor<K3MeshTextureIndices>::Get() {
+    return MetaBuildDescription<K3MeshTextureIndices>([](MetaClassDescription* desc) {
+        static MetaOperationEntry sOp;
+        desc->mpLifecycle = &MetaStandardLifecycle<K3MeshTextureIndices>::kTable;
+        MetaAddOperation(desc, sOp, eMetaOperation_Serialize, &TextureIndicesSerialize);
+    });
+}
+
+MetaClassDescription* MetaTypeDescriptor<K3MeshBonePaletteEntry>::Get() {
+    using T = K3MeshBonePaletteEntry;
+    return MetaBuildDescription<T>([](MetaClassDescription* desc) {
+        static MetaMemberRecord m[4];
+        desc->mpLifecycle = &MetaStandardLifecycle<T>::kTable;
+        MetaMemberList l(desc);
+        l.Add(m[0], "mBoneName", offsetof(T, mBoneName), GetTypeDescription<Symbol>());
+        l.Add(m[1], "mBoundingBox", offsetof(T, mBoundingBox), GetTypeDescription<BoundingBox>());
+        l.Add(m[2], "mBoundingSphere", offsetof(T, mBoundingSphere), GetTypeDescription<Sphere>());
+        l.Add(m[3], "mNumVerts", offsetof(T, mNumVerts), GetTypeDescription<int>());
+    });
+}
+
+MetaClassDescription* MetaTypeDescriptor<K3MeshLocalTransformEntry>::Get() {
+    using T = K3MeshLocalTransformEntry;
+    return MetaBuildDescription<T>([](MetaClassDescription* desc) {
+        static MetaMemberRecord m[2];
+        desc->mpLifecycle = &MetaStandardLifecycle<T>::kTable;
+        MetaMemberList l(desc);
+        l.Add(m[0], "mTransform", offsetof(T, mTransform), GetTypeDescription<Transform>());
+        l.Add(m[1], "mCameraFacingType", offsetof(T, mCameraFacingType), GetTypeDescription<int>(),
+              kMetaMember_EnumValues);
+    });
+}
+
+MetaClassDescription* MetaTypeDescriptor<K3MeshCPUSkinningEntry>::Get() {
+    using T = K3MeshCPUSkinningEntry;
+    return MetaBuildDescription<T>([](MetaClassDescription* desc) {
+        static MetaMemberRecord m[6];
+        static const char* const kNames[] = {"mBoneIndices[0]", "mBoneIndices[1]", "mBoneIndices[2]",
+                                             "mBoneIndices[3]"};
+        desc->mpLifecycle = &MetaStandardLifecycle<T>::kTable;
+        MetaMemberList l(desc);
+        l.Add(m[0], "mNumVerts", offsetof(T, mNumVerts), GetTypeDescription<uint32_t>());
+        l.Add(m[1], "mBoneCount", offsetof(T, mBoneCount), GetTypeDescription<uint32_t>());
+        for (int i = 0; i < 4; ++i)
+            l.Add(m[2 + i], kNames[i], int64_t(offsetof(T, mBoneIndices)) + i * int64_t(sizeof(uint16_t)),
+                  GetTypeDescription<uint16_t>());
+    });
+}

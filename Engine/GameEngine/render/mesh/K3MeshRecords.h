@@ -1,0 +1,48 @@
+#pragma once
+// Small records of a mesh's data: the texture slots a batch reads, bone and local-transform
+// palette entries, and the CPU-skinning entries. All are stored through their descriptions.
+#include <cstdint>
+
+#include "core/BoundingBox.h"
+#include "core/MetaTypeName.h"
+#include "core/Sphere.h"
+#include "core/Symbol.h"
+#include "core/Transform.h"
+#include "meta/TypeDescription.h"
+
+// The two mesh textures a batch samples (-1: none). Stored sparsely: per index that is set,
+// its slot number (uint32) and the index (int32), then -1.
+struct K3MeshTextureIndices {
+    static constexpr int32_t kSlotCount = 2;
+    int32_t mIndex[kSlotCount] = {-1, -1};
+    bool operator==(const K3MeshTextureIndices&) const = default;
+};
+
+struct K3MeshBonePaletteEntry {
+    Symbol mBoneName;
+    BoundingBox mBoundingBox;
+    Sphere mBoundingSphere;
+    int32_t mNumVerts = 0;
+};
+
+struct K3MeshLocalTransformEntry {
+    Transform mTransform;
+    int32_t mCameraFacingType = 0;
+};
+
+// Copied as plain 16-byte records.
+struct K3MeshCPUSkinningEntry {
+    uint32_t mNumVerts = 0;
+    uint32_t mBoneCount = 0;
+    uint16_t mBoneIndices[4] = {0, 0, 0, 0};
+};
+static_assert(sizeof(K3MeshCPUSkinningEntry) == 16);
+
+KV_META_STRUCT_NAME(K3MeshTextureIndices)
+KV_META_STRUCT_NAME(K3MeshBonePaletteEntry)
+KV_META_STRUCT_NAME(K3MeshLocalTransformEntry)
+KV_META_STRUCT_NAME(K3MeshCPUSkinningEntry)
+KV_META_DECLARE_TYPE(K3MeshTextureIndices)
+KV_META_DECLARE_TYPE(K3MeshBonePaletteEntry)
+KV_META_DECLARE_TYPE(K3MeshLocalTransformEntry)
+KV_META_DECLARE_TYPE(K3MeshCPUSkinningEntry)

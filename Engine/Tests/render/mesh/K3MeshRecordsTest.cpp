@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "render/mesh/K3MeshRecords.h"
+#include "support/ConsoleCapture.h"
+#include "support/LayoutTestSupport.h"
+
+using namespace layouttest;
+
+namespace {
+
+class K3MeshRecordsLayout : public StoredLayoutTest {};
+
+}  // namespace
+
+TEST_F(K3MeshRecordsLayout, TextureIndicesAreStoredSparsely) {
+    K3MeshTextureIndices second;
+    second.mIndex[1] = 7;
+    const StreamImage image = WriteImage(second);
+    EXPECT_EQ(image.mMain, ByteWriter().U32(1).I32(7).I32(-1).Get());
+    K3MeshTextureIndices none;
+    EXPECT_EQ(WriteImage(none).mMain, ByteWriter().I32(-1).Get());
+
+    // Slot 5 is read and dropped; slot 0 is kept; slot 1 stays unset.
+    K3MeshTextureIndices read;
+    const Bytes sparse = ByteWriter().I32(5).I32(3).I32(0).I32(2).I32(-1).Get();
+    ASSERT_EQ(ReadBytes(read, image.With(sparse)), eMetaOp_Succeed);
+    EXPECT_EQ(read.mIndex[0], 2);
+    EXPECT_EQ(read.mIndex[1], -1);
+
+    // A list without its end marker fails.
+    K3MeshTextureIndices cut;
+    EXPECT_NE(ReadBytes(cut, image.With(ByteWriter().I32(0).I32(2).Get())), eMetaOp_Succeed);
+}
+
+TEST_F(K3MeshRecordsLayout, PaletteAndSkinningEntriesMatchTheTables) {
+    K3MeshBonePaletteEntry bone;
+    bone.mBoneName = Symbol("spine");
+    bone.mBoundingBox.mMin = Vector3(-1.0f, -2.0f, -3.0f);
+    bone.mBoundingBox.mMax = Vector3(1.0f, 2.0f, 3.0f);
+    bone.mBoundingSphere.mRadius = 4.0f;
+    bone.mNumVerts = 12;
+    const Bytes boneBytes = ByteWriter()
+                                .U64(Symbol("spine").GetCRC())
+                                .F32(-1.0f).F32(-2.0f).F32(-3.0f).F32(1.0f).F32(2.0f).F32(3.0f)  // box
+                                .I32(4 + 16).F32(0.0f).F32(0.0f).F32(0.0f).F32(4.0f)            // sphere block
+                                .I32(12)
+                                .Get();
+    const StreamImage boneImage = WriteImage(bone);
+    EXPECT_EQ(boneImage.mMain, boneBytes);
+    K3MeshBonePaletteEntry boneRead;
+    ASSERT_EQ(ReadBytes(boneRead, boneImage.With(boneBytes)), eMetaOp_Succeed);
+    EXPECT_EQ(boneRead.mBoneName, Symbol("spine"));
+    EXPECT_EQ(boneRead.mBoundingBox.mMax, Vector3(1.0f, 2.0f, 3.0f));
+    EXPECT_EQ(boneRead.mNumVerts, 12);
+
+    K3MeshLocalTransformEntry local;
+    local.mTransform.mTrans = Vector3(0.0f, 1.0f, 0.0f);
+    local.mCameraFacingType = 2;
+    const Bytes localBytes = ByteWriter()
+                                 .I32(4 + 28).F32(0.0f).F32(0.0f).F32(0.0f).F32(1.0f)  // transform block: rotation,
+                                 .F32(0.0f).F32(1.0f).F32(0.0f)                       //   translation
+                                 .I32(2)
+                                 .Get();
+    EXPECT_EQ(WriteImage(local).mMain, localBytes);
+
+    K3MeshCPUSkinningEntry skin;
+    skin.mNumVerts = 30;
+    skin.mBoneCount = 2;
+    skin.mBoneIndices[0] = 4;
+    skin.mBoneIndices[1] = 9;
+    ByteWriter skinBytes;
+    skinBytes.U32(30).U32(2);
+    const uint16_t bones[4] = {4, 9, 0, 0};
+    for (uint16_t b : bones)
+        skinBytes.U8(uint8_t(b)).U8(uint8_t(b >> 8));
+    const StreamImage skinImage = WriteImage(skin);
+    EXPECT_EQ(skinImage.mMain, skinBytes.Get());
+    K3MeshCPUSkinningEntry skinRead;
+    ASSERT_EQ(ReadBytes(skinRead, skinImage.With(skinBytes.Get())), eMetaOp_Succeed);
+    EXPECT_EQ(skinRead.mBoneIndices[1], 9);
+    EXPECT_EQ(skinRead.mBoneCount, 2u);
+}
