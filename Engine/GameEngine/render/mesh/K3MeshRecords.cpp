@@ -3,6 +3,8 @@
 
 #include <cstddef>
 
+#include "meta/BitSetBaseDescription.h"
+#include "meta/ContainerDescriptions.h"
 #include "meta/CoreValueTypes.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaOperation.h"
@@ -94,5 +96,64 @@ MetaClassDescription* MetaTypeDescriptor<K3MeshCPUSkinningEntry>::Get() {
         for (int i = 0; i < 4; ++i)
             l.Add(m[2 + i], kNames[i], int64_t(offsetof(T, mBoneIndices)) + i * int64_t(sizeof(uint16_t)),
                   GetTypeDescription<uint16_t>());
+    });
+}
+
+MetaClassDescription* MetaTypeDescriptor<K3MaterialRequirements>::Get() {
+    using T = K3MaterialRequirements;
+    return MetaBuildDescription<T>([](MetaClassDescription* desc) {
+        static MetaMemberRecord m[3];
+        desc->mpLifecycle = &MetaStandardLifecycle<T>::kTable;
+        MetaMemberList l(desc);
+        l.Add(m[0], "mPasses", offsetof(T, mPasses), GetTypeDescription<BitSetBase<1>>());
+        l.Add(m[1], "mChannels", offsetof(T, mChannels), GetTypeDescription<BitSetBase<2>>());
+        l.Add(m[2], "mInputs", offsetof(T, mInputs), GetTypeDescription<BitSetBase<2>>());
+    });
+}
+
+MetaClassDescription* MetaTypeDescriptor<K3MeshBatch>::Get() {
+    using T = K3MeshBatch;
+    return MetaBuildDescription<T>([](MetaClassDescription* desc) {
+        static MetaMemberRecord m[12];
+        desc->mpLifecycle = &MetaStandardLifecycle<T>::kTable;
+        MetaMemberList l(desc);
+        const auto UInt = GetTypeDescription<uint32_t>();
+        const auto Int = GetTypeDescription<int>();
+        l.Add(m[0], "mBoundingBox", offsetof(T, mBoundingBox), GetTypeDescription<BoundingBox>());
+        l.Add(m[1], "mBoundingSphere", offsetof(T, mBoundingSphere), GetTypeDescription<Sphere>());
+        l.Add(m[2], "mBatchUsage", offsetof(T, mBatchUsage), GetTypeDescription<Flags>());
+        l.Add(m[3], "mMinVertIndex", offsetof(T, mMinVertIndex), UInt);
+        l.Add(m[4], "mMaxVertIndex", offsetof(T, mMaxVertIndex), UInt);
+        l.Add(m[5], "mStartIndex", offsetof(T, mStartIndex), UInt);
+        l.Add(m[6], "mNumPrimitives", offsetof(T, mNumPrimitives), UInt);
+        l.Add(m[7], "mTextureIndices", offsetof(T, mTextureIndices), GetTypeDescription<K3MeshTextureIndices>());
+        l.Add(m[8], "mMaterialIndex", offsetof(T, mMaterialIndex), Int);
+        l.Add(m[9], "mBonePaletteIndex", offsetof(T, mBonePaletteIndex), Int);
+        l.Add(m[10], "mLocalTransformIndex", offsetof(T, mLocalTransformIndex), Int);
+        l.Add(m[11], "mAdjacencyStartIndex", offsetof(T, mAdjacencyStartIndex), UInt);
+    });
+}
+
+MetaClassDescription* MetaTypeDescriptor<K3MeshLOD>::Get() {
+    using T = K3MeshLOD;
+    return MetaBuildDescription<T>([](MetaClassDescription* desc) {
+        static MetaMemberRecord m[10];
+        static MetaOperationEntry ops[2];
+        desc->mpLifecycle = &MetaStandardLifecycle<T>::kTable;
+        MetaAddOperation(desc, ops[0], eMetaOperation_Serialize, &MetaOperation_Serialize);
+        MetaAddOperation(desc, ops[1], eMetaOperation_SerializeFinish, &MetaOperation_SerializeFinish);
+        MetaMemberList l(desc);
+        const auto Batches = GetTypeDescription<DCArray<K3MeshBatch>>();
+        const auto UInt = GetTypeDescription<uint32_t>();
+        l.Add(m[0], "mBatches[0]", KV_META_OFFSET_OF(T, mBatches), Batches);
+        l.Add(m[1], "mBatches[1]", int64_t(KV_META_OFFSET_OF(T, mBatches)) + int64_t(sizeof(DCArray<K3MeshBatch>)), Batches);
+        l.Add(m[2], "mVertexStreams", KV_META_OFFSET_OF(T, mVertexStreams), GetTypeDescription<BitSetBase<1>>());
+        l.Add(m[3], "mBoundingBox", KV_META_OFFSET_OF(T, mBoundingBox), GetTypeDescription<BoundingBox>());
+        l.Add(m[4], "mBoundingSphere", KV_META_OFFSET_OF(T, mBoundingSphere), GetTypeDescription<Sphere>());
+        l.Add(m[5], "mVertexStateIndex", KV_META_OFFSET_OF(T, mVertexStateIndex), UInt);
+        l.Add(m[6], "mNumPrimitives", KV_META_OFFSET_OF(T, mNumPrimitives), UInt);
+        l.Add(m[7], "mNumBatches", KV_META_OFFSET_OF(T, mNumBatches), UInt);
+        l.Add(m[8], "mPixelSize", KV_META_OFFSET_OF(T, mPixelSize), GetTypeDescription<float>());
+        l.Add(m[9], "mBones", KV_META_OFFSET_OF(T, mBones), GetTypeDescription<DCArray<Symbol>>());
     });
 }

@@ -3,7 +3,10 @@
 // palette entries, and the CPU-skinning entries. All are stored through their descriptions.
 #include <cstdint>
 
+#include "containers/BitSetBase.h"
+#include "containers/DCArray.h"
 #include "core/BoundingBox.h"
+#include "core/Flags.h"
 #include "core/MetaTypeName.h"
 #include "core/Sphere.h"
 #include "core/Symbol.h"
@@ -38,6 +41,48 @@ struct K3MeshCPUSkinningEntry {
 };
 static_assert(sizeof(K3MeshCPUSkinningEntry) == 16);
 
+// Which passes, channels and shader inputs a mesh's materials need.
+struct K3MaterialRequirements {
+    BitSetBase<1> mPasses;
+    BitSetBase<2> mChannels;
+    BitSetBase<2> mInputs;
+};
+
+// One draw of a level of detail: its vertex and index ranges, textures, material and palettes.
+struct K3MeshBatch {
+    BoundingBox mBoundingBox;
+    Sphere mBoundingSphere;
+    Flags mBatchUsage;
+    uint32_t mMinVertIndex = 0;
+    uint32_t mMaxVertIndex = 0;
+    uint32_t mStartIndex = 0;
+    uint32_t mNumPrimitives = 0;
+    K3MeshTextureIndices mTextureIndices;
+    int32_t mMaterialIndex = -1;
+    int32_t mBonePaletteIndex = -1;
+    int32_t mLocalTransformIndex = -1;
+    uint32_t mAdjacencyStartIndex = 0;
+};
+
+// One level of detail: its batches (default and shadow), streams, bounds and bones.
+struct K3MeshLOD {
+    DCArray<K3MeshBatch> mBatches[2];
+    BitSetBase<1> mVertexStreams;
+    BoundingBox mBoundingBox;
+    Sphere mBoundingSphere;
+    uint32_t mVertexStateIndex = 0;
+    uint32_t mNumPrimitives = 0;
+    uint32_t mNumBatches = 0;
+    float mPixelSize = 0.0f;
+    DCArray<Symbol> mBones;
+};
+
+KV_META_STRUCT_NAME(K3MaterialRequirements)
+KV_META_STRUCT_NAME(K3MeshBatch)
+KV_META_STRUCT_NAME(K3MeshLOD)
+KV_META_DECLARE_TYPE(K3MaterialRequirements)
+KV_META_DECLARE_TYPE(K3MeshBatch)
+KV_META_DECLARE_TYPE(K3MeshLOD)
 KV_META_STRUCT_NAME(K3MeshTextureIndices)
 KV_META_STRUCT_NAME(K3MeshBonePaletteEntry)
 KV_META_STRUCT_NAME(K3MeshLocalTransformEntry)

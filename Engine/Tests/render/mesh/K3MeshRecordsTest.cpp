@@ -82,3 +82,89 @@ TEST_F(K3MeshRecordsLayout, PaletteAndSkinningEntriesMatchTheTables) {
     EXPECT_EQ(skinRead.mBoneIndices[1], 9);
     EXPECT_EQ(skinRead.mBoneCount, 2u);
 }
+
+namespace {
+
+// A batch of 10 triangles over vertices 0-20, sampling texture 3 in slot 0, material 1.
+K3MeshBatch OneBatch() {
+    K3MeshBatch batch;
+    batch.mBoundingSphere.mRadius = 2.0f;
+    batch.mBatchUsage.mFlags = 0x4;
+    batch.mMaxVertIndex = 20;
+    batch.mNumPrimitives = 10;
+    batch.mTextureIndices.mIndex[0] = 3;
+    batch.mMaterialIndex = 1;
+    return batch;
+}
+
+Bytes OneBatchBytes() {
+    return ByteWriter()
+        .F32(0.0f).F32(0.0f).F32(0.0f).F32(0.0f).F32(0.0f).F32(0.0f)  // mBoundingBox
+        .I32(4 + 16).F32(0.0f).F32(0.0f).F32(0.0f).F32(2.0f)          // mBoundingSphere in its block
+        .U32(0x4)                                                     // mBatchUsage
+        .U32(0).U32(20).U32(0).U32(10)                                // vertex range, start, primitives
+        .I32(4 + 12).U32(0).I32(3).I32(-1)                            // mTextureIndices in its block
+        .I32(1).I32(-1).I32(-1)                                       // material, palettes
+        .U32(0)                                                       // mAdjacencyStartIndex
+        .Get();
+}
+
+}  // namespace
+
+TEST_F(K3MeshRecordsLayout, LevelOfDetailWithItsBatchesMatchesTheTables) {
+    K3MeshLOD lod;
+    *lod.mBatches[0].AddElement() = OneBatch();
+    lod.mVertexStreams.Set(0);
+    lod.mVertexStateIndex = 1;
+    lod.mNumPrimitives = 10;
+    lod.mNumBatches = 1;
+    lod.mPixelSize = 64.0f;
+    lod.mBones.AddElement(Symbol("root"));
+    const Bytes batch = OneBatchBytes();
+    const Bytes expected = ByteWriter()
+                               .I32(int32_t(8 + batch.size())).I32(1).Append(batch)  // mBatches[0]
+                               .I32(8).I32(0)                                        // mBatches[1]
+                               .I32(8).U32(1)                                        // mVertexStreams
+                               .F32(0.0f).F32(0.0f).F32(0.0f).F32(0.0f).F32(0.0f).F32(0.0f)
+                               .I32(4 + 16).F32(0.0f).F32(0.0f).F32(0.0f).F32(0.0f)
+                               .U32(1).U32(10).U32(1).F32(64.0f)
+                               .I32(8 + 8).I32(1).U64(Symbol("root").GetCRC())  // mBones
+                               .Get();
+    const StreamImage image = WriteImage(lod);
+    EXPECT_EQ(image.mMain, expected);
+
+    K3MeshLOD read;
+    ASSERT_EQ(ReadBytes(read, image.With(expected)), eMetaOp_Succeed);
+    ASSERT_EQ(read.mBatches[0].GetSize(), 1);
+    EXPECT_EQ(read.mBatches[0][0].mTextureIndices, OneBatch().mTextureIndices);
+    EXPECT_EQ(read.mBatches[0][0].mMaxVertIndex, 20u);
+    EXPECT_EQ(read.mBatches[1].GetSize(), 0);
+    EXPECT_TRUE(read.mVertexStreams.IsSet(0));
+    EXPECT_EQ(read.mPixelSize, 64.0f);
+    ASSERT_EQ(read.mBones.GetSize(), 1);
+    EXPECT_EQ(read.mBones[0], Symbol("root"));
+
+    // A batch count beyond the data fails with a message, before the batches are made.
+    Bytes hostile = expected;
+    const int32_t huge = 1 << 28;
+    std::memcpy(hostile.data() + 4, &huge, 4);
+    ConsoleCapture console;
+    K3MeshLOD refused;
+    EXPECT_NE(ReadBytes(refused, image.With(hostile)), eMetaOp_Succeed);
+    EXPECT_GT(console.GetLineCount(), 0u);
+    EXPECT_EQ(refused.mBatches[0].GetSize(), 0);
+}
+
+TEST_F(K3MeshRecordsLayout, MaterialRequirementsAreThreeBitSets) {
+    K3MaterialRequirements requirements;
+    requirements.mPasses.Set(2);
+    requirements.mChannels.Set(33);
+    requirements.mInputs.Set(1);
+    const Bytes expected = ByteWriter().I32(8).U32(0x4).I32(12).U32(0).U32(0x2).I32(12).U32(0x2).U32(0).Get();
+    const StreamImage image = WriteImage(requirements);
+    EXPECT_EQ(image.mMain, expected);
+    K3MaterialRequirements read;
+    ASSERT_EQ(ReadBytes(read, image.With(expected)), eMetaOp_Succeed);
+    EXPECT_TRUE(read.mChannels.IsSet(33));
+    EXPECT_TRUE(read.mInputs.IsSet(1));
+}
