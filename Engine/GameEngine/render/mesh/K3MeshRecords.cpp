@@ -157,3 +157,51 @@ MetaClassDescription* MetaTypeDescriptor<K3MeshLOD>::Get() {
         l.Add(m[9], "mBones", KV_META_OFFSET_OF(T, mBones), GetTypeDescription<DCArray<Symbol>>());
     });
 }
+
+MetaClassDescription* MetaTypeDescriptor<K3MeshTexture>::Get() {
+    using T = K3MeshTexture;
+    return MetaBuildDescription<T>([](MetaClassDescription* desc) {
+        static MetaMemberRecord m[7];
+        desc->mpLifecycle = &MetaStandardLifecycle<T>::kTable;
+        MetaMemberList l(desc);
+        l.Add(m[0], "mTextureType", KV_META_OFFSET_OF(T, mTextureType), GetTypeDescription<int>(),
+              kMetaMember_EnumValues);
+        l.Add(m[1], "mhTexture", KV_META_OFFSET_OF(T, mhTexture), GetTypeDescription<Handle<K3Texture>>());
+        l.Add(m[2], "mNameSymbol", KV_META_OFFSET_OF(T, mNameSymbol), GetTypeDescription<Symbol>());
+        l.Add(m[3], "mBoundingBox", KV_META_OFFSET_OF(T, mBoundingBox), GetTypeDescription<BoundingBox>());
+        l.Add(m[4], "mBoundingSphere", KV_META_OFFSET_OF(T, mBoundingSphere), GetTypeDescription<Sphere>());
+        l.Add(m[5], "mMaxObjAreaPerUVArea", KV_META_OFFSET_OF(T, mMaxObjAreaPerUVArea), GetTypeDescription<float>());
+        l.Add(m[6], "mAverageObjAreaPerUVArea", KV_META_OFFSET_OF(T, mAverageObjAreaPerUVArea),
+              GetTypeDescription<float>());
+    });
+}
+
+MetaClassDescription* MetaTypeDescriptor<K3MeshMaterial>::Get() {
+    using T = K3MeshMaterial;
+    return MetaBuildDescription<T>([](MetaClassDescription* desc) {
+        static MetaMemberRecord m[6];
+        static MetaOperationEntry sOp;
+        desc->mpLifecycle = &MetaStandardLifecycle<T>::kTable;
+        MetaAddOperation(desc, sOp, eMetaOperation_Serialize, &MetaOperation_Serialize);
+        MetaMemberList l(desc);
+        l.Add(m[0], "mhMaterial", KV_META_OFFSET_OF(T, mhMaterial), GetTypeDescription<Handle<PropertySet>>());
+        l.Add(m[1], "mBaseMaterialName", KV_META_OFFSET_OF(T, mBaseMaterialName), GetTypeDescription<Symbol>());
+        l.Add(m[2], "mLegacyRenderTextureProperty", KV_META_OFFSET_OF(T, mLegacyRenderTextureProperty),
+              GetTypeDescription<Symbol>());
+        l.Add(m[3], "mBoundingBox", KV_META_OFFSET_OF(T, mBoundingBox), GetTypeDescription<BoundingBox>());
+        l.Add(m[4], "mBoundingSphere", KV_META_OFFSET_OF(T, mBoundingSphere), GetTypeDescription<Sphere>());
+        l.Add(m[5], "mFlags", KV_META_OFFSET_OF(T, mFlags), GetTypeDescription<Flags>());
+    });
+}
+
+MetaClassDescription* MetaTypeDescriptor<K3MeshMaterialOverride>::Get() {
+    using T = K3MeshMaterialOverride;
+    return MetaBuildDescription<T>([](MetaClassDescription* desc) {
+        static MetaMemberRecord m[2];
+        desc->mpLifecycle = &MetaStandardLifecycle<T>::kTable;
+        MetaMemberList l(desc);
+        l.Add(m[0], "mhOverrideMaterial", KV_META_OFFSET_OF(T, mhOverrideMaterial),
+              GetTypeDescription<Handle<PropertySet>>());
+        l.Add(m[1], "mMaterialIndex", KV_META_OFFSET_OF(T, mMaterialIndex), GetTypeDescription<uint32_t>());
+    });
+}

@@ -12,6 +12,9 @@
 #include "core/Symbol.h"
 #include "core/Transform.h"
 #include "meta/TypeDescription.h"
+#include "render/mesh/K3Texture.h"
+#include "resource/Handle.h"
+#include "resource/PropertySet.h"
 
 // The two mesh textures a batch samples (-1: none). Stored sparsely: per index that is set,
 // its slot number (uint32) and the index (int32), then -1.
@@ -77,6 +80,39 @@ struct K3MeshLOD {
     DCArray<Symbol> mBones;
 };
 
+// A texture the mesh samples, with the bounds of the geometry using it and its texel density.
+struct K3MeshTexture {
+    int32_t mTextureType = 0;
+    Handle<K3Texture> mhTexture;
+    Symbol mNameSymbol;
+    BoundingBox mBoundingBox;
+    Sphere mBoundingSphere;
+    float mMaxObjAreaPerUVArea = 0.0f;
+    float mAverageObjAreaPerUVArea = 0.0f;
+};
+
+// A material the mesh's batches name by index.
+struct K3MeshMaterial {
+    Handle<PropertySet> mhMaterial;
+    Symbol mBaseMaterialName;
+    Symbol mLegacyRenderTextureProperty;
+    BoundingBox mBoundingBox;
+    Sphere mBoundingSphere;
+    Flags mFlags;
+};
+
+// A material that replaces the one at `mMaterialIndex`.
+struct K3MeshMaterialOverride {
+    Handle<PropertySet> mhOverrideMaterial;
+    uint32_t mMaterialIndex = 0;
+};
+
+KV_META_STRUCT_NAME(K3MeshTexture)
+KV_META_STRUCT_NAME(K3MeshMaterial)
+KV_META_STRUCT_NAME(K3MeshMaterialOverride)
+KV_META_DECLARE_TYPE(K3MeshTexture)
+KV_META_DECLARE_TYPE(K3MeshMaterial)
+KV_META_DECLARE_TYPE(K3MeshMaterialOverride)
 KV_META_STRUCT_NAME(K3MaterialRequirements)
 KV_META_STRUCT_NAME(K3MeshBatch)
 KV_META_STRUCT_NAME(K3MeshLOD)

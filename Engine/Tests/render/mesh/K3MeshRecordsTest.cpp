@@ -168,3 +168,56 @@ TEST_F(K3MeshRecordsLayout, MaterialRequirementsAreThreeBitSets) {
     EXPECT_TRUE(read.mChannels.IsSet(33));
     EXPECT_TRUE(read.mInputs.IsSet(1));
 }
+
+TEST_F(K3MeshRecordsLayout, TexturesMaterialsAndOverridesHoldHandlesByName) {
+    K3MeshTexture texture;
+    texture.mTextureType = 3;
+    String textureName("crate_nm");
+    ASSERT_EQ(Meta_RunOperation(eMetaOperation_FromString, &texture.mhTexture,
+                                GetTypeDescription<Handle<K3Texture>>(), nullptr, &textureName),
+              eMetaOp_Succeed);
+    texture.mNameSymbol = Symbol("normal");
+    texture.mMaxObjAreaPerUVArea = 2.0f;
+    texture.mAverageObjAreaPerUVArea = 1.5f;
+    const Bytes textureBytes = ByteWriter()
+                                   .I32(3)
+                                   .I32(4 + 8).U64(Symbol("crate_nm.d3dtx").GetCRC())  // the handle in its block: its name
+                                   .U64(Symbol("normal").GetCRC())
+                                   .F32(0.0f).F32(0.0f).F32(0.0f).F32(0.0f).F32(0.0f).F32(0.0f)
+                                   .I32(4 + 16).F32(0.0f).F32(0.0f).F32(0.0f).F32(0.0f)
+                                   .F32(2.0f).F32(1.5f)
+                                   .Get();
+    const StreamImage textureImage = WriteImage(texture);
+    EXPECT_EQ(textureImage.mMain, textureBytes);
+    K3MeshTexture textureRead;
+    ASSERT_EQ(ReadBytes(textureRead, textureImage.With(textureBytes)), eMetaOp_Succeed);
+    EXPECT_EQ(textureRead.mhTexture.GetObjectName(), Symbol("crate_nm.d3dtx"));
+    EXPECT_EQ(textureRead.mAverageObjAreaPerUVArea, 1.5f);
+
+    K3MeshMaterialOverride override;
+    String materialName("rust");
+    ASSERT_EQ(Meta_RunOperation(eMetaOperation_FromString, &override.mhOverrideMaterial,
+                                GetTypeDescription<Handle<PropertySet>>(), nullptr, &materialName),
+              eMetaOp_Succeed);
+    override.mMaterialIndex = 2;
+    const Bytes overrideBytes = ByteWriter().I32(4 + 8).U64(Symbol("rust.prop").GetCRC()).U32(2).Get();
+    EXPECT_EQ(WriteImage(override).mMain, overrideBytes);
+
+    K3MeshMaterial material;
+    material.mBaseMaterialName = Symbol("metal");
+    material.mFlags.mFlags = 0x10;
+    const Bytes materialBytes = ByteWriter()
+                                    .I32(4 + 8).U64(Symbol().GetCRC())  // no material
+                                    .U64(Symbol("metal").GetCRC())
+                                    .U64(Symbol().GetCRC())
+                                    .F32(0.0f).F32(0.0f).F32(0.0f).F32(0.0f).F32(0.0f).F32(0.0f)
+                                    .I32(4 + 16).F32(0.0f).F32(0.0f).F32(0.0f).F32(0.0f)
+                                    .U32(0x10)
+                                    .Get();
+    const StreamImage materialImage = WriteImage(material);
+    EXPECT_EQ(materialImage.mMain, materialBytes);
+    K3MeshMaterial materialRead;
+    ASSERT_EQ(ReadBytes(materialRead, materialImage.With(materialBytes)), eMetaOp_Succeed);
+    EXPECT_EQ(materialRead.mBaseMaterialName, Symbol("metal"));
+    EXPECT_EQ(materialRead.mFlags.mFlags, 0x10u);
+}
