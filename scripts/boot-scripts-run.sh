@@ -9,11 +9,7 @@
 set -uo pipefail
 program="$1"
 encipher="$2"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-export HOME="$work/home" XDG_DATA_HOME="$work/home/data" XDG_CONFIG_HOME="$work/home/config"
-export XDG_RUNTIME_DIR="$work/run" SDL_VIDEODRIVER=dummy
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
+source "$(dirname "${BASH_SOURCE[0]}")/temp-user-folders.sh"
 
 # A quote and a blank in the folder name: it reaches the description scripts as a plain string.
 game="$work/Game \"One\""

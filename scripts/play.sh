@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
-# Sets up a fresh Debian machine, builds Playhost optimised and runs it on the demo game.
+# Sets up a fresh Debian machine, builds Playhost optimised together with the demo game (from
+# Game/ into build/release/Demo) and plays the demo. Extra arguments go to Playhost (before
+# the game folder, e.g. --frames N). Exits with the program's exit code: 0 when the demo ran
+# to its end.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$root/scripts/setup.sh"
@@ -7,5 +10,5 @@ deps="${PLAYHOST_DEPS:-$root/.deps}"
 build="$root/build/release"
 cmake -S "$root" -B "$build" -G Ninja -DPLAYHOST_DEPS_DIR="$deps" -DCMAKE_BUILD_TYPE=Release \
   -DPLAYHOST_TESTS=OFF -DPLAYHOST_BENCHMARKS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target Playhost
-exec "$build/Engine/GameEngine/Playhost" "$root/Game" "$@"
+cmake --build "$build" -j "$(nproc)" --target Playhost demo_game
+exec "$build/Engine/GameEngine/Playhost" "$@" "$build/Demo"

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what the build needs on a Debian machine and fetches the Lua 5.2 sources.
-# Safe to run again: it installs only what is missing and keeps a patched Lua tree
-# that is already in place.
+# Installing needs root: the Debian packages go in through apt-get (with sudo when not run
+# as root), and a deb-src entry is added to apt's sources when there is none, so that
+# apt-get can fetch Lua's source package. Says what it does as it goes. Safe to run again:
+# it installs only what is missing and keeps a patched Lua tree that is already in place.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -33,6 +35,7 @@ ensure_deb_src() {
     return 1
   fi
   local out=/etc/apt/sources.list.d/playhost-deb-src
+  echo "setup: adding a deb-src entry to apt's sources ($out.*) to fetch Lua's source package"
   if [ -f /etc/apt/sources.list.d/debian.sources ]; then
     sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources \
       | "${sudo_cmd[@]}" tee "$out.sources" >/dev/null
@@ -54,11 +57,14 @@ if [ ! -f "$lua_dir/.playhost-patched" ]; then
 fi
 
 if [ "$need_update" -eq 1 ]; then
-  "${sudo_cmd[@]}" apt-get update -qq
+  echo "setup: updating apt's package lists${sudo_cmd:+ (through sudo)}"
+  "${sudo_cmd[@]}" apt-get update -q
 fi
 if [ ${#missing[@]} -gt 0 ]; then
-  echo "setup: installing ${missing[*]}"
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null
+  echo "setup: installing the Debian packages ${missing[*]}${sudo_cmd:+ (through sudo)}"
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q "${missing[@]}"
+else
+  echo "setup: the Debian packages the build needs are installed"
 fi
 
 if [ ! -f "$lua_dir/.playhost-patched" ]; then

@@ -23,6 +23,7 @@ constexpr const char* kGameBodyEndStepNames[] = {
 bool sbApplicationStarted = false;
 bool sbApplicationStopped = false;
 bool sbQuit = false;
+int sRequestedExitCode = 0;
 bool sbPaused = false;
 int32_t sPumpDepth = 0;
 bool sbSystemCursorShown = true;
@@ -97,13 +98,14 @@ int GameBody() {
         return 1;
     }
     int result = 0;
+    sRequestedExitCode = 0;
     if (!DispatchCommandLine(&result) && PlatformLayer::Get().HasGameWindow())
         PlatformLayer::Get().ShowGameWindow();
     RunMainLoop();
     GetGameBodyEndSteps().RunAll();
     if (!IsRestartRequested())
         PlatformLayer::Get().DestroyGameWindow();
-    return result;
+    return result != 0 ? result : sRequestedExitCode;
 }
 
 bool StartApplication() {
@@ -185,6 +187,15 @@ bool IsQuitRequested() {
 
 void SetQuitRequested(bool quit) {
     sbQuit = quit;
+}
+
+void RequestQuit(int exitCode) {
+    sRequestedExitCode = exitCode;
+    sbQuit = true;
+}
+
+int GetRequestedExitCode() {
+    return sRequestedExitCode;
 }
 
 bool SetSystemCursorVisible(bool visible) {

@@ -104,6 +104,11 @@ void PumpMessages();
 bool PreTranslateMessage(AppMessage& message);
 bool IsQuitRequested();
 void SetQuitRequested(bool quit);
+// Ends the main loop after the current pass, with `exitCode` as the game body's result (the
+// program's exit code): how scripts quit the game ("EngineQuit"). The code stays until the
+// next game body starts.
+void RequestQuit(int exitCode);
+int GetRequestedExitCode();
 // Shows or hides the system cursor; answers the new state.
 bool SetSystemCursorVisible(bool visible);
 bool IsSystemCursorVisible();

@@ -6,6 +6,7 @@
 
 #include <lua.hpp>
 
+#include "app/GameEngine.h"
 #include "core/ConsoleBase.h"
 #include "core/DeferredCallQueue.h"
 #include "core/Timer.h"
@@ -580,7 +581,14 @@ void ScriptManager::Update() {
         const String name = gData.mQueuedScriptFile;
         gData.mQueuedScriptFile = String();
         Initialize(true, true);
-        DoFile(name);
+        // The game starts from this script (the boot script). One that is there but fails
+        // (not enciphered, does not compile, raises) leaves a game that cannot run: the program
+        // ends and says so through its exit code. Without one the engine cycle runs on idle.
+        const bool present = static_cast<bool>(OpenScriptStream(name.c_str()));
+        if (!DoFile(name) && present) {
+            Report("ScriptError", "ScriptError: the start script %s failed; the game quits\n", name.c_str());
+            GameEngine::RequestQuit(1);
+        }
     } else if (gData.mpMainState == nullptr) {
         Initialize(true, true);
     }

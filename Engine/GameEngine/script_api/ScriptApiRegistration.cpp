@@ -2,9 +2,11 @@
 
 #include "script/ScriptLibraryOrder.h"
 #include "script_api/world/ScriptAgentFunctions.h"
+#include "script_api/world/ScriptPropertyFunctions.h"
 #include "script_api/world/ScriptSceneFunctions.h"
 
 void ScriptApi_Register() {
     ScriptLibraryOrder::Add(3, &gScriptLibrary_Agents);
     ScriptLibraryOrder::Add(23, &gScriptLibrary_Scenes);
+    ScriptLibraryOrder::Add(24, &gScriptLibrary_Properties);
 }

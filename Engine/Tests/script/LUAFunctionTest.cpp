@@ -13,6 +13,7 @@
 #include "script/LUAFunction.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptTestSupport.h"
+#include "support/ConsoleCapture.h"
 
 namespace {
 
@@ -108,4 +109,29 @@ TEST_F(LUAFunctionTest, ScriptsSwitchThePostUpdateCall) {
     EXPECT_TRUE(GameEngine::GetDoPostUpdateScriptCall());
     RunChunk("SetDoPostUpdateScriptCall(false)");
     EXPECT_FALSE(GameEngine::GetDoPostUpdateScriptCall());
+}
+
+TEST_F(LUAFunctionTest, EngineQuitEndsTheLoopWithTheScriptsExitCode) {
+    const struct {
+        const char* mChunk;
+        int mExitCode;
+        bool mbReported;
+    } cases[] = {
+        {"EngineQuit()", 0, false},
+        {"EngineQuit(3)", 3, false},
+        {"EngineQuit(-2)", -2, false},
+        {"EngineQuit(1.5)", 1, true},
+        {"EngineQuit('0')", 1, true},
+        {"EngineQuit(1e12)", 1, true},
+    };
+    for (const auto& c : cases) {
+        GameEngine::SetQuitRequested(false);
+        ConsoleCapture console;
+        RunChunk(c.mChunk);
+        EXPECT_TRUE(GameEngine::IsQuitRequested()) << c.mChunk;
+        EXPECT_EQ(GameEngine::GetRequestedExitCode(), c.mExitCode) << c.mChunk;
+        EXPECT_EQ(console.Contains("EngineQuit: whole-number exit code expected"), c.mbReported) << c.mChunk;
+    }
+    GameEngine::RequestQuit(0);
+    GameEngine::SetQuitRequested(false);
 }

@@ -156,3 +156,25 @@ TEST_F(ScriptThreadTest, RunStringLinesMayWaitAsThreads) {
     ScriptManager::Initialize(false, false);  // a new state kills what was left
     EXPECT_EQ(ScriptThread::GetCount(), 0);
 }
+
+TEST_F(ScriptThreadTest, AThreadStartedByAThreadLeavesItsStarterRunning) {
+    RunChunk(R"lua(
+        ThreadStart(function()
+            local ok = pcall(function()
+                ThreadStart(function() WaitForNextFrame() Log('inner') end)
+                ThreadStart(function() Sleep(0.15) Log('slept') end)
+                Log('outer1')
+                WaitForNextFrame()
+                Log('outer2')
+                WaitForNextFrame()
+                Log('outer3')
+            end)
+            Log(tostring(ok))
+        end)
+    )lua");
+    EXPECT_EQ(Log(), "outer1 ");
+    Frame();
+    Frame();
+    Frame();
+    EXPECT_EQ(Log(), "outer2 inner outer3 true slept ");
+}

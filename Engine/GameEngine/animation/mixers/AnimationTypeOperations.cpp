@@ -12,7 +12,7 @@
 #include "resource/ResourceBundle.h"
 #include "scene/LightProbeData.h"
 #include "scene/Scene.h"
-#include "scene/WalkBoxes.h"
+#include "scene/walk/WalkBoxes.h"
 
 void Meta_RegisterHandleMixers() {
     RegisterMixerCreation<Handle<Animation>>();

@@ -1,5 +1,7 @@
 #include "script/framer/ResourceFramerFunctions.h"
 
+#include <cmath>
+
 #include <lua.hpp>
 
 #include "app/GameEngine.h"
@@ -224,12 +226,34 @@ int luaSetDoPostUpdateScriptCall(lua_State* L) {
     return 0;
 }
 
+// EngineQuit([exitCode]): the main loop ends after this frame and the program exits with
+// `exitCode` (0 when absent). Anything but a whole number in the int range is reported and
+// quits with 1: a script that asks to quit with a wrong code has failed.
+int luaEngineQuit(lua_State* L) {
+    int exitCode = 0;
+    if (!lua_isnoneornil(L, 1)) {
+        const double number = static_cast<double>(lua_tonumber(L, 1));
+        if (lua_type(L, 1) != LUA_TNUMBER || number != std::floor(number) || number < -2147483648.0 ||
+            number > 2147483647.0) {
+            ScriptManager::Report("ScriptError", "EngineQuit: whole-number exit code expected, got %s\n",
+                                  ScriptManager::ToString(L, 1).c_str());
+            exitCode = 1;
+        } else {
+            exitCode = static_cast<int>(number);
+        }
+    }
+    lua_settop(L, 0);
+    GameEngine::RequestQuit(exitCode);
+    return 0;
+}
+
 }  // namespace
 
 KV_SCRIPT_FUNCTION(gScriptLibrary_Engine, "IsToolBuild", luaReturnFalse);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Engine, "IsToolBuildRaw", luaReturnFalse);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Engine, "Print", luaPrintNothing);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Engine, "SetDoPostUpdateScriptCall", luaSetDoPostUpdateScriptCall);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Engine, "EngineQuit", luaEngineQuit);
 
 KV_SCRIPT_FUNCTION(gScriptLibrary_Resources, "ResourceResolveAddressToConcreteLocationID",
                    luaResourceResolveAddressToConcreteLocationID);

@@ -158,3 +158,53 @@ TEST_F(ScriptSceneFunctions, AgentsAreCreatedFoundAndTheirKeysWrittenFromScript)
     EXPECT_EQ(RunChunk("return AgentGetName(AgentDuplicate('', AgentFind('guy')))"), "_guy");
     EXPECT_EQ(RunChunk("return AgentGetName(AgentDuplicate('', AgentFind('guy')))"), "_guy1");
 }
+
+TEST_F(ScriptSceneFunctions, ScriptKeyCallbacksFireWhenAgentKeysChange) {
+    RunChunk("SceneOpen('town')");
+    Frame();
+    RunChunk(R"lua(
+        gSeen = {}
+        cart = AgentCreate('cart', 'guy_class')
+        function OnSpeed(key, value) gSeen[#gSeen + 1] = tostring(value) end
+        gAdded = PropertyAddKeyCallback(AgentGetProperties(cart), 'Speed', OnSpeed)
+        gAgain = PropertyAddKeyCallback(AgentGetProperties(cart), 'Speed', OnSpeed)
+    )lua");
+    EXPECT_EQ(RunChunk("return tostring(gAdded) .. ' ' .. tostring(gAgain)"), "true false");
+    RunChunk("cart.Speed = 4");
+    Frame();
+    RunChunk("AgentSetProperty(cart, 'Speed', 7)");
+    Frame();
+    EXPECT_EQ(RunChunk("return table.concat(gSeen, '|')"), "4|7");
+
+    // A set that is not there, or no function: reported, nothing added.
+    ConsoleCapture console;
+    EXPECT_EQ(RunChunk("return tostring(PropertyAddKeyCallback(nil, 'Speed', OnSpeed))"), "false");
+    EXPECT_TRUE(console.Contains("PropertyAddKeyCallback: no property set for argument 1"));
+    EXPECT_EQ(RunChunk("return tostring(PropertyAddKeyCallback(AgentGetProperties(cart), 'Speed', 5))"), "false");
+    EXPECT_TRUE(console.Contains("PropertyAddKeyCallback: function expected, got number"));
+}
+
+TEST_F(ScriptSceneFunctions, PropertySetWritesKeysAndMakesNewOnes) {
+    RunChunk("SceneOpen('town')");
+    Frame();
+    RunChunk(R"lua(
+        cart = AgentCreate('cart', 'guy_class')
+        local set = AgentGetProperties(cart)
+        PropertySet(set, 'Speed', 5)          -- a key the set inherits keeps its type
+        PropertySet(set, 'Label', 'Wagon')    -- new keys from the Lua value
+        PropertySet(set, 'Loaded', true)
+        PropertySet(set, 'Weight', 12.5)
+        PropertySet(set, 'Weight', nil)       -- nil changes nothing
+    )lua");
+    EXPECT_EQ(RunChunk("return tostring(cart.Speed) .. ' ' .. tostring(cart.Label) .. ' ' .. tostring(cart.Loaded) .. "
+                       "' ' .. tostring(cart.Weight)"),
+              "5 Wagon true 12.5");
+    EXPECT_EQ(RunChunk("return cart.Label .. ' ' .. tostring(cart.Loaded)"), "Wagon true");
+
+    ConsoleCapture console;
+    RunChunk("PropertySet(AgentGetProperties(cart), 'Crew', {})");
+    EXPECT_TRUE(console.Contains("PropertySet: cannot make the key Crew from table"));
+    EXPECT_EQ(RunChunk("return tostring(AgentHasProperty(cart, 'Crew'))"), "false");
+    RunChunk("PropertySet('no_such_set', 'Crew', 1)");
+    EXPECT_TRUE(console.Contains("PropertySet: no property set for argument 1"));
+}

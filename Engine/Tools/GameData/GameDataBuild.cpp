@@ -1,0 +1,278 @@
+// Builds a game's data archive from its readable sources: property-set sources ("*.prop.txt")
+// become binary ".prop" files and scene sources ("*.scene.txt") binary ".scene" files, both
+// written by the engine's meta stream writer; every other input (enciphered scripts, ready
+// binary files) is taken as it is. Everything goes into one game-data archive inside a
+// container stream of compressed pages, as shipped games are.
+//
+//     playhost_build_game_data <archive.ttarch2> <input>...
+//
+// Source format (one statement a line, '#' starts a comment line):
+//
+//     parent module_scene.prop            the set inherits this set
+//     float Speed = 2.5                   a key and its value: float, int, bool or string
+//     string Title = The Harbour
+//
+// A scene source holds agent records, each opened by "agent <name>" and followed by the lines
+// of its scene property set. Answers 0 when the archive was written, 1 otherwise (with a
+// message on standard error naming the file and line).
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "core/AsyncHeap.h"
+#include "core/JobScheduler.h"
+#include "core/KVAllocator.h"
+#include "core/ThreadRegistry.h"
+#include "meta/IntrinsicTypes.h"
+#include "meta/MetaRegistration.h"
+#include "meta/MetaSerialize.h"
+#include "meta/MetaStream.h"
+#include "meta/TypeDescription.h"
+#include "os/PlatformFile.h"
+#include "resource/BlowfishCipher.h"
+#include "resource/CachePageAllocator.h"
+#include "resource/DataStreamContainerCache.h"
+#include "resource/DataStreamFile.h"
+#include "resource/HandleObjectCache.h"
+#include "resource/HandleObjectInfo.h"
+#include "resource/KVArchiveWriter.h"
+#include "resource/PropertySet.h"
+#include "resource/ResourceOperations.h"
+#include "scene/Scene.h"
+
+namespace {
+
+struct SourceError {
+    std::string mMessage;
+};
+
+bool EndsWith(const std::string& text, const std::string& suffix) {
+    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+std::string BaseName(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string Trim(const std::string& text) {
+    const size_t first = text.find_first_not_of(" \t\r");
+    if (first == std::string::npos)
+        return std::string();
+    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+}
+
+Handle<PropertySet> SetHandle(const std::string& name) {
+    Handle<PropertySet> handle;
+    handle.SetObject(ResourceAddress(Symbol(name.c_str())), GetTypeDescription<PropertySet>());
+    return handle;
+}
+
+// One statement of a property-set source into `set`; false with `pError` filled on a fault.
+bool ApplyStatement(const std::string& line, PropertySet& set, std::string* pError) {
+    const size_t space = line.find_first_of(" \t");
+    const std::string word = line.substr(0, space);
+    const std::string rest = space == std::string::npos ? std::string() : Trim(line.substr(space));
+    if (word == "parent") {
+        if (rest.empty()) {
+            *pError = "parent: a property set name expected";
+            return false;
+        }
+        // A parent is stored as a handle; it must be one of the sets built before this file.
+        const Handle<PropertySet> parent = SetHandle(rest);
+        if (parent.GetObject() == nullptr || !set.AddParent(parent, false, true, false, false)) {
+            *pError = "parent: '" + rest + "' is not a property set given before this file";
+            return false;
+        }
+        return true;
+    }
+    const size_t equals = rest.find('=');
+    if (equals == std::string::npos) {
+        *pError = "'<type> <key> = <value>' or 'parent <set>' expected";
+        return false;
+    }
+    const std::string key = Trim(rest.substr(0, equals));
+    const std::string value = Trim(rest.substr(equals + 1));
+    if (key.empty()) {
+        *pError = "a key name expected";
+        return false;
+    }
+    const Symbol symbol(key.c_str());
+    char* end = nullptr;
+    if (word == "string") {
+        set.SetKeyValue(symbol, String(value.c_str()));
+    } else if (word == "bool" && (value == "true" || value == "false")) {
+        set.SetKeyValue(symbol, value == "true");
+    } else if (word == "int") {
+        const long number = std::strtol(value.c_str(), &end, 10);
+        if (value.empty() || *end != '\0' || number < INT32_MIN || number > INT32_MAX) {
+            *pError = "int: a whole number expected";
+            return false;
+        }
+        set.SetKeyValue(symbol, static_cast<int32_t>(number));
+    } else if (word == "float") {
+        const float number = std::strtof(value.c_str(), &end);
+        if (value.empty() || *end != '\0') {
+            *pError = "float: a number expected";
+            return false;
+        }
+        set.SetKeyValue(symbol, number);
+    } else {
+        *pError = "unknown type '" + word + "' (float, int, bool or string)";
+        return false;
+    }
+    return true;
+}
+
+// Reads a source; `onLine` gets each statement with its line number.
+template <class OnLine>
+bool ReadSource(const std::string& path, OnLine onLine) {
+    std::ifstream in(path);
+    if (!in) {
+        std::fprintf(stderr, "%s: cannot read\n", path.c_str());
+        return false;
+    }
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        line = Trim(line);
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::string error;
+        if (!onLine(line, &error)) {
+            std::fprintf(stderr, "%s:%d: %s\n", path.c_str(), number, error.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+// `object` of type T written by the meta stream writer into a memory stream named `name`.
+template <class T>
+Ptr<DataStream> WriteMetaStream(T& object, const std::string& name) {
+    MetaStream stream;
+    if (!stream.OpenInMemory(ResourceAddress(Symbol(name.c_str()), ResourceAddress::eScheme_Memory),
+                             MetaStreamOpenParams()) ||
+        Meta_SerializeFull(&stream, &object, GetTypeDescription<T>()) != eMetaOp_Succeed) {
+        std::fprintf(stderr, "%s: the meta stream writer failed\n", name.c_str());
+        return Ptr<DataStream>();
+    }
+    return stream.CloseAndDetachStream();
+}
+
+// The set is kept in the handle cache under its name, so that later files may inherit it.
+Ptr<DataStream> BuildPropertySet(const std::string& path, const std::string& name) {
+    auto* set = new PropertySet();
+    HandleBase handle = HandleObjectCache::Get()->SetCachedObject(ResourceAddress(Symbol(name.c_str())), set,
+                                                                  GetTypeDescription<PropertySet>());
+    if (HandleObjectInfo* info = handle.GetHandleObjectInfo())
+        info->SetNonPurgable(true);
+    if (!ReadSource(path, [&](const std::string& line, std::string* pError) { return ApplyStatement(line, *set, pError); }))
+        return Ptr<DataStream>();
+    return WriteMetaStream(*set, name);
+}
+
+Ptr<DataStream> BuildScene(const std::string& path, const std::string& name) {
+    Scene scene;
+    scene.mName = String(name.substr(0, name.size() - std::string(".scene").size()).c_str());
+    Scene::AgentInfo* current = nullptr;
+    const bool read = ReadSource(path, [&](const std::string& line, std::string* pError) {
+        if (line.rfind("agent ", 0) == 0) {
+            const std::string agent = Trim(line.substr(6));
+            if (scene.mAgentInfosByName.find(Symbol(agent.c_str())) != scene.mAgentInfosByName.end()) {
+                *pError = "the agent '" + agent + "' is there already";
+                return false;
+            }
+            current = new Scene::AgentInfo();
+            current->mAgentName = String(agent.c_str());
+            current->mAgentNameSymbol = Symbol(agent.c_str());
+            scene.mAgentList.AddTail(current);
+            scene.mAgentInfosByName[current->mAgentNameSymbol] = current;
+            return true;
+        }
+        if (current == nullptr) {
+            *pError = "'agent <name>' expected first";
+            return false;
+        }
+        return ApplyStatement(line, current->mAgentSceneProps, pError);
+    });
+    return read ? WriteMetaStream(scene, name) : Ptr<DataStream>();
+}
+
+Ptr<DataStream> OpenAsIs(const std::string& path) {
+    Ptr<DataStream> stream = DataStreamFile::Open(String(path.c_str()), ePlatformFile_Read, ePlatformFile_OpenExisting);
+    if (!stream)
+        std::fprintf(stderr, "%s: cannot read\n", path.c_str());
+    return stream;
+}
+
+bool AddInput(KVArchiveWriter& writer, const std::string& path) {
+    std::string name = BaseName(path);
+    Ptr<DataStream> data;
+    if (EndsWith(name, ".prop.txt")) {
+        name.resize(name.size() - 4);
+        data = BuildPropertySet(path, name);
+    } else if (EndsWith(name, ".scene.txt")) {
+        name.resize(name.size() - 4);
+        data = BuildScene(path, name);
+    } else {
+        data = OpenAsIs(path);
+    }
+    return data && writer.AddResource(String(name.c_str()), data);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s <archive.ttarch2> <input>...\n", argv[0]);
+        return 1;
+    }
+    // The services the meta stream and container writers run on: stream jobs, page caches,
+    // the data cipher and the handle cache (parents are stored as handles).
+    ThreadRegistry::Initialize();
+    KVAllocator::Setup();
+    AsyncHeap::Create();
+    CachePageAllocator::CreateGlobal();
+    Meta_RegisterAllTypes();
+    Meta_RegisterResourceOperations();
+    if (!JobScheduler::Initialize(2) || !DataStreamContainerCache::Create() || !BlowfishCipher::InitDefault() ||
+        !HandleObjectCache::Create()) {
+        std::fprintf(stderr, "%s: the engine services did not start\n", argv[0]);
+        return 1;
+    }
+    int result = 0;
+    {
+        KVArchiveWriter writer;
+        // Property sets first (in the order given), then everything that may inherit them.
+        for (int pass = 0; pass < 2; ++pass) {
+            for (int i = 2; i < argc && result == 0; ++i) {
+                if (EndsWith(argv[i], ".prop.txt") == (pass == 0) && !AddInput(writer, argv[i]))
+                    result = 1;
+            }
+        }
+        const std::string archive = argv[1];
+        const std::string temporary = archive + ".tmp";
+        if (result == 0) {
+            Ptr<DataStream> file = DataStreamFile::Open(String(temporary.c_str()), ePlatformFile_Read | ePlatformFile_Write,
+                                                        ePlatformFile_CreateAlways);
+            if (!file || writer.Write(file, true, false, 0) == 0) {
+                std::fprintf(stderr, "%s: cannot write\n", temporary.c_str());
+                result = 1;
+            }
+        }
+        // The archive replaces the old one only once it is whole.
+        if (result == 0 && std::rename(temporary.c_str(), archive.c_str()) != 0) {
+            std::fprintf(stderr, "%s: cannot write\n", archive.c_str());
+            result = 1;
+        }
+    }
+    HandleObjectCache::Destroy();
+    BlowfishCipher::ReleaseDefault();
+    DataStreamContainerCache::Destroy();
+    CachePageAllocator::DestroyGlobal();
+    JobScheduler::Shutdown();
+    AsyncHeap::Destroy();
+    KVAllocator::Teardown();
+    return result;
+}

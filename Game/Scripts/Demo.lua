@@ -1,0 +1,151 @@
+-- The demo's stages, run one after the other in a script thread started by the boot script.
+-- Each stage checks what it did with `assert`; a failing stage prints a "ScriptError" line
+-- and quits the program with exit code 1. Every line the demo prints starts with "Demo:".
+Demo = {}
+
+local kSaveName = "demo_slot"
+local kStateName = "demo_state.prop"
+local kMaxFrames = 5000  -- a stage that waits longer than this has failed
+
+local function Say(text)
+    print("Demo: " .. text)
+end
+
+-- Waits frame by frame until `done()` answers true.
+local function WaitUntil(what, done)
+    for _ = 1, kMaxFrames do
+        if done() then
+            return
+        end
+        WaitForNextFrame()
+    end
+    assert(false, "timed out waiting for " .. what)
+end
+
+-- The runtime set that holds the demo's changeable state: saved with the game, restored by a load.
+local function State()
+    local state = SaveLoadGetRuntimeProperties(kStateName)
+    assert(state ~= nil, "no runtime property set " .. kStateName)
+    return state
+end
+
+local gSceneOpened = nil
+function EngineOnSceneOpenFinished(scene)
+    gSceneOpened = AgentGetName(SceneGetSceneAgent(scene))
+end
+
+local function OpenScene()
+    SceneOpen("harbour")
+    WaitUntil("the harbour scene", function() return gSceneOpened ~= nil end)
+    assert(gSceneOpened == "harbour", "opened " .. tostring(gSceneOpened))
+    assert(SceneIsActiveByName("harbour"), "the harbour is not active")
+    local names = SceneGetAgentNames("harbour")
+    table.sort(names)
+    Say("scene harbour open, agents " .. table.concat(names, " "))
+    local title = AgentGetProperty(AgentFind("harbour"), "Title")
+    assert(title == "The Harbour", "scene title " .. tostring(title))
+    assert(AgentGetProperty(AgentFind("harbour_cam"), "Camera Field Of View") == 45, "camera field of view")
+    assert(AgentFind("lighthouse").Lit == true, "the lighthouse is dark")
+end
+
+local function PlayWithAgents()
+    local crab = AgentCreate("crab", "demo_crab")
+    assert(crab ~= nil, "no crab created")
+    assert(AgentFind("crab") == crab, "AgentFind gave another agent")
+    assert(AgentExistsInScene("crab", "harbour"), "the crab is not in the harbour")
+    assert(crab.Legs == 8, "legs " .. tostring(crab.Legs))
+    local moods = {}
+    PropertyAddKeyCallback(AgentGetProperties(crab), "Mood", function(key, value) moods[#moods + 1] = value end)
+    crab.Mood = "happy"
+    WaitForNextFrame()
+    AgentSetProperty(crab, "Mood", "sleepy")
+    WaitForNextFrame()
+    assert(table.concat(moods, " ") == "happy sleepy", "mood callbacks: " .. table.concat(moods, " "))
+    Say("agent crab created and found, legs " .. crab.Legs .. ", mood callbacks " .. table.concat(moods, " "))
+
+    local gull = AgentCreate("gull", "demo_crab")
+    local gone = nil
+    AgentAddOnDestroyCallback(gull, function(agent) gone = AgentGetName(agent) end)
+    AgentDestroy(gull)
+    WaitUntil("the gull's destroy callback", function() return gone ~= nil end)
+    assert(not AgentExists("gull"), "the gull is still there")
+    Say("agent gull destroyed, callback for " .. gone)
+end
+
+local function RunThreads()
+    local frames, slept = 0, false
+    ThreadStart(function()
+        for _ = 1, 5 do
+            WaitForNextFrame()
+            frames = frames + 1
+        end
+    end)
+    ThreadStart(function()
+        Sleep(0.25)
+        slept = true
+    end)
+    WaitUntil("the script threads", function() return frames == 5 and slept end)
+    Say("threads done: one waited 5 frames, one slept 0.25 s")
+end
+
+local function SaveChangeAndLoad()
+    local state = State()
+    PropertySet(state, "Coins", 7)
+    PropertySet(state, "Phase", "saved")
+    assert(state.Coins == 7 and state.Phase == "saved", "the state keys were not written")
+    assert(SaveGame(kSaveName), "SaveGame failed")
+    WaitUntil("the save", function() return not IsSaving() end)
+    Say("game saved as " .. kSaveName .. " with 7 coins")
+    state.Coins = 99
+    state.Phase = "changed"
+    assert(state.Coins == 99, "the state did not change")
+    Say("state changed to 99 coins; loading " .. kSaveName)
+    assert(LoadGame(kSaveName), "LoadGame failed")
+    -- The load resets the game at the next frame and runs the boot script anew.
+end
+
+local function CheckRestored()
+    local state = State()
+    assert(state.Coins == 7, "coins after the load: " .. tostring(state.Coins))
+    assert(state.Phase == "saved", "phase after the load: " .. tostring(state.Phase))
+    Say("load restored the saved state: 7 coins")
+end
+
+-- Runs `stages` in turn in a script thread; a failure quits with exit code 1.
+local function RunStages(stages, quitAfter)
+    ThreadStart(function()
+        for _, stage in ipairs(stages) do
+            local ok, message = pcall(stage[2])
+            if not ok then
+                error("ScriptError: demo stage '" .. stage[1] .. "' failed: " .. tostring(message))
+                EngineQuit(1)
+                return
+            end
+        end
+        if quitAfter then
+            Say("quitting")
+            EngineQuit(0)
+        end
+    end)
+end
+
+function Demo.Boot()
+    local ok, phase = pcall(function() return State().Phase end)
+    if ok and phase == "changed" then
+        error("ScriptError: the load of " .. kSaveName .. " did not restore the saved state")
+        EngineQuit(1)
+        return
+    end
+    if ok and phase == "saved" then
+        Say("boot after loading " .. kSaveName)
+        RunStages({ { "restore", CheckRestored } }, true)
+        return
+    end
+    Say("boot")
+    RunStages({
+        { "scene", OpenScene },
+        { "agents", PlayWithAgents },
+        { "threads", RunThreads },
+        { "save", SaveChangeAndLoad },
+    }, false)
+end

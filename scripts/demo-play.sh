@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Plays the built demo game headless, as a player would start it, and checks it end to end:
+# the console lines that mark each stage in order, the save file in the user's folder, no
+# script error and exit code 0. Then checks that a game whose boot script fails ends with a
+# "ScriptError" line and a non-zero exit code. The user folders (HOME, XDG) and the
+# instance lock live in a temporary folder.
+#
+#     demo-play.sh <Playhost> <built demo folder> <playhost_encipher_script>
+set -uo pipefail
+program="$1"
+demo="$2"
+encipher="$3"
+source "$(dirname "${BASH_SOURCE[0]}")/temp-user-folders.sh"
+fail() { echo "demo-play: $*" >&2; exit 1; }
+
+# The game folder is copied: the program writes nothing into the build tree.
+cp -r "$demo" "$work/Demo"
+# A demo that never quits (a load that keeps booting the game afresh) fails here, not in CI's timeout.
+timeout 180 "$program" "$work/Demo" >"$work/out" 2>"$work/err"
+status=$?
+echo "--- standard output (Demo lines)"; grep -E '^(Demo|Playhost):' "$work/out"
+echo "--- standard error"; cat "$work/err"
+[ "$status" -eq 0 ] || fail "Playhost exited with $status"
+! grep -q "ScriptError" "$work/out" "$work/err" || fail "a script error was reported"
+grep -qE "^Playhost: [0-9]+ frames, shutdown complete, exit code 0$" "$work/out" || fail "no complete shutdown"
+
+expected=(
+  "Demo: resources described"
+  "Demo: project script ran"
+  "Demo: boot"
+  "Demo: scene harbour open, agents harbour harbour_cam lighthouse"
+  "Demo: agent crab created and found, legs 8, mood callbacks happy sleepy"
+  "Demo: agent gull destroyed, callback for gull"
+  "Demo: threads done: one waited 5 frames, one slept 0.25 s"
+  "Demo: game saved as demo_slot with 7 coins"
+  "Demo: state changed to 99 coins; loading demo_slot"
+  "Demo: boot after loading demo_slot"
+  "Demo: load restored the saved state: 7 coins"
+  "Demo: quitting"
+)
+actual="$(grep -E '^Demo: ' "$work/out")"
+if [ "$actual" != "$(printf '%s\n' "${expected[@]}")" ]; then
+  diff <(printf '%s\n' "${expected[@]}") <(echo "$actual")
+  fail "the stages' lines are out of order or missing"
+fi
+save="$XDG_DATA_HOME/Kelvane Games/Demo/demo_slot.bundle"
+[ -s "$save" ] || fail "no save file at $save"
+
+# A boot script that raises: reported as a script error, and the program exits non-zero.
+broken="$work/Broken"
+mkdir -p "$broken" "$work/src"
+printf 'local set = CreateResourceLocationConfiguration("Broken")\nset.enableMode = "constant"\nset.logicalDestination = "<>"\nRegisterResourceLocationConfiguration(set)\n' \
+  >"$work/src/_resdesc_50_Broken.lua"
+printf 'print("Broken: boot")\nlocal nothing = nil\nnothing.field = 1\n' >"$work/src/_boot.lua"
+for script in _resdesc_50_Broken.lua _boot.lua; do
+  "$encipher" "$work/src/$script" "$broken/$script" || exit 1
+done
+"$program" "$broken" >"$work/out" 2>"$work/err"
+status=$?
+echo "--- a failing boot script"; grep -E '^(Broken|Playhost):' "$work/out"; cat "$work/err"
+[ "$status" -ne 0 ] || fail "a failing boot script exited with 0"
+grep -q "^Broken: boot" "$work/out" || fail "the broken boot script did not run"
+grep -q "^ScriptError: the start script _boot.lua failed" "$work/err" || fail "no script error reported"
+echo "demo-play: passed"

@@ -1,0 +1,7 @@
+# Sourced by the scripts that run Playhost in tests: makes the temporary folder $work (removed
+# on exit) and points the user folders (HOME, XDG) and the instance lock into it, headless.
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+export HOME="$work/home" XDG_DATA_HOME="$work/home/data" XDG_CONFIG_HOME="$work/home/config"
+export XDG_RUNTIME_DIR="$work/run" SDL_VIDEODRIVER=dummy
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
