@@ -1,0 +1,43 @@
+// The stored layouts of game data above the resource area: scenes, save games, cameras, walk
+// boxes and walk paths, animations, textures and mesh records, read from the binary meta
+// stream. The first two bytes pick the type among every registered readable type.
+#include "FuzzSupport.h"
+#include "animation/Animation.h"
+#include "meta/MetaStream.h"
+#include "render/mesh/K3MeshRecords.h"
+#include "render/mesh/K3Texture.h"
+#include "scene/Camera.h"
+#include "scene/SaveGame.h"
+#include "scene/Scene.h"
+#include "scene/walk/WalkBoxes.h"
+#include "scene/walk/WalkPath.h"
+
+namespace {
+
+// Descriptions are made on first use; make these before the readable types are listed.
+void RegisterGameLayouts() {
+    GetTypeDescription<Scene>();
+    GetTypeDescription<SaveGame>();
+    GetTypeDescription<Camera>();
+    GetTypeDescription<WalkBoxes>();
+    GetTypeDescription<WalkPath>();
+    GetTypeDescription<Animation>();
+    GetTypeDescription<K3Texture>();
+    GetTypeDescription<K3MeshLOD>();
+    GetTypeDescription<K3MeshMaterial>();
+    GetTypeDescription<K3MeshMaterialOverride>();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const bool sRegistered = [] {
+        FuzzSetUpOnce();
+        RegisterGameLayouts();
+        return true;
+    }();
+    (void)sRegistered;
+    MetaStream stream;
+    FuzzReadPickedType(stream, data, size);
+    return 0;
+}
