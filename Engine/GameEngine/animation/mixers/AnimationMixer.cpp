@@ -61,6 +61,7 @@ void Meta_RegisterMixerCreation() {
     RegisterMixerCreation<Vector3>();
     RegisterMixerCreation<Vector4>();
     RegisterMixerCreation<Quaternion>();
+    RegisterMixerCreation<Transform>();
     RegisterMixerCreation<float>();
     RegisterMixerCreation<int>();
     RegisterMixerCreation<bool>();

@@ -34,6 +34,7 @@
 #include "containers/ComputedValue.h"
 #include "core/EngineHeap.h"
 #include "core/ThreadScratch.h"
+#include "core/TypeDescriptionHook.h"
 
 // Whether the root of the controller's hierarchy is paused.
 bool IsRootPaused(PlaybackController& controller);
@@ -47,9 +48,17 @@ enum class MixPick {
     eNever,       // the lowest layer reached stays (phoneme keys)
 };
 
+// What most types share: a record starts in its initial state, the lowest layer reached is
+// copied into the output.
+template <class T>
+struct MixRecordRules {
+    static void PrepareRecord(ComputedValue<T>& record, ComputedValue<T>&) { record = ComputedValue<T>(); }
+    static void TakeLowest(T& value, const T& lowest) { value = lowest; }
+};
+
 // Values taken, not blended: the last kept record of a layer supplies it; no additive part.
 template <class T, MixPick kPick>
-struct PickMixRules {
+struct PickMixRules : MixRecordRules<T> {
     static constexpr bool kKeepsAdditive = false;
     static T NeutralAdditive() { return ComputedValue<T>().mAdditiveValue; }
     static void AddAdditive(T&, const T&, float) {}
@@ -71,7 +80,7 @@ struct MixRules<Handle<X>> : PickMixRules<Handle<X>, MixPick::eAlways> {};
 
 // Numbers, vectors, colours and polar values: per float component.
 template <class T>
-struct MixRules<T, std::enable_if_t<kIsFloatTuple<T>>> {
+struct MixRules<T, std::enable_if_t<kIsFloatTuple<T>>> : MixRecordRules<T> {
     static constexpr bool kKeepsAdditive = std::is_same_v<T, float> || std::is_same_v<T, Vector3>;
     static T NeutralAdditive() { return ComputedValue<T>().mAdditiveValue; }
     static void AddAdditive(T& sum, const T& value, float pass) {
@@ -104,7 +113,7 @@ struct MixRules<T, std::enable_if_t<kIsFloatTuple<T>>> {
 
 // int: each weighted term truncated towards zero before the sum; differences in 64 bits.
 template <>
-struct MixRules<int> {
+struct MixRules<int> : MixRecordRules<int> {
     static constexpr bool kKeepsAdditive = false;
     static int NeutralAdditive() { return 0; }
     static void AddAdditive(int&, int, float) {}
@@ -116,7 +125,7 @@ struct MixRules<int> {
 // Rotations: a sign-corrected weighted sum per layer, slerp between layers, normalised at the
 // end; additive rotations compose.
 template <>
-struct MixRules<Quaternion> {
+struct MixRules<Quaternion> : MixRecordRules<Quaternion> {
     static constexpr bool kKeepsAdditive = true;
     static Quaternion NeutralAdditive() { return Quaternion(); }
     static void AddAdditive(Quaternion& sum, const Quaternion& value, float pass);
@@ -133,7 +142,8 @@ Quaternion AccumulateAdditiveRotation(const Quaternion& accumulated, const Quate
 
 inline constexpr int kInlineMixRecords = 8;
 
-// 2 x count records, default-constructed, destroyed with the scratch.
+// 2 x count records, default-constructed, destroyed with the scratch; the thread's scratch
+// mark is set back afterwards when nothing else was taken from it in between.
 template <class Record>
 class MixScratch {
 public:
@@ -148,6 +158,7 @@ public:
                 mbHeap = mpRecords != nullptr;
             } else {
                 mbScratch = true;
+                mEndMark = ThreadScratch::GetMark();
             }
         }
         if (mpRecords != nullptr)
@@ -161,7 +172,9 @@ public:
             mpRecords[i].~Record();
         if (mbHeap)
             EngineHeap::Free(mpRecords);
-        if (mbScratch)
+        // Scratch taken since (an output's temporary vertex buffer) stays until an outer mark
+        // gives it back.
+        if (mbScratch && ThreadScratch::GetMark() == mEndMark)
             ThreadScratch::SetMark(mMark);
     }
     MixScratch(const MixScratch&) = delete;
@@ -174,6 +187,7 @@ private:
     Record* mpRecords = nullptr;
     std::size_t mTotal;
     int32_t mMark = 0;
+    int32_t mEndMark = 0;
     bool mbHeap = false;
     bool mbScratch = false;
 };
@@ -185,7 +199,7 @@ private:
 template <class T>
 float CombineMixLayers(ComputedValue<T>& out, const ComputedValue<T>* layers, int count, float largest, int32_t flags) {
     using Rules = MixRules<T>;
-    out.mValue = layers[count - 1].mValue;
+    Rules::TakeLowest(out.mValue, layers[count - 1].mValue);
     float result = layers[count - 1].mContribution;
     float sum = result;
     const bool sumMode = (flags & eMixerSumLayers) != 0;
@@ -221,7 +235,7 @@ float MixOneLayer(const ComputedValue<T>* records, int count, ComputedValue<T>& 
 
 // Evaluates the active entries of `mixer` into `out` under the incoming weight `weight`.
 template <class T>
-void MixContributions(AnimationMixerBase& mixer, ComputedValue<T>& out, float weight) {
+void MixActiveEntries(AnimationMixerBase& mixer, ComputedValue<T>& out, float weight) {
     using Rules = MixRules<T>;
     using Record = ComputedValue<T>;
     const int32_t flags = mixer.mFlags;
@@ -280,6 +294,7 @@ void MixContributions(AnimationMixerBase& mixer, ComputedValue<T>& out, float we
         if ((flags & eSkipPausedControllers) != 0 && IsRootPaused(controller))
             continue;
         Record& record = kept[keptCount];
+        Rules::PrepareRecord(record, out);
         entry->mpValue->ComputeValue(&record, &controller, controller.GetTime(), &w);
         const bool keep = record.mContribution > kMixActiveThreshold;
         if (additiveZone) {
@@ -307,6 +322,26 @@ void MixContributions(AnimationMixerBase& mixer, ComputedValue<T>& out, float we
     out.mAdditiveValue = additive;
 }
 
+// A controller flag read by the transform mixer: its "absoluteNode" values are evaluated
+// through their second evaluation (ComputeDerivativeValue) below the additive priorities.
+inline constexpr int32_t eControllerAbsoluteNode = 0x10000000;
+
+// The transform mixer's own walk (AnimationMixerTransform.cpp): translation and rotation are
+// weighed apart, additive transforms compose, mirrored controllers may mirror their records.
+void MixContributions(AnimationMixerBase& mixer, ComputedValue<Transform>& out, float weight);
+
+template <class T>
+void MixContributions(AnimationMixerBase& mixer, ComputedValue<T>& out, float weight) {
+    MixActiveEntries(mixer, out, weight);
+}
+
+// The vertex mixers' own entry (AnimationMixerVertex.h): intermediates in scratch memory, an
+// output of a top-level mixer on the heap.
+template <class D, class A>
+class K3VertexBufferSample;
+template <class D, class A>
+void MixContributions(AnimationMixerBase& mixer, ComputedValue<K3VertexBufferSample<D, A>>& out, float weight);
+
 // ---- The typed mixer --------------------------------------------------------------------------
 
 template <class T>
@@ -315,7 +350,7 @@ public:
     AnimationMixer() = default;
     AnimationMixer(const AnimationMixer& other) = default;
 
-    MetaClassDescription* GetValueDescription() const override { return GetTypeDescription<T>(); }
+    MetaClassDescription* GetValueDescription() const override { return GetHookedTypeDescription<T>(); }
     MetaClassDescription* GetDescription() const override { return GetTypeDescription<AnimationMixer<T>>(); }
     // The controller and time of the call are not used: each entry brings its own.
     void ComputeValue(void* pOut, PlaybackController*, float, const float* contribution) override {

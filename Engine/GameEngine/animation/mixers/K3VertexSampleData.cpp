@@ -52,10 +52,22 @@ void PtrModifyRefCount(K3VertexSampleDataBase* block, int delta) {
         K3VertexSampleDataBase::FreeBlock(block);
 }
 
+float* K3VertexSampleDataBase::AllocBuffer(int32_t bytes, IK3Allocator** pOldAllocator) {
+    *pOldAllocator = mpAllocator;
+    auto* buffer = static_cast<float*>(mpAllocator->Alloc(bytes));
+    if (buffer == nullptr && IsTemporary()) {
+        buffer = static_cast<float*>(K3HeapAllocator::sInstance.Alloc(bytes));
+        if (buffer != nullptr)
+            mpAllocator = &K3HeapAllocator::sInstance;
+    }
+    return buffer;
+}
+
 bool K3VertexSampleDataBase::CopyElementsFrom(const K3VertexSampleDataBase& source) {
     if (source.mNumVerts <= 0 || source.mpData == nullptr)
         return true;
-    auto* buffer = static_cast<float*>(mpAllocator->Alloc(source.mNumVerts * kElementSize));
+    IK3Allocator* oldAllocator = nullptr;
+    float* buffer = AllocBuffer(source.mNumVerts * kElementSize, &oldAllocator);
     if (buffer == nullptr)
         return false;
     std::memcpy(buffer, source.mpData, static_cast<size_t>(source.mNumVerts) * kElementSize);
@@ -69,13 +81,14 @@ bool K3VertexSampleDataBase::Resize(int32_t count) {
         return true;
     if (count < 0 || count > INT32_MAX / kElementSize)
         return false;
-    auto* buffer = static_cast<float*>(mpAllocator->Alloc(count * kElementSize));
+    IK3Allocator* oldAllocator = nullptr;
+    float* buffer = AllocBuffer(count * kElementSize, &oldAllocator);
     if (buffer == nullptr)
         return false;
     std::memset(buffer, 0, static_cast<size_t>(count) * kElementSize);
     if (mpData != nullptr) {
         std::memcpy(buffer, mpData, static_cast<size_t>(std::min(count, mNumVerts)) * kElementSize);
-        mpAllocator->Free(mpData);
+        oldAllocator->Free(mpData);
     }
     mpData = buffer;
     mNumVerts = count;

@@ -8,6 +8,9 @@
 // an evaluation, K3FastTempAllocator (the calling thread's scratch, never freed one by one)
 // for the temporaries of the mixers. Resizing uses the block's own allocator.
 //
+// When the thread's scratch cannot supply a temporary buffer, the block takes it from the
+// heap instead and remembers that allocator, so nothing is lost and nothing leaks.
+//
 // The element operations read every element as three floats: a block's element size is
 // always 12. Reference counts are atomic; a block's contents are written only by its sole
 // holder.
@@ -80,9 +83,12 @@ public:
     float* GetElement(int32_t index) { return mpData + 3 * index; }
     const float* GetElement(int32_t index) const { return mpData + 3 * index; }
 
+    // Whether the buffer lives in the thread's scratch.
+    bool IsTemporary() const { return mpAllocator == &K3FastTempAllocator::sInstance; }
+
     // Sets the element count: a new zeroed buffer keeps the first elements; nothing happens
-    // when the count does not change. False, unchanged, for a negative count or when the
-    // allocator gives no buffer.
+    // when the count does not change. False, unchanged, for a negative count or when no
+    // buffer can be had (a temporary block falls back to the heap first).
     bool Resize(int32_t count);
     // this[k] += w source[k] for each of source's elements, growing this block first when it
     // is shorter; later elements stay.
@@ -104,6 +110,9 @@ private:
     static void FreeBlock(K3VertexSampleDataBase* block);
     // Takes a buffer for `source`'s elements and copies them; false when none can be had.
     bool CopyElementsFrom(const K3VertexSampleDataBase& source);
+    // A buffer of `bytes` from the block's allocator; a temporary block whose scratch is full
+    // switches to the heap (the old buffer, if any, is then freed by `pOldAllocator`).
+    float* AllocBuffer(int32_t bytes, IK3Allocator** pOldAllocator);
     // Grows this block to at least `count` elements; false when it cannot.
     bool GrowTo(int32_t count) { return count <= mNumVerts || Resize(count); }
 
@@ -138,15 +147,23 @@ public:
     D* MakeDataUnique() { return MakeUnique(&K3HeapAllocator::sInstance); }
     // The same with a temporary block in the thread's scratch.
     D* MakeTempDataUnique() { return MakeUnique(&K3FastTempAllocator::sInstance); }
-    // Makes this sample's block its own and copies the source's elements into it.
-    void CopyData(K3VertexBufferSample& source) {
-        D* from = source.GetData();
+    // Makes this sample's block its own and copies the source's elements into it (none when
+    // the source has no data).
+    void CopyData(const K3VertexBufferSample& source) {
+        const D* from = source.GetDataIfAny();
+        const int32_t count = from != nullptr ? from->GetNumVerts() : 0;
         D* to = MakeDataUnique();
-        if (from == nullptr || to == nullptr || !to->Resize(from->GetNumVerts()))
+        if (to == nullptr || !to->Resize(count))
             return;
-        for (int32_t k = 0; k < from->GetNumVerts(); ++k)
+        for (int32_t k = 0; k < count; ++k)
             for (int c = 0; c < 3; ++c)
                 to->GetElement(k)[c] = from->GetElement(k)[c];
+    }
+    // Moves temporary data to the heap, so that the sample may outlive the scratch mark of
+    // its evaluation; the sample is left without data when the heap refuses.
+    void MakeHeapData() {
+        if (mpSampleData != nullptr && mpSampleData->IsTemporary())
+            Assign(K3VertexSampleDataBase::CreateCopy<D>(&K3HeapAllocator::sInstance, *mpSampleData));
     }
     void Release() { mpSampleData = nullptr; }
 

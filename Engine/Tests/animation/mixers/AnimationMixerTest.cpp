@@ -8,6 +8,7 @@
 #include "animation/mixers/AnimationTypeOperations.h"
 #include "animation/mixers/BlendedComputedValue.h"
 #include "animation/mixers/MetaInterpolate.h"
+#include "animation/mixers/MixerTestSupport.h"
 #include "animation/values/SingleValue.h"
 #include "support/ConsoleCapture.h"
 #include "meta/MetaRegistration.h"
@@ -16,80 +17,7 @@
 
 namespace {
 
-// A constant that counts its evaluations and can be told to report its own contribution.
-template <class T>
-class ProbeValue : public SingleValue<T> {
-public:
-    explicit ProbeValue(const T& value, int* evaluations = nullptr) : SingleValue<T>(value), mpEvaluations(evaluations) {}
-    ~ProbeValue() override {
-        if (mpDestroyed != nullptr)
-            ++*mpDestroyed;
-    }
-    void ComputeValue(void* pOut, PlaybackController* controller, float time, const float* contribution) override {
-        if (mpEvaluations != nullptr)
-            ++*mpEvaluations;
-        if (mbFixedContribution) {
-            SingleValue<T>::ComputeValue(pOut, controller, time, &mFixedContribution);
-            return;
-        }
-        SingleValue<T>::ComputeValue(pOut, controller, time, contribution);
-    }
-
-    int* mpEvaluations = nullptr;
-    int* mpDestroyed = nullptr;
-    bool mbFixedContribution = false;
-    float mFixedContribution = 0.0f;
-};
-
-class AnimationMixerTest : public ::testing::Test {
-protected:
-    void SetUp() override { Meta_RegisterAllTypes(); }
-    void TearDown() override {
-        mControllers.clear();
-        PlaybackController::StopAll();
-        EXPECT_EQ(PlaybackController::GetLiveCount(), 0);
-    }
-
-    // A playing, active controller of `priority` and `contribution`.
-    PlaybackController* Controller(int32_t priority, float contribution = 1.0f, float additiveMix = 1.0f) {
-        Ptr<PlaybackController> controller(new PlaybackController());
-        controller->SetLength(10.0f);
-        controller->SetPriority(priority);
-        controller->SetContribution(contribution);
-        controller->SetAdditiveMix(additiveMix);
-        controller->Play();
-        mControllers.push_back(controller);
-        return controller.Get();
-    }
-
-    // Adds a constant of `value` under `controller`; the mixer owns it.
-    template <class T>
-    ProbeValue<T>* Add(AnimationMixerBase& mixer, PlaybackController* controller, const T& value, int32_t flags = 0,
-                       int* evaluations = nullptr) {
-        auto* probe = new ProbeValue<T>(value, evaluations);
-        probe->mFlags = flags | eOwnedByHolder;
-        Ptr<AnimationValueInterfaceBase> handed(probe);
-        mixer.AddValue(controller, handed, HandleBase(), kFullContributionScale);
-        EXPECT_EQ(handed, nullptr);
-        return probe;
-    }
-
-    template <class T>
-    static ComputedValue<T> Mix(AnimationMixer<T>& mixer, float weight = 1.0f) {
-        ComputedValue<T> out;
-        mixer.ComputeValue(&out, nullptr, 0.0f, &weight);
-        return out;
-    }
-
-    static std::vector<PlaybackController*> Order(const AnimationMixerValueList& list) {
-        std::vector<PlaybackController*> order;
-        for (AnimationMixerValueInfo* entry = list.mpHead; entry != nullptr; entry = entry->mpNext)
-            order.push_back(entry->mpController.Get());
-        return order;
-    }
-
-    std::vector<Ptr<PlaybackController>> mControllers;
-};
+using AnimationMixerTest = MixerFixture;
 
 Handle<PropertySet> NamedHandle(const char* name) {
     return Handle<PropertySet>(new HandleObjectInfo(ResourceAddress(name), GetTypeDescription<PropertySet>(), nullptr, true));

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "animation/mixers/K3VertexSampleData.h"
+#include "animation/mixers/MixerTestSupport.h"
 #include "animation/values/KeyframedValue.h"
 #include "core/ThreadScratch.h"
 
@@ -10,25 +11,6 @@ namespace {
 
 using PositionSample = K3VertexBufferSample<K3PositionSampleData, K3HeapAllocator>;
 using NormalSample = K3VertexBufferSample<K3NormalSampleData, K3HeapAllocator>;
-
-template <class Sample>
-Sample WithElements(const std::vector<Vector3>& elements) {
-    Sample sample;
-    auto* data = sample.MakeDataUnique();
-    EXPECT_TRUE(data->Resize(static_cast<int32_t>(elements.size())));
-    for (size_t i = 0; i < elements.size(); ++i) {
-        float* e = data->GetElement(static_cast<int32_t>(i));
-        e[0] = elements[i].x;
-        e[1] = elements[i].y;
-        e[2] = elements[i].z;
-    }
-    return sample;
-}
-
-Vector3 Element(const K3VertexSampleDataBase* data, int32_t index) {
-    const float* e = data->GetElement(index);
-    return {e[0], e[1], e[2]};
-}
 
 }  // namespace
 
