@@ -1,0 +1,73 @@
+#pragma once
+// Whole-skeleton poses in the form the skeleton-pose values, mixers and skeleton instances
+// pass between them: the transforms of four joints interleaved component by component, so
+// that four joints are mixed at once. A skeleton of n joints has n rounded up to a multiple
+// of 4 slots; each group of four takes 28 floats, seven runs of four: translation x, y, z,
+// then rotation x, y, z, w. Joint a's component k (0 to 6) is float (a / 4) * 28 + 4k + a % 4.
+//
+// ComputedValue<SkeletonPose> (also named SkeletonPoseBuffer) is the record that every
+// skeleton-pose evaluation fills: the values, an optional additive part, one contribution
+// per slot and how far the contributions cover the skeleton. Its arrays live in the thread's
+// scratch and are dropped with the caller's scratch mark.
+#include <cstdint>
+
+#include "containers/ComputedValue.h"
+#include "core/MetaTypeName.h"
+#include "core/Transform.h"
+#include "meta/TypeDescription.h"
+
+class Skeleton;
+class ScratchMark;
+
+// A pose: one pointer to float data owned elsewhere (scratch memory).
+struct SkeletonPose {
+    float* mpData = nullptr;
+
+    static constexpr int32_t kGroupFloats = 28;
+    // The slot count of a skeleton of `jointCount` joints.
+    static int32_t SlotCount(int32_t jointCount) { return (jointCount + 3) & ~3; }
+    // Stores / reads joint `joint` (its group's seven rows, its lane in each).
+    static void SetBoneTransform(float* pose, int32_t joint, const Transform& transform);
+    static Transform GetBoneTransform(const float* pose, int32_t joint);
+};
+
+// Contribution coverage of a pose record.
+enum SkeletonPoseCoverage : int32_t {
+    ePoseCoverage_None = 0,
+    ePoseCoverage_Full = 1,
+    ePoseCoverage_Partial = 2,
+};
+
+template <>
+struct ComputedValue<SkeletonPose> {
+    SkeletonPose mValue;
+    SkeletonPose mAdditiveValue;          // null without an additive part
+    const float* mpBoneWeights = nullptr; // per slot; the full-contribution table means none
+    float* mpBoneContributions = nullptr; // per slot
+    float* mpAdditiveContributions = nullptr;
+    int32_t mBoneSlotCount = 0;
+    int32_t mCoverage = ePoseCoverage_None;
+    int32_t mAdditiveCoverage = ePoseCoverage_Full;
+    const Skeleton* mpSkeleton = nullptr;
+
+    // Points the record at `skeleton` (null: no slots) with no arrays.
+    void Init(const Skeleton* skeleton);
+    // Values and contributions in one zeroed scratch block (16-byte aligned); the additive
+    // part stays absent. False, unchanged, when the scratch cannot supply it.
+    bool AllocateValues(const ScratchMark& mark);
+    // Values, contributions, additive values (identity) and additive contributions (1.0).
+    bool AllocateAll(const ScratchMark& mark);
+    // Back to the start of an evaluation: values and contributions zero, coverage none; with
+    // `withAdditive` (storage required) additive identity and 1.0, else no additive part.
+    void Reset(bool withAdditive);
+    Transform GetBone(int32_t joint) const { return SkeletonPose::GetBoneTransform(mValue.mpData, joint); }
+    void SetBone(int32_t joint, const Transform& transform) { SkeletonPose::SetBoneTransform(mValue.mpData, joint, transform); }
+};
+using SkeletonPoseBuffer = ComputedValue<SkeletonPose>;
+
+// The coverage code of `count` slot values: full when they sum to count (within 1e-6),
+// partial when above 1e-6, else none.
+int32_t ComputePoseCoverage(const float* values, int32_t count);
+
+KV_META_STRUCT_NAME(SkeletonPose)
+KV_META_DECLARE_TYPE(SkeletonPose)
