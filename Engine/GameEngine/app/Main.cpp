@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "acting/TransitionMap.h"
 #include "animation/mixers/AnimationTypeOperations.h"
 #include "app/AppStartupGlobals.h"
 #include "app/CrashHandler.h"
@@ -54,6 +55,7 @@ void RegisterAreas() {
     OnlineEngineSteps_Register();
     ScriptApi_Register();
     Animation_RegisterTypeOperations();
+    Acting_RegisterTypeOperations();
 }
 
 }  // namespace

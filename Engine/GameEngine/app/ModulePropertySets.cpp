@@ -180,4 +180,8 @@ const Handle<PropertySet>& GetModulePropertySet(const char* file) {
     return info != nullptr ? shModuleSets[info - kModuleSets] : sEmpty;
 }
 
+const Handle<PropertySet>& GetAnimGroupPropertySet() {
+    return shAnimGroupProperties;
+}
+
 }  // namespace GameEngine

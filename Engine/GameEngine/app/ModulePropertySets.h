@@ -89,5 +89,7 @@ void OpenModulePropertySets();
 void ReleaseModulePropertySets();
 // The held handle of the defaults set `file`; an empty handle for other names.
 const Handle<PropertySet>& GetModulePropertySet(const char* file);
+// The held handle of "anim_group_properties.prop" (empty before OpenModulePropertySets).
+const Handle<PropertySet>& GetAnimGroupPropertySet();
 
 }  // namespace GameEngine

@@ -4,12 +4,58 @@
 
 #include "core/ConsoleBase.h"
 #include "core/EngineHeap.h"
+#include "animation/mixers/ResourceGroupInfo.h"
+#include "app/ModulePropertySets.h"
+#include "meta/MetaClassDescription.h"
 #include "resource/HandleObjectInfo.h"
+#include "resource/PropertySet.h"
 
 namespace {
 
 bool IsActiveContribution(float contribution) {
     return contribution >= kMixActiveThreshold;
+}
+
+TransitionMapGroups sTransitionMapGroups;
+
+// Parent chains deeper than this are taken for cycles.
+constexpr int kMaxParentDepth = 64;
+
+const ResourceGroupInfo* AsGroupInfo(PropertyValue& value) {
+    MetaClassDescription* wanted = GetTypeDescription<ResourceGroupInfo>();
+    MetaClassDescription* type = value.GetType();
+    const bool matches = type == wanted || (type != nullptr && (type->GetFlags() & kMetaClass_ScriptEnum) != 0 &&
+                                            (wanted->GetFlags() & kMetaClass_ScriptEnum) != 0);
+    return matches ? static_cast<const ResourceGroupInfo*>(value.GetData()) : nullptr;
+}
+
+// The first ResourceGroupInfo under `key` in the parents of `set`, each parent's own keys
+// before its parents.
+const ResourceGroupInfo* FindInParents(PropertySet& set, const Symbol& key, int depth) {
+    if (depth > kMaxParentDepth)
+        return nullptr;
+    for (const PropertySet::ParentInfo& parent : set.GetParentList()) {
+        PropertySet* parentSet = parent.mhParent.GetObject();
+        if (parentSet == nullptr)
+            continue;
+        PropertySet::KeyInfo* info = nullptr;
+        parentSet->FindKeyInfo(key, &info, nullptr, 0);
+        if (info != nullptr)
+            if (const ResourceGroupInfo* found = AsGroupInfo(info->mValue))
+                return found;
+        if (const ResourceGroupInfo* found = FindInParents(*parentSet, key, depth + 1))
+            return found;
+    }
+    return nullptr;
+}
+
+void AssignGroupPriority(const String& group, int32_t& priority, void* context) {
+    auto& groups = *static_cast<PropertySet*>(context);
+    const Symbol key(group);
+    PropertySet::KeyInfo* info = nullptr;
+    groups.FindKeyInfo(key, &info, nullptr, 0);
+    const ResourceGroupInfo* found = info != nullptr ? AsGroupInfo(info->mValue) : FindInParents(groups, key, 0);
+    priority = found != nullptr ? found->mPriority : 0;
 }
 
 }  // namespace
@@ -21,6 +67,25 @@ const float kFullContributionScale[512] = {
 #undef KV_ONE64
 #undef KV_ONE8
 };
+
+void InstallTransitionMapGroups(const TransitionMapGroups& groups) {
+    sTransitionMapGroups = groups;
+}
+
+void AssignResourceGroupPriorities(AnimationMixerValueInfo& entry) {
+    const HandleBase& map = entry.mhTransitionMap;
+    if (map.GetHandleObjectInfo() == nullptr || sTransitionMapGroups.mpForEachGroup == nullptr ||
+        map.GetHandleMetaClassDescription() != sTransitionMapGroups.mpMapType)
+        return;
+    void* object = map.GetHandleObjectPointer();
+    if (object == nullptr)
+        return;
+    // The one held handle of the group set: opened at start-up, never reopened here.
+    PropertySet* groups = GameEngine::GetAnimGroupPropertySet().GetObject();
+    if (groups == nullptr)
+        return;
+    sTransitionMapGroups.mpForEachGroup(object, &AssignGroupPriority, groups);
+}
 
 // ---- Hierarchy nodes ------------------------------------------------------------------------
 
@@ -185,6 +250,7 @@ void AnimationMixerBase::AddValue(PlaybackController* controller, Ptr<AnimationV
     entry->mpValue = value.Get();
     entry->mpContributionScale = scale != nullptr ? scale : kFullContributionScale;
     entry->SetTransitionMap(transitionMap);
+    AssignResourceGroupPriorities(*entry);
     // At the tail, so that entries of one priority become active in the order they came.
     mInactiveValues.PushBack(entry);
     MarkDirty();

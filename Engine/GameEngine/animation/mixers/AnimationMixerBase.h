@@ -107,6 +107,24 @@ struct AnimationMixerValueList {
     void Remove(AnimationMixerValueInfo* entry);
 };
 
+// How a mixer reaches the resource groups of a transition map. The map type lives with the
+// acting code, above this area, and installs this once at start-up; before that, maps keep the
+// priorities they have.
+struct TransitionMapGroups {
+    MetaClassDescription* mpMapType = nullptr;
+    // Calls `visit` for every group of the map object `map`, in key order, with the group's
+    // name and its run-time priority.
+    using Visitor = void (*)(const String& group, int32_t& priority, void* context);
+    void (*mpForEachGroup)(void* map, Visitor visit, void* context) = nullptr;
+};
+void InstallTransitionMapGroups(const TransitionMapGroups& groups);
+
+// Gives each group of the entry's transition map the mPriority of the ResourceGroupInfo kept
+// under the group's name in "anim_group_properties.prop" (the set's own key, else the first
+// such value met depth-first in its parents); 0 when there is none. Nothing happens without
+// a loadable map or without that property set.
+void AssignResourceGroupPriorities(AnimationMixerValueInfo& entry);
+
 // Lets a holder go of an owned animated value: a hierarchy node loses its parent; a value
 // with eOwnedByHolder is destroyed and the holder's pointer cleared. Others stay.
 void ReleaseOwnedValue(AnimationValueInterfaceBase*& value);

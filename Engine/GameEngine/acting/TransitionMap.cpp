@@ -1,0 +1,89 @@
+#include "acting/TransitionMap.h"
+
+#include "animation/mixers/AnimationMixerBase.h"
+#include "animation/values/AnimatedValueDescriptions.h"
+#include "meta/ContainerDescriptions.h"
+#include "meta/IntrinsicTypes.h"
+#include "meta/MapDescription.h"
+#include "meta/MetaClassDescription.h"
+
+namespace {
+
+const Symbol kRemapCurveName("transition map");
+constexpr int kRemapCurveKind = 2;
+
+void ForEachGroup(void* map, TransitionMapGroups::Visitor visit, void* context) {
+    for (auto& [group, info] : static_cast<TransitionMap*>(map)->mTransitionRemappers)
+        visit(group, info.mRuntimePriority, context);
+}
+
+void DescribeRemapper(MetaClassDescription* desc) {
+    static MetaMemberRecord sMembers[1];
+    desc->mpLifecycle = &MetaStandardLifecycle<TransitionRemapper>::kTable;
+    MetaMemberList members(desc);
+    members.Add(sMembers[0], "mRemapKeys", KV_META_OFFSET_OF(TransitionRemapper, mRemapKeys),
+                GetTypeDescription<KeyframedValue<float>>());
+}
+
+void DescribeInfo(MetaClassDescription* desc) {
+    using Info = TransitionMap::TransitionMapInfo;
+    static MetaMemberRecord sMembers[1];
+    desc->mpLifecycle = &MetaStandardLifecycle<Info>::kTable;
+    MetaMemberList members(desc);
+    members.Add(sMembers[0], "mRemapper", KV_META_OFFSET_OF(Info, mRemapper), GetTypeDescription<TransitionRemapper>());
+}
+
+void DescribeMap(MetaClassDescription* desc) {
+    static MetaMemberRecord sMembers[1];
+    desc->mpLifecycle = &MetaStandardLifecycle<TransitionMap>::kTable;
+    desc->mpExt = "tmap";
+    MetaMemberList members(desc);
+    members.Add(sMembers[0], "mTransitionRemappers", KV_META_OFFSET_OF(TransitionMap, mTransitionRemappers),
+                GetTypeDescription<Map<String, TransitionMap::TransitionMapInfo>>());
+}
+
+}  // namespace
+
+TransitionRemapper::TransitionRemapper() {
+    mRemapKeys.mName = kRemapCurveName;
+    mRemapKeys.SetType(kRemapCurveKind);
+    mRemapKeys.mMinVal = 0.0f;
+    mRemapKeys.mMaxVal = 1.0f;
+    mRemapKeys.AddSample(0.0f, 0.0f, eTangentKnot);
+    mRemapKeys.AddSample(1.0f, 1.0f, eTangentSmooth);
+}
+
+TransitionRemapper& TransitionRemapper::operator=(const TransitionRemapper& other) {
+    if (this != &other) {
+        mRemapKeys.mName = other.mRemapKeys.mName;
+        mRemapKeys.mFlags = other.mRemapKeys.mFlags;
+        mRemapKeys.mMinVal = other.mRemapKeys.mMinVal;
+        mRemapKeys.mMaxVal = other.mRemapKeys.mMaxVal;
+        mRemapKeys.mSamples = other.mRemapKeys.mSamples;
+    }
+    return *this;
+}
+
+float TransitionRemapper::Remap(float input) const {
+    ComputedValue<float> out;
+    const float weight = 1.0f;
+    const_cast<KeyframedValue<float>&>(mRemapKeys).ComputeValue(&out, nullptr, input, &weight);
+    return out.mValue + out.mAdditiveValue;
+}
+
+MetaClassDescription* MetaTypeDescriptor<TransitionRemapper>::Get() {
+    return MetaBuildDescription<TransitionRemapper>(&DescribeRemapper);
+}
+MetaClassDescription* MetaTypeDescriptor<TransitionMap::TransitionMapInfo>::Get() {
+    return MetaBuildDescription<TransitionMap::TransitionMapInfo>(&DescribeInfo);
+}
+MetaClassDescription* MetaTypeDescriptor<TransitionMap>::Get() {
+    return MetaBuildDescription<TransitionMap>(&DescribeMap);
+}
+
+void Acting_RegisterTypeOperations() {
+    TransitionMapGroups groups;
+    groups.mpMapType = GetTypeDescription<TransitionMap>();
+    groups.mpForEachGroup = &ForEachGroup;
+    InstallTransitionMapGroups(groups);
+}

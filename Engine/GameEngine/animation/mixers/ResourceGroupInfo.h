@@ -1,0 +1,17 @@
+#pragma once
+// ResourceGroupInfo: what "anim_group_properties.prop" keeps under each animation-group name,
+// its display colour and its priority. A mixer entry copies the priority of every group of
+// its transition map from there.
+#include <cstdint>
+
+#include "core/Color.h"
+#include "core/MetaTypeName.h"
+#include "meta/TypeDescription.h"
+
+struct ResourceGroupInfo {
+    Color mColor{0.0f, 0.0f, 0.0f, 1.0f};  // black, opaque
+    int32_t mPriority = 0;
+};
+
+KV_META_STRUCT_NAME(ResourceGroupInfo)
+KV_META_DECLARE_TYPE(ResourceGroupInfo)
