@@ -157,6 +157,25 @@ void AnimationMixerValueInfo::Release() {
     mpController = nullptr;
 }
 
+const float* AnimationMixerValueInfo::GetRemappedScale(const int32_t* boneIndices, int32_t boneCount,
+                                                       int32_t skeletonSerial) {
+    if (mpContributionScale == kFullContributionScale || boneIndices == nullptr || boneCount <= 0)
+        return mpContributionScale;
+    if (mpRemappedScale != nullptr && mRemappedScaleSerial == skeletonSerial)
+        return mpRemappedScale;
+    if (mpRemappedScale != nullptr)
+        EngineHeap::Free(mpRemappedScale);
+    const int32_t slots = (boneCount + 3) & ~3;
+    mpRemappedScale = static_cast<float*>(EngineHeap::Alloc(sizeof(float) * size_t(slots), 32));
+    mRemappedScaleSerial = 0;
+    if (mpRemappedScale == nullptr)
+        return nullptr;
+    for (int32_t i = 0; i < slots; ++i)
+        mpRemappedScale[i] = i < boneCount && boneIndices[i] >= 0 ? mpContributionScale[boneIndices[i]] : 0.0f;
+    mRemappedScaleSerial = skeletonSerial;
+    return mpRemappedScale;
+}
+
 void AnimationMixerValueInfo::MarkMixerDirty() {
     if (mpMixer != nullptr)
         mpMixer->MarkSelfDirty();

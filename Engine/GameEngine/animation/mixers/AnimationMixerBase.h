@@ -73,6 +73,11 @@ public:
     // Frees the remap buffer, lets go of the value (ReleaseOwnedValue), the map lock and the
     // controller reference.
     void Release();
+    // The per-bone scale in the slot order of a skeleton whose slot i takes source bone
+    // boneIndices[i] (`boneCount` of them; null: the source order itself). The full scale and
+    // unremapped scales are answered as they are; a remapped one is built once per skeleton
+    // serial on the heap (slots past the list, or naming no bone, 0). Null when no memory.
+    const float* GetRemappedScale(const int32_t* boneIndices, int32_t boneCount, int32_t skeletonSerial);
 
     // Controller notifications: each that can change the entry's place dirties the mixer.
     void ContributionChanged(float oldValue, float newValue) override;

@@ -444,3 +444,29 @@ TEST(BlendedComputedValue, MadeThroughTheTypeAndBlendedIntoTargets) {
       EXPECT_EQ(down, 1);
       EXPECT_EQ(up, 2); }
 }
+
+TEST_F(AnimationMixerTest, PerBoneScalesRemapOncePerSkeleton) {
+    AnimationMixer<float> mixer;
+    const float scale[5] = {0.1f, 0.2f, 0.3f, 0.4f, 0.5f};
+    Ptr<AnimationValueInterfaceBase> handed(new ProbeValue<float>(1.0f));
+    handed->mFlags = eOwnedByHolder;
+    mixer.AddValue(Controller(1), handed, HandleBase(), scale);
+    AnimationMixerValueInfo& entry = *mixer.mInactiveValues.mpHead;
+
+    const int32_t bones[3] = {4, 0, -1};
+    const float* remapped = entry.GetRemappedScale(bones, 3, 7);
+    ASSERT_NE(remapped, nullptr);
+    EXPECT_EQ(std::vector<float>(remapped, remapped + 4), (std::vector<float>{0.5f, 0.1f, 0.0f, 0.0f}));
+    EXPECT_EQ(entry.mRemappedScaleSerial, 7);
+    EXPECT_EQ(entry.GetRemappedScale(bones, 3, 7), remapped);  // cached for the same skeleton
+    const int32_t other[2] = {2, 3};
+    const float* rebuilt = entry.GetRemappedScale(other, 2, 8);
+    EXPECT_EQ(std::vector<float>(rebuilt, rebuilt + 2), (std::vector<float>{0.3f, 0.4f}));
+    EXPECT_EQ(entry.GetRemappedScale(nullptr, 0, 9), scale);  // no index list: as given
+
+    // The full table is never remapped.
+    AnimationMixer<float> full;
+    Add(full, Controller(1), 1.0f);
+    EXPECT_EQ(full.mInactiveValues.mpHead->GetRemappedScale(bones, 3, 7), kFullContributionScale);
+    EXPECT_EQ(full.mInactiveValues.mpHead->mpRemappedScale, nullptr);
+}
