@@ -1,13 +1,27 @@
-// Mixer evaluation: a float mixer with 1, 3 and 8 active entries (one layer of partial weights,
-// so every entry is evaluated) and a handle mixer with 3, in nanoseconds per evaluation,
-// beside a plain peer that evaluates the same values through the same virtual call and forms
-// the weighted average in one loop (no priorities, layers or additive passes).
+// Mixer evaluation, in nanoseconds per evaluation:
+//   - float and Transform mixers with 1, 3 and 8 active entries (one layer of partial weights,
+//     so every entry is evaluated), and a handle mixer with 3, beside a plain peer that
+//     evaluates the same values through the same virtual call and forms the weighted average
+//     in one loop (no priorities, layers or additive passes);
+//   - a 100-joint pose written by three skeleton-pose values (two keys each, evaluated between
+//     them) beside writing the same 300 transforms into the pose layout directly;
+//   - a vertex mixer over 10,000 positions from three contributions of one layer beside a
+//     memcpy of the same bytes (the three contributions' buffers).
 #include <benchmark/benchmark.h>
 
+#include <cstring>
+#include <memory>
 #include <vector>
 
+#include "animation/Skeleton.h"
 #include "animation/mixers/AnimationMixer.h"
+#include "animation/mixers/AnimationMixerVertex.h"
+#include "animation/mixers/SkeletonPoseValue.h"
 #include "animation/values/SingleValue.h"
+#include "containers/KeyframedSamples.h"
+#include "core/String.h"
+#include "core/ThreadRegistry.h"
+#include "core/ThreadScratch.h"
 #include "resource/HandleObjectInfo.h"
 #include "resource/PropertySet.h"
 
@@ -67,6 +81,155 @@ void FloatPeer(benchmark::State& state) {
     }
 }
 
+// A Transform of entry i: a translation and a turn about Y.
+Transform EntryTransform(int i) {
+    return Transform(Quaternion(Vector3(0, 1, 0), 0.1f * static_cast<float>(i)), Vector3(static_cast<float>(i), 1, 2));
+}
+
+void TransformMixer(benchmark::State& state) {
+    Controllers controllers;
+    AnimationMixer<Transform> mixer;
+    for (int i = 0; i < state.range(0); ++i)
+        AddConstant(mixer, controllers.Add(0.5f), EntryTransform(i));
+    const float weight = 1.0f;
+    for (auto _ : state) {
+        ComputedValue<Transform> out;
+        mixer.ComputeValue(&out, nullptr, 0.0f, &weight);
+        benchmark::DoNotOptimize(out.mValue);
+    }
+}
+
+void TransformPeer(benchmark::State& state) {
+    std::vector<SingleValue<Transform>> values;
+    for (int i = 0; i < state.range(0); ++i)
+        values.emplace_back(EntryTransform(i));
+    for (auto _ : state) {
+        float total = 0.0f;
+        Transform sum(Quaternion(0, 0, 0, 0), Vector3());
+        for (SingleValue<Transform>& value : values) {
+            const float w = 0.5f;
+            ComputedValue<Transform> record;
+            value.ComputeValue(&record, nullptr, 0.0f, &w);
+            total += record.mContribution;
+            sum.mTrans = sum.mTrans + record.mValue.mTrans * record.mContribution;
+            const Quaternion& q = record.mValue.mRot;
+            const float c = record.mRotationContribution;
+            sum.mRot = Quaternion(sum.mRot.x + q.x * c, sum.mRot.y + q.y * c, sum.mRot.z + q.z * c, sum.mRot.w + q.w * c);
+        }
+        sum.mTrans = sum.mTrans * (1.0f / total);
+        sum.mRot.Normalize();
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
+// The calling thread's scratch, for the temporaries of the pose and vertex benchmarks.
+void EnsureScratch() {
+    ThreadRegistry::Initialize();
+    if (!ThreadScratch::HasBlock())
+        ThreadScratch::Create(8 << 20);
+}
+
+constexpr int kPoseJoints = 100;
+constexpr int kPoseLayers = 3;
+
+Skeleton PoseSkeleton() {
+    Skeleton skeleton;
+    for (int j = 0; j < kPoseJoints; ++j)
+        skeleton.mEntries.AddElement()->mJointName = Symbol(String::Format("joint%d", j).c_str());
+    return skeleton;
+}
+
+std::unique_ptr<SkeletonPoseValue> PoseValue(int layer) {
+    auto value = std::make_unique<SkeletonPoseValue>();
+    for (int j = 0; j < kPoseJoints; ++j)
+        value->mBones.AddElement()->mName = Symbol(String::Format("joint%d", j).c_str());
+    for (int k = 0; k < 2; ++k) {
+        SkeletonPoseValue::Sample* key = value->mSamples.AddElement();
+        key->mTime = static_cast<float>(k);
+        for (int j = 0; j < kPoseJoints; ++j) {
+            key->mValues.AddElement(EntryTransform(j + layer + k));
+            key->mTangents.AddElement(eTangentKnot);
+        }
+    }
+    value->PrepareLoadedKeys();
+    return value;
+}
+
+void PoseFromThreeLayers(benchmark::State& state) {
+    EnsureScratch();
+    Controllers controllers;
+    const Skeleton skeleton = PoseSkeleton();
+    std::unique_ptr<SkeletonPoseValue> layers[kPoseLayers] = {PoseValue(0), PoseValue(1), PoseValue(2)};
+    PlaybackController* controller = controllers.Add(1.0f);
+    ScratchMark mark;
+    ComputedValue<SkeletonPose> out;
+    out.Init(&skeleton);
+    out.AllocateAll(mark);
+    for (auto _ : state) {
+        out.Reset(true);
+        for (auto& layer : layers)
+            layer->ComputeValue(&out, controller, 0.5f, kFullContributionScale);
+        benchmark::DoNotOptimize(out.mValue.mpData[0]);
+    }
+}
+
+void PosePeer(benchmark::State& state) {
+    EnsureScratch();
+    std::vector<Transform> transforms;
+    for (int layer = 0; layer < kPoseLayers; ++layer)
+        for (int j = 0; j < kPoseJoints; ++j)
+            transforms.push_back(EntryTransform(j + layer));
+    std::vector<float> pose(SkeletonPose::kGroupFloats * SkeletonPose::SlotCount(kPoseJoints) / 4);
+    for (auto _ : state) {
+        for (int layer = 0; layer < kPoseLayers; ++layer)
+            for (int j = 0; j < kPoseJoints; ++j)
+                SkeletonPose::SetBoneTransform(pose.data(), j, transforms[layer * kPoseJoints + j]);
+        benchmark::DoNotOptimize(pose[0]);
+    }
+}
+
+constexpr int kVertices = 10000;
+constexpr int kVertexContributions = 3;
+using PositionSample = K3VertexBufferSample<K3PositionSampleData, K3HeapAllocator>;
+
+PositionSample Positions(float value) {
+    PositionSample sample;
+    K3PositionSampleData* data = sample.MakeDataUnique();
+    data->Resize(kVertices);
+    for (int k = 0; k < kVertices; ++k)
+        data->GetElement(k)[0] = value + static_cast<float>(k);
+    return sample;
+}
+
+void VertexMixer(benchmark::State& state) {
+    EnsureScratch();
+    Controllers controllers;
+    AnimationMixerPositions mixer;
+    for (int i = 0; i < kVertexContributions; ++i)
+        AddConstant(mixer, controllers.Add(0.5f), Positions(static_cast<float>(i)));
+    const float weight = 1.0f;
+    ComputedValue<PositionSample> out;
+    for (auto _ : state) {
+        mixer.ComputeValue(&out, nullptr, 0.0f, &weight);
+        benchmark::DoNotOptimize(out.mValue.GetDataIfAny()->GetElement(0)[0]);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kVertexContributions * kVertices * 12);
+}
+
+void VertexMemcpyPeer(benchmark::State& state) {
+    std::vector<PositionSample> sources;
+    for (int i = 0; i < kVertexContributions; ++i)
+        sources.push_back(Positions(static_cast<float>(i)));
+    std::vector<float> target(3 * kVertices);
+    for (auto _ : state) {
+        for (PositionSample& source : sources)
+            std::memcpy(target.data(), source.GetDataIfAny()->GetElement(0), sizeof(float) * target.size());
+        benchmark::DoNotOptimize(target[0]);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kVertexContributions * kVertices * 12);
+}
+
 void HandleMixer(benchmark::State& state) {
     Controllers controllers;
     AnimationMixer<Handle<PropertySet>> mixer;
@@ -87,4 +250,10 @@ void HandleMixer(benchmark::State& state) {
 
 BENCHMARK(FloatMixer)->Arg(1)->Arg(3)->Arg(8);
 BENCHMARK(FloatPeer)->Arg(1)->Arg(3)->Arg(8);
+BENCHMARK(TransformMixer)->Arg(1)->Arg(3)->Arg(8);
+BENCHMARK(TransformPeer)->Arg(1)->Arg(3)->Arg(8);
 BENCHMARK(HandleMixer);
+BENCHMARK(PoseFromThreeLayers);
+BENCHMARK(PosePeer);
+BENCHMARK(VertexMixer);
+BENCHMARK(VertexMemcpyPeer);

@@ -233,22 +233,23 @@ float MixOneLayer(const ComputedValue<T>* records, int count, ComputedValue<T>& 
     return largest;
 }
 
+// The start of every evaluation: a dirty mixer is sorted first. Answers the active count.
+inline int SortForMixing(AnimationMixerBase& mixer) {
+    if ((mixer.mFlags & eNeedsRefresh) != 0)
+        mixer.SortValues();
+    return mixer.mActiveValues.mCount;
+}
+
 // Evaluates the active entries of `mixer` into `out` under the incoming weight `weight`.
 template <class T>
 void MixActiveEntries(AnimationMixerBase& mixer, ComputedValue<T>& out, float weight) {
     using Rules = MixRules<T>;
     using Record = ComputedValue<T>;
     const int32_t flags = mixer.mFlags;
-    if ((flags & eNeedsRefresh) != 0)
-        mixer.SortValues();
-    const int count = mixer.mActiveValues.mCount;
-    if (count == 0) {
-        out.mContribution = 0.0f;
-        return;
-    }
+    const int count = SortForMixing(mixer);
     MixScratch<Record> scratch(count);
     Record* kept = scratch.Get();
-    if (kept == nullptr) {
+    if (count == 0 || kept == nullptr) {
         out.mContribution = 0.0f;
         return;
     }

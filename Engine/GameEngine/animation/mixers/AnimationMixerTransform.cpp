@@ -99,17 +99,10 @@ void Mirror(Transform& value) {
 
 void MixContributions(AnimationMixerBase& mixer, ComputedValue<Transform>& out, float weight) {
     const int32_t flags = mixer.mFlags;
-    if ((flags & eNeedsRefresh) != 0)
-        mixer.SortValues();
-    const int count = mixer.mActiveValues.mCount;
-    if (count == 0) {
-        out.mContribution = 0.0f;
-        out.mRotationContribution = 0.0f;
-        return;
-    }
+    const int count = SortForMixing(mixer);
     MixScratch<Record> scratch(count);
     Record* kept = scratch.Get();
-    if (kept == nullptr) {
+    if (count == 0 || kept == nullptr) {
         out.mContribution = 0.0f;
         out.mRotationContribution = 0.0f;
         return;

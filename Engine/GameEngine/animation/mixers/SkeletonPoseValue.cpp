@@ -188,42 +188,40 @@ void SkeletonPoseValue::ApplyPose(const SkeletonPoseValueContext& context, Compu
     if ((mFlags & eNeedsRefresh) != 0)
         Refresh();
     const int32_t bones = std::min(context.mBoneCount, mBones.GetSize());
-    if ((mFlags & eAdditive) != 0) {
-        if (out.mAdditiveValue.mpData == nullptr)
-            return;
+    // Each mapped bone's transform, normalised and mirrored, with its joint and weight.
+    const auto forEachBone = [&](auto&& write) {
         for (int32_t i = 0; i < bones; ++i) {
             const int32_t j = context.mpBoneMap[i];
             if (j < 0 || j >= out.mBoneSlotCount)
                 continue;
             Transform x = transforms[i];
-            const float c = JointWeight(weights, j);
             x.mRot.Normalize();
-            Quaternion::Slerp(x.mRot, Quaternion::kIdentity, x.mRot, c);
-            x.mTrans = Vector3(x.mTrans.x * c * s, x.mTrans.y * c, x.mTrans.z * c);
+            x.mTrans.x *= s;
             x.mRot.y *= s;
             x.mRot.z *= s;
-            SkeletonPose::SetBoneTransform(out.mAdditiveValue.mpData, j, x);
+            write(j, x, JointWeight(weights, j));
         }
+    };
+    if ((mFlags & eAdditive) != 0) {
+        if (out.mAdditiveValue.mpData == nullptr)
+            return;
+        // Scaled by the weight: the rotation from the identity, the translation directly.
+        forEachBone([&](int32_t j, Transform& x, float c) {
+            Quaternion::Slerp(x.mRot, Quaternion::kIdentity, x.mRot, c);
+            x.mTrans = x.mTrans * c;
+            SkeletonPose::SetBoneTransform(out.mAdditiveValue.mpData, j, x);
+        });
         out.mCoverage = ePoseCoverage_None;
         return;
     }
     if (out.mValue.mpData == nullptr || out.mpBoneContributions == nullptr)
         return;
     float sum = 0.0f;
-    for (int32_t i = 0; i < bones; ++i) {
-        const int32_t j = context.mpBoneMap[i];
-        if (j < 0 || j >= out.mBoneSlotCount)
-            continue;
-        Transform x = transforms[i];
-        const float c = JointWeight(weights, j);
-        x.mRot.Normalize();
-        x.mTrans.x *= s;
-        x.mRot.y *= s;
-        x.mRot.z *= s;
+    forEachBone([&](int32_t j, const Transform& x, float c) {
         SkeletonPose::SetBoneTransform(out.mValue.mpData, j, x);
         out.mpBoneContributions[j] = c;
         sum += c;
-    }
+    });
     if (sum >= static_cast<float>(out.mBoneSlotCount) - 0.000001f)
         out.mCoverage = ePoseCoverage_Full;
     else if (sum > 0.000001f)
