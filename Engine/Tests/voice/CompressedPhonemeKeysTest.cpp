@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "animation/compressed/BitPacker.h"  // test helper
+#include "animation/compressed/CompressedKeyTrackEvaluation.h"
 #include "containers/KeyframedSamples.h"
 #include "script/PlaybackController.h"
 #include "support/ConsoleCapture.h"
@@ -142,4 +143,15 @@ TEST(CompressedPhonemeKeys, EmptyAndDamagedStreams) {
       keys.Attach(bytes, 2, times.bytes.data(), static_cast<uint32_t>(times.bytes.size()));
       EXPECT_EQ(keys.GetKeyCount(), 0);
       EXPECT_TRUE(console.Contains("header is cut short")); }
+}
+
+TEST(CompressedPhonemeKeys, PhonemeTracksHoldTheLeftKeyOrAnswerTheDefault) {
+    const PhonemeKey keyValues[2] = {Key("AA", 0, 0, 0, 1), Key("EE", 0, 0, 0, 1)};
+    const float keyTimes[2] = {0.0f, 1.0f};
+    const uint8_t knots[1] = {0x5};  // knot, knot
+    const uint8_t flatThenKnot[1] = {0x7};
+    EXPECT_EQ(EvaluateCompressedTrack(CompressedTrackKeys<PhonemeKey>{keyValues, keyTimes, knots, 2}, 0.9f),
+              keyValues[0]);
+    EXPECT_EQ(EvaluateCompressedTrack(CompressedTrackKeys<PhonemeKey>{keyValues, keyTimes, flatThenKnot, 2}, 0.5f),
+              PhonemeKey());
 }
