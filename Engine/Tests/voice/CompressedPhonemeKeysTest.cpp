@@ -2,6 +2,7 @@
 
 #include "animation/compressed/BitPacker.h"  // test helper
 #include "animation/compressed/CompressedKeyTrackEvaluation.h"
+#include "animation/compressed/StoredKeys.h"  // test helper
 #include "containers/KeyframedSamples.h"
 #include "script/PlaybackController.h"
 #include "support/ConsoleCapture.h"
@@ -154,4 +155,22 @@ TEST(CompressedPhonemeKeys, PhonemeTracksHoldTheLeftKeyOrAnswerTheDefault) {
               keyValues[0]);
     EXPECT_EQ(EvaluateCompressedTrack(CompressedTrackKeys<PhonemeKey>{keyValues, keyTimes, flatThenKnot, 2}, 0.5f),
               PhonemeKey());
+}
+
+TEST(CompressedPhonemeKeys, ReadsTheStoredFormWithLongAndShortSizes) {
+    const BitPacker values = ThreeKeys();
+    const BitPacker times = ThreeTimes();
+    StoredKeys stored;
+    stored.Put(uint8_t{255}).Put(static_cast<uint16_t>(values.bytes.size())).Append(values.bytes);
+    stored.Put(static_cast<uint8_t>(times.bytes.size())).Append(times.bytes);
+    std::vector<uint8_t> keyData(64);
+    CompressedPhonemeKeys keys;
+    int32_t used = 0;
+    ASSERT_EQ(ReadStoredKeys(keys, stored.bytes, keyData, &used), 1);
+    EXPECT_EQ(used, static_cast<int32_t>(((values.bytes.size() + 3) & ~size_t{3}) + ((times.bytes.size() + 3) & ~size_t{3})));
+    EXPECT_EQ(keys.GetKeyCount(), 3);
+    ComputedValue<PhonemeKey> out;
+    const float weight = 1.0f;
+    keys.ComputeValue(&out, nullptr, 5.0f, &weight);
+    EXPECT_EQ(out.mValue.mPhoneme, Symbol("Neutral"));
 }

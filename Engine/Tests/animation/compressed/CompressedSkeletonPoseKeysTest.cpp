@@ -4,6 +4,8 @@
 
 #include "animation/Skeleton.h"
 #include "animation/compressed/CompressedSkeletonPoseKeys.h"
+#include "animation/compressed/CompressedSkeletonPoseKeys2.h"
+#include "animation/compressed/StoredKeys.h"  // test helper
 #include "animation/compressed/PoseBlockBuilder.h"  // test helper
 #include "script/PlaybackController.h"
 #include "support/ConsoleCapture.h"
@@ -279,4 +281,32 @@ TEST(CompressedSkeletonPoseKeys, DamagedBlocksAreRefused) {
         keys.ComputeValue(&out, nullptr, 0.5f, weights);
         EXPECT_EQ(out.mResult, SkeletonPoseOutput::eResult_Nothing) << c.what;
     }
+}
+
+TEST(CompressedSkeletonPoseKeys, ReadsTheStoredFormOfBothGenerations) {
+    const PoseBytes block = FirstGenerationBlock();
+    StoredKeys stored;
+    stored.Put(static_cast<uint32_t>(block.bytes.size())).Append(block.bytes);
+    std::vector<uint8_t> keyData(2048);
+    int32_t used = 0;
+    CompressedSkeletonPoseKeys first;
+    ASSERT_EQ(ReadStoredKeys(first, stored.bytes, keyData, &used), 1);
+    EXPECT_TRUE(first.IsValid());
+    EXPECT_EQ(first.GetDataSize(), block.bytes.size());
+    EXPECT_EQ(used, static_cast<int32_t>((block.bytes.size() + 31) & ~size_t{31}));  // rounded to 32
+
+    // The second generation reserves the size itself (the key data rounds it to 4).
+    CompressedSkeletonPoseKeys2 second;
+    StoredKeys odd;
+    odd.Put(uint32_t{97}).Append(std::vector<uint8_t>(97, 0));
+    ASSERT_EQ(ReadStoredKeys(second, odd.bytes, keyData, &used), 1);
+    EXPECT_EQ(used, 100);
+    EXPECT_TRUE(second.IsValid());  // no tracks, no values, no records
+
+    { // A block larger than the key data: refused.
+      std::vector<uint8_t> small(64);
+      CompressedSkeletonPoseKeys keys;
+      ConsoleCapture console;
+      EXPECT_EQ(ReadStoredKeys(keys, stored.bytes, small), 0);
+      EXPECT_TRUE(console.Contains("does not fit")); }
 }

@@ -4,6 +4,7 @@
 
 #include "animation/compressed/BitPacker.h"  // test helper
 #include "animation/compressed/CompressedVertexKeys.h"
+#include "animation/compressed/StoredKeys.h"  // test helper
 #include "script/PlaybackController.h"
 #include "support/ConsoleCapture.h"
 
@@ -165,4 +166,37 @@ TEST(CompressedVertexKeys, DamagedAndEmptyStreams) {
       keys.ComputeValue(&out, nullptr, kStep, &weight);
       ExpectVertex(out.mValue, 0, 1.0f, -1.0f, 1.0f);
       EXPECT_TRUE(console.Contains("ends inside a key")); }
+}
+
+TEST(CompressedVertexKeys, ReadsTheStoredForm) {
+    const BitPacker values = TwoPositionKeys();
+    const BitPacker times = EvenTimes(2);
+    StoredKeys stored;
+    stored.Put(static_cast<uint16_t>(values.bytes.size())).Append(values.bytes);
+    stored.Put(uint16_t{2}).Put(uint16_t{2});
+    stored.Put(static_cast<uint8_t>(times.bytes.size())).Append(times.bytes);
+    {
+        std::vector<uint8_t> keyData(64);
+        CompressedVertexPositionKeys keys;
+        ASSERT_EQ(ReadStoredKeys(keys, stored.bytes, keyData), 1);
+        EXPECT_EQ(keys.GetKeyCount(), 2);
+        EXPECT_EQ(keys.GetVertexCount(), 2);
+        ComputedValue<CompressedVertexPositionKeys::Sample> out;
+        const float weight = 1.0f;
+        keys.ComputeValue(&out, nullptr, kStep * 0.5f, &weight);
+        ExpectVertex(out.mValue, 1, 2.0f, -1.0f, 1.0f);
+    }
+    { // Key data too small for the streams: refused with a message.
+      std::vector<uint8_t> keyData(8);
+      CompressedVertexPositionKeys keys;
+      ConsoleCapture console;
+      EXPECT_EQ(ReadStoredKeys(keys, stored.bytes, keyData), 0);
+      EXPECT_TRUE(console.Contains("does not fit")); }
+    { // Cut inside the counts.
+      std::vector<uint8_t> keyData(64);
+      std::vector<uint8_t> cut(stored.bytes.begin(), stored.bytes.begin() + 2 + values.bytes.size() + 3);
+      CompressedVertexPositionKeys keys;
+      ConsoleCapture console;
+      EXPECT_EQ(ReadStoredKeys(keys, cut, keyData), 0);
+      EXPECT_TRUE(console.Contains("counts are cut short")); }
 }
