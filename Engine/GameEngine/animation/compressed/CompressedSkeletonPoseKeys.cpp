@@ -107,18 +107,16 @@ void FinishSkeletonPoseResult(SkeletonPoseOutput& out, bool additive, float weig
         out.mResult = SkeletonPoseOutput::eResult_Partial;
 }
 
-// ---- First generation ---------------------------------------------------------------------
-
-int CompressedSkeletonPoseKeys::Serialize(AnimationValueSerializeContext& context, uint16_t) {
+int CompressedSkeletonPoseBlock::Serialize(AnimationValueSerializeContext& context, uint16_t) {
     uint32_t size = 0;
-    const uint8_t* pBlock = ReadSkeletonPoseBlock(context, size, true);
+    const uint8_t* pBlock = ReadSkeletonPoseBlock(context, size, mbRoundReserveTo32);
     if (pBlock == nullptr)
         return 0;
     Attach(pBlock, size);
-    return 1;  // a refused block is kept and writes nothing; the rest of the animation loads
+    return 1;
 }
 
-bool CompressedSkeletonPoseKeys::Attach(const uint8_t* pData, uint32_t size) {
+bool CompressedSkeletonPoseBlock::Attach(const uint8_t* pData, uint32_t size) {
     mpData = pData;
     mDataSize = pData != nullptr ? size : 0;
     mSerial = NextCompressedKeysSerial();
@@ -129,6 +127,8 @@ bool CompressedSkeletonPoseKeys::Attach(const uint8_t* pData, uint32_t size) {
     }
     return mbValid;
 }
+
+// ---- First generation ---------------------------------------------------------------------
 
 bool CompressedSkeletonPoseKeys::ReadLayout() {
     mLayout = Layout();

@@ -63,30 +63,53 @@ struct CompressedSkeletonPoseContext {
     bool mbMapped = false;
 };
 
-class CompressedSkeletonPoseKeys : public AnimationValueInterfaceBase {
+// What both generations share: the block, borrowed from the animation's key data (or the
+// caller's bytes: a copy of the keys shares it and nothing frees it), checked when it is
+// attached.
+class CompressedSkeletonPoseBlock : public AnimationValueInterfaceBase {
 public:
     MetaClassDescription* GetValueDescription() const override { return nullptr; }
-    // Reads the 4-byte size and the block into the animation's key data.
+    // Reads the 4-byte size and the block into the animation's key data. A refused block is
+    // kept and writes nothing, so the rest of the animation still loads (answers 1).
     int Serialize(AnimationValueSerializeContext& context, uint16_t typeGroupWord) override;
-    // pOut is a SkeletonPoseOutput; contribution points at one weight per skeleton joint.
-    void ComputeValue(void* pOut, PlaybackController* controller, float time, const float* contribution) override;
-
     // Borrows `size` bytes at pData (which must outlive the keys and not move); false, with
     // a console message, when the block is refused.
     bool Attach(const uint8_t* pData, uint32_t size);
-    // ComputeValue with the given four-wide operations (Sse2Float4 or ScalarFloat4).
-    template <class Ops>
-    void ComputePose(SkeletonPoseOutput& out, PlaybackController* controller, float time, const float* weights);
 
     bool IsValid() const { return mbValid; }
     uint32_t GetDataSize() const { return mDataSize; }
+
+protected:
+    // roundReserveTo32: the first generation reserves its size rounded up to 32 bytes.
+    explicit CompressedSkeletonPoseBlock(bool roundReserveTo32) : mbRoundReserveTo32(roundReserveTo32) {}
+    // Reads and checks the block's header; false when the block is damaged.
+    virtual bool ReadLayout() = 0;
+
+    const uint8_t* mpData = nullptr;
+    uint32_t mDataSize = 0;
+    bool mbValid = false;
+    uint32_t mSerial = 0;
+
+private:
+    bool mbRoundReserveTo32;
+};
+
+class CompressedSkeletonPoseKeys : public CompressedSkeletonPoseBlock {
+public:
+    CompressedSkeletonPoseKeys() : CompressedSkeletonPoseBlock(true) {}
+
+    // pOut is a SkeletonPoseOutput; contribution points at one weight per skeleton joint.
+    void ComputeValue(void* pOut, PlaybackController* controller, float time, const float* contribution) override;
+    // ComputeValue with the given four-wide operations (Sse2Float4 or ScalarFloat4).
+    template <class Ops>
+    void ComputePose(SkeletonPoseOutput& out, PlaybackController* controller, float time, const float* weights);
 
 private:
     struct Layout {
         int32_t mTracks = 0, mSamples = 0, mFullSamples = 0, mScheduleLength = 0;
         uint64_t mFullOffset = 0, mDeltaOffset = 0, mTimesOffset = 0, mScheduleOffset = 0;
     };
-    bool ReadLayout();
+    bool ReadLayout() override;
     int32_t Schedule(int32_t index) const;
     float SampleTime(int32_t index) const;
     void Map(CompressedSkeletonPoseContext& context, const SkeletonPoseOutput& out, bool mirrored) const;
@@ -94,14 +117,8 @@ private:
     template <class Ops>
     void DecodeSample(CompressedSkeletonPoseContext& context, int32_t sample, int32_t slot, int32_t previousSlot) const;
 
-    // The block always lies in the animation's key data (or the caller's bytes): a copy of
-    // the keys shares it and nothing frees it.
-    const uint8_t* mpData = nullptr;
-    uint32_t mDataSize = 0;
-    bool mbValid = false;
     Layout mLayout;
     PoseQuantity mFullTranslation{}, mDeltaTranslation{}, mDeltaRotation{};
-    uint32_t mSerial = 0;
 };
 
 KV_META_CLASS_NAME(CompressedSkeletonPoseKeys)

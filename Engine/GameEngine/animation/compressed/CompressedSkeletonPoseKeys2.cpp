@@ -5,7 +5,6 @@
 #include "animation/Skeleton.h"
 #include "animation/compressed/CompressedDecodeContext.h"
 #include "animation/compressed/CompressedKeys.h"
-#include "animation/compressed/CompressedSkeletonPoseKeys.h"
 #include "core/ConsoleBase.h"
 
 namespace {
@@ -27,30 +26,9 @@ float& TrackRow(CSPK2Context& context, uint32_t track, int32_t row) {
 
 }  // namespace
 
-CompressedSkeletonPoseKeys2::CompressedSkeletonPoseKeys2() {
+CompressedSkeletonPoseKeys2::CompressedSkeletonPoseKeys2() : CompressedSkeletonPoseBlock(false) {
     mName = Symbol("SkeletonPose");
     SetType(eValueKind_SkeletonPose);
-}
-
-int CompressedSkeletonPoseKeys2::Serialize(AnimationValueSerializeContext& context, uint16_t) {
-    uint32_t size = 0;
-    const uint8_t* pBlock = ReadSkeletonPoseBlock(context, size, false);
-    if (pBlock == nullptr)
-        return 0;
-    Attach(pBlock, size);
-    return 1;  // a refused block is kept and writes nothing; the rest of the animation loads
-}
-
-bool CompressedSkeletonPoseKeys2::Attach(const uint8_t* pData, uint32_t size) {
-    mpData = pData;
-    mDataSize = pData != nullptr ? size : 0;
-    mSerial = NextCompressedKeysSerial();
-    mbValid = ReadLayout();
-    if (!mbValid) {
-        ConsolePrintf("Compressed skeleton pose '%s': the block of %u bytes is damaged and is not played\n",
-                      mName.AsCString(), mDataSize);
-    }
-    return mbValid;
 }
 
 bool CompressedSkeletonPoseKeys2::ReadLayout() {

@@ -23,9 +23,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "animation/compressed/PoseKernels.h"
-#include "animation/compressed/SkeletonPoseOutput.h"
-#include "animation/values/AnimationValueInterfaceBase.h"
+#include "animation/compressed/CompressedSkeletonPoseKeys.h"
 
 // The second generation's decode state of one controller. Copies duplicate the arrays.
 struct CSPK2Context {
@@ -45,26 +43,18 @@ struct CSPK2Context {
     float mBatches[4][4][4] = {};                // [kind][component][lane]
 };
 
-class CompressedSkeletonPoseKeys2 : public AnimationValueInterfaceBase {
+class CompressedSkeletonPoseKeys2 : public CompressedSkeletonPoseBlock {
 public:
     // Named "SkeletonPose", of the skeleton-pose kind.
     CompressedSkeletonPoseKeys2();
 
-    MetaClassDescription* GetValueDescription() const override { return nullptr; }
-    int Serialize(AnimationValueSerializeContext& context, uint16_t typeGroupWord) override;
     // pOut is a SkeletonPoseOutput; contribution points at one weight per skeleton joint.
     void ComputeValue(void* pOut, PlaybackController* controller, float time, const float* contribution) override;
-
-    // Borrows `size` bytes at pData; false, with a console message, when the block is refused.
-    bool Attach(const uint8_t* pData, uint32_t size);
     template <class Ops>
     void ComputePose(SkeletonPoseOutput& out, PlaybackController* controller, float time, const float* weights);
 
-    bool IsValid() const { return mbValid; }
-    uint32_t GetDataSize() const { return mDataSize; }
-
 private:
-    bool ReadLayout();
+    bool ReadLayout() override;
     void Map(CSPK2Context& context, const SkeletonPoseOutput& out, bool mirrored) const;
     void Restart(CSPK2Context& context) const;
     template <class Ops>
@@ -72,14 +62,10 @@ private:
     template <class Ops>
     void ConsumeRecords(CSPK2Context& context, float time) const;
 
-    const uint8_t* mpData = nullptr;
-    uint32_t mDataSize = 0;
-    bool mbValid = false;
     uint32_t mTrackCount = 0;
     float mTimeSpan = 0.0f;
     uint64_t mValuesStart = 0, mValuesEnd = 0, mNamesStart = 0, mRecordsStart = 0, mRecordsEnd = 0;
     PoseQuantity mAbsoluteTranslation{}, mDeltaTranslation{}, mDeltaRotation{};
-    uint32_t mSerial = 0;
 };
 
 KV_META_CLASS_NAME(CompressedSkeletonPoseKeys2)
