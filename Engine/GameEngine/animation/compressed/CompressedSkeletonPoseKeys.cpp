@@ -290,6 +290,8 @@ void CompressedSkeletonPoseKeys::ComputePose(SkeletonPoseOutput& out, PlaybackCo
     const int32_t sampleCount = mLayout.mSamples;
     if (!mbValid || sampleCount == 0)
         return;
+    if (!(time == time))
+        time = 0.0f;  // a time that is not a number plays the start
     const bool mirrored = controller != nullptr && controller->mFlags.Test(ePlaybackMirrored);
     CompressedSkeletonPoseContext local;
     CompressedSkeletonPoseContext& context =

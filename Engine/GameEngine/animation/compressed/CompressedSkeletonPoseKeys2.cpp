@@ -188,6 +188,8 @@ void CompressedSkeletonPoseKeys2::ComputePose(SkeletonPoseOutput& out, PlaybackC
     using F = typename Ops::F;
     if (!mbValid)
         return;
+    if (!(time == time))
+        time = 0.0f;  // a time that is not a number plays the start
     const bool mirrored = controller != nullptr && controller->mFlags.Test(ePlaybackMirrored);
     CSPK2Context local;
     CSPK2Context& context = FindDecodeState(controller, this, mSerial, CSPK2Context(), local);
