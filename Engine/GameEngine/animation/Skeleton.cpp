@@ -25,6 +25,14 @@ int32_t NextSerialNumber() {
 
 Skeleton::Skeleton() : mSerialNumber(NextSerialNumber()) {}
 
+int32_t Skeleton::FindEntryIndex(const Symbol& jointName) const {
+    for (int32_t i = 0; i < mEntries.GetSize(); ++i) {
+        if (mEntries[i].mJointName == jointName)
+            return i;
+    }
+    return -1;
+}
+
 bool Skeleton::CheckIndices() const {
     const int32_t count = mEntries.GetSize();
     for (int32_t i = 0; i < count; ++i) {

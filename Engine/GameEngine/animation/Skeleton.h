@@ -63,6 +63,8 @@ public:
     // does not on the console.
     bool CheckIndices() const;
     int32_t GetSerialNumber() const { return mSerialNumber; }
+    // The index of the joint named `jointName`; -1 when no joint has that name.
+    int32_t FindEntryIndex(const Symbol& jointName) const;
 
     DCArray<Entry> mEntries;
 

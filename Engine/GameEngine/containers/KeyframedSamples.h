@@ -17,7 +17,8 @@
 //   - otherwise the keys L and R around the time are found by bisection (among keys of equal
 //     time the last one at or before the time is L), u = (time - L.time) * L's reciprocal
 //     gap, and the segment is
-//       linear  when L is a knot and R a knot or stepped: Lerp(L, R, u);
+//       linear  when L is a knot and R a knot or stepped: Lerp(L, R, u) (compressed key
+//               tracks, KnotIntoStepped::eCurve, draw knot into stepped as a curve);
 //       held    when L is stepped: L's value;
 //       curved  otherwise: the Catmull-Rom segment P0, L, R, P3, where each key's own mode
 //               picks the outer point on its side: flat the other key of the segment,
@@ -89,56 +90,90 @@ void PrepareSamples(KeyframedSampleArray<T>& samples) {
     }
 }
 
-// The curved segment between keys lo and lo + 1 of `count` at u.
+// Which segment a knot key makes into a stepped key. Keyframed values draw it as a line;
+// compressed key tracks, whose keys came through another tool, draw it as a curve (only two
+// knots make a line there).
+enum class KnotIntoStepped { eLinear, eCurve };
+
+// The keys of prepared keyframed samples, as EvaluateKeys reads them. Any other kind of key
+// storage supplies the same six operations.
 template <class T>
-T EvaluateSampleCurve(const KeyframedValueSample<T>* samples, int count, int lo, float u) {
+struct KeyframedSampleKeys {
+    const KeyframedValueSample<T>* mpSamples;
+    int mCount;
+
+    int Count() const { return mCount; }
+    float Time(int i) const { return mpSamples[i].mTime; }
+    const T& Value(int i) const { return mpSamples[i].mValue; }
+    int32_t Mode(int i) const { return mpSamples[i].mTangentMode; }
+    // 1 / (Time(lo + 1) - Time(lo)), or 0 for a gap of kMinKeyGap or less.
+    float RecipGap(int lo) const { return mpSamples[lo].mRecipTimeToNextSample; }
+    // The curve through four points (with their key times) at u.
+    static T CurveValue(const T& p0, float t0, const T& p1, float t1, const T& p2, float t2, const T& p3, float t3,
+                        float u) {
+        return CatmullRomValue<T>(p0, t0, p1, t1, p2, t2, p3, t3, u);
+    }
+};
+
+// The curved segment between keys lo and lo + 1 at u.
+template <class T, class Keys>
+T EvaluateKeyCurve(const Keys& keys, int lo, float u) {
+    const int count = keys.Count();
     const int hi = lo + 1;
-    const KeyframedValueSample<T>& left = samples[lo];
-    const KeyframedValueSample<T>& right = samples[hi];
+    const T& left = keys.Value(lo);
+    const T& right = keys.Value(hi);
     T p0, p3;
-    switch (left.mTangentMode) {
-    case eTangentFlat: p0 = right.mValue; break;
-    case eTangentSmooth: p0 = lo >= 1 ? samples[lo - 1].mValue : left.mValue; break;
-    default: p0 = Lerp<T>(right.mValue, left.mValue, 2.0f); break;
+    switch (keys.Mode(lo)) {
+    case eTangentFlat: p0 = right; break;
+    case eTangentSmooth: p0 = lo >= 1 ? keys.Value(lo - 1) : left; break;
+    default: p0 = Lerp<T>(right, left, 2.0f); break;
     }
-    switch (right.mTangentMode) {
-    case eTangentFlat: p3 = left.mValue; break;
-    case eTangentSmooth: p3 = hi + 1 < count ? samples[hi + 1].mValue : right.mValue; break;
-    default: p3 = Lerp<T>(left.mValue, right.mValue, 2.0f); break;
+    switch (keys.Mode(hi)) {
+    case eTangentFlat: p3 = left; break;
+    case eTangentSmooth: p3 = hi + 1 < count ? keys.Value(hi + 1) : right; break;
+    default: p3 = Lerp<T>(left, right, 2.0f); break;
     }
-    const float time0 = lo >= 1 ? samples[lo - 1].mTime : left.mTime;
-    const float time3 = hi + 1 < count ? samples[hi + 1].mTime : right.mTime;
-    T value = CatmullRomValue<T>(p0, time0, left.mValue, left.mTime, right.mValue, right.mTime, p3, time3, u);
+    const float time0 = lo >= 1 ? keys.Time(lo - 1) : keys.Time(lo);
+    const float time3 = hi + 1 < count ? keys.Time(hi + 1) : keys.Time(hi);
+    T value = keys.CurveValue(p0, time0, left, keys.Time(lo), right, keys.Time(hi), p3, time3, u);
     FinishCurveValue(value);
     return value;
 }
 
-// The value of prepared, sorted keys at `time` (see the top of this file); `samples` holds
-// `count` keys, at least one.
-template <class T>
-T EvaluateSamples(const KeyframedValueSample<T>* samples, int count, float time) {
-    if (count == 1 || !(time >= samples[0].mTime))
-        return samples[0].mValue;
-    if (time >= samples[count - 1].mTime)
-        return samples[count - 1].mValue;
+// The value of sorted keys at `time` (see the top of this file); `keys` holds at least one.
+template <class T, class Keys>
+T EvaluateKeys(const Keys& keys, float time, KnotIntoStepped knotIntoStepped) {
+    const int count = keys.Count();
+    if (count == 1 || !(time >= keys.Time(0)))
+        return keys.Value(0);
+    if (time >= keys.Time(count - 1))
+        return keys.Value(count - 1);
     int lo = 0;
     int hi = count - 1;
     do {
         const int mid = (lo + hi) / 2;
-        if (time >= samples[mid].mTime)
+        if (time >= keys.Time(mid))
             lo = mid;
         else
             hi = mid;
     } while (hi - lo > 1);
-    const KeyframedValueSample<T>& left = samples[lo];
-    const KeyframedValueSample<T>& right = samples[hi];
-    const float u = (time - left.mTime) * left.mRecipTimeToNextSample;
-    const bool rightEndsLine = right.mTangentMode == eTangentStepped || right.mTangentMode == eTangentKnot;
-    if (left.mTangentMode == eTangentKnot && rightEndsLine)
-        return Lerp<T>(left.mValue, right.mValue, u);
-    if (left.mTangentMode == eTangentStepped)
-        return left.mValue;
-    return EvaluateSampleCurve(samples, count, lo, u);
+    const float u = (time - keys.Time(lo)) * keys.RecipGap(lo);
+    const int32_t leftMode = keys.Mode(lo);
+    const int32_t rightMode = keys.Mode(hi);
+    const bool rightEndsLine = rightMode == eTangentKnot ||
+                               (rightMode == eTangentStepped && knotIntoStepped == KnotIntoStepped::eLinear);
+    if (leftMode == eTangentKnot && rightEndsLine)
+        return Lerp<T>(keys.Value(lo), keys.Value(hi), u);
+    if (leftMode == eTangentStepped)
+        return keys.Value(lo);
+    return EvaluateKeyCurve<T>(keys, lo, u);
+}
+
+// The value of prepared, sorted keyframed samples at `time`; `samples` holds `count` keys,
+// at least one.
+template <class T>
+T EvaluateSamples(const KeyframedValueSample<T>* samples, int count, float time) {
+    return EvaluateKeys<T>(KeyframedSampleKeys<T>{samples, count}, time, KnotIntoStepped::eLinear);
 }
 
 // A bare track of keys: the keys of a KeyframedValue<T> without its name, flags, limits and

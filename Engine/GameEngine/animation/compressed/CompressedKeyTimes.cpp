@@ -42,6 +42,12 @@ void CompressedKeyTimes::Reset() {
     mNextTime = -kDefaultStep;
 }
 
+void CompressedKeyTimes::Start(int32_t keyCount) {
+    Reset();
+    Advance(keyCount);
+    mPreviousTime = mNextTime;
+}
+
 void CompressedKeyTimes::MarkDamaged(const char* pWhat) {
     if (!mbDamaged)
         ConsolePrintf("Compressed key times: %s; keys past this point are held\n", pWhat);

@@ -23,6 +23,9 @@ public:
 
     void Attach(const uint8_t* pBytes, uint32_t byteCount);
     void Reset();
+    // Reset, then decode the first key so that the previous and next key time both hold it:
+    // the state a freshly read stream is evaluated from.
+    void Start(int32_t keyCount);
     void Advance(int32_t keyCount);
     // Moves to the key segment holding time; returns its first key index with the segment's
     // two key times.

@@ -1,5 +1,7 @@
 #include "animation/compressed/CompressedKeys.h"
 
+#include <atomic>
+
 #include "core/ConsoleBase.h"
 #include "meta/MetaStream.h"
 
@@ -22,4 +24,12 @@ const uint8_t* ReadCompressedStream(AnimationValueSerializeContext& context, uin
         return nullptr;
     }
     return pBytes;
+}
+
+uint32_t NextCompressedKeysSerial() {
+    static std::atomic<uint32_t> sSerial{0};
+    uint32_t serial = sSerial.fetch_add(1, std::memory_order_relaxed) + 1;
+    while (serial == 0)
+        serial = sSerial.fetch_add(1, std::memory_order_relaxed) + 1;
+    return serial;
 }

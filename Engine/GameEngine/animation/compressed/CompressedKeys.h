@@ -1,11 +1,12 @@
 #pragma once
 // The compressed vector, rotation and transform tracks of an animation: two bit streams (key
 // times and key values) in the animation's key-data block, read once by Serialize and
-// decoded forward by evaluation (see CompressedKeysEvaluation.h).
+// decoded forward by evaluation (see CompressedKeysEvaluation.h), with per-controller state.
 //
 // Stored form: the value-stream size (uint8, or 255 and a uint16), its bytes, then the
 // time-stream size in the same form and its bytes. A size the key-data block cannot hold or
 // a stream cut short fails the read with a console message.
+#include "animation/compressed/CompressedDecodeContext.h"
 #include "animation/compressed/CompressedKeysEvaluation.h"
 #include "animation/values/AnimationValueInterfaceBase.h"
 #include "containers/ComputedValue.h"
@@ -15,10 +16,19 @@
 // Reads one sized stream into the key-data block; null (with a message) when it cannot.
 const uint8_t* ReadCompressedStream(AnimationValueSerializeContext& context, uint32_t& outSize);
 
+// The decoders of one evaluation: the key times and the window of key values.
+struct CompressedComponentDecodeState {
+    CompressedKeyTimes mTimes;
+    CompressedValueDecoder mValues;
+};
+
+// The shared part of the three classes: T is Vector3, Quaternion or Transform. The keys hold
+// the streams with their headers read; each controller decodes them with its own state
+// (CompressedDecodeContext.h), so the keys are never written while they are evaluated.
 template <class T>
-class CompressedKeys : public AnimationValueInterfaceBase {
+class CompressedComponentKeys : public AnimationValueInterfaceBase {
 public:
-    explicit CompressedKeys(const CompressedValueLayout& layout) : mpLayout(&layout) {}
+    explicit CompressedComponentKeys(const CompressedValueLayout& layout) : mpLayout(&layout) {}
 
     MetaClassDescription* GetValueDescription() const override {
         return GetHookedTypeDescription<T>();
@@ -29,42 +39,53 @@ public:
         const uint8_t* pTimeBytes = pValueBytes ? ReadCompressedStream(context, timeSize) : nullptr;
         if (pTimeBytes == nullptr)
             return 0;
-        BitBuffer values;
-        values.Attach(pValueBytes, valueSize);
-        mValues.Attach(values, *mpLayout);
-        mTimes.Attach(pTimeBytes, timeSize);
+        Attach(pValueBytes, valueSize, pTimeBytes, timeSize);
         return 1;
     }
-    void ComputeValue(void* pOut, PlaybackController*, float time, const float* contribution) override {
+    // Takes the two streams (which must outlive the keys) and reads their headers.
+    void Attach(const uint8_t* pValueBytes, uint32_t valueSize, const uint8_t* pTimeBytes, uint32_t timeSize) {
+        BitBuffer values;
+        values.Attach(pValueBytes, valueSize);
+        mStreams.mValues.Attach(values, *mpLayout);
+        mStreams.mTimes.Attach(pTimeBytes, timeSize);
+        mStreams.mTimes.Start(mStreams.mValues.GetKeyCount());
+        mSerial = NextCompressedKeysSerial();
+    }
+    void ComputeValue(void* pOut, PlaybackController* controller, float time, const float* contribution) override {
         ComputedValue<T>& out = *static_cast<ComputedValue<T>*>(pOut);
         if ((mFlags & eNeedsRefresh) != 0)
             Refresh();
-        if (mValues.GetKeyCount() == 0) {
+        if (mStreams.mValues.GetKeyCount() == 0) {
             SetComputedValue(out, (mFlags & eAdditive) != 0, ComputedValueZero<T>::Get(), 0.0f);
             return;
         }
-        const T value = compressed_keys::EvaluateCompressedKeys<T>(mTimes, mValues, time);
+        CompressedComponentDecodeState local;
+        CompressedComponentDecodeState& state = FindDecodeState(controller, this, mSerial, mStreams, local);
+        const T value = compressed_keys::EvaluateCompressedKeys<T>(state.mTimes, state.mValues, time);
         SetComputedValue(out, (mFlags & eAdditive) != 0, value, *contribution);
     }
 
-    CompressedKeyTimes mTimes;
-    CompressedValueDecoder mValues;
+    uint16_t GetKeyCount() const { return mStreams.mValues.GetKeyCount(); }
+    // Whether the value stream's header was cut short.
+    bool IsDamaged() const { return mStreams.mValues.IsDamaged(); }
 
 private:
     const CompressedValueLayout* mpLayout;
+    CompressedComponentDecodeState mStreams;  // headers read, never advanced
+    uint32_t mSerial = 0;
 };
 
-class CompressedVector3Keys2 : public CompressedKeys<Vector3> {
+class CompressedVector3Keys2 : public CompressedComponentKeys<Vector3> {
 public:
-    CompressedVector3Keys2() : CompressedKeys(CompressedValueLayout::kVector3) {}
+    CompressedVector3Keys2() : CompressedComponentKeys(CompressedValueLayout::kVector3) {}
 };
 
-class CompressedQuaternionKeys2 : public CompressedKeys<Quaternion> {
+class CompressedQuaternionKeys2 : public CompressedComponentKeys<Quaternion> {
 public:
-    CompressedQuaternionKeys2() : CompressedKeys(CompressedValueLayout::kQuaternion) {}
+    CompressedQuaternionKeys2() : CompressedComponentKeys(CompressedValueLayout::kQuaternion) {}
 };
 
-class CompressedTransformKeys : public CompressedKeys<Transform> {
+class CompressedTransformKeys : public CompressedComponentKeys<Transform> {
 public:
-    CompressedTransformKeys() : CompressedKeys(CompressedValueLayout::kTransform) {}
+    CompressedTransformKeys() : CompressedComponentKeys(CompressedValueLayout::kTransform) {}
 };

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "animation/compressed/BitPacker.h"  // test helper
+#include "animation/compressed/CompressedKeys.h"
 #include "animation/compressed/CompressedKeysEvaluation.h"
+#include "script/PlaybackController.h"
 
 namespace {
 
@@ -88,4 +90,29 @@ TEST(CompressedKeysEvaluation, SmoothAndFlatKeysFollowTheCurve) {
     Track track(VectorKeys(1, true, 2, 3));
     ExpectVector(track.At(1.5f * kStep), -0.625f, 0.625f, 1.5f * kStep);
     ExpectVector(track.At(1.0f * kStep + 1e-6f), 0.0f, 0.0f, kStep);
+}
+
+TEST(CompressedKeysEvaluation, KeysObjectsDecodePerController) {
+    const BitPacker timeBits = EveryThirtieth();
+    const BitPacker valueBits = VectorKeys(1, false, 0, 0);
+    CompressedVector3Keys2 keys;
+    keys.Attach(valueBits.bytes.data(), static_cast<uint32_t>(valueBits.bytes.size()), timeBits.bytes.data(),
+                static_cast<uint32_t>(timeBits.bytes.size()));
+    Ptr<PlaybackController> early(new PlaybackController());
+    Ptr<PlaybackController> late(new PlaybackController());
+    const float weight = 1.0f;
+    for (int frame = 0; frame < 3; ++frame) {
+        const float lateTime = (2.5f + 0.1f * static_cast<float>(frame)) * kStep;
+        ComputedValue<Vector3> outEarly, outLate, outAlone;
+        keys.ComputeValue(&outLate, late.Get(), lateTime, &weight);
+        keys.ComputeValue(&outEarly, early.Get(), 0.0f, &weight);  // exactly the first key
+        keys.ComputeValue(&outAlone, nullptr, lateTime, &weight);
+        ExpectVector(outEarly.mValue, 1.0f, -1.0f, 0.0f);
+        ExpectVector(outLate.mValue, 1.0f - lateTime / kStep, lateTime / kStep - 1.0f, lateTime);
+        ExpectVector(outAlone.mValue, 1.0f - lateTime / kStep, lateTime / kStep - 1.0f, lateTime);
+    }
+    EXPECT_EQ(early->GetObjDataCount(), 1);
+    early = nullptr;
+    late = nullptr;
+    PlaybackController::StopAll();
 }

@@ -31,10 +31,8 @@ TEST(CompressedKeys, EvaluatesIntoTheOutputRecord) {
     BitPacker t = OneKeyTime();
 
     CompressedTransformKeys keys;
-    BitBuffer stream;
-    stream.Attach(v.bytes.data(), static_cast<uint32_t>(v.bytes.size()));
-    keys.mValues.Attach(stream, CompressedValueLayout::kTransform);
-    keys.mTimes.Attach(t.bytes.data(), static_cast<uint32_t>(t.bytes.size()));
+    keys.Attach(v.bytes.data(), static_cast<uint32_t>(v.bytes.size()), t.bytes.data(),
+                static_cast<uint32_t>(t.bytes.size()));
 
     ComputedValue<Transform> out;
     const float weight = 0.75f;
@@ -45,7 +43,7 @@ TEST(CompressedKeys, EvaluatesIntoTheOutputRecord) {
     EXPECT_NEAR(out.mValue.mRot.w, 1.0f / n, 1e-6f);
     EXPECT_NEAR(out.mValue.mTrans.y, -0.5f, 1e-6f);
     EXPECT_EQ(out.mContribution, 0.75f);
-    EXPECT_FALSE(keys.mValues.IsDamaged());
+    EXPECT_FALSE(keys.IsDamaged());
 }
 
 TEST(CompressedKeys, NoKeysGiveTheZeroValueAndNoStreamFails) {

@@ -1,0 +1,371 @@
+#include "animation/compressed/CompressedSkeletonPoseKeys.h"
+
+#include <cstring>
+
+#include "animation/Skeleton.h"
+#include "animation/compressed/CompressedDecodeContext.h"
+#include "animation/compressed/CompressedKeys.h"
+#include "core/ConsoleBase.h"
+#include "core/Quaternion.h"
+#include "core/ThreadScratch.h"
+#include "meta/MetaStream.h"
+
+namespace {
+
+constexpr uint32_t kHeaderSize = 128;
+constexpr int32_t kGroupFloats = 28;
+
+int32_t ReadInt32(const uint8_t* p) {
+    int32_t value;
+    std::memcpy(&value, p, sizeof value);
+    return value;
+}
+
+}  // namespace
+
+// ---- Shared by both generations -----------------------------------------------------------
+
+const uint8_t* ReadSkeletonPoseBlock(AnimationValueSerializeContext& context, uint32_t& outSize, bool roundTo32) {
+    if (context.mpStream == nullptr) {
+        ConsolePrintf("Compressed skeleton pose: read without a stream\n");
+        return nullptr;
+    }
+    if (!context.mpStream->SerializeUInt32(&outSize) || outSize > 0x7FFFFFE0u) {
+        ConsolePrintf("Compressed skeleton pose: the block size is cut short or too large\n");
+        return nullptr;
+    }
+    const uint32_t reserve = roundTo32 ? (outSize + 31u) & ~31u : outSize;
+    uint8_t* pBytes = context.Allocate(static_cast<int32_t>(reserve));
+    if (pBytes == nullptr || !context.mpStream->SerializeBytes(pBytes, outSize)) {
+        ConsolePrintf("Compressed skeleton pose: a block of %u bytes is cut short or does not fit the animation's "
+                      "key data\n",
+                      outSize);
+        return nullptr;
+    }
+    return pBytes;
+}
+
+PoseQuantity ReadPoseQuantity(const uint8_t* pBlock, uint32_t minimumAt, uint32_t rangeAt, float stepX, float stepYZ) {
+    PoseQuantity q{};
+    float minimum[3], range[3];
+    std::memcpy(minimum, pBlock + minimumAt, sizeof minimum);
+    std::memcpy(range, pBlock + rangeAt, sizeof range);
+    for (int c = 0; c < 3; ++c) {
+        q.mMinimum[c] = minimum[c];
+        q.mScale[c] = range[c] * (c == 0 ? stepX : stepYZ);
+    }
+    return q;
+}
+
+int32_t FindPoseTarget(const SkeletonPoseOutput& out, uint64_t jointName, bool mirrored) {
+    if (out.mpSkeleton == nullptr)
+        return -1;
+    int32_t joint = out.mpSkeleton->FindEntryIndex(Symbol(jointName));
+    if (mirrored && joint >= 0)
+        joint = out.mpSkeleton->mEntries[joint].mMirrorBoneIndex;
+    if (joint < 0 || joint >= out.mJointCount || joint > INT16_MAX)
+        return -1;
+    return joint;
+}
+
+void WriteSkeletonPoseGroup(SkeletonPoseOutput& out, const float* rows, const int16_t* targets, bool additive,
+                            const float* weights, float* pWeightSum) {
+    for (int lane = 0; lane < 4; ++lane) {
+        const int32_t joint = targets[lane];
+        if (joint < 0 || joint >= out.mJointCount)
+            continue;
+        float values[SkeletonPoseOutput::kRows];
+        for (int r = 0; r < SkeletonPoseOutput::kRows; ++r)
+            values[r] = rows[4 * r + lane];
+        const float weight = weights != nullptr ? weights[joint] : 1.0f;
+        std::vector<float>& pose = additive ? out.mAdditivePose : out.mPose;
+        if (additive) {
+            for (int r = 0; r < 3; ++r)
+                values[r] *= weight;
+            Quaternion rotation;
+            Quaternion::Slerp(rotation, Quaternion::kIdentity, Quaternion(values[3], values[4], values[5], values[6]),
+                              weight);
+            values[3] = rotation.x;
+            values[4] = rotation.y;
+            values[5] = rotation.z;
+            values[6] = rotation.w;
+        } else {
+            out.mContributions[joint] = weight;
+            *pWeightSum += weight;
+        }
+        for (int r = 0; r < SkeletonPoseOutput::kRows; ++r)
+            pose[SkeletonPoseOutput::Index(joint, r)] = values[r];
+    }
+}
+
+void FinishSkeletonPoseResult(SkeletonPoseOutput& out, bool additive, float weightSum) {
+    if (additive)
+        out.mResult = SkeletonPoseOutput::eResult_Nothing;
+    else if (weightSum >= static_cast<float>(out.mPaddedJointCount) - 1e-6f)
+        out.mResult = SkeletonPoseOutput::eResult_Complete;
+    else if (weightSum > 1e-6f)
+        out.mResult = SkeletonPoseOutput::eResult_Partial;
+}
+
+int CompressedSkeletonPoseBlock::Serialize(AnimationValueSerializeContext& context, uint16_t) {
+    uint32_t size = 0;
+    const uint8_t* pBlock = ReadSkeletonPoseBlock(context, size, mbRoundReserveTo32);
+    if (pBlock == nullptr)
+        return 0;
+    Attach(pBlock, size);
+    return 1;
+}
+
+bool CompressedSkeletonPoseBlock::Attach(const uint8_t* pData, uint32_t size) {
+    mpData = pData;
+    mDataSize = pData != nullptr ? size : 0;
+    mSerial = NextCompressedKeysSerial();
+    mbValid = ReadLayout();
+    if (!mbValid) {
+        ConsolePrintf("Compressed skeleton pose '%s': the block of %u bytes is damaged and is not played\n",
+                      mName.AsCString(), mDataSize);
+    }
+    return mbValid;
+}
+
+// ---- First generation ---------------------------------------------------------------------
+
+bool CompressedSkeletonPoseKeys::ReadLayout() {
+    mLayout = Layout();
+    if (mDataSize < kHeaderSize)
+        return false;
+    Layout layout;
+    layout.mTracks = ReadInt32(mpData + 96);
+    layout.mSamples = ReadInt32(mpData + 100);
+    layout.mFullSamples = ReadInt32(mpData + 104);
+    layout.mScheduleLength = ReadInt32(mpData + 108);
+    if (layout.mTracks < 0 || layout.mTracks % 4 != 0 || layout.mSamples < 0 || layout.mFullSamples < 0 ||
+        layout.mFullSamples > layout.mSamples || layout.mScheduleLength < 0)
+        return false;
+    const uint64_t b = static_cast<uint64_t>(layout.mTracks);
+    layout.mFullOffset = kHeaderSize + 8 * b;
+    layout.mDeltaOffset = layout.mFullOffset + 16 * b * static_cast<uint64_t>(layout.mFullSamples);
+    layout.mTimesOffset =
+        layout.mDeltaOffset + 8 * b * static_cast<uint64_t>(layout.mSamples - layout.mFullSamples);
+    layout.mScheduleOffset = layout.mTimesOffset + 4 * static_cast<uint64_t>(layout.mSamples);
+    if (layout.mScheduleOffset + 4 * static_cast<uint64_t>(layout.mScheduleLength) > mDataSize)
+        return false;
+    mLayout = layout;
+    // Every schedule entry counts deltas the block holds.
+    int64_t deltas = 0;
+    for (int32_t i = 0; i < layout.mScheduleLength; ++i) {
+        const int32_t entry = Schedule(i);
+        deltas += entry;
+        if (entry < 0 || deltas > layout.mSamples - layout.mFullSamples) {
+            mLayout = Layout();
+            return false;
+        }
+    }
+    mDeltaTranslation = ReadPoseQuantity(mpData, 0, 16, kPoseNarrowX, kPoseNarrowYZ);
+    mDeltaRotation = ReadPoseQuantity(mpData, 32, 48, kPoseNarrowX, kPoseNarrowYZ);
+    mFullTranslation = ReadPoseQuantity(mpData, 64, 80, kPoseWideX, kPoseWideYZ);
+    return true;
+}
+
+int32_t CompressedSkeletonPoseKeys::Schedule(int32_t index) const {
+    return ReadInt32(mpData + mLayout.mScheduleOffset + 4 * static_cast<uint64_t>(index));
+}
+
+float CompressedSkeletonPoseKeys::SampleTime(int32_t index) const {
+    float time;
+    std::memcpy(&time, mpData + mLayout.mTimesOffset + 4 * static_cast<uint64_t>(index), sizeof time);
+    return time;
+}
+
+void CompressedSkeletonPoseKeys::Map(CompressedSkeletonPoseContext& context, const SkeletonPoseOutput& out,
+                                     bool mirrored) const {
+    context.mTargetJoints.clear();
+    context.mActiveGroupTracks.clear();
+    for (int32_t group = 0; group < mLayout.mTracks / 4; ++group) {
+        int16_t targets[4];
+        bool active = false;
+        for (int lane = 0; lane < 4; ++lane) {
+            uint64_t name;
+            std::memcpy(&name, mpData + kHeaderSize + 8 * static_cast<uint64_t>(4 * group + lane), sizeof name);
+            int32_t joint = FindPoseTarget(out, name, mirrored);
+            if (joint >= 0 && !(out.mBoneMask[joint] > 0.0f))
+                joint = -1;
+            targets[lane] = static_cast<int16_t>(joint);
+            active = active || joint >= 0;
+        }
+        if (!active)
+            continue;
+        context.mActiveGroupTracks.push_back(static_cast<int16_t>(4 * group));
+        context.mTargetJoints.insert(context.mTargetJoints.end(), targets, targets + 4);
+    }
+    context.mActiveTrackCount = 4 * static_cast<int32_t>(context.mActiveGroupTracks.size());
+    context.mRing.assign(4 * context.mActiveGroupTracks.size() * kGroupFloats, 0.0f);
+    context.mSkeletonSerial = out.mpSkeleton != nullptr ? out.mpSkeleton->GetSerialNumber() : -1;
+    context.mbMirrored = mirrored;
+    context.mbMapped = true;
+    context.mLastSample = 0xFFFFFF;
+}
+
+void CompressedSkeletonPoseKeys::Restart(CompressedSkeletonPoseContext& context) const {
+    context.mLastSample = -1;
+    context.mRingPos = 0;
+    context.mScheduleIndex = 0;
+    context.mDeltasLeft = mLayout.mScheduleLength > 0 ? Schedule(0) : 0;
+    context.mFullSamplesRead = 0;
+    context.mDeltaSamplesRead = 0;
+    const size_t groups = context.mActiveGroupTracks.size();
+    for (size_t a = 0; a < groups; ++a) {
+        float* rows = context.mRing.data() + a * kGroupFloats;
+        std::fill(rows, rows + kGroupFloats, 0.0f);
+        std::fill(rows + 24, rows + 28, 1.0f);  // rotation w
+    }
+}
+
+template <class Ops>
+void CompressedSkeletonPoseKeys::DecodeSample(CompressedSkeletonPoseContext& context, int32_t, int32_t slot,
+                                              int32_t previousSlot) const {
+    using Kernels = PoseKernels<Ops>;
+    using F = typename Ops::F;
+    using U = typename Ops::U;
+    const size_t groups = context.mActiveGroupTracks.size();
+    float* ring = context.mRing.data();
+    const uint64_t b = static_cast<uint64_t>(mLayout.mTracks);
+    const bool delta = context.mDeltasLeft != 0;
+    const int32_t index = delta ? context.mDeltaSamplesRead : context.mFullSamplesRead;
+    const int32_t available = delta ? mLayout.mSamples - mLayout.mFullSamples : mLayout.mFullSamples;
+    if (index >= available) {
+        // More samples than the block holds: hold the last one.
+        std::memcpy(ring + slot * groups * kGroupFloats, ring + previousSlot * groups * kGroupFloats,
+                    groups * kGroupFloats * sizeof(float));
+    } else {
+        for (size_t a = 0; a < groups; ++a) {
+            const uint64_t group = static_cast<uint64_t>(context.mActiveGroupTracks[a]) / 4;
+            float* rows = ring + (slot * groups + a) * kGroupFloats;
+            F out[7];
+            U n[3];
+            if (delta) {
+                const uint8_t* p = mpData + mLayout.mDeltaOffset + 8 * b * static_cast<uint64_t>(index) + 32 * group;
+                F previous[7], d[4], t[3];
+                Kernels::LoadRows(ring + (previousSlot * groups + a) * kGroupFloats, previous);
+                Kernels::NarrowFields(Ops::LoadU(p), n);
+                Kernels::Dequantize(n, mDeltaTranslation, t);
+                for (int c = 0; c < 3; ++c)
+                    out[c] = Ops::Add(previous[c], t[c]);
+                Kernels::NarrowFields(Ops::LoadU(p + 16), n);
+                Kernels::Dequantize(n, mDeltaRotation, d);
+                d[3] = Kernels::MissingComponent(d[0], d[1], d[2]);
+                Kernels::Compose(previous + 3, d, out + 3);
+            } else {
+                const uint8_t* p = mpData + mLayout.mFullOffset + 16 * b * static_cast<uint64_t>(index) + 64 * group;
+                Kernels::WideFields(Ops::LoadU(p), Ops::LoadU(p + 16), n);
+                Kernels::Dequantize(n, mFullTranslation, out);
+                Kernels::WideFields(Ops::LoadU(p + 32), Ops::LoadU(p + 48), n);
+                Kernels::DequantizeRotation(n, kPoseRotation1X, kPoseRotation1YZ, 1.0f, out + 3);
+                out[6] = Kernels::MissingComponent(out[3], out[4], out[5]);
+            }
+            Kernels::StoreRows(rows, out);
+        }
+    }
+    if (delta) {
+        context.mDeltaSamplesRead += 1;
+        context.mDeltasLeft -= 1;
+    } else {
+        context.mFullSamplesRead += 1;
+        context.mScheduleIndex += 1;
+        if (context.mScheduleIndex < mLayout.mScheduleLength)
+            context.mDeltasLeft = Schedule(context.mScheduleIndex);
+    }
+}
+
+void CompressedSkeletonPoseKeys::ComputeValue(void* pOut, PlaybackController* controller, float time,
+                                              const float* contribution) {
+    ComputePose<Sse2Float4>(*static_cast<SkeletonPoseOutput*>(pOut), controller, time, contribution);
+}
+
+template <class Ops>
+void CompressedSkeletonPoseKeys::ComputePose(SkeletonPoseOutput& out, PlaybackController* controller, float time,
+                                             const float* weights) {
+    using Kernels = PoseKernels<Ops>;
+    using F = typename Ops::F;
+    const int32_t sampleCount = mLayout.mSamples;
+    if (!mbValid || sampleCount == 0)
+        return;
+    if (!(time == time))
+        time = 0.0f;  // a time that is not a number plays the start
+    const bool mirrored = controller != nullptr && controller->mFlags.Test(ePlaybackMirrored);
+    CompressedSkeletonPoseContext local;
+    CompressedSkeletonPoseContext& context =
+        FindDecodeState(controller, this, mSerial, CompressedSkeletonPoseContext(), local);
+    const int32_t serial = out.mpSkeleton != nullptr ? out.mpSkeleton->GetSerialNumber() : -1;
+    if (!context.mbMapped || context.mSkeletonSerial != serial || context.mbMirrored != mirrored)
+        Map(context, out, mirrored);
+    if (context.mActiveTrackCount == 0)
+        return;
+
+    int32_t lo = 0, hi = sampleCount - 1;
+    do {
+        const int32_t mid = (lo + hi) / 2;
+        if (time < SampleTime(mid))
+            hi = mid;
+        else
+            lo = mid;
+    } while (hi - lo > 1);
+    const int32_t target = hi + 1 < sampleCount ? hi + 1 : sampleCount;
+    if (target < context.mLastSample)
+        Restart(context);
+    const size_t groups = context.mActiveGroupTracks.size();
+    float* ring = context.mRing.data();
+    while (context.mLastSample < target) {
+        const int32_t previous = context.mRingPos;
+        context.mRingPos = (previous + 1) & 3;
+        context.mLastSample += 1;
+        float* slot = ring + context.mRingPos * groups * kGroupFloats;
+        if (context.mLastSample < sampleCount)
+            DecodeSample<Ops>(context, context.mLastSample, context.mRingPos, previous);
+        else
+            std::memcpy(slot, ring + previous * groups * kGroupFloats, groups * kGroupFloats * sizeof(float));
+        if (context.mLastSample == 0) {
+            for (int s = 0; s < 4; ++s) {
+                if (s != context.mRingPos)
+                    std::memcpy(ring + s * groups * kGroupFloats, slot, groups * kGroupFloats * sizeof(float));
+            }
+        }
+    }
+
+    const float gap = SampleTime(hi) - SampleTime(lo);
+    const float u = gap - 1e-6f >= 0.0f ? (time - SampleTime(lo)) / gap : 0.0f;
+    const int32_t hiSlot = (context.mRingPos + hi - context.mLastSample) & 3;
+    const int32_t loSlot = (hiSlot - 1) & 3;
+
+    ScratchMark mark;
+    std::vector<float> heapRows;
+    auto* rows = static_cast<float*>(ThreadScratch::Alloc(groups * kGroupFloats * sizeof(float), 16));
+    if (rows == nullptr) {
+        heapRows.resize(groups * kGroupFloats);
+        rows = heapRows.data();
+    }
+    const bool additive = (mFlags & eAdditive) != 0;
+    if ((mFlags & eNeedsRefresh) != 0)
+        Refresh();
+    float weightSum = 0.0f;
+    for (size_t a = 0; a < groups; ++a) {
+        F loRows[7], hiRows[7], result[7];
+        Kernels::LoadRows(ring + (loSlot * groups + a) * kGroupFloats, loRows);
+        Kernels::LoadRows(ring + (hiSlot * groups + a) * kGroupFloats, hiRows);
+        const F uu = Ops::Set1(u);
+        for (int c = 0; c < 3; ++c)
+            result[c] = Kernels::Lerp(loRows[c], hiRows[c], uu);
+        Kernels::BlendRotation(loRows + 3, hiRows + 3, uu, result + 3);
+        if (mirrored)
+            Kernels::Mirror(result);
+        float* groupRows = rows + a * kGroupFloats;
+        Kernels::StoreRows(groupRows, result);
+        WriteSkeletonPoseGroup(out, groupRows, context.mTargetJoints.data() + 4 * a, additive, weights, &weightSum);
+    }
+    FinishSkeletonPoseResult(out, additive, weightSum);
+}
+
+template void CompressedSkeletonPoseKeys::ComputePose<Sse2Float4>(SkeletonPoseOutput&, PlaybackController*, float,
+                                                                 const float*);
+template void CompressedSkeletonPoseKeys::ComputePose<ScalarFloat4>(SkeletonPoseOutput&, PlaybackController*, float,
+                                                                   const float*);

@@ -1,0 +1,124 @@
+#pragma once
+// CompressedSkeletonPoseKeys: the translations and rotations of every joint of a character
+// over time, as one compressed block (first generation: samples at times shared by all
+// joints, each a full sample or a small delta against the one before). Evaluation maps the
+// block's tracks to the joints of the output's skeleton by name (through the mirror joints
+// when the controller plays mirrored), decodes forward keeping the four newest samples,
+// interpolates four joints at a time and writes into a SkeletonPoseOutput. Decode state is
+// kept per playback controller.
+//
+// Block (little-endian, B tracks, S samples, K full samples, N schedule entries):
+//   0    six 16-byte vectors: delta translation min, range; delta rotation min, range; full
+//        translation min, range (x, y, z, unused)
+//   96   B, S, K, N (int32 each); 112: 16 unused bytes
+//   128  joint name of each track (8 bytes, the Symbol value)
+//   then K full samples of 16 B bytes (per group of four tracks W0..W3: translation from W0
+//        low / W1 high, rotation x, y, z from W2 low / W3 high, w the missing component),
+//        S - K delta samples of 8 B bytes (per group D0: translation delta 10/11/11, D1:
+//        rotation delta x, y, z), S sample times (float32), N schedule entries (int32:
+//        entry 0 deltas before the first full sample, entry i deltas after full sample i).
+// A block whose counts do not fit its size, whose track count is not a multiple of 4 or
+// whose schedule is negative or names more deltas than it holds is refused when it is
+// attached (a console message; it then writes nothing).
+#include <cstdint>
+#include <vector>
+
+#include "animation/compressed/PoseKernels.h"
+#include "animation/compressed/SkeletonPoseOutput.h"
+#include "animation/values/AnimationValueInterfaceBase.h"
+
+class Skeleton;
+
+// Shared by both generations: reads the 4-byte size and the block into the key data
+// (reserving the size, rounded up to 32 when asked); null with a console message when it
+// cannot.
+const uint8_t* ReadSkeletonPoseBlock(AnimationValueSerializeContext& context, uint32_t& outSize, bool roundTo32);
+// Writes one group's decoded rows into the output (lanes whose target is a joint); adds the
+// weights written to *pWeightSum. Additive values write the weighted additive rows.
+void WriteSkeletonPoseGroup(SkeletonPoseOutput& out, const float* rows, const int16_t* targets, bool additive,
+                            const float* weights, float* pWeightSum);
+// Sets the output's result: 0 for an additive value; else 1 when the weights written sum to
+// the padded joint count (less 1e-6), 2 when they sum to more than 1e-6, else unchanged.
+void FinishSkeletonPoseResult(SkeletonPoseOutput& out, bool additive, float weightSum);
+// A scale and minimum from a block's range and minimum vectors at `rangeAt` / `minimumAt`.
+PoseQuantity ReadPoseQuantity(const uint8_t* pBlock, uint32_t minimumAt, uint32_t rangeAt, float stepX, float stepYZ);
+// The joint a track named `jointName` drives in `out` (through the mirror joint when
+// mirrored); -1 when none, or when the joint lies outside the output.
+int32_t FindPoseTarget(const SkeletonPoseOutput& out, uint64_t jointName, bool mirrored);
+
+// The first generation's decode state of one controller. Copies duplicate the arrays.
+struct CompressedSkeletonPoseContext {
+    std::vector<int16_t> mTargetJoints;       // per active group, four joint indices (-1: none)
+    std::vector<int16_t> mActiveGroupTracks;  // per active group, its first track
+    std::vector<float> mRing;                 // four slots of 28 floats per active group
+    int32_t mActiveTrackCount = 0;
+    int32_t mLastSample = 0xFFFFFF;
+    int32_t mRingPos = 0;
+    int32_t mScheduleIndex = 0;
+    int32_t mDeltasLeft = 0;
+    int32_t mFullSamplesRead = 0;
+    int32_t mDeltaSamplesRead = 0;
+    int32_t mSkeletonSerial = -1;
+    bool mbMirrored = false;
+    bool mbMapped = false;
+};
+
+// What both generations share: the block, borrowed from the animation's key data (or the
+// caller's bytes: a copy of the keys shares it and nothing frees it), checked when it is
+// attached.
+class CompressedSkeletonPoseBlock : public AnimationValueInterfaceBase {
+public:
+    MetaClassDescription* GetValueDescription() const override { return nullptr; }
+    // Reads the 4-byte size and the block into the animation's key data. A refused block is
+    // kept and writes nothing, so the rest of the animation still loads (answers 1).
+    int Serialize(AnimationValueSerializeContext& context, uint16_t typeGroupWord) override;
+    // Borrows `size` bytes at pData (which must outlive the keys and not move); false, with
+    // a console message, when the block is refused.
+    bool Attach(const uint8_t* pData, uint32_t size);
+
+    bool IsValid() const { return mbValid; }
+    uint32_t GetDataSize() const { return mDataSize; }
+
+protected:
+    // roundReserveTo32: the first generation reserves its size rounded up to 32 bytes.
+    explicit CompressedSkeletonPoseBlock(bool roundReserveTo32) : mbRoundReserveTo32(roundReserveTo32) {}
+    // Reads and checks the block's header; false when the block is damaged.
+    virtual bool ReadLayout() = 0;
+
+    const uint8_t* mpData = nullptr;
+    uint32_t mDataSize = 0;
+    bool mbValid = false;
+    uint32_t mSerial = 0;
+
+private:
+    bool mbRoundReserveTo32;
+};
+
+class CompressedSkeletonPoseKeys : public CompressedSkeletonPoseBlock {
+public:
+    CompressedSkeletonPoseKeys() : CompressedSkeletonPoseBlock(true) {}
+
+    // pOut is a SkeletonPoseOutput; contribution points at one weight per skeleton joint.
+    void ComputeValue(void* pOut, PlaybackController* controller, float time, const float* contribution) override;
+    // ComputeValue with the given four-wide operations (Sse2Float4 or ScalarFloat4).
+    template <class Ops>
+    void ComputePose(SkeletonPoseOutput& out, PlaybackController* controller, float time, const float* weights);
+
+private:
+    struct Layout {
+        int32_t mTracks = 0, mSamples = 0, mFullSamples = 0, mScheduleLength = 0;
+        uint64_t mFullOffset = 0, mDeltaOffset = 0, mTimesOffset = 0, mScheduleOffset = 0;
+    };
+    bool ReadLayout() override;
+    int32_t Schedule(int32_t index) const;
+    float SampleTime(int32_t index) const;
+    void Map(CompressedSkeletonPoseContext& context, const SkeletonPoseOutput& out, bool mirrored) const;
+    void Restart(CompressedSkeletonPoseContext& context) const;
+    template <class Ops>
+    void DecodeSample(CompressedSkeletonPoseContext& context, int32_t sample, int32_t slot, int32_t previousSlot) const;
+
+    Layout mLayout;
+    PoseQuantity mFullTranslation{}, mDeltaTranslation{}, mDeltaRotation{};
+};
+
+KV_META_CLASS_NAME(CompressedSkeletonPoseKeys)

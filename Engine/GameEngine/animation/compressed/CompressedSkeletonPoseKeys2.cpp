@@ -1,0 +1,243 @@
+#include "animation/compressed/CompressedSkeletonPoseKeys2.h"
+
+#include <cstring>
+
+#include "animation/Skeleton.h"
+#include "animation/compressed/CompressedDecodeContext.h"
+#include "animation/compressed/CompressedKeys.h"
+#include "core/ConsoleBase.h"
+
+namespace {
+
+constexpr uint64_t kHeaderSize = 96;
+constexpr float kQuantisedTimeStep = 1.5259022e-5f;  // 1 / 65535
+enum BatchKind : int { eAbsoluteTranslation = 0, eDeltaTranslation = 1, eAbsoluteRotation = 2, eDeltaRotation = 3 };
+
+template <class T>
+T ReadField(const uint8_t* p) {
+    T value;
+    std::memcpy(&value, p, sizeof value);
+    return value;
+}
+
+float& TrackRow(CSPK2Context& context, uint32_t track, int32_t row) {
+    return context.mTracks[((track / 4) * CSPK2Context::kTrackRows + static_cast<uint32_t>(row)) * 4 + track % 4];
+}
+
+}  // namespace
+
+CompressedSkeletonPoseKeys2::CompressedSkeletonPoseKeys2() : CompressedSkeletonPoseBlock(false) {
+    mName = Symbol("SkeletonPose");
+    SetType(eValueKind_SkeletonPose);
+}
+
+bool CompressedSkeletonPoseKeys2::ReadLayout() {
+    if (mDataSize < kHeaderSize)
+        return false;
+    mTimeSpan = ReadField<float>(mpData + 72);
+    mTrackCount = ReadField<uint16_t>(mpData + 76);
+    const uint64_t valueBytes = ReadField<uint64_t>(mpData + 80);
+    if (valueBytes % 16 != 0 || valueBytes > mDataSize - kHeaderSize ||
+        8 * static_cast<uint64_t>(mTrackCount) > mDataSize - kHeaderSize - valueBytes)
+        return false;
+    mValuesStart = kHeaderSize;
+    mValuesEnd = kHeaderSize + valueBytes;
+    mNamesStart = mValuesEnd;
+    mRecordsStart = mNamesStart + 8 * static_cast<uint64_t>(mTrackCount);
+    mRecordsEnd = mRecordsStart + (mDataSize - mRecordsStart) / 4 * 4;
+    for (uint64_t at = mRecordsStart; at < mRecordsEnd; at += 4) {
+        if (((ReadField<uint32_t>(mpData + at) >> 16) & 0xFFFu) >= mTrackCount)
+            return false;
+    }
+    mDeltaTranslation = ReadPoseQuantity(mpData, 0, 12, kPoseNarrowX, kPoseNarrowYZ);
+    mDeltaRotation = ReadPoseQuantity(mpData, 24, 36, kPoseNarrowX, kPoseNarrowYZ);
+    mAbsoluteTranslation = ReadPoseQuantity(mpData, 48, 60, kPoseWideX, kPoseWideYZ);
+    return true;
+}
+
+void CompressedSkeletonPoseKeys2::Map(CSPK2Context& context, const SkeletonPoseOutput& out, bool mirrored) const {
+    context.mGroupCount = (mTrackCount + 3u) / 4u;
+    context.mTracks.assign(context.mGroupCount * CSPK2Context::kTrackRows * 4, 0.0f);
+    context.mTargetJoints.assign(context.mGroupCount * 4, -1);
+    for (uint32_t track = 0; track < mTrackCount; ++track) {
+        const uint64_t name = ReadField<uint64_t>(mpData + mNamesStart + 8 * static_cast<uint64_t>(track));
+        context.mTargetJoints[track] = static_cast<int16_t>(FindPoseTarget(out, name, mirrored));
+    }
+    context.mSkeletonSerial = out.mpSkeleton != nullptr ? out.mpSkeleton->GetSerialNumber() : -1;
+    context.mbMirrored = mirrored;
+    context.mbBuilt = true;
+}
+
+void CompressedSkeletonPoseKeys2::Restart(CSPK2Context& context) const {
+    context.mStreamPos = mRecordsStart;
+    context.mValuesPos = mValuesStart;
+    for (uint32_t lane = 0; lane < 4 * context.mGroupCount; ++lane) {
+        for (int32_t key : {CSPK2Context::eTransA, CSPK2Context::eTransB}) {
+            TrackRow(context, lane, key) = -1.0f;
+            for (int c = 1; c <= 3; ++c)
+                TrackRow(context, lane, key + c) = 0.0f;
+        }
+        for (int32_t key : {CSPK2Context::eRotA, CSPK2Context::eRotB}) {
+            TrackRow(context, lane, key) = -1.0f;
+            for (int c = 1; c <= 3; ++c)
+                TrackRow(context, lane, key + c) = 0.0f;
+            TrackRow(context, lane, key + 4) = 1.0f;
+        }
+    }
+    for (uint64_t& position : context.mBatchPositions)
+        position = 4;
+}
+
+// Decodes the next batch of `kind` from the value area; false when the area is used up.
+template <class Ops>
+bool CompressedSkeletonPoseKeys2::LoadBatch(CSPK2Context& context, int kind) const {
+    using Kernels = PoseKernels<Ops>;
+    using F = typename Ops::F;
+    using U = typename Ops::U;
+    const bool absolute = kind == eAbsoluteTranslation || kind == eAbsoluteRotation;
+    const uint64_t bytes = absolute ? 32 : 16;
+    if (context.mValuesPos + bytes > mValuesEnd)
+        return false;
+    const uint8_t* p = mpData + context.mValuesPos;
+    context.mValuesPos += bytes;
+    U n[3];
+    F values[4];
+    if (absolute)
+        Kernels::WideFields(Ops::LoadU(p), Ops::LoadU(p + 16), n);
+    else
+        Kernels::NarrowFields(Ops::LoadU(p), n);
+    switch (kind) {
+    case eAbsoluteTranslation: Kernels::Dequantize(n, mAbsoluteTranslation, values); break;
+    case eDeltaTranslation: Kernels::Dequantize(n, mDeltaTranslation, values); break;
+    case eAbsoluteRotation:
+        Kernels::DequantizeRotation(n, kPoseRotation2X, kPoseRotation2YZ, kPoseRotation2Offset, values);
+        values[3] = Kernels::MissingComponent(values[0], values[1], values[2]);
+        break;
+    default:
+        Kernels::Dequantize(n, mDeltaRotation, values);
+        values[3] = Kernels::MissingComponent(values[0], values[1], values[2]);
+        break;
+    }
+    const int components = kind == eAbsoluteRotation || kind == eDeltaRotation ? 4 : 3;
+    for (int c = 0; c < components; ++c)
+        Ops::Store(context.mBatches[kind][c], values[c]);
+    context.mBatchPositions[kind] = 0;
+    return true;
+}
+
+template <class Ops>
+void CompressedSkeletonPoseKeys2::ConsumeRecords(CSPK2Context& context, float time) const {
+    while (context.mStreamPos + 4 <= mRecordsEnd) {
+        const uint32_t record = ReadField<uint32_t>(mpData + context.mStreamPos);
+        const uint32_t track = (record >> 16) & 0xFFFu;
+        const bool rotation = (record >> 30) & 1u;
+        const bool delta = (record >> 31) & 1u;
+        const int32_t keyA = rotation ? CSPK2Context::eRotA : CSPK2Context::eTransA;
+        const int32_t keyB = rotation ? CSPK2Context::eRotB : CSPK2Context::eTransB;
+        const int components = rotation ? 4 : 3;
+        const float oldTime = TrackRow(context, track, keyB);
+        if (oldTime > time)
+            return;
+        const int kind = rotation ? (delta ? eDeltaRotation : eAbsoluteRotation)
+                                  : (delta ? eDeltaTranslation : eAbsoluteTranslation);
+        if (context.mBatchPositions[kind] >= 4 && !LoadBatch<Ops>(context, kind))
+            return;  // the value area ends early: every track keeps its last two keys
+        context.mStreamPos += 4;
+        const uint64_t lane = context.mBatchPositions[kind]++;
+        float value[4];
+        for (int c = 0; c < components; ++c)
+            value[c] = context.mBatches[kind][c][lane];
+        float old[4];
+        for (int c = 0; c < components; ++c) {
+            old[c] = TrackRow(context, track, keyB + 1 + c);
+            TrackRow(context, track, keyA + 1 + c) = old[c];
+        }
+        TrackRow(context, track, keyA) = oldTime;
+        float next[4];
+        if (kind == eAbsoluteRotation) {
+            const uint32_t f = (record >> 28) & 3u;
+            for (uint32_t c = 0; c < 4; ++c)
+                next[c] = value[f ^ c];
+        } else if (kind == eDeltaRotation) {
+            next[0] = old[3] * value[0] + old[0] * value[3] + old[1] * value[2] - old[2] * value[1];
+            next[1] = old[3] * value[1] - old[0] * value[2] + old[1] * value[3] + old[2] * value[0];
+            next[2] = old[3] * value[2] + old[0] * value[1] - old[1] * value[0] + old[2] * value[3];
+            next[3] = old[3] * value[3] - old[0] * value[0] - old[1] * value[1] - old[2] * value[2];
+        } else {
+            for (int c = 0; c < 3; ++c)
+                next[c] = delta ? old[c] + value[c] : value[c];
+        }
+        TrackRow(context, track, keyB) = (static_cast<float>(record & 0xFFFFu) * kQuantisedTimeStep) * mTimeSpan;
+        for (int c = 0; c < components; ++c) {
+            TrackRow(context, track, keyB + 1 + c) = next[c];
+            if (oldTime == -1.0f)
+                TrackRow(context, track, keyA + 1 + c) = next[c];  // a track's first key
+        }
+    }
+}
+
+void CompressedSkeletonPoseKeys2::ComputeValue(void* pOut, PlaybackController* controller, float time,
+                                               const float* contribution) {
+    ComputePose<Sse2Float4>(*static_cast<SkeletonPoseOutput*>(pOut), controller, time, contribution);
+}
+
+template <class Ops>
+void CompressedSkeletonPoseKeys2::ComputePose(SkeletonPoseOutput& out, PlaybackController* controller, float time,
+                                              const float* weights) {
+    using Kernels = PoseKernels<Ops>;
+    using F = typename Ops::F;
+    if (!mbValid)
+        return;
+    if (!(time == time))
+        time = 0.0f;  // a time that is not a number plays the start
+    const bool mirrored = controller != nullptr && controller->mFlags.Test(ePlaybackMirrored);
+    CSPK2Context local;
+    CSPK2Context& context = FindDecodeState(controller, this, mSerial, CSPK2Context(), local);
+    const int32_t serial = out.mpSkeleton != nullptr ? out.mpSkeleton->GetSerialNumber() : -1;
+    bool restart = time < context.mLastTime;
+    if (!context.mbBuilt || context.mSkeletonSerial != serial || context.mbMirrored != mirrored) {
+        Map(context, out, mirrored);
+        restart = true;
+    }
+    if (restart)
+        Restart(context);
+    context.mLastTime = time;
+    ConsumeRecords<Ops>(context, time);
+
+    const bool additive = (mFlags & eAdditive) != 0;
+    if ((mFlags & eNeedsRefresh) != 0)
+        Refresh();
+    const F now = Ops::Set1(time);
+    const F one = Ops::Set1(1.0f);
+    const F tiny = Ops::Set1(1e-30f);
+    float weightSum = 0.0f;
+    for (uint64_t group = 0; group < context.mGroupCount; ++group) {
+        const float* rows = context.mTracks.data() + group * CSPK2Context::kTrackRows * 4;
+        F track[CSPK2Context::kTrackRows];
+        for (int r = 0; r < CSPK2Context::kTrackRows; ++r)
+            track[r] = Ops::Load(rows + 4 * r);
+        // Each lane's own fraction; keys at one time give the newer key.
+        auto fraction = [&](F timeA, F timeB) {
+            const F gap = Ops::Sub(timeB, timeA);
+            const F u = Ops::Div(Ops::Sub(now, timeA), Ops::SelectGe(gap, tiny, gap, one));
+            return Ops::SelectGe(gap, tiny, u, one);
+        };
+        const F uT = fraction(track[CSPK2Context::eTransA], track[CSPK2Context::eTransB]);
+        const F uR = fraction(track[CSPK2Context::eRotA], track[CSPK2Context::eRotB]);
+        F result[7];
+        for (int c = 0; c < 3; ++c)
+            result[c] = Kernels::Lerp(track[CSPK2Context::eTransA + 1 + c], track[CSPK2Context::eTransB + 1 + c], uT);
+        Kernels::BlendRotation(track + CSPK2Context::eRotA + 1, track + CSPK2Context::eRotB + 1, uR, result + 3);
+        if (mirrored)
+            Kernels::Mirror(result);
+        float groupRows[SkeletonPoseOutput::kRows * 4];
+        Kernels::StoreRows(groupRows, result);
+        WriteSkeletonPoseGroup(out, groupRows, context.mTargetJoints.data() + 4 * group, additive, weights, &weightSum);
+    }
+    FinishSkeletonPoseResult(out, additive, weightSum);
+}
+
+template void CompressedSkeletonPoseKeys2::ComputePose<Sse2Float4>(SkeletonPoseOutput&, PlaybackController*, float,
+                                                                  const float*);
+template void CompressedSkeletonPoseKeys2::ComputePose<ScalarFloat4>(SkeletonPoseOutput&, PlaybackController*, float,
+                                                                    const float*);
