@@ -165,9 +165,10 @@ bool ApplyAudioLevel(Scene&, const Key&, const void* value) {
 #define KV_SCENE_TABLE_ROW(key, rule, KeyType, MemberType, member, value, mark)                                   \
     {key, KeyValue<KeyType>::Describe, KeyValue<KeyType>::kTypeName,                                                \
      &Apply##rule<KeyValue<KeyType>::Type, MemberType>, static_cast<int64_t>(offsetof(SceneRenderSettings, member)), \
-     mark, false},
-#define KV_SCENE_OWN_KEY(key, Type, apply) {key, &GetTypeDescription<Type>, nullptr, apply, 0, 0, false},
-#define KV_SCENE_AUDIO_KEY(key, level) {key, &GetTypeDescription<float>, nullptr, &ApplyAudioLevel<level>, 0, 0, true},
+     mark, false, true},
+#define KV_SCENE_OWN_KEY(key, Type, apply) {key, &GetTypeDescription<Type>, nullptr, apply, 0, 0, false, false},
+#define KV_SCENE_AUDIO_KEY(key, level) \
+    {key, &GetTypeDescription<float>, nullptr, &ApplyAudioLevel<level>, 0, 0, true, false},
 
 const Key kSceneKeys[] = {
     KV_SCENE_LEADING_KEYS(KV_SCENE_TABLE_ROW)

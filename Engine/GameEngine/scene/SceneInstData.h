@@ -30,6 +30,8 @@ public:
         int64_t mOffset;  // the member of SceneRenderSettings, for the table's generic rules
         uint32_t mMark;
         bool mbOnlyWhenPresent;
+        bool mbRenderSetting;  // applied by the table's rules to mOffset
+
     };
     // The keys in registration order.
     static const Key* GetKeys(int* pOutCount);
