@@ -293,3 +293,132 @@ TEST(SceneRenderObjects, OrderByModeAndOneMarkPerFrame) {
     for (CountingObject* object : {&a, &c, &d, &e, &f})
         scene.RemoveRenderObject(object);
 }
+
+namespace {
+
+// A sample value of each key type of the scene's render keys, and what each rule stores of it.
+template <class K>
+K Sample();
+template <>
+float Sample<float>() { return -0.5f; }
+template <>
+bool Sample<bool>() { return true; }
+template <>
+uint32_t Sample<uint32_t>() { return 7u; }
+template <>
+Color Sample<Color>() { return Color(0.1f, 0.2f, 0.3f, 1.0f); }
+template <>
+Vector3 Sample<Vector3>() { return Vector3(-1.0f, 0.5f, -0.1f); }
+template <>
+EnumTonemapType Sample<EnumTonemapType>() { return TonemapTypeOf(EnumTonemapType::eTonemapType_Filmic); }
+template <>
+Handle<LightProbeData> Sample<Handle<LightProbeData>>() {
+    Handle<LightProbeData> handle;
+    handle.SetObject(ResourceAddress(Symbol("harbour.lpd")), GetTypeDescription<LightProbeData>());
+    return handle;
+}
+
+bool Same(const EnumTonemapType& a, const EnumTonemapType& b) { return a.mVal == b.mVal; }
+template <class T>
+bool Same(const T& a, const T& b) { return a == b; }
+
+struct RuleCheck {
+    PropertySet* mpProps;
+    Scene* mpScene;
+    CountingObject* mpObject;
+
+    // Sets `key` to the sample and checks the member and the render-dirty mark; an unchanged
+    // value of an if-changed key marks nothing.
+    template <class K, class M>
+    void Check(const char* key, const M& member, const M& expected, uint32_t mark, bool ifChanged) {
+        mpScene->PrepareFrameCameras();
+        mpObject->mMasks = 0;
+        mpProps->SetKeyValue(Symbol(key), Sample<K>());
+        PropertySet::FlushPendingCallbacks();
+        EXPECT_TRUE(Same(member, expected)) << key;
+        EXPECT_EQ(mpObject->mMasks, mark) << key;
+        if (!ifChanged)
+            return;
+        mpScene->PrepareFrameCameras();
+        mpObject->mMasks = 0;
+        mpProps->SetKeyValue(Symbol(key), Sample<K>());
+        PropertySet::FlushPendingCallbacks();
+        EXPECT_EQ(mpObject->mMasks, 0u) << key << " unchanged";
+    }
+    template <class K, class M>
+    void Store(const char* key, const M& member, uint32_t mark) { Check<K, M>(key, member, M(Sample<K>()), mark, false); }
+    template <class K, class M>
+    void IfChanged(const char* key, const M& member, uint32_t mark) { Check<K, M>(key, member, M(Sample<K>()), mark, true); }
+    template <class K, class M>
+    void ClampPositive(const char* key, const M& member, uint32_t mark) { Check<K, M>(key, member, 0.0f, mark, false); }
+    template <class K, class M>
+    void ClampWhite(const char* key, const M& member, uint32_t mark) { Check<K, M>(key, member, 1e-6f, mark, false); }
+    template <class K, class M>
+    void ClampNonNegative(const char* key, const M& member, uint32_t mark) { Check<K, M>(key, member, 0.0f, mark, false); }
+    template <class K, class M>
+    void Sign(const char* key, const M& member, uint32_t mark) { Check<K, M>(key, member, true, mark, false); }
+    template <class K, class M>
+    void ClampVector(const char* key, const M& member, uint32_t mark) {
+        Check<K, M>(key, member, Vector3(0.0f, 0.5f, 0.0f), mark, false);
+    }
+    template <class K, class M>
+    void SignVector(const char* key, const M& member, uint32_t mark) {
+        Check<K, M>(key, member, BoolTriple(true, false, true), mark, false);
+    }
+};
+
+}  // namespace
+
+TEST_F(SceneCameraTest, EverySceneKeyThroughItsTable) {
+    // Keys absent from the scene agent's sets leave the defaults.
+    const SceneRenderSettings defaults;
+    const SceneRenderSettings& settings = mpScene->mRenderSettings;
+#define KV_CHECK_DEFAULT(key, rule, KeyType, MemberType, member, value, mark) \
+    EXPECT_TRUE(Same(settings.member, defaults.member)) << key;
+    KV_SCENE_LEADING_KEYS(KV_CHECK_DEFAULT)
+    KV_SCENE_RENDER_KEYS(KV_CHECK_DEFAULT)
+#undef KV_CHECK_DEFAULT
+    EXPECT_EQ(defaults.mNPRLinesBias, 12.5f);
+    EXPECT_EQ(defaults.mNPRMSAAQuality, 4u);
+    EXPECT_EQ(defaults.mFXDOFCoverageBoost, 1.5f);
+    EXPECT_EQ(defaults.mFXTonemapRGBSigns, BoolTriple(false, true, false));
+    EXPECT_EQ(defaults.mFXTonemapType.mVal, 0);
+    EXPECT_EQ(defaults.mFrameBufferScaleFactor, 1.0f);
+
+    CountingObject object;
+    mpScene->AddRenderObject(&object, 0);
+    RuleCheck check{Find("harbour")->GetAgentProperties(), mpScene, &object};
+    // The table's sample for the clamped floats is -0.5; a white point of 0 is also 1e-6.
+#define KV_CHECK_ROW(key, rule, KeyType, MemberType, member, value, mark) \
+    check.rule<KeyType, MemberType>(key, settings.member, mark);
+    KV_SCENE_LEADING_KEYS(KV_CHECK_ROW)
+#define KV_SKIP_TEXTURES(key, rule, KeyType, MemberType, member, value, mark) \
+    if constexpr (!std::is_same_v<KeyType, SceneTextureHandle>) { KV_CHECK_ROW(key, rule, KeyType, MemberType, member, value, mark) }
+    KV_SCENE_RENDER_KEYS(KV_SKIP_TEXTURES)
+#undef KV_SKIP_TEXTURES
+#undef KV_CHECK_ROW
+    SetKey("harbour", "FX Tonemap White Point", 0.0f);
+    EXPECT_EQ(settings.mFXTonemapWhitePoint, 1e-6f);
+    SetKey("harbour", "FX Tonemap Filmic Sign", 0.0f);
+    EXPECT_FALSE(settings.mbFXTonemapFilmicSign);
+    SetKey("harbour", "FX Tonemap Intensity", -2.0f);
+    EXPECT_EQ(settings.mFXTonemapIntensity, 0.0f);
+    mpScene->RemoveRenderObject(&object);
+
+    // The scene's own members.
+    SetKey("harbour", "Scene Render Layer", int32_t(3));
+    EXPECT_EQ(mpScene->mRenderLayer, 3);
+    SetKey("harbour", "Exclude From Save Games", true);
+    EXPECT_EQ(mpScene->GetSaveFlags() & Scene::kExcludeFromSaveGames, Scene::kExcludeFromSaveGames);
+    SetKey("harbour", "Scene Input Enabled", false);
+    EXPECT_FALSE(mpScene->mbInputEnabled);
+    SetKey("harbour", "Scene Time Scale", 0.5f);
+    EXPECT_EQ(mpScene->mTimeScale, 0.5f);
+
+    // Sound levels: only keys present at attach time are followed; negative values are ignored.
+    EXPECT_EQ(Scene::GetAudioLevel(Scene::eAudioMaster), 0.5f);
+    SetKey("harbour", "Scene Audio: Master", -1.0f);
+    EXPECT_EQ(Scene::GetAudioLevel(Scene::eAudioMaster), 0.5f);
+    SetKey("harbour", "Scene Audio: Music", 0.25f);
+    EXPECT_EQ(Scene::GetAudioLevel(Scene::eAudioMusic), 1.0f);
+}
