@@ -195,7 +195,7 @@ const Key kSceneKeys[] = {
 
 // The callback of one scene key: applies a value of the key's type and marks the render
 // objects when it changed the scene. Bound to the scene.
-class SceneKeyCallback final : public FunctionBase {
+class SceneKeyCallback final : public MethodPoolCallback<FunctionBase> {
 public:
     SceneKeyCallback(Scene* scene, const Key* key) : mpScene(scene), mpKey(key) {}
 
@@ -213,13 +213,6 @@ public:
         if (mpKey->mpApply(*mpScene, *mpKey, argument) && mpKey->mMark != 0)
             mpScene->MarkRenderDirty(mpKey->mMark);
     }
-
-    static void* operator new(std::size_t size) noexcept {
-        return FunctionBase::AllocBlock(&FunctionBase::MethodPool(), size, "MethodOptimizedImpl");
-    }
-    static void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return operator new(size); }
-    static void operator delete(void* block) noexcept { FunctionBase::FreeBlock(&FunctionBase::MethodPool(), block); }
-    static void operator delete(void* block, const std::nothrow_t&) noexcept { operator delete(block); }
 
 private:
     // A value of another type than the key's is not delivered.

@@ -14,10 +14,25 @@
 #include "meta/MetaClassDescription.h"
 #include "meta/TypeDescription.h"
 
-template <class C, class T, class A = const T&>
-class TypedMethodCallback final : public MethodImplBase<void (*)(A)> {
+// A callback class Base whose objects come from the pool "FunctionBase" like the engine's
+// optimized method callbacks.
+template <class Base>
+class MethodPoolCallback : public Base {
 public:
-    TypedMethodCallback(C* object, void (C::*method)(A)) : MethodImplBase<void (*)(A)>(object, method) {
+    using Base::Base;
+
+    static void* operator new(std::size_t size) noexcept {
+        return FunctionBase::AllocBlock(&FunctionBase::MethodPool(), size, "MethodOptimizedImpl");
+    }
+    static void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return operator new(size); }
+    static void operator delete(void* block) noexcept { FunctionBase::FreeBlock(&FunctionBase::MethodPool(), block); }
+    static void operator delete(void* block, const std::nothrow_t&) noexcept { operator delete(block); }
+};
+
+template <class C, class T, class A = const T&>
+class TypedMethodCallback final : public MethodPoolCallback<MethodImplBase<void (*)(A)>> {
+public:
+    TypedMethodCallback(C* object, void (C::*method)(A)) : MethodPoolCallback<MethodImplBase<void (*)(A)>>(object, method) {
         static_assert(sizeof(TypedMethodCallback) <= FunctionBase::kMethodPoolElementSize);
     }
 
@@ -26,13 +41,6 @@ public:
         if (type == GetTypeDescription<T>())
             this->template CallOn<C>(argument);
     }
-
-    static void* operator new(std::size_t size) noexcept {
-        return FunctionBase::AllocBlock(&FunctionBase::MethodPool(), size, "MethodOptimizedImpl");
-    }
-    static void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return operator new(size); }
-    static void operator delete(void* block) noexcept { FunctionBase::FreeBlock(&FunctionBase::MethodPool(), block); }
-    static void operator delete(void* block, const std::nothrow_t&) noexcept { operator delete(block); }
 };
 
 // The typed callback of `method` on `object`, its value type taken from the argument.
@@ -44,9 +52,10 @@ FunctionBase* MakeTypedMethodCallback(C* object, void (C::*method)(A)) {
 // The same for a value whose type this area knows only by its raw type name (a handle to a
 // type of a higher area): any type of that name reaches the member function as its base B.
 template <class C, class B, const char* kTypeName>
-class NamedTypeMethodCallback final : public MethodImplBase<void (*)(const B&)> {
+class NamedTypeMethodCallback final : public MethodPoolCallback<MethodImplBase<void (*)(const B&)>> {
 public:
-    NamedTypeMethodCallback(C* object, void (C::*method)(const B&)) : MethodImplBase<void (*)(const B&)>(object, method) {
+    NamedTypeMethodCallback(C* object, void (C::*method)(const B&))
+        : MethodPoolCallback<MethodImplBase<void (*)(const B&)>>(object, method) {
         static_assert(sizeof(NamedTypeMethodCallback) <= FunctionBase::kMethodPoolElementSize);
     }
 
@@ -55,13 +64,6 @@ public:
         if (type != nullptr && type->mpTypeInfoName != nullptr && std::strcmp(type->mpTypeInfoName, kTypeName) == 0)
             this->template CallOn<C>(argument);
     }
-
-    static void* operator new(std::size_t size) noexcept {
-        return FunctionBase::AllocBlock(&FunctionBase::MethodPool(), size, "MethodOptimizedImpl");
-    }
-    static void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return operator new(size); }
-    static void operator delete(void* block) noexcept { FunctionBase::FreeBlock(&FunctionBase::MethodPool(), block); }
-    static void operator delete(void* block, const std::nothrow_t&) noexcept { operator delete(block); }
 };
 
 // Raw names of handle types of the areas above this one.
