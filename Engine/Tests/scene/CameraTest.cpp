@@ -5,6 +5,7 @@
 
 #include "app/DisplaySettings.h"
 #include "app/PlatformLayer.h"
+#include "meta/MetaOperation.h"
 #include "scene/Camera.h"
 #include "support/ConsoleCapture.h"
 
@@ -397,4 +398,21 @@ TEST(CameraSettings, ClampsAndUnchangedColourValues) {
     EXPECT_EQ(nearValue, 2.0f);
     EXPECT_EQ(farRamp, 4.0f);
     EXPECT_EQ(nearRamp, 1.0f);
+}
+
+TEST(CameraDepthOfFieldType, NamesConvertExactly) {
+    MetaClassDescription* type = GetTypeDescription<EnumDepthOfFieldType>();
+    EnumDepthOfFieldType value;
+    EXPECT_EQ(value.mVal, 1);
+    String brush("eDepthOfFieldType_Brush");
+    EXPECT_EQ(Meta_RunOperation(eMetaOperation_FromString, &value, type, nullptr, &brush), eMetaOp_Succeed);
+    EXPECT_EQ(value.mVal, 2);
+    for (const char* text : {"eDepthOfFieldType_brush", "edepthOfFieldType_Default"}) {
+        String bad(text);
+        EXPECT_EQ(Meta_RunOperation(eMetaOperation_FromString, &value, type, nullptr, &bad), eMetaOp_Fail) << text;
+        EXPECT_EQ(value.mVal, 2);
+    }
+    String out;
+    EXPECT_EQ(Meta_RunOperation(eMetaOperation_ToString, &value, type, nullptr, &out), eMetaOp_Succeed);
+    EXPECT_EQ(out, "eDepthOfFieldType_Brush");
 }

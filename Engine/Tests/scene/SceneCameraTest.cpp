@@ -422,3 +422,46 @@ TEST_F(SceneCameraTest, EverySceneKeyThroughItsTable) {
     SetKey("harbour", "Scene Audio: Music", 0.25f);
     EXPECT_EQ(Scene::GetAudioLevel(Scene::eAudioMusic), 1.0f);
 }
+
+TEST_F(SceneCameraTest, AgentCameraPlacementCutsAndActivation) {
+    Camera* camA = CameraOf("CamA");
+    Camera* camB = CameraOf("CamB");
+    Agent* agent = Find("CamA");
+
+    // Placement of an agent camera moves its agent's node; the camera follows.
+    camA->SetPositionAndTarget(Vector3{0, 0, 5}, Vector3{0, 0, 15});
+    EXPECT_EQ(agent->GetWorldTransform().mTrans, (Vector3{0, 0, 5}));
+    camA->LookAt(Vector3{10, 0, 5});
+    const Vector3 forward = camA->GetWorldForward();
+    EXPECT_NEAR(forward.x, 1.0f, 1e-5f);
+    EXPECT_NEAR(forward.z, 0.0f, 1e-5f);
+    camA->SetWorldPosition(Vector3{1, 2, 3});
+    EXPECT_EQ(camA->GetWorldMatrix()[3][1], 2.0f);
+
+    // A colour set while the camera is not active stays with it until it becomes active.
+    SetKey("CamB", "FX Color Enabled", true);
+    SetKey("CamB", "FX Color Tint", Color(0.0f, 1.0f, 0.0f, 1.0f));
+    EXPECT_FALSE(mpScene->IsFXColorEnabled());
+    camB->Activate();
+    EXPECT_EQ(mpScene->GetActiveCamera(), camB);
+    EXPECT_EQ(mpScene->GetFXColor(), Color(0.0f, 1.0f, 0.0f, 1.0f));
+    SetKey("CamB", "FX Color Tint", Color(0.0f, 0.0f, 1.0f, 1.0f));
+    EXPECT_EQ(mpScene->GetFXColor(), Color(0.0f, 0.0f, 1.0f, 1.0f));
+    camA->Activate();
+    EXPECT_EQ(mpScene->GetActiveCamera(), camA);
+    EXPECT_EQ(mpScene->GetCameraLayers().back()->GetStackSize(), 1);
+
+    // Camera cuts: a move beyond the position threshold or a turn beyond the angle one.
+    SetKey("harbour", "Camera Cut Position Threshold", 1.0f);
+    SetKey("harbour", "Camera Cut Rotation Threshold", 30.0f);
+    EXPECT_EQ(mpScene->UpdateCameraCut(nullptr, 1), 1);
+    EXPECT_EQ(mpScene->UpdateCameraCut(camA, 2), 2);  // from nowhere: a cut
+    camA->SetWorldPosition(Vector3{1.5f, 2, 3});
+    EXPECT_EQ(mpScene->UpdateCameraCut(camA, 3), 2);  // half a unit
+    camA->SetWorldPosition(Vector3{5, 2, 3});
+    EXPECT_EQ(mpScene->UpdateCameraCut(camA, 4), 4);
+    camA->LookAt(Vector3{5 + 10, 2, 3 + 3});  // about 17 degrees
+    EXPECT_EQ(mpScene->UpdateCameraCut(camA, 5), 4);
+    camA->LookAt(Vector3{5, 2, 13});  // about 73 degrees more
+    EXPECT_EQ(mpScene->UpdateCameraCut(camA, 6), 6);
+}
