@@ -6,14 +6,20 @@
 #include <vector>
 
 #include "app/DisplaySettings.h"
+#include "app/PlatformLayer.h"
+#include "core/ErrorMacros.h"
 #include "core/Transform.h"
+#include "meta/ContainerDescriptions.h"
 #include "meta/CoreValueTypes.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/PointerTypes.h"
 #include "resource/PropertySet.h"
 #include "scene/Agent.h"
+#include "scene/Scene.h"
+#include "scene/TypedMethodCallback.h"
 
 static_assert(offsetof(EnumTonemapType, mVal) == 0, "an enum wrapper's value sits at its start");
+static_assert(offsetof(EnumDepthOfFieldType, mVal) == 0, "an enum wrapper's value sits at its start");
 
 namespace {
 
@@ -81,7 +87,23 @@ void DescribeTonemap(MetaClassDescription* desc) {
                             kTonemapNames, kTonemapNumbers, 2);
 }
 
+constexpr const char* kDepthOfFieldNames[] = {"eDepthOfFieldType_Default", "eDepthOfFieldType_Brush"};
+constexpr int32_t kDepthOfFieldNumbers[] = {EnumDepthOfFieldType::eDepthOfFieldType_Default,
+                                            EnumDepthOfFieldType::eDepthOfFieldType_Brush};
+
+void DescribeDepthOfField(MetaClassDescription* desc) {
+    static MetaEnumWrapperRecords sRecords;
+    static MetaValueName sValues[2];
+    MetaDescribeEnumWrapper(desc, sRecords, &MetaStandardLifecycle<EnumDepthOfFieldType>::kTable,
+                            offsetof(EnumDepthOfFieldType, mVal), MetaBaseClassOffset<EnumDepthOfFieldType, EnumBase>(),
+                            sValues, kDepthOfFieldNames, kDepthOfFieldNumbers, 2);
+}
+
 }  // namespace
+
+MetaClassDescription* MetaTypeDescriptor<EnumDepthOfFieldType>::Get() {
+    return MetaBuildDescription<EnumDepthOfFieldType>(&DescribeDepthOfField);
+}
 
 MetaClassDescription* MetaTypeDescriptor<Camera>::Get() {
     return MetaBuildDescription<Camera>(&DescribeCamera);
@@ -110,6 +132,13 @@ void Camera::CreateForAgent(Agent* agent, const Handle<PropertySet>& moduleSet) 
 }
 
 Camera::~Camera() {
+    if (mpAgent != nullptr) {
+        if (mbPushed && mpScene != nullptr)
+            mpScene->PopCamera(this);
+        mbPushed = false;
+        if (PropertySet* props = mpAgent->GetAgentProperties())
+            props->RemoveCallbackFromKeys(this, Symbol());
+    }
     if (mNodeLink.mbListed) {
         std::vector<Camera*>& cameras = CameraList();
         cameras.erase(std::find(cameras.begin(), cameras.end(), this));
@@ -127,6 +156,9 @@ void Camera::AttachToAgent(Agent* agent) {
     if (agent == nullptr)
         return;
     agent->GetNode()->AddListener(&mNodeLink);
+    mpScene = agent->GetScene();
+    InstallKeyCallbacks();
+    SetActiveInScene(mpScene, mbActiveInScene);
     if (!mNodeLink.mbListed) {
         CameraList().push_back(this);
         mNodeLink.mbListed = true;
@@ -315,6 +347,9 @@ Matrix4 Camera::BuildProjection(float nearClip, float farClip) const {
         farClip = mFarClip;
     }
     Matrix4 projection;
+    // Equal clip distances would divide by zero: every term of the matrix infinite or NaN.
+    KV_FAIL_COND_V_MSG(nearClip == farClip || std::isnan(nearClip) || std::isnan(farClip), projection,
+                       "Camera projection refused: near and far clip distances are equal (%g)", nearClip);
     if (mbOrthographic)
         projection.SetOrthoOffCenterRH(mOrthoLeft, mOrthoRight, mOrthoBottom, mOrthoTop, nearClip, farClip);
     else
@@ -345,6 +380,12 @@ const Vector4* Camera::GetFrustumPlanes() {
                 world[i] += viewProjection[i][j] * kClipPlanes[plane][j];
         }
         const float length = std::sqrt(world[0] * world[0] + world[1] * world[1] + world[2] * world[2]);
+        if (!(length > 0.0f) || !std::isfinite(length)) {
+            // A degenerate view-projection: the plane constrains nothing rather than being NaN.
+            mFrustumPlanes[plane] = Vector4(0.0f, 0.0f, 0.0f, 0.0f);
+            KVReportFailure(__FILE__, __LINE__, "Camera frustum plane %d refused: its normal has no length", plane);
+            continue;
+        }
         mFrustumPlanes[plane] = Vector4(world[0] / length, world[1] / length, world[2] / length, world[3] / length);
     }
     mbFrustumDirty = false;
@@ -397,4 +438,473 @@ Vector3 Camera::LogicalScreenPosToWorldPos(float x, float y, float depth) const 
     Vector3 local{(view.x / 2.0f - view.x * x) * s, (view.y / 2.0f - view.y * y) * s, depth};
     local.RotateByQuaternion(placement.mRot);
     return local + placement.mTrans;
+}
+
+// ---- Screen mapping beyond the logical one ----
+
+namespace {
+
+bool HasGameWindow() {
+    return PlatformLayer::Get().HasGameWindow();
+}
+
+// Length 1, or unscaled when too short to normalise.
+Vector3 Direction(Vector3 v) {
+    v.SetLength(1.0f);
+    return v;
+}
+
+}  // namespace
+
+Vector3 Camera::GetScreenPos(const Vector3& world) const {
+    if (!HasGameWindow())
+        return Vector3{};
+    return WorldPosToLogicalScreenPos(world);
+}
+
+Vector3 Camera::ScreenPosToWorldPos(int32_t px, int32_t py, float depth) {
+    if (!HasGameWindow())
+        return Vector3{};
+    const Vector2 view = DisplaySettings::GetGameViewSize();
+    if (view.x == 0.0f || view.y == 0.0f)
+        return Vector3{0.0f, 0.0f, 1.0f};
+    const float s = depth / PixelFocalLength(view.y, GetVerticalFOV());
+    const Vector3 local{(view.x / 2.0f - static_cast<float>(px)) * s, (view.y / 2.0f - static_cast<float>(py)) * s, depth};
+    const Matrix4& world = GetWorldMatrix();
+    return Row(world, 0) * local.x + Row(world, 1) * local.y + Row(world, 2) * local.z + Row(world, 3);
+}
+
+Vector3 Camera::ScreenPosToWorldDir(int32_t px, int32_t py) {
+    const Vector2 view = DisplaySettings::GetGameViewSize();
+    if (!HasGameWindow() || view.x == 0.0f || view.y == 0.0f)
+        return Vector3{0.0f, 0.0f, 1.0f};
+    const float x = std::clamp(static_cast<float>(px), 0.0f, view.x);
+    const float y = std::clamp(static_cast<float>(py), 0.0f, view.y);
+    const float f = PixelFocalLength(view.y, GetVerticalFOV());
+    const Matrix4& world = GetWorldMatrix();
+    return Direction(Row(world, 0) * (view.x / 2.0f - x) + Row(world, 1) * (view.y / 2.0f - y) + Row(world, 2) * f);
+}
+
+Vector3 Camera::WindowPosToWorldDir(int32_t px, int32_t py) {
+    const Vector2 offset = DisplaySettings::GetGameViewOffset();
+    return ScreenPosToWorldDir(px - static_cast<int32_t>(offset.x), py - static_cast<int32_t>(offset.y));
+}
+
+Vector2 Camera::WindowPosToScreenPos(const Vector2& position) {
+    const Vector2 offset = DisplaySettings::GetGameViewOffset();
+    return Vector2(position.x - offset.x, position.y - offset.y);
+}
+
+Vector2 Camera::LogicalToScreenPos(const Vector2& position) {
+    const Vector2 view = DisplaySettings::GetGameViewSize();
+    return Vector2(view.x * std::min(std::max(position.x, 0.0f), 1.0f), view.y * std::min(std::max(position.y, 0.0f), 1.0f));
+}
+
+Vector3 Camera::ToAgentFrame(const Vector3& world) const {
+    if (mpAgent == nullptr)
+        return world;
+    const Transform placement = mpAgent->GetWorldTransform();
+    Vector3 local = world - placement.mTrans;
+    local.RotateByQuaternion(placement.mRot.Conjugate());
+    if (local.z == 0.0f || std::isnan(local.z))
+        local.z = -0.000001f;
+    return local;
+}
+
+float Camera::HalfWidthTangent() const {
+    return std::tan(GetVerticalFOV() * GetAspectRatio() / 2.0f);
+}
+
+float Camera::GetPixelScale(const Vector3& world) const {
+    return 0.2f * HalfWidthTangent() * ToAgentFrame(world).z;
+}
+
+float Camera::GetPixelScaleClamped(const Vector3& world, float maxDepth, float minDepth) const {
+    const float z = ToAgentFrame(world).z;
+    float depth = std::fabs(z);
+    if (maxDepth != 0.0f && maxDepth < depth)
+        depth = maxDepth;
+    if (minDepth != 0.0f && minDepth > depth)
+        depth = minDepth;
+    return 0.2f * HalfWidthTangent() * std::copysign(depth, z);
+}
+
+float Camera::GetPixelScaleAtLeast(const Vector3& world, float minDepth) const {
+    return 0.2f * HalfWidthTangent() * std::max(minDepth, std::fabs(ToAgentFrame(world).z));
+}
+
+float Camera::GetDistanceForPixelSize(float pixels) const {
+    return (DisplaySettings::GetGameViewSize().x / 2.0f) / (pixels * HalfWidthTangent());
+}
+
+// ---- Frustum corners and visibility ----
+
+void Camera::GetFrustumCorners(float nearClip, float farClip, Vector3 (&pOutCorners)[8]) {
+    static constexpr float kCorners[8][3] = {{-1, -1, 0}, {-1, 1, 0}, {1, 1, 0}, {1, -1, 0},
+                                             {-1, -1, 1}, {-1, 1, 1}, {1, 1, 1}, {1, -1, 1}};
+    Matrix4 inverse;
+    (GetViewMatrix() * BuildProjection(nearClip, farClip)).Inverse(inverse);
+    for (int i = 0; i < 8; ++i) {
+        float out[4];
+        for (int c = 0; c < 4; ++c)
+            out[c] = kCorners[i][0] * inverse[0][c] + kCorners[i][1] * inverse[1][c] + kCorners[i][2] * inverse[2][c] +
+                     inverse[3][c];
+        pOutCorners[i] = Vector3{out[0] / out[3], out[1] / out[3], out[2] / out[3]};
+    }
+}
+
+void Camera::GetViewSpaceFrustumCorners(float nearClip, float farClip, Vector3 (&pOutCorners)[8]) const {
+    if (nearClip == farClip) {
+        nearClip = mNearClip;
+        farClip = mFarClip;
+    }
+    const float t = std::tan(GetVerticalFOV() / 2.0f);
+    const float aspect = GetAspectRatio();
+    const float depths[2] = {nearClip, farClip};
+    for (int face = 0; face < 2; ++face) {
+        const float h = t * depths[face];
+        const float w = h * aspect;
+        const float z = -depths[face];
+        Vector3* corner = pOutCorners + face * 4;
+        corner[0] = Vector3{-w, -h, z};
+        corner[1] = Vector3{-w, h, z};
+        corner[2] = Vector3{w, h, z};
+        corner[3] = Vector3{w, -h, z};
+    }
+}
+
+namespace {
+
+float PlaneDistance(const Vector4& plane, const Vector3& p) {
+    return plane.x * p.x + plane.y * p.y + plane.z * p.z + plane.w;
+}
+
+// The eight corners of a box carried through scale, rotation and translation.
+void PlacedBoxCorners(const Vector3& boxMin, const Vector3& boxMax, const Transform& transform, const Vector3& scale,
+                      Vector3 (&pOutCorners)[8]) {
+    Matrix4 placement;
+    placement.SetScaleRotationTranslation(scale, transform.mRot, transform.mTrans);
+    for (int i = 0; i < 8; ++i) {
+        const Vector3 c{(i & 1) ? boxMax.x : boxMin.x, (i & 2) ? boxMax.y : boxMin.y, (i & 4) ? boxMax.z : boxMin.z};
+        pOutCorners[i] = Row(placement, 0) * c.x + Row(placement, 1) * c.y + Row(placement, 2) * c.z + Row(placement, 3);
+    }
+}
+
+}  // namespace
+
+bool Camera::IsBoxVisible(const Vector3& boxMin, const Vector3& boxMax, const Transform& transform,
+                          const Vector3& scale) {
+    if (!mbCullObjects)
+        return true;
+    Vector3 corners[8];
+    PlacedBoxCorners(boxMin, boxMax, transform, scale, corners);
+    const Vector4* planes = GetFrustumPlanes();
+    for (int plane = 0; plane < eFrustumPlaneCount; ++plane) {
+        bool anyInside = false;
+        for (const Vector3& corner : corners)
+            anyInside = anyInside || PlaneDistance(planes[plane], corner) > 0.0f;
+        if (!anyInside)
+            return false;
+    }
+    return true;
+}
+
+bool Camera::IsBoxInside(const Vector3& boxMin, const Vector3& boxMax, const Transform& transform,
+                         const Vector3& scale) {
+    Vector3 corners[8];
+    PlacedBoxCorners(boxMin, boxMax, transform, scale, corners);
+    const Vector4* planes = GetFrustumPlanes();
+    for (int plane = 0; plane < eFrustumPlaneCount; ++plane)
+        for (const Vector3& corner : corners)
+            if (PlaneDistance(planes[plane], corner) < 0.0f)
+                return false;
+    return true;
+}
+
+bool Camera::IsSphereVisible(const Vector3& centre, float radius, const Transform& transform, const Vector3& scale) {
+    Vector3 placed = centre;
+    placed.RotateByQuaternion(transform.mRot);
+    placed = placed + transform.mTrans;
+    const float r = radius * std::max({scale.x, scale.y, scale.z});
+    const Vector4* planes = GetFrustumPlanes();
+    for (int plane = 0; plane < eFrustumPlaneCount; ++plane)
+        if (PlaneDistance(planes[plane], placed) < -r)
+            return false;
+    return true;
+}
+
+// ---- Placement ----
+
+void Camera::MarkPlacementDirty() {
+    mbFrustumDirty = true;
+    mbViewMatrixDirty = true;
+}
+
+void Camera::SetWorldPosition(const Vector3& position) {
+    if (mpAgent != nullptr) {
+        mpAgent->GetNode()->SetWorldPosition(position, false);
+        return;
+    }
+    mWorldMatrix[3][0] = position.x;
+    mWorldMatrix[3][1] = position.y;
+    mWorldMatrix[3][2] = position.z;
+    mWorldMatrix[3][3] = 1.0f;
+    MarkPlacementDirty();
+}
+
+void Camera::SetWorldRotation(const Quaternion& rotation) {
+    if (mpAgent != nullptr) {
+        mpAgent->GetNode()->SetWorldRotation(rotation, false);
+        return;
+    }
+    const Vector3 position = Row(GetWorldMatrix(), 3);
+    mWorldMatrix.SetRotationTranslation(rotation, position);
+    MarkPlacementDirty();
+}
+
+void Camera::SetWorldTransform(const Transform& transform) {
+    if (mpAgent != nullptr) {
+        mpAgent->GetNode()->SetWorldTransform(transform, false);
+        return;
+    }
+    mWorldMatrix.SetRotationTranslation(transform.mRot, transform.mTrans);
+    MarkPlacementDirty();
+}
+
+void Camera::SetPositionAndTarget(const Vector3& position, const Vector3& target) {
+    if (mpAgent != nullptr) {
+        mpAgent->GetNode()->SetWorldPosition(position, false);
+        LookAt(target);
+        return;
+    }
+    Vector3 direction = target - position;
+    Quaternion rotation;
+    if (direction.LengthSquared() < kNormalizeMinLengthSquared) {
+        // No direction to face: the rotation stays as it is.
+        Matrix4 kept = mWorldMatrix;
+        kept[3][0] = position.x;
+        kept[3][1] = position.y;
+        kept[3][2] = position.z;
+        mWorldMatrix = kept;
+    } else {
+        rotation.SetDirection(Direction(direction));
+        mWorldMatrix.SetRotationTranslation(rotation, position);
+    }
+    MarkPlacementDirty();
+}
+
+void Camera::LookAt(const Vector3& target) {
+    if (mpAgent != nullptr) {
+        Node* node = mpAgent->GetNode();
+        const Vector3 direction = target - node->GetWorldPosition();
+        if (direction.LengthSquared() < kNormalizeMinLengthSquared)
+            return;
+        Quaternion rotation;
+        rotation.SetDirection(Direction(direction));
+        node->SetWorldRotation(rotation, false);
+        return;
+    }
+    SetPositionAndTarget(Row(GetWorldMatrix(), 3), target);
+}
+
+// ---- The camera stack ----
+
+void Camera::SetPushed(bool pushed) {
+    if (pushed == mbPushed)
+        return;
+    mbPushed = pushed;
+    if (mpScene == nullptr)
+        return;
+    if (pushed)
+        mpScene->PushCamera(this);
+    else
+        mpScene->PopCamera(this);
+}
+
+void Camera::SetActiveInScene(Scene* scene, bool active) {
+    if (active && scene != nullptr) {
+        scene->SetCameraFXColorActive(mFXColorActive);
+        scene->SetCameraFXColorOpacity(mFXColorOpacity);
+        scene->SetCameraFXColor(mFXColor);
+    }
+    mbActiveInScene = active;
+}
+
+void Camera::Activate() {
+    if (mpAgent != nullptr && mpScene != nullptr)
+        mpScene->ActivateCamera(this);
+}
+
+// ---- Key-driven settings ----
+
+void Camera::SetFXColorActive(bool active) {
+    if (active == mFXColorActive)
+        return;
+    mFXColorActive = active;
+    if (mbActiveInScene && mpScene != nullptr)
+        mpScene->SetCameraFXColorActive(active);
+}
+
+void Camera::SetFXColor(const Color& color) {
+    if (color == mFXColor)
+        return;
+    mFXColor = color;
+    if (mbActiveInScene && mpScene != nullptr)
+        mpScene->SetCameraFXColor(color);
+}
+
+void Camera::SetFXColorOpacity(float opacity) {
+    if (!StoreIfChanged(mFXColorOpacity, opacity))
+        return;
+    if (mbActiveInScene && mpScene != nullptr)
+        mpScene->SetCameraFXColorOpacity(opacity);
+}
+
+namespace {
+
+// NaN goes to the lower bound.
+float ClampSetting(float value, float low, float high) {
+    return std::isnan(value) ? low : std::min(std::max(value, low), high);
+}
+
+}  // namespace
+
+void Camera::SetFXRadialBlurIntensity(float value) {
+    mFXRadialBlurIntensity = ClampSetting(value, 0.0f, 2.0f);
+}
+
+void Camera::SetFXRadialBlurInnerRadius(float value) {
+    const float radius = ClampSetting(value, 0.0f, 1.0f);
+    if (radius < mFXRadialBlurOuterRadius)
+        mFXRadialBlurInnerRadius = radius;
+}
+
+void Camera::SetFXRadialBlurOuterRadius(float value) {
+    const float radius = ClampSetting(value, 0.0f, 1.0f);
+    if (radius > mFXRadialBlurInnerRadius)
+        mFXRadialBlurOuterRadius = radius;
+}
+
+void Camera::SetFXRadialBlurTintIntensity(float value) {
+    mFXRadialBlurTintIntensity = ClampSetting(value, 0.0f, 2.0f);
+}
+
+void Camera::SetFXRadialBlurScale(float value) {
+    mFXRadialBlurScale = std::isnan(value) || value < 0.0f ? 0.0f : value;
+}
+
+void Camera::ClearDelayMotionBlur() {
+    if (!mFXDelayMotionBlur || mpAgent == nullptr)
+        return;
+    if (PropertySet* props = mpAgent->GetAgentProperties())
+        props->SetKeyValue(Symbol("FX Delay Motion Blur"), false);
+}
+
+Ptr<Agent> Camera::FindSceneAgent(const String& agentName) const {
+    Scene* scene = mpAgent != nullptr ? mpAgent->GetScene() : nullptr;
+    Scene::AgentInfo* info = scene != nullptr ? scene->FindAgentInfo(Symbol(agentName)) : nullptr;
+    return info != nullptr ? info->mpAgent : Ptr<Agent>();
+}
+
+void Camera::SetAudioListenerOverride(const String& agentName) {
+    mpAudioListenerOverride = nullptr;
+    mpAudioListenerOverride = FindSceneAgent(agentName);
+}
+
+void Camera::SetAudioPlayerOriginOverride(const String& agentName) {
+    mpAudioPlayerOriginOverride = nullptr;
+    mpAudioPlayerOriginOverride = FindSceneAgent(agentName);
+}
+
+void Camera::GetDOFParams(float* pOutFar, float* pOutNear, float* pOutFarRamp, float* pOutNearRamp, float* pOutFarMax,
+                          float* pOutNearMax, float* pOutDebug, float* pOutCoverageBoost) const {
+    *pOutFar = mDOFFar;
+    *pOutNear = mDOFNear;
+    *pOutFarRamp = mDOFFarRamp;
+    *pOutNearRamp = mDOFNearRamp;
+    *pOutFarMax = mDOFFarMax;
+    *pOutNearMax = mDOFNearMax;
+    *pOutDebug = mDOFDebug;
+    *pOutCoverageBoost = mDOFCoverageBoost;
+}
+
+// ---- The key callbacks ----
+
+namespace {
+
+using ReverbOverrideCallback =
+    NamedTypeMethodCallback<Camera, HandleBase, kSoundReverbDefinitionHandleName>;
+
+#define KV_CAMERA_KEY(key, setter) \
+    {key, [](Camera* camera) { return MakeTypedMethodCallback(camera, &Camera::setter); }, false}
+
+// Registration order; the radial-blur inner radius is tested against the outer radius that is
+// current when it fires.
+const Camera::KeyBinding kCameraKeys[] = {
+    KV_CAMERA_KEY("Field of View", SetHFOV),
+    KV_CAMERA_KEY("Field of View Scale", SetHFOVScale),
+    KV_CAMERA_KEY("Aspect Ratio", SetAspectRatio),
+    KV_CAMERA_KEY("Clip Plane - Near", SetNearClip),
+    KV_CAMERA_KEY("Clip Plane - Far", SetFarClip),
+    KV_CAMERA_KEY("Camera Push", SetPushed),
+    KV_CAMERA_KEY("Cull Objects", SetCullObjects),
+    KV_CAMERA_KEY("Exclude Agents", SetExcludeAgents),
+    KV_CAMERA_KEY("Depth Of Field Enabled", SetDOFEnabled),
+    KV_CAMERA_KEY("Use High Quality DOF", SetUseHQDOF),
+    KV_CAMERA_KEY("Depth of Field - Near", SetDOFNear),
+    KV_CAMERA_KEY("Depth of Field - Far", SetDOFFar),
+    KV_CAMERA_KEY("Depth of Field Fall Off - Near", SetDOFNearRamp),
+    KV_CAMERA_KEY("Depth of Field Fall Off - Far", SetDOFFarRamp),
+    KV_CAMERA_KEY("Depth of Field Max - Near", SetDOFNearMax),
+    KV_CAMERA_KEY("Depth of Field Max - Far", SetDOFFarMax),
+    KV_CAMERA_KEY("Depth Of Field Debug", SetDOFDebug),
+    KV_CAMERA_KEY("Depth Of Field Coverage Boost", SetDOFCoverageBoost),
+    KV_CAMERA_KEY("Exposure", SetExposure),
+    KV_CAMERA_KEY("FX Color Enabled", SetFXColorActive),
+    KV_CAMERA_KEY("FX Color Tint", SetFXColor),
+    KV_CAMERA_KEY("FX Color Opacity", SetFXColorOpacity),
+    KV_CAMERA_KEY("FX Levels Enabled", SetFXLevelsActive),
+    KV_CAMERA_KEY("FX Levels Black Point", SetFXLevelsBlack),
+    KV_CAMERA_KEY("FX Levels White Point", SetFXLevelsWhite),
+    KV_CAMERA_KEY("FX Levels Intensity", SetFXLevelsIntensity),
+    KV_CAMERA_KEY("FX Radial Blur Enabled", SetFXRadialBlurActive),
+    KV_CAMERA_KEY("FX Radial Blur Intensity", SetFXRadialBlurIntensity),
+    KV_CAMERA_KEY("FX Radial Blur In Radius", SetFXRadialBlurInnerRadius),
+    KV_CAMERA_KEY("FX Radial Blur Out Radius", SetFXRadialBlurOuterRadius),
+    KV_CAMERA_KEY("FX Radial Blur Tint", SetFXRadialBlurTint),
+    KV_CAMERA_KEY("FX Radial Blur Tint Intensity", SetFXRadialBlurTintIntensity),
+    KV_CAMERA_KEY("FX Radial Blur Scale", SetFXRadialBlurScale),
+    KV_CAMERA_KEY("FX Motion Blur Enabled", SetFXMotionBlurActive),
+    KV_CAMERA_KEY("FX Motion Blur Intensity", SetFXMotionBlurIntensity),
+    KV_CAMERA_KEY("FX Motion Blur Movement Threshold Enabled", SetFXMotionBlurMovementThresholdActive),
+    KV_CAMERA_KEY("FX Motion Blur Movement Threshold", SetFXMotionBlurMovementThreshold),
+    KV_CAMERA_KEY("FX Motion Blur Rotation Threshold Enabled", SetFXMotionBlurRotationThresholdActive),
+    KV_CAMERA_KEY("FX Motion Blur Rotation Threshold", SetFXMotionBlurRotationThreshold),
+    KV_CAMERA_KEY("FX Delay Motion Blur", SetFXDelayMotionBlur),
+    KV_CAMERA_KEY("Audio Listener Override", SetAudioListenerOverride),
+    KV_CAMERA_KEY("Audio Player Origin Override", SetAudioPlayerOriginOverride),
+    {"Audio Reverb Override", [](Camera* camera) -> FunctionBase* { return new ReverbOverrideCallback(camera, &Camera::SetReverbOverride); }, true},
+};
+
+#undef KV_CAMERA_KEY
+
+}  // namespace
+
+const Camera::KeyBinding* Camera::GetKeyBindings(int* pOutCount) {
+    *pOutCount = static_cast<int>(sizeof(kCameraKeys) / sizeof(kCameraKeys[0]));
+    return kCameraKeys;
+}
+
+void Camera::InstallKeyCallbacks() {
+    PropertySet* props = mpAgent->GetAgentProperties();
+    if (props == nullptr)
+        return;
+    for (const KeyBinding& binding : kCameraKeys) {
+        const Symbol key(binding.mpKey);
+        if (binding.mbOnlyWhenPresent && props->GetKeyValuePtr(key, true) == nullptr)
+            continue;
+        if (FunctionBase* callback = binding.mpMakeCallback(this))
+            props->AddKeyCallback(key, callback);
+    }
+    props->FireAllKeyCallbacks(this);
 }

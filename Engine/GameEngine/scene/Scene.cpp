@@ -44,6 +44,7 @@ Scene::Scene(const String& name, int32_t agentPriority) : mName(name), mAgentPri
 Scene::~Scene() {
     Remove();
     DestroyCameraLayers();
+    DeleteLightGroups();
     DeleteAllAgentInfos();
     mPendingDeletions.clear();
     UnregisterSerialNumber();

@@ -28,6 +28,8 @@
 #include "containers/LinkedList.h"
 #include "containers/Map.h"
 #include "containers/Set.h"
+#include <list>
+
 #include "core/Color.h"
 #include "core/Flags.h"
 #include "core/Ptr.h"
@@ -42,10 +44,15 @@
 #include "resource/ResourceAddress.h"
 
 #include "app/ModulePropertySets.h"
+#include "scene/LightGroup.h"
+#include "scene/SceneRenderSettings.h"
 
 class Agent;
 class Camera;
+class CameraLayer;
+class RenderObjectInterface;
 class HandleObjectInfo;
+class WalkBoxes;
 class MetaStream;
 class Node;
 class Scene;
@@ -135,12 +142,6 @@ public:
     enum StepState : int32_t {
         eStep_Create = 0, eStep_Setup = 1, eStep_Finish = 2, eStep_Callbacks = 3, eStep_OpenDone = 4,
         eStep_Release = 5, eStep_Destroy = 6, eStep_CloseDone = 7,
-    };
-
-    // A named layer of cameras, newest first.
-    struct CameraLayer {
-        Symbol mName;
-        std::vector<Camera*> mCameras;
     };
 
     static constexpr int32_t kDefaultAgentPriority = 1000;
@@ -282,13 +283,83 @@ public:
     void DetachAllReferenceProps();
     String GetPreloadPackageName() const;
 
-    // ---- Camera layers and the scene module ---------------------------------------------
-    // Pushes a new camera layer named `name` in front of the others.
-    void PushCameraLayer(const Symbol& name);
+    // ---- Camera layers and the active camera (SceneCameras.cpp) --------------------------
+    // Legacy layers: every push makes a new layer tagged `tag`, and a pop needs name and tag.
+    // Otherwise a name has one layer, counting its pushes. Pushing "Chore" makes the scene
+    // agent's "Active Camera" fill it. Returns the layer pushed or counted.
+    CameraLayer* PushCameraLayer(const String& name, int64_t tag);
+    // Removes the first matching layer (a counted layer only once its count is spent).
+    void PopCameraLayer(const String& name, int64_t tag);
     void DestroyCameraLayers();
-    const std::vector<CameraLayer>& GetCameraLayers() const { return mCameraLayers; }
-    // The first camera of the first layer that has one; null when none.
-    Camera* GetActiveCamera() const;
+    // Newest first; the last is the base layer, named after the scene.
+    const std::vector<CameraLayer*>& GetCameraLayers() const { return mCameraLayers; }
+    CameraLayer* GetBaseCameraLayer() const { return mCameraLayers.empty() ? nullptr : mCameraLayers.back(); }
+    // The process-wide layer rule, from the preference "Legacy Chore Camera Layers" (true when
+    // absent or not a bool), read when a scene is prepared for adding.
+    static bool IsLegacyChoreCameraLayers();
+    static void SetLegacyChoreCameraLayers(bool legacy);
+    static void ReadLegacyChoreCameraLayersPreference();
+    // Key callback of "Active Camera": "<layer>:<agent>" names the camera of the agent for the
+    // layers of that name (non-legacy: always the "Chore" layers).
+    void OnActiveCameraPropertyChanged(const String& value);
+    // The base layer's camera stack: the only camera, one more on top, or one fewer.
+    void ActivateCamera(Camera* camera);
+    void PushCamera(Camera* camera);
+    void PopCamera(Camera* camera);
+    // The newest layer's live top camera (cached); null when none.
+    Camera* GetActiveCamera();
+    bool IsActiveCamera(const Camera* camera) const { return camera != nullptr && mActiveCamera.Get() == camera; }
+    // Tells the old and new active cameras, marks the render objects and calls the scene's
+    // camera-change script callbacks with the new camera's agent name.
+    void OnActiveCameraChanged();
+    // The frame of the latest camera cut, detected from the camera's movement against the
+    // thresholds "Camera Cut Position Threshold" and "Camera Cut Rotation Threshold".
+    int32_t UpdateCameraCut(Camera* camera, int32_t frame);
+    // The active camera's colour effect, copied into the scene.
+    void SetCameraFXColorActive(bool active);
+    void SetCameraFXColor(const Color& color);
+    void SetCameraFXColorOpacity(float opacity);
+    bool IsFXColorEnabled() const;
+    Color GetFXColor() const;
+    float GetFXColorOpacity() const;
+    // Once per frame: the active camera keeps its matrices as the previous frame's, and the
+    // render-dirty mask starts empty.
+    void PrepareFrameCameras();
+
+    // ---- Lights, light groups, render objects (SceneLights.cpp) -------------------------
+    void AddLight(LightInstance* light);
+    void RemoveLight(LightInstance* light);
+    // The group named `name`, made at the end of the list with `create`; null otherwise.
+    LightGroup* GetLightGroupInstance(const Symbol& name, bool create);
+    void DeleteLightGroups();
+    // Groups with equal sets of shadow-casting lights share a shadow layer; each group gets a
+    // layer code: one-hot for the first layers, counted above them.
+    void UpdateLightGroupChannels();
+    bool HasShadowLayers();
+    int32_t GetShadowLayerCount() const { return static_cast<int32_t>(mShadowLayers.size()); }
+    int32_t GetShadowLayerOneHotCount() const { return mShadowLayerOneHotCount; }
+    void SetLightsDirty() { mbLightsDirty = true; }
+    bool AreLightsDirty() const { return mbLightsDirty; }
+    // The one-hot count of shadow layer codes for `layerCount` layers.
+    static int32_t ShadowLayerOneHotCount(int32_t layerCount);
+    // Mode 2 at the head, mode 0 at the tail, mode 1 between them (arrival order).
+    void AddRenderObject(RenderObjectInterface* object, int32_t mode);
+    void RemoveRenderObject(RenderObjectInterface* object);
+    const std::list<RenderObjectInterface*>& GetRenderObjects() const { return mRenderObjects; }
+    void AdjustRenderFlagCount(int32_t index, bool set);
+    bool HasRenderFlag(int32_t index) const;
+    // Pushes the bits of `mask` not yet pushed this frame to every render object.
+    void MarkRenderDirty(uint32_t mask);
+    uint32_t GetRenderDirtyMask() const { return mRenderDirtyMask; }
+    static void MarkAllScenesRenderDirty(uint32_t mask);
+    static void MarkAllSceneLightsDirty(uint32_t mask);
+    // Key callback of "Scene Time Scale".
+    void OnTimeScaleChanged(float scale);
+    // The process-wide sound levels that the scene keys "Scene Audio: Master", "... Voice",
+    // "... SFX", "... Music" and "... Ambient" set (1 until set; negative values are ignored).
+    enum AudioLevel : int32_t { eAudioMaster, eAudioVoice, eAudioSFX, eAudioMusic, eAudioAmbient, eAudioLevelCount };
+    static float GetAudioLevel(AudioLevel level);
+    static void SetAudioLevel(AudioLevel level, float value);
     // The scene module's attach routine: a SceneInstData for the scene's own agent.
     static void AttachSceneInstData(Agent* agent, const Handle<PropertySet>& moduleSet);
 
@@ -307,8 +378,9 @@ public:
     bool mbInputEnabled = true;
     bool mbPreloadable = true;
     int32_t mRenderLayer = 0;
-    Color mAmbientColor{0.0f, 0.0f, 0.0f, 1.0f};
-    Color mShadowColor{0.0f, 0.0f, 0.0f, 1.0f};
+    SceneRenderSettings mRenderSettings;
+    HandleLock<WalkBoxes> mhWalkBoxes;
+    HandleLock<WalkBoxes> mhFootstepWalkBoxes;
     std::vector<String> mCameraChangeCallbacks;
     Map<Symbol, AgentInfo*> mAgentInfosByName;
     Handle<PreloadPackage::RuntimeDataScene> mhPreloadData;
@@ -337,7 +409,23 @@ private:
     int32_t mRenderPriority = 0;
     Agent* mpSceneAgent = nullptr;
     std::vector<Ptr<Agent>> mPendingDeletions;
-    std::vector<CameraLayer> mCameraLayers;
+    std::vector<CameraLayer*> mCameraLayers;
+    WeakPtr<Camera> mActiveCamera;
+    Vector3 mCameraCutPosition;
+    Vector3 mCameraCutForward;
+    int32_t mCameraCutFrame = 0;
+    bool mbCameraFXColorActive = false;
+    Color mCameraFXColor{0.0f, 0.0f, 0.0f, 1.0f};
+    float mCameraFXColorOpacity = 0.0f;
+    std::vector<LightInstance*> mLights;
+    std::vector<LightGroup*> mLightGroups;
+    std::vector<ShadowLayer> mShadowLayers;
+    int32_t mShadowLayerOneHotCount = 0;
+    std::list<RenderObjectInterface*> mRenderObjects;
+    std::list<RenderObjectInterface*>::iterator mRenderObjectMark = mRenderObjects.end();
+    int32_t mRenderFlagCounts[2] = {0, 0};
+    uint32_t mRenderDirtyMask = 0;
+    bool mbLightsDirty = false;
 
     // How the scene is being added or removed.
     bool mbCallCallbacks = false;

@@ -432,6 +432,7 @@ void Scene::Remove() {
     Erase(Lists().mStepAdd, this);
     Erase(Lists().mStepRemove, this);
     DestroyCameraLayers();
+    DeleteLightGroups();
     if (mbActive && mpHandleInfo != nullptr) {
         mpHandleInfo->ModifyLockCount(-1);
         mpHandleInfo->ModifyRefCount(-1);

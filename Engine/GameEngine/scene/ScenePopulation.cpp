@@ -39,7 +39,8 @@ void Scene::CreateAgents() {
         mpHandleInfo->ModifyRefCount(1);
         mpHandleInfo->ModifyLockCount(1);
     }
-    PushCameraLayer(Symbol(mName));
+    ReadLegacyChoreCameraLayersPreference();
+    PushCameraLayer(mName, 0);
     if (AgentInfo* own = FindAgentInfo(Symbol(mName)); own != nullptr && !own->mpAgent)
         CreateAgent(own, mbCallCallbacks);
     LockReferencedScenes();
@@ -349,24 +350,4 @@ void Scene::DetachAllReferenceProps() {
 
 String Scene::GetPreloadPackageName() const {
     return mName + "." + GetTypeDescription<PreloadPackage::RuntimeDataScene>()->mpExt;
-}
-
-// ---- Camera layers ----
-
-void Scene::PushCameraLayer(const Symbol& name) {
-    CameraLayer layer;
-    layer.mName = name;
-    mCameraLayers.insert(mCameraLayers.begin(), layer);
-}
-
-void Scene::DestroyCameraLayers() {
-    mCameraLayers.clear();
-}
-
-Camera* Scene::GetActiveCamera() const {
-    for (const CameraLayer& layer : mCameraLayers) {
-        if (!layer.mCameras.empty())
-            return layer.mCameras.front();
-    }
-    return nullptr;
 }

@@ -4,7 +4,10 @@
 #include <limits>
 
 #include "app/DisplaySettings.h"
+#include "app/PlatformLayer.h"
+#include "meta/MetaOperation.h"
 #include "scene/Camera.h"
+#include "support/ConsoleCapture.h"
 
 namespace {
 
@@ -216,4 +219,200 @@ TEST_F(CameraTest, WholeMatrixSettersClearTheirFlags) {
     mCamera.InvalidateProjection();
     EXPECT_TRUE(mCamera.mbProjectionDirty);
     EXPECT_TRUE(mCamera.mbFrustumDirty);
+}
+
+namespace {
+
+// A platform layer that reports a game window.
+class WindowedLayer : public PlatformLayer {
+public:
+    WindowedLayer() { mbHasWindow = true; }
+};
+
+void ExpectVector(const Vector3& actual, const Vector3& expected, float tolerance = kTolerance) {
+    EXPECT_NEAR(actual.x, expected.x, tolerance);
+    EXPECT_NEAR(actual.y, expected.y, tolerance);
+    EXPECT_NEAR(actual.z, expected.z, tolerance);
+}
+
+}  // namespace
+
+TEST(CameraFaults, DegenerateClipsAndPlanesAreRefusedWithAMessage) {
+    { // Default clip distances are both -1: no projection can be built from them.
+        Camera camera;
+        camera.SetHFOV(60.0f);
+        camera.SetAspectRatio(1.0f);
+        ConsoleCapture console;
+        const Matrix4& projection = camera.GetProjectionMatrix();
+        EXPECT_TRUE(projection.IsIdentity(kTolerance));
+        EXPECT_TRUE(console.Contains("near and far clip distances are equal"));
+    }
+    { // A zero view matrix leaves every plane without a normal.
+        Camera camera;
+        camera.SetHFOV(60.0f);
+        camera.SetAspectRatio(1.0f);
+        camera.SetNearClip(1.0f);
+        camera.SetFarClip(10.0f);
+        Matrix4 zero;
+        zero.SetZero();
+        camera.SetViewMatrix(zero);
+        camera.InvalidateProjection();
+        ConsoleCapture console;
+        const Vector4* planes = camera.GetFrustumPlanes();
+        for (int i = 0; i < Camera::eFrustumPlaneCount; ++i) {
+            EXPECT_FALSE(std::isnan(planes[i].x) || std::isnan(planes[i].w)) << "plane " << i;
+        }
+        EXPECT_TRUE(console.Contains("normal has no length"));
+    }
+}
+
+TEST_F(CameraTest, BoxesAndSpheresAgainstTheFrustum) {
+    const Transform at;
+    const Vector3 unit{1.0f, 1.0f, 1.0f};
+    struct Case {
+        Vector3 min, max;
+        bool visible, inside;
+    } const boxes[] = {
+        {{-1, -1, 9}, {1, 1, 11}, true, true},
+        {{-1, -1, -11}, {1, 1, -9}, false, false},  // behind the camera
+        {{-1, -1, 99}, {1, 1, 101}, true, false},   // straddles the far plane
+        {{30, -1, 9}, {40, 1, 11}, false, false},   // beyond the left plane (the agent's +X)
+    };
+    // With culling off every box is visible; inside ignores the switch.
+    for (const Case& c : boxes) {
+        EXPECT_TRUE(mCamera.IsBoxVisible(c.min, c.max, at, unit));
+        EXPECT_EQ(mCamera.IsBoxInside(c.min, c.max, at, unit), c.inside);
+    }
+    mCamera.SetCullObjects(true);
+    for (const Case& c : boxes)
+        EXPECT_EQ(mCamera.IsBoxVisible(c.min, c.max, at, unit), c.visible) << c.min.z;
+
+    // Placement: a box around the origin moved ten units ahead; scale widens it past the side.
+    Transform ahead;
+    ahead.mTrans = Vector3{0.0f, 0.0f, 10.0f};
+    EXPECT_TRUE(mCamera.IsBoxInside(Vector3{-1, -1, -1}, Vector3{1, 1, 1}, ahead, unit));
+    EXPECT_FALSE(mCamera.IsBoxInside(Vector3{-1, -1, -1}, Vector3{1, 1, 1}, ahead, Vector3{10, 1, 1}));
+
+    EXPECT_TRUE(mCamera.IsSphereVisible(Vector3{}, 1.0f, ahead, unit));
+    EXPECT_FALSE(mCamera.IsSphereVisible(Vector3{0, 0, -20}, 1.0f, ahead, unit));
+    EXPECT_TRUE(mCamera.IsSphereVisible(Vector3{0, 0, -20}, 1.0f, ahead, Vector3{1, 11, 1}));  // radius 11
+}
+
+TEST_F(CameraTest, FrustumCornersInWorldAndViewSpace) {
+    Vector3 world[8];
+    mCamera.GetFrustumCorners(2.0f, 10.0f, world);
+    // Half-height at depth d is d tan(pi/8), half-width twice that; +X of NDC is the agent's -X.
+    const float t = 0.41421356f;
+    ExpectVector(world[0], Vector3{4 * t, -2 * t, 2}, 1e-4f);
+    ExpectVector(world[2], Vector3{-4 * t, 2 * t, 2}, 1e-4f);
+    ExpectVector(world[6], Vector3{-20 * t, 10 * t, 10}, 1e-3f);
+
+    Vector3 view[8];
+    mCamera.GetViewSpaceFrustumCorners(5.0f, 5.0f, view);  // equal: the clip members 1 and 100
+    ExpectVector(view[0], Vector3{-2 * t, -t, -1});
+    ExpectVector(view[6], Vector3{200 * t, 100 * t, -100}, 1e-3f);
+}
+
+TEST_F(CameraTest, AgentlessPlacementLooksAtItsTarget) {
+    mCamera.SetPositionAndTarget(Vector3{0, 0, 5}, Vector3{10, 0, 5});
+    EXPECT_TRUE(mCamera.mbViewMatrixDirty);
+    ExpectVector(mCamera.GetWorldForward(), Vector3{1, 0, 0});
+    ExpectVector(Vector3{mCamera.GetWorldMatrix()[3][0], mCamera.GetWorldMatrix()[3][1], mCamera.GetWorldMatrix()[3][2]},
+                 Vector3{0, 0, 5});
+    EXPECT_TRUE(mCamera.IsPointVisible(Vector3{20, 0, 5}));
+
+    mCamera.LookAt(Vector3{0, -10, 5});  // keeps the position
+    ExpectVector(mCamera.GetWorldForward(), Vector3{0, -1, 0});
+    mCamera.LookAt(Vector3{0, 0, 5});  // the camera's own position: nothing to face, no NaN
+    ExpectVector(mCamera.GetWorldForward(), Vector3{0, -1, 0});
+
+    mCamera.SetWorldPosition(Vector3{1, 2, 3});
+    mCamera.SetWorldRotation(Quaternion::kIdentity);
+    ExpectVector(mCamera.GetWorldForward(), Vector3{0, 0, 1});
+    EXPECT_EQ(mCamera.GetWorldMatrix()[3][1], 2.0f);
+}
+
+TEST_F(CameraTest, ScreenOperationsOfTheGameView) {
+    DisplaySettings::SetGameViewSource(&GameView1280x720);
+    mCamera.SetAspectRatio(0.0f);
+    // Without a game window the screen operations answer their fixed values.
+    EXPECT_EQ(mCamera.GetScreenPos(Vector3{0, 0, 10}), Vector3{});
+    EXPECT_EQ(mCamera.ScreenPosToWorldPos(640, 360, 10.0f), Vector3{});
+    EXPECT_EQ(mCamera.ScreenPosToWorldDir(640, 360), (Vector3{0, 0, 1}));
+
+    WindowedLayer layer;
+    PlatformLayer::Install(&layer);
+    // f = 360 / tan(pi/8) = 869.11688 pixels.
+    ExpectVector(mCamera.ScreenPosToWorldPos(640, 360, 10.0f), Vector3{0, 0, 10});
+    ExpectVector(mCamera.ScreenPosToWorldPos(0, 360, 869.11688f), Vector3{640, 0, 869.11688f}, 1e-2f);
+    ExpectVector(mCamera.ScreenPosToWorldPosAtNearClip(640, 360), Vector3{0, 0, 1});
+    ExpectVector(mCamera.ScreenPosToWorldDir(640, 0), Vector3{0, 0.38268343f, 0.92387953f});
+    // Off the view: clamped to its edge.
+    ExpectVector(mCamera.ScreenPosToWorldDir(640, -500), mCamera.ScreenPosToWorldDir(640, 0));
+    ExpectVector(mCamera.WindowPosToWorldDir(640, 360), Vector3{0, 0, 1});
+
+    const Vector2 clamped = Camera::LogicalToScreenPos(Vector2(-0.5f, 0.25f));
+    EXPECT_EQ(clamped.x, 0.0f);
+    EXPECT_EQ(clamped.y, 180.0f);
+    const Vector2 inView = Camera::WindowPosToScreenPos(Vector2(10.0f, 20.0f));
+    EXPECT_EQ(inView.x, 10.0f);
+
+    // A render camera maps in world space; fovX / 2 = pi/8 x 16/9.
+    const float halfWidth = std::tan(0.39269908f * 1.7777778f);
+    EXPECT_NEAR(mCamera.GetPixelScale(Vector3{0, 0, 10}), 2.0f * halfWidth, kTolerance);
+    EXPECT_NEAR(mCamera.GetPixelScaleClamped(Vector3{0, 0, 10}, 4.0f, 0.0f), 0.8f * halfWidth, kTolerance);
+    EXPECT_NEAR(mCamera.GetPixelScaleClamped(Vector3{0, 0, 10}, 0.0f, 20.0f), 4.0f * halfWidth, kTolerance);
+    EXPECT_NEAR(mCamera.GetPixelScaleAtLeast(Vector3{0, 0, 10}, 30.0f), 6.0f * halfWidth, kTolerance);
+    EXPECT_NEAR(mCamera.GetDistanceForPixelSize(64.0f), 10.0f / halfWidth, 1e-4f);
+
+    PlatformLayer::Install(nullptr);
+    DisplaySettings::SetGameViewSource(nullptr);
+}
+
+TEST(CameraSettings, ClampsAndUnchangedColourValues) {
+    Camera camera;
+    struct Case {
+        void (Camera::*setter)(float);
+        float value;
+        float Camera::*member;
+        float expected;
+    } const cases[] = {
+        {&Camera::SetFXRadialBlurIntensity, -3.0f, &Camera::mFXRadialBlurIntensity, 0.0f},
+        {&Camera::SetFXRadialBlurIntensity, 7.0f, &Camera::mFXRadialBlurIntensity, 2.0f},
+        {&Camera::SetFXRadialBlurIntensity, std::numeric_limits<float>::quiet_NaN(), &Camera::mFXRadialBlurIntensity, 0.0f},
+        {&Camera::SetFXRadialBlurTintIntensity, 2.5f, &Camera::mFXRadialBlurTintIntensity, 2.0f},
+        {&Camera::SetFXRadialBlurScale, -1.0f, &Camera::mFXRadialBlurScale, 0.0f},
+        {&Camera::SetFXRadialBlurScale, 5.0f, &Camera::mFXRadialBlurScale, 5.0f},
+        {&Camera::SetFXRadialBlurInnerRadius, 1.5f, &Camera::mFXRadialBlurInnerRadius, 0.0f},  // clamps to 1, not below 1
+        {&Camera::SetFXRadialBlurInnerRadius, 0.4f, &Camera::mFXRadialBlurInnerRadius, 0.4f},
+        {&Camera::SetFXRadialBlurOuterRadius, 0.3f, &Camera::mFXRadialBlurOuterRadius, 1.0f},  // not above 0.4
+        {&Camera::SetFXRadialBlurOuterRadius, 0.8f, &Camera::mFXRadialBlurOuterRadius, 0.8f},
+    };
+    for (const Case& c : cases) {
+        (camera.*c.setter)(c.value);
+        EXPECT_EQ(camera.*c.member, c.expected) << c.value;
+    }
+    float far, nearValue, farRamp, nearRamp, farMax, nearMax, debug, boost;
+    camera.GetDOFParams(&far, &nearValue, &farRamp, &nearRamp, &farMax, &nearMax, &debug, &boost);
+    EXPECT_EQ(far, 4.0f);
+    EXPECT_EQ(nearValue, 2.0f);
+    EXPECT_EQ(farRamp, 4.0f);
+    EXPECT_EQ(nearRamp, 1.0f);
+}
+
+TEST(CameraDepthOfFieldType, NamesConvertExactly) {
+    MetaClassDescription* type = GetTypeDescription<EnumDepthOfFieldType>();
+    EnumDepthOfFieldType value;
+    EXPECT_EQ(value.mVal, 1);
+    String brush("eDepthOfFieldType_Brush");
+    EXPECT_EQ(Meta_RunOperation(eMetaOperation_FromString, &value, type, nullptr, &brush), eMetaOp_Succeed);
+    EXPECT_EQ(value.mVal, 2);
+    for (const char* text : {"eDepthOfFieldType_brush", "edepthOfFieldType_Default"}) {
+        String bad(text);
+        EXPECT_EQ(Meta_RunOperation(eMetaOperation_FromString, &value, type, nullptr, &bad), eMetaOp_Fail) << text;
+        EXPECT_EQ(value.mVal, 2);
+    }
+    String out;
+    EXPECT_EQ(Meta_RunOperation(eMetaOperation_ToString, &value, type, nullptr, &out), eMetaOp_Succeed);
+    EXPECT_EQ(out, "eDepthOfFieldType_Brush");
 }
