@@ -8,6 +8,7 @@
 #include <string>
 
 #include "animation/mixers/AnimationTypeOperations.h"
+#include "animation/tracks/CompressedKeyTypes.h"
 #include "app/AppStartupGlobals.h"
 #include "app/CrashHandler.h"
 #include "app/FrameLimit.h"
@@ -54,6 +55,7 @@ void RegisterAreas() {
     OnlineEngineSteps_Register();
     ScriptApi_Register();
     Animation_RegisterTypeOperations();
+    Meta_RegisterCompressedKeyTypes();
 }
 
 }  // namespace

@@ -16,9 +16,9 @@
 const uint8_t* ReadCompressedStream(AnimationValueSerializeContext& context, uint32_t& outSize);
 
 template <class T>
-class CompressedKeys : public AnimationValueInterfaceBase {
+class CompressedStreamKeys : public AnimationValueInterfaceBase {
 public:
-    explicit CompressedKeys(const CompressedValueLayout& layout) : mpLayout(&layout) {}
+    explicit CompressedStreamKeys(const CompressedValueLayout& layout) : mpLayout(&layout) {}
 
     MetaClassDescription* GetValueDescription() const override {
         return GetHookedTypeDescription<T>();
@@ -54,17 +54,17 @@ private:
     const CompressedValueLayout* mpLayout;
 };
 
-class CompressedVector3Keys2 : public CompressedKeys<Vector3> {
+class CompressedVector3Keys2 : public CompressedStreamKeys<Vector3> {
 public:
-    CompressedVector3Keys2() : CompressedKeys(CompressedValueLayout::kVector3) {}
+    CompressedVector3Keys2() : CompressedStreamKeys(CompressedValueLayout::kVector3) {}
 };
 
-class CompressedQuaternionKeys2 : public CompressedKeys<Quaternion> {
+class CompressedQuaternionKeys2 : public CompressedStreamKeys<Quaternion> {
 public:
-    CompressedQuaternionKeys2() : CompressedKeys(CompressedValueLayout::kQuaternion) {}
+    CompressedQuaternionKeys2() : CompressedStreamKeys(CompressedValueLayout::kQuaternion) {}
 };
 
-class CompressedTransformKeys : public CompressedKeys<Transform> {
+class CompressedTransformKeys : public CompressedStreamKeys<Transform> {
 public:
-    CompressedTransformKeys() : CompressedKeys(CompressedValueLayout::kTransform) {}
+    CompressedTransformKeys() : CompressedStreamKeys(CompressedValueLayout::kTransform) {}
 };
