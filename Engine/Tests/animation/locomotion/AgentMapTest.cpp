@@ -144,6 +144,23 @@ TEST_F(AgentMapTypes, LocomotionDatabaseFiles) {
       EXPECT_NE(ReadBytes(refused, image.With(InBlock(ByteWriter().I32(1000).Str("walk").Get()))), eMetaOp_Succeed); }
 }
 
+TEST_F(AgentMapTypes, AgentMapFiles) {
+    // One agent "crab": name and actor "Crab", one model, no guides or idles.
+    ByteWriter entry;
+    entry.I32(1).Str("crab");
+    entry.Append(InBlock(ByteWriter().Str("Crab").Get())).Append(InBlock(ByteWriter().Str("Crab").Get()));
+    entry.Append(InBlock(ByteWriter().I32(1).Str("crab.d3dmesh").Get()));
+    entry.Append(InBlock(ByteWriter().I32(0).Get())).Append(InBlock(ByteWriter().I32(0).Get()));
+    AgentMap map;
+    map.maAgents[String("crab")] = MakeEntry("Crab", "crab.d3dmesh");
+    const StreamImage image = WriteImage(map);
+    EXPECT_EQ(image.mMain, InBlock(entry.Get()));
+    AgentMap read;
+    ASSERT_EQ(ReadBytes(read, image.With(InBlock(entry.Get()))), eMetaOp_Succeed);
+    ASSERT_NE(read.maAgents.FindValue(String("crab")), nullptr);
+    EXPECT_EQ(read.maAgents.FindValue(String("crab"))->mazModels.count(String("crab.d3dmesh")), 1u);
+}
+
 TEST_F(AgentMapTypes, HandlesShareOneRecord) {
     Handle<AgentMap> first;
     first.SetObject(Symbol("project.amap"));
