@@ -89,13 +89,12 @@ void PrepareSamples(KeyframedSampleArray<T>& samples) {
     }
 }
 
-// The curved segment between keys lo and lo + 1 of `count` at u.
+// The outer points P0 and P3 of the curved segment between keys lo and lo + 1 of `count`.
 template <class T>
-T EvaluateSampleCurve(const KeyframedValueSample<T>* samples, int count, int lo, float u) {
+void SampleCurveOuterPoints(const KeyframedValueSample<T>* samples, int count, int lo, T& p0, T& p3) {
     const int hi = lo + 1;
     const KeyframedValueSample<T>& left = samples[lo];
     const KeyframedValueSample<T>& right = samples[hi];
-    T p0, p3;
     switch (left.mTangentMode) {
     case eTangentFlat: p0 = right.mValue; break;
     case eTangentSmooth: p0 = lo >= 1 ? samples[lo - 1].mValue : left.mValue; break;
@@ -106,6 +105,32 @@ T EvaluateSampleCurve(const KeyframedValueSample<T>* samples, int count, int lo,
     case eTangentSmooth: p3 = hi + 1 < count ? samples[hi + 1].mValue : right.mValue; break;
     default: p3 = Lerp<T>(left.mValue, right.mValue, 2.0f); break;
     }
+}
+
+// The segment (lo, lo + 1) holding `time` among `count` >= 2 sorted keys, by bisection: among
+// keys of equal time the last one at or before the time is lo.
+template <class T>
+int FindSampleSegment(const KeyframedValueSample<T>* samples, int count, float time) {
+    int lo = 0;
+    int hi = count - 1;
+    do {
+        const int mid = (lo + hi) / 2;
+        if (time >= samples[mid].mTime)
+            lo = mid;
+        else
+            hi = mid;
+    } while (hi - lo > 1);
+    return lo;
+}
+
+// The curved segment between keys lo and lo + 1 of `count` at u.
+template <class T>
+T EvaluateSampleCurve(const KeyframedValueSample<T>* samples, int count, int lo, float u) {
+    const int hi = lo + 1;
+    const KeyframedValueSample<T>& left = samples[lo];
+    const KeyframedValueSample<T>& right = samples[hi];
+    T p0, p3;
+    SampleCurveOuterPoints(samples, count, lo, p0, p3);
     const float time0 = lo >= 1 ? samples[lo - 1].mTime : left.mTime;
     const float time3 = hi + 1 < count ? samples[hi + 1].mTime : right.mTime;
     T value = CatmullRomValue<T>(p0, time0, left.mValue, left.mTime, right.mValue, right.mTime, p3, time3, u);
@@ -121,17 +146,9 @@ T EvaluateSamples(const KeyframedValueSample<T>* samples, int count, float time)
         return samples[0].mValue;
     if (time >= samples[count - 1].mTime)
         return samples[count - 1].mValue;
-    int lo = 0;
-    int hi = count - 1;
-    do {
-        const int mid = (lo + hi) / 2;
-        if (time >= samples[mid].mTime)
-            lo = mid;
-        else
-            hi = mid;
-    } while (hi - lo > 1);
+    const int lo = FindSampleSegment(samples, count, time);
     const KeyframedValueSample<T>& left = samples[lo];
-    const KeyframedValueSample<T>& right = samples[hi];
+    const KeyframedValueSample<T>& right = samples[lo + 1];
     const float u = (time - left.mTime) * left.mRecipTimeToNextSample;
     const bool rightEndsLine = right.mTangentMode == eTangentStepped || right.mTangentMode == eTangentKnot;
     if (left.mTangentMode == eTangentKnot && rightEndsLine)
