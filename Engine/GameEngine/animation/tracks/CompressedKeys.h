@@ -151,9 +151,7 @@ struct MetaTypeDescriptor<CompressedKeys<T>> {
     static void Describe(MetaClassDescription* desc) {
         static MetaMemberRecord sMembers[1];
         desc->mpLifecycle = &MetaResolvingLifecycle<Type, &ResolveAnimationValue>::kTable;
-        MetaMemberList members(desc);
-        members.Add(sMembers[0], "Baseclass_AnimationValueInterfaceBase", MetaBaseClassOffset<Type, AnimationValueInterfaceBase>(),
-                    GetTypeDescription<AnimationValueInterfaceBase>(), kMetaMember_BaseClass);
+        MetaAddSingleValueBase<Type>(desc, sMembers[0]);  // the same one record as a single value
     }
     static MetaClassDescription* Get() { return MetaBuildDescription<Type>(&Describe); }
 };
