@@ -25,8 +25,8 @@
 // written animation reads back. Reading refuses type names that do not describe a
 // constructible animated value, counts that the stream cannot hold, and per-type counts that
 // do not add up to N, with a console message. The ownership bits of a stored flag word
-// (eOwnedByHolder, eExternallyOwned) are not taken from the file. Compressed values that need
-// the shared key data buffer are not written yet (the writer stores D = 0).
+// (eOwnedByHolder, eExternallyOwned) are not taken from the file. The writer stores no key
+// data (D = 0): compressed tracks read back take their arrays from the engine heap.
 #include <cstdint>
 
 #include "animation/values/AnimationValueInterfaceBase.h"

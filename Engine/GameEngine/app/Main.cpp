@@ -9,6 +9,7 @@
 
 #include "acting/TransitionMap.h"
 #include "animation/mixers/AnimationTypeOperations.h"
+#include "animation/tracks/CompressedKeyTypes.h"
 #include "app/AppStartupGlobals.h"
 #include "app/CrashHandler.h"
 #include "app/FrameLimit.h"
@@ -56,6 +57,7 @@ void RegisterAreas() {
     ScriptApi_Register();
     Animation_RegisterTypeOperations();
     Acting_RegisterTypeOperations();
+    Meta_RegisterCompressedKeyTypes();
 }
 
 }  // namespace

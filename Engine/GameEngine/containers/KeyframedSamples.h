@@ -115,14 +115,13 @@ struct KeyframedSampleKeys {
     }
 };
 
-// The curved segment between keys lo and lo + 1 at u.
+// The outer points P0 and P3 of the curved segment between keys lo and lo + 1.
 template <class T, class Keys>
-T EvaluateKeyCurve(const Keys& keys, int lo, float u) {
+void KeyCurveOuterPoints(const Keys& keys, int lo, T& p0, T& p3) {
     const int count = keys.Count();
     const int hi = lo + 1;
     const T& left = keys.Value(lo);
     const T& right = keys.Value(hi);
-    T p0, p3;
     switch (keys.Mode(lo)) {
     case eTangentFlat: p0 = right; break;
     case eTangentSmooth: p0 = lo >= 1 ? keys.Value(lo - 1) : left; break;
@@ -133,9 +132,34 @@ T EvaluateKeyCurve(const Keys& keys, int lo, float u) {
     case eTangentSmooth: p3 = hi + 1 < count ? keys.Value(hi + 1) : right; break;
     default: p3 = Lerp<T>(left, right, 2.0f); break;
     }
+}
+
+// The segment (lo, lo + 1) holding `time` among Count() >= 2 sorted keys, by bisection: among
+// keys of equal time the last one at or before the time is lo.
+template <class Keys>
+int FindKeySegment(const Keys& keys, float time) {
+    int lo = 0;
+    int hi = keys.Count() - 1;
+    do {
+        const int mid = (lo + hi) / 2;
+        if (time >= keys.Time(mid))
+            lo = mid;
+        else
+            hi = mid;
+    } while (hi - lo > 1);
+    return lo;
+}
+
+// The curved segment between keys lo and lo + 1 at u.
+template <class T, class Keys>
+T EvaluateKeyCurve(const Keys& keys, int lo, float u) {
+    const int count = keys.Count();
+    const int hi = lo + 1;
+    T p0, p3;
+    KeyCurveOuterPoints<T>(keys, lo, p0, p3);
     const float time0 = lo >= 1 ? keys.Time(lo - 1) : keys.Time(lo);
     const float time3 = hi + 1 < count ? keys.Time(hi + 1) : keys.Time(hi);
-    T value = keys.CurveValue(p0, time0, left, keys.Time(lo), right, keys.Time(hi), p3, time3, u);
+    T value = keys.CurveValue(p0, time0, keys.Value(lo), keys.Time(lo), keys.Value(hi), keys.Time(hi), p3, time3, u);
     FinishCurveValue(value);
     return value;
 }
@@ -148,15 +172,8 @@ T EvaluateKeys(const Keys& keys, float time, KnotIntoStepped knotIntoStepped) {
         return keys.Value(0);
     if (time >= keys.Time(count - 1))
         return keys.Value(count - 1);
-    int lo = 0;
-    int hi = count - 1;
-    do {
-        const int mid = (lo + hi) / 2;
-        if (time >= keys.Time(mid))
-            lo = mid;
-        else
-            hi = mid;
-    } while (hi - lo > 1);
+    const int lo = FindKeySegment(keys, time);
+    const int hi = lo + 1;
     const float u = (time - keys.Time(lo)) * keys.RecipGap(lo);
     const int32_t leftMode = keys.Mode(lo);
     const int32_t rightMode = keys.Mode(hi);
@@ -174,6 +191,17 @@ T EvaluateKeys(const Keys& keys, float time, KnotIntoStepped knotIntoStepped) {
 template <class T>
 T EvaluateSamples(const KeyframedValueSample<T>* samples, int count, float time) {
     return EvaluateKeys<T>(KeyframedSampleKeys<T>{samples, count}, time, KnotIntoStepped::eLinear);
+}
+
+// The same helpers over prepared keyframed samples.
+template <class T>
+int FindSampleSegment(const KeyframedValueSample<T>* samples, int count, float time) {
+    return FindKeySegment(KeyframedSampleKeys<T>{samples, count}, time);
+}
+
+template <class T>
+void SampleCurveOuterPoints(const KeyframedValueSample<T>* samples, int count, int lo, T& p0, T& p3) {
+    KeyCurveOuterPoints<T>(KeyframedSampleKeys<T>{samples, count}, lo, p0, p3);
 }
 
 // A bare track of keys: the keys of a KeyframedValue<T> without its name, flags, limits and

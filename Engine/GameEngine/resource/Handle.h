@@ -116,6 +116,14 @@ public:
     explicit Handle(HandleObjectInfo* info) : HandleBase(info) {}
     Handle& operator=(const Handle&) = default;
 
+    using HandleBase::SetObject;
+    // Points the handle at the cache's record of the resource `name` of type T (made when
+    // needed; the resource itself is looked for on first use). Returns the handle.
+    Handle& SetObject(const Symbol& name) {
+        HandleBase::SetObject(ResourceAddress(name), GetTypeDescription<T>());
+        return *this;
+    }
+
     // The object as T, loaded first when needed; null for a null handle or a failed load.
     T* GetObject() const { return static_cast<T*>(GetHandleObjectPointer()); }
     T* operator->() const { return GetObject(); }

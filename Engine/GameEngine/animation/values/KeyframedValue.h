@@ -22,6 +22,22 @@
 #include "core/String.h"
 #include "core/TypeDescriptionHook.h"
 
+struct LocationInfo;
+
+// The rate of change of a keyframed value of T, for the value types that define one: Compute
+// writes the derivative of `count` prepared keys at `time` and answers true, or answers false
+// when there is none there (the value then stores T's default with no weight). Types without
+// it keep the base behaviour, which writes nothing.
+template <class T>
+struct KeyframedDerivative {
+    static constexpr bool kDefined = false;
+};
+template <>
+struct KeyframedDerivative<LocationInfo> {
+    static constexpr bool kDefined = true;
+    static bool Compute(const KeyframedValueSample<LocationInfo>* samples, int count, float time, LocationInfo& out);
+};
+
 template <class T>
 class KeyframedValue : public KeyframedValueInterface, public AnimatedValueInterface<T> {
 public:
@@ -55,6 +71,8 @@ public:
     float GetLength() const override { return mSamples.IsEmpty() ? 0.0f : mSamples[mSamples.GetSize() - 1].mTime; }
     MetaClassDescription* GetValueDescription() const override { return GetHookedTypeDescription<T>(); }
     void ComputeValue(void* pOut, PlaybackController* controller, float time, const float* contribution) override;
+    void ComputeDerivativeValue(void* pOut, PlaybackController* controller, float time,
+                                const float* contribution) override;
     bool IsConstant() const override { return mSamples.GetSize() < 2; }
     bool IsEmpty() const override { return mSamples.IsEmpty(); }
     // Copy-constructs each key's value into values[i] (uninitialised storage of T).
@@ -142,4 +160,21 @@ void KeyframedValue<T>::ComputeValue(void* pOut, PlaybackController*, float time
         return;
     }
     Output(out, EvaluateSamples(mSamples.GetData(), mSamples.GetSize(), time), contribution);
+}
+
+template <class T>
+void KeyframedValue<T>::ComputeDerivativeValue(void* pOut, PlaybackController* controller, float time,
+                                               const float* contribution) {
+    if constexpr (KeyframedDerivative<T>::kDefined) {
+        ComputedValue<T>& out = *static_cast<ComputedValue<T>*>(pOut);
+        T rate{};
+        if (KeyframedDerivative<T>::Compute(mSamples.GetData(), mSamples.GetSize(), time, rate)) {
+            Output(out, rate, contribution);
+        } else {
+            const float none = 0.0f;
+            Output(out, T{}, &none);
+        }
+    } else {
+        AnimationValueInterfaceBase::ComputeDerivativeValue(pOut, controller, time, contribution);
+    }
 }

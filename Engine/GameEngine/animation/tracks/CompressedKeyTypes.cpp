@@ -1,0 +1,25 @@
+#include "animation/tracks/CompressedKeyTypes.h"
+
+#include "animation/tracks/CompressedKeys.h"
+#include "animation/values/ScriptEnum.h"
+#include "animation/values/ValueInterpolation.h"
+#include "meta/CoreValueTypes.h"
+#include "meta/IntrinsicTypes.h"
+#include "render/mesh/K3Texture.h"
+#include "resource/PropertySet.h"
+#include "scene/LocationInfo.h"
+#include "scene/walk/WalkBoxes.h"
+
+namespace {
+
+template <class... T>
+void DescribeTracks() {
+    (static_cast<void>(GetTypeDescription<CompressedKeys<T>>()), ...);
+}
+
+}  // namespace
+
+void Meta_RegisterCompressedKeyTypes() {
+    DescribeTracks<int, float, ScriptEnum, Handle<PropertySet>, Handle<K3Texture>, Handle<WalkBoxes>, Color, LocationInfo,
+                   Quaternion, String, Symbol, Transform, Vector2, Vector3, Vector4, uint64_t, bool>();
+}
