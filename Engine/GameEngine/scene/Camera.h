@@ -21,12 +21,14 @@
 #include "core/Vector3.h"
 #include "core/Vector4.h"
 #include "core/Ptr.h"
+#include "core/SoundEventName.h"
 #include "meta/EnumBase.h"
 #include "scene/Node.h"
 #include "resource/Handle.h"
 
 class Agent;
 class PropertySet;
+struct SoundReverbDefinition;
 
 class Camera {
 public:
@@ -95,6 +97,12 @@ public:
     // The projection for these clip distances (the clip members when they are equal or NaN).
     Matrix4 BuildProjection(float nearClip, float farClip) const;
 
+    // What this camera overrides of its scene's sound while it is the active camera (copies).
+    Ptr<Agent> GetAudioListenerOverride() const { return mpAudioListenerOverride; }
+    Ptr<Agent> GetAudioPlayerOriginOverride() const { return mpAudioPlayerOriginOverride; }
+    Handle<SoundReverbDefinition> GetReverbOverride() const { return mhAudioReverbOverride; }
+    SoundEventName<1> GetReverbSnapshotOverride() const { return mAudioReverbSnapshotOverride; }
+
     Ptr<Agent> mpAgent;
     bool mbCullObjects = false;
     Vector4 mFrustumPlanes[eFrustumPlaneCount] = {};
@@ -143,6 +151,10 @@ public:
     float mDOFCoverageBoost = 0.0f;
     bool mbDOFEnabled = false;
     bool mUseHQDOF = true;
+    Ptr<Agent> mpAudioListenerOverride;
+    Ptr<Agent> mpAudioPlayerOriginOverride;
+    Handle<SoundReverbDefinition> mhAudioReverbOverride;
+    SoundEventName<1> mAudioReverbSnapshotOverride;
 
 private:
     // The camera's own link to its agent's node and to the camera list. A copy of a camera

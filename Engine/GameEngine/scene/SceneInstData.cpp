@@ -5,6 +5,7 @@
 #include "meta/IntrinsicTypes.h"
 #include "scene/Agent.h"
 #include "scene/Scene.h"
+#include "scene/SceneAudio.h"
 #include "scene/TypedMethodCallback.h"
 
 namespace {
@@ -12,6 +13,15 @@ namespace {
 template <class T>
 void AddSceneKey(PropertySet& set, const char* key, SceneInstData* target, void (SceneInstData::*method)(const T&)) {
     set.AddKeyCallback(Symbol(key), new TypedMethodCallback<SceneInstData, T>(target, method));
+}
+
+// The sound keys are taken only when the scene agent's sets hold them: a key added later
+// does not reach the scene until it is set up again.
+template <class T>
+void AddPresentSceneKey(PropertySet& set, const char* key, SceneInstData* target,
+                        void (SceneInstData::*method)(const T&)) {
+    if (set.GetKeyValuePtr(Symbol(key), true) != nullptr)
+        AddSceneKey(set, key, target, method);
 }
 
 }  // namespace
@@ -27,13 +37,20 @@ SceneInstData::SceneInstData(Agent* agent) : mpAgent(agent), mpScene(agent != nu
     AddSceneKey<bool>(*props, "Exclude From Save Games", this, &SceneInstData::OnExcludeFromSaveGames);
     AddSceneKey<Color>(*props, "Ambient Color", this, &SceneInstData::OnAmbientColor);
     AddSceneKey<Color>(*props, "Shadow Color", this, &SceneInstData::OnShadowColor);
+    AddPresentSceneKey<String>(*props, "Scene Audio: Listener", this, &SceneInstData::OnAudioListener);
+    AddPresentSceneKey<String>(*props, "Scene Audio: Player Origin", this, &SceneInstData::OnAudioPlayerOrigin);
+    if (SceneAudioHooks::Get().mpAddSoundKeys != nullptr)
+        SceneAudioHooks::Get().mpAddSoundKeys(mpScene, *props);
     props->FireAllKeyCallbacks(this);
+    props->FireAllKeyCallbacks(mpScene);
 }
 
 SceneInstData::~SceneInstData() {
     if (mpAgent != nullptr) {
-        if (PropertySet* props = mpAgent->GetAgentProperties())
+        if (PropertySet* props = mpAgent->GetAgentProperties()) {
             props->RemoveCallbackFromKeys(this, Symbol());
+            props->RemoveCallbackFromKeys(mpScene, Symbol());
+        }
     }
 }
 
@@ -64,6 +81,14 @@ void SceneInstData::OnAmbientColor(const Color& value) {
 
 void SceneInstData::OnShadowColor(const Color& value) {
     mpScene->mShadowColor = value;
+}
+
+void SceneInstData::OnAudioListener(const String& value) {
+    mpScene->OnAudioListenerChanged(value);
+}
+
+void SceneInstData::OnAudioPlayerOrigin(const String& value) {
+    mpScene->OnAudioPlayerOriginChanged(value);
 }
 
 void Scene::AttachSceneInstData(Agent* agent, const Handle<PropertySet>& moduleSet) {

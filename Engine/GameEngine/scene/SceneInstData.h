@@ -7,7 +7,10 @@
 //
 // Keys handled: "Scene Render Priority" (int), "Scene Render Layer" (int), "Scene Input
 // Enabled" (bool), "Scene Preloadable" (bool), "Exclude From Save Games" (bool, bit 0 of the
-// save flags), "Ambient Color" and "Shadow Color" (Color).
+// save flags), "Ambient Color" and "Shadow Color" (Color); when the agent's sets hold them,
+// "Scene Audio: Listener" and "Scene Audio: Player Origin" (String, agent names), and through
+// the sound area's hook (scene/SceneAudio.h) the keys whose values are sound types, bound to
+// the scene itself.
 #include <cstdint>
 
 #include "core/MetaTypeName.h"
@@ -17,6 +20,7 @@
 class Agent;
 class Scene;
 struct Color;
+class String;
 
 class SceneInstData {
 public:
@@ -39,6 +43,8 @@ private:
     void OnExcludeFromSaveGames(const bool& value);
     void OnAmbientColor(const Color& value);
     void OnShadowColor(const Color& value);
+    void OnAudioListener(const String& value);
+    void OnAudioPlayerOrigin(const String& value);
 
     Agent* mpAgent = nullptr;
     Scene* mpScene = nullptr;
