@@ -14,7 +14,9 @@ Polar Polar::FromVector3(const Vector3& v) {
 }
 
 Vector3 Polar::ToVector3() const {
-    Quaternion elevation(Vector3(-1.0f, 0.0f, 0.0f), mPhi);
+    // About +X: FromVector3 measures mPhi downwards, and Vector3::RotateByQuaternion turns
+    // counter-clockwise, so this is the turn that gives FromVector3's vector back.
+    Quaternion elevation(Vector3(1.0f, 0.0f, 0.0f), mPhi);
     elevation.Normalize();
     Quaternion heading(Vector3(0.0f, 1.0f, 0.0f), mTheta);
     heading.Normalize();

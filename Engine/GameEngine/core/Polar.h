@@ -18,7 +18,7 @@ struct Polar {
     // mR is the length (1 when the squared length is below 1e-20), mTheta the angle about +Y
     // from +Z, mPhi the elevation (positive below the horizon, as the engine measures it).
     static Polar FromVector3(const Vector3& v);
-    // (0, 0, mR) turned by mPhi about -X, then by mTheta about +Y.
+    // (0, 0, mR) turned by mPhi about +X, then by mTheta about +Y: the inverse of FromVector3.
     Vector3 ToVector3() const;
 };
 
