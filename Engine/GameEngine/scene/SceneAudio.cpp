@@ -21,6 +21,17 @@ Node* ModuleNode(const Symbol& name) {
     return agent ? agent->GetNode() : nullptr;
 }
 
+// The agent that the listener module on the agent `moduleAgentName` names as its listener
+// (or player origin); null without the module or that agent.
+Ptr<Agent> ListenerModuleAgent(const Symbol& moduleAgentName, bool playerOrigin) {
+    Node* node = ModuleNode(moduleAgentName);
+    const SceneAudioHooks& hooks = SceneAudioHooks::Get();
+    String listener, origin;
+    if (node == nullptr || hooks.mpGetListenerNames == nullptr || !hooks.mpGetListenerNames(node, &listener, &origin))
+        return Ptr<Agent>();
+    return Agent::FindAgent(Symbol(playerOrigin ? origin : listener));
+}
+
 }  // namespace
 
 SceneAudioHooks& SceneAudioHooks::Get() {
@@ -77,13 +88,8 @@ Ptr<Agent> Scene::GetAudioListenerAgent() const {
     }
     if (mpAudioListenerAgent)
         return mpAudioListenerAgent;
-    String listener, origin;
-    Node* node = ModuleNode(mListenerInterfaceAgentName);
-    const SceneAudioHooks& hooks = SceneAudioHooks::Get();
-    if (node != nullptr && hooks.mpGetListenerNames != nullptr && hooks.mpGetListenerNames(node, &listener, &origin)) {
-        if (Ptr<Agent> agent = Agent::FindAgent(Symbol(listener)))
-            return agent;
-    }
+    if (Ptr<Agent> agent = ListenerModuleAgent(mListenerInterfaceAgentName, false))
+        return agent;
     if (camera != nullptr && camera->GetAgent() != nullptr)
         return Ptr<Agent>(camera->GetAgent());
     return Ptr<Agent>();
@@ -97,12 +103,7 @@ Ptr<Agent> Scene::GetAudioPlayerOriginAgent() const {
     }
     if (mpAudioPlayerOriginAgent)
         return mpAudioPlayerOriginAgent;
-    String listener, origin;
-    Node* node = ModuleNode(mListenerInterfaceAgentName);
-    const SceneAudioHooks& hooks = SceneAudioHooks::Get();
-    if (node != nullptr && hooks.mpGetListenerNames != nullptr && hooks.mpGetListenerNames(node, &listener, &origin))
-        return Agent::FindAgent(Symbol(origin));
-    return Ptr<Agent>();
+    return ListenerModuleAgent(mListenerInterfaceAgentName, true);
 }
 
 Handle<SoundReverbDefinition> Scene::GetReverbDefinition() const {

@@ -1,5 +1,7 @@
 #include "sound/SoundSceneAudio.h"
 
+#include "app/EngineStepTable.h"
+#include "app/GameEngine.h"
 #include "meta/ContainerDescriptions.h"
 #include "resource/PropertySet.h"
 #include "scene/Node.h"
@@ -42,9 +44,16 @@ void AddSoundKeys(Scene* scene, PropertySet& set) {
     AddSceneKey(set, "Scene Audio Event Banks", scene, &Scene::OnEventBanksChanged, true);
 }
 
+// The scenes' bank lists, named by type in scene data, are built with the engine's types.
+void RegisterSceneSoundTypes() {
+    GetTypeDescription<FileName<SoundEventBankDummy>>();
+    GetTypeDescription<DCArray<FileName<SoundEventBankDummy>>>();
+}
+
 }  // namespace
 
 void SoundSceneAudio_Register() {
+    GameEngine::GetInitializeSteps().Add("Meta_RegisterAllTypes", &RegisterSceneSoundTypes);
     SceneAudioHooks hooks;
     hooks.mpGetListenerNames = &GetListenerNames;
     hooks.mpGetReverbEvent = &GetReverbEvent;
