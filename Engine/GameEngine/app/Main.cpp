@@ -29,6 +29,7 @@
 #include "scene/SaveLoadManager.h"
 #include "script/ScriptEngineSteps.h"
 #include "script_api/ScriptApiRegistration.h"
+#include "sound/SoundSceneAudio.h"
 
 namespace {
 
@@ -53,6 +54,7 @@ void RegisterAreas() {
     SceneEngineSteps_Register();
     SaveLoadManager::RegisterEngineSteps();
     RenderEngineSteps_Register();
+    SoundSceneAudio_Register();
     OnlineEngineSteps_Register();
     ScriptApi_Register();
     Animation_RegisterTypeOperations();

@@ -1,5 +1,6 @@
 #include "meta/CoreValueTypes.h"
 
+#include <cmath>
 #include <cstddef>
 
 #include "core/BoundingBox.h"
@@ -210,6 +211,24 @@ void DescribeVector4(MetaClassDescription* desc) {
     AddFloatMembers(desc, sMembers, {"x", "y", "z", "w"});
 }
 
+int PolarAreEqual(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
+    const Polar& a = Value<Polar>(pObj);
+    const Polar& b = Other<Polar>(pUserData);
+    const auto near = [](float x, float y) { return std::fabs(x - y) <= 1e-6f; };
+    Equality(pUserData).mbEqual = near(a.mR, b.mR) && near(a.mTheta, b.mTheta) && near(a.mPhi, b.mPhi);
+    return eMetaOp_Succeed;
+}
+
+void DescribePolar(MetaClassDescription* desc) {
+    static MetaMemberRecord sMembers[3];
+    static MetaOperationEntry sOps[3];
+    desc->mpLifecycle = &MetaStandardLifecycle<Polar>::kTable;
+    MetaAddOperation(desc, sOps[0], eMetaOperation_ToString, &FloatsToString<Polar, 3>);
+    MetaAddOperation(desc, sOps[1], eMetaOperation_FromString, &FloatsFromString<Polar, 3>);
+    MetaAddOperation(desc, sOps[2], eMetaOperation_AreEqual, &PolarAreEqual);
+    AddFloatMembers(desc, sMembers, {"mR", "mTheta", "mPhi"});
+}
+
 void DescribeQuaternion(MetaClassDescription* desc) {
     static MetaMemberRecord sMembers[4];
     static MetaOperationEntry sOps[3];
@@ -330,6 +349,7 @@ MetaClassDescription* MetaTypeDescriptor<Vector2>::Get() { return MetaBuildDescr
 MetaClassDescription* MetaTypeDescriptor<Rect>::Get() { return MetaBuildDescription<Rect>(&DescribeRect); }
 MetaClassDescription* MetaTypeDescriptor<Vector3>::Get() { return MetaBuildDescription<Vector3>(&DescribeVector3); }
 MetaClassDescription* MetaTypeDescriptor<Vector4>::Get() { return MetaBuildDescription<Vector4>(&DescribeVector4); }
+MetaClassDescription* MetaTypeDescriptor<Polar>::Get() { return MetaBuildDescription<Polar>(&DescribePolar); }
 MetaClassDescription* MetaTypeDescriptor<Quaternion>::Get() {
     return MetaBuildDescription<Quaternion>(&DescribeQuaternion);
 }

@@ -18,8 +18,10 @@
 //   Sphere        -            mCenter (Vector3), mRadius   -
 //   TRange<float> 0x6          min, max                     -
 //   TextBuffer::Line -         mLength (int32)              - (the console's line records)
+//   Polar         -            mR, mTheta, mPhi             23, 10, 9 (each within 1e-6, bounds in)
 //
 // Their stream operations (74) come with the meta stream.
+#include "core/Polar.h"
 #include "core/TextBuffer.h"  // TextBuffer::Line is nested
 #include "meta/TypeDescription.h"
 
@@ -54,5 +56,6 @@ KV_META_DECLARE_TYPE(BoundingBox)
 KV_META_DECLARE_TYPE(Sphere)
 KV_META_DECLARE_TYPE(TRange<float>)
 KV_META_DECLARE_TYPE(TextBuffer::Line)
+KV_META_DECLARE_TYPE(Polar)
 
 KV_META_STRUCT_NAME(TextBuffer::Line)

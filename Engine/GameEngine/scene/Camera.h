@@ -27,6 +27,7 @@
 #include "core/Transform.h"
 #include "core/Vector2.h"
 #include "core/WeakPtr.h"
+#include "core/SoundEventName.h"
 #include "meta/EnumBase.h"
 #include "scene/Node.h"
 #include "resource/Handle.h"
@@ -34,6 +35,7 @@
 class Agent;
 class PropertySet;
 class Scene;
+struct SoundReverbDefinition;
 
 class Camera : public WeakPointerID {
 public:
@@ -246,6 +248,7 @@ public:
     Ptr<Agent> GetAudioListenerOverride() const { return mpAudioListenerOverride; }
     Ptr<Agent> GetAudioPlayerOriginOverride() const { return mpAudioPlayerOriginOverride; }
     HandleBase GetReverbOverride() const { return mhAudioReverbOverride; }
+    SoundEventName<1> GetReverbSnapshotOverride() const { return mAudioReverbSnapshotOverride; }
 
     Ptr<Agent> mpAgent;
     Scene* mpScene = nullptr;  // the agent's scene, taken at attach time
@@ -310,6 +313,7 @@ public:
     Ptr<Agent> mpAudioListenerOverride;
     Ptr<Agent> mpAudioPlayerOriginOverride;
     HandleBase mhAudioReverbOverride;
+    SoundEventName<1> mAudioReverbSnapshotOverride;
 
 private:
     // The camera's own link to its agent's node and to the camera list. A copy of a camera

@@ -38,6 +38,9 @@
 #include "core/Symbol.h"
 #include "core/Vector3.h"
 #include "core/WeakPtr.h"
+#include "core/SoundEventName.h"
+#include "core/SoundReverbPreset.h"
+#include "resource/FileName.h"
 #include "resource/Handle.h"
 #include "resource/PreloadPackage.h"
 #include "resource/PropertySet.h"
@@ -56,7 +59,11 @@ class WalkBoxes;
 class MetaStream;
 class Node;
 class Scene;
+class SoundEventBankDummy;
 struct lua_State;
+namespace SoundBusSnapshot {
+class SnapshotSuite;
+}
 
 // What a scene runs when its open or add finishes: a chunk of Lua text that the script gave
 // itself, or a global function called by name with at most one string argument. Names and
@@ -363,6 +370,38 @@ public:
     // The scene module's attach routine: a SceneInstData for the scene's own agent.
     static void AttachSceneInstData(Agent* agent, const Handle<PropertySet>& moduleSet);
 
+    // ---- Sound settings (SceneAudio.cpp) ------------------------------------------------
+    // Key callbacks. An agent name without a record, or a record without an agent, leaves
+    // the listener or player origin null.
+    void OnAudioListenerChanged(const String& agentName);
+    void OnAudioPlayerOriginChanged(const String& agentName);
+    void OnReverbDefinitionChanged(const Handle<SoundReverbDefinition>& definition);
+    void OnSnapshotSuiteChanged(const Handle<SoundBusSnapshot::SnapshotSuite>& suite);
+    // The process-wide reverb preset: a negative value keeps the current one. Answers the
+    // preset in force.
+    static int32_t OnReverbPresetChanged(int32_t preset);
+    static int32_t GetReverbPreset();
+    // The key callback of "Scene Audio Reverb".
+    void OnReverbPresetKeyChanged(const SoundReverbPreset& preset) { OnReverbPresetChanged(preset.mPreset); }
+    // The scene's event banks become exactly those of `banks`, in order, in the sound-bank
+    // registry (nothing without the sound area's hooks).
+    void OnEventBanksChanged(const DCArray<FileName<SoundEventBankDummy>>& banks);
+    // Who listens: the active camera's override, the scene's listener, the listener module's
+    // agent, the active camera's agent, else null.
+    Ptr<Agent> GetAudioListenerAgent() const;
+    // Where the player stands: the camera's override, the scene's setting, the listener
+    // module's player origin, else null.
+    Ptr<Agent> GetAudioPlayerOriginAgent() const;
+    // The active camera's reverb override when it loads, else the scene's definition.
+    Handle<SoundReverbDefinition> GetReverbDefinition() const;
+    Handle<SoundBusSnapshot::SnapshotSuite> GetSnapshotSuite() const { return mhSnapshotSuite; }
+    // The camera's snapshot override when it names an event, else the reverb module's names
+    // (kind 1, empty without a module).
+    SoundEventName<1> GetReverbSnapshotEvent() const;
+    // The agents whose nodes carry the listener and reverb modules; empty names are not looked at.
+    void SetListenerInterfaceAgentName(const Symbol& name) { mListenerInterfaceAgentName = name; }
+    void SetReverbInterfaceAgentName(const Symbol& name) { mReverbInterfaceAgentName = name; }
+
     // Stored.
     float mTimeScale = 1.0f;
     bool mbActive = false;
@@ -385,10 +424,18 @@ public:
     Map<Symbol, AgentInfo*> mAgentInfosByName;
     Handle<PreloadPackage::RuntimeDataScene> mhPreloadData;
     HandleObjectInfo* mpHandleInfo = nullptr;
+    Ptr<Agent> mpAudioListenerAgent;
+    Ptr<Agent> mpAudioPlayerOriginAgent;
+    Handle<SoundReverbDefinition> mhReverbDefinition;
+    Handle<SoundBusSnapshot::SnapshotSuite> mhSnapshotSuite;
+    Symbol mReverbInterfaceAgentName;
+    Symbol mListenerInterfaceAgentName;
 
     friend void PtrModifyRefCount(Scene*, int) {}
 
 private:
+    // The agent of this scene's record named `name`; null without a record or agent.
+    Ptr<Agent> RecordAgent(const Symbol& name) const;
     AgentInfo* NewAgentInfo(const String& name);
     void LinkAgentInfo(AgentInfo* info);
     void UnlinkAgentInfo(AgentInfo* info);

@@ -331,6 +331,10 @@ void Scene::ForgetAgent(const Agent* agent) {
     }
     if (mpSceneAgent == agent)
         mpSceneAgent = nullptr;
+    if (mpAudioListenerAgent.Get() == agent)
+        mpAudioListenerAgent = nullptr;
+    if (mpAudioPlayerOriginAgent.Get() == agent)
+        mpAudioPlayerOriginAgent = nullptr;
     mIncrementalAgents.erase(std::remove(mIncrementalAgents.begin(), mIncrementalAgents.end(), agent),
                              mIncrementalAgents.end());
     mPendingDeletions.erase(std::remove(mPendingDeletions.begin(), mPendingDeletions.end(), agent),

@@ -3,11 +3,30 @@
 #include "app/EngineStepTable.h"
 #include "app/GameEngine.h"
 #include "app/ModulePropertySets.h"
+#include "meta/ContainerDescriptions.h"
 #include "scene/Agent.h"
 #include "scene/Camera.h"
+#include "scene/LightProbeData.h"
 #include "scene/Scene.h"
 
+namespace {
+
+// The scene types that data names by type before anything asks for them, built with the
+// engine's own types at start-up.
+void RegisterSceneTypes() {
+    GetTypeDescription<PreloadPackage::ResourceKey>();
+    GetTypeDescription<TetrahedralMeshData>();
+    GetTypeDescription<Scene::AgentQualitySettings>();
+    GetTypeDescription<EnumTonemapType>();
+    GetTypeDescription<Scene::AgentInfo>();
+    GetTypeDescription<DCArray<HandleLock<Scene>>>();
+    GetTypeDescription<DCArray<Vector3>>();
+}
+
+}  // namespace
+
 void SceneEngineSteps_Register() {
+    GameEngine::GetInitializeSteps().Add("Meta_RegisterAllTypes", &RegisterSceneTypes);
     GameEngine::GetFrameSteps().Add("Scene::UpdateAll", &Scene::UpdateScenes);
     GameEngine::GetFrameSteps().Add("Agent::UpdateAll", &Agent::SetupPendingAgents);
     GameEngine::GetGameBodyEndSteps().Add("Scene::RemoveAll", &Scene::RemoveAll);

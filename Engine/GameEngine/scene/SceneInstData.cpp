@@ -9,6 +9,7 @@
 #include "meta/IntrinsicTypes.h"
 #include "scene/Agent.h"
 #include "scene/Scene.h"
+#include "scene/SceneAudio.h"
 #include "scene/TypedMethodCallback.h"
 #include "scene/walk/WalkBoxes.h"
 
@@ -141,6 +142,17 @@ bool ApplyExcludeFromSaveGames(Scene& scene, const Key&, const void* value) {
     return true;
 }
 
+// Agent names; the scene resolves them when its sound is asked for.
+bool ApplyAudioListener(Scene& scene, const Key&, const void* value) {
+    scene.OnAudioListenerChanged(ValueOf<String>(value));
+    return true;
+}
+
+bool ApplyAudioPlayerOrigin(Scene& scene, const Key&, const void* value) {
+    scene.OnAudioPlayerOriginChanged(ValueOf<String>(value));
+    return true;
+}
+
 bool ApplyTimeScale(Scene& scene, const Key&, const void* value) {
     scene.OnTimeScaleChanged(ValueOf<float>(value));
     return true;
@@ -167,6 +179,7 @@ bool ApplyAudioLevel(Scene&, const Key&, const void* value) {
      &Apply##rule<KeyValue<KeyType>::Type, MemberType>, static_cast<int64_t>(offsetof(SceneRenderSettings, member)), \
      mark, false, true},
 #define KV_SCENE_OWN_KEY(key, Type, apply) {key, &GetTypeDescription<Type>, nullptr, apply, 0, 0, false, false},
+#define KV_SCENE_PRESENT_KEY(key, Type, apply) {key, &GetTypeDescription<Type>, nullptr, apply, 0, 0, true, false},
 #define KV_SCENE_AUDIO_KEY(key, level) \
     {key, &GetTypeDescription<float>, nullptr, &ApplyAudioLevel<level>, 0, 0, true, false},
 
@@ -186,12 +199,15 @@ const Key kSceneKeys[] = {
     KV_SCENE_AUDIO_KEY("Scene Audio: Music", Scene::eAudioMusic)
     KV_SCENE_AUDIO_KEY("Scene Audio: Ambient", Scene::eAudioAmbient)
     KV_SCENE_OWN_KEY("Scene Preloadable", bool, &ApplyPreloadable)
+    KV_SCENE_PRESENT_KEY("Scene Audio: Listener", String, &ApplyAudioListener)
+    KV_SCENE_PRESENT_KEY("Scene Audio: Player Origin", String, &ApplyAudioPlayerOrigin)
     KV_SCENE_RENDER_KEYS(KV_SCENE_TABLE_ROW)
 };
 
 #undef KV_SCENE_TABLE_ROW
 #undef KV_SCENE_OWN_KEY
 #undef KV_SCENE_AUDIO_KEY
+#undef KV_SCENE_PRESENT_KEY
 
 // The callback of one scene key: applies a value of the key's type and marks the render
 // objects when it changed the scene. Bound to the scene.
@@ -250,6 +266,9 @@ SceneInstData::SceneInstData(Agent* agent) : mpAgent(agent), mpScene(agent != nu
         if (FunctionBase* callback = new SceneKeyCallback(mpScene, &key))
             props->AddKeyCallback(name, callback);
     }
+    // The keys whose values are sound types, through the sound area (bound to the scene).
+    if (SceneAudioHooks::Get().mpAddSoundKeys != nullptr)
+        SceneAudioHooks::Get().mpAddSoundKeys(mpScene, *props);
     props->FireAllKeyCallbacks(mpScene);
 }
 
@@ -272,6 +291,14 @@ float Scene::GetAudioLevel(AudioLevel level) {
 void Scene::SetAudioLevel(AudioLevel level, float value) {
     if (value >= 0.0f)
         sAudioLevels[level] = value;
+}
+
+void SceneInstData::OnAudioListener(const String& value) {
+    mpScene->OnAudioListenerChanged(value);
+}
+
+void SceneInstData::OnAudioPlayerOrigin(const String& value) {
+    mpScene->OnAudioPlayerOriginChanged(value);
 }
 
 void Scene::AttachSceneInstData(Agent* agent, const Handle<PropertySet>& moduleSet) {

@@ -344,9 +344,14 @@ public:
     // nil changes nothing; a value that does not convert is reported.
     static void SetPropertyValue(lua_State* L, PropertySet* pSet, const Symbol& key, int index);
     // Inserts the value argument into the container of the script object at
-    // `containerIndex`: at the end, at `indexArgument` (-1: none) or under `keyArgument`.
+    // `containerIndex`: at the end, at `indexArgument` (-1: none) or under `keyArgument`. A
+    // position below 0 or above the count is reported on "ScriptError" and changes nothing.
     static void ContainerInsert(lua_State* L, int containerIndex, int indexArgument, int valueArgument,
                                 int keyArgument);
+    // Removes the element at the position given by `positionArgument` from the container of
+    // the script object at `containerIndex`, running its change callbacks. A position that is
+    // not a number from 0 to the count - 1 is reported on "ScriptError" and removes nothing.
+    static void ContainerRemove(lua_State* L, int containerIndex, int positionArgument);
 
     // The generator behind math.random and math.randomseed.
     static RandomGenerator& GetRandomGenerator();

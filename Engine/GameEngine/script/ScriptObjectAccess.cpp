@@ -435,7 +435,9 @@ void ScriptManager::ContainerInsert(lua_State* L, int containerIndex, int indexA
         Report(kScriptError, "The container takes no key\n");
     }
     const int count = container->GetNumElements();
-    if (index < 0 && !hasIndex && keyArgument < 0) {
+    if (hasIndex && index < 0) {
+        Report(kScriptError, "Container index %d out of range\n", index);
+    } else if (index < 0 && !hasIndex && keyArgument < 0) {
         container->InsertElementAndNotify(count, key, element.mpValue, elementType);
     } else if (index < 0) {
         container->InsertElementAndNotify(count, key, element.mpValue, elementType);
@@ -447,4 +449,18 @@ void ScriptManager::ContainerInsert(lua_State* L, int containerIndex, int indexA
         Report(kScriptError, "Container index %d out of range\n", index);
     }
     delete keyValue;
+}
+
+void ScriptManager::ContainerRemove(lua_State* L, int containerIndex, int positionArgument) {
+    ContainerInterface* container = ContainerAt(L, containerIndex);
+    if (container == nullptr)
+        return;
+    // Checked here, not left to the container: given a position past its end an array drops
+    // its last element, which a script asking for a missing one never means.
+    const lua_Number position = lua_type(L, positionArgument) == LUA_TNUMBER ? lua_tonumber(L, positionArgument) : -1;
+    if (!(position >= 0 && position < container->GetNumElements())) {
+        Report(kScriptError, "Container index %s out of range\n", ToString(L, positionArgument).c_str());
+        return;
+    }
+    container->RemoveElementAndNotify(static_cast<int>(position));
 }

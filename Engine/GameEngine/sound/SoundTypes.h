@@ -15,12 +15,14 @@
 //   SoundEventBankDummy ("bank")      nothing: a bank is found, never read through the meta
 //       system (operation 25 only records where the bank file is)
 // SoundReverbInterface and SoundListenerInterface are agent modules the meta system knows only
-// as types; SoundEventData holds a sound event's names.
+// as types (the scene reads them through scene/SceneAudio.h); SoundEventData holds a sound event's names.
 #include <cstdint>
 
 #include "containers/Map.h"
 #include "core/SoundReverbPreset.h"
 #include "core/Ptr.h"
+#include "core/SoundEventName.h"
+#include "core/String.h"
 #include "core/Symbol.h"
 #include "resource/Handle.h"
 
@@ -52,8 +54,20 @@ public:
     Symbol mName;
 };
 
-class SoundReverbInterface {};
-class SoundListenerInterface {};
+// The reverb module of an agent: the reverb snapshot event its scene uses and its intensity.
+class SoundReverbInterface {
+public:
+    SoundEventName<1> mSnapshot;
+    float mIntensity = 1.0f;
+};
+
+// The listener module of an agent: the agents that listen and that mark the player's origin.
+class SoundListenerInterface {
+public:
+    String mListenerAgentName;
+    String mPlayerOriginName;
+    float mMaxMoveDistanceBeforeLerp = 0.0f;
+};
 
 class SoundEventData {
 public:

@@ -10,6 +10,7 @@
 #include "core/ColorHDR.h"
 #include "core/Flags.h"
 #include "core/Matrix4.h"
+#include "core/Polar.h"
 #include "core/Quaternion.h"
 #include "core/Sphere.h"
 #include "core/String.h"
@@ -97,6 +98,7 @@ TEST_F(CoreValueTypes, DescriptionsFlagsAndMembers) {
         {GetTypeDescription<Sphere>(), "Sphere", 0x0, "mCenter mRadius", sizeof(Sphere)},
         {GetTypeDescription<TRange<float>>(), "TRange<float>", 0x6, "min max", sizeof(TRange<float>)},
         {GetTypeDescription<TextBuffer::Line>(), "TextBuffer::Line", 0x0, "mLength", 40},
+        {GetTypeDescription<Polar>(), "Polar", 0x0, "mR mTheta mPhi", 12},
         // Described, and so stored, as left, right, top, bottom.
         {GetTypeDescription<Rect>(), "Rect", 0x2, "left right top bottom", sizeof(Rect)},
     };
@@ -196,5 +198,42 @@ TEST_F(CoreValueTypes, FlagsConvertFromInt32Only) {
         EXPECT_EQ(Convert(flags, 2.0f), eMetaOp_Fail);
         EXPECT_EQ(flags.mFlags, 0x41);
         EXPECT_TRUE(console.Contains("Don't know how to convert from \"float\" to \"Flags\"."));
+    }
+}
+
+TEST_F(CoreValueTypes, PolarTextEqualityAndVectors) {
+    EXPECT_EQ(ToText(Polar(1.0f, 0.5f, 0.25f)), "1.000000,0.500000,0.250000");
+    EXPECT_EQ(FromText<Polar>("1.0,0.5,0.25"), Polar(1.0f, 0.5f, 0.25f));
+    // Each component within 1e-6 of the other's.
+    EXPECT_TRUE(Equal(Polar(1.0f, 0.5f, 0.25f), Polar(1.0f, 0.5f + 5e-7f, 0.25f)));
+    EXPECT_FALSE(Equal(Polar(1.0f, 0.5f, 0.25f), Polar(1.0f, 0.5f, 0.25f + 2e-6f)));
+    auto* made = static_cast<Polar*>(GetTypeDescription<Polar>()->CreateObject());
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(*made, Polar(1.0f, 0.0f, 0.0f));
+    GetTypeDescription<Polar>()->DeleteObject(made);
+
+    const float kHalfPi = 1.5707964f;
+    const struct {
+        Vector3 mVector;
+        Polar mPolar;
+    } cases[] = {
+        {Vector3(0, 0, 0), Polar(1.0f, 0.0f, 0.0f)},  // no direction: the unit default
+        {Vector3(0, 0, 2), Polar(2.0f, 0.0f, 0.0f)},
+        {Vector3(3, 0, 0), Polar(3.0f, kHalfPi, 0.0f)},
+        {Vector3(0, 0, -1), Polar(1.0f, 2.0f * kHalfPi, 0.0f)},
+        {Vector3(0, 4, 0), Polar(4.0f, 0.0f, -kHalfPi)},
+        {Vector3(0, -1, 0), Polar(1.0f, 0.0f, kHalfPi)},
+    };
+    for (const auto& c : cases) {
+        const Polar polar = Polar::FromVector3(c.mVector);
+        EXPECT_NEAR(polar.mR, c.mPolar.mR, 1e-6f) << ToText(c.mVector).c_str();
+        EXPECT_NEAR(polar.mTheta, c.mPolar.mTheta, 1e-6f) << ToText(c.mVector).c_str();
+        EXPECT_NEAR(polar.mPhi, c.mPolar.mPhi, 1e-6f) << ToText(c.mVector).c_str();
+        if (c.mVector == Vector3(0, 0, 0))
+            continue;
+        const Vector3 back = polar.ToVector3();
+        EXPECT_NEAR(back.x, c.mVector.x, 1e-5f) << ToText(c.mVector).c_str();
+        EXPECT_NEAR(back.y, c.mVector.y, 1e-5f) << ToText(c.mVector).c_str();
+        EXPECT_NEAR(back.z, c.mVector.z, 1e-5f) << ToText(c.mVector).c_str();
     }
 }

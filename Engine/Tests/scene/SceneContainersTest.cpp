@@ -151,3 +151,97 @@ TEST_F(SceneContainers, CameraSetsCompareAndCopyButAreNotStored) {
     EXPECT_NE(answer, eMetaOp_Succeed);
     EXPECT_EQ(image.mMain, ByteWriter().I32(2).Get());
 }
+
+TEST_F(SceneContainers, SceneLockArraysKeepExactLocksAndReferences) {
+    Handle<Scene> scenes[] = {SceneNamed("a"), SceneNamed("b"), SceneNamed("c")};
+    HandleObjectInfo* a = scenes[0].GetHandleObjectInfo();
+    HandleObjectInfo* b = scenes[1].GetHandleObjectInfo();
+    // Each record's (locks, references) beside those it had before the arrays (the cache's and
+    // those of `scenes`).
+    const int32_t baseRefs = a->GetRefCount();
+    const auto counts = [baseRefs](HandleObjectInfo* info) {
+        return std::make_pair(info->GetLockCount(), info->GetRefCount() - baseRefs);
+    };
+    using Counts = std::pair<int32_t, int32_t>;
+
+    DCArray<HandleLock<Scene>> locks;
+    ContainerInterface& container = locks;
+    const auto insertAt = [&](int index, const Handle<Scene>& scene) {
+        HandleLock<Scene> value(scene);
+        container.InsertElement(index, nullptr, &value, GetTypeDescription<HandleLock<Scene>>());
+    };
+    // Growth when full: 0 -> 4, 4 -> 8, 8 -> 16 (by the larger of 4 and the capacity); the
+    // records keep their counts while the elements move.
+    const struct {
+        int mSize;
+        int mCapacity;
+    } growth[] = {{1, 4}, {4, 4}, {5, 8}, {9, 16}};
+    for (const auto& step : growth) {
+        while (locks.GetSize() < step.mSize)
+            insertAt(0, scenes[locks.GetSize() % 2]);
+        EXPECT_EQ(locks.GetCapacity(), step.mCapacity) << step.mSize;
+        const int32_t onA = (step.mSize + 1) / 2;
+        EXPECT_EQ(counts(a), Counts(onA, onA)) << step.mSize;
+        EXPECT_EQ(counts(b), Counts(step.mSize - onA, step.mSize - onA)) << step.mSize;
+    }
+    {
+        DCArray<HandleLock<Scene>> ten;
+        ten.Resize(10);
+        for (int i = 0; i < 10; ++i)
+            ten.AddElement(HandleLock<Scene>(scenes[2]));
+        HandleLock<Scene> value(scenes[2]);
+        static_cast<ContainerInterface&>(ten).InsertElement(3, nullptr, &value, nullptr);
+        EXPECT_EQ(ten.GetCapacity(), 20);
+        EXPECT_EQ(counts(scenes[2].GetHandleObjectInfo()), Counts(12, 12));  // with `value`
+    }
+    EXPECT_EQ(counts(scenes[2].GetHandleObjectInfo()), Counts(0, 0));
+
+    // Copies take one lock and one reference per element; destroying them gives all back.
+    {
+        DCArray<HandleLock<Scene>> copy;
+        copy.AddElement(HandleLock<Scene>(scenes[2]));
+        copy = locks;
+        EXPECT_EQ(counts(a), Counts(10, 10));
+        EXPECT_EQ(counts(b), Counts(8, 8));
+        EXPECT_EQ(counts(scenes[2].GetHandleObjectInfo()), Counts(0, 0));
+        void* made = GetTypeDescription<DCArray<HandleLock<Scene>>>()->CreateObject();
+        GetTypeDescription<DCArray<HandleLock<Scene>>>()->CopyConstructObject(made, &locks);
+        EXPECT_EQ(counts(a), Counts(15, 15));
+        GetTypeDescription<DCArray<HandleLock<Scene>>>()->DeleteObject(made);
+    }
+    EXPECT_EQ(counts(a), Counts(5, 5));
+    EXPECT_EQ(counts(b), Counts(4, 4));
+
+    // Removals and sets each release exactly what they drop.
+    locks.Truncate(0);
+    insertAt(0, scenes[0]);
+    insertAt(1, scenes[1]);
+    const struct {
+        const char* mpStep;
+        void (*mpRun)(ContainerInterface&);
+        int mSize;
+        Counts mA;
+        Counts mB;
+    } edits[] = {
+        {"remove -1", [](ContainerInterface& c) { c.RemoveElement(-1); }, 2, {1, 1}, {1, 1}},
+        {"remove 0", [](ContainerInterface& c) { c.RemoveElement(0); }, 1, {0, 0}, {1, 1}},
+        {"set 0 to none", [](ContainerInterface& c) { c.SetElement(0, nullptr, nullptr, nullptr); }, 1, {0, 0}, {0, 0}},
+        {"set 5 to none", [](ContainerInterface& c) { c.SetElement(5, nullptr, nullptr, nullptr); }, 1, {0, 0}, {0, 0}},
+        {"clear", [](ContainerInterface& c) { c.ClearElements(); }, 0, {0, 0}, {0, 0}},
+        {"remove 0 of none", [](ContainerInterface& c) { c.RemoveElement(0); }, 0, {0, 0}, {0, 0}},
+    };
+    for (const auto& edit : edits) {
+        edit.mpRun(container);
+        EXPECT_EQ(locks.GetSize(), edit.mSize) << edit.mpStep;
+        EXPECT_EQ(counts(a), edit.mA) << edit.mpStep;
+        EXPECT_EQ(counts(b), edit.mB) << edit.mpStep;
+    }
+    // An index past the end removes the last element only.
+    insertAt(0, scenes[0]);
+    insertAt(1, scenes[1]);
+    container.RemoveElement(7);
+    ASSERT_EQ(locks.GetSize(), 1);
+    EXPECT_EQ(locks[0].GetHandleObjectInfo(), a);
+    EXPECT_EQ(counts(b), Counts(0, 0));
+    EXPECT_EQ(counts(a), Counts(1, 1));
+}

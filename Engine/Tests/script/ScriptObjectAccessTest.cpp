@@ -3,9 +3,11 @@
 #include <lua.hpp>
 
 #include <string>
+#include <vector>
 
 #include "containers/DCArray.h"
 #include "containers/Map.h"
+#include "core/FunctionBase.h"
 #include "meta/DCArrayDescription.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MapDescription.h"
@@ -34,6 +36,20 @@ protected:
 
     ScopedScriptState mState;
     lua_State* L = ScriptManager::GetState();
+};
+
+// Counts a container's change notifications.
+struct ChangeCounter {
+    class Callback : public FunctionBase {
+    public:
+        explicit Callback(ChangeCounter* counter) : mpCounter(counter) {}
+        bool Equals(const FunctionBase& other) const override { return &other == this; }
+        void Call(void*, MetaClassDescription*) override { ++mpCounter->mCount; }
+
+    private:
+        ChangeCounter* mpCounter;
+    };
+    int mCount = 0;
 };
 
 }  // namespace
@@ -121,4 +137,55 @@ TEST_F(ScriptObjectAccessTest, ADestroyedContainerReleasesItsTable) {
     delete numbers;
     EXPECT_EQ(ScriptObject::GetCount(), 0);
     EXPECT_EQ(RunChunk("return tostring(numbers.size(numbers))"), "nil");
+}
+
+TEST_F(ScriptObjectAccessTest, ScriptPositionsOutsideAnArrayAreRefused) {
+    DCArray<int> numbers;
+    for (int value : {10, 20, 30})
+        numbers.AddElement(value);
+    ChangeCounter changes;
+    numbers.GetModifiedCallbacks().AddCallback(new ChangeCounter::Callback(&changes));
+    SetGlobal("numbers", numbers);
+    lua_getglobal(L, "numbers");
+    const int table = lua_gettop(L);
+    // Each step: the position pushed (a number, or text when `text` is set), insert or
+    // remove, and the array after it.
+    struct Case {
+        double position;
+        const char* text;
+        bool insert;
+        bool refused;
+        std::vector<int> after;
+    } cases[] = {
+        {3, nullptr, false, true, {10, 20, 30}},    // past the end: not the last element
+        {-1, nullptr, false, true, {10, 20, 30}},   // before the start
+        {0, "first", false, true, {10, 20, 30}},    // not a number
+        {1, nullptr, false, false, {10, 30}},
+        {-1, nullptr, true, true, {10, 30}},        // negative insert positions do not append
+        {3, nullptr, true, true, {10, 30}},
+        {2, nullptr, true, false, {10, 30, 5}},     // at the count: appends
+        {0, nullptr, true, false, {5, 30, 5}},      // below it: replaces
+    };
+    int expectedChanges = 0;
+    for (const Case& c : cases) {
+        ConsoleCapture console;
+        if (c.text != nullptr)
+            lua_pushstring(L, c.text);
+        else
+            lua_pushnumber(L, static_cast<lua_Number>(c.position));
+        lua_pushinteger(L, 5);
+        if (c.insert)
+            ScriptManager::ContainerInsert(L, table, lua_gettop(L) - 1, lua_gettop(L), -1);
+        else
+            ScriptManager::ContainerRemove(L, table, lua_gettop(L) - 1);
+        lua_pop(L, 2);
+        EXPECT_EQ(std::vector<int>(numbers.begin(), numbers.end()), c.after) << c.position;
+        ASSERT_EQ(console.Contains("out of range"), c.refused) << c.position;
+        if (c.refused) {
+            EXPECT_EQ(console.GetLines().back().mChannel, "ScriptError");
+        }
+        expectedChanges += c.refused ? 0 : 1;
+    }
+    EXPECT_EQ(changes.mCount, expectedChanges);
+    lua_pop(L, 1);
 }

@@ -1,0 +1,64 @@
+#include "sound/SoundSceneAudio.h"
+
+#include "app/EngineStepTable.h"
+#include "app/GameEngine.h"
+#include "meta/ContainerDescriptions.h"
+#include "resource/PropertySet.h"
+#include "scene/Node.h"
+#include "scene/Scene.h"
+#include "scene/SceneAudio.h"
+#include "scene/TypedMethodCallback.h"
+#include "sound/SoundBankRegistry.h"
+#include "sound/SoundTypes.h"
+
+namespace {
+
+bool GetListenerNames(Node* node, String* pListener, String* pPlayerOrigin) {
+    const SoundListenerInterface* module = node->GetObjData<SoundListenerInterface>(Symbol());
+    if (module == nullptr)
+        return false;
+    *pListener = module->mListenerAgentName;
+    *pPlayerOrigin = module->mPlayerOriginName;
+    return true;
+}
+
+bool GetReverbEvent(Node* node, SoundEventNameBase* pOut) {
+    const SoundReverbInterface* module = node->GetObjData<SoundReverbInterface>(Symbol());
+    if (module == nullptr)
+        return false;
+    *pOut = module->mSnapshot;  // the names only: the kind stays the caller's
+    return true;
+}
+
+// Taken only when the scene agent's sets hold the key, except the event banks, always taken.
+template <class T>
+void AddSceneKey(PropertySet& set, const char* key, Scene* scene, void (Scene::*method)(const T&), bool always) {
+    if (always || set.GetKeyValuePtr(Symbol(key), true) != nullptr)
+        set.AddKeyCallback(Symbol(key), new TypedMethodCallback<Scene, T>(scene, method));
+}
+
+void AddSoundKeys(Scene* scene, PropertySet& set) {
+    AddSceneKey(set, "Scene Audio: Snapshot Suite", scene, &Scene::OnSnapshotSuiteChanged, false);
+    AddSceneKey(set, "Scene Audio: Reverb Definition", scene, &Scene::OnReverbDefinitionChanged, false);
+    AddSceneKey(set, "Scene Audio Reverb", scene, &Scene::OnReverbPresetKeyChanged, false);
+    AddSceneKey(set, "Scene Audio Event Banks", scene, &Scene::OnEventBanksChanged, true);
+}
+
+// The scenes' bank lists, named by type in scene data, are built with the engine's types.
+void RegisterSceneSoundTypes() {
+    GetTypeDescription<FileName<SoundEventBankDummy>>();
+    GetTypeDescription<DCArray<FileName<SoundEventBankDummy>>>();
+}
+
+}  // namespace
+
+void SoundSceneAudio_Register() {
+    GameEngine::GetInitializeSteps().Add("Meta_RegisterAllTypes", &RegisterSceneSoundTypes);
+    SceneAudioHooks hooks;
+    hooks.mpGetListenerNames = &GetListenerNames;
+    hooks.mpGetReverbEvent = &GetReverbEvent;
+    hooks.mpResetSceneBanks = &SoundBankRegistry::ResetSceneBanks;
+    hooks.mpAddSceneBank = &SoundBankRegistry::AddSceneBank;
+    hooks.mpAddSoundKeys = &AddSoundKeys;
+    SceneAudioHooks::Install(hooks);
+}

@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "meta/ContainerDescriptions.h"
+#include "meta/IntrinsicTypes.h"
+#include "scene/SceneAudio.h"
+#include "scene/SceneTestGame.h"
+#include "sound/SoundBankRegistry.h"
+#include "sound/SoundSceneAudio.h"
+#include "sound/SoundTypes.h"
+
+namespace {
+
+using Banks = DCArray<FileName<SoundEventBankDummy>>;
+
+Banks BankList(std::initializer_list<const char*> names) {
+    Banks banks;
+    for (const char* name : names)
+        banks.AddElement()->mFileName = Symbol(name);
+    return banks;
+}
+
+// "harbour": its scene agent, a camera agent "cam" and the agents "boat", "gull" and "mic".
+class SceneAudioTest : public SceneTestGame {
+public:
+    void SetUp() override {
+        SceneTestGame::SetUp();
+        SoundSceneAudio_Register();
+        SoundBankRegistry::Clear();
+        PropertySet& module = CachedSet("module_scene.prop");
+        module.SetKeyValue(Symbol("Scene Render Priority"), int32_t(0));
+        module.SetKeyValue(Symbol("Scene Audio: Listener"), String());
+        module.SetKeyValue(Symbol("Scene Audio: Player Origin"), String());
+        module.SetKeyValue(Symbol("Scene Audio Reverb"), SoundReverbPreset{6});
+        module.SetKeyValue(Symbol("Scene Audio Event Banks"), BankList({"harbour.bank", "gulls.bank"}));
+        CachedSet("module_camera.prop");
+        Scene harbour;
+        harbour.mName = "harbour";
+        AddRecord(harbour, "harbour", {"module_scene.prop"});
+        AddRecord(harbour, "cam", {"module_camera.prop"});
+        for (const char* name : {"boat", "gull", "mic"})
+            AddRecord(harbour, name, {});
+        WriteScene(harbour, "harbour.scene");
+        Scene::RequestOpen(ResourceAddress(String("harbour.scene")), SceneScript(), Scene::kDefaultAgentPriority);
+        Frame();
+        ASSERT_EQ(Scene::GetSceneList().size(), 1u);
+        mpScene = Scene::GetSceneList().front();
+        mpCamera = Find("cam")->GetNode()->GetObjData<Camera>(Symbol());
+        ASSERT_NE(mpCamera, nullptr);
+    }
+    void TearDown() override {
+        SceneTestGame::TearDown();
+        SceneAudioHooks::Install(SceneAudioHooks());
+        SoundBankRegistry::Clear();
+    }
+
+    // Makes the camera the scene's active one (the front of its newest layer).
+    void Activate(Camera* camera) {
+        auto& layers = const_cast<std::vector<Scene::CameraLayer>&>(mpScene->GetCameraLayers());
+        ASSERT_FALSE(layers.empty());
+        layers.front().mCameras.insert(layers.front().mCameras.begin(), camera);
+    }
+    void SetSceneKey(const char* key, const String& value) {
+        Find("harbour")->GetAgentProperties()->SetKeyValue(Symbol(key), value);
+        PropertySet::FlushPendingCallbacks();
+    }
+
+    Scene* mpScene = nullptr;
+    Camera* mpCamera = nullptr;
+};
+
+}  // namespace
+
+TEST_F(SceneAudioTest, ListenerAndPlayerOriginFallBackInOrder) {
+    Agent* cam = Find("cam");
+    Agent* boat = Find("boat");
+    Agent* gull = Find("gull");
+    Agent* mic = Find("mic");
+    auto* listener = new SoundListenerInterface();
+    listener->mListenerAgentName = "gull";
+    listener->mPlayerOriginName = "boat";
+    mic->GetNode()->AddObjData(listener, Symbol());
+
+    // Each step changes one thing, then the listener and player origin that result.
+    const struct {
+        const char* mpStep;
+        void (*mpRun)(SceneAudioTest&);
+        Agent* mpListener;
+        Agent* mpOrigin;
+    } steps[] = {
+        {"nothing set, no camera", [](SceneAudioTest&) {}, nullptr, nullptr},
+        {"an active camera", [](SceneAudioTest& t) { t.Activate(t.mpCamera); }, cam, nullptr},
+        {"a listener module's agent that is not there",
+         [](SceneAudioTest& t) { t.mpScene->SetListenerInterfaceAgentName(Symbol("nobody")); }, cam, nullptr},
+        {"the listener module", [](SceneAudioTest& t) { t.mpScene->SetListenerInterfaceAgentName(Symbol("mic")); },
+         gull, boat},
+        {"scene keys naming no record",
+         [](SceneAudioTest& t) {
+             t.SetSceneKey("Scene Audio: Listener", "nobody");
+             t.SetSceneKey("Scene Audio: Player Origin", "nobody");
+         },
+         gull, boat},
+        {"scene keys",
+         [](SceneAudioTest& t) {
+             t.SetSceneKey("Scene Audio: Listener", "boat");
+             t.SetSceneKey("Scene Audio: Player Origin", "gull");
+         },
+         boat, gull},
+        {"camera overrides",
+         [](SceneAudioTest& t) {
+             t.mpCamera->mpAudioListenerOverride = Find("mic");
+             t.mpCamera->mpAudioPlayerOriginOverride = Find("cam");
+         },
+         mic, cam},
+    };
+    for (const auto& step : steps) {
+        step.mpRun(*this);
+        EXPECT_EQ(mpScene->GetAudioListenerAgent().Get(), step.mpListener) << step.mpStep;
+        EXPECT_EQ(mpScene->GetAudioPlayerOriginAgent().Get(), step.mpOrigin) << step.mpStep;
+    }
+
+    // A destroyed agent is no longer the scene's listener.
+    mpCamera->mpAudioListenerOverride = nullptr;
+    mpScene->DestroyAgent(Ptr<Agent>(boat));
+    Frame();
+    EXPECT_EQ(Find("boat"), nullptr);
+    EXPECT_EQ(mpScene->GetAudioListenerAgent().Get(), gull);  // the module's, again
+}
+
+TEST_F(SceneAudioTest, ReverbPresetSnapshotAndEventBanks) {
+    // Taken from the module set when the scene agent was set up; -1 keeps the preset.
+    EXPECT_EQ(Scene::GetReverbPreset(), 6);
+    PropertySet* props = Find("harbour")->GetAgentProperties();
+    props->SetKeyValue(Symbol("Scene Audio Reverb"), SoundReverbPreset{-1});
+    PropertySet::FlushPendingCallbacks();
+    EXPECT_EQ(Scene::GetReverbPreset(), 6);
+    props->SetKeyValue(Symbol("Scene Audio Reverb"), SoundReverbPreset{2});
+    PropertySet::FlushPendingCallbacks();
+    EXPECT_EQ(Scene::GetReverbPreset(), 2);
+
+    // A second list replaces the first.
+    EXPECT_EQ(SoundBankRegistry::GetSceneBanks(Symbol("harbour")),
+              (std::vector<Symbol>{Symbol("harbour.bank"), Symbol("gulls.bank")}));
+    EXPECT_TRUE(SoundBankRegistry::HasChanged());
+    props->SetKeyValue(Symbol("Scene Audio Event Banks"), BankList({"storm.bank"}));
+    PropertySet::FlushPendingCallbacks();
+    EXPECT_EQ(SoundBankRegistry::GetSceneBanks(Symbol("harbour")), std::vector<Symbol>{Symbol("storm.bank")});
+
+    // The snapshot event: empty and of kind 1 without a module, the reverb module's names,
+    // then the active camera's override once it names an event.
+    EXPECT_EQ(mpScene->GetReverbSnapshotEvent().mEventGuid, Symbol());
+    EXPECT_EQ(mpScene->GetReverbSnapshotEvent().GetKind(), 1);
+    auto* reverb = new SoundReverbInterface();
+    reverb->mSnapshot.mEventGuid = Symbol("{cave}");
+    reverb->mSnapshot.mEventName = Symbol("snapshot:/cave");
+    Find("gull")->GetNode()->AddObjData(reverb, Symbol());
+    mpScene->SetReverbInterfaceAgentName(Symbol("gull"));
+    Activate(mpCamera);
+    EXPECT_EQ(mpScene->GetReverbSnapshotEvent().mEventName, Symbol("snapshot:/cave"));
+    mpCamera->mAudioReverbSnapshotOverride.mEventName = Symbol("snapshot:/hall");  // no event yet
+    EXPECT_EQ(mpScene->GetReverbSnapshotEvent().mEventName, Symbol("snapshot:/cave"));
+    mpCamera->mAudioReverbSnapshotOverride.mEventGuid = Symbol("{hall}");
+    EXPECT_EQ(mpScene->GetReverbSnapshotEvent().mEventName, Symbol("snapshot:/hall"));
+
+    // A reverb override that does not load leaves the scene's definition.
+    mpCamera->mhAudioReverbOverride.SetObject(ResourceAddress(Symbol("missing.reverb")),
+                                              GetTypeDescription<SoundReverbDefinition>());
+    EXPECT_EQ(mpScene->GetReverbDefinition().GetHandleObjectInfo(), nullptr);
+}
