@@ -26,6 +26,9 @@ public:
     // Copies every element; the callbacks and the script binding are not copied. The copy
     // is empty when its nodes cannot be allocated.
     Set(const Set& other) : ContainerInterface() { CopyElements(other); }
+    // Takes over the source's elements; the source is left empty and usable. The callbacks
+    // and the script binding stay with the source.
+    Set(Set&& other) noexcept : ContainerInterface() { mTree.swap(other.mTree); }
     // Replaces the elements by copies of the source's (nothing for self-assignment); this
     // set's callbacks and binding stay. The set is empty when the nodes cannot be allocated.
     Set& operator=(const Set& other) {

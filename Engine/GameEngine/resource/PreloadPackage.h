@@ -27,6 +27,16 @@ struct ResourceKey {
 
 class RuntimeDataScene {
 public:
+    RuntimeDataScene() = default;
+    // A copy holds the same keys and name but belongs to no record: the record the source
+    // was loaded from stays the source's alone.
+    RuntimeDataScene(const RuntimeDataScene& other) : mResources(other.mResources), mName(other.mName) {}
+    RuntimeDataScene& operator=(const RuntimeDataScene& other) {
+        mResources = other.mResources;
+        mName = other.mName;
+        return *this;
+    }
+
     DCArray<ResourceKey> mResources;
     // Not stored: the name text given by operation 22 (or by the scene that owns the data),
     // and the record the data was loaded from (null when detached).

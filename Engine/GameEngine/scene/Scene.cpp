@@ -15,7 +15,9 @@ Scene::AgentInfo::AgentInfo(const AgentInfo& other)
     : mpAgent(other.mpAgent),
       mAgentName(other.mAgentName),
       mAgentSceneProps(other.mAgentSceneProps),
-      mAgentNameSymbol(other.mAgentNameSymbol) {}
+      mAgentNameSymbol(other.mAgentNameSymbol),
+      mhRuntimeProps(other.mhRuntimeProps),
+      mhReferenceScene(other.mhReferenceScene) {}
 
 Scene::Scene(const Scene& other)
     : WeakPointerID(),

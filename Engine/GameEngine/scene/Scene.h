@@ -92,7 +92,8 @@ public:
     class AgentInfo {
     public:
         AgentInfo() = default;
-        // Copies the members; the copy is linked nowhere.
+        // Copies the members, sharing the source's runtime set and referenced scene (one more
+        // reference each); the copy is linked nowhere.
         AgentInfo(const AgentInfo& other);
         AgentInfo& operator=(const AgentInfo&) = delete;
         virtual ~AgentInfo() = default;

@@ -2,7 +2,6 @@
 // with its chain of property sets, duplicating, queued destruction, renaming, and storing and
 // restoring an agent's placement and visibility in its record.
 #include <algorithm>
-#include <cstdio>
 
 #include <lua.hpp>
 
@@ -15,6 +14,7 @@
 #include "scene/Agent.h"
 #include "scene/SaveLoadManager.h"
 #include "scene/Scene.h"
+#include "scene/SceneUtilities.h"
 #include "script/ScriptManager.h"
 
 namespace {
@@ -68,19 +68,6 @@ void ConvertOldLocation(PropertySet& sceneSet) {
     for (const Symbol& key : oldKeys)
         sceneSet.RemoveKey(key);
     sceneSet.SetKeyValue(kLocationInfo, location);
-}
-
-// The first of base, base1, base2, ... that no agent holds.
-String MakeUniqueName(const String& base) {
-    if (!Agent::FindAgent(Symbol(base)))
-        return base;
-    for (int32_t number = 1;; ++number) {
-        char digits[16];
-        std::snprintf(digits, sizeof(digits), "%d", number);
-        String candidate = base + digits;
-        if (!Agent::FindAgent(Symbol(candidate)))
-            return candidate;
-    }
 }
 
 // The class sets among the parents of `set`, without record and other non-class sets.
@@ -240,7 +227,7 @@ Ptr<Agent> Scene::DuplicateAgent(const Ptr<Agent>& source, const String& newName
         }
     }
     if (name.empty())
-        name = MakeUniqueName(prefix + "_" + source->GetName());
+        name = MakeUniqueAgentName(source->GetName(), prefix);
     if (Agent::FindAgent(Symbol(name)))
         return nullptr;
 

@@ -8,5 +8,5 @@
 void ScriptApi_Register() {
     ScriptLibraryOrder::Add(3, &gScriptLibrary_Agents);
     ScriptLibraryOrder::Add(23, &gScriptLibrary_Scenes);
-    ScriptLibraryOrder::Add(24, &gScriptLibrary_Properties);
+    ScriptLibraryOrder::Add(18, &gScriptLibrary_Properties);
 }

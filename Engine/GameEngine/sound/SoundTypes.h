@@ -33,7 +33,7 @@ namespace SoundBusSnapshot {
 class Snapshot {
 public:
     Map<Symbol, float> mBusVolumes;
-    float mfFadeTime = 0.0f;
+    float mfFadeTime = 1.0f;
 };
 
 class SnapshotSuite {

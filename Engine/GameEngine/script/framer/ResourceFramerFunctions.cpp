@@ -252,8 +252,8 @@ int luaEngineQuit(lua_State* L) {
 KV_SCRIPT_FUNCTION(gScriptLibrary_Engine, "IsToolBuild", luaReturnFalse);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Engine, "IsToolBuildRaw", luaReturnFalse);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Engine, "Print", luaPrintNothing);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Engine, "SetDoPostUpdateScriptCall", luaSetDoPostUpdateScriptCall);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Engine, "EngineQuit", luaEngineQuit);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Engine, "SetDoPostUpdateScriptCall", luaSetDoPostUpdateScriptCall);
 
 KV_SCRIPT_FUNCTION(gScriptLibrary_Resources, "ResourceResolveAddressToConcreteLocationID",
                    luaResourceResolveAddressToConcreteLocationID);
