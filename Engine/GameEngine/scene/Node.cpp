@@ -1,5 +1,8 @@
 #include "scene/Node.h"
 
+#include "meta/CoreValueTypes.h"
+#include "meta/IntrinsicTypes.h"
+
 // ---- NodeListener ----
 
 NodeListener::~NodeListener() {
@@ -232,4 +235,25 @@ void Node::RemoveListener(NodeListener* listener) {
             return;
         }
     }
+}
+
+namespace {
+
+// Nodes are made by their agents and skeletons: creating one through the description gives no
+// object, and the other lifecycle entries do nothing.
+constexpr MetaLifecycleTable kOwnerMadeLifecycle{
+    []() -> void* { return nullptr; }, [](void*) {}, [](void*) {}, [](void*, const void*) {}, [](void*) {}, nullptr};
+
+}  // namespace
+
+MetaClassDescription* MetaTypeDescriptor<Node>::Get() {
+    return MetaBuildDescription<Node>([](MetaClassDescription* desc) {
+        static MetaMemberRecord m[4];
+        desc->mpLifecycle = &kOwnerMadeLifecycle;
+        MetaMemberList l(desc);
+        l.Add(m[0], "mName", KV_META_OFFSET_OF(Node, mName), GetTypeDescription<Symbol>());
+        l.Add(m[1], "mFlags", KV_META_OFFSET_OF(Node, mFlags), GetTypeDescription<uint16_t>());
+        l.Add(m[2], "mLocalXform", KV_META_OFFSET_OF(Node, mLocalTransform), GetTypeDescription<Transform>());
+        l.Add(m[3], "mGlobalXform", KV_META_OFFSET_OF(Node, mGlobalTransform), GetTypeDescription<Transform>());
+    });
 }
