@@ -189,6 +189,15 @@ TEST_F(D3DMeshLayout, DamagedMeshesAreRefused) {
         EXPECT_LE(read->mMeshData.mVertexStates.GetCapacity(), 1) << c.mpWhat;
         delete read;
     }
+    { // A texture coordinate transform's stream read as a mesh: the stream has no mesh type.
+        K3MeshTexCoordTransform other;
+        const StreamImage wrong = WriteImage(other);
+        ConsoleCapture console;
+        auto* read = new D3DMesh;
+        EXPECT_NE(ReadBytes(*read, wrong.With(wrong.mMain)), eMetaOp_Succeed);
+        EXPECT_GT(console.GetLineCount(), 0u);
+        delete read;
+    }
     for (size_t size : {size_t(10), main.size() / 2, main.size() - 3}) {  // truncated
         ConsoleCapture console;
         auto* read = new D3DMesh;
