@@ -7,14 +7,11 @@
 #include <cstring>
 #include <vector>
 
-#include "core/AsyncHeap.h"
-#include "core/KVAllocator.h"
-#include "core/ThreadRegistry.h"
+#include "StreamServices.h"
 #include "meta/MetaRegistration.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
 #include "render/mesh/D3DMesh.h"
-#include "resource/BlowfishCipher.h"
 #include "resource/DataStream.h"
 #include "resource/DataStreamMemory.h"
 
@@ -25,11 +22,9 @@ constexpr uint32_t kIndexCount = 2400000;
 
 bool EnsureEngine() {
     static const bool sReady = [] {
-        ThreadRegistry::Initialize();
-        KVAllocator::Setup();
-        const bool ok = AsyncHeap::Create() && BlowfishCipher::InitDefault();
+        EnsureStreamServices();
         Meta_RegisterAllTypes();
-        return ok;
+        return true;
     }();
     return sReady;
 }

@@ -14,6 +14,7 @@
 #include "core/KeySymbols.h"
 #include "meta/CoreValueTypes.h"
 #include "meta/IntrinsicTypes.h"
+#include "meta/MetaLifecycles.h"
 #include "meta/MetaOperation.h"
 #include "meta/PointerTypes.h"
 #include "resource/HandleObjectCache.h"
@@ -678,16 +679,11 @@ int Agent::MetaOperation_GetName(void* object, MetaClassDescription*, MetaMember
     return eMetaOp_Succeed;
 }
 
-// Agents are made only by scenes: creating one through the description gives no object, and
-// the other lifecycle entries do nothing.
-constexpr MetaLifecycleTable kSceneMadeLifecycle{
-    []() -> void* { return nullptr; }, [](void*) {}, [](void*) {}, [](void*, const void*) {}, [](void*) {}, nullptr};
-
 MetaClassDescription* MetaTypeDescriptor<Agent>::Get() {
     return MetaBuildDescription<Agent>([](MetaClassDescription* desc) {
         static MetaOperationEntry sOps[3];
         static MetaMemberRecord m[10];
-        desc->mpLifecycle = &kSceneMadeLifecycle;
+        desc->mpLifecycle = &MetaOwnerMadeLifecycle::kTable;  // agents are made by scenes
         MetaAddOperation(desc, sOps[0], eMetaOperation_AttachScript, &Agent::MetaOperation_ScriptLock);
         MetaAddOperation(desc, sOps[1], eMetaOperation_DetachScript, &Agent::MetaOperation_ScriptUnlock);
         MetaAddOperation(desc, sOps[2], eMetaOperation_GetName, &Agent::MetaOperation_GetName);

@@ -2,6 +2,7 @@
 
 #include "meta/CoreValueTypes.h"
 #include "meta/IntrinsicTypes.h"
+#include "meta/MetaLifecycles.h"
 
 // ---- NodeListener ----
 
@@ -237,19 +238,10 @@ void Node::RemoveListener(NodeListener* listener) {
     }
 }
 
-namespace {
-
-// Nodes are made by their agents and skeletons: creating one through the description gives no
-// object, and the other lifecycle entries do nothing.
-constexpr MetaLifecycleTable kOwnerMadeLifecycle{
-    []() -> void* { return nullptr; }, [](void*) {}, [](void*) {}, [](void*, const void*) {}, [](void*) {}, nullptr};
-
-}  // namespace
-
 MetaClassDescription* MetaTypeDescriptor<Node>::Get() {
     return MetaBuildDescription<Node>([](MetaClassDescription* desc) {
         static MetaMemberRecord m[4];
-        desc->mpLifecycle = &kOwnerMadeLifecycle;
+        desc->mpLifecycle = &MetaOwnerMadeLifecycle::kTable;  // nodes are made by their owners
         MetaMemberList l(desc);
         l.Add(m[0], "mName", KV_META_OFFSET_OF(Node, mName), GetTypeDescription<Symbol>());
         l.Add(m[1], "mFlags", KV_META_OFFSET_OF(Node, mFlags), GetTypeDescription<uint16_t>());

@@ -9,6 +9,7 @@
 #include "meta/ContainerDescriptions.h"
 #include "meta/ContainerMetaSupport.h"
 #include "meta/IntrinsicTypes.h"
+#include "meta/MetaLifecycles.h"
 #include "meta/MetaOperation.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
@@ -216,13 +217,9 @@ MetaClassDescription* MetaTypeDescriptor<D3DMesh>::Get() {
     return MetaBuildDescription<T>([](MetaClassDescription* desc) {
         static MetaMemberRecord m[11];
         static MetaOperationEntry ops[5];
-        static constexpr MetaLifecycleTable kLifecycle{
-            &MetaStandardLifecycle<T>::Create, &MetaStandardLifecycle<T>::Delete, &MetaStandardLifecycle<T>::Construct,
-            [](void*, const void*) {},  // a mesh is not copied through its description
-            &MetaStandardLifecycle<T>::Destroy, nullptr};
         desc->mpExt = "d3dmesh";
         desc->AddFlags(kMetaClass_CacheSpecial);
-        desc->mpLifecycle = &kLifecycle;
+        desc->mpLifecycle = &MetaUncopiedLifecycle<T>::kTable;  // a mesh is not copied through it
         MetaAddOperation(desc, ops[0], eMetaOperation_RegisterEmbedded, &D3DMesh::MetaOperation_RegisterEmbedded);
         MetaAddOperation(desc, ops[1], eMetaOperation_Serialize, &D3DMesh::MetaOperation_Serialize);
         MetaAddOperation(desc, ops[2], eMetaOperation_SerializeFinish, &D3DMesh::MetaOperation_SerializeFinish);

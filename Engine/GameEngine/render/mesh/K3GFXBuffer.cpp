@@ -7,6 +7,7 @@
 #include "core/ErrorMacros.h"
 #include "gpu/GpuFormat.h"
 #include "meta/IntrinsicTypes.h"
+#include "meta/MetaLifecycles.h"
 #include "meta/MetaOperation.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
@@ -165,11 +166,7 @@ MetaClassDescription* MetaTypeDescriptor<K3GFXBuffer>::Get() {
     return MetaBuildDescription<T>([](MetaClassDescription* desc) {
         static MetaMemberRecord m[5];
         static MetaOperationEntry sOp;
-        static constexpr MetaLifecycleTable kLifecycle{
-            &MetaStandardLifecycle<T>::Create, &MetaStandardLifecycle<T>::Delete, &MetaStandardLifecycle<T>::Construct,
-            [](void*, const void*) {},  // buffers are never copied by value
-            &MetaStandardLifecycle<T>::Destroy, nullptr};
-        desc->mpLifecycle = &kLifecycle;
+        desc->mpLifecycle = &MetaUncopiedLifecycle<T>::kTable;
         MetaAddOperation(desc, sOp, eMetaOperation_Serialize, &K3GFXBuffer::MetaOperation_Serialize);
         MetaMemberList l(desc);
         const auto UInt = GetTypeDescription<uint32_t>();

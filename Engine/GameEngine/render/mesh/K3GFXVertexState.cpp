@@ -8,6 +8,7 @@
 #include "core/ErrorMacros.h"
 #include "gpu/GpuFormat.h"
 #include "meta/IntrinsicTypes.h"
+#include "meta/MetaLifecycles.h"
 #include "meta/MetaOperation.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
@@ -163,11 +164,7 @@ MetaClassDescription* MetaTypeDescriptor<K3GFXVertexState>::Get() {
     return MetaBuildDescription<T>([](MetaClassDescription* desc) {
         static MetaMemberRecord m[3];
         static MetaOperationEntry sOp;
-        static constexpr MetaLifecycleTable kLifecycle{
-            &MetaStandardLifecycle<T>::Create, &MetaStandardLifecycle<T>::Delete, &MetaStandardLifecycle<T>::Construct,
-            [](void*, const void*) {},  // states are never copied by value
-            &MetaStandardLifecycle<T>::Destroy, nullptr};
-        desc->mpLifecycle = &kLifecycle;
+        desc->mpLifecycle = &MetaUncopiedLifecycle<T>::kTable;
         MetaAddOperation(desc, sOp, eMetaOperation_Serialize, &K3GFXVertexState::MetaOperation_Serialize);
         MetaMemberList l(desc);
         const auto UInt = GetTypeDescription<uint32_t>();
