@@ -1,9 +1,10 @@
 // The stored layouts of game data above the resource area: scenes, save games, cameras, walk
-// boxes and walk paths, animations, textures and mesh records, read from the binary meta
+// boxes and walk paths, animations, textures, meshes and mesh records, read from the binary meta
 // stream. The first two bytes pick the type among every registered readable type.
 #include "FuzzSupport.h"
 #include "animation/Animation.h"
 #include "meta/MetaStream.h"
+#include "render/mesh/D3DMesh.h"
 #include "render/mesh/K3MeshRecords.h"
 #include "render/mesh/K3Texture.h"
 #include "scene/Camera.h"
@@ -26,6 +27,7 @@ void RegisterGameLayouts() {
     GetTypeDescription<K3MeshLOD>();
     GetTypeDescription<K3MeshMaterial>();
     GetTypeDescription<K3MeshMaterialOverride>();
+    GetTypeDescription<D3DMesh>();
 }
 
 }  // namespace

@@ -12,8 +12,11 @@
 #include "app/ModulePropertySets.h"
 #include "core/DeferredCallQueue.h"
 #include "core/KeySymbols.h"
+#include "meta/CoreValueTypes.h"
 #include "meta/IntrinsicTypes.h"
+#include "meta/MetaLifecycles.h"
 #include "meta/MetaOperation.h"
+#include "meta/PointerTypes.h"
 #include "resource/HandleObjectCache.h"
 #include "resource/HandleObjectInfo.h"
 #include "scene/SaveLoadManager.h"
@@ -679,8 +682,24 @@ int Agent::MetaOperation_GetName(void* object, MetaClassDescription*, MetaMember
 MetaClassDescription* MetaTypeDescriptor<Agent>::Get() {
     return MetaBuildDescription<Agent>([](MetaClassDescription* desc) {
         static MetaOperationEntry sOps[3];
+        static MetaMemberRecord m[10];
+        desc->mpLifecycle = &MetaOwnerMadeLifecycle::kTable;  // agents are made by scenes
         MetaAddOperation(desc, sOps[0], eMetaOperation_AttachScript, &Agent::MetaOperation_ScriptLock);
         MetaAddOperation(desc, sOps[1], eMetaOperation_DetachScript, &Agent::MetaOperation_ScriptUnlock);
         MetaAddOperation(desc, sOps[2], eMetaOperation_GetName, &Agent::MetaOperation_GetName);
+        using T = Agent;
+        MetaMemberList l(desc);
+        const auto Pointer = GetTypeDescription<Ptr<PtrBase>>();
+        const auto Lock = GetTypeDescription<HandleLock<PropertySet>>();
+        l.Add(m[0], "mName", KV_META_OFFSET_OF(T, mName), GetTypeDescription<String>());
+        l.Add(m[1], "mNameSymbol", KV_META_OFFSET_OF(T, mNameSymbol), GetTypeDescription<Symbol>());
+        l.Add(m[2], "mpNode", KV_META_OFFSET_OF(T, mpNode), Pointer);
+        l.Add(m[3], "mpScene", KV_META_OFFSET_OF(T, mpScene), Pointer);
+        l.Add(m[4], "mhAgentProps", KV_META_OFFSET_OF(T, mhAgentProps), Lock);
+        l.Add(m[5], "mAgentTransientProps", KV_META_OFFSET_OF(T, mAgentTransientProps), GetTypeDescription<PropertySet>());
+        l.Add(m[6], "mhRuntimeProps", KV_META_OFFSET_OF(T, mhRuntimeProps), Lock);
+        l.Add(m[7], "mbHidden", KV_META_OFFSET_OF(T, mbHidden), GetTypeDescription<bool>());
+        l.Add(m[8], "mbReferenced", KV_META_OFFSET_OF(T, mbReferenced), GetTypeDescription<bool>());
+        l.Add(m[9], "mScriptLockCount", KV_META_OFFSET_OF(T, mScriptLockCount), GetTypeDescription<int>());
     });
 }

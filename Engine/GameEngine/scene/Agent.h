@@ -162,6 +162,9 @@ public:
     // Installs what script-object access needs of agents (done on first use of Create).
     static void InstallScriptAccess();
 
+    // The description lists the private members.
+    friend struct MetaTypeDescriptor<Agent>;
+
     // The reference count behind Ptr<Agent> counts nothing: agents die by DestroyNow.
     friend void PtrModifyRefCount(Agent*, int) {}
 

@@ -38,7 +38,7 @@ MetaClassDescription* MetaTypeDescriptor<LocationInfo>::Get() {
         desc->mpLifecycle = &MetaStandardLifecycle<LocationInfo>::kTable;
         MetaMemberList members(desc);
         members.Add(sMembers[0], "mAttachmentAgent", KV_META_OFFSET_OF(LocationInfo, mAttachmentAgent),
-                    GetTypeDescription<String>());
+                    GetTypeDescription<String>(), kMetaMember_Marker1000);
         members.Add(sMembers[1], "mAttachmentNode", KV_META_OFFSET_OF(LocationInfo, mAttachmentNode),
                     GetTypeDescription<Symbol>());
         members.Add(sMembers[2], "mInitialLocalTransform", KV_META_OFFSET_OF(LocationInfo, mInitialLocalTransform),

@@ -1,5 +1,9 @@
 #include "scene/Node.h"
 
+#include "meta/CoreValueTypes.h"
+#include "meta/IntrinsicTypes.h"
+#include "meta/MetaLifecycles.h"
+
 // ---- NodeListener ----
 
 NodeListener::~NodeListener() {
@@ -232,4 +236,16 @@ void Node::RemoveListener(NodeListener* listener) {
             return;
         }
     }
+}
+
+MetaClassDescription* MetaTypeDescriptor<Node>::Get() {
+    return MetaBuildDescription<Node>([](MetaClassDescription* desc) {
+        static MetaMemberRecord m[4];
+        desc->mpLifecycle = &MetaOwnerMadeLifecycle::kTable;  // nodes are made by their owners
+        MetaMemberList l(desc);
+        l.Add(m[0], "mName", KV_META_OFFSET_OF(Node, mName), GetTypeDescription<Symbol>());
+        l.Add(m[1], "mFlags", KV_META_OFFSET_OF(Node, mFlags), GetTypeDescription<uint16_t>());
+        l.Add(m[2], "mLocalXform", KV_META_OFFSET_OF(Node, mLocalTransform), GetTypeDescription<Transform>());
+        l.Add(m[3], "mGlobalXform", KV_META_OFFSET_OF(Node, mGlobalTransform), GetTypeDescription<Transform>());
+    });
 }

@@ -12,6 +12,7 @@
 #include "core/Ptr.h"
 #include "core/Symbol.h"
 #include "core/Transform.h"
+#include "meta/TypeDescription.h"
 
 class Agent;
 class Node;
@@ -108,6 +109,8 @@ public:
     void ModifyRefCount(int32_t delta);
     int32_t GetRefCount() const { return mRefCount; }
     friend void PtrModifyRefCount(Node* node, int delta) { node->ModifyRefCount(delta); }
+    // The description lists the private members.
+    friend struct MetaTypeDescriptor<Node>;
 
 private:
     void LinkUnder(Node* parent);
@@ -130,3 +133,6 @@ private:
     uint16_t mFlags = 0;
     uint16_t mLockCount = 0;
 };
+
+KV_META_CLASS_NAME(Node)
+KV_META_DECLARE_TYPE(Node)

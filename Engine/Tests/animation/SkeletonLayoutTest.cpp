@@ -122,3 +122,20 @@ TEST_F(SkeletonLayout, BadJointsFailCleanly) {
         EXPECT_TRUE(console.Contains("ERROR"));
     }
 }
+
+TEST_F(SkeletonLayout, ArrayAndHandleInstancesOfTheSkeleton) {
+    MetaClassDescription* entries = GetTypeDescription<DCArray<Skeleton::Entry>>();
+    EXPECT_EQ(entries->GetFlags() & 0x100u, 0x100u);
+    for (int32_t id : {74, 75, 15, 9, 10, 23, 54})
+        EXPECT_NE(entries->FindOperation(id), nullptr) << id;
+    MetaClassDescription* handle = GetTypeDescription<Handle<Skeleton>>();
+    EXPECT_EQ(handle->GetFlags() & 0x20004u, 0x20004u);
+    ASSERT_NE(handle->mpFirstMember, nullptr);
+    EXPECT_STREQ(handle->mpFirstMember->mpName, "Baseclass_HandleBase");
+    for (int32_t id : {74, 15, 9, 6, 13, 24, 48, 10, 54})
+        EXPECT_NE(handle->FindOperation(id), nullptr) << id;
+    MetaClassDescription* lock = GetTypeDescription<HandleLock<Skeleton>>();
+    EXPECT_EQ(lock->GetFlags() & 0x4u, 0x4u);
+    for (int32_t id : {74, 15, 10, 9, 6})
+        EXPECT_NE(lock->FindOperation(id), nullptr) << id;
+}

@@ -286,3 +286,34 @@ TEST_F(AgentTest, CameraMapsWorldAndLogicalScreenPositions) {
     EXPECT_TRUE(std::isfinite(inPlane.x));
     DisplaySettings::SetGameViewSource(nullptr);
 }
+
+TEST_F(AgentTest, DescriptionsOfAgentsNodesAndAttachments) {
+    const struct {
+        MetaClassDescription* mpType;
+        std::vector<std::string> mMembers;
+    } cases[] = {
+        {GetTypeDescription<Agent>(),
+         {"mName", "mNameSymbol", "mpNode", "mpScene", "mhAgentProps", "mAgentTransientProps", "mhRuntimeProps",
+          "mbHidden", "mbReferenced", "mScriptLockCount"}},
+        {GetTypeDescription<Node>(), {"mName", "mFlags", "mLocalXform", "mGlobalXform"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> names;
+        for (const MetaMemberRecord* m = c.mpType->mpFirstMember; m != nullptr; m = m->mpNextMember)
+            names.push_back(m->mpName);
+        EXPECT_EQ(names, c.mMembers);
+        // Only scenes make agents and nodes.
+        EXPECT_EQ(c.mpType->CreateObject(), nullptr);
+    }
+    EXPECT_EQ(GetTypeDescription<LocationInfo>()->FindMember("mAttachmentAgent")->mFlags & 0x1000u, 0x1000u);
+
+    // Two scripts attached and one detached leave one lock.
+    Ptr<Agent> agent = Make("Crab", mTown.get());
+    const int32_t locks = agent->GetScriptLockCount();
+    for (int32_t op : {eMetaOperation_AttachScript, eMetaOperation_AttachScript, eMetaOperation_DetachScript})
+        Meta_RunOperation(op, agent.Get(), GetTypeDescription<Agent>(), nullptr, nullptr);
+    EXPECT_EQ(agent->GetScriptLockCount(), locks + 1);
+    String name;
+    Meta_RunOperation(eMetaOperation_GetName, agent.Get(), GetTypeDescription<Agent>(), nullptr, &name);
+    EXPECT_EQ(name, String("Agent: Crab"));
+}

@@ -19,6 +19,8 @@ public:
     // Adds `delta` to the count and answers the new count. At 0 the resource goes to the
     // pending-release list, or is deleted at once when the lists do not exist.
     static int32_t ModifyRefCount(K3GFXResource* resource, int32_t delta);
+    // The count behind Ptr<K3GFXBuffer>, Ptr<K3GFXVertexState> and the other resources.
+    friend void PtrModifyRefCount(K3GFXResource* resource, int delta) { ModifyRefCount(resource, delta); }
     // Raises the last-used frame to `frame` (never lowers it); answers the previous value.
     uint32_t SetLastUsedFrame(uint32_t frame);
     // Raises the GPU frame to `gpuFrame` (the drawing code, on the thread holding the device).

@@ -223,22 +223,23 @@ GFXPlatformVertexLayout* CreatePlatformVertexLayout(const GFXVertexStateDesc& st
     uint32_t streamCount = 0;
     for (int32_t i = 0; i < state.mAttributeCount; ++i) {
         const GFXPlatformAttributeParams& a = state.mpAttributes[i];
-        const int32_t bit = a.mAttributeIndex * 8 + a.mAttribute;
+        const int64_t bit = int64_t(a.mAttributeIndex) * 8 + a.mAttribute;
         if (bit < 0 || bit >= 64 || (vertexShader->mInputMask & (uint64_t(1) << bit)) == 0)
             continue;
-        KV_FAIL_COND_V_MSG(a.mStream < 0 || a.mStream >= kGpuMaxVertexBuffers || elementCount >= uint32_t(kGpuMaxInputElements),
-                           nullptr, "Vertex attribute %d reads stream %d", i, a.mStream);
+        KV_FAIL_COND_V_MSG(a.mBufferIndex >= uint32_t(kGpuMaxVertexBuffers) || elementCount >= uint32_t(kGpuMaxInputElements),
+                           nullptr, "Vertex attribute %d reads stream %u", i, a.mBufferIndex);
+        const int32_t stream = int32_t(a.mBufferIndex);
         uint32_t slot = 0;
-        while (slot < streamCount && streams[slot] != a.mStream)
+        while (slot < streamCount && streams[slot] != stream)
             ++slot;
         if (slot == streamCount)
-            streams[streamCount++] = a.mStream;
+            streams[streamCount++] = stream;
         GpuInputElement& e = elements[elementCount++];
         e.mpSemantic = GetVertexAttributeSemantic(a.mAttribute);
-        e.mSemanticIndex = uint32_t(a.mAttributeIndex);
-        e.mFormat = GetVertexElementFormat(a.mElementFormat);
+        e.mSemanticIndex = a.mAttributeIndex;
+        e.mFormat = GetVertexElementFormat(a.mFormat);
         e.mSlot = slot;
-        e.mOffset = a.mOffset;
+        e.mOffset = a.mBufferOffset;
     }
     GpuInputLayout input;
     if (elementCount > 0) {

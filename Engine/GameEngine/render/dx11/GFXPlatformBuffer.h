@@ -65,13 +65,18 @@ GFXPlatformBuffer* CreatePlatformBuffer(const GFXPlatformBufferDesc& desc);
 bool UpdatePlatformBuffer(GFXPlatformBuffer* buffer, const void* data, uint32_t length, uint32_t offset);
 void ReleasePlatformBuffer(GFXPlatformBuffer* buffer);
 
-// One attribute of a vertex state.
+// One attribute of a vertex state: which (attribute, semantic index) it is, its element
+// format, and where one vertex of its vertex-buffer slot holds it. An empty slot has the
+// attribute -1. `mExtraFlag` is the adding caller's mark (0 or 1): never stored, and not read
+// by the input layout.
 struct GFXPlatformAttributeParams {
-    int32_t mAttribute = 0;       // 0 position ... 6 texture coordinate
-    int32_t mElementFormat = 0;
-    int32_t mAttributeIndex = 0;
-    int32_t mStream = 0;
-    uint32_t mOffset = 0;
+    int32_t mAttribute = -1;      // 0 position ... 6 texture coordinate
+    int32_t mFormat = 4;          // vertex element format
+    int32_t mExtraFlag = 0;
+    uint32_t mAttributeIndex = 0;
+    uint32_t mBufferIndex = 0;
+    uint32_t mBufferOffset = 0;
+    bool operator==(const GFXPlatformAttributeParams&) const = default;
 };
 
 // What a vertex layout is made from: the attributes, the streams' buffers and strides, and

@@ -12,7 +12,11 @@
 #include "meta/MetaOperation.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
+#include "render/core/RenderFrame.h"
+#include "render/core/RenderThread.h"
 #include "render/mesh/K3Texture.h"
+#include "resource/HandleObjectInfo.h"
+#include "resource/ResourceOperations.h"
 
 namespace {
 
@@ -244,6 +248,35 @@ int TextureVramSize(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* 
     return eMetaOp_Succeed;
 }
 
+// 72: the default registration, then the texture object's own size as the resource's.
+int TextureRegisterEmbedded(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord* pMember, void* pUserData) {
+    const int result = MetaOperation_AddEmbeddedResourceHandles(pObj, pClassDesc, pMember, pUserData);
+    if (pUserData != nullptr)
+        static_cast<HandleObjectInfo*>(pUserData)->SetLoadedSize(sizeof(K3Texture));
+    return result;
+}
+
+// 13: a texture with pixel data still to load is made fully resident now: the render thread
+// lets go of the frames it holds, the texture's queued requests are withdrawn, every mip is
+// asked for and the load is waited for.
+int TextureLoadDependants(void* pObj, MetaClassDescription*, MetaMemberRecord*, void*) {
+    auto* texture = static_cast<K3Texture*>(pObj);
+    if (texture->mPendingPixelData.empty() || texture->mNumSurfacesLoaded == texture->mNumSurfacesRequired)
+        return eMetaOp_Succeed;
+    RenderThread::Flush();
+    if (texture->mGlobalRequestCount.load() > 0)
+        RenderFrame::ForgetTexture(texture);
+    texture->RequestMipLevels(K3Texture::eMipRequest_All, 0.0f);
+    texture->WaitForLoad();
+    return eMetaOp_Succeed;
+}
+
+// 76: released as a render resource, after the GPU has finished with it.
+int TextureUnload(void* pObj, MetaClassDescription*, MetaMemberRecord*, void*) {
+    K3RenderResource::Destroy(static_cast<K3Texture*>(pObj));
+    return eMetaOp_Succeed;
+}
+
 // A texture is not copied through its description.
 struct TextureLifecycle {
     static void* Create() { return new (std::nothrow) K3Texture(); }
@@ -260,7 +293,7 @@ struct TextureLifecycle {
 void DescribeTexture(MetaClassDescription* desc) {
     using T = K3Texture;
     static MetaMemberRecord m[32];
-    static MetaOperationEntry ops[7];
+    static MetaOperationEntry ops[9];
     static MetaValueName formats[std::size(kSurfaceFormats)], layouts[std::size(kLayouts)], gammas[std::size(kGammas)],
         multisamples[std::size(kMultisamples)], usages[std::size(kUsages)], types[std::size(kTypes)],
         alphas[std::size(kAlphaModes)], colours[std::size(kColorModes)];
@@ -270,9 +303,12 @@ void DescribeTexture(MetaClassDescription* desc) {
     MetaAddOperation(desc, ops[0], eMetaOperation_SetName, &TextureSetName);
     MetaAddOperation(desc, ops[1], eMetaOperation_GetLength, &TextureLength);
     MetaAddOperation(desc, ops[2], eMetaOperation_AddToChoreInst, &AnswerDone);
-    MetaAddOperation(desc, ops[3], eMetaOperation_Serialize, &TextureSerialize);
-    MetaAddOperation(desc, ops[4], eMetaOperation_SerializeFinish, &MetaOperation_SerializeFinish);
-    MetaAddOperation(desc, ops[5], eMetaOperation_GetVramSize, &TextureVramSize);
+    MetaAddOperation(desc, ops[3], eMetaOperation_RegisterEmbedded, &TextureRegisterEmbedded);
+    MetaAddOperation(desc, ops[4], eMetaOperation_LoadDependants, &TextureLoadDependants);
+    MetaAddOperation(desc, ops[5], eMetaOperation_Serialize, &TextureSerialize);
+    MetaAddOperation(desc, ops[6], eMetaOperation_SerializeFinish, &MetaOperation_SerializeFinish);
+    MetaAddOperation(desc, ops[7], eMetaOperation_UnloadObject, &TextureUnload);
+    MetaAddOperation(desc, ops[8], eMetaOperation_GetVramSize, &TextureVramSize);
     MetaMemberList l(desc);
     const auto Int = GetTypeDescription<int>();
     const auto UInt = GetTypeDescription<uint32_t>();

@@ -221,7 +221,7 @@ TEST(GFXPlatformShader, VertexLayoutTakesOnlyWhatTheShaderReads) {
     GFXPlatformBuffer* normals = CreatePlatformBuffer(desc);
     desc.mFlags = eGFXBuffer_Index;
     GFXPlatformBuffer* indices = CreatePlatformBuffer(desc);
-    const GFXPlatformAttributeParams attributes[] = {{1, 3, 0, 1, 0}, {0, 3, 0, 0, 0}};
+    const GFXPlatformAttributeParams attributes[] = {{1, 3, 0, 0, 1, 0}, {0, 3, 0, 0, 0, 0}};
     GFXVertexStateDesc state;
     state.mpAttributes = attributes;
     state.mAttributeCount = 2;

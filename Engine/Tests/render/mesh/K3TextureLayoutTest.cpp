@@ -209,3 +209,44 @@ TEST_F(K3TextureLayout, ContainerAndHandleInstancesOfTheTexture) {
         EXPECT_FALSE(MetaEqual(read, regions));
     }
 }
+
+namespace {
+
+// Counts the streaming requests that making it resident sends.
+class CountingTexture : public K3Texture {
+public:
+    int mRequests = 0;
+    uint32_t mFirstMip = 99;
+
+protected:
+    bool OnStreamRequest(uint32_t firstMip) override {
+        ++mRequests;
+        mFirstMip = firstMip;
+        return true;
+    }
+};
+
+}  // namespace
+
+TEST_F(K3TextureLayout, RegistrationResidencyAndUnload) {
+    MetaClassDescription* type = GetTypeDescription<K3Texture>();
+    auto* texture = new CountingTexture;
+    // Nothing pending: nothing asked for.
+    EXPECT_EQ(Meta_RunOperation(eMetaOperation_LoadDependants, texture, type, nullptr, nullptr), eMetaOp_Succeed);
+    EXPECT_EQ(texture->mRequests, 0);
+    // Pixel data pending and surfaces missing: every mip is asked for at once.
+    texture->mPendingPixelData.assign(8, 0);
+    texture->mNumSurfacesRequired = 2;
+    EXPECT_EQ(Meta_RunOperation(eMetaOperation_LoadDependants, texture, type, nullptr, nullptr), eMetaOp_Succeed);
+    EXPECT_EQ(texture->mRequests, 1);
+    EXPECT_EQ(texture->mFirstMip, 0u);
+
+    HandleBase handle = HandleObjectCache::Get()->AddGeneratedObject(texture, type, Symbol("tile.d3dtx"), true);
+    ASSERT_NE(handle.GetHandleObjectInfo(), nullptr);
+    EXPECT_EQ(Meta_RunOperation(eMetaOperation_RegisterEmbedded, texture, type, nullptr, handle.GetHandleObjectInfo()),
+              eMetaOp_Succeed);
+    EXPECT_EQ(handle.GetHandleObjectInfo()->mSizeKB, (sizeof(K3Texture) + 1023) / 1024);
+    handle.Clear();
+    // Unloading releases the texture as a render resource (at once without a render thread).
+    EXPECT_EQ(Meta_RunOperation(eMetaOperation_UnloadObject, texture, type, nullptr, nullptr), eMetaOp_Succeed);
+}

@@ -1,0 +1,30 @@
+#pragma once
+// The base of render objects: the scene drawing it, its name, layer, dirty bits and category.
+// Described with mpScene (as the shared pointer type), mName, mRenderLayer (int32),
+// mRenderDirty and mRenderCategory (uint32). Render objects are made by their owners: creating
+// one through the description gives no object; deleting and destroying go through the virtual
+// destructor.
+#include <cstdint>
+
+#include "core/MetaTypeName.h"
+#include "core/Symbol.h"
+#include "meta/TypeDescription.h"
+
+class Scene;
+
+class RenderObjectInterface {
+public:
+    RenderObjectInterface() = default;
+    virtual ~RenderObjectInterface() = default;
+    RenderObjectInterface(const RenderObjectInterface&) = delete;
+    RenderObjectInterface& operator=(const RenderObjectInterface&) = delete;
+
+    Scene* mpScene = nullptr;
+    Symbol mName;
+    int32_t mRenderLayer = 0;
+    uint32_t mRenderDirty = 0;
+    uint32_t mRenderCategory = 0;
+};
+
+KV_META_CLASS_NAME(RenderObjectInterface)
+KV_META_DECLARE_TYPE(RenderObjectInterface)
