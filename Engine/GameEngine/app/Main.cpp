@@ -27,6 +27,8 @@
 #include "scene/SaveLoadManager.h"
 #include "script/ScriptEngineSteps.h"
 #include "script_api/ScriptApiRegistration.h"
+#include "sound/SoundAnimatedValueTypes.h"
+#include "voice/VoiceAnimatedValueTypes.h"
 
 namespace {
 
@@ -53,6 +55,9 @@ void RegisterAreas() {
     RenderEngineSteps_Register();
     OnlineEngineSteps_Register();
     ScriptApi_Register();
+    // The areas above animation fill their rows of its type registrations first.
+    Voice_ProvideAnimatedValueTypes();
+    Sound_ProvideAnimatedValueTypes();
     Animation_RegisterTypeOperations();
 }
 
