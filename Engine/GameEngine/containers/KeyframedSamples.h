@@ -89,13 +89,13 @@ void PrepareSamples(KeyframedSampleArray<T>& samples) {
     }
 }
 
-// The curved segment between keys lo and lo + 1 of `count` at u.
+// The outer points P0 and P3 of the curved segment between keys lo and lo + 1 of `count`:
+// each key's own mode picks the point on its side (see the top of this file).
 template <class T>
-T EvaluateSampleCurve(const KeyframedValueSample<T>* samples, int count, int lo, float u) {
+void SampleCurveOuterPoints(const KeyframedValueSample<T>* samples, int count, int lo, T& p0, T& p3) {
     const int hi = lo + 1;
     const KeyframedValueSample<T>& left = samples[lo];
     const KeyframedValueSample<T>& right = samples[hi];
-    T p0, p3;
     switch (left.mTangentMode) {
     case eTangentFlat: p0 = right.mValue; break;
     case eTangentSmooth: p0 = lo >= 1 ? samples[lo - 1].mValue : left.mValue; break;
@@ -106,6 +106,16 @@ T EvaluateSampleCurve(const KeyframedValueSample<T>* samples, int count, int lo,
     case eTangentSmooth: p3 = hi + 1 < count ? samples[hi + 1].mValue : right.mValue; break;
     default: p3 = Lerp<T>(left.mValue, right.mValue, 2.0f); break;
     }
+}
+
+// The curved segment between keys lo and lo + 1 of `count` at u.
+template <class T>
+T EvaluateSampleCurve(const KeyframedValueSample<T>* samples, int count, int lo, float u) {
+    const int hi = lo + 1;
+    const KeyframedValueSample<T>& left = samples[lo];
+    const KeyframedValueSample<T>& right = samples[hi];
+    T p0, p3;
+    SampleCurveOuterPoints(samples, count, lo, p0, p3);
     const float time0 = lo >= 1 ? samples[lo - 1].mTime : left.mTime;
     const float time3 = hi + 1 < count ? samples[hi + 1].mTime : right.mTime;
     T value = CatmullRomValue<T>(p0, time0, left.mValue, left.mTime, right.mValue, right.mTime, p3, time3, u);
