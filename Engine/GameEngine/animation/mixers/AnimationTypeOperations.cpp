@@ -1,5 +1,6 @@
 #include "animation/mixers/AnimationTypeOperations.h"
 
+#include "animation/chores/ClipResourceFilter.h"
 #include "animation/mixers/AnimationMixer.h"
 #include "animation/mixers/BlendedComputedValue.h"
 #include "animation/mixers/MetaInterpolate.h"
@@ -11,4 +12,5 @@ void Animation_RegisterTypeOperations() {
     Meta_RegisterComputedValueCreation();
     Meta_RegisterHandleMixers();
     Meta_RegisterAnimatedValueTypes();
+    Chore_RegisterClipFilterTypes();
 }

@@ -6,5 +6,5 @@
 // program starts.
 
 // All of the above, in the order mixers, interpolation, computed values, handle mixers,
-// animated value types.
+// animated value types; then the chores' clip filter types.
 void Animation_RegisterTypeOperations();
