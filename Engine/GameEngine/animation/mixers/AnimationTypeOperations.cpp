@@ -10,6 +10,7 @@ void Animation_RegisterTypeOperations() {
     Meta_RegisterMixerCreation();
     Meta_RegisterInterpolate();
     Meta_RegisterComputedValueCreation();
+    Meta_RegisterPackedSingleValues();
     Meta_RegisterHandleMixers();
     Meta_RegisterAnimatedValueTypes();
     Chore_RegisterClipFilterTypes();

@@ -5,6 +5,6 @@
 // AnimatedValueRegistration.h, whose rows areas above provide first). Called once while the
 // program starts.
 
-// All of the above, in the order mixers, interpolation, computed values, handle mixers,
-// animated value types; then the chores' clip filter types.
+// All of the above, in the order mixers, interpolation, computed values, packed single
+// values, handle mixers, animated value types; then the chores' clip filter types.
 void Animation_RegisterTypeOperations();

@@ -126,12 +126,13 @@ struct MetaTypeDescriptor<KeyframedValue<T>> {
 };
 
 // ---- Single values ---------------------------------------------------------------------------
-// SingleValue<T>, SingleVector3Value and SingleContributionValue<float>: flags 0; one record,
-// "Baseclass_AnimationValueInterfaceBase" (0x10); the value has no record. Operation 74 of the
-// first two stores the value alone; the third has none (its name and flags are what a
+// SingleValue<T>, SingleVector3Value, SingleQuaternionValue and SingleContributionValue<float>:
+// flags 0; one record, "Baseclass_AnimationValueInterfaceBase" (0x10); the value has no
+// record. Operation 74 of the first three stores the value alone; the fourth has none (its name and flags are what a
 // default walk stores).
 
 KV_META_DECLARE_TYPE(SingleVector3Value)
+KV_META_DECLARE_TYPE(SingleQuaternionValue)
 KV_META_DECLARE_TYPE(SingleContributionValue<float>)
 
 // Adds the one base-class record of a single value.

@@ -198,3 +198,8 @@ void Meta_RegisterHandleMixers() {
 void Meta_RegisterAnimatedValueTypes() {
     RunRows(sAnimatedValueRows);
 }
+
+void Meta_RegisterPackedSingleValues() {
+    GetTypeDescription<SingleQuaternionValue>();
+    GetTypeDescription<SingleVector3Value>();
+}

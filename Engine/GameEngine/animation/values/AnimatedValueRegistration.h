@@ -43,6 +43,8 @@ bool Meta_ProvideAnimatedValueType(const char* name, void (*registerRow)());
 
 void Meta_RegisterHandleMixers();
 void Meta_RegisterAnimatedValueTypes();
+// The packed single values, built at start-up with the engine's types.
+void Meta_RegisterPackedSingleValues();
 
 // A handle-mixer row: the resource type's description, its handle's description and
 // operation 7 on the handle's.
