@@ -30,6 +30,8 @@
 #include "script/ScriptEngineSteps.h"
 #include "script_api/ScriptApiRegistration.h"
 #include "sound/SoundSceneAudio.h"
+#include "sound/SoundAnimatedValueTypes.h"
+#include "voice/VoiceAnimatedValueTypes.h"
 
 namespace {
 
@@ -57,6 +59,9 @@ void RegisterAreas() {
     SoundSceneAudio_Register();
     OnlineEngineSteps_Register();
     ScriptApi_Register();
+    // The areas above animation fill their rows of its type registrations first.
+    Voice_ProvideAnimatedValueTypes();
+    Sound_ProvideAnimatedValueTypes();
     Animation_RegisterTypeOperations();
     Acting_RegisterTypeOperations();
     Meta_RegisterCompressedKeyTypes();

@@ -93,3 +93,71 @@ void Quaternion::SetDirection(const Vector3& direction) {
     const float y = std::fmin(1.0f, std::fmax(-1.0f, direction.y));
     SetEuler(-std::asin(y), std::atan2(direction.x, direction.z), 0.0f);
 }
+
+namespace {
+
+constexpr float kDegreesPerRadian = 57.295779513f;
+constexpr float kRadiansPerDegree = 0.0174532925f;
+constexpr int32_t kPackRings = 510;
+
+// The sine series of the packed form, capped at 1.
+float PackedSine(float x) {
+    const float x2 = x * x;
+    const float s = x * (1.0f + x2 * (-0.166666567f + x2 * (0.0083322078f + x2 * -0.000195168948f)));
+    return s > 1.0f ? 1.0f : s;
+}
+
+}  // namespace
+
+uint32_t Quaternion::Pack32() const {
+    Quaternion q = *this;
+    q.Normalize();
+    if (q.w < 0.0f)
+        q = {-q.x, -q.y, -q.z, -q.w};
+    uint32_t word = (q.x < 0.0f ? 1u : 0u) | (q.y < 0.0f ? 2u : 0u) | (q.z < 0.0f ? 4u : 0u);
+    const float wLeft = 1.0f - q.w;
+    const auto wq = static_cast<uint32_t>(std::sqrt(wLeft > 0.0f ? wLeft : 0.0f) * 2047.0f);
+    Vector3 direction(std::fabs(q.x), std::fabs(q.y), std::fabs(q.z));
+    const float lengthSquared = direction.x * direction.x + direction.y * direction.y + direction.z * direction.z;
+    const float length = lengthSquared < 1e-20f ? 1.0f : std::sqrt(lengthSquared);
+    direction = direction * (1.0f / length);
+    int32_t ring = 0;
+    int32_t position = 0;
+    if (lengthSquared >= 1e-20f) {
+        const float plane = std::fabs(std::atan2(direction.y, direction.x)) * kDegreesPerRadian;
+        ring = kPackRings - static_cast<int32_t>(plane / 90.0f * static_cast<float>(kPackRings));
+        const float z = direction.z > 1.0f ? 1.0f : direction.z;
+        const float elevation = std::fabs(std::asin(z)) * kDegreesPerRadian;
+        position = static_cast<int32_t>(elevation / 90.0f * static_cast<float>(2 * ring));
+    }
+    const auto index = static_cast<uint32_t>(ring * ring + position);
+    return word | (wq & 0x7FFu) << 3 | (index & 0x3FFFFu) << 14;
+}
+
+Quaternion Quaternion::Unpack32(uint32_t word) {
+    const uint32_t wq = (word >> 3) & 0x7FFu;
+    if (wq == 0)
+        return kIdentity;
+    const float scaled = static_cast<float>(wq) * 0.000488519785f;
+    const float w = 1.0f - scaled * scaled;
+    const float length = std::sqrt(std::fmax(0.0f, 1.0f - w * w));
+    const uint32_t index = word >> 14;
+    const auto ring = static_cast<uint32_t>(std::floor(std::sqrt(static_cast<float>(index))));
+    const uint32_t position = index - ring * ring;
+    const float azimuth = 2.0f * static_cast<float>(ring) - 1e-6f >= 0.0f
+                              ? static_cast<float>(position) / (2.0f * static_cast<float>(ring)) * 90.0f
+                              : 0.0f;
+    const float polar = static_cast<float>(kPackRings - static_cast<int32_t>(ring)) / kPackRings * 90.0f;
+    const float sa = PackedSine(azimuth * kRadiansPerDegree);
+    const float sp = PackedSine(polar * kRadiansPerDegree);
+    const float ca = std::sqrt(std::fmax(0.0f, 1.0f - sa * sa));
+    const float cp = std::sqrt(std::fmax(0.0f, 1.0f - sp * sp));
+    Quaternion q(cp * ca * length, sp * ca * length, sa * length, w);
+    if ((word & 1u) != 0)
+        q.x = -q.x;
+    if ((word & 2u) != 0)
+        q.y = -q.y;
+    if ((word & 4u) != 0)
+        q.z = -q.z;
+    return q;
+}

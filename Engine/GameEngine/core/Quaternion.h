@@ -2,6 +2,8 @@
 // Rotation quaternion: vector part x, y, z first, scalar w last; the identity is (0, 0, 0, 1).
 // A rotation by angle a about unit axis n is (n sin(a/2), cos(a/2)), right-handed. The product
 // a * b rotates by b first, then by a.
+#include <cstdint>
+
 #include "core/Vector3.h"
 
 struct Quaternion {
@@ -64,6 +66,14 @@ struct Quaternion {
     // Sets the rotation that turns +Z to the unit direction d (yaw atan2(d.x, d.z), pitch
     // -asin(d.y), no roll). Leaves the quaternion unchanged when |d| is not within 1e-6 of 1.
     void SetDirection(const Vector3& direction);
+
+    // The rotation in one 32-bit word: bits 0-2 the signs of x, y and z, bits 3-13 w as
+    // trunc(sqrt(1 - w) * 2047), bits 14-31 the direction of (|x|, |y|, |z|) as an index d^2 + p
+    // on rings d = 0..510 (the angle in the xy plane) of 2d + 1 positions p (the elevation).
+    // A normalised copy is packed, negated first when w < 0 (q and -q are one rotation).
+    uint32_t Pack32() const;
+    // The rotation of a packed word; a w field of 0 gives the identity.
+    static Quaternion Unpack32(uint32_t word);
 };
 
 inline constexpr Quaternion Quaternion::kIdentity{};

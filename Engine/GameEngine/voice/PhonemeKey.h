@@ -5,6 +5,7 @@
 //
 // Phoneme keys are not blended: a blend keeps the first key, and a curve answers the default
 // key (the key's arithmetic adds nothing and scales nothing).
+#include "animation/values/ValueDerivative.h"
 #include "animation/values/ValueInterpolation.h"
 #include "core/MetaTypeName.h"
 #include "core/Symbol.h"
@@ -29,4 +30,14 @@ struct ValueInterpolation<PhonemeKey> {
         Curve(const PhonemeKey&, const PhonemeKey&, const PhonemeKey&, const PhonemeKey&) {}
         PhonemeKey Evaluate(float) const { return PhonemeKey(); }
     };
+};
+
+// A phoneme key has no rate of change: every case answers the default key.
+template <>
+struct ValueDerivative<PhonemeKey> {
+    static PhonemeKey Zero() { return PhonemeKey(); }
+    static PhonemeKey Linear(const PhonemeKey&, const PhonemeKey&, float, float) { return PhonemeKey(); }
+    static PhonemeKey Curve(const PhonemeKey&, const PhonemeKey&, const PhonemeKey&, const PhonemeKey&, float) {
+        return PhonemeKey();
+    }
 };

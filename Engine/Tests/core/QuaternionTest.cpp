@@ -175,3 +175,36 @@ TEST(Quaternion, SetDirectionTurnsForwardOntoTheDirection) {
         EXPECT_FALSE(std::isnan(q.x) || std::isnan(q.w));
     }
 }
+
+TEST(Quaternion, PackedWords) {
+    // Words written by hand from the layout: signs, w field, direction index. The form keeps
+    // about two decimals near the poles of its direction rings (its own sine series).
+    struct Word {
+        Quaternion rotation;
+        uint32_t word;
+    };
+    const float half = 0.70710678f;
+    const Word words[] = {
+        {Quaternion::kIdentity, 0u},
+        {Quaternion(1, 0, 0, 0), (2047u << 3) | (260100u << 14)},                  // half turn about x
+        {Quaternion(half, 0, 0, half), (1107u << 3) | (260100u << 14)},            // quarter turn about x
+        {Quaternion(0, -half, 0, half), 2u | (1107u << 3) | (0u << 14)},           // about -y: ring 0
+        {Quaternion(-half, 0, 0, -half), (1107u << 3) | (260100u << 14)},          // -q packs as q
+    };
+    for (const Word& w : words) {
+        EXPECT_EQ(w.rotation.Pack32(), w.word) << w.rotation.x << " " << w.rotation.y << " " << w.rotation.z;
+        if (w.rotation.w < 0.0f)
+            continue;
+        const Quaternion back = Quaternion::Unpack32(w.word);
+        EXPECT_NEAR(back.x, w.rotation.x, 1.5e-2f);
+        EXPECT_NEAR(back.y, w.rotation.y, 1.5e-2f);
+        EXPECT_NEAR(back.z, w.rotation.z, 1.5e-2f);
+        EXPECT_NEAR(back.w, w.rotation.w, 1.5e-2f);
+    }
+    // Any rotation comes back as nearly the same rotation (or its negation).
+    Quaternion q;
+    q.SetEuler(0.3f, -1.1f, 2.0f);
+    const Quaternion back = Quaternion::Unpack32(q.Pack32());
+    EXPECT_NEAR(std::fabs(Quaternion::Dot(back, q)), 1.0f, 1e-3f);
+    EXPECT_EQ(Quaternion::Unpack32(0x12345u & ~(0x7FFu << 3)), Quaternion::kIdentity);  // w field 0
+}

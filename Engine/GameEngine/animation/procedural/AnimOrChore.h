@@ -7,6 +7,7 @@
 // state together), and a curve answers P1 or P2 by the same test.
 #include "animation/Animation.h"
 #include "animation/chores/Chore.h"
+#include "animation/values/ValueDerivative.h"
 #include "animation/values/ValueInterpolation.h"
 #include "core/MetaTypeName.h"
 #include "resource/Handle.h"
@@ -42,3 +43,7 @@ KV_META_CLASS_NAME(AnimOrChore)
 
 template <>
 struct ValueInterpolation<AnimOrChore> : SteppedInterpolation<AnimOrChore> {};
+
+// Its rate of change is the next key's value between knots, P1 in a curve.
+template <>
+struct ValueDerivative<AnimOrChore> : PickedDerivative<AnimOrChore, 1> {};

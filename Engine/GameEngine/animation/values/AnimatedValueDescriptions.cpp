@@ -125,6 +125,27 @@ void DescribeSingleVector3Value(MetaClassDescription* desc) {
     MetaAddSingleValueBase<SingleVector3Value>(desc, sMembers[0]);
 }
 
+// 74 of SingleQuaternionValue: the rotation as one packed word. Answers whether the stream
+// moved it.
+int SingleQuaternionSerialize(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
+    auto& value = *static_cast<SingleQuaternionValue*>(pObj);
+    auto* stream = static_cast<MetaStream*>(pUserData);
+    uint32_t word = value.mValue.Pack32();
+    if (!stream->SerializeUInt32(&word))
+        return eMetaOp_Fail;
+    if (stream->IsReading())
+        value.mValue = Quaternion::Unpack32(word);
+    return eMetaOp_Succeed;
+}
+
+void DescribeSingleQuaternionValue(MetaClassDescription* desc) {
+    static MetaMemberRecord sMembers[1];
+    static MetaOperationEntry sOperations[1];
+    desc->mpLifecycle = &MetaSingleValueLifecycle<SingleQuaternionValue>::kTable;
+    MetaAddOperation(desc, sOperations[0], eMetaOperation_Serialize, &SingleQuaternionSerialize);
+    MetaAddSingleValueBase<SingleQuaternionValue>(desc, sMembers[0]);
+}
+
 void DescribeSingleContributionValue(MetaClassDescription* desc) {
     static MetaMemberRecord sMembers[1];
     desc->mpLifecycle = &MetaSingleValueLifecycle<SingleContributionValue<float>>::kTable;
@@ -135,6 +156,10 @@ void DescribeSingleContributionValue(MetaClassDescription* desc) {
 
 MetaClassDescription* MetaTypeDescriptor<SingleVector3Value>::Get() {
     return MetaBuildDescription<SingleVector3Value>(&DescribeSingleVector3Value);
+}
+
+MetaClassDescription* MetaTypeDescriptor<SingleQuaternionValue>::Get() {
+    return MetaBuildDescription<SingleQuaternionValue>(&DescribeSingleQuaternionValue);
 }
 
 MetaClassDescription* MetaTypeDescriptor<SingleContributionValue<float>>::Get() {

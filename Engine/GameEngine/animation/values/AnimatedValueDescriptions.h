@@ -23,6 +23,7 @@
 #include "animation/values/AnimationValueInterfaceBase.h"
 #include "animation/values/KeyframedValue.h"
 #include "animation/values/KeyframedValueInterface.h"
+#include "animation/values/KeyframedValueSerialize.h"
 #include "animation/values/ScriptEnum.h"
 #include "animation/values/SingleValue.h"
 #include "meta/CoreValueTypes.h"
@@ -106,19 +107,11 @@ template <class T>
 struct MetaTypeDescriptor<KeyframedValue<T>> {
     using Type = KeyframedValue<T>;
 
-    // 74: the members as the default serialiser walks them; a value read is prepared.
-    static int MetaOperation_Serialize(void* pObj, MetaClassDescription* desc, MetaMemberRecord* member, void* pUserData) {
-        const int result = ::MetaOperation_Serialize(pObj, desc, member, pUserData);
-        if (result == eMetaOp_Succeed && static_cast<MetaStream*>(pUserData)->IsReading())
-            static_cast<Type*>(pObj)->PrepareSamples();
-        return result;
-    }
-
     static void DescribeMembers(MetaClassDescription* desc) {
         static MetaMemberRecord sMembers[5];
         static MetaOperationEntry sOperations[1];
         desc->mpLifecycle = &MetaResolvingLifecycle<Type, &ResolveKeyframedValue>::kTable;
-        MetaAddOperation(desc, sOperations[0], eMetaOperation_Serialize, &MetaOperation_Serialize);
+        MetaAddOperation(desc, sOperations[0], eMetaOperation_Serialize, &KeyframedValueSerialize<T>);
         MetaMemberList members(desc);
         members.Add(sMembers[0], "Baseclass_AnimatedValueInterface<T>", MetaBaseClassOffset<Type, AnimatedValueInterface<T>>(),
                     GetTypeDescription<AnimatedValueInterface<T>>(), kMetaMember_BaseClass);
@@ -133,12 +126,13 @@ struct MetaTypeDescriptor<KeyframedValue<T>> {
 };
 
 // ---- Single values ---------------------------------------------------------------------------
-// SingleValue<T>, SingleVector3Value and SingleContributionValue<float>: flags 0; one record,
-// "Baseclass_AnimationValueInterfaceBase" (0x10); the value has no record. Operation 74 of the
-// first two stores the value alone; the third has none (its name and flags are what a
+// SingleValue<T>, SingleVector3Value, SingleQuaternionValue and SingleContributionValue<float>:
+// flags 0; one record, "Baseclass_AnimationValueInterfaceBase" (0x10); the value has no
+// record. Operation 74 of the first three stores the value alone; the fourth has none (its name and flags are what a
 // default walk stores).
 
 KV_META_DECLARE_TYPE(SingleVector3Value)
+KV_META_DECLARE_TYPE(SingleQuaternionValue)
 KV_META_DECLARE_TYPE(SingleContributionValue<float>)
 
 // Adds the one base-class record of a single value.

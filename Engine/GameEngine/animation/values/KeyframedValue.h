@@ -13,6 +13,7 @@
 
 #include "animation/values/AnimatedValueInterface.h"
 #include "animation/values/KeyframedValueInterface.h"
+#include "animation/values/ValueDerivative.h"
 #include "animation/values/ValueInterpolation.h"
 #include "containers/ComputedValue.h"
 #include "containers/DCArray.h"
@@ -71,6 +72,10 @@ public:
     float GetLength() const override { return mSamples.IsEmpty() ? 0.0f : mSamples[mSamples.GetSize() - 1].mTime; }
     MetaClassDescription* GetValueDescription() const override { return GetHookedTypeDescription<T>(); }
     void ComputeValue(void* pOut, PlaybackController* controller, float time, const float* contribution) override;
+    // The rate of change at `time` (see ValueDerivative.h; locations have a rule of their
+    // own): zero with contribution 0 outside the keys, with fewer than two keys and on a
+    // stepped segment; the change per second between two knots; else the curve's derivative
+    // per unit of the segment parameter.
     void ComputeDerivativeValue(void* pOut, PlaybackController* controller, float time,
                                 const float* contribution) override;
     bool IsConstant() const override { return mSamples.GetSize() < 2; }
@@ -99,6 +104,7 @@ private:
     bool IsSampleIndex(int index) const { return index >= 0 && index < mSamples.GetSize(); }
     // Stores `value` with the weight *contribution, refreshing first when the value asks.
     void Output(ComputedValue<T>& out, const T& value, const float* contribution);
+    void ComputeGeneralDerivative(ComputedValue<T>& out, float time, const float* contribution);
 };
 
 template <class T>
@@ -165,16 +171,53 @@ void KeyframedValue<T>::ComputeValue(void* pOut, PlaybackController*, float time
 template <class T>
 void KeyframedValue<T>::ComputeDerivativeValue(void* pOut, PlaybackController* controller, float time,
                                                const float* contribution) {
+    ComputedValue<T>& out = *static_cast<ComputedValue<T>*>(pOut);
+    const float none = 0.0f;
     if constexpr (KeyframedDerivative<T>::kDefined) {
-        ComputedValue<T>& out = *static_cast<ComputedValue<T>*>(pOut);
+        // Types with a rate rule of their own (locations).
+        (void)controller;
         T rate{};
-        if (KeyframedDerivative<T>::Compute(mSamples.GetData(), mSamples.GetSize(), time, rate)) {
+        if (KeyframedDerivative<T>::Compute(mSamples.GetData(), mSamples.GetSize(), time, rate))
             Output(out, rate, contribution);
-        } else {
-            const float none = 0.0f;
+        else
             Output(out, T{}, &none);
-        }
     } else {
-        AnimationValueInterfaceBase::ComputeDerivativeValue(pOut, controller, time, contribution);
+        (void)controller;
+        ComputeGeneralDerivative(out, time, contribution);
     }
+}
+
+template <class T>
+void KeyframedValue<T>::ComputeGeneralDerivative(ComputedValue<T>& out, float time, const float* contribution) {
+    using Rate = ValueDerivative<T>;
+    const float none = 0.0f;
+    const int count = mSamples.GetSize();
+    const Sample* samples = mSamples.GetData();
+    if (count < 2 || !(time >= samples[0].mTime) || time > samples[count - 1].mTime) {
+        Output(out, Rate::Zero(), &none);
+        return;
+    }
+    // A time at the last key falls in the last segment, at t = 1.
+    int lo = 0;
+    int hi = count - 1;
+    while (hi - lo > 1) {
+        const int mid = (lo + hi) / 2;
+        if (time >= samples[mid].mTime)
+            lo = mid;
+        else
+            hi = mid;
+    }
+    const float d = samples[lo].mRecipTimeToNextSample;
+    const float t = (time - samples[lo].mTime) * d;
+    if (samples[lo].mTangentMode == eTangentKnot && samples[hi].mTangentMode == eTangentKnot) {
+        Output(out, Rate::Linear(samples[lo].mValue, samples[hi].mValue, d, t), contribution);
+        return;
+    }
+    if (samples[lo].mTangentMode == eTangentStepped) {
+        Output(out, Rate::Zero(), &none);
+        return;
+    }
+    T p0, p3;
+    SampleCurveOuterPoints(samples, count, lo, p0, p3);
+    Output(out, Rate::Curve(p0, samples[lo].mValue, samples[hi].mValue, p3, t), contribution);
 }

@@ -7,6 +7,9 @@
 //   SingleValue<T>                  a constant T
 //   SingleVector3Value              a constant Vector3 stored as one packed word (or the
 //                                   word 0xFFFFFFFF followed by the full vector)
+//   SingleQuaternionValue           a constant rotation stored as one packed word
+//                                   (Quaternion::Pack32), weighed by the driving
+//                                   controller's contribution instead of the caller's
 //   SingleContributionValue<float>  a constant float weighed by a scale of its own
 #include <cstdint>
 
@@ -15,6 +18,7 @@
 #include "containers/ComputedValue.h"
 #include "core/MetaTypeName.h"
 #include "core/TypeDescriptionHook.h"
+#include "core/Quaternion.h"
 #include "core/Vector3.h"
 
 // What every single value shares: no keys, constant, not cloneable.
@@ -54,6 +58,17 @@ public:
     static Vector3 Unpack(uint32_t word);
 };
 
+// A constant rotation weighed by the driving controller's current contribution (the
+// caller's weight when there is no controller).
+class SingleQuaternionValue : public SingleValueBase {
+public:
+    MetaClassDescription* GetValueDescription() const override { return GetHookedTypeDescription<Quaternion>(); }
+    MetaClassDescription* GetDescription() const override { return GetHookedTypeDescription<SingleQuaternionValue>(); }
+    void ComputeValue(void* pOut, PlaybackController* controller, float time, const float* contribution) override;
+
+    Quaternion mValue;
+};
+
 // A constant float whose weight is its own scale times the caller's contribution.
 template <class T>
 class SingleContributionValue : public SingleValueBase {
@@ -82,3 +97,4 @@ struct MetaTypeName<SingleContributionValue<T>> {
     static constexpr auto kText = MetaNameTemplate("class SingleContributionValue", MetaTypeName<T>::kText);
 };
 KV_META_CLASS_NAME(SingleVector3Value)
+KV_META_CLASS_NAME(SingleQuaternionValue)

@@ -3,6 +3,12 @@
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "animation/values/SingleValue.h"
 
+#include <cstring>
+
+#include "meta/MemoryStorage.h"
+#include "meta/MetaRegistration.h"
+#include "script/PlaybackController.h"
+
 namespace {
 
 template <class T, class Single>
@@ -110,4 +116,43 @@ TEST(SingleValue, Descriptions) {
     EXPECT_EQ(copy->mValue, Vector3(1, 2, 3));
     single->DeleteObject(copy);
     single->DeleteObject(made);
+}
+
+TEST(SingleValue, QuaternionValueTakesTheControllersWeight) {
+    Meta_RegisterAllTypes();
+    SingleQuaternionValue value;
+    EXPECT_EQ(value.mValue, Quaternion::kIdentity);
+    const float half = 0.70710678f;
+    value.mValue = Quaternion(half, 0, 0, half);
+    {
+        Ptr<PlaybackController> controller(new PlaybackController());
+        controller->SetLength(1.0f);
+        controller->Play();
+        ComputedValue<Quaternion> out;
+        const float none = 0.0f;
+        value.ComputeValue(&out, controller.Get(), 0.0f, &none);
+        EXPECT_EQ(out.mValue, value.mValue);
+        EXPECT_EQ(out.mContribution, controller->GetEffectiveContribution());
+        EXPECT_EQ(out.mContribution, 1.0f);
+    }
+    PlaybackController::StopAll();
+
+    // Stored as one packed word, both ways.
+    MetaClassDescription* desc = GetTypeDescription<SingleQuaternionValue>();
+    EXPECT_EQ(desc->mHash, Symbol("SingleQuaternionValue"));
+    Ptr<MetaStreamStorage> target(new metatest::MemoryStorage());
+    MetaStream writer;
+    ASSERT_TRUE(writer.OpenOnStorage(target, eMetaStream_Write, MetaStreamOpenParams{}));
+    EXPECT_EQ(Meta_RunOperation(eMetaOperation_Serialize, &value, desc, nullptr, &writer), eMetaOp_Succeed);
+    writer.Close();
+    const metatest::Bytes image = metatest::ReadAll(*target);
+    uint32_t word = 0;
+    std::memcpy(&word, image.data() + image.size() - 4, 4);
+    EXPECT_EQ(word, (1107u << 3) | (260100u << 14));
+    MetaStream reader;
+    ASSERT_TRUE(reader.OpenOnStorage(metatest::MakeStorage(image), eMetaStream_Read, MetaStreamOpenParams{}));
+    SingleQuaternionValue read;
+    EXPECT_EQ(Meta_RunOperation(eMetaOperation_Serialize, &read, desc, nullptr, &reader), eMetaOp_Succeed);
+    EXPECT_NEAR(read.mValue.x, half, 2e-3f);
+    EXPECT_NEAR(read.mValue.w, half, 2e-3f);
 }

@@ -1,0 +1,205 @@
+#include "animation/values/AnimatedValueRegistration.h"
+
+#include <cstring>
+
+#include "animation/Animation.h"
+#include "animation/Skeleton.h"
+#include "animation/values/AnimatedValueDescriptions.h"
+#include "animation/locations/LocationBlending.h"
+#include "animation/values/PendingResourceType.h"
+#include "app/InputMapper.h"
+#include "core/ErrorMacros.h"
+#include "render/mesh/K3Texture.h"
+#include "resource/EventStorage.h"
+#include "resource/PreloadPackage.h"
+#include "resource/PropertySet.h"
+#include "resource/ResourceBundle.h"
+#include "resource/SoundData.h"
+#include "scene/LightProbeData.h"
+#include "scene/LocationInfo.h"
+#include "scene/SaveGame.h"
+#include "scene/Scene.h"
+#include "scene/walk/WalkBoxes.h"
+
+namespace {
+
+// Resource types that do not exist yet: each row below names its stand-in until the real
+// type replaces it there.
+inline constexpr char kActorAgentMapper[] = "class ActorAgentMapper";
+inline constexpr char kAgentMap[] = "class AgentMap";
+inline constexpr char kAnimOrChore[] = "class AnimOrChore";
+inline constexpr char kAudioData[] = "class AudioData";
+inline constexpr char kBlendGraph[] = "class BlendGraph";
+inline constexpr char kBlendGraphManager[] = "class BlendGraphManager";
+inline constexpr char kBlendMode[] = "class BlendMode";
+inline constexpr char kSoundEventSnapshotData[] = "class SoundEventSnapshotData";
+inline constexpr char kChore[] = "class Chore";
+inline constexpr char kD3DMesh[] = "class D3DMesh";
+inline constexpr char kDialogResource[] = "class DialogResource";
+inline constexpr char kDlg[] = "class Dlg";
+inline constexpr char kFont[] = "class Font";
+inline constexpr char kLanguageDatabase[] = "class LanguageDatabase";
+inline constexpr char kLocomotionDB[] = "class LocomotionDB";
+inline constexpr char kParticleProperties[] = "class ParticleProperties";
+inline constexpr char kParticleSprite[] = "class ParticleSprite";
+inline constexpr char kPhonemeTable[] = "class PhonemeTable";
+inline constexpr char kRuntimeDataDialog[] = "class PreloadPackage::RuntimeDataDialog";
+inline constexpr char kResourceGroupInfo[] = "class ResourceGroupInfo";
+inline constexpr char kRule[] = "class Rule";
+inline constexpr char kRules[] = "class Rules";
+inline constexpr char kAmbienceDefinition[] = "struct SoundAmbience::AmbienceDefinition";
+inline constexpr char kStyleGuide[] = "class StyleGuide";
+inline constexpr char kStyleGuideRef[] = "class StyleGuideRef";
+inline constexpr char kStyleIdleTransitionsRes[] = "class StyleIdleTransitionsRes";
+inline constexpr char kK3OverlayData[] = "class K3OverlayData";
+inline constexpr char kTransitionMap[] = "class TransitionMap";
+inline constexpr char kVoiceData[] = "class VoiceData";
+
+template <const auto& Name>
+using Pending = PendingResourceType<Name>;
+
+// Rows marked "provided" belong to areas above animation (sound, voice), which fill them.
+TypeRegistrationRow sHandleMixerRows[] = {
+    {"ActorAgentMapper", &RegisterHandleMixer<Pending<kActorAgentMapper>>},
+    {"AgentMap", &RegisterHandleMixer<Pending<kAgentMap>>},
+    {"Animation", &RegisterHandleMixer<Animation>},
+    {"AnimOrChore", &RegisterHandleMixer<Pending<kAnimOrChore>>},  // described with its members later
+    {"AudioData", &RegisterHandleMixer<Pending<kAudioData>>},
+    {"BlendGraph", &RegisterHandleMixer<Pending<kBlendGraph>>},
+    {"BlendGraphManager", &RegisterHandleMixer<Pending<kBlendGraphManager>>},
+    {"BlendMode", &RegisterHandleMixer<Pending<kBlendMode>>},
+    {"SoundData", &RegisterHandleMixer<SoundData>},
+    {"SoundEventData", nullptr},  // provided
+    {"SoundEventSnapshotData", &RegisterHandleMixer<Pending<kSoundEventSnapshotData>>},
+    {"Chore", &RegisterHandleMixer<Pending<kChore>>},  // not described yet
+    {"D3DMesh", &RegisterHandleMixer<Pending<kD3DMesh>>},
+    {"DialogResource", &RegisterHandleMixer<Pending<kDialogResource>>},
+    {"Dlg", &RegisterHandleMixer<Pending<kDlg>>},
+    {"EventStorage", &RegisterHandleMixer<EventStorage>},
+    {"Font", &RegisterHandleMixer<Pending<kFont>>},
+    {"InputMapper", &RegisterHandleMixer<InputMapper>},
+    {"LanguageDatabase", &RegisterHandleMixer<Pending<kLanguageDatabase>>},
+    {"LanguageResource", nullptr},  // provided
+    {"LightProbeData", &RegisterHandleMixer<LightProbeData>},
+    {"LocomotionDB", &RegisterHandleMixer<Pending<kLocomotionDB>>},
+    {"ParticleProperties", &RegisterHandleMixer<Pending<kParticleProperties>>},
+    {"ParticleSprite", &RegisterHandleMixer<Pending<kParticleSprite>>},
+    {"PhonemeTable", &RegisterHandleMixer<Pending<kPhonemeTable>>},
+    {"PreloadPackage::RuntimeDataDialog", &RegisterHandleMixer<Pending<kRuntimeDataDialog>>},
+    {"PreloadPackage::RuntimeDataScene", &RegisterHandleMixer<PreloadPackage::RuntimeDataScene>},
+    {"PropertySet", &RegisterHandleMixer<PropertySet>},
+    {"ResourceBundle", &RegisterHandleMixer<ResourceBundle>},
+    {"ResourceGroupInfo", &RegisterHandleMixer<Pending<kResourceGroupInfo>>},
+    {"Rule", &RegisterHandleMixer<Pending<kRule>>},
+    {"Rules", &RegisterHandleMixer<Pending<kRules>>},
+    {"SaveGame", &RegisterHandleMixer<SaveGame>},
+    {"Scene", &RegisterHandleMixer<Scene>},
+    {"Skeleton", &RegisterHandleMixer<Skeleton>},
+    {"SoundAmbience::AmbienceDefinition", &RegisterHandleMixer<Pending<kAmbienceDefinition>>},
+    {"SoundReverbDefinition", nullptr},          // provided
+    {"SoundBusSnapshot::Snapshot", nullptr},     // provided
+    {"SoundBusSnapshot::SnapshotSuite", nullptr},  // provided
+    {"SoundEventBankDummy", nullptr},            // provided
+    {"StyleGuide", &RegisterHandleMixer<Pending<kStyleGuide>>},
+    {"StyleGuideRef", &RegisterHandleMixer<Pending<kStyleGuideRef>>},
+    {"StyleIdleTransitionsRes", &RegisterHandleMixer<Pending<kStyleIdleTransitionsRes>>},
+    {"K3OverlayData", &RegisterHandleMixer<Pending<kK3OverlayData>>},
+    {"K3Texture", &RegisterHandleMixer<K3Texture>},
+    {"TransitionMap", &RegisterHandleMixer<Pending<kTransitionMap>>},
+    {"VoiceData", &RegisterHandleMixer<Pending<kVoiceData>>},
+    {"WalkBoxes", &RegisterHandleMixer<WalkBoxes>},
+};
+
+// Rows left empty wait for their value type's description (or, "provided", for the area
+// above animation that owns the type).
+TypeRegistrationRow sAnimatedValueRows[] = {
+    {"AnimOrChore", nullptr},  // its description (members mhAnim, mhChore) waits for Chore's
+    {"LocationInfo", &RegisterAnimatedValueType<LocationInfo>},
+    {"bool", &RegisterAnimatedValueType<bool>},
+    {"Color", &RegisterAnimatedValueType<Color>},
+    {"float", &RegisterAnimatedValueType<float>},
+    {"Handle<D3DMesh>", &RegisterAnimatedValueType<Handle<Pending<kD3DMesh>>>},
+    {"Handle<Dlg>", &RegisterAnimatedValueType<Handle<Pending<kDlg>>>},
+    {"Handle<Font>", &RegisterAnimatedValueType<Handle<Pending<kFont>>>},
+    {"Handle<PhonemeTable>", &RegisterAnimatedValueType<Handle<Pending<kPhonemeTable>>>},
+    {"Handle<PropertySet>", &RegisterAnimatedValueType<Handle<PropertySet>>},
+    {"Handle<SoundData>", &RegisterAnimatedValueType<Handle<SoundData>>},
+    {"Handle<SoundEventData>", nullptr},  // provided
+    {"Handle<SoundEventSnapshotData>", &RegisterAnimatedValueType<Handle<Pending<kSoundEventSnapshotData>>>},
+    {"Handle<SoundReverbDefinition>", nullptr},          // provided
+    {"Handle<SoundBusSnapshot::Snapshot>", nullptr},     // provided
+    {"Handle<SoundBusSnapshot::SnapshotSuite>", nullptr},  // provided
+    {"Handle<SoundAmbience::AmbienceDefinition>", &RegisterAnimatedValueType<Handle<Pending<kAmbienceDefinition>>>},
+    {"Handle<K3Texture>", &RegisterAnimatedValueType<Handle<K3Texture>>},
+    {"Handle<WalkBoxes>", &RegisterAnimatedValueType<Handle<WalkBoxes>>},
+    {"int", &RegisterAnimatedValueType<int>},
+    {"PhonemeKey", nullptr},  // provided
+    {"Quaternion", &RegisterAnimatedValueType<Quaternion>},
+    {"ScriptEnum", &RegisterAnimatedValueType<ScriptEnum>},
+    {"SoundEventName<0>", nullptr},  // provided
+    {"SoundEventName<2>", nullptr},  // provided
+    {"SoundEventName<1>", nullptr},  // provided
+    {"String", &RegisterAnimatedValueType<String>},
+    {"Symbol", &RegisterAnimatedValueType<Symbol>},
+    {"K3VertexBufferSample<K3PositionSampleData,K3HeapAllocator>", nullptr},  // not described yet
+    {"K3VertexBufferSample<K3NormalSampleData,K3HeapAllocator>", nullptr},    // not described yet
+    {"Transform", &RegisterAnimatedValueType<Transform>},
+    {"unsigned __int64", &RegisterAnimatedValueType<uint64_t>},
+    {"Vector2", &RegisterAnimatedValueType<Vector2>},
+    {"Vector3", &RegisterAnimatedValueType<Vector3>},
+    {"Vector4", &RegisterAnimatedValueType<Vector4>},
+    {"Polar", nullptr},  // not described yet
+    {"CompressedPathBlockingValue::CompressedPathInfoKey", nullptr},  // the path-blocking value's key
+};
+
+template <int32_t N>
+bool Provide(TypeRegistrationRow (&rows)[N], const char* table, const char* name, void (*registerRow)()) {
+    for (TypeRegistrationRow& row : rows) {
+        if (std::strcmp(row.mpName, name) == 0) {
+            row.mpRegister = registerRow;
+            return true;
+        }
+    }
+    KV_ERROR_MSG("No row '%s' in the %s registration\n", name, table);
+    return false;
+}
+
+template <int32_t N>
+void RunRows(const TypeRegistrationRow (&rows)[N]) {
+    for (const TypeRegistrationRow& row : rows)
+        if (row.mpRegister != nullptr)
+            row.mpRegister();
+}
+
+}  // namespace
+
+const TypeRegistrationRow* GetHandleMixerRows(int32_t* pOutCount) {
+    *pOutCount = static_cast<int32_t>(std::size(sHandleMixerRows));
+    return sHandleMixerRows;
+}
+
+const TypeRegistrationRow* GetAnimatedValueRows(int32_t* pOutCount) {
+    *pOutCount = static_cast<int32_t>(std::size(sAnimatedValueRows));
+    return sAnimatedValueRows;
+}
+
+bool Meta_ProvideHandleMixer(const char* name, void (*registerRow)()) {
+    return Provide(sHandleMixerRows, "handle mixer", name, registerRow);
+}
+
+bool Meta_ProvideAnimatedValueType(const char* name, void (*registerRow)()) {
+    return Provide(sAnimatedValueRows, "animated value", name, registerRow);
+}
+
+void Meta_RegisterHandleMixers() {
+    RunRows(sHandleMixerRows);
+}
+
+void Meta_RegisterAnimatedValueTypes() {
+    RunRows(sAnimatedValueRows);
+}
+
+void Meta_RegisterPackedSingleValues() {
+    GetTypeDescription<SingleQuaternionValue>();
+    GetTypeDescription<SingleVector3Value>();
+}

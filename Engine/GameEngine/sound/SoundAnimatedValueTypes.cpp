@@ -1,0 +1,20 @@
+#include "sound/SoundAnimatedValueTypes.h"
+
+#include "animation/values/AnimatedValueDescriptions.h"
+#include "animation/values/AnimatedValueRegistration.h"
+#include "sound/SoundTypes.h"
+
+void Sound_ProvideAnimatedValueTypes() {
+    Meta_ProvideHandleMixer("SoundEventData", &RegisterHandleMixer<SoundEventData>);
+    Meta_ProvideHandleMixer("SoundReverbDefinition", &RegisterHandleMixer<SoundReverbDefinition>);
+    Meta_ProvideHandleMixer("SoundBusSnapshot::Snapshot", &RegisterHandleMixer<SoundBusSnapshot::Snapshot>);
+    Meta_ProvideHandleMixer("SoundBusSnapshot::SnapshotSuite", &RegisterHandleMixer<SoundBusSnapshot::SnapshotSuite>);
+    Meta_ProvideHandleMixer("SoundEventBankDummy", &RegisterHandleMixer<SoundEventBankDummy>);
+    Meta_ProvideAnimatedValueType("Handle<SoundEventData>", &RegisterAnimatedValueType<Handle<SoundEventData>>);
+    Meta_ProvideAnimatedValueType("Handle<SoundReverbDefinition>",
+                                  &RegisterAnimatedValueType<Handle<SoundReverbDefinition>>);
+    Meta_ProvideAnimatedValueType("Handle<SoundBusSnapshot::Snapshot>",
+                                  &RegisterAnimatedValueType<Handle<SoundBusSnapshot::Snapshot>>);
+    Meta_ProvideAnimatedValueType("Handle<SoundBusSnapshot::SnapshotSuite>",
+                                  &RegisterAnimatedValueType<Handle<SoundBusSnapshot::SnapshotSuite>>);
+}

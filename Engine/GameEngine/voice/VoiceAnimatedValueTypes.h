@@ -1,0 +1,4 @@
+#pragma once
+// Provides the voice types' rows of the animation area's start-up registrations. Called once
+// while the program starts, before the animation area registers its types.
+void Voice_ProvideAnimatedValueTypes();
