@@ -2,6 +2,8 @@
 // limit. Only text chunks: the engine reads precompiled chunks from its own game data only.
 #include <lua.hpp>
 
+#include <cstdlib>
+
 #include "FuzzSupport.h"
 #include "core/String.h"
 #include "script/ScriptManager.h"
@@ -20,6 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzSetUpOnce();
     static const bool sStarted = [] {
         ScriptManager::Initialize(false, false);
+        // Closed at exit, so a leak check at exit sees only what inputs left behind.
+        std::atexit([] { ScriptManager::Shutdown(); });
         return true;
     }();
     (void)sStarted;

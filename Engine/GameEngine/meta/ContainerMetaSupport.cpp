@@ -24,8 +24,18 @@ uint32_t MetaMinimumSerializedBytes(MetaClassDescription* desc) {
 }
 
 bool MetaCountFits(MetaStream* stream, int64_t count, uint64_t minBytes, const char* what) {
-    if (MetaIsWriting(stream) || count <= 0 || minBytes == 0)
+    if (MetaIsWriting(stream) || count <= 0)
         return true;
+    // Elements that store nothing leave the count nothing to be checked against: a damaged
+    // count would make billions of them.
+    if (minBytes == 0) {
+        KV_FAIL_COND_V_MSG(count > kMetaMaxCountWithoutStoredBytes, false,
+                           "Meta stream '%s': %lld entries of '%s' announced, more than the %d allowed for "
+                           "entries that store nothing",
+                           stream->GetName().AsCString(), static_cast<long long>(count), what,
+                           kMetaMaxCountWithoutStoredBytes);
+        return true;
+    }
     const uint64_t left = stream->GetBytesLeft();
     KV_FAIL_COND_V_MSG(static_cast<uint64_t>(count) > left / minBytes, false,
                        "Meta stream '%s': %lld entries of '%s' announced, but only %llu bytes follow",

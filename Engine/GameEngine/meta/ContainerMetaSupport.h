@@ -163,9 +163,14 @@ inline bool MetaSerializeCount(MetaStream* stream, int32_t& count) {
 // is not serialised at all, 1 for every other type.
 uint32_t MetaMinimumSerializedBytes(MetaClassDescription* desc);
 
+// The most values a container may announce when its values store no bytes at all.
+constexpr int32_t kMetaMaxCountWithoutStoredBytes = 65536;
+
 // Reading: whether `count` values of at least `minBytes` bytes each fit in what the stream has
-// left (MetaStream::GetBytesLeft), checked before anything is allocated for them. When they do
-// not, the console says so, naming `what`, and the answer is false. Always true when writing.
+// left (MetaStream::GetBytesLeft), checked before anything is allocated for them; values that
+// store nothing (`minBytes` 0) are limited to kMetaMaxCountWithoutStoredBytes. When they do
+// not fit, the console says so, naming `what`, and the answer is false. Always true when
+// writing.
 bool MetaCountFits(MetaStream* stream, int64_t count, uint64_t minBytes, const char* what);
 
 // A named scope ("DCArray", "List", a map key) open while the object lives.

@@ -326,6 +326,14 @@ TEST_F(ContainerSerialize, ArraysReserveTheWholeCountFirst) {
         EXPECT_TRUE(deque.empty());
         EXPECT_EQ(console.CountContaining("announced, but only"), 4);
     }
+    { // Elements that store nothing leave the count nothing to be checked against: a count
+      // past the limit is refused (five bytes used to make sixteen million elements).
+        ConsoleCapture console;
+        DCArray<Ptr<PtrBase>> pointers;
+        EXPECT_EQ(Read(pointers, ByteWriter().I32(0x01000000).Get()), eMetaOp_Fail);
+        EXPECT_EQ(pointers.GetSize(), 0);
+        EXPECT_TRUE(console.Contains("more than the 65536 allowed for entries that store nothing"));
+    }
 }
 
 TEST_F(ContainerSerialize, ScopesGiveTheJsonFormItsShape) {
