@@ -1,5 +1,6 @@
 #include "core/EngineHeap.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "core/AsanPoison.h"
@@ -8,13 +9,42 @@
 
 namespace {
 
+// The bytes in use, counted in per-thread shards (a thread adds to its own cache line; a block
+// freed on another thread subtracts there, so a shard may go negative) and summed on reading.
+// One shared counter would make every allocation of every thread fight over one cache line.
+class BytesInUseCounter {
+public:
+    void Add(int64_t bytes) { mShards[ShardOfThisThread()].mValue.fetch_add(bytes, std::memory_order_relaxed); }
+    uint64_t Sum() const {
+        int64_t total = 0;
+        for (const Shard& shard : mShards)
+            total += shard.mValue.load(std::memory_order_relaxed);
+        return static_cast<uint64_t>(total);
+    }
+
+private:
+    static constexpr uint32_t kShardCount = 32;
+    struct alignas(64) Shard {
+        std::atomic<int64_t> mValue{0};
+    };
+    uint32_t ShardOfThisThread() {
+        static thread_local uint32_t tShard = kShardCount;
+        if (tShard == kShardCount)
+            tShard = mNextShard.fetch_add(1, std::memory_order_relaxed) % kShardCount;
+        return tShard;
+    }
+    Shard mShards[kShardCount];
+    std::atomic<uint32_t> mNextShard{0};
+};
+
 // Constant-initialised so that allocations made by static initialisers that run before this
-// file's own initialisers find a usable heap.
+// file's own initialisers find a usable heap. No lock: the backing heap is thread-safe, a
+// block's header belongs to its owner, and the counter is atomic. The budget is a pure
+// function of the machine, so two threads computing it at once store the same value.
 struct EngineHeapState {
     PrivateHeap mHeap;
-    bool mCreated = false;
-    uint64_t mBytesInUse = 0;
-    uint64_t mBudget = 0;
+    BytesInUseCounter mBytesInUse;
+    std::atomic<uint64_t> mBudget{0};
 };
 constinit EngineHeapState gState;
 
@@ -23,12 +53,6 @@ constexpr uint64_t kGiB = 1024ull * kMiB;
 constexpr uint64_t kMaxAlignment = 1ull << 30;
 
 bool IsPowerOfTwo(uint64_t v) { return v != 0 && (v & (v - 1)) == 0; }
-
-class HeapLockGuard {
-public:
-    HeapLockGuard() { gState.mHeap.Lock(); }
-    ~HeapLockGuard() { gState.mHeap.Unlock(); }
-};
 
 EngineHeapBlockHeader* HeaderOf(const void* block) {
     return reinterpret_cast<EngineHeapBlockHeader*>(const_cast<char*>(static_cast<const char*>(block)) - 16);
@@ -62,13 +86,15 @@ char* RawOf(void* block) {
     return reinterpret_cast<char*>(header) + header->mRawOffset;
 }
 
-void EnsureCreatedLocked() {
-    if (gState.mCreated)
-        return;
+uint64_t EnsureBudget() {
+    uint64_t budget = gState.mBudget.load(std::memory_order_acquire);
+    if (budget != 0)
+        return budget;
     MemoryStatus status;
     const bool known = QueryMemoryStatus(&status);
-    gState.mBudget = EngineHeap::ComputeBudget(known, status.mTotalPhysical, status.mTotalVirtual);
-    gState.mCreated = true;
+    budget = EngineHeap::ComputeBudget(known, status.mTotalPhysical, status.mTotalVirtual);
+    gState.mBudget.store(budget, std::memory_order_release);
+    return budget;
 }
 
 }  // namespace
@@ -88,8 +114,7 @@ uint64_t EngineHeap::ComputeBudget(bool statusKnown, uint64_t totalPhysical, uin
 }
 
 void EngineHeap::EnsureCreated() {
-    HeapLockGuard lock;
-    EnsureCreatedLocked();
+    EnsureBudget();
 }
 
 void* EngineHeap::Alloc(uint64_t size, uint64_t alignment) {
@@ -97,12 +122,10 @@ void* EngineHeap::Alloc(uint64_t size, uint64_t alignment) {
     // wrapped to a small block.
     if (size > kMaxBlockSize || !IsPowerOfTwo(alignment) || alignment > kMaxAlignment)
         return nullptr;
-    HeapLockGuard lock;
-    EnsureCreatedLocked();
     char* raw = static_cast<char*>(gState.mHeap.Alloc(RawSize(size, alignment)));
     if (raw == nullptr)
         return nullptr;
-    gState.mBytesInUse += size;
+    gState.mBytesInUse.Add(static_cast<int64_t>(size));
     return PlaceBlock(raw, size, alignment);
 }
 
@@ -119,11 +142,10 @@ void* EngineHeap::AllocInHeap(uint64_t size, int32_t) {
 }
 
 void EngineHeap::Free(void* block) {
-    HeapLockGuard lock;
     if (block == nullptr)
         return;
     const EngineHeapBlockHeader* header = HeaderOf(block);
-    gState.mBytesInUse -= static_cast<uint32_t>(header->mSize);
+    gState.mBytesInUse.Add(-static_cast<int64_t>(static_cast<uint32_t>(header->mSize)));
     char* raw = RawOf(block);
     AsanUnpoison(raw, static_cast<size_t>(RawSize(static_cast<uint32_t>(header->mSize),
                                                  static_cast<uint32_t>(header->mAlignment))));
@@ -135,7 +157,6 @@ void* EngineHeap::Realloc(void* block, uint64_t newSize) {
         return Alloc(newSize, 8);
     if (newSize > kMaxBlockSize)
         return nullptr;
-    HeapLockGuard lock;
     const EngineHeapBlockHeader old = *HeaderOf(block);
     const uint64_t alignment = static_cast<uint32_t>(old.mAlignment);
     const uint64_t oldSize = static_cast<uint32_t>(old.mSize);
@@ -155,25 +176,20 @@ void* EngineHeap::Realloc(void* block, uint64_t newSize) {
     const uintptr_t newOffset = UserOffset(reinterpret_cast<uintptr_t>(raw), alignment);
     if (newOffset != oldOffset)
         std::memmove(raw + newOffset, raw + oldOffset, keep);
-    gState.mBytesInUse += newSize;
-    gState.mBytesInUse -= oldSize;
+    gState.mBytesInUse.Add(static_cast<int64_t>(newSize) - static_cast<int64_t>(oldSize));
     return PlaceBlock(raw, newSize, alignment);
 }
 
 int64_t EngineHeap::GetBlockSize(const void* block) {
     if (block == nullptr)
         return 0;
-    HeapLockGuard lock;
     return static_cast<uint32_t>(HeaderOf(block)->mSize);
 }
 
 uint64_t EngineHeap::GetBytesInUse(int32_t) {
-    HeapLockGuard lock;
-    return gState.mBytesInUse;
+    return gState.mBytesInUse.Sum();
 }
 
 uint64_t EngineHeap::GetBudget(int32_t) {
-    HeapLockGuard lock;
-    EnsureCreatedLocked();
-    return gState.mBudget;
+    return EnsureBudget();
 }

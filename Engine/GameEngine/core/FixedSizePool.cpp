@@ -11,10 +11,39 @@ namespace {
 constexpr int32_t kEndOfList = -1;
 constexpr int64_t kMaxChunkBytes = 0x7FFFFFFF;  // element offsets are 32-bit
 
+// Thread caches: one slot per pool in each thread's table. A full cache gives back its older
+// half; an empty one takes a batch of the same size.
+constexpr int32_t kMaxCachedPools = 64;
+constexpr int32_t kCacheCapacity = 64;
+constexpr int32_t kCacheBatch = kCacheCapacity / 2;
+
+}  // namespace
+
+struct FixedSizePool::ThreadCacheSlot {
+    std::atomic<uint64_t> mPoolId{0};  // the pool whose elements these are (written by the owner)
+    std::atomic<int32_t> mCount{0};    // written by the owning thread only; read by statistics
+    void* mElements[kCacheCapacity];
+};
+
+// One thread's caches, on the registry's list from the thread's first cached pool operation
+// until it ends.
+struct ThreadCaches {
+    ThreadCaches* mpPrev = nullptr;
+    ThreadCaches* mpNext = nullptr;
+    FixedSizePool::ThreadCacheSlot mSlots[kMaxCachedPools];
+};
+
+namespace {
+
 // The pool registries. Pools are built on first use from any thread, so they are locked.
 // Lock order: registry, then a pool, then the engine heap.
 struct PoolRegistry {
     CriticalSection mLock{4000};
+    // Pools with a slot in the thread caches, by slot, with the id each slot's pool has now.
+    FixedSizePool* mpCachedPools[kMaxCachedPools] = {};
+    uint64_t mCacheIds[kMaxCachedPools] = {};
+    uint64_t mNextCacheId = 1;
+    ThreadCaches* mpThreadCaches = nullptr;
     int32_t mCount = 0;
     FixedSizePool* mpOldest = nullptr;
     FixedSizePool* mpNewest = nullptr;
@@ -95,10 +124,20 @@ void ClearMarker(char* element) {
 FixedSizePool::Chunk::Chunk(int32_t elementSize, int32_t heapId) : mElementSize(elementSize), mHeapId(heapId) {}
 
 FixedSizePool::Chunk::~Chunk() {
+    if (mbRetired.load(std::memory_order_relaxed))
+        return;
     ReclaimAll();
     AsanUnpoison(mpStorage, static_cast<size_t>(CapacityBytes()));
     if (mbOwnsStorage)
         EngineHeap::Free(mpStorage);
+}
+
+void FixedSizePool::Chunk::Retire() {
+    mbRetired.store(true, std::memory_order_relaxed);
+    AsanUnpoison(mpStorage, static_cast<size_t>(CapacityBytes()));
+    if (mbOwnsStorage)
+        EngineHeap::Free(mpStorage);
+    mbOwnsStorage = false;
 }
 
 char* FixedSizePool::Chunk::ElementAt(int32_t index) const {
@@ -154,6 +193,8 @@ void FixedSizePool::Chunk::Free(void* element) {
 }
 
 bool FixedSizePool::Chunk::Owns(const void* address) const {
+    if (mbRetired.load(std::memory_order_relaxed))
+        return false;
     const uintptr_t a = reinterpret_cast<uintptr_t>(address);
     const uintptr_t start = reinterpret_cast<uintptr_t>(mpStorage);
     return mpStorage != nullptr && a >= start && a - start < static_cast<uintptr_t>(CapacityBytes());
@@ -175,6 +216,147 @@ int32_t FixedSizePool::Chunk::ReclaimAll() {
     return reclaimed;
 }
 
+// Thread caches -----------------------------------------------------------------------------
+
+namespace {
+
+thread_local ThreadCaches* tCaches = nullptr;
+// Set once the thread's caches have been given back at its end: later frees on the thread
+// (destructors of other thread-locals) go straight to the pools.
+thread_local bool tCachesClosed = false;
+
+}  // namespace
+
+// Gives the thread's cached elements back to their pools when the thread ends.
+struct ThreadCachesOwner {
+    bool mbArmed = false;
+    ~ThreadCachesOwner() {
+        if (tCaches != nullptr) {
+            FixedSizePool::FlushThreadCaches(tCaches);
+            tCaches->~ThreadCaches();
+            EngineHeap::Free(tCaches);
+            tCaches = nullptr;
+        }
+        tCachesClosed = true;
+    }
+};
+
+namespace {
+
+thread_local ThreadCachesOwner tCachesOwner;
+
+ThreadCaches* CreateThreadCaches() {
+    void* storage = EngineHeap::Alloc(sizeof(ThreadCaches), alignof(ThreadCaches));
+    if (storage == nullptr)
+        return nullptr;
+    ThreadCaches* caches = new (storage) ThreadCaches();
+    {
+        CriticalSectionGuard guard(gRegistry.mLock);
+        caches->mpNext = gRegistry.mpThreadCaches;
+        if (caches->mpNext != nullptr)
+            caches->mpNext->mpPrev = caches;
+        gRegistry.mpThreadCaches = caches;
+    }
+    tCachesOwner.mbArmed = true;  // registers the end-of-thread hand-back
+    tCaches = caches;
+    return caches;
+}
+
+}  // namespace
+
+void FixedSizePool::FlushThreadCaches(ThreadCaches* caches) {
+    CriticalSectionGuard guard(gRegistry.mLock);
+    for (int32_t i = 0; i < kMaxCachedPools; ++i) {
+        ThreadCacheSlot& slot = caches->mSlots[i];
+        FixedSizePool* pool = gRegistry.mpCachedPools[i];
+        // A slot of a pool destroyed meanwhile holds elements that went with its chunks.
+        if (pool != nullptr && slot.mPoolId.load(std::memory_order_relaxed) == gRegistry.mCacheIds[i])
+            pool->FlushAll(slot);
+        slot.mCount.store(0, std::memory_order_relaxed);
+    }
+    if (caches->mpPrev != nullptr)
+        caches->mpPrev->mpNext = caches->mpNext;
+    else
+        gRegistry.mpThreadCaches = caches->mpNext;
+    if (caches->mpNext != nullptr)
+        caches->mpNext->mpPrev = caches->mpPrev;
+}
+
+FixedSizePool::ThreadCacheSlot* FixedSizePool::GetThreadSlot(bool create) {
+    if (mCacheIndex < 0)
+        return nullptr;
+    ThreadCaches* caches = tCaches;
+    if (caches == nullptr) {
+        if (!create || tCachesClosed)
+            return nullptr;
+        caches = CreateThreadCaches();
+        if (caches == nullptr)
+            return nullptr;
+    }
+    ThreadCacheSlot& slot = caches->mSlots[mCacheIndex];
+    if (slot.mPoolId.load(std::memory_order_relaxed) != mCacheId) {
+        // Left by a pool that held this slot before and is gone, elements and all.
+        slot.mCount.store(0, std::memory_order_relaxed);
+        slot.mPoolId.store(mCacheId, std::memory_order_relaxed);
+    }
+    return &slot;
+}
+
+void* FixedSizePool::RefillAndAlloc(ThreadCacheSlot& slot) {
+    CriticalSectionGuard guard(mLock);
+    void* first = AllocLocked();
+    if (first == nullptr || FindChunk(first) == nullptr)
+        return first;  // none, or the engine heap's overflow block of a pool that does not grow
+    // A batch more from the chunks that have room, without growing; cached so that the next
+    // allocations take them in the order the chunks give them.
+    void* batch[kCacheBatch];
+    int32_t count = 0;
+    for (Chunk* chunk = mpChunks.load(std::memory_order_relaxed); chunk != nullptr && count < kCacheBatch;
+         chunk = chunk->mpNext.load(std::memory_order_relaxed)) {
+        while (chunk->mFreeCount > 0 && count < kCacheBatch)
+            batch[count++] = chunk->Alloc();
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        AsanPoison(batch[i], static_cast<size_t>(mElementSize));
+        slot.mElements[count - 1 - i] = batch[i];
+    }
+    slot.mCount.store(count, std::memory_order_relaxed);
+    return first;
+}
+
+void FixedSizePool::FreeToChunk(Chunk* chunk, void* element) {
+    // The chunk writes its free link into the element, which the cache kept poisoned.
+    AsanUnpoison(element, static_cast<size_t>(mElementSize));
+    chunk->Free(element);
+}
+
+void FixedSizePool::FlushHalf(ThreadCacheSlot& slot) {
+    const int32_t count = slot.mCount.load(std::memory_order_relaxed);
+    const int32_t flushed = count < kCacheBatch ? count : kCacheBatch;
+    {
+        // The oldest first, so the shared lists end as if each had been freed in turn.
+        CriticalSectionGuard guard(mLock);
+        for (int32_t i = 0; i < flushed; ++i)
+            FreeToChunk(FindChunk(slot.mElements[i]), slot.mElements[i]);
+    }
+    for (int32_t i = flushed; i < count; ++i)
+        slot.mElements[i - flushed] = slot.mElements[i];
+    slot.mCount.store(count - flushed, std::memory_order_relaxed);
+}
+
+void FixedSizePool::FlushAll(ThreadCacheSlot& slot) {
+    const int32_t count = slot.mCount.load(std::memory_order_relaxed);
+    CriticalSectionGuard guard(mLock);
+    for (int32_t i = 0; i < count; ++i)
+        FreeToChunk(FindChunk(slot.mElements[i]), slot.mElements[i]);
+    slot.mCount.store(0, std::memory_order_relaxed);
+}
+
+int32_t FixedSizePool::GetThreadCachedCount() const {
+    ThreadCacheSlot* slot = const_cast<FixedSizePool*>(this)->GetThreadSlot(false);
+    return slot != nullptr ? slot->mCount.load(std::memory_order_relaxed) : 0;
+}
+
 // Pool --------------------------------------------------------------------------------------
 
 FixedSizePool::FixedSizePool(bool registerBySize, const char*, int32_t elementSize, int32_t initialCount,
@@ -184,22 +366,28 @@ FixedSizePool::FixedSizePool(bool registerBySize, const char*, int32_t elementSi
       mGrowCount(growCount > 0 ? growCount : 0),
       mHeapId(heapId) {
     // The first chunk is there even when it has no elements.
-    mpChunks = new (std::nothrow) Chunk(mElementSize, mHeapId);
-    if (mpChunks != nullptr && mInitialCount > 0)
-        mpChunks->Init(mInitialCount);
+    Chunk* first = new (std::nothrow) Chunk(mElementSize, mHeapId);
+    if (first != nullptr && mInitialCount > 0)
+        first->Init(mInitialCount);
+    mpChunks.store(first, std::memory_order_release);
     // Registered last: from here other threads may reach the pool through the registries.
     Register(registerBySize);
 }
 
 FixedSizePool::~FixedSizePool() {
-    {
-        CriticalSectionGuard guard(mLock);
-        while (Chunk* chunk = mpChunks) {
-            mpChunks = chunk->mpNext;
-            delete chunk;
-        }
-    }
+    // Out of the registries first: a thread ending now no longer hands elements back to it.
     Unregister();
+    CriticalSectionGuard guard(mLock);
+    Chunk* chunk = mpChunks.exchange(nullptr, std::memory_order_relaxed);
+    while (chunk != nullptr) {
+        Chunk* next = chunk->mpNext.load(std::memory_order_relaxed);
+        delete chunk;
+        chunk = next;
+    }
+    while (Chunk* retired = mpRetired) {
+        mpRetired = retired->mpNextRetired;
+        delete retired;
+    }
 }
 
 void FixedSizePool::Register(bool bySize) {
@@ -211,6 +399,16 @@ void FixedSizePool::Register(bool bySize) {
         gRegistry.mpOldest = this;
     gRegistry.mpNewest = this;
     ++gRegistry.mCount;
+    // A slot in the thread caches while one is free; the rest work through the lock alone.
+    for (int32_t i = 0; i < kMaxCachedPools; ++i) {
+        if (gRegistry.mpCachedPools[i] == nullptr) {
+            gRegistry.mpCachedPools[i] = this;
+            gRegistry.mCacheIds[i] = gRegistry.mNextCacheId++;
+            mCacheIndex = i;
+            mCacheId = gRegistry.mCacheIds[i];
+            break;
+        }
+    }
     if (!bySize)
         return;
     // Before the first strictly larger pool: equal sizes keep their order of creation.
@@ -233,6 +431,10 @@ void FixedSizePool::Register(bool bySize) {
 
 void FixedSizePool::Unregister() {
     CriticalSectionGuard guard(gRegistry.mLock);
+    if (mCacheIndex >= 0) {
+        gRegistry.mpCachedPools[mCacheIndex] = nullptr;
+        gRegistry.mCacheIds[mCacheIndex] = 0;
+    }
     if (mpOlder != nullptr)
         mpOlder->mpNewer = mpNewer;
     else
@@ -255,9 +457,20 @@ void FixedSizePool::Unregister() {
     --gRegistry.mSizeCount;
 }
 
-void* FixedSizePool::Alloc(const char*) {
-    CriticalSectionGuard guard(mLock);
-    for (Chunk* chunk = mpChunks; chunk != nullptr; chunk = chunk->mpNext)
+FixedSizePool::Chunk* FixedSizePool::FindChunk(const void* element) const {
+    // Without the lock: chunks are linked in before they are published and are never deleted
+    // while the pool lives, so the walk always stays on chunk objects.
+    for (Chunk* chunk = mpChunks.load(std::memory_order_acquire); chunk != nullptr;
+         chunk = chunk->mpNext.load(std::memory_order_acquire)) {
+        if (chunk->Owns(element))
+            return chunk;
+    }
+    return nullptr;
+}
+
+void* FixedSizePool::AllocLocked() {
+    Chunk* head = mpChunks.load(std::memory_order_relaxed);
+    for (Chunk* chunk = head; chunk != nullptr; chunk = chunk->mpNext.load(std::memory_order_relaxed))
         if (chunk->mFreeCount > 0)
             return chunk->Alloc();
     if (mGrowCount == 0)
@@ -270,39 +483,62 @@ void* FixedSizePool::Alloc(const char*) {
         return nullptr;
     }
     // The newest chunk goes first, so it is searched first.
-    chunk->mpNext = mpChunks;
-    mpChunks = chunk;
+    chunk->mpNext.store(head, std::memory_order_relaxed);
+    mpChunks.store(chunk, std::memory_order_release);
     return chunk->Alloc();
 }
 
+void* FixedSizePool::Alloc(const char*) {
+    if (ThreadCacheSlot* slot = GetThreadSlot(true)) {
+        const int32_t count = slot->mCount.load(std::memory_order_relaxed);
+        if (count == 0)
+            return RefillAndAlloc(*slot);
+        void* element = slot->mElements[count - 1];
+        slot->mCount.store(count - 1, std::memory_order_relaxed);
+        AsanUnpoison(element, static_cast<size_t>(mElementSize));
+        return element;
+    }
+    CriticalSectionGuard guard(mLock);
+    return AllocLocked();
+}
+
 bool FixedSizePool::Free(void* element) {
-    {
-        // The search runs under the lock, so a concurrent ReleaseEmptyChunks cannot delete
-        // the chunk it is reading.
-        CriticalSectionGuard guard(mLock);
-        for (Chunk* chunk = mpChunks; chunk != nullptr; chunk = chunk->mpNext) {
-            if (chunk->Owns(element)) {
-                chunk->Free(element);
-                return true;
-            }
-        }
+    Chunk* chunk = FindChunk(element);
+    if (chunk == nullptr) {
         if (mGrowCount != 0)
             return false;
+        // A pool that does not grow served the overflow from the engine heap.
+        EngineHeap::Free(element);
+        return true;
     }
-    // A pool that does not grow served the overflow from the engine heap.
-    EngineHeap::Free(element);
+    if (ThreadCacheSlot* slot = GetThreadSlot(true)) {
+        if (slot->mCount.load(std::memory_order_relaxed) == kCacheCapacity)
+            FlushHalf(*slot);
+        const int32_t count = slot->mCount.load(std::memory_order_relaxed);
+        AsanPoison(element, static_cast<size_t>(mElementSize));
+        slot->mElements[count] = element;
+        slot->mCount.store(count + 1, std::memory_order_relaxed);
+        return true;
+    }
+    CriticalSectionGuard guard(mLock);
+    chunk->Free(element);
     return true;
 }
 
 void FixedSizePool::ReleaseEmptyChunks() {
+    if (ThreadCacheSlot* slot = GetThreadSlot(false))
+        FlushAll(*slot);
     CriticalSectionGuard guard(mLock);
-    if (mpChunks == nullptr)
+    Chunk* prev = mpChunks.load(std::memory_order_relaxed);
+    if (prev == nullptr)
         return;
-    Chunk* prev = mpChunks;
-    while (Chunk* chunk = prev->mpNext) {
+    while (Chunk* chunk = prev->mpNext.load(std::memory_order_relaxed)) {
         if (chunk->IsEntirelyFree()) {
-            prev->mpNext = chunk->mpNext;
-            delete chunk;
+            // Unlinked, but readers already on it still find their way on through its link.
+            prev->mpNext.store(chunk->mpNext.load(std::memory_order_relaxed), std::memory_order_release);
+            chunk->Retire();
+            chunk->mpNextRetired = mpRetired;
+            mpRetired = chunk;
         } else {
             prev = chunk;
         }
@@ -329,23 +565,36 @@ FixedSizePool* FixedSizePool::ForSize(uint64_t size, uint64_t alignment) {
 uint64_t FixedSizePool::GetCapacityBytes() const {
     CriticalSectionGuard guard(mLock);
     uint64_t total = 0;
-    for (const Chunk* chunk = mpChunks; chunk != nullptr; chunk = chunk->mpNext)
+    for (const Chunk* chunk = mpChunks.load(std::memory_order_relaxed); chunk != nullptr;
+         chunk = chunk->mpNext.load(std::memory_order_relaxed))
         total += static_cast<uint64_t>(chunk->CapacityBytes());
     return total;
 }
 
 uint64_t FixedSizePool::GetUsedBytes() const {
+    // Elements in the threads' caches are out of the chunks but free.
+    CriticalSectionGuard registryGuard(gRegistry.mLock);
+    int64_t cached = 0;
+    if (mCacheIndex >= 0) {
+        for (const ThreadCaches* caches = gRegistry.mpThreadCaches; caches != nullptr; caches = caches->mpNext) {
+            const ThreadCacheSlot& slot = caches->mSlots[mCacheIndex];
+            if (slot.mPoolId.load(std::memory_order_relaxed) == mCacheId)
+                cached += slot.mCount.load(std::memory_order_relaxed);
+        }
+    }
     CriticalSectionGuard guard(mLock);
     uint64_t total = 0;
-    for (const Chunk* chunk = mpChunks; chunk != nullptr; chunk = chunk->mpNext)
+    for (const Chunk* chunk = mpChunks.load(std::memory_order_relaxed); chunk != nullptr;
+         chunk = chunk->mpNext.load(std::memory_order_relaxed))
         total += static_cast<uint64_t>(chunk->UsedBytes());
-    return total;
+    return total - static_cast<uint64_t>(cached) * static_cast<uint64_t>(mElementSize);
 }
 
 int32_t FixedSizePool::GetChunkCount() const {
     CriticalSectionGuard guard(mLock);
     int32_t count = 0;
-    for (const Chunk* chunk = mpChunks; chunk != nullptr; chunk = chunk->mpNext)
+    for (const Chunk* chunk = mpChunks.load(std::memory_order_relaxed); chunk != nullptr;
+         chunk = chunk->mpNext.load(std::memory_order_relaxed))
         ++count;
     return count;
 }

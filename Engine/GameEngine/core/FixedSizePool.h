@@ -3,6 +3,13 @@
 // The size-class pools "Block8" ... "Block768" serve small blocks by size (ForSize); the
 // busiest classes allocate their instances from pools of their own (core/ClassPool.h).
 // Every operation is thread-safe.
+//
+// Each thread keeps a small cache of free elements per pool in front of the pool's shared
+// free lists, so that allocating and freeing on many threads at once does not queue on the
+// pool's lock: a thread takes elements from the chunks a batch at a time and gives them back
+// a batch at a time when its cache is full, or when it ends. Elements in a cache count as
+// free in the statistics; ReleaseEmptyChunks first returns the calling thread's cache.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -52,7 +59,15 @@ public:
         friend class FixedSizePool;
         char* ElementAt(int32_t index) const;
 
-        Chunk* mpNext = nullptr;  // the pool's chunk list
+        // Gives the storage back to the engine heap; the chunk then owns nothing. Readers
+        // walking the pool's list without its lock may still be on the chunk, so the object
+        // itself lives on until the pool is destroyed.
+        void Retire();
+
+        // The pool's chunk list, walked without the lock by Free to find an element's chunk.
+        std::atomic<Chunk*> mpNext{nullptr};
+        std::atomic<bool> mbRetired{false};
+        Chunk* mpNextRetired = nullptr;
         int32_t mFreeHead = -1;
         int32_t mElementSize;
         int32_t mHeapId;
@@ -105,16 +120,38 @@ public:
     int32_t GetGrowCount() const { return mGrowCount; }
     int32_t GetHeapId() const { return mHeapId; }
 
+    // Where the calling thread's cache of this pool's elements stands (tests and statistics).
+    int32_t GetThreadCachedCount() const;
+
+    // One thread's cached elements of one pool (defined with the pool).
+    struct ThreadCacheSlot;
+
 private:
     void Register(bool bySize);
     void Unregister();
+    Chunk* FindChunk(const void* element) const;
+    void* AllocLocked();
+    void FreeToChunk(Chunk* chunk, void* element);
+    void* RefillAndAlloc(ThreadCacheSlot& slot);
+    void FlushHalf(ThreadCacheSlot& slot);
+    void FlushAll(ThreadCacheSlot& slot);
+    ThreadCacheSlot* GetThreadSlot(bool create);
+    static void FlushThreadCaches(struct ThreadCaches* caches);
+    friend struct ThreadCaches;
+    friend struct ThreadCachesOwner;
+
 
     FixedSizePool* mpOlder = nullptr;
     FixedSizePool* mpNewer = nullptr;
     FixedSizePool* mpPrevBySize = nullptr;
     FixedSizePool* mpNextBySize = nullptr;
     mutable CriticalSection mLock{4000};
-    Chunk* mpChunks = nullptr;
+    std::atomic<Chunk*> mpChunks{nullptr};
+    Chunk* mpRetired = nullptr;  // chunks whose storage went back, deleted with the pool
+    // The pool's slot in every thread's cache table (-1: the pool has no thread caches) and an
+    // id no other pool ever has, so that a slot left over from a destroyed pool is not used.
+    int32_t mCacheIndex = -1;
+    uint64_t mCacheId = 0;
     int32_t mElementSize;
     int32_t mInitialCount;
     int32_t mGrowCount;
