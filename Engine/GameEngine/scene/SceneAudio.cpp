@@ -10,6 +10,12 @@
 
 namespace {
 
+// Looking the active camera up refreshes the scene's cached pointer to it, which the const
+// sound queries may do.
+Camera* ActiveCameraOf(const Scene& scene) {
+    return const_cast<Scene&>(scene).GetActiveCamera();
+}
+
 // Process-wide, as the sound system applies one reverb at a time.
 int32_t gReverbPreset = 0;
 
@@ -81,7 +87,7 @@ void Scene::OnEventBanksChanged(const DCArray<FileName<SoundEventBankDummy>>& ba
 }
 
 Ptr<Agent> Scene::GetAudioListenerAgent() const {
-    Camera* camera = GetActiveCamera();
+    Camera* camera = ActiveCameraOf(*this);
     if (camera != nullptr) {
         if (Ptr<Agent> agent = camera->GetAudioListenerOverride())
             return agent;
@@ -96,7 +102,7 @@ Ptr<Agent> Scene::GetAudioListenerAgent() const {
 }
 
 Ptr<Agent> Scene::GetAudioPlayerOriginAgent() const {
-    Camera* camera = GetActiveCamera();
+    Camera* camera = ActiveCameraOf(*this);
     if (camera != nullptr) {
         if (Ptr<Agent> agent = camera->GetAudioPlayerOriginOverride())
             return agent;
@@ -107,7 +113,7 @@ Ptr<Agent> Scene::GetAudioPlayerOriginAgent() const {
 }
 
 Handle<SoundReverbDefinition> Scene::GetReverbDefinition() const {
-    if (Camera* camera = GetActiveCamera()) {
+    if (Camera* camera = ActiveCameraOf(*this)) {
         Handle<SoundReverbDefinition> reverb(camera->GetReverbOverride());
         if (reverb.GetHandleObjectInfo() != nullptr && reverb.GetHandleObjectPointer() != nullptr)
             return reverb;
@@ -116,7 +122,7 @@ Handle<SoundReverbDefinition> Scene::GetReverbDefinition() const {
 }
 
 SoundEventName<1> Scene::GetReverbSnapshotEvent() const {
-    if (Camera* camera = GetActiveCamera()) {
+    if (Camera* camera = ActiveCameraOf(*this)) {
         SoundEventName<1> snapshot = camera->GetReverbSnapshotOverride();
         if (snapshot.mEventGuid != Symbol())
             return snapshot;

@@ -293,14 +293,6 @@ void Scene::SetAudioLevel(AudioLevel level, float value) {
         sAudioLevels[level] = value;
 }
 
-void SceneInstData::OnAudioListener(const String& value) {
-    mpScene->OnAudioListenerChanged(value);
-}
-
-void SceneInstData::OnAudioPlayerOrigin(const String& value) {
-    mpScene->OnAudioPlayerOriginChanged(value);
-}
-
 void Scene::AttachSceneInstData(Agent* agent, const Handle<PropertySet>& moduleSet) {
     if (agent == nullptr || agent->IsReferenced() || agent->GetScene() == nullptr)
         return;

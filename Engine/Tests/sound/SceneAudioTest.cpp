@@ -55,11 +55,10 @@ public:
         SoundBankRegistry::Clear();
     }
 
-    // Makes the camera the scene's active one (the front of its newest layer).
+    // Makes the camera the scene's active one (on top of its base layer).
     void Activate(Camera* camera) {
-        auto& layers = const_cast<std::vector<Scene::CameraLayer>&>(mpScene->GetCameraLayers());
-        ASSERT_FALSE(layers.empty());
-        layers.front().mCameras.insert(layers.front().mCameras.begin(), camera);
+        mpScene->PushCamera(camera);
+        ASSERT_EQ(mpScene->GetActiveCamera(), camera);
     }
     void SetSceneKey(const char* key, const String& value) {
         Find("harbour")->GetAgentProperties()->SetKeyValue(Symbol(key), value);
