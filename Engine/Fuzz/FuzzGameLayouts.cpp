@@ -1,8 +1,13 @@
 // The stored layouts of game data above the resource area: scenes, save games, cameras, walk
-// boxes and walk paths, animations, textures, meshes and mesh records, read from the binary meta
-// stream. The first two bytes pick the type among every registered readable type.
+// boxes and walk paths, animations and their key tracks, agent maps, locomotion data, clip
+// filters, textures, meshes and mesh records, read from the binary meta stream. The first two
+// bytes pick the type among every registered readable type.
 #include "FuzzSupport.h"
 #include "animation/Animation.h"
+#include "animation/chores/ClipResourceFilter.h"
+#include "animation/locomotion/AgentMap.h"
+#include "animation/locomotion/LocomotionDB.h"
+#include "animation/tracks/CompressedKeyTypes.h"
 #include "meta/MetaStream.h"
 #include "render/mesh/D3DMesh.h"
 #include "render/mesh/K3MeshRecords.h"
@@ -28,6 +33,11 @@ void RegisterGameLayouts() {
     GetTypeDescription<K3MeshMaterial>();
     GetTypeDescription<K3MeshMaterialOverride>();
     GetTypeDescription<D3DMesh>();
+    GetTypeDescription<AgentMap>();
+    GetTypeDescription<LocomotionDB>();
+    GetTypeDescription<ClipResourceFilter>();
+    GetTypeDescription<PerAgentClipResourceFilter>();
+    Meta_RegisterCompressedKeyTypes();  // the compressed key tracks an animation holds
 }
 
 }  // namespace

@@ -146,7 +146,9 @@ private:
     int32_t mLane = -1;       // the lane it holds a place in; -1 when idle or waiting
     uint32_t mKind = 0;       // eJobFlag_Limited and eJobFlag_Device of its job
     int32_t mWaitLane = -1;   // the lane it gave up to wait
-    bool mbExit = false;      // woken without a job: the thread ends
+    // Woken without a job: the thread ends. Set under the scheduler lock, read by the worker
+    // after its job without it.
+    std::atomic<bool> mbExit{false};
 };
 
 // The workers of one logical processor.

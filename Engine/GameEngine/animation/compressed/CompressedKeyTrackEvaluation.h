@@ -23,7 +23,9 @@
 #include <cstdint>
 
 #include "animation/compressed/BitBuffer.h"
+#include "animation/locations/LocationBlending.h"
 #include "animation/values/AnimationValueInterfaceBase.h"
+#include "animation/values/ValueInterpolation.h"
 #include "containers/ComputedValue.h"
 #include "containers/KeyframedSamples.h"
 #include "scene/LocationInfo.h"

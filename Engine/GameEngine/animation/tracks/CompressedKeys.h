@@ -28,6 +28,7 @@
 #include <new>
 #include <type_traits>
 
+#include "animation/compressed/CompressedKeyTrackEvaluation.h"
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "animation/values/AnimationValueInterfaceBase.h"
 #include "containers/ComputedValue.h"
@@ -287,15 +288,6 @@ void CompressedKeys<T>::CopyKeysFrom(const CompressedKeys& other) {
 template <class T>
 void CompressedKeys<T>::ComputeValue(void* pOut, PlaybackController*, float time, const float* contribution) {
     ComputedValue<T>& out = *static_cast<ComputedValue<T>*>(pOut);
-    if ((mFlags & eNeedsRefresh) != 0)
-        Refresh();
-    const bool additive = (mFlags & eAdditive) != 0;
-    if (mNumKeys == 0) {
-        SetComputedValue(out, additive, ComputedValueZero<T>::Get(), 0.0f);
-        return;
-    }
-    int key = 0;
-    while (key + 1 < mNumKeys && time >= mpTimes[key + 1])
-        ++key;
-    SetComputedValue(out, additive, mpValues[key], *contribution);
+    const CompressedTrackKeys<T> keys{mpValues, mpTimes, mpTangentModes, mNumKeys};
+    ComputeCompressedTrackValue(out, *this, keys, time, contribution);
 }

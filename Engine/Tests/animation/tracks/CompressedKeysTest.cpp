@@ -268,7 +268,7 @@ TEST_F(CompressedKeysTest, AnimationsReadTheKeyBlockOfEachTrack) {
       EXPECT_TRUE(console.Contains("do not fit")); }
 }
 
-TEST_F(CompressedKeysTest, EvaluatesHeldKeysWithTheWeight) {
+TEST_F(CompressedKeysTest, EvaluatesKeysWithTheWeight) {
     BlockReader reader(FloatBlock(3, Bytes{0x00}));
     CompressedKeys<float> track;
     ASSERT_EQ(track.SerializeIn(reader.mContext), 1);
@@ -281,6 +281,17 @@ TEST_F(CompressedKeysTest, EvaluatesHeldKeysWithTheWeight) {
         track.ComputeValue(&out, nullptr, c.time, &weight);
         EXPECT_EQ(out.mValue, c.value) << c.time;
         EXPECT_EQ(out.mContribution, 0.5f);
+    }
+    { // Knot keys (code 1) give the line between them.
+        BlockReader knots(FloatBlock(3, Bytes{0x15}));
+        CompressedKeys<float> line;
+        ASSERT_EQ(line.SerializeIn(knots.mContext), 1);
+        for (const Case& c : {Case{0.05f, 0.5f}, Case{0.15f, 1.5f}, Case{0.2f, 2.0f}}) {
+            ComputedValue<float> out;
+            const float weight = 1.0f;
+            line.ComputeValue(&out, nullptr, c.time, &weight);
+            EXPECT_NEAR(out.mValue, c.value, 1e-5f) << c.time;
+        }
     }
     CompressedKeys<float> none;
     ComputedValue<float> out;
