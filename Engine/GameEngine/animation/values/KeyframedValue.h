@@ -198,15 +198,8 @@ void KeyframedValue<T>::ComputeGeneralDerivative(ComputedValue<T>& out, float ti
         return;
     }
     // A time at the last key falls in the last segment, at t = 1.
-    int lo = 0;
-    int hi = count - 1;
-    while (hi - lo > 1) {
-        const int mid = (lo + hi) / 2;
-        if (time >= samples[mid].mTime)
-            lo = mid;
-        else
-            hi = mid;
-    }
+    const int lo = FindSampleSegment(samples, count, time);
+    const int hi = lo + 1;
     const float d = samples[lo].mRecipTimeToNextSample;
     const float t = (time - samples[lo].mTime) * d;
     if (samples[lo].mTangentMode == eTangentKnot && samples[hi].mTangentMode == eTangentKnot) {
