@@ -1,8 +1,9 @@
 // The stored layouts of game data above the resource area: scenes, save games, cameras, walk
-// boxes and walk paths, animations and their key tracks, agent maps, locomotion data, clip
-// filters, textures, meshes and mesh records, read from the binary meta stream. The first two
-// bytes pick the type among every registered readable type.
+// boxes and walk paths, animations and their key tracks, agent maps, locomotion data,
+// transition maps, voice data, clip filters, textures, meshes and mesh records, read from the
+// binary meta stream. The first two bytes pick the type among every registered readable type.
 #include "FuzzSupport.h"
+#include "acting/TransitionMap.h"
 #include "animation/Animation.h"
 #include "animation/chores/ClipResourceFilter.h"
 #include "animation/locomotion/AgentMap.h"
@@ -17,6 +18,7 @@
 #include "scene/Scene.h"
 #include "scene/walk/WalkBoxes.h"
 #include "scene/walk/WalkPath.h"
+#include "voice/VoiceData.h"
 
 namespace {
 
@@ -35,6 +37,8 @@ void RegisterGameLayouts() {
     GetTypeDescription<D3DMesh>();
     GetTypeDescription<AgentMap>();
     GetTypeDescription<LocomotionDB>();
+    GetTypeDescription<TransitionMap>();
+    GetTypeDescription<VoiceData>();
     GetTypeDescription<ClipResourceFilter>();
     GetTypeDescription<PerAgentClipResourceFilter>();
     Meta_RegisterCompressedKeyTypes();  // the compressed key tracks an animation holds
