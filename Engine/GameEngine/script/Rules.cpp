@@ -182,29 +182,13 @@ bool LogicGroup::LogicItem::PerformActions(const Handle<PropertySet>& handed) {
 
 // ---- LogicGroup ----
 
-LogicGroup::LogicGroup(const LogicGroup& other) {
-    *this = other;
-}
-
-LogicGroup& LogicGroup::operator=(const LogicGroup& other) {
-    if (this == &other)
-        return *this;
-    mOperator = other.mOperator;
-    mGroupOperator = other.mGroupOperator;
-    mType = other.mType;
-    mName = other.mName;
-    mLogicGroups = other.mLogicGroups;
-    mItems.clear();
-    for (const auto& [name, item] : other.mItems) {
-        auto copy = std::make_unique<LogicItem>();
-        copy->mName = item->mName;
-        copy->mKeys = item->mKeys;
-        copy->mKeyNegateList = item->mKeyNegateList;
-        copy->mKeyComparisonList = item->mKeyComparisonList;
-        copy->mKeyActionList = item->mKeyActionList;
-        mItems[name] = std::move(copy);
-    }
-    return *this;
+LogicGroup::LogicItem::LogicItem(const LogicItem& other)
+    : mKeys(other.mKeys),
+      mName(other.mName),
+      mKeyNegateList(other.mKeyNegateList),
+      mKeyComparisonList(other.mKeyComparisonList),
+      mKeyActionList(other.mKeyActionList) {
+    mKeys.mPropertyFlags.Set(kItemSetFlag);
 }
 
 void LogicGroup::Clear() {
@@ -212,7 +196,7 @@ void LogicGroup::Clear() {
     mGroupOperator = eAnd;
     mType = eCondition;
     mItems.clear();
-    mLogicGroups.clear();
+    mLogicGroups.ClearElements();
 }
 
 bool LogicGroup::IsEmpty() const {
@@ -236,7 +220,7 @@ bool LogicGroup::Test(const Handle<PropertySet>& handle) {
     bool result = false;
     if (!mItems.empty()) {
         for (auto& entry : mItems) {
-            result = entry.second->Evaluate(handle, mOperator);
+            result = entry.second.Evaluate(handle, mOperator);
             if ((mOperator == eAnd && !result) || (mOperator == eOr && result))
                 break;
         }
@@ -255,7 +239,7 @@ bool LogicGroup::PerformActions(const Handle<PropertySet>& handle) {
     bool ok = true;
     if (!mItems.empty()) {
         for (auto& entry : mItems)
-            ok = entry.second->PerformActions(handle) && ok;
+            ok = entry.second.PerformActions(handle) && ok;
         return ok;
     }
     for (LogicGroup& group : mLogicGroups)
@@ -266,7 +250,7 @@ bool LogicGroup::PerformActions(const Handle<PropertySet>& handle) {
 void LogicGroup::SetPropertySet(const Handle<PropertySet>& handle) {
     auto found = mItems.find(String(kGameLogicItem));
     if (found != mItems.end()) {
-        PropertySet& keys = found->second->mKeys;
+        PropertySet& keys = found->second.mKeys;
         keys.ReleaseParentHooks(0);
         keys.AddParent(handle, false, true, false, false);
         return;
@@ -278,7 +262,7 @@ void LogicGroup::SetPropertySet(const Handle<PropertySet>& handle) {
 void LogicGroup::ReleasePropertySet() {
     auto found = mItems.find(String(kGameLogicItem));
     if (found != mItems.end()) {
-        found->second->mKeys.ReleaseParentHooks(0);
+        found->second.mKeys.ReleaseParentHooks(0);
         return;
     }
     for (LogicGroup& group : mLogicGroups)
@@ -286,8 +270,8 @@ void LogicGroup::ReleasePropertySet() {
 }
 
 void LogicGroup::RemoveMixedGroups(bool* pOutRemoved) {
-    if (!mItems.empty() && !mLogicGroups.empty()) {
-        mLogicGroups.clear();
+    if (!mItems.empty() && !mLogicGroups.IsEmpty()) {
+        mLogicGroups.ClearElements();
         *pOutRemoved = true;
     }
     for (LogicGroup& group : mLogicGroups)
@@ -298,14 +282,12 @@ LogicGroup::LogicItem* LogicGroup::GetItem(const String& name, bool create) {
     const String key = name.empty() ? String(kGameLogicItem) : name;
     auto found = mItems.find(key);
     if (found != mItems.end())
-        return found->second.get();
+        return &found->second;
     if (!create)
         return nullptr;
-    auto item = std::make_unique<LogicItem>();
-    item->mName = key;
-    LogicItem* made = item.get();
-    mItems[key] = std::move(item);
-    return made;
+    LogicItem& made = mItems[key];
+    made.mName = key;
+    return &made;
 }
 
 // ---- Rule ----
@@ -391,6 +373,11 @@ Rules::Rules() {
 }
 
 Rules::~Rules() = default;
+
+Rules::Rules(const Rules& other) : mFlags(other.mFlags), mhLogicProps(other.mhLogicProps) {
+    for (const auto& [name, rule] : other.mRuleMap)
+        mRuleMap[name] = std::make_unique<Rule>(*rule);
+}
 
 Rule* Rules::AddRule(const String& name) {
     auto found = mRuleMap.find(name);

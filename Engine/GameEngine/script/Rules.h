@@ -15,17 +15,35 @@
 // dialog object id ("{........-....-....-....-............}") reads that object's
 // "Execution Count"; any other name is the agent of that name (its property set), or the set
 // handed to the group when no such agent exists.
+//
+// Rules is a resource ("rules"). Stored form, each member through its type's serialisation:
+//
+//   Rules      mFlags, mhLogicProps, then one block: the rule names (Set<String>) and, per
+//              name in that order, the Rule
+//   Rule       mName, mRuntimePropName, mFlags, mConditions, mActions, mElse, mAgentCategory
+//   LogicGroup mOperator, mItems (Map<String, LogicItem>), mLogicGroups (DCArray<LogicGroup>),
+//              mGroupOperator, mType, mName
+//   LogicItem  Baseclass_PropertySet (its keys), mName, mKeyNegateList, mKeyComparisonList,
+//              mKeyActionList
+//
+// A loaded rule binds its runtime set (unless eNoRuntimeProperties) and the game-logic set; a
+// group that holds items and nested groups at once loses the nested groups (the stream is
+// marked converted).
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <vector>
 
+#include "containers/DCArray.h"
 #include "containers/Map.h"
 #include "core/Flags.h"
+#include "core/MetaTypeName.h"
 #include "core/String.h"
 #include "core/Symbol.h"
 #include "resource/Handle.h"
+#include "meta/TypeDescription.h"
 #include "resource/PropertySet.h"
+
+class MetaStream;
 
 class LogicGroup {
 public:
@@ -39,8 +57,15 @@ public:
     // comparison code and an action code (absent: false, equal, set).
     class LogicItem {
     public:
+        // Bit of the item's key set that marks it as an item's.
+        static constexpr int32_t kItemSetFlag = 0x20;
+
+        LogicItem() { mKeys.mPropertyFlags.Set(kItemSetFlag); }
+        LogicItem(const LogicItem& other);
+        LogicItem& operator=(const LogicItem& other) = default;
+
+        PropertySet mKeys;  // stored as the item's base class
         String mName;
-        PropertySet mKeys;
         Map<Symbol, bool> mKeyNegateList;
         Map<Symbol, int32_t> mKeyComparisonList;
         Map<Symbol, int32_t> mKeyActionList;
@@ -53,8 +78,6 @@ public:
 
     LogicGroup() = default;
     LogicGroup(int32_t op, int32_t type) : mOperator(op), mGroupOperator(op), mType(type) {}
-    LogicGroup(const LogicGroup& other);
-    LogicGroup& operator=(const LogicGroup& other);
 
     // Operators and type 1, no items, no nested groups.
     void Clear();
@@ -75,8 +98,8 @@ public:
     LogicItem* GetItem(const String& name, bool create);
 
     int32_t mOperator = eAnd;
-    std::map<String, std::unique_ptr<LogicItem>> mItems;  // by name
-    std::vector<LogicGroup> mLogicGroups;                  // used only without items
+    Map<String, LogicItem> mItems;   // by name
+    DCArray<LogicGroup> mLogicGroups;  // used only without items
     int32_t mGroupOperator = eAnd;
     int32_t mType = eCondition;
     String mName{"0"};
@@ -145,7 +168,8 @@ public:
 
     Rules();
     ~Rules();
-    Rules(const Rules&) = delete;
+    // A deep copy: the copy owns copies of the rules.
+    Rules(const Rules& other);
     Rules& operator=(const Rules&) = delete;
 
     // A new rule named so, bound to mhLogicProps; the existing one when the name is taken.
@@ -161,7 +185,20 @@ public:
     // Every rule in name order: its actions when its conditions hold, else its else-actions.
     void ExecuteAll();
 
+    // Reads or writes the rules after the members (the rule names, then each rule); reading
+    // replaces rules of the same name. 0 when a rule or the names do not read.
+    int SerializeRules(MetaStream* stream);
+
     Flags mFlags;
     Handle<PropertySet> mhLogicProps;
-    std::map<String, std::unique_ptr<Rule>> mRuleMap;
+    std::map<String, std::unique_ptr<Rule>> mRuleMap;  // owning; stored by SerializeRules
 };
+
+KV_META_CLASS_NAME(LogicGroup)
+KV_META_CLASS_NAME(LogicGroup::LogicItem)
+KV_META_CLASS_NAME(Rule)
+KV_META_CLASS_NAME(Rules)
+KV_META_DECLARE_TYPE(LogicGroup)
+KV_META_DECLARE_TYPE(LogicGroup::LogicItem)
+KV_META_DECLARE_TYPE(Rule)
+KV_META_DECLARE_TYPE(Rules)

@@ -5,6 +5,9 @@
 #include "resource/HandleObjectCache.h"
 #include "script/Rules.h"
 #include "support/ConsoleCapture.h"
+#include "support/LayoutTestSupport.h"
+
+using namespace layouttest;
 
 namespace {
 
@@ -30,6 +33,8 @@ Handle<PropertySet> RuntimeProperties(const Symbol&) {
 class RulesTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        Meta_RegisterIntrinsicSerialize();
+        Meta_RegisterResourceOperations();
         Meta_RegisterIntrinsicAreEqual();
         Meta_RegisterIntrinsicComparison();
         Meta_RegisterIntrinsicArithmetic();
@@ -103,8 +108,8 @@ TEST_F(RulesTest, GroupsItemsAndTargets) {
         LogicGroup group;
         EXPECT_TRUE(group.Evaluate(Logic()));
         EXPECT_FALSE(group.Evaluate(Handle<PropertySet>()));
-        group.mLogicGroups.emplace_back();
-        group.mLogicGroups.emplace_back();
+        group.mLogicGroups.AddElement();
+        group.mLogicGroups.AddElement();
         Item(group.mLogicGroups[0], "Game Logic", kGold, 3);
         EXPECT_FALSE(group.Evaluate(Logic()));
         group.mGroupOperator = LogicGroup::eOr;
@@ -223,4 +228,190 @@ TEST_F(RulesTest, RulesRunOnceAndKeepTheirNames) {
     EXPECT_FALSE(rules.RenameRule(String("Pay"), String("X")));
     rules.RemoveRule(String("Other"));
     EXPECT_EQ(rules.FindRule(String("Other")), nullptr);
+}
+
+namespace {
+
+// A block: its size first (counting itself), then `body`.
+ByteWriter& Block(ByteWriter& out, const Bytes& body) {
+    return out.I32(int32_t(body.size() + 4)).Append(body);
+}
+Bytes BlockOf(const char* text) {
+    ByteWriter out;
+    out.Str(text);
+    ByteWriter block;
+    Block(block, out.Get());
+    return block.Get();
+}
+
+// A group with one "Game Logic" item holding the int "Gold" = `gold`, with the given negation,
+// comparison and action entries for it (none when negative), in the stored layout.
+Bytes GroupBytes(int32_t type, int32_t gold, int negate, int32_t comparison, int32_t action) {
+    ByteWriter keys;
+    keys.I32(0);                                               // parent references
+    keys.I32(1).U64(Symbol("int32").GetCRC()).I32(1);            // one group of one int key
+    keys.U64(kGold.GetCRC()).I32(gold);
+    ByteWriter set;
+    set.I32(2).U32(LogicGroup::LogicItem::kItemSetFlag);       // version, flags
+    Block(set, keys.Get());
+    ByteWriter negates, comparisons, actions;
+    negates.I32(negate < 0 ? 0 : 1);
+    if (negate >= 0)
+        negates.U64(kGold.GetCRC()).U8(negate ? '1' : '0');
+    comparisons.I32(comparison < 0 ? 0 : 1);
+    if (comparison >= 0)
+        comparisons.U64(kGold.GetCRC()).I32(comparison);
+    actions.I32(action < 0 ? 0 : 1);
+    if (action >= 0)
+        actions.U64(kGold.GetCRC()).I32(action);
+    ByteWriter items;
+    items.I32(1).Str("Game Logic");                            // the map: count, key
+    Block(items, set.Get());                                   // Baseclass_PropertySet
+    items.Append(BlockOf("Game Logic"));                      // mName
+    Block(items, negates.Get());
+    Block(items, comparisons.Get());
+    Block(items, actions.Get());
+    ByteWriter group;
+    group.I32(LogicGroup::eAnd);                               // mOperator
+    Block(group, items.Get());                                 // mItems
+    group.I32(8).I32(0);                                       // mLogicGroups: none
+    group.I32(LogicGroup::eAnd).I32(type);                     // mGroupOperator, mType
+    group.Append(BlockOf("0"));                                // mName
+    return group.Get();
+}
+
+Bytes EmptyGroupBytes(int32_t type) {
+    ByteWriter group;
+    group.I32(1).I32(8).I32(0).I32(8).I32(0).I32(1).I32(type);
+    group.Append(BlockOf("0"));
+    return group.Get();
+}
+
+// "quest.rules": active flag bit 1, the logic handle "quest_logic.prop", and the run-once rule
+// "Pay": when "Gold" is not below 3, add 2 to it.
+Bytes QuestMain() {
+    ByteWriter rule;
+    rule.Append(BlockOf("Pay")).Append(BlockOf("pay_rule.prop"));
+    rule.U32(0x3 | Rule::eRunOnce);
+    Block(rule, GroupBytes(LogicGroup::eCondition, 3, 1, LogicGroup::eLess, -1));
+    Block(rule, GroupBytes(LogicGroup::eAction, 2, -1, -1, LogicGroup::eAdd));
+    Block(rule, EmptyGroupBytes(LogicGroup::eAction));
+    rule.Append(BlockOf(""));                                  // mAgentCategory
+    ByteWriter rules;
+    rules.I32(1).Str("Pay");                                   // the rule names
+    rules.Append(rule.Get());
+    ByteWriter main;
+    main.U32(0x1);                                             // mFlags
+    main.I32(12).U64(Symbol("quest_logic.prop").GetCRC());     // mhLogicProps
+    Block(main, rules.Get());
+    return main.Get();
+}
+
+void MakeQuest(Rules& rules) {
+    const ResourceAddress address(Symbol("quest_logic.prop"));
+    Handle<PropertySet> logic(HandleObjectCache::Get()->FindHandle(address));
+    if (logic.GetHandleObjectInfo() == nullptr)
+        logic = Handle<PropertySet>(
+            HandleObjectCache::Get()->SetCachedObject(address, new PropertySet(), GetTypeDescription<PropertySet>()));
+    rules.SetPropertySet(logic);
+    Rule* rule = rules.AddRule(String("Pay"));
+    rule->mRuntimePropName = String("pay_rule.prop");
+    rule->mFlags.Set(Rule::eRunOnce);
+    LogicGroup::LogicItem* test = rule->mConditions.GetItem(String("Game Logic"), true);
+    test->mKeys.SetKeyValue<int32_t>(kGold, 3);
+    test->mKeyNegateList[kGold] = true;
+    test->mKeyComparisonList[kGold] = LogicGroup::eLess;
+    LogicGroup::LogicItem* pay = rule->mActions.GetItem(String("Game Logic"), true);
+    pay->mKeys.SetKeyValue<int32_t>(kGold, 2);
+    pay->mKeyActionList[kGold] = LogicGroup::eAdd;
+}
+
+}  // namespace
+
+TEST_F(RulesTest, RuleSetsAreStoredMemberByMember) {
+    Rules quest;
+    MakeQuest(quest);
+    const StreamImage image = WriteImage(quest);
+    EXPECT_EQ(image.mMain, QuestMain());
+    EXPECT_STREQ(GetTypeDescription<Rules>()->mpExt, "rules");
+
+    // Read from the hand-written bytes: the rule binds its runtime set and, given the
+    // game's logic set, a negated "<" tests ">=" and 3 plus 2 writes 5, once.
+    Rules read;
+    read.SetActive(true);
+    ASSERT_EQ(ReadBytes(read, image.With(QuestMain())), eMetaOp_Succeed);
+    EXPECT_EQ(read.mFlags.mFlags & 0x1, 0x1);
+    Rule* rule = read.FindRule(String("Pay"));
+    ASSERT_NE(rule, nullptr);
+    EXPECT_EQ(rule->mName, String("Pay"));
+    EXPECT_EQ(rule->mhRuntimeProps.GetObject(), &mRuntime);
+    EXPECT_FALSE(*mRuntime.GetKeyValue<bool>(Symbol("Inactive")));
+    rule->SetPropertySet(Logic());
+    EXPECT_TRUE(rule->TestConditions());
+    EXPECT_TRUE(rule->Execute());
+    EXPECT_EQ(Gold(mLogic), 5);
+    EXPECT_TRUE(rule->Execute());
+    EXPECT_EQ(Gold(mLogic), 5);
+
+    // Written again, the read rule set gives the same bytes.
+    read.SetPropertySet(quest.mhLogicProps);
+    rule->mhRuntimeProps.Clear();
+    EXPECT_EQ(WriteImage(read).mMain, QuestMain());
+}
+
+TEST_F(RulesTest, ItemsHideNestedGroupsOnceLoaded) {
+    Rules mixed;
+    Rule* rule = mixed.AddRule(String("Mixed"));
+    rule->mFlags.Set(Rule::eNoRuntimeProperties);
+    rule->mConditions.GetItem(String("Game Logic"), true)->mKeys.SetKeyValue<int32_t>(kGold, 3);
+    rule->mConditions.mLogicGroups.AddElement();
+    const StreamImage image = WriteImage(mixed);
+
+    Rules read;
+    MetaStream stream;
+    ASSERT_TRUE(stream.OpenOnStorage(metatest::MakeStorage(image.With(image.mMain)), eMetaStream_Read,
+                                     MetaStreamOpenParams{}));
+    ASSERT_EQ(Meta_SerializeFull(&stream, &read, GetTypeDescription<Rules>()), eMetaOp_Succeed);
+    EXPECT_NE(stream.GetFlags() & eMetaStreamFlag_Converted, 0u);
+    stream.Close();
+    Rule* loaded = read.FindRule(String("Mixed"));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_TRUE(loaded->mConditions.mLogicGroups.IsEmpty());
+    EXPECT_EQ(loaded->mhRuntimeProps.GetHandleObjectInfo(), nullptr);  // not bound: 0x40
+}
+
+TEST_F(RulesTest, DamagedRuleSetsFailCleanly) {
+    Rules quest;
+    MakeQuest(quest);
+    const StreamImage image = WriteImage(quest);
+    const Bytes main = QuestMain();
+    { // Cut inside the rule.
+        ConsoleCapture console;
+        Rules read;
+        EXPECT_NE(ReadBytes(read, image.Truncated(main.size() - 40)), eMetaOp_Succeed);
+        EXPECT_EQ(read.FindRule(String("Pay")), nullptr);
+    }
+    { // A name count far beyond the bytes present fails before anything is allocated.
+        Bytes huge = main;
+        const int32_t count = 0x7FFFFFF0;
+        std::memcpy(huge.data() + 4 + 12 + 4, &count, 4);
+        ConsoleCapture console;
+        Rules read;
+        EXPECT_NE(ReadBytes(read, image.With(huge)), eMetaOp_Succeed);
+        EXPECT_TRUE(read.mRuleMap.empty());
+        EXPECT_TRUE(console.Contains("cannot be read"));
+    }
+    { // An item count beyond the bytes present.
+        Bytes items = main;
+        const size_t at = 4 + 12 + 4 + 4 + 7 + 11 + 21 + 4 + 4 + 4 + 4;  // the conditions' item count
+        int32_t stored = 0;
+        std::memcpy(&stored, items.data() + at, 4);
+        ASSERT_EQ(stored, 1);
+        const int32_t count = 1000000;
+        std::memcpy(items.data() + at, &count, 4);
+        ConsoleCapture console;
+        Rules read;
+        EXPECT_NE(ReadBytes(read, image.With(items)), eMetaOp_Succeed);
+        EXPECT_TRUE(read.mRuleMap.empty());
+    }
 }
