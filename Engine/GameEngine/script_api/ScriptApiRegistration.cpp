@@ -3,10 +3,12 @@
 #include "script/ScriptLibraryOrder.h"
 #include "script_api/world/ScriptAgentFunctions.h"
 #include "script_api/world/ScriptPropertyFunctions.h"
+#include "script_api/world/ScriptRuleFunctions.h"
 #include "script_api/world/ScriptSceneFunctions.h"
 
 void ScriptApi_Register() {
     ScriptLibraryOrder::Add(3, &gScriptLibrary_Agents);
     ScriptLibraryOrder::Add(23, &gScriptLibrary_Scenes);
     ScriptLibraryOrder::Add(18, &gScriptLibrary_Properties);
+    ScriptLibraryOrder::Add(34, &gScriptLibrary_Rules);
 }
