@@ -1,6 +1,7 @@
 #include "script/ScriptThread.h"
 
 #include <cstdio>
+#include <vector>
 
 #include <lua.hpp>
 
@@ -43,6 +44,39 @@ int luaCreateThreadBody(lua_State* L) {
     lua_rawset(L, LUA_REGISTRYINDEX);  // registry[coroutine] = thread
     return 0;
 }
+
+// The values a paused thread was woken with, kept as registry references until the thread
+// is unpaused and the next pass hands them over. Finished from the start.
+class ArgHolder : public ScriptSleepHandler {
+public:
+    // Takes (and pops) the top `count` values of `L`.
+    ArgHolder(lua_State* L, int count) : mpState(ScriptManager::GetState()) {
+        mbFinished = true;
+        mReferences.resize(static_cast<size_t>(count));
+        for (int i = count - 1; i >= 0; --i)
+            mReferences[static_cast<size_t>(i)] = luaL_ref(L, LUA_REGISTRYINDEX);  // nil gives LUA_REFNIL
+    }
+    ~ArgHolder() override {
+        // References die with their state; a later state must not lose its own.
+        lua_State* L = ScriptManager::GetState();
+        if (L == nullptr || L != mpState)
+            return;
+        for (int reference : mReferences)
+            luaL_unref(L, LUA_REGISTRYINDEX, reference);
+    }
+    void PushResults(lua_State* L) override {
+        for (int reference : mReferences) {
+            if (reference == LUA_REFNIL)
+                lua_pushnil(L);
+            else
+                lua_rawgeti(L, LUA_REGISTRYINDEX, reference);
+        }
+    }
+
+private:
+    lua_State* mpState;
+    std::vector<int> mReferences;
+};
 
 }  // namespace
 
@@ -171,10 +205,14 @@ void ScriptThread::Update(lua_State* L) {
 
 void ScriptThread::Wake(lua_State* L, int count) {
     mFlags &= ~eThreadWaiting;
-    if (IsStopped() || (mFlags & eThreadPaused)) {
-        // A paused thread keeps no values yet: the sleep handlers that would hold them come
-        // with the handler waits.
+    if (IsStopped()) {
         lua_pop(L, count);
+        return;
+    }
+    if (mFlags & eThreadPaused) {
+        // Kept until the thread is unpaused; the next pass after that resumes with them.
+        if (count > 0)
+            SetSleepHandler(new ArgHolder(L, count));
         return;
     }
     ResumeAfterWait(L, count);

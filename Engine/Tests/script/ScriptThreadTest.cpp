@@ -6,6 +6,7 @@
 
 #include "core/EngineFrameCounters.h"
 #include "script/ScriptManager.h"
+#include "script/ScriptSleepHandler.h"
 #include "script/ScriptTestSupport.h"
 #include "script/ScriptThread.h"
 #include "support/ConsoleCapture.h"
@@ -177,4 +178,57 @@ TEST_F(ScriptThreadTest, AThreadStartedByAThreadLeavesItsStarterRunning) {
     Frame();
     Frame();
     EXPECT_EQ(Log(), "outer2 inner outer3 true slept ");
+}
+
+TEST_F(ScriptThreadTest, APausedThreadWokenWithValuesGetsThemAfterItsUnpause) {
+    // A generic wait (as a completion on the main thread uses it), ended while paused.
+    RunChunk("gT = ThreadStart(function() local a, b, c = coroutine.yield() Log(tostring(a) .. tostring(b) .. tostring(c)) end)");
+    lua_State* L = ScriptManager::GetState();
+    lua_getglobal(L, "gT");
+    ScriptThread* thread = ScriptManager::ToThread(L, -1);
+    lua_pop(L, 1);
+    ASSERT_NE(thread, nullptr);
+    thread->SetWaiting();
+    RunChunk("ThreadSleep(gT)");
+    const int top = lua_gettop(L);
+    lua_pushstring(L, "done");
+    lua_pushnil(L);
+    lua_pushinteger(L, 7);
+    thread->Wake(L, 3);
+    EXPECT_EQ(lua_gettop(L), top);  // taken
+    Frame();
+    EXPECT_EQ(Log(), "");  // still paused
+    RunChunk("ThreadWake(gT)");
+    EXPECT_EQ(Log(), "");  // the values wait for the next pass
+    Frame();
+    EXPECT_EQ(Log(), "donenil7 ");
+
+    { // A stopped thread takes nothing and is never resumed.
+        RunChunk("gU = ThreadStart(function() coroutine.yield() Log('woke') end)");
+        lua_getglobal(L, "gU");
+        ScriptThread* stopped = ScriptManager::ToThread(L, -1);
+        lua_pop(L, 1);
+        ASSERT_NE(stopped, nullptr);
+        stopped->SetWaiting();
+        RunChunk("ThreadSleep(gU) ThreadKill(gU)");
+        lua_pushinteger(L, 1);
+        stopped->Wake(L, 1);
+        EXPECT_EQ(lua_gettop(L), top);
+        Frame();
+        EXPECT_EQ(Log(), "");
+    }
+    { // Values held for a thread that is killed before its unpause are let go with it.
+        RunChunk("gV = ThreadStart(function() coroutine.yield() end)");
+        lua_getglobal(L, "gV");
+        ScriptThread* held = ScriptManager::ToThread(L, -1);
+        lua_pop(L, 1);
+        ASSERT_NE(held, nullptr);
+        held->SetWaiting();
+        RunChunk("ThreadSleep(gV)");
+        lua_newtable(L);
+        held->Wake(L, 1);
+        RunChunk("ThreadKill(gV)");
+        Frame();
+        EXPECT_EQ(ScriptSleepHandler::GetOrphanCount(), 0);
+    }
 }
