@@ -8,6 +8,8 @@
 #include "app/EngineStepTable.h"
 #include "app/GameEngine.h"
 #include "core/ConsoleBase.h"
+#include "core/EventLog.h"
+#include "core/FrameTimer.h"
 #include "meta/IntrinsicTypes.h"
 #include "resource/HandleObjectCache.h"
 #include "resource/HandleObjectInfo.h"
@@ -16,6 +18,7 @@
 #include "resource/ResourcePatchSet.h"
 #include "scene/Agent.h"
 #include "scene/LocationInfo.h"
+#include "scene/Mover.h"
 #include "scene/SaveLoadFunctions.h"
 #include "scene/Scene.h"
 #include "script/ScriptLibraryOrder.h"
@@ -29,6 +32,21 @@ constexpr const char kVisibleKey[] = "Runtime: Visible";
 constexpr const char kStartVisibilityKey[] = "Scene: Start Visibility";
 constexpr const char kLocationInfoKey[] = "Scene: Location Info";
 constexpr const char kWritebackCache[] = "Writeback Cache";
+constexpr const char kEventSource[] = "Engine/GameEngine/SaveLoadManager";
+constexpr int32_t kEventLevel = 10;
+
+// Game time, not a real-time clock: what the event log compares across sessions.
+float GameTime() {
+    return FrameTimer::Get().GetGameTime();
+}
+
+// An event of the save path: the game time in whole seconds, then `name` = `value`.
+void LogTimedEvent(const char* name, const Symbol& value) {
+    EventLog_BeginEvent(kEventSource, __LINE__);
+    EventLog_AddIntData(Symbol("Time"), static_cast<int64_t>(GameTime()), kEventLevel, eDataAdd);
+    EventLog_AddSymbolData(Symbol(name), value, kEventLevel, eDataAppend);
+    EventLog_EndEvent();
+}
 
 struct ManagerData {
     String mNewGameLuaFile;
@@ -115,8 +133,11 @@ bool OnlyRepeatsStartVisibility(PropertySet& set) {
 
 // ---- Agent placements ----
 
+// The agent's placement: its mover's when its node carries one, else the node's.
 Transform PlacementOf(const Agent& agent) {
     Node* node = agent.GetNode();
+    if (const Mover* mover = Mover::Find(node))
+        return mover->GetPlacement();
     return node != nullptr ? node->GetLocalTransform() : Transform();
 }
 
@@ -136,18 +157,6 @@ bool SamePlacement(const Transform& a, const Transform& b) {
         return false;
     const Vector3 d = a.mTrans - b.mTrans;
     return d.x * d.x + d.y * d.y + d.z * d.z < 1e-12f;
-}
-
-// The node an attachment names: the agent's own node, or the named node below it.
-Node* ResolveAttachNode(const LocationInfo& info) {
-    if (info.mAttachmentAgent.empty())
-        return nullptr;
-    Ptr<Agent> owner = Agent::FindAgent(Symbol(info.mAttachmentAgent));
-    if (!owner)
-        return nullptr;
-    if (info.mAttachmentNode.IsEmpty())
-        return owner->GetNode();
-    return owner->FindNode(info.mAttachmentNode).Get();
 }
 
 bool IsTransient(Agent& agent) {
@@ -191,13 +200,20 @@ void RecordAgent(SaveGame& save, Agent& agent) {
     info->mPosition = placement.mTrans;
     info->mQuaternion = placement.mRot;
     const LocationInfo location = ReadLocationInfo(agent.GetRuntimeProperties());
-    Node* attachNode = ResolveAttachNode(location);
+    const Ptr<Node> attachNode = location.GetAttachNode(scene);
     info->mbAttached = attachNode != nullptr;
     if (attachNode != nullptr && attachNode->GetAgent() != nullptr) {
         Agent* owner = attachNode->GetAgent();
         info->mAttachedToAgent = owner->GetNameSymbol();
-        if (attachNode != owner->GetNode())
+        if (attachNode.Get() != owner->GetNode())
             info->mAttachedToNode = attachNode->GetName();
+    }
+    // A location the transient set holds itself, hung elsewhere, is not what the game keeps:
+    // the runtime set's placement is saved instead.
+    const LocationInfo* own = agent.GetTransientProperties().GetKeyValue<LocationInfo>(Symbol(kLocationInfoKey), false);
+    if (own != nullptr && own->GetAttachNode(scene) != attachNode) {
+        info->mPosition = location.mInitialLocalTransform.mTrans;
+        info->mQuaternion = location.mInitialLocalTransform.mRot;
     }
 }
 
@@ -381,14 +397,35 @@ struct PatchSetChanges {
             }
         }
     }
-    // Keeps the named set enabled (enabling it when it was not).
-    void Keep(const Symbol& name) {
+    // Keeps the named set enabled (enabling it when it was not). False when no set has the name.
+    bool Keep(const Symbol& name) {
         Ptr<ResourcePatchSet> set = ResourcePatchSet::Find(name);
         if (!set)
-            return;
+            return false;
         RemoveFrom(mDisable, set.Get());
         if (!Contains(mWasEnabled, set.Get()))
             InsertUnique(mEnable, set);
+        return true;
+    }
+    // Keeps every set a new game names, each logged as asked for.
+    template <class Names>
+    void KeepNewGameSets(const Names& names) {
+        EventLog_BeginEvent(kEventSource, __LINE__);
+        for (const Symbol& name : names) {
+            EventLog_AddSymbolData(Symbol("New Game PatchSet"), name, kEventLevel, eDataAppend);
+            Keep(name);
+        }
+        EventLog_EndEvent();
+    }
+    // Keeps every set a save names, each that exists logged.
+    template <class Names>
+    void KeepSavedSets(const Names& names) {
+        EventLog_BeginEvent(kEventSource, __LINE__);
+        for (const Symbol& name : names) {
+            if (Keep(name))
+                EventLog_AddSymbolData(Symbol("Load Game PatchSet"), name, kEventLevel, eDataAppend);
+        }
+        EventLog_EndEvent();
     }
     void Apply(bool loadingScreen) {
         if (loadingScreen)
@@ -413,8 +450,7 @@ bool HasLuaExtension(const String& name) {
 bool CarryOutNewGame(ManagerData& manager) {
     ResetGame();
     PatchSetChanges changes;
-    for (const Symbol& name : manager.mNewGamePatchSets)
-        changes.Keep(name);
+    changes.KeepNewGameSets(manager.mNewGamePatchSets);
     changes.Apply(true);
     ScriptManager::QueueScriptFile(manager.mNewGameLuaFile, false);
     manager.mNewGameLuaFile = String();
@@ -439,10 +475,8 @@ bool CarryOutLoad(ManagerData& manager) {
 
     ResetGame();
     PatchSetChanges changes;
-    for (const Symbol& name : manager.mNewGamePatchSets)
-        changes.Keep(name);
-    for (const Symbol& name : checked.mSave.mEnabledDynamicSets)
-        changes.Keep(name);
+    changes.KeepNewGameSets(manager.mNewGamePatchSets);
+    changes.KeepSavedSets(checked.mSave.mEnabledDynamicSets);
     changes.Apply(false);
 
     manager.mNewGameLuaFile = String();
@@ -628,6 +662,7 @@ Handle<ResourceBundle> SaveLoadManager::OpenSaveBundle(const Symbol& locationNam
 
 bool SaveLoadManager::Save(const Symbol& locationName, const String& fileName) {
     PreSave();
+    const float startTime = GameTime();
     bool saved = false;
     HandleLock<ResourceBundle> bundleLock(OpenSaveBundle(locationName, fileName, true));
     ResourceBundle* bundle = bundleLock.GetObject();
@@ -645,6 +680,9 @@ bool SaveLoadManager::Save(const Symbol& locationName, const String& fileName) {
     }
     if (saved)
         GameEngine::SavePrefs();
+    EventLog_BeginEvent(kEventSource, __LINE__);
+    EventLog_AddFloatData(Symbol("Save Duration"), GameTime() - startTime, kEventLevel, eDataAdd);
+    EventLog_EndEvent();
     PostSave();
     return saved;
 }
@@ -658,6 +696,7 @@ bool SaveLoadManager::SaveToBundle(ResourceBundle* bundle) {
         PostSave();
         return false;
     }
+    LogTimedEvent("Saving", Symbol(bundle->mName));
     CollectEnabledBootableSets(&save->mEnabledDynamicSets);
     save->mLuaDoFile = ScriptManager::GetCurrentScriptName();
     save->mAgentInfo.ClearElements();
@@ -678,6 +717,7 @@ bool SaveLoadManager::SaveToBundle(ResourceBundle* bundle) {
 void SaveLoadManager::Load(const Handle<ResourceBundle>& bundle) {
     if (bundle.GetHandleObjectInfo() == nullptr)
         return;
+    LogTimedEvent("Loading", bundle.GetObjectName());
     ManagerData& manager = Manager();
     manager.mhLoadBundle = bundle;
     manager.mbLoadPending = true;
@@ -687,6 +727,7 @@ void SaveLoadManager::Load(const Handle<ResourceBundle>& bundle) {
 }
 
 void SaveLoadManager::NewGame(const String& luaFile, const DCArray<Symbol>& patchSets) {
+    LogTimedEvent("New Game", Symbol(luaFile));
     ManagerData& manager = Manager();
     manager.mNewGameLuaFile = luaFile;
     manager.mhLoadBundle.Clear();
@@ -733,6 +774,8 @@ void SaveLoadManager::ApplyAgentInfo() {
             runtime->SetKeyValue<LocationInfo>(Symbol(kLocationInfoKey), location);
         if (Node* node = agent->GetNode())
             node->SetLocalTransform(location.mInitialLocalTransform);
+        if (Mover* mover = Mover::Find(agent->GetNode()))
+            mover->SetPlacement(location.mInitialLocalTransform);
         pending.RemoveElement(i);
     }
 }

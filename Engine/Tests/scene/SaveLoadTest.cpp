@@ -17,6 +17,7 @@
 #include "resource/ResourceLogicalLocation.h"
 #include "scene/Agent.h"
 #include "scene/LocationInfo.h"
+#include "scene/Mover.h"
 #include "scene/SaveGame.h"
 #include "scene/SaveLoadFunctions.h"
 #include "scene/SaveLoadManager.h"
@@ -84,6 +85,7 @@ protected:
         Guy()->GetNode()->SetLocalPosition(Vector3(1, 2, 3));
     }
     void TearDown() override {
+        SaveLoadManager::SetHooks(nullptr);
         DestroyAgents();
         ScriptManager::Shutdown();
         SaveLoadManager::Shutdown();
@@ -333,4 +335,85 @@ TEST_F(SaveLoadTest, NewGamesQueueOnlyPlainScriptNames) {
     }
     EXPECT_TRUE(SaveLoadManager::IsPlainScriptName(String("game.lua")));
     EXPECT_FALSE(SaveLoadManager::IsPlainScriptName(String("a/game.lua")));
+}
+
+TEST_F(SaveLoadTest, MoversAndAttachmentsAreSavedAndGivenBack) {
+    // Guy's mover stands elsewhere than his node; Hat hangs on Guy.
+    auto* mover = new Mover();
+    mover->SetAgent(Guy());
+    mover->SetPlacement(Transform(Quaternion(0, 0, 0, 1), Vector3(4, 4, 4)));
+    ASSERT_EQ(Guy()->GetNode()->AddObjData(mover, Symbol()), mover);
+    ASSERT_TRUE(CreateAgentWithSets(String("Hat"), nullptr, mClass.GetHandle()));
+    Agent::SetupPendingAgents();
+    Ptr<Agent> hat = Agent::FindAgent(Symbol("Hat"));
+    LocationInfo onGuy;
+    onGuy.mAttachmentAgent = String("Guy");
+    onGuy.mInitialLocalTransform = Transform(Quaternion(0, 0, 0, 1), Vector3(0, 1, 0));
+    hat->GetRuntimeProperties()->SetKeyValue<LocationInfo>(Symbol("Scene: Location Info"), onGuy);
+    PropertySet::FlushPendingCallbacks();
+    ASSERT_EQ(hat->GetNode()->GetParent(), Guy()->GetNode());
+
+    Handle<ResourceBundle> bundle = SaveLoadManager::OpenSaveBundle(kUser, String("movers.bundle"), true);
+    ASSERT_TRUE(SaveLoadManager::SaveToBundle(bundle.GetObject()));
+    const auto* save = static_cast<SaveGame*>(bundle->FindResourceInfo(Symbol(kSaveGameEntryName))->mpObject);
+    ASSERT_EQ(save->mAgentInfo.GetSize(), 2);
+    const SaveGame::AgentInfo& guyInfo = save->mAgentInfo[0];
+    const SaveGame::AgentInfo& hatInfo = save->mAgentInfo[1];
+    EXPECT_EQ(guyInfo.mPosition, Vector3(4, 4, 4));  // the mover's, not the node's (1, 2, 3)
+    EXPECT_FALSE(guyInfo.mbAttached);
+    EXPECT_TRUE(hatInfo.mbAttached);
+    EXPECT_EQ(hatInfo.mAttachedToAgent, Symbol("Guy"));
+    EXPECT_TRUE(hatInfo.mAttachedToNode.IsEmpty());  // Guy's own node
+
+    // Saved, changed (Hat taken off, Guy moved) and loaded: both placements come back.
+    ASSERT_TRUE(SaveLoadManager::Save(kUser, String("movers.bundle")));
+    hat->GetRuntimeProperties()->SetKeyValue<LocationInfo>(Symbol("Scene: Location Info"), LocationInfo());
+    mover->SetPlacement(Transform());
+    PropertySet::FlushPendingCallbacks();
+    ASSERT_EQ(hat->GetNode()->GetParent(), nullptr);
+    ASSERT_TRUE(LoadAndUpdate("movers.bundle"));
+    SaveLoadManager::ApplyAgentInfo();
+    PropertySet::FlushPendingCallbacks();
+    EXPECT_EQ(mover->GetPlacement().mTrans, Vector3(4, 4, 4));
+    EXPECT_EQ(Guy()->GetNode()->GetLocalTransform().mTrans, Vector3(4, 4, 4));
+    EXPECT_EQ(hat->GetNode()->GetParent(), Guy()->GetNode());
+    EXPECT_EQ(hat->GetNode()->GetLocalTransform().mTrans, Vector3(0, 1, 0));
+    const LocationInfo* location = hat->GetRuntimeProperties()->GetKeyValue<LocationInfo>(Symbol("Scene: Location Info"));
+    ASSERT_NE(location, nullptr);
+    EXPECT_EQ(location->mAttachmentAgent, String("Guy"));
+}
+
+namespace {
+
+std::string gHookLog;
+void LogHook(const char* text) {
+    gHookLog += text;
+    gHookLog += ScriptManager::IsInitialized() ? "+ " : "- ";  // whether the scripts still run
+}
+
+}  // namespace
+
+TEST_F(SaveLoadTest, ResetsRunTheHooksOfTheOtherSystemsInOrder) {
+    SaveLoadManager::Hooks hooks;
+    hooks.mpResetDialogs = [] { LogHook("dialogs"); };
+    hooks.mpClearLocalizedDialogNames = [] { LogHook("names"); };
+    hooks.mpResetSoundBuses = [] { LogHook("buses"); };
+    hooks.mpShowLoadingScreen = [] { LogHook("show"); };
+    hooks.mpFinishLoadingScreen = [] { LogHook("finish"); };
+    SaveLoadManager::SetHooks(&hooks);
+    ASSERT_TRUE(SaveLoadManager::Save(kUser, String("slot1.bundle")));
+
+    gHookLog.clear();
+    { // A refused load resets nothing.
+        ConsoleCapture console;
+        EXPECT_FALSE(LoadAndUpdate("missing.bundle"));
+    }
+    EXPECT_EQ(gHookLog, "");
+    ASSERT_TRUE(LoadAndUpdate("slot1.bundle"));
+    EXPECT_EQ(gHookLog, "dialogs+ names+ buses+ ");  // before the script world goes
+    gHookLog.clear();
+    ScriptManager::Initialize(false, false);
+    SaveLoadManager::NewGame(String("intro.lua"), DCArray<Symbol>());
+    ASSERT_TRUE(SaveLoadManager::Update());
+    EXPECT_EQ(gHookLog, "dialogs+ names+ buses+ show- finish- ");  // the loading screen: new games
 }
