@@ -1,7 +1,8 @@
 // The stored layouts of game data above the resource area: scenes, save games, cameras, walk
 // boxes and walk paths, animations and their key tracks, agent maps, locomotion data,
-// transition maps, voice data, clip filters, textures, meshes and mesh records, read from the
-// binary meta stream. The first two bytes pick the type among every registered readable type.
+// transition maps, voice data, clip filters, rule sets, textures, meshes and mesh records,
+// read from the binary meta stream. The first two bytes pick the type among every registered
+// readable type.
 #include "FuzzSupport.h"
 #include "acting/TransitionMap.h"
 #include "animation/Animation.h"
@@ -18,6 +19,7 @@
 #include "scene/Scene.h"
 #include "scene/walk/WalkBoxes.h"
 #include "scene/walk/WalkPath.h"
+#include "script/Rules.h"
 #include "voice/VoiceData.h"
 
 namespace {
@@ -41,6 +43,7 @@ void RegisterGameLayouts() {
     GetTypeDescription<VoiceData>();
     GetTypeDescription<ClipResourceFilter>();
     GetTypeDescription<PerAgentClipResourceFilter>();
+    GetTypeDescription<Rules>();
     Meta_RegisterCompressedKeyTypes();  // the compressed key tracks an animation holds
 }
 

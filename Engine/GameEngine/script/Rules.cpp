@@ -16,13 +16,6 @@ constexpr const char kInactiveKey[] = "Inactive";
 
 Rules::Services gServices;
 
-// "{xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}": 38 characters, braces at the ends and dashes at
-// 9, 14, 19 and 24.
-bool IsDialogObjectId(const String& name) {
-    return name.size() == 38 && name[0] == '{' && name[37] == '}' && name[9] == '-' && name[14] == '-' &&
-           name[19] == '-' && name[24] == '-';
-}
-
 // Where an item reads and writes.
 struct ItemTarget {
     PropertySet* mpSet = nullptr;  // the set that is read and written
@@ -35,7 +28,7 @@ ItemTarget ResolveTarget(const String& name, const Handle<PropertySet>& handed) 
     target.mpSet = handed.GetObject();
     if (name == String(kGameLogicItem))
         return target;
-    if (IsDialogObjectId(name)) {
+    if (name.IsGuidText()) {  // a dialog object id
         target.mbDialogObject = true;
         if (gServices.mpGetExecutionCount != nullptr)
             target.mExecutionCount = gServices.mpGetExecutionCount(Symbol(name));

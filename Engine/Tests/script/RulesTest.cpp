@@ -414,4 +414,15 @@ TEST_F(RulesTest, DamagedRuleSetsFailCleanly) {
         EXPECT_NE(ReadBytes(read, image.With(items)), eMetaOp_Succeed);
         EXPECT_TRUE(read.mRuleMap.empty());
     }
+    { // Any byte changed to 0 or 0xFF: read or refused, never out of bounds.
+        ConsoleCapture console;
+        for (size_t at = 0; at < main.size(); ++at) {
+            for (const uint8_t value : {uint8_t(0), uint8_t(0xFF)}) {
+                Bytes changed = main;
+                changed[at] = value;
+                Rules read;
+                ReadBytes(read, image.With(changed));
+            }
+        }
+    }
 }
