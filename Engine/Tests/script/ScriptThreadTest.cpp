@@ -30,6 +30,14 @@ protected:
         ScriptManager::UpdateThreads(ScriptManager::GetState());
     }
     std::string Log() { return RunChunk("local l = gLog gLog = '' return l"); }
+    // The thread of the script global `name` (a thread table), or null.
+    static ScriptThread* ThreadOf(const char* name) {
+        lua_State* L = ScriptManager::GetState();
+        lua_getglobal(L, name);
+        ScriptThread* thread = ScriptManager::ToThread(L, -1);
+        lua_pop(L, 1);
+        return thread;
+    }
 
     ScopedScriptState mState;
     FakeFrameClock mClock;
@@ -184,9 +192,7 @@ TEST_F(ScriptThreadTest, APausedThreadWokenWithValuesGetsThemAfterItsUnpause) {
     // A generic wait (as a completion on the main thread uses it), ended while paused.
     RunChunk("gT = ThreadStart(function() local a, b, c = coroutine.yield() Log(tostring(a) .. tostring(b) .. tostring(c)) end)");
     lua_State* L = ScriptManager::GetState();
-    lua_getglobal(L, "gT");
-    ScriptThread* thread = ScriptManager::ToThread(L, -1);
-    lua_pop(L, 1);
+    ScriptThread* thread = ThreadOf("gT");
     ASSERT_NE(thread, nullptr);
     thread->SetWaiting();
     RunChunk("ThreadSleep(gT)");
@@ -205,9 +211,7 @@ TEST_F(ScriptThreadTest, APausedThreadWokenWithValuesGetsThemAfterItsUnpause) {
 
     { // A stopped thread takes nothing and is never resumed.
         RunChunk("gU = ThreadStart(function() coroutine.yield() Log('woke') end)");
-        lua_getglobal(L, "gU");
-        ScriptThread* stopped = ScriptManager::ToThread(L, -1);
-        lua_pop(L, 1);
+        ScriptThread* stopped = ThreadOf("gU");
         ASSERT_NE(stopped, nullptr);
         stopped->SetWaiting();
         RunChunk("ThreadSleep(gU) ThreadKill(gU)");
@@ -219,9 +223,7 @@ TEST_F(ScriptThreadTest, APausedThreadWokenWithValuesGetsThemAfterItsUnpause) {
     }
     { // Values held for a thread that is killed before its unpause are let go with it.
         RunChunk("gV = ThreadStart(function() coroutine.yield() end)");
-        lua_getglobal(L, "gV");
-        ScriptThread* held = ScriptManager::ToThread(L, -1);
-        lua_pop(L, 1);
+        ScriptThread* held = ThreadOf("gV");
         ASSERT_NE(held, nullptr);
         held->SetWaiting();
         RunChunk("ThreadSleep(gV)");
