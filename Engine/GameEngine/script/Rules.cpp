@@ -7,6 +7,7 @@
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaOperation.h"
 #include "resource/PropertyValue.h"
+#include "script/ScriptObject.h"
 
 namespace {
 
@@ -288,6 +289,11 @@ LogicGroup::LogicItem* LogicGroup::GetItem(const String& name, bool create) {
 Rule::Rule() {
     mFlags.Set(0x3);
     SetPropertySet(GameEngine::GetGameLogicProps());
+}
+
+Rule::~Rule() {
+    if (ScriptObject* object = ScriptObject::Find(this))
+        object->ReleaseObject();
 }
 
 bool Rule::IsActive() {

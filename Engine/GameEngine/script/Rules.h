@@ -117,6 +117,10 @@ public:
 
     // Bound to the game-logic set.
     Rule();
+    Rule(const Rule& other) = default;
+    Rule& operator=(const Rule& other) = default;
+    // Scripts that still hold the rule's table find no rule there any more.
+    ~Rule();
 
     // True unless the runtime set is bound and holds "Inactive" true.
     bool IsActive();

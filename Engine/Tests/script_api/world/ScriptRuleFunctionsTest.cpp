@@ -123,6 +123,15 @@ TEST_F(ScriptRuleFunctions, SingleRulesTestExecuteAndPerform) {
     EXPECT_EQ(RunChunk("return select('#', RulesAddAgentSelectionFilter('Guy*', '-Guy2')) + select('#', RulesEdit('x'))"),
               "0");
     EXPECT_EQ(Gold(), 6);
+    EXPECT_EQ(Quest()->FindRule(String("Give"))->mScriptLockCount, 1);  // held by its table
+
+    { // The rule set goes (unloaded): the tables scripts kept reach no rule any more.
+        ASSERT_GT(HandleObjectCache::Get()->UnloadAllOfType(GetTypeDescription<Rules>()), 0);
+        ConsoleCapture console;
+        RunChunk("RuleExecute(give) RulePerformActions(pay)");
+        EXPECT_TRUE(console.Contains("RuleExecute: argument 1 is no rule"));
+        EXPECT_EQ(Gold(), 6);
+    }
 }
 
 TEST_F(ScriptRuleFunctions, BadArgumentsAreReportedAndChangeNothing) {
