@@ -16,11 +16,11 @@ constexpr const char* kScriptError = "ScriptError";
 
 // The rule set named by the argument at `index`, loaded; null (reported) when there is none.
 Rules* RulesArgument(lua_State* L, int index, const char* function) {
+    const char* typeName = luaL_typename(L, index);  // before a number is read as its text
     Handle<Rules> handle = ScriptWorldArguments::ToResourceHandle<Rules>(L, index);
     Rules* rules = handle.GetHandleObjectInfo() != nullptr ? handle.GetObject() : nullptr;
     if (rules == nullptr)
-        ScriptManager::Report(kScriptError, "%s: no rule set for argument %d (%s)\n", function, index,
-                              luaL_typename(L, index));
+        ScriptManager::Report(kScriptError, "%s: no rule set for argument %d (%s)\n", function, index, typeName);
     return rules;
 }
 

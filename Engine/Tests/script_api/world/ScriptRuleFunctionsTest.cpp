@@ -62,6 +62,9 @@ protected:
         const layouttest::StreamImage image = layouttest::WriteImage(quest);
         WriteBytes("quest.rules", image.With(image.mMain));
         WriteBytes("broken.rules", image.Truncated(image.mMain.size() / 2));
+        std::vector<uint8_t> magic = image.With(image.mMain);
+        magic[0] ^= 0xFF;
+        WriteBytes("magic.rules", magic);
     }
     void TearDown() override {
         SceneTestGame::TearDown();
@@ -141,9 +144,10 @@ TEST_F(ScriptRuleFunctions, BadArgumentsAreReportedAndChangeNothing) {
         const char* mpMessage;
     };
     const Case cases[] = {
-        {"RulesExecute(42) return 'ok'", "ok", "RulesExecute: no rule set"},
+        {"RulesExecute(42) return 'ok'", "ok", "RulesExecute: no rule set for argument 1 (number)"},
         {"RulesExecute('nowhere') return 'ok'", "ok", "RulesExecute: no rule set"},
         {"RulesExecute('broken') return 'ok'", "ok", "the rules cannot be read"},  // then no rule set
+        {"RulesExecute('magic') return 'ok'", "ok", "is not a meta stream"},  // then no rule set
         {"RulesSetActive({}, true) return 'ok'", "ok", "RulesSetActive: no rule set"},
         {"RuleExecute({}) return 'ok'", "ok", "RuleExecute: argument 1 is no rule"},
         {"RulePerformActions('Pay') return 'ok'", "ok", "RulePerformActions: argument 1 is no rule"},
