@@ -417,3 +417,28 @@ TEST_F(SaveLoadTest, ResetsRunTheHooksOfTheOtherSystemsInOrder) {
     ASSERT_TRUE(SaveLoadManager::Update());
     EXPECT_EQ(gHookLog, "dialogs+ names+ buses+ show- finish- ");  // the loading screen: new games
 }
+
+TEST_F(SaveLoadTest, ALocationHeldOnlyForNowSavesTheRuntimePlacement) {
+    ASSERT_TRUE(CreateAgentWithSets(String("Hat"), nullptr, mClass.GetHandle()));
+    Agent::SetupPendingAgents();
+    Ptr<Agent> hat = Agent::FindAgent(Symbol("Hat"));
+    LocationInfo onGuy;
+    onGuy.mAttachmentAgent = String("Guy");
+    onGuy.mInitialLocalTransform = Transform(Quaternion(0, 0, 0, 1), Vector3(0, 1, 0));
+    hat->GetRuntimeProperties()->SetKeyValue<LocationInfo>(Symbol("Scene: Location Info"), onGuy);
+    // For now (its transient set) Hat stands free elsewhere.
+    LocationInfo free;
+    free.mInitialLocalTransform = Transform(Quaternion(0, 0, 0, 1), Vector3(9, 9, 9));
+    hat->GetTransientProperties().SetKeyValue<LocationInfo>(Symbol("Scene: Location Info"), free);
+    PropertySet::FlushPendingCallbacks();
+    ASSERT_EQ(hat->GetNode()->GetLocalTransform().mTrans, Vector3(9, 9, 9));
+
+    Handle<ResourceBundle> bundle = SaveLoadManager::OpenSaveBundle(kUser, String("free.bundle"), true);
+    ASSERT_TRUE(SaveLoadManager::SaveToBundle(bundle.GetObject()));
+    const auto* save = static_cast<SaveGame*>(bundle->FindResourceInfo(Symbol(kSaveGameEntryName))->mpObject);
+    ASSERT_EQ(save->mAgentInfo.GetSize(), 2);
+    const SaveGame::AgentInfo& hatInfo = save->mAgentInfo[1];
+    EXPECT_EQ(hatInfo.mAgentName, Symbol("Hat"));
+    EXPECT_TRUE(hatInfo.mbAttached);
+    EXPECT_EQ(hatInfo.mPosition, Vector3(0, 1, 0));  // where the game keeps it, not (9, 9, 9)
+}
