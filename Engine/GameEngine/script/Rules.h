@@ -39,8 +39,8 @@
 #include "core/MetaTypeName.h"
 #include "core/String.h"
 #include "core/Symbol.h"
-#include "resource/Handle.h"
 #include "meta/TypeDescription.h"
+#include "resource/Handle.h"
 #include "resource/PropertySet.h"
 
 class MetaStream;

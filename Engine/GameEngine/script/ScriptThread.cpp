@@ -65,6 +65,8 @@ public:
             luaL_unref(L, LUA_REGISTRYINDEX, reference);
     }
     void PushResults(lua_State* L) override {
+        if (!lua_checkstack(L, static_cast<int>(mReferences.size())))
+            return;  // no room: resumed without them
         for (int reference : mReferences) {
             if (reference == LUA_REFNIL)
                 lua_pushnil(L);
