@@ -107,6 +107,18 @@ protected:
         }
     }
     static Ptr<Agent> Guy() { return Agent::FindAgent(Symbol("Guy")); }
+    // The agent "Hat" (no scene) whose runtime set hangs it on Guy, 1 above his node.
+    Ptr<Agent> MakeHatOnGuy() {
+        if (!CreateAgentWithSets(String("Hat"), nullptr, mClass.GetHandle()))
+            return Ptr<Agent>();
+        Agent::SetupPendingAgents();
+        Ptr<Agent> hat = Agent::FindAgent(Symbol("Hat"));
+        LocationInfo onGuy;
+        onGuy.mAttachmentAgent = String("Guy");
+        onGuy.mInitialLocalTransform = Transform(Quaternion(0, 0, 0, 1), Vector3(0, 1, 0));
+        hat->GetRuntimeProperties()->SetKeyValue<LocationInfo>(Symbol("Scene: Location Info"), onGuy);
+        return hat;
+    }
     static PropertySet* Runtime() { return Guy()->GetRuntimeProperties(); }
     static PropertySet* GameLogic() { return SaveLoadManager::GetRuntimeProperties(kGameLogic).GetObject(); }
     static int32_t IntKey(PropertySet* set, const Symbol& key) {
@@ -343,13 +355,8 @@ TEST_F(SaveLoadTest, MoversAndAttachmentsAreSavedAndGivenBack) {
     mover->SetAgent(Guy());
     mover->SetPlacement(Transform(Quaternion(0, 0, 0, 1), Vector3(4, 4, 4)));
     ASSERT_EQ(Guy()->GetNode()->AddObjData(mover, Symbol()), mover);
-    ASSERT_TRUE(CreateAgentWithSets(String("Hat"), nullptr, mClass.GetHandle()));
-    Agent::SetupPendingAgents();
-    Ptr<Agent> hat = Agent::FindAgent(Symbol("Hat"));
-    LocationInfo onGuy;
-    onGuy.mAttachmentAgent = String("Guy");
-    onGuy.mInitialLocalTransform = Transform(Quaternion(0, 0, 0, 1), Vector3(0, 1, 0));
-    hat->GetRuntimeProperties()->SetKeyValue<LocationInfo>(Symbol("Scene: Location Info"), onGuy);
+    Ptr<Agent> hat = MakeHatOnGuy();
+    ASSERT_TRUE(hat);
     PropertySet::FlushPendingCallbacks();
     ASSERT_EQ(hat->GetNode()->GetParent(), Guy()->GetNode());
 
@@ -419,13 +426,8 @@ TEST_F(SaveLoadTest, ResetsRunTheHooksOfTheOtherSystemsInOrder) {
 }
 
 TEST_F(SaveLoadTest, ALocationHeldOnlyForNowSavesTheRuntimePlacement) {
-    ASSERT_TRUE(CreateAgentWithSets(String("Hat"), nullptr, mClass.GetHandle()));
-    Agent::SetupPendingAgents();
-    Ptr<Agent> hat = Agent::FindAgent(Symbol("Hat"));
-    LocationInfo onGuy;
-    onGuy.mAttachmentAgent = String("Guy");
-    onGuy.mInitialLocalTransform = Transform(Quaternion(0, 0, 0, 1), Vector3(0, 1, 0));
-    hat->GetRuntimeProperties()->SetKeyValue<LocationInfo>(Symbol("Scene: Location Info"), onGuy);
+    Ptr<Agent> hat = MakeHatOnGuy();
+    ASSERT_TRUE(hat);
     // For now (its transient set) Hat stands free elsewhere.
     LocationInfo free;
     free.mInitialLocalTransform = Transform(Quaternion(0, 0, 0, 1), Vector3(9, 9, 9));
