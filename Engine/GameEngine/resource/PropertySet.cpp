@@ -181,7 +181,9 @@ bool PropertySet::InsertKey(KeyInfo* info) {
         mppKeys = static_cast<KeyInfo**>(grown);
         mKeyCapacity = capacity;
     }
-    const int index = LowerBound(info->mKeyName);
+    // Files hold their keys in this order: appending needs no search.
+    const bool last = mKeyCount == 0 || mppKeys[mKeyCount - 1]->mKeyName.GetCRC() < info->mKeyName.GetCRC();
+    const int index = last ? mKeyCount : LowerBound(info->mKeyName);
     std::memmove(mppKeys + index + 1, mppKeys + index, sizeof(KeyInfo*) * size_t(mKeyCount - index));
     mppKeys[index] = info;
     ++mKeyCount;
