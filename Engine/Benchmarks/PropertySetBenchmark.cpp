@@ -54,6 +54,10 @@ std::vector<Symbol> MissingKeys() { return MakeKeys("missing ", kLookupKeys); }
 // has kLevelKeys keys of its own, so that passing a level costs a real miss.
 constexpr int kLevels = 4;
 
+std::vector<Symbol> LevelKeys(int level) {
+    return MakeKeys(("level " + std::to_string(level) + " key ").c_str(), kLevelKeys);
+}
+
 // The holder of the keys and three sets below it, each the parent of the next.
 struct Family {
     PropertySet mLevels[kLevels];
@@ -62,7 +66,7 @@ struct Family {
         for (size_t i = 0; i < held.size(); ++i)
             mLevels[kLevels - 1].SetKeyValue(held[i], int(i));
         for (int level = 0; level + 1 < kLevels; ++level) {
-            const std::vector<Symbol> own = MakeKeys(("level " + std::to_string(level) + " key ").c_str(), kLevelKeys);
+            const std::vector<Symbol> own = LevelKeys(level);
             for (size_t i = 0; i < own.size(); ++i)
                 mLevels[level].SetKeyValue(own[i], -int(i));
         }
@@ -81,7 +85,7 @@ struct MapFamily {
         for (size_t i = 0; i < held.size(); ++i)
             mLevels[kLevels - 1][held[i].GetCRC()] = int(i);
         for (int level = 0; level + 1 < kLevels; ++level) {
-            const std::vector<Symbol> own = MakeKeys(("level " + std::to_string(level) + " key ").c_str(), kLevelKeys);
+            const std::vector<Symbol> own = LevelKeys(level);
             for (size_t i = 0; i < own.size(); ++i)
                 mLevels[level][own[i].GetCRC()] = -int(i);
         }
