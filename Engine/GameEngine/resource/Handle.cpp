@@ -61,12 +61,7 @@ MetaClassDescription* HandleBase::GetHandleMetaClassDescription() const {
 }
 
 void* HandleBase::GetHandleObjectPointer() const {
-    if (mpInfo == nullptr)
-        return nullptr;
-    mpInfo->mLastUsedFrame = EngineFrameCounters::GetFrameNumber();
-    if (mpInfo->mpObject == nullptr && !mpInfo->mObjectName.IsEmpty())
-        mpInfo->EnsureIsLoaded();
-    return mpInfo->mpObject;
+    return mpInfo != nullptr ? mpInfo->GetObjectForUse() : nullptr;
 }
 
 bool HandleBase::IsLoaded() const {

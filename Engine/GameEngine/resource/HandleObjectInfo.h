@@ -16,6 +16,7 @@
 #include <boost/intrusive/set_hook.hpp>
 
 #include "core/ClassPool.h"
+#include "core/EngineFrameCounters.h"
 #include "core/MetaTypeName.h"
 #include "core/Ptr.h"
 #include "core/Symbol.h"
@@ -80,6 +81,14 @@ public:
     void SetHandleObjectPointer(void* object);
     // Loads now (main thread) or through the main thread when 0x1000 or 0x8000 is set.
     void EnsureIsLoaded();
+    // The object for a use now: stamps mLastUsedFrame and loads first when the record has a
+    // name but no object. Null when there is still none.
+    void* GetObjectForUse() {
+        mLastUsedFrame = EngineFrameCounters::GetFrameNumber();
+        if (mpObject == nullptr && !mObjectName.IsEmpty())
+            EnsureIsLoaded();
+        return mpObject;
+    }
     // Synchronous load; true when the object is present afterwards. A failed record answers
     // false at once until its mark is cleared (SetNeedsReload, Revert, a new object).
     bool Load(const Ptr<BlowfishCipher>& cipher);

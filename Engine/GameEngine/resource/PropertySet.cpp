@@ -74,6 +74,7 @@ PropertySet::~PropertySet() {
     ClearKeys(true);
     LeavePendingList();
     EngineHeap::Free(mppKeys);
+    EngineHeap::Free(mpKeySlots);
     HandleObjectInfo* info = mpHandleInfo;
     mpHandleInfo = nullptr;
     if (info != nullptr && mPropertyFlags.Test(eAnonymousHandle)) {
@@ -100,12 +101,78 @@ int PropertySet::LowerBound(const Symbol& key) const {
     return low;
 }
 
-PropertySet::KeyInfo* PropertySet::FindOwnKey(const Symbol& key) const {
-    const int index = LowerBound(key);
-    return index < mKeyCount && mppKeys[index]->mKeyName == key ? mppKeys[index] : nullptr;
+PropertySet::KeyInfo* PropertySet::FindIndexedKey(uint64_t crc, uint64_t scrambled) const {
+    const KeySlot* slots = mpKeySlots;
+    if (slots == nullptr)
+        return nullptr;
+    const uint64_t mask = (uint64_t(1) << mKeySlotBits) - 1;
+    for (uint64_t at = scrambled >> (64 - mKeySlotBits);; at = (at + 1) & mask) {
+        if (slots[at].mpInfo == nullptr)
+            return nullptr;
+        if (slots[at].mCrc == crc)
+            return slots[at].mpInfo;
+    }
+}
+
+// ---- The key slots ------------------------------------------------------------------------
+
+void PropertySet::PlaceKeySlot(KeyInfo* info) {
+    const uint64_t crc = info->mKeyName.GetCRC();
+    const uint64_t mask = (uint64_t(1) << mKeySlotBits) - 1;
+    uint64_t at = ScrambleKey(crc) >> (64 - mKeySlotBits);
+    while (mpKeySlots[at].mpInfo != nullptr)
+        at = (at + 1) & mask;
+    mpKeySlots[at] = KeySlot{crc, info};
+}
+
+// Makes room for one more key, doubling the slots (at least 16) when they would be more than
+// half full. False when the heap has no block; the slots are then unchanged.
+bool PropertySet::GrowKeySlots() {
+    const uint64_t capacity = mpKeySlots != nullptr ? uint64_t(1) << mKeySlotBits : 0;
+    if (uint64_t(mKeyCount + 1) * 2 <= capacity)
+        return true;
+    const int bits = mpKeySlots != nullptr ? mKeySlotBits + 1 : 4;
+    const uint64_t bytes = (uint64_t(1) << bits) * sizeof(KeySlot);
+    auto* grown = static_cast<KeySlot*>(EngineHeap::Alloc(bytes, alignof(KeySlot)));
+    if (grown == nullptr)
+        return false;
+    std::memset(static_cast<void*>(grown), 0, bytes);
+    KeySlot* old = mpKeySlots;
+    mpKeySlots = grown;
+    mKeySlotBits = bits;
+    for (int i = 0; i < mKeyCount; ++i)
+        PlaceKeySlot(mppKeys[i]);
+    EngineHeap::Free(old);
+    return true;
+}
+
+// Frees the slot of `key` and moves later slots of its probe run back, so that no lookup
+// meets a hole before its key.
+void PropertySet::RemoveKeySlot(const Symbol& key) {
+    if (mpKeySlots == nullptr)
+        return;
+    const uint64_t mask = (uint64_t(1) << mKeySlotBits) - 1;
+    const int shift = 64 - mKeySlotBits;
+    uint64_t hole = ScrambleKey(key.GetCRC()) >> shift;
+    while (mpKeySlots[hole].mpInfo != nullptr && mpKeySlots[hole].mCrc != key.GetCRC())
+        hole = (hole + 1) & mask;
+    if (mpKeySlots[hole].mpInfo == nullptr)
+        return;
+    for (uint64_t next = (hole + 1) & mask; mpKeySlots[next].mpInfo != nullptr; next = (next + 1) & mask) {
+        const uint64_t home = ScrambleKey(mpKeySlots[next].mCrc) >> shift;
+        // The entry may move into the hole unless its home lies cyclically in (hole, next].
+        const bool homeAfterHole = ((next - home) & mask) < ((next - hole) & mask);
+        if (!homeAfterHole) {
+            mpKeySlots[hole] = mpKeySlots[next];
+            hole = next;
+        }
+    }
+    mpKeySlots[hole] = KeySlot{0, nullptr};
 }
 
 bool PropertySet::InsertKey(KeyInfo* info) {
+    if (!GrowKeySlots())
+        return false;
     if (mKeyCount == mKeyCapacity) {
         const int capacity = mKeyCapacity == 0 ? 8 : mKeyCapacity * 2;
         void* grown = EngineHeap::Realloc(mppKeys, uint64_t(capacity) * sizeof(KeyInfo*));
@@ -114,14 +181,18 @@ bool PropertySet::InsertKey(KeyInfo* info) {
         mppKeys = static_cast<KeyInfo**>(grown);
         mKeyCapacity = capacity;
     }
-    const int index = LowerBound(info->mKeyName);
+    // Files hold their keys in this order: appending needs no search.
+    const bool last = mKeyCount == 0 || mppKeys[mKeyCount - 1]->mKeyName.GetCRC() < info->mKeyName.GetCRC();
+    const int index = last ? mKeyCount : LowerBound(info->mKeyName);
     std::memmove(mppKeys + index + 1, mppKeys + index, sizeof(KeyInfo*) * size_t(mKeyCount - index));
     mppKeys[index] = info;
     ++mKeyCount;
+    PlaceKeySlot(info);
     return true;
 }
 
 void PropertySet::EraseKeyAt(int index) {
+    RemoveKeySlot(mppKeys[index]->mKeyName);
     std::memmove(mppKeys + index, mppKeys + index + 1, sizeof(KeyInfo*) * size_t(mKeyCount - index - 1));
     --mKeyCount;
 }
@@ -132,6 +203,8 @@ void PropertySet::DeleteAllKeys() {
         delete mppKeys[i];
     }
     mKeyCount = 0;
+    if (mpKeySlots != nullptr)
+        std::memset(static_cast<void*>(mpKeySlots), 0, (size_t(1) << mKeySlotBits) * sizeof(KeySlot));
 }
 
 // ---- Container watching -------------------------------------------------------------------
@@ -265,24 +338,52 @@ void PropertySet::UnregisterEmbeddedSets() {
 // ---- Lookup -------------------------------------------------------------------------------
 
 PropertySet::KeyInfo* PropertySet::FindKey(const Symbol& key, bool searchParents, PropertySet** pOutOwner) const {
-    if (KeyInfo* info = FindOwnKey(key)) {
-        if (pOutOwner != nullptr)
-            *pOutOwner = const_cast<PropertySet*>(this);
-        return info;
-    }
-    if (searchParents) {
-        // Depth-first in list order: the first parent's whole ancestry before the second parent.
-        for (const ParentInfo& entry : mParentList) {
-            PropertySet* parent = SetOf(entry.mhParent);
-            if (parent == nullptr)
-                continue;
-            if (KeyInfo* info = parent->FindKey(key, true, pOutOwner))
-                return info;
+    const uint64_t crc = key.GetCRC();
+    const uint64_t scrambled = ScrambleKey(crc);
+    const PropertySet* owner = this;
+    KeyInfo* info = FindIndexedKey(crc, scrambled);
+    if (info == nullptr && searchParents && mParentRecordCount != 0)
+        info = FindInParents(crc, scrambled, &owner);
+    if (pOutOwner != nullptr)
+        *pOutOwner = info != nullptr ? const_cast<PropertySet*>(owner) : nullptr;
+    return info;
+}
+
+// Depth-first in list order: the first parent's whole ancestry before the second parent. A
+// run of sets with one parent each, the usual shape, is walked in a loop.
+PropertySet::KeyInfo* PropertySet::FindInParents(uint64_t crc, uint64_t scrambled,
+                                                 const PropertySet** pOutOwner) const {
+    const PropertySet* set = this;
+    while (set->mParentRecordCount == 1) {
+        set = ResolveParent(set->mParentRecords[0]);
+        if (set == nullptr)
+            return nullptr;
+        if (KeyInfo* info = set->FindIndexedKey(crc, scrambled)) {
+            *pOutOwner = set;
+            return info;
         }
     }
-    if (pOutOwner != nullptr)
-        *pOutOwner = nullptr;
+    // A load started by ResolveParent may change the parents: the count is read every time.
+    for (int i = 0; i < set->mParentRecordCount; ++i)
+        if (KeyInfo* info = FindInAncestry(ResolveParent(set->mParentRecords[i]), crc, scrambled, pOutOwner))
+            return info;
+    if (set->mParentRecordCount < 0)
+        for (const ParentInfo& entry : set->mParentList)
+            if (KeyInfo* info = FindInAncestry(SetOf(entry.mhParent), crc, scrambled, pOutOwner))
+                return info;
     return nullptr;
+}
+
+// `set`'s own keys, then its parents'; nothing for a null set.
+PropertySet::KeyInfo* PropertySet::FindInAncestry(const PropertySet* set, uint64_t crc, uint64_t scrambled,
+                                                  const PropertySet** pOutOwner) {
+    if (set == nullptr)
+        return nullptr;
+    if (KeyInfo* info = set->FindIndexedKey(crc, scrambled)) {
+        *pOutOwner = set;
+        return info;
+    }
+    return set->FindInParents(crc, scrambled, pOutOwner);
 }
 
 PropertySet* PropertySet::GetKeyHolder() {
@@ -691,12 +792,37 @@ void PropertySet::Clear(int mode) {
 // ---- Parents and children -----------------------------------------------------------------
 
 PropertySet* PropertySet::SetOf(const HandleBase& handle) {
-    if (handle.GetHandleObjectInfo() == nullptr)
+    return ResolveParent(handle.GetHandleObjectInfo());
+}
+
+// The set a record holds, loaded when needed (as a handle's object is); null for an empty
+// record or one of another type.
+PropertySet* PropertySet::ResolveParent(HandleObjectInfo* record) {
+    static MetaClassDescription* const sSetType = GetTypeDescription<PropertySet>();
+    if (record == nullptr)
         return nullptr;
-    MetaClassDescription* type = handle.GetHandleMetaClassDescription();
-    if (type != nullptr && type != GetTypeDescription<PropertySet>())
+    MetaClassDescription* type = record->mpDescription;
+    if (type != nullptr && type != sSetType)
         return nullptr;
-    return static_cast<PropertySet*>(handle.GetHandleObjectPointer());
+    return static_cast<PropertySet*>(record->GetObjectForUse());
+}
+
+void PropertySet::SyncParentRecords() {
+    if (mParentList.size() > size_t(kCachedParents)) {
+        mParentRecordCount = -1;
+        return;
+    }
+    int count = 0;
+    for (const ParentInfo& entry : mParentList)
+        mParentRecords[count++] = entry.mhParent.GetHandleObjectInfo();
+    mParentRecordCount = count;
+}
+
+void PropertySet::AppendParentEntry(const Handle<PropertySet>& parent) {
+    ParentInfo entry;
+    entry.mhParent = parent;
+    mParentList.push_back(entry);
+    SyncParentRecords();
 }
 
 bool PropertySet::HasAncestor(const PropertySet* set) const {
@@ -796,6 +922,7 @@ bool PropertySet::AddParent(const Handle<PropertySet>& parent, bool reportKeys, 
         info.mbHooked = true;
         info.mpChildEntry = childEntry;
         mParentList.insert(front ? mParentList.begin() : mParentList.end(), info);
+        SyncParentRecords();
     }
     if (linkEmbedded) {
         // Embedded sets inherit along the inheritance of their owners.
@@ -855,6 +982,7 @@ void PropertySet::RemoveParentOf(PropertySet* parent, ParentList::iterator entry
     if (entry->mbHooked)
         parent->RemoveChildEntry(entry->mpChildEntry);
     mParentList.erase(entry);
+    SyncParentRecords();
     for (const Symbol& key : originKeys)
         RemoveKey(key);
     if (unlinkEmbedded) {
@@ -878,6 +1006,7 @@ bool PropertySet::PromoteParent(const Handle<PropertySet>& parent) {
     if (entry == mParentList.end())
         return false;
     mParentList.splice(mParentList.begin(), mParentList, entry);
+    SyncParentRecords();
     return true;
 }
 
@@ -952,8 +1081,10 @@ void PropertySet::UnhookFromParents(bool clearList) {
             static_cast<PropertySet*>(info->mpObject)->RemoveChildEntry(entry.mpChildEntry);
         entry.mbHooked = false;
     }
-    if (clearList)
+    if (clearList) {
         mParentList.clear();
+        SyncParentRecords();
+    }
 }
 
 void PropertySet::ReleaseParentHooks(int mode) {

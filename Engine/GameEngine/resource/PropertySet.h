@@ -347,6 +347,9 @@ private:
     friend struct PropertySetCallbackList;
 
     KeyInfo* FindKey(const Symbol& key, bool searchParents, PropertySet** pOutOwner = nullptr) const;
+    KeyInfo* FindInParents(uint64_t crc, uint64_t scrambled, const PropertySet** pOutOwner) const;
+    static KeyInfo* FindInAncestry(const PropertySet* set, uint64_t crc, uint64_t scrambled,
+                                   const PropertySet** pOutOwner);
     KeyInfo* MakeKeyLocal(const Symbol& key);
     void UnhookValue(KeyInfo* info);
     static void RegisterEmbeddedRecord(PropertySet* embedded, const Symbol& name);
@@ -375,11 +378,21 @@ private:
     ParentList::iterator FindParentEntry(const HandleBase& parent);
     void RemoveParentOf(PropertySet* parent, ParentList::iterator entry, int mode, bool unlinkEmbedded);
     void CollectAncestors(std::list<const PropertySet*, StdAllocator<const PropertySet*>>& pOut) const;
-    KeyInfo* FindOwnKey(const Symbol& key) const;
+    KeyInfo* FindOwnKey(const Symbol& key) const { return FindIndexedKey(key.GetCRC(), ScrambleKey(key.GetCRC())); }
+    KeyInfo* FindIndexedKey(uint64_t crc, uint64_t scrambled) const;
+    static uint64_t ScrambleKey(uint64_t crc) { return crc * 0x9E3779B97F4A7C15ull; }
+    static PropertySet* ResolveParent(HandleObjectInfo* record);
     int LowerBound(const Symbol& key) const;
     bool InsertKey(KeyInfo* info);
     void EraseKeyAt(int index);
     void DeleteAllKeys();
+    bool GrowKeySlots();
+    void PlaceKeySlot(KeyInfo* info);
+    void RemoveKeySlot(const Symbol& key);
+    // Refreshes mParentRecords after every change of mParentList.
+    void SyncParentRecords();
+    // Appends a parent entry, not hooked, without reporting a change.
+    void AppendParentEntry(const Handle<PropertySet>& parent);
     void WatchContainer(const PropertyValue& value);
     void UnwatchContainer(const PropertyValue& value);
 
@@ -388,7 +401,22 @@ private:
     int mKeyCount = 0;
     int mKeyCapacity = 0;
 
+    // The own keys again, by hash: open addressing with linear probing, never more than half
+    // full; a key's first slot is the top mKeySlotBits bits of its scrambled Symbol value.
+    // Null while the set has never held a key.
+    struct KeySlot {
+        uint64_t mCrc;
+        KeyInfo* mpInfo;  // null: a free slot
+    };
+    KeySlot* mpKeySlots = nullptr;
+    int mKeySlotBits = 0;
+
     ParentList mParentList;
+    // The records of the first kCachedParents parents in search order, so that a lookup walks
+    // an array instead of list nodes; mParentRecordCount is -1 while the list holds more.
+    static constexpr int kCachedParents = 4;
+    HandleObjectInfo* mParentRecords[kCachedParents] = {};
+    int mParentRecordCount = 0;
     ChildList mChildList;
     KeyCallbacks* mpFirstKeyCallbacks = nullptr;
     KeyCallbacks* mpLastKeyCallbacks = nullptr;

@@ -181,11 +181,8 @@ struct PropertySetSerializer {
         }
         // The new parent list replaces the old one without a change report.
         set->UnhookFromParents(true);
-        for (const Handle<PropertySet>& parent : parents) {
-            PropertySet::ParentInfo entry;
-            entry.mhParent = parent;
-            set->mParentList.push_back(entry);
-        }
+        for (const Handle<PropertySet>& parent : parents)
+            set->AppendParentEntry(parent);
         return true;
     }
 
@@ -261,11 +258,8 @@ struct PropertySetSerializer {
         set->mPropVersion = read.mPropVersion;
         set->mPropertyFlags.mFlags = (read.mPropertyFlags.mFlags & ~int32_t(eAnonymousHandle)) | anonymous;
         set->UnhookFromParents(true);
-        for (const PropertySet::ParentInfo& entry : read.mParentList) {
-            PropertySet::ParentInfo copy;
-            copy.mhParent = entry.mhParent;
-            set->mParentList.push_back(copy);
-        }
+        for (const PropertySet::ParentInfo& entry : read.mParentList)
+            set->AppendParentEntry(entry.mhParent);
         for (PropertySet::KeyInfo* info : read) {
             PropertySet::KeyInfo* target = nullptr;
             PropertySet* owner = nullptr;

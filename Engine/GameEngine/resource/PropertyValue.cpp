@@ -14,16 +14,6 @@ PropertyValue& PropertyValue::operator=(const PropertyValue& other) {
     return *this;
 }
 
-void* PropertyValue::GetData() {
-    if (mpType == nullptr)
-        return nullptr;
-    if (IsInline())
-        return mStorage;
-    void* block = nullptr;
-    std::memcpy(&block, mStorage, sizeof(block));
-    return block;
-}
-
 void* PropertyValue::GetDataAs(MetaClassDescription* wanted) {
     if (mpType == nullptr || wanted == nullptr)
         return nullptr;

@@ -4,6 +4,7 @@
 // lives in a heap block whose address the storage keeps.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "meta/TypeDescription.h"
 
@@ -27,7 +28,15 @@ public:
     bool HasValue() const { return mpType != nullptr; }
     MetaClassDescription* GetType() const { return mpType; }
     // Address of the held value; null when empty.
-    void* GetData();
+    void* GetData() {
+        if (mpType == nullptr)
+            return nullptr;
+        if (IsInline())
+            return mStorage;
+        void* block = nullptr;
+        std::memcpy(&block, mStorage, sizeof(block));
+        return block;
+    }
     const void* GetData() const { return const_cast<PropertyValue*>(this)->GetData(); }
 
     // The held value when its type is `wanted`, or when both types carry

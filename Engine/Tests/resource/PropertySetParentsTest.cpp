@@ -83,6 +83,74 @@ TEST_F(PropertySetParentsTest, InheritedLookupIsDepthFirstInParentOrder) {
     EXPECT_EQ(child.GetNumKeys(true), 1 + 1 + 2 + 0 + 1);
 }
 
+TEST_F(PropertySetParentsTest, LookupsFollowEveryChangeOfTheAncestry) {
+    // child -> a -> b -> c, "k" held by c; each set also has keys of its own.
+    PropertySet child, a, b;
+    auto* c = new PropertySet();
+    PropertySet* chain[] = {&child, &a, &b, c};
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 20; ++j)
+            chain[i]->SetKeyValue(Symbol(("own " + std::to_string(i) + " " + std::to_string(j)).c_str()), j);
+    c->SetKeyValue(Symbol("k"), 3);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(chain[i]->AddParent(chain[i + 1]->GetHandle(), false, true, false, false));
+    EXPECT_EQ(ValueOf(child, "k"), 3);
+    EXPECT_EQ(ValueOf(child, "own 3 19"), 19);
+    EXPECT_EQ(ValueOf(child, "absent"), -1);
+
+    // Values and keys changed up the chain are seen at once.
+    c->SetKeyValue(Symbol("k"), 30);
+    EXPECT_EQ(ValueOf(child, "k"), 30);
+    b.SetKeyValue(Symbol("k"), 20);
+    EXPECT_EQ(ValueOf(child, "k"), 20);
+    EXPECT_TRUE(b.RemoveKey(Symbol("k")));
+    EXPECT_EQ(ValueOf(child, "k"), 30);
+
+    // A parent removed from the middle, then added again.
+    a.RemoveParent(b.GetHandle(), 0, false);
+    EXPECT_EQ(ValueOf(child, "k"), -1);
+    EXPECT_EQ(ValueOf(child, "own 1 4"), 4);
+    ASSERT_TRUE(a.AddParent(b.GetHandle(), false, true, false, false));
+    EXPECT_EQ(ValueOf(child, "k"), 30);
+
+    // More parents than the set keeps beside its list: the order still decides. "k" is in the
+    // last of six parents of a, then in the third as well.
+    PropertySet extra[5];
+    for (PropertySet& set : extra)
+        ASSERT_TRUE(a.AddParent(set.GetHandle(), false, true, true, false));
+    ASSERT_EQ(a.GetNumParents(), 6);
+    EXPECT_EQ(ValueOf(child, "k"), 30);
+    extra[2].SetKeyValue(Symbol("k"), 2);
+    EXPECT_EQ(ValueOf(child, "k"), 2);
+    EXPECT_TRUE(a.PromoteParent(b.GetHandle()));
+    EXPECT_EQ(ValueOf(child, "k"), 30);
+    for (int i = 0; i < 3; ++i)
+        a.RemoveParent(extra[i].GetHandle(), 0, false);
+    ASSERT_EQ(a.GetNumParents(), 3);
+    EXPECT_EQ(ValueOf(child, "k"), 30);
+    a.RemoveParent(b.GetHandle(), 0, false);
+    EXPECT_EQ(ValueOf(child, "k"), -1);
+    ASSERT_TRUE(a.AddParent(b.GetHandle(), false, true, false, false));
+
+    // The holder destroyed: nobody reaches it any more.
+    delete c;
+    EXPECT_EQ(b.GetNumParents(), 0);
+    EXPECT_EQ(ValueOf(child, "k"), -1);
+    EXPECT_EQ(ValueOf(child, "own 2 0"), 0);
+    PropertySet::KeyInfo* info = nullptr;
+    PropertySet* owner = &child;
+    child.FindKeyInfo(Symbol("k"), &info, &owner, PropertySet::eFindSearchParents);
+    EXPECT_EQ(info, nullptr);
+    EXPECT_EQ(owner, nullptr);
+    child.FindKeyInfo(Symbol("own 2 0"), &info, &owner, PropertySet::eFindSearchParents);
+    EXPECT_EQ(owner, &b);
+
+    // Released hooks leave no parent behind.
+    a.ReleaseParentHooks(0);
+    EXPECT_EQ(ValueOf(child, "own 2 0"), -1);
+    EXPECT_EQ(ValueOf(child, "own 1 0"), 0);
+}
+
 TEST_F(PropertySetParentsTest, RemoveParentAndChildLocks) {
     PropertySet parent, child, other;
     parent.SetKeyValue(Symbol("a"), 1);

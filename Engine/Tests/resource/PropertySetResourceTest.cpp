@@ -175,6 +175,35 @@ TEST_F(PropertySetResourceTest, SavesThroughATemporaryFileInOrder) {
     EXPECT_EQ(ValueOf(child.GetObject(), "k"), 6);
 }
 
+TEST_F(PropertySetResourceTest, LookupsFollowParentsThatLoadAndReload) {
+    WriteFamily();
+    Handle<PropertySet> child = Open("child.prop");
+    Handle<PropertySet> base = Open("base.prop");
+    PropertySet* set = child.GetObject();
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(ValueOf(set, "only"), 5);
+    PropertySet* oldBase = base.GetObject();
+    ASSERT_NE(oldBase, nullptr);
+
+    // Reloaded on its own, the parent's old object lets the child go: no lookup reaches it.
+    base.GetHandleObjectInfo()->Revert();
+    ASSERT_NE(base.GetObject(), nullptr);
+    EXPECT_EQ(set->GetNumParents(), 0);
+    EXPECT_EQ(ValueOf(set, "only"), -1);
+    EXPECT_EQ(ValueOf(set, "k"), 2);
+
+    // Hooked again, the child reads the new object.
+    base.GetObject()->SetKeyValue(Symbol("only"), 6);
+    ASSERT_TRUE(set->AddParent(base, false, true, false, false));
+    EXPECT_EQ(ValueOf(set, "only"), 6);
+
+    // Reloaded with the child, the parent is found through its record again.
+    PropertySet::RevertWithParents(child);
+    set = child.GetObject();
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(ValueOf(set, "only"), 5);
+}
+
 TEST_F(PropertySetResourceTest, RevertWithParentsReloadsTheSetAndItsParents) {
     WriteFamily();
     Handle<PropertySet> child = Open("child.prop");

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <map>
+#include <random>
+#include <vector>
+
 #include "containers/DCArray.h"
 #include "core/Matrix4.h"
 #include "core/String.h"
@@ -203,6 +208,56 @@ TEST_F(PropertySetTest, IteratesKeysAscendingBySymbolValue) {
     set.GetKeys(keys, true);
     EXPECT_EQ(keys.size(), 10u);
     EXPECT_TRUE(keys.contains(Symbol("omega")));
+}
+
+TEST_F(PropertySetTest, KeyLookupsFollowInsertionsAndRemovals) {
+    // Raw symbol values: a run of small numbers (neighbouring slots) and random ones, added
+    // and removed in a mixed order through several growths, checked against a plain map.
+    std::mt19937_64 random(12);
+    std::vector<uint64_t> pool;
+    for (uint64_t i = 0; i < 150; ++i)
+        pool.push_back(i);
+    for (int i = 0; i < 150; ++i)
+        pool.push_back(random());
+    PropertySet set;
+    std::map<uint64_t, int> expected;
+    auto check = [&](int step) {
+        SCOPED_TRACE(step);
+        ASSERT_EQ(set.GetKeyMapSize(), int(expected.size()));
+        auto want = expected.begin();
+        for (PropertySet::KeyInfo* info : set) {  // ascending by value, as the map
+            ASSERT_EQ(info->mKeyName.GetCRC(), want->first);
+            ++want;
+        }
+        for (uint64_t value : pool) {
+            const int* found = set.GetKeyValue<int>(Symbol(value), false);
+            auto it = expected.find(value);
+            if (it == expected.end())
+                ASSERT_EQ(found, nullptr) << value;
+            else
+                ASSERT_TRUE(found != nullptr && *found == it->second) << value;
+        }
+    };
+    for (int step = 0; step < 1500; ++step) {
+        const uint64_t value = pool[random() % pool.size()];
+        if (random() % 3 == 0) {
+            EXPECT_EQ(set.RemoveKey(Symbol(value)), expected.erase(value) == 1);
+        } else {
+            set.SetKeyValue(Symbol(value), step);
+            expected[value] = step;
+        }
+        if (step % 100 == 99)
+            check(step);
+    }
+    // Emptied and filled again, the set finds only the new keys.
+    set.ClearKeys(true);
+    expected.clear();
+    check(-1);
+    for (uint64_t i = 0; i < 40; ++i) {
+        set.SetKeyValue(Symbol(pool[i * 7]), int(i));
+        expected[pool[i * 7]] = int(i);
+    }
+    check(-2);
 }
 
 TEST_F(PropertySetTest, CopiesAndImports) {
