@@ -35,13 +35,16 @@ bool DefaultIsRenderingThread() {
     return record != nullptr && (record->mRole == eThreadRole_Render || record->mRole == eThreadRole_Main);
 }
 
-// Holds the scheduler's lock. A thread that finds it taken first spins as many times as the
-// lock's spin count says before it sleeps: the lock is held for short moments only, and by
-// workers that have just finished a job and the threads submitting new ones.
+// Holds the scheduler's lock. A thread that finds it taken first spins a little before it
+// sleeps: the lock is held for short moments only, by workers that have just finished a job
+// and the threads submitting new ones. A holder that keeps it longer has most likely lost its
+// processor, and spinning on would only keep it from getting one back.
+constexpr int32_t kLockSpins = 100;
+
 class SchedulerLockGuard {
 public:
     explicit SchedulerLockGuard(CriticalSection& lock) : mLock(lock) {
-        for (int32_t spin = 0; spin < lock.GetSpinCount(); ++spin) {
+        for (int32_t spin = 0; spin < kLockSpins; ++spin) {
             if (lock.TryEnter())
                 return;
             PauseProcessor();

@@ -1,8 +1,9 @@
 #pragma once
 // A counting semaphore for one waiting thread that spins briefly before it sleeps. A post to
 // a waiter that has not gone to sleep yet costs one atomic add and no system call, so a
-// worker handed its next job within a few microseconds of going idle never sleeps at all.
-// Each post is taken by exactly one wait, as with PlatformSemaphore.
+// worker handed its next job within a microsecond or two of going idle never sleeps at all;
+// one that stays idle longer sleeps, leaving the processor to other threads. Each post is
+// taken by exactly one wait, as with PlatformSemaphore.
 #include <atomic>
 #include <cstdint>
 
@@ -11,9 +12,10 @@
 
 class SpinSemaphore {
 public:
-    // Processor pauses a wait spends looking for a post before it sleeps (some tens of
-    // microseconds).
-    static constexpr int32_t kSpins = 4000;
+    // Processor pauses a wait spends looking for a post before it sleeps: a few microseconds
+    // at most (a pause takes some 10 to 40 ns). Longer spins only burn the processor of a
+    // worker with nothing to do, and the time of the threads that would run there instead.
+    static constexpr int32_t kSpins = 100;
 
     SpinSemaphore() = default;
     SpinSemaphore(const SpinSemaphore&) = delete;

@@ -99,26 +99,57 @@ void DataStreamContainerImpl::ReadSourceInfoLocked() {
     mPositionBase = info.mPositionBase;
 }
 
-JobHandleBase DataStreamContainerImpl::FetchPage(uint32_t page, void* destination, int32_t priority, float deadline) {
-    const Ptr<DataStream> source = GetCurrentSource();
-    const uint64_t stored = GetStoredSize(page);
-    DataStreamOp read;
-    read.mOffset = mBaseOffset + mOffsets[int(page)];
-    read.mSize = stored;
-    read.mPriority = priority;
-    read.mDeadline = deadline;
-    JobHandleBase job = source->AsyncRead(read);
-    if (mbEnciphered)
-        job = DecryptJob::Submit(job, priority, deadline, 0);
-    DecompressRequest decode;
+Ptr<DataStream> DataStreamContainerImpl::GetCurrentSource(int32_t* pOutDeviceKind) const {
+    CriticalSectionGuard guard(mLock);
+    *pOutDeviceKind = mDeviceKind;
+    return mpCurrentSource;
+}
+
+PageDecodeJob* DataStreamContainerImpl::MakePageJob(uint32_t page, void* destination, int32_t priority, float deadline,
+                                                    bool selfReadingOnly, Ptr<DataStream>* pOutReadSource) {
+    int32_t kind = eDataStreamDevice_Unknown;
+    Ptr<DataStream> source = GetCurrentSource(&kind);
+    const bool selfReading = kind == eDataStreamDevice_Memory;
+    if (!source || (selfReadingOnly && !selfReading))
+        return nullptr;
+    PageDecodeRequest request;
+    request.mbDecipher = mbEnciphered;
+    DecompressRequest& decode = request.mDecode;
     decode.mMethod = mMethod;
     decode.mpAllocator = destination ? nullptr : static_cast<KVAllocator*>(DataStreamContainerCache::Get());
     decode.mpOutput = destination;
-    decode.mStoredSize = static_cast<uint32_t>(stored);
+    decode.mStoredSize = static_cast<uint32_t>(GetStoredSize(page));
     decode.mPlainSize = mPageSize;
     decode.mPriority = priority;
     decode.mDeadline = deadline;
-    return DecompressJob::Submit(job, decode, 0);
+    // Memory-speed sources are read by the page job itself: no read job, no buffer to hand on.
+    if (selfReading) {
+        request.mpSource = source;
+        request.mSourceOffset = mBaseOffset + mOffsets[int(page)];
+    } else {
+        *pOutReadSource = source;
+    }
+    return PageDecodeJob::Create(request);
+}
+
+JobHandleBase DataStreamContainerImpl::FetchPage(uint32_t page, void* destination, int32_t priority, float deadline) {
+    Ptr<DataStream> readSource;
+    PageDecodeJob* job = MakePageJob(page, destination, priority, deadline, false, &readSource);
+    if (!job)
+        return StreamJobs::Finished(eDataStreamStatus_NoMemory);
+    if (!readSource)
+        return StreamJobs::Submit(job);
+    DataStreamOp read;
+    read.mOffset = mBaseOffset + mOffsets[int(page)];
+    read.mSize = GetStoredSize(page);
+    read.mPriority = priority;
+    read.mDeadline = deadline;
+    return StreamJobs::SubmitAfter(job, readSource->AsyncRead(read));
+}
+
+PageDecodeJob* DataStreamContainerImpl::MakeSelfReadingPageJob(uint32_t page, void* destination, int32_t priority,
+                                                               float deadline) {
+    return MakePageJob(page, destination, priority, deadline, true, nullptr);
 }
 
 JobHandleBase DataStreamContainerImpl::FindCachedPage(uint32_t page) {
@@ -299,13 +330,82 @@ void DataStreamContainerImpl::UseOpenedSource() {
 
 namespace {
 
+// A page job the reading thread runs itself once the request's other jobs are on their way.
+// A partial page decodes into its cache block; the covered bytes are copied out afterwards.
+struct CallerPage {
+    PageDecodeJob* mpJob = nullptr;
+    JobHandleBase mHandle;  // keeps the job and its result past the run
+    uint8_t* mpPartDestination = nullptr;
+    uint32_t mPartOffset = 0;
+    uint32_t mPartLength = 0;
+};
+
 // The page work of one request: the handles of the jobs it waits for, what was copied at once
-// and the first immediate error.
+// and the first immediate error; for a synchronous read, the page its thread decodes itself.
 struct PageRequest {
     DCArray<JobHandleBase> mJobs;
     uint32_t mCopied = 0;
     int32_t mError = eDataStreamStatus_Ok;
+    bool mbCallerDecodes = false;
+    CallerPage mCallerPage;
 };
+
+// Makes the first page job of a synchronous request one for the reading thread to run (see
+// RunCallerPage), when the source is read at memory speed: a request of one page then costs no
+// hand-over to a worker and back. For a partial page (`partDestination` set) the job is
+// installed in the page cache first; false when another thread's job for the page won, whose
+// handle is then in *pOutInstalled.
+bool TakeCallerPage(DataStreamContainerImpl& state, uint32_t page, void* destination, uint8_t* partDestination,
+                    uint32_t partOffset, uint32_t partLength, int32_t priority, float deadline, PageRequest* pRequest,
+                    JobHandleBase* pOutInstalled) {
+    if (!pRequest->mbCallerDecodes || pRequest->mCallerPage.mpJob)
+        return false;
+    PageDecodeJob* job = state.MakeSelfReadingPageJob(page, destination, priority, deadline);
+    if (!job)
+        return false;
+    JobHandleBase handle(job);
+    if (partDestination) {
+        JobHandleBase installed = state.InstallCachedPage(handle, page);
+        if (!(installed == handle)) {
+            handle.Reset();
+            StreamJobs::Discard(job);
+            *pOutInstalled = static_cast<JobHandleBase&&>(installed);
+            return false;
+        }
+    }
+    CallerPage& caller = pRequest->mCallerPage;
+    caller.mpJob = job;
+    caller.mHandle = static_cast<JobHandleBase&&>(handle);
+    caller.mpPartDestination = partDestination;
+    caller.mPartOffset = partOffset;
+    caller.mPartLength = partLength;
+    return true;
+}
+
+// Runs the caller's page job (on this thread when the work lane has room, else on a worker
+// while this thread waits) and accounts for it.
+void RunCallerPage(PageRequest* pRequest, JobWorker* worker) {
+    CallerPage& caller = pRequest->mCallerPage;
+    if (!caller.mpJob)
+        return;
+    const int32_t status = StreamJobs::RunNow(caller.mpJob, worker);
+    caller.mpJob = nullptr;
+    if (!caller.mpPartDestination) {
+        if (!pRequest->mJobs.AddElement(caller.mHandle) && pRequest->mError == eDataStreamStatus_Ok)
+            pRequest->mError = eDataStreamStatus_NoMemory;
+        return;
+    }
+    const DataStreamOp* decoded = static_cast<const DataStreamOp*>(caller.mHandle.GetResult());
+    if (status > 0) {
+        pRequest->mError = status;
+    } else if (!decoded || uint64_t(caller.mPartOffset) + caller.mPartLength > decoded->mDone) {
+        pRequest->mError = eDataStreamStatus_Failed;
+    } else if (pRequest->mError == eDataStreamStatus_Ok) {
+        std::memcpy(caller.mpPartDestination, static_cast<const uint8_t*>(decoded->mpBuffer) + caller.mPartOffset,
+                    caller.mPartLength);
+        pRequest->mCopied += caller.mPartLength;
+    }
+}
 
 // Starts or finds the page work of `count` bytes at payload `position` into `destination`.
 void ReadPages(DataStreamContainerImpl& state, uint64_t position, uint32_t count, uint8_t* destination,
@@ -318,10 +418,21 @@ void ReadPages(DataStreamContainerImpl& state, uint64_t position, uint32_t count
         const uint32_t length = static_cast<uint32_t>(std::min<uint64_t>(remaining, pageSize - inPage));
         JobHandleBase job;
         if (inPage == 0 && length == pageSize) {
-            job = state.FetchPage(page, destination, priority, deadline);
+            JobHandleBase unused;
+            if (!TakeCallerPage(state, page, destination, nullptr, 0, length, priority, deadline, pRequest, &unused))
+                job = state.FetchPage(page, destination, priority, deadline);
         } else {
             JobHandleBase pageJob = state.FindCachedPage(page);
-            if (!pageJob.IsEmpty() && pageJob.IsComplete()) {
+            bool taken = false;
+            if (pageJob.IsEmpty()) {
+                taken = TakeCallerPage(state, page, nullptr, destination, inPage, length, priority, deadline, pRequest,
+                                       &pageJob);
+                if (!taken && pageJob.IsEmpty())
+                    pageJob = state.InstallCachedPage(state.FetchPage(page, nullptr, priority, deadline), page);
+            }
+            if (taken) {
+                // the caller decodes and copies it
+            } else if (pageJob.IsComplete()) {
                 const DataStreamOp* decoded = static_cast<const DataStreamOp*>(pageJob.GetResult());
                 const int32_t failure = pageJob.GetPriority();
                 if (failure > 0) {
@@ -333,8 +444,6 @@ void ReadPages(DataStreamContainerImpl& state, uint64_t position, uint32_t count
                     pRequest->mCopied += length;
                 }
             } else {
-                if (pageJob.IsEmpty())
-                    pageJob = state.InstallCachedPage(state.FetchPage(page, nullptr, priority, deadline), page);
                 CopyRequest copy;
                 copy.mpOutput = destination;
                 copy.mOffset = inPage;
@@ -429,7 +538,9 @@ bool DataStream_Container::Read(DataStreamOp& op) {
     if (!op.mpBuffer && count > 0)
         return false;
     PageRequest request;
+    request.mbCallerDecodes = true;
     ReadPages(state, position, count, static_cast<uint8_t*>(op.mpBuffer), op.mPriority, op.mDeadline, &request);
+    RunCallerPage(&request, op.mpCallingWorker);
     bool ok = request.mError == eDataStreamStatus_Ok;
     uint64_t done = request.mCopied;
     // One wait for all page jobs; one at a time when they cannot be combined.

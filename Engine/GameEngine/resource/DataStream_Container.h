@@ -17,6 +17,7 @@
 
 class ContainerCacheEntry;
 class DataStreamContainerImpl;
+class PageDecodeJob;
 
 // What DataStream_Container::Write writes.
 struct ContainerStreamParams {
@@ -78,6 +79,10 @@ public:
     // Starts the jobs that read, decipher and decode `page` into `destination` (a cache block
     // when null); returns the handle of the last.
     JobHandleBase FetchPage(uint32_t page, void* destination, int32_t priority, float deadline);
+    // The one job that reads, deciphers and decodes `page` into `destination` (a cache block
+    // when null), not yet submitted, when the current source is read at memory speed (the job
+    // then reads the stored bytes itself); null for other sources or without memory.
+    PageDecodeJob* MakeSelfReadingPageJob(uint32_t page, void* destination, int32_t priority, float deadline);
     // The handle of the cached job of `page` (empty when the page is not cached); a found page
     // becomes the most recent.
     JobHandleBase FindCachedPage(uint32_t page);
@@ -113,6 +118,12 @@ private:
     // The last stream is gone: back to the opened source, and its cached pages become the
     // first to be reused.
     void OnStreamClosed();
+    // The current source and its device kind, read together.
+    Ptr<DataStream> GetCurrentSource(int32_t* pOutDeviceKind) const;
+    // The page job of `page`. It reads the stored bytes itself from a memory-speed source; for
+    // any other source (null with `selfReadingOnly`) it runs after a read of *pOutReadSource.
+    PageDecodeJob* MakePageJob(uint32_t page, void* destination, int32_t priority, float deadline, bool selfReadingOnly,
+                               Ptr<DataStream>* pOutReadSource);
     // Under mLock: the device kind and position base of the current source.
     void ReadSourceInfoLocked();
     // Clears `entry` from the page table when it is in slot `page` (cache destruction and reuse).
