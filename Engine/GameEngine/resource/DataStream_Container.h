@@ -17,7 +17,7 @@
 
 class ContainerCacheEntry;
 class DataStreamContainerImpl;
-class PageDecodeJob;
+class ContainerPagesJob;
 
 // What DataStream_Container::Write writes.
 struct ContainerStreamParams {
@@ -68,6 +68,8 @@ public:
     // P × N for a paged container, the payload size for a plain one.
     uint64_t GetPayloadSize() const;
     uint64_t GetStoredSize(uint32_t page) const { return mOffsets[int(page) + 1] - mOffsets[int(page)]; }
+    // Where page `page`'s stored bytes start, from the container's start (N: the stored end).
+    uint64_t GetStoredOffset(uint32_t page) const { return mOffsets[int(page)]; }
     uint64_t GetStoredEnd() const { return IsPaged() ? mOffsets[mOffsets.GetSize() - 1] : 0; }
     uint64_t GetBaseOffset() const { return mBaseOffset; }
     int32_t GetDeviceKind() const;
@@ -79,10 +81,18 @@ public:
     // Starts the jobs that read, decipher and decode `page` into `destination` (a cache block
     // when null); returns the handle of the last.
     JobHandleBase FetchPage(uint32_t page, void* destination, int32_t priority, float deadline);
-    // The one job that reads, deciphers and decodes `page` into `destination` (a cache block
-    // when null), not yet submitted, when the current source is read at memory speed (the job
-    // then reads the stored bytes itself); null for other sources or without memory.
-    PageDecodeJob* MakeSelfReadingPageJob(uint32_t page, void* destination, int32_t priority, float deadline);
+    // The same for `pageCount` pages from `firstPage` into `destination` (which is then
+    // required), one after the other, in one page job after at most one read.
+    JobHandleBase FetchPages(uint32_t firstPage, uint32_t pageCount, void* destination, int32_t priority,
+                             float deadline);
+    // The current source when it is read at memory speed (memory, buffer and null streams,
+    // and windows and joins of them); null otherwise.
+    Ptr<DataStream> GetMemorySpeedSource() const;
+    // The one job that reads, deciphers and decodes those pages, not yet submitted, when the
+    // current source is read at memory speed (the job then reads the stored bytes itself);
+    // null for other sources or without memory.
+    ContainerPagesJob* MakeSelfReadingPagesJob(uint32_t firstPage, uint32_t pageCount, void* destination,
+                                               int32_t priority, float deadline);
     // The handle of the cached job of `page` (empty when the page is not cached); a found page
     // becomes the most recent.
     JobHandleBase FindCachedPage(uint32_t page);
@@ -120,10 +130,11 @@ private:
     void OnStreamClosed();
     // The current source and its device kind, read together.
     Ptr<DataStream> GetCurrentSource(int32_t* pOutDeviceKind) const;
-    // The page job of `page`. It reads the stored bytes itself from a memory-speed source; for
-    // any other source (null with `selfReadingOnly`) it runs after a read of *pOutReadSource.
-    PageDecodeJob* MakePageJob(uint32_t page, void* destination, int32_t priority, float deadline, bool selfReadingOnly,
-                               Ptr<DataStream>* pOutReadSource);
+    // The page job of the pages. It reads the stored bytes itself from a memory-speed source;
+    // for any other source (null with `selfReadingOnly`) it runs after a read of
+    // *pOutReadSource.
+    ContainerPagesJob* MakePagesJob(uint32_t firstPage, uint32_t pageCount, void* destination, int32_t priority,
+                                    float deadline, bool selfReadingOnly, Ptr<DataStream>* pOutReadSource);
     // Under mLock: the device kind and position base of the current source.
     void ReadSourceInfoLocked();
     // Clears `entry` from the page table when it is in slot `page` (cache destruction and reuse).

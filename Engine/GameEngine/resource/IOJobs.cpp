@@ -8,7 +8,6 @@
 #include "core/KVAllocator_AsyncHeap.h"
 #include "resource/BlowfishCipher.h"
 #include "resource/Compression.h"
-#include "resource/ScratchBuffer.h"
 
 namespace {
 
@@ -23,12 +22,6 @@ int32_t ReadLane(DataStream& stream) {
     DataStreamInfo info;
     stream.GetInfo(info, eDataStreamInfo_ForJobs);
     return info.GetEffectiveKind() == eDataStreamDevice_SlowDevice ? eIOJobLane_SlowDevice : eIOJobLane_Transfer;
-}
-
-// Decodes `storedSize` bytes of `method` into exactly `plainSize` bytes at `output`.
-bool DecodePage(uint32_t method, const void* stored, uint32_t storedSize, void* output, uint32_t plainSize) {
-    return method == eCompression_Deflate ? Deflate_Decompress(stored, storedSize, output, plainSize)
-                                          : FastCodec_Decompress(stored, storedSize, output, plainSize);
 }
 
 bool RunStatic(DataStreamJob& job, DataStreamOp& op) {
@@ -280,11 +273,8 @@ Job* DecompressJob::Execute(JobWorker*) {
         if (!mOp.mpBuffer)
             return Finish(eDataStreamStatus_NoMemory);
     }
-    const bool ok = DecodePage(mRequest.mMethod, input->mpBuffer, mRequest.mStoredSize, mOp.mpBuffer,
-                               mRequest.mPlainSize);
-    KV_FAIL_COND_V_MSG(!ok, Finish(eDataStreamStatus_Failed),
-                       "A compressed page of %u bytes does not decompress to its %u bytes (method %u)",
-                       mRequest.mStoredSize, mRequest.mPlainSize, mRequest.mMethod);
+    if (!DecompressPage(mRequest.mMethod, input->mpBuffer, mRequest.mStoredSize, mOp.mpBuffer, mRequest.mPlainSize))
+        return Finish(eDataStreamStatus_Failed);
     mOp.mDone = mRequest.mPlainSize;
     return Finish(eDataStreamStatus_Ok);
 }
@@ -304,90 +294,6 @@ JobHandle<DataStreamOp> DecompressJob::Submit(const JobHandleBase& predecessor, 
     if (!job)
         return StreamJobs::Finished(eDataStreamStatus_NoMemory);
     return StreamJobs::SubmitAfter(job, predecessor);
-}
-
-PageDecodeJob::PageDecodeJob(const PageDecodeRequest& request, uint32_t flags)
-    : DataStreamJob(flags | (request.mpSource ? 0u : kReadsPredecessor), eIOJobLane_Work, request.mDecode.mPriority,
-                    request.mDecode.mDeadline, 0),
-      mRequest(request) {
-    mOp.mpBuffer = request.mDecode.mpOutput;
-    mOp.mSize = request.mDecode.mPlainSize;
-}
-
-PageDecodeJob* PageDecodeJob::Create(const PageDecodeRequest& request) {
-    return new PageDecodeJob(request, 0);
-}
-
-Job* PageDecodeJob::Execute(JobWorker* worker) {
-    mOp.mDone = 0;
-    const DecompressRequest& decode = mRequest.mDecode;
-    KV_FAIL_COND_V_MSG(decode.mMethod >= 2, Finish(eDataStreamStatus_Failed), "Unknown compression method %u",
-                       decode.mMethod);
-    if (!mOp.mpBuffer) {
-        mOp.mpBuffer = AllocateOwned(decode.mpAllocator, decode.mPlainSize);
-        if (!mOp.mpBuffer)
-            return Finish(eDataStreamStatus_NoMemory);
-    }
-    ScratchBuffer scratch;
-    int32_t status = eDataStreamStatus_Ok;
-    uint8_t* stored = ReadStored(worker, scratch, &status);
-    if (!stored)
-        return Finish(status);
-    if (mRequest.mbDecipher) {
-        const Ptr<BlowfishCipher> cipher = BlowfishCipher::GetDefault();
-        if (!cipher)
-            return Finish(eDataStreamStatus_Failed);
-        cipher->Decrypt(stored, decode.mStoredSize & ~uint32_t(BlowfishCipher::kBlockBytes - 1));
-    }
-    if (!Decode(stored))
-        return Finish(eDataStreamStatus_Failed);
-    mOp.mDone = decode.mPlainSize;
-    return Finish(eDataStreamStatus_Ok);
-}
-
-uint8_t* PageDecodeJob::ReadStored(JobWorker* worker, ScratchBuffer& scratch, int32_t* pOutStatus) {
-    const DecompressRequest& decode = mRequest.mDecode;
-    *pOutStatus = eDataStreamStatus_Failed;
-    if (!mRequest.mpSource) {
-        if (const int32_t failure = GetPredecessorFailure()) {
-            *pOutStatus = failure;
-            return nullptr;
-        }
-        const DataStreamOp* input = GetPredecessorResult();
-        if (!input || !input->mpBuffer || input->mDone < decode.mStoredSize)
-            return nullptr;
-        return static_cast<uint8_t*>(input->mpBuffer);
-    }
-    // A page stored raw is read straight into the output; others into scratch memory.
-    void* target = decode.mStoredSize == decode.mPlainSize ? mOp.mpBuffer
-                                                           : scratch.Allocate(int32_t(decode.mStoredSize), 16);
-    if (!target) {
-        *pOutStatus = eDataStreamStatus_NoMemory;
-        return nullptr;
-    }
-    DataStreamOp read;
-    read.mpBuffer = target;
-    read.mSize = decode.mStoredSize;
-    read.mOffset = mRequest.mSourceOffset;
-    read.mPriority = decode.mPriority;
-    read.mDeadline = decode.mDeadline;
-    read.mpCallingWorker = worker;
-    if (!mRequest.mpSource->Read(read) || read.mDone != decode.mStoredSize)
-        return nullptr;
-    return static_cast<uint8_t*>(target);
-}
-
-bool PageDecodeJob::Decode(const uint8_t* stored) {
-    const DecompressRequest& decode = mRequest.mDecode;
-    if (decode.mStoredSize == decode.mPlainSize) {
-        if (stored != mOp.mpBuffer)
-            std::memcpy(mOp.mpBuffer, stored, decode.mPlainSize);
-        return true;
-    }
-    KV_FAIL_COND_V_MSG(!DecodePage(decode.mMethod, stored, decode.mStoredSize, mOp.mpBuffer, decode.mPlainSize), false,
-                       "A compressed page of %u bytes does not decompress to its %u bytes (method %u)",
-                       decode.mStoredSize, decode.mPlainSize, decode.mMethod);
-    return true;
 }
 
 CipherJob::CipherJob(bool encipher, int32_t priority, float deadline, uint32_t flags)
@@ -466,6 +372,11 @@ JobHandleBase StreamJobs::Submit(Job* job) {
 int32_t StreamJobs::RunNow(Job* job, JobWorker* worker) {
     JobScheduler* scheduler = SchedulerFor(job);
     return scheduler ? scheduler->RunNow(job, worker) : eDataStreamStatus_Failed;
+}
+
+int32_t StreamJobs::GetWorkGroupCount() {
+    const JobScheduler* scheduler = JobScheduler::Get();
+    return scheduler && scheduler->GetGroupCount() > 0 ? scheduler->GetGroupCount() : 1;
 }
 
 void StreamJobs::Discard(Job* job) {

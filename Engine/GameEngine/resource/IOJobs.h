@@ -12,7 +12,6 @@
 #include "resource/DataStream.h"
 
 class KVAllocator;
-class ScratchBuffer;
 
 // Job lanes of the scheduler used by stream jobs.
 enum IOJobLane : int32_t {
@@ -163,41 +162,6 @@ private:
     DecompressRequest mRequest;
 };
 
-// Input of a page decode job: one stored container page and what it becomes.
-struct PageDecodeRequest {
-    // The stream the job reads the stored bytes from itself, at `source offset`; when null the
-    // bytes are the predecessor's result (a read job).
-    Ptr<DataStream> mpSource;
-    uint64_t mSourceOffset = 0;
-    bool mbDecipher = false;
-    // Method, output (or allocator for it), stored and plain sizes, priority and deadline.
-    DecompressRequest mDecode;
-};
-
-// One container page from its stored bytes to its plain bytes in one job: reads the stored
-// bytes (from a memory-speed source, into the worker's scratch memory, or straight into the
-// output when the page is stored raw) or takes the predecessor's, deciphers them when asked
-// and decodes or copies them into the output. Status 2 for a failed or short read, an unknown
-// method or bytes that do not decode to exactly the plain size (with a console message); 3
-// without output memory.
-class PageDecodeJob final : public DataStreamJob {
-public:
-    PageDecodeJob(const PageDecodeRequest& request, uint32_t flags);
-    Job* Execute(JobWorker* worker) override;
-
-    // The job for `request`, not yet submitted (null without memory): run it with
-    // JobScheduler::RunNow or hand it to StreamJobs::Submit or SubmitAfter.
-    static PageDecodeJob* Create(const PageDecodeRequest& request);
-
-private:
-    // The stored bytes in `scratch` (or in the output for a raw page); null after a failure,
-    // whose status is in *pOutStatus.
-    uint8_t* ReadStored(JobWorker* worker, ScratchBuffer& scratch, int32_t* pOutStatus);
-    bool Decode(const uint8_t* stored);
-
-    PageDecodeRequest mRequest;
-};
-
 // Enciphers (EncryptJob) or deciphers (DecryptJob) the predecessor's bytes in place with the
 // shared data cipher, over the largest multiple of 8 of its done count; the result is the
 // predecessor's result, whose job is kept alive as long as this one.
@@ -239,6 +203,8 @@ public:
     // Runs a new job on the calling thread when its lane has room, else waits for a worker to
     // run it (JobScheduler::RunNow); the job's result.
     static int32_t RunNow(Job* job, JobWorker* worker);
+    // Jobs of the work lane that run at once: the scheduler's group count (1 without one).
+    static int32_t GetWorkGroupCount();
     // Finishes a new job that was never submitted with result 1, without running it; nothing
     // but its two first references may be held.
     static void Discard(Job* job);
