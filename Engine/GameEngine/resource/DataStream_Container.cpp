@@ -357,18 +357,19 @@ Ptr<DataStream> DataStreamContainerImpl::GetMemorySpeedSource() const {
 }
 
 ContainerPagesJob* DataStreamContainerImpl::MakePagesJob(uint32_t firstPage, uint32_t pageCount, void* destination,
-                                                         int32_t priority, float deadline, bool selfReadingOnly,
+                                                         int32_t priority, float deadline, bool readsItself,
                                                          Ptr<DataStream>* pOutReadSource) {
     int32_t kind = eDataStreamDevice_Unknown;
     Ptr<DataStream> source = GetCurrentSource(&kind);
-    // Memory-speed sources are read by the page job itself: no read job, no buffer to hand on.
-    const bool selfReading = kind == eDataStreamDevice_Memory;
-    if (!source || (selfReadingOnly && !selfReading))
+    if (!source)
         return nullptr;
-    if (!selfReading)
+    // Memory-speed sources are read by the page job itself: no read job, no buffer to hand on.
+    if (kind == eDataStreamDevice_Memory)
+        readsItself = true;
+    if (!readsItself)
         *pOutReadSource = source;
     return new ContainerPagesJob(Ptr<DataStreamContainerImpl>(this), firstPage, pageCount,
-                                 selfReading ? source : Ptr<DataStream>(), destination, priority, deadline);
+                                 readsItself ? source : Ptr<DataStream>(), destination, priority, deadline);
 }
 
 JobHandleBase DataStreamContainerImpl::FetchPages(uint32_t firstPage, uint32_t pageCount, void* destination,
@@ -392,9 +393,8 @@ JobHandleBase DataStreamContainerImpl::FetchPage(uint32_t page, void* destinatio
     return FetchPages(page, 1, destination, priority, deadline);
 }
 
-ContainerPagesJob* DataStreamContainerImpl::MakeSelfReadingPagesJob(uint32_t firstPage, uint32_t pageCount,
-                                                                    void* destination, int32_t priority,
-                                                                    float deadline) {
+ContainerPagesJob* DataStreamContainerImpl::MakeCallerPagesJob(uint32_t firstPage, uint32_t pageCount,
+                                                               void* destination, int32_t priority, float deadline) {
     return MakePagesJob(firstPage, pageCount, destination, priority, deadline, true, nullptr);
 }
 
@@ -576,43 +576,46 @@ void DataStreamContainerImpl::UseOpenedSource() {
 
 namespace {
 
-// A page job the reading thread runs itself once the request's other jobs are on their way.
-// A partial page decodes into its cache block; the covered bytes are copied out afterwards.
-struct CallerPages {
+// Pages the reading thread decodes itself once the request's other jobs are on their way: a
+// run of whole pages, or a partial page, decoded into its cache block and copied out after.
+struct CallerPage {
     ContainerPagesJob* mpJob = nullptr;
     JobHandleBase mHandle;  // keeps the job and its result past the run
-    uint8_t* mpPartDestination = nullptr;
-    uint32_t mPartOffset = 0;
-    uint32_t mPartLength = 0;
+    bool mbPartial = false;
+    uint8_t* mpDestination = nullptr;
+    uint32_t mOffset = 0;
+    uint32_t mLength = 0;
 };
 
 // The page work of one request: the handles of the jobs it waits for, what was copied at once
-// and the first immediate error; for a synchronous read, the pages its thread decodes itself.
+// and the first immediate error; for a synchronous read, the work its thread does itself.
 struct PageRequest {
     DCArray<JobHandleBase> mJobs;
     uint32_t mCopied = 0;
     int32_t mError = eDataStreamStatus_Ok;
     bool mbCallerDecodes = false;
-    CallerPages mCallerPages;
+    CallerPage mCallerPage;
     ClaimedPages* mpClaimedPages = nullptr;  // whole pages the caller helps decode (one reference)
     uint32_t mClaimedBytes = 0;
 };
 
-// Makes the request's first page job one for the reading thread to run (see RunCallerPages),
-// when the request is synchronous and the source is read at memory speed: a request of one
-// page then costs no hand-over to a worker and back. A partial page (`partDestination` set) is
-// installed in the page cache first; false when another thread's job for it won, whose handle
-// is then in *pOutInstalled.
-bool TakeCallerPages(DataStreamContainerImpl& state, uint32_t firstPage, uint32_t pageCount, void* destination,
-                     uint8_t* partDestination, uint32_t partOffset, uint32_t partLength, int32_t priority,
-                     float deadline, PageRequest* pRequest, JobHandleBase* pOutInstalled) {
-    if (!pRequest->mbCallerDecodes || pRequest->mCallerPages.mpJob)
+// Makes pages of a synchronous request the reading thread's own (see RunCallerPage): the job
+// reads the stored bytes itself through the source's synchronous read, so a small read costs
+// no hand-over to a worker and back. Only the request's first such job. A partial page
+// (`length` below the page size) is installed in the page cache first; false when another
+// thread's job for it won, whose handle is then in *pOutInstalled.
+bool TakeCallerPages(DataStreamContainerImpl& state, uint32_t firstPage, uint32_t pageCount, uint32_t inPage,
+                     uint32_t length, uint8_t* destination, int32_t priority, float deadline, PageRequest* pRequest,
+                     JobHandleBase* pOutInstalled) {
+    if (!pRequest->mbCallerDecodes || pRequest->mCallerPage.mpJob)
         return false;
-    ContainerPagesJob* job = state.MakeSelfReadingPagesJob(firstPage, pageCount, destination, priority, deadline);
+    const bool partial = pageCount == 1 && length < state.GetPageSize();
+    ContainerPagesJob* job =
+        state.MakeCallerPagesJob(firstPage, pageCount, partial ? nullptr : destination, priority, deadline);
     if (!job)
         return false;
     JobHandleBase handle(job);
-    if (partDestination) {
+    if (partial) {
         JobHandleBase installed = state.InstallCachedPage(handle, firstPage);
         if (!(installed == handle)) {
             handle.Reset();
@@ -621,37 +624,35 @@ bool TakeCallerPages(DataStreamContainerImpl& state, uint32_t firstPage, uint32_
             return false;
         }
     }
-    CallerPages& caller = pRequest->mCallerPages;
+    CallerPage& caller = pRequest->mCallerPage;
     caller.mpJob = job;
     caller.mHandle = static_cast<JobHandleBase&&>(handle);
-    caller.mpPartDestination = partDestination;
-    caller.mPartOffset = partOffset;
-    caller.mPartLength = partLength;
+    caller.mbPartial = partial;
+    caller.mpDestination = destination;
+    caller.mOffset = inPage;
+    caller.mLength = length;
     return true;
 }
 
 // Runs the caller's page job (on this thread when the work lane has room, else on a worker
 // while this thread waits) and accounts for it.
-void RunCallerPages(PageRequest* pRequest, JobWorker* worker) {
-    CallerPages& caller = pRequest->mCallerPages;
+void RunCallerPage(PageRequest* pRequest, JobWorker* worker) {
+    CallerPage& caller = pRequest->mCallerPage;
     if (!caller.mpJob)
         return;
     const int32_t status = StreamJobs::RunNow(caller.mpJob, worker);
     caller.mpJob = nullptr;
-    if (!caller.mpPartDestination) {
-        if (!pRequest->mJobs.AddElement(caller.mHandle) && pRequest->mError == eDataStreamStatus_Ok)
-            pRequest->mError = eDataStreamStatus_NoMemory;
-        return;
-    }
     const DataStreamOp* decoded = static_cast<const DataStreamOp*>(caller.mHandle.GetResult());
     if (status > 0) {
         pRequest->mError = status;
-    } else if (!decoded || uint64_t(caller.mPartOffset) + caller.mPartLength > decoded->mDone) {
+    } else if (!decoded || uint64_t(caller.mOffset) + caller.mLength > decoded->mDone) {
         pRequest->mError = eDataStreamStatus_Failed;
     } else if (pRequest->mError == eDataStreamStatus_Ok) {
-        std::memcpy(caller.mpPartDestination, static_cast<const uint8_t*>(decoded->mpBuffer) + caller.mPartOffset,
-                    caller.mPartLength);
-        pRequest->mCopied += caller.mPartLength;
+        if (caller.mbPartial) {
+            std::memcpy(caller.mpDestination, static_cast<const uint8_t*>(decoded->mpBuffer) + caller.mOffset,
+                        caller.mLength);
+        }
+        pRequest->mCopied += caller.mLength;
     }
 }
 
@@ -701,7 +702,11 @@ void ReadWholePages(DataStreamContainerImpl& state, uint32_t firstPage, uint32_t
         // The first `pageCount % jobs` runs take one page more.
         const uint32_t count = pageCount / jobs + (run < pageCount % jobs ? 1 : 0);
         uint8_t* output = destination + uint64_t(page - firstPage) * state.GetPageSize();
-        AddJob(state.FetchPages(page, count, output, priority, deadline), pRequest);
+        JobHandleBase unused;
+        if (!TakeCallerPages(state, page, count, 0, count * state.GetPageSize(), output, priority, deadline, pRequest,
+                             &unused)) {
+            AddJob(state.FetchPages(page, count, output, priority, deadline), pRequest);
+        }
         page += count;
     }
 }
@@ -728,8 +733,7 @@ void ReadPartialPage(DataStreamContainerImpl& state, uint32_t page, uint32_t inP
                      uint8_t* destination, int32_t priority, float deadline, PageRequest* pRequest) {
     JobHandleBase pageJob = state.FindCachedPage(page);
     if (pageJob.IsEmpty()) {
-        if (TakeCallerPages(state, page, 1, nullptr, destination, inPage, length, priority, deadline, pRequest,
-                            &pageJob)) {
+        if (TakeCallerPages(state, page, 1, inPage, length, destination, priority, deadline, pRequest, &pageJob)) {
             return;  // the caller decodes and copies it
         }
         if (pageJob.IsEmpty())
@@ -862,7 +866,7 @@ bool DataStream_Container::Read(DataStreamOp& op) {
     request.mbCallerDecodes = true;
     ReadPages(state, position, count, static_cast<uint8_t*>(op.mpBuffer), op.mPriority, op.mDeadline, &request);
     HelpWithClaimedPages(&request, op.mpCallingWorker);
-    RunCallerPages(&request, op.mpCallingWorker);
+    RunCallerPage(&request, op.mpCallingWorker);
     bool ok = request.mError == eDataStreamStatus_Ok;
     uint64_t done = request.mCopied;
     // One wait for all page jobs; one at a time when they cannot be combined.

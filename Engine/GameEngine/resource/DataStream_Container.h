@@ -2,9 +2,12 @@
 // Container streams: the uncompressed view of a container-format payload (ContainerFormat.h).
 // A DataStream_Container presents the payload as a plain byte range and turns every request
 // into jobs that fetch, decipher and decompress just the pages the request touches. Whole
-// pages decode straight into the caller's buffer; pages covered in part go through the shared
-// page cache (DataStreamContainerCache.h). Windows of one container share one
-// DataStreamContainerImpl with its tables. Container streams are read-only.
+// pages decode straight into the caller's buffer, by as many jobs at once as the scheduler
+// runs work jobs; pages covered in part go through the shared page cache
+// (DataStreamContainerCache.h). From a memory-speed source the jobs read the stored bytes
+// themselves, and a synchronous reader decodes pages on its own thread instead of only
+// waiting. Windows of one container share one DataStreamContainerImpl with its tables.
+// Container streams are read-only.
 #include <atomic>
 #include <cstdint>
 
@@ -88,11 +91,11 @@ public:
     // The current source when it is read at memory speed (memory, buffer and null streams,
     // and windows and joins of them); null otherwise.
     Ptr<DataStream> GetMemorySpeedSource() const;
-    // The one job that reads, deciphers and decodes those pages, not yet submitted, when the
-    // current source is read at memory speed (the job then reads the stored bytes itself);
-    // null for other sources or without memory.
-    ContainerPagesJob* MakeSelfReadingPagesJob(uint32_t firstPage, uint32_t pageCount, void* destination,
-                                               int32_t priority, float deadline);
+    // The one job that reads, deciphers and decodes the pages for the calling thread to run,
+    // not yet submitted: it reads the stored bytes itself through the source's synchronous
+    // read. `destination` null (one page only): a cache block. Null without memory.
+    ContainerPagesJob* MakeCallerPagesJob(uint32_t firstPage, uint32_t pageCount, void* destination,
+                                          int32_t priority, float deadline);
     // The handle of the cached job of `page` (empty when the page is not cached); a found page
     // becomes the most recent.
     JobHandleBase FindCachedPage(uint32_t page);
@@ -130,11 +133,10 @@ private:
     void OnStreamClosed();
     // The current source and its device kind, read together.
     Ptr<DataStream> GetCurrentSource(int32_t* pOutDeviceKind) const;
-    // The page job of the pages. It reads the stored bytes itself from a memory-speed source;
-    // for any other source (null with `selfReadingOnly`) it runs after a read of
-    // *pOutReadSource.
+    // The page job of the pages. It reads the stored bytes itself when `readsItself` or the
+    // source is read at memory speed; otherwise it runs after a read of *pOutReadSource.
     ContainerPagesJob* MakePagesJob(uint32_t firstPage, uint32_t pageCount, void* destination, int32_t priority,
-                                    float deadline, bool selfReadingOnly, Ptr<DataStream>* pOutReadSource);
+                                    float deadline, bool readsItself, Ptr<DataStream>* pOutReadSource);
     // Under mLock: the device kind and position base of the current source.
     void ReadSourceInfoLocked();
     // Clears `entry` from the page table when it is in slot `page` (cache destruction and reuse).
