@@ -417,8 +417,12 @@ Job* JobScheduler::Complete(Job* job, Job* proposed, bool mayContinue) {
         }
     }
     const int32_t result = job->GetResult();
+    // A static job may live on the stack of a thread that returns as soon as it sees the job
+    // complete: nothing of it is read after that.
+    const bool counted = !job->IsStatic();
     JobWaiterNode* node = job->TakeWaitersAndComplete();
-    job->ReleaseSchedulerReference();  // the job may be gone from here on
+    if (counted)
+        job->ReleaseSchedulerReference();  // the job may be gone from here on
 
     Job* continuation = proposed;
     if (!mayContinue && continuation != nullptr) {
