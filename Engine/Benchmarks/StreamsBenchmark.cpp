@@ -1,5 +1,5 @@
 // Container streams: reading a 64 MiB payload through container streams (plain, raw deflate,
-// zstd (the fast codec), deflate and enciphered) beside the peers that decode the same pages
+// zstd (the fast codec), deflate and enciphered, deflate from a file) beside the peers that decode the same pages
 // with libdeflate or libzstd on the same number of plain threads:
 //   - 1 MiB requests from one reader, the scheduler with 1, 2, 4 or 8 groups (one page job
 //     per group at a time): whole pages decoded straight into the caller's buffer in
@@ -12,19 +12,23 @@
 // Then raw inflate of the same pages through the engine's decoder beside libdeflate.
 #include <benchmark/benchmark.h>
 #include <libdeflate.h>
+#include <unistd.h>
 #include <zstd.h>
 
 #include <atomic>
 #include <barrier>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "StreamServices.h"
 #include "core/JobScheduler.h"
 #include "resource/Compression.h"
+#include "resource/DataStreamFile.h"
 #include "resource/DataStreamMemory.h"
 #include "resource/DataStream_Container.h"
 
@@ -78,7 +82,22 @@ Ptr<DataStream> MemoryOf(const std::vector<uint8_t>& bytes) {
     return stream;
 }
 
-enum Kind { eRaw, ePlain, eDeflate, eZstd, eDeflateEnciphered, eKindCount };
+// eDeflateFile: the deflate container read from a file (pages fetched by read jobs).
+enum Kind { eRaw, ePlain, eDeflate, eZstd, eDeflateEnciphered, eDeflateFile, eKindCount };
+
+// `stream`'s bytes in a temporary file, opened for reading; the file's name is gone at once.
+Ptr<DataStream> FileCopyOf(const Ptr<DataStream>& stream) {
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("playhost_bench_streams_" + std::to_string(::getpid()) + ".bin"))
+                                 .string();
+    Ptr<DataStream> file = DataStreamFile::Open(path.c_str(), ePlatformFile_Read | ePlatformFile_Write,
+                                                ePlatformFile_CreateAlways);
+    if (!file || stream->CopyTo(file, 0, 0, 0) != stream->GetSize())
+        file = Ptr<DataStream>();
+    file = file ? DataStreamFile::Open(path.c_str(), ePlatformFile_Read, ePlatformFile_OpenExisting) : file;
+    std::filesystem::remove(path);
+    return file;
+}
 
 // The payload as a container of `kind` in memory, made once.
 Ptr<DataStream> StreamOf(Kind kind) {
@@ -96,8 +115,11 @@ Ptr<DataStream> StreamOf(Kind kind) {
             params.mbCompress = kind != ePlain;
             params.mbEncipher = kind == eDeflateEnciphered;
             params.mMethod = kind == eZstd ? 1 : 0;
-            if (DataStream_Container::Write(params) != 0)
-                sStreams[kind] = DataStream_Container::Create(params.mpDestination, 0);
+            Ptr<DataStream> source = DataStream_Container::Write(params) != 0 ? params.mpDestination : Ptr<DataStream>();
+            if (source && kind == eDeflateFile)
+                source = FileCopyOf(source);
+            if (source)
+                sStreams[kind] = DataStream_Container::Create(source, 0);
         }
     }
     return sStreams[kind];
@@ -196,8 +218,9 @@ void ReadArgs(benchmark::internal::Benchmark* b) {
     for (int64_t chunk : {kLargeChunk, kSmallChunk}) {
         for (int kind = 0; kind < eKindCount; ++kind) {
             for (int64_t threads : {1, 2, 4, 8}) {
-                // Reads without page jobs do not depend on the scheduler; one row each.
-                if ((kind == eRaw || kind == ePlain) && threads != 8)
+                // Reads without page jobs do not depend on the scheduler; one row each, as the
+                // reads from a file, whose transfers run one at a time.
+                if ((kind == eRaw || kind == ePlain || kind == eDeflateFile) && threads != 8)
                     continue;
                 b->Args({kind, chunk, threads});
             }
@@ -262,7 +285,7 @@ void BM_PeerDecode(benchmark::State& state) {
     const Kind kind = Kind(state.range(0));
     const uint64_t chunk = uint64_t(state.range(1));
     const int32_t threads = int32_t(state.range(2));
-    const CompressedPages& pages = PagesOf(kind);
+    const CompressedPages& pages = PagesOf(kind == eDeflateFile ? eDeflate : kind);
     if (pages.mPages.size() != kPageCount) {
         state.SkipWithError("pages could not be made");
         return;
@@ -323,7 +346,7 @@ void BM_RequestFixedCost(benchmark::State& state) {
     const Kind kind = Kind(state.range(0));
     UseSchedulerGroups(int32_t(state.range(1)));
     Ptr<DataStream> stream = StreamOf(kind);
-    const CompressedPages& pages = PagesOf(kind);
+    const CompressedPages& pages = PagesOf(kind == eDeflateFile ? eDeflate : kind);
     if (!stream || pages.mPages.size() != kPageCount) {
         state.SkipWithError("container could not be made");
         return;
@@ -347,7 +370,7 @@ void BM_RequestFixedCost(benchmark::State& state) {
             return;
         }
         const Clock::time_point read = Clock::now();
-        if (!decoder.Decode(kind, pages.mPages[page], direct.data())) {
+        if (!decoder.Decode(kind == eDeflateFile ? eDeflate : kind, pages.mPages[page], direct.data())) {
             state.SkipWithError("peer decode failed");
             return;
         }
@@ -369,6 +392,7 @@ BENCHMARK(BM_RequestFixedCost)
     ->Args({eDeflate, 1})
     ->Args({eDeflate, 8})
     ->Args({eZstd, 8})
+    ->Args({eDeflateFile, 8})
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 
