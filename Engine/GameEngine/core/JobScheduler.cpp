@@ -178,7 +178,7 @@ public:
 private:
     static constexpr int32_t kCapacity = 16;
     JobWorker* mpSelf;
-    JobWorker* mWorkers[kCapacity];
+    JobWorker* mWorkers[kCapacity] = {};
     int32_t mCount = 0;
 };
 

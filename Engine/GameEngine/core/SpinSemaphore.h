@@ -7,7 +7,6 @@
 #include <atomic>
 #include <cstdint>
 
-#include "os/PlatformSemaphore.h"
 #include "os/ThreadYield.h"
 
 class SpinSemaphore {
@@ -21,10 +20,12 @@ public:
     SpinSemaphore(const SpinSemaphore&) = delete;
     SpinSemaphore& operator=(const SpinSemaphore&) = delete;
 
-    // Adds one count, waking the waiter if it sleeps.
+    // Adds one count, waking the waiter if it sleeps. The semaphore must outlive the call.
     void Post() {
-        if (mCount.fetch_add(1, std::memory_order_acq_rel) < 0)
-            mSleep.Post();
+        if (mCount.fetch_add(1, std::memory_order_acq_rel) < 0) {
+            mWakes.fetch_add(1, std::memory_order_release);
+            mWakes.notify_one();
+        }
     }
 
     // Takes one count, spinning for a while, then sleeping without time-out.
@@ -35,11 +36,20 @@ public:
                 return;
             PauseProcessor();
         }
-        if (mCount.fetch_sub(1, std::memory_order_acq_rel) <= 0)
-            mSleep.WaitInfinite();  // the count went negative: a post will wake us
+        if (mCount.fetch_sub(1, std::memory_order_acq_rel) > 0)
+            return;
+        // The count went negative: the next post hands over a wake, taken here. The wait is
+        // a bare futex wait where the platform has one: no lock between poster and waiter.
+        for (;;) {
+            int32_t wakes = mWakes.load(std::memory_order_acquire);
+            if (wakes > 0 && mWakes.compare_exchange_weak(wakes, wakes - 1, std::memory_order_acquire))
+                return;
+            if (wakes == 0)
+                mWakes.wait(0, std::memory_order_acquire);
+        }
     }
 
 private:
     std::atomic<int32_t> mCount{0};  // posts not yet taken; -1 while the waiter sleeps
-    PlatformSemaphore mSleep{0};
+    std::atomic<int32_t> mWakes{0};  // posts made to a sleeping waiter, not yet taken
 };
