@@ -370,8 +370,10 @@ JobHandleBase StreamJobs::Submit(Job* job) {
 }
 
 int32_t StreamJobs::RunNow(Job* job, JobWorker* worker) {
-    JobScheduler* scheduler = SchedulerFor(job);
-    return scheduler ? scheduler->RunNow(job, worker) : eDataStreamStatus_Failed;
+    // Without a scheduler the job is left unrun, not deleted: the caller may hold handles on it.
+    JobScheduler* scheduler = JobScheduler::Get();
+    KV_FAIL_COND_V_MSG(!scheduler, eDataStreamStatus_Failed, "Stream job run without a job scheduler");
+    return scheduler->RunNow(job, worker);
 }
 
 int32_t StreamJobs::GetWorkGroupCount() {
