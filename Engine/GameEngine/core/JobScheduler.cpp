@@ -35,13 +35,16 @@ bool DefaultIsRenderingThread() {
     return record != nullptr && (record->mRole == eThreadRole_Render || record->mRole == eThreadRole_Main);
 }
 
-// Holds the scheduler's lock. A thread that finds it taken first spins as many times as the
-// lock's spin count says before it sleeps: the lock is held for short moments only, and by
-// workers that have just finished a job and the threads submitting new ones.
+// Holds the scheduler's lock. A thread that finds it taken first spins a little before it
+// sleeps: the lock is held for short moments only, by workers that have just finished a job
+// and the threads submitting new ones. A holder that keeps it longer has most likely lost its
+// processor, and spinning on would only keep it from getting one back.
+constexpr int32_t kLockSpins = 100;
+
 class SchedulerLockGuard {
 public:
     explicit SchedulerLockGuard(CriticalSection& lock) : mLock(lock) {
-        for (int32_t spin = 0; spin < lock.GetSpinCount(); ++spin) {
+        for (int32_t spin = 0; spin < kLockSpins; ++spin) {
             if (lock.TryEnter())
                 return;
             PauseProcessor();
@@ -175,7 +178,7 @@ public:
 private:
     static constexpr int32_t kCapacity = 16;
     JobWorker* mpSelf;
-    JobWorker* mWorkers[kCapacity];
+    JobWorker* mWorkers[kCapacity] = {};
     int32_t mCount = 0;
 };
 
@@ -414,8 +417,12 @@ Job* JobScheduler::Complete(Job* job, Job* proposed, bool mayContinue) {
         }
     }
     const int32_t result = job->GetResult();
+    // A static job may live on the stack of a thread that returns as soon as it sees the job
+    // complete: nothing of it is read after that.
+    const bool counted = !job->IsStatic();
     JobWaiterNode* node = job->TakeWaitersAndComplete();
-    job->ReleaseSchedulerReference();  // the job may be gone from here on
+    if (counted)
+        job->ReleaseSchedulerReference();  // the job may be gone from here on
 
     Job* continuation = proposed;
     if (!mayContinue && continuation != nullptr) {

@@ -147,3 +147,13 @@ bool FastCodec_Decompress(const void* input, uint32_t storedSize, void* output, 
                        FastCodec::StatusText(status));
     return true;
 }
+
+bool DecompressPage(uint32_t method, const void* input, uint32_t storedSize, void* output, uint32_t plainSize) {
+    KV_FAIL_COND_V_MSG(method != eCompression_Deflate && method != eCompression_FastCodec, false,
+                       "Unknown compression method %u", method);
+    const bool ok = method == eCompression_Deflate ? Deflate_Decompress(input, storedSize, output, plainSize)
+                                                   : FastCodec_Decompress(input, storedSize, output, plainSize);
+    KV_FAIL_COND_V_MSG(!ok, false, "A compressed page of %u bytes does not decompress to its %u bytes (method %u)",
+                       storedSize, plainSize, method);
+    return true;
+}

@@ -27,3 +27,7 @@ uint32_t FastCodec_GetCompressedBufferSizeNeeded(uint32_t inputSize);
 // written by the original game's codec), are damaged, or decode to another size.
 bool FastCodec_Compress(const void* input, uint32_t inputSize, void* output, uint32_t* pInOutSize);
 bool FastCodec_Decompress(const void* input, uint32_t storedSize, void* output, uint32_t plainSize);
+
+// Decodes one container or section page of `method` (0 or 1) into exactly `plainSize` bytes;
+// false, with a console message, for an unknown method or bytes that decode to anything else.
+bool DecompressPage(uint32_t method, const void* input, uint32_t storedSize, void* output, uint32_t plainSize);

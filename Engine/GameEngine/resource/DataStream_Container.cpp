@@ -6,6 +6,8 @@
 #include "core/EngineHeap.h"
 #include "core/ErrorMacros.h"
 #include "core/KVAllocator.h"
+#include "resource/BlowfishCipher.h"
+#include "resource/Compression.h"
 #include "resource/ContainerFormat.h"
 #include "resource/DataStreamBuffer.h"
 #include "resource/DataStreamContainerCache.h"
@@ -99,26 +101,301 @@ void DataStreamContainerImpl::ReadSourceInfoLocked() {
     mPositionBase = info.mPositionBase;
 }
 
-JobHandleBase DataStreamContainerImpl::FetchPage(uint32_t page, void* destination, int32_t priority, float deadline) {
-    const Ptr<DataStream> source = GetCurrentSource();
-    const uint64_t stored = GetStoredSize(page);
+Ptr<DataStream> DataStreamContainerImpl::GetCurrentSource(int32_t* pOutDeviceKind) const {
+    CriticalSectionGuard guard(mLock);
+    *pOutDeviceKind = mDeviceKind;
+    return mpCurrentSource;
+}
+
+// =============================================================================================
+// Page jobs
+
+namespace {
+
+// Turns stored pages of one container into plain pages: for each page, the stored bytes are
+// read from a memory-speed source (into scratch memory reused page after page, or straight
+// into the output when the page is stored raw) or taken from a read of the run's stored
+// bytes; deciphered in place when the container is enciphered; and decoded or copied into the
+// output.
+class PageDecoder {
+public:
+    // `source` null: the stored bytes come from a read (DecodeRun's `runBytes`).
+    PageDecoder(const DataStreamContainerImpl& state, DataStream* source, int32_t priority, float deadline,
+                JobWorker* worker)
+        : mState(state), mpSource(source), mPriority(priority), mDeadline(deadline), mpWorker(worker) {}
+
+    // Decodes `pageCount` pages from `firstPage` into `output`, one after the other. `runBytes`
+    // holds the run's stored bytes (`runSize` of them) when there is no source. Status 2 for a
+    // failed or short read or a page that does not decode to its size (with a console
+    // message), 3 without memory.
+    int32_t DecodeRun(uint32_t firstPage, uint32_t pageCount, uint8_t* output, uint8_t* runBytes = nullptr,
+                      uint64_t runSize = 0) {
+        const uint32_t pageSize = mState.GetPageSize();
+        const uint64_t runStart = mState.GetStoredOffset(firstPage);
+        if (runBytes && runSize < mState.GetStoredOffset(firstPage + pageCount) - runStart)
+            return eDataStreamStatus_Failed;
+        for (uint32_t page = firstPage; page < firstPage + pageCount; ++page, output += pageSize) {
+            int32_t status = eDataStreamStatus_Ok;
+            uint8_t* stored = runBytes ? runBytes + (mState.GetStoredOffset(page) - runStart)
+                                       : ReadStored(page, output, &status);
+            if (!stored)
+                return status;
+            if (!DecodeStored(page, stored, output))
+                return eDataStreamStatus_Failed;
+        }
+        return eDataStreamStatus_Ok;
+    }
+
+private:
+    uint32_t StoredSize(uint32_t page) const { return static_cast<uint32_t>(mState.GetStoredSize(page)); }
+
+    uint8_t* ReadStored(uint32_t page, uint8_t* output, int32_t* pOutStatus) {
+        const uint32_t size = StoredSize(page);
+        void* target = output;
+        if (size != mState.GetPageSize()) {
+            if (!mScratch.GetData() && !mScratch.Allocate(int32_t(mState.GetPageSize()), 16)) {
+                *pOutStatus = eDataStreamStatus_NoMemory;
+                return nullptr;
+            }
+            target = mScratch.GetData();
+        }
+        DataStreamOp read;
+        read.mpBuffer = target;
+        read.mSize = size;
+        read.mOffset = mState.GetBaseOffset() + mState.GetStoredOffset(page);
+        read.mPriority = mPriority;
+        read.mDeadline = mDeadline;
+        read.mpCallingWorker = mpWorker;
+        if (!mpSource->Read(read) || read.mDone != size) {
+            *pOutStatus = eDataStreamStatus_Failed;
+            return nullptr;
+        }
+        return static_cast<uint8_t*>(target);
+    }
+
+    bool DecodeStored(uint32_t page, uint8_t* stored, uint8_t* output) const {
+        const uint32_t size = StoredSize(page);
+        if (mState.IsEnciphered()) {
+            const Ptr<BlowfishCipher> cipher = BlowfishCipher::GetDefault();
+            if (!cipher)
+                return false;
+            cipher->Decrypt(stored, size & ~uint32_t(BlowfishCipher::kBlockBytes - 1));
+        }
+        if (size == mState.GetPageSize()) {
+            if (stored != output)
+                std::memcpy(output, stored, size);
+            return true;
+        }
+        return DecompressPage(mState.GetMethod(), stored, size, output, mState.GetPageSize());
+    }
+
+    const DataStreamContainerImpl& mState;
+    DataStream* mpSource;
+    int32_t mPriority;
+    float mDeadline;
+    JobWorker* mpWorker;
+    ScratchBuffer mScratch;
+};
+
+}  // namespace
+
+// Decodes a run of consecutive pages of one container in one job (see PageDecoder), after a
+// read of the run's stored bytes or reading them itself from a memory-speed source. The
+// output is the caller's buffer, or for a single page without one a page block of the cache.
+// The result's done count is the run's plain size.
+class ContainerPagesJob final : public DataStreamJob {
+public:
+    ContainerPagesJob(const Ptr<DataStreamContainerImpl>& state, uint32_t firstPage, uint32_t pageCount,
+                      const Ptr<DataStream>& selfReadSource, void* destination, int32_t priority, float deadline)
+        : DataStreamJob(selfReadSource ? 0u : uint32_t(eJobFlag_KeepDependencies), eIOJobLane_Work, priority,
+                        deadline, 0),
+          mpState(state),
+          mpSource(selfReadSource),
+          mFirstPage(firstPage),
+          mPageCount(pageCount) {
+        mOp.mpBuffer = destination;
+        mOp.mSize = pageCount * state->GetPageSize();
+        mOp.mPriority = priority;
+        mOp.mDeadline = deadline;
+    }
+
+    Job* Execute(JobWorker* worker) override {
+        mOp.mDone = 0;
+        const DataStreamOp* input = nullptr;
+        if (!mpSource) {
+            if (const int32_t failure = GetPredecessorFailure())
+                return Finish(failure);
+            input = GetPredecessorResult();
+            if (!input || !input->mpBuffer)
+                return Finish(eDataStreamStatus_Failed);
+        }
+        if (!mOp.mpBuffer) {
+            mOp.mpBuffer = AllocateOwned(DataStreamContainerCache::Get(), mpState->GetPageSize());
+            if (!mOp.mpBuffer)
+                return Finish(eDataStreamStatus_NoMemory);
+        }
+        PageDecoder decoder(*mpState, mpSource.Get(), mOp.mPriority, mOp.mDeadline, worker);
+        const int32_t status =
+            input ? decoder.DecodeRun(mFirstPage, mPageCount, static_cast<uint8_t*>(mOp.mpBuffer),
+                                      static_cast<uint8_t*>(input->mpBuffer), input->mDone)
+                  : decoder.DecodeRun(mFirstPage, mPageCount, static_cast<uint8_t*>(mOp.mpBuffer));
+        if (status == eDataStreamStatus_Ok)
+            mOp.mDone = mOp.mSize;
+        return Finish(status);
+    }
+
+private:
+    Ptr<DataStreamContainerImpl> mpState;
+    Ptr<DataStream> mpSource;  // null: the predecessor read the run's stored bytes
+    uint32_t mFirstPage;
+    uint32_t mPageCount;
+};
+
+namespace {
+
+// The whole pages of one request on a memory-speed source, decoded by several threads at once
+// that claim them one at a time: page jobs on the workers and, for a synchronous read, the
+// reading thread itself. A worker that starts late finds the pages taken by the others instead
+// of holding the request up; the reader waits only for pages being decoded elsewhere.
+class ClaimedPages {
+public:
+    ClaimedPages(const Ptr<DataStreamContainerImpl>& state, const Ptr<DataStream>& source, uint32_t firstPage,
+                 uint32_t pageCount, uint8_t* destination, int32_t priority, float deadline)
+        : mpState(state),
+          mpSource(source),
+          mFirstPage(firstPage),
+          mPageCount(pageCount),
+          mpDestination(destination),
+          mPriority(priority),
+          mDeadline(deadline),
+          mPagesLeft(pageCount) {}
+
+    void AddRef() { mRefCount.fetch_add(1, std::memory_order_relaxed); }
+    void Release() {
+        if (mRefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            delete this;
+    }
+
+    // Claims and decodes pages until none is left; the bytes it decoded, and through
+    // *pOutStatus the first failure among its pages.
+    uint32_t Help(JobWorker* worker, int32_t* pOutStatus) {
+        PageDecoder decoder(*mpState, mpSource.Get(), mPriority, mDeadline, worker);
+        const uint32_t pageSize = mpState->GetPageSize();
+        uint32_t done = 0;
+        *pOutStatus = eDataStreamStatus_Ok;
+        for (uint32_t i = mNextPage.fetch_add(1, std::memory_order_relaxed); i < mPageCount;
+             i = mNextPage.fetch_add(1, std::memory_order_relaxed)) {
+            const int32_t status = decoder.DecodeRun(mFirstPage + i, 1, mpDestination + uint64_t(i) * pageSize);
+            if (status == eDataStreamStatus_Ok) {
+                done += pageSize;
+            } else {
+                NoteFailure(status);
+                if (*pOutStatus == eDataStreamStatus_Ok)
+                    *pOutStatus = status;
+            }
+            if (mPagesLeft.fetch_sub(1, std::memory_order_acq_rel) == 1)
+                mPagesLeft.notify_all();
+        }
+        return done;
+    }
+
+    // Waits until every page has been decoded; the largest failure status, or 0.
+    int32_t WaitDone() {
+        for (uint32_t left = mPagesLeft.load(std::memory_order_acquire); left != 0;
+             left = mPagesLeft.load(std::memory_order_acquire)) {
+            mPagesLeft.wait(left, std::memory_order_acquire);
+        }
+        return mStatus.load(std::memory_order_acquire);
+    }
+
+private:
+    ~ClaimedPages() = default;
+
+    void NoteFailure(int32_t status) {
+        int32_t seen = mStatus.load(std::memory_order_relaxed);
+        while (seen < status && !mStatus.compare_exchange_weak(seen, status, std::memory_order_acq_rel)) {
+        }
+    }
+
+    std::atomic<int32_t> mRefCount{1};
+    Ptr<DataStreamContainerImpl> mpState;
+    Ptr<DataStream> mpSource;
+    uint32_t mFirstPage;
+    uint32_t mPageCount;
+    uint8_t* mpDestination;
+    int32_t mPriority;
+    float mDeadline;
+    std::atomic<uint32_t> mNextPage{0};
+    std::atomic<uint32_t> mPagesLeft;
+    std::atomic<int32_t> mStatus{eDataStreamStatus_Ok};
+};
+
+// A worker's share of claimed pages; its result's done count is the bytes it decoded.
+class ClaimedPagesJob final : public DataStreamJob {
+public:
+    explicit ClaimedPagesJob(ClaimedPages* pages, int32_t priority, float deadline)
+        : DataStreamJob(0, eIOJobLane_Work, priority, deadline, 0), mpPages(pages) {
+        mpPages->AddRef();
+    }
+    ~ClaimedPagesJob() override { mpPages->Release(); }
+
+    Job* Execute(JobWorker* worker) override {
+        int32_t status = eDataStreamStatus_Ok;
+        mOp.mDone = mpPages->Help(worker, &status);
+        return Finish(status);
+    }
+
+private:
+    ClaimedPages* mpPages;
+};
+
+}  // namespace
+
+Ptr<DataStream> DataStreamContainerImpl::GetMemorySpeedSource() const {
+    CriticalSectionGuard guard(mLock);
+    return mDeviceKind == eDataStreamDevice_Memory ? mpCurrentSource : Ptr<DataStream>();
+}
+
+ContainerPagesJob* DataStreamContainerImpl::MakePagesJob(uint32_t firstPage, uint32_t pageCount, void* destination,
+                                                         int32_t priority, float deadline, bool readsItself,
+                                                         Ptr<DataStream>* pOutReadSource) {
+    int32_t kind = eDataStreamDevice_Unknown;
+    Ptr<DataStream> source = GetCurrentSource(&kind);
+    if (!source)
+        return nullptr;
+    // Memory-speed sources are read by the page job itself: no read job, no buffer to hand on.
+    if (kind == eDataStreamDevice_Memory)
+        readsItself = true;
+    if (!readsItself)
+        *pOutReadSource = source;
+    return new ContainerPagesJob(Ptr<DataStreamContainerImpl>(this), firstPage, pageCount,
+                                 readsItself ? source : Ptr<DataStream>(), destination, priority, deadline);
+}
+
+JobHandleBase DataStreamContainerImpl::FetchPages(uint32_t firstPage, uint32_t pageCount, void* destination,
+                                                  int32_t priority, float deadline) {
+    Ptr<DataStream> readSource;
+    ContainerPagesJob* job = MakePagesJob(firstPage, pageCount, destination, priority, deadline, false, &readSource);
+    if (!job)
+        return StreamJobs::Finished(eDataStreamStatus_NoMemory);
+    if (!readSource)
+        return StreamJobs::Submit(job);
+    // One read of the run's stored bytes, which lie one after the other.
     DataStreamOp read;
-    read.mOffset = mBaseOffset + mOffsets[int(page)];
-    read.mSize = stored;
+    read.mOffset = mBaseOffset + GetStoredOffset(firstPage);
+    read.mSize = GetStoredOffset(firstPage + pageCount) - GetStoredOffset(firstPage);
     read.mPriority = priority;
     read.mDeadline = deadline;
-    JobHandleBase job = source->AsyncRead(read);
-    if (mbEnciphered)
-        job = DecryptJob::Submit(job, priority, deadline, 0);
-    DecompressRequest decode;
-    decode.mMethod = mMethod;
-    decode.mpAllocator = destination ? nullptr : static_cast<KVAllocator*>(DataStreamContainerCache::Get());
-    decode.mpOutput = destination;
-    decode.mStoredSize = static_cast<uint32_t>(stored);
-    decode.mPlainSize = mPageSize;
-    decode.mPriority = priority;
-    decode.mDeadline = deadline;
-    return DecompressJob::Submit(job, decode, 0);
+    return StreamJobs::SubmitAfter(job, readSource->AsyncRead(read));
+}
+
+JobHandleBase DataStreamContainerImpl::FetchPage(uint32_t page, void* destination, int32_t priority, float deadline) {
+    return FetchPages(page, 1, destination, priority, deadline);
+}
+
+ContainerPagesJob* DataStreamContainerImpl::MakeCallerPagesJob(uint32_t firstPage, uint32_t pageCount,
+                                                               void* destination, int32_t priority, float deadline) {
+    return MakePagesJob(firstPage, pageCount, destination, priority, deadline, true, nullptr);
 }
 
 JobHandleBase DataStreamContainerImpl::FindCachedPage(uint32_t page) {
@@ -299,13 +576,190 @@ void DataStreamContainerImpl::UseOpenedSource() {
 
 namespace {
 
+// Pages the reading thread decodes itself once the request's other jobs are on their way: a
+// run of whole pages, or a partial page, decoded into its cache block and copied out after.
+struct CallerPage {
+    ContainerPagesJob* mpJob = nullptr;
+    JobHandleBase mHandle;  // keeps the job and its result past the run
+    bool mbPartial = false;
+    uint8_t* mpDestination = nullptr;
+    uint32_t mOffset = 0;
+    uint32_t mLength = 0;
+};
+
 // The page work of one request: the handles of the jobs it waits for, what was copied at once
-// and the first immediate error.
+// and the first immediate error; for a synchronous read, the work its thread does itself.
 struct PageRequest {
     DCArray<JobHandleBase> mJobs;
     uint32_t mCopied = 0;
     int32_t mError = eDataStreamStatus_Ok;
+    bool mbCallerDecodes = false;
+    CallerPage mCallerPage;
+    ClaimedPages* mpClaimedPages = nullptr;  // whole pages the caller helps decode (one reference)
+    uint32_t mClaimedBytes = 0;
 };
+
+// Makes pages of a synchronous request the reading thread's own (see RunCallerPage): the job
+// reads the stored bytes itself through the source's synchronous read, so a small read costs
+// no hand-over to a worker and back. Only the request's first such job. A partial page
+// (`length` below the page size) is installed in the page cache first; false when another
+// thread's job for it won, whose handle is then in *pOutInstalled.
+bool TakeCallerPages(DataStreamContainerImpl& state, uint32_t firstPage, uint32_t pageCount, uint32_t inPage,
+                     uint32_t length, uint8_t* destination, int32_t priority, float deadline, PageRequest* pRequest,
+                     JobHandleBase* pOutInstalled) {
+    if (!pRequest->mbCallerDecodes || pRequest->mCallerPage.mpJob)
+        return false;
+    const bool partial = pageCount == 1 && length < state.GetPageSize();
+    ContainerPagesJob* job =
+        state.MakeCallerPagesJob(firstPage, pageCount, partial ? nullptr : destination, priority, deadline);
+    if (!job)
+        return false;
+    JobHandleBase handle(job);
+    if (partial) {
+        JobHandleBase installed = state.InstallCachedPage(handle, firstPage);
+        if (!(installed == handle)) {
+            handle.Reset();
+            StreamJobs::Discard(job);
+            *pOutInstalled = static_cast<JobHandleBase&&>(installed);
+            return false;
+        }
+    }
+    CallerPage& caller = pRequest->mCallerPage;
+    caller.mpJob = job;
+    caller.mHandle = static_cast<JobHandleBase&&>(handle);
+    caller.mbPartial = partial;
+    caller.mpDestination = destination;
+    caller.mOffset = inPage;
+    caller.mLength = length;
+    return true;
+}
+
+// Runs the caller's page job (on this thread when the work lane has room, else on a worker
+// while this thread waits) and accounts for it.
+void RunCallerPage(PageRequest* pRequest, JobWorker* worker) {
+    CallerPage& caller = pRequest->mCallerPage;
+    if (!caller.mpJob)
+        return;
+    const int32_t status = StreamJobs::RunNow(caller.mpJob, worker);
+    caller.mpJob = nullptr;
+    const DataStreamOp* decoded = static_cast<const DataStreamOp*>(caller.mHandle.GetResult());
+    if (status > 0) {
+        pRequest->mError = status;
+    } else if (!decoded || uint64_t(caller.mOffset) + caller.mLength > decoded->mDone) {
+        pRequest->mError = eDataStreamStatus_Failed;
+    } else if (pRequest->mError == eDataStreamStatus_Ok) {
+        if (caller.mbPartial) {
+            std::memcpy(caller.mpDestination, static_cast<const uint8_t*>(decoded->mpBuffer) + caller.mOffset,
+                        caller.mLength);
+        }
+        pRequest->mCopied += caller.mLength;
+    }
+}
+
+void AddJob(const JobHandleBase& job, PageRequest* pRequest) {
+    if (!job.IsEmpty() && !pRequest->mJobs.AddElement(job))
+        pRequest->mError = eDataStreamStatus_NoMemory;
+}
+
+// Starts the work of `pageCount` whole pages from `firstPage`, decoded straight into
+// `destination` by as many page jobs as the scheduler runs work jobs at once. From a
+// memory-speed source the jobs claim the pages one at a time, and a synchronous reader helps
+// in place of one job (see HelpWithClaimedPages); from other sources each job decodes a run of
+// pages after one read of their stored bytes.
+void ReadWholePages(DataStreamContainerImpl& state, uint32_t firstPage, uint32_t pageCount, uint8_t* destination,
+                    int32_t priority, float deadline, PageRequest* pRequest) {
+    const uint32_t jobs = std::min<uint32_t>(pageCount, uint32_t(StreamJobs::GetWorkGroupCount()));
+    if (const Ptr<DataStream> source = state.GetMemorySpeedSource()) {
+        ClaimedPages* pages = new ClaimedPages(Ptr<DataStreamContainerImpl>(&state), source, firstPage, pageCount,
+                                               destination, priority, deadline);
+        if (!pages) {
+            pRequest->mError = eDataStreamStatus_NoMemory;
+            return;
+        }
+        // A synchronous reader waits for the pages, not for the jobs: those that start late
+        // find nothing left and end. Without memory for a job the others (or the reader)
+        // take its share.
+        const uint32_t helpers = pRequest->mbCallerDecodes ? jobs - 1 : jobs;
+        for (uint32_t i = 0; i < helpers; ++i) {
+            ClaimedPagesJob* job = new ClaimedPagesJob(pages, priority, deadline);
+            if (job && pRequest->mbCallerDecodes)
+                StreamJobs::Submit(job);
+            else if (job)
+                AddJob(StreamJobs::Submit(job), pRequest);
+            else if (!pRequest->mbCallerDecodes && i + 1 == helpers && pRequest->mJobs.GetSize() == 0)
+                pRequest->mError = eDataStreamStatus_NoMemory;
+        }
+        if (pRequest->mbCallerDecodes) {
+            pRequest->mpClaimedPages = pages;
+            pRequest->mClaimedBytes = pageCount * state.GetPageSize();
+        } else {
+            pages->Release();
+        }
+        return;
+    }
+    uint32_t page = firstPage;
+    for (uint32_t run = 0; run < jobs && pRequest->mError == eDataStreamStatus_Ok; ++run) {
+        // The first `pageCount % jobs` runs take one page more.
+        const uint32_t count = pageCount / jobs + (run < pageCount % jobs ? 1 : 0);
+        uint8_t* output = destination + uint64_t(page - firstPage) * state.GetPageSize();
+        JobHandleBase unused;
+        if (!TakeCallerPages(state, page, count, 0, count * state.GetPageSize(), output, priority, deadline, pRequest,
+                             &unused)) {
+            AddJob(state.FetchPages(page, count, output, priority, deadline), pRequest);
+        }
+        page += count;
+    }
+}
+
+// The synchronous reader's part of its claimed pages: decodes pages until none is left, then
+// waits for those still being decoded by workers.
+void HelpWithClaimedPages(PageRequest* pRequest, JobWorker* worker) {
+    ClaimedPages* pages = pRequest->mpClaimedPages;
+    if (!pages)
+        return;
+    int32_t status = eDataStreamStatus_Ok;
+    pages->Help(worker, &status);
+    status = pages->WaitDone();
+    pages->Release();
+    pRequest->mpClaimedPages = nullptr;
+    if (status > 0)
+        pRequest->mError = status;
+    else
+        pRequest->mCopied += pRequest->mClaimedBytes;
+}
+
+// Serves `length` bytes at `inPage` of `page` through the page cache.
+void ReadPartialPage(DataStreamContainerImpl& state, uint32_t page, uint32_t inPage, uint32_t length,
+                     uint8_t* destination, int32_t priority, float deadline, PageRequest* pRequest) {
+    JobHandleBase pageJob = state.FindCachedPage(page);
+    if (pageJob.IsEmpty()) {
+        if (TakeCallerPages(state, page, 1, inPage, length, destination, priority, deadline, pRequest, &pageJob)) {
+            return;  // the caller decodes and copies it
+        }
+        if (pageJob.IsEmpty())
+            pageJob = state.InstallCachedPage(state.FetchPage(page, nullptr, priority, deadline), page);
+    }
+    if (pageJob.IsComplete()) {
+        const DataStreamOp* decoded = static_cast<const DataStreamOp*>(pageJob.GetResult());
+        const int32_t failure = pageJob.GetPriority();
+        if (failure > 0) {
+            pRequest->mError = failure;
+        } else if (!decoded || uint64_t(inPage) + length > decoded->mDone) {
+            pRequest->mError = eDataStreamStatus_Failed;
+        } else {
+            std::memcpy(destination, static_cast<const uint8_t*>(decoded->mpBuffer) + inPage, length);
+            pRequest->mCopied += length;
+        }
+        return;
+    }
+    CopyRequest copy;
+    copy.mpOutput = destination;
+    copy.mOffset = inPage;
+    copy.mSize = length;
+    copy.mPriority = priority;
+    copy.mDeadline = deadline;
+    AddJob(CopyJob::Submit(pageJob, copy, 0), pRequest);
+}
 
 // Starts or finds the page work of `count` bytes at payload `position` into `destination`.
 void ReadPages(DataStreamContainerImpl& state, uint64_t position, uint32_t count, uint8_t* destination,
@@ -315,37 +769,17 @@ void ReadPages(DataStreamContainerImpl& state, uint64_t position, uint32_t count
     uint32_t inPage = static_cast<uint32_t>(position % pageSize);
     uint64_t remaining = count;
     while (remaining > 0 && page < state.GetPageCount() && pRequest->mError == eDataStreamStatus_Ok) {
-        const uint32_t length = static_cast<uint32_t>(std::min<uint64_t>(remaining, pageSize - inPage));
-        JobHandleBase job;
-        if (inPage == 0 && length == pageSize) {
-            job = state.FetchPage(page, destination, priority, deadline);
-        } else {
-            JobHandleBase pageJob = state.FindCachedPage(page);
-            if (!pageJob.IsEmpty() && pageJob.IsComplete()) {
-                const DataStreamOp* decoded = static_cast<const DataStreamOp*>(pageJob.GetResult());
-                const int32_t failure = pageJob.GetPriority();
-                if (failure > 0) {
-                    pRequest->mError = failure;
-                } else if (!decoded || uint64_t(inPage) + length > decoded->mDone) {
-                    pRequest->mError = eDataStreamStatus_Failed;
-                } else {
-                    std::memcpy(destination, static_cast<const uint8_t*>(decoded->mpBuffer) + inPage, length);
-                    pRequest->mCopied += length;
-                }
-            } else {
-                if (pageJob.IsEmpty())
-                    pageJob = state.InstallCachedPage(state.FetchPage(page, nullptr, priority, deadline), page);
-                CopyRequest copy;
-                copy.mpOutput = destination;
-                copy.mOffset = inPage;
-                copy.mSize = length;
-                copy.mPriority = priority;
-                copy.mDeadline = deadline;
-                job = CopyJob::Submit(pageJob, copy, 0);
-            }
+        if (inPage == 0 && remaining >= pageSize) {
+            const uint32_t whole =
+                static_cast<uint32_t>(std::min<uint64_t>(remaining / pageSize, state.GetPageCount() - page));
+            ReadWholePages(state, page, whole, destination, priority, deadline, pRequest);
+            remaining -= uint64_t(whole) * pageSize;
+            destination += uint64_t(whole) * pageSize;
+            page += whole;
+            continue;
         }
-        if (!job.IsEmpty() && !pRequest->mJobs.AddElement(job))
-            pRequest->mError = eDataStreamStatus_NoMemory;
+        const uint32_t length = static_cast<uint32_t>(std::min<uint64_t>(remaining, pageSize - inPage));
+        ReadPartialPage(state, page, inPage, length, destination, priority, deadline, pRequest);
         remaining -= length;
         destination += length;
         ++page;
@@ -429,7 +863,10 @@ bool DataStream_Container::Read(DataStreamOp& op) {
     if (!op.mpBuffer && count > 0)
         return false;
     PageRequest request;
+    request.mbCallerDecodes = true;
     ReadPages(state, position, count, static_cast<uint8_t*>(op.mpBuffer), op.mPriority, op.mDeadline, &request);
+    HelpWithClaimedPages(&request, op.mpCallingWorker);
+    RunCallerPage(&request, op.mpCallingWorker);
     bool ok = request.mError == eDataStreamStatus_Ok;
     uint64_t done = request.mCopied;
     // One wait for all page jobs; one at a time when they cannot be combined.

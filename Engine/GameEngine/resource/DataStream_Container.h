@@ -2,9 +2,12 @@
 // Container streams: the uncompressed view of a container-format payload (ContainerFormat.h).
 // A DataStream_Container presents the payload as a plain byte range and turns every request
 // into jobs that fetch, decipher and decompress just the pages the request touches. Whole
-// pages decode straight into the caller's buffer; pages covered in part go through the shared
-// page cache (DataStreamContainerCache.h). Windows of one container share one
-// DataStreamContainerImpl with its tables. Container streams are read-only.
+// pages decode straight into the caller's buffer, by as many jobs at once as the scheduler
+// runs work jobs; pages covered in part go through the shared page cache
+// (DataStreamContainerCache.h). From a memory-speed source the jobs read the stored bytes
+// themselves, and a synchronous reader decodes pages on its own thread instead of only
+// waiting. Windows of one container share one DataStreamContainerImpl with its tables.
+// Container streams are read-only.
 #include <atomic>
 #include <cstdint>
 
@@ -17,6 +20,7 @@
 
 class ContainerCacheEntry;
 class DataStreamContainerImpl;
+class ContainerPagesJob;
 
 // What DataStream_Container::Write writes.
 struct ContainerStreamParams {
@@ -67,6 +71,8 @@ public:
     // P × N for a paged container, the payload size for a plain one.
     uint64_t GetPayloadSize() const;
     uint64_t GetStoredSize(uint32_t page) const { return mOffsets[int(page) + 1] - mOffsets[int(page)]; }
+    // Where page `page`'s stored bytes start, from the container's start (N: the stored end).
+    uint64_t GetStoredOffset(uint32_t page) const { return mOffsets[int(page)]; }
     uint64_t GetStoredEnd() const { return IsPaged() ? mOffsets[mOffsets.GetSize() - 1] : 0; }
     uint64_t GetBaseOffset() const { return mBaseOffset; }
     int32_t GetDeviceKind() const;
@@ -78,6 +84,18 @@ public:
     // Starts the jobs that read, decipher and decode `page` into `destination` (a cache block
     // when null); returns the handle of the last.
     JobHandleBase FetchPage(uint32_t page, void* destination, int32_t priority, float deadline);
+    // The same for `pageCount` pages from `firstPage` into `destination` (which is then
+    // required), one after the other, in one page job after at most one read.
+    JobHandleBase FetchPages(uint32_t firstPage, uint32_t pageCount, void* destination, int32_t priority,
+                             float deadline);
+    // The current source when it is read at memory speed (memory, buffer and null streams,
+    // and windows and joins of them); null otherwise.
+    Ptr<DataStream> GetMemorySpeedSource() const;
+    // The one job that reads, deciphers and decodes the pages for the calling thread to run,
+    // not yet submitted: it reads the stored bytes itself through the source's synchronous
+    // read. `destination` null (one page only): a cache block. Null without memory.
+    ContainerPagesJob* MakeCallerPagesJob(uint32_t firstPage, uint32_t pageCount, void* destination,
+                                          int32_t priority, float deadline);
     // The handle of the cached job of `page` (empty when the page is not cached); a found page
     // becomes the most recent.
     JobHandleBase FindCachedPage(uint32_t page);
@@ -113,6 +131,12 @@ private:
     // The last stream is gone: back to the opened source, and its cached pages become the
     // first to be reused.
     void OnStreamClosed();
+    // The current source and its device kind, read together.
+    Ptr<DataStream> GetCurrentSource(int32_t* pOutDeviceKind) const;
+    // The page job of the pages. It reads the stored bytes itself when `readsItself` or the
+    // source is read at memory speed; otherwise it runs after a read of *pOutReadSource.
+    ContainerPagesJob* MakePagesJob(uint32_t firstPage, uint32_t pageCount, void* destination, int32_t priority,
+                                    float deadline, bool readsItself, Ptr<DataStream>* pOutReadSource);
     // Under mLock: the device kind and position base of the current source.
     void ReadSourceInfoLocked();
     // Clears `entry` from the page table when it is in slot `page` (cache destruction and reuse).

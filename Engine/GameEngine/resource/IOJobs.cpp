@@ -273,13 +273,8 @@ Job* DecompressJob::Execute(JobWorker*) {
         if (!mOp.mpBuffer)
             return Finish(eDataStreamStatus_NoMemory);
     }
-    const bool ok = mRequest.mMethod == eCompression_Deflate
-                        ? Deflate_Decompress(input->mpBuffer, mRequest.mStoredSize, mOp.mpBuffer, mRequest.mPlainSize)
-                        : FastCodec_Decompress(input->mpBuffer, mRequest.mStoredSize, mOp.mpBuffer,
-                                               mRequest.mPlainSize);
-    KV_FAIL_COND_V_MSG(!ok, Finish(eDataStreamStatus_Failed),
-                       "A compressed page of %u bytes does not decompress to its %u bytes (method %u)",
-                       mRequest.mStoredSize, mRequest.mPlainSize, mRequest.mMethod);
+    if (!DecompressPage(mRequest.mMethod, input->mpBuffer, mRequest.mStoredSize, mOp.mpBuffer, mRequest.mPlainSize))
+        return Finish(eDataStreamStatus_Failed);
     mOp.mDone = mRequest.mPlainSize;
     return Finish(eDataStreamStatus_Ok);
 }
@@ -372,6 +367,28 @@ JobScheduler* SchedulerFor(Job* job) {
 JobHandleBase StreamJobs::Submit(Job* job) {
     JobScheduler* scheduler = SchedulerFor(job);
     return scheduler ? scheduler->Submit(job) : JobHandleBase();
+}
+
+int32_t StreamJobs::RunNow(Job* job, JobWorker* worker) {
+    // Without a scheduler the job is left unrun, not deleted: the caller may hold handles on it.
+    JobScheduler* scheduler = JobScheduler::Get();
+    KV_FAIL_COND_V_MSG(!scheduler, eDataStreamStatus_Failed, "Stream job run without a job scheduler");
+    return scheduler->RunNow(job, worker);
+}
+
+int32_t StreamJobs::GetWorkGroupCount() {
+    const JobScheduler* scheduler = JobScheduler::Get();
+    return scheduler && scheduler->GetGroupCount() > 0 ? scheduler->GetGroupCount() : 1;
+}
+
+void StreamJobs::Discard(Job* job) {
+    JobScheduler* scheduler = JobScheduler::Get();
+    if (!scheduler) {
+        delete job;
+        return;
+    }
+    const JobHandleBase handle = JobHandleBase::Adopt(job);  // the first reference, dropped last
+    scheduler->CompleteFailed(job);
 }
 
 JobHandleBase StreamJobs::SubmitAfter(Job* job, const JobHandleBase& predecessors) {

@@ -200,6 +200,14 @@ public:
 
     static JobHandleBase Submit(Job* job);
     static JobHandleBase SubmitAfter(Job* job, const JobHandleBase& predecessors);
+    // Runs a new job on the calling thread when its lane has room, else waits for a worker to
+    // run it (JobScheduler::RunNow); the job's result.
+    static int32_t RunNow(Job* job, JobWorker* worker);
+    // Jobs of the work lane that run at once: the scheduler's group count (1 without one).
+    static int32_t GetWorkGroupCount();
+    // Finishes a new job that was never submitted with result 1, without running it; nothing
+    // but its two first references may be held.
+    static void Discard(Job* job);
     // Waits for every job of `handle` (inside `worker` when given); the highest result.
     static int32_t Wait(const JobHandleBase& handle, JobWorker* worker);
     // A finished job with `status` as its result.

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "ProbeStream.h"
 #include "StreamTestEnvironment.h"
@@ -518,6 +520,170 @@ TEST(ContainerStream, ConcurrentReadersShareThePageCache) {
                 const uint64_t offset = (x >> 8) % (12u * 0x10000 - 3000);
                 const uint64_t size = 1 + (x % 2999);
                 if (ReadRange(container.mpStream, offset, size) != container.Expected(offset, size))
+                    ++mismatches;
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(mismatches, 0);
+}
+
+namespace {
+
+// The forms a paged container's pages come in, each read from a memory source (the page job
+// reads the stored bytes itself) and from a file-like source (a read job runs first).
+struct PagedForm {
+    const char* name;
+    bool compress, encipher;
+    uint32_t method;
+};
+const PagedForm kPagedForms[] = {
+    {"deflate", true, false, 0},          {"zstd", true, false, 1}, {"deflate enciphered", true, true, 0},
+    {"zstd enciphered", true, true, 1}, {"enciphered raw", false, true, 0},
+};
+
+// Five pages of 1000 bytes (the last one cut short): text, text, noise (stored raw even when
+// compressing), text, text.
+Bytes MixedPayload() {
+    Bytes payload = TextPayload(4321);
+    const Bytes noise = NoiseBytes(1000, 99);
+    std::copy(noise.begin(), noise.end(), payload.begin() + 2000);
+    return payload;
+}
+
+Ptr<DataStream> OpenOn(const Bytes& bytes, bool memorySource) {
+    if (memorySource)
+        return Open(bytes);
+    Ptr<DataStream> source;
+    ProbeStream::Make(bytes, source);
+    return DataStream_Container::Create(source, 0);
+}
+
+// The container with page `page`'s stored bytes damaged so that they cannot decode: a deflate
+// block of the reserved type, or a zstd frame without its magic.
+Bytes DamagePage(Bytes container, const PagedForm& form, uint32_t page) {
+    const size_t table = form.method != 0 ? 16 : 12;
+    uint64_t begin = 0;
+    for (int i = 7; i >= 0; --i)
+        begin = begin << 8 | container[table + 8 * page + size_t(i)];
+    uint8_t* stored = container.data() + begin;
+    if (form.encipher)
+        BlowfishCipher::GetDefault()->Decrypt(stored, 8);
+    stored[0] = form.method == 0 ? 0x07 : uint8_t(stored[0] ^ 0xFF);
+    if (form.encipher)
+        BlowfishCipher::GetDefault()->Encrypt(stored, 8);
+    return container;
+}
+
+Bytes AsyncReadRange(const Ptr<DataStream>& stream, uint64_t offset, uint32_t size, int32_t* pOutStatus) {
+    DataStreamOp op;
+    op.mOffset = offset;
+    op.mSize = size;
+    const JobHandle<DataStreamOp> handle = stream->AsyncRead(op);
+    *pOutStatus = JobScheduler::Get()->Wait(handle);
+    const DataStreamOp* result = handle.GetResult();
+    if (!result || !result->mpBuffer)
+        return {};
+    const uint8_t* bytes = static_cast<const uint8_t*>(result->mpBuffer);
+    return Bytes(bytes, bytes + result->mDone);
+}
+
+}  // namespace
+
+TEST(ContainerStream, EveryPageKindReadsAtOddOffsetsAcrossPages) {
+    const Bytes payload = MixedPayload();
+    Bytes padded = payload;
+    padded.resize(5000, 0);
+    struct Range {
+        uint64_t offset;
+        uint32_t size;
+    };
+    const Range ranges[] = {
+        {0, 5000},    {1, 999},     {999, 2},    {1500, 1700}, {2000, 1000},  // whole raw page
+        {1000, 1000}, {2999, 1002}, {3001, 1999}, {4999, 1},   {7, 4321},
+    };
+    for (const PagedForm& form : kPagedForms) {
+        const Bytes bytes = WriteContainer(payload, 1000, form.compress, form.encipher, form.method);
+        for (bool memorySource : {true, false}) {
+            SCOPED_TRACE(std::string(form.name) + (memorySource ? ", memory source" : ", file source"));
+            Ptr<DataStream> stream = OpenOn(bytes, memorySource);
+            ASSERT_TRUE(stream);
+            EXPECT_EQ(DataStream_Container::IsCompressed(stream.Get()), form.compress);
+            for (const Range& range : ranges) {
+                SCOPED_TRACE(range.offset);
+                const Bytes expected(padded.begin() + range.offset, padded.begin() + range.offset + range.size);
+                bool ok = false;
+                EXPECT_EQ(ReadRange(stream, range.offset, range.size, &ok), expected);
+                EXPECT_TRUE(ok);
+                int32_t status = -1;
+                EXPECT_EQ(AsyncReadRange(stream, range.offset, range.size, &status), expected);
+                EXPECT_EQ(status, 0);
+            }
+            // A window starting inside a page reads across the pages after it.
+            Ptr<DataStream> window = stream->GetSubStreamRange(1234, 2500);
+            EXPECT_EQ(ReadAll(window), Bytes(padded.begin() + 1234, padded.begin() + 3734));
+        }
+    }
+}
+
+TEST(ContainerStream, DamagedPagesAreRefusedCleanly) {
+    const Bytes payload = MixedPayload();
+    for (const PagedForm& form : kPagedForms) {
+        if (!form.compress)
+            continue;  // raw pages have nothing to check
+        const Bytes damaged = DamagePage(WriteContainer(payload, 1000, true, form.encipher, form.method), form, 1);
+        for (bool memorySource : {true, false}) {
+            SCOPED_TRACE(std::string(form.name) + (memorySource ? ", memory source" : ", file source"));
+            Ptr<DataStream> stream = OpenOn(damaged, memorySource);
+            ASSERT_TRUE(stream);
+            ConsoleCapture console;
+            bool ok = true;
+            // The whole page, a part of it, and a range across it all fail.
+            EXPECT_TRUE(ReadRange(stream, 1000, 1000, &ok).empty());
+            EXPECT_FALSE(ok);
+            ok = true;
+            ReadRange(stream, 1500, 10, &ok);
+            EXPECT_FALSE(ok);
+            ok = true;
+            ReadRange(stream, 500, 2000, &ok);
+            EXPECT_FALSE(ok);
+            EXPECT_TRUE(console.Contains(form.method == 0 ? "does not decompress" : "not a frame of this codec"));
+            int32_t status = 0;
+            AsyncReadRange(stream, 990, 20, &status);
+            EXPECT_EQ(status, 2);
+            // The pages around it still read.
+            EXPECT_EQ(ReadRange(stream, 0, 1000, &ok), Bytes(payload.begin(), payload.begin() + 1000));
+            EXPECT_EQ(ReadRange(stream, 2000, 1500, &ok), Bytes(payload.begin() + 2000, payload.begin() + 3500));
+        }
+    }
+}
+
+TEST(ContainerStream, ConcurrentReadersOfEveryPageKind) {
+    // Four threads read whole pages, ranges across pages and small pieces of the same
+    // containers at once, synchronously and asynchronously; every read returns the payload.
+    const Bytes payload = TextPayload(40 * 1000);
+    std::vector<Ptr<DataStream>> streams;
+    for (const PagedForm& form : kPagedForms) {
+        const Bytes bytes = WriteContainer(payload, 1000, form.compress, form.encipher, form.method);
+        streams.push_back(OpenOn(bytes, true));
+        streams.push_back(OpenOn(bytes, false));
+    }
+    std::atomic<int> mismatches{0};
+    std::vector<std::thread> threads;
+    for (uint32_t t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            uint32_t x = 777u + t;
+            for (int i = 0; i < 200; ++i) {
+                x = x * 1664525u + 1013904223u;
+                const Ptr<DataStream>& stream = streams[(x >> 4) % streams.size()];
+                const uint64_t offset = (x >> 3) % 2 ? (x >> 9) % 38 * 1000 : (x >> 9) % 37000;
+                const uint32_t size = (x >> 2) % 2 ? 1000 * (1 + (x >> 20) % 3) : 1 + (x >> 20) % 1500;
+                const Bytes expected(payload.begin() + offset, payload.begin() + offset + size);
+                int32_t status = 0;
+                const Bytes got = (x >> 1) % 4 == 0 ? AsyncReadRange(stream, offset, size, &status)
+                                                    : ReadRange(stream, offset, size);
+                if (got != expected || status != 0)
                     ++mismatches;
             }
         });
