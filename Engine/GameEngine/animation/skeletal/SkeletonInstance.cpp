@@ -34,19 +34,6 @@ int SkeletonInstance::MetaOperation_Preload(void*, MetaClassDescription*, MetaMe
     return eMetaOp_Succeed;
 }
 
-namespace {
-
-// A polymorphic object: delete and destroy go through its virtual destructor.
-const MetaLifecycleTable kSkeletonInstanceLifecycle{
-    &MetaStandardLifecycle<SkeletonInstance>::Create,
-    [](void* pObj) { delete static_cast<SkeletonInstance*>(pObj); },
-    &MetaStandardLifecycle<SkeletonInstance>::Construct,
-    &MetaStandardLifecycle<SkeletonInstance>::CopyConstruct,
-    [](void* pObj) { static_cast<SkeletonInstance*>(pObj)->~SkeletonInstance(); },
-    nullptr};
-
-}  // namespace
-
 MetaClassDescription* MetaTypeDescriptor<SklNodeData>::Get() {
     return MetaBuildDescription<SklNodeData>([](MetaClassDescription* desc) {
         static MetaMemberRecord sNode;
@@ -61,7 +48,7 @@ MetaClassDescription* MetaTypeDescriptor<SkeletonInstance>::Get() {
     return MetaBuildDescription<T>([](MetaClassDescription* desc) {
         static MetaMemberRecord m[3];
         static MetaOperationEntry ops[2];
-        desc->mpLifecycle = &kSkeletonInstanceLifecycle;
+        desc->mpLifecycle = &MetaStandardLifecycle<T>::kTable;  // deletes through the virtual destructor
         MetaAddOperation(desc, ops[0], eMetaOperation_Preload, &T::MetaOperation_Preload);
         MetaAddOperation(desc, ops[1], eMetaOperation_CollectObjectInfos, &T::MetaOperation_CollectObjectInfos);
         MetaMemberList l(desc);

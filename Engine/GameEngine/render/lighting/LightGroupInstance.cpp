@@ -2,19 +2,6 @@
 
 #include "meta/ContainerDescriptions.h"
 
-namespace {
-
-// A polymorphic record: delete and destroy go through its virtual destructor.
-constexpr MetaLifecycleTable kLightGroupInstanceLifecycle{
-    &MetaStandardLifecycle<LightGroupInstance>::Create,
-    [](void* pObj) { delete static_cast<LightGroupInstance*>(pObj); },
-    &MetaStandardLifecycle<LightGroupInstance>::Construct,
-    &MetaStandardLifecycle<LightGroupInstance>::CopyConstruct,
-    [](void* pObj) { static_cast<LightGroupInstance*>(pObj)->~LightGroupInstance(); },
-    nullptr};
-
-}  // namespace
-
 MetaClassDescription* MetaTypeDescriptor<LightGroupInstance::SHLightEntry>::Get() {
     return MetaBuildDescription<LightGroupInstance::SHLightEntry>([](MetaClassDescription* desc) {
         desc->mpLifecycle = &MetaStandardLifecycle<LightGroupInstance::SHLightEntry>::kTable;
@@ -22,6 +9,7 @@ MetaClassDescription* MetaTypeDescriptor<LightGroupInstance::SHLightEntry>::Get(
 }
 
 MetaClassDescription* MetaTypeDescriptor<LightGroupInstance>::Get() {
+    // Polymorphic: delete and destroy reach the virtual destructor.
     return MetaBuildDescription<LightGroupInstance>(
-        [](MetaClassDescription* desc) { desc->mpLifecycle = &kLightGroupInstanceLifecycle; });
+        [](MetaClassDescription* desc) { desc->mpLifecycle = &MetaStandardLifecycle<LightGroupInstance>::kTable; });
 }

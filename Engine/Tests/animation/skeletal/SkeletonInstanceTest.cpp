@@ -16,13 +16,6 @@ namespace {
 
 class SkeletonInstanceLayout : public StoredLayoutTest {};
 
-std::vector<String> MemberNames(MetaClassDescription* type) {
-    std::vector<String> names;
-    for (const MetaMemberRecord* member = type->mpFirstMember; member != nullptr; member = member->mpNextMember)
-        names.push_back(member->mpName);
-    return names;
-}
-
 // One joint record as stored: its node in a block (name, flags, two identity transforms).
 void StoredJoint(ByteWriter& out, const char* name) {
     out.I32(4 + 8 + 2 + 32 + 32).U64(Symbol(name).GetCRC());
@@ -130,10 +123,8 @@ TEST_F(SkeletonInstanceLayout, ArraysAndComputedSkeletonHandles) {
     for (MetaClassDescription* array :
          {GetTypeDescription<DCArray<SklNodeData>>(), GetTypeDescription<DCArray<Skeleton::Entry>>()}) {
         EXPECT_EQ(MemberNames(array), arrayMembers);
-        std::vector<int32_t> ids;  // the list holds the latest registration first
-        for (const MetaOperationEntry* op = array->mpFirstOperation; op != nullptr; op = op->mpNext)
-            ids.insert(ids.begin(), op->mId);
-        EXPECT_EQ(ids, (std::vector<int32_t>{74, 75, 15, 9, 10, 23, 54})) << array->GetCleanTypeName().c_str();
+        EXPECT_EQ(OperationIds(array), (std::vector<int32_t>{74, 75, 15, 9, 10, 23, 54}))
+            << array->GetCleanTypeName().c_str();
     }
     // Growing a joint array gives every moved record a fresh node.
     DCArray<SklNodeData> joints;

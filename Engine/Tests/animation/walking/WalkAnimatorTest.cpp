@@ -39,12 +39,11 @@ protected:
 
 TEST_F(WalkAnimatorLayout, MembersInDescriptionOrder) {
     MetaClassDescription* type = GetTypeDescription<WalkAnimator>();
-    std::vector<String> names;
-    for (const MetaMemberRecord* member = type->mpFirstMember; member != nullptr; member = member->mpNextMember)
-        names.push_back(member->mpName);
-    EXPECT_EQ(names, (std::vector<String>{"mpAgent", "mpIdleController", "mpFaceIdleController", "mpEyeController",
-                                          "mpTalkController", "mpForwardController", "mPrevPos", "mPrevQuat",
-                                          "mIdleScaleRange", "mIdleForceStart"}));
+    EXPECT_EQ(MemberNames(type),
+              (std::vector<String>{"mpAgent", "mpIdleController", "mpFaceIdleController", "mpEyeController",
+                                   "mpTalkController", "mpForwardController", "mPrevPos", "mPrevQuat",
+                                   "mIdleScaleRange", "mIdleForceStart"}));
+    EXPECT_EQ(OperationIds(type), (std::vector<int32_t>{54, 62}));
     // Only the motion and the idle settings are stored; the pointers never are.
     WalkAnimator animator;
     animator.mPrevPos = Vector3(1.0f, 0.0f, 2.0f);

@@ -19,13 +19,6 @@ using namespace layouttest;
 
 namespace {
 
-std::vector<String> MemberNames(MetaClassDescription* type) {
-    std::vector<String> names;
-    for (const MetaMemberRecord* member = type->mpFirstMember; member != nullptr; member = member->mpNextMember)
-        names.push_back(member->mpName);
-    return names;
-}
-
 ByteWriter& Bool(ByteWriter& out, bool value) {
     return out.U8(value ? '1' : '0');
 }
@@ -273,7 +266,8 @@ TEST_F(RenderObjectMesh, CollectingHandlesPreparesAndLoadsTheMeshes) {
 
         EngineFrameCounters::AdvanceFrame();
         HandleObjectInfoSet infos;
-        EXPECT_EQ(Meta_RunOperation(eMetaOperation_CollectObjectInfos, &object, type, nullptr, &infos), eMetaOp_Succeed);
+        EXPECT_EQ(Meta_RunOperation(eMetaOperation_CollectObjectInfos, &object, type, nullptr, &infos),
+                  eMetaOp_Succeed);
         EXPECT_EQ(infos, HandleObjectInfoSet{info});
         EXPECT_NE(info->mpObject, nullptr);  // loaded on demand
         EXPECT_EQ(info->mLastUsedFrame, EngineFrameCounters::GetFrameNumber());
@@ -282,7 +276,8 @@ TEST_F(RenderObjectMesh, CollectingHandlesPreparesAndLoadsTheMeshes) {
         RenderObject_Mesh object;
         object.mhMesh = Cached(CrateMesh());
         HandleObjectInfoSet infos;
-        EXPECT_EQ(Meta_RunOperation(eMetaOperation_CollectObjectInfos, &object, type, nullptr, &infos), eMetaOp_Succeed);
+        EXPECT_EQ(Meta_RunOperation(eMetaOperation_CollectObjectInfos, &object, type, nullptr, &infos),
+                  eMetaOp_Succeed);
         EXPECT_TRUE(object.mbPreparedToDraw);
         EXPECT_EQ(infos, HandleObjectInfoSet{object.mhMesh.GetHandleObjectInfo()});
     }
@@ -298,17 +293,16 @@ TEST_F(RenderObjectMesh, ArraysOfTheInstanceRecords) {
     for (MetaClassDescription* array :
          {GetTypeDescription<DCArray<Mesh::MeshInstance>>(), GetTypeDescription<DCArray<Mesh::MeshLODInstance>>(),
           GetTypeDescription<DCArray<Mesh::MeshVertexStateInstance>>(),
-          GetTypeDescription<DCArray<Mesh::BonePaletteInstance>>(), GetTypeDescription<DCArray<Mesh::TextureInstance>>(),
+          GetTypeDescription<DCArray<Mesh::BonePaletteInstance>>(),
+          GetTypeDescription<DCArray<Mesh::TextureInstance>>(),
           GetTypeDescription<DCArray<Mesh::TriangleSetInstance>>(),
-          GetTypeDescription<DCArray<Mesh::VertexAnimationInstance>>(), GetTypeDescription<DCArray<LightGroupInstance>>(),
+          GetTypeDescription<DCArray<Mesh::VertexAnimationInstance>>(),
+          GetTypeDescription<DCArray<LightGroupInstance>>(),
           GetTypeDescription<DCArray<LightGroupInstance::SHLightEntry>>()}) {
         EXPECT_EQ(array->GetFlags() & 0x100u, 0x100u) << array->GetCleanTypeName().c_str();
         EXPECT_EQ(MemberNames(array), arrayMembers) << array->GetCleanTypeName().c_str();
-        // The list holds the latest registration first.
-        std::vector<int32_t> ids;
-        for (const MetaOperationEntry* op = array->mpFirstOperation; op != nullptr; op = op->mpNext)
-            ids.insert(ids.begin(), op->mId);
-        EXPECT_EQ(ids, (std::vector<int32_t>{74, 75, 15, 9, 10, 23, 54})) << array->GetCleanTypeName().c_str();
+        EXPECT_EQ(OperationIds(array), (std::vector<int32_t>{74, 75, 15, 9, 10, 23, 54}))
+            << array->GetCleanTypeName().c_str();
     }
     // Records copy through their own rules: a light group keeps its entries, a vertex
     // animation copy owns nothing.
