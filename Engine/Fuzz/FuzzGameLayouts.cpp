@@ -1,19 +1,22 @@
 // The stored layouts of game data above the resource area: scenes, save games, cameras, walk
 // boxes and walk paths, animations and their key tracks, agent maps, locomotion data,
-// transition maps, voice data, clip filters, rule sets, textures, meshes and mesh records,
-// read from the binary meta stream. The first two bytes pick the type among every registered
-// readable type.
+// transition maps, voice data, clip filters, rule sets, textures, meshes and mesh records, mesh
+// render instances, skeleton instances and walk animators, read from the binary meta stream.
+// The first two bytes pick the type among every registered readable type.
 #include "FuzzSupport.h"
 #include "acting/TransitionMap.h"
 #include "animation/Animation.h"
 #include "animation/chores/ClipResourceFilter.h"
 #include "animation/locomotion/AgentMap.h"
 #include "animation/locomotion/LocomotionDB.h"
+#include "animation/skeletal/SkeletonInstance.h"
+#include "animation/walking/WalkAnimator.h"
 #include "animation/tracks/CompressedKeyTypes.h"
 #include "meta/MetaStream.h"
 #include "render/mesh/D3DMesh.h"
 #include "render/mesh/K3MeshRecords.h"
 #include "render/mesh/K3Texture.h"
+#include "render/mesh/RenderObject_Mesh.h"
 #include "scene/Camera.h"
 #include "scene/SaveGame.h"
 #include "scene/Scene.h"
@@ -44,6 +47,9 @@ void RegisterGameLayouts() {
     GetTypeDescription<ClipResourceFilter>();
     GetTypeDescription<PerAgentClipResourceFilter>();
     GetTypeDescription<Rules>();
+    GetTypeDescription<RenderObject_Mesh::MeshInstance>();
+    GetTypeDescription<SkeletonInstance>();
+    GetTypeDescription<WalkAnimator>();
     Meta_RegisterCompressedKeyTypes();  // the compressed key tracks an animation holds
 }
 

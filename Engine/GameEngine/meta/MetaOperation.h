@@ -33,6 +33,7 @@ enum MetaOperationId : int32_t {
     eMetaOperation_Arithmetic = 42,
     eMetaOperation_MakeComputedValue = 48,
     eMetaOperation_Preload = 54,
+    eMetaOperation_CollectObjectInfos = 62,
     eMetaOperation_SaveResource = 68,
     eMetaOperation_CopyToLocation = 70,
     eMetaOperation_DeleteFromLocation = 71,

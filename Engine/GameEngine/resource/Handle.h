@@ -147,6 +147,17 @@ public:
         return *this;
     }
     void Clear() { Assign(nullptr); }
+    // Pointing a lock at a record locks it, as every other way of setting one does.
+    HandleLock& SetObject(const Symbol& name) {
+        Assign(Handle<T>().SetObject(name).GetHandleObjectInfo());
+        return *this;
+    }
+    void SetObject(const ResourceAddress& address, MetaClassDescription* type) {
+        HandleBase handle;
+        handle.SetObject(address, type);
+        Assign(handle.GetHandleObjectInfo());
+    }
+    void SetObject(HandleObjectInfo* info) { Assign(info); }
 
     // Locks `info` first, then gives back the old lock, then counts `info` and releases the
     // old record.

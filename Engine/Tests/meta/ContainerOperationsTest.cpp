@@ -331,6 +331,11 @@ TEST_F(ContainerOperations, BitSetsConvertBetweenSizes) {
     EXPECT_EQ(Convert(narrower, two), eMetaOp_Succeed);
     EXPECT_EQ(Words(narrower), (std::vector<uint32_t>{0x1}));
 
+    BitSetBase<2> fromOne;  // one word into two: the second becomes 0
+    fromOne.mWords[1] = 0xFFu;
+    EXPECT_EQ(Convert(fromOne, narrower), eMetaOp_Succeed);
+    EXPECT_EQ(Words(fromOne), (std::vector<uint32_t>{0x1, 0}));
+
     BitSetBase<3> wider;
     wider.mWords[2] = 0xFFu;
     EXPECT_EQ(Convert(wider, two), eMetaOp_Succeed);

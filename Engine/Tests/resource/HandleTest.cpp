@@ -152,6 +152,22 @@ TEST_F(HandleTest, ReferenceAndLockCountsAreExact) {
     EXPECT_EQ(info->GetLockCount(), 0);
     EXPECT_EQ(other.GetHandleObjectInfo()->GetLockCount(), 1);
     EXPECT_EQ(info->GetRefCount(), 2);
+
+    // A lock pointed at a record by name, address or record locks it, so that giving it back
+    // later cannot take a lock it never held.
+    {
+        HandleLock<Note> byName;
+        byName.SetObject(Symbol("hero.note"));
+        EXPECT_EQ(info->GetLockCount(), 1);
+        HandleLock<Note> byAddress;
+        byAddress.SetObject(ResourceAddress(Symbol("hero.note")), GetTypeDescription<Note>());
+        EXPECT_EQ(info->GetLockCount(), 2);
+        byAddress.SetObject(other.GetHandleObjectInfo());
+        EXPECT_EQ(info->GetLockCount(), 1);
+        EXPECT_EQ(other.GetHandleObjectInfo()->GetLockCount(), 2);
+    }
+    EXPECT_EQ(info->GetLockCount(), 0);
+    EXPECT_EQ(other.GetHandleObjectInfo()->GetLockCount(), 1);
 }
 
 TEST_F(HandleTest, UnloadAndReload) {

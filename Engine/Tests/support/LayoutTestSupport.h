@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
+#include "core/String.h"
 #include "meta/MemoryStorage.h"
 #include "meta/MetaOperation.h"
 #include "meta/MetaSerialize.h"
@@ -93,6 +95,22 @@ int ReadBytes(T& object, const Bytes& bytes) {
 template <class T>
 bool MetaEqual(const T& a, const T& b) {
     return Meta_AreEqual(&a, &b, GetTypeDescription<T>());
+}
+
+// The names of a type's members in description order.
+inline std::vector<String> MemberNames(MetaClassDescription* type) {
+    std::vector<String> names;
+    for (const MetaMemberRecord* member = type->mpFirstMember; member != nullptr; member = member->mpNextMember)
+        names.push_back(member->mpName);
+    return names;
+}
+
+// The ids of a type's operations in registration order (the list holds the latest first).
+inline std::vector<int32_t> OperationIds(MetaClassDescription* type) {
+    std::vector<int32_t> ids;
+    for (const MetaOperationEntry* op = type->mpFirstOperation; op != nullptr; op = op->mpNext)
+        ids.insert(ids.begin(), op->mId);
+    return ids;
 }
 
 }  // namespace layouttest

@@ -4,6 +4,7 @@
 #include "animation/mixers/AnimationMixer.h"
 #include "animation/mixers/BlendedComputedValue.h"
 #include "animation/mixers/MetaInterpolate.h"
+#include "animation/skeletal/SkeletalTypeRegistration.h"
 #include "animation/values/AnimatedValueRegistration.h"
 
 void Animation_RegisterTypeOperations() {
@@ -14,4 +15,5 @@ void Animation_RegisterTypeOperations() {
     Meta_RegisterHandleMixers();
     Meta_RegisterAnimatedValueTypes();
     Chore_RegisterClipFilterTypes();
+    Animation_RegisterSkeletalTypes();
 }

@@ -42,3 +42,18 @@ void AnimOrChore::Unlock() {
     ChangeLock(mhChore, -1);
     mbLocked = false;
 }
+
+HandleObjectInfo* AnimOrChore::GetHandleObjectInfo() const {
+    if (mhAnim.GetHandleObjectPointer() != nullptr)
+        return mhAnim.GetHandleObjectInfo();
+    return mhChore.GetHandleObjectInfo();
+}
+
+bool AnimOrChore::Preload(float) const {
+    HandleObjectInfo* anim = mhAnim.GetHandleObjectInfo();
+    const bool animExists = anim != nullptr &&
+                            (anim->mpObject != nullptr || anim->IsLoaded() ||
+                             (!anim->HasFlags(eHandleLoadFailed) && anim->ResourceExists()));
+    HandleObjectInfo* info = animExists ? anim : mhChore.GetHandleObjectInfo();
+    return info != nullptr && info->Preload();
+}

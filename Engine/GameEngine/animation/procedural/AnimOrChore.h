@@ -30,6 +30,14 @@ public:
     void Unlock();
     bool IsLocked() const { return mbLocked; }
 
+    // The record of the handle in use: mhAnim's when its object is present (loaded on demand
+    // when it names a resource), else mhChore's; null when that one is empty too.
+    HandleObjectInfo* GetHandleObjectInfo() const;
+    // Hands a preload to the handle that will be used: mhAnim when its object is present, it
+    // is loaded, or it has not failed and its resource exists; else mhChore. False when that
+    // handle is empty.
+    bool Preload(float priority) const;
+
     bool operator==(const AnimOrChore& other) const { return mhAnim == other.mhAnim && mhChore == other.mhChore; }
 
     Handle<Animation> mhAnim;

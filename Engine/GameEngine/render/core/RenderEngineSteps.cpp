@@ -4,11 +4,15 @@
 #include "app/GameEngine.h"
 #include "app/KVPlatform.h"
 #include "app/RendererStartup.h"
+#include "core/TRange.h"
+#include "meta/ContainerDescriptions.h"
+#include "meta/CoreValueTypes.h"
 #include "render/core/K3RenderStartup.h"
 #include "render/core/K3GFXResource.h"
 #include "render/core/K3RenderResource.h"
 #include "render/core/RenderThread.h"
 #include "render/device/RenderDevice.h"
+#include "render/mesh/RenderObject_Mesh.h"
 #include "render/pool/FrameResourcePool.h"
 #include "render/target/RenderTargetPool.h"
 
@@ -36,6 +40,31 @@ void StartRenderer() {
     RendererStartup::InitializeDefaults();
 }
 
+// The render types that data and scripts name by type before anything asks for them, built
+// with the engine's own types at start-up.
+template <class... T>
+void Describe() {
+    (static_cast<void>(GetTypeDescription<T>()), ...);
+}
+
+void RegisterRenderTypes() {
+    using Mesh = RenderObject_Mesh;
+    Describe<Mesh, Mesh::MeshInstance, Mesh::MeshLODInstance, Mesh::MeshVertexStateInstance, Mesh::BonePaletteInstance,
+             Mesh::TextureInstance, Mesh::TriangleSetInstance, Mesh::VertexAnimationInstance, LightGroupInstance,
+             LightGroupInstance::SHLightEntry>();
+    Describe<DCArray<int>, DCArray<Symbol>, DCArray<HandleBase>, DCArray<K3MeshBatch>, DCArray<K3MeshBonePaletteEntry>,
+             DCArray<K3MeshCPUSkinningEntry>, DCArray<K3MeshLOD>, DCArray<K3MeshLocalTransformEntry>,
+             DCArray<K3MeshMaterial>, DCArray<K3MeshMaterialOverride>, DCArray<K3MeshTexture>,
+             DCArray<K3ToonGradientRegion>, DCArray<DCArray<K3MeshBonePaletteEntry>>,
+             DCArray<DCArray<K3MeshLocalTransformEntry>>, DCArray<Ptr<K3GFXVertexState>>>();
+    Describe<DCArray<Mesh::MeshInstance>, DCArray<Mesh::MeshLODInstance>, DCArray<Mesh::MeshVertexStateInstance>,
+             DCArray<Mesh::BonePaletteInstance>, DCArray<Mesh::TextureInstance>, DCArray<Mesh::TriangleSetInstance>,
+             DCArray<Mesh::VertexAnimationInstance>, DCArray<LightGroupInstance>,
+             DCArray<LightGroupInstance::SHLightEntry>>();
+    Describe<Map<String, float>, Map<Symbol, Symbol>, Set<Handle<PropertySet>>, SArray<TRange<float>, 3>,
+             BitSetBase<1>, BitSetBase<2>, Handle<D3DMesh>, Handle<K3Texture>, HandleLock<PropertySet>>();
+}
+
 void StopRenderer() {
     if (!sbRendererStarted)
         return;
@@ -55,6 +84,7 @@ void StopRenderer() {
 void RenderEngineSteps_Register() {
     K3RenderStartup::Register();
     EngineStepTable& init = GameEngine::GetInitializeSteps();
+    init.Add("Meta_RegisterAllTypes", &RegisterRenderTypes);
     init.Add("GameEngine::CreateWindowAndRenderer", &RenderThread::InstallSchedulerHooks);
     init.Add("GameEngine::CreateWindowAndRenderer", &StartRenderer);
     EngineStepTable& shutdown = GameEngine::GetShutdownSteps();

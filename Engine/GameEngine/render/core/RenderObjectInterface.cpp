@@ -4,9 +4,7 @@
 #include "meta/IntrinsicTypes.h"
 #include "meta/PointerTypes.h"
 
-namespace {
-
-constexpr MetaLifecycleTable kOwnerMadeLifecycle{
+const MetaLifecycleTable RenderObjectInterface::kMetaLifecycle{
     []() -> void* { return nullptr; },
     [](void* pObj) { delete static_cast<RenderObjectInterface*>(pObj); },
     [](void*) {},
@@ -14,13 +12,11 @@ constexpr MetaLifecycleTable kOwnerMadeLifecycle{
     [](void* pObj) { static_cast<RenderObjectInterface*>(pObj)->~RenderObjectInterface(); },
     nullptr};
 
-}  // namespace
-
 MetaClassDescription* MetaTypeDescriptor<RenderObjectInterface>::Get() {
     using T = RenderObjectInterface;
     return MetaBuildDescription<T>([](MetaClassDescription* desc) {
         static MetaMemberRecord m[5];
-        desc->mpLifecycle = &kOwnerMadeLifecycle;
+        desc->mpLifecycle = &RenderObjectInterface::kMetaLifecycle;
         MetaMemberList l(desc);
         l.Add(m[0], "mpScene", KV_META_OFFSET_OF(T, mpScene), GetTypeDescription<Ptr<PtrBase>>());
         l.Add(m[1], "mName", KV_META_OFFSET_OF(T, mName), GetTypeDescription<Symbol>());

@@ -19,6 +19,10 @@ public:
     RenderObjectInterface(const RenderObjectInterface&) = delete;
     RenderObjectInterface& operator=(const RenderObjectInterface&) = delete;
 
+    // The lifecycle of every render object's description: create gives no object, construct
+    // and copy do nothing, delete and destroy go through the virtual destructor.
+    static const MetaLifecycleTable kMetaLifecycle;
+
     Scene* mpScene = nullptr;
     Symbol mName;
     int32_t mRenderLayer = 0;

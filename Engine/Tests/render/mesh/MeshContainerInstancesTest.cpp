@@ -24,13 +24,6 @@ bool HasOperations(MetaClassDescription* type, std::initializer_list<int32_t> id
     return true;
 }
 
-std::vector<String> MemberNames(MetaClassDescription* type) {
-    std::vector<String> names;
-    for (const MetaMemberRecord* member = type->mpFirstMember; member != nullptr; member = member->mpNextMember)
-        names.push_back(member->mpName);
-    return names;
-}
-
 }  // namespace
 
 TEST_F(MeshContainerInstances, ArraysOfTheMeshRecords) {

@@ -1,0 +1,364 @@
+#include "render/mesh/RenderObject_Mesh.h"
+
+#include <cmath>
+#include <vector>
+
+#include "meta/ContainerDescriptions.h"
+#include "meta/CoreValueTypes.h"
+#include "meta/IntrinsicTypes.h"
+#include "meta/MetaOperation.h"
+#include "render/mesh/K3MeshRecords.h"
+#include "resource/HandleObjectInfo.h"
+#include "resource/HandleObjectInfoSet.h"
+
+namespace {
+
+void SetBit(uint64_t (&mask)[2], uint32_t id) {
+    mask[id / 64] |= uint64_t(1) << (id % 64);
+}
+
+void MergeBox(BoundingBox& into, const BoundingBox& box) {
+    into.Extend(box.mMin);
+    into.Extend(box.mMax);
+}
+
+// The smallest sphere holding both.
+void MergeSphere(Sphere& into, const Sphere& sphere) {
+    const Vector3 d{sphere.mCenter.x - into.mCenter.x, sphere.mCenter.y - into.mCenter.y,
+                    sphere.mCenter.z - into.mCenter.z};
+    const float distance = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    if (distance + sphere.mRadius <= into.mRadius)
+        return;
+    if (distance + into.mRadius <= sphere.mRadius) {
+        into = sphere;
+        return;
+    }
+    const float radius = (distance + into.mRadius + sphere.mRadius) * 0.5f;
+    const float shift = (radius - into.mRadius) / distance;
+    into.mCenter = {into.mCenter.x + d.x * shift, into.mCenter.y + d.y * shift, into.mCenter.z + d.z * shift};
+    into.mRadius = radius;
+}
+
+RenderObject_Mesh& AsMesh(void* pObj) {
+    return *static_cast<RenderObject_Mesh*>(pObj);
+}
+
+}  // namespace
+
+// ---- Instance records ------------------------------------------------------------------------
+
+void RenderObject_Mesh::TriangleSetInstance::SetUp(const K3MeshBatch& batch, int32_t batchIndex) {
+    mBatchIndex = batchIndex;
+    mParameterMask[0] = mParameterMask[1] = 0;
+    for (uint32_t id : kAlwaysParameters)
+        SetBit(mParameterMask, id);
+    if (batch.mTextureIndices.mIndex[0] >= 0)
+        SetBit(mParameterMask, kFirstTextureParameter);
+    if (batch.mTextureIndices.mIndex[1] >= 0)
+        SetBit(mParameterMask, kSecondTextureParameter);
+}
+
+void RenderObject_Mesh::MeshLODInstance::SetUp(const K3MeshLOD& lod) {
+    mBoundingSphere = lod.mBoundingSphere;
+    mBoundingBox = lod.mBoundingBox;
+    mVertexStateIndex = lod.mVertexStateIndex;
+    mBones = lod.mBones;
+    for (int list = 0; list < 2; ++list) {
+        mTriangleSets[list].Truncate(0);
+        const DCArray<K3MeshBatch>& batches = lod.mBatches[list];
+        for (int32_t i = 0; i < batches.GetSize(); ++i)
+            if (TriangleSetInstance* set = mTriangleSets[list].AddElement())
+                set->SetUp(batches[i], i);
+    }
+}
+
+RenderObject_Mesh::VertexAnimationInstance& RenderObject_Mesh::VertexAnimationInstance::operator=(
+    const VertexAnimationInstance& other) {
+    if (this != &other)
+        Release();  // the values stay with their owner
+    return *this;
+}
+
+void RenderObject_Mesh::VertexAnimationInstance::Adopt(int slot, void* value, MetaClassDescription* type) {
+    if (slot < 0 || slot > 1)
+        return;
+    if (mpValue[slot] != nullptr && mpValueType[slot] != nullptr)
+        mpValueType[slot]->DeleteObject(mpValue[slot]);
+    mpValue[slot] = value;
+    mpValueType[slot] = value != nullptr ? type : nullptr;
+}
+
+void RenderObject_Mesh::VertexAnimationInstance::Release() {
+    for (int slot = 0; slot < 2; ++slot)
+        Adopt(slot, nullptr, nullptr);
+}
+
+void RenderObject_Mesh::MeshInstance::SetUp(D3DMesh* mesh) {
+    if (mbInitialized)
+        return;
+    mbVisible = true;
+    if (mesh != nullptr) {
+        const K3MeshData& data = mesh->mMeshData;
+        mbDeformable = data.mFlags.Test(0x1);
+        mBoundingSphere = data.mBoundingSphere;
+        mBoundingBox = data.mBoundingBox;
+        mhMeshProperties = mesh->mhMeshProperties;
+        mLODs.Truncate(0);
+        for (const K3MeshLOD& lod : data.mLODs)
+            if (MeshLODInstance* instance = mLODs.AddElement())
+                instance->SetUp(lod);
+        mVertexStates.Truncate(0);
+        for (const Ptr<K3GFXVertexState>& state : data.mVertexStates)
+            if (MeshVertexStateInstance* instance = mVertexStates.AddElement())
+                instance->mpVertexState = state;
+    }
+    mbInitialized = true;
+}
+
+// ---- The render object -----------------------------------------------------------------------
+
+RenderObject_Mesh::RenderObject_Mesh() {
+    mZFunc.mZTestType = 4;
+}
+
+void RenderObject_Mesh::AddMeshInstance(D3DMesh* mesh, const Handle<D3DMesh>& handle) {
+    MeshInstance* instance = mMeshInstanceList.AddElement();
+    if (instance == nullptr)
+        return;
+    instance->mhD3DMesh = handle;
+    instance->SetUp(mesh);
+}
+
+int RenderObject_Mesh::AddTextureInstance(const K3MeshTexture& texture) {
+    for (int32_t i = 0; i < mTextureInstances.GetSize(); ++i) {
+        TextureInstance& existing = mTextureInstances[i];
+        if (existing.mTextureType != texture.mTextureType || existing.mhTexture != texture.mhTexture)
+            continue;
+        MergeBox(existing.mBoundingBox, texture.mBoundingBox);
+        MergeSphere(existing.mBoundingSphere, texture.mBoundingSphere);
+        if (texture.mMaxObjAreaPerUVArea > existing.mMaxObjAreaPerUVArea)
+            existing.mMaxObjAreaPerUVArea = texture.mMaxObjAreaPerUVArea;
+        return i;
+    }
+    TextureInstance* added = mTextureInstances.AddElement();
+    if (added == nullptr)
+        return -1;
+    added->mpOwner = this;
+    added->mBoundingBox = texture.mBoundingBox;
+    added->mBoundingSphere = texture.mBoundingSphere;
+    added->mTextureType = texture.mTextureType;
+    added->mhTexture = texture.mhTexture;
+    added->mMaxObjAreaPerUVArea = texture.mMaxObjAreaPerUVArea;
+    return mTextureInstances.GetSize() - 1;
+}
+
+void RenderObject_Mesh::BuildTextureInstances() {
+    mTextureInstances.Truncate(0);
+    for (MeshInstance& instance : mMeshInstanceList) {
+        instance.mTextureInstanceIndices.Truncate(0);
+        D3DMesh* mesh = instance.mhD3DMesh.GetObject();
+        if (mesh == nullptr)
+            continue;
+        for (const K3MeshTexture& texture : mesh->mMeshData.mTextures)
+            instance.mTextureInstanceIndices.AddElement(AddTextureInstance(texture));
+    }
+}
+
+void RenderObject_Mesh::BuildBounds() {
+    mBoundingBox = BoundingBox();
+    mBoundingSphere = Sphere();
+    bool first = true;
+    for (const MeshInstance& instance : mMeshInstanceList) {
+        if (!instance.mbInitialized)
+            continue;
+        if (first) {
+            mBoundingBox = instance.mBoundingBox;
+            mBoundingSphere = instance.mBoundingSphere;
+            first = false;
+            continue;
+        }
+        MergeBox(mBoundingBox, instance.mBoundingBox);
+        MergeSphere(mBoundingSphere, instance.mBoundingSphere);
+    }
+}
+
+void RenderObject_Mesh::PrepareToDraw() {
+    if (mbPreparedToDraw)
+        return;
+    mbPreparedToDraw = true;
+    // The distinct meshes that can be had, each at its first handle.
+    std::vector<std::pair<D3DMesh*, const Handle<D3DMesh>*>> meshes;
+    auto collect = [&meshes](const Handle<D3DMesh>& handle) {
+        D3DMesh* mesh = handle.GetObject();
+        if (mesh == nullptr)
+            return;
+        for (const auto& known : meshes)
+            if (known.first == mesh)
+                return;
+        meshes.emplace_back(mesh, &handle);
+    };
+    collect(mhMesh);
+    for (const Handle<D3DMesh>& handle : mhMeshList)
+        collect(handle);
+
+    bool rebuild = mMeshInstanceList.GetSize() != static_cast<int32_t>(meshes.size());
+    for (int32_t i = 0; !rebuild && i < mMeshInstanceList.GetSize(); ++i) {
+        const MeshInstance& instance = mMeshInstanceList[i];
+        D3DMesh* mesh = instance.mhD3DMesh.GetObject();
+        rebuild = mesh == nullptr || !instance.mbInitialized || mesh != meshes[static_cast<size_t>(i)].first;
+    }
+    if (!rebuild)
+        return;
+    mMeshInstanceList.Truncate(0);
+    for (const auto& [mesh, handle] : meshes)
+        AddMeshInstance(mesh, *handle);
+    BuildTextureInstances();
+    BuildBounds();
+}
+
+int RenderObject_Mesh::MetaOperation_CollectObjectInfos(void* pObj, MetaClassDescription*, MetaMemberRecord*,
+                                                        void* pUserData) {
+    RenderObject_Mesh& object = AsMesh(pObj);
+    auto* infos = static_cast<HandleObjectInfoSet*>(pUserData);
+    object.PrepareToDraw();
+    for (MeshInstance& instance : object.mMeshInstanceList) {
+        HandleObjectInfo* info = instance.mhD3DMesh.GetHandleObjectInfo();
+        if (info == nullptr)
+            continue;
+        infos->insert(info);
+        // Stamps the record as used this frame and loads a named mesh not loaded yet.
+        if (void* mesh = instance.mhD3DMesh.GetHandleObjectPointer())
+            Meta_RunOperation(eMetaOperation_CollectObjectInfos, mesh, GetTypeDescription<D3DMesh>(), nullptr,
+                              pUserData);
+    }
+    return eMetaOp_Succeed;
+}
+
+int RenderObject_Mesh::MetaOperation_Preload(void*, MetaClassDescription*, MetaMemberRecord*, void*) {
+    return eMetaOp_Succeed;
+}
+
+// ---- Descriptions ----------------------------------------------------------------------------
+
+namespace {
+
+// Records described by their lifecycle alone.
+template <class T>
+MetaClassDescription* DescribeRecord() {
+    return MetaBuildDescription<T>(
+        [](MetaClassDescription* desc) { desc->mpLifecycle = &MetaStandardLifecycle<T>::kTable; });
+}
+
+}  // namespace
+
+MetaClassDescription* MetaTypeDescriptor<RenderObject_Mesh::BonePaletteInstance>::Get() {
+    return DescribeRecord<RenderObject_Mesh::BonePaletteInstance>();
+}
+MetaClassDescription* MetaTypeDescriptor<RenderObject_Mesh::MeshVertexStateInstance>::Get() {
+    return DescribeRecord<RenderObject_Mesh::MeshVertexStateInstance>();
+}
+MetaClassDescription* MetaTypeDescriptor<RenderObject_Mesh::TriangleSetInstance>::Get() {
+    return DescribeRecord<RenderObject_Mesh::TriangleSetInstance>();
+}
+MetaClassDescription* MetaTypeDescriptor<RenderObject_Mesh::MeshLODInstance>::Get() {
+    return DescribeRecord<RenderObject_Mesh::MeshLODInstance>();
+}
+MetaClassDescription* MetaTypeDescriptor<RenderObject_Mesh::VertexAnimationInstance>::Get() {
+    return DescribeRecord<RenderObject_Mesh::VertexAnimationInstance>();
+}
+MetaClassDescription* MetaTypeDescriptor<RenderObject_Mesh::TextureInstance>::Get() {
+    return DescribeRecord<RenderObject_Mesh::TextureInstance>();
+}
+
+MetaClassDescription* MetaTypeDescriptor<RenderObject_Mesh::MeshInstance>::Get() {
+    using T = RenderObject_Mesh::MeshInstance;
+    return MetaBuildDescription<T>([](MetaClassDescription* desc) {
+        static MetaMemberRecord m[8];
+        desc->mpLifecycle = &MetaStandardLifecycle<T>::kTable;
+        MetaMemberList l(desc);
+        const auto Bool = GetTypeDescription<bool>();
+        l.Add(m[0], "mhD3DMesh", KV_META_OFFSET_OF(T, mhD3DMesh), GetTypeDescription<Handle<D3DMesh>>());
+        l.Add(m[1], "mhSceneProperties", KV_META_OFFSET_OF(T, mhSceneProperties),
+              GetTypeDescription<HandleLock<PropertySet>>());
+        l.Add(m[2], "mBoundingSphere", KV_META_OFFSET_OF(T, mBoundingSphere), GetTypeDescription<Sphere>());
+        l.Add(m[3], "mBoundingBox", KV_META_OFFSET_OF(T, mBoundingBox), GetTypeDescription<BoundingBox>());
+        l.Add(m[4], "mLODs", KV_META_OFFSET_OF(T, mLODs),
+              GetTypeDescription<DCArray<RenderObject_Mesh::MeshLODInstance>>());
+        l.Add(m[5], "mVertexAnimationInstances", KV_META_OFFSET_OF(T, mVertexAnimationInstances),
+              GetTypeDescription<DCArray<RenderObject_Mesh::VertexAnimationInstance>>());
+        l.Add(m[6], "mbDeformable", KV_META_OFFSET_OF(T, mbDeformable), Bool);
+        l.Add(m[7], "mbVisible", KV_META_OFFSET_OF(T, mbVisible), Bool);
+    });
+}
+
+MetaClassDescription* MetaTypeDescriptor<RenderObject_Mesh>::Get() {
+    using T = RenderObject_Mesh;
+    return MetaBuildDescription<T>([](MetaClassDescription* desc) {
+        static MetaMemberRecord m[48];
+        static MetaOperationEntry ops[2];
+        desc->mpLifecycle = &RenderObjectInterface::kMetaLifecycle;
+        MetaAddOperation(desc, ops[0], eMetaOperation_Preload, &T::MetaOperation_Preload);
+        MetaAddOperation(desc, ops[1], eMetaOperation_CollectObjectInfos, &T::MetaOperation_CollectObjectInfos);
+        const auto Bool = GetTypeDescription<bool>();
+        const auto Float = GetTypeDescription<float>();
+        const auto ColorType = GetTypeDescription<Color>();
+        const auto LightGroups = GetTypeDescription<DCArray<LightGroupInstance>>();
+        MetaMemberList l(desc);
+        int i = 0;
+        auto add = [&](const char* name, int64_t offset, MetaClassDescription* type, uint32_t flags = 0) {
+            l.Add(m[i++], name, offset, type, flags);
+        };
+        add("Baseclass_RenderObjectInterface", MetaBaseClassOffset<T, RenderObjectInterface>(),
+            GetTypeDescription<RenderObjectInterface>(), kMetaMember_BaseClass);
+        add("mMeshInstanceList", KV_META_OFFSET_OF(T, mMeshInstanceList),
+            GetTypeDescription<DCArray<T::MeshInstance>>());
+        add("mTextureInstances", KV_META_OFFSET_OF(T, mTextureInstances),
+            GetTypeDescription<DCArray<T::TextureInstance>>());
+        add("mLightGroupInstances", KV_META_OFFSET_OF(T, mLightGroupInstances), LightGroups);
+        add("mbDraw", KV_META_OFFSET_OF(T, mbDraw), Bool);
+        add("mLODScale", KV_META_OFFSET_OF(T, mLODScale), Float);
+        add("mbCameraFacing", KV_META_OFFSET_OF(T, mbCameraFacing), Bool);
+        add("mCamFacingType", KV_META_OFFSET_OF(T, mCamFacingType), GetTypeDescription<CameraFacingTypes>());
+        add("mbZTest", KV_META_OFFSET_OF(T, mbZTest), Bool);
+        add("mbZWrite", KV_META_OFFSET_OF(T, mbZWrite), Bool);
+        add("mbZWriteAlpha", KV_META_OFFSET_OF(T, mbZWriteAlpha), Bool);
+        add("mbZ3DAlpha", KV_META_OFFSET_OF(T, mbZ3DAlpha), Bool);
+        add("mZFunc", KV_META_OFFSET_OF(T, mZFunc), GetTypeDescription<ZTestFunction>());
+        add("mbColorWrite", KV_META_OFFSET_OF(T, mbColorWrite), Bool);
+        add("mbCulling", KV_META_OFFSET_OF(T, mbCulling), Bool);
+        add("mbShowNormals", KV_META_OFFSET_OF(T, mbShowNormals), Bool);
+        add("mbShowTangents", KV_META_OFFSET_OF(T, mbShowTangents), Bool);
+        add("mbShowBitangents", KV_META_OFFSET_OF(T, mbShowBitangents), Bool);
+        add("mbShowBounds", KV_META_OFFSET_OF(T, mbShowBounds), Bool);
+        add("mObjectScale", KV_META_OFFSET_OF(T, mObjectScale), Float);
+        add("mAxisScale", KV_META_OFFSET_OF(T, mAxisScale), GetTypeDescription<Vector3>());
+        add("mbPreparedToDraw", KV_META_OFFSET_OF(T, mbPreparedToDraw), Bool);
+        add("mbCastShadows", KV_META_OFFSET_OF(T, mbCastShadows), Bool);
+        add("mbReceiveShadowsNew", KV_META_OFFSET_OF(T, mbReceiveShadowsNew), Bool);
+        add("mbRecieveShadowsDecal", KV_META_OFFSET_OF(T, mbRecieveShadowsDecal), Bool);
+        add("mbRecieveShadowsDoublesided", KV_META_OFFSET_OF(T, mbRecieveShadowsDoublesided), Bool);
+        add("mRecShadowsIntensity", KV_META_OFFSET_OF(T, mRecShadowsIntensity), Float);
+        add("mbConstantAlpha", KV_META_OFFSET_OF(T, mbConstantAlpha), Bool);
+        add("mbRenderToonOutline", KV_META_OFFSET_OF(T, mbRenderToonOutline), Bool);
+        add("mbOverrideToonOutlineColor", KV_META_OFFSET_OF(T, mbOverrideToonOutlineColor), Bool);
+        add("mToonOutlineColor", KV_META_OFFSET_OF(T, mToonOutlineColor), ColorType);
+        add("mNPRLineFalloff", KV_META_OFFSET_OF(T, mNPRLineFalloff), Float);
+        add("mNPRLineBias", KV_META_OFFSET_OF(T, mNPRLineBias), Float);
+        add("mNPRLineFalloffBiasOverride", KV_META_OFFSET_OF(T, mNPRLineFalloffBiasOverride), Float);
+        add("mNPRLineAlphaFalloff", KV_META_OFFSET_OF(T, mNPRLineAlphaFalloff), Float);
+        add("mNPRLineAlphaBias", KV_META_OFFSET_OF(T, mNPRLineAlphaBias), Float);
+        add("mNPRLineAlphaFalloffBiasOverride", KV_META_OFFSET_OF(T, mNPRLineAlphaFalloffBiasOverride), Float);
+        add("mAlphaStreamValue", KV_META_OFFSET_OF(T, mAlphaStreamValue), Float);
+        add("mAlphaMultiply", KV_META_OFFSET_OF(T, mAlphaMultiply), Float);
+        add("mbForceAsAlpha", KV_META_OFFSET_OF(T, mbForceAsAlpha), Bool);
+        add("mbHasGlow", KV_META_OFFSET_OF(T, mbHasGlow), Bool);
+        add("mbHasAlpha", KV_META_OFFSET_OF(T, mbHasAlpha), Bool);
+        add("mbFXColorActive", KV_META_OFFSET_OF(T, mbFXColorActive), Bool);
+        add("mConstantEmission", KV_META_OFFSET_OF(T, mConstantEmission), ColorType);
+        // The light groups once more: the same field, so a member walk meets it twice.
+        add("mLightGroupInstances", KV_META_OFFSET_OF(T, mLightGroupInstances), LightGroups);
+        add("mLightGroups", KV_META_OFFSET_OF(T, mLightGroups), GetTypeDescription<Map<Symbol, Symbol>>());
+        add("mDebugRender", KV_META_OFFSET_OF(T, mDebugRender), GetTypeDescription<EnumMeshDebugRenderType>());
+        add("mbDebugRenderBoneBounds", KV_META_OFFSET_OF(T, mbDebugRenderBoneBounds), Bool);
+    });
+}
