@@ -55,10 +55,6 @@ uint64_t TetrahedralMeshData::GetRawSize() const {
            static_cast<uint64_t>(mVertexCount) * kVertexBytes;
 }
 
-namespace {
-
-// Writes `block` whole, or reads `size` bytes into it after checking them against what the
-// stream has left. 1, 0 (truncated or a failed read) or 3 (no memory).
 int SerializeRawBlock(MetaStream* stream, ProbeBlock& block, uint64_t size, const char* what) {
     if (stream->IsWriting()) {
         if (block.GetSize() > 0)
@@ -75,6 +71,8 @@ int SerializeRawBlock(MetaStream* stream, ProbeBlock& block, uint64_t size, cons
         return eMetaOp_Fail;
     return eMetaOp_Succeed;
 }
+
+namespace {
 
 // Mesh 74: the member pass, then the raw block for the counts. Negative counts are refused.
 int MeshSerialize(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord* pMember, void* pUserData) {

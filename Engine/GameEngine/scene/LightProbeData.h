@@ -35,6 +35,13 @@ private:
     uint64_t mSize = 0;
 };
 
+class MetaStream;
+
+// Writes `block` whole, or reads `size` bytes into it after checking them against what the
+// stream has left (`what` names the data in the message). 1, 0 (truncated or a failed read)
+// or 3 (no memory).
+int SerializeRawBlock(MetaStream* stream, ProbeBlock& block, uint64_t size, const char* what);
+
 class TetrahedralMeshData {
 public:
     static constexpr uint64_t kTetrahedronBytes = 72;
