@@ -107,6 +107,8 @@ TEST(SoundEventName, Descriptions) {
         EXPECT_EQ(name, String(c.name));
         EXPECT_EQ(c.desc->mHash, c.desc->GetTypeNameSymbol()) << c.name;
     }
+    // The name CRC stored data carries, worked out by hand.
+    EXPECT_EQ(GetTypeDescription<KeyframedValue<SoundEventName<0>>>()->mHash.GetCRC(), 0x62e12e4195fd62d1ull);
     const MetaMemberRecord* base = GetTypeDescription<SoundEventName<1>>()->mpFirstMember;
     ASSERT_NE(base, nullptr);
     EXPECT_STREQ(base->mpName, "Baseclass_SoundEventNameBase");

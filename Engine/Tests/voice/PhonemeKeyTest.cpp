@@ -99,6 +99,8 @@ TEST(PhonemeKey, DescriptionAndOperations) {
     MetaClassDescription* desc = GetTypeDescription<PhonemeKey>();
     EXPECT_EQ(desc->mHash, Symbol("PhonemeKey"));
     EXPECT_EQ(GetTypeDescription<KeyframedValue<PhonemeKey>>()->mHash, Symbol("KeyframedValue<PhonemeKey>"));
+    // The sample array's name CRC, worked out by hand.
+    EXPECT_EQ(GetTypeDescription<DCArray<KeyframedValueSample<PhonemeKey>>>()->mHash.GetCRC(), 0x55d6ba6e0b33db18ull);
     const char* const names[] = {"mPhoneme", "mFadeInTime", "mHoldTime", "mFadeOutTime", "mTargetContribution"};
     const MetaMemberRecord* member = desc->mpFirstMember;
     for (const char* name : names) {

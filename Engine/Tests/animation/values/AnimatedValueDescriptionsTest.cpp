@@ -3,8 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "animation/procedural/AnimOrChore.h"
 #include "animation/values/AnimatedValueDescriptions.h"
+#include "animation/values/VertexSampleDescriptions.h"
 #include "meta/MetaClassDescription.h"
+#include "render/mesh/D3DMesh.h"
 #include "resource/PropertySet.h"
 
 namespace {
@@ -167,4 +170,24 @@ TEST(AnimatedValueDescriptions, ScriptEnumOperations) {
     const String next("idle");
     EXPECT_EQ(Meta_RunOperation(eMetaOperation_FromString, &a, desc, nullptr, const_cast<String*>(&next)), eMetaOp_Succeed);
     EXPECT_EQ(a.mCurValue, String("idle"));
+}
+
+// The name CRCs that stored data carries, worked out by hand (CRC-64, ECMA-182 polynomial, of
+// the cleaned name in lower case: keywords and blanks removed).
+TEST(AnimatedValueDescriptions, NameCrcsOfStoredData) {
+    struct Case {
+        MetaClassDescription* desc;
+        uint64_t crc;
+    };
+    const Case cases[] = {
+        {GetTypeDescription<KeyframedValue<Handle<D3DMesh>>>(), 0x5ab7a3011948922bull},
+        {GetTypeDescription<SingleValue<uint64_t>>(), 0xfa26600c4954ea02ull},
+        {GetTypeDescription<KeyframedValue<K3VertexBufferSample<K3PositionSampleData, K3HeapAllocator>>>(),
+         0x4e41060ebafdf9c7ull},
+        {GetTypeDescription<KeyframedValue<AnimOrChore>>(), 0xe2acf7cebea09992ull},
+        {GetTypeDescription<AnimatedValueInterface<Vector3>>(), 0xcb17ba9e6ef9f5a9ull},
+        {GetTypeDescription<KeyframedValueSample<Vector3>>(), 0x6e9b3398f0b327afull},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.desc->mHash.GetCRC(), c.crc) << c.desc->mpTypeInfoName;
 }
