@@ -1,5 +1,8 @@
 #include "animation/values/AnimatedValueDescriptions.h"
 
+#include "animation/mixers/AnimationMixer.h"
+#include "animation/mixers/BlendedComputedValue.h"
+
 namespace {
 
 void DescribeAnimationValueInterfaceBase(MetaClassDescription* desc) {
@@ -40,12 +43,14 @@ int ScriptEnumFromString(void* pObj, MetaClassDescription*, MetaMemberRecord*, v
 
 void DescribeScriptEnum(MetaClassDescription* desc) {
     static MetaMemberRecord sMembers[1];
-    static MetaOperationEntry sOperations[3];
+    static MetaOperationEntry sOperations[5];
     desc->AddFlags(kMetaClass_ScriptEnum);
     desc->mpLifecycle = &MetaStandardLifecycle<ScriptEnum>::kTable;
-    MetaAddOperation(desc, sOperations[0], eMetaOperation_AreEqual, &ScriptEnumAreEqual);
-    MetaAddOperation(desc, sOperations[1], eMetaOperation_ToString, &ScriptEnumToString);
-    MetaAddOperation(desc, sOperations[2], eMetaOperation_FromString, &ScriptEnumFromString);
+    MetaAddOperation(desc, sOperations[0], eMetaOperation_MakeAnimatedValue, &MakeAnimationMixer<ScriptEnum>);
+    MetaAddOperation(desc, sOperations[1], eMetaOperation_MakeComputedValue, &MakeBlendedComputedValue<ScriptEnum>);
+    MetaAddOperation(desc, sOperations[2], eMetaOperation_AreEqual, &ScriptEnumAreEqual);
+    MetaAddOperation(desc, sOperations[3], eMetaOperation_ToString, &ScriptEnumToString);
+    MetaAddOperation(desc, sOperations[4], eMetaOperation_FromString, &ScriptEnumFromString);
     MetaMemberList members(desc);
     members.Add(sMembers[0], "mCurValue", KV_META_OFFSET_OF(ScriptEnum, mCurValue), GetTypeDescription<String>());
 }

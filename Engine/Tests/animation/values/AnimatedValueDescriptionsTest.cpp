@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "animation/mixers/AnimationMixer.h"
 #include "animation/procedural/AnimOrChore.h"
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "animation/values/VertexSampleDescriptions.h"
@@ -170,6 +171,20 @@ TEST(AnimatedValueDescriptions, ScriptEnumOperations) {
     const String next("idle");
     EXPECT_EQ(Meta_RunOperation(eMetaOperation_FromString, &a, desc, nullptr, const_cast<String*>(&next)), eMetaOp_Succeed);
     EXPECT_EQ(a.mCurValue, String("idle"));
+
+    // Its mixer and its computed value, made through the description.
+    MakeAnimatedValueData mixer;
+    EXPECT_EQ(Meta_RunOperation(eMetaOperation_MakeAnimatedValue, &a, desc, nullptr, &mixer), eMetaOp_Succeed);
+    ASSERT_NE(mixer.mpResult, nullptr);
+    EXPECT_EQ(mixer.mpResult->GetDescription(), GetTypeDescription<AnimationMixer<ScriptEnum>>());
+    delete mixer.mpResult;
+    MetaComputedValueData computed;
+    computed.mpInitialValue = &c;
+    EXPECT_EQ(Meta_RunOperation(eMetaOperation_MakeComputedValue, &a, desc, nullptr, &computed), eMetaOp_Succeed);
+    auto* made = static_cast<ComputedValueDerived<ScriptEnum>*>(static_cast<ComputedValueBase*>(computed.mpResult));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->mValue.mCurValue, String("run"));
+    delete made;
 }
 
 // The name CRCs that stored data carries, worked out by hand (CRC-64, ECMA-182 polynomial, of
