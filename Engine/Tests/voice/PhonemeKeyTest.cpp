@@ -5,6 +5,7 @@
 #include "animation/values/RegistrationOrderCheck.h"
 #include "meta/MetaRegistration.h"
 #include "support/ConsoleCapture.h"
+#include "voice/CompressedPhonemeKeys.h"
 #include "voice/LanguageRes.h"
 #include "voice/PhonemeKey.h"
 #include "voice/VoiceAnimatedValueTypes.h"
@@ -98,6 +99,7 @@ TEST(PhonemeKey, KeyframedTrackBothWays) {
 TEST(PhonemeKey, DescriptionAndOperations) {
     MetaClassDescription* desc = GetTypeDescription<PhonemeKey>();
     EXPECT_EQ(desc->mHash, Symbol("PhonemeKey"));
+    EXPECT_EQ(CompressedPhonemeKeys().GetValueDescription(), desc);
     EXPECT_EQ(GetTypeDescription<KeyframedValue<PhonemeKey>>()->mHash, Symbol("KeyframedValue<PhonemeKey>"));
     // The sample array's name CRC, worked out by hand.
     EXPECT_EQ(GetTypeDescription<DCArray<KeyframedValueSample<PhonemeKey>>>()->mHash.GetCRC(), 0x55d6ba6e0b33db18ull);

@@ -3,6 +3,7 @@
 // ways, and damaged vertex blocks refused.
 #include <gtest/gtest.h>
 
+#include "animation/compressed/CompressedVertexKeys.h"
 #include "animation/procedural/AnimOrChore.h"
 #include "animation/values/KeyframedStoredForm.h"
 #include "animation/values/VertexSampleDescriptions.h"
@@ -222,6 +223,9 @@ TEST_F(ValueTypeStoredForm, DescriptionsOfTheValueTypes) {
         EXPECT_EQ(c.desc->mHash, c.desc->GetTypeNameSymbol()) << c.name;
     }
     EXPECT_STREQ(GetTypeDescription<Chore>()->mpExt, "chore");
+    // The compressed vertex tracks now name their value descriptions.
+    EXPECT_EQ(CompressedVertexPositionKeys().GetValueDescription(), GetTypeDescription<Positions>());
+    EXPECT_EQ(CompressedVertexNormalKeys().GetValueDescription(), GetTypeDescription<Normals>());
     EXPECT_EQ(GetTypeDescription<K3VertexSampleDataBase>()->CreateObject(), nullptr);
     // Vertex samples make their mixer.
     MakeAnimatedValueData request;
