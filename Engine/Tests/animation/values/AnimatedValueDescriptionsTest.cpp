@@ -206,3 +206,51 @@ TEST(AnimatedValueDescriptions, NameCrcsOfStoredData) {
     for (const Case& c : cases)
         EXPECT_EQ(c.desc->mHash.GetCRC(), c.crc) << c.desc->mpTypeInfoName;
 }
+
+// Enumerations defined by scripts at run time: one description per name, ScriptEnum's layout
+// with the allowed texts as value names of its one member, the script-enum family's flags and
+// the five operations; a second definition keeps the first.
+TEST(AnimatedValueDescriptions, ScriptEnumerationsMadeAtRunTime) {
+    const String moods[] = {String("happy"), String("sad"), String("angry")};
+    MetaClassDescription* desc = ScriptEnum::SetValues(String("Face Mood"), moods, 3);
+    ASSERT_NE(desc, nullptr);
+    EXPECT_STREQ(desc->mpTypeInfoName, "ScriptEnum:FaceMood");
+    EXPECT_EQ(MetaClassDescription::FindBySymbol(Symbol("ScriptEnum:FaceMood")), desc);
+    EXPECT_EQ(desc->mFlags.load() & ~kMetaClass_Registered, 0x860Cu);
+    EXPECT_EQ(desc->mClassSize, sizeof(ScriptEnum));
+    ASSERT_NE(desc->mpFirstMember, nullptr);
+    EXPECT_STREQ(desc->mpFirstMember->mpName, "mCurValue");
+    EXPECT_EQ(desc->mpFirstMember->mpMemberDesc, GetTypeDescription<String>());
+    EXPECT_EQ(desc->mpFirstMember->mFlags, 0x480u);
+    std::vector<std::string> names;
+    for (const MetaValueName* name = desc->mpFirstMember->mpFirstValueName; name != nullptr; name = name->mpNext)
+        names.emplace_back(name->mpName);
+    EXPECT_EQ(names, (std::vector<std::string>{"happy", "sad", "angry"}));
+    // The operations from the head of the list: the last added first.
+    std::vector<int32_t> ids;
+    for (const MetaOperationEntry* entry = desc->mpFirstOperation; entry != nullptr; entry = entry->mpNext)
+        ids.push_back(entry->mId);
+    EXPECT_EQ(ids, (std::vector<int32_t>{48, 7, 10, 23, 9}));
+
+    // Values of the type are ScriptEnum values, made and compared through the description.
+    auto* value = static_cast<ScriptEnum*>(desc->CreateObject());
+    ASSERT_NE(value, nullptr);
+    const String sad("sad");
+    EXPECT_EQ(Meta_RunOperation(eMetaOperation_FromString, value, desc, nullptr, const_cast<String*>(&sad)),
+              eMetaOp_Succeed);
+    ScriptEnum other{String("sad")};
+    EXPECT_TRUE(Meta_AreEqual(value, &other, desc));
+    other.mCurValue = "Sad";  // letter case counts
+    EXPECT_FALSE(Meta_AreEqual(value, &other, desc));
+    desc->DeleteObject(value);
+
+    // Defined again with other texts: the first definition stays.
+    const String other_moods[] = {String("calm")};
+    EXPECT_EQ(ScriptEnum::SetValues(String("Face Mood"), other_moods, 1), desc);
+    EXPECT_STREQ(desc->mpFirstMember->mpFirstValueName->mpName, "happy");
+    // A second enumeration is a description of its own.
+    MetaClassDescription* walk = ScriptEnum::SetValues(String("WalkStyle"), nullptr, 0);
+    ASSERT_NE(walk, nullptr);
+    EXPECT_NE(walk, desc);
+    EXPECT_EQ(walk->mpFirstMember->mpFirstValueName, nullptr);
+}
