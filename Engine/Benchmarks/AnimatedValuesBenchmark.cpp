@@ -7,26 +7,21 @@
 #include <cstring>
 #include <vector>
 
+#include "StreamServices.h"
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "animation/values/KeyframedValue.h"
-#include "core/AsyncHeap.h"
-#include "core/KVAllocator.h"
-#include "core/ThreadRegistry.h"
 #include "meta/MetaRegistration.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
-#include "resource/BlowfishCipher.h"
 #include "resource/DataStreamMemory.h"
 
 namespace {
 
 bool EnsureEngine() {
     static const bool sReady = [] {
-        ThreadRegistry::Initialize();
-        KVAllocator::Setup();
-        const bool ok = AsyncHeap::Create() && BlowfishCipher::InitDefault();
+        EnsureStreamServices();
         Meta_RegisterAllTypes();
-        return ok;
+        return true;
     }();
     return sReady;
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "animation/values/KeyframedStoredForm.h"
+#include "animation/values/DescriptionNames.h"
 #include "animation/values/KeyframedValue.h"
 #include "meta/MetaRegistration.h"
 #include "sound/SoundEventName.h"
@@ -100,13 +101,8 @@ TEST(SoundEventName, Descriptions) {
         {GetTypeDescription<KeyframedValueSample<SoundEventName<1>>>(), "KeyframedValue<SoundEventName<1> >::Sample"},
         {GetTypeDescription<SingleValue<SoundEventName<2>>>(), "SingleValue<SoundEventName<2> >"},
     };
-    for (const Case& c : cases) {
-        String name(c.desc->mpTypeInfoName);
-        name.ReplaceAll("class ", "");
-        name.ReplaceAll("struct ", "");
-        EXPECT_EQ(name, String(c.name));
-        EXPECT_EQ(c.desc->mHash, c.desc->GetTypeNameSymbol()) << c.name;
-    }
+    for (const Case& c : cases)
+        nametest::ExpectNamed(c.desc, c.name);
     // The name CRC stored data carries, worked out by hand.
     EXPECT_EQ(GetTypeDescription<KeyframedValue<SoundEventName<0>>>()->mHash.GetCRC(), 0x62e12e4195fd62d1ull);
     const MetaMemberRecord* base = GetTypeDescription<SoundEventName<1>>()->mpFirstMember;

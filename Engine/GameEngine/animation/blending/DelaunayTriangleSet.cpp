@@ -1,10 +1,7 @@
 #include "animation/blending/DelaunayTriangleSet.h"
 
-#include "core/ErrorMacros.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaOperation.h"
-#include "meta/MetaSerialize.h"
-#include "meta/MetaStream.h"
 
 uint64_t DelaunayTriangleSet::GetRawSize() const {
     if (mTriCount < 0 || mVertexCount < 0)
@@ -21,20 +18,13 @@ void DelaunayTriangleSet::Clear() {
 
 namespace {
 
-// 74: the member pass, then the raw block for the counts. Negative counts are refused.
+// 74: the member pass, then the raw block for the counts.
 int TriangleSetSerialize(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord* pMember, void* pUserData) {
     auto& set = *static_cast<DelaunayTriangleSet*>(pObj);
-    auto* stream = static_cast<MetaStream*>(pUserData);
-    if (stream->IsWriting())
-        set.mBuildState = 0;
-    const int result = MetaOperation_Serialize(pObj, pClassDesc, pMember, pUserData);
-    if (result != eMetaOp_Succeed)
-        return result;
-    KV_FAIL_COND_V_MSG(set.mTriCount < 0 || set.mVertexCount < 0, eMetaOp_Fail,
-                       "Meta stream '%s': a triangle set with %d triangles and %d vertices",
-                       stream->GetName().AsCString(), set.mTriCount, set.mVertexCount);
-    const int raw = SerializeRawBlock(stream, set.mRaw, set.GetRawSize(), "triangle set data");
-    return raw != eMetaOp_Succeed ? raw : result;
+    const PackedMeshFields fields{&set.mTriCount, &set.mVertexCount, &set.mBuildState, &set.mRaw,
+                                  DelaunayTriangleSet::kTriangleBytes, DelaunayTriangleSet::kVertexBytes,
+                                  "triangle set data", "a triangle set", "triangles"};
+    return SerializePackedMesh(pObj, pClassDesc, pMember, pUserData, fields);
 }
 
 void DescribeTriangleSet(MetaClassDescription* desc) {

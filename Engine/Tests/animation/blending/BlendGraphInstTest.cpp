@@ -80,6 +80,7 @@ TEST(BlendGraphSupport, TriangleSetBothWaysAndCopies) {
         DelaunayTriangleSet set;
         EXPECT_EQ(ReadObject(&set, desc, bytes, {}), eMetaOp_Fail);
         EXPECT_EQ(set.mRaw.GetData(), nullptr);
+        EXPECT_TRUE(console.Contains(c.triangles < 0 ? "-1 triangles" : "triangle set data announced"));
     }
 }
 

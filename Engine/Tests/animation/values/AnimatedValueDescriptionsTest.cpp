@@ -6,6 +6,7 @@
 #include "animation/mixers/AnimationMixer.h"
 #include "animation/procedural/AnimOrChore.h"
 #include "animation/values/AnimatedValueDescriptions.h"
+#include "animation/values/DescriptionNames.h"
 #include "animation/values/VertexSampleDescriptions.h"
 #include "meta/MetaClassDescription.h"
 #include "render/mesh/D3DMesh.h"
@@ -51,11 +52,7 @@ TEST(AnimatedValueDescriptions, NamesAndNameCrcs) {
         ASSERT_NE(c.desc, nullptr) << c.name;
         // The raw name without its keywords is the name as written; the name CRC is the
         // meta layer's cleaned form of it, by which the description is found.
-        String name(c.desc->mpTypeInfoName);
-        name.ReplaceAll("class ", "");
-        name.ReplaceAll("struct ", "");
-        EXPECT_EQ(name, String(c.name));
-        EXPECT_EQ(c.desc->mHash, c.desc->GetTypeNameSymbol()) << c.name;
+        nametest::ExpectNamed(c.desc, c.name);
         EXPECT_EQ(MetaClassDescription::FindBySymbol(c.desc->mHash), c.desc) << c.name;
     }
     EXPECT_EQ(GetTypeDescription<KeyframedValue<Vector3>>()->mHash, Symbol("KeyframedValue<Vector3>"));

@@ -17,6 +17,7 @@
 
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "animation/values/AnimatedValueRegistration.h"
+#include "animation/values/DescriptionNames.h"
 #include "meta/MetaRegistration.h"
 
 namespace registrationtest {
@@ -26,10 +27,7 @@ inline std::vector<std::string> RegisteredNames() {
     std::vector<std::string> names;
     CriticalSectionGuard guard(GetMetaCriticalSection());
     for (MetaClassDescription* d = MetaClassDescription::GetFirstDescription(); d != nullptr; d = d->mpNext) {
-        String name(d->mpTypeInfoName);
-        name.ReplaceAll("class ", "");
-        name.ReplaceAll("struct ", "");
-        names.insert(names.begin(), name.c_str());
+        names.insert(names.begin(), nametest::NameAsWritten(d).c_str());
     }
     return names;
 }

@@ -5,6 +5,7 @@
 
 #include "animation/compressed/CompressedVertexKeys.h"
 #include "animation/procedural/AnimOrChore.h"
+#include "animation/values/DescriptionNames.h"
 #include "animation/values/KeyframedStoredForm.h"
 #include "animation/values/VertexSampleDescriptions.h"
 #include "meta/MetaRegistration.h"
@@ -215,13 +216,8 @@ TEST_F(ValueTypeStoredForm, DescriptionsOfTheValueTypes) {
         {GetTypeDescription<Chore>(), "Chore"},
         {GetTypeDescription<K3VertexSampleDataBase>(), "K3VertexSampleDataBase"},
     };
-    for (const Case& c : cases) {
-        String name(c.desc->mpTypeInfoName);
-        name.ReplaceAll("class ", "");
-        name.ReplaceAll("struct ", "");
-        EXPECT_EQ(name, String(c.name));
-        EXPECT_EQ(c.desc->mHash, c.desc->GetTypeNameSymbol()) << c.name;
-    }
+    for (const Case& c : cases)
+        nametest::ExpectNamed(c.desc, c.name);
     EXPECT_STREQ(GetTypeDescription<Chore>()->mpExt, "chore");
     // The compressed vertex tracks now name their value descriptions.
     EXPECT_EQ(CompressedVertexPositionKeys().GetValueDescription(), GetTypeDescription<Positions>());
