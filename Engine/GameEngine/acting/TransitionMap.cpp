@@ -2,6 +2,7 @@
 
 #include "animation/mixers/AnimationMixerBase.h"
 #include "animation/values/AnimatedValueDescriptions.h"
+#include "animation/values/AnimatedValueRegistration.h"
 #include "meta/ContainerDescriptions.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MapDescription.h"
@@ -86,4 +87,8 @@ void Acting_RegisterTypeOperations() {
     groups.mpMapType = GetTypeDescription<TransitionMap>();
     groups.mpForEachGroup = &ForEachGroup;
     InstallTransitionMapGroups(groups);
+}
+
+void Acting_ProvideAnimatedValueTypes() {
+    Meta_ProvideHandleMixer("TransitionMap", &RegisterHandleMixer<TransitionMap>);
 }

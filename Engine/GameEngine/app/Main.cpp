@@ -60,6 +60,7 @@ void RegisterAreas() {
     OnlineEngineSteps_Register();
     ScriptApi_Register();
     // The areas above animation fill their rows of its type registrations first.
+    Acting_ProvideAnimatedValueTypes();
     Voice_ProvideAnimatedValueTypes();
     Sound_ProvideAnimatedValueTypes();
     Animation_RegisterTypeOperations();

@@ -55,10 +55,6 @@ uint64_t TetrahedralMeshData::GetRawSize() const {
            static_cast<uint64_t>(mVertexCount) * kVertexBytes;
 }
 
-namespace {
-
-// Writes `block` whole, or reads `size` bytes into it after checking them against what the
-// stream has left. 1, 0 (truncated or a failed read) or 3 (no memory).
 int SerializeRawBlock(MetaStream* stream, ProbeBlock& block, uint64_t size, const char* what) {
     if (stream->IsWriting()) {
         if (block.GetSize() > 0)
@@ -76,20 +72,33 @@ int SerializeRawBlock(MetaStream* stream, ProbeBlock& block, uint64_t size, cons
     return eMetaOp_Succeed;
 }
 
-// Mesh 74: the member pass, then the raw block for the counts. Negative counts are refused.
-int MeshSerialize(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord* pMember, void* pUserData) {
-    auto& mesh = *static_cast<TetrahedralMeshData*>(pObj);
+int SerializePackedMesh(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord* pMember, void* pUserData,
+                        const PackedMeshFields& fields) {
     auto* stream = static_cast<MetaStream*>(pUserData);
     if (stream->IsWriting())
-        mesh.mBuildState = 0;
+        *fields.mpBuildState = 0;
     const int result = MetaOperation_Serialize(pObj, pClassDesc, pMember, pUserData);
     if (result != eMetaOp_Succeed)
         return result;
-    KV_FAIL_COND_V_MSG(mesh.mTetrahedraCount < 0 || mesh.mVertexCount < 0, eMetaOp_Fail,
-                       "Meta stream '%s': a tetrahedral mesh with %d tetrahedra and %d vertices",
-                       stream->GetName().AsCString(), mesh.mTetrahedraCount, mesh.mVertexCount);
-    const int raw = SerializeRawBlock(stream, mesh.mRaw, mesh.GetRawSize(), "tetrahedral mesh data");
+    const int32_t first = *fields.mpFirstCount;
+    const int32_t second = *fields.mpSecondCount;
+    KV_FAIL_COND_V_MSG(first < 0 || second < 0, eMetaOp_Fail, "Meta stream '%s': %s with %d %s and %d vertices",
+                       stream->GetName().AsCString(), fields.mpMeshName, first, fields.mpFirstName, second);
+    const uint64_t size = static_cast<uint64_t>(first) * fields.mFirstBytes + static_cast<uint64_t>(second) * fields.mSecondBytes;
+    const int raw = SerializeRawBlock(stream, *fields.mpRaw, size, fields.mpWhat);
     return raw != eMetaOp_Succeed ? raw : result;
+}
+
+namespace {
+
+// Mesh 74: the member pass, then the raw block for the counts.
+int MeshSerialize(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord* pMember, void* pUserData) {
+    auto& mesh = *static_cast<TetrahedralMeshData*>(pObj);
+    const PackedMeshFields fields{&mesh.mTetrahedraCount,     &mesh.mVertexCount,
+                                  &mesh.mBuildState,          &mesh.mRaw,
+                                  TetrahedralMeshData::kTetrahedronBytes, TetrahedralMeshData::kVertexBytes,
+                                  "tetrahedral mesh data", "a tetrahedral mesh", "tetrahedra"};
+    return SerializePackedMesh(pObj, pClassDesc, pMember, pUserData, fields);
 }
 
 // Probe 74: written as version 2; the member pass, then the probe block (version 2 and later).

@@ -35,6 +35,36 @@ private:
     uint64_t mSize = 0;
 };
 
+class MetaStream;
+
+// Writes `block` whole, or reads `size` bytes into it after checking them against what the
+// stream has left (`what` names the data in the message). 1, 0 (truncated or a failed read)
+// or 3 (no memory).
+int SerializeRawBlock(MetaStream* stream, ProbeBlock& block, uint64_t size, const char* what);
+
+// A mesh packed in one raw block: two counts (members of its description), the block, whose
+// size is the counts times their record sizes, and a build state that is not stored.
+struct PackedMeshFields {
+    const int32_t* mpFirstCount;
+    const int32_t* mpSecondCount;
+    int32_t* mpBuildState;
+    ProbeBlock* mpRaw;
+    uint64_t mFirstBytes;
+    uint64_t mSecondBytes;
+    const char* mpWhat;       // names the block in messages: "tetrahedral mesh data"
+    const char* mpMeshName;   // and the mesh: "a tetrahedral mesh"
+    const char* mpFirstName;  // and what the first count counts: "tetrahedra"
+};
+
+class MetaClassDescription;
+struct MetaMemberRecord;
+
+// Operation 74 of such a mesh: the member pass (the counts), then the block. Writing resets
+// the build state; reading refuses negative counts and checks the block's size against the
+// bytes that follow before it allocates. The member pass's result, or the block's failure.
+int SerializePackedMesh(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord* pMember, void* pUserData,
+                        const PackedMeshFields& fields);
+
 class TetrahedralMeshData {
 public:
     static constexpr uint64_t kTetrahedronBytes = 72;

@@ -2,6 +2,7 @@
 
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "animation/values/AnimatedValueRegistration.h"
+#include "sound/SoundEventName.h"
 #include "sound/SoundTypes.h"
 
 void Sound_ProvideAnimatedValueTypes() {
@@ -17,4 +18,7 @@ void Sound_ProvideAnimatedValueTypes() {
                                   &RegisterAnimatedValueType<Handle<SoundBusSnapshot::Snapshot>>);
     Meta_ProvideAnimatedValueType("Handle<SoundBusSnapshot::SnapshotSuite>",
                                   &RegisterAnimatedValueType<Handle<SoundBusSnapshot::SnapshotSuite>>);
+    Meta_ProvideAnimatedValueType("SoundEventName<0>", &RegisterAnimatedValueType<SoundEventName<0>>);
+    Meta_ProvideAnimatedValueType("SoundEventName<2>", &RegisterAnimatedValueType<SoundEventName<2>>);
+    Meta_ProvideAnimatedValueType("SoundEventName<1>", &RegisterAnimatedValueType<SoundEventName<1>>);
 }

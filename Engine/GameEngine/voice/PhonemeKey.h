@@ -5,10 +5,17 @@
 //
 // Phoneme keys are not blended: a blend keeps the first key, and a curve answers the default
 // key (the key's arithmetic adds nothing and scales nothing).
+//
+// Description: members "mPhoneme" (Symbol), "mFadeInTime", "mHoldTime", "mFadeOutTime",
+// "mTargetContribution" (floats), written inside a block; operations 23 (no text form: answers
+// 0), 74 (the member walk, answering 1 or 0), 10 (from "name fadeIn hold fadeOut target"; the
+// numbers the text leaves out are 0, 0, 0 and 1; a text with nothing readable answers 0 and
+// changes nothing) and 9 (the phoneme and the four numbers equal).
 #include "animation/values/ValueDerivative.h"
 #include "animation/values/ValueInterpolation.h"
 #include "core/MetaTypeName.h"
 #include "core/Symbol.h"
+#include "meta/TypeDescription.h"
 
 struct PhonemeKey {
     Symbol mPhoneme{"Neutral"};
@@ -21,6 +28,7 @@ struct PhonemeKey {
 };
 
 KV_META_STRUCT_NAME(PhonemeKey)
+KV_META_DECLARE_TYPE(PhonemeKey)
 
 template <>
 struct ValueInterpolation<PhonemeKey> {

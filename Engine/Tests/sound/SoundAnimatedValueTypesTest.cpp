@@ -2,6 +2,7 @@
 
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "animation/values/AnimatedValueRegistration.h"
+#include "animation/values/RegistrationOrderCheck.h"
 #include "meta/MetaRegistration.h"
 #include "sound/SoundAnimatedValueTypes.h"
 #include "sound/SoundTypes.h"
@@ -19,4 +20,21 @@ TEST(SoundAnimatedValueTypes, ProvidedRowsRegister) {
               nullptr);
     EXPECT_NE(MetaClassDescription::FindBySymbol(Symbol("KeyframedValue<Handle<SoundBusSnapshot::Snapshot>>")), nullptr);
     EXPECT_NE(MetaClassDescription::FindBySymbol(Symbol("SingleValue<Handle<SoundEventData>>")), nullptr);
+}
+
+namespace {
+
+MetaClassDescription* ReverbHandle() {
+    return GetTypeDescription<Handle<SoundReverbDefinition>>();
+}
+
+}  // namespace
+
+// With the sound rows filled, the sound handles and the three kinds of event names (0, 2, 1)
+// register in table order with the rest; the phoneme key's row waits for voice.
+TEST(SoundAnimatedValueTypes, RegistrationOrderInAFreshProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::vector<std::string> empty = {"PhonemeKey", "CompressedPathBlockingValue::CompressedPathInfoKey"};
+    EXPECT_EXIT(registrationtest::CheckRegistrationInFreshProcess(&Sound_ProvideAnimatedValueTypes, empty, &ReverbHandle),
+                ::testing::ExitedWithCode(0), "");
 }

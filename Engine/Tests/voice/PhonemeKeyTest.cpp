@@ -1,7 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "animation/values/KeyframedStoredForm.h"
 #include "animation/values/KeyframedValue.h"
+#include "animation/values/RegistrationOrderCheck.h"
+#include "meta/MetaRegistration.h"
+#include "support/ConsoleCapture.h"
+#include "voice/CompressedPhonemeKeys.h"
+#include "voice/LanguageRes.h"
 #include "voice/PhonemeKey.h"
+#include "voice/VoiceAnimatedValueTypes.h"
 
 TEST(PhonemeKey, DefaultKeyAndItsTrack) {
     const PhonemeKey neutral;
@@ -32,4 +39,114 @@ TEST(PhonemeKey, DefaultKeyAndItsTrack) {
     track.mSamples[1].mTangentMode = eTangentKnot;
     track.ComputeValue(&out, nullptr, 0.75f, &weight);
     EXPECT_EQ(out.mValue, aa);
+}
+
+namespace {
+
+using namespace metatest;
+using namespace keyedtest;
+
+// A phoneme key in its block: the phoneme, then the four numbers.
+ByteWriter& KeyBytes(ByteWriter& out, const char* phoneme, float in, float hold, float fadeOut, float target) {
+    return out.U32(28).U64(Symbol(phoneme).GetCRC()).F32(in).F32(hold).F32(fadeOut).F32(target);
+}
+
+MetaClassDescription* LanguageResourceHandle() {
+    return GetTypeDescription<Handle<LanguageResource>>();
+}
+
+}  // namespace
+
+// A two-key lip-sync track written by hand from the layout.
+TEST(PhonemeKey, KeyframedTrackBothWays) {
+    Meta_RegisterAllTypes();
+    ByteWriter out;
+    KeyedHeader(out, Symbol("lips").GetCRC());
+    KeyBytes(out, "Neutral", 0.0f, 0.0f, 0.0f, 1.0f);  // mMinVal, mMaxVal: default keys
+    KeyBytes(out, "Neutral", 0.0f, 0.0f, 0.0f, 1.0f);
+    out.U32(8 + 2 * (9 + 28)).I32(2);
+    KeyBytes(out.F32(0.25f).U8('1').I32(eTangentStepped), "AA", 0.1f, 0.2f, 0.3f, 0.5f);
+    KeyBytes(out.F32(0.75f).U8('1').I32(eTangentStepped), "MM", 0.0f, 0.4f, 0.1f, 1.0f);
+    const Bytes expected = out.Get();
+    ASSERT_EQ(expected.size(), 158u);
+
+    KeyframedValue<PhonemeKey> value;
+    value.mName = Symbol("lips");
+    PhonemeKey aa{Symbol("AA"), 0.1f, 0.2f, 0.3f, 0.5f};
+    PhonemeKey mm{Symbol("MM"), 0.0f, 0.4f, 0.1f, 1.0f};
+    value.AddSample(0.25f, aa, eTangentStepped);
+    value.AddSample(0.75f, mm, eTangentStepped);
+    EXPECT_EQ(Write(value).main, expected);
+
+    KeyframedValue<PhonemeKey> read;
+    ASSERT_EQ(Read(read, expected, DirectEntries<PhonemeKey>()), eMetaOp_Succeed);
+    EXPECT_EQ(read.mName, Symbol("lips"));
+    ASSERT_EQ(read.GetNumSamples(), 2);
+    EXPECT_EQ(read.mSamples[0].mValue, aa);
+    EXPECT_EQ(read.mSamples[1].mValue, mm);
+    EXPECT_FLOAT_EQ(read.mSamples[0].mRecipTimeToNextSample, 2.0f);
+    { // Cut inside the second key: the read fails; the first key is whole.
+        Bytes cut = expected;
+        cut.resize(cut.size() - 6);
+        ConsoleCapture console;
+        KeyframedValue<PhonemeKey> damaged;
+        EXPECT_EQ(Read(damaged, cut, DirectEntries<PhonemeKey>()), eMetaOp_Fail);
+        ASSERT_GE(damaged.GetNumSamples(), 1);
+        EXPECT_EQ(damaged.mSamples[0].mValue, aa);
+    }
+}
+
+TEST(PhonemeKey, DescriptionAndOperations) {
+    MetaClassDescription* desc = GetTypeDescription<PhonemeKey>();
+    EXPECT_EQ(desc->mHash, Symbol("PhonemeKey"));
+    EXPECT_EQ(CompressedPhonemeKeys().GetValueDescription(), desc);
+    EXPECT_EQ(GetTypeDescription<KeyframedValue<PhonemeKey>>()->mHash, Symbol("KeyframedValue<PhonemeKey>"));
+    // The sample array's name CRC, worked out by hand.
+    EXPECT_EQ(GetTypeDescription<DCArray<KeyframedValueSample<PhonemeKey>>>()->mHash.GetCRC(), 0x55d6ba6e0b33db18ull);
+    const char* const names[] = {"mPhoneme", "mFadeInTime", "mHoldTime", "mFadeOutTime", "mTargetContribution"};
+    const MetaMemberRecord* member = desc->mpFirstMember;
+    for (const char* name : names) {
+        ASSERT_NE(member, nullptr);
+        EXPECT_STREQ(member->mpName, name);
+        member = member->mpNextMember;
+    }
+    EXPECT_EQ(member, nullptr);
+
+    struct Case {
+        const char* text;
+        int result;
+        PhonemeKey expected;
+    };
+    const PhonemeKey before{Symbol("EE"), 9.0f, 9.0f, 9.0f, 9.0f};
+    const Case cases[] = {
+        {"AA 0.1 0.2 0.3 0.5", eMetaOp_Succeed, {Symbol("AA"), 0.1f, 0.2f, 0.3f, 0.5f}},
+        {"OO 0.5", eMetaOp_Succeed, {Symbol("OO"), 0.5f, 0.0f, 0.0f, 1.0f}},  // the rest defaults
+        {"", eMetaOp_Fail, before},                                          // nothing read: unchanged
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        PhonemeKey key = before;
+        const String text(c.text);
+        EXPECT_EQ(Meta_RunOperation(eMetaOperation_FromString, &key, desc, nullptr, const_cast<String*>(&text)), c.result);
+        EXPECT_EQ(key, c.expected);
+    }
+    String text;
+    PhonemeKey key;
+    EXPECT_EQ(Meta_RunOperation(eMetaOperation_ToString, &key, desc, nullptr, &text), eMetaOp_Fail);  // no text form
+    PhonemeKey other = key;
+    EXPECT_TRUE(Meta_AreEqual(&key, &other, desc));
+    other.mHoldTime = 0.5f;
+    EXPECT_FALSE(Meta_AreEqual(&key, &other, desc));
+}
+
+// With the voice rows filled, the phoneme key registers in its place; the sound rows wait.
+TEST(PhonemeKey, RegistrationOrderInAFreshProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::vector<std::string> empty = {
+        "Handle<SoundEventData>", "Handle<SoundReverbDefinition>", "Handle<SoundBusSnapshot::Snapshot>",
+        "Handle<SoundBusSnapshot::SnapshotSuite>", "SoundEventName<0>", "SoundEventName<2>",
+        "SoundEventName<1>", "CompressedPathBlockingValue::CompressedPathInfoKey"};
+    EXPECT_EXIT(registrationtest::CheckRegistrationInFreshProcess(&Voice_ProvideAnimatedValueTypes, empty,
+                                                                  &LanguageResourceHandle),
+                ::testing::ExitedWithCode(0), "");
 }

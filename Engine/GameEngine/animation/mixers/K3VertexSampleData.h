@@ -99,6 +99,7 @@ public:
     void Normalize();
 
     friend void PtrModifyRefCount(K3VertexSampleDataBase* block, int delta);
+    friend class K3VertexSampleDataMeta;  // the description reads and writes the counts
 
 protected:
     K3VertexSampleDataBase() = default;

@@ -1,5 +1,6 @@
 #include "animation/procedural/AnimOrChore.h"
 
+#include "meta/MetaOperation.h"
 #include "resource/HandleObjectInfo.h"
 
 namespace {
@@ -7,6 +8,22 @@ namespace {
 void ChangeLock(const HandleBase& handle, int32_t delta) {
     if (HandleObjectInfo* info = handle.GetHandleObjectInfo())
         info->ModifyLockCount(delta);
+}
+
+int AnimOrChoreAreEqual(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
+    auto* data = static_cast<MetaAreEqualData*>(pUserData);
+    data->mbEqual = *static_cast<const AnimOrChore*>(pObj) == *static_cast<const AnimOrChore*>(data->mpOther);
+    return eMetaOp_Succeed;
+}
+
+void DescribeAnimOrChore(MetaClassDescription* desc) {
+    static MetaMemberRecord sMembers[2];
+    static MetaOperationEntry sEqual;
+    desc->mpLifecycle = &MetaStandardLifecycle<AnimOrChore>::kTable;
+    MetaAddOperation(desc, sEqual, eMetaOperation_AreEqual, &AnimOrChoreAreEqual);
+    MetaMemberList members(desc);
+    members.Add(sMembers[0], "mhAnim", KV_META_OFFSET_OF(AnimOrChore, mhAnim), GetTypeDescription<Handle<Animation>>());
+    members.Add(sMembers[1], "mhChore", KV_META_OFFSET_OF(AnimOrChore, mhChore), GetTypeDescription<Handle<Chore>>());
 }
 
 }  // namespace
@@ -56,4 +73,8 @@ bool AnimOrChore::Preload(float) const {
                              (!anim->HasFlags(eHandleLoadFailed) && anim->ResourceExists()));
     HandleObjectInfo* info = animExists ? anim : mhChore.GetHandleObjectInfo();
     return info != nullptr && info->Preload();
+}
+
+MetaClassDescription* MetaTypeDescriptor<AnimOrChore>::Get() {
+    return MetaBuildDescription<AnimOrChore>(&DescribeAnimOrChore);
 }

@@ -5,11 +5,15 @@
 //
 // Animated like a text: a blend switches to the second value at the middle (handles and lock
 // state together), and a curve answers P1 or P2 by the same test.
+//
+// Description: members "mhAnim" (Handle<Animation>) and "mhChore" (Handle<Chore>), written
+// inside a block; the lock flag is not a member. Operation 9: both handles equal.
 #include "animation/Animation.h"
 #include "animation/chores/Chore.h"
 #include "animation/values/ValueDerivative.h"
 #include "animation/values/ValueInterpolation.h"
 #include "core/MetaTypeName.h"
+#include "meta/TypeDescription.h"
 #include "resource/Handle.h"
 
 class AnimOrChore {
@@ -48,6 +52,7 @@ private:
 };
 
 KV_META_CLASS_NAME(AnimOrChore)
+KV_META_DECLARE_TYPE(AnimOrChore)
 
 template <>
 struct ValueInterpolation<AnimOrChore> : SteppedInterpolation<AnimOrChore> {};

@@ -15,37 +15,16 @@ void DescribeKeyframedValueInterface(MetaClassDescription* desc) {
     desc->mpLifecycle = &MetaResolvingLifecycle<KeyframedValueInterface, &ResolveKeyframedValue>::kTable;
 }
 
-ScriptEnum& AsScriptEnum(void* pObj) {
-    return *static_cast<ScriptEnum*>(pObj);
-}
-
-// 9: equal when the texts are.
-int ScriptEnumAreEqual(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
-    auto* data = static_cast<MetaAreEqualData*>(pUserData);
-    data->mbEqual = AsScriptEnum(pObj).mCurValue == static_cast<const ScriptEnum*>(data->mpOther)->mCurValue;
-    return eMetaOp_Succeed;
-}
-
-// 23: the text of the value.
-int ScriptEnumToString(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
-    *static_cast<String*>(pUserData) = AsScriptEnum(pObj).mCurValue;
-    return eMetaOp_Succeed;
-}
-
-// 10: the value from a text.
-int ScriptEnumFromString(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
-    AsScriptEnum(pObj).mCurValue = *static_cast<const String*>(pUserData);
-    return eMetaOp_Succeed;
-}
-
 void DescribeScriptEnum(MetaClassDescription* desc) {
     static MetaMemberRecord sMembers[1];
-    static MetaOperationEntry sOperations[3];
+    static MetaOperationEntry sOperations[5];
     desc->AddFlags(kMetaClass_ScriptEnum);
     desc->mpLifecycle = &MetaStandardLifecycle<ScriptEnum>::kTable;
-    MetaAddOperation(desc, sOperations[0], eMetaOperation_AreEqual, &ScriptEnumAreEqual);
-    MetaAddOperation(desc, sOperations[1], eMetaOperation_ToString, &ScriptEnumToString);
-    MetaAddOperation(desc, sOperations[2], eMetaOperation_FromString, &ScriptEnumFromString);
+    MetaAddOperation(desc, sOperations[0], eMetaOperation_MakeAnimatedValue, &ScriptEnum::MetaOperation_MakeAnimatedValue);
+    MetaAddOperation(desc, sOperations[1], eMetaOperation_MakeComputedValue, &ScriptEnum::MetaOperation_MakeComputedValue);
+    MetaAddOperation(desc, sOperations[2], eMetaOperation_AreEqual, &ScriptEnum::MetaOperation_AreEqual);
+    MetaAddOperation(desc, sOperations[3], eMetaOperation_ToString, &ScriptEnum::MetaOperation_ToString);
+    MetaAddOperation(desc, sOperations[4], eMetaOperation_FromString, &ScriptEnum::MetaOperation_FromString);
     MetaMemberList members(desc);
     members.Add(sMembers[0], "mCurValue", KV_META_OFFSET_OF(ScriptEnum, mCurValue), GetTypeDescription<String>());
 }

@@ -13,7 +13,7 @@
 //
 // and once: AnimationValueInterfaceBase ("mName", "mFlags"), KeyframedValueInterface (flags
 // 0x2001: never serialised, no state CRC; no members) and ScriptEnum (flag 0x200,
-// "mCurValue"). So a stored keyframed value is its name and flags, mMinVal, mMaxVal and its
+// "mCurValue"; operations 7 its mixer, 48 its computed value, 9, 23 and 10 by its text). So a stored keyframed value is its name and flags, mMinVal, mMaxVal and its
 // samples, each sample its time, interpolate flag, tangent mode and value.
 //
 // The resolve entries turn a pointer held as one of the two roots into the most-derived

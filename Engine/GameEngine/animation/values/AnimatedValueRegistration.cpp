@@ -4,11 +4,18 @@
 
 #include "animation/Animation.h"
 #include "animation/Skeleton.h"
+#include "animation/chores/Chore.h"
+#include "animation/locomotion/AgentMap.h"
+#include "animation/locomotion/LocomotionDB.h"
+#include "animation/mixers/ResourceGroupInfo.h"
+#include "animation/procedural/AnimOrChore.h"
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "animation/locations/LocationBlending.h"
 #include "animation/values/PendingResourceType.h"
+#include "animation/values/VertexSampleDescriptions.h"
 #include "app/InputMapper.h"
 #include "core/ErrorMacros.h"
+#include "render/mesh/D3DMesh.h"
 #include "render/mesh/K3Texture.h"
 #include "resource/EventStorage.h"
 #include "resource/PreloadPackage.h"
@@ -26,25 +33,18 @@ namespace {
 // Resource types that do not exist yet: each row below names its stand-in until the real
 // type replaces it there.
 inline constexpr char kActorAgentMapper[] = "class ActorAgentMapper";
-inline constexpr char kAgentMap[] = "class AgentMap";
-inline constexpr char kAnimOrChore[] = "class AnimOrChore";
-inline constexpr char kAudioData[] = "class AudioData";
 inline constexpr char kBlendGraph[] = "class BlendGraph";
 inline constexpr char kBlendGraphManager[] = "class BlendGraphManager";
 inline constexpr char kBlendMode[] = "class BlendMode";
 inline constexpr char kSoundEventSnapshotData[] = "class SoundEventSnapshotData";
-inline constexpr char kChore[] = "class Chore";
-inline constexpr char kD3DMesh[] = "class D3DMesh";
 inline constexpr char kDialogResource[] = "class DialogResource";
 inline constexpr char kDlg[] = "class Dlg";
 inline constexpr char kFont[] = "class Font";
 inline constexpr char kLanguageDatabase[] = "class LanguageDatabase";
-inline constexpr char kLocomotionDB[] = "class LocomotionDB";
 inline constexpr char kParticleProperties[] = "class ParticleProperties";
 inline constexpr char kParticleSprite[] = "class ParticleSprite";
 inline constexpr char kPhonemeTable[] = "class PhonemeTable";
 inline constexpr char kRuntimeDataDialog[] = "class PreloadPackage::RuntimeDataDialog";
-inline constexpr char kResourceGroupInfo[] = "class ResourceGroupInfo";
 inline constexpr char kRule[] = "class Rule";
 inline constexpr char kRules[] = "class Rules";
 inline constexpr char kAmbienceDefinition[] = "struct SoundAmbience::AmbienceDefinition";
@@ -52,27 +52,26 @@ inline constexpr char kStyleGuide[] = "class StyleGuide";
 inline constexpr char kStyleGuideRef[] = "class StyleGuideRef";
 inline constexpr char kStyleIdleTransitionsRes[] = "class StyleIdleTransitionsRes";
 inline constexpr char kK3OverlayData[] = "class K3OverlayData";
-inline constexpr char kTransitionMap[] = "class TransitionMap";
-inline constexpr char kVoiceData[] = "class VoiceData";
 
 template <const auto& Name>
 using Pending = PendingResourceType<Name>;
 
-// Rows marked "provided" belong to areas above animation (sound, voice), which fill them.
+// Rows marked "provided" belong to areas above animation (acting, voice, sound), which fill
+// them.
 TypeRegistrationRow sHandleMixerRows[] = {
     {"ActorAgentMapper", &RegisterHandleMixer<Pending<kActorAgentMapper>>},
-    {"AgentMap", &RegisterHandleMixer<Pending<kAgentMap>>},
+    {"AgentMap", &RegisterHandleMixer<AgentMap>},
     {"Animation", &RegisterHandleMixer<Animation>},
-    {"AnimOrChore", &RegisterHandleMixer<Pending<kAnimOrChore>>},  // described with its members later
-    {"AudioData", &RegisterHandleMixer<Pending<kAudioData>>},
+    {"AnimOrChore", &RegisterHandleMixer<AnimOrChore>},
+    {"AudioData", nullptr},  // provided
     {"BlendGraph", &RegisterHandleMixer<Pending<kBlendGraph>>},
     {"BlendGraphManager", &RegisterHandleMixer<Pending<kBlendGraphManager>>},
     {"BlendMode", &RegisterHandleMixer<Pending<kBlendMode>>},
     {"SoundData", &RegisterHandleMixer<SoundData>},
     {"SoundEventData", nullptr},  // provided
     {"SoundEventSnapshotData", &RegisterHandleMixer<Pending<kSoundEventSnapshotData>>},
-    {"Chore", &RegisterHandleMixer<Pending<kChore>>},  // not described yet
-    {"D3DMesh", &RegisterHandleMixer<Pending<kD3DMesh>>},
+    {"Chore", &RegisterHandleMixer<Chore>},
+    {"D3DMesh", &RegisterHandleMixer<D3DMesh>},
     {"DialogResource", &RegisterHandleMixer<Pending<kDialogResource>>},
     {"Dlg", &RegisterHandleMixer<Pending<kDlg>>},
     {"EventStorage", &RegisterHandleMixer<EventStorage>},
@@ -81,7 +80,7 @@ TypeRegistrationRow sHandleMixerRows[] = {
     {"LanguageDatabase", &RegisterHandleMixer<Pending<kLanguageDatabase>>},
     {"LanguageResource", nullptr},  // provided
     {"LightProbeData", &RegisterHandleMixer<LightProbeData>},
-    {"LocomotionDB", &RegisterHandleMixer<Pending<kLocomotionDB>>},
+    {"LocomotionDB", &RegisterHandleMixer<LocomotionDB>},
     {"ParticleProperties", &RegisterHandleMixer<Pending<kParticleProperties>>},
     {"ParticleSprite", &RegisterHandleMixer<Pending<kParticleSprite>>},
     {"PhonemeTable", &RegisterHandleMixer<Pending<kPhonemeTable>>},
@@ -89,7 +88,7 @@ TypeRegistrationRow sHandleMixerRows[] = {
     {"PreloadPackage::RuntimeDataScene", &RegisterHandleMixer<PreloadPackage::RuntimeDataScene>},
     {"PropertySet", &RegisterHandleMixer<PropertySet>},
     {"ResourceBundle", &RegisterHandleMixer<ResourceBundle>},
-    {"ResourceGroupInfo", &RegisterHandleMixer<Pending<kResourceGroupInfo>>},
+    {"ResourceGroupInfo", &RegisterHandleMixer<ResourceGroupInfo>},
     {"Rule", &RegisterHandleMixer<Pending<kRule>>},
     {"Rules", &RegisterHandleMixer<Pending<kRules>>},
     {"SaveGame", &RegisterHandleMixer<SaveGame>},
@@ -105,20 +104,20 @@ TypeRegistrationRow sHandleMixerRows[] = {
     {"StyleIdleTransitionsRes", &RegisterHandleMixer<Pending<kStyleIdleTransitionsRes>>},
     {"K3OverlayData", &RegisterHandleMixer<Pending<kK3OverlayData>>},
     {"K3Texture", &RegisterHandleMixer<K3Texture>},
-    {"TransitionMap", &RegisterHandleMixer<Pending<kTransitionMap>>},
-    {"VoiceData", &RegisterHandleMixer<Pending<kVoiceData>>},
+    {"TransitionMap", nullptr},  // provided
+    {"VoiceData", nullptr},  // provided
     {"WalkBoxes", &RegisterHandleMixer<WalkBoxes>},
 };
 
 // Rows left empty wait for their value type's description (or, "provided", for the area
 // above animation that owns the type).
 TypeRegistrationRow sAnimatedValueRows[] = {
-    {"AnimOrChore", nullptr},  // its description (members mhAnim, mhChore) waits for Chore's
+    {"AnimOrChore", &RegisterAnimatedValueType<AnimOrChore>},
     {"LocationInfo", &RegisterAnimatedValueType<LocationInfo>},
     {"bool", &RegisterAnimatedValueType<bool>},
     {"Color", &RegisterAnimatedValueType<Color>},
     {"float", &RegisterAnimatedValueType<float>},
-    {"Handle<D3DMesh>", &RegisterAnimatedValueType<Handle<Pending<kD3DMesh>>>},
+    {"Handle<D3DMesh>", &RegisterAnimatedValueType<Handle<D3DMesh>>},
     {"Handle<Dlg>", &RegisterAnimatedValueType<Handle<Pending<kDlg>>>},
     {"Handle<Font>", &RegisterAnimatedValueType<Handle<Pending<kFont>>>},
     {"Handle<PhonemeTable>", &RegisterAnimatedValueType<Handle<Pending<kPhonemeTable>>>},
@@ -141,15 +140,17 @@ TypeRegistrationRow sAnimatedValueRows[] = {
     {"SoundEventName<1>", nullptr},  // provided
     {"String", &RegisterAnimatedValueType<String>},
     {"Symbol", &RegisterAnimatedValueType<Symbol>},
-    {"K3VertexBufferSample<K3PositionSampleData,K3HeapAllocator>", nullptr},  // not described yet
-    {"K3VertexBufferSample<K3NormalSampleData,K3HeapAllocator>", nullptr},    // not described yet
+    {"K3VertexBufferSample<K3PositionSampleData,K3HeapAllocator>",
+     &RegisterAnimatedValueType<K3VertexBufferSample<K3PositionSampleData, K3HeapAllocator>>},
+    {"K3VertexBufferSample<K3NormalSampleData,K3HeapAllocator>",
+     &RegisterAnimatedValueType<K3VertexBufferSample<K3NormalSampleData, K3HeapAllocator>>},
     {"Transform", &RegisterAnimatedValueType<Transform>},
     {"unsigned __int64", &RegisterAnimatedValueType<uint64_t>},
     {"Vector2", &RegisterAnimatedValueType<Vector2>},
     {"Vector3", &RegisterAnimatedValueType<Vector3>},
     {"Vector4", &RegisterAnimatedValueType<Vector4>},
-    {"Polar", nullptr},  // not described yet
-    {"CompressedPathBlockingValue::CompressedPathInfoKey", nullptr},  // the path-blocking value's key
+    {"Polar", &RegisterAnimatedValueType<Polar>},
+    {"CompressedPathBlockingValue::CompressedPathInfoKey", nullptr},  // waits for the path-blocking value
 };
 
 template <int32_t N>

@@ -3,8 +3,13 @@
 #include <string>
 #include <vector>
 
+#include "animation/mixers/AnimationMixer.h"
+#include "animation/procedural/AnimOrChore.h"
 #include "animation/values/AnimatedValueDescriptions.h"
+#include "animation/values/DescriptionNames.h"
+#include "animation/values/VertexSampleDescriptions.h"
 #include "meta/MetaClassDescription.h"
+#include "render/mesh/D3DMesh.h"
 #include "resource/PropertySet.h"
 
 namespace {
@@ -47,11 +52,7 @@ TEST(AnimatedValueDescriptions, NamesAndNameCrcs) {
         ASSERT_NE(c.desc, nullptr) << c.name;
         // The raw name without its keywords is the name as written; the name CRC is the
         // meta layer's cleaned form of it, by which the description is found.
-        String name(c.desc->mpTypeInfoName);
-        name.ReplaceAll("class ", "");
-        name.ReplaceAll("struct ", "");
-        EXPECT_EQ(name, String(c.name));
-        EXPECT_EQ(c.desc->mHash, c.desc->GetTypeNameSymbol()) << c.name;
+        nametest::ExpectNamed(c.desc, c.name);
         EXPECT_EQ(MetaClassDescription::FindBySymbol(c.desc->mHash), c.desc) << c.name;
     }
     EXPECT_EQ(GetTypeDescription<KeyframedValue<Vector3>>()->mHash, Symbol("KeyframedValue<Vector3>"));
@@ -167,4 +168,86 @@ TEST(AnimatedValueDescriptions, ScriptEnumOperations) {
     const String next("idle");
     EXPECT_EQ(Meta_RunOperation(eMetaOperation_FromString, &a, desc, nullptr, const_cast<String*>(&next)), eMetaOp_Succeed);
     EXPECT_EQ(a.mCurValue, String("idle"));
+
+    // Its mixer and its computed value, made through the description.
+    MakeAnimatedValueData mixer;
+    EXPECT_EQ(Meta_RunOperation(eMetaOperation_MakeAnimatedValue, &a, desc, nullptr, &mixer), eMetaOp_Succeed);
+    ASSERT_NE(mixer.mpResult, nullptr);
+    EXPECT_EQ(mixer.mpResult->GetDescription(), GetTypeDescription<AnimationMixer<ScriptEnum>>());
+    delete mixer.mpResult;
+    MetaComputedValueData computed;
+    computed.mpInitialValue = &c;
+    EXPECT_EQ(Meta_RunOperation(eMetaOperation_MakeComputedValue, &a, desc, nullptr, &computed), eMetaOp_Succeed);
+    auto* made = static_cast<ComputedValueDerived<ScriptEnum>*>(static_cast<ComputedValueBase*>(computed.mpResult));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->mValue.mCurValue, String("run"));
+    delete made;
+}
+
+// The name CRCs that stored data carries, worked out by hand (CRC-64, ECMA-182 polynomial, of
+// the cleaned name in lower case: keywords and blanks removed).
+TEST(AnimatedValueDescriptions, NameCrcsOfStoredData) {
+    struct Case {
+        MetaClassDescription* desc;
+        uint64_t crc;
+    };
+    const Case cases[] = {
+        {GetTypeDescription<KeyframedValue<Handle<D3DMesh>>>(), 0x5ab7a3011948922bull},
+        {GetTypeDescription<SingleValue<uint64_t>>(), 0xfa26600c4954ea02ull},
+        {GetTypeDescription<KeyframedValue<K3VertexBufferSample<K3PositionSampleData, K3HeapAllocator>>>(),
+         0x4e41060ebafdf9c7ull},
+        {GetTypeDescription<KeyframedValue<AnimOrChore>>(), 0xe2acf7cebea09992ull},
+        {GetTypeDescription<AnimatedValueInterface<Vector3>>(), 0xcb17ba9e6ef9f5a9ull},
+        {GetTypeDescription<KeyframedValueSample<Vector3>>(), 0x6e9b3398f0b327afull},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.desc->mHash.GetCRC(), c.crc) << c.desc->mpTypeInfoName;
+}
+
+// Enumerations defined by scripts at run time: one description per name, ScriptEnum's layout
+// with the allowed texts as value names of its one member, the script-enum family's flags and
+// the five operations; a second definition keeps the first.
+TEST(AnimatedValueDescriptions, ScriptEnumerationsMadeAtRunTime) {
+    const String moods[] = {String("happy"), String("sad"), String("angry")};
+    MetaClassDescription* desc = ScriptEnum::SetValues(String("Face Mood"), moods, 3);
+    ASSERT_NE(desc, nullptr);
+    EXPECT_STREQ(desc->mpTypeInfoName, "ScriptEnum:FaceMood");
+    EXPECT_EQ(MetaClassDescription::FindBySymbol(Symbol("ScriptEnum:FaceMood")), desc);
+    EXPECT_EQ(desc->mFlags.load() & ~kMetaClass_Registered, 0x860Cu);
+    EXPECT_EQ(desc->mClassSize, sizeof(ScriptEnum));
+    ASSERT_NE(desc->mpFirstMember, nullptr);
+    EXPECT_STREQ(desc->mpFirstMember->mpName, "mCurValue");
+    EXPECT_EQ(desc->mpFirstMember->mpMemberDesc, GetTypeDescription<String>());
+    EXPECT_EQ(desc->mpFirstMember->mFlags, 0x480u);
+    std::vector<std::string> names;
+    for (const MetaValueName* name = desc->mpFirstMember->mpFirstValueName; name != nullptr; name = name->mpNext)
+        names.emplace_back(name->mpName);
+    EXPECT_EQ(names, (std::vector<std::string>{"happy", "sad", "angry"}));
+    // The operations from the head of the list: the last added first.
+    std::vector<int32_t> ids;
+    for (const MetaOperationEntry* entry = desc->mpFirstOperation; entry != nullptr; entry = entry->mpNext)
+        ids.push_back(entry->mId);
+    EXPECT_EQ(ids, (std::vector<int32_t>{48, 7, 10, 23, 9}));
+
+    // Values of the type are ScriptEnum values, made and compared through the description.
+    auto* value = static_cast<ScriptEnum*>(desc->CreateObject());
+    ASSERT_NE(value, nullptr);
+    const String sad("sad");
+    EXPECT_EQ(Meta_RunOperation(eMetaOperation_FromString, value, desc, nullptr, const_cast<String*>(&sad)),
+              eMetaOp_Succeed);
+    ScriptEnum other{String("sad")};
+    EXPECT_TRUE(Meta_AreEqual(value, &other, desc));
+    other.mCurValue = "Sad";  // letter case counts
+    EXPECT_FALSE(Meta_AreEqual(value, &other, desc));
+    desc->DeleteObject(value);
+
+    // Defined again with other texts: the first definition stays.
+    const String other_moods[] = {String("calm")};
+    EXPECT_EQ(ScriptEnum::SetValues(String("Face Mood"), other_moods, 1), desc);
+    EXPECT_STREQ(desc->mpFirstMember->mpFirstValueName->mpName, "happy");
+    // A second enumeration is a description of its own.
+    MetaClassDescription* walk = ScriptEnum::SetValues(String("WalkStyle"), nullptr, 0);
+    ASSERT_NE(walk, nullptr);
+    EXPECT_NE(walk, desc);
+    EXPECT_EQ(walk->mpFirstMember->mpFirstValueName, nullptr);
 }

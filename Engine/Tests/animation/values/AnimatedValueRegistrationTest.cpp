@@ -2,94 +2,20 @@
 // which order, idempotence, and the handle mixers' operation 7.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdio>
-#include <string>
-#include <vector>
-
+#include "animation/procedural/AnimOrChore.h"
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "animation/values/AnimatedValueRegistration.h"
+#include "animation/values/RegistrationOrderCheck.h"
 #include "meta/MetaRegistration.h"
 #include "meta/SerializedVersionInfo.h"
+#include "render/mesh/D3DMesh.h"
 #include "scene/Scene.h"
 #include "support/ConsoleCapture.h"
 
 namespace {
 
-// The registered descriptions' names (keywords removed), oldest first.
-std::vector<std::string> RegisteredNames() {
-    std::vector<std::string> names;
-    CriticalSectionGuard guard(GetMetaCriticalSection());
-    for (MetaClassDescription* d = MetaClassDescription::GetFirstDescription(); d != nullptr; d = d->mpNext) {
-        String name(d->mpTypeInfoName);
-        name.ReplaceAll("class ", "");
-        name.ReplaceAll("struct ", "");
-        names.insert(names.begin(), name.c_str());
-    }
-    return names;
-}
-
-int IndexOf(const std::vector<std::string>& names, const std::string& name) {
-    for (size_t i = 0; i < names.size(); ++i)
-        if (names[i] == name)
-            return static_cast<int>(i);
-    return -1;
-}
-
-std::string Instance(const char* family, const std::string& type) {
-    return std::string(family) + "<" + type + (type.back() == '>' ? " >" : ">");
-}
-
-int OperationCount(MetaClassDescription* desc) {
-    int count = 0;
-    for (MetaOperationEntry* e = desc->mpFirstOperation; e != nullptr; e = e->mpNext)
-        ++count;
-    return count;
-}
-
-// Runs in a fresh process (nothing built yet): checks the order in which the two
-// registrations register their descriptions, and that a second run changes nothing. Exits 0
-// when all holds, else prints the first fault and exits 1.
-[[noreturn]] void CheckRegistrationInFreshProcess() {
-    auto fail = [](const std::string& what) {
-        std::fprintf(stderr, "%s\n", what.c_str());
-        _exit(1);
-    };
-    Meta_RegisterAllTypes();
-    Meta_RegisterHandleMixers();
-    Meta_RegisterAnimatedValueTypes();
-    const std::vector<std::string> names = RegisteredNames();
-    int32_t count = 0;
-    const TypeRegistrationRow* rows = GetAnimatedValueRows(&count);
-    int previous = -1;
-    for (int32_t i = 0; i < count; ++i) {
-        if (rows[i].mpRegister == nullptr)
-            continue;
-        const std::string type = rows[i].mpName;
-        const int face = IndexOf(names, Instance("AnimatedValueInterface", type));
-        const int keyed = IndexOf(names, Instance("KeyframedValue", type));
-        const int single = IndexOf(names, Instance("SingleValue", type));
-        if (face < 0 || keyed < 0 || single < 0)
-            fail("missing descriptions of " + type);
-        if (!(face < keyed && keyed < single && keyed > previous))
-            fail("out of order: " + type);
-        if (IndexOf(names, Instance("DCArray", Instance("KeyframedValue", type) + "::Sample")) < 0)
-            fail("no sample array of " + type);
-        if (IndexOf(names, Instance("KeyframedValue", type) + "::Sample") >= 0)
-            fail("sample description built for " + type);
-        previous = single;
-    }
-    if (IndexOf(names, "KeyframedValue<Handle<Chore> >") >= 0)
-        fail("Handle<Chore> registered");
-    // A second run builds nothing and adds no operation.
-    MetaClassDescription* scene = GetTypeDescription<Handle<Scene>>();
-    const int sceneOperations = OperationCount(scene);
-    Meta_RegisterHandleMixers();
-    Meta_RegisterAnimatedValueTypes();
-    if (RegisteredNames() != names || OperationCount(scene) != sceneOperations)
-        fail("second run changed the descriptions");
-    _exit(0);
+MetaClassDescription* SceneHandle() {
+    return GetTypeDescription<Handle<Scene>>();
 }
 
 }  // namespace
@@ -118,7 +44,14 @@ TEST(AnimatedValueRegistration, TablesInRegistrationOrder) {
 
 TEST(AnimatedValueRegistration, OrderAndIdempotenceInAFreshProcess) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(CheckRegistrationInFreshProcess(), ::testing::ExitedWithCode(0), "");
+    // Without the areas above animation their rows stay empty, and so does the path-blocking
+    // key's.
+    const std::vector<std::string> empty = {
+        "Handle<SoundEventData>", "Handle<SoundReverbDefinition>", "Handle<SoundBusSnapshot::Snapshot>",
+        "Handle<SoundBusSnapshot::SnapshotSuite>", "PhonemeKey", "SoundEventName<0>", "SoundEventName<2>",
+        "SoundEventName<1>", "CompressedPathBlockingValue::CompressedPathInfoKey"};
+    EXPECT_EXIT(registrationtest::CheckRegistrationInFreshProcess(nullptr, empty, &SceneHandle),
+                ::testing::ExitedWithCode(0), "");
 }
 
 TEST(AnimatedValueRegistration, HandleMixersMakeMixers) {
@@ -137,11 +70,18 @@ TEST(AnimatedValueRegistration, HandleMixersMakeMixers) {
     EXPECT_EQ(make(nullptr, scene, nullptr, &other), eMetaOp_Succeed);
     EXPECT_EQ(other.mpResult, nullptr);
 
-    // A resource type that does not exist yet is registered under its own name.
-    MetaClassDescription* mesh = MetaClassDescription::FindBySymbol(Symbol("Handle<D3DMesh>"));
-    ASSERT_NE(mesh, nullptr);
-    EXPECT_NE(mesh->FindOperation(eMetaOperation_MakeAnimatedValue), nullptr);
-    EXPECT_NE(MetaClassDescription::FindBySymbol(Symbol("KeyframedValue<Handle<D3DMesh>>")), nullptr);
+    // A resource type that does not exist yet is registered under its own name; one that
+    // exists is registered as itself.
+    MetaClassDescription* dialog = MetaClassDescription::FindBySymbol(Symbol("Handle<Dlg>"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_NE(dialog->FindOperation(eMetaOperation_MakeAnimatedValue), nullptr);
+    EXPECT_NE(MetaClassDescription::FindBySymbol(Symbol("KeyframedValue<Handle<Dlg>>")), nullptr);
+    EXPECT_EQ(MetaClassDescription::FindBySymbol(Symbol("Handle<D3DMesh>")), GetTypeDescription<Handle<D3DMesh>>());
+    EXPECT_NE(GetTypeDescription<Handle<D3DMesh>>()->FindOperation(eMetaOperation_MakeAnimatedValue), nullptr);
+    EXPECT_EQ(MetaClassDescription::FindBySymbol(Symbol("KeyframedValue<Handle<D3DMesh>>")),
+              GetTypeDescription<KeyframedValue<Handle<D3DMesh>>>());
+    EXPECT_NE(GetTypeDescription<Handle<Chore>>()->FindOperation(eMetaOperation_MakeAnimatedValue), nullptr);
+    EXPECT_NE(GetTypeDescription<Handle<AnimOrChore>>()->FindOperation(eMetaOperation_MakeAnimatedValue), nullptr);
     // A handle type outside the list has no operation 7.
     EXPECT_EQ(GetTypeDescription<Handle<SerializedVersionInfo>>()->FindOperation(eMetaOperation_MakeAnimatedValue),
               nullptr);

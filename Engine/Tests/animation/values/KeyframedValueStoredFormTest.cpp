@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "animation/values/AnimatedValueDescriptions.h"
+#include "animation/values/KeyframedStoredForm.h"
 #include "meta/MemoryStorage.h"
 #include "meta/MetaRegistration.h"
 #include "meta/MetaSerialize.h"
@@ -13,6 +14,7 @@
 #include "support/ConsoleCapture.h"
 
 using namespace metatest;
+using namespace keyedtest;
 
 namespace {
 
@@ -30,59 +32,6 @@ Bytes FloatTrackBytes() {
         .F32(0.0f).U8('1').I32(2).F32(0.0f)      // time, interpolate, knot, value
         .F32(1.0f).U8('1').I32(2).F32(1.0f)
         .Get();
-}
-
-// The main section of a written stream image, and its version table.
-struct Written {
-    Bytes main;
-    std::vector<MetaVersionInfo> entries;
-};
-
-template <class T>
-Written Write(KeyframedValue<T>& value) {
-    Ptr<MetaStreamStorage> target(new MemoryStorage());
-    MetaStream stream;
-    EXPECT_TRUE(stream.OpenOnStorage(target, eMetaStream_Write, MetaStreamOpenParams{}));
-    EXPECT_EQ(Meta_SerializeFull(&stream, &value, GetTypeDescription<KeyframedValue<T>>()), eMetaOp_Succeed);
-    stream.Close();
-    const Bytes image = ReadAll(*target);
-    Written out;
-    uint32_t mainSize = 0;
-    int32_t count = 0;
-    std::memcpy(&mainSize, image.data() + 4, 4);
-    std::memcpy(&count, image.data() + 16, 4);
-    size_t at = 20;
-    for (int32_t i = 0; i < count; ++i, at += 12) {
-        MetaVersionInfo entry;
-        std::memcpy(&entry.mTypeSymbolCrc, image.data() + at, 8);
-        std::memcpy(&entry.mVersionCrc, image.data() + at + 8, 4);
-        out.entries.push_back(entry);
-    }
-    out.main.assign(image.begin() + static_cast<std::ptrdiff_t>(at), image.begin() + static_cast<std::ptrdiff_t>(at + mainSize));
-    return out;
-}
-
-// A version-6 image of `main` with the version table `entries`.
-Bytes Image(const Bytes& main, const std::vector<MetaVersionInfo>& entries) {
-    ByteWriter out;
-    out.Text("6VSM").U32(static_cast<uint32_t>(main.size())).U32(0).U32(0).I32(static_cast<int32_t>(entries.size()));
-    for (const MetaVersionInfo& entry : entries)
-        out.U64(entry.mTypeSymbolCrc).U32(entry.mVersionCrc);
-    return out.Append(main).Get();
-}
-
-// The version entry of the current schema of KeyframedValue<T>: the direct read.
-template <class T>
-std::vector<MetaVersionInfo> DirectEntries() {
-    MetaClassDescription* desc = GetTypeDescription<KeyframedValue<T>>();
-    return {MetaVersionInfo{desc->mHash.GetCRC(), desc->GetSerializedVersionInfo()->mVersionCrc}};
-}
-
-template <class T>
-int Read(KeyframedValue<T>& value, const Bytes& main, const std::vector<MetaVersionInfo>& entries) {
-    MetaStream stream;
-    EXPECT_TRUE(stream.OpenOnStorage(MakeStorage(Image(main, entries)), eMetaStream_Read, MetaStreamOpenParams{}));
-    return Meta_RunOperation(eMetaOperation_Serialize, &value, GetTypeDescription<KeyframedValue<T>>(), nullptr, &stream);
 }
 
 }  // namespace

@@ -149,3 +149,23 @@ TEST(SampleArray, CopiesOfOwningValues) {
     AnimatedValueInterface<String>* typed = copy;
     delete typed;
 }
+
+// Capacities whose storage would pass the allocation limit are refused before anything is
+// allocated (the size is worked out in 64 bits), and the array keeps its samples.
+TEST(SampleArray, CapacitiesAboveTheAllocationLimitRefused) {
+    Samples<Transform> samples;
+    samples.AddElement()->mTime = 1.0f;
+    const auto* block = samples.GetData();
+    const int32_t deltas[] = {0x7FFFFFFF - 4, 0x7FFFFFFF, 200000000, 0x7FFFFFFF / static_cast<int32_t>(sizeof(KeyframedValueSample<Transform>)) + 1};
+    for (int32_t delta : deltas) {
+        SCOPED_TRACE(delta);
+        EXPECT_FALSE(samples.Resize(delta));
+        EXPECT_EQ(samples.GetCapacity(), 4);
+        EXPECT_EQ(samples.GetData(), block);
+        ASSERT_EQ(samples.GetSize(), 1);
+        EXPECT_EQ(samples[0].mTime, 1.0f);
+    }
+    // An allocation the direct read asks for is refused the same way.
+    EXPECT_FALSE(samples.AllocateElements(0x7FFFFFFF));
+    EXPECT_EQ(samples.GetSize(), 1);
+}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "animation/values/AnimatedValueDescriptions.h"
+#include "animation/values/KeyframedStoredForm.h"
 #include "animation/values/SingleValue.h"
 
 #include <cstring>
@@ -155,4 +156,65 @@ TEST(SingleValue, QuaternionValueTakesTheControllersWeight) {
     EXPECT_EQ(Meta_RunOperation(eMetaOperation_Serialize, &read, desc, nullptr, &reader), eMetaOp_Succeed);
     EXPECT_NEAR(read.mValue.x, half, 2e-3f);
     EXPECT_NEAR(read.mValue.w, half, 2e-3f);
+}
+
+// The stored forms, through the meta stream: a packed vector reads from its word, a written one
+// reads back, a plain single value stores its value alone, and every serialise answers what
+// the stream did.
+TEST(SingleValue, StoredFormsAnswerWhatTheStreamDid) {
+    using namespace metatest;
+    Meta_RegisterAllTypes();
+    MetaClassDescription* packed = GetTypeDescription<SingleVector3Value>();
+    {
+        SingleVector3Value value;
+        EXPECT_EQ(keyedtest::ReadObject(&value, packed, ByteWriter().U32(0x3FFFFFFFu).Get(), {}), eMetaOp_Succeed);
+        EXPECT_EQ(value.mValue, Vector3(1, 1, 1));
+        EXPECT_EQ(keyedtest::ReadObject(&value, packed, ByteWriter().U32(0).Get(), {}), eMetaOp_Succeed);
+        EXPECT_EQ(value.mValue, Vector3(-1, -1, -1));
+    }
+    {
+        SingleVector3Value value;
+        value.mValue = Vector3(0.25f, -7.0f, 3.5f);
+        const Bytes written = keyedtest::WriteObject(&value, packed).main;
+        EXPECT_EQ(written, ByteWriter().U32(0xFFFFFFFFu).F32(0.25f).F32(-7.0f).F32(3.5f).Get());
+        SingleVector3Value read;
+        EXPECT_EQ(keyedtest::ReadObject(&read, packed, written, {}), eMetaOp_Succeed);
+        EXPECT_EQ(read.mValue, value.mValue);
+    }
+    {
+        SingleValue<float> value;
+        value.mName = Symbol("kept out");
+        value.mFlags = eAdditive;
+        value.mValue = 2.5f;
+        MetaClassDescription* desc = GetTypeDescription<SingleValue<float>>();
+        const Bytes written = keyedtest::WriteObject(&value, desc).main;
+        EXPECT_EQ(written, ByteWriter().F32(2.5f).Get());
+        SingleValue<float> read;
+        EXPECT_EQ(keyedtest::ReadObject(&read, desc, written, {}), eMetaOp_Succeed);
+        EXPECT_EQ(read.mValue, 2.5f);
+        EXPECT_EQ(read.mName, Symbol());
+        EXPECT_EQ(read.mFlags, 0);
+    }
+    // Cut streams: each answers 0 instead of 1.
+    struct Case {
+        const char* name;
+        MetaClassDescription* desc;
+        Bytes bytes;
+        void* object;
+    };
+    SingleVector3Value vector;
+    SingleQuaternionValue rotation;
+    SingleValue<float> number;
+    SingleValue<String> text;
+    const Case cut[] = {
+        {"packed vector, no word", packed, ByteWriter().U8(1).Get(), &vector},
+        {"packed vector, full form cut", packed, ByteWriter().U32(0xFFFFFFFFu).F32(1.0f).Get(), &vector},
+        {"packed rotation", GetTypeDescription<SingleQuaternionValue>(), ByteWriter().U8(1).U8(2).Get(), &rotation},
+        {"float", GetTypeDescription<SingleValue<float>>(), ByteWriter().U8(1).Get(), &number},
+        {"text", GetTypeDescription<SingleValue<String>>(), ByteWriter().U32(50).Text("ab").Get(), &text},
+    };
+    for (const Case& c : cut) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(keyedtest::ReadObject(c.object, c.desc, c.bytes, {}), eMetaOp_Fail);
+    }
 }

@@ -1,0 +1,33 @@
+#pragma once
+// DelaunayTriangleSet: a 2D triangulation packed in one raw block, closed towards infinity by
+// hull cells, over which blend graphs blend their entries by a 2D parameter. The block holds
+// mTriCount cells of 20 bytes (three int32 neighbours, three uint16 point indices, two bytes
+// of padding), then mVertexCount points and mVertexCount hull rays (two floats each).
+//
+// Stored form: "mTriCount" and "mVertexCount" (int32) as members, then the raw block exactly
+// as laid out. Reading checks the counts and the block's size against the bytes that follow
+// before it allocates; a copy duplicates the block.
+#include <cstdint>
+
+#include "core/MetaTypeName.h"
+#include "meta/TypeDescription.h"
+#include "scene/LightProbeData.h"
+
+class DelaunayTriangleSet {
+public:
+    static constexpr uint64_t kTriangleBytes = 20;
+    static constexpr uint64_t kVertexBytes = 16;  // a point and a hull ray
+
+    // The raw block's size for the current counts, in 64 bits; 0 for negative counts.
+    uint64_t GetRawSize() const;
+    // Frees the block and zeroes everything.
+    void Clear();
+
+    int32_t mTriCount = 0;
+    int32_t mVertexCount = 0;
+    ProbeBlock mRaw;
+    int32_t mBuildState = 0;  // not stored; reset when written
+};
+
+KV_META_CLASS_NAME(DelaunayTriangleSet)
+KV_META_DECLARE_TYPE(DelaunayTriangleSet)

@@ -1,0 +1,67 @@
+#include "voice/PhonemeKey.h"
+
+#include <cstdio>
+
+#include "core/String.h"
+#include "meta/CoreValueTypes.h"
+#include "meta/IntrinsicTypes.h"
+#include "meta/MetaOperation.h"
+#include "meta/MetaSerialize.h"
+
+namespace {
+
+PhonemeKey& AsKey(void* pObj) {
+    return *static_cast<PhonemeKey*>(pObj);
+}
+
+int PhonemeKeyToString(void*, MetaClassDescription*, MetaMemberRecord*, void*) {
+    return eMetaOp_Fail;
+}
+
+int PhonemeKeySerialize(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord* pMember, void* pUserData) {
+    return MetaOperation_Serialize(pObj, pClassDesc, pMember, pUserData) == eMetaOp_Succeed ? eMetaOp_Succeed
+                                                                                             : eMetaOp_Fail;
+}
+
+int PhonemeKeyFromString(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
+    const String& text = *static_cast<const String*>(pUserData);
+    char name[256] = {};
+    PhonemeKey read;
+    read.mTargetContribution = 1.0f;
+    const int fields = std::sscanf(text.c_str(), "%255s %f %f %f %f", name, &read.mFadeInTime, &read.mHoldTime,
+                                   &read.mFadeOutTime, &read.mTargetContribution);
+    if (fields < 1)
+        return eMetaOp_Fail;
+    read.mPhoneme = Symbol(name);
+    AsKey(pObj) = read;
+    return eMetaOp_Succeed;
+}
+
+int PhonemeKeyAreEqual(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
+    auto* data = static_cast<MetaAreEqualData*>(pUserData);
+    data->mbEqual = AsKey(pObj) == *static_cast<const PhonemeKey*>(data->mpOther);
+    return eMetaOp_Succeed;
+}
+
+void DescribePhonemeKey(MetaClassDescription* desc) {
+    static MetaMemberRecord sMembers[5];
+    static MetaOperationEntry sOps[4];
+    desc->mpLifecycle = &MetaStandardLifecycle<PhonemeKey>::kTable;
+    MetaAddOperation(desc, sOps[0], eMetaOperation_ToString, &PhonemeKeyToString);
+    MetaAddOperation(desc, sOps[1], eMetaOperation_Serialize, &PhonemeKeySerialize);
+    MetaAddOperation(desc, sOps[2], eMetaOperation_FromString, &PhonemeKeyFromString);
+    MetaAddOperation(desc, sOps[3], eMetaOperation_AreEqual, &PhonemeKeyAreEqual);
+    MetaMemberList members(desc);
+    members.Add(sMembers[0], "mPhoneme", KV_META_OFFSET_OF(PhonemeKey, mPhoneme), GetTypeDescription<Symbol>());
+    members.Add(sMembers[1], "mFadeInTime", KV_META_OFFSET_OF(PhonemeKey, mFadeInTime), GetTypeDescription<float>());
+    members.Add(sMembers[2], "mHoldTime", KV_META_OFFSET_OF(PhonemeKey, mHoldTime), GetTypeDescription<float>());
+    members.Add(sMembers[3], "mFadeOutTime", KV_META_OFFSET_OF(PhonemeKey, mFadeOutTime), GetTypeDescription<float>());
+    members.Add(sMembers[4], "mTargetContribution", KV_META_OFFSET_OF(PhonemeKey, mTargetContribution),
+                GetTypeDescription<float>());
+}
+
+}  // namespace
+
+MetaClassDescription* MetaTypeDescriptor<PhonemeKey>::Get() {
+    return MetaBuildDescription<PhonemeKey>(&DescribePhonemeKey);
+}
