@@ -27,6 +27,7 @@
 #include "scene/SaveGame.h"
 #include "scene/Scene.h"
 #include "scene/walk/WalkBoxes.h"
+#include "script/Rules.h"
 
 namespace {
 
@@ -45,8 +46,6 @@ inline constexpr char kParticleProperties[] = "class ParticleProperties";
 inline constexpr char kParticleSprite[] = "class ParticleSprite";
 inline constexpr char kPhonemeTable[] = "class PhonemeTable";
 inline constexpr char kRuntimeDataDialog[] = "class PreloadPackage::RuntimeDataDialog";
-inline constexpr char kRule[] = "class Rule";
-inline constexpr char kRules[] = "class Rules";
 inline constexpr char kAmbienceDefinition[] = "struct SoundAmbience::AmbienceDefinition";
 inline constexpr char kStyleGuide[] = "class StyleGuide";
 inline constexpr char kStyleGuideRef[] = "class StyleGuideRef";
@@ -89,8 +88,8 @@ TypeRegistrationRow sHandleMixerRows[] = {
     {"PropertySet", &RegisterHandleMixer<PropertySet>},
     {"ResourceBundle", &RegisterHandleMixer<ResourceBundle>},
     {"ResourceGroupInfo", &RegisterHandleMixer<ResourceGroupInfo>},
-    {"Rule", &RegisterHandleMixer<Pending<kRule>>},
-    {"Rules", &RegisterHandleMixer<Pending<kRules>>},
+    {"Rule", &RegisterHandleMixer<Rule>},
+    {"Rules", &RegisterHandleMixer<Rules>},
     {"SaveGame", &RegisterHandleMixer<SaveGame>},
     {"Scene", &RegisterHandleMixer<Scene>},
     {"Skeleton", &RegisterHandleMixer<Skeleton>},
