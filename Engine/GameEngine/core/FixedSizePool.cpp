@@ -150,6 +150,7 @@ bool FixedSizePool::Chunk::Init(int32_t count) {
         mElementCount = 0;
         mFreeCount = 0;
         mFreeHead = kEndOfList;
+        mUntouched = 0;
         return false;
     }
     if (mpStorage == nullptr) {
@@ -159,25 +160,30 @@ bool FixedSizePool::Chunk::Init(int32_t count) {
             mElementCount = 0;
             mFreeCount = 0;
             mFreeHead = kEndOfList;
+            mUntouched = 0;
             return false;
         }
     }
     mElementCount = count;
-    AsanUnpoison(mpStorage, static_cast<size_t>(CapacityBytes()));
-    for (int32_t i = 0; i < count - 1; ++i)
-        StoreFreeLink(ElementAt(i), i + 1);
-    StoreFreeLink(ElementAt(count - 1), kEndOfList);
-    // Free elements are out of bounds for everyone but the pool.
+    // Every element is free, in index order; none is written until it is first handed out,
+    // so a chunk costs no memory until it is used.
     AsanPoison(mpStorage, static_cast<size_t>(CapacityBytes()));
     mFreeCount = count;
     mFreeHead = 0;
+    mUntouched = 0;
     return true;
 }
 
 void* FixedSizePool::Chunk::Alloc() {
     char* element = ElementAt(mFreeHead);
     AsanUnpoison(element, static_cast<size_t>(mElementSize));
-    mFreeHead = LoadNextIndex(element);
+    if (mFreeHead == mUntouched) {
+        // The list has reached the elements never handed out; each links to the next.
+        ++mUntouched;
+        mFreeHead = mUntouched < mElementCount ? mUntouched : kEndOfList;
+    } else {
+        mFreeHead = LoadNextIndex(element);
+    }
     ClearMarker(element);
     --mFreeCount;
     return element;
@@ -202,7 +208,7 @@ bool FixedSizePool::Chunk::Owns(const void* address) const {
 
 int32_t FixedSizePool::Chunk::ReclaimAll() {
     int32_t reclaimed = 0;
-    for (int32_t i = 0; i < mElementCount; ++i) {
+    for (int32_t i = 0; i < mUntouched; ++i) {
         char* element = ElementAt(i);
         const bool hidden = AsanIsPoisoned(element + 4);
         AsanUnpoison(element, 8);

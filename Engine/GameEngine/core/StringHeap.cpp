@@ -72,8 +72,12 @@ bool EnsureAreaLocked() {
 
 // Only the bytes asked for are open; the rounding after them stays poisoned.
 void* HandOut(void* block, uint64_t size) {
+#if defined(PLAYHOST_ASAN)
     AsanUnpoison(block, size);
     AsanPoison(static_cast<char*>(block) + size, Tlsf::GetBlockSize(block) - size);
+#else
+    (void)size;
+#endif
     return block;
 }
 
