@@ -90,7 +90,7 @@ public:
 
 private:
     HandleBase* mpHandle;
-    int32_t mUserWord;
+    [[maybe_unused]] int32_t mUserWord;  // carried with the request; reverting does not read it
 };
 
 // Does nothing: queued and waited for, it returns once every action before it has run.

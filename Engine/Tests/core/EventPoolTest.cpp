@@ -19,6 +19,7 @@ protected:
 }  // namespace
 
 TEST(EventPoolLifetime, NothingWithoutAPool) {
+    EventPool::Destroy();  // job tests run earlier in this process keep a pool for the scheduler
     ASSERT_FALSE(EventPool::Exists());
     PooledEventHandle handle = EventPool::Acquire();
     EXPECT_FALSE(handle.IsValid());

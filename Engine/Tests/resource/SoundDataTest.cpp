@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/SoundData.h"
+#include "resource/SoundData.h"
 #include "meta/MetaOperation.h"
 #include "resource/DataStreamFile.h"
 #include "resource/MetaLoadRequest.h"
