@@ -146,6 +146,17 @@ struct ZeroedAllocator {
 };
 using ResourceBytes = std::vector<uint8_t, ZeroedAllocator<uint8_t>>;
 
+// Repeats one texel over the whole texels of `size` bytes, doubling the copied run each step
+// (a swap chain's buffers are cleared at start and every frame).
+void FillTexels(uint8_t* bytes, size_t size, const uint8_t* texel, size_t texelBytes) {
+    const size_t total = size / texelBytes * texelBytes;
+    if (total == 0)
+        return;
+    std::memcpy(bytes, texel, texelBytes);
+    for (size_t done = texelBytes; done < total; done *= 2)
+        std::memcpy(bytes + done, bytes, done < total - done ? done : total - done);
+}
+
 bool SameBytes(const std::vector<uint8_t>& bytes, const void* desc, size_t size) {
     return bytes.size() == size && std::memcmp(bytes.data(), desc, size) == 0;
 }
@@ -496,10 +507,8 @@ public:
         const bool encoded = EncodeColor(v->mView.mFormat, color, texel);
         const uint32_t texelBytes = GetGpuFormatInfo(v->mView.mFormat).mBlockBytes;
         if (encoded && r->mKind == GpuObjectKind::eTexture)
-            ForViewSubresources(*r, v->mView, [&](ResourceBytes& bytes) {
-                for (size_t at = 0; at + texelBytes <= bytes.size(); at += texelBytes)
-                    std::memcpy(bytes.data() + at, texel, texelBytes);
-            });
+            ForViewSubresources(*r, v->mView,
+                                [&](ResourceBytes& bytes) { FillTexels(bytes.data(), bytes.size(), texel, texelBytes); });
         GpuClearRecord record;
         record.mView = view;
         std::memcpy(record.mColor, color, sizeof(record.mColor));
@@ -520,7 +529,18 @@ public:
         }
         Object* r = mDevice.Find(v->mResource);
         const uint32_t texelBytes = GetGpuFormatInfo(v->mView.mFormat).mBlockBytes;
+        // A clear of depth and stencil writes whole texels, all alike; a clear of one of them
+        // keeps the other's bytes in each texel.
+        uint8_t zeros[16] = {}, ones[16];
+        std::memset(ones, 0xFF, sizeof(ones));
+        EncodeDepth(v->mView.mFormat, clearFlags, depth, stencil, zeros);
+        EncodeDepth(v->mView.mFormat, clearFlags, depth, stencil, ones);
+        const bool wholeTexels = texelBytes <= sizeof(zeros) && std::memcmp(zeros, ones, texelBytes) == 0;
         ForViewSubresources(*r, v->mView, [&](ResourceBytes& bytes) {
+            if (wholeTexels) {
+                FillTexels(bytes.data(), bytes.size(), zeros, texelBytes);
+                return;
+            }
             for (size_t at = 0; at + texelBytes <= bytes.size(); at += texelBytes)
                 EncodeDepth(v->mView.mFormat, clearFlags, depth, stencil, bytes.data() + at);
         });
