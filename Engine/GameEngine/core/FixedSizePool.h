@@ -142,7 +142,6 @@ private:
     ThreadCacheSlot* GetThreadSlot(bool create);
     static void FlushThreadCaches(struct ThreadCaches* caches);
     friend struct ThreadCaches;
-    friend struct ThreadCachesOwner;
 
 
     FixedSizePool* mpOlder = nullptr;

@@ -1,10 +1,9 @@
 #include "core/TlsfBlockCache.h"
 
 #include <cstring>
-#include <new>
 
 #include "core/AsanPoison.h"
-#include "core/EngineHeap.h"
+#include "core/ThreadCacheList.h"
 #include "core/Tlsf.h"
 
 namespace {
@@ -44,6 +43,8 @@ struct TlsfBlockCache::ThreadCaches {
     ThreadCaches* mpPrev = nullptr;
     ThreadCaches* mpNext = nullptr;
     Slot mSlots[kMaxAreas];
+
+    static void OnThreadEnd(ThreadCaches* caches) { TlsfBlockCache::FlushThreadCaches(caches); }
 };
 
 namespace {
@@ -57,49 +58,6 @@ struct Registry {
     TlsfBlockCache::ThreadCaches* mpThreads = nullptr;
 };
 constinit Registry gRegistry;
-
-thread_local TlsfBlockCache::ThreadCaches* tCaches = nullptr;
-// Set once the thread's caches have been given back at its end: later frees on the thread
-// (destructors of other thread-locals) go straight to the areas.
-thread_local bool tCachesClosed = false;
-
-}  // namespace
-
-// Gives the thread's cached blocks back to their areas when the thread ends.
-struct TlsfThreadCachesOwner {
-    bool mbArmed = false;
-    ~TlsfThreadCachesOwner() {
-        if (tCaches != nullptr) {
-            TlsfBlockCache::FlushThreadCaches(tCaches);
-            tCaches->~ThreadCaches();
-            EngineHeap::Free(tCaches);
-            tCaches = nullptr;
-        }
-        tCachesClosed = true;
-    }
-};
-
-namespace {
-
-thread_local TlsfThreadCachesOwner tCachesOwner;
-
-TlsfBlockCache::ThreadCaches* CreateThreadCaches() {
-    using ThreadCaches = TlsfBlockCache::ThreadCaches;
-    void* storage = EngineHeap::Alloc(sizeof(ThreadCaches), alignof(ThreadCaches));
-    if (storage == nullptr)
-        return nullptr;
-    ThreadCaches* caches = new (storage) ThreadCaches();
-    {
-        CriticalSectionGuard guard(gRegistry.mLock);
-        caches->mpNext = gRegistry.mpThreads;
-        if (caches->mpNext != nullptr)
-            caches->mpNext->mpPrev = caches;
-        gRegistry.mpThreads = caches;
-    }
-    tCachesOwner.mbArmed = true;  // registers the end-of-thread hand-back
-    tCaches = caches;
-    return caches;
-}
 
 }  // namespace
 
@@ -136,14 +94,9 @@ TlsfBlockCache::Slot* TlsfBlockCache::ThisThreadSlot(bool create) {
     const uint64_t id = mId.load(std::memory_order_acquire);
     if (id == 0)
         return nullptr;
-    ThreadCaches* caches = tCaches;
-    if (caches == nullptr) {
-        if (!create || tCachesClosed)
-            return nullptr;
-        caches = CreateThreadCaches();
-        if (caches == nullptr)
-            return nullptr;
-    }
+    ThreadCaches* caches = ThreadCacheList<ThreadCaches>::ForThisThread(create, gRegistry.mLock, gRegistry.mpThreads);
+    if (caches == nullptr)
+        return nullptr;
     Slot& slot = caches->mSlots[mSlotIndex.load(std::memory_order_relaxed)];
     if (slot.mAreaId.load(std::memory_order_relaxed) != id) {
         // Left by an area that was closed, blocks and all.
@@ -280,12 +233,7 @@ void TlsfBlockCache::FlushThreadCaches(ThreadCaches* caches) {
         CriticalSectionGuard guard(gRegistry.mLock);
         for (int i = 0; i < kMaxAreas; ++i)
             areas[i] = gRegistry.mpAreas[i];
-        if (caches->mpPrev != nullptr)
-            caches->mpPrev->mpNext = caches->mpNext;
-        else
-            gRegistry.mpThreads = caches->mpNext;
-        if (caches->mpNext != nullptr)
-            caches->mpNext->mpPrev = caches->mpPrev;
+        ThreadCacheList<ThreadCaches>::Unlink(caches, gRegistry.mpThreads);
     }
     for (int i = 0; i < kMaxAreas; ++i) {
         Slot& slot = caches->mSlots[i];

@@ -64,7 +64,6 @@ protected:
     virtual void GiveLocked(void* block) = 0;
 
 private:
-    friend struct TlsfThreadCachesOwner;
     Slot* ThisThreadSlot(bool create);
     void FlushSlot(Slot& slot);
     static void FlushThreadCaches(ThreadCaches* caches);
