@@ -155,10 +155,13 @@ void* AsyncHeap::Alloc(AsyncHeapGroup* group, uint64_t size, uint64_t alignment)
 void AsyncHeap::Free(void* block) {
     if (block == nullptr)
         return;
-    // A block of a group is unlinked under the lock; others may stay with this thread.
-    AsyncHeapBlockHeader* cached = HeaderOf(block);
-    if (cached->mpGroup == nullptr && gState.TryFree(cached->mpRaw))
-        return;
+    // A block of a group is unlinked under the lock; others may stay with this thread. After
+    // Destroy nothing of a block is read.
+    if (gState.IsOpen()) {
+        const AsyncHeapBlockHeader* header = HeaderOf(block);
+        if (header->mpGroup == nullptr && gState.TryFree(header->mpRaw))
+            return;
+    }
     CriticalSectionGuard guard(gState.mLock);
     if (!gState.mbCreated)
         return;

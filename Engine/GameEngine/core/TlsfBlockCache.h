@@ -34,6 +34,7 @@ public:
     // through its lock alone.
     bool Open(const void* start, const void* end);
     void Close();
+    bool IsOpen() const { return mId.load(std::memory_order_relaxed) != 0; }
 
     // A cached block of exactly the size TLSF gives a request of `size` bytes, without the
     // lock; null when this thread has none (or the request is not a cached size).
