@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+#include <utility>
 
 #include "gpu/GpuFormat.h"
 
@@ -114,6 +117,46 @@ void EncodeDepth(GpuFormat format, uint32_t flags, float depth, uint8_t stencil,
     }
 }
 
+// The CPU copy of a resource's contents, which start zeroed. The bytes come from calloc, which
+// maps fresh pages (zero already) for large blocks instead of writing zeros over them: a
+// swap chain's buffers and depth target are megabytes, made at every start. A copy is sized
+// once, when it is made: value-initialised elements keep calloc's zeros and are not written.
+template <class T>
+struct ZeroedAllocator {
+    using value_type = T;
+    ZeroedAllocator() = default;
+    template <class U>
+    ZeroedAllocator(const ZeroedAllocator<U>&) {}
+    T* allocate(size_t count) {
+        void* block = std::calloc(count, sizeof(T));
+        if (block == nullptr)
+            throw std::bad_alloc();
+        return static_cast<T*>(block);
+    }
+    void deallocate(T* block, size_t) { std::free(block); }
+    template <class U>
+    void construct(U* element) {
+        ::new (static_cast<void*>(element)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* element, Args&&... args) {
+        ::new (static_cast<void*>(element)) U(std::forward<Args>(args)...);
+    }
+    bool operator==(const ZeroedAllocator&) const { return true; }
+};
+using ResourceBytes = std::vector<uint8_t, ZeroedAllocator<uint8_t>>;
+
+// Repeats one texel over the whole texels of `size` bytes, doubling the copied run each step
+// (a swap chain's buffers are cleared at start and every frame).
+void FillTexels(uint8_t* bytes, size_t size, const uint8_t* texel, size_t texelBytes) {
+    const size_t total = size / texelBytes * texelBytes;
+    if (total == 0)
+        return;
+    std::memcpy(bytes, texel, texelBytes);
+    for (size_t done = texelBytes; done < total; done *= 2)
+        std::memcpy(bytes + done, bytes, done < total - done ? done : total - done);
+}
+
 bool SameBytes(const std::vector<uint8_t>& bytes, const void* desc, size_t size) {
     return bytes.size() == size && std::memcmp(bytes.data(), desc, size) == 0;
 }
@@ -135,7 +178,7 @@ struct HeadlessDevice::Object {
     GpuBufferDesc mBuffer;
     uint32_t mMipCount = 1;
     uint32_t mSliceCount = 1;
-    std::vector<std::vector<uint8_t>> mSubresources;
+    std::vector<ResourceBytes> mSubresources;
     std::vector<bool> mMapped;
     bool mbBackBuffer = false;
     // Views.
@@ -165,10 +208,11 @@ struct HeadlessDevice::Object {
     // Sizes the CPU copy: one zeroed block per subresource.
     void AllocateTexture() {
         mSliceCount = mTexture.mDimension == GpuTextureDimension::e3D ? 1 : mTexture.mArraySize;
-        mSubresources.assign(size_t(mMipCount) * mSliceCount, {});
+        mSubresources.clear();  // fresh copies, never the storage of earlier ones
+        mSubresources.resize(size_t(mMipCount) * mSliceCount);
         for (uint32_t slice = 0; slice < mSliceCount; ++slice)
             for (uint32_t mip = 0; mip < mMipCount; ++mip)
-                mSubresources[mip + slice * mMipCount].assign(size_t(SlicePitch(mip)) * MipDepth(mip), 0);
+                mSubresources[mip + slice * mMipCount].resize(size_t(SlicePitch(mip)) * MipDepth(mip));
         mMapped.assign(mSubresources.size(), false);
     }
 };
@@ -463,10 +507,8 @@ public:
         const bool encoded = EncodeColor(v->mView.mFormat, color, texel);
         const uint32_t texelBytes = GetGpuFormatInfo(v->mView.mFormat).mBlockBytes;
         if (encoded && r->mKind == GpuObjectKind::eTexture)
-            ForViewSubresources(*r, v->mView, [&](std::vector<uint8_t>& bytes) {
-                for (size_t at = 0; at + texelBytes <= bytes.size(); at += texelBytes)
-                    std::memcpy(bytes.data() + at, texel, texelBytes);
-            });
+            ForViewSubresources(*r, v->mView,
+                                [&](ResourceBytes& bytes) { FillTexels(bytes.data(), bytes.size(), texel, texelBytes); });
         GpuClearRecord record;
         record.mView = view;
         std::memcpy(record.mColor, color, sizeof(record.mColor));
@@ -487,7 +529,18 @@ public:
         }
         Object* r = mDevice.Find(v->mResource);
         const uint32_t texelBytes = GetGpuFormatInfo(v->mView.mFormat).mBlockBytes;
-        ForViewSubresources(*r, v->mView, [&](std::vector<uint8_t>& bytes) {
+        // A clear of depth and stencil writes whole texels, all alike; a clear of one of them
+        // keeps the other's bytes in each texel.
+        uint8_t zeros[16] = {}, ones[16];
+        std::memset(ones, 0xFF, sizeof(ones));
+        EncodeDepth(v->mView.mFormat, clearFlags, depth, stencil, zeros);
+        EncodeDepth(v->mView.mFormat, clearFlags, depth, stencil, ones);
+        const bool wholeTexels = texelBytes <= sizeof(zeros) && std::memcmp(zeros, ones, texelBytes) == 0;
+        ForViewSubresources(*r, v->mView, [&](ResourceBytes& bytes) {
+            if (wholeTexels) {
+                FillTexels(bytes.data(), bytes.size(), zeros, texelBytes);
+                return;
+            }
             for (size_t at = 0; at + texelBytes <= bytes.size(); at += texelBytes)
                 EncodeDepth(v->mView.mFormat, clearFlags, depth, stencil, bytes.data() + at);
         });
@@ -524,7 +577,7 @@ public:
             mDevice.Refuse("UpdateSubresource: no data");
             return;
         }
-        std::vector<uint8_t>& bytes = r->mSubresources[subresource];
+        ResourceBytes& bytes = r->mSubresources[subresource];
         if (r->mKind == GpuObjectKind::eBuffer) {
             if (box != nullptr && (r->mBuffer.mBindFlags & eGpuBind_ConstantBuffer) &&
                 !mDevice.mOptions.mCapabilities.mbConstantBufferRanges) {
@@ -595,7 +648,7 @@ public:
             mDevice.Message("Map: failed (injected)");
             return GpuResult::eOutOfMemory;
         }
-        std::vector<uint8_t>& bytes = r->mSubresources[subresource];
+        ResourceBytes& bytes = r->mSubresources[subresource];
         if (mode == GpuMapMode::eWriteDiscard)
             std::fill(bytes.begin(), bytes.end(), kDiscardFill);
         r->mMapped[subresource] = true;
@@ -1221,7 +1274,7 @@ GpuBuffer HeadlessDevice::CreateBuffer(const GpuBufferDesc& desc, const void* in
     auto object = std::make_unique<Object>();
     object->mKind = GpuObjectKind::eBuffer;
     object->mBuffer = desc;
-    object->mSubresources.assign(1, std::vector<uint8_t>(desc.mByteWidth, 0));
+    object->mSubresources.assign(1, ResourceBytes(desc.mByteWidth));
     object->mMapped.assign(1, false);
     if (initial != nullptr)
         std::memcpy(object->mSubresources[0].data(), initial, desc.mByteWidth);
@@ -1603,7 +1656,8 @@ std::vector<uint8_t> HeadlessDevice::ReadSubresource(GpuObjectId resource, uint3
     const Object* r = Find(resource);
     if (r == nullptr || !r->IsResource() || subresource >= r->mSubresources.size())
         return {};
-    return r->mSubresources[subresource];
+    const ResourceBytes& bytes = r->mSubresources[subresource];
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
 bool HeadlessDevice::GetTextureDesc(GpuTexture texture, GpuTextureDesc* pOut) const {

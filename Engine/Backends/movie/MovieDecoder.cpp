@@ -1,23 +1,15 @@
 #include "movie/MovieDecoder.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/dict.h>
-#include <libavutil/error.h>
-#include <libavutil/imgutils.h>
-#include <libavutil/log.h>
-#include <libswscale/swscale.h>
-}
+#include "movie/FfmpegLibrary.h"
 
 namespace {
 
 // Protocols a movie source may use: local files and HTTP(S) live streams with what they need.
 constexpr const char* kAllowedProtocols = "file,http,https,tls,tcp,hls,crypto";
 
-std::string ErrorText(int code) {
+std::string ErrorText(const FfmpegLibrary& lib, int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof(text));
+    lib.av_strerror(code, text, sizeof(text));
     return text;
 }
 
@@ -32,45 +24,50 @@ MovieDecoder::~MovieDecoder() {
 bool MovieDecoder::Fail(const char* what, int code) {
     mError = what;
     if (code != 0)
-        mError += ": " + ErrorText(code);
+        mError += ": " + ErrorText(*mpLib, code);
     Close();
     return false;
 }
 
 bool MovieDecoder::Open(const std::string& source) {
-    // Problems are reported through GetError; FFmpeg's own log stays quiet.
-    static const bool sbQuiet = (av_log_set_level(AV_LOG_QUIET), true);
-    static_cast<void>(sbQuiet);
     Close();
     mError.clear();
+    mpLib = FfmpegLibrary::Get();
+    if (mpLib == nullptr) {
+        mError = "FFmpeg's libraries cannot be loaded";
+        return false;
+    }
+    // Problems are reported through GetError; FFmpeg's own log stays quiet.
+    static const bool sbQuiet = (mpLib->av_log_set_level(AV_LOG_QUIET), true);
+    static_cast<void>(sbQuiet);
     AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", kAllowedProtocols, 0);
-    int code = avformat_open_input(&mpFormat, source.c_str(), nullptr, &options);
-    av_dict_free(&options);
+    mpLib->av_dict_set(&options, "protocol_whitelist", kAllowedProtocols, 0);
+    int code = mpLib->avformat_open_input(&mpFormat, source.c_str(), nullptr, &options);
+    mpLib->av_dict_free(&options);
     if (code < 0) {
         mpFormat = nullptr;
         return Fail("cannot open the movie", code);
     }
-    code = avformat_find_stream_info(mpFormat, nullptr);
+    code = mpLib->avformat_find_stream_info(mpFormat, nullptr);
     if (code < 0)
         return Fail("cannot read the movie's streams", code);
     const AVCodec* codec = nullptr;
-    mStreamIndex = av_find_best_stream(mpFormat, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+    mStreamIndex = mpLib->av_find_best_stream(mpFormat, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
     if (mStreamIndex < 0 || codec == nullptr)
         return Fail("the movie has no video that can be decoded", mStreamIndex < 0 ? mStreamIndex : 0);
     const AVStream* stream = mpFormat->streams[mStreamIndex];
-    mpCodec = avcodec_alloc_context3(codec);
+    mpCodec = mpLib->avcodec_alloc_context3(codec);
     if (mpCodec == nullptr)
         return Fail("out of memory", 0);
-    code = avcodec_parameters_to_context(mpCodec, stream->codecpar);
+    code = mpLib->avcodec_parameters_to_context(mpCodec, stream->codecpar);
     if (code >= 0)
-        code = avcodec_open2(mpCodec, codec, nullptr);
+        code = mpLib->avcodec_open2(mpCodec, codec, nullptr);
     if (code < 0)
         return Fail("cannot start the video decoder", code);
     if (mpCodec->width <= 0 || mpCodec->height <= 0)
         return Fail("the video has no size", 0);
-    mpFrame = av_frame_alloc();
-    mpPacket = av_packet_alloc();
+    mpFrame = mpLib->av_frame_alloc();
+    mpPacket = mpLib->av_packet_alloc();
     if (mpFrame == nullptr || mpPacket == nullptr)
         return Fail("out of memory", 0);
     mWidth = mpCodec->width;
@@ -85,13 +82,16 @@ bool MovieDecoder::Open(const std::string& source) {
 }
 
 void MovieDecoder::Close() {
-    sws_freeContext(mpScaler);
+    // Nothing of FFmpeg's exists before the libraries are loaded.
+    if (mpLib != nullptr) {
+        mpLib->sws_freeContext(mpScaler);
+        mpLib->av_packet_free(&mpPacket);
+        mpLib->av_frame_free(&mpFrame);
+        mpLib->avcodec_free_context(&mpCodec);
+        if (mpFormat != nullptr)
+            mpLib->avformat_close_input(&mpFormat);
+    }
     mpScaler = nullptr;
-    av_packet_free(&mpPacket);
-    av_frame_free(&mpFrame);
-    avcodec_free_context(&mpCodec);
-    if (mpFormat != nullptr)
-        avformat_close_input(&mpFormat);
     mStreamIndex = -1;
     mWidth = mHeight = 0;
     mTimeBase = mDuration = mFrameTime = 0.0;
@@ -103,18 +103,18 @@ bool MovieDecoder::ConvertFrame() {
     // A stream may change size midway; such frames are refused rather than scaled wrongly.
     if (mpFrame->width != mWidth || mpFrame->height != mHeight)
         return false;
-    mpScaler = sws_getCachedContext(mpScaler, mWidth, mHeight, static_cast<AVPixelFormat>(mpFrame->format), mWidth,
-                                    mHeight, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    mpScaler = mpLib->sws_getCachedContext(mpScaler, mWidth, mHeight, static_cast<AVPixelFormat>(mpFrame->format),
+                                           mWidth, mHeight, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (mpScaler == nullptr)
         return false;
     uint8_t* planes[4] = {mPixels.data(), nullptr, nullptr, nullptr};
     int strides[4] = {mWidth * 4, 0, 0, 0};
-    return sws_scale(mpScaler, mpFrame->data, mpFrame->linesize, 0, mHeight, planes, strides) == mHeight;
+    return mpLib->sws_scale(mpScaler, mpFrame->data, mpFrame->linesize, 0, mHeight, planes, strides) == mHeight;
 }
 
 MovieDecodeResult MovieDecoder::ReceiveFrame(bool* pNeedInput) {
     *pNeedInput = false;
-    const int code = avcodec_receive_frame(mpCodec, mpFrame);
+    const int code = mpLib->avcodec_receive_frame(mpCodec, mpFrame);
     if (code == AVERROR(EAGAIN)) {
         *pNeedInput = true;
         return MovieDecodeResult::eError;
@@ -122,14 +122,14 @@ MovieDecodeResult MovieDecoder::ReceiveFrame(bool* pNeedInput) {
     if (code == AVERROR_EOF)
         return MovieDecodeResult::eEnd;
     if (code < 0) {
-        mError = "cannot decode a frame: " + ErrorText(code);
+        mError = "cannot decode a frame: " + ErrorText(*mpLib, code);
         return MovieDecodeResult::eError;
     }
     const int64_t pts = mpFrame->best_effort_timestamp;
     if (pts != AV_NOPTS_VALUE)
         mFrameTime = static_cast<double>(pts) * mTimeBase;
     const bool converted = ConvertFrame();
-    av_frame_unref(mpFrame);
+    mpLib->av_frame_unref(mpFrame);
     if (!converted) {
         mError = "cannot convert a frame";
         return MovieDecodeResult::eError;
@@ -149,22 +149,22 @@ MovieDecodeResult MovieDecoder::DecodeNextFrame() {
             return result;
         if (mbFlushing)
             return MovieDecodeResult::eEnd;
-        const int code = av_read_frame(mpFormat, mpPacket);
+        const int code = mpLib->av_read_frame(mpFormat, mpPacket);
         if (code == AVERROR_EOF) {
             mbFlushing = true;
-            avcodec_send_packet(mpCodec, nullptr);
+            mpLib->avcodec_send_packet(mpCodec, nullptr);
             continue;
         }
         if (code < 0) {
-            mError = "cannot read the movie: " + ErrorText(code);
+            mError = "cannot read the movie: " + ErrorText(*mpLib, code);
             return MovieDecodeResult::eError;
         }
         int sent = 0;
         if (mpPacket->stream_index == mStreamIndex)
-            sent = avcodec_send_packet(mpCodec, mpPacket);
-        av_packet_unref(mpPacket);
+            sent = mpLib->avcodec_send_packet(mpCodec, mpPacket);
+        mpLib->av_packet_unref(mpPacket);
         if (sent < 0 && sent != AVERROR(EAGAIN)) {
-            mError = "cannot decode the movie: " + ErrorText(sent);
+            mError = "cannot decode the movie: " + ErrorText(*mpLib, sent);
             return MovieDecodeResult::eError;
         }
     }
@@ -174,9 +174,9 @@ bool MovieDecoder::Seek(double seconds) {
     if (!IsOpen() || mTimeBase <= 0.0)
         return false;
     const auto target = static_cast<int64_t>((seconds < 0.0 ? 0.0 : seconds) / mTimeBase);
-    if (av_seek_frame(mpFormat, mStreamIndex, target, AVSEEK_FLAG_BACKWARD) < 0)
+    if (mpLib->av_seek_frame(mpFormat, mStreamIndex, target, AVSEEK_FLAG_BACKWARD) < 0)
         return false;
-    avcodec_flush_buffers(mpCodec);
+    mpLib->avcodec_flush_buffers(mpCodec);
     mbFlushing = false;
     return true;
 }

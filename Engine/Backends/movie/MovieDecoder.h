@@ -1,6 +1,6 @@
 #pragma once
 // Decodes the video of a movie (a local file or a streamed address) into RGBA frames, backed by
-// FFmpeg (libavformat, libavcodec, libswscale). One decoder reads one source; frames come out
+// FFmpeg (libavformat, libavcodec, libswscale, loaded by the first Open). One decoder reads one source; frames come out
 // in presentation order, each converted to tightly packed 8-bit RGBA of the video's size.
 // A source that cannot be opened or decoded fails with a short reason, never a crash.
 // Audio is not decoded. Not thread-safe: one thread uses a decoder at a time.
@@ -13,6 +13,7 @@ struct AVCodecContext;
 struct AVFrame;
 struct AVPacket;
 struct SwsContext;
+struct FfmpegLibrary;
 
 enum class MovieDecodeResult : int32_t {
     eFrame = 0,  // a new frame is in GetPixels()
@@ -53,6 +54,7 @@ private:
     bool ConvertFrame();
     MovieDecodeResult ReceiveFrame(bool* pNeedInput);
 
+    const FfmpegLibrary* mpLib = nullptr;  // loaded by the first Open
     AVFormatContext* mpFormat = nullptr;
     AVCodecContext* mpCodec = nullptr;
     AVFrame* mpFrame = nullptr;

@@ -1,6 +1,7 @@
 #include "core/AsyncHeap.h"
 
 #include "core/EngineHeap.h"
+#include "core/TlsfBlockCache.h"
 #include "core/TlsfHeap.h"
 #include "os/CriticalSection.h"
 
@@ -10,9 +11,17 @@ constexpr uint64_t kMaxRequest = 1ull << 32;
 constexpr uint64_t kMaxAlignment = 1ull << 30;
 constexpr float kNearlyFullFraction = 0.9f;
 
+// Bytes of small blocks one thread may keep for reuse without the lock.
+constexpr uint64_t kThreadCacheBytes = 64 * 1024;
+
 // Constant-initialised; the lock outlives every Create/Destroy cycle, so a late call after
-// Destroy finds "no heap" instead of a dead lock.
-struct AsyncHeapState {
+// Destroy finds "no heap" instead of a dead lock. Small blocks outside groups are freed into
+// and taken from the threads' caches without the lock; the heap's used bytes include the
+// cached blocks, which the figures for callers leave out.
+class AsyncHeapState final : public TlsfBlockCache {
+public:
+    constexpr AsyncHeapState() : TlsfBlockCache(mLock, kThreadCacheBytes, TlsfHeap::kBlockOverhead) {}
+
     CriticalSection mLock{4000};
     bool mbCreated = false;
     TlsfHeap mHeap;
@@ -20,6 +29,17 @@ struct AsyncHeapState {
     uint64_t mPeakUsed = 0;
     uint64_t mOverflowBytes = 0;
     uint64_t mPeakOverflow = 0;
+
+    void* TakeLocked(size_t size) override {
+        void* raw = mHeap.Alloc(size);
+        if (raw != nullptr && mHeap.GetUsedBytes() > mPeakUsed)
+            mPeakUsed = mHeap.GetUsedBytes();
+        return raw;
+    }
+    void GiveLocked(void* raw) override { mHeap.Free(raw); }
+
+    // The used bytes of the blocks callers hold. Lock held.
+    uint64_t ClientUsedLocked() const { return mHeap.GetUsedBytes() - CachedBytesLocked(); }
 };
 constinit AsyncHeapState gState;
 
@@ -28,8 +48,8 @@ bool IsPowerOfTwo(uint64_t v) { return v != 0 && (v & (v - 1)) == 0; }
 }  // namespace
 
 // Places the user pointer and header in `raw` and links the block at the front of `group`.
-// Lock held.
-void* AsyncHeap::PlaceLocked(void* raw, uint64_t total, uint64_t alignment, AsyncHeapGroup* group) {
+// Lock held when there is a group.
+void* AsyncHeap::Place(void* raw, uint64_t total, uint64_t alignment, AsyncHeapGroup* group) {
     const uintptr_t user =
         (reinterpret_cast<uintptr_t>(raw) + alignment + kHeaderSize - 1) & ~static_cast<uintptr_t>(alignment - 1);
     AsyncHeapBlockHeader* header = reinterpret_cast<AsyncHeapBlockHeader*>(user - kHeaderSize);
@@ -63,6 +83,7 @@ bool AsyncHeap::Create() {
         return false;
     }
     gState.mpArea = area;
+    gState.Open(area, static_cast<char*>(area) + kAreaSize);
     gState.mPeakUsed = gState.mHeap.GetUsedBytes();
     gState.mOverflowBytes = 0;
     gState.mPeakOverflow = 0;
@@ -74,6 +95,7 @@ void AsyncHeap::Destroy() {
     CriticalSectionGuard guard(gState.mLock);
     if (!gState.mbCreated)
         return;
+    gState.Close();
     EngineHeap::Free(gState.mpArea);
     gState.mpArea = nullptr;
     gState.mHeap = TlsfHeap();
@@ -87,23 +109,33 @@ bool AsyncHeap::Exists() {
 
 bool AsyncHeap::IsNearlyFull() {
     CriticalSectionGuard guard(gState.mLock);
-    return !gState.mbCreated || gState.mOverflowBytes != 0 || gState.mHeap.GetUsedFraction() > kNearlyFullFraction;
+    if (!gState.mbCreated || gState.mOverflowBytes != 0)
+        return true;
+    return static_cast<float>(gState.ClientUsedLocked()) / static_cast<float>(gState.mHeap.GetSize()) >
+           kNearlyFullFraction;
 }
 
 void* AsyncHeap::Alloc(AsyncHeapGroup* group, uint64_t size, uint64_t alignment) {
     if (!IsPowerOfTwo(alignment) || alignment > kMaxAlignment || size > kMaxRequest)
         return nullptr;
     const uint64_t total = size + alignment + kHeaderSize - 1;
-    {
-        CriticalSectionGuard guard(gState.mLock);
-        if (!gState.mbCreated)
-            return nullptr;
-        void* raw = gState.mHeap.Alloc(total);
-        if (raw != nullptr) {
-            if (gState.mHeap.GetUsedBytes() > gState.mPeakUsed)
-                gState.mPeakUsed = gState.mHeap.GetUsedBytes();
-            return PlaceLocked(raw, total, alignment, group);
+    // A block outside any group needs no lock when this thread has one of its size.
+    if (group == nullptr) {
+        if (void* raw = gState.TryAlloc(total))
+            return Place(raw, total, alignment, nullptr);
+    }
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        {
+            CriticalSectionGuard guard(gState.mLock);
+            if (!gState.mbCreated)
+                return nullptr;
+            void* raw = group == nullptr ? gState.AllocLocked(total) : gState.TakeLocked(total);
+            if (raw != nullptr)
+                return Place(raw, total, alignment, group);
         }
+        // Blocks this thread keeps may make the room; other threads keep at most their bound.
+        if (!gState.FlushThisThread())
+            break;
     }
     // The area is full: the engine heap's lock is taken outside ours on this path.
     void* raw = EngineHeap::Alloc(total, 16);
@@ -117,12 +149,19 @@ void* AsyncHeap::Alloc(AsyncHeapGroup* group, uint64_t size, uint64_t alignment)
     gState.mOverflowBytes += total;
     if (gState.mOverflowBytes > gState.mPeakOverflow)
         gState.mPeakOverflow = gState.mOverflowBytes;
-    return PlaceLocked(raw, total, alignment, group);
+    return Place(raw, total, alignment, group);
 }
 
 void AsyncHeap::Free(void* block) {
     if (block == nullptr)
         return;
+    // A block of a group is unlinked under the lock; others may stay with this thread. After
+    // Destroy nothing of a block is read.
+    if (gState.IsOpen()) {
+        const AsyncHeapBlockHeader* header = HeaderOf(block);
+        if (header->mpGroup == nullptr && gState.TryFree(header->mpRaw))
+            return;
+    }
     CriticalSectionGuard guard(gState.mLock);
     if (!gState.mbCreated)
         return;
@@ -140,7 +179,7 @@ void AsyncHeap::Free(void* block) {
     }
     void* raw = header->mpRaw;
     if (gState.mHeap.Contains(raw)) {
-        gState.mHeap.Free(raw);
+        gState.GiveLocked(raw);
         return;
     }
     // Order: asynchronous heap's lock, then the engine heap's.
@@ -159,7 +198,7 @@ bool AsyncHeap::AreaContains(const void* block) {
 
 uint64_t AsyncHeap::GetUsedBytes() {
     CriticalSectionGuard guard(gState.mLock);
-    return gState.mHeap.GetUsedBytes();
+    return gState.ClientUsedLocked();
 }
 
 uint64_t AsyncHeap::GetPeakUsedBytes() {

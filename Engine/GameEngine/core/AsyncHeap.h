@@ -1,7 +1,8 @@
 #pragma once
 // The asynchronous heap: an 8 MiB TLSF area for the buffers of streaming and decompression
 // work on any thread, falling back to the engine heap when the area is full. Blocks may be
-// gathered in groups that are freed together. Thread-safe.
+// gathered in groups that are freed together. Thread-safe: small blocks outside groups are
+// reused through per-thread caches without the heap's lock.
 #include <cstdint>
 
 class AsyncHeapGroup;
@@ -44,13 +45,16 @@ public:
     // True when the block's storage lies in the area (false for overflow blocks).
     static bool AreaContains(const void* block);
 
+    // The area's used count (8, plus block size + 16 for each block callers hold). Small
+    // blocks outside groups that a thread frees stay with it for reuse (at most 64 KiB a
+    // thread, given back when it ends) and are not counted as used; the peak counts them.
     static uint64_t GetUsedBytes();
     static uint64_t GetPeakUsedBytes();
     static uint64_t GetOverflowBytes();
     static uint64_t GetPeakOverflowBytes();
 
 private:
-    static void* PlaceLocked(void* raw, uint64_t total, uint64_t alignment, AsyncHeapGroup* group);
+    static void* Place(void* raw, uint64_t total, uint64_t alignment, AsyncHeapGroup* group);
 };
 
 // Blocks of the asynchronous heap released together. Not copyable: its blocks point at it.

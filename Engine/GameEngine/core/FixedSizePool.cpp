@@ -5,6 +5,7 @@
 
 #include "core/AsanPoison.h"
 #include "core/EngineHeap.h"
+#include "core/ThreadCacheList.h"
 
 namespace {
 
@@ -31,6 +32,8 @@ struct ThreadCaches {
     ThreadCaches* mpPrev = nullptr;
     ThreadCaches* mpNext = nullptr;
     FixedSizePool::ThreadCacheSlot mSlots[kMaxCachedPools];
+
+    static void OnThreadEnd(ThreadCaches* caches) { FixedSizePool::FlushThreadCaches(caches); }
 };
 
 namespace {
@@ -150,6 +153,7 @@ bool FixedSizePool::Chunk::Init(int32_t count) {
         mElementCount = 0;
         mFreeCount = 0;
         mFreeHead = kEndOfList;
+        mUntouched = 0;
         return false;
     }
     if (mpStorage == nullptr) {
@@ -159,25 +163,30 @@ bool FixedSizePool::Chunk::Init(int32_t count) {
             mElementCount = 0;
             mFreeCount = 0;
             mFreeHead = kEndOfList;
+            mUntouched = 0;
             return false;
         }
     }
     mElementCount = count;
-    AsanUnpoison(mpStorage, static_cast<size_t>(CapacityBytes()));
-    for (int32_t i = 0; i < count - 1; ++i)
-        StoreFreeLink(ElementAt(i), i + 1);
-    StoreFreeLink(ElementAt(count - 1), kEndOfList);
-    // Free elements are out of bounds for everyone but the pool.
+    // Every element is free, in index order; none is written until it is first handed out,
+    // so a chunk costs no memory until it is used.
     AsanPoison(mpStorage, static_cast<size_t>(CapacityBytes()));
     mFreeCount = count;
     mFreeHead = 0;
+    mUntouched = 0;
     return true;
 }
 
 void* FixedSizePool::Chunk::Alloc() {
     char* element = ElementAt(mFreeHead);
     AsanUnpoison(element, static_cast<size_t>(mElementSize));
-    mFreeHead = LoadNextIndex(element);
+    if (mFreeHead == mUntouched) {
+        // The list has reached the elements never handed out; each links to the next.
+        ++mUntouched;
+        mFreeHead = mUntouched < mElementCount ? mUntouched : kEndOfList;
+    } else {
+        mFreeHead = LoadNextIndex(element);
+    }
     ClearMarker(element);
     --mFreeCount;
     return element;
@@ -202,7 +211,7 @@ bool FixedSizePool::Chunk::Owns(const void* address) const {
 
 int32_t FixedSizePool::Chunk::ReclaimAll() {
     int32_t reclaimed = 0;
-    for (int32_t i = 0; i < mElementCount; ++i) {
+    for (int32_t i = 0; i < mUntouched; ++i) {
         char* element = ElementAt(i);
         const bool hidden = AsanIsPoisoned(element + 4);
         AsanUnpoison(element, 8);
@@ -218,52 +227,6 @@ int32_t FixedSizePool::Chunk::ReclaimAll() {
 
 // Thread caches -----------------------------------------------------------------------------
 
-namespace {
-
-thread_local ThreadCaches* tCaches = nullptr;
-// Set once the thread's caches have been given back at its end: later frees on the thread
-// (destructors of other thread-locals) go straight to the pools.
-thread_local bool tCachesClosed = false;
-
-}  // namespace
-
-// Gives the thread's cached elements back to their pools when the thread ends.
-struct ThreadCachesOwner {
-    bool mbArmed = false;
-    ~ThreadCachesOwner() {
-        if (tCaches != nullptr) {
-            FixedSizePool::FlushThreadCaches(tCaches);
-            tCaches->~ThreadCaches();
-            EngineHeap::Free(tCaches);
-            tCaches = nullptr;
-        }
-        tCachesClosed = true;
-    }
-};
-
-namespace {
-
-thread_local ThreadCachesOwner tCachesOwner;
-
-ThreadCaches* CreateThreadCaches() {
-    void* storage = EngineHeap::Alloc(sizeof(ThreadCaches), alignof(ThreadCaches));
-    if (storage == nullptr)
-        return nullptr;
-    ThreadCaches* caches = new (storage) ThreadCaches();
-    {
-        CriticalSectionGuard guard(gRegistry.mLock);
-        caches->mpNext = gRegistry.mpThreadCaches;
-        if (caches->mpNext != nullptr)
-            caches->mpNext->mpPrev = caches;
-        gRegistry.mpThreadCaches = caches;
-    }
-    tCachesOwner.mbArmed = true;  // registers the end-of-thread hand-back
-    tCaches = caches;
-    return caches;
-}
-
-}  // namespace
-
 void FixedSizePool::FlushThreadCaches(ThreadCaches* caches) {
     CriticalSectionGuard guard(gRegistry.mLock);
     for (int32_t i = 0; i < kMaxCachedPools; ++i) {
@@ -274,25 +237,16 @@ void FixedSizePool::FlushThreadCaches(ThreadCaches* caches) {
             pool->FlushAll(slot);
         slot.mCount.store(0, std::memory_order_relaxed);
     }
-    if (caches->mpPrev != nullptr)
-        caches->mpPrev->mpNext = caches->mpNext;
-    else
-        gRegistry.mpThreadCaches = caches->mpNext;
-    if (caches->mpNext != nullptr)
-        caches->mpNext->mpPrev = caches->mpPrev;
+    ThreadCacheList<ThreadCaches>::Unlink(caches, gRegistry.mpThreadCaches);
 }
 
 FixedSizePool::ThreadCacheSlot* FixedSizePool::GetThreadSlot(bool create) {
     if (mCacheIndex < 0)
         return nullptr;
-    ThreadCaches* caches = tCaches;
-    if (caches == nullptr) {
-        if (!create || tCachesClosed)
-            return nullptr;
-        caches = CreateThreadCaches();
-        if (caches == nullptr)
-            return nullptr;
-    }
+    ThreadCaches* caches =
+        ThreadCacheList<ThreadCaches>::ForThisThread(create, gRegistry.mLock, gRegistry.mpThreadCaches);
+    if (caches == nullptr)
+        return nullptr;
     ThreadCacheSlot& slot = caches->mSlots[mCacheIndex];
     if (slot.mPoolId.load(std::memory_order_relaxed) != mCacheId) {
         // Left by a pool that held this slot before and is gone, elements and all.

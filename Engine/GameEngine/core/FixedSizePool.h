@@ -25,7 +25,8 @@ public:
     static constexpr int32_t kMinElementSize = 8;
 
     // One block of storage cut into equal elements; the free elements form a LIFO list
-    // threaded through themselves. Takes no lock: its pool serialises every call.
+    // threaded through themselves (elements never handed out are on it without being
+    // written). Takes no lock: its pool serialises every call.
     class Chunk {
     public:
         // An empty chunk; Init gives it storage.
@@ -36,8 +37,8 @@ public:
         Chunk& operator=(const Chunk&) = delete;
 
         // Gives the chunk `count` elements (32-byte-aligned storage from the engine heap) and
-        // frees them all. False, with no elements, when the count is below 1, the storage
-        // would be 2 GiB or more, or the engine heap refuses.
+        // frees them all, without touching their memory. False, with no elements, when the
+        // count is below 1, the storage would be 2 GiB or more, or the engine heap refuses.
         bool Init(int32_t count);
         // The first free element; only called while the free count is above 0.
         void* Alloc();
@@ -69,6 +70,9 @@ public:
         std::atomic<bool> mbRetired{false};
         Chunk* mpNextRetired = nullptr;
         int32_t mFreeHead = -1;
+        // Elements from here on were never handed out: they are free and unwritten, and the
+        // free list, which always ends at the first of them, goes on through them in order.
+        int32_t mUntouched = 0;
         int32_t mElementSize;
         int32_t mHeapId;
         bool mbOwnsStorage = true;
@@ -138,7 +142,6 @@ private:
     ThreadCacheSlot* GetThreadSlot(bool create);
     static void FlushThreadCaches(struct ThreadCaches* caches);
     friend struct ThreadCaches;
-    friend struct ThreadCachesOwner;
 
 
     FixedSizePool* mpOlder = nullptr;

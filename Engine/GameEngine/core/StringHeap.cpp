@@ -7,19 +7,44 @@
 #include "core/EngineHeap.h"
 #include "core/StringAllocator.h"
 #include "core/Tlsf.h"
+#include "core/TlsfBlockCache.h"
 #include "os/CriticalSection.h"
 
 namespace {
 
+// Bytes of string buffers one thread may keep for reuse without the lock.
+constexpr uint64_t kThreadCacheBytes = 16 * 1024;
+
 // Constant-initialised: strings are built by static initialisers of any file, in any order,
-// and freed during the teardown of globals.
-struct StringHeapState {
+// and freed during the teardown of globals. Small buffers are freed into and taken from the
+// threads' caches without the lock; the area's counters include the cached blocks, which
+// the figures for callers leave out.
+class StringHeapState final : public TlsfBlockCache {
+public:
+    constexpr StringHeapState() : TlsfBlockCache(mLock, kThreadCacheBytes, 0) {}
+
     CriticalSection mLock{4000};
     // Set once under the lock; read without it to route a free.
     std::atomic<char*> mpArea{nullptr};
     Tlsf* mpControl = nullptr;
-    uint64_t mBytesInUse = 0;
+    uint64_t mAreaBytes = 0;  // blocks out of the area, cached ones included
     uint64_t mPeakBytes = 0;
+
+    void* TakeLocked(size_t size) override {
+        void* block = mpControl->Alloc(size);
+        if (block == nullptr)
+            return nullptr;
+        mAreaBytes += Tlsf::GetBlockSize(block);
+        if (mAreaBytes > mPeakBytes)
+            mPeakBytes = mAreaBytes;
+        return block;
+    }
+    void GiveLocked(void* block) override {
+        const size_t blockSize = Tlsf::GetBlockSize(block);
+        mAreaBytes -= blockSize;
+        mpControl->Free(block);
+        AsanPoison(block, blockSize);
+    }
 };
 constinit StringHeapState gState;
 
@@ -41,27 +66,41 @@ bool EnsureAreaLocked() {
     // All of the area is the allocator's until a block is handed out (Tlsf.cpp is built
     // without AddressSanitizer, so its own header reads and writes are not checked).
     AsanPoison(area, StringHeap::kAreaSize);
+    gState.Open(area, area + StringHeap::kAreaSize);
     return true;
+}
+
+// Only the bytes asked for are open; the rounding after them stays poisoned.
+void* HandOut(void* block, uint64_t size) {
+#if defined(PLAYHOST_ASAN)
+    AsanUnpoison(block, size);
+    AsanPoison(static_cast<char*>(block) + size, Tlsf::GetBlockSize(block) - size);
+#else
+    (void)size;
+#endif
+    return block;
+}
+
+// A block from the area, taking the lock; null when it has no room.
+void* AllocFromArea(uint64_t size) {
+    CriticalSectionGuard guard(gState.mLock);
+    if (!EnsureAreaLocked())
+        return nullptr;
+    void* block = gState.AllocLocked(size);
+    return block != nullptr ? HandOut(block, size) : nullptr;
 }
 
 }  // namespace
 
 void* StringHeap::Alloc(uint64_t size) {
-    {
-        CriticalSectionGuard guard(gState.mLock);
-        if (EnsureAreaLocked()) {
-            void* block = gState.mpControl->Alloc(size);
-            if (block != nullptr) {
-                const size_t blockSize = Tlsf::GetBlockSize(block);
-                // Only the bytes asked for are open; the rounding after them stays poisoned.
-                AsanUnpoison(block, size);
-                AsanPoison(static_cast<char*>(block) + size, blockSize - size);
-                gState.mBytesInUse += blockSize;
-                if (gState.mBytesInUse > gState.mPeakBytes)
-                    gState.mPeakBytes = gState.mBytesInUse;
-                return block;
-            }
-        }
+    if (void* block = gState.TryAlloc(size))
+        return HandOut(block, size);
+    if (void* block = AllocFromArea(size))
+        return block;
+    // Blocks this thread keeps may make the room; other threads keep at most their bound.
+    if (gState.FlushThisThread()) {
+        if (void* block = AllocFromArea(size))
+            return block;
     }
     // Outside the lock: the engine heap's lock is never taken under the string heap's.
     return EngineHeap::AllocInHeap(size, eHeap_GP2Preferred);
@@ -74,11 +113,10 @@ void StringHeap::Free(void* block) {
         EngineHeap::Free(block);
         return;
     }
+    if (gState.TryFree(block))
+        return;
     CriticalSectionGuard guard(gState.mLock);
-    const size_t blockSize = Tlsf::GetBlockSize(block);
-    gState.mBytesInUse -= blockSize;
-    gState.mpControl->Free(block);
-    AsanPoison(block, blockSize);
+    gState.GiveLocked(block);
 }
 
 bool StringHeap::Contains(const void* block) {
@@ -89,7 +127,7 @@ bool StringHeap::Contains(const void* block) {
 
 uint64_t StringHeap::GetBytesInUse() {
     CriticalSectionGuard guard(gState.mLock);
-    return gState.mBytesInUse;
+    return gState.mAreaBytes - gState.CachedBytesLocked();
 }
 
 uint64_t StringHeap::GetPeakBytes() {

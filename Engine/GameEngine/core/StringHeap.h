@@ -1,6 +1,7 @@
 #pragma once
 // The string heap: a 1 MiB TLSF area for String buffers, built on first use and kept to the
-// end of the process. When it is full, buffers come from the engine heap. Thread-safe.
+// end of the process. When it is full, buffers come from the engine heap. Thread-safe: small
+// buffers are reused through per-thread caches without the heap's lock.
 // Engine code uses it through StringAllocator.
 #include <cstdint>
 
@@ -17,7 +18,11 @@ public:
 
     // True when `block` lies in the area (false for everything before the area exists).
     static bool Contains(const void* block);
-    // Sum of the TLSF sizes of the area's live blocks, and its highest value so far.
+    // Sum of the TLSF sizes of the area's live blocks. Small blocks freed are kept by the
+    // freeing thread for reuse (at most 16 KiB a thread, given back when it ends); they are
+    // not in use.
     static uint64_t GetBytesInUse();
+    // The highest sum so far of the sizes of the blocks taken from the area, those kept by
+    // threads for reuse included.
     static uint64_t GetPeakBytes();
 };

@@ -56,6 +56,12 @@ public:
 
     // Usable bytes of a block (at least the requested size); 0 for null.
     static size_t GetBlockSize(const void* block);
+    // The block size a request of `size` bytes (1 to 2^32 - 1) gets when the free block it
+    // comes from is split: the size rounded up to 8 bytes, at least the minimum block.
+    static constexpr size_t BlockSizeFor(size_t size) {
+        const size_t aligned = (size + kAlignSize - 1) & ~(kAlignSize - 1);
+        return aligned < kBlockSizeMin ? kBlockSizeMin : aligned;
+    }
 
     // Calls `walker` with every block of `pool` in address order; a null walker prints each
     // block as "\t%p %s size: %x (%p)\n". A diagnostic.

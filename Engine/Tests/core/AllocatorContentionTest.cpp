@@ -17,6 +17,7 @@
 #include "core/FixedSizePool.h"
 #include "core/KVAllocator_AsyncHeap.h"
 #include "core/StringAllocator.h"
+#include "core/StringHeap.h"
 
 namespace {
 
@@ -45,6 +46,11 @@ std::vector<Allocator> EveryAllocator(KVAllocator_AsyncHeap& async) {
         {"string heap", 40, [] { return StringAllocator::Allocate(40); },
          [](void* b) { StringAllocator::Deallocate(b); }},
         {"asynchronous heap", 256, [&async] { return async.AllocLocked(256, 16); }, [&async](void* b) { async.Free(b); }},
+        // Sizes that the string and asynchronous heaps keep per thread for reuse.
+        {"string heap, kept sizes", 24, [] { return StringAllocator::Allocate(24); },
+         [](void* b) { StringAllocator::Deallocate(b); }},
+        {"asynchronous heap, kept sizes", 64, [&async] { return async.AllocLocked(64, 32); },
+         [&async](void* b) { async.Free(b); }},
     };
 }
 
@@ -69,6 +75,8 @@ TEST(AllocatorContention, EightThreadsThroughEveryAllocator) {
     constexpr int kRounds = 30;
     constexpr int kBlocks = 80;
     const uint64_t smallBefore = FixedSizePool::ForSize(24)->GetUsedBytes();
+    const uint64_t stringBefore = StringHeap::GetBytesInUse();
+    const uint64_t asyncBefore = AsyncHeap::GetUsedBytes();
 
     // Each round a thread fills its outbox, checks and frees what its neighbour left in its
     // inbox, and waits for everyone before the next round.
@@ -122,6 +130,8 @@ TEST(AllocatorContention, EightThreadsThroughEveryAllocator) {
     EXPECT_EQ(failures.load(), 0);
     // Every thread has ended, so its cached elements are back in the pools.
     EXPECT_EQ(FixedSizePool::ForSize(24)->GetUsedBytes(), smallBefore);
+    EXPECT_EQ(StringHeap::GetBytesInUse(), stringBefore);
+    EXPECT_EQ(AsyncHeap::GetUsedBytes(), asyncBefore);
     AsyncHeap::Destroy();
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -193,4 +194,45 @@ TEST_F(AsyncHeapTest, FourThreadsWithGroupsAndOverflow) {
         EXPECT_EQ(failures[t], 0) << t;
     EXPECT_EQ(AsyncHeap::GetUsedBytes(), kEmptyUsed);
     EXPECT_EQ(AsyncHeap::GetOverflowBytes(), 0u);
+}
+
+TEST_F(AsyncHeapTest, SmallBlocksAreReusedByTheFreeingThread) {
+    void* a = mAllocator.AllocLocked(32, 16);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(AsyncHeap::GetUsedBytes(), kEmptyUsed + 88 + 16);  // 32 + 16 + 39 rounded up to 88
+    mAllocator.Free(a);
+    EXPECT_EQ(AsyncHeap::GetUsedBytes(), kEmptyUsed);
+    EXPECT_GT(AsyncHeap::GetPeakUsedBytes(), kEmptyUsed + 88 + 16) << "the peak counts blocks kept for reuse";
+    // The same reserved size at another alignment takes the same block back.
+    void* b = mAllocator.AllocLocked(16, 32);
+    EXPECT_EQ(AsyncHeap::HeaderOf(b)->mpRaw, AsyncHeap::HeaderOf(a)->mpRaw);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(b) % 32, 0u);
+    { // A block made on another thread is freed here.
+        void* other = nullptr;
+        std::thread([&other] { other = KVAllocator_AsyncHeap().AllocLocked(100, 16); }).join();
+        ASSERT_TRUE(AsyncHeap::AreaContains(other));
+        mAllocator.Free(other);
+    }
+    mAllocator.Free(b);
+    EXPECT_EQ(AsyncHeap::GetUsedBytes(), kEmptyUsed);
+    EXPECT_FALSE(AsyncHeap::IsNearlyFull());
+}
+
+TEST(AsyncHeapLifetime, BlocksKeptForReuseGoWithTheArea) {
+    KVAllocator_AsyncHeap allocator;
+    ASSERT_TRUE(AsyncHeap::Create());
+    allocator.Free(allocator.AllocLocked(40, 8));  // kept by this thread
+    AsyncHeap::Destroy();
+    ASSERT_TRUE(AsyncHeap::Create());
+    std::set<void*> blocks;
+    for (int i = 0; i < 50; ++i) {
+        void* block = allocator.AllocLocked(40, 8);
+        ASSERT_TRUE(AsyncHeap::AreaContains(block));
+        std::memset(block, 0x3C, 40);
+        EXPECT_TRUE(blocks.insert(block).second) << "handed out twice";
+    }
+    for (void* block : blocks)
+        allocator.Free(block);
+    EXPECT_EQ(AsyncHeap::GetUsedBytes(), kEmptyUsed);
+    AsyncHeap::Destroy();
 }

@@ -68,11 +68,16 @@ TEST(FixedSizePoolChunk, HandsOutInOrderAndReusesLastFreed) {
     }
 }
 
-TEST(FixedSizePoolChunk, FreshChunkBytesMatchTheFormat) {
+TEST(FixedSizePoolChunk, FreeElementBytesMatchTheFormat) {
     FixedSizePool::Chunk chunk(12, -2);
     ASSERT_TRUE(chunk.Init(3));
-    const char* first = static_cast<const char*>(chunk.Alloc());
-    chunk.Free(const_cast<char*>(first));
+    // A fresh chunk writes nothing into its elements: its list is laid down as they come back.
+    char* elements[3];
+    for (char*& element : elements)
+        element = static_cast<char*>(chunk.Alloc());
+    for (int i = 2; i >= 0; --i)
+        chunk.Free(elements[i]);
+    const char* first = elements[0];
     // Element i holds i + 1 and the marker; the last holds -1.
     const unsigned char expected[36] = {
         1, 0, 0, 0, 0x78, 0x56, 0x34, 0x12, 0, 0, 0, 0,
@@ -82,6 +87,33 @@ TEST(FixedSizePoolChunk, FreshChunkBytesMatchTheFormat) {
     for (int i = 0; i < 3; ++i) {
         WordsOf(first + 12 * i);  // opens the bookkeeping bytes for AddressSanitizer
         EXPECT_EQ(std::memcmp(first + 12 * i, expected + 12 * i, 8), 0) << i;
+    }
+}
+
+TEST(FixedSizePoolChunk, ElementsNeverHandedOutFollowTheFreedOnes) {
+    FixedSizePool::Chunk chunk(16, -2);
+    ASSERT_TRUE(chunk.Init(5));
+    char* a = static_cast<char*>(chunk.Alloc());
+    char* b = static_cast<char*>(chunk.Alloc());
+    chunk.Free(a);
+    EXPECT_EQ(WordsOf(a).mNext, 2) << "the freed element links to the first one never handed out";
+    EXPECT_EQ(chunk.GetFreeHead(), 0);
+    EXPECT_EQ(chunk.Alloc(), a);
+    EXPECT_EQ(chunk.GetFreeHead(), 2);
+    EXPECT_EQ(chunk.Alloc(), b + 16);
+    chunk.Free(b);
+    EXPECT_EQ(chunk.Alloc(), b);
+    EXPECT_EQ(chunk.Alloc(), b + 32);
+    EXPECT_EQ(chunk.Alloc(), b + 48);
+    EXPECT_EQ(chunk.GetFreeHead(), -1);
+    EXPECT_EQ(chunk.GetFreeCount(), 0);
+    { // Reclaiming sees only elements that were handed out.
+        FixedSizePool::Chunk partly(8, -2);
+        ASSERT_TRUE(partly.Init(6));
+        void* used = partly.Alloc();
+        EXPECT_EQ(partly.ReclaimAll(), 1);
+        EXPECT_EQ(partly.GetFreeCount(), 6);
+        EXPECT_EQ(partly.Alloc(), used);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "core/EngineHeap.h"
 #include "core/StringAllocator.h"
 #include "core/StringHeap.h"
+#include "core/Tlsf.h"
 
 TEST(StringHeap, ServesFromTheArea) {
     const uint64_t before = StringHeap::GetBytesInUse();
@@ -98,5 +99,31 @@ TEST(StringHeap, FourThreadsShareIt) {
         thread.join();
     for (int t = 0; t < kThreads; ++t)
         EXPECT_EQ(failures[t], 0) << t;
+    EXPECT_EQ(StringHeap::GetBytesInUse(), before);
+}
+
+TEST(StringHeap, FreedBuffersAreReusedAndCountedAsFree) {
+    const uint64_t before = StringHeap::GetBytesInUse();
+    void* block = StringAllocator::Allocate(50);
+    ASSERT_TRUE(StringHeap::Contains(block));
+    EXPECT_EQ(StringHeap::GetBytesInUse(), before + 56);
+    StringAllocator::Deallocate(block);
+    EXPECT_EQ(StringHeap::GetBytesInUse(), before);
+    EXPECT_EQ(StringAllocator::Allocate(55), block) << "the same TLSF size comes back from this thread";
+    { // Buffers made on other threads are freed here; theirs went back when they ended.
+        std::vector<void*> made(20);
+        std::thread([&made] {
+            for (size_t i = 0; i < made.size(); ++i)
+                made[i] = StringAllocator::Allocate(20 + 10 * i);
+            StringAllocator::Deallocate(StringAllocator::Allocate(64));
+        }).join();
+        uint64_t held = 56;
+        for (void* buffer : made)
+            held += StringHeap::Contains(buffer) ? Tlsf::GetBlockSize(buffer) : 0;
+        EXPECT_EQ(StringHeap::GetBytesInUse(), before + held);
+        for (void* buffer : made)
+            StringAllocator::Deallocate(buffer);
+    }
+    StringAllocator::Deallocate(block);
     EXPECT_EQ(StringHeap::GetBytesInUse(), before);
 }

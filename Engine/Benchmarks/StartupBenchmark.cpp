@@ -1,0 +1,138 @@
+// Start-up and shutdown of the headless program, spawned as a player starts it (an empty
+// game folder, one frame, user folders in a temporary folder, SDL's dummy video driver),
+// beside a plain program that starts and joins as many threads as the program runs at most.
+#include <benchmark/benchmark.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+// Spawns `argv` with `env`, its output thrown away; -1 when it cannot be started.
+pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+    std::vector<char*> args, vars;
+    for (const std::string& arg : argv)
+        args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    for (const std::string& var : env)
+        vars.push_back(const_cast<char*>(var.c_str()));
+    vars.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), vars.data()) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+int CountThreads(pid_t pid) {
+    const std::string path = "/proc/" + std::to_string(pid) + "/task";
+    DIR* tasks = opendir(path.c_str());
+    if (tasks == nullptr)
+        return 0;
+    int count = 0;
+    while (const dirent* entry = readdir(tasks))
+        count += entry->d_name[0] != '.';
+    closedir(tasks);
+    return count;
+}
+
+// Waits for the process; its exit code, or -1 when it did not exit normally. With
+// `pMaxThreads`, polls its thread count meanwhile and keeps the highest.
+int Wait(pid_t pid, int* pMaxThreads = nullptr) {
+    int status = 0;
+    if (pMaxThreads != nullptr) {
+        while (waitpid(pid, &status, WNOHANG) == 0) {
+            const int threads = CountThreads(pid);
+            if (threads > *pMaxThreads)
+                *pMaxThreads = threads;
+            usleep(100);
+        }
+    } else if (waitpid(pid, &status, 0) != pid) {
+        return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The temporary folder with the game folder and the user's folders, and the environment
+// that points the program at them.
+struct Sandbox {
+    Sandbox() {
+        char pattern[] = "/tmp/playhost-startup-XXXXXX";
+        if (mkdtemp(pattern) == nullptr)
+            return;
+        mRoot = pattern;
+        for (const char* folder : {"/game", "/home", "/home/data", "/home/config", "/run"})
+            mkdir((mRoot + folder).c_str(), 0700);
+        for (char** var = environ; *var != nullptr; ++var) {
+            const std::string text = *var;
+            if (text.rfind("HOME=", 0) != 0 && text.rfind("XDG_", 0) != 0 && text.rfind("SDL_VIDEODRIVER=", 0) != 0)
+                mEnv.push_back(text);
+        }
+        mEnv.push_back("HOME=" + mRoot + "/home");
+        mEnv.push_back("XDG_DATA_HOME=" + mRoot + "/home/data");
+        mEnv.push_back("XDG_CONFIG_HOME=" + mRoot + "/home/config");
+        mEnv.push_back("XDG_RUNTIME_DIR=" + mRoot + "/run");
+        mEnv.push_back("SDL_VIDEODRIVER=dummy");
+        // One run first: it creates the preferences, as a player's first start does, and
+        // tells how many threads the program runs.
+        const pid_t pid = Spawn(ProgramArguments(), mEnv);
+        mbReady = pid > 0 && Wait(pid, &mThreads) == 0 && mThreads > 0;
+    }
+    ~Sandbox() {
+        if (!mRoot.empty())
+            std::system(("rm -rf '" + mRoot + "'").c_str());
+    }
+    std::vector<std::string> ProgramArguments() const { return {PLAYHOST_PROGRAM, "--frames", "1", mRoot + "/game"}; }
+
+    std::string mRoot;
+    std::vector<std::string> mEnv;
+    int mThreads = 0;
+    bool mbReady = false;
+};
+
+const Sandbox& GetSandbox() {
+    static const Sandbox sSandbox;
+    return sSandbox;
+}
+
+void RunProcesses(benchmark::State& state, const std::vector<std::string>& argv) {
+    const Sandbox& sandbox = GetSandbox();
+    if (!sandbox.mbReady) {
+        state.SkipWithError("the headless program did not run");
+        return;
+    }
+    for (auto _ : state) {
+        const pid_t pid = Spawn(argv, sandbox.mEnv);
+        if (pid <= 0 || Wait(pid) != 0) {
+            state.SkipWithError("the process failed");
+            return;
+        }
+    }
+    state.counters["threads"] = sandbox.mThreads;
+}
+
+void BM_HeadlessProgram(benchmark::State& state) {
+    RunProcesses(state, GetSandbox().ProgramArguments());
+}
+
+void BM_PlainThreads(benchmark::State& state) {
+    RunProcesses(state, {PLAIN_THREADS_PROGRAM, std::to_string(GetSandbox().mThreads)});
+}
+
+}  // namespace
+
+BENCHMARK(BM_HeadlessProgram)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_PlainThreads)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
