@@ -18,12 +18,7 @@
 namespace {
 
 bool EnsureEngine() {
-    static const bool sReady = [] {
-        EnsureStreamServices();
-        Meta_RegisterAllTypes();
-        return true;
-    }();
-    return sReady;
+    return EnsureStreamServicesAndTypes();
 }
 
 KeyframedValue<float> MakeTrack(int keys, int32_t mode) {

@@ -16,20 +16,14 @@
 #include "meta/MetaStream.h"
 #include "resource/BlowfishCipher.h"
 #include "resource/DataStreamMemory.h"
+#include "StreamServices.h"
 
 namespace {
 
 constexpr int kKeys = 1000;
 
 bool EnsureEngine() {
-    static const bool sReady = [] {
-        ThreadRegistry::Initialize();
-        KVAllocator::Setup();
-        const bool ok = AsyncHeap::Create() && BlowfishCipher::InitDefault();
-        Meta_RegisterAllTypes();
-        return ok;
-    }();
-    return sReady;
+    return EnsureStreamServicesAndTypes();
 }
 
 // A stream holding what `write` writes.

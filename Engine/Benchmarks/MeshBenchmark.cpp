@@ -21,12 +21,7 @@ constexpr uint32_t kVertexCount = 1300000;
 constexpr uint32_t kIndexCount = 2400000;
 
 bool EnsureEngine() {
-    static const bool sReady = [] {
-        EnsureStreamServices();
-        Meta_RegisterAllTypes();
-        return true;
-    }();
-    return sReady;
+    return EnsureStreamServicesAndTypes();
 }
 
 void BuildMesh(D3DMesh& mesh) {

@@ -27,6 +27,7 @@
 #include "resource/BlowfishCipher.h"
 #include "resource/DataStream.h"
 #include "resource/DataStreamMemory.h"
+#include "StreamServices.h"
 
 namespace bench {
 struct Record {
@@ -59,14 +60,7 @@ constexpr int kRecordCount = 100000;
 using Records = DCArray<bench::Record>;
 
 bool EnsureEngine() {
-    static const bool sReady = [] {
-        ThreadRegistry::Initialize();
-        KVAllocator::Setup();
-        const bool ok = AsyncHeap::Create() && BlowfishCipher::InitDefault();
-        Meta_RegisterAllTypes();
-        return ok;
-    }();
-    return sReady;
+    return EnsureStreamServicesAndTypes();
 }
 
 const Records& SourceRecords() {

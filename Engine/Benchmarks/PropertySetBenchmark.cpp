@@ -22,6 +22,7 @@
 #include "resource/DataStreamMemory.h"
 #include "resource/HandleObjectCache.h"
 #include "resource/PropertySet.h"
+#include "StreamServices.h"
 
 namespace {
 
@@ -30,13 +31,7 @@ constexpr int kLevelKeys = 16;  // own keys of each set below the holder
 constexpr int kFileKeys = 1000;
 
 bool EnsureEngine() {
-    static const bool sReady = [] {
-        ThreadRegistry::Initialize();
-        KVAllocator::Setup();
-        const bool ok = AsyncHeap::Create() && BlowfishCipher::InitDefault();
-        Meta_RegisterAllTypes();
-        return ok && HandleObjectCache::Create();
-    }();
+    static const bool sReady = EnsureStreamServicesAndTypes() && HandleObjectCache::Create();
     return sReady;
 }
 
