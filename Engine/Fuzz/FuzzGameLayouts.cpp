@@ -1,14 +1,17 @@
 // The stored layouts of game data above the resource area: scenes, save games, cameras, walk
 // boxes and walk paths, animations and their key tracks, agent maps, locomotion data,
 // transition maps, voice data, clip filters, rule sets, textures, meshes and mesh records, mesh
-// render instances, skeleton instances and walk animators, read from the binary meta stream.
+// render instances, skeleton instances, walk animators, triangle sets and the keyframed
+// values of every animated type, read from the binary meta stream.
 // The first two bytes pick the type among every registered readable type.
 #include "FuzzSupport.h"
 #include "acting/TransitionMap.h"
 #include "animation/Animation.h"
+#include "animation/blending/DelaunayTriangleSet.h"
 #include "animation/chores/ClipResourceFilter.h"
 #include "animation/locomotion/AgentMap.h"
 #include "animation/locomotion/LocomotionDB.h"
+#include "animation/mixers/AnimationTypeOperations.h"
 #include "animation/skeletal/SkeletonInstance.h"
 #include "animation/walking/WalkAnimator.h"
 #include "animation/tracks/CompressedKeyTypes.h"
@@ -23,6 +26,8 @@
 #include "scene/walk/WalkBoxes.h"
 #include "scene/walk/WalkPath.h"
 #include "script/Rules.h"
+#include "sound/SoundAnimatedValueTypes.h"
+#include "voice/VoiceAnimatedValueTypes.h"
 #include "voice/VoiceData.h"
 
 namespace {
@@ -50,6 +55,12 @@ void RegisterGameLayouts() {
     GetTypeDescription<RenderObject_Mesh::MeshInstance>();
     GetTypeDescription<SkeletonInstance>();
     GetTypeDescription<WalkAnimator>();
+    GetTypeDescription<DelaunayTriangleSet>();
+    // The animated value types, with the rows the areas above animation fill, as the program does.
+    Acting_ProvideAnimatedValueTypes();
+    Voice_ProvideAnimatedValueTypes();
+    Sound_ProvideAnimatedValueTypes();
+    Animation_RegisterTypeOperations();
     Meta_RegisterCompressedKeyTypes();  // the compressed key tracks an animation holds
 }
 
