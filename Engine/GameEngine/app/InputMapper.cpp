@@ -425,8 +425,6 @@ int InputMapperRegisterEmbedded(void* pObj, MetaClassDescription* desc, MetaMemb
     return result;
 }
 
-int AnswerSucceed(void*, MetaClassDescription*, MetaMemberRecord*, void*) { return eMetaOp_Succeed; }
-
 void DescribeEventMapping(MetaClassDescription* desc) {
     using Mapping = InputMapper::EventMapping;
     static MetaMemberRecord sMembers[4];
@@ -449,7 +447,7 @@ void DescribeInputMapper(MetaClassDescription* desc) {
     desc->mpExt = "imap";
     MetaAddOperation(desc, sOps[0], eMetaOperation_SetName, &InputMapperSetName);
     MetaAddOperation(desc, sOps[1], eMetaOperation_RegisterEmbedded, &InputMapperRegisterEmbedded);
-    MetaAddOperation(desc, sOps[2], 16, &AnswerSucceed);
+    MetaAddOperation(desc, sOps[2], 16, &MetaOperation_AnswerDone);
     MetaMemberList members(desc);
     members.Add(sMembers[0], "mName", KV_META_OFFSET_OF(InputMapper, mName), GetTypeDescription<String>());
     members.Add(sMembers[1], "mMappedEvents", KV_META_OFFSET_OF(InputMapper, mMappedEvents),

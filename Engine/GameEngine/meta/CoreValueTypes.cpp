@@ -117,15 +117,13 @@ int FlagsConvertValue(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRe
     return eMetaOp_Succeed;
 }
 
-int AnswerDone(void*, MetaClassDescription*, MetaMemberRecord*, void*) { return eMetaOp_Succeed; }
-
 void DescribeFlags(MetaClassDescription* desc) {
     static MetaMemberRecord sMembers[1];
     static MetaOperationEntry sOps[2];
     desc->AddFlags(kMetaClass_NoBlock);
     desc->mpLifecycle = &MetaStandardLifecycle<Flags>::kTable;
     MetaAddOperation(desc, sOps[0], eMetaOperation_ConvertValue, &FlagsConvertValue);
-    MetaAddOperation(desc, sOps[1], eMetaOperation_DeclareSupport, &AnswerDone);
+    MetaAddOperation(desc, sOps[1], eMetaOperation_DeclareSupport, &MetaOperation_AnswerDone);
     MetaMemberList members(desc);
     members.Add(sMembers[0], "mFlags", offsetof(Flags, mFlags), GetTypeDescription<int>());
 }

@@ -44,6 +44,8 @@ std::atomic<MetaOperation> sInstalledDefaults[kDefaultSlots];
 
 }  // namespace
 
+int MetaOperation_AnswerDone(void*, MetaClassDescription*, MetaMemberRecord*, void*) { return eMetaOp_Succeed; }
+
 MetaOperation Meta_GetDefaultOperation(int32_t id) {
     if (id < 0 || id >= kDefaultSlots)
         return &AnswerNotHandled;

@@ -111,6 +111,9 @@ MetaOperation Meta_GetDefaultOperation(int32_t id);
 // ignored.
 void Meta_SetDefaultOperation(int32_t id, MetaOperation op);
 
+// The operation of a type whose entry only has to succeed: does nothing, answers done.
+int MetaOperation_AnswerDone(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord* pMember, void* pUserData);
+
 // Runs operation `id` on pObj: the type's own, else the id's default.
 int Meta_RunOperation(int32_t id, void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord* pMember,
                       void* pUserData);

@@ -28,15 +28,13 @@ int AlignmentFromString(void* pObj, MetaClassDescription*, MetaMemberRecord*, vo
     return eMetaOp_Succeed;
 }
 
-int AnswerDone(void*, MetaClassDescription*, MetaMemberRecord*, void*) { return eMetaOp_Succeed; }
-
 void DescribeAlignment(MetaClassDescription* desc) {
     static MetaMemberRecord sMembers[1];
     static MetaValueName sValues[7];
     static MetaOperationEntry sOps[2];
     desc->mpLifecycle = &MetaStandardLifecycle<TextAlignmentType>::kTable;
     MetaAddOperation(desc, sOps[0], eMetaOperation_FromString, &AlignmentFromString);
-    MetaAddOperation(desc, sOps[1], eMetaOperation_DeclareSupport, &AnswerDone);
+    MetaAddOperation(desc, sOps[1], eMetaOperation_DeclareSupport, &MetaOperation_AnswerDone);
     MetaMemberList members(desc);
     MetaMemberRecord& value = members.Add(sMembers[0], "mAlignmentType", offsetof(TextAlignmentType, mAlignmentType),
                                           GetTypeDescription<int>(), kMetaMember_EnumValues);

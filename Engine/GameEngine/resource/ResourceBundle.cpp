@@ -473,10 +473,6 @@ int OpSerialize(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUse
     return stream != nullptr ? static_cast<ResourceBundle*>(pObj)->Serialize(stream) : eMetaOp_Fail;
 }
 
-int OpNothing(void*, MetaClassDescription*, MetaMemberRecord*, void*) {
-    return eMetaOp_Succeed;
-}
-
 void DescribeResourceBundle(MetaClassDescription* desc) {
     static MetaMemberRecord sMembers[1];
     static MetaOperationEntry sOps[3];
@@ -490,8 +486,8 @@ void DescribeResourceBundle(MetaClassDescription* desc) {
     MetaMemberList members(desc);
     members.Add(sMembers[0], "mVersion", KV_META_OFFSET_OF(ResourceBundle, mVersion), GetTypeDescription<int32_t>());
     MetaAddOperation(desc, sOps[0], eMetaOperation_Serialize, &OpSerialize);
-    MetaAddOperation(desc, sOps[1], eMetaOperation_SetName, &OpNothing);
-    MetaAddOperation(desc, sOps[2], eMetaOperation_Preload, &OpNothing);
+    MetaAddOperation(desc, sOps[1], eMetaOperation_SetName, &MetaOperation_AnswerDone);
+    MetaAddOperation(desc, sOps[2], eMetaOperation_Preload, &MetaOperation_AnswerDone);
 }
 
 }  // namespace

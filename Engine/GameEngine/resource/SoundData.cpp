@@ -138,7 +138,6 @@ int SoundDataRegisterEmbedded(void* pObj, MetaClassDescription* pClassDesc, Meta
 }
 
 int AnswerFail(void*, MetaClassDescription*, MetaMemberRecord*, void*) { return eMetaOp_Fail; }
-int AnswerSucceed(void*, MetaClassDescription*, MetaMemberRecord*, void*) { return eMetaOp_Succeed; }
 int AnswerTwo(void*, MetaClassDescription*, MetaMemberRecord*, void*) { return 2; }
 
 void DescribeSoundData(MetaClassDescription* desc) {
@@ -150,7 +149,7 @@ void DescribeSoundData(MetaClassDescription* desc) {
     MetaAddOperation(desc, sOps[1], eMetaOperation_GetLength, &SoundDataLength);
     MetaAddOperation(desc, sOps[2], eMetaOperation_RegisterEmbedded, &SoundDataRegisterEmbedded);
     MetaAddOperation(desc, sOps[3], 30, &AnswerFail);
-    MetaAddOperation(desc, sOps[4], eMetaOperation_LoadDependants, &AnswerSucceed);
+    MetaAddOperation(desc, sOps[4], eMetaOperation_LoadDependants, &MetaOperation_AnswerDone);
     MetaAddOperation(desc, sOps[5], 69, &AnswerTwo);
 }
 

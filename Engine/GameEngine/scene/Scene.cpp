@@ -117,10 +117,6 @@ Scene& AsScene(void* pObj) {
     return *static_cast<Scene*>(pObj);
 }
 
-int AnswerDone(void*, MetaClassDescription*, MetaMemberRecord*, void*) {
-    return eMetaOp_Succeed;
-}
-
 // 74: the member pass, then the agent list; a read list is indexed by name.
 int SceneSerialize(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord* pMember, void* pUserData) {
     Scene& scene = AsScene(pObj);
@@ -207,10 +203,10 @@ void DescribeScene(MetaClassDescription* desc) {
     MetaAddOperation(desc, sOps[0], eMetaOperation_Serialize, &SceneSerialize);
     MetaAddOperation(desc, sOps[1], eMetaOperation_SerializeFinish, &SceneSerializeFinish);
     MetaAddOperation(desc, sOps[2], eMetaOperation_GetLength, &SceneGetLength);
-    MetaAddOperation(desc, sOps[3], eMetaOperation_SetName, &AnswerDone);
+    MetaAddOperation(desc, sOps[3], eMetaOperation_SetName, &MetaOperation_AnswerDone);
     MetaAddOperation(desc, sOps[4], eMetaOperation_GetName, &SceneGetName);
     MetaAddOperation(desc, sOps[5], eMetaOperation_RegisterEmbedded, &SceneRegister);
-    MetaAddOperation(desc, sOps[6], eMetaOperation_SetupChoreResource, &AnswerDone);
+    MetaAddOperation(desc, sOps[6], eMetaOperation_SetupChoreResource, &MetaOperation_AnswerDone);
     MetaAddOperation(desc, sOps[7], eMetaOperation_Preload, &ScenePreload);
     MetaMemberList members(desc);
     members.Add(sMembers[0], "mTimeScale", KV_META_OFFSET_OF(Scene, mTimeScale), GetTypeDescription<float>(),

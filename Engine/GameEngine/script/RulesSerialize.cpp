@@ -17,10 +17,6 @@
 
 namespace {
 
-int AnswerDone(void*, MetaClassDescription*, MetaMemberRecord*, void*) {
-    return eMetaOp_Succeed;
-}
-
 // 74: the groups leave the game-logic set for the member pass (its keys are no part of the
 // rule); a read drops nested groups that items hide, binds the runtime set and the game logic.
 int RuleSerialize(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord* pMember, void* pUserData) {
@@ -136,7 +132,7 @@ void DescribeRules(MetaClassDescription* desc) {
     desc->mpExt = "rules";
     MetaAddOperation(desc, sOps[0], eMetaOperation_Serialize, &RulesSerialize);
     MetaAddOperation(desc, sOps[1], eMetaOperation_SerializeFinish, &RulesSerializeFinish);
-    MetaAddOperation(desc, sOps[2], eMetaOperation_SetName, &AnswerDone);
+    MetaAddOperation(desc, sOps[2], eMetaOperation_SetName, &MetaOperation_AnswerDone);
     MetaMemberList members(desc);
     members.Add(sMembers[0], "mFlags", KV_META_OFFSET_OF(Rules, mFlags), GetTypeDescription<Flags>());
     members.Add(sMembers[1], "mhLogicProps", KV_META_OFFSET_OF(Rules, mhLogicProps),

@@ -238,10 +238,6 @@ int TextureLength(void*, MetaClassDescription*, MetaMemberRecord*, void* pUserDa
     return eMetaOp_Succeed;
 }
 
-int AnswerDone(void*, MetaClassDescription*, MetaMemberRecord*, void*) {
-    return eMetaOp_Succeed;
-}
-
 int TextureVramSize(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
     if (pUserData != nullptr)
         *static_cast<int32_t*>(pUserData) = int32_t(static_cast<K3Texture*>(pObj)->mMemory.mBytes);
@@ -302,7 +298,7 @@ void DescribeTexture(MetaClassDescription* desc) {
     desc->mpLifecycle = &TextureLifecycle::kTable;
     MetaAddOperation(desc, ops[0], eMetaOperation_SetName, &TextureSetName);
     MetaAddOperation(desc, ops[1], eMetaOperation_GetLength, &TextureLength);
-    MetaAddOperation(desc, ops[2], eMetaOperation_AddToChoreInst, &AnswerDone);
+    MetaAddOperation(desc, ops[2], eMetaOperation_AddToChoreInst, &MetaOperation_AnswerDone);
     MetaAddOperation(desc, ops[3], eMetaOperation_RegisterEmbedded, &TextureRegisterEmbedded);
     MetaAddOperation(desc, ops[4], eMetaOperation_LoadDependants, &TextureLoadDependants);
     MetaAddOperation(desc, ops[5], eMetaOperation_Serialize, &TextureSerialize);

@@ -7,16 +7,12 @@
 
 namespace {
 
-int AnswerDone(void*, MetaClassDescription*, MetaMemberRecord*, void*) {
-    return eMetaOp_Succeed;
-}
-
 // One int32 member and operation 4.
 template <class T>
 void DescribeIntSetting(MetaClassDescription* desc, MetaMemberRecord& member, MetaOperationEntry& op, const char* name,
                         int64_t offset) {
     desc->mpLifecycle = &MetaStandardLifecycle<T>::kTable;
-    MetaAddOperation(desc, op, eMetaOperation_DeclareSupport, &AnswerDone);
+    MetaAddOperation(desc, op, eMetaOperation_DeclareSupport, &MetaOperation_AnswerDone);
     MetaMemberList members(desc);
     members.Add(member, name, offset, GetTypeDescription<int>());
 }
