@@ -39,7 +39,11 @@ public:
     void GiveLocked(void* raw) override { mHeap.Free(raw); }
 
     // The used bytes of the blocks callers hold. Lock held.
-    uint64_t ClientUsedLocked() const { return mHeap.GetUsedBytes() - CachedBytesLocked(); }
+    uint64_t ClientUsedLocked() const {
+        const uint64_t used = mHeap.GetUsedBytes();
+        const uint64_t cached = CachedBytesLocked();
+        return used > cached ? used - cached : 0;  // cache counts are read without their threads
+    }
 };
 constinit AsyncHeapState gState;
 

@@ -19,7 +19,9 @@ public:
         int64_t total = 0;
         for (const Shard& shard : mShards)
             total += shard.mValue.load(std::memory_order_relaxed);
-        return static_cast<uint64_t>(total);
+        // Shards are read at different moments: a block freed on another thread than the one
+        // that made it can show its free without its allocation, so the sum may dip below 0.
+        return total > 0 ? static_cast<uint64_t>(total) : 0;
     }
 
 private:

@@ -541,7 +541,8 @@ uint64_t FixedSizePool::GetUsedBytes() const {
     for (const Chunk* chunk = mpChunks.load(std::memory_order_relaxed); chunk != nullptr;
          chunk = chunk->mpNext.load(std::memory_order_relaxed))
         total += static_cast<uint64_t>(chunk->UsedBytes());
-    return total - static_cast<uint64_t>(cached) * static_cast<uint64_t>(mElementSize);
+    const uint64_t cachedBytes = static_cast<uint64_t>(cached) * static_cast<uint64_t>(mElementSize);
+    return total > cachedBytes ? total - cachedBytes : 0;  // cache counts are read without their threads
 }
 
 int32_t FixedSizePool::GetChunkCount() const {

@@ -102,7 +102,7 @@ void* StringHeap::Alloc(uint64_t size) {
         if (void* block = AllocFromArea(size))
             return block;
     }
-    // Outside the lock: the engine heap's lock is never taken under the string heap's.
+    // Outside the lock: the overflow goes to the engine heap.
     return EngineHeap::AllocInHeap(size, eHeap_GP2Preferred);
 }
 
@@ -127,7 +127,8 @@ bool StringHeap::Contains(const void* block) {
 
 uint64_t StringHeap::GetBytesInUse() {
     CriticalSectionGuard guard(gState.mLock);
-    return gState.mAreaBytes - gState.CachedBytesLocked();
+    const uint64_t cached = gState.CachedBytesLocked();  // read without the caching threads
+    return gState.mAreaBytes > cached ? gState.mAreaBytes - cached : 0;
 }
 
 uint64_t StringHeap::GetPeakBytes() {

@@ -4,10 +4,10 @@
 #include "meta/TypeDescription.h"
 
 // The standard lifecycle without copying, for objects never copied by value through their description
-// (resources, GPU objects): copy-construct does nothing.
+// (resources, GPU objects): a copy starts as a default object, so destroying it is sound.
 template <class T>
 struct MetaUncopiedLifecycle {
-    static void CopyConstruct(void*, const void*) {}
+    static void CopyConstruct(void* p, const void*) { MetaStandardLifecycle<T>::Construct(p); }
     static constexpr MetaLifecycleTable kTable{&MetaStandardLifecycle<T>::Create, &MetaStandardLifecycle<T>::Delete,
                                                &MetaStandardLifecycle<T>::Construct, &CopyConstruct,
                                                &MetaStandardLifecycle<T>::Destroy, nullptr};

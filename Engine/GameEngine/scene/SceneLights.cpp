@@ -38,7 +38,7 @@ void Scene::RemoveLight(LightInstance* light) {
     mbLightsDirty = true;
     std::erase(mLights, light);
     for (const Symbol& group : light->mGroups)
-        if (LightGroup* instance = GetLightGroupInstance(group, true))
+        if (LightGroup* instance = GetLightGroupInstance(group, false))  // removing makes no group
             instance->RemoveLight(light);
     for (ShadowLayer& layer : mShadowLayers)
         std::erase(layer.mLights, light);

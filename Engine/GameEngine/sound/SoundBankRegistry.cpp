@@ -17,7 +17,8 @@ Registry& GetRegistry() {
 }  // namespace
 
 void SoundBankRegistry::ResetSceneBanks(const Symbol& scene) {
-    GetRegistry().mBanksByScene.erase(scene);
+    if (GetRegistry().mBanksByScene.erase(scene) != 0)
+        GetRegistry().mbChanged = true;  // an emptied list is a change too
 }
 
 void SoundBankRegistry::AddSceneBank(const Symbol& bank, const Symbol& scene) {

@@ -145,6 +145,12 @@ TEST_F(SceneAudioTest, ReverbPresetSnapshotAndEventBanks) {
     props->SetKeyValue(Symbol("Scene Audio Event Banks"), BankList({"storm.bank"}));
     PropertySet::FlushPendingCallbacks();
     EXPECT_EQ(SoundBankRegistry::GetSceneBanks(Symbol("harbour")), std::vector<Symbol>{Symbol("storm.bank")});
+    // An emptied list is a change the sound system must hear of.
+    SoundBankRegistry::ClearChanged();
+    props->SetKeyValue(Symbol("Scene Audio Event Banks"), BankList({}));
+    PropertySet::FlushPendingCallbacks();
+    EXPECT_TRUE(SoundBankRegistry::GetSceneBanks(Symbol("harbour")).empty());
+    EXPECT_TRUE(SoundBankRegistry::HasChanged());
 
     // The snapshot event: empty and of kind 1 without a module, the reverb module's names,
     // then the active camera's override once it names an event.

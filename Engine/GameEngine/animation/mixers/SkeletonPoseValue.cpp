@@ -90,15 +90,11 @@ void SkeletonPoseValue::BuildBoneMap(SkeletonPoseValueContext& context, const Sk
         context.mpBoneMap = new int32_t[static_cast<size_t>(bones)];
         context.mBoneCount = bones;
     }
-    const int32_t joints = skeleton.mEntries.GetSize();
     for (int32_t i = 0; i < bones; ++i) {
-        int32_t joint = -1;
-        for (int32_t j = 0; j < joints && joint < 0; ++j)
-            if (skeleton.mEntries[j].mJointName == mBones[i].mName)
-                joint = j;
+        int32_t joint = skeleton.FindEntryIndex(mBones[i].mName);
         if (mirrored && joint > -1)
             joint = skeleton.mEntries[joint].mMirrorBoneIndex;
-        context.mpBoneMap[i] = joint < joints ? joint : -1;
+        context.mpBoneMap[i] = joint < skeleton.mEntries.GetSize() ? joint : -1;
     }
     context.mSkeletonSerial = skeleton.GetSerialNumber();
     context.mbMirrored = mirrored;

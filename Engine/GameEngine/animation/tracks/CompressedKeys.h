@@ -223,7 +223,13 @@ bool CompressedKeys<T>::ReadKeyBlock(AnimationValueSerializeContext& context, in
     }
     MetaClassDescription* stored = GetTypeDescription<StoredType>();
     for (int i = 0; i < count; ++i) {
-        Meta_RunOperation(eMetaOperation_Serialize, &mpValues[i], stored, nullptr, stream);
+        if constexpr (std::is_same_v<T, bool>) {
+            uint8_t byte = 0;  // any stored byte but 0 is true; never an invalid bool
+            Meta_RunOperation(eMetaOperation_Serialize, &byte, stored, nullptr, stream);
+            mpValues[i] = byte != 0;
+        } else {
+            Meta_RunOperation(eMetaOperation_Serialize, &mpValues[i], stored, nullptr, stream);
+        }
         stream->SerializeFloat(&mpTimes[i]);
     }
     const int32_t codeBytes = compressed_track::TangentBytes(count);

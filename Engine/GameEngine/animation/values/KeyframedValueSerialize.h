@@ -103,6 +103,9 @@ int KeyframedValueSerialize(void* pObj, MetaClassDescription* desc, MetaMemberRe
     auto* stream = static_cast<MetaStream*>(pUserData);
     if (stream->IsWriting())
         return MetaOperation_Serialize(pObj, desc, member, pUserData);
+    // A read replaces the samples: values made with default keys (a remapper's line) load
+    // exactly the stored ones.
+    value.mSamples.Truncate(0);
     if (KeyframedValueReadsDirectly(stream, desc))
         return ReadKeyframedValueDirect(value, stream);
     const int result = MetaOperation_Serialize(pObj, desc, member, pUserData);

@@ -60,6 +60,19 @@ TEST_F(KeyframedValueStoredForm, FloatTrackBothWays) {
     KeyframedValue<float> again;
     ASSERT_EQ(Read(again, written.main, written.entries), eMetaOp_Succeed);
     EXPECT_EQ(again.GetNumSamples(), 2);
+
+    // A read replaces samples the value already had (a remapper starts with its default line),
+    // through the hand-written and the writer's version tables.
+    for (bool direct : {true, false}) {
+        KeyframedValue<float> held;
+        held.AddSample(0.5f, 7.0f, eTangentKnot);
+        held.AddSample(2.0f, 9.0f, eTangentKnot);
+        ASSERT_EQ(direct ? Read(held, expected, DirectEntries<float>()) : Read(held, written.main, written.entries),
+                  eMetaOp_Succeed);
+        ASSERT_EQ(held.GetNumSamples(), 2) << direct;
+        EXPECT_EQ(held.mSamples[0].mTime, 0.0f);
+        EXPECT_EQ(held.mSamples[1].mValue, 1.0f);
+    }
 }
 
 TEST_F(KeyframedValueStoredForm, DirectReadDetails) {
