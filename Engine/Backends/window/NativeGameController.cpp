@@ -1,6 +1,8 @@
 #include "window/NativeGameController.h"
 
-#include <SDL.h>
+#include <cstring>
+
+#include "window/SdlLibrary.h"
 
 namespace {
 
@@ -19,6 +21,10 @@ constexpr SDL_GameControllerButton kButtons[NativeControllerState::kButtonCount]
     SDL_CONTROLLER_BUTTON_DPAD_LEFT, SDL_CONTROLLER_BUTTON_DPAD_RIGHT,
 };
 
+// SDL when the window layer runs on it; null when it runs headless (no controller is ever
+// found then) or SDL was never loaded.
+const SdlLibrary* Sdl() { return SdlLibrary::GetIfLoaded(); }
+
 bool IsXboxType(SDL_GameControllerType type) {
     return type == SDL_CONTROLLER_TYPE_XBOX360 || type == SDL_CONTROLLER_TYPE_XBOXONE;
 }
@@ -29,50 +35,56 @@ NativeGameController::~NativeGameController() { Close(); }
 
 bool NativeGameController::OpenFirst(AcceptFunction accept, void* user) {
     Close();
-    if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) == 0)
+    const SdlLibrary* sdl = Sdl();
+    if (sdl == nullptr || sdl->SDL_WasInit(SDL_INIT_GAMECONTROLLER) == 0)
         return false;
-    int count = SDL_NumJoysticks();
+    int count = sdl->SDL_NumJoysticks();
     for (int i = 0; i < count; ++i) {
         NativeControllerDescription description;
-        const char* name = SDL_JoystickNameForIndex(i);
+        const char* name = sdl->SDL_JoystickNameForIndex(i);
         description.mpName = name != nullptr ? name : "";
-        description.mbGamepad = SDL_IsGameController(i) == SDL_TRUE;
-        description.mbXboxFamily = description.mbGamepad && IsXboxType(SDL_GameControllerTypeForIndex(i));
+        description.mbGamepad = sdl->SDL_IsGameController(i) == SDL_TRUE;
+        description.mbXboxFamily = description.mbGamepad && IsXboxType(sdl->SDL_GameControllerTypeForIndex(i));
         description.mDeviceIndex = i;
         if (!accept(description, user))
             continue;
         // Only pads mapped onto the standard layout can be read.
         if (!description.mbGamepad)
             return false;
-        mpController = SDL_GameControllerOpen(i);
+        mpController = sdl->SDL_GameControllerOpen(i);
         return mpController != nullptr;
     }
     return false;
 }
 
 void NativeGameController::Close() {
+    // A controller is open only while SDL runs, so the library is there to close it.
     if (mpController != nullptr)
-        SDL_GameControllerClose(AsController(mpController));
+        Sdl()->SDL_GameControllerClose(AsController(mpController));
     mpController = nullptr;
 }
 
 bool NativeGameController::ReadState(NativeControllerState& pOutState) {
     if (mpController == nullptr)
         return false;
-    SDL_GameControllerUpdate();
+    const SdlLibrary* sdl = Sdl();
+    sdl->SDL_GameControllerUpdate();
     SDL_GameController* controller = AsController(mpController);
-    if (SDL_GameControllerGetAttached(controller) != SDL_TRUE)
+    if (sdl->SDL_GameControllerGetAttached(controller) != SDL_TRUE)
         return false;
     for (int32_t a = 0; a < NativeControllerState::kAxisCount; ++a)
-        pOutState.mAxes[a] = SDL_GameControllerGetAxis(controller, kAxes[a]);
+        pOutState.mAxes[a] = sdl->SDL_GameControllerGetAxis(controller, kAxes[a]);
     for (int32_t b = 0; b < NativeControllerState::kButtonCount; ++b)
-        pOutState.mButtons[b] = SDL_GameControllerGetButton(controller, kButtons[b]) != 0 ? 1 : 0;
+        pOutState.mButtons[b] = sdl->SDL_GameControllerGetButton(controller, kButtons[b]) != 0 ? 1 : 0;
     return true;
 }
 
 int32_t NativeGameController::AddMappings(const char* mappingText) {
     if (mappingText == nullptr)
         return -1;
-    SDL_RWops* rw = SDL_RWFromConstMem(mappingText, int(SDL_strlen(mappingText)));
-    return rw != nullptr ? SDL_GameControllerAddMappingsFromRW(rw, 1) : -1;
+    const SdlLibrary* sdl = Sdl();
+    if (sdl == nullptr)
+        return 0;
+    SDL_RWops* rw = sdl->SDL_RWFromConstMem(mappingText, int(std::strlen(mappingText)));
+    return rw != nullptr ? sdl->SDL_GameControllerAddMappingsFromRW(rw, 1) : -1;
 }

@@ -5,7 +5,8 @@
 // further pads come from the platform's built-in database, the SDL_GAMECONTROLLERCONFIG
 // environment variable or AddMappings.
 //
-// Main thread only. NativeWindow::Startup starts the service.
+// Main thread only. NativeWindow::Startup starts the service when the window layer runs on
+// SDL; headless, no controller is ever found.
 #include <cstdint>
 
 // What the layer knows of an attached controller before it is opened.
@@ -49,7 +50,8 @@ public:
     bool ReadState(NativeControllerState& pOutState);
 
     // Adds controller mappings in the platform's text form (one per line). Answers how many
-    // were added; -1 on a malformed text.
+    // were added; -1 on a malformed text; 0 while the layer has not run on SDL (no controller
+    // service, nothing to map).
     static int32_t AddMappings(const char* mappingText);
 
 private:

@@ -1,9 +1,11 @@
 #pragma once
 // The native window layer: the one top-level game window, its cursor and its message pump.
 // Engine code sees plain rectangles and the engine's window messages (WindowMessages.h);
-// only this layer knows the platform's window system (SDL2 video here). With the video
-// driver "dummy" everything works without a display: the window then counts as visible and
-// tests feed input through the platform's event queue.
+// only this layer knows the platform's window system. With a display (DISPLAY or
+// WAYLAND_DISPLAY) or an SDL video driver named in SDL_VIDEODRIVER it runs on SDL2, loaded
+// when it starts; tests name the driver "dummy" and feed input through SDL's event queue.
+// Without either it runs headless and never loads SDL: the window is a record that answers
+// as SDL's dummy driver does, no input ever arrives and no controller is found.
 //
 // Main thread only, like the window itself.
 #include <cstdint>
@@ -31,8 +33,9 @@ struct NativePoint {
 class NativeWindow {
 public:
     // Starts the platform's video, event and game-controller services once per process
-    // (later calls answer the first result). False when the video service cannot start
-    // (GetLastError says why).
+    // (later calls answer the first result), on the window system the environment asks for.
+    // False when the video service cannot start or SDL cannot be loaded (GetLastError says
+    // why, naming the library).
     static bool Startup();
     // Stops them again (windows must be destroyed first).
     static void Shutdown();
