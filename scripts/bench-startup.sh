@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Times the whole headless program from start to its first frame and through its shutdown
 # (Playhost --frames 1), beside the cost of starting any process (/bin/true): mean wall time
-# and mean CPU time (user + system, all threads) per run. Uses hyperfine when installed,
-# else a timed loop. Usage: bench-startup.sh <Playhost> <game-folder> [runs]
+# and mean CPU time (user + system, all threads) per run. Headless as a player without a
+# display runs it (no display, no SDL video driver: SDL is not loaded). Uses hyperfine when
+# installed, else a timed loop. Usage: bench-startup.sh <Playhost> <game-folder> [runs]
 set -euo pipefail
 program="$1"
 game="$2"
 runs="${3:-50}"
-export SDL_VIDEODRIVER=dummy
+unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER
 export XDG_RUNTIME_DIR="$(mktemp -d)"
 trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
 if command -v hyperfine >/dev/null; then

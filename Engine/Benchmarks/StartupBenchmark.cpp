@@ -1,6 +1,8 @@
-// Start-up and shutdown of the headless program, spawned as a player starts it (an empty
-// game folder, one frame, user folders in a temporary folder, SDL's dummy video driver),
-// beside a plain program that starts and joins as many threads as the program runs at most.
+// Start-up and shutdown of the headless program, spawned as a player without a display starts
+// it (an empty game folder, one frame, user folders in a temporary folder; DISPLAY,
+// WAYLAND_DISPLAY and SDL_VIDEODRIVER dropped from the environment, so the window layer runs
+// headless and never loads SDL), beside a plain program that starts and joins as many threads
+// as the program runs at most.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <fcntl.h>
@@ -66,6 +68,15 @@ int Wait(pid_t pid, int* pMaxThreads = nullptr) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// The variables the program is started without: the user's folders (set anew) and whatever
+// would give it a display.
+bool IsDropped(const std::string& var) {
+    for (const char* prefix : {"HOME=", "XDG_", "DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="})
+        if (var.rfind(prefix, 0) == 0)
+            return true;
+    return false;
+}
+
 // The temporary folder with the game folder and the user's folders, and the environment
 // that points the program at them.
 struct Sandbox {
@@ -77,15 +88,13 @@ struct Sandbox {
         for (const char* folder : {"/game", "/home", "/home/data", "/home/config", "/run"})
             mkdir((mRoot + folder).c_str(), 0700);
         for (char** var = environ; *var != nullptr; ++var) {
-            const std::string text = *var;
-            if (text.rfind("HOME=", 0) != 0 && text.rfind("XDG_", 0) != 0 && text.rfind("SDL_VIDEODRIVER=", 0) != 0)
-                mEnv.push_back(text);
+            if (!IsDropped(*var))
+                mEnv.push_back(*var);
         }
         mEnv.push_back("HOME=" + mRoot + "/home");
         mEnv.push_back("XDG_DATA_HOME=" + mRoot + "/home/data");
         mEnv.push_back("XDG_CONFIG_HOME=" + mRoot + "/home/config");
         mEnv.push_back("XDG_RUNTIME_DIR=" + mRoot + "/run");
-        mEnv.push_back("SDL_VIDEODRIVER=dummy");
         // One run first: it creates the preferences, as a player's first start does, and
         // tells how many threads the program runs.
         const pid_t pid = Spawn(ProgramArguments(), mEnv);

@@ -79,7 +79,9 @@ const char* ProgramOptions::GetUsage() {
            "  --frames N   quit by itself after N frames\n"
            "  -h, --help   print this text and exit\n"
            "\n"
-           "Without a display the window layer runs headless (SDL_VIDEODRIVER=dummy).\n";
+           "Without a display (neither DISPLAY nor WAYLAND_DISPLAY set) the window layer runs\n"
+           "headless and SDL is not loaded; SDL_VIDEODRIVER=<driver> runs it on that SDL video\n"
+           "driver instead (\"dummy\": SDL without a display).\n";
 }
 
 bool IsExistingFolder(const std::string& path) {
