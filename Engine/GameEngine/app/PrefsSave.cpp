@@ -2,6 +2,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "app/GameEngine.h"
 #include "core/ConsoleBase.h"
@@ -101,6 +102,49 @@ void Commit(PendingPrefsSave& record) {
         SyncFolderToDisk(tempPath.substr(0, tempPath.rfind('/') + 1));
 }
 
+// The bytes of a whole stream; false when it cannot be read or is larger than `limit`.
+bool ReadWhole(DataStream& stream, uint64_t limit, std::vector<uint8_t>& out) {
+    const uint64_t size = stream.GetSize();
+    if (size > limit)
+        return false;
+    out.resize(size);
+    if (size == 0)
+        return true;
+    DataStreamOp op;
+    op.mpBuffer = out.data();
+    op.mSize = size;
+    return stream.Read(op) && op.mDone == size;
+}
+
+// The serialised image of `snapshot`; false when it cannot be made.
+bool SerializeImage(const Symbol& resource, PropertySet& snapshot, std::vector<uint8_t>& out) {
+    MetaStream image;
+    if (!image.OpenInMemory(ResourceAddress(resource, ResourceAddress::eScheme_Memory), MetaStreamOpenParams()) ||
+        Meta_SerializeFull(&image, &snapshot, GetTypeDescription<PropertySet>()) != eMetaOp_Succeed)
+        return false;
+    Ptr<DataStream> bytes = image.CloseAndDetachStream();
+    return bytes && ReadWhole(*bytes, UINT32_MAX, out);
+}
+
+bool IsSavePending(const Symbol& resource) {
+    for (const PendingPrefsSave* record = sPending.mpHead; record != nullptr; record = record->mpNext)
+        if (record->mName == resource)
+            return true;
+    return false;
+}
+
+// Whether the stored file already holds exactly what a save would write: the save is then
+// skipped (every shutdown saves, and most change nothing). Never while a save of the file is
+// in flight, which would replace the file after this one.
+bool IsStoredFileUnchanged(ResourceConcreteLocation& location, const Symbol& resource, PropertySet& snapshot) {
+    if (IsSavePending(resource))
+        return false;
+    Ptr<DataStream> stored = location.OpenStream(resource, ResourceConcreteLocation::eStreamMode_Read, 0);
+    std::vector<uint8_t> storedBytes, newBytes;
+    return stored && ReadWhole(*stored, 1u << 20, storedBytes) && SerializeImage(resource, snapshot, newBytes) &&
+           storedBytes == newBytes;
+}
+
 void OnSaveCopied(void* user) {
     GameEngine::OnPrefsSaveComplete(static_cast<PendingPrefsSave*>(user));
 }
@@ -116,6 +160,8 @@ bool AsyncSavePrefs(const char* name, const Handle<PropertySet>& keyFilter) {
     // The own keys that the filter lets through, not those of the parents.
     PropertySet snapshot;
     snapshot.ImportFrom(*preferences, false, false, keyFilter, true);
+    if (IsStoredFileUnchanged(*location, resource, snapshot))
+        return true;
 
     auto* record = new PendingPrefsSave();
     record->mpLocation = location;
