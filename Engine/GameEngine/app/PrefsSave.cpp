@@ -1,5 +1,6 @@
 #include "app/PrefsSave.h"
 
+#include <atomic>
 #include <map>
 #include <string>
 #include <vector>
@@ -29,6 +30,11 @@ struct PendingPrefsSave {
     String mFileName;
     String mTempName;
     JobHandleBase mCopy;
+    // The temporary file, flushed to the disk by a job once the copy has finished, so that
+    // the main thread does not wait for the disk (it flushes itself when the job could not).
+    Ptr<DataStream> mpTemp;
+    JobHandleBase mSync;
+    std::atomic<bool> mbSynced{false};
     uint64_t mSerial = 0;
 };
 
@@ -75,6 +81,7 @@ std::string FilePathOf(ResourceConcreteLocation& location, const String& fileNam
 
 // Replaces the stored file with the temporary one once the copy has succeeded.
 void Commit(PendingPrefsSave& record) {
+    record.mpTemp = nullptr;  // closed before it is renamed or deleted
     ResourceConcreteLocation& location = *record.mpLocation;
     const Symbol temp(record.mTempName);
     const bool copied = record.mCopy.GetPriority() == 0;
@@ -87,7 +94,7 @@ void Commit(PendingPrefsSave& record) {
     const char* failure = nullptr;
     if (!copied)
         failure = "the file could not be written";
-    else if (!tempPath.empty() && !SyncFileToDisk(tempPath))
+    else if (!tempPath.empty() && !record.mbSynced.load() && !SyncFileToDisk(tempPath))
         failure = "the file could not be flushed to the disk";
     else if (sbRenameFailsForTesting || !location.RenameResource(temp, record.mFileName))
         failure = "the new file could not replace the old one";
@@ -145,6 +152,16 @@ bool IsStoredFileUnchanged(ResourceConcreteLocation& location, const Symbol& res
            storedBytes == newBytes;
 }
 
+void SyncTempFile(void* user) {
+    auto* record = static_cast<PendingPrefsSave*>(user);
+    record->mbSynced.store(record->mpTemp && record->mpTemp->Flush());
+}
+
+// The job that ends the save's work off the main thread: the copy, then the flush.
+const JobHandleBase& SaveWork(const PendingPrefsSave& record) {
+    return record.mSync.IsEmpty() ? record.mCopy : record.mSync;
+}
+
 void OnSaveCopied(void* user) {
     GameEngine::OnPrefsSaveComplete(static_cast<PendingPrefsSave*>(user));
 }
@@ -184,14 +201,16 @@ bool AsyncSavePrefs(const char* name, const Handle<PropertySet>& keyFilter) {
         return false;
     }
     record->mCopy = image->CloseAndDetachStreamAndCopyAsync(temp, 0, 1, 0.0f);
-    temp = nullptr;
+    record->mpTemp = std::move(temp);
+    if (JobScheduler* scheduler = JobScheduler::Get())
+        record->mSync = scheduler->SubmitGenericJobAfterUnlessFailed(record->mCopy, &SyncTempFile, record);
     DeferredCallQueue* queue = DeferredCallQueue::Get();
     if (queue != nullptr)
-        queue->QueueAfterJobs(record->mpCall, record->mCopy, &OnSaveCopied, record, 0);
+        queue->QueueAfterJobs(record->mpCall, SaveWork(*record), &OnSaveCopied, record, 0);
     if (!record->mpCall) {
         // No deferred call: the copy is finished here.
         if (JobScheduler* scheduler = JobScheduler::Get())
-            scheduler->Wait(record->mCopy);
+            scheduler->Wait(SaveWork(*record));
         Commit(*record);
         delete record;
         return true;
@@ -220,7 +239,7 @@ void CompletePendingPrefsSaves() {
         if (sPending.mpHead == head) {
             // The call could not run it: finish it here.
             if (JobScheduler* scheduler = JobScheduler::Get())
-                scheduler->Wait(head->mCopy);
+                scheduler->Wait(SaveWork(*head));
             OnPrefsSaveComplete(head);
         }
     }
