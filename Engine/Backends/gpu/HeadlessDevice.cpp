@@ -117,37 +117,7 @@ void EncodeDepth(GpuFormat format, uint32_t flags, float depth, uint8_t stencil,
     }
 }
 
-// The CPU copy of a resource's contents, which start zeroed. The bytes come from calloc, which
-// maps fresh pages (zero already) for large blocks instead of writing zeros over them: a
-// swap chain's buffers and depth target are megabytes, made at every start. A copy is sized
-// once, when it is made: value-initialised elements keep calloc's zeros and are not written.
-template <class T>
-struct ZeroedAllocator {
-    using value_type = T;
-    ZeroedAllocator() = default;
-    template <class U>
-    ZeroedAllocator(const ZeroedAllocator<U>&) {}
-    T* allocate(size_t count) {
-        void* block = std::calloc(count, sizeof(T));
-        if (block == nullptr)
-            throw std::bad_alloc();
-        return static_cast<T*>(block);
-    }
-    void deallocate(T* block, size_t) { std::free(block); }
-    template <class U>
-    void construct(U* element) {
-        ::new (static_cast<void*>(element)) U;
-    }
-    template <class U, class... Args>
-    void construct(U* element, Args&&... args) {
-        ::new (static_cast<void*>(element)) U(std::forward<Args>(args)...);
-    }
-    bool operator==(const ZeroedAllocator&) const { return true; }
-};
-using ResourceBytes = std::vector<uint8_t, ZeroedAllocator<uint8_t>>;
-
-// Repeats one texel over the whole texels of `size` bytes, doubling the copied run each step
-// (a swap chain's buffers are cleared at start and every frame).
+// Repeats one texel over the whole texels of `size` bytes, doubling the copied run each step.
 void FillTexels(uint8_t* bytes, size_t size, const uint8_t* texel, size_t texelBytes) {
     const size_t total = size / texelBytes * texelBytes;
     if (total == 0)
@@ -156,6 +126,125 @@ void FillTexels(uint8_t* bytes, size_t size, const uint8_t* texel, size_t texelB
     for (size_t done = texelBytes; done < total; done *= 2)
         std::memcpy(bytes + done, bytes, done < total - done ? done : total - done);
 }
+
+// The CPU copy of one subresource. Clears are the common writes (a swap chain's buffers and
+// depth target, megabytes, are cleared at start and every frame), so a clear only notes the
+// texel; the bytes are made and filled when something first reads or writes them. A copy
+// starts as all zero texels, and its block comes from calloc, which maps fresh zero pages
+// for large blocks instead of writing zeros over them.
+class ResourceBytes {
+public:
+    ResourceBytes() = default;
+    explicit ResourceBytes(size_t size) : mSize(size) {}
+    ResourceBytes(const ResourceBytes& other) : mSize(other.mSize) { CopyFrom(other); }
+    ResourceBytes& operator=(const ResourceBytes& other) {
+        if (this != &other) {
+            Release();
+            mSize = other.mSize;
+            CopyFrom(other);
+        }
+        return *this;
+    }
+    ResourceBytes(ResourceBytes&& other) noexcept { *this = std::move(other); }
+    ResourceBytes& operator=(ResourceBytes&& other) noexcept {
+        if (this != &other) {
+            Release();
+            mSize = std::exchange(other.mSize, 0);
+            mpBlock = std::exchange(other.mpBlock, nullptr);
+            mbFillPending = std::exchange(other.mbFillPending, true);
+            mTexelBytes = std::exchange(other.mTexelBytes, 1);
+            std::memcpy(mTexel, other.mTexel, sizeof(mTexel));
+            std::memset(other.mTexel, 0, sizeof(other.mTexel));
+        }
+        return *this;
+    }
+    ~ResourceBytes() { Release(); }
+
+    size_t size() const { return mSize; }
+
+    // The bytes, made and filled now if a clear is still pending.
+    uint8_t* data() {
+        if (mpBlock == nullptr && mSize != 0) {
+            mpBlock = static_cast<uint8_t*>(std::calloc(mSize, 1));
+            if (mpBlock == nullptr)
+                throw std::bad_alloc();
+            if (mbFillPending && IsZeroTexel())
+                mbFillPending = false;  // calloc's zeros are the fill
+        }
+        if (mbFillPending && mpBlock != nullptr)
+            FillTexels(mpBlock, mSize, mTexel, mTexelBytes);
+        mbFillPending = false;
+        return mpBlock;
+    }
+
+    // Sets every whole texel to `texel`. Bytes past the last whole texel keep what they hold.
+    void Fill(const uint8_t* texel, size_t texelBytes) {
+        if (texelBytes == 0 || texelBytes > sizeof(mTexel))
+            return;
+        if (mSize % texelBytes != 0) {
+            FillTexels(data(), mSize, texel, texelBytes);
+            return;
+        }
+        std::memcpy(mTexel, texel, texelBytes);
+        mTexelBytes = uint32_t(texelBytes);
+        mbFillPending = true;
+    }
+
+    // Calls `fn` on every texel of `texelBytes` bytes; on the one pending texel while the
+    // copy is still all alike.
+    template <class Fn>
+    void ForEachTexel(size_t texelBytes, Fn fn) {
+        if (texelBytes != 0 && texelBytes <= sizeof(mTexel) && mbFillPending && mSize % texelBytes == 0 &&
+            texelBytes % mTexelBytes == 0) {
+            uint8_t texel[sizeof(mTexel)];
+            FillTexels(texel, texelBytes, mTexel, mTexelBytes);
+            fn(texel);
+            Fill(texel, texelBytes);
+            return;
+        }
+        uint8_t* bytes = data();
+        for (size_t at = 0; at + texelBytes <= mSize; at += texelBytes)
+            fn(bytes + at);
+    }
+
+    std::vector<uint8_t> ToVector() const {
+        std::vector<uint8_t> out(mSize);
+        if (mpBlock != nullptr)
+            std::memcpy(out.data(), mpBlock, mSize);
+        if (mbFillPending && !out.empty())
+            FillTexels(out.data(), mSize, mTexel, mTexelBytes);
+        return out;
+    }
+
+private:
+    bool IsZeroTexel() const {
+        for (uint32_t i = 0; i < mTexelBytes; ++i)
+            if (mTexel[i] != 0)
+                return false;
+        return true;
+    }
+    void CopyFrom(const ResourceBytes& other) {
+        mbFillPending = other.mbFillPending;
+        mTexelBytes = other.mTexelBytes;
+        std::memcpy(mTexel, other.mTexel, sizeof(mTexel));
+        if (other.mpBlock != nullptr && mSize != 0) {
+            mpBlock = static_cast<uint8_t*>(std::malloc(mSize));
+            if (mpBlock == nullptr)
+                throw std::bad_alloc();
+            std::memcpy(mpBlock, other.mpBlock, mSize);
+        }
+    }
+    void Release() {
+        std::free(mpBlock);
+        mpBlock = nullptr;
+    }
+
+    size_t mSize = 0;
+    uint8_t* mpBlock = nullptr;
+    bool mbFillPending = true;  // every whole texel holds mTexel; the block's bytes are stale
+    uint32_t mTexelBytes = 1;
+    uint8_t mTexel[16] = {};
+};
 
 bool SameBytes(const std::vector<uint8_t>& bytes, const void* desc, size_t size) {
     return bytes.size() == size && std::memcmp(bytes.data(), desc, size) == 0;
@@ -212,7 +301,7 @@ struct HeadlessDevice::Object {
         mSubresources.resize(size_t(mMipCount) * mSliceCount);
         for (uint32_t slice = 0; slice < mSliceCount; ++slice)
             for (uint32_t mip = 0; mip < mMipCount; ++mip)
-                mSubresources[mip + slice * mMipCount].resize(size_t(SlicePitch(mip)) * MipDepth(mip));
+                mSubresources[mip + slice * mMipCount] = ResourceBytes(size_t(SlicePitch(mip)) * MipDepth(mip));
         mMapped.assign(mSubresources.size(), false);
     }
 };
@@ -508,7 +597,7 @@ public:
         const uint32_t texelBytes = GetGpuFormatInfo(v->mView.mFormat).mBlockBytes;
         if (encoded && r->mKind == GpuObjectKind::eTexture)
             ForViewSubresources(*r, v->mView,
-                                [&](ResourceBytes& bytes) { FillTexels(bytes.data(), bytes.size(), texel, texelBytes); });
+                                [&](ResourceBytes& bytes) { bytes.Fill(texel, texelBytes); });
         GpuClearRecord record;
         record.mView = view;
         std::memcpy(record.mColor, color, sizeof(record.mColor));
@@ -538,11 +627,12 @@ public:
         const bool wholeTexels = texelBytes <= sizeof(zeros) && std::memcmp(zeros, ones, texelBytes) == 0;
         ForViewSubresources(*r, v->mView, [&](ResourceBytes& bytes) {
             if (wholeTexels) {
-                FillTexels(bytes.data(), bytes.size(), zeros, texelBytes);
+                bytes.Fill(zeros, texelBytes);
                 return;
             }
-            for (size_t at = 0; at + texelBytes <= bytes.size(); at += texelBytes)
-                EncodeDepth(v->mView.mFormat, clearFlags, depth, stencil, bytes.data() + at);
+            bytes.ForEachTexel(texelBytes, [&](uint8_t* pTexel) {
+                EncodeDepth(v->mView.mFormat, clearFlags, depth, stencil, pTexel);
+            });
         });
         GpuClearRecord record;
         record.mView = view;
@@ -650,7 +740,7 @@ public:
         }
         ResourceBytes& bytes = r->mSubresources[subresource];
         if (mode == GpuMapMode::eWriteDiscard)
-            std::fill(bytes.begin(), bytes.end(), kDiscardFill);
+            bytes.Fill(&kDiscardFill, 1);
         r->mMapped[subresource] = true;
         pOut->mpData = bytes.data();
         if (r->mKind == GpuObjectKind::eTexture) {
@@ -1657,7 +1747,7 @@ std::vector<uint8_t> HeadlessDevice::ReadSubresource(GpuObjectId resource, uint3
     if (r == nullptr || !r->IsResource() || subresource >= r->mSubresources.size())
         return {};
     const ResourceBytes& bytes = r->mSubresources[subresource];
-    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+    return bytes.ToVector();
 }
 
 bool HeadlessDevice::GetTextureDesc(GpuTexture texture, GpuTextureDesc* pOut) const {

@@ -49,6 +49,9 @@ bool SystemThread::CreateSuspended(SystemThreadEntry entry, void* argument, size
         return false;
     mEntry = entry;
     mpArgument = argument;
+    mSystemName[0] = '\0';
+    if (name != nullptr && name[0] != '\0')
+        MakeSystemName(name, mSystemName);
 
     pthread_attr_t attributes;
     if (pthread_attr_init(&attributes) != 0)
@@ -61,11 +64,6 @@ bool SystemThread::CreateSuspended(SystemThreadEntry entry, void* argument, size
 
     mbCreated = true;
     mStackSize = effective;
-    if (name != nullptr && name[0] != '\0') {
-        char systemName[kMaxNameLength + 1];
-        MakeSystemName(name, systemName);
-        pthread_setname_np(mThread, systemName);  // a name is a courtesy; failure changes nothing
-    }
     return true;
 }
 
@@ -94,6 +92,8 @@ bool SystemThread::WaitFor(uint32_t milliseconds) {
 
 void* SystemThread::Start(void* self) {
     SystemThread& thread = *static_cast<SystemThread*>(self);
+    if (thread.mSystemName[0] != '\0')
+        pthread_setname_np(pthread_self(), thread.mSystemName);  // a courtesy; failure changes nothing
     thread.mStarted.Wait();
     if (!thread.mbAbandoned)
         thread.mEntry(thread.mpArgument);

@@ -72,6 +72,9 @@ private:
     SystemThreadEntry mEntry = nullptr;
     void* mpArgument = nullptr;
     size_t mStackSize = 0;
+    // The system name, which the thread gives itself first thing: one call there, where
+    // naming it from the creating thread goes through the process's task files.
+    char mSystemName[kMaxNameLength + 1] = {};
     SyncEvent mStarted{EventReset::Manual};   // released by the owner
     SyncEvent mFinished{EventReset::Manual};  // the body has returned
     bool mbCreated = false;

@@ -1,7 +1,9 @@
 #include "app/PrefsSave.h"
 
+#include <atomic>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "app/GameEngine.h"
 #include "core/ConsoleBase.h"
@@ -28,6 +30,11 @@ struct PendingPrefsSave {
     String mFileName;
     String mTempName;
     JobHandleBase mCopy;
+    // The temporary file, flushed to the disk by a job once the copy has finished, so that
+    // the main thread does not wait for the disk (it flushes itself when the job could not).
+    Ptr<DataStream> mpTemp;
+    JobHandleBase mSync;
+    std::atomic<bool> mbSynced{false};
     uint64_t mSerial = 0;
 };
 
@@ -74,6 +81,7 @@ std::string FilePathOf(ResourceConcreteLocation& location, const String& fileNam
 
 // Replaces the stored file with the temporary one once the copy has succeeded.
 void Commit(PendingPrefsSave& record) {
+    record.mpTemp = nullptr;  // closed before it is renamed or deleted
     ResourceConcreteLocation& location = *record.mpLocation;
     const Symbol temp(record.mTempName);
     const bool copied = record.mCopy.GetPriority() == 0;
@@ -86,7 +94,7 @@ void Commit(PendingPrefsSave& record) {
     const char* failure = nullptr;
     if (!copied)
         failure = "the file could not be written";
-    else if (!tempPath.empty() && !SyncFileToDisk(tempPath))
+    else if (!tempPath.empty() && !record.mbSynced.load() && !SyncFileToDisk(tempPath))
         failure = "the file could not be flushed to the disk";
     else if (sbRenameFailsForTesting || !location.RenameResource(temp, record.mFileName))
         failure = "the new file could not replace the old one";
@@ -99,6 +107,59 @@ void Commit(PendingPrefsSave& record) {
     committed = record.mSerial;
     if (!tempPath.empty())
         SyncFolderToDisk(tempPath.substr(0, tempPath.rfind('/') + 1));
+}
+
+// The bytes of a whole stream; false when it cannot be read or is larger than `limit`.
+bool ReadWhole(DataStream& stream, uint64_t limit, std::vector<uint8_t>& out) {
+    const uint64_t size = stream.GetSize();
+    if (size > limit)
+        return false;
+    out.resize(size);
+    if (size == 0)
+        return true;
+    DataStreamOp op;
+    op.mpBuffer = out.data();
+    op.mSize = size;
+    return stream.Read(op) && op.mDone == size;
+}
+
+// The serialised image of `snapshot`; false when it cannot be made.
+bool SerializeImage(const Symbol& resource, PropertySet& snapshot, std::vector<uint8_t>& out) {
+    MetaStream image;
+    if (!image.OpenInMemory(ResourceAddress(resource, ResourceAddress::eScheme_Memory), MetaStreamOpenParams()) ||
+        Meta_SerializeFull(&image, &snapshot, GetTypeDescription<PropertySet>()) != eMetaOp_Succeed)
+        return false;
+    Ptr<DataStream> bytes = image.CloseAndDetachStream();
+    return bytes && ReadWhole(*bytes, UINT32_MAX, out);
+}
+
+bool IsSavePending(const Symbol& resource) {
+    for (const PendingPrefsSave* record = sPending.mpHead; record != nullptr; record = record->mpNext)
+        if (record->mName == resource)
+            return true;
+    return false;
+}
+
+// Whether the stored file already holds exactly what a save would write: the save is then
+// skipped (every shutdown saves, and most change nothing). Never while a save of the file is
+// in flight, which would replace the file after this one.
+bool IsStoredFileUnchanged(ResourceConcreteLocation& location, const Symbol& resource, PropertySet& snapshot) {
+    if (IsSavePending(resource))
+        return false;
+    Ptr<DataStream> stored = location.OpenStream(resource, ResourceConcreteLocation::eStreamMode_Read, 0);
+    std::vector<uint8_t> storedBytes, newBytes;
+    return stored && ReadWhole(*stored, 1u << 20, storedBytes) && SerializeImage(resource, snapshot, newBytes) &&
+           storedBytes == newBytes;
+}
+
+void SyncTempFile(void* user) {
+    auto* record = static_cast<PendingPrefsSave*>(user);
+    record->mbSynced.store(record->mpTemp && record->mpTemp->Flush());
+}
+
+// The job that ends the save's work off the main thread: the copy, then the flush.
+const JobHandleBase& SaveWork(const PendingPrefsSave& record) {
+    return record.mSync.IsEmpty() ? record.mCopy : record.mSync;
 }
 
 void OnSaveCopied(void* user) {
@@ -116,6 +177,8 @@ bool AsyncSavePrefs(const char* name, const Handle<PropertySet>& keyFilter) {
     // The own keys that the filter lets through, not those of the parents.
     PropertySet snapshot;
     snapshot.ImportFrom(*preferences, false, false, keyFilter, true);
+    if (IsStoredFileUnchanged(*location, resource, snapshot))
+        return true;
 
     auto* record = new PendingPrefsSave();
     record->mpLocation = location;
@@ -138,14 +201,16 @@ bool AsyncSavePrefs(const char* name, const Handle<PropertySet>& keyFilter) {
         return false;
     }
     record->mCopy = image->CloseAndDetachStreamAndCopyAsync(temp, 0, 1, 0.0f);
-    temp = nullptr;
+    record->mpTemp = std::move(temp);
+    if (JobScheduler* scheduler = JobScheduler::Get())
+        record->mSync = scheduler->SubmitGenericJobAfterUnlessFailed(record->mCopy, &SyncTempFile, record);
     DeferredCallQueue* queue = DeferredCallQueue::Get();
     if (queue != nullptr)
-        queue->QueueAfterJobs(record->mpCall, record->mCopy, &OnSaveCopied, record, 0);
+        queue->QueueAfterJobs(record->mpCall, SaveWork(*record), &OnSaveCopied, record, 0);
     if (!record->mpCall) {
         // No deferred call: the copy is finished here.
         if (JobScheduler* scheduler = JobScheduler::Get())
-            scheduler->Wait(record->mCopy);
+            scheduler->Wait(SaveWork(*record));
         Commit(*record);
         delete record;
         return true;
@@ -174,7 +239,7 @@ void CompletePendingPrefsSaves() {
         if (sPending.mpHead == head) {
             // The call could not run it: finish it here.
             if (JobScheduler* scheduler = JobScheduler::Get())
-                scheduler->Wait(head->mCopy);
+                scheduler->Wait(SaveWork(*head));
             OnPrefsSaveComplete(head);
         }
     }

@@ -30,7 +30,7 @@ void Thread::BeginBody() {
     mData.mFlags = mParams.mFlags;
     mData.SetName(mParams.mName.c_str());
     if (mParams.mScratchSize > 0)
-        ThreadScratch::Create(mParams.mScratchSize);
+        ThreadScratch::Reserve(mParams.mScratchSize);
 }
 
 void Thread::EndBody() {

@@ -3,6 +3,8 @@
 #include "core/EngineHeap.h"
 #include "core/ThreadData.h"
 
+#include <utility>
+
 namespace {
 
 ThreadScratch* CurrentScratch() {
@@ -11,6 +13,16 @@ ThreadScratch* CurrentScratch() {
 }
 
 bool IsPowerOfTwo(uint64_t value) { return value != 0 && (value & (value - 1)) == 0; }
+
+// The calling thread's scratch, its promised block made if it has none yet.
+ThreadScratch* CurrentScratchWithBlock() {
+    ThreadScratch* scratch = CurrentScratch();
+    if (scratch != nullptr && scratch->mpBase == nullptr && scratch->mReservedSize > 0) {
+        const int64_t size = std::exchange(scratch->mReservedSize, 0);
+        ThreadScratch::Create(size);
+    }
+    return scratch;
+}
 
 }  // namespace
 
@@ -26,6 +38,7 @@ bool ThreadScratch::Create(int64_t size) {
     if (scratch->mpBase == nullptr)
         return false;
     scratch->mCapacity = uint64_t(size);
+    scratch->mReservedSize = 0;
     scratch->mUsed = 0;
     scratch->mbWriteLocked = false;
     return true;
@@ -36,21 +49,28 @@ void ThreadScratch::Destroy() {
         scratch->ReleaseBlock();
 }
 
+void ThreadScratch::Reserve(int64_t size) {
+    ThreadScratch* scratch = CurrentScratch();
+    if (scratch != nullptr && scratch->mpBase == nullptr && size > 0 && size <= kMaxCapacity)
+        scratch->mReservedSize = size;
+}
+
 bool ThreadScratch::HasBlock() {
     const ThreadScratch* scratch = CurrentScratch();
-    return scratch != nullptr && scratch->mpBase != nullptr;
+    return scratch != nullptr && (scratch->mpBase != nullptr || scratch->mReservedSize > 0);
 }
 
 void ThreadScratch::ReleaseBlock() {
     EngineHeap::Free(mpBase);
     mpBase = nullptr;
     mCapacity = 0;
+    mReservedSize = 0;
     mUsed = 0;
     mbWriteLocked = false;
 }
 
 void* ThreadScratch::Alloc(uint64_t size, uint32_t alignment) {
-    ThreadScratch* scratch = CurrentScratch();
+    ThreadScratch* scratch = CurrentScratchWithBlock();
     if (scratch == nullptr || scratch->mpBase == nullptr || scratch->mbWriteLocked)
         return nullptr;
     if (alignment == 0)
@@ -79,14 +99,14 @@ void ThreadScratch::SetMark(int32_t mark) {
 }
 
 int32_t ThreadScratch::GetFreeBytes() {
-    ThreadScratch* scratch = CurrentScratch();
+    ThreadScratch* scratch = CurrentScratchWithBlock();
     if (scratch == nullptr || scratch->mpBase == nullptr || scratch->mbWriteLocked)
         return 0;
     return static_cast<int32_t>(scratch->mCapacity - scratch->mUsed);
 }
 
 char* ThreadScratch::Begin() {
-    ThreadScratch* scratch = CurrentScratch();
+    ThreadScratch* scratch = CurrentScratchWithBlock();
     if (scratch == nullptr)
         return nullptr;
     scratch->mbWriteLocked = true;

@@ -18,6 +18,7 @@ public:
 
     char* mpBase = nullptr;      // the block, or null
     uint64_t mCapacity = 0;      // bytes of the block
+    int64_t mReservedSize = 0;   // the block to make at first use, when none is made yet
     uint64_t mUsed = 0;          // bytes handed out: the current mark
     bool mbWriteLocked = false;  // one formatted write owns the free tail
     int64_t mFailedAllocBytes = 0;   // tallies kept for callers
@@ -27,9 +28,13 @@ public:
     // when the thread has a block afterwards (one it had already is kept as it is); false
     // without a record, for a size of 0 or above kMaxCapacity, or when the heap refuses.
     static bool Create(int64_t size);
+    // Promises the calling thread a block of `size` bytes, made by the first call that uses
+    // it (allocation, the free bytes, a formatted write). Threads that never use scratch
+    // then cost no heap block, nor the heap's set-up for the thread.
+    static void Reserve(int64_t size);
     // Frees the calling thread's block; the thread is left without scratch.
     static void Destroy();
-    // Whether the calling thread has a block.
+    // Whether the calling thread has a block, or one promised.
     static bool HasBlock();
 
     // `size` bytes whose address is a multiple of `alignment` (a power of two; 0 counts as

@@ -42,8 +42,8 @@ bool DataStreamContainerCache::Init() {
     mpBlock = static_cast<uint8_t*>(EngineHeap::Alloc(mBlockBytes, kBlockAlignment));
     if (!mpBlock)
         return false;
-    for (int32_t i = 0; i < kBlockCount; ++i)
-        Free(mpBlock + uint64_t(i) * mPageSize);
+    mNextUntouched = 0;
+    mFreeCount = kBlockCount;
     for (int32_t i = 0; i < kEntryCount; ++i) {
         mpEntries[i] = new ContainerCacheEntry();
         if (!mpEntries[i])
@@ -72,6 +72,7 @@ DataStreamContainerCache::~DataStreamContainerCache() {
     }
     mpFirstFree = mpLastFree = nullptr;
     mFreeCount = 0;
+    mNextUntouched = kBlockCount;
     EngineHeap::Free(mpBlock);
 }
 
@@ -80,6 +81,10 @@ void* DataStreamContainerCache::Alloc(int32_t size, uint32_t alignment) {
         return nullptr;
     if (uint32_t(size) == mPageSize) {
         CriticalSectionGuard guard(mBlockLock);
+        if (mpBlock != nullptr && mNextUntouched < kBlockCount) {
+            --mFreeCount;
+            return mpBlock + uint64_t(mNextUntouched++) * mPageSize;
+        }
         if (FreeBlock* block = mpFirstFree) {
             mpFirstFree = block->mpNext;
             if (!mpFirstFree)

@@ -98,7 +98,10 @@ private:
     ContainerCacheEntry* mpEntries[kEntryCount] = {};
 
     mutable CriticalSection mBlockLock{4000};
-    int32_t mFreeCount = 0;
+    int32_t mFreeCount = 0;  // blocks not handed out: untouched ones and listed ones
+    // Blocks never handed out are not listed (listing writes a link into every page of the
+    // block at start): they come first, in address order, as if they led the list.
+    int32_t mNextUntouched = 0;
     FreeBlock* mpFirstFree = nullptr;
     FreeBlock* mpLastFree = nullptr;
 };

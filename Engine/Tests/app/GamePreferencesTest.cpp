@@ -277,6 +277,16 @@ TEST_F(PreferencesTest, SavesReplaceTheFileAndAFailedSaveKeepsIt) {
         ASSERT_NE(readBack.GetKeyValue<float>(kSymVolumeMaster), nullptr);
         EXPECT_EQ(*readBack.GetKeyValue<float>(kSymVolumeMaster), 0.75f);
     }
+    { // A save that would write what the file already holds writes nothing; a change is saved.
+        const std::string saved = ReadAll(path);
+        ASSERT_TRUE(GameEngine::SavePrefs());
+        EXPECT_EQ(GameEngine::GetPendingPrefsSaveCount(), 0);
+        EXPECT_EQ(ReadAll(path), saved);
+        prefs->SetKeyValue<float>(kSymVolumeMaster, 0.25f);
+        ASSERT_TRUE(GameEngine::SavePrefs());
+        GameEngine::CompletePendingPrefsSaves();
+        EXPECT_NE(ReadAll(path), saved);
+    }
     // No temporary file is left behind.
     EXPECT_EQ(FilesIn(mUserFolder), (std::vector<std::string>{"Temp", "prefs.prop"}));
     { // Under the executable name "autorun.exe" nothing is saved.

@@ -142,6 +142,52 @@ TEST(HeadlessDevice, CpuCopiesFollowUploadsUpdatesMapsCopiesAndClears) {
     EXPECT_EQ(device.GetRefusedCount(), 0);
 }
 
+// A clear only notes its texel until the bytes are used; whatever comes next must see every
+// texel cleared: a box update, a clear of the stencil alone, a copy, a second clear.
+TEST(HeadlessDevice, ClearedCopiesShowTheClearToEveryLaterUse) {
+    HeadlessDevice device;
+    GpuContext& context = *device.GetImmediateContext();
+    const float red[4] = {1.0f, 0.0f, 0.0f, 1.0f}, blue[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+    GpuTexture target = device.CreateTexture(Texture2D(4, 2, GpuFormat::eRGBA8_UNorm, eGpuBind_RenderTarget), nullptr);
+    GpuTargetView targetView = device.CreateTargetView(target, nullptr);
+    std::vector<uint8_t> expected(4 * 2 * 4, 0);
+    EXPECT_EQ(device.ReadSubresource(target, 0), expected);  // never written: zeros
+    context.ClearTarget(targetView, blue);
+    context.ClearTarget(targetView, red);  // the later clear wins
+    const uint8_t texel[4] = {1, 2, 3, 4};
+    GpuBox box{3, 1, 0, 4, 2, 1};
+    context.UpdateSubresource(target, 0, &box, texel, 4, 0);
+    for (size_t at = 0; at < expected.size(); at += 4) {
+        expected[at] = 0xFF;
+        expected[at + 3] = 0xFF;
+    }
+    std::memcpy(&expected[7 * 4], texel, 4);
+    EXPECT_EQ(device.ReadSubresource(target, 0), expected);
+    // A copy of a cleared, never-used texture shows the clear.
+    GpuTexture cleared = device.CreateTexture(Texture2D(4, 2, GpuFormat::eRGBA8_UNorm, eGpuBind_RenderTarget), nullptr);
+    GpuTargetView clearedView = device.CreateTargetView(cleared, nullptr);
+    context.ClearTarget(clearedView, blue);
+    context.CopyResource(target, cleared);
+    EXPECT_EQ(device.ReadSubresource(target, 0), device.ReadSubresource(cleared, 0));
+    EXPECT_EQ(device.ReadSubresource(target, 0)[7 * 4 + 2], 0xFF);
+
+    GpuTexture depth = device.CreateTexture(Texture2D(3, 3, GpuFormat::eR24G8_Typeless, eGpuBind_DepthStencil), nullptr);
+    GpuViewDesc depthDesc;
+    depthDesc.mFormat = GpuFormat::eD24_UNorm_S8_UInt;
+    GpuDepthView depthView = device.CreateDepthView(depth, &depthDesc);
+    context.ClearDepth(depthView, eGpuClear_Stencil, 0.0f, 0x22);  // depth stays 0
+    context.ClearDepth(depthView, eGpuClear_Depth, 1.0f, 0);       // stencil stays 0x22
+    const std::vector<uint8_t> depthBytes = device.ReadSubresource(depth, 0);
+    ASSERT_EQ(depthBytes.size(), 9u * 4);
+    for (size_t at = 0; at < depthBytes.size(); at += 4)
+        EXPECT_EQ(std::vector<uint8_t>(depthBytes.begin() + at, depthBytes.begin() + at + 4),
+                  (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0x22})) << "texel " << at / 4;
+    for (GpuObjectId o : {GpuObjectId(targetView), GpuObjectId(target), GpuObjectId(clearedView), GpuObjectId(cleared),
+                          GpuObjectId(depthView), GpuObjectId(depth)})
+        device.Release(o);
+    EXPECT_EQ(device.GetRefusedCount(), 0);
+}
+
 TEST(HeadlessDevice, RefusesWhatDirect3D11Refuses) {
     HeadlessDevice device;
     GpuTexture sampled = device.CreateTexture(Texture2D(16, 16, GpuFormat::eRGBA8_UNorm, eGpuBind_ShaderResource, 3, 2), nullptr);

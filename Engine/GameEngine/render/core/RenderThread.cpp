@@ -86,6 +86,8 @@ struct RenderThread::Impl {
     std::atomic<int32_t> mMainWantsDevice{0};
     std::atomic<int32_t> mFlushRequested{0};
     std::atomic<int32_t> mPauseRequested{0};
+    // Counts of mFramesQueued posted only to wake the render thread, not for a frame.
+    std::atomic<int32_t> mWakes{0};
     std::atomic<bool> mbMainHoldsDevice{true};
     std::atomic<bool> mbRenderHoldsDevice{false};
     Thread* mpThread = nullptr;
@@ -210,6 +212,25 @@ struct RenderThread::Impl {
         }
     }
 
+    // Wakes the render thread from its wait for frames, so that a flush or a device request
+    // is seen now instead of at the end of its idle wait.
+    void WakeRenderThread() {
+        if (mpThread == nullptr)
+            return;
+        mWakes.fetch_add(1);
+        mFramesQueued.Post();
+    }
+
+    // Render thread: true when the count just taken from mFramesQueued was a wake. Counts are
+    // alike, so a frame's count taken first leaves the wake's for the frame.
+    bool TakeWake() {
+        int32_t wakes = mWakes.load();
+        while (wakes > 0)
+            if (mWakes.compare_exchange_weak(wakes, wakes - 1))
+                return true;
+        return false;
+    }
+
     void MainGivesUpDevice() {
         if (mbMainHoldsDevice.exchange(false))
             mDeviceLock.Post();
@@ -218,6 +239,7 @@ struct RenderThread::Impl {
     void MainTakesDevice() {
         mMainWantsDevice.store(1);
         if (!mbMainHoldsDevice.load()) {
+            WakeRenderThread();
             WaitPumping(mDeviceLock, 0);
             mbMainHoldsDevice.store(true);
         }
@@ -570,6 +592,7 @@ void RenderThread::Flush() {
     rt.mFlushDepth.fetch_add(1);
     if (rt.mFramesInFlight.load() > 0) {
         rt.mFlushRequested.store(1);
+        rt.WakeRenderThread();
         ReleaseDevice();
         // Every slot the main thread does not hold comes back: three, less the nested frames
         // the main thread has open.
@@ -632,7 +655,7 @@ void RenderThread::Impl::RunLoop() {
                 Thread::Sleep(4);
                 woken = true;
             } else {
-                woken = mFramesQueued.Wait(20);
+                woken = mFramesQueued.Wait(20) && !TakeWake();
             }
             if (mRunning.load() == 0) {
                 RenderGivesUpDevice();
