@@ -2,21 +2,22 @@
 # Times the whole headless program from start to its first frame and through its shutdown
 # (Playhost --frames 1), beside the cost of starting any process (/bin/true): mean wall time
 # and mean CPU time (user + system, all threads) per run. Headless as a player without a
-# display runs it (no display, no SDL video driver: SDL is not loaded). Uses hyperfine when
-# installed, else a timed loop. Usage: bench-startup.sh <Playhost> <game-folder> [runs]
+# display runs it (no display, no SDL video driver: SDL is not loaded), its user folders in a
+# temporary folder. Uses hyperfine when installed, else a timed loop.
+# Usage: bench-startup.sh <Playhost> <game-folder> [runs]
 set -euo pipefail
 program="$1"
 game="$2"
 runs="${3:-50}"
-unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER
-export XDG_RUNTIME_DIR="$(mktemp -d)"
-trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
+# The user's folders and the instance lock in a temporary folder, headless.
+source "$(dirname "${BASH_SOURCE[0]}")/temp-user-folders.sh"
 if command -v hyperfine >/dev/null; then
-  exec hyperfine -N --warmup 3 --runs "$runs" "$program --frames 1 $game" "/bin/true"
+  hyperfine -N --warmup 3 --runs "$runs" "$program --frames 1 $game" "/bin/true"
+  exit 0  # (not exec: the temporary folder is removed on exit)
 fi
 # Prints "<wall ms> <cpu ms>" means over the runs of the command.
 time_runs() {
-  local times="$XDG_RUNTIME_DIR/times"
+  local times="$work/times"
   : >"$times"
   for _ in $(seq 1 "$runs"); do
     /usr/bin/time -a -o "$times" -f "%e %U %S" "$@" >/dev/null 2>&1
