@@ -104,21 +104,26 @@ bool KVArchive2::IsLoaded() {
 }
 
 void KVArchive2::EnsureLoaded(Ptr<DataStream> stream) {
-    CriticalSectionGuard guard(mLock);
-    if (mpDataStream && mpNameStream)
+    if (IsLoaded())
         return;
+    // The file is opened before mLock is taken: finding its holder takes the concrete lock.
     if (!stream)
         stream = OpenArchiveFile();
     if (!stream)
         return;
+    CriticalSectionGuard guard(mLock);
+    if (mpDataStream && mpNameStream)
+        return;  // another thread loaded it meanwhile
     if (!LoadLocked(stream))
         DropIndexLocked();
 }
 
 void KVArchive2::Unload() {
+    // Asked before mLock is taken, for the same reason as in EnsureLoaded.
+    if (!IsReloadable())
+        return;
     CriticalSectionGuard guard(mLock);
-    if (IsReloadable())
-        DropIndexLocked();
+    DropIndexLocked();
 }
 
 void KVArchive2::DropIndexLocked() {

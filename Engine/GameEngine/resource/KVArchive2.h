@@ -120,10 +120,14 @@ private:
     const ResourceEntry* FindLocked(const Symbol& name) const;
     // The text at `offset` of a page of `length` bytes; false when it has no end there.
     bool NameInPage(const uint8_t* page, uint32_t length, uint32_t offset, String* pOutName) const;
-    // The holding location's file stream; null when there is none.
+    // The holding location's file stream; null when there is none. Both take the concrete
+    // lock, so neither is called under mLock.
     Ptr<DataStream> OpenArchiveFile() const;
     bool IsReloadable() const;
 
+    // Guards the index. Lock order: the concrete lock (ResourceConcreteLocation.h) before
+    // mLock, never the other way round: the concrete lock is held while a location asks the
+    // archive what it holds, so the holding location is found before mLock is taken.
     CriticalSection mLock;
     ResourceAddress mArchiveAddress;
     ResourceAddress mScopeAddress;

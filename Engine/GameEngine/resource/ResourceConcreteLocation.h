@@ -4,8 +4,11 @@
 // operations; every concrete location is on one of two registration lists, where it is
 // found by name or by its address. The kinds of this engine register in list 1.
 //
-// Lock order: the concrete lock is never taken while the logical lock is held; a kind's own
-// lock is taken inside the concrete lock.
+// Lock order, outermost first: the logical lock, the concrete lock, a kind's own lock (an
+// archive's index lock, a directory's lock). Activating an archive under the logical lock
+// opens its file through the concrete lock; nothing takes the logical lock while holding the
+// concrete lock, and a kind never takes the concrete lock (Find, FindByAddress) while holding
+// its own: the own-name queries run under the concrete lock and take the kind's lock.
 #include <cstdint>
 
 #include "resource/DataStream.h"

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "StreamTestEnvironment.h"
@@ -151,4 +153,33 @@ TEST_F(ArchiveLocationTest, CacheModeChangesOnceCachingRuns) {
         EXPECT_EQ(archive->GetCacheMode(), c.mExpected);
         EXPECT_EQ(archive->IsCachingStarted(), c.mStarted);
     }
+}
+
+// A lookup holds the concrete lock while it asks the archive (whose lock it then takes); a
+// reload of the archive's index finds the archive file's location through the concrete lock.
+// Were the index lock held across that, the two threads below could wait on each other for good.
+TEST_F(ArchiveLocationTest, LookupsAndReloadsOnTwoThreadsDoNotDeadlock) {
+    ResourceLocation_KVArchive* archive = Mount("<Game>");
+    ASSERT_NE(archive, nullptr);
+    const ResourceAddress holder = *ArchiveFile()->GetAddress().GetLocationAddress();
+    constexpr int kRounds = 200;
+    std::atomic<bool> done{false};
+    std::atomic<int> lookups{0};
+    std::thread finder([&] {
+        while (!done.load(std::memory_order_acquire)) {
+            archive->LocateConcrete(Symbol("a.lua"));
+            Location::FindByAddress(holder);
+            lookups.fetch_add(1, std::memory_order_relaxed);
+        }
+    });
+    int served = 0;
+    for (int i = 0; i < kRounds; ++i) {
+        archive->GetArchive()->Unload();
+        if (ReadAll(archive->OpenStream(Symbol("a.lua"), Location::eStreamMode_Read, 0)) == Bytes{'x', 'y'})
+            ++served;
+    }
+    done.store(true, std::memory_order_release);
+    finder.join();
+    EXPECT_EQ(served, kRounds);
+    EXPECT_GT(lookups.load(), 0);
 }
