@@ -1,5 +1,6 @@
 #include "core/Tlsf.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -44,8 +45,13 @@ void Tlsf::SetFree(BlockHeader* block, bool free) {
     block->mSize = free ? (block->mSize | kBitFree) : (block->mSize & ~kBitFree);
 }
 
+// The size word of a block in use is read without the lock (GetBlockSize) while the lock's
+// holder frees or takes the block before it and flips this bit in the same word: both sides
+// go through atomic_ref. Only the lock's holder writes, so a plain load and store suffice.
 void Tlsf::SetPrevFree(BlockHeader* block, bool free) {
-    block->mSize = free ? (block->mSize | kBitPrevFree) : (block->mSize & ~kBitPrevFree);
+    std::atomic_ref<size_t> word(block->mSize);
+    const size_t value = word.load(std::memory_order_relaxed);
+    word.store(free ? (value | kBitPrevFree) : (value & ~kBitPrevFree), std::memory_order_relaxed);
 }
 
 Tlsf::BlockHeader* Tlsf::FromPtr(const void* ptr) {
@@ -382,7 +388,11 @@ void* Tlsf::Realloc(void* ptr, size_t size) {
 }
 
 size_t Tlsf::GetBlockSize(const void* ptr) {
-    return ptr == nullptr ? 0 : BlockSize(FromPtr(ptr));
+    if (ptr == nullptr)
+        return 0;
+    // Asked without the lock by the per-thread caches; see SetPrevFree.
+    const size_t word = std::atomic_ref<size_t>(FromPtr(ptr)->mSize).load(std::memory_order_relaxed);
+    return word & ~(kBitFree | kBitPrevFree);
 }
 
 // Diagnostics -----------------------------------------------------------------------------

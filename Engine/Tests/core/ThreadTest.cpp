@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -141,7 +142,7 @@ TEST_F(ThreadTest, CreateRefusesANullEntry) {
 TEST_F(ThreadTest, JoinWaitsForTheBody) {
     struct Shared {
         PlatformEvent mGo;
-        bool mbFinished = false;
+        std::atomic<bool> mbFinished{false};  // both threads set it
     } shared;
     ThreadParams params = MakeParams("Waiter", eThreadRole_Other, 8192, 8192);
     params.mpEntry = [](void* argument) {
@@ -156,7 +157,7 @@ TEST_F(ThreadTest, JoinWaitsForTheBody) {
     ASSERT_NE(deleted, nullptr);
     shared.mGo.Set();
     joined->Join();
-    EXPECT_TRUE(shared.mbFinished);
+    EXPECT_TRUE(shared.mbFinished.load());
     joined->Join();  // a second join returns at once
     delete joined;
     delete deleted;  // a thread deleted without a join is joined first
