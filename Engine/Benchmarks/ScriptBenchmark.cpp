@@ -67,7 +67,8 @@ struct Services {
         char pattern[] = "/tmp/playhost-bench-XXXXXX";
         mFolder = mkdtemp(pattern);
         while (mSource.size() < (1u << 20)) {
-            mSource += "t" + std::to_string(mSource.size()) + " = { x = 1.5, name = \"agent\", list = {1, 2, 3} }\n";
+            mSource.append("t").append(std::to_string(mSource.size()));
+            mSource += " = { x = 1.5, name = \"agent\", list = {1, 2, 3} }\n";
         }
         const std::vector<uint8_t> file = ScriptFileFormat::Encipher(
             reinterpret_cast<const uint8_t*>(mSource.data()), mSource.size(), *BlowfishCipher::GetDefault());

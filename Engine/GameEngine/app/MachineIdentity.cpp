@@ -49,8 +49,11 @@ String GetMachineID() {
 
 String DescribeOS(const MachineInfo& info) {
     std::string text = info.mOsName;
-    if (!info.mKernelName.empty())
-        text += (text.empty() ? "" : " ") + std::string("(") + info.mKernelName + ")";
+    if (!info.mKernelName.empty()) {
+        if (!text.empty())
+            text += ' ';
+        text.append("(").append(info.mKernelName).append(")");
+    }
     bool known = false;
     const bool is64 = IsArchitecture64Bit(info.mArchitecture, &known);
     if (known && !text.empty())

@@ -176,10 +176,13 @@ private:
     bool DecodeStored(uint32_t page, uint8_t* stored, uint8_t* output) const {
         const uint32_t size = StoredSize(page);
         if (mState.IsEnciphered()) {
-            const Ptr<BlowfishCipher> cipher = BlowfishCipher::GetDefault();
-            if (!cipher)
+            // Taken once per decoder: the default cipher's lock and count are shared by every
+            // thread decoding pages.
+            if (!mpCipher)
+                mpCipher = BlowfishCipher::GetDefault();
+            if (!mpCipher)
                 return false;
-            cipher->Decrypt(stored, size & ~uint32_t(BlowfishCipher::kBlockBytes - 1));
+            mpCipher->Decrypt(stored, size & ~uint32_t(BlowfishCipher::kBlockBytes - 1));
         }
         if (size == mState.GetPageSize()) {
             if (stored != output)
@@ -195,6 +198,7 @@ private:
     float mDeadline;
     JobWorker* mpWorker;
     ScratchBuffer mScratch;
+    mutable Ptr<BlowfishCipher> mpCipher;
 };
 
 }  // namespace

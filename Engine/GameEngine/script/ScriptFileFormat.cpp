@@ -40,8 +40,10 @@ std::vector<uint8_t> ScriptFileFormat::Encipher(const uint8_t* script, size_t si
         file.assign(script, script + size);
         std::memcpy(file.data(), kChunkSignature, kSignatureSize);
     } else {
-        file.assign(kSourceSignature, kSourceSignature + kSignatureSize);
-        file.insert(file.end(), script, script + size);
+        file.resize(kSignatureSize + size);
+        std::memcpy(file.data(), kSourceSignature, kSignatureSize);
+        if (size != 0)
+            std::memcpy(file.data() + kSignatureSize, script, size);
     }
     cipher.Encrypt(file.data() + kSignatureSize, GetEncipheredSize(file.size()));
     return file;

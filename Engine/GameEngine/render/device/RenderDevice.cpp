@@ -49,7 +49,8 @@ void ForwardDeviceMessage(void*, const char* text) {
 }
 
 std::unique_ptr<GpuDevice> MakeHeadlessDevice() {
-    return CreateHeadlessGpuDevice();
+    const HeadlessDeviceOptions options;  // named: GCC 12 misreads a default temporary here
+    return CreateHeadlessGpuDevice(options);
 }
 
 void ReleaseBufferTextures(DeviceState& s) {

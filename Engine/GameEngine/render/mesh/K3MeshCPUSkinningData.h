@@ -23,7 +23,8 @@ public:
 
     // Deleted when the last Ptr lets go.
     friend void PtrModifyRefCount(K3MeshCPUSkinningData* data, int delta) {
-        if (data->mRefCount.fetch_add(delta, std::memory_order_acq_rel) + delta == 0)
+        const int32_t count = data->mRefCount.fetch_add(delta, std::memory_order_acq_rel) + delta;
+        if (delta < 0 && count == 0)  // only a release can delete (and the compiler then sees it)
             delete data;
     }
 
