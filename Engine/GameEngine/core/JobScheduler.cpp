@@ -13,6 +13,7 @@
 #include "core/Thread.h"
 #include "core/ThreadData.h"
 #include "os/PlatformEvent.h"
+#include "os/SystemThread.h"
 #include "os/SystemInfo.h"
 #include "os/ThreadYield.h"
 
@@ -229,18 +230,66 @@ JobScheduler::JobScheduler(int32_t groupCount, ThreadFactory factory)
         for (JobList<JobThreadGroup>& list : mClassGroups)
             list.PushBack(&group);
         mIdleGroups.PushFront(&group);
-        for (int32_t i = 0; i < mWorkersPerGroup; ++i) {
-            JobWorker& worker = group.mWorkers[i];
-            worker.mpGroup = &group;
-            worker.mIndex = i;
-            ++group.mWorkerCount;
-            if (StartWorkerThread(group, worker))
-                group.mIdleWorkers.PushBack(&worker);
+    }
+    mpWorkersStarted = new (std::nothrow) PlatformEvent(false);
+    mpStarter = mpWorkersStarted != nullptr ? new (std::nothrow) SystemThread() : nullptr;
+    if (mpStarter != nullptr && mpStarter->CreateSuspended(&StarterEntry, this, 0, "JobSchedStart")) {
+        mpStarter->Release();
+        return;
+    }
+    // No thread to start them: start them here.
+    delete mpStarter;
+    mpStarter = nullptr;
+    StartWorkers();
+}
+
+void JobScheduler::StarterEntry(void* self) {
+    static_cast<JobScheduler*>(self)->StartWorkers();
+}
+
+void JobScheduler::StartWorkers() {
+    for (int32_t g = 0; g < mGroupCount; ++g) {
+        JobThreadGroup& group = mpGroups[g];
+        for (;;) {
+            JobWorker* worker = nullptr;
+            {
+                // The worker's place is taken first: a spare started meanwhile takes the next.
+                SchedulerLockGuard guard(mLock);
+                if (group.mWorkerCount >= mWorkersPerGroup)
+                    break;
+                worker = &group.mWorkers[group.mWorkerCount];
+                worker->mpGroup = &group;
+                worker->mIndex = group.mWorkerCount;
+                ++group.mWorkerCount;
+            }
+            Thread* thread = MakeWorkerThread(group, *worker);
+            WakeList wakes;
+            SchedulerLockGuard guard(mLock);
+            worker->mpThread = thread;
+            if (thread != nullptr) {
+                group.mIdleWorkers.PushBack(worker);
+                FillCapacity(wakes, &group);
+            }
         }
     }
+    if (mpWorkersStarted != nullptr)
+        mpWorkersStarted->Set();
+}
+
+void JobScheduler::WaitForWorkersStarted() const {
+    if (mpWorkersStarted != nullptr)
+        mpWorkersStarted->WaitInfinite();
 }
 
 JobScheduler::~JobScheduler() {
+    // Every worker of the first set exists (or was refused) before any is told to end.
+    if (mpStarter != nullptr) {
+        mpStarter->Join();
+        delete mpStarter;
+        mpStarter = nullptr;
+    }
+    delete mpWorkersStarted;
+    mpWorkersStarted = nullptr;
     if (mpGroups != nullptr) {
         for (int32_t lane = 0; lane < kLaneCount; ++lane) {
             if (mpPauses[lane].mNesting > 0)
@@ -321,6 +370,11 @@ JobScheduler* JobScheduler::Get() {
 }
 
 bool JobScheduler::StartWorkerThread(JobThreadGroup& group, JobWorker& worker) {
+    worker.mpThread = MakeWorkerThread(group, worker);
+    return worker.mpThread != nullptr;
+}
+
+Thread* JobScheduler::MakeWorkerThread(JobThreadGroup& group, JobWorker& worker) {
     char name[32];
     std::snprintf(name, sizeof(name), "JobSched%u%c", unsigned(group.mIndex), char('a' + worker.mIndex));
     ThreadParams params;
@@ -332,8 +386,7 @@ bool JobScheduler::StartWorkerThread(JobThreadGroup& group, JobWorker& worker) {
     params.mProcessorHint = group.mIndex;
     params.mStackSize = kWorkerStackSize;
     params.mScratchSize = kWorkerScratchSize;
-    worker.mpThread = mpThreadFactory(params);
-    return worker.mpThread != nullptr;
+    return mpThreadFactory(params);
 }
 
 // ---- Workers ----------------------------------------------------------------------------
@@ -960,6 +1013,7 @@ int32_t JobScheduler::GetQueuedCount() const {
 }
 
 int32_t JobScheduler::GetWorkerThreadCount() const {
+    WaitForWorkersStarted();
     SchedulerLockGuard guard(mLock);
     int32_t count = 0;
     for (int32_t g = 0; g < mGroupCount; ++g) {

@@ -29,6 +29,9 @@
 #include "core/SpinSemaphore.h"
 #include "os/CriticalSection.h"
 
+class PlatformEvent;
+class SystemThread;
+
 class JobScheduler;
 class JobThreadGroup;
 class Thread;
@@ -202,8 +205,11 @@ public:
     using RenderingThreadQuery = bool (*)();
 
     // A scheduler with `groupCount` groups (0: one per logical processor of the process, or
-    // the platform's override), with its workers started. A worker whose thread cannot be
-    // created is left out: no job is ever handed to it.
+    // the platform's override). Its workers are started by a thread of its own while the
+    // caller goes on (making a thread takes the system a few hundred microseconds); a job
+    // submitted before its group has an idle worker waits for one, or starts a spare as when
+    // every worker is busy. A worker whose thread cannot be created is left out: no job is
+    // ever handed to it.
     explicit JobScheduler(int32_t groupCount = 0, ThreadFactory factory = nullptr);
     // Ends and joins every worker. Called once all jobs have completed: jobs still queued
     // then are finished with result 1 without running, and paused lanes are let go.
@@ -307,8 +313,11 @@ public:
     int32_t GetDeviceJobLimit() const { return mDeviceMax.load(std::memory_order_relaxed); }
     // Jobs queued in all run queues.
     int32_t GetQueuedCount() const;
-    // Workers whose thread exists.
+    // Workers whose thread exists, once every worker of the first set has been started or
+    // refused (waits for that).
     int32_t GetWorkerThreadCount() const;
+    // Waits until every worker of the first set has been started or refused.
+    void WaitForWorkersStarted() const;
 
 private:
     class WakeList;
@@ -321,6 +330,12 @@ private:
     void RunOnWorker(JobWorker* worker, Job* job);
 
     bool StartWorkerThread(JobThreadGroup& group, JobWorker& worker);
+    // The worker's thread, made and started; null when it cannot be created.
+    Thread* MakeWorkerThread(JobThreadGroup& group, JobWorker& worker);
+    // Starts the first set of workers of every group, one at a time; each joins its group's
+    // idle list and takes any job already queued for it.
+    void StartWorkers();
+    static void StarterEntry(void* self);
     // Completes a job, wakes its waiters and returns the continuation the caller runs next:
     // `proposed` or a better job made ready by the completion (the others are submitted).
     // Without `mayContinue` every ready job is submitted and null is returned.
@@ -393,4 +408,7 @@ private:
     JobList<JobWorker> mReadyWaiters{JobWorker::kReadyList};
     ThreadFactory mpThreadFactory = nullptr;
     bool mbShuttingDown = false;
+    // The thread that starts the first set of workers, and its end.
+    SystemThread* mpStarter = nullptr;
+    PlatformEvent* mpWorkersStarted = nullptr;
 };

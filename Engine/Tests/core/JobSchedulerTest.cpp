@@ -327,6 +327,23 @@ TEST_F(JobSchedulerTest, ContinuationsRunOnTheSameThreadAfterCompletion) {
     EXPECT_TRUE(shared.mbFirstCompleteBeforeSecond);
 }
 
+// Workers are started by a thread of the scheduler's own: jobs submitted at once still run,
+// and a scheduler ended while its workers are still being started ends cleanly.
+TEST_F(JobSchedulerTest, JobsSubmittedWhileWorkersStartRun) {
+    for (int round = 0; round < 8; ++round)
+        JobScheduler ended(2);
+    JobScheduler scheduler(2);
+    std::atomic<int> count{0};
+    std::vector<JobHandleBase> handles;
+    for (int i = 0; i < 50; ++i)
+        handles.push_back(SubmitFunction(scheduler, [&](JobWorker*) { ++count; }, i % 3));
+    for (const JobHandleBase& handle : handles)
+        EXPECT_EQ(scheduler.Wait(handle), 0);
+    EXPECT_EQ(count.load(), 50);
+    // Spares may have been started for jobs that came before the first set: never fewer.
+    EXPECT_GE(scheduler.GetWorkerThreadCount(), 2 * scheduler.GetWorkersPerGroup());
+}
+
 TEST_F(JobSchedulerTest, WorkersWithoutThreadsGetNoJobs) {
     { // One worker of five refused: the other four do all the work.
         gRefusedThreads = {"JobSched0b"};
