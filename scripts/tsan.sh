@@ -2,9 +2,8 @@
 # Builds the core and resource test runners with ThreadSanitizer in build/tsan and runs the
 # tests of the job scheduler, the thread pool, job waits and dependencies, and every resource
 # test (the asynchronous loader, the queued main-thread actions, container streams, archives
-# and locations, whose locks must keep one order) but the many-threads handle cache test,
-# whose record flags are still read outside the table's lock. Not part of every CI run: run
-# it after changing any of them.
+# and locations, whose locks must keep one order; the handle record cache). Not part of every
+# CI run: run it after changing any of them.
 #
 #   bash scripts/tsan.sh [jobs, default 3]
 set -euo pipefail
@@ -21,5 +20,5 @@ cmake -S "$root" -B "$build" -G Ninja -DPLAYHOST_DEPS_DIR="$deps" -DCMAKE_BUILD_
 cmake --build "$build" -j "$jobs" --target tests_core tests_resource
 export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}"
 "$build/Engine/Tests/tests_core" --gtest_filter='JobSchedulerTest*:ThreadPoolTest*:JobWaitTest*:JobDependencyTest*'
-"$build/Engine/Tests/tests_resource" --gtest_filter='*:-HandleObjectCacheTest.ManyThreadsFindCreateAndFlush'
+"$build/Engine/Tests/tests_resource"
 echo "tsan: clean"

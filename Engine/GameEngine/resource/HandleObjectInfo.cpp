@@ -295,31 +295,38 @@ void HandleObjectInfo::SetLoadedSize(uint64_t byteCount) {
 }
 
 int32_t HandleObjectInfo::ModifyRefCount(int32_t delta) {
+    // Once this reference is let go another holder may delete the record, so everything that
+    // reads the record happens before the count drops, or after it reached 0 (no holder left).
+    if (delta < 0)
+        DropFromTableBeforeRelease(delta);
     const int32_t count = mRefCount.fetch_add(delta, std::memory_order_acq_rel) + delta;
-    if ((mFlags & eHandleDetached) != 0) {
-        if (count == 0) {
-            if (mpObject != nullptr && (mFlags & eHandleObjectNotOwned) == 0)
-                DisposeObject(mpObject);
-            delete this;
-        }
+    if (count != 0)
         return count;
-    }
-    if (count == 1 && delta < 0 && (mFlags & (eHandleObjectNotOwned | eHandleCached)) ==
-                                        (eHandleObjectNotOwned | eHandleCached)) {
-        HandleObjectInfoTable* table = HandleObjectInfoTable::Get();
-        if (table != nullptr && table->DropIfUnreferenced(this))
-            return 0;
-    }
-    if (count == 0) {
+    const uint32_t flags = mFlags;
+    if ((flags & eHandleDetached) != 0) {
+        if (mpObject != nullptr && (flags & eHandleObjectNotOwned) == 0)
+            DisposeObject(mpObject);
+    } else if (mpObject != nullptr && (flags & (eHandleObjectNotOwned | eHandleObjectReleased)) == 0) {
         // A cached record arrives here unloaded; one that outlived the cache (or was never in
         // it) may still hold its object, which must not leak.
-        if (mpObject != nullptr && (mFlags & (eHandleObjectNotOwned | eHandleObjectReleased)) == 0) {
-            RunOp(eMetaOperation_UnregisterEmbedded, mpObject, mpDescription, this);
-            DisposeObject(mpObject);
-        }
-        delete this;
+        RunOp(eMetaOperation_UnregisterEmbedded, mpObject, mpDescription, this);
+        DisposeObject(mpObject);
     }
-    return count;
+    delete this;
+    return 0;
+}
+
+void HandleObjectInfo::DropFromTableBeforeRelease(int32_t delta) {
+    // A cached record of an object the cache does not own goes from the table when only the
+    // table would still hold it. It is dropped while this reference keeps it alive; the table
+    // lets its own reference go, and this one then deletes the record.
+    const uint32_t flags = mFlags;
+    if ((flags & eHandleDetached) != 0 ||
+        (flags & (eHandleObjectNotOwned | eHandleCached)) != (eHandleObjectNotOwned | eHandleCached) ||
+        mRefCount.load(std::memory_order_acquire) + delta != 1)
+        return;
+    if (HandleObjectInfoTable* table = HandleObjectInfoTable::Get())
+        table->DropIfHeldOnlyBy(this, 1 - delta);
 }
 
 void HandleObjectInfo::GetLocationAddress(ResourceAddress* pOut) const {

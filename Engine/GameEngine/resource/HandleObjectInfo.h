@@ -139,7 +139,9 @@ public:
     Ptr<ResourceConcreteLocation> mpLocation;
     void* mpObject = nullptr;
     MetaClassDescription* mpDescription = nullptr;
-    uint32_t mFlags = 0;
+    // Atomic: a handle let go on another thread reads the flags while the cache changes them
+    // under its bucket lock.
+    std::atomic<uint32_t> mFlags{0};
     int32_t mLastUsedFrame = -1;
     int32_t mLastRenderedFrame = -1;
     int32_t mPreloadBatch = 0;
@@ -153,8 +155,15 @@ public:
     AsyncLoadInfo* mpAsyncLoadInfo = nullptr;
 
 private:
-    void SetFlag(uint32_t flag, bool on) { mFlags = on ? (mFlags | flag) : (mFlags & ~flag); }
+    void SetFlag(uint32_t flag, bool on) {
+        if (on)
+            mFlags |= flag;
+        else
+            mFlags &= ~flag;
+    }
     bool SkipsLocator() const;
+    // The table's part of letting `-delta` references go (see ModifyRefCount).
+    void DropFromTableBeforeRelease(int32_t delta);
     void DisposeObject(void* object);
 };
 
