@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "app/InputMapper.h"
@@ -21,35 +20,12 @@ namespace {
 class AppTestEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
-        KeepUserFoldersAway();
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         KVAllocator::Setup();
         AsyncHeap::Create();  // stream buffers come from it once the allocators are set up
         Meta_RegisterAllTypes();
     }
-    void TearDown() override {
-        if (!mTemporaryFolder.empty()) {
-            std::error_code error;
-            std::filesystem::remove_all(mTemporaryFolder, error);
-        }
-    }
-
-private:
-    // ctest points the user's folders into the build folder; run by hand, the runner would
-    // write the real user's preferences, so they go to a temporary folder instead.
-    void KeepUserFoldersAway() {
-        if (std::getenv("XDG_DATA_HOME") != nullptr && std::getenv("XDG_CONFIG_HOME") != nullptr)
-            return;
-        char pattern[] = "/tmp/playhost-tests-XXXXXX";
-        if (mkdtemp(pattern) == nullptr)
-            return;
-        mTemporaryFolder = pattern;
-        setenv("XDG_DATA_HOME", (mTemporaryFolder + "/data").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (mTemporaryFolder + "/config").c_str(), 1);
-    }
-
-    std::string mTemporaryFolder;
 };
 
 ::testing::Environment* const gEnvironment = ::testing::AddGlobalTestEnvironment(new AppTestEnvironment);
