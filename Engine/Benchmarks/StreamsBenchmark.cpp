@@ -339,6 +339,45 @@ void PeerArgs(benchmark::internal::Benchmark* b) {
 }
 BENCHMARK(BM_PeerDecode)->Apply(PeerArgs);
 
+// The 1 MiB rows' peer as a request sees it: the threads decode every page into one 1 MiB
+// buffer, as pages of one request land in its caller's buffer, so decoded bytes move between
+// the cores' caches as they do for a container read (the peer above keeps a buffer per thread,
+// so its pages never leave the core that decoded them).
+void BM_PeerDecodeIntoOneBuffer(benchmark::State& state) {
+    const Kind kind = Kind(state.range(0));
+    const int32_t threads = int32_t(state.range(1));
+    const CompressedPages& pages = PagesOf(kind);
+    if (pages.mPages.size() != kPageCount) {
+        state.SkipWithError("pages could not be made");
+        return;
+    }
+    std::vector<PeerDecoder> decoders(static_cast<size_t>(threads));
+    std::vector<uint8_t> output(kLargeChunk);
+    std::atomic<uint32_t> next{0};
+    std::atomic<bool> failed{false};
+    const std::function<void(int32_t)> decode = [&](int32_t thread) {
+        PeerDecoder& decoder = decoders[size_t(thread)];
+        for (uint32_t page = next++; page < kPageCount; page = next++) {
+            if (!decoder.Decode(kind, pages.mPages[page], output.data() + (page % 16) * kPageSize))
+                failed = true;
+        }
+    };
+    ThreadGang gang(threads);
+    for (auto _ : state) {
+        next = 0;
+        gang.Run(decode);
+        benchmark::ClobberMemory();
+    }
+    if (failed)
+        state.SkipWithError("peer decode failed");
+    state.SetBytesProcessed(int64_t(state.iterations() * kPayloadSize));
+}
+BENCHMARK(BM_PeerDecodeIntoOneBuffer)
+    ->ArgNames({"kind", "threads"})
+    ->ArgsProduct({{eDeflate, eZstd}, {1, 2, 4, 8}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 // The fixed cost of a request: one whole page read through the container (a page job on a
 // worker while the caller waits) beside the same page decoded directly on the calling thread.
 // fixed_us is the difference per request.
