@@ -3,7 +3,9 @@
 // with libdeflate or libzstd on the same number of plain threads:
 //   - 1 MiB requests from one reader, the scheduler with 1, 2, 4 or 8 groups (one page job
 //     per group at a time): whole pages decoded straight into the caller's buffer in
-//     parallel. Peer: the threads decode all pages, each taking the next one.
+//     parallel. Peer: the threads decode all pages, each taking the next one, into a buffer
+//     of each thread's own; a second peer decodes them into one shared 1 MiB buffer, as the
+//     pages of a request reach its caller.
 //   - 16 KiB requests from 1, 2, 4 or 8 readers, each reading its own slice, with as many
 //     groups: each page decoded once into the page cache and copied out. Peer: each thread
 //     decodes the pages of its slice and copies them out in 16 KiB pieces.
