@@ -282,6 +282,20 @@ private:
     ZSTD_DCtx* mpZstd;
 };
 
+// Runs a peer's rows: `decode` on `threads` plain threads per iteration, `next` reset first.
+void RunPeer(benchmark::State& state, int32_t threads, const std::function<void(int32_t)>& decode,
+             std::atomic<uint32_t>& next, const std::atomic<bool>& failed) {
+    ThreadGang gang(threads);
+    for (auto _ : state) {
+        next = 0;
+        gang.Run(decode);
+        benchmark::ClobberMemory();
+    }
+    if (failed)
+        state.SkipWithError("peer decode failed");
+    state.SetBytesProcessed(int64_t(state.iterations() * kPayloadSize));
+}
+
 // The peer of BM_ReadStream's deflate and zstd rows on the same number of threads.
 void BM_PeerDecode(benchmark::State& state) {
     const Kind kind = Kind(state.range(0));
@@ -320,15 +334,7 @@ void BM_PeerDecode(benchmark::State& state) {
             }
         }
     };
-    ThreadGang gang(threads);
-    for (auto _ : state) {
-        next = 0;
-        gang.Run(decode);
-        benchmark::ClobberMemory();
-    }
-    if (failed)
-        state.SkipWithError("peer decode failed");
-    state.SetBytesProcessed(int64_t(state.iterations() * kPayloadSize));
+    RunPeer(state, threads, decode, next, failed);
 }
 
 void PeerArgs(benchmark::internal::Benchmark* b) {
@@ -364,15 +370,7 @@ void BM_PeerDecodeIntoOneBuffer(benchmark::State& state) {
                 failed = true;
         }
     };
-    ThreadGang gang(threads);
-    for (auto _ : state) {
-        next = 0;
-        gang.Run(decode);
-        benchmark::ClobberMemory();
-    }
-    if (failed)
-        state.SkipWithError("peer decode failed");
-    state.SetBytesProcessed(int64_t(state.iterations() * kPayloadSize));
+    RunPeer(state, threads, decode, next, failed);
 }
 BENCHMARK(BM_PeerDecodeIntoOneBuffer)
     ->ArgNames({"kind", "threads"})
