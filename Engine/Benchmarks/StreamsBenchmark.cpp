@@ -380,7 +380,8 @@ BENCHMARK(BM_PeerDecodeIntoOneBuffer)
 
 // The fixed cost of a request: one whole page read through the container (a page job on a
 // worker while the caller waits) beside the same page decoded directly on the calling thread.
-// fixed_us is the difference per request.
+// fixed_us is the difference per request. The pages are taken three apart, so that no request
+// starts where the last one ended and none finds its page read ahead.
 void BM_RequestFixedCost(benchmark::State& state) {
     const Kind kind = Kind(state.range(0));
     UseSchedulerGroups(int32_t(state.range(1)));
@@ -416,7 +417,7 @@ void BM_RequestFixedCost(benchmark::State& state) {
         const Clock::time_point decoded = Clock::now();
         requestTime += read - start;
         decodeTime += decoded - read;
-        page = (page + 1) % kPageCount;
+        page = (page + 3) % kPageCount;
         ++requests;
     }
     const auto micros = [requests](Clock::duration time) {

@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "core/EngineHeap.h"
 #include "core/ErrorMacros.h"
 #include "core/KVAllocator.h"
-#include "resource/BlowfishCipher.h"
-#include "resource/Compression.h"
 #include "resource/ContainerFormat.h"
+#include "resource/ContainerPageDecoder.h"
+#include "resource/ContainerReadAhead.h"
 #include "resource/DataStreamBuffer.h"
 #include "resource/DataStreamContainerCache.h"
 #include "resource/DataStreamCursor.h"
@@ -67,7 +68,9 @@ DataStreamContainerImpl::DataStreamContainerImpl(const Ptr<DataStream>& source, 
     ReadSourceInfoLocked();
 }
 
-DataStreamContainerImpl::~DataStreamContainerImpl() = default;
+DataStreamContainerImpl::~DataStreamContainerImpl() {
+    FreeReadAheadBuffers();
+}
 
 void DataStreamContainerImpl::ModifyRefCount(int32_t delta) {
     if (mRefCount.fetch_add(delta, std::memory_order_acq_rel) + delta == 0)
@@ -110,103 +113,10 @@ Ptr<DataStream> DataStreamContainerImpl::GetCurrentSource(int32_t* pOutDeviceKin
 // =============================================================================================
 // Page jobs
 
-namespace {
-
-// Turns stored pages of one container into plain pages: for each page, the stored bytes are
-// read from a memory-speed source (into scratch memory reused page after page, or straight
-// into the output when the page is stored raw) or taken from a read of the run's stored
-// bytes; deciphered in place when the container is enciphered; and decoded or copied into the
-// output.
-class PageDecoder {
-public:
-    // `source` null: the stored bytes come from a read (DecodeRun's `runBytes`).
-    PageDecoder(const DataStreamContainerImpl& state, DataStream* source, int32_t priority, float deadline,
-                JobWorker* worker)
-        : mState(state), mpSource(source), mPriority(priority), mDeadline(deadline), mpWorker(worker) {}
-
-    // Decodes `pageCount` pages from `firstPage` into `output`, one after the other. `runBytes`
-    // holds the run's stored bytes (`runSize` of them) when there is no source. Status 2 for a
-    // failed or short read or a page that does not decode to its size (with a console
-    // message), 3 without memory.
-    int32_t DecodeRun(uint32_t firstPage, uint32_t pageCount, uint8_t* output, uint8_t* runBytes = nullptr,
-                      uint64_t runSize = 0) {
-        const uint32_t pageSize = mState.GetPageSize();
-        const uint64_t runStart = mState.GetStoredOffset(firstPage);
-        if (runBytes && runSize < mState.GetStoredOffset(firstPage + pageCount) - runStart)
-            return eDataStreamStatus_Failed;
-        for (uint32_t page = firstPage; page < firstPage + pageCount; ++page, output += pageSize) {
-            int32_t status = eDataStreamStatus_Ok;
-            uint8_t* stored = runBytes ? runBytes + (mState.GetStoredOffset(page) - runStart)
-                                       : ReadStored(page, output, &status);
-            if (!stored)
-                return status;
-            if (!DecodeStored(page, stored, output))
-                return eDataStreamStatus_Failed;
-        }
-        return eDataStreamStatus_Ok;
-    }
-
-private:
-    uint32_t StoredSize(uint32_t page) const { return static_cast<uint32_t>(mState.GetStoredSize(page)); }
-
-    uint8_t* ReadStored(uint32_t page, uint8_t* output, int32_t* pOutStatus) {
-        const uint32_t size = StoredSize(page);
-        void* target = output;
-        if (size != mState.GetPageSize()) {
-            if (!mScratch.GetData() && !mScratch.Allocate(int32_t(mState.GetPageSize()), 16)) {
-                *pOutStatus = eDataStreamStatus_NoMemory;
-                return nullptr;
-            }
-            target = mScratch.GetData();
-        }
-        DataStreamOp read;
-        read.mpBuffer = target;
-        read.mSize = size;
-        read.mOffset = mState.GetBaseOffset() + mState.GetStoredOffset(page);
-        read.mPriority = mPriority;
-        read.mDeadline = mDeadline;
-        read.mpCallingWorker = mpWorker;
-        if (!mpSource->Read(read) || read.mDone != size) {
-            *pOutStatus = eDataStreamStatus_Failed;
-            return nullptr;
-        }
-        return static_cast<uint8_t*>(target);
-    }
-
-    bool DecodeStored(uint32_t page, uint8_t* stored, uint8_t* output) const {
-        const uint32_t size = StoredSize(page);
-        if (mState.IsEnciphered()) {
-            // Taken once per decoder: the default cipher's lock and count are shared by every
-            // thread decoding pages.
-            if (!mpCipher)
-                mpCipher = BlowfishCipher::GetDefault();
-            if (!mpCipher)
-                return false;
-            mpCipher->Decrypt(stored, size & ~uint32_t(BlowfishCipher::kBlockBytes - 1));
-        }
-        if (size == mState.GetPageSize()) {
-            if (stored != output)
-                std::memcpy(output, stored, size);
-            return true;
-        }
-        return DecompressPage(mState.GetMethod(), stored, size, output, mState.GetPageSize());
-    }
-
-    const DataStreamContainerImpl& mState;
-    DataStream* mpSource;
-    int32_t mPriority;
-    float mDeadline;
-    JobWorker* mpWorker;
-    ScratchBuffer mScratch;
-    mutable Ptr<BlowfishCipher> mpCipher;
-};
-
-}  // namespace
-
-// Decodes a run of consecutive pages of one container in one job (see PageDecoder), after a
-// read of the run's stored bytes or reading them itself from a memory-speed source. The
-// output is the caller's buffer, or for a single page without one a page block of the cache.
-// The result's done count is the run's plain size.
+// Decodes a run of consecutive pages of one container in one job (see ContainerPageDecoder),
+// after a read of the run's stored bytes or reading them itself from a memory-speed source.
+// The output is the caller's buffer, or for a single page without one a page block of the
+// cache. The result's done count is the run's plain size.
 class ContainerPagesJob final : public DataStreamJob {
 public:
     ContainerPagesJob(const Ptr<DataStreamContainerImpl>& state, uint32_t firstPage, uint32_t pageCount,
@@ -238,7 +148,7 @@ public:
             if (!mOp.mpBuffer)
                 return Finish(eDataStreamStatus_NoMemory);
         }
-        PageDecoder decoder(*mpState, mpSource.Get(), mOp.mPriority, mOp.mDeadline, worker);
+        ContainerPageDecoder decoder(*mpState, mpSource.Get(), mOp.mPriority, mOp.mDeadline, worker);
         const int32_t status =
             input ? decoder.DecodeRun(mFirstPage, mPageCount, static_cast<uint8_t*>(mOp.mpBuffer),
                                       static_cast<uint8_t*>(input->mpBuffer), input->mDone)
@@ -283,7 +193,7 @@ public:
     // Claims and decodes pages until none is left; the bytes it decoded, and through
     // *pOutStatus the first failure among its pages.
     uint32_t Help(JobWorker* worker, int32_t* pOutStatus) {
-        PageDecoder decoder(*mpState, mpSource.Get(), mPriority, mDeadline, worker);
+        ContainerPageDecoder decoder(*mpState, mpSource.Get(), mPriority, mDeadline, worker);
         const uint32_t pageSize = mpState->GetPageSize();
         uint32_t done = 0;
         *pOutStatus = eDataStreamStatus_Ok;
@@ -484,6 +394,7 @@ void DataStreamContainerImpl::OnStreamClosed() {
     if (mOpenStreams.fetch_sub(1, std::memory_order_acq_rel) != 1)
         return;
     ResetSource();
+    FreeReadAheadBuffers();
     DataStreamContainerCache* cache = DataStreamContainerCache::Get();
     if (!cache)
         return;
@@ -500,6 +411,48 @@ void DataStreamContainerImpl::OnStreamClosed() {
         entry->mpOwner.Reset();  // this stream still holds the state: never the last reference
         entry->mPage = -1;
         cache->Demote(entry);
+    }
+}
+
+uint8_t* DataStreamContainerImpl::TakeReadAheadBuffer(uint64_t bytes, uint64_t* pOutBytes) {
+    {
+        CriticalSectionGuard guard(mLock);
+        for (ReadAheadBuffer& kept : mReadAheadBuffers) {
+            if (kept.mpBytes && kept.mSize >= bytes) {
+                *pOutBytes = kept.mSize;
+                return std::exchange(kept.mpBytes, nullptr);
+            }
+        }
+    }
+    *pOutBytes = bytes;
+    return static_cast<uint8_t*>(EngineHeap::AllocAligned(bytes, HeapAllocDesc{eHeap_GP1, 64}));
+}
+
+void DataStreamContainerImpl::ReturnReadAheadBuffer(uint8_t* buffer, uint64_t bytes) {
+    {
+        CriticalSectionGuard guard(mLock);
+        if (GetOpenStreams() > 0) {
+            for (ReadAheadBuffer& kept : mReadAheadBuffers) {
+                if (!kept.mpBytes) {
+                    kept = ReadAheadBuffer{buffer, bytes};
+                    return;
+                }
+            }
+        }
+    }
+    EngineHeap::Free(buffer);
+}
+
+void DataStreamContainerImpl::FreeReadAheadBuffers() {
+    ReadAheadBuffer freed[kKeptReadAheadBuffers];
+    {
+        CriticalSectionGuard guard(mLock);
+        for (int i = 0; i < kKeptReadAheadBuffers; ++i)
+            freed[i] = std::exchange(mReadAheadBuffers[i], ReadAheadBuffer{});
+    }
+    for (const ReadAheadBuffer& buffer : freed) {
+        if (buffer.mpBytes)
+            EngineHeap::Free(buffer.mpBytes);
     }
 }
 
@@ -601,6 +554,9 @@ struct PageRequest {
     CallerPage mCallerPage;
     ClaimedPages* mpClaimedPages = nullptr;  // whole pages the caller helps decode (one reference)
     uint32_t mClaimedBytes = 0;
+    ContainerReadAhead* mpReadAhead = nullptr;  // decoded ahead for this request (one reference)
+    uint8_t* mpReadAheadDestination = nullptr;
+    uint32_t mReadAheadPages = 0;  // of the read-ahead's pages, those the request takes
 };
 
 // Makes pages of a synchronous request the reading thread's own (see RunCallerPage): the job
@@ -672,6 +628,16 @@ void AddJob(const JobHandleBase& job, PageRequest* pRequest) {
 // pages after one read of their stored bytes.
 void ReadWholePages(DataStreamContainerImpl& state, uint32_t firstPage, uint32_t pageCount, uint8_t* destination,
                     int32_t priority, float deadline, PageRequest* pRequest) {
+    const ContainerReadAhead* ahead = pRequest->mpReadAhead;
+    if (ahead && ahead->GetFirstPage() == firstPage && pRequest->mReadAheadPages == 0) {
+        pRequest->mReadAheadPages = std::min(pageCount, ahead->GetPageCount());
+        pRequest->mpReadAheadDestination = destination;
+        firstPage += pRequest->mReadAheadPages;
+        pageCount -= pRequest->mReadAheadPages;
+        destination += uint64_t(pRequest->mReadAheadPages) * state.GetPageSize();
+        if (pageCount == 0)
+            return;
+    }
     const uint32_t jobs = std::min<uint32_t>(pageCount, uint32_t(StreamJobs::GetWorkGroupCount()));
     if (const Ptr<DataStream> source = state.GetMemorySpeedSource()) {
         ClaimedPages* pages = new ClaimedPages(Ptr<DataStreamContainerImpl>(&state), source, firstPage, pageCount,
@@ -730,6 +696,24 @@ void HelpWithClaimedPages(PageRequest* pRequest, JobWorker* worker) {
         pRequest->mError = status;
     else
         pRequest->mCopied += pRequest->mClaimedBytes;
+}
+
+// The synchronous reader's part of its read-ahead: the pages it takes, decoded or copied out.
+// The read-ahead is dropped after, whether the request took its pages or not.
+void ServeReadAhead(DataStreamContainerImpl& state, PageRequest* pRequest, JobWorker* worker,
+                    ContainerReadAheadQueue* queue) {
+    ContainerReadAhead* ahead = std::exchange(pRequest->mpReadAhead, nullptr);
+    if (!ahead)
+        return;
+    if (pRequest->mReadAheadPages > 0) {
+        const int32_t status =
+            ahead->Serve(pRequest->mReadAheadPages, pRequest->mpReadAheadDestination, worker, queue);
+        if (status > 0)
+            pRequest->mError = status;
+        else
+            pRequest->mCopied += pRequest->mReadAheadPages * state.GetPageSize();
+    }
+    ahead->Drop();
 }
 
 // Serves `length` bytes at `inPage` of `page` through the page cache.
@@ -835,6 +819,12 @@ DataStream_Container::DataStream_Container(const Ptr<DataStreamContainerImpl>& s
 }
 
 DataStream_Container::~DataStream_Container() {
+    if (ContainerReadAhead* ahead = mpReadAhead.exchange(nullptr))
+        ahead->Drop();
+    if (ContainerReadAheadQueue* queue = mpReadAheadQueue.load(std::memory_order_acquire)) {
+        queue->Clear();
+        queue->Release();
+    }
     mpState->OnStreamClosed();
 }
 
@@ -868,7 +858,15 @@ bool DataStream_Container::Read(DataStreamOp& op) {
         return false;
     PageRequest request;
     request.mbCallerDecodes = true;
+    const uint32_t pageSize = state.GetPageSize();
+    request.mpReadAhead = TakeReadAhead(static_cast<uint32_t>((position + pageSize - 1) / pageSize));
+    const bool sequential = mSequentialEnd.exchange(position + count, std::memory_order_relaxed) == position;
     ReadPages(state, position, count, static_cast<uint8_t*>(op.mpBuffer), op.mPriority, op.mDeadline, &request);
+    // The next request's pages are queued behind this one's, before this thread starts on its
+    // own share, so the workers go straight on to them.
+    if (sequential && request.mError == eDataStreamStatus_Ok)
+        StartReadAhead(position + count, count, op.mPriority, op.mDeadline);
+    ServeReadAhead(state, &request, op.mpCallingWorker, mpReadAheadQueue.load(std::memory_order_acquire));
     HelpWithClaimedPages(&request, op.mpCallingWorker);
     RunCallerPage(&request, op.mpCallingWorker);
     bool ok = request.mError == eDataStreamStatus_Ok;
@@ -886,6 +884,56 @@ bool DataStream_Container::Read(DataStreamOp& op) {
     }
     op.mDone = ok ? static_cast<uint32_t>(done) : 0;
     return ok;
+}
+
+ContainerReadAhead* DataStream_Container::TakeReadAhead(uint32_t firstPage) {
+    ContainerReadAhead* ahead = mpReadAhead.exchange(nullptr);
+    if (ahead && ahead->GetFirstPage() != firstPage) {
+        ahead->Drop();
+        return nullptr;
+    }
+    return ahead;
+}
+
+ContainerReadAheadQueue* DataStream_Container::GetReadAheadQueue() {
+    if (ContainerReadAheadQueue* queue = mpReadAheadQueue.load(std::memory_order_acquire))
+        return queue;
+    ContainerReadAheadQueue* made = new ContainerReadAheadQueue();
+    if (!made)
+        return nullptr;
+    ContainerReadAheadQueue* expected = nullptr;
+    if (mpReadAheadQueue.compare_exchange_strong(expected, made, std::memory_order_acq_rel))
+        return made;
+    made->Release();  // another reader made it first
+    return expected;
+}
+
+void DataStream_Container::StartReadAhead(uint64_t end, uint32_t count, int32_t priority, float deadline) {
+    DataStreamContainerImpl& state = *mpState;
+    const uint64_t pageSize = state.GetPageSize();
+    const uint64_t firstPage = (end + pageSize - 1) / pageSize;
+    const uint64_t endPage = std::min<uint64_t>((end + count) / pageSize, state.GetPageCount());
+    if (endPage <= firstPage)
+        return;
+    const uint32_t pageCount = static_cast<uint32_t>(std::min<uint64_t>(
+        {endPage - firstPage, ContainerReadAhead::kMaxPages, ContainerReadAhead::kMaxBytes / pageSize}));
+    // The reader counts as one of the threads that decode pages, as it does for its own.
+    const int32_t jobs = StreamJobs::GetWorkGroupCount() - 1;
+    const Ptr<DataStream> source = jobs > 0 ? state.GetMemorySpeedSource() : Ptr<DataStream>();
+    if (pageCount == 0 || !source)
+        return;
+    ContainerReadAheadQueue* queue = GetReadAheadQueue();
+    ContainerReadAhead* ahead = queue ? ContainerReadAhead::Create(mpState, source, static_cast<uint32_t>(firstPage),
+                                                                   pageCount, priority, deadline)
+                                      : nullptr;
+    if (!ahead)
+        return;
+    if (!queue->Add(ahead, jobs)) {
+        ahead->Drop();
+        return;
+    }
+    if (ContainerReadAhead* replaced = mpReadAhead.exchange(ahead))
+        replaced->Drop();
 }
 
 bool DataStream_Container::ExecuteRead(DataStreamOp& op) {

@@ -6,7 +6,9 @@
 // runs work jobs; pages covered in part go through the shared page cache
 // (DataStreamContainerCache.h). From a memory-speed source the jobs read the stored bytes
 // themselves, and a synchronous reader decodes pages on its own thread instead of only
-// waiting. Windows of one container share one DataStreamContainerImpl with its tables.
+// waiting; a synchronous reader that goes through a stream in order has its next request's
+// pages decoded ahead (ContainerReadAhead.h). Windows of one container share one
+// DataStreamContainerImpl with its tables.
 // Container streams are read-only.
 #include <atomic>
 #include <cstdint>
@@ -19,6 +21,8 @@
 #include "resource/SizeClassPooled.h"
 
 class ContainerCacheEntry;
+class ContainerReadAhead;
+class ContainerReadAheadQueue;
 class DataStreamContainerImpl;
 class ContainerPagesJob;
 
@@ -106,6 +110,14 @@ public:
     // Whether `page` is in the page table (tests and diagnostics).
     bool IsPageCached(uint32_t page) const;
 
+    // A buffer of at least `bytes` for a read-ahead (ContainerReadAhead.h), a kept one when it
+    // is large enough; its size in *pOutBytes. Null without memory.
+    uint8_t* TakeReadAheadBuffer(uint64_t bytes, uint64_t* pOutBytes);
+    // Gives a read-ahead's buffer back: kept for the next read-ahead while streams are open
+    // (three at most: one being copied out, one being decoded, one its jobs are leaving),
+    // freed otherwise.
+    void ReturnReadAheadBuffer(uint8_t* buffer, uint64_t bytes);
+
     // Disk-cache hooks. SetCacheMode works only while the opened source is current: mode 0
     // reads from a copy of the whole source in memory; other modes ask the disk cache. False
     // when nothing changed.
@@ -141,6 +153,12 @@ private:
     void ReadSourceInfoLocked();
     // Clears `entry` from the page table when it is in slot `page` (cache destruction and reuse).
     void ForgetEntry(ContainerCacheEntry* entry, int32_t page);
+    void FreeReadAheadBuffers();
+
+    struct ReadAheadBuffer {
+        uint8_t* mpBytes = nullptr;
+        uint64_t mSize = 0;
+    };
 
     std::atomic<int32_t> mRefCount{0};
     Ptr<DataStream> mpOpenedSource;
@@ -156,6 +174,8 @@ private:
     std::atomic<int32_t> mOpenStreams{0};
     int32_t mCacheMode = kNoCacheMode;
     DCArray<ContainerCacheEntry*> mPageTable;
+    static constexpr int kKeptReadAheadBuffers = 3;
+    ReadAheadBuffer mReadAheadBuffers[kKeptReadAheadBuffers];
     mutable CriticalSection mLock{4000};
 };
 
@@ -193,7 +213,8 @@ public:
     static bool IsEnciphered(DataStream* stream);
 
     // Reads the pages the request touches and waits for their jobs. A paged read needs the
-    // caller's buffer.
+    // caller's buffer. A request that starts where the previous one ended starts decoding the
+    // whole pages of a next request of its length (see ContainerReadAhead.h).
     bool Read(DataStreamOp& op) override;
     // False: pages are read through Read and AsyncRead only.
     bool ExecuteRead(DataStreamOp& op) override;
@@ -216,8 +237,19 @@ public:
 private:
     // The request in payload coordinates; false when it lies past the window's end.
     bool Locate(const DataStreamOp& op, uint64_t* pOutPosition, uint32_t* pOutCount) const;
+    // The read-ahead in force when it starts at `firstPage`; otherwise null, and one in force
+    // is dropped. The caller owns the returned reference.
+    ContainerReadAhead* TakeReadAhead(uint32_t firstPage);
+    // After a request of `count` bytes that ended at payload `end`, with the previous one
+    // ending where it began: starts decoding the whole pages of [end, end + count).
+    void StartReadAhead(uint64_t end, uint32_t count, int32_t priority, float deadline);
+    // The stream's read-ahead queue, made on first use; null without memory.
+    ContainerReadAheadQueue* GetReadAheadQueue();
 
     Ptr<DataStreamContainerImpl> mpState;
     uint64_t mStart;
     uint64_t mSize;
+    std::atomic<uint64_t> mSequentialEnd{~0ull};  // where the last synchronous paged request ended
+    std::atomic<ContainerReadAhead*> mpReadAhead{nullptr};  // the next request's, when it is sequential
+    std::atomic<ContainerReadAheadQueue*> mpReadAheadQueue{nullptr};  // one reference; made by the first read-ahead
 };

@@ -692,3 +692,125 @@ TEST(ContainerStream, ConcurrentReadersOfEveryPageKind) {
         thread.join();
     EXPECT_EQ(mismatches, 0);
 }
+
+namespace {
+
+// `requests` read one after the other from `stream`, each checked against the payload (the
+// last one may run past the end); the number of requests that came back wrong.
+struct Request {
+    uint64_t offset;
+    uint32_t size;
+};
+int CountWrongReads(const Ptr<DataStream>& stream, const Bytes& payload, const std::vector<Request>& requests) {
+    int wrong = 0;
+    for (const Request& request : requests) {
+        const uint64_t end = std::min<uint64_t>(request.offset + request.size, payload.size());
+        const Bytes expected(payload.begin() + request.offset, payload.begin() + end);
+        bool ok = false;
+        Bytes got = ReadRange(stream, request.offset, request.size, &ok);
+        got.resize(std::min(got.size(), expected.size()));  // past the end: the padding of the last page
+        if (!ok || got != expected)
+            ++wrong;
+    }
+    return wrong;
+}
+
+// Requests of `size` bytes from `offset` to the end of `total` bytes.
+std::vector<Request> Sequential(uint64_t offset, uint32_t size, uint64_t total) {
+    std::vector<Request> requests;
+    for (; offset < total; offset += size)
+        requests.push_back({offset, size});
+    return requests;
+}
+
+}  // namespace
+
+TEST(ContainerStream, SequentialReadsStayCorrectWhilePagesAreReadAhead) {
+    // A reader whose request starts where the last one ended has the next request's pages
+    // decoded ahead; the requests here change size, start inside pages, jump back and run
+    // past the end, so that the pages read ahead are sometimes the ones wanted, sometimes
+    // more or fewer, and sometimes not wanted at all.
+    const Bytes payload = TextPayload(60 * 1000 - 345);
+    std::vector<Request> mixed = Sequential(0, 3000, 30000);
+    for (const Request& request : Sequential(30000, 2500, 42500))  // pages cut at both ends
+        mixed.push_back(request);
+    mixed.insert(mixed.end(), {{42500, 1000}, {43500, 7000}, {50500, 2000}, {0, 4000}, {4000, 4000}, {8000, 1000}});
+    for (const Request& request : Sequential(9000, 6000, payload.size()))  // the last runs past the end
+        mixed.push_back(request);
+    for (const PagedForm& form : kPagedForms) {
+        const Bytes bytes = WriteContainer(payload, 1000, form.compress, form.encipher, form.method);
+        for (bool memorySource : {true, false}) {
+            SCOPED_TRACE(std::string(form.name) + (memorySource ? ", memory source" : ", file source"));
+            Ptr<DataStream> stream = OpenOn(bytes, memorySource);
+            ASSERT_TRUE(stream);
+            EXPECT_EQ(CountWrongReads(stream, payload, mixed), 0);
+            EXPECT_EQ(CountWrongReads(stream, payload, Sequential(7, 1000, payload.size())), 0);
+            // A window reads ahead in its own coordinates.
+            Ptr<DataStream> window = stream->GetSubStreamRange(1500, 20000);
+            EXPECT_EQ(CountWrongReads(window, Bytes(payload.begin() + 1500, payload.begin() + 21500),
+                                      Sequential(0, 2000, 20000)),
+                      0);
+        }
+    }
+}
+
+TEST(ContainerStream, DamagedPageReadAheadFailsOnlyTheRequestThatTakesIt) {
+    const Bytes payload = TextPayload(20 * 1000);
+    const PagedForm form = kPagedForms[0];
+    const Bytes damaged = DamagePage(WriteContainer(payload, 1000, true, false, 0), form, 9);
+    Ptr<DataStream> stream = OpenOn(damaged, true);
+    ASSERT_TRUE(stream);
+    ConsoleCapture console;
+    // Two-page requests: page 9 is decoded ahead during the request for pages 6 and 7 and
+    // fails the request for pages 8 and 9 alone.
+    for (uint64_t offset = 0; offset < payload.size(); offset += 2000) {
+        SCOPED_TRACE(offset);
+        bool ok = false;
+        const Bytes got = ReadRange(stream, offset, 2000, &ok);
+        if (offset == 8000) {
+            EXPECT_FALSE(ok);
+            continue;
+        }
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(got, Bytes(payload.begin() + offset, payload.begin() + offset + 2000));
+    }
+    EXPECT_TRUE(console.Contains("does not decompress"));
+}
+
+TEST(ContainerStream, StreamsClosedWhilePagesAreReadAhead) {
+    // Closing a stream drops its read-ahead with jobs still decoding; the buffers outlive
+    // them, and a new stream on the same bytes reads from scratch.
+    const Bytes payload = TextPayload(40 * 1000);
+    const Bytes bytes = WriteContainer(payload, 1000, true, false, 1);
+    for (int round = 0; round < 40; ++round) {
+        Ptr<DataStream> stream = OpenOn(bytes, true);
+        ASSERT_TRUE(stream);
+        const uint32_t size = 1000 * uint32_t(1 + round % 5);
+        EXPECT_EQ(CountWrongReads(stream, payload, {{0, size}, {size, size}, {2 * size, size}}), 0);
+    }
+}
+
+TEST(ContainerStream, ConcurrentSequentialReaders) {
+    // Four threads read every form sequentially at once: two through windows of their own,
+    // two through one shared stream, whose requests then interleave and rarely find the pages
+    // read ahead for them.
+    const Bytes payload = TextPayload(30 * 1000);
+    for (const PagedForm& form : kPagedForms) {
+        SCOPED_TRACE(form.name);
+        const Bytes bytes = WriteContainer(payload, 1000, form.compress, form.encipher, form.method);
+        Ptr<DataStream> stream = OpenOn(bytes, true);
+        ASSERT_TRUE(stream);
+        std::atomic<int> wrong{0};
+        std::vector<std::thread> threads;
+        for (uint32_t t = 0; t < 4; ++t) {
+            threads.emplace_back([&, t] {
+                const Ptr<DataStream> reader = t < 2 ? stream->GetSubStreamRange(0, payload.size()) : stream;
+                for (int pass = 0; pass < 3; ++pass)
+                    wrong += CountWrongReads(reader, payload, Sequential(t * 500, 2000 + 1000 * t, payload.size()));
+            });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+        EXPECT_EQ(wrong, 0);
+    }
+}
