@@ -576,6 +576,21 @@ Bytes DamagePage(Bytes container, const PagedForm& form, uint32_t page) {
     return container;
 }
 
+// Calls body(form, stream) for `payload` written in pages of 1000 bytes in every paged form
+// and opened on a memory source and on a file-like source.
+template <typename Body>
+void ForEachPagedStream(const Bytes& payload, const Body& body) {
+    for (const PagedForm& form : kPagedForms) {
+        const Bytes bytes = WriteContainer(payload, 1000, form.compress, form.encipher, form.method);
+        for (bool memorySource : {true, false}) {
+            SCOPED_TRACE(std::string(form.name) + (memorySource ? ", memory source" : ", file source"));
+            Ptr<DataStream> stream = OpenOn(bytes, memorySource);
+            ASSERT_TRUE(stream);
+            body(form, stream);
+        }
+    }
+}
+
 Bytes AsyncReadRange(const Ptr<DataStream>& stream, uint64_t offset, uint32_t size, int32_t* pOutStatus) {
     DataStreamOp op;
     op.mOffset = offset;
@@ -603,28 +618,22 @@ TEST(ContainerStream, EveryPageKindReadsAtOddOffsetsAcrossPages) {
         {0, 5000},    {1, 999},     {999, 2},    {1500, 1700}, {2000, 1000},  // whole raw page
         {1000, 1000}, {2999, 1002}, {3001, 1999}, {4999, 1},   {7, 4321},
     };
-    for (const PagedForm& form : kPagedForms) {
-        const Bytes bytes = WriteContainer(payload, 1000, form.compress, form.encipher, form.method);
-        for (bool memorySource : {true, false}) {
-            SCOPED_TRACE(std::string(form.name) + (memorySource ? ", memory source" : ", file source"));
-            Ptr<DataStream> stream = OpenOn(bytes, memorySource);
-            ASSERT_TRUE(stream);
-            EXPECT_EQ(DataStream_Container::IsCompressed(stream.Get()), form.compress);
-            for (const Range& range : ranges) {
-                SCOPED_TRACE(range.offset);
-                const Bytes expected(padded.begin() + range.offset, padded.begin() + range.offset + range.size);
-                bool ok = false;
-                EXPECT_EQ(ReadRange(stream, range.offset, range.size, &ok), expected);
-                EXPECT_TRUE(ok);
-                int32_t status = -1;
-                EXPECT_EQ(AsyncReadRange(stream, range.offset, range.size, &status), expected);
-                EXPECT_EQ(status, 0);
-            }
-            // A window starting inside a page reads across the pages after it.
-            Ptr<DataStream> window = stream->GetSubStreamRange(1234, 2500);
-            EXPECT_EQ(ReadAll(window), Bytes(padded.begin() + 1234, padded.begin() + 3734));
+    ForEachPagedStream(payload, [&](const PagedForm& form, const Ptr<DataStream>& stream) {
+        EXPECT_EQ(DataStream_Container::IsCompressed(stream.Get()), form.compress);
+        for (const Range& range : ranges) {
+            SCOPED_TRACE(range.offset);
+            const Bytes expected(padded.begin() + range.offset, padded.begin() + range.offset + range.size);
+            bool ok = false;
+            EXPECT_EQ(ReadRange(stream, range.offset, range.size, &ok), expected);
+            EXPECT_TRUE(ok);
+            int32_t status = -1;
+            EXPECT_EQ(AsyncReadRange(stream, range.offset, range.size, &status), expected);
+            EXPECT_EQ(status, 0);
         }
-    }
+        // A window starting inside a page reads across the pages after it.
+        Ptr<DataStream> window = stream->GetSubStreamRange(1234, 2500);
+        EXPECT_EQ(ReadAll(window), Bytes(padded.begin() + 1234, padded.begin() + 3734));
+    });
 }
 
 TEST(ContainerStream, DamagedPagesAreRefusedCleanly) {
@@ -737,21 +746,15 @@ TEST(ContainerStream, SequentialReadsStayCorrectWhilePagesAreReadAhead) {
     mixed.insert(mixed.end(), {{42500, 1000}, {43500, 7000}, {50500, 2000}, {0, 4000}, {4000, 4000}, {8000, 1000}});
     for (const Request& request : Sequential(9000, 6000, payload.size()))  // the last runs past the end
         mixed.push_back(request);
-    for (const PagedForm& form : kPagedForms) {
-        const Bytes bytes = WriteContainer(payload, 1000, form.compress, form.encipher, form.method);
-        for (bool memorySource : {true, false}) {
-            SCOPED_TRACE(std::string(form.name) + (memorySource ? ", memory source" : ", file source"));
-            Ptr<DataStream> stream = OpenOn(bytes, memorySource);
-            ASSERT_TRUE(stream);
-            EXPECT_EQ(CountWrongReads(stream, payload, mixed), 0);
-            EXPECT_EQ(CountWrongReads(stream, payload, Sequential(7, 1000, payload.size())), 0);
-            // A window reads ahead in its own coordinates.
-            Ptr<DataStream> window = stream->GetSubStreamRange(1500, 20000);
-            EXPECT_EQ(CountWrongReads(window, Bytes(payload.begin() + 1500, payload.begin() + 21500),
-                                      Sequential(0, 2000, 20000)),
-                      0);
-        }
-    }
+    ForEachPagedStream(payload, [&](const PagedForm&, const Ptr<DataStream>& stream) {
+        EXPECT_EQ(CountWrongReads(stream, payload, mixed), 0);
+        EXPECT_EQ(CountWrongReads(stream, payload, Sequential(7, 1000, payload.size())), 0);
+        // A window reads ahead in its own coordinates.
+        Ptr<DataStream> window = stream->GetSubStreamRange(1500, 20000);
+        EXPECT_EQ(CountWrongReads(window, Bytes(payload.begin() + 1500, payload.begin() + 21500),
+                                  Sequential(0, 2000, 20000)),
+                  0);
+    });
 }
 
 TEST(ContainerStream, DamagedPageReadAheadFailsOnlyTheRequestThatTakesIt) {
