@@ -65,20 +65,22 @@ public:
         // itself lives on until the pool is destroyed.
         void Retire();
 
-        // The pool's chunk list, walked without the lock by Free to find an element's chunk.
+        // The pool's chunk list, walked without the lock by Free to find an element's chunk:
+        // what Owns reads is kept off the cache line of the free list, which the lock's holder
+        // writes, so that other threads' frees do not miss on it.
         std::atomic<Chunk*> mpNext{nullptr};
         std::atomic<bool> mbRetired{false};
         Chunk* mpNextRetired = nullptr;
-        int32_t mFreeHead = -1;
-        // Elements from here on were never handed out: they are free and unwritten, and the
-        // free list, which always ends at the first of them, goes on through them in order.
-        int32_t mUntouched = 0;
         int32_t mElementSize;
         int32_t mHeapId;
         bool mbOwnsStorage = true;
         int32_t mElementCount = 0;
-        int32_t mFreeCount = 0;
         char* mpStorage = nullptr;
+        alignas(64) int32_t mFreeHead = -1;
+        // Elements from here on were never handed out: they are free and unwritten, and the
+        // free list, which always ends at the first of them, goes on through them in order.
+        int32_t mUntouched = 0;
+        int32_t mFreeCount = 0;
     };
 
     // A pool of `elementSize`-byte elements (raised to at least 8) whose first chunk holds
@@ -144,13 +146,9 @@ private:
     friend struct ThreadCaches;
 
 
-    FixedSizePool* mpOlder = nullptr;
-    FixedSizePool* mpNewer = nullptr;
-    FixedSizePool* mpPrevBySize = nullptr;
-    FixedSizePool* mpNextBySize = nullptr;
-    mutable CriticalSection mLock{4000};
+    // Read by every allocation and free, from every thread: kept off the lock's cache line,
+    // which each refill and flush of a thread cache writes.
     std::atomic<Chunk*> mpChunks{nullptr};
-    Chunk* mpRetired = nullptr;  // chunks whose storage went back, deleted with the pool
     // The pool's slot in every thread's cache table (-1: the pool has no thread caches) and an
     // id no other pool ever has, so that a slot left over from a destroyed pool is not used.
     int32_t mCacheIndex = -1;
@@ -160,4 +158,10 @@ private:
     int32_t mGrowCount;
     int32_t mHeapId;
     bool mbRegisteredBySize = false;
+    FixedSizePool* mpOlder = nullptr;
+    FixedSizePool* mpNewer = nullptr;
+    FixedSizePool* mpPrevBySize = nullptr;
+    FixedSizePool* mpNextBySize = nullptr;
+    alignas(64) mutable CriticalSection mLock{4000};
+    Chunk* mpRetired = nullptr;  // chunks whose storage went back, deleted with the pool
 };
