@@ -24,7 +24,9 @@ void FuzzSetUpOnce() {
         ThreadRegistry::Initialize();
         KVAllocator::Setup();
         AsyncHeap::Create();
-        if (!JobScheduler::Initialize(1) || !BlowfishCipher::InitDefault())
+        // Two groups, so that container reads hand pages to a worker and read ahead as they
+        // do in the game.
+        if (!JobScheduler::Initialize(2) || !BlowfishCipher::InitDefault())
             std::abort();
         CachePageAllocator::CreateGlobal();
         if (!DataStreamContainerCache::Create() || !HandleObjectCache::Create())
