@@ -13,7 +13,7 @@
 #include "meta/MetaRegistration.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
-#include "resource/DataStreamMemory.h"
+#include "resource/streams/DataStreamMemory.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "animation/values/KeyframedValue.h"
-#include "core/Quaternion.h"
-#include "core/RandomGenerator.h"
+#include "core/math/Quaternion.h"
+#include "core/math/RandomGenerator.h"
 
 namespace {
 

@@ -19,11 +19,11 @@
 #include "animation/mixers/SkeletonPoseValue.h"
 #include "animation/values/SingleValue.h"
 #include "containers/KeyframedSamples.h"
-#include "core/String.h"
-#include "core/ThreadRegistry.h"
-#include "core/ThreadScratch.h"
-#include "resource/HandleObjectInfo.h"
-#include "resource/PropertySet.h"
+#include "core/text/String.h"
+#include "core/threads/ThreadRegistry.h"
+#include "core/threads/ThreadScratch.h"
+#include "resource/handles/HandleObjectInfo.h"
+#include "resource/propertyset/PropertySet.h"
 
 namespace {
 

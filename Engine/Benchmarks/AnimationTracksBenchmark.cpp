@@ -9,13 +9,13 @@
 #include "animation/tracks/CompressedKeys.h"
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "animation/values/KeyframedValue.h"
-#include "core/AsyncHeap.h"
-#include "core/KVAllocator.h"
-#include "core/ThreadRegistry.h"
+#include "core/memory/AsyncHeap.h"
+#include "core/memory/KVAllocator.h"
+#include "core/threads/ThreadRegistry.h"
 #include "meta/MetaRegistration.h"
 #include "meta/MetaStream.h"
-#include "resource/BlowfishCipher.h"
-#include "resource/DataStreamMemory.h"
+#include "resource/streams/BlowfishCipher.h"
+#include "resource/streams/DataStreamMemory.h"
 #include "StreamServices.h"
 
 namespace {

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "StreamServices.h"
-#include "resource/DataStreamMemory.h"
-#include "resource/KVArchiveWriter.h"
-#include "resource/ResourceConcreteLocation_Directory.h"
-#include "resource/ResourceLocation_KVArchive.h"
+#include "resource/streams/DataStreamMemory.h"
+#include "resource/archive/KVArchiveWriter.h"
+#include "resource/locations/ResourceConcreteLocation_Directory.h"
+#include "resource/archive/ResourceLocation_KVArchive.h"
 
 namespace {
 

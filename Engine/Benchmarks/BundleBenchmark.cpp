@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "StreamServices.h"
-#include "core/MetaTypeName.h"
+#include "core/text/MetaTypeName.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaSerialize.h"
-#include "resource/ResourceBundle.h"
-#include "resource/ResourceConcreteLocation_Directory.h"
+#include "resource/bundle/ResourceBundle.h"
+#include "resource/locations/ResourceConcreteLocation_Directory.h"
 
 namespace benchbundle {
 struct Blob {

@@ -14,7 +14,7 @@
 #include "animation/compressed/CompressedKeyTrackEvaluation.h"
 #include "animation/compressed/CompressedSkeletonPoseKeys.h"
 #include "animation/compressed/CompressedSkeletonPoseKeys2.h"
-#include "core/RandomGenerator.h"
+#include "core/math/RandomGenerator.h"
 #include "script/PlaybackController.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include "containers/DCArray.h"
 #include "containers/List.h"
 #include "containers/Map.h"
-#include "core/String.h"
-#include "core/Symbol.h"
+#include "core/text/String.h"
+#include "core/text/Symbol.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 
 #include <cstdint>
 
-#include "core/HMAC.h"
-#include "core/MD5.h"
-#include "core/SHA2.h"
+#include "core/digest/HMAC.h"
+#include "core/digest/MD5.h"
+#include "core/digest/SHA2.h"
 
 namespace {
 

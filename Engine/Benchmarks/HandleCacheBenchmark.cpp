@@ -9,11 +9,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/KVAllocator.h"
-#include "core/Symbol.h"
-#include "core/ThreadRegistry.h"
-#include "resource/Handle.h"
-#include "resource/HandleObjectCache.h"
+#include "core/memory/KVAllocator.h"
+#include "core/text/Symbol.h"
+#include "core/threads/ThreadRegistry.h"
+#include "resource/handles/Handle.h"
+#include "resource/handles/HandleObjectCache.h"
 
 namespace {
 

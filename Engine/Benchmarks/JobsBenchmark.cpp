@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "core/EventPool.h"
-#include "core/JobScheduler.h"
-#include "core/ThreadRegistry.h"
+#include "core/threads/EventPool.h"
+#include "core/jobs/JobScheduler.h"
+#include "core/threads/ThreadRegistry.h"
 #include "os/SystemTime.h"
 
 namespace {

@@ -4,10 +4,10 @@
 
 #include <vector>
 
-#include "core/Matrix4.h"
-#include "core/Quaternion.h"
-#include "core/RandomGenerator.h"
-#include "core/Transform.h"
+#include "core/math/Matrix4.h"
+#include "core/math/Quaternion.h"
+#include "core/math/RandomGenerator.h"
+#include "core/math/Transform.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 
 #include <cstdlib>
 
-#include "core/AsyncHeap.h"
-#include "core/EngineHeap.h"
-#include "core/FixedSizePool.h"
-#include "core/KVAllocator_AsyncHeap.h"
-#include "core/StringAllocator.h"
+#include "core/memory/AsyncHeap.h"
+#include "core/memory/EngineHeap.h"
+#include "core/memory/FixedSizePool.h"
+#include "core/memory/KVAllocator_AsyncHeap.h"
+#include "core/tlsf/StringAllocator.h"
 
 namespace {
 

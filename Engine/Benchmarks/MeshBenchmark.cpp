@@ -12,8 +12,8 @@
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
 #include "render/mesh/D3DMesh.h"
-#include "resource/DataStream.h"
-#include "resource/DataStreamMemory.h"
+#include "resource/streams/DataStream.h"
+#include "resource/streams/DataStreamMemory.h"
 
 namespace {
 

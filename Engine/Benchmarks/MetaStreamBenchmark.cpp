@@ -12,11 +12,11 @@
 #include <rapidjson/writer.h>
 
 #include "containers/DCArray.h"
-#include "core/AsyncHeap.h"
-#include "core/KVAllocator.h"
-#include "core/String.h"
-#include "core/Symbol.h"
-#include "core/ThreadRegistry.h"
+#include "core/memory/AsyncHeap.h"
+#include "core/memory/KVAllocator.h"
+#include "core/text/String.h"
+#include "core/text/Symbol.h"
+#include "core/threads/ThreadRegistry.h"
 #include "meta/CoreValueTypes.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaOperation.h"
@@ -24,9 +24,9 @@
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
 #include "meta/TypeDescription.h"
-#include "resource/BlowfishCipher.h"
-#include "resource/DataStream.h"
-#include "resource/DataStreamMemory.h"
+#include "resource/streams/BlowfishCipher.h"
+#include "resource/streams/DataStream.h"
+#include "resource/streams/DataStreamMemory.h"
 #include "StreamServices.h"
 
 namespace bench {

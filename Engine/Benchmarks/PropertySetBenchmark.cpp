@@ -9,19 +9,19 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/AsyncHeap.h"
-#include "core/KVAllocator.h"
-#include "core/String.h"
-#include "core/Symbol.h"
-#include "core/ThreadRegistry.h"
+#include "core/memory/AsyncHeap.h"
+#include "core/memory/KVAllocator.h"
+#include "core/text/String.h"
+#include "core/text/Symbol.h"
+#include "core/threads/ThreadRegistry.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaRegistration.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
-#include "resource/BlowfishCipher.h"
-#include "resource/DataStreamMemory.h"
-#include "resource/HandleObjectCache.h"
-#include "resource/PropertySet.h"
+#include "resource/streams/BlowfishCipher.h"
+#include "resource/streams/DataStreamMemory.h"
+#include "resource/handles/HandleObjectCache.h"
+#include "resource/propertyset/PropertySet.h"
 #include "StreamServices.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "core/EngineFrameCounters.h"
+#include "core/time/EngineFrameCounters.h"
 #include "scene/Node.h"
 #include "script/ScriptManager.h"
 

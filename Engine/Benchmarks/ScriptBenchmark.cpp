@@ -13,14 +13,14 @@
 #include <fstream>
 #include <string>
 
-#include "core/AsyncHeap.h"
-#include "core/JobScheduler.h"
-#include "core/KVAllocator.h"
-#include "core/ThreadRegistry.h"
+#include "core/memory/AsyncHeap.h"
+#include "core/jobs/JobScheduler.h"
+#include "core/memory/KVAllocator.h"
+#include "core/threads/ThreadRegistry.h"
 #include "meta/IntrinsicTypes.h"
-#include "resource/BlowfishCipher.h"
-#include "resource/ResourceConcreteLocation_Directory.h"
-#include "resource/ResourceLogicalLocation.h"
+#include "resource/streams/BlowfishCipher.h"
+#include "resource/locations/ResourceConcreteLocation_Directory.h"
+#include "resource/locations/ResourceLogicalLocation.h"
 #include "script/ScriptFileFormat.h"
 #include "script/ScriptFunctionLibrary.h"
 #include "script/ScriptLibraryOrder.h"

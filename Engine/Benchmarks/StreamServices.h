@@ -3,15 +3,15 @@
 // asynchronous heap, the job scheduler, the cache page allocator, the container page cache,
 // the data cipher and the address intern table), made once for the whole run; with them, the
 // type descriptions for benchmarks that read stored data.
-#include "core/AsyncHeap.h"
-#include "core/JobScheduler.h"
-#include "core/KVAllocator.h"
-#include "core/ThreadRegistry.h"
+#include "core/memory/AsyncHeap.h"
+#include "core/jobs/JobScheduler.h"
+#include "core/memory/KVAllocator.h"
+#include "core/threads/ThreadRegistry.h"
 #include "meta/MetaRegistration.h"
-#include "resource/BlowfishCipher.h"
-#include "resource/CachePageAllocator.h"
-#include "resource/DataStreamContainerCache.h"
-#include "resource/ResourceAddress.h"
+#include "resource/streams/BlowfishCipher.h"
+#include "resource/streams/CachePageAllocator.h"
+#include "resource/container/DataStreamContainerCache.h"
+#include "resource/locations/ResourceAddress.h"
 
 inline void EnsureStreamServices() {
     struct Services {

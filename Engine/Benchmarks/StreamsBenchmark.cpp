@@ -28,11 +28,11 @@
 #include <vector>
 
 #include "StreamServices.h"
-#include "core/JobScheduler.h"
-#include "resource/Compression.h"
-#include "resource/DataStreamFile.h"
-#include "resource/DataStreamMemory.h"
-#include "resource/DataStream_Container.h"
+#include "core/jobs/JobScheduler.h"
+#include "resource/container/Compression.h"
+#include "resource/streams/DataStreamFile.h"
+#include "resource/streams/DataStreamMemory.h"
+#include "resource/container/DataStream_Container.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/CRC.h"
-#include "core/String.h"
-#include "core/Symbol.h"
+#include "core/digest/CRC.h"
+#include "core/text/String.h"
+#include "core/text/Symbol.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "core/Geometry.h"
+#include "core/math/Geometry.h"
 #include "scene/walk/WalkBoxes.h"
 #include "scene/walk/WalkPath.h"
 

@@ -4,7 +4,7 @@
 
 #include "FuzzSupport.h"
 #include "containers/Set.h"
-#include "resource/KVArchive2.h"
+#include "resource/archive/KVArchive2.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzSetUpOnce();

@@ -3,7 +3,7 @@
 // registered), as loading a save does.
 #include "FuzzSupport.h"
 #include "meta/MetaClassDescription.h"
-#include "resource/ResourceBundle.h"
+#include "resource/bundle/ResourceBundle.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Container streams: the container header, page table, compression and cipher, then every
 // byte of the content read in pieces of the sizes the input starts with.
 #include "FuzzSupport.h"
-#include "resource/DataStream_Container.h"
+#include "resource/container/DataStream_Container.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzSetUpOnce();

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "FuzzSupport.h"
-#include "core/String.h"
+#include "core/text/String.h"
 #include "script/ScriptManager.h"
 
 namespace {

@@ -3,21 +3,21 @@
 #include <cstdlib>
 #include <vector>
 
-#include "core/AsyncHeap.h"
-#include "core/ConsoleBase.h"
-#include "core/JobScheduler.h"
-#include "core/KVAllocator.h"
-#include "core/ThreadRegistry.h"
+#include "core/memory/AsyncHeap.h"
+#include "core/console/ConsoleBase.h"
+#include "core/jobs/JobScheduler.h"
+#include "core/memory/KVAllocator.h"
+#include "core/threads/ThreadRegistry.h"
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaRegistration.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
-#include "resource/BlowfishCipher.h"
-#include "resource/CachePageAllocator.h"
-#include "resource/DataStreamContainerCache.h"
-#include "resource/DataStreamMemory.h"
-#include "resource/DataStreamMetaStorage.h"
-#include "resource/HandleObjectCache.h"
+#include "resource/streams/BlowfishCipher.h"
+#include "resource/streams/CachePageAllocator.h"
+#include "resource/container/DataStreamContainerCache.h"
+#include "resource/streams/DataStreamMemory.h"
+#include "resource/streams/DataStreamMetaStorage.h"
+#include "resource/handles/HandleObjectCache.h"
 
 void FuzzSetUpOnce() {
     static const bool sReady = [] {

@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/Ptr.h"
+#include "core/base/Ptr.h"
 #include "meta/MetaStreamStorage.h"
-#include "resource/DataStream.h"
+#include "resource/streams/DataStream.h"
 
 // Thread records, allocators, the asynchronous heap, one job worker, the container page cache,
 // the data cipher, the handle cache and every meta type. The console stays quiet (its lines

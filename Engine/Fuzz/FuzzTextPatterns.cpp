@@ -4,8 +4,8 @@
 #include <new>
 
 #include "FuzzSupport.h"
-#include "core/Base64.h"
-#include "core/String.h"
+#include "core/digest/Base64.h"
+#include "core/text/String.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzSetUpOnce();

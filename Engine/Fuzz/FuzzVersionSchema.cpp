@@ -1,7 +1,7 @@
 // Version schema files (".vers"): the bytes are served as the schema file of a registered
 // type under a new version each run, so every run reads the file afresh.
 #include "FuzzSupport.h"
-#include "core/String.h"
+#include "core/text/String.h"
 #include "meta/MetaClassDescription.h"
 #include "meta/SerializedVersionInfo.h"
 

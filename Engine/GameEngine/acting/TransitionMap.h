@@ -10,8 +10,8 @@
 
 #include "animation/values/KeyframedValue.h"
 #include "containers/Map.h"
-#include "core/MetaTypeName.h"
-#include "core/String.h"
+#include "core/text/MetaTypeName.h"
+#include "core/text/String.h"
 #include "meta/TypeDescription.h"
 
 // A remapping curve from input 0..1 to output; new ones run from (0, 0) as a knot to (1, 1)

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "animation/values/AnimatedValueDescriptions.h"
-#include "core/ConsoleBase.h"
-#include "core/EngineHeap.h"
-#include "core/ErrorMacros.h"
+#include "core/console/ConsoleBase.h"
+#include "core/memory/EngineHeap.h"
+#include "core/console/ErrorMacros.h"
 #include "meta/ContainerDescriptions.h"
 #include "meta/CoreValueTypes.h"
 #include "meta/IntrinsicTypes.h"
@@ -13,7 +13,7 @@
 #include "meta/MetaOperation.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
-#include "resource/ResourceOperations.h"
+#include "resource/handles/ResourceOperations.h"
 
 namespace {
 

@@ -31,10 +31,10 @@
 
 #include "animation/values/AnimationValueInterfaceBase.h"
 #include "containers/DCArray.h"
-#include "core/Flags.h"
-#include "core/Ptr.h"
-#include "core/Symbol.h"
-#include "resource/ToolProps.h"
+#include "core/base/Flags.h"
+#include "core/base/Ptr.h"
+#include "core/text/Symbol.h"
+#include "resource/propertyset/ToolProps.h"
 
 class HandleObjectInfo;
 class MetaStream;

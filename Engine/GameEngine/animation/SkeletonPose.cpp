@@ -4,7 +4,7 @@
 
 #include "animation/Skeleton.h"
 #include "animation/mixers/AnimationMixerBase.h"
-#include "core/ThreadScratch.h"
+#include "core/threads/ThreadScratch.h"
 #include "meta/MetaClassDescription.h"
 
 namespace {

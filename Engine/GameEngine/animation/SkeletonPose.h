@@ -12,8 +12,8 @@
 #include <cstdint>
 
 #include "containers/ComputedValue.h"
-#include "core/MetaTypeName.h"
-#include "core/Transform.h"
+#include "core/text/MetaTypeName.h"
+#include "core/math/Transform.h"
 #include "meta/TypeDescription.h"
 
 class Skeleton;

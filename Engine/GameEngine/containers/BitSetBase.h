@@ -4,7 +4,7 @@
 // first word. A new set is all zero.
 #include <cstdint>
 
-#include "core/MetaTypeName.h"
+#include "core/text/MetaTypeName.h"
 
 template <int N>
 class BitSetBase {

@@ -1,7 +1,7 @@
 #include "containers/ComputedValue.h"
 
-#include "core/EngineHeap.h"
-#include "core/FixedSizePool.h"
+#include "core/memory/EngineHeap.h"
+#include "core/memory/FixedSizePool.h"
 
 void* ComputedValueBase::AllocBlock(std::size_t size) {
     FixedSizePool* pool = FixedSizePool::ForSize(size, alignof(void*));

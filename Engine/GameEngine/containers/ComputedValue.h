@@ -18,11 +18,11 @@
 #include <cstring>
 #include <new>
 
-#include "core/Color.h"
-#include "core/DeleteFlags.h"
-#include "core/Polar.h"
-#include "core/Quaternion.h"
-#include "core/Transform.h"
+#include "core/math/Color.h"
+#include "core/memory/DeleteFlags.h"
+#include "core/math/Polar.h"
+#include "core/math/Quaternion.h"
+#include "core/math/Transform.h"
 
 class FixedSizePool;
 

@@ -2,9 +2,9 @@
 
 #include <atomic>
 
-#include "core/MetaOperationHook.h"
-#include "core/Ptr.h"
-#include "core/TypeDescriptionHook.h"
+#include "core/base/MetaOperationHook.h"
+#include "core/base/Ptr.h"
+#include "core/base/TypeDescriptionHook.h"
 
 class PtrBase;
 

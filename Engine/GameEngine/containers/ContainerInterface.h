@@ -12,8 +12,8 @@
 //
 // Copying a container copies its elements only: the callbacks and the script binding stay with
 // the object that has them.
-#include "core/Callbacks.h"
-#include "core/String.h"
+#include "core/callbacks/Callbacks.h"
+#include "core/text/String.h"
 
 class MetaClassDescription;
 struct MetaMemberRecord;

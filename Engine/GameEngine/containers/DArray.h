@@ -9,9 +9,9 @@
 #include <cstring>
 #include <type_traits>
 
-#include "core/EngineHeap.h"
-#include "core/HeapTypes.h"
-#include "core/MetaTypeName.h"
+#include "core/memory/EngineHeap.h"
+#include "core/memory/HeapTypes.h"
+#include "core/text/MetaTypeName.h"
 
 template <class T>
 struct MetaTypeDescriptor;

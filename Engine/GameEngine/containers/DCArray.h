@@ -17,11 +17,11 @@
 
 #include "containers/ContainerInterface.h"
 #include "containers/ElementTypeDescription.h"
-#include "core/EngineHeap.h"
-#include "core/HeapTypes.h"
-#include "core/MetaTypeName.h"
-#include "core/String.h"
-#include "core/TypeDescriptionHook.h"
+#include "core/memory/EngineHeap.h"
+#include "core/memory/HeapTypes.h"
+#include "core/text/MetaTypeName.h"
+#include "core/text/String.h"
+#include "core/base/TypeDescriptionHook.h"
 
 template <class T>
 struct MetaTypeDescriptor;

@@ -4,8 +4,8 @@
 // Ptr<PtrBase>. Null while the meta layer has not described the type.
 #include <type_traits>
 
-#include "core/Ptr.h"
-#include "core/TypeDescriptionHook.h"
+#include "core/base/Ptr.h"
+#include "core/base/TypeDescriptionHook.h"
 
 class PtrBase;
 

@@ -31,7 +31,7 @@
 
 #include "containers/DCArray.h"
 #include "containers/ValueInterpolation.h"
-#include "core/String.h"
+#include "core/text/String.h"
 
 // How the segment around a key is shaped.
 enum eTangentMode : int32_t {

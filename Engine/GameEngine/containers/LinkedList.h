@@ -7,7 +7,7 @@
 // hands between threads by being swapped out under their owner's lock.
 #include <cstdint>
 
-#include "core/MetaTypeName.h"
+#include "core/text/MetaTypeName.h"
 
 template <class T, int N = 0>
 class LinkedList {

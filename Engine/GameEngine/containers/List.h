@@ -9,9 +9,9 @@
 #include "containers/ContainerInterface.h"
 #include "containers/ElementTypeDescription.h"
 #include "containers/StdAllocator.h"
-#include "core/MetaTypeName.h"
-#include "core/String.h"
-#include "core/TypeDescriptionHook.h"
+#include "core/text/MetaTypeName.h"
+#include "core/text/String.h"
+#include "core/base/TypeDescriptionHook.h"
 
 template <typename T>
 class List : public ContainerInterface {

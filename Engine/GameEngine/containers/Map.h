@@ -12,11 +12,11 @@
 #include "containers/ContainerInterface.h"
 #include "containers/ElementTypeDescription.h"
 #include "containers/StdAllocator.h"
-#include "core/ErrorMacros.h"
-#include "core/MetaOperationHook.h"
-#include "core/MetaTypeName.h"
-#include "core/String.h"
-#include "core/TypeDescriptionHook.h"
+#include "core/console/ErrorMacros.h"
+#include "core/base/MetaOperationHook.h"
+#include "core/text/MetaTypeName.h"
+#include "core/text/String.h"
+#include "core/base/TypeDescriptionHook.h"
 
 template <typename K, typename V, typename Cmp = std::less<K>>
 class Map : public ContainerInterface {

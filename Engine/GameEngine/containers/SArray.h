@@ -3,7 +3,7 @@
 // capacity or header, so the object is N times the element size. Copying copies the N
 // elements. Indices are not checked. A new array holds N value-initialised elements (zero for
 // plain values).
-#include "core/MetaTypeName.h"
+#include "core/text/MetaTypeName.h"
 
 template <typename T, int N>
 class SArray {

@@ -11,9 +11,9 @@
 #include <cstdint>
 #include <new>
 
-#include "core/EngineHeap.h"
-#include "core/FixedSizePool.h"
-#include "core/HeapTypes.h"
+#include "core/memory/EngineHeap.h"
+#include "core/memory/FixedSizePool.h"
+#include "core/memory/HeapTypes.h"
 
 template <typename T>
 class StdAllocator {

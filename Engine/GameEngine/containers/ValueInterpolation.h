@@ -34,16 +34,16 @@
 #include <type_traits>
 
 #include "containers/ComputedValue.h"
-#include "core/Color.h"
-#include "core/Polar.h"
-#include "core/Quaternion.h"
-#include "core/String.h"
-#include "core/Symbol.h"
-#include "core/Transform.h"
-#include "core/TransformSpline.h"
-#include "core/Vector2.h"
-#include "core/Vector3.h"
-#include "core/Vector4.h"
+#include "core/math/Color.h"
+#include "core/math/Polar.h"
+#include "core/math/Quaternion.h"
+#include "core/text/String.h"
+#include "core/text/Symbol.h"
+#include "core/math/Transform.h"
+#include "core/math/TransformSpline.h"
+#include "core/math/Vector2.h"
+#include "core/math/Vector3.h"
+#include "core/math/Vector4.h"
 
 // ---- Helpers ----------------------------------------------------------------------------------
 

@@ -16,8 +16,8 @@
 
 #include "containers/DCArray.h"
 #include "containers/Map.h"
-#include "core/Ptr.h"
-#include "core/Symbol.h"
+#include "core/base/Ptr.h"
+#include "core/text/Symbol.h"
 
 class DlgNode;
 class DlgChild;

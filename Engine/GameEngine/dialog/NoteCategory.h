@@ -6,8 +6,8 @@
 //   NoteCategory   Baseclass_UID::Owner, mName (String), mColor (Color)
 #include <cstdint>
 
-#include "core/Color.h"
-#include "core/String.h"
+#include "core/math/Color.h"
+#include "core/text/String.h"
 #include "meta/TypeDescription.h"
 
 namespace UID {

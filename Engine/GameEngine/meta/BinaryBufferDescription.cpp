@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "core/ErrorMacros.h"
+#include "core/console/ErrorMacros.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaOperation.h"
 #include "meta/MetaStream.h"

@@ -1,6 +1,6 @@
 #include "meta/BitSetBaseDescription.h"
 
-#include "core/String.h"
+#include "core/text/String.h"
 
 bool Meta_GetBitSetWordCount(MetaClassDescription* type, uint32_t* pOutWordCount) {
     if (type == nullptr)

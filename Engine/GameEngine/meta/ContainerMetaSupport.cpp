@@ -1,6 +1,6 @@
 #include "meta/ContainerMetaSupport.h"
 
-#include "core/ErrorMacros.h"
+#include "core/console/ErrorMacros.h"
 
 void Meta_DeleteContainer(void* pObj) { delete static_cast<ContainerInterface*>(pObj); }
 

@@ -21,8 +21,8 @@
 //   Polar         -            mR, mTheta, mPhi             23, 10, 9 (each within 1e-6, bounds in)
 //
 // Their stream operations (74) come with the meta stream.
-#include "core/Polar.h"
-#include "core/TextBuffer.h"  // TextBuffer::Line is nested
+#include "core/math/Polar.h"
+#include "core/text/TextBuffer.h"  // TextBuffer::Line is nested
 #include "meta/TypeDescription.h"
 
 class Symbol;

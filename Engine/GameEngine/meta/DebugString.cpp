@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "core/CRC.h"
-#include "core/String.h"
+#include "core/digest/CRC.h"
+#include "core/text/String.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaOperation.h"
 

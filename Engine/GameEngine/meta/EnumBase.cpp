@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/String.h"
+#include "core/text/String.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaOperation.h"
 

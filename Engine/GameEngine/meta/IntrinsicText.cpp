@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/String.h"
+#include "core/text/String.h"
 #include "meta/DebugString.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaOperation.h"

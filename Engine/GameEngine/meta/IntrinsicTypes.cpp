@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "core/CRC.h"
-#include "core/ColorHDR.h"
-#include "core/Flags.h"
-#include "core/String.h"
+#include "core/digest/CRC.h"
+#include "core/math/ColorHDR.h"
+#include "core/base/Flags.h"
+#include "core/text/String.h"
 #include "meta/CoreValueTypes.h"
 #include "meta/MetaOperation.h"
 

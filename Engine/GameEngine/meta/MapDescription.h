@@ -8,8 +8,8 @@
 #include <type_traits>
 
 #include "containers/Map.h"
-#include "core/String.h"
-#include "core/Symbol.h"
+#include "core/text/String.h"
+#include "core/text/Symbol.h"
 #include "meta/ContainerMetaSupport.h"
 
 template <typename K, typename V, typename Cmp>

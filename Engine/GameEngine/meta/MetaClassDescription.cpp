@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "core/EventLog.h"
-#include "core/String.h"
+#include "core/console/EventLog.h"
+#include "core/text/String.h"
 #include "meta/MetaSerialize.h"
 #include "os/CriticalSection.h"
 #include "os/ThreadYield.h"

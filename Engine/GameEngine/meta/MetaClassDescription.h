@@ -10,7 +10,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "core/Symbol.h"
+#include "core/text/Symbol.h"
 
 class CriticalSection;
 class MetaClassDescription;

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "core/ConsoleBase.h"
-#include "core/String.h"
+#include "core/console/ConsoleBase.h"
+#include "core/text/String.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaOperation.h"
 #include "os/CriticalSection.h"

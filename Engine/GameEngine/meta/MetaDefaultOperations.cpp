@@ -2,13 +2,13 @@
 
 #include <cstring>
 
-#include "core/Color.h"
-#include "core/ColorHDR.h"
-#include "core/ConsoleBase.h"
-#include "core/String.h"
-#include "core/Vector2.h"
-#include "core/Vector3.h"
-#include "core/Vector4.h"
+#include "core/math/Color.h"
+#include "core/math/ColorHDR.h"
+#include "core/console/ConsoleBase.h"
+#include "core/text/String.h"
+#include "core/math/Vector2.h"
+#include "core/math/Vector3.h"
+#include "core/math/Vector4.h"
 #include "meta/ContainerInterfaceDescription.h"
 #include "meta/CoreValueTypes.h"
 #include "meta/EnumBase.h"

@@ -1,6 +1,6 @@
 #include "meta/MetaRegistration.h"
 
-#include "core/MetaOperationHook.h"
+#include "core/base/MetaOperationHook.h"
 #include "meta/ContainerInterfaceDescription.h"
 #include "meta/CoreValueTypes.h"
 #include "meta/DebugString.h"

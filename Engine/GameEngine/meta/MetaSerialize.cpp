@@ -3,10 +3,10 @@
 #include <atomic>
 #include <iterator>
 
-#include "core/ConsoleBase.h"
-#include "core/ErrorMacros.h"
-#include "core/Symbol.h"
-#include "core/Vector4.h"
+#include "core/console/ConsoleBase.h"
+#include "core/console/ErrorMacros.h"
+#include "core/text/Symbol.h"
+#include "core/math/Vector4.h"
 #include "meta/CoreValueTypes.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaOperation.h"

@@ -4,8 +4,8 @@
 #include <bit>
 #include <cstring>
 
-#include "core/ConsoleBase.h"
-#include "core/ErrorMacros.h"
+#include "core/console/ConsoleBase.h"
+#include "core/console/ErrorMacros.h"
 #include "meta/CoreValueTypes.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaClassDescription.h"

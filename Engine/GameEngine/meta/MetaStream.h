@@ -20,7 +20,7 @@
 // The bytes come from a MetaStreamStorage. The functions that take data streams, resource
 // addresses or locations (Open, OpenOnStream, OpenInMemory, CloseAndDetachStream,
 // ReadStream) belong to the resource area, which sits above the meta layer, and are defined
-// there (resource/MetaStreamResource.cpp); they wrap the data stream into a storage and call
+// there (resource/handles/MetaStreamResource.cpp); they wrap the data stream into a storage and call
 // the storage forms here.
 //
 // Reads are checked: a failed or short read, a block or string length that runs past its
@@ -29,10 +29,10 @@
 #include <cstdint>
 
 #include "containers/DCArray.h"
-#include "core/JobHandle.h"
-#include "core/Ptr.h"
-#include "core/String.h"
-#include "core/Symbol.h"
+#include "core/jobs/JobHandle.h"
+#include "core/base/Ptr.h"
+#include "core/text/String.h"
+#include "core/text/Symbol.h"
 #include "meta/MetaStreamStorage.h"
 #include "meta/SerializedVersionInfo.h"
 #include "meta/TypeDescription.h"
@@ -145,7 +145,7 @@ public:
     // copy); null when not writing.
     virtual Ptr<MetaStreamStorage> CloseAndDetachStorage();
 
-    // Resource area forms (resource/MetaStreamResource.cpp). Open finds the concrete location
+    // Resource area forms (resource/handles/MetaStreamResource.cpp). Open finds the concrete location
     // of `address` and opens its stream for reading (mode 1) or creates it (mode 2); false when
     // no location holds it. OpenOnStream wraps `stream`, deciphering legacy forms with
     // `cipher` (null: the shared default schedule). OpenInMemory writes into memory streams.

@@ -3,7 +3,7 @@
 // sections through this interface and never names a data stream: the data streams sit above
 // the meta layer. The resource area implements it over data streams, with their memory
 // streams, container (compressed) streams and the legacy deciphering stream
-// (resource/DataStreamMetaStorage.h); tests implement it over plain memory.
+// (resource/streams/DataStreamMetaStorage.h); tests implement it over plain memory.
 //
 // A storage is positionless: every request names its offset. It is reference counted through
 // Ptr<MetaStreamStorage> and deleted when the last reference goes. The "family" operations
@@ -11,8 +11,8 @@
 // one answers null, and the meta stream then fails (reading) or does without (writing).
 #include <cstdint>
 
-#include "core/Ptr.h"
-#include "core/Symbol.h"
+#include "core/base/Ptr.h"
+#include "core/text/Symbol.h"
 
 class JobWorker;
 

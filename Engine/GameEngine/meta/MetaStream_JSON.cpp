@@ -8,8 +8,8 @@
 #include <cstring>
 #include <new>
 
-#include "core/Base64.h"
-#include "core/ConsoleBase.h"
+#include "core/digest/Base64.h"
+#include "core/console/ConsoleBase.h"
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaStreamStorage.h"
 #include "meta/SerializedVersionInfo.h"

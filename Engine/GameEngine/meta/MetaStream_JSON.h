@@ -30,9 +30,9 @@
 #include <cstdint>
 
 #include "containers/DCArray.h"
-#include "core/Ptr.h"
-#include "core/String.h"
-#include "core/Symbol.h"
+#include "core/base/Ptr.h"
+#include "core/text/String.h"
+#include "core/text/Symbol.h"
 #include "meta/MetaStream.h"
 
 struct JsonNode;

@@ -10,7 +10,7 @@
 // JobThreadGroup*: the element of the job scheduler's lists of thread groups
 // ("JobThreadGroup*__ptr64"): no flags, members, operations or lifecycle, so a list of them
 // compares its pointers and writes no value of its own (a list read back holds nulls).
-#include "core/Ptr.h"
+#include "core/base/Ptr.h"
 #include "meta/TypeDescription.h"
 
 // The tag type of the shared pointer description; never defined.

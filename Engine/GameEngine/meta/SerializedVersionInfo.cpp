@@ -3,8 +3,8 @@
 #include <atomic>
 
 #include "containers/Map.h"
-#include "core/CRC.h"
-#include "core/ErrorMacros.h"
+#include "core/digest/CRC.h"
+#include "core/console/ErrorMacros.h"
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaOperation.h"
 #include "meta/MetaStream.h"

@@ -10,9 +10,9 @@
 #include <cstdint>
 
 #include "containers/DCArray.h"
-#include "core/MetaTypeName.h"
-#include "core/Ptr.h"
-#include "core/String.h"
+#include "core/text/MetaTypeName.h"
+#include "core/base/Ptr.h"
+#include "core/text/String.h"
 #include "meta/TypeDescription.h"
 
 class CriticalSection;

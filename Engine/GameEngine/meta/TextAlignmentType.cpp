@@ -2,8 +2,8 @@
 
 #include <cstddef>
 
-#include "core/KeywordTables.h"
-#include "core/String.h"
+#include "core/text/KeywordTables.h"
+#include "core/text/String.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaOperation.h"
 

@@ -25,7 +25,7 @@
 // sizeof(T); afterwards the getter is one flag test. A type nobody described does not compile.
 //
 // Every getter is also reachable from below the meta layer through TypeDescriptionHook<T>
-// (core/TypeDescriptionHook.h), which is how containers, callbacks and the console report
+// (core/base/TypeDescriptionHook.h), which is how containers, callbacks and the console report
 // element and argument types: any use of GetTypeDescription<T> or of a builder for T installs
 // T's getter there while the program starts (MetaTypeHookInstaller), before anything is built.
 //
@@ -37,8 +37,8 @@
 #include <cstdint>
 #include <new>
 
-#include "core/MetaTypeName.h"
-#include "core/TypeDescriptionHook.h"
+#include "core/text/MetaTypeName.h"
+#include "core/base/TypeDescriptionHook.h"
 #include "meta/MetaClassDescription.h"
 
 template <class T>

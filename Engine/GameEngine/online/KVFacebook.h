@@ -5,7 +5,7 @@
 // Main thread only.
 #include <cstdint>
 
-#include "core/String.h"
+#include "core/text/String.h"
 
 class KVFacebook {
 public:

@@ -7,11 +7,11 @@
 
 #include "containers/Map.h"
 #include "containers/Set.h"
-#include "core/Ptr.h"
-#include "core/String.h"
+#include "core/base/Ptr.h"
+#include "core/text/String.h"
 #include "dialog/NoteCategory.h"
-#include "resource/Handle.h"
-#include "resource/PropertySet.h"
+#include "resource/handles/Handle.h"
+#include "resource/propertyset/PropertySet.h"
 
 class KVGContact : public UID::Owner {
 public:

@@ -1,7 +1,7 @@
 #include "online/OnlineEngineSteps.h"
 
-#include "app/EngineStepTable.h"
-#include "app/GameEngine.h"
+#include "app/cycle/EngineStepTable.h"
+#include "app/cycle/GameEngine.h"
 #include "online/KVFacebook.h"
 #include "online/KVGMail.h"
 

@@ -9,16 +9,16 @@
 
 #include <lua.hpp>
 
-#include "app/ModulePropertySets.h"
-#include "core/DeferredCallQueue.h"
-#include "core/KeySymbols.h"
+#include "app/prefs/ModulePropertySets.h"
+#include "core/jobs/DeferredCallQueue.h"
+#include "core/text/KeySymbols.h"
 #include "meta/CoreValueTypes.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaLifecycles.h"
 #include "meta/MetaOperation.h"
 #include "meta/PointerTypes.h"
-#include "resource/HandleObjectCache.h"
-#include "resource/HandleObjectInfo.h"
+#include "resource/handles/HandleObjectCache.h"
+#include "resource/handles/HandleObjectInfo.h"
 #include "scene/SaveLoadManager.h"
 #include "scene/Scene.h"
 #include "scene/TypedMethodCallback.h"

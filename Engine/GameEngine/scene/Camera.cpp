@@ -5,15 +5,15 @@
 #include <cstddef>
 #include <vector>
 
-#include "app/DisplaySettings.h"
-#include "app/PlatformLayer.h"
-#include "core/ErrorMacros.h"
-#include "core/Transform.h"
+#include "app/window/DisplaySettings.h"
+#include "app/window/PlatformLayer.h"
+#include "core/console/ErrorMacros.h"
+#include "core/math/Transform.h"
 #include "meta/ContainerDescriptions.h"
 #include "meta/CoreValueTypes.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/PointerTypes.h"
-#include "resource/PropertySet.h"
+#include "resource/propertyset/PropertySet.h"
 #include "scene/Agent.h"
 #include "scene/Scene.h"
 #include "scene/TypedMethodCallback.h"

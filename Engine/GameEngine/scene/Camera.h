@@ -17,20 +17,20 @@
 #include <cstdint>
 
 #include "containers/Set.h"
-#include "core/Color.h"
-#include "core/Matrix4.h"
-#include "core/Vector3.h"
-#include "core/Vector4.h"
-#include "core/Ptr.h"
-#include "core/String.h"
-#include "core/Symbol.h"
-#include "core/Transform.h"
-#include "core/Vector2.h"
-#include "core/WeakPtr.h"
-#include "core/SoundEventName.h"
+#include "core/math/Color.h"
+#include "core/math/Matrix4.h"
+#include "core/math/Vector3.h"
+#include "core/math/Vector4.h"
+#include "core/base/Ptr.h"
+#include "core/text/String.h"
+#include "core/text/Symbol.h"
+#include "core/math/Transform.h"
+#include "core/math/Vector2.h"
+#include "core/base/WeakPtr.h"
+#include "core/sound/SoundEventName.h"
 #include "meta/EnumBase.h"
 #include "scene/Node.h"
-#include "resource/Handle.h"
+#include "resource/handles/Handle.h"
 
 class Agent;
 class PropertySet;

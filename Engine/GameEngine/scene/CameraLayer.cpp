@@ -1,6 +1,6 @@
 #include "scene/CameraLayer.h"
 
-#include "core/Symbol.h"
+#include "core/text/Symbol.h"
 #include "scene/Agent.h"
 #include "scene/Camera.h"
 #include "scene/Scene.h"

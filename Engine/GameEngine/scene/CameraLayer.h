@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <list>
 
-#include "core/String.h"
-#include "core/WeakPtr.h"
+#include "core/text/String.h"
+#include "core/base/WeakPtr.h"
 
 class Camera;
 class Scene;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "containers/Set.h"
-#include "core/Symbol.h"
+#include "core/text/Symbol.h"
 
 class Scene;
 

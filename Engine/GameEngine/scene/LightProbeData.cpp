@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "core/ErrorMacros.h"
+#include "core/console/ErrorMacros.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaOperation.h"
 #include "meta/MetaSerialize.h"

@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/String.h"
+#include "core/text/String.h"
 #include "meta/TypeDescription.h"
 
 // A raw block of bytes, 32-byte aligned; copies copy the bytes.

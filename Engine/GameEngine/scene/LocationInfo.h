@@ -6,11 +6,11 @@
 //
 // Stored layout, in member order: mAttachmentAgent (String), mAttachmentNode (Symbol),
 // mInitialLocalTransform (Transform).
-#include "core/MetaTypeName.h"
-#include "core/Ptr.h"
-#include "core/String.h"
-#include "core/Symbol.h"
-#include "core/Transform.h"
+#include "core/text/MetaTypeName.h"
+#include "core/base/Ptr.h"
+#include "core/text/String.h"
+#include "core/text/Symbol.h"
+#include "core/math/Transform.h"
 #include "meta/TypeDescription.h"
 
 class Node;

@@ -8,11 +8,11 @@
 #include <cstdint>
 
 #include "containers/Set.h"
-#include "core/MetaTypeName.h"
-#include "core/Ptr.h"
-#include "core/Quaternion.h"
-#include "core/Transform.h"
-#include "core/Vector3.h"
+#include "core/text/MetaTypeName.h"
+#include "core/base/Ptr.h"
+#include "core/math/Quaternion.h"
+#include "core/math/Transform.h"
+#include "core/math/Vector3.h"
 #include "meta/TypeDescription.h"
 #include "script/PlaybackController.h"  // the controllers' references are counted
 

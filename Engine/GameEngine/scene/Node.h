@@ -7,11 +7,11 @@
 // Ptr<Node>, deleted with its last reference.
 #include <cstdint>
 
-#include "core/ClassPool.h"
-#include "core/ObjOwner.h"
-#include "core/Ptr.h"
-#include "core/Symbol.h"
-#include "core/Transform.h"
+#include "core/memory/ClassPool.h"
+#include "core/base/ObjOwner.h"
+#include "core/base/Ptr.h"
+#include "core/text/Symbol.h"
+#include "core/math/Transform.h"
 #include "meta/TypeDescription.h"
 
 class Agent;

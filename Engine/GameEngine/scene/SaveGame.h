@@ -13,11 +13,11 @@
 // against the bytes left before it grows.
 #include "containers/DCArray.h"
 #include "containers/Set.h"
-#include "core/MetaTypeName.h"
-#include "core/Quaternion.h"
-#include "core/String.h"
-#include "core/Symbol.h"
-#include "core/Vector3.h"
+#include "core/text/MetaTypeName.h"
+#include "core/math/Quaternion.h"
+#include "core/text/String.h"
+#include "core/text/Symbol.h"
+#include "core/math/Vector3.h"
 #include "meta/TypeDescription.h"
 
 class SaveGame {

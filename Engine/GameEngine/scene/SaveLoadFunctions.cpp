@@ -3,9 +3,9 @@
 #include <lua.hpp>
 
 #include "containers/Map.h"
-#include "core/Ptr.h"
-#include "resource/ResourceBundle.h"
-#include "resource/ResourcePatchSet.h"
+#include "core/base/Ptr.h"
+#include "resource/bundle/ResourceBundle.h"
+#include "resource/locations/ResourcePatchSet.h"
 #include "scene/SaveLoadManager.h"
 #include "script/ScriptManager.h"
 

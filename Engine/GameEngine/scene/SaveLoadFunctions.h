@@ -4,7 +4,7 @@
 // SaveLoadPostSave, SetSaveFinishedCallback, SaveLoadGetRuntimeProperties and
 // SaveLoadClearRuntimeProperties. Save files live in the user's folder "<User>/"; a name
 // given by a script loses its folders and takes the extension "bundle".
-#include "core/String.h"
+#include "core/text/String.h"
 #include "script/ScriptFunctionLibrary.h"
 
 extern ScriptFunctionLibrary gScriptLibrary_SaveLoad;

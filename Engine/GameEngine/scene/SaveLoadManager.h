@@ -19,10 +19,10 @@
 #include <cstdint>
 
 #include "containers/DCArray.h"
-#include "core/String.h"
-#include "core/Symbol.h"
-#include "resource/Handle.h"
-#include "resource/ResourceBundle.h"
+#include "core/text/String.h"
+#include "core/text/Symbol.h"
+#include "resource/handles/Handle.h"
+#include "resource/bundle/ResourceBundle.h"
 #include "scene/SaveGame.h"
 
 class PropertySet;

@@ -1,6 +1,6 @@
 #include "scene/Scene.h"
 
-#include "core/ErrorMacros.h"
+#include "core/console/ErrorMacros.h"
 #include "meta/ContainerDescriptions.h"
 #include "meta/CoreValueTypes.h"
 #include "meta/IntrinsicTypes.h"
@@ -8,8 +8,8 @@
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
 #include "meta/PointerTypes.h"
-#include "resource/HandleObjectInfo.h"
-#include "resource/ResourceOperations.h"
+#include "resource/handles/HandleObjectInfo.h"
+#include "resource/handles/ResourceOperations.h"
 
 Scene::AgentInfo::AgentInfo(const AgentInfo& other)
     : mpAgent(other.mpAgent),

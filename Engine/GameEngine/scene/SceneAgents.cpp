@@ -5,12 +5,12 @@
 
 #include <lua.hpp>
 
-#include "core/KeySymbols.h"
+#include "core/text/KeySymbols.h"
 #include "meta/ContainerDescriptions.h"
 #include "meta/CoreValueTypes.h"
 #include "meta/IntrinsicTypes.h"
-#include "resource/HandleObjectCache.h"
-#include "resource/HandleObjectInfo.h"
+#include "resource/handles/HandleObjectCache.h"
+#include "resource/handles/HandleObjectInfo.h"
 #include "scene/Agent.h"
 #include "scene/SaveLoadManager.h"
 #include "scene/Scene.h"

@@ -3,8 +3,8 @@
 // installs these when it registers: the sound modules on agents' nodes, the sound-bank
 // registry, and the key callbacks whose values are sound resources. Without them the scene
 // keeps its settings and the module steps of its fallbacks find nothing.
-#include "core/String.h"
-#include "core/Symbol.h"
+#include "core/text/String.h"
+#include "core/text/Symbol.h"
 
 class Node;
 class PropertySet;

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/GameEngine.h"
+#include "app/cycle/GameEngine.h"
 #include "meta/IntrinsicTypes.h"
-#include "resource/PropertySet.h"
+#include "resource/propertyset/PropertySet.h"
 #include "scene/Agent.h"
 #include "scene/Camera.h"
 #include "scene/CameraLayer.h"

@@ -1,8 +1,8 @@
 #include "scene/SceneEngineSteps.h"
 
-#include "app/EngineStepTable.h"
-#include "app/GameEngine.h"
-#include "app/ModulePropertySets.h"
+#include "app/cycle/EngineStepTable.h"
+#include "app/cycle/GameEngine.h"
+#include "app/prefs/ModulePropertySets.h"
 #include "meta/ContainerDescriptions.h"
 #include "scene/Agent.h"
 #include "scene/Camera.h"

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <new>
 
-#include "core/Color.h"
-#include "core/FunctionBase.h"
+#include "core/math/Color.h"
+#include "core/callbacks/FunctionBase.h"
 #include "meta/CoreValueTypes.h"
 #include "meta/IntrinsicTypes.h"
 #include "scene/Agent.h"

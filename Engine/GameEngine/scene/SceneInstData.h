@@ -8,8 +8,8 @@
 // through its description, only constructed for an agent.
 #include <cstdint>
 
-#include "core/MetaTypeName.h"
-#include "core/Ptr.h"
+#include "core/text/MetaTypeName.h"
+#include "core/base/Ptr.h"
 #include "meta/TypeDescription.h"
 
 class Agent;

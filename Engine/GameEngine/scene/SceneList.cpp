@@ -7,12 +7,12 @@
 
 #include <lua.hpp>
 
-#include "core/ConsoleBase.h"
-#include "core/EngineFrameCounters.h"
-#include "core/FrameTimer.h"
-#include "core/Timer.h"
-#include "resource/HandleObjectCache.h"
-#include "resource/HandleObjectInfo.h"
+#include "core/console/ConsoleBase.h"
+#include "core/time/EngineFrameCounters.h"
+#include "core/time/FrameTimer.h"
+#include "core/time/Timer.h"
+#include "resource/handles/HandleObjectCache.h"
+#include "resource/handles/HandleObjectInfo.h"
 #include "scene/Agent.h"
 #include "scene/Scene.h"
 #include "script/PlaybackController.h"

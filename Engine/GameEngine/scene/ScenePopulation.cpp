@@ -3,8 +3,8 @@
 // the scene settings of the same-named record of the scene it came from.
 #include <algorithm>
 
-#include "core/Timer.h"
-#include "resource/HandleObjectInfo.h"
+#include "core/time/Timer.h"
+#include "resource/handles/HandleObjectInfo.h"
 #include "scene/Agent.h"
 #include "scene/Camera.h"
 #include "scene/Scene.h"

@@ -11,9 +11,9 @@
 // ClampVector and SignVector (the same per component).
 #include <cstdint>
 
-#include "core/Color.h"
-#include "core/Vector3.h"
-#include "resource/Handle.h"
+#include "core/math/Color.h"
+#include "core/math/Vector3.h"
+#include "resource/handles/Handle.h"
 #include "scene/Camera.h"
 #include "scene/LightProbeData.h"
 

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <limits>
 
-#include "core/BoundingBox.h"
-#include "core/Symbol.h"
+#include "core/math/BoundingBox.h"
+#include "core/text/Symbol.h"
 #include "scene/Agent.h"
 #include "scene/Camera.h"
 #include "scene/Node.h"

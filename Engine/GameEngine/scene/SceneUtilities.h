@@ -2,8 +2,8 @@
 // Small routines the scene, camera and agent code share: the unique name of a duplicated
 // agent, the order of cameras by their distance from an agent, and the growth of a box by
 // scene nodes seen from another node. Main thread only; they keep no state.
-#include "core/Ptr.h"
-#include "core/String.h"
+#include "core/base/Ptr.h"
+#include "core/text/String.h"
 
 class Agent;
 class Camera;

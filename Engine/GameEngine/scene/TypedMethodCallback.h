@@ -10,7 +10,7 @@
 #include <new>
 #include <type_traits>
 
-#include "core/MethodImpl.h"
+#include "core/callbacks/MethodImpl.h"
 #include "meta/MetaClassDescription.h"
 #include "meta/TypeDescription.h"
 

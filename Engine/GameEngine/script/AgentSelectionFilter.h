@@ -6,7 +6,7 @@
 // The list forms take one ';'-separated text and work on each trimmed piece, for callers that
 // keep the filter as one line of text.
 #include "containers/Set.h"
-#include "core/String.h"
+#include "core/text/String.h"
 
 class AgentSelectionFilter {
 public:

@@ -1,9 +1,9 @@
 #include "script/GameWindow_PlayMode.h"
 
-#include "app/GameWindow_PC.h"
-#include "app/InputCodes.h"
-#include "app/InputMapper.h"
-#include "app/RawInput.h"
+#include "app/window/GameWindow_PC.h"
+#include "app/input/InputCodes.h"
+#include "app/input/InputMapper.h"
+#include "app/input/RawInput.h"
 #include "window/WindowMessages.h"
 
 namespace {

@@ -5,7 +5,7 @@
 // date; the system-message mode turns input off while a system message has it and swallows
 // key releases. Both are stateless; the window's mode holder owns one of each (their factory
 // is installed by GameWindowModes_Register).
-#include "app/GameWindowMode.h"
+#include "app/window/GameWindowMode.h"
 
 class GameWindow_PlayMode : public GameWindowMode {
 public:

@@ -2,7 +2,7 @@
 
 #include <lua.hpp>
 
-#include "resource/PropertySet.h"
+#include "resource/propertyset/PropertySet.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptObject.h"
 

@@ -13,9 +13,9 @@
 #include <cstdint>
 
 #include "containers/LinkedList.h"
-#include "core/FunctionBase.h"
-#include "core/String.h"
-#include "core/Symbol.h"
+#include "core/callbacks/FunctionBase.h"
+#include "core/text/String.h"
+#include "core/text/Symbol.h"
 
 struct lua_State;
 class PropertySet;

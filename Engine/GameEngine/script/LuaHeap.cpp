@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "core/ConsoleBase.h"
-#include "core/EngineHeap.h"
-#include "core/HeapTypes.h"
+#include "core/console/ConsoleBase.h"
+#include "core/memory/EngineHeap.h"
+#include "core/memory/HeapTypes.h"
 
 LuaHeap::~LuaHeap() {
     EngineHeap::Free(mpPool);

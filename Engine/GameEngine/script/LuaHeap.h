@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/TlsfHeap.h"
+#include "core/tlsf/TlsfHeap.h"
 
 class LuaHeap {
 public:

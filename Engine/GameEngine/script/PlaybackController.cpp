@@ -3,14 +3,14 @@
 #include <cmath>
 #include <new>
 
-#include "app/EngineStepTable.h"
-#include "app/GameEngine.h"
-#include "core/FrameTimer.h"
-#include "core/FunctionBase.h"
+#include "app/cycle/EngineStepTable.h"
+#include "app/cycle/GameEngine.h"
+#include "core/time/FrameTimer.h"
+#include "core/callbacks/FunctionBase.h"
 #include "meta/CoreValueTypes.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaOperation.h"
-#include "resource/HandleObjectInfo.h"
+#include "resource/handles/HandleObjectInfo.h"
 #include "script/ScriptObject.h"
 
 namespace {

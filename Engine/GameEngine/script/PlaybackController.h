@@ -13,16 +13,16 @@
 #include <cstdint>
 
 #include "containers/DCArray.h"
-#include "core/Callbacks.h"
-#include "core/ClassPool.h"
-#include "core/Flags.h"
-#include "core/MetaTypeName.h"
-#include "core/ObjOwner.h"
-#include "core/Ptr.h"
-#include "core/Symbol.h"
-#include "core/WeakPtr.h"
+#include "core/callbacks/Callbacks.h"
+#include "core/memory/ClassPool.h"
+#include "core/base/Flags.h"
+#include "core/text/MetaTypeName.h"
+#include "core/base/ObjOwner.h"
+#include "core/base/Ptr.h"
+#include "core/text/Symbol.h"
+#include "core/base/WeakPtr.h"
 #include "meta/TypeDescription.h"
-#include "resource/Handle.h"
+#include "resource/handles/Handle.h"
 
 class PlaybackController;
 

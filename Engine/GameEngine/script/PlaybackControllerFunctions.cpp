@@ -2,8 +2,8 @@
 
 #include <lua.hpp>
 
-#include "core/EngineFrameCounters.h"
-#include "resource/HandleObjectInfo.h"
+#include "core/time/EngineFrameCounters.h"
+#include "resource/handles/HandleObjectInfo.h"
 #include "script/PlaybackController.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptObject.h"

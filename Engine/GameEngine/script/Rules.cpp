@@ -1,12 +1,12 @@
 #include "script/Rules.h"
 
-#include "app/GameLogicProperties.h"
+#include "app/prefs/GameLogicProperties.h"
 #include "containers/Set.h"
-#include "core/ConsoleBase.h"
+#include "core/console/ConsoleBase.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaOperation.h"
-#include "resource/PropertyValue.h"
+#include "resource/propertyset/PropertyValue.h"
 #include "script/ScriptObject.h"
 
 namespace {

@@ -35,13 +35,13 @@
 
 #include "containers/DCArray.h"
 #include "containers/Map.h"
-#include "core/Flags.h"
-#include "core/MetaTypeName.h"
-#include "core/String.h"
-#include "core/Symbol.h"
+#include "core/base/Flags.h"
+#include "core/text/MetaTypeName.h"
+#include "core/text/String.h"
+#include "core/text/Symbol.h"
 #include "meta/TypeDescription.h"
-#include "resource/Handle.h"
-#include "resource/PropertySet.h"
+#include "resource/handles/Handle.h"
+#include "resource/propertyset/PropertySet.h"
 
 class MetaStream;
 

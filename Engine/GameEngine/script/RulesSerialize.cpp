@@ -3,9 +3,9 @@
 // and of a rule set (its named rules after the members).
 #include <new>
 
-#include "app/GameLogicProperties.h"
+#include "app/prefs/GameLogicProperties.h"
 #include "containers/Set.h"
-#include "core/ConsoleBase.h"
+#include "core/console/ConsoleBase.h"
 #include "meta/ContainerDescriptions.h"
 #include "meta/CoreValueTypes.h"
 #include "meta/IntrinsicTypes.h"

@@ -5,8 +5,8 @@
 
 #include <lua.hpp>
 
-#include "core/ConsoleBase.h"
-#include "core/RandomGenerator.h"
+#include "core/console/ConsoleBase.h"
+#include "core/math/RandomGenerator.h"
 #include "script/ScriptManager.h"
 
 namespace {

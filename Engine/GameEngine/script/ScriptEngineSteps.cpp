@@ -5,10 +5,10 @@
 
 #include <lua.hpp>
 
-#include "app/EngineStepTable.h"
-#include "app/GameEngine.h"
-#include "app/GameEngineCommand.h"
-#include "core/ConsoleBase.h"
+#include "app/cycle/EngineStepTable.h"
+#include "app/cycle/GameEngine.h"
+#include "app/cycle/GameEngineCommand.h"
+#include "core/console/ConsoleBase.h"
 #include "script/PlaybackController.h"
 #include "script/GameWindow_PlayMode.h"
 #include "script/ScriptInputMapperCalls.h"

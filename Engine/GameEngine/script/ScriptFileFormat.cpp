@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "resource/BlowfishCipher.h"
+#include "resource/streams/BlowfishCipher.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <lua.hpp>
 
-#include "core/ErrorMacros.h"
+#include "core/console/ErrorMacros.h"
 
 namespace {
 // Constant-initialised, so libraries built before this unit's initialisers see null.

@@ -2,7 +2,7 @@
 
 #include <lua.hpp>
 
-#include "core/ConsoleBase.h"
+#include "core/console/ConsoleBase.h"
 #include "script/ScriptManager.h"
 
 namespace {

@@ -4,7 +4,7 @@
 // protected mode with the event table {"code", "type", "x", "y", "controller", "agent",
 // "agentName"}. "agent" stays nil until agents have script objects. Errors inside a called
 // function are printed on "ScriptError" and do not stop dispatch. Main thread only.
-#include "app/InputMapper.h"
+#include "app/input/InputMapper.h"
 
 class ScriptInputMapperCalls : public InputMapperScriptCalls {
 public:

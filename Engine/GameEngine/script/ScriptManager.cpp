@@ -4,9 +4,9 @@
 
 #include <lua.hpp>
 
-#include "core/ConsoleBase.h"
-#include "core/ErrorMacros.h"
-#include "core/RandomGenerator.h"
+#include "core/console/ConsoleBase.h"
+#include "core/console/ErrorMacros.h"
+#include "core/math/RandomGenerator.h"
 #include "script/LuaHeap.h"
 #include "script/ScriptBaseFunctions.h"
 #include "script/ScriptFunctionLibrary.h"
@@ -15,7 +15,7 @@
 #include "script/ScriptManagerData.h"
 #include "script/ScriptObject.h"
 #include "script/PlaybackController.h"
-#include "app/InputMapper.h"
+#include "app/input/InputMapper.h"
 
 namespace {
 

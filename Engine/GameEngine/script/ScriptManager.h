@@ -13,9 +13,9 @@
 #include <cstdint>
 
 #include "containers/DCArray.h"
-#include "core/Ptr.h"
-#include "core/String.h"
-#include "core/Symbol.h"
+#include "core/base/Ptr.h"
+#include "core/text/String.h"
+#include "core/text/Symbol.h"
 
 struct lua_State;
 class LuaHeap;

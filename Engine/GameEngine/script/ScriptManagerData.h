@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "containers/DCArray.h"
-#include "core/RandomGenerator.h"
-#include "core/String.h"
+#include "core/math/RandomGenerator.h"
+#include "core/text/String.h"
 #include "os/CriticalSection.h"
 #include "script/LuaHeap.h"
 #include "script/ScriptManager.h"

@@ -6,7 +6,7 @@
 
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaOperation.h"
-#include "resource/HandleObjectInfo.h"
+#include "resource/handles/HandleObjectInfo.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptManagerData.h"
 

@@ -13,8 +13,8 @@
 #include <cstdint>
 
 #include "containers/LinkedList.h"
-#include "core/Ptr.h"
-#include "core/String.h"
+#include "core/base/Ptr.h"
+#include "core/text/String.h"
 
 struct lua_State;
 class MetaClassDescription;

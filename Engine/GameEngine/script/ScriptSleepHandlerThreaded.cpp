@@ -1,6 +1,6 @@
 #include "script/ScriptSleepHandlerThreaded.h"
 
-#include "core/ThreadPool.h"
+#include "core/threads/ThreadPool.h"
 
 void ScriptSleepHandlerThreaded::Poll() {
     if (IsWorkDone())

@@ -5,9 +5,9 @@
 
 #include <lua.hpp>
 
-#include "core/EngineFrameCounters.h"
-#include "core/FrameTimer.h"
-#include "core/MethodImpl.h"
+#include "core/time/EngineFrameCounters.h"
+#include "core/time/FrameTimer.h"
+#include "core/callbacks/MethodImpl.h"
 #include "script/PlaybackController.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptManagerData.h"

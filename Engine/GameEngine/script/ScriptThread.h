@@ -11,9 +11,9 @@
 
 #include "containers/LinkedList.h"
 
-#include "core/Ptr.h"
-#include "core/String.h"
-#include "core/WeakPtr.h"
+#include "core/base/Ptr.h"
+#include "core/text/String.h"
+#include "core/base/WeakPtr.h"
 
 struct lua_State;
 class PlaybackController;

@@ -4,7 +4,7 @@
 // notices a change through the changed flag. Main thread only.
 #include <vector>
 
-#include "core/Symbol.h"
+#include "core/text/Symbol.h"
 
 class SoundBankRegistry {
 public:

@@ -1,6 +1,6 @@
 #pragma once
 // How sound event names animate and how the meta system knows them (the names themselves:
-// core/SoundEventName.h).
+// core/sound/SoundEventName.h).
 //
 // A blend takes the second value's names at the middle (keeping the first's kind); a curve
 // answers its first point P0.
@@ -10,7 +10,7 @@
 // "Baseclass_SoundEventNameBase". Both carry operation 9 (equal when the identifiers are) and
 // are written inside a block. A name read from a stream keeps the kind its type gives it.
 #include "containers/ValueInterpolation.h"
-#include "core/SoundEventName.h"
+#include "core/sound/SoundEventName.h"
 #include "meta/TypeDescription.h"
 
 template <int N>

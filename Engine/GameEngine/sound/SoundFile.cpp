@@ -4,12 +4,12 @@
 #include <cstring>
 #include <vector>
 
-#include "core/ThreadData.h"
-#include "core/ThreadRegistry.h"
+#include "core/threads/ThreadData.h"
+#include "core/threads/ThreadRegistry.h"
 #include "os/CriticalSection.h"
-#include "resource/DataStream.h"
-#include "resource/DataStreamContainerCache.h"
-#include "resource/ResourceConcreteLocation.h"
+#include "resource/streams/DataStream.h"
+#include "resource/container/DataStreamContainerCache.h"
+#include "resource/locations/ResourceConcreteLocation.h"
 
 namespace {
 

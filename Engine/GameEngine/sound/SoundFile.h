@@ -10,8 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/Ptr.h"
-#include "core/Symbol.h"
+#include "core/base/Ptr.h"
+#include "core/text/Symbol.h"
 
 class DataStream;
 

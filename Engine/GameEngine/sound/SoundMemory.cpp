@@ -2,10 +2,10 @@
 
 #include <atomic>
 
-#include "core/ConsoleBase.h"
-#include "core/EngineHeap.h"
-#include "core/HeapTypes.h"
-#include "core/TlsfHeap.h"
+#include "core/console/ConsoleBase.h"
+#include "core/memory/EngineHeap.h"
+#include "core/memory/HeapTypes.h"
+#include "core/tlsf/TlsfHeap.h"
 #include "os/CriticalSection.h"
 
 namespace {

@@ -1,9 +1,9 @@
 #include "sound/SoundSceneAudio.h"
 
-#include "app/EngineStepTable.h"
-#include "app/GameEngine.h"
+#include "app/cycle/EngineStepTable.h"
+#include "app/cycle/GameEngine.h"
 #include "meta/ContainerDescriptions.h"
-#include "resource/PropertySet.h"
+#include "resource/propertyset/PropertySet.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"
 #include "scene/SceneAudio.h"

@@ -4,10 +4,10 @@
 #include "meta/CoreValueTypes.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaOperation.h"
-#include "resource/ResourceFinder.h"
-#include "resource/MetaLoadRequest.h"
-#include "resource/ResourceConcreteLocation.h"
-#include "resource/ResourceLogicalLocation.h"
+#include "resource/locations/ResourceFinder.h"
+#include "resource/handles/MetaLoadRequest.h"
+#include "resource/locations/ResourceConcreteLocation.h"
+#include "resource/locations/ResourceLogicalLocation.h"
 
 SoundEventBankDummy::SoundEventBankDummy(const Ptr<ResourceConcreteLocation>& location, const Symbol& name)
     : mpLocation(location), mName(name) {}

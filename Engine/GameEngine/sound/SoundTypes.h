@@ -19,12 +19,12 @@
 #include <cstdint>
 
 #include "containers/Map.h"
-#include "core/SoundReverbPreset.h"
-#include "core/Ptr.h"
-#include "core/SoundEventName.h"
-#include "core/String.h"
-#include "core/Symbol.h"
-#include "resource/Handle.h"
+#include "core/sound/SoundReverbPreset.h"
+#include "core/base/Ptr.h"
+#include "core/sound/SoundEventName.h"
+#include "core/text/String.h"
+#include "core/text/Symbol.h"
+#include "resource/handles/Handle.h"
 
 class ResourceConcreteLocation;
 

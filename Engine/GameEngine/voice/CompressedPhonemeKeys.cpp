@@ -2,8 +2,8 @@
 
 #include "animation/compressed/CompressedKeys.h"
 #include "containers/KeyframedSamples.h"
-#include "core/ConsoleBase.h"
-#include "core/TypeDescriptionHook.h"
+#include "core/console/ConsoleBase.h"
+#include "core/base/TypeDescriptionHook.h"
 
 namespace {
 

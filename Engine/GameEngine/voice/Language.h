@@ -5,8 +5,8 @@
 // (String), mIndex (uint32), mFlags (Flags, bit names "Bidirectional" 8 and "Right To Left" 1).
 #include <cstdint>
 
-#include "core/Flags.h"
-#include "core/String.h"
+#include "core/base/Flags.h"
+#include "core/text/String.h"
 #include "meta/TypeDescription.h"
 
 namespace Localization {

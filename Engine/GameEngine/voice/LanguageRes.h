@@ -20,13 +20,13 @@
 
 #include "animation/Animation.h"
 #include "containers/DCArray.h"
-#include "core/Flags.h"
-#include "core/Ptr.h"
-#include "core/String.h"
-#include "core/Symbol.h"
+#include "core/base/Flags.h"
+#include "core/base/Ptr.h"
+#include "core/text/String.h"
+#include "core/text/Symbol.h"
 #include "meta/EnumBase.h"
-#include "resource/Handle.h"
-#include "resource/SoundData.h"
+#include "resource/handles/Handle.h"
+#include "resource/types/SoundData.h"
 
 struct LocalizeInfo {
     Flags mFlags;

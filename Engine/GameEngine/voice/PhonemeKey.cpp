@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "core/String.h"
+#include "core/text/String.h"
 #include "meta/CoreValueTypes.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaOperation.h"

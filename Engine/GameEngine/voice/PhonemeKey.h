@@ -13,8 +13,8 @@
 // changes nothing) and 9 (the phoneme and the four numbers equal).
 #include "animation/values/ValueDerivative.h"
 #include "animation/values/ValueInterpolation.h"
-#include "core/MetaTypeName.h"
-#include "core/Symbol.h"
+#include "core/text/MetaTypeName.h"
+#include "core/text/Symbol.h"
 #include "meta/TypeDescription.h"
 
 struct PhonemeKey {

@@ -16,11 +16,11 @@
 #include <cstdint>
 
 #include "containers/DCArray.h"
-#include "core/MetaTypeName.h"
-#include "core/Ptr.h"
-#include "core/String.h"
+#include "core/text/MetaTypeName.h"
+#include "core/base/Ptr.h"
+#include "core/text/String.h"
 #include "meta/TypeDescription.h"
-#include "resource/DataStream.h"
+#include "resource/streams/DataStream.h"
 
 class HandleObjectInfo;
 

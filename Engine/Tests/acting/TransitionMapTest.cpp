@@ -4,13 +4,13 @@
 #include "animation/mixers/AnimationMixer.h"
 #include "animation/mixers/ResourceGroupInfo.h"
 #include "animation/values/SingleValue.h"
-#include "app/ModulePropertySets.h"
-#include "core/DeferredCallQueue.h"
+#include "app/prefs/ModulePropertySets.h"
+#include "core/jobs/DeferredCallQueue.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaRegistration.h"
-#include "resource/HandleObjectCache.h"
-#include "resource/PropertySet.h"
-#include "resource/ResourceOperations.h"
+#include "resource/handles/HandleObjectCache.h"
+#include "resource/propertyset/PropertySet.h"
+#include "resource/handles/ResourceOperations.h"
 
 namespace {
 

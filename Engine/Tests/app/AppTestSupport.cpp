@@ -1,16 +1,16 @@
-#include "AppTestSupport.h"
+#include "app/AppTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 
-#include "app/InputMapper.h"
-#include "app/PlatformInputMapper.h"
-#include "app/RawInput.h"
-#include "core/AsyncHeap.h"
-#include "core/ConsoleBase.h"
-#include "core/KVAllocator.h"
+#include "app/input/InputMapper.h"
+#include "app/input/PlatformInputMapper.h"
+#include "app/input/RawInput.h"
+#include "core/memory/AsyncHeap.h"
+#include "core/console/ConsoleBase.h"
+#include "core/memory/KVAllocator.h"
 #include "meta/MetaRegistration.h"
 
 namespace apptest {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/AgentQueries.h"
-#include "app/InputMapper.h"
-#include "core/WeakPtr.h"
+#include "app/input/AgentQueries.h"
+#include "app/input/InputMapper.h"
+#include "core/base/WeakPtr.h"
 
 namespace apptest {
 

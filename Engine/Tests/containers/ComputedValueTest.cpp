@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "containers/ComputedValue.h"
-#include "core/FixedSizePool.h"
-#include "core/Ptr.h"
+#include "core/memory/FixedSizePool.h"
+#include "core/base/Ptr.h"
 
 namespace {
 

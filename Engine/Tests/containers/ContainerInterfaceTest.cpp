@@ -9,10 +9,10 @@
 #include "containers/Deque.h"
 #include "containers/List.h"
 #include "containers/Map.h"
-#include "core/MetaOperationHook.h"
+#include "core/base/MetaOperationHook.h"
 #include "containers/Set.h"
-#include "core/CRC.h"
-#include "core/String.h"
+#include "core/digest/CRC.h"
+#include "core/text/String.h"
 
 namespace {
 

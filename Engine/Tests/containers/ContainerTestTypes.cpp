@@ -1,6 +1,6 @@
 #include "ContainerTestTypes.h"
 
-#include "core/FunctionBase.h"
+#include "core/callbacks/FunctionBase.h"
 
 // Records each call in its counter.
 class CountingCallback : public FunctionBase {

@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "containers/ContainerInterface.h"
-#include "core/Ptr.h"
-#include "core/TypeDescriptionHook.h"
+#include "core/base/Ptr.h"
+#include "core/base/TypeDescriptionHook.h"
 
 class PtrBase;
 

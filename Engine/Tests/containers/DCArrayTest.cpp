@@ -5,8 +5,8 @@
 
 #include "ContainerTestTypes.h"
 #include "containers/DCArray.h"
-#include "core/Ptr.h"
-#include "core/String.h"
+#include "core/base/Ptr.h"
+#include "core/text/String.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include "containers/Deque.h"
 #include "containers/List.h"
 #include "containers/Map.h"
-#include "core/FixedSizePool.h"
-#include "core/Ptr.h"
-#include "core/String.h"
+#include "core/memory/FixedSizePool.h"
+#include "core/base/Ptr.h"
+#include "core/text/String.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include "ContainerTestTypes.h"
 #include "support/ConsoleCapture.h"
 #include "containers/Map.h"
-#include "core/MetaOperationHook.h"
+#include "core/base/MetaOperationHook.h"
 #include "containers/Set.h"
-#include "core/String.h"
-#include "core/Symbol.h"
+#include "core/text/String.h"
+#include "core/text/Symbol.h"
 
 namespace {
 

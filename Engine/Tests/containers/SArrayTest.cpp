@@ -3,8 +3,8 @@
 #include <string_view>
 
 #include "containers/SArray.h"
-#include "core/String.h"
-#include "core/TRange.h"
+#include "core/text/String.h"
+#include "core/math/TRange.h"
 
 static_assert(sizeof(SArray<int, 3>) == 3 * sizeof(int));
 static_assert(sizeof(SArray<TRange<float>, 3>) == 6 * sizeof(float));

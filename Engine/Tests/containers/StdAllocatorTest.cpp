@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "containers/StdAllocator.h"
-#include "core/FixedSizePool.h"
+#include "core/memory/FixedSizePool.h"
 
 namespace {
 struct Node40 {

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "containers/DCArray.h"
-#include "core/String.h"
+#include "core/text/String.h"
 
 namespace {
 std::vector<String> Tokens(const char* text, const char* delimiters = nullptr) {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "containers/Map.h"
-#include "core/String.h"
+#include "core/text/String.h"
 #include "dialog/DlgClassRegistry.h"
 #include "dialog/NoteCategory.h"
 #include "meta/ContainerDescriptions.h"

@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/FunctionBase.h"
-#include "core/String.h"
-#include "core/Symbol.h"
-#include "core/TRange.h"
+#include "core/callbacks/FunctionBase.h"
+#include "core/text/String.h"
+#include "core/text/Symbol.h"
+#include "core/math/TRange.h"
 #include "meta/ContainerDescriptions.h"
 #include "meta/MetaRegistration.h"
 

@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "core/CRC.h"
-#include "core/FunctionBase.h"
-#include "core/String.h"
-#include "core/Symbol.h"
+#include "core/digest/CRC.h"
+#include "core/callbacks/FunctionBase.h"
+#include "core/text/String.h"
+#include "core/text/Symbol.h"
 #include "meta/ContainerDescriptions.h"
 #include "meta/MetaRegistration.h"
 

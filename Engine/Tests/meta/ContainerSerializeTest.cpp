@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "core/String.h"
-#include "core/Symbol.h"
-#include "core/TRange.h"
+#include "core/text/String.h"
+#include "core/text/Symbol.h"
+#include "core/math/TRange.h"
 #include "meta/ContainerDescriptions.h"
 #include "meta/MemoryStorage.h"
 #include "meta/MetaRegistration.h"

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "core/String.h"
+#include "core/text/String.h"
 #include "meta/EnumBase.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaOperation.h"

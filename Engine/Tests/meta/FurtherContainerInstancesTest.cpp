@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/CRC.h"
+#include "core/digest/CRC.h"
 #include "meta/ContainerDescriptions.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaRegistration.h"

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "core/String.h"
-#include "core/Symbol.h"
+#include "core/text/String.h"
+#include "core/text/Symbol.h"
 #include "meta/CoreValueTypes.h"
 #include "meta/DebugString.h"
 #include "meta/IntrinsicText.h"

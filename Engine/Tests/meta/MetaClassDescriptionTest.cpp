@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/String.h"
+#include "core/text/String.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaOperation.h"

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "core/String.h"
-#include "core/Vector3.h"
+#include "core/text/String.h"
+#include "core/math/Vector3.h"
 #include "meta/CoreValueTypes.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaComparison.h"

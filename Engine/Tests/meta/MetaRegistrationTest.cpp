@@ -3,12 +3,12 @@
 #include <cstring>
 #include <vector>
 
-#include "core/Color.h"
-#include "core/MetaOperationHook.h"
-#include "core/String.h"
-#include "core/Symbol.h"
-#include "core/TypeDescriptionHook.h"
-#include "core/Vector3.h"
+#include "core/math/Color.h"
+#include "core/base/MetaOperationHook.h"
+#include "core/text/String.h"
+#include "core/text/Symbol.h"
+#include "core/base/TypeDescriptionHook.h"
+#include "core/math/Vector3.h"
 #include "meta/ContainerInterfaceDescription.h"
 #include "meta/CoreValueTypes.h"
 #include "meta/IntrinsicTypes.h"

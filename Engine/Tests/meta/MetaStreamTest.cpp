@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/String.h"
-#include "core/Symbol.h"
+#include "core/text/String.h"
+#include "core/text/Symbol.h"
 #include "meta/MemoryStorage.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"

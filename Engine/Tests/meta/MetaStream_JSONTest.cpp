@@ -9,8 +9,8 @@
 
 #include "containers/DCArray.h"
 #include "containers/Map.h"
-#include "core/String.h"
-#include "core/Symbol.h"
+#include "core/text/String.h"
+#include "core/text/Symbol.h"
 #include "meta/ContainerDescriptions.h"
 #include "meta/MemoryStorage.h"
 #include "meta/MetaRegistration.h"

@@ -3,8 +3,8 @@
 #include <map>
 #include <string>
 
-#include "core/Flags.h"
-#include "core/Vector2.h"
+#include "core/base/Flags.h"
+#include "core/math/Vector2.h"
 #include "meta/MetaStream.h"
 #include "meta/SerializedVersionInfo.h"
 #include "meta/MemoryStorage.h"

@@ -5,15 +5,15 @@
 // either folder.
 #include <gtest/gtest.h>
 
-#include "NoteResource.h"
+#include "resource/NoteResource.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
-#include "resource/Handle.h"
-#include "resource/HandleObjectCache.h"
-#include "resource/ResourceConcreteLocation_Directory.h"
-#include "resource/ResourceFinder.h"
-#include "resource/ResourceOperations.h"
+#include "resource/handles/Handle.h"
+#include "resource/handles/HandleObjectCache.h"
+#include "resource/locations/ResourceConcreteLocation_Directory.h"
+#include "resource/locations/ResourceFinder.h"
+#include "resource/handles/ResourceOperations.h"
 #include "support/TempFolder.h"
 
 class CacheTestFolders : public ::testing::Test {

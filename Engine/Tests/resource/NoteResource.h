@@ -3,12 +3,12 @@
 // int32 and a String. Counts its live objects so tests can see loads, unloads and leaks.
 #include <atomic>
 
-#include "core/String.h"
+#include "core/text/String.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
 #include "meta/TypeDescription.h"
-#include "resource/ResourceConcreteLocation.h"
+#include "resource/locations/ResourceConcreteLocation.h"
 
 namespace resourcetest {
 

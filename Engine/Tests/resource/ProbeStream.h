@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "resource/DataStream.h"
+#include "resource/streams/DataStream.h"
 
 class ProbeStream final : public DataStream {
 public:

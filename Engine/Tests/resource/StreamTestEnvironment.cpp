@@ -1,15 +1,15 @@
-#include "StreamTestEnvironment.h"
+#include "resource/StreamTestEnvironment.h"
 
 #include <gtest/gtest.h>
 
-#include "core/AsyncHeap.h"
-#include "core/JobScheduler.h"
-#include "core/KVAllocator.h"
-#include "core/ThreadRegistry.h"
-#include "resource/BlowfishCipher.h"
-#include "resource/CachePageAllocator.h"
-#include "resource/DataStreamContainerCache.h"
-#include "resource/DataStreamMemory.h"
+#include "core/memory/AsyncHeap.h"
+#include "core/jobs/JobScheduler.h"
+#include "core/memory/KVAllocator.h"
+#include "core/threads/ThreadRegistry.h"
+#include "resource/streams/BlowfishCipher.h"
+#include "resource/streams/CachePageAllocator.h"
+#include "resource/container/DataStreamContainerCache.h"
+#include "resource/streams/DataStreamMemory.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "core/Ptr.h"
-#include "resource/DataStream.h"
+#include "core/base/Ptr.h"
+#include "resource/streams/DataStream.h"
 
 // Bytes `first`, `first` + 1, ... (wrapping) as a vector.
 std::vector<uint8_t> CountingBytes(size_t count, uint8_t first = 0);

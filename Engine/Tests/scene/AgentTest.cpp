@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "app/DisplaySettings.h"
+#include "app/window/DisplaySettings.h"
 #include "meta/IntrinsicTypes.h"
-#include "resource/HandleObjectCache.h"
+#include "resource/handles/HandleObjectCache.h"
 #include "scene/Agent.h"
 #include "scene/Camera.h"
 #include "scene/Scene.h"

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "app/DisplaySettings.h"
-#include "app/PlatformLayer.h"
+#include "app/window/DisplaySettings.h"
+#include "app/window/PlatformLayer.h"
 #include "meta/MetaOperation.h"
 #include "scene/Camera.h"
 #include "support/ConsoleCapture.h"

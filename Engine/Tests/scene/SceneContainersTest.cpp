@@ -2,9 +2,9 @@
 
 #include "meta/ContainerDescriptions.h"
 #include "meta/MetaRegistration.h"
-#include "resource/HandleObjectCache.h"
-#include "resource/HandleObjectInfo.h"
-#include "resource/ResourceOperations.h"
+#include "resource/handles/HandleObjectCache.h"
+#include "resource/handles/HandleObjectInfo.h"
+#include "resource/handles/ResourceOperations.h"
 #include "scene/Camera.h"
 #include "scene/LightProbeData.h"
 #include "scene/Scene.h"

@@ -6,7 +6,7 @@
 
 #include "meta/CoreValueTypes.h"
 #include "meta/IntrinsicTypes.h"
-#include "resource/HandleObjectInfo.h"
+#include "resource/handles/HandleObjectInfo.h"
 #include "scene/LocationInfo.h"
 #include "scene/SaveLoadManager.h"
 #include "scene/SceneTestGame.h"

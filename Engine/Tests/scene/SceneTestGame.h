@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "app/ModulePropertySets.h"
-#include "core/FrameTimer.h"
+#include "app/prefs/ModulePropertySets.h"
+#include "core/time/FrameTimer.h"
 #include "meta/MetaRegistration.h"
-#include "resource/HandleObjectCache.h"
-#include "resource/HandleObjectInfo.h"
-#include "resource/ResourceConcreteLocation_Directory.h"
-#include "resource/ResourceLogicalLocation.h"
-#include "resource/ResourceOperations.h"
+#include "resource/handles/HandleObjectCache.h"
+#include "resource/handles/HandleObjectInfo.h"
+#include "resource/locations/ResourceConcreteLocation_Directory.h"
+#include "resource/locations/ResourceLogicalLocation.h"
+#include "resource/handles/ResourceOperations.h"
 #include "scene/Agent.h"
 #include "scene/Camera.h"
 #include "scene/Scene.h"

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <memory>
 
-#include "core/BoundingBox.h"
-#include "resource/HandleObjectCache.h"
+#include "core/math/BoundingBox.h"
+#include "resource/handles/HandleObjectCache.h"
 #include "scene/Agent.h"
 #include "scene/Camera.h"
 #include "scene/Node.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "meta/IntrinsicTypes.h"
-#include "resource/PropertySet.h"
+#include "resource/propertyset/PropertySet.h"
 #include "script/LuaHeap.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptObject.h"

@@ -8,17 +8,17 @@
 #include <cstdlib>
 #include <vector>
 
-#include "app/AgentQueries.h"
-#include "app/DisplaySettings.h"
-#include "app/GameEngine.h"
-#include "app/GameWindowMode.h"
-#include "app/GameWindowPlatformLayer.h"
-#include "app/MessageLoop.h"
-#include "app/GameWindow_WTL.h"
-#include "app/InputCodes.h"
-#include "app/InputMapper.h"
-#include "app/PlatformInputMapper.h"
-#include "core/WeakPtr.h"
+#include "app/input/AgentQueries.h"
+#include "app/window/DisplaySettings.h"
+#include "app/cycle/GameEngine.h"
+#include "app/window/GameWindowMode.h"
+#include "app/window/GameWindowPlatformLayer.h"
+#include "app/window/MessageLoop.h"
+#include "app/window/GameWindow_WTL.h"
+#include "app/input/InputCodes.h"
+#include "app/input/InputMapper.h"
+#include "app/input/PlatformInputMapper.h"
+#include "core/base/WeakPtr.h"
 #include "script/GameWindow_PlayMode.h"
 #include "window/WindowMessages.h"
 

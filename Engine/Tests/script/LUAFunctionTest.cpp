@@ -4,12 +4,12 @@
 
 #include <lua.hpp>
 
-#include "app/GameEngine.h"
-#include "core/Callbacks.h"
+#include "app/cycle/GameEngine.h"
+#include "core/callbacks/Callbacks.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaRegistration.h"
-#include "resource/HandleObjectCache.h"
-#include "resource/PropertySet.h"
+#include "resource/handles/HandleObjectCache.h"
+#include "resource/propertyset/PropertySet.h"
 #include "script/LUAFunction.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptTestSupport.h"

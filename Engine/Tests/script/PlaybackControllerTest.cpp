@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "core/MethodImpl.h"
+#include "core/callbacks/MethodImpl.h"
 #include "meta/MetaOperation.h"
 #include "meta/MetaRegistration.h"
 #include "script/PlaybackController.h"

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "resource/BlowfishCipher.h"
-#include "resource/DataStreamMemory.h"
-#include "resource/KVArchiveWriter.h"
-#include "resource/ResourceLocation_KVArchive.h"
-#include "resource/ResourceConcreteLocation_Directory.h"
-#include "resource/ResourceLogicalLocation.h"
+#include "resource/streams/BlowfishCipher.h"
+#include "resource/streams/DataStreamMemory.h"
+#include "resource/archive/KVArchiveWriter.h"
+#include "resource/archive/ResourceLocation_KVArchive.h"
+#include "resource/locations/ResourceConcreteLocation_Directory.h"
+#include "resource/locations/ResourceLogicalLocation.h"
 #include "script/ScriptFileFormat.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptTestSupport.h"

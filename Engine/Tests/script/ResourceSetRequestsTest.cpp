@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "resource/ResourcePatchSet.h"
+#include "resource/locations/ResourcePatchSet.h"
 #include "script/framer/ResourceSetRequests.h"
 #include "support/ConsoleCapture.h"
 

@@ -2,7 +2,7 @@
 
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaComparison.h"
-#include "resource/HandleObjectCache.h"
+#include "resource/handles/HandleObjectCache.h"
 #include "script/Rules.h"
 #include "support/ConsoleCapture.h"
 #include "support/LayoutTestSupport.h"

@@ -5,7 +5,7 @@
 #include <lua.hpp>
 
 #include "ScriptTestSupport.h"
-#include "app/InputMapper.h"
+#include "app/input/InputMapper.h"
 #include "script/ScriptInputMapperCalls.h"
 #include "support/ConsoleCapture.h"
 

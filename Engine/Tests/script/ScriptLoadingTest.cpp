@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "core/DeferredCallQueue.h"
-#include "core/JobScheduler.h"
+#include "core/jobs/DeferredCallQueue.h"
+#include "core/jobs/JobScheduler.h"
 #include "meta/IntrinsicTypes.h"
-#include "resource/BlowfishCipher.h"
+#include "resource/streams/BlowfishCipher.h"
 #include "script/ScriptFileFormat.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptTestGame.h"

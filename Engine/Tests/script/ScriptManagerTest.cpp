@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/RandomGenerator.h"
+#include "core/math/RandomGenerator.h"
 #include "script/LuaHeap.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptTestGame.h"

@@ -4,12 +4,12 @@
 
 #include <lua.hpp>
 
-#include "core/Vector2.h"
+#include "core/math/Vector2.h"
 #include "meta/CoreValueTypes.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaRegistration.h"
-#include "resource/HandleObjectCache.h"
-#include "resource/PropertySet.h"
+#include "resource/handles/HandleObjectCache.h"
+#include "resource/propertyset/PropertySet.h"
 #include "script/PlaybackController.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptObject.h"

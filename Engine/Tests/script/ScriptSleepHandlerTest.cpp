@@ -6,7 +6,7 @@
 #include <chrono>
 #include <thread>
 
-#include "core/ThreadPool.h"
+#include "core/threads/ThreadPool.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptSleepHandlerThreaded.h"
 #include "script/ScriptTestSupport.h"

@@ -3,11 +3,11 @@
 // test key, and script reports sent to the console.
 #include <gtest/gtest.h>
 
-#include "core/AsyncHeap.h"
-#include "core/JobScheduler.h"
-#include "core/KVAllocator.h"
-#include "core/ThreadRegistry.h"
-#include "resource/BlowfishCipher.h"
+#include "core/memory/AsyncHeap.h"
+#include "core/jobs/JobScheduler.h"
+#include "core/memory/KVAllocator.h"
+#include "core/threads/ThreadRegistry.h"
+#include "resource/streams/BlowfishCipher.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptTestGame.h"
 

@@ -2,9 +2,9 @@
 
 #include <fstream>
 
-#include "resource/BlowfishCipher.h"
-#include "resource/ResourceConcreteLocation_Directory.h"
-#include "resource/ResourceLogicalLocation.h"
+#include "resource/streams/BlowfishCipher.h"
+#include "resource/locations/ResourceConcreteLocation_Directory.h"
+#include "resource/locations/ResourceLogicalLocation.h"
 #include "script/ScriptFileFormat.h"
 
 ScriptTestGame::ScriptTestGame() {

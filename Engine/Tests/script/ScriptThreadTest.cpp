@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/EngineFrameCounters.h"
+#include "core/time/EngineFrameCounters.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptSleepHandler.h"
 #include "script/ScriptTestSupport.h"

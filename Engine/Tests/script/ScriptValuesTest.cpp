@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "core/Color.h"
-#include "core/Quaternion.h"
-#include "core/TRange.h"
-#include "core/Vector2.h"
-#include "core/Vector3.h"
+#include "core/math/Color.h"
+#include "core/math/Quaternion.h"
+#include "core/math/TRange.h"
+#include "core/math/Vector2.h"
+#include "core/math/Vector3.h"
 #include "meta/CoreValueTypes.h"
 #include "meta/IntrinsicTypes.h"
 #include "script/ScriptManager.h"

@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/ThreadRegistry.h"
-#include "resource/ResourceConcreteLocation_Directory.h"
+#include "core/threads/ThreadRegistry.h"
+#include "resource/locations/ResourceConcreteLocation_Directory.h"
 #include "sound/SoundFile.h"
 #include "support/TempFolder.h"
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/ConsoleBase.h"
-#include "core/MethodImpl.h"
+#include "core/console/ConsoleBase.h"
+#include "core/callbacks/MethodImpl.h"
 #include "os/CriticalSection.h"
 
 ConsoleCapture::ConsoleCapture() : ConsoleCapture(ConsoleBase::Get()) {}

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/TextBuffer.h"
+#include "core/text/TextBuffer.h"
 
 class ConsoleBase;
 

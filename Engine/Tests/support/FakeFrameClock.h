@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/FrameTimer.h"
+#include "core/time/FrameTimer.h"
 
 class FakeFrameClock final : public FrameClock {
 public:

@@ -10,10 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include "core/EventPool.h"
-#include "core/Job.h"
-#include "core/JobScheduler.h"
-#include "core/ThreadRegistry.h"
+#include "core/threads/EventPool.h"
+#include "core/jobs/Job.h"
+#include "core/jobs/JobScheduler.h"
+#include "core/threads/ThreadRegistry.h"
 #include "os/PlatformEvent.h"
 #include "os/ThreadYield.h"
 

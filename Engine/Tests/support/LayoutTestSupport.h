@@ -8,15 +8,15 @@
 #include <cstring>
 #include <vector>
 
-#include "core/String.h"
+#include "core/text/String.h"
 #include "meta/MemoryStorage.h"
 #include "meta/MetaOperation.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaRegistration.h"
 #include "meta/MetaStream.h"
 #include "meta/TypeDescription.h"
-#include "resource/HandleObjectCache.h"
-#include "resource/ResourceOperations.h"
+#include "resource/handles/HandleObjectCache.h"
+#include "resource/handles/ResourceOperations.h"
 
 namespace layouttest {
 

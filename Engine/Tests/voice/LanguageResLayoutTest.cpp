@@ -2,8 +2,8 @@
 
 #include "meta/ContainerDescriptions.h"
 #include "meta/MetaRegistration.h"
-#include "resource/HandleObjectCache.h"
-#include "resource/ResourceOperations.h"
+#include "resource/handles/HandleObjectCache.h"
+#include "resource/handles/ResourceOperations.h"
 #include "support/ConsoleCapture.h"
 #include "support/LayoutTestSupport.h"
 #include "voice/Language.h"

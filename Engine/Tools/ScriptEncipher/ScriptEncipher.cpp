@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "resource/BlowfishCipher.h"
+#include "resource/streams/BlowfishCipher.h"
 #include "script/ScriptFileFormat.h"
 
 namespace {

@@ -18,11 +18,11 @@
 
 #include "animation/Animation.h"
 #include "containers/DCArray.h"
-#include "core/MetaTypeName.h"
-#include "core/Ptr.h"
-#include "core/String.h"
+#include "core/text/MetaTypeName.h"
+#include "core/base/Ptr.h"
+#include "core/text/String.h"
 #include "meta/TypeDescription.h"
-#include "resource/Handle.h"
+#include "resource/handles/Handle.h"
 #include "script/PlaybackController.h"
 
 class BlendEntryInst {

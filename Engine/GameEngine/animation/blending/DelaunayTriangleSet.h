@@ -9,7 +9,7 @@
 // before it allocates; a copy duplicates the block.
 #include <cstdint>
 
-#include "core/MetaTypeName.h"
+#include "core/text/MetaTypeName.h"
 #include "meta/TypeDescription.h"
 #include "scene/LightProbeData.h"
 

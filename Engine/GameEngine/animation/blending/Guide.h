@@ -5,7 +5,7 @@
 // source, so two guides are the same guide when their identifiers are equal.
 #include <cstdint>
 
-#include "core/MetaTypeName.h"
+#include "core/text/MetaTypeName.h"
 #include "meta/TypeDescription.h"
 
 class Guide {

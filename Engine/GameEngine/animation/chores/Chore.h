@@ -4,8 +4,8 @@
 // its length and a description that carries the type name and extension, so that handles to
 // chores are stored, found and locked. The description lists no members yet, so a chore is
 // never read or written through the meta system.
-#include "core/MetaTypeName.h"
-#include "core/String.h"
+#include "core/text/MetaTypeName.h"
+#include "core/text/String.h"
 #include "meta/TypeDescription.h"
 
 class Chore {

@@ -16,9 +16,9 @@
 
 #include "containers/Map.h"
 #include "containers/Set.h"
-#include "core/MetaTypeName.h"
-#include "core/String.h"
-#include "core/Symbol.h"
+#include "core/text/MetaTypeName.h"
+#include "core/text/String.h"
+#include "core/text/Symbol.h"
 #include "meta/TypeDescription.h"
 
 struct ClipResourceFilter {

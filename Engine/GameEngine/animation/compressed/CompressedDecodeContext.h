@@ -12,7 +12,7 @@
 // afresh, which decodes from the first key on every call but gives the same value.
 #include <cstdint>
 
-#include "core/Symbol.h"
+#include "core/text/Symbol.h"
 #include "script/PlaybackController.h"
 
 // A serial number no keys object has had before (never 0).

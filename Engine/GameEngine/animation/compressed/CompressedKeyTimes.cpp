@@ -1,6 +1,6 @@
 #include "animation/compressed/CompressedKeyTimes.h"
 
-#include "core/ConsoleBase.h"
+#include "core/console/ConsoleBase.h"
 
 namespace {
 

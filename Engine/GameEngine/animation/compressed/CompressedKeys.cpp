@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "core/ConsoleBase.h"
+#include "core/console/ConsoleBase.h"
 #include "meta/MetaStream.h"
 
 const uint8_t* ReadCompressedStream(AnimationValueSerializeContext& context, uint32_t& outSize) {

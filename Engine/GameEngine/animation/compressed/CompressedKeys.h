@@ -11,7 +11,7 @@
 #include "animation/values/AnimationValueInterfaceBase.h"
 #include "containers/ComputedValue.h"
 #include "containers/ValueInterpolation.h"
-#include "core/TypeDescriptionHook.h"
+#include "core/base/TypeDescriptionHook.h"
 
 // Reads one sized stream into the key-data block; null (with a message) when it cannot.
 const uint8_t* ReadCompressedStream(AnimationValueSerializeContext& context, uint32_t& outSize);

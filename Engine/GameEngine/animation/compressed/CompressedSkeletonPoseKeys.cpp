@@ -5,9 +5,9 @@
 #include "animation/Skeleton.h"
 #include "animation/compressed/CompressedDecodeContext.h"
 #include "animation/compressed/CompressedKeys.h"
-#include "core/ConsoleBase.h"
-#include "core/Quaternion.h"
-#include "core/ThreadScratch.h"
+#include "core/console/ConsoleBase.h"
+#include "core/math/Quaternion.h"
+#include "core/threads/ThreadScratch.h"
 #include "meta/MetaStream.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "animation/Skeleton.h"
 #include "animation/compressed/CompressedDecodeContext.h"
 #include "animation/compressed/CompressedKeys.h"
-#include "core/ConsoleBase.h"
+#include "core/console/ConsoleBase.h"
 
 namespace {
 

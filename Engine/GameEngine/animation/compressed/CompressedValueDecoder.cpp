@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "animation/compressed/CompressedKeyTimes.h"
-#include "core/ConsoleBase.h"
-#include "core/Quaternion.h"
+#include "core/console/ConsoleBase.h"
+#include "core/math/Quaternion.h"
 
 namespace {
 

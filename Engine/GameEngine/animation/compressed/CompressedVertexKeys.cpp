@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "animation/compressed/CompressedKeys.h"
-#include "core/ConsoleBase.h"
+#include "core/console/ConsoleBase.h"
 #include "meta/MetaStream.h"
 
 namespace {

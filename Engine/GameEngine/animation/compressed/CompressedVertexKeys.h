@@ -34,7 +34,7 @@
 #include "animation/mixers/K3VertexSampleData.h"
 #include "animation/values/AnimationValueInterfaceBase.h"
 #include "containers/ComputedValue.h"
-#include "core/TypeDescriptionHook.h"
+#include "core/base/TypeDescriptionHook.h"
 
 enum class VertexKeyKind { ePosition, eNormal };
 

@@ -15,8 +15,8 @@
 // source's change callbacks.
 #include "containers/Map.h"
 #include "containers/Set.h"
-#include "core/MetaTypeName.h"
-#include "core/String.h"
+#include "core/text/MetaTypeName.h"
+#include "core/text/String.h"
 #include "meta/TypeDescription.h"
 
 class AgentMap {

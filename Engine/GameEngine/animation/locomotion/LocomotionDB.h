@@ -17,8 +17,8 @@
 
 #include "containers/DCArray.h"
 #include "containers/Map.h"
-#include "core/MetaTypeName.h"
-#include "core/String.h"
+#include "core/text/MetaTypeName.h"
+#include "core/text/String.h"
 #include "meta/TypeDescription.h"
 
 class LocomotionDB {

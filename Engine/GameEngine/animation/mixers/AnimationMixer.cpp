@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "core/String.h"
-#include "core/Symbol.h"
+#include "core/text/String.h"
+#include "core/text/Symbol.h"
 
 bool IsRootPaused(PlaybackController& controller) {
     PlaybackController* root = &controller;

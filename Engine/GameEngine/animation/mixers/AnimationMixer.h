@@ -32,9 +32,9 @@
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "animation/values/ValueInterpolation.h"
 #include "containers/ComputedValue.h"
-#include "core/EngineHeap.h"
-#include "core/ThreadScratch.h"
-#include "core/TypeDescriptionHook.h"
+#include "core/memory/EngineHeap.h"
+#include "core/threads/ThreadScratch.h"
+#include "core/base/TypeDescriptionHook.h"
 
 // Whether the root of the controller's hierarchy is paused.
 bool IsRootPaused(PlaybackController& controller);

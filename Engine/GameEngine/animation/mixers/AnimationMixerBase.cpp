@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "core/ConsoleBase.h"
-#include "core/EngineHeap.h"
+#include "core/console/ConsoleBase.h"
+#include "core/memory/EngineHeap.h"
 #include "animation/mixers/ResourceGroupInfo.h"
-#include "app/ModulePropertySets.h"
+#include "app/prefs/ModulePropertySets.h"
 #include "meta/MetaClassDescription.h"
-#include "resource/HandleObjectInfo.h"
-#include "resource/PropertySet.h"
+#include "resource/handles/HandleObjectInfo.h"
+#include "resource/propertyset/PropertySet.h"
 
 namespace {
 

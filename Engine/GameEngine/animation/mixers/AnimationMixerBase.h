@@ -17,9 +17,9 @@
 #include <cstdint>
 
 #include "animation/values/AnimationValueInterfaceBase.h"
-#include "core/ClassPool.h"
-#include "core/Ptr.h"
-#include "resource/Handle.h"
+#include "core/memory/ClassPool.h"
+#include "core/base/Ptr.h"
+#include "resource/handles/Handle.h"
 #include "script/PlaybackController.h"
 
 // Shared mixing thresholds.

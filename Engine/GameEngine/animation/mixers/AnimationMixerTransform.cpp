@@ -15,8 +15,8 @@
 #include <algorithm>
 
 #include "animation/mixers/AnimationMixer.h"
-#include "app/GamePreferences.h"
-#include "core/KeySymbols.h"
+#include "app/prefs/GamePreferences.h"
+#include "core/text/KeySymbols.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/FixedSizePool.h"
-#include "core/ThreadScratch.h"
+#include "core/memory/FixedSizePool.h"
+#include "core/threads/ThreadScratch.h"
 
 K3HeapAllocator K3HeapAllocator::sInstance;
 K3FastTempAllocator K3FastTempAllocator::sInstance;

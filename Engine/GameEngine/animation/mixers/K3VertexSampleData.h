@@ -19,8 +19,8 @@
 #include <new>
 
 #include "animation/values/ValueInterpolation.h"
-#include "core/MetaTypeName.h"
-#include "core/Ptr.h"
+#include "core/text/MetaTypeName.h"
+#include "core/base/Ptr.h"
 
 class IK3Allocator {
 public:

@@ -4,8 +4,8 @@
 // its transition map from there.
 #include <cstdint>
 
-#include "core/Color.h"
-#include "core/MetaTypeName.h"
+#include "core/math/Color.h"
+#include "core/text/MetaTypeName.h"
 #include "meta/TypeDescription.h"
 
 struct ResourceGroupInfo {

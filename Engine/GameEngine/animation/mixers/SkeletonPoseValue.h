@@ -18,8 +18,8 @@
 #include "animation/SkeletonPose.h"
 #include "animation/values/AnimationValueInterfaceBase.h"
 #include "containers/DCArray.h"
-#include "core/Symbol.h"
-#include "core/Transform.h"
+#include "core/text/Symbol.h"
+#include "core/math/Transform.h"
 #include "meta/TypeDescription.h"
 
 class Skeleton;

@@ -1,7 +1,7 @@
 #include "animation/procedural/AnimOrChore.h"
 
 #include "meta/MetaOperation.h"
-#include "resource/HandleObjectInfo.h"
+#include "resource/handles/HandleObjectInfo.h"
 
 namespace {
 

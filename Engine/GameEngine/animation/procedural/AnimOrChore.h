@@ -12,9 +12,9 @@
 #include "animation/chores/Chore.h"
 #include "animation/values/ValueDerivative.h"
 #include "animation/values/ValueInterpolation.h"
-#include "core/MetaTypeName.h"
+#include "core/text/MetaTypeName.h"
 #include "meta/TypeDescription.h"
-#include "resource/Handle.h"
+#include "resource/handles/Handle.h"
 
 class AnimOrChore {
 public:

@@ -3,7 +3,7 @@
 #include "meta/ContainerDescriptions.h"
 #include "meta/MetaOperation.h"
 #include "meta/PointerTypes.h"
-#include "resource/HandleObjectInfoSet.h"
+#include "resource/handles/HandleObjectInfoSet.h"
 
 SklNodeData::SklNodeData() {
     mNode.ModifyRefCount(1);  // the record's own reference: outside releases never delete the node

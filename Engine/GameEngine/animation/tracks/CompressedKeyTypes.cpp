@@ -6,7 +6,7 @@
 #include "meta/CoreValueTypes.h"
 #include "meta/IntrinsicTypes.h"
 #include "render/mesh/K3Texture.h"
-#include "resource/PropertySet.h"
+#include "resource/propertyset/PropertySet.h"
 #include "scene/LocationInfo.h"
 #include "scene/walk/WalkBoxes.h"
 

@@ -1,6 +1,6 @@
 #include "animation/tracks/CompressedKeys.h"
 
-#include "core/ErrorMacros.h"
+#include "core/console/ErrorMacros.h"
 
 namespace compressed_track {
 

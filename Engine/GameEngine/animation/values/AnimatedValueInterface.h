@@ -3,8 +3,8 @@
 // answers the description of T, and is the base of KeyframedValue<T> and of the procedural
 // values of T. ComputeValue's record is a ComputedValue<T>.
 #include "animation/values/AnimationValueInterfaceBase.h"
-#include "core/MetaTypeName.h"
-#include "core/TypeDescriptionHook.h"
+#include "core/text/MetaTypeName.h"
+#include "core/base/TypeDescriptionHook.h"
 
 template <class T>
 class AnimatedValueInterface : public AnimationValueInterfaceBase {

@@ -19,7 +19,7 @@
 #include "animation/mixers/AnimationMixer.h"
 #include "animation/values/KeyframedValue.h"
 #include "animation/values/SingleValue.h"
-#include "core/TypeDescriptionHook.h"
+#include "core/base/TypeDescriptionHook.h"
 
 template <class T>
 class CompressedKeys;

@@ -1,8 +1,8 @@
 #include "animation/values/AnimationValueInterfaceBase.h"
 
 #include "containers/Set.h"
-#include "core/ErrorMacros.h"
-#include "core/TypeDescriptionHook.h"
+#include "core/console/ErrorMacros.h"
+#include "core/base/TypeDescriptionHook.h"
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaOperation.h"
 #include "meta/MetaSerialize.h"

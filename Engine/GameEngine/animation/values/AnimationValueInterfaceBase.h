@@ -33,9 +33,9 @@
 #include <cstdint>
 
 #include "containers/Set.h"
-#include "core/MetaTypeName.h"
-#include "core/Ptr.h"
-#include "core/Symbol.h"
+#include "core/text/MetaTypeName.h"
+#include "core/base/Ptr.h"
+#include "core/text/Symbol.h"
 #include "render/text/BumpBuffer.h"
 
 class AnimationMixerBase;

@@ -18,10 +18,10 @@
 #include "containers/ComputedValue.h"
 #include "containers/DCArray.h"
 #include "containers/KeyframedSamples.h"
-#include "core/ErrorMacros.h"
-#include "core/MetaTypeName.h"
-#include "core/String.h"
-#include "core/TypeDescriptionHook.h"
+#include "core/console/ErrorMacros.h"
+#include "core/text/MetaTypeName.h"
+#include "core/text/String.h"
+#include "core/base/TypeDescriptionHook.h"
 
 struct LocationInfo;
 

@@ -1,6 +1,6 @@
 #include "animation/values/KeyframedValueInterface.h"
 
-#include "core/TypeDescriptionHook.h"
+#include "core/base/TypeDescriptionHook.h"
 
 MetaClassDescription* KeyframedValueInterface::GetDescription() const {
     return GetHookedTypeDescription<KeyframedValueInterface>();

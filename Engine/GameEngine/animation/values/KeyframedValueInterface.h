@@ -3,8 +3,8 @@
 // its value type (editing keys through the reflection system, the chore tools). It has no
 // fields; KeyframedValue<T> answers through its complete object. Samples and their values
 // are read through GetSampleDescription and GetValueDescription.
-#include "core/MetaTypeName.h"
-#include "core/Symbol.h"
+#include "core/text/MetaTypeName.h"
+#include "core/text/Symbol.h"
 
 class MetaClassDescription;
 

@@ -9,7 +9,7 @@
 //
 //     inline constexpr char kD3DMeshName[] = "class D3DMesh";
 //     using PendingD3DMesh = PendingResourceType<kD3DMeshName>;   // Handle<D3DMesh>
-#include "core/MetaTypeName.h"
+#include "core/text/MetaTypeName.h"
 #include "meta/TypeDescription.h"
 
 template <const auto& Name>

@@ -6,7 +6,7 @@
 #include "animation/mixers/AnimationMixer.h"
 #include "animation/mixers/BlendedComputedValue.h"
 #include "animation/values/AnimatedValueDescriptions.h"
-#include "core/ConsoleBase.h"
+#include "core/console/ConsoleBase.h"
 #include "meta/IntrinsicTypes.h"
 
 namespace {

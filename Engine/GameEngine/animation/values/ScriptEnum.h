@@ -15,8 +15,8 @@
 #include <cstdint>
 
 #include "animation/values/ValueInterpolation.h"
-#include "core/MetaTypeName.h"
-#include "core/String.h"
+#include "core/text/MetaTypeName.h"
+#include "core/text/String.h"
 
 class MetaClassDescription;
 struct MetaMemberRecord;

@@ -16,10 +16,10 @@
 #include "animation/values/AnimationValueInterfaceBase.h"
 #include "animation/values/ValueInterpolation.h"
 #include "containers/ComputedValue.h"
-#include "core/MetaTypeName.h"
-#include "core/TypeDescriptionHook.h"
-#include "core/Quaternion.h"
-#include "core/Vector3.h"
+#include "core/text/MetaTypeName.h"
+#include "core/base/TypeDescriptionHook.h"
+#include "core/math/Quaternion.h"
+#include "core/math/Vector3.h"
 
 // What every single value shares: no keys, constant, not cloneable.
 class SingleValueBase : public AnimationValueInterfaceBase {

@@ -5,7 +5,7 @@
 //   type                 Lerp(a, b, t)          curve result
 //   Handle<X>            b                      P3  (v * s = v, a + b = b)
 #include "containers/ValueInterpolation.h"
-#include "resource/Handle.h"
+#include "resource/handles/Handle.h"
 
 // Handles: a blend takes the second handle whatever t; addition keeps the right operand, so
 // every coefficient of a curve is P3 and so is its value.

@@ -1,6 +1,6 @@
 #include "animation/values/VertexSampleDescriptions.h"
 
-#include "core/ErrorMacros.h"
+#include "core/console/ErrorMacros.h"
 #include "meta/ContainerMetaSupport.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaLifecycles.h"

@@ -4,7 +4,7 @@
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaOperation.h"
 #include "meta/PointerTypes.h"
-#include "resource/HandleObjectInfoSet.h"
+#include "resource/handles/HandleObjectInfoSet.h"
 
 AnimOrChore* WalkAnimator::GetSlot(int index) {
     AnimOrChore* slots[kSlotCount] = {&mIdleAnim, &mIdleFaceAnim, &mForwardAnim, &mEyesAnim, &mTalkingIdleAnim};

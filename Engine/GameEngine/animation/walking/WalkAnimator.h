@@ -10,11 +10,11 @@
 // record of the handle the slot plays (the animation when it has an object, else the chore);
 // operation 54 hands the preload request (a float priority) to the five slots and answers 1.
 #include "animation/procedural/AnimOrChore.h"
-#include "core/MetaTypeName.h"
-#include "core/Ptr.h"
-#include "core/Quaternion.h"
-#include "core/TRange.h"
-#include "core/Vector3.h"
+#include "core/text/MetaTypeName.h"
+#include "core/base/Ptr.h"
+#include "core/math/Quaternion.h"
+#include "core/math/TRange.h"
+#include "core/math/Vector3.h"
 #include "meta/TypeDescription.h"
 #include "scene/Agent.h"
 #include "script/PlaybackController.h"

@@ -1,7 +1,7 @@
 #include "render/core/JobOwnerBase.h"
 
-#include "core/Job.h"
-#include "core/JobScheduler.h"
+#include "core/jobs/Job.h"
+#include "core/jobs/JobScheduler.h"
 
 namespace {
 

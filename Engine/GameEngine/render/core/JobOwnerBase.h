@@ -6,7 +6,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "core/JobHandle.h"
+#include "core/jobs/JobHandle.h"
 
 class JobOwnerBase {
 public:

@@ -3,7 +3,7 @@
 #include <new>
 #include <utility>
 
-#include "core/Thread.h"
+#include "core/threads/Thread.h"
 #include "os/CriticalSection.h"
 #include "containers/LinkedList.h"
 #include "render/core/RenderFrame.h"

@@ -1,8 +1,8 @@
 #include "render/core/K3RenderStartup.h"
 
-#include "app/EngineStepTable.h"
-#include "app/MachineIdentity.h"
-#include "app/RendererStartup.h"
+#include "app/cycle/EngineStepTable.h"
+#include "app/services/MachineIdentity.h"
+#include "app/cycle/RendererStartup.h"
 #include "gpu/GpuDevice.h"
 #include "render/core/RenderThread.h"
 #include "render/device/RenderDevice.h"

@@ -5,10 +5,10 @@
 #include <new>
 #include <vector>
 
-#include "core/KVAllocator.h"
-#include "core/JobScheduler.h"
-#include "core/LinearHeap.h"
-#include "core/ThreadScratch.h"
+#include "core/memory/KVAllocator.h"
+#include "core/jobs/JobScheduler.h"
+#include "core/memory/LinearHeap.h"
+#include "core/threads/ThreadScratch.h"
 #include "os/CriticalSection.h"
 #include "os/SystemTime.h"
 #include "render/core/JobOwnerBase.h"

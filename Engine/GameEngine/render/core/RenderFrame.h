@@ -8,8 +8,8 @@
 #include <cstdint>
 
 #include "containers/LinkedList.h"
-#include "core/Color.h"
-#include "core/JobHandle.h"
+#include "core/math/Color.h"
+#include "core/jobs/JobHandle.h"
 #include "render/dx11/GFXFrameResourceList.h"
 #include "render/pool/K3EffectParameterBuffer.h"
 

@@ -6,8 +6,8 @@
 // destructor.
 #include <cstdint>
 
-#include "core/MetaTypeName.h"
-#include "core/Symbol.h"
+#include "core/text/MetaTypeName.h"
+#include "core/text/Symbol.h"
 #include "meta/TypeDescription.h"
 
 class Scene;

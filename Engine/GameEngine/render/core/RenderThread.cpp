@@ -4,12 +4,12 @@
 #include <atomic>
 #include <new>
 
-#include "core/ConsoleBase.h"
-#include "core/DeferredCallQueue.h"
-#include "core/JobScheduler.h"
-#include "core/LinearHeap.h"
-#include "core/Thread.h"
-#include "core/ThreadData.h"
+#include "core/console/ConsoleBase.h"
+#include "core/jobs/DeferredCallQueue.h"
+#include "core/jobs/JobScheduler.h"
+#include "core/memory/LinearHeap.h"
+#include "core/threads/Thread.h"
+#include "core/threads/ThreadData.h"
 #include "os/PlatformSemaphore.h"
 #include "os/SystemTime.h"
 #include "render/core/K3GFXResource.h"

@@ -4,7 +4,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "core/ConsoleBase.h"
+#include "core/console/ConsoleBase.h"
 #include "gpu/GpuDevice.h"
 #include "gpu/HeadlessDevice.h"
 #include "render/core/RenderThread.h"

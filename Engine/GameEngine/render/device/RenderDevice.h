@@ -7,9 +7,9 @@
 #include <memory>
 
 #include "containers/DCArray.h"
-#include "core/Color.h"
-#include "core/Vector2.h"
-#include "core/Viewport.h"
+#include "core/math/Color.h"
+#include "core/math/Vector2.h"
+#include "core/math/Viewport.h"
 #include "gpu/GpuTypes.h"
 #include "os/CriticalSection.h"
 #include "render/device/GPUClass.h"

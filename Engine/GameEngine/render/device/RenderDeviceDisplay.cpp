@@ -5,17 +5,17 @@
 #include <cstdlib>
 #include <vector>
 
-#include "app/DisplaySettings.h"
-#include "app/GamePreferences.h"
-#include "app/GameWindow_PC.h"
-#include "core/Rect.h"
-#include "core/Symbol.h"
+#include "app/window/DisplaySettings.h"
+#include "app/prefs/GamePreferences.h"
+#include "app/window/GameWindow_PC.h"
+#include "core/math/Rect.h"
+#include "core/text/Symbol.h"
 #include "gpu/GpuDevice.h"
 #include "meta/CoreValueTypes.h"
 #include "meta/IntrinsicTypes.h"
 #include "render/core/RenderThread.h"
 #include "render/device/RenderDevice.h"
-#include "resource/PropertySet.h"
+#include "resource/propertyset/PropertySet.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "render/dx11/GFXPlatform.h"
 
-#include "core/Thread.h"
+#include "core/threads/Thread.h"
 #include "os/ThreadYield.h"
 #include "render/dx11/GFXPlatformBuffer.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"

@@ -6,8 +6,8 @@
 #include <new>
 #include <vector>
 
-#include "core/ErrorMacros.h"
-#include "core/ThreadScratch.h"
+#include "core/console/ErrorMacros.h"
+#include "core/threads/ThreadScratch.h"
 #include "gpu/GpuDevice.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"
 #include "render/dx11/GFXPlatformShader.h"

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <new>
 
-#include "core/ConsoleBase.h"
-#include "core/ErrorMacros.h"
-#include "core/Thread.h"
+#include "core/console/ConsoleBase.h"
+#include "core/console/ErrorMacros.h"
+#include "core/threads/Thread.h"
 #include "gpu/GpuDevice.h"
 #include "meta/ContainerDescriptions.h"
 #include "meta/MetaOperation.h"

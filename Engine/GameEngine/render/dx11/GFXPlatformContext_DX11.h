@@ -12,7 +12,7 @@
 #include "gpu/GpuTypes.h"
 #include "containers/DCArray.h"
 #include "containers/LinkedList.h"
-#include "core/MetaTypeName.h"
+#include "core/text/MetaTypeName.h"
 #include "meta/TypeDescription.h"
 #include "render/dx11/GFXPlatform.h"
 

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <new>
 
-#include "core/ConsoleBase.h"
-#include "core/ErrorMacros.h"
+#include "core/console/ConsoleBase.h"
+#include "core/console/ErrorMacros.h"
 #include "gpu/GpuDevice.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/ConsoleBase.h"
-#include "core/KVAllocator.h"
+#include "core/console/ConsoleBase.h"
+#include "core/memory/KVAllocator.h"
 #include "gpu/GpuDevice.h"
 #include "render/device/DXGIFormat.h"
 #include "render/device/SurfaceFormat.h"

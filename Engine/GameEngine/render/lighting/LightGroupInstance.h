@@ -10,8 +10,8 @@
 #include <cstdint>
 
 #include "containers/DCArray.h"
-#include "core/MetaTypeName.h"
-#include "core/Symbol.h"
+#include "core/text/MetaTypeName.h"
+#include "core/text/Symbol.h"
 #include "meta/TypeDescription.h"
 
 class LightGroup;

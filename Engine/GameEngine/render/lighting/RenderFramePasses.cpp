@@ -1,6 +1,6 @@
 #include "render/lighting/RenderFramePasses.h"
 
-#include "core/LinearHeap.h"
+#include "core/memory/LinearHeap.h"
 #include "render/target/RenderTargetPool.h"
 
 RenderFramePasses::RenderFramePasses(LinearHeap& heap, uint32_t frameNumber, RenderFrame* frame,

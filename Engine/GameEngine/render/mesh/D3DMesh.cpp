@@ -4,8 +4,8 @@
 #include <new>
 #include <vector>
 
-#include "core/ConsoleBase.h"
-#include "core/ErrorMacros.h"
+#include "core/console/ConsoleBase.h"
+#include "core/console/ErrorMacros.h"
 #include "meta/ContainerDescriptions.h"
 #include "meta/ContainerMetaSupport.h"
 #include "meta/IntrinsicTypes.h"
@@ -13,10 +13,10 @@
 #include "meta/MetaOperation.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
-#include "resource/HandleObjectCache.h"
-#include "resource/HandleObjectInfo.h"
-#include "resource/ResourceAddress.h"
-#include "resource/ResourceOperations.h"
+#include "resource/handles/HandleObjectCache.h"
+#include "resource/handles/HandleObjectInfo.h"
+#include "resource/locations/ResourceAddress.h"
+#include "resource/handles/ResourceOperations.h"
 
 namespace {
 

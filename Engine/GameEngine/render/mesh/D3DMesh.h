@@ -12,14 +12,14 @@
 #include <cstdint>
 
 #include "containers/DCArray.h"
-#include "core/Callbacks.h"
-#include "core/MetaTypeName.h"
-#include "core/String.h"
+#include "core/callbacks/Callbacks.h"
+#include "core/text/MetaTypeName.h"
+#include "core/text/String.h"
 #include "meta/TypeDescription.h"
 #include "render/mesh/K3MeshData.h"
-#include "resource/Handle.h"
-#include "resource/PropertySet.h"
-#include "resource/ToolProps.h"
+#include "resource/handles/Handle.h"
+#include "resource/propertyset/PropertySet.h"
+#include "resource/propertyset/ToolProps.h"
 
 class D3DMesh {
 public:

@@ -4,7 +4,7 @@
 #include <new>
 #include <vector>
 
-#include "core/ErrorMacros.h"
+#include "core/console/ErrorMacros.h"
 #include "gpu/GpuFormat.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaLifecycles.h"

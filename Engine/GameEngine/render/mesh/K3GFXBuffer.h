@@ -11,8 +11,8 @@
 // that many payload bytes as the buffer's payload window.
 #include <cstdint>
 
-#include "core/MetaTypeName.h"
-#include "core/Ptr.h"
+#include "core/text/MetaTypeName.h"
+#include "core/base/Ptr.h"
 #include "meta/MetaStreamStorage.h"
 #include "meta/TypeDescription.h"
 #include "render/core/K3GFXResource.h"

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <new>
 
-#include "core/ConsoleBase.h"
-#include "core/ErrorMacros.h"
+#include "core/console/ConsoleBase.h"
+#include "core/console/ErrorMacros.h"
 #include "gpu/GpuFormat.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaLifecycles.h"

@@ -12,8 +12,8 @@
 // into them.
 #include <cstdint>
 
-#include "core/MetaTypeName.h"
-#include "core/Ptr.h"
+#include "core/text/MetaTypeName.h"
+#include "core/base/Ptr.h"
 #include "meta/TypeDescription.h"
 #include "render/core/K3GFXResource.h"
 #include "render/dx11/GFXPlatformBuffer.h"

@@ -9,8 +9,8 @@
 
 #include "containers/BitSetBase.h"
 #include "containers/DCArray.h"
-#include "core/BinaryBuffer.h"
-#include "core/MetaTypeName.h"
+#include "core/memory/BinaryBuffer.h"
+#include "core/text/MetaTypeName.h"
 #include "meta/TypeDescription.h"
 #include "render/mesh/K3MeshRecords.h"
 

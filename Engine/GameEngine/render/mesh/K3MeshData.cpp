@@ -3,8 +3,8 @@
 
 #include <new>
 
-#include "core/Color.h"
-#include "core/ErrorMacros.h"
+#include "core/math/Color.h"
+#include "core/console/ErrorMacros.h"
 #include "meta/BitSetBaseDescription.h"
 #include "meta/ContainerDescriptions.h"
 #include "meta/ContainerMetaSupport.h"
@@ -15,7 +15,7 @@
 #include "meta/MetaStream.h"
 #include "render/lighting/EnumK3LightEnvGroup.h"
 #include "render/texture/EnumRenderTextureResolution.h"
-#include "resource/PropertySet.h"
+#include "resource/propertyset/PropertySet.h"
 
 namespace {
 

@@ -5,16 +5,16 @@
 
 #include "containers/BitSetBase.h"
 #include "containers/DCArray.h"
-#include "core/BoundingBox.h"
-#include "core/Flags.h"
-#include "core/MetaTypeName.h"
-#include "core/Sphere.h"
-#include "core/Symbol.h"
-#include "core/Transform.h"
+#include "core/math/BoundingBox.h"
+#include "core/base/Flags.h"
+#include "core/text/MetaTypeName.h"
+#include "core/math/Sphere.h"
+#include "core/text/Symbol.h"
+#include "core/math/Transform.h"
 #include "meta/TypeDescription.h"
 #include "render/mesh/K3Texture.h"
-#include "resource/Handle.h"
-#include "resource/PropertySet.h"
+#include "resource/handles/Handle.h"
+#include "resource/propertyset/PropertySet.h"
 
 // The two mesh textures a batch samples (-1: none). Stored sparsely: per index that is set,
 // its slot number (uint32) and the index (int32), then -1.

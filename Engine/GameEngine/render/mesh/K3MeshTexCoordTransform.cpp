@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "core/ErrorMacros.h"
+#include "core/console/ErrorMacros.h"
 #include "meta/CoreValueTypes.h"
 #include "meta/MetaOperation.h"
 #include "meta/MetaSerialize.h"

@@ -3,8 +3,8 @@
 // stores them sparsely: only the slots that differ from the identity, each after its index.
 #include <cstdint>
 
-#include "core/Vector2.h"
-#include "core/MetaTypeName.h"
+#include "core/math/Vector2.h"
+#include "core/text/MetaTypeName.h"
 #include "meta/TypeDescription.h"
 
 class MetaStream;

@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "containers/DCArray.h"
-#include "core/Color.h"
-#include "core/String.h"
-#include "core/Symbol.h"
-#include "core/Vector2.h"
+#include "core/math/Color.h"
+#include "core/text/String.h"
+#include "core/text/Symbol.h"
+#include "core/math/Vector2.h"
 #include "meta/EnumPlatformType.h"
 #include "render/core/JobOwnerBase.h"
 #include "render/dx11/K3Texture_DX11.h"
-#include "resource/ToolProps.h"
+#include "resource/propertyset/ToolProps.h"
 
 // Which source channel each of r, g, b, a reads.
 struct RenderSwizzleParams {

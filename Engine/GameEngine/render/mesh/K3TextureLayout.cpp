@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "core/ErrorMacros.h"
+#include "core/console/ErrorMacros.h"
 #include "meta/ContainerDescriptions.h"
 #include "meta/CoreValueTypes.h"
 #include "meta/IntrinsicTypes.h"
@@ -15,8 +15,8 @@
 #include "render/core/RenderFrame.h"
 #include "render/core/RenderThread.h"
 #include "render/mesh/K3Texture.h"
-#include "resource/HandleObjectInfo.h"
-#include "resource/ResourceOperations.h"
+#include "resource/handles/HandleObjectInfo.h"
+#include "resource/handles/ResourceOperations.h"
 
 namespace {
 

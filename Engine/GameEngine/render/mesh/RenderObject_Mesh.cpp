@@ -8,8 +8,8 @@
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaOperation.h"
 #include "render/mesh/K3MeshRecords.h"
-#include "resource/HandleObjectInfo.h"
-#include "resource/HandleObjectInfoSet.h"
+#include "resource/handles/HandleObjectInfo.h"
+#include "resource/handles/HandleObjectInfoSet.h"
 
 namespace {
 

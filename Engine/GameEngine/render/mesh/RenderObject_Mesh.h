@@ -17,13 +17,13 @@
 
 #include "containers/DCArray.h"
 #include "containers/Map.h"
-#include "core/BoundingBox.h"
-#include "core/Color.h"
-#include "core/MetaTypeName.h"
-#include "core/Ptr.h"
-#include "core/Sphere.h"
-#include "core/Symbol.h"
-#include "core/Vector3.h"
+#include "core/math/BoundingBox.h"
+#include "core/math/Color.h"
+#include "core/text/MetaTypeName.h"
+#include "core/base/Ptr.h"
+#include "core/math/Sphere.h"
+#include "core/text/Symbol.h"
+#include "core/math/Vector3.h"
 #include "meta/TypeDescription.h"
 #include "render/core/K3GFXResource.h"
 #include "render/core/RenderObjectInterface.h"
@@ -32,8 +32,8 @@
 #include "render/mesh/K3GFXVertexState.h"
 #include "render/mesh/K3Texture.h"
 #include "render/mesh/MeshRenderSettings.h"
-#include "resource/Handle.h"
-#include "resource/PropertySet.h"
+#include "resource/handles/Handle.h"
+#include "resource/propertyset/PropertySet.h"
 
 struct K3MeshBatch;
 struct K3MeshLOD;

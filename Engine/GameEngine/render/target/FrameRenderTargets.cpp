@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/LinearHeap.h"
+#include "core/memory/LinearHeap.h"
 #include "render/mesh/K3Texture.h"
 #include "render/device/SurfaceFormat.h"
 #include "render/target/K3RenderTargetSet.h"

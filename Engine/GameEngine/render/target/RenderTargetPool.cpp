@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "core/ConsoleBase.h"
+#include "core/console/ConsoleBase.h"
 #include "os/CriticalSection.h"
 #include "render/core/RenderThread.h"
 #include "render/device/RenderDevice.h"

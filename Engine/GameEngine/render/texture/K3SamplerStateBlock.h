@@ -5,7 +5,7 @@
 // packing is also a file format. Stored as its one member "mData".
 #include <cstdint>
 
-#include "core/MetaTypeName.h"
+#include "core/text/MetaTypeName.h"
 #include "meta/TypeDescription.h"
 
 struct K3SamplerStateBlock {

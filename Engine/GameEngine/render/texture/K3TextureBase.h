@@ -3,7 +3,7 @@
 // multisampling, usage, mip bookkeeping and graphics memory record.
 #include <cstdint>
 
-#include "core/String.h"
+#include "core/text/String.h"
 #include "render/core/K3RenderResource.h"
 #include "render/dx11/GFXPlatform.h"
 #include "render/texture/K3SamplerStateBlock.h"

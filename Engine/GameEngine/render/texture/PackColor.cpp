@@ -1,6 +1,6 @@
 #include "render/texture/PackColor.h"
 
-#include "core/Color.h"
+#include "core/math/Color.h"
 
 namespace {
 

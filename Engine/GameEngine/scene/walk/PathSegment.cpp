@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/Geometry.h"
-#include "core/Quaternion.h"
+#include "core/math/Geometry.h"
+#include "core/math/Quaternion.h"
 #include "meta/CoreValueTypes.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaOperation.h"

@@ -13,8 +13,8 @@
 #include <cstdint>
 
 #include "containers/KeyframedSamples.h"
-#include "core/TransformSpline.h"
-#include "core/Vector3.h"
+#include "core/math/TransformSpline.h"
+#include "core/math/Vector3.h"
 #include "meta/TypeDescription.h"
 
 class PathBase {

@@ -5,10 +5,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/BoundingBox.h"
-#include "core/ErrorMacros.h"
-#include "core/Geometry.h"
-#include "core/Transform.h"
+#include "core/math/BoundingBox.h"
+#include "core/console/ErrorMacros.h"
+#include "core/math/Geometry.h"
+#include "core/math/Transform.h"
 #include "meta/ContainerDescriptions.h"
 #include "meta/CoreValueTypes.h"
 #include "meta/IntrinsicTypes.h"

@@ -27,9 +27,9 @@
 
 #include "containers/DCArray.h"
 #include "containers/SArray.h"
-#include "core/Flags.h"
-#include "core/String.h"
-#include "core/Vector3.h"
+#include "core/base/Flags.h"
+#include "core/text/String.h"
+#include "core/math/Vector3.h"
 #include "scene/SoundFootsteps.h"
 
 struct BoundingBox;

@@ -4,7 +4,7 @@
 #include <deque>
 
 #include "containers/Set.h"
-#include "core/Geometry.h"
+#include "core/math/Geometry.h"
 #include "scene/walk/PathSegment.h"
 #include "scene/walk/WalkBoxes.h"
 #include "scene/walk/WalkPath.h"

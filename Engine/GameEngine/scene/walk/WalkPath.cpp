@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/ConsoleBase.h"
+#include "core/console/ConsoleBase.h"
 #include "meta/CoreValueTypes.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaOperation.h"

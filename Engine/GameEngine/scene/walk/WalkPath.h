@@ -14,10 +14,10 @@
 
 #include "containers/LinkedList.h"
 #include "containers/Set.h"
-#include "core/String.h"
-#include "core/Vector3.h"
+#include "core/text/String.h"
+#include "core/math/Vector3.h"
 #include "meta/TypeDescription.h"
-#include "resource/Handle.h"
+#include "resource/handles/Handle.h"
 #include "scene/walk/PathSegment.h"
 
 class WalkBoxes;

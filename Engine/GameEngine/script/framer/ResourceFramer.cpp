@@ -8,8 +8,8 @@
 #include <lua.hpp>
 
 #include "os/PlatformFileSystem.h"
-#include "resource/ResourceConcreteLocation_Directory.h"
-#include "resource/ResourceLogicalLocation.h"
+#include "resource/locations/ResourceConcreteLocation_Directory.h"
+#include "resource/locations/ResourceLogicalLocation.h"
 #include "script/ScriptManager.h"
 #include "script/framer/ResourceSetRequests.h"
 

@@ -12,7 +12,7 @@
 
 #include "containers/DCArray.h"
 #include "containers/Set.h"
-#include "core/String.h"
+#include "core/text/String.h"
 
 class ResourceFramer {
 public:

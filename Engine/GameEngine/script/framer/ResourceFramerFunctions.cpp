@@ -4,12 +4,12 @@
 
 #include <lua.hpp>
 
-#include "app/GameEngine.h"
-#include "resource/ResourceAddress.h"
-#include "resource/ResourceConcreteLocation.h"
-#include "resource/ResourceConcreteLocation_Directory.h"
-#include "resource/ResourceLocation_KVArchive.h"
-#include "resource/ResourceLogicalLocation.h"
+#include "app/cycle/GameEngine.h"
+#include "resource/locations/ResourceAddress.h"
+#include "resource/locations/ResourceConcreteLocation.h"
+#include "resource/locations/ResourceConcreteLocation_Directory.h"
+#include "resource/archive/ResourceLocation_KVArchive.h"
+#include "resource/locations/ResourceLogicalLocation.h"
 #include "script/ScriptManager.h"
 #include "script/framer/ResourceFramer.h"
 #include "script/framer/ResourceSetRequests.h"

@@ -1,8 +1,8 @@
 #include "script/framer/ResourceSetRequests.h"
 
-#include "core/ConsoleBase.h"
+#include "core/console/ConsoleBase.h"
 
-#include "resource/ResourcePatchSet.h"
+#include "resource/locations/ResourcePatchSet.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/String.h"
-#include "core/Ptr.h"
-#include "core/Symbol.h"
+#include "core/text/String.h"
+#include "core/base/Ptr.h"
+#include "core/text/Symbol.h"
 
 class ResourcePatchSet;
 

@@ -2,11 +2,11 @@
 
 #include <lua.hpp>
 
-#include "core/FunctionBase.h"
-#include "core/Quaternion.h"
-#include "core/Vector3.h"
+#include "core/callbacks/FunctionBase.h"
+#include "core/math/Quaternion.h"
+#include "core/math/Vector3.h"
 #include "meta/IntrinsicTypes.h"
-#include "resource/HandleObjectInfo.h"
+#include "resource/handles/HandleObjectInfo.h"
 #include "scene/Agent.h"
 #include "scene/Scene.h"
 #include "script/ScriptManager.h"

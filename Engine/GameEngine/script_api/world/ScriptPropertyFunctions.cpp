@@ -2,9 +2,9 @@
 
 #include <lua.hpp>
 
-#include "core/String.h"
+#include "core/text/String.h"
 #include "meta/IntrinsicTypes.h"
-#include "resource/PropertySet.h"
+#include "resource/propertyset/PropertySet.h"
 #include "script/LUAFunction.h"
 #include "script/ScriptManager.h"
 #include "script_api/world/ScriptWorldArguments.h"

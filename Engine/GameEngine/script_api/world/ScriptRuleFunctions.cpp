@@ -2,7 +2,7 @@
 
 #include <lua.hpp>
 
-#include "resource/HandleObjectInfo.h"
+#include "resource/handles/HandleObjectInfo.h"
 #include "script/Rules.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptObject.h"

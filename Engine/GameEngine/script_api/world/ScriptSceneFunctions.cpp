@@ -4,7 +4,7 @@
 
 #include <lua.hpp>
 
-#include "resource/HandleObjectInfo.h"
+#include "resource/handles/HandleObjectInfo.h"
 #include "scene/Agent.h"
 #include "scene/Scene.h"
 #include "script/ScriptManager.h"

@@ -2,9 +2,9 @@
 
 #include <lua.hpp>
 
-#include "resource/HandleObjectCache.h"
-#include "resource/HandleObjectInfo.h"
-#include "resource/ResourceAddress.h"
+#include "resource/handles/HandleObjectCache.h"
+#include "resource/handles/HandleObjectInfo.h"
+#include "resource/locations/ResourceAddress.h"
 #include "scene/Scene.h"
 #include "script/ScriptManager.h"
 

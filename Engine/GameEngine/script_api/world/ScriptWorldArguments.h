@@ -1,7 +1,7 @@
 #pragma once
 // Reading the world bindings' arguments: resources named by text, a Symbol or a script object
 // wrapping their handle, and scenes. Failures give an empty result; the callers report.
-#include "resource/Handle.h"
+#include "resource/handles/Handle.h"
 
 struct lua_State;
 class MetaClassDescription;

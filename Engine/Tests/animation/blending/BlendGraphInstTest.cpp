@@ -6,11 +6,11 @@
 #include "animation/blending/BlendGraphInst.h"
 #include "animation/blending/DelaunayTriangleSet.h"
 #include "animation/values/KeyframedStoredForm.h"
-#include "core/MethodImpl.h"
+#include "core/callbacks/MethodImpl.h"
 #include "meta/DCArrayDescription.h"
 #include "meta/MetaRegistration.h"
-#include "resource/HandleObjectInfo.h"
-#include "resource/ResourceAddress.h"
+#include "resource/handles/HandleObjectInfo.h"
+#include "resource/locations/ResourceAddress.h"
 #include "support/ConsoleCapture.h"
 
 using namespace metatest;

@@ -8,9 +8,9 @@
 #include "animation/locations/LocationBlending.h"
 #include "animation/mixers/K3VertexSampleData.h"
 #include "animation/values/ValueInterpolation.h"
-#include "resource/HandleObjectInfo.h"
-#include "resource/PropertySet.h"
-#include "resource/ResourceAddress.h"
+#include "resource/handles/HandleObjectInfo.h"
+#include "resource/propertyset/PropertySet.h"
+#include "resource/locations/ResourceAddress.h"
 
 namespace {
 

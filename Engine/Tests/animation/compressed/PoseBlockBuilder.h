@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/Symbol.h"
+#include "core/text/Symbol.h"
 
 struct PoseBytes {
     std::vector<uint8_t> bytes;

@@ -2,7 +2,7 @@
 
 #include "animation/locomotion/AgentMap.h"
 #include "animation/locomotion/LocomotionDB.h"
-#include "resource/HandleObjectInfo.h"
+#include "resource/handles/HandleObjectInfo.h"
 #include "support/LayoutTestSupport.h"
 
 using namespace layouttest;

@@ -12,8 +12,8 @@
 #include "animation/values/SingleValue.h"
 #include "support/ConsoleCapture.h"
 #include "meta/MetaRegistration.h"
-#include "resource/HandleObjectInfo.h"
-#include "resource/PropertySet.h"
+#include "resource/handles/HandleObjectInfo.h"
+#include "resource/propertyset/PropertySet.h"
 
 namespace {
 

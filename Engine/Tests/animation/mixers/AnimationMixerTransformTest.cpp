@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "animation/mixers/MixerTestSupport.h"
-#include "app/GamePreferences.h"
-#include "core/KeySymbols.h"
+#include "app/prefs/GamePreferences.h"
+#include "core/text/KeySymbols.h"
 
 namespace {
 

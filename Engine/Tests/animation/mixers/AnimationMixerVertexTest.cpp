@@ -4,8 +4,8 @@
 
 #include "animation/mixers/AnimationMixerVertex.h"
 #include "animation/mixers/MixerTestSupport.h"
-#include "core/ThreadRegistry.h"
-#include "core/ThreadScratch.h"
+#include "core/threads/ThreadRegistry.h"
+#include "core/threads/ThreadScratch.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "animation/mixers/K3VertexSampleData.h"
 #include "animation/mixers/MixerTestSupport.h"
 #include "animation/values/KeyframedValue.h"
-#include "core/ThreadScratch.h"
+#include "core/threads/ThreadScratch.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include "animation/procedural/AnimOrChore.h"
 #include "animation/values/KeyframedValue.h"
 #include "animation/values/ScriptEnum.h"
-#include "resource/HandleObjectInfo.h"
-#include "resource/ResourceAddress.h"
+#include "resource/handles/HandleObjectInfo.h"
+#include "resource/locations/ResourceAddress.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include "animation/skeletal/SkeletonInstance.h"
 #include "meta/ContainerDescriptions.h"
-#include "resource/HandleObjectInfo.h"
-#include "resource/HandleObjectInfoSet.h"
+#include "resource/handles/HandleObjectInfo.h"
+#include "resource/handles/HandleObjectInfoSet.h"
 #include "support/ConsoleCapture.h"
 #include "support/LayoutTestSupport.h"
 

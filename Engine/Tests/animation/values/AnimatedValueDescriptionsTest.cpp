@@ -10,7 +10,7 @@
 #include "animation/values/VertexSampleDescriptions.h"
 #include "meta/MetaClassDescription.h"
 #include "render/mesh/D3DMesh.h"
-#include "resource/PropertySet.h"
+#include "resource/propertyset/PropertySet.h"
 
 namespace {
 

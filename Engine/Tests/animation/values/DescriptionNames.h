@@ -4,7 +4,7 @@
 // name CRC of the meta layer's cleaned form of it.
 #include <gtest/gtest.h>
 
-#include "core/String.h"
+#include "core/text/String.h"
 #include "meta/MetaClassDescription.h"
 
 namespace nametest {

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "animation/values/KeyframedValue.h"
-#include "resource/HandleObjectInfo.h"
-#include "resource/PropertySet.h"
-#include "resource/ResourceAddress.h"
+#include "resource/handles/HandleObjectInfo.h"
+#include "resource/propertyset/PropertySet.h"
+#include "resource/locations/ResourceAddress.h"
 
 namespace {
 

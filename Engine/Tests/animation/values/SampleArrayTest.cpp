@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "animation/values/AnimatedValueDescriptions.h"
-#include "resource/HandleObjectInfo.h"
-#include "resource/PropertySet.h"
-#include "resource/ResourceAddress.h"
+#include "resource/handles/HandleObjectInfo.h"
+#include "resource/propertyset/PropertySet.h"
+#include "resource/locations/ResourceAddress.h"
 
 namespace {
 

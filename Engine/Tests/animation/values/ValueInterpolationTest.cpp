@@ -4,9 +4,9 @@
 #include <limits>
 
 #include "animation/values/ValueInterpolation.h"
-#include "resource/HandleObjectInfo.h"
-#include "resource/PropertySet.h"
-#include "resource/ResourceAddress.h"
+#include "resource/handles/HandleObjectInfo.h"
+#include "resource/propertyset/PropertySet.h"
+#include "resource/locations/ResourceAddress.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include "animation/values/KeyframedStoredForm.h"
 #include "animation/values/VertexSampleDescriptions.h"
 #include "meta/MetaRegistration.h"
-#include "resource/HandleObjectInfo.h"
-#include "resource/HandleObjectInfoTable.h"
-#include "resource/ResourceAddress.h"
+#include "resource/handles/HandleObjectInfo.h"
+#include "resource/handles/HandleObjectInfoTable.h"
+#include "resource/locations/ResourceAddress.h"
 #include "support/ConsoleCapture.h"
 
 using namespace metatest;

@@ -3,10 +3,10 @@
 #include <vector>
 
 #include "animation/walking/WalkAnimator.h"
-#include "core/EngineFrameCounters.h"
-#include "resource/HandleObjectCache.h"
-#include "resource/HandleObjectInfo.h"
-#include "resource/HandleObjectInfoSet.h"
+#include "core/time/EngineFrameCounters.h"
+#include "resource/handles/HandleObjectCache.h"
+#include "resource/handles/HandleObjectInfo.h"
+#include "resource/handles/HandleObjectInfoSet.h"
 #include "support/ConsoleCapture.h"
 #include "support/LayoutTestSupport.h"
 

@@ -3,13 +3,13 @@
 #include <cstring>
 #include <vector>
 
-#include "core/AsyncHeap.h"
-#include "core/Color.h"
-#include "core/Job.h"
-#include "core/JobScheduler.h"
-#include "core/KVAllocator.h"
-#include "core/LinearHeap.h"
-#include "core/ThreadScratch.h"
+#include "core/memory/AsyncHeap.h"
+#include "core/math/Color.h"
+#include "core/jobs/Job.h"
+#include "core/jobs/JobScheduler.h"
+#include "core/memory/KVAllocator.h"
+#include "core/memory/LinearHeap.h"
+#include "core/threads/ThreadScratch.h"
 #include "gpu/HeadlessDevice.h"
 #include "render/core/JobOwnerBase.h"
 #include "render/core/RenderFrame.h"

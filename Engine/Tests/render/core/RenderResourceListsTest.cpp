@@ -3,9 +3,9 @@
 #include <thread>
 #include <vector>
 
-#include "core/EventPool.h"
-#include "core/LinearHeap.h"
-#include "core/ThreadRegistry.h"
+#include "core/threads/EventPool.h"
+#include "core/memory/LinearHeap.h"
+#include "core/threads/ThreadRegistry.h"
 #include "render/core/K3GFXResource.h"
 #include "render/core/K3RenderResource.h"
 #include "render/core/RenderFrame.h"

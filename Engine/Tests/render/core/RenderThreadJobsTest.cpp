@@ -3,11 +3,11 @@
 #include <atomic>
 #include <thread>
 
-#include "core/DeferredCallQueue.h"
-#include "core/EventPool.h"
-#include "core/JobScheduler.h"
-#include "core/Thread.h"
-#include "core/ThreadRegistry.h"
+#include "core/jobs/DeferredCallQueue.h"
+#include "core/threads/EventPool.h"
+#include "core/jobs/JobScheduler.h"
+#include "core/threads/Thread.h"
+#include "core/threads/ThreadRegistry.h"
 #include "render/core/RenderThread.h"
 
 namespace {

@@ -6,13 +6,13 @@
 #include <thread>
 #include <vector>
 
-#include "core/EventPool.h"
-#include "core/Job.h"
-#include "core/JobScheduler.h"
-#include "core/LinearHeap.h"
-#include "core/Thread.h"
-#include "core/ThreadRegistry.h"
-#include "core/ThreadScratch.h"
+#include "core/threads/EventPool.h"
+#include "core/jobs/Job.h"
+#include "core/jobs/JobScheduler.h"
+#include "core/memory/LinearHeap.h"
+#include "core/threads/Thread.h"
+#include "core/threads/ThreadRegistry.h"
+#include "core/threads/ThreadScratch.h"
 #include "render/core/JobOwnerBase.h"
 #include "render/core/RenderFrame.h"
 #include "render/core/RenderThread.h"

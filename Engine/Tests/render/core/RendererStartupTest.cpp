@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "app/EngineStepTable.h"
-#include "app/GameEngine.h"
-#include "app/MachineIdentity.h"
-#include "app/RendererStartup.h"
-#include "core/JobScheduler.h"
+#include "app/cycle/EngineStepTable.h"
+#include "app/cycle/GameEngine.h"
+#include "app/services/MachineIdentity.h"
+#include "app/cycle/RendererStartup.h"
+#include "core/jobs/JobScheduler.h"
 #include "gpu/HeadlessDevice.h"
 #include "render/core/K3RenderStartup.h"
 #include "render/core/RenderEngineSteps.h"

@@ -2,15 +2,15 @@
 
 #include <cmath>
 
-#include "app/DisplaySettings.h"
-#include "app/GameWindow_PC.h"
-#include "core/Color.h"
-#include "core/Rect.h"
-#include "core/Symbol.h"
+#include "app/window/DisplaySettings.h"
+#include "app/window/GameWindow_PC.h"
+#include "core/math/Color.h"
+#include "core/math/Rect.h"
+#include "core/text/Symbol.h"
 #include "gpu/HeadlessDevice.h"
 #include "meta/CoreValueTypes.h"
 #include "meta/IntrinsicTypes.h"
-#include "resource/PropertySet.h"
+#include "resource/propertyset/PropertySet.h"
 #include "render/device/RenderDevice.h"
 #include "render/device/TestDeviceFactory.h"
 

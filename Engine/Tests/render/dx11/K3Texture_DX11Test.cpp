@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/KVAllocator.h"
+#include "core/memory/KVAllocator.h"
 #include "gpu/HeadlessDevice.h"
 #include "render/device/SurfaceFormat.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"

@@ -6,9 +6,9 @@
 #include "render/lighting/EnumK3LightEnvGroup.h"
 #include "render/mesh/D3DMesh.h"
 #include "render/texture/EnumRenderTextureResolution.h"
-#include "resource/HandleObjectCache.h"
-#include "resource/HandleObjectInfo.h"
-#include "resource/ResourceAddress.h"
+#include "resource/handles/HandleObjectCache.h"
+#include "resource/handles/HandleObjectInfo.h"
+#include "resource/locations/ResourceAddress.h"
 #include "support/ConsoleCapture.h"
 #include "support/LayoutTestSupport.h"
 

@@ -4,7 +4,7 @@
 
 #include "meta/ContainerDescriptions.h"
 #include "meta/EnumPlatformType.h"
-#include "resource/Handle.h"
+#include "resource/handles/Handle.h"
 #include "render/mesh/K3Texture.h"
 #include "support/ConsoleCapture.h"
 #include "support/LayoutTestSupport.h"

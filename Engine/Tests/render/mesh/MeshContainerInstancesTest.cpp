@@ -3,12 +3,12 @@
 #include <initializer_list>
 
 #include "meta/ContainerDescriptions.h"
-#include "core/TRange.h"
+#include "core/math/TRange.h"
 #include "meta/CoreValueTypes.h"
 #include "meta/PointerTypes.h"
 #include "render/mesh/D3DMesh.h"
 #include "render/mesh/K3Texture.h"
-#include "resource/HandleObjectInfo.h"
+#include "resource/handles/HandleObjectInfo.h"
 #include "support/LayoutTestSupport.h"
 
 using namespace layouttest;

@@ -3,14 +3,14 @@
 #include <cstring>
 #include <vector>
 
-#include "core/EngineFrameCounters.h"
+#include "core/time/EngineFrameCounters.h"
 #include "meta/ContainerDescriptions.h"
 #include "render/mesh/RenderObject_Mesh.h"
-#include "resource/HandleObjectCache.h"
-#include "resource/HandleObjectInfo.h"
-#include "resource/HandleObjectInfoSet.h"
-#include "resource/ResourceConcreteLocation_Directory.h"
-#include "resource/ResourceLogicalLocation.h"
+#include "resource/handles/HandleObjectCache.h"
+#include "resource/handles/HandleObjectInfo.h"
+#include "resource/handles/HandleObjectInfoSet.h"
+#include "resource/locations/ResourceConcreteLocation_Directory.h"
+#include "resource/locations/ResourceLogicalLocation.h"
 #include "support/ConsoleCapture.h"
 #include "support/LayoutTestSupport.h"
 #include "support/TempFolder.h"

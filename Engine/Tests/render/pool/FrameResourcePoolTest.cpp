@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "core/AsyncHeap.h"
-#include "core/KVAllocator.h"
-#include "core/LinearHeap.h"
+#include "core/memory/AsyncHeap.h"
+#include "core/memory/KVAllocator.h"
+#include "core/memory/LinearHeap.h"
 #include "gpu/HeadlessDevice.h"
 #include "render/core/RenderFrame.h"
 #include "render/device/SurfaceFormat.h"

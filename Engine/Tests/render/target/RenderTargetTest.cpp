@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/LinearHeap.h"
+#include "core/memory/LinearHeap.h"
 #include "gpu/HeadlessDevice.h"
 #include "render/device/RenderDevice.h"
 #include "render/device/TestDeviceFactory.h"

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <memory>
 
-#include "core/CRC.h"
+#include "core/digest/CRC.h"
 #include "meta/MetaRegistration.h"
-#include "resource/ResourceOperations.h"
+#include "resource/handles/ResourceOperations.h"
 #include "support/LayoutTestSupport.h"
 #include "scene/LightProbeData.h"
 #include "scene/walk/WalkBoxes.h"

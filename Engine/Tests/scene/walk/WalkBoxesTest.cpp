@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "core/BoundingBox.h"
-#include "core/Transform.h"
+#include "core/math/BoundingBox.h"
+#include "core/math/Transform.h"
 #include "scene/walk/WalkBoxesTestSupport.h"
 
 using walktest::ExpectNear;

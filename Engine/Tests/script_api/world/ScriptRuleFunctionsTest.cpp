@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/GameLogicProperties.h"
+#include "app/prefs/GameLogicProperties.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaComparison.h"
 #include "scene/SaveLoadManager.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/FunctionImpl.h"
+#include "core/callbacks/FunctionImpl.h"
 #include "meta/IntrinsicTypes.h"
 #include "scene/LocationInfo.h"
 #include "scene/SceneTestGame.h"

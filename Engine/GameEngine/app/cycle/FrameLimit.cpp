@@ -1,0 +1,27 @@
+#include "app/cycle/FrameLimit.h"
+
+#include "app/cycle/GameEngine.h"
+#include "core/time/FrameTimer.h"
+
+void FrameLimit::Start(int32_t frames) {
+    mFirstFrame = FrameTimer::Get().GetFrameCount();
+    mFrames = frames;
+    mbPosted = false;
+    if (!mbRegistered)
+        MessageLoop::Get().AddIdleHandler(this);
+    mbRegistered = true;
+}
+
+void FrameLimit::Stop() {
+    if (mbRegistered)
+        MessageLoop::Get().RemoveIdleHandler(this);
+    mbRegistered = false;
+}
+
+void FrameLimit::OnIdle() {
+    if (mbPosted || FrameTimer::Get().GetFrameCount() - mFirstFrame < mFrames)
+        return;
+    // The quit flag, not the quit message: the loop ends after this pass, before another frame.
+    mbPosted = true;
+    GameEngine::SetQuitRequested(true);
+}

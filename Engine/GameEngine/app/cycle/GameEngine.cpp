@@ -1,0 +1,178 @@
+// The engine main, its restart loop and the process-wide state they share: executable path,
+// current command line, restart request, reset code and the build identification.
+#include "app/cycle/GameEngine.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/cycle/BuildSettings.h"
+#include "app/cycle/GameEngineCommand.h"
+#include "core/console/ConsoleBase.h"
+#include "core/console/EventLog.h"
+#include "core/time/FrameTimer.h"
+#include "core/threads/ThreadData.h"
+
+namespace {
+
+String sExecutablePath;
+const char* spCommandLine = nullptr;
+bool sbRestartRequested = false;
+uint32_t sResetCode = 16;
+
+// Build identification: the texts live in one pool, the table ends with a null entry.
+char sBuildInfoPool[GameEngine::kBuildVersionInfoPoolSize];
+int32_t sBuildInfoPoolUsed = 0;
+const char* sBuildInfo[GameEngine::kMaxBuildVersionInfo + 1] = {};
+int32_t sBuildInfoCount = 0;
+
+}  // namespace
+
+namespace GameEngine {
+
+int Main(const char* commandLine) {
+    for (;;) {
+        // Shutdown ends the thread registry, so every pass makes the main thread's record anew.
+        ThreadData::GetCurrent();
+        int result = 1;
+        if (Startup(commandLine)) {
+            // The boot script is queued here once the script runtime can load files.
+            result = Run(nullptr);
+        }
+        if (!IsRestartRequested()) {
+            EventLog_BeginEvent(__FILE__, __LINE__);
+            EventLog_AddIntData(Symbol("Engine Shutdown"), static_cast<int64_t>(FrameTimer::Get().GetGameTime()), 10, 2);
+            EventLog_EndEvent();
+        }
+        Shutdown();
+        if (!IsRestartRequested())
+            return result;
+        SetQuitRequested(false);
+    }
+}
+
+bool Startup(const char* commandLine) {
+    AddBuildVersionInfo(GetBuildString().c_str());
+    bool initialized = IsInitialized();
+    if (!initialized)
+        initialized = Initialize(commandLine);
+    SetRestartRequested(false);
+    return initialized;
+}
+
+int Run(const char* commandLine) {
+    // No command asks for a thread of its own, and the game body always runs on this thread:
+    // the question is asked for the callers that pass a command line.
+    (void)GameEngineCommand::RunsOnOwnThread(commandLine);
+    SetCommandLine(commandLine);
+    return GameBody();
+}
+
+void AddBuildVersionInfo(const char* text) {
+    if (text == nullptr || text[0] == '\0')
+        return;
+    const int32_t size = static_cast<int32_t>(std::strlen(text)) + 1;
+    if (sBuildInfoPoolUsed + size > kBuildVersionInfoPoolSize || sBuildInfoCount >= kMaxBuildVersionInfo)
+        return;
+    for (int32_t i = 0; i < sBuildInfoCount; ++i)
+        if (std::strcmp(sBuildInfo[i], text) == 0)
+            return;
+    char* copy = sBuildInfoPool + sBuildInfoPoolUsed;
+    std::memcpy(copy, text, static_cast<size_t>(size));
+    sBuildInfoPoolUsed += size;
+    sBuildInfo[sBuildInfoCount++] = copy;
+    sBuildInfo[sBuildInfoCount] = nullptr;
+}
+
+const char* const* GetBuildVersionInfo(int32_t* pOutCount) {
+    if (pOutCount != nullptr)
+        *pOutCount = sBuildInfoCount;
+    return sBuildInfo;
+}
+
+void ClearBuildVersionInfo() {
+    sBuildInfoPoolUsed = 0;
+    sBuildInfoCount = 0;
+    sBuildInfo[0] = nullptr;
+}
+
+String GetBuildString() {
+    char text[128];
+    std::snprintf(text, sizeof(text), "%s.%s.%s %s %s", BuildSettings::GetYear(), BuildSettings::GetMonth(),
+                  BuildSettings::GetDay(), BuildSettings::GetTime(), BuildSettings::GetRevision());
+    return String(text);
+}
+
+String GetProductVersion() {
+    // This system's executables carry no version resource: the default stays.
+    return String("1.0.0.3");
+}
+
+String GetBuildBranch() {
+    return String(BuildSettings::GetBranch());
+}
+
+void SetExecutablePath(const char* path) {
+    sExecutablePath = String(path != nullptr ? path : "");
+}
+
+const char* GetExecutablePath() {
+    return sExecutablePath.c_str();
+}
+
+bool HasCommandLine() {
+    return spCommandLine != nullptr && spCommandLine[0] != '\0';
+}
+
+const char* GetCommandLine() {
+    return spCommandLine != nullptr ? spCommandLine : "";
+}
+
+void SetCommandLine(const char* commandLine) {
+    spCommandLine = commandLine;
+}
+
+void RequestRestart() {
+    sbRestartRequested = true;
+}
+
+bool IsRestartRequested() {
+    return sbRestartRequested;
+}
+
+void SetRestartRequested(bool requested) {
+    sbRestartRequested = requested;
+}
+
+bool NeedsReset() {
+    return false;
+}
+
+void SetResetReason(uint32_t bits, bool replace) {
+    if (replace)
+        sResetCode = (sResetCode & ~kResetReasonMask) | (bits & kResetReasonMask);
+    else
+        sResetCode |= bits;
+}
+
+void SetResetCode(uint32_t code) {
+    sResetCode = code;
+}
+
+uint32_t GetResetCode() {
+    return sResetCode;
+}
+
+void SetResetUserBit(int32_t index, bool on) {
+    if (index < 0 || index > 7)
+        return;
+    const uint32_t bit = 1u << (index + 8);
+    sResetCode = on ? (sResetCode | bit) : (sResetCode & ~bit);
+}
+
+bool GetResetUserBit(int32_t index) {
+    if (index < 0 || index > 7)
+        return false;
+    return (sResetCode & (1u << (index + 8))) != 0;
+}
+
+}  // namespace GameEngine

@@ -1,0 +1,122 @@
+// Playhost's entry point: reads the command line, allows one instance per executable name,
+// checks that the window and GPU layers can start, builds the start-up globals, lets every
+// area add its steps to the engine cycle and runs the engine main until it is done.
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <string>
+
+#include "acting/TransitionMap.h"
+#include "animation/mixers/AnimationTypeOperations.h"
+#include "animation/tracks/CompressedKeyTypes.h"
+#include "app/cycle/AppStartupGlobals.h"
+#include "app/cycle/CrashHandler.h"
+#include "app/cycle/FrameLimit.h"
+#include "app/cycle/GameEngine.h"
+#include "app/window/GameWindowPlatformLayer.h"
+#include "app/window/PlatformLayer.h"
+#include "app/cycle/ProgramOptions.h"
+#include "app/cycle/QuitSignals.h"
+#include "app/cycle/SingleInstanceLock.h"
+#include "core/console/ConsoleBase.h"
+#include "core/base/CoreStartupGlobals.h"
+#include "core/time/FrameTimer.h"
+#include "core/base/StartupGlobals.h"
+#include "online/OnlineEngineSteps.h"
+#include "render/core/RenderEngineSteps.h"
+#include "scene/SceneEngineSteps.h"
+#include "scene/SaveLoadManager.h"
+#include "script/ScriptEngineSteps.h"
+#include "script_api/ScriptApiRegistration.h"
+#include "sound/SoundSceneAudio.h"
+#include "sound/SoundAnimatedValueTypes.h"
+#include "voice/VoiceAnimatedValueTypes.h"
+
+namespace {
+
+// The running executable's full path, from the system.
+std::string ExecutablePath(const char* argv0) {
+    char path[PATH_MAX + 1] = {};
+    const ssize_t length = readlink("/proc/self/exe", path, PATH_MAX);
+    return length > 0 ? std::string(path, static_cast<size_t>(length)) : std::string(argv0);
+}
+
+std::string FileName(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Every area's start-up globals and engine steps, in link order.
+void RegisterAreas() {
+    Core_RegisterStartupGlobals();
+    App_RegisterStartupGlobals();
+    StartupGlobals::ConstructAll();
+    ScriptEngineSteps_Register();
+    SceneEngineSteps_Register();
+    SaveLoadManager::RegisterEngineSteps();
+    RenderEngineSteps_Register();
+    SoundSceneAudio_Register();
+    OnlineEngineSteps_Register();
+    ScriptApi_Register();
+    // The areas above animation fill their rows of its type registrations first.
+    Acting_ProvideAnimatedValueTypes();
+    Voice_ProvideAnimatedValueTypes();
+    Sound_ProvideAnimatedValueTypes();
+    Animation_RegisterTypeOperations();
+    Acting_RegisterTypeOperations();
+    Meta_RegisterCompressedKeyTypes();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ProgramOptions options;
+    if (!options.Parse(argc, argv)) {
+        std::fprintf(stderr, "Playhost: %s\nRun 'Playhost --help' for usage.\n", options.mError.c_str());
+        return 2;
+    }
+    if (options.mbHelp) {
+        std::fputs(ProgramOptions::GetUsage(), stdout);
+        return 0;
+    }
+    if (!IsExistingFolder(options.mGameFolder)) {
+        std::fprintf(stderr, "Playhost: the game folder '%s' does not exist or is not a folder\n",
+                     options.mGameFolder.c_str());
+        return 2;
+    }
+
+    const std::string executable = ExecutablePath(argv[0]);
+    SingleInstanceLock instance;
+    if (instance.Acquire(FileName(executable).c_str()) == SingleInstanceLock::eHeldElsewhere)
+        return 0;  // another instance of this executable runs
+    GameWindowPlatformLayer::Install();
+    if (!PlatformLayer::Get().CanStartWindowAndGpu()) {
+        PlatformLayer::Get().ShowMessageBox("Please install Direct3D.\n", "Kelvane Games");
+        return 1;
+    }
+    // The game folder is the working folder, where the platform finds the game's data.
+    if (chdir(options.mGameFolder.c_str()) != 0) {
+        std::fprintf(stderr, "Playhost: cannot enter the game folder '%s'\n", options.mGameFolder.c_str());
+        return 2;
+    }
+
+    // Crash dumps go to the working folder, the game folder; no engine service exists yet.
+    CrashHandler::Install();
+    RegisterAreas();
+    InstallQuitSignalHandlers();
+    FrameLimit frameLimit;
+    if (options.mFrames > 0)
+        frameLimit.Start(options.mFrames);
+    ConsolePrintf("Playhost: game folder '%s'\n", options.mGameFolder.c_str());
+    if (options.mFrames <= 0)
+        ConsolePrintf("Playhost: running until asked to quit (Ctrl-C)\n");
+    GameEngine::SetExecutablePath(executable.c_str());
+    const int exitCode = GameEngine::Main(options.mCommandLine.c_str());
+    frameLimit.Stop();
+    ConsolePrintf("Playhost: %d frames, shutdown complete, exit code %d\n", FrameTimer::Get().GetFrameCount(),
+                  exitCode);
+    RemoveQuitSignalHandlers();
+    StartupGlobals::DestroyAll();
+    return exitCode;
+}

@@ -1,0 +1,90 @@
+#include "app/cycle/ProgramOptions.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Appends `argument` to the joined command line, quoted when it holds a blank or a quote.
+void AppendArgument(std::string& line, const char* argument) {
+    if (!line.empty())
+        line += ' ';
+    if (std::strpbrk(argument, " \t\"") == nullptr && argument[0] != '\0') {
+        line += argument;
+        return;
+    }
+    line += '"';
+    for (const char* c = argument; *c != '\0'; ++c) {
+        if (*c == '"')
+            line += '\\';
+        line += *c;
+    }
+    line += '"';
+}
+
+bool ParseFrameCount(const char* text, int32_t* pOut) {
+    if (text == nullptr || text[0] == '\0')
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (errno != 0 || *end != '\0' || value < 1 || value > 1000000000L)
+        return false;
+    *pOut = static_cast<int32_t>(value);
+    return true;
+}
+
+}  // namespace
+
+bool ProgramOptions::Parse(int argc, const char* const* argv) {
+    bool folderGiven = false;
+    for (int i = 1; i < argc; ++i) {
+        const char* argument = argv[i];
+        AppendArgument(mCommandLine, argument);
+        if (std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0) {
+            mbHelp = true;
+        } else if (std::strcmp(argument, "--frames") == 0 || std::strncmp(argument, "--frames=", 9) == 0) {
+            const char* count = argument[8] == '=' ? argument + 9 : (i + 1 < argc ? argv[i + 1] : nullptr);
+            if (argument[8] != '=' && count != nullptr)
+                AppendArgument(mCommandLine, argv[++i]);
+            if (!ParseFrameCount(count, &mFrames)) {
+                mError = "--frames needs a whole number of frames from 1 up";
+                return false;
+            }
+        } else if (argument[0] == '-' && argument[1] != '\0') {
+            mError = std::string("unknown option '") + argument + "'";
+            return false;
+        } else if (folderGiven) {
+            mError = std::string("more than one game folder given ('") + mGameFolder + "' and '" + argument + "')";
+            return false;
+        } else {
+            mGameFolder = argument;
+            folderGiven = true;
+        }
+    }
+    return true;
+}
+
+const char* ProgramOptions::GetUsage() {
+    return "Usage: Playhost [options] [game-folder]\n"
+           "\n"
+           "Runs the game in game-folder (default: Game, relative to the current folder).\n"
+           "The engine starts, runs frames until it is asked to quit (its window closed,\n"
+           "SIGTERM or SIGINT), and shuts down. One instance runs per executable name.\n"
+           "\n"
+           "Options:\n"
+           "  --frames N   quit by itself after N frames\n"
+           "  -h, --help   print this text and exit\n"
+           "\n"
+           "Without a display (neither DISPLAY nor WAYLAND_DISPLAY set) the window layer runs\n"
+           "headless and SDL is not loaded; SDL_VIDEODRIVER=<driver> runs it on that SDL video\n"
+           "driver instead (\"dummy\": SDL without a display).\n";
+}
+
+bool IsExistingFolder(const std::string& path) {
+    struct stat info = {};
+    return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}

@@ -1,0 +1,28 @@
+#pragma once
+// A filter of the event storage by tags: the names of an event's data items. A tag passes
+// when the exclude set does not hold it and the include set is empty or holds it; an event
+// passes when at least one of its items does. Used as the event filter (which events are
+// stored) and as the data filter (which items of a stored event are kept).
+#include "app/events/EventLoggerEvent.h"
+#include "containers/Set.h"
+#include "core/text/Symbol.h"
+
+class EventLogTagFilter : public EventLogFilter {
+public:
+    EventLogTagFilter() = default;
+
+    // Adds `tag` to the include set (once).
+    void Include(const Symbol& tag) { mInclude.insert(tag); }
+    // Adds `tag` to the exclude set (once).
+    void Exclude(const Symbol& tag) { mExclude.insert(tag); }
+
+    bool AcceptsTag(const Symbol& tag) const;
+    // False for an event without data items; otherwise whether one of them passes.
+    bool AcceptsEvent(const EventLoggerEvent& event) const;
+
+    bool KeepEvent(const EventLoggerEvent& event) const override { return AcceptsEvent(event); }
+    bool KeepKey(const Symbol& key) const override { return AcceptsTag(key); }
+
+    Set<Symbol> mInclude;
+    Set<Symbol> mExclude;
+};

@@ -1,0 +1,191 @@
+#include "app/movie/HLSMoviePlayer.h"
+
+#include <iterator>
+#include <string>
+
+#include "containers/LinkedList.h"
+#include "movie/MovieStream.h"
+#include "meta/IntrinsicTypes.h"
+#include "resource/propertyset/PropertySet.h"
+
+// Forwards the back end's events to the player (on the back end's thread).
+class HLSMoviePlayer::Notify final : public MovieEventSink {
+public:
+    explicit Notify(HLSMoviePlayer& player) : mPlayer(player) {}
+    void OnMovieEvent(MovieEvent event) override { mPlayer.EventNotify(static_cast<int32_t>(event)); }
+
+private:
+    HLSMoviePlayer& mPlayer;
+};
+
+namespace {
+
+LinkedList<HLSMovieEntry> sMovies;
+
+constexpr const char* kStatusNames[] = {"none",    "error",  "preparing", "buffering", "playing",
+                                        "paused", "finished", "stopped", "slow"};
+
+}  // namespace
+
+HLSMoviePlayer::HLSMoviePlayer() : mpNotify(std::make_unique<Notify>(*this)) {}
+
+HLSMoviePlayer::~HLSMoviePlayer() {
+    ReleaseStream();
+}
+
+void HLSMoviePlayer::ReleaseStream() {
+    mpStream.reset();  // joins the back end's thread: no event arrives after this
+    mStatus = eStatus_None;
+    mCanPlay = 0;
+    mSizeChanged = 0;
+    mbFrameReady = false;
+    mbFrameShown = false;
+}
+
+const char* HLSMoviePlayer::GetStatusName(int32_t status) {
+    if (status < 0 || status >= static_cast<int32_t>(std::size(kStatusNames)))
+        return kStatusNames[0];
+    return kStatusNames[status];
+}
+
+void HLSMoviePlayer::EventNotify(int32_t event) {
+    switch (static_cast<MovieEvent>(event)) {
+        case MovieEvent::eLoadStart: mStatus = eStatus_Preparing; break;
+        case MovieEvent::eError: mStatus = eStatus_Error; break;
+        case MovieEvent::ePlay: mStatus = eStatus_Playing; break;
+        case MovieEvent::ePause: mStatus = eStatus_Paused; break;
+        case MovieEvent::eLoadedMetadata: mSizeChanged = 1; break;
+        case MovieEvent::eCanPlay: mCanPlay = 1; break;
+        case MovieEvent::eEnded: mStatus = eStatus_Finished; break;
+        case MovieEvent::eBufferingStarted: mStatus = eStatus_Buffering; break;
+        default: break;
+    }
+}
+
+void HLSMoviePlayer::SetSource(const String& source) {
+    ReleaseStream();
+    if (source.empty())
+        return;
+    mpStream = std::make_unique<MovieStream>(*mpNotify);
+    mpStream->SetSource(std::string(source.c_str(), source.size()));
+}
+
+bool HLSMoviePlayer::Update() {
+    mbFrameReady = false;
+    if (mpStream != nullptr) {
+        if (mSizeChanged.exchange(0) != 0) {
+            int32_t width = 0;
+            int32_t height = 0;
+            if (mpStream->GetNativeVideoSize(&width, &height)) {
+                for (HLSMovieFrame& frame : mFrames) {
+                    frame.mWidth = width;
+                    frame.mHeight = height;
+                    frame.mPixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
+                }
+            }
+        }
+        if (mCanPlay.exchange(0) != 0 && !mbPauseWanted)
+            mpStream->Play();
+        mbFrameReady = mpStream->OnVideoStreamTick();
+    }
+    return mbFrameReady || mbFrameShown;
+}
+
+const HLSMovieFrame* HLSMoviePlayer::SubmitFrame() {
+    if (mpStream != nullptr && mbFrameReady) {
+        const int32_t next = mCurrentFrame ^ 1;
+        HLSMovieFrame& frame = mFrames[next];
+        if (mpStream->TransferVideoFrame(frame.mPixels, &frame.mWidth, &frame.mHeight)) {
+            mCurrentFrame = next;
+            mbFrameShown = true;
+        }
+        mbFrameReady = false;
+    }
+    return mbFrameShown ? &mFrames[mCurrentFrame] : nullptr;
+}
+
+void HLSMoviePlayer::SetPaused(bool paused) {
+    mbPauseWanted = paused;
+    if (mpStream == nullptr)
+        return;
+    if (paused)
+        mpStream->Pause();
+    else
+        mpStream->Play();
+}
+
+void HLSMoviePlayer::SetTime(float seconds) {
+    if (mpStream != nullptr)
+        mpStream->SetCurrentTime(seconds);
+}
+
+float HLSMoviePlayer::GetTime() const {
+    return mpStream != nullptr ? static_cast<float>(mpStream->GetCurrentTime()) : 0.0f;
+}
+
+float HLSMoviePlayer::GetDuration() const {
+    return mpStream != nullptr ? static_cast<float>(mpStream->GetDuration()) : 0.0f;
+}
+
+void HLSMoviePlayer::SetVolume(float volume) {
+    if (mpStream != nullptr)
+        mpStream->SetVolume(volume);
+}
+
+// ---- Movie list -----------------------------------------------------------------------------
+
+HLSMovieEntry::HLSMovieEntry() {
+    sMovies.Append(this);
+}
+
+HLSMovieEntry::~HLSMovieEntry() {
+    sMovies.Remove(this);
+}
+
+void HLSMovieEntry::SetPropertyPause(bool paused) {
+    if (paused == mbPropertyPause)
+        return;
+    mbPropertyPause = paused;
+    if (paused)
+        AddPause();
+    else
+        RemovePause();
+}
+
+void HLSMovieEntry::AddPause() {
+    if (mPauseCount++ == 0)
+        mPlayer.SetPaused(true);
+}
+
+void HLSMovieEntry::RemovePause() {
+    if (mPauseCount <= 0)
+        return;
+    if (mPauseCount-- == 1)
+        mPlayer.SetPaused(false);
+}
+
+void HLSMovieEntry::PauseAll() {
+    for (HLSMovieEntry* entry = sMovies.GetFirst(); entry != nullptr; entry = entry->mpNext)
+        entry->AddPause();
+}
+
+void HLSMovieEntry::ResumeAll() {
+    for (HLSMovieEntry* entry = sMovies.GetFirst(); entry != nullptr; entry = entry->mpNext)
+        entry->RemovePause();
+}
+
+int32_t HLSMovieEntry::GetCount() {
+    return sMovies.GetCount();
+}
+
+namespace HLSMovie {
+
+void FillModuleProperties(PropertySet& props) {
+    props.SetKeyValue(Symbol("HLS - Source"), String());
+    props.SetKeyValue(Symbol("HLS - Width"), 1.0f);
+    props.SetKeyValue(Symbol("HLS - Height"), 1.0f);
+    props.SetKeyValue(Symbol("HLS - Pause"), false);
+    props.SetKeyValue(Symbol("HLS - Volume"), 1.0f);
+}
+
+}  // namespace HLSMovie

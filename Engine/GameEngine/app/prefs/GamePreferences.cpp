@@ -1,0 +1,403 @@
+#include "app/prefs/GamePreferences.h"
+
+#include <cstring>
+#include <type_traits>
+
+#include "app/cycle/GameEngine.h"
+#include "app/services/KVPlatform.h"
+#include "app/window/PlatformLayer.h"
+#include "core/console/ConsoleBase.h"
+#include "core/callbacks/FunctionBase.h"
+#include "core/text/KeySymbols.h"
+#include "meta/CoreValueTypes.h"
+#include "meta/IntrinsicTypes.h"
+#include "meta/MetaSerialize.h"
+#include "meta/MetaStream.h"
+#include "resource/locations/ResourceFinder.h"
+#include "resource/handles/HandleObjectCache.h"
+#include "resource/handles/HandleObjectInfo.h"
+#include "resource/propertyset/PropertySet.h"
+#include "resource/locations/ResourceAddress.h"
+#include "resource/locations/ResourceConcreteLocation.h"
+#include "resource/locations/StandardLocations.h"
+
+namespace {
+
+const Symbol kPrefsFile("prefs.prop");
+const Symbol kProjectFile("project.prop");
+const Symbol kToolFile("tool.prop");
+const Symbol kGameWindowFile("project_gamewindow.prop");
+const Symbol kGeneralFile("project_general.prop");
+const Symbol kWindowSize("Window Size");
+const Symbol kFullscreenSize("Fullscreen Size");
+
+char sGameName[512] = {};
+
+// The value of `key` (parents searched) into *pOut when it has the type T; another type
+// counts as absent.
+template <class T>
+void ReadKey(PropertySet& preferences, const Symbol& key, T* pOut) {
+    if (const T* value = preferences.GetKeyValue<T>(key, true))
+        *pOut = *value;
+}
+
+// ---- The callback table: each keeps one engine-wide value ------------------------------------
+
+// A key callback of the preferences that runs one handler; bound to the engine-wide values.
+class PreferenceCallbackFunction final : public FunctionBase {
+public:
+    explicit PreferenceCallbackFunction(GameEngine::PreferenceHandler handler) : mHandler(handler) {}
+    bool Equals(const FunctionBase& other) const override {
+        const auto* same = dynamic_cast<const PreferenceCallbackFunction*>(&other);
+        return same != nullptr && same->mHandler == mHandler;
+    }
+    void* GetBoundObject() const override { return &GetEnginePreferenceValues(); }
+    void Call(void* argument, MetaClassDescription* type) override {
+        if (argument != nullptr)
+            mHandler(argument, type);
+    }
+
+private:
+    GameEngine::PreferenceHandler mHandler;
+};
+
+// Stores a value of the member's type into the member.
+template <auto Member>
+void KeepValue(const void* value, MetaClassDescription* type) {
+    using T = std::remove_reference_t<decltype(GetEnginePreferenceValues().*Member)>;
+    if (type == GetTypeDescription<T>())
+        GetEnginePreferenceValues().*Member = *static_cast<const T*>(value);
+}
+
+void OnEnableDialogSystem20(const void* value, MetaClassDescription* type) {
+    if (type == GetTypeDescription<bool>() && *static_cast<const bool*>(value))
+        GetEnginePreferenceValues().mDialogSystemVersion = 2;
+}
+
+using Values = EnginePreferenceValues;
+
+constexpr struct {
+    const Symbol* mpKey;
+    GameEngine::PreferenceHandler mCallback;
+} kCallbackTable[] = {
+    {&kSymVolumeMaster, &KeepValue<&Values::mVolumeMaster>},
+    {&kSymVolumeVoice, &KeepValue<&Values::mVolumeVoice>},
+    {&kSymVolumeSound, &KeepValue<&Values::mVolumeSound>},
+    {&kSymVolumeMusic, &KeepValue<&Values::mVolumeMusic>},
+    {&kSymVolumeAmbient, &KeepValue<&Values::mVolumeAmbient>},
+    {&kSymMuteVoices, &KeepValue<&Values::mbMuteVoices>},
+    {&kSymAudioMixMaster, &KeepValue<&Values::mAudioMixMaster>},
+    {&kSymAudioMixVoice, &KeepValue<&Values::mAudioMixVoice>},
+    {&kSymAudioMixSound, &KeepValue<&Values::mAudioMixSound>},
+    {&kSymAudioMixMusic, &KeepValue<&Values::mAudioMixMusic>},
+    {&kSymAudioMixAmbient, &KeepValue<&Values::mAudioMixAmbient>},
+    {&kSymMirrorNonSkeletalAnimations,
+     &KeepValue<&Values::mbMirrorNonSkeletalAnimations>},
+    {&kSymUseSimplifiedLocationInfoBlending,
+     &KeepValue<&Values::mbUseSimplifiedLocationInfoBlending>},
+    {&kSymGameLanguageDatabase, &KeepValue<&Values::mGameLanguageDatabase>},
+    {&kSymGameLanguage, &KeepValue<&Values::mGameLanguage>},
+    {&kSymEnableDialogSystem20, &OnEnableDialogSystem20},
+    {&kSymChoreAgentGroupFilterIncludesNonskeleton,
+     &KeepValue<&Values::mbChoreAgentGroupFilterIncludesNonskeleton>},
+    {&kSymUseAgentMetatables, &KeepValue<&Values::mbUseAgentMetatables>},
+};
+
+// The window keys, registered after the table once the preferences are loaded.
+constexpr struct {
+    const Symbol* mpKey;
+    GameEngine::PreferenceHandler mCallback;
+} kWindowCallbacks[] = {
+    {&kSymWindowed, &KeepValue<&Values::mbWindowed>},
+    {&kWindowSize, &KeepValue<&Values::mWindowSize>},
+    {&kFullscreenSize, &KeepValue<&Values::mFullscreenSize>},
+};
+
+// The set of resource `name`, loaded; an empty handle when it does not load. Only names that
+// the cache holds or the resource search finds are asked for.
+Handle<PropertySet> OpenPropertySet(const Symbol& name) {
+    HandleObjectCache* cache = HandleObjectCache::Get();
+    if ((cache == nullptr || !cache->Exists(ResourceAddress(name))) && !ResourceFinder::LocateConcrete(name))
+        return Handle<PropertySet>();
+    Handle<PropertySet> handle;
+    handle.SetObject(ResourceAddress(name), GetTypeDescription<PropertySet>());
+    return handle.GetObject() != nullptr ? handle : Handle<PropertySet>();
+}
+
+// Marks the cached record of `name`, when the cache holds one, as never purged.
+void MakeNonPurgable(const Symbol& name) {
+    HandleObjectCache* cache = HandleObjectCache::Get();
+    if (cache == nullptr || !cache->Exists(ResourceAddress(name)))
+        return;
+    HandleBase handle = cache->FindHandle(ResourceAddress(name));
+    if (HandleObjectInfo* info = handle.GetHandleObjectInfo())
+        info->SetNonPurgable(true);
+}
+
+}  // namespace
+
+EnginePreferenceValues& GetEnginePreferenceValues() {
+    static EnginePreferenceValues sValues;
+    return sValues;
+}
+
+namespace GameEngine {
+
+// ---- Property files ---------------------------------------------------------------------------
+
+bool ReadPropertySetFile(ResourceConcreteLocation& location, const Symbol& name, PropertySet* set) {
+    Ptr<DataStream> stream = location.OpenStream(name, ResourceConcreteLocation::eStreamMode_Read, 0);
+    if (!stream || set == nullptr)
+        return false;
+    MetaStream meta;
+    if (!meta.OpenOnStream(stream, eMetaStream_Read, MetaStreamOpenParams()))
+        return false;
+    const bool read = Meta_SerializeFull(&meta, set, GetTypeDescription<PropertySet>()) == eMetaOp_Succeed;
+    meta.Close();
+    return read;
+}
+
+bool WritePropertySetFile(ResourceConcreteLocation& location, const String& name, PropertySet& set) {
+    Ptr<DataStream> stream = location.Create(name, ResourceConcreteLocation::eStreamMode_Write);
+    if (!stream)
+        return false;
+    MetaStream meta;
+    if (!meta.OpenOnStream(stream, eMetaStream_Write, MetaStreamOpenParams()))
+        return false;
+    const bool written = Meta_SerializeFull(&meta, &set, GetTypeDescription<PropertySet>()) == eMetaOp_Succeed;
+    return meta.Close() != 0 && written;
+}
+
+// ---- Preference callbacks --------------------------------------------------------------------
+
+void AddPreferenceCallback(PropertySet& preferences, const Symbol& key, PreferenceHandler handler) {
+    if (handler != nullptr)
+        preferences.AddKeyCallback(key, new PreferenceCallbackFunction(handler));
+}
+
+void FireAllPreferenceCallbacks(PropertySet& preferences) {
+    preferences.FireAllKeyCallbacks(&GetEnginePreferenceValues());
+}
+
+void RemovePreferenceCallbacks(PropertySet& preferences) {
+    preferences.RemoveCallbackFromKeys(&GetEnginePreferenceValues(), Symbol());
+}
+
+// ---- Start-up steps -------------------------------------------------------------------------
+
+String ReadProjectName() {
+    String name("default");
+    if (PropertySet* preferences = GetPreferenceSet(); preferences != nullptr &&
+                                                        preferences->GetKeyValue<String>(kSymProjectName, true)) {
+        ReadKey(*preferences, kSymProjectName, &name);
+        return name;
+    }
+    Handle<PropertySet> general = OpenPropertySet(kGeneralFile);
+    if (PropertySet* set = general.GetObject())
+        ReadKey(*set, kSymProjectName, &name);
+    return name;
+}
+
+bool CreateUserLocation() {
+    KVPlatform* platform = KVPlatform::Get();
+    if (platform == nullptr)
+        return true;
+    Ptr<ResourceConcreteLocation> location;
+    platform->CreateUserLocation(location, Symbol("<User>/"), ReadProjectName());
+    if (location)
+        RegisterUserLocation(location);
+    return true;
+}
+
+bool CreateTempLocations() {
+    KVPlatform* platform = KVPlatform::Get();
+    if (platform == nullptr)
+        return true;
+    const String project = ReadProjectName();
+    Ptr<ResourceConcreteLocation> location;
+    platform->CreateTempLocation(location, Symbol("<Temp>/"), project);
+    if (location)
+        RegisterTempLocation(location);
+    Ptr<ResourceConcreteLocation> diskCache;
+    platform->CreateDiskCacheLocation(diskCache, Symbol("<DiskCache>/"), project);
+    return true;
+}
+
+namespace {
+
+// Temporary files of saves that a stopped process never finished; the stored file is whole.
+void DeleteUnfinishedSaves(ResourceConcreteLocation& user) {
+    Set<Symbol> leftovers;
+    const String mask("prefs.prop.saving-*");
+    user.GetResourceNames(&leftovers, &mask);
+    for (const Symbol& name : leftovers)
+        user.DeleteResource(name);
+}
+
+}  // namespace
+
+bool LoadUserPrefs() {
+    Ptr<ResourceConcreteLocation> user = ResourceConcreteLocation::Find(Symbol("<User>/"));
+    if (!user)
+        return false;
+    DeleteUnfinishedSaves(*user);
+    Ptr<ResourceLogicalLocation> logical = ResourceLogicalLocation::Find(Symbol("<User>"));
+    Ptr<ResourceConcreteLocation> holder = logical ? logical->LocateConcrete(kPrefsFile) : nullptr;
+    if (!holder && user->HasResource(kPrefsFile))
+        holder = user;
+    if (holder) {
+        PropertySet stored;
+        PropertySet* preferences = GetPreferenceSet();
+        if (ReadPropertySetFile(*holder, kPrefsFile, &stored)) {
+            if (preferences != nullptr)
+                preferences->ImportFrom(stored, false, false, Handle<PropertySet>(), true);
+        } else {
+            ConsolePrintf("Playhost: the preferences file 'prefs.prop' could not be read; it is left as it is\n");
+        }
+        return true;
+    }
+    // A first start: an empty file, so that later saves find it.
+    PropertySet empty;
+    if (!WritePropertySetFile(*user, String("prefs.prop"), empty))
+        ConsolePrintf("Playhost: the preferences file 'prefs.prop' could not be created\n");
+    return true;
+}
+
+void MergeProjectProps(PropertySet& preferences, const Handle<PropertySet>& project, const Set<Symbol>& partNames,
+                       Handle<PropertySet> (*openSet)(const Symbol& name)) {
+    PropertySet* projectSet = project.GetObject();
+    if (projectSet == nullptr)
+        return;
+    // Ascending Symbol order: the part with the smallest name value is searched first.
+    for (const Symbol& name : partNames) {
+        Handle<PropertySet> part = openSet(name);
+        if (part.GetObject() != nullptr && !projectSet->HasParent(part, true))
+            projectSet->AddParent(part, false, true, false, false);
+    }
+    // The project's own keys win over the user's; the emptied set keeps its parents.
+    preferences.ImportFrom(*projectSet, false, false, Handle<PropertySet>(), true);
+    projectSet->ClearKeys(true);
+    preferences.AddParent(project, false, true, false, false);
+}
+
+void LoadProjectProps() {
+    Ptr<ResourceLogicalLocation> projectLocation = ResourceLogicalLocation::Find(Symbol("<Project>"));
+    if (projectLocation && !projectLocation->LocateConcrete(kProjectFile)) {
+        Ptr<ResourceConcreteLocation> properties = ResourceConcreteLocation::Find(Symbol("<Project>/Properties/"));
+        if (properties && !properties->HasResource(kProjectFile)) {
+            PropertySet empty;
+            WritePropertySetFile(*properties, String("project.prop"), empty);
+        }
+    }
+    Handle<PropertySet> project = OpenPropertySet(kProjectFile);
+    PropertySet* preferences = GetPreferenceSet();
+    if (project.GetObject() == nullptr || preferences == nullptr)
+        return;
+    Set<Symbol> parts;
+    if (projectLocation) {
+        const String mask("project_*.prop");
+        projectLocation->GetResourceNames(&parts, &mask);
+    }
+    MergeProjectProps(*preferences, project, parts, &OpenPropertySet);
+}
+
+void WriteStartupPreferenceKeys(PropertySet& preferences, PropertySet* gameWindow, PropertySet* general) {
+    if (gameWindow != nullptr) {
+        int32_t width = 0;
+        int32_t height = 0;
+        PlatformLayer::Get().GetPrimaryDisplaySize(&width, &height);
+        const Vector2 screen{static_cast<float>(width), static_cast<float>(height)};
+        gameWindow->SetKeyValue<Vector2>(kFullscreenSize, screen);
+        gameWindow->SetKeyValue<Vector2>(kWindowSize, Vector2(screen.x * 0.5f, screen.y * 0.5f));
+        gameWindow->SetKeyValue<bool>(kSymWindowed, false);
+    }
+    if (general != nullptr)
+        general->SetKeyValue<bool>(kSymEnableSubtitles, false);
+
+    int32_t launches = 0;
+    ReadKey(preferences, kSymUsageLaunchCount, &launches);
+    preferences.SetKeyValue<int32_t>(kSymUsageLaunchCount, launches + 1);
+    KVPlatform* platform = KVPlatform::Get();
+    if (platform == nullptr)
+        return;
+    String text;
+    platform->GetOSInfo(text);
+    preferences.SetKeyValue<String>(kSymUsageOS, text);
+    text = String();
+    platform->GetCPUInfo(text);
+    preferences.SetKeyValue<String>(kSymUsageCPU, text);
+    text = String();
+    platform->GetGPUInfo(text);
+    preferences.SetKeyValue<String>(kSymUsageGPU, text);
+    PlatformDeviceInfo device;
+    platform->GetDeviceInfo(device);
+    preferences.SetKeyValue<String>(kSymUsageDeviceType, device.mDeviceType);
+    preferences.SetKeyValue<String>(kSymUsageDeviceModel, device.mDeviceModel);
+    preferences.SetKeyValue<String>(kSymUsageDeviceName, device.mDeviceName);
+}
+
+void SetUpGamePreferences() {
+    PropertySet* preferences = GetPreferenceSet();
+    if (preferences == nullptr)
+        return;
+    for (const auto& entry : kCallbackTable)
+        AddPreferenceCallback(*preferences, *entry.mpKey, entry.mCallback);
+    if (preferences->GetKeyValue<String>(kSymGameLanguageDatabase, true) != nullptr)
+        preferences->CallKeyCallbacks(kSymGameLanguageDatabase, nullptr);
+    if (KVPlatform* platform = KVPlatform::Get()) {
+        platform->RefreshLanguage();
+        preferences->SetKeyValue<String>(kSymSystemLanguage, platform->GetSystemLanguage());
+    }
+    MakeNonPurgable(kToolFile);
+    MakeNonPurgable(kProjectFile);
+
+    Handle<PropertySet> gameWindow = OpenPropertySet(kGameWindowFile);
+    Handle<PropertySet> general = OpenPropertySet(kGeneralFile);
+    WriteStartupPreferenceKeys(*preferences, gameWindow.GetObject(), general.GetObject());
+
+    for (const auto& entry : kWindowCallbacks)
+        AddPreferenceCallback(*preferences, *entry.mpKey, entry.mCallback);
+    // Full screen unless the preferences ask for a window (the frame driver applies the mode
+    // to the game window on its third frame).
+    const bool* windowed = preferences->GetKeyValue<bool>(kSymWindowed, true);
+    if (windowed == nullptr || !*windowed)
+        GetEnginePreferenceValues().mbWindowed = false;
+    FireAllPreferenceCallbacks(*preferences);
+}
+
+float GetTimedTextMinSeconds() {
+    float value = 1.0f;
+    if (PropertySet* preferences = GetPreferenceSet())
+        ReadKey(*preferences, kSymTimedTextMinSeconds, &value);
+    return value;
+}
+
+float GetTimedTextSecondsPerLetter() {
+    float value = 0.075f;
+    if (PropertySet* preferences = GetPreferenceSet())
+        ReadKey(*preferences, kSymTimedTextSecondsPerLetter, &value);
+    return value;
+}
+
+bool GetChoreAgentGroupFilterIncludesNonskeleton() {
+    return GetEnginePreferenceValues().mbChoreAgentGroupFilterIncludesNonskeleton;
+}
+
+void SetGameName(const char* name) {
+    size_t length = name != nullptr ? std::strlen(name) : 0;
+    if (length >= sizeof(sGameName)) {
+        // Cut to fit, never inside a character.
+        length = sizeof(sGameName) - 1;
+        while (length > 0 && (static_cast<unsigned char>(name[length]) & 0xC0) == 0x80)
+            --length;
+    }
+    if (length > 0)
+        std::memcpy(sGameName, name, length);
+    sGameName[length] = '\0';
+}
+
+const char* GetGameName() {
+    return sGameName;
+}
+
+}  // namespace GameEngine

@@ -1,0 +1,256 @@
+#include "app/prefs/PrefsSave.h"
+
+#include <atomic>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/cycle/GameEngine.h"
+#include "core/console/ConsoleBase.h"
+#include "core/jobs/DeferredCallQueue.h"
+#include "core/jobs/JobHandle.h"
+#include "core/jobs/JobScheduler.h"
+#include "folders/AtomicFileWrite.h"
+#include "meta/MetaSerialize.h"
+#include "meta/MetaStream.h"
+#include "resource/locations/ResourceFinder.h"
+#include "resource/propertyset/PropertySet.h"
+#include "resource/locations/ResourceAddress.h"
+#include "resource/locations/ResourceConcreteLocation.h"
+#include "resource/locations/ResourceConcreteLocation_Directory.h"
+#include "resource/locations/ResourceLogicalLocation.h"
+
+// One save in flight, on the pending-save list.
+struct PendingPrefsSave {
+    PendingPrefsSave* mpPrev = nullptr;
+    PendingPrefsSave* mpNext = nullptr;
+    Ptr<DeferredCall> mpCall;
+    Ptr<ResourceConcreteLocation> mpLocation;
+    Symbol mName;
+    String mFileName;
+    String mTempName;
+    JobHandleBase mCopy;
+    // The temporary file, flushed to the disk by a job once the copy has finished, so that
+    // the main thread does not wait for the disk (it flushes itself when the job could not).
+    Ptr<DataStream> mpTemp;
+    JobHandleBase mSync;
+    std::atomic<bool> mbSynced{false};
+    uint64_t mSerial = 0;
+};
+
+namespace {
+
+struct PendingList {
+    int32_t mCount = 0;
+    PendingPrefsSave* mpHead = nullptr;
+    PendingPrefsSave* mpTail = nullptr;
+};
+
+PendingList sPending;
+uint64_t sNextSerial = 1;
+bool sbRenameFailsForTesting = false;
+
+// The serial of the newest save that replaced each file.
+std::map<Symbol, uint64_t>& CommittedSerials() {
+    static std::map<Symbol, uint64_t> sSerials;
+    return sSerials;
+}
+
+void Append(PendingPrefsSave* record) {
+    record->mpPrev = sPending.mpTail;
+    record->mpNext = nullptr;
+    (sPending.mpTail != nullptr ? sPending.mpTail->mpNext : sPending.mpHead) = record;
+    sPending.mpTail = record;
+    ++sPending.mCount;
+}
+
+void Remove(PendingPrefsSave* record) {
+    (record->mpPrev != nullptr ? record->mpPrev->mpNext : sPending.mpHead) = record->mpNext;
+    (record->mpNext != nullptr ? record->mpNext->mpPrev : sPending.mpTail) = record->mpPrev;
+    record->mpPrev = record->mpNext = nullptr;
+    --sPending.mCount;
+}
+
+// The file of resource `name` on the disk when the location is a folder; empty otherwise.
+std::string FilePathOf(ResourceConcreteLocation& location, const String& fileName) {
+    auto* directory = dynamic_cast<ResourceConcreteLocation_Directory*>(&location);
+    if (directory == nullptr)
+        return std::string();
+    return std::string(directory->GetPath().c_str()) + fileName.c_str();
+}
+
+// Replaces the stored file with the temporary one once the copy has succeeded.
+void Commit(PendingPrefsSave& record) {
+    record.mpTemp = nullptr;  // closed before it is renamed or deleted
+    ResourceConcreteLocation& location = *record.mpLocation;
+    const Symbol temp(record.mTempName);
+    const bool copied = record.mCopy.GetPriority() == 0;
+    const std::string tempPath = FilePathOf(location, record.mTempName);
+    uint64_t& committed = CommittedSerials()[record.mName];
+    if (copied && record.mSerial < committed) {
+        location.DeleteResource(temp);  // a newer save of the file finished first
+        return;
+    }
+    const char* failure = nullptr;
+    if (!copied)
+        failure = "the file could not be written";
+    else if (!tempPath.empty() && !record.mbSynced.load() && !SyncFileToDisk(tempPath))
+        failure = "the file could not be flushed to the disk";
+    else if (sbRenameFailsForTesting || !location.RenameResource(temp, record.mFileName))
+        failure = "the new file could not replace the old one";
+    if (failure != nullptr) {
+        ConsolePrintf("Playhost: saving the preferences '%s' failed: %s; the previous file is kept\n",
+                      record.mFileName.c_str(), failure);
+        location.DeleteResource(temp);
+        return;
+    }
+    committed = record.mSerial;
+    if (!tempPath.empty())
+        SyncFolderToDisk(tempPath.substr(0, tempPath.rfind('/') + 1));
+}
+
+// The bytes of a whole stream; false when it cannot be read or is larger than `limit`.
+bool ReadWhole(DataStream& stream, uint64_t limit, std::vector<uint8_t>& out) {
+    const uint64_t size = stream.GetSize();
+    if (size > limit)
+        return false;
+    out.resize(size);
+    if (size == 0)
+        return true;
+    DataStreamOp op;
+    op.mpBuffer = out.data();
+    op.mSize = size;
+    return stream.Read(op) && op.mDone == size;
+}
+
+// The serialised image of `snapshot`; false when it cannot be made.
+bool SerializeImage(const Symbol& resource, PropertySet& snapshot, std::vector<uint8_t>& out) {
+    MetaStream image;
+    if (!image.OpenInMemory(ResourceAddress(resource, ResourceAddress::eScheme_Memory), MetaStreamOpenParams()) ||
+        Meta_SerializeFull(&image, &snapshot, GetTypeDescription<PropertySet>()) != eMetaOp_Succeed)
+        return false;
+    Ptr<DataStream> bytes = image.CloseAndDetachStream();
+    return bytes && ReadWhole(*bytes, UINT32_MAX, out);
+}
+
+bool IsSavePending(const Symbol& resource) {
+    for (const PendingPrefsSave* record = sPending.mpHead; record != nullptr; record = record->mpNext)
+        if (record->mName == resource)
+            return true;
+    return false;
+}
+
+// Whether the stored file already holds exactly what a save would write: the save is then
+// skipped (every shutdown saves, and most change nothing). Never while a save of the file is
+// in flight, which would replace the file after this one.
+bool IsStoredFileUnchanged(ResourceConcreteLocation& location, const Symbol& resource, PropertySet& snapshot) {
+    if (IsSavePending(resource))
+        return false;
+    Ptr<DataStream> stored = location.OpenStream(resource, ResourceConcreteLocation::eStreamMode_Read, 0);
+    std::vector<uint8_t> storedBytes, newBytes;
+    return stored && ReadWhole(*stored, 1u << 20, storedBytes) && SerializeImage(resource, snapshot, newBytes) &&
+           storedBytes == newBytes;
+}
+
+void SyncTempFile(void* user) {
+    auto* record = static_cast<PendingPrefsSave*>(user);
+    record->mbSynced.store(record->mpTemp && record->mpTemp->Flush());
+}
+
+// The job that ends the save's work off the main thread: the copy, then the flush.
+const JobHandleBase& SaveWork(const PendingPrefsSave& record) {
+    return record.mSync.IsEmpty() ? record.mCopy : record.mSync;
+}
+
+void OnSaveCopied(void* user) {
+    GameEngine::OnPrefsSaveComplete(static_cast<PendingPrefsSave*>(user));
+}
+
+}  // namespace
+
+bool AsyncSavePrefs(const char* name, const Handle<PropertySet>& keyFilter) {
+    const Symbol resource(name != nullptr ? name : "");
+    Ptr<ResourceConcreteLocation> location = ResourceFinder::LocateConcrete(resource);
+    PropertySet* preferences = GameEngine::GetPreferenceSet();
+    if (!location || preferences == nullptr)
+        return false;
+    // The own keys that the filter lets through, not those of the parents.
+    PropertySet snapshot;
+    snapshot.ImportFrom(*preferences, false, false, keyFilter, true);
+    if (IsStoredFileUnchanged(*location, resource, snapshot))
+        return true;
+
+    auto* record = new PendingPrefsSave();
+    record->mpLocation = location;
+    record->mName = resource;
+    record->mFileName = location->GetResourceName(resource);
+    if (record->mFileName.empty())
+        record->mFileName = name;
+    record->mSerial = sNextSerial++;
+    record->mTempName = record->mFileName + ".saving-" + String(static_cast<uint64_t>(record->mSerial));
+    Ptr<DataStream> temp = location->Create(record->mTempName, ResourceConcreteLocation::eStreamMode_Write);
+    auto* image = temp ? new MetaStream() : nullptr;
+    if (image == nullptr ||
+        !image->OpenInMemory(ResourceAddress(resource, ResourceAddress::eScheme_Memory), MetaStreamOpenParams()) ||
+        Meta_SerializeFull(image, &snapshot, GetTypeDescription<PropertySet>()) != eMetaOp_Succeed) {
+        ConsolePrintf("Playhost: saving the preferences '%s' failed: the new file could not be made\n", name);
+        delete image;
+        temp = nullptr;
+        location->DeleteResource(Symbol(record->mTempName));
+        delete record;
+        return false;
+    }
+    record->mCopy = image->CloseAndDetachStreamAndCopyAsync(temp, 0, 1, 0.0f);
+    record->mpTemp = std::move(temp);
+    if (JobScheduler* scheduler = JobScheduler::Get())
+        record->mSync = scheduler->SubmitGenericJobAfterUnlessFailed(record->mCopy, &SyncTempFile, record);
+    DeferredCallQueue* queue = DeferredCallQueue::Get();
+    if (queue != nullptr)
+        queue->QueueAfterJobs(record->mpCall, SaveWork(*record), &OnSaveCopied, record, 0);
+    if (!record->mpCall) {
+        // No deferred call: the copy is finished here.
+        if (JobScheduler* scheduler = JobScheduler::Get())
+            scheduler->Wait(SaveWork(*record));
+        Commit(*record);
+        delete record;
+        return true;
+    }
+    Append(record);
+    return true;
+}
+
+namespace GameEngine {
+
+void OnPrefsSaveComplete(PendingPrefsSave* record) {
+    if (record == nullptr)
+        return;
+    Commit(*record);
+    Remove(record);
+    record->mpCall = nullptr;
+    delete record;
+}
+
+void CompletePendingPrefsSaves() {
+    while (PendingPrefsSave* head = sPending.mpHead) {
+        DeferredCallQueue* queue = DeferredCallQueue::Get();
+        Ptr<DeferredCall> call = head->mpCall;
+        if (queue != nullptr && call)
+            queue->CompleteNow(call, 0);
+        if (sPending.mpHead == head) {
+            // The call could not run it: finish it here.
+            if (JobScheduler* scheduler = JobScheduler::Get())
+                scheduler->Wait(SaveWork(*head));
+            OnPrefsSaveComplete(head);
+        }
+    }
+}
+
+int32_t GetPendingPrefsSaveCount() {
+    return sPending.mCount;
+}
+
+void SetPrefsSaveRenameFailsForTesting(bool fails) {
+    sbRenameFailsForTesting = fails;
+}
+
+}  // namespace GameEngine

@@ -1,0 +1,129 @@
+#pragma once
+// The engine's own text-entry boxes that scripts open to ask the player for text: the password
+// box (PasswordDlg: e-mail, password and, on request, a password confirmation) and the generic
+// text box (GenericDlg: one line). A box is modeless: the game keeps running while it is open,
+// and every keyboard message the window delivers goes to the box instead of the game (Tab moves
+// between the fields and the two buttons, Enter confirms, or cancels when the Cancel button has
+// the focus, Escape cancels, typed characters go to the focused field, Backspace deletes).
+//
+// Each kind of box has process-wide storage: the open box, its state (0 open, 1 confirmed,
+// 2 closed; 2 at start) and its results, which keep their last values until the next
+// confirmation of that kind. A closed box deletes itself. Password texts are shown masked,
+// never printed, and wiped from the box's buffers when it closes.
+//
+// When a box opens, the presenter is told; the default presenter cancels at once, since a box
+// cannot be drawn yet (tests and a drawing layer set their own). Main thread only.
+#include <cstdint>
+#include <vector>
+
+#include "core/text/String.h"
+
+struct WindowMessageRecord;
+
+class EntryBox {
+public:
+    enum State : int32_t { eState_Open = 0, eState_Confirmed = 1, eState_Closed = 2 };
+    // Control identifiers of the two buttons.
+    static constexpr int32_t kButtonOK = 1;
+    static constexpr int32_t kButtonCancel = 2;
+    // Characters a field takes at most; longer typing is refused.
+    static constexpr size_t kFieldLimit = 256;
+
+    using Presenter = void (*)(EntryBox& box);
+
+    // The process-wide storage of one kind of box: the open box and its state.
+    struct Slot {
+        EntryBox* mpOpen = nullptr;
+        int32_t mState = eState_Closed;
+    };
+
+    EntryBox(const EntryBox&) = delete;
+    EntryBox& operator=(const EntryBox&) = delete;
+
+    // Handles one keyboard message; true when the box took it (then the game gets nothing).
+    // Confirming or cancelling deletes the box.
+    bool HandleKey(uint32_t message, uint64_t wParam);
+    void Confirm();
+    void Cancel();
+
+    // The control that has the focus: a field's id, kButtonOK or kButtonCancel.
+    int32_t GetFocus() const;
+    // Whether the box has the field `id`.
+    bool HasField(int32_t id) const;
+    // The text a drawing layer shows for field `id`: masked for password fields.
+    String GetDisplayText(int32_t id) const;
+    // Replaces the text of field `id` (as a player's edit would); false without that field.
+    bool SetFieldText(int32_t id, const String& text);
+    const String& GetPrompt() const { return mPrompt; }
+
+    // The message filter of the window's message pump: offers keyboard messages to the open box.
+    static bool PreTranslateMessage(const WindowMessageRecord& message);
+    // Null restores the default (cancel).
+    static void SetPresenter(Presenter presenter);
+
+protected:
+    struct Field {
+        int32_t mId = 0;
+        String mText;
+        bool mbPassword = false;
+    };
+    EntryBox(Slot& slot, const String& prompt);
+    virtual ~EntryBox();
+    // Opens the box: replaces a box of the same kind that is still open, records this one as
+    // open with state 0, focuses the first field and tells the presenter.
+    void Open();
+    Field* FindField(int32_t id);
+    const Field* FindField(int32_t id) const;
+    virtual void StoreResults() = 0;
+
+    std::vector<Field> mFields;
+
+private:
+    void Close(int32_t state);
+    void MoveFocus();
+    void TypeCharacter(uint32_t codePoint);
+    void DeleteCharacter();
+
+    Slot& mSlot;
+    String mPrompt;
+    int32_t mFocus = 0;  // index over the fields, then OK, then Cancel
+};
+
+// The password box: e-mail (1014), password (1015) and, when wanted, confirmation (1280).
+class PasswordDlg final : public EntryBox {
+public:
+    static constexpr int32_t kEmailField = 1014;
+    static constexpr int32_t kPasswordField = 1015;
+    static constexpr int32_t kConfirmationField = 1280;
+
+    // Opens a password box with `email` as the initial e-mail text.
+    static void Create(bool confirmationWanted, const String& email, const String& prompt);
+    static int32_t GetState();
+    static PasswordDlg* GetOpen();
+    static String GetEmail();
+    // The password and confirmation results, handed over once: the stored copies are wiped.
+    static String TakePassword();
+    static String TakeConfirmation();
+    // Forgets the results (wiping the secrets) and the state (for tests).
+    static void ResetResults();
+
+private:
+    PasswordDlg(bool confirmationWanted, const String& email, const String& prompt);
+    void StoreResults() override;
+};
+
+// The generic text box: one line of text (1283).
+class GenericDlg final : public EntryBox {
+public:
+    static constexpr int32_t kTextField = 1283;
+
+    static void Create(const String& text, const String& prompt);
+    static int32_t GetState();
+    static GenericDlg* GetOpen();
+    static String GetText();
+    static void ResetResults();
+
+private:
+    GenericDlg(const String& text, const String& prompt);
+    void StoreResults() override;
+};

@@ -1,0 +1,90 @@
+#include "app/window/GameWindow.h"
+
+#include "app/input/AgentQueries.h"
+#include "app/window/DisplaySettings.h"
+#include "app/window/GameWindowMode.h"
+#include "app/input/InputCodes.h"
+#include "app/input/InputMapper.h"
+
+namespace {
+GameWindow* gpCurrent = nullptr;
+}
+
+GameWindow::GameWindow() {
+    gpCurrent = this;
+    mpOwnedMode = new GameWindow_GameMode();
+    mpCurrentMode = mpOwnedMode;
+    if (mpCurrentMode != nullptr)
+        mpCurrentMode->Enter();
+}
+
+GameWindow::~GameWindow() { DropModes(); }
+
+void GameWindow::DropModes() {
+    mpCurrentMode = nullptr;
+    delete mpOwnedMode;
+    mpOwnedMode = nullptr;
+    if (gpCurrent == this)
+        gpCurrent = nullptr;
+}
+
+GameWindow* GameWindow::Get() { return gpCurrent; }
+
+void GameWindow::ConfineCursorToRect(int32_t, int32_t, int32_t, int32_t) {}
+
+void GameWindow::ConfineCursor(bool) {}
+
+NativeWindow* GameWindow::GetHandle() { return nullptr; }
+
+bool GameWindow::IsActive() { return true; }
+
+NativeRect GameWindow::GetClientRect() { return mClientRect; }
+
+void GameWindow::SetCursorPos(int32_t cursorId, int32_t x, int32_t y) {
+    Vector2 n = PixelToNormalized(float(x), float(y));
+    PostInputEvent(InputCode::eMouseMove, InputCode::ePressed, n.x, n.y, nullptr, cursorId);
+}
+
+int32_t GameWindow::GetCursorDeviceId(int32_t) { return 0; }
+
+Vector2 GameWindow::GetCursorDeviceNormalizedPos(int32_t index) {
+    NativePoint p = GetCursorPos(index);
+    return PixelToNormalized(float(p.x), float(p.y));
+}
+
+Vector2 GameWindow::PixelToNormalized(float x, float y) {
+    Vector2 size = DisplaySettings::GetWindowSize();
+    if (gpCurrent == nullptr || size.x == 0.0f || size.y == 0.0f)
+        return Vector2(0.0f, 0.0f);
+    return Vector2(x / size.x, y / size.y);
+}
+
+NativePoint GameWindow::NormalizedToPixel(float fx, float fy) {
+    if (gpCurrent == nullptr)
+        return {};
+    Vector2 size = DisplaySettings::GetWindowSize();
+    return {int32_t(size.x * fx), int32_t(size.y * fy)};
+}
+
+NativePoint GameWindow::NormalizedToClientPixel(float fx, float fy) {
+    if (gpCurrent == nullptr)
+        return {};
+    NativeRect rect = gpCurrent->GetClientRect();
+    return {int32_t(float(rect.Width()) * fx), int32_t(float(rect.Height()) * fy)};
+}
+
+WeakPointerID* GetAgentAtScreenPos(int32_t x, int32_t y, bool flag) {
+    GameWindow* window = GameWindow::Get();
+    if (window == nullptr || !window->IsActive())
+        return nullptr;
+    return AgentQueries::PickAtScreenPos(x, y, flag);
+}
+
+WeakPointerID* GetAgentAtCursor(int32_t cursorIndex, bool flag) {
+    GameWindow* window = GameWindow::Get();
+    if (window == nullptr || cursorIndex != 0)
+        return nullptr;
+    NativePoint p = window->GetCursorPos(0);
+    Vector2 offset = DisplaySettings::GetGameViewOffset();
+    return GetAgentAtScreenPos(p.x - int32_t(offset.x), p.y - int32_t(offset.y), flag);
+}

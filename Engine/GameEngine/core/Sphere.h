@@ -1,8 +1,0 @@
-#pragma once
-// Bounding sphere; zero by default.
-#include "core/Vector3.h"
-
-struct Sphere {
-    Vector3 mCenter;
-    float mRadius = 0.0f;
-};

@@ -1,0 +1,61 @@
+#include "core/base/ObjOwner.h"
+
+#include "core/memory/ClassPool.h"
+#include "core/console/ErrorMacros.h"
+#include "core/memory/FixedSizePool.h"
+
+// A list node, from the size-class pool of its size.
+struct ObjOwner::ObjData {
+    ObjData* mpPrev;
+    ObjData* mpNext;
+    Symbol mKey;
+    const DataType* mpType;
+    void* mpObject;
+
+    static FixedSizePool& Pool() {
+        static FixedSizePool* const spPool = FixedSizePool::ForSize(sizeof(ObjData), alignof(ObjData));
+        return *spPool;
+    }
+    static void* operator new(std::size_t size) noexcept { return ClassPool::Alloc(Pool(), size); }
+    static void operator delete(void* block) noexcept { ClassPool::Free(Pool(), block); }
+};
+
+ObjOwner::~ObjOwner() {
+    RemoveAllObjData();
+}
+
+void* ObjOwner::AddNode(void* object, const Symbol& key, const DataType* type) {
+    KV_FAIL_COND_V_MSG(object == nullptr, nullptr, "Object data '%s' added without an object", key.AsCString());
+    ObjData* node = new ObjData{mpLast, nullptr, key, type, object};
+    KV_FAIL_COND_V_MSG(node == nullptr, nullptr, "No memory for object data '%s'", key.AsCString());
+    if (mpLast != nullptr)
+        mpLast->mpNext = node;
+    else
+        mpFirst = node;
+    mpLast = node;
+    ++mObjDataCount;
+    return object;
+}
+
+void* ObjOwner::FindNode(const Symbol& key, const DataType* type) const {
+    for (const ObjData* node = mpFirst; node != nullptr; node = node->mpNext) {
+        if (node->mpType == type && node->mKey == key)
+            return node->mpObject;
+    }
+    return nullptr;
+}
+
+void ObjOwner::RemoveAllObjData() {
+    while (mObjDataCount > 0 && mpLast != nullptr) {
+        ObjData* node = mpLast;
+        mpLast = node->mpPrev;
+        if (mpLast != nullptr)
+            mpLast->mpNext = nullptr;
+        else
+            mpFirst = nullptr;
+        --mObjDataCount;
+        // Unlinked first: a datum's destructor may look at (or add to) the list.
+        node->mpType->mpDelete(node->mpObject);
+        delete node;
+    }
+}

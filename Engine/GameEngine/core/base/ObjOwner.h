@@ -1,0 +1,57 @@
+#pragma once
+// ObjOwner: base of objects that own attached object data. Each datum is an object keyed by
+// a Symbol and its type, kept in a list in order of addition and deleted with the owner,
+// last added first. Scene-graph nodes, playback controllers, navigation cameras, dialogs and
+// the JSON meta stream derive from it. Used on the thread that owns the owner.
+#include <cstdint>
+
+#include "core/text/Symbol.h"
+
+class ObjOwner {
+public:
+    ObjOwner() = default;
+    // A copy owns no data: object data is never shared between owners.
+    ObjOwner(const ObjOwner&) {}
+    ObjOwner& operator=(const ObjOwner&) { return *this; }
+    // Deletes all object data (RemoveAllObjData).
+    virtual ~ObjOwner();
+
+    // Appends `object` under `key`; the owner deletes it from then on. Returns the object.
+    // Null, with a console message, for a null object or when no list node can be had; the
+    // caller then still owns the object.
+    template <class T>
+    T* AddObjData(T* object, const Symbol& key) {
+        return static_cast<T*>(AddNode(object, key, &kDataType<T>));
+    }
+    // The first datum of exactly type T under `key`; null when there is none.
+    template <class T>
+    T* GetObjData(const Symbol& key) const {
+        return static_cast<T*>(FindNode(key, &kDataType<T>));
+    }
+    // Deletes every datum, last added first, and empties the list.
+    void RemoveAllObjData();
+
+    int32_t GetObjDataCount() const { return mObjDataCount; }
+
+private:
+    // Identifies a datum's type and deletes objects of it. The meta layer's type description
+    // would do both; the record keeps this list free of the meta layer.
+    struct DataType {
+        void (*mpDelete)(void* object);
+    };
+    template <class T>
+    static void DeleteAs(void* object) {
+        delete static_cast<T*>(object);
+    }
+    template <class T>
+    static constexpr DataType kDataType{&DeleteAs<T>};
+
+    struct ObjData;
+
+    void* AddNode(void* object, const Symbol& key, const DataType* type);
+    void* FindNode(const Symbol& key, const DataType* type) const;
+
+    int32_t mObjDataCount = 0;
+    ObjData* mpFirst = nullptr;
+    ObjData* mpLast = nullptr;
+};

@@ -1,0 +1,497 @@
+#include "resource/bundle/ResourceBundle.h"
+
+#include <atomic>
+#include <cstring>
+#include <vector>
+
+#include "core/console/ConsoleBase.h"
+#include "meta/IntrinsicTypes.h"
+#include "meta/MetaClassDescription.h"
+#include "meta/MetaOperation.h"
+#include "meta/MetaSerialize.h"
+#include "meta/MetaStream.h"
+#include "resource/streams/DataStreamMemory.h"
+#include "resource/locations/ResourceAddress.h"
+#include "resource/locations/ResourceConcreteLocation.h"
+#include "resource/bundle/ResourceConcreteLocation_Bundle.h"
+#include "resource/streams/ScratchBuffer.h"
+
+namespace {
+
+// The fewest bytes one table entry takes in the main section (offset, size, short name; each
+// Symbol adds more), so a stored count can be checked against the bytes left.
+constexpr uint64_t kMinEntryBytes = 4 + 4 + ResourceBundle::kShortNameSize;
+
+ResourceBundle* sCopySource = nullptr;
+std::atomic<int32_t> sPendingOperations{0};
+
+// Where a member's data landed in an image being written; the table takes these only once
+// the image is complete, so a failed write leaves the members readable from the old file.
+struct WrittenRange {
+    uint32_t mOffset = 0;
+    uint32_t mSize = 0;
+    bool mbWritten = false;
+};
+thread_local std::vector<WrittenRange>* tpWritten = nullptr;
+
+void CopyShortName(char (&out)[ResourceBundle::kShortNameSize], const String& name) {
+    std::memset(out, 0, sizeof(out));
+    std::memcpy(out, name.c_str(), std::min<size_t>(name.size(), sizeof(out) - 1));
+}
+
+ResourceAddress BundleScope(const ResourceAddress& payloadAddress, const Symbol& name) {
+    ResourceAddress scope(Symbol(), ResourceAddress::eScheme_Bundle);
+    (void)payloadAddress;
+    return scope.GetChildAddress(name);
+}
+
+}  // namespace
+
+ResourceBundle::ResourceBundle() = default;
+
+ResourceBundle::~ResourceBundle() {
+    if (sCopySource == this)
+        sCopySource = nullptr;
+    if (mpLocation)
+        static_cast<ResourceConcreteLocation_Bundle*>(mpLocation.Get())->DetachBundle();
+    mpLocation = nullptr;
+    for (size_t i = 0; i < mResourceInfo.size(); ++i)
+        ResetResourceInfo(mResourceInfo[i]);
+}
+
+void ResourceBundle::SetCopySource(ResourceBundle* source) {
+    sCopySource = source;
+}
+
+ResourceBundle* ResourceBundle::GetCopySource() {
+    return sCopySource;
+}
+
+int32_t ResourceBundle::GetPendingOperations() {
+    return sPendingOperations.load();
+}
+
+// ---- Members ------------------------------------------------------------------------------
+
+ResourceBundle::ResourceInfo* ResourceBundle::FindResourceInfo(const Symbol& name) {
+    for (size_t i = 0; i < mResourceInfo.size(); ++i)
+        if (mResourceInfo[i].mResNameSymbol == name)
+            return &mResourceInfo[i];
+    return nullptr;
+}
+
+void ResourceBundle::ResetResourceInfo(ResourceInfo& entry) {
+    if (entry.mState == eState_Created && entry.mpType != nullptr)
+        entry.mpType->DeleteObject(entry.mpObject);
+    entry = ResourceInfo();
+}
+
+ResourceBundle::ResourceInfo& ResourceBundle::AppendEntry(const String& name, MetaClassDescription* type,
+                                                          int32_t state) {
+    return AppendEntry(Symbol(name), name, type, state);
+}
+
+ResourceBundle::ResourceInfo& ResourceBundle::AppendEntry(const Symbol& name, const String& shortName,
+                                                          MetaClassDescription* type, int32_t state) {
+    ResourceInfo& entry = mResourceInfo.emplace_back();
+    entry.mState = state;
+    entry.mResNameSymbol = name;
+    entry.mpType = type;
+    CopyShortName(entry.mShortName, shortName);
+    return entry;
+}
+
+void* ResourceBundle::CreateResource(const String& name, MetaClassDescription* type) {
+    if (name.empty() || type == nullptr)
+        return nullptr;
+    if (ResourceInfo* existing = FindResourceInfo(Symbol(name)))
+        return existing->mpObject;
+    void* object = type->CreateObject();
+    if (object == nullptr)
+        return nullptr;
+    AppendEntry(name, type, eState_Created).mpObject = object;
+    return object;
+}
+
+void ResourceBundle::AddResource(const String& name, void* object, MetaClassDescription* type) {
+    AddLiveEntry(Symbol(name), name, object, type);
+}
+
+void ResourceBundle::AddResource(const Symbol& name, void* object, MetaClassDescription* type) {
+    AddLiveEntry(name, String(name.AsCString()), object, type);
+}
+
+void ResourceBundle::AddLiveEntry(const Symbol& name, const String& shortName, void* object,
+                                  MetaClassDescription* type) {
+    ResourceInfo* entry = FindResourceInfo(name);
+    if (entry != nullptr) {
+        ResetResourceInfo(*entry);
+        entry->mResNameSymbol = name;
+        entry->mpType = type;
+        CopyShortName(entry->mShortName, shortName);
+        entry->mState = eState_Live;
+    } else {
+        entry = &AppendEntry(name, shortName, type, eState_Live);
+    }
+    entry->mpObject = object;
+}
+
+void ResourceBundle::AddResourceCopy(const String& name, MetaClassDescription* type) {
+    AddCopyEntry(Symbol(name), name, type);
+}
+
+void ResourceBundle::AddResourceCopy(const Symbol& name, MetaClassDescription* type) {
+    AddCopyEntry(name, String(name.AsCString()), type);
+}
+
+void ResourceBundle::AddCopyEntry(const Symbol& name, const String& shortName, MetaClassDescription* type) {
+    if (ResourceInfo* entry = FindResourceInfo(name)) {
+        if (entry->mState == eState_Created && entry->mpType != nullptr)
+            entry->mpType->DeleteObject(entry->mpObject);
+        entry->mpObject = nullptr;
+        entry->mState = eState_Copy;
+        return;
+    }
+    AppendEntry(name, shortName, type, eState_Copy);
+}
+
+bool ResourceBundle::RemoveResource(const Symbol& name) {
+    bool removed = false;
+    for (size_t i = 0; i < mResourceInfo.size();) {
+        if (mResourceInfo[i].mResNameSymbol != name) {
+            ++i;
+            continue;
+        }
+        ResetResourceInfo(mResourceInfo[i]);
+        if (i + 1 != mResourceInfo.size())
+            mResourceInfo[i] = mResourceInfo.back();  // the moved entry's object now belongs to slot i
+        mResourceInfo.pop_back();
+        removed = true;
+    }
+    return removed;
+}
+
+void ResourceBundle::CollectResourceNames(Set<Symbol>* pOutNames, MetaClassDescription* type) const {
+    for (size_t i = 0; i < mResourceInfo.size(); ++i)
+        if (type == nullptr || mResourceInfo[i].mpType == type)
+            pOutNames->insert(mResourceInfo[i].mResNameSymbol);
+}
+
+String ResourceBundle::GetResourceFileName(const Symbol& name) const {
+    for (size_t i = 0; i < mResourceInfo.size(); ++i)
+        if (mResourceInfo[i].mResNameSymbol == name)
+            return String(mResourceInfo[i].mShortName);
+    return String();
+}
+
+Ptr<DataStream> ResourceBundle::OpenResourceStream(const Symbol& name) {
+    ResourceInfo* entry = FindResourceInfo(name);
+    if (entry == nullptr || entry->mState != eState_Stored || !mpPayload)
+        return nullptr;
+    return mpPayload->GetSubStream(BundleScope(mpPayload->GetAddress(), name), entry->mStreamOffset,
+                                   entry->mStreamSize);
+}
+
+bool ResourceBundle::ReadResource(const Symbol& name, void* object, MetaClassDescription* type) {
+    ResourceInfo* entry = FindResourceInfo(name);
+    if (entry == nullptr || entry->mpType != type) {
+        ConsolePrintf("Bundle '%s' has no member '%s' of type %s\n", mName.c_str(), name.AsCString(),
+                      type != nullptr ? type->GetTypeNameSymbol().AsCString() : "?");
+        return false;
+    }
+    Ptr<DataStream> member = OpenResourceStream(name);
+    MetaStream stream;
+    bool ok = member && entry->mStreamSize > 0 && stream.OpenOnStream(member, eMetaStream_Read, MetaStreamOpenParams());
+    ok = ok && Meta_SerializeFull(&stream, object, type) == eMetaOp_Succeed && !stream.HasReadError();
+    stream.Close();
+    if (!ok)
+        ConsolePrintf("Bundle '%s': member '%s' cannot be read\n", mName.c_str(), name.AsCString());
+    return ok;
+}
+
+// ---- Serialisation ------------------------------------------------------------------------
+
+bool ResourceBundle::CopyStoredBytes(MetaStream* stream, DataStream& payload, uint32_t offset, uint32_t size) {
+    ScratchBuffer buffer;
+    void* bytes = size <= uint32_t(INT32_MAX) ? buffer.Allocate(int32_t(size), 1) : nullptr;
+    if (bytes == nullptr)
+        return false;
+    DataStreamOp op;
+    op.mpBuffer = bytes;
+    op.mSize = size;
+    op.mOffset = offset;
+    return payload.Read(op) && op.mDone == size && stream->WriteData(bytes, size) == size;
+}
+
+bool ResourceBundle::WriteMember(MetaStream* stream, ResourceInfo& entry) {
+    if (entry.mState == eState_Copy) {
+        ResourceBundle* source = sCopySource;
+        ResourceInfo* stored = source != nullptr ? source->FindResourceInfo(entry.mResNameSymbol) : nullptr;
+        if (stored == nullptr || stored->mState != eState_Stored || stored->mStreamSize == 0 || !source->mpPayload)
+            return false;  // nothing to copy: written with size 0, stays to be copied
+        return CopyStoredBytes(stream, *source->mpPayload, stored->mStreamOffset, stored->mStreamSize);
+    }
+    if (entry.mpObject != nullptr && entry.mpType != nullptr) {
+        if (!stream->PushContext())
+            return false;
+        const int result = Meta_SerializeFull(stream, entry.mpObject, entry.mpType);
+        stream->PopContext();
+        return result == eMetaOp_Succeed;
+    }
+    if (entry.mState == eState_Stored && entry.mStreamSize > 0 && mpPayload)
+        return CopyStoredBytes(stream, *mpPayload, entry.mStreamOffset, entry.mStreamSize);
+    return false;
+}
+
+int ResourceBundle::WriteMembers(MetaStream* stream) {
+    std::vector<WrittenRange>& written = *tpWritten;
+    written.assign(mResourceInfo.size(), WrittenRange());
+    if (!stream->BeginPayloadSection())
+        return eMetaOp_Fail;
+    int result = eMetaOp_Succeed;
+    for (size_t i = 0; i < mResourceInfo.size(); ++i) {
+        const uint64_t start = stream->GetPos();
+        const bool ok = WriteMember(stream, mResourceInfo[i]);
+        const uint64_t end = stream->GetPos();
+        if (end > UINT32_MAX) {
+            ConsolePrintf("Bundle '%s' is too large to be written\n", mName.c_str());
+            result = eMetaOp_Fail;
+            break;
+        }
+        written[size_t(i)] = WrittenRange{uint32_t(start), uint32_t(end - start), ok};
+    }
+    stream->EndPayloadSection();
+    return result;
+}
+
+bool ResourceBundle::ReadTableEntry(MetaStream* stream, ResourceInfo& entry) {
+    Symbol typeName;
+    bool ok = stream->SerializeUInt32(&entry.mStreamOffset) && stream->SerializeUInt32(&entry.mStreamSize) &&
+              stream->SerializeBytes(entry.mShortName, kShortNameSize) &&
+              stream->SerializeSymbol(&entry.mResNameSymbol) && stream->SerializeSymbol(&typeName);
+    entry.mShortName[kShortNameSize - 1] = 0;
+    entry.mpType = typeName == Symbol() ? nullptr : MetaClassDescription::FindBySymbol(typeName);
+    entry.mState = eState_Stored;
+    return ok && !stream->HasReadError();
+}
+
+int ResourceBundle::SerializeTable(MetaStream* stream) {
+    int32_t count = int32_t(mResourceInfo.size());
+    if (!stream->SerializeInt32(&count))
+        return eMetaOp_Fail;
+    if (stream->IsReading()) {
+        const uint64_t left = stream->GetSize() - std::min(stream->GetSize(), stream->GetPos());
+        if (count < 0 || uint64_t(count) > left / kMinEntryBytes) {
+            ConsolePrintf("Bundle '%s' is damaged: %d members claimed, %llu bytes left\n", mName.c_str(), count,
+                          static_cast<unsigned long long>(left));
+            return eMetaOp_Fail;
+        }
+        mResourceInfo.resize(size_t(count));
+        for (ResourceInfo& entry : mResourceInfo)
+            if (!ReadTableEntry(stream, entry))
+                return eMetaOp_Fail;
+        return eMetaOp_Succeed;
+    }
+    const std::vector<WrittenRange>& written = *tpWritten;
+    for (int32_t i = 0; i < count; ++i) {
+        ResourceInfo& entry = mResourceInfo[size_t(i)];
+        uint32_t offset = written[size_t(i)].mOffset;
+        uint32_t size = written[size_t(i)].mSize;
+        Symbol typeName = entry.mpType != nullptr ? entry.mpType->GetTypeNameSymbol() : Symbol();
+        if (!stream->SerializeUInt32(&offset) || !stream->SerializeUInt32(&size) ||
+            !stream->SerializeBytes(entry.mShortName, kShortNameSize) ||
+            !stream->SerializeSymbol(&entry.mResNameSymbol) || !stream->SerializeSymbol(&typeName))
+            return eMetaOp_Fail;
+    }
+    return eMetaOp_Succeed;
+}
+
+bool ResourceBundle::CheckRanges() {
+    const uint64_t payloadSize = mpPayload ? mpPayload->GetSize() : 0;
+    for (size_t i = 0; i < mResourceInfo.size(); ++i) {
+        const ResourceInfo& entry = mResourceInfo[i];
+        if (uint64_t(entry.mStreamOffset) + entry.mStreamSize > payloadSize) {
+            ConsolePrintf("Bundle '%s' is damaged: member '%s' lies outside the payload\n", mName.c_str(),
+                          entry.mResNameSymbol.AsCString());
+            return false;
+        }
+    }
+    return true;
+}
+
+void ResourceBundle::AttachPayload(MetaStream* stream) {
+    mpPayload = nullptr;
+    if (stream->BeginPayloadSection()) {
+        mpPayload = stream->ReadStream(stream->GetSize());
+        stream->EndPayloadSection();
+    }
+}
+
+int ResourceBundle::Serialize(MetaStream* stream) {
+    MetaClassDescription* desc = GetTypeDescription<ResourceBundle>();
+    if (stream->IsWriting()) {
+        mVersion = 1;
+        const int written = WriteMembers(stream);
+        if (written != eMetaOp_Succeed)
+            return written;
+        const int result = MetaOperation_Serialize(this, desc, nullptr, stream);
+        return result == eMetaOp_Succeed ? SerializeTable(stream) : result;
+    }
+    for (size_t i = 0; i < mResourceInfo.size(); ++i)
+        ResetResourceInfo(mResourceInfo[i]);
+    mResourceInfo.clear();
+    mpPayload = nullptr;
+    const int result = MetaOperation_Serialize(this, desc, nullptr, stream);
+    if (result != eMetaOp_Succeed || stream->HasReadError() ||
+        (mVersion > 0 && SerializeTable(stream) != eMetaOp_Succeed)) {
+        mResourceInfo.clear();
+        return eMetaOp_Fail;
+    }
+    AttachPayload(stream);
+    if (!CheckRanges()) {
+        mResourceInfo.clear();
+        mpPayload = nullptr;
+        return eMetaOp_Fail;
+    }
+    return eMetaOp_Succeed;
+}
+
+// ---- Files --------------------------------------------------------------------------------
+
+bool ResourceBundle::WriteTo(const Ptr<DataStream>& target) {
+    if (!target)
+        return false;
+    std::vector<WrittenRange> written;
+    std::vector<WrittenRange>* outer = tpWritten;
+    tpWritten = &written;
+    MetaStream stream;
+    MetaStreamOpenParams params;
+    params.mbCompress = true;
+    bool ok = stream.OpenOnStream(target, eMetaStream_Write, params) &&
+              Meta_SerializeFull(&stream, this, GetTypeDescription<ResourceBundle>()) == eMetaOp_Succeed;
+    ok = stream.Close() > 0 && ok;
+    tpWritten = outer;
+    return ok;
+}
+
+bool ResourceBundle::ReadFrom(const Ptr<DataStream>& source) {
+    MetaStream stream;
+    bool ok = source && stream.OpenOnStream(source, eMetaStream_Read, MetaStreamOpenParams()) &&
+              Meta_SerializeFull(&stream, this, GetTypeDescription<ResourceBundle>()) == eMetaOp_Succeed &&
+              !stream.HasReadError();
+    stream.Close();
+    if (!ok) {
+        ConsolePrintf("Bundle '%s' cannot be read: it is damaged or not a bundle\n", mName.c_str());
+        for (size_t i = 0; i < mResourceInfo.size(); ++i)
+            ResetResourceInfo(mResourceInfo[i]);
+        mResourceInfo.clear();
+        mpPayload = nullptr;
+        mVersion = 0;
+    }
+    return ok;
+}
+
+bool ResourceBundle::SaveOnce(ResourceConcreteLocation& location, const String& fileName,
+                              const Ptr<DataStream>& image) {
+    const String tempName = fileName + ".saving";
+    Ptr<DataStream> temp = location.Create(tempName, ResourceConcreteLocation::eStreamMode_Write);
+    if (!temp)
+        return false;
+    const uint64_t size = image->GetSize();
+    bool ok = image->CopyTo(temp, 0, 0, size) == size && temp->Flush();
+    temp = nullptr;  // closed before it is renamed
+    ok = ok && location.RenameResource(Symbol(tempName), fileName);
+    if (!ok)
+        location.DeleteResource(Symbol(tempName));
+    return ok;
+}
+
+bool ResourceBundle::Save(ResourceConcreteLocation& location, const String& fileName) {
+    if (!ResourceConcreteLocation::IsSafeResourceName(fileName))
+        return false;
+    ++sPendingOperations;
+    mName = fileName;
+    // The whole image is made in memory first, so every attempt writes the same bytes.
+    Ptr<DataStream> image = DataStreamMemory::Create(ResourceAddress(Symbol(fileName), ResourceAddress::eScheme_Memory));
+    const bool ok = image && WriteTo(image);
+    bool saved = false;
+    for (int32_t attempt = 0; ok && !saved && attempt < kSaveAttempts; ++attempt)
+        saved = SaveOnce(location, fileName, image);
+    if (!saved)
+        ConsolePrintf("Bundle '%s' could not be saved; the file keeps its previous content\n", fileName.c_str());
+    // From now on the members are read from the new file (or, after a failure, still from
+    // the old payload, whose table entries were left as they were).
+    if (saved && !Load(location, fileName))
+        saved = false;
+    --sPendingOperations;
+    return saved;
+}
+
+bool ResourceBundle::Load(ResourceConcreteLocation& location, const String& fileName) {
+    mName = fileName;
+    Ptr<DataStream> source = location.OpenStream(Symbol(fileName), ResourceConcreteLocation::eStreamMode_Read, 0);
+    if (!source) {
+        ConsolePrintf("Bundle '%s' cannot be opened\n", fileName.c_str());
+        return false;
+    }
+    if (!ReadFrom(source))
+        return false;
+    AttachLocation(location, fileName);
+    return true;
+}
+
+ResourceConcreteLocation* ResourceBundle::GetLocation() const {
+    return mpLocation.Get();
+}
+
+// One location per bundle name: a location left by an earlier bundle of that name is taken
+// over.
+void ResourceBundle::AttachLocation(ResourceConcreteLocation& holder, const String& fileName) {
+    const Symbol name = holder.GetName().Concatenated(fileName.c_str()).Concatenated("/");
+    if (mpLocation && mpLocation->GetName() == name)
+        return;
+    if (mpLocation)
+        static_cast<ResourceConcreteLocation_Bundle*>(mpLocation.Get())->DetachBundle();
+    Ptr<ResourceConcreteLocation> existing = ResourceConcreteLocation::Find(name);
+    auto* bundleLocation = dynamic_cast<ResourceConcreteLocation_Bundle*>(existing.Get());
+    if (bundleLocation != nullptr) {
+        if (ResourceBundle* previous = bundleLocation->GetBundle(); previous != nullptr && previous != this)
+            previous->mpLocation = nullptr;
+        bundleLocation->AttachBundle(this);
+        mpLocation = existing;
+        return;
+    }
+    mpLocation = Ptr<ResourceConcreteLocation>(new ResourceConcreteLocation_Bundle(name, this));
+}
+
+// ---- Type description ---------------------------------------------------------------------
+
+namespace {
+
+int OpSerialize(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
+    auto* stream = static_cast<MetaStream*>(pUserData);
+    return stream != nullptr ? static_cast<ResourceBundle*>(pObj)->Serialize(stream) : eMetaOp_Fail;
+}
+
+void DescribeResourceBundle(MetaClassDescription* desc) {
+    static MetaMemberRecord sMembers[1];
+    static MetaOperationEntry sOps[3];
+    // Bundles are not copied as values (a copy goes through the copy operation).
+    static constexpr MetaLifecycleTable kLifecycle{
+        &MetaStandardLifecycle<ResourceBundle>::Create, &MetaStandardLifecycle<ResourceBundle>::Delete,
+        &MetaStandardLifecycle<ResourceBundle>::Construct, nullptr, &MetaStandardLifecycle<ResourceBundle>::Destroy,
+        nullptr};
+    desc->mpExt = "bundle";
+    desc->mpLifecycle = &kLifecycle;
+    MetaMemberList members(desc);
+    members.Add(sMembers[0], "mVersion", KV_META_OFFSET_OF(ResourceBundle, mVersion), GetTypeDescription<int32_t>());
+    MetaAddOperation(desc, sOps[0], eMetaOperation_Serialize, &OpSerialize);
+    MetaAddOperation(desc, sOps[1], eMetaOperation_SetName, &MetaOperation_AnswerDone);
+    MetaAddOperation(desc, sOps[2], eMetaOperation_Preload, &MetaOperation_AnswerDone);
+}
+
+}  // namespace
+
+MetaClassDescription* MetaTypeDescriptor<ResourceBundle>::Get() {
+    return MetaBuildDescription<ResourceBundle>(&DescribeResourceBundle);
+}

@@ -1,0 +1,155 @@
+#pragma once
+// A resource bundle ("*.bundle"): one file holding other resources, a table of named members
+// with their types and the place of each member's serialised data. Save games are bundles.
+//
+// The file is a meta stream. Its main section holds `mVersion` (the default member pass) and,
+// when `mVersion` > 0, the member table:
+//
+//     count int32, count x {mStreamOffset uint32, mStreamSize uint32, short name 16 bytes,
+//                           mResNameSymbol Symbol, mDescSymbol Symbol}
+//
+// The payload section holds the members' data back to back in table order, each member one
+// nested meta stream (or raw bytes copied from an earlier bundle).
+//
+// A bundle is never written in place: Save writes "<file>.saving" in the same location,
+// flushes it to the device and renames it over the file, so a crash or a full disk at any
+// moment leaves either the old file or the new one.
+#include <cstdint>
+
+#include <vector>
+
+#include "containers/Set.h"
+#include "core/base/Ptr.h"
+#include "core/text/String.h"
+#include "core/text/Symbol.h"
+#include "core/text/MetaTypeName.h"
+#include "meta/TypeDescription.h"
+#include "resource/streams/DataStream.h"
+
+class MetaStream;
+class MetaClassDescription;
+class ResourceConcreteLocation;
+
+class ResourceBundle {
+public:
+    // States of a member.
+    enum State : int32_t {
+        eState_Empty = 0,
+        eState_Stored = 1,   // its bytes are in the payload
+        eState_Live = 2,     // added from a live object, written at the next save
+        eState_Created = 3,  // created in the bundle (the bundle owns the object)
+        eState_Copy = 4,     // to be copied from the copy-source bundle at the next save
+    };
+    static constexpr uint32_t kShortNameSize = 16;
+    // Attempts of one save before it is reported failed; the old file is kept meanwhile.
+    static constexpr int32_t kSaveAttempts = 3;
+
+    struct ResourceInfo {
+        int32_t mState = eState_Empty;
+        char mShortName[kShortNameSize] = {};
+        Symbol mResNameSymbol;
+        uint32_t mStreamOffset = 0;
+        uint32_t mStreamSize = 0;
+        MetaClassDescription* mpType = nullptr;
+        void* mpObject = nullptr;  // state 2: the caller's object; state 3: owned
+    };
+
+    ResourceBundle();
+    ~ResourceBundle();
+    ResourceBundle(const ResourceBundle&) = delete;
+    ResourceBundle& operator=(const ResourceBundle&) = delete;
+
+    int32_t mVersion = 0;
+    String mName;
+
+    ResourceInfo* FindResourceInfo(const Symbol& name);
+    int32_t GetResourceCount() const { return int32_t(mResourceInfo.size()); }
+    const ResourceInfo& GetResourceInfo(int32_t index) const { return mResourceInfo[size_t(index)]; }
+    // A new member owned by the bundle, an object of `type` created empty; the existing
+    // member's object when the name is taken. Null for an empty name or a type that cannot
+    // be created.
+    void* CreateResource(const String& name, MetaClassDescription* type);
+    template <class T>
+    T* CreateResource(const String& name) {
+        return static_cast<T*>(CreateResource(name, GetTypeDescription<T>()));
+    }
+    // Puts a live object into the bundle under `name` (state 2); the caller keeps it alive
+    // until the next save has written it.
+    void AddResource(const String& name, void* object, MetaClassDescription* type);
+    // The same for a member known by its name Symbol alone (its short name is the Symbol's text).
+    void AddResource(const Symbol& name, void* object, MetaClassDescription* type);
+    // Marks `name` to be copied from the copy source at the next save (state 4).
+    void AddResourceCopy(const String& name, MetaClassDescription* type);
+    void AddResourceCopy(const Symbol& name, MetaClassDescription* type);
+    // Removes every member named `name`; the order of the others may change. True when one
+    // was removed.
+    bool RemoveResource(const Symbol& name);
+    // The names of all members, or of those of `type`.
+    void CollectResourceNames(Set<Symbol>* pOutNames, MetaClassDescription* type) const;
+    String GetResourceFileName(const Symbol& name) const;
+
+    // A stored member's bytes (one nested meta stream) as a window of the payload; null for a
+    // member not stored or a bundle without payload.
+    Ptr<DataStream> OpenResourceStream(const Symbol& name);
+    // Reads a stored member into `object` of `type` through its own reader. False (with a
+    // console message) when it is absent, of another type or damaged.
+    bool ReadResource(const Symbol& name, void* object, MetaClassDescription* type);
+    template <class T>
+    bool ReadResource(const Symbol& name, T* object) {
+        return ReadResource(name, object, GetTypeDescription<T>());
+    }
+
+    // Writes (MetaStream writing) or reads (reading) the bundle. Reading checks every count
+    // and range against the bytes present before it allocates; a damaged bundle answers 0
+    // with a console message and leaves the bundle empty.
+    int Serialize(MetaStream* stream);
+    // Takes the payload section of `stream` (open for reading, past the main section) as the
+    // payload from which stored members are read.
+    void AttachPayload(MetaStream* stream);
+    void DetachPayload() { mpPayload = nullptr; }
+    bool HasPayload() const { return mpPayload != nullptr; }
+
+    // Writes the whole bundle image into `target` from offset 0; false when any write failed.
+    bool WriteTo(const Ptr<DataStream>& target);
+    // Reads a bundle image; false (with a message) when it is not a readable bundle.
+    bool ReadFrom(const Ptr<DataStream>& source);
+    // Saves as `fileName` in `location` through "<fileName>.saving", flushed and renamed over
+    // the file. A failed attempt is retried up to kSaveAttempts times; when all fail the old
+    // file is untouched, a console message says so and the answer is false. After a save the
+    // members are read from the new file.
+    bool Save(ResourceConcreteLocation& location, const String& fileName);
+    // Reads `fileName` of `location`; false (with a message) when absent or damaged.
+    bool Load(ResourceConcreteLocation& location, const String& fileName);
+
+    // The location serving this bundle's members (registered by Save and Load under the
+    // holding location's name, the file name and "/"); null before.
+    ResourceConcreteLocation* GetLocation() const;
+
+    // The bundle whose stored data state-4 members are copied from (null: none).
+    static void SetCopySource(ResourceBundle* source);
+    static ResourceBundle* GetCopySource();
+    // Saves in flight (a script's IsSaving).
+    static int32_t GetPendingOperations();
+
+private:
+    void ResetResourceInfo(ResourceInfo& entry);
+    ResourceInfo& AppendEntry(const String& name, MetaClassDescription* type, int32_t state);
+    ResourceInfo& AppendEntry(const Symbol& name, const String& shortName, MetaClassDescription* type, int32_t state);
+    void AddLiveEntry(const Symbol& name, const String& shortName, void* object, MetaClassDescription* type);
+    void AddCopyEntry(const Symbol& name, const String& shortName, MetaClassDescription* type);
+    int WriteMembers(MetaStream* stream);
+    bool WriteMember(MetaStream* stream, ResourceInfo& entry);
+    bool CopyStoredBytes(MetaStream* stream, DataStream& payload, uint32_t offset, uint32_t size);
+    int SerializeTable(MetaStream* stream);
+    bool ReadTableEntry(MetaStream* stream, ResourceInfo& entry);
+    bool CheckRanges();
+    void AttachLocation(ResourceConcreteLocation& holder, const String& fileName);
+    bool SaveOnce(ResourceConcreteLocation& location, const String& fileName, const Ptr<DataStream>& image);
+
+    std::vector<ResourceInfo> mResourceInfo;
+    Ptr<DataStream> mpPayload;
+    Ptr<ResourceConcreteLocation> mpLocation;
+};
+
+KV_META_CLASS_NAME(ResourceBundle)
+KV_META_DECLARE_TYPE(ResourceBundle)

@@ -1,0 +1,71 @@
+#include "resource/container/ContainerPageDecoder.h"
+
+#include <cstring>
+
+#include "resource/container/Compression.h"
+#include "resource/container/DataStream_Container.h"
+
+int32_t ContainerPageDecoder::DecodeRun(uint32_t firstPage, uint32_t pageCount, uint8_t* output, uint8_t* runBytes,
+                                        uint64_t runSize) {
+    const uint32_t pageSize = mState.GetPageSize();
+    const uint64_t runStart = mState.GetStoredOffset(firstPage);
+    if (runBytes && runSize < mState.GetStoredOffset(firstPage + pageCount) - runStart)
+        return eDataStreamStatus_Failed;
+    for (uint32_t page = firstPage; page < firstPage + pageCount; ++page, output += pageSize) {
+        int32_t status = eDataStreamStatus_Ok;
+        uint8_t* stored =
+            runBytes ? runBytes + (mState.GetStoredOffset(page) - runStart) : ReadStored(page, output, &status);
+        if (!stored)
+            return status;
+        if (!DecodeStored(page, stored, output))
+            return eDataStreamStatus_Failed;
+    }
+    return eDataStreamStatus_Ok;
+}
+
+uint32_t ContainerPageDecoder::StoredSize(uint32_t page) const {
+    return static_cast<uint32_t>(mState.GetStoredSize(page));
+}
+
+uint8_t* ContainerPageDecoder::ReadStored(uint32_t page, uint8_t* output, int32_t* pOutStatus) {
+    const uint32_t size = StoredSize(page);
+    void* target = output;
+    if (size != mState.GetPageSize()) {
+        if (!mScratch.GetData() && !mScratch.Allocate(int32_t(mState.GetPageSize()), 16)) {
+            *pOutStatus = eDataStreamStatus_NoMemory;
+            return nullptr;
+        }
+        target = mScratch.GetData();
+    }
+    DataStreamOp read;
+    read.mpBuffer = target;
+    read.mSize = size;
+    read.mOffset = mState.GetBaseOffset() + mState.GetStoredOffset(page);
+    read.mPriority = mPriority;
+    read.mDeadline = mDeadline;
+    read.mpCallingWorker = mpWorker;
+    if (!mpSource->Read(read) || read.mDone != size) {
+        *pOutStatus = eDataStreamStatus_Failed;
+        return nullptr;
+    }
+    return static_cast<uint8_t*>(target);
+}
+
+bool ContainerPageDecoder::DecodeStored(uint32_t page, uint8_t* stored, uint8_t* output) const {
+    const uint32_t size = StoredSize(page);
+    if (mState.IsEnciphered()) {
+        // Taken once per decoder: the default cipher's lock and count are shared by every
+        // thread decoding pages.
+        if (!mpCipher)
+            mpCipher = BlowfishCipher::GetDefault();
+        if (!mpCipher)
+            return false;
+        mpCipher->Decrypt(stored, size & ~uint32_t(BlowfishCipher::kBlockBytes - 1));
+    }
+    if (size == mState.GetPageSize()) {
+        if (stored != output)
+            std::memcpy(output, stored, size);
+        return true;
+    }
+    return DecompressPage(mState.GetMethod(), stored, size, output, mState.GetPageSize());
+}

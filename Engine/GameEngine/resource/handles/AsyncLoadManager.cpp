@@ -1,0 +1,405 @@
+#include "resource/handles/AsyncLoadManager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <new>
+
+#include "core/console/ConsoleBase.h"
+#include "core/time/EngineFrameCounters.h"
+#include "core/time/FrameTimer.h"
+#include "core/jobs/Job.h"
+#include "core/jobs/JobScheduler.h"
+#include "core/threads/Thread.h"
+#include "meta/MetaClassDescription.h"
+#include "meta/MetaOperation.h"
+#include "os/ThreadYield.h"
+#include "resource/streams/DataStream.h"
+#include "resource/handles/Handle.h"
+#include "resource/handles/HandleObjectCache.h"
+#include "resource/handles/HandleObjectInfo.h"
+#include "resource/locations/ResourceConcreteLocation.h"
+
+namespace {
+
+AsyncLoadManager* sManager = nullptr;
+HandleObjectInfo::Hooks sPreviousHooks;
+
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
+// Installation rate for loads due well ahead: this share of the waiting ones per second of slack.
+constexpr float kFinishesPerSecondOfSlack = 20.0f;
+
+float Now() {
+    return FrameTimer::Get().GetGameTime();
+}
+
+int RunOp(int32_t id, void* object, MetaClassDescription* type, void* userData) {
+    if (type == nullptr)
+        return eMetaOp_NotHandled;
+    return Meta_RunOperation(id, object, type, nullptr, userData);
+}
+
+void DiscardObject(HandleObjectInfo* info, void* object) {
+    if (object != nullptr)
+        RunOp(eMetaOperation_UnloadObject, object, info->mpDescription, nullptr);
+}
+
+// Types the sound system loads itself never go through this loader.
+constexpr uint32_t kMetaClass_LoadedBySoundSystem = 0x2000000;
+
+bool LoadedElsewhere(const MetaClassDescription* type) {
+    return type == nullptr || type->HasFlag(kMetaClass_LoadedBySoundSystem);
+}
+
+}  // namespace
+
+AsyncLoadInfo::~AsyncLoadInfo() {
+    delete mpWaiters;
+}
+
+bool AsyncLoadManager::Initialize() {
+    if (sManager != nullptr)
+        return true;
+    sManager = new AsyncLoadManager();
+    if (sManager == nullptr)
+        return false;
+    sPreviousHooks = HandleObjectInfo::GetInstalledHooks();
+    HandleObjectInfo::Hooks hooks = sPreviousHooks;
+    hooks.mpLoadAsync = &HookLoadAsync;
+    hooks.mpWaitForAsyncLoad = &HookWaitForLoad;
+    HandleObjectInfo::InstallHooks(&hooks);
+    return true;
+}
+
+void AsyncLoadManager::Shutdown() {
+    if (sManager == nullptr)
+        return;
+    HandleObjectInfo::InstallHooks(&sPreviousHooks);
+    delete sManager;
+    sManager = nullptr;
+}
+
+AsyncLoadManager* AsyncLoadManager::Get() {
+    return sManager;
+}
+
+AsyncLoadManager::~AsyncLoadManager() {
+    // Loads in flight hold records and streams: let their jobs end, never install what they read.
+    for (;;) {
+        {
+            CriticalSectionGuard guard(mLock);
+            if (mQueuedCount == 0)
+                break;
+        }
+        SleepMilliseconds(1);
+        DiscardCompleted();
+    }
+    DiscardCompleted();
+}
+
+void AsyncLoadManager::DiscardCompleted() {
+    CriticalSectionGuard guard(mLock);
+    while (AsyncLoadInfo* load = PopCompleted()) {
+        DiscardObject(load->mpInfo, load->mpLoadedObject);
+        load->mpLoadedObject = nullptr;
+        FreeLoad(load);
+    }
+}
+
+void AsyncLoadManager::HookLoadAsync(HandleObjectInfo* info, float delay, MetaStream* pReadingStream) {
+    AsyncLoadManager* manager = Get();
+    if (manager == nullptr)
+        return;
+    Ptr<HandleObjectInfo> record(info);
+    if (pReadingStream != nullptr) {
+        manager->LoadDependency(pReadingStream, record);
+        return;
+    }
+    manager->LoadAsync(record, -1, delay, -1.0f, -1);
+}
+
+void AsyncLoadManager::HookWaitForLoad(HandleObjectInfo* info) {
+    if (AsyncLoadManager* manager = Get())
+        manager->WaitForLoad(Ptr<HandleObjectInfo>(info));
+}
+
+bool AsyncLoadManager::NeedsLoad(const HandleObjectInfo* info) {
+    return info != nullptr && !info->HasFlags(eHandleLoaded | eHandleLoadFailed | eHandleCacheAddress);
+}
+
+int64_t AsyncLoadManager::GetQueuedCount() {
+    CriticalSectionGuard guard(mLock);
+    return mQueuedCount;
+}
+
+void AsyncLoadManager::LoadAsync(const Ptr<HandleObjectInfo>& info, int32_t priority, float delay, float lockTime,
+                                 int32_t batchOffset) {
+    HandleObjectInfo* record = info.Get();
+    if (record == nullptr || LoadedElsewhere(record->mpDescription))
+        return;
+    record->ModifyRefCount(1);  // kept for the call
+    const float now = Now();
+    const float lockAt = lockTime == -1.0f ? 0.0f : now + lockTime;
+    if (!QueueLoad(nullptr, record, priority, now + delay, lockAt, batchOffset, 0) && record->IsLoaded())
+        RefreshLoaded(record, now + delay, lockAt, batchOffset);
+    record->ModifyRefCount(-1);
+}
+
+void AsyncLoadManager::LoadAsync(const HandleBase& handle, int32_t priority, float delay, float lockTime,
+                                 int32_t batchOffset) {
+    LoadAsync(Ptr<HandleObjectInfo>(handle.GetHandleObjectInfo()), priority, delay, lockTime, batchOffset);
+}
+
+void AsyncLoadManager::LoadAsync(const ResourceAddress& address, MetaClassDescription* type, int32_t priority,
+                                 float delay, float lockTime, int32_t batchOffset) {
+    HandleObjectCache* cache = HandleObjectCache::Get();
+    if (LoadedElsewhere(type) || cache == nullptr)
+        return;
+    // The table's answer carries one reference for this call.
+    Ptr<HandleObjectInfo> record = cache->GetTable().GetInfo(address, type);
+    if (record.Get() == cache->GetEmptyNameRecord()) {
+        record->ModifyRefCount(-1);
+        return;
+    }
+    const float now = Now();
+    QueueLoad(nullptr, record.Get(), priority, now + delay, lockTime == -1.0f ? 0.0f : now + lockTime,
+              batchOffset, 0);
+    record->ModifyRefCount(-1);
+}
+
+bool AsyncLoadManager::LoadDependency(MetaStream* stream, const Ptr<HandleObjectInfo>& info) {
+    AsyncLoadInfo* parent = stream != nullptr ? stream->GetOwningLoad() : nullptr;
+    return QueueLoad(parent, info.Get(), -1, kInfinity, kInfinity, -1, 0);
+}
+
+void AsyncLoadManager::RefreshLoaded(HandleObjectInfo* info, float deadline, float lockTime, int32_t batchOffset) {
+    info->mLastUsedFrame = EngineFrameCounters::GetFrameNumber();
+    CriticalSectionGuard guard(sManager->mLock);
+    UpdateRecord(info, deadline, lockTime, batchOffset, 0);
+}
+
+void AsyncLoadManager::UpdateRecord(HandleObjectInfo* info, float deadline, float lockTime, int32_t batchOffset,
+                                    int32_t tag) {
+    info->mPreloadBatch =
+        std::max(info->mPreloadBatch, EngineFrameCounters::GetPreloadBatchNumber() + batchOffset);
+    if (deadline != 0.0f) {
+        info->mAsyncLoadDeadline =
+            info->mAsyncLoadDeadline == 0.0f ? deadline : std::min(info->mAsyncLoadDeadline, deadline);
+    }
+    info->mAsyncLockTime = lockTime == -1.0f ? 0.0f : lockTime;
+    info->mAsyncLoadTag = tag;
+}
+
+bool AsyncLoadManager::QueueLoad(AsyncLoadInfo* parent, HandleObjectInfo* info, int32_t priority, float deadline,
+                                 float lockTime, int32_t batchOffset, int32_t tag) {
+    if (!NeedsLoad(info))
+        return false;
+    Ptr<ResourceConcreteLocation> location = info->mpLocation;
+    CriticalSectionGuard guard(mLock);
+    if (parent != nullptr)
+        deadline = std::min(deadline, parent->mLoadDeadline - 0.001f);  // due before the load needing it
+
+    AsyncLoadInfo* load = info->mpAsyncLoadInfo;
+    const bool isNew = load == nullptr;
+    if (isNew) {
+        load = new AsyncLoadInfo();
+        if (load == nullptr) {
+            ConsoleBase::Get().PrintfAt(1, "Cache", "No memory to load %s\n", info->GetObjectName().AsCString());
+            return false;
+        }
+        load->mpInfo = info;
+        load->mLoadPriority = priority;
+        load->mLoadDeadline = deadline;
+        info->mpAsyncLoadInfo = load;
+        info->ModifyRefCount(1);
+    }
+    UpdateRecord(info, deadline, lockTime, batchOffset, tag);
+    if (!isNew && (deadline < load->mLoadDeadline || priority > load->mLoadPriority)) {
+        load->mLoadDeadline = std::min(load->mLoadDeadline, deadline);
+        load->mLoadPriority = std::max(load->mLoadPriority, priority);
+        if (JobScheduler* scheduler = JobScheduler::Get())
+            scheduler->RaisePriority(load->mJob, load->mLoadPriority, load->mLoadDeadline);
+    }
+    if (parent != nullptr)
+        AddWaiter(load, parent);
+    if (isNew) {
+        ++mQueuedCount;
+        if (location)
+            load->mpStream = location->OpenStream(info->GetObjectName(), ResourceConcreteLocation::eStreamMode_Read, 0);
+        SubmitJob(load);
+    }
+    return true;
+}
+
+void AsyncLoadManager::SubmitJob(AsyncLoadInfo* load) {
+    JobScheduler* scheduler = JobScheduler::Get();
+    if (scheduler == nullptr) {
+        LoadJob(load);  // no workers: read here, still finished on the main thread
+        return;
+    }
+    JobPriority priority = JobPriority::Now(load->mLoadPriority);
+    priority.mDeadline = load->mLoadDeadline;
+    load->mJob = scheduler->SubmitGenericJob(&LoadJob, load, Job::kDefaultLane, priority, eJobFlag_Limited);
+}
+
+void AsyncLoadManager::LoadJob(void* user) {
+    AsyncLoadInfo* load = static_cast<AsyncLoadInfo*>(user);
+    load->mResult = eAsyncLoadFailed;
+    if (load->mpStream) {
+        load->mStream.SetOwningLoad(load);
+        if (load->mStream.OpenOnStream(load->mpStream, eMetaStream_Read, MetaStreamOpenParams())) {
+            load->mpStream = nullptr;
+            MetaClassDescription* type = load->mpInfo->mpDescription;
+            load->mpLoadedObject = type->CreateObject();
+            if (load->mpLoadedObject == nullptr) {
+                load->mResult = eAsyncLoadOutOfMemory;
+            } else {
+                const int result = RunOp(eMetaOperation_Serialize, load->mpLoadedObject, type, &load->mStream);
+                load->mResult = result == eMetaOp_Succeed       ? eAsyncLoadRead
+                                : result == eMetaOp_OutOfMemory ? eAsyncLoadOutOfMemory
+                                                                : eAsyncLoadFailed;
+            }
+        }
+    }
+    sManager->ReleaseWaiter(load);  // the job's own share
+}
+
+void AsyncLoadManager::AddWaiter(AsyncLoadInfo* load, AsyncLoadInfo* waiter) {
+    CriticalSectionGuard guard(mLock);
+    if (load->mpWaiters == nullptr) {
+        load->mpWaiters = new AsyncLoadInfo::WaiterSet();
+        if (load->mpWaiters == nullptr)
+            return;  // the waiter goes on without it
+    }
+    if (load->mpWaiters->insert(waiter).second)
+        waiter->mOutstanding.fetch_add(1, std::memory_order_acq_rel);
+}
+
+void AsyncLoadManager::ReleaseWaiter(AsyncLoadInfo* waiter) {
+    CriticalSectionGuard guard(mLock);
+    if (waiter->mOutstanding.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        PushCompleted(waiter);
+}
+
+void AsyncLoadManager::ReleaseWaiters(AsyncLoadInfo* load) {
+    if (load->mpWaiters == nullptr)
+        return;
+    for (AsyncLoadInfo* waiter : *load->mpWaiters)
+        ReleaseWaiter(waiter);
+}
+
+void AsyncLoadManager::PushCompleted(AsyncLoadInfo* load) {
+    CriticalSectionGuard guard(mLock);
+    --mQueuedCount;
+    mCompletedCount.fetch_add(1, std::memory_order_acq_rel);
+    if (mpNextCompleted == nullptr) {
+        mpNextCompleted = load;
+        return;
+    }
+    AsyncLoadInfo** link = &mpCompletedList;
+    while (*link != nullptr && (*link)->mLoadDeadline <= load->mLoadDeadline)
+        link = &(*link)->mpNextInOrder;
+    load->mpNextInOrder = *link;
+    *link = load;
+}
+
+AsyncLoadInfo* AsyncLoadManager::PopCompleted() {
+    CriticalSectionGuard guard(mLock);
+    AsyncLoadInfo* load = mpNextCompleted;
+    if (load == nullptr)
+        return nullptr;
+    mCompletedCount.fetch_sub(1, std::memory_order_acq_rel);
+    mpNextCompleted = mpCompletedList;
+    if (mpCompletedList != nullptr) {
+        mpCompletedList = mpCompletedList->mpNextInOrder;
+        mpNextCompleted->mpNextInOrder = nullptr;
+    }
+    return load;
+}
+
+void AsyncLoadManager::WaitForLoad(const Ptr<HandleObjectInfo>& info) {
+    HandleObjectInfo* record = info.Get();
+    if (record == nullptr)
+        return;
+    {
+        CriticalSectionGuard guard(mLock);
+        AsyncLoadInfo* load = record->mpAsyncLoadInfo;
+        if (load == nullptr)
+            return;
+        load->mLoadDeadline = std::min(load->mLoadDeadline, Now());
+        load->mLoadPriority = std::max(load->mLoadPriority, 1);
+        if (JobScheduler* scheduler = JobScheduler::Get())
+            scheduler->RaisePriority(load->mJob, load->mLoadPriority, load->mLoadDeadline);
+    }
+    ProcessCompletedLoads();
+    // Never block on the lock while jobs run: back off and install what completes meanwhile.
+    for (uint32_t i = 0; record->HasAsyncLoad(); ++i) {
+        if (i < 1010)
+            YieldThread();
+        else
+            SleepMilliseconds(i < 1020 ? 0 : 1);
+        ProcessCompletedLoads();
+    }
+}
+
+int32_t AsyncLoadManager::ProcessCompletedLoads() {
+    int32_t finished = 0;
+    for (;;) {
+        AsyncLoadInfo* load = nullptr;
+        {
+            CriticalSectionGuard guard(mLock);
+            if (mpNextCompleted == nullptr)
+                break;
+            const float slack = mpNextCompleted->mLoadDeadline - Now();
+            if (finished >= 1 && slack >= 1.0f &&
+                static_cast<float>(finished) >=
+                    static_cast<float>(GetCompletedCount()) / (slack * kFinishesPerSecondOfSlack))
+                break;  // due well ahead: leave it for a later frame
+            load = PopCompleted();
+        }
+        ++finished;
+        FinishLoad(load);
+        CriticalSectionGuard guard(mLock);
+        FreeLoad(load);
+    }
+    return finished;
+}
+
+void AsyncLoadManager::FinishLoad(AsyncLoadInfo* load) {
+    HandleObjectInfo* info = load->mpInfo;
+    void* object = load->mpLoadedObject;
+    load->mpLoadedObject = nullptr;
+    if (info->HasFlags(eHandleLoaded | eHandleLoading)) {
+        // A synchronous load got there first and wins.
+        ConsolePrintf("%s\n", info->GetObjectName().AsCString());
+        DiscardObject(info, object);
+        return;
+    }
+    if (load->mResult == eAsyncLoadRead) {
+        info->mFlags |= eHandleLoading;
+        if (RunOp(eMetaOperation_SerializeFinish, object, info->mpDescription, &load->mStream) == eMetaOp_Succeed) {
+            info->mFlags &= ~eHandleLoading;
+            info->FinishAsyncLoad(object, 0);
+            return;
+        }
+    }
+    ConsolePrintf("%s\n", info->GetObjectName().AsCString());
+    DiscardObject(info, object);
+    if (load->mResult != eAsyncLoadOutOfMemory) {
+        info->mFlags &= ~eHandleNeedsLoad;
+        info->mFlags |= eHandleLoadFailed;
+    } else if (HandleObjectCache* cache = HandleObjectCache::Get()) {
+        cache->CheckMemory(0);  // leaves the record unloaded, so the next request reads again
+    }
+    info->mFlags &= ~eHandleLoading;
+}
+
+void AsyncLoadManager::FreeLoad(AsyncLoadInfo* load) {
+    CriticalSectionGuard guard(mLock);
+    ReleaseWaiters(load);
+    HandleObjectInfo* info = load->mpInfo;
+    load->mJob = JobHandleBase();
+    delete load;
+    info->mpAsyncLoadInfo = nullptr;
+    info->ModifyRefCount(-1);
+}

@@ -1,0 +1,346 @@
+#include "resource/handles/HandleObjectInfoTable.h"
+
+#include <atomic>
+#include <cinttypes>
+#include <cstdio>
+#include <new>
+
+#include "meta/MetaOperation.h"
+
+namespace {
+
+std::atomic<HandleObjectInfoTable*> sTable{nullptr};
+
+// A name for an object registered without one: its type and its address.
+Symbol MakeResourceNameForObject(const void* object, MetaClassDescription* type) {
+    char text[256];
+    std::snprintf(text, sizeof(text), "%s_%" PRIxPTR, type != nullptr ? type->GetCleanTypeName().c_str() : "Object",
+                  reinterpret_cast<uintptr_t>(object));
+    return Symbol(text);
+}
+
+bool HasLocationAddress(HandleObjectInfo* info, const ResourceAddress& target) {
+    info->RefreshLocation();
+    const ResourceAddress own = info->mpLocation ? info->mpLocation->GetAddress() : ResourceAddress();
+    return own == target;
+}
+
+}  // namespace
+
+bool HandleObjectInfoTable::Initialize() {
+    if (sTable.load() != nullptr)
+        return false;
+    auto* table = new (std::nothrow) HandleObjectInfoTable();
+    if (table == nullptr)
+        return false;
+    sTable.store(table, std::memory_order_release);
+    return true;
+}
+
+void HandleObjectInfoTable::Shutdown() {
+    delete sTable.exchange(nullptr);
+}
+
+HandleObjectInfoTable* HandleObjectInfoTable::Get() {
+    return sTable.load(std::memory_order_acquire);
+}
+
+HandleObjectInfoTable::HandleObjectInfoTable() {
+    mpEmptyRecord = new HandleObjectInfo(ResourceAddress(), nullptr, nullptr, false);
+    mpEmptyRecord->SetNonPurgable(true);
+    mpEmptyRecord->mFlags |= eHandleLoadFailed;  // nothing to load behind it
+    mpEmptyRecord->ModifyRefCount(1);
+}
+
+HandleObjectInfoTable::~HandleObjectInfoTable() {
+    for (Bucket& bucket : mBuckets) {
+        CriticalSectionGuard guard(bucket.mLock);
+        while (!bucket.mRecords.empty())
+            UnlinkLocked(bucket, &*bucket.mRecords.begin());
+    }
+    mpEmptyRecord->ModifyRefCount(-1);
+}
+
+HandleObjectInfo* HandleObjectInfoTable::FindLocked(Bucket& bucket, const ResourceAddress& address,
+                                                    MetaClassDescription* ofType) {
+    const Symbol& name = address.GetResource();
+    if (name.IsEmpty())
+        return nullptr;
+    // One descent to the first record of the name, then along its run: a second descent for
+    // the run's end would double the cost of every lookup.
+    const uint64_t key = name.GetCRC();
+    const auto first = bucket.mRecords.lower_bound(key);
+    const auto inRun = [&](RecordSet::iterator it) {
+        return it != bucket.mRecords.end() && it->mObjectName.GetCRC() == key;
+    };
+    const auto ofWantedType = [&](RecordSet::iterator it) {
+        return ofType == nullptr || it->mpDescription == ofType;
+    };
+    const int32_t scheme = address.GetScheme();
+    if (scheme == ResourceAddress::eScheme_Cache || scheme == ResourceAddress::eScheme_Locator) {
+        const uint32_t mark = scheme == ResourceAddress::eScheme_Cache ? eHandleCacheAddress : eHandleLocatorAddress;
+        for (auto it = first; inRun(it); ++it) {
+            if (it->HasFlags(mark) && ofWantedType(it))
+                return &*it;
+        }
+        return nullptr;
+    }
+    const ResourceAddress target = address.GetLocationAddress()->ResolveConcrete();
+    for (auto it = first; inRun(it); ++it) {
+        if (ofWantedType(it) && HasLocationAddress(&*it, target))
+            return &*it;
+    }
+    return nullptr;
+}
+
+HandleObjectInfo* HandleObjectInfoTable::InsertLocked(Bucket& bucket, const ResourceAddress& address, void* object,
+                                                      MetaClassDescription* type, uint32_t extraFlags,
+                                                      bool byType) {
+    if (address.GetResource().IsEmpty())
+        return nullptr;
+    HandleObjectInfo* info = FindLocked(bucket, address, byType ? type : nullptr);
+    const bool created = info == nullptr;
+    if (info != nullptr) {
+        // Installing the object registers its embedded resources (operation 72).
+        info->SetHandleObjectPointer(object);
+    } else {
+        Ptr<HandleObjectInfo> made;
+        HandleObjectInfo::Create(made, address, type, object);
+        if (!made || made->mObjectName.IsEmpty()) {
+            if (made)
+                delete made.Get();
+            return nullptr;
+        }
+        info = made.Get();
+        info->mFlags |= eHandleCached;
+        bucket.mRecords.insert(*info);
+        info->ModifyRefCount(1);  // the table's
+    }
+    info->mFlags |= extraFlags;
+    if (object != nullptr) {
+        info->mFlags |= eHandleLoaded;
+        // A found record registered its embedded resources when the object was installed;
+        // registering them again would take a second lock on each.
+        if (created && type != nullptr)
+            Meta_RunOperation(eMetaOperation_RegisterEmbedded, object, type, nullptr, info);
+    } else {
+        info->mFlags |= eHandleNeedsLoad;
+    }
+    return info;
+}
+
+void HandleObjectInfoTable::UnlinkLocked(Bucket& bucket, HandleObjectInfo* info) {
+    bucket.mRecords.erase(bucket.mRecords.iterator_to(*info));
+    info->mTableLink = HandleObjectInfo::TableHook();
+    info->mFlags &= ~eHandleCached;
+    info->ModifyRefCount(-1);
+}
+
+HandleBase HandleObjectInfoTable::GetHandle(const ResourceAddress& address, MetaClassDescription* type) {
+    HandleBase handle;
+    if (address.GetResource().IsEmpty())
+        return handle;
+    Bucket& bucket = BucketOf(address.GetResource());
+    CriticalSectionGuard guard(bucket.mLock);
+    HandleObjectInfo* info = FindLocked(bucket, address);
+    if (info == nullptr)
+        info = InsertLocked(bucket, address, nullptr, type, 0);
+    else if (type != nullptr && info->mpDescription != type)
+        return handle;  // the record keeps its type
+    handle.SetObject(info);
+    return handle;
+}
+
+HandleObjectInfo* HandleObjectInfoTable::GetInfo(const ResourceAddress& address, MetaClassDescription* type) {
+    HandleBase handle = GetHandle(address, type);
+    HandleObjectInfo* info = handle.GetHandleObjectInfo() != nullptr ? handle.GetHandleObjectInfo() : mpEmptyRecord;
+    info->ModifyRefCount(1);
+    return info;
+}
+
+HandleBase HandleObjectInfoTable::GetHandleOfType(const ResourceAddress& address, MetaClassDescription* type) {
+    HandleBase handle;
+    if (address.GetResource().IsEmpty())
+        return handle;
+    Bucket& bucket = BucketOf(address.GetResource());
+    CriticalSectionGuard guard(bucket.mLock);
+    HandleObjectInfo* info = FindLocked(bucket, address, type);
+    if (info == nullptr)
+        info = InsertLocked(bucket, address, nullptr, type, 0, true);
+    handle.SetObject(info);
+    return handle;
+}
+
+HandleBase HandleObjectInfoTable::FindHandle(const ResourceAddress& address) {
+    HandleBase handle;
+    if (address.GetResource().IsEmpty() || address.GetScheme() == ResourceAddress::eScheme_None)
+        return handle;
+    Bucket& bucket = BucketOf(address.GetResource());
+    CriticalSectionGuard guard(bucket.mLock);
+    handle.SetObject(FindLocked(bucket, address));
+    return handle;
+}
+
+bool HandleObjectInfoTable::Exists(const ResourceAddress& address) {
+    Bucket& bucket = BucketOf(address.GetResource());
+    CriticalSectionGuard guard(bucket.mLock);
+    return FindLocked(bucket, address) != nullptr;
+}
+
+HandleBase HandleObjectInfoTable::SetObject(const ResourceAddress& address, void* object, MetaClassDescription* type) {
+    HandleBase handle;
+    Bucket& bucket = BucketOf(address.GetResource());
+    CriticalSectionGuard guard(bucket.mLock);
+    handle.SetObject(InsertLocked(bucket, address, object, type, 0));
+    return handle;
+}
+
+HandleBase HandleObjectInfoTable::FindOrAddObject(const ResourceAddress& address, void* object,
+                                                  MetaClassDescription* type) {
+    HandleBase handle;
+    if (address.GetResource().IsEmpty() || address.GetScheme() == ResourceAddress::eScheme_None)
+        return handle;
+    Bucket& bucket = BucketOf(address.GetResource());
+    CriticalSectionGuard guard(bucket.mLock);
+    HandleObjectInfo* info = FindLocked(bucket, address);
+    handle.SetObject(info != nullptr ? info : InsertLocked(bucket, address, object, type, 0));
+    return handle;
+}
+
+HandleBase HandleObjectInfoTable::AddGeneratedObject(void* object, MetaClassDescription* type, bool owned,
+                                                     const Symbol* name) {
+    const Symbol resourceName =
+        name != nullptr && !name->IsEmpty() ? *name : MakeResourceNameForObject(object, type);
+    const ResourceAddress address(resourceName, ResourceAddress::eScheme_Cache);
+    HandleBase handle;
+    Bucket& bucket = BucketOf(resourceName);
+    CriticalSectionGuard guard(bucket.mLock);
+    handle.SetObject(InsertLocked(bucket, address, object, type, owned ? 0u : uint32_t(eHandleObjectNotOwned)));
+    return handle;
+}
+
+HandleBase HandleObjectInfoTable::MakeDetachedHandle(const Symbol& name, void* object, MetaClassDescription* type,
+                                                     bool owned) {
+    HandleBase handle;
+    auto* info = new HandleObjectInfo(ResourceAddress(name, ResourceAddress::eScheme_Cache), type, object, true);
+    if (info == nullptr)
+        return handle;
+    if (!owned)
+        info->mFlags |= eHandleObjectNotOwned;
+    handle.SetObject(info);
+    return handle;
+}
+
+HandleBase HandleObjectInfoTable::FindHandleByObject(const void* object) {
+    HandleBase handle;
+    if (object == nullptr)
+        return handle;
+    for (Bucket& bucket : mBuckets) {
+        CriticalSectionGuard guard(bucket.mLock);
+        for (HandleObjectInfo& info : bucket.mRecords) {
+            if (info.mpObject == object) {
+                handle.SetObject(&info);
+                return handle;
+            }
+        }
+    }
+    return handle;
+}
+
+void HandleObjectInfoTable::Rename(const ResourceAddress& address, const Symbol& newName) {
+    if (address.GetResource().IsEmpty() || address.GetScheme() == ResourceAddress::eScheme_None)
+        return;
+    Bucket& from = BucketOf(address.GetResource());
+    Bucket& to = BucketOf(newName);
+    HandleObjectInfo* info = nullptr;
+    {
+        CriticalSectionGuard guard(from.mLock);
+        info = FindLocked(from, address);
+        if (info == nullptr)
+            return;
+        // The table's reference goes with the record from one bucket to the other.
+        from.mRecords.erase(from.mRecords.iterator_to(*info));
+        info->mTableLink = HandleObjectInfo::TableHook();
+        info->mObjectName = newName;
+        if (&from == &to) {
+            from.mRecords.insert(*info);
+            return;
+        }
+    }
+    CriticalSectionGuard guard(to.mLock);
+    to.mRecords.insert(*info);
+}
+
+bool HandleObjectInfoTable::DropIfUnreferenced(HandleObjectInfo* info) {
+    return DropIfHeldOnlyBy(info, 1);
+}
+
+bool HandleObjectInfoTable::DropIfHeldOnlyBy(HandleObjectInfo* info, int32_t holders) {
+    if (info == nullptr || info->GetRefCount() != holders || !info->HasFlags(eHandleCached))
+        return false;
+    const bool unloaded = info->Unload();
+    Bucket& bucket = BucketOf(info->mObjectName);
+    CriticalSectionGuard guard(bucket.mLock);
+    // Another thread may have found the record meanwhile; it stays for that one.
+    if (info->GetRefCount() != holders || !info->HasFlags(eHandleCached))
+        return false;
+    if (!unloaded && info->mpObject != nullptr && info->mpDescription != nullptr &&
+        !info->HasFlags(eHandleObjectReleased))
+        Meta_RunOperation(eMetaOperation_UnregisterEmbedded, info->mpObject, info->mpDescription, nullptr, info);
+    UnlinkLocked(bucket, info);
+    return true;
+}
+
+bool HandleObjectInfoTable::VisitBucket(Bucket& bucket, RecordSet::iterator first, Visitor visitor, void* userData,
+                                        uint64_t* pLastName) {
+    for (auto it = first; it != bucket.mRecords.end();) {
+        HandleObjectInfo* info = &*it;
+        *pLastName = info->mObjectName.GetCRC();
+        ++it;  // the record may leave the bucket
+        const int32_t result = visitor(info, userData);
+        if (result == eVisit_Remove || result == eVisit_RemoveAndStop)
+            UnlinkLocked(bucket, info);
+        if (result == eVisit_Stop || result == eVisit_RemoveAndStop)
+            return false;
+    }
+    return true;
+}
+
+void HandleObjectInfoTable::ForEach(Visitor visitor, void* userData) {
+    for (Bucket& bucket : mBuckets) {
+        CriticalSectionGuard guard(bucket.mLock);
+        uint64_t lastName = 0;
+        if (!VisitBucket(bucket, bucket.mRecords.begin(), visitor, userData, &lastName))
+            return;
+    }
+}
+
+bool HandleObjectInfoTable::ForEachResumable(Cursor* pCursor, Visitor visitor, void* userData) {
+    int32_t index = pCursor->mBucket < 0 ? 0 : pCursor->mBucket;
+    uint64_t lastName = pCursor->mLastName;
+    for (; index < kBucketCount; ++index) {
+        Bucket& bucket = mBuckets[index];
+        CriticalSectionGuard guard(bucket.mLock);
+        auto first = bucket.mRecords.upper_bound(lastName);
+        if (first == bucket.mRecords.end())
+            first = bucket.mRecords.begin();
+        if (!VisitBucket(bucket, first, visitor, userData, &lastName)) {
+            pCursor->mBucket = index;
+            pCursor->mLastName = lastName;
+            return false;
+        }
+        lastName = 0;
+    }
+    pCursor->mBucket = index;
+    pCursor->mLastName = 0;
+    return true;
+}
+
+int32_t HandleObjectInfoTable::Count() {
+    int32_t count = 0;
+    for (Bucket& bucket : mBuckets) {
+        CriticalSectionGuard guard(bucket.mLock);
+        count += static_cast<int32_t>(bucket.mRecords.size());
+    }
+    return count;
+}

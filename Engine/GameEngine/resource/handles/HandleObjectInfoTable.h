@@ -1,0 +1,136 @@
+#pragma once
+// The one table of resource records: eight buckets chosen by the three low bits of the name
+// Symbol, each an ordered multiset (by name, unsigned; equal names in insertion order) whose
+// links live in the records, under a lock of its own. Every linked record carries one
+// reference held by the table and the flag eHandleCached.
+//
+// How a lookup picks among the records of one name depends on the address's scheme: a
+// "kvcache" address takes the first record addressed in the cache scheme, a locator address
+// the first one found by the resource search, any other the first whose location's address is
+// the address's own concrete location.
+//
+// Any thread may call the table. One bucket lock is held at a time; visitors run under it and
+// must not block. The locks are recursive, so a release inside a walk may enter the bucket again.
+#include <cstdint>
+
+#include <boost/intrusive/set.hpp>
+
+#include "core/base/Ptr.h"
+#include "core/text/Symbol.h"
+#include "os/CriticalSection.h"
+#include "resource/handles/Handle.h"
+#include "resource/handles/HandleObjectInfo.h"
+
+class HandleObjectInfoTable {
+public:
+    static constexpr int32_t kBucketCount = 8;
+
+    // What a visitor answers for one record.
+    enum VisitResult : int32_t {
+        eVisit_Continue = 0,
+        eVisit_Stop = 1,
+        eVisit_Remove = 2,         // unlink the record, release the table's reference, go on
+        eVisit_RemoveAndStop = 3,  // the same, then stop
+    };
+    using Visitor = int32_t (*)(HandleObjectInfo* info, void* userData);
+
+    // Where a resumable walk goes on: the bucket and the last name visited in it.
+    struct Cursor {
+        int32_t mBucket = 0;
+        uint64_t mLastName = 0;
+    };
+
+    // Makes the one table (and the shared empty record); false when it exists already.
+    static bool Initialize();
+    // Unlinks every record, releasing the table's references (records that handles still
+    // hold live on outside the table), then deletes the table.
+    static void Shutdown();
+    // The table, or null before Initialize and after Shutdown.
+    static HandleObjectInfoTable* Get();
+
+    // The record that stands for "no resource": not linked, never unloaded.
+    HandleObjectInfo* GetEmptyRecord() const { return mpEmptyRecord; }
+
+    // The record for the address, created (needing a load) when none is found. Null handle
+    // for an empty name, an exhausted pool, or a found record of another type than `type`.
+    HandleBase GetHandle(const ResourceAddress& address, MetaClassDescription* type);
+    // The same record with one reference added for the caller to adopt; the empty record
+    // (also with a reference) where GetHandle gives the null handle.
+    HandleObjectInfo* GetInfo(const ResourceAddress& address, MetaClassDescription* type);
+    // The record of the address that has `type`, made beside the name's records of other types
+    // when none has it: a typed handle converted from a handle of another type names the same
+    // resource with its own type. Null handle for an empty name or an exhausted pool.
+    HandleBase GetHandleOfType(const ResourceAddress& address, MetaClassDescription* type);
+    // The record found for the address, or the null handle; creates nothing.
+    HandleBase FindHandle(const ResourceAddress& address);
+    bool Exists(const ResourceAddress& address);
+    // The found record given `object`, or a new record holding it. Null handle for an empty name.
+    HandleBase SetObject(const ResourceAddress& address, void* object, MetaClassDescription* type);
+    // The found record unchanged, or a new one holding `object`; null handle for an address
+    // without name or scheme.
+    HandleBase FindOrAddObject(const ResourceAddress& address, void* object, MetaClassDescription* type);
+    // Registers an object made at run time under `name` (or a name made from the object when
+    // `name` is null or empty) in the cache scheme; without `owned` the record does not own
+    // the object (eHandleObjectNotOwned) and leaves the table with its last outside handle.
+    HandleBase AddGeneratedObject(void* object, MetaClassDescription* type, bool owned, const Symbol* name);
+    // A record outside the table over `object`; it deletes the object with its last reference
+    // unless not `owned`. Null handle when memory is exhausted.
+    HandleBase MakeDetachedHandle(const Symbol& name, void* object, MetaClassDescription* type, bool owned);
+    // The first record (buckets in order, names in order) holding `object`; null handle if none.
+    HandleBase FindHandleByObject(const void* object);
+    // Moves the record found for the address to `newName` (two records may then share it).
+    void Rename(const ResourceAddress& address, const Symbol& newName);
+    // When only the table holds `info`: unloads it (or has its embedded resources released
+    // when it cannot unload), unlinks it and releases the table's reference. True when it left.
+    bool DropIfUnreferenced(HandleObjectInfo* info);
+    // The same for a caller that still holds one reference of its own (so that the record
+    // cannot die under it): drops the record when the table and that caller are its only
+    // holders. The caller releases its reference afterwards.
+    bool DropIfHeldOnlyBy(HandleObjectInfo* info, int32_t holders);
+    // Visits every record, bucket by bucket, acting on each answer.
+    void ForEach(Visitor visitor, void* userData);
+    // Visits from `pCursor` on and stores where it stopped; true when the walk reached the
+    // end of the last bucket.
+    bool ForEachResumable(Cursor* pCursor, Visitor visitor, void* userData);
+    // Records linked now, each bucket counted under its lock.
+    int32_t Count();
+
+    // The bucket of a name.
+    static int32_t BucketIndexOf(const Symbol& name) { return static_cast<int32_t>(name.GetCRC() & 7); }
+
+private:
+    struct NameOf {
+        using type = uint64_t;
+        uint64_t operator()(const HandleObjectInfo& info) const { return info.mObjectName.GetCRC(); }
+    };
+    using RecordSet = boost::intrusive::multiset<
+        HandleObjectInfo,
+        boost::intrusive::member_hook<HandleObjectInfo, HandleObjectInfo::TableHook, &HandleObjectInfo::mTableLink>,
+        boost::intrusive::key_of_value<NameOf>, boost::intrusive::constant_time_size<true>>;
+    struct Bucket {
+        CriticalSection mLock;
+        RecordSet mRecords;
+    };
+
+    HandleObjectInfoTable();
+    ~HandleObjectInfoTable();
+    Bucket& BucketOf(const Symbol& name) { return mBuckets[BucketIndexOf(name)]; }
+
+    // The record the address finds in its bucket (whose lock the caller holds), or null. With
+    // `ofType`, only records of that type are candidates.
+    HandleObjectInfo* FindLocked(Bucket& bucket, const ResourceAddress& address,
+                                 MetaClassDescription* ofType = nullptr);
+    // Find-or-insert under the caller's bucket lock; see the scheme rules. With `byType` the
+    // find only takes a record of `type`. Null when nothing could be made.
+    HandleObjectInfo* InsertLocked(Bucket& bucket, const ResourceAddress& address, void* object,
+                                   MetaClassDescription* type, uint32_t extraFlags, bool byType = false);
+    // Unlinks `info` from `bucket` and releases the table's reference (may free it).
+    void UnlinkLocked(Bucket& bucket, HandleObjectInfo* info);
+    // Runs the visitor over one bucket from `first` on; false when it was told to stop (and
+    // `pLastName` holds the stopping record's name).
+    bool VisitBucket(Bucket& bucket, RecordSet::iterator first, Visitor visitor, void* userData,
+                     uint64_t* pLastName);
+
+    Bucket mBuckets[kBucketCount];
+    HandleObjectInfo* mpEmptyRecord = nullptr;
+};

@@ -1,0 +1,190 @@
+#include "resource/handles/ResourceOperations.h"
+
+#include "core/console/ConsoleBase.h"
+#include "meta/MetaOperation.h"
+#include "meta/MetaSerialize.h"
+#include "meta/MetaStream.h"
+#include "resource/handles/HandleObjectCache.h"
+#include "resource/handles/MetaLoadRequest.h"
+#include "resource/locations/ResourceFinder.h"
+
+namespace {
+
+int ReadObject(MetaLoadRequest& request, MetaClassDescription* type) {
+    MetaStream stream;
+    if (!stream.OpenOnStream(request.mpStream, eMetaStream_Read, MetaStreamOpenParams(), request.mpCipher)) {
+        request.mpStream = nullptr;
+        ConsoleBase::Get().PrintfAt(1, "ResourceLocation", "Could not read resource %s\n", request.mName.AsCString());
+        return eMetaOp_Fail;
+    }
+    request.mpStream = nullptr;  // the meta stream holds it now
+    request.mpObject = type->CreateObject();
+    const bool ok = request.mpObject != nullptr && Meta_SerializeFull(&stream, request.mpObject, type) == eMetaOp_Succeed;
+    request.mByteCount = static_cast<int64_t>(stream.Close());
+    if (!ok) {
+        ConsoleBase::Get().PrintfAt(1, "ResourceLocation", "Could not read resource %s\n", request.mName.AsCString());
+        return eMetaOp_Fail;
+    }
+    return eMetaOp_Succeed;
+}
+
+bool IsEmbeddedResource(const MetaMemberRecord* member) {
+    return (member->mFlags & kMetaMember_EmbeddedResource) != 0 && (member->mFlags & kMetaMember_NotSerialized) == 0 &&
+           member->mpMemberDesc != nullptr && !member->mpMemberDesc->HasFlag(kMetaClass_NotSerialized);
+}
+
+}  // namespace
+
+Symbol MakeEmbeddedResourceName(const Symbol& ownerName, const char* memberName) {
+    String text("\"");
+    text += String(ownerName.GetCRC());
+    text += ":";
+    text += memberName != nullptr ? memberName : "";
+    text += "\" Embedded Resource";
+    return Symbol(text);
+}
+
+int MetaOperation_LoadFromLocation(void*, MetaClassDescription* pClassDesc, MetaMemberRecord*, void* pUserData) {
+    auto* request = static_cast<MetaLoadRequest*>(pUserData);
+    if (request == nullptr)
+        return eMetaOp_Fail;
+    request->mpObject = nullptr;
+    if (!request->mpLocation)
+        request->mpLocation = ResourceFinder::LocateConcrete(request->mName);
+    Ptr<ResourceConcreteLocation> location = request->mpLocation;
+    switch (request->mKind) {
+    case MetaLoadRequest::eLoadRequest_Locate:
+        return location ? eMetaOp_Succeed : eMetaOp_Fail;
+    case MetaLoadRequest::eLoadRequest_Probe:
+        request->mbExists = location && location->HasResource(request->mName);
+        return eMetaOp_Succeed;
+    case MetaLoadRequest::eLoadRequest_Load:
+        if (!location || pClassDesc == nullptr)
+            return eMetaOp_Fail;
+        request->mpStream = location->OpenStream(request->mName, ResourceConcreteLocation::eStreamMode_Read, 0);
+        request->mbExists = static_cast<bool>(request->mpStream);
+        return request->mpStream ? ReadObject(*request, pClassDesc) : eMetaOp_Fail;
+    default:
+        return eMetaOp_Fail;
+    }
+}
+
+int MetaOperation_SaveToResourceLocation(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord*,
+                                         void* pUserData) {
+    auto* request = static_cast<MetaSaveRequest*>(pUserData);
+    if (request == nullptr || pObj == nullptr || pClassDesc == nullptr || !request->mpLocation)
+        return eMetaOp_Fail;
+    ResourceConcreteLocation* location = request->mpLocation.Get();
+    Ptr<DataStream> target;
+    if (location->HasResource(request->mName) || request->mFileName.empty()) {
+        if (!location->MakeResourceWritable(request->mName))
+            return eMetaOp_Fail;
+        target = location->OpenStream(request->mName, ResourceConcreteLocation::eStreamMode_Write, 1);
+    } else {
+        target = location->Create(request->mFileName, ResourceConcreteLocation::eStreamMode_Write);
+    }
+    if (!target)
+        return eMetaOp_Fail;
+    MetaStream stream;
+    if (!stream.OpenOnStream(target, eMetaStream_Write, request->mParams))
+        return eMetaOp_Fail;
+    const bool ok = Meta_SerializeFull(&stream, pObj, pClassDesc) == eMetaOp_Succeed;
+    const uint64_t written = stream.Close();
+    if (!ok || written == 0)
+        return eMetaOp_Fail;
+    if (!location->HasResource(request->mName)) {
+        // Written somewhere the location does not list: name the location that has it.
+        const ResourceAddress* home = target->GetAddress().GetLocationAddress();
+        if (home != nullptr)
+            request->mpLocation = ResourceConcreteLocation::FindByAddress(*home);
+    }
+    return eMetaOp_Succeed;
+}
+
+int MetaOperation_CopyToLocation(void*, MetaClassDescription* pClassDesc, MetaMemberRecord*, void* pUserData) {
+    auto* request = static_cast<MetaCopyRequest*>(pUserData);
+    if (request == nullptr || pClassDesc == nullptr || !request->mpSourceLocation || !request->mpDestinationLocation)
+        return eMetaOp_Fail;
+    MetaLoadRequest load;
+    load.mKind = MetaLoadRequest::eLoadRequest_Load;
+    load.mName = request->mSourceName;
+    load.mpLocation = request->mpSourceLocation;
+    const int loaded = Meta_RunOperation(eMetaOperation_LoadResource, nullptr, pClassDesc, nullptr, &load);
+    request->mpResultObject = load.mpObject;
+    if (loaded != eMetaOp_Succeed || load.mpObject == nullptr)
+        return eMetaOp_Fail;
+    String name = request->mDestinationName;
+    Meta_RunOperation(eMetaOperation_SetName, load.mpObject, pClassDesc, nullptr, &name);
+    MetaSaveRequest save;
+    save.mpInfo = request->mpSourceInfo;
+    save.mName = Symbol(request->mDestinationName);
+    save.mFileName = request->mDestinationName;
+    save.mpLocation = request->mpDestinationLocation;
+    return Meta_RunOperation(eMetaOperation_SaveResource, load.mpObject, pClassDesc, nullptr, &save);
+}
+
+int MetaOperation_DeleteFromLocation(void*, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
+    auto* request = static_cast<MetaDeleteRequest*>(pUserData);
+    if (request == nullptr || !request->mpLocation)
+        return eMetaOp_Fail;
+    return request->mpLocation->DeleteResource(request->mName) ? eMetaOp_Succeed : eMetaOp_Fail;
+}
+
+namespace {
+
+// Runs `visit` (cache, embedded name, member) over the embedded members of the object.
+template <class Visit>
+int ForEachEmbedded(void* pObj, MetaClassDescription* pClassDesc, void* pUserData, Visit visit) {
+    auto* owner = static_cast<HandleObjectInfo*>(pUserData);
+    if (pObj == nullptr || pClassDesc == nullptr || owner == nullptr)
+        return eMetaOp_Fail;
+    HandleObjectCache* cache = HandleObjectCache::Get();
+    for (MetaMemberRecord* member = pClassDesc->mpFirstMember; member != nullptr; member = member->mpNextMember) {
+        if (IsEmbeddedResource(member) && cache != nullptr)
+            visit(*cache, MakeEmbeddedResourceName(owner->mObjectName, member->mpName), *member);
+    }
+    return eMetaOp_Succeed;
+}
+
+}  // namespace
+
+int MetaOperation_AddEmbeddedResourceHandles(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord*,
+                                             void* pUserData) {
+    return ForEachEmbedded(pObj, pClassDesc, pUserData,
+                           [pObj](HandleObjectCache& cache, const Symbol& name, const MetaMemberRecord& member) {
+                               // The record stays without the handle: it is non-purgable and locked.
+                               cache.AddCachedObject(name, static_cast<char*>(pObj) + member.mOffset,
+                                                     member.mpMemberDesc);
+                           });
+}
+
+int MetaOperation_RemoveEmbeddedResourceHandles(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord*,
+                                                void* pUserData) {
+    return ForEachEmbedded(pObj, pClassDesc, pUserData,
+                           [](HandleObjectCache& cache, const Symbol& name, const MetaMemberRecord&) {
+                               cache.ReleaseCachedObject(name);
+                           });
+}
+
+int MetaOperation_UnloadObject(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord*, void*) {
+    if (pClassDesc != nullptr)
+        pClassDesc->DeleteObject(pObj);
+    return eMetaOp_Succeed;
+}
+
+int MetaOperation_GetVideoMemorySize(void*, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
+    if (pUserData != nullptr)
+        *static_cast<int32_t*>(pUserData) = 0;
+    return eMetaOp_Succeed;
+}
+
+void Meta_RegisterResourceOperations() {
+    Meta_SetDefaultOperation(eMetaOperation_LoadResource, &MetaOperation_LoadFromLocation);
+    Meta_SetDefaultOperation(eMetaOperation_SaveResource, &MetaOperation_SaveToResourceLocation);
+    Meta_SetDefaultOperation(eMetaOperation_CopyToLocation, &MetaOperation_CopyToLocation);
+    Meta_SetDefaultOperation(eMetaOperation_DeleteFromLocation, &MetaOperation_DeleteFromLocation);
+    Meta_SetDefaultOperation(eMetaOperation_RegisterEmbedded, &MetaOperation_AddEmbeddedResourceHandles);
+    Meta_SetDefaultOperation(eMetaOperation_UnregisterEmbedded, &MetaOperation_RemoveEmbeddedResourceHandles);
+    Meta_SetDefaultOperation(eMetaOperation_UnloadObject, &MetaOperation_UnloadObject);
+    Meta_SetDefaultOperation(eMetaOperation_GetVramSize, &MetaOperation_GetVideoMemorySize);
+}

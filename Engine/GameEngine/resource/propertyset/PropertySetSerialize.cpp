@@ -1,0 +1,670 @@
+// Property sets as resources: the ".prop" layout in meta streams, the resource operations of
+// the type (load, save, embedded-set registration, preload, equality) and the reader that
+// fills a set from a JSON document.
+#include <yajl/yajl_parse.h>
+
+#include <cstring>
+#include <map>
+
+#include "containers/Deque.h"
+#include "containers/List.h"
+#include "core/console/ConsoleBase.h"
+#include "core/jobs/JobScheduler.h"
+#include "core/threads/Thread.h"
+#include "meta/IntrinsicTypes.h"
+#include "meta/ListDescription.h"
+#include "meta/MetaClassDescription.h"
+#include "meta/MetaOperation.h"
+#include "meta/MetaSerialize.h"
+#include "meta/MetaStream.h"
+#include "resource/streams/DataStream.h"
+#include "resource/handles/HandleObjectInfo.h"
+#include "resource/handles/MetaLoadRequest.h"
+#include "resource/propertyset/PropertySet.h"
+#include "resource/handles/ResourceOperations.h"
+
+namespace {
+
+// Bits of the flag word that files never set; a read or a write keeps them as they were.
+constexpr int32_t kKeptFlagBits = 0x1000 | 0x2000;
+constexpr int32_t kCurrentPropVersion = 2;
+// Smallest stored size of a group (type name and key count) and of a key (its name).
+constexpr uint64_t kMinGroupBytes = 12;
+constexpr uint64_t kMinKeyBytes = 8;
+
+using ParentReferences = List<Handle<PropertySet>>;
+
+const char* StreamName(MetaStream* stream) {
+    const Symbol name = stream->GetName();
+    return name.IsEmpty() ? "(stream)" : name.AsCString();
+}
+
+// Bytes left in the stream's current section; the JSON stream has no byte count (no bound).
+bool CountFits(MetaStream* stream, int32_t count, uint64_t bytesEach) {
+    if (count < 0)
+        return false;
+    if (stream->GetStreamType() != 0)
+        return true;
+    const uint64_t size = stream->GetSize();
+    const uint64_t pos = stream->GetPos();
+    const uint64_t left = size > pos ? size - pos : 0;
+    return uint64_t(count) <= left / bytesEach;
+}
+
+bool SerializeName(MetaStream* stream, int32_t version, Symbol* pName, bool typeName) {
+    if (version != 0)
+        return stream->SerializeSymbol(pName);
+    String text;
+    if (!stream->SerializeString(&text))
+        return false;
+    *pName = Symbol(typeName ? MetaType_ApplyRenames(text) : text);
+    return true;
+}
+
+int SerializeValue(MetaStream* stream, const Symbol& key, void* value, MetaClassDescription* type) {
+    stream->BeginObject(key, value);
+    const int result = Meta_RunOperation(eMetaOperation_Serialize, value, type, nullptr, stream);
+    stream->EndObject(key);
+    return result;
+}
+
+bool IsFresh(const PropertySet& set) {
+    return set.GetKeyMapSize() == 0 && set.GetNumParents() == 0 && set.GetNumChildren() == 0 &&
+           set.GetKeyCallbackCount() == 0 && set.GetForward().GetHandleObjectInfo() == nullptr;
+}
+
+}  // namespace
+
+// The ".prop" layout: the default member pass (version, flags), then in one block the parent
+// references, the keys grouped by value type and, when flagged, a trailing set.
+struct PropertySetSerializer {
+    static int Write(PropertySet* set, MetaStream* stream) {
+        set->mPropVersion = kCurrentPropVersion;
+        if (set->mPropertyFlags.Test(eMadeNonPurgable)) {
+            if (set->mpHandleInfo != nullptr)
+                set->mpHandleInfo->SetNonPurgable(false);
+            set->mPropertyFlags.Clear(eMadeNonPurgable);
+        }
+        const int32_t kept = set->mPropertyFlags.mFlags & kKeptFlagBits;
+        set->mPropertyFlags.mFlags &= ~kKeptFlagBits;
+        const int members = MetaOperation_Serialize(set, GetTypeDescription<PropertySet>(), nullptr, stream);
+        set->mPropertyFlags.mFlags |= kept;
+        if (members != eMetaOp_Succeed)
+            return members;
+        stream->BeginBlock();
+        ParentReferences parents;
+        if (!set->mPropertyFlags.Test(eRuntime)) {
+            // Anonymous, in-memory, transient and flagged parents are never written.
+            for (const PropertySet::ParentInfo& entry : set->mParentList) {
+                HandleObjectInfo* record = entry.mhParent.GetHandleObjectInfo();
+                PropertySet* parent = entry.mhParent.IsLoaded() ? PropertySet::SetOf(entry.mhParent) : nullptr;
+                if (record == nullptr)
+                    continue;
+                if (parent == nullptr ||
+                    (!record->IsDetached() && !parent->mPropertyFlags.Test(eTransient | eNotParentReference)))
+                    parents.push_back(entry.mhParent);
+            }
+        }
+        int result = Meta_RunOperation(eMetaOperation_Serialize, &parents, GetTypeDescription<ParentReferences>(),
+                                       nullptr, stream) == eMetaOp_Succeed
+                         ? eMetaOp_Succeed
+                         : eMetaOp_Fail;
+        // Keys of one type sit together, each group ascending by key; the groups go in the
+        // order of their type names' Symbol values, so that equal sets give equal files.
+        std::multimap<uint64_t, PropertySet::KeyInfo*> groups;
+        for (PropertySet::KeyInfo* info : *set)
+            if (info->mValue.HasValue())
+                groups.emplace(info->mValue.GetType()->GetTypeNameSymbol().GetCRC(), info);
+        int32_t groupCount = 0;
+        for (auto it = groups.begin(); it != groups.end(); it = groups.upper_bound(it->first))
+            ++groupCount;
+        stream->SerializeInt(&groupCount);
+        for (auto it = groups.begin(); it != groups.end();) {
+            MetaClassDescription* type = it->second->mValue.GetType();
+            auto end = groups.upper_bound(it->first);
+            Symbol typeName = type->GetTypeNameSymbol();
+            stream->SerializeSymbol(&typeName);
+            int32_t keyCount = static_cast<int32_t>(std::distance(it, end));
+            stream->SerializeInt(&keyCount);
+            for (; it != end; ++it) {
+                Symbol key = it->second->mKeyName;
+                stream->SerializeSymbol(&key);
+                if (SerializeValue(stream, key, it->second->mValue.GetData(), type) != eMetaOp_Succeed)
+                    result = eMetaOp_Fail;
+            }
+        }
+        stream->EndBlock();
+        return result;
+    }
+
+    // Reads into `set` directly: keys are written through KeyInfo::SetValue as they arrive.
+    static int Read(PropertySet* set, MetaStream* stream) {
+        set->mPropVersion = 0;
+        const int32_t before = set->mPropertyFlags.mFlags;
+        set->mPropertyFlags.mFlags &= ~kKeptFlagBits;
+        const int members = MetaOperation_Serialize(set, GetTypeDescription<PropertySet>(), nullptr, stream);
+        if (uint32_t(set->mPropVersion) > uint32_t(kCurrentPropVersion))
+            set->mPropVersion = 1;
+        if (members != eMetaOp_Succeed) {
+            set->mPropertyFlags.mFlags = before;
+            ConsolePrintf("Property set '%s': its header cannot be read\n", StreamName(stream));
+            return members;
+        }
+        set->mPropertyFlags.mFlags &= ~int32_t(eAnonymousHandle | eReadPreserved);
+        set->mPropertyFlags.mFlags |= before & (kKeptFlagBits | eAnonymousHandle);
+        stream->BeginBlock();
+        int result = ReadParents(set, stream) ? eMetaOp_Succeed : eMetaOp_Fail;
+        if (result == eMetaOp_Succeed && !ReadKeys(set, stream))
+            result = eMetaOp_Fail;
+        if (result == eMetaOp_Succeed && set->mPropertyFlags.Test(eTrailingSet)) {
+            PropertySet trailing;
+            if (PropertySet::SerializeSet(stream, &trailing) != eMetaOp_Succeed)
+                result = eMetaOp_Fail;
+            // The trailing set is gone: a later write must not promise one.
+            set->mPropertyFlags.Clear(eTrailingSet);
+        }
+        stream->EndBlock();
+        if (stream->HasReadError())
+            result = eMetaOp_Fail;
+        if (result == eMetaOp_Succeed)
+            LoadParents(set, stream);
+        set->mPropertyFlags.mFlags = (set->mPropertyFlags.mFlags & ~int32_t(eReadPreserved)) | (before & eReadPreserved);
+        return result;
+    }
+
+    static bool ReadParents(PropertySet* set, MetaStream* stream) {
+        ParentReferences parents;
+        if (Meta_RunOperation(eMetaOperation_Serialize, &parents, GetTypeDescription<ParentReferences>(), nullptr,
+                              stream) != eMetaOp_Succeed) {
+            ConsolePrintf("Property set '%s': its parent references cannot be read\n", StreamName(stream));
+            return false;
+        }
+        // The new parent list replaces the old one without a change report.
+        set->UnhookFromParents(true);
+        for (const Handle<PropertySet>& parent : parents)
+            set->AppendParentEntry(parent);
+        return true;
+    }
+
+    static bool ReadKeys(PropertySet* set, MetaStream* stream) {
+        int32_t groupCount = -1;
+        if (!stream->SerializeInt(&groupCount) || !CountFits(stream, groupCount, kMinGroupBytes)) {
+            ConsolePrintf("Property set '%s': bad key group count %d\n", StreamName(stream), groupCount);
+            return false;
+        }
+        for (; groupCount >= 1; --groupCount) {
+            Symbol typeName;
+            int32_t keyCount = 0;
+            if (!SerializeName(stream, set->mPropVersion, &typeName, true) || !stream->SerializeInt(&keyCount) ||
+                !CountFits(stream, keyCount, kMinKeyBytes)) {
+                ConsolePrintf("Property set '%s': truncated key group\n", StreamName(stream));
+                return false;
+            }
+            MetaClassDescription* type = MetaClassDescription::FindByTypeNameCrc(typeName.GetCRC());
+            if (type == nullptr) {
+                ConsolePrintf("Property set '%s': value type %s is not known\n", StreamName(stream),
+                              typeName.AsCString());
+                return false;
+            }
+            for (int32_t i = 0; i < keyCount; ++i) {
+                Symbol key;
+                if (!SerializeName(stream, set->mPropVersion, &key, false)) {
+                    ConsolePrintf("Property set '%s': truncated key name\n", StreamName(stream));
+                    return false;
+                }
+                PropertySet::KeyInfo* info = nullptr;
+                PropertySet* owner = nullptr;
+                set->FindKeyInfo(key, &info, &owner, PropertySet::eFindForWriting);
+                if (info == nullptr)
+                    return false;
+                stream->BeginObject(key, nullptr);
+                info->SetValue(owner, nullptr, type);
+                const int result = Meta_RunOperation(eMetaOperation_Serialize, info->mValue.GetData(), type, nullptr,
+                                                     stream);
+                stream->EndObject(key);
+                if (result != eMetaOp_Succeed || stream->HasReadError()) {
+                    ConsolePrintf("Property set '%s': the value of key %s cannot be read\n", StreamName(stream),
+                                  key.AsCString());
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+
+    // Parents named by a resource address load now on the main thread, or join the loads of
+    // the stream being read elsewhere.
+    static void LoadParents(PropertySet* set, MetaStream* stream) {
+        for (const PropertySet::ParentInfo& entry : set->mParentList) {
+            HandleObjectInfo* record = entry.mhParent.GetHandleObjectInfo();
+            if (record == nullptr || record->GetObjectName().IsEmpty() || record->IsLoaded())
+                continue;
+            record->LoadOrQueue(stream);
+        }
+    }
+
+    // Reads into a set that already holds something: the file is read into a new set first,
+    // so that a damaged file leaves the set as it was; then the parents and keys move over.
+    static int ReadInto(PropertySet* set, MetaStream* stream) {
+        if (IsFresh(*set))
+            return Read(set, stream);
+        PropertySet read;
+        read.mPropertyFlags = set->mPropertyFlags;
+        read.mPropertyFlags.Clear(eAnonymousHandle);
+        const int result = Read(&read, stream);
+        if (result != eMetaOp_Succeed)
+            return result;
+        const int32_t anonymous = set->mPropertyFlags.mFlags & eAnonymousHandle;
+        set->mPropVersion = read.mPropVersion;
+        set->mPropertyFlags.mFlags = (read.mPropertyFlags.mFlags & ~int32_t(eAnonymousHandle)) | anonymous;
+        set->UnhookFromParents(true);
+        for (const PropertySet::ParentInfo& entry : read.mParentList)
+            set->AppendParentEntry(entry.mhParent);
+        for (PropertySet::KeyInfo* info : read) {
+            PropertySet::KeyInfo* target = nullptr;
+            PropertySet* owner = nullptr;
+            set->FindKeyInfo(info->mKeyName, &target, &owner, PropertySet::eFindForWriting);
+            if (target != nullptr)
+                target->SetValue(owner, info->mValue.GetData(), info->mValue.GetType());
+        }
+        return result;
+    }
+};
+
+int PropertySet::SerializeSet(MetaStream* stream, PropertySet* set) {
+    if (stream == nullptr || set == nullptr)
+        return eMetaOp_Fail;
+    return stream->IsWriting() ? PropertySetSerializer::Write(set, stream) : PropertySetSerializer::ReadInto(set, stream);
+}
+
+void PropertySet::FinishValues(MetaStream* stream) {
+    struct {
+        PropertySet* mpSet;
+        MetaStream* mpStream;
+    } data{this, stream};
+    for (KeyInfo* info : *this)
+        if (info->mValue.HasValue() && info->mValue.GetType()->FindOperation(eMetaOperation_PropertySetRead) != nullptr)
+            Meta_RunOperation(eMetaOperation_PropertySetRead, info->mValue.GetData(), info->mValue.GetType(), nullptr,
+                              &data);
+}
+
+void PropertySet::PrepareValuesForSave(MetaSaveRequest& request) {
+    struct {
+        Ptr<ResourceConcreteLocation> mpLocation;
+        Symbol mName;
+        bool mbFlag;
+    } data{request.mpLocation, request.mName, request.mParams.mbCompress};
+    for (KeyInfo* info : *this)
+        if (info->mValue.HasValue() &&
+            info->mValue.GetType()->FindOperation(eMetaOperation_PrepareValueForSave) != nullptr)
+            Meta_RunOperation(eMetaOperation_PrepareValueForSave, info->mValue.GetData(), info->mValue.GetType(),
+                              nullptr, &data);
+}
+
+// ---- Saving -------------------------------------------------------------------------------
+
+namespace {
+
+// One save of a ".prop" file: the image goes to "<file>.saving" and replaces the file once
+// every byte arrived, so a crash or a failed write never leaves a half-written file.
+struct PropSave {
+    PropertySet* mpSet = nullptr;
+    DeferredCall* mpCall = nullptr;
+    Ptr<ResourceConcreteLocation> mpLocation;
+    Symbol mName;
+    String mTempName;
+    JobHandleBase mCopy;
+};
+
+// The save in flight of each file, so that saves of one file (from any set) run in order.
+std::map<Symbol, Ptr<DeferredCall>>& SavesInFlight() {
+    static std::map<Symbol, Ptr<DeferredCall>> sSaves;
+    return sSaves;
+}
+
+String FileNameOf(ResourceConcreteLocation& location, const Symbol& name) {
+    String stored = location.GetResourceName(name);
+    return stored.empty() ? String(name.AsCString()) : stored;
+}
+
+bool ReplaceWithTemp(ResourceConcreteLocation& location, const Symbol& name, const String& tempName, bool written) {
+    if (written && location.RenameResource(Symbol(tempName), FileNameOf(location, name)))
+        return true;
+    ConsolePrintf("Property set '%s' could not be saved; the file keeps its previous content\n", name.AsCString());
+    location.DeleteResource(Symbol(tempName));
+    return false;
+}
+
+void OnSaveCopied(void* user) {
+    auto* save = static_cast<PropSave*>(user);
+    ReplaceWithTemp(*save->mpLocation, save->mName, save->mTempName, save->mCopy.GetPriority() == 0);
+    auto found = SavesInFlight().find(save->mName);
+    if (found != SavesInFlight().end() && found->second.Get() == save->mpCall)
+        SavesInFlight().erase(found);
+    save->mpSet->ReleasePendingSave();
+    delete save;
+}
+
+void CompleteSaveOfFile(const Symbol& name) {
+    auto found = SavesInFlight().find(name);
+    if (found == SavesInFlight().end())
+        return;
+    Ptr<DeferredCall> previous = found->second;  // the call erases the entry
+    if (DeferredCallQueue* queue = DeferredCallQueue::Get())
+        queue->CompleteNowIfSet(previous, 0);
+    SavesInFlight().erase(name);
+}
+
+// Writes the set's image to the temporary file and replaces the resource with it: on the
+// main thread the bytes are copied on a job and the replacement runs on the main loop.
+int SaveSet(PropertySet* set, MetaSaveRequest& request) {
+    if (!request.mpLocation)
+        return eMetaOp_Fail;
+    ResourceConcreteLocation& location = *request.mpLocation;
+    const String tempName = FileNameOf(location, request.mName) + ".saving";
+    set->CompletePendingSave();
+    CompleteSaveOfFile(request.mName);
+    Ptr<DataStream> temp = location.Create(tempName, ResourceConcreteLocation::eStreamMode_Write);
+    if (!temp) {
+        ConsolePrintf("Property set '%s' could not be saved: '%s' cannot be created\n", request.mName.AsCString(),
+                      tempName.c_str());
+        return eMetaOp_Fail;
+    }
+    DeferredCallQueue* queue = DeferredCallQueue::Get();
+    if (!Thread::IsMainThread() || queue == nullptr) {
+        MetaStream stream;
+        bool ok = stream.OpenOnStream(temp, eMetaStream_Write, request.mParams) &&
+                  Meta_SerializeFull(&stream, set, GetTypeDescription<PropertySet>()) == eMetaOp_Succeed;
+        ok = stream.Close() != 0 && ok;
+        temp = nullptr;
+        return ReplaceWithTemp(location, request.mName, tempName, ok) ? eMetaOp_Succeed : eMetaOp_Fail;
+    }
+    auto* image = new MetaStream();
+    if (image == nullptr || !image->OpenInMemory(ResourceAddress(request.mName, ResourceAddress::eScheme_Memory),
+                                                 request.mParams) ||
+        Meta_SerializeFull(image, set, GetTypeDescription<PropertySet>()) != eMetaOp_Succeed) {
+        delete image;
+        temp = nullptr;
+        ReplaceWithTemp(location, request.mName, tempName, false);
+        return eMetaOp_Fail;
+    }
+    auto* save = new PropSave();
+    save->mpSet = set;
+    save->mpLocation = request.mpLocation;
+    save->mName = request.mName;
+    save->mTempName = tempName;
+    save->mCopy = image->CloseAndDetachStreamAndCopyAsync(temp, 0, 1, 0.0f);
+    temp = nullptr;
+    Ptr<DeferredCall> call;
+    queue->QueueAfterJobs(call, save->mCopy, &OnSaveCopied, save, 0);
+    if (!call) {
+        // No record for the call: finish here once the copy is done.
+        if (JobScheduler* scheduler = JobScheduler::Get())
+            scheduler->Wait(save->mCopy);
+        const bool ok = ReplaceWithTemp(location, request.mName, tempName, save->mCopy.GetPriority() == 0);
+        delete save;
+        return ok ? eMetaOp_Succeed : eMetaOp_Fail;
+    }
+    save->mpCall = call.Get();
+    set->SetPendingSave(call);
+    SavesInFlight()[request.mName] = call;
+    return eMetaOp_Succeed;
+}
+
+}  // namespace
+
+void PropertySet::CompletePendingSave() {
+    if (!mpPendingSave)
+        return;
+    Ptr<DeferredCall> pending = mpPendingSave;  // the call clears the slot
+    if (DeferredCallQueue* queue = DeferredCallQueue::Get())
+        queue->CompleteNowIfSet(pending, 0);
+    mpPendingSave = nullptr;
+}
+
+// ---- Meta operations ----------------------------------------------------------------------
+
+namespace {
+
+PropertySet* AsSet(void* pObj) {
+    return static_cast<PropertySet*>(pObj);
+}
+
+int OpSerialize(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
+    return PropertySet::SerializeSet(static_cast<MetaStream*>(pUserData), AsSet(pObj));
+}
+
+int OpSerializeFinish(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord* pMember, void* pUserData) {
+    const int result = MetaOperation_SerializeFinish(pObj, pClassDesc, pMember, pUserData);
+    auto* stream = static_cast<MetaStream*>(pUserData);
+    if (stream != nullptr && stream->IsReading()) {
+        AsSet(pObj)->HookParents();
+        AsSet(pObj)->FinishValues(stream);
+    }
+    return result == eMetaOp_Succeed ? eMetaOp_Succeed : eMetaOp_Fail;
+}
+
+int OpSetName(void*, MetaClassDescription*, MetaMemberRecord*, void*) {
+    return eMetaOp_Succeed;
+}
+
+int OpAddEmbeddedHandles(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord* pMember, void* pUserData) {
+    const int result = MetaOperation_AddEmbeddedResourceHandles(pObj, pClassDesc, pMember, pUserData);
+    if (result != eMetaOp_Succeed || pObj == nullptr)
+        return result;
+    auto* record = static_cast<HandleObjectInfo*>(pUserData);
+    AsSet(pObj)->SetHandleInfo(record);
+    if (PropertySet::QualifiesForEmbedded(record))
+        AsSet(pObj)->RegisterEmbeddedSets(record);
+    return eMetaOp_Succeed;
+}
+
+int OpRemoveEmbeddedHandles(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord* pMember, void* pUserData) {
+    const int result = MetaOperation_RemoveEmbeddedResourceHandles(pObj, pClassDesc, pMember, pUserData);
+    if (result != eMetaOp_Succeed || pObj == nullptr)
+        return result;
+    PropertySet* set = AsSet(pObj);
+    HandleObjectInfo* record = set->GetHandleInfo();
+    if (PropertySet::QualifiesForEmbedded(record))
+        set->UnregisterEmbeddedSets();
+    if (record != nullptr && record->HasFlags(eHandleCacheAddress) && !record->IsDetached()) {
+        set->DetachChildren();
+        set->ForgetHandleInfo();
+    }
+    return eMetaOp_Succeed;
+}
+
+int OpSave(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
+    auto* request = static_cast<MetaSaveRequest*>(pUserData);
+    if (pObj == nullptr || request == nullptr)
+        return eMetaOp_Fail;
+    AsSet(pObj)->PrepareValuesForSave(*request);
+    return SaveSet(AsSet(pObj), *request);
+}
+
+// Copying and deleting the resource wait for a save in flight.
+template <int32_t kId>
+int OpAfterPendingSave(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord* pMember, void* pUserData) {
+    if (pObj != nullptr)
+        AsSet(pObj)->CompletePendingSave();
+    return Meta_GetDefaultOperation(kId)(pObj, pClassDesc, pMember, pUserData);
+}
+
+int OpPreload(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
+    PropertySet* set = AsSet(pObj);
+    if (set == nullptr)
+        return eMetaOp_Succeed;
+    for (PropertySet::KeyInfo* info : *set)
+        if (info->mValue.HasValue())
+            Meta_RunOperation(eMetaOperation_Preload, info->mValue.GetData(), info->mValue.GetType(), nullptr,
+                              pUserData);
+    const float delay = pUserData != nullptr ? *static_cast<float*>(pUserData) : 0.0f;
+    for (const PropertySet::ParentInfo& entry : set->GetParentList())
+        if (HandleObjectInfo* record = entry.mhParent.GetHandleObjectInfo())
+            record->LoadAsync(delay);
+    return eMetaOp_Succeed;
+}
+
+int OpEquals(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
+    auto* data = static_cast<MetaAreEqualData*>(pUserData);
+    if (pObj == nullptr || data == nullptr || data->mpOther == nullptr)
+        return eMetaOp_Fail;
+    data->mbEqual = AsSet(pObj)->IsEqual(*static_cast<const PropertySet*>(data->mpOther));
+    return eMetaOp_Succeed;
+}
+
+void DescribePropertySet(MetaClassDescription* desc) {
+    static MetaMemberRecord sMembers[2];
+    static MetaOperationEntry sOps[11];
+    desc->mpExt = "prop";
+    desc->mpLifecycle = &MetaStandardLifecycle<PropertySet>::kTable;
+    MetaMemberList members(desc);
+    members.Add(sMembers[0], "mPropVersion", KV_META_OFFSET_OF(PropertySet, mPropVersion), GetTypeDescription<int32_t>());
+    members.Add(sMembers[1], "mPropertyFlags", KV_META_OFFSET_OF(PropertySet, mPropertyFlags),
+                GetTypeDescription<Flags>());
+    MetaAddOperation(desc, sOps[0], eMetaOperation_Serialize, &OpSerialize);
+    MetaAddOperation(desc, sOps[1], eMetaOperation_SerializeFinish, &OpSerializeFinish);
+    MetaAddOperation(desc, sOps[2], eMetaOperation_SetName, &OpSetName);
+    MetaAddOperation(desc, sOps[3], eMetaOperation_RegisterEmbedded, &OpAddEmbeddedHandles);
+    MetaAddOperation(desc, sOps[4], eMetaOperation_UnregisterEmbedded, &OpRemoveEmbeddedHandles);
+    MetaAddOperation(desc, sOps[5], eMetaOperation_LoadResource, &MetaOperation_LoadFromLocation);
+    MetaAddOperation(desc, sOps[6], eMetaOperation_SaveResource, &OpSave);
+    MetaAddOperation(desc, sOps[7], eMetaOperation_CopyToLocation, &OpAfterPendingSave<eMetaOperation_CopyToLocation>);
+    MetaAddOperation(desc, sOps[8], eMetaOperation_DeleteFromLocation,
+                     &OpAfterPendingSave<eMetaOperation_DeleteFromLocation>);
+    MetaAddOperation(desc, sOps[9], eMetaOperation_Preload, &OpPreload);
+    MetaAddOperation(desc, sOps[10], eMetaOperation_AreEqual, &OpEquals);
+}
+
+}  // namespace
+
+MetaClassDescription* MetaTypeDescriptor<PropertySet>::Get() {
+    return MetaBuildDescription<PropertySet>(&DescribePropertySet);
+}
+
+// ---- JSON documents -----------------------------------------------------------------------
+
+namespace {
+
+// The reader's state: the set that receives values (top of the stack), the pending member name
+// and, inside arrays, the index that names the next element.
+struct JsonPropReader {
+    String mPendingKey;
+    Deque<PropertySet*> mSets;
+    Deque<int> mIndices;
+
+    static JsonPropReader& Of(void* context) { return *static_cast<JsonPropReader*>(context); }
+
+    String TakeKeyName() {
+        if (!mPendingKey.empty() || mIndices.empty()) {
+            String name = mPendingKey;
+            mPendingKey = String();
+            return name;
+        }
+        return String(mIndices.back()++);
+    }
+    template <class T>
+    int Put(const T& value) {
+        const String name = TakeKeyName();
+        if (!mSets.empty())
+            mSets.back()->SetKeyValue(Symbol(name), &value, GetTypeDescription<T>(), true);
+        return 1;
+    }
+    int Open(bool array) {
+        const String name = TakeKeyName();
+        if (!name.empty() && !mSets.empty()) {
+            PropertySet* top = mSets.back();
+            PropertySet empty;
+            top->SetKeyValue(Symbol(name), &empty, GetTypeDescription<PropertySet>(), true);
+            mSets.push_back(top->GetEmbeddedPropertySet(Symbol(name), true));
+        } else if (!name.empty() || mSets.size() > 1 || array) {
+            mSets.push_back(nullptr);  // nowhere to put it: its values are dropped
+        }
+        if (array)
+            mIndices.push_back(0);
+        return 1;
+    }
+    int Close(bool array) {
+        if (mSets.size() > 1)
+            mSets.pop_back();
+        if (array && !mIndices.empty())
+            mIndices.pop_back();
+        return 1;
+    }
+};
+
+int JsonNull(void* ctx) {
+    return JsonPropReader::Of(ctx).Put(int32_t(0));
+}
+int JsonBoolean(void* ctx, int value) {
+    return JsonPropReader::Of(ctx).Put(value != 0);
+}
+int JsonInteger(void* ctx, long long value) {
+    return JsonPropReader::Of(ctx).Put(static_cast<int32_t>(value));
+}
+int JsonDouble(void* ctx, double value) {
+    return JsonPropReader::Of(ctx).Put(value);
+}
+int JsonString(void* ctx, const unsigned char* text, size_t length) {
+    return JsonPropReader::Of(ctx).Put(String(reinterpret_cast<const char*>(text), length));
+}
+int JsonMapKey(void* ctx, const unsigned char* text, size_t length) {
+    JsonPropReader& reader = JsonPropReader::Of(ctx);
+    reader.mPendingKey = length != 0 ? String(reinterpret_cast<const char*>(text), length)
+                                     : String("Zero length JSON Key String");
+    return 1;
+}
+int JsonStartMap(void* ctx) {
+    return JsonPropReader::Of(ctx).Open(false);
+}
+int JsonEndMap(void* ctx) {
+    return JsonPropReader::Of(ctx).Close(false);
+}
+int JsonStartArray(void* ctx) {
+    return JsonPropReader::Of(ctx).Open(true);
+}
+int JsonEndArray(void* ctx) {
+    return JsonPropReader::Of(ctx).Close(true);
+}
+
+const yajl_callbacks kJsonPropCallbacks = {&JsonNull,     &JsonBoolean, &JsonInteger,    &JsonDouble,
+                                           nullptr,       &JsonString,  &JsonStartMap,   &JsonMapKey,
+                                           &JsonEndMap,   &JsonStartArray, &JsonEndArray};
+
+}  // namespace
+
+bool PropertySet::ReadJSON(PropertySet* set, const Ptr<DataStream>& stream) {
+    if (set == nullptr || !stream)
+        return false;
+    const uint64_t size = stream->GetSize();
+    if (size == 0 || size > UINT32_MAX) {
+        ConsolePrintf("JSON property document '%s' is empty or too large\n", stream->GetAddress().GetResource().AsCString());
+        return false;
+    }
+    String text;
+    if (!text.resize(size)) {
+        ConsolePrintf("JSON property document '%s' does not fit in memory\n", stream->GetAddress().GetResource().AsCString());
+        return false;
+    }
+    DataStreamOp op;
+    op.mpBuffer = text.data();
+    op.mSize = size;
+    if (!stream->Read(op) || op.mDone != size) {
+        ConsolePrintf("JSON property document '%s' cannot be read\n", stream->GetAddress().GetResource().AsCString());
+        return false;
+    }
+    JsonPropReader reader;
+    reader.mSets.push_back(set);
+    yajl_handle parser = yajl_alloc(&kJsonPropCallbacks, nullptr, &reader);
+    if (parser == nullptr)
+        return false;
+    yajl_config(parser, yajl_allow_comments, 1);
+    yajl_config(parser, yajl_dont_validate_strings, 1);
+    yajl_status status = yajl_parse(parser, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    if (status == yajl_status_ok)
+        status = yajl_complete_parse(parser);
+    if (status != yajl_status_ok)
+        ConsolePrintf("JSON property document '%s' is malformed\n", stream->GetAddress().GetResource().AsCString());
+    yajl_free(parser);
+    return status == yajl_status_ok;
+}

@@ -1,0 +1,66 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "app/cycle/ProgramOptions.h"
+#include "support/TempFolder.h"
+
+namespace {
+
+ProgramOptions Parse(std::vector<const char*> arguments, bool* pOk) {
+    arguments.insert(arguments.begin(), "Playhost");
+    ProgramOptions options;
+    *pOk = options.Parse(static_cast<int>(arguments.size()), arguments.data());
+    return options;
+}
+
+}  // namespace
+
+TEST(ProgramOptions, ReadsOptionsFolderAndCommandLine) {
+    struct Case {
+        std::vector<const char*> arguments;
+        bool ok;
+        bool help;
+        int32_t frames;
+        const char* folder;
+        const char* commandLine;
+    };
+    const Case cases[] = {
+        {{}, true, false, -1, "Game", ""},
+        {{"MyGame"}, true, false, -1, "MyGame", "MyGame"},
+        {{"--help"}, true, true, -1, "Game", "--help"},
+        {{"-h", "X"}, true, true, -1, "X", "-h X"},
+        {{"--frames", "12", "Demo"}, true, false, 12, "Demo", "--frames 12 Demo"},
+        {{"--frames=3"}, true, false, 3, "Game", "--frames=3"},
+        {{"My Game"}, true, false, -1, "My Game", "\"My Game\""},
+        // Refused: unknown options, bad or missing frame counts, two folders.
+        {{"--fast"}, false, false, -1, "Game", nullptr},
+        {{"--frames"}, false, false, -1, "Game", nullptr},
+        {{"--frames", "0"}, false, false, -1, "Game", nullptr},
+        {{"--frames", "12x"}, false, false, -1, "Game", nullptr},
+        {{"--frames=-4"}, false, false, -1, "Game", nullptr},
+        {{"A", "B"}, false, false, -1, "A", nullptr},
+    };
+    for (const Case& c : cases) {
+        bool ok = false;
+        const ProgramOptions options = Parse(c.arguments, &ok);
+        SCOPED_TRACE(c.arguments.empty() ? "(none)" : c.arguments[0]);
+        EXPECT_EQ(ok, c.ok);
+        EXPECT_EQ(options.mError.empty(), c.ok);
+        EXPECT_EQ(options.mbHelp, c.help);
+        if (ok) {
+            EXPECT_EQ(options.mFrames, c.frames);
+            EXPECT_EQ(options.mGameFolder, c.folder);
+            EXPECT_EQ(options.mCommandLine, c.commandLine);
+        }
+    }
+    EXPECT_NE(std::string(ProgramOptions::GetUsage()).find("--frames N"), std::string::npos);
+}
+
+TEST(ProgramOptions, GameFolderMustExist) {
+    TempFolder folder("options");
+    ASSERT_TRUE(folder.IsValid());
+    EXPECT_TRUE(IsExistingFolder(folder.GetPath()));
+    EXPECT_FALSE(IsExistingFolder(folder.File("missing")));
+    EXPECT_FALSE(IsExistingFolder(""));
+}

@@ -1,0 +1,337 @@
+// The preferences: the merge order of the user's and the project's sets, the start-up keys,
+// the callbacks fired once, the first start's empty "prefs.prop", and saving without ever
+// losing the stored file.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/cycle/GameEngine.h"
+#include "app/prefs/GamePreferences.h"
+#include "app/services/KVPlatform.h"
+#include "app/prefs/PrefsSave.h"
+#include "core/text/KeySymbols.h"
+#include "meta/CoreValueTypes.h"
+#include "meta/IntrinsicTypes.h"
+#include "resource/handles/HandleObjectCache.h"
+#include "resource/handles/HandleObjectInfo.h"
+#include "resource/propertyset/PropertySet.h"
+#include "resource/locations/ResourceConcreteLocation.h"
+#include "resource/locations/ResourceLogicalLocation.h"
+#include "support/ConsoleCapture.h"
+#include "support/ScopedEnvironment.h"
+
+namespace {
+
+std::map<Symbol, Handle<PropertySet>>& OpenSets() {
+    static std::map<Symbol, Handle<PropertySet>> sSets;
+    return sSets;
+}
+
+Handle<PropertySet> OpenTestSet(const Symbol& name) {
+    auto found = OpenSets().find(name);
+    return found != OpenSets().end() ? found->second : Handle<PropertySet>();
+}
+
+// A set held by the handle cache under `name` (the record of a name that failed to load
+// before takes the new set).
+Handle<PropertySet> MakeSet(const char* name) {
+    auto* object = new PropertySet();
+    // Registered under the plain name, where the engine looks the set up.
+    HandleBase handle =
+        HandleObjectCache::Get()->SetCachedObject(ResourceAddress(name), object, GetTypeDescription<PropertySet>());
+    if (HandleObjectInfo* info = handle.GetHandleObjectInfo(); info != nullptr && !handle.IsLoaded())
+        info->SetHandleObjectPointer(object);
+    else if (info == nullptr || handle.GetHandleObjectPointer() != object)
+        delete object;
+    Handle<PropertySet> set(handle);
+    OpenSets()[Symbol(name)] = set;
+    return set;
+}
+
+std::string Text(PropertySet& set, const char* key) {
+    const String* value = set.GetKeyValue<String>(Symbol(key), true);
+    return value != nullptr ? value->c_str() : "<absent>";
+}
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> FilesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The engine initialised with its user folders under a temporary home, inside the game
+// folder "TestGame", with a root location for the resource search.
+class PreferencesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char old[4096] = {};
+        ASSERT_NE(getcwd(old, sizeof(old)), nullptr);
+        mOldFolder = old;
+        const std::string game = mHome.GetPath() + "/TestGame";
+        std::filesystem::create_directory(game);
+        ASSERT_EQ(chdir(game.c_str()), 0);
+        mUserFolder = mHome.GetPath() + "/.local/share/Kelvane Games/TestGame/";
+        new ResourceLogicalLocation(Symbol("<>"));  // deleted with every location at shutdown
+    }
+    void Start() {
+        ASSERT_TRUE(GameEngine::Initialize(nullptr));
+        mbStarted = true;
+    }
+    void TearDown() override {
+        if (mbStarted)
+            GameEngine::Shutdown();
+        ResourceLogicalLocation::DestroyAll();
+        OpenSets().clear();
+        GameEngine::SetPrefsSaveRenameFailsForTesting(false);
+        EXPECT_EQ(chdir(mOldFolder.c_str()), 0);
+    }
+
+    ScopedUserHome mHome;
+    std::string mOldFolder;
+    std::string mUserFolder;
+    bool mbStarted = false;
+};
+
+}  // namespace
+
+TEST_F(PreferencesTest, MergesTheProjectChainInItsOrder) {
+    Start();
+    Handle<PropertySet> prefsHandle = MakeSet("merge_prefs.prop");
+    Handle<PropertySet> projectHandle = MakeSet("project.prop");
+    PropertySet& prefs = *prefsHandle.GetObject();
+    PropertySet& project = *projectHandle.GetObject();
+    // The user's file.
+    prefs.SetKeyValue<String>(Symbol("Both"), String("user"));
+    prefs.SetKeyValue<String>(Symbol("UserAndPart"), String("user"));
+    // The project's own keys.
+    project.SetKeyValue<String>(Symbol("Both"), String("project"));
+    project.SetKeyValue<String>(Symbol("ProjectOnly"), String("project"));
+    // Two parts; the one with the smaller Symbol value is searched first.
+    const char* names[] = {"project_general.prop", "project_sound.prop"};
+    if (Symbol(names[1]) < Symbol(names[0]))
+        std::swap(names[0], names[1]);
+    Handle<PropertySet> first = MakeSet(names[0]);
+    Handle<PropertySet> second = MakeSet(names[1]);
+    first->SetKeyValue<String>(Symbol("Shared"), String("first"));
+    second->SetKeyValue<String>(Symbol("Shared"), String("second"));
+    second->SetKeyValue<String>(Symbol("PartOnly"), String("second"));
+    second->SetKeyValue<String>(Symbol("UserAndPart"), String("part"));
+    Set<Symbol> parts;
+    parts.insert(Symbol(names[1]));
+    parts.insert(Symbol(names[0]));
+    parts.insert(Symbol("project_missing.prop"));  // does not load: skipped
+
+    GameEngine::MergeProjectProps(prefs, projectHandle, parts, &OpenTestSet);
+
+    // The project's own keys moved into the preferences, overwriting the user's.
+    EXPECT_EQ(Text(prefs, "Both"), "project");
+    EXPECT_TRUE(prefs.HasKey(Symbol("ProjectOnly"), false));
+    // The project set is empty and the preferences' only parent; the parts are its parents.
+    EXPECT_EQ(project.GetKeyMapSize(), 0);
+    ASSERT_EQ(prefs.GetNumParents(), 1);
+    EXPECT_TRUE(prefs.HasParent(projectHandle, false));
+    ASSERT_EQ(project.GetNumParents(), 2);
+    EXPECT_TRUE(project.GetParentList().front().mhParent == first);
+    // Keys only the parts hold are found through the chain; the user's value of a key wins.
+    EXPECT_EQ(Text(prefs, "Shared"), "first");
+    EXPECT_EQ(Text(prefs, "PartOnly"), "second");
+    EXPECT_EQ(Text(prefs, "UserAndPart"), "user");
+    { // Merging again adds no part twice.
+        GameEngine::MergeProjectProps(prefs, projectHandle, parts, &OpenTestSet);
+        EXPECT_EQ(project.GetNumParents(), 2);
+    }
+    prefs.ReleaseParentHooks(0);
+    project.ReleaseParentHooks(0);
+}
+
+TEST_F(PreferencesTest, FiresEveryCallbackOnceAndWritesTheStartupKeys) {
+    Start();
+    PropertySet* prefs = GameEngine::GetPreferenceSet();
+    ASSERT_NE(prefs, nullptr);
+    // The start-up registered the table and the window keys.
+    for (const Symbol& key : {kSymVolumeMaster, kSymGameLanguage, kSymUseAgentMetatables, kSymWindowed,
+                              Symbol("Window Size"), Symbol("Fullscreen Size")})
+        EXPECT_TRUE(prefs->HasKeyCallback(key, nullptr)) << key.AsCString();
+    EXPECT_EQ(prefs->GetKeyValue<int32_t>(kSymUsageLaunchCount) != nullptr ? *prefs->GetKeyValue<int32_t>(kSymUsageLaunchCount) : -1, 1);
+
+    // Run the set-up again on chosen values, with one counting callback of our own.
+    GameEngine::RemovePreferenceCallbacks(*prefs);
+    EXPECT_FALSE(prefs->HasKeyCallback(kSymVolumeMaster, nullptr));
+    static int32_t sFired = 0;
+    sFired = 0;
+    GameEngine::AddPreferenceCallback(*prefs, kSymVolumeMusic, [](const void*, MetaClassDescription*) { ++sFired; });
+    Handle<PropertySet> window = MakeSet("project_gamewindow.prop");
+    Handle<PropertySet> general = MakeSet("project_general.prop");
+    prefs->SetKeyValue<float>(kSymVolumeMusic, 0.25f);
+    prefs->SetKeyValue<bool>(kSymMuteVoices, true);
+    prefs->SetKeyValue<int32_t>(kSymUsageLaunchCount, 4);
+    prefs->SetKeyValue<bool>(kSymEnableDialogSystem20, true);
+    prefs->SetKeyValue<bool>(kSymWindowed, true);
+    prefs->SetKeyValue<int32_t>(kSymVolumeVoice, 3);  // another type counts as absent
+    GetEnginePreferenceValues() = EnginePreferenceValues();
+    GameEngine::SetUpGamePreferences();
+
+    EXPECT_EQ(sFired, 1);
+    const EnginePreferenceValues& values = GetEnginePreferenceValues();
+    EXPECT_EQ(values.mVolumeMusic, 0.25f);
+    EXPECT_EQ(values.mVolumeVoice, 1.0f);
+    EXPECT_TRUE(values.mbMuteVoices);
+    EXPECT_EQ(values.mDialogSystemVersion, 2);
+    EXPECT_EQ(*prefs->GetKeyValue<int32_t>(kSymUsageLaunchCount), 5);
+    EXPECT_STREQ(prefs->GetKeyValue<String>(kSymUsageDeviceType)->c_str(), "PC");
+    EXPECT_NE(prefs->GetKeyValue<String>(kSymSystemLanguage), nullptr);
+    // The screen-derived window defaults (the headless display is 1024 by 768).
+    const Vector2* fullscreen = window->GetKeyValue<Vector2>(Symbol("Fullscreen Size"));
+    const Vector2* windowSize = window->GetKeyValue<Vector2>(Symbol("Window Size"));
+    ASSERT_TRUE(fullscreen != nullptr && windowSize != nullptr);
+    EXPECT_EQ(fullscreen->x, 1024.0f);
+    EXPECT_EQ(fullscreen->y, 768.0f);
+    EXPECT_EQ(windowSize->x, 512.0f);
+    EXPECT_EQ(windowSize->y, 384.0f);
+    EXPECT_FALSE(*window->GetKeyValue<bool>(kSymWindowed));
+    EXPECT_FALSE(*general->GetKeyValue<bool>(kSymEnableSubtitles));
+    // "Windowed" true in the preferences hides the project's false default.
+    EXPECT_TRUE(values.mbWindowed);
+    // Readers of values the preferences may not hold.
+    EXPECT_EQ(GameEngine::GetTimedTextMinSeconds(), 1.0f);
+    prefs->SetKeyValue<float>(kSymTimedTextSecondsPerLetter, 0.5f);
+    EXPECT_EQ(GameEngine::GetTimedTextSecondsPerLetter(), 0.5f);
+    GetEnginePreferenceValues() = EnginePreferenceValues();
+}
+
+TEST_F(PreferencesTest, FirstStartCreatesAnEmptyPrefsFile) {
+    Start();
+    EXPECT_TRUE(std::filesystem::is_regular_file(mUserFolder + "prefs.prop"));
+    EXPECT_TRUE(std::filesystem::is_directory(mUserFolder + "Temp"));
+    PropertySet* prefs = GameEngine::GetPreferenceSet();
+    ASSERT_NE(prefs, nullptr);
+    EXPECT_EQ(*prefs->GetKeyValue<int32_t>(kSymUsageLaunchCount), 1);
+    prefs->SetKeyValue<String>(Symbol("Player Choice"), String("kept"));
+    // The shutdown saves the preferences.
+    GameEngine::Shutdown();
+    mbStarted = false;
+    const std::string stored = ReadAll(mUserFolder + "prefs.prop");
+    { // A save that a stopped process left unfinished: its temporary file goes, the stored
+      // file is read as it was.
+        std::ofstream(mUserFolder + "prefs.prop.saving-7", std::ios::binary) << "half";
+        new ResourceLogicalLocation(Symbol("<>"));
+        Start();
+        EXPECT_EQ(FilesIn(mUserFolder), (std::vector<std::string>{"Temp", "prefs.prop"}));
+        EXPECT_EQ(ReadAll(mUserFolder + "prefs.prop"), stored);
+    }
+    // The second start read what the first saved.
+    prefs = GameEngine::GetPreferenceSet();
+    ASSERT_NE(prefs, nullptr);
+    EXPECT_EQ(*prefs->GetKeyValue<int32_t>(kSymUsageLaunchCount), 2);
+    EXPECT_EQ(Text(*prefs, "Player Choice"), "kept");
+    ASSERT_NE(prefs->GetKeyValue<int32_t>(kSymUsageShutdownCount), nullptr);
+}
+
+TEST_F(PreferencesTest, SavesReplaceTheFileAndAFailedSaveKeepsIt) {
+    Start();
+    const std::string path = mUserFolder + "prefs.prop";
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << "OLD";
+    PropertySet* prefs = GameEngine::GetPreferenceSet();
+    ASSERT_NE(prefs, nullptr);
+    prefs->SetKeyValue<float>(kSymVolumeMaster, 0.5f);
+    { // The rename fails, as when the process ends between the write and the rename.
+        GameEngine::SetPrefsSaveRenameFailsForTesting(true);
+        ConsoleCapture console;
+        ASSERT_TRUE(GameEngine::SavePrefs());
+        EXPECT_EQ(GameEngine::GetPendingPrefsSaveCount(), 1);
+        GameEngine::CompletePendingPrefsSaves();
+        EXPECT_EQ(GameEngine::GetPendingPrefsSaveCount(), 0);
+        EXPECT_TRUE(console.Contains("the previous file is kept"));
+        EXPECT_EQ(ReadAll(path), "OLD");
+        GameEngine::SetPrefsSaveRenameFailsForTesting(false);
+    }
+    { // Two saves in flight are kept apart, each retired by its own completion.
+        ASSERT_TRUE(GameEngine::SavePrefs());
+        prefs->SetKeyValue<float>(kSymVolumeMaster, 0.75f);  // not in the first snapshot
+        ASSERT_TRUE(GameEngine::SavePrefs());
+        EXPECT_EQ(GameEngine::GetPendingPrefsSaveCount(), 2);
+        GameEngine::CompletePendingPrefsSaves();
+        EXPECT_EQ(GameEngine::GetPendingPrefsSaveCount(), 0);
+        const std::string saved = ReadAll(path);
+        EXPECT_EQ(saved.substr(0, 4), "6VSM");
+        // The later snapshot is the file's content.
+        PropertySet readBack;
+        ASSERT_TRUE(GameEngine::ReadPropertySetFile(*ResourceConcreteLocation::Find(Symbol("<User>/")),
+                                                    Symbol("prefs.prop"), &readBack));
+        ASSERT_NE(readBack.GetKeyValue<float>(kSymVolumeMaster), nullptr);
+        EXPECT_EQ(*readBack.GetKeyValue<float>(kSymVolumeMaster), 0.75f);
+    }
+    { // A save that would write what the file already holds writes nothing; a change is saved.
+        const std::string saved = ReadAll(path);
+        ASSERT_TRUE(GameEngine::SavePrefs());
+        EXPECT_EQ(GameEngine::GetPendingPrefsSaveCount(), 0);
+        EXPECT_EQ(ReadAll(path), saved);
+        prefs->SetKeyValue<float>(kSymVolumeMaster, 0.25f);
+        ASSERT_TRUE(GameEngine::SavePrefs());
+        GameEngine::CompletePendingPrefsSaves();
+        EXPECT_NE(ReadAll(path), saved);
+    }
+    // No temporary file is left behind.
+    EXPECT_EQ(FilesIn(mUserFolder), (std::vector<std::string>{"Temp", "prefs.prop"}));
+    { // Under the executable name "autorun.exe" nothing is saved.
+        GameEngine::SetExecutablePath("/games/autorun.exe");
+        EXPECT_FALSE(GameEngine::SavePrefs());
+        GameEngine::SetExecutablePath("");
+    }
+}
+
+TEST(GameName, KeepsAtMost511Characters) {
+    const std::string exact(511, 'n');
+    GameEngine::SetGameName(exact.c_str());
+    EXPECT_EQ(std::string(GameEngine::GetGameName()), exact);
+    GameEngine::SetGameName(std::string(600, 'm').c_str());
+    EXPECT_EQ(std::string(GameEngine::GetGameName()), std::string(511, 'm'));
+    GameEngine::SetGameName(nullptr);
+    EXPECT_STREQ(GameEngine::GetGameName(), "");
+}
+
+TEST_F(PreferencesTest, ReadsThePlatformProperties) {
+    Start();
+    Handle<PropertySet> platform = MakeSet("platform.prop");
+    platform->SetKeyValue<String>(Symbol("Save Game Title french"), String("Titre"));
+    platform->SetKeyValue<String>(Symbol("Save Game Subtitle french"), String("Sous-titre"));
+    platform->SetKeyValue<String>(Symbol("Save Game Subtitle"), String("Subtitle"));
+    platform->SetKeyValue<String>(Symbol("Save Game File"), String("SAV"));
+    platform->SetKeyValue<int32_t>(Symbol("Save Game Size"), 1024);
+    platform->SetKeyValue<float>(Symbol("Require Sign In"), 1.0f);  // not a bool: the default stays
+    platform->SetKeyValue<String>(Symbol("Network Check Host"), String("localhost"));
+    KVPlatform::LoadPlatformSettings();
+    EXPECT_STREQ(KVPlatform::GetSaveGameFile().c_str(), "SAV");
+    EXPECT_EQ(KVPlatform::GetSaveGameSize(), 1024);
+    EXPECT_FALSE(KVPlatform::GetRequireSignIn());
+    EXPECT_STREQ(KVPlatform::GetNetworkCheckHost().c_str(), "localhost");
+    ScopedEnvironment environment;
+    environment.Unset("LC_ALL");
+    environment.Unset("LC_MESSAGES");
+    { // French has a title: its texts are used.
+        environment.Set("LANG", "fr_FR.UTF-8");
+        EXPECT_STREQ(KVPlatform::GetSaveGameTitle().c_str(), "Titre");
+        EXPECT_STREQ(KVPlatform::GetSaveGameSubtitle().c_str(), "Sous-titre");
+    }
+    { // German has none: entry 0 for all three, whatever else German has.
+        environment.Set("LANG", "de_DE.UTF-8");
+        EXPECT_STREQ(KVPlatform::GetSaveGameTitle().c_str(), "Kelvane Games");
+        EXPECT_STREQ(KVPlatform::GetSaveGameSubtitle().c_str(), "Subtitle");
+    }
+}

@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "core/base/ObjOwner.h"
+#include "support/ConsoleCapture.h"
+
+namespace {
+
+std::vector<int>* gpDeleted = nullptr;
+
+struct AnimationManager {
+    explicit AnimationManager(int id) : mId(id) {}
+    ~AnimationManager() {
+        if (gpDeleted != nullptr)
+            gpDeleted->push_back(mId);
+    }
+    int mId;
+};
+
+struct WalkAnimator {
+    explicit WalkAnimator(int id) : mId(id) {}
+    ~WalkAnimator() {
+        if (gpDeleted != nullptr)
+            gpDeleted->push_back(mId);
+    }
+    int mId;
+};
+
+class Node : public ObjOwner {};
+
+}  // namespace
+
+TEST(ObjOwner, FindsDataByTypeAndKey) {
+    Node node;
+    auto* manager = node.AddObjData(new AnimationManager(1), Symbol("anim"));
+    auto* walker = node.AddObjData(new WalkAnimator(2), Symbol("anim"));
+    auto* second = node.AddObjData(new AnimationManager(3), Symbol("other"));
+    EXPECT_EQ(node.GetObjDataCount(), 3);
+
+    EXPECT_EQ(node.GetObjData<AnimationManager>(Symbol("anim")), manager);
+    EXPECT_EQ(node.GetObjData<WalkAnimator>(Symbol("anim")), walker);
+    EXPECT_EQ(node.GetObjData<AnimationManager>(Symbol("OTHER")), second);  // symbols fold case
+    // The right key with another type finds nothing.
+    EXPECT_EQ(node.GetObjData<WalkAnimator>(Symbol("other")), nullptr);
+    EXPECT_EQ(node.GetObjData<AnimationManager>(Symbol("missing")), nullptr);
+}
+
+TEST(ObjOwner, FirstAddedWinsForTheSameTypeAndKey) {
+    Node node;
+    auto* first = node.AddObjData(new AnimationManager(1), Symbol("anim"));
+    node.AddObjData(new AnimationManager(2), Symbol("anim"));
+    EXPECT_EQ(node.GetObjData<AnimationManager>(Symbol("anim")), first);
+}
+
+TEST(ObjOwner, DestroyingTheOwnerDeletesTheDataLastAddedFirst) {
+    std::vector<int> deleted;
+    gpDeleted = &deleted;
+    {
+        Node node;
+        node.AddObjData(new AnimationManager(1), Symbol("a"));
+        node.AddObjData(new WalkAnimator(2), Symbol("b"));
+        node.AddObjData(new AnimationManager(3), Symbol("c"));
+    }
+    EXPECT_EQ(deleted, (std::vector<int>{3, 2, 1}));
+
+    deleted.clear();
+    Node node;
+    node.AddObjData(new AnimationManager(4), Symbol("a"));
+    node.RemoveAllObjData();
+    EXPECT_EQ(deleted, std::vector<int>{4});
+    EXPECT_EQ(node.GetObjDataCount(), 0);
+    EXPECT_EQ(node.GetObjData<AnimationManager>(Symbol("a")), nullptr);
+    gpDeleted = nullptr;
+}
+
+TEST(ObjOwner, CopiesOwnNoData) {
+    std::vector<int> deleted;
+    gpDeleted = &deleted;
+    {
+        Node node;
+        node.AddObjData(new AnimationManager(1), Symbol("a"));
+        Node copy(node);
+        EXPECT_EQ(copy.GetObjDataCount(), 0);
+        copy = node;
+        EXPECT_EQ(copy.GetObjDataCount(), 0);
+    }
+    EXPECT_EQ(deleted, std::vector<int>{1});  // deleted once, by its owner
+    gpDeleted = nullptr;
+}
+
+TEST(ObjOwner, RejectsANullObject) {
+    ConsoleCapture console;
+    Node node;
+    EXPECT_EQ(node.AddObjData<AnimationManager>(nullptr, Symbol("a")), nullptr);
+    EXPECT_EQ(node.GetObjDataCount(), 0);
+    EXPECT_TRUE(console.Contains("added without an object"));
+}

@@ -1,0 +1,382 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "resource/NoteResource.h"
+#include "resource/StreamTestEnvironment.h"
+#include "core/console/ConsoleBase.h"
+#include "meta/CoreValueTypes.h"
+#include "meta/MetaSerialize.h"
+#include "resource/bundle/ResourceBundle.h"
+#include "resource/bundle/ResourceConcreteLocation_Bundle.h"
+#include "resource/locations/ResourceConcreteLocation_Directory.h"
+#include "resource/locations/ResourceDirectory.h"
+#include "support/ConsoleCapture.h"
+#include "support/TempFolder.h"
+
+using namespace resourcetest;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using Location = ResourceConcreteLocation;
+
+// A memory stream whose writes succeed for the first `budget` bytes of the whole location
+// (shared by every stream it makes) and fail after that, as a disk that fills up.
+class BudgetStream final : public DataStream {
+public:
+    BudgetStream(std::shared_ptr<Bytes> bytes, int64_t* pBudget)
+        : DataStream(ResourceAddress(Symbol("budget"), ResourceAddress::eScheme_Memory)),
+          mpBytes(std::move(bytes)),
+          mpBudget(pBudget) {}
+    bool ExecuteRead(DataStreamOp& op) override {
+        op.mDone = 0;
+        if (op.mOffset < mpBytes->size()) {
+            op.mDone = uint32_t(std::min<uint64_t>(op.GetCount(), mpBytes->size() - op.mOffset));
+            std::memcpy(op.mpBuffer, mpBytes->data() + op.mOffset, op.mDone);
+        }
+        return true;
+    }
+    bool ExecuteWrite(DataStreamOp& op) override {
+        op.mDone = 0;
+        const int64_t count = std::min<int64_t>(op.GetCount(), std::max<int64_t>(*mpBudget, 0));
+        *mpBudget -= count;
+        if (mpBytes->size() < op.mOffset + count)
+            mpBytes->resize(op.mOffset + count);
+        if (count > 0)
+            std::memcpy(mpBytes->data() + op.mOffset, op.mpBuffer, size_t(count));
+        op.mDone = uint32_t(count);
+        return count == int64_t(op.GetCount());
+    }
+    void GetInfo(DataStreamInfo& info, int32_t) override {
+        info.mSize = mpBytes->size();
+        info.mDeviceKind = eDataStreamDevice_File;
+    }
+
+private:
+    std::shared_ptr<Bytes> mpBytes;
+    int64_t* mpBudget;
+};
+
+// A location holding its files in memory, whose writes draw on one byte budget.
+class MemoryLocation final : public ResourceConcreteLocation {
+public:
+    explicit MemoryLocation(const char* name) : ResourceConcreteLocation(Symbol(name), 1) {}
+    ResourceAddress GetAddress() override { return ResourceAddress(Symbol("mem"), ResourceAddress::eScheme_Memory); }
+    bool HasResource(const Symbol& name) override { return Find(name) != mFiles.end(); }
+    int32_t GetResourceAccess(const Symbol& name) override { return HasResource(name) ? 3 : 0; }
+    bool SetResourceAccess(const Symbol& name, int32_t) override { return HasResource(name); }
+    bool MakeResourceWritable(const Symbol& name) override { return HasResource(name); }
+    bool IsRemote() override { return false; }
+    bool GetResourceInfo(const Symbol&, ResourceFileInfo*) override { return false; }
+    String GetResourceName(const Symbol& name) override {
+        auto found = Find(name);
+        return found != mFiles.end() ? String(found->first.c_str()) : String();
+    }
+    Ptr<DataStream> OpenStream(const Symbol& name, int32_t, int32_t) override {
+        auto found = Find(name);
+        return found != mFiles.end() ? MemoryStreamOf(*found->second) : nullptr;
+    }
+    bool DeleteResource(const Symbol& name) override {
+        auto found = Find(name);
+        if (found == mFiles.end())
+            return false;
+        mFiles.erase(found);
+        return true;
+    }
+    bool RenameResource(const Symbol& name, const String& newName) override {
+        auto found = Find(name);
+        if (found == mFiles.end())
+            return false;
+        std::shared_ptr<Bytes> bytes = found->second;
+        mFiles.erase(found);
+        mFiles[newName.c_str()] = bytes;
+        return true;
+    }
+    Ptr<DataStream> CreateStream(const Symbol& name, int32_t) override {
+        auto found = Find(name);
+        return found != mFiles.end() ? CreateStreamNamed(String(found->first.c_str()), 2) : nullptr;
+    }
+    Ptr<DataStream> CreateStreamNamed(const String& fileName, int32_t) override {
+        auto bytes = std::make_shared<Bytes>();
+        mFiles[fileName.c_str()] = bytes;
+        return Ptr<DataStream>(new BudgetStream(bytes, &mBudget));
+    }
+
+    std::map<std::string, std::shared_ptr<Bytes>> mFiles;
+    int64_t mBudget = INT64_MAX;
+
+private:
+    std::map<std::string, std::shared_ptr<Bytes>>::iterator Find(const Symbol& name) {
+        for (auto it = mFiles.begin(); it != mFiles.end(); ++it)
+            if (Symbol(it->first.c_str()) == name)
+                return it;
+        return mFiles.end();
+    }
+};
+
+MetaVersionInfo EntryOf(MetaClassDescription* desc) {
+    return MetaVersionInfo{desc->mHash.GetCRC(), desc->GetSerializedVersionInfo()->mVersionCrc};
+}
+
+// Little-endian bytes written by hand.
+struct Writer {
+    Bytes mBytes;
+    Writer& U32(uint32_t v) { return Raw(&v, 4); }
+    Writer& U64(uint64_t v) { return Raw(&v, 8); }
+    Writer& Text(const char* text) { return Raw(text, std::strlen(text)); }
+    Writer& Name16(const char* text) {
+        char name[16] = {};
+        std::memcpy(name, text, std::strlen(text));
+        return Raw(name, 16);
+    }
+    Writer& Append(const Bytes& bytes) { return Raw(bytes.data(), bytes.size()); }
+    Writer& Raw(const void* data, size_t count) {
+        const auto* p = static_cast<const uint8_t*>(data);
+        mBytes.insert(mBytes.end(), p, p + count);
+        return *this;
+    }
+};
+
+// A bundle file of two members whose payload bytes are `first` and `second`; `count` is the
+// member count written into the table.
+Bytes HandBundle(const Bytes& first, const Bytes& second, uint32_t count = 2) {
+    const uint64_t noteType = GetTypeDescription<Note>()->GetTypeNameSymbol().GetCRC();
+    Writer main;
+    main.U32(1).U32(count);
+    main.U32(0).U32(uint32_t(first.size())).Name16("Hello.note").U64(Symbol("hello.note").GetCRC()).U64(noteType);
+    main.U32(uint32_t(first.size())).U32(uint32_t(second.size())).Name16("World.note");
+    main.U64(Symbol("world.note").GetCRC()).U64(0);  // a member without a type
+    Writer file;
+    file.Text("6VSM").U32(uint32_t(main.mBytes.size())).U32(4 * 4).U32(uint32_t(first.size() + second.size()));
+    const MetaClassDescription* types[] = {GetTypeDescription<ResourceBundle>(), GetTypeDescription<Symbol>()};
+    file.U32(2);
+    for (const MetaClassDescription* type : types) {
+        const MetaVersionInfo entry = EntryOf(const_cast<MetaClassDescription*>(type));
+        file.U64(entry.mTypeSymbolCrc).U32(entry.mVersionCrc);
+    }
+    file.Append(main.mBytes).U32(0).U32(0).U32(0).U32(0).Append(first).Append(second);
+    return file.mBytes;
+}
+
+class ResourceBundleTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Meta_RegisterIntrinsicSerialize();
+        ASSERT_TRUE(mFolder.IsValid());
+        mpSaves = ResourceConcreteLocation_Directory::Create(Symbol("<Saves>/"), String(mFolder.GetPath().c_str()), false);
+        ASSERT_TRUE(mpSaves);
+    }
+    void TearDown() override {
+        mpSaves = nullptr;
+        ResourceLogicalLocation::DestroyAll();
+        ResourceDirectory::ReleaseAll();
+    }
+    static Note ReadNote(ResourceBundle& bundle, const char* name) {
+        Note note;
+        EXPECT_TRUE(bundle.ReadResource(Symbol(name), &note)) << name;
+        return note;
+    }
+
+    TempFolder mFolder{"bundles"};
+    Ptr<Location> mpSaves;
+};
+
+}  // namespace
+
+TEST_F(ResourceBundleTest, ReadsABundleWrittenByHand) {
+    const Bytes hello{'h', 'e', 'l', 'l', 'o'};
+    const Bytes world{'w', 'o', 'r', 'l', 'd', '!'};
+    ResourceBundle bundle;
+    ASSERT_TRUE(bundle.ReadFrom(MemoryStreamOf(HandBundle(hello, world))));
+    EXPECT_EQ(bundle.mVersion, 1);
+    ASSERT_EQ(bundle.GetResourceCount(), 2);
+    EXPECT_EQ(bundle.GetResourceFileName(Symbol("HELLO.NOTE")), String("Hello.note"));
+    EXPECT_EQ(bundle.FindResourceInfo(Symbol("hello.note"))->mpType, GetTypeDescription<Note>());
+    EXPECT_EQ(bundle.FindResourceInfo(Symbol("world.note"))->mpType, nullptr);
+    EXPECT_EQ(ReadAll(bundle.OpenResourceStream(Symbol("hello.note"))), hello);
+    EXPECT_EQ(ReadAll(bundle.OpenResourceStream(Symbol("world.note"))), world);
+    EXPECT_FALSE(bundle.OpenResourceStream(Symbol("missing.note")));
+    Set<Symbol> notes;
+    bundle.CollectResourceNames(&notes, GetTypeDescription<Note>());
+    EXPECT_EQ(notes.size(), 1u);
+}
+
+TEST_F(ResourceBundleTest, TheEngineWritesAndReadsTheSameLayout) {
+    // A bundle whose members are raw bytes copied from a bundle written by hand writes the
+    // hand-written file again, byte for byte.
+    const Bytes hand = HandBundle(Bytes{'a', 'b'}, Bytes{'c'});
+    ResourceBundle source;
+    ASSERT_TRUE(source.ReadFrom(MemoryStreamOf(hand)));
+    Ptr<DataStream> image = MemoryStreamOf(Bytes());
+    ASSERT_TRUE(source.WriteTo(image));
+    EXPECT_EQ(ReadAll(image), hand);
+}
+
+TEST_F(ResourceBundleTest, SavedBundlesReadBackEqual) {
+    ResourceBundle bundle;
+    Note* first = bundle.CreateResource<Note>(String("first.note"));
+    first->mValue = 11;
+    first->mText = "a saved note";
+    Note* big = bundle.CreateResource<Note>(String("a_rather_long_name.note"));
+    big->mValue = -3;
+    big->mText = String(std::string(100000, 'x').c_str());  // compressed sections
+    Note live;
+    live.mValue = 42;
+    bundle.AddResource(String("live.note"), &live, GetTypeDescription<Note>());
+    EXPECT_EQ(bundle.CreateResource<Note>(String("FIRST.note")), first) << "an existing name gives its member";
+    ASSERT_TRUE(bundle.Save(*mpSaves, String("slot1.bundle")));
+    EXPECT_FALSE(mpSaves->HasResource(Symbol("slot1.bundle.saving")));
+
+    // After the save the members are read from the file.
+    EXPECT_EQ(bundle.FindResourceInfo(Symbol("first.note"))->mState, ResourceBundle::eState_Stored);
+    EXPECT_EQ(ReadNote(bundle, "first.note").mText, String("a saved note"));
+
+    ResourceBundle loaded;
+    ASSERT_TRUE(loaded.Load(*mpSaves, String("slot1.bundle")));
+    ASSERT_EQ(loaded.GetResourceCount(), 3);
+    EXPECT_EQ(loaded.GetResourceFileName(Symbol("a_rather_long_name.note")), String("a_rather_long_n"));
+    EXPECT_EQ(ReadNote(loaded, "first.note").mValue, 11);
+    EXPECT_EQ(ReadNote(loaded, "a_rather_long_name.note").mText.size(), 100000u);
+    EXPECT_EQ(ReadNote(loaded, "live.note").mValue, 42);
+
+    // Members copied from a copy source keep their bytes; removed ones are gone.
+    ResourceBundle next;
+    ResourceBundle::SetCopySource(&loaded);
+    next.AddResourceCopy(String("live.note"), GetTypeDescription<Note>());
+    next.AddResourceCopy(String("absent.note"), GetTypeDescription<Note>());
+    next.CreateResource<Note>(String("gone.note"));
+    EXPECT_TRUE(next.RemoveResource(Symbol("gone.note")));
+    ASSERT_TRUE(next.Save(*mpSaves, String("slot2.bundle")));
+    ResourceBundle::SetCopySource(nullptr);
+    EXPECT_EQ(ReadNote(next, "live.note").mValue, 42);
+    EXPECT_EQ(next.FindResourceInfo(Symbol("absent.note"))->mStreamSize, 0u);
+    EXPECT_EQ(next.FindResourceInfo(Symbol("gone.note")), nullptr);
+}
+
+TEST_F(ResourceBundleTest, AWriteThatFailsMidwayKeepsTheOldBundle) {
+    auto* memory = new MemoryLocation("<MemorySaves>/");
+    Ptr<Location> hold(memory);
+    MemoryLocation& location = *memory;
+    ResourceBundle bundle;
+    bundle.CreateResource<Note>(String("state.note"))->mValue = 1;
+    ASSERT_TRUE(bundle.Save(location, String("save.bundle")));
+    const Bytes old = *location.mFiles["save.bundle"];
+    const size_t size = old.size();
+
+    for (int64_t budget : {int64_t(0), int64_t(10), int64_t(size / 2), int64_t(size - 1)}) {
+        ResourceBundle changed;
+        changed.CreateResource<Note>(String("state.note"))->mValue = 2;
+        location.mBudget = budget;
+        ConsoleCapture console(ConsoleBase::Get());
+        EXPECT_FALSE(changed.Save(location, String("save.bundle"))) << budget;
+        EXPECT_TRUE(console.Contains("could not be saved")) << budget;
+        ASSERT_EQ(location.mFiles.size(), 1u) << "no temporary file is left";
+        EXPECT_EQ(*location.mFiles["save.bundle"], old) << budget;
+        EXPECT_EQ(ResourceBundle::GetPendingOperations(), 0);
+        // The bundle still reads its members from where they were.
+        EXPECT_EQ(changed.FindResourceInfo(Symbol("state.note"))->mState, ResourceBundle::eState_Created);
+    }
+    // A disk with room again takes the next save.
+    location.mBudget = INT64_MAX;
+    ResourceBundle changed;
+    changed.CreateResource<Note>(String("state.note"))->mValue = 2;
+    ASSERT_TRUE(changed.Save(location, String("save.bundle")));
+    ResourceBundle loaded;
+    ASSERT_TRUE(loaded.Load(location, String("save.bundle")));
+    EXPECT_EQ(ReadNote(loaded, "state.note").mValue, 2);
+}
+
+TEST_F(ResourceBundleTest, DamagedBundlesFailCleanly) {
+    const Bytes good = HandBundle(Bytes{'a', 'b'}, Bytes{'c'});
+    const size_t countAt = 20 + 2 * 12 + 4;
+    auto withCount = [&](uint32_t count) {
+        Bytes bytes = good;
+        std::memcpy(bytes.data() + countAt, &count, 4);
+        return bytes;
+    };
+    auto withOffset = [&](uint32_t offset) {
+        Bytes bytes = good;
+        std::memcpy(bytes.data() + countAt + 4, &offset, 4);
+        return bytes;
+    };
+    struct Case {
+        const char* mWhat;
+        Bytes mBytes;
+        const char* mMessage;
+    };
+    const Case cases[] = {
+        {"a huge member count", withCount(0x7fffffff), "members claimed"},
+        {"a negative member count", withCount(0x80000000), "members claimed"},
+        {"a member past the payload", withOffset(1000), "outside the payload"},
+        {"a truncated file", Bytes(good.begin(), good.begin() + 70), "cannot be read"},
+        {"not a bundle", Bytes{'j', 'u', 'n', 'k'}, "cannot be read"},
+        {"nothing", Bytes(), "cannot be read"},
+    };
+    for (const Case& c : cases) {
+        ConsoleCapture console(ConsoleBase::Get());
+        ResourceBundle bundle;
+        EXPECT_FALSE(bundle.ReadFrom(MemoryStreamOf(c.mBytes))) << c.mWhat;
+        EXPECT_TRUE(console.Contains(c.mMessage)) << c.mWhat;
+        EXPECT_EQ(bundle.GetResourceCount(), 0) << c.mWhat;
+    }
+    // A member whose bytes are not a meta stream fails its own read with a message.
+    ResourceBundle bundle;
+    ASSERT_TRUE(bundle.ReadFrom(MemoryStreamOf(good)));
+    ConsoleCapture console(ConsoleBase::Get());
+    Note note;
+    EXPECT_FALSE(bundle.ReadResource(Symbol("hello.note"), &note));
+    EXPECT_FALSE(bundle.ReadResource(Symbol("world.note"), &note)) << "no type";
+    EXPECT_TRUE(console.Contains("cannot be read"));
+}
+
+TEST_F(ResourceBundleTest, ALoadedBundleServesItsMembersAsALocation) {
+    ResourceBundle bundle;
+    bundle.CreateResource<Note>(String("Left.note"))->mValue = 5;
+    ASSERT_TRUE(bundle.Save(*mpSaves, String("slot.bundle")));
+    Ptr<Location> location = ResourceConcreteLocation::Find(Symbol("<Saves>/slot.bundle/"));
+    ASSERT_TRUE(location);
+    EXPECT_EQ(location.Get(), bundle.GetLocation());
+    EXPECT_TRUE(location->HasResource(Symbol("left.note")));
+    EXPECT_EQ(location->GetResourceAccess(Symbol("left.note")), 3);
+    EXPECT_EQ(location->GetResourceName(Symbol("left.note")), String("Left.note"));
+    Set<Symbol> names;
+    EXPECT_TRUE(location->GetResourceNames(&names, nullptr));
+    EXPECT_EQ(names.size(), 1u);
+    const String byExtension("*.note"), bare("note"), unknown("*.nothing");
+    names.clear();
+    EXPECT_TRUE(location->GetResourceNames(&names, &byExtension));
+    EXPECT_EQ(names.size(), 1u);
+    EXPECT_FALSE(location->GetResourceNames(&names, &bare));
+    EXPECT_FALSE(location->GetResourceNames(&names, &unknown));
+    ResourceFileInfo info;
+    ASSERT_TRUE(location->GetResourceInfo(Symbol("left.note"), &info));
+    EXPECT_EQ(info.mSize, bundle.FindResourceInfo(Symbol("left.note"))->mStreamSize);
+
+    // Members are read through their own reader; never written one by one.
+    Ptr<DataStream> member = location->OpenStream(Symbol("left.note"), Location::eStreamMode_Read, 0);
+    ASSERT_TRUE(member);
+    MetaStream stream;
+    Note note;
+    ASSERT_TRUE(stream.OpenOnStream(member, eMetaStream_Read, MetaStreamOpenParams()));
+    EXPECT_EQ(Meta_SerializeFull(&stream, &note, GetTypeDescription<Note>()), eMetaOp_Succeed);
+    stream.Close();
+    EXPECT_EQ(note.mValue, 5);
+    EXPECT_FALSE(location->OpenStream(Symbol("left.note"), Location::eStreamMode_Write, 0));
+    EXPECT_FALSE(location->Create(String("new.note"), Location::eStreamMode_Write));
+
+    // A second bundle loaded from the same file takes the location over.
+    {
+        ResourceBundle again;
+        ASSERT_TRUE(again.Load(*mpSaves, String("slot.bundle")));
+        EXPECT_EQ(again.GetLocation(), location.Get());
+        EXPECT_EQ(bundle.GetLocation(), nullptr);
+        EXPECT_TRUE(location->DeleteResource(Symbol("left.note")));
+        EXPECT_EQ(again.GetResourceCount(), 0);
+    }
+    EXPECT_FALSE(location->HasResource(Symbol("left.note"))) << "a destroyed bundle leaves an empty location";
+}

@@ -1,0 +1,328 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <string>
+
+#include "core/time/EngineFrameCounters.h"
+#include "core/time/FrameTimer.h"
+#include "core/jobs/Job.h"
+#include "core/jobs/JobScheduler.h"
+#include "meta/IntrinsicTypes.h"
+#include "meta/MetaOperation.h"
+#include "meta/MetaSerialize.h"
+#include "meta/MetaStream.h"
+#include "os/ThreadYield.h"
+#include "resource/handles/AsyncLoadManager.h"
+#include "resource/handles/Handle.h"
+#include "resource/handles/HandleObjectCache.h"
+#include "resource/handles/HandleObjectInfo.h"
+#include "resource/locations/ResourceConcreteLocation_Directory.h"
+#include "resource/handles/ResourceOperations.h"
+#include "resource/NoteResource.h"
+#include "support/ConsoleCapture.h"
+#include "support/TempFolder.h"
+
+namespace {
+
+using resourcetest::Note;
+using NoteHandle = Handle<Note>;
+
+MetaClassDescription* NoteType() {
+    return GetTypeDescription<Note>();
+}
+
+// Holds every place of lane 1 with a blocking job, so load jobs stay queued until the gate
+// goes out of scope; then it lets the blockers end and waits for them.
+class LaneGate {
+public:
+    LaneGate() {
+        JobScheduler& scheduler = *JobScheduler::Get();
+        mCount = std::min(scheduler.GetLaneLimit(Job::kDefaultLane), kMaxPlaces);
+        for (int32_t i = 0; i < mCount; ++i)
+            mPlaces[i].mJob = scheduler.SubmitGenericJob(&Block, &mPlaces[i], Job::kDefaultLane);
+        for (int32_t i = 0; i < mCount; ++i) {
+            while (!mPlaces[i].mRunning.load())
+                YieldThread();
+        }
+    }
+    ~LaneGate() {
+        for (int32_t i = 0; i < mCount; ++i) {
+            mPlaces[i].mOpen.store(true);
+            JobScheduler::Get()->Wait(mPlaces[i].mJob);
+        }
+    }
+
+private:
+    static constexpr int32_t kMaxPlaces = 64;
+    struct Place {
+        JobHandleBase mJob;
+        std::atomic<bool> mRunning{false};
+        std::atomic<bool> mOpen{false};
+    };
+    static void Block(void* user) {
+        Place* place = static_cast<Place*>(user);
+        place->mRunning.store(true);
+        while (!place->mOpen.load())
+            YieldThread();
+    }
+    Place mPlaces[kMaxPlaces];
+    int32_t mCount = 0;
+};
+
+// A directory location with ".note" resources, the handle cache, a one-group scheduler
+// and the loader. Game time stays put: deadlines are relative to it.
+class AsyncLoadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(mFolder.IsValid());
+        Meta_RegisterIntrinsicSerialize();
+        Meta_RegisterResourceOperations();
+        ASSERT_TRUE(HandleObjectCache::Create());
+                ASSERT_TRUE(AsyncLoadManager::Initialize());
+        mpData = new ResourceConcreteLocation_Directory(Symbol("<AsyncData>/"), String(mFolder.GetPath().c_str()));
+        mRoot.AddChild(Symbol("AsyncData"), 1, mpData);
+        mRoot.Activate();
+        for (int i = 0; i < 4; ++i)
+            WriteNote(kNames[i], 10 + i);
+        std::ofstream(mFolder.File("bad.note"), std::ios::binary) << "not a meta stream at all";
+        mpData->Rescan();
+    }
+    void TearDown() override {
+        AsyncLoadManager::Shutdown();
+        JobScheduler::Shutdown();
+        JobScheduler::Initialize(2);  // the test environment's
+        HandleObjectCache::Destroy();
+        EXPECT_EQ(Note::sLive.load(), 0);
+        mRoot.ClearChildren();
+        delete mpData;
+    }
+
+    void WriteNote(const char* name, int32_t value) { ASSERT_TRUE(resourcetest::WriteNote(*mpData, name, value, name)); }
+    static NoteHandle Open(const char* name) {
+        NoteHandle handle;
+        handle.SetObject(ResourceAddress(name), NoteType());
+        return handle;
+    }
+    static Ptr<HandleObjectInfo> Record(const NoteHandle& handle) {
+        return Ptr<HandleObjectInfo>(handle.GetHandleObjectInfo());
+    }
+    static AsyncLoadManager& Loader() { return *AsyncLoadManager::Get(); }
+    // Lets the workers run until no more than `left` loads are still being read. The bound
+    // only guards against a hang; nothing here depends on how long it takes.
+    static void WaitForJobs(int64_t left = 0) {
+        for (int i = 0; i < 100000 && Loader().GetQueuedCount() > left; ++i)
+            SleepMilliseconds(1);
+        ASSERT_EQ(Loader().GetQueuedCount(), left);
+    }
+    // Failed loads are reported as the bare record name.
+    int CountLinesEqualTo(const char* text) const {
+        int count = 0;
+        for (const ConsoleCapture::Line& line : mConsole.GetLines())
+            count += line.mText == text ? 1 : 0;
+        return count;
+    }
+    static const Note* ObjectOf(const NoteHandle& handle) {
+        HandleObjectInfo* info = handle.GetHandleObjectInfo();
+        return info->IsLoaded() ? static_cast<const Note*>(info->mpObject) : nullptr;
+    }
+
+    static constexpr const char* kNames[4] = {"a.note", "b.note", "c.note", "d.note"};
+    ConsoleCapture mConsole;
+    TempFolder mFolder{"asyncload"};
+    ResourceLogicalLocation mRoot{Symbol("<>")};
+    ResourceConcreteLocation_Directory* mpData = nullptr;
+};
+
+TEST_F(AsyncLoadTest, LoadCompletesOnlyInTheFinishStep) {
+    NoteHandle a = Open("a.note");
+    HandleObjectInfo* info = a.GetHandleObjectInfo();
+    const int32_t refs = info->GetRefCount();
+    {
+        LaneGate gate;
+        info->LoadAsync(0.0f);  // through the record's hook
+        ASSERT_TRUE(info->HasAsyncLoad());
+        AsyncLoadInfo* load = info->mpAsyncLoadInfo;
+        EXPECT_EQ(info->GetRefCount(), refs + 1);  // the load's
+        EXPECT_EQ(info->mAsyncLockTime, 0.0f);   // no lock time
+        EXPECT_EQ(load->mLoadPriority, -1);
+
+        // A second request joins the same load: later and lower changes nothing...
+        Loader().LoadAsync(Record(a), -1, 50.0f, -1.0f, -1);
+        EXPECT_EQ(info->mpAsyncLoadInfo, load);
+        EXPECT_EQ(load->mLoadPriority, -1);
+        const float deadline = load->mLoadDeadline;
+        // ...earlier and higher raises it.
+        Loader().LoadAsync(Record(a), 1, -5.0f, 2.0f, -1);
+        EXPECT_EQ(info->mpAsyncLoadInfo, load);
+        EXPECT_EQ(load->mLoadPriority, 1);
+        EXPECT_FLOAT_EQ(load->mLoadDeadline, deadline - 5.0f);
+        EXPECT_FLOAT_EQ(info->mAsyncLockTime, deadline + 2.0f);
+    }
+    WaitForJobs();
+    EXPECT_FALSE(info->IsLoaded());  // read, not installed
+    EXPECT_EQ(Loader().GetCompletedCount(), 1);
+    EXPECT_EQ(Note::sLive.load(), 1);
+
+    EXPECT_EQ(Loader().ProcessCompletedLoads(), 1);
+    const Note* note = ObjectOf(a);
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->mValue, 10);
+    EXPECT_STREQ(note->mText.c_str(), "a.note");
+    EXPECT_FALSE(info->HasAsyncLoad());
+    EXPECT_EQ(info->mFlags & (eHandleLoading | eHandleNeedsLoad | eHandleLoadFailed), 0u);
+    EXPECT_EQ(info->GetRefCount(), refs);
+    EXPECT_EQ(Loader().ProcessCompletedLoads(), 0);
+
+    // Loaded now: a new request queues nothing.
+    Loader().LoadAsync(Record(a), 0, 0.0f, -1.0f, -1);
+    EXPECT_FALSE(info->HasAsyncLoad());
+}
+
+TEST_F(AsyncLoadTest, JobsCarryPriorityAndDeadlineAndFarDeadlinesArePaced) {
+    NoteHandle a = Open("a.note"), b = Open("b.note"), c = Open("c.note");
+    const NoteHandle* handles[3] = {&a, &b, &c};
+    {
+        LaneGate gate;
+        struct Case {
+            int32_t mPriority;
+            float mDelay;
+        };
+        const Case cases[3] = {{-1, 100.0f}, {1, 120.0f}, {0, 110.0f}};
+        for (int i = 0; i < 3; ++i)
+            Loader().LoadAsync(Record(*handles[i]), cases[i].mPriority, cases[i].mDelay, -1.0f, -1);
+        const float now = FrameTimer::Get().GetGameTime();
+        // The scheduler's queue orders the reads by these (tested with the scheduler).
+        for (int i = 0; i < 3; ++i) {
+            const Job* job = handles[i]->GetHandleObjectInfo()->mpAsyncLoadInfo->mJob.GetJob(0);
+            ASSERT_NE(job, nullptr);
+            EXPECT_EQ(job->GetPriority().mPriority, cases[i].mPriority) << i;
+            EXPECT_FLOAT_EQ(job->GetPriority().mDeadline, now + cases[i].mDelay) << i;
+        }
+        // A raise reaches the queued job at once.
+        Loader().LoadAsync(Record(a), 1, 50.0f, -1.0f, -1);
+        const Job* job = a.GetHandleObjectInfo()->mpAsyncLoadInfo->mJob.GetJob(0);
+        EXPECT_EQ(job->GetPriority().mPriority, 1);
+        EXPECT_FLOAT_EQ(job->GetPriority().mDeadline, now + 50.0f);
+    }
+    WaitForJobs();
+    ASSERT_EQ(Loader().GetCompletedCount(), 3);
+    // Due far ahead: one finish per call.
+    for (int call = 0; call < 3; ++call) {
+        EXPECT_EQ(Loader().ProcessCompletedLoads(), 1) << call;
+        int loaded = 0;
+        for (const NoteHandle* handle : handles)
+            loaded += ObjectOf(*handle) != nullptr ? 1 : 0;
+        EXPECT_EQ(loaded, call + 1);
+    }
+    EXPECT_EQ(Loader().GetCompletedCount(), 0);
+
+    // Loads already due are all finished in one call.
+    NoteHandle d = Open("d.note");
+    a.GetHandleObjectInfo()->Unload();
+    Loader().LoadAsync(Record(a), 0, 0.0f, -1.0f, -1);
+    Loader().LoadAsync(Record(d), 0, 0.0f, -1.0f, -1);
+    WaitForJobs();
+    EXPECT_EQ(Loader().ProcessCompletedLoads(), 2);
+    EXPECT_NE(ObjectOf(a), nullptr);
+    EXPECT_NE(ObjectOf(d), nullptr);
+}
+
+TEST_F(AsyncLoadTest, WaitForLoadInstallsTheRecord) {
+    NoteHandle a = Open("a.note"), b = Open("b.note");
+    {
+        LaneGate gate;
+        Loader().LoadAsync(Record(a), -1, 100.0f, -1.0f, -1);
+        Loader().LoadAsync(Record(b), -1, 100.0f, -1.0f, -1);
+    }
+    Loader().WaitForLoad(Record(b));
+    EXPECT_FALSE(b.GetHandleObjectInfo()->HasAsyncLoad());
+    ASSERT_NE(ObjectOf(b), nullptr);
+    EXPECT_EQ(ObjectOf(b)->mValue, 11);
+    // A synchronous load of a record with a pending load waits for it.
+    const Note* note = a.GetObject();
+    ASSERT_NE(note, nullptr);
+    EXPECT_FALSE(a.GetHandleObjectInfo()->HasAsyncLoad());
+    EXPECT_EQ(note->mValue, 10);
+    Loader().WaitForLoad(Record(a));  // nothing pending: returns at once
+}
+
+TEST_F(AsyncLoadTest, FailedLoadIsFlaggedAndReportedOnce) {
+    const char* names[] = {
+        "bad.note",    // not a meta stream
+        "ghost.note",  // no location holds it
+    };
+    for (const char* name : names) {
+        NoteHandle handle = Open(name);
+        HandleObjectInfo* info = handle.GetHandleObjectInfo();
+        Loader().LoadAsync(Record(handle), 0, 0.0f, -1.0f, -1);
+        WaitForJobs();
+        EXPECT_EQ(Loader().ProcessCompletedLoads(), 1) << name;
+        EXPECT_TRUE(info->HasFlags(eHandleLoadFailed)) << name;
+        EXPECT_FALSE(info->HasFlags(eHandleLoaded | eHandleLoading | eHandleNeedsLoad)) << name;
+        EXPECT_FALSE(info->HasAsyncLoad()) << name;
+        // Not retried while flagged, so reported once.
+        Loader().LoadAsync(Record(handle), 1, 0.0f, -1.0f, -1);
+        EXPECT_FALSE(info->HasAsyncLoad()) << name;
+        EXPECT_EQ(Loader().ProcessCompletedLoads(), 0) << name;
+        EXPECT_EQ(CountLinesEqualTo(Symbol(name).AsCString()), 1) << name;
+    }
+    EXPECT_EQ(Note::sLive.load(), 0);  // the partly read object was discarded
+}
+
+TEST_F(AsyncLoadTest, DependencyIsFinishedBeforeTheLoadNeedingIt) {
+    NoteHandle a = Open("a.note"), b = Open("b.note");
+    HandleObjectInfo* parent = a.GetHandleObjectInfo();
+    HandleObjectInfo* dependency = b.GetHandleObjectInfo();
+    {
+        LaneGate gate;
+        Loader().LoadAsync(Record(a), 0, 100.0f, -1.0f, -1);  // due far ahead: one finish per call
+        // As a handle met while a's meta stream is read would ask for it.
+        MetaStream reading;
+        reading.SetOwningLoad(parent->mpAsyncLoadInfo);
+        EXPECT_TRUE(Loader().LoadDependency(&reading, Record(b)));
+        reading.SetOwningLoad(nullptr);
+        EXPECT_FLOAT_EQ(dependency->mpAsyncLoadInfo->mLoadDeadline,
+                        parent->mpAsyncLoadInfo->mLoadDeadline - 0.001f);
+        EXPECT_EQ(dependency->mpAsyncLoadInfo->mLoadPriority, -1);
+    }
+    WaitForJobs(1);  // a waits for b however far its own read got
+    EXPECT_EQ(Loader().GetCompletedCount(), 1);
+    EXPECT_EQ(Loader().ProcessCompletedLoads(), 1);
+    EXPECT_NE(ObjectOf(b), nullptr);
+    EXPECT_EQ(ObjectOf(a), nullptr);
+    EXPECT_TRUE(parent->HasAsyncLoad());
+
+    WaitForJobs();
+    EXPECT_EQ(Loader().ProcessCompletedLoads(), 1);
+    EXPECT_NE(ObjectOf(a), nullptr);
+}
+
+TEST_F(AsyncLoadTest, ShutdownWithLoadsInFlightInstallsNothing) {
+    NoteHandle handles[4] = {Open(kNames[0]), Open(kNames[1]), Open(kNames[2]), Open(kNames[3])};
+    const int32_t refs = handles[0].GetHandleObjectInfo()->GetRefCount();
+    {
+        LaneGate gate;
+        for (const NoteHandle& handle : handles)
+            Loader().LoadAsync(Record(handle), 0, 0.0f, -1.0f, -1);
+        // The dependency makes one load wait for another.
+        MetaStream reading;
+        reading.SetOwningLoad(handles[0].GetHandleObjectInfo()->mpAsyncLoadInfo);
+        Loader().LoadDependency(&reading, Record(handles[1]));
+        reading.SetOwningLoad(nullptr);
+    }  // the reads start; shutdown waits for them
+    AsyncLoadManager::Shutdown();
+    EXPECT_EQ(AsyncLoadManager::Get(), nullptr);
+    EXPECT_EQ(HandleObjectInfo::GetInstalledHooks().mpLoadAsync, nullptr);
+    for (const NoteHandle& handle : handles) {
+        HandleObjectInfo* info = handle.GetHandleObjectInfo();
+        EXPECT_FALSE(info->IsLoaded());
+        EXPECT_FALSE(info->HasAsyncLoad());
+        EXPECT_EQ(info->GetRefCount(), refs);
+    }
+    EXPECT_EQ(Note::sLive.load(), 0);
+    AsyncLoadManager::Shutdown();  // none left: nothing happens
+}
+
+}  // namespace

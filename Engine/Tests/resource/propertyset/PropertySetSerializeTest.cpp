@@ -1,0 +1,309 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "containers/List.h"
+#include "core/text/String.h"
+#include "core/text/Symbol.h"
+#include "meta/CoreValueTypes.h"
+#include "meta/IntrinsicTypes.h"
+#include "meta/ListDescription.h"
+#include "meta/MemoryStorage.h"
+#include "meta/MetaRegistration.h"
+#include "meta/MetaSerialize.h"
+#include "meta/MetaStream.h"
+#include "meta/MetaStream_JSON.h"
+#include "resource/streams/DataStreamMemory.h"
+#include "resource/streams/DataStreamMetaStorage.h"
+#include "resource/handles/HandleObjectCache.h"
+#include "resource/propertyset/PropertySet.h"
+#include "resource/StreamTestEnvironment.h"
+#include "support/ConsoleCapture.h"
+
+using namespace metatest;
+
+namespace {
+
+MetaVersionInfo EntryOf(MetaClassDescription* desc) {
+    return MetaVersionInfo{desc->mHash.GetCRC(), desc->GetSerializedVersionInfo()->mVersionCrc};
+}
+
+// The version table every file below carries, in the order a writer meets the types.
+std::vector<MetaClassDescription*> VersionTypes() {
+    return {GetTypeDescription<PropertySet>(), GetTypeDescription<Flags>(), GetTypeDescription<Symbol>()};
+}
+
+// A whole ".prop" file: header, version table, main section, then one empty name record in
+// the annotation section per Symbol of the main section.
+Bytes PropFile(const Bytes& main, int symbolCount) {
+    ByteWriter out;
+    const auto types = VersionTypes();
+    out.Text("6VSM").U32(uint32_t(main.size())).U32(uint32_t(4 * symbolCount)).U32(0).I32(int32_t(types.size()));
+    for (MetaClassDescription* type : types) {
+        const MetaVersionInfo entry = EntryOf(type);
+        out.U64(entry.mTypeSymbolCrc).U32(entry.mVersionCrc);
+    }
+    out.Append(main);
+    for (int i = 0; i < symbolCount; ++i)
+        out.U32(0);
+    return out.Get();
+}
+
+uint64_t Crc(const char* name) {
+    return Symbol(name).GetCRC();
+}
+uint64_t TypeCrc(MetaClassDescription* desc) {
+    return desc->GetTypeNameSymbol().GetCRC();
+}
+
+// The block of a set: its size first (counting itself), then `body`.
+ByteWriter& Block(ByteWriter& out, const Bytes& body) {
+    return out.I32(int32_t(body.size() + 4)).Append(body);
+}
+
+int ValueOf(PropertySet& set, const char* key) {
+    int* value = set.GetKeyValue<int>(Symbol(key), false);
+    return value != nullptr ? *value : -1;
+}
+
+class PropertySetSerializeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Meta_RegisterAllTypes();
+        ASSERT_TRUE(HandleObjectCache::Create());
+    }
+    void TearDown() override {
+        PropertySet::FlushPendingCallbacks();
+        HandleObjectCache::Destroy();
+    }
+    static Bytes Write(PropertySet& set) {
+        auto* target = new MemoryStorage();
+        Ptr<MetaStreamStorage> keep(target);
+        MetaStream stream;
+        EXPECT_TRUE(stream.OpenOnStorage(keep, eMetaStream_Write, MetaStreamOpenParams()));
+        EXPECT_EQ(Meta_SerializeFull(&stream, &set, GetTypeDescription<PropertySet>()), eMetaOp_Succeed);
+        stream.Close();
+        return target->mBytes;
+    }
+    static bool Read(PropertySet& set, const Bytes& bytes) {
+        MetaStream stream;
+        if (!stream.OpenOnStorage(MakeStorage(bytes), eMetaStream_Read, MetaStreamOpenParams()))
+            return false;
+        return Meta_SerializeFull(&stream, &set, GetTypeDescription<PropertySet>()) == eMetaOp_Succeed;
+    }
+};
+
+// Version 2, the given flags, one parent "base.prop", the groups int {a = 1, b = 2} and
+// String {s = "x"}; with `trailing`, an empty set follows the keys. 6 Symbols.
+Bytes SampleMain(uint32_t flags, bool trailing) {
+    ByteWriter body;
+    body.I32(1).U64(Crc("base.prop"));  // a typed handle stores its name alone
+    body.I32(2);
+    body.U64(TypeCrc(GetTypeDescription<int>())).I32(2).U64(Crc("a")).I32(1).U64(Crc("b")).I32(2);
+    body.U64(TypeCrc(GetTypeDescription<String>())).I32(1).U64(Crc("s")).Str("x");
+    if (trailing) {
+        ByteWriter empty;
+        empty.I32(2).U32(0);
+        Block(empty, ByteWriter().I32(0).I32(0).Get());
+        body.Append(empty.Get());
+    }
+    ByteWriter main;
+    main.I32(2).U32(flags);
+    Block(main, body.Get());
+    return main.Get();
+}
+
+}  // namespace
+
+TEST_F(PropertySetSerializeTest, ReadsAHandWrittenFileAndWritesTheSameBytes) {
+    ASSERT_LT(TypeCrc(GetTypeDescription<int>()), TypeCrc(GetTypeDescription<String>()));  // group order
+    PropertySet set;
+    { ConsoleCapture console;  // the parent is not found: it stays an unloaded reference
+      ASSERT_TRUE(Read(set, PropFile(SampleMain(eTrailingSet | eRuntime, true), 6))); }
+    EXPECT_EQ(set.mPropVersion, 2);
+    EXPECT_EQ(ValueOf(set, "a"), 1);
+    EXPECT_EQ(ValueOf(set, "b"), 2);
+    ASSERT_NE(set.GetKeyValue<String>(Symbol("s")), nullptr);
+    EXPECT_STREQ(set.GetKeyValue<String>(Symbol("s"))->c_str(), "x");
+    EXPECT_EQ(set.GetKeyMapSize(), 3);
+    ASSERT_EQ(set.GetNumParents(), 1);
+    EXPECT_EQ(set.GetParentList().front().mhParent.GetObjectName(), Symbol("base.prop"));
+    // The trailing set was read and dropped.
+    EXPECT_EQ(set.mPropertyFlags.mFlags, int32_t(eRuntime));
+
+    // Written back: the same layout, the runtime set without its parent references.
+    ByteWriter runtimeBody;
+    runtimeBody.I32(0).I32(2);
+    runtimeBody.U64(TypeCrc(GetTypeDescription<int>())).I32(2).U64(Crc("a")).I32(1).U64(Crc("b")).I32(2);
+    runtimeBody.U64(TypeCrc(GetTypeDescription<String>())).I32(1).U64(Crc("s")).Str("x");
+    ByteWriter runtimeMain;
+    runtimeMain.I32(2).U32(eRuntime);
+    Block(runtimeMain, runtimeBody.Get());
+    EXPECT_EQ(Write(set), PropFile(runtimeMain.Get(), 5));
+
+    set.mPropertyFlags.Clear(eRuntime);
+    EXPECT_EQ(Write(set), PropFile(SampleMain(0, false), 6));
+}
+
+TEST_F(PropertySetSerializeTest, ReadsOlderAndNewerVersions) {
+    { // Version 0 stores type and key names as strings.
+      ByteWriter body;
+      body.I32(0).I32(1).Str("int32").I32(1).Str("a").I32(7);
+      ByteWriter main;
+      main.I32(0).U32(0);
+      Block(main, body.Get());
+      PropertySet set;
+      ASSERT_TRUE(Read(set, PropFile(main.Get(), 0)));
+      EXPECT_EQ(ValueOf(set, "a"), 7);
+      EXPECT_EQ(set.mPropVersion, 0); }
+    { // A version above 2 reads as version 1 (names as Symbols).
+      ByteWriter body;
+      body.I32(0).I32(1).U64(TypeCrc(GetTypeDescription<int>())).I32(1).U64(Crc("a")).I32(9);
+      ByteWriter main;
+      main.I32(5).U32(0);
+      Block(main, body.Get());
+      PropertySet set;
+      ASSERT_TRUE(Read(set, PropFile(main.Get(), 2)));
+      EXPECT_EQ(ValueOf(set, "a"), 9);
+      EXPECT_EQ(set.mPropVersion, 1); }
+    { // An empty set writes no groups and reads back empty.
+      PropertySet empty, back;
+      ASSERT_TRUE(Read(back, Write(empty)));
+      EXPECT_EQ(back.GetKeyMapSize(), 0); }
+}
+
+TEST_F(PropertySetSerializeTest, RejectsDamagedFilesAndKeepsWhatTheSetHeld) {
+    auto withBody = [](std::initializer_list<int32_t> counts) {
+        ByteWriter body;
+        body.I32(0);
+        bool first = true;
+        for (int32_t count : counts) {
+            body.I32(count);
+            if (!first)
+                body.U64(Crc("a"));
+            first = false;
+        }
+        ByteWriter main;
+        main.I32(2).U32(0);
+        Block(main, body.Get());
+        return PropFile(main.Get(), 2);
+    };
+    struct Case {
+        const char* mWhat;
+        Bytes mBytes;
+        const char* mMessage;
+    };
+    // The main section ends inside the second group (the header agrees).
+    const Bytes fullMain = SampleMain(0, false);
+    const Bytes truncated = PropFile(Bytes(fullMain.begin(), fullMain.end() - 12), 6);
+    ByteWriter unknownBody;
+    unknownBody.I32(0).I32(1).U64(Crc("NoSuchType")).I32(1).U64(Crc("a")).I32(1);
+    ByteWriter unknownMain;
+    unknownMain.I32(2).U32(0);
+    Block(unknownMain, unknownBody.Get());
+    ByteWriter hugeKeys;
+    hugeKeys.I32(0).I32(1).U64(TypeCrc(GetTypeDescription<int>())).I32(0x7FFFFFFF);
+    ByteWriter hugeKeysMain;
+    hugeKeysMain.I32(2).U32(0);
+    Block(hugeKeysMain, hugeKeys.Get());
+    const Case cases[] = {
+        {"truncated", truncated, "Property set"},
+        {"unknown type", PropFile(unknownMain.Get(), 2), "is not known"},
+        {"group count past the data", withBody({1000000}), "bad key group count"},
+        {"negative group count", withBody({-5}), "bad key group count"},
+        {"key count past the data", PropFile(hugeKeysMain.Get(), 1), "truncated key group"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mWhat);
+        PropertySet set;
+        set.SetKeyValue(Symbol("kept"), 5);
+        set.SetKeyValue(Symbol("a"), 99);
+        ConsoleCapture console;
+        EXPECT_FALSE(Read(set, c.mBytes));
+        EXPECT_TRUE(console.Contains(c.mMessage));
+        // The set keeps what it held: nothing half-read lands in it.
+        EXPECT_EQ(ValueOf(set, "kept"), 5);
+        EXPECT_EQ(ValueOf(set, "a"), 99);
+        EXPECT_EQ(set.GetKeyMapSize(), 2);
+    }
+}
+
+TEST_F(PropertySetSerializeTest, ReadIntoAForwardingSetLandsInTheForwardedSet) {
+    PropertySet target, forwarder;
+    forwarder.SetForward(target.GetHandle());
+    { ConsoleCapture console;  // the parent "base.prop" is not found
+      ASSERT_TRUE(Read(forwarder, PropFile(SampleMain(0, false), 6))); }
+    EXPECT_EQ(ValueOf(target, "a"), 1);
+    EXPECT_FALSE(forwarder.HasKey(Symbol("a"), true));
+
+    // Writes, creations and removals follow the forwarding handle; reads do not.
+    forwarder.SetKeyValue(Symbol("w"), 3);
+    EXPECT_EQ(ValueOf(target, "w"), 3);
+    EXPECT_NE(forwarder.CreateKeyValue(Symbol("c"), GetTypeDescription<int>()), nullptr);
+    EXPECT_TRUE(target.HasKey(Symbol("c"), false));
+    EXPECT_TRUE(forwarder.RemoveKey(Symbol("w")));
+    EXPECT_FALSE(target.HasKey(Symbol("w"), false));
+    EXPECT_EQ(forwarder.GetLocalKeyInfo(Symbol("a")), target.GetLocalKeyInfo(Symbol("a")));
+
+    // Forwarding through a chain ends in the last set.
+    PropertySet front;
+    front.SetForward(forwarder.GetHandle());
+    front.SetKeyValue(Symbol("far"), 4);
+    EXPECT_EQ(ValueOf(target, "far"), 4);
+}
+
+TEST_F(PropertySetSerializeTest, JsonStreamRoundTrip) {
+    PropertySet set;
+    set.SetKeyValue(Symbol("a"), 1);
+    set.SetKeyValue(Symbol("s"), String("text"));
+    set.SetKeyValue(Symbol("f"), 2.5f);
+    Ptr<DataStream> memory = DataStreamMemory::Create(ResourceAddress(Symbol("set.json"), ResourceAddress::eScheme_Memory));
+    {
+        MetaStream_JSON writer(1);
+        ASSERT_TRUE(writer.OpenOnStream(memory, eMetaStream_Write, MetaStreamOpenParams()));
+        ASSERT_EQ(Meta_SerializeFull(&writer, &set, GetTypeDescription<PropertySet>()), eMetaOp_Succeed);
+        ASSERT_NE(writer.Close(), uint64_t(-1));
+    }
+    PropertySet back;
+    MetaStream_JSON reader(1);
+    ASSERT_TRUE(reader.OpenOnStream(memory, eMetaStream_Read, MetaStreamOpenParams()));
+    ASSERT_EQ(Meta_SerializeFull(&reader, &back, GetTypeDescription<PropertySet>()), eMetaOp_Succeed);
+    EXPECT_TRUE(back.IsEqual(set));
+    EXPECT_EQ(back.mPropVersion, 2);
+}
+
+TEST_F(PropertySetSerializeTest, ReadsJsonDocuments) {
+    auto streamOf = [](const char* text) {
+        return MemoryStreamOf(std::vector<uint8_t>(text, text + std::strlen(text)));
+    };
+    PropertySet set;
+    ASSERT_TRUE(PropertySet::ReadJSON(&set, streamOf(R"({"a": 1, "b": [true, 2.5], "": {}, "n": null,
+                                                          "t": "hi" /* a comment */})")));
+    EXPECT_EQ(ValueOf(set, "a"), 1);
+    PropertySet* array = set.GetEmbeddedPropertySet(Symbol("b"), false);
+    ASSERT_NE(array, nullptr);
+    ASSERT_NE(array->GetKeyValue<bool>(Symbol("0")), nullptr);
+    EXPECT_TRUE(*array->GetKeyValue<bool>(Symbol("0")));
+    ASSERT_NE(array->GetKeyValue<double>(Symbol("1")), nullptr);
+    EXPECT_EQ(*array->GetKeyValue<double>(Symbol("1")), 2.5);
+    PropertySet* empty = set.GetEmbeddedPropertySet(Symbol("Zero length JSON Key String"), false);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->GetKeyMapSize(), 0);
+    EXPECT_EQ(ValueOf(set, "n"), 0);
+    ASSERT_NE(set.GetKeyValue<String>(Symbol("t")), nullptr);
+    EXPECT_STREQ(set.GetKeyValue<String>(Symbol("t"))->c_str(), "hi");
+
+    { // Malformed text fails after the keys before the fault were written.
+      PropertySet partial;
+      ConsoleCapture console;
+      EXPECT_FALSE(PropertySet::ReadJSON(&partial, streamOf(R"({"x": 3, "y": })")));
+      EXPECT_EQ(ValueOf(partial, "x"), 3);
+      EXPECT_TRUE(console.Contains("malformed")); }
+    { // An empty document.
+      PropertySet none;
+      ConsoleCapture console;
+      EXPECT_FALSE(PropertySet::ReadJSON(&none, streamOf(""))); }
+}
