@@ -57,11 +57,14 @@ struct ParticleEntryHead {
 template <class Row, bool Facing, bool Oriented>
 struct ParticleEntryTail;
 
+// Padding is spelt out as reserved members (always zero), so that an entry has no byte that a
+// copy leaves undefined: entries compare byte for byte.
 template <class Row>
 struct ParticleEntryTail<Row, false, false> : ParticleEntryHead {
     Row mPropertyAnimation = 0;
     float mRotation = 0.0f;
     float mRotationSpeed = 0.0f;
+    uint32_t mReserved = 0;
 };
 
 template <class Row>
@@ -74,19 +77,26 @@ struct ParticleEntryTail<Row, true, false> : ParticleEntryHead {
 
 template <class Row>
 struct ParticleEntryTail<Row, false, true> : ParticleEntryHead {
+    uint32_t mReserved0[2] = {};
     alignas(16) Row mPropertyAnimation = 0;
+    uint32_t mReserved1[3] = {};
     alignas(16) Quaternion mOrientation;
     alignas(16) Quaternion mOrientation2;
     Vector3 mAngularVelocity;
+    uint32_t mReserved2 = 0;
 };
 
 template <class Row>
 struct ParticleEntryTail<Row, true, true> : ParticleEntryHead {
+    uint32_t mReserved0[2] = {};
     alignas(16) Row mPropertyAnimation = 0;
+    uint32_t mReserved1[3] = {};
     alignas(16) float mScaleBySpeed = 0.0f;
+    uint32_t mReserved2[3] = {};
     alignas(16) Quaternion mOrientation;
     alignas(16) Quaternion mOrientation2;
     Vector3 mAngularVelocity;
+    uint32_t mReserved3 = 0;
 };
 
 // The entry of mask N. Copy construction and assignment are the members' (one reference per
@@ -104,6 +114,10 @@ struct ParticleEntryLayout
     ParticleEntryLayout& operator=(const ParticleEntryLayout&) = default;
     ~ParticleEntryLayout() = default;
 };
+
+static_assert(sizeof(ParticleEntryHead) == 88);
+static_assert(sizeof(ParticleEntryLayout<0>) == 104 && sizeof(ParticleEntryLayout<2>) == 104);
+static_assert(sizeof(ParticleEntryLayout<4>) == 160 && sizeof(ParticleEntryLayout<6>) == 176);
 
 // The bucket family of mask N; the particle code names its entries through it.
 template <int N>
