@@ -144,12 +144,10 @@ bool ParticleProperties::SetChore(int32_t index, Chore* chore) {
 }
 
 String ParticleProperties::GetEmbeddedChoreName(const Symbol& animationName) const {
-    String animation;
-    if (!Symbol::RecoverFromCRC(animationName.GetCRC(), animation))
-        animation = animationName.AsString();
+    // A Symbol keeps only its value: the animation is named by its decimal text.
     String name = mName;
     name += ":";
-    name += animation;
+    name += animationName.AsString();
     if (!name.GetExtension().EqualsNoCase("chore"))
         name += ".chore";
     return name;

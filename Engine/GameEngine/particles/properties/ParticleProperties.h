@@ -10,7 +10,7 @@
 // mTextureFlags. A stored texture count above the four slots is refused with a message.
 //
 // Embedded chores are registered with the handle object cache under
-// "<mName>:<animation name>.chore" (".chore" not doubled), non-purgable; a name another record
+// "<mName>:<animation name's Symbol value in decimal>.chore", non-purgable; a name another record
 // already holds (a resource of the game's data, another embedded chore) is never replaced:
 // such a chore is held by a record of its own that no lookup finds. Destroying the resource
 // flushes its chores from the cache, releases its textures and frees each samples table once.
@@ -80,7 +80,7 @@ public:
     // registered (it is then deleted).
     bool SetChore(int32_t animation, Chore* chore);
 
-    // The cache name of animation `animation`'s embedded chore.
+    // The cache name of the embedded chore of the animation named `animationName`.
     String GetEmbeddedChoreName(const Symbol& animationName) const;
 
     // Drops every embedded chore, texture and samples table and empties the animation list.
