@@ -75,9 +75,19 @@ void ParticleProperties::ReleaseSamples() {
 
 void ParticleProperties::FlushChores() {
     HandleObjectCache* cache = HandleObjectCache::Get();
+    MetaClassDescription* type = GetTypeDescription<Chore>();
     for (Animation& animation : mAnimations) {
-        if (HandleObjectInfo* info = animation.mhChore.GetHandleObjectInfo())
+        HandleObjectInfo* info = animation.mhChore.GetHandleObjectInfo();
+        if (info != nullptr) {
             info->SetNonPurgable(false);
+            // The chore is ours (the record does not own it): the record forgets it first, so
+            // that anyone still holding the record finds it unloaded, not deleted.
+            void* chore = info->mpObject;
+            if (chore != nullptr && info->HasFlags(eHandleObjectNotOwned)) {
+                info->SetHandleObjectPointer(nullptr);
+                type->DeleteObject(chore);
+            }
+        }
         if (cache != nullptr)
             cache->FlushHandle(animation.mhChore);
         animation.mhChore.Clear();
@@ -172,9 +182,13 @@ bool ParticleProperties::RegisterChore(Animation& animation, Chore* chore) {
     HandleBase handle;
     if (taken) {
         KV_ERROR_MSG("The embedded chore '%s' is named like another resource: it is kept out of the cache", name.c_str());
-        handle = cache->CreateDetachedHandle(symbol, chore, type, true);
+        handle = cache->CreateDetachedHandle(symbol, chore, type, false);
     } else {
         handle = cache->SetCachedObject(ResourceAddress(symbol, ResourceAddress::eScheme_Cache), chore, type);
+        // The resource deletes its chores itself (FlushChores): the cache's unload passes
+        // depend on frame stamps and may refuse.
+        if (HandleObjectInfo* info = handle.GetHandleObjectInfo())
+            info->mFlags |= eHandleObjectNotOwned;
     }
     HandleObjectInfo* info = handle.GetHandleObjectInfo();
     if (info == nullptr) {
