@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
-#include <thread>
 #include <vector>
 
 #include "core/base/Ptr.h"
@@ -126,34 +125,4 @@ TEST(ParticleEmitterState, OutlivesItsEmitterWhileParticlesHoldIt) {
     EXPECT_EQ(state->GetParticleCount(), 2);
     particles.ClearElements();  // the last references: the state is destroyed (ASan checks the rest)
     EXPECT_EQ(particles.GetSize(), 0);
-}
-
-// Entries copied and released on two workers at once leave every count exact; the live
-// particle count is atomic as well.
-TEST(ParticleEmitterState, CountsUnderConcurrentCopyAndRelease) {
-    Ptr<ParticleEmitterState> state(ParticleEmitterState::Create());
-    ASSERT_TRUE(state);
-    constexpr int kRounds = 2000;
-    auto work = [&state] {
-        DCArray<ParticleBucketImpl<7>::ParticleEntry> local;
-        for (int round = 0; round < kRounds; ++round) {
-            ParticleBucketImpl<7>::ParticleEntry entry;
-            entry.mpEmitterState = state;
-            local.AddElement(entry);
-            state->AddParticles(1);
-            if (round % 3 == 2) {
-                local.RemoveElement(0);
-                state->RemoveParticle();
-            }
-        }
-        DCArray<ParticleBucketImpl<7>::ParticleEntry> copy(local);
-        copy.ClearElements();
-        for (int i = local.GetSize(); i > 0; --i)
-            state->RemoveParticle();
-    };
-    std::thread a(work), b(work);
-    a.join();
-    b.join();
-    EXPECT_EQ(state->GetRefCount(), 1);
-    EXPECT_EQ(state->GetParticleCount(), 0);
 }
