@@ -200,7 +200,7 @@ int DlgChildSetCollectByType(void* pObj, MetaClassDescription* pClassDesc, MetaM
 // identifiers. Answers 1 whatever the children answered.
 int DlgChildSetRegenerate(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord*, void* pUserData) {
     auto& set = *static_cast<DlgChildSet*>(pObj);
-    Dlg_RegenerateMemberIDs(pObj, pClassDesc, pUserData);
+    MetaOperation_RegenerateDlgObjIDs(pObj, pClassDesc, nullptr, pUserData);
     for (const Ptr<DlgChild>& child : set.mChildren) {
         if (!child)
             continue;
@@ -210,7 +210,7 @@ int DlgChildSetRegenerate(void* pObj, MetaClassDescription* pClassDesc, MetaMemb
         if (op != nullptr)
             op(object, type, nullptr, pUserData);
         else
-            Dlg_RegenerateMemberIDs(object, type, pUserData);
+            MetaOperation_RegenerateDlgObjIDs(object, type, nullptr, pUserData);
     }
     return eMetaOp_Succeed;
 }

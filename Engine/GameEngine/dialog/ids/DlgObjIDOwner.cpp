@@ -21,7 +21,8 @@ DlgObjID GenerateDlgObjID() {
 
 MetaClassDescription* DlgObjIDOwner::GetMetaClassDescription() const { return GetTypeDescription<DlgObjIDOwner>(); }
 
-int Dlg_RegenerateMemberIDs(void* pObj, MetaClassDescription* pClassDesc, void* pUserData) {
+int MetaOperation_RegenerateDlgObjIDs(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord*,
+                                      void* pUserData) {
     bool allDone = true;
     for (MetaMemberRecord* member = pClassDesc->mpFirstMember; member != nullptr; member = member->mpNextMember) {
         MetaClassDescription* memberType = member->mpMemberDesc;
@@ -30,20 +31,25 @@ int Dlg_RegenerateMemberIDs(void* pObj, MetaClassDescription* pClassDesc, void* 
         void* memberObj = static_cast<char*>(pObj) + member->mOffset;
         const MetaOperation op = memberType->FindOperation(eMetaOperation_RegenerateDlgObjIDs);
         const int result = op != nullptr ? op(memberObj, memberType, member, pUserData)
-                                         : Dlg_RegenerateMemberIDs(memberObj, memberType, pUserData);
+                                         : MetaOperation_RegenerateDlgObjIDs(memberObj, memberType, member, pUserData);
         if (result != eMetaOp_Succeed)
             allDone = false;
     }
     return allDone ? eMetaOp_Succeed : eMetaOp_Fail;
 }
 
-int MetaOperation_RegenerateDlgObjIDs(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord*,
-                                      void* pUserData) {
-    static_cast<DlgObjIDOwner*>(pObj)->mDlgObjID = GenerateDlgObjID();
-    return Dlg_RegenerateMemberIDs(pObj, pClassDesc, pUserData);
+void Dlg_InstallRegenerateDefault() {
+    Meta_SetDefaultOperation(eMetaOperation_RegenerateDlgObjIDs, &MetaOperation_RegenerateDlgObjIDs);
 }
 
 namespace {
+
+// 31 of DlgObjIDOwner: a fresh identifier, then the members.
+int DlgObjIDOwnerRegenerate(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord* pMember,
+                            void* pUserData) {
+    static_cast<DlgObjIDOwner*>(pObj)->mDlgObjID = GenerateDlgObjID();
+    return MetaOperation_RegenerateDlgObjIDs(pObj, pClassDesc, pMember, pUserData);
+}
 
 void DlgObjIDDescribeID(MetaClassDescription* desc) {
     static MetaMemberRecord sMembers[1];
@@ -59,7 +65,7 @@ void DlgObjIDDescribeOwner(MetaClassDescription* desc) {
     MetaMemberList members(desc);
     members.Add(sMembers[0], "mDlgObjID", KV_META_OFFSET_OF(DlgObjIDOwner, mDlgObjID), GetTypeDescription<DlgObjID>(),
                 kMetaMember_Marker20);
-    MetaAddOperation(desc, sOperations[0], eMetaOperation_RegenerateDlgObjIDs, &MetaOperation_RegenerateDlgObjIDs);
+    MetaAddOperation(desc, sOperations[0], eMetaOperation_RegenerateDlgObjIDs, &DlgObjIDOwnerRegenerate);
 }
 
 }  // namespace

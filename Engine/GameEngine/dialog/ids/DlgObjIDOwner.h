@@ -34,14 +34,15 @@ public:
     DlgObjID mDlgObjID;
 };
 
-// Meta operation 31 of DlgObjIDOwner: a fresh identifier for the object, then operation 31 on
-// every member through the member's type (a member type without it is walked one level
-// deeper). Answers 1 only when every member did.
+// Meta operation 31 for a type that registers none: operation 31 on every member through the
+// member's type (a member type without it is walked one level deeper). Answers 1 only when
+// every member did. A DlgObjIDOwner first takes a fresh identifier, then walks the same way;
+// links register an operation that keeps their target.
 int MetaOperation_RegenerateDlgObjIDs(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord* pMember,
                                       void* pUserData);
-// The same walk over the members of any object, without touching an identifier of its own:
-// what operation 31 does for a type that registers none.
-int Dlg_RegenerateMemberIDs(void* pObj, MetaClassDescription* pClassDesc, void* pUserData);
+// Installs the walk above as the default of operation 31; the dialog system does it when it
+// starts.
+void Dlg_InstallRegenerateDefault();
 
 // The meta operation id that gives every DlgObjIDOwner inside an object a fresh identifier.
 constexpr int32_t eMetaOperation_RegenerateDlgObjIDs = 31;

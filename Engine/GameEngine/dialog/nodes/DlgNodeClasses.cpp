@@ -675,6 +675,7 @@ void DlgClassesRegisterChild(DlgChildClassInfo& record, const char* name, int32_
 void DlgRegisterNodeAndChildClasses() {
     if (!DlgNodeClassInfo::GetRegistry().IsEmpty() || !DlgChildClassInfo::GetRegistry().IsEmpty())
         return;
+    Dlg_InstallRegenerateDefault();
     DlgClassesRegisterNode<DlgNodeCancelChoices>(gDlgNodeRecord_DlgNodeCancelChoices, "Cancel Choices");
     DlgClassesRegisterNode<DlgNodeChoices>(gDlgNodeRecord_DlgNodeChoices, "Choices");
     DlgClassesRegisterNode<DlgNodeConditional>(gDlgNodeRecord_DlgNodeConditional, "Conditional");
