@@ -1,5 +1,6 @@
 #include "dialog/graph/DlgChild.h"
 
+#include "dialog/graph/DlgAbstractLifecycle.h"
 #include "meta/CoreValueTypes.h"
 #include "meta/MetaOperation.h"
 
@@ -20,27 +21,11 @@ int DlgChildGetObjectID(void* pObj, MetaClassDescription*, MetaMemberRecord*, vo
     return eMetaOp_Succeed;
 }
 
-void DlgChildDelete(void* pObj) { delete static_cast<DlgChild*>(pObj); }
-void DlgChildDestroy(void* pObj) { static_cast<DlgChild*>(pObj)->~DlgChild(); }
-void* DlgChildCreateNothing() { return nullptr; }
-void DlgChildIgnore(void*) {}
-void DlgChildIgnoreCopy(void*, const void*) {}
-void DlgChildResolve(void** ppObj, MetaClassDescription** ppClassDesc) {
-    auto* child = static_cast<DlgChild*>(*ppObj);
-    if (child == nullptr)
-        return;
-    *ppClassDesc = child->GetMetaClassDescription();
-    *ppObj = child->GetMostDerivedObject();
-}
-
-constexpr MetaLifecycleTable kDlgChildLifecycle{&DlgChildCreateNothing, &DlgChildDelete,  &DlgChildIgnore,
-                                                &DlgChildIgnoreCopy,    &DlgChildDestroy, &DlgChildResolve};
-
 void DlgChildDescribe(MetaClassDescription* desc) {
     static MetaMemberRecord sMembers[5];
     static MetaOperationEntry sOperations[1];
     desc->AddFlags(kMetaClass_Marker8);
-    desc->mpLifecycle = &kDlgChildLifecycle;
+    desc->mpLifecycle = &DlgAbstractLifecycle<DlgChild>::kTable;
     MetaMemberList members(desc);
     members.Add(sMembers[0], "Baseclass_DlgChainHead", MetaBaseClassOffset<DlgChild, DlgChainHead>(),
                 GetTypeDescription<DlgChainHead>(), kMetaMember_BaseClass | kMetaMember_Marker20);

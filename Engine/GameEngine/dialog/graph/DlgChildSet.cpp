@@ -4,6 +4,7 @@
 
 #include "core/console/ErrorMacros.h"
 #include "dialog/DlgClassRegistry.h"
+#include "dialog/graph/DlgAbstractLifecycle.h"
 #include "dialog/graph/DlgChild.h"
 #include "meta/ContainerDescriptions.h"
 #include "meta/ContainerMetaSupport.h"
@@ -215,27 +216,10 @@ int DlgChildSetRegenerate(void* pObj, MetaClassDescription* pClassDesc, MetaMemb
     return eMetaOp_Succeed;
 }
 
-void DlgChildSetDeleteVirtual(void* pObj) { delete static_cast<DlgChildSet*>(pObj); }
-void DlgChildSetDestroyVirtual(void* pObj) { static_cast<DlgChildSet*>(pObj)->~DlgChildSet(); }
-void* DlgChildSetCreateNothing() { return nullptr; }
-void DlgChildSetIgnore(void*) {}
-void DlgChildSetIgnoreCopy(void*, const void*) {}
-void DlgChildSetResolve(void** ppObj, MetaClassDescription** ppClassDesc) {
-    auto* set = static_cast<DlgChildSet*>(*ppObj);
-    if (set == nullptr)
-        return;
-    *ppClassDesc = set->GetMetaClassDescription();
-    *ppObj = set->GetSelf();
-}
-
-constexpr MetaLifecycleTable kDlgChildSetLifecycle{&DlgChildSetCreateNothing, &DlgChildSetDeleteVirtual,
-                                                   &DlgChildSetIgnore,        &DlgChildSetIgnoreCopy,
-                                                   &DlgChildSetDestroyVirtual, &DlgChildSetResolve};
-
 void DlgChildSetDescribe(MetaClassDescription* desc) {
     static MetaMemberRecord sMembers[2];
     static MetaOperationEntry sOperations[5];
-    desc->mpLifecycle = &kDlgChildSetLifecycle;
+    desc->mpLifecycle = &DlgAbstractLifecycle<DlgChildSet>::kTable;
     MetaMemberList members(desc);
     members.Add(sMembers[0], "mChildren", KV_META_OFFSET_OF(DlgChildSet, mChildren),
                 GetTypeDescription<DCArray<Ptr<DlgChild>>>(), kMetaMember_Marker20);

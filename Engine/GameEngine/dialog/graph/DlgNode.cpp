@@ -1,5 +1,6 @@
 #include "dialog/graph/DlgNode.h"
 
+#include "dialog/graph/DlgAbstractLifecycle.h"
 #include "dialog/graph/DlgChild.h"
 #include "meta/CoreValueTypes.h"
 #include "meta/IntrinsicTypes.h"
@@ -195,27 +196,11 @@ int DlgNodeSerialize(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRec
                                                                                             : eMetaOp_Fail;
 }
 
-void DlgNodeDelete(void* pObj) { delete static_cast<DlgNode*>(pObj); }
-void DlgNodeDestroy(void* pObj) { static_cast<DlgNode*>(pObj)->~DlgNode(); }
-void* DlgNodeCreateNothing() { return nullptr; }
-void DlgNodeIgnore(void*) {}
-void DlgNodeIgnoreCopy(void*, const void*) {}
-void DlgNodeResolve(void** ppObj, MetaClassDescription** ppClassDesc) {
-    auto* node = static_cast<DlgNode*>(*ppObj);
-    if (node == nullptr)
-        return;
-    *ppClassDesc = node->GetMetaClassDescription();
-    *ppObj = node->GetMostDerivedObject();
-}
-
-constexpr MetaLifecycleTable kDlgNodeLifecycle{&DlgNodeCreateNothing, &DlgNodeDelete,  &DlgNodeIgnore,
-                                               &DlgNodeIgnoreCopy,    &DlgNodeDestroy, &DlgNodeResolve};
-
 void DlgNodeDescribe(MetaClassDescription* desc) {
     static MetaMemberRecord sMembers[9];
     static MetaOperationEntry sOperations[1];
     desc->AddFlags(kMetaClass_Marker8);
-    desc->mpLifecycle = &kDlgNodeLifecycle;
+    desc->mpLifecycle = &DlgAbstractLifecycle<DlgNode>::kTable;
     MetaMemberList members(desc);
     members.Add(sMembers[0], "Baseclass_DlgObjIDOwner", MetaBaseClassOffset<DlgNode, DlgObjIDOwner>(),
                 GetTypeDescription<DlgObjIDOwner>(), kMetaMember_BaseClass | kMetaMember_Marker20);

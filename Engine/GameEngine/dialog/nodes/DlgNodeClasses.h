@@ -116,6 +116,15 @@ public:
     int32_t GetClassID() const override;                                    \
     DlgNodeClassInfo* GetClassInfo() const override;
 
+// A node class with child sets: it enters them in its map when made, and a copy holds copies.
+#define KV_DLG_NODE_WITH_SETS_INTERFACE(Class)                            \
+    Class();                                                              \
+    Class(const Class& other);                                            \
+    Class& operator=(const Class& other);                                 \
+    ~Class() override;                                                    \
+    KV_DLG_NODE_CLASS_INTERFACE                                           \
+    int32_t GetChildSets(DCArray<Ptr<DlgChildSet>>& pOutSets) override;
+
 // A node class without child sets.
 #define KV_DLG_PLAIN_NODE_CLASS(Class)   \
     class Class : public DlgNode {       \
@@ -150,12 +159,7 @@ public:
 
 class DlgNodeChoices : public DlgNode {
 public:
-    DlgNodeChoices();
-    DlgNodeChoices(const DlgNodeChoices& other);
-    DlgNodeChoices& operator=(const DlgNodeChoices& other);
-    ~DlgNodeChoices() override;
-    KV_DLG_NODE_CLASS_INTERFACE
-    int32_t GetChildSets(DCArray<Ptr<DlgChildSet>>& pOutSets) override;
+    KV_DLG_NODE_WITH_SETS_INTERFACE(DlgNodeChoices)
     Ptr<DlgChildSet> GetPrimaryChildSet() override { return Ptr<DlgChildSet>(&mChoices); }
 
     DlgChildSetChoice mChoices;
@@ -168,15 +172,13 @@ private:
 
 class DlgNodeConditional : public DlgNode {
 public:
-    DlgNodeConditional();
-    DlgNodeConditional(const DlgNodeConditional& other);
-    DlgNodeConditional& operator=(const DlgNodeConditional& other);
-    ~DlgNodeConditional() override;
-    KV_DLG_NODE_CLASS_INTERFACE
-    int32_t GetChildSets(DCArray<Ptr<DlgChildSet>>& pOutSets) override;
+    KV_DLG_NODE_WITH_SETS_INTERFACE(DlgNodeConditional)
     Ptr<DlgChildSet> GetPrimaryChildSet() override { return Ptr<DlgChildSet>(&mCases); }
 
     DlgChildSetConditionalCase mCases;
+
+private:
+    void EnterChildSets();
 };
 
 class DlgNodeSequence : public DlgNode {
@@ -190,15 +192,13 @@ public:
         KV_DLG_CHILD_SET_INTERFACE
     };
 
-    DlgNodeSequence();
-    DlgNodeSequence(const DlgNodeSequence& other);
-    DlgNodeSequence& operator=(const DlgNodeSequence& other);
-    ~DlgNodeSequence() override;
-    KV_DLG_NODE_CLASS_INTERFACE
-    int32_t GetChildSets(DCArray<Ptr<DlgChildSet>>& pOutSets) override;
+    KV_DLG_NODE_WITH_SETS_INTERFACE(DlgNodeSequence)
     Ptr<DlgChildSet> GetPrimaryChildSet() override { return Ptr<DlgChildSet>(&mElements); }
 
     DlgChildSetElement mElements;
+
+private:
+    void EnterChildSets();
 };
 
 class DlgNodeParallel : public DlgNode {
@@ -212,15 +212,13 @@ public:
         KV_DLG_CHILD_SET_INTERFACE
     };
 
-    DlgNodeParallel();
-    DlgNodeParallel(const DlgNodeParallel& other);
-    DlgNodeParallel& operator=(const DlgNodeParallel& other);
-    ~DlgNodeParallel() override;
-    KV_DLG_NODE_CLASS_INTERFACE
-    int32_t GetChildSets(DCArray<Ptr<DlgChildSet>>& pOutSets) override;
+    KV_DLG_NODE_WITH_SETS_INTERFACE(DlgNodeParallel)
     Ptr<DlgChildSet> GetPrimaryChildSet() override { return Ptr<DlgChildSet>(&mPElements); }
 
     DlgChildSetElement mPElements;
+
+private:
+    void EnterChildSets();
 };
 
 class DlgNodeStats : public DlgNode {
@@ -234,18 +232,17 @@ public:
         KV_DLG_CHILD_SET_INTERFACE
     };
 
-    DlgNodeStats();
-    DlgNodeStats(const DlgNodeStats& other);
-    DlgNodeStats& operator=(const DlgNodeStats& other);
-    ~DlgNodeStats() override;
-    KV_DLG_NODE_CLASS_INTERFACE
-    int32_t GetChildSets(DCArray<Ptr<DlgChildSet>>& pOutSets) override;
+    KV_DLG_NODE_WITH_SETS_INTERFACE(DlgNodeStats)
     Ptr<DlgChildSet> GetPrimaryChildSet() override { return Ptr<DlgChildSet>(&mCohorts); }
 
     DlgChildSetCohort mCohorts;
+
+private:
+    void EnterChildSets();
 };
 
 #undef KV_DLG_PLAIN_NODE_CLASS
+#undef KV_DLG_NODE_WITH_SETS_INTERFACE
 #undef KV_DLG_NODE_CLASS_INTERFACE
 #undef KV_DLG_CHILD_SET_INTERFACE
 #undef KV_DLG_CHILD_CLASS_INTERFACE
