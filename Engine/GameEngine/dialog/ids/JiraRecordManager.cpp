@@ -7,10 +7,7 @@
 #include "meta/MetaOperation.h"
 #include "meta/MetaStream.h"
 
-JiraRecordManager::JiraRecordManager(const JiraRecordManager& other) : mAddress(other.mAddress) {
-    for (const auto& [key, record] : other.mRecords)
-        mRecords[key] = Ptr<JiraRecord>(record ? new JiraRecord(*record) : nullptr);
-}
+JiraRecordManager::JiraRecordManager(const JiraRecordManager& other) { *this = other; }
 
 JiraRecordManager& JiraRecordManager::operator=(const JiraRecordManager& other) {
     if (this != &other) {

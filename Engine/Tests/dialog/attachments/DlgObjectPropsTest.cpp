@@ -7,11 +7,7 @@
 
 using namespace layouttest;
 
-namespace {
-
-using DlgPropsLayout = StoredLayoutTest;
-
-}  // namespace
+class DlgPropsLayout : public StoredLayoutTest {};
 
 TEST_F(DlgPropsLayout, SetsWithoutOwnKeysAreNotStored) {
     DlgObjectProps props;

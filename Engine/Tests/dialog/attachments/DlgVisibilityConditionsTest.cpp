@@ -8,9 +8,9 @@
 
 using namespace layouttest;
 
-namespace {
+class DlgVisLayout : public StoredLayoutTest {};
 
-using DlgVisLayout = StoredLayoutTest;
+namespace {
 
 // The members of conditions as stored: dies-off byte, flags, the look-ahead block, the script.
 Bytes DlgVisMembers(bool diesOff, int32_t flags, int32_t classBits, int32_t budget, const char* script) {

@@ -7,8 +7,6 @@
 
 using namespace layouttest;
 
-namespace {
-
 class DlgChildSetLayout : public StoredLayoutTest {
 protected:
     void SetUp() override {
@@ -20,6 +18,8 @@ protected:
         StoredLayoutTest::TearDown();
     }
 };
+
+namespace {
 
 // `body` inside a block: its int32 size (counting itself) first.
 Bytes DlgSetBlock(const Bytes& body) {

@@ -6,8 +6,6 @@
 
 using namespace layouttest;
 
-namespace {
-
 // The node and child classes registered for one test, emptied again at its end as at shutdown.
 class DlgClassesTest : public ::testing::Test {
 protected:
@@ -17,6 +15,8 @@ protected:
     }
     void TearDown() override { DlgUnregisterNodeAndChildClasses(); }
 };
+
+namespace {
 
 Ptr<DlgNode> DlgClassesMake(int32_t classID) {
     Ptr<DlgNode> node;
