@@ -6,7 +6,7 @@
 #include "FuzzSupport.h"
 #include "dialog/attachments/DlgObjectProps.h"
 #include "dialog/attachments/DlgVisibilityConditions.h"
-#include "dialog/graph/DlgNodeCriteria.h"
+#include "dialog/nodes/DlgNodeCriteria.h"
 #include "dialog/ids/JiraRecordManager.h"
 #include "dialog/nodes/DlgNodeClasses.h"
 #include "meta/MetaSerialize.h"

@@ -35,6 +35,8 @@ DlgChildSet& DlgChildSet::operator=(const DlgChildSet& other) {
 DlgChildSet::~DlgChildSet() { ClearChildren(); }
 
 bool DlgChildSet::AddChild(DlgChild* child) {
+    if (child == nullptr)
+        return false;
     if (mChildren.GetSize() == mChildren.GetCapacity() && !mChildren.Resize(std::max(10, mChildren.GetCapacity())))
         return false;
     return mChildren.AddElement(Ptr<DlgChild>(child)) != nullptr;

@@ -31,8 +31,8 @@ public:
     int GetNumChildren() const { return mChildren.GetSize(); }
     // The child at `index` (0 to the count - 1).
     Ptr<DlgChild> GetChild(int index) const { return mChildren[index]; }
-    // Appends `child`, which the set then owns. False when the array cannot grow (the child
-    // is then not taken).
+    // Appends `child`, which the set then owns. False for null, or when the array cannot grow
+    // (the child is then not taken).
     bool AddChild(DlgChild* child);
     // The child named by `id`; its position goes to `pOutIndex` (-1 when absent; may be null).
     Ptr<DlgChild> FindChild(const DlgObjID& id, int* pOutIndex) const;

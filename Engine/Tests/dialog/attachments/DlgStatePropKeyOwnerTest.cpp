@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "dialog/attachments/DlgStatePropKeyOwner.h"
+#include "meta/IntrinsicTypes.h"
+#include "resource/propertyset/PropertySet.h"
 
 TEST(DlgStatePropKeyOwner, KeysAreTheIdentifierContinuedOverTheKindText) {
     const DlgObjID id(Symbol("{0A1B2C3D-0000-1111-2222-333344445555}"));
@@ -23,4 +25,18 @@ TEST(DlgStatePropKeyOwner, KeysAreTheIdentifierContinuedOverTheKindText) {
     DlgStatePropKeyOwner other;
     other.EnsureStatePropKey(DlgObjID(Symbol("another node")), 256, "vis died off");
     EXPECT_NE(other.GetKey(256), owner.GetKey(256));
+}
+
+TEST(DlgStatePropKeyOwner, RemovesItsKeysFromTheStateSet) {
+    const DlgObjID id(Symbol("node 4"));
+    DlgStatePropKeyOwner owner;
+    owner.EnsureStatePropKey(id, 1, "complete cycles");
+    owner.EnsureStatePropKey(id, 256, "vis died off");
+    PropertySet state;
+    state.SetKeyValue(owner.GetKey(1), int32_t(2));
+    state.SetKeyValue(owner.GetKey(256), true);
+    state.SetKeyValue(Symbol("someone else's"), int32_t(9));
+    owner.RemoveStateProps(&state);
+    EXPECT_EQ(state.GetNumKeys(false), 1);
+    owner.RemoveStateProps(nullptr);
 }

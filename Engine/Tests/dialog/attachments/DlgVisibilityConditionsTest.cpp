@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "dialog/attachments/DlgVisibilityConditions.h"
+#include "meta/IntrinsicTypes.h"
 #include "script/Rules.h"
 #include "support/LayoutTestSupport.h"
 
@@ -128,4 +129,23 @@ TEST_F(DlgVisLayout, CopiesOwnTheirRuleAndMergesNeverClearDiesOff) {
     EXPECT_EQ(MemberNames(GetTypeDescription<DlgVisibilityConditions>()),
               (std::vector<String>{"mbDiesOff", "mFlags", "mDownstreamVisCond", "mScriptVisCond"}));
     EXPECT_EQ(OperationIds(GetTypeDescription<DlgVisibilityConditions>()), (std::vector<int32_t>{4, 74, 75, 15, 28}));
+}
+
+TEST_F(DlgVisLayout, StateCrcLeavesAnEmptyRuleOutAndTheObjectAsItWas) {
+    Meta_RegisterIntrinsicStateCrc();
+    DlgVisibilityConditions plain;
+    DlgVisibilityConditions withEmptyRule;
+    Rule* rule = withEmptyRule.GetRule();
+    MetaClassDescription* type = GetTypeDescription<DlgVisibilityConditions>();
+    MetaStateCrcData plainCrc, emptyRuleCrc;
+    EXPECT_EQ(Meta_RunOperation(eMetaOperation_StateCrc, &plain, type, nullptr, &plainCrc), eMetaOp_Succeed);
+    EXPECT_EQ(Meta_RunOperation(eMetaOperation_StateCrc, &withEmptyRule, type, nullptr, &emptyRuleCrc),
+              eMetaOp_Succeed);
+    EXPECT_EQ(plainCrc.mCrc, emptyRuleCrc.mCrc) << "an empty rule counts as none";
+    EXPECT_EQ(withEmptyRule.FindRule(), rule);
+    EXPECT_TRUE(withEmptyRule.mFlags.Test(0x1));
+    DlgVisFillRule(withEmptyRule);
+    MetaStateCrcData fullRuleCrc;
+    Meta_RunOperation(eMetaOperation_StateCrc, &withEmptyRule, type, nullptr, &fullRuleCrc);
+    EXPECT_NE(fullRuleCrc.mCrc, plainCrc.mCrc);
 }

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "dialog/graph/DlgNodeCriteria.h"
+#include "dialog/nodes/DlgNodeCriteria.h"
 #include "dialog/nodes/DlgNodeClasses.h"
 
 TEST(DlgNodeCriteria, TableOfCases) {

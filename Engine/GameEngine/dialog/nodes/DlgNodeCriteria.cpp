@@ -1,4 +1,4 @@
-#include "dialog/graph/DlgNodeCriteria.h"
+#include "dialog/nodes/DlgNodeCriteria.h"
 
 #include "dialog/graph/DlgNode.h"
 #include "dialog/nodes/DlgNodeClasses.h"
