@@ -49,3 +49,39 @@ TEST_F(DlgPropsLayout, SetsWithoutOwnKeysAreNotStored) {
     EXPECT_EQ(props.mFlags.mFlags, 0);
     EXPECT_EQ(copy.FindPropertySet(2)->GetNumKeys(false), 1);
 }
+
+// An owner whose groups are the handles a test gives it.
+class DlgPropsTestOwner : public DlgObjectPropsOwner {
+public:
+    void CollectGroupProps(int32_t kind, DCArray<Handle<PropertySet>>& pOutGroups) override {
+        if (kind == DlgObjectProps::eUserProps) {
+            for (const Handle<PropertySet>& group : mGroups)
+                pOutGroups.AddElement(group);
+        }
+    }
+    DCArray<Handle<PropertySet>> mGroups;
+};
+
+TEST_F(DlgPropsLayout, GroupsBecomeTheOnlyParentsOfTheSet) {
+    PropertySet groupA, groupB, stranger;
+    DlgPropsTestOwner owner;
+    owner.SyncGroupProps(DlgObjectProps::eUserProps);
+    EXPECT_FALSE(owner.mDlgObjectProps.HasPropertySet(1)) << "no groups: no set is made";
+
+    owner.mGroups.AddElement(groupA.GetHandle());
+    owner.mGroups.AddElement(groupB.GetHandle());
+    owner.SyncGroupProps(DlgObjectProps::eUserProps);
+    Ptr<PropertySet> user = owner.mDlgObjectProps.FindPropertySet(1);
+    ASSERT_TRUE(user) << "a group to add makes the set";
+    EXPECT_TRUE(user->HasParent(groupA.GetHandle(), false));
+    EXPECT_TRUE(user->HasParent(groupB.GetHandle(), false));
+
+    ASSERT_TRUE(user->AddParent(stranger.GetHandle(), false, true, false, false));
+    owner.mGroups.Truncate(1);
+    owner.SyncGroupProps(DlgObjectProps::eUserProps);
+    EXPECT_EQ(user->GetNumParents(), 1) << "parents that are no group go";
+    EXPECT_TRUE(user->HasParent(groupA.GetHandle(), false));
+    owner.SyncGroupProps(DlgObjectProps::eToolProps);
+    EXPECT_FALSE(owner.mDlgObjectProps.HasPropertySet(4));
+    owner.mDlgObjectProps.DeleteAll();
+}

@@ -127,13 +127,43 @@ TEST_F(DlgClassesTest, ChainContextsAreAdoptedOnlyWhileUnspecified) {
     exit.Initialize();
     EXPECT_EQ(exit.mChainContextTypeID, 3) << "a set context is not changed by Initialize";
 
-    // A node read from a dialog keeps its stored context, 1 included.
+    // A node read from a dialog keeps its stored context, 1 included (a made Text node has 3).
     DlgNodeText stored;
+    stored.mTaskID = 9;
+    stored.mName = Symbol(uint64_t{0x77});
+    stored.mFlags = Flags(4);
     const StreamImage image = WriteImage(stored);
-    DlgNodeText read;
-    ASSERT_EQ(ReadBytes(read, image.With(image.mMain)), eMetaOp_Succeed);
+    const auto block = [](const Bytes& body) {
+        return ByteWriter().I32(static_cast<int32_t>(body.size() + 4)).Append(body).Get();
+    };
+    const uint64_t kTheEnd = 0x988D0903F713877Bull;
+    const Bytes owner = block(block(ByteWriter().U64(kTheEnd).Get()));
+    const Bytes link = block(ByteWriter().Append(owner).I32(1).Get());
+    const Bytes expected = block(ByteWriter()                       // Baseclass_DlgNode
+                                     .Append(owner)                 // Baseclass_DlgObjIDOwner
+                                     .Append(block(block(ByteWriter()  // the visibility conditions
+                                                             .U8('0')
+                                                             .I32(0)
+                                                             .Append(block(ByteWriter().I32(0).I32(-999).Get()))
+                                                             .Append(block(ByteWriter().Str("").Get()))
+                                                             .Get())))
+                                     .Append(block(block(ByteWriter().I32(0).Get())))  // no property sets
+                                     .Append(block(ByteWriter().U32(9).Get()))         // Baseclass_TaskOwner
+                                     .Append(link)                                     // mPrev
+                                     .Append(link)                                     // mNext
+                                     .U64(0x77)                                        // mName
+                                     .I32(4)                                           // mFlags
+                                     .I32(1)                                           // mChainContextTypeID
+                                     .Get());
+    EXPECT_EQ(image.mMain, expected);
+    Ptr<DlgNode> made = DlgClassesMake(12);
+    DlgNodeText& read = static_cast<DlgNodeText&>(*made);
+    ASSERT_EQ(ReadBytes(read, image.With(expected)), eMetaOp_Succeed);
     EXPECT_EQ(read.mChainContextTypeID, 1);
     EXPECT_EQ(read.mNext.mRequiredCCType, 1);
+    EXPECT_EQ(read.mTaskID, 9u);
+    EXPECT_EQ(read.GetChainHeadID(), DlgObjID()) << "first in its chain, headed by the stored mPrev";
+    delete made.Get();
 }
 
 TEST_F(DlgClassesTest, ChildSetsOfNodes) {
@@ -219,4 +249,19 @@ TEST_F(DlgClassesTest, TypeDescriptionsListTheirMembers) {
               (std::vector<String>{"Baseclass_DlgNode", "mChoices", "mPreChoice", "mPostChoice"}));
     EXPECT_EQ(MemberNames(GetTypeDescription<DlgNodeSequence::Element>()), std::vector<String>{"Baseclass_DlgChild"});
     EXPECT_EQ(GetTypeDescription<DlgNodeSequence::Element>()->GetCleanTypeName(), String("DlgNodeSequence::Element"));
+}
+
+TEST_F(DlgClassesTest, LookUpsByIdAreRemembered) {
+    DlgNodeClassInfo* notes = FindNodeClassInfo(14);
+    ASSERT_NE(notes, nullptr);
+    // With the registry emptied behind its back, the remembered hit still answers; a class not
+    // asked for before is not found, and a miss is not remembered.
+    DlgNodeClassInfo::GetRegistry().Truncate(0);
+    EXPECT_EQ(FindNodeClassInfo(14), notes);
+    EXPECT_EQ(FindNodeClassInfo(12), nullptr);
+    EXPECT_EQ(FindNodeClassInfoByName(Symbol("Notes")), nullptr);
+    ClearNodeClassInfos();
+    EXPECT_EQ(FindNodeClassInfo(14), nullptr) << "shutdown forgets the hits";
+    DlgNodeClassInfo::Register(notes);
+    EXPECT_EQ(FindNodeClassInfo(14), notes);
 }
