@@ -254,9 +254,9 @@ KV_DLG_NODE_WITH_ONE_SET(DlgNodeStats, mCohorts, "cohorts")
 namespace {
 
 // Fills the record of node class T: its flags are read from a node made for the purpose.
-template <class T>
+template <class T, class Factory>
 void DlgClassesRegisterNode(const char* name) {
-    static DlgNodeFactoryOf<T> sFactory;
+    static Factory sFactory;
     static NeverDestroyed<T> sPrototype;
     DlgNodeClassInfo& record = DlgClassesNodeRecord<T>();
     record.mClassName = Symbol(name);
@@ -287,25 +287,25 @@ void DlgRegisterNodeAndChildClasses() {
     if (!DlgNodeClassInfo::GetRegistry().IsEmpty() || !DlgChildClassInfo::GetRegistry().IsEmpty())
         return;
     Dlg_InstallRegenerateDefault();
-    DlgClassesRegisterNode<DlgNodeCancelChoices>("Cancel Choices");
-    DlgClassesRegisterNode<DlgNodeChoices>("Choices");
-    DlgClassesRegisterNode<DlgNodeConditional>("Conditional");
-    DlgClassesRegisterNode<DlgNodeChore>("Chore");
-    DlgClassesRegisterNode<DlgNodeExchange>("Exchange");
-    DlgClassesRegisterNode<DlgNodeExit>("Exit");
-    DlgClassesRegisterNode<DlgNodeIdle>("Idle");
-    DlgClassesRegisterNode<DlgNodeJump>("Jump");
-    DlgClassesRegisterNode<DlgNodeLogic>("Logic");
-    DlgClassesRegisterNode<DlgNodeNotes>("Notes");
-    DlgClassesRegisterNode<DlgNodeMarker>("Marker");
-    DlgClassesRegisterNode<DlgNodeScript>("Script");
-    DlgClassesRegisterNode<DlgNodeSequence>("Sequence");
-    DlgClassesRegisterNode<DlgNodeParallel>("Parallel");
-    DlgClassesRegisterNode<DlgNodeStart>("Start");
-    DlgClassesRegisterNode<DlgNodeStats>("Stats");
-    DlgClassesRegisterNode<DlgNodeText>("Text");
-    DlgClassesRegisterNode<DlgNodeWait>("Wait");
-    DlgClassesRegisterNode<DlgNodeStoryBoard>("StoryBoard");
+    DlgClassesRegisterNode<DlgNodeCancelChoices, DlgNodeFactoryCancelChoices>("Cancel Choices");
+    DlgClassesRegisterNode<DlgNodeChoices, DlgNodeFactoryChoices>("Choices");
+    DlgClassesRegisterNode<DlgNodeConditional, DlgNodeFactoryConditional>("Conditional");
+    DlgClassesRegisterNode<DlgNodeChore, DlgNodeFactoryChore>("Chore");
+    DlgClassesRegisterNode<DlgNodeExchange, DlgNodeFactoryExchange>("Exchange");
+    DlgClassesRegisterNode<DlgNodeExit, DlgNodeFactoryExit>("Exit");
+    DlgClassesRegisterNode<DlgNodeIdle, DlgNodeFactoryIdle>("Idle");
+    DlgClassesRegisterNode<DlgNodeJump, DlgNodeFactoryJump>("Jump");
+    DlgClassesRegisterNode<DlgNodeLogic, DlgNodeFactoryLogic>("Logic");
+    DlgClassesRegisterNode<DlgNodeNotes, DlgNodeFactoryNotes>("Notes");
+    DlgClassesRegisterNode<DlgNodeMarker, DlgNodeFactoryMarker>("Marker");
+    DlgClassesRegisterNode<DlgNodeScript, DlgNodeFactoryScript>("Script");
+    DlgClassesRegisterNode<DlgNodeSequence, DlgNodeFactorySequence>("Sequence");
+    DlgClassesRegisterNode<DlgNodeParallel, DlgNodeFactoryParallel>("Parallel");
+    DlgClassesRegisterNode<DlgNodeStart, DlgNodeFactoryStart>("Start");
+    DlgClassesRegisterNode<DlgNodeStats, DlgNodeFactoryStats>("Stats");
+    DlgClassesRegisterNode<DlgNodeText, DlgNodeFactoryText>("Text");
+    DlgClassesRegisterNode<DlgNodeWait, DlgNodeFactoryWait>("Wait");
+    DlgClassesRegisterNode<DlgNodeStoryBoard, DlgNodeFactoryStoryBoard>("StoryBoard");
     DlgClassesRegisterChild<DlgFolderChild>("Folder Child", 21);
     DlgClassesRegisterChild<DlgChoice>("Choice", 1);
     DlgClassesRegisterChild<DlgChoicesChildPre>("Pre-Choice", 1);

@@ -247,6 +247,27 @@ private:
 #undef KV_DLG_CHILD_SET_INTERFACE
 #undef KV_DLG_CHILD_CLASS_INTERFACE
 
+// The factory of each node class.
+using DlgNodeFactoryChoices = DlgNodeFactoryOf<DlgNodeChoices>;
+using DlgNodeFactoryConditional = DlgNodeFactoryOf<DlgNodeConditional>;
+using DlgNodeFactoryChore = DlgNodeFactoryOf<DlgNodeChore>;
+using DlgNodeFactoryExchange = DlgNodeFactoryOf<DlgNodeExchange>;
+using DlgNodeFactoryExit = DlgNodeFactoryOf<DlgNodeExit>;
+using DlgNodeFactoryIdle = DlgNodeFactoryOf<DlgNodeIdle>;
+using DlgNodeFactoryJump = DlgNodeFactoryOf<DlgNodeJump>;
+using DlgNodeFactoryLogic = DlgNodeFactoryOf<DlgNodeLogic>;
+using DlgNodeFactoryScript = DlgNodeFactoryOf<DlgNodeScript>;
+using DlgNodeFactorySequence = DlgNodeFactoryOf<DlgNodeSequence>;
+using DlgNodeFactoryStart = DlgNodeFactoryOf<DlgNodeStart>;
+using DlgNodeFactoryText = DlgNodeFactoryOf<DlgNodeText>;
+using DlgNodeFactoryWait = DlgNodeFactoryOf<DlgNodeWait>;
+using DlgNodeFactoryNotes = DlgNodeFactoryOf<DlgNodeNotes>;
+using DlgNodeFactoryCancelChoices = DlgNodeFactoryOf<DlgNodeCancelChoices>;
+using DlgNodeFactoryParallel = DlgNodeFactoryOf<DlgNodeParallel>;
+using DlgNodeFactoryMarker = DlgNodeFactoryOf<DlgNodeMarker>;
+using DlgNodeFactoryStoryBoard = DlgNodeFactoryOf<DlgNodeStoryBoard>;
+using DlgNodeFactoryStats = DlgNodeFactoryOf<DlgNodeStats>;
+
 // Registers the node classes (with their factories and prototypes) and the child classes into
 // the class registries, once per start of the dialog system; the registries must be empty.
 void DlgRegisterNodeAndChildClasses();
