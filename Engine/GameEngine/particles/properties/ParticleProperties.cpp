@@ -78,12 +78,13 @@ void ParticleProperties::FlushChores() {
     MetaClassDescription* type = GetTypeDescription<Chore>();
     for (Animation& animation : mAnimations) {
         HandleObjectInfo* info = animation.mhChore.GetHandleObjectInfo();
-        if (info != nullptr) {
+        // The last holder (besides the cache's table) deletes the chore itself: the cache's
+        // unload passes depend on frame stamps and may refuse, and a record outside the table
+        // does not unload at all. A copy of this resource still holding it keeps it.
+        const int32_t holders = info != nullptr && info->HasFlags(eHandleCached) ? 2 : 1;
+        if (info != nullptr && info->GetRefCount() == holders) {
             info->SetNonPurgable(false);
-            // The chore is ours (the record does not own it): the record forgets it first, so
-            // that anyone still holding the record finds it unloaded, not deleted.
-            void* chore = info->mpObject;
-            if (chore != nullptr && info->HasFlags(eHandleObjectNotOwned)) {
+            if (void* chore = info->mpObject) {
                 info->SetHandleObjectPointer(nullptr);
                 type->DeleteObject(chore);
             }
@@ -182,13 +183,9 @@ bool ParticleProperties::RegisterChore(Animation& animation, Chore* chore) {
     HandleBase handle;
     if (taken) {
         KV_ERROR_MSG("The embedded chore '%s' is named like another resource: it is kept out of the cache", name.c_str());
-        handle = cache->CreateDetachedHandle(symbol, chore, type, false);
+        handle = cache->CreateDetachedHandle(symbol, chore, type, true);
     } else {
         handle = cache->SetCachedObject(ResourceAddress(symbol, ResourceAddress::eScheme_Cache), chore, type);
-        // The resource deletes its chores itself (FlushChores): the cache's unload passes
-        // depend on frame stamps and may refuse.
-        if (HandleObjectInfo* info = handle.GetHandleObjectInfo())
-            info->mFlags |= eHandleObjectNotOwned;
     }
     HandleObjectInfo* info = handle.GetHandleObjectInfo();
     if (info == nullptr) {

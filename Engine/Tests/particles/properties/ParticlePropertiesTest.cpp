@@ -290,30 +290,40 @@ TEST_F(ParticlePropertiesLayout, ChoreNamesFollowTheResourceName) {
 }
 
 // A copy owns copies of the samples tables and shares textures and chores; each table is
-// freed once (AddressSanitizer checks the frees).
-TEST_F(ParticlePropertiesLayout, CopiesOwnTheirSamplesAndShareTextures) {
-    auto* original = new ParticleProperties;
-    original->mName = "mist";
-    original->mbFlag = true;
-    AddAnimation(*original, "a");
-    original->SetSamples(0, TwoSamples());
-    ASSERT_TRUE(original->SetChore(0, new Chore));
-    ASSERT_TRUE(original->SetTexture(2, EmptyTexture()));
-    MetaClassDescription* type = GetTypeDescription<ParticleProperties>();
-    void* copied = type->CreateObject();
-    type->DeleteObject(copied);
-    auto* copy = new ParticleProperties(*original);
-    EXPECT_TRUE(copy->mbFlag);
-    EXPECT_EQ(copy->mTextureFlags.mFlags, 0x4);
-    EXPECT_EQ(copy->GetTexture(2), original->GetTexture(2));
-    ASSERT_NE(copy->mAnimations[0].mpSamples, nullptr);
-    EXPECT_NE(copy->mAnimations[0].mpSamples, original->mAnimations[0].mpSamples);
-    EXPECT_EQ(copy->mAnimations[0].mpSamples->SampleAt(1.0f).mValues[0], 2.0f);
-    EXPECT_EQ(copy->mAnimations[0].mhChore.GetObject(), original->mAnimations[0].mhChore.GetObject());
-    delete original;
-    EXPECT_NE(copy->GetTexture(2), nullptr);  // still held by the copy
-    EXPECT_EQ(copy->mAnimations[0].mpSamples->GetSampleCount(), 2);
-    delete copy;
+// freed once and each chore deleted once, by whichever holder goes last (AddressSanitizer
+// checks the frees).
+TEST_F(ParticlePropertiesLayout, CopiesOwnTheirSamplesAndShareTexturesAndChores) {
+    for (bool originalFirst : {true, false}) {
+        SCOPED_TRACE(originalFirst);
+        auto* original = new ParticleProperties;
+        original->mName = "mist";
+        original->mbFlag = true;
+        AddAnimation(*original, "a");
+        original->SetSamples(0, TwoSamples());
+        ASSERT_TRUE(original->SetChore(0, new Chore));
+        ASSERT_TRUE(original->SetTexture(2, EmptyTexture()));
+        Chore* chore = original->mAnimations[0].mhChore.GetObject();
+        MetaClassDescription* type = GetTypeDescription<ParticleProperties>();
+        auto* copy = static_cast<ParticleProperties*>(type->CreateObject());
+        type->DeleteObject(copy);
+        copy = new ParticleProperties(*original);
+        EXPECT_TRUE(copy->mbFlag);
+        EXPECT_EQ(copy->mTextureFlags.mFlags, 0x4);
+        EXPECT_EQ(copy->GetTexture(2), original->GetTexture(2));
+        ASSERT_NE(copy->mAnimations[0].mpSamples, nullptr);
+        EXPECT_NE(copy->mAnimations[0].mpSamples, original->mAnimations[0].mpSamples);
+        EXPECT_EQ(copy->mAnimations[0].mpSamples->SampleAt(1.0f).mValues[0], 2.0f);
+        EXPECT_EQ(copy->mAnimations[0].mhChore.GetObject(), chore);
+        ParticleProperties* first = originalFirst ? original : copy;
+        ParticleProperties* last = originalFirst ? copy : original;
+        delete first;
+        EXPECT_NE(last->GetTexture(2), nullptr);  // still held
+        EXPECT_EQ(last->mAnimations[0].mpSamples->GetSampleCount(), 2);
+        EXPECT_EQ(last->mAnimations[0].mhChore.GetObject(), chore);
+        EXPECT_EQ(FindCached("mist", "a").GetHandleObjectPointer(), chore);
+        delete last;
+        EXPECT_EQ(FindCached("mist", "a").GetHandleObjectInfo(), nullptr);
+    }
 }
 
 TEST_F(ParticlePropertiesLayout, SamplesInterpolate) {
