@@ -10,7 +10,15 @@
 #include "particles/buckets/ParticleEntryDescription.h"
 #include "support/LayoutTestSupport.h"
 
-using namespace layouttest;
+using layouttest::ByteWriter;
+using layouttest::Bytes;
+using layouttest::MemberNames;
+using layouttest::MetaEqual;
+using layouttest::OperationIds;
+using layouttest::ReadBytes;
+using layouttest::StoredLayoutTest;
+using layouttest::StreamImage;
+using layouttest::WriteImage;
 
 namespace {
 

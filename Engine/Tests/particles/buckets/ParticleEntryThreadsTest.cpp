@@ -38,9 +38,9 @@ void ParticleEntryThreadsRun(void* user) {
         state->RemoveParticle();
 }
 
-class ParticleEntryThreads : public JobTest {};
-
 }  // namespace
+
+class ParticleEntryThreads : public JobTest {};
 
 TEST_F(ParticleEntryThreads, CountsStayExactOnTwoWorkers) {
     Ptr<ParticleEmitterState> state(ParticleEmitterState::Create());

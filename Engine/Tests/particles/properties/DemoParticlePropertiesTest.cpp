@@ -23,8 +23,6 @@
 #include "resource/streams/CachePageAllocator.h"
 #include "resource/streams/DataStreamFile.h"
 
-namespace {
-
 // The services an archive is read on, as the program starts them.
 class DemoParticleProperties : public ::testing::Test {
 protected:
@@ -51,8 +49,6 @@ protected:
         KVAllocator::Teardown();
     }
 };
-
-}  // namespace
 
 TEST_F(DemoParticleProperties, SmokeLoadsFromTheBuiltArchive) {
     Ptr<DataStream> file =

@@ -21,9 +21,15 @@
 #include "support/ConsoleCapture.h"
 #include "support/LayoutTestSupport.h"
 
-using namespace layouttest;
-
-namespace {
+using layouttest::ByteWriter;
+using layouttest::Bytes;
+using layouttest::MemberNames;
+using layouttest::MetaEqual;
+using layouttest::OperationIds;
+using layouttest::ReadBytes;
+using layouttest::StoredLayoutTest;
+using layouttest::StreamImage;
+using layouttest::WriteImage;
 
 class ParticlePropertiesLayout : public StoredLayoutTest {
 protected:
@@ -33,6 +39,8 @@ protected:
         Particles_RegisterTypes();
     }
 };
+
+namespace {
 
 // An animation named `name` with the position range (1, 2, 3) .. (4, 5, 6).
 ParticleProperties::Animation* AddAnimation(ParticleProperties& properties, const char* name) {
@@ -348,6 +356,9 @@ TEST_F(ParticlePropertiesLayout, SamplesInterpolate) {
 TEST_F(ParticlePropertiesLayout, TheHandleMixerRowIsReal) {
     Particles_ProvideAnimatedValueTypes();
     Meta_RegisterHandleMixers();
-    EXPECT_NE(GetTypeDescription<Handle<ParticleProperties>>()->FindOperation(eMetaOperation_MakeAnimatedValue), nullptr);
+    MetaClassDescription* handle = GetTypeDescription<Handle<ParticleProperties>>();
+    EXPECT_NE(handle->FindOperation(eMetaOperation_MakeAnimatedValue), nullptr);
+    // Its animated-value wrapper, ComputedValueDerived<Handle<ParticleProperties>>.
+    EXPECT_NE(handle->FindOperation(eMetaOperation_MakeComputedValue), nullptr);
     EXPECT_EQ(MetaClassDescription::FindBySymbol(Symbol("ParticleProperties")), GetTypeDescription<ParticleProperties>());
 }
