@@ -1,0 +1,127 @@
+#include "sound/SoundBackendSound.h"
+
+#include <sndfile.h>
+
+#include <cstring>
+
+#include "sound/SoundBackendSystem.h"
+
+namespace {
+
+// libsndfile's virtual file over the engine's file bridge.
+struct SoundDecodeFile {
+    const SoundBackendFiles* mpFiles = nullptr;
+    void* mpHandle = nullptr;
+    uint64_t mSize = 0;
+    uint64_t mPosition = 0;
+    bool mbFailed = false;
+};
+
+sf_count_t SoundDecodeLength(void* user) { return static_cast<sf_count_t>(static_cast<SoundDecodeFile*>(user)->mSize); }
+
+sf_count_t SoundDecodeSeek(sf_count_t offset, int whence, void* user) {
+    SoundDecodeFile* file = static_cast<SoundDecodeFile*>(user);
+    int64_t target = offset;
+    if (whence == SEEK_CUR)
+        target += static_cast<int64_t>(file->mPosition);
+    else if (whence == SEEK_END)
+        target += static_cast<int64_t>(file->mSize);
+    if (target < 0)
+        return -1;
+    if (file->mpFiles->mpSeek(file->mpHandle, static_cast<uint64_t>(target)) != 0)
+        return -1;
+    file->mPosition = static_cast<uint64_t>(target);
+    return target;
+}
+
+sf_count_t SoundDecodeRead(void* buffer, sf_count_t count, void* user) {
+    SoundDecodeFile* file = static_cast<SoundDecodeFile*>(user);
+    if (count <= 0)
+        return 0;
+    if (file->mPosition >= file->mSize)
+        return 0;
+    uint64_t want = static_cast<uint64_t>(count);
+    if (want > file->mSize - file->mPosition)
+        want = file->mSize - file->mPosition;
+    uint32_t got = 0;
+    const int32_t result = file->mpFiles->mpRead(file->mpHandle, buffer, static_cast<uint32_t>(want), &got);
+    if (result != 0 && result != file->mpFiles->mEndOfFileResult) {
+        file->mbFailed = true;
+        return 0;
+    }
+    file->mPosition += got;
+    return got;
+}
+
+sf_count_t SoundDecodeWrite(const void*, sf_count_t, void*) { return 0; }
+sf_count_t SoundDecodeTell(void* user) { return static_cast<sf_count_t>(static_cast<SoundDecodeFile*>(user)->mPosition); }
+
+}  // namespace
+
+SoundBackendSound::SoundBackendSound(SoundBackendSystem* system, const char* name, uint32_t mode)
+    : mpSystem(system), mName(name != nullptr ? name : ""), mMode(mode) {}
+
+SoundBackendSound::~SoundBackendSound() {
+    if (mpSamples != nullptr)
+        mpSystem->FreeMemory(mpSamples);
+}
+
+uint32_t SoundBackendSound::GetLengthMs() const {
+    if (mSampleRate <= 0)
+        return 0;
+    return static_cast<uint32_t>(mFrames * 1000 / static_cast<uint64_t>(mSampleRate));
+}
+
+void SoundBackendSound::AdoptSamples(float* samples, uint64_t frames, int32_t channels, int32_t rate) {
+    mpSamples = samples;
+    mFrames = frames;
+    mChannels = channels;
+    mSampleRate = rate;
+}
+
+void SoundBackendSound::DecodeJob(void* sound) { static_cast<SoundBackendSound*>(sound)->Decode(); }
+
+void SoundBackendSound::Decode() {
+    const SoundBackendFiles& files = mpSystem->GetSettings().mFiles;
+    SoundBackendResult result = eSoundBackend_Ok;
+    SoundDecodeFile file;
+    file.mpFiles = &files;
+    if (files.mpOpen == nullptr || files.mpOpen(mName.c_str(), &file.mSize, &file.mpHandle) != 0) {
+        mpSystem->Log("Sound: cannot open '%s'", mName.c_str());
+        mOpenResult = eSoundBackend_FileNotFound;
+        mState.store(SoundOpenState::eError, std::memory_order_release);
+        return;
+    }
+    SF_VIRTUAL_IO io = {SoundDecodeLength, SoundDecodeSeek, SoundDecodeRead, SoundDecodeWrite, SoundDecodeTell};
+    SF_INFO info;
+    std::memset(&info, 0, sizeof(info));
+    SNDFILE* decoder = sf_open_virtual(&io, SFM_READ, &info, &file);
+    if (decoder == nullptr || info.channels <= 0 || info.channels > 8 || info.samplerate <= 0 || info.frames < 0) {
+        mpSystem->Log("Sound: '%s' is not a sound the back end reads (%s)", mName.c_str(),
+                      decoder == nullptr ? sf_strerror(nullptr) : "bad format");
+        result = eSoundBackend_Format;
+    } else {
+        const uint64_t samples = static_cast<uint64_t>(info.frames) * static_cast<uint64_t>(info.channels);
+        float* block = samples > 0 ? static_cast<float*>(mpSystem->AllocMemory(samples * sizeof(float))) : nullptr;
+        if (samples > 0 && block == nullptr) {
+            mpSystem->Log("Sound: no memory for the %llu samples of '%s'", static_cast<unsigned long long>(samples),
+                          mName.c_str());
+            result = eSoundBackend_Memory;
+        } else {
+            const sf_count_t read = samples > 0 ? sf_readf_float(decoder, block, info.frames) : 0;
+            if (file.mbFailed || read < 0) {
+                mpSystem->Log("Sound: reading '%s' failed", mName.c_str());
+                mpSystem->FreeMemory(block);
+                result = eSoundBackend_Format;
+            } else {
+                AdoptSamples(block, static_cast<uint64_t>(read), info.channels, info.samplerate);
+            }
+        }
+    }
+    if (decoder != nullptr)
+        sf_close(decoder);
+    files.mpClose(file.mpHandle);
+    mOpenResult = result;
+    mState.store(result == eSoundBackend_Ok ? SoundOpenState::eReady : SoundOpenState::eError,
+                 std::memory_order_release);
+}
