@@ -109,3 +109,12 @@ struct SoundReverbProperties {
     float mDiffusion = 100.0f;
     float mDensity = 100.0f;
 };
+
+// What the back end tells of an event parameter: its name, kind (0 game-controlled, other
+// values built in) and range.
+struct SoundBackendParameterDescription {
+    const char* mpName = nullptr;
+    int32_t mType = 0;
+    float mMinimum = 0.0f;
+    float mMaximum = 1.0f;
+};

@@ -130,7 +130,7 @@ void MessageQueue::CountLost(const Symbol& id, uint64_t length) {
 bool MessageQueue::Post(const Symbol& id, const void* payload, uint64_t length, SyncEvent* pWake) {
     if (mpWrite->Append(id, payload, length))
         return true;
-    if (mpWrite->Fits(0) && Flush() && pWake != nullptr)
+    if (Flush() && pWake != nullptr)
         pWake->Set();
     if (mpWrite->Append(id, payload, length))
         return true;
