@@ -210,8 +210,28 @@ void SoundBackendSystem::FreeSound(SoundBackendSound* sound) {
     delete sound;
 }
 
+void SoundBackendSystem::ReleaseOutput() {
+    if (!mbInitialized || mbOutputReleased)
+        return;
+    CloseOutput();
+    mbOutputReleased = true;
+}
+
+SoundBackendResult SoundBackendSystem::RestoreOutput() {
+    if (!mbOutputReleased)
+        return eSoundBackend_Ok;
+    mbOutputReleased = false;
+    mLastUpdateTicks = SoundSystemSteadyTicks();
+    if (mDevice == SoundDeviceKind::eNone || OpenOutput())
+        return eSoundBackend_Ok;
+    Log("Sound: the output device did not open again; sound runs without output");
+    if (mDevice == SoundDeviceKind::eDefault)
+        mDevice = SoundDeviceKind::eNone;
+    return eSoundBackend_Error;
+}
+
 void SoundBackendSystem::Update() {
-    if (!mbInitialized)
+    if (!mbInitialized || mbOutputReleased)
         return;
     const uint64_t now = SoundSystemSteadyTicks();
     const double elapsed = SoundSystemTicksToSeconds(now - mLastUpdateTicks);
@@ -226,7 +246,7 @@ void SoundBackendSystem::Update() {
 }
 
 void SoundBackendSystem::AdvanceClock(double seconds) {
-    if (!mbInitialized || mbSuspended || !(seconds > 0.0))
+    if (!mbInitialized || mbSuspended || mbOutputReleased || !(seconds > 0.0))
         return;
     if (mDevice == SoundDeviceKind::eLoopback && mpOutput != nullptr) {
         const double exact = seconds * mSampleRate + mClockCarry;

@@ -43,6 +43,13 @@ public:
     // Releases every channel, sound, group and the device.
     void Shutdown();
 
+    // Temporary shutdown: the device and everything OpenAL holds go, every sound, channel and
+    // group stays (channels keep their positions, time stands still) until RestoreOutput
+    // rebuilds the output from them.
+    void ReleaseOutput();
+    SoundBackendResult RestoreOutput();
+    bool IsOutputReleased() const { return mbOutputReleased; }
+
     // Once per pass of the audio thread: the clock (unless manual), device events, streams,
     // sync points, ended channels.
     void Update();
@@ -138,6 +145,7 @@ private:
     int32_t mDriver = 0;
     bool mbInitialized = false;
     bool mbSuspended = false;
+    bool mbOutputReleased = false;
     std::unique_ptr<SoundBackendOutput> mpOutput;
     SoundSystemCallback mpCallback = nullptr;
     uint32_t mCallbackMask = 0;

@@ -324,13 +324,15 @@ void AudioThread::ShutdownTemporarily(Context& context) {
     context.mpStringsBank = nullptr;
     context.mpMasterBank = nullptr;
     context.mbTemporarilyShutDown = true;
-    StopFmod(context);
+    // The back end lets its device go and keeps its sounds and channels for the restart.
+    if (context.mpStudioSystem != nullptr)
+        context.mpStudioSystem->ReleaseOutput();
 }
 
 void AudioThread::RestartFromTemporaryShutdown(Context& context) {
     if (!context.mbTemporarilyShutDown)
         return;
-    if (!StartFmod(context))
+    if (context.mpStudioSystem == nullptr || context.mpStudioSystem->RestoreOutput() != eSoundBackend_Ok)
         ConsolePrintf("Sound: the sound back end did not start again after its temporary shutdown\n");
     context.mbTemporarilyShutDown = false;
     LoadMasterBanks(context, context.mMasterBankLocation, context.mStringsBankLocation);

@@ -143,6 +143,7 @@ public:
     static bool StartFmod(Context& context);
     static void StopFmod(Context& context);
     static bool LoadMasterBanks(Context& context, const Symbol& masterLocation, const Symbol& stringsLocation);
+    // The back end's device goes and comes back; its sounds and channels, and the queues, stay.
     static void ShutdownTemporarily(Context& context);
     static void RestartFromTemporaryShutdown(Context& context);
     // One pass: waits for the wake event (20 ms at most), dispatches B then A, flushes M.

@@ -5,13 +5,22 @@
 #include <atomic>
 #include <cstring>
 
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
 #include "core/math/RandomGenerator.h"
+#include "resource/locations/ResourceConcreteLocation_Directory.h"
+#include "resource/locations/ResourceFinder.h"
+#include "resource/locations/ResourceLogicalLocation.h"
+#include "sound/SoundBackendChannel.h"
 #include "core/threads/ThreadRegistry.h"
 #include "sound/SoundBackendSystem.h"
 #include "sound/audio/AudioThread.h"
 #include "sound/queues/ReplySlot.h"
 #include "sound/queues/SoundMessages.h"
 #include "support/ConsoleCapture.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -88,6 +97,13 @@ TEST_F(AudioThreadTest, ThreadThatCannotBeMadeDisablesSound) {
 TEST_F(AudioThreadTest, ShutdownAndRestartKeepTheQueues) {
     ASSERT_TRUE(AudioThread::Start(mContext, mMain.mQueueM));
     ASSERT_TRUE(AudioThread::WaitForInitComplete(mContext, mMain.mHandlers, mMain.mbInitComplete));
+    // A channel of the back end, made while the audio thread is held.
+    CriticalSection* setup = AudioThread::BeginHold(mContext);
+    ASSERT_NE(setup, nullptr);
+    const float samples[4] = {0.1f, 0.2f, 0.3f, 0.4f};
+    SoundBackendSound* sound = mContext.mpStudioSystem->CreateSoundFromPcm(samples, 4, 1, 48000, eSoundOpen_Loop);
+    const uint32_t channel = mContext.mpStudioSystem->PlaySound(sound, nullptr, true);
+    AudioThread::EndHold(setup);
     uint8_t answer = 0;
     ASSERT_TRUE(ReplySlot::Request(mContext.mQueueB, mContext.mWakeEvent, SoundMessage::kShutdownTemporarily, nullptr,
                                    0, &answer, 1));
@@ -105,7 +121,8 @@ TEST_F(AudioThreadTest, ShutdownAndRestartKeepTheQueues) {
     // Inside the hold the audio thread waits; its state may be written.
     EXPECT_NE(mContext.mLastHeartbeat.load(), 0u);
     EXPECT_FALSE(mContext.mbTemporarilyShutDown);
-    EXPECT_NE(mContext.mpStudioSystem, nullptr);
+    ASSERT_NE(mContext.mpStudioSystem, nullptr);
+    EXPECT_NE(mContext.mpStudioSystem->FindChannel(channel), nullptr);
     mContext.mPauseThreshold = 2.5;
     AudioThread::EndHold(hold);
     EXPECT_TRUE(AudioThread::Stop(mContext));
@@ -129,6 +146,47 @@ TEST_F(AudioThreadTest, ListenerUpdateReachesTheBackEnd) {
     EXPECT_EQ(mContext.mpStudioSystem->GetListenerPosition().z, 3.0f);
     AudioThread::EndHold(hold);
     EXPECT_TRUE(AudioThread::Stop(mContext));
+}
+
+// Master banks in a folder under the resource root: loaded only when both exist, and refused,
+// each with its line, when they are another engine's banks.
+TEST_F(AudioThreadTest, MasterBanksAreTriedOnlyWhenBothExist) {
+    TempFolder folder("audiobanks");
+    const std::vector<char> foreign = {'R', 'I', 'F', 'F', 8, 0, 0, 0, 'F', 'E', 'V', ' ', 0, 0, 0, 0};
+    auto write = [&folder, &foreign](const char* name) {
+        std::ofstream out(folder.File(name), std::ios::binary);
+        out.write(foreign.data(), static_cast<std::streamsize>(foreign.size()));
+    };
+    ResourceFinder::CreateRootLocation();
+    auto location = std::make_unique<ResourceConcreteLocation_Directory>(Symbol("<Banks>/"),
+                                                                         String(folder.GetPath().c_str()));
+    ResourceFinder::GetRootLocation()->AddChild(Symbol("Banks"), 100, location.get());
+    write("Master Bank.bank");
+    location->Rescan();
+    const struct {
+        bool mbWithStrings;
+        int mLines;
+    } cases[] = {{false, 0}, {true, 1}};
+    for (const auto& c : cases) {
+        if (c.mbWithStrings) {
+            write("Master Bank.strings.bank");
+            location->Rescan();
+        }
+        const AudioThread::MasterBankLocations banks = AudioThread::FindMasterBanks();
+        EXPECT_EQ(banks.mMasterBank.IsEmpty(), !c.mbWithStrings);
+        AudioThread::Context context;
+        context.mDevice = SoundDeviceKind::eNone;
+        MainSide main;
+        ConsoleCapture console;
+        ASSERT_TRUE(AudioThread::Start(context, main.mQueueM));
+        ASSERT_TRUE(AudioThread::WaitForInitComplete(context, main.mHandlers, main.mbInitComplete));
+        EXPECT_EQ(main.mInit.mFailed, 0);
+        EXPECT_EQ(main.mInit.mStudioBanksLoaded, 0);
+        EXPECT_TRUE(AudioThread::Stop(context));
+        EXPECT_EQ(console.CountContaining("another sound engine"), c.mLines);
+    }
+    ResourceFinder::GetRootLocation()->RemoveChild(Symbol("Banks"), location.get());
+    ResourceFinder::ReleaseRootLocation();
 }
 
 TEST(AudioThreadSeed, CounterBelowTwoToThe32IsXoredIntoTheSecondWord) {
