@@ -79,6 +79,51 @@ void SoundBackendSound::AdoptSamples(float* samples, uint64_t frames, int32_t ch
     mSampleRate = rate;
 }
 
+SoundBackendResult SoundBackendSound::ReadAll(sf_private_tag* decoder, int32_t channels, int32_t rate, int64_t statedFrames,
+                                              const bool* pReadFailed) {
+    const uint64_t frameBytes = static_cast<uint64_t>(channels) * sizeof(float);
+    // The stated length is a promise the data may break (some streams give none, or a huge
+    // one): it only sizes the first block, and decoding goes on in pieces until the end.
+    uint64_t capacity = statedFrames > 0 ? static_cast<uint64_t>(statedFrames) : kDecodePieceFrames;
+    if (capacity > kMaxDecodedBytes / frameBytes)
+        capacity = kDecodePieceFrames;
+    float* block = static_cast<float*>(mpSystem->AllocMemory(capacity * frameBytes));
+    uint64_t frames = 0;
+    while (block != nullptr) {
+        if (frames == capacity) {
+            const uint64_t grown = capacity * 2;
+            float* larger = grown <= kMaxDecodedBytes / frameBytes
+                                ? static_cast<float*>(mpSystem->AllocMemory(grown * frameBytes))
+                                : nullptr;
+            if (larger == nullptr) {
+                mpSystem->FreeMemory(block);
+                block = nullptr;
+                break;
+            }
+            std::memcpy(larger, block, frames * frameBytes);
+            mpSystem->FreeMemory(block);
+            block = larger;
+            capacity = grown;
+        }
+        const sf_count_t read = sf_readf_float(decoder, block + frames * static_cast<uint64_t>(channels),
+                                               static_cast<sf_count_t>(capacity - frames));
+        if (read <= 0)
+            break;
+        frames += static_cast<uint64_t>(read);
+    }
+    if (block == nullptr) {
+        mpSystem->Log("Sound: no memory for the samples of '%s'", mName.c_str());
+        return eSoundBackend_Memory;
+    }
+    if (*pReadFailed || sf_error(decoder) != SF_ERR_NO_ERROR || frames == 0) {
+        mpSystem->Log("Sound: reading '%s' failed", mName.c_str());
+        mpSystem->FreeMemory(block);
+        return eSoundBackend_Format;
+    }
+    AdoptSamples(block, frames, channels, rate);
+    return eSoundBackend_Ok;
+}
+
 void SoundBackendSound::DecodeJob(void* sound) { static_cast<SoundBackendSound*>(sound)->Decode(); }
 
 void SoundBackendSound::Decode() {
@@ -96,27 +141,12 @@ void SoundBackendSound::Decode() {
     SF_INFO info;
     std::memset(&info, 0, sizeof(info));
     SNDFILE* decoder = sf_open_virtual(&io, SFM_READ, &info, &file);
-    if (decoder == nullptr || info.channels <= 0 || info.channels > 8 || info.samplerate <= 0 || info.frames < 0) {
+    if (decoder == nullptr || info.channels <= 0 || info.channels > 8 || info.samplerate <= 0) {
         mpSystem->Log("Sound: '%s' is not a sound the back end reads (%s)", mName.c_str(),
                       decoder == nullptr ? sf_strerror(nullptr) : "bad format");
         result = eSoundBackend_Format;
     } else {
-        const uint64_t samples = static_cast<uint64_t>(info.frames) * static_cast<uint64_t>(info.channels);
-        float* block = samples > 0 ? static_cast<float*>(mpSystem->AllocMemory(samples * sizeof(float))) : nullptr;
-        if (samples > 0 && block == nullptr) {
-            mpSystem->Log("Sound: no memory for the %llu samples of '%s'", static_cast<unsigned long long>(samples),
-                          mName.c_str());
-            result = eSoundBackend_Memory;
-        } else {
-            const sf_count_t read = samples > 0 ? sf_readf_float(decoder, block, info.frames) : 0;
-            if (file.mbFailed || read < 0) {
-                mpSystem->Log("Sound: reading '%s' failed", mName.c_str());
-                mpSystem->FreeMemory(block);
-                result = eSoundBackend_Format;
-            } else {
-                AdoptSamples(block, static_cast<uint64_t>(read), info.channels, info.samplerate);
-            }
-        }
+        result = ReadAll(decoder, info.channels, info.samplerate, info.frames, &file.mbFailed);
     }
     if (decoder != nullptr)
         sf_close(decoder);

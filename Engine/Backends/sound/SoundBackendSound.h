@@ -11,6 +11,8 @@
 
 #include "sound/SoundBackendTypes.h"
 
+struct sf_private_tag;
+
 class SoundBackendSound {
 public:
     SoundBackendSound(const SoundBackendSound&) = delete;
@@ -40,6 +42,14 @@ private:
     // Decodes the file named mName through the file bridge (any thread).
     void Decode();
     static void DecodeJob(void* sound);
+    // Reads every frame of an open decoder into a block of the back end's memory.
+    SoundBackendResult ReadAll(sf_private_tag* decoder, int32_t channels, int32_t rate, int64_t statedFrames,
+                               const bool* pReadFailed);
+
+    // Decoding goes in pieces of this many frames when the length is not known; no sound
+    // decodes to more than kMaxDecodedBytes.
+    static constexpr uint64_t kDecodePieceFrames = 65536;
+    static constexpr uint64_t kMaxDecodedBytes = 256ull << 20;
     // Takes ownership of a block of interleaved samples from the back end's memory.
     void AdoptSamples(float* samples, uint64_t frames, int32_t channels, int32_t rate);
 
