@@ -34,3 +34,28 @@ SoundBackendResult SoundBackendBank::Load(SoundBackendSystem& system, const char
         system.Log("Sound: '%s' is not an event bank of this engine; it is not loaded", name);
     return result;
 }
+
+SoundBackendEventDescription* SoundBackendBank::AddEvent(const char* path, const SoundBackendGuid& guid) {
+    auto description = std::make_unique<SoundBackendEventDescription>();
+    description->mPath = path != nullptr ? path : "";
+    description->mGuid = guid;
+    description->mbSnapshot = description->mPath.rfind("snapshot:", 0) == 0;
+    mEvents.push_back(std::move(description));
+    return mEvents.back().get();
+}
+
+const SoundBackendEventDescription* SoundBackendBank::FindEvent(const char* path) const {
+    for (const auto& description : mEvents) {
+        if (path != nullptr && description->mPath == path)
+            return description.get();
+    }
+    return nullptr;
+}
+
+const SoundBackendEventDescription* SoundBackendBank::FindEvent(const SoundBackendGuid& guid) const {
+    for (const auto& description : mEvents) {
+        if (description->mGuid == guid)
+            return description.get();
+    }
+    return nullptr;
+}

@@ -78,6 +78,8 @@ void SoundBackendChannel::DetachOutput() {
 
 float SoundBackendChannel::GetAudibleGain() const {
     float gain = mVolume * mpGroup->GetEffectiveVolume();
+    if (mFadeLength > 0.0f)
+        gain *= mFadeLeft / mFadeLength;
     if (mb3D) {
         const SoundVector listener = mpSystem->GetListenerPosition();
         const float dx = mPosition.x - listener.x;
@@ -146,6 +148,40 @@ void SoundBackendChannel::Stop() {
     if (mSource != 0)
         alSourceStop(mSource);
     mbStopped = true;
+}
+
+void SoundBackendChannel::FadeOutAndStop(float seconds) {
+    if (!(seconds > 0.0f)) {
+        Stop();
+        return;
+    }
+    mFadeLength = seconds;
+    mFadeLeft = seconds;
+}
+
+void SoundBackendChannel::SetCallback(SoundChannelCallback callback, void* user) {
+    mpCallback = callback;
+    mpCallbackUser = user;
+}
+
+void SoundBackendChannel::Notify(const char* syncPointName) {
+    if (mpCallback != nullptr)
+        mpCallback(mId, syncPointName, mpCallbackUser);
+    if (mpSystem->mpChannelCallback != nullptr)
+        mpSystem->mpChannelCallback(mId, syncPointName, mpSystem->mpChannelCallbackUser);
+}
+
+bool SoundBackendChannel::StepFade(double seconds) {
+    if (mFadeLength <= 0.0f || EffectivelyPaused())
+        return true;
+    mFadeLeft -= static_cast<float>(seconds);
+    if (mFadeLeft <= 0.0f) {
+        mFadeLeft = 0.0f;
+        Stop();
+        return false;
+    }
+    Apply();
+    return true;
 }
 
 void SoundBackendChannel::SetPaused(bool paused) {
@@ -226,13 +262,12 @@ void SoundBackendChannel::AddSyncPoint(uint64_t frame, const char* name) {
 void SoundBackendChannel::FireSyncPoints(uint64_t from, uint64_t to) {
     if (mSyncPoints.empty() || from == to)
         return;
-    const SoundChannelCallback callback = mpSystem->mpChannelCallback;
     for (const SyncPoint& point : mSyncPoints) {
         // A wrap of a looping channel passes the points after `from` and those up to `to`.
         const bool passed = from < to ? (point.mFrame > from && point.mFrame <= to)
                                       : (point.mFrame > from || point.mFrame <= to);
-        if (passed && callback != nullptr)
-            callback(mId, point.mName.c_str(), mpSystem->mpChannelCallbackUser);
+        if (passed)
+            Notify(point.mName.c_str());
     }
 }
 

@@ -11,6 +11,9 @@
 
 #include "sound/SoundBackendTypes.h"
 
+// Channel events: a channel ended (sync point name null) or passed a sync point.
+using SoundChannelCallback = void (*)(uint32_t channelId, const char* syncPointName, void* user);
+
 class SoundBackendGroup;
 class SoundBackendSound;
 
@@ -26,6 +29,11 @@ public:
 
     // Stops the channel; it is gone after the system's next update.
     void Stop();
+    // Fades the channel out over `seconds` of its clock, then stops it.
+    void FadeOutAndStop(float seconds);
+    bool IsFadingOut() const { return mFadeLength > 0.0f; }
+    // This channel's own events (its end, its sync points), besides the system's callback.
+    void SetCallback(SoundChannelCallback callback, void* user);
     bool IsPlaying() const { return !mbStopped; }
     void SetPaused(bool paused);
     bool GetPaused() const { return mbPaused; }
@@ -78,6 +86,9 @@ private:
     bool Advance(double seconds);
     // With output: reads the state of the source; false when it has ended.
     bool Poll();
+    // Moves a fade-out on by `seconds`; false once it has ended.
+    bool StepFade(double seconds);
+    void Notify(const char* syncPointName);
     void FireSyncPoints(uint64_t from, uint64_t to);
 
     SoundBackendSystem* mpSystem;
@@ -99,6 +110,10 @@ private:
     float mLowPassCutoff = 0.0f;
     float mHighPassCutoff = 0.0f;
     float mReverbSend = 0.0f;
+    float mFadeLength = 0.0f;     // seconds of a fade-out, 0 without one
+    float mFadeLeft = 0.0f;       // seconds of it still to go
+    SoundChannelCallback mpCallback = nullptr;
+    void* mpCallbackUser = nullptr;
     double mFramePosition = 0.0;  // clock without output; streams: frames played
     uint64_t mLastReported = 0;   // position at the last sync-point check
     std::vector<SyncPoint> mSyncPoints;

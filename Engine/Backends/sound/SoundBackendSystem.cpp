@@ -10,7 +10,10 @@
 #include <cstring>
 #include <thread>
 
+#include "sound/SoundBackendBank.h"
+#include "sound/SoundBackendBus.h"
 #include "sound/SoundBackendChannel.h"
+#include "sound/SoundBackendEventInstance.h"
 #include "sound/SoundBackendFilter.h"
 #include "sound/SoundBackendGroup.h"
 #include "sound/SoundBackendOutput.h"
@@ -188,6 +191,15 @@ void SoundBackendSystem::CloseOutput() {
 }
 
 void SoundBackendSystem::Shutdown() {
+    for (SoundBackendEventInstance* instance : mInstances)
+        delete instance;
+    mInstances.clear();
+    for (SoundBackendBank* bank : mBanks)
+        delete bank;
+    mBanks.clear();
+    for (SoundBackendBus* bus : mBuses)
+        delete bus;
+    mBuses.clear();
     for (SoundBackendChannel* channel : mChannels)
         delete channel;
     mChannels.clear();
@@ -305,7 +317,9 @@ void SoundBackendSystem::StepChannels(double seconds) {
     for (SoundBackendChannel* channel : mChannels) {
         if (channel->mbStopped)
             continue;
-        const bool running = mpOutput != nullptr ? channel->Poll() : channel->Advance(seconds);
+        bool running = mpOutput != nullptr ? channel->Poll() : channel->Advance(seconds);
+        if (running)
+            running = channel->StepFade(seconds);
         if (!running)
             channel->mbStopped = true;
     }
@@ -324,7 +338,11 @@ void SoundBackendSystem::RemoveEndedChannels() {
     for (SoundBackendChannel* channel : ended) {
         const uint32_t id = channel->mId;
         SoundBackendSound* sound = channel->mpSound;
+        const SoundChannelCallback own = channel->mpCallback;
+        void* ownUser = channel->mpCallbackUser;
         delete channel;
+        if (own != nullptr)
+            own(id, nullptr, ownUser);
         if (--sound->mUsers == 0 && sound->mbReleaseWanted) {
             mSounds.erase(std::remove(mSounds.begin(), mSounds.end(), sound), mSounds.end());
             FreeSound(sound);
@@ -629,5 +647,97 @@ void SoundBackendSystem::RefreshChannels(const SoundBackendGroup* changed) {
     for (SoundBackendChannel* channel : mChannels) {
         if (changed == nullptr || channel->mpGroup->IsInside(changed))
             channel->Apply();
+    }
+}
+
+SoundBackendBank* SoundBackendSystem::CreateBank(const char* name) {
+    SoundBackendBank* bank = new SoundBackendBank(name);
+    mBanks.push_back(bank);
+    return bank;
+}
+
+void SoundBackendSystem::UnloadBank(SoundBackendBank* bank) {
+    auto found = std::find(mBanks.begin(), mBanks.end(), bank);
+    if (found == mBanks.end())
+        return;
+    std::vector<SoundBackendEventInstance*> dropped;
+    for (SoundBackendEventInstance* instance : mInstances) {
+        for (size_t i = 0; i < bank->GetEventCount(); ++i) {
+            if (instance->GetDescription() == bank->GetEvent(i))
+                dropped.push_back(instance);
+        }
+    }
+    for (SoundBackendEventInstance* instance : dropped)
+        ReleaseEventInstance(instance);
+    mBanks.erase(found);
+    delete bank;
+}
+
+const SoundBackendEventDescription* SoundBackendSystem::FindEvent(const char* path) const {
+    for (const SoundBackendBank* bank : mBanks) {
+        if (const SoundBackendEventDescription* description = bank->FindEvent(path))
+            return description;
+    }
+    return nullptr;
+}
+
+bool SoundBackendSystem::LookupPath(const SoundBackendGuid& guid, std::string* pOutPath) const {
+    pOutPath->clear();
+    for (const SoundBackendBank* bank : mBanks) {
+        if (const SoundBackendEventDescription* description = bank->FindEvent(guid)) {
+            *pOutPath = description->mPath;
+            return true;
+        }
+    }
+    return false;
+}
+
+SoundBackendEventInstance* SoundBackendSystem::CreateEventInstance(const SoundBackendEventDescription* description) {
+    if (description == nullptr)
+        return nullptr;
+    SoundBackendEventInstance* instance = new SoundBackendEventInstance(this, description);
+    mInstances.push_back(instance);
+    return instance;
+}
+
+void SoundBackendSystem::ReleaseEventInstance(SoundBackendEventInstance* instance) {
+    auto found = std::find(mInstances.begin(), mInstances.end(), instance);
+    if (found == mInstances.end())
+        return;
+    mInstances.erase(found);
+    delete instance;
+    RefreshSnapshots();
+}
+
+SoundBackendBus* SoundBackendSystem::GetMasterBus() { return GetBus("bus:/"); }
+
+SoundBackendBus* SoundBackendSystem::GetBus(const char* path) {
+    std::string wanted = path != nullptr ? path : "";
+    if (wanted.rfind("bus:/", 0) != 0)
+        return nullptr;
+    if (wanted.size() > 5 && wanted.back() == '/')
+        wanted.pop_back();
+    for (SoundBackendBus* bus : mBuses) {
+        if (bus->GetPath() == wanted)
+            return bus;
+    }
+    SoundBackendGroup* group = mpMaster;
+    if (wanted != "bus:/") {
+        const size_t slash = wanted.rfind('/');
+        SoundBackendBus* parent = GetBus(slash <= 4 ? "bus:/" : wanted.substr(0, slash).c_str());
+        group = CreateGroup(wanted.c_str(), parent->GetGroup());
+    }
+    SoundBackendBus* bus = new SoundBackendBus(wanted, group);
+    mBuses.push_back(bus);
+    return bus;
+}
+
+void SoundBackendSystem::RefreshSnapshots() {
+    for (SoundBackendBus* bus : mBuses) {
+        float factor = 1.0f;
+        for (const SoundBackendEventInstance* instance : mInstances)
+            factor *= instance->GetSnapshotFactor(bus);
+        if (factor != bus->GetSnapshotFactor())
+            bus->SetSnapshotFactor(factor);
     }
 }

@@ -15,15 +15,19 @@
 #include <string>
 #include <vector>
 
+#include "sound/SoundBackendChannel.h"
 #include "sound/SoundBackendTypes.h"
 
+class SoundBackendBank;
+class SoundBackendBus;
 class SoundBackendChannel;
+class SoundBackendEventDescription;
+class SoundBackendEventInstance;
 class SoundBackendGroup;
+struct SoundBackendGuid;
 class SoundBackendSound;
 struct SoundBackendOutput;
 
-// Channel events: a channel ended (name null) or passed a sync point.
-using SoundChannelCallback = void (*)(uint32_t channelId, const char* syncPointName, void* user);
 
 class SoundBackendSystem {
 public:
@@ -112,6 +116,23 @@ public:
     // Releases a group; its children and channels move to its parent.
     void ReleaseGroup(SoundBackendGroup* group);
 
+    // Event banks: made empty here and filled by their reader; unloading one releases the
+    // instances of its events.
+    SoundBackendBank* CreateBank(const char* name);
+    void UnloadBank(SoundBackendBank* bank);
+    const SoundBackendEventDescription* FindEvent(const char* path) const;
+    // The path of an event, snapshot or bus by GUID; false, with the text emptied, when none
+    // of the loaded banks knows it.
+    bool LookupPath(const SoundBackendGuid& guid, std::string* pOutPath) const;
+    SoundBackendEventInstance* CreateEventInstance(const SoundBackendEventDescription* description);
+    void ReleaseEventInstance(SoundBackendEventInstance* instance);
+
+    // Buses: "bus:/" is the master; a path is made with its parents on first use.
+    SoundBackendBus* GetMasterBus();
+    SoundBackendBus* GetBus(const char* path);
+    // Snapshots changed: every bus's snapshot factor is computed again.
+    void RefreshSnapshots();
+
     // Loopback capture: interleaved stereo float frames rendered so far.
     const std::vector<float>& GetCapture() const { return mCapture; }
     void ClearCapture() { mCapture.clear(); }
@@ -158,6 +179,9 @@ private:
     std::vector<SoundBackendGroup*> mGroups;
     std::vector<SoundBackendSound*> mSounds;
     std::vector<SoundBackendChannel*> mChannels;
+    std::vector<SoundBackendBank*> mBanks;
+    std::vector<SoundBackendEventInstance*> mInstances;
+    std::vector<SoundBackendBus*> mBuses;
     uint32_t mNextChannelId = 1;
     std::vector<float> mCapture;
     double mClockCarry = 0.0;          // fraction of a frame not yet rendered

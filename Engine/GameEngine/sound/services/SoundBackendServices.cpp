@@ -1,6 +1,7 @@
 #include "sound/services/SoundBackendServices.h"
 
 #include <cstdio>
+#include <string>
 
 #include "sound/SoundBackendSystem.h"
 #include "sound/SoundMemory.h"
@@ -13,6 +14,14 @@ int32_t SoundBackendServices::SystemCallback(SoundBackendSystem* system, uint32_
         SoundMemory::SetAllocationFailed();
     }
     return 0;
+}
+
+String SoundBackendServices::LookupStudioPath(const SoundSystemInternal::AudioThread::Context& context,
+                                             const SoundBackendGuid& guid) {
+    std::string path;
+    if (context.mpStudioSystem == nullptr || !context.mpStudioSystem->LookupPath(guid, &path))
+        return String();
+    return String(path.c_str());
 }
 
 void SoundBackendServices::UpdateListener(SoundSystemInternal::AudioThread::Context& context,

@@ -4,12 +4,14 @@
 // naming and length lookup of waves in the banks' wave maps.
 #include <cstdint>
 
+#include "core/text/String.h"
 #include "core/text/Symbol.h"
 #include "sound/SoundBackendTypes.h"
 #include "sound/audio/AudioThread.h"
 #include "sound/banks/SoundBankWaveMapEntry.h"
 
 class SoundBackendSystem;
+struct SoundBackendGuid;
 
 class SoundBackendServices {
 public:
@@ -20,6 +22,11 @@ public:
     // Device list changed or device lost: selects device 0 when there is any; memory failure:
     // raises the sound memory's failure flag. Answers 0 whatever happened.
     static int32_t SystemCallback(SoundBackendSystem* system, uint32_t type);
+
+    // The path of an event, snapshot or bus of the loaded banks by its GUID; the empty text
+    // when no bank knows it or the back end is not running.
+    static String LookupStudioPath(const SoundSystemInternal::AudioThread::Context& context,
+                                   const SoundBackendGuid& guid);
 
     // Stores the listener in the context and hands it to the back end: forward is the
     // orientation applied to (0, 0, 1), up to (0, 1, 0), velocity 0.

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/math/Quaternion.h"
+#include "sound/SoundBackendBank.h"
 #include "sound/SoundBackendSystem.h"
 #include "sound/SoundMemory.h"
 #include "sound/services/SoundBackendServices.h"
@@ -45,6 +46,24 @@ TEST(SoundBackendServices, ListenerVectorsFollowTheOrientation) {
     EXPECT_NEAR(forward.x, 1.0f, 1e-5);
     EXPECT_NEAR(forward.z, 0.0f, 1e-5);
     EXPECT_EQ(system.GetListenerPosition().x, 5.0f);
+    context.mpStudioSystem = nullptr;
+}
+
+TEST(SoundBackendServices, StudioPathsByGuid) {
+    SoundSystemInternal::AudioThread::Context context;
+    SoundBackendGuid guid;
+    guid.mBytes[3] = 42;
+    // No back end: the empty text.
+    EXPECT_TRUE(SoundBackendServices::LookupStudioPath(context, guid).empty());
+    SoundBackendSettings settings;
+    settings.mDevice = SoundDeviceKind::eNone;
+    SoundBackendSystem system(settings);
+    ASSERT_EQ(system.Initialize(), eSoundBackend_Ok);
+    context.mpStudioSystem = &system;
+    system.CreateBank("Music.bank")->AddEvent("event:/Music/Theme", guid);
+    EXPECT_EQ(SoundBackendServices::LookupStudioPath(context, guid), String("event:/Music/Theme"));
+    guid.mBytes[3] = 43;
+    EXPECT_TRUE(SoundBackendServices::LookupStudioPath(context, guid).empty());
     context.mpStudioSystem = nullptr;
 }
 
