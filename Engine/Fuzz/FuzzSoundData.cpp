@@ -1,7 +1,7 @@
 // Sound files and event banks as the sound back end reads them through the file bridge: any
-// bytes are decoded by libsndfile (WAV, FLAC, Ogg Vorbis, Opus) or refused, and played on the
-// back end without a device; the same bytes offered as an event bank are classified and
-// refused.
+// bytes are decoded by libsndfile (WAV, FLAC, Ogg Vorbis, Opus), whole and as a stream, or
+// refused, and played on the back end without a device; the same bytes offered as an event
+// bank are classified and refused.
 #include <cstring>
 
 #include "FuzzSupport.h"
@@ -59,9 +59,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SoundBackendSystem system(settings);
     if (system.Initialize() != eSoundBackend_Ok)
         return 0;
-    SoundBackendSound* sound = system.CreateSound("input", 0);
-    if (sound != nullptr && system.PlaySound(sound, nullptr, false) != 0)
-        system.AdvanceClock(0.05);
+    // Whole and as a looping stream.
+    for (uint32_t mode : {0u, static_cast<uint32_t>(eSoundOpen_Stream | eSoundOpen_Loop)}) {
+        SoundBackendSound* sound = system.CreateSound("input", mode);
+        if (sound != nullptr && system.PlaySound(sound, nullptr, false) != 0)
+            system.AdvanceClock(0.05);
+        system.ReleaseSound(sound);
+    }
     SoundBackendBank* bank = nullptr;
     (void)SoundBackendBank::Load(system, "input", &bank);
     return 0;

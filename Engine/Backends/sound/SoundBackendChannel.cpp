@@ -271,6 +271,19 @@ void SoundBackendChannel::FireSyncPoints(uint64_t from, uint64_t to) {
     }
 }
 
+uint32_t SoundBackendChannel::ReadStream(float* block, uint32_t frames) {
+    const uint32_t channels = static_cast<uint32_t>(mpSound->GetChannels());
+    uint32_t got = mpSound->mpRead(block, frames, mpSound->mpReadUser);
+    // A looping file stream goes on from its beginning; one round that gives nothing ends it.
+    while (got < frames && mbLooped && mpSound->RewindStream()) {
+        const uint32_t more = mpSound->mpRead(block + got * channels, frames - got, mpSound->mpReadUser);
+        if (more == 0)
+            break;
+        got += more;
+    }
+    return got;
+}
+
 bool SoundBackendChannel::FeedStream() {
     if (mSource == 0 || !mpSound->IsStream() || mbStopped)
         return true;
@@ -279,7 +292,7 @@ bool SoundBackendChannel::FeedStream() {
     auto fill = [&](ALuint buffer) {
         if (mbStreamEnded)
             return false;
-        const uint32_t frames = mpSound->mpRead(block.data(), kSoundChannelStreamFrames, mpSound->mpReadUser);
+        const uint32_t frames = ReadStream(block.data(), kSoundChannelStreamFrames);
         if (frames < kSoundChannelStreamFrames)
             mbStreamEnded = true;
         if (frames == 0)
@@ -328,7 +341,7 @@ bool SoundBackendChannel::Advance(double seconds) {
         // Without output the stream is still drawn on, so its producer moves on with the clock.
         std::vector<float> block(kSoundChannelStreamFrames * static_cast<uint32_t>(mpSound->GetChannels()));
         while (!mbStreamEnded && mStreamQueuedFrames < static_cast<uint64_t>(mFramePosition)) {
-            const uint32_t frames = mpSound->mpRead(block.data(), kSoundChannelStreamFrames, mpSound->mpReadUser);
+            const uint32_t frames = ReadStream(block.data(), kSoundChannelStreamFrames);
             mStreamQueuedFrames += frames;
             if (frames < kSoundChannelStreamFrames)
                 mbStreamEnded = true;

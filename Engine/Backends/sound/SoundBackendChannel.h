@@ -82,6 +82,8 @@ private:
     bool EffectivelyPaused() const;
     // Streams: keeps the source's queue filled; false when the stream has ended.
     bool FeedStream();
+    // Reads the next frames of the stream, from its beginning again when it loops.
+    uint32_t ReadStream(float* block, uint32_t frames);
     // Clock without output: moves the position by `seconds`; false when a one-shot ended.
     bool Advance(double seconds);
     // With output: reads the state of the source; false when it has ended.

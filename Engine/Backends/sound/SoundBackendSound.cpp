@@ -62,6 +62,7 @@ SoundBackendSound::SoundBackendSound(SoundBackendSystem* system, const char* nam
     : mpSystem(system), mName(name != nullptr ? name : ""), mMode(mode) {}
 
 SoundBackendSound::~SoundBackendSound() {
+    CloseStream();
     if (mpSamples != nullptr)
         mpSystem->FreeMemory(mpSamples);
 }
@@ -129,9 +130,10 @@ void SoundBackendSound::DecodeJob(void* sound) { static_cast<SoundBackendSound*>
 void SoundBackendSound::Decode() {
     const SoundBackendFiles& files = mpSystem->GetSettings().mFiles;
     SoundBackendResult result = eSoundBackend_Ok;
-    SoundDecodeFile file;
-    file.mpFiles = &files;
-    if (files.mpOpen == nullptr || files.mpOpen(mName.c_str(), &file.mSize, &file.mpHandle) != 0) {
+    SoundDecodeFile* file = new SoundDecodeFile();
+    file->mpFiles = &files;
+    if (files.mpOpen == nullptr || files.mpOpen(mName.c_str(), &file->mSize, &file->mpHandle) != 0) {
+        delete file;
         mpSystem->Log("Sound: cannot open '%s'", mName.c_str());
         mOpenResult = eSoundBackend_FileNotFound;
         mState.store(SoundOpenState::eError, std::memory_order_release);
@@ -140,18 +142,56 @@ void SoundBackendSound::Decode() {
     SF_VIRTUAL_IO io = {SoundDecodeLength, SoundDecodeSeek, SoundDecodeRead, SoundDecodeWrite, SoundDecodeTell};
     SF_INFO info;
     std::memset(&info, 0, sizeof(info));
-    SNDFILE* decoder = sf_open_virtual(&io, SFM_READ, &info, &file);
-    if (decoder == nullptr || info.channels <= 0 || info.channels > 8 || info.samplerate <= 0) {
+    SNDFILE* decoder = sf_open_virtual(&io, SFM_READ, &info, file);
+    const bool stream = (mMode & eSoundOpen_Stream) != 0;
+    if (decoder == nullptr || info.channels <= 0 || info.channels > 8 || info.samplerate <= 0 ||
+        (stream && info.channels > 2)) {
         mpSystem->Log("Sound: '%s' is not a sound the back end reads (%s)", mName.c_str(),
                       decoder == nullptr ? sf_strerror(nullptr) : "bad format");
         result = eSoundBackend_Format;
+    } else if (stream) {
+        // A stream keeps its decoder and file and is read as it plays.
+        mpDecoder = decoder;
+        mpStreamFile = file;
+        mChannels = info.channels;
+        mSampleRate = info.samplerate;
+        mFrames = info.frames > 0 && static_cast<uint64_t>(info.frames) < kMaxDecodedBytes ? static_cast<uint64_t>(info.frames) : 0;
+        mpRead = &SoundBackendSound::ReadStream;
+        mpReadUser = this;
+        mOpenResult = eSoundBackend_Ok;
+        mState.store(SoundOpenState::eReady, std::memory_order_release);
+        return;
     } else {
-        result = ReadAll(decoder, info.channels, info.samplerate, info.frames, &file.mbFailed);
+        result = ReadAll(decoder, info.channels, info.samplerate, info.frames, &file->mbFailed);
     }
     if (decoder != nullptr)
         sf_close(decoder);
-    files.mpClose(file.mpHandle);
+    files.mpClose(file->mpHandle);
+    delete file;
     mOpenResult = result;
     mState.store(result == eSoundBackend_Ok ? SoundOpenState::eReady : SoundOpenState::eError,
                  std::memory_order_release);
+}
+
+uint32_t SoundBackendSound::ReadStream(float* buffer, uint32_t frames, void* user) {
+    SoundBackendSound* self = static_cast<SoundBackendSound*>(user);
+    const sf_count_t read = sf_readf_float(self->mpDecoder, buffer, frames);
+    if (read <= 0 || static_cast<SoundDecodeFile*>(self->mpStreamFile)->mbFailed)
+        return 0;
+    return static_cast<uint32_t>(read);
+}
+
+bool SoundBackendSound::RewindStream() {
+    return mpDecoder != nullptr && sf_seek(mpDecoder, 0, SEEK_SET) == 0;
+}
+
+void SoundBackendSound::CloseStream() {
+    if (mpDecoder == nullptr)
+        return;
+    sf_close(mpDecoder);
+    SoundDecodeFile* file = static_cast<SoundDecodeFile*>(mpStreamFile);
+    file->mpFiles->mpClose(file->mpHandle);
+    delete file;
+    mpDecoder = nullptr;
+    mpStreamFile = nullptr;
 }

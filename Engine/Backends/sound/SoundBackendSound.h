@@ -1,6 +1,7 @@
 #pragma once
 // A sound of the back end: PCM data decoded by libsndfile (WAV, FLAC, Ogg Vorbis, Opus) read
-// through the engine's file bridge, or handed over as PCM, or produced by a user PCM stream.
+// through the engine's file bridge, whole or (opened as a stream) as it plays, or handed over
+// as PCM, or produced by a user PCM stream. A stream plays on one channel at a time.
 // The decoded samples live in the back end's memory (32-bit float, interleaved) and are kept
 // while the sound exists, so the output can be rebuilt after a device change or a temporary
 // shutdown. A sound opened without blocking is decoded on a job worker; its open state says
@@ -30,6 +31,8 @@ public:
     uint32_t GetLengthMs() const;
     const float* GetSamples() const { return mpSamples; }
     bool IsStream() const { return mpRead != nullptr; }
+    // A file stream starts again from its beginning (loops); false for other sounds.
+    bool RewindStream();
     // Sub-sounds: the back end's sounds hold one each.
     int32_t GetNumSubSounds() const { return 0; }
 
@@ -42,6 +45,8 @@ private:
     // Decodes the file named mName through the file bridge (any thread).
     void Decode();
     static void DecodeJob(void* sound);
+    static uint32_t ReadStream(float* buffer, uint32_t frames, void* user);
+    void CloseStream();
     // Reads every frame of an open decoder into a block of the back end's memory.
     SoundBackendResult ReadAll(sf_private_tag* decoder, int32_t channels, int32_t rate, int64_t statedFrames,
                                const bool* pReadFailed);
@@ -62,9 +67,11 @@ private:
     int32_t mSampleRate = 0;
     uint64_t mFrames = 0;
     float* mpSamples = nullptr;
-    // User streams.
+    // Streams: a user's callback, or a file's decoder read as it plays.
     SoundPcmReadCallback mpRead = nullptr;
     void* mpReadUser = nullptr;
+    sf_private_tag* mpDecoder = nullptr;
+    void* mpStreamFile = nullptr;
     // The output's copy (OpenAL buffer), 0 without one.
     uint32_t mBuffer = 0;
     // Channels playing it; a sound is released only when none is.

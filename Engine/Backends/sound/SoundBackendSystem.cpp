@@ -586,6 +586,8 @@ uint32_t SoundBackendSystem::PlaySound(SoundBackendSound* sound, SoundBackendGro
         result = eSoundBackend_NotReady;
     else if (sound->GetOpenState() == SoundOpenState::eError)
         result = sound->GetOpenResult();
+    else if (sound->IsStream() && sound->mUsers > 0)
+        result = eSoundBackend_Error;
     else if (GetChannelsPlaying() >= mMaxChannels)
         result = eSoundBackend_Error;
     else if (!UploadSound(sound))

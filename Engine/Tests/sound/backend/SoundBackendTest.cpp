@@ -78,6 +78,41 @@ TEST_F(SoundBackendTest, DecodesTheFormatsThroughTheFileBridge) {
     }
 }
 
+TEST_F(SoundBackendTest, FileStreamsAreReadAsTheyPlay) {
+    SoundBackendSystem system(LoopbackTest::LoopbackSettings());
+    ASSERT_EQ(system.Initialize(), eSoundBackend_Ok);
+    MemoryFiles::Files()["music.flac"] =
+        EncodedTone(mFolder.File("music.flac"), SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 48000, 0.3);
+    const struct {
+        uint32_t mMode;
+        bool mbStillPlaying;
+    } cases[] = {{eSoundOpen_Stream, false}, {eSoundOpen_Stream | eSoundOpen_Loop, true}};
+    for (const auto& c : cases) {
+        SoundBackendSound* stream = system.CreateSound("music.flac", c.mMode);
+        ASSERT_NE(stream, nullptr);
+        EXPECT_TRUE(stream->IsStream());
+        EXPECT_EQ(stream->GetLengthMs(), 300u);
+        const uint32_t id = system.PlaySound(stream, nullptr, false);
+        ASSERT_NE(id, 0u);
+        // One channel at a time reads a stream.
+        SoundBackendResult result = eSoundBackend_Ok;
+        EXPECT_EQ(system.PlaySound(stream, nullptr, false, &result), 0u);
+        EXPECT_EQ(result, eSoundBackend_Error);
+        system.ClearCapture();
+        system.AdvanceClock(0.6);
+        EXPECT_NEAR(Rms(system.GetCapture(), 2400, 4800), 0.21, 0.03);
+        const double late = Rms(system.GetCapture(), 19200, 4800);  // 400 ms to 500 ms
+        if (c.mbStillPlaying) {
+            EXPECT_NEAR(late, 0.21, 0.03);
+            EXPECT_NE(system.FindChannel(id), nullptr);
+        } else {
+            EXPECT_LT(late, 1e-5);
+            EXPECT_EQ(system.FindChannel(id), nullptr);
+        }
+        system.ReleaseSound(stream);
+    }
+}
+
 TEST_F(SoundBackendTest, BadSoundDataFailsWithALine) {
     std::vector<std::string> lines;
     static std::vector<std::string>* sLines = nullptr;
