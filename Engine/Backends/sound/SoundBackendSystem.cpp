@@ -191,6 +191,10 @@ void SoundBackendSystem::CloseOutput() {
 }
 
 void SoundBackendSystem::Shutdown() {
+    if (mpWav != nullptr) {
+        sf_close(mpWav);
+        mpWav = nullptr;
+    }
     for (SoundBackendEventInstance* instance : mInstances)
         delete instance;
     mInstances.clear();
@@ -291,26 +295,27 @@ void SoundBackendSystem::WriteRendered(const float* frames, uint32_t count) {
         mCapture.insert(mCapture.end(), frames, frames + count * kLoopbackChannels);
     if (mWavPath.empty())
         return;
-    // The WAV file is opened for each slice so that it is complete whenever the program ends.
-    SF_INFO info;
-    std::memset(&info, 0, sizeof(info));
-    SNDFILE* wav = sf_open(mWavPath.c_str(), SFM_RDWR, &info);
-    if (wav == nullptr) {
+    if (mpWav == nullptr) {
+        SF_INFO info;
         std::memset(&info, 0, sizeof(info));
         info.samplerate = mSampleRate;
         info.channels = kLoopbackChannels;
         info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-        wav = sf_open(mWavPath.c_str(), SFM_WRITE, &info);
-    } else {
-        sf_seek(wav, 0, SEEK_END);
+        mpWav = sf_open(mWavPath.c_str(), SFM_WRITE, &info);
+        if (mpWav == nullptr) {
+            Log("Sound: cannot write '%s'; the render is not written", mWavPath.c_str());
+            mWavPath.clear();
+            return;
+        }
+        // The header follows every write, so the file is whole whenever the program ends.
+        sf_command(mpWav, SFC_SET_UPDATE_HEADER_AUTO, nullptr, SF_TRUE);
     }
-    if (wav == nullptr) {
-        Log("Sound: cannot write '%s'; the render is no longer written", mWavPath.c_str());
+    if (sf_writef_float(mpWav, frames, count) != static_cast<sf_count_t>(count)) {
+        Log("Sound: writing '%s' failed; the render is no longer written", mWavPath.c_str());
+        sf_close(mpWav);
+        mpWav = nullptr;
         mWavPath.clear();
-        return;
     }
-    sf_writef_float(wav, frames, count);
-    sf_close(wav);
 }
 
 void SoundBackendSystem::StepChannels(double seconds) {

@@ -184,6 +184,7 @@ private:
     std::vector<SoundBackendBus*> mBuses;
     uint32_t mNextChannelId = 1;
     std::vector<float> mCapture;
+    struct sf_private_tag* mpWav = nullptr;  // the loopback render's WAV file, open while written
     double mClockCarry = 0.0;          // fraction of a frame not yet rendered
     uint64_t mLastUpdateTicks = 0;     // steady clock at the last update, for the automatic clock
     uint32_t mUpdatesSinceDeviceScan = 0;

@@ -258,6 +258,7 @@ bool AudioThread::StartFmod(Context& context) {
     SoundBackendSettings settings;
     settings.mDevice = context.mDevice;
     settings.mbManualClock = context.mbManualClock;
+    settings.mbCapture = context.mbCapture;
     settings.mpWavPath = context.mWavPath.empty() ? nullptr : context.mWavPath.c_str();
     settings.mFiles.mpOpen = &AudioThreadFileOpen;
     settings.mFiles.mpClose = &AudioThreadFileClose;

@@ -68,6 +68,7 @@ public:
         // Settings, read when the thread starts the back end.
         SoundDeviceKind mDevice = SoundDeviceKind::eDefault;
         std::string mWavPath;       // loopback: render into this WAV file too
+        bool mbCapture = false;     // loopback: keep the render in the back end's capture buffer
         bool mbManualClock = false; // loopback and none: the back end's clock moves only by hand
 
         Thread* mpThread = nullptr;
