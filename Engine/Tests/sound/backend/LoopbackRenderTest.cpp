@@ -25,13 +25,7 @@ protected:
         const std::vector<float> tone = LoopbackTest::Tone(hertz, seconds, amplitude);
         return mpSystem->CreateSoundFromPcm(tone.data(), tone.size(), 1, kRate, mode);
     }
-    // Renders `seconds` and answers the RMS of both sides over the last half of it.
-    double RenderLevel(double seconds) {
-        mpSystem->ClearCapture();
-        mpSystem->AdvanceClock(seconds);
-        const size_t frames = mpSystem->GetCapture().size() / 2;
-        return Rms(mpSystem->GetCapture(), frames / 2, frames / 2);
-    }
+    double RenderLevel(double seconds) { return LoopbackTest::RenderedLevel(*mpSystem, seconds); }
     std::unique_ptr<SoundBackendSystem> mpSystem;
 };
 

@@ -97,6 +97,32 @@ private:
     }
 };
 
+// Renders `seconds` afresh and answers the RMS of both sides over the last half of it.
+inline double RenderedLevel(SoundBackendSystem& system, double seconds) {
+    system.ClearCapture();
+    system.AdvanceClock(seconds);
+    const size_t frames = system.GetCapture().size() / 2;
+    return Rms(system.GetCapture(), frames / 2, frames / 2);
+}
+
+// The back end's console lines, kept while the collector lives (one at a time).
+class LogLines {
+public:
+    LogLines() { Current() = this; }
+    ~LogLines() { Current() = nullptr; }
+    static void Receive(const char* line) {
+        if (Current() != nullptr)
+            Current()->mLines.push_back(line);
+    }
+    std::vector<std::string> mLines;
+
+private:
+    static LogLines*& Current() {
+        static LogLines* current = nullptr;
+        return current;
+    }
+};
+
 // Settings of a loopback system with a manual clock and the memory file bridge.
 inline SoundBackendSettings LoopbackSettings(SoundDeviceKind device = SoundDeviceKind::eLoopback) {
     SoundBackendSettings settings;

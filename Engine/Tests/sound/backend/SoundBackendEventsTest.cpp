@@ -41,12 +41,7 @@ protected:
         const std::vector<float> tone = LoopbackTest::Tone(440.0f, 0.2);
         mpTone = mpSystem->CreateSoundFromPcm(tone.data(), tone.size(), 1, kRate, 0);
     }
-    double Level(double seconds) {
-        mpSystem->ClearCapture();
-        mpSystem->AdvanceClock(seconds);
-        const size_t frames = mpSystem->GetCapture().size() / 2;
-        return Rms(mpSystem->GetCapture(), frames / 2, frames / 2);
-    }
+    double Level(double seconds) { return LoopbackTest::RenderedLevel(*mpSystem, seconds); }
     std::unique_ptr<SoundBackendSystem> mpSystem;
     SoundBackendBank* mpBank = nullptr;
     SoundBackendSound* mpTone = nullptr;

@@ -114,11 +114,10 @@ TEST_F(SoundBackendTest, FileStreamsAreReadAsTheyPlay) {
 }
 
 TEST_F(SoundBackendTest, BadSoundDataFailsWithALine) {
-    std::vector<std::string> lines;
-    static std::vector<std::string>* sLines = nullptr;
-    sLines = &lines;
+    LoopbackTest::LogLines log;
+    std::vector<std::string>& lines = log.mLines;
     SoundBackendSettings settings = LoopbackTest::LoopbackSettings(SoundDeviceKind::eNone);
-    settings.mpLog = [](const char* line) { sLines->push_back(line); };
+    settings.mpLog = &LoopbackTest::LogLines::Receive;
     SoundBackendSystem system(settings);
     ASSERT_EQ(system.Initialize(), eSoundBackend_Ok);
     MemoryFiles::Files()["junk.wav"] = std::vector<uint8_t>(300, 0x5A);
@@ -137,7 +136,6 @@ TEST_F(SoundBackendTest, BadSoundDataFailsWithALine) {
         EXPECT_EQ(result, c.mResult) << c.mpName;
         EXPECT_EQ(lines.size(), 1u) << c.mpName;
     }
-    sLines = nullptr;
 }
 
 TEST_F(SoundBackendTest, NonBlockingOpenIsReadOnAWorker) {
@@ -189,11 +187,10 @@ TEST_F(SoundBackendTest, WithoutADeviceOneShotsEndOnTheClock) {
 }
 
 TEST_F(SoundBackendTest, ForeignBanksAreRefusedWithOneLine) {
-    std::vector<std::string> lines;
-    static std::vector<std::string>* sLines = nullptr;
-    sLines = &lines;
+    LoopbackTest::LogLines log;
+    std::vector<std::string>& lines = log.mLines;
     SoundBackendSettings settings = LoopbackTest::LoopbackSettings(SoundDeviceKind::eNone);
-    settings.mpLog = [](const char* line) { sLines->push_back(line); };
+    settings.mpLog = &LoopbackTest::LogLines::Receive;
     SoundBackendSystem system(settings);
     ASSERT_EQ(system.Initialize(), eSoundBackend_Ok);
     // A RIFF container of the other engine's banks, written by hand.
@@ -218,7 +215,6 @@ TEST_F(SoundBackendTest, ForeignBanksAreRefusedWithOneLine) {
         ASSERT_EQ(lines.size(), 1u) << c.mpName;
         EXPECT_NE(lines[0].find(c.mpLine), std::string::npos) << lines[0];
     }
-    sLines = nullptr;
 }
 
 TEST_F(SoundBackendTest, LoopbackRenderIsWrittenToAWavFile) {
