@@ -41,9 +41,8 @@ void AudioThreadLog(const char* line) { ConsolePrintf("%s\n", line); }
 // Decoding of sounds opened without blocking goes to a job worker when the scheduler runs.
 void AudioThreadRunJob(void (*function)(void*), void* argument) {
     JobScheduler* scheduler = JobScheduler::Get();
-    if (scheduler != nullptr)
-        scheduler->SubmitGenericJob(function, argument);
-    else
+    // A job that could not be made is run here: the sound must not wait for ever.
+    if (scheduler == nullptr || scheduler->SubmitGenericJob(function, argument) == JobScheduler::GetCompletedJob(1))
         function(argument);
 }
 
@@ -118,7 +117,7 @@ AudioThread::Context::Context() {
 AudioThread::Context::~Context() {
     if (mpThread != nullptr)
         Stop(*this);
-    ReplySlot::FreeAbandoned();
+    ReplySlot::FreeAbandoned(&mQueueB);
 }
 
 void AudioThread::FillHandlerMaps(Context& context) {

@@ -11,8 +11,12 @@ namespace SoundSystemInternal {
 namespace {
 
 std::mutex gReplySlotAbandonedLock;
-std::vector<ReplySlot*>& ReplySlotAbandoned() {
-    static std::vector<ReplySlot*>* abandoned = new std::vector<ReplySlot*>();
+struct ReplySlotAbandonedEntry {
+    const MessageQueue* mpQueue;
+    ReplySlot* mpSlot;
+};
+std::vector<ReplySlotAbandonedEntry>& ReplySlotAbandoned() {
+    static std::vector<ReplySlotAbandonedEntry>* abandoned = new std::vector<ReplySlotAbandonedEntry>();
     return *abandoned;
 }
 
@@ -52,7 +56,7 @@ bool ReplySlot::Request(MessageQueue& queue, SyncEvent& wake, const Symbol& id, 
         ConsolePrintf("Sound messages: the audio thread did not answer %s within %.1f s\n", id.AsCString(),
                       limitSeconds);
         std::lock_guard<std::mutex> guard(gReplySlotAbandonedLock);
-        ReplySlotAbandoned().push_back(slot);
+        ReplySlotAbandoned().push_back({&queue, slot});
         return false;
     }
     if (answerSize > 0)
@@ -61,13 +65,19 @@ bool ReplySlot::Request(MessageQueue& queue, SyncEvent& wake, const Symbol& id, 
     return true;
 }
 
-uint32_t ReplySlot::FreeAbandoned() {
+uint32_t ReplySlot::FreeAbandoned(const MessageQueue* queue) {
     std::lock_guard<std::mutex> guard(gReplySlotAbandonedLock);
-    std::vector<ReplySlot*>& abandoned = ReplySlotAbandoned();
-    const uint32_t count = static_cast<uint32_t>(abandoned.size());
-    for (ReplySlot* slot : abandoned)
-        delete slot;
-    abandoned.clear();
+    std::vector<ReplySlotAbandonedEntry>& abandoned = ReplySlotAbandoned();
+    uint32_t count = 0;
+    for (auto entry = abandoned.begin(); entry != abandoned.end();) {
+        if (entry->mpQueue != queue) {
+            ++entry;
+            continue;
+        }
+        delete entry->mpSlot;
+        entry = abandoned.erase(entry);
+        ++count;
+    }
     return count;
 }
 

@@ -49,9 +49,9 @@ public:
     }
     static void AnswerBytes(const uint8_t* payload, const void* answer, uint32_t size);
 
-    // Frees the slots abandoned by requests that ran out of time; only once the audio thread
-    // has stopped. Answers how many there were.
-    static uint32_t FreeAbandoned();
+    // Frees the slots abandoned by requests on `queue` that ran out of time; only once its
+    // consumer has stopped. Answers how many there were.
+    static uint32_t FreeAbandoned(const MessageQueue* queue);
 };
 
 }  // namespace SoundSystemInternal

@@ -193,7 +193,7 @@ TEST(SoundMessageQueue, RequestWithNoConsumerRunsOutOfTimeAndSaysSo) {
     MessageHandlerMap handlers;
     handlers.Add(Symbol("Synchronize"), [](void*, const uint8_t* payload) { ReplySlot::Answer<uint8_t>(payload, 1); });
     queue.Dispatch(handlers);
-    EXPECT_EQ(ReplySlot::FreeAbandoned(), 1u);
+    EXPECT_EQ(ReplySlot::FreeAbandoned(&queue), 1u);
 }
 
 TEST(SoundMessages, VocabularyHasItsNamesQueuesAndSizes) {
