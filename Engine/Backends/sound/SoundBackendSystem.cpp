@@ -281,8 +281,8 @@ void SoundBackendSystem::RenderFrames(uint32_t frames) {
     float slice[kSoundSystemRenderSlice * kLoopbackChannels];
     while (frames > 0) {
         const uint32_t count = std::min(frames, kSoundSystemRenderSlice);
-        for (SoundBackendChannel* channel : mChannels)
-            channel->FeedStream();
+        for (size_t i = 0; i < mChannels.size(); ++i)
+            mChannels[i]->FeedStream();
         alcRenderSamplesSOFT(mpOutput->mpDevice, slice, static_cast<ALCsizei>(count));
         WriteRendered(slice, count);
         StepChannels(static_cast<double>(count) / mSampleRate);
@@ -319,7 +319,10 @@ void SoundBackendSystem::WriteRendered(const float* frames, uint32_t count) {
 }
 
 void SoundBackendSystem::StepChannels(double seconds) {
-    for (SoundBackendChannel* channel : mChannels) {
+    // By index: a sync point's callback may play new channels, which step from the next time.
+    const size_t count = mChannels.size();
+    for (size_t i = 0; i < count; ++i) {
+        SoundBackendChannel* channel = mChannels[i];
         if (channel->mbStopped)
             continue;
         bool running = mpOutput != nullptr ? channel->Poll() : channel->Advance(seconds);

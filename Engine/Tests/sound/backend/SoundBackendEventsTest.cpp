@@ -75,6 +75,30 @@ TEST_F(SoundBackendEvents, OneShotPlaysReportsAndEnds) {
     mpSystem->ReleaseEventInstance(instance);
 }
 
+TEST_F(SoundBackendEvents, CallbacksMayStartOtherEvents) {
+    SoundBackendEventDescription* first = mpBank->AddEvent("event:/Chain/First", GuidOf(10));
+    first->mpSound = mpTone;
+    first->mMarkers.push_back({"next", 20});
+    SoundBackendEventDescription* second = mpBank->AddEvent("event:/Chain/Second", GuidOf(11));
+    second->mpSound = mpTone;
+    struct Chain {
+        SoundBackendEventInstance* mpNext;
+        int mStarts = 0;
+        static void Callback(uint32_t, const char*, void* user) {
+            Chain* self = static_cast<Chain*>(user);
+            // Many channels start from inside the back end's walk over its channels.
+            for (int i = 0; i < 40; ++i)
+                self->mStarts += self->mpNext->Start() == eSoundBackend_Ok ? 1 : 0;
+        }
+    } chain{mpSystem->CreateEventInstance(second)};
+    SoundBackendEventInstance* instance = mpSystem->CreateEventInstance(first);
+    instance->SetCallback(&Chain::Callback, eSoundEvent_Marker, &chain);
+    instance->Start();
+    mpSystem->AdvanceClock(0.1);
+    EXPECT_EQ(chain.mStarts, 40);
+    EXPECT_EQ(chain.mpNext->GetState(), SoundEventState::ePlaying);
+}
+
 TEST_F(SoundBackendEvents, SoftStopFadesAndImmediateStopCuts) {
     SoundBackendEventDescription* hum = mpBank->AddEvent("event:/Ambience/Hum", GuidOf(2));
     hum->mpSound = mpTone;
