@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <thread>
 
 #include "sound/SoundBackendBank.h"
@@ -62,6 +63,22 @@ SoundBackendSystem::SoundBackendSystem(const SoundBackendSettings& settings)
 SoundBackendSystem::~SoundBackendSystem() {
     Shutdown();
     delete mpMaster;
+}
+
+bool SoundBackendSystem::ParseDeviceKind(const char* name, SoundDeviceKind* pOut) {
+    static const struct {
+        const char* mpName;
+        SoundDeviceKind mKind;
+    } kinds[] = {{"default", SoundDeviceKind::eDefault},
+                 {"loopback", SoundDeviceKind::eLoopback},
+                 {"none", SoundDeviceKind::eNone}};
+    for (const auto& kind : kinds) {
+        if (name != nullptr && strcasecmp(name, kind.mpName) == 0) {
+            *pOut = kind.mKind;
+            return true;
+        }
+    }
+    return false;
 }
 
 void SoundBackendSystem::Log(const char* format, ...) const {

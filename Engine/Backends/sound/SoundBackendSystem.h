@@ -67,6 +67,8 @@ public:
     bool IsMixerSuspended() const { return mbSuspended; }
 
     SoundDeviceKind GetDeviceKind() const { return mDevice; }
+    // "default", "loopback" or "none" (any case); false, leaving *pOut, for anything else.
+    static bool ParseDeviceKind(const char* name, SoundDeviceKind* pOut);
     int32_t GetSampleRate() const { return mSampleRate; }
     const SoundBackendSettings& GetSettings() const { return mSettings; }
 

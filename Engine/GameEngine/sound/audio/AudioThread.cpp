@@ -1,6 +1,7 @@
 #include "sound/audio/AudioThread.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/console/ConsoleBase.h"
@@ -110,6 +111,12 @@ double AudioThreadSecondsSince(std::chrono::steady_clock::time_point start) {
 }  // namespace
 
 AudioThread::Context::Context() {
+    if (const char* device = std::getenv("PLAYHOST_SOUND_DEVICE"); device != nullptr && device[0] != '\0') {
+        if (!SoundBackendSystem::ParseDeviceKind(device, &mDevice))
+            ConsolePrintf("Sound: PLAYHOST_SOUND_DEVICE names no output (\"%s\"); the default output is used\n", device);
+    }
+    if (const char* wav = std::getenv("PLAYHOST_SOUND_WAV"); wav != nullptr)
+        mWavPath = wav;
     mLastHeartbeat.store(Timer::ReadCycles(), std::memory_order_relaxed);
     FillHandlerMaps(*this);
 }

@@ -65,7 +65,10 @@ public:
         Context(const Context&) = delete;
         Context& operator=(const Context&) = delete;
 
-        // Settings, read when the thread starts the back end.
+        // Settings, read when the thread starts the back end. The construction takes the
+        // output from PLAYHOST_SOUND_DEVICE ("default", "loopback" or "none"; default when
+        // unset, and for anything else with a console line) and the loopback's WAV file from
+        // PLAYHOST_SOUND_WAV.
         SoundDeviceKind mDevice = SoundDeviceKind::eDefault;
         std::string mWavPath;       // loopback: render into this WAV file too
         bool mbCapture = false;     // loopback: keep the render in the back end's capture buffer

@@ -20,6 +20,7 @@
 #include "sound/queues/ReplySlot.h"
 #include "sound/queues/SoundMessages.h"
 #include "support/ConsoleCapture.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -187,6 +188,30 @@ TEST_F(AudioThreadTest, MasterBanksAreTriedOnlyWhenBothExist) {
     }
     ResourceFinder::GetRootLocation()->RemoveChild(Symbol("Banks"), location.get());
     ResourceFinder::ReleaseRootLocation();
+}
+
+TEST(AudioThreadSettings, OutputIsChosenByTheEnvironment) {
+    const struct {
+        const char* mpValue;
+        SoundDeviceKind mKind;
+        bool mbLine;
+    } cases[] = {{nullptr, SoundDeviceKind::eDefault, false},
+                 {"none", SoundDeviceKind::eNone, false},
+                 {"LoopBack", SoundDeviceKind::eLoopback, false},
+                 {"speakers", SoundDeviceKind::eDefault, true}};
+    for (const auto& c : cases) {
+        ScopedEnvironment environment;
+        if (c.mpValue != nullptr)
+            environment.Set("PLAYHOST_SOUND_DEVICE", c.mpValue);
+        else
+            environment.Unset("PLAYHOST_SOUND_DEVICE");
+        environment.Set("PLAYHOST_SOUND_WAV", "/tmp/render.wav");
+        ConsoleCapture console;
+        AudioThread::Context context;
+        EXPECT_EQ(context.mDevice, c.mKind) << (c.mpValue != nullptr ? c.mpValue : "unset");
+        EXPECT_EQ(context.mWavPath, "/tmp/render.wav");
+        EXPECT_EQ(console.Contains("names no output"), c.mbLine);
+    }
 }
 
 TEST(AudioThreadSeed, CounterBelowTwoToThe32IsXoredIntoTheSecondWord) {
