@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include "sound/SoundBackendBank.h"
 #include "sound/SoundBackendChannel.h"
@@ -43,6 +44,14 @@ std::vector<uint8_t> EncodedTone(const std::string& path, int format, int32_t ra
 
 class SoundBackendTest : public ::testing::Test {
 protected:
+    // A system without output whose console lines go to the LogLines alive.
+    static std::unique_ptr<SoundBackendSystem> LoggedSystem() {
+        SoundBackendSettings settings = LoopbackTest::LoopbackSettings(SoundDeviceKind::eNone);
+        settings.mpLog = &LoopbackTest::LogLines::Receive;
+        auto system = std::make_unique<SoundBackendSystem>(settings);
+        EXPECT_EQ(system->Initialize(), eSoundBackend_Ok);
+        return system;
+    }
     void TearDown() override { MemoryFiles::Files().clear(); }
     TempFolder mFolder{"soundbackend"};
 };
@@ -116,10 +125,8 @@ TEST_F(SoundBackendTest, FileStreamsAreReadAsTheyPlay) {
 TEST_F(SoundBackendTest, BadSoundDataFailsWithALine) {
     LoopbackTest::LogLines log;
     std::vector<std::string>& lines = log.mLines;
-    SoundBackendSettings settings = LoopbackTest::LoopbackSettings(SoundDeviceKind::eNone);
-    settings.mpLog = &LoopbackTest::LogLines::Receive;
-    SoundBackendSystem system(settings);
-    ASSERT_EQ(system.Initialize(), eSoundBackend_Ok);
+    std::unique_ptr<SoundBackendSystem> logged = LoggedSystem();
+    SoundBackendSystem& system = *logged;
     MemoryFiles::Files()["junk.wav"] = std::vector<uint8_t>(300, 0x5A);
     std::vector<uint8_t> truncated = EncodedTone(mFolder.File("cut.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 0.1);
     truncated.resize(30);
@@ -189,10 +196,8 @@ TEST_F(SoundBackendTest, WithoutADeviceOneShotsEndOnTheClock) {
 TEST_F(SoundBackendTest, ForeignBanksAreRefusedWithOneLine) {
     LoopbackTest::LogLines log;
     std::vector<std::string>& lines = log.mLines;
-    SoundBackendSettings settings = LoopbackTest::LoopbackSettings(SoundDeviceKind::eNone);
-    settings.mpLog = &LoopbackTest::LogLines::Receive;
-    SoundBackendSystem system(settings);
-    ASSERT_EQ(system.Initialize(), eSoundBackend_Ok);
+    std::unique_ptr<SoundBackendSystem> logged = LoggedSystem();
+    SoundBackendSystem& system = *logged;
     // A RIFF container of the other engine's banks, written by hand.
     std::vector<uint8_t> foreign = {'R', 'I', 'F', 'F', 64, 0, 0, 0, 'F', 'E', 'V', ' ', 'F', 'M', 'T', ' '};
     foreign.resize(72, 0);
