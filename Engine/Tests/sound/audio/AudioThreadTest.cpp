@@ -13,7 +13,9 @@
 #include "resource/locations/ResourceConcreteLocation_Directory.h"
 #include "resource/locations/ResourceFinder.h"
 #include "resource/locations/ResourceLogicalLocation.h"
+#include "core/threads/Thread.h"
 #include "sound/SoundBackendChannel.h"
+#include "sound/backend/LoopbackTestSupport.h"
 #include "core/threads/ThreadRegistry.h"
 #include "sound/SoundBackendSystem.h"
 #include "sound/audio/AudioThread.h"
@@ -25,6 +27,7 @@
 
 namespace {
 
+using LoopbackTest::Rms;
 using SoundSystemInternal::AudioThread;
 using SoundSystemInternal::MessageHandlerMap;
 using SoundSystemInternal::MessageQueue;
@@ -126,6 +129,36 @@ TEST_F(AudioThreadTest, ShutdownAndRestartKeepTheQueues) {
     EXPECT_NE(mContext.mpStudioSystem->FindChannel(channel), nullptr);
     mContext.mPauseThreshold = 2.5;
     AudioThread::EndHold(hold);
+    EXPECT_TRUE(AudioThread::Stop(mContext));
+}
+
+TEST_F(AudioThreadTest, LoopbackRendersTheTimeThatPassesOnItsClock) {
+    mContext.mDevice = SoundDeviceKind::eLoopback;
+    mContext.mbCapture = true;
+    ASSERT_TRUE(AudioThread::Start(mContext, mMain.mQueueM));
+    ASSERT_TRUE(AudioThread::WaitForInitComplete(mContext, mMain.mHandlers, mMain.mbInitComplete));
+    CriticalSection* hold = AudioThread::BeginHold(mContext);
+    ASSERT_NE(hold, nullptr);
+    SoundBackendSystem* system = mContext.mpStudioSystem;
+    std::vector<float> tone(4800);
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = 0.5f * static_cast<float>(std::sin(2.0 * M_PI * 1000.0 * static_cast<double>(i) / 48000.0));
+    system->PlaySound(system->CreateSoundFromPcm(tone.data(), tone.size(), 1, 48000, eSoundOpen_Loop), nullptr, false);
+    system->ClearCapture();
+    AudioThread::EndHold(hold);
+    // The thread renders as its passes go by; look until a tenth of a second is there.
+    size_t frames = 0;
+    for (int look = 0; look < 500 && frames < 4800; ++look) {
+        Thread::Sleep(10);
+        hold = AudioThread::BeginHold(mContext);
+        ASSERT_NE(hold, nullptr);
+        frames = system->GetCapture().size() / 2;
+        if (frames >= 4800) {
+            EXPECT_NEAR(Rms(system->GetCapture(), 1200, 2400), 0.21, 0.03);
+        }
+        AudioThread::EndHold(hold);
+    }
+    EXPECT_GE(frames, 4800u);
     EXPECT_TRUE(AudioThread::Stop(mContext));
 }
 
