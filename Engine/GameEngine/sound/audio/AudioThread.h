@@ -143,9 +143,13 @@ public:
     // draws of the engine's generator.
     static void SeedRandom(RandomGenerator& random, uint64_t counter);
 
-    // Audio thread.
+    // Audio thread: starts the sound back end (its memory pool, the file bridge, the system
+    // with 256 channels on the context's output and the system callback); false when any of
+    // them fails. StopFmod releases them in reverse.
     static bool StartFmod(Context& context);
     static void StopFmod(Context& context);
+    // Loads both master banks through the file bridge; false, with neither kept, when either
+    // location is empty or either bank is refused.
     static bool LoadMasterBanks(Context& context, const Symbol& masterLocation, const Symbol& stringsLocation);
     // The back end's device goes and comes back; its sounds and channels, and the queues, stay.
     static void ShutdownTemporarily(Context& context);
