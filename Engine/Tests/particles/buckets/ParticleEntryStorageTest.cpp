@@ -11,7 +11,6 @@
 #include "support/LayoutTestSupport.h"
 
 using layouttest::ByteWriter;
-using layouttest::Bytes;
 using layouttest::MemberNames;
 using layouttest::MetaEqual;
 using layouttest::OperationIds;

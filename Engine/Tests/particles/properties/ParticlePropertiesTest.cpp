@@ -24,8 +24,6 @@
 using layouttest::ByteWriter;
 using layouttest::Bytes;
 using layouttest::MemberNames;
-using layouttest::MetaEqual;
-using layouttest::OperationIds;
 using layouttest::ReadBytes;
 using layouttest::StoredLayoutTest;
 using layouttest::StreamImage;
