@@ -91,15 +91,13 @@ public:
     // What the reset asks of areas above the script runtime, each run at its place in the
     // order (any may be null): end every subtitle, clear the dialog UI's current state,
     // release the Lua functions held by engine callbacks, clear the subtitle callback lists,
-    // clear the cursors' script functions, and release the table of Lua references (with the
-    // main state, before it is closed).
+    // and clear the cursors' script functions.
     struct ResetHooks {
         void (*mpEndAllSubtitles)() = nullptr;
         void (*mpClearDialogUI)() = nullptr;
         void (*mpReleaseLuaFunctions)() = nullptr;  // Lua callbacks the areas above keep
         void (*mpClearSubtitleCallbacks)() = nullptr;
         void (*mpClearCursorScriptFunctions)() = nullptr;
-        void (*mpReleaseLuaReferences)(lua_State* L) = nullptr;
     };
     // Installs `hooks` (copied); null removes them.
     static void SetResetHooks(const ResetHooks* hooks);
