@@ -238,6 +238,9 @@ public:
     // results once it is finished; the caller then yields. Outside a thread a finished
     // handler is deleted and an unfinished one joins the orphaned handlers.
     static void SleepOnHandler(lua_State* L, ScriptSleepHandler* handler);
+    // The current thread of `L` waits until `controller`'s finish callbacks run; nothing
+    // outside a thread or for null.
+    static void SleepOnController(lua_State* L, Ptr<PlaybackController> controller);
     static void SetThreadsDisabled(bool disabled);
     // The frame timer whose step timed sleeps count down by (the engine's by default; null
     // restores it).
