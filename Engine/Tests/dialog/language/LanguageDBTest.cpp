@@ -357,3 +357,4 @@ TEST_F(LanguageDBSelection, SelectionsAreComputedOnceFromTheOwnRegistryWithoutAM
     LanguageDB fresh;
     EXPECT_EQ(fresh.GetLanguageSelection().GetLanguage(), 1u);
 }
+
