@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 
+#include "app/cycle/EngineStepTable.h"
 #include "app/cycle/GameEngine.h"
+#include "dialog/language/LanguageResProxy.h"
 #include "core/console/ConsoleBase.h"
 #include "meta/ContainerDescriptions.h"
 #include "meta/DCArrayDescription.h"
@@ -435,6 +437,18 @@ uint32_t LanguageDB::GetCurrentProjectID() { return sLangDBProjectID; }
 void LanguageDB::ResetLanguageSpecificNames() {
     LangDBLanguageSpecificNames().clear();
     sbLangDBNamesGathered = false;
+}
+
+void LanguageDB::RegisterEngineSteps() {
+    // With the languages, before any script can load a language file.
+    GameEngine::GetInitializeSteps().Add("Localization::Initialize", [] {
+        GetTypeDescription<LanguageDB>();
+        GetTypeDescription<LanguageRes>();
+        GetTypeDescription<LanguageResProxy>();
+        GetTypeDescription<LocalizationRegistry>();
+        GetTypeDescription<LanguageRegister>();
+        GetTypeDescription<Localization::Language>();
+    });
 }
 
 Handle<LanguageRegister> LanguageRegister::GetFromPreferences() {

@@ -107,6 +107,9 @@ public:
     static uint32_t GetCurrentProjectID();
     // Forgets the names of the language-specific databases (gathered again on the next miss).
     static void ResetLanguageSpecificNames();
+    // The language file types ("landb", "locreg", "lanreg", "lang") are described at start-up
+    // (with the languages), so that their files load by extension.
+    static void RegisterEngineSteps();
 
     Map<unsigned int, LanguageRes> mLanguageResources;
     LocalizationRegistry mRegistry;
