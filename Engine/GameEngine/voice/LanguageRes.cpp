@@ -187,6 +187,16 @@ Handle<T> LangResNamedHandle(uint32_t number, const char* extension) {
 
 }  // namespace
 
+uint32_t LanguageResID::FromLeadingDigits(const char* text) {
+    uint64_t number = 0;
+    for (; text != nullptr && *text >= '0' && *text <= '9'; ++text) {
+        number = number * 10 + static_cast<uint64_t>(*text - '0');
+        if (number > 0xFFFFFFFFull)
+            return 0;
+    }
+    return static_cast<uint32_t>(number);
+}
+
 LanguageRes::Services& LanguageRes::GetServices() { return sLangResServices; }
 
 LanguageRes::~LanguageRes() { Unpublish(); }

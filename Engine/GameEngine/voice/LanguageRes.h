@@ -77,6 +77,9 @@ struct LanguageResID {
         return (project << 21) | ((database & 0x1FFu) << 12) | (index & 0xFFFu);
     }
     static constexpr LanguageResID Split(uint32_t id) { return {id >> 21, (id >> 12) & 0x1FFu, id & 0xFFFu}; }
+    // The number of the leading decimal digits of `text` ("2101249.wav" is 2101249, "x12" is
+    // 0); 0 as well when they do not fit 32 bits.
+    static uint32_t FromLeadingDigits(const char* text);
 };
 
 class HandleObjectInfo;

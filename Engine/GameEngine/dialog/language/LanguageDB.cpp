@@ -45,19 +45,6 @@ bool LangDBInBlock(uint32_t id, uint32_t project, int32_t database) {
     return database >= 0 && id >= first && id <= last;
 }
 
-// The number of the leading decimal digits of `key` without its extension; 0 when none.
-uint32_t LangDBLeadingNumber(const String& key) {
-    String stem = key;
-    stem.RemoveExtension();
-    uint64_t number = 0;
-    for (const char* c = stem.c_str(); *c >= '0' && *c <= '9'; ++c) {
-        number = number * 10 + static_cast<uint64_t>(*c - '0');
-        if (number > 0xFFFFFFFFull)
-            return 0;
-    }
-    return static_cast<uint32_t>(number);
-}
-
 void LangDBSetOut(LanguageDB** pOutDatabase, LanguageDB* database) {
     if (pOutDatabase != nullptr)
         *pOutDatabase = database;
@@ -212,7 +199,8 @@ LanguageRes* LanguageDB::FindAliasInDatabase(uint32_t id) {
 LanguageRes* LanguageDB::FindByNameOrNumber(const String& key) {
     if (key.empty())
         return nullptr;
-    const uint32_t number = LangDBLeadingNumber(key);
+    String stem = key;
+    const uint32_t number = LanguageResID::FromLeadingDigits(stem.RemoveExtension().c_str());
     if (number != 0)
         if (LanguageRes* line = FindInDatabase(number))
             return line;

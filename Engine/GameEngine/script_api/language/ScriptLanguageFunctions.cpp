@@ -44,17 +44,6 @@ bool ScriptLangStripWanted(lua_State* L, int index, int argumentCount) {
     return strip == nullptr || *strip;
 }
 
-// The number of the leading decimal digits of a text ("12x" is 12, "x12" is 0).
-uint32_t ScriptLangLeadingNumber(const char* text) {
-    uint64_t number = 0;
-    for (; text != nullptr && *text >= '0' && *text <= '9'; ++text) {
-        number = number * 10 + static_cast<uint64_t>(*text - '0');
-        if (number > 0xFFFFFFFFull)
-            return 0;
-    }
-    return static_cast<uint32_t>(number);
-}
-
 // LangGetCurLanguage() -> the game language in lower case.
 int luaLangGetCurLanguage(lua_State* L) {
     lua_settop(L, 0);
@@ -75,7 +64,7 @@ int luaLangSetCurLanguage(lua_State* L) {
 // LangGetTextFromID(id [, strip]) -> the line's text in its database's language selection.
 int luaLangGetTextFromID(lua_State* L) {
     const int count = lua_gettop(L);
-    const uint32_t id = ScriptLangLeadingNumber(lua_tostring(L, 1));
+    const uint32_t id = LanguageResID::FromLeadingDigits(lua_tostring(L, 1));
     const bool strip = ScriptLangStripWanted(L, 2, count);
     lua_settop(L, 0);
     String text;
