@@ -17,7 +17,10 @@
 #include "meta/ContainerDescriptions.h"
 #include "meta/CoreValueTypes.h"
 #include "meta/IntrinsicTypes.h"
+#include "meta/MetaDefaultOperations.h"
+#include "meta/MetaOperation.h"
 #include "meta/PointerTypes.h"
+#include "voice/language/Localization.h"
 
 using RecordingUtils::EnumRecordingStatus;
 
@@ -47,11 +50,27 @@ void DescribeStatus(MetaClassDescription* desc) {
                             sValues, kStatusNames, kStatusNumbers, 4);
 }
 
+// 6: from a Symbol, the language index of that name (0 outside 1..255, 1 when no index is
+// known); any other source takes the default conversion.
+int LangResConvertLocalizeInfo(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord* pMember,
+                               void* pUserData) {
+    const auto* data = static_cast<const MetaConvertValueData*>(pUserData);
+    if (data == nullptr || data->mpFromObjDesc != GetTypeDescription<Symbol>() || data->mpFromObj == nullptr)
+        return MetaOperation_ConvertValue(pObj, pClassDesc, pMember, pUserData);
+    uint32_t index = 1;
+    if (Localization::GetLanguageIndex(*static_cast<const Symbol*>(data->mpFromObj), index) && (index < 1 || index > 255))
+        index = 0;
+    static_cast<LocalizeInfo*>(pObj)->mFlags = Flags(static_cast<int32_t>(index));
+    return eMetaOp_Succeed;
+}
+
 void DescribeLocalizeInfo(MetaClassDescription* desc) {
     static MetaMemberRecord sMembers[1];
+    static MetaOperationEntry sOperations[1];
     desc->mpLifecycle = &MetaStandardLifecycle<LocalizeInfo>::kTable;
     MetaMemberList members(desc);
     members.Add(sMembers[0], "mFlags", KV_META_OFFSET_OF(LocalizeInfo, mFlags), GetTypeDescription<Flags>());
+    MetaAddOperation(desc, sOperations[0], eMetaOperation_ConvertValue, &LangResConvertLocalizeInfo);
 }
 
 void DescribeLocal(MetaClassDescription* desc) {

@@ -96,18 +96,14 @@ int32_t LocPatchSetFlagsForCodes(const void* registry) {
 
 void LocOnGameLanguageChanged(const void* value, MetaClassDescription* type) {
     if (type == GetTypeDescription<String>())
-        Localization::SetGameLanguage(*static_cast<const String*>(value));
+        Localization::OnGameLanguageKeyChanged(*static_cast<const String*>(value));
 }
 
 void LocInitializeStep() {
-    LanguageCode::Services& services = LanguageCode::GetServices();
-    services.mpLookupLanguage = &LocLookupForCodes;
-    services.mpGetGameLanguage = &LocGameLanguageForCodes;
-    services.mpGetResourceSetFlags = &LocPatchSetFlagsForCodes;
     if (LocGraphDialogSystem())
         Localization::Initialize();
     if (PropertySet* prefs = GameEngine::GetPreferenceSet())
-        GameEngine::AddPreferenceCallback(*prefs, kSymGameLanguage, &LocOnGameLanguageChanged);
+        Localization::AttachToPreferences(*prefs);
 }
 
 }  // namespace
@@ -206,12 +202,12 @@ String GetGameLanguage() {
     return language != nullptr ? *language : String();
 }
 
-void SetGameLanguage(const String& language) {
-    const String current = GetGameLanguage();
-    const Symbol currentName = current.empty() ? Symbol() : Symbol(current.c_str());
+namespace {
+
+// Steps 2 to 6 of SetGameLanguage: the record of `language` (registered when it has a patch
+// set), else english's; its lower-case name is stored unless the key holds exactly that.
+void LocChooseAndStore(const String& language) {
     Symbol name(language.empty() ? kLocDefaultLanguage : language.c_str());
-    if (name == currentName && name != Symbol())
-        return;
     const bool hasPatchSet = LocPatchSetExists(name);
     if (!hasPatchSet && name != Symbol(kLocDefaultLanguage))
         name = Symbol(kLocDefaultLanguage);
@@ -232,7 +228,28 @@ void SetGameLanguage(const String& language) {
     PropertySet* prefs = GameEngine::GetPreferenceSet();
     if (record == nullptr || prefs == nullptr)
         return;
-    prefs->SetKeyValue<String>(kSymGameLanguage, record->mName.ToLowerCopy());
+    const String chosen = record->mName.ToLowerCopy();
+    const String* stored = prefs->GetKeyValue<String>(kSymGameLanguage, false);
+    if (stored == nullptr || stored->compare(chosen) != 0)
+        prefs->SetKeyValue<String>(kSymGameLanguage, chosen);  // fires the key callback once more
+}
+
+}  // namespace
+
+void SetGameLanguage(const String& language) {
+    const String current = GetGameLanguage();
+    const Symbol currentName = current.empty() ? Symbol() : Symbol(current.c_str());
+    const Symbol name(language.empty() ? kLocDefaultLanguage : language.c_str());
+    if (name == currentName && name != Symbol())
+        return;
+    LocChooseAndStore(language);
+}
+
+void OnGameLanguageKeyChanged(const String& language) {
+    // The key already holds the new value, so the early stop of SetGameLanguage would always
+    // hold here: the value is checked and normalised instead; storing the normal form calls
+    // back once more and ends because the key then holds exactly that.
+    LocChooseAndStore(language);
 }
 
 bool GetLegacyLanguageIndex(const Symbol& name, int32_t& index) {
@@ -364,6 +381,14 @@ void AddLanguageToMap(Map<Symbol, Language>& languages, const String& name, cons
         entry.mIndex = info.GetLanguage();
     if (LocPatchSetExists(key))
         entry.mFlags.Set(Language::kInstalled);
+}
+
+void AttachToPreferences(PropertySet& preferences) {
+    LanguageCode::Services& services = LanguageCode::GetServices();
+    services.mpLookupLanguage = &LocLookupForCodes;
+    services.mpGetGameLanguage = &LocGameLanguageForCodes;
+    services.mpGetResourceSetFlags = &LocPatchSetFlagsForCodes;
+    GameEngine::AddPreferenceCallback(preferences, kSymGameLanguage, &LocOnGameLanguageChanged);
 }
 
 void RegisterEngineSteps() { GameEngine::GetInitializeSteps().Add("Localization::Initialize", &LocInitializeStep); }

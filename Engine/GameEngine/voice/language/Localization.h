@@ -34,6 +34,9 @@ void SetVersion(int32_t version);
 // Makes language `language` current (see the .cpp for the rules); the key callback of
 // "Game Language" comes here as well.
 void SetGameLanguage(const String& language);
+// The key callback of "Game Language": the new value is checked as SetGameLanguage checks a
+// name, and replaced by the language actually chosen when it differs.
+void OnGameLanguageKeyChanged(const String& language);
 // The "Game Language" preference (parents searched); empty when absent.
 String GetGameLanguage();
 // "english".
@@ -54,7 +57,11 @@ void GetLanguageSelection(LocalizeInfo& selection, const LocalizationRegistry* r
 // Enters language `name` into `languages` (not the registry).
 void AddLanguageToMap(Map<Symbol, Language>& languages, const String& name, const String& displayText);
 
-// The start-up step "Localization::Initialize" and the key callback of "Game Language".
+// Answers the shell's language-code questions and follows "Game Language" in `preferences`
+// (every change of the key goes through SetGameLanguage).
+void AttachToPreferences(PropertySet& preferences);
+// The start-up step "Localization::Initialize": the registry (graph dialog system only) and
+// AttachToPreferences.
 void RegisterEngineSteps();
 
 }  // namespace Localization

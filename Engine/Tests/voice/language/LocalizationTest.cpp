@@ -4,6 +4,9 @@
 
 #include "app/cycle/GameEngine.h"
 #include "app/prefs/GamePreferences.h"
+#include "app/prefs/LanguageCode.h"
+#include "meta/MetaOperation.h"
+#include "meta/MetaRegistration.h"
 #include "core/text/KeySymbols.h"
 #include "meta/ContainerDescriptions.h"
 #include "meta/IntrinsicTypes.h"
@@ -215,4 +218,40 @@ TEST_F(LocalizationFixture, InitializeReadsTheProjectsLanguages) {
     EXPECT_EQ(index, 1u);
     EXPECT_FALSE(Localization::GetLanguageIndex(Symbol("german"), index));  // version 3: no legacy rules
     EXPECT_EQ(Localization::FindLanguage(Symbol("swedish"))->mDisplayText, String("Svenska"));
+}
+
+TEST_F(LocalizationFixture, TheGameLanguageKeyGoesThroughSetGameLanguage) {
+    AddPatchSet("german", true);
+    Register("english", 1, 0);
+    Register("german", 2, Language::kInstalled);
+    PropertySet& prefs = *GameEngine::GetPreferenceSet();
+    Localization::AttachToPreferences(prefs);
+    for (const auto& [stored, current] : {std::pair<const char*, const char*>{"German", "german"},
+                                          {"Klingon", "english"}}) {
+        prefs.SetKeyValue<String>(kSymGameLanguage, String(stored));
+        PropertySet::FlushPendingCallbacks();
+        EXPECT_EQ(Current(), String(current)) << stored;
+    }
+    // The shell's language codes now ask the registry.
+    int32_t code = 0;
+    EXPECT_TRUE(LanguageCode::SetFromName(code, Symbol("german")));
+    EXPECT_EQ(code, 2);
+    GameEngine::RemovePreferenceCallbacks(prefs);
+    LanguageCode::GetServices() = LanguageCode::Services{};
+}
+
+TEST_F(LocalizationFixture, SymbolsConvertToLanguageSelections) {
+    Register("big", 300, 0);
+    const struct {
+        const char* mpName;
+        uint32_t mWord;
+    } cases[] = {{"french", 3}, {"klingon", 1}, {"big", 0}};
+    for (const auto& c : cases) {
+        LocalizeInfo info;
+        const Symbol name(c.mpName);
+        MetaConvertValueData data{&name, GetTypeDescription<Symbol>()};
+        EXPECT_EQ(Meta_RunOperation(eMetaOperation_ConvertValue, &info, GetTypeDescription<LocalizeInfo>(), nullptr, &data),
+                  eMetaOp_Succeed);
+        EXPECT_EQ(info.GetWord(), c.mWord) << c.mpName;
+    }
 }
