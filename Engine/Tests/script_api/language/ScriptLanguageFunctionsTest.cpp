@@ -97,3 +97,22 @@ TEST_F(ScriptLanguageBindings, CurrentLanguageAndLanguageSpecificDatabases) {
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(line->GetText(found->GetLanguageSelection(), false), String("Bonjour"));
 }
+
+TEST_F(ScriptLanguageBindings, DatabasesTakeTheirFlagsFromTheMasterRegistryWhenItLoads) {
+    ResourcePatchSet::Create(Symbol("dlc_master"), 0, 0)->Flags() |= ResourcePatchSet::eFlag_Enabled;
+    ResourcePatchSet::Create(Symbol("dlc_own"), 0, 0)->Flags() |= ResourcePatchSet::eFlag_Enabled;
+    LocalizationRegistry master;
+    master.AddFlag(Symbol("dlc_master"), 1);
+    const layouttest::StreamImage image = layouttest::WriteImage(master);
+    WriteBytes("MasterLocalizationRegistry.locreg", image.With(image.mMain));
+
+    LanguageDB own;
+    own.mRegistry.AddFlag(Symbol("dlc_own"), 2);
+    ASSERT_NE(LocalizationRegistry::LoadMasterRegistry(), nullptr);
+    EXPECT_EQ(own.GetLanguageSelection().GetWord(), 3u | 0x200u);  // french, master flag 1
+    LocalizationRegistry::SetUseMasterRegistry(false);
+    LanguageDB second;
+    second.mRegistry.AddFlag(Symbol("dlc_own"), 2);
+    EXPECT_EQ(second.GetLanguageSelection().GetWord(), 3u | 0x400u);  // its own flag 2
+    LocalizationRegistry::SetUseMasterRegistry(true);
+}
