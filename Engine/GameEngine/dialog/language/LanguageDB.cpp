@@ -14,6 +14,7 @@
 #include "meta/MetaOperation.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
+#include "resource/handles/ResourceOperations.h"
 #include "resource/locations/ResourceFinder.h"
 #include "resource/propertyset/PropertySet.h"
 #include "voice/language/LoadIfPresent.h"
@@ -63,6 +64,14 @@ int LangDBSerializeFinish(void* pObj, MetaClassDescription* pClassDesc, MetaMemb
     return result;
 }
 
+// 72: the embedded handles, then the database's own record is kept.
+int LangDBRegisterEmbedded(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord* pMember, void* pUserData) {
+    const int result = MetaOperation_AddEmbeddedResourceHandles(pObj, pClassDesc, pMember, pUserData);
+    if (result == eMetaOp_Succeed && pObj != nullptr)
+        static_cast<LanguageDB*>(pObj)->SetOwnerRecord(static_cast<HandleObjectInfo*>(pUserData));
+    return result;
+}
+
 void LangDBDescribePair(MetaClassDescription* desc) {
     static MetaMemberRecord sMembers[2];
     desc->mpLifecycle = &MetaStandardLifecycle<ProjectDatabaseIDPair>::kTable;
@@ -74,7 +83,7 @@ void LangDBDescribePair(MetaClassDescription* desc) {
 
 void LangDBDescribe(MetaClassDescription* desc) {
     static MetaMemberRecord sMembers[7];
-    static MetaOperationEntry sOperations[1];
+    static MetaOperationEntry sOperations[2];
     desc->mpLifecycle = &MetaStandardLifecycle<LanguageDB>::kTable;
     desc->mpExt = "landb";
     MetaMemberList members(desc);
@@ -91,6 +100,7 @@ void LangDBDescribe(MetaClassDescription* desc) {
     members.Add(sMembers[6], "mExpandedIDRanges", KV_META_OFFSET_OF(LanguageDB, mExpandedIDRanges),
                 GetTypeDescription<DCArray<ProjectDatabaseIDPair>>());
     MetaAddOperation(desc, sOperations[0], eMetaOperation_SerializeFinish, &LangDBSerializeFinish);
+    MetaAddOperation(desc, sOperations[1], eMetaOperation_RegisterEmbedded, &LangDBRegisterEmbedded);
 }
 
 void LangDBDescribeRegister(MetaClassDescription* desc) {
@@ -118,7 +128,8 @@ LanguageDB::LanguageDB(const LanguageDB& other)
       mExpandedIDRanges(other.mExpandedIDRanges),
       mSelection(other.mSelection),
       mReserved(other.mReserved),
-      mbSelectionComputed(other.mbSelectionComputed) {}
+      mbSelectionComputed(other.mbSelectionComputed),
+      mpOwnerRecord(other.mpOwnerRecord) {}
 
 LanguageDB& LanguageDB::operator=(const LanguageDB& other) {
     if (this == &other)
@@ -133,10 +144,14 @@ LanguageDB& LanguageDB::operator=(const LanguageDB& other) {
     mSelection = other.mSelection;
     mReserved = other.mReserved;
     mbSelectionComputed = other.mbSelectionComputed;
+    mpOwnerRecord = other.mpOwnerRecord;
     return *this;  // list membership stays this database's own
 }
 
-LanguageDB::~LanguageDB() { Unlink(); }
+LanguageDB::~LanguageDB() {
+    Unlink();
+    mpOwnerRecord = Ptr<HandleObjectInfo>();
+}
 
 void LanguageDB::Link() {
     if (mbRegistered)

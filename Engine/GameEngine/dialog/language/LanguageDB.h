@@ -26,6 +26,7 @@
 #include "dialog/ids/UID.h"
 #include "meta/TypeDescription.h"
 #include "resource/handles/Handle.h"
+#include "resource/handles/HandleObjectInfo.h"
 #include "voice/LanguageRes.h"
 #include "voice/language/LocalizationRegistry.h"
 
@@ -87,6 +88,10 @@ public:
     // Empties the lines and the registry; the generator starts again at 1.
     void Clear();
     bool IsExcluded() const { return mFlags.Test(kExcluded); }
+    // The resource record of the database itself, kept (with a reference) when the cache
+    // registers it; copies share it.
+    HandleObjectInfo* GetOwnerRecord() const { return mpOwnerRecord.Get(); }
+    void SetOwnerRecord(HandleObjectInfo* record) { mpOwnerRecord = Ptr<HandleObjectInfo>(record); }
 
     // ---- The list ----
     void Link();
@@ -127,6 +132,7 @@ private:
     bool mbSelectionComputed = false;
     LanguageDB* mpPrev = nullptr;
     LanguageDB* mpNext = nullptr;
+    Ptr<HandleObjectInfo> mpOwnerRecord;
 };
 
 // The register that hands out database ids for a project ("lanreg"). Nothing in the running

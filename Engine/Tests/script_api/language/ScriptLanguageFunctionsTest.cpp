@@ -67,6 +67,7 @@ TEST_F(ScriptLanguageBindings, TextOfALineInTheDatabasesLanguage) {
     EXPECT_EQ(RunChunk("return LangGetTextFromID('2101249')"), "");  // nothing listed yet
     LoadDatabase();
     EXPECT_TRUE(mDatabase.GetObject()->IsLinked());
+    EXPECT_EQ(mDatabase.GetObject()->GetOwnerRecord(), mDatabase.GetHandleObjectInfo());
     const String one = String::Format("%u", LanguageResID::Compose(1, 1, 1));
     const String two = String::Format("%u", LanguageResID::Compose(1, 1, 2));
     EXPECT_EQ(RunChunk(("return LangGetTextFromID('" + std::string(one.c_str()) + "')").c_str()), "Bonjour");
