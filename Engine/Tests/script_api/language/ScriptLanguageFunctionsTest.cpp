@@ -117,3 +117,29 @@ TEST_F(ScriptLanguageBindings, DatabasesTakeTheirFlagsFromTheMasterRegistryWhenI
     EXPECT_EQ(second.GetLanguageSelection().GetWord(), 3u | 0x400u);  // its own flag 2
     LocalizationRegistry::SetUseMasterRegistry(true);
 }
+
+// A RIFF/WAVE file of `seconds` of silence, 8000 Hz, mono, 16 bits.
+static std::vector<uint8_t> SilentWave(uint32_t seconds) {
+    const uint32_t dataSize = 8000 * 2 * seconds;
+    metatest::ByteWriter writer;
+    writer.Text("RIFF").U32(36 + dataSize).Text("WAVE").Text("fmt ").U32(16);
+    writer.U8(1).U8(0).U8(1).U8(0).U32(8000).U32(16000).U8(2).U8(0).U8(16).U8(0);
+    writer.Text("data").U32(dataSize);
+    std::vector<uint8_t> bytes = writer.Get();
+    bytes.resize(bytes.size() + dataSize, 0);
+    return bytes;
+}
+
+TEST_F(ScriptLanguageBindings, AVoicedLineLastsAsLongAsItsVoice) {
+    WriteBytes("2101249.wav", SilentWave(2));
+    LanguageRes line;
+    line.mID = 2101249;
+    line.mLocalData.AddElement()->mText = "hello";
+    LocalizeInfo english;
+    english.mFlags = Flags(1);
+    EXPECT_EQ(line.GetVoiceData(true).GetObjectName(), Symbol("2101249.wav"));
+    EXPECT_FLOAT_EQ(line.GetLength(english, false), 2.0f);
+    line.mID = 2101250;  // no such voice: the text estimate
+    EXPECT_EQ(line.GetVoiceData(true).GetHandleObjectInfo(), nullptr);
+    EXPECT_FLOAT_EQ(line.GetLength(english, false), 1.0f);
+}
