@@ -10,21 +10,21 @@
 
 namespace {
 
-constexpr uint32_t kFrench = 3;
-constexpr uint32_t kFlag0 = 0x100;
-constexpr uint32_t kFlag1 = 0x200;
+constexpr uint32_t kLangResTestFrench = 3;
+constexpr uint32_t kLangResTestFlag0 = 0x100;
+constexpr uint32_t kLangResTestFlag1 = 0x200;
 
-LocalizeInfo Tag(uint32_t word) {
+LocalizeInfo LangResTestTag(uint32_t word) {
     LocalizeInfo info;
     info.mFlags = Flags(static_cast<int32_t>(word));
     return info;
 }
 
-LanguageRes LineWithEntries(std::initializer_list<std::pair<uint32_t, const char*>> entries) {
+LanguageRes LangResTestLine(std::initializer_list<std::pair<uint32_t, const char*>> entries) {
     LanguageRes line;
     for (const auto& [tag, text] : entries) {
         LanguageResLocal* entry = line.mLocalData.AddElement();
-        entry->mLocalInfo = Tag(tag);
+        entry->mLocalInfo = LangResTestTag(tag);
         entry->mText = text;
         entry->mPrefix = String("P:") + String(text);
     }
@@ -47,49 +47,49 @@ TEST(LanguageRes, LineNumbersSplitIntoProjectDatabaseAndIndex) {
 }
 
 TEST(LanguageRes, EntriesAreScoredAgainstTheSelection) {
-    const LanguageRes line = LineWithEntries({{1, "en"}, {kFrench, "fr"}, {kFrench | kFlag0, "fr0"}});
+    const LanguageRes line = LangResTestLine({{1, "en"}, {kLangResTestFrench, "fr"}, {kLangResTestFrench | kLangResTestFlag0, "fr0"}});
     const struct {
         uint32_t mSelection;
         const char* mpBest;
         const char* mpExact;  // null: no exact entry
     } cases[] = {
-        {kFrench | kFlag0, "fr0", "fr0"},  // score 101
+        {kLangResTestFrench | kLangResTestFlag0, "fr0", "fr0"},  // score 101
         {2, "en", nullptr},                // german: all 0, the first entry
-        {kFrench, "fr", "fr"},
-        {kFrench | kFlag1, "fr", nullptr},
+        {kLangResTestFrench, "fr", "fr"},
+        {kLangResTestFrench | kLangResTestFlag1, "fr", nullptr},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(line.GetText(Tag(c.mSelection), false), String(c.mpBest)) << c.mSelection;
-        EXPECT_EQ(line.GetText(Tag(c.mSelection), true), String(c.mpExact ? c.mpExact : "")) << c.mSelection;
+        EXPECT_EQ(line.GetText(LangResTestTag(c.mSelection), false), String(c.mpBest)) << c.mSelection;
+        EXPECT_EQ(line.GetText(LangResTestTag(c.mSelection), true), String(c.mpExact ? c.mpExact : "")) << c.mSelection;
         if (c.mpExact) {
-            EXPECT_EQ(line.GetPrefix(Tag(c.mSelection), true), String("P:") + String(c.mpExact));
+            EXPECT_EQ(line.GetPrefix(LangResTestTag(c.mSelection), true), String("P:") + String(c.mpExact));
         }
     }
     // Flags 0 and 1 (102) beat flag 0 alone (101).
-    const LanguageRes two = LineWithEntries({{kFrench | kFlag0, "one"}, {kFrench | kFlag0 | kFlag1, "two"}});
-    EXPECT_EQ(two.GetText(Tag(kFrench | kFlag0), false), String("two"));
-    EXPECT_EQ(LanguageRes().GetLocalData(Tag(1)), nullptr);
-    EXPECT_EQ(LanguageRes().GetText(Tag(1), false), String());
+    const LanguageRes two = LangResTestLine({{kLangResTestFrench | kLangResTestFlag0, "one"}, {kLangResTestFrench | kLangResTestFlag0 | kLangResTestFlag1, "two"}});
+    EXPECT_EQ(two.GetText(LangResTestTag(kLangResTestFrench | kLangResTestFlag0), false), String("two"));
+    EXPECT_EQ(LanguageRes().GetLocalData(LangResTestTag(1)), nullptr);
+    EXPECT_EQ(LanguageRes().GetText(LangResTestTag(1), false), String());
 
-    LanguageRes resolved = LineWithEntries({{kFrench, "fr"}});
+    LanguageRes resolved = LangResTestLine({{kLangResTestFrench, "fr"}});
     resolved.mFlags.Set(LanguageRes::kResolvedEntry);
     resolved.mResolvedLocalData.mText = "only";
-    resolved.mResolvedLocalData.mLocalInfo = Tag(2);
-    EXPECT_EQ(resolved.GetText(Tag(kFrench), false), String("only"));
-    EXPECT_EQ(resolved.GetLocalDataExact(Tag(kFrench)), nullptr);
-    EXPECT_EQ(resolved.GetText(Tag(2), true), String("only"));
-    EXPECT_EQ(resolved.GetOrAddLocalData(Tag(kFrench | kFlag0), true), nullptr);
+    resolved.mResolvedLocalData.mLocalInfo = LangResTestTag(2);
+    EXPECT_EQ(resolved.GetText(LangResTestTag(kLangResTestFrench), false), String("only"));
+    EXPECT_EQ(resolved.GetLocalDataExact(LangResTestTag(kLangResTestFrench)), nullptr);
+    EXPECT_EQ(resolved.GetText(LangResTestTag(2), true), String("only"));
+    EXPECT_EQ(resolved.GetOrAddLocalData(LangResTestTag(kLangResTestFrench | kLangResTestFlag0), true), nullptr);
 }
 
 TEST(LanguageRes, GetOrAddLocalDataAppendsOnlyForAnExactMiss) {
-    LanguageRes line = LineWithEntries({{kFrench, "fr"}});
-    EXPECT_EQ(line.GetOrAddLocalData(Tag(kFrench | kFlag0), false), nullptr);
-    LanguageResLocal* added = line.GetOrAddLocalData(Tag(kFrench | kFlag0), true);
+    LanguageRes line = LangResTestLine({{kLangResTestFrench, "fr"}});
+    EXPECT_EQ(line.GetOrAddLocalData(LangResTestTag(kLangResTestFrench | kLangResTestFlag0), false), nullptr);
+    LanguageResLocal* added = line.GetOrAddLocalData(LangResTestTag(kLangResTestFrench | kLangResTestFlag0), true);
     ASSERT_NE(added, nullptr);
     EXPECT_EQ(line.mLocalData.GetSize(), 2);
-    EXPECT_EQ(added->mLocalInfo.GetWord(), kFrench | kFlag0);
+    EXPECT_EQ(added->mLocalInfo.GetWord(), kLangResTestFrench | kLangResTestFlag0);
     EXPECT_TRUE(added->mText.empty());
-    EXPECT_EQ(line.GetOrAddLocalData(Tag(kFrench), true), &line.mLocalData[0]);
+    EXPECT_EQ(line.GetOrAddLocalData(LangResTestTag(kLangResTestFrench), true), &line.mLocalData[0]);
     line.mLocalData[0].Clear();
     EXPECT_EQ(line.mLocalData[0], LanguageResLocal());
 }
@@ -117,26 +117,26 @@ TEST_F(LanguageResLength, TextEstimatesSilentLinesAndWaveMaps) {
         {"", 1.0f},
     };
     for (const auto& c : estimates) {
-        LanguageRes line = LineWithEntries({{1, c.mpText}});
-        EXPECT_FLOAT_EQ(line.GetLength(Tag(1), true), c.mSeconds) << c.mpText;
+        LanguageRes line = LangResTestLine({{1, c.mpText}});
+        EXPECT_FLOAT_EQ(line.GetLength(LangResTestTag(1), true), c.mSeconds) << c.mpText;
     }
-    EXPECT_FLOAT_EQ(LanguageRes().GetLength(Tag(1), false), 1.0f);  // no entry: 0 bytes
+    EXPECT_FLOAT_EQ(LanguageRes().GetLength(LangResTestTag(1), false), 1.0f);  // no entry: 0 bytes
 
-    LanguageRes silent = LineWithEntries({{1, "{ not a command } {silent 3.5} {s 9}"}});
+    LanguageRes silent = LangResTestLine({{1, "{ not a command } {silent 3.5} {s 9}"}});
     silent.mFlags.Set(eLanguageRes_IsSilent);
     SetBool(kSymEnableLipsyncLineBuffers, true);
     SetFloat(kSymLipsyncLineStartBuffer, 0.25f);
     SetFloat(kSymLipsyncLineEndBuffer, 0.5f);
-    EXPECT_FLOAT_EQ(silent.GetLength(Tag(1), true), 3.5f);  // no buffers on an override
+    EXPECT_FLOAT_EQ(silent.GetLength(LangResTestTag(1), true), 3.5f);  // no buffers on an override
     EXPECT_FLOAT_EQ(silent.mLengthOverride, 3.5f);
 
-    LanguageRes voiced = LineWithEntries({{1, "hello"}});
+    LanguageRes voiced = LangResTestLine({{1, "hello"}});
     voiced.mID = 77;
     LanguageRes::GetServices().mpDialogWaveLength = [](const Symbol& name, uint32_t number) {
         return name == Symbol() && number == 77 ? 2.0f : 0.0f;
     };
-    EXPECT_FLOAT_EQ(voiced.GetLength(Tag(1), false), 2.0f);
-    EXPECT_FLOAT_EQ(voiced.GetLength(Tag(1), true), 2.75f);
+    EXPECT_FLOAT_EQ(voiced.GetLength(LangResTestTag(1), false), 2.0f);
+    EXPECT_FLOAT_EQ(voiced.GetLength(LangResTestTag(1), true), 2.75f);
 
     // The line buffers themselves need LipSync 2.0 as well.
     EXPECT_EQ(LanguageRes::GetLineStartBuffer(), 0.0f);

@@ -310,7 +310,7 @@ Language* FindLanguage(const Symbol& name) {
 
 namespace {
 
-void AddBuiltInPatchSets(Set<Symbol>& names) {
+void LocAddBuiltInPatchSets(Set<Symbol>& names) {
     Set<Symbol> sets;
     ResourcePatchSet::GetAllNames(&sets);
     for (const Symbol& set : sets)
@@ -325,14 +325,14 @@ void GetInstalledLanguages(Set<Symbol>& names) {
         if (language.mFlags.Test(Language::kInstalled) && LocPatchSetExists(key))
             names.insert(key);
     if (LocUsesLegacyRules())
-        AddBuiltInPatchSets(names);
+        LocAddBuiltInPatchSets(names);
 }
 
 void GetAllLanguages(Set<Symbol>& names) {
     for (const auto& entry : LocState().mByName)
         names.insert(entry.first);
     if (LocUsesLegacyRules())
-        AddBuiltInPatchSets(names);
+        LocAddBuiltInPatchSets(names);
 }
 
 bool IsGameLanguageRightToLeft() {

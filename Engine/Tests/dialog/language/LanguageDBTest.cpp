@@ -15,7 +15,12 @@
 #include "support/LayoutTestSupport.h"
 #include "voice/language/Localization.h"
 
-using namespace layouttest;
+using layouttest::ByteWriter;
+using layouttest::Bytes;
+using layouttest::ReadBytes;
+using layouttest::StoredLayoutTest;
+using layouttest::StreamImage;
+using layouttest::WriteImage;
 
 class LanguageDBList : public StoredLayoutTest {
 protected:

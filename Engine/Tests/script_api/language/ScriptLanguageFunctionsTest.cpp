@@ -119,7 +119,7 @@ TEST_F(ScriptLanguageBindings, DatabasesTakeTheirFlagsFromTheMasterRegistryWhenI
 }
 
 // A RIFF/WAVE file of `seconds` of silence, 8000 Hz, mono, 16 bits.
-static std::vector<uint8_t> SilentWave(uint32_t seconds) {
+static std::vector<uint8_t> LangTestSilentWave(uint32_t seconds) {
     const uint32_t dataSize = 8000 * 2 * seconds;
     metatest::ByteWriter writer;
     writer.Text("RIFF").U32(36 + dataSize).Text("WAVE").Text("fmt ").U32(16);
@@ -131,7 +131,7 @@ static std::vector<uint8_t> SilentWave(uint32_t seconds) {
 }
 
 TEST_F(ScriptLanguageBindings, AVoicedLineLastsAsLongAsItsVoice) {
-    WriteBytes("2101249.wav", SilentWave(2));
+    WriteBytes("2101249.wav", LangTestSilentWave(2));
     LanguageRes line;
     line.mID = 2101249;
     line.mLocalData.AddElement()->mText = "hello";
