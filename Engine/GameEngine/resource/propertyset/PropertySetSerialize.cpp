@@ -14,6 +14,7 @@
 #include "meta/IntrinsicTypes.h"
 #include "meta/ListDescription.h"
 #include "meta/MetaClassDescription.h"
+#include "meta/MetaLifecycles.h"
 #include "meta/MetaOperation.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
@@ -150,7 +151,9 @@ struct PropertySetSerializer {
             ConsolePrintf("Property set '%s': its header cannot be read\n", StreamName(stream));
             return members;
         }
-        set->mPropertyFlags.mFlags &= ~int32_t(eAnonymousHandle | eReadPreserved);
+        // 0x1000 and 0x2000 are the set's own, never the file's; the file's anonymous and
+        // read-preserved bits do not count either.
+        set->mPropertyFlags.mFlags &= ~int32_t(eAnonymousHandle | eReadPreserved | kKeptFlagBits);
         set->mPropertyFlags.mFlags |= before & (kKeptFlagBits | eAnonymousHandle);
         stream->BeginBlock();
         int result = ReadParents(set, stream) ? eMetaOp_Succeed : eMetaOp_Fail;
@@ -513,8 +516,29 @@ int OpEquals(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserDa
     return eMetaOp_Succeed;
 }
 
+// Operation 15 of the key map: the state CRC of every value in key order (the value type's
+// own operation, or the default); keys without a value add nothing.
+int OpKeyMapStateCrc(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
+    bool ok = true;
+    for (PropertySet::KeyInfo* info : *static_cast<const PropertySet::KeyMap*>(pObj)) {
+        MetaClassDescription* type = info->mValue.GetType();
+        if (type == nullptr)
+            continue;
+        ok = Meta_RunOperation(eMetaOperation_StateCrc, info->mValue.GetData(), type, nullptr, pUserData) !=
+                 eMetaOp_Fail &&
+             ok;
+    }
+    return ok ? eMetaOp_Succeed : eMetaOp_Fail;
+}
+
+void DescribeKeyMap(MetaClassDescription* desc) {
+    static MetaOperationEntry sStateCrc;
+    desc->mpLifecycle = &MetaOwnerMadeLifecycle::kTable;  // a set's keys are made by the set
+    MetaAddOperation(desc, sStateCrc, eMetaOperation_StateCrc, &OpKeyMapStateCrc);
+}
+
 void DescribePropertySet(MetaClassDescription* desc) {
-    static MetaMemberRecord sMembers[2];
+    static MetaMemberRecord sMembers[3];
     static MetaOperationEntry sOps[11];
     desc->mpExt = "prop";
     desc->mpLifecycle = &MetaStandardLifecycle<PropertySet>::kTable;
@@ -522,6 +546,9 @@ void DescribePropertySet(MetaClassDescription* desc) {
     members.Add(sMembers[0], "mPropVersion", KV_META_OFFSET_OF(PropertySet, mPropVersion), GetTypeDescription<int32_t>());
     members.Add(sMembers[1], "mPropertyFlags", KV_META_OFFSET_OF(PropertySet, mPropertyFlags),
                 GetTypeDescription<Flags>());
+    // The keys follow the member pass in their own layout.
+    members.Add(sMembers[2], "mKeyMap", PropertySet::KeyMapOffset(), GetTypeDescription<PropertySet::KeyMap>(),
+                kMetaMember_NotSerialized);
     MetaAddOperation(desc, sOps[0], eMetaOperation_Serialize, &OpSerialize);
     MetaAddOperation(desc, sOps[1], eMetaOperation_SerializeFinish, &OpSerializeFinish);
     MetaAddOperation(desc, sOps[2], eMetaOperation_SetName, &OpSetName);
@@ -540,6 +567,14 @@ void DescribePropertySet(MetaClassDescription* desc) {
 
 MetaClassDescription* MetaTypeDescriptor<PropertySet>::Get() {
     return MetaBuildDescription<PropertySet>(&DescribePropertySet);
+}
+
+MetaClassDescription* MetaTypeDescriptor<PropertySet::KeyMap>::Get() {
+    return MetaBuildDescription<PropertySet::KeyMap>(&DescribeKeyMap);
+}
+
+int64_t PropertySet::KeyMapOffset() {
+    return KV_META_OFFSET_OF(PropertySet, mKeyMap);
 }
 
 // ---- JSON documents -----------------------------------------------------------------------
