@@ -332,7 +332,8 @@ public:
     // Completes the save in flight, if any.
     void CompletePendingSave();
     void ReleasePendingSave() { mpPendingSave = nullptr; }
-    void SetPendingSave(const Ptr<DeferredCall>& call) { mpPendingSave = call; }
+    // The slot that holds the set's save in flight (MetaOperation_SaveToResourceLocationAsync).
+    Ptr<DeferredCall>& PendingSaveSlot() { return mpPendingSave; }
     // Forgets the own record (the set leaves it).
     void ForgetHandleInfo() { mpHandleInfo = nullptr; }
 
