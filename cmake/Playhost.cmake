@@ -70,16 +70,21 @@ function(playhost_executable target)
   playhost_apply_flags(${target})
 endfunction()
 
-# playhost_tests(<area> LIBS <libs>...): Engine/Tests/<area>/**/*.cpp as runner tests_<area>.
+# playhost_tests(<area> LIBS <libs>... [ENVIRONMENT <VAR=value>...]): Engine/Tests/<area>/**/*.cpp
+# as runner tests_<area>, its tests run with the environment given.
 function(playhost_tests area)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;ENVIRONMENT" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/Engine/Tests/${area}/*.cpp")
   add_executable(tests_${area} ${sources})
   target_include_directories(tests_${area} PRIVATE "${CMAKE_SOURCE_DIR}/Engine/Tests")
   target_link_libraries(tests_${area} PRIVATE ${ARG_LIBS} test_support test_user_folders GTest::gtest
                                               GTest::gtest_main)
   playhost_executable(tests_${area})
-  gtest_discover_tests(tests_${area} PROPERTIES LABELS ${area} DISCOVERY_TIMEOUT 60)
+  if(ARG_ENVIRONMENT)
+    gtest_discover_tests(tests_${area} PROPERTIES LABELS ${area} ENVIRONMENT "${ARG_ENVIRONMENT}" DISCOVERY_TIMEOUT 60)
+  else()
+    gtest_discover_tests(tests_${area} PROPERTIES LABELS ${area} DISCOVERY_TIMEOUT 60)
+  endif()
 endfunction()
 
 function(playhost_check_layering)
