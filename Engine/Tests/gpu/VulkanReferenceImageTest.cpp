@@ -102,6 +102,23 @@ protected:
         EXPECT_TRUE(result.mbMatch) << result.mMessage;
     }
 
+    // A depth-stencil target of the frame's size, bound with the back buffer and cleared.
+    void UseDepthTarget() {
+        GpuTextureDesc desc;
+        desc.mWidth = kFrameWidth;
+        desc.mHeight = kFrameHeight;
+        desc.mFormat = GpuFormat::eD24_UNorm_S8_UInt;
+        desc.mBindFlags = eGpuBind_DepthStencil;
+        const GpuTexture depth = Keep(mpDevice->CreateTexture(desc, nullptr));
+        const GpuDepthView view = Keep(mpDevice->CreateDepthView(depth, nullptr));
+        mpContext->SetRenderTargets(1, &mTarget, view);
+        mpContext->ClearDepth(view, eGpuClear_Depth | eGpuClear_Stencil, 1.0f, 0);
+    }
+
+    GpuDepthStencilState DepthState(const GpuDepthStencilDesc& desc) { return Keep(mpDevice->CreateDepthStencilState(desc)); }
+    GpuBlendState BlendState(const GpuBlendDesc& desc) { return Keep(mpDevice->CreateBlendState(desc)); }
+    GpuRasterizerState RasterizerState(const GpuRasterizerDesc& desc) { return Keep(mpDevice->CreateRasterizerState(desc)); }
+
     GpuMessageLog mLog;
     std::unique_ptr<GpuDevice> mpDevice;
     GpuSwapChain* mpSwapChain = nullptr;
@@ -110,6 +127,9 @@ protected:
     GpuContext* mpContext = nullptr;
     std::vector<GpuObjectId> mObjects;
 };
+
+constexpr float kRed[4] = {1, 0, 0, 1}, kGreen[4] = {0, 1, 0, 1}, kBlue[4] = {0, 0, 1, 1}, kWhite[4] = {1, 1, 1, 1},
+                kYellow[4] = {1, 1, 0, 1}, kHalfRed[4] = {1, 0, 0, 0.5f};
 
 // A quad of two triangles, clockwise on screen, at depth z.
 std::vector<ColoredVertex> Quad(float left, float top, float right, float bottom, float z, const float color[4]) {
@@ -127,4 +147,68 @@ TEST_F(VulkanReferenceImages, Triangle) {
     UseColoredShaders();
     DrawColored({{{0.0f, 0.8f, 0.5f}, {1, 0, 0, 1}}, {{0.7f, -0.6f, 0.5f}, {0, 1, 0, 1}}, {{-0.7f, -0.6f, 0.5f}, {0, 0, 1, 1}}});
     ExpectFrame("vk-triangle");
+}
+
+// Four panels, left to right: depth (a nearer quad wins over a farther one drawn before and
+// after it), blending (alpha over white, additive), stencil (a mask written without colour,
+// then drawn inside and outside), culling (back faces culled, then front faces).
+TEST_F(VulkanReferenceImages, States) {
+    const float background[4] = {0.2f, 0.2f, 0.2f, 1.0f};
+    mpContext->ClearTarget(mTarget, background);
+    UseDepthTarget();
+    UseColoredShaders();
+
+    GpuDepthStencilDesc depthTest;  // less, writing depth
+    mpContext->SetDepthStencilState(DepthState(depthTest), 0);
+    DrawColored(Quad(-1.0f, 0.9f, -0.55f, -0.9f, 0.6f, kRed));
+    DrawColored(Quad(-1.0f, 0.9f, -0.55f, 0.2f, 0.3f, kGreen));
+    DrawColored(Quad(-1.0f, 0.5f, -0.55f, -0.5f, 0.8f, kBlue));  // behind both: hidden
+
+    GpuDepthStencilDesc noDepth;
+    noDepth.mbDepthEnable = false;
+    mpContext->SetDepthStencilState(DepthState(noDepth), 0);
+    DrawColored(Quad(-0.5f, 0.0f, -0.05f, -0.9f, 0.5f, kWhite));
+    GpuBlendDesc alpha;
+    alpha.mTargets[0] = {true, GpuBlend::eSrcAlpha, GpuBlend::eInvSrcAlpha, GpuBlendOp::eAdd, GpuBlend::eOne, GpuBlend::eZero,
+                         GpuBlendOp::eAdd, 0xF};
+    mpContext->SetBlendState(BlendState(alpha), nullptr, 0xFFFFFFFF);
+    DrawColored(Quad(-0.5f, 0.0f, -0.05f, -0.9f, 0.5f, kHalfRed));
+    GpuBlendDesc additive;
+    additive.mTargets[0] = {true, GpuBlend::eOne, GpuBlend::eOne, GpuBlendOp::eAdd, GpuBlend::eOne, GpuBlend::eOne,
+                            GpuBlendOp::eAdd, 0xF};
+    mpContext->SetBlendState(BlendState(additive), nullptr, 0xFFFFFFFF);
+    DrawColored(Quad(-0.5f, 0.9f, -0.05f, 0.1f, 0.5f, kRed));   // grey + red
+    DrawColored(Quad(-0.4f, 0.8f, -0.15f, 0.2f, 0.5f, kBlue));  // grey + red + blue
+    mpContext->SetBlendState({}, nullptr, 0xFFFFFFFF);
+
+    GpuDepthStencilDesc writeMask = noDepth;
+    writeMask.mbStencilEnable = true;
+    writeMask.mFront.mPass = writeMask.mBack.mPass = GpuStencilOp::eReplace;
+    GpuBlendDesc noColor;
+    noColor.mTargets[0].mWriteMask = 0;
+    mpContext->SetDepthStencilState(DepthState(writeMask), 1);
+    mpContext->SetBlendState(BlendState(noColor), nullptr, 0xFFFFFFFF);
+    DrawColored(Quad(0.1f, 0.5f, 0.4f, -0.5f, 0.5f, kWhite));
+    mpContext->SetBlendState({}, nullptr, 0xFFFFFFFF);
+    GpuDepthStencilDesc inside = noDepth;
+    inside.mbStencilEnable = true;
+    inside.mFront.mFunc = inside.mBack.mFunc = GpuCompare::eEqual;
+    mpContext->SetDepthStencilState(DepthState(inside), 1);
+    DrawColored(Quad(0.0f, 0.9f, 0.45f, -0.9f, 0.5f, kBlue));
+    GpuDepthStencilDesc outside = inside;
+    outside.mFront.mFunc = outside.mBack.mFunc = GpuCompare::eNotEqual;
+    mpContext->SetDepthStencilState(DepthState(outside), 1);
+    DrawColored(Quad(0.0f, 0.9f, 0.45f, -0.9f, 0.5f, kYellow));
+
+    mpContext->SetDepthStencilState(DepthState(noDepth), 0);
+    DrawColored(Quad(0.5f, 0.9f, 0.95f, 0.1f, 0.5f, kWhite));               // clockwise: drawn
+    DrawColored({{{0.5f, 0.8f, 0.5f}, {1, 0, 0, 1}}, {{0.5f, 0.2f, 0.5f}, {1, 0, 0, 1}},
+                 {{0.95f, 0.5f, 0.5f}, {1, 0, 0, 1}}});                        // counter-clockwise: culled
+    GpuRasterizerDesc cullFront;
+    cullFront.mCull = GpuCullMode::eFront;
+    mpContext->SetRasterizerState(RasterizerState(cullFront));
+    DrawColored({{{0.5f, -0.1f, 0.5f}, {1, 0, 1, 1}}, {{0.5f, -0.9f, 0.5f}, {1, 0, 1, 1}},
+                 {{0.95f, -0.5f, 0.5f}, {1, 0, 1, 1}}});                       // counter-clockwise: drawn
+    DrawColored(Quad(0.5f, -0.1f, 0.95f, -0.9f, 0.5f, kGreen));              // clockwise: culled
+    ExpectFrame("vk-states");
 }
