@@ -215,7 +215,30 @@ bool VulkanDevice::CreateInstanceAndDevice(std::string* pWhy) {
     mCapabilities.mbComputeShaders = false;  // refused until compute comes
     mCapabilities.mbBgraSupport = true;
     mCapabilities.mbConstantBufferRanges = true;
+    ChooseFormats();
     return true;
+}
+
+void VulkanDevice::ChooseFormats() {
+    mFormats.resize(size_t(GpuFormat::eCount));
+    for (uint16_t f = 0; f < uint16_t(GpuFormat::eCount); ++f) {
+        mFormats[f] = GetVulkanFormat(GpuFormat(f));
+        std::vector<VulkanFormat> candidates{mFormats[f]};
+        const std::vector<VulkanFormat> others = GetVulkanFormatAlternatives(GpuFormat(f));
+        candidates.insert(candidates.end(), others.begin(), others.end());
+        for (const VulkanFormat& candidate : candidates) {
+            VkFormatProperties properties;
+            mVk.vkGetPhysicalDeviceFormatProperties(mPhysical, candidate.mFormat, &properties);
+            if (properties.optimalTilingFeatures & VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT) {
+                mFormats[f] = candidate;
+                break;
+            }
+        }
+    }
+}
+
+VulkanFormat VulkanDevice::FormatOf(GpuFormat format) const {
+    return size_t(format) < mFormats.size() ? mFormats[size_t(format)] : VulkanFormat{VK_FORMAT_UNDEFINED, {}, 0};
 }
 
 VulkanDevice::~VulkanDevice() {
@@ -603,12 +626,12 @@ void VulkanDevice::RetireUploadSlice(UploadSlice& slice) {
 
 bool VulkanDevice::MakeImage(Object& t) {
     const GpuTextureDesc& desc = t.mTexture;
-    VulkanFormat format = GetVulkanFormat(desc.mFormat);
+    VulkanFormat format = FormatOf(desc.mFormat);
     // A typeless texture that holds depth is made in the depth format of its family.
     if ((desc.mBindFlags & eGpuBind_DepthStencil) && GetGpuFormatInfo(desc.mFormat).mbTypeless)
         for (uint16_t f = 1; f < uint16_t(GpuFormat::eCount); ++f)
             if (GetGpuFormatInfo(GpuFormat(f)).mbDepth && IsGpuViewFormatCompatible(desc.mFormat, GpuFormat(f)))
-                format = GetVulkanFormat(GpuFormat(f));
+                format = FormatOf(GpuFormat(f));
     t.mVkFormat = format.mFormat;
     t.mAspects = GetVulkanFormatAspects(format.mFormat);
     VkImageCreateInfo info = MakeVulkanStruct<VkImageCreateInfo>(VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO);
@@ -637,7 +660,7 @@ bool VulkanDevice::MakeImage(Object& t) {
     std::vector<VkFormat> family;
     if (GetGpuFormatInfo(desc.mFormat).mbTypeless && t.mAspects == VK_IMAGE_ASPECT_COLOR_BIT) {
         for (uint16_t f = 1; f < uint16_t(GpuFormat::eCount); ++f) {
-            const VkFormat member = GetVulkanFormat(GpuFormat(f)).mFormat;
+            const VkFormat member = FormatOf(GpuFormat(f)).mFormat;
             if (member != VK_FORMAT_UNDEFINED && IsGpuViewFormatCompatible(desc.mFormat, GpuFormat(f)) &&
                 std::find(family.begin(), family.end(), member) == family.end())
                 family.push_back(member);
@@ -683,7 +706,7 @@ GpuTexture VulkanDevice::CreateTexture(const GpuTextureDesc& desc, const GpuSubr
         return Refuse("CreateTexture: the Vulkan device does not make multisampled textures yet"), GpuTexture{};
     if (desc.mBindFlags & eGpuBind_UnorderedAccess)
         return Refuse("CreateTexture: the Vulkan device has no unordered access yet"), GpuTexture{};
-    if (GetVulkanFormat(desc.mFormat).mFormat == VK_FORMAT_UNDEFINED)
+    if (FormatOf(desc.mFormat).mFormat == VK_FORMAT_UNDEFINED)
         return Refuse(std::string("CreateTexture: no Vulkan format for ") + GetGpuFormatInfo(desc.mFormat).mpName),
                GpuTexture{};
     if (!Admit("texture"))
@@ -702,7 +725,7 @@ GpuTexture VulkanDevice::CreateTexture(const GpuTextureDesc& desc, const GpuSubr
                         &t.mMemory, &t.mpMapped))
             return Message("GPU: out of memory making a staging texture"), GpuTexture{};
         std::memset(t.mpMapped, 0, size);
-        t.mVkFormat = GetVulkanFormat(desc.mFormat).mFormat;
+        t.mVkFormat = FormatOf(desc.mFormat).mFormat;
         t.mAspects = GetVulkanFormatAspects(t.mVkFormat);
     } else if (!MakeImage(t)) {
         DestroyVulkanObjects(t);
@@ -787,7 +810,7 @@ GpuBuffer VulkanDevice::CreateBuffer(const GpuBufferDesc& desc, const void* init
 }
 
 bool VulkanDevice::MakeImageView(Object& v, const Object& t) {
-    const VulkanFormat format = GetVulkanFormat(v.mView.mFormat);
+    const VulkanFormat format = FormatOf(v.mView.mFormat);
     const bool depthImage = (t.mAspects & (VK_IMAGE_ASPECT_DEPTH_BIT | VK_IMAGE_ASPECT_STENCIL_BIT)) != 0;
     v.mViewFormat = depthImage ? t.mVkFormat : format.mFormat;
     VkImageAspectFlags aspect = depthImage ? (format.mAspect & t.mAspects) : VkImageAspectFlags(VK_IMAGE_ASPECT_COLOR_BIT);
@@ -820,7 +843,7 @@ T VulkanDevice::CreateView(GpuObjectKind kind, GpuObjectId resource, const GpuVi
     const std::string why = ResolveGpuViewDesc(kind, isTexture ? &r->mTexture : nullptr, isTexture ? nullptr : &r->mBuffer, &view);
     if (!why.empty())
         return Refuse(why), T{};
-    if (isTexture && kind != GpuObjectKind::eShaderView && GetVulkanFormat(view.mFormat).IsSwizzled())
+    if (isTexture && kind != GpuObjectKind::eShaderView && FormatOf(view.mFormat).IsSwizzled())
         return Refuse(std::string("Create ") + name + ": the Vulkan device cannot draw into " +
                       GetGpuFormatInfo(view.mFormat).mpName + " yet"),
                T{};

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "gpu/GpuDevice.h"
+#include "gpu/VulkanFormats.h"
 #include "gpu/VulkanLoader.h"
 #include "gpu/VulkanShaderReflection.h"
 
@@ -107,6 +108,10 @@ private:
     T CreateView(GpuObjectKind kind, GpuObjectId resource, const GpuViewDesc* desc);
     GpuObjectId FindOrCreateState(GpuObjectKind kind, const void* desc, size_t size);
 
+    // The Vulkan form of a format for images: the first of its forms the driver samples.
+    VulkanFormat FormatOf(GpuFormat format) const;
+    void ChooseFormats();
+
     // Vulkan objects.
     bool CreateInstanceAndDevice(std::string* pWhy);
     uint32_t FindMemoryType(uint32_t typeBits, VkMemoryPropertyFlags flags) const;
@@ -140,6 +145,7 @@ private:
     uint32_t mMaxPushDescriptors = 0;
     GpuAdapterInfo mAdapter;
     GpuCapabilities mCapabilities;
+    std::vector<VulkanFormat> mFormats;  // per GpuFormat
 
     mutable std::recursive_mutex mMutex;
     std::unordered_map<uint64_t, std::unique_ptr<Object>> mObjects;

@@ -85,14 +85,26 @@ VulkanFormat GetVulkanFormat(GpuFormat format) {
         // Direct3D names packed formats from the low bits up, Vulkan from the high bits down.
         case F::eB5G6R5_UNorm: return VkFmtPlain(VK_FORMAT_R5G6B5_UNORM_PACK16);
         case F::eB5G5R5A1_UNorm: return VkFmtPlain(VK_FORMAT_A1R5G5B5_UNORM_PACK16);
-        // A in bits 12-15, R 8-11, G 4-7, B 0-3: R4G4B4A4's channels read A, R, G, B.
-        case F::eB4G4R4A4_UNorm:
-            return VkFmtSwizzled(VK_FORMAT_R4G4B4A4_UNORM_PACK16, kVkFmtG, kVkFmtB, kVkFmtA, kVkFmtR);
+        case F::eB4G4R4A4_UNorm: return VkFmtPlain(VK_FORMAT_A4R4G4B4_UNORM_PACK16);
         case F::eBGRA8_Typeless: case F::eBGRA8_UNorm: return VkFmtPlain(VK_FORMAT_B8G8R8A8_UNORM);
         case F::eBGRA8_UNorm_sRGB: return VkFmtPlain(VK_FORMAT_B8G8R8A8_SRGB);
         case F::eBGRX8_UNorm: return VkFmtSwizzled(VK_FORMAT_B8G8R8A8_UNORM, kVkFmtR, kVkFmtG, kVkFmtB, kVkFmtOne);
         case F::eBGRX8_UNorm_sRGB: return VkFmtSwizzled(VK_FORMAT_B8G8R8A8_SRGB, kVkFmtR, kVkFmtG, kVkFmtB, kVkFmtOne);
         default: return VulkanFormat{VK_FORMAT_UNDEFINED, {}, 0};
+    }
+}
+
+std::vector<VulkanFormat> GetVulkanFormatAlternatives(GpuFormat format) {
+    switch (format) {
+        // A in bits 12-15, R 8-11, G 4-7, B 0-3: the channels of B4G4R4A4_PACK16 read G, R, A, B
+        // and those of R4G4B4A4_PACK16 read A, R, G, B.
+        case GpuFormat::eB4G4R4A4_UNorm:
+            return {VkFmtSwizzled(VK_FORMAT_B4G4R4A4_UNORM_PACK16, kVkFmtG, kVkFmtR, kVkFmtA, kVkFmtB),
+                    VkFmtSwizzled(VK_FORMAT_R4G4B4A4_UNORM_PACK16, kVkFmtG, kVkFmtB, kVkFmtA, kVkFmtR)};
+        // R in bits 11-15, B in 0-4: B5G6R5_PACK16 has them the other way round.
+        case GpuFormat::eB5G6R5_UNorm:
+            return {VkFmtSwizzled(VK_FORMAT_B5G6R5_UNORM_PACK16, kVkFmtB, kVkFmtG, kVkFmtR, kVkFmtA)};
+        default: return {};
     }
 }
 

@@ -2,6 +2,8 @@
 // GpuFormat in Vulkan's terms: the format of an image or view, the swizzle that shows the
 // channels where Direct3D puts them (A8 is R8 read as (0, 0, 0, R); BGRX8 reads alpha as one;
 // 4444 reorders the channels of a packed 16-bit format), and the aspect a view reads.
+#include <vector>
+
 #include "gpu/GpuTypes.h"
 #include "gpu/VulkanLoader.h"
 
@@ -21,6 +23,10 @@ struct VulkanFormat {
 // format their images are made with; formats of depth families give the depth format, with
 // the aspect their views read.
 VulkanFormat GetVulkanFormat(GpuFormat format);
+
+// Other Vulkan forms of `format` with the same bits, for drivers that lack the first one; empty
+// for most formats.
+std::vector<VulkanFormat> GetVulkanFormatAlternatives(GpuFormat format);
 
 // The aspects an image of this Vulkan format holds.
 VkImageAspectFlags GetVulkanFormatAspects(VkFormat format);

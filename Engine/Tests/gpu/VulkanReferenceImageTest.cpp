@@ -212,3 +212,238 @@ TEST_F(VulkanReferenceImages, States) {
     DrawColored(Quad(0.5f, -0.1f, 0.95f, -0.9f, 0.5f, kGreen));              // clockwise: culled
     ExpectFrame("vk-states");
 }
+
+namespace {
+
+struct TexturedVertex {
+    float mPosition[2];
+    float mUv[2];
+};
+
+// A 4x4 texture of one format, in four 2x2 quadrants (mostly red, green, blue and a fourth
+// colour or alpha), as bytes of that format.
+struct FormatSample {
+    GpuFormat mFormat;
+    std::vector<uint8_t> mBytes;
+    uint32_t mRowPitch;
+};
+
+std::vector<uint8_t> QuadrantTexels(const std::vector<uint8_t>& tl, const std::vector<uint8_t>& tr,
+                                    const std::vector<uint8_t>& bl, const std::vector<uint8_t>& br) {
+    std::vector<uint8_t> bytes;
+    for (uint32_t y = 0; y < 4; ++y)
+        for (uint32_t x = 0; x < 4; ++x) {
+            const std::vector<uint8_t>& texel = y < 2 ? (x < 2 ? tl : tr) : (x < 2 ? bl : br);
+            bytes.insert(bytes.end(), texel.begin(), texel.end());
+        }
+    return bytes;
+}
+
+std::vector<uint8_t> Packed16(uint16_t tl, uint16_t tr, uint16_t bl, uint16_t br) {
+    auto le = [](uint16_t v) { return std::vector<uint8_t>{uint8_t(v & 0xFF), uint8_t(v >> 8)}; };
+    return QuadrantTexels(le(tl), le(tr), le(bl), le(br));
+}
+
+// BC1's colour block: red and blue end points, quadrants indexing red, 2/3 red, 1/3 red, blue.
+std::vector<uint8_t> Bc1Block() { return {0x00, 0xF8, 0x1F, 0x00, 0xA0, 0xA0, 0x5F, 0x5F}; }
+
+// BC3: an alpha block (255 and 0, quadrants 255, 0, 3/7 of 255, 255) before the colour block.
+std::vector<uint8_t> Bc3Block() {
+    uint64_t indices = 0;
+    for (uint32_t i = 0; i < 16; ++i) {
+        const uint32_t x = i % 4, y = i / 4;
+        const uint64_t index = y < 2 ? (x < 2 ? 0 : 1) : (x < 2 ? 4 : 0);
+        indices |= index << (3 * i);
+    }
+    std::vector<uint8_t> block{255, 0};
+    for (int b = 0; b < 6; ++b)
+        block.push_back(uint8_t(indices >> (8 * b)));
+    const std::vector<uint8_t> color = Bc1Block();
+    block.insert(block.end(), color.begin(), color.end());
+    return block;
+}
+
+std::vector<FormatSample> FormatSamples() {
+    return {
+        {GpuFormat::eRGBA8_UNorm, QuadrantTexels({255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 128}), 16},
+        {GpuFormat::eBGRA8_UNorm, QuadrantTexels({0, 0, 255, 255}, {0, 255, 0, 255}, {255, 0, 0, 255}, {0, 255, 255, 255}), 16},
+        {GpuFormat::eB5G6R5_UNorm, Packed16(0xF800, 0x07E0, 0x001F, 0xFFE0), 8},
+        {GpuFormat::eB5G5R5A1_UNorm, Packed16(0xFC00, 0x83E0, 0x801F, 0x7FFF), 8},
+        {GpuFormat::eB4G4R4A4_UNorm, Packed16(0xFF00, 0xF0F0, 0xF00F, 0x8FFF), 8},
+        {GpuFormat::eA8_UNorm, QuadrantTexels({255}, {170}, {85}, {0}), 4},
+        {GpuFormat::eBC1_UNorm, Bc1Block(), 8},
+        {GpuFormat::eBC3_UNorm, Bc3Block(), 16},
+    };
+}
+
+}  // namespace
+
+// Columns: RGBA8, BGRA8, 565, 5551, 4444, A8, BC1, BC3. Rows: wrap with point and linear
+// filtering, clamp with point and linear. Each quad shows texture coordinates -0.5 to 1.5.
+TEST_F(VulkanReferenceImages, TextureFormats) {
+    const float background[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+    mpContext->ClearTarget(mTarget, background);
+    UseShaders("textured", {{"POSITION", 0, GpuFormat::eRG32_Float, 0, 0}, {"TEXCOORD", 0, GpuFormat::eRG32_Float, 0, 8}});
+    GpuSamplerState samplers[4];
+    for (int i = 0; i < 4; ++i) {
+        GpuSamplerDesc desc;
+        desc.mFilter = i % 2 == 0 ? GpuFilter::ePoint : GpuFilter::eLinear;
+        desc.mAddressU = desc.mAddressV = desc.mAddressW = i < 2 ? GpuAddress::eWrap : GpuAddress::eClamp;
+        samplers[i] = Keep(mpDevice->CreateSamplerState(desc));
+    }
+    const std::vector<FormatSample> samples = FormatSamples();
+    for (size_t column = 0; column < samples.size(); ++column) {
+        GpuTextureDesc desc;
+        desc.mWidth = desc.mHeight = 4;
+        desc.mFormat = samples[column].mFormat;
+        desc.mUsage = GpuUsage::eImmutable;
+        desc.mBindFlags = eGpuBind_ShaderResource;
+        const GpuSubresourceData data{samples[column].mBytes.data(), samples[column].mRowPitch, 0};
+        const GpuTexture texture = Keep(mpDevice->CreateTexture(desc, &data));
+        const GpuShaderView view = Keep(mpDevice->CreateShaderView(texture, nullptr));
+        mpContext->SetShaderViews(GpuShaderStage::ePixel, 0, 1, &view);
+        for (int row = 0; row < 4; ++row) {
+            mpContext->SetSamplers(GpuShaderStage::ePixel, 0, 1, &samplers[row]);
+            const float left = -1.0f + 0.25f * float(column) + 0.02f, right = left + 0.21f;
+            const float top = 1.0f - 0.5f * float(row) - 0.03f, bottom = top - 0.44f;
+            const TexturedVertex vertices[] = {{{left, top}, {-0.5f, -0.5f}},     {{right, top}, {1.5f, -0.5f}},
+                                               {{left, bottom}, {-0.5f, 1.5f}},   {{left, bottom}, {-0.5f, 1.5f}},
+                                               {{right, top}, {1.5f, -0.5f}},     {{right, bottom}, {1.5f, 1.5f}}};
+            const GpuBuffer buffer = VertexBuffer(vertices, sizeof(vertices));
+            const uint32_t stride = sizeof(TexturedVertex), offset = 0;
+            mpContext->SetVertexBuffers(0, 1, &buffer, &stride, &offset);
+            mpContext->Draw(6, 0);
+        }
+    }
+    ExpectFrame("vk-texture-formats");
+}
+
+namespace {
+
+// Two triangles covering a rectangle, with texture coordinates 0 to 1 across it.
+std::vector<TexturedVertex> TexturedQuad(float left, float top, float right, float bottom) {
+    return {{{left, top}, {0, 0}}, {{right, top}, {1, 0}}, {{left, bottom}, {0, 1}},
+            {{left, bottom}, {0, 1}}, {{right, top}, {1, 0}}, {{right, bottom}, {1, 1}}};
+}
+
+}  // namespace
+
+// One typeless texture of four grey levels (0, 64, 128, 192) read through a UNORM view (top
+// band) and an sRGB view (middle band, darker); the bottom band reads, through a UNORM view, a
+// typeless target drawn and cleared through an sRGB view (lighter; its right quarter is the
+// clear to linear 0.5).
+TEST_F(VulkanReferenceImages, SrgbViews) {
+    const float background[4] = {0.0f, 0.0f, 0.3f, 1.0f};
+    mpContext->ClearTarget(mTarget, background);
+    UseShaders("textured", {{"POSITION", 0, GpuFormat::eRG32_Float, 0, 0}, {"TEXCOORD", 0, GpuFormat::eRG32_Float, 0, 8}});
+    GpuSamplerDesc pointDesc;
+    pointDesc.mFilter = GpuFilter::ePoint;
+    const GpuSamplerState point = Keep(mpDevice->CreateSamplerState(pointDesc));
+    mpContext->SetSamplers(GpuShaderStage::ePixel, 0, 1, &point);
+
+    const uint8_t greys[16] = {0, 0, 0, 255, 64, 64, 64, 255, 128, 128, 128, 255, 192, 192, 192, 255};
+    GpuTextureDesc desc;
+    desc.mWidth = 4;
+    desc.mFormat = GpuFormat::eRGBA8_Typeless;
+    desc.mBindFlags = eGpuBind_ShaderResource;
+    const GpuSubresourceData data{greys, 16, 0};
+    const GpuTexture ramp = Keep(mpDevice->CreateTexture(desc, &data));
+    GpuViewDesc unormDesc, srgbDesc;
+    unormDesc.mFormat = GpuFormat::eRGBA8_UNorm;
+    srgbDesc.mFormat = GpuFormat::eRGBA8_UNorm_sRGB;
+    const GpuShaderView rampUnorm = Keep(mpDevice->CreateShaderView(ramp, &unormDesc));
+    const GpuShaderView rampSrgb = Keep(mpDevice->CreateShaderView(ramp, &srgbDesc));
+
+    auto drawQuad = [&](GpuShaderView view, float left, float top, float right, float bottom) {
+        mpContext->SetShaderViews(GpuShaderStage::ePixel, 0, 1, &view);
+        const std::vector<TexturedVertex> vertices = TexturedQuad(left, top, right, bottom);
+        const GpuBuffer buffer = VertexBuffer(vertices.data(), uint32_t(vertices.size() * sizeof(TexturedVertex)));
+        const uint32_t stride = sizeof(TexturedVertex), offset = 0;
+        mpContext->SetVertexBuffers(0, 1, &buffer, &stride, &offset);
+        mpContext->Draw(6, 0);
+    };
+    drawQuad(rampUnorm, -1.0f, 1.0f, 1.0f, 0.4f);
+    drawQuad(rampSrgb, -1.0f, 0.3f, 1.0f, -0.3f);
+
+    GpuTextureDesc targetDesc;
+    targetDesc.mWidth = 128;
+    targetDesc.mHeight = 16;
+    targetDesc.mFormat = GpuFormat::eRGBA8_Typeless;
+    targetDesc.mBindFlags = eGpuBind_RenderTarget | eGpuBind_ShaderResource;
+    const GpuTexture encoded = Keep(mpDevice->CreateTexture(targetDesc, nullptr));
+    const GpuTargetView encodedTarget = Keep(mpDevice->CreateTargetView(encoded, &srgbDesc));
+    const GpuShaderView encodedUnorm = Keep(mpDevice->CreateShaderView(encoded, &unormDesc));
+    const float linearHalf[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+    mpContext->ClearTarget(encodedTarget, linearHalf);
+    mpContext->SetRenderTargets(1, &encodedTarget, {});
+    GpuViewport small;
+    small.mWidth = 128;
+    small.mHeight = 16;
+    mpContext->SetViewport(small);
+    drawQuad(rampUnorm, -1.0f, 1.0f, 0.5f, -1.0f);
+
+    const GpuShaderView none{};
+    mpContext->SetShaderViews(GpuShaderStage::ePixel, 0, 1, &none);
+    mpContext->SetRenderTargets(1, &mTarget, {});
+    GpuViewport frame;
+    frame.mWidth = float(kFrameWidth);
+    frame.mHeight = float(kFrameHeight);
+    mpContext->SetViewport(frame);
+    drawQuad(encodedUnorm, -1.0f, -0.4f, 1.0f, -1.0f);
+    ExpectFrame("vk-srgb-views");
+}
+
+// Twelve quads placed and coloured by ranges of one constant buffer (sixteen constants a draw,
+// written by one update), tinted by a dynamic constant buffer rewritten with write-discard
+// after six draws: the first six keep the first tint.
+TEST_F(VulkanReferenceImages, ConstantRanges) {
+    const float background[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    mpContext->ClearTarget(mTarget, background);
+    UseShaders("constants", {{"POSITION", 0, GpuFormat::eRG32_Float, 0, 0}});
+    const float unitQuad[12] = {-1, 1, 1, 1, -1, -1, -1, -1, 1, 1, 1, -1};
+    const GpuBuffer quad = VertexBuffer(unitQuad, sizeof(unitQuad));
+    const uint32_t stride = 8, offset = 0;
+    mpContext->SetVertexBuffers(0, 1, &quad, &stride, &offset);
+
+    constexpr uint32_t kDraws = 12, kFloatsPerDraw = 64;  // 16 constants of 4 floats
+    std::vector<float> constants(kDraws * kFloatsPerDraw, 0.0f);
+    for (uint32_t i = 0; i < kDraws; ++i) {
+        float* c = &constants[i * kFloatsPerDraw];
+        const float column = float(i % 4), row = float(i / 4);
+        c[0] = -0.75f + 0.5f * column;
+        c[1] = 0.66f - 0.66f * row;
+        c[2] = 0.2f;
+        c[3] = 0.25f;
+        c[4] = (i & 1) ? 1.0f : 0.3f;
+        c[5] = (i & 2) ? 1.0f : 0.3f;
+        c[6] = (i & 4) ? 1.0f : 0.3f;
+        c[7] = 1.0f;
+    }
+    GpuBufferDesc rangesDesc;
+    rangesDesc.mByteWidth = uint32_t(constants.size() * sizeof(float));
+    rangesDesc.mBindFlags = eGpuBind_ConstantBuffer;
+    const GpuBuffer ranges = Keep(mpDevice->CreateBuffer(rangesDesc, nullptr));
+    mpContext->UpdateSubresource(ranges, 0, nullptr, constants.data(), rangesDesc.mByteWidth, 0);
+
+    GpuBufferDesc tintDesc;
+    tintDesc.mByteWidth = 16;
+    tintDesc.mUsage = GpuUsage::eDynamic;
+    tintDesc.mBindFlags = eGpuBind_ConstantBuffer;
+    tintDesc.mCpuAccess = eGpuCpu_Write;
+    const GpuBuffer tint = Keep(mpDevice->CreateBuffer(tintDesc, nullptr));
+    mpContext->SetConstantBuffers(GpuShaderStage::ePixel, 1, 1, &tint);
+    auto writeTint = [&](float value) {
+        GpuMapped mapped;
+        ASSERT_EQ(mpContext->Map(tint, 0, GpuMapMode::eWriteDiscard, &mapped), GpuResult::eOk);
+        const float color[4] = {value, value, value, 1.0f};
+        std::memcpy(mapped.mpData, color, sizeof(color));
+        mpContext->Unmap(tint, 0);
+    };
+    for (uint32_t i = 0; i < kDraws; ++i) {
+        if (i == 0 || i == kDraws / 2)
+            writeTint(i == 0 ? 1.0f : 0.5f);
+        mpContext->SetConstantBufferRange(GpuShaderStage::eVertex, 0, ranges, i * 16, 16);
+        mpContext->Draw(6, 0);
+    }
+    ExpectFrame("vk-constant-ranges");
+}
