@@ -457,15 +457,18 @@ const VulkanContext::PipelineLayout* VulkanContext::FindOrCreateLayout(const Vul
         const VkShaderStageFlags stage =
             shader->mStage == GpuShaderStage::eVertex ? VK_SHADER_STAGE_VERTEX_BIT : VK_SHADER_STAGE_FRAGMENT_BIT;
         for (const VulkanShaderBinding& b : shader->mReflection.mBindings) {
-            bindings.push_back({b.mBinding, VulkanDescriptorTypeOf(b.mKind), 1, stage, nullptr});
-            key += std::to_string(b.mBinding) + ":" + std::to_string(int(b.mKind)) + ",";
+            bindings.push_back({b.mBinding, VulkanDescriptorTypeOf(b.mKind), b.mCount, stage, nullptr});
+            key += std::to_string(b.mBinding) + ":" + std::to_string(int(b.mKind)) + "x" + std::to_string(b.mCount) + ",";
         }
     }
     auto found = mLayouts.find(key);
     if (found != mLayouts.end())
         return &found->second;
-    if (bindings.size() > mDevice.mMaxPushDescriptors) {
-        mDevice.Refuse("draw: the shaders bind " + std::to_string(bindings.size()) + " resources, the device pushes " +
+    uint32_t descriptors = 0;
+    for (const VkDescriptorSetLayoutBinding& binding : bindings)
+        descriptors += binding.descriptorCount;
+    if (descriptors > mDevice.mMaxPushDescriptors) {
+        mDevice.Refuse("draw: the shaders bind " + std::to_string(descriptors) + " resources, the device pushes " +
                        std::to_string(mDevice.mMaxPushDescriptors));
         return nullptr;
     }
@@ -592,60 +595,75 @@ const VulkanContext::Pipeline* VulkanContext::FindOrCreatePipeline(const Pipelin
     return &mPipelines.emplace(key, pipeline).first->second;
 }
 
+// Fills the descriptor of one element of a binding from the slot it stands for; what is not
+// bound reads the device's zero texture, buffer or sampler.
+void VulkanContext::DescribeSlot(VkDescriptorType type, GpuShaderStage stageName, uint32_t local, VkDescriptorBufferInfo* pBuffer,
+                                 VkDescriptorImageInfo* pImage, VkBufferView* pTexelBuffer) {
+    StageState& stage = Stage(stageName);
+    *pBuffer = {mDevice.mDummyBuffer, 0, 256};
+    *pImage = {mDevice.mDummySampler, mDevice.mDummyView, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
+    *pTexelBuffer = mDevice.mDummyBufferView;
+    if (local < kVulkanShaderViewBinding) {
+        VulkanObject* b = local < uint32_t(kGpuMaxConstantBuffers) ? mDevice.Find(stage.mConstantBuffers[local]) : nullptr;
+        if (b == nullptr)
+            return;
+        MarkUsed(*b, false);
+        const uint32_t first = stage.mConstantRanges[local][0], count = stage.mConstantRanges[local][1];
+        const VkDeviceSize offset = VkDeviceSize(first) * 16;
+        const VkDeviceSize range =
+            count != 0 ? VkDeviceSize(count) * 16 : std::min<VkDeviceSize>(b->mBuffer.mByteWidth, kGpuMaxConstantBufferBytes);
+        const bool dynamic = b->mSlice.mpBlock != nullptr;
+        *pBuffer = {dynamic ? b->mSlice.mBuffer : b->mVkBuffer, (dynamic ? b->mSlice.mOffset : 0) + offset,
+                    std::min<VkDeviceSize>(range, b->mBuffer.mByteWidth > offset ? b->mBuffer.mByteWidth - offset : 16)};
+    } else if (local < kVulkanSamplerBinding) {
+        VulkanObject* v = mDevice.Find(stage.mShaderViews[local - kVulkanShaderViewBinding]);
+        if (v == nullptr)
+            return;
+        MarkUsed(*v, false);
+        if (type == VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE && v->mImageView != VK_NULL_HANDLE) {
+            const VulkanObject& texture = *mDevice.Find(v->mResource);
+            pImage->imageView = v->mImageView;
+            pImage->imageLayout = (texture.mAspects & VK_IMAGE_ASPECT_DEPTH_BIT) ? VK_IMAGE_LAYOUT_DEPTH_STENCIL_READ_ONLY_OPTIMAL
+                                                                                  : VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
+        } else if (type == VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER && v->mBufferView != VK_NULL_HANDLE) {
+            *pTexelBuffer = v->mBufferView;
+        } else if (type == VK_DESCRIPTOR_TYPE_STORAGE_BUFFER && v->mImageView == VK_NULL_HANDLE) {
+            const VulkanObject& r = *mDevice.Find(v->mResource);
+            const VkDeviceSize stride = r.mBuffer.mStructureStride != 0 ? r.mBuffer.mStructureStride : 4;
+            *pBuffer = {r.mVkBuffer, v->mView.mFirstElement * stride, v->mView.mElementCount * stride};
+        }
+    } else if (local < kVulkanSamplerBinding + uint32_t(kGpuMaxSamplers)) {
+        if (VulkanObject* sampler = mDevice.Find(stage.mSamplers[local - kVulkanSamplerBinding]))
+            pImage->sampler = sampler->mSampler;
+    }
+}
+
 void VulkanContext::PushDescriptors(const Pipeline& pipeline) {
     if (pipeline.mBindings.empty())
         return;
+    size_t elements = 0;
+    for (const VkDescriptorSetLayoutBinding& binding : pipeline.mBindings)
+        elements += binding.descriptorCount;
     std::vector<VkWriteDescriptorSet> writes(pipeline.mBindings.size());
-    std::vector<VkDescriptorBufferInfo> buffers(pipeline.mBindings.size());
-    std::vector<VkDescriptorImageInfo> images(pipeline.mBindings.size());
-    std::vector<VkBufferView> texelBuffers(pipeline.mBindings.size());
+    std::vector<VkDescriptorBufferInfo> buffers(elements);
+    std::vector<VkDescriptorImageInfo> images(elements);
+    std::vector<VkBufferView> texelBuffers(elements);
+    size_t at = 0;
     for (size_t i = 0; i < pipeline.mBindings.size(); ++i) {
         const VkDescriptorSetLayoutBinding& binding = pipeline.mBindings[i];
         const uint32_t local = binding.binding % kVulkanStageBindingStride;
-        StageState& stage = mStages[size_t(binding.binding / kVulkanStageBindingStride == 0 ? GpuShaderStage::eVertex
-                                                                                             : GpuShaderStage::ePixel)];
+        const GpuShaderStage stage =
+            binding.binding / kVulkanStageBindingStride == 0 ? GpuShaderStage::eVertex : GpuShaderStage::ePixel;
         VkWriteDescriptorSet& write = writes[i];
         write = MakeVulkanStruct<VkWriteDescriptorSet>(VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET);
         write.dstBinding = binding.binding;
-        write.descriptorCount = 1;
+        write.descriptorCount = binding.descriptorCount;
         write.descriptorType = binding.descriptorType;
-        write.pBufferInfo = &buffers[i];
-        write.pImageInfo = &images[i];
-        write.pTexelBufferView = &texelBuffers[i];
-        buffers[i] = {mDevice.mDummyBuffer, 0, 256};
-        images[i] = {mDevice.mDummySampler, mDevice.mDummyView, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
-        texelBuffers[i] = mDevice.mDummyBufferView;
-        if (local < kVulkanShaderViewBinding) {
-            VulkanObject* b = mDevice.Find(stage.mConstantBuffers[local]);
-            if (b == nullptr)
-                continue;
-            MarkUsed(*b, false);
-            const uint32_t first = stage.mConstantRanges[local][0], count = stage.mConstantRanges[local][1];
-            const VkDeviceSize offset = VkDeviceSize(first) * 16;
-            const VkDeviceSize range = count != 0 ? VkDeviceSize(count) * 16
-                                                  : std::min<VkDeviceSize>(b->mBuffer.mByteWidth, kGpuMaxConstantBufferBytes);
-            const bool dynamic = b->mSlice.mpBlock != nullptr;
-            buffers[i] = {dynamic ? b->mSlice.mBuffer : b->mVkBuffer, (dynamic ? b->mSlice.mOffset : 0) + offset,
-                          std::min<VkDeviceSize>(range, b->mBuffer.mByteWidth > offset ? b->mBuffer.mByteWidth - offset : 16)};
-        } else if (local < kVulkanSamplerBinding) {
-            VulkanObject* v = mDevice.Find(stage.mShaderViews[local - kVulkanShaderViewBinding]);
-            if (v == nullptr)
-                continue;
-            MarkUsed(*v, false);
-            if (binding.descriptorType == VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE && v->mImageView != VK_NULL_HANDLE)
-                images[i].imageView = v->mImageView;
-            else if (binding.descriptorType == VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER && v->mBufferView != VK_NULL_HANDLE)
-                texelBuffers[i] = v->mBufferView;
-            else if (binding.descriptorType == VK_DESCRIPTOR_TYPE_STORAGE_BUFFER && v->mImageView == VK_NULL_HANDLE) {
-                const VulkanObject& r = *mDevice.Find(v->mResource);
-                const VkDeviceSize stride = r.mBuffer.mStructureStride != 0 ? r.mBuffer.mStructureStride : 4;
-                buffers[i] = {r.mVkBuffer, v->mView.mFirstElement * stride, v->mView.mElementCount * stride};
-            }
-        } else {
-            VulkanObject* s = mDevice.Find(stage.mSamplers[local - kVulkanSamplerBinding]);
-            if (s != nullptr)
-                images[i].sampler = s->mSampler;
-        }
+        write.pBufferInfo = &buffers[at];
+        write.pImageInfo = &images[at];
+        write.pTexelBufferView = &texelBuffers[at];
+        for (uint32_t e = 0; e < binding.descriptorCount; ++e, ++at)
+            DescribeSlot(binding.descriptorType, stage, local + e, &buffers[at], &images[at], &texelBuffers[at]);
     }
     mVk.vkCmdPushDescriptorSetKHR(Commands(), VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline.mLayout, 0, uint32_t(writes.size()),
                                   writes.data());
@@ -692,13 +710,15 @@ bool VulkanContext::PrepareDraw(bool indexed) {
             const uint32_t local = b.mBinding % kVulkanStageBindingStride;
             if (local < kVulkanShaderViewBinding || local >= kVulkanSamplerBinding)
                 continue;
-            VulkanObject* view = mDevice.Find(Stage(stageName).mShaderViews[local - kVulkanShaderViewBinding]);
-            if (view == nullptr || view->mImageView == VK_NULL_HANDLE)
-                continue;
-            VulkanObject& texture = *mDevice.Find(view->mResource);
-            const bool depthImage = (texture.mAspects & VK_IMAGE_ASPECT_DEPTH_BIT) != 0;
-            Transition(texture, view->mRange,
-                       depthImage ? VK_IMAGE_LAYOUT_DEPTH_STENCIL_READ_ONLY_OPTIMAL : VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+            for (uint32_t e = 0; e < b.mCount; ++e) {
+                VulkanObject* view = mDevice.Find(Stage(stageName).mShaderViews[local + e - kVulkanShaderViewBinding]);
+                if (view == nullptr || view->mImageView == VK_NULL_HANDLE)
+                    continue;
+                VulkanObject& texture = *mDevice.Find(view->mResource);
+                const bool depthImage = (texture.mAspects & VK_IMAGE_ASPECT_DEPTH_BIT) != 0;
+                Transition(texture, view->mRange,
+                           depthImage ? VK_IMAGE_LAYOUT_DEPTH_STENCIL_READ_ONLY_OPTIMAL : VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+            }
         }
     }
     std::vector<GpuObjectId> views(mTargets.begin(), mTargets.end());

@@ -115,6 +115,8 @@ private:
     const Pipeline* FindOrCreatePipeline(const PipelineKey& key);
     const PipelineLayout* FindOrCreateLayout(const VulkanDevice::Object* vs, const VulkanDevice::Object* ps);
     void PushDescriptors(const Pipeline& pipeline);
+    void DescribeSlot(VkDescriptorType type, GpuShaderStage stage, uint32_t local, VkDescriptorBufferInfo* pBuffer,
+                      VkDescriptorImageInfo* pImage, VkBufferView* pTexelBuffer);
     void BeginRendering();
     void Transition(VulkanDevice::Object& texture, VkImageSubresourceRange range, VkImageLayout layout);
     void FlushBarriers();

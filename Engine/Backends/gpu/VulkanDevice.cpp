@@ -248,7 +248,11 @@ VulkanDevice::~VulkanDevice() {
         // Submit what was recorded, so that everything ends in order, then wait for it all.
         if (mStatus == GpuResult::eOk && mpFrame != nullptr)
             Submit();
-        WaitForSubmission(mSubmitSerial - 1);
+        // Even a lost device finishes what it was given before its objects go (within the limit).
+        if (mLastQueued != 0) {
+            VkSemaphoreWaitInfo wait{VK_STRUCTURE_TYPE_SEMAPHORE_WAIT_INFO, nullptr, 0, 1, &mSubmitted, &mLastQueued};
+            mVk.vkWaitSemaphores(mDevice, &wait, kVulkanWaitLimitNs);
+        }
         int32_t leaked = 0;
         for (auto& entry : mObjects) {
             if (entry.second->mpSwapChain != nullptr)
@@ -532,6 +536,8 @@ void VulkanDevice::Submit() {
     if (mStatus == GpuResult::eOk) {
         if (VkResult r = mVk.vkQueueSubmit(mQueue, 1, &submit, VK_NULL_HANDLE); r != VK_SUCCESS)
             MarkLost("vkQueueSubmit", r);
+        else
+            mLastQueued = mSubmitSerial;
     }
     ++mSubmitSerial;
     BeginFrameCommands();
@@ -910,22 +916,25 @@ GpuShader VulkanDevice::CreateShader(GpuShaderStage stage, const void* bytecode,
     // Bindings beyond what the layer and the driver allow are refused now, not at the draw.
     uint32_t counts[4] = {};
     for (const VulkanShaderBinding& b : object->mReflection.mBindings) {
-        const bool inRange = b.mSet == 0 && b.mCount == 1 &&
-                             (b.mBinding < uint32_t(kGpuMaxConstantBuffers) ||
-                              (b.mBinding >= kVulkanShaderViewBinding && b.mBinding < kVulkanShaderViewBinding + kGpuMaxShaderViews) ||
-                              (b.mBinding >= kVulkanSamplerBinding && b.mBinding < kVulkanSamplerBinding + kGpuMaxSamplers));
+        const uint32_t last = b.mBinding + b.mCount - 1;
+        const bool inRange =
+            b.mSet == 0 && b.mCount >= 1 &&
+            (last < uint32_t(kGpuMaxConstantBuffers) ||
+             (b.mBinding >= kVulkanShaderViewBinding && last < kVulkanShaderViewBinding + kGpuMaxShaderViews) ||
+             (b.mBinding >= kVulkanSamplerBinding && last < kVulkanSamplerBinding + kGpuMaxSamplers));
         if (!inRange)
             return Refuse("CreateShader: binding " + std::to_string(b.mBinding) + " of set " + std::to_string(b.mSet) +
                           " is outside the slots of the layer"),
                    GpuShader{};
         const int kind = b.mBinding < kVulkanShaderViewBinding ? 0 : b.mBinding < kVulkanSamplerBinding ? 1 : 2;
-        ++counts[kind];
-        ++counts[3];
+        counts[kind] += b.mCount;
+        counts[3] += b.mCount;
     }
     if (counts[0] > mLimits.maxPerStageDescriptorUniformBuffers || counts[1] > mLimits.maxPerStageDescriptorSampledImages ||
         counts[2] > mLimits.maxPerStageDescriptorSamplers || counts[3] > mLimits.maxPerStageResources ||
         counts[3] > mMaxPushDescriptors)
-        return Refuse("CreateShader: " + std::to_string(counts[3]) + " bindings exceed the per-stage limits of the device"),
+        return Refuse("CreateShader: " + std::to_string(counts[3]) + " bindings exceed the per-stage limits of the device (" +
+                      std::to_string(mMaxPushDescriptors) + " a draw)"),
                GpuShader{};
     if (!Admit("shader"))
         return {};

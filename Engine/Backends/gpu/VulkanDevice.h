@@ -159,6 +159,7 @@ private:
     // Submissions: the timeline semaphore counts them; the frame slots cycle.
     VkSemaphore mSubmitted = VK_NULL_HANDLE;
     uint64_t mSubmitSerial = 1;  // the serial of the submission being recorded
+    uint64_t mLastQueued = 0;    // the last serial the queue accepted
     std::vector<std::unique_ptr<Frame>> mFrames;
     Frame* mpFrame = nullptr;
     std::vector<struct UploadBlock*> mFreeBlocks;
