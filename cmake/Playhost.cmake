@@ -87,6 +87,31 @@ function(playhost_tests area)
   endif()
 endfunction()
 
+# playhost_hlsl_shaders(<target> <output-dir> <file.hlsl>...): compiles each file's VSMain and
+# PSMain to SPIR-V (<output-dir>/<name>.vs.spv, <name>.ps.spv) with glslang, with the binding
+# shifts of the Vulkan device (b# -> #, t# -> 16 + #, s# -> 144 + #, u# -> 160 + #), as target
+# <target>.
+function(playhost_hlsl_shaders target output_dir)
+  find_program(GLSLANG_VALIDATOR glslangValidator REQUIRED)
+  set(outputs "")
+  foreach(shader IN LISTS ARGN)
+    get_filename_component(shader_name "${shader}" NAME_WE)
+    foreach(stage_entry IN ITEMS "vert;VSMain;vs" "frag;PSMain;ps")
+      list(GET stage_entry 0 stage)
+      list(GET stage_entry 1 entry)
+      list(GET stage_entry 2 suffix)
+      set(output "${output_dir}/${shader_name}.${suffix}.spv")
+      add_custom_command(OUTPUT "${output}"
+        COMMAND ${CMAKE_COMMAND} -E make_directory "${output_dir}"
+        COMMAND ${GLSLANG_VALIDATOR} -D -V -S ${stage} -e ${entry} --shift-cbuffer-binding 0 --shift-texture-binding 16
+                --shift-sampler-binding 144 --shift-UAV-binding 160 -fhlsl_functionality1 --quiet -o "${output}" "${shader}"
+        DEPENDS "${shader}" COMMENT "HLSL to SPIR-V: ${shader_name}.${suffix}" VERBATIM)
+      list(APPEND outputs "${output}")
+    endforeach()
+  endforeach()
+  add_custom_target(${target} DEPENDS ${outputs})
+endfunction()
+
 function(playhost_check_layering)
   # Areas register in build order and may only name earlier ones (checked in playhost_area),
   # which rules out cycles between the static libraries that CMake would accept silently.
