@@ -9,6 +9,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gpu/VulkanDevice.h"
@@ -38,8 +39,8 @@ std::unique_ptr<GpuDevice> MakeDevice(benchmark::State& state) {
 void FinishGpu(GpuDevice& device, GpuFence fence, uint64_t* pValue) {
     device.GetImmediateContext()->Signal(fence, ++*pValue);
     device.GetImmediateContext()->Flush();
-    while (device.GetFenceCompletedValue(fence) < *pValue && device.GetStatus() == GpuResult::eOk) {
-    }
+    while (device.GetFenceCompletedValue(fence) < *pValue && device.GetStatus() == GpuResult::eOk)
+        std::this_thread::yield();  // the software driver's threads need the cores
 }
 
 void BM_UploadMemcpy(benchmark::State& state) {

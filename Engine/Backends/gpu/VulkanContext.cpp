@@ -644,10 +644,15 @@ void VulkanContext::PushDescriptors(const Pipeline& pipeline) {
     size_t elements = 0;
     for (const VkDescriptorSetLayoutBinding& binding : pipeline.mBindings)
         elements += binding.descriptorCount;
-    std::vector<VkWriteDescriptorSet> writes(pipeline.mBindings.size());
-    std::vector<VkDescriptorBufferInfo> buffers(elements);
-    std::vector<VkDescriptorImageInfo> images(elements);
-    std::vector<VkBufferView> texelBuffers(elements);
+    // Scratch kept between draws: a draw allocates nothing once the sizes are reached.
+    std::vector<VkWriteDescriptorSet>& writes = mScratchWrites;
+    std::vector<VkDescriptorBufferInfo>& buffers = mScratchBuffers;
+    std::vector<VkDescriptorImageInfo>& images = mScratchImages;
+    std::vector<VkBufferView>& texelBuffers = mScratchTexelBuffers;
+    writes.resize(pipeline.mBindings.size());
+    buffers.resize(elements);
+    images.resize(elements);
+    texelBuffers.resize(elements);
     size_t at = 0;
     for (size_t i = 0; i < pipeline.mBindings.size(); ++i) {
         const VkDescriptorSetLayoutBinding& binding = pipeline.mBindings[i];
@@ -697,9 +702,12 @@ bool VulkanContext::PrepareDraw(bool indexed) {
             key.mTargets[i] = view->mViewFormat;
     if (const VulkanObject* depth = mDevice.Find(mDepth))
         key.mDepth = depth->mViewFormat;
-    const Pipeline* pipeline = FindOrCreatePipeline(key);
+    // Successive draws mostly keep their pipeline: the last one is checked before the cache.
+    const Pipeline* pipeline = mpLastPipeline != nullptr && key == mLastKey ? mpLastPipeline : FindOrCreatePipeline(key);
     if (pipeline == nullptr)
         return false;
+    mLastKey = key;
+    mpLastPipeline = pipeline;
 
     // Images the shaders read go to the read layout; that may end the rendering instance.
     for (GpuShaderStage stageName : kVulkanDrawStages) {
@@ -721,10 +729,13 @@ bool VulkanContext::PrepareDraw(bool indexed) {
             }
         }
     }
-    std::vector<GpuObjectId> views(mTargets.begin(), mTargets.end());
+    std::vector<GpuObjectId>& views = mScratchViews;
+    views.clear();
+    for (GpuTargetView target : mTargets)
+        if (target)
+            views.push_back(target);
     if (mDepth)
         views.push_back(mDepth);
-    views.erase(std::remove(views.begin(), views.end(), GpuObjectId{}), views.end());
     for (GpuObjectId id : views) {
         VulkanObject& view = *mDevice.Find(id);
         VulkanObject& texture = *mDevice.Find(view.mResource);
@@ -916,7 +927,7 @@ void VulkanContext::WriteBuffer(VulkanObject& b, uint32_t offset, uint32_t size,
 
 void VulkanContext::WriteSubresource(VulkanObject& t, uint32_t subresource, const GpuBox* box, const void* data,
                                      uint32_t rowPitch, uint32_t slicePitch) {
-    const uint32_t mip = subresource % t.MipCount(), slice = subresource / t.MipCount();
+    const uint32_t mip = subresource % t.MipCount();
     const GpuBox b = box ? *box : GpuBox{0, 0, 0, t.MipWidth(mip), t.MipHeight(mip), t.MipDepth(mip)};
     const GpuFormat format = t.mTexture.mFormat;
     const uint32_t rowBytes = GetGpuRowPitch(format, b.mRight - b.mLeft);
@@ -943,6 +954,11 @@ void VulkanContext::WriteSubresource(VulkanObject& t, uint32_t subresource, cons
     VulkanDevice::UploadSlice upload = mDevice.AllocateUpload(size, 16);
     if (upload.mpData == nullptr)
         return;
+    if (source != nullptr && rowPitch == rowBytes && (depth == 1 || slicePitch == rowBytes * rows)) {
+        std::memcpy(upload.mpData, source, size_t(size));  // packed already: one copy
+        CopyUploadToImage(t, subresource, b, upload);
+        return;
+    }
     for (uint32_t z = 0; z < depth; ++z)
         for (uint32_t row = 0; row < rows; ++row) {
             uint8_t* at = upload.mpData + (size_t(z) * rows + row) * rowBytes;
@@ -951,6 +967,16 @@ void VulkanContext::WriteSubresource(VulkanObject& t, uint32_t subresource, cons
             else
                 std::memset(at, 0, rowBytes);
         }
+    CopyUploadToImage(t, subresource, b, upload);
+}
+
+void VulkanContext::CopyUploadToImage(VulkanObject& t, uint32_t subresource, const GpuBox& b,
+                                      const VulkanDevice::UploadSlice& upload) {
+    const uint32_t mip = subresource % t.MipCount(), slice = subresource / t.MipCount();
+    const GpuFormat format = t.mTexture.mFormat;
+    const uint32_t rowBytes = GetGpuRowPitch(format, b.mRight - b.mLeft);
+    const uint32_t rows = GetGpuRowCount(format, b.mBottom - b.mTop);
+    const uint32_t depth = b.mBack - b.mFront;
     EndRendering();
     const VkImageSubresourceRange range{t.mAspects, mip, 1, slice, 1};
     Transition(t, range, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
@@ -1118,10 +1144,8 @@ void VulkanContext::Unmap(GpuObjectId resource, uint32_t subresource) {
     }
     r->mMapped[subresource] = false;
     if (r->mKind == GpuObjectKind::eTexture && r->mTexture.mUsage == GpuUsage::eDynamic) {
-        // A dynamic texture is an image: the mapped slice is copied into it now.
-        const uint32_t pitch = GetGpuRowPitch(r->mTexture.mFormat, r->MipWidth(0));
-        const uint32_t rows = GetGpuRowCount(r->mTexture.mFormat, r->MipHeight(0));
-        WriteSubresource(*r, subresource, nullptr, r->mSlice.mpData, pitch, pitch * rows);
+        // A dynamic texture is an image: the mapped slice of the ring is copied into it now.
+        CopyUploadToImage(*r, subresource, GpuBox{0, 0, 0, r->MipWidth(0), r->MipHeight(0), r->MipDepth(0)}, r->mSlice);
         r->mSlice = VulkanDevice::UploadSlice{};
     }
 }
@@ -1283,6 +1307,8 @@ void VulkanContext::Forget(GpuObjectId id) {
                 destroy(device, pipeline, nullptr);
                 --owner->mPendingObjects;
             });
+            if (&it->second == mpLastPipeline)
+                mpLastPipeline = nullptr;
             it = mPipelines.erase(it);
         } else {
             ++it;

@@ -122,6 +122,8 @@ private:
     void FlushBarriers();
     void MemoryBarrier();
     void MarkUsed(VulkanDevice::Object& object, bool written);
+    void CopyUploadToImage(VulkanDevice::Object& texture, uint32_t subresource, const GpuBox& box,
+                           const VulkanDevice::UploadSlice& upload);
     void ClearView(VulkanDevice::Object& view, const VkClearValue& value, uint32_t depthFlags);
     void CopyTextures(VulkanDevice::Object& destination, VulkanDevice::Object& source);
     bool WaitForCpuAccess(VulkanDevice::Object& resource, bool read);
@@ -155,5 +157,12 @@ private:
     std::vector<VkImageMemoryBarrier> mBarriers;
 
     std::unordered_map<PipelineKey, Pipeline, PipelineKeyHash> mPipelines;
+    PipelineKey mLastKey{};
+    const Pipeline* mpLastPipeline = nullptr;
+    std::vector<GpuObjectId> mScratchViews;
+    std::vector<VkWriteDescriptorSet> mScratchWrites;
+    std::vector<VkDescriptorBufferInfo> mScratchBuffers;
+    std::vector<VkDescriptorImageInfo> mScratchImages;
+    std::vector<VkBufferView> mScratchTexelBuffers;
     std::unordered_map<std::string, PipelineLayout> mLayouts;
 };
