@@ -351,6 +351,16 @@ public:
         mViewport = viewport;
     }
 
+    void SetScissorRect(const GpuRect& rect) override {
+        Lock lock(mDevice.mMutex);
+        Count(GpuCall::eSetScissorRect);
+        if (rect.mLeft > rect.mRight || rect.mTop > rect.mBottom) {
+            mDevice.Refuse("SetScissorRect: the rectangle ends before it starts");
+            return;
+        }
+        mScissor = rect;
+    }
+
     void SetShader(GpuShaderStage stage, GpuShader shader) override {
         Lock lock(mDevice.mMutex);
         Count(GpuCall::eSetShader);
@@ -866,6 +876,7 @@ private:
         mTargets.clear();
         mDepth = {};
         mViewport = {};
+        mScissor = {};
         mLayout = {};
         for (uint32_t i = 0; i < uint32_t(kGpuMaxVertexBuffers); ++i)
             mVertex[i] = {i, {}, 0, 0};
@@ -1035,6 +1046,7 @@ private:
         record.mTargets = mTargets;
         record.mDepth = mDepth;
         record.mViewport = mViewport;
+        record.mScissor = mScissor;
         record.mBlend = mBlend;
         record.mDepthStencil = mDepthStencil;
         record.mStencilRef = mStencilRef;
@@ -1060,6 +1072,7 @@ private:
     std::vector<GpuTargetView> mTargets;
     GpuDepthView mDepth;
     GpuViewport mViewport;
+    GpuRect mScissor;
     GpuInputLayout mLayout;
     VertexSlot mVertex[kGpuMaxVertexBuffers];
     GpuBuffer mIndexBuffer;

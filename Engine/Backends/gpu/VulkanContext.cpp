@@ -116,6 +116,7 @@ void VulkanContext::ResetBindings() {
     mTargets.clear();
     mDepth = {};
     mViewport = {};
+    mScissor = {};
     mLayout = {};
     for (VertexSlot& slot : mVertex)
         slot = VertexSlot{};
@@ -130,6 +131,7 @@ void VulkanContext::ResetBindings() {
     mDepthStencil = {};
     mStencilRef = 0;
     mRasterizer = {};
+    mbScissorEnabled = false;
     mbDynamicDirty = true;
 }
 
@@ -182,6 +184,16 @@ void VulkanContext::SetRenderTargets(uint32_t count, const GpuTargetView* target
 void VulkanContext::SetViewport(const GpuViewport& viewport) {
     VulkanContextLock lock(mDevice.mMutex);
     mViewport = viewport;
+    mbDynamicDirty = true;
+}
+
+void VulkanContext::SetScissorRect(const GpuRect& rect) {
+    VulkanContextLock lock(mDevice.mMutex);
+    if (rect.mLeft > rect.mRight || rect.mTop > rect.mBottom) {
+        mDevice.Refuse("SetScissorRect: the rectangle ends before it starts");
+        return;
+    }
+    mScissor = rect;
     mbDynamicDirty = true;
 }
 
@@ -331,6 +343,8 @@ void VulkanContext::SetDepthStencilState(GpuDepthStencilState state, uint32_t st
 void VulkanContext::SetRasterizerState(GpuRasterizerState state) {
     VulkanContextLock lock(mDevice.mMutex);
     mRasterizer = state;
+    mbScissorEnabled = state && VulkanStateDesc<GpuRasterizerDesc>(mDevice.Find(state)).mbScissor;
+    mbDynamicDirty = true;
 }
 
 // ---- layouts and barriers ----
@@ -762,7 +776,15 @@ bool VulkanContext::PrepareDraw(bool indexed) {
         const VkViewport viewport{mViewport.mX, mViewport.mY + mViewport.mHeight, mViewport.mWidth, -mViewport.mHeight,
                                   mViewport.mMinDepth, mViewport.mMaxDepth};
         mVk.vkCmdSetViewport(commands, 0, 1, &viewport);
-        const VkRect2D scissor{{0, 0}, mRenderExtent};
+        // Without scissoring the whole target; with it the rectangle, clipped to the target.
+        VkRect2D scissor{{0, 0}, mRenderExtent};
+        if (mbScissorEnabled) {
+            const int32_t left = std::clamp(mScissor.mLeft, 0, int32_t(mRenderExtent.width));
+            const int32_t top = std::clamp(mScissor.mTop, 0, int32_t(mRenderExtent.height));
+            const int32_t right = std::clamp(mScissor.mRight, left, int32_t(mRenderExtent.width));
+            const int32_t bottom = std::clamp(mScissor.mBottom, top, int32_t(mRenderExtent.height));
+            scissor = {{left, top}, {uint32_t(right - left), uint32_t(bottom - top)}};
+        }
         mVk.vkCmdSetScissor(commands, 0, 1, &scissor);
         mVk.vkCmdSetStencilReference(commands, VK_STENCIL_FACE_FRONT_AND_BACK, mStencilRef);
         mVk.vkCmdSetBlendConstants(commands, mBlendFactor);
@@ -1275,6 +1297,7 @@ void VulkanContext::Forget(GpuObjectId id) {
     clear(mBlend);
     clear(mDepthStencil);
     clear(mRasterizer);
+    mbScissorEnabled = mbScissorEnabled && bool(mRasterizer);
     for (auto& v : mVertex)
         clear(v.mBuffer);
     for (StageState& s : mStages) {

@@ -21,6 +21,7 @@ public:
     // GpuContext
     void SetRenderTargets(uint32_t count, const GpuTargetView* targets, GpuDepthView depth) override;
     void SetViewport(const GpuViewport& viewport) override;
+    void SetScissorRect(const GpuRect& rect) override;
     void SetShader(GpuShaderStage stage, GpuShader shader) override;
     void SetInputLayout(GpuInputLayout layout) override;
     void SetVertexBuffers(uint32_t firstSlot, uint32_t count, const GpuBuffer* buffers, const uint32_t* strides,
@@ -135,6 +136,8 @@ private:
     std::vector<GpuTargetView> mTargets;
     GpuDepthView mDepth;
     GpuViewport mViewport;
+    GpuRect mScissor;
+    bool mbScissorEnabled = false;  // from the rasterizer state of the last pipeline
     GpuInputLayout mLayout;
     VertexSlot mVertex[kGpuMaxVertexBuffers];
     GpuBuffer mIndexBuffer;

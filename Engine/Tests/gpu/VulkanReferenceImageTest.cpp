@@ -151,7 +151,8 @@ TEST_F(VulkanReferenceImages, Triangle) {
 
 // Four panels, left to right: depth (a nearer quad wins over a farther one drawn before and
 // after it), blending (alpha over white, additive), stencil (a mask written without colour,
-// then drawn inside and outside), culling (back faces culled, then front faces).
+// then drawn inside and outside), culling (back faces culled, then front faces); across the
+// bottom a quad over the whole frame that the scissor rectangle cuts to a strip.
 TEST_F(VulkanReferenceImages, States) {
     const float background[4] = {0.2f, 0.2f, 0.2f, 1.0f};
     mpContext->ClearTarget(mTarget, background);
@@ -210,6 +211,13 @@ TEST_F(VulkanReferenceImages, States) {
     DrawColored({{{0.5f, -0.1f, 0.5f}, {1, 0, 1, 1}}, {{0.5f, -0.9f, 0.5f}, {1, 0, 1, 1}},
                  {{0.95f, -0.5f, 0.5f}, {1, 0, 1, 1}}});                       // counter-clockwise: drawn
     DrawColored(Quad(0.5f, -0.1f, 0.95f, -0.9f, 0.5f, kGreen));              // clockwise: culled
+
+    GpuRasterizerDesc scissored;
+    scissored.mbScissor = true;
+    mpContext->SetRasterizerState(RasterizerState(scissored));
+    mpContext->SetScissorRect({8, 67, 120, 70});
+    const float cyan[4] = {0, 1, 1, 1};
+    DrawColored(Quad(-1.0f, 1.0f, 1.0f, -1.0f, 0.5f, cyan));
     ExpectFrame("vk-states");
 }
 
