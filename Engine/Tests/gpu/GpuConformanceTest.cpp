@@ -250,3 +250,58 @@ TEST_P(GpuConformance, ViewsKeepTheirResourceAndStatesAreShared) {
 
 INSTANTIATE_TEST_SUITE_P(Devices, GpuConformance, ::testing::Values("headless", "vulkan"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+TEST_P(GpuConformance, MakesTexturesAndViewsOfEveryDimension) {
+    struct Case {
+        const char* mWhat;
+        GpuTextureDimension mDimension;
+        uint32_t mWidth, mHeight, mDepth, mSlices, mFlags;
+        GpuViewDimension mView;
+    };
+    const Case cases[] = {
+        {"1D", GpuTextureDimension::e1D, 8, 1, 1, 1, 0, GpuViewDimension::eTexture1D},
+        {"1D array", GpuTextureDimension::e1D, 8, 1, 1, 3, 0, GpuViewDimension::eTexture1DArray},
+        {"2D array", GpuTextureDimension::e2D, 8, 4, 1, 3, 0, GpuViewDimension::eTexture2DArray},
+        {"3D", GpuTextureDimension::e3D, 4, 4, 4, 1, 0, GpuViewDimension::eTexture3D},
+        {"cube", GpuTextureDimension::e2D, 4, 4, 1, 6, eGpuResource_Cube, GpuViewDimension::eTextureCube},
+        {"cube array", GpuTextureDimension::e2D, 4, 4, 1, 12, eGpuResource_Cube, GpuViewDimension::eTextureCubeArray},
+    };
+    for (const Case& c : cases) {
+        GpuTextureDesc desc = Texture2D(c.mWidth, c.mHeight, GpuFormat::eRGBA8_UNorm, eGpuBind_ShaderResource | eGpuBind_RenderTarget);
+        desc.mDimension = c.mDimension;
+        desc.mDepth = c.mDepth;
+        desc.mArraySize = c.mSlices;
+        desc.mFlags = c.mFlags;
+        const GpuTexture texture = mpDevice->CreateTexture(desc, nullptr);
+        ASSERT_TRUE(texture) << c.mWhat;
+        GpuViewDesc view;
+        view.mDimension = c.mView;
+        const GpuShaderView shaderView = mpDevice->CreateShaderView(texture, &view);
+        EXPECT_TRUE(shaderView) << c.mWhat;
+        const GpuTargetView targetView = mpDevice->CreateTargetView(texture, nullptr);
+        EXPECT_TRUE(targetView) << c.mWhat;
+        const float grey[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+        mpContext->ClearTarget(targetView, grey);
+        mpDevice->Release(targetView);
+        mpDevice->Release(shaderView);
+        mpDevice->Release(texture);
+    }
+    { // Depth with stencil: a depth view, and shader views of its depth and of its stencil.
+        GpuTextureDesc desc = Texture2D(8, 8, GpuFormat::eR24G8_Typeless, eGpuBind_DepthStencil | eGpuBind_ShaderResource);
+        const GpuTexture depth = mpDevice->CreateTexture(desc, nullptr);
+        ASSERT_TRUE(depth);
+        GpuViewDesc dsv, depthRead, stencilRead;
+        dsv.mFormat = GpuFormat::eD24_UNorm_S8_UInt;
+        depthRead.mFormat = GpuFormat::eR24_UNorm_X8_Typeless;
+        stencilRead.mFormat = GpuFormat::eX24_Typeless_G8_UInt;
+        const GpuDepthView depthView = mpDevice->CreateDepthView(depth, &dsv);
+        const GpuShaderView depthShaderView = mpDevice->CreateShaderView(depth, &depthRead);
+        const GpuShaderView stencilShaderView = mpDevice->CreateShaderView(depth, &stencilRead);
+        EXPECT_TRUE(depthView && depthShaderView && stencilShaderView);
+        mpContext->ClearDepth(depthView, eGpuClear_Depth | eGpuClear_Stencil, 1.0f, 7);
+        for (GpuObjectId id : {GpuObjectId(stencilShaderView), GpuObjectId(depthShaderView), GpuObjectId(depthView), GpuObjectId(depth)})
+            mpDevice->Release(id);
+    }
+    mpContext->Flush();
+    EXPECT_FALSE(mLog.Contains("refused")) << (mLog.mLines.empty() ? "" : mLog.mLines.front());
+}
