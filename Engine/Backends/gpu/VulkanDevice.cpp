@@ -946,6 +946,7 @@ GpuShader VulkanDevice::CreateShader(GpuShaderStage stage, const void* bytecode,
         if (b.mBindingWord < words.size())
             words[b.mBindingWord] = b.mBinding;
     }
+    StripVulkanReflectionDecorations(&words);
     VkShaderModuleCreateInfo info{VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO, nullptr, 0, words.size() * 4, words.data()};
     if (mVk.vkCreateShaderModule(mDevice, &info, nullptr, &object->mModule) != VK_SUCCESS)
         return Refuse("CreateShader: the driver refused the module"), GpuShader{};

@@ -20,6 +20,8 @@ enum SpirvOp : uint32_t {
     kSpvOpVariable = 59,
     kSpvOpDecorate = 71,
     kSpvOpDecorateString = 5632,
+    kSpvOpMemberDecorateString = 5633,
+    kSpvOpExtension = 10,
 };
 
 enum SpirvDecoration : uint32_t {
@@ -254,4 +256,26 @@ bool ReadVulkanShaderReflection(const void* code, size_t size, VulkanShaderRefle
               [](const auto& a, const auto& b) { return a.mSet != b.mSet ? a.mSet < b.mSet : a.mBinding < b.mBinding; });
     std::sort(pOut->mInputs.begin(), pOut->mInputs.end(), [](const auto& a, const auto& b) { return a.mLocation < b.mLocation; });
     return true;
+}
+
+void StripVulkanReflectionDecorations(std::vector<uint32_t>* pWords) {
+    std::vector<uint32_t>& words = *pWords;
+    if (words.size() < 5)
+        return;
+    std::vector<uint32_t> kept(words.begin(), words.begin() + 5);
+    for (size_t at = 5; at < words.size();) {
+        const uint32_t count = words[at] >> 16, op = words[at] & 0xFFFF;
+        if (count == 0 || at + count > words.size())
+            return;  // not a module the reader accepted: left as it is
+        bool drop = op == kSpvOpDecorateString || op == kSpvOpMemberDecorateString;
+        if (op == kSpvOpExtension) {
+            size_t used = 0;
+            const std::string name = SpirvString(&words[at + 1], count - 1, &used);
+            drop = name == "SPV_GOOGLE_hlsl_functionality1" || name == "SPV_GOOGLE_user_type";
+        }
+        if (!drop)
+            kept.insert(kept.end(), words.begin() + at, words.begin() + at + count);
+        at += count;
+    }
+    words.swap(kept);
 }

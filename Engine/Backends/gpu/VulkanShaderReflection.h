@@ -57,3 +57,9 @@ struct VulkanShaderReflection {
 // Reads a module. False, with the reason in `pWhy`, for data that is not SPIR-V, is
 // truncated, or has no entry point.
 bool ReadVulkanShaderReflection(const void* code, size_t size, VulkanShaderReflection* pOut, std::string* pWhy);
+
+// Removes what only the reflection reads from a module before a driver sees it: the HLSL
+// semantic decorations (OpDecorateString, OpMemberDecorateString) and the extensions that
+// declare them, which a driver without those extensions refuses. The module's words must have
+// been read by ReadVulkanShaderReflection.
+void StripVulkanReflectionDecorations(std::vector<uint32_t>* pWords);
