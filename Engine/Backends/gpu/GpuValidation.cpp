@@ -253,6 +253,39 @@ std::string CheckGpuMapMode(bool isBuffer, GpuUsage usage, uint32_t cpuAccess, G
     return "Map: unknown map mode";
 }
 
+std::string CheckGpuSamplerDesc(const GpuSamplerDesc& desc) {
+    const bool anisotropic = desc.mFilter == GpuFilter::eAnisotropic || desc.mFilter == GpuFilter::eComparisonAnisotropic;
+    if (anisotropic && (desc.mMaxAnisotropy < 1 || desc.mMaxAnisotropy > 16))
+        return GpuValidationWhy("CreateSamplerState: anisotropy %u outside 1-16", desc.mMaxAnisotropy);
+    if (desc.mMinLod > desc.mMaxLod)
+        return "CreateSamplerState: minimum LOD above the maximum";
+    return {};
+}
+
+std::string CheckGpuSwapChainDesc(const GpuSwapChainDesc& desc) {
+    if (desc.mWidth == 0 || desc.mHeight == 0 || desc.mWidth > kGpuMaxTextureSize || desc.mHeight > kGpuMaxTextureSize)
+        return GpuValidationWhy("CreateSwapChain: size %ux%u", desc.mWidth, desc.mHeight);
+    if (desc.mBufferCount < 1 || desc.mBufferCount > 16)
+        return GpuValidationWhy("CreateSwapChain: %u buffers", desc.mBufferCount);
+    const GpuFormatInfo& info = GetGpuFormatInfo(desc.mFormat);
+    if (info.mbTypeless || info.mbDepth || info.mBlockSize > 1 || desc.mFormat == GpuFormat::eUnknown)
+        return GpuValidationWhy("CreateSwapChain: format %s cannot be shown", info.mpName);
+    return {};
+}
+
+std::string CheckGpuScissorRect(const GpuRect& rect) {
+    if (rect.mLeft > rect.mRight || rect.mTop > rect.mBottom)
+        return "SetScissorRect: the rectangle ends before it starts";
+    return {};
+}
+
+std::string CheckGpuConstantBufferRange(uint32_t firstConstant, uint32_t constantCount) {
+    if (firstConstant % 16 != 0 || constantCount % 16 != 0 || constantCount == 0 || constantCount > 4096)
+        return GpuValidationWhy("SetConstantBufferRange: constants %u+%u are not multiples of 16 within 16-4096",
+                                firstConstant, constantCount);
+    return {};
+}
+
 std::string CheckGpuInputElements(const GpuInputElement* elements, uint32_t count) {
     if (count > uint32_t(kGpuMaxInputElements) || (count > 0 && elements == nullptr))
         return GpuValidationWhy("CreateInputLayout: %u elements, at most %d", count, kGpuMaxInputElements);

@@ -3,9 +3,10 @@
 // that the headless device and the Vulkan device refuse the same calls with the same words.
 // Each check returns why it refuses ("CreateTexture: ..."), or an empty string.
 #include <cstdint>
+#include <cstring>
 #include <string>
 
-#include "gpu/GpuTypes.h"
+#include "gpu/GpuDevice.h"
 
 // Checks a texture description and gives it back resolved (1D height 1, 3D array size 1,
 // the mip count of a whole chain for 0).
@@ -22,6 +23,28 @@ std::string ResolveGpuViewDesc(GpuObjectKind kind, const GpuTextureDesc* texture
 
 // Checks that a resource of this usage and CPU access may be mapped in `mode`.
 std::string CheckGpuMapMode(bool isBuffer, GpuUsage usage, uint32_t cpuAccess, GpuMapMode mode);
+
+// Checks a sampler description (anisotropy 1-16, LOD range).
+std::string CheckGpuSamplerDesc(const GpuSamplerDesc& desc);
+
+// Checks a swap chain description (size, buffer count, a format that can be shown).
+std::string CheckGpuSwapChainDesc(const GpuSwapChainDesc& desc);
+
+// Checks a scissor rectangle (it may not end before it starts).
+std::string CheckGpuScissorRect(const GpuRect& rect);
+
+// Checks a constant-buffer range: constants in multiples of 16, 16 to 4096 of them.
+std::string CheckGpuConstantBufferRange(uint32_t firstConstant, uint32_t constantCount);
+
+// State descriptions are compared byte for byte: a copy in zeroed storage, so that padding
+// never tells two equal descriptions apart.
+template <class Desc>
+Desc GpuCanonicalDesc(const Desc& desc) {
+    Desc copy;
+    std::memset(static_cast<void*>(&copy), 0, sizeof(copy));
+    copy = desc;
+    return copy;
+}
 
 // Checks the elements of an input layout.
 std::string CheckGpuInputElements(const GpuInputElement* elements, uint32_t count);

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "gpu/GpuFormat.h"
+#include "gpu/GpuStageSlots.h"
 #include "gpu/GpuValidation.h"
 
 using Lock = std::lock_guard<std::recursive_mutex>;
@@ -354,8 +355,9 @@ public:
     void SetScissorRect(const GpuRect& rect) override {
         Lock lock(mDevice.mMutex);
         Count(GpuCall::eSetScissorRect);
-        if (rect.mLeft > rect.mRight || rect.mTop > rect.mBottom) {
-            mDevice.Refuse("SetScissorRect: the rectangle ends before it starts");
+        const std::string why = CheckGpuScissorRect(rect);
+        if (!why.empty()) {
+            mDevice.Refuse("%s", why.c_str());
             return;
         }
         mScissor = rect;
@@ -435,10 +437,7 @@ public:
         for (uint32_t i = 0; i < count; ++i)
             if (!CheckBuffer(buffers[i], eGpuBind_ConstantBuffer, "SetConstantBuffers", "constant buffer"))
                 return;
-        for (uint32_t i = 0; i < count; ++i) {
-            Stage(stage).mConstantBuffers[firstSlot + i] = buffers[i];
-            Stage(stage).mConstantRanges[firstSlot + i][0] = Stage(stage).mConstantRanges[firstSlot + i][1] = 0;
-        }
+        Stage(stage).SetConstantBuffers(firstSlot, count, buffers);
     }
 
     void SetConstantBufferRange(GpuShaderStage stage, uint32_t slot, GpuBuffer buffer, uint32_t firstConstant,
@@ -455,14 +454,12 @@ public:
         }
         if (!CheckBuffer(buffer, eGpuBind_ConstantBuffer, "SetConstantBufferRange", "constant buffer"))
             return;
-        if (buffer && (firstConstant % 16 != 0 || constantCount % 16 != 0 || constantCount == 0 || constantCount > 4096)) {
-            mDevice.Refuse("SetConstantBufferRange: constants %u+%u are not multiples of 16 within 16-4096", firstConstant,
-                           constantCount);
+        const std::string why = buffer ? CheckGpuConstantBufferRange(firstConstant, constantCount) : std::string();
+        if (!why.empty()) {
+            mDevice.Refuse("%s", why.c_str());
             return;
         }
-        Stage(stage).mConstantBuffers[slot] = buffer;
-        Stage(stage).mConstantRanges[slot][0] = buffer ? firstConstant : 0;
-        Stage(stage).mConstantRanges[slot][1] = buffer ? constantCount : 0;
+        Stage(stage).SetConstantBufferRange(slot, buffer, firstConstant, constantCount);
     }
 
     // What is bound in a constant-buffer slot, with its range.
@@ -846,31 +843,13 @@ public:
         clear(mRasterizer);
         for (auto& v : mVertex)
             clear(v.mBuffer);
-        for (StageState& s : mStages) {
-            clear(s.mShader);
-            for (auto& b : s.mConstantBuffers)
-                clear(b);
-            for (auto& v : s.mShaderViews)
-                clear(v);
-            for (auto& v : s.mSamplers)
-                clear(v);
-            for (auto& v : s.mUnorderedViews)
-                clear(v);
-        }
+        for (GpuStageSlots& s : mStages)
+            s.Forget(id);
     }
 
 private:
-    struct StageState {
-        GpuShader mShader;
-        GpuBuffer mConstantBuffers[kGpuMaxConstantBuffers];
-        uint32_t mConstantRanges[kGpuMaxConstantBuffers][2] = {};
-        GpuShaderView mShaderViews[kGpuMaxShaderViews];
-        GpuSamplerState mSamplers[kGpuMaxSamplers];
-        GpuUnorderedView mUnorderedViews[kGpuMaxUnorderedViews];
-    };
-
     void Count(GpuCall call) { ++mDevice.mCurrent.mCalls[size_t(call)]; }
-    StageState& Stage(GpuShaderStage stage) { return mStages[size_t(stage)]; }
+    GpuStageSlots& Stage(GpuShaderStage stage) { return mStages[size_t(stage)]; }
 
     void ResetBindings() {
         mTargets.clear();
@@ -884,8 +863,8 @@ private:
         mIndexFormat = GpuFormat::eUnknown;
         mIndexOffset = 0;
         mTopology = GpuTopology::eUndefined;
-        for (StageState& s : mStages)
-            s = StageState{};
+        for (GpuStageSlots& s : mStages)
+            s = GpuStageSlots{};
         mBlend = {};
         mDepthStencil = {};
         mStencilRef = 0;
@@ -930,7 +909,7 @@ private:
             if (mDepth)
                 written.push_back(mDevice.Find(mDepth)->mResource);
         }
-        const StageState& uavStage = mStages[size_t(compute ? GpuShaderStage::eCompute : GpuShaderStage::ePixel)];
+        const GpuStageSlots& uavStage = mStages[size_t(compute ? GpuShaderStage::eCompute : GpuShaderStage::ePixel)];
         for (GpuUnorderedView u : uavStage.mUnorderedViews)
             if (u)
                 written.push_back(mDevice.Find(u)->mResource);
@@ -1016,7 +995,7 @@ private:
         for (size_t stage = 0; stage < mStages.size(); ++stage) {
             if ((stage == size_t(GpuShaderStage::eCompute)) != compute)
                 continue;
-            const StageState& s = mStages[stage];
+            const GpuStageSlots& s = mStages[stage];
             GpuStageBindings& out = record.mStages[stage];
             out.mShader = s.mShader;
             auto collect = [](const auto& slots, size_t n, std::vector<GpuBoundSlot>& into) {
@@ -1079,7 +1058,7 @@ private:
     GpuFormat mIndexFormat = GpuFormat::eUnknown;
     uint32_t mIndexOffset = 0;
     GpuTopology mTopology = GpuTopology::eUndefined;
-    std::array<StageState, size_t(GpuShaderStage::eCount)> mStages;
+    std::array<GpuStageSlots, size_t(GpuShaderStage::eCount)> mStages;
     GpuBlendState mBlend;
     GpuDepthStencilState mDepthStencil;
     uint32_t mStencilRef = 0;
@@ -1366,42 +1345,30 @@ GpuObjectId HeadlessDevice::FindOrCreateState(GpuObjectKind kind, const void* de
     return Register(std::move(object));
 }
 
-// State descriptions are compared byte for byte: copy them into zeroed storage first so that
-// padding never tells two equal descriptions apart.
-template <class Desc>
-static Desc Canonical(const Desc& desc) {
-    Desc copy;
-    std::memset(static_cast<void*>(&copy), 0, sizeof(copy));
-    copy = desc;
-    return copy;
-}
-
 GpuBlendState HeadlessDevice::CreateBlendState(const GpuBlendDesc& desc) {
     Lock lock(mMutex);
-    const GpuBlendDesc d = Canonical(desc);
+    const GpuBlendDesc d = GpuCanonicalDesc(desc);
     return GpuBlendState{FindOrCreateState(GpuObjectKind::eBlendState, &d, sizeof(d))};
 }
 
 GpuDepthStencilState HeadlessDevice::CreateDepthStencilState(const GpuDepthStencilDesc& desc) {
     Lock lock(mMutex);
-    const GpuDepthStencilDesc d = Canonical(desc);
+    const GpuDepthStencilDesc d = GpuCanonicalDesc(desc);
     return GpuDepthStencilState{FindOrCreateState(GpuObjectKind::eDepthStencilState, &d, sizeof(d))};
 }
 
 GpuRasterizerState HeadlessDevice::CreateRasterizerState(const GpuRasterizerDesc& desc) {
     Lock lock(mMutex);
-    const GpuRasterizerDesc d = Canonical(desc);
+    const GpuRasterizerDesc d = GpuCanonicalDesc(desc);
     return GpuRasterizerState{FindOrCreateState(GpuObjectKind::eRasterizerState, &d, sizeof(d))};
 }
 
 GpuSamplerState HeadlessDevice::CreateSamplerState(const GpuSamplerDesc& desc) {
     Lock lock(mMutex);
-    const bool anisotropic = desc.mFilter == GpuFilter::eAnisotropic || desc.mFilter == GpuFilter::eComparisonAnisotropic;
-    if (anisotropic && (desc.mMaxAnisotropy < 1 || desc.mMaxAnisotropy > 16))
-        return Refuse("CreateSamplerState: anisotropy %u outside 1-16", desc.mMaxAnisotropy), GpuSamplerState{};
-    if (desc.mMinLod > desc.mMaxLod)
-        return Refuse("CreateSamplerState: minimum LOD above the maximum"), GpuSamplerState{};
-    const GpuSamplerDesc d = Canonical(desc);
+    const std::string why = CheckGpuSamplerDesc(desc);
+    if (!why.empty())
+        return Refuse("%s", why.c_str()), GpuSamplerState{};
+    const GpuSamplerDesc d = GpuCanonicalDesc(desc);
     return GpuSamplerState{FindOrCreateState(GpuObjectKind::eSamplerState, &d, sizeof(d))};
 }
 
@@ -1417,13 +1384,9 @@ GpuFence HeadlessDevice::CreateFence(uint64_t initialValue) {
 
 GpuSwapChain* HeadlessDevice::CreateSwapChain(const GpuSwapChainDesc& desc) {
     Lock lock(mMutex);
-    if (desc.mWidth == 0 || desc.mHeight == 0 || desc.mWidth > kGpuMaxTextureSize || desc.mHeight > kGpuMaxTextureSize)
-        return Refuse("CreateSwapChain: size %ux%u", desc.mWidth, desc.mHeight), nullptr;
-    if (desc.mBufferCount < 1 || desc.mBufferCount > 16)
-        return Refuse("CreateSwapChain: %u buffers", desc.mBufferCount), nullptr;
-    const GpuFormatInfo& info = GetGpuFormatInfo(desc.mFormat);
-    if (info.mbTypeless || info.mbDepth || info.mBlockSize > 1 || desc.mFormat == GpuFormat::eUnknown)
-        return Refuse("CreateSwapChain: format %s cannot be shown", info.mpName), nullptr;
+    const std::string why = CheckGpuSwapChainDesc(desc);
+    if (!why.empty())
+        return Refuse("%s", why.c_str()), nullptr;
     if (!AdmitCreation("swap chain"))
         return nullptr;
     auto object = std::make_unique<Object>();

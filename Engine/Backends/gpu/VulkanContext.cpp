@@ -124,8 +124,8 @@ void VulkanContext::ResetBindings() {
     mIndexFormat = GpuFormat::eUnknown;
     mIndexOffset = 0;
     mTopology = GpuTopology::eUndefined;
-    for (StageState& s : mStages)
-        s = StageState{};
+    for (GpuStageSlots& s : mStages)
+        s = GpuStageSlots{};
     mBlend = {};
     std::fill(std::begin(mBlendFactor), std::end(mBlendFactor), 1.0f);
     mDepthStencil = {};
@@ -189,8 +189,9 @@ void VulkanContext::SetViewport(const GpuViewport& viewport) {
 
 void VulkanContext::SetScissorRect(const GpuRect& rect) {
     VulkanContextLock lock(mDevice.mMutex);
-    if (rect.mLeft > rect.mRight || rect.mTop > rect.mBottom) {
-        mDevice.Refuse("SetScissorRect: the rectangle ends before it starts");
+    const std::string why = CheckGpuScissorRect(rect);
+    if (!why.empty()) {
+        mDevice.Refuse(why);
         return;
     }
     mScissor = rect;
@@ -260,10 +261,7 @@ void VulkanContext::SetConstantBuffers(GpuShaderStage stage, uint32_t firstSlot,
     for (uint32_t i = 0; i < count; ++i)
         if (!CheckBuffer(buffers[i], eGpuBind_ConstantBuffer, "SetConstantBuffers", "constant buffer"))
             return;
-    for (uint32_t i = 0; i < count; ++i) {
-        Stage(stage).mConstantBuffers[firstSlot + i] = buffers[i];
-        Stage(stage).mConstantRanges[firstSlot + i][0] = Stage(stage).mConstantRanges[firstSlot + i][1] = 0;
-    }
+    Stage(stage).SetConstantBuffers(firstSlot, count, buffers);
 }
 
 void VulkanContext::SetConstantBufferRange(GpuShaderStage stage, uint32_t slot, GpuBuffer buffer, uint32_t firstConstant,
@@ -275,13 +273,12 @@ void VulkanContext::SetConstantBufferRange(GpuShaderStage stage, uint32_t slot, 
     }
     if (!CheckBuffer(buffer, eGpuBind_ConstantBuffer, "SetConstantBufferRange", "constant buffer"))
         return;
-    if (buffer && (firstConstant % 16 != 0 || constantCount % 16 != 0 || constantCount == 0 || constantCount > 4096)) {
-        mDevice.Refuse("SetConstantBufferRange: constants are not multiples of 16 within 16-4096");
+    const std::string why = buffer ? CheckGpuConstantBufferRange(firstConstant, constantCount) : std::string();
+    if (!why.empty()) {
+        mDevice.Refuse(why);
         return;
     }
-    Stage(stage).mConstantBuffers[slot] = buffer;
-    Stage(stage).mConstantRanges[slot][0] = buffer ? firstConstant : 0;
-    Stage(stage).mConstantRanges[slot][1] = buffer ? constantCount : 0;
+    Stage(stage).SetConstantBufferRange(slot, buffer, firstConstant, constantCount);
 }
 
 void VulkanContext::SetShaderViews(GpuShaderStage stage, uint32_t firstSlot, uint32_t count, const GpuShaderView* views) {
@@ -613,7 +610,7 @@ const VulkanContext::Pipeline* VulkanContext::FindOrCreatePipeline(const Pipelin
 // bound reads the device's zero texture, buffer or sampler.
 void VulkanContext::DescribeSlot(VkDescriptorType type, GpuShaderStage stageName, uint32_t local, VkDescriptorBufferInfo* pBuffer,
                                  VkDescriptorImageInfo* pImage, VkBufferView* pTexelBuffer) {
-    StageState& stage = Stage(stageName);
+    GpuStageSlots& stage = Stage(stageName);
     *pBuffer = {mDevice.mDummyBuffer, 0, 256};
     *pImage = {mDevice.mDummySampler, mDevice.mDummyView, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
     *pTexelBuffer = mDevice.mDummyBufferView;
@@ -1300,15 +1297,8 @@ void VulkanContext::Forget(GpuObjectId id) {
     mbScissorEnabled = mbScissorEnabled && bool(mRasterizer);
     for (auto& v : mVertex)
         clear(v.mBuffer);
-    for (StageState& s : mStages) {
-        clear(s.mShader);
-        for (auto& b : s.mConstantBuffers)
-            clear(b);
-        for (auto& v : s.mShaderViews)
-            clear(v);
-        for (auto& v : s.mSamplers)
-            clear(v);
-    }
+    for (GpuStageSlots& s : mStages)
+        s.Forget(id);
     // Pipelines made with the object go once the GPU is done with them.
     const GpuObjectKind kind = id.GetKind();
     if (kind != GpuObjectKind::eShader && kind != GpuObjectKind::eInputLayout && kind != GpuObjectKind::eBlendState &&

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gpu/GpuDevice.h"
+#include "gpu/GpuStageSlots.h"
 #include "gpu/VulkanDevice.h"
 
 class VulkanContext final : public GpuContext {
@@ -71,13 +72,6 @@ public:
     void ClearDummyImage(VkImage image);
 
 private:
-    struct StageState {
-        GpuShader mShader;
-        GpuBuffer mConstantBuffers[kGpuMaxConstantBuffers];
-        uint32_t mConstantRanges[kGpuMaxConstantBuffers][2] = {};
-        GpuShaderView mShaderViews[kGpuMaxShaderViews];
-        GpuSamplerState mSamplers[kGpuMaxSamplers];
-    };
     struct VertexSlot {
         GpuBuffer mBuffer;
         uint32_t mStride = 0;
@@ -107,7 +101,7 @@ private:
     };
 
     VkCommandBuffer Commands() const;
-    StageState& Stage(GpuShaderStage stage) { return mStages[size_t(stage)]; }
+    GpuStageSlots& Stage(GpuShaderStage stage) { return mStages[size_t(stage)]; }
     void ResetBindings();
     bool CheckBuffer(GpuBuffer buffer, uint32_t bindFlag, const char* call, const char* what);
     void IssueDraw(uint32_t count, uint32_t instances, uint32_t start, int32_t baseVertex, uint32_t startInstance,
@@ -144,7 +138,7 @@ private:
     GpuFormat mIndexFormat = GpuFormat::eUnknown;
     uint32_t mIndexOffset = 0;
     GpuTopology mTopology = GpuTopology::eUndefined;
-    std::array<StageState, size_t(GpuShaderStage::eCount)> mStages;
+    std::array<GpuStageSlots, size_t(GpuShaderStage::eCount)> mStages;
     GpuBlendState mBlend;
     float mBlendFactor[4] = {1, 1, 1, 1};
     GpuDepthStencilState mDepthStencil;

@@ -24,16 +24,6 @@ std::string VulkanResultText(const char* what, VkResult result) {
     return text;
 }
 
-// State descriptions are compared byte for byte: copy them into zeroed storage first so that
-// padding never tells two equal descriptions apart.
-template <class Desc>
-Desc VulkanCanonicalDesc(const Desc& desc) {
-    Desc copy;
-    std::memset(static_cast<void*>(&copy), 0, sizeof(copy));
-    copy = desc;
-    return copy;
-}
-
 VkFilter VulkanFilterOf(GpuFilter filter, bool minification) {
     (void)minification;
     return filter == GpuFilter::ePoint || filter == GpuFilter::eComparisonPoint ? VK_FILTER_NEAREST : VK_FILTER_LINEAR;
@@ -1040,31 +1030,28 @@ GpuObjectId VulkanDevice::FindOrCreateState(GpuObjectKind kind, const void* desc
 
 GpuBlendState VulkanDevice::CreateBlendState(const GpuBlendDesc& desc) {
     VulkanLock lock(mMutex);
-    const GpuBlendDesc d = VulkanCanonicalDesc(desc);
+    const GpuBlendDesc d = GpuCanonicalDesc(desc);
     return GpuBlendState{FindOrCreateState(GpuObjectKind::eBlendState, &d, sizeof(d))};
 }
 
 GpuDepthStencilState VulkanDevice::CreateDepthStencilState(const GpuDepthStencilDesc& desc) {
     VulkanLock lock(mMutex);
-    const GpuDepthStencilDesc d = VulkanCanonicalDesc(desc);
+    const GpuDepthStencilDesc d = GpuCanonicalDesc(desc);
     return GpuDepthStencilState{FindOrCreateState(GpuObjectKind::eDepthStencilState, &d, sizeof(d))};
 }
 
 GpuRasterizerState VulkanDevice::CreateRasterizerState(const GpuRasterizerDesc& desc) {
     VulkanLock lock(mMutex);
-    const GpuRasterizerDesc d = VulkanCanonicalDesc(desc);
+    const GpuRasterizerDesc d = GpuCanonicalDesc(desc);
     return GpuRasterizerState{FindOrCreateState(GpuObjectKind::eRasterizerState, &d, sizeof(d))};
 }
 
 GpuSamplerState VulkanDevice::CreateSamplerState(const GpuSamplerDesc& desc) {
     VulkanLock lock(mMutex);
-    const bool anisotropic = desc.mFilter == GpuFilter::eAnisotropic || desc.mFilter == GpuFilter::eComparisonAnisotropic;
-    if (anisotropic && (desc.mMaxAnisotropy < 1 || desc.mMaxAnisotropy > 16))
-        return Refuse("CreateSamplerState: anisotropy " + std::to_string(desc.mMaxAnisotropy) + " outside 1-16"),
-               GpuSamplerState{};
-    if (desc.mMinLod > desc.mMaxLod)
-        return Refuse("CreateSamplerState: minimum LOD above the maximum"), GpuSamplerState{};
-    const GpuSamplerDesc d = VulkanCanonicalDesc(desc);
+    const std::string why = CheckGpuSamplerDesc(desc);
+    if (!why.empty())
+        return Refuse(why), GpuSamplerState{};
+    const GpuSamplerDesc d = GpuCanonicalDesc(desc);
     return GpuSamplerState{FindOrCreateState(GpuObjectKind::eSamplerState, &d, sizeof(d))};
 }
 
@@ -1107,13 +1094,9 @@ GpuSwapChain* VulkanDevice::CreateSwapChain(const GpuSwapChainDesc& desc) {
     VulkanLock lock(mMutex);
     if (desc.mpNativeWindow != nullptr)
         return Refuse("CreateSwapChain: the Vulkan device draws offscreen only for now"), nullptr;
-    if (desc.mWidth == 0 || desc.mHeight == 0 || desc.mWidth > kGpuMaxTextureSize || desc.mHeight > kGpuMaxTextureSize)
-        return Refuse("CreateSwapChain: size " + std::to_string(desc.mWidth) + "x" + std::to_string(desc.mHeight)), nullptr;
-    if (desc.mBufferCount < 1 || desc.mBufferCount > 16)
-        return Refuse("CreateSwapChain: " + std::to_string(desc.mBufferCount) + " buffers"), nullptr;
-    const GpuFormatInfo& info = GetGpuFormatInfo(desc.mFormat);
-    if (info.mbTypeless || info.mbDepth || info.mBlockSize > 1 || desc.mFormat == GpuFormat::eUnknown)
-        return Refuse(std::string("CreateSwapChain: format ") + info.mpName + " cannot be shown"), nullptr;
+    const std::string why = CheckGpuSwapChainDesc(desc);
+    if (!why.empty())
+        return Refuse(why), nullptr;
     if (!Admit("swap chain"))
         return nullptr;
     auto object = std::make_unique<Object>();
