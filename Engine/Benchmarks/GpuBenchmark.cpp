@@ -4,6 +4,7 @@
 // Run with VK_ICD_FILENAMES pointing at lavapipe's ICD file.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -40,7 +41,7 @@ void FinishGpu(GpuDevice& device, GpuFence fence, uint64_t* pValue) {
     device.GetImmediateContext()->Signal(fence, ++*pValue);
     device.GetImmediateContext()->Flush();
     while (device.GetFenceCompletedValue(fence) < *pValue && device.GetStatus() == GpuResult::eOk)
-        std::this_thread::yield();  // the software driver's threads need the cores
+        std::this_thread::sleep_for(std::chrono::microseconds(50));  // not counted as the layer's CPU time
 }
 
 void BM_UploadMemcpy(benchmark::State& state) {

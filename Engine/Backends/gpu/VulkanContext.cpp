@@ -461,6 +461,7 @@ void VulkanContext::BeginRendering() {
 
 const VulkanContext::PipelineLayout* VulkanContext::FindOrCreateLayout(const VulkanObject* vs, const VulkanObject* ps) {
     std::vector<VkDescriptorSetLayoutBinding> bindings;
+    std::vector<BindingSlot> slots;
     std::string key;
     for (const VulkanObject* shader : {vs, ps}) {
         if (shader == nullptr)
@@ -469,7 +470,9 @@ const VulkanContext::PipelineLayout* VulkanContext::FindOrCreateLayout(const Vul
             shader->mStage == GpuShaderStage::eVertex ? VK_SHADER_STAGE_VERTEX_BIT : VK_SHADER_STAGE_FRAGMENT_BIT;
         for (const VulkanShaderBinding& b : shader->mReflection.mBindings) {
             bindings.push_back({b.mBinding, VulkanDescriptorTypeOf(b.mKind), b.mCount, stage, nullptr});
-            key += std::to_string(b.mBinding) + ":" + std::to_string(int(b.mKind)) + "x" + std::to_string(b.mCount) + ",";
+            slots.push_back({shader->mStage, b.mSlot});
+            key += std::to_string(b.mBinding) + "=" + std::to_string(b.mSlot) + ":" + std::to_string(int(b.mKind)) + "x" +
+                   std::to_string(b.mCount) + ",";
         }
     }
     auto found = mLayouts.find(key);
@@ -485,6 +488,7 @@ const VulkanContext::PipelineLayout* VulkanContext::FindOrCreateLayout(const Vul
     }
     PipelineLayout layout;
     layout.mBindings = bindings;
+    layout.mSlots = slots;
     VkDescriptorSetLayoutCreateInfo setInfo{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO, nullptr,
                                             VK_DESCRIPTOR_SET_LAYOUT_CREATE_PUSH_DESCRIPTOR_BIT_KHR, uint32_t(bindings.size()),
                                             bindings.data()};
@@ -596,8 +600,7 @@ const VulkanContext::Pipeline* VulkanContext::FindOrCreatePipeline(const Pipelin
     info.pDynamicState = &dynamic;
     info.layout = layout->mLayout;
     Pipeline pipeline;
-    pipeline.mLayout = layout->mLayout;
-    pipeline.mBindings = layout->mBindings;
+    pipeline.mpLayout = layout;
     if (VkResult r = mVk.vkCreateGraphicsPipelines(mDevice.mDevice, VK_NULL_HANDLE, 1, &info, nullptr, &pipeline.mPipeline);
         r != VK_SUCCESS) {
         mDevice.Refuse("draw: the driver refused the pipeline (VkResult " + std::to_string(int(r)) + ")");
@@ -650,26 +653,26 @@ void VulkanContext::DescribeSlot(VkDescriptorType type, GpuShaderStage stageName
 }
 
 void VulkanContext::PushDescriptors(const Pipeline& pipeline) {
-    if (pipeline.mBindings.empty())
+    const PipelineLayout& layout = *pipeline.mpLayout;
+    if (layout.mBindings.empty())
         return;
     size_t elements = 0;
-    for (const VkDescriptorSetLayoutBinding& binding : pipeline.mBindings)
+    for (const VkDescriptorSetLayoutBinding& binding : layout.mBindings)
         elements += binding.descriptorCount;
     // Scratch kept between draws: a draw allocates nothing once the sizes are reached.
     std::vector<VkWriteDescriptorSet>& writes = mScratchWrites;
     std::vector<VkDescriptorBufferInfo>& buffers = mScratchBuffers;
     std::vector<VkDescriptorImageInfo>& images = mScratchImages;
     std::vector<VkBufferView>& texelBuffers = mScratchTexelBuffers;
-    writes.resize(pipeline.mBindings.size());
+    writes.resize(layout.mBindings.size());
     buffers.resize(elements);
     images.resize(elements);
     texelBuffers.resize(elements);
     size_t at = 0;
-    for (size_t i = 0; i < pipeline.mBindings.size(); ++i) {
-        const VkDescriptorSetLayoutBinding& binding = pipeline.mBindings[i];
-        const uint32_t local = binding.binding % kVulkanStageBindingStride;
-        const GpuShaderStage stage =
-            binding.binding / kVulkanStageBindingStride == 0 ? GpuShaderStage::eVertex : GpuShaderStage::ePixel;
+    for (size_t i = 0; i < layout.mBindings.size(); ++i) {
+        const VkDescriptorSetLayoutBinding& binding = layout.mBindings[i];
+        const uint32_t local = layout.mSlots[i].mSlot;
+        const GpuShaderStage stage = layout.mSlots[i].mStage;
         VkWriteDescriptorSet& write = writes[i];
         write = MakeVulkanStruct<VkWriteDescriptorSet>(VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET);
         write.dstBinding = binding.binding;
@@ -681,7 +684,7 @@ void VulkanContext::PushDescriptors(const Pipeline& pipeline) {
         for (uint32_t e = 0; e < binding.descriptorCount; ++e, ++at)
             DescribeSlot(binding.descriptorType, stage, local + e, &buffers[at], &images[at], &texelBuffers[at]);
     }
-    mVk.vkCmdPushDescriptorSetKHR(Commands(), VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline.mLayout, 0, uint32_t(writes.size()),
+    mVk.vkCmdPushDescriptorSetKHR(Commands(), VK_PIPELINE_BIND_POINT_GRAPHICS, layout.mLayout, 0, uint32_t(writes.size()),
                                   writes.data());
 }
 
@@ -726,7 +729,7 @@ bool VulkanContext::PrepareDraw(bool indexed) {
         if (shader == nullptr)
             continue;
         for (const VulkanShaderBinding& b : shader->mReflection.mBindings) {
-            const uint32_t local = b.mBinding % kVulkanStageBindingStride;
+            const uint32_t local = b.mSlot;
             if (local < kVulkanShaderViewBinding || local >= kVulkanSamplerBinding)
                 continue;
             for (uint32_t e = 0; e < b.mCount; ++e) {

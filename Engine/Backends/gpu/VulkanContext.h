@@ -89,15 +89,20 @@ private:
     struct PipelineKeyHash {
         size_t operator()(const PipelineKey& key) const;
     };
-    struct Pipeline {
-        VkPipeline mPipeline = VK_NULL_HANDLE;
-        VkPipelineLayout mLayout = VK_NULL_HANDLE;
-        std::vector<VkDescriptorSetLayoutBinding> mBindings;
+    // The stage and the slot a binding of a layout reads.
+    struct BindingSlot {
+        GpuShaderStage mStage;
+        uint32_t mSlot;
     };
     struct PipelineLayout {
         VkDescriptorSetLayout mSetLayout = VK_NULL_HANDLE;
         VkPipelineLayout mLayout = VK_NULL_HANDLE;
         std::vector<VkDescriptorSetLayoutBinding> mBindings;
+        std::vector<BindingSlot> mSlots;  // one per binding
+    };
+    struct Pipeline {
+        VkPipeline mPipeline = VK_NULL_HANDLE;
+        const PipelineLayout* mpLayout = nullptr;
     };
 
     VkCommandBuffer Commands() const;

@@ -906,17 +906,17 @@ GpuShader VulkanDevice::CreateShader(GpuShaderStage stage, const void* bytecode,
     // Bindings beyond what the layer and the driver allow are refused now, not at the draw.
     uint32_t counts[4] = {};
     for (const VulkanShaderBinding& b : object->mReflection.mBindings) {
-        const uint32_t last = b.mBinding + b.mCount - 1;
+        const uint32_t last = b.mSlot + b.mCount - 1;
         const bool inRange =
             b.mSet == 0 && b.mCount >= 1 &&
             (last < uint32_t(kGpuMaxConstantBuffers) ||
-             (b.mBinding >= kVulkanShaderViewBinding && last < kVulkanShaderViewBinding + kGpuMaxShaderViews) ||
-             (b.mBinding >= kVulkanSamplerBinding && last < kVulkanSamplerBinding + kGpuMaxSamplers));
+             (b.mSlot >= kVulkanShaderViewBinding && last < kVulkanShaderViewBinding + kGpuMaxShaderViews) ||
+             (b.mSlot >= kVulkanSamplerBinding && last < kVulkanSamplerBinding + kGpuMaxSamplers));
         if (!inRange)
-            return Refuse("CreateShader: binding " + std::to_string(b.mBinding) + " of set " + std::to_string(b.mSet) +
+            return Refuse("CreateShader: binding " + std::to_string(b.mSlot) + " of set " + std::to_string(b.mSet) +
                           " is outside the slots of the layer"),
                    GpuShader{};
-        const int kind = b.mBinding < kVulkanShaderViewBinding ? 0 : b.mBinding < kVulkanSamplerBinding ? 1 : 2;
+        const int kind = b.mSlot < kVulkanShaderViewBinding ? 0 : b.mSlot < kVulkanSamplerBinding ? 1 : 2;
         counts[kind] += b.mCount;
         counts[3] += b.mCount;
     }
@@ -930,9 +930,9 @@ GpuShader VulkanDevice::CreateShader(GpuShaderStage stage, const void* bytecode,
         return {};
     std::vector<uint32_t> words(size / 4);
     std::memcpy(words.data(), bytecode, words.size() * 4);
-    const uint32_t bias = uint32_t(stage) * kVulkanStageBindingStride;
+    uint32_t next = uint32_t(stage) * kVulkanStageBindingStride;
     for (VulkanShaderBinding& b : object->mReflection.mBindings) {
-        b.mBinding += bias;
+        b.mBinding = next++;
         if (b.mBindingWord < words.size())
             words[b.mBindingWord] = b.mBinding;
     }

@@ -247,7 +247,7 @@ bool ReadVulkanShaderReflection(const void* code, size_t size, VulkanShaderRefle
             continue;
         VulkanShaderBinding binding;
         binding.mSet = facts.mSet;
-        binding.mBinding = facts.mBinding;
+        binding.mBinding = binding.mSlot = facts.mBinding;
         binding.mBindingWord = facts.mBindingWord;
         if (module.Classify(storage, pointer->second.mOperands[1], &binding))
             pOut->mBindings.push_back(binding);

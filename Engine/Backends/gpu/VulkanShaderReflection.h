@@ -15,9 +15,11 @@ constexpr uint32_t kVulkanConstantBufferBinding = 0;
 constexpr uint32_t kVulkanShaderViewBinding = 16;
 constexpr uint32_t kVulkanSamplerBinding = 144;
 constexpr uint32_t kVulkanUnorderedViewBinding = 160;
-// Vertex and pixel shaders share one set of push descriptors: the device moves each stage's
-// bindings up by the stage number times this stride as it makes the shader.
-constexpr uint32_t kVulkanStageBindingStride = 256;
+// Vertex and pixel shaders share one set of push descriptors. As the device makes a shader it
+// numbers the shader's bindings afresh, one after the other from the stage number times this
+// stride, so that a set stays small (drivers size a pushed set by its highest binding); the
+// slot each binding reads stays in mSlot.
+constexpr uint32_t kVulkanStageBindingStride = 64;
 
 enum class VulkanBindingKind : uint8_t {
     eUniformBuffer,
@@ -33,6 +35,7 @@ enum class VulkanBindingKind : uint8_t {
 struct VulkanShaderBinding {
     uint32_t mSet = 0;
     uint32_t mBinding = 0;
+    uint32_t mSlot = 0;   // the binding the module was compiled with: b# -> #, t# -> 16 + #, s# -> 144 + #
     uint32_t mCount = 1;  // array elements
     VulkanBindingKind mKind = VulkanBindingKind::eUniformBuffer;
     uint32_t mBindingWord = 0;  // the word of the module that holds the binding number
