@@ -481,17 +481,14 @@ const VulkanContext::PipelineLayout* VulkanContext::FindOrCreateLayout(const Vul
     uint32_t descriptors = 0;
     for (const VkDescriptorSetLayoutBinding& binding : bindings)
         descriptors += binding.descriptorCount;
-    if (descriptors > mDevice.mMaxPushDescriptors) {
-        mDevice.Refuse("draw: the shaders bind " + std::to_string(descriptors) + " resources, the device pushes " +
-                       std::to_string(mDevice.mMaxPushDescriptors));
-        return nullptr;
-    }
     PipelineLayout layout;
+    // Pushing is the cheap way; a draw that binds more than the driver pushes takes a set.
+    layout.mbPushed = descriptors <= mDevice.mMaxPushDescriptors;
     layout.mBindings = bindings;
     layout.mSlots = slots;
     VkDescriptorSetLayoutCreateInfo setInfo{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO, nullptr,
-                                            VK_DESCRIPTOR_SET_LAYOUT_CREATE_PUSH_DESCRIPTOR_BIT_KHR, uint32_t(bindings.size()),
-                                            bindings.data()};
+                                            layout.mbPushed ? VkDescriptorSetLayoutCreateFlags(VK_DESCRIPTOR_SET_LAYOUT_CREATE_PUSH_DESCRIPTOR_BIT_KHR) : 0u,
+                                            uint32_t(bindings.size()), bindings.data()};
     if (mVk.vkCreateDescriptorSetLayout(mDevice.mDevice, &setInfo, nullptr, &layout.mSetLayout) != VK_SUCCESS)
         return nullptr;
     VkPipelineLayoutCreateInfo info{VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO, nullptr, 0, 1, &layout.mSetLayout, 0, nullptr};
@@ -684,8 +681,20 @@ void VulkanContext::PushDescriptors(const Pipeline& pipeline) {
         for (uint32_t e = 0; e < binding.descriptorCount; ++e, ++at)
             DescribeSlot(binding.descriptorType, stage, local + e, &buffers[at], &images[at], &texelBuffers[at]);
     }
-    mVk.vkCmdPushDescriptorSetKHR(Commands(), VK_PIPELINE_BIND_POINT_GRAPHICS, layout.mLayout, 0, uint32_t(writes.size()),
-                                  writes.data());
+    if (layout.mbPushed) {
+        mVk.vkCmdPushDescriptorSetKHR(Commands(), VK_PIPELINE_BIND_POINT_GRAPHICS, layout.mLayout, 0, uint32_t(writes.size()),
+                                      writes.data());
+        return;
+    }
+    const VkDescriptorSet set = mDevice.AllocateDescriptorSet(layout.mSetLayout);
+    if (set == VK_NULL_HANDLE) {
+        mDevice.Message("GPU: out of descriptor sets; a draw reads what the last one bound");
+        return;
+    }
+    for (VkWriteDescriptorSet& write : writes)
+        write.dstSet = set;
+    mVk.vkUpdateDescriptorSets(mDevice.mDevice, uint32_t(writes.size()), writes.data(), 0, nullptr);
+    mVk.vkCmdBindDescriptorSets(Commands(), VK_PIPELINE_BIND_POINT_GRAPHICS, layout.mLayout, 0, 1, &set, 0, nullptr);
 }
 
 bool VulkanContext::PrepareDraw(bool indexed) {

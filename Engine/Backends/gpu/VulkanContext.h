@@ -99,6 +99,7 @@ private:
         VkPipelineLayout mLayout = VK_NULL_HANDLE;
         std::vector<VkDescriptorSetLayoutBinding> mBindings;
         std::vector<BindingSlot> mSlots;  // one per binding
+        bool mbPushed = true;  // pushed per draw; else a descriptor set per draw from the frame's pool
     };
     struct Pipeline {
         VkPipeline mPipeline = VK_NULL_HANDLE;

@@ -269,8 +269,11 @@ VulkanDevice::~VulkanDevice() {
             destroyBlock(block);
         for (UploadBlock* block : mBusyBlocks)
             destroyBlock(block);
-        for (auto& frame : mFrames)
+        for (auto& frame : mFrames) {
             mVk.vkDestroyCommandPool(mDevice, frame->mPool, nullptr);
+            for (VkDescriptorPool pool : frame->mDescriptorPools)
+                mVk.vkDestroyDescriptorPool(mDevice, pool, nullptr);
+        }
         mVk.vkDestroyImageView(mDevice, mDummyView, nullptr);
         mVk.vkDestroyImage(mDevice, mDummyImage, nullptr);
         mVk.vkFreeMemory(mDevice, mDummyMemory, nullptr);
@@ -497,6 +500,36 @@ void VulkanDevice::MakeDummies() {
     mVk.vkCreateSampler(mDevice, &sampler, nullptr, &mDummySampler);
 }
 
+VkDescriptorSet VulkanDevice::AllocateDescriptorSet(VkDescriptorSetLayout layout) {
+    // Sets live until their frame comes round again; a full pool is followed by a new one.
+    for (; mpFrame->mPoolInUse <= mpFrame->mDescriptorPools.size(); ++mpFrame->mPoolInUse) {
+        if (mpFrame->mPoolInUse == mpFrame->mDescriptorPools.size()) {
+            const VkDescriptorPoolSize sizes[] = {{VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 1024},
+                                                  {VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, 4096},
+                                                  {VK_DESCRIPTOR_TYPE_SAMPLER, 1024},
+                                                  {VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 1024},
+                                                  {VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER, 1024},
+                                                  {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 1024}};
+            VkDescriptorPoolCreateInfo info = MakeVulkanStruct<VkDescriptorPoolCreateInfo>(VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO);
+            info.maxSets = 256;
+            info.poolSizeCount = uint32_t(sizeof(sizes) / sizeof(sizes[0]));
+            info.pPoolSizes = sizes;
+            VkDescriptorPool pool = VK_NULL_HANDLE;
+            if (mVk.vkCreateDescriptorPool(mDevice, &info, nullptr, &pool) != VK_SUCCESS)
+                return VK_NULL_HANDLE;
+            mpFrame->mDescriptorPools.push_back(pool);
+        }
+        VkDescriptorSetAllocateInfo alloc = MakeVulkanStruct<VkDescriptorSetAllocateInfo>(VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO);
+        alloc.descriptorPool = mpFrame->mDescriptorPools[mpFrame->mPoolInUse];
+        alloc.descriptorSetCount = 1;
+        alloc.pSetLayouts = &layout;
+        VkDescriptorSet set = VK_NULL_HANDLE;
+        if (mVk.vkAllocateDescriptorSets(mDevice, &alloc, &set) == VK_SUCCESS)
+            return set;
+    }
+    return VK_NULL_HANDLE;
+}
+
 // ---- submissions and the upload ring ----
 
 void VulkanDevice::BeginFrameCommands() {
@@ -505,6 +538,9 @@ void VulkanDevice::BeginFrameCommands() {
         WaitForSubmission(mpFrame->mSerial);
     mpFrame->mSignals.clear();
     mpFrame->mSerial = mSubmitSerial;
+    for (VkDescriptorPool pool : mpFrame->mDescriptorPools)
+        mVk.vkResetDescriptorPool(mDevice, pool, 0);
+    mpFrame->mPoolInUse = 0;
     mVk.vkResetCommandPool(mDevice, mpFrame->mPool, 0);
     VkCommandBufferBeginInfo begin{VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO, nullptr,
                                    VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT, nullptr};
@@ -906,15 +942,21 @@ GpuShader VulkanDevice::CreateShader(GpuShaderStage stage, const void* bytecode,
     // Bindings beyond what the layer and the driver allow are refused now, not at the draw.
     uint32_t counts[4] = {};
     for (const VulkanShaderBinding& b : object->mReflection.mBindings) {
+        if (b.mKind == VulkanBindingKind::eStorageImage || b.mKind == VulkanBindingKind::eStorageTexelBuffer ||
+            (b.mKind == VulkanBindingKind::eStorageBuffer && b.mSlot >= kVulkanUnorderedViewBinding))
+            return Refuse("CreateShader: the Vulkan device has no unordered access yet"), GpuShader{};
+        // Each kind of binding sits in the slots of its register letter: b# buffers, t# views, s# samplers.
         const uint32_t last = b.mSlot + b.mCount - 1;
+        const bool isSampler = b.mKind == VulkanBindingKind::eSampler;
+        const bool isConstants = b.mKind == VulkanBindingKind::eUniformBuffer;
         const bool inRange =
             b.mSet == 0 && b.mCount >= 1 &&
-            (last < uint32_t(kGpuMaxConstantBuffers) ||
-             (b.mSlot >= kVulkanShaderViewBinding && last < kVulkanShaderViewBinding + kGpuMaxShaderViews) ||
-             (b.mSlot >= kVulkanSamplerBinding && last < kVulkanSamplerBinding + kGpuMaxSamplers));
+            (isConstants ? last < uint32_t(kGpuMaxConstantBuffers)
+             : isSampler ? b.mSlot >= kVulkanSamplerBinding && last < kVulkanSamplerBinding + kGpuMaxSamplers
+                         : b.mSlot >= kVulkanShaderViewBinding && last < kVulkanShaderViewBinding + kGpuMaxShaderViews);
         if (!inRange)
             return Refuse("CreateShader: binding " + std::to_string(b.mSlot) + " of set " + std::to_string(b.mSet) +
-                          " is outside the slots of the layer"),
+                          " is outside the slots of the layer for its kind"),
                    GpuShader{};
         const int kind = b.mSlot < kVulkanShaderViewBinding ? 0 : b.mSlot < kVulkanSamplerBinding ? 1 : 2;
         counts[kind] += b.mCount;
@@ -922,9 +964,8 @@ GpuShader VulkanDevice::CreateShader(GpuShaderStage stage, const void* bytecode,
     }
     if (counts[0] > mLimits.maxPerStageDescriptorUniformBuffers || counts[1] > mLimits.maxPerStageDescriptorSampledImages ||
         counts[2] > mLimits.maxPerStageDescriptorSamplers || counts[3] > mLimits.maxPerStageResources ||
-        counts[3] > mMaxPushDescriptors)
-        return Refuse("CreateShader: " + std::to_string(counts[3]) + " bindings exceed the per-stage limits of the device (" +
-                      std::to_string(mMaxPushDescriptors) + " a draw)"),
+        object->mReflection.mBindings.size() > kVulkanStageBindingStride)
+        return Refuse("CreateShader: " + std::to_string(counts[3]) + " bindings exceed the per-stage limits of the device"),
                GpuShader{};
     if (!Admit("shader"))
         return {};

@@ -122,6 +122,8 @@ private:
     bool MakeImageView(Object& view, const Object& texture);
     void DestroyVulkanObjects(Object& object);
     void MakeDummies();
+    // A descriptor set of `layout` that lives until the submission under way has completed.
+    VkDescriptorSet AllocateDescriptorSet(VkDescriptorSetLayout layout);
 
     // Submissions, uploads and deferred destruction.
     UploadSlice AllocateUpload(VkDeviceSize size, VkDeviceSize alignment);

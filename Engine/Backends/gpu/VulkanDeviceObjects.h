@@ -23,6 +23,9 @@ struct VulkanDevice::Frame {
     VkCommandPool mPool = VK_NULL_HANDLE;
     VkCommandBuffer mCommands = VK_NULL_HANDLE;
     uint64_t mSerial = 0;                    // the submission recorded in it
+    // Descriptor sets of draws that bind more than the driver pushes; reset with the frame.
+    std::vector<VkDescriptorPool> mDescriptorPools;
+    size_t mPoolInUse = 0;
     // Fences to signal when it is submitted: {semaphore, value}.
     std::vector<std::pair<VkSemaphore, uint64_t>> mSignals;
 };

@@ -133,9 +133,9 @@ TEST_F(VulkanDeviceTest, RefusesShadersAsTheyAreMade) {
         EXPECT_FALSE(mpDevice->CreateShader(GpuShaderStage::eGeometry, code.data(), code.size()));
         EXPECT_TRUE(mLog.Contains("runs no geometry shaders yet"));
     }
-    { // More bindings than one draw can push: refused now, not at the draw.
-        EXPECT_FALSE(Shader(GpuShaderStage::ePixel, "manybindings.ps"));
-        EXPECT_TRUE(mLog.Contains("bindings exceed the per-stage limits"));
+    { // A binding beyond the slots of the layer: refused now, not at the draw.
+        EXPECT_FALSE(Shader(GpuShaderStage::ePixel, "farslot.ps"));
+        EXPECT_TRUE(mLog.Contains("binding 156 of set 0 is outside the slots of the layer for its kind"));
     }
     { // An input layout without an element for one of the shader's inputs.
         const std::vector<uint8_t> vs = LoadTestShader("colored.vs");
@@ -191,4 +191,60 @@ TEST_F(VulkanDeviceTest, ALostDeviceAnswersRemovedAndHangsNoWaiter) {
     EXPECT_FALSE(mpDevice->CreateBuffer(desc, nullptr));
     mpContext->Flush();
     mpDevice->Release(fence);
+}
+
+// Forty textures of 1/40 grey each add up to white: the draw binds more than the driver pushes,
+// so it takes a descriptor set from the frame's pool.
+TEST_F(VulkanDeviceTest, DrawsThatBindMoreThanTheDriverPushesTakeADescriptorSet) {
+    const GpuShader vertex = Shader(GpuShaderStage::eVertex, "manybindings.vs");
+    const GpuShader pixel = Shader(GpuShaderStage::ePixel, "manybindings.ps");
+    ASSERT_TRUE(vertex && pixel);
+    const std::vector<uint8_t> vs = LoadTestShader("manybindings.vs");
+    const GpuInputElement element{"POSITION", 0, GpuFormat::eRG32_Float, 0, 0};
+    const GpuInputLayout layout = mpDevice->CreateInputLayout(&element, 1, vs.data(), vs.size());
+    const float triangle[6] = {-1, -1, -1, 3, 3, -1};
+    GpuBufferDesc bufferDesc;
+    bufferDesc.mByteWidth = sizeof(triangle);
+    bufferDesc.mBindFlags = eGpuBind_VertexBuffer;
+    const GpuBuffer vertices = mpDevice->CreateBuffer(bufferDesc, triangle);
+    GpuTextureDesc grey;
+    grey.mFormat = GpuFormat::eR32_Float;
+    grey.mBindFlags = eGpuBind_ShaderResource;
+    const float fortieth = 1.0f / 40.0f;
+    const GpuSubresourceData data{&fortieth, 4, 0};
+    const GpuTexture texture = mpDevice->CreateTexture(grey, &data);
+    const GpuShaderView view = mpDevice->CreateShaderView(texture, nullptr);
+    const std::vector<GpuShaderView> views(40, view);
+    const GpuSamplerState sampler = mpDevice->CreateSamplerState(GpuSamplerDesc{});
+    GpuTextureDesc targetDesc;
+    targetDesc.mWidth = targetDesc.mHeight = 4;
+    targetDesc.mFormat = GpuFormat::eRGBA8_UNorm;
+    targetDesc.mBindFlags = eGpuBind_RenderTarget;
+    const GpuTexture target = mpDevice->CreateTexture(targetDesc, nullptr);
+    const GpuTargetView targetView = mpDevice->CreateTargetView(target, nullptr);
+
+    mpContext->SetRenderTargets(1, &targetView, {});
+    GpuViewport viewport;
+    viewport.mWidth = viewport.mHeight = 4;
+    mpContext->SetViewport(viewport);
+    mpContext->SetShader(GpuShaderStage::eVertex, vertex);
+    mpContext->SetShader(GpuShaderStage::ePixel, pixel);
+    mpContext->SetInputLayout(layout);
+    const uint32_t stride = 8, offset = 0;
+    mpContext->SetVertexBuffers(0, 1, &vertices, &stride, &offset);
+    mpContext->SetTopology(GpuTopology::eTriangleList);
+    mpContext->SetShaderViews(GpuShaderStage::ePixel, 0, 40, views.data());
+    mpContext->SetSamplers(GpuShaderStage::ePixel, 0, 1, &sampler);
+    mpContext->Draw(3, 0);
+    const RgbaImage image = ReadBackTexture(*mpDevice, target);
+    ASSERT_EQ(image.mWidth, 4u);
+    EXPECT_GE(image.Pixel(2, 2)[0], 253);  // red: the sum of forty 1/40
+    EXPECT_EQ(image.Pixel(2, 2)[1], 0);
+    EXPECT_EQ(mpDevice->GetRefusedCount(), 0);
+
+    mpContext->ClearState();
+    for (GpuObjectId id : {GpuObjectId(targetView), GpuObjectId(target), GpuObjectId(sampler), GpuObjectId(view),
+                           GpuObjectId(texture), GpuObjectId(vertices), GpuObjectId(layout), GpuObjectId(pixel),
+                           GpuObjectId(vertex)})
+        mpDevice->Release(id);
 }
