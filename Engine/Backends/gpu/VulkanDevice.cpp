@@ -269,6 +269,10 @@ VulkanDevice::~VulkanDevice() {
             destroyBlock(block);
         for (UploadBlock* block : mBusyBlocks)
             destroyBlock(block);
+        for (VkCommandPool pool : mAbandonedPools)
+            mVk.vkDestroyCommandPool(mDevice, pool, nullptr);
+        for (VkDescriptorPool pool : mAbandonedDescriptorPools)
+            mVk.vkDestroyDescriptorPool(mDevice, pool, nullptr);
         for (auto& frame : mFrames) {
             mVk.vkDestroyCommandPool(mDevice, frame->mPool, nullptr);
             for (VkDescriptorPool pool : frame->mDescriptorPools)
@@ -534,8 +538,21 @@ VkDescriptorSet VulkanDevice::AllocateDescriptorSet(VkDescriptorSetLayout layout
 
 void VulkanDevice::BeginFrameCommands() {
     mpFrame = mFrames[mSubmitSerial % mFrames.size()].get();
-    if (mpFrame->mSerial != 0)
-        WaitForSubmission(mpFrame->mSerial);
+    const bool queued = mpFrame->mSerial != 0 && mpFrame->mSerial <= mLastQueued;
+    if (queued && !WaitForSubmission(mpFrame->mSerial)) {
+        // A lost GPU may still hold the frame's commands: they keep their pools until the device
+        // goes, and the frame records into new ones.
+        mAbandonedPools.push_back(mpFrame->mPool);
+        mAbandonedDescriptorPools.insert(mAbandonedDescriptorPools.end(), mpFrame->mDescriptorPools.begin(),
+                                         mpFrame->mDescriptorPools.end());
+        mpFrame->mDescriptorPools.clear();
+        VkCommandPoolCreateInfo pool{VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO, nullptr, VK_COMMAND_POOL_CREATE_TRANSIENT_BIT,
+                                     mQueueFamily};
+        mVk.vkCreateCommandPool(mDevice, &pool, nullptr, &mpFrame->mPool);
+        VkCommandBufferAllocateInfo alloc{VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO, nullptr, mpFrame->mPool,
+                                          VK_COMMAND_BUFFER_LEVEL_PRIMARY, 1};
+        mVk.vkAllocateCommandBuffers(mDevice, &alloc, &mpFrame->mCommands);
+    }
     mpFrame->mSignals.clear();
     mpFrame->mSerial = mSubmitSerial;
     for (VkDescriptorPool pool : mpFrame->mDescriptorPools)

@@ -164,6 +164,8 @@ private:
     uint64_t mLastQueued = 0;    // the last serial the queue accepted
     std::vector<std::unique_ptr<Frame>> mFrames;
     Frame* mpFrame = nullptr;
+    std::vector<VkCommandPool> mAbandonedPools;  // of submissions a lost device may still hold
+    std::vector<VkDescriptorPool> mAbandonedDescriptorPools;
     std::vector<struct UploadBlock*> mFreeBlocks;
     std::vector<struct UploadBlock*> mBusyBlocks;  // read by submissions or shown by dynamic buffers
     struct UploadBlock* mpCurrentBlock = nullptr;

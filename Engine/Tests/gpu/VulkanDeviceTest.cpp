@@ -178,6 +178,8 @@ TEST_F(VulkanDeviceTest, FenceValuesOnlyMoveForward) {
 
 TEST_F(VulkanDeviceTest, ALostDeviceAnswersRemovedAndHangsNoWaiter) {
     const GpuFence fence = mpDevice->CreateFence(0);
+    for (int i = 0; i < 3; ++i)
+        mpContext->Flush();  // submissions the lost device may still hold
     mpContext->Signal(fence, 1);
     mpDevice->SimulateDeviceLost();
     EXPECT_EQ(mpDevice->GetStatus(), GpuResult::eDeviceRemoved);
@@ -189,7 +191,8 @@ TEST_F(VulkanDeviceTest, ALostDeviceAnswersRemovedAndHangsNoWaiter) {
     desc.mByteWidth = 16;
     desc.mBindFlags = eGpuBind_VertexBuffer;
     EXPECT_FALSE(mpDevice->CreateBuffer(desc, nullptr));
-    mpContext->Flush();
+    for (int i = 0; i < 4; ++i)
+        mpContext->Flush();  // each frame records into fresh pools
     mpDevice->Release(fence);
 }
 
