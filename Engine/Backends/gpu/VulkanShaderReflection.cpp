@@ -67,7 +67,7 @@ std::string SpirvString(const uint32_t* words, size_t count, size_t* pWordsUsed)
 }
 
 // Splits "TEXCOORD1" into "TEXCOORD" and 1.
-void SplitSemantic(const std::string& semantic, VulkanShaderInput* pOut) {
+void SpirvSplitSemantic(const std::string& semantic, VulkanShaderInput* pOut) {
     size_t digits = semantic.size();
     while (digits > 0 && std::isdigit(static_cast<unsigned char>(semantic[digits - 1])))
         --digits;
@@ -239,7 +239,7 @@ bool ReadVulkanShaderReflection(const void* code, size_t size, VulkanShaderRefle
             std::find(module.mInterface.begin(), module.mInterface.end(), id) != module.mInterface.end()) {
             VulkanShaderInput input;
             input.mLocation = facts.mLocation;
-            SplitSemantic(facts.mSemantic, &input);
+            SpirvSplitSemantic(facts.mSemantic, &input);
             pOut->mInputs.push_back(input);
             continue;
         }

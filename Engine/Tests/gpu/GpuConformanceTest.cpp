@@ -11,8 +11,7 @@
 
 #include "gpu/GpuTestSupport.h"
 
-namespace {
-
+// The fixture lives outside the anonymous namespace: the tests derive from it.
 class GpuConformance : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override {
@@ -50,7 +49,9 @@ protected:
     GpuContext* mpContext = nullptr;
 };
 
-GpuTextureDesc Texture2D(uint32_t width, uint32_t height, GpuFormat format, uint32_t bind) {
+namespace {
+
+GpuTextureDesc ConformanceTexture2D(uint32_t width, uint32_t height, GpuFormat format, uint32_t bind) {
     GpuTextureDesc desc;
     desc.mWidth = width;
     desc.mHeight = height;
@@ -67,21 +68,21 @@ TEST_P(GpuConformance, RefusesBadDescriptionsAlike) {
         GpuTextureDesc mDesc;
         const char* mMessage;
     };
-    GpuTextureDesc tooManyMips = Texture2D(4, 4, GpuFormat::eRGBA8_UNorm, eGpuBind_ShaderResource);
+    GpuTextureDesc tooManyMips = ConformanceTexture2D(4, 4, GpuFormat::eRGBA8_UNorm, eGpuBind_ShaderResource);
     tooManyMips.mMipLevels = 4;
-    GpuTextureDesc cube = Texture2D(4, 8, GpuFormat::eRGBA8_UNorm, eGpuBind_ShaderResource);
+    GpuTextureDesc cube = ConformanceTexture2D(4, 8, GpuFormat::eRGBA8_UNorm, eGpuBind_ShaderResource);
     cube.mArraySize = 6;
     cube.mFlags = eGpuResource_Cube;
-    GpuTextureDesc stagingBound = Texture2D(4, 4, GpuFormat::eRGBA8_UNorm, eGpuBind_ShaderResource);
+    GpuTextureDesc stagingBound = ConformanceTexture2D(4, 4, GpuFormat::eRGBA8_UNorm, eGpuBind_ShaderResource);
     stagingBound.mUsage = GpuUsage::eStaging;
     stagingBound.mCpuAccess = eGpuCpu_Read;
     const TextureCase textures[] = {
-        {"no size", Texture2D(0, 4, GpuFormat::eRGBA8_UNorm, eGpuBind_ShaderResource), "outside 1-"},
-        {"no format", Texture2D(4, 4, GpuFormat::eUnknown, eGpuBind_ShaderResource), "no format"},
+        {"no size", ConformanceTexture2D(0, 4, GpuFormat::eRGBA8_UNorm, eGpuBind_ShaderResource), "outside 1-"},
+        {"no format", ConformanceTexture2D(4, 4, GpuFormat::eUnknown, eGpuBind_ShaderResource), "no format"},
         {"mips beyond the chain", tooManyMips, "the chain has 3"},
         {"a cube that is not square", cube, "a cube needs a square"},
-        {"a compressed target", Texture2D(4, 4, GpuFormat::eBC1_UNorm, eGpuBind_RenderTarget), "compressed format cannot"},
-        {"depth in a colour format", Texture2D(4, 4, GpuFormat::eRGBA8_UNorm, eGpuBind_DepthStencil), "cannot hold depth"},
+        {"a compressed target", ConformanceTexture2D(4, 4, GpuFormat::eBC1_UNorm, eGpuBind_RenderTarget), "compressed format cannot"},
+        {"depth in a colour format", ConformanceTexture2D(4, 4, GpuFormat::eRGBA8_UNorm, eGpuBind_DepthStencil), "cannot hold depth"},
         {"a staging texture that binds", stagingBound, "staging texture has CPU access"},
     };
     for (const TextureCase& c : textures) {
@@ -97,7 +98,7 @@ TEST_P(GpuConformance, RefusesBadDescriptionsAlike) {
         EXPECT_TRUE(mLog.Contains("a multiple of 16"));
     }
     { // Views: an incompatible format, a depth format for a shader view, a mip beyond the texture.
-        const GpuTexture texture = mpDevice->CreateTexture(Texture2D(8, 8, GpuFormat::eRGBA8_UNorm, eGpuBind_ShaderResource), nullptr);
+        const GpuTexture texture = mpDevice->CreateTexture(ConformanceTexture2D(8, 8, GpuFormat::eRGBA8_UNorm, eGpuBind_ShaderResource), nullptr);
         ASSERT_TRUE(texture);
         GpuViewDesc wrong;
         wrong.mFormat = GpuFormat::eR32_Float;
@@ -160,7 +161,7 @@ TEST_P(GpuConformance, MapsUpdatesAndCopiesReadBack) {
     }
     { // A texture of two mips and two slices: first data per subresource, an update of a box,
       // and a copy into a staging texture read subresource by subresource.
-        GpuTextureDesc desc = Texture2D(4, 4, GpuFormat::eRGBA8_UNorm, eGpuBind_ShaderResource);
+        GpuTextureDesc desc = ConformanceTexture2D(4, 4, GpuFormat::eRGBA8_UNorm, eGpuBind_ShaderResource);
         desc.mMipLevels = 2;
         desc.mArraySize = 2;
         std::vector<std::vector<uint8_t>> contents;
@@ -231,7 +232,7 @@ TEST_P(GpuConformance, FencesCompleteWhatWasSignalledAndFlushed) {
 }
 
 TEST_P(GpuConformance, ViewsKeepTheirResourceAndStatesAreShared) {
-    const GpuTexture texture = mpDevice->CreateTexture(Texture2D(4, 4, GpuFormat::eRGBA8_UNorm, eGpuBind_ShaderResource), nullptr);
+    const GpuTexture texture = mpDevice->CreateTexture(ConformanceTexture2D(4, 4, GpuFormat::eRGBA8_UNorm, eGpuBind_ShaderResource), nullptr);
     const GpuShaderView view = mpDevice->CreateShaderView(texture, nullptr);
     mpDevice->Release(texture);
     GpuTextureDesc desc;
@@ -267,7 +268,7 @@ TEST_P(GpuConformance, MakesTexturesAndViewsOfEveryDimension) {
         {"cube array", GpuTextureDimension::e2D, 4, 4, 1, 12, eGpuResource_Cube, GpuViewDimension::eTextureCubeArray},
     };
     for (const Case& c : cases) {
-        GpuTextureDesc desc = Texture2D(c.mWidth, c.mHeight, GpuFormat::eRGBA8_UNorm, eGpuBind_ShaderResource | eGpuBind_RenderTarget);
+        GpuTextureDesc desc = ConformanceTexture2D(c.mWidth, c.mHeight, GpuFormat::eRGBA8_UNorm, eGpuBind_ShaderResource | eGpuBind_RenderTarget);
         desc.mDimension = c.mDimension;
         desc.mDepth = c.mDepth;
         desc.mArraySize = c.mSlices;
@@ -287,7 +288,7 @@ TEST_P(GpuConformance, MakesTexturesAndViewsOfEveryDimension) {
         mpDevice->Release(texture);
     }
     { // Depth with stencil: a depth view, and shader views of its depth and of its stencil.
-        GpuTextureDesc desc = Texture2D(8, 8, GpuFormat::eR24G8_Typeless, eGpuBind_DepthStencil | eGpuBind_ShaderResource);
+        GpuTextureDesc desc = ConformanceTexture2D(8, 8, GpuFormat::eR24G8_Typeless, eGpuBind_DepthStencil | eGpuBind_ShaderResource);
         const GpuTexture depth = mpDevice->CreateTexture(desc, nullptr);
         ASSERT_TRUE(depth);
         GpuViewDesc dsv, depthRead, stencilRead;

@@ -10,8 +10,7 @@
 #include "gpu/GpuTestSupport.h"
 #include "gpu/VulkanDevice.h"
 
-namespace {
-
+// The fixture lives outside an anonymous namespace: the tests derive from it.
 class VulkanDeviceTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -77,8 +76,6 @@ protected:
     std::unique_ptr<VulkanDevice> mpDevice;
     GpuContext* mpContext = nullptr;
 };
-
-}  // namespace
 
 TEST_F(VulkanDeviceTest, ReportsTheSoftwareAdapterAndItsLevel) {
     const GpuAdapterInfo adapter = mpDevice->GetAdapterInfo();

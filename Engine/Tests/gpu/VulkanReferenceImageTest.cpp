@@ -19,6 +19,9 @@ struct ColoredVertex {
     float mColor[4];
 };
 
+}  // namespace
+
+// The fixture lives outside the anonymous namespace: the tests derive from it.
 class VulkanReferenceImages : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -127,6 +130,8 @@ protected:
     GpuContext* mpContext = nullptr;
     std::vector<GpuObjectId> mObjects;
 };
+
+namespace {
 
 constexpr float kRed[4] = {1, 0, 0, 1}, kGreen[4] = {0, 1, 0, 1}, kBlue[4] = {0, 0, 1, 1}, kWhite[4] = {1, 1, 1, 1},
                 kYellow[4] = {1, 1, 0, 1}, kHalfRed[4] = {1, 0, 0, 0.5f};
