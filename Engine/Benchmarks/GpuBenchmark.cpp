@@ -55,21 +55,29 @@ void BM_UploadMemcpy(benchmark::State& state) {
 }
 BENCHMARK(BM_UploadMemcpy);
 
-void BM_UploadUpdateSubresource(benchmark::State& state) {
+// Uploads of 1 MiB into a 512x512 RGBA8 texture of `usage`, one submission each; `upload`
+// writes the bytes into the texture.
+template <class Upload>
+void RunTextureUploads(benchmark::State& state, GpuUsage usage, Upload upload) {
     std::unique_ptr<GpuDevice> device = MakeDevice(state);
     if (device == nullptr)
         return;
     GpuTextureDesc desc;
     desc.mWidth = desc.mHeight = kUploadSize;
     desc.mFormat = GpuFormat::eRGBA8_UNorm;
+    desc.mUsage = usage;
+    desc.mCpuAccess = usage == GpuUsage::eDynamic ? eGpuCpu_Write : eGpuCpu_None;
     desc.mBindFlags = eGpuBind_ShaderResource;
     const GpuTexture texture = device->CreateTexture(desc, nullptr);
     const GpuFence fence = device->CreateFence(0);
     uint64_t value = 0;
-    std::vector<uint8_t> source(size_t(kUploadSize) * kUploadSize * 4, 0x5A);
+    const std::vector<uint8_t> source(size_t(kUploadSize) * kUploadSize * 4, 0x5A);
     GpuContext& context = *device->GetImmediateContext();
     for (auto _ : state) {
-        context.UpdateSubresource(texture, 0, nullptr, source.data(), kUploadSize * 4, 0);
+        if (!upload(context, texture, source)) {
+            state.SkipWithError("the upload failed");
+            break;
+        }
         context.Flush();
     }
     FinishGpu(*device, fence, &value);
@@ -77,37 +85,24 @@ void BM_UploadUpdateSubresource(benchmark::State& state) {
     device->Release(fence);
     device->Release(texture);
 }
+
+void BM_UploadUpdateSubresource(benchmark::State& state) {
+    RunTextureUploads(state, GpuUsage::eDefault, [](GpuContext& context, GpuTexture texture, const std::vector<uint8_t>& source) {
+        context.UpdateSubresource(texture, 0, nullptr, source.data(), kUploadSize * 4, 0);
+        return true;
+    });
+}
 BENCHMARK(BM_UploadUpdateSubresource)->UseRealTime();
 
 void BM_UploadMapWriteDiscard(benchmark::State& state) {
-    std::unique_ptr<GpuDevice> device = MakeDevice(state);
-    if (device == nullptr)
-        return;
-    GpuTextureDesc desc;
-    desc.mWidth = desc.mHeight = kUploadSize;
-    desc.mFormat = GpuFormat::eRGBA8_UNorm;
-    desc.mUsage = GpuUsage::eDynamic;
-    desc.mCpuAccess = eGpuCpu_Write;
-    desc.mBindFlags = eGpuBind_ShaderResource;
-    const GpuTexture texture = device->CreateTexture(desc, nullptr);
-    const GpuFence fence = device->CreateFence(0);
-    uint64_t value = 0;
-    std::vector<uint8_t> source(size_t(kUploadSize) * kUploadSize * 4, 0x5A);
-    GpuContext& context = *device->GetImmediateContext();
-    for (auto _ : state) {
+    RunTextureUploads(state, GpuUsage::eDynamic, [](GpuContext& context, GpuTexture texture, const std::vector<uint8_t>& source) {
         GpuMapped mapped;
-        if (context.Map(texture, 0, GpuMapMode::eWriteDiscard, &mapped) != GpuResult::eOk) {
-            state.SkipWithError("Map failed");
-            break;
-        }
+        if (context.Map(texture, 0, GpuMapMode::eWriteDiscard, &mapped) != GpuResult::eOk)
+            return false;
         std::memcpy(mapped.mpData, source.data(), source.size());
         context.Unmap(texture, 0);
-        context.Flush();
-    }
-    FinishGpu(*device, fence, &value);
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(source.size()));
-    device->Release(fence);
-    device->Release(texture);
+        return true;
+    });
 }
 BENCHMARK(BM_UploadMapWriteDiscard)->UseRealTime();
 

@@ -36,6 +36,33 @@ std::string CheckGpuScissorRect(const GpuRect& rect);
 // Checks a constant-buffer range: constants in multiples of 16, 16 to 4096 of them.
 std::string CheckGpuConstantBufferRange(uint32_t firstConstant, uint32_t constantCount);
 
+// Checks what SetRenderTargets binds: at most eight targets, each view alive, all of one size.
+// `sizeOf(view, kind, &width, &height)` gives the size of the mip a live view shows, or false
+// for a view that is not alive.
+template <class SizeOf>
+std::string CheckGpuTargetSizes(uint32_t count, const GpuTargetView* targets, GpuDepthView depth, SizeOf sizeOf) {
+    if (count > uint32_t(kGpuMaxTargets))
+        return "SetRenderTargets: " + std::to_string(count) + " targets, at most " + std::to_string(kGpuMaxTargets);
+    uint32_t width = 0, height = 0;
+    std::string why;
+    auto check = [&](GpuObjectId view, GpuObjectKind kind) {
+        uint32_t w = 0, h = 0;
+        if (!view || !why.empty())
+            return;
+        if (!sizeOf(view, kind, &w, &h))
+            why = std::string("SetRenderTargets: ") + GpuObjectKindName(kind) + " is not alive";
+        else if (width == 0)
+            width = w, height = h;
+        else if (w != width || h != height)
+            why = "SetRenderTargets: targets of different sizes (" + std::to_string(width) + "x" + std::to_string(height) +
+                  " and " + std::to_string(w) + "x" + std::to_string(h) + ")";
+    };
+    for (uint32_t i = 0; i < count; ++i)
+        check(targets[i], GpuObjectKind::eTargetView);
+    check(depth, GpuObjectKind::eDepthView);
+    return why;
+}
+
 // State descriptions are compared byte for byte: a copy in zeroed storage, so that padding
 // never tells two equal descriptions apart.
 template <class Desc>

@@ -316,32 +316,20 @@ public:
     void SetRenderTargets(uint32_t count, const GpuTargetView* targets, GpuDepthView depth) override {
         Lock lock(mDevice.mMutex);
         Count(GpuCall::eSetRenderTargets);
-        if (count > uint32_t(kGpuMaxTargets)) {
-            mDevice.Refuse("SetRenderTargets: %u targets, at most %d", count, kGpuMaxTargets);
-            return;
-        }
-        uint32_t width = 0, height = 0;
-        auto checkSize = [&](GpuObjectId view, GpuObjectKind kind) {
-            if (!view)
-                return true;
+        const std::string why = CheckGpuTargetSizes(count, targets, depth, [this](GpuObjectId view, GpuObjectKind kind,
+                                                                                  uint32_t* pWidth, uint32_t* pHeight) {
             const Object* v = mDevice.FindKind(view, kind);
             if (v == nullptr)
-                return mDevice.Refuse("SetRenderTargets: %s is not alive", GpuObjectKindName(kind));
+                return false;
             const Object* r = mDevice.Find(v->mResource);
-            const uint32_t w = r->MipWidth(v->mView.mFirstMip), h = r->MipHeight(v->mView.mFirstMip);
-            if (width == 0) {
-                width = w;
-                height = h;
-            } else if (w != width || h != height) {
-                return mDevice.Refuse("SetRenderTargets: targets of different sizes (%ux%u and %ux%u)", width, height, w, h);
-            }
+            *pWidth = r->MipWidth(v->mView.mFirstMip);
+            *pHeight = r->MipHeight(v->mView.mFirstMip);
             return true;
-        };
-        for (uint32_t i = 0; i < count; ++i)
-            if (!checkSize(targets[i], GpuObjectKind::eTargetView))
-                return;
-        if (!checkSize(depth, GpuObjectKind::eDepthView))
+        });
+        if (!why.empty()) {
+            mDevice.Refuse("%s", why.c_str());
             return;
+        }
         mTargets.assign(targets, targets + count);
         mDepth = depth;
     }

@@ -150,32 +150,20 @@ bool VulkanContext::CheckBuffer(GpuBuffer buffer, uint32_t bindFlag, const char*
 
 void VulkanContext::SetRenderTargets(uint32_t count, const GpuTargetView* targets, GpuDepthView depth) {
     VulkanContextLock lock(mDevice.mMutex);
-    if (count > uint32_t(kGpuMaxTargets)) {
-        mDevice.Refuse("SetRenderTargets: " + std::to_string(count) + " targets, at most 8");
-        return;
-    }
-    uint32_t width = 0, height = 0;
-    auto checkSize = [&](GpuObjectId view, GpuObjectKind kind) {
-        if (!view)
-            return true;
+    const std::string why = CheckGpuTargetSizes(count, targets, depth, [this](GpuObjectId view, GpuObjectKind kind,
+                                                                              uint32_t* pWidth, uint32_t* pHeight) {
         const VulkanObject* v = mDevice.FindKind(view, kind);
         if (v == nullptr)
-            return mDevice.Refuse(std::string("SetRenderTargets: ") + GpuObjectKindName(kind) + " is not alive");
+            return false;
         const VulkanObject* r = mDevice.Find(v->mResource);
-        const uint32_t w = r->MipWidth(v->mView.mFirstMip), h = r->MipHeight(v->mView.mFirstMip);
-        if (width == 0) {
-            width = w;
-            height = h;
-        } else if (w != width || h != height) {
-            return mDevice.Refuse("SetRenderTargets: targets of different sizes");
-        }
+        *pWidth = r->MipWidth(v->mView.mFirstMip);
+        *pHeight = r->MipHeight(v->mView.mFirstMip);
         return true;
-    };
-    for (uint32_t i = 0; i < count; ++i)
-        if (!checkSize(targets[i], GpuObjectKind::eTargetView))
-            return;
-    if (!checkSize(depth, GpuObjectKind::eDepthView))
+    });
+    if (!why.empty()) {
+        mDevice.Refuse(why);
         return;
+    }
     EndRendering();
     mTargets.assign(targets, targets + count);
     mDepth = depth;
