@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the core and resource test runners with ThreadSanitizer in build/tsan and runs the
-# tests of the job scheduler, the thread pool, job waits and dependencies, and every resource
+# tests of the job scheduler, the thread pool, job waits and dependencies, the event log (events
+# from many threads into one log), and every resource
 # test (the asynchronous loader, the queued main-thread actions, container streams, archives
 # and locations, whose locks must keep one order; the handle record cache). Not part of every
 # CI run: run it after changing any of them.
@@ -19,6 +20,6 @@ cmake -S "$root" -B "$build" -G Ninja -DPLAYHOST_DEPS_DIR="$deps" -DCMAKE_BUILD_
   -DPLAYHOST_SANITIZE=OFF -DPLAYHOST_BENCHMARKS=OFF >/dev/null
 cmake --build "$build" -j "$jobs" --target tests_core tests_resource
 export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}"
-"$build/Engine/Tests/tests_core" --gtest_filter='JobSchedulerTest*:ThreadPoolTest*:JobWaitTest*:JobDependencyTest*'
+"$build/Engine/Tests/tests_core" --gtest_filter='JobSchedulerTest*:ThreadPoolTest*:JobWaitTest*:JobDependencyTest*:EventLogTest*'
 "$build/Engine/Tests/tests_resource"
 echo "tsan: clean"

@@ -1,6 +1,7 @@
 #include "app/events/EventStorage.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
+#include "meta/MetaStreamStorage.h"
 #include "resource/locations/ResourceConcreteLocation.h"
 #include "resource/streams/DataStream.h"
 
@@ -107,6 +109,7 @@ void EventStorage::WritePendingPage() {
     PageEntry entry;
     entry.mMaxEventID = number;
     const String pageName = MakePageName(mName, number);
+    page->mFlushedNameOnDisk = pageName;
     const int32_t size = pageName.empty() ? 0 : page->GetApproxSizeOnDisk();
     if (!pageName.empty() && ReserveRoom(pageName, size) && page->Save(*mpLocation, pageName)) {
         if (mpBudget != nullptr)
@@ -213,7 +216,9 @@ int32_t EventStorage::GetApproxSizeOnDisk() {
                              MetaStreamOpenParams{mpCurrentPage != nullptr}))
         return 0;
     Meta_SerializeFull(&stream, this, GetTypeDescription<EventStorage>());
-    return static_cast<int32_t>(stream.Close());
+    // Close answers 0 without a target: the size is that of the image the stream made.
+    Ptr<MetaStreamStorage> image = stream.CloseAndDetachStorage();
+    return image != nullptr ? static_cast<int32_t>(std::min<uint64_t>(image->GetSize(), INT32_MAX)) : 0;
 }
 
 bool EventStorage::Serialize(MetaStream& stream) {

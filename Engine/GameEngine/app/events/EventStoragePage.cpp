@@ -1,5 +1,6 @@
 #include "app/events/EventStoragePage.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "app/cycle/GameEngine.h"
@@ -10,6 +11,7 @@
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
+#include "meta/MetaStreamStorage.h"
 #include "resource/locations/ResourceConcreteLocation.h"
 #include "resource/streams/DataStream.h"
 
@@ -154,7 +156,9 @@ int32_t EventStoragePage::GetApproxSizeOnDisk() {
                              MetaStreamOpenParams{true}))
         return 0;
     Serialize(stream);
-    return static_cast<int32_t>(stream.Close());
+    // Close answers 0 without a target: the size is that of the image the stream made.
+    Ptr<MetaStreamStorage> image = stream.CloseAndDetachStorage();
+    return image != nullptr ? static_cast<int32_t>(std::min<uint64_t>(image->GetSize(), INT32_MAX)) : 0;
 }
 
 bool EventStoragePage::Serialize(MetaStream& stream) {

@@ -4,6 +4,7 @@
 
 #include "meta/ContainerDescriptions.h"
 #include "meta/MetaRegistration.h"
+#include "resource/bundle/ResourceBundle.h"
 #include "resource/handles/FileName.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/HandleObjectInfo.h"
@@ -22,7 +23,7 @@ protected:
     void SetUp() override {
         StoredLayoutTest::SetUp();
         // The types that handles name by extension are registered.
-        GetTypeDescription<PreloadPackage>();
+        GetTypeDescription<ResourceBundle>();
         GetTypeDescription<SoundData>();
     }
 };
@@ -49,16 +50,16 @@ TEST_F(ResourceLayout, TypedHandlesTakeTheirExtension) {
             EXPECT_EQ(handle.GetObjectName(), Symbol(c.mpName)) << c.mpText;
     }
     // Converted from another handle: the same name with this type.
-    Handle<PreloadPackage> page;
-    String pageName("p.preloadpackagerts");
-    Meta_RunOperation(eMetaOperation_FromString, &page, GetTypeDescription<Handle<PreloadPackage>>(), nullptr,
+    Handle<ResourceBundle> page;
+    String pageName("p.bundle");
+    Meta_RunOperation(eMetaOperation_FromString, &page, GetTypeDescription<Handle<ResourceBundle>>(), nullptr,
                       &pageName);
     MetaConvertValueData convert;
     convert.mpFromObj = &page;
-    convert.mpFromObjDesc = GetTypeDescription<Handle<PreloadPackage>>();
+    convert.mpFromObjDesc = GetTypeDescription<Handle<ResourceBundle>>();
     Handle<SoundData> converted;
     EXPECT_EQ(Meta_RunOperation(eMetaOperation_ConvertValue, &converted, type, nullptr, &convert), eMetaOp_Succeed);
-    EXPECT_EQ(converted.GetObjectName(), Symbol("p.preloadpackagerts"));
+    EXPECT_EQ(converted.GetObjectName(), Symbol("p.bundle"));
     // A computed value holds a copy of the handle.
     alignas(16) unsigned char buffer[128];
     MetaComputedValueData made;
