@@ -5,12 +5,19 @@
 #include "online/KVFacebook.h"
 #include "online/KVGMail.h"
 #include "online/eventlog/EventLogFileManager.h"
+#include "online/shared/SharedContainers.h"
+#include "online/webapi/CredentialContainers.h"
 
 namespace {
 
 void ReleaseMail() {
     if (KVGMail* mail = KVGMail::Get())
         mail->Release();
+}
+
+void RegisterOnlineContainers() {
+    SharedContainers_Register();
+    CredentialContainers_Register();
 }
 
 void UpdateEventLogFiles() {
@@ -23,6 +30,7 @@ void UpdateEventLogFiles() {
 void OnlineEngineSteps_Register() {
     GameEngine::GetInitializeSteps().Add("KVFacebook_Browser::Create", &KVFacebook_Browser::Create);
     GameEngine::GetShutdownSteps().Add("NoteCategory::ClearAll", &ReleaseMail);
+    GameEngine::GetInitializeSteps().Add("Meta_RegisterAllTypes", &RegisterOnlineContainers);
     // The event-log file manager: created after the asynchronous loader, destroyed after the
     // HTTP client; its per-frame step saves the delete list when due.
     GameEngine::GetInitializeSteps().Add("SessionEventLog::Create", &EventLogFileManager::Create);
