@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/events/EventStorage.h"
+#include "core/memory/LinearHeap.h"
 #include "meta/ContainerDescriptions.h"
 #include "meta/MetaRegistration.h"
 #include "support/ConsoleCapture.h"
@@ -101,3 +102,59 @@ TEST_F(EventStorageLayout, CopiedPagesKeepTheirOwnHeap) {
     GetTypeDescription<EventStoragePage>()->DeleteObject(copied);
 }
 
+
+// A page's events laid out as the page format gives them, written by hand.
+TEST_F(EventStorageLayout, PageEventsMatchTheEventLayout) {
+    LinearHeap heap(0x1000);
+    EventLoggerEvent* full = EventLoggerEvent::Create(heap);
+    full->mEventID = 5;
+    full->mMaxSeverity = 20;
+    EventDataGroup* score = full->AddGroupAtTail(Symbol("Score"));
+    score->AppendCopy(heap, EventDataItem(int64_t(7), 10));
+    score->AppendCopy(heap, EventDataItem(0.5, 0));
+    full->AddGroupAtTail(Symbol("Where"))->AppendCopy(heap, EventDataItem(Symbol("harbour"), 20));
+    EventLoggerEvent* empty = EventLoggerEvent::Create(heap);
+    empty->mEventID = 6;
+    EventStoragePage page;
+    page.mSessionID = 9;
+    page.mFlushedNameOnDisk = "p.epage";
+    page.InsertEvent(*full);
+    page.InsertEvent(*empty);
+
+    const double half = 0.5;
+    const int64_t seven = 7;
+    const Bytes main = ByteWriter()
+                           .I32(0).U64(9).Str("p.epage")  // mVersion, mSessionID, mFlushedNameOnDisk
+                           .I32(2)                          // events
+                           .I32(5).I32(20)                  // mEventID, mMaxSeverity
+                           .I32(66).I32(2).I32(0)           // block, groups, reserved
+                           .U64(Symbol("Score").GetCRC()).I32(2).U8(eDataInt).U8(eDataFloat)
+                           .U64(Symbol("Where").GetCRC()).I32(1).U8(eDataSymbol)
+                           .Raw(&seven, 8).U8(10).Raw(&half, 8).U8(0)
+                           .U64(Symbol("harbour").GetCRC()).U8(20)
+                           .I32(6).I32(-1)                  // the event without groups
+                           .I32(12).I32(0).I32(0)
+                           .Get();
+    const StreamImage image = WriteImage(page);
+    EXPECT_EQ(image.mMain, main);
+
+    EventStoragePage read;
+    ASSERT_EQ(ReadBytes(read, image.With(main)), eMetaOp_Succeed);
+    ASSERT_EQ(read.GetEventCount(), 2);
+    const EventLoggerEvent* back = read.FindEvent(5);
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(back->mGroupCount, 2);
+    EXPECT_EQ(back->mpFirstGroup->mName, Symbol("Score"));
+    EXPECT_TRUE(back->mpFirstGroup->mpLastItem->Equals(EventDataItem(0.5, 0)));
+    EXPECT_EQ(back->mpLastGroup->mpFirstItem->mSeverity, 20);
+    EXPECT_EQ(read.FindEvent(6)->mGroupCount, 0);
+
+    { // An item kind the format does not know refuses the page.
+        Bytes bad = main;
+        bad[4 + 8 + 4 + 7 + 4 + 4 + 4 + 4 + 4 + 4 + 8 + 4] = 7;  // the first kind byte
+        ConsoleCapture console;
+        EventStoragePage refused;
+        EXPECT_EQ(ReadBytes(refused, image.With(bad)), eMetaOp_Fail);
+        EXPECT_TRUE(console.Contains("unknown item kind 7"));
+    }
+}
