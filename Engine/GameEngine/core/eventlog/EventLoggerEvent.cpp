@@ -117,29 +117,33 @@ EventDataGroup* EventLoggerEvent::FindGroup(const Symbol& name) const {
     return nullptr;
 }
 
-EventDataGroup* EventLoggerEvent::AddGroupAtHead(const Symbol& name) {
+EventDataGroup* EventLoggerEvent::NewGroup(const Symbol& name) {
     EventDataGroup* group = mpHeap != nullptr ? EventRecordAlloc<EventDataGroup>(*mpHeap) : nullptr;
     if (group == nullptr)
         return nullptr;
     new (group) EventDataGroup();
     group->mName = name;
-    group->mpNext = mpFirstGroup;
-    (mpFirstGroup != nullptr ? mpFirstGroup->mpPrev : mpLastGroup) = group;
-    mpFirstGroup = group;
     ++mGroupCount;
     return group;
 }
 
-EventDataGroup* EventLoggerEvent::AddGroupAtTail(const Symbol& name) {
-    EventDataGroup* group = mpHeap != nullptr ? EventRecordAlloc<EventDataGroup>(*mpHeap) : nullptr;
+EventDataGroup* EventLoggerEvent::AddGroupAtHead(const Symbol& name) {
+    EventDataGroup* group = NewGroup(name);
     if (group == nullptr)
         return nullptr;
-    new (group) EventDataGroup();
-    group->mName = name;
+    group->mpNext = mpFirstGroup;
+    (mpFirstGroup != nullptr ? mpFirstGroup->mpPrev : mpLastGroup) = group;
+    mpFirstGroup = group;
+    return group;
+}
+
+EventDataGroup* EventLoggerEvent::AddGroupAtTail(const Symbol& name) {
+    EventDataGroup* group = NewGroup(name);
+    if (group == nullptr)
+        return nullptr;
     group->mpPrev = mpLastGroup;
     (mpLastGroup != nullptr ? mpLastGroup->mpNext : mpFirstGroup) = group;
     mpLastGroup = group;
-    ++mGroupCount;
     return group;
 }
 

@@ -115,4 +115,8 @@ public:
 
     // Events of one thread never cross threads, so the count needs no atomics.
     friend void PtrModifyRefCount(EventLoggerEvent* event, int delta) { event->mRefCount += delta; }
+
+private:
+    // A new unlinked group on the event's heap, counted; null when the heap refuses.
+    EventDataGroup* NewGroup(const Symbol& name);
 };
