@@ -6,6 +6,9 @@
 #include "core/memory/LinearHeap.h"
 #include "meta/ContainerDescriptions.h"
 #include "meta/MetaRegistration.h"
+#include "meta/MetaSerialize.h"
+#include "meta/MetaStream_JSON.h"
+#include "resource/streams/DataStreamMemory.h"
 #include "support/ConsoleCapture.h"
 #include "support/LayoutTestSupport.h"
 
@@ -157,4 +160,42 @@ TEST_F(EventStorageLayout, PageEventsMatchTheEventLayout) {
         EXPECT_EQ(ReadBytes(refused, image.With(bad)), eMetaOp_Fail);
         EXPECT_TRUE(console.Contains("unknown item kind 7"));
     }
+}
+
+// The JSON form (the uploaded documents) reads back into the same events.
+TEST_F(EventStorageLayout, PagesRoundTripThroughJson) {
+    LinearHeap heap(0x1000);
+    EventLoggerEvent* event = EventLoggerEvent::Create(heap);
+    event->mEventID = 3;
+    event->mMaxSeverity = 10;
+    EventDataGroup* score = event->AddGroupAtTail(Symbol("Score"));
+    score->AppendCopy(heap, EventDataItem(int64_t(-7), 10));
+    score->AppendCopy(heap, EventDataItem(0.25, 0));
+    event->AddGroupAtTail(Symbol("Where"))->AppendCopy(heap, EventDataItem(Symbol("harbour"), 10));
+    EventStoragePage page;
+    page.mFlushedNameOnDisk = "j.epage";
+    page.InsertEvent(*event);
+    page.InsertEvent(*event);
+
+    Ptr<DataStream> memory =
+        DataStreamMemory::Create(ResourceAddress(Symbol("page.json"), ResourceAddress::eScheme_Memory));
+    {
+        MetaStream_JSON writer(1);
+        ASSERT_TRUE(writer.OpenOnStream(memory, eMetaStream_Write, MetaStreamOpenParams()));
+        ASSERT_EQ(Meta_SerializeFull(&writer, &page, GetTypeDescription<EventStoragePage>()), eMetaOp_Succeed);
+        writer.Close();
+    }
+    EventStoragePage back;
+    MetaStream_JSON reader(1);
+    ASSERT_TRUE(reader.OpenOnStream(memory, eMetaStream_Read, MetaStreamOpenParams()));
+    ASSERT_EQ(Meta_SerializeFull(&reader, &back, GetTypeDescription<EventStoragePage>()), eMetaOp_Succeed);
+    EXPECT_EQ(back.mFlushedNameOnDisk, String("j.epage"));
+    ASSERT_EQ(back.GetEventCount(), 2);
+    const EventLoggerEvent* read = back.GetFirstEvent();
+    EXPECT_EQ(read->mEventID, 3);
+    ASSERT_EQ(read->mGroupCount, 2);
+    EXPECT_TRUE(read->mpFirstGroup->mpFirstItem->Equals(EventDataItem(int64_t(-7), 0)));
+    EXPECT_EQ(read->mpFirstGroup->mpFirstItem->mSeverity, 10);
+    EXPECT_TRUE(read->mpFirstGroup->mpLastItem->Equals(EventDataItem(0.25, 0)));
+    EXPECT_EQ(read->mpLastGroup->mpFirstItem->GetSymbol(), Symbol("harbour"));
 }
