@@ -104,4 +104,12 @@ TEST_F(CredentialContainersTest, CredentialMapsAndEntitlementsSurviveAPropFile) 
     ASSERT_TRUE(RoundTrip(empty, &emptyRead));
     ASSERT_NE(emptyRead.GetKeyValue<CredentialMap>(Symbol("credentials")), nullptr);
     EXPECT_TRUE(emptyRead.GetKeyValue<CredentialMap>(Symbol("credentials"))->empty());
+
+    // Elements set without a value: an empty property set, the integer 0.
+    const String key("Bob");
+    credentials.SetElement(0, &key, nullptr, nullptr);
+    ASSERT_NE(credentials.FindValue(key), nullptr);
+    EXPECT_EQ(credentials.FindValue(key)->GetNumKeys(false), 0);
+    counters.SetElement(0, &key, nullptr, nullptr);
+    EXPECT_EQ(*counters.FindValue(key), 0);
 }
