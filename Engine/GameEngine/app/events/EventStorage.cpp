@@ -122,20 +122,13 @@ void EventStorage::WritePendingPage() {
         ConsolePrintf("Event storage '%s': page %u could not be written, its events are dropped\n", mName.c_str(),
                       number);
     }
-    {
-        CriticalSectionGuard guard(mLock);
-        mPages.AddElement(entry);
-    }
-    // The storage file lists the new page and carries no current page.
-    std::unique_ptr<EventStoragePage> current;
-    {
-        CriticalSectionGuard guard(mLock);
-        current = std::move(mpCurrentPage);
-    }
-    Save();
+    // The storage file lists the new page and carries no current page. The lock is held
+    // throughout, so that no event added meanwhile lands on a page set aside.
     CriticalSectionGuard guard(mLock);
-    if (mpCurrentPage == nullptr)
-        mpCurrentPage = std::move(current);
+    mPages.AddElement(entry);
+    std::unique_ptr<EventStoragePage> current = std::move(mpCurrentPage);
+    Save();
+    mpCurrentPage = std::move(current);
 }
 
 void EventStorage::ForceFlushPage() {
@@ -201,10 +194,13 @@ void EventStorage::RemoveEvents(uint32_t first, int32_t limit) {
 void EventStorage::VisitEvents(const std::function<void(const EventLoggerEvent&)>& visit) {
     FinishPendingPage();
     CriticalSectionGuard guard(mLock);
-    for (int32_t i = 0; i < mPages.GetSize(); ++i)
+    for (int32_t i = 0; i < mPages.GetSize(); ++i) {
         if (EventStoragePage* page = LoadPage(mPages[i]))
             for (EventLoggerEvent* event = page->GetFirstEvent(); event != nullptr; event = event->mpNext)
                 visit(*event);
+        // A walked page is read again when needed, so that long logs are not held in memory.
+        mLoadedPages.erase(mPages[i].mMaxEventID);
+    }
     if (mpCurrentPage != nullptr)
         for (EventLoggerEvent* event = mpCurrentPage->GetFirstEvent(); event != nullptr; event = event->mpNext)
             visit(*event);

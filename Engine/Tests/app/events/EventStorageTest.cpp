@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
 #include <fstream>
 #include <vector>
 
@@ -132,20 +134,20 @@ TEST_F(EventStorageTest, FullPagesArePagedOutAndReadBack) {
         expected.push_back(id);
     EXPECT_EQ(IdsOf(*loaded), expected);
 
-    // Values come back by their types.
-    std::vector<const EventLoggerEvent*> events;
-    loaded->VisitEvents([&](const EventLoggerEvent& event) { events.push_back(&event); });
-    for (const EventLoggerEvent* event : {events.front(), events.back()}) {
-        EXPECT_EQ(event->mMaxSeverity, 2);
-        ASSERT_EQ(event->mGroupCount, 2);
-        const EventDataGroup* score = event->mpFirstGroup;
+    // Values come back by their kinds (checked while walking: a walked page is let go).
+    int64_t lastScore = 0;
+    loaded->VisitEvents([&](const EventLoggerEvent& event) {
+        EXPECT_EQ(event.mMaxSeverity, 2);
+        ASSERT_EQ(event.mGroupCount, 2);
+        const EventDataGroup* score = event.mpFirstGroup;
         EXPECT_EQ(score->mName, Symbol("Score"));
         ASSERT_EQ(score->mItemCount, 2);
         EXPECT_EQ(score->mpFirstItem->mSeverity, 1);
         EXPECT_TRUE(score->mpLastItem->Equals(EventDataItem(0.25, 0)));
-        EXPECT_EQ(event->mpLastGroup->mpFirstItem->GetSymbol(), Symbol("Chapter1"));
-    }
-    EXPECT_EQ(events.back()->mpFirstGroup->mpFirstItem->mValue.mInt, 10);
+        EXPECT_EQ(event.mpLastGroup->mpFirstItem->GetSymbol(), Symbol("Chapter1"));
+        lastScore = score->mpFirstItem->mValue.mInt;
+    });
+    EXPECT_EQ(lastScore, 10);
 }
 
 TEST_F(EventStorageTest, ForcedFlushWithoutNewEventsWritesNothing) {
@@ -276,4 +278,24 @@ TEST_F(EventStorageTest, DamagedPagesFailCleanly) {
         EXPECT_EQ(EventStoragePage::Load(*mpLocation, Symbol("bad.epage"), 8192), nullptr);
         EXPECT_TRUE(console.Contains(test.message));
     }
+}
+
+// Events added from another thread while the main thread writes pages are all kept.
+TEST_F(EventStorageTest, EventsAddedDuringPageWritesAreKept) {
+    constexpr int kEvents = 300;
+    std::atomic<bool> done{false};
+    std::thread adder([&] {
+        SourceEvents sources;  // a heap of the adding thread's own
+        for (int i = 0; i < kEvents; ++i)
+            mStorage.AddEvent(mFilter, sources.Make(i + 1, i));
+        done = true;
+    });
+    while (!done)
+        mStorage.ForceFlushPage();
+    adder.join();
+    mStorage.ForceFlushPage();
+    std::vector<uint32_t> expected;
+    for (uint32_t id = 1; id <= kEvents; ++id)
+        expected.push_back(id);
+    EXPECT_EQ(IdsOf(mStorage), expected);
 }
