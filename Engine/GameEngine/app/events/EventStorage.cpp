@@ -16,6 +16,8 @@
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
 #include "meta/MetaStreamStorage.h"
+#include "resource/handles/HandleObjectInfo.h"
+#include "resource/handles/ResourceOperations.h"
 #include "resource/locations/ResourceConcreteLocation.h"
 #include "resource/streams/DataStream.h"
 
@@ -85,6 +87,15 @@ String EventStorage::MakePageName(const String& storageName, uint32_t number) {
     if (!ResourceConcreteLocation::IsSafeResourceName(name))
         return String();
     return name;
+}
+
+void EventStorage::AttachRecord(HandleObjectInfo* record) {
+    mpRecord = record;
+    if (record == nullptr)
+        return;
+    record->SetEvictLast(true);
+    if (mpLocation == nullptr)
+        mpLocation = record->mpLocation;
 }
 
 bool EventStorage::ReserveRoom(const String& fileName, int32_t bytes) {
@@ -289,6 +300,14 @@ int EventStorageSetNameOp(void* pObj, MetaClassDescription*, MetaMemberRecord*, 
     return eMetaOp_Succeed;
 }
 
+int EventStorageRegisterEmbeddedOp(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord* pMember,
+                                   void* pUserData) {
+    const int result = MetaOperation_AddEmbeddedResourceHandles(pObj, pClassDesc, pMember, pUserData);
+    if (pObj != nullptr)
+        static_cast<EventStorage*>(pObj)->AttachRecord(static_cast<HandleObjectInfo*>(pUserData));
+    return result;
+}
+
 void DescribeEventStoragePageEntry(MetaClassDescription* desc) {
     using Entry = EventStorage::PageEntry;
     static MetaMemberRecord sMembers[2];
@@ -300,11 +319,12 @@ void DescribeEventStoragePageEntry(MetaClassDescription* desc) {
 
 void DescribeEventStorage(MetaClassDescription* desc) {
     static MetaMemberRecord sMembers[6];
-    static MetaOperationEntry sOps[2];
+    static MetaOperationEntry sOps[3];
     desc->mpLifecycle = &MetaStandardLifecycle<EventStorage>::kTable;
     desc->mpExt = "estore";
     MetaAddOperation(desc, sOps[0], eMetaOperation_Serialize, &EventStorageSerializeOp);
     MetaAddOperation(desc, sOps[1], eMetaOperation_SetName, &EventStorageSetNameOp);
+    MetaAddOperation(desc, sOps[2], eMetaOperation_RegisterEmbedded, &EventStorageRegisterEmbeddedOp);
     MetaMemberList members(desc);
     members.Add(sMembers[0], "mVersion", KV_META_OFFSET_OF(EventStorage, mVersion), GetTypeDescription<int>());
     members.Add(sMembers[1], "mSessionID", KV_META_OFFSET_OF(EventStorage, mSessionID), GetTypeDescription<uint64_t>());

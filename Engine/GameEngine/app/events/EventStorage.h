@@ -25,6 +25,7 @@
 
 class EventLogTagFilter;
 class EventStorageBudget;
+class HandleObjectInfo;
 class MetaStream;
 class ResourceConcreteLocation;
 
@@ -50,6 +51,10 @@ public:
     // The storage's file name (ending in ".estore") and the location its files go to.
     void SetName(const String& name) { mName = name; }
     void SetLocation(const Ptr<ResourceConcreteLocation>& location) { mpLocation = location; }
+    // The storage's own resource record, once the handle cache holds the storage: kept to the
+    // last when the cache evicts, and its location serves a storage that has none yet.
+    void AttachRecord(HandleObjectInfo* record);
+    HandleObjectInfo* GetRecord() const { return mpRecord; }
     const Ptr<ResourceConcreteLocation>& GetLocation() const { return mpLocation; }
     void SetBudget(EventStorageBudget* budget) { mpBudget = budget; }
     // The heap page size of new pages (0 means 8192).
@@ -119,6 +124,7 @@ private:
     std::map<uint32_t, std::unique_ptr<EventStoragePage>> mLoadedPages;
     Ptr<ResourceConcreteLocation> mpLocation;
     EventStorageBudget* mpBudget = nullptr;
+    HandleObjectInfo* mpRecord = nullptr;
 };
 
 KV_META_CLASS_NAME(EventStorage)

@@ -299,3 +299,23 @@ TEST_F(EventStorageTest, EventsAddedDuringPageWritesAreKept) {
         expected.push_back(id);
     EXPECT_EQ(IdsOf(mStorage), expected);
 }
+
+// A storage that the handle cache holds finds its pages through its record's location.
+TEST_F(EventStorageTest, CachedStoragesReadPagesFromTheirOwnLocation) {
+    mStorage.AddEvent(mFilter, mSources.Make(1, 1));
+    mStorage.ForceFlushPage();
+    mStorage.AddEvent(mFilter, mSources.Make(2, 2));
+    Rescan();
+    std::unique_ptr<EventStorage> read = EventStorage::Load(mpLocation, String("log.estore"));
+    ASSERT_NE(read, nullptr);
+    auto* cached = new EventStorage(*read);
+    cached->SetLocation(nullptr);
+    const ResourceAddress address = mpLocation->GetAddress().GetChildAddress(Symbol("log.estore"));
+    HandleBase handle = HandleObjectCache::Get()->SetCachedObject(address, cached, GetTypeDescription<EventStorage>());
+    ASSERT_NE(handle.GetHandleObjectInfo(), nullptr);
+    EXPECT_EQ(cached->GetRecord(), handle.GetHandleObjectInfo());
+    EXPECT_TRUE(handle.GetHandleObjectInfo()->HasFlags(eHandleEvictLast));
+    EXPECT_EQ(cached->GetLocation().Get(), mpLocation.Get());
+    EXPECT_EQ(IdsOf(*cached), (std::vector<uint32_t>{1}));
+    cached->mPages.ClearElements();
+}
