@@ -36,6 +36,8 @@ struct EventLogThreadContext {
     EventLoggerEvent* mpInnermost = nullptr;
     LinearHeap mHeap{kEventLogHeapPageSize};
     int32_t mSuppression = 0;
+    // Raised at every heap reset: records made before a reset are gone.
+    uint32_t mHeapGeneration = 0;
 };
 
 EventLogThreadContext& EventLogContext() {
@@ -141,14 +143,21 @@ int32_t EventLog::OnEventEnd(EventLoggerEvent&) {
 
 // ---- EventMuteScope --------------------------------------------------------------------
 
-EventMuteScope::EventMuteScope() : mpEvent(EventLogContext().mpInnermost) {
-    if (mpEvent != nullptr)
+EventMuteScope::EventMuteScope()
+    : mpEvent(EventLogContext().mpInnermost), mHeapGeneration(EventLogContext().mHeapGeneration) {
+    if (mpEvent != nullptr) {
+        PtrModifyRefCount(mpEvent, 1);
         ++mpEvent->mMuteCount;
+    }
 }
 
 EventMuteScope::~EventMuteScope() {
-    if (mpEvent != nullptr)
+    // When the event ended inside the scope and its heap was rewound, its memory may hold a
+    // newer event by now: that one is left alone.
+    if (mpEvent != nullptr && EventLogContext().mHeapGeneration == mHeapGeneration) {
         --mpEvent->mMuteCount;
+        PtrModifyRefCount(mpEvent, -1);
+    }
 }
 
 // ---- Entry points ----------------------------------------------------------------------
@@ -259,6 +268,7 @@ int32_t EventLog_EndEvent() {
         // The whole tree of finished events goes at once; the pages stay for the next one.
         context.mOpenCount = 0;
         context.mHeap.Reset();
+        ++context.mHeapGeneration;
     }
     return result;
 }

@@ -53,7 +53,9 @@ public:
     EventMuteScope& operator=(const EventMuteScope&) = delete;
 
 private:
-    Ptr<EventLoggerEvent> mpEvent;
+    // Counted like a Ptr, but let go without a touch when the event ended inside the scope.
+    EventLoggerEvent* mpEvent;
+    uint32_t mHeapGeneration;
 };
 
 // Creates the registry unless it exists (engine initialisation, before type registration).

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -195,6 +196,23 @@ TEST_F(EventLogTest, MuteScopesAndSuppressionIgnoreItems) {
     EXPECT_EQ(mpLog->mEnded[1].Find("Muted"), nullptr);
     EXPECT_NE(mpLog->mEnded[1].Find("After"), nullptr);
 
+    { // A scope that outlives its event leaves the next event alone.
+        EventLog_BeginEvent(__FILE__, __LINE__);
+        auto scope = std::make_unique<EventMuteScope>();
+        EventLog_EndEvent();
+        EventLog_BeginEvent(__FILE__, __LINE__);  // made where the first one was
+        scope.reset();
+        {
+            EventMuteScope mute;
+            EventLog_AddIntData(Symbol("Muted"), 1, 10, eDataAppend);
+        }
+        EventLog_AddIntData(Symbol("Next"), 1, 10, eDataAppend);
+        EventLog_EndEvent();
+        ASSERT_EQ(mpLog->mEnded.size(), 3u);
+        EXPECT_EQ(mpLog->mEnded[2].Find("Muted"), nullptr);
+        EXPECT_NE(mpLog->mEnded[2].Find("Next"), nullptr);
+    }
+
     EventLog_PushThreadSuppression();
     EXPECT_TRUE(EventLog_IsThreadSuppressed());
     EventLog_BeginEvent(__FILE__, __LINE__);
@@ -203,7 +221,7 @@ TEST_F(EventLogTest, MuteScopesAndSuppressionIgnoreItems) {
     EXPECT_EQ(EventLog_EndEvent(), 1);
     EventLog_PopThreadSuppression();
     EXPECT_FALSE(EventLog_IsThreadSuppressed());
-    EXPECT_EQ(mpLog->mEnded.size(), 2u);
+    EXPECT_EQ(mpLog->mEnded.size(), 3u);
     EXPECT_TRUE(mpLog->mData.empty());
 }
 
