@@ -40,9 +40,29 @@ struct EventLogThreadContext {
     uint32_t mHeapGeneration = 0;
 };
 
+// The thread's context, read through a plain pointer (one thread-local load, no guard); the
+// owner below frees the context when the thread ends.
+thread_local EventLogThreadContext* tpEventLogContext = nullptr;
+
+struct EventLogContextOwner {
+    EventLogThreadContext* mpContext = nullptr;
+    ~EventLogContextOwner() {
+        tpEventLogContext = nullptr;
+        delete mpContext;
+    }
+};
+
+[[gnu::noinline]] EventLogThreadContext& EventLogCreateContext() {
+    thread_local EventLogContextOwner owner;
+    if (owner.mpContext == nullptr)
+        owner.mpContext = new EventLogThreadContext();
+    tpEventLogContext = owner.mpContext;
+    return *owner.mpContext;
+}
+
 EventLogThreadContext& EventLogContext() {
-    thread_local EventLogThreadContext context;
-    return context;
+    EventLogThreadContext* context = tpEventLogContext;
+    return context != nullptr ? *context : EventLogCreateContext();
 }
 
 EventLogRegistry* EventLogGetRegistry() {
