@@ -571,6 +571,19 @@ SoundBackendSound* SoundBackendSystem::CreateSoundFromPcm(const float* samples, 
     return sound;
 }
 
+SoundBackendSound* SoundBackendSystem::CreateSoundFromMemory(const uint8_t* data, uint64_t size, const char* name,
+                                                             uint32_t mode) {
+    SoundBackendSound* sound = new SoundBackendSound(this, name, mode & ~(eSoundOpen_Stream | eSoundOpen_NonBlocking));
+    sound->DecodeMemory(data, size);
+    if (sound->GetOpenState() != SoundOpenState::eReady) {
+        delete sound;
+        return nullptr;
+    }
+    mSounds.push_back(sound);
+    UploadSound(sound);
+    return sound;
+}
+
 SoundBackendSound* SoundBackendSystem::CreateStream(int32_t channels, int32_t rate, SoundPcmReadCallback read,
                                                     void* user, uint32_t mode) {
     if (channels <= 0 || channels > 2 || rate <= 0 || read == nullptr)
@@ -696,6 +709,8 @@ void SoundBackendSystem::UnloadBank(SoundBackendBank* bank) {
     }
     for (SoundBackendEventInstance* instance : dropped)
         ReleaseEventInstance(instance);
+    for (SoundBackendSound* sound : bank->mSounds)
+        ReleaseSound(sound);
     mBanks.erase(found);
     delete bank;
 }
@@ -708,11 +723,19 @@ const SoundBackendEventDescription* SoundBackendSystem::FindEvent(const char* pa
     return nullptr;
 }
 
+bool SoundBackendSystem::HasBank(const SoundBackendBank* bank) const {
+    return std::find(mBanks.begin(), mBanks.end(), bank) != mBanks.end();
+}
+
 bool SoundBackendSystem::LookupPath(const SoundBackendGuid& guid, std::string* pOutPath) const {
     pOutPath->clear();
     for (const SoundBackendBank* bank : mBanks) {
         if (const SoundBackendEventDescription* description = bank->FindEvent(guid)) {
             *pOutPath = description->mPath;
+            return true;
+        }
+        if (const SoundBackendBankBus* bus = bank->FindBus(guid)) {
+            *pOutPath = bus->mPath;
             return true;
         }
     }

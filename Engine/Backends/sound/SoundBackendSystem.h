@@ -99,6 +99,9 @@ public:
     // A sound from interleaved float PCM, copied into the back end's memory.
     SoundBackendSound* CreateSoundFromPcm(const float* samples, uint64_t frames, int32_t channels, int32_t rate,
                                           uint32_t mode);
+    // A sound from an encoded file held in memory (WAV, FLAC, Ogg Vorbis, Opus), decoded whole
+    // at once; null, with a line, when it cannot be read.
+    SoundBackendSound* CreateSoundFromMemory(const uint8_t* data, uint64_t size, const char* name, uint32_t mode);
     // A user PCM stream: `read` fills the channel's buffers as it plays.
     SoundBackendSound* CreateStream(int32_t channels, int32_t rate, SoundPcmReadCallback read, void* user,
                                     uint32_t mode);
@@ -123,6 +126,10 @@ public:
     SoundBackendBank* CreateBank(const char* name);
     void UnloadBank(SoundBackendBank* bank);
     const SoundBackendEventDescription* FindEvent(const char* path) const;
+    // The loaded banks, in load order.
+    size_t GetBankCount() const { return mBanks.size(); }
+    const SoundBackendBank* GetBank(size_t index) const { return mBanks[index]; }
+    bool HasBank(const SoundBackendBank* bank) const;
     // The path of an event, snapshot or bus by GUID; false, with the text emptied, when none
     // of the loaded banks knows it.
     bool LookupPath(const SoundBackendGuid& guid, std::string* pOutPath) const;

@@ -87,6 +87,20 @@ void AudioThreadSynchronize(void*, const uint8_t* payload) {
     delete hold;
 }
 
+// "SoundEventGuidFromDisplayName" {reply slot; path key}: the GUID key, or the empty Symbol.
+void AudioThreadGuidFromDisplayName(void* owner, const uint8_t* payload) {
+    Symbol path;
+    std::memcpy(&path, payload + sizeof(void*), sizeof(path));
+    ReplySlot::Answer<Symbol>(payload, static_cast<AudioThread::Context*>(owner)->FindKeyByPath(path));
+}
+
+// "SoundEventLength" {reply slot; GUID key}: seconds, 0 for an event no loaded bank has.
+void AudioThreadEventLength(void* owner, const uint8_t* payload) {
+    Symbol guid;
+    std::memcpy(&guid, payload + sizeof(void*), sizeof(guid));
+    ReplySlot::Answer<float>(payload, static_cast<AudioThread::Context*>(owner)->GetEventLengthSeconds(guid));
+}
+
 struct AudioThreadHandlerRow {
     const Symbol* mpId;
     MessageHandler mpHandler;
@@ -102,6 +116,8 @@ const AudioThreadHandlerRow kAudioThreadHandlersB[] = {
     {&SoundMessage::kShutdownTemporarily, &AudioThreadShutdownTemporarily},
     {&SoundMessage::kRestartFromTemporaryShutdown, &AudioThreadRestart},
     {&SoundMessage::kSynchronize, &AudioThreadSynchronize},
+    {&SoundMessage::kSoundEventGuidFromDisplayName, &AudioThreadGuidFromDisplayName},
+    {&SoundMessage::kSoundEventLength, &AudioThreadEventLength},
 };
 
 double AudioThreadSecondsSince(std::chrono::steady_clock::time_point start) {
@@ -125,6 +141,17 @@ AudioThread::Context::~Context() {
     if (mpThread != nullptr)
         Stop(*this);
     ReplySlot::FreeAbandoned(&mQueueB);
+}
+
+float AudioThread::Context::GetEventLengthSeconds(const Symbol& guidKey) const {
+    const SoundBackendGuid* guid = FindEventGuid(guidKey);
+    if (guid == nullptr || mpStudioSystem == nullptr)
+        return 0.0f;
+    std::string path;
+    if (!mpStudioSystem->LookupPath(*guid, &path))
+        return 0.0f;
+    const SoundBackendEventDescription* description = mpStudioSystem->FindEvent(path.c_str());
+    return description != nullptr ? static_cast<float>(description->GetLengthMs()) * 0.001f : 0.0f;
 }
 
 void AudioThread::FillHandlerMaps(Context& context) {
@@ -315,21 +342,30 @@ bool AudioThread::LoadMasterBanks(Context& context, const Symbol& masterLocation
     SoundFile::MakeName(name, sizeof(name), stringsLocation, Symbol(kAudioThreadStringsBank));
     SoundBackendBank* strings = nullptr;
     if (SoundBackendBank::Load(*context.mpStudioSystem, name, &strings) != eSoundBackend_Ok || strings == nullptr) {
-        delete master;
+        context.mpStudioSystem->UnloadBank(master);
         return false;
     }
     context.mpMasterBank = master;
     context.mpStringsBank = strings;
+    context.RebuildNameDirectory();
     return true;
+}
+
+void AudioThread::UnloadMasterBanks(Context& context) {
+    // The banks belong to the back end's system, which unloads them.
+    if (context.mpStudioSystem != nullptr) {
+        context.mpStudioSystem->UnloadBank(context.mpStringsBank);
+        context.mpStudioSystem->UnloadBank(context.mpMasterBank);
+    }
+    context.mpStringsBank = nullptr;
+    context.mpMasterBank = nullptr;
+    context.RebuildNameDirectory();
 }
 
 void AudioThread::ShutdownTemporarily(Context& context) {
     if (context.mbTemporarilyShutDown)
         return;
-    delete context.mpStringsBank;
-    delete context.mpMasterBank;
-    context.mpStringsBank = nullptr;
-    context.mpMasterBank = nullptr;
+    UnloadMasterBanks(context);
     context.mbTemporarilyShutDown = true;
     // The back end lets its device go and keeps its sounds and channels for the restart.
     if (context.mpStudioSystem != nullptr)
@@ -391,10 +427,7 @@ int32_t AudioThread::Run(StartRecord* record) {
         if (context.mpStudioSystem != nullptr)
             context.mpStudioSystem->Update();
     }
-    delete context.mpStringsBank;
-    delete context.mpMasterBank;
-    context.mpStringsBank = nullptr;
-    context.mpMasterBank = nullptr;
+    UnloadMasterBanks(context);
     if (context.mpStudioSystem != nullptr)
         StopFmod(context);
     delete record;

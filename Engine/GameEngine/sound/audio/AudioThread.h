@@ -20,6 +20,7 @@
 #include "core/text/Symbol.h"
 #include "os/SyncEvent.h"
 #include "sound/SoundBackendTypes.h"
+#include "sound/audio/NameDirectory.h"
 #include "sound/queues/MessageQueue.h"
 
 class CriticalSection;
@@ -106,6 +107,17 @@ public:
         std::atomic<bool> mbDisabled{false};
         std::atomic<bool> mbThreadEnded{false};
         std::atomic<uint64_t> mPasses{0};
+        // The directory of the loaded banks' events, snapshots and buses.
+        NameDirectory mNameDirectory;
+        void RebuildNameDirectory() { mNameDirectory.Rebuild(mpStudioSystem); }
+        const SoundBackendGuid* FindEventGuid(const Symbol& guidKey) const {
+            return mNameDirectory.FindEventGuid(guidKey);
+        }
+        const SoundBackendGuid* FindBusGuid(const Symbol& guidKey) const { return mNameDirectory.FindBusGuid(guidKey); }
+        Symbol FindKeyByPath(const Symbol& pathKey) const { return mNameDirectory.FindKeyByPath(pathKey); }
+        Symbol FindBusKeyByPath(const Symbol& pathKey) const { return mNameDirectory.FindBusKeyByPath(pathKey); }
+        // The length in seconds of the event whose GUID key is given; 0 when no loaded bank has it.
+        float GetEventLengthSeconds(const Symbol& guidKey) const;
         // Tests: make the thread's creation or the back end's start fail.
         bool mbRefuseThreadForTests = false;
         bool mbRefuseBackendForTests = false;
@@ -151,6 +163,7 @@ public:
     // Loads both master banks through the file bridge; false, with neither kept, when either
     // location is empty or either bank is refused.
     static bool LoadMasterBanks(Context& context, const Symbol& masterLocation, const Symbol& stringsLocation);
+    static void UnloadMasterBanks(Context& context);
     // The back end's device goes and comes back; its sounds and channels, and the queues, stay.
     static void ShutdownTemporarily(Context& context);
     static void RestartFromTemporaryShutdown(Context& context);
