@@ -15,6 +15,7 @@
 #include "sound/SoundBackendSystem.h"
 #include "sound/SoundFile.h"
 #include "sound/SoundMemory.h"
+#include "sound/audio/SoundCache.h"
 #include "sound/queues/ReplySlot.h"
 #include "sound/queues/SoundMessages.h"
 #include "sound/services/SoundBackendServices.h"
@@ -101,6 +102,74 @@ void AudioThreadEventLength(void* owner, const uint8_t* payload) {
     ReplySlot::Answer<float>(payload, static_cast<AudioThread::Context*>(owner)->GetEventLengthSeconds(guid));
 }
 
+// The sound cache's messages. A sound or bank key is two Symbols {name, location}.
+AudioThread::SoundCache& AudioThreadCache(void* owner) { return *static_cast<AudioThread::Context*>(owner)->mpSoundCache; }
+
+AudioThread::SoundCache::Key AudioThreadKeyAt(const uint8_t* payload) {
+    AudioThread::SoundCache::Key key;
+    std::memcpy(&key.mName, payload, sizeof(Symbol));
+    std::memcpy(&key.mLocation, payload + sizeof(Symbol), sizeof(Symbol));
+    return key;
+}
+
+template <typename T>
+T AudioThreadFieldAt(const uint8_t* payload, size_t offset) {
+    T value;
+    std::memcpy(&value, payload + offset, sizeof(T));
+    return value;
+}
+
+// {sound key; start time float; expiry float; batch int; 4 reserved bytes}
+void AudioThreadQueueSoundPreload(void* owner, const uint8_t* payload) {
+    AudioThreadCache(owner).QueueSoundPreload(AudioThreadKeyAt(payload), AudioThreadFieldAt<float>(payload, 16),
+                                              AudioThreadFieldAt<float>(payload, 20),
+                                              AudioThreadFieldAt<int32_t>(payload, 24));
+}
+
+// {event key; start time float; expiry float; batch int}
+void AudioThreadQueueEventPreload(void* owner, const uint8_t* payload) {
+    AudioThreadCache(owner).QueueEventPreload(AudioThreadFieldAt<Symbol>(payload, 0), AudioThreadFieldAt<float>(payload, 8),
+                                              AudioThreadFieldAt<float>(payload, 12),
+                                              AudioThreadFieldAt<int32_t>(payload, 16));
+}
+
+// {pointer to a result byte}: written only when no preload is left.
+void AudioThreadWaitForPreloads(void* owner, const uint8_t* payload) {
+    uint8_t* result = AudioThreadFieldAt<uint8_t*>(payload, 0);
+    if (result != nullptr)
+        AudioThreadCache(owner).PreloadsPending(result);
+}
+
+void AudioThreadUnloadSoundData(void* owner, const uint8_t* payload) {
+    AudioThreadCache(owner).Release(AudioThreadKeyAt(payload), false);
+}
+
+// {bank key; owner}
+void AudioThreadLoadEventBank(void* owner, const uint8_t* payload) {
+    AudioThreadCache(owner).AddBankOwner(AudioThreadKeyAt(payload), AudioThreadFieldAt<Symbol>(payload, 16));
+}
+
+// {bank name; location; owner}: both words name one bank, the name alone the first of that
+// name, neither every bank.
+void AudioThreadUnloadEventBank(void* owner, const uint8_t* payload) {
+    const AudioThread::SoundCache::Key bank = AudioThreadKeyAt(payload);
+    const Symbol bankOwner = AudioThreadFieldAt<Symbol>(payload, 16);
+    if (!bank.mName.IsEmpty() && !bank.mLocation.IsEmpty())
+        AudioThreadCache(owner).RemoveBankOwner(bank, bankOwner);
+    else if (!bank.mName.IsEmpty())
+        AudioThreadCache(owner).RemoveBankOwnerByName(bank.mName, bankOwner);
+    else
+        AudioThreadCache(owner).RemoveOwnerFromAllBanks(bankOwner);
+}
+
+void AudioThreadLoadDialogBank(void* owner, const uint8_t* payload) {
+    AudioThreadCache(owner).AddBankOwner(AudioThreadKeyAt(payload), AudioThread::SoundCache::kDialogOwner);
+}
+
+void AudioThreadUnloadDialogBank(void* owner, const uint8_t* payload) {
+    AudioThreadCache(owner).RemoveBankOwner(AudioThreadKeyAt(payload), AudioThread::SoundCache::kDialogOwner);
+}
+
 struct AudioThreadHandlerRow {
     const Symbol* mpId;
     MessageHandler mpHandler;
@@ -111,6 +180,13 @@ struct AudioThreadHandlerRow {
 const AudioThreadHandlerRow kAudioThreadHandlersA[] = {
     {&SoundMessage::kUpdateListener, &AudioThreadUpdateListener},
     {&SoundMessage::kHeartbeat, &AudioThreadHeartbeat},
+    {&SoundMessage::kQueueSoundDataForPreload, &AudioThreadQueueSoundPreload},
+    {&SoundMessage::kQueueSoundEventDataForPreload, &AudioThreadQueueEventPreload},
+    {&SoundMessage::kUnloadSoundData, &AudioThreadUnloadSoundData},
+    {&SoundMessage::kLoadEventBank, &AudioThreadLoadEventBank},
+    {&SoundMessage::kUnloadEventBank, &AudioThreadUnloadEventBank},
+    {&SoundMessage::kLoadDialogSoundBank, &AudioThreadLoadDialogBank},
+    {&SoundMessage::kUnloadDialogSoundBank, &AudioThreadUnloadDialogBank},
 };
 const AudioThreadHandlerRow kAudioThreadHandlersB[] = {
     {&SoundMessage::kShutdownTemporarily, &AudioThreadShutdownTemporarily},
@@ -118,6 +194,13 @@ const AudioThreadHandlerRow kAudioThreadHandlersB[] = {
     {&SoundMessage::kSynchronize, &AudioThreadSynchronize},
     {&SoundMessage::kSoundEventGuidFromDisplayName, &AudioThreadGuidFromDisplayName},
     {&SoundMessage::kSoundEventLength, &AudioThreadEventLength},
+    {&SoundMessage::kQueueSoundDataForPreload, &AudioThreadQueueSoundPreload},
+    {&SoundMessage::kQueueSoundEventDataForPreload, &AudioThreadQueueEventPreload},
+    {&SoundMessage::kWaitForPreloads, &AudioThreadWaitForPreloads},
+    {&SoundMessage::kLoadEventBank, &AudioThreadLoadEventBank},
+    {&SoundMessage::kUnloadEventBank, &AudioThreadUnloadEventBank},
+    {&SoundMessage::kLoadDialogSoundBank, &AudioThreadLoadDialogBank},
+    {&SoundMessage::kUnloadDialogSoundBank, &AudioThreadUnloadDialogBank},
 };
 
 double AudioThreadSecondsSince(std::chrono::steady_clock::time_point start) {
@@ -134,6 +217,7 @@ AudioThread::Context::Context() {
     if (const char* wav = std::getenv("PLAYHOST_SOUND_WAV"); wav != nullptr)
         mWavPath = wav;
     mLastHeartbeat.store(Timer::ReadCycles(), std::memory_order_relaxed);
+    mpSoundCache = std::make_unique<SoundCache>(*this);
     FillHandlerMaps(*this);
 }
 
@@ -365,6 +449,8 @@ void AudioThread::UnloadMasterBanks(Context& context) {
 void AudioThread::ShutdownTemporarily(Context& context) {
     if (context.mbTemporarilyShutDown)
         return;
+    context.mpSoundCache->ReleaseForShutdown();
+    context.mpSoundCache->UnloadBanks();
     UnloadMasterBanks(context);
     context.mbTemporarilyShutDown = true;
     // The back end lets its device go and keeps its sounds and channels for the restart.
@@ -379,14 +465,17 @@ void AudioThread::RestartFromTemporaryShutdown(Context& context) {
         ConsolePrintf("Sound: the sound back end did not start again after its temporary shutdown\n");
     context.mbTemporarilyShutDown = false;
     LoadMasterBanks(context, context.mMasterBankLocation, context.mStringsBankLocation);
+    context.mpSoundCache->ReloadBanks();
 }
 
 void AudioThread::Tick(Context& context) {
+    context.mpSoundCache->Maintain();
     if (context.mWakeEvent.WaitFor(kWakeWaitMs))
         context.mWakeEvent.Reset();
     // Both queues are looked at on every pass, woken or not, so that commands flushed without
     // a wake are not left waiting for the next one.
     context.mQueueB.Dispatch(context.mHandlersB);
+    context.mpSoundCache->LoadChangedBanks();
     context.mQueueA.Dispatch(context.mHandlersA);
     if (context.mpQueueM != nullptr)
         context.mpQueueM->Flush();
@@ -427,6 +516,7 @@ int32_t AudioThread::Run(StartRecord* record) {
         if (context.mpStudioSystem != nullptr)
             context.mpStudioSystem->Update();
     }
+    context.mpSoundCache->ReleaseAll();
     UnloadMasterBanks(context);
     if (context.mpStudioSystem != nullptr)
         StopFmod(context);

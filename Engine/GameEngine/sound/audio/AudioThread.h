@@ -12,6 +12,7 @@
 // A thread that cannot be created leaves sound disabled with a message.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "core/math/Quaternion.h"
@@ -57,6 +58,8 @@ public:
         uint8_t mTail[4] = {};
     };
     static_assert(sizeof(ListenerPayload) == 48);
+
+    class SoundCache;
 
     class Context {
     public:
@@ -107,6 +110,8 @@ public:
         std::atomic<bool> mbDisabled{false};
         std::atomic<bool> mbThreadEnded{false};
         std::atomic<uint64_t> mPasses{0};
+        // The sounds, preloads and event banks the thread holds (sound/audio/SoundCache.h).
+        std::unique_ptr<SoundCache> mpSoundCache;
         // The directory of the loaded banks' events, snapshots and buses.
         NameDirectory mNameDirectory;
         void RebuildNameDirectory() { mNameDirectory.Rebuild(mpStudioSystem); }
