@@ -1,6 +1,7 @@
 #include "sound/audio/AudioThread.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -225,6 +226,28 @@ AudioThread::Context::~Context() {
     if (mpThread != nullptr)
         Stop(*this);
     ReplySlot::FreeAbandoned(&mQueueB);
+}
+
+double AudioThread::Context::ChannelClock() const {
+    if (mpChannelClock != nullptr)
+        return mpChannelClock();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+Vector3 AudioThread::Context::PlaceSound(const Vector3& position, bool ignoreReferencePoint) const {
+    if (!mbListenerUseReferencePoint || ignoreReferencePoint)
+        return position;
+    const Vector3 fromReference = position - mListenerReferencePoint;
+    const float distance = std::sqrt(fromReference.x * fromReference.x + fromReference.y * fromReference.y +
+                                     fromReference.z * fromReference.z);
+    Vector3 direction = position - mListenerPosition;
+    const float squared = direction.x * direction.x + direction.y * direction.y + direction.z * direction.z;
+    if (squared >= 1e-20f) {
+        const float length = std::sqrt(squared);
+        direction = Vector3(direction.x / length, direction.y / length, direction.z / length);
+    }
+    return Vector3(mListenerPosition.x + direction.x * distance, mListenerPosition.y + direction.y * distance,
+                   mListenerPosition.z + direction.z * distance);
 }
 
 float AudioThread::Context::GetEventLengthSeconds(const Symbol& guidKey) const {

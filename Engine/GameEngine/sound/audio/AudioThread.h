@@ -60,6 +60,7 @@ public:
     static_assert(sizeof(ListenerPayload) == 48);
 
     class SoundCache;
+    class Channel;
 
     class Context {
     public:
@@ -110,6 +111,13 @@ public:
         std::atomic<bool> mbDisabled{false};
         std::atomic<bool> mbThreadEnded{false};
         std::atomic<uint64_t> mPasses{0};
+        // The channels' clock in seconds: a steady clock unless tests give their own.
+        double (*mpChannelClock)() = nullptr;
+        double ChannelClock() const;
+        // Where a 3D sound at `position` is given to the back end: unchanged unless the
+        // listener uses its reference point and the caller does not ignore it; then the sound
+        // keeps its bearing from the listener and takes its distance from the reference point.
+        Vector3 PlaceSound(const Vector3& position, bool ignoreReferencePoint) const;
         // The sounds, preloads and event banks the thread holds (sound/audio/SoundCache.h).
         std::unique_ptr<SoundCache> mpSoundCache;
         // The directory of the loaded banks' events, snapshots and buses.
