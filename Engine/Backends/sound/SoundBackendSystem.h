@@ -92,6 +92,9 @@ public:
     // The environmental reverb; disabled properties remove it.
     void SetReverb(const SoundReverbProperties& properties);
     const SoundReverbProperties& GetReverb() const { return mReverb; }
+    // The reverb in a reverb unit's terms; replaces the properties above until they are set.
+    void SetReverbMix(const SoundReverbMix& mix);
+    const SoundReverbMix& GetReverbMix() const { return mReverbMix; }
 
     // Sounds. A file is named as the file bridge knows it; null when it cannot be opened
     // (blocking) or memory is out. Non-blocking opens answer at once in the loading state.
@@ -161,6 +164,7 @@ private:
     void CloseOutput();
     bool UploadSound(SoundBackendSound* sound);
     void ApplyReverb();
+    void ApplyReverbMix();
     void StepChannels(double seconds);
     void RemoveEndedChannels();
     void PollDevice();
@@ -184,6 +188,8 @@ private:
     void* mpChannelCallbackUser = nullptr;
     SoundVector mListenerPosition;
     SoundReverbProperties mReverb;
+    SoundReverbMix mReverbMix;
+    bool mbReverbMixInUse = false;
     SoundBackendGroup* mpMaster = nullptr;
     std::vector<SoundBackendGroup*> mGroups;
     std::vector<SoundBackendSound*> mSounds;

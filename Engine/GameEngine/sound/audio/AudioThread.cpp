@@ -171,6 +171,13 @@ void AudioThreadUnloadDialogBank(void* owner, const uint8_t* payload) {
     AudioThreadCache(owner).RemoveBankOwner(AudioThreadKeyAt(payload), AudioThread::SoundCache::kDialogOwner);
 }
 
+// "ChangeReverb": the definition as its plain 56 bytes.
+void AudioThreadChangeReverb(void* owner, const uint8_t* payload) {
+    SoundReverbDefinition definition;
+    std::memcpy(&definition, payload, sizeof(definition));
+    static_cast<AudioThread::Context*>(owner)->mReverbFade.Change(definition);
+}
+
 struct AudioThreadHandlerRow {
     const Symbol* mpId;
     MessageHandler mpHandler;
@@ -181,6 +188,7 @@ struct AudioThreadHandlerRow {
 const AudioThreadHandlerRow kAudioThreadHandlersA[] = {
     {&SoundMessage::kUpdateListener, &AudioThreadUpdateListener},
     {&SoundMessage::kHeartbeat, &AudioThreadHeartbeat},
+    {&SoundMessage::kChangeReverb, &AudioThreadChangeReverb},
     {&SoundMessage::kQueueSoundDataForPreload, &AudioThreadQueueSoundPreload},
     {&SoundMessage::kQueueSoundEventDataForPreload, &AudioThreadQueueEventPreload},
     {&SoundMessage::kUnloadSoundData, &AudioThreadUnloadSoundData},
@@ -219,6 +227,7 @@ AudioThread::Context::Context() {
         mWavPath = wav;
     mLastHeartbeat.store(Timer::ReadCycles(), std::memory_order_relaxed);
     mpSoundCache = std::make_unique<SoundCache>(*this);
+    mReverbFade = ReverbFade(ChannelClock());
     FillHandlerMaps(*this);
 }
 
@@ -500,6 +509,9 @@ void AudioThread::Tick(Context& context) {
     context.mQueueB.Dispatch(context.mHandlersB);
     context.mpSoundCache->LoadChangedBanks();
     context.mQueueA.Dispatch(context.mHandlersA);
+    // Master banks bring their own mixing; the engine's reverb is for games without them.
+    if (!context.mbStudioBanksLoaded)
+        context.mReverbFade.Step(context.ChannelClock(), context.mpLowLevelSystem);
     if (context.mpQueueM != nullptr)
         context.mpQueueM->Flush();
     context.mPasses.fetch_add(1, std::memory_order_relaxed);

@@ -22,6 +22,7 @@
 #include "os/SyncEvent.h"
 #include "sound/SoundBackendTypes.h"
 #include "sound/audio/NameDirectory.h"
+#include "sound/audio/ReverbFade.h"
 #include "sound/queues/MessageQueue.h"
 
 class CriticalSection;
@@ -118,6 +119,8 @@ public:
         // listener uses its reference point and the caller does not ignore it; then the sound
         // keeps its bearing from the listener and takes its distance from the reference point.
         Vector3 PlaceSound(const Vector3& position, bool ignoreReferencePoint) const;
+        // The reverb in effect and its cross-fade ("ChangeReverb").
+        ReverbFade mReverbFade{0.0};
         // The sounds, preloads and event banks the thread holds (sound/audio/SoundCache.h).
         std::unique_ptr<SoundCache> mpSoundCache;
         // The directory of the loaded banks' events, snapshots and buses.
