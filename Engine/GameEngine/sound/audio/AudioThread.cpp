@@ -16,6 +16,8 @@
 #include "sound/SoundBackendSystem.h"
 #include "sound/SoundFile.h"
 #include "sound/SoundMemory.h"
+#include "sound/audio/Channel.h"
+#include "sound/audio/EventChannel.h"
 #include "sound/audio/SoundCache.h"
 #include "sound/queues/ReplySlot.h"
 #include "sound/queues/SoundMessages.h"
@@ -270,6 +272,170 @@ float AudioThread::Context::GetEventLengthSeconds(const Symbol& guidKey) const {
     return description != nullptr ? static_cast<float>(description->GetLengthMs()) * 0.001f : 0.0f;
 }
 
+int32_t AudioThread::Context::PlayEvent(const ChannelRequest& request, const Symbol& eventKey, int32_t kind) {
+    const int32_t id = NextChannelId();
+    if (kind == 0)
+        RegisterChannel(Ptr<Channel>(new EventChannel(*this, id, request, eventKey)), id, request.mMainId);
+    return id;
+}
+
+void AudioThread::Context::RegisterChannel(const Ptr<Channel>& channel, int32_t internalId, int32_t mainId) {
+    if (channel == nullptr)
+        return;
+    (mbWalkingChannels ? mPendingChannels : mChannels)[internalId] = channel;
+    if (mainId >= 0)
+        mChannelLookup[mainId] = WeakPtr<Channel>(channel.Get());
+}
+
+AudioThread::Channel* AudioThread::Context::FindChannelByMainId(int32_t mainId) const {
+    auto found = mChannelLookup.find(mainId);
+    return found != mChannelLookup.end() ? found->second.Get() : nullptr;
+}
+
+AudioThread::Channel* AudioThread::Context::FindChannelByAudioNumber(int32_t audioNumber) const {
+    for (const auto* map : {&mChannels, &mPendingChannels}) {
+        auto found = map->find(audioNumber);
+        if (found != map->end())
+            return found->second.Get();
+    }
+    return nullptr;
+}
+
+void AudioThread::Context::TickChannels() {
+    std::vector<Ptr<Channel>> finished;
+    if (!mbMixerSuspended) {
+        mbWalkingChannels = true;
+        for (auto& pair : mChannels) {
+            Ptr<Channel> channel = pair.second;
+            channel->Tick();
+            if (channel->IsDone())
+                finished.push_back(channel);
+        }
+        mbWalkingChannels = false;
+    }
+    mbBusParametersChanged = false;
+    for (auto& pair : mPendingChannels)
+        mChannels[pair.first] = pair.second;
+    mPendingChannels.clear();
+    if (!mbStudioBanksLoaded) {
+        const double now = ChannelClock();
+        const float dt = mLastBusStep > 0.0 ? static_cast<float>(now - mLastBusStep) : 0.0f;
+        mLastBusStep = now;
+        for (auto& pair : mSnapshotBuses)
+            pair.second.Advance(dt);
+        EvaluateBusSnapshots();
+    }
+    for (const Ptr<Channel>& channel : finished) {
+        if (channel->GetMainId() >= 0) {
+            uint8_t payload[8] = {};
+            const int32_t id = channel->GetMainId();
+            std::memcpy(payload, &id, sizeof(id));
+            payload[4] = channel->GetStoppedFlag() ? 1 : 0;
+            PostToMain(*this, SoundMessage::kChannelStopped, payload, sizeof(payload));
+        }
+        mChannels.erase(channel->GetAudioNumber());
+    }
+    finished.clear();
+    for (auto it = mChannelLookup.begin(); it != mChannelLookup.end();)
+        it = it->second.Get() == nullptr ? mChannelLookup.erase(it) : std::next(it);
+    if (mpQueueM != nullptr)
+        mpQueueM->Flush();
+}
+
+void AudioThread::SnapshotBus::RampTo(float level, float seconds) {
+    mFrom = mLevel;
+    mTarget = level;
+    mRampTime = seconds > 0.0f ? seconds : 0.0f;
+    mRampElapsed = 0.0f;
+    if (mRampTime == 0.0f)
+        mLevel = level;
+}
+
+void AudioThread::SnapshotBus::Advance(float dt) {
+    if (mRampElapsed >= mRampTime) {
+        mLevel = mTarget;
+        return;
+    }
+    mRampElapsed = std::fmin(mRampElapsed + dt, mRampTime);
+    mLevel = mFrom + (mTarget - mFrom) * mRampElapsed / mRampTime;
+}
+
+int32_t AudioThread::Context::AddBusSnapshot(const SoundBusSnapshot::Snapshot* snapshot, float intensity) {
+    if (snapshot == nullptr)
+        return -1;
+    const int32_t id = mNextBusSnapshotId++;
+    BusSnapshotEntry& entry = mBusSnapshots[id];
+    entry.mSnapshot = *snapshot;
+    entry.mIntensity = intensity;
+    mbBusSnapshotsDirty = true;
+    return id;
+}
+
+void AudioThread::Context::RemoveBusSnapshot(int32_t id) {
+    auto found = mBusSnapshots.find(id);
+    if (found == mBusSnapshots.end())
+        return;
+    found->second.mbRemoved = true;
+    mbBusSnapshotsDirty = true;
+}
+
+void AudioThread::Context::SetBusSnapshotIntensity(int32_t id, float intensity) {
+    auto found = mBusSnapshots.find(id);
+    if (found == mBusSnapshots.end())
+        return;
+    found->second.mIntensity = intensity;
+    mbBusSnapshotsDirty = true;
+}
+
+void AudioThread::Context::EvaluateBusSnapshots() {
+    if (!mbBusSnapshotsDirty)
+        return;
+    mbBusSnapshotsDirty = false;
+    // The lowest level x intensity per bus, and the entry that gave it (the first on a tie).
+    std::map<Symbol, std::pair<float, int32_t>> winners;
+    for (const auto& pair : mBusSnapshots) {
+        if (pair.second.mbRemoved)
+            continue;
+        for (const auto& level : pair.second.mSnapshot.mBusVolumes) {
+            const float value = level.second * pair.second.mIntensity;
+            auto found = winners.find(level.first);
+            if (found == winners.end() || value < found->second.first)
+                winners[level.first] = {value, pair.first};
+        }
+    }
+    for (const auto& winner : winners) {
+        auto bus = mSnapshotBuses.find(winner.first);
+        if (bus == mSnapshotBuses.end() || bus->second.mOwner == winner.second.second)
+            continue;
+        const BusSnapshotEntry& entry = mBusSnapshots[winner.second.second];
+        float fade = 0.0f;
+        if (entry.mbNew) {
+            fade = entry.mSnapshot.mfFadeTime;
+        } else {
+            auto previous = mBusSnapshots.find(bus->second.mOwner);
+            if (previous != mBusSnapshots.end() && previous->second.mbRemoved)
+                fade = previous->second.mSnapshot.mfFadeTime;
+        }
+        bus->second.RampTo(winner.second.first, fade);
+        bus->second.mOwner = winner.second.second;
+    }
+    for (auto& pair : mSnapshotBuses) {
+        auto owner = mBusSnapshots.find(pair.second.mOwner);
+        if (owner == mBusSnapshots.end() || !owner->second.mbRemoved)
+            continue;
+        pair.second.RampTo(0.0f, owner->second.mSnapshot.mfFadeTime);
+        pair.second.mOwner = -1;
+    }
+    for (auto it = mBusSnapshots.begin(); it != mBusSnapshots.end();) {
+        if (it->second.mbRemoved) {
+            it = mBusSnapshots.erase(it);
+        } else {
+            it->second.mbNew = false;
+            ++it;
+        }
+    }
+}
+
 void AudioThread::FillHandlerMaps(Context& context) {
     context.mHandlersA.mpOwner = &context;
     context.mHandlersB.mpOwner = &context;
@@ -512,8 +678,7 @@ void AudioThread::Tick(Context& context) {
     // Master banks bring their own mixing; the engine's reverb is for games without them.
     if (!context.mbStudioBanksLoaded)
         context.mReverbFade.Step(context.ChannelClock(), context.mpLowLevelSystem);
-    if (context.mpQueueM != nullptr)
-        context.mpQueueM->Flush();
+    context.TickChannels();
     context.mPasses.fetch_add(1, std::memory_order_relaxed);
 }
 
@@ -551,6 +716,10 @@ int32_t AudioThread::Run(StartRecord* record) {
         if (context.mpStudioSystem != nullptr)
             context.mpStudioSystem->Update();
     }
+    // Channels let their back-end objects go before the back end does.
+    context.mChannelLookup.clear();
+    context.mPendingChannels.clear();
+    context.mChannels.clear();
     context.mpSoundCache->ReleaseAll();
     UnloadMasterBanks(context);
     if (context.mpStudioSystem != nullptr)
