@@ -588,6 +588,10 @@ SoundBackendSound* SoundBackendSystem::CreateSound(const char* name, uint32_t mo
     sound->Decode();
     if (pOutResult != nullptr)
         *pOutResult = sound->GetOpenResult();
+    return KeepDecoded(sound);
+}
+
+SoundBackendSound* SoundBackendSystem::KeepDecoded(SoundBackendSound* sound) {
     if (sound->GetOpenState() != SoundOpenState::eReady) {
         delete sound;
         return nullptr;
@@ -620,13 +624,7 @@ SoundBackendSound* SoundBackendSystem::CreateSoundFromMemory(const uint8_t* data
                                                              uint32_t mode) {
     SoundBackendSound* sound = new SoundBackendSound(this, name, mode & ~(eSoundOpen_Stream | eSoundOpen_NonBlocking));
     sound->DecodeMemory(data, size);
-    if (sound->GetOpenState() != SoundOpenState::eReady) {
-        delete sound;
-        return nullptr;
-    }
-    mSounds.push_back(sound);
-    UploadSound(sound);
-    return sound;
+    return KeepDecoded(sound);
 }
 
 SoundBackendSound* SoundBackendSystem::CreateStream(int32_t channels, int32_t rate, SoundPcmReadCallback read,

@@ -163,6 +163,8 @@ private:
     bool OpenOutput();
     void CloseOutput();
     bool UploadSound(SoundBackendSound* sound);
+    // Keeps a sound decoded on the caller when it is ready, else deletes it and answers null.
+    SoundBackendSound* KeepDecoded(SoundBackendSound* sound);
     void ApplyReverb();
     void ApplyReverbMix();
     void StepChannels(double seconds);
