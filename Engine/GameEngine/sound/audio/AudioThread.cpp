@@ -1,5 +1,6 @@
 #include "sound/audio/AudioThread.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "resource/locations/ResourceConcreteLocation.h"
 #include "resource/locations/ResourceFinder.h"
 #include "sound/SoundBackendBank.h"
+#include "sound/SoundBackendSound.h"
 #include "sound/SoundBackendSystem.h"
 #include "sound/SoundFile.h"
 #include "sound/SoundMemory.h"
@@ -173,6 +175,24 @@ void AudioThreadUnloadDialogBank(void* owner, const uint8_t* payload) {
     AudioThreadCache(owner).RemoveBankOwner(AudioThreadKeyAt(payload), AudioThread::SoundCache::kDialogOwner);
 }
 
+// "SoundLength" {reply slot; name; location; stream byte}.
+void AudioThreadSoundLength(void* owner, const uint8_t* payload) {
+    AudioThread::Context::LengthQuery query;
+    std::memcpy(query.mReplyPayload, payload, sizeof(query.mReplyPayload));
+    query.mName = AudioThreadFieldAt<Symbol>(payload, 8);
+    query.mLocation = AudioThreadFieldAt<Symbol>(payload, 16);
+    static_cast<AudioThread::Context*>(owner)->QueryLength(query, payload[24] != 0);
+}
+
+// "QueryAsyncSoundDataLength" {name; location; stream byte}.
+void AudioThreadQueryAsyncLength(void* owner, const uint8_t* payload) {
+    AudioThread::Context::LengthQuery query;
+    query.mName = AudioThreadFieldAt<Symbol>(payload, 0);
+    query.mLocation = AudioThreadFieldAt<Symbol>(payload, 8);
+    query.mbAsync = true;
+    static_cast<AudioThread::Context*>(owner)->QueryLength(query, payload[16] != 0);
+}
+
 // "ChangeReverb": the definition as its plain 56 bytes.
 void AudioThreadChangeReverb(void* owner, const uint8_t* payload) {
     SoundReverbDefinition definition;
@@ -191,6 +211,7 @@ const AudioThreadHandlerRow kAudioThreadHandlersA[] = {
     {&SoundMessage::kUpdateListener, &AudioThreadUpdateListener},
     {&SoundMessage::kHeartbeat, &AudioThreadHeartbeat},
     {&SoundMessage::kChangeReverb, &AudioThreadChangeReverb},
+    {&SoundMessage::kQueryAsyncSoundDataLength, &AudioThreadQueryAsyncLength},
     {&SoundMessage::kQueueSoundDataForPreload, &AudioThreadQueueSoundPreload},
     {&SoundMessage::kQueueSoundEventDataForPreload, &AudioThreadQueueEventPreload},
     {&SoundMessage::kUnloadSoundData, &AudioThreadUnloadSoundData},
@@ -208,6 +229,7 @@ const AudioThreadHandlerRow kAudioThreadHandlersB[] = {
     {&SoundMessage::kQueueSoundDataForPreload, &AudioThreadQueueSoundPreload},
     {&SoundMessage::kQueueSoundEventDataForPreload, &AudioThreadQueueEventPreload},
     {&SoundMessage::kWaitForPreloads, &AudioThreadWaitForPreloads},
+    {&SoundMessage::kSoundLength, &AudioThreadSoundLength},
     {&SoundMessage::kLoadEventBank, &AudioThreadLoadEventBank},
     {&SoundMessage::kUnloadEventBank, &AudioThreadUnloadEventBank},
     {&SoundMessage::kLoadDialogSoundBank, &AudioThreadLoadDialogBank},
@@ -270,6 +292,51 @@ float AudioThread::Context::GetEventLengthSeconds(const Symbol& guidKey) const {
         return 0.0f;
     const SoundBackendEventDescription* description = mpStudioSystem->FindEvent(path.c_str());
     return description != nullptr ? static_cast<float>(description->GetLengthMs()) * 0.001f : 0.0f;
+}
+
+bool AudioThread::Context::TryAnswerLength(LengthQuery& query) {
+    const SoundCache::Key key{query.mName, query.mLocation};
+    float seconds = 0.0f;
+    if (SoundBackendSound* sound = mpSoundCache->FindReady(key, false))
+        seconds = static_cast<float>(sound->GetLengthMs()) * 0.001f;
+    else if (!mpSoundCache->HasFailed(key))
+        return false;
+    if (query.mbAsync) {
+        uint8_t result[16] = {};
+        std::memcpy(result, &query.mName, sizeof(Symbol));
+        std::memcpy(result + 8, &seconds, sizeof(seconds));
+        PostToMain(*this, SoundMessage::kAsyncSoundDataLengthResult, result, sizeof(result));
+        query.mbAsync = false;
+    } else {
+        ReplySlot::Answer<float>(query.mReplyPayload, seconds);
+        std::memset(query.mReplyPayload, 0, sizeof(query.mReplyPayload));
+    }
+    return true;
+}
+
+void AudioThread::Context::QueryLength(const LengthQuery& query, bool stream) {
+    LengthQuery pending = query;
+    if (TryAnswerLength(pending))
+        return;
+    // No request (batch -1): the query holds one use until it is answered.
+    mpSoundCache->Acquire({query.mName, query.mLocation}, stream ? SoundCache::eMode_Stream : SoundCache::eMode_Sample,
+                          false, 0.0f, -1.0f, -1);
+    mLengthQueries.push_back(pending);
+}
+
+void AudioThread::Context::RetryLengthQueries() {
+    static const uint8_t kNoReply[sizeof(void*)] = {};
+    for (LengthQuery& query : mLengthQueries) {
+        const bool waiting = query.mbAsync || std::memcmp(query.mReplyPayload, kNoReply, sizeof(kNoReply)) != 0;
+        if (waiting && TryAnswerLength(query))
+            mpSoundCache->Release({query.mName, query.mLocation}, false);
+    }
+    mLengthQueries.erase(std::remove_if(mLengthQueries.begin(), mLengthQueries.end(),
+                                        [](const LengthQuery& query) {
+                                            return !query.mbAsync &&
+                                                   std::memcmp(query.mReplyPayload, kNoReply, sizeof(kNoReply)) == 0;
+                                        }),
+                         mLengthQueries.end());
 }
 
 int32_t AudioThread::Context::PlayEvent(const ChannelRequest& request, const Symbol& eventKey, int32_t kind) {
@@ -678,6 +745,7 @@ void AudioThread::Tick(Context& context) {
     // Master banks bring their own mixing; the engine's reverb is for games without them.
     if (!context.mbStudioBanksLoaded)
         context.mReverbFade.Step(context.ChannelClock(), context.mpLowLevelSystem);
+    context.RetryLengthQueries();
     context.TickChannels();
     context.mPasses.fetch_add(1, std::memory_order_relaxed);
 }

@@ -166,6 +166,23 @@ public:
         // channels with "ChannelStopped" and flushes queue M.
         void TickChannels();
 
+        // Length queries ("SoundLength" answered through its reply slot, or
+        // "QueryAsyncSoundDataLength" answered on queue M) that wait for their sound to open.
+        struct LengthQuery {
+            Symbol mName;
+            Symbol mLocation;
+            uint8_t mReplyPayload[sizeof(void*)] = {};  // the reply slot's address; zero once answered
+            bool mbAsync = false;
+        };
+        std::vector<LengthQuery> mLengthQueries;
+        // Answers the query when the cache holds its sound ready (its length in seconds) or
+        // knows it failed (0); false otherwise.
+        bool TryAnswerLength(LengthQuery& query);
+        // Answers at once, or opens the sound and keeps the query for the passes to retry.
+        void QueryLength(const LengthQuery& query, bool stream);
+        // Retries the waiting queries; the answered ones let go of their sound's use.
+        void RetryLengthQueries();
+
         // The engine's bus snapshots, used while no master banks are loaded.
         std::map<int32_t, BusSnapshotEntry> mBusSnapshots;
         int32_t mNextBusSnapshotId = 0;

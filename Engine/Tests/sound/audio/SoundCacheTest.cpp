@@ -14,6 +14,8 @@
 #include "sound/audio/AudioThread.h"
 #include "sound/audio/SoundCache.h"
 #include "sound/backend/LoopbackTestSupport.h"
+#include "sound/queues/ReplySlot.h"
+#include "sound/queues/SoundMessages.h"
 
 namespace {
 
@@ -257,6 +259,56 @@ TEST_F(SoundCacheTest, BanksLoadForTheirOwnersAndGoWithTheLast) {
     mCache.RemoveOwnerFromAllBanks(Symbol("Harbour"));
     mCache.LoadChangedBanks();
     EXPECT_EQ(mpSystem->GetBankCount(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// Length queries wait for their sound to open, answer through the reply slot or on queue M,
+// and then let go of the use they held.
+TEST_F(SoundCacheDeferredTest, LengthQueriesAreAnsweredOnceTheSoundOpens) {
+    SoundSystemInternal::MessageQueue queueM{4096, false};
+    mContext.mpQueueM = &queueM;
+    SoundSystemInternal::ReplySlot slot;
+    float answer = -1.0f;
+    slot.mpAnswer.store(&answer);
+    AudioThread::Context::LengthQuery sync;
+    SoundSystemInternal::ReplySlot* slotAddress = &slot;
+    std::memcpy(sync.mReplyPayload, &slotAddress, sizeof(slotAddress));
+    sync.mName = Symbol("a.wav");
+    sync.mLocation = Symbol("<Sounds>/");
+    mContext.QueryLength(sync, false);
+    AudioThread::Context::LengthQuery async;
+    async.mName = Symbol("missing.wav");
+    async.mLocation = Symbol("<Sounds>/");
+    async.mbAsync = true;
+    mContext.QueryLength(async, true);
+    EXPECT_EQ(mContext.mLengthQueries.size(), 2u);
+    EXPECT_EQ(Entry("a.wav")->mUses, 1);
+    mContext.RetryLengthQueries();  // still opening
+    EXPECT_NE(slot.mpAnswer.load(), nullptr);
+    CacheWorld::RunJobs();
+    mContext.RetryLengthQueries();
+    EXPECT_EQ(slot.mpAnswer.load(), nullptr);
+    EXPECT_FLOAT_EQ(answer, 0.1f);
+    EXPECT_TRUE(mContext.mLengthQueries.empty());
+    EXPECT_EQ(Entry("a.wav")->mUses, 0);
+    struct Result {
+        Symbol mName;
+        float mSeconds = -1.0f;
+    } result;
+    SoundSystemInternal::MessageHandlerMap handlers;
+    handlers.mpOwner = &result;
+    handlers.Add(SoundSystemInternal::SoundMessage::kAsyncSoundDataLengthResult, [](void* owner, const uint8_t* payload) {
+        std::memcpy(&static_cast<Result*>(owner)->mName, payload, sizeof(Symbol));
+        std::memcpy(&static_cast<Result*>(owner)->mSeconds, payload + 8, sizeof(float));
+    });
+    queueM.Flush();
+    queueM.Dispatch(handlers);
+    EXPECT_EQ(result.mName, Symbol("missing.wav"));
+    EXPECT_EQ(result.mSeconds, 0.0f);  // a sound that failed to open is 0 s long
+    mContext.mpQueueM = nullptr;
 }
 
 }  // namespace
