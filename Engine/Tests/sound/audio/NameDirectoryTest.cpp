@@ -145,6 +145,7 @@ TEST(NameDirectoryRequests, TheAudioThreadAnswersDisplayNamesAndLengths) {
     };
     write("Master Bank.bank", BuildBank(kDirectoryBank));
     write("Master Bank.strings.bank", BuildBank("# the paths live in their banks\n"));
+    write("harbour.bank", BuildBank("event {00000005-0000-0000-0000-000000000001} event:/Harbour/Bell\n"));
     ResourceFinder::CreateRootLocation();
     auto location = std::make_unique<ResourceConcreteLocation_Directory>(Symbol("<Banks>/"),
                                                                          String(folder.GetPath().c_str()));
@@ -184,6 +185,29 @@ TEST(NameDirectoryRequests, TheAudioThreadAnswersDisplayNamesAndLengths) {
                                                             SoundMessage::kSoundEventGuidFromDisplayName, &unknown,
                                                             sizeof(unknown), &key, sizeof(key)));
         EXPECT_TRUE(key.IsEmpty());
+
+        // A scene bank loaded for its owner through queue A: its events join the directory
+        // within a few passes, and leave it with their last owner.
+        const Symbol bell("/Harbour/Bell");
+        auto lookUp = [&](const Symbol& wanted) {
+            Symbol found;
+            for (int attempt = 0; attempt < 50; ++attempt) {
+                EXPECT_TRUE(SoundSystemInternal::ReplySlot::Request(
+                    context.mQueueB, context.mWakeEvent, SoundMessage::kSoundEventGuidFromDisplayName, &bell,
+                    sizeof(bell), &found, sizeof(found)));
+                if (found == wanted)
+                    break;
+            }
+            return found;
+        };
+        const Symbol bank[3] = {Symbol("harbour.bank"), Symbol("<Banks>/"), Symbol("Harbour")};
+        context.mQueueA.Post(SoundMessage::kLoadEventBank, bank, sizeof(bank));
+        ASSERT_TRUE(context.mQueueA.FlushAndWake(context.mWakeEvent));
+        EXPECT_EQ(lookUp(Symbol("{00000005-0000-0000-0000-000000000001}")),
+                  Symbol("{00000005-0000-0000-0000-000000000001}"));
+        context.mQueueA.Post(SoundMessage::kUnloadEventBank, bank, sizeof(bank));
+        ASSERT_TRUE(context.mQueueA.FlushAndWake(context.mWakeEvent));
+        EXPECT_TRUE(lookUp(Symbol()).IsEmpty());
         EXPECT_TRUE(AudioThread::Stop(context));
     }
     ResourceFinder::GetRootLocation()->RemoveChild(Symbol("Banks"), location.get());
