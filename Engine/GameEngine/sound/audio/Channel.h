@@ -135,6 +135,10 @@ public:
     const ChannelRequest& GetRequest() const { return mRequest; }
     bool IsSuspended() const { return mbSuspended; }
     void RequestStop() { mbStopRequested = true; }
+    // Set by the sound cache after a name-directory rebuild when the event (or, for a
+    // snapshot, the bus) the channel names is no longer in any loaded bank.
+    void SetEventMissing(bool missing) { mbEventMissing = missing; }
+    bool IsEventMissing() const { return mbEventMissing; }
     bool IsStopRequested() const { return mbStopRequested; }
 
     // Message parameters.
@@ -183,6 +187,7 @@ protected:
     double mFadeClock = 0.0;
     std::map<int32_t, Fade> mFades;
     int32_t mStartAttempts = 0;
+    bool mbEventMissing = false;
 };
 
 }  // namespace SoundSystemInternal

@@ -12,6 +12,7 @@
 #include "sound/SoundBackendSystem.h"
 #include "sound/SoundFile.h"
 #include "sound/SoundMemory.h"
+#include "sound/audio/Channel.h"
 
 namespace SoundSystemInternal {
 
@@ -342,9 +343,23 @@ void AudioThread::SoundCache::Maintain() {
     if (mbDirectoryDirty) {
         mbDirectoryDirty = false;
         mContext.RebuildNameDirectory();
+        MarkMissingEvents();
     }
     mpClearMemoryFailed();
     mbMaintaining = false;
+}
+
+void AudioThread::SoundCache::MarkMissingEvents() {
+    for (const auto* map : {&mContext.mChannels, &mContext.mPendingChannels}) {
+        for (const auto& pair : *map) {
+            Channel& channel = *pair.second;
+            const int32_t kind = channel.GetKind();
+            if (kind == Channel::eKind_Event || kind == Channel::eKind_Dialog)
+                channel.SetEventMissing(mContext.FindEventGuid(channel.GetName()) == nullptr);
+            else if (kind == Channel::eKind_Snapshot)
+                channel.SetEventMissing(mContext.FindBusGuid(channel.GetName()) == nullptr);
+        }
+    }
 }
 
 void AudioThread::SoundCache::ReleaseMovedSounds() {

@@ -156,6 +156,8 @@ private:
     void StepSoundPreloads();
     void StepEventPreloads();
     SoundBackendBank* LoadBank(const Key& key);
+    // After a rebuild of the name directory: flags the channels whose event or bus is gone.
+    void MarkMissingEvents();
 
     Context& mContext;
     bool mbSoundPreloadsNeedSorting = false;

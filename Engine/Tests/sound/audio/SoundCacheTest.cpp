@@ -12,6 +12,7 @@
 #include "sound/SoundFile.h"
 #include "sound/SoundMemory.h"
 #include "sound/audio/AudioThread.h"
+#include "sound/audio/Channel.h"
 #include "sound/audio/SoundCache.h"
 #include "sound/backend/LoopbackTestSupport.h"
 #include "sound/queues/ReplySlot.h"
@@ -239,6 +240,8 @@ TEST_F(SoundCacheTest, BanksLoadForTheirOwnersAndGoWithTheLast) {
     EXPECT_EQ(mpSystem->GetBankCount(), 1u);
     mCache.Maintain();
     EXPECT_NE(mContext.FindEventGuid(bell), nullptr);
+    // A channel of the bank's event learns when the event goes.
+    mContext.PlayEvent(SoundSystemInternal::ChannelRequest(), bell, 0);
     mCache.RemoveBankOwner(bank, Symbol("Harbour"));
     mCache.LoadChangedBanks();
     EXPECT_EQ(mpSystem->GetBankCount(), 1u);
@@ -248,6 +251,9 @@ TEST_F(SoundCacheTest, BanksLoadForTheirOwnersAndGoWithTheLast) {
     EXPECT_TRUE(mCache.IsDirectoryDirty());
     mCache.Maintain();
     EXPECT_EQ(mContext.FindEventGuid(bell), nullptr);
+    ASSERT_EQ(mContext.mChannels.size(), 1u);
+    EXPECT_TRUE(mContext.mChannels.begin()->second->IsEventMissing());
+    mContext.mChannels.clear();
     // An event preload is recorded only for an event the directory knows.
     mCache.AddBankOwner(bank, Symbol("Harbour"));
     mCache.LoadChangedBanks();
