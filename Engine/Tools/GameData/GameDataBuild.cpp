@@ -6,7 +6,7 @@
 // Everything goes into one game-data archive inside a
 // container stream of compressed pages, as shipped games are.
 //
-//     playhost_build_game_data <archive.ttarch2> <input>...
+//     playhost_build_game_data <archive.kvarch> <input>...
 //     playhost_build_game_data --bank <name.bank> <name.bank.txt>     one bank file alone
 //
 // Source format (one statement a line, '#' starts a comment line):
@@ -545,7 +545,7 @@ int main(int argc, char** argv) {
     if (argc == 4 && std::string(argv[1]) == "--bank")
         return WriteSoundBankFile(argv[2], argv[3]);
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s <archive.ttarch2> <input>...\n       %s --bank <name.bank> <name.bank.txt>\n",
+        std::fprintf(stderr, "usage: %s <archive.kvarch> <input>...\n       %s --bank <name.bank> <name.bank.txt>\n",
                      argv[0], argv[0]);
         return 1;
     }
