@@ -793,6 +793,10 @@ SoundBackendEventInstance* SoundBackendSystem::CreateEventInstance(const SoundBa
     return instance;
 }
 
+bool SoundBackendSystem::HasEventInstance(const SoundBackendEventInstance* instance) const {
+    return instance != nullptr && std::find(mInstances.begin(), mInstances.end(), instance) != mInstances.end();
+}
+
 void SoundBackendSystem::ReleaseEventInstance(SoundBackendEventInstance* instance) {
     auto found = std::find(mInstances.begin(), mInstances.end(), instance);
     if (found == mInstances.end())

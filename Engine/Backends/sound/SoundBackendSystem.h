@@ -138,6 +138,8 @@ public:
     bool LookupPath(const SoundBackendGuid& guid, std::string* pOutPath) const;
     SoundBackendEventInstance* CreateEventInstance(const SoundBackendEventDescription* description);
     void ReleaseEventInstance(SoundBackendEventInstance* instance);
+    // False once the instance is released (by its owner, or with its bank's unload).
+    bool HasEventInstance(const SoundBackendEventInstance* instance) const;
 
     // Buses: "bus:/" is the master; a path is made with its parents on first use.
     SoundBackendBus* GetMasterBus();

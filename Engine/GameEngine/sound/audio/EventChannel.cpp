@@ -22,13 +22,20 @@ const SoundBackendEventDescription* AudioThread::EventChannel::FindDescription()
     return mContext.mpStudioSystem->FindEvent(path.c_str());
 }
 
+SoundBackendEventInstance* AudioThread::EventChannel::GetInstance() const {
+    if (mpInstance == nullptr || mContext.mpStudioSystem == nullptr || !mContext.mpStudioSystem->HasEventInstance(mpInstance))
+        return nullptr;
+    return mpInstance;
+}
+
 void AudioThread::EventChannel::Stop(bool immediate) {
-    if (mpInstance != nullptr)
-        mpInstance->Stop(immediate);
+    if (SoundBackendEventInstance* instance = GetInstance())
+        instance->Stop(immediate);
 }
 
 float AudioThread::EventChannel::GetPosition() const {
-    return mpInstance != nullptr ? static_cast<float>(mpInstance->GetTimelinePositionMs()) * 0.001f : 0.0f;
+    SoundBackendEventInstance* instance = GetInstance();
+    return instance != nullptr ? static_cast<float>(instance->GetTimelinePositionMs()) * 0.001f : 0.0f;
 }
 
 float AudioThread::EventChannel::GetLength() const {
@@ -37,7 +44,8 @@ float AudioThread::EventChannel::GetLength() const {
 }
 
 float AudioThread::EventChannel::GetAudibility() const {
-    return mpInstance != nullptr && IsPlaying() ? mpInstance->GetVolume() : 0.0f;
+    SoundBackendEventInstance* instance = GetInstance();
+    return instance != nullptr && IsPlaying() ? instance->GetVolume() : 0.0f;
 }
 
 bool AudioThread::EventChannel::IsLooping() const {
@@ -74,8 +82,8 @@ bool AudioThread::EventChannel::Start(float startPosition) {
 }
 
 void AudioThread::EventChannel::ReleasePlayback() {
-    if (mpInstance != nullptr && mContext.mpStudioSystem != nullptr)
-        mContext.mpStudioSystem->ReleaseEventInstance(mpInstance);
+    if (SoundBackendEventInstance* instance = GetInstance())
+        mContext.mpStudioSystem->ReleaseEventInstance(instance);
     mpInstance = nullptr;
 }
 
@@ -86,29 +94,30 @@ bool AudioThread::EventChannel::IgnoresPlayerOrigin() const {
 }
 
 void AudioThread::EventChannel::Apply3DPosition(const Vector3& position) {
-    if (mpInstance != nullptr)
-        mpInstance->Set3DPosition({position.x, position.y, position.z});
+    if (SoundBackendEventInstance* instance = GetInstance())
+        instance->Set3DPosition({position.x, position.y, position.z});
 }
 
 void AudioThread::EventChannel::ApplyVolume(float gain) {
-    if (mpInstance != nullptr)
-        mpInstance->SetVolume(gain);
+    if (SoundBackendEventInstance* instance = GetInstance())
+        instance->SetVolume(gain);
 }
 
 void AudioThread::EventChannel::ApplyPaused(bool paused) {
-    if (mpInstance != nullptr)
-        mpInstance->SetPaused(paused);
+    if (SoundBackendEventInstance* instance = GetInstance())
+        instance->SetPaused(paused);
 }
 
 void AudioThread::EventChannel::SetPosition(float seconds) {
-    if (mpInstance != nullptr)
-        mpInstance->SetTimelinePositionMs(static_cast<uint32_t>(seconds > 0.0f ? seconds * 1000.0f : 0.0f));
+    if (SoundBackendEventInstance* instance = GetInstance())
+        instance->SetTimelinePositionMs(static_cast<uint32_t>(seconds > 0.0f ? seconds * 1000.0f : 0.0f));
 }
 
 bool AudioThread::EventChannel::IsPlaying() const {
-    if (mpInstance == nullptr)
+    SoundBackendEventInstance* instance = GetInstance();
+    if (instance == nullptr)
         return false;
-    const SoundEventState state = mpInstance->GetState();
+    const SoundEventState state = instance->GetState();
     return state == SoundEventState::ePlaying || state == SoundEventState::eStopping;
 }
 

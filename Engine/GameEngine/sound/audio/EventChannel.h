@@ -31,7 +31,8 @@ public:
     void SetPosition(float seconds) override;
     bool IsPlaying() const override;
 
-    SoundBackendEventInstance* GetInstance() const { return mpInstance; }
+    // The instance while it lives: an unloaded bank takes its instances with it.
+    SoundBackendEventInstance* GetInstance() const;
 
 private:
     // The event's description in the loaded banks; null when none has it.

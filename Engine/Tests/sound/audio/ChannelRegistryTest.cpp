@@ -48,8 +48,7 @@ protected:
         std::string error;
         ASSERT_TRUE(SoundBankSource::Parse(kRegistryBank, "", &data, &error)) << error;
         ASSERT_TRUE(SoundBankFormat::Write(data, &bytes, &error)) << error;
-        SoundBackendBank* bank = nullptr;
-        ASSERT_EQ(SoundBackendBank::LoadFromMemory(*mpSystem, "Registry.bank", bytes.data(), bytes.size(), &bank),
+        ASSERT_EQ(SoundBackendBank::LoadFromMemory(*mpSystem, "Registry.bank", bytes.data(), bytes.size(), &mpBank),
                   eSoundBackend_Ok);
         mContext.mpStudioSystem = mpSystem.get();
         mContext.mpLowLevelSystem = mpSystem.get();
@@ -85,6 +84,7 @@ protected:
     }
 
     std::unique_ptr<SoundBackendSystem> mpSystem;
+    SoundBackendBank* mpBank = nullptr;
     AudioThread::Context mContext;
     SoundSystemInternal::MessageQueue mQueueM{4096, false};
     SoundSystemInternal::MessageHandlerMap mHandlers;
@@ -159,6 +159,18 @@ TEST_F(ChannelRegistryTest, AFadeEndsAtItsLevel) {
     Pass(0.02);
     Pass(0.02);
     EXPECT_EQ(mStopped, std::vector<int32_t>{3});
+}
+
+TEST_F(ChannelRegistryTest, AChannelWhoseBankIsUnloadedEnds) {
+    mContext.PlayEvent(Request(4), kHum, 0);
+    Pass(0.02);
+    ASSERT_EQ(mContext.FindChannelByMainId(4)->GetState(), Channel::ePlaying);
+    // The bank takes the channel's instance with it; the channel sees it gone and ends.
+    mpSystem->UnloadBank(mpBank);
+    Pass(0.02);
+    Pass(0.02);
+    EXPECT_EQ(mStopped, std::vector<int32_t>{4});
+    EXPECT_LT(LoopbackTest::RenderedLevel(*mpSystem, 0.05), 1e-4);
 }
 
 TEST_F(ChannelRegistryTest, BusSnapshotsLetTheLowerProductWinAndRampBack) {
