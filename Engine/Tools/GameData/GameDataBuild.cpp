@@ -1,10 +1,13 @@
 // Builds a game's data archive from its readable sources: property-set sources ("*.prop.txt")
 // become binary ".prop" files and scene sources ("*.scene.txt") binary ".scene" files, both
 // written by the engine's meta stream writer; every other input (enciphered scripts, ready
-// binary files) is taken as it is. Everything goes into one game-data archive inside a
+// binary files) is taken as it is. Event bank descriptions ("*.bank.txt", see SoundBankSource.h)
+// become banks of the engine's own format ("Master Bank.bank.txt" gives "Master Bank.bank").
+// Everything goes into one game-data archive inside a
 // container stream of compressed pages, as shipped games are.
 //
 //     playhost_build_game_data <archive.kvarch> <input>...
+//     playhost_build_game_data --bank <name.bank> <name.bank.txt>     one bank file alone
 //
 // Source format (one statement a line, '#' starts a comment line):
 //
@@ -59,6 +62,7 @@
 #include "resource/streams/CachePageAllocator.h"
 #include "resource/container/DataStreamContainerCache.h"
 #include "resource/streams/DataStreamFile.h"
+#include "resource/streams/DataStreamMemory.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "resource/archive/KVArchiveWriter.h"
@@ -68,6 +72,7 @@
 #include "render/overlay/ParticlePropertySamples.h"
 #include "dialog/language/LanguageDB.h"
 #include "scene/Scene.h"
+#include "SoundBankSource.h"
 #include "voice/language/Localization.h"
 
 #include <yajl/yajl_tree.h>
@@ -466,6 +471,24 @@ Ptr<DataStream> BuildLanguageDatabase(const std::string& path, const std::string
     return WriteMetaStream(source.mDatabase, name);
 }
 
+Ptr<DataStream> BuildSoundBank(const std::string& path, const std::string& name) {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!SoundBankSource::Build(path, &bytes, &error)) {
+        std::fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
+        return Ptr<DataStream>();
+    }
+    Ptr<DataStream> stream = DataStreamMemory::CreateNamed(Symbol(name.c_str()));
+    DataStreamOp op;
+    op.mpBuffer = bytes.data();
+    op.mSize = bytes.size();
+    if (!stream || !stream->Write(op) || op.mDone != bytes.size()) {
+        std::fprintf(stderr, "%s: cannot hold the bank in memory\n", path.c_str());
+        return Ptr<DataStream>();
+    }
+    return stream;
+}
+
 Ptr<DataStream> OpenAsIs(const std::string& path) {
     Ptr<DataStream> stream = DataStreamFile::Open(String(path.c_str()), ePlatformFile_Read, ePlatformFile_OpenExisting);
     if (!stream)
@@ -479,6 +502,9 @@ bool AddInput(KVArchiveWriter& writer, const std::string& path) {
     if (EndsWith(name, ".prop.txt")) {
         name.resize(name.size() - 4);
         data = BuildPropertySet(path, name);
+    } else if (EndsWith(name, ".bank.txt")) {
+        name.resize(name.size() - 4);
+        data = BuildSoundBank(path, name);
     } else if (EndsWith(name, ".scene.txt")) {
         name.resize(name.size() - 4);
         data = BuildScene(path, name);
@@ -494,11 +520,33 @@ bool AddInput(KVArchiveWriter& writer, const std::string& path) {
     return data && writer.AddResource(String(name.c_str()), data);
 }
 
+// Writes one bank file beside the archive's way: a temporary file renamed over the old one.
+int WriteSoundBankFile(const std::string& output, const std::string& source) {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!SoundBankSource::Build(source, &bytes, &error)) {
+        std::fprintf(stderr, "%s: %s\n", source.c_str(), error.c_str());
+        return 1;
+    }
+    const std::string temporary = output + ".tmp";
+    std::FILE* file = std::fopen(temporary.c_str(), "wb");
+    const bool written = file != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    if (file == nullptr || std::fclose(file) != 0 || !written || std::rename(temporary.c_str(), output.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        std::fprintf(stderr, "%s: cannot write\n", output.c_str());
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "--bank")
+        return WriteSoundBankFile(argv[2], argv[3]);
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s <archive.kvarch> <input>...\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <archive.kvarch> <input>...\n       %s --bank <name.bank> <name.bank.txt>\n",
+                     argv[0], argv[0]);
         return 1;
     }
     // The services the meta stream and container writers run on: stream jobs, page caches,
