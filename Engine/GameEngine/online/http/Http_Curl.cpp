@@ -63,6 +63,11 @@ struct HttpMemorySink {
     String mText;
 
     explicit HttpMemorySink(uint64_t cap) : mCap(cap) { MD5Init(mDigest); }
+    void Restart() {
+        mCount = 0;
+        mText.clear();
+        MD5Init(mDigest);
+    }
 
     static size_t Write(char* data, size_t size, size_t count, void* user) {
         auto* sink = static_cast<HttpMemorySink*>(user);
@@ -207,11 +212,40 @@ bool HttpIsSafeHeaderText(const String& text) {
     return text.find_first_of("\r\n") == String::npos && text.find('\0') == String::npos;
 }
 
-// One line per entry in key order; entries whose name or value could split a line are left out.
-curl_slist* HttpBuildHeaderLines(const Map<String, String>& headers) {
+constexpr int32_t kHttpMaxRedirects = 10;
+
+bool HttpIsSignedHeader(const String& name) {
+    return name.size() >= 6 && String(name, 0, 6).EqualsNoCase(String("X-KVG-"));
+}
+
+bool HttpHasSignedHeaders(const Map<String, String>& headers) {
+    for (const auto& entry : headers) {
+        if (HttpIsSignedHeader(entry.first))
+            return true;
+    }
+    return false;
+}
+
+// The address a 3xx reply points to; empty for any other outcome.
+String HttpRedirectTarget(CURL* handle, CURLcode code) {
+    long status = 0;
+    char* location = nullptr;
+    if (code != CURLE_OK || curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status / 100 != 3 ||
+        curl_easy_getinfo(handle, CURLINFO_REDIRECT_URL, &location) != CURLE_OK || location == nullptr)
+        return String();
+    String target(location);
+    // Only http and https, as for followed redirects.
+    return target.rfind("http://", 0) == 0 || target.rfind("https://", 0) == 0 ? target : String();
+}
+
+// One line per entry in key order; entries whose name or value could split a line are left
+// out, and the "X-KVG-" entries unless `signed`.
+curl_slist* HttpBuildHeaderLines(const Map<String, String>& headers, bool withSigned = true) {
     curl_slist* lines = nullptr;
     for (const auto& [name, value] : headers) {
         if (name.empty() || name.find(':') != String::npos || !HttpIsSafeHeaderText(name) || !HttpIsSafeHeaderText(value))
+            continue;
+        if (!withSigned && HttpIsSignedHeader(name))
             continue;
         String line = name;
         line += value.empty() ? ";" : ": ";  // "Name;" sends a header with an empty value
@@ -506,7 +540,28 @@ bool HttpClient::FetchString(const String& url, HttpMethod method, const String&
     curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 1L);
 
     int64_t elapsed = 0;
-    CURLcode code = HttpPerform(handle, elapsed);
+    CURLcode code;
+    if (HttpHasSignedHeaders(headers)) {
+        // The player's identification never follows a redirect to another origin: redirects
+        // of signed requests are followed here, hop by hop.
+        curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
+        String current = url;
+        for (int32_t hop = 0;; ++hop) {
+            code = HttpPerform(handle, elapsed);
+            String next = HttpRedirectTarget(handle, code);
+            if (next.empty() || hop == kHttpMaxRedirects)
+                break;
+            if (!HttpSameOrigin(next, url)) {
+                curl_slist_free_all(lines);
+                lines = HttpBuildHeaderLines(headers, false);
+                curl_easy_setopt(handle, CURLOPT_HTTPHEADER, lines);
+            }
+            current = next;
+            curl_easy_setopt(handle, CURLOPT_URL, current.c_str());
+            sink.Restart();
+        }
+    } else
+        code = HttpPerform(handle, elapsed);
     HttpBeginEvent(url, elapsed);
     EventLog_AddSymbolData("Http Method", HttpMethodKey(method), 10, eDataAppend);
     HttpEndEvent(response, code, method == eHttpMethod_GET ? eDirection_Download : eDirection_Upload, handle);
@@ -737,4 +792,36 @@ void HttpSetHeader(Map<String, String>& headers, const String& name, const Strin
 
 void HttpClearHeaders(Map<String, String>& headers) {
     headers.clear();
+}
+
+namespace {
+
+// "scheme://host:port" of `url` (lower-case scheme and host); empty when it does not parse.
+String HttpOriginOf(const String& url) {
+    CURLU* parsed = curl_url();
+    if (parsed == nullptr)
+        return String();
+    String origin;
+    char* scheme = nullptr;
+    char* host = nullptr;
+    char* port = nullptr;
+    if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+        curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+        curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+        curl_url_get(parsed, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+        origin = String(scheme) + "://" + String(host) + ":" + String(port);
+        origin.ToLower();
+    }
+    curl_free(scheme);
+    curl_free(host);
+    curl_free(port);
+    curl_url_cleanup(parsed);
+    return origin;
+}
+
+}  // namespace
+
+bool HttpSameOrigin(const String& first, const String& second) {
+    String origin = HttpOriginOf(first);
+    return !origin.empty() && origin == HttpOriginOf(second);
 }

@@ -129,3 +129,6 @@ void HttpSetHeader(Map<String, String>& headers, const String& name, const Strin
 void HttpClearHeaders(Map<String, String>& headers);
 // The value of the received header `name` (compared without case); empty when absent.
 String HttpFindHeader(const Map<String, String>& headers, const char* name);
+// Whether two URLs have the same scheme, host and port (default ports made explicit);
+// false when either does not parse.
+bool HttpSameOrigin(const String& first, const String& second);
