@@ -374,3 +374,61 @@ TEST_F(HttpClientTest, TlsVerificationIsAlwaysOn) {
         EXPECT_STREQ(response.mError.c_str(), test.mError);
     }
 }
+
+namespace {
+
+// The items of every finished event, by name.
+class HttpEventRecorder : public EventLog {
+public:
+    int32_t OnEventEnd(EventLoggerEvent& event) override {
+        std::vector<std::pair<Symbol, EventDataItem>> items;
+        for (const EventDataGroup* group = event.mpFirstGroup; group != nullptr; group = group->mpNext)
+            for (const EventDataItem* item = group->mpFirstItem; item != nullptr; item = item->mpNext)
+                items.emplace_back(group->mName, *item);
+        mEvents.push_back(items);
+        return 1;
+    }
+    const EventDataItem* Find(size_t event, const char* name) const {
+        for (const auto& [itemName, item] : mEvents.at(event))
+            if (itemName == Symbol(name))
+                return &item;
+        return nullptr;
+    }
+    std::vector<std::vector<std::pair<Symbol, EventDataItem>>> mEvents;
+};
+
+}  // namespace
+
+TEST_F(HttpClientTest, EveryTransferIsAnEvent) {
+    EventLog_Initialize();
+    {
+        HttpEventRecorder recorder;
+        mServer.Route("/ok", [](const LoopbackRequest&) { return LoopbackReply::Text(200, "ok"); });
+        mServer.Route("/fail", [](const LoopbackRequest&) { return LoopbackReply::Text(503, "busy"); });
+        HttpResponse response;
+        ASSERT_TRUE(Fetch("/ok", response, eHttpMethod_POST, String("{}")));
+        EXPECT_FALSE(Fetch("/fail", response));
+        EXPECT_FALSE(Download("/ok", "f.bin", 0, response, [](void*, uint64_t, uint64_t) { return true; }));
+        ASSERT_EQ(recorder.mEvents.size(), 3u);
+
+        EXPECT_EQ(recorder.Find(0, "event category")->GetSymbol(), Symbol("HTTP"));
+        EXPECT_EQ(recorder.Find(0, "Http URL")->GetSymbol(), Symbol(String(mServer.Url("/ok").c_str())));
+        EXPECT_EQ(recorder.Find(0, "Http Method")->GetSymbol(), Symbol("POST"));
+        EXPECT_EQ(recorder.Find(0, "Http Response Code")->AsInt(), 200);
+        EXPECT_EQ(recorder.Find(0, "Http Response Code")->mSeverity, 10);
+        EXPECT_NE(recorder.Find(0, "Http Elapsed Time"), nullptr);
+        for (const char* name : {"ms name lookup", "ms connect", "ms start transfer", "ms total elapsed", "payload bytes",
+                                 "payload bytes/second"})
+            EXPECT_EQ(recorder.Find(0, name)->mSeverity, 0) << name;
+        EXPECT_EQ(recorder.Find(0, "payload bytes")->AsInt(), 2);  // the POST body sent
+        EXPECT_EQ(recorder.Find(0, "Http Curl Error"), nullptr);
+        // A failure status is severity 20.
+        EXPECT_EQ(recorder.Find(1, "Http Response Code")->AsInt(), 503);
+        EXPECT_EQ(recorder.Find(1, "Http Response Code")->mSeverity, 20);
+        // A libcurl error: its code, no statistics.
+        EXPECT_EQ(recorder.Find(2, "Http File Request")->GetSymbol(), Symbol("f.bin"));
+        EXPECT_EQ(recorder.Find(2, "Http Curl Error")->AsInt(), 42);
+        EXPECT_EQ(recorder.Find(2, "payload bytes"), nullptr);
+    }
+    EventLog_Shutdown();
+}
