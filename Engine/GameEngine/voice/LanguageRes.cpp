@@ -35,13 +35,6 @@ void DescribeStatus(MetaClassDescription* desc) {
                             sValues, kStatusNames, kStatusNumbers, 4);
 }
 
-void DescribeLocalizeInfo(MetaClassDescription* desc) {
-    static MetaMemberRecord sMembers[1];
-    desc->mpLifecycle = &MetaStandardLifecycle<LocalizeInfo>::kTable;
-    MetaMemberList members(desc);
-    members.Add(sMembers[0], "mFlags", KV_META_OFFSET_OF(LocalizeInfo, mFlags), GetTypeDescription<Flags>());
-}
-
 void DescribeLocal(MetaClassDescription* desc) {
     static MetaMemberRecord sMembers[3];
     desc->AddFlags(kMetaClass_Marker8);
@@ -111,9 +104,6 @@ void DescribeLanguageResource(MetaClassDescription* desc) {
 
 MetaClassDescription* MetaTypeDescriptor<EnumRecordingStatus>::Get() {
     return MetaBuildDescription<EnumRecordingStatus>(&DescribeStatus);
-}
-MetaClassDescription* MetaTypeDescriptor<LocalizeInfo>::Get() {
-    return MetaBuildDescription<LocalizeInfo>(&DescribeLocalizeInfo);
 }
 MetaClassDescription* MetaTypeDescriptor<LanguageResLocal>::Get() {
     return MetaBuildDescription<LanguageResLocal>(&DescribeLocal);

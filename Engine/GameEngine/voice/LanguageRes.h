@@ -23,15 +23,11 @@
 #include "core/base/Flags.h"
 #include "core/base/Ptr.h"
 #include "core/text/String.h"
+#include "resource/types/LocalizeInfo.h"
 #include "core/text/Symbol.h"
 #include "meta/EnumBase.h"
 #include "resource/handles/Handle.h"
 #include "resource/types/SoundData.h"
-
-struct LocalizeInfo {
-    Flags mFlags;
-    bool operator==(const LocalizeInfo&) const = default;
-};
 
 struct LanguageResLocal {
     String mPrefix;
@@ -88,12 +84,10 @@ public:
     Flags mFlags;
 };
 
-KV_META_STRUCT_NAME(LocalizeInfo)
 KV_META_STRUCT_NAME(LanguageResLocal)
 KV_META_CLASS_NAME(RecordingUtils::EnumRecordingStatus)
 KV_META_CLASS_NAME(LanguageRes)
 KV_META_CLASS_NAME(LanguageResource)
-KV_META_DECLARE_TYPE(LocalizeInfo)
 KV_META_DECLARE_TYPE(LanguageResLocal)
 KV_META_DECLARE_TYPE(RecordingUtils::EnumRecordingStatus)
 KV_META_DECLARE_TYPE(LanguageRes)
