@@ -25,19 +25,15 @@ constexpr int32_t kWrittenVersion = 5;
 constexpr uint64_t kValueAlignment = 32;
 constexpr int kMaxEntryCount = 0xFFFF;
 
-// Whether `type` is an animated value: AnimationValueInterfaceBase at its start, through its
-// chain of base-class members.
+// Whether `type` is an animated value: AnimationValueInterfaceBase among its base classes,
+// wherever it sits in the object (a keyframed value has its untyped interface first).
 bool IsAnimatedValueType(const MetaClassDescription* type) {
-    const MetaClassDescription* root = GetTypeDescription<AnimationValueInterfaceBase>();
-    for (int depth = 0; type != nullptr && depth < 16; ++depth) {
-        if (type == root)
-            return true;
-        const MetaMemberRecord* base = type->mpFirstMember;
-        if (base == nullptr || (base->mFlags & kMetaMember_BaseClass) == 0 || base->mOffset != 0)
-            return false;
-        type = base->mpMemberDesc;
-    }
-    return false;
+    return type != nullptr && type->InheritsFrom(GetTypeDescription<AnimationValueInterfaceBase>());
+}
+
+// The AnimationValueInterfaceBase part of an object of the animated value type `type`.
+AnimationValueInterfaceBase* AnimatedValuePart(MetaClassDescription* type, void* object) {
+    return static_cast<AnimationValueInterfaceBase*>(type->OffsetToBase(object, GetTypeDescription<AnimationValueInterfaceBase>()));
 }
 
 // The description of a stored value type, or null with a console message.
@@ -410,7 +406,7 @@ int Animation::ReadCurrentLayout(MetaStream& stream, int32_t count) {
         for (int i = 0; i < entry.mCount; ++i) {
             context.mUsed = static_cast<int32_t>((static_cast<int64_t>(context.mUsed) + 31) & ~int64_t{31});
             entry.mpType->ConstructObject(cursor);
-            auto* value = reinterpret_cast<AnimationValueInterfaceBase*>(cursor);
+            auto* value = AnimatedValuePart(entry.mpType, cursor);
             cursor += entry.mpType->mClassSize;
             if (mValues.AddElement(Ptr<AnimationValueInterfaceBase>(value)) == nullptr) {
                 value->~AnimationValueInterfaceBase();
@@ -451,7 +447,8 @@ int Animation::ReadOldLayout(MetaStream& stream, int32_t count) {
         KV_FAIL_COND_V_MSG(groupCount < 0 || total > count, eMetaOp_Fail,
                            "Animation: the value types list more than %d values\n", count);
         for (int32_t i = 0; i < groupCount; ++i) {
-            auto* value = static_cast<AnimationValueInterfaceBase*>(type->CreateObject());
+            void* object = type->CreateObject();
+            auto* value = object != nullptr ? AnimatedValuePart(type, object) : nullptr;
             KV_FAIL_COND_V_MSG(value == nullptr, eMetaOp_Fail, "Animation: cannot create a value of '%s'\n",
                                type->mpTypeInfoName);
             if (mValues.AddElement(Ptr<AnimationValueInterfaceBase>(value)) == nullptr) {

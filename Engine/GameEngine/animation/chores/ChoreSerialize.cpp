@@ -283,7 +283,13 @@ int ChoreSerialize(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecor
     const int members = MetaOperation_Serialize(pObj, pClassDesc, pMember, pUserData);
     if (members != eMetaOp_Succeed)
         return members;
-    return stream->IsWriting() ? WriteChoreParts(chore, *stream) : ReadChoreParts(chore, *stream);
+    if (stream->IsWriting())
+        return WriteChoreParts(chore, *stream);
+    const int answer = ReadChoreParts(chore, *stream);
+    // A refused read leaves the counts telling what was read.
+    chore.mNumResources = chore.GetNumResources();
+    chore.mNumAgents = chore.GetNumAgents();
+    return answer;
 }
 
 int ChoreGetLength(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
