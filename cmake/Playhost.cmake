@@ -61,6 +61,8 @@ function(playhost_area name)
     endif()
   endforeach()
   set_property(GLOBAL APPEND PROPERTY PLAYHOST_AREAS ${name})
+  set_property(GLOBAL PROPERTY PLAYHOST_AREA_DEPENDS_${name} ${ARG_DEPENDS})
+  set_property(GLOBAL PROPERTY PLAYHOST_AREA_EXCLUDE_${name} ${ARG_EXCLUDE})
 endfunction()
 
 # Every executable carries the engine's global allocation operators, so that each new and
@@ -82,10 +84,6 @@ function(playhost_tests area)
   gtest_discover_tests(tests_${area} PROPERTIES LABELS ${area} DISCOVERY_TIMEOUT 60)
 endfunction()
 
-function(playhost_check_layering)
-  # Areas register in build order and may only name earlier ones (checked in playhost_area),
-  # which rules out cycles between the static libraries that CMake would accept silently.
-endfunction()
 
 # playhost_encipher_scripts(<target> <output-dir> <script>...): a target that enciphers each
 # Lua script into <output-dir> (same file name) with playhost_encipher_script and the build's
