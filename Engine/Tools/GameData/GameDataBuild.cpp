@@ -1,6 +1,7 @@
 // Builds a game's data archive from its readable sources: property-set sources ("*.prop.txt")
-// become binary ".prop" files and scene sources ("*.scene.txt") binary ".scene" files, both
-// written by the engine's meta stream writer; every other input (enciphered scripts, ready
+// become binary ".prop" files, scene sources ("*.scene.txt") binary ".scene" files and chore
+// sources ("*.chore.json", see ChoreSource.h) binary ".chore" files, all written by the
+// engine's meta stream writer; every other input (enciphered scripts, ready
 // binary files) is taken as it is. Everything goes into one game-data archive inside a
 // container stream of compressed pages, as shipped games are.
 //
@@ -18,7 +19,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
+
+#include "GameData/ChoreSource.h"
+#include "animation/chores/Chore.h"
+#include "animation/chores/ChoreSerialize.h"
+#include "animation/values/AnimatedValueDescriptions.h"
+#include "animation/values/KeyframedValue.h"
 
 #include "core/memory/AsyncHeap.h"
 #include "core/jobs/JobScheduler.h"
@@ -199,6 +207,23 @@ Ptr<DataStream> BuildScene(const std::string& path, const std::string& name) {
     return read ? WriteMetaStream(scene, name) : Ptr<DataStream>();
 }
 
+Ptr<DataStream> BuildChore(const std::string& path, const std::string& name) {
+    std::ifstream in(path);
+    if (!in) {
+        std::fprintf(stderr, "%s: cannot read\n", path.c_str());
+        return Ptr<DataStream>();
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    Chore chore;
+    std::string error;
+    if (!BuildChoreFromJson(text.str(), name, chore, &error)) {
+        std::fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
+        return Ptr<DataStream>();
+    }
+    return WriteMetaStream(chore, name);
+}
+
 Ptr<DataStream> OpenAsIs(const std::string& path) {
     Ptr<DataStream> stream = DataStreamFile::Open(String(path.c_str()), ePlatformFile_Read, ePlatformFile_OpenExisting);
     if (!stream)
@@ -215,6 +240,9 @@ bool AddInput(KVArchiveWriter& writer, const std::string& path) {
     } else if (EndsWith(name, ".scene.txt")) {
         name.resize(name.size() - 4);
         data = BuildScene(path, name);
+    } else if (EndsWith(name, ".chore.json")) {
+        name.resize(name.size() - 5);
+        data = BuildChore(path, name);
     } else {
         data = OpenAsIs(path);
     }
@@ -236,6 +264,8 @@ int main(int argc, char** argv) {
     CachePageAllocator::CreateGlobal();
     Meta_RegisterAllTypes();
     Meta_RegisterResourceOperations();
+    Chore_RegisterTypes();
+    GetTypeDescription<KeyframedValue<float>>();  // the control curves of chore resources
     if (!JobScheduler::Initialize(2) || !DataStreamContainerCache::Create() || !BlowfishCipher::InitDefault() ||
         !HandleObjectCache::Create()) {
         std::fprintf(stderr, "%s: the engine services did not start\n", argv[0]);
