@@ -415,4 +415,35 @@ TEST_F(ChoreStoredForm, DescriptionsListTheMembersInOrder) {
     EXPECT_EQ(GetTypeDescription<ChoreResource>()->GetTypeNameSymbol(), Symbol("ChoreResource"));
     EXPECT_STREQ(GetTypeDescription<DCArray<Ptr<ChoreAgent>>>()->mpTypeInfoName, "class DCArray<class Ptr<class ChoreAgent> >");
     EXPECT_EQ(GetTypeDescription<DependencyLoader<1>>()->GetTypeNameSymbol(), Symbol("DependencyLoader<1>"));
+
+    // A chore handle makes its computed value, which holds the handle.
+    MetaClassDescription* handleType = GetTypeDescription<Handle<Chore>>();
+    Handle<Chore> handle;
+    handle.SetObject(Symbol("intro.chore"));
+    alignas(16) unsigned char buffer[128];
+    MetaComputedValueData made;
+    made.mpStorage = buffer;
+    made.mStorageSize = sizeof(buffer);
+    EXPECT_EQ(Meta_RunOperation(eMetaOperation_MakeComputedValue, &handle, handleType, nullptr, &made), eMetaOp_Succeed);
+    EXPECT_EQ(made.mpResult, static_cast<void*>(buffer));
+    static_cast<ComputedValueBase*>(made.mpResult)->~ComputedValueBase();
+}
+
+TEST_F(ChoreStoredForm, DependencyLoaderKeepsItsNames) {
+    Chore chore;
+    chore.mName = "deps";
+    auto* names = new DCArray<String>();
+    names->AddElement(String("walk.anm"));
+    names->AddElement(String("sound.wav"));
+    chore.mDependencies.SetResourceNames(names);
+    const StreamImage image = WriteImage(chore);
+    Chore read;
+    ASSERT_EQ(ReadBytes(read, image.With(image.mMain)), eMetaOp_Succeed);
+    ASSERT_NE(read.mDependencies.GetResourceNames(), nullptr);
+    EXPECT_EQ(read.mDependencies.GetResourceNames()->GetSize(), 2);
+    EXPECT_EQ((*read.mDependencies.GetResourceNames())[1], String("sound.wav"));
+    // A copy holds its own list.
+    Chore copy(read);
+    ASSERT_NE(copy.mDependencies.GetResourceNames(), nullptr);
+    EXPECT_NE(copy.mDependencies.GetResourceNames(), read.mDependencies.GetResourceNames());
 }
