@@ -38,6 +38,10 @@ protected:
     static HandleBase Detached(const char* name, void* object, MetaClassDescription* type) {
         return HandleObjectCache::Get()->CreateDetachedHandle(Symbol(name), object, type, true);
     }
+
+    // The image of the tiny chore with an embedded animation: its version table lists every
+    // type a hand-written chore main section uses.
+    static StreamImage ReferenceImage();
 };
 
 // Where two byte strings first differ, with the bytes around it, for failure messages.
@@ -167,6 +171,14 @@ Bytes TinyBytes(const TinyParts& parts, int32_t resources = 1, int32_t agents = 
     return out.Get();
 }
 
+StreamImage ChoreStoredForm::ReferenceImage() {
+    HandleBase handle = Detached("walk.anm", new Animation(), GetTypeDescription<Animation>());
+    Chore reference;
+    BuildTiny(reference);
+    reference.AddResource(Symbol("walk.anm"), GetTypeDescription<Animation>(), eAddResource_Embed, &handle);
+    return WriteImage(reference);
+}
+
 }  // namespace
 
 TEST_F(ChoreStoredForm, SmallChoreMatchesTheLayoutBothWays) {
@@ -200,13 +212,7 @@ TEST_F(ChoreStoredForm, SmallChoreMatchesTheLayoutBothWays) {
 
 TEST_F(ChoreStoredForm, EmbeddedTypeNamesAreStringsAtVersionZeroAndSymbolsAfter) {
     const TinyParts parts = MakeParts();
-    // A reference chore that embeds an animation gives the version table of every type.
-    auto* walk = new Animation();
-    HandleBase handle = Detached("walk.anm", walk, GetTypeDescription<Animation>());
-    Chore reference;
-    BuildTiny(reference);
-    reference.AddResource(Symbol("walk.anm"), GetTypeDescription<Animation>(), eAddResource_Embed, &handle);
-    const StreamImage image = WriteImage(reference);
+    const StreamImage image = ReferenceImage();
 
     struct Case {
         int32_t mVersion;
@@ -326,12 +332,7 @@ TEST_F(ChoreStoredForm, EmbeddedCutAndLinkedResourcesRoundTrip) {
 
 TEST_F(ChoreStoredForm, DamagedStreamsAreRefusedWithAMessage) {
     const TinyParts parts = MakeParts();
-    auto* walk = new Animation();
-    HandleBase handle = Detached("walk.anm", walk, GetTypeDescription<Animation>());
-    Chore reference;
-    BuildTiny(reference);
-    reference.AddResource(Symbol("walk.anm"), GetTypeDescription<Animation>(), eAddResource_Embed, &handle);
-    const StreamImage image = WriteImage(reference);
+    const StreamImage image = ReferenceImage();
 
     ByteWriter notAChore;  // an animation marked as a cut
     ChoreMembers(notAChore, parts, 1, 0);

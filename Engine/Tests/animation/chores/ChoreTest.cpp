@@ -381,6 +381,14 @@ TEST_F(ChoreModel, SelfReferencesAreRefusedWithAMessage) {
         EXPECT_TRUE(console.Contains("refers to itself"));
     }
     {
+        // Link resolution enters embedded sub-chores: one that is the chore itself stops it.
+        ConsoleCapture console;
+        self->GetResource(0)->mbEmbedded = true;  // marked only: no lock taken
+        self->ResolveLinks();
+        self->GetResource(0)->mbEmbedded = false;
+        EXPECT_TRUE(console.Contains("resolving links stopped at chore 'self.chore'"));
+    }
+    {
         ConsoleCapture console;
         EXPECT_NE(a->GetMasterCut().Get(), nullptr);
         EXPECT_TRUE(console.Contains("refers to itself"));
