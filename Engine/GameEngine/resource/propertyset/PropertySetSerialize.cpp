@@ -546,12 +546,16 @@ MetaClassDescription* MetaTypeDescriptor<PropertySet>::Get() {
 
 namespace {
 
-// The reader's state: the set that receives values (top of the stack), the pending member name
-// and, inside arrays, the index that names the next element.
+// The reader's state: the set that receives values (top of the stack; null inside a container
+// whose values are dropped), the pending member name and, inside arrays, the index that names
+// the next element. The document must be one object: anything else at the top level stops the
+// parse.
 struct JsonPropReader {
     String mPendingKey;
     Deque<PropertySet*> mSets;
     Deque<int> mIndices;
+    int mDepth = 0;
+    bool mbNotAnObject = false;
 
     static JsonPropReader& Of(void* context) { return *static_cast<JsonPropReader*>(context); }
 
@@ -563,21 +567,32 @@ struct JsonPropReader {
         }
         return String(mIndices.back()++);
     }
+    // A value or container outside the top-level object.
+    int RefuseTopLevel() {
+        mbNotAnObject = true;
+        return 0;
+    }
     template <class T>
     int Put(const T& value) {
+        if (mDepth == 0)
+            return RefuseTopLevel();
         const String name = TakeKeyName();
-        if (!mSets.empty())
-            mSets.back()->SetKeyValue(Symbol(name), &value, GetTypeDescription<T>(), true);
+        if (PropertySet* top = mSets.back())
+            top->SetKeyValue(Symbol(name), &value, GetTypeDescription<T>(), true);
         return 1;
     }
     int Open(bool array) {
+        if (mDepth == 0 && array)
+            return RefuseTopLevel();
+        if (mDepth++ == 0)
+            return 1;  // the document's object: its values go into the root set
         const String name = TakeKeyName();
-        if (!name.empty() && !mSets.empty()) {
-            PropertySet* top = mSets.back();
+        PropertySet* top = mSets.back();
+        if (!name.empty() && top != nullptr) {
             PropertySet empty;
             top->SetKeyValue(Symbol(name), &empty, GetTypeDescription<PropertySet>(), true);
             mSets.push_back(top->GetEmbeddedPropertySet(Symbol(name), true));
-        } else if (!name.empty() || mSets.size() > 1 || array) {
+        } else {
             mSets.push_back(nullptr);  // nowhere to put it: its values are dropped
         }
         if (array)
@@ -585,7 +600,7 @@ struct JsonPropReader {
         return 1;
     }
     int Close(bool array) {
-        if (mSets.size() > 1)
+        if (--mDepth > 0)
             mSets.pop_back();
         if (array && !mIndices.empty())
             mIndices.pop_back();
@@ -663,7 +678,10 @@ bool PropertySet::ReadJSON(PropertySet* set, const Ptr<DataStream>& stream) {
     yajl_status status = yajl_parse(parser, reinterpret_cast<const unsigned char*>(text.data()), text.size());
     if (status == yajl_status_ok)
         status = yajl_complete_parse(parser);
-    if (status != yajl_status_ok)
+    if (reader.mbNotAnObject)
+        ConsolePrintf("JSON property document '%s' is not an object at its top level\n",
+                      stream->GetAddress().GetResource().AsCString());
+    else if (status != yajl_status_ok)
         ConsolePrintf("JSON property document '%s' is malformed\n", stream->GetAddress().GetResource().AsCString());
     yajl_free(parser);
     return status == yajl_status_ok;

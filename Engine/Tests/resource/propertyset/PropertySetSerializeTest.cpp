@@ -306,4 +306,17 @@ TEST_F(PropertySetSerializeTest, ReadsJsonDocuments) {
       PropertySet none;
       ConsoleCapture console;
       EXPECT_FALSE(PropertySet::ReadJSON(&none, streamOf(""))); }
+    // A document that is not one object at its top level is refused, and the set keeps what
+    // it held.
+    for (const char* text : {"[1, 2]", "[{\"a\": 1}]", "3", "\"text\"", "null", "true", "[[[]]]"}) {
+        SCOPED_TRACE(text);
+        PropertySet kept;
+        int32_t one = 1;
+        kept.SetKeyValue(Symbol("kept"), &one, GetTypeDescription<int32_t>(), true);
+        ConsoleCapture console;
+        EXPECT_FALSE(PropertySet::ReadJSON(&kept, streamOf(text)));
+        EXPECT_TRUE(console.Contains("not an object at its top level"));
+        EXPECT_EQ(kept.GetKeyMapSize(), 1);
+        EXPECT_EQ(ValueOf(kept, "kept"), 1);
+    }
 }
