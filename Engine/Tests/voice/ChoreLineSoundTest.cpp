@@ -9,8 +9,6 @@
 #include "voice/LanguageRes.h"
 #include "voice/VoiceAnimatedValueTypes.h"
 
-namespace {
-
 class ChoreLineSound : public layouttest::StoredLayoutTest {
 protected:
     void SetUp() override {
@@ -28,7 +26,6 @@ protected:
     }
 };
 
-}  // namespace
 
 TEST_F(ChoreLineSound, LinesWithVoiceDataAreHeard) {
     Cache("hello.wav", new SoundData());

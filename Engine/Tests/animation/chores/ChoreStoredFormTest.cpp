@@ -17,32 +17,16 @@
 #include "support/ConsoleCapture.h"
 #include "support/LayoutTestSupport.h"
 
-using namespace layouttest;
+using layouttest::Bytes;
+using layouttest::ByteWriter;
+using layouttest::MemberNames;
+using layouttest::OperationIds;
+using layouttest::ReadBytes;
+using layouttest::StoredLayoutTest;
+using layouttest::StreamImage;
+using layouttest::WriteImage;
 
 namespace {
-
-class ChoreStoredForm : public StoredLayoutTest {
-protected:
-    void SetUp() override {
-        StoredLayoutTest::SetUp();
-        Chore_RegisterTypes();
-    }
-
-    // The main section of a default object of T: the forms of the neighbours' types a chore
-    // holds (property sets, animations, rules), written by their own tested writers.
-    template <class T>
-    static Bytes Fragment(T& object) {
-        return WriteImage(object).mMain;
-    }
-
-    static HandleBase Detached(const char* name, void* object, MetaClassDescription* type) {
-        return HandleObjectCache::Get()->CreateDetachedHandle(Symbol(name), object, type, true);
-    }
-
-    // The image of the tiny chore with an embedded animation: its version table lists every
-    // type a hand-written chore main section uses.
-    static StreamImage ReferenceImage();
-};
 
 // Where two byte strings first differ, with the bytes around it, for failure messages.
 std::string FirstDifference(const Bytes& a, const Bytes& b) {
@@ -62,12 +46,12 @@ std::string FirstDifference(const Bytes& a, const Bytes& b) {
     return text;
 }
 
-ByteWriter& Block(ByteWriter& out, const Bytes& inside) {
+ByteWriter& StoredBlock(ByteWriter& out, const Bytes& inside) {
     return out.U32(static_cast<uint32_t>(inside.size() + 4)).Append(inside);
 }
 
 ByteWriter& StringBlock(ByteWriter& out, const char* text) {
-    return Block(out, ByteWriter().Str(text).Get());
+    return StoredBlock(out, ByteWriter().Str(text).Get());
 }
 
 ByteWriter& Bool(ByteWriter& out, bool value) {
@@ -98,12 +82,12 @@ struct TinyParts {
 // delay, localisation, dependencies, tool props, walk paths.
 ByteWriter& ChoreMembers(ByteWriter& out, const TinyParts& parts, int32_t resources, int32_t agents) {
     StringBlock(out, "tiny").I32(0x4).F32(1.0f).I32(resources).I32(agents);
-    Block(out, parts.mEmptySet);
+    StoredBlock(out, parts.mEmptySet);
     StringBlock(out, "").I32(0);
-    Block(out, ByteWriter().I32(0).Get());            // LocalizeInfo: mFlags
-    Block(out, ByteWriter().U8('0').Get());           // DependencyLoader<1>: none
+    StoredBlock(out, ByteWriter().I32(0).Get());            // LocalizeInfo: mFlags
+    StoredBlock(out, ByteWriter().U8('0').Get());           // DependencyLoader<1>: none
     out.U8('0');                                      // ToolProps
-    return Block(out, ByteWriter().I32(0).Get());     // mWalkPaths: no entries
+    return StoredBlock(out, ByteWriter().I32(0).Get());     // mWalkPaths: no entries
 }
 
 // A resource's members, version `version`.
@@ -111,17 +95,17 @@ ByteWriter& ResourceMembers(ByteWriter& out, const TinyParts& parts, int32_t ver
                             bool embedded, bool agentResource, const Bytes& blocks, uint64_t handleName = 0) {
     out.I32(version).U64(Symbol(name).GetCRC()).F32(2.0f).I32(1).I32(flags);
     StringBlock(out, "");
-    Block(out, ByteWriter().U64(handleName).Get());
-    Block(out, parts.mAnimation);
-    Block(out, blocks);
+    StoredBlock(out, ByteWriter().U64(handleName).Get());
+    StoredBlock(out, parts.mAnimation);
+    StoredBlock(out, blocks);
     Bool(out, false);           // mbNoPose
     Bool(out, embedded);
     Bool(out, true);            // mbEnabled
     Bool(out, agentResource);
     Bool(out, false).U8('1').U8('0').U8('0');  // the view settings
-    Block(out, parts.mResourceSet);
-    Block(out, ByteWriter().I32(0).Get());     // mResourceGroupInclude
-    return Block(out, ByteWriter().I32(0).Get());  // mAAStatus
+    StoredBlock(out, parts.mResourceSet);
+    StoredBlock(out, ByteWriter().I32(0).Get());     // mResourceGroupInclude
+    return StoredBlock(out, ByteWriter().I32(0).Get());  // mAAStatus
 }
 
 ByteWriter& AgentBytes(ByteWriter& out, const TinyParts& parts, const char* name, std::initializer_list<int32_t> indices) {
@@ -130,7 +114,7 @@ ByteWriter& AgentBytes(ByteWriter& out, const TinyParts& parts, const char* name
     list.I32(static_cast<int32_t>(indices.size()));
     for (int32_t index : indices)
         list.I32(index);
-    Block(out, list.Get());
+    StoredBlock(out, list.Get());
     ByteWriter attachment;
     Bool(attachment, false);
     StringBlock(attachment, "");
@@ -138,11 +122,11 @@ ByteWriter& AgentBytes(ByteWriter& out, const TinyParts& parts, const char* name
     attachment.F32(0.0f).F32(0.0f).F32(0.0f).F32(0.0f).F32(0.0f).F32(0.0f).F32(1.0f);
     Bool(attachment, true);
     Bool(attachment, false);
-    Block(out, attachment.Get());
+    StoredBlock(out, attachment.Get());
     ByteWriter binding;
     StringBlock(binding, "");
-    Block(out, binding.Get());
-    return Block(out, parts.mRule);
+    StoredBlock(out, binding.Get());
+    return StoredBlock(out, parts.mRule);
 }
 
 Bytes TinyBlocks() {
@@ -171,6 +155,32 @@ Bytes TinyBytes(const TinyParts& parts, int32_t resources = 1, int32_t agents = 
     return out.Get();
 }
 
+
+}  // namespace
+
+class ChoreStoredForm : public StoredLayoutTest {
+protected:
+    void SetUp() override {
+        StoredLayoutTest::SetUp();
+        Chore_RegisterTypes();
+    }
+
+    // The main section of a default object of T: the forms of the neighbours' types a chore
+    // holds (property sets, animations, rules), written by their own tested writers.
+    template <class T>
+    static Bytes Fragment(T& object) {
+        return WriteImage(object).mMain;
+    }
+
+    static HandleBase Detached(const char* name, void* object, MetaClassDescription* type) {
+        return HandleObjectCache::Get()->CreateDetachedHandle(Symbol(name), object, type, true);
+    }
+
+    // The image of the tiny chore with an embedded animation: its version table lists every
+    // type a hand-written chore main section uses.
+    static StreamImage ReferenceImage();
+};
+
 StreamImage ChoreStoredForm::ReferenceImage() {
     HandleBase handle = Detached("walk.anm", new Animation(), GetTypeDescription<Animation>());
     Chore reference;
@@ -178,8 +188,6 @@ StreamImage ChoreStoredForm::ReferenceImage() {
     reference.AddResource(Symbol("walk.anm"), GetTypeDescription<Animation>(), eAddResource_Embed, &handle);
     return WriteImage(reference);
 }
-
-}  // namespace
 
 TEST_F(ChoreStoredForm, SmallChoreMatchesTheLayoutBothWays) {
     const TinyParts parts = MakeParts();

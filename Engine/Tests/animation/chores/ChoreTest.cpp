@@ -32,10 +32,6 @@ struct MetaTypeDescriptor<choretest::FakeLine> {
     static MetaClassDescription* Get() { return MetaBuildDescription<choretest::FakeLine>(&Describe); }
 };
 
-namespace {
-
-using choretest::FakeLine;
-
 class ChoreModel : public layouttest::StoredLayoutTest {
 protected:
     void SetUp() override {
@@ -68,7 +64,12 @@ protected:
     std::vector<Chore*> mCached;
 };
 
-std::vector<int> Indices(const ChoreAgent& agent) {
+namespace {
+
+using choretest::FakeLine;
+
+
+std::vector<int> AgentIndices(const ChoreAgent& agent) {
     return std::vector<int>(agent.mResources.begin(), agent.mResources.end());
 }
 
@@ -149,9 +150,9 @@ TEST_F(ChoreModel, EditingKeepsCountsAndIndices) {
     for (int i = 0; i < 3; ++i)
         chore.GetAgent(joe)->AddResourceIndex(i);
     chore.GetAgent(joe)->AddResourceIndex(1);  // listed once
-    EXPECT_EQ(Indices(*chore.GetAgent(joe)), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(AgentIndices(*chore.GetAgent(joe)), (std::vector<int>{0, 1, 2}));
     chore.RemoveResource(1);
-    EXPECT_EQ(Indices(*chore.GetAgent(joe)), (std::vector<int>{0, 1}));
+    EXPECT_EQ(AgentIndices(*chore.GetAgent(joe)), (std::vector<int>{0, 1}));
     EXPECT_EQ(chore.mNumResources, 2);
     EXPECT_EQ(chore.GetResource(1)->mResName, Symbol("r2"));
 
@@ -212,7 +213,7 @@ TEST_F(ChoreModel, AddingAChoreResourceBringsItsAgents) {
     Chore chore;
     const int sam = chore.AddAgent("SAM");
     const int index = chore.AddResource(Symbol("other.chore"), GetTypeDescription<Chore>(), eAddResource_AddToAgents);
-    EXPECT_EQ(Indices(*chore.GetAgent(sam)), (std::vector<int>{index}));
+    EXPECT_EQ(AgentIndices(*chore.GetAgent(sam)), (std::vector<int>{index}));
     EXPECT_EQ(chore.GetResource(index)->mResLength, 3.0f);
 }
 
@@ -427,7 +428,7 @@ TEST_F(ChoreModel, BlockingResourcesFollowTheirAgent) {
         EXPECT_EQ(made->mControlAnimation.mValues.GetSize(), 0);
         EXPECT_EQ((agent.*c.mGet)(true).Get(), made.Get());  // asked again: the same one
     }
-    EXPECT_EQ(Indices(agent), (std::vector<int>{0, 1}));
+    EXPECT_EQ(AgentIndices(agent), (std::vector<int>{0, 1}));
     EXPECT_EQ(chore.GetNumResources(), 2);
     // Case does not matter.
     agent.mAgentName = "SAM";

@@ -35,6 +35,9 @@ std::string DemoArchivePath() {
     return std::string();
 }
 
+
+}  // namespace
+
 class DemoChore : public layouttest::StoredLayoutTest {
 protected:
     // The services an archive read runs on, as the game starts them.
@@ -61,8 +64,6 @@ protected:
         GetTypeDescription<KeyframedValue<float>>();
     }
 };
-
-}  // namespace
 
 TEST_F(DemoChore, ReadsFromTheBuiltArchive) {
     const std::string path = DemoArchivePath();
