@@ -138,8 +138,9 @@ void ReadCurves(yajl_val resource, ChoreResource& target, const std::string& whe
         ForEach(Array(curve, "keys", at), [&](yajl_val key, size_t k) {
             const std::string keyAt = at + " key " + std::to_string(k);
             if (!YAJL_IS_ARRAY(key) || key->u.array.len < 2 || key->u.array.len > 3 ||
-                !YAJL_IS_NUMBER(key->u.array.values[0]) || !YAJL_IS_NUMBER(key->u.array.values[1]))
-                Fail(keyAt + ": [time, value] or [time, value, mode] expected");
+                !YAJL_IS_NUMBER(key->u.array.values[0]) || !YAJL_IS_NUMBER(key->u.array.values[1]) ||
+                !std::isfinite(YAJL_GET_DOUBLE(key->u.array.values[0])) || !std::isfinite(YAJL_GET_DOUBLE(key->u.array.values[1])))
+                Fail(keyAt + ": [time, value] or [time, value, mode] of finite numbers expected");
             int mode = 0;
             if (key->u.array.len == 3) {
                 if (!YAJL_IS_STRING(key->u.array.values[2]))
