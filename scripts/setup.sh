@@ -16,6 +16,7 @@ packages=(
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   libgtest-dev libgmock-dev libbenchmark-dev libmimalloc-dev libdeflate-dev libunwind-dev
 )
+packages+=(libopenal-dev libsndfile1-dev)  # the sound back end: OpenAL Soft mixing, libsndfile decoding
 # The fuzz build (scripts/fuzz.sh) needs clang with its libFuzzer runtime.
 if [ "${PLAYHOST_SETUP_FUZZ:-0}" = "1" ]; then packages+=(clang); fi
 
