@@ -34,6 +34,15 @@ void EnsureChoreControlValue(ChoreResource& resource, const char* name, int kind
     value->mMaxVal = 1.0f;
 }
 
+// The object's length by its type's operation 11; 0 without one.
+float ChoreObjectLength(void* object, MetaClassDescription* type) {
+    MetaOperation getLength = type != nullptr ? type->FindOperation(eMetaOperation_GetLength) : nullptr;
+    float length = 0.0f;
+    if (getLength == nullptr || getLength(object, type, nullptr, &length) != eMetaOp_Succeed)
+        return 0.0f;
+    return length;
+}
+
 }  // namespace
 
 ChoreResource::ChoreResource() {
@@ -135,12 +144,7 @@ void ChoreResource::SetResource(const Symbol& name, MetaClassDescription* type, 
     void* object = mhObject.GetHandleObjectInfo() != nullptr ? mhObject.GetHandleObjectPointer() : nullptr;
     if (object != nullptr) {
         MetaClassDescription* objectType = mhObject.GetHandleMetaClassDescription();
-        float length = 0.0f;
-        mResLength = objectType != nullptr && objectType->FindOperation(eMetaOperation_GetLength) != nullptr &&
-                             objectType->FindOperation(eMetaOperation_GetLength)(object, objectType, nullptr, &length) ==
-                                 eMetaOp_Succeed
-                         ? length
-                         : 0.0f;
+        mResLength = ChoreObjectLength(object, objectType);
         MetaOperation setup = objectType != nullptr ? objectType->FindOperation(eMetaOperation_SetupChoreResource) : nullptr;
         if (setup != nullptr)
             setup(nullptr, objectType, nullptr, this);
@@ -226,7 +230,8 @@ void ChoreResource::Preload(float offset) {
     HandleObjectInfo* record = mhObject.GetHandleObjectInfo();
     if (!mbEnabled || mbEmbedded || record == nullptr)
         return;
-    static_cast<void>(GetFirstBlockStart() + offset);  // the record takes the hint and does nothing with it
+    // The hint would be GetFirstBlockStart() + offset; records take no time with it yet.
+    static_cast<void>(offset);
     record->Preload();
 }
 
