@@ -26,13 +26,19 @@
 
 namespace {
 
-// The game-data archive of the built demo ("Demo_data." and the archive extension).
+// The game-data archive of the built demo: the ".kvarch" file of the demo folder (older
+// builds named it ".ttarch2").
 std::string DemoArchivePath() {
+    std::string found;
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(PLAYHOST_DEMO_DIR, error))
-        if (entry.path().filename().string().rfind("Demo_data.", 0) == 0)
+    for (const auto& entry : std::filesystem::directory_iterator(PLAYHOST_DEMO_DIR, error)) {
+        const std::string extension = entry.path().extension().string();
+        if (extension == ".kvarch")
             return entry.path().string();
-    return std::string();
+        if (extension == ".ttarch2")
+            found = entry.path().string();
+    }
+    return found;
 }
 
 
