@@ -23,9 +23,28 @@ struct FakeLine {
     int mId = 0;
 };
 
+// A resource type that counts the dependant loads asked of it (operation 13).
+struct DependantCounter {
+    static inline int sLoads = 0;
+    static int LoadDependants(void*, MetaClassDescription*, MetaMemberRecord*, void*) {
+        ++sLoads;
+        return eMetaOp_Succeed;
+    }
+};
+
 }  // namespace choretest
 
 KV_META_TYPE_NAME(choretest::FakeLine, "class LanguageResource")
+KV_META_TYPE_NAME(choretest::DependantCounter, "struct ChoreTestDependantCounter")
+template <>
+struct MetaTypeDescriptor<choretest::DependantCounter> {
+    static void Describe(MetaClassDescription* desc) {
+        static MetaOperationEntry sOps[1];
+        desc->mpLifecycle = &MetaStandardLifecycle<choretest::DependantCounter>::kTable;
+        MetaAddOperation(desc, sOps[0], eMetaOperation_LoadDependants, &choretest::DependantCounter::LoadDependants);
+    }
+    static MetaClassDescription* Get() { return MetaBuildDescription<choretest::DependantCounter>(&Describe); }
+};
 template <>
 struct MetaTypeDescriptor<choretest::FakeLine> {
     static void Describe(MetaClassDescription* desc) { desc->mpLifecycle = &MetaStandardLifecycle<choretest::FakeLine>::kTable; }
@@ -353,6 +372,27 @@ TEST_F(ChoreModel, NextLanguageBlockAndSilence) {
     outer.AddResource(Symbol("sub.chore"), GetTypeDescription<Chore>(), 0);
     EXPECT_TRUE(outer.IsSilent());
     ChoreResource::SetVoiceDataQuery(nullptr);
+}
+
+TEST_F(ChoreModel, DependantsOfEnabledResourcesAndSubChoresLoad) {
+    using choretest::DependantCounter;
+    Cache("a.dep", new DependantCounter());
+    Cache("b.dep", new DependantCounter());
+    Chore* sub = CacheChore("sub.chore", 1.0f);
+    sub->AddResource(Symbol("b.dep"), GetTypeDescription<DependantCounter>(), 0);
+    Chore chore;
+    chore.AddResource(Symbol("a.dep"), GetTypeDescription<DependantCounter>(), 0);
+    const int off = chore.AddResource(Symbol("b.dep"), GetTypeDescription<DependantCounter>(), 0);
+    chore.GetResource(off)->SetEnabled(false);
+    chore.AddResource(Symbol("sub.chore"), GetTypeDescription<Chore>(), 0);
+    DependantCounter::sLoads = 0;
+    chore.LoadDependants();
+    EXPECT_EQ(DependantCounter::sLoads, 2);  // a.dep, and b.dep through the sub-chore; not the disabled one
+    // The chore's operation 13 does the same.
+    DependantCounter::sLoads = 0;
+    EXPECT_EQ(Meta_RunOperation(eMetaOperation_LoadDependants, &chore, GetTypeDescription<Chore>(), nullptr, nullptr),
+              eMetaOp_Succeed);
+    EXPECT_EQ(DependantCounter::sLoads, 2);
 }
 
 TEST_F(ChoreModel, SelfReferencesAreRefusedWithAMessage) {
