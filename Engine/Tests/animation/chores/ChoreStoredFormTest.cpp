@@ -95,7 +95,9 @@ ByteWriter& ResourceMembers(ByteWriter& out, const TinyParts& parts, int32_t ver
                             bool embedded, bool agentResource, const Bytes& blocks, uint64_t handleName = 0) {
     out.I32(version).U64(Symbol(name).GetCRC()).F32(2.0f).I32(1).I32(flags);
     StringBlock(out, "");
-    StoredBlock(out, ByteWriter().U64(handleName).Get());
+    // An untyped handle: its name, then (when there is one) its type's name CRC.
+    StoredBlock(out, handleName == 0 ? ByteWriter().U64(0).Get()
+                                     : ByteWriter().U64(handleName).U64(GetTypeDescription<Animation>()->mHash.GetCRC()).Get());
     StoredBlock(out, parts.mAnimation);
     StoredBlock(out, blocks);
     Bool(out, false);           // mbNoPose
@@ -216,6 +218,14 @@ TEST_F(ChoreStoredForm, SmallChoreMatchesTheLayoutBothWays) {
     EXPECT_EQ(block.mScale, 1.0f);
     EXPECT_FALSE(block.mbSelected);  // lost by the write, as it should be
     EXPECT_TRUE(resource->mResourceProperties.mPropertyFlags.Test(0x4));
+
+    // An agent resource read with a stored handle ends without one.
+    ByteWriter withHandle;
+    ChoreMembers(withHandle, parts, 1, 0);
+    ResourceMembers(withHandle, parts, 2, "Sam", 0, false, true, TinyBlocks(), Symbol("walk.anm").GetCRC());
+    Chore agentRead;
+    ASSERT_EQ(ReadBytes(agentRead, image.With(withHandle.Get())), eMetaOp_Succeed);
+    EXPECT_EQ(agentRead.GetResource(0)->mhObject.GetHandleObjectInfo(), nullptr);
 }
 
 TEST_F(ChoreStoredForm, EmbeddedTypeNamesAreStringsAtVersionZeroAndSymbolsAfter) {
@@ -336,6 +346,24 @@ TEST_F(ChoreStoredForm, EmbeddedCutAndLinkedResourcesRoundTrip) {
     // Written again, the read chore gives the same bytes.
     const Bytes again = WriteImage(read).mMain;
     EXPECT_EQ(again, image.mMain) << FirstDifference(again, image.mMain);
+}
+
+TEST_F(ChoreStoredForm, ReadingResolvesLinksUnlessFlaggedNotTo) {
+    struct Case {
+        int32_t mFlags;
+        bool mResolved;
+    };
+    for (const Case& c : {Case{0x4, true}, Case{0x4 | eChoreNoLinkResolve, false}, Case{0x4 | eChoreIsCut, false}}) {
+        Chore chore;
+        chore.mName = "looped.chore";
+        chore.mFlags.mFlags = c.mFlags;
+        HandleBase none;
+        chore.AddResource(Symbol("looped.chore"), GetTypeDescription<Chore>(), eAddResource_Link, &none);
+        const StreamImage image = WriteImage(chore);
+        Chore read;
+        ASSERT_EQ(ReadBytes(read, image.With(image.mMain)), eMetaOp_Succeed);
+        EXPECT_EQ(read.GetResource(0)->mhObject.GetObjectName() == Symbol("looped.chore"), c.mResolved) << c.mFlags;
+    }
 }
 
 TEST_F(ChoreStoredForm, DamagedStreamsAreRefusedWithAMessage) {
