@@ -11,6 +11,7 @@
 #include "animation/walking/WalkAnimator.h"
 #include "animation/tracks/CompressedKeyTypes.h"
 #include "dialog/nodes/DlgNodeClasses.h"
+#include "particles/ParticleTypes.h"
 #include "render/mesh/D3DMesh.h"
 #include "render/mesh/K3MeshRecords.h"
 #include "render/mesh/K3Texture.h"
@@ -52,8 +53,10 @@ void FuzzRegisterGameTypes() {
     DlgRegisterNodeAndChildClasses();  // the dialog nodes, children and child sets
     // The animated value types, with the rows the areas above animation fill, as the program does.
     Acting_ProvideAnimatedValueTypes();
+    Particles_ProvideAnimatedValueTypes();
     Voice_ProvideAnimatedValueTypes();
     Sound_ProvideAnimatedValueTypes();
+    Particles_RegisterTypes();
     Animation_RegisterTypeOperations();
     Meta_RegisterCompressedKeyTypes();  // the compressed key tracks an animation holds
 }

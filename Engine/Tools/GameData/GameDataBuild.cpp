@@ -1,8 +1,8 @@
 // Builds a game's data archive from its readable sources: property-set sources ("*.prop.txt")
-// become binary ".prop" files, scene sources ("*.scene.txt") binary ".scene" files and chore
-// sources ("*.chore.json", see ChoreSource.h) binary ".chore" files, all written by the
-// engine's meta stream writer; every other input (enciphered scripts, ready
-// binary files) is taken as it is. Everything goes into one game-data archive inside a
+// become binary ".prop" files, scene sources ("*.scene.txt") binary ".scene" files, particle
+// sources ("*.particle.json", below) ".particle" files and chore sources ("*.chore.json", see
+// ChoreSource.h) ".chore" files, all written by the engine's meta stream writer; every other
+// input (enciphered scripts, ready binary files) is taken as it is. Everything goes into one game-data archive inside a
 // container stream of compressed pages, as shipped games are.
 //
 //     playhost_build_game_data <archive.ttarch2> <input>...
@@ -14,12 +14,22 @@
 //     string Title = The Harbour
 //
 // A scene source holds agent records, each opened by "agent <name>" and followed by the lines
-// of its scene property set. Answers 0 when the archive was written, 1 otherwise (with a
-// message on standard error naming the file and line).
+// of its scene property set.
+//
+// A particle-properties source ("*.particle.json") becomes a ".particle" file:
+//
+//     {"animations": [{"name": "rise", "positionMin": [0, 0, 0], "positionMax": [0, 2, 0],
+//                      "samples": [[12 numbers], ...]}, ...]}
+//
+// "samples" (rows of twelve numbers: position offset and one unused value, the 2 x 2 corner
+// transform, colour factors) is optional; so are the position ranges (zero). Answers 0 when
+// the archive was written, 1 otherwise (with a message on standard error naming the file and
+// line).
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <iterator>
 #include <string>
 
 #include "GameData/ChoreSource.h"
@@ -47,7 +57,11 @@
 #include "resource/archive/KVArchiveWriter.h"
 #include "resource/propertyset/PropertySet.h"
 #include "resource/handles/ResourceOperations.h"
+#include "particles/properties/ParticleProperties.h"
+#include "render/overlay/ParticlePropertySamples.h"
 #include "scene/Scene.h"
+
+#include <yajl/yajl_tree.h>
 
 namespace {
 
@@ -224,6 +238,108 @@ Ptr<DataStream> BuildChore(const std::string& path, const std::string& name) {
     return WriteMetaStream(chore, name);
 }
 
+// The three numbers of a JSON array into `pOut`; false when it is not one.
+bool ReadParticleVector(yajl_val value, Vector3* pOut) {
+    if (value == nullptr)
+        return true;
+    if (!YAJL_IS_ARRAY(value) || value->u.array.len != 3)
+        return false;
+    float* parts[3] = {&pOut->x, &pOut->y, &pOut->z};
+    for (size_t i = 0; i < 3; ++i) {
+        if (!YAJL_IS_NUMBER(value->u.array.values[i]))
+            return false;
+        *parts[i] = float(YAJL_GET_DOUBLE(value->u.array.values[i]));
+    }
+    return true;
+}
+
+// Rows of twelve numbers into a new samples table; null with `pError` filled on a fault.
+ParticlePropertySamples* ReadParticleSamples(yajl_val rows, std::string* pError) {
+    if (!YAJL_IS_ARRAY(rows) || rows->u.array.len == 0) {
+        *pError = "samples: a list of rows expected";
+        return nullptr;
+    }
+    auto* samples = new ParticlePropertySamples();
+    samples->Resize(int32_t(rows->u.array.len));
+    for (size_t i = 0; i < rows->u.array.len; ++i) {
+        yajl_val row = rows->u.array.values[i];
+        if (!YAJL_IS_ARRAY(row) || row->u.array.len != size_t(ParticlePropertySamples::kFloatsPerSample)) {
+            *pError = "samples: each row holds twelve numbers";
+            delete samples;
+            return nullptr;
+        }
+        for (size_t k = 0; k < row->u.array.len; ++k) {
+            if (!YAJL_IS_NUMBER(row->u.array.values[k])) {
+                *pError = "samples: each row holds twelve numbers";
+                delete samples;
+                return nullptr;
+            }
+            samples->GetSamples()[i].mValues[k] = float(YAJL_GET_DOUBLE(row->u.array.values[k]));
+        }
+    }
+    return samples;
+}
+
+bool ReadParticleAnimations(yajl_val root, ParticleProperties& properties, std::string* pError) {
+    const char* animationsPath[] = {"animations", nullptr};
+    yajl_val animations = yajl_tree_get(root, animationsPath, yajl_t_array);
+    if (animations == nullptr) {
+        *pError = "an object with a list \"animations\" expected";
+        return false;
+    }
+    for (size_t i = 0; i < animations->u.array.len; ++i) {
+        yajl_val entry = animations->u.array.values[i];
+        const char* namePath[] = {"name", nullptr};
+        const char* minPath[] = {"positionMin", nullptr};
+        const char* maxPath[] = {"positionMax", nullptr};
+        const char* samplesPath[] = {"samples", nullptr};
+        yajl_val name = yajl_tree_get(entry, namePath, yajl_t_string);
+        if (name == nullptr) {
+            *pError = "animation " + std::to_string(i) + ": a \"name\" expected";
+            return false;
+        }
+        ParticleProperties::Animation* animation = properties.mAnimations.AddElement();
+        animation->mName = Symbol(YAJL_GET_STRING(name));
+        if (!ReadParticleVector(yajl_tree_get(entry, minPath, yajl_t_any), &animation->mParams.mPositionMin) ||
+            !ReadParticleVector(yajl_tree_get(entry, maxPath, yajl_t_any), &animation->mParams.mPositionMax)) {
+            *pError = "animation " + std::to_string(i) + ": positions are lists of three numbers";
+            return false;
+        }
+        if (yajl_val rows = yajl_tree_get(entry, samplesPath, yajl_t_any)) {
+            ParticlePropertySamples* samples = ReadParticleSamples(rows, pError);
+            if (samples == nullptr)
+                return false;
+            properties.SetSamples(int32_t(i), samples);
+        }
+    }
+    return true;
+}
+
+Ptr<DataStream> BuildParticleProperties(const std::string& path, const std::string& name) {
+    std::ifstream in(path);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof()) {
+        std::fprintf(stderr, "%s: cannot read\n", path.c_str());
+        return Ptr<DataStream>();
+    }
+    char parseError[256] = {};
+    yajl_val root = yajl_tree_parse(text.c_str(), parseError, sizeof(parseError));
+    if (root == nullptr) {
+        std::fprintf(stderr, "%s: %s\n", path.c_str(), parseError);
+        return Ptr<DataStream>();
+    }
+    ParticleProperties properties;
+    properties.mName = String(name.c_str());
+    std::string error;
+    const bool read = ReadParticleAnimations(root, properties, &error);
+    yajl_tree_free(root);
+    if (!read) {
+        std::fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
+        return Ptr<DataStream>();
+    }
+    return WriteMetaStream(properties, name);
+}
+
 Ptr<DataStream> OpenAsIs(const std::string& path) {
     Ptr<DataStream> stream = DataStreamFile::Open(String(path.c_str()), ePlatformFile_Read, ePlatformFile_OpenExisting);
     if (!stream)
@@ -243,6 +359,9 @@ bool AddInput(KVArchiveWriter& writer, const std::string& path) {
     } else if (EndsWith(name, ".chore.json")) {
         name.resize(name.size() - 5);
         data = BuildChore(path, name);
+    } else if (EndsWith(name, ".particle.json")) {
+        name.resize(name.size() - 5);
+        data = BuildParticleProperties(path, name);
     } else {
         data = OpenAsIs(path);
     }

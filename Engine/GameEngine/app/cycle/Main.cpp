@@ -24,6 +24,7 @@
 #include "core/time/FrameTimer.h"
 #include "core/base/StartupGlobals.h"
 #include "online/OnlineEngineSteps.h"
+#include "particles/ParticleTypes.h"
 #include "render/core/RenderEngineSteps.h"
 #include "scene/SceneEngineSteps.h"
 #include "scene/SaveLoadManager.h"
@@ -63,6 +64,8 @@ void RegisterAreas() {
     Acting_ProvideAnimatedValueTypes();
     Voice_ProvideAnimatedValueTypes();
     Sound_ProvideAnimatedValueTypes();
+    Particles_ProvideAnimatedValueTypes();
+    Particles_RegisterTypes();
     Animation_RegisterTypeOperations();
     Acting_RegisterTypeOperations();
     Meta_RegisterCompressedKeyTypes();
