@@ -2,9 +2,7 @@
 // read back from the built game-data archive as the game would read it.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
-#include <string>
 
 #include "animation/chores/Chore.h"
 #include "animation/chores/ChoreAgent.h"
@@ -12,58 +10,18 @@
 #include "animation/chores/ChoreSerialize.h"
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "animation/values/KeyframedValue.h"
-#include "core/jobs/JobScheduler.h"
-#include "core/memory/AsyncHeap.h"
-#include "core/memory/KVAllocator.h"
-#include "core/threads/ThreadRegistry.h"
 #include "meta/MetaStream.h"
+#include "os/PlatformFile.h"
 #include "resource/archive/KVArchive2.h"
-#include "resource/container/DataStreamContainerCache.h"
-#include "resource/streams/BlowfishCipher.h"
-#include "resource/streams/CachePageAllocator.h"
 #include "resource/streams/DataStreamFile.h"
+#include "support/ArchiveServices.h"
 #include "support/LayoutTestSupport.h"
-
-namespace {
-
-// The game-data archive of the built demo: the ".kvarch" file of the demo folder (older
-// builds named it ".ttarch2").
-std::string DemoArchivePath() {
-    std::string found;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(PLAYHOST_DEMO_DIR, error)) {
-        const std::string extension = entry.path().extension().string();
-        if (extension == ".kvarch")
-            return entry.path().string();
-        if (extension == ".ttarch2")
-            found = entry.path().string();
-    }
-    return found;
-}
-
-
-}  // namespace
 
 class DemoChore : public layouttest::StoredLayoutTest {
 protected:
     // The services an archive read runs on, as the game starts them.
-    static void SetUpTestSuite() {
-        ThreadRegistry::Initialize();
-        KVAllocator::Setup();
-        AsyncHeap::Create();
-        ASSERT_TRUE(JobScheduler::Initialize(2));
-        CachePageAllocator::CreateGlobal();
-        ASSERT_TRUE(DataStreamContainerCache::Create());
-        ASSERT_TRUE(BlowfishCipher::InitDefault());
-    }
-    static void TearDownTestSuite() {
-        BlowfishCipher::ReleaseDefault();
-        DataStreamContainerCache::Destroy();
-        CachePageAllocator::DestroyGlobal();
-        JobScheduler::Shutdown();
-        AsyncHeap::Destroy();
-        KVAllocator::Teardown();
-    }
+    static void SetUpTestSuite() { ASSERT_TRUE(StartArchiveServices()); }
+    static void TearDownTestSuite() { StopArchiveServices(); }
     void SetUp() override {
         StoredLayoutTest::SetUp();
         Chore_RegisterTypes();
@@ -72,10 +30,9 @@ protected:
 };
 
 TEST_F(DemoChore, ReadsFromTheBuiltArchive) {
-    const std::string path = DemoArchivePath();
-    ASSERT_FALSE(path.empty()) << "no game-data archive in " << PLAYHOST_DEMO_DIR;
-    Ptr<DataStream> file = DataStreamFile::Open(String(path.c_str()), ePlatformFile_Read, ePlatformFile_OpenExisting);
-    ASSERT_TRUE(file);
+    Ptr<DataStream> file =
+        DataStreamFile::Open(String(PLAYHOST_DEMO_ARCHIVE), ePlatformFile_Read, ePlatformFile_OpenExisting);
+    ASSERT_TRUE(file) << PLAYHOST_DEMO_ARCHIVE;
     std::unique_ptr<KVArchive2> archive(KVArchive2::Create(file));
     ASSERT_TRUE(archive);
     Ptr<DataStream> stream = archive->OpenResource(Symbol("lighthouse_beam.chore"));
