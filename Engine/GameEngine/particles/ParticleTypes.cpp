@@ -2,6 +2,8 @@
 
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "animation/values/AnimatedValueRegistration.h"
+#include "particles/affectors/EnumParticleAffectorType.h"
+#include "particles/affectors/ParticleAffector.h"
 #include "particles/buckets/ParticleEntryDescription.h"
 #include "particles/emitter/ParticleEnums.h"
 #include "particles/properties/ParticleProperties.h"
@@ -20,5 +22,7 @@ void Particles_RegisterTypes() {
     GetTypeDescription<EnumEmitterSpriteAnimationType>();
     GetTypeDescription<EnumParticleGeometryType>();
     GetTypeDescription<EnumParticleSortMode>();
+    GetTypeDescription<EnumParticleAffectorType>();
+    GetTypeDescription<ParticleAffector>();
     ParticleEntry_InstallDescriptionHooks();
 }

@@ -25,6 +25,7 @@
 #include "core/base/StartupGlobals.h"
 #include "online/OnlineEngineSteps.h"
 #include "particles/ParticleTypes.h"
+#include "particles/registry/SceneEffectsData.h"
 #include "render/core/RenderEngineSteps.h"
 #include "scene/SceneEngineSteps.h"
 #include "scene/SaveLoadManager.h"
@@ -66,6 +67,7 @@ void RegisterAreas() {
     Sound_ProvideAnimatedValueTypes();
     Particles_ProvideAnimatedValueTypes();
     Particles_RegisterTypes();
+    ParticleRegistry_Install();
     Animation_RegisterTypeOperations();
     Acting_RegisterTypeOperations();
     Meta_RegisterCompressedKeyTypes();
