@@ -183,11 +183,15 @@ void ParticleAffector::SetGroups(const Set<Symbol>& groups) {
     mbParametersChanged = true;
 }
 
-void ParticleAffector::SetEnabled(const bool& enabled) {
-    if (mBlock.mbEnabled != enabled) {
-        mBlock.mbEnabled = enabled;
+void ParticleAffector::SetFlag(bool& field, bool value) {
+    if (field != value) {
+        field = value;
         mbParametersChanged = true;
     }
+}
+
+void ParticleAffector::SetEnabled(const bool& enabled) {
+    SetFlag(mBlock.mbEnabled, enabled);
 }
 
 void ParticleAffector::SetType(const EnumParticleAffectorType& type) {
@@ -218,10 +222,7 @@ void ParticleAffector::SetKillVolumeExtents(const Vector3& extents) {
 }
 
 void ParticleAffector::SetKillVolumeKillInside(const bool& killInside) {
-    if (mBlock.mbKillInside != killInside) {
-        mBlock.mbKillInside = killInside;
-        mbParametersChanged = true;
-    }
+    SetFlag(mBlock.mbKillInside, killInside);
 }
 
 void ParticleAffector::SetColliderBounce(const float& bounce) {

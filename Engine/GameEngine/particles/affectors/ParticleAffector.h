@@ -95,6 +95,7 @@ public:
 private:
     void SetFloat(float& field, float value);
     void SetVector(Vector3& field, const Vector3& value);
+    void SetFlag(bool& field, bool value);
     void LeaveGroups();
 
     Scene* mpScene = nullptr;             // not counted

@@ -11,12 +11,12 @@
 SceneEffectsData::SceneEffectsData(Scene* scene) : mpScene(scene) {}
 
 SceneEffectsData::~SceneEffectsData() {
-    // Detaching unlinks each affector from this list.
+    // Unlinked first, then detached (leaving its groups, which still exist): an affector that
+    // does not know this registry cannot keep the loop going.
     while (!mAffectors.empty()) {
         ParticleAffector* affector = mAffectors.back();
-        if (affector == nullptr)
-            mAffectors.pop_back();
-        else
+        mAffectors.pop_back();
+        if (affector != nullptr)
             affector->Detach();
     }
     for (ParticleBucket* bucket : mBuckets)

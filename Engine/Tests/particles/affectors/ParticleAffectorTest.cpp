@@ -173,3 +173,27 @@ TEST_F(ParticleAffectorTest, RemovingTheSceneDestroysItsRegistry) {
     ASSERT_NE(AffectorOf("rock"), nullptr);
     EXPECT_EQ(AffectorOf("rock")->GetManager(), Scene::FindActiveScene(Symbol("harbour"))->GetEffectsData());
 }
+
+static float sParticleAffectorTestDt = -1.0f;
+static float sParticleAffectorTestFrameTime = -1.0f;
+
+TEST_F(ParticleAffectorTest, TheSceneUpdatesItsRegistryWithItsOwnStep) {
+    static SceneEffectsHooks sReal;
+    sReal = SceneEffectsHooks::Get();
+    SceneEffectsHooks recording = sReal;
+    recording.mpUpdate = [](SceneEffectsData* data, float dt, float frameTime) {
+        sParticleAffectorTestDt = dt;
+        sParticleAffectorTestFrameTime = frameTime;
+        sReal.mpUpdate(data, dt, frameTime);
+    };
+    SceneEffectsHooks::Install(recording);
+    mpScene->mTimeScale = 2.0f;
+    mpScene->UpdateEffects(0.25f);
+    EXPECT_EQ(sParticleAffectorTestDt, 0.5f);
+    EXPECT_EQ(sParticleAffectorTestFrameTime, 0.25f);
+    mpScene->mbActive = false;  // inactive: the emitters' step is 0, buckets still age
+    mpScene->UpdateEffects(0.25f);
+    EXPECT_EQ(sParticleAffectorTestDt, 0.0f);
+    EXPECT_EQ(sParticleAffectorTestFrameTime, 0.25f);
+    mpScene->mbActive = true;
+}
