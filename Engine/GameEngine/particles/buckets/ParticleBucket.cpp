@@ -5,6 +5,7 @@
 #include "particles/registry/SceneEffectsData.h"
 #include "render/device/RenderDevice.h"
 #include "render/mesh/VertexLayoutHash.h"
+#include "render/pool/K3EffectParameterBuffer.h"
 #include "resource/handles/HandleObjectInfo.h"
 
 namespace {
@@ -34,6 +35,14 @@ constexpr int32_t kGeometryStripFacing = 5;
 constexpr int32_t kLightEnvNone = -2;
 constexpr int32_t kLightEnvLastGroup = 5;
 constexpr int32_t kLightEnvAmbient = 16;
+// Byte offsets of the blocks in the bucket's parameter buffer: the object block (padded to 16
+// bytes), then the sprite block, then the light block when there is one.
+constexpr uint32_t kObjectBlockOffset = 0;
+constexpr uint32_t kSpriteBlockOffset = 112;
+constexpr uint32_t kLightBlockOffset = 128;
+// EnumRenderMaskTest values.
+constexpr int32_t kMaskTestNone = 1;
+constexpr int32_t kMaskTestSet = 2;
 // BlendMode "Default": the sprite's own mode.
 constexpr int32_t kBlendModeDefault = -1;
 
@@ -142,22 +151,67 @@ void ParticleBucket::SetUp(const ParticleBucketKey& key, SceneEffectsData* manag
         mpAffectorGroup = manager->FindGroup(key.mParticleGroup, true);
 
     SetUpRenderState();
+    SetUpParameterBlocks(fullFeatureLevel);
+}
+
+int32_t ParticleBucket::GetParameterBlockOffset(int32_t id) const {
+    switch (id) {
+    case kParamObject: return int32_t(kObjectBlockOffset);
+    case kParamSprite: return int32_t(kSpriteBlockOffset);
+    case kParamLights: return mLightBlockOffset;
+    default: return -1;
+    }
+}
+
+void ParticleBucket::SetUpParameterBlocks(bool fullFeatureLevel) {
+    mpParameterBuffer = new K3EffectParameterBuffer();
+    const uint32_t bytes = fullFeatureLevel ? kLightBlockOffset : kLightBlockOffset + kLightBlockBytes;
+    SetParameterBufferLayout(mpParameterBuffer.Get(), bytes / 4, eParameterBuffer_Updated);
+    ParameterUploadBatch uploads;
+
+    // The object block as the bucket passes it: six vectors (1, 1, 0, 0), a 0 and the alpha
+    // reference; the renderer's writer owns the layout of the rest.
+    float object[kObjectBlockBytes / 4] = {};
+    for (int v = 0; v < 6; ++v)
+        object[v * 4] = object[v * 4 + 1] = 1.0f;
+    object[25] = mKey.mAlphaRef;
+    K3EffectParameterBuffer::Update(uploads, mpParameterBuffer.Get(), object, sizeof(object), kObjectBlockOffset);
+    K3EffectParameterBuffer::Update(uploads, mpParameterBuffer.Get(), &mSpriteBlock, sizeof(mSpriteBlock),
+                                    kSpriteBlockOffset);
+    if (!fullFeatureLevel) {
+        // Without a lighting group: the constant light (1, 1, 1, 0) at byte 80 of block 5.
+        mLightBlockOffset = int32_t(kLightBlockOffset);
+        float lights[kLightBlockBytes / 4] = {};
+        lights[20] = lights[21] = lights[22] = 1.0f;
+        K3EffectParameterBuffer::Update(uploads, mpParameterBuffer.Get(), lights, sizeof(lights), kLightBlockOffset);
+    }
+    // Uploads the CPU copy to the constant buffer; a failed upload leaves the copy, which the
+    // context uploads again when the buffer is bound.
+    if (!FlushParameterUploads(uploads)) {
+        mpParameterBuffer->mFlags &= ~K3EffectParameterBuffer::kInBatch;
+        mpParameterBuffer->mpBatchPrev = mpParameterBuffer->mpBatchNext = nullptr;
+    }
 }
 
 void ParticleBucket::SetUpRenderState() {
     if (mBlendClass == eBlendOpaque) {
         mbDepthWrite = true;
         mbDepthTest = mKey.mbRenderDepthTest;
+        mColorWriteMask = 15;
         mPass = kPassOpaque;
     } else if (mKey.mbLowResolution) {
         mbDepthWrite = false;
         mbDepthTest = false;
+        mColorWriteMask = 15;
         mPass = kPassLowResolution;
     } else {
         mbDepthWrite = false;
         mbDepthTest = mKey.mbRenderDepthTest;
+        mColorWriteMask = 7;
         mPass = kPassBlended;
     }
+    mbStencil = mKey.mMaskTest != kMaskTestNone;
+    mStencilReference = mbStencil && mKey.mMaskTest == kMaskTestSet ? 64 : 0;
     const bool softDepth = mKey.mbSoftDepthTest && !mKey.mbLowResolution;
     if (softDepth && (GetRendererCapabilities() >> kCapSoftDepth & 1u) != 0)
         mDrawFlags[0] |= kDrawFlagSoftDepth;

@@ -9,12 +9,14 @@
 // their submission and the end of the frame's particle jobs).
 #include <cstdint>
 
+#include "core/base/Ptr.h"
 #include "core/math/Vector2.h"
 #include "core/math/Vector3.h"
 #include "particles/emitter/ParticleBucketKey.h"
 #include "render/core/RenderObjectInterface.h"
 
 class HandleBase;
+class K3EffectParameterBuffer;
 class ParticleAffectorGroup;
 class Scene;
 class SceneEffectsData;
@@ -77,6 +79,15 @@ public:
     // Blend classes of a BlendMode value.
     enum BlendClass : int32_t { eBlendOpaque = 0, eBlendAlphaTested = 1, eBlendBlended = 2 };
 
+    // Effect parameter ids of the bucket's own blocks: 4 the object block, 5 the light block
+    // (below full feature level only), 11 the sprite block.
+    static constexpr int32_t kParamObject = 4;
+    static constexpr int32_t kParamLights = 5;
+    static constexpr int32_t kParamSprite = 11;
+    static constexpr uint32_t kObjectBlockBytes = 108;
+    static constexpr uint32_t kLightBlockBytes = 960;
+    static constexpr uint32_t kSpriteBlockBytes = 16;
+
     // Bit 0x10 of the second draw-flag word: the bucket is lit by its light environment.
     static constexpr uint32_t kDrawFlagLit = 0x10;
     // Bit 0x80000 of the first draw-flag word: soft depth test.
@@ -138,6 +149,16 @@ public:
     int32_t GetBlendMode() const { return mBlendMode; }
     uint32_t GetDrawFlags(int32_t word) const { return mDrawFlags[word & 1]; }
     bool WritesDepth() const { return mbDepthWrite; }
+    // The 4-bit colour write mask of the main draw (15 opaque and low resolution, 7 blended).
+    uint32_t GetColorWriteMask() const { return mColorWriteMask; }
+    // Stencil: off with mask test "None"; otherwise the reference written or tested (64 for
+    // "Set", 0 for "Clear").
+    bool UsesStencil() const { return mbStencil; }
+    uint32_t GetStencilReference() const { return mStencilReference; }
+    // The buffer of the bucket's parameter blocks (one reference held), and the byte offset
+    // of block `id` in it (-1 when the bucket has no such block).
+    K3EffectParameterBuffer* GetParameterBuffer() const { return mpParameterBuffer.Get(); }
+    int32_t GetParameterBlockOffset(int32_t id) const;
     bool TestsDepth() const { return mbDepthTest; }
     // The light-environment group the bucket registered for, or -1 when it has none.
     int32_t GetLightEnvGroup() const { return mLightEnvGroup; }
@@ -179,6 +200,11 @@ protected:
     BlendClass mBlendClass = eBlendOpaque;
     bool mbDepthWrite = false;
     bool mbDepthTest = false;
+    uint32_t mColorWriteMask = 15;
+    bool mbStencil = false;
+    uint32_t mStencilReference = 0;
+    Ptr<K3EffectParameterBuffer> mpParameterBuffer;
+    int32_t mLightBlockOffset = -1;
     uint32_t mDrawFlags[2] = {0, 0};
     int32_t mLightEnvGroup = -1;
     ParticleVertexElement mVertexElements[kMaxVertexElements];
@@ -190,5 +216,8 @@ private:
     // The steps of Create after construction.
     void SetUp(const ParticleBucketKey& key, SceneEffectsData* manager, bool fullFeatureLevel);
     void SetUpRenderState();
+    // Sizes the parameter buffer for the bucket's blocks and writes the object, sprite and
+    // (below full feature level) constant light blocks.
+    void SetUpParameterBlocks(bool fullFeatureLevel);
     void CreateLightEnvInstance();
 };

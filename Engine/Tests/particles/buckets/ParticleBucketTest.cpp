@@ -8,6 +8,7 @@
 #include "particles/buckets/ParticleBucket.h"
 #include "particles/registry/SceneEffectsData.h"
 #include "render/device/RenderDevice.h"
+#include "render/pool/K3EffectParameterBuffer.h"
 #include "resource/handles/HandleObjectCache.h"
 
 namespace particle_bucket_test {
@@ -180,6 +181,64 @@ TEST_F(ParticleBucketRenderState, SpriteBlockAndSize) {
     std::unique_ptr<ParticleBucket> unresolved = Make(byDefault);
     EXPECT_EQ(unresolved->GetSpriteBlock().mTextureX, 0);
     EXPECT_EQ(unresolved->GetBlendMode(), 0);
+}
+
+TEST_F(ParticleBucketRenderState, MaskTestAndColourWrites) {
+    struct Case {
+        int32_t mBlendMode;
+        int32_t mMaskTest;
+        uint32_t mColorMask;
+        bool mbStencil;
+        uint32_t mReference;
+    };
+    const Case cases[] = {
+        {0, 1, 15, false, 0},
+        {1, 2, 7, true, 64},
+        {1, 3, 7, true, 0},
+    };
+    for (const Case& c : cases) {
+        ParticleBucketKey key = mKey;
+        key.mBlendMode = c.mBlendMode;
+        key.mMaskTest = c.mMaskTest;
+        std::unique_ptr<ParticleBucket> bucket = Make(key);
+        EXPECT_EQ(bucket->GetColorWriteMask(), c.mColorMask);
+        EXPECT_EQ(bucket->UsesStencil(), c.mbStencil);
+        EXPECT_EQ(bucket->GetStencilReference(), c.mReference);
+    }
+}
+
+// The parameter blocks land in the bucket's buffer on the headless device: the sprite block
+// holds the cell counts and pivot; below full feature level the constant light block.
+TEST_F(ParticleBucketRenderState, ParameterBlocksOnTheHeadlessDevice) {
+    ASSERT_TRUE(RenderDevice::CreateDevice());
+    ASSERT_TRUE(RenderDevice::CreateSwapChain(nullptr, 64, 64));
+    {
+        mKey.mAlphaRef = 0.5f;
+        std::unique_ptr<ParticleBucket> bucket = Make(mKey);
+        K3EffectParameterBuffer* buffer = bucket->GetParameterBuffer();
+        ASSERT_NE(buffer, nullptr);
+        ASSERT_NE(buffer->mpCpuCopy, nullptr);
+        EXPECT_NE(buffer->mpPlatformBuffer, nullptr);
+        EXPECT_EQ(bucket->GetParameterBlockOffset(ParticleBucket::kParamLights), -1);
+        const auto* sprite = reinterpret_cast<const int32_t*>(buffer->mpCpuCopy +
+                                                              bucket->GetParameterBlockOffset(ParticleBucket::kParamSprite));
+        EXPECT_EQ(sprite[0], 2);
+        EXPECT_EQ(sprite[1], 3);
+        const auto* object = reinterpret_cast<const float*>(buffer->mpCpuCopy);
+        EXPECT_EQ(object[0], 1.0f);
+        EXPECT_EQ(object[2], 0.0f);
+        EXPECT_EQ(object[25], 0.5f);
+
+        std::unique_ptr<ParticleBucket> low(
+            ParticleBucket::Create(mKey, nullptr, particle_bucket_test::kD3D11Caps, false));
+        const int32_t lights = low->GetParameterBlockOffset(ParticleBucket::kParamLights);
+        ASSERT_GE(lights, 0);
+        const auto* light = reinterpret_cast<const float*>(low->GetParameterBuffer()->mpCpuCopy + lights + 80);
+        EXPECT_EQ(light[0], 1.0f);
+        EXPECT_EQ(light[2], 1.0f);
+        EXPECT_EQ(light[3], 0.0f);
+    }
+    RenderDevice::Shutdown();
 }
 
 TEST_F(ParticleBucketRenderState, LightEnvironmentGroups) {
