@@ -15,6 +15,22 @@
 // A scene source holds agent records, each opened by "agent <name>" and followed by the lines
 // of its scene property set.
 //
+// A language database source ("*.landb.txt") names its project and database numbers first,
+// then its localization flags and its lines, each line opened by "line <index>" (1..4095;
+// the line's number is composed from the project, the database and the index):
+//
+//     project 1                           the project (1..2047)
+//     database 1                          the database (1..511)
+//     flag dlc_voices = 0                 a localization flag (0..23)
+//     line 1
+//     name harbour_welcome                the line's resource name
+//     voice welcome.wav                   its voice and lip-sync animation (else by number)
+//     animation welcome.anm
+//     alias 2                             the line of the same database it stands in for
+//     silent                              the line has no voice
+//     prefix english = GUIDE              the speaker prefix of one language entry
+//     text french = Bienvenue au port.    the text; "french+dlc_voices" adds a flag to the tag
+//
 // A particle-properties source ("*.particle.json") becomes a ".particle" file:
 //
 //     {"animations": [{"name": "rise", "positionMin": [0, 0, 0], "positionMax": [0, 2, 0],
@@ -50,7 +66,9 @@
 #include "resource/handles/ResourceOperations.h"
 #include "particles/properties/ParticleProperties.h"
 #include "render/overlay/ParticlePropertySamples.h"
+#include "dialog/language/LanguageDB.h"
 #include "scene/Scene.h"
+#include "voice/language/Localization.h"
 
 #include <yajl/yajl_tree.h>
 
@@ -314,6 +332,140 @@ Ptr<DataStream> BuildParticleProperties(const std::string& path, const std::stri
     return WriteMetaStream(properties, name);
 }
 
+// The parts of a language database source while it is read.
+struct LanguageSource {
+    LanguageDB mDatabase;
+    LanguageRes* mpLine = nullptr;
+    bool mbNumbered = false;
+};
+
+// A number of the statement's rest in [low, high]; false (with the message) otherwise.
+bool ReadNumber(const std::string& text, long low, long high, long* pOut, std::string* pError) {
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || value < low || value > high) {
+        *pError = "'" + text + "' is no number from " + std::to_string(low) + " to " + std::to_string(high);
+        return false;
+    }
+    *pOut = value;
+    return true;
+}
+
+// The tag of "<language>[+<flag>...]": the language's index and the flags' bits.
+bool ReadLanguageTag(const std::string& text, const LocalizationRegistry& registry, LocalizeInfo* pOut,
+                     std::string* pError) {
+    size_t start = 0;
+    *pOut = LocalizeInfo();
+    for (bool first = true;; first = false) {
+        const size_t plus = text.find('+', start);
+        const std::string part = Trim(text.substr(start, plus == std::string::npos ? std::string::npos : plus - start));
+        int32_t number = -1;
+        if (first ? !pOut->SetLanguageFromName(Symbol(part.c_str()))
+                  : !registry.FindFlagIndex(Symbol(part.c_str()), number) || !pOut->SetFlag(number, true)) {
+            *pError = std::string(first ? "no language named '" : "no flag named '") + part + "'";
+            return false;
+        }
+        if (plus == std::string::npos)
+            return true;
+        start = plus + 1;
+    }
+}
+
+bool ApplyLanguageStatement(const std::string& line, LanguageSource& source, std::string* pError) {
+    const size_t space = line.find(' ');
+    const std::string word = line.substr(0, space);
+    const std::string rest = space == std::string::npos ? std::string() : Trim(line.substr(space + 1));
+    LanguageDB& db = source.mDatabase;
+    long number = 0;
+    if (word == "project" || word == "database") {
+        if (source.mbNumbered) {
+            *pError = "'" + word + "' must come before the lines";
+            return false;
+        }
+        if (!ReadNumber(rest, 1, word == "project" ? 2047 : 511, &number, pError))
+            return false;
+        if (word == "project")
+            db.mProjectID = static_cast<uint32_t>(number);
+        else
+            db.miUniqueID = static_cast<int32_t>(number);
+        return true;
+    }
+    const size_t equals = rest.find('=');
+    const std::string key = Trim(rest.substr(0, equals));
+    const std::string value = equals == std::string::npos ? std::string() : Trim(rest.substr(equals + 1));
+    if (word == "flag") {
+        if (equals == std::string::npos) {
+            *pError = "'flag <name> = <number>' expected";
+            return false;
+        }
+        if (!ReadNumber(value, 0, LocalizeInfo::kFlagCount - 1, &number, pError))
+            return false;
+        db.mRegistry.AddFlag(Symbol(key.c_str()), static_cast<int32_t>(number));
+        return true;
+    }
+    if (word == "line") {
+        if (db.mProjectID == 0 || db.miUniqueID <= 0) {
+            *pError = "'project' and 'database' must come before the lines";
+            return false;
+        }
+        if (!ReadNumber(rest, 1, 4095, &number, pError))
+            return false;
+        const uint32_t id = LanguageResID::Compose(db.mProjectID, static_cast<uint32_t>(db.miUniqueID),
+                                                   static_cast<uint32_t>(number));
+        if (db.mLanguageResources.find(id) != db.mLanguageResources.end()) {
+            *pError = "line " + rest + " is there already";
+            return false;
+        }
+        source.mbNumbered = true;
+        source.mpLine = &db.mLanguageResources[id];
+        source.mpLine->mID = id;
+        return true;
+    }
+    LanguageRes* current = source.mpLine;
+    if (current == nullptr) {
+        *pError = "'line <index>' expected first";
+        return false;
+    }
+    if (word == "name") {
+        current->mResName = Symbol(rest.c_str());
+    } else if (word == "voice") {
+        current->mhVoiceData.SetObject(Symbol(rest.c_str()));
+        current->mFlags.Set(eLanguageRes_IsVoiced);
+    } else if (word == "animation") {
+        current->mhAnimation.SetObject(Symbol(rest.c_str()));
+    } else if (word == "alias") {
+        if (!ReadNumber(rest, 1, 4095, &number, pError))
+            return false;
+        current->mIDAlias = LanguageResID::Compose(db.mProjectID, static_cast<uint32_t>(db.miUniqueID),
+                                                   static_cast<uint32_t>(number));
+    } else if (word == "silent") {
+        current->mFlags.Set(eLanguageRes_IsSilent);
+    } else if (word == "text" || word == "prefix") {
+        LocalizeInfo tag;
+        if (equals == std::string::npos) {
+            *pError = "'" + word + " <language> = <text>' expected";
+            return false;
+        }
+        if (!ReadLanguageTag(key, db.mRegistry, &tag, pError))
+            return false;
+        LanguageResLocal* entry = current->GetOrAddLocalData(tag, true);
+        (word == "text" ? entry->mText : entry->mPrefix) = String(value.c_str());
+    } else {
+        *pError = "unknown statement '" + word + "'";
+        return false;
+    }
+    return true;
+}
+
+Ptr<DataStream> BuildLanguageDatabase(const std::string& path, const std::string& name) {
+    LanguageSource source;
+    if (!ReadSource(path, [&](const std::string& line, std::string* pError) {
+            return ApplyLanguageStatement(line, source, pError);
+        }))
+        return Ptr<DataStream>();
+    return WriteMetaStream(source.mDatabase, name);
+}
+
 Ptr<DataStream> OpenAsIs(const std::string& path) {
     Ptr<DataStream> stream = DataStreamFile::Open(String(path.c_str()), ePlatformFile_Read, ePlatformFile_OpenExisting);
     if (!stream)
@@ -330,6 +482,9 @@ bool AddInput(KVArchiveWriter& writer, const std::string& path) {
     } else if (EndsWith(name, ".scene.txt")) {
         name.resize(name.size() - 4);
         data = BuildScene(path, name);
+    } else if (EndsWith(name, ".landb.txt")) {
+        name.resize(name.size() - 4);
+        data = BuildLanguageDatabase(path, name);
     } else if (EndsWith(name, ".particle.json")) {
         name.resize(name.size() - 5);
         data = BuildParticleProperties(path, name);

@@ -23,6 +23,7 @@
 #include "core/base/CoreStartupGlobals.h"
 #include "core/time/FrameTimer.h"
 #include "core/base/StartupGlobals.h"
+#include "dialog/language/LanguageDB.h"
 #include "online/OnlineEngineSteps.h"
 #include "particles/ParticleTypes.h"
 #include "particles/registry/SceneEffectsData.h"
@@ -34,6 +35,7 @@
 #include "sound/SoundSceneAudio.h"
 #include "sound/SoundAnimatedValueTypes.h"
 #include "voice/VoiceAnimatedValueTypes.h"
+#include "voice/language/Localization.h"
 
 namespace {
 
@@ -60,6 +62,8 @@ void RegisterAreas() {
     RenderEngineSteps_Register();
     SoundSceneAudio_Register();
     OnlineEngineSteps_Register();
+    Localization::RegisterEngineSteps();
+    LanguageDB::RegisterEngineSteps();
     ScriptApi_Register();
     // The areas above animation fill their rows of its type registrations first.
     Acting_ProvideAnimatedValueTypes();
