@@ -4,9 +4,11 @@
 #include "particles/buckets/ParticleBucketImpl.h"
 #include "particles/registry/SceneEffectsData.h"
 #include "render/device/RenderDevice.h"
+#include "render/lighting/LightGroupInstance.h"
 #include "render/mesh/VertexLayoutHash.h"
 #include "render/pool/K3EffectParameterBuffer.h"
 #include "resource/handles/HandleObjectInfo.h"
+#include "scene/Scene.h"
 
 namespace {
 
@@ -145,6 +147,13 @@ void ParticleBucket::SetUp(const ParticleBucketKey& key, SceneEffectsData* manag
         if (key.mbLightingEnable && key.mEnvLightGroup != kLightEnvNone)
             mDrawFlags[1] |= kDrawFlagLit;
         CreateLightEnvInstance();
+    } else if (!key.mLightingGroup.IsEmpty()) {
+        // Lights of the scene's group of that name (made when missing); without a name the
+        // constant light block stands in (SetUpParameterBlocks).
+        mpLightGroupInstance = std::make_unique<LightGroupInstance>();
+        mpLightGroupInstance->mGroupName = key.mLightingGroup;
+        if (mpScene != nullptr)
+            mpLightGroupInstance->mpLightGroup = mpScene->GetLightGroupInstance(key.mLightingGroup, true);
     }
 
     if (manager != nullptr && !key.mParticleGroup.IsEmpty())
@@ -166,6 +175,8 @@ int32_t ParticleBucket::GetParameterBlockOffset(int32_t id) const {
 void ParticleBucket::SetUpParameterBlocks(bool fullFeatureLevel) {
     mpParameterBuffer = new K3EffectParameterBuffer();
     const uint32_t bytes = fullFeatureLevel ? kLightBlockOffset : kLightBlockOffset + kLightBlockBytes;
+    if (!fullFeatureLevel)
+        mLightBlockOffset = int32_t(kLightBlockOffset);
     SetParameterBufferLayout(mpParameterBuffer.Get(), bytes / 4, eParameterBuffer_Updated);
     ParameterUploadBatch uploads;
 
@@ -178,9 +189,8 @@ void ParticleBucket::SetUpParameterBlocks(bool fullFeatureLevel) {
     K3EffectParameterBuffer::Update(uploads, mpParameterBuffer.Get(), object, sizeof(object), kObjectBlockOffset);
     K3EffectParameterBuffer::Update(uploads, mpParameterBuffer.Get(), &mSpriteBlock, sizeof(mSpriteBlock),
                                     kSpriteBlockOffset);
-    if (!fullFeatureLevel) {
+    if (!fullFeatureLevel && mpLightGroupInstance == nullptr) {
         // Without a lighting group: the constant light (1, 1, 1, 0) at byte 80 of block 5.
-        mLightBlockOffset = int32_t(kLightBlockOffset);
         float lights[kLightBlockBytes / 4] = {};
         lights[20] = lights[21] = lights[22] = 1.0f;
         K3EffectParameterBuffer::Update(uploads, mpParameterBuffer.Get(), lights, sizeof(lights), kLightBlockOffset);

@@ -8,6 +8,7 @@
 // Main thread only; the bucket has no lock (its per-frame jobs own the particle array between
 // their submission and the end of the frame's particle jobs).
 #include <cstdint>
+#include <memory>
 
 #include "core/base/Ptr.h"
 #include "core/math/Vector2.h"
@@ -17,6 +18,7 @@
 
 class HandleBase;
 class K3EffectParameterBuffer;
+class LightGroupInstance;
 class ParticleAffectorGroup;
 class Scene;
 class SceneEffectsData;
@@ -160,6 +162,9 @@ public:
     K3EffectParameterBuffer* GetParameterBuffer() const { return mpParameterBuffer.Get(); }
     int32_t GetParameterBlockOffset(int32_t id) const;
     bool TestsDepth() const { return mbDepthTest; }
+    // Below full feature level, the bucket's own lights of the key's lighting group (null
+    // without a group name or at full feature level).
+    LightGroupInstance* GetLightGroupInstance() const { return mpLightGroupInstance.get(); }
     // The light-environment group the bucket registered for, or -1 when it has none.
     int32_t GetLightEnvGroup() const { return mLightEnvGroup; }
     ParticleAffectorGroup* GetAffectorGroup() const { return mpAffectorGroup; }
@@ -207,6 +212,7 @@ protected:
     int32_t mLightBlockOffset = -1;
     uint32_t mDrawFlags[2] = {0, 0};
     int32_t mLightEnvGroup = -1;
+    std::unique_ptr<LightGroupInstance> mpLightGroupInstance;
     ParticleVertexElement mVertexElements[kMaxVertexElements];
     uint32_t mVertexElementCount = 0;
     uint32_t mVertexLayoutHash = 0;

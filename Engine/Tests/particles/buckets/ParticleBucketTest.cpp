@@ -8,7 +8,9 @@
 #include "particles/buckets/ParticleBucket.h"
 #include "particles/registry/SceneEffectsData.h"
 #include "render/device/RenderDevice.h"
+#include "render/lighting/LightGroupInstance.h"
 #include "render/pool/K3EffectParameterBuffer.h"
+#include "scene/Scene.h"
 #include "resource/handles/HandleObjectCache.h"
 
 namespace particle_bucket_test {
@@ -263,6 +265,23 @@ TEST_F(ParticleBucketRenderState, LightEnvironmentGroups) {
         EXPECT_EQ(bucket->GetLightEnvGroup(), c.mInstanceGroup) << c.mGroup;
         EXPECT_EQ((bucket->GetDrawFlags(1) & ParticleBucket::kDrawFlagLit) != 0, c.mbLitFlag) << c.mGroup;
     }
+}
+
+// Below full feature level a named lighting group gives the bucket lights of its own, bound to
+// the scene's group of that name.
+TEST(ParticleBucketLighting, BelowFullFeatureLevelANamedGroupGetsItsOwnLights) {
+    Scene scene;
+    SceneEffectsData registry(&scene);
+    ParticleBucketKey key;
+    key.mLightingGroup = Symbol("rim");
+    std::unique_ptr<ParticleBucket> named(
+        ParticleBucket::Create(key, &registry, particle_bucket_test::kD3D11Caps, false));
+    ASSERT_NE(named->GetLightGroupInstance(), nullptr);
+    EXPECT_EQ(named->GetLightGroupInstance()->mGroupName, Symbol("rim"));
+    EXPECT_EQ(named->GetLightGroupInstance()->mpLightGroup, scene.GetLightGroupInstance(Symbol("rim"), false));
+    EXPECT_NE(named->GetLightGroupInstance()->mpLightGroup, nullptr);
+    std::unique_ptr<ParticleBucket> full(ParticleBucket::Create(key, &registry, particle_bucket_test::kD3D11Caps, true));
+    EXPECT_EQ(full->GetLightGroupInstance(), nullptr);
 }
 
 TEST(ParticleBucketRegistry, SharesEqualKeysBindsGroupsAndDeletesIdleBuckets) {
