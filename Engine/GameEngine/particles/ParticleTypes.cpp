@@ -4,6 +4,7 @@
 #include "animation/values/AnimatedValueRegistration.h"
 #include "particles/affectors/EnumParticleAffectorType.h"
 #include "particles/affectors/ParticleAffector.h"
+#include "particles/affectors/ParticleAffectorParams.h"
 #include "particles/buckets/ParticleEntryDescription.h"
 #include "particles/emitter/ParticleEnums.h"
 #include "particles/properties/ParticleProperties.h"
@@ -24,5 +25,6 @@ void Particles_RegisterTypes() {
     GetTypeDescription<EnumParticleSortMode>();
     GetTypeDescription<EnumParticleAffectorType>();
     GetTypeDescription<ParticleAffector>();
+    ParticleAffectorParams_RegisterTypes();
     ParticleEntry_InstallDescriptionHooks();
 }

@@ -5,6 +5,8 @@
 
 #include "core/math/Matrix4.h"
 #include "core/math/Vector3.h"
+#include "core/text/MetaTypeName.h"
+#include "meta/TypeDescription.h"
 
 // Pulls particles towards `mPosition`; pull and life drain are weighted by
 // max(1 - distance x mInvMaxDistance, 0).
@@ -66,3 +68,21 @@ struct ParticleAffectorParams {
     uint32_t mCylinderCount = 0;
     uint32_t mKillCounterCount = 0;
 };
+
+// Each record type is described by its name, size and lifecycle (new records are zero, the
+// collider records with an identity matrix); no members are stored.
+KV_META_STRUCT_NAME(ParticleAttractorParams)
+KV_META_STRUCT_NAME(ParticleKillPlaneParams)
+KV_META_STRUCT_NAME(ParticleCollisionPlaneParams)
+KV_META_STRUCT_NAME(ParticleCollisionBoxParams)
+KV_META_STRUCT_NAME(ParticleCollisionSphereParams)
+KV_META_STRUCT_NAME(ParticleCollisionCylinderParams)
+KV_META_DECLARE_TYPE(ParticleAttractorParams)
+KV_META_DECLARE_TYPE(ParticleKillPlaneParams)
+KV_META_DECLARE_TYPE(ParticleCollisionPlaneParams)
+KV_META_DECLARE_TYPE(ParticleCollisionBoxParams)
+KV_META_DECLARE_TYPE(ParticleCollisionSphereParams)
+KV_META_DECLARE_TYPE(ParticleCollisionCylinderParams)
+
+// Builds the descriptions of the six record types and of their DCArrays.
+void ParticleAffectorParams_RegisterTypes();

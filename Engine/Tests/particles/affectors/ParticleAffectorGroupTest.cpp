@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "core/math/Quaternion.h"
+#include "meta/DCArrayDescription.h"
+#include "meta/MetaClassDescription.h"
 #include "particles/affectors/ParticleAffector.h"
 #include "particles/affectors/ParticleAffectorGroup.h"
 #include "scene/Node.h"
@@ -237,4 +239,22 @@ TEST(ParticleAffectorGroup, MembershipAndRebuildKeepStorage) {
     group.AddAffector(&attractor.mAffector);
     group.Rebuild();
     EXPECT_EQ(&group.GetAttractors()[0], storage);  // capacity kept: no allocation
+}
+
+TEST(ParticleAffectorGroup, RecordTypesAreDescribed) {
+    ParticleAffectorParams_RegisterTypes();
+    MetaClassDescription* boxes = GetTypeDescription<DCArray<ParticleCollisionBoxParams>>();
+    ASSERT_NE(boxes, nullptr);
+    EXPECT_STREQ(boxes->mpTypeInfoName, "class DCArray<struct ParticleCollisionBoxParams>");
+    MetaClassDescription* box = GetTypeDescription<ParticleCollisionBoxParams>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->mClassSize, sizeof(ParticleCollisionBoxParams));
+    // A new collider record is zero with an identity matrix.
+    void* record = box->mpLifecycle->mpCreate();
+    const auto* made = static_cast<const ParticleCollisionBoxParams*>(record);
+    EXPECT_EQ(made->mWorldMatrix[0][0], 1.0f);
+    EXPECT_EQ(made->mWorldMatrix[3][3], 1.0f);
+    EXPECT_EQ(made->mSize, Vector3());
+    box->mpLifecycle->mpDelete(record);
+    EXPECT_STREQ(GetTypeDescription<ParticleKillPlaneParams>()->mpTypeInfoName, "struct ParticleKillPlaneParams");
 }
