@@ -4,7 +4,7 @@
 // binary files) is taken as it is. Everything goes into one game-data archive inside a
 // container stream of compressed pages, as shipped games are.
 //
-//     playhost_build_game_data <archive.ttarch2> <input>...
+//     playhost_build_game_data <archive.kvarch> <input>...
 //
 // Source format (one statement a line, '#' starts a comment line):
 //
@@ -498,7 +498,7 @@ bool AddInput(KVArchiveWriter& writer, const std::string& path) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s <archive.ttarch2> <input>...\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <archive.kvarch> <input>...\n", argv[0]);
         return 1;
     }
     // The services the meta stream and container writers run on: stream jobs, page caches,

@@ -1,6 +1,8 @@
 #pragma once
-// How sound event names animate and how the meta system knows them (the names themselves:
-// core/sound/SoundEventName.h).
+// SoundEventName<N>: the name of a sound event as animations and properties carry it: the
+// event's identifier, a second name and the kind N (0, 1 or 2) of the name. Copying copies all
+// three; assigning copies the two names and keeps the target's kind. Kept below the scene
+// layer: cameras and scenes hold reverb snapshot names.
 //
 // A blend takes the second value's names at the middle (keeping the first's kind); a curve
 // answers its first point P0.
@@ -9,9 +11,47 @@
 // identifier is stored; SoundEventName<N> has one base-class record,
 // "Baseclass_SoundEventNameBase". Both carry operation 9 (equal when the identifiers are) and
 // are written inside a block. A name read from a stream keeps the kind its type gives it.
+#include <cstdint>
+
 #include "containers/ValueInterpolation.h"
-#include "core/sound/SoundEventName.h"
+#include "core/text/MetaTypeName.h"
+#include "core/text/Symbol.h"
 #include "meta/TypeDescription.h"
+
+class SoundEventNameBase {
+public:
+    explicit SoundEventNameBase(int32_t kind = 0) : mKind(kind) {}
+    SoundEventNameBase(const SoundEventNameBase&) = default;
+    SoundEventNameBase& operator=(const SoundEventNameBase& other) {
+        mEventGuid = other.mEventGuid;
+        mEventName = other.mEventName;
+        return *this;
+    }
+
+    int32_t GetKind() const { return mKind; }
+    // Names equal; the kind does not count.
+    bool operator==(const SoundEventNameBase& other) const {
+        return mEventGuid == other.mEventGuid && mEventName == other.mEventName;
+    }
+
+    Symbol mEventGuid;
+    Symbol mEventName;
+
+private:
+    int32_t mKind;
+};
+
+template <int N>
+class SoundEventName : public SoundEventNameBase {
+public:
+    SoundEventName() : SoundEventNameBase(N) {}
+};
+
+KV_META_CLASS_NAME(SoundEventNameBase)
+template <int N>
+struct MetaTypeName<SoundEventName<N>> {
+    static constexpr auto kText = MetaNameTemplate("class SoundEventName", MetaNameNumber<N>());
+};
 
 template <int N>
 struct ValueInterpolation<SoundEventName<N>> {

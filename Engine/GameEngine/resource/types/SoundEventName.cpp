@@ -1,4 +1,4 @@
-#include "sound/SoundEventName.h"
+#include "resource/types/SoundEventName.h"
 
 #include "meta/CoreValueTypes.h"
 #include "meta/MetaOperation.h"
