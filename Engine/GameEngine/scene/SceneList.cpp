@@ -337,6 +337,10 @@ void Scene::UpdateScenes() {
         }
     }
 
+    for (Scene* scene : std::vector<Scene*>(lists.mScenes))
+        if (!scene->mbHidden)
+            scene->UpdateEffects(frameTime);
+
     const std::vector<RemoveSceneInfo> removes = std::move(lists.mPendingRemoves);
     lists.mPendingRemoves.clear();
     for (const RemoveSceneInfo& remove : removes) {
@@ -443,6 +447,7 @@ void Scene::Remove() {
         info = next;
     }
     PropertySet::FlushPendingCallbacks();
+    DestroyEffectsData();
     LeaveSceneList();
     Erase(Lists().mStepAdd, this);
     Erase(Lists().mStepRemove, this);
