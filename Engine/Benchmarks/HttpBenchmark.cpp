@@ -19,6 +19,7 @@ namespace {
 LoopbackHttpServer& BenchServer() {
     static LoopbackHttpServer* sServer = [] {
         auto* server = new LoopbackHttpServer();
+        server->SetRequestLimit(size_t(1) << 30);
         static const std::string kSmall(1024, 'j');
         static const std::string kLarge = [] {
             std::string content(64u << 20, '\0');

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <openssl/ssl.h>
 #include <poll.h>
 #include <signal.h>
@@ -301,6 +302,9 @@ void LoopbackHttpServer::AcceptLoop() {
         int socket = accept4(mListenSocket, nullptr, nullptr, SOCK_CLOEXEC);
         if (socket < 0)
             continue;
+        // Replies go out as head and body writes: without this the second waits for an ACK.
+        int noDelay = 1;
+        setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
         int32_t connection = ++mConnections;
         std::lock_guard<std::mutex> guard(mLock);
         mOpenSockets.push_back(socket);
@@ -345,7 +349,7 @@ void LoopbackHttpServer::Serve(int socket, int32_t connectionNumber) {
             bool complete = LoopbackReadBody(connection, request);
             {
                 std::lock_guard<std::mutex> guard(mLock);
-                if (mRequests.size() >= kMaxRequests)
+                if (mRequests.size() >= mRequestLimit)
                     break;
                 mRequests.push_back(request);
             }

@@ -83,7 +83,9 @@ public:
     // Closes every open connection at once (the server keeps listening).
     void DropConnections();
 
-    static constexpr size_t kMaxRequests = 4096;
+    // Requests past the limit are refused (the connection closes); benchmarks raise it.
+    void SetRequestLimit(size_t limit) { mRequestLimit = limit; }
+    static constexpr size_t kDefaultRequestLimit = 4096;
     static constexpr int32_t kReadTimeoutMs = 5000;
 
 private:
@@ -97,6 +99,7 @@ private:
     uint16_t mPort = 0;
     std::atomic<bool> mbStopping{false};
     std::atomic<int32_t> mConnections{0};
+    std::atomic<size_t> mRequestLimit{kDefaultRequestLimit};
     std::thread mAcceptThread;
     mutable std::mutex mLock;
     std::map<std::string, LoopbackRoute> mRoutes;

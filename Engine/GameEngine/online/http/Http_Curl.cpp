@@ -81,6 +81,11 @@ struct HttpMemorySink {
     }
 };
 
+struct HttpFileSink;
+// Feeds the first `size` bytes of `stream` to `digest` in resume-sized blocks (and to the
+// sink's preview when one is given); false when a read fails or comes back empty.
+bool HttpDigestStream(DataStream& stream, uint64_t size, MD5Context& digest, HttpFileSink* previewSink);
+
 // A download into the resource's ".part" file. A reply that is not 2xx never reaches the
 // file; its first bytes go to the preview only.
 struct HttpFileSink {
@@ -113,18 +118,9 @@ struct HttpFileSink {
         if (mpStream == nullptr)
             return Restart();
         uint64_t size = mpStream->GetSize();
-        char block[kHttpResumeBlockSize];
-        while (mPosition < size) {
-            DataStreamOp op;
-            op.mpBuffer = block;
-            op.mSize = std::min<uint64_t>(kHttpResumeBlockSize, size - mPosition);
-            op.mOffset = mPosition;
-            if (!mpStream->Read(op) || op.mDone == 0)
-                return Restart();
-            MD5Update(mDigest, reinterpret_cast<const uint8_t*>(block), op.mDone);
-            AddPreview(block, op.mDone);
-            mPosition += op.mDone;
-        }
+        if (!HttpDigestStream(*mpStream, size, mDigest, this))
+            return Restart();
+        mPosition = size;
     }
 
     static size_t Write(char* data, size_t size, size_t count, void* user) {
@@ -155,6 +151,23 @@ struct HttpFileSink {
         return op.mDone;
     }
 };
+
+bool HttpDigestStream(DataStream& stream, uint64_t size, MD5Context& digest, HttpFileSink* previewSink) {
+    char block[kHttpResumeBlockSize];
+    for (uint64_t position = 0; position < size;) {
+        DataStreamOp op;
+        op.mpBuffer = block;
+        op.mSize = std::min<uint64_t>(kHttpResumeBlockSize, size - position);
+        op.mOffset = position;
+        if (!stream.Read(op) || op.mDone == 0)
+            return false;
+        MD5Update(digest, reinterpret_cast<const uint8_t*>(block), op.mDone);
+        if (previewSink != nullptr)
+            previewSink->AddPreview(block, op.mDone);
+        position += op.mDone;
+    }
+    return true;
+}
 
 // An upload from a resource, opened on the first read.
 struct HttpFileSource {
@@ -342,18 +355,7 @@ String HttpDigestOfResource(ResourceConcreteLocation& location, const Symbol& na
         return String();
     MD5Context digest;
     MD5Init(digest);
-    char block[kHttpResumeBlockSize];
-    for (uint64_t position = 0; position < size;) {
-        DataStreamOp op;
-        op.mpBuffer = block;
-        op.mSize = std::min<uint64_t>(kHttpResumeBlockSize, size - position);
-        op.mOffset = position;
-        if (!stream->Read(op) || op.mDone == 0)
-            return String();
-        MD5Update(digest, reinterpret_cast<const uint8_t*>(block), op.mDone);
-        position += op.mDone;
-    }
-    return HttpDigestText(digest);
+    return HttpDigestStream(*stream, size, digest, nullptr) ? HttpDigestText(digest) : String();
 }
 
 String HttpCurlError(const char* prefix, CURLcode code) {

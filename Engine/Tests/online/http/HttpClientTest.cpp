@@ -432,3 +432,24 @@ TEST_F(HttpClientTest, EveryTransferIsAnEvent) {
     }
     EventLog_Shutdown();
 }
+
+TEST_F(HttpClientTest, ShutdownWaitsForBracketedRequests) {
+    HttpPendingRequestBegin();
+    std::atomic<bool> destroyed{false};
+    std::thread shutdown([&] {
+        HttpClient::Destroy();
+        destroyed = true;
+    });
+    while (!HttpClient::IsShuttingDown())
+        std::this_thread::yield();
+    // New transfers are refused while the bracketed request keeps the client alive.
+    HttpResponse response;
+    EXPECT_FALSE(Fetch("/any", response));
+    EXPECT_EQ(mServer.GetRequestCount(), 0u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_FALSE(destroyed);
+    EXPECT_NE(HttpClient::Get(), nullptr);
+    HttpPendingRequestEnd();
+    shutdown.join();
+    EXPECT_EQ(HttpClient::Get(), nullptr);
+}
