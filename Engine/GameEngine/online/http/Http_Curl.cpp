@@ -464,6 +464,10 @@ int32_t HttpClient::GetIdleHandleCount() {
     return static_cast<int32_t>(std::count_if(mHandles.begin(), mHandles.end(), [](const auto& entry) { return !entry.second; }));
 }
 
+int32_t HttpClient::GetConnectTimeout(int32_t timeoutSeconds) {
+    return timeoutSeconds <= 0 ? 0 : std::max(1, timeoutSeconds / 2);
+}
+
 // ---- Statistics ----------------------------------------------------------------------------
 
 void HttpClient::FillStatistics(HttpResponse& response, Direction direction, void* handle) {
@@ -514,7 +518,7 @@ bool HttpClient::FetchString(const String& url, HttpMethod method, const String&
     curl_slist* lines = HttpBuildHeaderLines(headers);
     long timeout = std::max(0, timeoutSeconds);
     curl_easy_setopt(handle, CURLOPT_TIMEOUT, timeout);
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, timeout == 0 ? 0L : std::max(1L, timeout / 2));
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, static_cast<long>(GetConnectTimeout(timeoutSeconds)));
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &HttpMemorySink::Write);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink);
     HttpSetCommonOptions(handle, url, headerSink, lines, settings);

@@ -95,6 +95,10 @@ public:
     int32_t GetHandleCount();
     int32_t GetIdleHandleCount();
 
+    // The connect time-out of a FetchString with `timeoutSeconds`: none for none, else half of
+    // it and at least a second.
+    static int32_t GetConnectTimeout(int32_t timeoutSeconds);
+
     enum Direction : int32_t { eDirection_Download = 0, eDirection_Upload = 1 };
     static void FillStatistics(HttpResponse& response, Direction direction, void* handle);
     static void LogStatistics(const HttpResponse& response);

@@ -60,7 +60,7 @@ protected:
     Ptr<ResourceConcreteLocation> mpLocation;
 };
 
-std::string MakeContent(size_t size) {
+std::string HttpTestContent(size_t size) {
     std::string content(size, '\0');
     for (size_t i = 0; i < size; ++i)
         content[i] = static_cast<char>('a' + (i * 7) % 26);
@@ -99,6 +99,12 @@ TEST_F(HttpClientTest, FetchStringOutcomes) {
     LoopbackRequest first = mServer.GetRequests().front();
     EXPECT_EQ(first.Header("content-type"), "application/json");
     EXPECT_EQ(first.Header("accept"), "application/json");
+}
+
+TEST(HttpClient, ConnectTimeoutIsHalfTheTimeOut) {
+    const std::pair<int32_t, int32_t> cases[] = {{0, 0}, {1, 1}, {2, 1}, {3, 1}, {30, 15}, {31, 15}, {-4, 0}};
+    for (const auto& [timeout, connect] : cases)
+        EXPECT_EQ(HttpClient::GetConnectTimeout(timeout), connect) << timeout;
 }
 
 TEST_F(HttpClientTest, ReusesTheConnectionAfterSuccessAndStartsANewOneAfterFailure) {
@@ -202,7 +208,7 @@ TEST_F(HttpClientTest, ETagOfTheReply) {
 }
 
 TEST_F(HttpClientTest, DownloadsWithResumptionAndDigest) {
-    const std::string content = MakeContent(100000);
+    const std::string content = HttpTestContent(100000);
     mServer.Route("/file", [&](const LoopbackRequest& request) { return LoopbackReply::Serve(request, content); });
     HttpResponse whole;
     ASSERT_TRUE(Download("/file", "whole.bin", 0, whole)) << whole.mError.c_str();
@@ -243,7 +249,7 @@ TEST_F(HttpClientTest, DownloadsWithResumptionAndDigest) {
 }
 
 TEST_F(HttpClientTest, ADroppedDownloadResumesFromItsPartFile) {
-    const std::string content = MakeContent(50000);
+    const std::string content = HttpTestContent(50000);
     std::atomic<bool> drop{true};
     mServer.Route("/file", [&](const LoopbackRequest& request) {
         LoopbackReply reply = LoopbackReply::Serve(request, content);
