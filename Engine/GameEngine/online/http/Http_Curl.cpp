@@ -251,6 +251,12 @@ String HttpRedirectTarget(CURL* handle, CURLcode code) {
     return target.rfind("http://", 0) == 0 || target.rfind("https://", 0) == 0 ? target : String();
 }
 
+// File transfers with the player's identification follow no redirect: a 3xx fails them.
+void HttpKeepSignedHeadersHome(CURL* handle, const Map<String, String>& headers) {
+    if (HttpHasSignedHeaders(headers))
+        curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
+}
+
 // One line per entry in key order; entries whose name or value could split a line are left
 // out, and the "X-KVG-" entries unless `signed`.
 curl_slist* HttpBuildHeaderLines(const Map<String, String>& headers, bool withSigned = true) {
@@ -644,6 +650,7 @@ bool HttpClient::RequestFile(const String& url, const Ptr<ResourceConcreteLocati
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &HttpFileSink::Write);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink);
     HttpSetCommonOptions(handle, url, headerSink, lines, settings);
+    HttpKeepSignedHeadersHome(handle, headers);
     curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(handle, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(sink.mPosition));
     uint64_t resumedFrom = sink.mPosition;
@@ -707,6 +714,7 @@ bool HttpClient::PushFile(const String& url, const Ptr<ResourceConcreteLocation>
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &HttpMemorySink::Write);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink);
     HttpSetCommonOptions(handle, url, headerSink, lines, settings);
+    HttpKeepSignedHeadersHome(handle, headers);
 
     int64_t elapsed = 0;
     CURLcode code = HttpPerform(handle, elapsed);

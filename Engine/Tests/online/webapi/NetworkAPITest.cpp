@@ -9,7 +9,9 @@
 #include "online/shared/SharedContainers.h"
 #include "online/webapi/NetworkAPI.h"
 #include "resource/propertyset/PropertySet.h"
+#include "resource/locations/ResourceConcreteLocation_Directory.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -118,12 +120,21 @@ TEST_F(NetworkAPITest, SignedHeadersDoNotFollowARedirectToAnotherOrigin) {
         EXPECT_TRUE(HttpFetchString(String(mApi.Url(path).c_str()), eHttpMethod_GET, String(), 5, headers, response))
             << response.mError.c_str();
     }
+    { // A signed download is not redirected at all.
+        TempFolder folder("networkapi");
+        Ptr<ResourceConcreteLocation> location =
+            new ResourceConcreteLocation_Directory(Symbol("<NetworkApiTest>/"), String(folder.GetPath().c_str()));
+        Map<String, String> headers = Signed(mApi.Url("/away"));
+        HttpResponse response;
+        EXPECT_FALSE(HttpRequestFile(String(mApi.Url("/away").c_str()), location, String("x.bin"), 0, headers,
+                                     response, nullptr, nullptr));
+        EXPECT_STREQ(response.mError.c_str(), "Http Status: 302"); }
     HttpClient::Destroy();
     ASSERT_EQ(foreign.GetRequestCount(), 1u);
     EXPECT_FALSE(foreign.GetRequests()[0].HasHeader("x-kvg-token"));
     EXPECT_FALSE(foreign.GetRequests()[0].HasHeader("x-kvg-game"));
     std::vector<LoopbackRequest> own = mApi.GetRequests();
-    ASSERT_EQ(own.size(), 3u);
+    ASSERT_EQ(own.size(), 4u);
     for (const LoopbackRequest& request : own)
         EXPECT_EQ(request.Header("x-kvg-token"), "secret") << request.mTarget;
 }
