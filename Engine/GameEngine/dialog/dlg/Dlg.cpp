@@ -217,8 +217,12 @@ void Dlg::RegisterEngineSteps() {
     GameEngine::GetInitializeSteps().Add("Dlg::Initialize", [] {
         GetTypeDescription<Dlg>();
         if (PropertySet* prefs = GameEngine::GetPreferenceSet())
-            GameEngine::AddPreferenceCallback(*prefs, kSymGameLanguage, &DlgOnGameLanguagePreference);
+            AttachToPreferences(*prefs);
     });
+}
+
+void Dlg::AttachToPreferences(PropertySet& preferences) {
+    GameEngine::AddPreferenceCallback(preferences, kSymGameLanguage, &DlgOnGameLanguagePreference);
 }
 
 // ---- Stored form ---------------------------------------------------------------------------

@@ -93,7 +93,9 @@ public:
     void UseLanguage(const String& language, bool loadNow = true);
     // Applies UseLanguage to every live dialog with per-language databases.
     static void OnGameLanguageChanged(const String& language);
-    // The "Game Language" preference callback, registered at start-up.
+    // Follows "Game Language" in `preferences`: every change goes to OnGameLanguageChanged.
+    static void AttachToPreferences(PropertySet& preferences);
+    // The start-up step that attaches to the engine's preferences.
     static void RegisterEngineSteps();
     static Dlg* FindByLanguageDB(const LanguageDB* database);
     static Dlg* GetListHead();
