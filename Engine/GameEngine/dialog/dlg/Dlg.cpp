@@ -9,6 +9,7 @@
 #include "core/console/ErrorMacros.h"
 #include "core/text/KeySymbols.h"
 #include "dialog/graph/DlgChild.h"
+#include "dialog/nodes/DlgNodeClasses.h"
 #include "meta/ContainerDescriptions.h"
 #include "meta/ContainerMetaSupport.h"
 #include "meta/CoreValueTypes.h"
@@ -223,6 +224,7 @@ void Dlg::RegisterEngineSteps() {
 
 void Dlg::AttachToPreferences(PropertySet& preferences) {
     GameEngine::AddPreferenceCallback(preferences, kSymGameLanguage, &DlgOnGameLanguagePreference);
+    DlgNodeChoices::AttachToPreferences(preferences);
 }
 
 // ---- Stored form ---------------------------------------------------------------------------

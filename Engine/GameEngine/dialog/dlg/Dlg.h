@@ -93,7 +93,8 @@ public:
     void UseLanguage(const String& language, bool loadNow = true);
     // Applies UseLanguage to every live dialog with per-language databases.
     static void OnGameLanguageChanged(const String& language);
-    // Follows "Game Language" in `preferences`: every change goes to OnGameLanguageChanged.
+    // Follows "Game Language" in `preferences` (every change goes to OnGameLanguageChanged)
+    // and "Choice Presentation Properties".
     static void AttachToPreferences(PropertySet& preferences);
     // The start-up step that attaches to the engine's preferences.
     static void RegisterEngineSteps();
