@@ -368,3 +368,49 @@ TEST_F(DlgFlowTest, ChainContextsJudgeChains) {
     script->mFlags.Clear(DlgNode::kFirstInChain);
     EXPECT_FALSE(action->IsChainValid(handle, DlgFlowID("exit")));
 }
+
+// The engine's preferences, through which "Choice Presentation Properties" is read.
+class DlgChoicePresentationTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(GameEngine::Initialize(nullptr)); }
+    void TearDown() override { GameEngine::Shutdown(); }
+
+    static Handle<PropertySet> Install(const char* name) {
+        Handle<PropertySet> handle;
+        handle.SetObject(Symbol(name));
+        handle.GetHandleObjectInfo()->SetHandleObjectPointer(new PropertySet());
+        return handle;
+    }
+};
+
+TEST_F(DlgChoicePresentationTest, ANamedLoadableSetBecomesTheOnlyParent) {
+    PropertySet* prefs = GameEngine::GetPreferenceSet();
+    ASSERT_NE(prefs, nullptr);
+    const Handle<PropertySet> presentation = Install("module_dlg_choice_presentation.prop");
+    const Handle<PropertySet> old = Install("old_presentation.prop");
+    const Handle<PropertySet> chosen = Install("chosen_presentation.prop");
+    ASSERT_EQ(DlgNodeChoices::GetChoicePresentationProps(), presentation);
+    presentation->AddParent(old, false, false, false, false);
+    const auto parents = [&] {
+        Set<Handle<PropertySet>> found;
+        presentation->GetParents(found, false);
+        std::vector<Symbol> names;
+        for (const Handle<PropertySet>& parent : found)
+            names.push_back(parent.GetObjectName());
+        return names;
+    };
+
+    // No key, or a set that cannot load: nothing changes.
+    DlgNodeChoices::OnChoicePresentationPropertiesChanged();
+    EXPECT_EQ(parents(), std::vector<Symbol>{old.GetObjectName()});
+    ConsoleCapture console;
+    Handle<PropertySet> missing;
+    missing.SetObject(Symbol("missing_presentation.prop"));
+    prefs->SetKeyValue<Handle<PropertySet>>(kSymChoicePresentationProperties, missing);
+    DlgNodeChoices::OnChoicePresentationPropertiesChanged();
+    EXPECT_EQ(parents(), std::vector<Symbol>{old.GetObjectName()});
+
+    prefs->SetKeyValue<Handle<PropertySet>>(kSymChoicePresentationProperties, chosen);
+    DlgNodeChoices::OnChoicePresentationPropertiesChanged();
+    EXPECT_EQ(parents(), std::vector<Symbol>{chosen.GetObjectName()});
+}
