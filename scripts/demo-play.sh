@@ -39,6 +39,7 @@ expected=(
   "Demo: state changed to 99 coins; loading demo_slot"
   "Demo: boot after loading demo_slot"
   "Demo: load restored the saved state: 7 coins"
+  "Demo: every stage passed"
   "Demo: quitting"
 )
 actual="$(grep -E '^Demo: ' "$work/out")"
@@ -53,9 +54,9 @@ save="$XDG_DATA_HOME/Kelvane Games/Demo/demo_slot.bundle"
 broken="$work/Broken"
 mkdir -p "$broken" "$work/src"
 printf 'local set = CreateResourceLocationConfiguration("Broken")\nset.enableMode = "constant"\nset.logicalDestination = "<>"\nRegisterResourceLocationConfiguration(set)\n' \
-  >"$work/src/_resdesc_50_Broken.lua"
+  >"$work/src/_resources_Broken.lua"
 printf 'print("Broken: boot")\nlocal nothing = nil\nnothing.field = 1\n' >"$work/src/_boot.lua"
-for script in _resdesc_50_Broken.lua _boot.lua; do
+for script in _resources_Broken.lua _boot.lua; do
   "$encipher" "$work/src/$script" "$broken/$script" || exit 1
 done
 "$program" "$broken" >"$work/out" 2>"$work/err"

@@ -38,7 +38,7 @@
 #include "core/text/Symbol.h"
 #include "core/math/Vector3.h"
 #include "core/base/WeakPtr.h"
-#include "core/sound/SoundEventName.h"
+#include "resource/types/SoundEventName.h"
 #include "core/sound/SoundReverbPreset.h"
 #include "resource/handles/FileName.h"
 #include "resource/handles/Handle.h"
@@ -54,6 +54,7 @@ class Agent;
 class Camera;
 class CameraLayer;
 class RenderObjectInterface;
+class SceneEffectsData;
 class HandleObjectInfo;
 class WalkBoxes;
 class MetaStream;
@@ -274,6 +275,16 @@ public:
     void RestoreAllAgentStates(uint32_t flags);
     void MoveAgentInfoBefore(const String& name, const String& otherName);
 
+    // ---- Particle effects -----------------------------------------------------------------
+    // The scene's effects registry, made on first use (and when the scene opens) through the
+    // installed SceneEffectsHooks; null without them. Destroyed in each removal path, after
+    // the agents.
+    SceneEffectsData* GetEffectsData();
+    // Once per frame while not hidden: the registry's update with the scene's step
+    // (mTimeScale x frame time while active, else 0). Nothing without a registry.
+    void UpdateEffects(float frameTime);
+    void DestroyEffectsData();
+
     // ---- Population ---------------------------------------------------------------------
     void CreateAgents();
     void OpenStep();
@@ -356,8 +367,13 @@ public:
     const std::list<RenderObjectInterface*>& GetRenderObjects() const { return mRenderObjects; }
     void AdjustRenderFlagCount(int32_t index, bool set);
     bool HasRenderFlag(int32_t index) const;
-    // Pushes the bits of `mask` not yet pushed this frame to every render object.
+    // Pushes the bits of `mask` not yet pushed this frame to every render object, through the
+    // dirty-mark handler (kind 2: a scene-wide change).
     void MarkRenderDirty(uint32_t mask);
+    // How the scene marks one of its render objects dirty (object, bits, kind). The renderer,
+    // which owns render objects, installs it; returns the handler it replaces.
+    using RenderObjectDirtyHandler = void (*)(RenderObjectInterface* object, uint32_t bits, int32_t kind);
+    static RenderObjectDirtyHandler SetRenderObjectDirtyHandler(RenderObjectDirtyHandler handler);
     uint32_t GetRenderDirtyMask() const { return mRenderDirtyMask; }
     static void MarkAllScenesRenderDirty(uint32_t mask);
     static void MarkAllSceneLightsDirty(uint32_t mask);
@@ -456,6 +472,7 @@ private:
     uint32_t mSaveFlags = 0;
     int32_t mRenderPriority = 0;
     Agent* mpSceneAgent = nullptr;
+    SceneEffectsData* mpEffectsData = nullptr;  // owned, through the effects hooks
     std::vector<Ptr<Agent>> mPendingDeletions;
     std::vector<CameraLayer*> mCameraLayers;
     WeakPtr<Camera> mActiveCamera;

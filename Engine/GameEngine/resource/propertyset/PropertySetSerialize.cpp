@@ -9,11 +9,13 @@
 #include "containers/Deque.h"
 #include "containers/List.h"
 #include "core/console/ConsoleBase.h"
+#include "core/eventlog/EventLog.h"
 #include "core/jobs/JobScheduler.h"
 #include "core/threads/Thread.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/ListDescription.h"
 #include "meta/MetaClassDescription.h"
+#include "meta/MetaLifecycles.h"
 #include "meta/MetaOperation.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
@@ -150,7 +152,9 @@ struct PropertySetSerializer {
             ConsolePrintf("Property set '%s': its header cannot be read\n", StreamName(stream));
             return members;
         }
-        set->mPropertyFlags.mFlags &= ~int32_t(eAnonymousHandle | eReadPreserved);
+        // 0x1000 and 0x2000 are the set's own, never the file's; the file's anonymous and
+        // read-preserved bits do not count either.
+        set->mPropertyFlags.mFlags &= ~int32_t(eAnonymousHandle | eReadPreserved | kKeptFlagBits);
         set->mPropertyFlags.mFlags |= before & (kKeptFlagBits | eAnonymousHandle);
         stream->BeginBlock();
         int result = ReadParents(set, stream) ? eMetaOp_Succeed : eMetaOp_Fail;
@@ -274,6 +278,9 @@ struct PropertySetSerializer {
 int PropertySet::SerializeSet(MetaStream* stream, PropertySet* set) {
     if (stream == nullptr || set == nullptr)
         return eMetaOp_Fail;
+    // What reading or writing the set triggers (loads, chores) does not land in the event
+    // that is open around it.
+    EventMuteScope mute;
     return stream->IsWriting() ? PropertySetSerializer::Write(set, stream) : PropertySetSerializer::ReadInto(set, stream);
 }
 
@@ -305,44 +312,10 @@ void PropertySet::PrepareValuesForSave(MetaSaveRequest& request) {
 
 namespace {
 
-// One save of a ".prop" file: the image goes to "<file>.saving" and replaces the file once
-// every byte arrived, so a crash or a failed write never leaves a half-written file.
-struct PropSave {
-    PropertySet* mpSet = nullptr;
-    DeferredCall* mpCall = nullptr;
-    Ptr<ResourceConcreteLocation> mpLocation;
-    Symbol mName;
-    String mTempName;
-    JobHandleBase mCopy;
-};
-
 // The save in flight of each file, so that saves of one file (from any set) run in order.
 std::map<Symbol, Ptr<DeferredCall>>& SavesInFlight() {
     static std::map<Symbol, Ptr<DeferredCall>> sSaves;
     return sSaves;
-}
-
-String FileNameOf(ResourceConcreteLocation& location, const Symbol& name) {
-    String stored = location.GetResourceName(name);
-    return stored.empty() ? String(name.AsCString()) : stored;
-}
-
-bool ReplaceWithTemp(ResourceConcreteLocation& location, const Symbol& name, const String& tempName, bool written) {
-    if (written && location.RenameResource(Symbol(tempName), FileNameOf(location, name)))
-        return true;
-    ConsolePrintf("Property set '%s' could not be saved; the file keeps its previous content\n", name.AsCString());
-    location.DeleteResource(Symbol(tempName));
-    return false;
-}
-
-void OnSaveCopied(void* user) {
-    auto* save = static_cast<PropSave*>(user);
-    ReplaceWithTemp(*save->mpLocation, save->mName, save->mTempName, save->mCopy.GetPriority() == 0);
-    auto found = SavesInFlight().find(save->mName);
-    if (found != SavesInFlight().end() && found->second.Get() == save->mpCall)
-        SavesInFlight().erase(found);
-    save->mpSet->ReleasePendingSave();
-    delete save;
 }
 
 void CompleteSaveOfFile(const Symbol& name) {
@@ -355,60 +328,31 @@ void CompleteSaveOfFile(const Symbol& name) {
     SavesInFlight().erase(name);
 }
 
-// Writes the set's image to the temporary file and replaces the resource with it: on the
-// main thread the bytes are copied on a job and the replacement runs on the main loop.
+// A set's save has replaced its file (or failed): the file has no save in flight any more.
+void OnSetSaved(void* pObj, bool) {
+    const DeferredCall* call = static_cast<PropertySet*>(pObj)->PendingSaveSlot().Get();
+    for (auto it = SavesInFlight().begin(); it != SavesInFlight().end(); ++it) {
+        if (it->second.Get() == call) {
+            SavesInFlight().erase(it);
+            return;
+        }
+    }
+}
+
+// Writes the set's image to a temporary file that replaces the resource: on the main thread
+// the bytes are copied on a job and the replacement runs on the main loop.
 int SaveSet(PropertySet* set, MetaSaveRequest& request) {
     if (!request.mpLocation)
         return eMetaOp_Fail;
-    ResourceConcreteLocation& location = *request.mpLocation;
-    const String tempName = FileNameOf(location, request.mName) + ".saving";
     set->CompletePendingSave();
     CompleteSaveOfFile(request.mName);
-    Ptr<DataStream> temp = location.Create(tempName, ResourceConcreteLocation::eStreamMode_Write);
-    if (!temp) {
-        ConsolePrintf("Property set '%s' could not be saved: '%s' cannot be created\n", request.mName.AsCString(),
-                      tempName.c_str());
-        return eMetaOp_Fail;
-    }
-    DeferredCallQueue* queue = DeferredCallQueue::Get();
-    if (!Thread::IsMainThread() || queue == nullptr) {
-        MetaStream stream;
-        bool ok = stream.OpenOnStream(temp, eMetaStream_Write, request.mParams) &&
-                  Meta_SerializeFull(&stream, set, GetTypeDescription<PropertySet>()) == eMetaOp_Succeed;
-        ok = stream.Close() != 0 && ok;
-        temp = nullptr;
-        return ReplaceWithTemp(location, request.mName, tempName, ok) ? eMetaOp_Succeed : eMetaOp_Fail;
-    }
-    auto* image = new MetaStream();
-    if (image == nullptr || !image->OpenInMemory(ResourceAddress(request.mName, ResourceAddress::eScheme_Memory),
-                                                 request.mParams) ||
-        Meta_SerializeFull(image, set, GetTypeDescription<PropertySet>()) != eMetaOp_Succeed) {
-        delete image;
-        temp = nullptr;
-        ReplaceWithTemp(location, request.mName, tempName, false);
-        return eMetaOp_Fail;
-    }
-    auto* save = new PropSave();
-    save->mpSet = set;
-    save->mpLocation = request.mpLocation;
-    save->mName = request.mName;
-    save->mTempName = tempName;
-    save->mCopy = image->CloseAndDetachStreamAndCopyAsync(temp, 0, 1, 0.0f);
-    temp = nullptr;
-    Ptr<DeferredCall> call;
-    queue->QueueAfterJobs(call, save->mCopy, &OnSaveCopied, save, 0);
-    if (!call) {
-        // No record for the call: finish here once the copy is done.
-        if (JobScheduler* scheduler = JobScheduler::Get())
-            scheduler->Wait(save->mCopy);
-        const bool ok = ReplaceWithTemp(location, request.mName, tempName, save->mCopy.GetPriority() == 0);
-        delete save;
-        return ok ? eMetaOp_Succeed : eMetaOp_Fail;
-    }
-    save->mpCall = call.Get();
-    set->SetPendingSave(call);
-    SavesInFlight()[request.mName] = call;
-    return eMetaOp_Succeed;
+    if (!Thread::IsMainThread() || DeferredCallQueue::Get() == nullptr)
+        return MetaOperation_SaveToResourceLocationReplacing(set, GetTypeDescription<PropertySet>(), request);
+    const int result = MetaOperation_SaveToResourceLocationAsync(set, GetTypeDescription<PropertySet>(), nullptr,
+                                                                 request, set->PendingSaveSlot(), &OnSetSaved);
+    if (result == eMetaOp_Succeed && set->HasPendingSave())
+        SavesInFlight()[request.mName] = set->PendingSaveSlot();
+    return result;
 }
 
 }  // namespace
@@ -513,8 +457,29 @@ int OpEquals(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserDa
     return eMetaOp_Succeed;
 }
 
+// Operation 15 of the key map: the state CRC of every value in key order (the value type's
+// own operation, or the default); keys without a value add nothing.
+int OpKeyMapStateCrc(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
+    bool ok = true;
+    for (PropertySet::KeyInfo* info : *static_cast<const PropertySet::KeyMap*>(pObj)) {
+        MetaClassDescription* type = info->mValue.GetType();
+        if (type == nullptr)
+            continue;
+        ok = Meta_RunOperation(eMetaOperation_StateCrc, info->mValue.GetData(), type, nullptr, pUserData) !=
+                 eMetaOp_Fail &&
+             ok;
+    }
+    return ok ? eMetaOp_Succeed : eMetaOp_Fail;
+}
+
+void DescribeKeyMap(MetaClassDescription* desc) {
+    static MetaOperationEntry sStateCrc;
+    desc->mpLifecycle = &MetaOwnerMadeLifecycle::kTable;  // a set's keys are made by the set
+    MetaAddOperation(desc, sStateCrc, eMetaOperation_StateCrc, &OpKeyMapStateCrc);
+}
+
 void DescribePropertySet(MetaClassDescription* desc) {
-    static MetaMemberRecord sMembers[2];
+    static MetaMemberRecord sMembers[3];
     static MetaOperationEntry sOps[11];
     desc->mpExt = "prop";
     desc->mpLifecycle = &MetaStandardLifecycle<PropertySet>::kTable;
@@ -522,6 +487,9 @@ void DescribePropertySet(MetaClassDescription* desc) {
     members.Add(sMembers[0], "mPropVersion", KV_META_OFFSET_OF(PropertySet, mPropVersion), GetTypeDescription<int32_t>());
     members.Add(sMembers[1], "mPropertyFlags", KV_META_OFFSET_OF(PropertySet, mPropertyFlags),
                 GetTypeDescription<Flags>());
+    // The keys follow the member pass in their own layout.
+    members.Add(sMembers[2], "mKeyMap", PropertySet::KeyMapOffset(), GetTypeDescription<PropertySet::KeyMap>(),
+                kMetaMember_NotSerialized);
     MetaAddOperation(desc, sOps[0], eMetaOperation_Serialize, &OpSerialize);
     MetaAddOperation(desc, sOps[1], eMetaOperation_SerializeFinish, &OpSerializeFinish);
     MetaAddOperation(desc, sOps[2], eMetaOperation_SetName, &OpSetName);
@@ -540,6 +508,14 @@ void DescribePropertySet(MetaClassDescription* desc) {
 
 MetaClassDescription* MetaTypeDescriptor<PropertySet>::Get() {
     return MetaBuildDescription<PropertySet>(&DescribePropertySet);
+}
+
+MetaClassDescription* MetaTypeDescriptor<PropertySet::KeyMap>::Get() {
+    return MetaBuildDescription<PropertySet::KeyMap>(&DescribeKeyMap);
+}
+
+int64_t PropertySet::KeyMapOffset() {
+    return KV_META_OFFSET_OF(PropertySet, mKeyMap);
 }
 
 // ---- JSON documents -----------------------------------------------------------------------
