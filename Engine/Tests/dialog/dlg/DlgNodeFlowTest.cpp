@@ -10,69 +10,17 @@
 #include "meta/IntrinsicTypes.h"
 #include "support/ConsoleCapture.h"
 #include "support/LayoutTestSupport.h"
+#include "dialog/dlg/DlgTestSupport.h"
 
 using namespace layouttest;
+using namespace dlgtest;
 
-class DlgFlowTest : public StoredLayoutTest {
-protected:
-    void SetUp() override {
-        StoredLayoutTest::SetUp();
-        DlgRegisterNodeAndChildClasses();
-        GetTypeDescription<Dlg>();
-    }
-    void TearDown() override {
-        DlgUnregisterNodeAndChildClasses();
-        StoredLayoutTest::TearDown();
-    }
-};
-
-namespace {
-
-DlgObjID DlgFlowID(const char* text) { return DlgObjID(Symbol(text)); }
-
-Bytes DlgFlowBlock(const Bytes& body) {
-    return ByteWriter().I32(static_cast<int32_t>(body.size() + 4)).Append(body).Get();
-}
-
-template <class T>
-T* DlgFlowNode(Dlg& dlg, const char* id, const char* name = "") {
-    auto* node = new T();
-    node->mDlgObjID = DlgFlowID(id);
-    node->mName = Symbol(name);
-    dlg.AddNode(node);
-    return node;
-}
-
-void DlgFlowLink(std::initializer_list<DlgNode*> chain, const DlgObjID& head) {
-    DlgNode* previous = nullptr;
-    for (DlgNode* node : chain) {
-        if (previous == nullptr) {
-            node->mFlags.Set(DlgNode::kFirstInChain);
-            node->mPrev.SetID(head);
-        } else {
-            node->mPrev.SetID(previous->mDlgObjID);
-            previous->mNext.SetID(node->mDlgObjID);
-        }
-        previous = node;
-    }
-}
-
-template <class T>
-T* DlgFlowChild(DlgChildSet& set, const char* id, DlgNode* first) {
-    auto* child = new T();
-    child->mDlgObjID = DlgFlowID(id);
-    if (first != nullptr)
-        child->SetLink(first->mDlgObjID);
-    set.AddChild(child);
-    return child;
-}
-
-}  // namespace
+class DlgFlowTest : public DlgResourceTest {};
 
 TEST_F(DlgFlowTest, ConditionSetsAreStoredAsTypedConditions) {
     DlgConditionSet set;
     auto* rule = new DlgConditionRule();
-    rule->mDlgObjID = DlgFlowID("r");
+    rule->mDlgObjID = ID("r");
     auto* time = new DlgConditionTime();
     EXPECT_EQ(time->mDurationClass, DlgConditionTime::eTimed);
     EXPECT_EQ(time->mSeconds, 1.0f);
@@ -80,7 +28,7 @@ TEST_F(DlgFlowTest, ConditionSetsAreStoredAsTypedConditions) {
     time->mDurationClass = DlgConditionTime::eIndefinitely;
     time->mSeconds = 2.5f;
     auto* input = new DlgConditionInput();
-    input->mDlgObjID = DlgFlowID("i");
+    input->mDlgObjID = ID("i");
     set.AddCondition(rule);
     set.AddCondition(time);
     set.AddCondition(input);
@@ -92,8 +40,8 @@ TEST_F(DlgFlowTest, ConditionSetsAreStoredAsTypedConditions) {
     const Bytes expected = ByteWriter()
                                .I32(1)
                                .U64(Symbol("DlgConditionTime").GetCRC())
-                               .Append(DlgFlowBlock(  // Baseclass_DlgCondition
-                                   DlgFlowBlock(DlgFlowBlock(ByteWriter().U64(0x71).Get()))))
+                               .Append(Block(  // Baseclass_DlgCondition
+                                   Block(Block(ByteWriter().U64(0x71).Get()))))
                                .I32(2)
                                .F32(2.5f)
                                .Get();
@@ -110,8 +58,8 @@ TEST_F(DlgFlowTest, ConditionSetsAreStoredAsTypedConditions) {
     EXPECT_EQ(readTime->mDurationClass, DlgConditionTime::eIndefinitely);
     EXPECT_EQ(readTime->mSeconds, 2.5f);
     EXPECT_NE(dynamic_cast<DlgConditionInput*>(read.mConditions[2].Get()), nullptr);
-    EXPECT_EQ(read.FindCondition(DlgFlowID("i")), read.mConditions[2].Get());
-    EXPECT_EQ(read.FindCondition(DlgFlowID("none")), nullptr);
+    EXPECT_EQ(read.FindCondition(ID("i")), read.mConditions[2].Get());
+    EXPECT_EQ(read.FindCondition(ID("none")), nullptr);
 
     // An empty set is a count of 0; a copy owns copies.
     DlgConditionSet empty;
@@ -125,7 +73,7 @@ TEST_F(DlgFlowTest, ConditionSetsAreStoredAsTypedConditions) {
     EXPECT_EQ(Meta_RunOperation(eMetaOperation_RegenerateDlgObjIDs, &copy, GetTypeDescription<DlgConditionSet>(),
                                 nullptr, nullptr),
               eMetaOp_Succeed);
-    EXPECT_NE(copy.mConditions[2]->mDlgObjID, DlgFlowID("i"));
+    EXPECT_NE(copy.mConditions[2]->mDlgObjID, ID("i"));
 
     // A condition of a type that is no condition class is not kept.
     Bytes bad = image.mMain;
@@ -152,11 +100,11 @@ TEST_F(DlgFlowTest, ChoicesCarryConditionsAndListTheirSets) {
     EXPECT_EQ(sets[2].Get(), &choices.mPostChoice);
     EXPECT_EQ(choices.GetPrimaryChildSet().Get(), &choices.mChoices);
     EXPECT_FALSE(choices.GetFirstPreChoiceChild());
-    auto* pre = DlgFlowChild<DlgChoicesChildPre>(choices.mPreChoice, "pre", nullptr);
+    auto* pre = AddChild<DlgChoicesChildPre>(choices.mPreChoice, "pre", nullptr);
     EXPECT_EQ(choices.GetFirstPreChoiceChild().Get(), pre);
     EXPECT_FALSE(choices.GetFirstPostChoiceChild());
 
-    auto* choice = DlgFlowChild<DlgChoice>(choices.mChoices, "c", nullptr);
+    auto* choice = AddChild<DlgChoice>(choices.mChoices, "c", nullptr);
     choice->AddCondition(new DlgConditionInput());
     auto* time = new DlgConditionTime();
     time->mSeconds = 4.0f;
@@ -234,20 +182,20 @@ TEST_F(DlgFlowTest, JumpsResolveInEachTargetClass) {
     // Folder chain: Start, Choices, Wait, Exit; the choice "c" heads Text, Jump.
     Dlg dlg;
     dlg.mName = "jumps.dlog";
-    DlgFolder* folder = dlg.AddFolder(Symbol("f"), DlgFlowID("f"), false);
-    auto* start = DlgFlowNode<DlgNodeStart>(dlg, "start", "begin");
-    auto* choices = DlgFlowNode<DlgNodeChoices>(dlg, "choices");
-    auto* wait = DlgFlowNode<DlgNodeWait>(dlg, "wait");
-    auto* exit = DlgFlowNode<DlgNodeExit>(dlg, "exit");
-    auto* text = DlgFlowNode<DlgNodeText>(dlg, "text");
-    auto* jump = DlgFlowNode<DlgNodeJump>(dlg, "jump");
-    auto* topJump = DlgFlowNode<DlgNodeJump>(dlg, "topjump");
-    DlgFlowChild<DlgFolderChild>(*folder, "chain", start);
-    DlgFlowChild<DlgFolderChild>(*folder, "chain2", topJump);
-    DlgFlowChild<DlgChoice>(choices->mChoices, "c", text);
-    DlgFlowLink({start, choices, wait, exit}, DlgFlowID("chain"));
-    DlgFlowLink({text, jump}, DlgFlowID("c"));
-    DlgFlowLink({topJump}, DlgFlowID("chain2"));
+    DlgFolder* folder = dlg.AddFolder(Symbol("f"), ID("f"), false);
+    auto* start = AddNode<DlgNodeStart>(dlg, "start", "begin");
+    auto* choices = AddNode<DlgNodeChoices>(dlg, "choices");
+    auto* wait = AddNode<DlgNodeWait>(dlg, "wait");
+    auto* exit = AddNode<DlgNodeExit>(dlg, "exit");
+    auto* text = AddNode<DlgNodeText>(dlg, "text");
+    auto* jump = AddNode<DlgNodeJump>(dlg, "jump");
+    auto* topJump = AddNode<DlgNodeJump>(dlg, "topjump");
+    AddChild<DlgFolderChild>(*folder, "chain", start);
+    AddChild<DlgFolderChild>(*folder, "chain2", topJump);
+    AddChild<DlgChoice>(choices->mChoices, "c", text);
+    Chain({start, choices, wait, exit}, ID("chain"));
+    Chain({text, jump}, ID("c"));
+    Chain({topJump}, ID("chain2"));
     dlg.RebuildParentIndex();
 
     const struct {
@@ -256,12 +204,12 @@ TEST_F(DlgFlowTest, JumpsResolveInEachTargetClass) {
         const char* mpName;
         DlgObjID mExpected;
     } kCases[] = {
-        {jump, DlgNodeJump::eToName, "begin", DlgFlowID("start")},
+        {jump, DlgNodeJump::eToName, "begin", ID("start")},
         {jump, DlgNodeJump::eToName, "", DlgObjID()},
         {jump, DlgNodeJump::eToName, "missing", DlgObjID()},
-        {jump, DlgNodeJump::eToParent, "", DlgFlowID("choices")},
+        {jump, DlgNodeJump::eToParent, "", ID("choices")},
         {topJump, DlgNodeJump::eToParent, "", DlgObjID()},
-        {jump, DlgNodeJump::eToNodeAfterParentWaitNode, "", DlgFlowID("exit")},
+        {jump, DlgNodeJump::eToNodeAfterParentWaitNode, "", ID("exit")},
         {topJump, DlgNodeJump::eToNodeAfterParentWaitNode, "", DlgObjID()},
     };
     for (const auto& c : kCases) {
@@ -280,7 +228,7 @@ TEST_F(DlgFlowTest, JumpsResolveInEachTargetClass) {
     EXPECT_EQ(jump->ResolveTargetIn(dlg, nullptr, &found), DlgObjID());
     EXPECT_FALSE(found);
     // No wait node after the parent at all.
-    choices->mNext.SetID(DlgFlowID("exit"));
+    choices->mNext.SetID(ID("exit"));
     EXPECT_EQ(jump->ResolveTargetIn(dlg, nullptr, &found), DlgObjID());
 
     // A jump into a dialog that cannot load resolves in the given one.
@@ -289,7 +237,7 @@ TEST_F(DlgFlowTest, JumpsResolveInEachTargetClass) {
     jump->mJumpTargetClass = DlgNodeJump::eToName;
     jump->mJumpToName = Symbol("begin");
     Dlg* in = nullptr;
-    EXPECT_EQ(jump->ResolveTargetIn(dlg, &in, &found), DlgFlowID("start"));
+    EXPECT_EQ(jump->ResolveTargetIn(dlg, &in, &found), ID("start"));
     EXPECT_EQ(in, &dlg);
     Handle<Dlg> given;
     given.SetObject(Symbol("alsonowhere.dlog"));
@@ -325,38 +273,38 @@ TEST_F(DlgFlowTest, ChainContextsJudgeChains) {
     auto* dlg = new Dlg();
     handle.GetHandleObjectInfo()->SetHandleObjectPointer(dlg);
     ASSERT_EQ(handle.GetObject(), dlg);
-    DlgFolder* folder = dlg->AddFolder(Symbol("f"), DlgFlowID("f"), false);
-    auto* start = DlgFlowNode<DlgNodeStart>(*dlg, "start");
-    auto* script = DlgFlowNode<DlgNodeScript>(*dlg, "script");
-    auto* jump = DlgFlowNode<DlgNodeJump>(*dlg, "jump");
-    auto* exit = DlgFlowNode<DlgNodeExit>(*dlg, "exit");
-    DlgFlowChild<DlgFolderChild>(*folder, "chain", start);
-    DlgFlowLink({start, script, jump, exit}, DlgFlowID("chain"));
+    DlgFolder* folder = dlg->AddFolder(Symbol("f"), ID("f"), false);
+    auto* start = AddNode<DlgNodeStart>(*dlg, "start");
+    auto* script = AddNode<DlgNodeScript>(*dlg, "script");
+    auto* jump = AddNode<DlgNodeJump>(*dlg, "jump");
+    auto* exit = AddNode<DlgNodeExit>(*dlg, "exit");
+    AddChild<DlgFolderChild>(*folder, "chain", start);
+    Chain({start, script, jump, exit}, ID("chain"));
     dlg->RebuildParentIndex();
     start->SetChainContextTypeID(2);
 
     Ptr<DlgNodeChainContext> action = FindChainContext(2);
     jump->SetChainContextTypeID(1);
-    EXPECT_FALSE(action->IsChainValid(handle, DlgFlowID("script")));
+    EXPECT_FALSE(action->IsChainValid(handle, ID("script")));
     jump->SetChainContextTypeID(3);
-    EXPECT_FALSE(action->IsChainValid(handle, DlgFlowID("script")));
+    EXPECT_FALSE(action->IsChainValid(handle, ID("script")));
     jump->SetChainContextTypeID(2);
-    EXPECT_TRUE(action->IsChainValid(handle, DlgFlowID("script")));
-    EXPECT_TRUE(FindChainContext(1)->IsChainValid(handle, DlgFlowID("script")));
-    EXPECT_FALSE(action->IsChainValid(handle, DlgFlowID("nothing")));
+    EXPECT_TRUE(action->IsChainValid(handle, ID("script")));
+    EXPECT_TRUE(FindChainContext(1)->IsChainValid(handle, ID("script")));
+    EXPECT_FALSE(action->IsChainValid(handle, ID("nothing")));
 
     // The data kind takes an action node while its context is still unspecified.
     Ptr<DlgNodeChainContext> data = FindChainContext(3);
     script->mChainContextTypeID = 1;
-    EXPECT_TRUE(data->NodeFits(handle, DlgFlowID("script")));
+    EXPECT_TRUE(data->NodeFits(handle, ID("script")));
     script->mChainContextTypeID = 2;
-    EXPECT_FALSE(data->NodeFits(handle, DlgFlowID("script")));
-    EXPECT_TRUE(action->NodeFits(handle, DlgFlowID("script")));
+    EXPECT_FALSE(data->NodeFits(handle, ID("script")));
+    EXPECT_TRUE(action->NodeFits(handle, ID("script")));
 
     DlgNodeCriteria criteria;
     action->GetNodeCriteria(criteria, handle, DlgObjID());
     EXPECT_EQ(criteria.mClassFlags.mFlags, 0xB);
-    FindChainContext(1)->GetNodeCriteria(criteria, handle, DlgFlowID("exit"));
+    FindChainContext(1)->GetNodeCriteria(criteria, handle, ID("exit"));
     EXPECT_EQ(criteria.mClassFlags.mFlags, 0xB) << "the chain resolves to the action context";
     FindChainContext(1)->GetNodeCriteria(criteria, Handle<Dlg>(), DlgObjID());
     EXPECT_EQ(criteria.mClassFlags.mFlags, 0xF);
@@ -364,9 +312,9 @@ TEST_F(DlgFlowTest, ChainContextsJudgeChains) {
     EXPECT_EQ(criteria.mClassFlags.mFlags, 0xE);
 
     // A broken backward walk makes the chain invalid for the typed kinds.
-    exit->mPrev.SetID(DlgFlowID("gone"));
+    exit->mPrev.SetID(ID("gone"));
     script->mFlags.Clear(DlgNode::kFirstInChain);
-    EXPECT_FALSE(action->IsChainValid(handle, DlgFlowID("exit")));
+    EXPECT_FALSE(action->IsChainValid(handle, ID("exit")));
 }
 
 // The engine's preferences, through which "Choice Presentation Properties" is read.

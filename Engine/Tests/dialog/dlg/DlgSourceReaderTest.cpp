@@ -6,21 +6,11 @@
 #include "dialog/nodes/DlgNodeClasses.h"
 #include "support/ConsoleCapture.h"
 #include "support/LayoutTestSupport.h"
+#include "dialog/dlg/DlgTestSupport.h"
 
 using namespace layouttest;
 
-class DlgSourceTest : public StoredLayoutTest {
-protected:
-    void SetUp() override {
-        StoredLayoutTest::SetUp();
-        DlgRegisterNodeAndChildClasses();
-        GetTypeDescription<Dlg>();
-    }
-    void TearDown() override {
-        DlgUnregisterNodeAndChildClasses();
-        StoredLayoutTest::TearDown();
-    }
-};
+class DlgSourceTest : public DlgResourceTest {};
 
 namespace {
 

@@ -9,65 +9,16 @@
 #include "meta/IntrinsicTypes.h"
 #include "support/ConsoleCapture.h"
 #include "support/LayoutTestSupport.h"
+#include "dialog/dlg/DlgTestSupport.h"
 
 using namespace layouttest;
+using namespace dlgtest;
 
-// The node and child classes registered for one test, with the stream and resource operations.
-class DlgTest : public StoredLayoutTest {
-protected:
-    void SetUp() override {
-        StoredLayoutTest::SetUp();
-        DlgRegisterNodeAndChildClasses();
-        GetTypeDescription<Dlg>();
-    }
-    void TearDown() override {
-        DlgUnregisterNodeAndChildClasses();
-        StoredLayoutTest::TearDown();
-    }
-};
+class DlgTest : public DlgResourceTest {};
 
 namespace {
 
 const uint64_t kDlgTestTheEnd = 0x988D0903F713877Bull;
-
-Bytes DlgTestBlock(const Bytes& body) {
-    return ByteWriter().I32(static_cast<int32_t>(body.size() + 4)).Append(body).Get();
-}
-
-DlgObjID DlgTestID(const char* text) { return DlgObjID(Symbol(text)); }
-
-template <class T>
-T* DlgTestAddNode(Dlg& dlg, const char* id, const char* name) {
-    auto* node = new T();
-    node->mDlgObjID = DlgTestID(id);
-    node->mName = Symbol(name);
-    dlg.AddNode(node);
-    return node;
-}
-
-// Links `chain` one after the other; the first is first in its chain, headed by `head`.
-void DlgTestChain(std::initializer_list<DlgNode*> chain, const DlgObjID& head) {
-    DlgNode* previous = nullptr;
-    for (DlgNode* node : chain) {
-        if (previous == nullptr) {
-            node->mFlags.Set(DlgNode::kFirstInChain);
-            node->mPrev.SetID(head);
-        } else {
-            node->mPrev.SetID(previous->mDlgObjID);
-            previous->mNext.SetID(node->mDlgObjID);
-        }
-        previous = node;
-    }
-}
-
-DlgChild* DlgTestAddChild(DlgChildSet& set, DlgChild* child, const char* id, const char* name, DlgNode* first) {
-    child->mDlgObjID = DlgTestID(id);
-    child->mName = Symbol(name);
-    if (first != nullptr)
-        child->SetLink(first->mDlgObjID);
-    set.AddChild(child);
-    return child;
-}
 
 // Folder "main" with chain Start, Choices, Exit; the choice "ask" heads Text, Jump.
 struct DlgTestGraph {
@@ -80,17 +31,17 @@ struct DlgTestGraph {
 
     explicit DlgTestGraph(Dlg& dlg) {
         dlg.mName = "intro.dlog";
-        mpFolder = dlg.AddFolder(Symbol("main"), DlgTestID("folder"), false);
-        mpStart = DlgTestAddNode<DlgNodeStart>(dlg, "start", "begin");
-        mpChoices = DlgTestAddNode<DlgNodeChoices>(dlg, "choices", "menu");
-        mpExit = DlgTestAddNode<DlgNodeExit>(dlg, "exit", "end");
-        mpText = DlgTestAddNode<DlgNodeText>(dlg, "text", "line");
-        mpJump = DlgTestAddNode<DlgNodeJump>(dlg, "jump", "line");
-        DlgTestAddChild(*mpFolder, new DlgFolderChild(), "chain", "chain", mpStart);
-        DlgTestAddChild(mpChoices->mChoices, new DlgChoice(), "ask", "ask", mpText);
-        DlgTestChain({mpStart, mpChoices, mpExit}, DlgTestID("chain"));
-        DlgTestChain({mpText, mpJump}, DlgTestID("ask"));
-        dlg.mDefFolderID = DlgTestID("folder");
+        mpFolder = dlg.AddFolder(Symbol("main"), ID("folder"), false);
+        mpStart = AddNode<DlgNodeStart>(dlg, "start", "begin");
+        mpChoices = AddNode<DlgNodeChoices>(dlg, "choices", "menu");
+        mpExit = AddNode<DlgNodeExit>(dlg, "exit", "end");
+        mpText = AddNode<DlgNodeText>(dlg, "text", "line");
+        mpJump = AddNode<DlgNodeJump>(dlg, "jump", "line");
+        AddChild<DlgFolderChild>(*mpFolder, "chain", mpStart, "chain");
+        AddChild<DlgChoice>(mpChoices->mChoices, "ask", mpText, "ask");
+        Chain({mpStart, mpChoices, mpExit}, ID("chain"));
+        Chain({mpText, mpJump}, ID("ask"));
+        dlg.mDefFolderID = ID("folder");
         dlg.RebuildParentIndex();
     }
 };
@@ -110,19 +61,19 @@ TEST_F(DlgTest, AnEmptyDialogIsStoredAsItsMembersAndTwoZeroCounts) {
     PropertySet emptyProps;
     JiraRecordManager emptyRecords;
     const Bytes expected = ByteWriter()
-                               .Append(DlgTestBlock(DlgTestBlock(ByteWriter().U64(kDlgTestTheEnd).Get())))
-                               .Append(DlgTestBlock(ByteWriter().U32(3).Get()))  // Baseclass_TaskOwner
-                               .Append(DlgTestBlock(ByteWriter().Str("intro.dlog").Get()))  // mName
+                               .Append(Block(Block(ByteWriter().U64(kDlgTestTheEnd).Get())))
+                               .Append(Block(ByteWriter().U32(3).Get()))  // Baseclass_TaskOwner
+                               .Append(Block(ByteWriter().Str("intro.dlog").Get()))  // mName
                                .I32(7)                                           // mVersion
-                               .Append(DlgTestBlock(ByteWriter().U64(kDlgTestTheEnd).Get()))  // mDefFolderID
-                               .Append(DlgTestBlock(WriteImage(emptyDatabase).mMain))        // mLangDB
+                               .Append(Block(ByteWriter().U64(kDlgTestTheEnd).Get()))  // mDefFolderID
+                               .Append(Block(WriteImage(emptyDatabase).mMain))        // mLangDB
                                .U32(5)                                                       // mProjectID
                                .U64(0)                                                       // mResourceLocationID
                                .I32(2)                                                       // mChronology
                                .I32(0)                                                       // mFlags
-                               .Append(DlgTestBlock(ByteWriter().U8('0').Get()))  // no dependencies
-                               .Append(DlgTestBlock(WriteImage(emptyProps).mMain))
-                               .Append(DlgTestBlock(WriteImage(emptyRecords).mMain))
+                               .Append(Block(ByteWriter().U8('0').Get()))  // no dependencies
+                               .Append(Block(WriteImage(emptyProps).mMain))
+                               .Append(Block(WriteImage(emptyRecords).mMain))
                                .U8('0')  // mbHasToolOnlyData
                                .I32(0)   // folders
                                .I32(0)   // nodes
@@ -164,12 +115,12 @@ TEST_F(DlgTest, FoldersAndTypedNodesFollowTheMembers) {
     PropertySet emptyProps;
     const Bytes expected = ByteWriter()
                                .I32(1)                                                           // folders
-                               .Append(DlgTestBlock(DlgTestBlock(ByteWriter().U64(0x42).Get())))  // its id
-                               .Append(DlgTestBlock(DlgTestBlock(ByteWriter().I32(0).Get())))    // no props
-                               .Append(DlgTestBlock(ByteWriter().I32(0).Get()))                  // no children
-                               .Append(DlgTestBlock(ByteWriter().U32(6).Get()))                  // task
+                               .Append(Block(Block(ByteWriter().U64(0x42).Get())))  // its id
+                               .Append(Block(Block(ByteWriter().I32(0).Get())))    // no props
+                               .Append(Block(ByteWriter().I32(0).Get()))                  // no children
+                               .Append(Block(ByteWriter().U32(6).Get()))                  // task
                                .U64(0x51)                                                        // mName
-                               .Append(DlgTestBlock(WriteImage(emptyProps).mMain))
+                               .Append(Block(WriteImage(emptyProps).mMain))
                                .I32(1)  // nodes
                                .U64(Symbol("DlgNodeExit").GetCRC())
                                .Append(WriteImage(*exit).mMain)
@@ -186,95 +137,95 @@ TEST_F(DlgTest, ReadDialogsAnswerLookups) {
     ASSERT_EQ(dlg.mNodes.GetSize(), 5);
     ASSERT_EQ(dlg.mFolders.GetSize(), 1);
 
-    DlgNode* start = dlg.FindNode(DlgTestID("start"));
+    DlgNode* start = dlg.FindNode(ID("start"));
     ASSERT_NE(start, nullptr);
     EXPECT_EQ(start->GetClassID(), 11);
-    EXPECT_EQ(dlg.FindNodeByName(Symbol("menu")), dlg.FindNode(DlgTestID("choices")));
-    EXPECT_EQ(dlg.FindNode(DlgTestID("nothing")), nullptr);
+    EXPECT_EQ(dlg.FindNodeByName(Symbol("menu")), dlg.FindNode(ID("choices")));
+    EXPECT_EQ(dlg.FindNode(ID("nothing")), nullptr);
     EXPECT_EQ(dlg.GetDefaultFolder(), dlg.mFolders[0].Get());
     EXPECT_EQ(dlg.FindFolderByName("main"), dlg.mFolders[0].Get());
-    EXPECT_EQ(dlg.FindFolderOfChild(DlgTestID("chain")), dlg.mFolders[0].Get());
-    EXPECT_EQ(dlg.FindFolderOfChainStart(DlgTestID("start")), dlg.mFolders[0].Get());
+    EXPECT_EQ(dlg.FindFolderOfChild(ID("chain")), dlg.mFolders[0].Get());
+    EXPECT_EQ(dlg.FindFolderOfChainStart(ID("start")), dlg.mFolders[0].Get());
 
-    DlgChild* ask = dlg.FindChild(DlgTestID("ask"));
+    DlgChild* ask = dlg.FindChild(ID("ask"));
     ASSERT_NE(ask, nullptr);
     EXPECT_EQ(ask->GetClassID(), 100);
     EXPECT_EQ(dlg.FindChildByName(Symbol("ask")), ask);
     EXPECT_EQ(dlg.FindChildByName(Symbol("chain")), nullptr) << "folder children are not searched by name";
-    EXPECT_EQ(dlg.FindChild(DlgTestID("chain"))->GetClassID(), 105);
-    EXPECT_EQ(dlg.FindOwnerNodeID(DlgTestID("ask")), DlgTestID("choices"));
-    EXPECT_EQ(dlg.FindOwnerNodeID(DlgTestID("chain")), DlgObjID()) << "a folder owns it";
+    EXPECT_EQ(dlg.FindChild(ID("chain"))->GetClassID(), 105);
+    EXPECT_EQ(dlg.FindOwnerNodeID(ID("ask")), ID("choices"));
+    EXPECT_EQ(dlg.FindOwnerNodeID(ID("chain")), DlgObjID()) << "a folder owns it";
     DlgNode* ownerNode = nullptr;
     DlgFolder* ownerFolder = nullptr;
-    EXPECT_TRUE(dlg.FindOwner(DlgTestID("chain"), &ownerNode, &ownerFolder));
+    EXPECT_TRUE(dlg.FindOwner(ID("chain"), &ownerNode, &ownerFolder));
     EXPECT_EQ(ownerNode, nullptr);
     EXPECT_EQ(ownerFolder, dlg.mFolders[0].Get());
 
-    EXPECT_EQ(dlg.GetNextID(DlgTestID("start")), DlgTestID("choices"));
-    EXPECT_EQ(dlg.GetNextID(DlgTestID("ask")), DlgTestID("text"));
-    EXPECT_EQ(dlg.GetPrevNodeID(DlgTestID("exit")), DlgTestID("choices"));
-    EXPECT_EQ(dlg.FindChainLastNode(DlgTestID("start")), DlgTestID("exit"));
-    EXPECT_EQ(dlg.FindChildOwningChain(DlgTestID("jump")), ask);
-    EXPECT_EQ(dlg.FindChildByChainStart(DlgTestID("text")), ask);
-    EXPECT_EQ(dlg.FindChildByChainStart(DlgTestID("start"))->mDlgObjID, DlgTestID("chain"));
-    EXPECT_EQ(dlg.FindNodeInChain(dlg.FindNode(DlgTestID("exit")), DlgTestID("chain"), DlgObjID()),
-              dlg.FindNode(DlgTestID("exit")));
-    EXPECT_EQ(dlg.FindNodeInChain(dlg.FindNode(DlgTestID("exit")), DlgTestID("start"), DlgTestID("exit")), nullptr);
-    EXPECT_EQ(dlg.GetTypeOf(DlgTestID("folder")), GetTypeDescription<DlgFolder>());
-    EXPECT_EQ(dlg.GetTypeOf(DlgTestID("ask")), GetTypeDescription<DlgChoice>());
+    EXPECT_EQ(dlg.GetNextID(ID("start")), ID("choices"));
+    EXPECT_EQ(dlg.GetNextID(ID("ask")), ID("text"));
+    EXPECT_EQ(dlg.GetPrevNodeID(ID("exit")), ID("choices"));
+    EXPECT_EQ(dlg.FindChainLastNode(ID("start")), ID("exit"));
+    EXPECT_EQ(dlg.FindChildOwningChain(ID("jump")), ask);
+    EXPECT_EQ(dlg.FindChildByChainStart(ID("text")), ask);
+    EXPECT_EQ(dlg.FindChildByChainStart(ID("start"))->mDlgObjID, ID("chain"));
+    EXPECT_EQ(dlg.FindNodeInChain(dlg.FindNode(ID("exit")), ID("chain"), DlgObjID()),
+              dlg.FindNode(ID("exit")));
+    EXPECT_EQ(dlg.FindNodeInChain(dlg.FindNode(ID("exit")), ID("start"), ID("exit")), nullptr);
+    EXPECT_EQ(dlg.GetTypeOf(ID("folder")), GetTypeDescription<DlgFolder>());
+    EXPECT_EQ(dlg.GetTypeOf(ID("ask")), GetTypeDescription<DlgChoice>());
     EXPECT_EQ(dlg.GetTypeOf(dlg.mDlgObjID), GetTypeDescription<Dlg>());
 
     // The top-level first node, through the choice's sub-chain; null for a folder child.
-    EXPECT_EQ(dlg.FindChainFirstNode(DlgTestID("jump")), start);
-    EXPECT_EQ(dlg.FindChainFirstNode(DlgTestID("ask")), start);
-    EXPECT_EQ(dlg.FindChainFirstNode(DlgTestID("exit")), start);
+    EXPECT_EQ(dlg.FindChainFirstNode(ID("jump")), start);
+    EXPECT_EQ(dlg.FindChainFirstNode(ID("ask")), start);
+    EXPECT_EQ(dlg.FindChainFirstNode(ID("exit")), start);
     {
         ConsoleCapture console;
-        EXPECT_EQ(dlg.FindChainFirstNode(DlgTestID("chain")), nullptr);
+        EXPECT_EQ(dlg.FindChainFirstNode(ID("chain")), nullptr);
         EXPECT_EQ(console.GetLineCount(), 0u);
     }
 
     DCArray<Ptr<DlgNode>> texts;
     dlg.CollectNodesOfClass(texts, 12);
     ASSERT_EQ(texts.GetSize(), 1);
-    EXPECT_EQ(texts[0]->mDlgObjID, DlgTestID("text"));
+    EXPECT_EQ(texts[0]->mDlgObjID, ID("text"));
     dlg.CollectNodesOfClass(texts, 0);
     EXPECT_EQ(texts.GetSize(), 5);
     EXPECT_EQ(dlg.mCollectClassID, Dlg::kCollectNoClass);
 
     Set<DlgObjID> childIDs;
-    dlg.CollectChildIDsOfNode(DlgTestID("choices"), childIDs);
+    dlg.CollectChildIDsOfNode(ID("choices"), childIDs);
     EXPECT_EQ(childIDs.size(), 1u);
 
     // Depth first: the folder, its child, the chain with the choice and its sub-chain inside.
     std::vector<DlgObjID> order;
     std::vector<int32_t> depths;
-    dlg.ForEachInSubtree(DlgTestID("folder"), [&](const DlgObjID& id) {
+    dlg.ForEachInSubtree(ID("folder"), [&](const DlgObjID& id) {
         order.push_back(id);
         depths.push_back(dlg.mDumpDepth);
     });
-    const std::vector<DlgObjID> expectedOrder{DlgTestID("folder"), DlgTestID("chain"), DlgTestID("start"),
-                                              DlgTestID("choices"), DlgTestID("ask"),  DlgTestID("text"),
-                                              DlgTestID("jump"),    DlgTestID("exit")};
+    const std::vector<DlgObjID> expectedOrder{ID("folder"), ID("chain"), ID("start"),
+                                              ID("choices"), ID("ask"),  ID("text"),
+                                              ID("jump"),    ID("exit")};
     EXPECT_EQ(order, expectedOrder);
     EXPECT_EQ(depths, (std::vector<int32_t>{0, 1, 1, 1, 2, 2, 2, 1}));
 
     DCArray<DlgObjID> path;
-    ASSERT_TRUE(dlg.FindPath(path, DlgTestID("jump")));
-    const DlgObjID expectedPath[] = {dlg.mDlgObjID,       DlgTestID("folder"), DlgTestID("start"), DlgTestID("choices"),
-                                     DlgTestID("ask"), DlgTestID("text"),   DlgTestID("jump")};
+    ASSERT_TRUE(dlg.FindPath(path, ID("jump")));
+    const DlgObjID expectedPath[] = {dlg.mDlgObjID,       ID("folder"), ID("start"), ID("choices"),
+                                     ID("ask"), ID("text"),   ID("jump")};
     ASSERT_EQ(path.GetSize(), 7);
     for (int i = 0; i < 7; ++i)
         EXPECT_EQ(path[i], expectedPath[i]) << i;
-    EXPECT_FALSE(dlg.FindPath(path, DlgTestID("nowhere")));
+    EXPECT_FALSE(dlg.FindPath(path, ID("nowhere")));
 }
 
 TEST_F(DlgTest, DuplicateNamesWarnOncePerNamePerProcess) {
     Dlg dlg;
     DlgTestGraph graph(dlg);  // "text" and "jump" are both named "line"
     Dlg other;
-    DlgTestAddNode<DlgNodeExit>(other, "a", "line");
-    DlgTestAddNode<DlgNodeExit>(other, "b", "line");
+    AddNode<DlgNodeExit>(other, "a", "line");
+    AddNode<DlgNodeExit>(other, "b", "line");
     ConsoleCapture console;
     EXPECT_EQ(dlg.FindNodeByName(Symbol("line")), graph.mpText) << "the one indexed first";
     EXPECT_EQ(console.CountContaining("more than one node is named"), 1);
@@ -297,7 +248,7 @@ TEST_F(DlgTest, ChainsAreClassifiedByTheirLastNodeOfAKind) {
     };
     for (const auto& c : kCases) {
         Dlg dlg;
-        DlgFolder* folder = dlg.AddFolder(Symbol("f"), DlgTestID("f"), false);
+        DlgFolder* folder = dlg.AddFolder(Symbol("f"), ID("f"), false);
         std::vector<DlgNode*> chain;
         for (size_t i = 0; i < c.mClasses.size(); ++i) {
             Ptr<DlgNode> made;
@@ -309,16 +260,16 @@ TEST_F(DlgTest, ChainsAreClassifiedByTheirLastNodeOfAKind) {
         for (size_t i = 0; i < chain.size(); ++i) {
             if (i == 0) {
                 chain[0]->mFlags.Set(DlgNode::kFirstInChain);
-                chain[0]->mPrev.SetID(DlgTestID("head"));
+                chain[0]->mPrev.SetID(ID("head"));
             } else {
                 chain[i]->mPrev.SetID(chain[i - 1]->mDlgObjID);
                 chain[i - 1]->mNext.SetID(chain[i]->mDlgObjID);
             }
         }
-        DlgTestAddChild(*folder, new DlgFolderChild(), "head", "head", chain[0]);
+        AddChild<DlgFolderChild>(*folder, "head", chain[0], "head");
         dlg.RebuildParentIndex();
         EXPECT_EQ(dlg.ClassifyChainFrom(chain[0]->mDlgObjID), c.mExpected) << c.mClasses.size();
-        EXPECT_EQ(dlg.ClassifyChainOf(DlgTestID("head")), c.mExpected);
+        EXPECT_EQ(dlg.ClassifyChainOf(ID("head")), c.mExpected);
         EXPECT_EQ(dlg.GetChainContext(chain.back()->mDlgObjID), c.mExpected);
     }
 }
@@ -327,36 +278,36 @@ TEST_F(DlgTest, CyclicAndBrokenChainsEndWithAMessage) {
     Dlg dlg;
     DlgTestGraph graph(dlg);
     // Exit loops back to Start, and Start no longer heads its chain.
-    graph.mpExit->mNext.SetID(DlgTestID("start"));
+    graph.mpExit->mNext.SetID(ID("start"));
     graph.mpStart->mFlags.Clear(DlgNode::kFirstInChain);
-    graph.mpStart->mPrev.SetID(DlgTestID("exit"));
+    graph.mpStart->mPrev.SetID(ID("exit"));
     ConsoleCapture console;
-    EXPECT_EQ(dlg.FindChainFirstNode(DlgTestID("choices")), nullptr);
+    EXPECT_EQ(dlg.FindChainFirstNode(ID("choices")), nullptr);
     EXPECT_TRUE(console.Contains("node chain ended abruptly"));
     int visits = 0;
-    dlg.ForEachReachableNode(DlgTestID("start"), [&](const DlgObjID&) { ++visits; });
+    dlg.ForEachReachableNode(ID("start"), [&](const DlgObjID&) { ++visits; });
     EXPECT_EQ(visits, 5);
     visits = 0;
-    dlg.ForEachInSubtree(DlgTestID("folder"), [&](const DlgObjID&) { ++visits; });
+    dlg.ForEachInSubtree(ID("folder"), [&](const DlgObjID&) { ++visits; });
     EXPECT_EQ(visits, 8);
-    EXPECT_EQ(dlg.FindChainLastNode(DlgTestID("start")), DlgTestID("exit"));
-    EXPECT_EQ(dlg.FindChildOwningChain(DlgTestID("exit")), nullptr);
+    EXPECT_EQ(dlg.FindChainLastNode(ID("start")), ID("exit"));
+    EXPECT_EQ(dlg.FindChildOwningChain(ID("exit")), nullptr);
     DCArray<DlgObjID> path;
-    EXPECT_FALSE(dlg.FindPath(path, DlgTestID("nowhere")));
-    EXPECT_EQ(dlg.FindNodeInChain(nullptr, DlgTestID("start"), DlgObjID()), nullptr);
+    EXPECT_FALSE(dlg.FindPath(path, ID("nowhere")));
+    EXPECT_EQ(dlg.FindNodeInChain(nullptr, ID("start"), DlgObjID()), nullptr);
 
     // A node whose mPrev leads nowhere and that is not first in its chain.
     console.Clear();
     graph.mpText->mFlags.Clear(DlgNode::kFirstInChain);
-    graph.mpText->mPrev.SetID(DlgTestID("gone"));
-    EXPECT_EQ(dlg.FindChainFirstNode(DlgTestID("jump")), nullptr);
+    graph.mpText->mPrev.SetID(ID("gone"));
+    EXPECT_EQ(dlg.FindChainFirstNode(ID("jump")), nullptr);
     EXPECT_TRUE(console.Contains("Error, node chain ended abruptly when traversing backwards in Dlg::FindChainFirstNode"));
 }
 
 TEST_F(DlgTest, WalksVisitEachNodeOfADiamondOnce) {
     // Forty sequences in a row, each with two elements heading into the next: 2^40 paths.
     Dlg dlg;
-    DlgFolder* folder = dlg.AddFolder(Symbol("f"), DlgTestID("f"), false);
+    DlgFolder* folder = dlg.AddFolder(Symbol("f"), ID("f"), false);
     std::vector<DlgNodeSequence*> sequences;
     for (int i = 0; i < 40; ++i) {
         auto* sequence = new DlgNodeSequence();
@@ -372,13 +323,13 @@ TEST_F(DlgTest, WalksVisitEachNodeOfADiamondOnce) {
             sequences[i]->mElements.AddChild(element);
         }
     }
-    DlgTestAddChild(*folder, new DlgFolderChild(), "head", "head", sequences[0]);
+    AddChild<DlgFolderChild>(*folder, "head", sequences[0], "head");
     dlg.RebuildParentIndex();
     int visits = 0;
     dlg.ForEachReachableNode(sequences[0]->mDlgObjID, [&](const DlgObjID&) { ++visits; });
     EXPECT_EQ(visits, 40);
     DCArray<DlgObjID> path;
-    EXPECT_FALSE(dlg.FindPath(path, DlgTestID("nowhere")));
+    EXPECT_FALSE(dlg.FindPath(path, ID("nowhere")));
     EXPECT_TRUE(dlg.FindPath(path, sequences[39]->mDlgObjID));
     EXPECT_EQ(dlg.ClassifyChainFrom(sequences[0]->mDlgObjID), 1);
 }
@@ -403,7 +354,7 @@ TEST_F(DlgTest, AnUnknownNodeTypeEndsTheLoadAfterTheEarlierNodes) {
     EXPECT_EQ(ReadBytes(dlg, image.With(main)), eMetaOp_Fail);
     EXPECT_TRUE(console.Contains("is not a registered node class"));
     EXPECT_EQ(dlg.mNodes.GetSize(), 2);
-    EXPECT_NE(dlg.FindNode(DlgTestID("choices")), nullptr) << "indexed before the load stopped";
+    EXPECT_NE(dlg.FindNode(ID("choices")), nullptr) << "indexed before the load stopped";
 
     // A registered type that is not a node adds no entry.
     const uint64_t folderType = Symbol("DlgFolder").GetCRC();
@@ -437,17 +388,17 @@ TEST_F(DlgTest, TruncatedAndOverlongDialogsFailWithAMessage) {
 
 TEST_F(DlgTest, RemovingAFolderLeavesNoGap) {
     Dlg dlg;
-    dlg.AddFolder(Symbol("a"), DlgTestID("a"), false);
-    dlg.AddFolder(Symbol("b"), DlgTestID("b"), false);
+    dlg.AddFolder(Symbol("a"), ID("a"), false);
+    dlg.AddFolder(Symbol("b"), ID("b"), false);
     DlgFolder* fresh = dlg.AddFolder(Symbol(), DlgObjID(), true);
     EXPECT_NE(fresh->mDlgObjID, DlgObjID()) << "a fresh identifier";
     dlg.RemoveFolderAt(0);
     dlg.RemoveFolderAt(7);
     ASSERT_EQ(dlg.mFolders.GetSize(), 2);
     EXPECT_EQ(dlg.GetFolder(0)->mName, Symbol("b"));
-    EXPECT_EQ(dlg.FindFolder(DlgTestID("a")), nullptr);
+    EXPECT_EQ(dlg.FindFolder(ID("a")), nullptr);
     DCArray<DlgObjID> path;
-    EXPECT_FALSE(dlg.FindPath(path, DlgTestID("nowhere")));
+    EXPECT_FALSE(dlg.FindPath(path, ID("nowhere")));
     DCArray<Ptr<DlgNode>> nodes;
     dlg.CollectNodesOfClass(nodes, 0);
     EXPECT_EQ(nodes.GetSize(), 0);
