@@ -1,6 +1,7 @@
 #include "dialog/conditions/DlgCondition.h"
 
 #include "core/console/ConsoleBase.h"
+#include "dialog/ids/DlgTypedStream.h"
 #include "meta/ContainerMetaSupport.h"
 #include "meta/CoreValueTypes.h"
 #include "meta/IntrinsicTypes.h"
@@ -70,33 +71,16 @@ namespace {
 // Each stored condition takes at least its type Symbol.
 constexpr uint64_t kDlgConditionMinBytes = 8;
 
-// Reads one condition; null when it is skipped or the read failed (`pOutFailed` then set).
+// Reads one condition; null when the read failed (`pOutFailed` then set).
 DlgCondition* DlgConditionRead(MetaStream* stream, bool* pOutFailed) {
-    Symbol typeName;
-    if (!stream->SerializeSymbol(&typeName)) {
-        *pOutFailed = true;
-        return nullptr;
-    }
-    MetaClassDescription* type = MetaClassDescription::FindByTypeNameCrc(typeName.GetCRC());
-    void* object = type != nullptr ? type->CreateObject() : nullptr;
-    auto* condition =
-        object != nullptr ? static_cast<DlgCondition*>(type->OffsetToBase(object, GetTypeDescription<DlgCondition>()))
-                          : nullptr;
-    if (condition == nullptr) {
-        if (object != nullptr)
-            type->DeleteObject(object);
+    DlgTypedReadResult read;
+    auto* condition = static_cast<DlgCondition*>(DlgReadTyped(stream, GetTypeDescription<DlgCondition>(), &read));
+    if (read.mbWrongType) {
         // Nothing tells how many bytes the unknown object takes, so the read cannot go on past it.
         ConsolePrintf("Dialog condition set: condition type %s is not a condition class; it is not kept\n",
-                      typeName.AsCString());
-        *pOutFailed = true;
-        return nullptr;
+                      read.mTypeName.AsCString());
     }
-    const int result = Meta_RunOperation(eMetaOperation_Serialize, object, type, nullptr, stream);
-    if (result != eMetaOp_Succeed || stream->HasReadError()) {
-        type->DeleteObject(object);
-        *pOutFailed = true;
-        return nullptr;
-    }
+    *pOutFailed = condition == nullptr;
     return condition;
 }
 
@@ -107,12 +91,8 @@ int DlgConditionSetSerialize(void* pObj, MetaClassDescription*, MetaMemberRecord
     if (!MetaSerializeCount(stream, count))
         return eMetaOp_Fail;
     if (stream->IsWriting()) {
-        for (const Ptr<DlgCondition>& condition : set.mConditions) {
-            MetaClassDescription* type = condition->GetMetaClassDescription();
-            Symbol typeName = type->mHash;
-            stream->SerializeSymbol(&typeName);
-            Meta_RunOperation(eMetaOperation_Serialize, condition->GetMostDerivedObject(), type, nullptr, stream);
-        }
+        for (const Ptr<DlgCondition>& condition : set.mConditions)
+            DlgWriteTyped(stream, condition->GetMostDerivedObject(), condition->GetMetaClassDescription());
         return eMetaOp_Succeed;
     }
     set.ClearConditions();

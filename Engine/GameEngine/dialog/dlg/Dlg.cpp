@@ -9,6 +9,7 @@
 #include "core/console/ErrorMacros.h"
 #include "core/text/KeySymbols.h"
 #include "dialog/graph/DlgChild.h"
+#include "dialog/ids/DlgTypedStream.h"
 #include "dialog/nodes/DlgNodeClasses.h"
 #include "meta/ContainerDescriptions.h"
 #include "meta/ContainerMetaSupport.h"
@@ -232,40 +233,14 @@ void Dlg::AttachToPreferences(PropertySet& preferences) {
 namespace {
 
 // Reads one stored node: its type Symbol, then the node through that type. Answers the node or
-// null with the result in `pOutResult`.
+// null with the result in `pOutResult`; a type that is not a node class adds nothing.
 DlgNode* DlgReadNode(MetaStream* stream, int* pOutResult) {
-    Symbol typeName;
-    if (!stream->SerializeSymbol(&typeName)) {
-        *pOutResult = eMetaOp_Fail;
-        return nullptr;
-    }
-    MetaClassDescription* type = MetaClassDescription::FindByTypeNameCrc(typeName.GetCRC());
-    if (type == nullptr || type == GetTypeDescription<DlgNode>()) {
+    DlgTypedReadResult read;
+    auto* node = static_cast<DlgNode*>(DlgReadTyped(stream, GetTypeDescription<DlgNode>(), &read));
+    *pOutResult = read.mbWrongType ? eMetaOp_Fail : read.mResult;
+    if (read.mbWrongType)
         ConsolePrintf("Dialog: stored node type %s is not a registered node class; the load stops here\n",
-                      typeName.AsCString());
-        *pOutResult = eMetaOp_Fail;
-        return nullptr;
-    }
-    void* object = type->CreateObject();
-    if (object == nullptr) {
-        *pOutResult = eMetaOp_OutOfMemory;
-        return nullptr;
-    }
-    // A registered type without a node part is refused: no empty entry is appended.
-    auto* node = static_cast<DlgNode*>(type->OffsetToBase(object, GetTypeDescription<DlgNode>()));
-    if (node == nullptr) {
-        type->DeleteObject(object);
-        ConsolePrintf("Dialog: stored node type %s is not a node class; the load stops here\n", typeName.AsCString());
-        *pOutResult = eMetaOp_Fail;
-        return nullptr;
-    }
-    const int result = Meta_RunOperation(eMetaOperation_Serialize, object, type, nullptr, stream);
-    if (result != eMetaOp_Succeed || stream->HasReadError()) {
-        type->DeleteObject(object);
-        *pOutResult = result != eMetaOp_Succeed ? result : eMetaOp_Fail;
-        return nullptr;
-    }
-    *pOutResult = eMetaOp_Succeed;
+                      read.mTypeName.AsCString());
     return node;
 }
 
@@ -277,12 +252,8 @@ int DlgWrite(Dlg& dlg, MetaStream* stream, MetaClassDescription* pClassDesc, Met
         Meta_RunOperation(eMetaOperation_Serialize, folder.Get(), GetTypeDescription<DlgFolder>(), nullptr, stream);
     int32_t nodeCount = dlg.mNodes.GetSize();
     stream->SerializeInt32(&nodeCount);
-    for (const Ptr<DlgNode>& node : dlg.mNodes) {
-        MetaClassDescription* type = node->GetMetaClassDescription();
-        Symbol typeName = type->mHash;
-        stream->SerializeSymbol(&typeName);
-        Meta_RunOperation(eMetaOperation_Serialize, node->GetMostDerivedObject(), type, nullptr, stream);
-    }
+    for (const Ptr<DlgNode>& node : dlg.mNodes)
+        DlgWriteTyped(stream, node->GetMostDerivedObject(), node->GetMetaClassDescription());
     return result;
 }
 
