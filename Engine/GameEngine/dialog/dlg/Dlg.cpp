@@ -21,6 +21,7 @@
 #include "meta/MetaOperation.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
+#include "resource/handles/ResourceOperations.h"
 #include "voice/language/Localization.h"
 
 namespace {
@@ -362,6 +363,28 @@ int DlgCollectByType(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRec
     return eMetaOp_Succeed;
 }
 
+// 15: the members, then every folder and node through its type; 1 only when all succeeded.
+int DlgStateCrc(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord* pMember, void* pUserData) {
+    auto& dlg = *static_cast<Dlg*>(pObj);
+    bool allDone = MetaOperation_StateCrc(pObj, pClassDesc, pMember, pUserData) == eMetaOp_Succeed;
+    for (const Ptr<DlgFolder>& folder : dlg.mFolders)
+        allDone &= Meta_RunOperation(eMetaOperation_StateCrc, folder.Get(), GetTypeDescription<DlgFolder>(), nullptr,
+                                     pUserData) == eMetaOp_Succeed;
+    for (const Ptr<DlgNode>& node : dlg.mNodes)
+        allDone &= Meta_RunOperation(eMetaOperation_StateCrc, node->GetMostDerivedObject(),
+                                     node->GetMetaClassDescription(), nullptr, pUserData) == eMetaOp_Succeed;
+    return allDone ? eMetaOp_Succeed : eMetaOp_Fail;
+}
+
+// 72: the embedded handles; the dialog's record then becomes the record of its embedded
+// database's entries.
+int DlgRegisterEmbedded(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord* pMember, void* pUserData) {
+    const int result = MetaOperation_AddEmbeddedResourceHandles(pObj, pClassDesc, pMember, pUserData);
+    if (result == eMetaOp_Succeed && pObj != nullptr)
+        static_cast<Dlg*>(pObj)->mLangDB.SetOwnerRecord(static_cast<HandleObjectInfo*>(pUserData));
+    return result;
+}
+
 // The dependency list: bool present, then the list's type Symbol and the list.
 int DlgDependenciesSerialize(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
     auto& deps = *static_cast<Dlg::DependencyNames*>(pObj);
@@ -406,7 +429,7 @@ void DlgDescribeDependencies(MetaClassDescription* desc) {
 
 void DlgDescribe(MetaClassDescription* desc) {
     static MetaMemberRecord sMembers[14];
-    static MetaOperationEntry sOperations[5];
+    static MetaOperationEntry sOperations[7];
     desc->mpLifecycle = &MetaUncopiedLifecycle<Dlg>::kTable;
     desc->mpExt = "dlog";
     MetaMemberList members(desc);
@@ -439,6 +462,8 @@ void DlgDescribe(MetaClassDescription* desc) {
     MetaAddOperation(desc, sOperations[2], eMetaOperation_SetName, &DlgSetName);
     MetaAddOperation(desc, sOperations[3], eMetaOperation_Preload, &DlgPreload);
     MetaAddOperation(desc, sOperations[4], eMetaOperation_CollectByType, &DlgCollectByType);
+    MetaAddOperation(desc, sOperations[5], eMetaOperation_StateCrc, &DlgStateCrc);
+    MetaAddOperation(desc, sOperations[6], eMetaOperation_RegisterEmbedded, &DlgRegisterEmbedded);
 }
 
 }  // namespace

@@ -454,3 +454,27 @@ TEST_F(DlgTest, PerLanguageDatabasesAreNamedFromTheDialog) {
     EXPECT_EQ(record->GetLockCount(), locks - 1) << "the old record's lock is given back";
     GameEngine::RemovePreferenceCallbacks(prefs);
 }
+
+TEST_F(DlgTest, TheStateChecksumCoversFoldersAndNodes) {
+    EXPECT_EQ(OperationIds(GetTypeDescription<Dlg>()), (std::vector<int32_t>{74, 75, 22, 54, 28, 15, 72}));
+    EXPECT_STREQ(GetTypeDescription<Dlg>()->mpExt, "dlog");
+    Meta_RegisterIntrinsicStateCrc();
+    const auto checksum = [](Dlg& dlg) {
+        MetaStateCrcData crc;
+        EXPECT_EQ(Meta_RunOperation(eMetaOperation_StateCrc, &dlg, GetTypeDescription<Dlg>(), nullptr, &crc),
+                  eMetaOp_Succeed);
+        return crc.mCrc;
+    };
+    Dlg a;
+    DlgTestGraph graphA(a);
+    Dlg b;
+    DlgTestGraph graphB(b);
+    EXPECT_EQ(checksum(a), checksum(b));
+    graphB.mpExit->mName = Symbol("elsewhere");
+    EXPECT_NE(checksum(a), checksum(b)) << "a node's data counts";
+    // The name given through operation 22 becomes the resource name.
+    String name("renamed.dlog");
+    EXPECT_EQ(Meta_RunOperation(eMetaOperation_SetName, &a, GetTypeDescription<Dlg>(), nullptr, &name),
+              eMetaOp_Succeed);
+    EXPECT_EQ(a.mName, "renamed.dlog");
+}
