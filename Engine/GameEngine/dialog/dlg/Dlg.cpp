@@ -207,6 +207,17 @@ Dlg* Dlg::FindByLanguageDB(const LanguageDB* database) {
     return nullptr;
 }
 
+Handle<Dlg> Dlg::GetHandleByID(const DlgObjID& id) {
+    Handle<Dlg> handle;
+    for (Dlg* dlg = sDlgLiveList.mpHead; dlg != nullptr; dlg = dlg->mpListNext) {
+        if (dlg->mDlgObjID == id && dlg->IsActive()) {
+            handle.HandleBase::SetObject(ResourceAddress(dlg->mName), GetTypeDescription<Dlg>());
+            break;
+        }
+    }
+    return handle;
+}
+
 namespace {
 
 void DlgOnGameLanguagePreference(const void* value, MetaClassDescription* type) {

@@ -99,6 +99,9 @@ public:
     // The start-up step that attaches to the engine's preferences.
     static void RegisterEngineSteps();
     static Dlg* FindByLanguageDB(const LanguageDB* database);
+    // A handle to the first active live dialog with identifier `id` (by its mName); empty
+    // when there is none.
+    static Handle<Dlg> GetHandleByID(const DlgObjID& id);
     static Dlg* GetListHead();
     Dlg* GetListNext() const { return mpListNext; }
 

@@ -421,6 +421,14 @@ TEST_F(DlgTest, LiveDialogsAreListedInOrderOfConstruction) {
             last = last->GetListNext();
         EXPECT_EQ(last, &b);
         EXPECT_EQ(Dlg::FindByLanguageDB(&b.mLangDB), &b);
+        a.mDlgObjID = ID("dialog a");
+        a.mName = "a.dlog";
+        b.mDlgObjID = ID("dialog a");
+        b.mName = "b.dlog";
+        EXPECT_EQ(Dlg::GetHandleByID(ID("dialog a")).GetObjectName(), Symbol("a.dlog"));
+        a.mRuntimeFlags = Dlg::kRuntimeDisabled;
+        EXPECT_EQ(Dlg::GetHandleByID(ID("dialog a")).GetObjectName(), Symbol("b.dlog")) << "the first active one";
+        EXPECT_EQ(Dlg::GetHandleByID(ID("none")).GetHandleObjectInfo(), nullptr);
     }
     EXPECT_EQ(count(), before);
 }
