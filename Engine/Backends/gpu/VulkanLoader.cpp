@@ -82,3 +82,27 @@ bool VulkanLoader::LoadDevice(VkDevice device, VulkanFunctions* f, std::string* 
 #undef PLAYHOST_VULKAN_LOAD
     return true;
 }
+
+bool VulkanLoader::LoadSurface(VkInstance instance, VulkanFunctions* f, std::string* pWhy) {
+#define PLAYHOST_VULKAN_LOAD(name)                                                               \
+    f->name = reinterpret_cast<PFN_##name>(f->vkGetInstanceProcAddr(instance, #name));          \
+    if (f->name == nullptr) {                                                                    \
+        *pWhy = "the Vulkan instance has no " #name;                                             \
+        return false;                                                                            \
+    }
+    PLAYHOST_VULKAN_SURFACE_FUNCTIONS(PLAYHOST_VULKAN_LOAD)
+#undef PLAYHOST_VULKAN_LOAD
+    return true;
+}
+
+bool VulkanLoader::LoadSwapchain(VkDevice device, VulkanFunctions* f, std::string* pWhy) {
+#define PLAYHOST_VULKAN_LOAD(name)                                                               \
+    f->name = reinterpret_cast<PFN_##name>(f->vkGetDeviceProcAddr(device, #name));              \
+    if (f->name == nullptr) {                                                                    \
+        *pWhy = "the Vulkan device has no " #name;                                               \
+        return false;                                                                            \
+    }
+    PLAYHOST_VULKAN_SWAPCHAIN_FUNCTIONS(PLAYHOST_VULKAN_LOAD)
+#undef PLAYHOST_VULKAN_LOAD
+    return true;
+}

@@ -34,7 +34,18 @@
     X(vkCmdPushDescriptorSetKHR) X(vkCmdCopyBuffer) X(vkCmdCopyBufferToImage) X(vkCmdCopyImageToBuffer)    \
     X(vkCmdCopyImage) X(vkCmdClearColorImage) X(vkCmdClearDepthStencilImage) X(vkCmdClearAttachments)          \
     X(vkCreateDescriptorPool) X(vkDestroyDescriptorPool) X(vkResetDescriptorPool) X(vkAllocateDescriptorSets)   \
-    X(vkUpdateDescriptorSets) X(vkCmdBindDescriptorSets)
+    X(vkUpdateDescriptorSets) X(vkCmdBindDescriptorSets) X(vkCmdBlitImage) X(vkCreateFence) X(vkDestroyFence)   \
+    X(vkWaitForFences)
+
+// Presenting to a window: the surface calls of an instance made with the window's extensions
+// and the swap-chain calls of a device made with VK_KHR_swapchain.
+#define PLAYHOST_VULKAN_SURFACE_FUNCTIONS(X)                                                               \
+    X(vkDestroySurfaceKHR) X(vkGetPhysicalDeviceSurfaceSupportKHR) X(vkGetPhysicalDeviceSurfaceCapabilitiesKHR) \
+    X(vkGetPhysicalDeviceSurfaceFormatsKHR) X(vkGetPhysicalDeviceSurfacePresentModesKHR)
+
+#define PLAYHOST_VULKAN_SWAPCHAIN_FUNCTIONS(X)                                                             \
+    X(vkCreateSwapchainKHR) X(vkDestroySwapchainKHR) X(vkGetSwapchainImagesKHR) X(vkAcquireNextImageKHR)   \
+    X(vkQueuePresentKHR)
 
 // The entry points, named as Vulkan names them.
 struct VulkanFunctions {
@@ -44,6 +55,8 @@ struct VulkanFunctions {
     PFN_vkEnumerateInstanceVersion vkEnumerateInstanceVersion = nullptr;
     PLAYHOST_VULKAN_INSTANCE_FUNCTIONS(PLAYHOST_VULKAN_MEMBER)
     PLAYHOST_VULKAN_DEVICE_FUNCTIONS(PLAYHOST_VULKAN_MEMBER)
+    PLAYHOST_VULKAN_SURFACE_FUNCTIONS(PLAYHOST_VULKAN_MEMBER)
+    PLAYHOST_VULKAN_SWAPCHAIN_FUNCTIONS(PLAYHOST_VULKAN_MEMBER)
 #undef PLAYHOST_VULKAN_MEMBER
 };
 
@@ -55,6 +68,9 @@ public:
     // The entry points of an instance and of a device; false names the first one missing.
     static bool LoadInstance(VkInstance instance, VulkanFunctions* pInOut, std::string* pWhy);
     static bool LoadDevice(VkDevice device, VulkanFunctions* pInOut, std::string* pWhy);
+    // The surface and swap-chain entry points, once the extensions are enabled.
+    static bool LoadSurface(VkInstance instance, VulkanFunctions* pInOut, std::string* pWhy);
+    static bool LoadSwapchain(VkDevice device, VulkanFunctions* pInOut, std::string* pWhy);
 };
 
 // A Vulkan structure of type `type` with every other member zero.
