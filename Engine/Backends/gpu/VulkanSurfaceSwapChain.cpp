@@ -109,6 +109,7 @@ void VulkanSurfaceSwapChain::ChooseFormatAndMode(VkPresentModeKHR* pMode) {
 
 bool VulkanSurfaceSwapChain::MakeChain(VkExtent2D extent) {
     const VulkanFunctions& vk = mDevice.mVk;
+    mWindowSize = extent;
     VkSurfaceCapabilitiesKHR caps{};
     if (VkResult r = vk.vkGetPhysicalDeviceSurfaceCapabilitiesKHR(mDevice.mPhysical, mSurface, &caps); r != VK_SUCCESS)
         return Fail(std::string("the window's surface cannot be asked: ") + SurfaceChainResultName(r));
@@ -227,8 +228,8 @@ VkResult VulkanSurfaceSwapChain::Acquire(VkSemaphore acquired, uint32_t* pIndex)
         if (size.x <= 0 || size.y <= 0)
             return VK_NOT_READY;
         const VkExtent2D wanted{uint32_t(size.x), uint32_t(size.y)};
-        const bool stale = mChain == VK_NULL_HANDLE || mbOutOfDate || wanted.width != mExtent.width ||
-                           wanted.height != mExtent.height ||
+        const bool stale = mChain == VK_NULL_HANDLE || mbOutOfDate || wanted.width != mWindowSize.width ||
+                           wanted.height != mWindowSize.height ||
                            mbImmediate != mbChainImmediate;
         if (stale && !MakeChain(wanted))
             return VK_ERROR_INITIALIZATION_FAILED;

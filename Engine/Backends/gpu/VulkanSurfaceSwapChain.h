@@ -69,6 +69,7 @@ private:
     VkSurfaceKHR mSurface = VK_NULL_HANDLE;
     VkSwapchainKHR mChain = VK_NULL_HANDLE;
     VkExtent2D mExtent{};
+    VkExtent2D mWindowSize{};  // the drawable size the chain was made for
     VkFormat mFormat = VK_FORMAT_UNDEFINED;
     VkPresentModeKHR mPresentMode = VK_PRESENT_MODE_FIFO_KHR;
     bool mbImmediate = false;       // sync interval 0 asked for

@@ -80,7 +80,8 @@ bool VulkanWindowHost::CreateSurface(const NativeWindow& window, VkInstance inst
 
 NativePoint VulkanWindowHost::GetDrawableSize(const NativeWindow& window) const {
     SDL_Window* sdlWindow = VulkanHostWindowOf(window);
-    if (sdlWindow == nullptr || (mSdl.SDL_GetWindowFlags(sdlWindow) & SDL_WINDOW_MINIMIZED) != 0)
+    // A minimised or hidden window shows nothing: it has no drawable.
+    if (sdlWindow == nullptr || (mSdl.SDL_GetWindowFlags(sdlWindow) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0)
         return {};
     int width = 0, height = 0;
     mSdl.SDL_Vulkan_GetDrawableSize(sdlWindow, &width, &height);

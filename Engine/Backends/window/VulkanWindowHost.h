@@ -41,7 +41,7 @@ public:
     const std::vector<std::string>& GetInstanceExtensions() const { return mExtensions; }
     // Makes a surface over `window` on `instance`. False, with the reason, when it cannot.
     bool CreateSurface(const NativeWindow& window, VkInstance instance, VkSurfaceKHR* pOut, std::string* pWhy) const;
-    // The window's drawable size in pixels; 0 x 0 while it is minimised.
+    // The window's drawable size in pixels; 0 x 0 while it is minimised or hidden.
     NativePoint GetDrawableSize(const NativeWindow& window) const;
     // The display modes of the display that shows `window`, largest first. False when the
     // display cannot be asked.

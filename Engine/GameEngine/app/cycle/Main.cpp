@@ -27,6 +27,8 @@
 #include "online/OnlineEngineSteps.h"
 #include "particles/ParticleTypes.h"
 #include "render/core/RenderEngineSteps.h"
+#include "render/device/GpuDeviceChoice.h"
+#include "render/device/RenderDevice.h"
 #include "scene/SceneEngineSteps.h"
 #include "scene/SaveLoadManager.h"
 #include "script/ScriptEngineSteps.h"
@@ -59,6 +61,7 @@ void RegisterAreas() {
     SceneEngineSteps_Register();
     SaveLoadManager::RegisterEngineSteps();
     RenderEngineSteps_Register();
+    RenderDevice::SetDeviceFactory(&GpuDeviceChoice::MakeDevice);
     SoundSceneAudio_Register();
     OnlineEngineSteps_Register();
     Localization::RegisterEngineSteps();
