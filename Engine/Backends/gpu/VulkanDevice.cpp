@@ -124,9 +124,7 @@ bool VulkanDevice::CreateInstanceAndDevice(std::string* pWhy) {
         *pWhy = VulkanResultText("vkCreateInstance", r);
         return false;
     }
-    if (!VulkanLoader::LoadInstance(mInstance, &mVk, pWhy))
-        return false;
-    if (!instanceExtensions.empty() && !VulkanLoader::LoadSurface(mInstance, &mVk, pWhy))
+    if (!VulkanLoader::LoadInstance(mInstance, &mVk, pWhy, !instanceExtensions.empty()))
         return false;
     uint32_t count = 0;
     mVk.vkEnumeratePhysicalDevices(mInstance, &count, nullptr);
@@ -195,9 +193,7 @@ bool VulkanDevice::CreateInstanceAndDevice(std::string* pWhy) {
         *pWhy = VulkanResultText("vkCreateDevice", r);
         return false;
     }
-    if (!VulkanLoader::LoadDevice(mDevice, &mVk, pWhy))
-        return false;
-    if (mbPresents && !VulkanLoader::LoadSwapchain(mDevice, &mVk, pWhy))
+    if (!VulkanLoader::LoadDevice(mDevice, &mVk, pWhy, mbPresents))
         return false;
     mVk.vkGetDeviceQueue(mDevice, mQueueFamily, 0, &mQueue);
     mVk.vkGetPhysicalDeviceMemoryProperties(mPhysical, &mMemory);

@@ -65,12 +65,10 @@ public:
     // Opens the loader library and its global entry points. False, with the reason in
     // `pWhy`, when the library or an entry point is missing.
     static bool Open(VulkanFunctions* pOut, std::string* pWhy);
-    // The entry points of an instance and of a device; false names the first one missing.
-    static bool LoadInstance(VkInstance instance, VulkanFunctions* pInOut, std::string* pWhy);
-    static bool LoadDevice(VkDevice device, VulkanFunctions* pInOut, std::string* pWhy);
-    // The surface and swap-chain entry points, once the extensions are enabled.
-    static bool LoadSurface(VkInstance instance, VulkanFunctions* pInOut, std::string* pWhy);
-    static bool LoadSwapchain(VkDevice device, VulkanFunctions* pInOut, std::string* pWhy);
+    // The entry points of an instance and of a device (with the surface calls, with the
+    // swap-chain calls, once those extensions are enabled); false names the first one missing.
+    static bool LoadInstance(VkInstance instance, VulkanFunctions* pInOut, std::string* pWhy, bool withSurface = false);
+    static bool LoadDevice(VkDevice device, VulkanFunctions* pInOut, std::string* pWhy, bool withSwapchain = false);
 };
 
 // A Vulkan structure of type `type` with every other member zero.
