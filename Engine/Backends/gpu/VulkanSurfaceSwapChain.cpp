@@ -47,7 +47,10 @@ VulkanSurfaceSwapChain::VulkanSurfaceSwapChain(VulkanDevice& device, const GpuSw
 VulkanSurfaceSwapChain::~VulkanSurfaceSwapChain() { DestroyAll(); }
 
 bool VulkanSurfaceSwapChain::Fail(const std::string& text) {
-    mDevice.Message("GPU: " + text);
+    // A failure that repeats at every present is told once, until a frame is shown again.
+    if (text != mLastFailure)
+        mDevice.Message("GPU: " + text);
+    mLastFailure = text;
     return false;
 }
 
@@ -319,8 +322,10 @@ GpuResult VulkanSurfaceSwapChain::Present(uint32_t syncInterval) {
         DestroyAll();
     else if (shown != VK_SUCCESS)
         Fail(std::string("a frame is not shown: ") + SurfaceChainResultName(shown));
-    if (shown == VK_SUCCESS || shown == VK_SUBOPTIMAL_KHR)
+    if (shown == VK_SUCCESS || shown == VK_SUBOPTIMAL_KHR) {
         ++mPresentCount;
+        mLastFailure.clear();
+    }
     return mDevice.mStatus;
 }
 

@@ -78,6 +78,7 @@ private:
     std::vector<VkImage> mImages;
     std::vector<VkSemaphore> mRenderDone;  // per image: the copy is done, the image may be shown
     std::vector<VkSemaphore> mAcquired;    // per frame slot of the device: the image is ours
+    std::string mLastFailure;  // the last failure told
     uint32_t mChainCount = 0;
     uint32_t mPresentCount = 0;
     uint32_t mSkippedCount = 0;
