@@ -84,6 +84,20 @@ TEST_F(RenderDeviceWindowTest, APresentOnALostDeviceRaisesThePendingChange) {
     EXPECT_EQ(static_cast<VulkanSurfaceSwapChain*>(RenderDevice::GetSwapChain())->GetPresentCount(), 1u);
 }
 
+TEST_F(RenderDeviceWindowTest, DisplayResolutionsAreTheScreens) {
+    ASSERT_TRUE(RenderDevice::CreateDevice());
+    ASSERT_TRUE(RenderDevice::CreateSwapChain(&mWindow, 160, 90));
+    DCArray<Vector2> modes;
+    RenderDevice::GetDisplayResolutions(&modes);
+    ASSERT_GE(modes.GetSize(), 1);
+    EXPECT_EQ(modes[0].x, 800.0f);
+    EXPECT_EQ(modes[0].y, 600.0f);
+    int32_t width = 790, height = 610;
+    RenderDevice::FindNearestDisplayMode(&width, &height);
+    EXPECT_EQ(width, 800);
+    EXPECT_EQ(height, 600);
+}
+
 // A surface that cannot be made leaves no swap chain, and the console says so.
 TEST_F(RenderDeviceWindowTest, ASurfaceThatCannotBeMadeLeavesNoSwapChain) {
     ASSERT_TRUE(RenderDevice::CreateDevice());
