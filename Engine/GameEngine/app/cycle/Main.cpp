@@ -29,6 +29,8 @@
 #include "particles/ParticleTypes.h"
 #include "particles/registry/SceneEffectsData.h"
 #include "render/core/RenderEngineSteps.h"
+#include "render/device/GpuDeviceChoice.h"
+#include "render/device/RenderDevice.h"
 #include "scene/SceneEngineSteps.h"
 #include "scene/SaveLoadManager.h"
 #include "script/ScriptEngineSteps.h"
@@ -61,6 +63,7 @@ void RegisterAreas() {
     SceneEngineSteps_Register();
     SaveLoadManager::RegisterEngineSteps();
     RenderEngineSteps_Register();
+    RenderDevice::SetDeviceFactory(&GpuDeviceChoice::MakeDevice);
     SoundSceneAudio_Register();
     OnlineEngineSteps_Register();
     Localization::RegisterEngineSteps();
