@@ -400,6 +400,9 @@ void DlgClassesRegisterNode(const char* name) {
     record.mpFactory = &sFactory;
     record.mpPrototype = &sPrototype.Get();
     DlgNodeClassInfo::Register(&record);
+    // Described now, so that a dialog read before any node of the class was written finds the
+    // class by its stored type name.
+    GetTypeDescription<T>();
 }
 
 template <class T>
@@ -411,6 +414,7 @@ void DlgClassesRegisterChild(const char* name, int32_t parentClassID) {
     record.mClassID = sPrototype.Get().GetClassID();
     record.mParentClassID = parentClassID;
     DlgChildClassInfo::Register(&record);
+    GetTypeDescription<T>();
 }
 
 }  // namespace
