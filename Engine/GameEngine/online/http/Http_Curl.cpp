@@ -335,6 +335,17 @@ void HttpEndEvent(HttpResponse& response, CURLcode code, HttpClient::Direction d
     EventLog_EndEvent();
 }
 
+// Runs a file transfer and records its event, which names the resource under `item`.
+CURLcode HttpPerformFileTransfer(CURL* handle, const String& url, const char* item, const String& name,
+                                 HttpResponse& response, HttpClient::Direction direction) {
+    int64_t elapsed = 0;
+    CURLcode code = HttpPerform(handle, elapsed);
+    HttpBeginEvent(url, elapsed);
+    EventLog_AddSymbolData(item, Symbol(name), 10, eDataAppend);
+    HttpEndEvent(response, code, direction, handle);
+    return code;
+}
+
 int32_t HttpRoundedMs(CURL* handle, CURLINFO info) {
     curl_off_t microseconds = 0;
     if (curl_easy_getinfo(handle, info, &microseconds) != CURLE_OK)
@@ -655,11 +666,7 @@ bool HttpClient::RequestFile(const String& url, const Ptr<ResourceConcreteLocati
     curl_easy_setopt(handle, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(sink.mPosition));
     uint64_t resumedFrom = sink.mPosition;
 
-    int64_t elapsed = 0;
-    CURLcode code = HttpPerform(handle, elapsed);
-    HttpBeginEvent(url, elapsed);
-    EventLog_AddSymbolData("Http File Request", Symbol(name), 10, eDataAppend);
-    HttpEndEvent(response, code, eDirection_Download, handle);
+    CURLcode code = HttpPerformFileTransfer(handle, url, "Http File Request", name, response, eDirection_Download);
 
     bool ok = false;
     if (code == CURLE_OK && HttpIs2xx(response.mStatusCode) && sink.mPosition > 0 && !sink.mbErrorReply) {
@@ -716,11 +723,7 @@ bool HttpClient::PushFile(const String& url, const Ptr<ResourceConcreteLocation>
     HttpSetCommonOptions(handle, url, headerSink, lines, settings);
     HttpKeepSignedHeadersHome(handle, headers);
 
-    int64_t elapsed = 0;
-    CURLcode code = HttpPerform(handle, elapsed);
-    HttpBeginEvent(url, elapsed);
-    EventLog_AddSymbolData("Http File Push", Symbol(name), 10, eDataAppend);
-    HttpEndEvent(response, code, eDirection_Upload, handle);
+    CURLcode code = HttpPerformFileTransfer(handle, url, "Http File Push", name, response, eDirection_Upload);
 
     bool ok = false;
     if (code == CURLE_OK && HttpIs2xx(response.mStatusCode) && source.mPosition > 0) {
