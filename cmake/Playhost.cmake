@@ -26,6 +26,54 @@ function(playhost_apply_flags target)
   target_compile_options(${target} PRIVATE ${PLAYHOST_WARNINGS} ${PLAYHOST_CODE_FLAGS})
 endfunction()
 
+# Standard headers that most of the engine's files include, precompiled once per area.
+set(PLAYHOST_PCH_STD <algorithm> <atomic> <cstddef> <cstdint> <cstdio> <cstring> <functional> <memory>
+    <mutex> <new> <string> <utility> <vector>)
+# The test runners add GoogleTest and the headers most tests include.
+set(PLAYHOST_PCH_TESTS <gtest/gtest.h> <cmath> <filesystem> <fstream> <map> <thread>)
+
+# Areas whose files still define the same file-local names (or, in script, macros that number
+# their statics by line): compiled file by file until those are made unique.
+set(PLAYHOST_UNITY_PENDING core resource script scene render)
+
+# playhost_compile_speed(<target> [PCH <headers>...]): the target's build-time settings. Its
+# headers are precompiled (PLAYHOST_PCH), and with PLAYHOST_UNITY its sources are compiled in
+# batches of PLAYHOST_UNITY_BATCH_SIZE files, which CI turns on: a developer's build keeps one
+# object per source file, so an edit recompiles that file alone.
+function(playhost_compile_speed target)
+  cmake_parse_arguments(ARG "" "" "PCH" ${ARGN})
+  if(PLAYHOST_PCH)
+    target_precompile_headers(${target} PRIVATE ${ARG_PCH})
+    # ccache reuses a precompiled header only when the compiler names it in its preprocessed output.
+    if(CCACHE_PROGRAM)
+      target_compile_options(${target} PRIVATE -fpch-preprocess)
+    endif()
+  endif()
+  if(PLAYHOST_UNITY AND NOT target IN_LIST PLAYHOST_UNITY_PENDING)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
+                          UNITY_BUILD_BATCH_SIZE ${PLAYHOST_UNITY_BATCH_SIZE})
+  endif()
+  set_property(GLOBAL APPEND PROPERTY PLAYHOST_SPEED_TARGETS ${target})
+endfunction()
+
+# Files given compile options or definitions of their own (set after their target is made) do
+# not share the target's flags: each is compiled alone and without the precompiled headers.
+# Called once, after every target is defined.
+function(playhost_compile_speed_exceptions)
+  get_property(targets GLOBAL PROPERTY PLAYHOST_SPEED_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(sources ${target} SOURCES)
+    foreach(source IN LISTS sources)
+      get_source_file_property(options "${source}" TARGET_DIRECTORY ${target} COMPILE_OPTIONS)
+      get_source_file_property(definitions "${source}" TARGET_DIRECTORY ${target} COMPILE_DEFINITIONS)
+      if(options OR definitions)
+        set_source_files_properties("${source}" TARGET_DIRECTORY ${target} PROPERTIES
+                                    SKIP_PRECOMPILE_HEADERS ON SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+
 # playhost_backend(<name> [DEPENDS <libs>...]): Engine/Backends/<name>/*.cpp as library backend_<name>.
 function(playhost_backend name)
   cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
@@ -34,6 +82,7 @@ function(playhost_backend name)
   target_include_directories(backend_${name} PUBLIC "${PLAYHOST_BACKENDS_DIR}")
   target_link_libraries(backend_${name} PUBLIC ${ARG_DEPENDS})
   playhost_apply_flags(backend_${name})
+  playhost_compile_speed(backend_${name} PCH ${PLAYHOST_PCH_STD})
 endfunction()
 
 # playhost_area(<name> [DEPENDS <areas>...] [BACKENDS <backends>...] [LIBS <libs>...]):
@@ -54,6 +103,7 @@ function(playhost_area name)
   endforeach()
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS} ${backend_libs} ${ARG_LIBS})
   playhost_apply_flags(${name})
+  playhost_compile_speed(${name} PCH ${PLAYHOST_PCH_STD})
   get_property(known GLOBAL PROPERTY PLAYHOST_AREAS)
   foreach(dep IN LISTS ARG_DEPENDS)
     if(NOT dep IN_LIST known)
@@ -79,6 +129,7 @@ function(playhost_tests area)
   target_link_libraries(tests_${area} PRIVATE ${ARG_LIBS} test_support test_user_folders GTest::gtest
                                               GTest::gtest_main)
   playhost_executable(tests_${area})
+  playhost_compile_speed(tests_${area} PCH ${PLAYHOST_PCH_STD} ${PLAYHOST_PCH_TESTS})
   gtest_discover_tests(tests_${area} PROPERTIES LABELS ${area} DISCOVERY_TIMEOUT 60)
 endfunction()
 

@@ -11,6 +11,8 @@
 #include "meta/MetaRegistration.h"
 #include "support/LayoutTestSupport.h"
 
+namespace dlg_class_registry_test {
+
 using namespace layouttest;
 
 // One test: the registries are emptied for good at its end, as at shutdown.
@@ -75,3 +77,5 @@ TEST(NoteCategoryLayout, StoredAsItsBaseAndMembers) {
     EXPECT_EQ(read[String("todo")].miUniqueID, 4);
     EXPECT_EQ(read[String("todo")].mColor, todo.mColor);
 }
+
+}  // namespace dlg_class_registry_test

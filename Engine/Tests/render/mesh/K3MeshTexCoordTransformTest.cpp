@@ -6,6 +6,8 @@
 #include "support/ConsoleCapture.h"
 #include "support/LayoutTestSupport.h"
 
+namespace k3_mesh_tex_coord_transform_test {
+
 using namespace layouttest;
 
 // The four slots as mesh data holds them, stored through their own sparse layout.
@@ -93,3 +95,5 @@ TEST_F(K3MeshTexCoordTransformLayout, BadCountsAndIndicesFailCleanly) {
         EXPECT_NE(ReadBytes(read, image.With(Bytes(whole.begin(), whole.begin() + 30))), eMetaOp_Succeed);
     }
 }
+
+}  // namespace k3_mesh_tex_coord_transform_test

@@ -23,6 +23,8 @@
 #include "resource/StreamTestEnvironment.h"
 #include "support/ConsoleCapture.h"
 
+namespace property_set_serialize_test {
+
 using namespace metatest;
 
 namespace {
@@ -307,3 +309,5 @@ TEST_F(PropertySetSerializeTest, ReadsJsonDocuments) {
       ConsoleCapture console;
       EXPECT_FALSE(PropertySet::ReadJSON(&none, streamOf(""))); }
 }
+
+}  // namespace property_set_serialize_test
