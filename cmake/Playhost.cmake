@@ -32,10 +32,6 @@ set(PLAYHOST_PCH_STD <algorithm> <atomic> <cstddef> <cstdint> <cstdio> <cstring>
 # The test runners add GoogleTest and the headers most tests include.
 set(PLAYHOST_PCH_TESTS <gtest/gtest.h> <cmath> <filesystem> <fstream> <map> <thread>)
 
-# Areas whose files still define the same file-local names (or, in script, macros that number
-# their statics by line): compiled file by file until those are made unique.
-set(PLAYHOST_UNITY_PENDING core resource script scene render)
-
 # playhost_compile_speed(<target> [PCH <headers>...]): the target's build-time settings. Its
 # headers are precompiled (PLAYHOST_PCH), and with PLAYHOST_UNITY its sources are compiled in
 # batches of PLAYHOST_UNITY_BATCH_SIZE files, which CI turns on: a developer's build keeps one
@@ -49,9 +45,12 @@ function(playhost_compile_speed target)
       target_compile_options(${target} PRIVATE -fpch-preprocess)
     endif()
   endif()
-  if(PLAYHOST_UNITY AND NOT target IN_LIST PLAYHOST_UNITY_PENDING)
+  if(PLAYHOST_UNITY)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
                           UNITY_BUILD_BATCH_SIZE ${PLAYHOST_UNITY_BATCH_SIZE})
+    # A test class deriving from a fixture in its file's anonymous namespace is sound in its own
+    # file; GCC warns about it only because the batch includes that file.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
   endif()
   set_property(GLOBAL APPEND PROPERTY PLAYHOST_SPEED_TARGETS ${target})
 endfunction()

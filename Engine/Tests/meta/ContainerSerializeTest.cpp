@@ -19,7 +19,6 @@
 #include "meta/MetaStream.h"
 #include "support/ConsoleCapture.h"
 
-
 namespace sertest {
 // An int32 element whose stream operations fail for the value 2 and count their calls.
 struct Flaky {

@@ -19,7 +19,6 @@
 #include "meta/SerializeTestTypes.h"
 #include "support/ConsoleCapture.h"
 
-
 namespace jsontest {
 struct Base {
     int32_t mLevel = 0;

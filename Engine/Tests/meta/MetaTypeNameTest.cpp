@@ -219,7 +219,6 @@ using golden::K3GFXVertexState;
 using golden::WinULong;
 namespace {
 
-
 constexpr bool TextEquals(const char* a, std::string_view b) { return std::string_view(a) == b; }
 
 // The raw spelling itself, checked at compile time.

@@ -430,7 +430,7 @@ PropertySet* AsSet(void* pObj) {
     return static_cast<PropertySet*>(pObj);
 }
 
-int OpSerialize(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
+int OpSerializePropertySet(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
     return PropertySet::SerializeSet(static_cast<MetaStream*>(pUserData), AsSet(pObj));
 }
 
@@ -522,7 +522,7 @@ void DescribePropertySet(MetaClassDescription* desc) {
     members.Add(sMembers[0], "mPropVersion", KV_META_OFFSET_OF(PropertySet, mPropVersion), GetTypeDescription<int32_t>());
     members.Add(sMembers[1], "mPropertyFlags", KV_META_OFFSET_OF(PropertySet, mPropertyFlags),
                 GetTypeDescription<Flags>());
-    MetaAddOperation(desc, sOps[0], eMetaOperation_Serialize, &OpSerialize);
+    MetaAddOperation(desc, sOps[0], eMetaOperation_Serialize, &OpSerializePropertySet);
     MetaAddOperation(desc, sOps[1], eMetaOperation_SerializeFinish, &OpSerializeFinish);
     MetaAddOperation(desc, sOps[2], eMetaOperation_SetName, &OpSetName);
     MetaAddOperation(desc, sOps[3], eMetaOperation_RegisterEmbedded, &OpAddEmbeddedHandles);
