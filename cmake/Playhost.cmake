@@ -148,6 +148,8 @@ function(playhost_area name)
     endif()
   endforeach()
   set_property(GLOBAL APPEND PROPERTY PLAYHOST_AREAS ${name})
+  set_property(GLOBAL PROPERTY PLAYHOST_AREA_DEPENDS_${name} ${ARG_DEPENDS})
+  set_property(GLOBAL PROPERTY PLAYHOST_AREA_EXCLUDE_${name} ${ARG_EXCLUDE})
 endfunction()
 
 # Every executable carries the engine's global allocation operators, so that each new and
@@ -157,9 +159,10 @@ function(playhost_executable target)
   playhost_apply_flags(${target})
 endfunction()
 
-# playhost_tests(<area> LIBS <libs>...): Engine/Tests/<area>/**/*.cpp as runner tests_<area>.
+# playhost_tests(<area> LIBS <libs>... [ENVIRONMENT <VAR=value>...]): Engine/Tests/<area>/**/*.cpp
+# as runner tests_<area>, its tests run with the environment given.
 function(playhost_tests area)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;ENVIRONMENT" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/Engine/Tests/${area}/*.cpp")
   add_executable(tests_${area} ${sources})
   target_include_directories(tests_${area} PRIVATE "${CMAKE_SOURCE_DIR}/Engine/Tests")
@@ -170,13 +173,38 @@ function(playhost_tests area)
   if("PkgConfig::SDL2" IN_LIST ARG_LIBS)
     playhost_own_pch(tests_${area})
   endif()
-  gtest_discover_tests(tests_${area} PROPERTIES LABELS ${area} DISCOVERY_TIMEOUT 60)
+  if(ARG_ENVIRONMENT)
+    gtest_discover_tests(tests_${area} PROPERTIES LABELS ${area} ENVIRONMENT "${ARG_ENVIRONMENT}" DISCOVERY_TIMEOUT 60)
+  else()
+    gtest_discover_tests(tests_${area} PROPERTIES LABELS ${area} DISCOVERY_TIMEOUT 60)
+  endif()
 endfunction()
 
-function(playhost_check_layering)
-  # Areas register in build order and may only name earlier ones (checked in playhost_area),
-  # which rules out cycles between the static libraries that CMake would accept silently.
+# playhost_hlsl_shaders(<target> <output-dir> <file.hlsl>...): compiles each file's VSMain and
+# PSMain to SPIR-V (<output-dir>/<name>.vs.spv, <name>.ps.spv) with glslang, with the binding
+# shifts of the Vulkan device (b# -> #, t# -> 16 + #, s# -> 144 + #, u# -> 160 + #), as target
+# <target>.
+function(playhost_hlsl_shaders target output_dir)
+  find_program(GLSLANG_VALIDATOR glslangValidator REQUIRED)
+  set(outputs "")
+  foreach(shader IN LISTS ARGN)
+    get_filename_component(shader_name "${shader}" NAME_WE)
+    foreach(stage_entry IN ITEMS "vert;VSMain;vs" "frag;PSMain;ps")
+      list(GET stage_entry 0 stage)
+      list(GET stage_entry 1 entry)
+      list(GET stage_entry 2 suffix)
+      set(output "${output_dir}/${shader_name}.${suffix}.spv")
+      add_custom_command(OUTPUT "${output}"
+        COMMAND ${CMAKE_COMMAND} -E make_directory "${output_dir}"
+        COMMAND ${GLSLANG_VALIDATOR} -D -V -S ${stage} -e ${entry} --shift-cbuffer-binding 0 --shift-texture-binding 16
+                --shift-sampler-binding 144 --shift-UAV-binding 160 -fhlsl_functionality1 --quiet -o "${output}" "${shader}"
+        DEPENDS "${shader}" COMMENT "HLSL to SPIR-V: ${shader_name}.${suffix}" VERBATIM)
+      list(APPEND outputs "${output}")
+    endforeach()
+  endforeach()
+  add_custom_target(${target} DEPENDS ${outputs})
 endfunction()
+
 
 # playhost_encipher_scripts(<target> <output-dir> <script>...): a target that enciphers each
 # Lua script into <output-dir> (same file name) with playhost_encipher_script and the build's

@@ -15,7 +15,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/temp-user-folders.sh"
 game="$work/Game \"One\""
 mkdir -p "$game/Tools" "$work/src/Tools"
 
-cat >"$work/src/_resdesc_50_Game.lua" <<'EOF'
+cat >"$work/src/_resources_Game.lua" <<'EOF'
 print("description " .. _currentFile .. " in " .. _currentDirectory)
 local set = CreateResourceLocationConfiguration("Game")
 set.enableMode = "constant"
@@ -23,7 +23,7 @@ set.logicalDestination = "<>"
 RegisterResourceLocationConfiguration(set)
 EOF
 # Runs first: its name sorts before the game folder's description, though its folder is deeper.
-cat >"$work/src/Tools/_resdesc_10_Tools.lua" <<'EOF'
+cat >"$work/src/Tools/_resources_EditorTools.lua" <<'EOF'
 print("description " .. _currentFile)
 EOF
 cat >"$work/src/_project.lua" <<'EOF'
@@ -42,7 +42,7 @@ EOF
 cat >"$work/src/helper.lua" <<'EOF'
 function Helper() return "called the helper" end
 EOF
-for script in _resdesc_50_Game.lua Tools/_resdesc_10_Tools.lua _project.lua _boot.lua helper.lua; do
+for script in _resources_Game.lua Tools/_resources_EditorTools.lua _project.lua _boot.lua helper.lua; do
   "$encipher" "$work/src/$script" "$game/$script" || exit 1
 done
 
@@ -55,8 +55,8 @@ fail() { echo "boot-scripts-run: $*" >&2; exit 1; }
 grep -q "3 frames, shutdown complete, exit code 0" "$work/out" || fail "no complete shutdown"
 
 expected=(
-  "description _resdesc_10_Tools.lua"
-  "description _resdesc_50_Game.lua in $game/"
+  "description _resources_EditorTools.lua"
+  "description _resources_Game.lua in $game/"
   "project ran"
   "project went on"
   "boot ran, project global nil"
@@ -71,6 +71,6 @@ grep -qx "boot reports an error" "$work/err" || fail "the boot script's error is
 rm -rf "$game"/* && cp -r "$work/src/." "$game/"
 "$program" --frames 3 "$game" >"$work/out" 2>"$work/err"
 cat "$work/err"
-grep -qx "Unencrypted: $game/_resdesc_50_Game.lua" "$work/err" || fail "a plain description file is not reported"
+grep -qx "Unencrypted: $game/_resources_Game.lua" "$work/err" || fail "a plain description file is not reported"
 grep -qx "Couldn't read file: _boot.lua" "$work/err" || fail "a missing boot script is not reported"
 echo "boot-scripts-run: passed"

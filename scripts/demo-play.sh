@@ -32,6 +32,9 @@ expected=(
   "Demo: agent crab created and found, legs 8, mood callbacks happy sleepy"
   "Demo: agent gull destroyed, callback for gull"
   "Demo: threads done: one waited 5 frames, one slept 0.25 s"
+  "Demo: line 2101249 in english: Welcome to the harbour."
+  "Demo: line 2101249 in french: Bienvenue au port."
+  "Demo: language back to english"
   "Demo: game saved as demo_slot with 7 coins"
   "Demo: state changed to 99 coins; loading demo_slot"
   "Demo: boot after loading demo_slot"
@@ -50,9 +53,9 @@ save="$XDG_DATA_HOME/Kelvane Games/Demo/demo_slot.bundle"
 broken="$work/Broken"
 mkdir -p "$broken" "$work/src"
 printf 'local set = CreateResourceLocationConfiguration("Broken")\nset.enableMode = "constant"\nset.logicalDestination = "<>"\nRegisterResourceLocationConfiguration(set)\n' \
-  >"$work/src/_resdesc_50_Broken.lua"
+  >"$work/src/_resources_Broken.lua"
 printf 'print("Broken: boot")\nlocal nothing = nil\nnothing.field = 1\n' >"$work/src/_boot.lua"
-for script in _resdesc_50_Broken.lua _boot.lua; do
+for script in _resources_Broken.lua _boot.lua; do
   "$encipher" "$work/src/$script" "$broken/$script" || exit 1
 done
 "$program" "$broken" >"$work/out" 2>"$work/err"

@@ -8,25 +8,34 @@
 # PLAYHOST_FUZZ_JOBS (default 3) targets run at once, one core each.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+seconds=60
+if [[ "${1:-}" =~ ^[0-9]+$ ]]; then seconds="$1"; shift; fi
+jobs="${PLAYHOST_FUZZ_JOBS:-3}"
+# Every fuzz target: Engine/Fuzz/Fuzz<Name>.cpp but the shared support and the standalone main.
+known=()
+for source in "$root"/Engine/Fuzz/Fuzz*.cpp; do
+  name="$(basename "$source" .cpp)"
+  name="${name#Fuzz}"
+  case "$name" in Support | StandaloneMain) continue ;; esac
+  known+=("$(sed -E 's/([a-z0-9])([A-Z])/\1_\2/g' <<<"$name" | tr '[:upper:]' '[:lower:]')")
+done
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+  targets=("${known[@]}")
+fi
+for name in "${targets[@]}"; do
+  if ! printf '%s\n' "${known[@]}" | grep -qx -- "$name"; then
+    echo "fuzz.sh: no fuzz target '$name'; the targets are: ${known[*]}" >&2
+    exit 2
+  fi
+done
 PLAYHOST_SETUP_FUZZ=1 bash "$root/scripts/setup.sh"
 deps="${PLAYHOST_DEPS:-$root/.deps}"
 build="$root/build/fuzz"
-seconds="${1:-60}"
-shift || true
-jobs="${PLAYHOST_FUZZ_JOBS:-3}"
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DPLAYHOST_DEPS_DIR="$deps" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g" \
   -DPLAYHOST_SANITIZE=ON -DPLAYHOST_FUZZ=ON -DPLAYHOST_TESTS=OFF -DPLAYHOST_BENCHMARKS=OFF >/dev/null
-targets=("$@")
-if [ ${#targets[@]} -eq 0 ]; then
-  for source in "$root"/Engine/Fuzz/Fuzz*.cpp; do
-    name="$(basename "$source" .cpp)"
-    name="${name#Fuzz}"
-    [ "$name" = "Support" ] && continue
-    targets+=("$(sed -E 's/([a-z0-9])([A-Z])/\1_\2/g' <<<"$name" | tr '[:upper:]' '[:lower:]')")
-  done
-fi
 cmake --build "$build" -j "$jobs" --target $(printf 'fuzz_%s ' "${targets[@]}")
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:allocator_may_return_null=1}"

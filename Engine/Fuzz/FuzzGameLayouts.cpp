@@ -5,71 +5,13 @@
 // values of every animated type, read from the binary meta stream.
 // The first two bytes pick the type among every registered readable type.
 #include "FuzzSupport.h"
-#include "acting/TransitionMap.h"
-#include "animation/Animation.h"
-#include "animation/blending/DelaunayTriangleSet.h"
-#include "animation/chores/ClipResourceFilter.h"
-#include "animation/locomotion/AgentMap.h"
-#include "animation/locomotion/LocomotionDB.h"
-#include "animation/mixers/AnimationTypeOperations.h"
-#include "animation/skeletal/SkeletonInstance.h"
-#include "animation/walking/WalkAnimator.h"
-#include "animation/tracks/CompressedKeyTypes.h"
+#include "GameTypeRegistration.h"
 #include "meta/MetaStream.h"
-#include "render/mesh/D3DMesh.h"
-#include "render/mesh/K3MeshRecords.h"
-#include "render/mesh/K3Texture.h"
-#include "render/mesh/RenderObject_Mesh.h"
-#include "scene/Camera.h"
-#include "scene/SaveGame.h"
-#include "scene/Scene.h"
-#include "scene/walk/WalkBoxes.h"
-#include "scene/walk/WalkPath.h"
-#include "script/Rules.h"
-#include "sound/SoundAnimatedValueTypes.h"
-#include "voice/VoiceAnimatedValueTypes.h"
-#include "voice/VoiceData.h"
-
-namespace {
-
-// Descriptions are made on first use; make these before the readable types are listed.
-void RegisterGameLayouts() {
-    GetTypeDescription<Scene>();
-    GetTypeDescription<SaveGame>();
-    GetTypeDescription<Camera>();
-    GetTypeDescription<WalkBoxes>();
-    GetTypeDescription<WalkPath>();
-    GetTypeDescription<Animation>();
-    GetTypeDescription<K3Texture>();
-    GetTypeDescription<K3MeshLOD>();
-    GetTypeDescription<K3MeshMaterial>();
-    GetTypeDescription<K3MeshMaterialOverride>();
-    GetTypeDescription<D3DMesh>();
-    GetTypeDescription<AgentMap>();
-    GetTypeDescription<LocomotionDB>();
-    GetTypeDescription<TransitionMap>();
-    GetTypeDescription<VoiceData>();
-    GetTypeDescription<ClipResourceFilter>();
-    GetTypeDescription<PerAgentClipResourceFilter>();
-    GetTypeDescription<Rules>();
-    GetTypeDescription<RenderObject_Mesh::MeshInstance>();
-    GetTypeDescription<SkeletonInstance>();
-    GetTypeDescription<WalkAnimator>();
-    GetTypeDescription<DelaunayTriangleSet>();
-    // The animated value types, with the rows the areas above animation fill, as the program does.
-    Acting_ProvideAnimatedValueTypes();
-    Voice_ProvideAnimatedValueTypes();
-    Sound_ProvideAnimatedValueTypes();
-    Animation_RegisterTypeOperations();
-    Meta_RegisterCompressedKeyTypes();  // the compressed key tracks an animation holds
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool sRegistered = [] {
         FuzzSetUpOnce();
-        RegisterGameLayouts();
+        FuzzRegisterGameTypes();
         return true;
     }();
     (void)sRegistered;

@@ -1,5 +1,7 @@
 #include "FuzzSupport.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -55,6 +57,15 @@ Ptr<MetaStreamStorage> FuzzMetaStorage(const uint8_t* data, size_t size) {
     return DataStreamMetaStorage::Wrap(FuzzMemoryStream(data, size), Ptr<BlowfishCipher>());
 }
 
+namespace {
+
+// The two bytes that pick a type: the low 16 bits of its name's CRC.
+uint32_t FuzzTypePick(const MetaClassDescription* type) {
+    return static_cast<uint32_t>(type->GetTypeNameSymbol().GetCRC() & 0xFFFFu);
+}
+
+}  // namespace
+
 MetaClassDescription* const* FuzzReadableTypes(size_t* pOutCount) {
     static const std::vector<MetaClassDescription*> sTypes = [] {
         std::vector<MetaClassDescription*> types;
@@ -64,6 +75,15 @@ MetaClassDescription* const* FuzzReadableTypes(size_t* pOutCount) {
             if (life != nullptr && life->mpCreate != nullptr && life->mpDelete != nullptr &&
                 !desc->HasFlag(kMetaClass_NotSerialized))
                 types.push_back(desc);
+        }
+        std::sort(types.begin(), types.end(), [](const MetaClassDescription* a, const MetaClassDescription* b) {
+            const uint64_t crcA = a->GetTypeNameSymbol().GetCRC(), crcB = b->GetTypeNameSymbol().GetCRC();
+            return FuzzTypePick(a) != FuzzTypePick(b) ? FuzzTypePick(a) < FuzzTypePick(b) : crcA < crcB;
+        });
+        // Seeds for a type start with its pick, little-endian: PLAYHOST_FUZZ_LIST_TYPES lists them.
+        if (std::getenv("PLAYHOST_FUZZ_LIST_TYPES") != nullptr) {
+            for (const MetaClassDescription* type : types)
+                std::fprintf(stderr, "%04x %s\n", FuzzTypePick(type), type->GetCleanTypeName().c_str());
         }
         return types;
     }();
@@ -76,7 +96,13 @@ void FuzzReadPickedType(MetaStream& stream, const uint8_t* data, size_t size) {
     MetaClassDescription* const* types = FuzzReadableTypes(&count);
     if (size < 2 || count == 0)
         return;
-    MetaClassDescription* type = types[(size_t{data[0]} | size_t{data[1]} << 8) % count];
+    // The first type whose pick is at or after the two bytes, wrapping around: a seed keeps
+    // its type when other types are registered.
+    const uint32_t pick = uint32_t{data[0]} | uint32_t{data[1]} << 8;
+    size_t index = 0;
+    while (index < count && FuzzTypePick(types[index]) < pick)
+        ++index;
+    MetaClassDescription* type = types[index % count];
     if (!stream.OpenOnStorage(FuzzMetaStorage(data + 2, size - 2), eMetaStream_Read, MetaStreamOpenParams()))
         return;
     void* object = type->mpLifecycle->mpCreate();

@@ -22,10 +22,12 @@ Ptr<MetaStreamStorage> FuzzMetaStorage(const uint8_t* data, size_t size);
 class MetaClassDescription;
 
 // The registered types a stream can be read into (they can be created and deleted and are
-// serialised), in registration order.
+// serialised), ordered by their pick: the low 16 bits of the CRC of their name, then the CRC.
+// With PLAYHOST_FUZZ_LIST_TYPES set, the first call prints each pick and type name.
 MetaClassDescription* const* FuzzReadableTypes(size_t* pOutCount);
 
-// Reads the bytes after the first two into a new object of the type those two pick, through
-// `stream` (opened here on the rest); the object is deleted afterwards.
+// Reads the bytes after the first two into a new object of the type those two pick (the first
+// type whose pick is at or after them, little-endian, wrapping), through `stream` (opened here
+// on the rest); the object is deleted afterwards.
 class MetaStream;
 void FuzzReadPickedType(MetaStream& stream, const uint8_t* data, size_t size);

@@ -111,6 +111,40 @@ local function CheckRestored()
     Say("load restored the saved state: 7 coins")
 end
 
+-- Line 1 of the demo's language database "demo_lines.landb" (project 1, database 1).
+local kLineNumber = "2101249"
+local kLanguageDatabase = "demo_lines.landb"
+
+-- A language database answers in the language it was loaded in, so it is loaded again after
+-- each switch (as dialogs rebind their databases).
+local function ReloadLanguageDatabase()
+    Unload(kLanguageDatabase)
+    assert(Load(kLanguageDatabase) ~= nil, "the language database " .. kLanguageDatabase .. " did not load")
+end
+
+local function SwitchLanguages()
+    -- The demo's lines are graph-dialog lines, whose databases answer in the game language.
+    PropertySet("prefs.prop", "Enable Dialog System 2.0", true)
+    -- Languages are installed by resource sets of their names.
+    ResourceSetCreate("english")
+    ResourceSetCreate("french")
+    LangSetCurLanguage("english")
+    ReloadLanguageDatabase()
+    local english = LangGetTextFromID(kLineNumber)
+    assert(english == "Welcome to the harbour.", "english line: " .. english)
+    Say("line " .. kLineNumber .. " in " .. LangGetCurLanguage() .. ": " .. english)
+    LangSetCurLanguage("French")
+    assert(LangGetCurLanguage() == "french", "language after the switch: " .. LangGetCurLanguage())
+    ReloadLanguageDatabase()
+    local french = LangGetTextFromID(kLineNumber)
+    assert(french == "Bienvenue au port.", "french line: " .. french)
+    Say("line " .. kLineNumber .. " in " .. LangGetCurLanguage() .. ": " .. french)
+    LangSetCurLanguage("english")
+    ReloadLanguageDatabase()
+    assert(LangGetTextFromID(kLineNumber) == english, "back in english")
+    Say("language back to " .. LangGetCurLanguage())
+end
+
 -- Runs `stages` in turn in a script thread; a failure quits with exit code 1.
 local function RunStages(stages, quitAfter)
     ThreadStart(function()
@@ -146,6 +180,7 @@ function Demo.Boot()
         { "scene", OpenScene },
         { "agents", PlayWithAgents },
         { "threads", RunThreads },
+        { "languages", SwitchLanguages },
         { "save", SaveChangeAndLoad },
     }, false)
 end

@@ -1,5 +1,6 @@
 #include "folders/AtomicFileWrite.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -34,6 +36,19 @@ bool WriteAll(int descriptor, const char* data, size_t size) {
 void SyncFolderOf(const std::string& path) {
     const size_t slash = path.rfind('/');
     SyncFolderToDisk(slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash));
+}
+
+// The name mkostemp gives a temporary file of `base`: `base`, '.', six letters or digits.
+bool IsTemporaryNameOf(const std::string& name, const std::string& base) {
+    constexpr size_t kSuffix = 6;
+    if (name.size() != base.size() + 1 + kSuffix || name.compare(0, base.size(), base) != 0 || name[base.size()] != '.')
+        return false;
+    for (size_t i = base.size() + 1; i < name.size(); ++i) {
+        const char c = name[i];
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return false;
+    }
+    return true;
 }
 
 bool SyncDescriptorOf(const std::string& path, int flags) {
@@ -92,4 +107,28 @@ bool SyncFileToDisk(const std::string& path) {
 
 bool SyncFolderToDisk(const std::string& path) {
     return SyncDescriptorOf(path, O_DIRECTORY);
+}
+
+int RemoveStaleTemporaries(const std::string& path, int minAgeSeconds) {
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr)
+        return 0;
+    const time_t now = time(nullptr);
+    int removed = 0;
+    while (const dirent* entry = readdir(dir)) {
+        if (!IsTemporaryNameOf(entry->d_name, base))
+            continue;
+        struct stat info {};
+        // Never follow a link: only our own regular files go.
+        if (fstatat(dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode) ||
+            info.st_uid != geteuid() || now - info.st_mtime < minAgeSeconds)
+            continue;
+        if (unlinkat(dirfd(dir), entry->d_name, 0) == 0)
+            ++removed;
+    }
+    closedir(dir);
+    return removed;
 }

@@ -15,3 +15,9 @@ bool WriteFileAtomically(const std::string& path, const void* data, size_t size,
 bool SyncFileToDisk(const std::string& path);
 // Flushes the folder `path` (its entries, such as a renamed file) to the disk.
 bool SyncFolderToDisk(const std::string& path);
+
+// Removes the temporary files that WriteFileAtomically left beside `path` when the process
+// was killed half-way: regular files named `path` + "." + six letters or digits whose last
+// change is at least `minAgeSeconds` old (a younger one may belong to a write that is still
+// going on in another process). Returns how many it removed.
+int RemoveStaleTemporaries(const std::string& path, int minAgeSeconds);

@@ -158,6 +158,8 @@ std::string RegistryStore::CutToCharacters(const std::string& text, size_t maxCh
 // tells the caller to treat the store as empty.
 bool RegistryStore::ReadEntries(std::string* pOutText, bool* pOutDamaged) {
     *pOutDamaged = false;
+    // A write killed half-way leaves its temporary file; the next use of the store removes it.
+    RemoveStaleTemporaries(mPath, kStaleTemporarySeconds);
     if (!ReadFile(mPath, pOutText)) {
         if (errno != ENOENT)
             mProblem = "cannot read the registry store '" + mPath + "': " + std::strerror(errno);

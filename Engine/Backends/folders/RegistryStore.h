@@ -25,6 +25,8 @@ public:
     // The most characters a read accepts; a longer stored value fails the read.
     static constexpr size_t kMaxReadCharacters = 511;
     static constexpr const char* kHeader = "Playhost registry 1";
+    // A temporary file of a write older than this is left from a write that was killed.
+    static constexpr int kStaleTemporarySeconds = 60;
 
     // A store over the file `path` (made at the first write, with its folder).
     explicit RegistryStore(std::string path) : mPath(std::move(path)) {}

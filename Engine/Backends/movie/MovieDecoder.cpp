@@ -2,6 +2,9 @@
 
 #include "movie/FfmpegLibrary.h"
 
+#include <cstring>
+#include <new>
+
 namespace {
 
 // Protocols a movie source may use: local files and HTTP(S) live streams with what they need.
@@ -78,7 +81,20 @@ bool MovieDecoder::Open(const std::string& source) {
     else if (mpFormat->duration != AV_NOPTS_VALUE && mpFormat->duration > 0)
         mDuration = static_cast<double>(mpFormat->duration) / AV_TIME_BASE;
     mPixels.assign(static_cast<size_t>(mWidth) * static_cast<size_t>(mHeight) * 4, 0);
+    AllocateScaledFrame();
     return true;
+}
+
+void MovieDecoder::AllocateScaledFrame() {
+    // The scaler writes whole SIMD blocks: past the end of a row of odd width and past the
+    // last row. It gets rows aligned as FFmpeg aligns its own frames, and padding after them.
+    mScaledStride = (static_cast<size_t>(mWidth) * 4 + kScaledAlign - 1) & ~(kScaledAlign - 1);
+    const size_t bytes = mScaledStride * static_cast<size_t>(mHeight) + kScaledPadding;
+    mpScaled.reset(static_cast<uint8_t*>(::operator new(bytes, std::align_val_t(kScaledAlign))));
+}
+
+void MovieDecoder::AlignedDelete::operator()(uint8_t* p) const {
+    ::operator delete(p, std::align_val_t(kScaledAlign));
 }
 
 void MovieDecoder::Close() {
@@ -97,6 +113,8 @@ void MovieDecoder::Close() {
     mTimeBase = mDuration = mFrameTime = 0.0;
     mbFlushing = false;
     mPixels.clear();
+    mpScaled.reset();
+    mScaledStride = 0;
 }
 
 bool MovieDecoder::ConvertFrame() {
@@ -107,9 +125,14 @@ bool MovieDecoder::ConvertFrame() {
                                            mWidth, mHeight, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (mpScaler == nullptr)
         return false;
-    uint8_t* planes[4] = {mPixels.data(), nullptr, nullptr, nullptr};
-    int strides[4] = {mWidth * 4, 0, 0, 0};
-    return mpLib->sws_scale(mpScaler, mpFrame->data, mpFrame->linesize, 0, mHeight, planes, strides) == mHeight;
+    uint8_t* planes[4] = {mpScaled.get(), nullptr, nullptr, nullptr};
+    int strides[4] = {static_cast<int>(mScaledStride), 0, 0, 0};
+    if (mpLib->sws_scale(mpScaler, mpFrame->data, mpFrame->linesize, 0, mHeight, planes, strides) != mHeight)
+        return false;
+    const size_t rowBytes = static_cast<size_t>(mWidth) * 4;
+    for (size_t y = 0; y < static_cast<size_t>(mHeight); ++y)
+        std::memcpy(mPixels.data() + rowBytes * y, mpScaled.get() + mScaledStride * y, rowBytes);
+    return true;
 }
 
 MovieDecodeResult MovieDecoder::ReceiveFrame(bool* pNeedInput) {

@@ -4,7 +4,9 @@
 // in presentation order, each converted to tightly packed 8-bit RGBA of the video's size.
 // A source that cannot be opened or decoded fails with a short reason, never a crash.
 // Audio is not decoded. Not thread-safe: one thread uses a decoder at a time.
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -53,6 +55,15 @@ private:
     bool Fail(const char* what, int code);
     bool ConvertFrame();
     MovieDecodeResult ReceiveFrame(bool* pNeedInput);
+    void AllocateScaledFrame();
+
+    // The scaler's own target: rows aligned to 64 bytes, 64 bytes of padding after the last
+    // (FFmpeg's frame alignment and its input padding).
+    static constexpr size_t kScaledAlign = 64;
+    static constexpr size_t kScaledPadding = 64;
+    struct AlignedDelete {
+        void operator()(uint8_t* p) const;
+    };
 
     const FfmpegLibrary* mpLib = nullptr;  // loaded by the first Open
     AVFormatContext* mpFormat = nullptr;
@@ -68,5 +79,7 @@ private:
     double mFrameTime = 0.0;
     bool mbFlushing = false;
     std::vector<uint8_t> mPixels;
+    std::unique_ptr<uint8_t, AlignedDelete> mpScaled;
+    size_t mScaledStride = 0;
     std::string mError;
 };

@@ -25,19 +25,22 @@ constexpr int32_t kWrittenVersion = 5;
 constexpr uint64_t kAnimationValueAlignment = 32;
 constexpr int kMaxEntryCount = 0xFFFF;
 
-// Whether `type` is an animated value: AnimationValueInterfaceBase at its start, through its
-// chain of base-class members.
-bool IsAnimatedValueType(const MetaClassDescription* type) {
-    const MetaClassDescription* root = GetTypeDescription<AnimationValueInterfaceBase>();
-    for (int depth = 0; type != nullptr && depth < 16; ++depth) {
-        if (type == root)
-            return true;
-        const MetaMemberRecord* base = type->mpFirstMember;
-        if (base == nullptr || (base->mFlags & kMetaMember_BaseClass) == 0 || base->mOffset != 0)
-            return false;
-        type = base->mpMemberDesc;
+// Where AnimationValueInterfaceBase sits inside an object of `type`, found through the type's
+// base-class members (a value type may derive from it through a base that is not its first,
+// as KeyframedValue<T> does); -1 when `type` is not an animated value.
+int64_t AnimatedValueBaseOffset(const MetaClassDescription* type, int depth = 0) {
+    if (type == nullptr || depth > 16)
+        return -1;
+    if (type == GetTypeDescription<AnimationValueInterfaceBase>())
+        return 0;
+    for (const MetaMemberRecord* member = type->mpFirstMember; member != nullptr; member = member->mpNextMember) {
+        if ((member->mFlags & kMetaMember_BaseClass) == 0)
+            continue;
+        const int64_t inner = AnimatedValueBaseOffset(member->mpMemberDesc, depth + 1);
+        if (inner >= 0)
+            return member->mOffset + inner;
     }
-    return false;
+    return -1;
 }
 
 // The description of a stored value type, or null with a console message.
@@ -47,7 +50,8 @@ MetaClassDescription* FindValueType(Symbol name, bool inPlace) {
                        static_cast<unsigned long long>(name.GetCRC()));
     const MetaLifecycleTable* lifecycle = type->mpLifecycle;
     const bool constructible = lifecycle != nullptr && (inPlace ? lifecycle->mpConstruct != nullptr : lifecycle->mpCreate != nullptr);
-    KV_FAIL_COND_V_MSG(!IsAnimatedValueType(type) || !constructible || type->mClassSize == 0, nullptr,
+    const int64_t baseOffset = AnimatedValueBaseOffset(type);
+    KV_FAIL_COND_V_MSG(baseOffset < 0 || baseOffset >= static_cast<int64_t>(type->mClassSize) || !constructible, nullptr,
                        "Animation: the type '%s' is not an animated value\n", type->mpTypeInfoName);
     return type;
 }
@@ -161,6 +165,13 @@ Animation::Animation(Animation&& other) noexcept {
 
 Animation::~Animation() {
     ClearValues();
+}
+
+AnimationValueInterfaceBase* Animation::AsAnimatedValue(void* object, const MetaClassDescription* type) {
+    const int64_t offset = AnimatedValueBaseOffset(type);
+    if (object == nullptr || offset < 0)
+        return nullptr;
+    return reinterpret_cast<AnimationValueInterfaceBase*>(static_cast<uint8_t*>(object) + offset);
 }
 
 MetaClassDescription* Animation::GetDescription() const {
@@ -410,7 +421,7 @@ int Animation::ReadCurrentLayout(MetaStream& stream, int32_t count) {
         for (int i = 0; i < entry.mCount; ++i) {
             context.mUsed = static_cast<int32_t>((static_cast<int64_t>(context.mUsed) + 31) & ~int64_t{31});
             entry.mpType->ConstructObject(cursor);
-            auto* value = reinterpret_cast<AnimationValueInterfaceBase*>(cursor);
+            auto* value = Animation::AsAnimatedValue(cursor, entry.mpType);
             cursor += entry.mpType->mClassSize;
             if (mValues.AddElement(Ptr<AnimationValueInterfaceBase>(value)) == nullptr) {
                 value->~AnimationValueInterfaceBase();
@@ -451,7 +462,7 @@ int Animation::ReadOldLayout(MetaStream& stream, int32_t count) {
         KV_FAIL_COND_V_MSG(groupCount < 0 || total > count, eMetaOp_Fail,
                            "Animation: the value types list more than %d values\n", count);
         for (int32_t i = 0; i < groupCount; ++i) {
-            auto* value = static_cast<AnimationValueInterfaceBase*>(type->CreateObject());
+            auto* value = Animation::AsAnimatedValue(type->CreateObject(), type);
             KV_FAIL_COND_V_MSG(value == nullptr, eMetaOp_Fail, "Animation: cannot create a value of '%s'\n",
                                type->mpTypeInfoName);
             if (mValues.AddElement(Ptr<AnimationValueInterfaceBase>(value)) == nullptr) {

@@ -65,6 +65,11 @@ public:
     // The first value of `name` whose value type is `type` (null: any), whose kind is `kind`
     // (0: any) and whose flags hold every bit of `mask`; null when none.
     AnimationValueInterfaceBase* FindAnimatedValue(Symbol name, MetaClassDescription* type, int kind, int32_t mask) const;
+
+    // The animated value inside `object`, an object of `type`, found through the type's
+    // base classes (KeyframedValue<T> does not start with it); null when `object` is null
+    // or `type` is not an animated value.
+    static AnimationValueInterfaceBase* AsAnimatedValue(void* object, const MetaClassDescription* type);
     bool HasAdditiveValue() const;
     bool AllValuesHaveAtMostOneKey() const;
     bool AllValuesHaveNoKeys() const;

@@ -26,6 +26,11 @@
 template <class T>
 struct MetaTypeDescriptor;
 
+// Element types whose new slots AllocateElements fills with default elements itself, for
+// callers that never construct them (elements holding counted references).
+template <class T>
+struct DCArrayConstructsAllocatedSlots : std::false_type {};
+
 template <typename T>
 class DCArray : public ContainerInterface {
 public:
@@ -84,7 +89,8 @@ public:
     // Null for an index outside the elements.
     void* GetElement(int index) override { return IsIndex(index) ? static_cast<void*>(mpStorage + index) : nullptr; }
     // Grows by `count` slots and sets the size to `count`; the slots from the old size on are
-    // not constructed: the caller constructs each in place before it is read or destroyed.
+    // not constructed: the caller constructs each in place before it is read or destroyed
+    // (unless DCArrayConstructsAllocatedSlots<T> holds: they are then default elements).
     // Elements past `count` are destroyed first. False, unchanged, for a negative count or a
     // failed growth.
     bool AllocateElements(int count) override;
@@ -284,6 +290,9 @@ bool DCArray<T>::AllocateElements(int count) {
     if (!Resize(count))
         return false;
     Truncate(count);
+    if constexpr (DCArrayConstructsAllocatedSlots<T>::value)
+        for (int i = mSize; i < count; ++i)
+            new (mpStorage + i) T();
     mSize = count;
     return true;
 }

@@ -5,14 +5,6 @@
 
 namespace {
 
-void DescribeOwner(MetaClassDescription* desc) {
-    static MetaMemberRecord sMembers[1];
-    desc->mpLifecycle = &MetaStandardLifecycle<UID::Owner>::kTable;
-    MetaMemberList members(desc);
-    members.Add(sMembers[0], "miUniqueID", KV_META_OFFSET_OF(UID::Owner, miUniqueID), GetTypeDescription<int>(),
-                kMetaMember_Marker20);
-}
-
 void DescribeCategory(MetaClassDescription* desc) {
     static MetaMemberRecord sMembers[3];
     desc->mpLifecycle = &MetaStandardLifecycle<NoteCategory>::kTable;
@@ -25,9 +17,6 @@ void DescribeCategory(MetaClassDescription* desc) {
 
 }  // namespace
 
-MetaClassDescription* MetaTypeDescriptor<UID::Owner>::Get() {
-    return MetaBuildDescription<UID::Owner>(&DescribeOwner);
-}
 MetaClassDescription* MetaTypeDescriptor<NoteCategory>::Get() {
     return MetaBuildDescription<NoteCategory>(&DescribeCategory);
 }

@@ -27,7 +27,7 @@
 #include "core/math/Transform.h"
 #include "core/math/Vector2.h"
 #include "core/base/WeakPtr.h"
-#include "core/sound/SoundEventName.h"
+#include "resource/types/SoundEventName.h"
 #include "meta/EnumBase.h"
 #include "scene/Node.h"
 #include "resource/handles/Handle.h"

@@ -38,7 +38,7 @@
 #include "core/text/Symbol.h"
 #include "core/math/Vector3.h"
 #include "core/base/WeakPtr.h"
-#include "core/sound/SoundEventName.h"
+#include "resource/types/SoundEventName.h"
 #include "core/sound/SoundReverbPreset.h"
 #include "resource/handles/FileName.h"
 #include "resource/handles/Handle.h"
@@ -356,8 +356,13 @@ public:
     const std::list<RenderObjectInterface*>& GetRenderObjects() const { return mRenderObjects; }
     void AdjustRenderFlagCount(int32_t index, bool set);
     bool HasRenderFlag(int32_t index) const;
-    // Pushes the bits of `mask` not yet pushed this frame to every render object.
+    // Pushes the bits of `mask` not yet pushed this frame to every render object, through the
+    // dirty-mark handler (kind 2: a scene-wide change).
     void MarkRenderDirty(uint32_t mask);
+    // How the scene marks one of its render objects dirty (object, bits, kind). The renderer,
+    // which owns render objects, installs it; returns the handler it replaces.
+    using RenderObjectDirtyHandler = void (*)(RenderObjectInterface* object, uint32_t bits, int32_t kind);
+    static RenderObjectDirtyHandler SetRenderObjectDirtyHandler(RenderObjectDirtyHandler handler);
     uint32_t GetRenderDirtyMask() const { return mRenderDirtyMask; }
     static void MarkAllScenesRenderDirty(uint32_t mask);
     static void MarkAllSceneLightsDirty(uint32_t mask);

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "scene/LightGroup.h"
-#include "scene/RenderObjectInterface.h"
 #include "scene/Scene.h"
 
 void LightGroup::AddLight(LightInstance* light) {
@@ -152,11 +151,25 @@ bool Scene::HasRenderFlag(int32_t index) const {
     return (index == 0 || index == 1) && mRenderFlagCounts[index] > 0;
 }
 
+namespace {
+
+// Render objects live in the renderer, above the scene: it installs how they are marked.
+Scene::RenderObjectDirtyHandler gSceneLightsRenderDirtyHandler = nullptr;
+
+}  // namespace
+
+Scene::RenderObjectDirtyHandler Scene::SetRenderObjectDirtyHandler(RenderObjectDirtyHandler handler) {
+    RenderObjectDirtyHandler previous = gSceneLightsRenderDirtyHandler;
+    gSceneLightsRenderDirtyHandler = handler;
+    return previous;
+}
+
 void Scene::MarkRenderDirty(uint32_t mask) {
     if ((mRenderDirtyMask & mask) == mask)
         return;
-    for (RenderObjectInterface* object : mRenderObjects)
-        object->SetRenderDirty(mask, 2);
+    if (gSceneLightsRenderDirtyHandler != nullptr)
+        for (RenderObjectInterface* object : mRenderObjects)
+            gSceneLightsRenderDirtyHandler(object, mask, 2);
     mRenderDirtyMask |= mask;
 }
 

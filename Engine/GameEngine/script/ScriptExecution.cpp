@@ -55,7 +55,9 @@ int PushFileError(lua_State* L, const char* format, const char* name) {
 }
 
 // The concrete location holding `name` and its stream; null when none holds or opens it.
-Ptr<DataStream> OpenScriptStream(const char* name) {
+// `pOutFromArchive` tells whether that location is one of the game's data archives.
+Ptr<DataStream> OpenScriptStream(const char* name, bool* pOutFromArchive) {
+    *pOutFromArchive = false;
     const ResourceAddress address(name);
     const ResourceAddress concrete = address.ResolveConcrete();
     const ResourceAddress* locationAddress = concrete.GetLocationAddress();
@@ -64,7 +66,23 @@ Ptr<DataStream> OpenScriptStream(const char* name) {
     Ptr<ResourceConcreteLocation> location = ResourceConcreteLocation::FindByAddress(*locationAddress);
     if (!location)
         return nullptr;
+    *pOutFromArchive = locationAddress->GetScheme() == ResourceAddress::eScheme_Archive;
     return location->OpenStream(concrete.GetResource(), ResourceConcreteLocation::eStreamMode_Read, 0);
+}
+
+// Lua runs a compiled chunk without verifying it, and a crafted one can ask for any amount of
+// memory or write outside it. Only the game's own archives may hold compiled scripts, and only
+// when the game allows them with the preference "Allow Compiled Scripts"; everything else,
+// the user's folders and loose files included, loads as source text.
+bool CompiledChunksAllowed(bool fromArchive) {
+    if (!fromArchive || gData.mpPreferences == nullptr)
+        return false;
+    const bool* allowed = gData.mpPreferences->GetKeyValue<bool>(Symbol("Allow Compiled Scripts"));
+    return allowed != nullptr && *allowed;
+}
+
+bool IsCompiledChunk(const uint8_t* chunk, size_t size) {
+    return size >= 4 && std::memcmp(chunk, LUA_SIGNATURE, 4) == 0;
 }
 
 double SecondsSince(uint64_t cycles) {
@@ -254,7 +272,8 @@ void ScriptManager::ConvertSyntaxError(lua_State* L, const String& chunkName) {
 int ScriptManager::LoadScript(lua_State* L, const char* name) {
     if (name == nullptr)
         return PushFileError(L, "Couldn't read file: %s", "");
-    Ptr<DataStream> stream = OpenScriptStream(name);
+    bool fromArchive = false;
+    Ptr<DataStream> stream = OpenScriptStream(name, &fromArchive);
     if (!stream)
         return PushFileError(L, "Couldn't read file: %s", name);
     const uint64_t size = stream->GetSize();
@@ -276,9 +295,15 @@ int ScriptManager::LoadScript(lua_State* L, const char* name) {
     size_t chunkSize = 0;
     if (data == nullptr || !cipher || !ScriptFileFormat::Decipher(data, size, *cipher, &chunk, &chunkSize))
         return PushFileError(L, "Unencrypted: %s", name);
+    const bool compiledAllowed = CompiledChunksAllowed(fromArchive);
+    if (!compiledAllowed && IsCompiledChunk(chunk, chunkSize)) {
+        ConsolePrintf("Script %s is a compiled chunk, which loads only from the game's archives when the game "
+                      "allows compiled scripts\n", name);
+        return PushFileError(L, "Compiled script refused: %s", name);
+    }
     const String chunkName = String("@") + String(name);
     ChunkReader reader{reinterpret_cast<const char*>(chunk), chunkSize};
-    const int status = lua_load(L, ReadWholeChunk, &reader, chunkName.c_str(), "bt");
+    const int status = lua_load(L, ReadWholeChunk, &reader, chunkName.c_str(), compiledAllowed ? "bt" : "t");
     if (status == LUA_ERRSYNTAX)
         ConvertSyntaxError(L, chunkName);
     return status;
@@ -584,7 +609,8 @@ void ScriptManager::Update() {
         // The game starts from this script (the boot script). One that is there but fails
         // (not enciphered, does not compile, raises) leaves a game that cannot run: the program
         // ends and says so through its exit code. Without one the engine cycle runs on idle.
-        const bool present = static_cast<bool>(OpenScriptStream(name.c_str()));
+        bool fromArchive = false;
+        const bool present = static_cast<bool>(OpenScriptStream(name.c_str(), &fromArchive));
         if (!DoFile(name) && present) {
             Report("ScriptError", "ScriptError: the start script %s failed; the game quits\n", name.c_str());
             GameEngine::RequestQuit(1);

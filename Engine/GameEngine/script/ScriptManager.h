@@ -142,8 +142,10 @@ public:
     // ---- Loading and execution ----
 
     // Loads the script file `name` through the resource system and pushes its chunk (0) or an
-    // error value: "Couldn't read file: <name>" or "Unencrypted: <name>" (7, LUA_ERRFILE), a
-    // rich error for a syntax error (3), or the message of another load failure.
+    // error value: "Couldn't read file: <name>", "Unencrypted: <name>" or "Compiled script
+    // refused: <name>" (7, LUA_ERRFILE), a rich error for a syntax error (3), or the message of
+    // another load failure. Scripts load as source text; a compiled chunk loads only from one of
+    // the game's archives when the preference "Allow Compiled Scripts" is true.
     static int LoadScript(lua_State* L, const char* name);
     // Loads and runs a file on the main state; true when it ran without error. A failure
     // reports the error ("Couldn't read file: ...", "Unencrypted: ...", "file:line: message")

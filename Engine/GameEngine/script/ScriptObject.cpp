@@ -52,18 +52,33 @@ ScriptObject::ScriptObject(void* pObject, MetaClassDescription* pType) : mpObjec
 
 ScriptObject::~ScriptObject() {
     SetObject(nullptr, nullptr);
-    lua_State* L = ScriptManager::GetState();
-    if (L != nullptr && HasTable()) {
-        PushAnchoredTable(L);
-        if (lua_istable(L, -1))
-            ClearTableUserdata(L, lua_gettop(L));
-        lua_pop(L, 1);
-        if (mTableRef >= 0)
-            luaL_unref(L, LUA_REGISTRYINDEX, mTableRef);
-        ScriptManager::ReleaseWeakReference(L, mWeakSlot);
-    }
+    ReleaseTable(true);
     Forget(this);
     AllObjects().Remove(this);
+}
+
+void ScriptObject::ReleaseTable(bool clear) {
+    lua_State* L = ScriptManager::GetState();
+    if (L == nullptr || !HasTable())
+        return;
+    if (clear) {
+        luaL_checkstack(L, 4, nullptr);
+        PushAnchoredTable(L);
+        if (lua_istable(L, -1)) {
+            const int table = lua_gettop(L);
+            // The cell first: a weak cell's collection handler then finds nothing to delete.
+            ClearTableUserdata(L, table);
+            ScriptManager::PushScriptObjectKey(L);
+            lua_pushnil(L);
+            lua_rawset(L, table);
+        }
+        lua_pop(L, 1);
+    }
+    if (mTableRef >= 0)
+        luaL_unref(L, LUA_REGISTRYINDEX, mTableRef);
+    ScriptManager::ReleaseWeakReference(L, mWeakSlot);
+    mTableRef = -1;
+    mWeakSlot = -1;
 }
 
 void ScriptObject::SetObject(void* pObject, MetaClassDescription* pType) {
@@ -164,8 +179,7 @@ void ScriptObject::PushTable(lua_State* L) {
         if (!lua_isnil(L, -1))
             return;
         lua_pop(L, 1);
-        ScriptManager::ReleaseWeakReference(L, mWeakSlot);
-        mWeakSlot = -1;
+        ReleaseTable(false);  // Lua collected it: only the slot is left
     }
     lua_newtable(L);
     const int table = lua_gettop(L);

@@ -32,6 +32,11 @@ public:
     // for; nil when the script object is dead or the state cannot hold it.
     void PushTable(lua_State* L);
     bool HasTable() const { return mTableRef >= 0 || mWeakSlot >= 0; }
+    // Lets go of the table (its registry or weak-table anchor); nothing without a table or
+    // state. With `clear`, the table first loses its back-pointer: its cell points nowhere and
+    // its "__ScriptObject" entry is nil, so a script that still holds it reaches no object. The
+    // next push makes a new table.
+    void ReleaseTable(bool clear);
 
     void* GetObject() const { return mpObject; }
     MetaClassDescription* GetType() const { return mpType; }

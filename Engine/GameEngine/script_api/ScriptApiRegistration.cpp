@@ -1,6 +1,7 @@
 #include "script_api/ScriptApiRegistration.h"
 
 #include "script/ScriptLibraryOrder.h"
+#include "script_api/language/ScriptLanguageFunctions.h"
 #include "script_api/world/ScriptAgentFunctions.h"
 #include "script_api/world/ScriptPropertyFunctions.h"
 #include "script_api/world/ScriptRuleFunctions.h"
@@ -9,6 +10,7 @@
 void ScriptApi_Register() {
     ScriptLibraryOrder::Add(3, &gScriptLibrary_Agents);
     ScriptLibraryOrder::Add(23, &gScriptLibrary_Scenes);
+    ScriptLibraryOrder::Add(25, &gScriptLibrary_Languages);
     ScriptLibraryOrder::Add(18, &gScriptLibrary_Properties);
     ScriptLibraryOrder::Add(34, &gScriptLibrary_Rules);
 }

@@ -2,7 +2,7 @@
 
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "animation/values/AnimatedValueRegistration.h"
-#include "sound/SoundEventName.h"
+#include "resource/types/SoundEventName.h"
 #include "sound/SoundTypes.h"
 
 void Sound_ProvideAnimatedValueTypes() {

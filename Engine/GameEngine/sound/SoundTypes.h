@@ -21,7 +21,7 @@
 #include "containers/Map.h"
 #include "core/sound/SoundReverbPreset.h"
 #include "core/base/Ptr.h"
-#include "core/sound/SoundEventName.h"
+#include "resource/types/SoundEventName.h"
 #include "core/text/String.h"
 #include "core/text/Symbol.h"
 #include "resource/handles/Handle.h"

@@ -15,6 +15,11 @@ class Language {
 public:
     static constexpr int32_t kRightToLeft = 1;
     static constexpr int32_t kBidirectional = 8;
+    // Set at run time only: a resource patch set named like the language exists.
+    static constexpr int32_t kInstalled = 16;
+
+    // Enters (or overwrites) this language in the process-wide registry (voice/language/).
+    void Register() const;
 
     String mName;
     String mDisplayText;

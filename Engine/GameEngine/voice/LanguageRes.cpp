@@ -1,11 +1,26 @@
 #include "voice/LanguageRes.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/cycle/GameEngine.h"
+#include "app/prefs/GamePreferences.h"
+#include "core/text/KeySymbols.h"
+#include "resource/handles/HandleObjectCache.h"
+#include "resource/handles/HandleObjectInfo.h"
+#include "resource/locations/ResourceFinder.h"
+#include "resource/propertyset/PropertySet.h"
 
 #include "meta/ContainerDescriptions.h"
 #include "meta/CoreValueTypes.h"
 #include "meta/IntrinsicTypes.h"
+#include "meta/MetaDefaultOperations.h"
+#include "meta/MetaOperation.h"
 #include "meta/PointerTypes.h"
+#include "voice/language/Localization.h"
 
 using RecordingUtils::EnumRecordingStatus;
 
@@ -35,11 +50,27 @@ void DescribeStatus(MetaClassDescription* desc) {
                             sValues, kStatusNames, kStatusNumbers, 4);
 }
 
+// 6: from a Symbol, the language index of that name (0 outside 1..255, 1 when no index is
+// known); any other source takes the default conversion.
+int LangResConvertLocalizeInfo(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord* pMember,
+                               void* pUserData) {
+    const auto* data = static_cast<const MetaConvertValueData*>(pUserData);
+    if (data == nullptr || data->mpFromObjDesc != GetTypeDescription<Symbol>() || data->mpFromObj == nullptr)
+        return MetaOperation_ConvertValue(pObj, pClassDesc, pMember, pUserData);
+    uint32_t index = 1;
+    if (Localization::GetLanguageIndex(*static_cast<const Symbol*>(data->mpFromObj), index) && (index < 1 || index > 255))
+        index = 0;
+    static_cast<LocalizeInfo*>(pObj)->mFlags = Flags(static_cast<int32_t>(index));
+    return eMetaOp_Succeed;
+}
+
 void DescribeLocalizeInfo(MetaClassDescription* desc) {
     static MetaMemberRecord sMembers[1];
+    static MetaOperationEntry sOperations[1];
     desc->mpLifecycle = &MetaStandardLifecycle<LocalizeInfo>::kTable;
     MetaMemberList members(desc);
     members.Add(sMembers[0], "mFlags", KV_META_OFFSET_OF(LocalizeInfo, mFlags), GetTypeDescription<Flags>());
+    MetaAddOperation(desc, sOperations[0], eMetaOperation_ConvertValue, &LangResConvertLocalizeInfo);
 }
 
 void DescribeLocal(MetaClassDescription* desc) {
@@ -123,4 +154,209 @@ MetaClassDescription* MetaTypeDescriptor<LanguageRes>::Get() {
 }
 MetaClassDescription* MetaTypeDescriptor<LanguageResource>::Get() {
     return MetaBuildDescription<LanguageResource>(&DescribeLanguageResource);
+}
+
+// ---- Behaviour of a line ---------------------------------------------------------------------
+
+namespace {
+
+LanguageRes::Services sLangResServices;
+
+// The built-in reader of a silent line's block: "silent" or "s", then the length in seconds.
+bool LangResReadSilentBlock(const String& block, float* pOutLength) {
+    *pOutLength = 0.0f;
+    const char* text = block.c_str();
+    const char* end = text;
+    while (*end != '\0' && *end != ' ' && *end != '\t')
+        ++end;
+    const String word(text, static_cast<size_t>(end - text));
+    if (!word.EqualsNoCase("silent") && !word.EqualsNoCase("s"))
+        return false;
+    char* numberEnd = nullptr;
+    const float length = std::strtof(end, &numberEnd);
+    if (numberEnd != end)
+        *pOutLength = length;
+    return true;
+}
+
+float LangResPreferenceFloat(const Symbol& key) {
+    PropertySet* prefs = GameEngine::GetPreferenceSet();
+    const float* value = prefs != nullptr ? prefs->GetKeyValue<float>(key, true) : nullptr;
+    return value != nullptr ? *value : 0.0f;
+}
+
+bool LangResPreferenceBool(const Symbol& key) {
+    PropertySet* prefs = GameEngine::GetPreferenceSet();
+    const bool* value = prefs != nullptr ? prefs->GetKeyValue<bool>(key, true) : nullptr;
+    return value != nullptr && *value;
+}
+
+bool LangResLineBuffersOn() {
+    return LangResPreferenceBool(kSymEnableLipSync20) && LangResPreferenceBool(kSymEnableLipsyncLineBuffers);
+}
+
+template <class T>
+Handle<T> LangResNamedHandle(uint32_t number, const char* extension) {
+    char name[32];
+    std::snprintf(name, sizeof(name), "%u.%s", number, extension);
+    Handle<T> handle;
+    handle.SetObject(Symbol(name));
+    return handle;
+}
+
+}  // namespace
+
+uint32_t LanguageResID::FromLeadingDigits(const char* text) {
+    uint64_t number = 0;
+    for (; text != nullptr && *text >= '0' && *text <= '9'; ++text) {
+        number = number * 10 + static_cast<uint64_t>(*text - '0');
+        if (number > 0xFFFFFFFFull)
+            return 0;
+    }
+    return static_cast<uint32_t>(number);
+}
+
+LanguageRes::Services& LanguageRes::GetServices() { return sLangResServices; }
+
+LanguageRes::~LanguageRes() { Unpublish(); }
+
+const LanguageResLocal* LanguageRes::GetLocalData(const LocalizeInfo& selection) const {
+    if (mFlags.Test(kResolvedEntry))
+        return &mResolvedLocalData;
+    const LanguageResLocal* best = nullptr;
+    int32_t bestScore = -1;
+    for (int32_t i = 0; i < mLocalData.GetSize(); ++i) {
+        const int32_t score = LocalizeInfo::MatchScore(mLocalData[i].mLocalInfo, selection);
+        if (score > bestScore) {
+            best = &mLocalData[i];
+            bestScore = score;
+        }
+    }
+    return best;
+}
+
+const LanguageResLocal* LanguageRes::GetLocalDataExact(const LocalizeInfo& selection) const {
+    if (mFlags.Test(kResolvedEntry))
+        return mResolvedLocalData.mLocalInfo == selection ? &mResolvedLocalData : nullptr;
+    for (int32_t i = 0; i < mLocalData.GetSize(); ++i)
+        if (mLocalData[i].mLocalInfo == selection)
+            return &mLocalData[i];
+    return nullptr;
+}
+
+LanguageResLocal* LanguageRes::GetOrAddLocalData(const LocalizeInfo& selection, bool add) {
+    if (const LanguageResLocal* exact = GetLocalDataExact(selection))
+        return const_cast<LanguageResLocal*>(exact);
+    if (!add || mFlags.Test(kResolvedEntry))
+        return nullptr;
+    LanguageResLocal* entry = mLocalData.AddElement();
+    if (entry != nullptr)
+        entry->mLocalInfo = selection;
+    return entry;
+}
+
+String LanguageRes::GetPrefix(const LocalizeInfo& selection, bool exact) const {
+    const LanguageResLocal* entry = exact ? GetLocalDataExact(selection) : GetLocalData(selection);
+    return entry != nullptr ? entry->mPrefix : String();
+}
+
+String LanguageRes::GetText(const LocalizeInfo& selection, bool exact) const {
+    const LanguageResLocal* entry = exact ? GetLocalDataExact(selection) : GetLocalData(selection);
+    return entry != nullptr ? entry->mText : String();
+}
+
+uint32_t LanguageRes::DefaultNameNumber(bool aliasOnlyWhenOther) const {
+    if (mIDAlias != 0 && (!aliasOnlyWhenOther || mIDAlias != mID))
+        return mIDAlias;
+    return mID;
+}
+
+Handle<Animation> LanguageRes::GetAnimation() const {
+    if (mFlags.Test(eLanguageRes_NoAnim))
+        return Handle<Animation>();
+    if (mhAnimation.GetHandleObjectInfo() != nullptr)
+        return mhAnimation;
+    return LangResNamedHandle<Animation>(DefaultNameNumber(true), "anm");
+}
+
+Handle<SoundData> LanguageRes::GetVoiceData(bool onlyIfLoadable) const {
+    if (mhVoiceData.GetHandleObjectInfo() != nullptr)
+        return mhVoiceData;
+    Handle<SoundData> voice = LangResNamedHandle<SoundData>(DefaultNameNumber(false), "wav");
+    if (onlyIfLoadable) {
+        HandleObjectCache* cache = HandleObjectCache::Get();
+        const Symbol name = voice.GetObjectName();
+        const bool present = cache != nullptr && (cache->Exists(ResourceAddress(name)) || ResourceFinder::Exists(name));
+        if (!present || voice.GetObject() == nullptr)
+            return mhVoiceData;
+    }
+    return voice;
+}
+
+bool LanguageRes::ReadLengthFromText(const LocalizeInfo& selection) {
+    const LanguageResLocal* entry = GetLocalData(selection);
+    if (entry == nullptr)
+        return false;
+    auto reader = sLangResServices.mpReadLineLength != nullptr ? sLangResServices.mpReadLineLength
+                                                                : &LangResReadSilentBlock;
+    const String& text = entry->mText;
+    size_t open = text.find('{');
+    while (open != String::npos) {
+        const size_t close = text.find('}', open + 1);
+        if (close == String::npos)
+            break;
+        String block = text.substr(open + 1, close - open - 1);
+        block.Trim();
+        float length = 0.0f;
+        if (reader(block, &length)) {
+            if (length > 0.0f)
+                mLengthOverride = length;
+            return true;
+        }
+        open = text.find('{', close + 1);
+    }
+    return false;
+}
+
+float LanguageRes::GetLength(const LocalizeInfo& selection, bool withLineBuffers) {
+    if (mFlags.Test(eLanguageRes_IsSilent) && std::fabs(mLengthOverride) <= 1e-6f)
+        ReadLengthFromText(selection);
+    if (mLengthOverride > 0.0f)
+        return mLengthOverride;
+    float length = 0.0f;
+    if (sLangResServices.mpDialogWaveLength != nullptr) {
+        const Symbol voiceName = mhVoiceData.GetHandleObjectInfo() != nullptr ? mhVoiceData.GetObjectName() : Symbol();
+        length = sLangResServices.mpDialogWaveLength(voiceName, DefaultNameNumber(false));
+    }
+    if (length <= 0.0f) {
+        Handle<SoundData> voice = GetVoiceData(true);
+        if (SoundData* data = voice.GetHandleObjectInfo() != nullptr ? voice.GetObject() : nullptr) {
+            length = data->GetDurationCached();
+        } else {
+            const LanguageResLocal* entry = GetLocalData(selection);
+            const float bytes = entry != nullptr ? static_cast<float>(entry->mText.size()) : 0.0f;
+            length = std::max(GameEngine::GetTimedTextMinSeconds(), bytes * GameEngine::GetTimedTextSecondsPerLetter());
+        }
+    }
+    if (withLineBuffers && LangResPreferenceBool(kSymEnableLipsyncLineBuffers))
+        length += LangResPreferenceFloat(kSymLipsyncLineStartBuffer) + LangResPreferenceFloat(kSymLipsyncLineEndBuffer);
+    return length;
+}
+
+float LanguageRes::GetLineStartBuffer() {
+    return LangResLineBuffersOn() ? LangResPreferenceFloat(kSymLipsyncLineStartBuffer) : 0.0f;
+}
+
+float LanguageRes::GetLineEndBuffer() {
+    return LangResLineBuffersOn() ? LangResPreferenceFloat(kSymLipsyncLineEndBuffer) : 0.0f;
+}
+
+void LanguageRes::Unpublish() {
+    HandleObjectInfo* record = mPublishing.mpRecord;
+    if (record == nullptr)
+        return;
+    record->SetNonPurgable(false);
+    record->SetNeedsReload();
+    record->SetHandleObjectPointer(nullptr);
+    mPublishing.mpRecord = nullptr;
 }

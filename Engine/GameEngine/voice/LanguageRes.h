@@ -28,9 +28,32 @@
 #include "resource/handles/Handle.h"
 #include "resource/types/SoundData.h"
 
+class LocalizationRegistry;
+
+// A language selection, and the tag of every per-language text: bits 0-7 the language index
+// (1..255, 0 none), flag n (0..23) at bit n + 8.
 struct LocalizeInfo {
+    static constexpr int32_t kFlagCount = 24;
+
     Flags mFlags;
     bool operator==(const LocalizeInfo&) const = default;
+
+    uint32_t GetWord() const { return static_cast<uint32_t>(mFlags.mFlags); }
+    // Bits 0-7.
+    uint32_t GetLanguage() const { return GetWord() & 0xFFu; }
+    // The word with bits 0-7 cleared.
+    uint32_t GetFlags() const { return GetWord() & ~0xFFu; }
+    // Sets (or clears) flag `flag`; false, with the word unchanged, for a flag outside 0..23.
+    bool SetFlag(int32_t flag, bool on);
+    // Replaces the language byte by the index of language `name` (kept only in 1..255); false,
+    // with the word unchanged, when no index is known.
+    bool SetLanguageFromName(const Symbol& name);
+    // Sets the flag of every enabled resource patch set, other than a language's, that
+    // `registry` numbers.
+    void AddPatchSetFlags(const LocalizationRegistry& registry);
+    // How well an entry tagged `entry` fits the selection `wanted`: 100 when the languages are
+    // equal, plus the number of the entry's flags when it shares one with the selection.
+    static int32_t MatchScore(const LocalizeInfo& entry, const LocalizeInfo& wanted);
 };
 
 struct LanguageResLocal {
@@ -38,7 +61,29 @@ struct LanguageResLocal {
     String mText;
     LocalizeInfo mLocalInfo;
     bool operator==(const LanguageResLocal&) const = default;
+
+    // Empty strings, no language.
+    void Clear() { *this = LanguageResLocal(); }
 };
+
+// The line numbers of the graph dialog system: project in bits 31-21 (1..2047), language
+// database in bits 20-12 (1..511), index within the database in bits 11-0 (1..4095).
+struct LanguageResID {
+    uint32_t mProject = 0;
+    uint32_t mDatabase = 0;
+    uint32_t mIndex = 0;
+
+    static constexpr uint32_t Compose(uint32_t project, uint32_t database, uint32_t index) {
+        return (project << 21) | ((database & 0x1FFu) << 12) | (index & 0xFFFu);
+    }
+    static constexpr LanguageResID Split(uint32_t id) { return {id >> 21, (id >> 12) & 0x1FFu, id & 0xFFFu}; }
+    // The number of the leading decimal digits of `text` ("2101249.wav" is 2101249, "x12" is
+    // 0); 0 as well when they do not fit 32 bits.
+    static uint32_t FromLeadingDigits(const char* text);
+};
+
+class HandleObjectInfo;
+class LanguageResProxy;
 
 namespace RecordingUtils {
 
@@ -62,6 +107,71 @@ enum LanguageResFlag : int32_t {
 
 class LanguageRes {
 public:
+    // What a line asks of the services above the voice area; any may be null.
+    struct Services {
+        // The length in seconds of a line's voice from the dialog sound banks' wave maps, by
+        // the voice's name (when not empty) or else by line number; 0 or less when unknown.
+        float (*mpDialogWaveLength)(const Symbol& voiceName, uint32_t lineNumber) = nullptr;
+        // Reads one trimmed "{...}" block of a line's text as an acting command: true when it
+        // is a parameter list, with its "linelength" (0 when absent) in `pOutLength`. Null
+        // takes the built-in reader of silent-line blocks ("silent 3.5", "s 3.5").
+        bool (*mpReadLineLength)(const String& block, float* pOutLength) = nullptr;
+    };
+    static Services& GetServices();
+
+    LanguageRes() = default;
+    LanguageRes(const LanguageRes&) = default;
+    LanguageRes& operator=(const LanguageRes&) = default;
+    // A line still published as a resource takes itself out first.
+    ~LanguageRes();
+
+    // The entry that fits `selection` best (the first of the highest MatchScore; with bit 64
+    // of mFlags the resolved entry); null when there is none.
+    const LanguageResLocal* GetLocalData(const LocalizeInfo& selection) const;
+    // The entry tagged exactly `selection`; null when there is none.
+    const LanguageResLocal* GetLocalDataExact(const LocalizeInfo& selection) const;
+    // The exact entry, or (with `add`, when there is none and bit 64 is clear) a new one
+    // tagged `selection`; null otherwise.
+    LanguageResLocal* GetOrAddLocalData(const LocalizeInfo& selection, bool add);
+    String GetPrefix(const LocalizeInfo& selection, bool exact) const;
+    String GetText(const LocalizeInfo& selection, bool exact) const;
+
+    // The lip-sync animation: none with "No Anim", else the stored one, else "<number>.anm"
+    // (the alias's number when it names another line).
+    Handle<Animation> GetAnimation() const;
+    // The voice: the stored one, else "<alias or number>.wav"; with `onlyIfLoadable` a default
+    // that cannot be loaded gives the (empty) stored handle.
+    Handle<SoundData> GetVoiceData(bool onlyIfLoadable) const;
+    Handle<Animation> GetAnimationHandle() const { return mhAnimation; }
+    Handle<SoundData> GetVoiceDataHandle() const { return mhVoiceData; }
+    // Seconds: a silent line's "linelength", else the voice's length, else the text estimate
+    // max("Timed Text Min Seconds", bytes x "Timed Text Seconds Per Letter"); plus the line
+    // buffers when asked and "Enable Lipsync Line Buffers" is on.
+    float GetLength(const LocalizeInfo& selection, bool withLineBuffers);
+    // "Lipsync Line Start Buffer" and "Lipsync Line End Buffer" when both "Enable LipSync 2.0"
+    // and "Enable Lipsync Line Buffers" are on, else 0.
+    static float GetLineStartBuffer();
+    static float GetLineEndBuffer();
+
+    // The publishing record loses its non-purgable mark, is marked for reload and forgets
+    // the line; the line forgets the record.
+    void Unpublish();
+    void SetPublishingRecord(HandleObjectInfo* info) { mPublishing.mpRecord = info; }
+    HandleObjectInfo* GetPublishingRecord() const { return mPublishing.mpRecord; }
+
+    // Questions about the line a proxy names, in the language selection of the database
+    // that holds it (the dialog area answers them: it keeps the databases).
+    static String GetPrefixForID(const LanguageResProxy& proxy, bool followAlias);
+    static String GetTextForID(const LanguageResProxy& proxy, bool followAlias);
+    static bool GetPrefixAndTextForID(const LanguageResProxy& proxy, String& prefix, String& text, bool followAlias);
+    static const Flags& GetFlagsForID(const LanguageResProxy& proxy, bool followAlias);
+    static LanguageRes* FindForID(const LanguageResProxy& proxy, bool followAlias);
+    static bool IsValidID(const LanguageResProxy& proxy, bool followAlias);
+    static bool GetIDAliasForID(const LanguageResProxy& proxy, int32_t& alias, LanguageRes* cached);
+
+    // Bit of mFlags: the record holds one resolved entry (mResolvedLocalData).
+    static constexpr int32_t kResolvedEntry = 64;
+
     Symbol mResName;
     uint32_t mID = 0;
     uint32_t mIDAlias = 0;
@@ -72,6 +182,21 @@ public:
     LanguageResLocal mResolvedLocalData;
     RecordingUtils::EnumRecordingStatus mRecordingStatus;
     Flags mFlags;
+
+private:
+    // Number whose name the default animation and voice take.
+    uint32_t DefaultNameNumber(bool aliasOnlyWhenOther) const;
+    bool ReadLengthFromText(const LocalizeInfo& selection);
+
+    // The handle-cache record the line is published through; not stored, and a copy of the
+    // line is not published.
+    struct PublishingLink {
+        HandleObjectInfo* mpRecord = nullptr;
+        PublishingLink() = default;
+        PublishingLink(const PublishingLink&) {}
+        PublishingLink& operator=(const PublishingLink&) { return *this; }
+    };
+    PublishingLink mPublishing;
 };
 
 class LanguageResource {

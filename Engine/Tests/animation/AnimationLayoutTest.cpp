@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "animation/Animation.h"
 #include "animation/values/AnimatedValueDescriptions.h"
+#include "animation/values/AnimatedValueRegistration.h"
 #include "animation/values/KeyframedValue.h"
 #include "meta/ContainerDescriptions.h"
 #include "support/ConsoleCapture.h"
@@ -179,6 +182,48 @@ TEST_F(AnimationLayout, RefusesDamagedAndHostileFiles) {
       Animation read;
       ASSERT_EQ(ReadBytes(read, image.With(main)), eMetaOp_Succeed);
       EXPECT_EQ(read.mValues[0]->mFlags, eBehaviour1); }
+}
+
+// Every value type the engine registers is written into an animation and read back as itself,
+// whatever the place of AnimationValueInterfaceBase inside it (KeyframedValue<T> holds it
+// behind its KeyframedValueInterface base).
+TEST_F(AnimationLayout, EveryRegisteredValueTypeRoundTrips) {
+    Meta_RegisterHandleMixers();
+    Meta_RegisterAnimatedValueTypes();
+    Animation animation;
+    std::vector<MetaClassDescription*> types;
+    {
+        CriticalSectionGuard guard(GetMetaCriticalSection());
+        for (MetaClassDescription* type = MetaClassDescription::GetFirstDescription(); type != nullptr; type = type->mpNext) {
+            const std::string name = type->GetCleanTypeName().c_str();
+            // Compressed keys are read-only: the engine never writes them.
+            if (name.find("CompressedKeys") != std::string::npos || type->mpLifecycle == nullptr ||
+                type->mpLifecycle->mpCreate == nullptr)
+                continue;
+            if (name.find("KeyframedValue<") == 0 || name.find("SingleValue<") == 0 ||
+                name.find("class KeyframedValue<") == 0 || name.find("class SingleValue<") == 0)
+                types.push_back(type);
+        }
+    }
+    ASSERT_GE(types.size(), 50u);  // keyframed and single values of the types registered below the sound area
+    for (size_t i = 0; i < types.size(); ++i) {
+        AnimationValueInterfaceBase* value = Animation::AsAnimatedValue(types[i]->CreateObject(), types[i]);
+        ASSERT_NE(value, nullptr) << types[i]->GetCleanTypeName().c_str();
+        ASSERT_EQ(value->GetDescription(), types[i]);
+        value->mName = Symbol(("value" + std::to_string(i)).c_str());
+        animation.mValues.AddElement(Ptr<AnimationValueInterfaceBase>(value));
+    }
+    int answer = eMetaOp_Fail;
+    const StreamImage image = WriteImage(animation, &answer);
+    ASSERT_EQ(answer, eMetaOp_Succeed);
+    Animation read;
+    ASSERT_EQ(ReadBytes(read, image.With(image.mMain)), eMetaOp_Succeed);
+    ASSERT_EQ(read.mValues.GetSize(), static_cast<int>(types.size()));
+    for (size_t i = 0; i < types.size(); ++i) {
+        SCOPED_TRACE(types[i]->GetCleanTypeName().c_str());
+        EXPECT_EQ(read.mValues[static_cast<int>(i)]->GetDescription(), types[i]);
+        EXPECT_EQ(read.mValues[static_cast<int>(i)]->mName, Symbol(("value" + std::to_string(i)).c_str()));
+    }
 }
 
 TEST(Animation, OwnershipLookupCopiesAndMoves) {

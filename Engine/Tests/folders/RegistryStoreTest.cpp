@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -129,4 +131,33 @@ TEST_F(RegistryStoreTest, AFailedWriteKeepsTheOldFile) {
     EXPECT_FALSE(blocked.SetString("Playhost", "Name", "new"));
     EXPECT_FALSE(blocked.GetProblem().empty());
     EXPECT_EQ(ReadAll(mPath), before);
+}
+
+// A write killed between making its temporary file and renaming it leaves the temporary file
+// behind; the next use of the store removes the ones old enough to be left over, and only those.
+TEST_F(RegistryStoreTest, RemovesTemporaryFilesLeftByKilledWrites) {
+    ASSERT_TRUE(mStore.SetString("Playhost", "Name", "kept"));
+    auto makeFile = [](const std::string& path, int ageSeconds) {
+        WriteAll(path, "half-written");
+        const timespec times[2] = {{time(nullptr) - ageSeconds, 0}, {time(nullptr) - ageSeconds, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    };
+    const std::string stale = mPath + ".aZ09xy";
+    const std::string fresh = mPath + ".Q1w2E3";           // a write still going on elsewhere
+    const std::string shortName = mPath + ".aZ09x";        // not a temporary name
+    const std::string otherFile = mPath + ".damaged";
+    const std::string otherStore = mPath + "2.aZ09xy";     // another file's temporary
+    makeFile(stale, 3600);
+    makeFile(fresh, 0);
+    makeFile(shortName, 3600);
+    makeFile(otherFile, 3600);
+    makeFile(otherStore, 3600);
+    std::string value;
+    ASSERT_TRUE(mStore.GetString("Playhost", "Name", &value));
+    EXPECT_EQ(value, "kept");
+    EXPECT_FALSE(Exists(stale));
+    EXPECT_TRUE(Exists(fresh));
+    EXPECT_TRUE(Exists(shortName));
+    EXPECT_TRUE(Exists(otherFile));
+    EXPECT_TRUE(Exists(otherStore));
 }

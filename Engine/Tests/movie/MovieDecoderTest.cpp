@@ -57,6 +57,39 @@ TEST_F(MovieDecoderTest, DecodesEveryFrameInOrderThenEnds) {
     }
 }
 
+// The scaler writes whole blocks past the end of a row of odd width; the decoder's frames must
+// hold them (AddressSanitizer watches the buffers) and still come out tightly packed.
+TEST(MovieDecoderSizes, OddSizesDecodeIntoTightlyPackedFrames) {
+    struct Case {
+        int width, height;
+        AVPixelFormat format;
+    };
+    const Case cases[] = {
+        {1, 1, AV_PIX_FMT_0RGB32},   {33, 17, AV_PIX_FMT_0RGB32}, {7, 3, AV_PIX_FMT_0RGB32},
+        {33, 17, AV_PIX_FMT_YUV420P}, {7, 5, AV_PIX_FMT_YUV420P}, {65, 3, AV_PIX_FMT_YUV420P},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << " format " << c.format);
+        TestMovieFolder movie(2, c.width, c.height, kFps, c.format);
+        ASSERT_EQ(movie.GetError(), "");
+        MovieDecoder decoder;
+        ASSERT_TRUE(decoder.Open(movie.GetClipPath())) << decoder.GetError();
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_EQ(decoder.DecodeNextFrame(), MovieDecodeResult::eFrame) << decoder.GetError();
+            const std::vector<uint8_t>& pixels = decoder.GetPixels();
+            ASSERT_EQ(pixels.size(), static_cast<size_t>(c.width * c.height * 4));
+            if (c.format != AV_PIX_FMT_0RGB32)
+                continue;
+            // The last pixel of the frame is the right half's colour: rows are not shifted.
+            const TestMovieColor right(i, 1);
+            EXPECT_EQ(pixels[pixels.size() - 4], right.r);
+            EXPECT_EQ(pixels[pixels.size() - 2], right.b);
+            EXPECT_EQ(pixels[pixels.size() - 1], 255);
+        }
+        EXPECT_EQ(decoder.DecodeNextFrame(), MovieDecodeResult::eEnd);
+    }
+}
+
 TEST_F(MovieDecoderTest, BadSourcesFailCleanly) {
     MovieDecoder decoder;
     { // A file that does not exist.

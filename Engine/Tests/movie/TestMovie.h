@@ -23,9 +23,35 @@ struct TestMovieColor {
           b(static_cast<uint8_t>(half != 0 ? 250 : 30)) {}
 };
 
-// Writes `frameCount` frames of `width` x `height` at `fps` frames per second to `path`.
+// Fills frame `index` of `frame`: the halves' colours in RGB, or their luma and chroma in
+// planar YUV 4:2:0 (the chroma of a pixel pair takes the left pixel's half).
+inline void FillTestMovieFrame(AVFrame* frame, int index) {
+    const int width = frame->width;
+    for (int y = 0; y < frame->height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const TestMovieColor color(index, x >= width / 2 ? 1 : 0);
+            if (frame->format == AV_PIX_FMT_0RGB32) {
+                uint8_t* pixel = frame->data[0] + y * frame->linesize[0] + x * 4;  // B, G, R, unused
+                pixel[0] = color.b;
+                pixel[1] = color.g;
+                pixel[2] = color.r;
+                pixel[3] = 0;
+                continue;
+            }
+            frame->data[0][y * frame->linesize[0] + x] = static_cast<uint8_t>((color.r + 2 * color.g + color.b) / 4);
+            if ((x % 2) == 0 && (y % 2) == 0) {
+                frame->data[1][(y / 2) * frame->linesize[1] + x / 2] = static_cast<uint8_t>(128 + (color.b - color.g) / 4);
+                frame->data[2][(y / 2) * frame->linesize[2] + x / 2] = static_cast<uint8_t>(128 + (color.r - color.g) / 4);
+            }
+        }
+    }
+}
+
+// Writes `frameCount` frames of `width` x `height` at `fps` frames per second to `path`, in
+// 8-bit RGB or, with `pixelFormat` AV_PIX_FMT_YUV420P, in planar YUV 4:2:0.
 // Returns an empty text on success, else what failed.
-inline std::string WriteTestMovie(const std::string& path, int frameCount, int width, int height, int fps) {
+inline std::string WriteTestMovie(const std::string& path, int frameCount, int width, int height, int fps,
+                                  AVPixelFormat pixelFormat = AV_PIX_FMT_0RGB32) {
     const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_FFV1);
     if (codec == nullptr)
         return "no FFV1 encoder";
@@ -47,7 +73,7 @@ inline std::string WriteTestMovie(const std::string& path, int frameCount, int w
     };
     context->width = width;
     context->height = height;
-    context->pix_fmt = AV_PIX_FMT_0RGB32;
+    context->pix_fmt = pixelFormat;
     context->time_base = AVRational{1, fps};
     context->framerate = AVRational{fps, 1};
     context->gop_size = 1;
@@ -64,23 +90,14 @@ inline std::string WriteTestMovie(const std::string& path, int frameCount, int w
         if (avio_open(&format->pb, path.c_str(), AVIO_FLAG_WRITE) < 0 || avformat_write_header(format, nullptr) < 0)
             error = "cannot write the header";
     }
-    frame->format = AV_PIX_FMT_0RGB32;
+    frame->format = pixelFormat;
     frame->width = width;
     frame->height = height;
     if (error.empty() && av_frame_get_buffer(frame, 0) < 0)
         error = "no frame buffer";
     for (int i = 0; error.empty() && i < frameCount; ++i) {
         av_frame_make_writable(frame);
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
-                const TestMovieColor color(i, x >= width / 2 ? 1 : 0);
-                uint8_t* pixel = frame->data[0] + y * frame->linesize[0] + x * 4;  // B, G, R, unused
-                pixel[0] = color.b;
-                pixel[1] = color.g;
-                pixel[2] = color.r;
-                pixel[3] = 0;
-            }
-        }
+        FillTestMovieFrame(frame, i);
         frame->pts = i;
         if (avcodec_send_frame(context, frame) < 0)
             error = "encode failed";
@@ -104,14 +121,14 @@ inline std::string WriteTestMovie(const std::string& path, int frameCount, int w
 // put beside it.
 class TestMovieFolder {
 public:
-    TestMovieFolder(int frameCount, int width, int height, int fps) {
+    TestMovieFolder(int frameCount, int width, int height, int fps, AVPixelFormat pixelFormat = AV_PIX_FMT_0RGB32) {
         char folder[] = "/tmp/playhost_movie_XXXXXX";
         if (mkdtemp(folder) == nullptr) {
             mError = "no temporary folder";
             return;
         }
         mFolder = folder;
-        mError = WriteTestMovie(GetClipPath(), frameCount, width, height, fps);
+        mError = WriteTestMovie(GetClipPath(), frameCount, width, height, fps, pixelFormat);
     }
     ~TestMovieFolder() {
         if (mFolder.empty())

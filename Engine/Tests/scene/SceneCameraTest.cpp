@@ -11,22 +11,34 @@
 #include "meta/IntrinsicTypes.h"
 #include "scene/CameraLayer.h"
 #include "scene/LightGroup.h"
-#include "scene/RenderObjectInterface.h"
 #include "scene/SceneInstData.h"
 #include "scene/SceneTestGame.h"
 
 namespace {
 
-// A render object that counts the marks the scene pushes to it.
-struct CountingObject : RenderObjectInterface {
-    void SetRenderDirty(uint32_t mask, int32_t mode) override {
-        ++mCalls;
-        mMasks |= mask;
-        mMode = mode;
-    }
+// Render objects belong to the renderer: the scene only lists them and marks them through the
+// handler the renderer installs. A stand-in that counts the marks, listed by its address.
+struct CountingObject {
+    operator RenderObjectInterface*() { return reinterpret_cast<RenderObjectInterface*>(this); }
     int mCalls = 0;
     uint32_t mMasks = 0;
     int32_t mMode = -1;
+};
+
+// Installs the counting handler while it lives.
+class CountingMarks {
+public:
+    CountingMarks() : mPrevious(Scene::SetRenderObjectDirtyHandler(&Count)) {}
+    ~CountingMarks() { Scene::SetRenderObjectDirtyHandler(mPrevious); }
+
+private:
+    static void Count(RenderObjectInterface* object, uint32_t mask, int32_t mode) {
+        CountingObject* counting = reinterpret_cast<CountingObject*>(object);
+        ++counting->mCalls;
+        counting->mMasks |= mask;
+        counting->mMode = mode;
+    }
+    Scene::RenderObjectDirtyHandler mPrevious;
 };
 
 // "harbour": its scene agent, two camera agents and a plain agent.
@@ -262,16 +274,17 @@ TEST(SceneLightGroups, ShadowLayersAndTheirCodes) {
 }
 
 TEST(SceneRenderObjects, OrderByModeAndOneMarkPerFrame) {
+    CountingMarks marks;
     Scene scene("objects");
     CountingObject a, b, c, d, e, f;
-    scene.AddRenderObject(&a, 1);  // no mark yet: the tail
-    scene.AddRenderObject(&b, 0);  // the first mode-0 object is the mark
-    scene.AddRenderObject(&c, 1);  // before the mark
-    scene.AddRenderObject(&d, 2);  // the head
-    scene.AddRenderObject(&e, 0);
-    scene.RemoveRenderObject(&b);  // the mark moves on to e
-    scene.AddRenderObject(&f, 1);
-    const std::vector<RenderObjectInterface*> expected = {&d, &a, &c, &f, &e};
+    scene.AddRenderObject(a, 1);  // no mark yet: the tail
+    scene.AddRenderObject(b, 0);  // the first mode-0 object is the mark
+    scene.AddRenderObject(c, 1);  // before the mark
+    scene.AddRenderObject(d, 2);  // the head
+    scene.AddRenderObject(e, 0);
+    scene.RemoveRenderObject(b);  // the mark moves on to e
+    scene.AddRenderObject(f, 1);
+    const std::vector<RenderObjectInterface*> expected = {d, a, c, f, e};
     EXPECT_EQ(std::vector<RenderObjectInterface*>(scene.GetRenderObjects().begin(), scene.GetRenderObjects().end()),
               expected);
 
@@ -291,7 +304,7 @@ TEST(SceneRenderObjects, OrderByModeAndOneMarkPerFrame) {
     scene.AdjustRenderFlagCount(1, false);
     EXPECT_FALSE(scene.HasRenderFlag(1));
     for (CountingObject* object : {&a, &c, &d, &e, &f})
-        scene.RemoveRenderObject(object);
+        scene.RemoveRenderObject(*object);
 }
 
 namespace {
@@ -385,8 +398,9 @@ TEST_F(SceneCameraTest, EverySceneKeyThroughItsTable) {
     EXPECT_EQ(defaults.mFXTonemapType.mVal, 0);
     EXPECT_EQ(defaults.mFrameBufferScaleFactor, 1.0f);
 
+    CountingMarks marks;
     CountingObject object;
-    mpScene->AddRenderObject(&object, 0);
+    mpScene->AddRenderObject(object, 0);
     RuleCheck check{Find("harbour")->GetAgentProperties(), mpScene, &object};
     // The table's sample for the clamped floats is -0.5; a white point of 0 is also 1e-6.
 #define KV_CHECK_ROW(key, rule, KeyType, MemberType, member, value, mark) \
@@ -403,7 +417,7 @@ TEST_F(SceneCameraTest, EverySceneKeyThroughItsTable) {
     EXPECT_FALSE(settings.mbFXTonemapFilmicSign);
     SetKey("harbour", "FX Tonemap Intensity", -2.0f);
     EXPECT_EQ(settings.mFXTonemapIntensity, 0.0f);
-    mpScene->RemoveRenderObject(&object);
+    mpScene->RemoveRenderObject(object);
 
     // The scene's own members.
     SetKey("harbour", "Scene Render Layer", int32_t(3));

@@ -211,7 +211,7 @@ TEST_F(ResourceFramerTest, ArchivesNamedByADescriptionAreMounted) {
     const std::string data = Folder("data");
     WriteScript(data + "_resdemo.lua", R"lua(
         local config = CreateResourceLocationConfiguration("Demo")
-        config.gameDataArchives = { _currentDirectory .. "pack_MEM.ttarch2", _currentDirectory .. "missing_disc.ttarch2" }
+        config.gameDataArchives = { _currentDirectory .. "Pack_MEM.kvarch", _currentDirectory .. "MissingDisc.kvarch" }
         RegisterResourceLocationConfiguration(config)
     )lua");
     {  // An archive with one resource, written through a location of its own, gone afterwards.
@@ -225,7 +225,7 @@ TEST_F(ResourceFramerTest, ArchivesNamedByADescriptionAreMounted) {
         op.mSize = 5;
         ASSERT_TRUE(content->Write(op));
         ASSERT_TRUE(writer.AddResource(String("inside.txt"), content));
-        Ptr<DataStream> file = writerLocation->Create(String("pack_MEM.ttarch2"), ResourceConcreteLocation::eStreamMode_Write);
+        Ptr<DataStream> file = writerLocation->Create(String("Pack_MEM.kvarch"), ResourceConcreteLocation::eStreamMode_Write);
         ASSERT_TRUE(file);
         ASSERT_GT(writer.Write(file), 0u);
     }
@@ -235,7 +235,7 @@ TEST_F(ResourceFramerTest, ArchivesNamedByADescriptionAreMounted) {
     ResourceFramer::Get()->AssembleResources();
     // Named after the location that holds the file (the newest over the folder: the one the
     // assembly just mounted) and the archive; "_mem" in any case: kept in memory.
-    Ptr<ResourceConcreteLocation> archive = ResourceConcreteLocation::Find(Symbol("<Demo>/pack_MEM.ttarch2/"));
+    Ptr<ResourceConcreteLocation> archive = ResourceConcreteLocation::Find(Symbol("<Demo>/Pack_MEM.kvarch/"));
     ASSERT_TRUE(archive);
     auto* kvArchive = dynamic_cast<ResourceLocation_KVArchive*>(archive.Get());
     ASSERT_NE(kvArchive, nullptr);
@@ -244,6 +244,6 @@ TEST_F(ResourceFramerTest, ArchivesNamedByADescriptionAreMounted) {
                             [](const std::string& line) { return line.rfind("map Demo Game Data", 0) == 0; }),
               3);  // the folder and both archive names
     // The missing archive's folder resolves, its file does not open: reported, nothing made.
-    EXPECT_FALSE(ResourceConcreteLocation::Find(Symbol("<Demo>/missing_disc.ttarch2/")));
-    EXPECT_TRUE(console.Contains("Cannot open the archive missing_disc.ttarch2"));
+    EXPECT_FALSE(ResourceConcreteLocation::Find(Symbol("<Demo>/MissingDisc.kvarch/")));
+    EXPECT_TRUE(console.Contains("Cannot open the archive MissingDisc.kvarch"));
 }

@@ -8,6 +8,7 @@
 #include "core/jobs/DeferredCallQueue.h"
 #include "core/jobs/JobScheduler.h"
 #include "meta/IntrinsicTypes.h"
+#include "resource/propertyset/PropertySet.h"
 #include "resource/streams/BlowfishCipher.h"
 #include "script/ScriptFileFormat.h"
 #include "script/ScriptManager.h"
@@ -64,15 +65,13 @@ TEST_F(ScriptLoadingTest, FileEncipheredByHandFromThePublishedVectorLoads) {
               file);
 }
 
-TEST_F(ScriptLoadingTest, SourceAndCompiledChunksLoadOnlyEnciphered) {
+TEST_F(ScriptLoadingTest, SourceLoadsOnlyEnciphered) {
     mGame.WriteScript("source.lua", "gSource = 'source' .. string.rep('x', 3)");
-    mGame.WriteScript("compiled.lua", CompiledChunk("gCompiled = 40 + 2"));
     mGame.WriteBytes("plain.lua", Bytes("gPlain = true"));
     mGame.WriteBytes("plaincompiled.lua", Bytes(CompiledChunk("gPlainCompiled = true")));
     mGame.WriteBytes("short.lua", {0x1B, 0x4C, 0x45});
     EXPECT_TRUE(ScriptManager::DoFile(String("source.lua")));
-    EXPECT_TRUE(ScriptManager::DoFile(String("compiled.lua")));
-    EXPECT_EQ(RunChunk("return gSource .. gCompiled"), "sourcexxx42");
+    EXPECT_EQ(RunChunk("return gSource"), "sourcexxx");
 
     lua_State* L = ScriptManager::GetState();
     struct Case { const char* name; int status; const char* message; } cases[] = {
@@ -90,6 +89,37 @@ TEST_F(ScriptLoadingTest, SourceAndCompiledChunksLoadOnlyEnciphered) {
         lua_pop(L, 1);
     }
     EXPECT_EQ(RunChunk("return tostring(gPlain) .. tostring(gPlainCompiled)"), "nilnil");
+}
+
+// Lua runs compiled chunks unverified: they load only from the game's archives, and only when
+// the game allows them; a loose file (the user's folders among them) loads as source only.
+TEST_F(ScriptLoadingTest, CompiledChunksLoadOnlyFromTheGamesArchivesWhenAllowed) {
+    mGame.WriteScript("loose.lua", CompiledChunk("gLoose = true"));
+    mGame.AddArchive("Game.kvarch", {{"packed.lua", CompiledChunk("gPacked = 40 + 2")},
+                                     {"packedsource.lua", "gPackedSource = 'text'"}});
+    PropertySet preferences;
+    ScriptManager::SetPreferences(&preferences);
+    lua_State* L = ScriptManager::GetState();
+    auto expectRefused = [&](const char* name) {
+        ConsoleCapture console;
+        EXPECT_EQ(ScriptManager::LoadScript(L, name), LUA_ERRFILE) << name;
+        EXPECT_EQ(std::string(lua_tostring(L, -1)), std::string("Compiled script refused: ") + name);
+        lua_pop(L, 1);
+        EXPECT_TRUE(console.Contains("is a compiled chunk"));
+    };
+    { // Not allowed: refused everywhere; source text in the archive still loads.
+        expectRefused("loose.lua");
+        expectRefused("packed.lua");
+        EXPECT_TRUE(ScriptManager::DoFile(String("packedsource.lua")));
+    }
+    bool allowed = true;
+    preferences.SetKeyValue(Symbol("Allow Compiled Scripts"), &allowed, GetTypeDescription<bool>(), true);
+    { // Allowed: from the archive only.
+        expectRefused("loose.lua");
+        EXPECT_TRUE(ScriptManager::DoFile(String("packed.lua")));
+    }
+    EXPECT_EQ(RunChunk("return tostring(gLoose) .. gPacked .. gPackedSource"), "nil42text");
+    ScriptManager::SetPreferences(nullptr);
 }
 
 TEST_F(ScriptLoadingTest, SyntaxErrorBecomesARichError) {

@@ -4,6 +4,8 @@
 
 #include <lua.hpp>
 
+#include <cstdio>
+
 #include "core/math/Vector2.h"
 #include "meta/CoreValueTypes.h"
 #include "meta/IntrinsicTypes.h"
@@ -122,4 +124,37 @@ TEST_F(ScriptObjectTest, RewrappingTellsBothTypesAndNamesTypes) {
     firstHeld = nullptr;
     secondHeld = nullptr;
     PlaybackController::ProcessPendingAll();
+}
+
+TEST_F(ScriptObjectTest, ReleasingTheTableLetsGoOfItAndWithClearCutsItsWayBack) {
+    PlaybackController held;
+    Ptr<ScriptObject> object = ScriptManager::GetOrCreateScriptObject(&held, GetTypeDescription<PlaybackController>());
+    object->ReleaseTable(true);  // no table yet: nothing
+    EXPECT_FALSE(object->HasTable());
+    const char* kEntries = "local n = 0 for _ in pairs(%s) do n = n + 1 end return n";
+    char chunk[128];
+
+    // Without clear the old table still leads to the object; the next push makes a new table.
+    object->PushTable(L);
+    lua_setglobal(L, "first");
+    std::snprintf(chunk, sizeof(chunk), kEntries, "first");
+    EXPECT_EQ(RunChunk(chunk), "1");  // the back-pointer
+    object->ReleaseTable(false);
+    EXPECT_FALSE(object->HasTable());
+    EXPECT_EQ(RunChunk(chunk), "1");
+    object->PushTable(L);
+    lua_setglobal(L, "second");
+    EXPECT_EQ(RunChunk("return first == second"), "false");
+    EXPECT_EQ(RunChunk("return tostring(ControllerGetLength(first) ~= nil)"), "true");
+
+    // With clear the table keeps nothing of the object.
+    object->ReleaseTable(true);
+    EXPECT_FALSE(object->HasTable());
+    std::snprintf(chunk, sizeof(chunk), kEntries, "second");
+    EXPECT_EQ(RunChunk(chunk), "0");
+    EXPECT_EQ(RunChunk("return tostring(ControllerGetLength(second))"), "nil");
+    EXPECT_EQ(ScriptObject::Find(&held), object.Get());  // the script object itself stays
+    Collect();
+    EXPECT_EQ(ScriptObject::Find(&held), object.Get());
+    RunChunk("first = nil second = nil");
 }

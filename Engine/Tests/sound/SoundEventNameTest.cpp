@@ -4,7 +4,7 @@
 #include "animation/values/DescriptionNames.h"
 #include "animation/values/KeyframedValue.h"
 #include "meta/MetaRegistration.h"
-#include "sound/SoundEventName.h"
+#include "resource/types/SoundEventName.h"
 
 namespace sound_event_name_test {
 

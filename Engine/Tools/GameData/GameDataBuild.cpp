@@ -4,7 +4,7 @@
 // binary files) is taken as it is. Everything goes into one game-data archive inside a
 // container stream of compressed pages, as shipped games are.
 //
-//     playhost_build_game_data <archive.ttarch2> <input>...
+//     playhost_build_game_data <archive.kvarch> <input>...
 //
 // Source format (one statement a line, '#' starts a comment line):
 //
@@ -13,11 +13,36 @@
 //     string Title = The Harbour
 //
 // A scene source holds agent records, each opened by "agent <name>" and followed by the lines
-// of its scene property set. Answers 0 when the archive was written, 1 otherwise (with a
+// of its scene property set.
+//
+// A language database source ("*.landb.txt") names its project and database numbers first,
+// then its localization flags and its lines, each line opened by "line <index>" (1..4095;
+// the line's number is composed from the project, the database and the index):
+//
+//     project 1                           the project (1..2047)
+//     database 1                          the database (1..511)
+//     flag dlc_voices = 0                 a localization flag (0..23)
+//     line 1
+//     name harbour_welcome                the line's resource name
+//     voice welcome.wav                   its voice and lip-sync animation (else by number)
+//     animation welcome.anm
+//     alias 2                             the line of the same database it stands in for
+//     silent                              the line has no voice
+//     prefix english = GUIDE              the speaker prefix of one language entry
+//     text french = Bienvenue au port.    the text; "french+dlc_voices" adds a flag to the tag
+//
+// A particle-properties source ("*.particle.json") becomes a ".particle" file:
+//
+//     {"animations": [{"name": "rise", "positionMin": [0, 0, 0], "positionMax": [0, 2, 0],
+//                      "samples": [[12 numbers], ...]}, ...]}
+//
+// "samples" (rows of twelve numbers: position offset and one unused value, the 2 x 2 corner
+// transform, colour factors) is optional; so are the position ranges (zero). Answers 0 when the archive was written, 1 otherwise (with a
 // message on standard error naming the file and line).
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "core/memory/AsyncHeap.h"
@@ -39,7 +64,13 @@
 #include "resource/archive/KVArchiveWriter.h"
 #include "resource/propertyset/PropertySet.h"
 #include "resource/handles/ResourceOperations.h"
+#include "particles/properties/ParticleProperties.h"
+#include "render/overlay/ParticlePropertySamples.h"
+#include "dialog/language/LanguageDB.h"
 #include "scene/Scene.h"
+#include "voice/language/Localization.h"
+
+#include <yajl/yajl_tree.h>
 
 namespace {
 
@@ -199,6 +230,242 @@ Ptr<DataStream> BuildScene(const std::string& path, const std::string& name) {
     return read ? WriteMetaStream(scene, name) : Ptr<DataStream>();
 }
 
+// The three numbers of a JSON array into `pOut`; false when it is not one.
+bool ReadParticleVector(yajl_val value, Vector3* pOut) {
+    if (value == nullptr)
+        return true;
+    if (!YAJL_IS_ARRAY(value) || value->u.array.len != 3)
+        return false;
+    float* parts[3] = {&pOut->x, &pOut->y, &pOut->z};
+    for (size_t i = 0; i < 3; ++i) {
+        if (!YAJL_IS_NUMBER(value->u.array.values[i]))
+            return false;
+        *parts[i] = float(YAJL_GET_DOUBLE(value->u.array.values[i]));
+    }
+    return true;
+}
+
+// Rows of twelve numbers into a new samples table; null with `pError` filled on a fault.
+ParticlePropertySamples* ReadParticleSamples(yajl_val rows, std::string* pError) {
+    if (!YAJL_IS_ARRAY(rows) || rows->u.array.len == 0) {
+        *pError = "samples: a list of rows expected";
+        return nullptr;
+    }
+    auto* samples = new ParticlePropertySamples();
+    samples->Resize(int32_t(rows->u.array.len));
+    for (size_t i = 0; i < rows->u.array.len; ++i) {
+        yajl_val row = rows->u.array.values[i];
+        if (!YAJL_IS_ARRAY(row) || row->u.array.len != size_t(ParticlePropertySamples::kFloatsPerSample)) {
+            *pError = "samples: each row holds twelve numbers";
+            delete samples;
+            return nullptr;
+        }
+        for (size_t k = 0; k < row->u.array.len; ++k) {
+            if (!YAJL_IS_NUMBER(row->u.array.values[k])) {
+                *pError = "samples: each row holds twelve numbers";
+                delete samples;
+                return nullptr;
+            }
+            samples->GetSamples()[i].mValues[k] = float(YAJL_GET_DOUBLE(row->u.array.values[k]));
+        }
+    }
+    return samples;
+}
+
+bool ReadParticleAnimations(yajl_val root, ParticleProperties& properties, std::string* pError) {
+    const char* animationsPath[] = {"animations", nullptr};
+    yajl_val animations = yajl_tree_get(root, animationsPath, yajl_t_array);
+    if (animations == nullptr) {
+        *pError = "an object with a list \"animations\" expected";
+        return false;
+    }
+    for (size_t i = 0; i < animations->u.array.len; ++i) {
+        yajl_val entry = animations->u.array.values[i];
+        const char* namePath[] = {"name", nullptr};
+        const char* minPath[] = {"positionMin", nullptr};
+        const char* maxPath[] = {"positionMax", nullptr};
+        const char* samplesPath[] = {"samples", nullptr};
+        yajl_val name = yajl_tree_get(entry, namePath, yajl_t_string);
+        if (name == nullptr) {
+            *pError = "animation " + std::to_string(i) + ": a \"name\" expected";
+            return false;
+        }
+        ParticleProperties::Animation* animation = properties.mAnimations.AddElement();
+        animation->mName = Symbol(YAJL_GET_STRING(name));
+        if (!ReadParticleVector(yajl_tree_get(entry, minPath, yajl_t_any), &animation->mParams.mPositionMin) ||
+            !ReadParticleVector(yajl_tree_get(entry, maxPath, yajl_t_any), &animation->mParams.mPositionMax)) {
+            *pError = "animation " + std::to_string(i) + ": positions are lists of three numbers";
+            return false;
+        }
+        if (yajl_val rows = yajl_tree_get(entry, samplesPath, yajl_t_any)) {
+            ParticlePropertySamples* samples = ReadParticleSamples(rows, pError);
+            if (samples == nullptr)
+                return false;
+            properties.SetSamples(int32_t(i), samples);
+        }
+    }
+    return true;
+}
+
+Ptr<DataStream> BuildParticleProperties(const std::string& path, const std::string& name) {
+    std::ifstream in(path);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof()) {
+        std::fprintf(stderr, "%s: cannot read\n", path.c_str());
+        return Ptr<DataStream>();
+    }
+    char parseError[256] = {};
+    yajl_val root = yajl_tree_parse(text.c_str(), parseError, sizeof(parseError));
+    if (root == nullptr) {
+        std::fprintf(stderr, "%s: %s\n", path.c_str(), parseError);
+        return Ptr<DataStream>();
+    }
+    ParticleProperties properties;
+    properties.mName = String(name.c_str());
+    std::string error;
+    const bool read = ReadParticleAnimations(root, properties, &error);
+    yajl_tree_free(root);
+    if (!read) {
+        std::fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
+        return Ptr<DataStream>();
+    }
+    return WriteMetaStream(properties, name);
+}
+
+// The parts of a language database source while it is read.
+struct LanguageSource {
+    LanguageDB mDatabase;
+    LanguageRes* mpLine = nullptr;
+    bool mbNumbered = false;
+};
+
+// A number of the statement's rest in [low, high]; false (with the message) otherwise.
+bool ReadNumber(const std::string& text, long low, long high, long* pOut, std::string* pError) {
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || value < low || value > high) {
+        *pError = "'" + text + "' is no number from " + std::to_string(low) + " to " + std::to_string(high);
+        return false;
+    }
+    *pOut = value;
+    return true;
+}
+
+// The tag of "<language>[+<flag>...]": the language's index and the flags' bits.
+bool ReadLanguageTag(const std::string& text, const LocalizationRegistry& registry, LocalizeInfo* pOut,
+                     std::string* pError) {
+    size_t start = 0;
+    *pOut = LocalizeInfo();
+    for (bool first = true;; first = false) {
+        const size_t plus = text.find('+', start);
+        const std::string part = Trim(text.substr(start, plus == std::string::npos ? std::string::npos : plus - start));
+        int32_t number = -1;
+        if (first ? !pOut->SetLanguageFromName(Symbol(part.c_str()))
+                  : !registry.FindFlagIndex(Symbol(part.c_str()), number) || !pOut->SetFlag(number, true)) {
+            *pError = std::string(first ? "no language named '" : "no flag named '") + part + "'";
+            return false;
+        }
+        if (plus == std::string::npos)
+            return true;
+        start = plus + 1;
+    }
+}
+
+bool ApplyLanguageStatement(const std::string& line, LanguageSource& source, std::string* pError) {
+    const size_t space = line.find(' ');
+    const std::string word = line.substr(0, space);
+    const std::string rest = space == std::string::npos ? std::string() : Trim(line.substr(space + 1));
+    LanguageDB& db = source.mDatabase;
+    long number = 0;
+    if (word == "project" || word == "database") {
+        if (source.mbNumbered) {
+            *pError = "'" + word + "' must come before the lines";
+            return false;
+        }
+        if (!ReadNumber(rest, 1, word == "project" ? 2047 : 511, &number, pError))
+            return false;
+        if (word == "project")
+            db.mProjectID = static_cast<uint32_t>(number);
+        else
+            db.miUniqueID = static_cast<int32_t>(number);
+        return true;
+    }
+    const size_t equals = rest.find('=');
+    const std::string key = Trim(rest.substr(0, equals));
+    const std::string value = equals == std::string::npos ? std::string() : Trim(rest.substr(equals + 1));
+    if (word == "flag") {
+        if (equals == std::string::npos) {
+            *pError = "'flag <name> = <number>' expected";
+            return false;
+        }
+        if (!ReadNumber(value, 0, LocalizeInfo::kFlagCount - 1, &number, pError))
+            return false;
+        db.mRegistry.AddFlag(Symbol(key.c_str()), static_cast<int32_t>(number));
+        return true;
+    }
+    if (word == "line") {
+        if (db.mProjectID == 0 || db.miUniqueID <= 0) {
+            *pError = "'project' and 'database' must come before the lines";
+            return false;
+        }
+        if (!ReadNumber(rest, 1, 4095, &number, pError))
+            return false;
+        const uint32_t id = LanguageResID::Compose(db.mProjectID, static_cast<uint32_t>(db.miUniqueID),
+                                                   static_cast<uint32_t>(number));
+        if (db.mLanguageResources.find(id) != db.mLanguageResources.end()) {
+            *pError = "line " + rest + " is there already";
+            return false;
+        }
+        source.mbNumbered = true;
+        source.mpLine = &db.mLanguageResources[id];
+        source.mpLine->mID = id;
+        return true;
+    }
+    LanguageRes* current = source.mpLine;
+    if (current == nullptr) {
+        *pError = "'line <index>' expected first";
+        return false;
+    }
+    if (word == "name") {
+        current->mResName = Symbol(rest.c_str());
+    } else if (word == "voice") {
+        current->mhVoiceData.SetObject(Symbol(rest.c_str()));
+        current->mFlags.Set(eLanguageRes_IsVoiced);
+    } else if (word == "animation") {
+        current->mhAnimation.SetObject(Symbol(rest.c_str()));
+    } else if (word == "alias") {
+        if (!ReadNumber(rest, 1, 4095, &number, pError))
+            return false;
+        current->mIDAlias = LanguageResID::Compose(db.mProjectID, static_cast<uint32_t>(db.miUniqueID),
+                                                   static_cast<uint32_t>(number));
+    } else if (word == "silent") {
+        current->mFlags.Set(eLanguageRes_IsSilent);
+    } else if (word == "text" || word == "prefix") {
+        LocalizeInfo tag;
+        if (equals == std::string::npos) {
+            *pError = "'" + word + " <language> = <text>' expected";
+            return false;
+        }
+        if (!ReadLanguageTag(key, db.mRegistry, &tag, pError))
+            return false;
+        LanguageResLocal* entry = current->GetOrAddLocalData(tag, true);
+        (word == "text" ? entry->mText : entry->mPrefix) = String(value.c_str());
+    } else {
+        *pError = "unknown statement '" + word + "'";
+        return false;
+    }
+    return true;
+}
+
+Ptr<DataStream> BuildLanguageDatabase(const std::string& path, const std::string& name) {
+    LanguageSource source;
+    if (!ReadSource(path, [&](const std::string& line, std::string* pError) {
+            return ApplyLanguageStatement(line, source, pError);
+        }))
+        return Ptr<DataStream>();
+    return WriteMetaStream(source.mDatabase, name);
+}
+
 Ptr<DataStream> OpenAsIs(const std::string& path) {
     Ptr<DataStream> stream = DataStreamFile::Open(String(path.c_str()), ePlatformFile_Read, ePlatformFile_OpenExisting);
     if (!stream)
@@ -215,6 +482,12 @@ bool AddInput(KVArchiveWriter& writer, const std::string& path) {
     } else if (EndsWith(name, ".scene.txt")) {
         name.resize(name.size() - 4);
         data = BuildScene(path, name);
+    } else if (EndsWith(name, ".landb.txt")) {
+        name.resize(name.size() - 4);
+        data = BuildLanguageDatabase(path, name);
+    } else if (EndsWith(name, ".particle.json")) {
+        name.resize(name.size() - 5);
+        data = BuildParticleProperties(path, name);
     } else {
         data = OpenAsIs(path);
     }
@@ -225,7 +498,7 @@ bool AddInput(KVArchiveWriter& writer, const std::string& path) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s <archive.ttarch2> <input>...\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <archive.kvarch> <input>...\n", argv[0]);
         return 1;
     }
     // The services the meta stream and container writers run on: stream jobs, page caches,

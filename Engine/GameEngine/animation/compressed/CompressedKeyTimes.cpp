@@ -4,6 +4,8 @@
 
 namespace {
 
+constexpr uint32_t kMaxKeyWidth = 32;  // the first width refused
+
 constexpr uint32_t kHeaderBits = 13;
 constexpr uint32_t kRawScaleIndex = 7;
 
@@ -63,8 +65,16 @@ void CompressedKeyTimes::ReadBlockHeader() {
     const uint32_t scaleIndex = (header >> 10) & 7u;
 
     mbSigned = mBits.Read(1) != 0;
-    mKeyWidth = static_cast<uint8_t>(mBits.Read(widthBits));
+    const uint32_t keyWidth = mBits.Read(widthBits);
     const uint32_t count = mBits.Read(countBits);
+    // A key is at most 31 bits wide: its width is also a shift count.
+    if (keyWidth >= kMaxKeyWidth) {
+        MarkDamaged("a block's keys are wider than 31 bits");
+        mKeyWidth = 0;
+        mKeysLeft = 0;
+        return;
+    }
+    mKeyWidth = static_cast<uint8_t>(keyWidth);
     if (mKeyWidth > 0) {
         mBlockScale = scaleIndex == kRawScaleIndex
                           ? mBits.ReadFloat()

@@ -42,7 +42,6 @@ inline constexpr char kDialogResource[] = "class DialogResource";
 inline constexpr char kDlg[] = "class Dlg";
 inline constexpr char kFont[] = "class Font";
 inline constexpr char kLanguageDatabase[] = "class LanguageDatabase";
-inline constexpr char kParticleProperties[] = "class ParticleProperties";
 inline constexpr char kParticleSprite[] = "class ParticleSprite";
 inline constexpr char kPhonemeTable[] = "class PhonemeTable";
 inline constexpr char kRuntimeDataDialog[] = "class PreloadPackage::RuntimeDataDialog";
@@ -55,8 +54,8 @@ inline constexpr char kK3OverlayData[] = "class K3OverlayData";
 template <const auto& Name>
 using Pending = PendingResourceType<Name>;
 
-// Rows marked "provided" belong to areas above animation (acting, voice, sound), which fill
-// them.
+// Rows marked "provided" belong to areas above animation (acting, voice, sound, particles),
+// which fill them.
 TypeRegistrationRow sHandleMixerRows[] = {
     {"ActorAgentMapper", &RegisterHandleMixer<Pending<kActorAgentMapper>>},
     {"AgentMap", &RegisterHandleMixer<AgentMap>},
@@ -80,7 +79,7 @@ TypeRegistrationRow sHandleMixerRows[] = {
     {"LanguageResource", nullptr},  // provided
     {"LightProbeData", &RegisterHandleMixer<LightProbeData>},
     {"LocomotionDB", &RegisterHandleMixer<LocomotionDB>},
-    {"ParticleProperties", &RegisterHandleMixer<Pending<kParticleProperties>>},
+    {"ParticleProperties", nullptr},  // provided
     {"ParticleSprite", &RegisterHandleMixer<Pending<kParticleSprite>>},
     {"PhonemeTable", &RegisterHandleMixer<Pending<kPhonemeTable>>},
     {"PreloadPackage::RuntimeDataDialog", &RegisterHandleMixer<Pending<kRuntimeDataDialog>>},

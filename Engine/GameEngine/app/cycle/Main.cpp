@@ -23,7 +23,9 @@
 #include "core/base/CoreStartupGlobals.h"
 #include "core/time/FrameTimer.h"
 #include "core/base/StartupGlobals.h"
+#include "dialog/language/LanguageDB.h"
 #include "online/OnlineEngineSteps.h"
+#include "particles/ParticleTypes.h"
 #include "render/core/RenderEngineSteps.h"
 #include "scene/SceneEngineSteps.h"
 #include "scene/SaveLoadManager.h"
@@ -32,6 +34,7 @@
 #include "sound/SoundSceneAudio.h"
 #include "sound/SoundAnimatedValueTypes.h"
 #include "voice/VoiceAnimatedValueTypes.h"
+#include "voice/language/Localization.h"
 
 namespace {
 
@@ -58,11 +61,15 @@ void RegisterAreas() {
     RenderEngineSteps_Register();
     SoundSceneAudio_Register();
     OnlineEngineSteps_Register();
+    Localization::RegisterEngineSteps();
+    LanguageDB::RegisterEngineSteps();
     ScriptApi_Register();
     // The areas above animation fill their rows of its type registrations first.
     Acting_ProvideAnimatedValueTypes();
     Voice_ProvideAnimatedValueTypes();
     Sound_ProvideAnimatedValueTypes();
+    Particles_ProvideAnimatedValueTypes();
+    Particles_RegisterTypes();
     Animation_RegisterTypeOperations();
     Acting_RegisterTypeOperations();
     Meta_RegisterCompressedKeyTypes();

@@ -13,6 +13,7 @@
 #include "folders/AtomicFileWrite.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
+#include "resource/handles/Handle.h"
 #include "resource/locations/ResourceFinder.h"
 #include "resource/propertyset/PropertySet.h"
 #include "resource/locations/ResourceAddress.h"
@@ -217,6 +218,35 @@ bool AsyncSavePrefs(const char* name, const Handle<PropertySet>& keyFilter) {
     }
     Append(record);
     return true;
+}
+
+void SavePropertySetToLocation(Ptr<ResourceConcreteLocation>& location, const String& name, PropertySet* defaults) {
+    if (!location || defaults == nullptr || name.empty())
+        return;
+    const Symbol resource(name);
+    constexpr int32_t kReadOnly = ResourceConcreteLocation::eAccess_Readable;
+    constexpr int32_t kWritable = ResourceConcreteLocation::eAccess_Readable | ResourceConcreteLocation::eAccess_Writable;
+    if (location->HasResource(resource)) {
+        Handle<PropertySet> stored;
+        stored.SetObject(location->GetAddress().GetChildAddress(resource), GetTypeDescription<PropertySet>());
+        PropertySet* set = stored.GetObject();
+        if (set == nullptr || !set->ConformKeysTo(*defaults))
+            return;
+        location->SetResourceAccess(resource, kWritable);
+        stored.Save();
+        // The save replaces the file when its copy is done: only then is it made read-only.
+        set->CompletePendingSave();
+        location->SetResourceAccess(resource, kReadOnly);
+        return;
+    }
+    if (Ptr<DataStream> stream = location->Create(name, ResourceConcreteLocation::eStreamMode_Write)) {
+        MetaStream meta;
+        if (meta.OpenOnStream(stream, eMetaStream_Write, MetaStreamOpenParams())) {
+            Meta_SerializeFull(&meta, defaults, GetTypeDescription<PropertySet>());
+            meta.Close();
+        }
+    }
+    location->SetResourceAccess(resource, kReadOnly);
 }
 
 namespace GameEngine {

@@ -11,7 +11,11 @@
 // thread; the shutdown completes them all (CompletePendingPrefsSaves).
 #include <cstdint>
 
+#include "core/base/Ptr.h"
+
 class PropertySet;
+class ResourceConcreteLocation;
+class String;
 template <class T>
 class Handle;
 struct PendingPrefsSave;
@@ -21,6 +25,14 @@ struct PendingPrefsSave;
 // root location. False when no location holds `name`, there are no preferences, or the
 // temporary file cannot be created (with a console message).
 bool AsyncSavePrefs(const char* name, const Handle<PropertySet>& keyFilter);
+
+// Writes the default set `defaults` as `name` into `location`, adding only what a stored file
+// lacks. A stored file that loads gets the keys it lacks (with the default values) and the
+// default's type for keys stored with another type (the value converted); it is saved only
+// when that changed it, made writable for the save and read-only again afterwards. A name
+// the location does not hold is written whole and made read-only. Nothing is reported; a
+// stored file that does not load is left alone.
+void SavePropertySetToLocation(Ptr<ResourceConcreteLocation>& location, const String& name, PropertySet* defaults);
 
 namespace GameEngine {
 

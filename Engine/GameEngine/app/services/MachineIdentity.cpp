@@ -61,8 +61,18 @@ String DescribeOS(const MachineInfo& info) {
     return Cut(text, kOSInfoCharacters);
 }
 
+bool GetOSDisplayString(String* pOut) {
+    String text = DescribeOS(QueryMachineInfo());
+    if (pOut == nullptr || text.empty())
+        return false;
+    *pOut = text;
+    return true;
+}
+
 String GetOSInfo() {
-    return DescribeOS(QueryMachineInfo());
+    String text;
+    GetOSDisplayString(&text);
+    return text;
 }
 
 String GetCPUInfo() {

@@ -19,7 +19,10 @@ namespace MachineIdentity {
 String GetMachineID();
 uint64_t ComputeMachineID(const MachineInfo& info);
 
-// "<distribution> (<kernel>), 64-bit": at most 255 characters.
+// The system's description, "<distribution> (<kernel>), 64-bit" (at most 255 characters),
+// into *pOut. False, with *pOut unchanged, when the system gives no description at all.
+bool GetOSDisplayString(String* pOut);
+// GetOSDisplayString's text; empty when there is none.
 String GetOSInfo();
 String DescribeOS(const MachineInfo& info);
 

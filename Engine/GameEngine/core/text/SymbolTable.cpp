@@ -135,6 +135,20 @@ void SymbolTable::NotifyKeyed(int32_t level, const Symbol& key, const char* form
     va_end(arguments);
 }
 
+void SymbolTable::RegisterName(const char* text) {
+    const Symbol symbol(text);
+    if (!symbol.IsEmpty())
+        Register(symbol.GetCRC(), kNameLevel, text, 0);
+}
+
+String SymbolTable::NameOf(const Symbol& symbol) {
+    String text;
+    int32_t level = 0;
+    if (!symbol.IsEmpty() && Find(symbol.GetCRC(), &level, &text) && level == kNameLevel)
+        return text;
+    return symbol.AsString();
+}
+
 bool SymbolTable::Suppress(uint64_t key) {
     CriticalSectionGuard guard(gSymbolTableLock);
     return gpSymbolTable != nullptr && gpSymbolTable->AddSuppressed(key);

@@ -46,6 +46,14 @@ public:
     // Frees every entry; the table and its suppressed keys stay.
     static void ReleasePending();
 
+    // Names: the text of a Symbol, recorded under the Symbol's value (level kNameLevel) when
+    // the text is first seen, so that console lines can print names instead of numbers.
+    static constexpr int32_t kNameLevel = -1;
+    // Records `text` as the name of Symbol(text); nothing for an empty text.
+    static void RegisterName(const char* text);
+    // The recorded name of `symbol`, or its decimal text when none is recorded.
+    static String NameOf(const Symbol& symbol);
+
     // Number of entries; 0 without a table.
     static size_t GetCount();
     // The level and text recorded under `key`; false when there is none. Either output may be null.

@@ -3,6 +3,43 @@
 #include "meta/CoreValueTypes.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/PointerTypes.h"
+#include "scene/Scene.h"
+
+namespace {
+
+// The scene's scene-wide marks reach render objects through this handler.
+void RoiMarkFromScene(RenderObjectInterface* object, uint32_t bits, int32_t kind) {
+    object->SetDirty(bits, kind);
+}
+
+// Installed before main, in the file every render object's constructor lives in: no scene
+// lists a render object without it.
+const bool kRoiHandlerInstalled = (Scene::SetRenderObjectDirtyHandler(&RoiMarkFromScene), true);
+
+}  // namespace
+
+RenderObjectInterface::RenderObjectInterface(Scene* scene, uint32_t category, int32_t mode)
+    : mpScene(scene), mRenderDirty(kAllDirtyBits), mRenderCategory(category | kCategoryVisible) {
+    (void)kRoiHandlerInstalled;
+    if (mpScene != nullptr)
+        mpScene->AddRenderObject(this, mode);
+}
+
+RenderObjectInterface::~RenderObjectInterface() {
+    if (mpScene != nullptr)
+        mpScene->RemoveRenderObject(this);
+}
+
+uint32_t RenderObjectInterface::SetDirty(uint32_t bits, int32_t kind) {
+    const uint32_t already = mRenderDirty & bits;
+    if (already != bits)
+        mRenderDirty |= bits;
+    if (kind != 0)
+        ++mRenderParamChangeCount;
+    if (kind != 0 && kind != 1)
+        ++mRenderChangeCount;
+    return already;
+}
 
 const MetaLifecycleTable RenderObjectInterface::kMetaLifecycle{
     []() -> void* { return nullptr; },

@@ -259,7 +259,7 @@ struct RenderThread::Impl {
 
     // Render thread: gives a slot back to the free list, its parameter lists to the pool.
     void GiveBack(RenderFrameSlot* slot) {
-        FrameResourcePool::Return(slot->mParameterLists, slot->mDrawnGPUFrame);
+        FrameResourcePool::ReturnFrameResourcesAt(slot->mParameterLists, slot->mDrawnGPUFrame);
         {
             CriticalSectionGuard guard(mListLocks[0]);
             slot->mListIndex = 0;
@@ -274,7 +274,7 @@ struct RenderThread::Impl {
         SlotList taken = TakeList(2);
         for (int32_t i = 0; i < taken.mCount; ++i)
             mFramesQueued.WaitInfinite();
-        FrameResourcePool::Return(slot->mParameterLists, slot->mDrawnGPUFrame);
+        FrameResourcePool::ReturnFrameResourcesAt(slot->mParameterLists, slot->mDrawnGPUFrame);
         taken.Prepend(slot);
         const int32_t n = taken.mCount;
         MoveInto(taken, 1);
@@ -349,7 +349,7 @@ void RenderThread::Impl::DrawInline(RenderFrameSlot* slot) {
     mLastCompletedGPUFrame.store(k);
     MainThreadStep();
     Announce(slot->mFrameNumber, k);
-    FrameResourcePool::Return(slot->mParameterLists, g);
+    FrameResourcePool::ReturnFrameResourcesAt(slot->mParameterLists, g);
 }
 
 bool RenderThread::Start() {
@@ -404,7 +404,7 @@ void RenderThread::Stop() {
     spImpl = nullptr;
     SetInUse(false);
     for (RenderFrameSlot& slot : rt.mSlots) {
-        FrameResourcePool::Return(slot.mParameterLists);
+        FrameResourcePool::ReturnFrameResources(slot.mParameterLists);
         slot.mpFrame = nullptr;
         slot.mpPasses = nullptr;
     }
@@ -763,7 +763,7 @@ void RenderThread::Impl::RunLoop() {
                 EndDrawnFrame();
         }
         // 19.
-        FrameResourcePool::Return(localLists, g);
+        FrameResourcePool::ReturnFrameResourcesAt(localLists, g);
         // 20.
         const bool keep = slotDrawn && !drawnPasses->mbSuppressPresent && mFlushRequested.load() == 0;
         if (drawn)
@@ -799,7 +799,7 @@ void RenderThread::Impl::RunLoop() {
         }
         // 26.
         mThreadHeap.Reset();
-        FrameResourcePool::Return(localLists);
+        FrameResourcePool::ReturnFrameResources(localLists);
     }
 }
 

@@ -96,15 +96,15 @@ bool FrameResourcePool::Exists() {
     return spPools != nullptr;
 }
 
-void FrameResourcePool::Return(GFXFrameResourceList* frameLists, uint32_t stamp) {
+void FrameResourcePool::ReturnFrameResourcesAt(GFXFrameResourceList* frameLists, uint32_t stamp) {
     for (int32_t kind = 0; kind < kGFXFrameResourceKinds; ++kind)
         for (GFXFrameResource* r = frameLists[kind].mpHead; r != nullptr; r = r->mpNext)
             if (int32_t(r->mLastUsedFrame - stamp) < 0)
                 r->mLastUsedFrame = stamp;
-    Return(frameLists);
+    ReturnFrameResources(frameLists);
 }
 
-void FrameResourcePool::Return(GFXFrameResourceList* frameLists) {
+void FrameResourcePool::ReturnFrameResources(GFXFrameResourceList* frameLists) {
     for (int32_t kind = 0; kind < kGFXFrameResourceKinds; ++kind) {
         GFXFrameResourceList& list = frameLists[kind];
         if (list.IsEmpty())

@@ -55,9 +55,12 @@ public:
     // Frees every pooled object (textures through deferred release, buffers by their reference).
     static void Destroy();
     static bool Exists();
-    // Returns a frame's three lists; with a stamp each object is reusable from that GPU frame on.
-    static void Return(GFXFrameResourceList* frameLists, uint32_t stamp);
-    static void Return(GFXFrameResourceList* frameLists);
+    // Hands a frame's three lists to the pool (each appended to the pool's list of its kind)
+    // and leaves them empty; the render thread calls it when the frame's GPU work is complete.
+    static void ReturnFrameResources(GFXFrameResourceList* frameLists);
+    // The same, after raising each object's last-used GPU frame to at least `frame`: it is
+    // reusable once the GPU has finished that frame.
+    static void ReturnFrameResourcesAt(GFXFrameResourceList* frameLists, uint32_t frame);
 
     // Take an object of the description for `frame` (a free one the GPU has finished with,
     // or a new one), put it in the frame's list and prepare it for the frame's updates.

@@ -39,10 +39,10 @@ void CopyShortName(char (&out)[ResourceBundle::kShortNameSize], const String& na
     std::memcpy(out, name.c_str(), std::min<size_t>(name.size(), sizeof(out) - 1));
 }
 
-ResourceAddress BundleScope(const ResourceAddress& payloadAddress, const Symbol& name) {
-    ResourceAddress scope(Symbol(), ResourceAddress::eScheme_Bundle);
-    (void)payloadAddress;
-    return scope.GetChildAddress(name);
+// The address of member `name`: the child of the bundle location's address (empty for a
+// bundle that no location serves).
+ResourceAddress BundleMemberAddress(ResourceConcreteLocation* location, const Symbol& name) {
+    return location != nullptr ? location->GetAddress().GetChildAddress(name) : ResourceAddress();
 }
 
 }  // namespace
@@ -188,7 +188,7 @@ Ptr<DataStream> ResourceBundle::OpenResourceStream(const Symbol& name) {
     ResourceInfo* entry = FindResourceInfo(name);
     if (entry == nullptr || entry->mState != eState_Stored || !mpPayload)
         return nullptr;
-    return mpPayload->GetSubStream(BundleScope(mpPayload->GetAddress(), name), entry->mStreamOffset,
+    return mpPayload->GetSubStream(BundleMemberAddress(mpLocation.Get(), name), entry->mStreamOffset,
                                    entry->mStreamSize);
 }
 
@@ -461,7 +461,8 @@ void ResourceBundle::AttachLocation(ResourceConcreteLocation& holder, const Stri
         mpLocation = existing;
         return;
     }
-    mpLocation = Ptr<ResourceConcreteLocation>(new ResourceConcreteLocation_Bundle(name, this));
+    const ResourceAddress bundleAddress = holder.GetAddress().GetChildAddress(Symbol(fileName));
+    mpLocation = Ptr<ResourceConcreteLocation>(new ResourceConcreteLocation_Bundle(name, bundleAddress, this));
 }
 
 // ---- Type description ---------------------------------------------------------------------

@@ -3,8 +3,12 @@
 #include "meta/MetaClassDescription.h"
 #include "resource/bundle/ResourceBundle.h"
 
-ResourceConcreteLocation_Bundle::ResourceConcreteLocation_Bundle(const Symbol& name, ResourceBundle* bundle)
-    : ResourceConcreteLocation(name, 1), mpBundle(bundle) {}
+ResourceConcreteLocation_Bundle::ResourceConcreteLocation_Bundle(const Symbol& name, const ResourceAddress& bundleAddress,
+                                                                 ResourceBundle* bundle)
+    : ResourceConcreteLocation(name, 1),
+      mpBundle(bundle),
+      mBundleAddress(bundleAddress),
+      mAddress(bundleAddress.AsLocationAddress(ResourceAddress::eScheme_Bundle)) {}
 
 bool ResourceConcreteLocation_Bundle::GetResourceNames(Set<Symbol>* pOutNames, const String* mask) {
     if (mpBundle == nullptr || pOutNames == nullptr)
@@ -23,7 +27,7 @@ bool ResourceConcreteLocation_Bundle::GetResourceNames(Set<Symbol>* pOutNames, c
 }
 
 ResourceAddress ResourceConcreteLocation_Bundle::GetAddress() {
-    return ResourceAddress(GetName(), ResourceAddress::eScheme_Bundle);
+    return mAddress;
 }
 
 bool ResourceConcreteLocation_Bundle::HasResource(const Symbol& name) {

@@ -4,14 +4,19 @@
 // are never written one by one: the whole bundle is saved (ResourceBundle::Save), so opening
 // for writing and creating answer null. The location is registered under the bundle's own
 // location name followed by its file name and "/" ("<User>/slot1.bundle/").
+//
+// The location's own address is the bundle scope of the bundle file's address (scheme
+// "bundle", no name, parent the bundle file), so that a member's address, the child of the
+// location's address, leads back to this location.
 #include "resource/locations/ResourceConcreteLocation.h"
 
 class ResourceBundle;
 
 class ResourceConcreteLocation_Bundle final : public ResourceConcreteLocation {
 public:
-    // Registers in list 1 over `bundle`, which detaches itself when it is destroyed.
-    ResourceConcreteLocation_Bundle(const Symbol& name, ResourceBundle* bundle);
+    // Registers in list 1 over `bundle`, which detaches itself when it is destroyed;
+    // `bundleAddress` is the address of the bundle file.
+    ResourceConcreteLocation_Bundle(const Symbol& name, const ResourceAddress& bundleAddress, ResourceBundle* bundle);
 
     ResourceBundle* GetBundle() const { return mpBundle; }
     void AttachBundle(ResourceBundle* bundle) { mpBundle = bundle; }
@@ -36,6 +41,11 @@ public:
     Ptr<DataStream> CreateStream(const Symbol&, int32_t) override { return nullptr; }
     Ptr<DataStream> CreateStreamNamed(const String&, int32_t) override { return nullptr; }
 
+    // The bundle file's address.
+    const ResourceAddress& GetBundleAddress() const { return mBundleAddress; }
+
 private:
     ResourceBundle* mpBundle;
+    ResourceAddress mBundleAddress;
+    ResourceAddress mAddress;
 };

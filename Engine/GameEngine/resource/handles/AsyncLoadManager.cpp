@@ -204,7 +204,7 @@ bool AsyncLoadManager::QueueLoad(AsyncLoadInfo* parent, HandleObjectInfo* info, 
     if (isNew) {
         load = new AsyncLoadInfo();
         if (load == nullptr) {
-            ConsoleBase::Get().PrintfAt(1, "Cache", "No memory to load %s\n", info->GetObjectName().AsCString());
+            ConsoleBase::Get().PrintfAt(1, "Cache", "No memory to load %s\n", info->GetObjectNameText().c_str());
             return false;
         }
         load->mpInfo = info;
@@ -371,7 +371,7 @@ void AsyncLoadManager::FinishLoad(AsyncLoadInfo* load) {
     load->mpLoadedObject = nullptr;
     if (info->HasFlags(eHandleLoaded | eHandleLoading)) {
         // A synchronous load got there first and wins.
-        ConsolePrintf("%s\n", info->GetObjectName().AsCString());
+        ConsolePrintf("%s\n", info->GetObjectNameText().c_str());
         DiscardObject(info, object);
         return;
     }
@@ -383,7 +383,7 @@ void AsyncLoadManager::FinishLoad(AsyncLoadInfo* load) {
             return;
         }
     }
-    ConsolePrintf("%s\n", info->GetObjectName().AsCString());
+    ConsolePrintf("%s\n", info->GetObjectNameText().c_str());
     DiscardObject(info, object);
     if (load->mResult != eAsyncLoadOutOfMemory) {
         info->mFlags &= ~eHandleNeedsLoad;

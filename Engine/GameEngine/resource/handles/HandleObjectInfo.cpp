@@ -7,6 +7,7 @@
 #include "core/console/EventLog.h"
 #include "core/base/Flags.h"
 #include "core/text/String.h"
+#include "core/text/SymbolTable.h"
 #include "core/threads/Thread.h"
 #include "meta/CoreValueTypes.h"
 #include "meta/IntrinsicTypes.h"
@@ -176,9 +177,13 @@ bool HandleObjectInfo::Load(const Ptr<BlowfishCipher>& cipher) {
     if (!loaded)
         mFlags |= eHandleLoadFailed;
 
+    // The name is known from here on, also once the location has gone.
+    const String nameText = GetObjectNameText();
+    if (loaded && nameText != mObjectName.AsString())
+        SymbolTable::RegisterName(nameText.c_str());
     // One whole line, so that the console's level and channel are left as they were.
     ConsoleBase::Get().PrintfAt(loaded ? 2 : 1, "Cache", "%s %s\n", loaded ? "Loaded" : "Failed to load",
-                                mObjectName.AsCString());
+                                nameText.c_str());
     mFlags &= ~eHandleLoading;
     location = nullptr;
     EventLog_EndEvent();
@@ -218,6 +223,10 @@ bool HandleObjectInfo::LoadAsync(float delay) {
     return true;
 }
 
+String HandleObjectInfo::GetObjectNameText() const {
+    return ResourceConcreteLocation::NameText(mpLocation.Get(), mObjectName);
+}
+
 bool HandleObjectInfo::Unload() {
     const bool logged = EventLog_IsActive();
     if (logged) {
@@ -229,7 +238,7 @@ bool HandleObjectInfo::Unload() {
         mLastRenderedFrame == EngineFrameCounters::GetRenderFrameNumber() ||
         (mFlags & (eHandleLoadFailed | eHandleNonPurgable | eHandleNeedsLoad)) != 0)
         return false;
-    ConsoleBase::Get().PrintfAt(2, nullptr, "Unloading %s\n", mObjectName.AsCString());
+    ConsoleBase::Get().PrintfAt(2, nullptr, "Unloading %s\n", GetObjectNameText().c_str());
     mFlags &= ~eHandleLoaded;
     mFlags |= eHandleUnloaded | eHandleNeedsLoad;
     if ((mFlags & eHandleObjectNotOwned) == 0) {

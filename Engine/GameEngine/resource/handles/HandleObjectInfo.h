@@ -126,6 +126,9 @@ public:
     bool HasAsyncLoad() const { return mpAsyncLoadInfo != nullptr; }
     bool HasFlags(uint32_t flags) const { return (mFlags & flags) != 0; }
     Symbol GetObjectName() const { return mObjectName; }
+    // The resource's name as text for the console: as its location stores it, else as the
+    // symbol table knows it, else the Symbol's number.
+    String GetObjectNameText() const;
     void GetLocationAddress(ResourceAddress* pOut) const;
     void GetObjectAddress(ResourceAddress* pOut) const;
     void RefreshLocation();

@@ -1,6 +1,8 @@
 #include "resource/handles/ResourceOperations.h"
 
 #include "core/console/ConsoleBase.h"
+#include "core/jobs/DeferredCallQueue.h"
+#include "core/jobs/JobScheduler.h"
 #include "meta/MetaOperation.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
@@ -14,7 +16,8 @@ int ReadObject(MetaLoadRequest& request, MetaClassDescription* type) {
     MetaStream stream;
     if (!stream.OpenOnStream(request.mpStream, eMetaStream_Read, MetaStreamOpenParams(), request.mpCipher)) {
         request.mpStream = nullptr;
-        ConsoleBase::Get().PrintfAt(1, "ResourceLocation", "Could not read resource %s\n", request.mName.AsCString());
+        ConsoleBase::Get().PrintfAt(1, "ResourceLocation", "Could not read resource %s\n",
+                                    ResourceConcreteLocation::NameText(request.mpLocation.Get(), request.mName).c_str());
         return eMetaOp_Fail;
     }
     request.mpStream = nullptr;  // the meta stream holds it now
@@ -22,7 +25,8 @@ int ReadObject(MetaLoadRequest& request, MetaClassDescription* type) {
     const bool ok = request.mpObject != nullptr && Meta_SerializeFull(&stream, request.mpObject, type) == eMetaOp_Succeed;
     request.mByteCount = static_cast<int64_t>(stream.Close());
     if (!ok) {
-        ConsoleBase::Get().PrintfAt(1, "ResourceLocation", "Could not read resource %s\n", request.mName.AsCString());
+        ConsoleBase::Get().PrintfAt(1, "ResourceLocation", "Could not read resource %s\n",
+                                    ResourceConcreteLocation::NameText(request.mpLocation.Get(), request.mName).c_str());
         return eMetaOp_Fail;
     }
     return eMetaOp_Succeed;
@@ -97,6 +101,132 @@ int MetaOperation_SaveToResourceLocation(void* pObj, MetaClassDescription* pClas
         const ResourceAddress* home = target->GetAddress().GetLocationAddress();
         if (home != nullptr)
             request->mpLocation = ResourceConcreteLocation::FindByAddress(*home);
+    }
+    return eMetaOp_Succeed;
+}
+
+namespace {
+
+// One save through a temporary file: the image goes to "<file>.saving" and replaces the file
+// once every byte arrived, so a crash or a failed write never leaves a half-written file.
+struct ResOpsSave {
+    void* mpObject = nullptr;
+    MetaSaveCompletion mOnSaved = nullptr;
+    Ptr<DeferredCall>* mpPending = nullptr;
+    Ptr<ResourceConcreteLocation> mpLocation;
+    Symbol mName;
+    String mTempName;
+    JobHandleBase mCopy;
+};
+
+String ResOpsFileName(ResourceConcreteLocation& location, const Symbol& name) {
+    String stored = location.GetResourceName(name);
+    return stored.empty() ? String(name.AsCString()) : stored;
+}
+
+bool ResOpsReplaceWithTemp(ResourceConcreteLocation& location, const Symbol& name, const String& tempName,
+                           bool written) {
+    if (written && location.RenameResource(Symbol(tempName), ResOpsFileName(location, name)))
+        return true;
+    ConsolePrintf("'%s' could not be saved; the file keeps its previous content\n",
+                  ResourceConcreteLocation::NameText(&location, name).c_str());
+    location.DeleteResource(Symbol(tempName));
+    return false;
+}
+
+Ptr<DataStream> ResOpsCreateTemp(MetaSaveRequest& request, String* pOutTempName) {
+    ResourceConcreteLocation& location = *request.mpLocation;
+    *pOutTempName = ResOpsFileName(location, request.mName) + ".saving";
+    Ptr<DataStream> temp = location.Create(*pOutTempName, ResourceConcreteLocation::eStreamMode_Write);
+    if (!temp)
+        ConsolePrintf("'%s' could not be saved: '%s' cannot be created\n",
+                      ResourceConcreteLocation::NameText(&location, request.mName).c_str(),
+                      pOutTempName->c_str());
+    return temp;
+}
+
+// Once the copy has finished: the temporary file replaces the resource; whether it did.
+bool ResOpsFinishSave(ResOpsSave* save) {
+    const bool saved = ResOpsReplaceWithTemp(*save->mpLocation, save->mName, save->mTempName,
+                                             save->mCopy.GetPriority() == 0);
+    if (save->mOnSaved != nullptr)
+        save->mOnSaved(save->mpObject, saved);  // the pending slot still holds the save
+    if (save->mpPending != nullptr)
+        *save->mpPending = nullptr;
+    delete save;
+    return saved;
+}
+
+// The deferred call of a save, on the main loop.
+void ResOpsOnSaveCopied(void* user) {
+    ResOpsFinishSave(static_cast<ResOpsSave*>(user));
+}
+
+}  // namespace
+
+int MetaOperation_SaveToResourceLocationReplacing(void* pObj, MetaClassDescription* pClassDesc,
+                                                  MetaSaveRequest& request) {
+    if (pObj == nullptr || pClassDesc == nullptr || !request.mpLocation)
+        return eMetaOp_Fail;
+    String tempName;
+    Ptr<DataStream> temp = ResOpsCreateTemp(request, &tempName);
+    if (!temp)
+        return eMetaOp_Fail;
+    MetaStream stream;
+    bool ok = stream.OpenOnStream(temp, eMetaStream_Write, request.mParams) &&
+              Meta_SerializeFull(&stream, pObj, pClassDesc) == eMetaOp_Succeed;
+    ok = stream.Close() != 0 && ok;
+    temp = nullptr;
+    return ResOpsReplaceWithTemp(*request.mpLocation, request.mName, tempName, ok) ? eMetaOp_Succeed : eMetaOp_Fail;
+}
+
+int MetaOperation_SaveToResourceLocationAsync(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord*,
+                                              MetaSaveRequest& request, Ptr<DeferredCall>& pending,
+                                              MetaSaveCompletion onSaved) {
+    if (pObj == nullptr || pClassDesc == nullptr || !request.mpLocation)
+        return eMetaOp_Fail;
+    DeferredCallQueue* queue = DeferredCallQueue::Get();
+    while (pending && queue != nullptr) {
+        Ptr<DeferredCall> previous = pending;  // the call empties the slot
+        queue->CompleteNowIfSet(previous, 0);
+        if (pending.Get() == previous.Get())
+            pending = nullptr;
+    }
+    if (queue == nullptr) {
+        const int result = MetaOperation_SaveToResourceLocationReplacing(pObj, pClassDesc, request);
+        if (onSaved != nullptr)
+            onSaved(pObj, result == eMetaOp_Succeed);
+        return result;
+    }
+    String tempName;
+    Ptr<DataStream> temp = ResOpsCreateTemp(request, &tempName);
+    if (!temp)
+        return eMetaOp_Fail;
+    auto* image = new MetaStream();
+    if (image == nullptr || !image->OpenInMemory(ResourceAddress(request.mName, ResourceAddress::eScheme_Memory),
+                                                 request.mParams) ||
+        Meta_SerializeFull(image, pObj, pClassDesc) != eMetaOp_Succeed) {
+        delete image;
+        temp = nullptr;
+        ResOpsReplaceWithTemp(*request.mpLocation, request.mName, tempName, false);
+        return eMetaOp_Fail;
+    }
+    auto* save = new ResOpsSave();
+    save->mpObject = pObj;
+    save->mOnSaved = onSaved;
+    save->mpPending = &pending;
+    save->mpLocation = request.mpLocation;
+    save->mName = request.mName;
+    save->mTempName = tempName;
+    save->mCopy = image->CloseAndDetachStreamAndCopyAsync(temp, 0, 1, 0.0f);
+    temp = nullptr;
+    queue->QueueAfterJobs(pending, save->mCopy, &ResOpsOnSaveCopied, save, 0);
+    if (!pending) {
+        // No record for the call: finish here once the copy is done.
+        if (JobScheduler* scheduler = JobScheduler::Get())
+            scheduler->Wait(save->mCopy);
+        save->mpPending = nullptr;
+        return ResOpsFinishSave(save) ? eMetaOp_Succeed : eMetaOp_Fail;
     }
     return eMetaOp_Succeed;
 }

@@ -3,11 +3,14 @@
 // (70), delete from a location (71), embedded registration (72, 73), disposal (76) and the
 // video-memory size (77). Each is called as (object, type, null member, user data) with the
 // user data named below, and answers 1 (done), 0 (failed) or 2 (not handled).
+#include "core/base/Ptr.h"
 #include "core/text/String.h"
 #include "core/text/Symbol.h"
 #include "meta/MetaClassDescription.h"
 
+class DeferredCall;
 class HandleObjectInfo;
+struct MetaSaveRequest;
 
 // Operation 25 (null object, MetaLoadRequest). Without a location the resource search picks
 // one. Kind 2 opens the resource there and reads a new object of the type through a meta
@@ -22,6 +25,21 @@ int MetaOperation_LoadFromLocation(void* pObj, MetaClassDescription* pClassDesc,
 // request's location then names where the bytes went.
 int MetaOperation_SaveToResourceLocation(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord* pMember,
                                          void* pUserData);
+// The asynchronous form of operation 68, for saves made on the main thread. A save still
+// pending in `pending` completes first. The object's image is written into memory, copied on a
+// job into "<file>.saving" beside the resource, and on the main loop, once every byte arrived,
+// the temporary file replaces the resource (a failed copy leaves the resource as it was and
+// removes the temporary file); then `onSaved` runs with the object and whether it was saved
+// (`pending` still holding the save), and `pending` is emptied. 1 when the save is under way (or,
+// without a deferred-call queue, done); 0 when it could not start.
+using MetaSaveCompletion = void (*)(void* pObj, bool saved);
+int MetaOperation_SaveToResourceLocationAsync(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord* pMember,
+                                              MetaSaveRequest& request, Ptr<DeferredCall>& pending,
+                                              MetaSaveCompletion onSaved);
+// The synchronous form with the same temporary file: the resource is replaced only when the
+// whole image was written. 1 when saved.
+int MetaOperation_SaveToResourceLocationReplacing(void* pObj, MetaClassDescription* pClassDesc,
+                                                  MetaSaveRequest& request);
 // Operation 70 (null object, MetaCopyRequest): reads the source into a new object (the
 // request's result), gives it the destination name (operation 22) and saves it into the
 // destination location through operation 68. 1 when saved.

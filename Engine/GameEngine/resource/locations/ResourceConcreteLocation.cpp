@@ -1,6 +1,7 @@
 #include "resource/locations/ResourceConcreteLocation.h"
 
 #include "core/console/ErrorMacros.h"
+#include "core/text/SymbolTable.h"
 #include "os/CriticalSection.h"
 #include "resource/locations/ResourceFinder.h"
 
@@ -168,6 +169,15 @@ Ptr<ResourceConcreteLocation> ResourceConcreteLocation::Find(const Symbol& name)
         }
     }
     return nullptr;
+}
+
+String ResourceConcreteLocation::NameText(ResourceConcreteLocation* location, const Symbol& name) {
+    if (location != nullptr && !name.IsEmpty()) {
+        String stored = location->GetResourceName(name);
+        if (!stored.empty())
+            return stored;
+    }
+    return SymbolTable::NameOf(name);
 }
 
 Ptr<ResourceConcreteLocation> ResourceConcreteLocation::FindByAddress(const ResourceAddress& address) {

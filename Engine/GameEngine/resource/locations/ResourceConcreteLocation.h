@@ -60,6 +60,9 @@ public:
     virtual bool GetResourceInfo(const Symbol& name, ResourceFileInfo* pOutInfo) = 0;
     // The resource's file name as stored; empty when absent.
     virtual String GetResourceName(const Symbol& name) = 0;
+    // The name as text for the console: as stored here, else as the symbol table knows it,
+    // else the Symbol's number. `location` may be null.
+    static String NameText(ResourceConcreteLocation* location, const Symbol& name);
     // The resource's stream opened in `mode` (eStreamMode_*); flags other than 0 truncate it.
     // Null when it cannot be opened.
     virtual Ptr<DataStream> OpenStream(const Symbol& name, int32_t mode, int32_t flags) = 0;

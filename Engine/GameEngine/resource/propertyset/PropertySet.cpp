@@ -73,7 +73,7 @@ PropertySet::~PropertySet() {
     DetachChildren();
     ClearKeys(true);
     LeavePendingList();
-    EngineHeap::Free(mppKeys);
+    EngineHeap::Free(mKeyMap.mppKeys);
     EngineHeap::Free(mpKeySlots);
     HandleObjectInfo* info = mpHandleInfo;
     mpHandleInfo = nullptr;
@@ -90,10 +90,10 @@ PropertySet::~PropertySet() {
 
 int PropertySet::LowerBound(const Symbol& key) const {
     int low = 0;
-    int high = mKeyCount;
+    int high = mKeyMap.mKeyCount;
     while (low < high) {
         const int mid = low + (high - low) / 2;
-        if (mppKeys[mid]->mKeyName.GetCRC() < key.GetCRC())
+        if (mKeyMap.mppKeys[mid]->mKeyName.GetCRC() < key.GetCRC())
             low = mid + 1;
         else
             high = mid;
@@ -129,7 +129,7 @@ void PropertySet::PlaceKeySlot(KeyInfo* info) {
 // half full. False when the heap has no block; the slots are then unchanged.
 bool PropertySet::GrowKeySlots() {
     const uint64_t capacity = mpKeySlots != nullptr ? uint64_t(1) << mKeySlotBits : 0;
-    if (uint64_t(mKeyCount + 1) * 2 <= capacity)
+    if (uint64_t(mKeyMap.mKeyCount + 1) * 2 <= capacity)
         return true;
     const int bits = mpKeySlots != nullptr ? mKeySlotBits + 1 : 4;
     const uint64_t bytes = (uint64_t(1) << bits) * sizeof(KeySlot);
@@ -140,8 +140,8 @@ bool PropertySet::GrowKeySlots() {
     KeySlot* old = mpKeySlots;
     mpKeySlots = grown;
     mKeySlotBits = bits;
-    for (int i = 0; i < mKeyCount; ++i)
-        PlaceKeySlot(mppKeys[i]);
+    for (int i = 0; i < mKeyMap.mKeyCount; ++i)
+        PlaceKeySlot(mKeyMap.mppKeys[i]);
     EngineHeap::Free(old);
     return true;
 }
@@ -173,36 +173,36 @@ void PropertySet::RemoveKeySlot(const Symbol& key) {
 bool PropertySet::InsertKey(KeyInfo* info) {
     if (!GrowKeySlots())
         return false;
-    if (mKeyCount == mKeyCapacity) {
-        const int capacity = mKeyCapacity == 0 ? 8 : mKeyCapacity * 2;
-        void* grown = EngineHeap::Realloc(mppKeys, uint64_t(capacity) * sizeof(KeyInfo*));
+    if (mKeyMap.mKeyCount == mKeyMap.mKeyCapacity) {
+        const int capacity = mKeyMap.mKeyCapacity == 0 ? 8 : mKeyMap.mKeyCapacity * 2;
+        void* grown = EngineHeap::Realloc(mKeyMap.mppKeys, uint64_t(capacity) * sizeof(KeyInfo*));
         if (grown == nullptr)
             return false;
-        mppKeys = static_cast<KeyInfo**>(grown);
-        mKeyCapacity = capacity;
+        mKeyMap.mppKeys = static_cast<KeyInfo**>(grown);
+        mKeyMap.mKeyCapacity = capacity;
     }
     // Files hold their keys in this order: appending needs no search.
-    const bool last = mKeyCount == 0 || mppKeys[mKeyCount - 1]->mKeyName.GetCRC() < info->mKeyName.GetCRC();
-    const int index = last ? mKeyCount : LowerBound(info->mKeyName);
-    std::memmove(mppKeys + index + 1, mppKeys + index, sizeof(KeyInfo*) * size_t(mKeyCount - index));
-    mppKeys[index] = info;
-    ++mKeyCount;
+    const bool last = mKeyMap.mKeyCount == 0 || mKeyMap.mppKeys[mKeyMap.mKeyCount - 1]->mKeyName.GetCRC() < info->mKeyName.GetCRC();
+    const int index = last ? mKeyMap.mKeyCount : LowerBound(info->mKeyName);
+    std::memmove(mKeyMap.mppKeys + index + 1, mKeyMap.mppKeys + index, sizeof(KeyInfo*) * size_t(mKeyMap.mKeyCount - index));
+    mKeyMap.mppKeys[index] = info;
+    ++mKeyMap.mKeyCount;
     PlaceKeySlot(info);
     return true;
 }
 
 void PropertySet::EraseKeyAt(int index) {
-    RemoveKeySlot(mppKeys[index]->mKeyName);
-    std::memmove(mppKeys + index, mppKeys + index + 1, sizeof(KeyInfo*) * size_t(mKeyCount - index - 1));
-    --mKeyCount;
+    RemoveKeySlot(mKeyMap.mppKeys[index]->mKeyName);
+    std::memmove(mKeyMap.mppKeys + index, mKeyMap.mppKeys + index + 1, sizeof(KeyInfo*) * size_t(mKeyMap.mKeyCount - index - 1));
+    --mKeyMap.mKeyCount;
 }
 
 void PropertySet::DeleteAllKeys() {
-    for (int i = 0; i < mKeyCount; ++i) {
-        ReleaseEmbeddedRecordOf(mppKeys[i]->mValue);
-        delete mppKeys[i];
+    for (int i = 0; i < mKeyMap.mKeyCount; ++i) {
+        ReleaseEmbeddedRecordOf(mKeyMap.mppKeys[i]->mValue);
+        delete mKeyMap.mppKeys[i];
     }
-    mKeyCount = 0;
+    mKeyMap.mKeyCount = 0;
     if (mpKeySlots != nullptr)
         std::memset(static_cast<void*>(mpKeySlots), 0, (size_t(1) << mKeySlotBits) * sizeof(KeySlot));
 }
@@ -567,7 +567,7 @@ void PropertySet::RemoveKeyInfo(KeyInfo* info) {
         info->mFlags.Clear(eKeyInCallback);
     // Callbacks of an immediate set may have changed the array: find the key again.
     const int index = LowerBound(info->mKeyName);
-    if (index < mKeyCount && mppKeys[index] == info)
+    if (index < mKeyMap.mKeyCount && mKeyMap.mppKeys[index] == info)
         EraseKeyAt(index);
     delete info;
 }
@@ -618,14 +618,14 @@ void PropertySet::GetKeys(Set<Symbol>& pOutKeys, bool includeParents) const {
 }
 
 int PropertySet::GetNumKeys(bool includeParents) const {
-    int count = mKeyCount;
+    int count = mKeyMap.mKeyCount;
     if (!includeParents)
         return count;
     // Each distinct ancestor counts once, however many paths lead to it.
     std::list<const PropertySet*, StdAllocator<const PropertySet*>> ancestors;
     CollectAncestors(ancestors);
     for (const PropertySet* ancestor : ancestors)
-        count += ancestor->mKeyCount;
+        count += ancestor->mKeyMap.mKeyCount;
     return count;
 }
 

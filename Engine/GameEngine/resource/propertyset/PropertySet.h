@@ -332,15 +332,29 @@ public:
     // Completes the save in flight, if any.
     void CompletePendingSave();
     void ReleasePendingSave() { mpPendingSave = nullptr; }
-    void SetPendingSave(const Ptr<DeferredCall>& call) { mpPendingSave = call; }
+    // The slot that holds the set's save in flight (MetaOperation_SaveToResourceLocationAsync).
+    Ptr<DeferredCall>& PendingSaveSlot() { return mpPendingSave; }
     // Forgets the own record (the set leaves it).
     void ForgetHandleInfo() { mpHandleInfo = nullptr; }
 
     // ---- Iteration over the own keys, ascending by the key Symbol's value ----------------
-    int GetKeyMapSize() const { return mKeyCount; }
-    KeyInfo* GetKeyAt(int index) const { return index >= 0 && index < mKeyCount ? mppKeys[index] : nullptr; }
-    KeyInfo* const* begin() const { return mppKeys; }
-    KeyInfo* const* end() const { return mppKeys + mKeyCount; }
+    // The own keys as the meta system knows them: the member "mKeyMap" of the set's
+    // description, which the member pass does not write; its state CRC is that of every
+    // value in key order.
+    struct KeyMap {
+        KeyInfo** mppKeys = nullptr;
+        int mKeyCount = 0;
+        int mKeyCapacity = 0;
+
+        KeyInfo* const* begin() const { return mppKeys; }
+        KeyInfo* const* end() const { return mppKeys + mKeyCount; }
+    };
+    // Where mKeyMap lies in a set, for its description.
+    static int64_t KeyMapOffset();
+    int GetKeyMapSize() const { return mKeyMap.mKeyCount; }
+    KeyInfo* GetKeyAt(int index) const { return index >= 0 && index < mKeyMap.mKeyCount ? mKeyMap.mppKeys[index] : nullptr; }
+    KeyInfo* const* begin() const { return mKeyMap.mppKeys; }
+    KeyInfo* const* end() const { return mKeyMap.mppKeys + mKeyMap.mKeyCount; }
 
 private:
     friend struct PropertySetSerializer;
@@ -397,9 +411,7 @@ private:
     void UnwatchContainer(const PropertyValue& value);
 
     // Own keys, sorted ascending by the key Symbol's 64-bit value.
-    KeyInfo** mppKeys = nullptr;
-    int mKeyCount = 0;
-    int mKeyCapacity = 0;
+    KeyMap mKeyMap;
 
     // The own keys again, by hash: open addressing with linear probing, never more than half
     // full; a key's first slot is the top mKeySlotBits bits of its scrambled Symbol value.
@@ -434,6 +446,9 @@ private:
 
 KV_META_CLASS_NAME(PropertySet)
 KV_META_DECLARE_TYPE(PropertySet)
+KV_META_TYPE_NAME(PropertySet::KeyMap,
+                  "class IntrusiveSet<class Symbol,class PropertySet::KeyInfo,struct TagPropertyKeyInfoSet>")
+KV_META_DECLARE_TYPE(PropertySet::KeyMap)
 
 // An embedded set is also read from a value of a type marked like it (kMetaClass_ScriptEnum).
 template <>

@@ -14,6 +14,7 @@
 #include "meta/IntrinsicTypes.h"
 #include "meta/ListDescription.h"
 #include "meta/MetaClassDescription.h"
+#include "meta/MetaLifecycles.h"
 #include "meta/MetaOperation.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
@@ -150,7 +151,9 @@ struct PropertySetSerializer {
             ConsolePrintf("Property set '%s': its header cannot be read\n", StreamName(stream));
             return members;
         }
-        set->mPropertyFlags.mFlags &= ~int32_t(eAnonymousHandle | eReadPreserved);
+        // 0x1000 and 0x2000 are the set's own, never the file's; the file's anonymous and
+        // read-preserved bits do not count either.
+        set->mPropertyFlags.mFlags &= ~int32_t(eAnonymousHandle | eReadPreserved | kKeptFlagBits);
         set->mPropertyFlags.mFlags |= before & (kKeptFlagBits | eAnonymousHandle);
         stream->BeginBlock();
         int result = ReadParents(set, stream) ? eMetaOp_Succeed : eMetaOp_Fail;
@@ -305,44 +308,10 @@ void PropertySet::PrepareValuesForSave(MetaSaveRequest& request) {
 
 namespace {
 
-// One save of a ".prop" file: the image goes to "<file>.saving" and replaces the file once
-// every byte arrived, so a crash or a failed write never leaves a half-written file.
-struct PropSave {
-    PropertySet* mpSet = nullptr;
-    DeferredCall* mpCall = nullptr;
-    Ptr<ResourceConcreteLocation> mpLocation;
-    Symbol mName;
-    String mTempName;
-    JobHandleBase mCopy;
-};
-
 // The save in flight of each file, so that saves of one file (from any set) run in order.
 std::map<Symbol, Ptr<DeferredCall>>& SavesInFlight() {
     static std::map<Symbol, Ptr<DeferredCall>> sSaves;
     return sSaves;
-}
-
-String FileNameOf(ResourceConcreteLocation& location, const Symbol& name) {
-    String stored = location.GetResourceName(name);
-    return stored.empty() ? String(name.AsCString()) : stored;
-}
-
-bool ReplaceWithTemp(ResourceConcreteLocation& location, const Symbol& name, const String& tempName, bool written) {
-    if (written && location.RenameResource(Symbol(tempName), FileNameOf(location, name)))
-        return true;
-    ConsolePrintf("Property set '%s' could not be saved; the file keeps its previous content\n", name.AsCString());
-    location.DeleteResource(Symbol(tempName));
-    return false;
-}
-
-void OnSaveCopied(void* user) {
-    auto* save = static_cast<PropSave*>(user);
-    ReplaceWithTemp(*save->mpLocation, save->mName, save->mTempName, save->mCopy.GetPriority() == 0);
-    auto found = SavesInFlight().find(save->mName);
-    if (found != SavesInFlight().end() && found->second.Get() == save->mpCall)
-        SavesInFlight().erase(found);
-    save->mpSet->ReleasePendingSave();
-    delete save;
 }
 
 void CompleteSaveOfFile(const Symbol& name) {
@@ -355,60 +324,31 @@ void CompleteSaveOfFile(const Symbol& name) {
     SavesInFlight().erase(name);
 }
 
-// Writes the set's image to the temporary file and replaces the resource with it: on the
-// main thread the bytes are copied on a job and the replacement runs on the main loop.
+// A set's save has replaced its file (or failed): the file has no save in flight any more.
+void OnSetSaved(void* pObj, bool) {
+    const DeferredCall* call = static_cast<PropertySet*>(pObj)->PendingSaveSlot().Get();
+    for (auto it = SavesInFlight().begin(); it != SavesInFlight().end(); ++it) {
+        if (it->second.Get() == call) {
+            SavesInFlight().erase(it);
+            return;
+        }
+    }
+}
+
+// Writes the set's image to a temporary file that replaces the resource: on the main thread
+// the bytes are copied on a job and the replacement runs on the main loop.
 int SaveSet(PropertySet* set, MetaSaveRequest& request) {
     if (!request.mpLocation)
         return eMetaOp_Fail;
-    ResourceConcreteLocation& location = *request.mpLocation;
-    const String tempName = FileNameOf(location, request.mName) + ".saving";
     set->CompletePendingSave();
     CompleteSaveOfFile(request.mName);
-    Ptr<DataStream> temp = location.Create(tempName, ResourceConcreteLocation::eStreamMode_Write);
-    if (!temp) {
-        ConsolePrintf("Property set '%s' could not be saved: '%s' cannot be created\n", request.mName.AsCString(),
-                      tempName.c_str());
-        return eMetaOp_Fail;
-    }
-    DeferredCallQueue* queue = DeferredCallQueue::Get();
-    if (!Thread::IsMainThread() || queue == nullptr) {
-        MetaStream stream;
-        bool ok = stream.OpenOnStream(temp, eMetaStream_Write, request.mParams) &&
-                  Meta_SerializeFull(&stream, set, GetTypeDescription<PropertySet>()) == eMetaOp_Succeed;
-        ok = stream.Close() != 0 && ok;
-        temp = nullptr;
-        return ReplaceWithTemp(location, request.mName, tempName, ok) ? eMetaOp_Succeed : eMetaOp_Fail;
-    }
-    auto* image = new MetaStream();
-    if (image == nullptr || !image->OpenInMemory(ResourceAddress(request.mName, ResourceAddress::eScheme_Memory),
-                                                 request.mParams) ||
-        Meta_SerializeFull(image, set, GetTypeDescription<PropertySet>()) != eMetaOp_Succeed) {
-        delete image;
-        temp = nullptr;
-        ReplaceWithTemp(location, request.mName, tempName, false);
-        return eMetaOp_Fail;
-    }
-    auto* save = new PropSave();
-    save->mpSet = set;
-    save->mpLocation = request.mpLocation;
-    save->mName = request.mName;
-    save->mTempName = tempName;
-    save->mCopy = image->CloseAndDetachStreamAndCopyAsync(temp, 0, 1, 0.0f);
-    temp = nullptr;
-    Ptr<DeferredCall> call;
-    queue->QueueAfterJobs(call, save->mCopy, &OnSaveCopied, save, 0);
-    if (!call) {
-        // No record for the call: finish here once the copy is done.
-        if (JobScheduler* scheduler = JobScheduler::Get())
-            scheduler->Wait(save->mCopy);
-        const bool ok = ReplaceWithTemp(location, request.mName, tempName, save->mCopy.GetPriority() == 0);
-        delete save;
-        return ok ? eMetaOp_Succeed : eMetaOp_Fail;
-    }
-    save->mpCall = call.Get();
-    set->SetPendingSave(call);
-    SavesInFlight()[request.mName] = call;
-    return eMetaOp_Succeed;
+    if (!Thread::IsMainThread() || DeferredCallQueue::Get() == nullptr)
+        return MetaOperation_SaveToResourceLocationReplacing(set, GetTypeDescription<PropertySet>(), request);
+    const int result = MetaOperation_SaveToResourceLocationAsync(set, GetTypeDescription<PropertySet>(), nullptr,
+                                                                 request, set->PendingSaveSlot(), &OnSetSaved);
+    if (result == eMetaOp_Succeed && set->HasPendingSave())
+        SavesInFlight()[request.mName] = set->PendingSaveSlot();
+    return result;
 }
 
 }  // namespace
@@ -513,8 +453,29 @@ int OpEquals(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserDa
     return eMetaOp_Succeed;
 }
 
+// Operation 15 of the key map: the state CRC of every value in key order (the value type's
+// own operation, or the default); keys without a value add nothing.
+int OpKeyMapStateCrc(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
+    bool ok = true;
+    for (PropertySet::KeyInfo* info : *static_cast<const PropertySet::KeyMap*>(pObj)) {
+        MetaClassDescription* type = info->mValue.GetType();
+        if (type == nullptr)
+            continue;
+        ok = Meta_RunOperation(eMetaOperation_StateCrc, info->mValue.GetData(), type, nullptr, pUserData) !=
+                 eMetaOp_Fail &&
+             ok;
+    }
+    return ok ? eMetaOp_Succeed : eMetaOp_Fail;
+}
+
+void DescribeKeyMap(MetaClassDescription* desc) {
+    static MetaOperationEntry sStateCrc;
+    desc->mpLifecycle = &MetaOwnerMadeLifecycle::kTable;  // a set's keys are made by the set
+    MetaAddOperation(desc, sStateCrc, eMetaOperation_StateCrc, &OpKeyMapStateCrc);
+}
+
 void DescribePropertySet(MetaClassDescription* desc) {
-    static MetaMemberRecord sMembers[2];
+    static MetaMemberRecord sMembers[3];
     static MetaOperationEntry sOps[11];
     desc->mpExt = "prop";
     desc->mpLifecycle = &MetaStandardLifecycle<PropertySet>::kTable;
@@ -522,6 +483,9 @@ void DescribePropertySet(MetaClassDescription* desc) {
     members.Add(sMembers[0], "mPropVersion", KV_META_OFFSET_OF(PropertySet, mPropVersion), GetTypeDescription<int32_t>());
     members.Add(sMembers[1], "mPropertyFlags", KV_META_OFFSET_OF(PropertySet, mPropertyFlags),
                 GetTypeDescription<Flags>());
+    // The keys follow the member pass in their own layout.
+    members.Add(sMembers[2], "mKeyMap", PropertySet::KeyMapOffset(), GetTypeDescription<PropertySet::KeyMap>(),
+                kMetaMember_NotSerialized);
     MetaAddOperation(desc, sOps[0], eMetaOperation_Serialize, &OpSerializePropertySet);
     MetaAddOperation(desc, sOps[1], eMetaOperation_SerializeFinish, &OpSerializeFinish);
     MetaAddOperation(desc, sOps[2], eMetaOperation_SetName, &OpSetName);
@@ -542,16 +506,28 @@ MetaClassDescription* MetaTypeDescriptor<PropertySet>::Get() {
     return MetaBuildDescription<PropertySet>(&DescribePropertySet);
 }
 
+MetaClassDescription* MetaTypeDescriptor<PropertySet::KeyMap>::Get() {
+    return MetaBuildDescription<PropertySet::KeyMap>(&DescribeKeyMap);
+}
+
+int64_t PropertySet::KeyMapOffset() {
+    return KV_META_OFFSET_OF(PropertySet, mKeyMap);
+}
+
 // ---- JSON documents -----------------------------------------------------------------------
 
 namespace {
 
-// The reader's state: the set that receives values (top of the stack), the pending member name
-// and, inside arrays, the index that names the next element.
+// The reader's state: the set that receives values (top of the stack; null inside a container
+// whose values are dropped), the pending member name and, inside arrays, the index that names
+// the next element. The document must be one object: anything else at the top level stops the
+// parse.
 struct JsonPropReader {
     String mPendingKey;
     Deque<PropertySet*> mSets;
     Deque<int> mIndices;
+    int mDepth = 0;
+    bool mbNotAnObject = false;
 
     static JsonPropReader& Of(void* context) { return *static_cast<JsonPropReader*>(context); }
 
@@ -563,21 +539,32 @@ struct JsonPropReader {
         }
         return String(mIndices.back()++);
     }
+    // A value or container outside the top-level object.
+    int RefuseTopLevel() {
+        mbNotAnObject = true;
+        return 0;
+    }
     template <class T>
     int Put(const T& value) {
+        if (mDepth == 0)
+            return RefuseTopLevel();
         const String name = TakeKeyName();
-        if (!mSets.empty())
-            mSets.back()->SetKeyValue(Symbol(name), &value, GetTypeDescription<T>(), true);
+        if (PropertySet* top = mSets.back())
+            top->SetKeyValue(Symbol(name), &value, GetTypeDescription<T>(), true);
         return 1;
     }
     int Open(bool array) {
+        if (mDepth == 0 && array)
+            return RefuseTopLevel();
+        if (mDepth++ == 0)
+            return 1;  // the document's object: its values go into the root set
         const String name = TakeKeyName();
-        if (!name.empty() && !mSets.empty()) {
-            PropertySet* top = mSets.back();
+        PropertySet* top = mSets.back();
+        if (!name.empty() && top != nullptr) {
             PropertySet empty;
             top->SetKeyValue(Symbol(name), &empty, GetTypeDescription<PropertySet>(), true);
             mSets.push_back(top->GetEmbeddedPropertySet(Symbol(name), true));
-        } else if (!name.empty() || mSets.size() > 1 || array) {
+        } else {
             mSets.push_back(nullptr);  // nowhere to put it: its values are dropped
         }
         if (array)
@@ -585,7 +572,7 @@ struct JsonPropReader {
         return 1;
     }
     int Close(bool array) {
-        if (mSets.size() > 1)
+        if (--mDepth > 0)
             mSets.pop_back();
         if (array && !mIndices.empty())
             mIndices.pop_back();
@@ -663,7 +650,10 @@ bool PropertySet::ReadJSON(PropertySet* set, const Ptr<DataStream>& stream) {
     yajl_status status = yajl_parse(parser, reinterpret_cast<const unsigned char*>(text.data()), text.size());
     if (status == yajl_status_ok)
         status = yajl_complete_parse(parser);
-    if (status != yajl_status_ok)
+    if (reader.mbNotAnObject)
+        ConsolePrintf("JSON property document '%s' is not an object at its top level\n",
+                      stream->GetAddress().GetResource().AsCString());
+    else if (status != yajl_status_ok)
         ConsolePrintf("JSON property document '%s' is malformed\n", stream->GetAddress().GetResource().AsCString());
     yajl_free(parser);
     return status == yajl_status_ok;

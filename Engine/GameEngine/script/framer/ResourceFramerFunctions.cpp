@@ -5,6 +5,9 @@
 #include <lua.hpp>
 
 #include "app/cycle/GameEngine.h"
+#include "core/console/ConsoleBase.h"
+#include "meta/MetaClassDescription.h"
+#include "resource/handles/HandleObjectCache.h"
 #include "resource/locations/ResourceAddress.h"
 #include "resource/locations/ResourceConcreteLocation.h"
 #include "resource/locations/ResourceConcreteLocation_Directory.h"
@@ -247,7 +250,52 @@ int luaEngineQuit(lua_State* L) {
     return 0;
 }
 
+// The resource a "res" argument names: a handle's script object, or a name with its
+// extension (the extension gives the type). An empty handle for anything else.
+HandleBase FramerResourceArgument(lua_State* L, int index) {
+    if (lua_type(L, index) == LUA_TTABLE)
+        return ScriptManager::GetHandle(L, index);
+    const char* text = lua_type(L, index) == LUA_TSTRING ? lua_tostring(L, index) : nullptr;
+    if (text == nullptr)
+        return HandleBase();
+    const String name(text);
+    const String extension = name.GetExtension();
+    MetaClassDescription* type = extension.empty() ? nullptr : MetaClassDescription::FindByExtension(extension.c_str());
+    HandleBase handle;
+    if (type != nullptr)
+        handle.SetObject(ResourceAddress(Symbol(text)), type);
+    return handle;
+}
+
+// Load(res) -> the resource's script object, loaded now; nil (reported) when it cannot be.
+int luaLoad(lua_State* L) {
+    const String described = ScriptManager::ToString(L, 1);
+    HandleBase handle = FramerResourceArgument(L, 1);
+    lua_settop(L, 0);
+    if (handle.GetHandleObjectInfo() == nullptr || handle.GetHandleObjectPointer() == nullptr) {
+        ConsolePrintf("Load: the resource %s cannot be loaded\n", described.c_str());
+        lua_pushnil(L);
+        return 1;
+    }
+    ScriptManager::PushHandle(L, handle);
+    return 1;
+}
+
+// Unload(res): the object goes unless it is locked; the record stays cached.
+int luaUnload(lua_State* L) {
+    const String described = ScriptManager::ToString(L, 1);
+    HandleBase handle = FramerResourceArgument(L, 1);
+    lua_settop(L, 0);
+    HandleObjectCache* cache = HandleObjectCache::Get();
+    if (handle.GetHandleObjectInfo() != nullptr && handle.IsLoaded() && (cache == nullptr || !cache->UnloadHandle(handle)))
+        ConsolePrintf("Unload: the resource %s stays loaded\n", described.c_str());
+    return 0;
+}
+
 }  // namespace
+
+KV_SCRIPT_FUNCTION(gScriptLibrary_Resources, "Load", luaLoad);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Resources, "Unload", luaUnload);
 
 KV_SCRIPT_FUNCTION(gScriptLibrary_Engine, "IsToolBuild", luaReturnFalse);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Engine, "IsToolBuildRaw", luaReturnFalse);

@@ -100,6 +100,23 @@ TEST(CompressedKeyTimes, DamagedStreamsAreRefused) {
         EXPECT_EQ(times.Seek(5.0f, 100, previous, next), 99);
         EXPECT_TRUE(times.IsDamaged());
     }
+    for (const uint32_t width : {32u, 33u, 127u}) {  // a key width that is no shift count
+        SCOPED_TRACE(width);
+        BitPacker p;
+        p.Put(7, 3).Put(2, 3).Put(4, 4).Put(5, 3);            // W = 7 bits of width
+        p.Put(1, 1).Put(0, 7).Put(2, 3);                       // first block: 2 keys of width 0
+        p.Put(0, 1).Put(width, 7).Put(2, 3).Put(15, 4);        // second block: too wide
+        for (int i = 0; i < 8; ++i)
+            p.Put(0xFFFFFFFFu, 32);
+        ConsoleCapture console;
+        CompressedKeyTimes times;
+        times.Attach(p.bytes.data(), static_cast<uint32_t>(p.bytes.size()));
+        std::vector<float> out(4);
+        times.GetAllTimes(out.data(), 4);
+        EXPECT_TRUE(times.IsDamaged());
+        EXPECT_TRUE(console.Contains("wider than 31 bits"));
+        EXPECT_NEAR(out[3], out[1], 1e-6f);  // held at the last good key
+    }
 }
 
 TEST(CompressedKeyTimes, DequantizedScales) {

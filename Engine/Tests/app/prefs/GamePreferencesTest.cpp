@@ -19,6 +19,8 @@
 #include "core/text/KeySymbols.h"
 #include "meta/CoreValueTypes.h"
 #include "meta/IntrinsicTypes.h"
+#include "meta/MetaSerialize.h"
+#include "meta/MetaStream.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "resource/propertyset/PropertySet.h"
@@ -294,6 +296,64 @@ TEST_F(PreferencesTest, SavesReplaceTheFileAndAFailedSaveKeepsIt) {
         EXPECT_FALSE(GameEngine::SavePrefs());
         GameEngine::SetExecutablePath("");
     }
+}
+
+TEST_F(PreferencesTest, DefaultSetsAddOnlyWhatTheStoredFileLacks) {
+    Start();
+    Ptr<ResourceConcreteLocation> user = ResourceConcreteLocation::Find(Symbol("<User>/"));
+    ASSERT_TRUE(user);
+    const Symbol name("module_test.prop");
+    auto readBack = [&](PropertySet* out) {
+        return GameEngine::ReadPropertySetFile(*user, name, out);
+    };
+    PropertySet defaults;
+    defaults.SetKeyValue<int32_t>(Symbol("Count"), 5);
+    defaults.SetKeyValue<bool>(Symbol("Shown"), false);
+
+    // A new name is written whole and left read-only.
+    SavePropertySetToLocation(user, String("module_test.prop"), &defaults);
+    ASSERT_TRUE(user->HasResource(name));
+    EXPECT_EQ(user->GetResourceAccess(name), int32_t(ResourceConcreteLocation::eAccess_Readable));
+    PropertySet first;
+    ASSERT_TRUE(readBack(&first));
+    ASSERT_NE(first.GetKeyValue<int32_t>(Symbol("Count")), nullptr);
+    EXPECT_EQ(*first.GetKeyValue<int32_t>(Symbol("Count")), 5);
+
+    // The user's value stays; defaults the file already has write nothing.
+    user->SetResourceAccess(name, ResourceConcreteLocation::eAccess_Readable | ResourceConcreteLocation::eAccess_Writable);
+    PropertySet userValue;
+    userValue.SetKeyValue<int32_t>(Symbol("Count"), 7);
+    userValue.SetKeyValue<bool>(Symbol("Shown"), true);
+    Ptr<DataStream> out = user->OpenStream(name, ResourceConcreteLocation::eStreamMode_Write, 1);
+    ASSERT_TRUE(out);
+    {
+        MetaStream meta;
+        ASSERT_TRUE(meta.OpenOnStream(out, eMetaStream_Write, MetaStreamOpenParams()));
+        ASSERT_EQ(Meta_SerializeFull(&meta, &userValue, GetTypeDescription<PropertySet>()), eMetaOp_Succeed);
+        meta.Close();
+    }
+    out = nullptr;
+    const std::string path = mUserFolder + "module_test.prop";
+    const std::string stored = ReadAll(path);
+    SavePropertySetToLocation(user, String("module_test.prop"), &defaults);
+    EXPECT_EQ(ReadAll(path), stored);
+    EXPECT_NE(user->GetResourceAccess(name) & ResourceConcreteLocation::eAccess_Writable, 0) << "left as it was";
+
+    // A missing key is added, a key of another type converted; the file is read-only again.
+    defaults.SetKeyValue<int32_t>(Symbol("Shown"), 0);
+    defaults.SetKeyValue<bool>(Symbol("Enabled"), true);
+    SavePropertySetToLocation(user, String("module_test.prop"), &defaults);
+    EXPECT_EQ(user->GetResourceAccess(name), int32_t(ResourceConcreteLocation::eAccess_Readable));
+    PropertySet merged;
+    ASSERT_TRUE(readBack(&merged));
+    ASSERT_NE(merged.GetKeyValue<int32_t>(Symbol("Count")), nullptr);
+    EXPECT_EQ(*merged.GetKeyValue<int32_t>(Symbol("Count")), 7);
+    ASSERT_NE(merged.GetKeyValue<int32_t>(Symbol("Shown")), nullptr);
+    EXPECT_EQ(*merged.GetKeyValue<int32_t>(Symbol("Shown")), 1);  // true, converted
+    ASSERT_NE(merged.GetKeyValue<bool>(Symbol("Enabled")), nullptr);
+    EXPECT_TRUE(*merged.GetKeyValue<bool>(Symbol("Enabled")));
+    for (const std::string& file : FilesIn(mUserFolder))
+        EXPECT_EQ(file.find(".saving"), std::string::npos) << file;
 }
 
 TEST(GameName, KeepsAtMost511Characters) {

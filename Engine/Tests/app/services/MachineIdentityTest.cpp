@@ -67,6 +67,11 @@ TEST(MachineIdentity, OnThisMachine) {
     const String os = MachineIdentity::GetOSInfo();
     EXPECT_NE(std::string(os.c_str()).find(info.mKernelName), std::string::npos) << os.c_str();
     EXPECT_LE(os.size(), 255u);
+    String display("unchanged");
+    ASSERT_TRUE(MachineIdentity::GetOSDisplayString(&display));  // this system describes itself
+    EXPECT_EQ(display, os);
+    EXPECT_EQ(display, MachineIdentity::DescribeOS(info));
+    EXPECT_FALSE(MachineIdentity::GetOSDisplayString(nullptr));
     EXPECT_LE(MachineIdentity::GetCPUInfo().size(), 256u);
 }
 

@@ -440,7 +440,7 @@ TEST(StringEdits, RemoveDelimited) {
 TEST(StringPaths, Queries) {
     using Query = String (String::*)() const;
     struct Case { Query query; const char* text; const char* result; } cases[] = {
-        {&String::StripPath, "data/archive.ttarch!meshes/door.d3dmesh", "meshes/door.d3dmesh"},
+        {&String::StripPath, "data/archive.kvarch!meshes/door.d3dmesh", "meshes/door.d3dmesh"},
         {&String::StripPath, "c:\\game\\data/scene.scene", "data/scene.scene"},  // backslash first
         {&String::StripPath, "a/b/c.txt", "c.txt"},
         {&String::StripPath, "name", "name"},

@@ -39,7 +39,7 @@ struct FrameFixture {
     }
     ~FrameFixture() {
         heap.Reset();
-        FrameResourcePool::Return(lists);
+        FrameResourcePool::ReturnFrameResources(lists);
         RenderFrame::ClearGlobalTextureRequests();
         FrameResourcePool::Destroy();
         GFXPlatformContext_DX11::Destroy();

@@ -69,7 +69,7 @@ TEST(FrameResourcePool, ObjectsComeBackOnlyAfterTheirGpuFrame) {
         EXPECT_EQ(f.device.ReadSubresource(a.mpBuffer->mpPlatformBuffer->mBuffer, 0)[63], 0x11);
         first = a.mpBuffer;
         second = b.mpBuffer;
-        FrameResourcePool::Return(frame.lists, 120);
+        FrameResourcePool::ReturnFrameResourcesAt(frame.lists, 120);
         EXPECT_EQ(FrameResourcePool::GetFreeCount(eFramePool_ParameterBuffer), 2);
     }
     {   // Completed GPU frame 119: the buffers stamped 120 are not handed out.
@@ -77,7 +77,7 @@ TEST(FrameResourcePool, ObjectsComeBackOnlyAfterTheirGpuFrame) {
         FrameParameterBufferResult c;
         ASSERT_TRUE(FrameResourcePool::AcquireFrameParameterBuffer(&frame.frame, frame.lists, 16, &c));
         EXPECT_EQ(FrameResourcePool::GetFreeCount(eFramePool_ParameterBuffer), 2);
-        FrameResourcePool::Return(frame.lists, 121);
+        FrameResourcePool::ReturnFrameResourcesAt(frame.lists, 121);
     }
     {   // At 120 they are; another size is not.
         Frame frame(12, 120);
@@ -88,7 +88,7 @@ TEST(FrameResourcePool, ObjectsComeBackOnlyAfterTheirGpuFrame) {
         EXPECT_EQ(FrameResourcePool::GetFreeCount(eFramePool_ParameterBuffer), 2);
         uint32_t failed[2] = {};
         EXPECT_EQ(frame.frame.Process(failed, false), eRenderUpdate_Done);
-        FrameResourcePool::Return(frame.lists);
+        FrameResourcePool::ReturnFrameResources(frame.lists);
     }
     EXPECT_EQ(FrameResourcePool::GetFreeCount(eFramePool_ParameterBuffer), 4);
 }
@@ -141,7 +141,7 @@ TEST(FrameResourcePool, BuffersAndTexturesAreFilledWhenTheFrameIsProcessed) {
     ASSERT_TRUE(texture.mpTexture->HasGpuTexture());
     EXPECT_EQ(f.device.ReadSubresource(texture.mpTexture->GetResource(), 0), std::vector<uint8_t>(32, 0x44));
     EXPECT_EQ(f.device.GetRefusedCount(), 0);
-    FrameResourcePool::Return(frame.lists, 3);
+    FrameResourcePool::ReturnFrameResourcesAt(frame.lists, 3);
     EXPECT_EQ(FrameResourcePool::GetFreeCount(eFramePool_Buffer), 2);
     EXPECT_EQ(FrameResourcePool::GetFreeCount(eFramePool_Texture), 1);
 }

@@ -371,6 +371,21 @@ TEST_F(ResourceBundleTest, ALoadedBundleServesItsMembersAsALocation) {
     EXPECT_FALSE(location->OpenStream(Symbol("left.note"), Location::eStreamMode_Write, 0));
     EXPECT_FALSE(location->Create(String("new.note"), Location::eStreamMode_Write));
 
+    // The location's address is the bundle scope: scheme "bundle", no name, the bundle file as
+    // parent; a member's address is its child and leads back to the location.
+    const ResourceAddress bundleFile = mpSaves->GetAddress().GetChildAddress(Symbol("slot.bundle"));
+    const ResourceAddress scope = location->GetAddress();
+    EXPECT_EQ(scope.GetScheme(), ResourceAddress::eScheme_Bundle);
+    EXPECT_TRUE(scope.mName.IsEmpty());
+    ASSERT_NE(scope.GetParent(), nullptr);
+    EXPECT_EQ(*scope.GetParent(), bundleFile);
+    const ResourceAddress memberAddress = scope.GetChildAddress(Symbol("left.note"));
+    EXPECT_EQ(member->GetAddress(), memberAddress);
+    EXPECT_EQ(ResourceConcreteLocation::FindByAddress(*memberAddress.GetLocationAddress()).Get(), location.Get());
+    // The same member named in text.
+    const ResourceAddress parsed(String("bundle:") + String(mFolder.GetPath().c_str()) + "/slot.bundle!left.note");
+    EXPECT_EQ(parsed, memberAddress) << parsed.AsString().c_str() << " vs " << memberAddress.AsString().c_str();
+
     // A second bundle loaded from the same file takes the location over.
     {
         ResourceBundle again;

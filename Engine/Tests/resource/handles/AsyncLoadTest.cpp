@@ -266,7 +266,10 @@ TEST_F(AsyncLoadTest, FailedLoadIsFlaggedAndReportedOnce) {
         Loader().LoadAsync(Record(handle), 1, 0.0f, -1.0f, -1);
         EXPECT_FALSE(info->HasAsyncLoad()) << name;
         EXPECT_EQ(Loader().ProcessCompletedLoads(), 0) << name;
-        EXPECT_EQ(CountLinesEqualTo(Symbol(name).AsCString()), 1) << name;
+        // By its name where its location stores one, else by number.
+        const String expected = name == names[0] ? String(name) : Symbol(name).AsString();
+        EXPECT_EQ(info->GetObjectNameText(), expected) << name;
+        EXPECT_EQ(CountLinesEqualTo(expected.c_str()), 1) << name;
     }
     EXPECT_EQ(Note::sLive.load(), 0);  // the partly read object was discarded
 }

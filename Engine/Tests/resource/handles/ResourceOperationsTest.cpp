@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "resource/CacheTestFolders.h"
+#include "core/text/SymbolTable.h"
 #include "core/time/EngineFrameCounters.h"
 #include "meta/MetaOperation.h"
 #include "resource/handles/MetaLoadRequest.h"
@@ -95,6 +96,30 @@ TEST_F(ResourceOperationsTest, SavingThroughTheDefaultOverwritesOnly) {
         mpRoot->AddChild(Symbol("A"), 10, mpA);
         EXPECT_EQ(Open("hero.note").GetObject()->mValue, 9);
     }
+}
+
+TEST_F(ResourceOperationsTest, ConsoleLinesNameTheResources) {
+    ASSERT_TRUE(SymbolTable::Create());
+    WriteNote(mpA, "Hero.note", 5);
+    mpRoot->AddChild(Symbol("A"), 10, mpA);
+    Handle<Note> hero = Open("hero.note");
+    HandleObjectInfo* record = hero.GetHandleObjectInfo();
+    ASSERT_NE(record, nullptr);
+    {
+        ConsoleCapture console;
+        ASSERT_NE(hero.GetObject(), nullptr);
+        EXPECT_TRUE(console.Contains("Loaded Hero.note"));
+        EXPECT_EQ(record->GetObjectNameText(), String("Hero.note"));
+        EXPECT_TRUE(record->Unload());
+        EXPECT_TRUE(console.Contains("Unloading Hero.note"));
+        EXPECT_FALSE(console.Contains(Symbol("hero.note").AsCString()));
+    }
+    // Loaded once, the name stays known without its location; an unknown name is a number.
+    EXPECT_EQ(SymbolTable::NameOf(Symbol("hero.note")), String("Hero.note"));
+    EXPECT_EQ(ResourceConcreteLocation::NameText(nullptr, Symbol("hero.note")), String("Hero.note"));
+    EXPECT_EQ(ResourceConcreteLocation::NameText(nullptr, Symbol("never.note")), Symbol("never.note").AsString());
+    SymbolTable::Destroy();
+    EXPECT_EQ(SymbolTable::NameOf(Symbol("hero.note")), Symbol("hero.note").AsString());
 }
 
 TEST_F(ResourceOperationsTest, CopyAndDeleteThroughTheCache) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "containers/List.h"
+#include "core/digest/CRC.h"
 #include "core/text/String.h"
 #include "core/text/Symbol.h"
 #include "meta/CoreValueTypes.h"
@@ -148,6 +149,85 @@ TEST_F(PropertySetSerializeTest, ReadsAHandWrittenFileAndWritesTheSameBytes) {
 
     set.mPropertyFlags.Clear(eRuntime);
     EXPECT_EQ(Write(set), PropFile(SampleMain(0, false), 6));
+}
+
+TEST_F(PropertySetSerializeTest, DescribesItsKeyMapWithoutWritingIt) {
+    MetaClassDescription* desc = GetTypeDescription<PropertySet>();
+    std::vector<std::string> names;
+    const MetaMemberRecord* keyMap = nullptr;
+    for (const MetaMemberRecord* m = desc->mpFirstMember; m != nullptr; m = m->mpNextMember) {
+        names.emplace_back(m->mpName);
+        keyMap = m;
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"mPropVersion", "mPropertyFlags", "mKeyMap"}));
+    ASSERT_NE(keyMap, nullptr);
+    EXPECT_EQ(keyMap->mFlags & kMetaMember_NotSerialized, uint32_t(kMetaMember_NotSerialized));
+    EXPECT_STREQ(keyMap->mpMemberDesc->mpTypeInfoName,
+                 "class IntrusiveSet<class Symbol,class PropertySet::KeyInfo,struct TagPropertyKeyInfoSet>");
+
+    // The version CRC covers the two written members only: blocked, then each member's name,
+    // its type's name CRC (little-endian) and 0 (int32 and Flags are written without a block).
+    ByteWriter layout;
+    layout.U32(0xFFFFFFFFu);
+    layout.Text("mPropVersion").U64(TypeCrc(GetTypeDescription<int32_t>())).U8(0);
+    layout.Text("mPropertyFlags").U64(TypeCrc(GetTypeDescription<Flags>())).U8(0);
+    const Bytes bytes = layout.Get();
+    EXPECT_EQ(desc->GetSerializedVersionInfo()->mVersionCrc, CRC32(0, bytes.data(), bytes.size()));
+
+    // The state of a set is that of its values, in key order.
+    auto stateCrc = [&](PropertySet& set) {
+        MetaStateCrcData data;
+        EXPECT_EQ(Meta_RunOperation(eMetaOperation_StateCrc, &set, desc, nullptr, &data), eMetaOp_Succeed);
+        return data.mCrc;
+    };
+    PropertySet a, b;
+    a.SetKeyValue(Symbol("a"), 1);
+    b.SetKeyValue(Symbol("a"), 1);
+    EXPECT_EQ(stateCrc(a), stateCrc(b));
+    b.SetKeyValue(Symbol("a"), 2);
+    EXPECT_NE(stateCrc(a), stateCrc(b));
+    b.SetKeyValue(Symbol("a"), 1);
+    b.SetKeyValue(Symbol("s"), String("x"));
+    EXPECT_NE(stateCrc(a), stateCrc(b));
+}
+
+TEST_F(PropertySetSerializeTest, KeepsItsOwnBits1000And2000AcrossAReadAndWritesThemAsZero) {
+    struct Case {
+        uint32_t mFileFlags;
+        int32_t mSetFlags;
+        int32_t mAfter;
+    };
+    const Case cases[] = {
+        {0x3000, 0, 0},                       // the file's bits do not survive the read
+        {0x1000 | eRuntime, 0x2000, 0x2000 | eRuntime},
+        {0, 0x3000, 0x3000},                  // the set's bits come back
+        {0x2000000 | 0x8000, 0x8000, 0x8000},  // the file's anonymous bit goes; 0x8000 is the set's
+    };
+    for (const Case& c : cases) {
+        ByteWriter body;
+        body.I32(0).I32(0);
+        ByteWriter main;
+        main.I32(2).U32(c.mFileFlags);
+        Block(main, body.Get());
+        PropertySet set;
+        set.mPropertyFlags.mFlags = c.mSetFlags;
+        ASSERT_TRUE(Read(set, PropFile(main.Get(), 0)));
+        EXPECT_EQ(set.mPropertyFlags.mFlags, c.mAfter) << std::hex << c.mFileFlags << " into " << c.mSetFlags;
+    }
+    // Written as 0 (the flags follow the version at the start of the main section, after the
+    // 20-byte header and its 12-byte version entries), and still set afterwards.
+    PropertySet set;
+    set.mPropertyFlags.mFlags = 0x3000 | eRuntime;
+    const Bytes written = Write(set);
+    ASSERT_GE(written.size(), 20u);
+    int32_t entries = 0;
+    std::memcpy(&entries, written.data() + 16, 4);
+    const size_t flagsAt = 20 + 12 * size_t(entries) + 4;
+    ASSERT_GE(written.size(), flagsAt + 4);
+    uint32_t writtenFlags = 0;
+    std::memcpy(&writtenFlags, written.data() + flagsAt, 4);
+    EXPECT_EQ(writtenFlags, uint32_t(eRuntime));
+    EXPECT_EQ(set.mPropertyFlags.mFlags, 0x3000 | eRuntime);
 }
 
 TEST_F(PropertySetSerializeTest, ReadsOlderAndNewerVersions) {
@@ -308,6 +388,19 @@ TEST_F(PropertySetSerializeTest, ReadsJsonDocuments) {
       PropertySet none;
       ConsoleCapture console;
       EXPECT_FALSE(PropertySet::ReadJSON(&none, streamOf(""))); }
+    // A document that is not one object at its top level is refused, and the set keeps what
+    // it held.
+    for (const char* text : {"[1, 2]", "[{\"a\": 1}]", "3", "\"text\"", "null", "true", "[[[]]]"}) {
+        SCOPED_TRACE(text);
+        PropertySet kept;
+        int32_t one = 1;
+        kept.SetKeyValue(Symbol("kept"), &one, GetTypeDescription<int32_t>(), true);
+        ConsoleCapture console;
+        EXPECT_FALSE(PropertySet::ReadJSON(&kept, streamOf(text)));
+        EXPECT_TRUE(console.Contains("not an object at its top level"));
+        EXPECT_EQ(kept.GetKeyMapSize(), 1);
+        EXPECT_EQ(ValueOf(kept, "kept"), 1);
+    }
 }
 
 }  // namespace property_set_serialize_test

@@ -1,0 +1,375 @@
+#include "sound/SoundBackendChannel.h"
+
+#include <cmath>
+#include <vector>
+
+#include "sound/SoundBackendFilter.h"
+#include "sound/SoundBackendGroup.h"
+#include "sound/SoundBackendOutput.h"
+#include "sound/SoundBackendSound.h"
+#include "sound/SoundBackendSystem.h"
+
+namespace {
+
+// Frames per buffer of a user stream, and buffers queued on its source.
+constexpr uint32_t kSoundChannelStreamFrames = 4096;
+constexpr int kSoundChannelStreamBuffers = 4;
+
+}  // namespace
+
+SoundBackendChannel::SoundBackendChannel(SoundBackendSystem* system, uint32_t id, SoundBackendSound* sound,
+                                         SoundBackendGroup* group, bool paused)
+    : mpSystem(system), mId(id), mpSound(sound), mpGroup(group), mbPaused(paused),
+      mbLooped((sound->GetMode() & eSoundOpen_Loop) != 0), mb3D((sound->GetMode() & eSoundOpen_3D) != 0) {}
+
+SoundBackendChannel::~SoundBackendChannel() { DetachOutput(); }
+
+void SoundBackendChannel::AttachOutput() {
+    if (!mpSystem->HasOutput() || mSource != 0)
+        return;
+    alGetError();
+    alGenSources(1, &mSource);
+    if (alGetError() != AL_NO_ERROR) {
+        mSource = 0;
+        mpSystem->Log("Sound: OpenAL has no source left for a channel");
+        return;
+    }
+    if (alcIsExtensionPresent(alcGetContextsDevice(alcGetCurrentContext()), "ALC_EXT_EFX") == ALC_TRUE) {
+        alGenFilters(1, &mDirectFilter);
+        alFilteri(mDirectFilter, AL_FILTER_TYPE, AL_FILTER_BANDPASS);
+        alGenFilters(1, &mSendFilter);
+        alFilteri(mSendFilter, AL_FILTER_TYPE, AL_FILTER_LOWPASS);
+    }
+    alSourcef(mSource, AL_ROLLOFF_FACTOR, 0.0f);
+    if (mpSound->IsStream()) {
+        alGenBuffers(kSoundChannelStreamBuffers, mStreamBuffers);
+        mStreamQueuedFrames = static_cast<uint64_t>(mFramePosition);
+        FeedStream();
+    } else {
+        alSourcei(mSource, AL_BUFFER, static_cast<ALint>(mpSound->mBuffer));
+        alSourcei(mSource, AL_SAMPLE_OFFSET, static_cast<ALint>(mFramePosition));
+    }
+    Apply();
+    if (mbStarted && !EffectivelyPaused())
+        alSourcei(mSource, AL_SAMPLE_OFFSET, static_cast<ALint>(mFramePosition));
+}
+
+void SoundBackendChannel::DetachOutput() {
+    if (mSource == 0)
+        return;
+    // The position is kept so that the channel resumes where it was.
+    if (!mpSound->IsStream())
+        mFramePosition = static_cast<double>(GetPositionFrames());
+    alSourceStop(mSource);
+    alSourcei(mSource, AL_BUFFER, 0);
+    alDeleteSources(1, &mSource);
+    mSource = 0;
+    if (mStreamBuffers[0] != 0)
+        alDeleteBuffers(kSoundChannelStreamBuffers, mStreamBuffers);
+    for (uint32_t& buffer : mStreamBuffers)
+        buffer = 0;
+    if (mDirectFilter != 0)
+        alDeleteFilters(1, &mDirectFilter);
+    if (mSendFilter != 0)
+        alDeleteFilters(1, &mSendFilter);
+    mDirectFilter = 0;
+    mSendFilter = 0;
+}
+
+float SoundBackendChannel::GetAudibleGain() const {
+    float gain = mVolume * mpGroup->GetEffectiveVolume();
+    if (mFadeLength > 0.0f)
+        gain *= mFadeLeft / mFadeLength;
+    if (mb3D) {
+        const SoundVector listener = mpSystem->GetListenerPosition();
+        const float dx = mPosition.x - listener.x;
+        const float dy = mPosition.y - listener.y;
+        const float dz = mPosition.z - listener.z;
+        gain *= SoundBackendFilter::LinearSquareRolloff(std::sqrt(dx * dx + dy * dy + dz * dz), mMinDistance,
+                                                        mMaxDistance);
+    }
+    return gain;
+}
+
+bool SoundBackendChannel::EffectivelyPaused() const { return mbPaused || mpGroup->IsEffectivelyPaused(); }
+
+void SoundBackendChannel::Apply() {
+    if (mSource == 0)
+        return;
+    alSourcef(mSource, AL_GAIN, GetAudibleGain());
+    alSourcef(mSource, AL_PITCH, mPitch * mpGroup->GetEffectivePitch());
+    alSourcei(mSource, AL_LOOPING, mbLooped && !mpSound->IsStream() ? AL_TRUE : AL_FALSE);
+    if (mb3D) {
+        alSourcei(mSource, AL_SOURCE_RELATIVE, AL_FALSE);
+        alSource3f(mSource, AL_POSITION, mPosition.x, mPosition.y, mPosition.z);
+    } else {
+        // A pan places the source on a circle round the listener: -1 left, 1 right.
+        const float angle = mPan * 1.5707963f;
+        alSourcei(mSource, AL_SOURCE_RELATIVE, AL_TRUE);
+        alSource3f(mSource, AL_POSITION, std::sin(angle), 0.0f, -std::cos(angle));
+    }
+    if (mDirectFilter != 0) {
+        alFilterf(mDirectFilter, AL_BANDPASS_GAIN, 1.0f);
+        alFilterf(mDirectFilter, AL_BANDPASS_GAINHF,
+                  SoundBackendFilter::LowPassGain(mLowPassCutoff) * mpGroup->GetEffectiveLowPassGain());
+        alFilterf(mDirectFilter, AL_BANDPASS_GAINLF,
+                  SoundBackendFilter::HighPassGain(mHighPassCutoff) * mpGroup->GetEffectiveHighPassGain());
+        alSourcei(mSource, AL_DIRECT_FILTER, static_cast<ALint>(mDirectFilter));
+    }
+    const ALuint slot = mpSystem->GetReverbSlot();
+    if (mSendFilter != 0 && slot != 0) {
+        alFilterf(mSendFilter, AL_LOWPASS_GAIN, mReverbSend < 0.0f ? 0.0f : (mReverbSend > 1.0f ? 1.0f : mReverbSend));
+        alFilterf(mSendFilter, AL_LOWPASS_GAINHF, 1.0f);
+        alSource3i(mSource, AL_AUXILIARY_SEND_FILTER, static_cast<ALint>(slot), 0, static_cast<ALint>(mSendFilter));
+    }
+    ApplyPaused();
+}
+
+void SoundBackendChannel::ApplyPaused() {
+    if (mSource == 0 || mbStopped)
+        return;
+    ALint state = AL_INITIAL;
+    alGetSourcei(mSource, AL_SOURCE_STATE, &state);
+    if (EffectivelyPaused()) {
+        if (state == AL_PLAYING)
+            alSourcePause(mSource);
+    } else if (state != AL_PLAYING) {
+        alSourcePlay(mSource);
+        mbStarted = true;
+    }
+}
+
+void SoundBackendChannel::SetGroup(SoundBackendGroup* group) {
+    mpGroup = group != nullptr ? group : mpSystem->GetMasterGroup();
+    Apply();
+}
+
+void SoundBackendChannel::Stop() {
+    if (mSource != 0)
+        alSourceStop(mSource);
+    mbStopped = true;
+}
+
+void SoundBackendChannel::FadeOutAndStop(float seconds) {
+    if (!(seconds > 0.0f)) {
+        Stop();
+        return;
+    }
+    mFadeLength = seconds;
+    mFadeLeft = seconds;
+}
+
+void SoundBackendChannel::SetCallback(SoundChannelCallback callback, void* user) {
+    mpCallback = callback;
+    mpCallbackUser = user;
+}
+
+void SoundBackendChannel::Notify(const char* syncPointName) {
+    if (mpCallback != nullptr)
+        mpCallback(mId, syncPointName, mpCallbackUser);
+    if (mpSystem->mpChannelCallback != nullptr)
+        mpSystem->mpChannelCallback(mId, syncPointName, mpSystem->mpChannelCallbackUser);
+}
+
+bool SoundBackendChannel::StepFade(double seconds) {
+    if (mFadeLength <= 0.0f || EffectivelyPaused())
+        return true;
+    mFadeLeft -= static_cast<float>(seconds);
+    if (mFadeLeft <= 0.0f) {
+        mFadeLeft = 0.0f;
+        Stop();
+        return false;
+    }
+    Apply();
+    return true;
+}
+
+void SoundBackendChannel::SetPaused(bool paused) {
+    mbPaused = paused;
+    ApplyPaused();
+}
+
+void SoundBackendChannel::SetVolume(float volume) {
+    mVolume = volume < 0.0f ? 0.0f : volume;
+    Apply();
+}
+
+void SoundBackendChannel::SetPitch(float pitch) {
+    mPitch = pitch > 0.0f ? pitch : mPitch;
+    Apply();
+}
+
+void SoundBackendChannel::SetPan(float pan) {
+    mPan = pan < -1.0f ? -1.0f : (pan > 1.0f ? 1.0f : pan);
+    Apply();
+}
+
+void SoundBackendChannel::SetLooped(bool looped) {
+    mbLooped = looped;
+    Apply();
+}
+
+void SoundBackendChannel::SetPositionFrames(uint64_t frame) {
+    if (mpSound->IsStream())
+        return;
+    const uint64_t length = mpSound->GetLengthFrames();
+    mFramePosition = static_cast<double>(length > 0 && frame >= length ? length - 1 : frame);
+    mLastReported = static_cast<uint64_t>(mFramePosition);
+    if (mSource != 0)
+        alSourcei(mSource, AL_SAMPLE_OFFSET, static_cast<ALint>(mFramePosition));
+}
+
+uint64_t SoundBackendChannel::GetPositionFrames() const {
+    if (mSource == 0)
+        return static_cast<uint64_t>(mFramePosition);
+    ALint offset = 0;
+    alGetSourcei(mSource, AL_SAMPLE_OFFSET, &offset);
+    if (mpSound->IsStream())
+        return mStreamQueuedFrames + static_cast<uint64_t>(offset < 0 ? 0 : offset);
+    return static_cast<uint64_t>(offset < 0 ? 0 : offset);
+}
+
+void SoundBackendChannel::Set3DPosition(const SoundVector& position) {
+    mPosition = position;
+    Apply();
+}
+
+void SoundBackendChannel::Set3DMinMaxDistance(float minDistance, float maxDistance) {
+    mMinDistance = minDistance < 0.0f ? 0.0f : minDistance;
+    mMaxDistance = maxDistance < mMinDistance ? mMinDistance : maxDistance;
+    Apply();
+}
+
+void SoundBackendChannel::SetLowPassCutoff(float hertz) {
+    mLowPassCutoff = hertz > 0.0f ? hertz : 0.0f;
+    Apply();
+}
+
+void SoundBackendChannel::SetHighPassCutoff(float hertz) {
+    mHighPassCutoff = hertz > 0.0f ? hertz : 0.0f;
+    Apply();
+}
+
+void SoundBackendChannel::SetReverbSend(float level) {
+    mReverbSend = level;
+    Apply();
+}
+
+void SoundBackendChannel::AddSyncPoint(uint64_t frame, const char* name) {
+    mSyncPoints.push_back({frame, name != nullptr ? name : ""});
+}
+
+void SoundBackendChannel::FireSyncPoints(uint64_t from, uint64_t to) {
+    if (mSyncPoints.empty() || from == to)
+        return;
+    for (const SyncPoint& point : mSyncPoints) {
+        // A wrap of a looping channel passes the points after `from` and those up to `to`.
+        const bool passed = from < to ? (point.mFrame > from && point.mFrame <= to)
+                                      : (point.mFrame > from || point.mFrame <= to);
+        if (passed)
+            Notify(point.mName.c_str());
+    }
+}
+
+uint32_t SoundBackendChannel::ReadStream(float* block, uint32_t frames) {
+    const uint32_t channels = static_cast<uint32_t>(mpSound->GetChannels());
+    uint32_t got = mpSound->mpRead(block, frames, mpSound->mpReadUser);
+    // A looping file stream goes on from its beginning; one round that gives nothing ends it.
+    while (got < frames && mbLooped && mpSound->RewindStream()) {
+        const uint32_t more = mpSound->mpRead(block + got * channels, frames - got, mpSound->mpReadUser);
+        if (more == 0)
+            break;
+        got += more;
+    }
+    return got;
+}
+
+bool SoundBackendChannel::FeedStream() {
+    if (mSource == 0 || !mpSound->IsStream() || mbStopped)
+        return true;
+    std::vector<float> block(kSoundChannelStreamFrames * static_cast<uint32_t>(mpSound->GetChannels()));
+    const ALenum format = mpSound->GetChannels() == 1 ? AL_FORMAT_MONO_FLOAT32 : AL_FORMAT_STEREO_FLOAT32;
+    auto fill = [&](ALuint buffer) {
+        if (mbStreamEnded)
+            return false;
+        const uint32_t frames = ReadStream(block.data(), kSoundChannelStreamFrames);
+        if (frames < kSoundChannelStreamFrames)
+            mbStreamEnded = true;
+        if (frames == 0)
+            return false;
+        alBufferData(buffer, format, block.data(),
+                     static_cast<ALsizei>(frames * static_cast<uint32_t>(mpSound->GetChannels()) * sizeof(float)),
+                     mpSound->GetSampleRate());
+        alSourceQueueBuffers(mSource, 1, &buffer);
+        return true;
+    };
+    ALint queued = 0;
+    alGetSourcei(mSource, AL_BUFFERS_QUEUED, &queued);
+    if (queued == 0) {
+        for (ALuint buffer : mStreamBuffers) {
+            if (!fill(buffer))
+                break;
+        }
+    } else {
+        ALint processed = 0;
+        alGetSourcei(mSource, AL_BUFFERS_PROCESSED, &processed);
+        while (processed-- > 0) {
+            ALuint buffer = 0;
+            alSourceUnqueueBuffers(mSource, 1, &buffer);
+            ALint bytes = 0;
+            alGetBufferi(buffer, AL_SIZE, &bytes);
+            mStreamQueuedFrames += static_cast<uint64_t>(bytes) / (sizeof(float) * static_cast<uint32_t>(mpSound->GetChannels()));
+            fill(buffer);
+        }
+    }
+    // A source that ran dry before it was fed again starts once more.
+    ALint state = AL_INITIAL;
+    alGetSourcei(mSource, AL_SOURCE_STATE, &state);
+    alGetSourcei(mSource, AL_BUFFERS_QUEUED, &queued);
+    if (state == AL_STOPPED && queued > 0 && !EffectivelyPaused())
+        alSourcePlay(mSource);
+    return !(mbStreamEnded && queued == 0);
+}
+
+bool SoundBackendChannel::Advance(double seconds) {
+    if (EffectivelyPaused() || mpSystem->IsTimelinePaused())
+        return true;
+    const double rate = mpSound->GetSampleRate() > 0 ? mpSound->GetSampleRate() : 48000;
+    const uint64_t before = static_cast<uint64_t>(mFramePosition);
+    mFramePosition += seconds * rate * mPitch * mpGroup->GetEffectivePitch();
+    if (mpSound->IsStream()) {
+        // Without output the stream is still drawn on, so its producer moves on with the clock.
+        std::vector<float> block(kSoundChannelStreamFrames * static_cast<uint32_t>(mpSound->GetChannels()));
+        while (!mbStreamEnded && mStreamQueuedFrames < static_cast<uint64_t>(mFramePosition)) {
+            const uint32_t frames = ReadStream(block.data(), kSoundChannelStreamFrames);
+            mStreamQueuedFrames += frames;
+            if (frames < kSoundChannelStreamFrames)
+                mbStreamEnded = true;
+        }
+        FireSyncPoints(before, static_cast<uint64_t>(mFramePosition));
+        return !(mbStreamEnded && mFramePosition >= static_cast<double>(mStreamQueuedFrames));
+    }
+    const double length = static_cast<double>(mpSound->GetLengthFrames());
+    if (mFramePosition >= length) {
+        if (!mbLooped || length <= 0.0) {
+            FireSyncPoints(before, static_cast<uint64_t>(length));
+            return false;
+        }
+        mFramePosition = std::fmod(mFramePosition, length);
+    }
+    FireSyncPoints(before, static_cast<uint64_t>(mFramePosition));
+    return true;
+}
+
+bool SoundBackendChannel::Poll() {
+    if (mSource == 0)
+        return true;
+    if (mpSound->IsStream() && !FeedStream())
+        return false;
+    const uint64_t now = GetPositionFrames();
+    FireSyncPoints(mLastReported, now);
+    mLastReported = now;
+    ALint state = AL_INITIAL;
+    alGetSourcei(mSource, AL_SOURCE_STATE, &state);
+    return !(state == AL_STOPPED && mbStarted && !mpSound->IsStream());
+}

@@ -1,0 +1,197 @@
+#include "sound/SoundBackendEventInstance.h"
+
+#include "sound/SoundBackendBus.h"
+#include "sound/SoundBackendChannel.h"
+#include "sound/SoundBackendEventDescription.h"
+#include "sound/SoundBackendSound.h"
+#include "sound/SoundBackendSystem.h"
+
+SoundBackendEventInstance::SoundBackendEventInstance(SoundBackendSystem* system,
+                                                     const SoundBackendEventDescription* description)
+    : mpSystem(system), mpDescription(description) {
+    for (const SoundBackendParameter& parameter : description->mParameters)
+        mParameterValues.push_back(parameter.mDefault);
+}
+
+SoundBackendEventInstance::~SoundBackendEventInstance() {
+    // Nobody hears of an instance that is being released.
+    mpCallback = nullptr;
+    Stop(true);
+}
+
+SoundEventState SoundBackendEventInstance::GetState() const {
+    if (mpDescription->mbSnapshot)
+        return mbSnapshotPlaying ? SoundEventState::ePlaying : (mbStopped ? SoundEventState::eStopped : SoundEventState::eReady);
+    SoundBackendChannel* channel = mpSystem->FindChannel(mChannel);
+    if (channel != nullptr)
+        return channel->IsFadingOut() ? SoundEventState::eStopping : SoundEventState::ePlaying;
+    return mbStopped || mChannel != 0 ? SoundEventState::eStopped : SoundEventState::eReady;
+}
+
+void SoundBackendEventInstance::Notify(uint32_t type, const char* markerName) {
+    if (mpCallback != nullptr && (mCallbackMask & type) != 0)
+        mpCallback(type, markerName, mpCallbackUser);
+}
+
+void SoundBackendEventInstance::ChannelEvent(uint32_t, const char* syncPointName, void* user) {
+    SoundBackendEventInstance* self = static_cast<SoundBackendEventInstance*>(user);
+    if (syncPointName != nullptr) {
+        self->Notify(eSoundEvent_Marker, syncPointName);
+        return;
+    }
+    self->mbStopped = true;
+    self->Notify(eSoundEvent_Stopped, nullptr);
+}
+
+SoundBackendResult SoundBackendEventInstance::Start() {
+    if (mpDescription->mbSnapshot) {
+        mbSnapshotPlaying = true;
+        mbStopped = false;
+        mpSystem->RefreshSnapshots();
+        Notify(eSoundEvent_Started, nullptr);
+        return eSoundBackend_Ok;
+    }
+    if (mpDescription->mpSound == nullptr)
+        return eSoundBackend_InvalidHandle;
+    // A restart begins again from the top.
+    if (SoundBackendChannel* old = mpSystem->FindChannel(mChannel)) {
+        old->SetCallback(nullptr, nullptr);
+        old->Stop();
+    }
+    SoundBackendResult result = eSoundBackend_Ok;
+    SoundBackendBus* bus = mpDescription->mpBus != nullptr ? mpDescription->mpBus : mpSystem->GetMasterBus();
+    mChannel = mpSystem->PlaySound(mpDescription->mpSound, bus->GetGroup(), true, &result);
+    SoundBackendChannel* channel = mpSystem->FindChannel(mChannel);
+    if (channel == nullptr)
+        return result;
+    mbStopped = false;
+    mbStopping = false;
+    const int32_t rate = mpDescription->mpSound->GetSampleRate();
+    for (const SoundBackendMarker& marker : mpDescription->mMarkers)
+        channel->AddSyncPoint(static_cast<uint64_t>(marker.mPositionMs) * static_cast<uint64_t>(rate) / 1000,
+                              marker.mName.c_str());
+    channel->SetCallback(&SoundBackendEventInstance::ChannelEvent, this);
+    // A sustained event holds by looping until it is cued.
+    channel->SetLooped(mpDescription->mbLooping || mpDescription->mSustainMs > 0);
+    channel->SetVolume(mVolume);
+    channel->SetPitch(mPitch);
+    if (mpDescription->mb3D)
+        channel->Set3DPosition(mPosition);
+    channel->SetPaused(mbPaused);
+    Notify(eSoundEvent_Started, nullptr);
+    return eSoundBackend_Ok;
+}
+
+void SoundBackendEventInstance::Stop(bool immediate) {
+    if (mpDescription->mbSnapshot) {
+        if (mbSnapshotPlaying) {
+            mbSnapshotPlaying = false;
+            mbStopped = true;
+            mpSystem->RefreshSnapshots();
+            Notify(eSoundEvent_Stopped, nullptr);
+        }
+        return;
+    }
+    SoundBackendChannel* channel = mpSystem->FindChannel(mChannel);
+    if (channel == nullptr)
+        return;
+    if (immediate) {
+        channel->Stop();
+        channel->SetCallback(nullptr, nullptr);
+        mbStopped = true;
+        Notify(eSoundEvent_Stopped, nullptr);
+    } else {
+        channel->FadeOutAndStop(kFadeOutSeconds);
+    }
+}
+
+void SoundBackendEventInstance::Cue() {
+    if (SoundBackendChannel* channel = mpSystem->FindChannel(mChannel)) {
+        if (mpDescription->mSustainMs > 0 && !mpDescription->mbLooping)
+            channel->SetLooped(false);
+    }
+}
+
+void SoundBackendEventInstance::SetVolume(float volume) {
+    mVolume = volume < 0.0f ? 0.0f : volume;
+    if (SoundBackendChannel* channel = mpSystem->FindChannel(mChannel))
+        channel->SetVolume(mVolume);
+}
+
+void SoundBackendEventInstance::SetPitch(float pitch) {
+    mPitch = pitch > 0.0f ? pitch : mPitch;
+    if (SoundBackendChannel* channel = mpSystem->FindChannel(mChannel))
+        channel->SetPitch(mPitch);
+}
+
+void SoundBackendEventInstance::SetPaused(bool paused) {
+    mbPaused = paused;
+    if (SoundBackendChannel* channel = mpSystem->FindChannel(mChannel))
+        channel->SetPaused(paused);
+}
+
+void SoundBackendEventInstance::Set3DPosition(const SoundVector& position) {
+    mPosition = position;
+    if (SoundBackendChannel* channel = mpSystem->FindChannel(mChannel))
+        channel->Set3DPosition(position);
+}
+
+uint32_t SoundBackendEventInstance::GetTimelinePositionMs() const {
+    SoundBackendChannel* channel = mpSystem->FindChannel(mChannel);
+    const int32_t rate = mpDescription->mpSound != nullptr ? mpDescription->mpSound->GetSampleRate() : 0;
+    if (channel == nullptr || rate <= 0)
+        return 0;
+    return static_cast<uint32_t>(channel->GetPositionFrames() * 1000 / static_cast<uint64_t>(rate));
+}
+
+void SoundBackendEventInstance::SetTimelinePositionMs(uint32_t ms) {
+    SoundBackendChannel* channel = mpSystem->FindChannel(mChannel);
+    if (channel != nullptr && mpDescription->mpSound != nullptr)
+        channel->SetPositionFrames(static_cast<uint64_t>(ms) * static_cast<uint64_t>(mpDescription->mpSound->GetSampleRate()) /
+                                   1000);
+}
+
+SoundBackendResult SoundBackendEventInstance::SetParameterValue(const char* name, float value) {
+    for (size_t i = 0; i < mpDescription->mParameters.size(); ++i) {
+        const SoundBackendParameter& parameter = mpDescription->mParameters[i];
+        if (name == nullptr || parameter.mName != name)
+            continue;
+        const float lo = parameter.mDescription.mMinimum;
+        const float hi = parameter.mDescription.mMaximum;
+        mParameterValues[i] = value < lo ? lo : (value > hi ? hi : value);
+        return eSoundBackend_Ok;
+    }
+    return eSoundBackend_Error;
+}
+
+SoundBackendResult SoundBackendEventInstance::GetParameterValue(const char* name, float* pOutValue) const {
+    for (size_t i = 0; i < mpDescription->mParameters.size(); ++i) {
+        if (name != nullptr && mpDescription->mParameters[i].mName == name) {
+            *pOutValue = mParameterValues[i];
+            return eSoundBackend_Ok;
+        }
+    }
+    return eSoundBackend_Error;
+}
+
+void SoundBackendEventInstance::SetIntensity(float intensity) {
+    mIntensity = intensity < 0.0f ? 0.0f : (intensity > 1.0f ? 1.0f : intensity);
+    if (mpDescription->mbSnapshot && mbSnapshotPlaying)
+        mpSystem->RefreshSnapshots();
+}
+
+float SoundBackendEventInstance::GetSnapshotFactor(const SoundBackendBus* bus) const {
+    if (!mpDescription->mbSnapshot || !mbSnapshotPlaying)
+        return 1.0f;
+    for (const SoundBackendSnapshotTarget& target : mpDescription->mSnapshotTargets) {
+        if (target.mpBus == bus)
+            return 1.0f + (target.mVolume - 1.0f) * mIntensity;
+    }
+    return 1.0f;
+}
+
+void SoundBackendEventInstance::SetCallback(SoundEventCallback callback, uint32_t mask, void* user) {
+    mpCallback = callback;
+    mCallbackMask = mask;
+    mpCallbackUser = user;
+}

@@ -1,0 +1,197 @@
+#include "sound/SoundBackendSound.h"
+
+#include <sndfile.h>
+
+#include <cstring>
+
+#include "sound/SoundBackendSystem.h"
+
+namespace {
+
+// libsndfile's virtual file over the engine's file bridge.
+struct SoundDecodeFile {
+    const SoundBackendFiles* mpFiles = nullptr;
+    void* mpHandle = nullptr;
+    uint64_t mSize = 0;
+    uint64_t mPosition = 0;
+    bool mbFailed = false;
+};
+
+sf_count_t SoundDecodeLength(void* user) { return static_cast<sf_count_t>(static_cast<SoundDecodeFile*>(user)->mSize); }
+
+sf_count_t SoundDecodeSeek(sf_count_t offset, int whence, void* user) {
+    SoundDecodeFile* file = static_cast<SoundDecodeFile*>(user);
+    int64_t target = offset;
+    if (whence == SEEK_CUR)
+        target += static_cast<int64_t>(file->mPosition);
+    else if (whence == SEEK_END)
+        target += static_cast<int64_t>(file->mSize);
+    if (target < 0)
+        return -1;
+    if (file->mpFiles->mpSeek(file->mpHandle, static_cast<uint64_t>(target)) != 0)
+        return -1;
+    file->mPosition = static_cast<uint64_t>(target);
+    return target;
+}
+
+sf_count_t SoundDecodeRead(void* buffer, sf_count_t count, void* user) {
+    SoundDecodeFile* file = static_cast<SoundDecodeFile*>(user);
+    if (count <= 0)
+        return 0;
+    if (file->mPosition >= file->mSize)
+        return 0;
+    uint64_t want = static_cast<uint64_t>(count);
+    if (want > file->mSize - file->mPosition)
+        want = file->mSize - file->mPosition;
+    uint32_t got = 0;
+    const int32_t result = file->mpFiles->mpRead(file->mpHandle, buffer, static_cast<uint32_t>(want), &got);
+    if (result != 0 && result != file->mpFiles->mEndOfFileResult) {
+        file->mbFailed = true;
+        return 0;
+    }
+    file->mPosition += got;
+    return got;
+}
+
+sf_count_t SoundDecodeWrite(const void*, sf_count_t, void*) { return 0; }
+sf_count_t SoundDecodeTell(void* user) { return static_cast<sf_count_t>(static_cast<SoundDecodeFile*>(user)->mPosition); }
+
+}  // namespace
+
+SoundBackendSound::SoundBackendSound(SoundBackendSystem* system, const char* name, uint32_t mode)
+    : mpSystem(system), mName(name != nullptr ? name : ""), mMode(mode) {}
+
+SoundBackendSound::~SoundBackendSound() {
+    CloseStream();
+    if (mpSamples != nullptr)
+        mpSystem->FreeMemory(mpSamples);
+}
+
+uint32_t SoundBackendSound::GetLengthMs() const {
+    if (mSampleRate <= 0)
+        return 0;
+    return static_cast<uint32_t>(mFrames * 1000 / static_cast<uint64_t>(mSampleRate));
+}
+
+void SoundBackendSound::AdoptSamples(float* samples, uint64_t frames, int32_t channels, int32_t rate) {
+    mpSamples = samples;
+    mFrames = frames;
+    mChannels = channels;
+    mSampleRate = rate;
+}
+
+SoundBackendResult SoundBackendSound::ReadAll(sf_private_tag* decoder, int32_t channels, int32_t rate, int64_t statedFrames,
+                                              const bool* pReadFailed) {
+    const uint64_t frameBytes = static_cast<uint64_t>(channels) * sizeof(float);
+    // The stated length is a promise the data may break (some streams give none, or a huge
+    // one): it only sizes the first block, and decoding goes on in pieces until the end.
+    uint64_t capacity = statedFrames > 0 ? static_cast<uint64_t>(statedFrames) : kDecodePieceFrames;
+    if (capacity > kMaxDecodedBytes / frameBytes)
+        capacity = kDecodePieceFrames;
+    float* block = static_cast<float*>(mpSystem->AllocMemory(capacity * frameBytes));
+    uint64_t frames = 0;
+    while (block != nullptr) {
+        if (frames == capacity) {
+            const uint64_t grown = capacity * 2;
+            float* larger = grown <= kMaxDecodedBytes / frameBytes
+                                ? static_cast<float*>(mpSystem->AllocMemory(grown * frameBytes))
+                                : nullptr;
+            if (larger == nullptr) {
+                mpSystem->FreeMemory(block);
+                block = nullptr;
+                break;
+            }
+            std::memcpy(larger, block, frames * frameBytes);
+            mpSystem->FreeMemory(block);
+            block = larger;
+            capacity = grown;
+        }
+        const sf_count_t read = sf_readf_float(decoder, block + frames * static_cast<uint64_t>(channels),
+                                               static_cast<sf_count_t>(capacity - frames));
+        if (read <= 0)
+            break;
+        frames += static_cast<uint64_t>(read);
+    }
+    if (block == nullptr) {
+        mpSystem->Log("Sound: no memory for the samples of '%s'", mName.c_str());
+        return eSoundBackend_Memory;
+    }
+    if (*pReadFailed || sf_error(decoder) != SF_ERR_NO_ERROR || frames == 0) {
+        mpSystem->Log("Sound: reading '%s' failed", mName.c_str());
+        mpSystem->FreeMemory(block);
+        return eSoundBackend_Format;
+    }
+    AdoptSamples(block, frames, channels, rate);
+    return eSoundBackend_Ok;
+}
+
+void SoundBackendSound::DecodeJob(void* sound) { static_cast<SoundBackendSound*>(sound)->Decode(); }
+
+void SoundBackendSound::Decode() {
+    const SoundBackendFiles& files = mpSystem->GetSettings().mFiles;
+    SoundBackendResult result = eSoundBackend_Ok;
+    SoundDecodeFile* file = new SoundDecodeFile();
+    file->mpFiles = &files;
+    if (files.mpOpen == nullptr || files.mpOpen(mName.c_str(), &file->mSize, &file->mpHandle) != 0) {
+        delete file;
+        mpSystem->Log("Sound: cannot open '%s'", mName.c_str());
+        mOpenResult = eSoundBackend_FileNotFound;
+        mState.store(SoundOpenState::eError, std::memory_order_release);
+        return;
+    }
+    SF_VIRTUAL_IO io = {SoundDecodeLength, SoundDecodeSeek, SoundDecodeRead, SoundDecodeWrite, SoundDecodeTell};
+    SF_INFO info;
+    std::memset(&info, 0, sizeof(info));
+    SNDFILE* decoder = sf_open_virtual(&io, SFM_READ, &info, file);
+    const bool stream = (mMode & eSoundOpen_Stream) != 0;
+    if (decoder == nullptr || info.channels <= 0 || info.channels > 8 || info.samplerate <= 0 ||
+        (stream && info.channels > 2)) {
+        mpSystem->Log("Sound: '%s' is not a sound the back end reads (%s)", mName.c_str(),
+                      decoder == nullptr ? sf_strerror(nullptr) : "bad format");
+        result = eSoundBackend_Format;
+    } else if (stream) {
+        // A stream keeps its decoder and file and is read as it plays.
+        mpDecoder = decoder;
+        mpStreamFile = file;
+        mChannels = info.channels;
+        mSampleRate = info.samplerate;
+        mFrames = info.frames > 0 && static_cast<uint64_t>(info.frames) < kMaxDecodedBytes ? static_cast<uint64_t>(info.frames) : 0;
+        mpRead = &SoundBackendSound::ReadStream;
+        mpReadUser = this;
+        mOpenResult = eSoundBackend_Ok;
+        mState.store(SoundOpenState::eReady, std::memory_order_release);
+        return;
+    } else {
+        result = ReadAll(decoder, info.channels, info.samplerate, info.frames, &file->mbFailed);
+    }
+    if (decoder != nullptr)
+        sf_close(decoder);
+    files.mpClose(file->mpHandle);
+    delete file;
+    mOpenResult = result;
+    mState.store(result == eSoundBackend_Ok ? SoundOpenState::eReady : SoundOpenState::eError,
+                 std::memory_order_release);
+}
+
+uint32_t SoundBackendSound::ReadStream(float* buffer, uint32_t frames, void* user) {
+    SoundBackendSound* self = static_cast<SoundBackendSound*>(user);
+    const sf_count_t read = sf_readf_float(self->mpDecoder, buffer, frames);
+    if (read <= 0 || static_cast<SoundDecodeFile*>(self->mpStreamFile)->mbFailed)
+        return 0;
+    return static_cast<uint32_t>(read);
+}
+
+bool SoundBackendSound::RewindStream() {
+    return mpDecoder != nullptr && sf_seek(mpDecoder, 0, SEEK_SET) == 0;
+}
+
+void SoundBackendSound::CloseStream() {
+    if (mpDecoder == nullptr)
+        return;
+    sf_close(mpDecoder);
+    SoundDecodeFile* file = static_cast<SoundDecodeFile*>(mpStreamFile);
+    file->mpFiles->mpClose(file->mpHandle);
+    delete file;
+    mpDecoder = nullptr;
+    mpStreamFile = nullptr;
+}

@@ -1,0 +1,80 @@
+#pragma once
+// A sound of the back end: PCM data decoded by libsndfile (WAV, FLAC, Ogg Vorbis, Opus) read
+// through the engine's file bridge, whole or (opened as a stream) as it plays, or handed over
+// as PCM, or produced by a user PCM stream. A stream plays on one channel at a time.
+// The decoded samples live in the back end's memory (32-bit float, interleaved) and are kept
+// while the sound exists, so the output can be rebuilt after a device change or a temporary
+// shutdown. A sound opened without blocking is decoded on a job worker; its open state says
+// when it is ready. Sounds are made and released by the system, on the audio thread.
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "sound/SoundBackendTypes.h"
+
+struct sf_private_tag;
+
+class SoundBackendSound {
+public:
+    SoundBackendSound(const SoundBackendSound&) = delete;
+    SoundBackendSound& operator=(const SoundBackendSound&) = delete;
+
+    SoundOpenState GetOpenState() const { return mState.load(std::memory_order_acquire); }
+    SoundBackendResult GetOpenResult() const { return mOpenResult; }
+    const std::string& GetName() const { return mName; }
+    uint32_t GetMode() const { return mMode; }
+    int32_t GetChannels() const { return mChannels; }
+    int32_t GetSampleRate() const { return mSampleRate; }
+    // Frames (samples per channel); 0 until ready, and for user streams.
+    uint64_t GetLengthFrames() const { return mFrames; }
+    // Length in milliseconds, 0 until ready.
+    uint32_t GetLengthMs() const;
+    const float* GetSamples() const { return mpSamples; }
+    bool IsStream() const { return mpRead != nullptr; }
+    // A file stream starts again from its beginning (loops); false for other sounds.
+    bool RewindStream();
+    // Sub-sounds: the back end's sounds hold one each.
+    int32_t GetNumSubSounds() const { return 0; }
+
+private:
+    friend class SoundBackendSystem;
+    friend class SoundBackendChannel;
+    SoundBackendSound(SoundBackendSystem* system, const char* name, uint32_t mode);
+    ~SoundBackendSound();
+
+    // Decodes the file named mName through the file bridge (any thread).
+    void Decode();
+    static void DecodeJob(void* sound);
+    static uint32_t ReadStream(float* buffer, uint32_t frames, void* user);
+    void CloseStream();
+    // Reads every frame of an open decoder into a block of the back end's memory.
+    SoundBackendResult ReadAll(sf_private_tag* decoder, int32_t channels, int32_t rate, int64_t statedFrames,
+                               const bool* pReadFailed);
+
+    // Decoding goes in pieces of this many frames when the length is not known; no sound
+    // decodes to more than kMaxDecodedBytes.
+    static constexpr uint64_t kDecodePieceFrames = 65536;
+    static constexpr uint64_t kMaxDecodedBytes = 256ull << 20;
+    // Takes ownership of a block of interleaved samples from the back end's memory.
+    void AdoptSamples(float* samples, uint64_t frames, int32_t channels, int32_t rate);
+
+    SoundBackendSystem* mpSystem;
+    std::string mName;
+    uint32_t mMode;
+    std::atomic<SoundOpenState> mState{SoundOpenState::eLoading};
+    SoundBackendResult mOpenResult = eSoundBackend_NotReady;
+    int32_t mChannels = 0;
+    int32_t mSampleRate = 0;
+    uint64_t mFrames = 0;
+    float* mpSamples = nullptr;
+    // Streams: a user's callback, or a file's decoder read as it plays.
+    SoundPcmReadCallback mpRead = nullptr;
+    void* mpReadUser = nullptr;
+    sf_private_tag* mpDecoder = nullptr;
+    void* mpStreamFile = nullptr;
+    // The output's copy (OpenAL buffer), 0 without one.
+    uint32_t mBuffer = 0;
+    // Channels playing it; a sound is released only when none is.
+    int32_t mUsers = 0;
+    bool mbReleaseWanted = false;
+};

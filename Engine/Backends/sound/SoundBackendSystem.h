@@ -1,0 +1,194 @@
+#pragma once
+// The sound back end's system: the output device (default, loopback or none), the mixer, the
+// listener, the reverb (EFX EAX reverb in one auxiliary slot), the group tree and the sounds and
+// channels. Everything here runs on one thread (the engine's audio thread), except the
+// decoding of sounds opened without blocking, which runs on a job worker and only fills the
+// sound it decodes.
+//
+// Clock: with the default device OpenAL plays in real time. With loopback the system renders,
+// at each update, the time that passed since the last one (or what AdvanceClock is given with
+// a manual clock) into its capture buffer and / or a WAV file. With none, the same time moves
+// the channels' positions, so one-shots end and their channels go, and nothing is heard.
+#include <cstdarg>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sound/SoundBackendChannel.h"
+#include "sound/SoundBackendTypes.h"
+
+class SoundBackendBank;
+class SoundBackendBus;
+class SoundBackendChannel;
+class SoundBackendEventDescription;
+class SoundBackendEventInstance;
+class SoundBackendGroup;
+struct SoundBackendGuid;
+class SoundBackendSound;
+struct SoundBackendOutput;
+
+
+class SoundBackendSystem {
+public:
+    // Sample rate and channels of the loopback device.
+    static constexpr int32_t kLoopbackChannels = 2;
+    static constexpr int32_t kDefaultMaxChannels = 256;
+
+    explicit SoundBackendSystem(const SoundBackendSettings& settings);
+    ~SoundBackendSystem();
+    SoundBackendSystem(const SoundBackendSystem&) = delete;
+    SoundBackendSystem& operator=(const SoundBackendSystem&) = delete;
+
+    // Opens the device and the mixer for up to `maxChannels` channels. The default device
+    // falls back to none, with a line, when the machine has no output.
+    SoundBackendResult Initialize(int32_t maxChannels = kDefaultMaxChannels);
+    bool IsInitialized() const { return mbInitialized; }
+    // Releases every channel, sound, group and the device.
+    void Shutdown();
+
+    // Temporary shutdown: the device and everything OpenAL holds go, every sound, channel and
+    // group stays (channels keep their positions, time stands still) until RestoreOutput
+    // rebuilds the output from them.
+    void ReleaseOutput();
+    SoundBackendResult RestoreOutput();
+    bool IsOutputReleased() const { return mbOutputReleased; }
+
+    // Once per pass of the audio thread: the clock (unless manual), device events, streams,
+    // sync points, ended channels.
+    void Update();
+    // Manual clock: moves time on by `seconds` (loopback renders it, none moves positions).
+    void AdvanceClock(double seconds);
+    // Loopback: renders `frames` frames into the capture buffer and the WAV file.
+    void RenderFrames(uint32_t frames);
+    // Mixer suspend and resume: nothing is rendered or advanced while suspended.
+    void SuspendMixer();
+    void ResumeMixer();
+    bool IsMixerSuspended() const { return mbSuspended; }
+
+    SoundDeviceKind GetDeviceKind() const { return mDevice; }
+    // "default", "loopback" or "none" (any case); false, leaving *pOut, for anything else.
+    static bool ParseDeviceKind(const char* name, SoundDeviceKind* pOut);
+    int32_t GetSampleRate() const { return mSampleRate; }
+    const SoundBackendSettings& GetSettings() const { return mSettings; }
+
+    // System events (device list changed, device lost, memory failure) go to `callback` when
+    // their bit is in `mask`.
+    void SetCallback(SoundSystemCallback callback, uint32_t mask, void* user);
+    void SetChannelCallback(SoundChannelCallback callback, void* user);
+    // Output devices the machine has (none: 0; loopback: 1).
+    int32_t GetNumDrivers() const;
+    // Selects a device by number (0: the system's default); the output is rebuilt with every
+    // sound and channel kept.
+    SoundBackendResult SetDriver(int32_t driver);
+    int32_t GetDriver() const { return mDriver; }
+    // Tests: the device events as the system would see them.
+    void RaiseSystemEvent(uint32_t type);
+
+    // Listener 0: right-handed coordinates, position, velocity, forward and up.
+    void SetListener(const SoundVector& position, const SoundVector& velocity, const SoundVector& forward,
+                     const SoundVector& up);
+    SoundVector GetListenerPosition() const { return mListenerPosition; }
+    // The environmental reverb; disabled properties remove it.
+    void SetReverb(const SoundReverbProperties& properties);
+    const SoundReverbProperties& GetReverb() const { return mReverb; }
+
+    // Sounds. A file is named as the file bridge knows it; null when it cannot be opened
+    // (blocking) or memory is out. Non-blocking opens answer at once in the loading state.
+    SoundBackendSound* CreateSound(const char* name, uint32_t mode, SoundBackendResult* pOutResult = nullptr);
+    // A sound from interleaved float PCM, copied into the back end's memory.
+    SoundBackendSound* CreateSoundFromPcm(const float* samples, uint64_t frames, int32_t channels, int32_t rate,
+                                          uint32_t mode);
+    // A user PCM stream: `read` fills the channel's buffers as it plays.
+    SoundBackendSound* CreateStream(int32_t channels, int32_t rate, SoundPcmReadCallback read, void* user,
+                                    uint32_t mode);
+    // Releases a sound once no channel plays it (its channels are stopped first).
+    void ReleaseSound(SoundBackendSound* sound);
+
+    // Channels: plays `sound` in `group` (null: master), started paused when asked, so values
+    // can be set before it is heard. 0 when the sound is not ready or every channel is busy.
+    uint32_t PlaySound(SoundBackendSound* sound, SoundBackendGroup* group, bool paused,
+                       SoundBackendResult* pOutResult = nullptr);
+    SoundBackendChannel* FindChannel(uint32_t channelId) const;
+    int32_t GetChannelsPlaying() const;
+
+    // Groups: a tree under the master group.
+    SoundBackendGroup* GetMasterGroup() const { return mpMaster; }
+    SoundBackendGroup* CreateGroup(const char* name, SoundBackendGroup* parent = nullptr);
+    // Releases a group; its children and channels move to its parent.
+    void ReleaseGroup(SoundBackendGroup* group);
+
+    // Event banks: made empty here and filled by their reader; unloading one releases the
+    // instances of its events.
+    SoundBackendBank* CreateBank(const char* name);
+    void UnloadBank(SoundBackendBank* bank);
+    const SoundBackendEventDescription* FindEvent(const char* path) const;
+    // The path of an event, snapshot or bus by GUID; false, with the text emptied, when none
+    // of the loaded banks knows it.
+    bool LookupPath(const SoundBackendGuid& guid, std::string* pOutPath) const;
+    SoundBackendEventInstance* CreateEventInstance(const SoundBackendEventDescription* description);
+    void ReleaseEventInstance(SoundBackendEventInstance* instance);
+
+    // Buses: "bus:/" is the master; a path is made with its parents on first use.
+    SoundBackendBus* GetMasterBus();
+    SoundBackendBus* GetBus(const char* path);
+    // Snapshots changed: every bus's snapshot factor is computed again.
+    void RefreshSnapshots();
+
+    // Loopback capture: interleaved stereo float frames rendered so far.
+    const std::vector<float>& GetCapture() const { return mCapture; }
+    void ClearCapture() { mCapture.clear(); }
+
+    // Internal services of the back end's objects.
+    void* AllocMemory(uint64_t size);
+    void FreeMemory(void* block);
+    [[gnu::format(printf, 2, 3)]] void Log(const char* format, ...) const;
+    void RefreshChannels(const SoundBackendGroup* changed);
+    bool HasOutput() const { return mpOutput != nullptr; }
+    uint32_t GetReverbSlot() const;
+    bool IsTimelinePaused() const { return mbSuspended; }
+
+private:
+    friend class SoundBackendChannel;
+    bool OpenOutput();
+    void CloseOutput();
+    bool UploadSound(SoundBackendSound* sound);
+    void ApplyReverb();
+    void StepChannels(double seconds);
+    void RemoveEndedChannels();
+    void PollDevice();
+    void WriteRendered(const float* frames, uint32_t count);
+    void FreeSound(SoundBackendSound* sound);
+
+    SoundBackendSettings mSettings;
+    std::string mWavPath;
+    SoundDeviceKind mDevice;
+    int32_t mSampleRate;
+    int32_t mMaxChannels = kDefaultMaxChannels;
+    int32_t mDriver = 0;
+    bool mbInitialized = false;
+    bool mbSuspended = false;
+    bool mbOutputReleased = false;
+    std::unique_ptr<SoundBackendOutput> mpOutput;
+    SoundSystemCallback mpCallback = nullptr;
+    uint32_t mCallbackMask = 0;
+    void* mpCallbackUser = nullptr;
+    SoundChannelCallback mpChannelCallback = nullptr;
+    void* mpChannelCallbackUser = nullptr;
+    SoundVector mListenerPosition;
+    SoundReverbProperties mReverb;
+    SoundBackendGroup* mpMaster = nullptr;
+    std::vector<SoundBackendGroup*> mGroups;
+    std::vector<SoundBackendSound*> mSounds;
+    std::vector<SoundBackendChannel*> mChannels;
+    std::vector<SoundBackendBank*> mBanks;
+    std::vector<SoundBackendEventInstance*> mInstances;
+    std::vector<SoundBackendBus*> mBuses;
+    uint32_t mNextChannelId = 1;
+    std::vector<float> mCapture;
+    struct sf_private_tag* mpWav = nullptr;  // the loopback render's WAV file, open while written
+    double mClockCarry = 0.0;          // fraction of a frame not yet rendered
+    uint64_t mLastUpdateTicks = 0;     // steady clock at the last update, for the automatic clock
+    uint32_t mUpdatesSinceDeviceScan = 0;
+    std::string mDeviceList;
+};

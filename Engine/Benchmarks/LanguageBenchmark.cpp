@@ -1,0 +1,118 @@
+// Lookups of localized lines across the database list: by number (hits in the database at the
+// head, hits deep in the list, misses) and by name, beside a std::unordered_map from number to
+// line over the same lines. 20 databases of 1,000 lines each (project 1, databases 1..20).
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "dialog/language/LanguageDB.h"
+
+namespace {
+
+constexpr uint32_t kDatabaseCount = 20;
+constexpr uint32_t kLinesPerDatabase = 1000;
+
+struct LanguageBenchData {
+    std::vector<std::unique_ptr<LanguageDB>> mDatabases;
+    std::unordered_map<uint32_t, const LanguageRes*> mByNumber;
+
+    LanguageBenchData() {
+        for (uint32_t d = 1; d <= kDatabaseCount; ++d) {
+            auto db = std::make_unique<LanguageDB>();
+            db->miUniqueID = static_cast<int32_t>(d);
+            db->mProjectID = 1;
+            for (uint32_t i = 1; i <= kLinesPerDatabase; ++i) {
+                const uint32_t id = LanguageResID::Compose(1, d, i);
+                LanguageRes& line = db->mLanguageResources[id];
+                line.mID = id;
+                line.mResName = Symbol(String::Format("line_%u_%u", d, i).c_str());
+                mByNumber[id] = &line;
+            }
+            db->Link();
+            mDatabases.push_back(std::move(db));
+        }
+    }
+};
+
+LanguageBenchData& Data() {
+    static LanguageBenchData sData;
+    return sData;
+}
+
+// The number of line `i` (cycling through the 1,000) of database `database`.
+uint32_t LineNumber(uint32_t database, uint64_t i) {
+    return LanguageResID::Compose(1, database, static_cast<uint32_t>(i % kLinesPerDatabase) + 1);
+}
+
+void BM_LanguageDB_FindByNumber_Head(benchmark::State& state) {
+    Data();
+    LanguageDB* found = nullptr;
+    const uint32_t database = static_cast<uint32_t>(LanguageDB::GetListHead()->miUniqueID);
+    uint64_t i = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(LanguageDB::FindLanguageRes(LineNumber(database, i++), &found, false));
+}
+BENCHMARK(BM_LanguageDB_FindByNumber_Head);
+
+// Each lookup asks the database at the tail, which then moves to the head: the walk is the
+// whole list every time.
+void BM_LanguageDB_FindByNumber_Deep(benchmark::State& state) {
+    Data();
+    LanguageDB* found = nullptr;
+    uint64_t i = 0;
+    for (auto _ : state) {
+        LanguageDB* tail = LanguageDB::GetListHead();
+        while (tail->GetListNext() != nullptr)
+            tail = tail->GetListNext();
+        benchmark::DoNotOptimize(
+            LanguageDB::FindLanguageRes(LineNumber(static_cast<uint32_t>(tail->miUniqueID), i++), &found, false));
+    }
+}
+BENCHMARK(BM_LanguageDB_FindByNumber_Deep);
+
+void BM_LanguageDB_FindByNumber_Miss(benchmark::State& state) {
+    Data();
+    LanguageDB* found = nullptr;
+    uint64_t i = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(LanguageDB::FindLanguageRes(LineNumber(99, i++), &found, false));
+}
+BENCHMARK(BM_LanguageDB_FindByNumber_Miss);
+
+void BM_LanguageDB_FindByName_Head(benchmark::State& state) {
+    Data();
+    const uint32_t database = static_cast<uint32_t>(LanguageDB::GetListHead()->miUniqueID);
+    std::vector<Symbol> names;
+    for (uint32_t i = 1; i <= kLinesPerDatabase; i += 37)
+        names.push_back(Symbol(String::Format("line_%u_%u", database, i).c_str()));
+    LanguageDB* found = nullptr;
+    size_t i = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(LanguageDB::FindLanguageResByName(names[i++ % names.size()], &found, false));
+}
+BENCHMARK(BM_LanguageDB_FindByName_Head);
+
+void BM_UnorderedMap_FindByNumber_Hit(benchmark::State& state) {
+    const auto& map = Data().mByNumber;
+    uint64_t i = 0;
+    for (auto _ : state) {
+        auto found = map.find(LineNumber(static_cast<uint32_t>(i % kDatabaseCount) + 1, i));
+        benchmark::DoNotOptimize(found == map.end() ? nullptr : found->second);
+        ++i;
+    }
+}
+BENCHMARK(BM_UnorderedMap_FindByNumber_Hit);
+
+void BM_UnorderedMap_FindByNumber_Miss(benchmark::State& state) {
+    const auto& map = Data().mByNumber;
+    uint64_t i = 0;
+    for (auto _ : state) {
+        auto found = map.find(LineNumber(99, i++));
+        benchmark::DoNotOptimize(found == map.end() ? nullptr : found->second);
+    }
+}
+BENCHMARK(BM_UnorderedMap_FindByNumber_Miss);
+
+}  // namespace

@@ -1,0 +1,207 @@
+// The sound system's hot paths beside their peers:
+// - 10,000 channel messages per frame from the main thread to the audio thread through the
+//   triple-buffered message queue, beside a plain single-producer ring buffer moving the same
+//   records between the same two threads;
+// - a 64-voice mix rendered through OpenAL Soft's loopback device for 10 s of sound; the
+//   "share" counter is the wall time the mix takes as a share of the time it plays (1 = real
+//   time), beside the same voices advanced by the back end without a device.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "os/SyncEvent.h"
+#include "sound/SoundBackendChannel.h"
+#include "sound/SoundBackendSystem.h"
+#include "sound/queues/MessageQueue.h"
+
+namespace {
+
+constexpr int kMessagesPerFrame = 10000;
+constexpr uint32_t kPayloadSize = 12;  // "ChangeChannelParameter": channel id, parameter, value
+
+struct Consumed {
+    std::atomic<uint64_t> mCount{0};
+    uint64_t mSum = 0;
+};
+
+void SoundBenchHandler(void* owner, const uint8_t* payload) {
+    Consumed* consumed = static_cast<Consumed*>(owner);
+    uint32_t value = 0;
+    std::memcpy(&value, payload, sizeof(value));
+    consumed->mSum += value;
+    consumed->mCount.fetch_add(1, std::memory_order_release);
+}
+
+void BM_MessageQueue(benchmark::State& state) {
+    SoundSystemInternal::MessageQueue queue(81920, true);
+    SoundSystemInternal::MessageHandlerMap handlers;
+    Consumed consumed;
+    handlers.mpOwner = &consumed;
+    const Symbol id("ChangeChannelParameter");
+    handlers.Add(id, &SoundBenchHandler);
+    SyncEvent wake(EventReset::Manual);
+    std::atomic<bool> stop{false};
+    std::thread audio([&] {
+        while (!stop.load(std::memory_order_acquire)) {
+            if (queue.Dispatch(handlers) == 0)
+                std::this_thread::yield();
+        }
+    });
+    uint8_t payload[kPayloadSize] = {};
+    uint64_t expected = 0;
+    for (auto _ : state) {
+        for (uint32_t i = 0; i < kMessagesPerFrame; ++i) {
+            std::memcpy(payload, &i, sizeof(i));
+            // A full buffer waits for the audio thread to take the last batch, then goes out.
+            while (!queue.WriteBuffer()->Append(id, payload, kPayloadSize)) {
+                while (!queue.Flush())
+                    std::this_thread::yield();
+            }
+        }
+        while (!queue.Flush())
+            std::this_thread::yield();
+        expected += kMessagesPerFrame;
+        while (consumed.mCount.load(std::memory_order_acquire) < expected || !queue.IsIdle())
+            std::this_thread::yield();
+    }
+    stop.store(true);
+    audio.join();
+    state.SetItemsProcessed(static_cast<int64_t>(expected));
+}
+BENCHMARK(BM_MessageQueue)->UseRealTime();
+
+// The peer: a byte ring with one producer and one consumer, the same records.
+class PlainRing {
+public:
+    explicit PlainRing(size_t capacity) : mData(capacity) {}
+    bool Push(uint64_t id, const uint8_t* payload, uint64_t length) {
+        const size_t size = 16 + length;
+        const size_t head = mHead.load(std::memory_order_relaxed);
+        const size_t tail = mTail.load(std::memory_order_acquire);
+        if (mData.size() - (head - tail) < size)
+            return false;
+        Write(head, &id, 8);
+        Write(head + 8, &length, 8);
+        Write(head + 16, payload, length);
+        mHead.store(head + size, std::memory_order_release);
+        return true;
+    }
+    template <typename F>
+    size_t Drain(F&& handle) {
+        size_t tail = mTail.load(std::memory_order_relaxed);
+        const size_t head = mHead.load(std::memory_order_acquire);
+        size_t count = 0;
+        uint8_t record[64];
+        while (tail < head) {
+            uint64_t length = 0;
+            Read(tail + 8, &length, 8);
+            Read(tail + 16, record, length);
+            handle(record);
+            tail += 16 + length;
+            ++count;
+        }
+        mTail.store(tail, std::memory_order_release);
+        return count;
+    }
+
+private:
+    // Copies in at most two pieces, round the end of the ring.
+    void Write(size_t at, const void* bytes, size_t count) {
+        const size_t start = at % mData.size();
+        const size_t first = std::min(count, mData.size() - start);
+        std::memcpy(mData.data() + start, bytes, first);
+        std::memcpy(mData.data(), static_cast<const uint8_t*>(bytes) + first, count - first);
+    }
+    void Read(size_t at, void* bytes, size_t count) const {
+        const size_t start = at % mData.size();
+        const size_t first = std::min(count, mData.size() - start);
+        std::memcpy(bytes, mData.data() + start, first);
+        std::memcpy(static_cast<uint8_t*>(bytes) + first, mData.data(), count - first);
+    }
+    std::vector<uint8_t> mData;
+    alignas(64) std::atomic<size_t> mHead{0};
+    alignas(64) std::atomic<size_t> mTail{0};
+};
+
+void BM_PlainRing(benchmark::State& state) {
+    PlainRing ring(81920);
+    Consumed consumed;
+    std::atomic<bool> stop{false};
+    std::thread audio([&] {
+        while (!stop.load(std::memory_order_acquire)) {
+            if (ring.Drain([&consumed](const uint8_t* payload) { SoundBenchHandler(&consumed, payload); }) == 0)
+                std::this_thread::yield();
+        }
+    });
+    uint8_t payload[kPayloadSize] = {};
+    const uint64_t id = Symbol("ChangeChannelParameter").GetCRC();
+    uint64_t expected = 0;
+    for (auto _ : state) {
+        for (uint32_t i = 0; i < kMessagesPerFrame; ++i) {
+            std::memcpy(payload, &i, sizeof(i));
+            while (!ring.Push(id, payload, kPayloadSize))
+                std::this_thread::yield();
+        }
+        expected += kMessagesPerFrame;
+        while (consumed.mCount.load(std::memory_order_acquire) < expected)
+            std::this_thread::yield();
+    }
+    stop.store(true);
+    audio.join();
+    state.SetItemsProcessed(static_cast<int64_t>(expected));
+}
+BENCHMARK(BM_PlainRing)->UseRealTime();
+
+constexpr int kVoices = 64;
+constexpr double kMixSeconds = 10.0;
+
+void RunMix(benchmark::State& state, SoundDeviceKind device) {
+    SoundBackendSettings settings;
+    settings.mDevice = device;
+    settings.mbManualClock = true;
+    settings.mbCapture = false;
+    SoundBackendSystem system(settings);
+    if (system.Initialize() != eSoundBackend_Ok) {
+        state.SkipWithError("no loopback device");
+        return;
+    }
+    std::vector<float> tone(48000);
+    for (int voice = 0; voice < kVoices; ++voice) {
+        const float hertz = 110.0f + 20.0f * static_cast<float>(voice);
+        for (size_t i = 0; i < tone.size(); ++i)
+            tone[i] = 0.01f * std::sin(2.0f * static_cast<float>(M_PI) * hertz * static_cast<float>(i) / 48000.0f);
+        const uint32_t mode = eSoundOpen_Loop | (voice % 2 == 0 ? eSoundOpen_3D : 0u);
+        SoundBackendSound* sound = system.CreateSoundFromPcm(tone.data(), tone.size(), 1, 48000, mode);
+        SoundBackendChannel* channel = system.FindChannel(system.PlaySound(sound, nullptr, false));
+        channel->Set3DPosition({static_cast<float>(voice % 8) - 4.0f, 0.0f, -static_cast<float>(voice / 8)});
+        channel->SetPan(static_cast<float>(voice % 5) / 2.0f - 1.0f);
+        channel->SetLowPassCutoff(voice % 3 == 0 ? 2000.0f : 0.0f);
+        channel->SetReverbSend(0.3f);
+    }
+    SoundReverbProperties reverb;
+    reverb.mbEnabled = true;
+    reverb.mRoom = -1000.0f;
+    reverb.mReverb = -200.0f;
+    reverb.mDecayTime = 1.5f;
+    system.SetReverb(reverb);
+    for (auto _ : state) {
+        // The audio thread's passes: 20 ms each.
+        for (int pass = 0; pass < static_cast<int>(kMixSeconds / 0.02); ++pass)
+            system.AdvanceClock(0.02);
+    }
+    state.counters["share"] =
+        benchmark::Counter(kMixSeconds * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_LoopbackMix64(benchmark::State& state) { RunMix(state, SoundDeviceKind::eLoopback); }
+BENCHMARK(BM_LoopbackMix64)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_NoDeviceMix64(benchmark::State& state) { RunMix(state, SoundDeviceKind::eNone); }
+BENCHMARK(BM_NoDeviceMix64)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,322 @@
+#include "dialog/nodes/DlgNodeClasses.h"
+
+#include "core/memory/NeverDestroyed.h"
+#include "dialog/DlgClassRegistry.h"
+#include "meta/MetaOperation.h"
+
+namespace {
+
+// ---- Class-wide records and descriptions -----------------------------------------------------
+
+// The registry record of class T, one static object per class.
+template <class T>
+DlgNodeClassInfo& DlgClassesNodeRecord() {
+    static DlgNodeClassInfo sRecord;
+    return sRecord;
+}
+template <class T>
+DlgChildClassInfo& DlgClassesChildRecord() {
+    static DlgChildClassInfo sRecord;
+    return sRecord;
+}
+
+// The node type flags word of class T: 0 until the first request sets it to `flags`.
+template <class T>
+int32_t* DlgClassesNodeFlags(int32_t flags) {
+    static int32_t sFlags = 0;
+    if (sFlags == 0)
+        sFlags = flags;
+    return &sFlags;
+}
+
+// A concrete child class: "Baseclass_DlgChild" (0x10), class flag 0x8.
+template <class T>
+void DlgClassesDescribeChild(MetaClassDescription* desc) {
+    static MetaMemberRecord sMember;
+    desc->AddFlags(kMetaClass_Marker8);
+    desc->mpLifecycle = &MetaStandardLifecycle<T>::kTable;
+    MetaMemberList members(desc);
+    members.Add(sMember, "Baseclass_DlgChild", MetaBaseClassOffset<T, DlgChild>(), GetTypeDescription<DlgChild>(),
+                kMetaMember_BaseClass);
+}
+
+// A concrete child-set class: "Baseclass_DlgChildSet" (0x10).
+template <class T>
+void DlgClassesDescribeSet(MetaClassDescription* desc) {
+    static MetaMemberRecord sMember;
+    desc->mpLifecycle = &MetaStandardLifecycle<T>::kTable;
+    MetaMemberList members(desc);
+    members.Add(sMember, "Baseclass_DlgChildSet", MetaBaseClassOffset<T, DlgChildSet>(),
+                GetTypeDescription<DlgChildSet>(), kMetaMember_BaseClass);
+}
+
+// A concrete node class: "Baseclass_DlgNode" (0x10), class flag 0x8; the builder of a class
+// with child sets adds them after it.
+template <class T>
+MetaMemberList DlgClassesDescribeNodeBase(MetaClassDescription* desc, MetaMemberRecord& base) {
+    desc->AddFlags(kMetaClass_Marker8);
+    desc->mpLifecycle = &MetaStandardLifecycle<T>::kTable;
+    MetaMemberList members(desc);
+    members.Add(base, "Baseclass_DlgNode", MetaBaseClassOffset<T, DlgNode>(), GetTypeDescription<DlgNode>(),
+                kMetaMember_BaseClass);
+    return members;
+}
+template <class T>
+void DlgClassesDescribePlainNode(MetaClassDescription* desc) {
+    static MetaMemberRecord sBase;
+    DlgClassesDescribeNodeBase<T>(desc, sBase);
+}
+
+// Appends `set` to `pOutSets`, growing by the larger of 10 and the capacity.
+void DlgClassesAppendSet(DCArray<Ptr<DlgChildSet>>& pOutSets, DlgChildSet& set) {
+    if (pOutSets.GetSize() == pOutSets.GetCapacity())
+        pOutSets.Resize(pOutSets.GetCapacity() > 10 ? pOutSets.GetCapacity() : 10);
+    pOutSets.AddElement(Ptr<DlgChildSet>(&set));
+}
+
+}  // namespace
+
+// ---- The class-wide answers of every class ---------------------------------------------------
+
+#define KV_DLG_CHILD_CLASS(Class, id, prefix)                                                        \
+    MetaClassDescription* Class::GetMetaClassDescription() const { return GetTypeDescription<Class>(); } \
+    int32_t Class::GetClassID() const { return id; }                                                 \
+    DlgChildClassInfo* Class::GetClassInfo() const { return &DlgClassesChildRecord<Class>(); }       \
+    const String& Class::GetNamePrefix() const {                                                     \
+        static NeverDestroyed<String> sPrefix(prefix);                                               \
+        return sPrefix.Get();                                                                        \
+    }                                                                                                \
+    MetaClassDescription* MetaTypeDescriptor<Class>::Get() {                                         \
+        return MetaBuildDescription<Class>(&DlgClassesDescribeChild<Class>);                         \
+    }
+
+KV_DLG_CHILD_CLASS(DlgChoice, 100, "Choice:")
+KV_DLG_CHILD_CLASS(DlgChoicesChildPre, 101, "Pre Choice:")
+KV_DLG_CHILD_CLASS(DlgChoicesChildPost, 102, "Post Choice:")
+KV_DLG_CHILD_CLASS(DlgNodeSequence::Element, 103, "Element:")
+KV_DLG_CHILD_CLASS(DlgConditionalCase, 104, "Case:")
+KV_DLG_CHILD_CLASS(DlgFolderChild, 105, "Chain:")
+KV_DLG_CHILD_CLASS(DlgNodeParallel::PElement, 106, "Element:")
+KV_DLG_CHILD_CLASS(DlgNodeStats::Cohort, 107, "")
+
+#define KV_DLG_CHILD_SET_CLASS(SetClass, ChildClass)                                                       \
+    MetaClassDescription* SetClass::GetChildMetaClassDescription() const { return GetTypeDescription<ChildClass>(); } \
+    MetaClassDescription* SetClass::GetMetaClassDescription() const { return GetTypeDescription<SetClass>(); } \
+    MetaClassDescription* MetaTypeDescriptor<SetClass>::Get() {                                           \
+        return MetaBuildDescription<SetClass>(&DlgClassesDescribeSet<SetClass>);                          \
+    }
+
+KV_DLG_CHILD_SET_CLASS(DlgChildSetChoice, DlgChoice)
+KV_DLG_CHILD_SET_CLASS(DlgChildSetChoicesChildPre, DlgChoicesChildPre)
+KV_DLG_CHILD_SET_CLASS(DlgChildSetChoicesChildPost, DlgChoicesChildPost)
+KV_DLG_CHILD_SET_CLASS(DlgChildSetConditionalCase, DlgConditionalCase)
+KV_DLG_CHILD_SET_CLASS(DlgNodeSequence::DlgChildSetElement, DlgNodeSequence::Element)
+KV_DLG_CHILD_SET_CLASS(DlgNodeParallel::DlgChildSetElement, DlgNodeParallel::PElement)
+KV_DLG_CHILD_SET_CLASS(DlgNodeStats::DlgChildSetCohort, DlgNodeStats::Cohort)
+
+#define KV_DLG_NODE_CLASS(Class, id, flags)                                                           \
+    MetaClassDescription* Class::GetMetaClassDescription() const { return GetTypeDescription<Class>(); } \
+    int32_t* Class::GetNodeTypeFlags() const { return DlgClassesNodeFlags<Class>(flags); }           \
+    int32_t Class::GetClassID() const { return id; }                                                 \
+    DlgNodeClassInfo* Class::GetClassInfo() const { return &DlgClassesNodeRecord<Class>(); }
+
+KV_DLG_NODE_CLASS(DlgNodeChoices, 1, 0x61)
+KV_DLG_NODE_CLASS(DlgNodeConditional, 2, 0x62)
+KV_DLG_NODE_CLASS(DlgNodeChore, 3, 0x01)
+KV_DLG_NODE_CLASS(DlgNodeExchange, 4, 0x51)
+KV_DLG_NODE_CLASS(DlgNodeExit, 5, 0x01)
+KV_DLG_NODE_CLASS(DlgNodeIdle, 6, 0x01)
+KV_DLG_NODE_CLASS(DlgNodeJump, 7, 0x02)
+KV_DLG_NODE_CLASS(DlgNodeLogic, 8, 0x01)
+KV_DLG_NODE_CLASS(DlgNodeScript, 9, 0x01)
+KV_DLG_NODE_CLASS(DlgNodeSequence, 10, 0x62)
+KV_DLG_NODE_CLASS(DlgNodeStart, 11, 0x42)
+KV_DLG_NODE_CLASS(DlgNodeText, 12, 0x54)
+KV_DLG_NODE_CLASS(DlgNodeWait, 13, 0x01)
+KV_DLG_NODE_CLASS(DlgNodeNotes, 14, 0x48)
+KV_DLG_NODE_CLASS(DlgNodeCancelChoices, 15, 0x01)
+KV_DLG_NODE_CLASS(DlgNodeParallel, 16, 0x62)
+KV_DLG_NODE_CLASS(DlgNodeMarker, 17, 0x01)
+KV_DLG_NODE_CLASS(DlgNodeStoryBoard, 18, 0x08)
+KV_DLG_NODE_CLASS(DlgNodeStats, 19, 0x62)
+
+#define KV_DLG_PLAIN_NODE_DESCRIPTION(Class)                                  \
+    MetaClassDescription* MetaTypeDescriptor<Class>::Get() {                  \
+        return MetaBuildDescription<Class>(&DlgClassesDescribePlainNode<Class>); \
+    }
+
+KV_DLG_PLAIN_NODE_DESCRIPTION(DlgNodeChore)
+KV_DLG_PLAIN_NODE_DESCRIPTION(DlgNodeExchange)
+KV_DLG_PLAIN_NODE_DESCRIPTION(DlgNodeExit)
+KV_DLG_PLAIN_NODE_DESCRIPTION(DlgNodeIdle)
+KV_DLG_PLAIN_NODE_DESCRIPTION(DlgNodeJump)
+KV_DLG_PLAIN_NODE_DESCRIPTION(DlgNodeLogic)
+KV_DLG_PLAIN_NODE_DESCRIPTION(DlgNodeScript)
+KV_DLG_PLAIN_NODE_DESCRIPTION(DlgNodeStart)
+KV_DLG_PLAIN_NODE_DESCRIPTION(DlgNodeText)
+KV_DLG_PLAIN_NODE_DESCRIPTION(DlgNodeWait)
+KV_DLG_PLAIN_NODE_DESCRIPTION(DlgNodeNotes)
+KV_DLG_PLAIN_NODE_DESCRIPTION(DlgNodeCancelChoices)
+KV_DLG_PLAIN_NODE_DESCRIPTION(DlgNodeMarker)
+KV_DLG_PLAIN_NODE_DESCRIPTION(DlgNodeStoryBoard)
+
+// The life of a node class with child sets: its sets are entered in its map at construction
+// (a copy enters its own copies), the map is emptied before the sets go, and an assignment
+// copies the sets' children.
+#define KV_DLG_NODE_WITH_SETS_LIFE(Class, ...)                  \
+    Class::Class() : DlgNode(1) { EnterChildSets(); }            \
+    Class::Class(const Class& other) : DlgNode(other), __VA_ARGS__ { EnterChildSets(); } \
+    Class::~Class() { mChildSets.clear(); }
+
+KV_DLG_NODE_WITH_SETS_LIFE(DlgNodeChoices, mChoices(other.mChoices), mPreChoice(other.mPreChoice),
+                           mPostChoice(other.mPostChoice))
+KV_DLG_NODE_WITH_SETS_LIFE(DlgNodeConditional, mCases(other.mCases))
+KV_DLG_NODE_WITH_SETS_LIFE(DlgNodeSequence, mElements(other.mElements))
+KV_DLG_NODE_WITH_SETS_LIFE(DlgNodeParallel, mPElements(other.mPElements))
+KV_DLG_NODE_WITH_SETS_LIFE(DlgNodeStats, mCohorts(other.mCohorts))
+
+// ---- Choices ---------------------------------------------------------------------------------
+
+void DlgNodeChoices::EnterChildSets() {
+    AddChildSet(Symbol("choices"), Ptr<DlgChildSet>(&mChoices));
+    AddChildSet(Symbol("pre-choices"), Ptr<DlgChildSet>(&mPreChoice));
+    AddChildSet(Symbol("post-choices"), Ptr<DlgChildSet>(&mPostChoice));
+}
+
+DlgNodeChoices& DlgNodeChoices::operator=(const DlgNodeChoices& other) {
+    if (this != &other) {
+        DlgNode::operator=(other);
+        mChoices = other.mChoices;
+        mPreChoice = other.mPreChoice;
+        mPostChoice = other.mPostChoice;
+    }
+    return *this;
+}
+
+int32_t DlgNodeChoices::GetChildSets(DCArray<Ptr<DlgChildSet>>& pOutSets) {
+    DlgClassesAppendSet(pOutSets, mPreChoice);
+    DlgClassesAppendSet(pOutSets, mChoices);
+    DlgClassesAppendSet(pOutSets, mPostChoice);
+    return 3;
+}
+
+MetaClassDescription* MetaTypeDescriptor<DlgNodeChoices>::Get() {
+    return MetaBuildDescription<DlgNodeChoices>([](MetaClassDescription* desc) {
+        static MetaMemberRecord sMembers[4];
+        MetaMemberList members = DlgClassesDescribeNodeBase<DlgNodeChoices>(desc, sMembers[0]);
+        members.Add(sMembers[1], "mChoices", KV_META_OFFSET_OF(DlgNodeChoices, mChoices),
+                    GetTypeDescription<DlgChildSetChoice>(), kMetaMember_Marker20);
+        members.Add(sMembers[2], "mPreChoice", KV_META_OFFSET_OF(DlgNodeChoices, mPreChoice),
+                    GetTypeDescription<DlgChildSetChoicesChildPre>(), kMetaMember_Marker20);
+        members.Add(sMembers[3], "mPostChoice", KV_META_OFFSET_OF(DlgNodeChoices, mPostChoice),
+                    GetTypeDescription<DlgChildSetChoicesChildPost>(), kMetaMember_Marker20);
+    });
+}
+
+// ---- The classes with one child set -----------------------------------------------------------
+
+#define KV_DLG_NODE_WITH_ONE_SET(Class, member, setName)                                        \
+    void Class::EnterChildSets() { AddChildSet(Symbol(setName), Ptr<DlgChildSet>(&member)); }    \
+    Class& Class::operator=(const Class& other) {                                               \
+        if (this != &other) {                                                                   \
+            DlgNode::operator=(other);                                                          \
+            member = other.member;                                                              \
+        }                                                                                       \
+        return *this;                                                                           \
+    }                                                                                           \
+    int32_t Class::GetChildSets(DCArray<Ptr<DlgChildSet>>& pOutSets) {                          \
+        DlgClassesAppendSet(pOutSets, member);                                                  \
+        return 1;                                                                               \
+    }                                                                                           \
+    MetaClassDescription* MetaTypeDescriptor<Class>::Get() {                                    \
+        return MetaBuildDescription<Class>([](MetaClassDescription* desc) {                    \
+            static MetaMemberRecord sMembers[2];                                                \
+            MetaMemberList members = DlgClassesDescribeNodeBase<Class>(desc, sMembers[0]);      \
+            members.Add(sMembers[1], #member, KV_META_OFFSET_OF(Class, member),                 \
+                        GetTypeDescription<decltype(Class::member)>(), kMetaMember_Marker20);   \
+        });                                                                                     \
+    }
+
+KV_DLG_NODE_WITH_ONE_SET(DlgNodeConditional, mCases, "cases")
+KV_DLG_NODE_WITH_ONE_SET(DlgNodeSequence, mElements, "elements")
+KV_DLG_NODE_WITH_ONE_SET(DlgNodeParallel, mPElements, "pelements")
+KV_DLG_NODE_WITH_ONE_SET(DlgNodeStats, mCohorts, "cohorts")
+
+#undef KV_DLG_NODE_WITH_ONE_SET
+#undef KV_DLG_NODE_WITH_SETS_LIFE
+#undef KV_DLG_PLAIN_NODE_DESCRIPTION
+#undef KV_DLG_NODE_CLASS
+#undef KV_DLG_CHILD_SET_CLASS
+#undef KV_DLG_CHILD_CLASS
+
+// ---- Registration ------------------------------------------------------------------------------
+
+namespace {
+
+// Fills the record of node class T: its flags are read from a node made for the purpose.
+template <class T, class Factory>
+void DlgClassesRegisterNode(const char* name) {
+    static Factory sFactory;
+    static NeverDestroyed<T> sPrototype;
+    DlgNodeClassInfo& record = DlgClassesNodeRecord<T>();
+    record.mClassName = Symbol(name);
+    record.mClassID = sPrototype.Get().GetClassID();
+    {
+        T probe;
+        record.mTypeFlags = *probe.GetNodeTypeFlags();
+    }
+    record.mpFactory = &sFactory;
+    record.mpPrototype = &sPrototype.Get();
+    DlgNodeClassInfo::Register(&record);
+}
+
+template <class T>
+void DlgClassesRegisterChild(const char* name, int32_t parentClassID) {
+    static NeverDestroyed<T> sPrototype;
+    DlgChildClassInfo& record = DlgClassesChildRecord<T>();
+    record.mpPrototype = &sPrototype.Get();
+    record.mClassName = Symbol(name);
+    record.mClassID = sPrototype.Get().GetClassID();
+    record.mParentClassID = parentClassID;
+    DlgChildClassInfo::Register(&record);
+}
+
+}  // namespace
+
+void DlgRegisterNodeAndChildClasses() {
+    if (!DlgNodeClassInfo::GetRegistry().IsEmpty() || !DlgChildClassInfo::GetRegistry().IsEmpty())
+        return;
+    Dlg_InstallRegenerateDefault();
+    DlgClassesRegisterNode<DlgNodeCancelChoices, DlgNodeFactoryCancelChoices>("Cancel Choices");
+    DlgClassesRegisterNode<DlgNodeChoices, DlgNodeFactoryChoices>("Choices");
+    DlgClassesRegisterNode<DlgNodeConditional, DlgNodeFactoryConditional>("Conditional");
+    DlgClassesRegisterNode<DlgNodeChore, DlgNodeFactoryChore>("Chore");
+    DlgClassesRegisterNode<DlgNodeExchange, DlgNodeFactoryExchange>("Exchange");
+    DlgClassesRegisterNode<DlgNodeExit, DlgNodeFactoryExit>("Exit");
+    DlgClassesRegisterNode<DlgNodeIdle, DlgNodeFactoryIdle>("Idle");
+    DlgClassesRegisterNode<DlgNodeJump, DlgNodeFactoryJump>("Jump");
+    DlgClassesRegisterNode<DlgNodeLogic, DlgNodeFactoryLogic>("Logic");
+    DlgClassesRegisterNode<DlgNodeNotes, DlgNodeFactoryNotes>("Notes");
+    DlgClassesRegisterNode<DlgNodeMarker, DlgNodeFactoryMarker>("Marker");
+    DlgClassesRegisterNode<DlgNodeScript, DlgNodeFactoryScript>("Script");
+    DlgClassesRegisterNode<DlgNodeSequence, DlgNodeFactorySequence>("Sequence");
+    DlgClassesRegisterNode<DlgNodeParallel, DlgNodeFactoryParallel>("Parallel");
+    DlgClassesRegisterNode<DlgNodeStart, DlgNodeFactoryStart>("Start");
+    DlgClassesRegisterNode<DlgNodeStats, DlgNodeFactoryStats>("Stats");
+    DlgClassesRegisterNode<DlgNodeText, DlgNodeFactoryText>("Text");
+    DlgClassesRegisterNode<DlgNodeWait, DlgNodeFactoryWait>("Wait");
+    DlgClassesRegisterNode<DlgNodeStoryBoard, DlgNodeFactoryStoryBoard>("StoryBoard");
+    DlgClassesRegisterChild<DlgFolderChild>("Folder Child", 21);
+    DlgClassesRegisterChild<DlgChoice>("Choice", 1);
+    DlgClassesRegisterChild<DlgChoicesChildPre>("Pre-Choice", 1);
+    DlgClassesRegisterChild<DlgChoicesChildPost>("Post-Choice", 1);
+    DlgClassesRegisterChild<DlgConditionalCase>("Case", 2);
+    DlgClassesRegisterChild<DlgNodeSequence::Element>("Element", 10);
+    DlgClassesRegisterChild<DlgNodeParallel::PElement>("PElement", 16);
+    DlgClassesRegisterChild<DlgNodeStats::Cohort>("Cohort", 19);
+}
+
+void DlgUnregisterNodeAndChildClasses() {
+    ClearNodeClassInfos();
+    ClearChildClassInfos();
+}

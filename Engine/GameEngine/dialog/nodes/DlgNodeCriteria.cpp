@@ -1,0 +1,93 @@
+#include "dialog/nodes/DlgNodeCriteria.h"
+
+#include "dialog/graph/DlgNode.h"
+#include "dialog/nodes/DlgNodeClasses.h"
+#include "meta/ContainerDescriptions.h"
+#include "meta/CoreValueTypes.h"
+#include "meta/IntrinsicTypes.h"
+
+bool DlgNodeCriteria::Test(const Ptr<DlgNode>& node) const {
+    if (!node)
+        return false;
+    int parts = 0;
+    int matched = 0;
+    if (!mClassIDs.empty()) {
+        ++parts;
+        if (mClassIDs.contains(node->GetClassID()) || mClassIDs.contains(kAllNodes))
+            ++matched;
+    }
+    if (mClassFlags.mFlags != 0) {
+        ++parts;
+        const int32_t flags = *node->GetNodeTypeFlags();
+        if (mFlagsThreshold == eAny && (flags & mClassFlags.mFlags) != 0)
+            ++matched;
+        else if (mFlagsThreshold == eAll && (flags & mClassFlags.mFlags) == mClassFlags.mFlags)
+            ++matched;
+    }
+    bool enough = false;
+    bool notEnough = false;
+    if (mCriteriaThreshold == eAny) {
+        enough = matched > 0;
+        notEnough = parts > 0 && matched == 0;
+    } else if (mCriteriaThreshold == eAll) {
+        enough = parts > 0 && matched == parts;
+        notEnough = parts > 0 && matched < parts;
+    }
+    if (mTestType == eRequired) {
+        switch (mDefaultResult) {
+        case eDefaultToPass: return !notEnough;
+        case eDefaultToNotPass: return enough;
+        case eDefaultToNotPassUnlessTransparent: {
+            const auto* jump = dynamic_cast<const DlgNodeJump*>(node.Get());
+            if (jump != nullptr && jump->mChoiceTransparency != 0)
+                return false;
+            return enough;
+        }
+        default: return false;
+        }
+    }
+    if (mTestType == eForbidden) {
+        if (mDefaultResult == eDefaultToPass)
+            return !enough;
+        if (mDefaultResult == eDefaultToNotPass)
+            return notEnough;
+    }
+    return false;
+}
+
+namespace {
+
+void DlgCriteriaDescribe(MetaClassDescription* desc) {
+    using T = DlgNodeCriteria;
+    static MetaMemberRecord sMembers[6];
+    static MetaValueName sTestNames[2], sFlagsNames[2], sCriteriaNames[2], sDefaultNames[3];
+    desc->mpLifecycle = &MetaStandardLifecycle<T>::kTable;
+    MetaMemberList members(desc);
+    MetaMemberRecord& test = members.Add(sMembers[0], "mTestType", KV_META_OFFSET_OF(T, mTestType),
+                                         GetTypeDescription<int>(), kMetaMember_EnumValues);
+    MetaMemberList::AddValueName(test, sTestNames[0], "eRequired", T::eRequired);
+    MetaMemberList::AddValueName(test, sTestNames[1], "eForbidden", T::eForbidden);
+    MetaMemberRecord& flags = members.Add(sMembers[1], "mFlagsThreshold", KV_META_OFFSET_OF(T, mFlagsThreshold),
+                                          GetTypeDescription<int>(), kMetaMember_EnumValues);
+    MetaMemberList::AddValueName(flags, sFlagsNames[0], "eAny", T::eAny);
+    MetaMemberList::AddValueName(flags, sFlagsNames[1], "eAll", T::eAll);
+    MetaMemberRecord& criteria = members.Add(sMembers[2], "mCriteriaThreshold",
+                                             KV_META_OFFSET_OF(T, mCriteriaThreshold), GetTypeDescription<int>(),
+                                             kMetaMember_EnumValues);
+    MetaMemberList::AddValueName(criteria, sCriteriaNames[0], "eAny", T::eAny);
+    MetaMemberList::AddValueName(criteria, sCriteriaNames[1], "eAll", T::eAll);
+    MetaMemberRecord& result = members.Add(sMembers[3], "mDefaultResult", KV_META_OFFSET_OF(T, mDefaultResult),
+                                           GetTypeDescription<int>(), kMetaMember_EnumValues);
+    MetaMemberList::AddValueName(result, sDefaultNames[0], "eDefaultToPass", T::eDefaultToPass);
+    MetaMemberList::AddValueName(result, sDefaultNames[1], "eDefaultToNotPass", T::eDefaultToNotPass);
+    MetaMemberList::AddValueName(result, sDefaultNames[2], "eDefaultToNotPassUnlessTransparent",
+                                 T::eDefaultToNotPassUnlessTransparent);
+    members.Add(sMembers[4], "mClassFlags", KV_META_OFFSET_OF(T, mClassFlags), GetTypeDescription<Flags>());
+    members.Add(sMembers[5], "mClassIDs", KV_META_OFFSET_OF(T, mClassIDs), GetTypeDescription<Set<int>>());
+}
+
+}  // namespace
+
+MetaClassDescription* MetaTypeDescriptor<DlgNodeCriteria>::Get() {
+    return MetaBuildDescription<DlgNodeCriteria>(&DlgCriteriaDescribe);
+}

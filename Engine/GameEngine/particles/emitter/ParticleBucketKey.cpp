@@ -1,0 +1,15 @@
+#include "particles/emitter/ParticleBucketKey.h"
+
+bool ParticleBucketKey::operator==(const ParticleBucketKey& other) const {
+    return mpLocalSpaceOwner == other.mpLocalSpaceOwner && mpUniqueOwner == other.mpUniqueOwner &&
+           mLODLevel == other.mLODLevel && mSortMode == other.mSortMode && mGeometry == other.mGeometry &&
+           mPivotX == other.mPivotX && mPivotY == other.mPivotY && mRenderLayer == other.mRenderLayer &&
+           mAlphaRef == other.mAlphaRef && mBlendMode == other.mBlendMode && mhProperties == other.mhProperties &&
+           mhSprite == other.mhSprite && mEnvLightGroup == other.mEnvLightGroup && mMaskTest == other.mMaskTest &&
+           mLightingGroup == other.mLightingGroup && mParticleGroup == other.mParticleGroup &&
+           mbUnique == other.mbUnique && mbFaceDirection == other.mbFaceDirection && mbFog == other.mbFog &&
+           mbSpriteAnimationSmooth == other.mbSpriteAnimationSmooth && mbLowResolution == other.mbLowResolution &&
+           mbSoftDepthTest == other.mbSoftDepthTest && mbForceLinearDepthWrite == other.mbForceLinearDepthWrite &&
+           mbRenderDepthTest == other.mbRenderDepthTest && mbTwist == other.mbTwist &&
+           mbLightingEnable == other.mbLightingEnable;
+}

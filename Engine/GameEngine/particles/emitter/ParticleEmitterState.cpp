@@ -1,0 +1,84 @@
+#include "particles/emitter/ParticleEmitterState.h"
+
+#include <new>
+
+#include "core/console/ErrorMacros.h"
+#include "core/memory/EngineHeap.h"
+#include "core/memory/FixedSizePool.h"
+#include "core/time/Timer.h"
+#include "scene/Agent.h"
+#include "scene/Node.h"
+
+static_assert(sizeof(ParticleEmitterState) <= 768, "the state must fit a size-class pool");
+
+namespace {
+
+// The pool of the state's size, looked up once.
+FixedSizePool* EmitterStatePool() {
+    static FixedSizePool* const sPool =
+        FixedSizePool::ForSize(sizeof(ParticleEmitterState), alignof(ParticleEmitterState));
+    return sPool;
+}
+
+uint32_t EmitterStateCounterSeed() {
+    return static_cast<uint32_t>(Timer::ReadCycles());
+}
+
+// 1 / max(range, 0.001), written as a test of the difference so that a NaN range takes the
+// minimum.
+float EmitterStateFadeFactor(float range) {
+    const float kept = range - ParticleEmitterState::kMinFadeRange >= 0.0f ? range : ParticleEmitterState::kMinFadeRange;
+    return 1.0f / kept;
+}
+
+}  // namespace
+
+ParticleEmitterState* ParticleEmitterState::Create() {
+    FixedSizePool* pool = EmitterStatePool();
+    void* block = pool != nullptr ? pool->Alloc("ParticleEmitterState") : nullptr;
+    KV_FAIL_COND_V_MSG(block == nullptr, nullptr, "No memory for a particle emitter state");
+    return new (block) ParticleEmitterState();
+}
+
+ParticleEmitterState::~ParticleEmitterState() {
+    mpAttachmentNode.Reset();
+    mpSpawnVolumeAgent.Reset();
+    mpTargetAgent.Reset();
+    mpEmitter = nullptr;
+}
+
+void ParticleEmitterState::Destroy(ParticleEmitterState* state) {
+    state->~ParticleEmitterState();
+    FixedSizePool* pool = EmitterStatePool();
+    if (pool == nullptr || !pool->Free(state))
+        EngineHeap::Free(state);
+}
+
+void ParticleEmitterState::ModifyRefCount(int delta) {
+    if (mRefCount.fetch_add(delta, std::memory_order_acq_rel) + delta == 0)
+        Destroy(this);
+}
+
+void ParticleEmitterState::AttachTo(ParticleEmitter* emitter) {
+    mpEmitter = emitter;
+    mGeometryTurbulenceSeed = EmitterStateCounterSeed();
+    mColorTurbulenceSeed = EmitterStateCounterSeed();
+}
+
+void ParticleEmitterState::SetFadeNear(float start, float end) {
+    mFadeNearStart = start;
+    mFadeNearEnd = end;
+    mFadeNearFactor = EmitterStateFadeFactor(start - end);
+}
+
+void ParticleEmitterState::SetFadeFar(float start, float end) {
+    mFadeFarStart = start;
+    mFadeFarEnd = end;
+    mFadeFarFactor = EmitterStateFadeFactor(end - start);
+}
+
+void ParticleEmitterState::SetLODKey(int32_t level, const ParticleLODKey& key) {
+    if (level < 1 || level >= kLODCount)
+        return;
+    mLODKeys[level] = key;
+}

@@ -1,0 +1,16 @@
+#pragma once
+// The script functions of languages and localized lines: the current game language and the
+// text of a graph-dialog line by number. The rest of the library (classic databases, prefixes,
+// phoneme tables, line advance) joins it later.
+#include "core/text/String.h"
+#include "script/ScriptFunctionLibrary.h"
+
+extern ScriptFunctionLibrary gScriptLibrary_Languages;
+
+namespace ScriptLanguageFunctions {
+
+// Removes every "[...]" span, then every "{...}" span with the blanks before it, and trims
+// blanks, tabs and line ends at both ends.
+String StripDialogMarkup(const String& text);
+
+}  // namespace ScriptLanguageFunctions

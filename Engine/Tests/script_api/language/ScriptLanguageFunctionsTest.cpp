@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include "app/cycle/GameEngine.h"
+#include "core/text/KeySymbols.h"
+#include "dialog/language/LanguageDB.h"
+#include "meta/ContainerDescriptions.h"
+#include "resource/locations/ResourcePatchSet.h"
+#include "scene/SceneTestGame.h"
+#include "script/ScriptTestSupport.h"
+#include "script_api/ScriptApiRegistration.h"
+#include "script_api/language/ScriptLanguageFunctions.h"
+#include "voice/language/Localization.h"
+
+// A game folder with "lines_french.landb" (database 1 of project 1: line 1 in english and
+// french, line 2 with markup) and graph-dialog preferences; the game language is french.
+class ScriptLanguageBindings : public SceneTestGame {
+protected:
+    void SetUp() override {
+        ScriptApi_Register();
+        SceneTestGame::SetUp();
+        GetTypeDescription<Animation>();
+        GetTypeDescription<SoundData>();
+        const Symbol name("prefs.prop");
+        *GameEngine::GetPreferences() = Handle<PropertySet>(HandleObjectCache::Get()->GetTable().AddGeneratedObject(
+            new PropertySet(), GetTypeDescription<PropertySet>(), true, &name));
+        Prefs().SetKeyValue<bool>(Symbol("Enable Dialog System 2.0"), true);
+        Prefs().SetKeyValue<String>(kSymGameLanguage, String("french"));
+        for (const char* language : {"english", "french"})
+            ResourcePatchSet::Create(Symbol(language), 0, 0);
+
+        LanguageDB db;
+        db.miUniqueID = 1;
+        db.mProjectID = 1;
+        AddLine(db, 1, "Hello", "Bonjour").mResName = Symbol("greeting");
+        AddLine(db, 2, "[sigh] Fine {happy}", "[soupir] Bien {happy}");
+        const layouttest::StreamImage image = layouttest::WriteImage(db);
+        WriteBytes("lines_french.landb", image.With(image.mMain));
+    }
+    void TearDown() override {
+        mDatabase = Handle<LanguageDB>();
+        *GameEngine::GetPreferences() = Handle<PropertySet>();
+        LanguageDB::ResetLanguageSpecificNames();
+        ResourcePatchSet::DestroyAll();
+        Localization::Reset();
+        SceneTestGame::TearDown();
+    }
+    static PropertySet& Prefs() { return *GameEngine::GetPreferenceSet(); }
+    static LanguageRes& AddLine(LanguageDB& db, uint32_t index, const char* english, const char* french) {
+        LanguageRes& line = db.mLanguageResources[LanguageResID::Compose(1, 1, index)];
+        line.mID = LanguageResID::Compose(1, 1, index);
+        for (const auto& [language, text] : {std::pair<int32_t, const char*>{1, english}, {3, french}}) {
+            LanguageResLocal* entry = line.mLocalData.AddElement();
+            entry->mLocalInfo.mFlags = Flags(language);
+            entry->mText = text;
+        }
+        return line;
+    }
+    void LoadDatabase() {
+        mDatabase.SetObject(Symbol("lines_french.landb"));
+        ASSERT_NE(mDatabase.GetObject(), nullptr);
+    }
+
+    Handle<LanguageDB> mDatabase;
+};
+
+TEST_F(ScriptLanguageBindings, TextOfALineInTheDatabasesLanguage) {
+    EXPECT_EQ(RunChunk("return LangGetTextFromID('2101249')"), "");  // nothing listed yet
+    LoadDatabase();
+    EXPECT_TRUE(mDatabase.GetObject()->IsLinked());
+    EXPECT_EQ(mDatabase.GetObject()->GetOwnerRecord(), mDatabase.GetHandleObjectInfo());
+    const String one = String::Format("%u", LanguageResID::Compose(1, 1, 1));
+    const String two = String::Format("%u", LanguageResID::Compose(1, 1, 2));
+    EXPECT_EQ(RunChunk(("return LangGetTextFromID('" + std::string(one.c_str()) + "')").c_str()), "Bonjour");
+    EXPECT_EQ(RunChunk(("return LangGetTextFromID('" + std::string(one.c_str()) + "x')").c_str()), "Bonjour");
+    EXPECT_EQ(RunChunk(("return LangGetTextFromID('x" + std::string(one.c_str()) + "')").c_str()), "");
+    EXPECT_EQ(RunChunk(("return LangGetTextFromID(" + std::string(two.c_str()) + ")").c_str()), "Bien");
+    EXPECT_EQ(RunChunk(("return LangGetTextFromID(" + std::string(two.c_str()) + ", false)").c_str()),
+              "[soupir] Bien {happy}");
+    Prefs().SetKeyValue<bool>(Symbol("Strip director's comments"), false);
+    EXPECT_EQ(RunChunk(("return LangGetTextFromID(" + std::string(two.c_str()) + ")").c_str()),
+              "[soupir] Bien {happy}");
+    EXPECT_EQ(ScriptLanguageFunctions::StripDialogMarkup(" [a] b  {c}d {e}\t\n"), String("bd"));
+}
+
+TEST_F(ScriptLanguageBindings, CurrentLanguageAndLanguageSpecificDatabases) {
+    EXPECT_EQ(RunChunk("return LangGetCurLanguage()"), "french");
+    RunChunk("LangSetCurLanguage('English')");
+    EXPECT_EQ(RunChunk("return LangGetCurLanguage()"), "english");
+    RunChunk("LangSetCurLanguage('klingon')");  // no patch set: english
+    EXPECT_EQ(RunChunk("return LangGetCurLanguage()"), "english");
+    RunChunk("LangSetCurLanguage('french')");
+    EXPECT_EQ(RunChunk("return LangGetCurLanguage()"), "french");
+
+    // A name missing from the listed databases is looked for in "*_french.landb".
+    LanguageDB* found = nullptr;
+    LanguageRes* line = LanguageDB::FindLanguageResByName(Symbol("greeting"), &found, false);
+    ASSERT_NE(line, nullptr);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(line->GetText(found->GetLanguageSelection(), false), String("Bonjour"));
+}
+
+TEST_F(ScriptLanguageBindings, DatabasesTakeTheirFlagsFromTheMasterRegistryWhenItLoads) {
+    ResourcePatchSet::Create(Symbol("dlc_master"), 0, 0)->Flags() |= ResourcePatchSet::eFlag_Enabled;
+    ResourcePatchSet::Create(Symbol("dlc_own"), 0, 0)->Flags() |= ResourcePatchSet::eFlag_Enabled;
+    LocalizationRegistry master;
+    master.AddFlag(Symbol("dlc_master"), 1);
+    const layouttest::StreamImage image = layouttest::WriteImage(master);
+    WriteBytes("MasterLocalizationRegistry.locreg", image.With(image.mMain));
+
+    LanguageDB own;
+    own.mRegistry.AddFlag(Symbol("dlc_own"), 2);
+    ASSERT_NE(LocalizationRegistry::LoadMasterRegistry(), nullptr);
+    EXPECT_EQ(own.GetLanguageSelection().GetWord(), 3u | 0x200u);  // french, master flag 1
+    LocalizationRegistry::SetUseMasterRegistry(false);
+    LanguageDB second;
+    second.mRegistry.AddFlag(Symbol("dlc_own"), 2);
+    EXPECT_EQ(second.GetLanguageSelection().GetWord(), 3u | 0x400u);  // its own flag 2
+    LocalizationRegistry::SetUseMasterRegistry(true);
+}
+
+// A RIFF/WAVE file of `seconds` of silence, 8000 Hz, mono, 16 bits.
+static std::vector<uint8_t> LangTestSilentWave(uint32_t seconds) {
+    const uint32_t dataSize = 8000 * 2 * seconds;
+    metatest::ByteWriter writer;
+    writer.Text("RIFF").U32(36 + dataSize).Text("WAVE").Text("fmt ").U32(16);
+    writer.U8(1).U8(0).U8(1).U8(0).U32(8000).U32(16000).U8(2).U8(0).U8(16).U8(0);
+    writer.Text("data").U32(dataSize);
+    std::vector<uint8_t> bytes = writer.Get();
+    bytes.resize(bytes.size() + dataSize, 0);
+    return bytes;
+}
+
+TEST_F(ScriptLanguageBindings, AVoicedLineLastsAsLongAsItsVoice) {
+    WriteBytes("2101249.wav", LangTestSilentWave(2));
+    LanguageRes line;
+    line.mID = 2101249;
+    line.mLocalData.AddElement()->mText = "hello";
+    LocalizeInfo english;
+    english.mFlags = Flags(1);
+    EXPECT_EQ(line.GetVoiceData(true).GetObjectName(), Symbol("2101249.wav"));
+    EXPECT_FLOAT_EQ(line.GetLength(english, false), 2.0f);
+    line.mID = 2101250;  // no such voice: the text estimate
+    EXPECT_EQ(line.GetVoiceData(true).GetHandleObjectInfo(), nullptr);
+    EXPECT_FLOAT_EQ(line.GetLength(english, false), 1.0f);
+}

@@ -1,0 +1,274 @@
+// The sound back end without a speaker: decoding through the file bridge (WAV, FLAC, Ogg
+// Vorbis, Opus), opens without blocking, the none device's clock, refused banks, the WAV
+// render, and the output let go and rebuilt with its channels kept.
+#include <gtest/gtest.h>
+
+#include <sndfile.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "sound/SoundBackendBank.h"
+#include "sound/SoundBackendChannel.h"
+#include "sound/SoundBackendSound.h"
+#include "sound/SoundBackendSystem.h"
+#include "sound/backend/LoopbackTestSupport.h"
+#include "support/TempFolder.h"
+
+namespace {
+
+using LoopbackTest::kRate;
+using LoopbackTest::MemoryFiles;
+using LoopbackTest::Rms;
+
+std::vector<uint8_t> ReadWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A file of `format` holding a tone, encoded by libsndfile; empty when it cannot write one.
+std::vector<uint8_t> EncodedTone(const std::string& path, int format, int32_t rate, double seconds) {
+    SF_INFO info = {};
+    info.samplerate = rate;
+    info.channels = 1;
+    info.format = format;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (file == nullptr)
+        return {};
+    const std::vector<float> tone = LoopbackTest::Tone(440.0f, seconds, 0.5f, rate);
+    sf_writef_float(file, tone.data(), static_cast<sf_count_t>(tone.size()));
+    sf_close(file);
+    return ReadWholeFile(path);
+}
+
+class SoundBackendTest : public ::testing::Test {
+protected:
+    // A system without output whose console lines go to the LogLines alive.
+    static std::unique_ptr<SoundBackendSystem> LoggedSystem() {
+        SoundBackendSettings settings = LoopbackTest::LoopbackSettings(SoundDeviceKind::eNone);
+        settings.mpLog = &LoopbackTest::LogLines::Receive;
+        auto system = std::make_unique<SoundBackendSystem>(settings);
+        EXPECT_EQ(system->Initialize(), eSoundBackend_Ok);
+        return system;
+    }
+    void TearDown() override { MemoryFiles::Files().clear(); }
+    TempFolder mFolder{"soundbackend"};
+};
+
+TEST_F(SoundBackendTest, DecodesTheFormatsThroughTheFileBridge) {
+    const struct {
+        const char* mpName;
+        int mFormat;
+        int32_t mRate;
+    } cases[] = {
+        {"tone.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000},
+        {"tone.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 48000},
+        {"tone.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 48000},
+        {"tone.opus", SF_FORMAT_OGG | SF_FORMAT_OPUS, 48000},
+    };
+    SoundBackendSystem system(LoopbackTest::LoopbackSettings());
+    ASSERT_EQ(system.Initialize(), eSoundBackend_Ok);
+    for (const auto& c : cases) {
+        std::vector<uint8_t> bytes = EncodedTone(mFolder.File(c.mpName), c.mFormat, c.mRate, 0.5);
+        ASSERT_FALSE(bytes.empty()) << c.mpName;
+        MemoryFiles::Files()[c.mpName] = bytes;
+        SoundBackendSound* sound = system.CreateSound(c.mpName, 0);
+        ASSERT_NE(sound, nullptr) << c.mpName;
+        EXPECT_EQ(sound->GetChannels(), 1) << c.mpName;
+        EXPECT_NEAR(static_cast<double>(sound->GetLengthFrames()), 24000.0, 1000.0) << c.mpName;
+        // Played, it has the tone's level.
+        system.ClearCapture();
+        const uint32_t id = system.PlaySound(sound, nullptr, false);
+        ASSERT_NE(id, 0u) << c.mpName;
+        system.AdvanceClock(0.2);
+        EXPECT_NEAR(Rms(system.GetCapture(), 2400, 4800), 0.21, 0.03) << c.mpName;
+        system.ReleaseSound(sound);
+    }
+}
+
+TEST_F(SoundBackendTest, FileStreamsAreReadAsTheyPlay) {
+    SoundBackendSystem system(LoopbackTest::LoopbackSettings());
+    ASSERT_EQ(system.Initialize(), eSoundBackend_Ok);
+    MemoryFiles::Files()["music.flac"] =
+        EncodedTone(mFolder.File("music.flac"), SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 48000, 0.3);
+    const struct {
+        uint32_t mMode;
+        bool mbStillPlaying;
+    } cases[] = {{eSoundOpen_Stream, false}, {eSoundOpen_Stream | eSoundOpen_Loop, true}};
+    for (const auto& c : cases) {
+        SoundBackendSound* stream = system.CreateSound("music.flac", c.mMode);
+        ASSERT_NE(stream, nullptr);
+        EXPECT_TRUE(stream->IsStream());
+        EXPECT_EQ(stream->GetLengthMs(), 300u);
+        const uint32_t id = system.PlaySound(stream, nullptr, false);
+        ASSERT_NE(id, 0u);
+        // One channel at a time reads a stream.
+        SoundBackendResult result = eSoundBackend_Ok;
+        EXPECT_EQ(system.PlaySound(stream, nullptr, false, &result), 0u);
+        EXPECT_EQ(result, eSoundBackend_Error);
+        system.ClearCapture();
+        system.AdvanceClock(0.6);
+        EXPECT_NEAR(Rms(system.GetCapture(), 2400, 4800), 0.21, 0.03);
+        const double late = Rms(system.GetCapture(), 19200, 4800);  // 400 ms to 500 ms
+        if (c.mbStillPlaying) {
+            EXPECT_NEAR(late, 0.21, 0.03);
+            EXPECT_NE(system.FindChannel(id), nullptr);
+        } else {
+            EXPECT_LT(late, 1e-5);
+            EXPECT_EQ(system.FindChannel(id), nullptr);
+        }
+        system.ReleaseSound(stream);
+    }
+}
+
+TEST_F(SoundBackendTest, BadSoundDataFailsWithALine) {
+    LoopbackTest::LogLines log;
+    std::vector<std::string>& lines = log.mLines;
+    std::unique_ptr<SoundBackendSystem> logged = LoggedSystem();
+    SoundBackendSystem& system = *logged;
+    MemoryFiles::Files()["junk.wav"] = std::vector<uint8_t>(300, 0x5A);
+    std::vector<uint8_t> truncated = EncodedTone(mFolder.File("cut.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 0.1);
+    truncated.resize(30);
+    MemoryFiles::Files()["cut.wav"] = truncated;
+    const struct {
+        const char* mpName;
+        SoundBackendResult mResult;
+    } cases[] = {{"missing.wav", eSoundBackend_FileNotFound}, {"junk.wav", eSoundBackend_Format},
+                 {"cut.wav", eSoundBackend_Format}};
+    for (const auto& c : cases) {
+        lines.clear();
+        SoundBackendResult result = eSoundBackend_Ok;
+        EXPECT_EQ(system.CreateSound(c.mpName, 0, &result), nullptr) << c.mpName;
+        EXPECT_EQ(result, c.mResult) << c.mpName;
+        EXPECT_EQ(lines.size(), 1u) << c.mpName;
+    }
+}
+
+TEST_F(SoundBackendTest, NonBlockingOpenIsReadOnAWorker) {
+    static std::vector<std::pair<void (*)(void*), void*>> sJobs;
+    SoundBackendSettings settings = LoopbackTest::LoopbackSettings(SoundDeviceKind::eNone);
+    settings.mpRunJob = [](void (*function)(void*), void* argument) { sJobs.emplace_back(function, argument); };
+    SoundBackendSystem system(settings);
+    ASSERT_EQ(system.Initialize(), eSoundBackend_Ok);
+    MemoryFiles::Files()["late.wav"] = EncodedTone(mFolder.File("late.wav"), SF_FORMAT_WAV | SF_FORMAT_FLOAT, 48000, 0.25);
+    SoundBackendSound* sound = system.CreateSound("late.wav", eSoundOpen_NonBlocking);
+    ASSERT_NE(sound, nullptr);
+    EXPECT_EQ(sound->GetOpenState(), SoundOpenState::eLoading);
+    SoundBackendResult result = eSoundBackend_Ok;
+    EXPECT_EQ(system.PlaySound(sound, nullptr, false, &result), 0u);
+    EXPECT_EQ(result, eSoundBackend_NotReady);
+    ASSERT_EQ(sJobs.size(), 1u);
+    std::thread worker(sJobs[0].first, sJobs[0].second);
+    worker.join();
+    sJobs.clear();
+    EXPECT_EQ(sound->GetOpenState(), SoundOpenState::eReady);
+    EXPECT_EQ(sound->GetLengthMs(), 250u);
+    EXPECT_NE(system.PlaySound(sound, nullptr, false), 0u);
+}
+
+TEST_F(SoundBackendTest, WithoutADeviceOneShotsEndOnTheClock) {
+    SoundBackendSystem system(LoopbackTest::LoopbackSettings(SoundDeviceKind::eNone));
+    ASSERT_EQ(system.Initialize(), eSoundBackend_Ok);
+    EXPECT_FALSE(system.HasOutput());
+    EXPECT_EQ(system.GetNumDrivers(), 0);
+    const std::vector<float> tone = LoopbackTest::Tone(440.0f, 0.5);
+    SoundBackendSound* sound = system.CreateSoundFromPcm(tone.data(), tone.size(), 1, kRate, 0);
+    SoundBackendSound* loop = system.CreateSoundFromPcm(tone.data(), tone.size(), 1, kRate, eSoundOpen_Loop);
+    const uint32_t oneShot = system.PlaySound(sound, nullptr, false);
+    const uint32_t paused = system.PlaySound(sound, nullptr, true);
+    const uint32_t looping = system.PlaySound(loop, nullptr, false);
+    const uint32_t fast = system.PlaySound(sound, nullptr, false);
+    system.FindChannel(fast)->SetPitch(2.0f);
+    system.AdvanceClock(0.3);
+    EXPECT_EQ(system.FindChannel(fast), nullptr);
+    ASSERT_NE(system.FindChannel(oneShot), nullptr);
+    EXPECT_NEAR(static_cast<double>(system.FindChannel(oneShot)->GetPositionFrames()), 14400.0, 1.0);
+    system.AdvanceClock(0.3);
+    EXPECT_EQ(system.FindChannel(oneShot), nullptr);
+    ASSERT_NE(system.FindChannel(looping), nullptr);
+    EXPECT_NEAR(static_cast<double>(system.FindChannel(looping)->GetPositionFrames()), 4800.0, 1.0);
+    ASSERT_NE(system.FindChannel(paused), nullptr);
+    EXPECT_EQ(system.FindChannel(paused)->GetPositionFrames(), 0u);
+    EXPECT_TRUE(system.GetCapture().empty());
+}
+
+TEST_F(SoundBackendTest, ForeignBanksAreRefusedWithOneLine) {
+    LoopbackTest::LogLines log;
+    std::vector<std::string>& lines = log.mLines;
+    std::unique_ptr<SoundBackendSystem> logged = LoggedSystem();
+    SoundBackendSystem& system = *logged;
+    // A RIFF container of the other engine's banks, written by hand.
+    std::vector<uint8_t> foreign = {'R', 'I', 'F', 'F', 64, 0, 0, 0, 'F', 'E', 'V', ' ', 'F', 'M', 'T', ' '};
+    foreign.resize(72, 0);
+    MemoryFiles::Files()["foreign.bank"] = foreign;
+    MemoryFiles::Files()["short.bank"] = {'R', 'I'};
+    MemoryFiles::Files()["empty.bank"] = {};
+    const struct {
+        const char* mpName;
+        SoundBackendResult mResult;
+        const char* mpLine;
+    } cases[] = {{"foreign.bank", eSoundBackend_Unsupported, "another sound engine"},
+                 {"short.bank", eSoundBackend_Format, "not an event bank"},
+                 {"empty.bank", eSoundBackend_Format, "not an event bank"},
+                 {"missing.bank", eSoundBackend_FileNotFound, "not found"}};
+    for (const auto& c : cases) {
+        lines.clear();
+        SoundBackendBank* bank = nullptr;
+        EXPECT_EQ(SoundBackendBank::Load(system, c.mpName, &bank), c.mResult) << c.mpName;
+        EXPECT_EQ(bank, nullptr);
+        ASSERT_EQ(lines.size(), 1u) << c.mpName;
+        EXPECT_NE(lines[0].find(c.mpLine), std::string::npos) << lines[0];
+    }
+}
+
+TEST_F(SoundBackendTest, LoopbackRenderIsWrittenToAWavFile) {
+    const std::string path = mFolder.File("render.wav");
+    SoundBackendSettings settings = LoopbackTest::LoopbackSettings();
+    settings.mpWavPath = path.c_str();
+    settings.mbCapture = false;
+    SoundBackendSystem system(settings);
+    ASSERT_EQ(system.Initialize(), eSoundBackend_Ok);
+    const std::vector<float> tone = LoopbackTest::Tone(440.0f, 1.0);
+    system.PlaySound(system.CreateSoundFromPcm(tone.data(), tone.size(), 1, kRate, 0), nullptr, false);
+    system.AdvanceClock(0.1);
+    system.AdvanceClock(0.15);
+    EXPECT_TRUE(system.GetCapture().empty());
+    SF_INFO info = {};
+    SNDFILE* wav = sf_open(path.c_str(), SFM_READ, &info);
+    ASSERT_NE(wav, nullptr);
+    EXPECT_EQ(info.samplerate, kRate);
+    EXPECT_EQ(info.channels, 2);
+    EXPECT_EQ(info.frames, 12000);
+    std::vector<float> frames(static_cast<size_t>(info.frames) * 2);
+    sf_readf_float(wav, frames.data(), info.frames);
+    sf_close(wav);
+    EXPECT_NEAR(Rms(frames, 2400, 9600), 0.21, 0.02);
+}
+
+TEST_F(SoundBackendTest, OutputLetGoAndRebuiltKeepsItsChannels) {
+    SoundBackendSystem system(LoopbackTest::LoopbackSettings());
+    ASSERT_EQ(system.Initialize(), eSoundBackend_Ok);
+    const std::vector<float> tone = LoopbackTest::Tone(440.0f, 1.0);
+    SoundBackendSound* sound = system.CreateSoundFromPcm(tone.data(), tone.size(), 1, kRate, eSoundOpen_Loop);
+    const uint32_t id = system.PlaySound(sound, nullptr, false);
+    system.FindChannel(id)->SetVolume(0.5f);
+    system.AdvanceClock(0.1);
+    const uint64_t before = system.FindChannel(id)->GetPositionFrames();
+    system.ReleaseOutput();
+    EXPECT_FALSE(system.HasOutput());
+    system.AdvanceClock(0.1);
+    ASSERT_NE(system.FindChannel(id), nullptr);
+    EXPECT_EQ(system.FindChannel(id)->GetPositionFrames(), before);
+    ASSERT_EQ(system.RestoreOutput(), eSoundBackend_Ok);
+    system.ClearCapture();
+    system.AdvanceClock(0.1);
+    // Back where it was, at the volume it had.
+    EXPECT_NEAR(static_cast<double>(system.FindChannel(id)->GetPositionFrames()), before + 4800.0, 2.0);
+    EXPECT_NEAR(Rms(system.GetCapture(), 2400, 2400), 0.105, 0.015);
+    // Device changes rebuild the output in the same way.
+    EXPECT_EQ(system.SetDriver(0), eSoundBackend_Ok);
+    EXPECT_NE(system.FindChannel(id), nullptr);
+}
+
+}  // namespace
