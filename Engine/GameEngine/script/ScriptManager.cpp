@@ -299,15 +299,15 @@ void ScriptManager::PushFieldName(lua_State* L, FieldName field) {
 }
 
 int ScriptManager::GetKeyRefX() {
-    return gData.mpMainState != nullptr ? gData.mFieldNameRefs[eField_x] : LUA_NOREF;
+    return gManagerData.mpMainState != nullptr ? gManagerData.mFieldNameRefs[eField_x] : LUA_NOREF;
 }
 
 int ScriptManager::GetKeyRefY() {
-    return gData.mpMainState != nullptr ? gData.mFieldNameRefs[eField_y] : LUA_NOREF;
+    return gManagerData.mpMainState != nullptr ? gManagerData.mFieldNameRefs[eField_y] : LUA_NOREF;
 }
 
 int ScriptManager::GetKeyRefZ() {
-    return gData.mpMainState != nullptr ? gData.mFieldNameRefs[eField_z] : LUA_NOREF;
+    return gManagerData.mpMainState != nullptr ? gManagerData.mFieldNameRefs[eField_z] : LUA_NOREF;
 }
 
 int ScriptManager::GetEngineMetatableReference(EngineMetatable metatable) {
