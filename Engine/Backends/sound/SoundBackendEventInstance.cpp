@@ -159,6 +159,8 @@ SoundBackendResult SoundBackendEventInstance::SetParameterValue(const char* name
         const float lo = parameter.mDescription.mMinimum;
         const float hi = parameter.mDescription.mMaximum;
         mParameterValues[i] = value < lo ? lo : (value > hi ? hi : value);
+        if (mpDescription->mbSnapshot && parameter.mName == SoundBackendEventDescription::kIntensityParameter)
+            SetIntensity(hi > lo ? (mParameterValues[i] - lo) / (hi - lo) : 1.0f);
         return eSoundBackend_Ok;
     }
     return eSoundBackend_Error;

@@ -2,6 +2,7 @@
 
 #include <sndfile.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -256,8 +257,14 @@ private:
             return true;
         }
         if (key == "property" && w.size() == 4 && w[2] == "=") {
+            // Properties are numbers; "true" and "false" (in any case) stand for 1 and 0.
             float value = 0.0f;
-            if (!Number(w[3], &value))
+            std::string lower = w[3];
+            for (char& ch : lower)
+                ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            if (lower == "true" || lower == "false")
+                value = lower == "true" ? 1.0f : 0.0f;
+            else if (!Number(w[3], &value))
                 return false;
             e.mUserProperties.emplace_back(w[1], value);
             return true;

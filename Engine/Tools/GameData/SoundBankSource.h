@@ -17,7 +17,7 @@
 //         sustain <milliseconds>
 //         bus bus:/<path>
 //         stop fade | immediate
-//         property <name> = <value>
+//         property <name> = <value>        a number, or true / false
 //         parameter <name> <minimum> <maximum> <default> [game | builtin]
 //         marker <name> <milliseconds>
 //     snapshot <guid> snapshot:/<path>

@@ -20,6 +20,9 @@
 #include "sound/SoundMemory.h"
 #include "sound/audio/Channel.h"
 #include "sound/audio/EventChannel.h"
+#include "sound/audio/EventSnapshotChannel.h"
+#include "sound/audio/LowLevelChannel.h"
+#include "sound/audio/StreamChannel.h"
 #include "sound/audio/SoundCache.h"
 #include "sound/queues/ReplySlot.h"
 #include "sound/queues/SoundMessages.h"
@@ -343,6 +346,23 @@ int32_t AudioThread::Context::PlayEvent(const ChannelRequest& request, const Sym
     const int32_t id = NextChannelId();
     if (kind == 0)
         RegisterChannel(Ptr<Channel>(new EventChannel(*this, id, request, eventKey)), id, request.mMainId);
+    else if (kind == 1)
+        RegisterChannel(Ptr<Channel>(new EventSnapshotChannel(*this, id, request, eventKey)), id, request.mMainId);
+    return id;
+}
+
+int32_t AudioThread::Context::PlaySound(const ChannelRequest& request, const Symbol& name, const Symbol& location,
+                                        bool unloadAtZero, bool stream) {
+    const int32_t id = NextChannelId();
+    RegisterChannel(Ptr<Channel>(new LowLevelChannel(*this, id, request, name, location, unloadAtZero, stream)), id,
+                    request.mMainId);
+    return id;
+}
+
+int32_t AudioThread::Context::PlayStream(const ChannelRequest& request, const void* source) {
+    const int32_t id = NextChannelId();
+    RegisterChannel(Ptr<Channel>(new StreamChannel(*this, id, request, *static_cast<const StreamChannel::Source*>(source))),
+                    id, request.mMainId);
     return id;
 }
 
@@ -510,6 +530,7 @@ void AudioThread::FillHandlerMaps(Context& context) {
         context.mHandlersA.Add(*row.mpId, row.mpHandler);
     for (const AudioThreadHandlerRow& row : kAudioThreadHandlersB)
         context.mHandlersB.Add(*row.mpId, row.mpHandler);
+    AddChannelHandlers(context);
 }
 
 void AudioThread::SeedRandom(RandomGenerator& random, uint64_t counter) {

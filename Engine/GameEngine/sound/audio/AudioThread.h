@@ -69,6 +69,9 @@ public:
     class SoundCache;
     class Channel;
     class EventChannel;
+    class EventSnapshotChannel;
+    class LowLevelChannel;
+    class StreamChannel;
 
     // An entry of the engine's own bus snapshots: a copy of the snapshot (bus key -> level, a
     // fade time) and its intensity.
@@ -154,10 +157,14 @@ public:
         std::map<int32_t, Ptr<Channel>> mPendingChannels;
         std::map<int32_t, WeakPtr<Channel>> mChannelLookup;
         int32_t NextChannelId() { return mNextChannelId++; }
-        // A "PlaySoundEventData" request: kind 0 makes an event channel; the snapshot (1) and
-        // dialog (2) channels come with the channel protocol, and other kinds make nothing.
-        // Answers the internal id taken.
+        // A "PlaySoundEventData" request: kind 0 makes an event channel, 1 a snapshot channel;
+        // other kinds make nothing. Answers the internal id taken.
         int32_t PlayEvent(const ChannelRequest& request, const Symbol& eventKey, int32_t kind);
+        // "PlaySoundData": a low-level channel of the sound {name, location}.
+        int32_t PlaySound(const ChannelRequest& request, const Symbol& name, const Symbol& location, bool unloadAtZero,
+                          bool stream);
+        // "PlayStream": a stream channel fed by the requester's read function.
+        int32_t PlayStream(const ChannelRequest& request, const void* source);
         void RegisterChannel(const Ptr<Channel>& channel, int32_t internalId, int32_t mainId);
         Channel* FindChannelByMainId(int32_t mainId) const;
         Channel* FindChannelByAudioNumber(int32_t audioNumber) const;
@@ -270,6 +277,8 @@ public:
 
     // The handlers of queues A and B built here, as the context's maps receive them.
     static void FillHandlerMaps(Context& context);
+    // The handlers of the channel messages (sound/audio/ChannelMessages.cpp).
+    static void AddChannelHandlers(Context& context);
 
 private:
     struct StartRecord {
