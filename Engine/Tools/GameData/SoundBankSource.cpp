@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iomanip>
 #include <map>
 #include <sstream>
 
@@ -85,7 +86,8 @@ std::vector<std::string> SplitWords(const std::string& line) {
     std::vector<std::string> words;
     std::istringstream stream(line);
     std::string word;
-    while (stream >> word)
+    // A name with spaces is written in double quotes: parameter "Stop Trigger" 0 1 0.
+    while (stream >> std::quoted(word))
         words.push_back(word);
     return words;
 }

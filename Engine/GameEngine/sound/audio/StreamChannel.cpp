@@ -75,11 +75,14 @@ bool AudioThread::StreamChannel::Start(float) {
         mpSound = system->CreateStream(mSource.mChannels, mSource.mFrequency, &StreamChannel::Read, this, 0);
     if (mpSound == nullptr)
         return false;
+    // Started before the channel is made: the back end fills the stream's first buffers then.
+    mbStarted = true;
     mChannelId = system->PlaySound(mpSound, nullptr, true);
     SoundBackendChannel* channel = GetBackendChannel();
-    if (channel == nullptr)
+    if (channel == nullptr) {
+        mbStarted = false;
         return false;
-    mbStarted = true;
+    }
     channel->SetVolume(GetFadeGain() * mRequest.mVolumeFactor);
     if (!IsEffectivelyPaused())
         channel->SetPaused(false);

@@ -1,0 +1,410 @@
+// The channel messages of the audio thread with payloads written byte by byte: play requests of
+// events, snapshots, low-level sounds and streams, stopping with a minimum remaining time,
+// event parameters, timeline queries and the system pause, rendered through the loopback
+// device.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+
+#include "SoundBankSource.h"
+#include "sound/SoundBackendBank.h"
+#include "sound/SoundBackendEventInstance.h"
+#include "sound/SoundBackendSystem.h"
+#include "sound/SoundBankFormat.h"
+#include "sound/SoundFile.h"
+#include "sound/audio/AudioThread.h"
+#include "sound/audio/Channel.h"
+#include "sound/audio/EventChannel.h"
+#include "sound/audio/EventSnapshotChannel.h"
+#include "sound/audio/LowLevelChannel.h"
+#include "sound/audio/SoundCache.h"
+#include "sound/audio/StreamChannel.h"
+#include "sound/backend/LoopbackTestSupport.h"
+#include "sound/queues/ReplySlot.h"
+#include "sound/queues/SoundMessages.h"
+
+namespace {
+
+using SoundSystemInternal::AudioThread;
+using Channel = AudioThread::Channel;
+namespace Msg = SoundSystemInternal::SoundMessage;
+
+double& MessagesTestNow() {
+    static double now = 0.0;
+    return now;
+}
+
+constexpr const char* kMessagesBank = R"(sound beep = tone 1000 1.0
+sound hum = tone 1000 1.0
+bus {00000003-0000-0000-0000-000000000001} bus:/Music
+event {00000003-0000-0000-0000-000000000011} event:/Beep
+    sound beep
+    parameter Speed 0 10 0
+    property IgnorePlayerOrigin = TRUE
+event {00000003-0000-0000-0000-000000000012} event:/Hum
+    sound hum
+    loop
+    bus bus:/Music
+    property IgnorePlayerOrigin = 0.0
+event {00000003-0000-0000-0000-000000000013} event:/Tail
+    sound beep
+    parameter "Stop Trigger" 0 1 0
+snapshot {00000003-0000-0000-0000-000000000021} snapshot:/Quiet
+    level bus:/Music 0.0
+)";
+const Symbol kBeep("{00000003-0000-0000-0000-000000000011}");
+const Symbol kHum("{00000003-0000-0000-0000-000000000012}");
+const Symbol kTail("{00000003-0000-0000-0000-000000000013}");
+const Symbol kQuiet("{00000003-0000-0000-0000-000000000021}");
+
+// Writes `value` at `offset` of a payload.
+template <size_t N, typename T>
+void Put(std::array<uint8_t, N>& payload, size_t offset, const T& value) {
+    std::memcpy(payload.data() + offset, &value, sizeof(T));
+}
+
+// The 120-byte request block at `at`, with the defaults of a new channel.
+template <size_t N>
+void PutRequest(std::array<uint8_t, N>& payload, size_t at, int32_t id, bool report = false) {
+    Put(payload, at + 0, id);
+    Put(payload, at + 24, 1.0f);   // volume
+    Put(payload, at + 28, 1.0f);   // pitch
+    Put(payload, at + 32, 0.5f);   // minimum remaining
+    payload[at + 39] = report ? 1 : 0;
+    Put(payload, at + 96, 1.0f);   // reverb wet
+    Put(payload, at + 100, -1.0f);
+    Put(payload, at + 104, -1.0f);
+    Put(payload, at + 108, -1.0f);
+    Put(payload, at + 112, -1.0f);
+}
+
+std::array<uint8_t, 184> EventPayload(int32_t id, const Symbol& key, int32_t kind, bool report = false) {
+    std::array<uint8_t, 184> payload{};
+    Put(payload, 0, id);
+    Put(payload, 8, key);
+    PutRequest(payload, 16, id, report);
+    Put(payload, 136, kind);
+    return payload;
+}
+
+class ChannelMessagesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mpSystem = std::make_unique<SoundBackendSystem>(LoopbackTest::LoopbackSettings());
+        ASSERT_EQ(mpSystem->Initialize(), eSoundBackend_Ok);
+        SoundBankData data;
+        std::vector<uint8_t> bytes;
+        std::string error;
+        ASSERT_TRUE(SoundBankSource::Parse(kMessagesBank, "", &data, &error)) << error;
+        ASSERT_TRUE(SoundBankFormat::Write(data, &bytes, &error)) << error;
+        SoundBackendBank* bank = nullptr;
+        ASSERT_EQ(SoundBackendBank::LoadFromMemory(*mpSystem, "Messages.bank", bytes.data(), bytes.size(), &bank),
+                  eSoundBackend_Ok);
+        mContext.mpStudioSystem = mpSystem.get();
+        mContext.mpLowLevelSystem = mpSystem.get();
+        mContext.RebuildNameDirectory();
+        MessagesTestNow() = 20.0;
+        mContext.mpChannelClock = [] { return MessagesTestNow(); };
+        mContext.mpQueueM = &mQueueM;
+        mHandlers.mpOwner = this;
+        mHandlers.Add(Msg::kChannelStopped, [](void* owner, const uint8_t* payload) {
+            int32_t id = 0;
+            std::memcpy(&id, payload, 4);
+            static_cast<ChannelMessagesTest*>(owner)->mStopped.push_back(id);
+        });
+        mHandlers.Add(Msg::kChannelPlayed, [](void* owner, const uint8_t* payload) {
+            int32_t id = 0;
+            std::memcpy(&id, payload, 4);
+            static_cast<ChannelMessagesTest*>(owner)->mPlayed.emplace_back(id, payload[4]);
+        });
+    }
+    void TearDown() override {
+        mContext.mChannelLookup.clear();
+        mContext.mChannels.clear();
+        mContext.mPendingChannels.clear();
+        mContext.mpSoundCache->ReleaseAll();
+        mContext.mpStudioSystem = nullptr;
+        mContext.mpLowLevelSystem = nullptr;
+        LoopbackTest::MemoryFiles::Files().clear();
+    }
+    // Posts one message on queue A (or B) and dispatches it with the context's map.
+    template <size_t N>
+    void Send(const Symbol& id, const std::array<uint8_t, N>& payload, bool immediate = false) {
+        SoundSystemInternal::MessageQueue& queue = immediate ? mContext.mQueueB : mContext.mQueueA;
+        ASSERT_TRUE(queue.Post(id, payload.data(), N));
+        queue.Flush();
+        queue.Dispatch(immediate ? mContext.mHandlersB : mContext.mHandlersA);
+    }
+    void SendStop(int32_t id) {
+        std::array<uint8_t, 4> payload{};
+        Put(payload, 0, id);
+        Send(Msg::kStopChannel, payload);
+    }
+    void SendParameter(int32_t id, int32_t parameter, float value) {
+        std::array<uint8_t, 12> payload{};
+        Put(payload, 0, id);
+        Put(payload, 4, parameter);
+        Put(payload, 8, value);
+        Send(Msg::kChangeChannelParameter, payload);
+    }
+    void Pass(double seconds) {
+        MessagesTestNow() += seconds;
+        mpSystem->AdvanceClock(seconds);
+        mContext.TickChannels();
+        mQueueM.Dispatch(mHandlers);
+    }
+    SoundBackendEventInstance* InstanceOf(int32_t id) {
+        auto* channel = dynamic_cast<AudioThread::EventChannel*>(mContext.FindChannelByMainId(id));
+        return channel != nullptr ? channel->GetInstance() : nullptr;
+    }
+
+    std::unique_ptr<SoundBackendSystem> mpSystem;
+    AudioThread::Context mContext;
+    SoundSystemInternal::MessageQueue mQueueM{4096, false};
+    SoundSystemInternal::MessageHandlerMap mHandlers;
+    std::vector<int32_t> mStopped;
+    std::vector<std::pair<int32_t, uint8_t>> mPlayed;
+};
+
+TEST(ChannelMessagesTable, PayloadSizesAreThoseOfTheProtocol) {
+    const std::pair<const char*, uint32_t> sizes[] = {
+        {"PlaySoundData", 152}, {"PlaySoundEventData", 184}, {"PlayAmbience", 144}, {"PlayStream", 184},
+        {"StopChannel", 4},     {"ChangeChannelParameter", 12}, {"CreateBus", 56},   {"ChannelStopped", 8},
+        {"ChangeChannelEventParameter", 24}, {"PauseSystem", 1}, {"ChannelTimelinePosition", 16},
+    };
+    for (const auto& [name, size] : sizes) {
+        const SoundSystemInternal::SoundMessageInfo* info = SoundSystemInternal::SoundMessages::Find(Symbol(name));
+        ASSERT_NE(info, nullptr) << name;
+        EXPECT_EQ(info->mPayloadSize, size) << name;
+    }
+}
+
+TEST_F(ChannelMessagesTest, AnEventWithoutGuidFailsAndReportsZero) {
+    Send(Msg::kPlaySoundEventData, EventPayload(4, Symbol("{00000003-0000-0000-0000-0000000000ff}"), 0, true));
+    Send(Msg::kPlaySoundEventData, EventPayload(5, kBeep, 0, true));
+    Pass(0.02);
+    Pass(0.02);
+    const std::vector<std::pair<int32_t, uint8_t>> played = {{4, 0}, {5, 1}};
+    EXPECT_EQ(mPlayed, played);
+    EXPECT_EQ(mStopped, std::vector<int32_t>{4});
+    EXPECT_GT(LoopbackTest::RenderedLevel(*mpSystem, 0.05), 0.05);
+}
+
+TEST_F(ChannelMessagesTest, StopChannelLetsAnEndingSoundFinish) {
+    struct Case {
+        const Symbol* mpEvent;
+        float mMinimumRemaining;
+        bool mbStillPlaying;
+    };
+    // The beep has 0.3 s left when the stop arrives.
+    const Case cases[] = {{&kBeep, 0.5f, true}, {&kBeep, 0.2f, false}, {&kHum, 0.5f, false}};
+    int32_t id = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(id);
+        Send(Msg::kPlaySoundEventData, EventPayload(id, *c.mpEvent, 0));
+        SendParameter(id, 4, c.mMinimumRemaining);
+        Pass(0.0);
+        for (int i = 0; i < 7; ++i)
+            Pass(0.1);
+        SendStop(id);
+        EXPECT_EQ(LoopbackTest::RenderedLevel(*mpSystem, 0.1) > 0.05, c.mbStillPlaying);
+        for (int i = 0; i < 5; ++i)
+            Pass(0.1);
+        EXPECT_EQ(mStopped.back(), id);
+        ++id;
+    }
+}
+
+TEST_F(ChannelMessagesTest, SoftStopThroughStopTriggerPlaysTheTail) {
+    Send(Msg::kPlaySoundEventData, EventPayload(7, kTail, 0));
+    Pass(0.0);
+    Pass(0.1);
+    const double before = LoopbackTest::RenderedLevel(*mpSystem, 0.1);
+    Channel* channel = mContext.FindChannelByMainId(7);
+    ASSERT_NE(channel, nullptr);
+    channel->RequestStop();
+    channel->Stop(false);
+    float trigger = 0.0f;
+    ASSERT_EQ(InstanceOf(7)->GetParameterValue("Stop Trigger", &trigger), eSoundBackend_Ok);
+    EXPECT_EQ(trigger, 1.0f);
+    Pass(0.1);
+    EXPECT_EQ(channel->GetState(), Channel::eStopping);
+    // The tail plays at full level; no fade-out.
+    EXPECT_NEAR(LoopbackTest::RenderedLevel(*mpSystem, 0.3) / before, 1.0, 0.02);
+    for (int i = 0; i < 6; ++i)
+        Pass(0.1);
+    EXPECT_EQ(mStopped, std::vector<int32_t>{7});
+
+    // A paused event is stopped at once, even softly.
+    Send(Msg::kPlaySoundEventData, EventPayload(8, kTail, 0));
+    Pass(0.0);
+    std::array<uint8_t, 8> pause{};
+    Put(pause, 0, int32_t{8});
+    pause[4] = 1;
+    Send(Msg::kPauseChannel, pause);
+    mContext.FindChannelByMainId(8)->Stop(false);
+    EXPECT_EQ(InstanceOf(8)->GetState(), SoundEventState::eStopped);
+}
+
+TEST_F(ChannelMessagesTest, ParametersGivenBeforeTheStartAreAppliedWithoutCase) {
+    Send(Msg::kPlaySoundEventData, EventPayload(3, kBeep, 0));
+    std::array<uint8_t, 24> parameter{};
+    Put(parameter, 0, int32_t{3});
+    Put(parameter, 8, Symbol("SPEED"));
+    Put(parameter, 16, 7.0f);
+    Send(Msg::kChangeChannelEventParameter, parameter);
+    EXPECT_EQ(InstanceOf(3), nullptr);
+    Pass(0.0);
+    float speed = 0.0f;
+    ASSERT_EQ(InstanceOf(3)->GetParameterValue("Speed", &speed), eSoundBackend_Ok);
+    EXPECT_EQ(speed, 7.0f);
+    // "TRUE" counts as true, 0.0 as false.
+    EXPECT_TRUE(mContext.FindChannelByMainId(3)->IgnoresPlayerOrigin());
+    Send(Msg::kPlaySoundEventData, EventPayload(9, kHum, 0));
+    EXPECT_FALSE(mContext.FindChannelByMainId(9)->IgnoresPlayerOrigin());
+}
+
+TEST_F(ChannelMessagesTest, ASnapshotAtHalfIntensityHalvesItsBus) {
+    Send(Msg::kPlaySoundEventData, EventPayload(1, kHum, 0));
+    Pass(0.0);
+    const double full = LoopbackTest::RenderedLevel(*mpSystem, 0.1);
+    auto payload = EventPayload(2, kQuiet, 1);
+    Put(payload, 16 + 24, 0.5f);  // the volume factor is the intensity
+    Send(Msg::kPlaySoundEventData, payload);
+    Pass(0.0);
+    float intensity = 0.0f;
+    ASSERT_EQ(InstanceOf(2)->GetParameterValue("Intensity", &intensity), eSoundBackend_Ok);
+    EXPECT_FLOAT_EQ(intensity, 50.0f);
+    EXPECT_NEAR(LoopbackTest::RenderedLevel(*mpSystem, 0.1) / full, 0.5, 0.02);
+    // Seeking, pausing and placing a snapshot do nothing.
+    Channel* snapshot = mContext.FindChannelByMainId(2);
+    EXPECT_FALSE(snapshot->SetStartPosition(1.0f));
+    snapshot->SetPaused(true);
+    snapshot->Set3DPosition(Vector3(1.0f, 2.0f, 3.0f));
+    EXPECT_FALSE(InstanceOf(2)->GetPaused());
+    EXPECT_TRUE(snapshot->IsLooping());
+}
+
+TEST_F(ChannelMessagesTest, TimelineOfAnUnknownChannelIsZeroAndTheSystemPauseSkipsChannels) {
+    Send(Msg::kPlaySoundEventData, EventPayload(6, kHum, 0));
+    Pass(0.0);
+    Pass(0.25);
+    float answer = -1.0f;
+    SoundSystemInternal::ReplySlot slot;
+    slot.mpAnswer.store(&answer);
+    std::array<uint8_t, 16> query{};
+    Put(query, 0, &slot);
+    Put(query, 8, int32_t{99});
+    Send(Msg::kChannelTimelinePosition, query, true);
+    EXPECT_EQ(slot.mpAnswer.load(), nullptr);
+    EXPECT_EQ(answer, 0.0f);
+    slot.mpAnswer.store(&answer);
+    Put(query, 8, int32_t{6});
+    Send(Msg::kChannelTimelinePosition, query, true);
+    EXPECT_NEAR(answer, 0.25f, 0.03f);
+
+    std::array<uint8_t, 1> pause{1};
+    Send(Msg::kPauseSystem, pause, true);
+    EXPECT_TRUE(mContext.mbMixerSuspended);
+    EXPECT_TRUE(mpSystem->IsMixerSuspended());
+    SendStop(6);
+    Pass(0.1);
+    EXPECT_TRUE(mStopped.empty());  // no channel pass while paused
+    pause[0] = 0;
+    Send(Msg::kPauseSystem, pause, true);
+    Pass(0.1);
+    Pass(0.1);
+    EXPECT_EQ(mStopped, std::vector<int32_t>{6});
+}
+
+// A WAV tone in the memory file bridge where the sound cache opens {name, "<Sounds>/"}.
+void StoreMessagesTone(const char* name, float hertz, float seconds) {
+    char file[64];
+    SoundFile::MakeName(file, sizeof(file), Symbol("<Sounds>/"), Symbol(name));
+    std::vector<uint8_t>& bytes = LoopbackTest::MemoryFiles::Files()[file];
+    ASSERT_TRUE(SoundBankSource::MakeTone(hertz, seconds, SoundBankFormat::eWav, 48000, 1, &bytes));
+}
+
+std::array<uint8_t, 152> SoundPayload(int32_t id, const char* name, bool looping) {
+    std::array<uint8_t, 152> payload{};
+    Put(payload, 0, id);
+    Put(payload, 8, Symbol(name));
+    Put(payload, 16, Symbol("<Sounds>/"));
+    PutRequest(payload, 32, id);
+    payload[32 + 38] = looping ? 1 : 0;
+    return payload;
+}
+
+TEST_F(ChannelMessagesTest, LowLevelSoundsLoopAndTheirHighPassCutsALowTone) {
+    StoreMessagesTone("low.wav", 100.0f, 0.2f);
+    Send(Msg::kPlaySoundData, SoundPayload(1, "low.wav", true));
+    for (int i = 0; i < 50 && mContext.FindChannelByMainId(1)->GetState() != Channel::ePlaying; ++i)
+        Pass(0.0);
+    ASSERT_EQ(mContext.FindChannelByMainId(1)->GetState(), Channel::ePlaying);
+    Pass(0.3);  // past its length: it loops
+    const double open = LoopbackTest::RenderedLevel(*mpSystem, 0.1);
+    EXPECT_GT(open, 0.1);
+    SendParameter(1, 13, 2000.0f);
+    std::array<uint8_t, 12> effect{};
+    Put(effect, 0, int32_t{1});
+    Put(effect, 4, int32_t{2});
+    effect[8] = 1;
+    Send(Msg::kChangeChannelEffectEnabled, effect);
+    EXPECT_LT(LoopbackTest::RenderedLevel(*mpSystem, 0.1), open * 0.2);
+    // Pan on a 3D channel is only stored.
+    auto* lowLevel = dynamic_cast<AudioThread::LowLevelChannel*>(mContext.FindChannelByMainId(1));
+    ASSERT_NE(lowLevel, nullptr);
+    SendStop(1);
+    Pass(0.02);
+    Pass(0.02);
+    EXPECT_EQ(mStopped, std::vector<int32_t>{1});
+    EXPECT_LT(LoopbackTest::RenderedLevel(*mpSystem, 0.05), 1e-4);
+}
+
+struct StreamFeed {
+    uint32_t mBytes = 0;
+    bool mbReleased = false;
+    static void Read(void* context, void* data, uint32_t bytes) {
+        float* samples = static_cast<float*>(data);
+        for (uint32_t i = 0; i < bytes / sizeof(float); ++i)
+            samples[i] = 0.25f;
+        static_cast<StreamFeed*>(context)->mBytes += bytes;
+    }
+    static void Release(void* context) { static_cast<StreamFeed*>(context)->mbReleased = true; }
+};
+
+TEST_F(ChannelMessagesTest, AStreamPlaysItsCallbacksSamples) {
+    StreamFeed feed;
+    std::array<uint8_t, 184> payload{};
+    Put(payload, 0, int32_t{2});
+    PutRequest(payload, 8, 2);
+    Put(payload, 128, &StreamFeed::Read);
+    Put(payload, 136, &StreamFeed::Release);
+    Put(payload, 144, static_cast<void*>(&feed));
+    Put(payload, 152, static_cast<void*>(&feed));
+    Put(payload, 160, int32_t{2});
+    Put(payload, 164, int32_t{48000});
+    Put(payload, 176, AudioThread::StreamChannel::kFormatFloat);
+    Send(Msg::kPlayStream, payload);
+    auto* stream = dynamic_cast<AudioThread::StreamChannel*>(mContext.FindChannelByMainId(2));
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(stream->GetSource().mDecodeBufferSize, 48000);
+    EXPECT_EQ(stream->GetSource().mLengthBytes, 384000);
+    Pass(0.0);
+    mpSystem->ClearCapture();
+    Pass(0.2);
+    const std::vector<float>& capture = mpSystem->GetCapture();
+    ASSERT_GT(capture.size(), 4800u);
+    EXPECT_NEAR(capture[capture.size() - 2], 0.25f, 0.02f);
+    EXPECT_GT(feed.mBytes, 0u);
+    EXPECT_TRUE(stream->IsLooping());
+    SendStop(2);
+    Pass(0.02);
+    Pass(0.02);
+    EXPECT_EQ(mStopped, std::vector<int32_t>{2});
+    EXPECT_TRUE(feed.mbReleased);
+}
+
+}  // namespace
