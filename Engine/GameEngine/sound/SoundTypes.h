@@ -43,6 +43,23 @@ public:
 
 }  // namespace SoundBusSnapshot
 
+namespace SoundBusSystem {
+
+// One bus of a project's mix layout and its children by name. Only what the audio thread's
+// buses read is here; the "audiobus" resource that holds the tree is read on the main thread.
+class BusDescription {
+public:
+    Map<String, BusDescription> children;
+    float fVolumedB = 0.0f;
+    float fReverbWetLeveldB = 0.0f;
+    float fLowPassFrequencyCutoff = 22000.0f;
+    float fHighPassFrequencyCutoff = 0.0f;
+    bool bEnableLowPass = false;
+    bool bEnableHighPass = false;
+};
+
+}  // namespace SoundBusSystem
+
 class SoundEventBankDummy {
 public:
     SoundEventBankDummy() = default;

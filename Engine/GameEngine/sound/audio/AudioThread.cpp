@@ -18,6 +18,7 @@
 #include "sound/SoundBackendSystem.h"
 #include "sound/SoundFile.h"
 #include "sound/SoundMemory.h"
+#include "sound/audio/Bus.h"
 #include "sound/audio/Channel.h"
 #include "sound/audio/EventChannel.h"
 #include "sound/audio/EventSnapshotChannel.h"
@@ -531,6 +532,7 @@ void AudioThread::FillHandlerMaps(Context& context) {
     for (const AudioThreadHandlerRow& row : kAudioThreadHandlersB)
         context.mHandlersB.Add(*row.mpId, row.mpHandler);
     AddChannelHandlers(context);
+    AddBusHandlers(context);
 }
 
 void AudioThread::SeedRandom(RandomGenerator& random, uint64_t counter) {
@@ -737,6 +739,10 @@ void AudioThread::ShutdownTemporarily(Context& context) {
         return;
     context.mpSoundCache->ReleaseForShutdown();
     context.mpSoundCache->UnloadBanks();
+    if (context.mbStudioBanksLoaded)
+        context.DetachStudioBuses();
+    else
+        context.RemoveAllBuses();
     UnloadMasterBanks(context);
     context.mbTemporarilyShutDown = true;
     // The back end lets its device go and keeps its sounds and channels for the restart.
@@ -752,6 +758,10 @@ void AudioThread::RestartFromTemporaryShutdown(Context& context) {
     context.mbTemporarilyShutDown = false;
     LoadMasterBanks(context, context.mMasterBankLocation, context.mStringsBankLocation);
     context.mpSoundCache->ReloadBanks();
+    if (context.mbStudioBanksLoaded)
+        context.RebuildStudioBuses();
+    else
+        context.BuildLowLevelBuses();
 }
 
 void AudioThread::Tick(Context& context) {
@@ -796,6 +806,8 @@ int32_t AudioThread::Run(StartRecord* record) {
         context.mMasterBankLocation = record->mMasterBankLocation;
         context.mStringsBankLocation = record->mStringsBankLocation;
     }
+    context.BuildBuses();
+    context.ReportBuses();
     init.mBusSystemPresent = context.mbBusSystemPresent ? 1 : 0;
     init.mStudioBanksLoaded = context.mbStudioBanksLoaded ? 1 : 0;
     PostToMain(context, SoundMessage::kInitComplete, &init, sizeof(init));
@@ -809,6 +821,7 @@ int32_t AudioThread::Run(StartRecord* record) {
     context.mChannelLookup.clear();
     context.mPendingChannels.clear();
     context.mChannels.clear();
+    context.RemoveAllBuses();
     context.mpSoundCache->ReleaseAll();
     UnloadMasterBanks(context);
     if (context.mpStudioSystem != nullptr)

@@ -72,6 +72,25 @@ public:
     class EventSnapshotChannel;
     class LowLevelChannel;
     class StreamChannel;
+    class Bus;
+    class EventSystemBus;
+    class LowLevelBus;
+
+    // The user-control slots of the buses.
+    enum UserSlot : int32_t { eSlot_Master = 0, eSlot_Music, eSlot_Voice, eSlot_Ambience, eSlot_Sfx, eSlotCount };
+
+    // "CreateBus" payload (56 bytes): the name cut to 31 characters, the map key, the parent's
+    // name, the slot and the two filter bytes.
+    struct CreateBusPayload {
+        char mName[32] = {};
+        Symbol mKey;
+        Symbol mParent;
+        int32_t mSlot = -1;
+        uint8_t mbLowPass = 0;
+        uint8_t mbHighPass = 0;
+        uint8_t mPad[2] = {};
+    };
+    static_assert(sizeof(CreateBusPayload) == 56);
 
     // An entry of the engine's own bus snapshots: a copy of the snapshot (bus key -> level, a
     // fade time) and its intensity.
@@ -202,6 +221,26 @@ public:
         void SetBusSnapshotIntensity(int32_t id, float intensity);
         void EvaluateBusSnapshots();
 
+        // The buses (sound/audio/Bus.cpp): the map by name Symbol (Studio buses by GUID key),
+        // the five user-control slots as keys of the map (empty: unset), and the project's bus
+        // description for the low-level tree (null: the five default buses).
+        std::map<Symbol, Ptr<Bus>> mBuses;
+        Symbol mUserSlots[eSlotCount];
+        const SoundBusSystem::BusDescription* mpBusDescription = nullptr;
+        Bus* FindBus(const Symbol& key) const;
+        Bus* GetUserBus(int32_t slot) const;
+        // Builds the Studio buses when the event system is in use, else the low-level tree.
+        void BuildBuses();
+        void BuildStudioBuses();
+        void RebuildStudioBuses();
+        void DetachStudioBuses();
+        void BuildLowLevelBuses();
+        void RemoveAllBuses();
+        // Posts "CreateBus" for every bus, in map order.
+        void ReportBuses();
+        // The slot of a Studio bus path key ("/" master ... "/SFX" sfx); -1 for others.
+        static int32_t StudioBusSlot(const Symbol& pathKey);
+
         // The reverb in effect and its cross-fade ("ChangeReverb").
         ReverbFade mReverbFade{0.0};
         // The sounds, preloads and event banks the thread holds (sound/audio/SoundCache.h).
@@ -277,8 +316,10 @@ public:
 
     // The handlers of queues A and B built here, as the context's maps receive them.
     static void FillHandlerMaps(Context& context);
-    // The handlers of the channel messages (sound/audio/ChannelMessages.cpp).
+    // The handlers of the channel messages (sound/audio/ChannelMessages.cpp) and of the bus
+    // messages (sound/audio/Bus.cpp).
     static void AddChannelHandlers(Context& context);
+    static void AddBusHandlers(Context& context);
 
 private:
     struct StartRecord {

@@ -7,6 +7,7 @@
 
 #include "sound/SoundBackendSystem.h"
 #include "sound/audio/AudioThread.h"
+#include "sound/audio/Bus.h"
 #include "sound/audio/Channel.h"
 #include "sound/audio/EventChannel.h"
 #include "sound/audio/LowLevelChannel.h"
@@ -188,6 +189,12 @@ void ChannelMessagePosition(void* owner, const uint8_t* payload) {
                                        ChannelMessageField<float>(payload, 12)));
 }
 
+// "ChangeChannelBus" (16): id; bus name at 8. Low-level channels only.
+void ChannelMessageBus(void* owner, const uint8_t* payload) {
+    if (AudioThread::LowLevelChannel* channel = ChannelMessageLowLevel(owner, payload))
+        channel->SetBus(ChannelMessageField<Symbol>(payload, 8));
+}
+
 // "ChangeChannelSnapshot" (24): id; at 8 a snapshot the sender made for the channel (or null),
 // whose ownership passes here; intensity at 16. Low-level channels only.
 void ChannelMessageSnapshot(void* owner, const uint8_t* payload) {
@@ -203,10 +210,13 @@ void ChannelMessageTimelinePosition(void* owner, const uint8_t* payload) {
     ReplySlot::Answer<float>(payload, channel != nullptr ? channel->GetPosition() : 0.0f);
 }
 
-// "PauseSystem" (1): the mixer stops and the channel pass is skipped while it is paused.
+// "PauseSystem" (1): the master bus pauses, the mixer stops and the channel pass is skipped
+// while it is paused.
 void ChannelMessagePauseSystem(void* owner, const uint8_t* payload) {
     ChannelMessageContext& context = ChannelMessageOwner(owner);
     const bool pause = payload[0] != 0;
+    if (AudioThread::Bus* master = context.GetUserBus(AudioThread::eSlot_Master))
+        master->SetPaused(pause);
     if (SoundBackendSystem* system = context.mpLowLevelSystem) {
         if (pause)
             system->SuspendMixer();
@@ -232,6 +242,7 @@ const ChannelMessageRow kChannelMessagesA[] = {
     {&SoundMessage::kChangeChannelParameter, &ChannelMessageParameter},
     {&SoundMessage::kChangeChannelEventParameter, &ChannelMessageEventParameter},
     {&SoundMessage::kChangeChannel3dPostion, &ChannelMessagePosition},
+    {&SoundMessage::kChangeChannelBus, &ChannelMessageBus},
     {&SoundMessage::kChangeChannelSnapshot, &ChannelMessageSnapshot},
 };
 const ChannelMessageRow kChannelMessagesB[] = {

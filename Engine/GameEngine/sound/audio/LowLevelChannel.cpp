@@ -5,6 +5,7 @@
 #include "sound/SoundBackendChannel.h"
 #include "sound/SoundBackendSound.h"
 #include "sound/SoundBackendSystem.h"
+#include "sound/audio/Bus.h"
 
 namespace SoundSystemInternal {
 
@@ -109,9 +110,11 @@ bool AudioThread::LowLevelChannel::Start(float startPosition) {
     } else if (mRequest.mbSurroundPanner == 0 && std::fabs(mRequest.mPan) > 1e-6f) {
         channel->SetPan(mRequest.mPan);
     }
+    mCurrentBus = Symbol();
+    SetBus(mRequest.mBusName);
     channel->SetVolume(GetFadeGain() * mRequest.mVolumeFactor);
     channel->SetPitch(mRequest.mPitch);
-    channel->SetReverbSend(mRequest.mReverbWetLevel);
+    SetReverbWet(mRequest.mReverbWetLevel);
     if (startPosition > 0.0f)
         SetPosition(startPosition);
     if (mRequest.mbLowPass != 0)
@@ -173,8 +176,31 @@ void AudioThread::LowLevelChannel::SetPan(float pan) {
 
 void AudioThread::LowLevelChannel::SetReverbWet(float level) {
     mRequest.mReverbWetLevel = level;
+    const Bus* bus = mContext.FindBus(mCurrentBus);
     if (SoundBackendChannel* channel = GetBackendChannel())
-        channel->SetReverbSend(level);
+        channel->SetReverbSend(level * (bus != nullptr ? bus->GetReverbWetLevel() : 1.0f));
+}
+
+void AudioThread::LowLevelChannel::Update(float) {
+    // A bus's reverb wet factor changed this pass: the send follows it.
+    if (mContext.mbBusParametersChanged)
+        SetReverbWet(mRequest.mReverbWetLevel);
+}
+
+void AudioThread::LowLevelChannel::SetBus(const Symbol& name) {
+    mRequest.mBusName = name;
+    Symbol key;
+    if (!name.IsEmpty() && !mContext.mbStudioBanksLoaded && mContext.FindBus(name) != nullptr)
+        key = name;
+    if (key.IsEmpty())
+        key = mContext.mUserSlots[eSlot_Sfx];
+    if (key == mCurrentBus)
+        return;
+    mCurrentBus = key;
+    const Bus* bus = mContext.FindBus(key);
+    SoundBackendChannel* channel = GetBackendChannel();
+    if (channel != nullptr && bus != nullptr)
+        channel->SetGroup(bus->GetChannelGroup());
 }
 
 void AudioThread::LowLevelChannel::SetMinDistance(float distance) {

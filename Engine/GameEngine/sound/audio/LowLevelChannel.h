@@ -31,6 +31,7 @@ public:
     bool IsReady() const override;
     bool Start(float startPosition) override;
     void ReleasePlayback() override;
+    void Update(float dt) override;
     void Apply3DPosition(const Vector3& position) override;
     void ApplyVolume(float gain) override;
     void ApplyPaused(bool paused) override;
@@ -55,6 +56,10 @@ public:
     void SetPanEffectEnabled(bool enabled) { mRequest.mbSurroundPanner = enabled ? 1 : 0; }
     void SetLowPassEnabled(bool enabled);
     void SetHighPassEnabled(bool enabled);
+    // Routes the channel to the bus of that name; a name not in the bus map (or empty) routes
+    // it to the sfx bus.
+    void SetBus(const Symbol& name);
+    const Symbol& GetCurrentBus() const { return mCurrentBus; }
     // Takes the snapshot (null removes the one held) and binds the channel to it.
     void SetSnapshot(const SoundBusSnapshot::Snapshot* snapshot, float intensity);
     int32_t GetSnapshotEntry() const { return mSnapshotEntry; }
@@ -69,6 +74,7 @@ private:
     SoundBackendSound* mpSound = nullptr;
     uint32_t mChannelId = 0;
     int32_t mSnapshotEntry = -1;
+    Symbol mCurrentBus;
 };
 
 }  // namespace SoundSystemInternal
