@@ -18,6 +18,7 @@
 #include "sound/SoundBackendSystem.h"
 #include "sound/SoundFile.h"
 #include "sound/SoundMemory.h"
+#include "sound/audio/AmbienceChannel.h"
 #include "sound/audio/Bus.h"
 #include "sound/audio/Channel.h"
 #include "sound/audio/EventChannel.h"
@@ -357,6 +358,13 @@ int32_t AudioThread::Context::PlaySound(const ChannelRequest& request, const Sym
     const int32_t id = NextChannelId();
     RegisterChannel(Ptr<Channel>(new LowLevelChannel(*this, id, request, name, location, unloadAtZero, stream)), id,
                     request.mMainId);
+    return id;
+}
+
+int32_t AudioThread::Context::PlayAmbience(const ChannelRequest& request, const Symbol& name,
+                                           SoundAmbience::AmbienceDefinition* definition) {
+    const int32_t id = NextChannelId();
+    RegisterChannel(Ptr<Channel>(new AmbienceChannel(*this, id, request, name, definition)), id, request.mMainId);
     return id;
 }
 

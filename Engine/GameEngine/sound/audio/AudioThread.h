@@ -72,6 +72,7 @@ public:
     class EventSnapshotChannel;
     class LowLevelChannel;
     class StreamChannel;
+    class AmbienceChannel;
     class Bus;
     class EventSystemBus;
     class LowLevelBus;
@@ -182,6 +183,9 @@ public:
         // "PlaySoundData": a low-level channel of the sound {name, location}.
         int32_t PlaySound(const ChannelRequest& request, const Symbol& name, const Symbol& location, bool unloadAtZero,
                           bool stream);
+        // "PlayAmbience": an ambience channel that owns `definition` from here on.
+        int32_t PlayAmbience(const ChannelRequest& request, const Symbol& name,
+                             SoundAmbience::AmbienceDefinition* definition);
         // "PlayStream": a stream channel fed by the requester's read function.
         int32_t PlayStream(const ChannelRequest& request, const void* source);
         void RegisterChannel(const Ptr<Channel>& channel, int32_t internalId, int32_t mainId);

@@ -58,6 +58,13 @@ void ChannelMessagePlaySound(void* owner, const uint8_t* payload) {
                                          payload[25] != 0);
 }
 
+// "PlayAmbience" (144): id; request at 8; at 128 a copy of the ambience definition whose
+// ownership passes here; its resource name at 136.
+void ChannelMessagePlayAmbience(void* owner, const uint8_t* payload) {
+    ChannelMessageOwner(owner).PlayAmbience(ChannelMessageRequest(payload, 8), ChannelMessageField<Symbol>(payload, 136),
+                                            ChannelMessageField<SoundAmbience::AmbienceDefinition*>(payload, 128));
+}
+
 // "PlayStream" (184): id; request at 8; read and release functions and their contexts at 128;
 // channels, frequency, decode buffer size, length in bytes and sample format at 160.
 void ChannelMessagePlayStream(void* owner, const uint8_t* payload) {
@@ -234,6 +241,7 @@ struct ChannelMessageRow {
 const ChannelMessageRow kChannelMessagesA[] = {
     {&SoundMessage::kPlaySoundData, &ChannelMessagePlaySound},
     {&SoundMessage::kPlaySoundEventData, &ChannelMessagePlayEvent},
+    {&SoundMessage::kPlayAmbience, &ChannelMessagePlayAmbience},
     {&SoundMessage::kPlayStream, &ChannelMessagePlayStream},
     {&SoundMessage::kStopChannel, &ChannelMessageStop},
     {&SoundMessage::kPauseChannel, &ChannelMessagePause},

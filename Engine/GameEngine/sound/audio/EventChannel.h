@@ -39,6 +39,8 @@ public:
     // The values given through SetParameter, by name.
     const std::map<Symbol, float>& GetParameters() const { return mParameters; }
 
+    // The event's description in the loaded banks; null when none has it.
+    const SoundBackendEventDescription* GetDescription() const { return FindDescription(); }
     // The instance while it lives: an unloaded bank takes its instances with it.
     SoundBackendEventInstance* GetInstance() const;
 

@@ -14,6 +14,7 @@
 #include "sound/SoundBackendSystem.h"
 #include "sound/SoundBankFormat.h"
 #include "sound/SoundFile.h"
+#include "sound/audio/AmbienceChannel.h"
 #include "sound/audio/AudioThread.h"
 #include "sound/audio/Channel.h"
 #include "sound/audio/EventChannel.h"
@@ -405,6 +406,62 @@ TEST_F(ChannelMessagesTest, AStreamPlaysItsCallbacksSamples) {
     Pass(0.02);
     EXPECT_EQ(mStopped, std::vector<int32_t>{2});
     EXPECT_TRUE(feed.mbReleased);
+}
+
+TEST_F(ChannelMessagesTest, AmbienceRollsFollowTheSeededGenerator) {
+    auto* definition = new SoundAmbience::AmbienceDefinition();
+    SoundAmbience::EventContext* always = definition->mEventContexts.AddElement();
+    always->mEventname.mEventGuid = kBeep;
+    always->mPlayChance = 100.0f;
+    always->mVolumeRangedB = {-12.0f, 0.0f};
+    always->mPlayTimeRange = {0.5f, 0.6f};
+    SoundAmbience::EventContext* never = definition->mEventContexts.AddElement();
+    never->mEventname.mEventGuid = kHum;
+    never->mPlayChance = 0.0f;
+    never->mSilentTimeRange = {3.0f, 4.0f};
+    mContext.mRandom.Seed(1, 2, 3, 4);
+    RandomGenerator expected;
+    expected.Seed(1, 2, 3, 4);
+
+    std::array<uint8_t, 144> payload{};
+    Put(payload, 0, int32_t{30});
+    PutRequest(payload, 8, 30);
+    Put(payload, 128, definition);
+    Put(payload, 136, Symbol("forest.amb"));
+    Send(Msg::kPlayAmbience, payload);
+    Pass(0.0);  // starts
+    Pass(0.0);  // the first rolls
+    auto* ambience = dynamic_cast<AudioThread::AmbienceChannel*>(mContext.FindChannelByMainId(30));
+    ASSERT_NE(ambience, nullptr);
+    const auto& states = ambience->GetStates();
+    ASSERT_EQ(states.size(), 2u);
+    // The playing event: roll, volume, its parameter, next timer; then the silent one.
+    expected.NextUInt32();
+    const float volume = AudioThread::AmbienceChannel::RandomInRange({-12.0f, 0.0f}, expected);
+    const float speed = AudioThread::AmbienceChannel::RandomInRange({0.0f, 10.0f}, expected);
+    const float timer = AudioThread::AmbienceChannel::RandomInRange({0.5f, 0.6f}, expected);
+    expected.NextUInt32();
+    const float silent = AudioThread::AmbienceChannel::RandomInRange({3.0f, 4.0f}, expected);
+    EXPECT_EQ(states[0].mVolume, volume);
+    EXPECT_EQ(states[0].mTimer, timer);
+    EXPECT_EQ(states[1].mTimer, silent);
+    EXPECT_EQ(states[1].mChild, -1);
+    auto* child = dynamic_cast<AudioThread::EventChannel*>(mContext.FindChannelByAudioNumber(states[0].mChild));
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->GetMainId(), -1);
+    EXPECT_EQ(child->GetParameters().at(Symbol("Speed")), speed);
+    // A play chance of 100 is never silent.
+    for (int i = 0; i < 10; ++i) {
+        Pass(0.6);
+        EXPECT_GE(states[0].mChild, 0);
+    }
+    EXPECT_TRUE(ambience->IsPlayingNow());
+    // A stop cuts the events at once; the ambience then ends.
+    SendStop(30);
+    EXPECT_LT(LoopbackTest::RenderedLevel(*mpSystem, 0.05), 1e-4);
+    Pass(0.02);
+    Pass(0.02);
+    EXPECT_EQ(mStopped, std::vector<int32_t>{30});
 }
 
 }  // namespace
