@@ -298,6 +298,18 @@ void ScriptManager::PushFieldName(lua_State* L, FieldName field) {
     lua_rawgeti(L, LUA_REGISTRYINDEX, gData.mFieldNameRefs[field]);
 }
 
+int ScriptManager::GetKeyRefX() {
+    return gData.mpMainState != nullptr ? gData.mFieldNameRefs[eField_x] : LUA_NOREF;
+}
+
+int ScriptManager::GetKeyRefY() {
+    return gData.mpMainState != nullptr ? gData.mFieldNameRefs[eField_y] : LUA_NOREF;
+}
+
+int ScriptManager::GetKeyRefZ() {
+    return gData.mpMainState != nullptr ? gData.mFieldNameRefs[eField_z] : LUA_NOREF;
+}
+
 int ScriptManager::GetEngineMetatableReference(EngineMetatable metatable) {
     if (gData.mpMainState == nullptr || metatable < 0 || metatable >= kEngineMetatableCount)
         return LUA_NOREF;

@@ -130,6 +130,11 @@ public:
     static void PushScriptObjectKey(lua_State* L);
     // Pushes the interned field name `field`; nil for an unknown field or no main state.
     static void PushFieldName(lua_State* L, FieldName field);
+    // Registry references of the interned keys "x", "y" and "z", through which the vector
+    // functions read and write components without making strings; LUA_NOREF without a state.
+    static int GetKeyRefX();
+    static int GetKeyRefY();
+    static int GetKeyRefZ();
     // Registry reference of an engine metatable; LUA_NOREF when no main state exists.
     static int GetEngineMetatableReference(EngineMetatable metatable);
     static const char* GetEngineMetatableName(EngineMetatable metatable);

@@ -1,9 +1,10 @@
 // Builds a game's data archive from its readable sources: property-set sources ("*.prop.txt")
-// become binary ".prop" files and scene sources ("*.scene.txt") binary ".scene" files, both
-// written by the engine's meta stream writer; every other input (enciphered scripts, ready
-// binary files) is taken as it is. Event bank descriptions ("*.bank.txt", see SoundBankSource.h)
-// become banks of the engine's own format ("Master Bank.bank.txt" gives "Master Bank.bank").
-// Everything goes into one game-data archive inside a
+// become binary ".prop" files, scene sources ("*.scene.txt") binary ".scene" files, particle
+// sources ("*.particle.json", below) ".particle" files and chore sources ("*.chore.json", see
+// ChoreSource.h) ".chore" files, all written by the engine's meta stream writer; event bank
+// descriptions ("*.bank.txt", see SoundBankSource.h) become banks of the engine's own format
+// ("Master Bank.bank.txt" gives "Master Bank.bank"); every other input (enciphered scripts,
+// ready binary files) is taken as it is. Everything goes into one game-data archive inside a
 // container stream of compressed pages, as shipped games are.
 //
 //     playhost_build_game_data <archive.kvarch> <input>...
@@ -40,13 +41,21 @@
 //                      "samples": [[12 numbers], ...]}, ...]}
 //
 // "samples" (rows of twelve numbers: position offset and one unused value, the 2 x 2 corner
-// transform, colour factors) is optional; so are the position ranges (zero). Answers 0 when the archive was written, 1 otherwise (with a
-// message on standard error naming the file and line).
+// transform, colour factors) is optional; so are the position ranges (zero). Answers 0 when
+// the archive was written, 1 otherwise (with a message on standard error naming the file and
+// line).
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <iterator>
 #include <string>
+
+#include "GameData/ChoreSource.h"
+#include "animation/chores/Chore.h"
+#include "animation/chores/ChoreSerialize.h"
+#include "animation/values/AnimatedValueDescriptions.h"
+#include "animation/values/KeyframedValue.h"
 
 #include "core/memory/AsyncHeap.h"
 #include "core/jobs/JobScheduler.h"
@@ -233,6 +242,23 @@ Ptr<DataStream> BuildScene(const std::string& path, const std::string& name) {
         return ApplyStatement(line, current->mAgentSceneProps, pError);
     });
     return read ? WriteMetaStream(scene, name) : Ptr<DataStream>();
+}
+
+Ptr<DataStream> BuildChore(const std::string& path, const std::string& name) {
+    std::ifstream in(path);
+    if (!in) {
+        std::fprintf(stderr, "%s: cannot read\n", path.c_str());
+        return Ptr<DataStream>();
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    Chore chore;
+    std::string error;
+    if (!BuildChoreFromJson(text.str(), name, chore, &error)) {
+        std::fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
+        return Ptr<DataStream>();
+    }
+    return WriteMetaStream(chore, name);
 }
 
 // The three numbers of a JSON array into `pOut`; false when it is not one.
@@ -508,6 +534,9 @@ bool AddInput(KVArchiveWriter& writer, const std::string& path) {
     } else if (EndsWith(name, ".scene.txt")) {
         name.resize(name.size() - 4);
         data = BuildScene(path, name);
+    } else if (EndsWith(name, ".chore.json")) {
+        name.resize(name.size() - 5);
+        data = BuildChore(path, name);
     } else if (EndsWith(name, ".landb.txt")) {
         name.resize(name.size() - 4);
         data = BuildLanguageDatabase(path, name);
@@ -557,6 +586,8 @@ int main(int argc, char** argv) {
     CachePageAllocator::CreateGlobal();
     Meta_RegisterAllTypes();
     Meta_RegisterResourceOperations();
+    Chore_RegisterTypes();
+    GetTypeDescription<KeyframedValue<float>>();  // the control curves of chore resources
     if (!JobScheduler::Initialize(2) || !DataStreamContainerCache::Create() || !BlowfishCipher::InitDefault() ||
         !HandleObjectCache::Create()) {
         std::fprintf(stderr, "%s: the engine services did not start\n", argv[0]);

@@ -26,7 +26,10 @@
 #include "dialog/language/LanguageDB.h"
 #include "online/OnlineEngineSteps.h"
 #include "particles/ParticleTypes.h"
+#include "particles/registry/SceneEffectsData.h"
 #include "render/core/RenderEngineSteps.h"
+#include "render/device/GpuDeviceChoice.h"
+#include "render/device/RenderDevice.h"
 #include "scene/SceneEngineSteps.h"
 #include "scene/SaveLoadManager.h"
 #include "script/ScriptEngineSteps.h"
@@ -59,6 +62,7 @@ void RegisterAreas() {
     SceneEngineSteps_Register();
     SaveLoadManager::RegisterEngineSteps();
     RenderEngineSteps_Register();
+    RenderDevice::SetDeviceFactory(&GpuDeviceChoice::MakeDevice);
     SoundSceneAudio_Register();
     OnlineEngineSteps_Register();
     Localization::RegisterEngineSteps();
@@ -70,6 +74,7 @@ void RegisterAreas() {
     Sound_ProvideAnimatedValueTypes();
     Particles_ProvideAnimatedValueTypes();
     Particles_RegisterTypes();
+    ParticleRegistry_Install();
     Animation_RegisterTypeOperations();
     Acting_RegisterTypeOperations();
     Meta_RegisterCompressedKeyTypes();
