@@ -18,6 +18,7 @@
 #include "sound/audio/Bus.h"
 #include "sound/audio/Channel.h"
 #include "sound/audio/SoundCache.h"
+#include "sound/audio/AudioMessageTestSupport.h"
 #include "sound/backend/LoopbackTestSupport.h"
 #include "sound/queues/SoundMessages.h"
 
@@ -27,10 +28,7 @@ using SoundSystemInternal::AudioThread;
 using SoundBusSystem::BusDescription;
 namespace Msg = SoundSystemInternal::SoundMessage;
 
-template <size_t N, typename T>
-void BusPut(std::array<uint8_t, N>& payload, size_t offset, const T& value) {
-    std::memcpy(payload.data() + offset, &value, sizeof(T));
-}
+using AudioMessageTest::Put;
 
 class BusTest : public ::testing::Test {
 protected:
@@ -58,25 +56,22 @@ protected:
     }
     template <size_t N>
     void Send(const Symbol& id, const std::array<uint8_t, N>& payload, bool immediate = false) {
-        SoundSystemInternal::MessageQueue& queue = immediate ? mContext.mQueueB : mContext.mQueueA;
-        ASSERT_TRUE(queue.Post(id, payload.data(), N));
-        queue.Flush();
-        queue.Dispatch(immediate ? mContext.mHandlersB : mContext.mHandlersA);
+        AudioMessageTest::Send(mContext, id, payload, immediate);
     }
     void SendSlot(const Symbol& id, int32_t slot, float volume, uint8_t flag = 0) {
         std::array<uint8_t, 8> payload{};
-        BusPut(payload, 0, slot);
+        Put(payload, 0, slot);
         if (id == Msg::kAdjustUserControlVolume)
-            BusPut(payload, 4, volume);
+            Put(payload, 4, volume);
         else
             payload[4] = flag;
         Send(id, payload);
     }
     void SendBusParameter(const char* bus, int32_t parameter, float value) {
         std::array<uint8_t, 16> payload{};
-        BusPut(payload, 0, Symbol(bus));
-        BusPut(payload, 8, parameter);
-        BusPut(payload, 12, value);
+        Put(payload, 0, Symbol(bus));
+        Put(payload, 8, parameter);
+        Put(payload, 12, value);
         Send(Msg::kChangeBusParameter, payload);
     }
     AudioThread::LowLevelBus* LowLevel(const char* name) {
@@ -89,14 +84,7 @@ protected:
     }
     // Loads a bank of buses and marks the event system in use.
     void LoadStudioBuses(const char* text) {
-        SoundBankData data;
-        std::vector<uint8_t> bytes;
-        std::string error;
-        ASSERT_TRUE(SoundBankSource::Parse(text, "", &data, &error)) << error;
-        ASSERT_TRUE(SoundBankFormat::Write(data, &bytes, &error)) << error;
-        SoundBackendBank* bank = nullptr;
-        ASSERT_EQ(SoundBackendBank::LoadFromMemory(*mpSystem, "Buses.bank", bytes.data(), bytes.size(), &bank),
-                  eSoundBackend_Ok);
+        ASSERT_NE(AudioMessageTest::LoadBank(*mpSystem, text, "Buses.bank"), nullptr);
         mContext.RebuildNameDirectory();
         mContext.mbStudioBanksLoaded = true;
         mContext.BuildBuses();

@@ -22,6 +22,7 @@
 #include "sound/audio/LowLevelChannel.h"
 #include "sound/audio/SoundCache.h"
 #include "sound/audio/StreamChannel.h"
+#include "sound/audio/AudioMessageTestSupport.h"
 #include "sound/backend/LoopbackTestSupport.h"
 #include "sound/queues/ReplySlot.h"
 #include "sound/queues/SoundMessages.h"
@@ -60,11 +61,7 @@ const Symbol kHum("{00000003-0000-0000-0000-000000000012}");
 const Symbol kTail("{00000003-0000-0000-0000-000000000013}");
 const Symbol kQuiet("{00000003-0000-0000-0000-000000000021}");
 
-// Writes `value` at `offset` of a payload.
-template <size_t N, typename T>
-void Put(std::array<uint8_t, N>& payload, size_t offset, const T& value) {
-    std::memcpy(payload.data() + offset, &value, sizeof(T));
-}
+using AudioMessageTest::Put;
 
 // The 120-byte request block at `at`, with the defaults of a new channel.
 template <size_t N>
@@ -95,14 +92,7 @@ protected:
     void SetUp() override {
         mpSystem = std::make_unique<SoundBackendSystem>(LoopbackTest::LoopbackSettings());
         ASSERT_EQ(mpSystem->Initialize(), eSoundBackend_Ok);
-        SoundBankData data;
-        std::vector<uint8_t> bytes;
-        std::string error;
-        ASSERT_TRUE(SoundBankSource::Parse(kMessagesBank, "", &data, &error)) << error;
-        ASSERT_TRUE(SoundBankFormat::Write(data, &bytes, &error)) << error;
-        SoundBackendBank* bank = nullptr;
-        ASSERT_EQ(SoundBackendBank::LoadFromMemory(*mpSystem, "Messages.bank", bytes.data(), bytes.size(), &bank),
-                  eSoundBackend_Ok);
+        ASSERT_NE(AudioMessageTest::LoadBank(*mpSystem, kMessagesBank, "Messages.bank"), nullptr);
         mContext.mpStudioSystem = mpSystem.get();
         mContext.mpLowLevelSystem = mpSystem.get();
         mContext.RebuildNameDirectory();
@@ -133,10 +123,7 @@ protected:
     // Posts one message on queue A (or B) and dispatches it with the context's map.
     template <size_t N>
     void Send(const Symbol& id, const std::array<uint8_t, N>& payload, bool immediate = false) {
-        SoundSystemInternal::MessageQueue& queue = immediate ? mContext.mQueueB : mContext.mQueueA;
-        ASSERT_TRUE(queue.Post(id, payload.data(), N));
-        queue.Flush();
-        queue.Dispatch(immediate ? mContext.mHandlersB : mContext.mHandlersA);
+        AudioMessageTest::Send(mContext, id, payload, immediate);
     }
     void SendStop(int32_t id) {
         std::array<uint8_t, 4> payload{};
