@@ -2,6 +2,7 @@
 
 #include "sound/SoundBackendEventDescription.h"
 #include "sound/audio/EventChannel.h"
+#include "sound/services/SoundBackendServices.h"
 
 namespace SoundSystemInternal {
 
@@ -25,15 +26,6 @@ void AudioThread::AmbienceChannel::ForEachChild(F&& action) const {
 float AudioThread::AmbienceChannel::RandomInRange(const TRange<float>& range, RandomGenerator& random) {
     const float u = static_cast<float>(static_cast<double>(random.NextUInt32()) * (1.0 / 4294967296.0));
     return range.min + u * (range.max - range.min);
-}
-
-bool AudioThread::AmbienceChannel::IsRandomizableParameter(const SoundBackendParameterDescription& parameter) {
-    static const Symbol kStopTrigger("Stop Trigger");
-    static const Symbol kLangResTrigger("LangRes Trigger");
-    if (parameter.mType != 0 || parameter.mpName == nullptr)
-        return false;
-    const Symbol name(parameter.mpName);
-    return name != kStopTrigger && name != kLangResTrigger;
 }
 
 void AudioThread::AmbienceChannel::Stop(bool immediate) {
@@ -107,7 +99,7 @@ void AudioThread::AmbienceChannel::UpdateState(State& state) {
     if (auto* event = dynamic_cast<EventChannel*>(child)) {
         if (const SoundBackendEventDescription* description = event->GetDescription()) {
             for (const SoundBackendParameter& parameter : description->mParameters) {
-                if (IsRandomizableParameter(parameter.mDescription))
+                if (SoundBackendServices::IsRandomizableParameter(parameter.mDescription))
                     event->SetEventParameter(
                         Symbol(parameter.mName.c_str()),
                         RandomInRange({parameter.mDescription.mMinimum, parameter.mDescription.mMaximum}, random));

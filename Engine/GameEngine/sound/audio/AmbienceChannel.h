@@ -42,8 +42,6 @@ public:
     const std::vector<State>& GetStates() const { return mStates; }
     // min + u x (max - min), u the generator's next value x 2^-32.
     static float RandomInRange(const TRange<float>& range, RandomGenerator& random);
-    // Game-controlled and neither "Stop Trigger" nor "LangRes Trigger".
-    static bool IsRandomizableParameter(const SoundBackendParameterDescription& parameter);
 
 private:
     void UpdateState(State& state);

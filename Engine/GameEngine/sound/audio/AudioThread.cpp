@@ -22,6 +22,7 @@
 #include "sound/audio/Bus.h"
 #include "sound/audio/Channel.h"
 #include "sound/audio/EventChannel.h"
+#include "sound/audio/EventDialogChannel.h"
 #include "sound/audio/EventSnapshotChannel.h"
 #include "sound/audio/LowLevelChannel.h"
 #include "sound/audio/StreamChannel.h"
@@ -358,6 +359,14 @@ int32_t AudioThread::Context::PlaySound(const ChannelRequest& request, const Sym
     const int32_t id = NextChannelId();
     RegisterChannel(Ptr<Channel>(new LowLevelChannel(*this, id, request, name, location, unloadAtZero, stream)), id,
                     request.mMainId);
+    return id;
+}
+
+int32_t AudioThread::Context::PlayDialog(const ChannelRequest& request, const Symbol& eventKey, const void* line) {
+    const int32_t id = NextChannelId();
+    RegisterChannel(Ptr<Channel>(new EventDialogChannel(*this, id, request, eventKey,
+                                                        *static_cast<const EventDialogChannel::Line*>(line))),
+                    id, request.mMainId);
     return id;
 }
 

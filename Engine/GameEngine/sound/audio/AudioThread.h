@@ -25,6 +25,7 @@
 #include "os/SyncEvent.h"
 #include "sound/SoundBackendTypes.h"
 #include "sound/SoundTypes.h"
+#include "sound/banks/SoundBankWaveMapEntry.h"
 #include "sound/audio/NameDirectory.h"
 #include "sound/audio/ReverbFade.h"
 #include "sound/queues/MessageQueue.h"
@@ -73,6 +74,7 @@ public:
     class LowLevelChannel;
     class StreamChannel;
     class AmbienceChannel;
+    class EventDialogChannel;
     class Bus;
     class EventSystemBus;
     class LowLevelBus;
@@ -180,6 +182,11 @@ public:
         // A "PlaySoundEventData" request: kind 0 makes an event channel, 1 a snapshot channel;
         // other kinds make nothing. Answers the internal id taken.
         int32_t PlayEvent(const ChannelRequest& request, const Symbol& eventKey, int32_t kind);
+        // A "PlaySoundEventData" request of kind 2: a dialog channel of the line's sound (the
+        // fields at payload offsets 144-179).
+        int32_t PlayDialog(const ChannelRequest& request, const Symbol& eventKey, const void* line);
+        // The wave maps of the sound banks, the main thread's; null when it has none.
+        const SoundWaveMapCollection* mpWaveMaps = nullptr;
         // "PlaySoundData": a low-level channel of the sound {name, location}.
         int32_t PlaySound(const ChannelRequest& request, const Symbol& name, const Symbol& location, bool unloadAtZero,
                           bool stream);

@@ -10,6 +10,7 @@
 #include "sound/audio/Bus.h"
 #include "sound/audio/Channel.h"
 #include "sound/audio/EventChannel.h"
+#include "sound/audio/EventDialogChannel.h"
 #include "sound/audio/LowLevelChannel.h"
 #include "sound/audio/StreamChannel.h"
 #include "sound/queues/ReplySlot.h"
@@ -46,6 +47,17 @@ ChannelRequest ChannelMessageRequest(const uint8_t* payload, size_t offset) {
 // "PlaySoundEventData" (184): id; event key at 8; request at 16; kind at 136; dialog fields
 // from 144.
 void ChannelMessagePlayEvent(void* owner, const uint8_t* payload) {
+    if (ChannelMessageField<int32_t>(payload, 136) == 2) {
+        AudioThread::EventDialogChannel::Line line;
+        line.mFileName = ChannelMessageField<Symbol>(payload, 144);
+        line.mLocation = ChannelMessageField<Symbol>(payload, 152);
+        line.mBankOwner = ChannelMessageField<Symbol>(payload, 160);
+        line.mWaveKey = ChannelMessageField<Symbol>(payload, 168);
+        line.mLength = ChannelMessageField<float>(payload, 176);
+        ChannelMessageOwner(owner).PlayDialog(ChannelMessageRequest(payload, 16), ChannelMessageField<Symbol>(payload, 8),
+                                              &line);
+        return;
+    }
     ChannelMessageOwner(owner).PlayEvent(ChannelMessageRequest(payload, 16), ChannelMessageField<Symbol>(payload, 8),
                                          ChannelMessageField<int32_t>(payload, 136));
 }

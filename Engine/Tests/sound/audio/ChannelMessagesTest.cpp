@@ -18,6 +18,7 @@
 #include "sound/audio/AudioThread.h"
 #include "sound/audio/Channel.h"
 #include "sound/audio/EventChannel.h"
+#include "sound/audio/EventDialogChannel.h"
 #include "sound/audio/EventSnapshotChannel.h"
 #include "sound/audio/LowLevelChannel.h"
 #include "sound/audio/SoundCache.h"
@@ -393,6 +394,35 @@ TEST_F(ChannelMessagesTest, AStreamPlaysItsCallbacksSamples) {
     Pass(0.02);
     EXPECT_EQ(mStopped, std::vector<int32_t>{2});
     EXPECT_TRUE(feed.mbReleased);
+}
+
+TEST_F(ChannelMessagesTest, ADialogLinePlaysItsOwnSoundAndGivesItBack) {
+    StoreMessagesTone("12.wav", 300.0f, 0.4f);
+    auto payload = EventPayload(40, kBeep, 2, true);
+    Put(payload, 144, Symbol("12.wav"));
+    Put(payload, 152, Symbol("<Sounds>/"));
+    Put(payload, 176, 0.1f);
+    Send(Msg::kPlaySoundEventData, payload);
+    auto* line = dynamic_cast<AudioThread::EventDialogChannel*>(mContext.FindChannelByMainId(40));
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->GetKind(), Channel::eKind_Dialog);
+    for (int i = 0; i < 50 && line->GetState() != Channel::ePlaying; ++i)
+        Pass(0.0);
+    ASSERT_EQ(line->GetState(), Channel::ePlaying);
+    EXPECT_NEAR(line->GetLength(), 0.4f, 0.01f);  // the sound's own length replaces the message's
+    EXPECT_GT(LoopbackTest::RenderedLevel(*mpSystem, 0.1), 0.05);
+    const AudioThread::SoundCache::Key key{Symbol("12.wav"), Symbol("<Sounds>/")};
+    EXPECT_EQ(mContext.mpSoundCache->GetSounds().at(key).mUses, 1);
+    // Suspending gives the use back; the last use frees the sound at once.
+    line->Suspend();
+    const auto& sounds = mContext.mpSoundCache->GetSounds();
+    EXPECT_TRUE(sounds.find(key) == sounds.end() || sounds.at(key).mUses == 0);
+
+    // No asset key and no wave map entry: it fails at construction.
+    Send(Msg::kPlaySoundEventData, EventPayload(41, kBeep, 2, true));
+    EXPECT_TRUE(mContext.FindChannelByMainId(41)->HasFailed());
+    Pass(0.0);
+    EXPECT_EQ(mPlayed.back(), (std::pair<int32_t, uint8_t>{41, 0}));
 }
 
 TEST_F(ChannelMessagesTest, AmbienceRollsFollowTheSeededGenerator) {
