@@ -223,6 +223,44 @@ TEST_F(BusTest, AHighPassBusCutsALowTone) {
     EXPECT_LT(levels[1], levels[0] * 0.2);
 }
 
+TEST_F(BusTest, ReverbWetZeroOnTheMasterLeavesNoTail) {
+    mContext.BuildBuses();
+    SoundReverbProperties hall;
+    hall.mbEnabled = true;
+    hall.mRoom = 0.0f;
+    hall.mRoomHF = -300.0f;
+    hall.mDecayTime = 2.0f;
+    hall.mReflections = -1000.0f;
+    hall.mReverb = 200.0f;
+    mpSystem->SetReverb(hall);
+    char file[64];
+    SoundFile::MakeName(file, sizeof(file), Symbol("<Sounds>/"), Symbol("burst.wav"));
+    ASSERT_TRUE(SoundBankSource::MakeTone(700.0f, 0.05f, SoundBankFormat::eWav, 48000, 1,
+                                          &LoopbackTest::MemoryFiles::Files()[file]));
+    const float factors[] = {1.0f, 0.0f};
+    double tails[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        SendBusParameter("master", 2, factors[i]);
+        SoundSystemInternal::ChannelRequest request;
+        request.mMainId = 10 + i;
+        request.mBusName = Symbol("music");
+        mContext.PlaySound(request, Symbol("burst.wav"), Symbol("<Sounds>/"), false, false);
+        AudioThread::Channel* channel = mContext.FindChannelByMainId(10 + i);
+        for (int pass = 0; pass < 20 && channel->GetState() != AudioThread::Channel::ePlaying; ++pass)
+            mContext.TickChannels();
+        ASSERT_EQ(channel->GetState(), AudioThread::Channel::ePlaying);
+        mpSystem->ClearCapture();
+        mpSystem->AdvanceClock(0.5);
+        // 100 ms to 300 ms after the 50 ms burst ended.
+        tails[i] = LoopbackTest::Rms(mpSystem->GetCapture(), 7200, 9600);
+        mpSystem->AdvanceClock(2.5);
+        mContext.TickChannels();
+        mContext.TickChannels();
+    }
+    EXPECT_GT(tails[0], 0.002);
+    EXPECT_LT(tails[1], 1e-5);
+}
+
 constexpr const char* kMusicAndSfxBank = R"(bus {00000004-0000-0000-0000-000000000001} bus:/Music
 bus {00000004-0000-0000-0000-000000000002} bus:/SFX
 )";

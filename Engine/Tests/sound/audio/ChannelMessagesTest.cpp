@@ -57,10 +57,10 @@ event {00000003-0000-0000-0000-000000000013} event:/Tail
 snapshot {00000003-0000-0000-0000-000000000021} snapshot:/Quiet
     level bus:/Music 0.0
 )";
-const Symbol kBeep("{00000003-0000-0000-0000-000000000011}");
-const Symbol kHum("{00000003-0000-0000-0000-000000000012}");
-const Symbol kTail("{00000003-0000-0000-0000-000000000013}");
-const Symbol kQuiet("{00000003-0000-0000-0000-000000000021}");
+const Symbol kMessagesBeep("{00000003-0000-0000-0000-000000000011}");
+const Symbol kMessagesHum("{00000003-0000-0000-0000-000000000012}");
+const Symbol kMessagesTail("{00000003-0000-0000-0000-000000000013}");
+const Symbol kMessagesQuiet("{00000003-0000-0000-0000-000000000021}");
 
 using AudioMessageTest::Put;
 
@@ -172,7 +172,7 @@ TEST(ChannelMessagesTable, PayloadSizesAreThoseOfTheProtocol) {
 
 TEST_F(ChannelMessagesTest, AnEventWithoutGuidFailsAndReportsZero) {
     Send(Msg::kPlaySoundEventData, EventPayload(4, Symbol("{00000003-0000-0000-0000-0000000000ff}"), 0, true));
-    Send(Msg::kPlaySoundEventData, EventPayload(5, kBeep, 0, true));
+    Send(Msg::kPlaySoundEventData, EventPayload(5, kMessagesBeep, 0, true));
     Pass(0.02);
     Pass(0.02);
     const std::vector<std::pair<int32_t, uint8_t>> played = {{4, 0}, {5, 1}};
@@ -188,7 +188,7 @@ TEST_F(ChannelMessagesTest, StopChannelLetsAnEndingSoundFinish) {
         bool mbStillPlaying;
     };
     // The beep has 0.3 s left when the stop arrives.
-    const Case cases[] = {{&kBeep, 0.5f, true}, {&kBeep, 0.2f, false}, {&kHum, 0.5f, false}};
+    const Case cases[] = {{&kMessagesBeep, 0.5f, true}, {&kMessagesBeep, 0.2f, false}, {&kMessagesHum, 0.5f, false}};
     int32_t id = 10;
     for (const Case& c : cases) {
         SCOPED_TRACE(id);
@@ -207,7 +207,7 @@ TEST_F(ChannelMessagesTest, StopChannelLetsAnEndingSoundFinish) {
 }
 
 TEST_F(ChannelMessagesTest, SoftStopThroughStopTriggerPlaysTheTail) {
-    Send(Msg::kPlaySoundEventData, EventPayload(7, kTail, 0));
+    Send(Msg::kPlaySoundEventData, EventPayload(7, kMessagesTail, 0));
     Pass(0.0);
     Pass(0.1);
     const double before = LoopbackTest::RenderedLevel(*mpSystem, 0.1);
@@ -227,7 +227,7 @@ TEST_F(ChannelMessagesTest, SoftStopThroughStopTriggerPlaysTheTail) {
     EXPECT_EQ(mStopped, std::vector<int32_t>{7});
 
     // A paused event is stopped at once, even softly.
-    Send(Msg::kPlaySoundEventData, EventPayload(8, kTail, 0));
+    Send(Msg::kPlaySoundEventData, EventPayload(8, kMessagesTail, 0));
     Pass(0.0);
     std::array<uint8_t, 8> pause{};
     Put(pause, 0, int32_t{8});
@@ -238,7 +238,7 @@ TEST_F(ChannelMessagesTest, SoftStopThroughStopTriggerPlaysTheTail) {
 }
 
 TEST_F(ChannelMessagesTest, ParametersGivenBeforeTheStartAreAppliedWithoutCase) {
-    Send(Msg::kPlaySoundEventData, EventPayload(3, kBeep, 0));
+    Send(Msg::kPlaySoundEventData, EventPayload(3, kMessagesBeep, 0));
     std::array<uint8_t, 24> parameter{};
     Put(parameter, 0, int32_t{3});
     Put(parameter, 8, Symbol("SPEED"));
@@ -251,15 +251,15 @@ TEST_F(ChannelMessagesTest, ParametersGivenBeforeTheStartAreAppliedWithoutCase) 
     EXPECT_EQ(speed, 7.0f);
     // "TRUE" counts as true, 0.0 as false.
     EXPECT_TRUE(mContext.FindChannelByMainId(3)->IgnoresPlayerOrigin());
-    Send(Msg::kPlaySoundEventData, EventPayload(9, kHum, 0));
+    Send(Msg::kPlaySoundEventData, EventPayload(9, kMessagesHum, 0));
     EXPECT_FALSE(mContext.FindChannelByMainId(9)->IgnoresPlayerOrigin());
 }
 
 TEST_F(ChannelMessagesTest, ASnapshotAtHalfIntensityHalvesItsBus) {
-    Send(Msg::kPlaySoundEventData, EventPayload(1, kHum, 0));
+    Send(Msg::kPlaySoundEventData, EventPayload(1, kMessagesHum, 0));
     Pass(0.0);
     const double full = LoopbackTest::RenderedLevel(*mpSystem, 0.1);
-    auto payload = EventPayload(2, kQuiet, 1);
+    auto payload = EventPayload(2, kMessagesQuiet, 1);
     Put(payload, 16 + 24, 0.5f);  // the volume factor is the intensity
     Send(Msg::kPlaySoundEventData, payload);
     Pass(0.0);
@@ -277,7 +277,7 @@ TEST_F(ChannelMessagesTest, ASnapshotAtHalfIntensityHalvesItsBus) {
 }
 
 TEST_F(ChannelMessagesTest, TimelineOfAnUnknownChannelIsZeroAndTheSystemPauseSkipsChannels) {
-    Send(Msg::kPlaySoundEventData, EventPayload(6, kHum, 0));
+    Send(Msg::kPlaySoundEventData, EventPayload(6, kMessagesHum, 0));
     Pass(0.0);
     Pass(0.25);
     float answer = -1.0f;
@@ -398,7 +398,7 @@ TEST_F(ChannelMessagesTest, AStreamPlaysItsCallbacksSamples) {
 
 TEST_F(ChannelMessagesTest, ADialogLinePlaysItsOwnSoundAndGivesItBack) {
     StoreMessagesTone("12.wav", 300.0f, 0.4f);
-    auto payload = EventPayload(40, kBeep, 2, true);
+    auto payload = EventPayload(40, kMessagesBeep, 2, true);
     Put(payload, 144, Symbol("12.wav"));
     Put(payload, 152, Symbol("<Sounds>/"));
     Put(payload, 176, 0.1f);
@@ -419,7 +419,7 @@ TEST_F(ChannelMessagesTest, ADialogLinePlaysItsOwnSoundAndGivesItBack) {
     EXPECT_TRUE(sounds.find(key) == sounds.end() || sounds.at(key).mUses == 0);
 
     // No asset key and no wave map entry: it fails at construction.
-    Send(Msg::kPlaySoundEventData, EventPayload(41, kBeep, 2, true));
+    Send(Msg::kPlaySoundEventData, EventPayload(41, kMessagesBeep, 2, true));
     EXPECT_TRUE(mContext.FindChannelByMainId(41)->HasFailed());
     Pass(0.0);
     EXPECT_EQ(mPlayed.back(), (std::pair<int32_t, uint8_t>{41, 0}));
@@ -428,12 +428,12 @@ TEST_F(ChannelMessagesTest, ADialogLinePlaysItsOwnSoundAndGivesItBack) {
 TEST_F(ChannelMessagesTest, AmbienceRollsFollowTheSeededGenerator) {
     auto* definition = new SoundAmbience::AmbienceDefinition();
     SoundAmbience::EventContext* always = definition->mEventContexts.AddElement();
-    always->mEventname.mEventGuid = kBeep;
+    always->mEventname.mEventGuid = kMessagesBeep;
     always->mPlayChance = 100.0f;
     always->mVolumeRangedB = {-12.0f, 0.0f};
     always->mPlayTimeRange = {0.5f, 0.6f};
     SoundAmbience::EventContext* never = definition->mEventContexts.AddElement();
-    never->mEventname.mEventGuid = kHum;
+    never->mEventname.mEventGuid = kMessagesHum;
     never->mPlayChance = 0.0f;
     never->mSilentTimeRange = {3.0f, 4.0f};
     mContext.mRandom.Seed(1, 2, 3, 4);
