@@ -23,6 +23,7 @@
 #include "core/base/CoreStartupGlobals.h"
 #include "core/time/FrameTimer.h"
 #include "core/base/StartupGlobals.h"
+#include "dialog/dlg/Dlg.h"
 #include "dialog/language/LanguageDB.h"
 #include "online/OnlineEngineSteps.h"
 #include "particles/ParticleTypes.h"
@@ -67,6 +68,7 @@ void RegisterAreas() {
     OnlineEngineSteps_Register();
     Localization::RegisterEngineSteps();
     LanguageDB::RegisterEngineSteps();
+    Dlg::RegisterEngineSteps();
     ScriptApi_Register();
     // The areas above animation fill their rows of its type registrations first.
     Acting_ProvideAnimatedValueTypes();
