@@ -225,14 +225,7 @@ TEST_F(BusTest, AHighPassBusCutsALowTone) {
 
 TEST_F(BusTest, ReverbWetZeroOnTheMasterLeavesNoTail) {
     mContext.BuildBuses();
-    SoundReverbProperties hall;
-    hall.mbEnabled = true;
-    hall.mRoom = 0.0f;
-    hall.mRoomHF = -300.0f;
-    hall.mDecayTime = 2.0f;
-    hall.mReflections = -1000.0f;
-    hall.mReverb = 200.0f;
-    mpSystem->SetReverb(hall);
+    mpSystem->SetReverb(LoopbackTest::HallReverb());
     char file[64];
     SoundFile::MakeName(file, sizeof(file), Symbol("<Sounds>/"), Symbol("burst.wav"));
     ASSERT_TRUE(SoundBankSource::MakeTone(700.0f, 0.05f, SoundBankFormat::eWav, 48000, 1,
