@@ -27,6 +27,7 @@
 #include "online/OnlineEngineSteps.h"
 #include "particles/ParticleTypes.h"
 #include "particles/registry/SceneEffectsData.h"
+#include "render/lighting/LightProbe.h"
 #include "render/core/RenderEngineSteps.h"
 #include "scene/SceneEngineSteps.h"
 #include "scene/SaveLoadManager.h"
@@ -72,6 +73,7 @@ void RegisterAreas() {
     Particles_ProvideAnimatedValueTypes();
     Particles_RegisterTypes();
     ParticleRegistry_Install();
+    LightProbe::InstallModule();
     Animation_RegisterTypeOperations();
     Acting_RegisterTypeOperations();
     Meta_RegisterCompressedKeyTypes();
