@@ -368,3 +368,36 @@ TEST_F(ParticleEmitterTest, IndexLerpColoursRunFromTheFirstToTheSecond) {
     EXPECT_NEAR(records[1].mColor.r, 0.5f, 1e-5f);
     EXPECT_NEAR(records[2].mColor.r, 1.0f, 1e-5f);
 }
+
+TEST_F(ParticleEmitterTest, SphereAndCylinderPlaceTheFirstParticleAtOrderZero) {
+    ParticleEmitter* torch = Torch();
+    SetKey("torch", "Emitter - Max Particles", int32_t(1));
+    SetKey("torch", "Emitter - Spawn Burst Duration", 0.0f);
+    SetKey("torch", "Emitter - Spawn Extent Min", Vector3(-2.0f, -2.0f, -2.0f));
+    SetKey("torch", "Emitter - Spawn Extent Max", Vector3(2.0f, 2.0f, 2.0f));
+    SetKey("torch", "Emitter - Spawn Volume Randomization", Vector3(0.0f, 0.0f, 0.0f));
+    SetKey("torch", "Emitter - Spawn Volume Thickness", 0.0f);
+    struct Case {
+        int32_t mShape;
+        Vector3 mExpected;
+    };
+    // Order 0: azimuth 0; the sphere's polar angle acos(-1) puts it at -z on the unit shell;
+    // the cylinder's height is -1 at radius 1 along +y. Both times the half extent 2.
+    const Case cases[] = {{EnumEmitterSpawnShape::eSphere, Vector3(0.0f, 0.0f, -2.0f)},
+                          {EnumEmitterSpawnShape::eCylinder, Vector3(0.0f, 2.0f, -2.0f)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mShape);
+        EnumEmitterSpawnShape shape;
+        shape.mVal = c.mShape;
+        SetKey("torch", "Emitter - Spawn Shape", shape);
+        SetKey("torch", "Emitter - Enabled", false);
+        SetKey("torch", "Emitter - Enabled", true);
+        torch->GetState()->AddParticles(-torch->GetParticleCount());
+        torch->Update(0.1f);
+        ASSERT_EQ(torch->GetLastSpawned().size(), 1u);
+        const Vector3& p = torch->GetLastSpawned()[0].mPosition;
+        EXPECT_NEAR(p.x, c.mExpected.x, 1e-5f);
+        EXPECT_NEAR(p.y, c.mExpected.y, 1e-5f);
+        EXPECT_NEAR(p.z, c.mExpected.z, 1e-5f);
+    }
+}
