@@ -612,8 +612,7 @@ void ParticleEmitter::Update(float dt) {
         const float delay = mSettings.mRespawnDelay;
         if (delay >= 0.0f || s.GetParticleCount() != 0) {
             // Without a respawn delay the timer stays negative: the burst waits for its particles.
-            if (delay >= 0.0f)
-                mRespawnTimer = delay - EmitterUniform() * delay * mSettings.mRespawnDelayRandomScale;
+            mRespawnTimer = delay - EmitterUniform() * delay * mSettings.mRespawnDelayRandomScale;
             return;
         }
         s.mPrevWorldMatrix = s.mWorldMatrix;
