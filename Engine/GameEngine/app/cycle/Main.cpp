@@ -28,6 +28,7 @@
 #include "online/OnlineEngineSteps.h"
 #include "particles/ParticleTypes.h"
 #include "particles/registry/SceneEffectsData.h"
+#include "render/lighting/LightProbe.h"
 #include "render/core/RenderEngineSteps.h"
 #include "render/device/GpuDeviceChoice.h"
 #include "render/device/RenderDevice.h"
@@ -77,6 +78,7 @@ void RegisterAreas() {
     Particles_ProvideAnimatedValueTypes();
     Particles_RegisterTypes();
     ParticleRegistry_Install();
+    LightProbe::InstallModule();
     Animation_RegisterTypeOperations();
     Acting_RegisterTypeOperations();
     Meta_RegisterCompressedKeyTypes();

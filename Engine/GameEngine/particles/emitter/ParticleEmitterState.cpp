@@ -20,7 +20,11 @@ FixedSizePool* EmitterStatePool() {
     return sPool;
 }
 
+uint32_t (*sEmitterStateSeedSource)() = nullptr;
+
 uint32_t EmitterStateCounterSeed() {
+    if (sEmitterStateSeedSource != nullptr)
+        return sEmitterStateSeedSource();
     return static_cast<uint32_t>(Timer::ReadCycles());
 }
 
@@ -32,6 +36,14 @@ float EmitterStateFadeFactor(float range) {
 }
 
 }  // namespace
+
+uint32_t ParticleEmitterState::NextSeed() {
+    return EmitterStateCounterSeed();
+}
+
+void ParticleEmitterState::SetSeedSource(uint32_t (*source)()) {
+    sEmitterStateSeedSource = source;
+}
 
 ParticleEmitterState* ParticleEmitterState::Create() {
     FixedSizePool* pool = EmitterStatePool();

@@ -47,6 +47,10 @@ public:
     static ParticleEmitterState* Create();
     // Binds the state to its emitter and takes both turbulence seeds from the counter.
     void AttachTo(ParticleEmitter* emitter);
+    // The turbulence seeds: the cycle counter's low 32 bits unless a source is installed
+    // (tests and the demo install a fixed one, so that runs repeat). Null restores the counter.
+    static uint32_t NextSeed();
+    static void SetSeedSource(uint32_t (*source)());
     // The emitter lets go: particles keep the last values written, mbKillAll included.
     void DetachFromEmitter() { mpEmitter = nullptr; }
 

@@ -6,11 +6,19 @@
 #include "particles/affectors/ParticleAffector.h"
 #include "particles/affectors/ParticleAffectorGroup.h"
 #include "particles/buckets/ParticleBucket.h"
+#include "particles/emission/ParticleEmitter.h"
 #include "scene/SceneEffectsHooks.h"
 
 SceneEffectsData::SceneEffectsData(Scene* scene) : mpScene(scene) {}
 
 SceneEffectsData::~SceneEffectsData() {
+    // Emitters first: each lets go of its bucket before the buckets go.
+    while (!mEmitters.empty()) {
+        ParticleEmitter* emitter = mEmitters.back();
+        mEmitters.pop_back();
+        if (emitter != nullptr)
+            emitter->Detach();
+    }
     // Unlinked first, then detached (leaving its groups, which still exist): an affector that
     // does not know this registry cannot keep the loop going.
     while (!mAffectors.empty()) {
@@ -42,12 +50,31 @@ bool SceneEffectsData::RemoveAffector(ParticleAffector* affector) {
     return true;
 }
 
+void SceneEffectsData::AddEmitter(ParticleEmitter* emitter) {
+    mEmitters.push_back(emitter);
+}
+
+void SceneEffectsData::RemoveEmitter(ParticleEmitter* emitter) {
+    const auto found = std::find(mEmitters.begin(), mEmitters.end(), emitter);
+    if (emitter == nullptr || found == mEmitters.end())
+        return;
+    if (mWalkDepth > 0)
+        *found = nullptr;
+    else
+        mEmitters.erase(found);
+}
+
+int32_t SceneEffectsData::GetEmitterCount() const {
+    return int32_t(std::count_if(mEmitters.begin(), mEmitters.end(), [](ParticleEmitter* e) { return e != nullptr; }));
+}
+
 int32_t SceneEffectsData::GetAffectorCount() const {
     return int32_t(std::count_if(mAffectors.begin(), mAffectors.end(), [](ParticleAffector* a) { return a != nullptr; }));
 }
 
 void SceneEffectsData::CompactAffectors() {
     mAffectors.erase(std::remove(mAffectors.begin(), mAffectors.end(), nullptr), mAffectors.end());
+    mEmitters.erase(std::remove(mEmitters.begin(), mEmitters.end(), nullptr), mEmitters.end());
 }
 
 ParticleAffectorGroup* SceneEffectsData::FindGroup(const Symbol& name, bool create) {
@@ -72,7 +99,7 @@ ParticleBucket* SceneEffectsData::FindOrCreateBucket(const ParticleBucketKey& ke
     return bucket;
 }
 
-void SceneEffectsData::Update(float /*dt*/, float frameTime) {
+void SceneEffectsData::Update(float dt, float frameTime) {
     // Index walk over the slots present at the start: an update may unlink affectors (their
     // slots become null) or link new ones (appended, first updated next frame).
     ++mWalkDepth;
@@ -85,6 +112,15 @@ void SceneEffectsData::Update(float /*dt*/, float frameTime) {
 
     for (ParticleAffectorGroup* group : mGroups)
         group->Rebuild();
+
+    // Emitters linked during the walk are first updated next frame.
+    ++mWalkDepth;
+    const size_t emitters = mEmitters.size();
+    for (size_t i = 0; i < emitters && i < mEmitters.size(); ++i)
+        if (ParticleEmitter* emitter = mEmitters[i])
+            emitter->Update(dt);
+    if (--mWalkDepth == 0)
+        CompactAffectors();
 
     // Stands in for the renderer's per-frame bucket call, which ages empty buckets, until the
     // frame submission exists.
@@ -125,4 +161,6 @@ void ParticleRegistry_Install() {
     SceneEffectsHooks::Install(hooks);
     AgentModuleAttach::SetRoutine(ParticleAffector::kModuleFile, AgentModuleAttachStep::eRoutine_Attach,
                                   &ParticleAffector::SetupAgent);
+    AgentModuleAttach::SetRoutine(ParticleEmitter::kModuleFile, AgentModuleAttachStep::eRoutine_Attach,
+                                  &ParticleEmitter::SetupAgent);
 }

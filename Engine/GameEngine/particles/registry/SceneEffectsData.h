@@ -16,6 +16,7 @@
 
 class ParticleAffector;
 class ParticleAffectorGroup;
+class ParticleEmitter;
 class ParticleBucket;
 class Scene;
 struct ParticleBucketKey;
@@ -31,6 +32,14 @@ public:
     // Appends at the end / unlinks; Remove answers false when the affector is not linked.
     void AddAffector(ParticleAffector* affector);
     bool RemoveAffector(ParticleAffector* affector);
+
+    // Appends / unlinks an emitter (updated each frame after the group rebuilds).
+    void AddEmitter(ParticleEmitter* emitter);
+    void RemoveEmitter(ParticleEmitter* emitter);
+    int32_t GetEmitterCount() const;
+    // The level of detail emitters spawn at: 0 high (the only level this renderer picks).
+    int32_t GetLODLevel() const { return mLODLevel; }
+    void SetLODLevel(int32_t level) { mLODLevel = level; }
 
     // The group named `name`; made (dirty, empty) when missing and `create` holds, else null.
     ParticleAffectorGroup* FindGroup(const Symbol& name, bool create);
@@ -56,9 +65,11 @@ private:
 
     Scene* mpScene = nullptr;  // not counted: the scene frees the registry
     std::vector<ParticleAffector*> mAffectors;  // null: removed during a walk
+    std::vector<ParticleEmitter*> mEmitters;  // null: removed during a walk
     std::vector<ParticleBucket*> mBuckets;
     std::vector<ParticleAffectorGroup*> mGroups;
     int32_t mWalkDepth = 0;
+    int32_t mLODLevel = 0;
 };
 
 // Installs the scene's effects hooks (the registry's creation, update and teardown) and the

@@ -1,0 +1,64 @@
+#pragma once
+// LightProbe: the settings of a light-probe volume, the agent module of agents whose property
+// set inherits "module_lightprobe.prop": its extents, lightmap resolution scale and three
+// switches, each stored as its key delivers it. Building and using the probes is the lighting
+// system's. The same start-up pass writes the (empty) defaults of the environment tile module,
+// "module_env_tile.prop". Main thread only.
+#include "core/math/Vector3.h"
+#include "core/text/MetaTypeName.h"
+#include "meta/TypeDescription.h"
+#include "resource/handles/Handle.h"
+
+class Agent;
+class PropertySet;
+class Scene;
+
+class LightProbe {
+public:
+    static constexpr const char* kModuleFile = "module_lightprobe.prop";
+    static constexpr const char* kEnvTileModuleFile = "module_env_tile.prop";
+
+    LightProbe() = default;
+    // A copy holds no callbacks and no agent.
+    LightProbe(const LightProbe& other);
+    LightProbe& operator=(const LightProbe&) = delete;
+    ~LightProbe();
+
+    // The six keys with their defaults, in order.
+    static void CreateModuleProps(PropertySet& set);
+    // The environment tile module's defaults: no keys.
+    static void CreateEnvTileModuleProps(PropertySet& set);
+    // The attach routine: a probe for `agent` when its set inherits `moduleSet`.
+    static void SetupAgent(Agent* agent, const Handle<PropertySet>& moduleSet);
+    // Installs the attach routine of the module.
+    static void InstallModule();
+
+    // Registers the key callbacks on the agent's set and applies the current values.
+    void Setup(Agent* agent);
+    // Removes the callbacks and drops the agent. Safe to repeat.
+    void Detach();
+
+    void SetExtentsMin(const Vector3& value) { mExtentsMin = value; }
+    void SetExtentsMax(const Vector3& value) { mExtentsMax = value; }
+    void SetLightmapResolutionScale(const float& value) { mLightmapResolutionScale = value; }
+    void SetEnableProbes(const bool& value) { mbEnableProbes = value; }
+    void SetExtentsReflection(const bool& value) { mbExtentsReflection = value; }
+    void SetExportReflectionDDS(const bool& value) { mbExportReflectionDDS = value; }
+
+    Agent* GetAgent() const { return mpAgent; }
+    Scene* GetScene() const { return mpScene; }
+
+    Vector3 mExtentsMin{0.0f, 0.0f, 0.0f};
+    Vector3 mExtentsMax{0.0f, 0.0f, 0.0f};
+    float mLightmapResolutionScale = 0.0f;
+    bool mbEnableProbes = false;
+    bool mbExtentsReflection = false;
+    bool mbExportReflectionDDS = false;
+
+private:
+    Scene* mpScene = nullptr;  // not counted
+    Agent* mpAgent = nullptr;  // not counted: the agent owns the probe
+};
+
+KV_META_CLASS_NAME(LightProbe)
+KV_META_DECLARE_TYPE(LightProbe)

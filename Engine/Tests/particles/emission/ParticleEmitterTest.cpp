@@ -1,0 +1,403 @@
+// The emitter module on agents of an open scene: the key table and its store rules, the
+// visibility trigger, bucket sharing, and emission counts and values with fixed frame times.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include "core/math/RandomGenerator.h"
+#include "meta/CoreValueTypes.h"
+#include "meta/IntrinsicTypes.h"
+#include "meta/SetDescription.h"
+#include "particles/ParticleTypes.h"
+#include "particles/buckets/ParticleBucket.h"
+#include "particles/emission/ParticleEmitter.h"
+#include "particles/emission/ParticleEmitterKeys.h"
+#include "particles/emitter/ParticleEnums.h"
+#include "particles/properties/ParticleProperties.h"
+#include "particles/registry/SceneEffectsData.h"
+#include "resource/handles/HandleObjectCache.h"
+#include "resource/handles/HandleObjectInfo.h"
+#include "scene/SceneEffectsHooks.h"
+#include "scene/SceneTestGame.h"
+
+namespace {
+
+uint32_t EmitterTestSeed() {
+    return 12345u;
+}
+
+}  // namespace
+
+class ParticleEmitterTest : public SceneTestGame {
+protected:
+    void SetUp() override {
+        SceneTestGame::SetUp();
+        Particles_RegisterTypes();
+        ParticleRegistry_Install();
+        ParticleEmitterState::SetSeedSource(&EmitterTestSeed);
+        ParticleEmitter::CreateModuleProps(CachedSet(ParticleEmitter::kModuleFile));
+        auto* properties = new ParticleProperties();
+        HandleBase cached = HandleObjectCache::Get()->SetCachedObject(
+            ResourceAddress(Symbol("smoke.particle")), properties, GetTypeDescription<ParticleProperties>());
+        cached.GetHandleObjectInfo()->SetNonPurgable(true);
+        mhProperties.SetObject(ResourceAddress(Symbol("smoke.particle")), GetTypeDescription<ParticleProperties>());
+        Scene harbour;
+        harbour.mName = "harbour";
+        AddRecord(harbour, "torch", {ParticleEmitter::kModuleFile});
+        AddRecord(harbour, "lamp", {ParticleEmitter::kModuleFile});
+        AddRecord(harbour, "guy", {});
+        WriteScene(harbour, "harbour.scene");
+        Scene::RequestOpen(ResourceAddress(String("harbour.scene")), SceneScript(), Scene::kDefaultAgentPriority);
+        Frame();
+        mpScene = Scene::FindActiveScene(Symbol("harbour")).Get();
+        ASSERT_NE(mpScene, nullptr);
+        RandomGenerator::Global() = RandomGenerator();
+    }
+
+    void TearDown() override {
+        mhProperties = Handle<ParticleProperties>();
+        SceneTestGame::TearDown();
+        SceneEffectsHooks::Install(SceneEffectsHooks());
+        AgentModuleAttach::SetRoutine(ParticleEmitter::kModuleFile, 0, nullptr);
+        ParticleEmitterState::SetSeedSource(nullptr);
+    }
+
+    static ParticleEmitter* EmitterOf(const char* agent) {
+        Agent* found = Find(agent);
+        return found != nullptr ? found->GetNode()->GetObjData<ParticleEmitter>(Symbol()) : nullptr;
+    }
+    template <class T>
+    static void SetKey(const char* agent, const char* key, const T& value) {
+        Find(agent)->GetAgentProperties()->SetKeyValue(Symbol(key), value);
+        PropertySet::FlushPendingCallbacks();
+    }
+    // The torch as a spawning emitter: properties set, count-driven by default.
+    ParticleEmitter* Torch() {
+        SetKey("torch", "Emitter - Properties", mhProperties);
+        return EmitterOf("torch");
+    }
+
+    Handle<ParticleProperties> mhProperties;
+    Scene* mpScene = nullptr;
+};
+
+TEST_F(ParticleEmitterTest, TheModuleSetHoldsEveryKeyOfTheTableWithItsDefaultInOrder) {
+    int32_t count = 0;
+    const ParticleEmitterKey* rows = ParticleEmitterKeys::Get(&count);
+    // Every key but "Emitter - Sprite", which waits for the sprite resource.
+    EXPECT_EQ(count, 142);
+    PropertySet* set = HandleObjectCache::Get() != nullptr ? SetHandle(ParticleEmitter::kModuleFile).GetObject() : nullptr;
+    ASSERT_NE(set, nullptr);
+    for (int32_t i = 0; i < count; ++i) {
+        SCOPED_TRACE(rows[i].mpKey);
+        EXPECT_EQ(set->GetKeyValueType(Symbol(rows[i].mpKey)), rows[i].mpType());
+        EXPECT_EQ(ParticleEmitterKeys::Find(rows[i].mpKey), &rows[i]);
+    }
+    EXPECT_EQ(*set->GetKeyValue<float>(Symbol("Emitter - Fade Far Start")), 299.0f);
+    EXPECT_EQ(*set->GetKeyValue<int32_t>(Symbol("Emitter - Max Particles")), 1);
+    EXPECT_EQ(ParticleEmitterKeys::Find("Emitter - Nothing"), nullptr);
+}
+
+TEST_F(ParticleEmitterTest, OnlyAgentsInheritingTheModuleGetAnEmitter) {
+    EXPECT_NE(EmitterOf("torch"), nullptr);
+    EXPECT_NE(EmitterOf("lamp"), nullptr);
+    EXPECT_EQ(EmitterOf("guy"), nullptr);
+    EXPECT_EQ(mpScene->GetEffectsData()->GetEmitterCount(), 2);
+    EXPECT_TRUE(EmitterOf("torch")->IsEnabled());
+}
+
+TEST_F(ParticleEmitterTest, KeysStoreByTheirRules) {
+    ParticleEmitter* torch = EmitterOf("torch");
+    struct Case {
+        const char* mpName;
+        std::function<void()> mSet;
+        std::function<float()> mRead;
+        float mExpected;
+    };
+    const ParticleEmitterSettings& k = torch->Settings();
+    const ParticleEmitterState& s = *torch->GetState();
+    const Case cases[] = {
+        {"constraint randomization 2", [] { SetKey("torch", "Emitter - Constraint Randomization", 2.0f); },
+         [&] { return k.mConstraintRandomization; }, 0.99f},
+        {"constraint length -5", [] { SetKey("torch", "Emitter - Constraint Length", -5.0f); },
+         [&] { return k.mConstraintLength; }, 1.0f},
+        {"lifespan min 0", [] { SetKey("torch", "Emitter - PP Lifespan Min", 0.0f); }, [&] { return k.mLifespanMin; }, 0.001f},
+        {"rate scale min 0", [] { SetKey("torch", "Emitter - Spawn Rate Scale Min", 0.0f); },
+         [&] { return k.mSpawnRateScaleMin; }, 0.0001f},
+        {"rotation in radians", [] { SetKey("torch", "Emitter - PP Rotation Min", 180.0f); },
+         [&] { return k.mRotationMin; }, 3.1415926f},
+        {"time scale -1", [] { SetKey("torch", "Emitter - Time Scale", -1.0f); }, [&] { return s.mTimeScale; }, 0.0f},
+        {"global drag 20", [] { SetKey("torch", "Emitter - Global Drag", 20.0f); }, [&] { return s.mGlobalDrag; }, 10.0f},
+        {"life update -1", [] { SetKey("torch", "Emitter - Global Life Update", -1.0f); },
+         [&] { return s.mGlobalLifeUpdate; }, 0.0f},
+        {"turbulence delay 0", [] { SetKey("torch", "Emitter - Geometry Turbulence Delay", 0.0f); },
+         [&] { return s.mGeometryTurbulenceDelay; }, 0.01f},
+        {"lighting contribution 3", [] { SetKey("torch", "Emitter - Lighting Contribution", 3.0f); },
+         [&] { return s.mLightingContribution; }, 1.0f},
+        {"max particles from data", [] { SetKey("torch", "Emitter - Max Particles", int32_t(1 << 30)); },
+         [&] { return float(s.mMaxParticles); }, float(ParticleEmitter::kMaxParticlesLimit)},
+        {"a value of the wrong type is ignored", [] { SetKey("torch", "Emitter - Spawn Delay", int32_t(7)); },
+         [&] { return k.mSpawnDelay; }, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mpName);
+        c.mSet();
+        EXPECT_NEAR(c.mRead(), c.mExpected, 1e-6f);
+    }
+}
+
+TEST_F(ParticleEmitterTest, SpawnAngleGivesTheCone) {
+    ParticleEmitter* torch = EmitterOf("torch");
+    SetKey("torch", "Emitter - Spawn Angle", Vector2(30.0f, 10.0f));
+    EXPECT_NEAR(torch->GetSpawnConeCos(), std::cos(15.0f * 0.017453292f), 1e-6f);
+    EXPECT_FLOAT_EQ(torch->GetSpawnConeScaleX(), 1.0f);
+    EXPECT_FLOAT_EQ(torch->GetSpawnConeScaleY(), 1.0f / 3.0f);
+    SetKey("torch", "Emitter - Spawn Angle", Vector2(10.0f, 30.0f));
+    EXPECT_FLOAT_EQ(torch->GetSpawnConeScaleX(), 1.0f / 3.0f);
+    SetKey("torch", "Emitter - Spawn Angle", Vector2(0.0f, 0.0f));
+    EXPECT_EQ(torch->GetSpawnConeCos(), 1.0f);
+    EXPECT_EQ(torch->GetSpawnConeScaleX(), 0.0f);
+}
+
+TEST_F(ParticleEmitterTest, TriggerEnableAgentVisFollowsTheAgentOnlyWhenVisibilityChanges) {
+    ParticleEmitter* torch = EmitterOf("torch");
+    SetKey("torch", "Emitter - Enabled", false);
+    SetKey("torch", "Emitter - Trigger Enable", [] {
+        EnumEmitterTriggerEnable e;
+        e.mVal = EnumEmitterTriggerEnable::eAgentVis;
+        return e;
+    }());
+    EXPECT_FALSE(torch->IsEnabled());
+    Find("torch")->SetVisible(false);
+    SetKey("torch", "Runtime: Visible", false);
+    EXPECT_FALSE(torch->IsEnabled());
+    SetKey("torch", "Runtime: Visible", true);
+    EXPECT_TRUE(torch->IsEnabled());
+    SetKey("torch", "Runtime: Visible", false);
+    EXPECT_FALSE(torch->IsEnabled());
+}
+
+TEST_F(ParticleEmitterTest, LocalSpaceAndTurbulenceTakeABucketOfTheirOwn) {
+    ParticleEmitter* torch = Torch();
+    ParticleEmitter* lamp = EmitterOf("lamp");
+    SetKey("lamp", "Emitter - Properties", mhProperties);
+    torch->Update(0.5f);
+    lamp->Update(0.5f);
+    ASSERT_NE(torch->GetBucket(), nullptr);
+    EXPECT_EQ(torch->GetBucket(), lamp->GetBucket());
+    EXPECT_EQ(torch->GetBucket()->GetUserCount(), 2);
+
+    SetKey("torch", "Emitter - Local Space", true);
+    EXPECT_EQ(torch->GetBucket(), nullptr);
+    torch->Update(0.5f);
+    EXPECT_NE(torch->GetBucket(), lamp->GetBucket());
+    SetKey("torch", "Emitter - Local Space", false);
+    torch->Update(0.5f);
+    EXPECT_EQ(torch->GetBucket(), lamp->GetBucket());
+
+    // The unique member changes once: only the first change releases the bucket.
+    SetKey("torch", "Emitter - Color Intensity Turbulence", 0.5f);
+    EXPECT_EQ(torch->GetBucket(), nullptr);
+    torch->Update(0.5f);
+    ParticleBucket* own = torch->GetBucket();
+    SetKey("torch", "Emitter - Color Intensity Turbulence", 0.7f);
+    EXPECT_EQ(torch->GetBucket(), own);
+}
+
+TEST_F(ParticleEmitterTest, TakeEmittedCountAnswersOnce) {
+    ParticleEmitter* torch = Torch();
+    SetKey("torch", "Emitter - Max Particles", int32_t(20));
+    SetKey("torch", "Emitter - Spawn Burst Duration", 0.0f);
+    torch->Update(0.1f);
+    EXPECT_EQ(torch->TakeEmittedCount(), 20);
+    EXPECT_EQ(torch->TakeEmittedCount(), 0);
+    EXPECT_EQ(torch->GetParticleCount(), 20);
+    EXPECT_EQ(torch->GetBucket()->GetParticleCount(), 20);
+}
+
+TEST_F(ParticleEmitterTest, LODCountScaleRoundsTheMaximum) {
+    ParticleEmitter* torch = Torch();
+    SetKey("torch", "Emitter - Max Particles", int32_t(10));
+    SetKey("torch", "Emitter - LOD Platform Mid", Vector3(0.25f, 1.0f, 1.0f));
+    SetKey("torch", "Emitter - LOD Platform Low", Vector3(0.24f, 1.0f, 1.0f));
+    mpScene->GetEffectsData()->SetLODLevel(1);
+    torch->Update(0.0f);
+    EXPECT_EQ(torch->GetEffectiveMaxParticles(), 3);
+    mpScene->GetEffectsData()->SetLODLevel(2);
+    torch->Update(0.0f);
+    EXPECT_EQ(torch->GetEffectiveMaxParticles(), 2);
+}
+
+TEST_F(ParticleEmitterTest, CountDrivenEmissionSpawnsFivePerSecondAndWrapsTheCycle) {
+    ParticleEmitter* torch = Torch();
+    SetKey("torch", "Emitter - Max Particles", int32_t(10));
+    SetKey("torch", "Emitter - PP Lifespan Min", 2.0f);
+    SetKey("torch", "Emitter - PP Lifespan Max", 2.0f);
+    SetKey("torch", "Emitter - Spawn Randomize Initial", false);
+    SetKey("torch", "Emitter - Enabled", false);
+    SetKey("torch", "Emitter - Enabled", true);
+    int32_t total = 0;
+    for (int frame = 0; frame < 10; ++frame) {
+        torch->Update(0.2f);
+        total += torch->TakeEmittedCount();
+    }
+    EXPECT_EQ(total, 10);  // two seconds at five per second
+    EXPECT_EQ(torch->GetCycleIndex(), 0);  // wrapped after the tenth
+    EXPECT_EQ(torch->GetReservedCount(), 10);
+}
+
+TEST_F(ParticleEmitterTest, SpawnDelayAndBurstAndRateLimits) {
+    ParticleEmitter* torch = Torch();
+    SetKey("torch", "Emitter - Max Particles", int32_t(10));
+    SetKey("torch", "Emitter - Spawn Burst Duration", 0.0f);
+    SetKey("torch", "Emitter - Spawn Delay", 1.0f);
+    SetKey("torch", "Emitter - Enabled", false);
+    SetKey("torch", "Emitter - Enabled", true);
+    torch->Update(0.5f);
+    EXPECT_EQ(torch->TakeEmittedCount(), 0);
+    torch->Update(0.4f);
+    EXPECT_EQ(torch->TakeEmittedCount(), 0);
+    torch->Update(0.2f);
+    EXPECT_EQ(torch->TakeEmittedCount(), 10);  // the whole burst at once
+    torch->Update(0.2f);
+    EXPECT_EQ(torch->TakeEmittedCount(), 0);
+    EXPECT_TRUE(torch->IsEnabled());  // its particles still live
+
+    // A rate-driven emitter whose maximum is 0 spawns nothing and asks for no bucket.
+    ParticleEmitter* lamp = EmitterOf("lamp");
+    SetKey("lamp", "Emitter - Properties", mhProperties);
+    SetKey("lamp", "Emitter - Max Particles", int32_t(0));
+    SetKey("lamp", "Emitter - Spawn Rate", 100.0f);
+    lamp->Update(1.0f);
+    EXPECT_EQ(lamp->TakeEmittedCount(), 0);
+    EXPECT_EQ(lamp->GetBucket(), nullptr);
+
+    // A very long frame of a fast rate is capped per frame.
+    SetKey("lamp", "Emitter - Max Particles", int32_t(10));
+    SetKey("lamp", "Emitter - Spawn Rate", 1e6f);
+    SetKey("lamp", "Emitter - PP Lifespan Min", 1e6f);
+    SetKey("lamp", "Emitter - PP Lifespan Max", 1e6f);
+    lamp->Update(1000.0f);
+    EXPECT_EQ(lamp->TakeEmittedCount(), ParticleEmitter::kMaxSpawnPerFrame);
+}
+
+TEST_F(ParticleEmitterTest, SpawnDistanceSpawnsBySquaredDistance) {
+    ParticleEmitter* torch = Torch();
+    SetKey("torch", "Emitter - Max Particles", int32_t(10));
+    SetKey("torch", "Emitter - Spawn Distance", 0.5f);
+    torch->Update(0.1f);
+    EXPECT_EQ(torch->TakeEmittedCount(), 0);
+    Find("torch")->GetNode()->SetLocalPosition(Vector3(1.0f, 0.0f, 0.0f));
+    torch->Update(0.1f);
+    EXPECT_EQ(torch->TakeEmittedCount(), 2);
+    Find("torch")->GetNode()->SetLocalPosition(Vector3(3.0f, 0.0f, 0.0f));
+    torch->Update(0.1f);
+    EXPECT_EQ(torch->TakeEmittedCount(), 8);
+}
+
+TEST_F(ParticleEmitterTest, TwistHalvesTheSizeAndLifespanShorterThanItsAgeIsSkipped) {
+    ParticleEmitter* torch = Torch();
+    SetKey("torch", "Emitter - Max Particles", int32_t(4));
+    SetKey("torch", "Emitter - Spawn Burst Duration", 0.0f);
+    SetKey("torch", "Emitter - PP Twist Min", 1.0f);
+    torch->Update(0.1f);
+    ASSERT_FALSE(torch->GetLastSpawned().empty());
+    EXPECT_FLOAT_EQ(torch->GetLastSpawned()[0].mScale.x, 0.5f);
+
+    // A frame of 3 s with particles living 1 s: only the last ones of the batch are young enough.
+    ParticleEmitter* lamp = EmitterOf("lamp");
+    SetKey("lamp", "Emitter - Properties", mhProperties);
+    SetKey("lamp", "Emitter - Max Particles", int32_t(10));
+    SetKey("lamp", "Emitter - Spawn Randomize Initial", false);
+    SetKey("lamp", "Emitter - Spawn Rate", 2.0f);
+    lamp->Update(3.0f);
+    const int32_t made = lamp->TakeEmittedCount();
+    EXPECT_EQ(made, 2);  // 6 accumulated, ages 2.5 ... 0: those of age below 1
+    for (const ParticleSpawnInfo& record : lamp->GetLastSpawned())
+        EXPECT_LT(record.mAge, record.mLifetime);
+}
+
+TEST_F(ParticleEmitterTest, BoxSpawnPlacesTheFirstParticleOnTheCornerAndRepeatsWithTheSeed) {
+    ParticleEmitter* torch = Torch();
+    SetKey("torch", "Emitter - Max Particles", int32_t(1));
+    SetKey("torch", "Emitter - Spawn Burst Duration", 0.0f);
+    SetKey("torch", "Emitter - Spawn Extent Min", Vector3(-2.0f, -2.0f, -2.0f));
+    SetKey("torch", "Emitter - Spawn Extent Max", Vector3(2.0f, 2.0f, 2.0f));
+    SetKey("torch", "Emitter - Spawn Volume Randomization", Vector3(0.0f, 0.0f, 0.0f));
+    SetKey("torch", "Emitter - PP Speed Min", 3.0f);
+    SetKey("torch", "Emitter - PP Speed Max", 3.0f);
+    uint32_t start[4];
+    RandomGenerator::Global().GetState(start);
+    torch->Update(0.1f);
+    ASSERT_EQ(torch->GetLastSpawned().size(), 1u);
+    const ParticleSpawnInfo first = torch->GetLastSpawned()[0];
+    // Order parameter 0 with no randomization: (frac(0) - 0.5) x 2 = -1 on every axis, half
+    // of the half extent 2.
+    EXPECT_NEAR(first.mPosition.x, -1.0f, 1e-5f);
+    EXPECT_NEAR(first.mPosition.y, -1.0f, 1e-5f);
+    EXPECT_NEAR(first.mPosition.z, -1.0f, 1e-5f);
+    // A cone of angle 0: straight along +z at the speed.
+    EXPECT_NEAR(first.mVelocity.z, 3.0f, 1e-5f);
+    EXPECT_EQ(first.mColor, Color(1.0f, 1.0f, 1.0f, 1.0f));
+
+    SetKey("torch", "Emitter - Enabled", false);
+    SetKey("torch", "Emitter - Enabled", true);
+    RandomGenerator::Global().SetState(start);
+    torch->Update(0.1f);
+    ASSERT_EQ(torch->GetLastSpawned().size(), 1u);
+    EXPECT_EQ(torch->GetLastSpawned()[0].mPosition, first.mPosition);
+    EXPECT_EQ(torch->GetState()->mGeometryTurbulenceSeed, 12345u);
+}
+
+TEST_F(ParticleEmitterTest, IndexLerpColoursRunFromTheFirstToTheSecond) {
+    ParticleEmitter* torch = Torch();
+    Set<Color> colours;
+    colours.insert(Color(0.0f, 0.0f, 0.0f, 1.0f));
+    colours.insert(Color(1.0f, 1.0f, 1.0f, 1.0f));
+    SetKey("torch", "Emitter - PP Color", colours);
+    EnumEmitterColorType type;
+    type.mVal = EnumEmitterColorType::eIndexLerp;
+    SetKey("torch", "Emitter - PP Color Type", type);
+    SetKey("torch", "Emitter - Max Particles", int32_t(3));
+    SetKey("torch", "Emitter - Spawn Burst Duration", 0.0f);
+    torch->Update(0.1f);
+    const auto& records = torch->GetLastSpawned();
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_NEAR(records[0].mColor.r, 0.0f, 1e-5f);
+    EXPECT_NEAR(records[1].mColor.r, 0.5f, 1e-5f);
+    EXPECT_NEAR(records[2].mColor.r, 1.0f, 1e-5f);
+}
+
+TEST_F(ParticleEmitterTest, SphereAndCylinderPlaceTheFirstParticleAtOrderZero) {
+    ParticleEmitter* torch = Torch();
+    SetKey("torch", "Emitter - Max Particles", int32_t(1));
+    SetKey("torch", "Emitter - Spawn Burst Duration", 0.0f);
+    SetKey("torch", "Emitter - Spawn Extent Min", Vector3(-2.0f, -2.0f, -2.0f));
+    SetKey("torch", "Emitter - Spawn Extent Max", Vector3(2.0f, 2.0f, 2.0f));
+    SetKey("torch", "Emitter - Spawn Volume Randomization", Vector3(0.0f, 0.0f, 0.0f));
+    SetKey("torch", "Emitter - Spawn Volume Thickness", 0.0f);
+    struct Case {
+        int32_t mShape;
+        Vector3 mExpected;
+    };
+    // Order 0: azimuth 0; the sphere's polar angle acos(-1) puts it at -z on the unit shell;
+    // the cylinder's height is -1 at radius 1 along +y. Both times the half extent 2.
+    const Case cases[] = {{EnumEmitterSpawnShape::eSphere, Vector3(0.0f, 0.0f, -2.0f)},
+                          {EnumEmitterSpawnShape::eCylinder, Vector3(0.0f, 2.0f, -2.0f)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mShape);
+        EnumEmitterSpawnShape shape;
+        shape.mVal = c.mShape;
+        SetKey("torch", "Emitter - Spawn Shape", shape);
+        SetKey("torch", "Emitter - Enabled", false);
+        SetKey("torch", "Emitter - Enabled", true);
+        torch->GetState()->AddParticles(-torch->GetParticleCount());
+        torch->Update(0.1f);
+        ASSERT_EQ(torch->GetLastSpawned().size(), 1u);
+        const Vector3& p = torch->GetLastSpawned()[0].mPosition;
+        EXPECT_NEAR(p.x, c.mExpected.x, 1e-5f);
+        EXPECT_NEAR(p.y, c.mExpected.y, 1e-5f);
+        EXPECT_NEAR(p.z, c.mExpected.z, 1e-5f);
+    }
+}
