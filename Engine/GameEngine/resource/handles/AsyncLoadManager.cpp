@@ -386,8 +386,7 @@ void AsyncLoadManager::FinishLoad(AsyncLoadInfo* load) {
     ConsolePrintf("%s\n", info->GetObjectNameText().c_str());
     DiscardObject(info, object);
     if (load->mResult != eAsyncLoadOutOfMemory) {
-        info->mFlags &= ~eHandleNeedsLoad;
-        info->mFlags |= eHandleLoadFailed;
+        info->SetLoadFailed();
     } else if (HandleObjectCache* cache = HandleObjectCache::Get()) {
         cache->CheckMemory(0);  // leaves the record unloaded, so the next request reads again
     }

@@ -23,6 +23,8 @@
 namespace {
 
 std::atomic<HandleObjectCache*> sCache{nullptr};
+// Written only while the cache's storage is made and taken down, before and after every use.
+HandleObjectInfo* sPlaceholder = nullptr;
 HandleObjectCache::Hooks sHooks;
 HandleObjectCache::MemorySettings sSettings;
 
@@ -212,6 +214,34 @@ void HandleObjectCache::Destroy() {
 
 HandleObjectCache* HandleObjectCache::Get() {
     return sCache.load(std::memory_order_acquire);
+}
+
+void HandleObjectCache::CreatePlaceholder() {
+    Ptr<HandleObjectInfo> made;
+    HandleObjectInfo::Create(made, ResourceAddress(), nullptr, nullptr);
+    if (made)
+        made->ModifyRefCount(1);  // the global's reference
+    HandleObjectInfo* previous = sPlaceholder;
+    sPlaceholder = made.Get();
+    if (previous != nullptr)
+        previous->ModifyRefCount(-1);
+    if (sPlaceholder != nullptr) {
+        sPlaceholder->SetNonPurgable(true);
+        sPlaceholder->SetLoadFailed();
+    }
+}
+
+void HandleObjectCache::ReleasePlaceholder() {
+    HandleObjectInfo* placeholder = sPlaceholder;
+    if (placeholder == nullptr)
+        return;
+    placeholder->SetNonPurgable(false);
+    sPlaceholder = nullptr;
+    placeholder->ModifyRefCount(-1);
+}
+
+HandleObjectInfo* HandleObjectCache::GetPlaceholder() {
+    return sPlaceholder;
 }
 
 HandleObjectCache::HandleObjectCache(HandleObjectInfoTable* table) : mpTable(table) {

@@ -63,6 +63,13 @@ public:
     // The manager, or null before Create and after Destroy.
     static HandleObjectCache* Get();
 
+    // The placeholder record that stands for every address with the empty name: empty address,
+    // no type, no object, non-purgable and load-failed, so never loaded nor unloaded. The cache's
+    // storage makes it once and lets it go at the end; handles that still hold it keep it alive.
+    static void CreatePlaceholder();
+    static void ReleasePlaceholder();
+    static HandleObjectInfo* GetPlaceholder();
+
     // ---- Lookups and registration (forwarded to the table) ---------------------------------
     HandleBase GetHandle(const ResourceAddress& address, MetaClassDescription* type);
     // The type from the name's extension; the null handle when no type claims it.
