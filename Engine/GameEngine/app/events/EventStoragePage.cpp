@@ -232,7 +232,7 @@ bool EventStoragePage::Serialize(MetaStream& stream) {
 
 bool EventStoragePage::Save(ResourceConcreteLocation& location, const String& fileName) {
     if (location.HasResource(Symbol(fileName)))
-        location.MakeResourceWritable(Symbol(fileName));
+        location.MakeWritable(Symbol(fileName));
     Ptr<DataStream> file = location.Create(fileName, ResourceConcreteLocation::eStreamMode_Write);
     KV_FAIL_COND_V_MSG(file == nullptr, false, "Event page '%s' cannot be written", fileName.c_str());
     mFlushedNameOnDisk = fileName;

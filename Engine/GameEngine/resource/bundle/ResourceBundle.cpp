@@ -400,10 +400,7 @@ bool ResourceBundle::SaveOnce(ResourceConcreteLocation& location, const String& 
     const uint64_t size = image->GetSize();
     bool ok = image->CopyTo(temp, 0, 0, size) == size && temp->Flush();
     temp = nullptr;  // closed before it is renamed
-    ok = ok && location.RenameResource(Symbol(tempName), fileName);
-    if (!ok)
-        location.DeleteResource(Symbol(tempName));
-    return ok;
+    return location.CommitTemporary(tempName, fileName, ok);
 }
 
 bool ResourceBundle::Save(ResourceConcreteLocation& location, const String& fileName) {

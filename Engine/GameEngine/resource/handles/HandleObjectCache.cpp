@@ -50,7 +50,7 @@ bool IsVideoType(const MetaClassDescription* type) {
 int64_t VideoMemorySize(HandleObjectInfo* info) {
     int32_t bytes = 0;
     if (info->mpObject != nullptr && info->mpDescription != nullptr)
-        Meta_RunOperation(eMetaOperation_GetVramSize, info->mpObject, info->mpDescription, nullptr, &bytes);
+        Meta_RunOperation(eMetaOperation_GetVideoMemorySize, info->mpObject, info->mpDescription, nullptr, &bytes);
     return bytes;
 }
 

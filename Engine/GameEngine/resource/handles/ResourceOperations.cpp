@@ -81,7 +81,7 @@ int MetaOperation_SaveToResourceLocation(void* pObj, MetaClassDescription* pClas
     ResourceConcreteLocation* location = request->mpLocation.Get();
     Ptr<DataStream> target;
     if (location->HasResource(request->mName) || request->mFileName.empty()) {
-        if (!location->MakeResourceWritable(request->mName))
+        if (!location->MakeWritable(request->mName))
             return eMetaOp_Fail;
         target = location->OpenStream(request->mName, ResourceConcreteLocation::eStreamMode_Write, 1);
     } else {
@@ -126,11 +126,10 @@ String ResOpsFileName(ResourceConcreteLocation& location, const Symbol& name) {
 
 bool ResOpsReplaceWithTemp(ResourceConcreteLocation& location, const Symbol& name, const String& tempName,
                            bool written) {
-    if (written && location.RenameResource(Symbol(tempName), ResOpsFileName(location, name)))
+    if (location.CommitTemporary(tempName, ResOpsFileName(location, name), written))
         return true;
     ConsolePrintf("'%s' could not be saved; the file keeps its previous content\n",
                   ResourceConcreteLocation::NameText(&location, name).c_str());
-    location.DeleteResource(Symbol(tempName));
     return false;
 }
 
@@ -316,5 +315,5 @@ void Meta_RegisterResourceOperations() {
     Meta_SetDefaultOperation(eMetaOperation_RegisterEmbedded, &MetaOperation_AddEmbeddedResourceHandles);
     Meta_SetDefaultOperation(eMetaOperation_UnregisterEmbedded, &MetaOperation_RemoveEmbeddedResourceHandles);
     Meta_SetDefaultOperation(eMetaOperation_UnloadObject, &MetaOperation_UnloadObject);
-    Meta_SetDefaultOperation(eMetaOperation_GetVramSize, &MetaOperation_GetVideoMemorySize);
+    Meta_SetDefaultOperation(eMetaOperation_GetVideoMemorySize, &MetaOperation_GetVideoMemorySize);
 }

@@ -70,7 +70,7 @@ public:
     bool HasResource(const Symbol& name) override { return Find(name) != mFiles.end(); }
     int32_t GetResourceAccess(const Symbol& name) override { return HasResource(name) ? 3 : 0; }
     bool SetResourceAccess(const Symbol& name, int32_t) override { return HasResource(name); }
-    bool MakeResourceWritable(const Symbol& name) override { return HasResource(name); }
+    bool MakeWritable(const Symbol& name) override { return HasResource(name); }
     bool IsRemote() override { return false; }
     bool GetResourceInfo(const Symbol&, ResourceFileInfo*) override { return false; }
     String GetResourceName(const Symbol& name) override {

@@ -102,7 +102,7 @@ TEST_F(ResourceLocationTest, DirectoryCreatesOpensListsAndDeletesResources) {
     EXPECT_TRUE(location->SetResourceAccess(Symbol("new.bin"), ResourceConcreteLocation::eAccess_Readable));
     EXPECT_EQ(std::filesystem::status(path + "/new.bin").permissions() & std::filesystem::perms::owner_write,
               std::filesystem::perms::none);
-    EXPECT_TRUE(location->MakeResourceWritable(Symbol("new.bin")));
+    EXPECT_TRUE(location->MakeWritable(Symbol("new.bin")));
     EXPECT_EQ(location->GetResourceAccess(Symbol("new.bin")), 3);
     EXPECT_EQ(location->GetResourceAccess(Symbol("missing")), 0);
     EXPECT_TRUE(location->RenameResource(Symbol("new.bin"), String("Renamed.bin")));
