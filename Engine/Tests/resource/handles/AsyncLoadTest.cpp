@@ -341,7 +341,7 @@ struct AsyncLoadTestPreloadData {
             data->mResources.AddElement(PreloadPackage::ResourceKey{Symbol(name.c_str()), typeCrc});
         }
         mHandle = HandleObjectCache::Get()->SetCachedObject(
-            ResourceAddress(Symbol("scene.preloadpackagerts"), ResourceAddress::eScheme_Cache), data,
+            ResourceAddress(Symbol((prefix + "scene.preloadpackagerts").c_str()), ResourceAddress::eScheme_Cache), data,
             GetTypeDescription<PreloadPackage::RuntimeDataScene>());
         mpData = data;
     }
