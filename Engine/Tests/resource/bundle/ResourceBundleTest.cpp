@@ -13,6 +13,8 @@
 #include "meta/MetaSerialize.h"
 #include "resource/bundle/ResourceBundle.h"
 #include "resource/bundle/ResourceConcreteLocation_Bundle.h"
+#include "resource/handles/HandleObjectCache.h"
+#include "resource/handles/ResourceOperations.h"
 #include "resource/locations/ResourceConcreteLocation_Directory.h"
 #include "resource/locations/ResourceDirectory.h"
 #include "support/ConsoleCapture.h"
@@ -394,4 +396,52 @@ TEST_F(ResourceBundleTest, ALoadedBundleServesItsMembersAsALocation) {
         EXPECT_EQ(again.GetResourceCount(), 0);
     }
     EXPECT_FALSE(location->HasResource(Symbol("left.note"))) << "a destroyed bundle leaves an empty location";
+}
+
+TEST_F(ResourceBundleTest, MembersAreHandleRecordsLoadedSavedCopiedAndDeleted) {
+    Meta_RegisterResourceOperations();
+    ASSERT_TRUE(HandleObjectCache::Create());
+    {
+        ResourceBundle written;
+        written.CreateResource<Note>(String("hero.note"))->mValue = 5;
+        ASSERT_TRUE(written.Save(*mpSaves, String("slot.bundle")));
+    }
+    // The bundle itself through the cache: operation 72 gives it its location.
+    HandleBase slot =
+        HandleObjectCache::Get()->GetHandle(mpSaves->GetAddress().GetChildAddress(Symbol("slot.bundle")),
+                                            GetTypeDescription<ResourceBundle>());
+    auto* bundle = static_cast<ResourceBundle*>(slot.GetHandleObjectPointer());
+    ASSERT_NE(bundle, nullptr);
+    EXPECT_EQ(bundle->GetOwnRecord(), slot.GetHandleObjectInfo());
+    EXPECT_TRUE(slot.GetHandleObjectInfo()->HasFlags(eHandleEvictLast));
+    ASSERT_NE(bundle->GetLocation(), nullptr);
+
+    { // A member loads through its handle, and a change to it is saved by the bundle.
+        EXPECT_EQ(bundle->GetResource(Symbol("nobody.note")).GetHandleObjectInfo(), nullptr);
+        HandleBase member = bundle->GetResource(Symbol("hero.note"));
+        Handle<Note>& hero = static_cast<Handle<Note>&>(member);
+        ASSERT_NE(hero.GetObject(), nullptr);
+        EXPECT_EQ(hero.GetObject()->mValue, 5);
+        EXPECT_EQ(bundle->GetResource(Symbol("hero.note")).GetHandleObjectInfo(), hero.GetHandleObjectInfo());
+        hero.GetObject()->mValue = 9;
+        ConsoleCapture console;
+        EXPECT_TRUE(slot.Save());  // operation 68
+        ResourceBundle check;
+        ASSERT_TRUE(check.Load(*mpSaves, String("slot.bundle")));
+        EXPECT_EQ(ReadNote(check, "hero.note").mValue, 9);
+    }
+    { // Copied to another name (operation 70) and deleted (operation 71).
+        ConsoleCapture console;
+        EXPECT_TRUE(HandleObjectCache::Get()->CopyResource(
+            slot, mpSaves->GetAddress().GetChildAddressString(String("copy.bundle"))));
+        ResourceBundle copy;
+        ASSERT_TRUE(copy.Load(*mpSaves, String("copy.bundle")));
+        EXPECT_EQ(ReadNote(copy, "hero.note").mValue, 9);
+        EXPECT_TRUE(mpSaves->HasResource(Symbol("slot.bundle")));
+        EXPECT_TRUE(HandleObjectCache::Get()->DeleteResource(slot));
+        EXPECT_FALSE(mpSaves->HasResource(Symbol("slot.bundle")));
+        EXPECT_TRUE(mpSaves->HasResource(Symbol("copy.bundle")));
+    }
+    ResourceBundle::CompleteAllPendingSaves();  // nothing pending: does nothing
+    HandleObjectCache::Destroy();
 }
