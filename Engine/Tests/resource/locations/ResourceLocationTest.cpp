@@ -301,3 +301,22 @@ TEST_F(ResourceLocationTest, RegistriesCollectDumpAndDestroyAll) {
     ResourceLogicalLocation::CollectNames(&after);
     EXPECT_EQ(after.GetNumElements(), 0);
 }
+
+TEST(ResourceLocationMask, QuestionMarkNeverMatchesADot) {
+    struct Case {
+        const char* mpMask;
+        const char* mpName;
+        bool mbMatches;
+    };
+    const Case kCases[] = {
+        {"hero?note", "hero.note", false}, {"hero?note", "heroXnote", true}, {"*.?", "a.b", true},
+        {"?.note", ".note", false},        {"*.NOTE", "Hero.note", true},   {"h*o.n?te", "hello.note", true},
+        {"*", "", true},                   {"?", "", false},
+    };
+    for (const Case& test : kCases) {
+        const String mask(test.mpMask);
+        EXPECT_EQ(ResourceLogicalLocation::MatchesMask(String(test.mpName), &mask), test.mbMatches)
+            << test.mpMask << " / " << test.mpName;
+    }
+    EXPECT_TRUE(ResourceLogicalLocation::MatchesMask(String("any"), nullptr));
+}
