@@ -314,7 +314,11 @@ HandleBase HandleObjectCache::AddCachedObject(const Symbol& name, void* object, 
 }
 
 void HandleObjectCache::ReleaseCachedObject(const Symbol& name) {
-    HandleBase handle = FindHandle(ResourceAddress(name, ResourceAddress::eScheme_Cache));
+    // The same record AddCachedObject locked: found by the locator scheme first (a resource of
+    // that name the search knows), else the one it made in the cache scheme.
+    HandleBase handle = FindHandle(ResourceAddress(name, ResourceAddress::eScheme_Locator));
+    if (handle.GetHandleObjectInfo() == nullptr)
+        handle = FindHandle(ResourceAddress(name, ResourceAddress::eScheme_Cache));
     ReleaseCachedObject(handle.GetHandleObjectInfo());
 }
 
