@@ -25,6 +25,12 @@ namespace {
 std::atomic<HandleObjectCache*> sCache{nullptr};
 // Written only while the cache's storage is made and taken down, before and after every use.
 HandleObjectInfo* sPlaceholder = nullptr;
+std::atomic<void (*)()> sMainThreadWork{nullptr};
+
+void HandleObjectCacheServeMainThread(void*) {
+    if (void (*serve)() = sMainThreadWork.load(std::memory_order_acquire))
+        serve();
+}
 HandleObjectCache::Hooks sHooks;
 HandleObjectCache::MemorySettings sSettings;
 
@@ -794,14 +800,20 @@ void HandleObjectCache::CheckMemory(int32_t extraPressure) {
 
 // ---- Reclaims ------------------------------------------------------------------------------------
 
+void HandleObjectCache::SetMainThreadWork(void (*serve)()) {
+    sMainThreadWork.store(serve, std::memory_order_release);
+}
+
 void HandleObjectCache::PauseWorkers() {
     JobScheduler* scheduler = JobScheduler::Get();
     // A worker pausing its own lane would wait for itself.
     mbWorkersPaused = scheduler != nullptr && JobScheduler::GetCurrentWorker() == nullptr;
     if (!mbWorkersPaused)
         return;
+    // A running job may wait for the main thread (QueueAndWait): serve it meanwhile.
+    const bool serve = Thread::IsMainThread();
     for (int32_t lane = 0; lane < 3; ++lane)
-        scheduler->PauseLane(lane);
+        scheduler->PauseLane(lane, serve ? &HandleObjectCacheServeMainThread : nullptr, nullptr);
 }
 
 void HandleObjectCache::ResumeWorkers() {

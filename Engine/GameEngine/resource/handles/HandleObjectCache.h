@@ -38,6 +38,10 @@ public:
         void (*mpDetachScriptObject)(HandleObjectInfo* info) = nullptr;
     };
     static void InstallHooks(const Hooks* hooks);
+    // The work other threads wait for the main thread to do (the queued main-thread actions):
+    // run while a reclaim waits for the worker lanes to pause, so a job waiting on the main
+    // thread can end. Installed by the action queues; null removes it.
+    static void SetMainThreadWork(void (*serve)());
 
     // Settings of the sweeps and the low-memory check (script MemorySetIncrementalParams and
     // MemorySetReclaimParams change them).

@@ -1,5 +1,7 @@
 #include "resource/queued/MTQueuedActionQueue.h"
 
+#include "resource/handles/HandleObjectCache.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -215,6 +217,13 @@ void MTQueuedActions_Initialize() {
     HandleObjectInfo::Hooks hooks = HandleObjectInfo::GetInstalledHooks();
     hooks.mpLoadOnMainThread = &LoadOnMainThread;
     HandleObjectInfo::InstallHooks(&hooks);
+    HandleObjectCache::SetMainThreadWork(&MTQueuedActions_ServeWaiting);
+}
+
+void MTQueuedActions_ServeWaiting() {
+    // Only the plain queue has waiters; run what is ready, in order.
+    while (MTQueuedActionQueue::GetPlain().ProcessOne()) {
+    }
 }
 
 void MTQueuedActions_Clear() {
@@ -223,6 +232,7 @@ void MTQueuedActions_Clear() {
         hooks.mpLoadOnMainThread = nullptr;
         HandleObjectInfo::InstallHooks(&hooks);
     }
+    HandleObjectCache::SetMainThreadWork(nullptr);
     MTQueuedActionQueue::GetPlain().Clear();
     MTQueuedActionQueue::GetConditional().Clear();
 }

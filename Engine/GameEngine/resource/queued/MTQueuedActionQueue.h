@@ -100,6 +100,9 @@ void MTQueuedActions_Initialize();
 // asked), and empties the pending and completed lists of the plain then the conditional queue
 // without running anything, waking every waiter.
 void MTQueuedActions_Clear();
+// Main thread: runs every ready action of the plain queue, so that threads waiting for the
+// main thread go on (used while the main thread itself waits for the workers).
+void MTQueuedActions_ServeWaiting();
 // Pump on the plain or conditional queue.
 void MTQueuedActions_PumpPlain(int32_t count);
 void MTQueuedActions_PumpConditional(int32_t count);

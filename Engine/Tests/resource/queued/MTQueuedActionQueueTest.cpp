@@ -8,7 +8,9 @@
 #include "core/threads/ThreadRegistry.h"
 #include "os/ThreadYield.h"
 #include "resource/handles/Handle.h"
+#include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/HandleObjectInfo.h"
+#include "core/jobs/JobScheduler.h"
 #include "resource/queued/MTQueuedActionQueue.h"
 #include "support/ConsoleCapture.h"
 
@@ -172,6 +174,25 @@ TEST_F(MTQueuedActionQueueTest, WorkerReturnsOnlyOnceTheMainThreadRanTheAction) 
     ASSERT_NE(action->GetResultValue(), nullptr);
     EXPECT_TRUE(*static_cast<bool*>(action->GetResultValue()));
     EXPECT_EQ(log, std::vector<int>{7});
+}
+
+// A job that hands an action to the main thread and waits for it.
+void MTQueuedActionQueueTestWaitingJob(void* user) {
+    auto* log = static_cast<std::vector<int>*>(user);
+    MTQueuedAction::QueueAndWait(MakeLog(9, log));
+}
+
+TEST_F(MTQueuedActionQueueTest, AReclaimServesJobsWaitingOnTheMainThread) {
+    ASSERT_NE(JobScheduler::Get(), nullptr);
+    ASSERT_TRUE(HandleObjectCache::Create());
+    std::vector<int> log;
+    JobHandleBase job = JobScheduler::Get()->SubmitGenericJob(&MTQueuedActionQueueTestWaitingJob, &log);
+    ASSERT_TRUE(WaitUntil([&] { return Plain().GetPendingCount() == 1; }));
+    // Pausing the lanes waits for that job, which waits for this thread: served meanwhile.
+    HandleObjectCache::Get()->ReclaimHeap(0, 0, false);
+    JobScheduler::Get()->Wait(job);
+    EXPECT_EQ(log, std::vector<int>{9});
+    HandleObjectCache::Destroy();
 }
 
 TEST_F(MTQueuedActionQueueTest, MainThreadCallerRunsAtOnce) {
