@@ -72,16 +72,46 @@ function(playhost_executable target)
   playhost_apply_flags(${target})
 endfunction()
 
-# playhost_tests(<area> LIBS <libs>...): Engine/Tests/<area>/**/*.cpp as runner tests_<area>.
+# playhost_tests(<area> LIBS <libs>... [ENVIRONMENT <VAR=value>...]): Engine/Tests/<area>/**/*.cpp
+# as runner tests_<area>, its tests run with the environment given.
 function(playhost_tests area)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;ENVIRONMENT" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/Engine/Tests/${area}/*.cpp")
   add_executable(tests_${area} ${sources})
   target_include_directories(tests_${area} PRIVATE "${CMAKE_SOURCE_DIR}/Engine/Tests")
   target_link_libraries(tests_${area} PRIVATE ${ARG_LIBS} test_support test_user_folders GTest::gtest
                                               GTest::gtest_main)
   playhost_executable(tests_${area})
-  gtest_discover_tests(tests_${area} PROPERTIES LABELS ${area} DISCOVERY_TIMEOUT 60)
+  if(ARG_ENVIRONMENT)
+    gtest_discover_tests(tests_${area} PROPERTIES LABELS ${area} ENVIRONMENT "${ARG_ENVIRONMENT}" DISCOVERY_TIMEOUT 60)
+  else()
+    gtest_discover_tests(tests_${area} PROPERTIES LABELS ${area} DISCOVERY_TIMEOUT 60)
+  endif()
+endfunction()
+
+# playhost_hlsl_shaders(<target> <output-dir> <file.hlsl>...): compiles each file's VSMain and
+# PSMain to SPIR-V (<output-dir>/<name>.vs.spv, <name>.ps.spv) with glslang, with the binding
+# shifts of the Vulkan device (b# -> #, t# -> 16 + #, s# -> 144 + #, u# -> 160 + #), as target
+# <target>.
+function(playhost_hlsl_shaders target output_dir)
+  find_program(GLSLANG_VALIDATOR glslangValidator REQUIRED)
+  set(outputs "")
+  foreach(shader IN LISTS ARGN)
+    get_filename_component(shader_name "${shader}" NAME_WE)
+    foreach(stage_entry IN ITEMS "vert;VSMain;vs" "frag;PSMain;ps")
+      list(GET stage_entry 0 stage)
+      list(GET stage_entry 1 entry)
+      list(GET stage_entry 2 suffix)
+      set(output "${output_dir}/${shader_name}.${suffix}.spv")
+      add_custom_command(OUTPUT "${output}"
+        COMMAND ${CMAKE_COMMAND} -E make_directory "${output_dir}"
+        COMMAND ${GLSLANG_VALIDATOR} -D -V -S ${stage} -e ${entry} --shift-cbuffer-binding 0 --shift-texture-binding 16
+                --shift-sampler-binding 144 --shift-UAV-binding 160 -fhlsl_functionality1 --quiet -o "${output}" "${shader}"
+        DEPENDS "${shader}" COMMENT "HLSL to SPIR-V: ${shader_name}.${suffix}" VERBATIM)
+      list(APPEND outputs "${output}")
+    endforeach()
+  endforeach()
+  add_custom_target(${target} DEPENDS ${outputs})
 endfunction()
 
 

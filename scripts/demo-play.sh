@@ -39,6 +39,7 @@ expected=(
   "Demo: state changed to 99 coins; loading demo_slot"
   "Demo: boot after loading demo_slot"
   "Demo: load restored the saved state: 7 coins"
+  "Demo: every stage passed"
   "Demo: quitting"
 )
 actual="$(grep -E '^Demo: ' "$work/out")"

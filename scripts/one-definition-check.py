@@ -18,12 +18,7 @@ import sys
 # Names known to be defined twice while their two classes are being made one. Each entry
 # goes when its name has one definition; the check names the entries that no longer cover a
 # clash, so that the list does not outlive them.
-ALLOWED_DUPLICATES = {
-    # The stored event layout (resource/types) and the paged event storage (app/events): to be
-    # one class each, and then these entries go.
-    "EventStorage",
-    "EventStoragePage",
-}
+ALLOWED_DUPLICATES = set()
 
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".inc")
 

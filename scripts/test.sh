@@ -11,6 +11,10 @@ cmake -S "$root" -B "$build" -G Ninja -DPLAYHOST_DEPS_DIR="$deps" -DCMAKE_BUILD_
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g" \
   -DPLAYHOST_SANITIZE=ON -DPLAYHOST_BENCHMARKS=ON >/dev/null
 cmake --build "$build" -j "$jobs"
+# The GPU tests draw on Mesa's software Vulkan driver, on two threads of its own.
+lavapipe_icd="$(ls /usr/share/vulkan/icd.d/lvp_icd.*.json 2>/dev/null | head -n 1)"
+export VK_ICD_FILENAMES="${VK_ICD_FILENAMES:-$lavapipe_icd}"
+export LP_NUM_THREADS="${LP_NUM_THREADS:-2}"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_init_order=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 cd "$build"

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds the core and resource test runners with ThreadSanitizer in build/tsan and runs the
-# tests of the job scheduler, the thread pool, job waits and dependencies, and every resource
+# tests of the job scheduler, the thread pool, job waits and dependencies, the event log (events
+# from many threads into one log, a storage taking events while it writes pages), every resource
 # test (the asynchronous loader, the queued main-thread actions, container streams, archives
 # and locations, whose locks must keep one order; the handle record cache), and the particle
-# entries copied and released on two job workers. Not part of every
-# CI run: run it after changing any of them.
+# entries copied and released on two job workers. Not part of every CI run: run it after
+# changing any of them.
 #
 #   bash scripts/tsan.sh [jobs, default 3]
 set -euo pipefail
@@ -18,9 +19,10 @@ cmake -S "$root" -B "$build" -G Ninja -DPLAYHOST_DEPS_DIR="$deps" -DCMAKE_BUILD_
   -DCMAKE_C_FLAGS="-fsanitize=thread" -DCMAKE_CXX_FLAGS="-fsanitize=thread" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" \
   -DPLAYHOST_SANITIZE=OFF -DPLAYHOST_BENCHMARKS=OFF >/dev/null
-cmake --build "$build" -j "$jobs" --target tests_core tests_resource tests_particles
+cmake --build "$build" -j "$jobs" --target tests_core tests_resource tests_app tests_particles
 export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}"
-"$build/Engine/Tests/tests_core" --gtest_filter='JobSchedulerTest*:ThreadPoolTest*:JobWaitTest*:JobDependencyTest*'
+"$build/Engine/Tests/tests_core" --gtest_filter='JobSchedulerTest*:ThreadPoolTest*:JobWaitTest*:JobDependencyTest*:EventLogTest*'
 "$build/Engine/Tests/tests_resource"
+"$build/Engine/Tests/tests_app" --gtest_filter='EventStorageTest*'
 "$build/Engine/Tests/tests_particles" --gtest_filter='ParticleEntryThreads*'
 echo "tsan: clean"

@@ -157,6 +157,8 @@ local function RunStages(stages, quitAfter)
             end
         end
         if quitAfter then
+            -- The engine's Print writes to the console, which the program shows on standard output.
+            Print("Demo: every stage passed")
             Say("quitting")
             EngineQuit(0)
         end

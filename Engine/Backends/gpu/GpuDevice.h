@@ -136,6 +136,8 @@ public:
     // index formats); what depends on the draw is checked when it is issued.
     virtual void SetRenderTargets(uint32_t count, const GpuTargetView* targets, GpuDepthView depth) = 0;
     virtual void SetViewport(const GpuViewport& viewport) = 0;
+    // The scissor rectangle; draws clip to it while the rasterizer state enables scissoring.
+    virtual void SetScissorRect(const GpuRect& rect) = 0;
     virtual void SetShader(GpuShaderStage stage, GpuShader shader) = 0;
     virtual void SetInputLayout(GpuInputLayout layout) = 0;
     virtual void SetVertexBuffers(uint32_t firstSlot, uint32_t count, const GpuBuffer* buffers,

@@ -322,6 +322,12 @@ struct GpuViewport {
     friend bool operator==(const GpuViewport&, const GpuViewport&) = default;
 };
 
+// A rectangle of a target in pixels; right and bottom are exclusive.
+struct GpuRect {
+    int32_t mLeft = 0, mTop = 0, mRight = 0, mBottom = 0;
+    friend bool operator==(const GpuRect&, const GpuRect&) = default;
+};
+
 enum GpuClearFlags : uint32_t { eGpuClear_Depth = 1u << 0, eGpuClear_Stencil = 1u << 1 };
 
 // A mapped subresource: where the CPU reads or writes it.

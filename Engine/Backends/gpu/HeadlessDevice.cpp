@@ -9,6 +9,8 @@
 #include <utility>
 
 #include "gpu/GpuFormat.h"
+#include "gpu/GpuStageSlots.h"
+#include "gpu/GpuValidation.h"
 
 using Lock = std::lock_guard<std::recursive_mutex>;
 
@@ -314,32 +316,20 @@ public:
     void SetRenderTargets(uint32_t count, const GpuTargetView* targets, GpuDepthView depth) override {
         Lock lock(mDevice.mMutex);
         Count(GpuCall::eSetRenderTargets);
-        if (count > uint32_t(kGpuMaxTargets)) {
-            mDevice.Refuse("SetRenderTargets: %u targets, at most %d", count, kGpuMaxTargets);
-            return;
-        }
-        uint32_t width = 0, height = 0;
-        auto checkSize = [&](GpuObjectId view, GpuObjectKind kind) {
-            if (!view)
-                return true;
+        const std::string why = CheckGpuTargetSizes(count, targets, depth, [this](GpuObjectId view, GpuObjectKind kind,
+                                                                                  uint32_t* pWidth, uint32_t* pHeight) {
             const Object* v = mDevice.FindKind(view, kind);
             if (v == nullptr)
-                return mDevice.Refuse("SetRenderTargets: %s is not alive", GpuObjectKindName(kind));
+                return false;
             const Object* r = mDevice.Find(v->mResource);
-            const uint32_t w = r->MipWidth(v->mView.mFirstMip), h = r->MipHeight(v->mView.mFirstMip);
-            if (width == 0) {
-                width = w;
-                height = h;
-            } else if (w != width || h != height) {
-                return mDevice.Refuse("SetRenderTargets: targets of different sizes (%ux%u and %ux%u)", width, height, w, h);
-            }
+            *pWidth = r->MipWidth(v->mView.mFirstMip);
+            *pHeight = r->MipHeight(v->mView.mFirstMip);
             return true;
-        };
-        for (uint32_t i = 0; i < count; ++i)
-            if (!checkSize(targets[i], GpuObjectKind::eTargetView))
-                return;
-        if (!checkSize(depth, GpuObjectKind::eDepthView))
+        });
+        if (!why.empty()) {
+            mDevice.Refuse("%s", why.c_str());
             return;
+        }
         mTargets.assign(targets, targets + count);
         mDepth = depth;
     }
@@ -348,6 +338,17 @@ public:
         Lock lock(mDevice.mMutex);
         Count(GpuCall::eSetViewport);
         mViewport = viewport;
+    }
+
+    void SetScissorRect(const GpuRect& rect) override {
+        Lock lock(mDevice.mMutex);
+        Count(GpuCall::eSetScissorRect);
+        const std::string why = CheckGpuScissorRect(rect);
+        if (!why.empty()) {
+            mDevice.Refuse("%s", why.c_str());
+            return;
+        }
+        mScissor = rect;
     }
 
     void SetShader(GpuShaderStage stage, GpuShader shader) override {
@@ -424,10 +425,7 @@ public:
         for (uint32_t i = 0; i < count; ++i)
             if (!CheckBuffer(buffers[i], eGpuBind_ConstantBuffer, "SetConstantBuffers", "constant buffer"))
                 return;
-        for (uint32_t i = 0; i < count; ++i) {
-            Stage(stage).mConstantBuffers[firstSlot + i] = buffers[i];
-            Stage(stage).mConstantRanges[firstSlot + i][0] = Stage(stage).mConstantRanges[firstSlot + i][1] = 0;
-        }
+        Stage(stage).SetConstantBuffers(firstSlot, count, buffers);
     }
 
     void SetConstantBufferRange(GpuShaderStage stage, uint32_t slot, GpuBuffer buffer, uint32_t firstConstant,
@@ -444,14 +442,12 @@ public:
         }
         if (!CheckBuffer(buffer, eGpuBind_ConstantBuffer, "SetConstantBufferRange", "constant buffer"))
             return;
-        if (buffer && (firstConstant % 16 != 0 || constantCount % 16 != 0 || constantCount == 0 || constantCount > 4096)) {
-            mDevice.Refuse("SetConstantBufferRange: constants %u+%u are not multiples of 16 within 16-4096", firstConstant,
-                           constantCount);
+        const std::string why = buffer ? CheckGpuConstantBufferRange(firstConstant, constantCount) : std::string();
+        if (!why.empty()) {
+            mDevice.Refuse("%s", why.c_str());
             return;
         }
-        Stage(stage).mConstantBuffers[slot] = buffer;
-        Stage(stage).mConstantRanges[slot][0] = buffer ? firstConstant : 0;
-        Stage(stage).mConstantRanges[slot][1] = buffer ? constantCount : 0;
+        Stage(stage).SetConstantBufferRange(slot, buffer, firstConstant, constantCount);
     }
 
     // What is bound in a constant-buffer slot, with its range.
@@ -835,36 +831,19 @@ public:
         clear(mRasterizer);
         for (auto& v : mVertex)
             clear(v.mBuffer);
-        for (StageState& s : mStages) {
-            clear(s.mShader);
-            for (auto& b : s.mConstantBuffers)
-                clear(b);
-            for (auto& v : s.mShaderViews)
-                clear(v);
-            for (auto& v : s.mSamplers)
-                clear(v);
-            for (auto& v : s.mUnorderedViews)
-                clear(v);
-        }
+        for (GpuStageSlots& s : mStages)
+            s.Forget(id);
     }
 
 private:
-    struct StageState {
-        GpuShader mShader;
-        GpuBuffer mConstantBuffers[kGpuMaxConstantBuffers];
-        uint32_t mConstantRanges[kGpuMaxConstantBuffers][2] = {};
-        GpuShaderView mShaderViews[kGpuMaxShaderViews];
-        GpuSamplerState mSamplers[kGpuMaxSamplers];
-        GpuUnorderedView mUnorderedViews[kGpuMaxUnorderedViews];
-    };
-
     void Count(GpuCall call) { ++mDevice.mCurrent.mCalls[size_t(call)]; }
-    StageState& Stage(GpuShaderStage stage) { return mStages[size_t(stage)]; }
+    GpuStageSlots& Stage(GpuShaderStage stage) { return mStages[size_t(stage)]; }
 
     void ResetBindings() {
         mTargets.clear();
         mDepth = {};
         mViewport = {};
+        mScissor = {};
         mLayout = {};
         for (uint32_t i = 0; i < uint32_t(kGpuMaxVertexBuffers); ++i)
             mVertex[i] = {i, {}, 0, 0};
@@ -872,8 +851,8 @@ private:
         mIndexFormat = GpuFormat::eUnknown;
         mIndexOffset = 0;
         mTopology = GpuTopology::eUndefined;
-        for (StageState& s : mStages)
-            s = StageState{};
+        for (GpuStageSlots& s : mStages)
+            s = GpuStageSlots{};
         mBlend = {};
         mDepthStencil = {};
         mStencilRef = 0;
@@ -892,29 +871,8 @@ private:
     }
 
     bool CheckMapMode(const Object& r, GpuMapMode mode) {
-        const GpuUsage usage = r.GetUsage();
-        const uint32_t access = r.GetCpuAccess();
-        switch (mode) {
-            case GpuMapMode::eRead:
-            case GpuMapMode::eWrite:
-            case GpuMapMode::eReadWrite: {
-                const uint32_t need = mode == GpuMapMode::eRead ? eGpuCpu_Read
-                                      : mode == GpuMapMode::eWrite ? eGpuCpu_Write
-                                                                   : (eGpuCpu_Read | eGpuCpu_Write);
-                if (usage != GpuUsage::eStaging || (access & need) != need)
-                    return mDevice.Refuse("Map: read and write maps need a staging resource with that CPU access");
-                return true;
-            }
-            case GpuMapMode::eWriteDiscard:
-                if (usage != GpuUsage::eDynamic || (access & eGpuCpu_Write) == 0)
-                    return mDevice.Refuse("Map: write-discard needs a dynamic resource with CPU write access");
-                return true;
-            case GpuMapMode::eWriteNoOverwrite:
-                if (usage != GpuUsage::eDynamic || r.mKind != GpuObjectKind::eBuffer)
-                    return mDevice.Refuse("Map: write-no-overwrite needs a dynamic buffer");
-                return true;
-        }
-        return mDevice.Refuse("Map: unknown map mode");
+        const std::string why = CheckGpuMapMode(r.mKind == GpuObjectKind::eBuffer, r.GetUsage(), r.GetCpuAccess(), mode);
+        return why.empty() || mDevice.Refuse("%s", why.c_str());
     }
 
     bool CheckArguments(GpuBuffer arguments, uint32_t offset, uint32_t size) {
@@ -939,7 +897,7 @@ private:
             if (mDepth)
                 written.push_back(mDevice.Find(mDepth)->mResource);
         }
-        const StageState& uavStage = mStages[size_t(compute ? GpuShaderStage::eCompute : GpuShaderStage::ePixel)];
+        const GpuStageSlots& uavStage = mStages[size_t(compute ? GpuShaderStage::eCompute : GpuShaderStage::ePixel)];
         for (GpuUnorderedView u : uavStage.mUnorderedViews)
             if (u)
                 written.push_back(mDevice.Find(u)->mResource);
@@ -1025,7 +983,7 @@ private:
         for (size_t stage = 0; stage < mStages.size(); ++stage) {
             if ((stage == size_t(GpuShaderStage::eCompute)) != compute)
                 continue;
-            const StageState& s = mStages[stage];
+            const GpuStageSlots& s = mStages[stage];
             GpuStageBindings& out = record.mStages[stage];
             out.mShader = s.mShader;
             auto collect = [](const auto& slots, size_t n, std::vector<GpuBoundSlot>& into) {
@@ -1055,6 +1013,7 @@ private:
         record.mTargets = mTargets;
         record.mDepth = mDepth;
         record.mViewport = mViewport;
+        record.mScissor = mScissor;
         record.mBlend = mBlend;
         record.mDepthStencil = mDepthStencil;
         record.mStencilRef = mStencilRef;
@@ -1080,13 +1039,14 @@ private:
     std::vector<GpuTargetView> mTargets;
     GpuDepthView mDepth;
     GpuViewport mViewport;
+    GpuRect mScissor;
     GpuInputLayout mLayout;
     VertexSlot mVertex[kGpuMaxVertexBuffers];
     GpuBuffer mIndexBuffer;
     GpuFormat mIndexFormat = GpuFormat::eUnknown;
     uint32_t mIndexOffset = 0;
     GpuTopology mTopology = GpuTopology::eUndefined;
-    std::array<StageState, size_t(GpuShaderStage::eCount)> mStages;
+    std::array<GpuStageSlots, size_t(GpuShaderStage::eCount)> mStages;
     GpuBlendState mBlend;
     GpuDepthStencilState mDepthStencil;
     uint32_t mStencilRef = 0;
@@ -1238,70 +1198,16 @@ HeadlessDevice::Object* HeadlessDevice::FindKind(GpuObjectId id, GpuObjectKind k
 
 GpuTexture HeadlessDevice::CreateTexture(const GpuTextureDesc& desc, const GpuSubresourceData* initial) {
     Lock lock(mMutex);
-    const GpuFormatInfo& info = GetGpuFormatInfo(desc.mFormat);
-    const bool is3D = desc.mDimension == GpuTextureDimension::e3D;
-    const uint32_t maxSize = is3D ? kGpuMaxTextureSize3D : kGpuMaxTextureSize;
-    const uint32_t height = desc.mDimension == GpuTextureDimension::e1D ? 1 : desc.mHeight;
-    const uint32_t depth = is3D ? desc.mDepth : 1;
-    const uint32_t fullMips = GetGpuFullMipCount(desc.mWidth, height, depth);
-    const uint32_t mips = desc.mMipLevels == 0 ? fullMips : desc.mMipLevels;
-    if (desc.mFormat == GpuFormat::eUnknown || desc.mFormat >= GpuFormat::eCount)
-        return Refuse("CreateTexture: no format"), GpuTexture{};
-    if (desc.mWidth == 0 || height == 0 || depth == 0 || desc.mWidth > maxSize || height > maxSize || depth > maxSize)
-        return Refuse("CreateTexture: size %ux%ux%u outside 1-%u", desc.mWidth, height, depth, maxSize), GpuTexture{};
-    if (mips > fullMips)
-        return Refuse("CreateTexture: %u mip levels, the chain has %u", mips, fullMips), GpuTexture{};
-    if (!is3D && (desc.mArraySize == 0 || desc.mArraySize > kGpuMaxArraySize))
-        return Refuse("CreateTexture: array size %u outside 1-%u", desc.mArraySize, kGpuMaxArraySize), GpuTexture{};
-    if (desc.mFlags & eGpuResource_Cube) {
-        if (desc.mDimension != GpuTextureDimension::e2D || desc.mArraySize % 6 != 0 || desc.mWidth != desc.mHeight)
-            return Refuse("CreateTexture: a cube needs a square 2D texture with 6 slices per cube"), GpuTexture{};
-    }
-    if (info.mBlockSize > 1 && (desc.mBindFlags & (eGpuBind_RenderTarget | eGpuBind_DepthStencil | eGpuBind_UnorderedAccess)))
-        return Refuse("CreateTexture: a compressed format cannot be a target"), GpuTexture{};
-    if ((desc.mBindFlags & eGpuBind_DepthStencil) && (desc.mBindFlags & (eGpuBind_RenderTarget | eGpuBind_UnorderedAccess)))
-        return Refuse("CreateTexture: depth-stencil binding excludes target and unordered binding"), GpuTexture{};
-    if ((desc.mBindFlags & eGpuBind_DepthStencil) && !info.mbDepth && !info.mbTypeless)
-        return Refuse("CreateTexture: format %s cannot hold depth", info.mpName), GpuTexture{};
-    if ((desc.mBindFlags & eGpuBind_DepthStencil) && is3D)
-        return Refuse("CreateTexture: a 3D texture cannot hold depth"), GpuTexture{};
-    if (desc.mBindFlags & (eGpuBind_VertexBuffer | eGpuBind_IndexBuffer | eGpuBind_ConstantBuffer))
-        return Refuse("CreateTexture: buffer bindings on a texture"), GpuTexture{};
-    if ((desc.mFlags & eGpuResource_GenerateMips) &&
-        (desc.mBindFlags & (eGpuBind_RenderTarget | eGpuBind_ShaderResource)) != (eGpuBind_RenderTarget | eGpuBind_ShaderResource))
-        return Refuse("CreateTexture: generating mips needs target and shader-resource binding"), GpuTexture{};
-    if (desc.mSampleCount != 1 && (mips != 1 || is3D))
-        return Refuse("CreateTexture: a multisampled texture has one mip level and two dimensions"), GpuTexture{};
-    switch (desc.mUsage) {
-        case GpuUsage::eDefault:
-            if (desc.mCpuAccess != 0)
-                return Refuse("CreateTexture: default usage allows no CPU access"), GpuTexture{};
-            break;
-        case GpuUsage::eImmutable:
-            if (initial == nullptr || desc.mCpuAccess != 0 || (desc.mBindFlags & ~eGpuBind_ShaderResource))
-                return Refuse("CreateTexture: an immutable texture needs its data and only shader binding"), GpuTexture{};
-            break;
-        case GpuUsage::eDynamic:
-            if (desc.mCpuAccess != eGpuCpu_Write || mips != 1 || desc.mArraySize != 1 ||
-                (desc.mBindFlags & ~eGpuBind_ShaderResource))
-                return Refuse("CreateTexture: a dynamic texture has one subresource, CPU write access and only shader binding"),
-                       GpuTexture{};
-            break;
-        case GpuUsage::eStaging:
-            if (desc.mBindFlags != 0 || desc.mCpuAccess == 0)
-                return Refuse("CreateTexture: a staging texture has CPU access and no binding"), GpuTexture{};
-            break;
-    }
+    GpuTextureDesc resolved;
+    const std::string why = CheckGpuTextureDesc(desc, initial != nullptr, &resolved);
+    if (!why.empty())
+        return Refuse("%s", why.c_str()), GpuTexture{};
+    const uint32_t mips = resolved.mMipLevels;
     if (!AdmitCreation("texture"))
         return {};
     auto object = std::make_unique<Object>();
     object->mKind = GpuObjectKind::eTexture;
-    object->mTexture = desc;
-    object->mTexture.mHeight = height;
-    object->mTexture.mDepth = depth;
-    object->mTexture.mMipLevels = mips;
-    if (is3D)
-        object->mTexture.mArraySize = 1;
+    object->mTexture = resolved;
     object->mMipCount = mips;
     object->AllocateTexture();
     if (initial != nullptr) {
@@ -1324,41 +1230,9 @@ GpuTexture HeadlessDevice::CreateTexture(const GpuTextureDesc& desc, const GpuSu
 
 GpuBuffer HeadlessDevice::CreateBuffer(const GpuBufferDesc& desc, const void* initial) {
     Lock lock(mMutex);
-    if (desc.mByteWidth == 0)
-        return Refuse("CreateBuffer: no size"), GpuBuffer{};
-    if (desc.mBindFlags & (eGpuBind_RenderTarget | eGpuBind_DepthStencil))
-        return Refuse("CreateBuffer: a buffer cannot be a render or depth target"), GpuBuffer{};
-    if (desc.mBindFlags & eGpuBind_ConstantBuffer) {
-        if (desc.mByteWidth % 16 != 0 || desc.mByteWidth > kGpuMaxConstantBufferBytes)
-            return Refuse("CreateBuffer: constant buffer of %u bytes (a multiple of 16 up to %u)", desc.mByteWidth,
-                          kGpuMaxConstantBufferBytes),
-                   GpuBuffer{};
-        if (desc.mBindFlags != eGpuBind_ConstantBuffer)
-            return Refuse("CreateBuffer: a constant buffer binds nowhere else"), GpuBuffer{};
-    }
-    if (desc.mFlags & eGpuResource_Structured) {
-        if (desc.mStructureStride == 0 || desc.mByteWidth % desc.mStructureStride != 0)
-            return Refuse("CreateBuffer: structured buffer of %u bytes with stride %u", desc.mByteWidth, desc.mStructureStride),
-                   GpuBuffer{};
-    }
-    switch (desc.mUsage) {
-        case GpuUsage::eDefault:
-            if (desc.mCpuAccess != 0)
-                return Refuse("CreateBuffer: default usage allows no CPU access"), GpuBuffer{};
-            break;
-        case GpuUsage::eImmutable:
-            if (initial == nullptr || desc.mCpuAccess != 0)
-                return Refuse("CreateBuffer: an immutable buffer needs its data and no CPU access"), GpuBuffer{};
-            break;
-        case GpuUsage::eDynamic:
-            if (desc.mCpuAccess != eGpuCpu_Write || (desc.mBindFlags & eGpuBind_UnorderedAccess))
-                return Refuse("CreateBuffer: a dynamic buffer has CPU write access and no unordered binding"), GpuBuffer{};
-            break;
-        case GpuUsage::eStaging:
-            if (desc.mBindFlags != 0 || desc.mCpuAccess == 0)
-                return Refuse("CreateBuffer: a staging buffer has CPU access and no binding"), GpuBuffer{};
-            break;
-    }
+    const std::string why = CheckGpuBufferDesc(desc, initial != nullptr);
+    if (!why.empty())
+        return Refuse("%s", why.c_str()), GpuBuffer{};
     if (!AdmitCreation("buffer"))
         return {};
     auto object = std::make_unique<Object>();
@@ -1378,86 +1252,11 @@ T HeadlessDevice::CreateView(GpuObjectKind kind, GpuObjectId resource, const Gpu
     Object* r = Find(resource);
     if (r == nullptr || !r->IsResource())
         return Refuse("Create %s: the resource is not alive", name), T{};
-    const uint32_t bind = kind == GpuObjectKind::eShaderView   ? eGpuBind_ShaderResource
-                          : kind == GpuObjectKind::eTargetView ? eGpuBind_RenderTarget
-                          : kind == GpuObjectKind::eDepthView  ? eGpuBind_DepthStencil
-                                                               : eGpuBind_UnorderedAccess;
-    if ((r->GetBindFlags() & bind) == 0)
-        return Refuse("Create %s: the resource was not made to bind as one", name), T{};
     GpuViewDesc view = desc ? *desc : GpuViewDesc{};
-    if (r->mKind == GpuObjectKind::eBuffer) {
-        const bool structured = (r->mBuffer.mFlags & eGpuResource_Structured) != 0;
-        if (!structured && view.mFormat == GpuFormat::eUnknown)
-            return Refuse("Create %s: a buffer view of an unstructured buffer needs a format", name), T{};
-        const uint32_t element = structured ? r->mBuffer.mStructureStride : GetGpuFormatInfo(view.mFormat).mBlockBytes;
-        const uint32_t total = r->mBuffer.mByteWidth / element;
-        if (view.mElementCount == 0)
-            view.mElementCount = total > view.mFirstElement ? total - view.mFirstElement : 0;
-        if (view.mElementCount == 0 || uint64_t(view.mFirstElement) + view.mElementCount > total)
-            return Refuse("Create %s: elements %u+%u outside a buffer of %u", name, view.mFirstElement, view.mElementCount, total),
-                   T{};
-        view.mDimension = GpuViewDimension::eBuffer;
-    } else {
-        const GpuTextureDesc& t = r->mTexture;
-        if (view.mFormat == GpuFormat::eUnknown)
-            view.mFormat = t.mFormat;
-        if (!IsGpuViewFormatCompatible(t.mFormat, view.mFormat))
-            return Refuse("Create %s: format %s cannot show a %s texture", name, GetGpuFormatInfo(view.mFormat).mpName,
-                          GetGpuFormatInfo(t.mFormat).mpName),
-                   T{};
-        if (kind == GpuObjectKind::eDepthView && !GetGpuFormatInfo(view.mFormat).mbDepth)
-            return Refuse("Create %s: format %s is not a depth format", name, GetGpuFormatInfo(view.mFormat).mpName), T{};
-        if (kind != GpuObjectKind::eDepthView && GetGpuFormatInfo(view.mFormat).mbDepth)
-            return Refuse("Create %s: a depth format only makes depth views", name), T{};
-        const bool is3D = t.mDimension == GpuTextureDimension::e3D;
-        const bool cube = (t.mFlags & eGpuResource_Cube) != 0;
-        if (view.mDimension == GpuViewDimension::eDefault) {
-            if (is3D)
-                view.mDimension = GpuViewDimension::eTexture3D;
-            else if (cube && kind == GpuObjectKind::eShaderView)
-                view.mDimension = t.mArraySize > 6 ? GpuViewDimension::eTextureCubeArray : GpuViewDimension::eTextureCube;
-            else if (t.mSampleCount > 1)
-                view.mDimension = GpuViewDimension::eTexture2DMS;
-            else if (t.mDimension == GpuTextureDimension::e1D)
-                view.mDimension = t.mArraySize > 1 ? GpuViewDimension::eTexture1DArray : GpuViewDimension::eTexture1D;
-            else
-                view.mDimension = t.mArraySize > 1 ? GpuViewDimension::eTexture2DArray : GpuViewDimension::eTexture2D;
-        }
-        const GpuViewDimension d = view.mDimension;
-        const bool fits = is3D ? d == GpuViewDimension::eTexture3D
-                          : t.mDimension == GpuTextureDimension::e1D
-                              ? d == GpuViewDimension::eTexture1D || d == GpuViewDimension::eTexture1DArray
-                              : d == GpuViewDimension::eTexture2D || d == GpuViewDimension::eTexture2DArray ||
-                                    d == GpuViewDimension::eTexture2DMS ||
-                                    (cube && kind == GpuObjectKind::eShaderView &&
-                                     (d == GpuViewDimension::eTextureCube || d == GpuViewDimension::eTextureCubeArray));
-        if (!fits)
-            return Refuse("Create %s: view dimension %d does not fit the texture", name, int(d)), T{};
-        if (d == GpuViewDimension::eTexture2DMS && t.mSampleCount == 1)
-            return Refuse("Create %s: a multisampled view of a single-sampled texture", name), T{};
-        if (view.mFirstMip >= r->mMipCount)
-            return Refuse("Create %s: mip %u of %u", name, view.mFirstMip, r->mMipCount), T{};
-        if (kind == GpuObjectKind::eShaderView) {
-            if (view.mMipCount == 0)
-                view.mMipCount = r->mMipCount - view.mFirstMip;
-            if (view.mFirstMip + view.mMipCount > r->mMipCount)
-                return Refuse("Create %s: mips %u+%u outside %u", name, view.mFirstMip, view.mMipCount, r->mMipCount), T{};
-        } else {
-            if (view.mMipCount > 1)
-                return Refuse("Create %s: a target view shows one mip", name), T{};
-            view.mMipCount = 1;
-        }
-        const uint32_t slices = is3D ? r->MipDepth(view.mFirstMip) : r->mSliceCount;
-        if (view.mSliceCount == 0)
-            view.mSliceCount = slices > view.mFirstSlice ? slices - view.mFirstSlice : 0;
-        if (view.mSliceCount == 0 || uint64_t(view.mFirstSlice) + view.mSliceCount > slices)
-            return Refuse("Create %s: slices %u+%u outside %u", name, view.mFirstSlice, view.mSliceCount, slices), T{};
-        if ((d == GpuViewDimension::eTexture2D || d == GpuViewDimension::eTexture1D || d == GpuViewDimension::eTextureCube) &&
-            view.mSliceCount != (d == GpuViewDimension::eTextureCube ? 6u : 1u))
-            return Refuse("Create %s: %u slices for a view of one %s", name, view.mSliceCount,
-                          d == GpuViewDimension::eTextureCube ? "cube" : "slice"),
-                   T{};
-    }
+    const bool isTexture = r->mKind == GpuObjectKind::eTexture;
+    const std::string why = ResolveGpuViewDesc(kind, isTexture ? &r->mTexture : nullptr, isTexture ? nullptr : &r->mBuffer, &view);
+    if (!why.empty())
+        return Refuse("%s", why.c_str()), T{};
     if (!AdmitCreation(name))
         return T{};
     auto object = std::make_unique<Object>();
@@ -1501,16 +1300,9 @@ GpuInputLayout HeadlessDevice::CreateInputLayout(const GpuInputElement* elements
     Lock lock(mMutex);
     if (vertexBytecode == nullptr || size == 0)
         return Refuse("CreateInputLayout: no vertex shader bytecode"), GpuInputLayout{};
-    if (count > uint32_t(kGpuMaxInputElements) || (count > 0 && elements == nullptr))
-        return Refuse("CreateInputLayout: %u elements, at most %d", count, kGpuMaxInputElements), GpuInputLayout{};
-    for (uint32_t i = 0; i < count; ++i) {
-        const GpuInputElement& e = elements[i];
-        if (e.mSlot >= uint32_t(kGpuMaxVertexBuffers) || e.mFormat == GpuFormat::eUnknown || e.mFormat >= GpuFormat::eCount ||
-            e.mpSemantic == nullptr || e.mpSemantic[0] == '\0')
-            return Refuse("CreateInputLayout: element %u has no semantic, no format or a slot beyond %d", i,
-                          kGpuMaxVertexBuffers),
-                   GpuInputLayout{};
-    }
+    const std::string why = CheckGpuInputElements(elements, count);
+    if (!why.empty())
+        return Refuse("%s", why.c_str()), GpuInputLayout{};
     if (!AdmitCreation("input layout"))
         return {};
     auto object = std::make_unique<Object>();
@@ -1541,42 +1333,30 @@ GpuObjectId HeadlessDevice::FindOrCreateState(GpuObjectKind kind, const void* de
     return Register(std::move(object));
 }
 
-// State descriptions are compared byte for byte: copy them into zeroed storage first so that
-// padding never tells two equal descriptions apart.
-template <class Desc>
-static Desc Canonical(const Desc& desc) {
-    Desc copy;
-    std::memset(static_cast<void*>(&copy), 0, sizeof(copy));
-    copy = desc;
-    return copy;
-}
-
 GpuBlendState HeadlessDevice::CreateBlendState(const GpuBlendDesc& desc) {
     Lock lock(mMutex);
-    const GpuBlendDesc d = Canonical(desc);
+    const GpuBlendDesc d = GpuCanonicalDesc(desc);
     return GpuBlendState{FindOrCreateState(GpuObjectKind::eBlendState, &d, sizeof(d))};
 }
 
 GpuDepthStencilState HeadlessDevice::CreateDepthStencilState(const GpuDepthStencilDesc& desc) {
     Lock lock(mMutex);
-    const GpuDepthStencilDesc d = Canonical(desc);
+    const GpuDepthStencilDesc d = GpuCanonicalDesc(desc);
     return GpuDepthStencilState{FindOrCreateState(GpuObjectKind::eDepthStencilState, &d, sizeof(d))};
 }
 
 GpuRasterizerState HeadlessDevice::CreateRasterizerState(const GpuRasterizerDesc& desc) {
     Lock lock(mMutex);
-    const GpuRasterizerDesc d = Canonical(desc);
+    const GpuRasterizerDesc d = GpuCanonicalDesc(desc);
     return GpuRasterizerState{FindOrCreateState(GpuObjectKind::eRasterizerState, &d, sizeof(d))};
 }
 
 GpuSamplerState HeadlessDevice::CreateSamplerState(const GpuSamplerDesc& desc) {
     Lock lock(mMutex);
-    const bool anisotropic = desc.mFilter == GpuFilter::eAnisotropic || desc.mFilter == GpuFilter::eComparisonAnisotropic;
-    if (anisotropic && (desc.mMaxAnisotropy < 1 || desc.mMaxAnisotropy > 16))
-        return Refuse("CreateSamplerState: anisotropy %u outside 1-16", desc.mMaxAnisotropy), GpuSamplerState{};
-    if (desc.mMinLod > desc.mMaxLod)
-        return Refuse("CreateSamplerState: minimum LOD above the maximum"), GpuSamplerState{};
-    const GpuSamplerDesc d = Canonical(desc);
+    const std::string why = CheckGpuSamplerDesc(desc);
+    if (!why.empty())
+        return Refuse("%s", why.c_str()), GpuSamplerState{};
+    const GpuSamplerDesc d = GpuCanonicalDesc(desc);
     return GpuSamplerState{FindOrCreateState(GpuObjectKind::eSamplerState, &d, sizeof(d))};
 }
 
@@ -1592,13 +1372,9 @@ GpuFence HeadlessDevice::CreateFence(uint64_t initialValue) {
 
 GpuSwapChain* HeadlessDevice::CreateSwapChain(const GpuSwapChainDesc& desc) {
     Lock lock(mMutex);
-    if (desc.mWidth == 0 || desc.mHeight == 0 || desc.mWidth > kGpuMaxTextureSize || desc.mHeight > kGpuMaxTextureSize)
-        return Refuse("CreateSwapChain: size %ux%u", desc.mWidth, desc.mHeight), nullptr;
-    if (desc.mBufferCount < 1 || desc.mBufferCount > 16)
-        return Refuse("CreateSwapChain: %u buffers", desc.mBufferCount), nullptr;
-    const GpuFormatInfo& info = GetGpuFormatInfo(desc.mFormat);
-    if (info.mbTypeless || info.mbDepth || info.mBlockSize > 1 || desc.mFormat == GpuFormat::eUnknown)
-        return Refuse("CreateSwapChain: format %s cannot be shown", info.mpName), nullptr;
+    const std::string why = CheckGpuSwapChainDesc(desc);
+    if (!why.empty())
+        return Refuse("%s", why.c_str()), nullptr;
     if (!AdmitCreation("swap chain"))
         return nullptr;
     auto object = std::make_unique<Object>();

@@ -9,7 +9,7 @@
 
 // Context calls that are counted, whether or not they change anything.
 enum class GpuCall : uint8_t {
-    eSetRenderTargets, eSetViewport, eSetShader, eSetInputLayout, eSetVertexBuffers, eSetIndexBuffer,
+    eSetRenderTargets, eSetViewport, eSetScissorRect, eSetShader, eSetInputLayout, eSetVertexBuffers, eSetIndexBuffer,
     eSetTopology, eSetConstantBuffers, eSetShaderViews, eSetSamplers, eSetUnorderedViews,
     eSetBlendState, eSetDepthStencilState, eSetRasterizerState,
     eDraw, eDispatch, eClearTarget, eClearDepth, eUpdateSubresource, eMap, eUnmap, eCopyResource,
@@ -64,6 +64,7 @@ struct GpuDrawRecord {
     std::vector<GpuTargetView> mTargets;
     GpuDepthView mDepth;
     GpuViewport mViewport;
+    GpuRect mScissor;
     GpuBlendState mBlend;
     GpuDepthStencilState mDepthStencil;
     uint32_t mStencilRef = 0;

@@ -3,6 +3,10 @@
 #include "sound/SoundBackendSound.h"
 
 uint32_t SoundBackendEventDescription::GetLengthMs() const {
+    if (mbSnapshot)
+        return 0;
+    if (mLengthMs > 0)
+        return mLengthMs;
     return mpSound != nullptr ? mpSound->GetLengthMs() : 0;
 }
 

@@ -45,6 +45,10 @@ public:
     bool mbLooping = false;
     bool mb3D = false;
     uint32_t mSustainMs = 0;               // 0: no sustain point
+    uint32_t mLengthMs = 0;                // the bank's stated length; 0: the sound's
+    float mMinDistance = 1.0f;             // 3D roll-off range
+    float mMaxDistance = 20.0f;
+    bool mbStopImmediate = false;          // a stop cuts at once instead of fading out
     SoundBackendBus* mpBus = nullptr;      // null: the master bus
     std::map<std::string, float> mUserProperties;
     std::vector<SoundBackendParameter> mParameters;

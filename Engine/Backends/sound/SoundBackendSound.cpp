@@ -15,6 +15,7 @@ struct SoundDecodeFile {
     uint64_t mSize = 0;
     uint64_t mPosition = 0;
     bool mbFailed = false;
+    const uint8_t* mpMemory = nullptr;  // an encoded file held in memory (a bank's sound table)
 };
 
 sf_count_t SoundDecodeLength(void* user) { return static_cast<sf_count_t>(static_cast<SoundDecodeFile*>(user)->mSize); }
@@ -28,6 +29,10 @@ sf_count_t SoundDecodeSeek(sf_count_t offset, int whence, void* user) {
         target += static_cast<int64_t>(file->mSize);
     if (target < 0)
         return -1;
+    if (file->mpMemory != nullptr) {
+        file->mPosition = static_cast<uint64_t>(target);
+        return target;
+    }
     if (file->mpFiles->mpSeek(file->mpHandle, static_cast<uint64_t>(target)) != 0)
         return -1;
     file->mPosition = static_cast<uint64_t>(target);
@@ -43,6 +48,11 @@ sf_count_t SoundDecodeRead(void* buffer, sf_count_t count, void* user) {
     uint64_t want = static_cast<uint64_t>(count);
     if (want > file->mSize - file->mPosition)
         want = file->mSize - file->mPosition;
+    if (file->mpMemory != nullptr) {
+        std::memcpy(buffer, file->mpMemory + file->mPosition, want);
+        file->mPosition += want;
+        return static_cast<sf_count_t>(want);
+    }
     uint32_t got = 0;
     const int32_t result = file->mpFiles->mpRead(file->mpHandle, buffer, static_cast<uint32_t>(want), &got);
     if (result != 0 && result != file->mpFiles->mEndOfFileResult) {
@@ -123,6 +133,26 @@ SoundBackendResult SoundBackendSound::ReadAll(sf_private_tag* decoder, int32_t c
     }
     AdoptSamples(block, frames, channels, rate);
     return eSoundBackend_Ok;
+}
+
+void SoundBackendSound::DecodeMemory(const uint8_t* data, uint64_t size) {
+    SoundDecodeFile file;
+    file.mpMemory = data;
+    file.mSize = size;
+    SF_VIRTUAL_IO io = {SoundDecodeLength, SoundDecodeSeek, SoundDecodeRead, SoundDecodeWrite, SoundDecodeTell};
+    SF_INFO info;
+    std::memset(&info, 0, sizeof(info));
+    SNDFILE* decoder = size > 0 ? sf_open_virtual(&io, SFM_READ, &info, &file) : nullptr;
+    SoundBackendResult result = eSoundBackend_Format;
+    if (decoder == nullptr || info.channels <= 0 || info.channels > 8 || info.samplerate <= 0)
+        mpSystem->Log("Sound: '%s' is not a sound the back end reads", mName.c_str());
+    else
+        result = ReadAll(decoder, info.channels, info.samplerate, info.frames, &file.mbFailed);
+    if (decoder != nullptr)
+        sf_close(decoder);
+    mOpenResult = result;
+    mState.store(result == eSoundBackend_Ok ? SoundOpenState::eReady : SoundOpenState::eError,
+                 std::memory_order_release);
 }
 
 void SoundBackendSound::DecodeJob(void* sound) { static_cast<SoundBackendSound*>(sound)->Decode(); }

@@ -44,6 +44,8 @@ private:
 
     // Decodes the file named mName through the file bridge (any thread).
     void Decode();
+    // Decodes an encoded file held in memory, whole (blocking, on the caller).
+    void DecodeMemory(const uint8_t* data, uint64_t size);
     static void DecodeJob(void* sound);
     static uint32_t ReadStream(float* buffer, uint32_t frames, void* user);
     void CloseStream();

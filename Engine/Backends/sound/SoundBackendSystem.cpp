@@ -473,12 +473,57 @@ uint32_t SoundBackendSystem::GetReverbSlot() const {
 
 void SoundBackendSystem::SetReverb(const SoundReverbProperties& properties) {
     mReverb = properties;
+    mbReverbMixInUse = false;
     ApplyReverb();
+}
+
+void SoundBackendSystem::SetReverbMix(const SoundReverbMix& mix) {
+    mReverbMix = mix;
+    mbReverbMixInUse = true;
+    ApplyReverb();
+}
+
+void SoundBackendSystem::ApplyReverbMix() {
+    const ALuint slot = mpOutput->mReverbSlot;
+    const ALuint effect = mpOutput->mReverbEffect;
+    const SoundReverbMix& mix = mReverbMix;
+    if (!(mix.mWetLevel > -80.0f)) {
+        alAuxiliaryEffectSloti(slot, AL_EFFECTSLOT_EFFECT, AL_EFFECT_NULL);
+        return;
+    }
+    auto clamp = [](float value, float lo, float hi) { return value < lo ? lo : (value > hi ? hi : value); };
+    auto gain = [](float db) { return std::pow(10.0f, db / 20.0f); };
+    // The wet level is shared between early reflections and late reverb by the mix.
+    const float wet = gain(clamp(mix.mWetLevel, -80.0f, 20.0f));
+    const float late = clamp(mix.mEarlyLateMix, 0.0f, 100.0f) / 100.0f;
+    // The high cut as the HF gain at the reference: a one-pole low-pass's power there.
+    const float ratio = mix.mHFReference / clamp(mix.mHighCut, 20.0f, 20000.0f);
+    const float gainHF = mix.mHighCut >= 20000.0f ? 1.0f : 1.0f / (1.0f + ratio * ratio);
+    alEffectf(effect, AL_EAXREVERB_DENSITY, clamp(mix.mDensity / 100.0f, 0.0f, 1.0f));
+    alEffectf(effect, AL_EAXREVERB_DIFFUSION, clamp(mix.mDiffusion / 100.0f, 0.0f, 1.0f));
+    alEffectf(effect, AL_EAXREVERB_GAIN, 1.0f);
+    alEffectf(effect, AL_EAXREVERB_GAINHF, clamp(gainHF, 0.0f, 1.0f));
+    alEffectf(effect, AL_EAXREVERB_GAINLF, clamp(gain(mix.mLowShelfGain), 0.0f, 1.0f));
+    alEffectf(effect, AL_EAXREVERB_DECAY_TIME, clamp(mix.mDecayTime / 1000.0f, 0.1f, 20.0f));
+    alEffectf(effect, AL_EAXREVERB_DECAY_HFRATIO, clamp(mix.mHFDecayRatio / 100.0f, 0.1f, 2.0f));
+    alEffectf(effect, AL_EAXREVERB_REFLECTIONS_GAIN, clamp(wet * (1.0f - late), 0.0f, 3.16f));
+    alEffectf(effect, AL_EAXREVERB_REFLECTIONS_DELAY, clamp(mix.mEarlyDelay / 1000.0f, 0.0f, 0.3f));
+    alEffectf(effect, AL_EAXREVERB_LATE_REVERB_GAIN, clamp(wet * late, 0.0f, 10.0f));
+    alEffectf(effect, AL_EAXREVERB_LATE_REVERB_DELAY, clamp(mix.mLateDelay / 1000.0f, 0.0f, 0.1f));
+    alEffectf(effect, AL_EAXREVERB_HFREFERENCE, clamp(mix.mHFReference, 1000.0f, 20000.0f));
+    alEffectf(effect, AL_EAXREVERB_LFREFERENCE, clamp(mix.mLowShelfFrequency, 20.0f, 1000.0f));
+    alAuxiliaryEffectSloti(slot, AL_EFFECTSLOT_EFFECT, static_cast<ALint>(effect));
+    if (alGetError() != AL_NO_ERROR)
+        Log("Sound: OpenAL refused the reverb settings");
 }
 
 void SoundBackendSystem::ApplyReverb() {
     if (mpOutput == nullptr || mpOutput->mReverbSlot == 0)
         return;
+    if (mbReverbMixInUse) {
+        ApplyReverbMix();
+        return;
+    }
     const ALuint slot = mpOutput->mReverbSlot;
     if (!mReverb.mbEnabled) {
         alAuxiliaryEffectSloti(slot, AL_EFFECTSLOT_EFFECT, AL_EFFECT_NULL);
@@ -543,6 +588,10 @@ SoundBackendSound* SoundBackendSystem::CreateSound(const char* name, uint32_t mo
     sound->Decode();
     if (pOutResult != nullptr)
         *pOutResult = sound->GetOpenResult();
+    return KeepDecoded(sound);
+}
+
+SoundBackendSound* SoundBackendSystem::KeepDecoded(SoundBackendSound* sound) {
     if (sound->GetOpenState() != SoundOpenState::eReady) {
         delete sound;
         return nullptr;
@@ -569,6 +618,13 @@ SoundBackendSound* SoundBackendSystem::CreateSoundFromPcm(const float* samples, 
     mSounds.push_back(sound);
     UploadSound(sound);
     return sound;
+}
+
+SoundBackendSound* SoundBackendSystem::CreateSoundFromMemory(const uint8_t* data, uint64_t size, const char* name,
+                                                             uint32_t mode) {
+    SoundBackendSound* sound = new SoundBackendSound(this, name, mode & ~(eSoundOpen_Stream | eSoundOpen_NonBlocking));
+    sound->DecodeMemory(data, size);
+    return KeepDecoded(sound);
 }
 
 SoundBackendSound* SoundBackendSystem::CreateStream(int32_t channels, int32_t rate, SoundPcmReadCallback read,
@@ -696,6 +752,8 @@ void SoundBackendSystem::UnloadBank(SoundBackendBank* bank) {
     }
     for (SoundBackendEventInstance* instance : dropped)
         ReleaseEventInstance(instance);
+    for (SoundBackendSound* sound : bank->mSounds)
+        ReleaseSound(sound);
     mBanks.erase(found);
     delete bank;
 }
@@ -708,11 +766,19 @@ const SoundBackendEventDescription* SoundBackendSystem::FindEvent(const char* pa
     return nullptr;
 }
 
+bool SoundBackendSystem::HasBank(const SoundBackendBank* bank) const {
+    return std::find(mBanks.begin(), mBanks.end(), bank) != mBanks.end();
+}
+
 bool SoundBackendSystem::LookupPath(const SoundBackendGuid& guid, std::string* pOutPath) const {
     pOutPath->clear();
     for (const SoundBackendBank* bank : mBanks) {
         if (const SoundBackendEventDescription* description = bank->FindEvent(guid)) {
             *pOutPath = description->mPath;
+            return true;
+        }
+        if (const SoundBackendBankBus* bus = bank->FindBus(guid)) {
+            *pOutPath = bus->mPath;
             return true;
         }
     }
@@ -725,6 +791,10 @@ SoundBackendEventInstance* SoundBackendSystem::CreateEventInstance(const SoundBa
     SoundBackendEventInstance* instance = new SoundBackendEventInstance(this, description);
     mInstances.push_back(instance);
     return instance;
+}
+
+bool SoundBackendSystem::HasEventInstance(const SoundBackendEventInstance* instance) const {
+    return instance != nullptr && std::find(mInstances.begin(), mInstances.end(), instance) != mInstances.end();
 }
 
 void SoundBackendSystem::ReleaseEventInstance(SoundBackendEventInstance* instance) {

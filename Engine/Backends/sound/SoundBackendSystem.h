@@ -92,6 +92,9 @@ public:
     // The environmental reverb; disabled properties remove it.
     void SetReverb(const SoundReverbProperties& properties);
     const SoundReverbProperties& GetReverb() const { return mReverb; }
+    // The reverb in a reverb unit's terms; replaces the properties above until they are set.
+    void SetReverbMix(const SoundReverbMix& mix);
+    const SoundReverbMix& GetReverbMix() const { return mReverbMix; }
 
     // Sounds. A file is named as the file bridge knows it; null when it cannot be opened
     // (blocking) or memory is out. Non-blocking opens answer at once in the loading state.
@@ -99,6 +102,9 @@ public:
     // A sound from interleaved float PCM, copied into the back end's memory.
     SoundBackendSound* CreateSoundFromPcm(const float* samples, uint64_t frames, int32_t channels, int32_t rate,
                                           uint32_t mode);
+    // A sound from an encoded file held in memory (WAV, FLAC, Ogg Vorbis, Opus), decoded whole
+    // at once; null, with a line, when it cannot be read.
+    SoundBackendSound* CreateSoundFromMemory(const uint8_t* data, uint64_t size, const char* name, uint32_t mode);
     // A user PCM stream: `read` fills the channel's buffers as it plays.
     SoundBackendSound* CreateStream(int32_t channels, int32_t rate, SoundPcmReadCallback read, void* user,
                                     uint32_t mode);
@@ -123,11 +129,17 @@ public:
     SoundBackendBank* CreateBank(const char* name);
     void UnloadBank(SoundBackendBank* bank);
     const SoundBackendEventDescription* FindEvent(const char* path) const;
+    // The loaded banks, in load order.
+    size_t GetBankCount() const { return mBanks.size(); }
+    const SoundBackendBank* GetBank(size_t index) const { return mBanks[index]; }
+    bool HasBank(const SoundBackendBank* bank) const;
     // The path of an event, snapshot or bus by GUID; false, with the text emptied, when none
     // of the loaded banks knows it.
     bool LookupPath(const SoundBackendGuid& guid, std::string* pOutPath) const;
     SoundBackendEventInstance* CreateEventInstance(const SoundBackendEventDescription* description);
     void ReleaseEventInstance(SoundBackendEventInstance* instance);
+    // False once the instance is released (by its owner, or with its bank's unload).
+    bool HasEventInstance(const SoundBackendEventInstance* instance) const;
 
     // Buses: "bus:/" is the master; a path is made with its parents on first use.
     SoundBackendBus* GetMasterBus();
@@ -153,7 +165,10 @@ private:
     bool OpenOutput();
     void CloseOutput();
     bool UploadSound(SoundBackendSound* sound);
+    // Keeps a sound decoded on the caller when it is ready, else deletes it and answers null.
+    SoundBackendSound* KeepDecoded(SoundBackendSound* sound);
     void ApplyReverb();
+    void ApplyReverbMix();
     void StepChannels(double seconds);
     void RemoveEndedChannels();
     void PollDevice();
@@ -177,6 +192,8 @@ private:
     void* mpChannelCallbackUser = nullptr;
     SoundVector mListenerPosition;
     SoundReverbProperties mReverb;
+    SoundReverbMix mReverbMix;
+    bool mbReverbMixInUse = false;
     SoundBackendGroup* mpMaster = nullptr;
     std::vector<SoundBackendGroup*> mGroups;
     std::vector<SoundBackendSound*> mSounds;

@@ -110,6 +110,24 @@ struct SoundReverbProperties {
     float mDensity = 100.0f;
 };
 
+// The reverb in the terms of a modern reverb unit: times in milliseconds, the HF decay ratio,
+// diffusion, density and the early/late mix in percent, the low shelf and high cut in hertz,
+// gains in dB. The back end maps it onto its EAX reverb.
+struct SoundReverbMix {
+    float mDecayTime = 1500.0f;
+    float mEarlyDelay = 7.0f;
+    float mLateDelay = 11.0f;
+    float mHFReference = 5000.0f;
+    float mHFDecayRatio = 50.0f;
+    float mDiffusion = 50.0f;
+    float mDensity = 100.0f;
+    float mLowShelfFrequency = 250.0f;
+    float mLowShelfGain = 0.0f;
+    float mHighCut = 20000.0f;
+    float mEarlyLateMix = 50.0f;
+    float mWetLevel = -80.0f;  // -80 dB and below: no reverb
+};
+
 // What the back end tells of an event parameter: its name, kind (0 game-controlled, other
 // values built in) and range.
 struct SoundBackendParameterDescription {

@@ -428,6 +428,7 @@ int Animation::ReadCurrentLayout(MetaStream& stream, int32_t count) {
                 return eMetaOp_OutOfMemory;
             }
             const int answer = value->Serialize(context, entry.mParameter);
+            value->mFlags &= ~kOwnershipBits;  // a value's own stored flags may not disown it either
             if (answer != eMetaOp_Succeed)
                 return answer;
         }
@@ -470,6 +471,7 @@ int Animation::ReadOldLayout(MetaStream& stream, int32_t count) {
                 return eMetaOp_OutOfMemory;
             }
             const int answer = value->Serialize(context, 0);
+            value->mFlags &= ~kOwnershipBits;
             if (answer != eMetaOp_Succeed)
                 return answer;
         }

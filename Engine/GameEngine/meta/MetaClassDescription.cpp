@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/console/EventLog.h"
+#include "core/eventlog/EventLog.h"
 #include "core/text/String.h"
 #include "meta/MetaSerialize.h"
 #include "os/CriticalSection.h"

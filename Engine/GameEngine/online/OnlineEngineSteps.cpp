@@ -4,6 +4,9 @@
 #include "app/cycle/GameEngine.h"
 #include "online/KVFacebook.h"
 #include "online/KVGMail.h"
+#include "online/eventlog/EventLogFileManager.h"
+#include "online/shared/SharedContainers.h"
+#include "online/webapi/CredentialContainers.h"
 
 namespace {
 
@@ -12,9 +15,25 @@ void ReleaseMail() {
         mail->Release();
 }
 
+void RegisterOnlineContainers() {
+    SharedContainers_Register();
+    CredentialContainers_Register();
+}
+
+void UpdateEventLogFiles() {
+    if (EventLogFileManager* manager = EventLogFileManager::Get())
+        manager->Update();
+}
+
 }  // namespace
 
 void OnlineEngineSteps_Register() {
     GameEngine::GetInitializeSteps().Add("KVFacebook_Browser::Create", &KVFacebook_Browser::Create);
     GameEngine::GetShutdownSteps().Add("NoteCategory::ClearAll", &ReleaseMail);
+    GameEngine::GetInitializeSteps().Add("Meta_RegisterAllTypes", &RegisterOnlineContainers);
+    // The event-log file manager: created after the asynchronous loader, destroyed after the
+    // HTTP client; its per-frame step saves the delete list when due.
+    GameEngine::GetInitializeSteps().Add("SessionEventLog::Create", &EventLogFileManager::Create);
+    GameEngine::GetFrameSteps().Add("EventLogFileList::Update", &UpdateEventLogFiles);
+    GameEngine::GetShutdownSteps().Add("HttpClient::Shutdown", &EventLogFileManager::Destroy);
 }

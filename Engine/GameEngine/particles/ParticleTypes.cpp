@@ -2,6 +2,9 @@
 
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "animation/values/AnimatedValueRegistration.h"
+#include "particles/affectors/EnumParticleAffectorType.h"
+#include "particles/affectors/ParticleAffector.h"
+#include "particles/affectors/ParticleAffectorParams.h"
 #include "particles/buckets/ParticleEntryDescription.h"
 #include "particles/emitter/ParticleEnums.h"
 #include "particles/properties/ParticleProperties.h"
@@ -20,5 +23,8 @@ void Particles_RegisterTypes() {
     GetTypeDescription<EnumEmitterSpriteAnimationType>();
     GetTypeDescription<EnumParticleGeometryType>();
     GetTypeDescription<EnumParticleSortMode>();
+    GetTypeDescription<EnumParticleAffectorType>();
+    GetTypeDescription<ParticleAffector>();
+    ParticleAffectorParams_RegisterTypes();
     ParticleEntry_InstallDescriptionHooks();
 }

@@ -8,7 +8,7 @@
 #include "app/cycle/EngineStepTable.h"
 #include "app/cycle/GameEngine.h"
 #include "core/console/ConsoleBase.h"
-#include "core/console/EventLog.h"
+#include "core/eventlog/EventLog.h"
 #include "core/time/FrameTimer.h"
 #include "meta/IntrinsicTypes.h"
 #include "resource/handles/HandleObjectCache.h"

@@ -54,6 +54,7 @@ class Agent;
 class Camera;
 class CameraLayer;
 class RenderObjectInterface;
+class SceneEffectsData;
 class HandleObjectInfo;
 class WalkBoxes;
 class MetaStream;
@@ -274,6 +275,16 @@ public:
     void RestoreAllAgentStates(uint32_t flags);
     void MoveAgentInfoBefore(const String& name, const String& otherName);
 
+    // ---- Particle effects -----------------------------------------------------------------
+    // The scene's effects registry, made on first use (and when the scene opens) through the
+    // installed SceneEffectsHooks; null without them. Destroyed in each removal path, after
+    // the agents.
+    SceneEffectsData* GetEffectsData();
+    // Once per frame while not hidden: the registry's update with the scene's step
+    // (mTimeScale x frame time while active, else 0). Nothing without a registry.
+    void UpdateEffects(float frameTime);
+    void DestroyEffectsData();
+
     // ---- Population ---------------------------------------------------------------------
     void CreateAgents();
     void OpenStep();
@@ -461,6 +472,7 @@ private:
     uint32_t mSaveFlags = 0;
     int32_t mRenderPriority = 0;
     Agent* mpSceneAgent = nullptr;
+    SceneEffectsData* mpEffectsData = nullptr;  // owned, through the effects hooks
     std::vector<Ptr<Agent>> mPendingDeletions;
     std::vector<CameraLayer*> mCameraLayers;
     WeakPtr<Camera> mActiveCamera;

@@ -8,6 +8,7 @@
 #include <lua.hpp>
 
 #include "core/console/ConsoleBase.h"
+#include "core/eventlog/EventLog.h"
 #include "core/time/EngineFrameCounters.h"
 #include "core/time/FrameTimer.h"
 #include "core/time/Timer.h"
@@ -19,6 +20,15 @@
 #include "script/ScriptManager.h"
 
 namespace {
+
+// The event that spans a scene's opening; ended whichever way the opening goes.
+class SceneOpenEventScope {
+public:
+    SceneOpenEventScope() { EventLog_BeginEvent(__FILE__, __LINE__); }
+    ~SceneOpenEventScope() { EventLog_EndEvent(); }
+    SceneOpenEventScope(const SceneOpenEventScope&) = delete;
+    SceneOpenEventScope& operator=(const SceneOpenEventScope&) = delete;
+};
 
 struct PendingOpen {
     ResourceAddress mAddress;
@@ -327,6 +337,10 @@ void Scene::UpdateScenes() {
         }
     }
 
+    for (Scene* scene : std::vector<Scene*>(lists.mScenes))
+        if (!scene->mbHidden)
+            scene->UpdateEffects(frameTime);
+
     const std::vector<RemoveSceneInfo> removes = std::move(lists.mPendingRemoves);
     lists.mPendingRemoves.clear();
     for (const RemoveSceneInfo& remove : removes) {
@@ -344,6 +358,7 @@ void Scene::OpenPending() {
     SceneLists& lists = Lists();
     PendingOpen open = lists.mPendingOpen;
     lists.mPendingOpen = PendingOpen();
+    SceneOpenEventScope event;
     Handle<Scene> handle;
     Scene* scene = LoadScene(open.mAddress, handle);
     if (scene == nullptr) {
@@ -351,6 +366,10 @@ void Scene::OpenPending() {
         ConsolePrintf("Scene open: '%s' could not be loaded\n", open.mAddress.AsString().c_str());
         return;
     }
+    static const Symbol kTime("Time");
+    static const Symbol kSceneOpen("Scene Open");
+    EventLog_AddIntData(kTime, static_cast<int64_t>(FrameTimer::Get().GetGameTime()), 10, eDataAdd);
+    EventLog_AddSymbolData(kSceneOpen, handle.GetObjectName(), 10, eDataAppend);
     scene->mAgentPriority = open.mAgentPriority;
     const int32_t frameBefore = EngineFrameCounters::GetFrameNumber();
     EngineFrameCounters::AdvanceFrame();
@@ -428,6 +447,7 @@ void Scene::Remove() {
         info = next;
     }
     PropertySet::FlushPendingCallbacks();
+    DestroyEffectsData();
     LeaveSceneList();
     Erase(Lists().mStepAdd, this);
     Erase(Lists().mStepRemove, this);

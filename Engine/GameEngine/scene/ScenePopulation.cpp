@@ -33,6 +33,7 @@ void RunWithinBudget(float budgetSeconds, Step step, Done done) {
 
 void Scene::CreateAgents() {
     mbRemoving = false;
+    GetEffectsData();  // the modules of the new agents join it
     const bool stepByStep = mbStepByStep;
     mbStepByStep = false;
     if (mpHandleInfo != nullptr) {

@@ -57,6 +57,12 @@ int luaLoadFile(lua_State* L) {
 int luaPrint(lua_State* L) {
     if (!ScriptManager::IsPrintToConsole())
         return 0;
+    return ScriptBaseFunctions::PrintArgumentsToConsole(L);
+}
+
+}  // namespace
+
+int ScriptBaseFunctions::PrintArgumentsToConsole(lua_State* L) {
     const int count = lua_gettop(L);
     luaL_Buffer line;
     luaL_buffinit(L, &line);
@@ -72,6 +78,8 @@ int luaPrint(lua_State* L) {
     ConsoleBase::Get().PrintfAt(kConsoleLevel_Plain, kScriptOutputChannel, "%s\n", lua_tostring(L, -1));
     return 0;
 }
+
+namespace {
 
 // Scripts go on after `error`: the text is reported, never raised.
 int luaError(lua_State* L) {

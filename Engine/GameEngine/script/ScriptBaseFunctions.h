@@ -12,4 +12,8 @@ namespace ScriptBaseFunctions {
 // Installs the aliases and replacements in `L`; the standard libraries must be open.
 void Install(lua_State* L);
 
+// Writes the call's arguments, each as `tostring` gives it, tab-separated, as one line on the
+// console's "ScriptOutput" channel. A failing __tostring raises a Lua error.
+int PrintArgumentsToConsole(lua_State* L);
+
 }  // namespace ScriptBaseFunctions

@@ -9,6 +9,7 @@
 #include "app/cycle/GameEngine.h"
 #include "app/cycle/GameEngineCommand.h"
 #include "core/console/ConsoleBase.h"
+#include "script/LuaReference.h"
 #include "script/PlaybackController.h"
 #include "script/GameWindow_PlayMode.h"
 #include "script/ScriptInputMapperCalls.h"
@@ -91,6 +92,7 @@ void ScriptEngineSteps_Register() {
     GameEngine::GetFrameSteps().Add("ScriptManager::Update", &ScriptManager::Update);
     GameEngine::GetShutdownSteps().Add("ScriptManager::Shutdown", &ScriptManager::Shutdown);
     GameEngine::GetShutdownSteps().Add("ScriptManager::Shutdown", &ResourceFramer::Destroy);
+    GameEngine::GetShutdownSteps().Add("ScriptManager::Shutdown", &LuaReference::ResetCounts);
     GameEngine::GetGameBodyEndSteps().Add("ScriptManager::Shutdown", &ScriptManager::Shutdown);
     GameEngine::GetFrameHooks().mpCallGlobalScriptFunction = &CallGlobalFunction;
     PlaybackController::RegisterEngineSteps();

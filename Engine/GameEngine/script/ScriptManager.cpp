@@ -8,6 +8,7 @@
 #include "core/console/ErrorMacros.h"
 #include "core/math/RandomGenerator.h"
 #include "script/LuaHeap.h"
+#include "script/LuaReference.h"
 #include "script/ScriptBaseFunctions.h"
 #include "script/ScriptFunctionLibrary.h"
 #include "script/LUAFunction.h"
@@ -143,6 +144,7 @@ void ScriptManager::Initialize(bool runSystemFile, bool runEngineScript) {
     lua_pushstring(L, kScriptObjectKey);
     gData.mScriptObjectKeyRef = luaL_ref(L, LUA_REGISTRYINDEX);
     CreateWeakTable(L);
+    LuaReference::InitTable(L);
     for (int i = 0; i < kFieldNameCount; ++i) {
         lua_pushstring(L, kFieldNames[i]);
         gData.mFieldNameRefs[i] = luaL_ref(L, LUA_REGISTRYINDEX);
@@ -196,8 +198,7 @@ void ScriptManager::Shutdown() {
         for (int ref : gData.mAgentSetupCallbacks)
             luaL_unref(L, LUA_REGISTRYINDEX, ref);
         gData.mAgentSetupCallbacks.ClearElements();
-        if (gResetHooks.mpReleaseLuaReferences != nullptr)
-            gResetHooks.mpReleaseLuaReferences(L);
+        LuaReference::ShutdownTable(L);
         lua_close(L);
         gData.mpMainState = nullptr;
         gData.mpCurrentState = nullptr;
@@ -295,6 +296,18 @@ void ScriptManager::PushFieldName(lua_State* L, FieldName field) {
         return;
     }
     lua_rawgeti(L, LUA_REGISTRYINDEX, gData.mFieldNameRefs[field]);
+}
+
+int ScriptManager::GetKeyRefX() {
+    return gData.mpMainState != nullptr ? gData.mFieldNameRefs[eField_x] : LUA_NOREF;
+}
+
+int ScriptManager::GetKeyRefY() {
+    return gData.mpMainState != nullptr ? gData.mFieldNameRefs[eField_y] : LUA_NOREF;
+}
+
+int ScriptManager::GetKeyRefZ() {
+    return gData.mpMainState != nullptr ? gData.mFieldNameRefs[eField_z] : LUA_NOREF;
 }
 
 int ScriptManager::GetEngineMetatableReference(EngineMetatable metatable) {

@@ -91,15 +91,13 @@ public:
     // What the reset asks of areas above the script runtime, each run at its place in the
     // order (any may be null): end every subtitle, clear the dialog UI's current state,
     // release the Lua functions held by engine callbacks, clear the subtitle callback lists,
-    // clear the cursors' script functions, and release the table of Lua references (with the
-    // main state, before it is closed).
+    // and clear the cursors' script functions.
     struct ResetHooks {
         void (*mpEndAllSubtitles)() = nullptr;
         void (*mpClearDialogUI)() = nullptr;
         void (*mpReleaseLuaFunctions)() = nullptr;  // Lua callbacks the areas above keep
         void (*mpClearSubtitleCallbacks)() = nullptr;
         void (*mpClearCursorScriptFunctions)() = nullptr;
-        void (*mpReleaseLuaReferences)(lua_State* L) = nullptr;
     };
     // Installs `hooks` (copied); null removes them.
     static void SetResetHooks(const ResetHooks* hooks);
@@ -132,6 +130,11 @@ public:
     static void PushScriptObjectKey(lua_State* L);
     // Pushes the interned field name `field`; nil for an unknown field or no main state.
     static void PushFieldName(lua_State* L, FieldName field);
+    // Registry references of the interned keys "x", "y" and "z", through which the vector
+    // functions read and write components without making strings; LUA_NOREF without a state.
+    static int GetKeyRefX();
+    static int GetKeyRefY();
+    static int GetKeyRefZ();
     // Registry reference of an engine metatable; LUA_NOREF when no main state exists.
     static int GetEngineMetatableReference(EngineMetatable metatable);
     static const char* GetEngineMetatableName(EngineMetatable metatable);
@@ -240,6 +243,9 @@ public:
     // results once it is finished; the caller then yields. Outside a thread a finished
     // handler is deleted and an unfinished one joins the orphaned handlers.
     static void SleepOnHandler(lua_State* L, ScriptSleepHandler* handler);
+    // The current thread of `L` waits until `controller`'s finish callbacks run; nothing
+    // outside a thread or for null.
+    static void SleepOnController(lua_State* L, Ptr<PlaybackController> controller);
     static void SetThreadsDisabled(bool disabled);
     // The frame timer whose step timed sleeps count down by (the engine's by default; null
     // restores it).

@@ -8,6 +8,8 @@
 #include "core/time/EngineFrameCounters.h"
 #include "core/time/FrameTimer.h"
 #include "core/callbacks/MethodImpl.h"
+#include "resource/propertyset/PropertySet.h"
+#include "script/LuaReference.h"
 #include "script/PlaybackController.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptManagerData.h"
@@ -45,39 +47,28 @@ int luaCreateThreadBody(lua_State* L) {
     return 0;
 }
 
-// The values a paused thread was woken with, kept as registry references until the thread
-// is unpaused and the next pass hands them over. Finished from the start.
+// The values a paused thread was woken with, kept through Lua references until the thread is
+// unpaused and the next pass hands them over. Finished from the start.
 class ArgHolder : public ScriptSleepHandler {
 public:
-    // Takes (and pops) the top `count` values of `L`.
-    ArgHolder(lua_State* L, int count) : mpState(ScriptManager::GetState()) {
+    // Takes (and pops) the top `count` values of `L`, in stack order; nil gives an empty
+    // reference.
+    ArgHolder(lua_State* L, int count) {
         mbFinished = true;
         mReferences.resize(static_cast<size_t>(count));
-        for (int i = count - 1; i >= 0; --i)
-            mReferences[static_cast<size_t>(i)] = luaL_ref(L, LUA_REGISTRYINDEX);  // nil gives LUA_REFNIL
-    }
-    ~ArgHolder() override {
-        // References die with their state; a later state must not lose its own.
-        lua_State* L = ScriptManager::GetState();
-        if (L == nullptr || L != mpState)
-            return;
-        for (int reference : mReferences)
-            luaL_unref(L, LUA_REGISTRYINDEX, reference);
+        for (int i = 0; i < count; ++i)
+            mReferences[static_cast<size_t>(i)] = LuaReference::FromValue(L, -count + i);
+        lua_pop(L, count);
     }
     void PushResults(lua_State* L) override {
         if (!lua_checkstack(L, static_cast<int>(mReferences.size())))
             return;  // no room: resumed without them
-        for (int reference : mReferences) {
-            if (reference == LUA_REFNIL)
-                lua_pushnil(L);
-            else
-                lua_rawgeti(L, LUA_REGISTRYINDEX, reference);
-        }
+        for (const LuaReference& reference : mReferences)
+            reference.Push(L);
     }
 
 private:
-    lua_State* mpState;
-    std::vector<int> mReferences;
+    std::vector<LuaReference> mReferences;  // released with the holder
 };
 
 }  // namespace
@@ -104,6 +95,7 @@ void ScriptThread::Kill() {
         mSleepTime = 0.0f;
     if (mFlags & eThreadWaitingForNextFrame)
         mWaitFrame = 0;
+    mWaitCallbackCount = 0;
     StopWaitingOnController();
     ReleaseSleepHandler();
     mFlags &= ~kWaitMask;
@@ -199,6 +191,11 @@ void ScriptThread::Update(lua_State* L) {
             mWaitFrame = 0;
             mFlags &= ~eThreadWaitingForNextFrame;
         }
+    } else if (mFlags & eThreadWaitingForCallbacks) {
+        if (PropertySet::GetDeliveryPassCount() != mWaitCallbackCount) {
+            mWaitCallbackCount = 0;
+            mFlags &= ~eThreadWaitingForCallbacks;
+        }
     }
     if (mFlags & kNotResumableMask)
         return;
@@ -249,6 +246,11 @@ void ScriptThread::SleepForTime(float seconds) {
 void ScriptThread::SleepUntilNextFrame() {
     mWaitFrame = CurrentFrame();
     mFlags |= eThreadWaitingForNextFrame;
+}
+
+void ScriptThread::SleepUntilCallbacks() {
+    mWaitCallbackCount = PropertySet::GetDeliveryPassCount();
+    mFlags |= eThreadWaitingForCallbacks;
 }
 
 void ScriptThread::SetSleepAllowed(bool allowed) {
@@ -420,6 +422,13 @@ void ScriptManager::KillAllThreads(lua_State* L) {
         thread->Unlink();
         DestroyThread(thread, L);
     }
+}
+
+void ScriptManager::SleepOnController(lua_State* L, Ptr<PlaybackController> controller) {
+    if (!controller)
+        return;
+    if (ScriptThread* thread = GetCurrentThread(L))
+        thread->WaitOnController(std::move(controller));
 }
 
 void ScriptManager::SleepOnHandler(lua_State* L, ScriptSleepHandler* handler) {

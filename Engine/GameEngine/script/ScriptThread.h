@@ -55,6 +55,8 @@ public:
     void ClearWaiting();
     void SleepForTime(float seconds);
     void SleepUntilNextFrame();
+    // Waits until the next property-callback delivery pass after this call.
+    void SleepUntilCallbacks();
     // Waits until `controller`'s finish callbacks run (its end, a finished fade-out, a kill);
     // nothing for null.
     void WaitOnController(Ptr<PlaybackController> controller);
@@ -108,6 +110,7 @@ private:
     int32_t mPauseCount = 0;
     float mSleepTime = 0.0f;
     uint32_t mWaitFrame = 0;
+    uint32_t mWaitCallbackCount = 0;  // the delivery pass count SleepUntilCallbacks saw
     Ptr<PlaybackController> mpController;
     ScriptSleepHandler* mpSleepHandler = nullptr;
 

@@ -50,30 +50,23 @@ void DescribeStatus(MetaClassDescription* desc) {
                             sValues, kStatusNames, kStatusNumbers, 4);
 }
 
-// 6: from a Symbol, the language index of that name (0 outside 1..255, 1 when no index is
-// known); any other source takes the default conversion.
-int LangResConvertLocalizeInfo(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord* pMember,
-                               void* pUserData) {
-    const auto* data = static_cast<const MetaConvertValueData*>(pUserData);
-    if (data == nullptr || data->mpFromObjDesc != GetTypeDescription<Symbol>() || data->mpFromObj == nullptr)
-        return MetaOperation_ConvertValue(pObj, pClassDesc, pMember, pUserData);
+// Operation 6 of LocalizeInfo from a Symbol: the language index of that name (0 outside
+// 1..255, 1 when no index is known).
+void LangResLocalizeInfoFromName(LocalizeInfo& info, const Symbol& name) {
     uint32_t index = 1;
-    if (Localization::GetLanguageIndex(*static_cast<const Symbol*>(data->mpFromObj), index) && (index < 1 || index > 255))
+    if (Localization::GetLanguageIndex(name, index) && (index < 1 || index > 255))
         index = 0;
-    static_cast<LocalizeInfo*>(pObj)->mFlags = Flags(static_cast<int32_t>(index));
-    return eMetaOp_Succeed;
+    info.mFlags = Flags(static_cast<int32_t>(index));
 }
 
-void DescribeLocalizeInfo(MetaClassDescription* desc) {
-    static MetaMemberRecord sMembers[1];
-    static MetaOperationEntry sOperations[1];
-    desc->mpLifecycle = &MetaStandardLifecycle<LocalizeInfo>::kTable;
-    MetaMemberList members(desc);
-    members.Add(sMembers[0], "mFlags", KV_META_OFFSET_OF(LocalizeInfo, mFlags), GetTypeDescription<Flags>());
-    MetaAddOperation(desc, sOperations[0], eMetaOperation_ConvertValue, &LangResConvertLocalizeInfo);
-}
+// Installed while the program starts (and again whenever a line's description is built).
+const bool kLangResNameConverterInstalled = [] {
+    LocalizeInfo::SetLanguageNameConverter(&LangResLocalizeInfoFromName);
+    return true;
+}();
 
 void DescribeLocal(MetaClassDescription* desc) {
+    LocalizeInfo::SetLanguageNameConverter(&LangResLocalizeInfoFromName);
     static MetaMemberRecord sMembers[3];
     desc->AddFlags(kMetaClass_Marker8);
     desc->mpLifecycle = &MetaStandardLifecycle<LanguageResLocal>::kTable;
@@ -142,9 +135,6 @@ void DescribeLanguageResource(MetaClassDescription* desc) {
 
 MetaClassDescription* MetaTypeDescriptor<EnumRecordingStatus>::Get() {
     return MetaBuildDescription<EnumRecordingStatus>(&DescribeStatus);
-}
-MetaClassDescription* MetaTypeDescriptor<LocalizeInfo>::Get() {
-    return MetaBuildDescription<LocalizeInfo>(&DescribeLocalizeInfo);
 }
 MetaClassDescription* MetaTypeDescriptor<LanguageResLocal>::Get() {
     return MetaBuildDescription<LanguageResLocal>(&DescribeLocal);

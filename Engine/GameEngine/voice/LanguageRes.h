@@ -23,38 +23,13 @@
 #include "core/base/Flags.h"
 #include "core/base/Ptr.h"
 #include "core/text/String.h"
+#include "resource/types/LocalizeInfo.h"
 #include "core/text/Symbol.h"
 #include "meta/EnumBase.h"
 #include "resource/handles/Handle.h"
 #include "resource/types/SoundData.h"
 
 class LocalizationRegistry;
-
-// A language selection, and the tag of every per-language text: bits 0-7 the language index
-// (1..255, 0 none), flag n (0..23) at bit n + 8.
-struct LocalizeInfo {
-    static constexpr int32_t kFlagCount = 24;
-
-    Flags mFlags;
-    bool operator==(const LocalizeInfo&) const = default;
-
-    uint32_t GetWord() const { return static_cast<uint32_t>(mFlags.mFlags); }
-    // Bits 0-7.
-    uint32_t GetLanguage() const { return GetWord() & 0xFFu; }
-    // The word with bits 0-7 cleared.
-    uint32_t GetFlags() const { return GetWord() & ~0xFFu; }
-    // Sets (or clears) flag `flag`; false, with the word unchanged, for a flag outside 0..23.
-    bool SetFlag(int32_t flag, bool on);
-    // Replaces the language byte by the index of language `name` (kept only in 1..255); false,
-    // with the word unchanged, when no index is known.
-    bool SetLanguageFromName(const Symbol& name);
-    // Sets the flag of every enabled resource patch set, other than a language's, that
-    // `registry` numbers.
-    void AddPatchSetFlags(const LocalizationRegistry& registry);
-    // How well an entry tagged `entry` fits the selection `wanted`: 100 when the languages are
-    // equal, plus the number of the entry's flags when it shares one with the selection.
-    static int32_t MatchScore(const LocalizeInfo& entry, const LocalizeInfo& wanted);
-};
 
 struct LanguageResLocal {
     String mPrefix;
@@ -213,12 +188,10 @@ public:
     Flags mFlags;
 };
 
-KV_META_STRUCT_NAME(LocalizeInfo)
 KV_META_STRUCT_NAME(LanguageResLocal)
 KV_META_CLASS_NAME(RecordingUtils::EnumRecordingStatus)
 KV_META_CLASS_NAME(LanguageRes)
 KV_META_CLASS_NAME(LanguageResource)
-KV_META_DECLARE_TYPE(LocalizeInfo)
 KV_META_DECLARE_TYPE(LanguageResLocal)
 KV_META_DECLARE_TYPE(RecordingUtils::EnumRecordingStatus)
 KV_META_DECLARE_TYPE(LanguageRes)

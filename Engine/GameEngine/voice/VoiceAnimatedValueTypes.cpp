@@ -1,12 +1,30 @@
 #include "voice/VoiceAnimatedValueTypes.h"
 
+#include "animation/chores/ChoreResource.h"
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "animation/values/AnimatedValueRegistration.h"
 #include "voice/LanguageRes.h"
 #include "voice/PhonemeKey.h"
 #include "voice/VoiceData.h"
 
+namespace {
+
+// Whether a language line a chore plays has voice data (loaded on demand): the sound test of
+// chores counts lines without it as silent.
+bool VoiceLineHasVoiceData(void* object, MetaClassDescription* type) {
+    if (object == nullptr)
+        return false;
+    if (type == GetTypeDescription<LanguageResource>())
+        return static_cast<LanguageResource*>(object)->mhVoiceData.GetHandleObjectPointer() != nullptr;
+    if (type == GetTypeDescription<LanguageRes>())
+        return static_cast<LanguageRes*>(object)->mhVoiceData.GetHandleObjectPointer() != nullptr;
+    return false;
+}
+
+}  // namespace
+
 void Voice_ProvideAnimatedValueTypes() {
+    ChoreResource::SetVoiceDataQuery(&VoiceLineHasVoiceData);
     Meta_ProvideHandleMixer("AudioData", &RegisterHandleMixer<AudioData>);
     Meta_ProvideHandleMixer("LanguageResource", &RegisterHandleMixer<LanguageResource>);
     Meta_ProvideHandleMixer("VoiceData", &RegisterHandleMixer<VoiceData>);

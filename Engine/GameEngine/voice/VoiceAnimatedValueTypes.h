@@ -1,4 +1,5 @@
 #pragma once
-// Provides the voice types' rows of the animation area's start-up registrations. Called once
-// while the program starts, before the animation area registers its types.
+// Provides the voice types' rows of the animation area's start-up registrations, and how a
+// chore's sound test finds a language line's voice data. Called once while the program
+// starts, before the animation area registers its types.
 void Voice_ProvideAnimatedValueTypes();

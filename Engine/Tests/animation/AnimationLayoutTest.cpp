@@ -100,6 +100,32 @@ TEST_F(AnimationLayout, WritesVersionFiveThatReadsBack) {
     EXPECT_EQ(read.mpValueData, nullptr);  // D = 0: no key data buffer
 }
 
+TEST_F(AnimationLayout, KeyframedValuesReadBackAndBelongToTheAnimation) {
+    // A keyframed value's animated-value part does not start the object; its own stored
+    // flags claim it is owned elsewhere, which a read must not believe.
+    KeyframedValue<float> keyed;  // externally owned: the written animation leaves it alone
+    keyed.mName = Symbol("contribution");
+    keyed.SetType(eValueKind_Contribution);
+    keyed.mFlags |= eExternallyOwned;
+    keyed.AddSample(0.0f, 0.0f, eTangentKnot);
+    keyed.AddSample(2.0f, 1.0f, eTangentSmooth);
+    StreamImage image;
+    {
+        Animation animation;
+        animation.mValues.AddElement(Ptr<AnimationValueInterfaceBase>(&keyed));
+        image = WriteImage(animation);
+    }
+    Animation read;
+    ASSERT_EQ(ReadBytes(read, image.With(image.mMain)), eMetaOp_Succeed);
+    ASSERT_EQ(read.mValues.GetSize(), 1);
+    AnimationValueInterfaceBase* value = read.mValues[0].Get();
+    EXPECT_EQ(value->GetDescription(), GetTypeDescription<KeyframedValue<float>>());
+    EXPECT_EQ(value->mName, Symbol("contribution"));
+    EXPECT_EQ(value->GetType(), eValueKind_Contribution);
+    EXPECT_EQ(value->mFlags & eExternallyOwned, 0);  // the read animation destroys it
+    EXPECT_EQ(value->GetLength(), 2.0f);
+}
+
 TEST_F(AnimationLayout, ReadsOlderLayouts) {
     const StreamImage image = Image();
     { // Version 3: groups with Symbol names, flag words (one without behaviour bits), names.
@@ -198,6 +224,9 @@ TEST_F(AnimationLayout, EveryRegisteredValueTypeRoundTrips) {
             if (name.find("CompressedKeys") != std::string::npos || type->mpLifecycle == nullptr ||
                 type->mpLifecycle->mpCreate == nullptr)
                 continue;
+            // Not the key records ("KeyframedValue<T>::Sample"), which other tests may have described.
+            if (name.find("::Sample") != std::string::npos)
+                continue;
             if (name.find("KeyframedValue<") == 0 || name.find("SingleValue<") == 0 ||
                 name.find("class KeyframedValue<") == 0 || name.find("class SingleValue<") == 0)
                 types.push_back(type);
@@ -230,6 +259,7 @@ TEST(Animation, OwnershipLookupCopiesAndMoves) {
     struct Counted : SingleValue<float> {
         int* mpCount = nullptr;
         ~Counted() override { ++*mpCount; }
+        AnimationValueInterfaceBase* Clone() const override { return nullptr; }  // cannot copy itself
     };
     Animation animation;
     EXPECT_EQ(animation.FindAnimatedValue(Symbol("x"), nullptr, 0, 0), nullptr);

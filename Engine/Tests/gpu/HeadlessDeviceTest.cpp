@@ -396,6 +396,10 @@ TEST(HeadlessDevice, RecordsPresentedFramesWithTheirBindings) {
     f.BindBasics();
     const GpuViewport viewport{0, 0, 4, 4, 0, 1};
     context.SetViewport(viewport);
+    const GpuRect scissor{1, 1, 3, 2};
+    context.SetScissorRect(scissor);
+    context.SetScissorRect({3, 0, 1, 4});  // ends before it starts: refused, the first one stays
+    EXPECT_TRUE(f.device.HasMessage("SetScissorRect: the rectangle ends before it starts"));
     context.SetShaderViews(GpuShaderStage::ePixel, 3, 1, &textureView);
     context.SetSamplers(GpuShaderStage::ePixel, 0, 1, &sampler);
     context.SetConstantBuffers(GpuShaderStage::eVertex, 1, 1, &constants);
@@ -421,6 +425,7 @@ TEST(HeadlessDevice, RecordsPresentedFramesWithTheirBindings) {
     EXPECT_EQ(draw.mStart, 1u);
     EXPECT_EQ(draw.mTopology, GpuTopology::eTriangleList);
     EXPECT_EQ(draw.mViewport, viewport);
+    EXPECT_EQ(draw.mScissor, scissor);
     ASSERT_EQ(draw.mTargets.size(), 1u);
     EXPECT_EQ(draw.mTargets[0], f.targetView);
     EXPECT_EQ(draw.mRasterizer, raster);

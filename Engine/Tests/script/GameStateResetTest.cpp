@@ -7,6 +7,7 @@
 #include "meta/IntrinsicTypes.h"
 #include "resource/propertyset/PropertySet.h"
 #include "script/LuaHeap.h"
+#include "script/LuaReference.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptObject.h"
 #include "script/ScriptTestSupport.h"
@@ -40,10 +41,9 @@ void ReleaseLuaFunctions() {
 }
 void ClearSubtitleCallbacks() { Step("subtitle-callbacks"); }
 void ClearCursors() { Step("cursors"); }
-void ReleaseLuaReferences(lua_State* L) { Step(L != nullptr ? "references(state)" : "references(none)"); }
 
-const ScriptManager::ResetHooks kHooks{&EndSubtitles,           &ClearDialogUI, &ReleaseLuaFunctions,
-                                       &ClearSubtitleCallbacks, &ClearCursors,  &ReleaseLuaReferences};
+const ScriptManager::ResetHooks kHooks{&EndSubtitles, &ClearDialogUI, &ReleaseLuaFunctions, &ClearSubtitleCallbacks,
+                                       &ClearCursors};
 
 }  // namespace
 
@@ -80,13 +80,18 @@ TEST(GameStateReset, LeavesNoLuaValueAliveAndRunsItsStepsInOrder) {
     lua_setglobal(L, "gSetTable");
     binding = nullptr;
     ScriptManager::QueueCall(new QueuedScriptCall(String("QueuedTarget")));
+    // An engine object keeps the value through a Lua reference: the reset drops the slot
+    // table with the state, so the value is collected all the same.
+    lua_getglobal(L, "gHeld");
+    LuaReference held = LuaReference::FromValue(L, -1);
+    lua_pop(L, 1);
     EXPECT_EQ(ScriptThread::GetCount(), 1);
     EXPECT_EQ(ScriptObject::GetCount(), 1);
     EXPECT_GT(ScriptManager::GetLuaHeap().GetPoolUsedBytes(), 0u);
 
     ScriptManager::Shutdown();
     EXPECT_EQ(gSteps,
-              "subtitles dialog input-mappers functions(threads) subtitle-callbacks cursors references(state) ");
+              "subtitles dialog input-mappers functions(threads) subtitle-callbacks cursors ");
     EXPECT_FALSE(ScriptManager::IsInitialized());
     EXPECT_EQ(gFinalized, 1);  // the collector ran the finaliser: nothing of the state survives
     EXPECT_EQ(ScriptManager::GetLuaHeap().GetPoolUsedBytes(), emptyPool);
@@ -94,6 +99,7 @@ TEST(GameStateReset, LeavesNoLuaValueAliveAndRunsItsStepsInOrder) {
     EXPECT_EQ(ScriptThread::GetCount(), 0);
     EXPECT_EQ(ScriptObject::GetCount(), 0);
     EXPECT_EQ(ScriptManager::GetAgentSetupCallbacks().GetSize(), 0);
+    held.Release();  // with no state: only the counts change
 
     // A second reset finds nothing to do; the queued call never runs in the next state.
     gSteps.clear();

@@ -202,6 +202,7 @@ TEST(ScriptManager, RegistryKeysAndMetatables) {
         ScriptManager::PushFieldName(L, ScriptManager::eField_x);
         EXPECT_TRUE(lua_isnil(L, -1) && lua_isnil(L, -2));
         EXPECT_EQ(ScriptManager::GetEngineMetatableReference(ScriptManager::eMeta_Agent), LUA_NOREF);
+        EXPECT_EQ(ScriptManager::GetKeyRefX(), LUA_NOREF);
         lua_close(L);
     }
     ScopedScriptState state;
@@ -212,6 +213,13 @@ TEST(ScriptManager, RegistryKeysAndMetatables) {
                             "agent", "agentName", "yaw", "pitch", "min", "max"};
     for (int i = 0; i < ScriptManager::kFieldNameCount; ++i) {
         ScriptManager::PushFieldName(L, static_cast<ScriptManager::FieldName>(i));
+        EXPECT_STREQ(lua_tostring(L, -1), fields[i]);
+    }
+    lua_settop(L, 0);
+    // The vector keys by their registry references.
+    const int keyRefs[] = {ScriptManager::GetKeyRefX(), ScriptManager::GetKeyRefY(), ScriptManager::GetKeyRefZ()};
+    for (int i = 0; i < 3; ++i) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, keyRefs[i]);
         EXPECT_STREQ(lua_tostring(L, -1), fields[i]);
     }
     lua_settop(L, 0);

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "core/time/EngineFrameCounters.h"
+#include "resource/propertyset/PropertySet.h"
+#include "script/LuaResourceWaitHandler.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptSleepHandler.h"
 #include "script/ScriptTestSupport.h"
@@ -233,4 +235,61 @@ TEST_F(ScriptThreadTest, APausedThreadWokenWithValuesGetsThemAfterItsUnpause) {
         Frame();
         EXPECT_EQ(ScriptSleepHandler::GetOrphanCount(), 0);
     }
+}
+
+namespace {
+
+// WaitForCallbacks as the engine-state library registers it: the thread waits for the next
+// property-callback delivery pass.
+int luaTestWaitForCallbacks(lua_State* L) {
+    if (ScriptThread* thread = ScriptManager::GetCurrentThread(L))
+        thread->SleepUntilCallbacks();
+    return lua_yield(L, 0);
+}
+
+// A resource wait on a handle: finished at its first poll when nothing loads.
+int luaTestWaitForResource(lua_State* L) {
+    auto* handler = new LuaResourceWaitHandler();
+    handler->AddResource(HandleBase());  // an empty handle is not waited on
+    ScriptManager::SleepOnHandler(L, handler);
+    return lua_yield(L, 0);
+}
+
+}  // namespace
+
+TEST_F(ScriptThreadTest, CallbackWaitsResumeAtTheFirstDeliveryPassAfterTheCall) {
+    lua_register(ScriptManager::GetState(), "WaitForCallbacks", &luaTestWaitForCallbacks);
+    RunChunk("gT = ThreadStart(function() Log('before') WaitForCallbacks() Log('after') end)");
+    EXPECT_EQ(Log(), "before ");
+    ScriptThread* thread = ThreadOf("gT");
+    ASSERT_NE(thread, nullptr);
+    EXPECT_TRUE(thread->HasFlag(ScriptThread::eThreadWaitingForCallbacks));
+    EXPECT_EQ(std::string(thread->GetStatusString().c_str()), "waiting for callbacks");
+    Frame();
+    Frame();
+    EXPECT_EQ(Log(), "");  // frames alone do not end the wait
+    PropertySet::FlushPendingCallbacks();
+    Frame();
+    EXPECT_EQ(Log(), "after ");
+
+    { // A killed thread ends its wait and is never resumed.
+        RunChunk("gU = ThreadStart(function() WaitForCallbacks() Log('resumed') end)");
+        RunChunk("ThreadKill(gU)");
+        PropertySet::FlushPendingCallbacks();
+        Frame();
+        EXPECT_EQ(Log(), "");
+    }
+}
+
+TEST_F(ScriptThreadTest, ResourceWaitsFinishWhenNothingLoadsAndWhenAbandoned) {
+    lua_register(ScriptManager::GetState(), "WaitForResource", &luaTestWaitForResource);
+    RunChunk("gT = ThreadStart(function() WaitForResource() Log('loaded') end)");
+    EXPECT_EQ(Log(), "");
+    Frame();
+    EXPECT_EQ(Log(), "loaded ");
+
+    LuaResourceWaitHandler abandoned;
+    EXPECT_EQ(abandoned.GetResourceCount(), 0);
+    abandoned.Abandon();
+    EXPECT_TRUE(abandoned.IsFinished());  // nothing waits on the loads any more
 }

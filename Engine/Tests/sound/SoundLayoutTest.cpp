@@ -82,7 +82,7 @@ TEST_F(SoundLayout, ReverbDefinitionsAndPresets) {
     const StreamImage image = WriteImage(reverb);
     ByteWriter expected;
     expected.U8('1');
-    for (float value : {0.0f, 0.0f, 0.0f, 1.0f, 0.5f, 0.0f, 0.0f, 0.0f, 0.0f, 5000.0f, 250.0f, 100.0f, 42.0f})
+    for (float value : {-10.0f, -1.0f, 0.0f, 1.49f, 0.83f, -26.02f, 0.007f, 2.0f, 0.011f, 5000.0f, 250.0f, 100.0f, 42.0f})
         expected.F32(value);
     EXPECT_EQ(image.mMain, expected.Get());
     SoundReverbDefinition read;

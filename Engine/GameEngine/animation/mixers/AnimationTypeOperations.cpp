@@ -1,5 +1,6 @@
 #include "animation/mixers/AnimationTypeOperations.h"
 
+#include "animation/chores/ChoreSerialize.h"
 #include "animation/chores/ClipResourceFilter.h"
 #include "animation/mixers/AnimationMixer.h"
 #include "animation/mixers/BlendedComputedValue.h"
@@ -15,5 +16,6 @@ void Animation_RegisterTypeOperations() {
     Meta_RegisterHandleMixers();
     Meta_RegisterAnimatedValueTypes();
     Chore_RegisterClipFilterTypes();
+    Chore_RegisterTypes();
     Animation_RegisterSkeletalTypes();
 }

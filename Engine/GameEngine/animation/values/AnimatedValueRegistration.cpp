@@ -17,7 +17,7 @@
 #include "core/console/ErrorMacros.h"
 #include "render/mesh/D3DMesh.h"
 #include "render/mesh/K3Texture.h"
-#include "resource/types/EventStorage.h"
+#include "app/events/EventStorage.h"
 #include "resource/types/PreloadPackage.h"
 #include "resource/propertyset/PropertySet.h"
 #include "resource/bundle/ResourceBundle.h"

@@ -40,6 +40,12 @@ public:
     virtual int GetType() const { return 0; }
     virtual MetaClassDescription* GetDescription() const;
     virtual void* GetObject() { return this; }
+
+    // The time of key `index`; 0.0 when there is no such key. Every sample record starts
+    // with the same members whatever the value type, so the key is read through GetSample.
+    float GetSampleTime(int index);
+    // The tangent mode of key `index`; 0 (unknown) when there is no such key.
+    int GetSampleTangentMode(int index);
 };
 
 KV_META_CLASS_NAME(KeyframedValueInterface)

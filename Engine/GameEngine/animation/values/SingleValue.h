@@ -1,8 +1,9 @@
 #pragma once
 // Single values: animated values that hold one constant. Whatever the time, they deliver
 // their value with the caller's contribution (plain, or as an additive offset scaled as the
-// value type scales). They have no keys, cannot be cloned and store only their value, not
-// their name or flags.
+// value type scales). They have no keys, clone into a copy of themselves (so that an
+// animation copied into or out of a chore keeps them) and store only their value, not their
+// name or flags.
 //
 //   SingleValue<T>                  a constant T
 //   SingleVector3Value              a constant Vector3 stored as one packed word (or the
@@ -21,7 +22,7 @@
 #include "core/math/Quaternion.h"
 #include "core/math/Vector3.h"
 
-// What every single value shares: no keys, constant, not cloneable.
+// What every single value shares: no keys, constant.
 class SingleValueBase : public AnimationValueInterfaceBase {
 public:
     bool IsConstant() const override { return true; }
@@ -34,6 +35,7 @@ public:
     SingleValue() = default;
     explicit SingleValue(const T& value) : mValue(value) {}
 
+    AnimationValueInterfaceBase* Clone() const override { return new SingleValue(*this); }
     MetaClassDescription* GetValueDescription() const override { return GetHookedTypeDescription<T>(); }
     MetaClassDescription* GetDescription() const override { return GetHookedTypeDescription<SingleValue<T>>(); }
     void ComputeValue(void* pOut, PlaybackController*, float, const float* contribution) override {
@@ -52,6 +54,7 @@ class SingleVector3Value : public SingleValue<Vector3> {
 public:
     static constexpr uint32_t kUnpacked = 0xFFFFFFFFu;
 
+    AnimationValueInterfaceBase* Clone() const override { return new SingleVector3Value(*this); }
     MetaClassDescription* GetDescription() const override { return GetHookedTypeDescription<SingleVector3Value>(); }
 
     // The vector of a packed word (not kUnpacked).
@@ -62,6 +65,7 @@ public:
 // caller's weight when there is no controller).
 class SingleQuaternionValue : public SingleValueBase {
 public:
+    AnimationValueInterfaceBase* Clone() const override { return new SingleQuaternionValue(*this); }
     MetaClassDescription* GetValueDescription() const override { return GetHookedTypeDescription<Quaternion>(); }
     MetaClassDescription* GetDescription() const override { return GetHookedTypeDescription<SingleQuaternionValue>(); }
     void ComputeValue(void* pOut, PlaybackController* controller, float time, const float* contribution) override;
@@ -73,6 +77,7 @@ public:
 template <class T>
 class SingleContributionValue : public SingleValueBase {
 public:
+    AnimationValueInterfaceBase* Clone() const override { return new SingleContributionValue(*this); }
     MetaClassDescription* GetValueDescription() const override { return GetHookedTypeDescription<T>(); }
     MetaClassDescription* GetDescription() const override {
         return GetHookedTypeDescription<SingleContributionValue<T>>();

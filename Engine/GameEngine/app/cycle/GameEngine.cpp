@@ -8,7 +8,7 @@
 #include "app/cycle/BuildSettings.h"
 #include "app/cycle/GameEngineCommand.h"
 #include "core/console/ConsoleBase.h"
-#include "core/console/EventLog.h"
+#include "core/eventlog/EventLog.h"
 #include "core/time/FrameTimer.h"
 #include "core/threads/ThreadData.h"
 
@@ -40,7 +40,7 @@ int Main(const char* commandLine) {
         }
         if (!IsRestartRequested()) {
             EventLog_BeginEvent(__FILE__, __LINE__);
-            EventLog_AddIntData(Symbol("Engine Shutdown"), static_cast<int64_t>(FrameTimer::Get().GetGameTime()), 10, 2);
+            EventLog_AddIntData(Symbol("Engine Shutdown"), static_cast<int64_t>(FrameTimer::Get().GetGameTime()), 10, eDataAdd);
             EventLog_EndEvent();
         }
         Shutdown();

@@ -118,6 +118,9 @@ bool IsPaused();
 // ---- Frame driver ----------------------------------------------------------------------------
 // One engine frame; false when the game window is gone or hidden.
 bool Loop();
+// Ends the frame's event: "Frame Time" (severity 10) when the frame took over 0.5 s of real
+// time, "Frame" (severity 0), then the logs' per-frame update.
+void EndFrameEvent(float rawFrameSeconds, int32_t frameCount);
 // The rendering step of a frame; whether a frame was submitted (or the device recovered).
 bool RenderStep();
 // The rendering step without the entry-box requests.

@@ -47,6 +47,7 @@
 #include "resource/locations/ResourceAddress.h"
 #include "resource/locations/ResourceConcreteLocation.h"
 #include "resource/locations/ResourceDirectory.h"
+#include "core/eventlog/EventLog.h"
 #include "resource/locations/ResourceFinder.h"
 #include "resource/locations/ResourcePatchSet.h"
 #include "resource/locations/ResourceLogicalLocation.h"
@@ -437,6 +438,7 @@ constexpr StepEntry kShellInitializeSteps[] = {
     {"EventPool::Create", &StepCreateEventPool},
     {"ThreadRegistry::Initialize", &ThreadRegistry::Initialize},
     {"ResourceAddress::InitializeLock", &ResourceAddress::InitializeInternTable},
+    {"EventLogManager::Create", &EventLog_Initialize},
     {"Meta_RegisterAllTypes", &StepRegisterTypes},
     {"Timer::SetTimeBase", &StepSetTimeBase},
     {"ConsoleBase::ConsoleBase", &StepCreateConsole},
@@ -488,6 +490,7 @@ constexpr StepEntry kShellShutdownSteps[] = {
     {"ResourceLogicalLocation::ShutdownAll", &StepShutdownLocations},
     {"CachePageAllocator::Destroy", &StepDestroyStreamCaches},
     {"JobScheduler::Shutdown", &StepDestroyCoreServices},
+    {"KVAllocator::ShutdownDefaults", &EventLog_Shutdown},
     {"KVAllocator::ShutdownDefaults", &StepShutdownAllocators},
     {"GameEngine::ClearInitialized", &StepClearInitialized},
 };

@@ -12,7 +12,7 @@
 #include "app/store/SteamClient.h"
 #include "core/jobs/DeferredCallQueue.h"
 #include "core/time/EngineFrameCounters.h"
-#include "core/console/EventLog.h"
+#include "core/eventlog/EventLog.h"
 #include "core/time/FrameTimer.h"
 #include "core/text/KeySymbols.h"
 #include "core/time/Periodic.h"
@@ -221,6 +221,16 @@ FrameHooks& GetFrameHooks() {
     return sFrameHooks;
 }
 
+void EndFrameEvent(float rawFrameSeconds, int32_t frameCount) {
+    static const Symbol kFrameTime("Frame Time");
+    static const Symbol kFrame("Frame");
+    if (rawFrameSeconds > kLongFrameSeconds)
+        EventLog_AddFloatData(kFrameTime, rawFrameSeconds, 10, eDataSet);
+    EventLog_AddIntData(kFrame, frameCount, 0, eDataSet);
+    EventLog_EndEvent();
+    EventLog_Update();
+}
+
 bool Loop() {
     static_cast<void>(PerfCounter::GetLoopCounter());
     const EngineStepTable& table = GetFrameSteps();
@@ -240,10 +250,7 @@ bool Loop() {
     }
     for (int32_t i = kFirstEndStep; i < kFrameStepCount; ++i)
         table.Run(i);
-    if (timer.GetRawFrameTime() > kLongFrameSeconds)
-        EventLog_AddFloatData(Symbol("Frame Time"), timer.GetRawFrameTime(), 10, 1);
-    EventLog_AddIntData(Symbol("Frame"), timer.GetFrameCount(), 0, 1);
-    EventLog_EndEvent();
+    EndFrameEvent(timer.GetRawFrameTime(), timer.GetFrameCount());
     const PlatformLayer& layer = PlatformLayer::Get();
     return layer.HasGameWindow() && layer.IsGameWindowVisible();
 }

@@ -26,6 +26,7 @@
 #include "dialog/language/LanguageDB.h"
 #include "online/OnlineEngineSteps.h"
 #include "particles/ParticleTypes.h"
+#include "particles/registry/SceneEffectsData.h"
 #include "render/core/RenderEngineSteps.h"
 #include "scene/SceneEngineSteps.h"
 #include "scene/SaveLoadManager.h"
@@ -70,6 +71,7 @@ void RegisterAreas() {
     Sound_ProvideAnimatedValueTypes();
     Particles_ProvideAnimatedValueTypes();
     Particles_RegisterTypes();
+    ParticleRegistry_Install();
     Animation_RegisterTypeOperations();
     Acting_RegisterTypeOperations();
     Meta_RegisterCompressedKeyTypes();

@@ -1,5 +1,7 @@
 #include "app/events/EventLogTagFilter.h"
 
+#include "core/eventlog/EventLoggerEvent.h"
+
 bool EventLogTagFilter::AcceptsTag(const Symbol& tag) const {
     if (mExclude.contains(tag))
         return false;
@@ -7,8 +9,8 @@ bool EventLogTagFilter::AcceptsTag(const Symbol& tag) const {
 }
 
 bool EventLogTagFilter::AcceptsEvent(const EventLoggerEvent& event) const {
-    for (const EventLogGroup& item : event.mGroups)
-        if (AcceptsTag(item.mKey))
+    for (const EventDataGroup* group = event.mpFirstGroup; group != nullptr; group = group->mpNext)
+        if (AcceptsTag(group->mName))
             return true;
     return false;
 }

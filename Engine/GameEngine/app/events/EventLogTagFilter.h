@@ -1,13 +1,14 @@
 #pragma once
-// A filter of the event storage by tags: the names of an event's data items. A tag passes
+// A filter of the event storage by tags: the names of an event's data groups. A tag passes
 // when the exclude set does not hold it and the include set is empty or holds it; an event
-// passes when at least one of its items does. Used as the event filter (which events are
-// stored) and as the data filter (which items of a stored event are kept).
-#include "app/events/EventLoggerEvent.h"
+// passes when at least one of its groups does. Used as the event filter (which events are
+// stored) and as the data filter (which groups of a stored event are kept).
 #include "containers/Set.h"
 #include "core/text/Symbol.h"
 
-class EventLogTagFilter : public EventLogFilter {
+class EventLoggerEvent;
+
+class EventLogTagFilter {
 public:
     EventLogTagFilter() = default;
 
@@ -17,11 +18,8 @@ public:
     void Exclude(const Symbol& tag) { mExclude.insert(tag); }
 
     bool AcceptsTag(const Symbol& tag) const;
-    // False for an event without data items; otherwise whether one of them passes.
+    // False for an event without data groups; otherwise whether one of them passes.
     bool AcceptsEvent(const EventLoggerEvent& event) const;
-
-    bool KeepEvent(const EventLoggerEvent& event) const override { return AcceptsEvent(event); }
-    bool KeepKey(const Symbol& key) const override { return AcceptsTag(key); }
 
     Set<Symbol> mInclude;
     Set<Symbol> mExclude;

@@ -1,54 +1,63 @@
 #include "app/events/EventStorage.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "app/cycle/GameEngine.h"
+#include "app/events/EventLogTagFilter.h"
+#include "app/events/EventStorageBudget.h"
 #include "core/console/ConsoleBase.h"
 #include "core/console/ErrorMacros.h"
 #include "core/threads/Thread.h"
+#include "meta/ContainerDescriptions.h"
+#include "meta/IntrinsicTypes.h"
+#include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
-#include "resource/streams/DataStream.h"
+#include "meta/MetaStreamStorage.h"
+#include "resource/handles/HandleObjectInfo.h"
+#include "resource/handles/ResourceOperations.h"
 #include "resource/locations/ResourceConcreteLocation.h"
+#include "resource/streams/DataStream.h"
 
-namespace {
+EventStorage::EventStorage(EventStorageBudget* budget)
+    : mSessionID(static_cast<uint64_t>(GameEngine::GetEngineStartTime())), mpBudget(budget) {}
 
-constexpr uint64_t kMinPageEntryBytes = 4 + 4;  // empty name, last identifier
-
-}  // namespace
-
-EventStorage::EventStorage() : mSessionID(static_cast<uint64_t>(GameEngine::GetEngineStartTime())) {}
+EventStorage::EventStorage(const EventStorage& other)
+    : mVersion(other.mVersion), mSessionID(other.mSessionID), mPages(other.mPages), mName(other.mName),
+      mLastEventID(other.mLastEventID), mEventStoragePageSize(other.mEventStoragePageSize),
+      mpLocation(other.mpLocation), mpBudget(other.mpBudget) {
+    CriticalSectionGuard guard(other.mLock);
+    mReservations = other.mReservations;
+    if (other.mpCurrentPage != nullptr)
+        mpCurrentPage = std::make_unique<EventStoragePage>(*other.mpCurrentPage);
+}
 
 EventStorage::~EventStorage() {
     WritePendingPage();
 }
 
-void EventStorage::SetLocation(const Ptr<ResourceConcreteLocation>& location) {
-    mpLocation = location;
-}
-
 uint32_t EventStorage::TakeEventID(uint32_t sourceNumber) {
     CriticalSectionGuard guard(mLock);
-    auto found = mReservations.find(sourceNumber);
-    if (found != mReservations.end())
-        return found->second;
+    if (const unsigned int* reserved = mReservations.FindValue(sourceNumber))
+        return *reserved;
     return ++mLastEventID;
 }
 
 uint32_t EventStorage::TakeParentID(uint32_t parentNumber) {
     CriticalSectionGuard guard(mLock);
-    auto found = mReservations.find(parentNumber);
-    if (found != mReservations.end())
-        return found->second;
+    if (const unsigned int* reserved = mReservations.FindValue(parentNumber))
+        return *reserved;
     return mReservations[parentNumber] = ++mLastEventID;
 }
 
 bool EventStorage::ForgetSourceId(const EventLoggerEvent& source) {
     CriticalSectionGuard guard(mLock);
-    return mReservations.erase(source.mEventID) != 0;
+    return mReservations.erase(uint32_t(source.mEventID)) != 0;
 }
 
-void EventStorage::AddEvent(const EventLogFilter& filter, const EventLoggerEvent& source) {
+void EventStorage::AddEvent(const EventLogTagFilter& filter, const EventLoggerEvent& source) {
     CriticalSectionGuard guard(mLock);
     if (mpCurrentPage == nullptr)
         mpCurrentPage = std::make_unique<EventStoragePage>(GetPageSize());
@@ -61,7 +70,8 @@ void EventStorage::StartFlush() {
     CriticalSectionGuard guard(mLock);
     if (mpCurrentPage == nullptr || mpPendingPage != nullptr)
         return;
-    if (!mPages.empty() && mPages.back().mMaxEventID >= mLastEventID)
+    const int32_t count = mPages.GetSize();
+    if (count > 0 && mPages[count - 1].mMaxEventID >= mLastEventID)
         return;  // no event since the last page
     mpPendingPage = std::move(mpCurrentPage);
     mPendingNumber = mLastEventID;
@@ -79,6 +89,19 @@ String EventStorage::MakePageName(const String& storageName, uint32_t number) {
     return name;
 }
 
+void EventStorage::AttachRecord(HandleObjectInfo* record) {
+    mpRecord = record;
+    if (record == nullptr)
+        return;
+    record->SetEvictLast(true);
+    if (mpLocation == nullptr)
+        mpLocation = record->mpLocation;
+}
+
+bool EventStorage::ReserveRoom(const String& fileName, int32_t bytes) {
+    return mpBudget == nullptr || mpBudget->MakeRoom(fileName, bytes);
+}
+
 void EventStorage::WritePendingPage() {
     std::unique_ptr<EventStoragePage> page;
     uint32_t number = 0;
@@ -90,23 +113,33 @@ void EventStorage::WritePendingPage() {
         number = mPendingNumber;
         mPendingNumber = 0;
     }
-    PageEntry entry;
-    entry.mMaxEventID = number;
     if (mpLocation == nullptr) {
         ConsolePrintf("Event storage '%s' has no location: a page of events is dropped\n", mName.c_str());
         return;
     }
+    PageEntry entry;
+    entry.mMaxEventID = number;
     const String pageName = MakePageName(mName, number);
-    if (!pageName.empty() && page->Save(*mpLocation, pageName))
-        entry.mPageName = pageName;
-    else
+    page->mFlushedNameOnDisk = pageName;
+    const int32_t size = pageName.empty() ? 0 : page->GetApproxSizeOnDisk();
+    if (!pageName.empty() && ReserveRoom(pageName, size) && page->Save(*mpLocation, pageName)) {
+        if (mpBudget != nullptr)
+            mpBudget->RecordFile(pageName, size);
+        entry.mhPage.SetObject(ResourceAddress(Symbol(pageName)), GetTypeDescription<EventStoragePage>());
+        if (entry.mhPage.GetHandleObjectInfo() == nullptr)
+            ConsolePrintf("Event storage '%s': page '%s' cannot be listed without a resource cache\n", mName.c_str(),
+                          pageName.c_str());
+    } else {
         ConsolePrintf("Event storage '%s': page %u could not be written, its events are dropped\n", mName.c_str(),
                       number);
-    {
-        CriticalSectionGuard guard(mLock);
-        mPages.push_back(std::move(entry));
     }
+    // The storage file lists the new page and carries no current page. The lock is held
+    // throughout, so that no event added meanwhile lands on a page set aside.
+    CriticalSectionGuard guard(mLock);
+    mPages.AddElement(entry);
+    std::unique_ptr<EventStoragePage> current = std::move(mpCurrentPage);
     Save();
+    mpCurrentPage = std::move(current);
 }
 
 void EventStorage::ForceFlushPage() {
@@ -115,51 +148,55 @@ void EventStorage::ForceFlushPage() {
     WritePendingPage();
 }
 
-void EventStorage::DeletePageFile(const PageEntry& entry) {
-    if (mpLocation != nullptr && !entry.mPageName.empty())
-        mpLocation->DeleteResource(Symbol(entry.mPageName));
+void EventStorage::DeletePage(const PageEntry& entry) {
+    mLoadedPages.erase(entry.mMaxEventID);
+    if (mpLocation != nullptr && entry.mhPage.GetHandleObjectInfo() != nullptr)
+        mpLocation->DeleteResource(entry.mhPage.GetObjectName());
 }
 
-EventStoragePage* EventStorage::LoadPage(PageEntry& entry) {
-    if (entry.mpLoaded == nullptr && !entry.mPageName.empty() && mpLocation != nullptr)
-        entry.mpLoaded = EventStoragePage::Load(*mpLocation, entry.mPageName, GetPageSize());
-    return entry.mpLoaded.get();
+EventStoragePage* EventStorage::LoadPage(const PageEntry& entry) {
+    if (entry.mhPage.GetHandleObjectInfo() == nullptr || mpLocation == nullptr)
+        return nullptr;
+    std::unique_ptr<EventStoragePage>& loaded = mLoadedPages[entry.mMaxEventID];
+    if (loaded == nullptr)
+        loaded = EventStoragePage::Load(*mpLocation, entry.mhPage.GetObjectName(), GetPageSize());
+    return loaded.get();
 }
 
 void EventStorage::RemoveEvents(uint32_t first, int32_t limit) {
     FinishPendingPage();
     CriticalSectionGuard guard(mLock);
-    size_t found = 0;
-    while (found < mPages.size() && mPages[found].mMaxEventID < first)
+    int32_t found = 0;
+    while (found < mPages.GetSize() && mPages[found].mMaxEventID < first)
         ++found;
     const uint32_t end = limit < 0 ? UINT32_MAX : uint32_t(limit);
     auto removeFrom = [&](EventStoragePage& page) {
         std::vector<uint32_t> ids;
         for (EventLoggerEvent* event = page.GetFirstEvent(); event != nullptr; event = event->mpNext)
-            if (event->mEventID >= first && event->mEventID < end)
-                ids.push_back(event->mEventID);
+            if (uint32_t(event->mEventID) >= first && uint32_t(event->mEventID) < end)
+                ids.push_back(uint32_t(event->mEventID));
         for (uint32_t id : ids)
             page.RemoveEvent(id);
     };
-    if (found == mPages.size()) {
+    if (found == mPages.GetSize()) {
         if (mpCurrentPage != nullptr && mLastEventID >= first)
             removeFrom(*mpCurrentPage);
         return;
     }
     if (mpCurrentPage != nullptr)
         mpCurrentPage->Trim(true);
-    while (mPages.size() > found + 1) {
-        DeletePageFile(mPages.back());
-        mPages.pop_back();
+    while (mPages.GetSize() > found + 1) {
+        DeletePage(mPages[mPages.GetSize() - 1]);
+        mPages.Truncate(mPages.GetSize() - 1);
     }
-    PageEntry& entry = mPages[found];
+    const PageEntry entry = mPages[found];
     if (EventStoragePage* page = LoadPage(entry)) {
         removeFrom(*page);
         if (page->GetEventCount() == 0) {
-            DeletePageFile(entry);
-            mPages.pop_back();
+            DeletePage(entry);
+            mPages.Truncate(found);
         } else if (mpLocation != nullptr) {
-            page->Save(*mpLocation, entry.mPageName);
+            page->Save(*mpLocation, page->mFlushedNameOnDisk);
         }
     }
     Save();
@@ -168,10 +205,13 @@ void EventStorage::RemoveEvents(uint32_t first, int32_t limit) {
 void EventStorage::VisitEvents(const std::function<void(const EventLoggerEvent&)>& visit) {
     FinishPendingPage();
     CriticalSectionGuard guard(mLock);
-    for (PageEntry& entry : mPages)
-        if (EventStoragePage* page = LoadPage(entry))
+    for (int32_t i = 0; i < mPages.GetSize(); ++i) {
+        if (EventStoragePage* page = LoadPage(mPages[i]))
             for (EventLoggerEvent* event = page->GetFirstEvent(); event != nullptr; event = event->mpNext)
                 visit(*event);
+        // A walked page is read again when needed, so that long logs are not held in memory.
+        mLoadedPages.erase(mPages[i].mMaxEventID);
+    }
     if (mpCurrentPage != nullptr)
         for (EventLoggerEvent* event = mpCurrentPage->GetFirstEvent(); event != nullptr; event = event->mpNext)
             visit(*event);
@@ -182,30 +222,15 @@ int32_t EventStorage::GetApproxSizeOnDisk() {
     if (!stream.OpenInMemory(ResourceAddress(Symbol("EventStorage::GetApproxSizeOnDisk()")),
                              MetaStreamOpenParams{mpCurrentPage != nullptr}))
         return 0;
-    Serialize(stream);
-    return static_cast<int32_t>(stream.Close());
+    Meta_SerializeFull(&stream, this, GetTypeDescription<EventStorage>());
+    // Close answers 0 without a target: the size is that of the image the stream made.
+    Ptr<MetaStreamStorage> image = stream.CloseAndDetachStorage();
+    return image != nullptr ? static_cast<int32_t>(std::min<uint64_t>(image->GetSize(), INT32_MAX)) : 0;
 }
 
 bool EventStorage::Serialize(MetaStream& stream) {
     CriticalSectionGuard guard(mLock);
-    int32_t count = static_cast<int32_t>(mPages.size());
-    if (!stream.SerializeInt32(&mVersion) || !stream.SerializeUInt64(&mSessionID) || !stream.SerializeInt32(&count))
-        return false;
-    if (stream.IsReading()) {
-        KV_FAIL_COND_V_MSG(count < 0 || uint64_t(count) > EventStoragePage::BytesLeft(stream) / kMinPageEntryBytes, false,
-                           "Event storage: page count %d runs past the data", count);
-        mPages.resize(size_t(count));
-    }
-    for (PageEntry& entry : mPages) {
-        if (!stream.SerializeString(&entry.mPageName) || !stream.SerializeUInt32(&entry.mMaxEventID))
-            return false;
-        // A stored page name must stay a plain file name inside the storage's location.
-        KV_FAIL_COND_V_MSG(stream.IsReading() && !entry.mPageName.empty() &&
-                               !ResourceConcreteLocation::IsSafeResourceName(entry.mPageName),
-                           false, "Event storage: page name '%s' is not a plain file name", entry.mPageName.c_str());
-    }
-    if (!stream.SerializeString(&mName) || !stream.SerializeUInt32(&mLastEventID) ||
-        !stream.SerializeInt32(&mEventStoragePageSize))
+    if (MetaOperation_Serialize(this, GetTypeDescription<EventStorage>(), nullptr, &stream) != eMetaOp_Succeed)
         return false;
     bool hasCurrent = mpCurrentPage != nullptr;
     if (!stream.SerializeBool(&hasCurrent))
@@ -220,6 +245,17 @@ bool EventStorage::Serialize(MetaStream& stream) {
 bool EventStorage::Save() {
     KV_FAIL_COND_V_MSG(mpLocation == nullptr, false, "Event storage '%s' has no location", mName.c_str());
     KV_FAIL_COND_V_MSG(!ResourceConcreteLocation::IsSafeResourceName(mName), false, "Event storage name refused");
+    const int32_t size = GetApproxSizeOnDisk();
+    if (!ReserveRoom(mName, size))
+        return false;
+    if (!WriteStorageFile())
+        return false;
+    if (mpBudget != nullptr)
+        mpBudget->RecordFile(mName, size);
+    return true;
+}
+
+bool EventStorage::WriteStorageFile() {
     const Symbol name(mName);
     if (mpLocation->HasResource(name))
         mpLocation->MakeWritable(name);
@@ -228,22 +264,85 @@ bool EventStorage::Save() {
     MetaStream stream;
     if (!stream.OpenOnStream(file, eMetaStream_Write, MetaStreamOpenParams{mpCurrentPage != nullptr}))
         return false;
-    Serialize(stream);
+    Meta_SerializeFull(&stream, this, GetTypeDescription<EventStorage>());
     return stream.Close() != 0;
 }
 
-std::unique_ptr<EventStorage> EventStorage::Load(const Ptr<ResourceConcreteLocation>& location,
-                                                 const String& name) {
+std::unique_ptr<EventStorage> EventStorage::Load(const Ptr<ResourceConcreteLocation>& location, const String& name,
+                                                 EventStorageBudget* budget) {
     KV_FAIL_COND_V_MSG(location == nullptr, nullptr, "Event storage '%s' has no location", name.c_str());
     Ptr<DataStream> file = location->OpenStream(Symbol(name), ResourceConcreteLocation::eStreamMode_Read, 0);
     KV_FAIL_COND_V_MSG(file == nullptr, nullptr, "Event storage '%s' is missing", name.c_str());
-    auto storage = std::make_unique<EventStorage>();
+    auto storage = std::make_unique<EventStorage>(budget);
     MetaStream stream;
     KV_FAIL_COND_V_MSG(!stream.OpenOnStream(file, eMetaStream_Read, MetaStreamOpenParams{}), nullptr,
                        "Event storage '%s' is not a meta stream", name.c_str());
-    const bool ok = storage->Serialize(stream);
+    const bool ok = Meta_SerializeFull(&stream, storage.get(), GetTypeDescription<EventStorage>()) == eMetaOp_Succeed;
     stream.Close();
     KV_FAIL_COND_V_MSG(!ok, nullptr, "Event storage '%s' is damaged", name.c_str());
     storage->mpLocation = location;
     return storage;
+}
+
+// ---- Type descriptions ---------------------------------------------------------------------
+
+namespace {
+
+int EventStorageSerializeOp(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
+    auto& storage = *static_cast<EventStorage*>(pObj);
+    return storage.Serialize(*static_cast<MetaStream*>(pUserData)) ? eMetaOp_Succeed : eMetaOp_Fail;
+}
+
+int EventStorageSetNameOp(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
+    if (pUserData == nullptr)
+        return eMetaOp_Fail;
+    static_cast<EventStorage*>(pObj)->SetName(*static_cast<const String*>(pUserData));
+    return eMetaOp_Succeed;
+}
+
+int EventStorageRegisterEmbeddedOp(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord* pMember,
+                                   void* pUserData) {
+    const int result = MetaOperation_AddEmbeddedResourceHandles(pObj, pClassDesc, pMember, pUserData);
+    if (pObj != nullptr)
+        static_cast<EventStorage*>(pObj)->AttachRecord(static_cast<HandleObjectInfo*>(pUserData));
+    return result;
+}
+
+void DescribeEventStoragePageEntry(MetaClassDescription* desc) {
+    using Entry = EventStorage::PageEntry;
+    static MetaMemberRecord sMembers[2];
+    desc->mpLifecycle = &MetaStandardLifecycle<Entry>::kTable;
+    MetaMemberList members(desc);
+    members.Add(sMembers[0], "mhPage", KV_META_OFFSET_OF(Entry, mhPage), GetTypeDescription<Handle<EventStoragePage>>());
+    members.Add(sMembers[1], "mMaxEventID", KV_META_OFFSET_OF(Entry, mMaxEventID), GetTypeDescription<uint32_t>());
+}
+
+void DescribeEventStorage(MetaClassDescription* desc) {
+    static MetaMemberRecord sMembers[6];
+    static MetaOperationEntry sOps[3];
+    desc->mpLifecycle = &MetaStandardLifecycle<EventStorage>::kTable;
+    desc->mpExt = "estore";
+    MetaAddOperation(desc, sOps[0], eMetaOperation_Serialize, &EventStorageSerializeOp);
+    MetaAddOperation(desc, sOps[1], eMetaOperation_SetName, &EventStorageSetNameOp);
+    MetaAddOperation(desc, sOps[2], eMetaOperation_RegisterEmbedded, &EventStorageRegisterEmbeddedOp);
+    MetaMemberList members(desc);
+    members.Add(sMembers[0], "mVersion", KV_META_OFFSET_OF(EventStorage, mVersion), GetTypeDescription<int>());
+    members.Add(sMembers[1], "mSessionID", KV_META_OFFSET_OF(EventStorage, mSessionID), GetTypeDescription<uint64_t>());
+    members.Add(sMembers[2], "mPages", KV_META_OFFSET_OF(EventStorage, mPages),
+                GetTypeDescription<DCArray<EventStorage::PageEntry>>());
+    members.Add(sMembers[3], "mName", KV_META_OFFSET_OF(EventStorage, mName), GetTypeDescription<String>());
+    members.Add(sMembers[4], "mLastEventID", KV_META_OFFSET_OF(EventStorage, mLastEventID),
+                GetTypeDescription<uint32_t>());
+    members.Add(sMembers[5], "mEventStoragePageSize", KV_META_OFFSET_OF(EventStorage, mEventStoragePageSize),
+                GetTypeDescription<int>());
+}
+
+}  // namespace
+
+MetaClassDescription* MetaTypeDescriptor<EventStorage::PageEntry>::Get() {
+    return MetaBuildDescription<EventStorage::PageEntry>(&DescribeEventStoragePageEntry);
+}
+
+MetaClassDescription* MetaTypeDescriptor<EventStorage>::Get() {
+    return MetaBuildDescription<EventStorage>(&DescribeEventStorage);
 }

@@ -1,46 +1,38 @@
 #include "app/events/EventStoragePage.h"
 
+#include <algorithm>
 #include <cstring>
 
-#include "app/events/EventStorage.h"
 #include "app/cycle/GameEngine.h"
-#include "core/console/ConsoleBase.h"
+#include "app/events/EventLogTagFilter.h"
+#include "app/events/EventRecordStream.h"
+#include "app/events/EventStorage.h"
 #include "core/console/ErrorMacros.h"
+#include "meta/IntrinsicTypes.h"
+#include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
-#include "resource/streams/DataStream.h"
-#include "resource/streams/DataStreamMemory.h"
+#include "meta/MetaStreamStorage.h"
 #include "resource/locations/ResourceConcreteLocation.h"
+#include "resource/streams/DataStream.h"
 
 namespace {
 
-// Smallest stored sizes, against which counts read from a page are checked.
-constexpr uint64_t kMinEventBytes = 4 + 4 + 4 + 4 + 4;  // id, severity, block size, group count, 0
-constexpr uint64_t kMinGroupBytes = 8 + 4;             // key, value count
-constexpr uint64_t kMinValueBytes = 1 + 8 + 1;         // type, value, level
-
-bool SerializeValue(MetaStream& stream, EventLogValue& value) {
-    bool ok = true;
-    switch (value.mType) {
-    case eEventLogValue_Text: ok = stream.SerializeSymbol(&value.mText); break;
-    case eEventLogValue_Integer: ok = stream.SerializeInt64(&value.mInteger); break;
-    case eEventLogValue_Float: ok = stream.SerializeDouble(&value.mFloat); break;
-    default: return false;
-    }
-    return ok && stream.SerializeUInt8(&value.mLevel);
-}
+// The smallest stored event: id, severity, block size, group count, 0.
+constexpr uint64_t kPageMinEventBytes = 4 + 4 + 4 + 4 + 4;
 
 }  // namespace
 
-uint64_t EventStoragePage::BytesLeft(MetaStream& stream) {
-    const uint64_t size = stream.GetSize();
-    const uint64_t pos = stream.GetPos();
-    return pos < size ? size - pos : 0;
+EventStoragePage::EventStoragePage(int32_t pageSize)
+    : mSessionID(static_cast<uint64_t>(GameEngine::GetEngineStartTime())),
+      mHeap(pageSize > 0 ? pageSize : kDefaultHeapPageSize, -1), mpBuckets(new HashNode*[kHashBuckets]) {
+    std::memset(mpBuckets, 0, sizeof(HashNode*) * kHashBuckets);
 }
 
-EventStoragePage::EventStoragePage(int32_t pageSize)
-    : mSessionID(static_cast<uint64_t>(GameEngine::GetEngineStartTime())), mHeap(pageSize, -1),
-      mpBuckets(new HashNode*[kHashBuckets]) {
-    std::memset(mpBuckets, 0, sizeof(HashNode*) * kHashBuckets);
+EventStoragePage::EventStoragePage(const EventStoragePage& other) : EventStoragePage(other.mHeap.GetPageSize()) {
+    mVersion = other.mVersion;
+    mSessionID = other.mSessionID;
+    mFlushedNameOnDisk = other.mFlushedNameOnDisk;
+    CopyEventsFrom(other);
 }
 
 EventStoragePage::~EventStoragePage() {
@@ -58,48 +50,48 @@ void EventStoragePage::Clear() {
 void EventStoragePage::Link(EventLoggerEvent* event) {
     event->mpPrev = mpTail;
     event->mpNext = nullptr;
-    if (mpTail != nullptr)
-        mpTail->mpNext = event;
-    else
-        mpHead = event;
+    (mpTail != nullptr ? mpTail->mpNext : mpHead) = event;
     mpTail = event;
     ++mEventCount;
     auto* node = static_cast<HashNode*>(mHeap.Alloc(int32_t(sizeof(HashNode)), alignof(HashNode)));
     if (node == nullptr)
         return;
-    HashNode*& bucket = mpBuckets[event->mEventID % kHashBuckets];
+    HashNode*& bucket = mpBuckets[uint32_t(event->mEventID) % kHashBuckets];
     node->mpEvent = event;
     node->mpNext = bucket;
     bucket = node;
 }
 
 EventLoggerEvent* EventStoragePage::InsertEvent(const EventLoggerEvent& event) {
-    EventLoggerEvent* record = mHeap.New<EventLoggerEvent>(event);
+    EventLoggerEvent* record = EventLoggerEvent::Create(mHeap);
     if (record == nullptr)
         return nullptr;
+    record->CopyFrom(event);
+    // A parent lives on another heap: a stored event names it by "EventParentID" instead.
+    record->ReleaseParent();
+    record->mMuteCount = 0;
     Link(record);
     return record;
 }
 
-EventLoggerEvent* EventStoragePage::AddEvent(EventStorage& storage, const EventLogFilter& filter,
+EventLoggerEvent* EventStoragePage::AddEvent(EventStorage& storage, const EventLogTagFilter& filter,
                                              const EventLoggerEvent& source) {
-    if (!filter.KeepEvent(source))
+    if (!filter.AcceptsEvent(source))
         return nullptr;
-    EventLoggerEvent* record = mHeap.New<EventLoggerEvent>();
+    EventLoggerEvent* record = EventLoggerEvent::Create(mHeap);
     if (record == nullptr)
         return nullptr;
     record->mMaxSeverity = source.mMaxSeverity;
-    record->mValue = source.mValue;
-    record->mEventID = storage.TakeEventID(source.mEventID);
-    for (const EventLogGroup& group : source.mGroups)
-        if (filter.KeepKey(group.mKey))
-            record->mGroups.push_back(group);
+    record->mEventID = int32_t(storage.TakeEventID(uint32_t(source.mEventID)));
+    for (const EventDataGroup* group = source.mpFirstGroup; group != nullptr; group = group->mpNext)
+        if (filter.AcceptsTag(group->mName))
+            if (EventDataGroup* copy = record->AddGroupAtTail(group->mName))
+                copy->CopyFrom(mHeap, *group);
     static const Symbol kParentKey("EventParentID");
-    if (source.mParentID != 0 && filter.KeepKey(kParentKey)) {
-        EventLogValue parent;
-        parent.mType = eEventLogValue_Integer;
-        parent.mInteger = storage.TakeParentID(source.mParentID);
-        record->mGroups.push_back(EventLogGroup{kParentKey, {parent}});
+    if (source.mpParent != nullptr && filter.AcceptsTag(kParentKey)) {
+        const uint32_t parent = storage.TakeParentID(uint32_t(source.mpParent->mEventID));
+        if (EventDataGroup* group = record->AddGroupAtTail(kParentKey))
+            group->AppendCopy(mHeap, EventDataItem(int64_t(parent), 0));
     }
     Link(record);
     return record;
@@ -107,14 +99,14 @@ EventLoggerEvent* EventStoragePage::AddEvent(EventStorage& storage, const EventL
 
 EventLoggerEvent* EventStoragePage::FindEvent(uint32_t id) const {
     for (HashNode* node = mpBuckets[id % kHashBuckets]; node != nullptr; node = node->mpNext)
-        if (node->mpEvent->mEventID == id)
+        if (uint32_t(node->mpEvent->mEventID) == id)
             return node->mpEvent;
     return nullptr;
 }
 
 bool EventStoragePage::RemoveEvent(uint32_t id) {
     HashNode** link = &mpBuckets[id % kHashBuckets];
-    while (*link != nullptr && (*link)->mpEvent->mEventID != id)
+    while (*link != nullptr && uint32_t((*link)->mpEvent->mEventID) != id)
         link = &(*link)->mpNext;
     if (*link == nullptr)
         return false;
@@ -164,47 +156,9 @@ int32_t EventStoragePage::GetApproxSizeOnDisk() {
                              MetaStreamOpenParams{true}))
         return 0;
     Serialize(stream);
-    return static_cast<int32_t>(stream.Close());
-}
-
-bool EventStoragePage::SerializeEvent(MetaStream& stream, EventLoggerEvent& event) {
-    if (!stream.SerializeUInt32(&event.mEventID) || !stream.SerializeInt32(&event.mMaxSeverity))
-        return false;
-    stream.BeginBlock();
-    int32_t groupCount = static_cast<int32_t>(event.mGroups.size());
-    int32_t zero = 0;
-    if (!stream.SerializeInt32(&groupCount) || !stream.SerializeInt32(&zero))
-        return false;
-    if (stream.IsReading()) {
-        KV_FAIL_COND_V_MSG(groupCount < 0 || uint64_t(groupCount) > BytesLeft(stream) / kMinGroupBytes, false,
-                           "Event page: group count %d of event %u runs past the data", groupCount,
-                           event.mEventID);
-        event.mGroups.resize(size_t(groupCount));
-    }
-    for (EventLogGroup& group : event.mGroups) {
-        int32_t valueCount = static_cast<int32_t>(group.mValues.size());
-        if (!stream.SerializeSymbol(&group.mKey) || !stream.SerializeInt32(&valueCount))
-            return false;
-        if (stream.IsReading()) {
-            KV_FAIL_COND_V_MSG(valueCount < 0 || uint64_t(valueCount) > BytesLeft(stream) / kMinValueBytes, false,
-                               "Event page: value count %d of event %u runs past the data", valueCount,
-                               event.mEventID);
-            group.mValues.resize(size_t(valueCount));
-        }
-        for (EventLogValue& value : group.mValues) {
-            if (!stream.SerializeUInt8(&value.mType))
-                return false;
-            KV_FAIL_COND_V_MSG(value.mType > eEventLogValue_Float, false,
-                               "Event page: unknown value type %u in event %u", unsigned(value.mType),
-                               event.mEventID);
-        }
-    }
-    for (EventLogGroup& group : event.mGroups)
-        for (EventLogValue& value : group.mValues)
-            if (!SerializeValue(stream, value))
-                return false;
-    stream.EndBlock();
-    return !stream.HasReadError();
+    // Close answers 0 without a target: the size is that of the image the stream made.
+    Ptr<MetaStreamStorage> image = stream.CloseAndDetachStorage();
+    return image != nullptr ? static_cast<int32_t>(std::min<uint64_t>(image->GetSize(), INT32_MAX)) : 0;
 }
 
 bool EventStoragePage::Serialize(MetaStream& stream) {
@@ -214,25 +168,37 @@ bool EventStoragePage::Serialize(MetaStream& stream) {
     int32_t count = mEventCount;
     if (!stream.SerializeInt32(&count))
         return false;
+    stream.BeginObject("Events", this);
+    stream.SetObjectAsArrayType();
     if (stream.IsWriting()) {
-        for (EventLoggerEvent* event = mpHead; event != nullptr; event = event->mpNext)
-            SerializeEvent(stream, *event);
+        for (EventLoggerEvent* event = mpHead; event != nullptr; event = event->mpNext) {
+            const int32_t id = stream.BeginAnonObject(event);
+            EventLoggerEvent_Serialize(stream, *event);
+            stream.EndAnonObject(id);
+        }
+        stream.EndObject("Events");
         return true;
     }
-    KV_FAIL_COND_V_MSG(count < 0 || uint64_t(count) > BytesLeft(stream) / kMinEventBytes, false,
+    KV_FAIL_COND_V_MSG(count < 0 || uint64_t(count) > stream.GetBytesLeft() / kPageMinEventBytes, false,
                        "Event page: event count %d runs past the data", count);
     for (int32_t i = 0; i < count; ++i) {
-        EventLoggerEvent event;
-        if (!SerializeEvent(stream, event))
+        EventLoggerEvent* event = EventLoggerEvent::Create(mHeap);
+        KV_FAIL_COND_V_MSG(event == nullptr, false, "Event page: no memory for event %d", i);
+        const int32_t id = stream.BeginAnonObject(event);
+        const bool ok = EventLoggerEvent_Serialize(stream, *event);
+        stream.EndAnonObject(id);
+        if (!ok)
             return false;
-        InsertEvent(event);
+        Link(event);
     }
+    stream.EndObject("Events");
     return !stream.HasReadError();
 }
 
 bool EventStoragePage::Save(ResourceConcreteLocation& location, const String& fileName) {
-    if (location.HasResource(Symbol(fileName)))
-        location.MakeWritable(Symbol(fileName));
+    const Symbol name(fileName);
+    if (location.HasResource(name))
+        location.MakeWritable(name);
     Ptr<DataStream> file = location.Create(fileName, ResourceConcreteLocation::eStreamMode_Write);
     KV_FAIL_COND_V_MSG(file == nullptr, false, "Event page '%s' cannot be written", fileName.c_str());
     mFlushedNameOnDisk = fileName;
@@ -243,16 +209,45 @@ bool EventStoragePage::Save(ResourceConcreteLocation& location, const String& fi
     return stream.Close() != 0;
 }
 
-std::unique_ptr<EventStoragePage> EventStoragePage::Load(ResourceConcreteLocation& location, const String& fileName,
+std::unique_ptr<EventStoragePage> EventStoragePage::Load(ResourceConcreteLocation& location, const Symbol& name,
                                                          int32_t pageSize) {
-    Ptr<DataStream> file = location.OpenStream(Symbol(fileName), ResourceConcreteLocation::eStreamMode_Read, 0);
-    KV_FAIL_COND_V_MSG(file == nullptr, nullptr, "Event page '%s' is missing", fileName.c_str());
+    Ptr<DataStream> file = location.OpenStream(name, ResourceConcreteLocation::eStreamMode_Read, 0);
+    KV_FAIL_COND_V_MSG(file == nullptr, nullptr, "Event page '%s' is missing", name.AsCString());
     auto page = std::make_unique<EventStoragePage>(pageSize);
     MetaStream stream;
     KV_FAIL_COND_V_MSG(!stream.OpenOnStream(file, eMetaStream_Read, MetaStreamOpenParams{}), nullptr,
-                       "Event page '%s' is not a meta stream", fileName.c_str());
+                       "Event page '%s' is not a meta stream", name.AsCString());
     const bool ok = page->Serialize(stream) && !stream.HasReadError();
     stream.Close();
-    KV_FAIL_COND_V_MSG(!ok, nullptr, "Event page '%s' is damaged", fileName.c_str());
+    KV_FAIL_COND_V_MSG(!ok, nullptr, "Event page '%s' is damaged", name.AsCString());
     return page;
+}
+
+// ---- Type description ----------------------------------------------------------------------
+
+namespace {
+
+int EventStoragePageSerialize(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
+    auto& page = *static_cast<EventStoragePage*>(pObj);
+    return page.Serialize(*static_cast<MetaStream*>(pUserData)) ? eMetaOp_Succeed : eMetaOp_Fail;
+}
+
+void DescribeEventStoragePage(MetaClassDescription* desc) {
+    static MetaMemberRecord sMembers[3];
+    static MetaOperationEntry sOps[1];
+    desc->mpLifecycle = &MetaStandardLifecycle<EventStoragePage>::kTable;
+    desc->mpExt = "epage";
+    MetaAddOperation(desc, sOps[0], eMetaOperation_Serialize, &EventStoragePageSerialize);
+    MetaMemberList members(desc);
+    members.Add(sMembers[0], "mVersion", KV_META_OFFSET_OF(EventStoragePage, mVersion), GetTypeDescription<int>());
+    members.Add(sMembers[1], "mSessionID", KV_META_OFFSET_OF(EventStoragePage, mSessionID),
+                GetTypeDescription<uint64_t>());
+    members.Add(sMembers[2], "mFlushedNameOnDisk", KV_META_OFFSET_OF(EventStoragePage, mFlushedNameOnDisk),
+                GetTypeDescription<String>());
+}
+
+}  // namespace
+
+MetaClassDescription* MetaTypeDescriptor<EventStoragePage>::Get() {
+    return MetaBuildDescription<EventStoragePage>(&DescribeEventStoragePage);
 }

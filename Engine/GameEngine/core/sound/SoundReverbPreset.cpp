@@ -93,6 +93,50 @@ SoundReverbDefinition SoundReverbPreset::ToDefinition() const {
     return definition;
 }
 
+SoundReverbDefinition SoundReverbDefinition::FromPreset(int32_t preset) {
+    if (SoundReverbPreset::GetRow(preset) == nullptr)
+        return SoundReverbDefinition();
+    return SoundReverbPreset{preset}.ToDefinition();
+}
+
+namespace {
+
+// The thirteen floats of a definition, in member order.
+constexpr float SoundReverbDefinition::* kReverbFloatMembers[] = {
+    &SoundReverbDefinition::mfRoomEffectLevel,        &SoundReverbDefinition::mfRoomEffectLevelHighFrequency,
+    &SoundReverbDefinition::mfRoomEffectLevelLowFrequency, &SoundReverbDefinition::mfDecayTime,
+    &SoundReverbDefinition::mfDecayHighFrequencyRatio, &SoundReverbDefinition::mfReflections,
+    &SoundReverbDefinition::mfReflectionsDelay,       &SoundReverbDefinition::mfReverb,
+    &SoundReverbDefinition::mfReverbDelay,            &SoundReverbDefinition::mfHighFrequencyReference,
+    &SoundReverbDefinition::mfLowFrequencyReference,  &SoundReverbDefinition::mfDiffusion,
+    &SoundReverbDefinition::mfDensity,
+};
+
+}  // namespace
+
+SoundReverbDefinition SoundReverbDefinition::Lerp(const SoundReverbDefinition& from, const SoundReverbDefinition& to,
+                                                  float t) {
+    // The end of a fade is exactly its target.
+    if (t >= 1.0f)
+        return to;
+    t = t < 0.0f ? 0.0f : t;
+    SoundReverbDefinition result;
+    for (float SoundReverbDefinition::* member : kReverbFloatMembers)
+        result.*member = from.*member + (to.*member - from.*member) * t;
+    result.mbEnabled = to.mbEnabled || (from.mbEnabled && t < 1.0f);
+    return result;
+}
+
+bool SoundReverbDefinition::operator==(const SoundReverbDefinition& other) const {
+    if (mbEnabled != other.mbEnabled)
+        return false;
+    for (float SoundReverbDefinition::* member : kReverbFloatMembers) {
+        if (this->*member < other.*member || this->*member > other.*member)
+            return false;
+    }
+    return true;
+}
+
 const String& SoundReverbPreset::GetName(int32_t preset) {
     static const String kEmpty;
     if (!sNamesBuilt || GetRow(preset) == nullptr)

@@ -6,23 +6,36 @@
 
 class String;
 
-// A reverb as the sound system applies it.
+// A reverb as the sound system applies it, in the classic room terms: levels in dB, times in
+// seconds, references in hertz, diffusion and density in percent. The defaults are the generic
+// room's. Stored and sent ("ChangeReverb") as a plain 56-byte copy: the enabled byte, three
+// bytes of padding, then the thirteen floats in member order.
 struct SoundReverbDefinition {
-    bool mbEnabled = false;
-    float mfRoomEffectLevel = 0.0f;
-    float mfRoomEffectLevelHighFrequency = 0.0f;
+    bool mbEnabled = true;
+    float mfRoomEffectLevel = -10.0f;
+    float mfRoomEffectLevelHighFrequency = -1.0f;
     float mfRoomEffectLevelLowFrequency = 0.0f;
-    float mfDecayTime = 1.0f;
-    float mfDecayHighFrequencyRatio = 0.5f;
-    float mfReflections = 0.0f;
-    float mfReflectionsDelay = 0.0f;
-    float mfReverb = 0.0f;
-    float mfReverbDelay = 0.0f;
+    float mfDecayTime = 1.49f;
+    float mfDecayHighFrequencyRatio = 0.83f;
+    float mfReflections = -26.02f;
+    float mfReflectionsDelay = 0.007f;
+    float mfReverb = 2.0f;
+    float mfReverbDelay = 0.011f;
     float mfHighFrequencyReference = 5000.0f;
     float mfLowFrequencyReference = 250.0f;
     float mfDiffusion = 100.0f;
     float mfDensity = 100.0f;
+
+    // The preset's settings; the defaults for a number outside 0..23.
+    static SoundReverbDefinition FromPreset(int32_t preset);
+    // Each float from + (to - from) x t, t clamped to [0, 1]; enabled is the target's, except
+    // that a fade from enabled to disabled stays enabled until t reaches 1.
+    static SoundReverbDefinition Lerp(const SoundReverbDefinition& from, const SoundReverbDefinition& to, float t);
+    // Equal when the enabled flags are and no pair of floats is ordered (a NaN matches anything).
+    bool operator==(const SoundReverbDefinition& other) const;
+    bool operator!=(const SoundReverbDefinition& other) const { return !(*this == other); }
 };
+static_assert(sizeof(SoundReverbDefinition) == 56, "\"ChangeReverb\" carries the definition as 56 bytes");
 
 // One row of the preset table.
 struct SoundReverbPresetRow {
@@ -51,7 +64,7 @@ struct SoundReverbPreset {
     int32_t mPreset = kOff;
 
     // The preset's settings. Row 0 ("Off") is the only disabled one. A preset number outside
-    // the table (negative, or above 23) reads no row and gives the "Generic" settings.
+    // the table (negative, or above 23) reads no row and gives the defaults (the generic room).
     SoundReverbDefinition ToDefinition() const;
 
     // The row of `preset`, or null outside 0..23.

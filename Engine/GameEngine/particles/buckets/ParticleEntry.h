@@ -119,13 +119,10 @@ static_assert(sizeof(ParticleEntryHead) == 88);
 static_assert(sizeof(ParticleEntryLayout<0>) == 104 && sizeof(ParticleEntryLayout<2>) == 104);
 static_assert(sizeof(ParticleEntryLayout<4>) == 160 && sizeof(ParticleEntryLayout<6>) == 176);
 
-// The bucket family of mask N; the particle code names its entries through it.
+// The bucket family of mask N (particles/buckets/ParticleBucketImpl.h) names its entries
+// ParticleBucketImpl<N>::ParticleEntry.
 template <int N>
-class ParticleBucketImpl {
-public:
-    using ParticleEntry = ParticleEntryLayout<N>;
-    using ParticleArray = DCArray<ParticleEntry>;
-};
+class ParticleBucketImpl;
 
 // A particle array's new slots are default entries: an unconstructed state reference would be
 // released as garbage.

@@ -4,7 +4,7 @@
 
 #include "core/console/ConsoleBase.h"
 #include "core/time/EngineFrameCounters.h"
-#include "core/console/EventLog.h"
+#include "core/eventlog/EventLog.h"
 #include "core/base/Flags.h"
 #include "core/text/String.h"
 #include "core/text/SymbolTable.h"
@@ -248,8 +248,9 @@ String HandleObjectInfo::GetObjectNameText() const {
 }
 
 bool HandleObjectInfo::Unload() {
-    const bool logged = EventLog_IsActive();
-    if (logged) {
+    // Event storages are unloaded by the event log's own work: logging them would feed it.
+    static const Symbol kEventStorageType("EventStorage");
+    if (mpDescription == nullptr || mpDescription->mHash != kEventStorageType) {
         EventLog_BeginEvent(__FILE__, __LINE__);
         EventLog_AddSymbolData(Symbol("Unloading Handle"), mObjectName, 10, eDataAppend);
         EventLog_EndEvent();

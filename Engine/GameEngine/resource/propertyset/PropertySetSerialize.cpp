@@ -9,6 +9,7 @@
 #include "containers/Deque.h"
 #include "containers/List.h"
 #include "core/console/ConsoleBase.h"
+#include "core/eventlog/EventLog.h"
 #include "core/jobs/JobScheduler.h"
 #include "core/threads/Thread.h"
 #include "meta/IntrinsicTypes.h"
@@ -277,6 +278,9 @@ struct PropertySetSerializer {
 int PropertySet::SerializeSet(MetaStream* stream, PropertySet* set) {
     if (stream == nullptr || set == nullptr)
         return eMetaOp_Fail;
+    // What reading or writing the set triggers (loads, chores) does not land in the event
+    // that is open around it.
+    EventMuteScope mute;
     return stream->IsWriting() ? PropertySetSerializer::Write(set, stream) : PropertySetSerializer::ReadInto(set, stream);
 }
 

@@ -13,6 +13,7 @@
 #include "resource/locations/ResourceConcreteLocation_Directory.h"
 #include "resource/archive/ResourceLocation_KVArchive.h"
 #include "resource/locations/ResourceLogicalLocation.h"
+#include "script/ScriptBaseFunctions.h"
 #include "script/ScriptManager.h"
 #include "script/framer/ResourceFramer.h"
 #include "script/framer/ResourceSetRequests.h"
@@ -219,8 +220,10 @@ int luaReturnFalse(lua_State* L) {
     return 1;
 }
 
-int luaPrintNothing(lua_State*) {
-    return 0;
+// Print(...): the game's own messages (the framer's "Cannot apply set" lines among them) go
+// to the console on the script output channel, whatever print does in this build.
+int luaPrintToConsole(lua_State* L) {
+    return ScriptBaseFunctions::PrintArgumentsToConsole(L);
 }
 
 // SetDoPostUpdateScriptCall(on): each frame calls the global "EnginePostUpdate" while on.
@@ -299,7 +302,7 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Resources, "Unload", luaUnload);
 
 KV_SCRIPT_FUNCTION(gScriptLibrary_Engine, "IsToolBuild", luaReturnFalse);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Engine, "IsToolBuildRaw", luaReturnFalse);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Engine, "Print", luaPrintNothing);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Engine, "Print", luaPrintToConsole);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Engine, "EngineQuit", luaEngineQuit);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Engine, "SetDoPostUpdateScriptCall", luaSetDoPostUpdateScriptCall);
 

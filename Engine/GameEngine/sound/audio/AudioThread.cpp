@@ -1,6 +1,8 @@
 #include "sound/audio/AudioThread.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -12,9 +14,13 @@
 #include "resource/locations/ResourceConcreteLocation.h"
 #include "resource/locations/ResourceFinder.h"
 #include "sound/SoundBackendBank.h"
+#include "sound/SoundBackendSound.h"
 #include "sound/SoundBackendSystem.h"
 #include "sound/SoundFile.h"
 #include "sound/SoundMemory.h"
+#include "sound/audio/Channel.h"
+#include "sound/audio/EventChannel.h"
+#include "sound/audio/SoundCache.h"
 #include "sound/queues/ReplySlot.h"
 #include "sound/queues/SoundMessages.h"
 #include "sound/services/SoundBackendServices.h"
@@ -87,6 +93,113 @@ void AudioThreadSynchronize(void*, const uint8_t* payload) {
     delete hold;
 }
 
+// "SoundEventGuidFromDisplayName" {reply slot; path key}: the GUID key, or the empty Symbol.
+void AudioThreadGuidFromDisplayName(void* owner, const uint8_t* payload) {
+    Symbol path;
+    std::memcpy(&path, payload + sizeof(void*), sizeof(path));
+    ReplySlot::Answer<Symbol>(payload, static_cast<AudioThread::Context*>(owner)->FindKeyByPath(path));
+}
+
+// "SoundEventLength" {reply slot; GUID key}: seconds, 0 for an event no loaded bank has.
+void AudioThreadEventLength(void* owner, const uint8_t* payload) {
+    Symbol guid;
+    std::memcpy(&guid, payload + sizeof(void*), sizeof(guid));
+    ReplySlot::Answer<float>(payload, static_cast<AudioThread::Context*>(owner)->GetEventLengthSeconds(guid));
+}
+
+// The sound cache's messages. A sound or bank key is two Symbols {name, location}.
+AudioThread::SoundCache& AudioThreadCache(void* owner) { return *static_cast<AudioThread::Context*>(owner)->mpSoundCache; }
+
+AudioThread::SoundCache::Key AudioThreadKeyAt(const uint8_t* payload) {
+    AudioThread::SoundCache::Key key;
+    std::memcpy(&key.mName, payload, sizeof(Symbol));
+    std::memcpy(&key.mLocation, payload + sizeof(Symbol), sizeof(Symbol));
+    return key;
+}
+
+template <typename T>
+T AudioThreadFieldAt(const uint8_t* payload, size_t offset) {
+    T value;
+    std::memcpy(&value, payload + offset, sizeof(T));
+    return value;
+}
+
+// {sound key; start time float; expiry float; batch int; 4 reserved bytes}
+void AudioThreadQueueSoundPreload(void* owner, const uint8_t* payload) {
+    AudioThreadCache(owner).QueueSoundPreload(AudioThreadKeyAt(payload), AudioThreadFieldAt<float>(payload, 16),
+                                              AudioThreadFieldAt<float>(payload, 20),
+                                              AudioThreadFieldAt<int32_t>(payload, 24));
+}
+
+// {event key; start time float; expiry float; batch int}
+void AudioThreadQueueEventPreload(void* owner, const uint8_t* payload) {
+    AudioThreadCache(owner).QueueEventPreload(AudioThreadFieldAt<Symbol>(payload, 0), AudioThreadFieldAt<float>(payload, 8),
+                                              AudioThreadFieldAt<float>(payload, 12),
+                                              AudioThreadFieldAt<int32_t>(payload, 16));
+}
+
+// {pointer to a result byte}: written only when no preload is left.
+void AudioThreadWaitForPreloads(void* owner, const uint8_t* payload) {
+    uint8_t* result = AudioThreadFieldAt<uint8_t*>(payload, 0);
+    if (result != nullptr)
+        AudioThreadCache(owner).PreloadsPending(result);
+}
+
+void AudioThreadUnloadSoundData(void* owner, const uint8_t* payload) {
+    AudioThreadCache(owner).Release(AudioThreadKeyAt(payload), false);
+}
+
+// {bank key; owner}
+void AudioThreadLoadEventBank(void* owner, const uint8_t* payload) {
+    AudioThreadCache(owner).AddBankOwner(AudioThreadKeyAt(payload), AudioThreadFieldAt<Symbol>(payload, 16));
+}
+
+// {bank name; location; owner}: both words name one bank, the name alone the first of that
+// name, neither every bank.
+void AudioThreadUnloadEventBank(void* owner, const uint8_t* payload) {
+    const AudioThread::SoundCache::Key bank = AudioThreadKeyAt(payload);
+    const Symbol bankOwner = AudioThreadFieldAt<Symbol>(payload, 16);
+    if (!bank.mName.IsEmpty() && !bank.mLocation.IsEmpty())
+        AudioThreadCache(owner).RemoveBankOwner(bank, bankOwner);
+    else if (!bank.mName.IsEmpty())
+        AudioThreadCache(owner).RemoveBankOwnerByName(bank.mName, bankOwner);
+    else
+        AudioThreadCache(owner).RemoveOwnerFromAllBanks(bankOwner);
+}
+
+void AudioThreadLoadDialogBank(void* owner, const uint8_t* payload) {
+    AudioThreadCache(owner).AddBankOwner(AudioThreadKeyAt(payload), AudioThread::SoundCache::kDialogOwner);
+}
+
+void AudioThreadUnloadDialogBank(void* owner, const uint8_t* payload) {
+    AudioThreadCache(owner).RemoveBankOwner(AudioThreadKeyAt(payload), AudioThread::SoundCache::kDialogOwner);
+}
+
+// "SoundLength" {reply slot; name; location; stream byte}.
+void AudioThreadSoundLength(void* owner, const uint8_t* payload) {
+    AudioThread::Context::LengthQuery query;
+    std::memcpy(query.mReplyPayload, payload, sizeof(query.mReplyPayload));
+    query.mName = AudioThreadFieldAt<Symbol>(payload, 8);
+    query.mLocation = AudioThreadFieldAt<Symbol>(payload, 16);
+    static_cast<AudioThread::Context*>(owner)->QueryLength(query, payload[24] != 0);
+}
+
+// "QueryAsyncSoundDataLength" {name; location; stream byte}.
+void AudioThreadQueryAsyncLength(void* owner, const uint8_t* payload) {
+    AudioThread::Context::LengthQuery query;
+    query.mName = AudioThreadFieldAt<Symbol>(payload, 0);
+    query.mLocation = AudioThreadFieldAt<Symbol>(payload, 8);
+    query.mbAsync = true;
+    static_cast<AudioThread::Context*>(owner)->QueryLength(query, payload[16] != 0);
+}
+
+// "ChangeReverb": the definition as its plain 56 bytes.
+void AudioThreadChangeReverb(void* owner, const uint8_t* payload) {
+    SoundReverbDefinition definition;
+    std::memcpy(&definition, payload, sizeof(definition));
+    static_cast<AudioThread::Context*>(owner)->mReverbFade.Change(definition);
+}
+
 struct AudioThreadHandlerRow {
     const Symbol* mpId;
     MessageHandler mpHandler;
@@ -97,11 +210,30 @@ struct AudioThreadHandlerRow {
 const AudioThreadHandlerRow kAudioThreadHandlersA[] = {
     {&SoundMessage::kUpdateListener, &AudioThreadUpdateListener},
     {&SoundMessage::kHeartbeat, &AudioThreadHeartbeat},
+    {&SoundMessage::kChangeReverb, &AudioThreadChangeReverb},
+    {&SoundMessage::kQueryAsyncSoundDataLength, &AudioThreadQueryAsyncLength},
+    {&SoundMessage::kQueueSoundDataForPreload, &AudioThreadQueueSoundPreload},
+    {&SoundMessage::kQueueSoundEventDataForPreload, &AudioThreadQueueEventPreload},
+    {&SoundMessage::kUnloadSoundData, &AudioThreadUnloadSoundData},
+    {&SoundMessage::kLoadEventBank, &AudioThreadLoadEventBank},
+    {&SoundMessage::kUnloadEventBank, &AudioThreadUnloadEventBank},
+    {&SoundMessage::kLoadDialogSoundBank, &AudioThreadLoadDialogBank},
+    {&SoundMessage::kUnloadDialogSoundBank, &AudioThreadUnloadDialogBank},
 };
 const AudioThreadHandlerRow kAudioThreadHandlersB[] = {
     {&SoundMessage::kShutdownTemporarily, &AudioThreadShutdownTemporarily},
     {&SoundMessage::kRestartFromTemporaryShutdown, &AudioThreadRestart},
     {&SoundMessage::kSynchronize, &AudioThreadSynchronize},
+    {&SoundMessage::kSoundEventGuidFromDisplayName, &AudioThreadGuidFromDisplayName},
+    {&SoundMessage::kSoundEventLength, &AudioThreadEventLength},
+    {&SoundMessage::kQueueSoundDataForPreload, &AudioThreadQueueSoundPreload},
+    {&SoundMessage::kQueueSoundEventDataForPreload, &AudioThreadQueueEventPreload},
+    {&SoundMessage::kWaitForPreloads, &AudioThreadWaitForPreloads},
+    {&SoundMessage::kSoundLength, &AudioThreadSoundLength},
+    {&SoundMessage::kLoadEventBank, &AudioThreadLoadEventBank},
+    {&SoundMessage::kUnloadEventBank, &AudioThreadUnloadEventBank},
+    {&SoundMessage::kLoadDialogSoundBank, &AudioThreadLoadDialogBank},
+    {&SoundMessage::kUnloadDialogSoundBank, &AudioThreadUnloadDialogBank},
 };
 
 double AudioThreadSecondsSince(std::chrono::steady_clock::time_point start) {
@@ -118,6 +250,8 @@ AudioThread::Context::Context() {
     if (const char* wav = std::getenv("PLAYHOST_SOUND_WAV"); wav != nullptr)
         mWavPath = wav;
     mLastHeartbeat.store(Timer::ReadCycles(), std::memory_order_relaxed);
+    mpSoundCache = std::make_unique<SoundCache>(*this);
+    mReverbFade = ReverbFade(ChannelClock());
     FillHandlerMaps(*this);
 }
 
@@ -125,6 +259,248 @@ AudioThread::Context::~Context() {
     if (mpThread != nullptr)
         Stop(*this);
     ReplySlot::FreeAbandoned(&mQueueB);
+}
+
+double AudioThread::Context::ChannelClock() const {
+    if (mpChannelClock != nullptr)
+        return mpChannelClock();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+Vector3 AudioThread::Context::PlaceSound(const Vector3& position, bool ignoreReferencePoint) const {
+    if (!mbListenerUseReferencePoint || ignoreReferencePoint)
+        return position;
+    const Vector3 fromReference = position - mListenerReferencePoint;
+    const float distance = std::sqrt(fromReference.x * fromReference.x + fromReference.y * fromReference.y +
+                                     fromReference.z * fromReference.z);
+    Vector3 direction = position - mListenerPosition;
+    const float squared = direction.x * direction.x + direction.y * direction.y + direction.z * direction.z;
+    if (squared >= 1e-20f) {
+        const float length = std::sqrt(squared);
+        direction = Vector3(direction.x / length, direction.y / length, direction.z / length);
+    }
+    return Vector3(mListenerPosition.x + direction.x * distance, mListenerPosition.y + direction.y * distance,
+                   mListenerPosition.z + direction.z * distance);
+}
+
+float AudioThread::Context::GetEventLengthSeconds(const Symbol& guidKey) const {
+    const SoundBackendGuid* guid = FindEventGuid(guidKey);
+    if (guid == nullptr || mpStudioSystem == nullptr)
+        return 0.0f;
+    std::string path;
+    if (!mpStudioSystem->LookupPath(*guid, &path))
+        return 0.0f;
+    const SoundBackendEventDescription* description = mpStudioSystem->FindEvent(path.c_str());
+    return description != nullptr ? static_cast<float>(description->GetLengthMs()) * 0.001f : 0.0f;
+}
+
+bool AudioThread::Context::TryAnswerLength(LengthQuery& query) {
+    const SoundCache::Key key{query.mName, query.mLocation};
+    float seconds = 0.0f;
+    if (SoundBackendSound* sound = mpSoundCache->FindReady(key, false))
+        seconds = static_cast<float>(sound->GetLengthMs()) * 0.001f;
+    else if (!mpSoundCache->HasFailed(key))
+        return false;
+    if (query.mbAsync) {
+        uint8_t result[16] = {};
+        std::memcpy(result, &query.mName, sizeof(Symbol));
+        std::memcpy(result + 8, &seconds, sizeof(seconds));
+        PostToMain(*this, SoundMessage::kAsyncSoundDataLengthResult, result, sizeof(result));
+        query.mbAsync = false;
+    } else {
+        ReplySlot::Answer<float>(query.mReplyPayload, seconds);
+        std::memset(query.mReplyPayload, 0, sizeof(query.mReplyPayload));
+    }
+    return true;
+}
+
+void AudioThread::Context::QueryLength(const LengthQuery& query, bool stream) {
+    LengthQuery pending = query;
+    if (TryAnswerLength(pending))
+        return;
+    // No request (batch -1): the query holds one use until it is answered.
+    mpSoundCache->Acquire({query.mName, query.mLocation}, stream ? SoundCache::eMode_Stream : SoundCache::eMode_Sample,
+                          false, 0.0f, -1.0f, -1);
+    mLengthQueries.push_back(pending);
+}
+
+void AudioThread::Context::RetryLengthQueries() {
+    static const uint8_t kNoReply[sizeof(void*)] = {};
+    for (LengthQuery& query : mLengthQueries) {
+        const bool waiting = query.mbAsync || std::memcmp(query.mReplyPayload, kNoReply, sizeof(kNoReply)) != 0;
+        if (waiting && TryAnswerLength(query))
+            mpSoundCache->Release({query.mName, query.mLocation}, false);
+    }
+    mLengthQueries.erase(std::remove_if(mLengthQueries.begin(), mLengthQueries.end(),
+                                        [](const LengthQuery& query) {
+                                            return !query.mbAsync &&
+                                                   std::memcmp(query.mReplyPayload, kNoReply, sizeof(kNoReply)) == 0;
+                                        }),
+                         mLengthQueries.end());
+}
+
+int32_t AudioThread::Context::PlayEvent(const ChannelRequest& request, const Symbol& eventKey, int32_t kind) {
+    const int32_t id = NextChannelId();
+    if (kind == 0)
+        RegisterChannel(Ptr<Channel>(new EventChannel(*this, id, request, eventKey)), id, request.mMainId);
+    return id;
+}
+
+void AudioThread::Context::RegisterChannel(const Ptr<Channel>& channel, int32_t internalId, int32_t mainId) {
+    if (channel == nullptr)
+        return;
+    (mbWalkingChannels ? mPendingChannels : mChannels)[internalId] = channel;
+    if (mainId >= 0)
+        mChannelLookup[mainId] = WeakPtr<Channel>(channel.Get());
+}
+
+AudioThread::Channel* AudioThread::Context::FindChannelByMainId(int32_t mainId) const {
+    auto found = mChannelLookup.find(mainId);
+    return found != mChannelLookup.end() ? found->second.Get() : nullptr;
+}
+
+AudioThread::Channel* AudioThread::Context::FindChannelByAudioNumber(int32_t audioNumber) const {
+    for (const auto* map : {&mChannels, &mPendingChannels}) {
+        auto found = map->find(audioNumber);
+        if (found != map->end())
+            return found->second.Get();
+    }
+    return nullptr;
+}
+
+void AudioThread::Context::TickChannels() {
+    std::vector<Ptr<Channel>> finished;
+    if (!mbMixerSuspended) {
+        mbWalkingChannels = true;
+        for (auto& pair : mChannels) {
+            Ptr<Channel> channel = pair.second;
+            channel->Tick();
+            if (channel->IsDone())
+                finished.push_back(channel);
+        }
+        mbWalkingChannels = false;
+    }
+    mbBusParametersChanged = false;
+    for (auto& pair : mPendingChannels)
+        mChannels[pair.first] = pair.second;
+    mPendingChannels.clear();
+    if (!mbStudioBanksLoaded) {
+        const double now = ChannelClock();
+        const float dt = mLastBusStep > 0.0 ? static_cast<float>(now - mLastBusStep) : 0.0f;
+        mLastBusStep = now;
+        for (auto& pair : mSnapshotBuses)
+            pair.second.Advance(dt);
+        EvaluateBusSnapshots();
+    }
+    for (const Ptr<Channel>& channel : finished) {
+        if (channel->GetMainId() >= 0) {
+            uint8_t payload[8] = {};
+            const int32_t id = channel->GetMainId();
+            std::memcpy(payload, &id, sizeof(id));
+            payload[4] = channel->GetStoppedFlag() ? 1 : 0;
+            PostToMain(*this, SoundMessage::kChannelStopped, payload, sizeof(payload));
+        }
+        mChannels.erase(channel->GetAudioNumber());
+    }
+    finished.clear();
+    for (auto it = mChannelLookup.begin(); it != mChannelLookup.end();)
+        it = it->second.Get() == nullptr ? mChannelLookup.erase(it) : std::next(it);
+    if (mpQueueM != nullptr)
+        mpQueueM->Flush();
+}
+
+void AudioThread::SnapshotBus::RampTo(float level, float seconds) {
+    mFrom = mLevel;
+    mTarget = level;
+    mRampTime = seconds > 0.0f ? seconds : 0.0f;
+    mRampElapsed = 0.0f;
+    if (mRampTime == 0.0f)
+        mLevel = level;
+}
+
+void AudioThread::SnapshotBus::Advance(float dt) {
+    if (mRampElapsed >= mRampTime) {
+        mLevel = mTarget;
+        return;
+    }
+    mRampElapsed = std::fmin(mRampElapsed + dt, mRampTime);
+    mLevel = mFrom + (mTarget - mFrom) * mRampElapsed / mRampTime;
+}
+
+int32_t AudioThread::Context::AddBusSnapshot(const SoundBusSnapshot::Snapshot* snapshot, float intensity) {
+    if (snapshot == nullptr)
+        return -1;
+    const int32_t id = mNextBusSnapshotId++;
+    BusSnapshotEntry& entry = mBusSnapshots[id];
+    entry.mSnapshot = *snapshot;
+    entry.mIntensity = intensity;
+    mbBusSnapshotsDirty = true;
+    return id;
+}
+
+void AudioThread::Context::RemoveBusSnapshot(int32_t id) {
+    auto found = mBusSnapshots.find(id);
+    if (found == mBusSnapshots.end())
+        return;
+    found->second.mbRemoved = true;
+    mbBusSnapshotsDirty = true;
+}
+
+void AudioThread::Context::SetBusSnapshotIntensity(int32_t id, float intensity) {
+    auto found = mBusSnapshots.find(id);
+    if (found == mBusSnapshots.end())
+        return;
+    found->second.mIntensity = intensity;
+    mbBusSnapshotsDirty = true;
+}
+
+void AudioThread::Context::EvaluateBusSnapshots() {
+    if (!mbBusSnapshotsDirty)
+        return;
+    mbBusSnapshotsDirty = false;
+    // The lowest level x intensity per bus, and the entry that gave it (the first on a tie).
+    std::map<Symbol, std::pair<float, int32_t>> winners;
+    for (const auto& pair : mBusSnapshots) {
+        if (pair.second.mbRemoved)
+            continue;
+        for (const auto& level : pair.second.mSnapshot.mBusVolumes) {
+            const float value = level.second * pair.second.mIntensity;
+            auto found = winners.find(level.first);
+            if (found == winners.end() || value < found->second.first)
+                winners[level.first] = {value, pair.first};
+        }
+    }
+    for (const auto& winner : winners) {
+        auto bus = mSnapshotBuses.find(winner.first);
+        if (bus == mSnapshotBuses.end() || bus->second.mOwner == winner.second.second)
+            continue;
+        const BusSnapshotEntry& entry = mBusSnapshots[winner.second.second];
+        float fade = 0.0f;
+        if (entry.mbNew) {
+            fade = entry.mSnapshot.mfFadeTime;
+        } else {
+            auto previous = mBusSnapshots.find(bus->second.mOwner);
+            if (previous != mBusSnapshots.end() && previous->second.mbRemoved)
+                fade = previous->second.mSnapshot.mfFadeTime;
+        }
+        bus->second.RampTo(winner.second.first, fade);
+        bus->second.mOwner = winner.second.second;
+    }
+    for (auto& pair : mSnapshotBuses) {
+        auto owner = mBusSnapshots.find(pair.second.mOwner);
+        if (owner == mBusSnapshots.end() || !owner->second.mbRemoved)
+            continue;
+        pair.second.RampTo(0.0f, owner->second.mSnapshot.mfFadeTime);
+        pair.second.mOwner = -1;
+    }
+    for (auto it = mBusSnapshots.begin(); it != mBusSnapshots.end();) {
+        if (it->second.mbRemoved) {
+            it = mBusSnapshots.erase(it);
+        } else {
+            it->second.mbNew = false;
+            ++it;
+        }
+    }
 }
 
 void AudioThread::FillHandlerMaps(Context& context) {
@@ -315,21 +691,32 @@ bool AudioThread::LoadMasterBanks(Context& context, const Symbol& masterLocation
     SoundFile::MakeName(name, sizeof(name), stringsLocation, Symbol(kAudioThreadStringsBank));
     SoundBackendBank* strings = nullptr;
     if (SoundBackendBank::Load(*context.mpStudioSystem, name, &strings) != eSoundBackend_Ok || strings == nullptr) {
-        delete master;
+        context.mpStudioSystem->UnloadBank(master);
         return false;
     }
     context.mpMasterBank = master;
     context.mpStringsBank = strings;
+    context.RebuildNameDirectory();
     return true;
+}
+
+void AudioThread::UnloadMasterBanks(Context& context) {
+    // The banks belong to the back end's system, which unloads them.
+    if (context.mpStudioSystem != nullptr) {
+        context.mpStudioSystem->UnloadBank(context.mpStringsBank);
+        context.mpStudioSystem->UnloadBank(context.mpMasterBank);
+    }
+    context.mpStringsBank = nullptr;
+    context.mpMasterBank = nullptr;
+    context.RebuildNameDirectory();
 }
 
 void AudioThread::ShutdownTemporarily(Context& context) {
     if (context.mbTemporarilyShutDown)
         return;
-    delete context.mpStringsBank;
-    delete context.mpMasterBank;
-    context.mpStringsBank = nullptr;
-    context.mpMasterBank = nullptr;
+    context.mpSoundCache->ReleaseForShutdown();
+    context.mpSoundCache->UnloadBanks();
+    UnloadMasterBanks(context);
     context.mbTemporarilyShutDown = true;
     // The back end lets its device go and keeps its sounds and channels for the restart.
     if (context.mpStudioSystem != nullptr)
@@ -343,17 +730,23 @@ void AudioThread::RestartFromTemporaryShutdown(Context& context) {
         ConsolePrintf("Sound: the sound back end did not start again after its temporary shutdown\n");
     context.mbTemporarilyShutDown = false;
     LoadMasterBanks(context, context.mMasterBankLocation, context.mStringsBankLocation);
+    context.mpSoundCache->ReloadBanks();
 }
 
 void AudioThread::Tick(Context& context) {
+    context.mpSoundCache->Maintain();
     if (context.mWakeEvent.WaitFor(kWakeWaitMs))
         context.mWakeEvent.Reset();
     // Both queues are looked at on every pass, woken or not, so that commands flushed without
     // a wake are not left waiting for the next one.
     context.mQueueB.Dispatch(context.mHandlersB);
+    context.mpSoundCache->LoadChangedBanks();
     context.mQueueA.Dispatch(context.mHandlersA);
-    if (context.mpQueueM != nullptr)
-        context.mpQueueM->Flush();
+    // Master banks bring their own mixing; the engine's reverb is for games without them.
+    if (!context.mbStudioBanksLoaded)
+        context.mReverbFade.Step(context.ChannelClock(), context.mpLowLevelSystem);
+    context.RetryLengthQueries();
+    context.TickChannels();
     context.mPasses.fetch_add(1, std::memory_order_relaxed);
 }
 
@@ -391,10 +784,12 @@ int32_t AudioThread::Run(StartRecord* record) {
         if (context.mpStudioSystem != nullptr)
             context.mpStudioSystem->Update();
     }
-    delete context.mpStringsBank;
-    delete context.mpMasterBank;
-    context.mpStringsBank = nullptr;
-    context.mpMasterBank = nullptr;
+    // Channels let their back-end objects go before the back end does.
+    context.mChannelLookup.clear();
+    context.mPendingChannels.clear();
+    context.mChannels.clear();
+    context.mpSoundCache->ReleaseAll();
+    UnloadMasterBanks(context);
     if (context.mpStudioSystem != nullptr)
         StopFmod(context);
     delete record;

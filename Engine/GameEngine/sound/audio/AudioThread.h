@@ -12,14 +12,21 @@
 // A thread that cannot be created leaves sound disabled with a message.
 #include <atomic>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
 
 #include "core/math/Quaternion.h"
 #include "core/math/RandomGenerator.h"
+#include "core/base/Ptr.h"
+#include "core/base/WeakPtr.h"
 #include "core/math/Vector3.h"
 #include "core/text/Symbol.h"
 #include "os/SyncEvent.h"
 #include "sound/SoundBackendTypes.h"
+#include "sound/SoundTypes.h"
+#include "sound/audio/NameDirectory.h"
+#include "sound/audio/ReverbFade.h"
 #include "sound/queues/MessageQueue.h"
 
 class CriticalSection;
@@ -28,6 +35,8 @@ class SoundBackendSystem;
 class Thread;
 
 namespace SoundSystemInternal {
+
+struct ChannelRequest;
 
 class AudioThread {
 public:
@@ -56,6 +65,31 @@ public:
         uint8_t mTail[4] = {};
     };
     static_assert(sizeof(ListenerPayload) == 48);
+
+    class SoundCache;
+    class Channel;
+    class EventChannel;
+
+    // An entry of the engine's own bus snapshots: a copy of the snapshot (bus key -> level, a
+    // fade time) and its intensity.
+    struct BusSnapshotEntry {
+        SoundBusSnapshot::Snapshot mSnapshot;
+        float mIntensity = 1.0f;
+        bool mbRemoved = false;
+        bool mbNew = true;
+    };
+    // What the bus snapshots need of a bus: its level (a dB offset, 0 untouched), ramped to a
+    // target over a time, and the entry that owns it (-1 none).
+    struct SnapshotBus {
+        float mLevel = 0.0f;
+        float mFrom = 0.0f;
+        float mTarget = 0.0f;
+        float mRampTime = 0.0f;
+        float mRampElapsed = 0.0f;
+        int32_t mOwner = -1;
+        void RampTo(float level, float seconds);
+        void Advance(float dt);
+    };
 
     class Context {
     public:
@@ -106,6 +140,76 @@ public:
         std::atomic<bool> mbDisabled{false};
         std::atomic<bool> mbThreadEnded{false};
         std::atomic<uint64_t> mPasses{0};
+        // The channels' clock in seconds: a steady clock unless tests give their own.
+        double (*mpChannelClock)() = nullptr;
+        double ChannelClock() const;
+        // Where a 3D sound at `position` is given to the back end: unchanged unless the
+        // listener uses its reference point and the caller does not ignore it; then the sound
+        // keeps its bearing from the listener and takes its distance from the reference point.
+        Vector3 PlaceSound(const Vector3& position, bool ignoreReferencePoint) const;
+        // Channels by internal id; those created while the map is walked wait in the pending
+        // map until the walk ends; main-thread ids lead to them weakly.
+        int32_t mNextChannelId = 0;
+        std::map<int32_t, Ptr<Channel>> mChannels;
+        std::map<int32_t, Ptr<Channel>> mPendingChannels;
+        std::map<int32_t, WeakPtr<Channel>> mChannelLookup;
+        int32_t NextChannelId() { return mNextChannelId++; }
+        // A "PlaySoundEventData" request: kind 0 makes an event channel; the snapshot (1) and
+        // dialog (2) channels come with the channel protocol, and other kinds make nothing.
+        // Answers the internal id taken.
+        int32_t PlayEvent(const ChannelRequest& request, const Symbol& eventKey, int32_t kind);
+        void RegisterChannel(const Ptr<Channel>& channel, int32_t internalId, int32_t mainId);
+        Channel* FindChannelByMainId(int32_t mainId) const;
+        Channel* FindChannelByAudioNumber(int32_t audioNumber) const;
+        // The channels' part of a pass: ticks every channel (unless the mixer is suspended),
+        // joins the pending ones, steps the bus snapshots, reports and erases finished
+        // channels with "ChannelStopped" and flushes queue M.
+        void TickChannels();
+
+        // Length queries ("SoundLength" answered through its reply slot, or
+        // "QueryAsyncSoundDataLength" answered on queue M) that wait for their sound to open.
+        struct LengthQuery {
+            Symbol mName;
+            Symbol mLocation;
+            uint8_t mReplyPayload[sizeof(void*)] = {};  // the reply slot's address; zero once answered
+            bool mbAsync = false;
+        };
+        std::vector<LengthQuery> mLengthQueries;
+        // Answers the query when the cache holds its sound ready (its length in seconds) or
+        // knows it failed (0); false otherwise.
+        bool TryAnswerLength(LengthQuery& query);
+        // Answers at once, or opens the sound and keeps the query for the passes to retry.
+        void QueryLength(const LengthQuery& query, bool stream);
+        // Retries the waiting queries; the answered ones let go of their sound's use.
+        void RetryLengthQueries();
+
+        // The engine's bus snapshots, used while no master banks are loaded.
+        std::map<int32_t, BusSnapshotEntry> mBusSnapshots;
+        int32_t mNextBusSnapshotId = 0;
+        bool mbBusSnapshotsDirty = false;
+        std::map<Symbol, SnapshotBus> mSnapshotBuses;
+        double mLastBusStep = 0.0;
+        // -1 for a null snapshot.
+        int32_t AddBusSnapshot(const SoundBusSnapshot::Snapshot* snapshot, float intensity);
+        void RemoveBusSnapshot(int32_t id);
+        void SetBusSnapshotIntensity(int32_t id, float intensity);
+        void EvaluateBusSnapshots();
+
+        // The reverb in effect and its cross-fade ("ChangeReverb").
+        ReverbFade mReverbFade{0.0};
+        // The sounds, preloads and event banks the thread holds (sound/audio/SoundCache.h).
+        std::unique_ptr<SoundCache> mpSoundCache;
+        // The directory of the loaded banks' events, snapshots and buses.
+        NameDirectory mNameDirectory;
+        void RebuildNameDirectory() { mNameDirectory.Rebuild(mpStudioSystem); }
+        const SoundBackendGuid* FindEventGuid(const Symbol& guidKey) const {
+            return mNameDirectory.FindEventGuid(guidKey);
+        }
+        const SoundBackendGuid* FindBusGuid(const Symbol& guidKey) const { return mNameDirectory.FindBusGuid(guidKey); }
+        Symbol FindKeyByPath(const Symbol& pathKey) const { return mNameDirectory.FindKeyByPath(pathKey); }
+        Symbol FindBusKeyByPath(const Symbol& pathKey) const { return mNameDirectory.FindBusKeyByPath(pathKey); }
+        // The length in seconds of the event whose GUID key is given; 0 when no loaded bank has it.
+        float GetEventLengthSeconds(const Symbol& guidKey) const;
         // Tests: make the thread's creation or the back end's start fail.
         bool mbRefuseThreadForTests = false;
         bool mbRefuseBackendForTests = false;
@@ -151,6 +255,7 @@ public:
     // Loads both master banks through the file bridge; false, with neither kept, when either
     // location is empty or either bank is refused.
     static bool LoadMasterBanks(Context& context, const Symbol& masterLocation, const Symbol& stringsLocation);
+    static void UnloadMasterBanks(Context& context);
     // The back end's device goes and comes back; its sounds and channels, and the queues, stay.
     static void ShutdownTemporarily(Context& context);
     static void RestartFromTemporaryShutdown(Context& context);

@@ -169,6 +169,27 @@ TEST(KeyframedValue, UntypedAccessToSamples) {
     EXPECT_EQ(value.mSamples[0].mRecipTimeToNextSample, 4.0f);
 }
 
+TEST(KeyframedValue, KeyTimeAndTangentModeThroughTheUntypedSide) {
+    KeyframedValue<float> floats;
+    floats.AddSample(0.5f, 1.0f, eTangentStepped);
+    floats.AddSample(2.0f, 3.0f, eTangentSmooth);
+    KeyframedValue<String> texts;  // a value type of another size and alignment
+    texts.AddSample(0.5f, String("a"), eTangentStepped);
+    texts.AddSample(2.0f, String("b"), eTangentSmooth);
+    for (KeyframedValueInterface* untyped : {static_cast<KeyframedValueInterface*>(&floats),
+                                             static_cast<KeyframedValueInterface*>(&texts)}) {
+        EXPECT_EQ(untyped->GetSampleTime(1), 2.0f);
+        EXPECT_EQ(untyped->GetSampleTangentMode(1), eTangentSmooth);
+        EXPECT_EQ(untyped->GetSampleTime(0), 0.5f);
+        EXPECT_EQ(untyped->GetSampleTangentMode(0), eTangentStepped);
+        // No record for the index: 0.0 and unknown.
+        for (int missing : {2, -1}) {
+            EXPECT_EQ(untyped->GetSampleTime(missing), 0.0f);
+            EXPECT_EQ(untyped->GetSampleTangentMode(missing), eTangentUnknown);
+        }
+    }
+}
+
 TEST(KeyframedValue, GetKeysCopiesIntoTheGivenArrays) {
     KeyframedValue<String> value;
     value.AddSample(0.0f, String("first"), eTangentStepped);

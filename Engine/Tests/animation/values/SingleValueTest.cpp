@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "animation/Animation.h"
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "animation/values/KeyframedStoredForm.h"
 #include "animation/values/SingleValue.h"
@@ -43,14 +44,13 @@ TEST(SingleValue, DeliversItsValueAtAnyTime) {
     number.mFlags = eAdditive;
     EXPECT_EQ(Evaluate<int>(number, 0.25f).mAdditiveValue, 7);
 
-    // Initial values, no keys, no clone, no derivative.
+    // Initial values, no keys, no derivative.
     EXPECT_EQ(SingleValue<Color>().mValue, Color(0, 0, 0, 1));
     EXPECT_EQ(SingleValue<Polar>().mValue, Polar(1, 0, 0));
     EXPECT_EQ(SingleValue<Quaternion>().mValue, Quaternion::kIdentity);
     EXPECT_TRUE(value.IsConstant());
     EXPECT_FALSE(value.IsEmpty());
     EXPECT_EQ(value.GetKeys(nullptr, nullptr, nullptr), 0);
-    EXPECT_EQ(value.Clone(), nullptr);
     ComputedValue<float> untouched;
     untouched.mValue = 5.0f;
     const float weight = 1.0f;
@@ -217,4 +217,42 @@ TEST(SingleValue, StoredFormsAnswerWhatTheStreamDid) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(keyedtest::ReadObject(c.object, c.desc, c.bytes, {}), eMetaOp_Fail);
     }
+}
+
+TEST(SingleValue, ClonesKeepValueNameAndFlags) {
+    SingleValue<float> plain(2.5f);
+    plain.mName = Symbol("Beam Intensity");
+    plain.mFlags = eAdditive;
+    SingleVector3Value packed;
+    packed.mValue = Vector3(1.0f, 2.0f, 3.0f);
+    SingleQuaternionValue rotation;
+    rotation.mValue = Quaternion(0.0f, 0.0f, 0.7071068f, 0.7071068f);
+    SingleContributionValue<float> scaled;
+    scaled.mValue = 4.0f;
+    scaled.mContributionScale = 0.5f;
+    for (const AnimationValueInterfaceBase* value :
+         {static_cast<const AnimationValueInterfaceBase*>(&plain), static_cast<const AnimationValueInterfaceBase*>(&packed),
+          static_cast<const AnimationValueInterfaceBase*>(&rotation), static_cast<const AnimationValueInterfaceBase*>(&scaled)}) {
+        AnimationValueInterfaceBase* copy = value->Clone();
+        ASSERT_NE(copy, nullptr);
+        EXPECT_NE(copy, value);
+        EXPECT_EQ(copy->GetDescription(), value->GetDescription());
+        EXPECT_EQ(copy->mName, value->mName);
+        EXPECT_EQ(copy->mFlags, value->mFlags);
+        delete copy;
+    }
+    auto* copy = static_cast<SingleContributionValue<float>*>(scaled.Clone());
+    EXPECT_EQ(copy->mValue, 4.0f);
+    EXPECT_EQ(copy->mContributionScale, 0.5f);
+    delete copy;
+    auto* vector = static_cast<SingleVector3Value*>(packed.Clone());
+    EXPECT_EQ(vector->mValue, Vector3(1.0f, 2.0f, 3.0f));
+    delete vector;
+
+    // An animation copied (into a chore resource's control animation, or out of it) keeps them.
+    Animation animation;
+    animation.mValues.AddElement(Ptr<AnimationValueInterfaceBase>(new SingleValue<float>(plain)));
+    Animation copied(animation);
+    ASSERT_EQ(copied.mValues.GetSize(), 1);
+    EXPECT_EQ(static_cast<SingleValue<float>*>(copied.mValues[0].Get())->mValue, 2.5f);
 }

@@ -3,14 +3,21 @@
 #include <initializer_list>
 
 #include "app/events/EventLogTagFilter.h"
+#include "core/eventlog/EventLoggerEvent.h"
+#include "core/memory/LinearHeap.h"
 
 namespace {
 
-EventLoggerEvent EventWith(std::initializer_list<const char*> items) {
-    EventLoggerEvent event;
+LinearHeap& TagFilterHeap() {
+    static LinearHeap heap(0x1000);
+    return heap;
+}
+
+const EventLoggerEvent& EventWith(std::initializer_list<const char*> items) {
+    EventLoggerEvent* event = EventLoggerEvent::Create(TagFilterHeap());
     for (const char* name : items)
-        event.mGroups.push_back(EventLogGroup{Symbol(name), {}});
-    return event;
+        event->AddGroupAtTail(Symbol(name));
+    return *event;
 }
 
 }  // namespace
@@ -31,11 +38,11 @@ TEST(EventLogTagFilter, TagsPassUnlessExcludedOrLeftOutOfTheIncludeSet) {
     } events[] = {{{"B", "A"}, true}, {{"B", "D"}, false}, {{"A"}, true}, {{}, false}};
     for (const auto& c : events)
         EXPECT_EQ(filter.AcceptsEvent(EventWith(c.mItems)), c.mbAccepted);
-    EXPECT_TRUE(filter.KeepKey(Symbol("A")));
-    EXPECT_FALSE(filter.KeepKey(Symbol("B")));
+    EXPECT_TRUE(filter.AcceptsTag(Symbol("A")));
+    EXPECT_FALSE(filter.AcceptsTag(Symbol("B")));
 
     // A tag in both sets is refused.
     filter.Exclude(Symbol("A"));
     EXPECT_FALSE(filter.AcceptsTag(Symbol("A")));
-    EXPECT_FALSE(filter.KeepEvent(EventWith({"A", "B"})));
+    EXPECT_FALSE(filter.AcceptsEvent(EventWith({"A", "B"})));
 }

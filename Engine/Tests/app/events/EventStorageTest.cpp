@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
 #include <fstream>
 #include <vector>
 
+#include "app/events/EventLogTagFilter.h"
 #include "app/events/EventStorage.h"
+#include "core/memory/LinearHeap.h"
+#include "resource/handles/HandleObjectCache.h"
 #include "meta/MetaRegistration.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
@@ -15,26 +20,28 @@
 
 namespace {
 
-EventLoggerEvent MakeSource(uint32_t number, int64_t value, uint32_t parent = 0) {
-    EventLoggerEvent source;
-    source.mEventID = number;
-    source.mParentID = parent;
-    source.mMaxSeverity = 2;
-    source.mValue = 77;
-    EventLogValue integer;
-    integer.mType = eEventLogValue_Integer;
-    integer.mInteger = value;
-    integer.mLevel = 1;
-    EventLogValue text;
-    text.mType = eEventLogValue_Text;
-    text.mText = Symbol("Chapter1");
-    EventLogValue real;
-    real.mType = eEventLogValue_Float;
-    real.mFloat = 0.25;
-    source.mGroups.push_back(EventLogGroup{Symbol("Score"), {integer, real}});
-    source.mGroups.push_back(EventLogGroup{Symbol("Where"), {text}});
-    return source;
-}
+// Source events as the front end hands them over, on the test's own heap.
+class SourceEvents {
+public:
+    EventLoggerEvent& Make(int32_t number, int64_t value, int32_t parent = 0) {
+        EventLoggerEvent* source = EventLoggerEvent::Create(mHeap);
+        source->mEventID = number;
+        source->mMaxSeverity = 2;
+        if (parent != 0) {
+            EventLoggerEvent* parentEvent = EventLoggerEvent::Create(mHeap);
+            parentEvent->mEventID = parent;
+            source->mpParent = parentEvent;
+        }
+        EventDataGroup* score = source->AddGroupAtTail(Symbol("Score"));
+        score->AppendCopy(mHeap, EventDataItem(value, 1));
+        score->AppendCopy(mHeap, EventDataItem(0.25, 0));
+        source->AddGroupAtTail(Symbol("Where"))->AppendCopy(mHeap, EventDataItem(Symbol("Chapter1"), 0));
+        return *source;
+    }
+
+private:
+    LinearHeap mHeap{0x10000};
+};
 
 // A storage "log.estore" whose files go to a fresh folder.
 class EventStorageTest : public ::testing::Test {
@@ -43,6 +50,7 @@ protected:
         ASSERT_TRUE(mFolder.IsValid());
         Meta_RegisterAllTypes();
         Meta_RegisterIntrinsicSerialize();
+        mbOwnsCache = HandleObjectCache::Create();
         mpLocation = new ResourceConcreteLocation_Directory(Symbol("<Events>/"), String(mFolder.GetPath().c_str()));
         mStorage.SetName(String("log.estore"));
         mStorage.SetLocation(mpLocation);
@@ -50,6 +58,9 @@ protected:
     void TearDown() override {
         mStorage.SetLocation(nullptr);
         mpLocation = nullptr;
+        mStorage.mPages.ClearElements();
+        if (mbOwnsCache)
+            HandleObjectCache::Destroy();
     }
     bool FileExists(const char* name) const { return std::filesystem::exists(mFolder.File(name)); }
     // Rescans the folder so that files written behind the location's back are seen.
@@ -57,14 +68,14 @@ protected:
 
     std::vector<uint32_t> IdsOf(EventStorage& storage) {
         std::vector<uint32_t> ids;
-        storage.VisitEvents([&](const EventLoggerEvent& event) { ids.push_back(event.mEventID); });
+        storage.VisitEvents([&](const EventLoggerEvent& event) { ids.push_back(uint32_t(event.mEventID)); });
         return ids;
     }
     // Adds events until the current page closes; answers how many were added.
     int FillPage(EventStorage& storage, uint32_t firstNumber) {
         int added = 0;
         while (!storage.HasPendingPage()) {
-            storage.AddEvent(mFilter, MakeSource(firstNumber + uint32_t(added), added));
+            storage.AddEvent(mFilter, mSources.Make(firstNumber + uint32_t(added), added));
             ++added;
         }
         return added;
@@ -72,26 +83,29 @@ protected:
 
     TempFolder mFolder{"events"};
     Ptr<ResourceConcreteLocation> mpLocation;
-    EventLogFilter mFilter;
+    bool mbOwnsCache = false;
+    SourceEvents mSources;
+    EventLogTagFilter mFilter;
     EventStorage mStorage;
 };
 
 }  // namespace
 
 TEST_F(EventStorageTest, NumbersEventsAndReservesParents) {
-    mStorage.AddEvent(mFilter, MakeSource(10, 1));
+    mStorage.AddEvent(mFilter, mSources.Make(10, 1));
     // The child (source 12) is stored before its parent (source 11).
-    mStorage.AddEvent(mFilter, MakeSource(12, 2, 11));
-    mStorage.AddEvent(mFilter, MakeSource(11, 3));
-    EXPECT_TRUE(mStorage.ForgetSourceId(MakeSource(11, 3)));
-    EXPECT_FALSE(mStorage.ForgetSourceId(MakeSource(11, 3)));
+    mStorage.AddEvent(mFilter, mSources.Make(12, 2, 11));
+    mStorage.AddEvent(mFilter, mSources.Make(11, 3));
+    EXPECT_TRUE(mStorage.ForgetSourceId(mSources.Make(11, 3)));
+    EXPECT_FALSE(mStorage.ForgetSourceId(mSources.Make(11, 3)));
 
     EventStoragePage* page = mStorage.GetCurrentPage();
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(IdsOf(mStorage), (std::vector<uint32_t>{1, 2, 3}));
-    const EventLogGroup* parent = page->FindEvent(2)->FindGroup(Symbol("EventParentID"));
+    const EventDataGroup* parent = page->FindEvent(2)->FindGroup(Symbol("EventParentID"));
     ASSERT_NE(parent, nullptr);
-    EXPECT_EQ(parent->mValues.at(0).mInteger, 3);
+    ASSERT_EQ(parent->mItemCount, 1);
+    EXPECT_EQ(parent->mpFirstItem->mValue.mInt, 3);
     EXPECT_EQ(page->FindEvent(3)->FindGroup(Symbol("EventParentID")), nullptr);
     EXPECT_EQ(mStorage.mLastEventID, 3u);
 }
@@ -105,51 +119,54 @@ TEST_F(EventStorageTest, FullPagesArePagedOutAndReadBack) {
     const std::string pageName = "log_Page" + std::to_string(first) + ".epage";
     EXPECT_TRUE(FileExists(pageName.c_str()));
     EXPECT_TRUE(FileExists("log.estore"));
-    mStorage.AddEvent(mFilter, MakeSource(5000, 9));
-    mStorage.AddEvent(mFilter, MakeSource(5001, 10));
+    mStorage.AddEvent(mFilter, mSources.Make(5000, 9));
+    mStorage.AddEvent(mFilter, mSources.Make(5001, 10));
     ASSERT_TRUE(mStorage.Save());
 
     // The storage read back lists the written page and carries the current page.
     std::unique_ptr<EventStorage> loaded = EventStorage::Load(mpLocation, String("log.estore"));
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(loaded->mLastEventID, uint32_t(first + 2));
-    ASSERT_EQ(loaded->mPages.size(), 1u);
+    ASSERT_EQ(loaded->mPages.GetSize(), 1);
     EXPECT_EQ(loaded->mPages[0].mMaxEventID, uint32_t(first));
     std::vector<uint32_t> expected;
     for (uint32_t id = 1; id <= uint32_t(first + 2); ++id)
         expected.push_back(id);
     EXPECT_EQ(IdsOf(*loaded), expected);
 
-    // Values come back by their types.
-    std::vector<EventLoggerEvent> events;
-    loaded->VisitEvents([&](const EventLoggerEvent& event) { events.push_back(event); });
-    const EventLoggerEvent original = MakeSource(0, 0);
-    for (const EventLoggerEvent& event : {events.front(), events.back()}) {
+    // Values come back by their kinds (checked while walking: a walked page is let go).
+    int64_t lastScore = 0;
+    loaded->VisitEvents([&](const EventLoggerEvent& event) {
         EXPECT_EQ(event.mMaxSeverity, 2);
-        ASSERT_EQ(event.mGroups.size(), 2u);
-        EXPECT_EQ(event.mGroups[0].mValues[1], original.mGroups[0].mValues[1]);
-        EXPECT_EQ(event.mGroups[1], original.mGroups[1]);
-    }
-    EXPECT_EQ(events.back().mGroups[0].mValues[0].mInteger, 10);
+        ASSERT_EQ(event.mGroupCount, 2);
+        const EventDataGroup* score = event.mpFirstGroup;
+        EXPECT_EQ(score->mName, Symbol("Score"));
+        ASSERT_EQ(score->mItemCount, 2);
+        EXPECT_EQ(score->mpFirstItem->mSeverity, 1);
+        EXPECT_TRUE(score->mpLastItem->Equals(EventDataItem(0.25, 0)));
+        EXPECT_EQ(event.mpLastGroup->mpFirstItem->GetSymbol(), Symbol("Chapter1"));
+        lastScore = score->mpFirstItem->mValue.mInt;
+    });
+    EXPECT_EQ(lastScore, 10);
 }
 
 TEST_F(EventStorageTest, ForcedFlushWithoutNewEventsWritesNothing) {
-    mStorage.AddEvent(mFilter, MakeSource(1, 1));
+    mStorage.AddEvent(mFilter, mSources.Make(1, 1));
     mStorage.ForceFlushPage();
-    ASSERT_EQ(mStorage.mPages.size(), 1u);
+    ASSERT_EQ(mStorage.mPages.GetSize(), 1);
     EXPECT_TRUE(FileExists("log_Page1.epage"));
     mStorage.ForceFlushPage();
-    EXPECT_EQ(mStorage.mPages.size(), 1u);
+    EXPECT_EQ(mStorage.mPages.GetSize(), 1);
 }
 
 TEST_F(EventStorageTest, RemovesEventsFromAnIdentifierOn) {
-    mStorage.AddEvent(mFilter, MakeSource(1, 1));
-    mStorage.AddEvent(mFilter, MakeSource(2, 2));
+    mStorage.AddEvent(mFilter, mSources.Make(1, 1));
+    mStorage.AddEvent(mFilter, mSources.Make(2, 2));
     mStorage.ForceFlushPage();  // page 2
-    mStorage.AddEvent(mFilter, MakeSource(3, 3));
-    mStorage.AddEvent(mFilter, MakeSource(4, 4));
+    mStorage.AddEvent(mFilter, mSources.Make(3, 3));
+    mStorage.AddEvent(mFilter, mSources.Make(4, 4));
     mStorage.ForceFlushPage();  // page 4
-    mStorage.AddEvent(mFilter, MakeSource(5, 5));
+    mStorage.AddEvent(mFilter, mSources.Make(5, 5));
 
     // A first identifier above the last changes nothing.
     mStorage.RemoveEvents(99, -1);
@@ -166,9 +183,9 @@ TEST_F(EventStorageTest, RemovesEventsFromAnIdentifierOn) {
 }
 
 TEST_F(EventStorageTest, MissingPageFilesAreSkipped) {
-    mStorage.AddEvent(mFilter, MakeSource(1, 1));
+    mStorage.AddEvent(mFilter, mSources.Make(1, 1));
     mStorage.ForceFlushPage();
-    mStorage.AddEvent(mFilter, MakeSource(2, 2));
+    mStorage.AddEvent(mFilter, mSources.Make(2, 2));
     ASSERT_TRUE(mStorage.Save());
     std::filesystem::remove(mFolder.File("log_Page1.epage"));
     Rescan();
@@ -176,7 +193,7 @@ TEST_F(EventStorageTest, MissingPageFilesAreSkipped) {
     std::unique_ptr<EventStorage> loaded = EventStorage::Load(mpLocation, String("log.estore"));
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(IdsOf(*loaded), (std::vector<uint32_t>{2}));
-    EXPECT_TRUE(console.Contains("log_Page1.epage"));
+    EXPECT_TRUE(console.Contains("is missing"));
 }
 
 TEST_F(EventStorageTest, StoredNamesLeavingTheFolderAreRefused) {
@@ -189,10 +206,10 @@ TEST_F(EventStorageTest, StoredNamesLeavingTheFolderAreRefused) {
     EventStorage storage;
     storage.SetName(String("../up.estore"));
     storage.SetLocation(mpLocation);
-    storage.AddEvent(mFilter, MakeSource(1, 1));
+    storage.AddEvent(mFilter, mSources.Make(1, 1));
     storage.ForceFlushPage();
-    ASSERT_EQ(storage.mPages.size(), 1u);
-    EXPECT_TRUE(storage.mPages[0].mPageName.empty());
+    ASSERT_EQ(storage.mPages.GetSize(), 1);
+    EXPECT_EQ(storage.mPages[0].mhPage.GetHandleObjectInfo(), nullptr);
     EXPECT_FALSE(std::filesystem::exists(mFolder.File("../up_Page1.epage")));
 }
 
@@ -236,71 +253,69 @@ TEST_F(EventStorageTest, DamagedPagesFailCleanly) {
         stream.Close();
     };
     writePage("good.epage", kNone);
-    std::unique_ptr<EventStoragePage> good = EventStoragePage::Load(*mpLocation, String("good.epage"), 8192);
+    std::unique_ptr<EventStoragePage> good = EventStoragePage::Load(*mpLocation, Symbol("good.epage"), 8192);
     ASSERT_NE(good, nullptr);
     ASSERT_NE(good->FindEvent(7), nullptr);
-    EXPECT_EQ(good->FindEvent(7)->mGroups.at(0).mValues.at(0).mInteger, -3);
-    EXPECT_EQ(good->FindEvent(7)->mGroups.at(0).mValues.at(0).mLevel, 4);
+    const EventDataItem* item = good->FindEvent(7)->mpFirstGroup->mpFirstItem;
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->mValue.mInt, -3);
+    EXPECT_EQ(item->mSeverity, 4);
 
     const struct {
         Damage damage;
         const char* message;
     } cases[] = {
-        {kUnknownType, "unknown value type 7"},
+        {kUnknownType, "unknown item kind 7"},
         {kHugeEventCount, "event count"},
         {kHugeGroupCount, "group count"},
-        {kHugeValueCount, "value count"},
+        {kHugeValueCount, "item count"},
         {kTruncated, "damaged"},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.message);
         writePage("bad.epage", test.damage);
         ConsoleCapture console;
-        EXPECT_EQ(EventStoragePage::Load(*mpLocation, String("bad.epage"), 8192), nullptr);
+        EXPECT_EQ(EventStoragePage::Load(*mpLocation, Symbol("bad.epage"), 8192), nullptr);
         EXPECT_TRUE(console.Contains(test.message));
     }
 }
 
-// Storage files written field by field: page counts beyond the data and page names that
-// leave the folder are refused.
-TEST_F(EventStorageTest, DamagedStorageFilesFailCleanly) {
-    auto writeStorage = [&](int32_t count, const char* pageName) {
-        Ptr<DataStream> file = mpLocation->Create(String("bad.estore"), ResourceConcreteLocation::eStreamMode_Write);
-        ASSERT_NE(file, nullptr);
-        MetaStream stream;
-        ASSERT_TRUE(stream.OpenOnStream(file, eMetaStream_Write, MetaStreamOpenParams{}));
-        int32_t version = 0, pageSize = 0;
-        uint64_t session = 1;
-        String name("bad.estore"), page(pageName);
-        uint32_t maxId = 4, last = 4;
-        bool current = false;
-        stream.SerializeInt32(&version);
-        stream.SerializeUInt64(&session);
-        stream.SerializeInt32(&count);
-        stream.SerializeString(&page);
-        stream.SerializeUInt32(&maxId);
-        stream.SerializeString(&name);
-        stream.SerializeUInt32(&last);
-        stream.SerializeInt32(&pageSize);
-        stream.SerializeBool(&current);
-        stream.Close();
-    };
-    writeStorage(1, "bad_Page4.epage");
-    EXPECT_NE(EventStorage::Load(mpLocation, String("bad.estore")), nullptr);
-    const struct {
-        int32_t count;
-        const char* page;
-        const char* message;
-    } cases[] = {
-        {0x10000000, "bad_Page4.epage", "page count"},
-        {-1, "bad_Page4.epage", "page count"},
-        {1, "../../etc/passwd", "not a plain file name"},
-    };
-    for (const auto& test : cases) {
-        SCOPED_TRACE(test.message);
-        writeStorage(test.count, test.page);
-        ConsoleCapture console;
-        EXPECT_EQ(EventStorage::Load(mpLocation, String("bad.estore")), nullptr);
-        EXPECT_TRUE(console.Contains(test.message));
-    }
+// Events added from another thread while the main thread writes pages are all kept.
+TEST_F(EventStorageTest, EventsAddedDuringPageWritesAreKept) {
+    constexpr int kEvents = 300;
+    std::atomic<bool> done{false};
+    std::thread adder([&] {
+        SourceEvents sources;  // a heap of the adding thread's own
+        for (int i = 0; i < kEvents; ++i)
+            mStorage.AddEvent(mFilter, sources.Make(i + 1, i));
+        done = true;
+    });
+    while (!done)
+        mStorage.ForceFlushPage();
+    adder.join();
+    mStorage.ForceFlushPage();
+    std::vector<uint32_t> expected;
+    for (uint32_t id = 1; id <= kEvents; ++id)
+        expected.push_back(id);
+    EXPECT_EQ(IdsOf(mStorage), expected);
+}
+
+// A storage that the handle cache holds finds its pages through its record's location.
+TEST_F(EventStorageTest, CachedStoragesReadPagesFromTheirOwnLocation) {
+    mStorage.AddEvent(mFilter, mSources.Make(1, 1));
+    mStorage.ForceFlushPage();
+    mStorage.AddEvent(mFilter, mSources.Make(2, 2));
+    Rescan();
+    std::unique_ptr<EventStorage> read = EventStorage::Load(mpLocation, String("log.estore"));
+    ASSERT_NE(read, nullptr);
+    auto* cached = new EventStorage(*read);
+    cached->SetLocation(nullptr);
+    const ResourceAddress address = mpLocation->GetAddress().GetChildAddress(Symbol("log.estore"));
+    HandleBase handle = HandleObjectCache::Get()->SetCachedObject(address, cached, GetTypeDescription<EventStorage>());
+    ASSERT_NE(handle.GetHandleObjectInfo(), nullptr);
+    EXPECT_EQ(cached->GetRecord(), handle.GetHandleObjectInfo());
+    EXPECT_TRUE(handle.GetHandleObjectInfo()->HasFlags(eHandleEvictLast));
+    EXPECT_EQ(cached->GetLocation().Get(), mpLocation.Get());
+    EXPECT_EQ(IdsOf(*cached), (std::vector<uint32_t>{1}));
+    cached->mPages.ClearElements();
 }

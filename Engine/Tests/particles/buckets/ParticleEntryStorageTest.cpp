@@ -7,6 +7,7 @@
 
 #include "meta/MetaRegistration.h"
 #include "meta/MetaSerialize.h"
+#include "particles/buckets/ParticleBucketImpl.h"
 #include "particles/buckets/ParticleEntryDescription.h"
 #include "support/LayoutTestSupport.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/jobs/JobScheduler.h"
-#include "particles/buckets/ParticleEntry.h"
+#include "particles/buckets/ParticleBucketImpl.h"
 #include "support/JobTestSupport.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "core/base/Ptr.h"
 #include "core/memory/FixedSizePool.h"
-#include "particles/buckets/ParticleEntry.h"
+#include "particles/buckets/ParticleBucketImpl.h"
 #include "particles/emitter/ParticleEmitterState.h"
 #include "scene/Agent.h"
 

@@ -4,10 +4,6 @@
 
 #include <memory>
 
-#include "core/jobs/JobScheduler.h"
-#include "core/memory/AsyncHeap.h"
-#include "core/memory/KVAllocator.h"
-#include "core/threads/ThreadRegistry.h"
 #include "meta/MetaRegistration.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
@@ -16,37 +12,24 @@
 #include "particles/properties/ParticleProperties.h"
 #include "render/overlay/ParticlePropertySamples.h"
 #include "resource/archive/KVArchive2.h"
-#include "resource/container/DataStreamContainerCache.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/ResourceOperations.h"
-#include "resource/streams/BlowfishCipher.h"
-#include "resource/streams/CachePageAllocator.h"
 #include "resource/streams/DataStreamFile.h"
+#include "support/ArchiveServices.h"
 
 // The services an archive is read on, as the program starts them.
 class DemoParticleProperties : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        ThreadRegistry::Initialize();
-        KVAllocator::Setup();
-        AsyncHeap::Create();
-        CachePageAllocator::CreateGlobal();
+        ASSERT_TRUE(StartArchiveServices());
         Meta_RegisterAllTypes();
         Meta_RegisterResourceOperations();
         Particles_RegisterTypes();
-        ASSERT_TRUE(JobScheduler::Initialize(2));
-        ASSERT_TRUE(DataStreamContainerCache::Create());
-        ASSERT_TRUE(BlowfishCipher::InitDefault());
         ASSERT_TRUE(HandleObjectCache::Create());
     }
     static void TearDownTestSuite() {
         HandleObjectCache::Destroy();
-        BlowfishCipher::ReleaseDefault();
-        DataStreamContainerCache::Destroy();
-        CachePageAllocator::DestroyGlobal();
-        JobScheduler::Shutdown();
-        AsyncHeap::Destroy();
-        KVAllocator::Teardown();
+        StopArchiveServices();
     }
 };
 

@@ -215,11 +215,14 @@ TEST_F(ParticlePropertiesLayout, EmbeddedChoresAndSamples) {
         ASSERT_TRUE(smoke.SetChore(0, new Chore));
         ASSERT_TRUE(smoke.SetChore(1, new Chore));
         smoke.SetSamples(1, TwoSamples());
-        Chore chore;
-        const Bytes choreBytes = MainOf(chore);
+        // Each embedded chore is stored under the name the resource gives it.
+        Chore choreA;
+        choreA.mName = String("smoke:") + Symbol("a").AsString() + ".chore";
+        Chore choreB;
+        choreB.mName = String("smoke:") + Symbol("b").AsString() + ".chore";
         expected = MembersBytes("smoke", 0, 4, {{"a", 0x1}, {"b", 0x3}})
-                       .Append(choreBytes)
-                       .Append(choreBytes)
+                       .Append(MainOf(choreA))
+                       .Append(MainOf(choreB))
                        .Append(TwoSamplesBytes())
                        .Get();
         image = WriteImage(smoke);

@@ -1,0 +1,187 @@
+#pragma once
+// The Vulkan device: a GpuDevice that draws, through libvulkan (opened at run time) on the
+// first device the loader offers, Mesa's software rasteriser (lavapipe) in tests. It checks
+// descriptions as the headless device does, keeps a pipeline cache keyed by shaders, layout,
+// states, topology class and target formats, records one command buffer per submission
+// (Flush, Present), and lets an object go only once the last submission that used it has
+// completed. Swap chains draw offscreen into an image of our own.
+//
+// Compute, unordered access, indirect draws, multisampling and the geometry, hull and domain
+// stages are refused with a message for now.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "gpu/GpuDevice.h"
+#include "gpu/VulkanFormats.h"
+#include "gpu/VulkanLoader.h"
+#include "gpu/VulkanShaderReflection.h"
+
+// How long any wait for the GPU may take before the device counts as lost.
+constexpr uint64_t kVulkanWaitLimitNs = 20ull * 1000 * 1000 * 1000;
+
+struct VulkanDeviceOptions {
+    // Submissions the CPU may run ahead of the GPU.
+    uint32_t mFramesInFlight = 3;
+    // Bytes of each block of the upload ring (larger uploads get a block of their own).
+    uint32_t mUploadBlockBytes = 4u << 20;
+};
+
+class VulkanContext;
+class VulkanSwapChain;
+
+class VulkanDevice final : public GpuDevice {
+public:
+    // Use CreateVulkanGpuDevice.
+    VulkanDevice(const VulkanDeviceOptions& options);
+    ~VulkanDevice() override;
+    VulkanDevice(const VulkanDevice&) = delete;
+    VulkanDevice& operator=(const VulkanDevice&) = delete;
+
+    // Opens the library and makes the instance and device; false with the reason.
+    bool Initialize(std::string* pWhy);
+
+    // GpuDevice
+    GpuTexture CreateTexture(const GpuTextureDesc& desc, const GpuSubresourceData* initial) override;
+    GpuBuffer CreateBuffer(const GpuBufferDesc& desc, const void* initial) override;
+    GpuShaderView CreateShaderView(GpuObjectId resource, const GpuViewDesc* desc) override;
+    GpuTargetView CreateTargetView(GpuObjectId resource, const GpuViewDesc* desc) override;
+    GpuDepthView CreateDepthView(GpuObjectId resource, const GpuViewDesc* desc) override;
+    GpuUnorderedView CreateUnorderedView(GpuObjectId resource, const GpuViewDesc* desc) override;
+    GpuShader CreateShader(GpuShaderStage stage, const void* bytecode, size_t size) override;
+    GpuInputLayout CreateInputLayout(const GpuInputElement* elements, uint32_t count, const void* vertexBytecode,
+                                     size_t size) override;
+    GpuBlendState CreateBlendState(const GpuBlendDesc& desc) override;
+    GpuDepthStencilState CreateDepthStencilState(const GpuDepthStencilDesc& desc) override;
+    GpuRasterizerState CreateRasterizerState(const GpuRasterizerDesc& desc) override;
+    GpuSamplerState CreateSamplerState(const GpuSamplerDesc& desc) override;
+    GpuFence CreateFence(uint64_t initialValue) override;
+    GpuSwapChain* CreateSwapChain(const GpuSwapChainDesc& desc) override;
+    void AddRef(GpuObjectId object) override;
+    void Release(GpuObjectId object) override;
+    bool GetTextureDesc(GpuTexture texture, GpuTextureDesc* pOut) const override;
+    bool SupportsTypedUnorderedAccess(GpuFormat format) const override;
+    uint64_t GetFenceCompletedValue(GpuFence fence) override;
+    GpuAdapterInfo GetAdapterInfo() const override { return mAdapter; }
+    GpuCapabilities GetCapabilities() const override { return mCapabilities; }
+    GpuContext* GetImmediateContext() override;
+    GpuResult GetStatus() const override;
+    void SetMessageCallback(GpuMessageCallback callback, void* user) override;
+
+    // Objects alive (made and not yet released by their last reference).
+    int32_t GetLiveObjectCount() const;
+    // Objects released whose Vulkan objects wait for the GPU to finish with them.
+    int32_t GetPendingDestructionCount() const;
+    // Pipelines in the cache.
+    int32_t GetPipelineCount() const;
+    // Counts of refused calls.
+    int32_t GetRefusedCount() const;
+    // Marks the device lost, as a failed wait would (tests).
+    void SimulateDeviceLost();
+
+    struct Object;
+    struct UploadSlice {
+        VkBuffer mBuffer = VK_NULL_HANDLE;
+        VkDeviceSize mOffset = 0;
+        uint8_t* mpData = nullptr;
+        struct UploadBlock* mpBlock = nullptr;
+    };
+
+private:
+    friend class VulkanContext;
+    friend class VulkanSwapChain;
+    struct Frame;
+
+    // Objects and messages.
+    GpuObjectId Register(std::unique_ptr<Object> object);
+    Object* Find(GpuObjectId id) const;
+    Object* FindKind(GpuObjectId id, GpuObjectKind kind) const;
+    void ReleaseLocked(GpuObjectId id);
+    bool Refuse(const std::string& text);
+    void Message(const std::string& text);
+    bool Admit(const char* what);
+    template <class T>
+    T CreateView(GpuObjectKind kind, GpuObjectId resource, const GpuViewDesc* desc);
+    GpuObjectId FindOrCreateState(GpuObjectKind kind, const void* desc, size_t size);
+
+    // The Vulkan form of a format for images: the first of its forms the driver samples.
+    VulkanFormat FormatOf(GpuFormat format) const;
+    void ChooseFormats();
+
+    // Vulkan objects.
+    bool CreateInstanceAndDevice(std::string* pWhy);
+    uint32_t FindMemoryType(uint32_t typeBits, VkMemoryPropertyFlags flags) const;
+    bool AllocateAndBind(VkMemoryRequirements req, VkMemoryPropertyFlags flags, VkDeviceMemory* pMemory);
+    bool MakeBuffer(VkDeviceSize size, VkBufferUsageFlags usage, bool hostVisible, VkBuffer* pBuffer,
+                    VkDeviceMemory* pMemory, uint8_t** ppMapped);
+    bool MakeImage(Object& texture);
+    bool MakeImageView(Object& view, const Object& texture);
+    void DestroyVulkanObjects(Object& object);
+    void MakeDummies();
+    // A descriptor set of `layout` that lives until the submission under way has completed.
+    VkDescriptorSet AllocateDescriptorSet(VkDescriptorSetLayout layout);
+
+    // Submissions, uploads and deferred destruction.
+    UploadSlice AllocateUpload(VkDeviceSize size, VkDeviceSize alignment);
+    void RetireUploadSlice(UploadSlice& slice);
+    void Submit();
+    void CollectCompleted();
+    uint64_t GetCompletedSubmission();
+    bool WaitForSubmission(uint64_t serial);
+    void MarkLost(const char* what, VkResult result);
+    void BeginFrameCommands();
+
+    VulkanDeviceOptions mOptions;
+    VulkanFunctions mVk;
+    VkInstance mInstance = VK_NULL_HANDLE;
+    VkPhysicalDevice mPhysical = VK_NULL_HANDLE;
+    VkDevice mDevice = VK_NULL_HANDLE;
+    VkQueue mQueue = VK_NULL_HANDLE;
+    uint32_t mQueueFamily = 0;
+    VkPhysicalDeviceMemoryProperties mMemory{};
+    VkPhysicalDeviceLimits mLimits{};
+    uint32_t mMaxPushDescriptors = 0;
+    GpuAdapterInfo mAdapter;
+    GpuCapabilities mCapabilities;
+    std::vector<VulkanFormat> mFormats;  // per GpuFormat
+
+    mutable std::recursive_mutex mMutex;
+    std::unordered_map<uint64_t, std::unique_ptr<Object>> mObjects;
+    uint64_t mNextSerial = 1;
+    std::unique_ptr<VulkanContext> mpContext;
+    GpuMessageCallback mpCallback = nullptr;
+    void* mpCallbackUser = nullptr;
+    int32_t mRefusedCount = 0;
+    GpuResult mStatus = GpuResult::eOk;
+
+    // Submissions: the timeline semaphore counts them; the frame slots cycle.
+    VkSemaphore mSubmitted = VK_NULL_HANDLE;
+    uint64_t mSubmitSerial = 1;  // the serial of the submission being recorded
+    uint64_t mLastQueued = 0;    // the last serial the queue accepted
+    std::vector<std::unique_ptr<Frame>> mFrames;
+    Frame* mpFrame = nullptr;
+    std::vector<VkCommandPool> mAbandonedPools;  // of submissions a lost device may still hold
+    std::vector<VkDescriptorPool> mAbandonedDescriptorPools;
+    std::vector<struct UploadBlock*> mFreeBlocks;
+    std::vector<struct UploadBlock*> mBusyBlocks;  // read by submissions or shown by dynamic buffers
+    struct UploadBlock* mpCurrentBlock = nullptr;
+    std::vector<std::pair<uint64_t, std::function<void()>>> mDeferred;
+    int32_t mPendingObjects = 0;
+
+    // What descriptors show where nothing is bound.
+    VkImage mDummyImage = VK_NULL_HANDLE;
+    VkDeviceMemory mDummyMemory = VK_NULL_HANDLE;
+    VkImageView mDummyView = VK_NULL_HANDLE;
+    VkBuffer mDummyBuffer = VK_NULL_HANDLE;
+    VkDeviceMemory mDummyBufferMemory = VK_NULL_HANDLE;
+    VkBufferView mDummyBufferView = VK_NULL_HANDLE;
+    VkSampler mDummySampler = VK_NULL_HANDLE;
+};
+
+// Makes the Vulkan device. Null, with the reason in `pWhy`, when libvulkan.so.1, a device
+// or a feature the layer needs (Vulkan 1.3, timeline semaphores, push descriptors) is missing.
+std::unique_ptr<GpuDevice> CreateVulkanGpuDevice(std::string* pWhy, const VulkanDeviceOptions& options = {});

@@ -1,0 +1,97 @@
+// The event log's entry points: one event with three items (begin, three adds, end) with no
+// log registered, with a log registered and items of severity 0 (the event is dropped), and
+// with severity 10 (the event is numbered and handed to a log); beside pushing three items to
+// a thread-local std::vector and clearing it. The Threads(8) runs log from 8 threads at once
+// into the one registry.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "core/eventlog/EventLog.h"
+
+namespace {
+
+const Symbol kBenchScene("Scene Open");
+const Symbol kBenchTime("Time");
+const Symbol kBenchAgent("Agent");
+
+// Counts what it is handed, as a store would look at it.
+class CountingLog : public EventLog {
+public:
+    int32_t OnEventEnd(EventLoggerEvent& event) override {
+        mItems.fetch_add(event.mGroupCount, std::memory_order_relaxed);
+        return 1;
+    }
+    std::atomic<int64_t> mItems{0};
+};
+
+void LogOneEvent(int32_t severity, int64_t i) {
+    EventLog_BeginEvent(__FILE__, __LINE__);
+    EventLog_AddSymbolData(kBenchScene, kBenchAgent, severity, eDataAppend);
+    EventLog_AddIntData(kBenchTime, i, severity, eDataAdd);
+    EventLog_AddFloatData(kBenchAgent, 0.5, severity, eDataSet);
+    EventLog_EndEvent();
+}
+
+// The registry (and a log when asked) for the run; made and torn down by thread 0.
+void SetUpLog(const benchmark::State& state, bool withLog, CountingLog*& log) {
+    if (state.thread_index() != 0)
+        return;
+    EventLog_Initialize();
+    log = withLog ? new CountingLog() : nullptr;
+}
+
+void TearDownLog(const benchmark::State& state, CountingLog*& log) {
+    if (state.thread_index() != 0)
+        return;
+    delete log;
+    log = nullptr;
+    EventLog_Shutdown();
+}
+
+CountingLog* gpBenchLog = nullptr;
+
+void RunEvents(benchmark::State& state, bool withLog, int32_t severity) {
+    SetUpLog(state, withLog, gpBenchLog);
+    int64_t i = 0;
+    for (auto _ : state)
+        LogOneEvent(severity, ++i);
+    state.SetItemsProcessed(state.iterations());
+    TearDownLog(state, gpBenchLog);
+}
+
+void BM_Event_NoLog(benchmark::State& state) { RunEvents(state, false, 10); }
+void BM_Event_LogSeverity0(benchmark::State& state) { RunEvents(state, true, 0); }
+void BM_Event_LogSeverity10(benchmark::State& state) { RunEvents(state, true, 10); }
+
+struct BenchItem {
+    uint64_t mName;
+    int64_t mValue;
+    int32_t mSeverity;
+};
+
+void BM_Event_ThreadLocalVector(benchmark::State& state) {
+    thread_local std::vector<BenchItem> items;
+    int64_t i = 0;
+    for (auto _ : state) {
+        items.push_back({kBenchScene.GetCRC(), int64_t(kBenchAgent.GetCRC()), 10});
+        items.push_back({kBenchTime.GetCRC(), ++i, 10});
+        items.push_back({kBenchAgent.GetCRC(), 1, 10});
+        benchmark::DoNotOptimize(items.data());
+        items.clear();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+}  // namespace
+
+BENCHMARK(BM_Event_NoLog);
+BENCHMARK(BM_Event_LogSeverity0);
+BENCHMARK(BM_Event_LogSeverity10);
+BENCHMARK(BM_Event_ThreadLocalVector);
+BENCHMARK(BM_Event_NoLog)->Threads(8);
+BENCHMARK(BM_Event_LogSeverity0)->Threads(8);
+BENCHMARK(BM_Event_LogSeverity10)->Threads(8);
+BENCHMARK(BM_Event_ThreadLocalVector)->Threads(8);

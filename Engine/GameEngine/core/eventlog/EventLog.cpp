@@ -1,0 +1,363 @@
+#include "core/eventlog/EventLog.h"
+
+#include <algorithm>
+#include <atomic>
+#include <vector>
+
+#include "core/memory/LinearHeap.h"
+#include "core/text/String.h"
+#include "core/time/FrameTimer.h"
+#include "os/CriticalSection.h"
+
+namespace {
+
+constexpr int32_t kEventLogHeapPageSize = 0x80000;
+constexpr int32_t kEventLogImmediateSeverity = 20;
+constexpr int32_t kEventLogNoEventSeverity = -10;
+
+// The registered logs and the identifier counter. The lock guards the list and every
+// hand-over, so a log receives events from one thread at a time.
+class EventLogRegistry {
+public:
+    CriticalSection mLock{4000};
+    std::vector<Ptr<EventLog>> mLogs;
+    // Read without the lock, so that events nobody can receive cost no locking.
+    std::atomic<int32_t> mLogCount{0};
+    // The last identifier handed out; the first is 1.
+    std::atomic<int32_t> mLastEventID{0};
+};
+
+std::atomic<EventLogRegistry*> gEventLogRegistry{nullptr};
+
+// One per thread, made on the thread's first call and freed when the thread ends.
+struct EventLogThreadContext {
+    int32_t mOpenCount = 0;
+    EventLoggerEvent* mpOutermost = nullptr;
+    EventLoggerEvent* mpInnermost = nullptr;
+    LinearHeap mHeap{kEventLogHeapPageSize};
+    int32_t mSuppression = 0;
+    // Raised at every heap reset: records made before a reset are gone.
+    uint32_t mHeapGeneration = 0;
+};
+
+// The thread's context, read through a plain pointer (one thread-local load, no guard); the
+// owner below frees the context when the thread ends.
+thread_local EventLogThreadContext* tpEventLogContext = nullptr;
+
+struct EventLogContextOwner {
+    EventLogThreadContext* mpContext = nullptr;
+    ~EventLogContextOwner() {
+        tpEventLogContext = nullptr;
+        delete mpContext;
+    }
+};
+
+[[gnu::noinline]] EventLogThreadContext& EventLogCreateContext() {
+    thread_local EventLogContextOwner owner;
+    if (owner.mpContext == nullptr)
+        owner.mpContext = new EventLogThreadContext();
+    tpEventLogContext = owner.mpContext;
+    return *owner.mpContext;
+}
+
+EventLogThreadContext& EventLogContext() {
+    EventLogThreadContext* context = tpEventLogContext;
+    return context != nullptr ? *context : EventLogCreateContext();
+}
+
+EventLogRegistry* EventLogGetRegistry() {
+    return gEventLogRegistry.load(std::memory_order_acquire);
+}
+
+// Raises the thread's suppression count for the scope, so that a log's work or a merge
+// never re-enters the front end on this thread.
+class EventLogSuppressScope {
+public:
+    explicit EventLogSuppressScope(EventLogThreadContext& context) : mContext(context) { ++mContext.mSuppression; }
+    ~EventLogSuppressScope() { --mContext.mSuppression; }
+    EventLogSuppressScope(const EventLogSuppressScope&) = delete;
+    EventLogSuppressScope& operator=(const EventLogSuppressScope&) = delete;
+
+private:
+    EventLogThreadContext& mContext;
+};
+
+// A parent is numbered before its child, so an outermost ancestor has the smallest number.
+void EventLogAssignIdentifiers(EventLogRegistry& registry, EventLoggerEvent& event) {
+    if (event.mpParent != nullptr)
+        EventLogAssignIdentifiers(registry, *event.mpParent);
+    if (event.mEventID == 0)
+        event.mEventID = registry.mLastEventID.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+// The item of `group` that an offered item merges into, or null when it is appended.
+EventDataItem* EventLogMergeTarget(const EventDataGroup& group, const EventDataItem& item, EventDataMode mode) {
+    if (mode != eDataAppend)
+        return group.mpFirstItem;
+    if (item.mKind != eDataSymbol)
+        return nullptr;  // numbers are always appended
+    for (EventDataItem* own = group.mpFirstItem; own != nullptr; own = own->mpNext)
+        if (own->mKind == eDataSymbol && own->mValue.mSymbol == item.mValue.mSymbol)
+            return own;
+    return nullptr;
+}
+
+// Merges `item` into `target`: values only between items of one kind, the severity always.
+void EventLogMerge(EventDataItem& target, const EventDataItem& item, EventDataMode mode) {
+    if (target.mKind == item.mKind) {
+        const bool number = item.mKind == eDataInt || item.mKind == eDataFloat;
+        if (mode == eDataAdd && number) {
+            if (item.mKind == eDataInt)
+                target.mValue.mInt = int64_t(uint64_t(target.mValue.mInt) + uint64_t(item.mValue.mInt));
+            else
+                target.mValue.mFloat += item.mValue.mFloat;
+        } else if (mode == eDataMax && number) {
+            if (item.mKind == eDataInt)
+                target.mValue.mInt = std::max(target.mValue.mInt, item.mValue.mInt);
+            else
+                target.mValue.mFloat = std::max(target.mValue.mFloat, item.mValue.mFloat);
+        } else {
+            target.mValue = item.mValue;
+        }
+    }
+    target.mSeverity = std::max(target.mSeverity, item.mSeverity);
+}
+
+}  // namespace
+
+// ---- EventLog --------------------------------------------------------------------------
+
+EventLog::EventLog() {
+    Ptr<EventLog> self(this);
+    EventLogRegistry* registry = EventLogGetRegistry();
+    if (registry == nullptr)
+        return;
+    CriticalSectionGuard guard(registry->mLock);
+    registry->mLogs.push_back(self);
+    registry->mLogCount.store(int32_t(registry->mLogs.size()), std::memory_order_release);
+}
+
+EventLog::~EventLog() {
+    EventLogRegistry* registry = EventLogGetRegistry();
+    if (registry == nullptr)
+        return;
+    Ptr<EventLog> entry;
+    CriticalSectionGuard guard(registry->mLock);
+    for (auto it = registry->mLogs.begin(); it != registry->mLogs.end(); ++it) {
+        if (it->Get() == this) {
+            entry = std::move(*it);
+            registry->mLogs.erase(it);
+            break;
+        }
+    }
+    registry->mLogCount.store(int32_t(registry->mLogs.size()), std::memory_order_release);
+}
+
+int32_t EventLog::OnEventData(EventLoggerEvent&, EventDataItem&) {
+    return 1;
+}
+
+int32_t EventLog::OnEventEnd(EventLoggerEvent&) {
+    return 1;
+}
+
+// ---- EventMuteScope --------------------------------------------------------------------
+
+EventMuteScope::EventMuteScope()
+    : mpEvent(EventLogContext().mpInnermost), mHeapGeneration(EventLogContext().mHeapGeneration) {
+    if (mpEvent != nullptr) {
+        PtrModifyRefCount(mpEvent, 1);
+        ++mpEvent->mMuteCount;
+    }
+}
+
+EventMuteScope::~EventMuteScope() {
+    // When the event ended inside the scope and its heap was rewound, its memory may hold a
+    // newer event by now: that one is left alone.
+    if (mpEvent != nullptr && EventLogContext().mHeapGeneration == mHeapGeneration) {
+        --mpEvent->mMuteCount;
+        PtrModifyRefCount(mpEvent, -1);
+    }
+}
+
+// ---- Entry points ----------------------------------------------------------------------
+
+void EventLog_Initialize() {
+    EventLogRegistry* expected = nullptr;
+    auto* registry = new EventLogRegistry();
+    if (!gEventLogRegistry.compare_exchange_strong(expected, registry, std::memory_order_acq_rel))
+        delete registry;
+}
+
+void EventLog_Shutdown() {
+    EventLogRegistry* registry = gEventLogRegistry.exchange(nullptr, std::memory_order_acq_rel);
+    if (registry == nullptr)
+        return;
+    {
+        CriticalSectionGuard guard(registry->mLock);
+        registry->mLogs.clear();
+        registry->mLogCount.store(0, std::memory_order_release);
+    }
+    delete registry;
+}
+
+bool EventLog_IsActive() {
+    return EventLogGetRegistry() != nullptr;
+}
+
+void EventLog_BeginEvent(const char* /*sourceFile*/, int32_t /*line*/) {
+    EventLogThreadContext& context = EventLogContext();
+    if (EventLogGetRegistry() == nullptr || context.mSuppression > 0)
+        return;
+    EventLogSuppressScope suppress(context);
+    EventLoggerEvent* event = EventLoggerEvent::Create(context.mHeap);
+    if (event == nullptr)
+        return;
+    EventLoggerEvent* parent = context.mpInnermost;
+    event->mpPrev = parent;
+    if (parent != nullptr)
+        parent->mpNext = event;
+    else
+        context.mpOutermost = event;
+    context.mpInnermost = event;
+    ++context.mOpenCount;
+    event->mpParent = parent;
+}
+
+int32_t EventLog_AddData(Symbol name, const EventDataItem& item, EventDataMode mode) {
+    EventLogThreadContext& context = EventLogContext();
+    EventLoggerEvent* event = context.mpInnermost;
+    if (event == nullptr || context.mSuppression > 0 || event->mMuteCount > 0)
+        return 1;
+    EventLogSuppressScope suppress(context);
+    EventDataGroup* group = event->FindGroup(name);
+    if (group == nullptr)
+        group = event->AddGroupAtHead(name);
+    if (group == nullptr)
+        return 1;
+    EventDataItem* stored = EventLogMergeTarget(*group, item, mode);
+    if (stored != nullptr)
+        EventLogMerge(*stored, item, mode);
+    else
+        stored = group->AppendCopy(*event->GetHeap(), item);
+    if (stored == nullptr)
+        return 1;
+    event->mMaxSeverity = std::max(event->mMaxSeverity, int32_t(stored->mSeverity));
+
+    int32_t result = 1;
+    EventLogRegistry* registry = EventLogGetRegistry();
+    if (item.mSeverity >= kEventLogImmediateSeverity && registry != nullptr) {
+        CriticalSectionGuard guard(registry->mLock);
+        for (const Ptr<EventLog>& log : registry->mLogs)
+            result = std::max(result, log->OnEventData(*event, *stored));
+    }
+    return result;
+}
+
+int32_t EventLog_EndEvent() {
+    EventLogThreadContext& context = EventLogContext();
+    EventLogRegistry* registry = EventLogGetRegistry();
+    if (registry == nullptr || context.mSuppression > 0)
+        return 1;
+    EventLogSuppressScope suppress(context);
+    EventLoggerEvent* event = context.mpInnermost;
+    if (event == nullptr)
+        return 1;
+    context.mpInnermost = event->mpPrev;
+    if (context.mpInnermost != nullptr)
+        context.mpInnermost->mpNext = nullptr;
+    else
+        context.mpOutermost = nullptr;
+    event->mpPrev = nullptr;
+    --context.mOpenCount;
+
+    int32_t result = 1;
+    if (event->mMaxSeverity > 0 && registry->mLogCount.load(std::memory_order_acquire) > 0) {
+        EventLogAssignIdentifiers(*registry, *event);
+        static const Symbol kEventFrame("EventFrame");
+        EventDataGroup* group = event->FindGroup(kEventFrame);
+        if (group == nullptr)
+            group = event->AddGroupAtHead(kEventFrame);
+        if (group != nullptr)
+            group->AppendCopy(context.mHeap, EventDataItem(int64_t(FrameTimer::Get().GetFrameCount()), 0));
+        CriticalSectionGuard guard(registry->mLock);
+        for (const Ptr<EventLog>& log : registry->mLogs)
+            result = std::max(result, log->OnEventEnd(*event));
+    }
+    if (context.mpInnermost == nullptr) {
+        // The whole tree of finished events goes at once; the pages stay for the next one.
+        context.mOpenCount = 0;
+        context.mHeap.Reset();
+        ++context.mHeapGeneration;
+    }
+    return result;
+}
+
+int32_t EventLog_AddCStringData(Symbol name, const char* text, int32_t severity, EventDataMode mode) {
+    return EventLog_AddData(name, EventDataItem(Symbol(text), severity), mode);
+}
+
+int32_t EventLog_AddStringData(Symbol name, const String& text, int32_t severity, EventDataMode mode) {
+    return EventLog_AddData(name, EventDataItem(Symbol(text), severity), mode);
+}
+
+int32_t EventLog_AddSymbolData(Symbol name, Symbol value, int32_t severity, EventDataMode mode) {
+    return EventLog_AddData(name, EventDataItem(value, severity), mode);
+}
+
+int32_t EventLog_AddFloatData(Symbol name, double value, int32_t severity, EventDataMode mode) {
+    return EventLog_AddData(name, EventDataItem(value, severity), mode);
+}
+
+int32_t EventLog_AddIntData(Symbol name, int64_t value, int32_t severity, EventDataMode mode) {
+    return EventLog_AddData(name, EventDataItem(value, severity), mode);
+}
+
+int32_t EventLog_AddInt32Data(Symbol name, int32_t value, int32_t severity, EventDataMode mode) {
+    return EventLog_AddData(name, EventDataItem(value, severity), mode);
+}
+
+int32_t EventLog_AddAgentData(Symbol value, int32_t severity) {
+    static const Symbol kAgent("Agent");
+    return EventLog_AddSymbolData(kAgent, value, severity, eDataAppend);
+}
+
+int32_t EventLog_AddResourceData(Symbol value, int32_t severity) {
+    static const Symbol kResource("Resource");
+    return EventLog_AddSymbolData(kResource, value, severity, eDataAppend);
+}
+
+int32_t EventLog_AddControllerData(Symbol value, int32_t severity) {
+    static const Symbol kController("Controller");
+    return EventLog_AddSymbolData(kController, value, severity, eDataAppend);
+}
+
+void EventLog_Update() {
+    EventLogRegistry* registry = EventLogGetRegistry();
+    if (registry == nullptr)
+        return;
+    // Logs are created and destroyed on the main thread, which runs this: no lock.
+    for (size_t i = 0; i < registry->mLogs.size(); ++i)
+        registry->mLogs[i]->Update();
+}
+
+void EventLog_PushThreadSuppression() {
+    ++EventLogContext().mSuppression;
+}
+
+void EventLog_PopThreadSuppression() {
+    --EventLogContext().mSuppression;
+}
+
+bool EventLog_IsThreadSuppressed() {
+    return EventLogContext().mSuppression > 0;
+}
+
+bool EventLog_HasCurrentEvent() {
+    return EventLogContext().mpInnermost != nullptr;
+}
+
+int32_t EventLog_GetCurrentEventSeverity() {
+    const EventLoggerEvent* event = EventLogContext().mpInnermost;
+    return event != nullptr ? event->mMaxSeverity : kEventLogNoEventSeverity;
+}

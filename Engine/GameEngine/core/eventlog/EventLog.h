@@ -1,0 +1,93 @@
+#pragma once
+// The event log, the engine's telemetry front end. Code on any thread brackets work with
+// EventLog_BeginEvent / EventLog_EndEvent and attaches named items to the innermost open
+// event of its thread. When an event closes and one of its items has a positive severity,
+// it is handed to every registered EventLog (the disk stores), which copy what they keep;
+// an item of severity 20 or more is handed over at once, while its event is still open.
+//
+// Severities: 0 context only, 10 normal, 20 a failure.
+//
+// Until EventLog_Initialize and after EventLog_Shutdown every entry point does nothing and
+// answers 1, so callers log unconditionally. Each thread works on its own events and heap
+// without locking; the registry's lock is taken only for registration and hand-overs.
+#include <cstdint>
+
+#include "core/base/Ptr.h"
+#include "core/eventlog/EventLoggerEvent.h"
+#include "core/text/Symbol.h"
+
+class String;
+
+// A receiver of finished events. Constructing one registers it (when the registry exists),
+// destroying it unregisters it; its owner deletes it (the count only counts).
+class EventLog {
+public:
+    EventLog();
+    virtual ~EventLog();
+    EventLog(const EventLog&) = delete;
+    EventLog& operator=(const EventLog&) = delete;
+
+    // An item of severity 20 or more was added to the open `event`. Both are valid only
+    // during the call. Answers 1 unless the log has something to say.
+    virtual int32_t OnEventData(EventLoggerEvent& event, EventDataItem& item);
+    // A finished `event` (identifiers given, "EventFrame" added); valid only during the call.
+    virtual int32_t OnEventEnd(EventLoggerEvent& event);
+    // Once per frame, on the main thread.
+    virtual void Update() {}
+
+    int32_t GetRefCount() const { return mRefCount.Get(); }
+
+private:
+    AtomicRefCount mRefCount;
+
+    friend void PtrModifyRefCount(EventLog* log, int delta) { log->mRefCount.Modify(delta); }
+};
+
+// Mutes the calling thread's innermost event (if any) for the scope's lifetime: items
+// offered to it are ignored. Events begun inside the scope are not muted.
+class EventMuteScope {
+public:
+    EventMuteScope();
+    ~EventMuteScope();
+    EventMuteScope(const EventMuteScope&) = delete;
+    EventMuteScope& operator=(const EventMuteScope&) = delete;
+
+private:
+    // Counted like a Ptr, but let go without a touch when the event ended inside the scope.
+    EventLoggerEvent* mpEvent;
+    uint32_t mHeapGeneration;
+};
+
+// Creates the registry unless it exists (engine initialisation, before type registration).
+void EventLog_Initialize();
+// Drops every registered log's reference and deletes the registry (last of the shutdown).
+void EventLog_Shutdown();
+// Opens a nested event on the calling thread; the source position is accepted, not kept.
+void EventLog_BeginEvent(const char* sourceFile, int32_t line);
+// Closes the innermost event; 1, or the largest answer of the logs it was handed to.
+int32_t EventLog_EndEvent();
+// Adds `item` under `name` to the innermost event, merged by `mode`; 1, or the largest
+// answer of the logs when the item's severity is 20 or more.
+int32_t EventLog_AddData(Symbol name, const EventDataItem& item, EventDataMode mode);
+int32_t EventLog_AddCStringData(Symbol name, const char* text, int32_t severity, EventDataMode mode);
+int32_t EventLog_AddStringData(Symbol name, const String& text, int32_t severity, EventDataMode mode);
+int32_t EventLog_AddSymbolData(Symbol name, Symbol value, int32_t severity, EventDataMode mode);
+int32_t EventLog_AddFloatData(Symbol name, double value, int32_t severity, EventDataMode mode);
+int32_t EventLog_AddIntData(Symbol name, int64_t value, int32_t severity, EventDataMode mode);
+int32_t EventLog_AddInt32Data(Symbol name, int32_t value, int32_t severity, EventDataMode mode);
+// A symbol item under "Agent", "Resource" or "Controller", appended.
+int32_t EventLog_AddAgentData(Symbol value, int32_t severity);
+int32_t EventLog_AddResourceData(Symbol value, int32_t severity);
+int32_t EventLog_AddControllerData(Symbol value, int32_t severity);
+// Calls EventLog::Update of every registered log (the frame loop, after the frame's event).
+void EventLog_Update();
+// While the calling thread's suppression count is positive, no entry point does anything
+// on it (a log's own work must not log into itself).
+void EventLog_PushThreadSuppression();
+void EventLog_PopThreadSuppression();
+bool EventLog_IsThreadSuppressed();
+bool EventLog_HasCurrentEvent();
+// mMaxSeverity of the innermost event, -10 when there is none.
+int32_t EventLog_GetCurrentEventSeverity();
+// True while the registry exists.
+bool EventLog_IsActive();

@@ -1,0 +1,9 @@
+#include "online/webapi/CredentialContainers.h"
+
+#include "meta/ContainerDescriptions.h"
+#include "resource/propertyset/PropertySet.h"
+
+void CredentialContainers_Register() {
+    GetTypeDescription<Map<String, PropertySet>>();
+    GetTypeDescription<DCArray<Map<String, String>>>();
+}

@@ -1,0 +1,238 @@
+#include "particles/buckets/ParticleBucket.h"
+
+#include "particles/affectors/ParticleAffectorGroup.h"
+#include "particles/buckets/ParticleBucketImpl.h"
+#include "particles/registry/SceneEffectsData.h"
+#include "render/device/RenderDevice.h"
+#include "render/lighting/LightGroupInstance.h"
+#include "render/mesh/VertexLayoutHash.h"
+#include "render/pool/K3EffectParameterBuffer.h"
+#include "resource/handles/HandleObjectInfo.h"
+#include "scene/Scene.h"
+
+namespace {
+
+ParticleBucket::SpriteReader& ParticleBucketSpriteReader() {
+    static ParticleBucket::SpriteReader sReader = nullptr;
+    return sReader;
+}
+
+// Bytes of a vertex element of `format`.
+uint32_t ParticleBucketFormatSize(int32_t format) {
+    switch (format) {
+    case 1: return 4;
+    case 2: return 8;
+    case 4: return 16;
+    case 38: return 4;
+    default: return 0;
+    }
+}
+
+// Geometry values of the bucket key (EnumParticleGeometryType).
+constexpr int32_t kGeometryQuad = 2;
+constexpr int32_t kGeometryStreak = 3;
+constexpr int32_t kGeometryStrip = 4;
+constexpr int32_t kGeometryStripFacing = 5;
+// Environment light groups (EnumK3LightEnvGroup).
+constexpr int32_t kLightEnvNone = -2;
+constexpr int32_t kLightEnvLastGroup = 5;
+constexpr int32_t kLightEnvAmbient = 16;
+// Byte offsets of the blocks in the bucket's parameter buffer: the object block (padded to 16
+// bytes), then the sprite block, then the light block when there is one.
+constexpr uint32_t kObjectBlockOffset = 0;
+constexpr uint32_t kSpriteBlockOffset = 112;
+constexpr uint32_t kLightBlockOffset = 128;
+// EnumRenderMaskTest values.
+constexpr int32_t kMaskTestNone = 1;
+constexpr int32_t kMaskTestSet = 2;
+// BlendMode "Default": the sprite's own mode.
+constexpr int32_t kBlendModeDefault = -1;
+
+}  // namespace
+
+void ParticleBucket::SetSpriteReader(SpriteReader reader) {
+    ParticleBucketSpriteReader() = reader;
+}
+
+int32_t ParticleBucket::ComputeAttributeMask(const ParticleBucketKey& key, uint32_t capabilities,
+                                             bool fullFeatureLevel, bool* pOutInstanced) {
+    const auto has = [capabilities](int32_t bit) { return (capabilities >> bit & 1u) != 0; };
+    const int32_t g = key.mGeometry;
+    int32_t mask = 0;
+    if (!has(kCapVertexTextures))
+        mask |= kMaskProcessorAnimation;
+    if (g == kGeometryStreak || g == kGeometryStripFacing || key.mbFaceDirection)
+        mask |= kMaskFacing;
+    if (g == kGeometryQuad || g == kGeometryStrip)
+        mask |= kMaskOriented;
+    if (g == kGeometryStrip || g == kGeometryStripFacing)
+        mask |= kMaskStrip;
+    if (fullFeatureLevel && key.mbLightingEnable)
+        mask |= kMaskLit;
+    if (pOutInstanced != nullptr)
+        *pOutInstanced = has(kCapInstancedQuads) && g != kGeometryStrip && g != kGeometryStripFacing &&
+                         !(g == kGeometryQuad && key.mbTwist);
+    return mask;
+}
+
+uint32_t ParticleBucket::GetRendererCapabilities() {
+    return RenderDevice::GetCapabilitySet();
+}
+
+bool ParticleBucket::IsFullFeatureLevel() {
+    return true;
+}
+
+ParticleBucket::BlendClass ParticleBucket::GetBlendClass(int32_t blendMode) {
+    switch (blendMode) {
+    case 1: case 5: case 6: case 7: case 8: case 9: return eBlendBlended;
+    case 2: case 3: case 4: case 10: case 11: case 12: case 13: case 14: return eBlendAlphaTested;
+    default: return eBlendOpaque;
+    }
+}
+
+ParticleBucket* ParticleBucket::Create(const ParticleBucketKey& key, SceneEffectsData* manager) {
+    return Create(key, manager, GetRendererCapabilities(), IsFullFeatureLevel());
+}
+
+ParticleBucket* ParticleBucket::Create(const ParticleBucketKey& key, SceneEffectsData* manager,
+                                       uint32_t capabilities, bool fullFeatureLevel) {
+    bool instanced = false;
+    const int32_t mask = ComputeAttributeMask(key, capabilities, fullFeatureLevel, &instanced);
+    ParticleBucket* bucket =
+        CreateParticleBucketImpl(mask, manager != nullptr ? manager->GetScene() : nullptr, instanced);
+    bucket->SetUp(key, manager, fullFeatureLevel);
+    return bucket;
+}
+
+ParticleBucket::ParticleBucket(Scene* scene, bool instanced) : mbInstanced(instanced) {
+    mpScene = scene;
+    mVertexLayoutHash = HashVertexElements(nullptr, 0);
+}
+
+ParticleBucket::~ParticleBucket() = default;
+
+bool ParticleBucket::AppendVertexElement(int32_t format, int32_t usage, int32_t usageIndex) {
+    if (mVertexElementCount >= uint32_t(kMaxVertexElements))
+        return false;
+    mVertexElements[mVertexElementCount++] = ParticleVertexElement{format, usage, usageIndex};
+    static_assert(sizeof(ParticleVertexElement) == 12);
+    mVertexLayoutHash = HashVertexElements(mVertexElements, int32_t(mVertexElementCount));
+    return true;
+}
+
+uint32_t ParticleBucket::GetVertexSize() const {
+    uint32_t size = 0;
+    for (uint32_t i = 0; i < mVertexElementCount; ++i)
+        size += ParticleBucketFormatSize(mVertexElements[i].mFormat);
+    return size;
+}
+
+void ParticleBucket::SetUp(const ParticleBucketKey& key, SceneEffectsData* manager, bool fullFeatureLevel) {
+    mKey = key;
+
+    // The sprite: its size and blend mode; zeros when the key has none or it does not resolve
+    // (such a bucket never draws).
+    ParticleBucketSpriteInfo sprite;
+    const SpriteReader reader = ParticleBucketSpriteReader();
+    if (key.mhSprite.GetHandleObjectInfo() != nullptr && (reader == nullptr || !reader(key.mhSprite, &sprite)))
+        sprite = ParticleBucketSpriteInfo();
+    mSpriteSize = sprite.mSpriteSize;
+    mSpriteBlock = ParticleSpriteBlock{sprite.mTextureX, sprite.mTextureY, key.mPivotX, key.mPivotY};
+
+    mBlendMode = key.mBlendMode == kBlendModeDefault ? sprite.mBlendMode : key.mBlendMode;
+    mBlendClass = GetBlendClass(mBlendMode);
+
+    if (fullFeatureLevel) {
+        if (key.mbLightingEnable && key.mEnvLightGroup != kLightEnvNone)
+            mDrawFlags[1] |= kDrawFlagLit;
+        CreateLightEnvInstance();
+    } else if (!key.mLightingGroup.IsEmpty()) {
+        // Lights of the scene's group of that name (made when missing); without a name the
+        // constant light block stands in (SetUpParameterBlocks).
+        mpLightGroupInstance = std::make_unique<LightGroupInstance>();
+        mpLightGroupInstance->mGroupName = key.mLightingGroup;
+        if (mpScene != nullptr)
+            mpLightGroupInstance->mpLightGroup = mpScene->GetLightGroupInstance(key.mLightingGroup, true);
+    }
+
+    if (manager != nullptr && !key.mParticleGroup.IsEmpty())
+        mpAffectorGroup = manager->FindGroup(key.mParticleGroup, true);
+
+    SetUpRenderState();
+    SetUpParameterBlocks(fullFeatureLevel);
+}
+
+int32_t ParticleBucket::GetParameterBlockOffset(int32_t id) const {
+    switch (id) {
+    case kParamObject: return int32_t(kObjectBlockOffset);
+    case kParamSprite: return int32_t(kSpriteBlockOffset);
+    case kParamLights: return mLightBlockOffset;
+    default: return -1;
+    }
+}
+
+void ParticleBucket::SetUpParameterBlocks(bool fullFeatureLevel) {
+    mpParameterBuffer = new K3EffectParameterBuffer();
+    const uint32_t bytes = fullFeatureLevel ? kLightBlockOffset : kLightBlockOffset + kLightBlockBytes;
+    if (!fullFeatureLevel)
+        mLightBlockOffset = int32_t(kLightBlockOffset);
+    SetParameterBufferLayout(mpParameterBuffer.Get(), bytes / 4, eParameterBuffer_Updated);
+    ParameterUploadBatch uploads;
+
+    // The object block as the bucket passes it: six vectors (1, 1, 0, 0), a 0 and the alpha
+    // reference; the renderer's writer owns the layout of the rest.
+    float object[kObjectBlockBytes / 4] = {};
+    for (int v = 0; v < 6; ++v)
+        object[v * 4] = object[v * 4 + 1] = 1.0f;
+    object[25] = mKey.mAlphaRef;
+    K3EffectParameterBuffer::Update(uploads, mpParameterBuffer.Get(), object, sizeof(object), kObjectBlockOffset);
+    K3EffectParameterBuffer::Update(uploads, mpParameterBuffer.Get(), &mSpriteBlock, sizeof(mSpriteBlock),
+                                    kSpriteBlockOffset);
+    if (!fullFeatureLevel && mpLightGroupInstance == nullptr) {
+        // Without a lighting group: the constant light (1, 1, 1, 0) at byte 80 of block 5.
+        float lights[kLightBlockBytes / 4] = {};
+        lights[20] = lights[21] = lights[22] = 1.0f;
+        K3EffectParameterBuffer::Update(uploads, mpParameterBuffer.Get(), lights, sizeof(lights), kLightBlockOffset);
+    }
+    // Uploads the CPU copy to the constant buffer; a failed upload leaves the copy, which the
+    // context uploads again when the buffer is bound.
+    if (!FlushParameterUploads(uploads)) {
+        mpParameterBuffer->mFlags &= ~K3EffectParameterBuffer::kInBatch;
+        mpParameterBuffer->mpBatchPrev = mpParameterBuffer->mpBatchNext = nullptr;
+    }
+}
+
+void ParticleBucket::SetUpRenderState() {
+    if (mBlendClass == eBlendOpaque) {
+        mbDepthWrite = true;
+        mbDepthTest = mKey.mbRenderDepthTest;
+        mColorWriteMask = 15;
+        mPass = kPassOpaque;
+    } else if (mKey.mbLowResolution) {
+        mbDepthWrite = false;
+        mbDepthTest = false;
+        mColorWriteMask = 15;
+        mPass = kPassLowResolution;
+    } else {
+        mbDepthWrite = false;
+        mbDepthTest = mKey.mbRenderDepthTest;
+        mColorWriteMask = 7;
+        mPass = kPassBlended;
+    }
+    mbStencil = mKey.mMaskTest != kMaskTestNone;
+    mStencilReference = mbStencil && mKey.mMaskTest == kMaskTestSet ? 64 : 0;
+    const bool softDepth = mKey.mbSoftDepthTest && !mKey.mbLowResolution;
+    if (softDepth && (GetRendererCapabilities() >> kCapSoftDepth & 1u) != 0)
+        mDrawFlags[0] |= kDrawFlagSoftDepth;
+}
+
+void ParticleBucket::CreateLightEnvInstance() {
+    int32_t group = mKey.mEnvLightGroup;
+    if (group == kLightEnvNone)
+        return;
+    group = group < 0 ? 0 : (group > kLightEnvAmbient ? kLightEnvAmbient : group);
+    if (group > kLightEnvLastGroup)
+        return;  // ambient: lit by the ambient light only
+    mLightEnvGroup = group;
+}

@@ -1,0 +1,229 @@
+#pragma once
+// ParticleBucket: the render object that holds the live particles of every emitter sharing one
+// ParticleBucketKey. The scene's effects registry hands an emitter the bucket of an equal key
+// or makes one with Create; the concrete object is ParticleBucketImpl<N>, N the five-bit
+// attribute mask computed from the key and the renderer's capabilities, which fixes the
+// particle entry layout and the vertex layout for the bucket's life. A bucket no emitter holds
+// that has been empty for more than 5 seconds is deleted by the registry's update.
+// Main thread only; the bucket has no lock (its per-frame jobs own the particle array between
+// their submission and the end of the frame's particle jobs).
+#include <cstdint>
+#include <memory>
+
+#include "core/base/Ptr.h"
+#include "core/math/Vector2.h"
+#include "core/math/Vector3.h"
+#include "particles/emitter/ParticleBucketKey.h"
+#include "render/core/RenderObjectInterface.h"
+
+class HandleBase;
+class K3EffectParameterBuffer;
+class LightGroupInstance;
+class ParticleAffectorGroup;
+class Scene;
+class SceneEffectsData;
+struct ParticleSpawnInfo;
+
+// One vertex element: format (1 one float, 2 two floats, 4 four floats, 38 four unsigned
+// normalised bytes), usage (0 POSITION, 1 NORMAL, 2 TANGENT, 5 COLOR, 6 TEXCOORD) and usage
+// index. Free slots hold {0, -1, 0}.
+struct ParticleVertexElement {
+    int32_t mFormat = 0;
+    int32_t mUsage = -1;
+    int32_t mUsageIndex = 0;
+
+    constexpr bool operator==(const ParticleVertexElement&) const = default;
+};
+
+// What a bucket reads of its key's sprite at creation. The sprite resource belongs to the
+// particle geometry code; until it installs a reader (ParticleBucket::SetSpriteReader) no
+// sprite resolves, and a bucket without a sprite gets zeros here.
+struct ParticleBucketSpriteInfo {
+    Vector2 mSpriteSize;
+    int32_t mBlendMode = 0;
+    int32_t mTextureX = 0;  // cells across the sprite texture
+    int32_t mTextureY = 0;
+};
+
+// Parameter block 11 of a bucket: the sprite's cell counts and the key's pivot.
+struct ParticleSpriteBlock {
+    int32_t mTextureX = 0;
+    int32_t mTextureY = 0;
+    float mPivotX = 0.0f;
+    float mPivotY = 0.0f;
+};
+
+class ParticleBucket : public RenderObjectInterface {
+public:
+    static constexpr int32_t kMaxVertexElements = 12;
+    // Seconds a bucket no emitter holds may stay empty before the registry deletes it.
+    static constexpr float kIdleLifetime = 5.0f;
+
+    // Renderer capability bits a bucket reads.
+    static constexpr int32_t kCapInstancedQuads = 12;
+    static constexpr int32_t kCapVertexTextures = 13;
+    static constexpr int32_t kCapQuadPrimitive = 15;
+    static constexpr int32_t kCapSoftDepth = 16;
+    static constexpr int32_t kCapLinearDepth = 17;
+
+    // Attribute mask bits.
+    static constexpr int32_t kMaskProcessorAnimation = 0x1;
+    static constexpr int32_t kMaskFacing = 0x2;
+    static constexpr int32_t kMaskOriented = 0x4;
+    static constexpr int32_t kMaskStrip = 0x8;
+    static constexpr int32_t kMaskLit = 0x10;
+
+    // Render passes of the main draw.
+    static constexpr int32_t kPassOpaque = 5;
+    static constexpr int32_t kPassBlended = 6;
+    static constexpr int32_t kPassLowResolution = 9;
+
+    // Blend classes of a BlendMode value.
+    enum BlendClass : int32_t { eBlendOpaque = 0, eBlendAlphaTested = 1, eBlendBlended = 2 };
+
+    // Effect parameter ids of the bucket's own blocks: 4 the object block, 5 the light block
+    // (below full feature level only), 11 the sprite block.
+    static constexpr int32_t kParamObject = 4;
+    static constexpr int32_t kParamLights = 5;
+    static constexpr int32_t kParamSprite = 11;
+    static constexpr uint32_t kObjectBlockBytes = 108;
+    static constexpr uint32_t kLightBlockBytes = 960;
+    static constexpr uint32_t kSpriteBlockBytes = 16;
+
+    // Bit 0x10 of the second draw-flag word: the bucket is lit by its light environment.
+    static constexpr uint32_t kDrawFlagLit = 0x10;
+    // Bit 0x80000 of the first draw-flag word: soft depth test.
+    static constexpr uint32_t kDrawFlagSoftDepth = 0x80000;
+
+    // Fills the sprite information of a key's sprite handle; false when it does not resolve.
+    using SpriteReader = bool (*)(const HandleBase& sprite, ParticleBucketSpriteInfo* pOut);
+    static void SetSpriteReader(SpriteReader reader);
+
+    // The attribute mask of `key` under the renderer capability word `capabilities` and the
+    // full-feature-level answer; `pOutInstanced` (may be null) tells whether particles draw
+    // as instanced quads.
+    static int32_t ComputeAttributeMask(const ParticleBucketKey& key, uint32_t capabilities, bool fullFeatureLevel,
+                                        bool* pOutInstanced);
+    // The renderer's capability word and feature level as the bucket reads them: the render
+    // device's capability set (the headless device reports the Direct3D 11 renderer's), and
+    // always full feature level (as on the Direct3D 11 renderer).
+    static uint32_t GetRendererCapabilities();
+    static bool IsFullFeatureLevel();
+    // 0 opaque, 1 alpha-tested, 2 blended for a BlendMode value.
+    static BlendClass GetBlendClass(int32_t blendMode);
+
+    // The bucket for `key` in `manager`'s scene, of the class its mask chooses, under the
+    // renderer's capabilities. Never null. Called by the registry, which links it.
+    static ParticleBucket* Create(const ParticleBucketKey& key, SceneEffectsData* manager);
+    // The same under explicit capabilities (tests and tools).
+    static ParticleBucket* Create(const ParticleBucketKey& key, SceneEffectsData* manager, uint32_t capabilities,
+                                  bool fullFeatureLevel);
+
+    ~ParticleBucket() override;
+    ParticleBucket(const ParticleBucket&) = delete;
+    ParticleBucket& operator=(const ParticleBucket&) = delete;
+
+    // The per-frame call: with no particle the empty time grows by `frameTime`; with
+    // particles the frame's jobs are submitted (the frame submission belongs to the
+    // simulation code; until then a bucket with particles does nothing here).
+    virtual void Update(float frameTime) = 0;
+    // Appends one particle per record, moved on by its age within the frame; the empty time
+    // becomes 0. Records are read only and not kept.
+    virtual void AddParticles(const ParticleSpawnInfo* records, int32_t count) = 0;
+    // Removes the particles of `state`, or every particle when it is null; the reserved count
+    // drops by one per particle and never below 0.
+    virtual void KillParticles(ParticleEmitterState* state) = 0;
+    virtual int32_t GetParticleCount() const = 0;
+
+    // No user and empty for more than 5 seconds.
+    bool IsFinished() const { return mUserCount == 0 && mTimeEmpty > kIdleLifetime; }
+    void AddUser() { ++mUserCount; }
+    void RemoveUser() { --mUserCount; }
+    void AddReserved(int32_t delta) { mReservedCount += delta; }
+    // Quad or Strip geometry (mask bit 2).
+    bool IsOriented() const { return mKey.mGeometry == 2 || mKey.mGeometry == 4; }
+
+    const ParticleBucketKey& GetKey() const { return mKey; }
+    int32_t GetAttributeMask() const { return mAttributeMask; }
+    bool IsInstanced() const { return mbInstanced; }
+    int32_t GetPass() const { return mPass; }
+    BlendClass GetBlendClassOfBucket() const { return mBlendClass; }
+    int32_t GetBlendMode() const { return mBlendMode; }
+    uint32_t GetDrawFlags(int32_t word) const { return mDrawFlags[word & 1]; }
+    bool WritesDepth() const { return mbDepthWrite; }
+    // The 4-bit colour write mask of the main draw (15 opaque and low resolution, 7 blended).
+    uint32_t GetColorWriteMask() const { return mColorWriteMask; }
+    // Stencil: off with mask test "None"; otherwise the reference written or tested (64 for
+    // "Set", 0 for "Clear").
+    bool UsesStencil() const { return mbStencil; }
+    uint32_t GetStencilReference() const { return mStencilReference; }
+    // The buffer of the bucket's parameter blocks (one reference held), and the byte offset
+    // of block `id` in it (-1 when the bucket has no such block).
+    K3EffectParameterBuffer* GetParameterBuffer() const { return mpParameterBuffer.Get(); }
+    int32_t GetParameterBlockOffset(int32_t id) const;
+    bool TestsDepth() const { return mbDepthTest; }
+    // Below full feature level, the bucket's own lights of the key's lighting group (null
+    // without a group name or at full feature level).
+    LightGroupInstance* GetLightGroupInstance() const { return mpLightGroupInstance.get(); }
+    // The light-environment group the bucket registered for, or -1 when it has none.
+    int32_t GetLightEnvGroup() const { return mLightEnvGroup; }
+    ParticleAffectorGroup* GetAffectorGroup() const { return mpAffectorGroup; }
+    const Vector2& GetSpriteSize() const { return mSpriteSize; }
+    const ParticleSpriteBlock& GetSpriteBlock() const { return mSpriteBlock; }
+    float GetTimeEmpty() const { return mTimeEmpty; }
+    int32_t GetUserCount() const { return mUserCount; }
+    int32_t GetReservedCount() const { return mReservedCount; }
+    const ParticleVertexElement* GetVertexElements() const { return mVertexElements; }
+    uint32_t GetVertexElementCount() const { return mVertexElementCount; }
+    uint32_t GetVertexLayoutHash() const { return mVertexLayoutHash; }
+    // Bytes of one vertex of the bucket's layout.
+    uint32_t GetVertexSize() const;
+
+    // The registry's bucket list links.
+    ParticleBucket* mpPrev = nullptr;
+    ParticleBucket* mpNext = nullptr;
+
+protected:
+    ParticleBucket(Scene* scene, bool instanced);
+
+    // Appends one vertex element and refreshes the layout hash; false when all twelve slots
+    // are taken.
+    bool AppendVertexElement(int32_t format, int32_t usage, int32_t usageIndex);
+
+    ParticleBucketKey mKey;
+    ParticleAffectorGroup* mpAffectorGroup = nullptr;  // not owned
+    Vector2 mSpriteSize;
+    ParticleSpriteBlock mSpriteBlock;
+    float mTimeEmpty = 0.0f;
+    int32_t mUserCount = 0;
+    int32_t mReservedCount = 0;
+    Vector3 mBoundsMin;
+    Vector3 mBoundsMax;
+    int32_t mAttributeMask = 0;
+    int32_t mPass = 0;
+    int32_t mBlendMode = 0;
+    BlendClass mBlendClass = eBlendOpaque;
+    bool mbDepthWrite = false;
+    bool mbDepthTest = false;
+    uint32_t mColorWriteMask = 15;
+    bool mbStencil = false;
+    uint32_t mStencilReference = 0;
+    Ptr<K3EffectParameterBuffer> mpParameterBuffer;
+    int32_t mLightBlockOffset = -1;
+    uint32_t mDrawFlags[2] = {0, 0};
+    int32_t mLightEnvGroup = -1;
+    std::unique_ptr<LightGroupInstance> mpLightGroupInstance;
+    ParticleVertexElement mVertexElements[kMaxVertexElements];
+    uint32_t mVertexElementCount = 0;
+    uint32_t mVertexLayoutHash = 0;
+    bool mbInstanced = false;
+
+private:
+    // The steps of Create after construction.
+    void SetUp(const ParticleBucketKey& key, SceneEffectsData* manager, bool fullFeatureLevel);
+    void SetUpRenderState();
+    // Sizes the parameter buffer for the bucket's blocks and writes the object, sprite and
+    // (below full feature level) constant light blocks.
+    void SetUpParameterBlocks(bool fullFeatureLevel);
+    void CreateLightEnvInstance();
+};

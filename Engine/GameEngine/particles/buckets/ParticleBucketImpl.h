@@ -1,0 +1,76 @@
+#pragma once
+// ParticleBucketImpl<N>: the thirty-two concrete particle buckets, one per five-bit attribute
+// mask N (ParticleBucket.h): the shared bucket plus the typed particle array whose entries have
+// the layout of N (ParticleEntry.h), the vertex elements of N, and the per-particle operations
+// compiled for exactly the members N has. Masks that differ only in bits 3 and 4 store and add
+// particles alike; bit 0 changes only the type of the animation row.
+#include <cstdint>
+
+#include "containers/DCArray.h"
+#include "particles/buckets/ParticleBucket.h"
+#include "particles/buckets/ParticleEntry.h"
+
+// The most particles one AddParticles call appends: the batch is cut to the smaller of this
+// and the spawning emitter's "Emitter - Max Particles" (when that is positive), so that a
+// damaged emitter setting cannot make one frame allocate without bound.
+inline constexpr int32_t kParticleBatchCeiling = 65536;
+
+template <int N>
+class ParticleBucketImpl : public ParticleBucket {
+public:
+    using ParticleEntry = ParticleEntryLayout<N>;
+    using ParticleArray = DCArray<ParticleEntry>;
+
+    // An empty bucket of `scene` with the vertex elements of N (the corner element only when
+    // not instanced) and their layout hash.
+    ParticleBucketImpl(Scene* scene, bool instanced);
+    // Releases every entry's state reference with the array.
+    ~ParticleBucketImpl() override = default;
+
+    void Update(float frameTime) override;
+    void AddParticles(const ParticleSpawnInfo* records, int32_t count) override;
+    void KillParticles(ParticleEmitterState* state) override;
+    int32_t GetParticleCount() const override { return mParticles.GetSize(); }
+
+    ParticleArray& GetParticles() { return mParticles; }
+    const ParticleArray& GetParticles() const { return mParticles; }
+
+private:
+    ParticleArray mParticles;
+};
+
+// A new bucket of the class of `mask` (0 to 31; other values are masked to five bits).
+ParticleBucket* CreateParticleBucketImpl(int32_t mask, Scene* scene, bool instanced);
+
+extern template class ParticleBucketImpl<0>;
+extern template class ParticleBucketImpl<1>;
+extern template class ParticleBucketImpl<2>;
+extern template class ParticleBucketImpl<3>;
+extern template class ParticleBucketImpl<4>;
+extern template class ParticleBucketImpl<5>;
+extern template class ParticleBucketImpl<6>;
+extern template class ParticleBucketImpl<7>;
+extern template class ParticleBucketImpl<8>;
+extern template class ParticleBucketImpl<9>;
+extern template class ParticleBucketImpl<10>;
+extern template class ParticleBucketImpl<11>;
+extern template class ParticleBucketImpl<12>;
+extern template class ParticleBucketImpl<13>;
+extern template class ParticleBucketImpl<14>;
+extern template class ParticleBucketImpl<15>;
+extern template class ParticleBucketImpl<16>;
+extern template class ParticleBucketImpl<17>;
+extern template class ParticleBucketImpl<18>;
+extern template class ParticleBucketImpl<19>;
+extern template class ParticleBucketImpl<20>;
+extern template class ParticleBucketImpl<21>;
+extern template class ParticleBucketImpl<22>;
+extern template class ParticleBucketImpl<23>;
+extern template class ParticleBucketImpl<24>;
+extern template class ParticleBucketImpl<25>;
+extern template class ParticleBucketImpl<26>;
+extern template class ParticleBucketImpl<27>;
+extern template class ParticleBucketImpl<28>;
+extern template class ParticleBucketImpl<29>;
+extern template class ParticleBucketImpl<30>;
+extern template class ParticleBucketImpl<31>;

@@ -1,0 +1,128 @@
+#include "particles/registry/SceneEffectsData.h"
+
+#include <algorithm>
+
+#include "app/prefs/ModulePropertySets.h"
+#include "particles/affectors/ParticleAffector.h"
+#include "particles/affectors/ParticleAffectorGroup.h"
+#include "particles/buckets/ParticleBucket.h"
+#include "scene/SceneEffectsHooks.h"
+
+SceneEffectsData::SceneEffectsData(Scene* scene) : mpScene(scene) {}
+
+SceneEffectsData::~SceneEffectsData() {
+    // Unlinked first, then detached (leaving its groups, which still exist): an affector that
+    // does not know this registry cannot keep the loop going.
+    while (!mAffectors.empty()) {
+        ParticleAffector* affector = mAffectors.back();
+        mAffectors.pop_back();
+        if (affector != nullptr)
+            affector->Detach();
+    }
+    for (ParticleBucket* bucket : mBuckets)
+        delete bucket;
+    mBuckets.clear();
+    for (ParticleAffectorGroup* group : mGroups)
+        delete group;
+    mGroups.clear();
+}
+
+void SceneEffectsData::AddAffector(ParticleAffector* affector) {
+    mAffectors.push_back(affector);
+}
+
+bool SceneEffectsData::RemoveAffector(ParticleAffector* affector) {
+    const auto found = std::find(mAffectors.begin(), mAffectors.end(), affector);
+    if (affector == nullptr || found == mAffectors.end())
+        return false;
+    if (mWalkDepth > 0)
+        *found = nullptr;  // the walk goes on over the same slots
+    else
+        mAffectors.erase(found);
+    return true;
+}
+
+int32_t SceneEffectsData::GetAffectorCount() const {
+    return int32_t(std::count_if(mAffectors.begin(), mAffectors.end(), [](ParticleAffector* a) { return a != nullptr; }));
+}
+
+void SceneEffectsData::CompactAffectors() {
+    mAffectors.erase(std::remove(mAffectors.begin(), mAffectors.end(), nullptr), mAffectors.end());
+}
+
+ParticleAffectorGroup* SceneEffectsData::FindGroup(const Symbol& name, bool create) {
+    for (ParticleAffectorGroup* group : mGroups)
+        if (group->GetName() == name)
+            return group;
+    if (!create)
+        return nullptr;
+    auto* group = new ParticleAffectorGroup(this, name);
+    mGroups.push_back(group);
+    return group;
+}
+
+ParticleBucket* SceneEffectsData::FindOrCreateBucket(const ParticleBucketKey& key) {
+    const bool ownBucket = key.mbUnique || key.mpUniqueOwner.Get() != nullptr;
+    if (!ownBucket)
+        for (ParticleBucket* bucket : mBuckets)
+            if (bucket->GetKey() == key)
+                return bucket;
+    ParticleBucket* bucket = ParticleBucket::Create(key, this);
+    mBuckets.push_back(bucket);
+    return bucket;
+}
+
+void SceneEffectsData::Update(float /*dt*/, float frameTime) {
+    // Index walk over the slots present at the start: an update may unlink affectors (their
+    // slots become null) or link new ones (appended, first updated next frame).
+    ++mWalkDepth;
+    const size_t count = mAffectors.size();
+    for (size_t i = 0; i < count && i < mAffectors.size(); ++i)
+        if (ParticleAffector* affector = mAffectors[i])
+            affector->Update();
+    if (--mWalkDepth == 0)
+        CompactAffectors();
+
+    for (ParticleAffectorGroup* group : mGroups)
+        group->Rebuild();
+
+    // Stands in for the renderer's per-frame bucket call, which ages empty buckets, until the
+    // frame submission exists.
+    for (ParticleBucket* bucket : mBuckets)
+        bucket->Update(frameTime);
+
+    for (auto it = mBuckets.begin(); it != mBuckets.end();) {
+        if ((*it)->IsFinished()) {
+            delete *it;
+            it = mBuckets.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+namespace {
+
+SceneEffectsData* ParticleRegistryCreate(Scene* scene) {
+    return new SceneEffectsData(scene);
+}
+
+void ParticleRegistryDestroy(SceneEffectsData* data) {
+    delete data;
+}
+
+void ParticleRegistryUpdate(SceneEffectsData* data, float dt, float frameTime) {
+    data->Update(dt, frameTime);
+}
+
+}  // namespace
+
+void ParticleRegistry_Install() {
+    SceneEffectsHooks hooks;
+    hooks.mpCreate = &ParticleRegistryCreate;
+    hooks.mpDestroy = &ParticleRegistryDestroy;
+    hooks.mpUpdate = &ParticleRegistryUpdate;
+    SceneEffectsHooks::Install(hooks);
+    AgentModuleAttach::SetRoutine(ParticleAffector::kModuleFile, AgentModuleAttachStep::eRoutine_Attach,
+                                  &ParticleAffector::SetupAgent);
+}

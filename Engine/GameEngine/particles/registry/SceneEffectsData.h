@@ -1,0 +1,66 @@
+#pragma once
+// SceneEffectsData: the registry through which a scene's particle effects are found and
+// updated. Affector modules link themselves in when they attach and out when they detach;
+// emitters get their bucket from it (one bucket per equal key); it owns the buckets and the
+// affector groups. Once per frame the scene calls its update: affectors, then group rebuilds,
+// then the empty buckets' idle time, then the deletion of finished buckets. Created by the
+// scene on first use through the hooks this area installs (ParticleRegistry_Install), and
+// destroyed with the scene after its agents. Main thread only, no lock.
+//
+// Modules may leave during the update's walk (an affector's callback deleting an agent): a
+// walk sees every module that was linked when it started and is still linked when reached.
+#include <cstdint>
+#include <vector>
+
+#include "core/text/Symbol.h"
+
+class ParticleAffector;
+class ParticleAffectorGroup;
+class ParticleBucket;
+class Scene;
+struct ParticleBucketKey;
+
+class SceneEffectsData {
+public:
+    explicit SceneEffectsData(Scene* scene);
+    // Detaches every affector, then deletes every bucket and every group.
+    ~SceneEffectsData();
+    SceneEffectsData(const SceneEffectsData&) = delete;
+    SceneEffectsData& operator=(const SceneEffectsData&) = delete;
+
+    // Appends at the end / unlinks; Remove answers false when the affector is not linked.
+    void AddAffector(ParticleAffector* affector);
+    bool RemoveAffector(ParticleAffector* affector);
+
+    // The group named `name`; made (dirty, empty) when missing and `create` holds, else null.
+    ParticleAffectorGroup* FindGroup(const Symbol& name, bool create);
+
+    // The first bucket whose key equals `key` unless the key asks for a bucket of its own;
+    // otherwise, or when none matches, a new bucket for the key, appended.
+    ParticleBucket* FindOrCreateBucket(const ParticleBucketKey& key);
+
+    // The frame's update: every affector's update in order, every group's rebuild, the idle
+    // time of empty buckets (by `frameTime`), then finished buckets are unlinked and deleted.
+    // `dt` is the scene's step for the emitters and effect groups (not built yet).
+    void Update(float dt, float frameTime);
+
+    Scene* GetScene() const { return mpScene; }
+    int32_t GetAffectorCount() const;
+    int32_t GetBucketCount() const { return int32_t(mBuckets.size()); }
+    const std::vector<ParticleBucket*>& GetBuckets() const { return mBuckets; }
+    const std::vector<ParticleAffectorGroup*>& GetGroups() const { return mGroups; }
+
+private:
+    // Drops the slots emptied by removals during a walk.
+    void CompactAffectors();
+
+    Scene* mpScene = nullptr;  // not counted: the scene frees the registry
+    std::vector<ParticleAffector*> mAffectors;  // null: removed during a walk
+    std::vector<ParticleBucket*> mBuckets;
+    std::vector<ParticleAffectorGroup*> mGroups;
+    int32_t mWalkDepth = 0;
+};
+
+// Installs the scene's effects hooks (the registry's creation, update and teardown) and the
+// affector module's attach routine. Called once at start-up.
+void ParticleRegistry_Install();

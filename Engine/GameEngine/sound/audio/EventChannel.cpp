@@ -1,0 +1,124 @@
+#include "sound/audio/EventChannel.h"
+
+#include <string>
+
+#include "sound/SoundBackendEventDescription.h"
+#include "sound/SoundBackendEventInstance.h"
+#include "sound/SoundBackendSystem.h"
+
+namespace SoundSystemInternal {
+
+AudioThread::EventChannel::EventChannel(Context& context, int32_t audioNumber, const ChannelRequest& request,
+                                        const Symbol& eventKey)
+    : Channel(context, audioNumber, eKind_Event, request, eventKey) {}
+
+AudioThread::EventChannel::~EventChannel() { ReleasePlayback(); }
+
+const SoundBackendEventDescription* AudioThread::EventChannel::FindDescription() const {
+    const SoundBackendGuid* guid = mContext.FindEventGuid(mName);
+    std::string path;
+    if (guid == nullptr || mContext.mpStudioSystem == nullptr || !mContext.mpStudioSystem->LookupPath(*guid, &path))
+        return nullptr;
+    return mContext.mpStudioSystem->FindEvent(path.c_str());
+}
+
+SoundBackendEventInstance* AudioThread::EventChannel::GetInstance() const {
+    if (mpInstance == nullptr || mContext.mpStudioSystem == nullptr || !mContext.mpStudioSystem->HasEventInstance(mpInstance))
+        return nullptr;
+    return mpInstance;
+}
+
+void AudioThread::EventChannel::Stop(bool immediate) {
+    if (SoundBackendEventInstance* instance = GetInstance())
+        instance->Stop(immediate);
+}
+
+float AudioThread::EventChannel::GetPosition() const {
+    SoundBackendEventInstance* instance = GetInstance();
+    return instance != nullptr ? static_cast<float>(instance->GetTimelinePositionMs()) * 0.001f : 0.0f;
+}
+
+float AudioThread::EventChannel::GetLength() const {
+    const SoundBackendEventDescription* description = FindDescription();
+    return description != nullptr ? static_cast<float>(description->GetLengthMs()) * 0.001f : 0.0f;
+}
+
+float AudioThread::EventChannel::GetAudibility() const {
+    SoundBackendEventInstance* instance = GetInstance();
+    return instance != nullptr && IsPlaying() ? instance->GetVolume() : 0.0f;
+}
+
+bool AudioThread::EventChannel::IsLooping() const {
+    const SoundBackendEventDescription* description = FindDescription();
+    return description != nullptr && !description->IsOneShot();
+}
+
+void AudioThread::EventChannel::Suspend() {
+    Channel::Suspend();
+    ReleasePlayback();
+}
+
+bool AudioThread::EventChannel::HasFailed() const { return FindDescription() == nullptr; }
+
+bool AudioThread::EventChannel::Start(float startPosition) {
+    const SoundBackendEventDescription* description = FindDescription();
+    if (description == nullptr || mContext.mpStudioSystem == nullptr)
+        return false;
+    ReleasePlayback();
+    mpInstance = mContext.mpStudioSystem->CreateEventInstance(description);
+    if (mpInstance == nullptr)
+        return false;
+    mpInstance->SetVolume(GetFadeGain() * mRequest.mVolumeFactor);
+    mpInstance->SetPaused(IsEffectivelyPaused());
+    if (mRequest.mb3D != 0)
+        Set3DPosition(mRequest.mPosition);
+    if (mpInstance->Start() != eSoundBackend_Ok) {
+        ReleasePlayback();
+        return false;
+    }
+    if (startPosition > 0.0f)
+        mpInstance->SetTimelinePositionMs(static_cast<uint32_t>(startPosition * 1000.0f));
+    return true;
+}
+
+void AudioThread::EventChannel::ReleasePlayback() {
+    if (SoundBackendEventInstance* instance = GetInstance())
+        mContext.mpStudioSystem->ReleaseEventInstance(instance);
+    mpInstance = nullptr;
+}
+
+bool AudioThread::EventChannel::IgnoresPlayerOrigin() const {
+    const SoundBackendEventDescription* description = FindDescription();
+    float ignore = 0.0f;
+    return description != nullptr && description->GetUserProperty("IgnorePlayerOrigin", &ignore) && ignore != 0.0f;
+}
+
+void AudioThread::EventChannel::Apply3DPosition(const Vector3& position) {
+    if (SoundBackendEventInstance* instance = GetInstance())
+        instance->Set3DPosition({position.x, position.y, position.z});
+}
+
+void AudioThread::EventChannel::ApplyVolume(float gain) {
+    if (SoundBackendEventInstance* instance = GetInstance())
+        instance->SetVolume(gain);
+}
+
+void AudioThread::EventChannel::ApplyPaused(bool paused) {
+    if (SoundBackendEventInstance* instance = GetInstance())
+        instance->SetPaused(paused);
+}
+
+void AudioThread::EventChannel::SetPosition(float seconds) {
+    if (SoundBackendEventInstance* instance = GetInstance())
+        instance->SetTimelinePositionMs(static_cast<uint32_t>(seconds > 0.0f ? seconds * 1000.0f : 0.0f));
+}
+
+bool AudioThread::EventChannel::IsPlaying() const {
+    SoundBackendEventInstance* instance = GetInstance();
+    if (instance == nullptr)
+        return false;
+    const SoundEventState state = instance->GetState();
+    return state == SoundEventState::ePlaying || state == SoundEventState::eStopping;
+}
+
+}  // namespace SoundSystemInternal

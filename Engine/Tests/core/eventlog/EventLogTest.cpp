@@ -1,0 +1,279 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/eventlog/EventLog.h"
+#include "core/memory/LinearHeap.h"
+
+namespace {
+
+// What a log saw of one event: its identifier, parent identifier, severity and items.
+struct SeenItem {
+    Symbol mName;
+    EventDataItem mItem;
+};
+struct SeenEvent {
+    int32_t mEventID = 0;
+    int32_t mParentID = 0;
+    int32_t mMaxSeverity = 0;
+    std::vector<SeenItem> mItems;
+
+    const EventDataItem* Find(const char* name, size_t index = 0) const {
+        for (const SeenItem& item : mItems)
+            if (item.mName == Symbol(name) && index-- == 0)
+                return &item.mItem;
+        return nullptr;
+    }
+    size_t Count(const char* name) const {
+        size_t count = 0;
+        for (const SeenItem& item : mItems)
+            count += item.mName == Symbol(name);
+        return count;
+    }
+};
+
+SeenEvent SeeEvent(const EventLoggerEvent& event) {
+    SeenEvent seen;
+    seen.mEventID = event.mEventID;
+    seen.mParentID = event.mpParent != nullptr ? event.mpParent->mEventID : 0;
+    seen.mMaxSeverity = event.mMaxSeverity;
+    for (const EventDataGroup* group = event.mpFirstGroup; group != nullptr; group = group->mpNext)
+        for (const EventDataItem* item = group->mpFirstItem; item != nullptr; item = item->mpNext)
+            seen.mItems.push_back({group->mName, *item});
+    return seen;
+}
+
+class RecordingLog : public EventLog {
+public:
+    int32_t OnEventData(EventLoggerEvent& event, EventDataItem& item) override {
+        mData.push_back({SeeEvent(event).mEventID, item});
+        return mAnswer;
+    }
+    int32_t OnEventEnd(EventLoggerEvent& event) override {
+        mEnded.push_back(SeeEvent(event));
+        // A log's own work does not log into itself.
+        EventLog_BeginEvent(__FILE__, __LINE__);
+        EventLog_AddIntData(Symbol("Inside"), 1, 10, eDataAppend);
+        EventLog_EndEvent();
+        return mAnswer;
+    }
+    void Update() override { ++mUpdates; }
+
+    struct Data {
+        int32_t mEventID;
+        EventDataItem mItem;
+    };
+    std::vector<Data> mData;
+    std::vector<SeenEvent> mEnded;
+    int32_t mUpdates = 0;
+    int32_t mAnswer = 1;
+};
+
+class EventLogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EventLog_Initialize();
+        mpLog = std::make_unique<RecordingLog>();
+    }
+    void TearDown() override {
+        mpLog.reset();
+        EventLog_Shutdown();
+    }
+    std::unique_ptr<RecordingLog> mpLog;
+};
+
+}  // namespace
+
+TEST_F(EventLogTest, NestedEventsAreNumberedParentFirst) {
+    EXPECT_EQ(mpLog->GetRefCount(), 1);  // the registry's reference
+    EventLog_BeginEvent(__FILE__, __LINE__);  // A: context only
+    EventLog_AddSymbolData(Symbol("Scene"), Symbol("harbour"), 0, eDataAppend);
+    EventLog_BeginEvent(__FILE__, __LINE__);  // B, ends first
+    EventLog_AddIntData(Symbol("Score"), 3, 10, eDataAppend);
+    EXPECT_EQ(EventLog_GetCurrentEventSeverity(), 10);
+    EXPECT_EQ(EventLog_EndEvent(), 1);
+    EXPECT_TRUE(EventLog_HasCurrentEvent());
+    EXPECT_EQ(EventLog_EndEvent(), 1);  // A: severity 0, dropped
+    EXPECT_FALSE(EventLog_HasCurrentEvent());
+    EXPECT_EQ(EventLog_GetCurrentEventSeverity(), -10);
+
+    ASSERT_EQ(mpLog->mEnded.size(), 1u);
+    const SeenEvent& b = mpLog->mEnded[0];
+    // B's end numbered A first: A's number is smaller, and B's parent is A.
+    EXPECT_GT(b.mEventID, 0);
+    EXPECT_GT(b.mParentID, 0);
+    EXPECT_LT(b.mParentID, b.mEventID);
+    ASSERT_NE(b.Find("EventFrame"), nullptr);
+    EXPECT_EQ(b.Find("EventFrame")->mKind, eDataInt);
+    EXPECT_EQ(b.Find("Score")->mValue.mInt, 3);
+    EXPECT_EQ(b.Count("Inside"), 0u);
+
+    // An event whose items all have severity 0 reaches no log and gets no number.
+    EventLog_BeginEvent(__FILE__, __LINE__);
+    EventLog_AddIntData(Symbol("Frame"), 7, 0, eDataSet);
+    EventLog_EndEvent();
+    EXPECT_EQ(mpLog->mEnded.size(), 1u);
+    EXPECT_EQ(EventLog_EndEvent(), 1);  // nothing open: nothing happens
+}
+
+TEST_F(EventLogTest, ItemsMergeByMode) {
+    EventLog_BeginEvent(__FILE__, __LINE__);
+    EventLog_AddIntData(Symbol("Add"), 3, 10, eDataAdd);
+    EventLog_AddIntData(Symbol("Add"), 4, 10, eDataAdd);
+    EventLog_AddFloatData(Symbol("AddF"), 0.25, 10, eDataAdd);
+    EventLog_AddFloatData(Symbol("AddF"), 0.5, 10, eDataAdd);
+    EventLog_AddIntData(Symbol("Max"), 3, 10, eDataMax);
+    EventLog_AddIntData(Symbol("Max"), 4, 10, eDataMax);
+    EventLog_AddIntData(Symbol("Max"), 2, 10, eDataMax);
+    EventLog_AddIntData(Symbol("Set"), 3, 10, eDataSet);
+    EventLog_AddIntData(Symbol("Set"), 1, 10, eDataSet);
+    EventLog_AddSymbolData(Symbol("Sym"), Symbol("a"), 0, eDataAppend);
+    EventLog_AddSymbolData(Symbol("Sym"), Symbol("a"), 10, eDataAppend);
+    EventLog_AddSymbolData(Symbol("Sym"), Symbol("b"), 0, eDataAppend);
+    EventLog_AddIntData(Symbol("Ints"), 5, 10, eDataAppend);
+    EventLog_AddIntData(Symbol("Ints"), 5, 10, eDataAppend);
+    // Between kinds only the severity changes.
+    EventLog_AddIntData(Symbol("Kinds"), 9, 0, eDataSet);
+    EventLog_AddFloatData(Symbol("Kinds"), 1.5, 10, eDataSet);
+    EventLog_AddAgentData(Symbol("crab"), 10);
+    EventLog_EndEvent();
+
+    ASSERT_EQ(mpLog->mEnded.size(), 1u);
+    const SeenEvent& e = mpLog->mEnded[0];
+    EXPECT_EQ(e.Count("Add"), 1u);
+    EXPECT_EQ(e.Find("Add")->mValue.mInt, 7);
+    EXPECT_DOUBLE_EQ(e.Find("AddF")->mValue.mFloat, 0.75);
+    EXPECT_EQ(e.Find("Max")->mValue.mInt, 4);
+    EXPECT_EQ(e.Find("Set")->mValue.mInt, 1);
+    ASSERT_EQ(e.Count("Sym"), 2u);
+    EXPECT_EQ(e.Find("Sym", 0)->GetSymbol(), Symbol("a"));
+    EXPECT_EQ(e.Find("Sym", 0)->mSeverity, 10);
+    EXPECT_EQ(e.Find("Sym", 1)->GetSymbol(), Symbol("b"));
+    EXPECT_EQ(e.Count("Ints"), 2u);
+    ASSERT_EQ(e.Count("Kinds"), 1u);
+    EXPECT_EQ(e.Find("Kinds")->mKind, eDataInt);
+    EXPECT_EQ(e.Find("Kinds")->mValue.mInt, 9);
+    EXPECT_EQ(e.Find("Kinds")->mSeverity, 10);
+    EXPECT_EQ(e.Find("Agent")->GetSymbol(), Symbol("crab"));
+    // Groups run from the newest name to the oldest.
+    EXPECT_EQ(e.mItems.front().mName, Symbol("EventFrame"));
+    EXPECT_EQ(e.mItems.back().mName, Symbol("Add"));
+}
+
+TEST_F(EventLogTest, SevereItemsAreHandedOverAtOnce) {
+    mpLog->mAnswer = 3;
+    EventLog_BeginEvent(__FILE__, __LINE__);
+    EXPECT_EQ(EventLog_AddIntData(Symbol("Minor"), 1, 10, eDataAppend), 1);
+    EXPECT_TRUE(mpLog->mData.empty());
+    EXPECT_EQ(EventLog_AddCStringData(Symbol("Failure"), "timeout", 20, eDataAppend), 3);
+    ASSERT_EQ(mpLog->mData.size(), 1u);
+    EXPECT_EQ(mpLog->mData[0].mItem.GetSymbol(), Symbol("timeout"));
+    EXPECT_TRUE(mpLog->mEnded.empty());
+    EXPECT_EQ(EventLog_EndEvent(), 3);
+    EXPECT_EQ(mpLog->mEnded.size(), 1u);
+}
+
+TEST_F(EventLogTest, MuteScopesAndSuppressionIgnoreItems) {
+    EventLog_BeginEvent(__FILE__, __LINE__);
+    {
+        EventMuteScope mute;
+        EventLog_AddIntData(Symbol("Muted"), 1, 10, eDataAppend);
+        EXPECT_EQ(EventLog_GetCurrentEventSeverity(), -1);
+        // An event begun inside the scope still takes items.
+        EventLog_BeginEvent(__FILE__, __LINE__);
+        EventLog_AddIntData(Symbol("Inner"), 1, 10, eDataAppend);
+        EventLog_EndEvent();
+    }
+    EventLog_AddIntData(Symbol("After"), 1, 10, eDataAppend);
+    EventLog_EndEvent();
+    ASSERT_EQ(mpLog->mEnded.size(), 2u);
+    EXPECT_NE(mpLog->mEnded[0].Find("Inner"), nullptr);
+    EXPECT_EQ(mpLog->mEnded[1].Find("Muted"), nullptr);
+    EXPECT_NE(mpLog->mEnded[1].Find("After"), nullptr);
+
+    { // A scope that outlives its event leaves the next event alone.
+        EventLog_BeginEvent(__FILE__, __LINE__);
+        auto scope = std::make_unique<EventMuteScope>();
+        EventLog_EndEvent();
+        EventLog_BeginEvent(__FILE__, __LINE__);  // made where the first one was
+        scope.reset();
+        {
+            EventMuteScope mute;
+            EventLog_AddIntData(Symbol("Muted"), 1, 10, eDataAppend);
+        }
+        EventLog_AddIntData(Symbol("Next"), 1, 10, eDataAppend);
+        EventLog_EndEvent();
+        ASSERT_EQ(mpLog->mEnded.size(), 3u);
+        EXPECT_EQ(mpLog->mEnded[2].Find("Muted"), nullptr);
+        EXPECT_NE(mpLog->mEnded[2].Find("Next"), nullptr);
+    }
+
+    EventLog_PushThreadSuppression();
+    EXPECT_TRUE(EventLog_IsThreadSuppressed());
+    EventLog_BeginEvent(__FILE__, __LINE__);
+    EXPECT_FALSE(EventLog_HasCurrentEvent());
+    EXPECT_EQ(EventLog_AddIntData(Symbol("X"), 1, 20, eDataAppend), 1);
+    EXPECT_EQ(EventLog_EndEvent(), 1);
+    EventLog_PopThreadSuppression();
+    EXPECT_FALSE(EventLog_IsThreadSuppressed());
+    EXPECT_EQ(mpLog->mEnded.size(), 3u);
+    EXPECT_TRUE(mpLog->mData.empty());
+}
+
+TEST_F(EventLogTest, RegistrationUpdatesAndShutdown) {
+    EventLog_Update();
+    EXPECT_EQ(mpLog->mUpdates, 1);
+    // A second log, destroyed again, leaves the first registered.
+    auto second = std::make_unique<RecordingLog>();
+    second.reset();
+    EventLog_BeginEvent(__FILE__, __LINE__);
+    EventLog_AddIntData(Symbol("A"), 1, 10, eDataAppend);
+    EventLog_EndEvent();
+    EXPECT_EQ(mpLog->mEnded.size(), 1u);
+
+    EventLog_Shutdown();
+    EXPECT_EQ(mpLog->GetRefCount(), 0);
+    EventLog_BeginEvent(__FILE__, __LINE__);
+    EXPECT_FALSE(EventLog_HasCurrentEvent());
+    EXPECT_EQ(EventLog_AddIntData(Symbol("A"), 1, 20, eDataAppend), 1);
+    EXPECT_EQ(EventLog_EndEvent(), 1);
+    EventLog_Update();
+    EXPECT_EQ(mpLog->mUpdates, 1);
+    // A log made without a registry is not registered.
+    RecordingLog orphan;
+    EXPECT_EQ(orphan.GetRefCount(), 0);
+}
+
+// Threads log into one log at once; run under ThreadSanitizer by scripts/tsan.sh.
+TEST_F(EventLogTest, EventsFromManyThreadsReachOneLog) {
+    constexpr int kThreads = 8;
+    constexpr int kEvents = 200;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([t] {
+            for (int i = 0; i < kEvents; ++i) {
+                EventLog_BeginEvent(__FILE__, __LINE__);
+                EventLog_AddInt32Data(Symbol("Thread"), t, 10, eDataAppend);
+                EventLog_BeginEvent(__FILE__, __LINE__);
+                EventLog_AddInt32Data(Symbol("Index"), i, i % 2 == 0 ? 10 : 0, eDataAppend);
+                EventLog_EndEvent();
+                EventLog_EndEvent();
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    ASSERT_EQ(mpLog->mEnded.size(), size_t(kThreads * (kEvents + kEvents / 2)));
+    std::map<int32_t, int> seen;
+    for (const SeenEvent& event : mpLog->mEnded) {
+        ++seen[event.mEventID];
+        if (event.mParentID != 0) {
+            EXPECT_LT(event.mParentID, event.mEventID);
+        }
+    }
+    EXPECT_EQ(seen.size(), mpLog->mEnded.size());  // every identifier once
+}

@@ -1,0 +1,25 @@
+#pragma once
+// What the GPU layer's tests share: the two devices by name, the test shaders compiled from
+// HLSL at build time, and reading a texture back through a staging copy.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gpu/GpuDevice.h"
+#include "support/PngFile.h"
+
+// "headless" or "vulkan". The Vulkan device must be there: the test fails when it is not.
+std::unique_ptr<GpuDevice> MakeTestGpuDevice(const std::string& name, std::string* pWhy);
+
+// The SPIR-V of `<name>.vs` or `<name>.ps` (textured.ps...); empty when missing.
+std::vector<uint8_t> LoadTestShader(const std::string& name);
+
+// Copies a 2D RGBA8 texture into a staging texture and reads it back; empty on failure.
+RgbaImage ReadBackTexture(GpuDevice& device, GpuTexture texture);
+
+// Collects the device's messages.
+struct GpuMessageLog {
+    std::vector<std::string> mLines;
+    static void Receive(void* user, const char* text) { static_cast<GpuMessageLog*>(user)->mLines.push_back(text); }
+    bool Contains(const char* text) const;
+};

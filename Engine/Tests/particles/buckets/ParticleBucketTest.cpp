@@ -1,0 +1,317 @@
+// Bucket creation for a key: the attribute mask under each capability case, render pass and
+// blend class, lighting, the sprite block, and when the registry deletes idle buckets.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "particles/affectors/ParticleAffectorGroup.h"
+#include "particles/buckets/ParticleBucket.h"
+#include "particles/registry/SceneEffectsData.h"
+#include "render/device/RenderDevice.h"
+#include "render/lighting/LightGroupInstance.h"
+#include "render/pool/K3EffectParameterBuffer.h"
+#include "scene/Scene.h"
+#include "resource/handles/HandleObjectCache.h"
+
+namespace particle_bucket_test {
+
+// The Direct3D 11 renderer's capability bits.
+constexpr uint32_t kD3D11Caps =
+    (1u << 0) | (1u << 1) | (1u << 2) | (1u << 5) | (1u << 6) | (1u << 7) | (1u << 8) | (1u << 9) | (1u << 13) |
+    (1u << 17) | (1u << 18) | (1u << 19) | (1u << 20);
+
+ParticleBucketKey Key(int32_t geometry, bool faceDirection = false, bool lighting = false) {
+    ParticleBucketKey key;
+    key.mGeometry = geometry;
+    key.mbFaceDirection = faceDirection;
+    key.mbLightingEnable = lighting;
+    return key;
+}
+
+}  // namespace particle_bucket_test
+
+TEST(ParticleBucketCreate, AttributeMaskForEveryKeyAndCapabilityCase) {
+    using particle_bucket_test::Key;
+    using particle_bucket_test::kD3D11Caps;
+    constexpr uint32_t kNoVertexTextures = kD3D11Caps & ~(1u << 13);
+    constexpr uint32_t kInstancing = kD3D11Caps | (1u << 12);
+    struct Case {
+        ParticleBucketKey mKey;
+        uint32_t mCaps;
+        bool mbFull;
+        int32_t mMask;
+        bool mbInstanced;
+    };
+    ParticleBucketKey twistedQuad = Key(2);
+    twistedQuad.mbTwist = true;
+    ParticleBucketKey straightQuad = Key(2);
+    straightQuad.mbTwist = false;
+    const Case cases[] = {
+        {Key(1), kD3D11Caps, true, 0, false},
+        {Key(3), kD3D11Caps, true, 2, false},
+        {Key(2), kD3D11Caps, true, 4, false},
+        {Key(2, true), kD3D11Caps, true, 6, false},
+        {Key(4), kD3D11Caps, true, 12, false},
+        {Key(4, false, true), kD3D11Caps, true, 28, false},
+        {Key(5), kD3D11Caps, true, 10, false},
+        {Key(5, false, true), kD3D11Caps, true, 26, false},
+        {Key(1, true), kD3D11Caps, true, 2, false},
+        {Key(1, false, true), kD3D11Caps, false, 0, false},  // lit only at full feature level
+        // Capability bit 13 clear: every mask odd.
+        {Key(1), kNoVertexTextures, true, 1, false},
+        {Key(3), kNoVertexTextures, true, 3, false},
+        {Key(2), kNoVertexTextures, true, 5, false},
+        {Key(4, false, true), kNoVertexTextures, true, 29, false},
+        {Key(5, true, true), kNoVertexTextures, true, 27, false},
+        // Instancing: not for strips, nor for twisted quads.
+        {Key(1), kInstancing, true, 0, true},
+        {Key(3), kInstancing, true, 2, true},
+        {twistedQuad, kInstancing, true, 4, false},
+        {straightQuad, kInstancing, true, 4, true},
+        {Key(4), kInstancing, true, 12, false},
+        {Key(5), kInstancing, true, 10, false},
+    };
+    for (const Case& c : cases) {
+        bool instanced = !c.mbInstanced;
+        EXPECT_EQ(ParticleBucket::ComputeAttributeMask(c.mKey, c.mCaps, c.mbFull, &instanced), c.mMask)
+            << "geometry " << c.mKey.mGeometry;
+        EXPECT_EQ(instanced, c.mbInstanced) << "geometry " << c.mKey.mGeometry;
+        std::unique_ptr<ParticleBucket> bucket(ParticleBucket::Create(c.mKey, nullptr, c.mCaps, c.mbFull));
+        EXPECT_EQ(bucket->GetAttributeMask(), c.mMask);
+        EXPECT_EQ(bucket->IsInstanced(), c.mbInstanced);
+        EXPECT_EQ(bucket->IsOriented(), (c.mMask & ParticleBucket::kMaskOriented) != 0);
+    }
+}
+
+// The headless device's swap chain reports the Direct3D 11 renderer's capabilities, so a
+// bucket made through the device sees bit 13 set and bits 12, 15 and 16 clear.
+TEST(ParticleBucketCreate, HeadlessDeviceReportsTheDirect3D11Capabilities) {
+    ASSERT_TRUE(RenderDevice::CreateDevice());
+    ASSERT_TRUE(RenderDevice::CreateSwapChain(nullptr, 64, 64));
+    const uint32_t caps = ParticleBucket::GetRendererCapabilities();
+    EXPECT_EQ(caps & particle_bucket_test::kD3D11Caps, particle_bucket_test::kD3D11Caps);
+    EXPECT_EQ(caps & ((1u << 12) | (1u << 15) | (1u << 16)), 0u);
+    std::unique_ptr<ParticleBucket> bucket(ParticleBucket::Create(particle_bucket_test::Key(1), nullptr));
+    EXPECT_EQ(bucket->GetAttributeMask(), 0);
+    EXPECT_FALSE(bucket->IsInstanced());
+    RenderDevice::Shutdown();
+}
+
+namespace particle_bucket_test {
+
+// A sprite of blend mode 5 ("Add"), 2 x 3 cells, size (0.5, 0.25), for any sprite handle.
+bool AddSprite(const HandleBase&, ParticleBucketSpriteInfo* pOut) {
+    pOut->mSpriteSize = Vector2(0.5f, 0.25f);
+    pOut->mBlendMode = 5;
+    pOut->mTextureX = 2;
+    pOut->mTextureY = 3;
+    return true;
+}
+
+class SpriteFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(HandleObjectCache::Create());
+        ParticleBucket::SetSpriteReader(&AddSprite);
+        mKey.mhSprite.SetObject(ResourceAddress(Symbol("smoke.sprite")), nullptr);
+        mKey.mPivotX = 0.25f;
+        mKey.mPivotY = 0.75f;
+    }
+    void TearDown() override {
+        mKey = ParticleBucketKey();
+        ParticleBucket::SetSpriteReader(nullptr);
+        HandleObjectCache::Destroy();
+    }
+    std::unique_ptr<ParticleBucket> Make(const ParticleBucketKey& key) {
+        return std::unique_ptr<ParticleBucket>(ParticleBucket::Create(key, nullptr, kD3D11Caps, true));
+    }
+    ParticleBucketKey mKey;
+};
+
+}  // namespace particle_bucket_test
+
+using ParticleBucketRenderState = particle_bucket_test::SpriteFixture;
+
+TEST_F(ParticleBucketRenderState, BlendModeChoosesClassAndPass) {
+    struct Case {
+        int32_t mBlendMode;
+        bool mbLowResolution;
+        int32_t mPass;
+        ParticleBucket::BlendClass mClass;
+        bool mbDepthWrite;
+    };
+    const Case cases[] = {
+        {-1, false, 6, ParticleBucket::eBlendBlended, false},  // "Default": the sprite's "Add"
+        {-1, true, 9, ParticleBucket::eBlendBlended, false},
+        {0, false, 5, ParticleBucket::eBlendOpaque, true},
+        {0, true, 5, ParticleBucket::eBlendOpaque, true},  // opaque ignores low resolution
+        {3, false, 6, ParticleBucket::eBlendAlphaTested, false},
+        {15, false, 5, ParticleBucket::eBlendOpaque, true},
+    };
+    for (const Case& c : cases) {
+        ParticleBucketKey key = mKey;
+        key.mBlendMode = c.mBlendMode;
+        key.mbLowResolution = c.mbLowResolution;
+        std::unique_ptr<ParticleBucket> bucket = Make(key);
+        EXPECT_EQ(bucket->GetPass(), c.mPass) << c.mBlendMode;
+        EXPECT_EQ(bucket->GetBlendClassOfBucket(), c.mClass) << c.mBlendMode;
+        EXPECT_EQ(bucket->WritesDepth(), c.mbDepthWrite) << c.mBlendMode;
+    }
+}
+
+TEST_F(ParticleBucketRenderState, SpriteBlockAndSize) {
+    std::unique_ptr<ParticleBucket> bucket = Make(mKey);
+    EXPECT_EQ(bucket->GetSpriteSize(), Vector2(0.5f, 0.25f));
+    EXPECT_EQ(bucket->GetSpriteBlock().mTextureX, 2);
+    EXPECT_EQ(bucket->GetSpriteBlock().mTextureY, 3);
+    EXPECT_EQ(bucket->GetSpriteBlock().mPivotX, 0.25f);
+    EXPECT_EQ(bucket->GetSpriteBlock().mPivotY, 0.75f);
+
+    // Without a sprite the cell counts are zeros (never read from a missing sprite).
+    ParticleBucketKey noSprite = mKey;
+    noSprite.mhSprite.Clear();
+    std::unique_ptr<ParticleBucket> bare = Make(noSprite);
+    EXPECT_EQ(bare->GetSpriteSize(), Vector2());
+    EXPECT_EQ(bare->GetSpriteBlock().mTextureX, 0);
+    EXPECT_EQ(bare->GetSpriteBlock().mTextureY, 0);
+    EXPECT_EQ(bare->GetSpriteBlock().mPivotX, 0.25f);
+
+    // A sprite that does not resolve counts as none.
+    ParticleBucket::SetSpriteReader(nullptr);
+    ParticleBucketKey byDefault = mKey;
+    byDefault.mBlendMode = -1;  // the sprite's mode, here none: 0
+    std::unique_ptr<ParticleBucket> unresolved = Make(byDefault);
+    EXPECT_EQ(unresolved->GetSpriteBlock().mTextureX, 0);
+    EXPECT_EQ(unresolved->GetBlendMode(), 0);
+}
+
+TEST_F(ParticleBucketRenderState, MaskTestAndColourWrites) {
+    struct Case {
+        int32_t mBlendMode;
+        int32_t mMaskTest;
+        uint32_t mColorMask;
+        bool mbStencil;
+        uint32_t mReference;
+    };
+    const Case cases[] = {
+        {0, 1, 15, false, 0},
+        {1, 2, 7, true, 64},
+        {1, 3, 7, true, 0},
+    };
+    for (const Case& c : cases) {
+        ParticleBucketKey key = mKey;
+        key.mBlendMode = c.mBlendMode;
+        key.mMaskTest = c.mMaskTest;
+        std::unique_ptr<ParticleBucket> bucket = Make(key);
+        EXPECT_EQ(bucket->GetColorWriteMask(), c.mColorMask);
+        EXPECT_EQ(bucket->UsesStencil(), c.mbStencil);
+        EXPECT_EQ(bucket->GetStencilReference(), c.mReference);
+    }
+}
+
+// The parameter blocks land in the bucket's buffer on the headless device: the sprite block
+// holds the cell counts and pivot; below full feature level the constant light block.
+TEST_F(ParticleBucketRenderState, ParameterBlocksOnTheHeadlessDevice) {
+    ASSERT_TRUE(RenderDevice::CreateDevice());
+    ASSERT_TRUE(RenderDevice::CreateSwapChain(nullptr, 64, 64));
+    {
+        mKey.mAlphaRef = 0.5f;
+        std::unique_ptr<ParticleBucket> bucket = Make(mKey);
+        K3EffectParameterBuffer* buffer = bucket->GetParameterBuffer();
+        ASSERT_NE(buffer, nullptr);
+        ASSERT_NE(buffer->mpCpuCopy, nullptr);
+        EXPECT_NE(buffer->mpPlatformBuffer, nullptr);
+        EXPECT_EQ(bucket->GetParameterBlockOffset(ParticleBucket::kParamLights), -1);
+        const auto* sprite = reinterpret_cast<const int32_t*>(buffer->mpCpuCopy +
+                                                              bucket->GetParameterBlockOffset(ParticleBucket::kParamSprite));
+        EXPECT_EQ(sprite[0], 2);
+        EXPECT_EQ(sprite[1], 3);
+        const auto* object = reinterpret_cast<const float*>(buffer->mpCpuCopy);
+        EXPECT_EQ(object[0], 1.0f);
+        EXPECT_EQ(object[2], 0.0f);
+        EXPECT_EQ(object[25], 0.5f);
+
+        std::unique_ptr<ParticleBucket> low(
+            ParticleBucket::Create(mKey, nullptr, particle_bucket_test::kD3D11Caps, false));
+        const int32_t lights = low->GetParameterBlockOffset(ParticleBucket::kParamLights);
+        ASSERT_GE(lights, 0);
+        const auto* light = reinterpret_cast<const float*>(low->GetParameterBuffer()->mpCpuCopy + lights + 80);
+        EXPECT_EQ(light[0], 1.0f);
+        EXPECT_EQ(light[2], 1.0f);
+        EXPECT_EQ(light[3], 0.0f);
+    }
+    RenderDevice::Shutdown();
+}
+
+TEST_F(ParticleBucketRenderState, LightEnvironmentGroups) {
+    struct Case {
+        int32_t mGroup;
+        bool mbLighting;
+        int32_t mInstanceGroup;  // -1: no instance
+        bool mbLitFlag;
+    };
+    const Case cases[] = {
+        {-1, true, 0, true},   // "Default" counts as group 0
+        {3, true, 3, true},
+        {3, false, 3, false},  // the instance is made whether lit or not
+        {16, true, -1, true},  // "Ambient": no instance, still lit
+        {-2, true, -1, false}, // "None"
+    };
+    for (const Case& c : cases) {
+        ParticleBucketKey key = mKey;
+        key.mEnvLightGroup = c.mGroup;
+        key.mbLightingEnable = c.mbLighting;
+        std::unique_ptr<ParticleBucket> bucket = Make(key);
+        EXPECT_EQ(bucket->GetLightEnvGroup(), c.mInstanceGroup) << c.mGroup;
+        EXPECT_EQ((bucket->GetDrawFlags(1) & ParticleBucket::kDrawFlagLit) != 0, c.mbLitFlag) << c.mGroup;
+    }
+}
+
+// Below full feature level a named lighting group gives the bucket lights of its own, bound to
+// the scene's group of that name.
+TEST(ParticleBucketLighting, BelowFullFeatureLevelANamedGroupGetsItsOwnLights) {
+    Scene scene;
+    SceneEffectsData registry(&scene);
+    ParticleBucketKey key;
+    key.mLightingGroup = Symbol("rim");
+    std::unique_ptr<ParticleBucket> named(
+        ParticleBucket::Create(key, &registry, particle_bucket_test::kD3D11Caps, false));
+    ASSERT_NE(named->GetLightGroupInstance(), nullptr);
+    EXPECT_EQ(named->GetLightGroupInstance()->mGroupName, Symbol("rim"));
+    EXPECT_EQ(named->GetLightGroupInstance()->mpLightGroup, scene.GetLightGroupInstance(Symbol("rim"), false));
+    EXPECT_NE(named->GetLightGroupInstance()->mpLightGroup, nullptr);
+    std::unique_ptr<ParticleBucket> full(ParticleBucket::Create(key, &registry, particle_bucket_test::kD3D11Caps, true));
+    EXPECT_EQ(full->GetLightGroupInstance(), nullptr);
+}
+
+TEST(ParticleBucketRegistry, SharesEqualKeysBindsGroupsAndDeletesIdleBuckets) {
+    SceneEffectsData registry(nullptr);
+    ParticleBucketKey key;
+    key.mParticleGroup = Symbol("sparks");
+    ParticleBucket* first = registry.FindOrCreateBucket(key);
+    EXPECT_EQ(registry.FindOrCreateBucket(key), first);
+    EXPECT_EQ(first->GetAffectorGroup(), registry.FindGroup(Symbol("sparks"), false));
+    ParticleBucketKey own = key;
+    own.mbUnique = true;
+    ParticleBucket* second = registry.FindOrCreateBucket(own);
+    EXPECT_NE(second, first);
+    ParticleBucketKey ungrouped;
+    ParticleBucket* third = registry.FindOrCreateBucket(ungrouped);
+    EXPECT_EQ(third->GetAffectorGroup(), nullptr);
+    ASSERT_EQ(registry.GetBucketCount(), 3);
+
+    first->AddUser();  // held: never deleted however long it is empty
+    registry.Update(0.0f, 2.5f);
+    registry.Update(0.0f, 2.5f);  // exactly 5.0 s empty: kept
+    EXPECT_EQ(second->GetTimeEmpty(), 5.0f);
+    EXPECT_FALSE(second->IsFinished());
+    EXPECT_EQ(registry.GetBucketCount(), 3);
+    registry.Update(0.0f, 0.01f);  // a little more: both unheld buckets go
+    ASSERT_EQ(registry.GetBucketCount(), 1);
+    EXPECT_EQ(registry.GetBuckets()[0], first);
+    registry.Update(0.0f, 100.0f);
+    EXPECT_EQ(registry.GetBucketCount(), 1);
+    first->RemoveUser();
+    registry.Update(0.0f, 0.0f);
+    EXPECT_EQ(registry.GetBucketCount(), 0);
+}

@@ -1,0 +1,26 @@
+#pragma once
+// The readable source of a chore ("<name>.chore.json") and the Chore built from it.
+//
+//     {
+//       "length": 6.0,                         seconds; computed from the blocks when absent
+//       "flags": 4,                            chore flags (default 4: background loop)
+//       "resources": [
+//         { "name": "lighthouse_glow",         the resource's name (agents refer to it)
+//           "type": "anm",                     the object's extension; none: an agent resource
+//           "length": 3.0,                     the object's length when the object is not built here
+//           "priority": 5, "enabled": true,
+//           "blocks": [ { "start": 0, "end": 3, "looping": false, "scale": 1.0 } ],
+//           "curves": [ { "name": "contribution", "kind": 2,
+//                         "keys": [ [0, 0], [1, 1, "stepped"] ] } ] }  time, value, mode
+//       ],
+//       "agents": [ { "name": "lighthouse", "resources": ["lighthouse_glow"],
+//                     "blocking": true } ]     with its (empty) blocking resource
+//     }
+//
+// Unknown members are refused, so that a misspelt key does not go unnoticed.
+#include <string>
+
+class Chore;
+
+// Fills `chore` (named `name`) from the JSON text; false with `pError` filled on a fault.
+bool BuildChoreFromJson(const std::string& text, const std::string& name, Chore& chore, std::string* pError);

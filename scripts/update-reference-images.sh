@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Rewrites the reference images of the pixel tests (Engine/Tests/render/reference/) from what
+# the Vulkan device draws now on Mesa's software driver. Look at every changed image by eye
+# (git diff --stat, an image viewer) before committing it.
+#   bash scripts/update-reference-images.sh [gtest filter, default every reference image]
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${PLAYHOST_BUILD:-$root/build/test}"
+filter="${1:-VulkanReferenceImages.*}"
+[ -f "$build/build.ninja" ] || { echo "update-reference-images: configure $build first (see README)" >&2; exit 1; }
+ninja -C "$build" -j3 tests_gpu
+lavapipe_icd="$(ls /usr/share/vulkan/icd.d/lvp_icd.*.json 2>/dev/null | head -n 1)"
+VK_ICD_FILENAMES="${VK_ICD_FILENAMES:-$lavapipe_icd}" LP_NUM_THREADS=2 PLAYHOST_UPDATE_REFERENCE_IMAGES=1 \
+  "$build/Engine/Tests/tests_gpu" --gtest_filter="$filter"
+git -C "$root" status --short Engine/Tests/render/reference/
