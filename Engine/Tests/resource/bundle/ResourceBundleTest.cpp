@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -444,4 +450,55 @@ TEST_F(ResourceBundleTest, MembersAreHandleRecordsLoadedSavedCopiedAndDeleted) {
     }
     ResourceBundle::CompleteAllPendingSaves();  // nothing pending: does nothing
     HandleObjectCache::Destroy();
+}
+
+// Run only as the child of the test below, in a runner of its own (its job workers are its
+// own): saves a large bundle into the folder it is given, which the system stops half-way
+// (SIGXFSZ) once a file grows past 4 KiB.
+TEST(ResourceBundleKillChild, SavesALargeBundle) {
+    const char* folder = std::getenv("PLAYHOST_BUNDLE_KILL_FOLDER");
+    if (folder == nullptr)
+        GTEST_SKIP() << "run by AKillDuringASaveLeavesTheOldBundleWhole";
+    alarm(30);
+    Meta_RegisterIntrinsicSerialize();
+    Ptr<Location> saves = ResourceConcreteLocation_Directory::Create(Symbol("<KillSaves>/"), String(folder), false);
+    ASSERT_TRUE(saves);
+    struct rlimit limit = {4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    ResourceBundle second;
+    std::string noise(300000, ' ');
+    uint32_t state = 12345;
+    for (char& c : noise) {  // does not compress
+        state = state * 1103515245u + 12345u;
+        c = char('a' + (state >> 16) % 26);
+    }
+    Note* big = second.CreateResource<Note>(String("kept.note"));
+    big->mValue = 2;
+    big->mText = String(noise.c_str());
+    second.Save(*saves, String("slot.bundle"));
+    _exit(0);  // not reached when the system stopped the save
+}
+
+TEST_F(ResourceBundleTest, AKillDuringASaveLeavesTheOldBundleWhole) {
+    {
+        ResourceBundle first;
+        first.CreateResource<Note>(String("kept.note"))->mValue = 1;
+        ASSERT_TRUE(first.Save(*mpSaves, String("slot.bundle")));
+    }
+    const std::string folderVariable = "PLAYHOST_BUNDLE_KILL_FOLDER=" + mFolder.GetPath();
+    const pid_t child = fork();
+    if (child == 0) {
+        char filter[] = "--gtest_filter=ResourceBundleKillChild.SavesALargeBundle";
+        char* argv[] = {const_cast<char*>("tests_resource"), filter, nullptr};
+        putenv(const_cast<char*>(folderVariable.c_str()));
+        execv("/proc/self/exe", argv);
+        _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+    ResourceBundle loaded;
+    ASSERT_TRUE(loaded.Load(*mpSaves, String("slot.bundle")));
+    EXPECT_EQ(loaded.GetResourceCount(), 1);
+    EXPECT_EQ(ReadNote(loaded, "kept.note").mValue, 1);
 }

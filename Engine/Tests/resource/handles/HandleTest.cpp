@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -304,6 +309,36 @@ TEST_F(HandleTest, RevertFromADamagedFileKeepsTheObjectAndItsState) {
     EXPECT_EQ(hero.GetObject()->mValue, 12);
     EXPECT_TRUE(info->IsLoaded());
     EXPECT_EQ(Note::sLive.load(), 1);
+}
+
+// Runs `save` in a child process that the system stops (SIGXFSZ) once a file grows past 4 KiB,
+// half-way through the save; answers whether the child died so, as a killed program would.
+template <class Save>
+bool HandleTestKilledDuringSave(Save save) {
+    const pid_t child = fork();
+    if (child == 0) {
+        alarm(20);  // never hang the runner
+        struct rlimit limit = {4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        save();
+        _exit(0);
+    }
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ;
+}
+
+TEST_F(HandleTest, AKillDuringASaveLeavesTheOldFileWhole) {
+    NoteHandle hero = Open("hero.note");
+    ASSERT_NE(hero.GetObject(), nullptr);
+    hero.GetObject()->mValue = 77;
+    hero.GetObject()->mText = String(std::string(200000, 'z').c_str());
+    EXPECT_TRUE(HandleTestKilledDuringSave([&] { hero.Save(); }));
+    // The old file is whole: a fresh read gives the old resource.
+    mpData->Rescan();
+    EXPECT_TRUE(hero.Revert());
+    ASSERT_NE(hero.GetObject(), nullptr);
+    EXPECT_EQ(hero.GetObject()->mValue, 42);
+    EXPECT_EQ(hero.GetObject()->mText, String("hero"));
 }
 
 TEST_F(HandleTest, PlaceholderStandsForTheEmptyName) {
