@@ -6,6 +6,7 @@
 
 #include "core/console/ConsoleBase.h"
 #include "core/jobs/DeferredCallQueue.h"
+#include "os/CriticalSection.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/MetaLoadRequest.h"
 #include "resource/handles/ResourceOperations.h"
@@ -27,9 +28,14 @@ namespace {
 constexpr uint64_t kMinEntryBytes = 4 + 4 + ResourceBundle::kShortNameSize;
 
 ResourceBundle* sCopySource = nullptr;
-// The live bundles (main thread).
+// The live bundles. Bundles are used on the main thread, but the asynchronous loader makes
+// them on its workers, so the list has a lock of its own.
 ResourceBundle* sFirstLive = nullptr;
 ResourceBundle* sLastLive = nullptr;
+CriticalSection& BundleLiveListLock() {
+    static CriticalSection sLock;
+    return sLock;
+}
 std::atomic<int32_t> sPendingOperations{0};
 
 // Where a member's data landed in an image being written; the table takes these only once
@@ -55,6 +61,7 @@ ResourceAddress BundleMemberAddress(ResourceConcreteLocation* location, const Sy
 }  // namespace
 
 ResourceBundle::ResourceBundle() {
+    CriticalSectionGuard guard(BundleLiveListLock());
     mpPrevLive = sLastLive;
     if (sLastLive != nullptr)
         sLastLive->mpNextLive = this;
@@ -65,8 +72,11 @@ ResourceBundle::ResourceBundle() {
 
 ResourceBundle::~ResourceBundle() {
     CompletePendingSave();
-    (mpPrevLive != nullptr ? mpPrevLive->mpNextLive : sFirstLive) = mpNextLive;
-    (mpNextLive != nullptr ? mpNextLive->mpPrevLive : sLastLive) = mpPrevLive;
+    {
+        CriticalSectionGuard guard(BundleLiveListLock());
+        (mpPrevLive != nullptr ? mpPrevLive->mpNextLive : sFirstLive) = mpNextLive;
+        (mpNextLive != nullptr ? mpNextLive->mpPrevLive : sLastLive) = mpPrevLive;
+    }
     if (sCopySource == this)
         sCopySource = nullptr;
     if (mpLocation)
@@ -105,6 +115,9 @@ void ResourceBundle::CompletePendingSave() {
 }
 
 void ResourceBundle::CompleteAllPendingSaves() {
+    // Main thread, which alone destroys bundles that the cache holds; the lock keeps the list
+    // whole while workers add bundles they load.
+    CriticalSectionGuard guard(BundleLiveListLock());
     for (ResourceBundle* bundle = sFirstLive; bundle != nullptr; bundle = bundle->mpNextLive)
         bundle->CompletePendingSave();
 }
