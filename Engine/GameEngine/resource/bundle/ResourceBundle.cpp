@@ -30,8 +30,8 @@ constexpr uint64_t kMinEntryBytes = 4 + 4 + ResourceBundle::kShortNameSize;
 ResourceBundle* sCopySource = nullptr;
 // The live bundles. Bundles are used on the main thread, but the asynchronous loader makes
 // them on its workers, so the list has a lock of its own.
-ResourceBundle* sFirstLive = nullptr;
-ResourceBundle* sLastLive = nullptr;
+ResourceBundle* sBundleFirstLive = nullptr;
+ResourceBundle* sBundleLastLive = nullptr;
 CriticalSection& BundleLiveListLock() {
     static CriticalSection sLock;
     return sLock;
@@ -62,20 +62,20 @@ ResourceAddress BundleMemberAddress(ResourceConcreteLocation* location, const Sy
 
 ResourceBundle::ResourceBundle() {
     CriticalSectionGuard guard(BundleLiveListLock());
-    mpPrevLive = sLastLive;
-    if (sLastLive != nullptr)
-        sLastLive->mpNextLive = this;
+    mpPrevLive = sBundleLastLive;
+    if (sBundleLastLive != nullptr)
+        sBundleLastLive->mpNextLive = this;
     else
-        sFirstLive = this;
-    sLastLive = this;
+        sBundleFirstLive = this;
+    sBundleLastLive = this;
 }
 
 ResourceBundle::~ResourceBundle() {
     CompletePendingSave();
     {
         CriticalSectionGuard guard(BundleLiveListLock());
-        (mpPrevLive != nullptr ? mpPrevLive->mpNextLive : sFirstLive) = mpNextLive;
-        (mpNextLive != nullptr ? mpNextLive->mpPrevLive : sLastLive) = mpPrevLive;
+        (mpPrevLive != nullptr ? mpPrevLive->mpNextLive : sBundleFirstLive) = mpNextLive;
+        (mpNextLive != nullptr ? mpNextLive->mpPrevLive : sBundleLastLive) = mpPrevLive;
     }
     if (sCopySource == this)
         sCopySource = nullptr;
@@ -118,7 +118,7 @@ void ResourceBundle::CompleteAllPendingSaves() {
     // Main thread, which alone destroys bundles that the cache holds; the lock keeps the list
     // whole while workers add bundles they load.
     CriticalSectionGuard guard(BundleLiveListLock());
-    for (ResourceBundle* bundle = sFirstLive; bundle != nullptr; bundle = bundle->mpNextLive)
+    for (ResourceBundle* bundle = sBundleFirstLive; bundle != nullptr; bundle = bundle->mpNextLive)
         bundle->CompletePendingSave();
 }
 

@@ -24,11 +24,11 @@ namespace {
 
 std::atomic<HandleObjectCache*> sCache{nullptr};
 // Written only while the cache's storage is made and taken down, before and after every use.
-HandleObjectInfo* sPlaceholder = nullptr;
-std::atomic<void (*)()> sMainThreadWork{nullptr};
+HandleObjectInfo* sHandleCachePlaceholder = nullptr;
+std::atomic<void (*)()> sHandleCacheMainThreadWork{nullptr};
 
 void HandleObjectCacheServeMainThread(void*) {
-    if (void (*serve)() = sMainThreadWork.load(std::memory_order_acquire))
+    if (void (*serve)() = sHandleCacheMainThreadWork.load(std::memory_order_acquire))
         serve();
 }
 HandleObjectCache::Hooks sHooks;
@@ -227,27 +227,27 @@ void HandleObjectCache::CreatePlaceholder() {
     HandleObjectInfo::Create(made, ResourceAddress(), nullptr, nullptr);
     if (made)
         made->ModifyRefCount(1);  // the global's reference
-    HandleObjectInfo* previous = sPlaceholder;
-    sPlaceholder = made.Get();
+    HandleObjectInfo* previous = sHandleCachePlaceholder;
+    sHandleCachePlaceholder = made.Get();
     if (previous != nullptr)
         previous->ModifyRefCount(-1);
-    if (sPlaceholder != nullptr) {
-        sPlaceholder->SetNonPurgable(true);
-        sPlaceholder->SetLoadFailed();
+    if (sHandleCachePlaceholder != nullptr) {
+        sHandleCachePlaceholder->SetNonPurgable(true);
+        sHandleCachePlaceholder->SetLoadFailed();
     }
 }
 
 void HandleObjectCache::ReleasePlaceholder() {
-    HandleObjectInfo* placeholder = sPlaceholder;
+    HandleObjectInfo* placeholder = sHandleCachePlaceholder;
     if (placeholder == nullptr)
         return;
     placeholder->SetNonPurgable(false);
-    sPlaceholder = nullptr;
+    sHandleCachePlaceholder = nullptr;
     placeholder->ModifyRefCount(-1);
 }
 
 HandleObjectInfo* HandleObjectCache::GetPlaceholder() {
-    return sPlaceholder;
+    return sHandleCachePlaceholder;
 }
 
 HandleObjectCache::HandleObjectCache(HandleObjectInfoTable* table) : mpTable(table) {
@@ -801,7 +801,7 @@ void HandleObjectCache::CheckMemory(int32_t extraPressure) {
 // ---- Reclaims ------------------------------------------------------------------------------------
 
 void HandleObjectCache::SetMainThreadWork(void (*serve)()) {
-    sMainThreadWork.store(serve, std::memory_order_release);
+    sHandleCacheMainThreadWork.store(serve, std::memory_order_release);
 }
 
 void HandleObjectCache::PauseWorkers() {

@@ -10,6 +10,8 @@
 #include "script/PlaybackController.h"
 #include "support/ConsoleCapture.h"
 
+namespace compressed_skeleton_pose_keys_test {
+
 namespace {
 
 struct Joint {
@@ -310,3 +312,5 @@ TEST(CompressedSkeletonPoseKeys, ReadsTheStoredFormOfBothGenerations) {
       EXPECT_EQ(ReadStoredKeys(keys, stored.bytes, small), 0);
       EXPECT_TRUE(console.Contains("does not fit")); }
 }
+
+}  // namespace compressed_skeleton_pose_keys_test

@@ -4,6 +4,8 @@
 #include "dialog/nodes/DlgNodeClasses.h"
 #include "support/LayoutTestSupport.h"
 
+namespace dlg_node_classes_test {
+
 using namespace layouttest;
 
 // The node and child classes registered for one test, emptied again at its end as at shutdown.
@@ -247,7 +249,9 @@ TEST_F(DlgClassesTest, TypeDescriptionsListTheirMembers) {
               (std::vector<String>{"Baseclass_DlgObjIDOwner", "mRequiredCCType"}));
     EXPECT_EQ(MemberNames(GetTypeDescription<DlgNodeChoices>()),
               (std::vector<String>{"Baseclass_DlgNode", "mChoices", "mPreChoice", "mPostChoice"}));
-    EXPECT_EQ(MemberNames(GetTypeDescription<DlgNodeSequence::Element>()), std::vector<String>{"Baseclass_DlgChild"});
+    EXPECT_EQ(MemberNames(GetTypeDescription<DlgNodeSequence::Element>()),
+              (std::vector<String>{"Baseclass_DlgChild", "mRepeat", "mPlayPosition"}));
+    EXPECT_EQ(MemberNames(GetTypeDescription<DlgConditionalCase>()), std::vector<String>{"Baseclass_DlgChild"});
     EXPECT_EQ(GetTypeDescription<DlgNodeSequence::Element>()->GetCleanTypeName(), String("DlgNodeSequence::Element"));
 }
 
@@ -265,3 +269,5 @@ TEST_F(DlgClassesTest, LookUpsByIdAreRemembered) {
     DlgNodeClassInfo::Register(notes);
     EXPECT_EQ(FindNodeClassInfo(14), notes);
 }
+
+}  // namespace dlg_node_classes_test

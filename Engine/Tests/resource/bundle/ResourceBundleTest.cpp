@@ -26,6 +26,8 @@
 #include "support/ConsoleCapture.h"
 #include "support/TempFolder.h"
 
+namespace resource_bundle_test {
+
 using namespace resourcetest;
 
 namespace {
@@ -502,3 +504,4 @@ TEST_F(ResourceBundleTest, AKillDuringASaveLeavesTheOldBundleWhole) {
     EXPECT_EQ(loaded.GetResourceCount(), 1);
     EXPECT_EQ(ReadNote(loaded, "kept.note").mValue, 1);
 }
+}  // namespace resource_bundle_test

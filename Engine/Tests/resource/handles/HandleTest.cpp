@@ -29,6 +29,8 @@
 #include "support/ConsoleCapture.h"
 #include "support/TempFolder.h"
 
+namespace handle_test {
+
 namespace {
 
 using resourcetest::Note;
@@ -758,6 +760,7 @@ TEST(HandleObjectInfoSize, LoadedSizeIsKiBRoundedUpAndCapped) {
 }
 
 }  // namespace
+}  // namespace handle_test
 
 // A note type whose disposal (operation 76) records the lock count its record has then.
 struct LockProbeNote : resourcetest::Note {
@@ -780,6 +783,8 @@ struct MetaTypeDescriptor<LockProbeNote> {
         });
     }
 };
+
+namespace handle_test {
 
 namespace {
 
@@ -833,3 +838,4 @@ TEST_F(HandleTest, HandleTypesDescribeTheirBase) {
 }
 
 }  // namespace
+}  // namespace handle_test
