@@ -106,5 +106,13 @@ bool PlatformFolder::RenameFile(const char* from, const char* to) const {
     struct stat status;
     if (!StatEntry(mDescriptor, from, &status) || S_ISDIR(status.st_mode) || !IsSingleComponent(to))
         return false;
-    return ::renameat(mDescriptor, from, mDescriptor, to) == 0;
+    const int file = ::openat(mDescriptor, from, O_RDONLY | O_CLOEXEC);
+    if (file < 0)
+        return false;
+    const bool synced = ::fsync(file) == 0;
+    ::close(file);
+    if (!synced || ::renameat(mDescriptor, from, mDescriptor, to) != 0)
+        return false;
+    ::fsync(mDescriptor);  // the new entry; a folder that cannot be synced still renamed
+    return true;
 }

@@ -30,7 +30,9 @@ public:
     bool SetFileWritable(const char* name, bool writable) const;
     // Deletes the file `name` (never a folder).
     bool DeleteFile(const char* name) const;
-    // Renames the file `from` to `to` inside the folder, replacing a file named `to`.
+    // Renames the file `from` to `to` inside the folder, replacing a file named `to`. The
+    // bytes of `from` reach the disk before the rename and the folder's entries after it, so
+    // a file replaced this way is the old one or the new one whole after a power cut too.
     bool RenameFile(const char* from, const char* to) const;
 
     // Whether `name` is one path component: not empty, not "." or "..", no '/' or NUL.

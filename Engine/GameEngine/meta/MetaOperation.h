@@ -42,7 +42,7 @@ enum MetaOperationId : int32_t {
     eMetaOperation_Serialize = 74,
     eMetaOperation_SerializeFinish = 75,
     eMetaOperation_UnloadObject = 76,
-    eMetaOperation_GetVramSize = 77,
+    eMetaOperation_GetVideoMemorySize = 77,
     eMetaOperation_PropertySetRead = 79,
     eMetaOperation_PrepareValueForSave = 80,
 };

@@ -258,7 +258,7 @@ bool EventStorage::Save() {
 bool EventStorage::WriteStorageFile() {
     const Symbol name(mName);
     if (mpLocation->HasResource(name))
-        mpLocation->MakeResourceWritable(name);
+        mpLocation->MakeWritable(name);
     Ptr<DataStream> file = mpLocation->Create(mName, ResourceConcreteLocation::eStreamMode_Write);
     KV_FAIL_COND_V_MSG(file == nullptr, false, "Event storage '%s' cannot be written", mName.c_str());
     MetaStream stream;

@@ -198,7 +198,7 @@ bool EventStoragePage::Serialize(MetaStream& stream) {
 bool EventStoragePage::Save(ResourceConcreteLocation& location, const String& fileName) {
     const Symbol name(fileName);
     if (location.HasResource(name))
-        location.MakeResourceWritable(name);
+        location.MakeWritable(name);
     Ptr<DataStream> file = location.Create(fileName, ResourceConcreteLocation::eStreamMode_Write);
     KV_FAIL_COND_V_MSG(file == nullptr, false, "Event page '%s' cannot be written", fileName.c_str());
     mFlushedNameOnDisk = fileName;

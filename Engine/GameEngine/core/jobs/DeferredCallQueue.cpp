@@ -5,6 +5,7 @@
 #include "core/console/ErrorMacros.h"
 #include "core/threads/EventPool.h"
 #include "core/jobs/JobScheduler.h"
+#include "os/SyncMonitor.h"
 #include "os/ThreadYield.h"
 
 namespace {
@@ -36,6 +37,19 @@ struct CompletionWaiter {
     }
 };
 
+// Woken whenever a call has run or a job completion has been handed over: waiters re-check
+// their own condition, so nobody polls.
+SyncMonitor& DeferredCallProgress() {
+    static SyncMonitor sProgress;
+    return sProgress;
+}
+
+void DeferredCallNotifyProgress() {
+    SyncMonitor& progress = DeferredCallProgress();
+    SyncMonitorGuard guard(progress);
+    progress.NotifyAll();
+}
+
 bool IsLane(int32_t lane) {
     return lane >= 0 && lane < DeferredCallQueue::kLaneCount;
 }
@@ -55,8 +69,11 @@ DeferredCallQueue::DeferredCallQueue(JobScheduler* scheduler) : mpScheduler(sche
 
 DeferredCallQueue::~DeferredCallQueue() {
     // A completion still to come would find the queue gone.
-    while (mPendingCompletions.load(std::memory_order_acquire) > 0)
-        SleepMilliseconds(1);
+    {
+        SyncMonitor& progress = DeferredCallProgress();
+        SyncMonitorGuard guard(progress);
+        progress.WaitFor(kWaitForever, [this] { return mPendingCompletions.load(std::memory_order_acquire) <= 0; });
+    }
     for (Lane& lane : mLanes) {
         CriticalSectionGuard guard(lane.mLock);
         while (DeferredCall* call = lane.mpOldest) {
@@ -67,6 +84,7 @@ DeferredCallQueue::~DeferredCallQueue() {
             }
         }
     }
+    DeferredCallNotifyProgress();
 }
 
 bool DeferredCallQueue::Create() {
@@ -127,6 +145,7 @@ Job* DeferredCallQueue::OnJobsComplete(void* user, int32_t) {
     DeferredCallQueue* queue = call->mpQueue;
     queue->PutOnLane(call);
     queue->mPendingCompletions.fetch_sub(1, std::memory_order_acq_rel);
+    DeferredCallNotifyProgress();  // the queue may be gone once its destructor saw the count
     return nullptr;
 }
 
@@ -175,6 +194,7 @@ bool DeferredCallQueue::RunCall(DeferredCall* call) {
         return false;
     callback(call->mpUser);
     call->mbDone.store(true, std::memory_order_release);
+    DeferredCallNotifyProgress();
     PtrModifyRefCount(call, -1);  // the queue's reference; the record may be gone now
     return true;
 }
@@ -244,8 +264,9 @@ void DeferredCallQueue::RunOrAwait(DeferredCall* call) {
 }
 
 void DeferredCallQueue::AwaitDone(DeferredCall* call) {
-    while (!call->IsDone())
-        SleepMilliseconds(1);
+    SyncMonitor& progress = DeferredCallProgress();
+    SyncMonitorGuard guard(progress);
+    progress.WaitFor(kWaitForever, [call] { return call->IsDone(); });
 }
 
 void DeferredCallQueue::CompleteNowIfSet(Ptr<DeferredCall>& holder, int32_t lane) {

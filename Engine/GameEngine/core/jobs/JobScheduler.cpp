@@ -928,7 +928,7 @@ void JobScheduler::SetDeviceJobLimit(int32_t n) {
     FillCapacity(wakes, nullptr);
 }
 
-void JobScheduler::PauseLane(int32_t lane) {
+void JobScheduler::PauseLane(int32_t lane, void (*whileWaiting)(void*), void* user) {
     if (lane < 0 || lane >= kLaneCount || mpGroups == nullptr)
         return;
     PauseRecord& record = mpPauses[lane];
@@ -947,7 +947,12 @@ void JobScheduler::PauseLane(int32_t lane) {
             EnqueueLocked(job, wakes);
         }
     }
-    record.mPaused.WaitInfinite();
+    if (whileWaiting == nullptr) {
+        record.mPaused.WaitInfinite();
+        return;
+    }
+    while (!record.mPaused.Wait(1))
+        whileWaiting(user);
 }
 
 void JobScheduler::ResumeLane(int32_t lane) {

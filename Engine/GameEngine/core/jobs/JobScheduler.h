@@ -284,8 +284,11 @@ public:
     void SetDeviceJobLimit(int32_t n);
     // Stops lane `lane` and returns once every place of the lane is held by a pause, so no
     // job of the lane runs until the matching ResumeLane; pauses nest. Must not be called
-    // from a job of that lane. Lanes other than 0, 1 and 2 are ignored.
-    void PauseLane(int32_t lane);
+    // from a job of that lane. Lanes other than 0, 1 and 2 are ignored. While it waits for the
+    // lane's running jobs to end, `whileWaiting` (when given) is called every millisecond or so
+    // with `user`: a caller whose thread other jobs wait on (the main thread serving queued
+    // actions) does that work there, so such a job can end.
+    void PauseLane(int32_t lane, void (*whileWaiting)(void*) = nullptr, void* user = nullptr);
     // Ends one pause of the lane; the last one lets its jobs run again.
     void ResumeLane(int32_t lane);
 

@@ -79,19 +79,58 @@ LinearHeap::Page* LinearHeap::AllocatePage(int32_t minSize) {
     return page;
 }
 
-void LinearHeap::DestroyObjects() {
-    // Records live on the pages, so walk them before any page goes.
-    ObjectRecord* record = mpObjects;
-    mpObjects = nullptr;
-    while (record != nullptr) {
-        ObjectRecord* next = record->mpNext;
-        record->mpDestroy(record->mpObject);
-        record = next;
+void LinearHeap::LinkObject(ObjWrapperBase* wrapper) {
+    wrapper->mpNext = mpScope->mpObjects;
+    mpScope->mpObjects = wrapper;
+    ++mpScope->mObjectCount;
+}
+
+void LinearHeap::DestroyObjects(Scope& scope) {
+    // Wrappers live on the pages, so walk them before any page goes.
+    ObjWrapperBase* wrapper = scope.mpObjects;
+    scope.mpObjects = nullptr;
+    scope.mObjectCount = 0;
+    while (wrapper != nullptr) {
+        ObjWrapperBase* next = wrapper->mpNext;
+        wrapper->~ObjWrapperBase();
+        wrapper = next;
     }
 }
 
+bool LinearHeap::PushScope() {
+    Page* savedPage = mpCurrentPage;
+    const int32_t savedOffset = mCurrentOffset;
+    void* block = Alloc(int32_t(sizeof(Scope)), alignof(Scope));
+    if (block == nullptr)
+        return false;
+    Scope* scope = new (block) Scope;
+    scope->mpSavedPage = savedPage;
+    scope->mSavedOffset = savedOffset;
+    scope->mpOuter = mpScope;
+    mpScope = scope;
+    return true;
+}
+
+void LinearHeap::PopScope() {
+    Scope* scope = mpScope;
+    if (scope->mpOuter == nullptr)
+        return;
+    DestroyObjects(*scope);
+    mpCurrentPage = scope->mpSavedPage != nullptr ? scope->mpSavedPage : mpFirstPage;
+    mCurrentOffset = scope->mpSavedPage != nullptr ? scope->mSavedOffset : 0;
+    mpScope = scope->mpOuter;
+    scope->~Scope();
+}
+
+int32_t LinearHeap::GetScopeDepth() const {
+    int32_t depth = 0;
+    for (const Scope* scope = mpScope; scope->mpOuter != nullptr; scope = scope->mpOuter)
+        ++depth;
+    return depth;
+}
+
 void LinearHeap::FreeAllPages() {
-    DestroyObjects();
+    Reset();
     Page* page = mpFirstPage;
     while (page != nullptr) {
         Page* next = page->mpNext;
@@ -102,10 +141,44 @@ void LinearHeap::FreeAllPages() {
     mpFirstPage = nullptr;
     mpCurrentPage = nullptr;
     mCurrentOffset = 0;
+    mPageCount = 0;
+    mTotalPageBytes = 0;
 }
 
 void LinearHeap::Reset() {
-    DestroyObjects();
+    while (mpScope->mpOuter != nullptr)
+        PopScope();
+    DestroyObjects(mBaseScope);
     mpCurrentPage = mpFirstPage;
     mCurrentOffset = 0;
+}
+
+void LinearHeap::FreeFirstPage() {
+    Page* page = mpFirstPage;
+    if (page == nullptr)
+        return;
+    mpFirstPage = page->mpNext;
+    if (mpCurrentPage == page)
+        mpCurrentPage = mpFirstPage;
+    page->~Page();
+    EngineHeap::Free(page);
+    --mPageCount;
+    if (mPageCount == 0) {
+        mpCurrentPage = nullptr;
+        mTotalPageBytes = 0;
+    }
+}
+
+int32_t LinearHeap::GetBytesLeftInPage() const {
+    return mpCurrentPage != nullptr ? mpCurrentPage->mSize - mCurrentOffset : mPageSize;
+}
+
+int32_t LinearHeap::GetPageIndexOf(const void* block) const {
+    const unsigned char* address = static_cast<const unsigned char*>(block);
+    for (Page* page = mpFirstPage; page != nullptr; page = page->mpNext) {
+        const unsigned char* start = page->GetData();
+        if (address >= start && address < start + page->mSize)
+            return page->mIndex;
+    }
+    return -1;
 }

@@ -1,8 +1,8 @@
 #pragma once
 // A bump allocator over a chain of engine-heap pages. Blocks are never freed one by one: the
-// whole heap is rewound (Reset) or released (FreeAllPages, the destructor) at once. The
-// frame's render data and each event-storage page allocate from one. Not thread-safe: one
-// owner at a time.
+// whole heap is rewound (Reset), a scope of it is popped (PopScope), or it is released
+// (FreeAllPages, the destructor) at once. The frame's render data and each event-storage page
+// allocate from one. Not thread-safe: one owner at a time.
 #include <cstdint>
 #include <new>
 #include <utility>
@@ -38,21 +38,45 @@ public:
     // Does nothing: blocks are released all at once.
     void Free(void*) override {}
 
-    // Constructs a T on the heap; its destructor runs at Reset, FreeAllPages or destruction
-    // (latest first). Null when the heap cannot give the block.
+    // Base of the wrappers that hold objects placed on the heap: the destructor runs the held
+    // object's destructor but never frees memory; `mpNext` links the wrappers of one scope.
+    class ObjWrapperBase {
+    public:
+        virtual ~ObjWrapperBase() = default;
+        ObjWrapperBase* mpNext = nullptr;
+    };
+    // One object of type T placed on the heap, after the wrapper header.
+    template <class T>
+    class ObjWrapper final : public ObjWrapperBase {
+    public:
+        template <class... Args>
+        explicit ObjWrapper(Args&&... args) : mObject(std::forward<Args>(args)...) {}
+        T mObject;
+    };
+
+    // Constructs a T on the heap inside an ObjWrapper<T> linked into the current scope; its
+    // destructor runs when that scope is popped, at Reset, FreeAllPages or destruction (newest
+    // first). Null when the heap cannot give the block.
     template <class T, class... Args>
     T* New(Args&&... args) {
-        void* block = Alloc(int32_t(sizeof(T)), uint32_t(alignof(T)));
-        ObjectRecord* record = static_cast<ObjectRecord*>(Alloc(int32_t(sizeof(ObjectRecord)), alignof(ObjectRecord)));
-        if (block == nullptr || record == nullptr)
+        void* block = Alloc(int32_t(sizeof(ObjWrapper<T>)), uint32_t(alignof(ObjWrapper<T>)));
+        if (block == nullptr)
             return nullptr;
-        T* object = new (block) T(std::forward<Args>(args)...);
-        record->mpObject = object;
-        record->mpDestroy = [](void* p) { static_cast<T*>(p)->~T(); };
-        record->mpNext = mpObjects;
-        mpObjects = record;
-        return object;
+        ObjWrapper<T>* wrapper = new (block) ObjWrapper<T>(std::forward<Args>(args)...);
+        LinkObject(wrapper);
+        return &wrapper->mObject;
     }
+
+    // Opens a scope: objects placed from now on are destroyed, and the memory taken from now on
+    // is rewound, by the matching PopScope. False when the heap cannot give the scope record.
+    bool PushScope();
+    // Closes the innermost scope: destroys its objects newest first and rewinds the heap to where
+    // the scope began. The outermost scope is never popped.
+    void PopScope();
+    // Number of scopes pushed and not yet popped.
+    int32_t GetScopeDepth() const;
+    // Objects placed in the innermost scope.
+    int32_t GetScopeObjectCount() const { return mpScope->mObjectCount; }
 
     // A new unlinked page of max(page size, minSize) usable bytes, counted in the page count
     // and byte total; null when the engine heap refuses it or minSize is negative.
@@ -63,6 +87,17 @@ public:
     // reused by later allocations.
     void Reset();
 
+    // Unlinks the first page of the chain and returns it to the engine heap. Only for owners that
+    // allocate at the end of the chain and never rewind (the event-storage pages): the first page
+    // must not be the current one unless it is the last.
+    void FreeFirstPage();
+    // Bytes left in the current page; the page size when there is none yet.
+    int32_t GetBytesLeftInPage() const;
+    // Index written into the first page, -1 when the heap has no page.
+    int32_t GetFirstPageIndex() const { return mpFirstPage != nullptr ? mpFirstPage->mIndex : -1; }
+    // Index of the page whose usable bytes hold `block`, -1 when none does.
+    int32_t GetPageIndexOf(const void* block) const;
+
     int32_t GetPageCount() const { return mPageCount; }
     int64_t GetTotalPageBytes() const { return mTotalPageBytes; }
     int32_t GetPageSize() const { return mPageSize; }
@@ -71,17 +106,22 @@ public:
     int32_t GetCurrentOffset() const { return mCurrentOffset; }
 
 private:
-    struct ObjectRecord {
-        void* mpObject;
-        void (*mpDestroy)(void*);
-        ObjectRecord* mpNext;
+    // A scope: its objects (newest first) and where the heap stood when it was pushed.
+    struct Scope {
+        ObjWrapperBase* mpObjects = nullptr;
+        int32_t mObjectCount = 0;
+        Page* mpSavedPage = nullptr;
+        int32_t mSavedOffset = 0;
+        Scope* mpOuter = nullptr;
     };
 
-    void DestroyObjects();
+    void LinkObject(ObjWrapperBase* wrapper);
+    static void DestroyObjects(Scope& scope);
     // The page after `page` in the chain, made and linked behind it when there is none.
     Page* NextPage(Page* page, int32_t minSize);
 
-    ObjectRecord* mpObjects = nullptr;
+    Scope mBaseScope;
+    Scope* mpScope = &mBaseScope;
     Page* mpFirstPage = nullptr;
     Page* mpCurrentPage = nullptr;
     int32_t mCurrentOffset = 0;

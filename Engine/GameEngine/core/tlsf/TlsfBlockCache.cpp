@@ -112,7 +112,9 @@ TlsfBlockCache::Slot* TlsfBlockCache::ThisThreadSlot(bool create) {
 void* TlsfBlockCache::TryAlloc(size_t size) {
     if (size == 0 || size > kMaxCachedBlockSize)
         return nullptr;
-    Slot* slot = ThisThreadSlot(false);
+    // The thread's record is made here, before the owner takes its lock: making it allocates
+    // and takes the registry's lock, neither of which belongs under the owner's.
+    Slot* slot = ThisThreadSlot(true);
     if (slot == nullptr)
         return nullptr;
     const size_t blockSize = Tlsf::BlockSizeFor(size);
@@ -132,7 +134,7 @@ void* TlsfBlockCache::AllocLocked(size_t size) {
     void* first = TakeLocked(size);
     if (first == nullptr || size == 0 || size > kMaxCachedBlockSize)
         return first;
-    Slot* slot = ThisThreadSlot(true);
+    Slot* slot = ThisThreadSlot(false);  // made by TryAlloc, outside the lock
     if (slot == nullptr)
         return first;
     const size_t blockSize = Tlsf::BlockSizeFor(size);

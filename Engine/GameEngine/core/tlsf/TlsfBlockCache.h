@@ -37,10 +37,12 @@ public:
     bool IsOpen() const { return mId.load(std::memory_order_relaxed) != 0; }
 
     // A cached block of exactly the size TLSF gives a request of `size` bytes, without the
-    // lock; null when this thread has none (or the request is not a cached size).
+    // lock; null when this thread has none (or the request is not a cached size). Makes this
+    // thread's cache record on its first cached size: owners call it before taking their lock.
     void* TryAlloc(size_t size);
     // With the owner's lock held: a block of `size` bytes from the area (TakeLocked), and a
-    // batch more of the same size into this thread's cache. Null when the area has no room.
+    // batch more of the same size into this thread's cache when TryAlloc made its record. Null
+    // when the area has no room.
     void* AllocLocked(size_t size);
     // Keeps a block of the area in this thread's cache; false when the caller must give it
     // back itself (not a cached size, not in the area, or this thread's caches are closed).

@@ -224,7 +224,7 @@ MetaClassDescription* MetaTypeDescriptor<D3DMesh>::Get() {
         MetaAddOperation(desc, ops[1], eMetaOperation_Serialize, &D3DMesh::MetaOperation_Serialize);
         MetaAddOperation(desc, ops[2], eMetaOperation_SerializeFinish, &D3DMesh::MetaOperation_SerializeFinish);
         MetaAddOperation(desc, ops[3], eMetaOperation_Preload, &D3DMesh::MetaOperation_Preload);
-        MetaAddOperation(desc, ops[4], eMetaOperation_GetVramSize, &D3DMesh::MetaOperation_GetVramSize);
+        MetaAddOperation(desc, ops[4], eMetaOperation_GetVideoMemorySize, &D3DMesh::MetaOperation_GetVramSize);
         MetaMemberList l(desc);
         const auto Int = GetTypeDescription<int>();
         const auto UInt = GetTypeDescription<uint32_t>();

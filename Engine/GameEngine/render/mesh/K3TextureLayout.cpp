@@ -304,7 +304,7 @@ void DescribeTexture(MetaClassDescription* desc) {
     MetaAddOperation(desc, ops[5], eMetaOperation_Serialize, &TextureSerialize);
     MetaAddOperation(desc, ops[6], eMetaOperation_SerializeFinish, &MetaOperation_SerializeFinish);
     MetaAddOperation(desc, ops[7], eMetaOperation_UnloadObject, &TextureUnload);
-    MetaAddOperation(desc, ops[8], eMetaOperation_GetVramSize, &TextureVramSize);
+    MetaAddOperation(desc, ops[8], eMetaOperation_GetVideoMemorySize, &TextureVramSize);
     MetaMemberList l(desc);
     const auto Int = GetTypeDescription<int>();
     const auto UInt = GetTypeDescription<uint32_t>();

@@ -136,7 +136,7 @@ bool ResourceLocation_KVArchive::SetResourceAccess(const Symbol&, int32_t) {
     return false;
 }
 
-bool ResourceLocation_KVArchive::MakeResourceWritable(const Symbol&) {
+bool ResourceLocation_KVArchive::MakeWritable(const Symbol&) {
     return false;
 }
 

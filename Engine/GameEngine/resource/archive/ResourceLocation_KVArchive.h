@@ -50,7 +50,7 @@ public:
     // eAccess_Readable for a resource it holds, else 0.
     int32_t GetResourceAccess(const Symbol& name) override;
     bool SetResourceAccess(const Symbol& name, int32_t flags) override;
-    bool MakeResourceWritable(const Symbol& name) override;
+    bool MakeWritable(const Symbol& name) override;
     bool IsRemote() override { return false; }
     bool GetResourceInfo(const Symbol& name, ResourceFileInfo* pOutInfo) override;
     String GetResourceName(const Symbol& name) override;

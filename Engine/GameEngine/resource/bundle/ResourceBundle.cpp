@@ -5,6 +5,11 @@
 #include <vector>
 
 #include "core/console/ConsoleBase.h"
+#include "core/jobs/DeferredCallQueue.h"
+#include "os/CriticalSection.h"
+#include "resource/handles/HandleObjectCache.h"
+#include "resource/handles/MetaLoadRequest.h"
+#include "resource/handles/ResourceOperations.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaOperation.h"
@@ -23,6 +28,14 @@ namespace {
 constexpr uint64_t kMinEntryBytes = 4 + 4 + ResourceBundle::kShortNameSize;
 
 ResourceBundle* sCopySource = nullptr;
+// The live bundles. Bundles are used on the main thread, but the asynchronous loader makes
+// them on its workers, so the list has a lock of its own.
+ResourceBundle* sBundleFirstLive = nullptr;
+ResourceBundle* sBundleLastLive = nullptr;
+CriticalSection& BundleLiveListLock() {
+    static CriticalSection sLock;
+    return sLock;
+}
 std::atomic<int32_t> sPendingOperations{0};
 
 // Where a member's data landed in an image being written; the table takes these only once
@@ -47,9 +60,23 @@ ResourceAddress BundleMemberAddress(ResourceConcreteLocation* location, const Sy
 
 }  // namespace
 
-ResourceBundle::ResourceBundle() = default;
+ResourceBundle::ResourceBundle() {
+    CriticalSectionGuard guard(BundleLiveListLock());
+    mpPrevLive = sBundleLastLive;
+    if (sBundleLastLive != nullptr)
+        sBundleLastLive->mpNextLive = this;
+    else
+        sBundleFirstLive = this;
+    sBundleLastLive = this;
+}
 
 ResourceBundle::~ResourceBundle() {
+    CompletePendingSave();
+    {
+        CriticalSectionGuard guard(BundleLiveListLock());
+        (mpPrevLive != nullptr ? mpPrevLive->mpNextLive : sBundleFirstLive) = mpNextLive;
+        (mpNextLive != nullptr ? mpNextLive->mpPrevLive : sBundleLastLive) = mpPrevLive;
+    }
     if (sCopySource == this)
         sCopySource = nullptr;
     if (mpLocation)
@@ -71,7 +98,48 @@ int32_t ResourceBundle::GetPendingOperations() {
     return sPendingOperations.load();
 }
 
+void ResourceBundle::SetPendingSave(const Ptr<DeferredCall>& call) {
+    mpPendingSave = call;
+    for (ResourceInfo& entry : mResourceInfo) {
+        HandleObjectInfo* record = entry.mHandle.GetHandleObjectInfo();
+        if (entry.mpType == GetTypeDescription<ResourceBundle>() && record != nullptr && record->mpObject != nullptr)
+            static_cast<ResourceBundle*>(record->mpObject)->SetPendingSave(call);
+    }
+}
+
+void ResourceBundle::CompletePendingSave() {
+    DeferredCallQueue* queue = DeferredCallQueue::Get();
+    if (mpPendingSave && queue != nullptr)
+        queue->CompleteNowIfSet(mpPendingSave, 0);
+    mpPendingSave = nullptr;
+}
+
+void ResourceBundle::CompleteAllPendingSaves() {
+    // Main thread, which alone destroys bundles that the cache holds; the lock keeps the list
+    // whole while workers add bundles they load.
+    CriticalSectionGuard guard(BundleLiveListLock());
+    for (ResourceBundle* bundle = sBundleFirstLive; bundle != nullptr; bundle = bundle->mpNextLive)
+        bundle->CompletePendingSave();
+}
+
 // ---- Members ------------------------------------------------------------------------------
+
+HandleBase ResourceBundle::GetResource(const Symbol& name) {
+    ResourceInfo* entry = FindResourceInfo(name);
+    return entry != nullptr ? GetResourceHandle(*entry) : HandleBase();
+}
+
+HandleBase ResourceBundle::GetResourceHandle(ResourceInfo& entry) {
+    HandleObjectCache* cache = HandleObjectCache::Get();
+    if (entry.mHandle.GetHandleObjectInfo() == nullptr && mpLocation && cache != nullptr) {
+        entry.mHandle = cache->GetHandle(BundleMemberAddress(mpLocation.Get(), entry.mResNameSymbol), entry.mpType);
+        HandleObjectInfo* record = entry.mHandle.GetHandleObjectInfo();
+        for (const char* kept : kKeptMemberNames)
+            if (record != nullptr && entry.mResNameSymbol == Symbol(kept))
+                record->SetEvictLast(true);
+    }
+    return entry.mHandle;
+}
 
 ResourceBundle::ResourceInfo* ResourceBundle::FindResourceInfo(const Symbol& name) {
     for (size_t i = 0; i < mResourceInfo.size(); ++i)
@@ -231,10 +299,15 @@ bool ResourceBundle::WriteMember(MetaStream* stream, ResourceInfo& entry) {
             return false;  // nothing to copy: written with size 0, stays to be copied
         return CopyStoredBytes(stream, *source->mpPayload, stored->mStreamOffset, stored->mStreamSize);
     }
-    if (entry.mpObject != nullptr && entry.mpType != nullptr) {
+    // A member loaded through its handle is written from that object: it may have changed.
+    HandleObjectInfo* record = entry.mHandle.GetHandleObjectInfo();
+    void* object = entry.mpObject;
+    if (object == nullptr && record != nullptr && record->IsLoaded())
+        object = record->mpObject;
+    if (object != nullptr && entry.mpType != nullptr) {
         if (!stream->PushContext())
             return false;
-        const int result = Meta_SerializeFull(stream, entry.mpObject, entry.mpType);
+        const int result = Meta_SerializeFull(stream, object, entry.mpType);
         stream->PopContext();
         return result == eMetaOp_Succeed;
     }
@@ -400,15 +473,13 @@ bool ResourceBundle::SaveOnce(ResourceConcreteLocation& location, const String& 
     const uint64_t size = image->GetSize();
     bool ok = image->CopyTo(temp, 0, 0, size) == size && temp->Flush();
     temp = nullptr;  // closed before it is renamed
-    ok = ok && location.RenameResource(Symbol(tempName), fileName);
-    if (!ok)
-        location.DeleteResource(Symbol(tempName));
-    return ok;
+    return location.CommitTemporary(tempName, fileName, ok);
 }
 
 bool ResourceBundle::Save(ResourceConcreteLocation& location, const String& fileName) {
     if (!ResourceConcreteLocation::IsSafeResourceName(fileName))
         return false;
+    CompletePendingSave();
     ++sPendingOperations;
     mName = fileName;
     // The whole image is made in memory first, so every attempt writes the same bytes.
@@ -465,6 +536,103 @@ void ResourceBundle::AttachLocation(ResourceConcreteLocation& holder, const Stri
     mpLocation = Ptr<ResourceConcreteLocation>(new ResourceConcreteLocation_Bundle(name, bundleAddress, this));
 }
 
+// ---- Meta operations ----------------------------------------------------------------------
+
+namespace {
+
+String BundleFileName(ResourceConcreteLocation& location, const Symbol& name) {
+    String stored = location.GetResourceName(name);
+    return stored.empty() ? String(name.AsCString()) : stored;
+}
+
+}  // namespace
+
+int ResourceBundle::MetaOperation_SaveResource(void* pObj, MetaClassDescription*, MetaMemberRecord*,
+                                               void* pUserData) {
+    auto* request = static_cast<MetaSaveRequest*>(pUserData);
+    if (pObj == nullptr || request == nullptr || !request->mpLocation)
+        return eMetaOp_Fail;
+    ResourceConcreteLocation& location = *request->mpLocation;
+    const String fileName = !request->mFileName.empty() ? request->mFileName : BundleFileName(location, request->mName);
+    return static_cast<ResourceBundle*>(pObj)->Save(location, fileName) ? eMetaOp_Succeed : eMetaOp_Fail;
+}
+
+int ResourceBundle::MetaOperation_CopyToLocation(void*, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
+    auto* request = static_cast<MetaCopyRequest*>(pUserData);
+    if (request == nullptr || request->mpSourceInfo == nullptr || !request->mpDestinationLocation)
+        return eMetaOp_Fail;
+    auto* source = static_cast<ResourceBundle*>(request->mpSourceInfo->GetHandleObject());
+    if (source == nullptr)
+        return eMetaOp_Fail;
+    source->CompletePendingSave();
+    auto* copy = new ResourceBundle();
+    copy->mVersion = 1;
+    copy->mpPayload = source->mpPayload;
+    for (const ResourceInfo& entry : source->mResourceInfo) {
+        ResourceInfo& copied = copy->mResourceInfo.emplace_back();
+        copied.mState = eState_Stored;
+        std::memcpy(copied.mShortName, entry.mShortName, kShortNameSize);
+        copied.mResNameSymbol = entry.mResNameSymbol;
+        copied.mStreamOffset = entry.mStreamOffset;
+        copied.mStreamSize = entry.mStreamSize;
+        copied.mpType = entry.mpType;
+        // A member changed in memory is copied as it is now.
+        HandleObjectInfo* record = entry.mHandle.GetHandleObjectInfo();
+        if (record != nullptr && record->IsLoaded()) {
+            copied.mState = eState_Live;
+            copied.mpObject = record->mpObject;
+        }
+    }
+    const bool saved = copy->Save(*request->mpDestinationLocation, request->mDestinationName);
+    for (ResourceInfo& entry : copy->mResourceInfo)
+        entry.mpObject = nullptr;  // the source's objects, only lent for the write
+    if (!saved) {
+        delete copy;
+        return eMetaOp_Fail;
+    }
+    request->mpResultObject = copy;
+    return eMetaOp_Succeed;
+}
+
+int ResourceBundle::MetaOperation_DeleteFromLocation(void*, MetaClassDescription*, MetaMemberRecord*,
+                                                     void* pUserData) {
+    auto* request = static_cast<MetaDeleteRequest*>(pUserData);
+    if (request == nullptr || !request->mpLocation)
+        return eMetaOp_Fail;
+    ResourceConcreteLocation& location = *request->mpLocation;
+    const ResourceAddress bundleFile = location.GetAddress().GetChildAddress(request->mName);
+    if (HandleObjectCache* cache = HandleObjectCache::Get())
+        cache->UnloadFromLocation(bundleFile.AsLocationAddress(ResourceAddress::eScheme_Bundle));
+    if (request->mpInfo != nullptr && request->mpInfo->mpObject != nullptr &&
+        request->mpInfo->mpDescription == GetTypeDescription<ResourceBundle>()) {
+        auto* bundle = static_cast<ResourceBundle*>(request->mpInfo->mpObject);
+        bundle->CompletePendingSave();
+        bundle->DetachPayload();
+    }
+    return location.DeleteResource(request->mName) ? eMetaOp_Succeed : eMetaOp_Fail;
+}
+
+int ResourceBundle::MetaOperation_RegisterEmbedded(void* pObj, MetaClassDescription* pClassDesc,
+                                                   MetaMemberRecord* pMember, void* pUserData) {
+    const int result = MetaOperation_AddEmbeddedResourceHandles(pObj, pClassDesc, pMember, pUserData);
+    if (result != eMetaOp_Succeed)
+        return result;
+    auto* bundle = static_cast<ResourceBundle*>(pObj);
+    auto* record = static_cast<HandleObjectInfo*>(pUserData);
+    record->SetEvictLast(true);
+    bundle->mpOwnRecord = record;
+    if (record->mpLocation) {
+        bundle->mName = BundleFileName(*record->mpLocation, record->mObjectName);
+        bundle->AttachLocation(*record->mpLocation, bundle->mName);
+    } else {
+        bundle->mName = String(record->mObjectName.GetCRC());
+    }
+    for (ResourceInfo& entry : bundle->mResourceInfo)
+        if (entry.mState != eState_Empty)
+            entry.mState = eState_Stored;
+    return eMetaOp_Succeed;
+}
+
 // ---- Type description ---------------------------------------------------------------------
 
 namespace {
@@ -476,7 +644,7 @@ int OpSerialize(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUse
 
 void DescribeResourceBundle(MetaClassDescription* desc) {
     static MetaMemberRecord sMembers[1];
-    static MetaOperationEntry sOps[3];
+    static MetaOperationEntry sOps[7];
     // Bundles are not copied as values (a copy goes through the copy operation).
     static constexpr MetaLifecycleTable kLifecycle{
         &MetaStandardLifecycle<ResourceBundle>::Create, &MetaStandardLifecycle<ResourceBundle>::Delete,
@@ -489,6 +657,11 @@ void DescribeResourceBundle(MetaClassDescription* desc) {
     MetaAddOperation(desc, sOps[0], eMetaOperation_Serialize, &OpSerialize);
     MetaAddOperation(desc, sOps[1], eMetaOperation_SetName, &MetaOperation_AnswerDone);
     MetaAddOperation(desc, sOps[2], eMetaOperation_Preload, &MetaOperation_AnswerDone);
+    MetaAddOperation(desc, sOps[3], eMetaOperation_SaveResource, &ResourceBundle::MetaOperation_SaveResource);
+    MetaAddOperation(desc, sOps[4], eMetaOperation_CopyToLocation, &ResourceBundle::MetaOperation_CopyToLocation);
+    MetaAddOperation(desc, sOps[5], eMetaOperation_DeleteFromLocation,
+                     &ResourceBundle::MetaOperation_DeleteFromLocation);
+    MetaAddOperation(desc, sOps[6], eMetaOperation_RegisterEmbedded, &ResourceBundle::MetaOperation_RegisterEmbedded);
 }
 
 }  // namespace

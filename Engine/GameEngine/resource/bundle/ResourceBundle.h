@@ -24,8 +24,10 @@
 #include "core/text/Symbol.h"
 #include "core/text/MetaTypeName.h"
 #include "meta/TypeDescription.h"
+#include "resource/handles/Handle.h"
 #include "resource/streams/DataStream.h"
 
+class DeferredCall;
 class MetaStream;
 class MetaClassDescription;
 class ResourceConcreteLocation;
@@ -52,7 +54,12 @@ public:
         uint32_t mStreamSize = 0;
         MetaClassDescription* mpType = nullptr;
         void* mpObject = nullptr;  // state 2: the caller's object; state 3: owned
+        // The member's record in the handle object cache, made on demand (GetResourceHandle);
+        // a member loaded through it is written from its object at the next save.
+        HandleBase mHandle;
     };
+    // Members whose records are kept (reloaded after a bundle copy).
+    static constexpr const char* kKeptMemberNames[2] = {"metadata_save.prop", "metadata_slot.prop"};
 
     ResourceBundle();
     ~ResourceBundle();
@@ -63,6 +70,12 @@ public:
     String mName;
 
     ResourceInfo* FindResourceInfo(const Symbol& name);
+    // The member's handle (GetResourceHandle), or the null handle when there is no such member.
+    HandleBase GetResource(const Symbol& name);
+    // The entry's handle, made on demand as the cache's record of the member's address (the
+    // child of the bundle location's address) with the member's type; the kept members' records
+    // are kept. The null handle while no location serves the bundle.
+    HandleBase GetResourceHandle(ResourceInfo& entry);
     int32_t GetResourceCount() const { return int32_t(mResourceInfo.size()); }
     const ResourceInfo& GetResourceInfo(int32_t index) const { return mResourceInfo[size_t(index)]; }
     // A new member owned by the bundle, an object of `type` created empty; the existing
@@ -125,6 +138,29 @@ public:
     // holding location's name, the file name and "/"); null before.
     ResourceConcreteLocation* GetLocation() const;
 
+    // Stores the deferred call of a write or copy in flight (null: none); operations that would
+    // conflict with it complete it first.
+    void SetPendingSave(const Ptr<DeferredCall>& call);
+    // Every live bundle: completes its pending deferred call now (the engine's flush of pending
+    // saves).
+    static void CompleteAllPendingSaves();
+    // The cache record that holds this bundle (null: none).
+    HandleObjectInfo* GetOwnRecord() const { return mpOwnRecord; }
+
+    // Meta operations of the bundle type: 68 saves the bundle as the request's name in its
+    // location; 70 copies the source record's bundle, table and stored bytes, into the
+    // destination location (the new bundle is the request's result); 71 unloads the members
+    // loaded from the bundle and deletes its file; 72 registers the bundle with its record and
+    // gives it its location.
+    static int MetaOperation_SaveResource(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord* pMember,
+                                          void* pUserData);
+    static int MetaOperation_CopyToLocation(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord* pMember,
+                                            void* pUserData);
+    static int MetaOperation_DeleteFromLocation(void* pObj, MetaClassDescription* pClassDesc,
+                                                MetaMemberRecord* pMember, void* pUserData);
+    static int MetaOperation_RegisterEmbedded(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord* pMember,
+                                              void* pUserData);
+
     // The bundle whose stored data state-4 members are copied from (null: none).
     static void SetCopySource(ResourceBundle* source);
     static ResourceBundle* GetCopySource();
@@ -146,9 +182,16 @@ private:
     void AttachLocation(ResourceConcreteLocation& holder, const String& fileName);
     bool SaveOnce(ResourceConcreteLocation& location, const String& fileName, const Ptr<DataStream>& image);
 
+    void CompletePendingSave();
+
     std::vector<ResourceInfo> mResourceInfo;
     Ptr<DataStream> mpPayload;
     Ptr<ResourceConcreteLocation> mpLocation;
+    Ptr<DeferredCall> mpPendingSave;
+    HandleObjectInfo* mpOwnRecord = nullptr;
+    // The live bundles, linked in construction order.
+    ResourceBundle* mpPrevLive = nullptr;
+    ResourceBundle* mpNextLive = nullptr;
 };
 
 KV_META_CLASS_NAME(ResourceBundle)

@@ -30,7 +30,7 @@ public:
     // Readable and writable (3) for a member, else 0.
     int32_t GetResourceAccess(const Symbol& name) override;
     bool SetResourceAccess(const Symbol&, int32_t) override { return false; }
-    bool MakeResourceWritable(const Symbol&) override { return false; }
+    bool MakeWritable(const Symbol&) override { return false; }
     bool IsRemote() override { return false; }
     // The member's size and its offset within the bundle's payload.
     bool GetResourceInfo(const Symbol& name, ResourceFileInfo* pOutInfo) override;

@@ -54,13 +54,11 @@ uint8_t* ContainerPageDecoder::ReadStored(uint32_t page, uint8_t* output, int32_
 bool ContainerPageDecoder::DecodeStored(uint32_t page, uint8_t* stored, uint8_t* output) const {
     const uint32_t size = StoredSize(page);
     if (mState.IsEnciphered()) {
-        // Taken once per decoder: the default cipher's lock and count are shared by every
-        // thread decoding pages.
-        if (!mpCipher)
-            mpCipher = BlowfishCipher::GetDefault();
-        if (!mpCipher)
+        // The container took its cipher when it was made: no lock or count per page.
+        BlowfishCipher* cipher = mState.GetCipher();
+        if (cipher == nullptr)
             return false;
-        mpCipher->Decrypt(stored, size & ~uint32_t(BlowfishCipher::kBlockBytes - 1));
+        cipher->Decrypt(stored, size & ~uint32_t(BlowfishCipher::kBlockBytes - 1));
     }
     if (size == mState.GetPageSize()) {
         if (stored != output)

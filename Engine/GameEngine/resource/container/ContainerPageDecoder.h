@@ -41,5 +41,4 @@ private:
     float mDeadline;
     JobWorker* mpWorker;
     ScratchBuffer mScratch;
-    mutable Ptr<BlowfishCipher> mpCipher;
 };

@@ -59,7 +59,8 @@ DataStreamContainerImpl::DataStreamContainerImpl(const Ptr<DataStream>& source, 
       mBaseOffset(baseOffset),
       mMethod(method),
       mPageSize(pageSize),
-      mbEnciphered(enciphered) {
+      mbEnciphered(enciphered),
+      mpCipher(enciphered ? BlowfishCipher::GetDefault() : Ptr<BlowfishCipher>()) {
     // DCArray has no move: take the elements over by copy (the table is read once).
     mOffsets = offsets;
     if (mOffsets.GetSize() == offsets.GetSize() && mOffsets.GetSize() > 0)

@@ -16,6 +16,7 @@
 #include "containers/DCArray.h"
 #include "core/jobs/JobHandle.h"
 #include "core/base/Ptr.h"
+#include "resource/streams/BlowfishCipher.h"
 #include "os/CriticalSection.h"
 #include "resource/streams/DataStream.h"
 #include "resource/streams/SizeClassPooled.h"
@@ -69,6 +70,9 @@ public:
 
     bool IsPaged() const { return mPageSize != 0; }
     bool IsEnciphered() const { return mbEnciphered; }
+    // The key schedule of an enciphered container, taken once when it is made (null for a plain
+    // one): decoding a page never goes through the shared default's lock.
+    BlowfishCipher* GetCipher() const { return mpCipher.Get(); }
     uint32_t GetMethod() const { return mMethod; }
     uint32_t GetPageSize() const { return mPageSize; }
     uint32_t GetPageCount() const { return IsPaged() ? static_cast<uint32_t>(mOffsets.GetSize() - 1) : 0; }
@@ -171,6 +175,7 @@ private:
     uint32_t mPageSize = 0;
     DCArray<uint64_t> mOffsets;
     bool mbEnciphered = false;
+    Ptr<BlowfishCipher> mpCipher;
     std::atomic<int32_t> mOpenStreams{0};
     int32_t mCacheMode = kNoCacheMode;
     DCArray<ContainerCacheEntry*> mPageTable;

@@ -86,12 +86,17 @@ AsyncLoadManager* AsyncLoadManager::Get() {
 AsyncLoadManager::~AsyncLoadManager() {
     // Loads in flight hold records and streams: let their jobs end, never install what they read.
     for (;;) {
+        const uint64_t seen = mFinishedSerial.load(std::memory_order_acquire);
         {
             CriticalSectionGuard guard(mLock);
             if (mQueuedCount == 0)
                 break;
         }
-        SleepMilliseconds(1);
+        {
+            SyncMonitorGuard wait(mLoadFinished);
+            mLoadFinished.WaitFor(kWaitForever,
+                                  [this, seen] { return mFinishedSerial.load(std::memory_order_acquire) != seen; });
+        }
         DiscardCompleted();
     }
     DiscardCompleted();
@@ -289,6 +294,13 @@ void AsyncLoadManager::ReleaseWaiters(AsyncLoadInfo* load) {
 }
 
 void AsyncLoadManager::PushCompleted(AsyncLoadInfo* load) {
+    PushCompletedLocked(load);
+    mFinishedSerial.fetch_add(1, std::memory_order_acq_rel);
+    SyncMonitorGuard wake(mLoadFinished);
+    mLoadFinished.NotifyAll();
+}
+
+void AsyncLoadManager::PushCompletedLocked(AsyncLoadInfo* load) {
     CriticalSectionGuard guard(mLock);
     --mQueuedCount;
     mCompletedCount.fetch_add(1, std::memory_order_acq_rel);
@@ -331,14 +343,15 @@ void AsyncLoadManager::WaitForLoad(const Ptr<HandleObjectInfo>& info) {
         if (JobScheduler* scheduler = JobScheduler::Get())
             scheduler->RaisePriority(load->mJob, load->mLoadPriority, load->mLoadDeadline);
     }
-    ProcessCompletedLoads();
-    // Never block on the lock while jobs run: back off and install what completes meanwhile.
-    for (uint32_t i = 0; record->HasAsyncLoad(); ++i) {
-        if (i < 1010)
-            YieldThread();
-        else
-            SleepMilliseconds(i < 1020 ? 0 : 1);
+    // Sleep until a load job finishes, install what completed, and look again. The serial is read
+    // before the completed loads are taken, so a load finishing in between is never missed.
+    for (;;) {
+        const uint64_t seen = mFinishedSerial.load(std::memory_order_acquire);
         ProcessCompletedLoads();
+        if (!record->HasAsyncLoad())
+            return;
+        SyncMonitorGuard wait(mLoadFinished);
+        mLoadFinished.WaitFor(kWaitForever, [this, seen] { return mFinishedSerial.load(std::memory_order_acquire) != seen; });
     }
 }
 
@@ -386,8 +399,7 @@ void AsyncLoadManager::FinishLoad(AsyncLoadInfo* load) {
     ConsolePrintf("%s\n", info->GetObjectNameText().c_str());
     DiscardObject(info, object);
     if (load->mResult != eAsyncLoadOutOfMemory) {
-        info->mFlags &= ~eHandleNeedsLoad;
-        info->mFlags |= eHandleLoadFailed;
+        info->SetLoadFailed();
     } else if (HandleObjectCache* cache = HandleObjectCache::Get()) {
         cache->CheckMemory(0);  // leaves the record unloaded, so the next request reads again
     }

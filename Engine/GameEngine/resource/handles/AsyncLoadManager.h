@@ -18,6 +18,7 @@
 #include "core/base/Ptr.h"
 #include "meta/MetaStream.h"
 #include "os/CriticalSection.h"
+#include "os/SyncMonitor.h"
 
 class DataStream;
 class HandleBase;
@@ -109,6 +110,7 @@ private:
     void ReleaseWaiter(AsyncLoadInfo* waiter);
     void ReleaseWaiters(AsyncLoadInfo* load);
     void PushCompleted(AsyncLoadInfo* load);
+    void PushCompletedLocked(AsyncLoadInfo* load);
     AsyncLoadInfo* PopCompleted();
     void FinishLoad(AsyncLoadInfo* load);
     void FreeLoad(AsyncLoadInfo* load);
@@ -124,4 +126,8 @@ private:
     // linked through the loads, so completing never allocates.
     AsyncLoadInfo* mpCompletedList = nullptr;
     CriticalSection mLock;
+    // Woken each time a load job hands its load over (PushCompleted), so that waits for a load
+    // sleep until something finished instead of polling. Taken only after mLock is let go.
+    SyncMonitor mLoadFinished;
+    std::atomic<uint64_t> mFinishedSerial{0};
 };

@@ -61,7 +61,7 @@ MetaClassDescription* HandleBase::GetHandleMetaClassDescription() const {
 }
 
 void* HandleBase::GetHandleObjectPointer() const {
-    return mpInfo != nullptr ? mpInfo->GetObjectForUse() : nullptr;
+    return mpInfo != nullptr ? mpInfo->GetHandleObject() : nullptr;
 }
 
 bool HandleBase::IsLoaded() const {

@@ -23,6 +23,14 @@
 namespace {
 
 std::atomic<HandleObjectCache*> sCache{nullptr};
+// Written only while the cache's storage is made and taken down, before and after every use.
+HandleObjectInfo* sHandleCachePlaceholder = nullptr;
+std::atomic<void (*)()> sHandleCacheMainThreadWork{nullptr};
+
+void HandleObjectCacheServeMainThread(void*) {
+    if (void (*serve)() = sHandleCacheMainThreadWork.load(std::memory_order_acquire))
+        serve();
+}
 HandleObjectCache::Hooks sHooks;
 HandleObjectCache::MemorySettings sSettings;
 
@@ -48,7 +56,7 @@ bool IsVideoType(const MetaClassDescription* type) {
 int64_t VideoMemorySize(HandleObjectInfo* info) {
     int32_t bytes = 0;
     if (info->mpObject != nullptr && info->mpDescription != nullptr)
-        Meta_RunOperation(eMetaOperation_GetVramSize, info->mpObject, info->mpDescription, nullptr, &bytes);
+        Meta_RunOperation(eMetaOperation_GetVideoMemorySize, info->mpObject, info->mpDescription, nullptr, &bytes);
     return bytes;
 }
 
@@ -214,6 +222,34 @@ HandleObjectCache* HandleObjectCache::Get() {
     return sCache.load(std::memory_order_acquire);
 }
 
+void HandleObjectCache::CreatePlaceholder() {
+    Ptr<HandleObjectInfo> made;
+    HandleObjectInfo::Create(made, ResourceAddress(), nullptr, nullptr);
+    if (made)
+        made->ModifyRefCount(1);  // the global's reference
+    HandleObjectInfo* previous = sHandleCachePlaceholder;
+    sHandleCachePlaceholder = made.Get();
+    if (previous != nullptr)
+        previous->ModifyRefCount(-1);
+    if (sHandleCachePlaceholder != nullptr) {
+        sHandleCachePlaceholder->SetNonPurgable(true);
+        sHandleCachePlaceholder->SetLoadFailed();
+    }
+}
+
+void HandleObjectCache::ReleasePlaceholder() {
+    HandleObjectInfo* placeholder = sHandleCachePlaceholder;
+    if (placeholder == nullptr)
+        return;
+    placeholder->SetNonPurgable(false);
+    sHandleCachePlaceholder = nullptr;
+    placeholder->ModifyRefCount(-1);
+}
+
+HandleObjectInfo* HandleObjectCache::GetPlaceholder() {
+    return sHandleCachePlaceholder;
+}
+
 HandleObjectCache::HandleObjectCache(HandleObjectInfoTable* table) : mpTable(table) {
     mTimeSourceId = TimeSourceRegistry::NewId();
     TimeSourceRegistry::Register(mTimeSourceId, &mPublishedCacheTime);
@@ -284,7 +320,11 @@ HandleBase HandleObjectCache::AddCachedObject(const Symbol& name, void* object, 
 }
 
 void HandleObjectCache::ReleaseCachedObject(const Symbol& name) {
-    HandleBase handle = FindHandle(ResourceAddress(name, ResourceAddress::eScheme_Cache));
+    // The same record AddCachedObject locked: found by the locator scheme first (a resource of
+    // that name the search knows), else the one it made in the cache scheme.
+    HandleBase handle = FindHandle(ResourceAddress(name, ResourceAddress::eScheme_Locator));
+    if (handle.GetHandleObjectInfo() == nullptr)
+        handle = FindHandle(ResourceAddress(name, ResourceAddress::eScheme_Cache));
     ReleaseCachedObject(handle.GetHandleObjectInfo());
 }
 
@@ -760,14 +800,20 @@ void HandleObjectCache::CheckMemory(int32_t extraPressure) {
 
 // ---- Reclaims ------------------------------------------------------------------------------------
 
+void HandleObjectCache::SetMainThreadWork(void (*serve)()) {
+    sHandleCacheMainThreadWork.store(serve, std::memory_order_release);
+}
+
 void HandleObjectCache::PauseWorkers() {
     JobScheduler* scheduler = JobScheduler::Get();
     // A worker pausing its own lane would wait for itself.
     mbWorkersPaused = scheduler != nullptr && JobScheduler::GetCurrentWorker() == nullptr;
     if (!mbWorkersPaused)
         return;
+    // A running job may wait for the main thread (QueueAndWait): serve it meanwhile.
+    const bool serve = Thread::IsMainThread();
     for (int32_t lane = 0; lane < 3; ++lane)
-        scheduler->PauseLane(lane);
+        scheduler->PauseLane(lane, serve ? &HandleObjectCacheServeMainThread : nullptr, nullptr);
 }
 
 void HandleObjectCache::ResumeWorkers() {

@@ -38,6 +38,10 @@ public:
         void (*mpDetachScriptObject)(HandleObjectInfo* info) = nullptr;
     };
     static void InstallHooks(const Hooks* hooks);
+    // The work other threads wait for the main thread to do (the queued main-thread actions):
+    // run while a reclaim waits for the worker lanes to pause, so a job waiting on the main
+    // thread can end. Installed by the action queues; null removes it.
+    static void SetMainThreadWork(void (*serve)());
 
     // Settings of the sweeps and the low-memory check (script MemorySetIncrementalParams and
     // MemorySetReclaimParams change them).
@@ -62,6 +66,13 @@ public:
     static void Destroy();
     // The manager, or null before Create and after Destroy.
     static HandleObjectCache* Get();
+
+    // The placeholder record that stands for every address with the empty name: empty address,
+    // no type, no object, non-purgable and load-failed, so never loaded nor unloaded. The cache's
+    // storage makes it once and lets it go at the end; handles that still hold it keep it alive.
+    static void CreatePlaceholder();
+    static void ReleasePlaceholder();
+    static HandleObjectInfo* GetPlaceholder();
 
     // ---- Lookups and registration (forwarded to the table) ---------------------------------
     HandleBase GetHandle(const ResourceAddress& address, MetaClassDescription* type);

@@ -148,34 +148,16 @@ bool HandleObjectInfo::Load(const Ptr<BlowfishCipher>& cipher) {
 
     Ptr<ResourceConcreteLocation> location = mpLocation;
     bool loaded = false;
-    if (location || (mFlags & eHandleLocatorAddress) != 0) {
-        void* object = nullptr;
-        int64_t byteCount = 0;
-        int result = eMetaOp_Fail;
-        {
-            MetaLoadRequest request;
-            request.mKind = MetaLoadRequest::eLoadRequest_Load;
-            request.mName = mObjectName;
-            request.mpLocation = location;
-            if (cipher)
-                request.mpCipher = cipher;
-            result = RunInfoOp(eMetaOperation_LoadResource, nullptr, mpDescription, &request);
-            object = request.mpObject;
-            byteCount = request.mByteCount;
-            if (result == eMetaOp_Succeed)
-                mpLocation = request.mpLocation;
-        }
-        if (result == eMetaOp_Succeed && object != nullptr) {
-            mFlags |= eHandleLoaded;
-            SetLoadedSize(static_cast<uint64_t>(std::max<int64_t>(byteCount, 0)));
-            SetHandleObjectPointer(object);
-            loaded = true;
-        } else if (object != nullptr) {
-            DisposeObject(object);
-        }
+    void* object = nullptr;
+    int64_t byteCount = 0;
+    if (ReadStoredObject(location, cipher, &object, &byteCount)) {
+        mFlags |= eHandleLoaded;
+        SetLoadedSize(static_cast<uint64_t>(std::max<int64_t>(byteCount, 0)));
+        SetHandleObjectPointer(object);
+        loaded = true;
     }
     if (!loaded)
-        mFlags |= eHandleLoadFailed;
+        SetLoadFailed();
 
     // The name is known from here on, also once the location has gone.
     const String nameText = GetObjectNameText();
@@ -188,6 +170,44 @@ bool HandleObjectInfo::Load(const Ptr<BlowfishCipher>& cipher) {
     location = nullptr;
     EventLog_EndEvent();
     return loaded;
+}
+
+bool HandleObjectInfo::ReadStoredObject(const Ptr<ResourceConcreteLocation>& location,
+                                        const Ptr<BlowfishCipher>& cipher, void** pOutObject,
+                                        int64_t* pOutByteCount) {
+    *pOutObject = nullptr;
+    *pOutByteCount = 0;
+    if (!location && (mFlags & eHandleLocatorAddress) == 0)
+        return false;
+    MetaLoadRequest request;
+    request.mKind = MetaLoadRequest::eLoadRequest_Load;
+    request.mName = mObjectName;
+    request.mpLocation = location;
+    if (cipher)
+        request.mpCipher = cipher;
+    const int result = RunInfoOp(eMetaOperation_LoadResource, nullptr, mpDescription, &request);
+    if (result == eMetaOp_Succeed && request.mpObject != nullptr) {
+        mpLocation = request.mpLocation;
+        *pOutObject = request.mpObject;
+        *pOutByteCount = request.mByteCount;
+        return true;
+    }
+    if (request.mpObject != nullptr)
+        DisposeObject(request.mpObject);
+    return false;
+}
+
+void HandleObjectInfo::ReplaceWithStoredObject(void* object, int64_t byteCount) {
+    if (mpObject != nullptr) {
+        RunInfoOp(eMetaOperation_UnregisterEmbedded, mpObject, mpDescription, this);
+        DisposeObject(mpObject);
+        mFlags |= eHandleObjectReleased;
+        SetHandleObjectPointer(nullptr);
+    }
+    mFlags &= ~kClearedOnReload;
+    mFlags |= eHandleLoaded;
+    SetLoadedSize(static_cast<uint64_t>(std::max<int64_t>(byteCount, 0)));
+    SetHandleObjectPointer(object);
 }
 
 bool HandleObjectInfo::FinishAsyncLoad(void* object, uint64_t byteCount) {
@@ -289,8 +309,26 @@ bool HandleObjectInfo::Save() {
 }
 
 bool HandleObjectInfo::Revert() {
-    SetNeedsReload();
-    Load(Ptr<BlowfishCipher>());
+    // An object the record does not own, or none at all, is simply loaded again.
+    if (mpObject == nullptr || (mFlags & (eHandleObjectNotOwned | eHandleLoading)) != 0) {
+        SetNeedsReload();
+        Load(Ptr<BlowfishCipher>());
+        return true;
+    }
+    // Read beside the object held now: a damaged or vanished file must not cost the player the
+    // object in memory, nor the record its state.
+    mFlags |= eHandleLoading;
+    void* object = nullptr;
+    int64_t byteCount = 0;
+    const bool read = ReadStoredObject(mpLocation, Ptr<BlowfishCipher>(), &object, &byteCount);
+    mFlags &= ~eHandleLoading;
+    if (!read) {
+        ConsoleBase::Get().PrintfAt(1, "Cache", "Could not revert %s: kept the object in memory\n",
+                                    GetObjectNameText().c_str());
+        return false;
+    }
+    ReplaceWithStoredObject(object, byteCount);
+    mLastUsedFrame = EngineFrameCounters::GetFrameNumber();
     return true;
 }
 

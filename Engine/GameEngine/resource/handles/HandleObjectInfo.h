@@ -81,9 +81,10 @@ public:
     void SetHandleObjectPointer(void* object);
     // Loads now (main thread) or through the main thread when 0x1000 or 0x8000 is set.
     void EnsureIsLoaded();
-    // The object for a use now: stamps mLastUsedFrame and loads first when the record has a
-    // name but no object. Null when there is still none.
-    void* GetObjectForUse() {
+    // The object for a use now: stamps mLastUsedFrame (always, also when nothing loads) and
+    // loads first when the record has a name but no object. Null for a record without a name,
+    // a failed load, or a load only queued for the main thread.
+    void* GetHandleObject() {
         mLastUsedFrame = EngineFrameCounters::GetFrameNumber();
         if (mpObject == nullptr && !mObjectName.IsEmpty())
             EnsureIsLoaded();
@@ -106,9 +107,17 @@ public:
     bool ResourceExists();
     // Writes the object through operation 68; false without an object or when writing fails.
     bool Save();
-    // SetNeedsReload, then Load. Always true; a failure shows in 0x2000.
+    // Reads the stored resource again. A record with an object keeps that object and its state
+    // when the stored form cannot be read (false); otherwise SetNeedsReload and Load (true, a
+    // failure shows in 0x2000).
     bool Revert();
     void SetNeedsReload();
+    // Marks the record failed (0x2000) and drops its load request (0x1000): it is not loaded
+    // again until its mark is cleared.
+    void SetLoadFailed() {
+        mFlags &= ~uint32_t(eHandleNeedsLoad);
+        mFlags |= eHandleLoadFailed;
+    }
     void SetNonPurgable(bool on) { SetFlag(eHandleNonPurgable, on); }
     void SetEvictLast(bool on) { SetFlag(eHandleEvictLast, on); }
     void SetCached(bool on) { SetFlag(eHandleCached, on); }
@@ -168,6 +177,12 @@ private:
     // The table's part of letting `-delta` references go (see ModifyRefCount).
     void DropFromTableBeforeRelease(int32_t delta);
     void DisposeObject(void* object);
+    // Reads the stored resource into a new object (operation 25); the record is not touched
+    // but for its location. False (and no object) when it cannot be read.
+    bool ReadStoredObject(const Ptr<ResourceConcreteLocation>& location, const Ptr<BlowfishCipher>& cipher,
+                          void** pOutObject, int64_t* pOutByteCount);
+    // Unregisters and deletes the object held now and installs `object` read from storage.
+    void ReplaceWithStoredObject(void* object, int64_t byteCount);
 };
 
 KV_META_CLASS_NAME(HandleObjectInfo)

@@ -1,5 +1,7 @@
 #include "resource/handles/HandleObjectInfoTable.h"
 
+#include "resource/handles/HandleObjectCache.h"
+
 #include <atomic>
 #include <cinttypes>
 #include <cstdio>
@@ -45,20 +47,24 @@ HandleObjectInfoTable* HandleObjectInfoTable::Get() {
     return sTable.load(std::memory_order_acquire);
 }
 
+// The table is the cache's storage and outlives the manager on both ends, so the placeholder
+// lives with the table: handles made from an empty name before the manager exists (or after it
+// went) share it too.
 HandleObjectInfoTable::HandleObjectInfoTable() {
-    mpEmptyRecord = new HandleObjectInfo(ResourceAddress(), nullptr, nullptr, false);
-    mpEmptyRecord->SetNonPurgable(true);
-    mpEmptyRecord->mFlags |= eHandleLoadFailed;  // nothing to load behind it
-    mpEmptyRecord->ModifyRefCount(1);
+    HandleObjectCache::CreatePlaceholder();
+}
+
+HandleObjectInfo* HandleObjectInfoTable::GetEmptyRecord() const {
+    return HandleObjectCache::GetPlaceholder();
 }
 
 HandleObjectInfoTable::~HandleObjectInfoTable() {
+    HandleObjectCache::ReleasePlaceholder();
     for (Bucket& bucket : mBuckets) {
         CriticalSectionGuard guard(bucket.mLock);
         while (!bucket.mRecords.empty())
             UnlinkLocked(bucket, &*bucket.mRecords.begin());
     }
-    mpEmptyRecord->ModifyRefCount(-1);
 }
 
 HandleObjectInfo* HandleObjectInfoTable::FindLocked(Bucket& bucket, const ResourceAddress& address,
@@ -153,7 +159,7 @@ HandleBase HandleObjectInfoTable::GetHandle(const ResourceAddress& address, Meta
 
 HandleObjectInfo* HandleObjectInfoTable::GetInfo(const ResourceAddress& address, MetaClassDescription* type) {
     HandleBase handle = GetHandle(address, type);
-    HandleObjectInfo* info = handle.GetHandleObjectInfo() != nullptr ? handle.GetHandleObjectInfo() : mpEmptyRecord;
+    HandleObjectInfo* info = handle.GetHandleObjectInfo() != nullptr ? handle.GetHandleObjectInfo() : GetEmptyRecord();
     info->ModifyRefCount(1);
     return info;
 }

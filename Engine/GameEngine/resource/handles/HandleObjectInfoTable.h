@@ -48,8 +48,9 @@ public:
     // The table, or null before Initialize and after Shutdown.
     static HandleObjectInfoTable* Get();
 
-    // The record that stands for "no resource": not linked, never unloaded.
-    HandleObjectInfo* GetEmptyRecord() const { return mpEmptyRecord; }
+    // The record that stands for "no resource" (the cache's placeholder): not linked, never
+    // loaded, never unloaded.
+    HandleObjectInfo* GetEmptyRecord() const;
 
     // The record for the address, created (needing a load) when none is found. Null handle
     // for an empty name, an exhausted pool, or a found record of another type than `type`.
@@ -132,5 +133,4 @@ private:
                      uint64_t* pLastName);
 
     Bucket mBuckets[kBucketCount];
-    HandleObjectInfo* mpEmptyRecord = nullptr;
 };

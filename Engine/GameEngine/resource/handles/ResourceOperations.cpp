@@ -79,26 +79,32 @@ int MetaOperation_SaveToResourceLocation(void* pObj, MetaClassDescription* pClas
     if (request == nullptr || pObj == nullptr || pClassDesc == nullptr || !request->mpLocation)
         return eMetaOp_Fail;
     ResourceConcreteLocation* location = request->mpLocation.Get();
-    Ptr<DataStream> target;
-    if (location->HasResource(request->mName) || request->mFileName.empty()) {
-        if (!location->MakeResourceWritable(request->mName))
-            return eMetaOp_Fail;
-        target = location->OpenStream(request->mName, ResourceConcreteLocation::eStreamMode_Write, 1);
-    } else {
-        target = location->Create(request->mFileName, ResourceConcreteLocation::eStreamMode_Write);
-    }
+    const bool exists = location->HasResource(request->mName);
+    if ((exists || request->mFileName.empty()) && !location->MakeWritable(request->mName))
+        return eMetaOp_Fail;
+    // A file whose name is known is written beside itself as "<file>.saving" and replaces the old
+    // one only once every byte is on the disk: a crash or a full disk never costs the old file.
+    const String fileName = exists ? location->GetResourceName(request->mName) : request->mFileName;
+    const String tempName = fileName.empty() ? String() : fileName + ".saving";
+    Ptr<DataStream> target =
+        !tempName.empty() ? location->Create(tempName, ResourceConcreteLocation::eStreamMode_Write)
+                          : location->OpenStream(request->mName, ResourceConcreteLocation::eStreamMode_Write, 1);
     if (!target)
         return eMetaOp_Fail;
     MetaStream stream;
-    if (!stream.OpenOnStream(target, eMetaStream_Write, request->mParams))
+    bool ok = stream.OpenOnStream(target, eMetaStream_Write, request->mParams) &&
+              Meta_SerializeFull(&stream, pObj, pClassDesc) == eMetaOp_Succeed;
+    ok = stream.Close() > 0 && ok;
+    ok = ok && (tempName.empty() || target->Flush());
+    const ResourceAddress writtenAddress = target->GetAddress();
+    target = nullptr;  // closed before it is renamed
+    if (!tempName.empty() && !location->CommitTemporary(tempName, fileName, ok))
         return eMetaOp_Fail;
-    const bool ok = Meta_SerializeFull(&stream, pObj, pClassDesc) == eMetaOp_Succeed;
-    const uint64_t written = stream.Close();
-    if (!ok || written == 0)
+    if (!ok)
         return eMetaOp_Fail;
     if (!location->HasResource(request->mName)) {
         // Written somewhere the location does not list: name the location that has it.
-        const ResourceAddress* home = target->GetAddress().GetLocationAddress();
+        const ResourceAddress* home = writtenAddress.GetLocationAddress();
         if (home != nullptr)
             request->mpLocation = ResourceConcreteLocation::FindByAddress(*home);
     }
@@ -126,11 +132,10 @@ String ResOpsFileName(ResourceConcreteLocation& location, const Symbol& name) {
 
 bool ResOpsReplaceWithTemp(ResourceConcreteLocation& location, const Symbol& name, const String& tempName,
                            bool written) {
-    if (written && location.RenameResource(Symbol(tempName), ResOpsFileName(location, name)))
+    if (location.CommitTemporary(tempName, ResOpsFileName(location, name), written))
         return true;
     ConsolePrintf("'%s' could not be saved; the file keeps its previous content\n",
                   ResourceConcreteLocation::NameText(&location, name).c_str());
-    location.DeleteResource(Symbol(tempName));
     return false;
 }
 
@@ -316,5 +321,5 @@ void Meta_RegisterResourceOperations() {
     Meta_SetDefaultOperation(eMetaOperation_RegisterEmbedded, &MetaOperation_AddEmbeddedResourceHandles);
     Meta_SetDefaultOperation(eMetaOperation_UnregisterEmbedded, &MetaOperation_RemoveEmbeddedResourceHandles);
     Meta_SetDefaultOperation(eMetaOperation_UnloadObject, &MetaOperation_UnloadObject);
-    Meta_SetDefaultOperation(eMetaOperation_GetVramSize, &MetaOperation_GetVideoMemorySize);
+    Meta_SetDefaultOperation(eMetaOperation_GetVideoMemorySize, &MetaOperation_GetVideoMemorySize);
 }

@@ -200,6 +200,13 @@ void ResourceConcreteLocation::CollectNames(Set<Symbol>* pOutNames) {
     }
 }
 
+bool ResourceConcreteLocation::CommitTemporary(const String& tempName, const String& fileName, bool written) {
+    if (written && RenameResource(Symbol(tempName), fileName))
+        return true;
+    DeleteResource(Symbol(tempName));
+    return false;
+}
+
 bool ResourceConcreteLocation::IsSafeResourceName(const String& fileName) {
     KV_FAIL_COND_V_MSG(fileName.empty(), false, "Refused an empty resource name");
     KV_FAIL_COND_V_MSG(fileName == "." || fileName == "..", false, "Refused the resource name '%s'", fileName.c_str());

@@ -53,7 +53,7 @@ public:
     // when it is absent or the change is refused.
     virtual bool SetResourceAccess(const Symbol& name, int32_t flags) = 0;
     // SetResourceAccess with eAccess_Writable when the resource exists; else false.
-    virtual bool MakeResourceWritable(const Symbol& name) = 0;
+    virtual bool MakeWritable(const Symbol& name) = 0;
     // Whether the resources live on another machine; false for every kind of this engine.
     virtual bool IsRemote() = 0;
     // Size and times of the resource; false (and `pOutInfo` untouched) when absent.
@@ -99,6 +99,11 @@ public:
     // no separator, drive colon, control character or character a file system refuses
     // (<>"|?*). A refused name prints a console message naming it.
     static bool IsSafeResourceName(const String& fileName);
+    // The last step of every save that must never leave a half-written file (resources, bundles,
+    // preferences): the finished temporary file `tempName` replaces `fileName` (on a folder the
+    // file's bytes and then the folder's entry reach the disk). On failure the temporary file is
+    // removed and the old file is left as it was. `written` false only cleans up.
+    bool CommitTemporary(const String& tempName, const String& fileName, bool written = true);
     // Installs (or removes) the lookups through which locator and logical addresses resolve:
     // locator names through the resource search from "<>", logical names through Find.
     static void InstallAddressLookup();

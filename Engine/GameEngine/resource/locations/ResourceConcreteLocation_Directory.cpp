@@ -72,7 +72,7 @@ bool ResourceConcreteLocation_Directory::SetResourceAccess(const Symbol& name, i
     return mpDirectory->SetResourceMode(name, flags);
 }
 
-bool ResourceConcreteLocation_Directory::MakeResourceWritable(const Symbol& name) {
+bool ResourceConcreteLocation_Directory::MakeWritable(const Symbol& name) {
     return HasResource(name) && SetResourceAccess(name, eAccess_Writable);
 }
 

@@ -37,7 +37,7 @@ public:
     bool HasResource(const Symbol& name) override;
     int32_t GetResourceAccess(const Symbol& name) override;
     bool SetResourceAccess(const Symbol& name, int32_t flags) override;
-    bool MakeResourceWritable(const Symbol& name) override;
+    bool MakeWritable(const Symbol& name) override;
     bool IsRemote() override { return false; }
     bool GetResourceInfo(const Symbol& name, ResourceFileInfo* pOutInfo) override;
     String GetResourceName(const Symbol& name) override;

@@ -199,37 +199,8 @@ void ResourceLogicalLocation::DumpTreeAt(int depth) {
     }
 }
 
-namespace {
-
-char FoldCase(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-}  // namespace
-
 bool ResourceLogicalLocation::MatchesMask(const String& fileName, const String* mask) {
-    if (mask == nullptr)
-        return true;
-    const char* name = fileName.c_str();
-    const char* pattern = mask->c_str();
-    // Greedy match with one backtrack point: the last '*' seen.
-    const char* starPattern = nullptr;
-    const char* starName = nullptr;
-    while (*name != '\0') {
-        if (*pattern == '*') {
-            starPattern = ++pattern;
-            starName = name;
-        } else if (*pattern != '\0' && (*pattern == '?' || FoldCase(*pattern) == FoldCase(*name))) {
-            ++pattern;
-            ++name;
-        } else if (starPattern != nullptr) {
-            pattern = starPattern;
-            name = ++starName;
-        } else {
-            return false;
-        }
-    }
-    while (*pattern == '*')
-        ++pattern;
-    return *pattern == '\0';
+    // The engine's one wildcard rule: case-folded, '*' any run, '?' one character but never '.'
+    // (so "hero?note" does not take "hero.note").
+    return mask == nullptr || String::WildcardMatch(mask->c_str(), fileName.c_str());
 }

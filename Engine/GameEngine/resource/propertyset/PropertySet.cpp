@@ -804,7 +804,7 @@ PropertySet* PropertySet::ResolveParent(HandleObjectInfo* record) {
     MetaClassDescription* type = record->mpDescription;
     if (type != nullptr && type != sSetType)
         return nullptr;
-    return static_cast<PropertySet*>(record->GetObjectForUse());
+    return static_cast<PropertySet*>(record->GetHandleObject());
 }
 
 void PropertySet::SyncParentRecords() {

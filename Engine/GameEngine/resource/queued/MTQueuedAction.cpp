@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/threads/Thread.h"
 #include "resource/handles/Handle.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "resource/queued/MTQueuedActionQueue.h"
@@ -14,27 +15,36 @@ bool MTQueuedAction::IsReady() const {
     return !mpCondition || mpCondition->IsTrue();
 }
 
-void MTQueuedAction::Run() {
-    Execute();
-    const bool pushed = GetSerial() != kNoSerial;
-    // Recorded before done is set, so a waiter that sees done finds the completion by serial.
-    if (pushed)
-        mpOwningQueue->RecordCompletion(this);
-    mbDone.store(true, std::memory_order_release);
-    if (pushed)
-        mpOwningQueue->WakeWaiters();
+void MTQueuedAction::RunAndComplete() {
+    Run();
+    if (GetSerial() != kNoSerial)
+        mpOwningQueue->NotifyCompleted(this);
+    else
+        MarkDone();
+}
+
+int32_t MTQueuedAction::QueueAndWait(const Ptr<MTQueuedAction>& action) {
+    if (!action)
+        return MTQueuedAction::kNoSerial;
+    if (Thread::IsMainThread()) {
+        // Waiting here would wait for ourselves: run it now, recorded like a pumped action.
+        MTQueuedActions_AssignSerial(action.Get());
+        action->RunAndComplete();
+        return action->GetSerial();
+    }
+    return MTQueuedActionQueue::GetPlain().EnqueueAndWait(action);
 }
 
 void MTQueuedAction::SetCondition(Ptr<MTQACondition> condition) {
     mpCondition = std::move(condition);
 }
 
-void EnsureIsLoaded<HandleObjectInfo>::Execute() {
+void EnsureIsLoaded<HandleObjectInfo>::Run() {
     if (mpInfo != nullptr)
         mpInfo->Load(Ptr<BlowfishCipher>());
 }
 
-void EnsureHandleObjectInfoReverted::Execute() {
+void EnsureHandleObjectInfoReverted::Run() {
     if (mpHandle != nullptr)
         mpHandle->Revert();
 }

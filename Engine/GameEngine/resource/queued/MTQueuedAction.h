@@ -30,21 +30,28 @@ public:
     MTQueuedAction& operator=(const MTQueuedAction&) = delete;
 
     // The work; runs on the main thread.
-    virtual void Execute() = 0;
+    virtual void Run() = 0;
     // The action's result block, or null when it has none.
     virtual void* GetResult() { return nullptr; }
+    // GetResult, for the collector of a completed action.
+    void* GetResultValue() { return GetResult(); }
 
     // True without a condition, else the condition's answer.
     bool IsReady() const;
-    // Execute, mark done, and record the completion on the owning queue when the action was
-    // pushed (it carries a serial).
-    void Run();
+    // Run, then mark the action done; an action that was pushed (it carries a serial) is handed
+    // to its owning queue (NotifyCompleted), which keeps it for collection and wakes its waiter.
+    void RunAndComplete();
+    // Hands `action` to the plain queue and blocks until the main thread ran it (on the main
+    // thread it runs at once, since nothing else would run it). Answers the action's serial,
+    // kNoSerial for a null action.
+    static int32_t QueueAndWait(const Ptr<MTQueuedAction>& action);
     // Replaces the condition (null: always ready), releasing the old one.
     void SetCondition(Ptr<MTQACondition> condition);
 
     int32_t GetSerial() const { return mSerial.load(std::memory_order_acquire); }
     void SetSerial(int32_t serial) { mSerial.store(serial, std::memory_order_release); }
     bool IsDone() const { return mbDone.load(std::memory_order_acquire); }
+    void MarkDone() { mbDone.store(true, std::memory_order_release); }
     // Whether the action was dropped from a queue without running (shutdown).
     bool IsDropped() const { return mbDropped.load(std::memory_order_acquire); }
     void MarkDropped() { mbDropped.store(true, std::memory_order_release); }
@@ -75,7 +82,7 @@ class EnsureIsLoaded<HandleObjectInfo> final : public MTQueuedAction {
 public:
     explicit EnsureIsLoaded(HandleObjectInfo* info) : mpInfo(info) {}
     // HandleObjectInfo::Load without a cipher; a failure shows in the record's flags.
-    void Execute() override;
+    void Run() override;
 
 private:
     HandleObjectInfo* mpInfo;
@@ -86,7 +93,7 @@ class EnsureHandleObjectInfoReverted final : public MTQueuedAction {
 public:
     EnsureHandleObjectInfoReverted(HandleBase* handle, int32_t userWord) : mpHandle(handle), mUserWord(userWord) {}
     // HandleBase::Revert; nothing for a null handle pointer.
-    void Execute() override;
+    void Run() override;
 
 private:
     HandleBase* mpHandle;
@@ -96,5 +103,5 @@ private:
 // Does nothing: queued and waited for, it returns once every action before it has run.
 class EnsureSkip final : public MTQueuedAction {
 public:
-    void Execute() override {}
+    void Run() override {}
 };

@@ -1,5 +1,7 @@
 #include "resource/queued/MTQueuedActionQueue.h"
 
+#include "resource/handles/HandleObjectCache.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -23,7 +25,7 @@ constexpr int32_t kFlushCount = 64;
 void LoadOnMainThread(HandleObjectInfo* info) {
     Ptr<MTQueuedAction> action(new EnsureIsLoaded<HandleObjectInfo>(info));
     KV_FAIL_COND_MSG(!action, "No memory to queue the load of '%s'", info->GetObjectName().AsCString());
-    MTQueuedActions_QueueAndWait(action);
+    MTQueuedAction::QueueAndWait(action);
 }
 
 }  // namespace
@@ -55,7 +57,7 @@ int32_t MTQueuedActionQueue::Push(const Ptr<MTQueuedAction>& action) {
     return action->GetSerial();
 }
 
-int32_t MTQueuedActionQueue::PushAndWait(const Ptr<MTQueuedAction>& action) {
+int32_t MTQueuedActionQueue::EnqueueAndWait(const Ptr<MTQueuedAction>& action) {
     const int32_t serial = Push(action);
     if (!action)
         return serial;
@@ -76,7 +78,7 @@ bool MTQueuedActionQueue::ProcessOne() {
         mPending.pop_front();
     }
     if (action->IsReady()) {
-        action->Run();
+        action->RunAndComplete();
         return true;
     }
     CriticalSectionGuard pending(mPendingLock);
@@ -101,12 +103,16 @@ void MTQueuedActionQueue::Pump(int32_t count) {
     }
 }
 
-void MTQueuedActionQueue::RecordCompletion(MTQueuedAction* action) {
-    CriticalSectionGuard completed(mCompletedLock);
-    mCompleted.push_back(Ptr<MTQueuedAction>(action));
-    if (int32_t(mCompleted.size()) > kMaxCompleted)
-        mCompleted.pop_front();
-    mLastCompletedSerial = action->GetSerial();
+void MTQueuedActionQueue::NotifyCompleted(MTQueuedAction* action) {
+    {
+        CriticalSectionGuard completed(mCompletedLock);
+        mCompleted.push_back(Ptr<MTQueuedAction>(action));
+        if (int32_t(mCompleted.size()) > kMaxCompleted)
+            mCompleted.pop_front();
+        mLastCompletedSerial = action->GetSerial();
+    }
+    action->MarkDone();
+    WakeWaiters();
 }
 
 void MTQueuedActionQueue::WakeWaiters() {
@@ -211,6 +217,13 @@ void MTQueuedActions_Initialize() {
     HandleObjectInfo::Hooks hooks = HandleObjectInfo::GetInstalledHooks();
     hooks.mpLoadOnMainThread = &LoadOnMainThread;
     HandleObjectInfo::InstallHooks(&hooks);
+    HandleObjectCache::SetMainThreadWork(&MTQueuedActions_ServeWaiting);
+}
+
+void MTQueuedActions_ServeWaiting() {
+    // Only the plain queue has waiters; run what is ready, in order.
+    while (MTQueuedActionQueue::GetPlain().ProcessOne()) {
+    }
 }
 
 void MTQueuedActions_Clear() {
@@ -219,6 +232,7 @@ void MTQueuedActions_Clear() {
         hooks.mpLoadOnMainThread = nullptr;
         HandleObjectInfo::InstallHooks(&hooks);
     }
+    HandleObjectCache::SetMainThreadWork(nullptr);
     MTQueuedActionQueue::GetPlain().Clear();
     MTQueuedActionQueue::GetConditional().Clear();
 }
@@ -237,23 +251,11 @@ void MTQueuedActions_PumpFrame() {
         MTQueuedActions_PumpPlain(kFramePumpCount);
 }
 
-int32_t MTQueuedActions_QueueAndWait(const Ptr<MTQueuedAction>& action) {
-    if (!action)
-        return MTQueuedAction::kNoSerial;
-    if (Thread::IsMainThread()) {
-        // Waiting here would wait for ourselves: run it now, recorded like a pumped action.
-        MTQueuedActions_AssignSerial(action.Get());
-        action->Run();
-        return action->GetSerial();
-    }
-    return MTQueuedActionQueue::GetPlain().PushAndWait(action);
-}
-
 void MTQueuedActions_QueueWithCondition(const Ptr<MTQueuedAction>& action, Ptr<MTQACondition> condition) {
     if (!action)
         return;
     if (Thread::IsMainThread() && (!condition || condition->IsTrue())) {
-        action->Run();
+        action->RunAndComplete();
         return;
     }
     action->SetCondition(std::move(condition));
@@ -290,7 +292,7 @@ void MTQueuedActions_Flush() {
         MTQueuedActions_PumpPlain(kFlushCount);
         return;
     }
-    MTQueuedActions_QueueAndWait(Ptr<MTQueuedAction>(new EnsureSkip));
+    MTQueuedAction::QueueAndWait(Ptr<MTQueuedAction>(new EnsureSkip));
 }
 
 void MTQueuedActions_RevertHandle(HandleBase* handle, int32_t userWord) {
@@ -302,5 +304,5 @@ void MTQueuedActions_RevertHandle(HandleBase* handle, int32_t userWord) {
     }
     Ptr<MTQueuedAction> action(new EnsureHandleObjectInfoReverted(handle, userWord));
     KV_FAIL_COND_MSG(!action, "No memory to queue the revert of '%s'", handle->GetObjectName().AsCString());
-    MTQueuedActions_QueueAndWait(action);
+    MTQueuedAction::QueueAndWait(action);
 }

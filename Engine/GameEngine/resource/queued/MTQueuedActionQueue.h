@@ -42,17 +42,17 @@ public:
     int32_t Push(const Ptr<MTQueuedAction>& action);
     // Push, then sleep until the action has run or was dropped by Clear; answers the serial.
     // Must not be called on the main thread, which alone pumps (it would wait for itself).
-    int32_t PushAndWait(const Ptr<MTQueuedAction>& action);
+    int32_t EnqueueAndWait(const Ptr<MTQueuedAction>& action);
     // Takes the front action and runs it when ready (true). An action that is not ready goes
     // back to the front (plain queue) or to the back with a new serial (conditional queue), and
     // the answer is false, as for an empty queue.
     bool ProcessOne();
     // Runs up to `count` actions, yielding after each; stops at the first that is not ready.
     void Pump(int32_t count);
-    // Keeps a counted reference to the completed action (the oldest goes past 64) and makes
-    // its serial the last completed one. MTQueuedAction::Run then marks the action done and
-    // calls WakeWaiters.
-    void RecordCompletion(MTQueuedAction* action);
+    // A waited-on action has run: keeps a counted reference to it for collection by serial (the
+    // oldest goes past 64), makes its serial the last completed one, marks it done and wakes the
+    // waiters. Recorded before done is set, so a waiter that sees done finds it by serial.
+    void NotifyCompleted(MTQueuedAction* action);
     // Wakes every thread waiting on this queue; each re-checks its own action.
     void WakeWaiters();
     // Looks the completed list up from the newest: 1 found and done (`*ppOutResult` is its
@@ -100,16 +100,15 @@ void MTQueuedActions_Initialize();
 // asked), and empties the pending and completed lists of the plain then the conditional queue
 // without running anything, waking every waiter.
 void MTQueuedActions_Clear();
+// Main thread: runs every ready action of the plain queue, so that threads waiting for the
+// main thread go on (used while the main thread itself waits for the workers).
+void MTQueuedActions_ServeWaiting();
 // Pump on the plain or conditional queue.
 void MTQueuedActions_PumpPlain(int32_t count);
 void MTQueuedActions_PumpConditional(int32_t count);
 // One frame's pumping: the conditional queue once, then the plain queue five times, six
 // actions each.
 void MTQueuedActions_PumpFrame();
-// Off the main thread: PushAndWait on the plain queue. On the main thread the action is given
-// a serial and run at once (completion recorded), since nothing else would run it. Answers
-// the serial, kNoSerial for a null action.
-int32_t MTQueuedActions_QueueAndWait(const Ptr<MTQueuedAction>& action);
 // On the main thread with a condition that holds: runs the action at once (no serial, not
 // recorded). Otherwise gives the action the condition and pushes it on the conditional queue
 // without waiting.

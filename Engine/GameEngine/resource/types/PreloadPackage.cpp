@@ -6,10 +6,35 @@
 #include "meta/MetaOperation.h"
 #include "resource/handles/ResourceOperations.h"
 
+#include <algorithm>
+
+#include "core/jobs/JobScheduler.h"
+#include "resource/handles/AsyncLoadManager.h"
+#include "resource/handles/HandleObjectCache.h"
+#include "resource/types/PreloadPackageJobs.h"
+
 namespace {
 
 using PreloadPackage::ResourceKey;
+using PreloadPackage::ResourceSeenTimes;
 using PreloadPackage::RuntimeDataScene;
+
+void DescribeResourceSeenTimes(MetaClassDescription* desc) {
+    static MetaMemberRecord sMembers[3];
+    desc->mpLifecycle = &MetaStandardLifecycle<ResourceSeenTimes>::kTable;
+    MetaMemberList members(desc);
+    members.Add(sMembers[0], "mfEarliest", KV_META_OFFSET_OF(ResourceSeenTimes, mfEarliest), GetTypeDescription<float>());
+    members.Add(sMembers[1], "mfLatest", KV_META_OFFSET_OF(ResourceSeenTimes, mfLatest), GetTypeDescription<float>());
+    members.Add(sMembers[2], "mAdditionalScenes", KV_META_OFFSET_OF(ResourceSeenTimes, mAdditionalScenes),
+                GetTypeDescription<Set<Symbol>>());
+}
+
+// The body of a deferred scene preload on a worker.
+void PreloadPackageRunSceneJob(void* user) {
+    auto* job = static_cast<PreloadPackage::ScenePreloadJob*>(user);
+    job->Run();
+    delete job;
+}
 
 void DescribeResourceKey(MetaClassDescription* desc) {
     static MetaMemberRecord sMembers[2];
@@ -58,6 +83,43 @@ void DescribeRuntimeDataScene(MetaClassDescription* desc) {
 
 }  // namespace
 
+const PreloadPackage::ResourceSeenPair* PreloadPackage::FindFirstSeenFrom(const ResourceSeenPair* first,
+                                                                          const ResourceSeenPair* last, float time) {
+    const ResourceSeenTimes key(time);
+    return std::lower_bound(first, last, key,
+                            [](const ResourceSeenPair& pair, const ResourceSeenTimes& value) { return pair.second < value; });
+}
+
+void RuntimeDataScene::Preload(float time, int32_t value, bool, bool forceNow, bool lastFlag) {
+    HandleObjectCache* cache = HandleObjectCache::Get();
+    const int32_t timeSourceId = cache != nullptr ? cache->GetTimeSourceId() : 0;
+    const float timeSourceTime = cache != nullptr ? cache->GetCacheTime() : 0.0f;
+    JobScheduler* scheduler = JobScheduler::Get();
+    if (forceNow || mResources.GetSize() <= kImmediatePreloadLimit || scheduler == nullptr) {
+        PreloadNow(time, value, lastFlag, timeSourceId, timeSourceTime);
+        return;
+    }
+    auto* job = new PreloadPackage::ScenePreloadJob();
+    job->Set(time, value, false, false, lastFlag, this, timeSourceId, timeSourceTime);
+    scheduler->SubmitGenericJob(&PreloadPackageRunSceneJob, job, Job::kDefaultLane, JobPriority::Now(1));
+}
+
+void RuntimeDataScene::PreloadNow(float time, int32_t value, bool, int32_t, float) {
+    AsyncLoadManager* loader = AsyncLoadManager::Get();
+    if (loader == nullptr)
+        return;
+    for (int32_t i = 0; i < mResources.GetSize(); ++i) {
+        const ResourceKey& key = mResources[i];
+        MetaClassDescription* type = MetaClassDescription::FindByTypeNameCrc(key.mMetaClassDescriptionCrc);
+        if (type == nullptr || key.mResourceName.IsEmpty())
+            continue;
+        loader->LoadAsync(ResourceAddress(key.mResourceName), type, 0, time, -1.0f, value);
+    }
+}
+
+MetaClassDescription* MetaTypeDescriptor<ResourceSeenTimes>::Get() {
+    return MetaBuildDescription<ResourceSeenTimes>(&DescribeResourceSeenTimes);
+}
 MetaClassDescription* MetaTypeDescriptor<ResourceKey>::Get() {
     return MetaBuildDescription<ResourceKey>(&DescribeResourceKey);
 }

@@ -7,9 +7,13 @@
 //   PreloadPackage::RuntimeDataScene    mResources (DCArray<ResourceKey>); operations 22 (the
 //                                       name text), 72 and 73 (remember and forget the record
 //                                       the data was loaded from)
+//   PreloadPackage::ResourceSeenTimes   mfEarliest, mfLatest (float seconds into the package's
+//                                       timeline), mAdditionalScenes (Set<Symbol>)
 #include <cstdint>
+#include <utility>
 
 #include "containers/DCArray.h"
+#include "containers/Set.h"
 #include "core/text/String.h"
 #include "core/text/Symbol.h"
 #include "meta/TypeDescription.h"
@@ -25,6 +29,25 @@ struct ResourceKey {
     bool operator==(const ResourceKey&) const = default;
 };
 
+// When a resource is first and last seen in a package's timeline, and the other scenes that
+// use it. Runtime data keeps (key, seen times) pairs sorted by mfEarliest.
+struct ResourceSeenTimes {
+    ResourceSeenTimes() = default;
+    // Both times `time`, no other scenes: the value a time is compared as.
+    explicit ResourceSeenTimes(float time) : mfEarliest(time), mfLatest(time) {}
+    bool operator<(const ResourceSeenTimes& other) const { return mfEarliest < other.mfEarliest; }
+
+    float mfEarliest = 0.0f;
+    float mfLatest = 0.0f;
+    Set<Symbol> mAdditionalScenes;
+};
+
+using ResourceSeenPair = std::pair<ResourceKey, ResourceSeenTimes>;
+
+// Lower bound in [first, last), sorted by mfEarliest: the first pair whose mfEarliest is not
+// below `time`, or last.
+const ResourceSeenPair* FindFirstSeenFrom(const ResourceSeenPair* first, const ResourceSeenPair* last, float time);
+
 class RuntimeDataScene {
 public:
     RuntimeDataScene() = default;
@@ -37,6 +60,17 @@ public:
         return *this;
     }
 
+    // Resources listed up to this count preload at once on the calling thread; a longer list
+    // goes to a worker job (a ScenePreloadJob) that keeps the data locked until it ran.
+    static constexpr int32_t kImmediatePreloadLimit = 16;
+
+    // Preloads the listed resources through the asynchronous loader, their requests due `time`
+    // seconds from now and stamped with the handle cache's time source. `value` is passed to every
+    // request (the preload batch offset); `unusedFlag` is not read. Main thread.
+    void Preload(float time, int32_t value, bool unusedFlag, bool forceNow, bool lastFlag);
+    // The preload itself, on whichever thread runs it, with the time source's snapshot.
+    void PreloadNow(float time, int32_t value, bool lastFlag, int32_t timeSourceId, float timeSourceTime);
+
     DCArray<ResourceKey> mResources;
     // Not stored: the name text given by operation 22 (or by the scene that owns the data),
     // and the record the data was loaded from (null when detached).
@@ -46,6 +80,8 @@ public:
 
 }  // namespace PreloadPackage
 
+KV_META_STRUCT_NAME(PreloadPackage::ResourceSeenTimes)
+KV_META_DECLARE_TYPE(PreloadPackage::ResourceSeenTimes)
 KV_META_STRUCT_NAME(PreloadPackage::ResourceKey)
 KV_META_CLASS_NAME(PreloadPackage::RuntimeDataScene)
 KV_META_DECLARE_TYPE(PreloadPackage::ResourceKey)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "core/memory/LinearHeap.h"
 
@@ -121,6 +122,94 @@ TEST(LinearHeap, RejectsBadRequests) {
     KVAllocator& allocator = heap;
     allocator.Free(allocator.Alloc(8, 8));  // freeing one block is a no-op
     EXPECT_EQ(heap.GetCurrentOffset(), 8);
+}
+
+// Records the order in which placed objects are destroyed.
+struct LinearHeapOrderProbe {
+    LinearHeapOrderProbe(std::vector<int>& log, int id) : mLog(log), mId(id) {}
+    ~LinearHeapOrderProbe() { mLog.push_back(mId); }
+    std::vector<int>& mLog;
+    int mId;
+};
+
+TEST(LinearHeap, PopScopeDestroysItsObjectsNewestFirstAndRewinds) {
+    std::vector<int> destroyed;
+    LinearHeap heap(128);
+    heap.New<LinearHeapOrderProbe>(destroyed, 0);
+    void* before = heap.Alloc(8, 8);
+    ASSERT_NE(before, nullptr);
+    LinearHeap::Page* page = heap.GetCurrentPage();
+    const int32_t offset = heap.GetCurrentOffset();
+
+    ASSERT_TRUE(heap.PushScope());
+    EXPECT_EQ(heap.GetScopeDepth(), 1);
+    heap.New<LinearHeapOrderProbe>(destroyed, 1);
+    heap.New<LinearHeapOrderProbe>(destroyed, 2);
+    EXPECT_EQ(heap.GetScopeObjectCount(), 2);
+    for (int i = 0; i < 4; ++i)  // runs on into a second page
+        ASSERT_NE(heap.Alloc(48, 8), nullptr);
+    EXPECT_GT(heap.GetPageCount(), 1);
+
+    heap.PopScope();
+    EXPECT_EQ(destroyed, (std::vector<int>{2, 1}));
+    EXPECT_EQ(heap.GetScopeDepth(), 0);
+    EXPECT_EQ(heap.GetCurrentPage(), page);
+    EXPECT_EQ(heap.GetCurrentOffset(), offset);
+
+    heap.PopScope();  // the base scope stays
+    EXPECT_EQ(destroyed.size(), 2u);
+    EXPECT_EQ(heap.GetScopeObjectCount(), 1);
+    heap.Reset();
+    EXPECT_EQ(destroyed, (std::vector<int>{2, 1, 0}));
+}
+
+TEST(LinearHeap, ScopePushedOnAnEmptyHeapRewindsToTheFirstPage) {
+    std::vector<int> destroyed;
+    LinearHeap heap(64);
+    ASSERT_TRUE(heap.PushScope());
+    ASSERT_TRUE(heap.PushScope());
+    heap.New<LinearHeapOrderProbe>(destroyed, 1);
+    heap.Reset();  // pops every scope
+    EXPECT_EQ(destroyed, (std::vector<int>{1}));
+    EXPECT_EQ(heap.GetScopeDepth(), 0);
+    EXPECT_EQ(heap.Alloc(8, 8), heap.GetFirstPage()->GetData());
+}
+
+TEST(LinearHeap, PageQueries) {
+    LinearHeap heap(64);
+    EXPECT_EQ(heap.GetFirstPageIndex(), -1);
+    EXPECT_EQ(heap.GetBytesLeftInPage(), 64);
+    unsigned char* first = static_cast<unsigned char*>(heap.Alloc(40, 8));
+    EXPECT_EQ(heap.GetBytesLeftInPage(), 24);
+    unsigned char* second = static_cast<unsigned char*>(heap.Alloc(40, 8));
+    EXPECT_EQ(heap.GetFirstPageIndex(), 0);
+    EXPECT_EQ(heap.GetPageIndexOf(first), 0);
+    EXPECT_EQ(heap.GetPageIndexOf(second), 1);
+    EXPECT_EQ(heap.GetPageIndexOf(first - 1), -1);  // inside the page header
+    int outside = 0;
+    EXPECT_EQ(heap.GetPageIndexOf(&outside), -1);
+}
+
+TEST(LinearHeap, FreeFirstPageShortensTheChainFromItsFront) {
+    LinearHeap heap(64);
+    ASSERT_NE(heap.Alloc(40, 8), nullptr);
+    void* second = heap.Alloc(40, 8);
+    ASSERT_NE(second, nullptr);
+    heap.FreeFirstPage();
+    EXPECT_EQ(heap.GetPageCount(), 1);
+    EXPECT_EQ(heap.GetFirstPageIndex(), 1);  // the rest keep their indices
+    EXPECT_EQ(heap.GetTotalPageBytes(), 128);  // not lowered
+    EXPECT_EQ(heap.GetPageIndexOf(second), 1);
+
+    heap.FreeFirstPage();  // the last page: no page, no current page, total 0
+    EXPECT_EQ(heap.GetPageCount(), 0);
+    EXPECT_EQ(heap.GetCurrentPage(), nullptr);
+    EXPECT_EQ(heap.GetTotalPageBytes(), 0);
+    ASSERT_NE(heap.Alloc(8, 8), nullptr);
+    EXPECT_EQ(heap.GetFirstPageIndex(), 0);
+    heap.FreeFirstPage();
+    heap.FreeFirstPage();  // nothing left: does nothing
+    EXPECT_EQ(heap.GetFirstPageIndex(), -1);
 }
 
 }  // namespace

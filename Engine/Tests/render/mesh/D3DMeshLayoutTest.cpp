@@ -150,7 +150,7 @@ TEST_F(D3DMeshLayout, MeshMatchesTheTablesAndReadsBackEqual) {
         EXPECT_EQ(std::memcmp(positions, kPositions, sizeof(positions)), 0);
         EXPECT_EQ(state.GetVertexCount(), 3u);
         int32_t vram = 0;
-        Meta_RunOperation(eMetaOperation_GetVramSize, read, GetTypeDescription<D3DMesh>(), nullptr, &vram);
+        Meta_RunOperation(eMetaOperation_GetVideoMemorySize, read, GetTypeDescription<D3DMesh>(), nullptr, &vram);
         EXPECT_EQ(vram, 6 + 36);
         delete read;
     }

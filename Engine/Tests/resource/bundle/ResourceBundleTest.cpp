@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -13,6 +19,8 @@
 #include "meta/MetaSerialize.h"
 #include "resource/bundle/ResourceBundle.h"
 #include "resource/bundle/ResourceConcreteLocation_Bundle.h"
+#include "resource/handles/HandleObjectCache.h"
+#include "resource/handles/ResourceOperations.h"
 #include "resource/locations/ResourceConcreteLocation_Directory.h"
 #include "resource/locations/ResourceDirectory.h"
 #include "support/ConsoleCapture.h"
@@ -72,7 +80,7 @@ public:
     bool HasResource(const Symbol& name) override { return Find(name) != mFiles.end(); }
     int32_t GetResourceAccess(const Symbol& name) override { return HasResource(name) ? 3 : 0; }
     bool SetResourceAccess(const Symbol& name, int32_t) override { return HasResource(name); }
-    bool MakeResourceWritable(const Symbol& name) override { return HasResource(name); }
+    bool MakeWritable(const Symbol& name) override { return HasResource(name); }
     bool IsRemote() override { return false; }
     bool GetResourceInfo(const Symbol&, ResourceFileInfo*) override { return false; }
     String GetResourceName(const Symbol& name) override {
@@ -398,4 +406,102 @@ TEST_F(ResourceBundleTest, ALoadedBundleServesItsMembersAsALocation) {
     EXPECT_FALSE(location->HasResource(Symbol("left.note"))) << "a destroyed bundle leaves an empty location";
 }
 
+TEST_F(ResourceBundleTest, MembersAreHandleRecordsLoadedSavedCopiedAndDeleted) {
+    Meta_RegisterResourceOperations();
+    ASSERT_TRUE(HandleObjectCache::Create());
+    {
+        ResourceBundle written;
+        written.CreateResource<Note>(String("hero.note"))->mValue = 5;
+        ASSERT_TRUE(written.Save(*mpSaves, String("slot.bundle")));
+    }
+    // The bundle itself through the cache: operation 72 gives it its location.
+    HandleBase slot =
+        HandleObjectCache::Get()->GetHandle(mpSaves->GetAddress().GetChildAddress(Symbol("slot.bundle")),
+                                            GetTypeDescription<ResourceBundle>());
+    auto* bundle = static_cast<ResourceBundle*>(slot.GetHandleObjectPointer());
+    ASSERT_NE(bundle, nullptr);
+    EXPECT_EQ(bundle->GetOwnRecord(), slot.GetHandleObjectInfo());
+    EXPECT_TRUE(slot.GetHandleObjectInfo()->HasFlags(eHandleEvictLast));
+    ASSERT_NE(bundle->GetLocation(), nullptr);
+
+    { // A member loads through its handle, and a change to it is saved by the bundle.
+        EXPECT_EQ(bundle->GetResource(Symbol("nobody.note")).GetHandleObjectInfo(), nullptr);
+        HandleBase member = bundle->GetResource(Symbol("hero.note"));
+        Handle<Note>& hero = static_cast<Handle<Note>&>(member);
+        ASSERT_NE(hero.GetObject(), nullptr);
+        EXPECT_EQ(hero.GetObject()->mValue, 5);
+        EXPECT_EQ(bundle->GetResource(Symbol("hero.note")).GetHandleObjectInfo(), hero.GetHandleObjectInfo());
+        hero.GetObject()->mValue = 9;
+        ConsoleCapture console;
+        EXPECT_TRUE(slot.Save());  // operation 68
+        ResourceBundle check;
+        ASSERT_TRUE(check.Load(*mpSaves, String("slot.bundle")));
+        EXPECT_EQ(ReadNote(check, "hero.note").mValue, 9);
+    }
+    { // Copied to another name (operation 70) and deleted (operation 71).
+        ConsoleCapture console;
+        EXPECT_TRUE(HandleObjectCache::Get()->CopyResource(
+            slot, mpSaves->GetAddress().GetChildAddressString(String("copy.bundle"))));
+        ResourceBundle copy;
+        ASSERT_TRUE(copy.Load(*mpSaves, String("copy.bundle")));
+        EXPECT_EQ(ReadNote(copy, "hero.note").mValue, 9);
+        EXPECT_TRUE(mpSaves->HasResource(Symbol("slot.bundle")));
+        EXPECT_TRUE(HandleObjectCache::Get()->DeleteResource(slot));
+        EXPECT_FALSE(mpSaves->HasResource(Symbol("slot.bundle")));
+        EXPECT_TRUE(mpSaves->HasResource(Symbol("copy.bundle")));
+    }
+    ResourceBundle::CompleteAllPendingSaves();  // nothing pending: does nothing
+    HandleObjectCache::Destroy();
+}
+
+// Run only as the child of the test below, in a runner of its own (its job workers are its
+// own): saves a large bundle into the folder it is given, which the system stops half-way
+// (SIGXFSZ) once a file grows past 4 KiB.
+TEST(ResourceBundleKillChild, SavesALargeBundle) {
+    const char* folder = std::getenv("PLAYHOST_BUNDLE_KILL_FOLDER");
+    if (folder == nullptr)
+        GTEST_SKIP() << "run by AKillDuringASaveLeavesTheOldBundleWhole";
+    alarm(30);
+    Meta_RegisterIntrinsicSerialize();
+    Ptr<Location> saves = ResourceConcreteLocation_Directory::Create(Symbol("<KillSaves>/"), String(folder), false);
+    ASSERT_TRUE(saves);
+    struct rlimit limit = {4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    ResourceBundle second;
+    std::string noise(300000, ' ');
+    uint32_t state = 12345;
+    for (char& c : noise) {  // does not compress
+        state = state * 1103515245u + 12345u;
+        c = char('a' + (state >> 16) % 26);
+    }
+    Note* big = second.CreateResource<Note>(String("kept.note"));
+    big->mValue = 2;
+    big->mText = String(noise.c_str());
+    second.Save(*saves, String("slot.bundle"));
+    _exit(0);  // not reached when the system stopped the save
+}
+
+TEST_F(ResourceBundleTest, AKillDuringASaveLeavesTheOldBundleWhole) {
+    {
+        ResourceBundle first;
+        first.CreateResource<Note>(String("kept.note"))->mValue = 1;
+        ASSERT_TRUE(first.Save(*mpSaves, String("slot.bundle")));
+    }
+    const std::string folderVariable = "PLAYHOST_BUNDLE_KILL_FOLDER=" + mFolder.GetPath();
+    const pid_t child = fork();
+    if (child == 0) {
+        char filter[] = "--gtest_filter=ResourceBundleKillChild.SavesALargeBundle";
+        char* argv[] = {const_cast<char*>("tests_resource"), filter, nullptr};
+        putenv(const_cast<char*>(folderVariable.c_str()));
+        execv("/proc/self/exe", argv);
+        _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+    ResourceBundle loaded;
+    ASSERT_TRUE(loaded.Load(*mpSaves, String("slot.bundle")));
+    EXPECT_EQ(loaded.GetResourceCount(), 1);
+    EXPECT_EQ(ReadNote(loaded, "kept.note").mValue, 1);
+}
 }  // namespace resource_bundle_test

@@ -9,6 +9,7 @@
 #include "core/time/FrameTimer.h"
 #include "core/jobs/Job.h"
 #include "core/jobs/JobScheduler.h"
+#include "resource/types/PreloadPackage.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaOperation.h"
 #include "meta/MetaSerialize.h"
@@ -326,6 +327,69 @@ TEST_F(AsyncLoadTest, ShutdownWithLoadsInFlightInstallsNothing) {
     }
     EXPECT_EQ(Note::sLive.load(), 0);
     AsyncLoadManager::Shutdown();  // none left: nothing happens
+}
+
+// Preload data held by the cache (so it has its own record) listing `count` notes, the first
+// four of which exist; with a `prefix`, none exists and the names are new.
+struct AsyncLoadTestPreloadData {
+    explicit AsyncLoadTestPreloadData(int count, const std::string& prefix = std::string()) {
+        auto* data = new PreloadPackage::RuntimeDataScene();
+        const uint64_t typeCrc = NoteType()->GetTypeNameSymbol().GetCRC();
+        for (int i = 0; i < count; ++i) {
+            const std::string name = i < 4 && prefix.empty() ? std::string(1, char('a' + i)) + ".note"
+                                                             : prefix + "p" + std::to_string(i) + ".note";
+            data->mResources.AddElement(PreloadPackage::ResourceKey{Symbol(name.c_str()), typeCrc});
+        }
+        mHandle = HandleObjectCache::Get()->SetCachedObject(
+            ResourceAddress(Symbol((prefix + "scene.preloadpackagerts").c_str()), ResourceAddress::eScheme_Cache), data,
+            GetTypeDescription<PreloadPackage::RuntimeDataScene>());
+        mpData = data;
+    }
+    HandleObjectInfo* Record() const { return mHandle.GetHandleObjectInfo(); }
+    HandleBase mHandle;
+    PreloadPackage::RuntimeDataScene* mpData = nullptr;
+};
+
+TEST_F(AsyncLoadTest, SmallOrForcedScenePreloadsRunOnTheCallingThread) {
+    struct Case {
+        int mCount;
+        bool mbForceNow;
+    };
+    const Case kCases[] = {{4, false}, {PreloadPackage::RuntimeDataScene::kImmediatePreloadLimit, false}, {20, true}};
+    for (const Case& test : kCases) {
+        SCOPED_TRACE(test.mCount);
+        AsyncLoadTestPreloadData preload(test.mCount, "case" + std::to_string(test.mCount) + "_");
+        ASSERT_EQ(preload.mpData->mpHandleInfo, preload.Record());
+        {
+            LaneGate gate;  // no worker could have done it
+            preload.mpData->Preload(0.0f, 0, false, test.mbForceNow, false);
+            EXPECT_EQ(Loader().GetQueuedCount(), test.mCount);
+            EXPECT_EQ(preload.Record()->GetLockCount(), 0);
+        }
+        WaitForJobs();
+        Loader().ProcessCompletedLoads();
+    }
+}
+
+TEST_F(AsyncLoadTest, LargeScenePreloadRunsOnAJobThatKeepsItsOwnerLocked) {
+    AsyncLoadTestPreloadData preload(20);
+    HandleObjectInfo* owner = preload.Record();
+    {
+        LaneGate gate;
+        preload.mpData->Preload(0.0f, 0, false, false, false);
+        EXPECT_EQ(Loader().GetQueuedCount(), 0);  // waits for its worker
+        EXPECT_EQ(owner->GetLockCount(), 1);
+        // While it waits, an unload pass leaves the owner loaded.
+        owner->SetNonPurgable(false);
+        HandleObjectCache::Get()->UnloadAll();
+        EXPECT_EQ(owner->mpObject, preload.mpData);
+    }
+    for (int i = 0; i < 100000 && owner->GetLockCount() != 0; ++i)
+        YieldThread();
+    EXPECT_EQ(owner->GetLockCount(), 0);
+    WaitForJobs();
+    Loader().ProcessCompletedLoads();
+    EXPECT_NE(ObjectOf(Open("a.note")), nullptr);
 }
 
 }  // namespace

@@ -271,6 +271,18 @@ TEST_F(HandleObjectCacheTest, CachedObjectsRegisterAndRelease) {
         hero.GetHandleObjectInfo()->ModifyLockCount(-1);
         hero.GetHandleObjectInfo()->SetNonPurgable(false);
     }
+    { // A searched record not loaded takes the object; releasing by name gives its lock back.
+        WriteNote(mpA, "side.note", 2);
+        Handle<Note> side = Open("side.note");
+        Note member;
+        HandleBase handle = Cache().AddCachedObject(Symbol("side.note"), &member, NoteType());
+        ASSERT_EQ(handle.GetHandleObjectInfo(), side.GetHandleObjectInfo());
+        EXPECT_EQ(side.GetHandleObjectInfo()->GetLockCount(), 1);
+        Cache().ReleaseCachedObject(Symbol("side.note"));
+        EXPECT_EQ(side.GetHandleObjectInfo()->GetLockCount(), 0);
+        EXPECT_FALSE(side.GetHandleObjectInfo()->HasFlags(eHandleNonPurgable));
+        EXPECT_EQ(side.GetHandleObjectInfo()->mpObject, nullptr);
+    }
 }
 
 }  // namespace

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -280,6 +285,126 @@ TEST_F(HandleTest, SaveAndRevert) {
     NoteHandle none;
     EXPECT_FALSE(none.Save());
     EXPECT_FALSE(none.Revert());
+}
+
+TEST_F(HandleTest, RevertFromADamagedFileKeepsTheObjectAndItsState) {
+    NoteHandle hero = Open("hero.note");
+    ASSERT_NE(hero.GetObject(), nullptr);
+    Note* held = hero.GetObject();
+    held->mValue = 7;  // an unsaved change the player would lose
+    HandleObjectInfo* info = hero.GetHandleObjectInfo();
+    const uint32_t flags = info->mFlags.load();
+    const char* kDamage[] = {"not a meta stream", ""};
+    for (const char* bytes : kDamage) {
+        WriteBytes("hero.note", bytes);
+        ConsoleCapture console;
+        EXPECT_FALSE(hero.Revert());
+        EXPECT_TRUE(console.Contains("kept the object in memory"));
+        EXPECT_EQ(hero.GetObject(), held);
+        EXPECT_EQ(held->mValue, 7);
+        EXPECT_EQ(info->mFlags.load(), flags);
+        EXPECT_EQ(Note::sLive.load(), 1);
+    }
+    WriteNote("hero.note", 12, "mended");
+    EXPECT_TRUE(hero.Revert());
+    ASSERT_NE(hero.GetObject(), nullptr);
+    EXPECT_EQ(hero.GetObject()->mValue, 12);
+    EXPECT_TRUE(info->IsLoaded());
+    EXPECT_EQ(Note::sLive.load(), 1);
+}
+
+// Runs `save` in a child process that the system stops (SIGXFSZ) once a file grows past 4 KiB,
+// half-way through the save; answers whether the child died so, as a killed program would.
+template <class Save>
+bool HandleTestKilledDuringSave(Save save) {
+    const pid_t child = fork();
+    if (child == 0) {
+        alarm(20);  // never hang the runner
+        struct rlimit limit = {4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        save();
+        _exit(0);
+    }
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ;
+}
+
+TEST_F(HandleTest, AKillDuringASaveLeavesTheOldFileWhole) {
+    NoteHandle hero = Open("hero.note");
+    ASSERT_NE(hero.GetObject(), nullptr);
+    hero.GetObject()->mValue = 77;
+    hero.GetObject()->mText = String(std::string(200000, 'z').c_str());
+    EXPECT_TRUE(HandleTestKilledDuringSave([&] { hero.Save(); }));
+    // The old file is whole: a fresh read gives the old resource.
+    mpData->Rescan();
+    EXPECT_TRUE(hero.Revert());
+    ASSERT_NE(hero.GetObject(), nullptr);
+    EXPECT_EQ(hero.GetObject()->mValue, 42);
+    EXPECT_EQ(hero.GetObject()->mText, String("hero"));
+}
+
+TEST_F(HandleTest, PlaceholderStandsForTheEmptyName) {
+    NoteHandle first;
+    first.SetObject(ResourceAddress(), NoteType());
+    NoteHandle second;
+    second.SetObject(ResourceAddress(Symbol()), NoteType());
+    HandleObjectInfo* placeholder = HandleObjectCache::GetPlaceholder();
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_EQ(first.GetHandleObjectInfo(), placeholder);
+    EXPECT_EQ(second.GetHandleObjectInfo(), placeholder);
+    EXPECT_TRUE(placeholder->HasFlags(eHandleNonPurgable));
+    EXPECT_TRUE(placeholder->HasFlags(eHandleLoadFailed));
+    EXPECT_EQ(placeholder->mpDescription, nullptr);
+
+    // Never loaded, and it survives every unload pass.
+    EXPECT_FALSE(placeholder->Load(Ptr<BlowfishCipher>()));
+    HandleObjectCache::Get()->UnloadAll();
+    EXPECT_EQ(HandleObjectCache::GetPlaceholder(), placeholder);
+    EXPECT_EQ(placeholder->mpObject, nullptr);
+
+    // A handle still holding it keeps it alive past the cache (ASan checks the later reads).
+    HandleObjectCache::Destroy();
+    EXPECT_EQ(HandleObjectCache::GetPlaceholder(), nullptr);
+    EXPECT_FALSE(first.GetHandleObjectInfo()->HasFlags(eHandleNonPurgable));
+    EXPECT_EQ(first.GetHandleObjectInfo()->GetRefCount(), 2);
+    first.Clear();
+    second.Clear();
+    ASSERT_TRUE(HandleObjectCache::Create());
+    EXPECT_NE(HandleObjectCache::GetPlaceholder(), nullptr);
+}
+
+TEST_F(HandleTest, GetHandleObjectStampsTheFrameAndLoadsOnlyNamedRecords) {
+    { // Neither object nor name: null, no load, and still stamped.
+        HandleObjectInfo* placeholder = HandleObjectCache::GetPlaceholder();
+        placeholder->mFlags &= ~uint32_t(eHandleLoadFailed);  // a load would be allowed
+        placeholder->mFlags |= eHandleNeedsLoad;
+        const int32_t frame = EngineFrameCounters::AdvanceFrame();
+        ConsoleCapture console;
+        EXPECT_EQ(placeholder->GetHandleObject(), nullptr);
+        EXPECT_EQ(placeholder->mLastUsedFrame, frame);
+        EXPECT_EQ(console.GetLineCount(), 0u);
+        EXPECT_TRUE(placeholder->HasFlags(eHandleNeedsLoad));
+        placeholder->SetLoadFailed();
+        EXPECT_FALSE(placeholder->HasFlags(eHandleNeedsLoad));
+    }
+    { // A named record loads on demand.
+        NoteHandle hero = Open("hero.note");
+        const int32_t frame = EngineFrameCounters::AdvanceFrame();
+        void* object = hero.GetHandleObjectInfo()->GetHandleObject();
+        ASSERT_NE(object, nullptr);
+        EXPECT_EQ(static_cast<Note*>(object)->mValue, 42);
+        EXPECT_EQ(hero.GetHandleObjectInfo()->mLastUsedFrame, frame);
+    }
+    { // A failed one is not tried again but is stamped.
+        NoteHandle missing = Open("missing.note");
+        EXPECT_EQ(missing.GetHandleObjectInfo()->GetHandleObject(), nullptr);
+        ASSERT_TRUE(missing.HasLoadFailed());
+        const int32_t frame = EngineFrameCounters::AdvanceFrame();
+        ConsoleCapture console;
+        EXPECT_EQ(missing.GetHandleObjectInfo()->GetHandleObject(), nullptr);
+        EXPECT_EQ(missing.GetHandleObjectInfo()->mLastUsedFrame, frame);
+        EXPECT_EQ(console.GetLineCount(), 0u);
+    }
 }
 
 TEST_F(HandleTest, FailedLoadIsFlaggedAndNotRetried) {

@@ -40,7 +40,7 @@ public:
     }
     int32_t GetResourceAccess(const Symbol& name) override { return HasResource(name) ? eAccess_Readable : 0; }
     bool SetResourceAccess(const Symbol&, int32_t) override { return false; }
-    bool MakeResourceWritable(const Symbol&) override { return false; }
+    bool MakeWritable(const Symbol&) override { return false; }
     bool IsRemote() override { return false; }
     bool GetResourceInfo(const Symbol&, ResourceFileInfo*) override { return false; }
     String GetResourceName(const Symbol&) override { return String(); }

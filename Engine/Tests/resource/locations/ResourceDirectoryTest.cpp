@@ -198,7 +198,7 @@ TEST_F(ResourceDirectoryTest, LocationsOverOneDirectoryShareIt) {
     EXPECT_EQ(first->LocateAddress(Symbol("a.txt")), first->GetAddress().GetChildAddress(Symbol("a.txt")));
     EXPECT_TRUE(first->DeleteResource(Symbol("A.TXT")));
     EXPECT_FALSE(second->HasResource(Symbol("a.txt")));
-    EXPECT_FALSE(first->MakeResourceWritable(Symbol("a.txt")));
+    EXPECT_FALSE(first->MakeWritable(Symbol("a.txt")));
     EXPECT_FALSE(first->Create(Symbol("b.txt"), ResourceConcreteLocation::eStreamMode_Read));
 }
 

@@ -102,7 +102,7 @@ TEST_F(ResourceLocationTest, DirectoryCreatesOpensListsAndDeletesResources) {
     EXPECT_TRUE(location->SetResourceAccess(Symbol("new.bin"), ResourceConcreteLocation::eAccess_Readable));
     EXPECT_EQ(std::filesystem::status(path + "/new.bin").permissions() & std::filesystem::perms::owner_write,
               std::filesystem::perms::none);
-    EXPECT_TRUE(location->MakeResourceWritable(Symbol("new.bin")));
+    EXPECT_TRUE(location->MakeWritable(Symbol("new.bin")));
     EXPECT_EQ(location->GetResourceAccess(Symbol("new.bin")), 3);
     EXPECT_EQ(location->GetResourceAccess(Symbol("missing")), 0);
     EXPECT_TRUE(location->RenameResource(Symbol("new.bin"), String("Renamed.bin")));
@@ -300,4 +300,23 @@ TEST_F(ResourceLocationTest, RegistriesCollectDumpAndDestroyAll) {
     Set<Symbol> after;
     ResourceLogicalLocation::CollectNames(&after);
     EXPECT_EQ(after.GetNumElements(), 0);
+}
+
+TEST(ResourceLocationMask, QuestionMarkNeverMatchesADot) {
+    struct Case {
+        const char* mpMask;
+        const char* mpName;
+        bool mbMatches;
+    };
+    const Case kCases[] = {
+        {"hero?note", "hero.note", false}, {"hero?note", "heroXnote", true}, {"*.?", "a.b", true},
+        {"?.note", ".note", false},        {"*.NOTE", "Hero.note", true},   {"h*o.n?te", "hello.note", true},
+        {"*", "", true},                   {"?", "", false},
+    };
+    for (const Case& test : kCases) {
+        const String mask(test.mpMask);
+        EXPECT_EQ(ResourceLogicalLocation::MatchesMask(String(test.mpName), &mask), test.mbMatches)
+            << test.mpMask << " / " << test.mpName;
+    }
+    EXPECT_TRUE(ResourceLogicalLocation::MatchesMask(String("any"), nullptr));
 }

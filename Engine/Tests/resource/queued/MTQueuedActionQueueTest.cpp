@@ -8,7 +8,9 @@
 #include "core/threads/ThreadRegistry.h"
 #include "os/ThreadYield.h"
 #include "resource/handles/Handle.h"
+#include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/HandleObjectInfo.h"
+#include "core/jobs/JobScheduler.h"
 #include "resource/queued/MTQueuedActionQueue.h"
 #include "support/ConsoleCapture.h"
 
@@ -32,7 +34,7 @@ class LogAction final : public MTQueuedAction {
 public:
     LogAction(int id, std::vector<int>* log) : mId(id), mpLog(log) { ++gLiveActions; }
     ~LogAction() override { --gLiveActions; }
-    void Execute() override {
+    void Run() override {
         mpLog->push_back(mId);
         mbRanOnMain = Thread::IsMainThread();
     }
@@ -124,7 +126,7 @@ TEST_F(MTQueuedActionQueueTest, WaitingWorkersGetTheirResults) {
         workers.emplace_back([&, w] {
             for (int i = 0; i < kActionsEach; ++i) {
                 const int id = w * kActionsEach + i;
-                const int32_t serial = MTQueuedActions_QueueAndWait(MakeLog(id, &log));
+                const int32_t serial = MTQueuedAction::QueueAndWait(MakeLog(id, &log));
                 Ptr<MTQueuedAction> keep;
                 bool* ranOnMain = static_cast<bool*>(MTQueuedActions_GetCompletedResult(&keep, serial));
                 answers[id] = ranOnMain != nullptr && *ranOnMain ? 1 : -1;
@@ -151,9 +153,51 @@ TEST_F(MTQueuedActionQueueTest, WaitingWorkersGetTheirResults) {
     }
 }
 
+TEST_F(MTQueuedActionQueueTest, WorkerReturnsOnlyOnceTheMainThreadRanTheAction) {
+    std::vector<int> log;
+    Ptr<MTQueuedAction> action = MakeLog(7, &log);
+    std::atomic<bool> returned{false};
+    std::atomic<int32_t> serial{0};
+    std::thread worker([&] {
+        serial = MTQueuedAction::QueueAndWait(action);
+        returned = true;
+    });
+    ASSERT_TRUE(WaitUntil([&] { return Plain().GetPendingCount() == 1; }));
+    EXPECT_FALSE(returned.load());
+    EXPECT_FALSE(action->IsDone());
+    EXPECT_TRUE(Plain().ProcessOne());  // the main thread runs it: RunAndComplete
+    worker.join();
+    EXPECT_TRUE(returned.load());
+    EXPECT_TRUE(action->IsDone());
+    EXPECT_EQ(serial.load(), action->GetSerial());
+    EXPECT_EQ(Plain().GetLastCompletedSerial(), serial.load());
+    ASSERT_NE(action->GetResultValue(), nullptr);
+    EXPECT_TRUE(*static_cast<bool*>(action->GetResultValue()));
+    EXPECT_EQ(log, std::vector<int>{7});
+}
+
+// A job that hands an action to the main thread and waits for it.
+void MTQueuedActionQueueTestWaitingJob(void* user) {
+    auto* log = static_cast<std::vector<int>*>(user);
+    MTQueuedAction::QueueAndWait(MakeLog(9, log));
+}
+
+TEST_F(MTQueuedActionQueueTest, AReclaimServesJobsWaitingOnTheMainThread) {
+    ASSERT_NE(JobScheduler::Get(), nullptr);
+    ASSERT_TRUE(HandleObjectCache::Create());
+    std::vector<int> log;
+    JobHandleBase job = JobScheduler::Get()->SubmitGenericJob(&MTQueuedActionQueueTestWaitingJob, &log);
+    ASSERT_TRUE(WaitUntil([&] { return Plain().GetPendingCount() == 1; }));
+    // Pausing the lanes waits for that job, which waits for this thread: served meanwhile.
+    HandleObjectCache::Get()->ReclaimHeap(0, 0, false);
+    JobScheduler::Get()->Wait(job);
+    EXPECT_EQ(log, std::vector<int>{9});
+    HandleObjectCache::Destroy();
+}
+
 TEST_F(MTQueuedActionQueueTest, MainThreadCallerRunsAtOnce) {
     std::vector<int> log;
-    const int32_t serial = MTQueuedActions_QueueAndWait(MakeLog(1, &log));
+    const int32_t serial = MTQueuedAction::QueueAndWait(MakeLog(1, &log));
     EXPECT_EQ(log, std::vector<int>{1});
     Ptr<MTQueuedAction> keep;
     EXPECT_NE(MTQueuedActions_GetCompletedResult(&keep, serial), nullptr);
@@ -225,10 +269,10 @@ TEST_F(MTQueuedActionQueueTest, ConditionalQueueMovesActionNotReadyToBack) {
 
 TEST_F(MTQueuedActionQueueTest, CompletedResultsAreKeptForSixtyFourActions) {
     std::vector<int> log;
-    const int32_t oldest = MTQueuedActions_QueueAndWait(MakeLog(0, &log));
+    const int32_t oldest = MTQueuedAction::QueueAndWait(MakeLog(0, &log));
     int32_t newest = oldest;
     for (int i = 1; i <= MTQueuedActionQueue::kMaxCompleted; ++i)
-        newest = MTQueuedActions_QueueAndWait(MakeLog(i, &log));
+        newest = MTQueuedAction::QueueAndWait(MakeLog(i, &log));
     EXPECT_EQ(Plain().GetCompletedCount(), MTQueuedActionQueue::kMaxCompleted);
     EXPECT_EQ(Plain().GetLastCompletedSerial(), newest);
     Ptr<MTQueuedAction> keep;
@@ -246,7 +290,7 @@ TEST_F(MTQueuedActionQueueTest, ClearAtShutdownWakesWaitersWithoutRunning) {
     std::vector<std::thread> workers;
     for (int w = 0; w < kWorkers; ++w) {
         workers.emplace_back([&, w] {
-            MTQueuedActions_QueueAndWait(MakeLog(w, &log));
+            MTQueuedAction::QueueAndWait(MakeLog(w, &log));
             ++returned;
         });
     }

@@ -135,7 +135,10 @@ TEST(BlowfishCipher, SharedScheduleUsesTheDefaultKey) {
     BlowfishCipher* shared = BlowfishCipher::GetDefault().Get();
     ASSERT_NE(shared, nullptr);
     EXPECT_EQ(shared, BlowfishCipher::GetDefault().Get());
-    EXPECT_EQ(shared->GetRefCount(), 1);
+    // The process-wide reference, and one per enciphered container still open (each takes the
+    // schedule once when it is made).
+    const int32_t held = shared->GetRefCount();
+    EXPECT_GE(held, 1);
     EXPECT_EQ(BlowfishCipher::GetDefaultKeyLength(), 55u);
     BlowfishCipher own;
     own.SetDefaultKey();
@@ -144,7 +147,7 @@ TEST(BlowfishCipher, SharedScheduleUsesTheDefaultKey) {
     {
         Ptr<BlowfishCipher> holder(shared);
         BlowfishCipher::ReleaseDefault();
-        EXPECT_EQ(shared->GetRefCount(), 1);
+        EXPECT_EQ(shared->GetRefCount(), held);
         EXPECT_NE(BlowfishCipher::GetDefault().Get(), shared);
     }
     BlowfishCipher::ReleaseDefault();
