@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Plays the built demo game headless, as a player would start it, and checks it end to end:
 # the console lines that mark each stage in order, the save file in the user's folder, no
-# script error and exit code 0. Then checks that a game whose boot script fails ends with a
-# "ScriptError" line and a non-zero exit code. The user folders (HOME, XDG) and the
+# script error and exit code 0. It draws on the Vulkan device, offscreen (no display). Then
+# plays it without a Vulkan driver: one console line says so and the headless device draws.
+# Last, checks that a game whose boot script fails ends with a "ScriptError" line and a
+# non-zero exit code. The user folders (HOME, XDG) and the
 # instance lock live in a temporary folder.
 #
 #     demo-play.sh <Playhost> <built demo folder> <playhost_encipher_script>
@@ -49,6 +51,19 @@ if [ "$actual" != "$(printf '%s\n' "${expected[@]}")" ]; then
 fi
 save="$XDG_DATA_HOME/Kelvane Games/Demo/demo_slot.bundle"
 [ -s "$save" ] || fail "no save file at $save"
+
+grep -qE "^GPU: drawing on the Vulkan device \(.*\), offscreen$" "$work/out" || fail "the demo did not draw on the Vulkan device"
+
+# Without a Vulkan driver (a driver manifest that does not exist) the headless device draws.
+rm -rf "$work/Demo" "$XDG_DATA_HOME"
+cp -r "$demo" "$work/Demo"
+env -u VK_DRIVER_FILES VK_ICD_FILENAMES="$work/no-such-driver.json" timeout 180 "$program" "$work/Demo" >"$work/out" 2>"$work/err"
+status=$?
+echo "--- without a Vulkan driver"; grep -E '^(GPU|Playhost):' "$work/out"; cat "$work/err"
+[ "$status" -eq 0 ] || fail "Playhost without a Vulkan driver exited with $status"
+[ "$(grep -c '^GPU: ' "$work/out")" -eq 1 ] || fail "not one GPU line without a Vulkan driver"
+grep -qE "^GPU: no Vulkan device \(.+\); drawing on the headless device$" "$work/out" || fail "no fallback line"
+grep -q "^Demo: quitting" "$work/out" || fail "the demo did not play on the headless device"
 
 # A boot script that raises: reported as a script error, and the program exits non-zero.
 broken="$work/Broken"

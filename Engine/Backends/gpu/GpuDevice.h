@@ -51,7 +51,7 @@ struct GpuCapabilities {
     bool mbConstantBufferRanges = true;
 };
 
-// How a swap chain is made. The window is the window layer's native handle, or null for a
+// How a swap chain is made. The window is the window layer's NativeWindow, or null for a
 // swap chain that presents nowhere (headless).
 struct GpuSwapChainDesc {
     void* mpNativeWindow = nullptr;

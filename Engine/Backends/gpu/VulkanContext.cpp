@@ -1279,6 +1279,14 @@ void VulkanContext::Flush() {
     mbDynamicDirty = true;
 }
 
+void VulkanContext::PrepareCopySource(VulkanObject& texture) {
+    EndRendering();
+    Transition(texture, {texture.mAspects, 0, texture.MipCount(), 0, texture.SliceCount()},
+               VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
+    FlushBarriers();
+    MarkUsed(texture, false);
+}
+
 void VulkanContext::Forget(GpuObjectId id) {
     auto clear = [id](auto& handle) {
         if (GpuObjectId(handle) == id)

@@ -70,6 +70,9 @@ public:
     void WriteBuffer(VulkanDevice::Object& buffer, uint32_t offset, uint32_t size, const void* data);
     void ZeroSubresource(VulkanDevice::Object& texture, uint32_t subresource);
     void ClearDummyImage(VkImage image);
+    // Ends the rendering instance and puts the whole texture in the layout copies read from
+    // (a back buffer about to be copied into a window's image).
+    void PrepareCopySource(VulkanDevice::Object& texture);
 
 private:
     struct VertexSlot {

@@ -10,7 +10,9 @@
 #include "gpu/VulkanContext.h"
 #include "gpu/VulkanDeviceObjects.h"
 #include "gpu/VulkanFormats.h"
+#include "gpu/VulkanSurfaceSwapChain.h"
 #include "gpu/VulkanSwapChain.h"
+#include "window/VulkanWindowHost.h"
 
 using VulkanLock = std::lock_guard<std::recursive_mutex>;
 
@@ -59,6 +61,15 @@ VkImageViewType VulkanViewTypeOf(GpuViewDimension dimension) {
     }
 }
 
+bool VulkanDeviceHasExtension(const VulkanFunctions& vk, VkPhysicalDevice device, const char* name) {
+    uint32_t count = 0;
+    vk.vkEnumerateDeviceExtensionProperties(device, nullptr, &count, nullptr);
+    std::vector<VkExtensionProperties> extensions(count);
+    vk.vkEnumerateDeviceExtensionProperties(device, nullptr, &count, extensions.data());
+    return std::any_of(extensions.begin(), extensions.end(),
+                       [name](const VkExtensionProperties& e) { return std::strcmp(e.extensionName, name) == 0; });
+}
+
 }  // namespace
 
 VulkanDevice::VulkanDevice(const VulkanDeviceOptions& options) : mOptions(options) {}
@@ -102,12 +113,18 @@ bool VulkanDevice::CreateInstanceAndDevice(std::string* pWhy) {
         return false;
     }
     VkApplicationInfo app{VK_STRUCTURE_TYPE_APPLICATION_INFO, nullptr, "Playhost", 1, "Playhost", 1, VK_API_VERSION_1_3};
-    VkInstanceCreateInfo instanceInfo{VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO, nullptr, 0, &app, 0, nullptr, 0, nullptr};
+    // With a window host the instance can make surfaces over its windows.
+    std::vector<const char*> instanceExtensions;
+    if (mOptions.mpWindowHost != nullptr)
+        for (const std::string& name : mOptions.mpWindowHost->GetInstanceExtensions())
+            instanceExtensions.push_back(name.c_str());
+    VkInstanceCreateInfo instanceInfo{VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO, nullptr, 0, &app, 0, nullptr,
+                                      uint32_t(instanceExtensions.size()), instanceExtensions.data()};
     if (VkResult r = mVk.vkCreateInstance(&instanceInfo, nullptr, &mInstance); r != VK_SUCCESS) {
         *pWhy = VulkanResultText("vkCreateInstance", r);
         return false;
     }
-    if (!VulkanLoader::LoadInstance(mInstance, &mVk, pWhy))
+    if (!VulkanLoader::LoadInstance(mInstance, &mVk, pWhy, !instanceExtensions.empty()))
         return false;
     uint32_t count = 0;
     mVk.vkEnumeratePhysicalDevices(mInstance, &count, nullptr);
@@ -116,13 +133,7 @@ bool VulkanDevice::CreateInstanceAndDevice(std::string* pWhy) {
     for (VkPhysicalDevice candidate : devices) {
         VkPhysicalDeviceProperties properties;
         mVk.vkGetPhysicalDeviceProperties(candidate, &properties);
-        uint32_t extensionCount = 0;
-        mVk.vkEnumerateDeviceExtensionProperties(candidate, nullptr, &extensionCount, nullptr);
-        std::vector<VkExtensionProperties> extensions(extensionCount);
-        mVk.vkEnumerateDeviceExtensionProperties(candidate, nullptr, &extensionCount, extensions.data());
-        const bool push = std::any_of(extensions.begin(), extensions.end(), [](const VkExtensionProperties& e) {
-            return std::strcmp(e.extensionName, VK_KHR_PUSH_DESCRIPTOR_EXTENSION_NAME) == 0;
-        });
+        const bool push = VulkanDeviceHasExtension(mVk, candidate, VK_KHR_PUSH_DESCRIPTOR_EXTENSION_NAME);
         if (properties.apiVersion >= VK_API_VERSION_1_3 && push) {
             mPhysical = candidate;
             break;
@@ -172,13 +183,17 @@ bool VulkanDevice::CreateInstanceAndDevice(std::string* pWhy) {
     enable12.timelineSemaphore = VK_TRUE;
     const float priority = 1.0f;
     VkDeviceQueueCreateInfo queue{VK_STRUCTURE_TYPE_DEVICE_QUEUE_CREATE_INFO, nullptr, 0, mQueueFamily, 1, &priority};
-    const char* extensions[] = {VK_KHR_PUSH_DESCRIPTOR_EXTENSION_NAME};
-    VkDeviceCreateInfo deviceInfo{VK_STRUCTURE_TYPE_DEVICE_CREATE_INFO, &enable12, 0, 1, &queue, 0, nullptr, 1, extensions, &enable};
+    std::vector<const char*> extensions{VK_KHR_PUSH_DESCRIPTOR_EXTENSION_NAME};
+    mbPresents = !instanceExtensions.empty() && VulkanDeviceHasExtension(mVk, mPhysical, VK_KHR_SWAPCHAIN_EXTENSION_NAME);
+    if (mbPresents)
+        extensions.push_back(VK_KHR_SWAPCHAIN_EXTENSION_NAME);
+    VkDeviceCreateInfo deviceInfo{VK_STRUCTURE_TYPE_DEVICE_CREATE_INFO, &enable12, 0, 1, &queue, 0, nullptr,
+                                  uint32_t(extensions.size()), extensions.data(), &enable};
     if (VkResult r = mVk.vkCreateDevice(mPhysical, &deviceInfo, nullptr, &mDevice); r != VK_SUCCESS) {
         *pWhy = VulkanResultText("vkCreateDevice", r);
         return false;
     }
-    if (!VulkanLoader::LoadDevice(mDevice, &mVk, pWhy))
+    if (!VulkanLoader::LoadDevice(mDevice, &mVk, pWhy, mbPresents))
         return false;
     mVk.vkGetDeviceQueue(mDevice, mQueueFamily, 0, &mQueue);
     mVk.vkGetPhysicalDeviceMemoryProperties(mPhysical, &mMemory);
@@ -554,6 +569,7 @@ void VulkanDevice::BeginFrameCommands() {
         mVk.vkAllocateCommandBuffers(mDevice, &alloc, &mpFrame->mCommands);
     }
     mpFrame->mSignals.clear();
+    mpFrame->mWaits.clear();
     mpFrame->mSerial = mSubmitSerial;
     for (VkDescriptorPool pool : mpFrame->mDescriptorPools)
         mVk.vkResetDescriptorPool(mDevice, pool, 0);
@@ -572,10 +588,14 @@ void VulkanDevice::Submit() {
         semaphores.push_back(semaphore);
         values.push_back(value);
     }
-    VkTimelineSemaphoreSubmitInfo timeline{VK_STRUCTURE_TYPE_TIMELINE_SEMAPHORE_SUBMIT_INFO, nullptr, 0, nullptr,
-                                           uint32_t(values.size()), values.data()};
-    VkSubmitInfo submit{VK_STRUCTURE_TYPE_SUBMIT_INFO, &timeline, 0, nullptr, nullptr, 1, &mpFrame->mCommands,
-                        uint32_t(semaphores.size()), semaphores.data()};
+    // Binary semaphores (a window's acquired image) take no value: theirs are ignored.
+    const std::vector<uint64_t> waitValues(mpFrame->mWaits.size(), 0);
+    const std::vector<VkPipelineStageFlags> waitStages(mpFrame->mWaits.size(), VK_PIPELINE_STAGE_ALL_COMMANDS_BIT);
+    VkTimelineSemaphoreSubmitInfo timeline{VK_STRUCTURE_TYPE_TIMELINE_SEMAPHORE_SUBMIT_INFO, nullptr,
+                                           uint32_t(waitValues.size()), waitValues.data(), uint32_t(values.size()),
+                                           values.data()};
+    VkSubmitInfo submit{VK_STRUCTURE_TYPE_SUBMIT_INFO, &timeline, uint32_t(mpFrame->mWaits.size()), mpFrame->mWaits.data(),
+                        waitStages.data(), 1, &mpFrame->mCommands, uint32_t(semaphores.size()), semaphores.data()};
     if (mStatus == GpuResult::eOk) {
         if (VkResult r = mVk.vkQueueSubmit(mQueue, 1, &submit, VK_NULL_HANDLE); r != VK_SUCCESS)
             MarkLost("vkQueueSubmit", r);
@@ -1150,19 +1170,21 @@ uint64_t VulkanDevice::GetFenceCompletedValue(GpuFence fence) {
 
 GpuSwapChain* VulkanDevice::CreateSwapChain(const GpuSwapChainDesc& desc) {
     VulkanLock lock(mMutex);
-    if (desc.mpNativeWindow != nullptr)
-        return Refuse("CreateSwapChain: the Vulkan device draws offscreen only for now"), nullptr;
     const std::string why = CheckGpuSwapChainDesc(desc);
     if (!why.empty())
         return Refuse(why), nullptr;
     if (!Admit("swap chain"))
         return nullptr;
+    // A window presents when the device can reach it through its host; any other window (the
+    // headless window layer's, or one on SDL's dummy driver) gets an offscreen swap chain.
+    const bool toWindow = desc.mpNativeWindow != nullptr && mbPresents;
     auto object = std::make_unique<Object>();
     object->mKind = GpuObjectKind::eSwapChain;
-    auto* swapChain = new VulkanSwapChain(*this, desc);
+    VulkanSwapChain* swapChain = toWindow ? new VulkanSurfaceSwapChain(*this, desc, *mOptions.mpWindowHost)
+                                          : new VulkanSwapChain(*this, desc);
     object->mpSwapChain = swapChain;
     swapChain->mId = Register(std::move(object));
-    if (!swapChain->MakeBackBuffer()) {
+    if (!swapChain->MakeBackBuffer() || !swapChain->MakeSurfaceChain()) {
         Release(swapChain->mId);
         return nullptr;
     }

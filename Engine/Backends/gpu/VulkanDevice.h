@@ -4,7 +4,9 @@
 // descriptions as the headless device does, keeps a pipeline cache keyed by shaders, layout,
 // states, topology class and target formats, records one command buffer per submission
 // (Flush, Present), and lets an object go only once the last submission that used it has
-// completed. Swap chains draw offscreen into an image of our own.
+// completed. Swap chains draw into an image of our own; made with a window host, swap chains
+// over a window copy it into the window's surface at each present (VulkanSurfaceSwapChain),
+// else they stay offscreen.
 //
 // Compute, unordered access, indirect draws, multisampling and the geometry, hull and domain
 // stages are refused with a message for now.
@@ -29,10 +31,13 @@ struct VulkanDeviceOptions {
     uint32_t mFramesInFlight = 3;
     // Bytes of each block of the upload ring (larger uploads get a block of their own).
     uint32_t mUploadBlockBytes = 4u << 20;
+    // The window host whose windows swap chains present to; null: offscreen swap chains only.
+    class VulkanWindowHost* mpWindowHost = nullptr;
 };
 
 class VulkanContext;
 class VulkanSwapChain;
+class VulkanSurfaceSwapChain;
 
 class VulkanDevice final : public GpuDevice {
 public:
@@ -94,6 +99,7 @@ public:
 private:
     friend class VulkanContext;
     friend class VulkanSwapChain;
+    friend class VulkanSurfaceSwapChain;
     struct Frame;
 
     // Objects and messages.
@@ -145,6 +151,7 @@ private:
     VkPhysicalDeviceMemoryProperties mMemory{};
     VkPhysicalDeviceLimits mLimits{};
     uint32_t mMaxPushDescriptors = 0;
+    bool mbPresents = false;  // the instance has the host's surface extensions and the device VK_KHR_swapchain
     GpuAdapterInfo mAdapter;
     GpuCapabilities mCapabilities;
     std::vector<VulkanFormat> mFormats;  // per GpuFormat

@@ -28,6 +28,8 @@ struct VulkanDevice::Frame {
     size_t mPoolInUse = 0;
     // Fences to signal when it is submitted: {semaphore, value}.
     std::vector<std::pair<VkSemaphore, uint64_t>> mSignals;
+    // Binary semaphores the submission waits for (a window's acquired image) before its copies.
+    std::vector<VkSemaphore> mWaits;
 };
 
 struct VulkanDevice::Object {

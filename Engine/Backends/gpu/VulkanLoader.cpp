@@ -59,26 +59,32 @@ bool VulkanLoader::Open(VulkanFunctions* pOut, std::string* pWhy) {
     return true;
 }
 
-bool VulkanLoader::LoadInstance(VkInstance instance, VulkanFunctions* f, std::string* pWhy) {
+// Loads each entry point of a list through `getter`, naming the first one missing.
 #define PLAYHOST_VULKAN_LOAD(name)                                                               \
-    f->name = reinterpret_cast<PFN_##name>(f->vkGetInstanceProcAddr(instance, #name));          \
+    f->name = reinterpret_cast<PFN_##name>(getter(owner, #name));                               \
     if (f->name == nullptr) {                                                                    \
-        *pWhy = "the Vulkan instance has no " #name;                                             \
+        *pWhy = std::string(what) + #name;                                                       \
         return false;                                                                            \
     }
+
+bool VulkanLoader::LoadInstance(VkInstance owner, VulkanFunctions* f, std::string* pWhy, bool withSurface) {
+    const PFN_vkGetInstanceProcAddr getter = f->vkGetInstanceProcAddr;
+    const char* what = "the Vulkan instance has no ";
     PLAYHOST_VULKAN_INSTANCE_FUNCTIONS(PLAYHOST_VULKAN_LOAD)
-#undef PLAYHOST_VULKAN_LOAD
+    if (withSurface) {
+        PLAYHOST_VULKAN_SURFACE_FUNCTIONS(PLAYHOST_VULKAN_LOAD)
+    }
     return true;
 }
 
-bool VulkanLoader::LoadDevice(VkDevice device, VulkanFunctions* f, std::string* pWhy) {
-#define PLAYHOST_VULKAN_LOAD(name)                                                               \
-    f->name = reinterpret_cast<PFN_##name>(f->vkGetDeviceProcAddr(device, #name));              \
-    if (f->name == nullptr) {                                                                    \
-        *pWhy = "the Vulkan device has no " #name;                                               \
-        return false;                                                                            \
-    }
+bool VulkanLoader::LoadDevice(VkDevice owner, VulkanFunctions* f, std::string* pWhy, bool withSwapchain) {
+    const PFN_vkGetDeviceProcAddr getter = f->vkGetDeviceProcAddr;
+    const char* what = "the Vulkan device has no ";
     PLAYHOST_VULKAN_DEVICE_FUNCTIONS(PLAYHOST_VULKAN_LOAD)
-#undef PLAYHOST_VULKAN_LOAD
+    if (withSwapchain) {
+        PLAYHOST_VULKAN_SWAPCHAIN_FUNCTIONS(PLAYHOST_VULKAN_LOAD)
+    }
     return true;
 }
+
+#undef PLAYHOST_VULKAN_LOAD

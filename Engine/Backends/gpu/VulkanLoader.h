@@ -34,7 +34,18 @@
     X(vkCmdPushDescriptorSetKHR) X(vkCmdCopyBuffer) X(vkCmdCopyBufferToImage) X(vkCmdCopyImageToBuffer)    \
     X(vkCmdCopyImage) X(vkCmdClearColorImage) X(vkCmdClearDepthStencilImage) X(vkCmdClearAttachments)          \
     X(vkCreateDescriptorPool) X(vkDestroyDescriptorPool) X(vkResetDescriptorPool) X(vkAllocateDescriptorSets)   \
-    X(vkUpdateDescriptorSets) X(vkCmdBindDescriptorSets)
+    X(vkUpdateDescriptorSets) X(vkCmdBindDescriptorSets) X(vkCmdBlitImage) X(vkCreateFence) X(vkDestroyFence)   \
+    X(vkWaitForFences)
+
+// Presenting to a window: the surface calls of an instance made with the window's extensions
+// and the swap-chain calls of a device made with VK_KHR_swapchain.
+#define PLAYHOST_VULKAN_SURFACE_FUNCTIONS(X)                                                               \
+    X(vkDestroySurfaceKHR) X(vkGetPhysicalDeviceSurfaceSupportKHR) X(vkGetPhysicalDeviceSurfaceCapabilitiesKHR) \
+    X(vkGetPhysicalDeviceSurfaceFormatsKHR) X(vkGetPhysicalDeviceSurfacePresentModesKHR)
+
+#define PLAYHOST_VULKAN_SWAPCHAIN_FUNCTIONS(X)                                                             \
+    X(vkCreateSwapchainKHR) X(vkDestroySwapchainKHR) X(vkGetSwapchainImagesKHR) X(vkAcquireNextImageKHR)   \
+    X(vkQueuePresentKHR)
 
 // The entry points, named as Vulkan names them.
 struct VulkanFunctions {
@@ -44,6 +55,8 @@ struct VulkanFunctions {
     PFN_vkEnumerateInstanceVersion vkEnumerateInstanceVersion = nullptr;
     PLAYHOST_VULKAN_INSTANCE_FUNCTIONS(PLAYHOST_VULKAN_MEMBER)
     PLAYHOST_VULKAN_DEVICE_FUNCTIONS(PLAYHOST_VULKAN_MEMBER)
+    PLAYHOST_VULKAN_SURFACE_FUNCTIONS(PLAYHOST_VULKAN_MEMBER)
+    PLAYHOST_VULKAN_SWAPCHAIN_FUNCTIONS(PLAYHOST_VULKAN_MEMBER)
 #undef PLAYHOST_VULKAN_MEMBER
 };
 
@@ -52,9 +65,10 @@ public:
     // Opens the loader library and its global entry points. False, with the reason in
     // `pWhy`, when the library or an entry point is missing.
     static bool Open(VulkanFunctions* pOut, std::string* pWhy);
-    // The entry points of an instance and of a device; false names the first one missing.
-    static bool LoadInstance(VkInstance instance, VulkanFunctions* pInOut, std::string* pWhy);
-    static bool LoadDevice(VkDevice device, VulkanFunctions* pInOut, std::string* pWhy);
+    // The entry points of an instance and of a device (with the surface calls, with the
+    // swap-chain calls, once those extensions are enabled); false names the first one missing.
+    static bool LoadInstance(VkInstance instance, VulkanFunctions* pInOut, std::string* pWhy, bool withSurface = false);
+    static bool LoadDevice(VkDevice device, VulkanFunctions* pInOut, std::string* pWhy, bool withSwapchain = false);
 };
 
 // A Vulkan structure of type `type` with every other member zero.

@@ -56,6 +56,9 @@ public:
     bool IsCreated() const { return mpWindow != nullptr; }
     // A number naming the window in the platform's events (0 when none exists).
     uint32_t GetId() const;
+    // The platform's window (SDL's, or the headless record); null when none exists. For the
+    // layers that present into the window (VulkanWindowHost).
+    void* GetPlatformWindow() const { return mpWindow; }
 
     void Show();
     void Hide();

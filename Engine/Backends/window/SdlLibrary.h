@@ -6,11 +6,17 @@
 //
 // A program that links SDL2 itself (the tests that push events through SDL's queue) gets
 // the same library it already has, so its calls and the layer's meet in one SDL.
+// Vulkan's own types first, so that SDL's Vulkan header uses them rather than its stand-ins.
+#ifndef VK_NO_PROTOTYPES
+#define VK_NO_PROTOTYPES
+#endif
+#include <vulkan/vulkan.h>
 #include <SDL.h>
+#include <SDL_vulkan.h>
 
 #include <string>
 
-// The functions the window layer and the game-controller layer call.
+// The functions the window layer, the game-controller layer and the Vulkan window host call.
 #define PLAYHOST_SDL_FUNCTIONS(X)           \
     X(SDL_GetError)                         \
     X(SDL_SetHint)                          \
@@ -51,7 +57,16 @@
     X(SDL_GameControllerGetAxis)            \
     X(SDL_GameControllerGetButton)          \
     X(SDL_RWFromConstMem)                   \
-    X(SDL_GameControllerAddMappingsFromRW)
+    X(SDL_GameControllerAddMappingsFromRW)  \
+    X(SDL_GetCurrentVideoDriver)            \
+    X(SDL_GetWindowDisplayIndex)            \
+    X(SDL_GetNumDisplayModes)               \
+    X(SDL_GetDisplayMode)                   \
+    X(SDL_Vulkan_LoadLibrary)               \
+    X(SDL_Vulkan_UnloadLibrary)             \
+    X(SDL_Vulkan_GetInstanceExtensions)     \
+    X(SDL_Vulkan_CreateSurface)             \
+    X(SDL_Vulkan_GetDrawableSize)
 
 // One member per function, named after it. Main thread only, like the window layer.
 struct SdlLibrary {

@@ -1,6 +1,7 @@
 #include "window/SdlWindowSystem.h"
 
 #include "window/SdlLibrary.h"
+#include "window/VulkanWindowHost.h"
 
 namespace {
 
@@ -161,15 +162,19 @@ bool SdlWindowSystem::Start() {
     return true;
 }
 
-void SdlWindowSystem::Stop() { mpSdl->SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER); }
+void SdlWindowSystem::Stop() {
+    VulkanWindowHost::Reset();
+    mpSdl->SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER);
+}
 
 const char* SdlWindowSystem::GetLastError() {
     return mpSdl != nullptr ? mpSdl->SDL_GetError() : SdlLibrary::GetLoadError();
 }
 
 void* SdlWindowSystem::CreateWindow(const char* title, const NativeRect& client) {
-    return mpSdl->SDL_CreateWindow(title, client.mLeft, client.mTop, client.Width(), client.Height(),
-                                   SDL_WINDOW_HIDDEN);
+    // Vulkan can present only to windows made for it.
+    const Uint32 flags = SDL_WINDOW_HIDDEN | (VulkanWindowHost::Get() != nullptr ? SDL_WINDOW_VULKAN : 0);
+    return mpSdl->SDL_CreateWindow(title, client.mLeft, client.mTop, client.Width(), client.Height(), flags);
 }
 
 void SdlWindowSystem::DestroyWindow(void* window) { mpSdl->SDL_DestroyWindow(AsWindow(window)); }

@@ -9,6 +9,7 @@
 //
 //     playhost_build_game_data <archive.kvarch> <input>...
 //     playhost_build_game_data --bank <name.bank> <name.bank.txt>     one bank file alone
+//     playhost_build_game_data --files <folder> <input>...   each built file into the folder
 //
 // Source format (one statement a line, '#' starts a comment line):
 //
@@ -35,6 +36,24 @@
 //     prefix english = GUIDE              the speaker prefix of one language entry
 //     text french = Bienvenue au port.    the text; "french+dlc_voices" adds a flag to the tag
 //
+// A dialog source ("*.dlog.txt") becomes a ".dlog" graph dialog: folders, chains of named
+// nodes, choices with their conditions, sequences with their elements, jumps and links, and
+// the lines of its embedded language database (dialog/dlg/DlgSourceReader.h has the
+// statements):
+//
+//     project 1                           the embedded database's numbers
+//     database 3
+//     folder Main                         a folder; "chain <name>" opens a chain in it
+//     chain Opening
+//     node Start begin                    a node: its class and its name
+//     choices menu                        a choices node; "choice <name>" ... "end" a choice
+//     choice ask
+//     condition time 2.5                  a condition of the choice: time, input or rule
+//     node Text asked
+//     end
+//     jump back to begin                  a jump to a node by name, "parent" or "after-wait"
+//     line 1 english = Hello.             a line of the embedded language database
+//
 // A particle-properties source ("*.particle.json") becomes a ".particle" file:
 //
 //     {"animations": [{"name": "rise", "positionMin": [0, 0, 0], "positionMax": [0, 2, 0],
@@ -50,6 +69,7 @@
 #include <sstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "GameData/ChoreSource.h"
 #include "animation/chores/Chore.h"
@@ -79,7 +99,10 @@
 #include "resource/handles/ResourceOperations.h"
 #include "particles/properties/ParticleProperties.h"
 #include "render/overlay/ParticlePropertySamples.h"
+#include "dialog/dlg/Dlg.h"
+#include "dialog/dlg/DlgSourceReader.h"
 #include "dialog/language/LanguageDB.h"
+#include "dialog/nodes/DlgNodeClasses.h"
 #include "scene/Scene.h"
 #include "SoundBankSource.h"
 #include "voice/language/Localization.h"
@@ -497,6 +520,26 @@ Ptr<DataStream> BuildLanguageDatabase(const std::string& path, const std::string
     return WriteMetaStream(source.mDatabase, name);
 }
 
+Ptr<DataStream> BuildDialog(const std::string& path, const std::string& name) {
+    DlgRegisterNodeAndChildClasses();
+    Dlg dlg;
+    dlg.mName = String(name.c_str());
+    DlgSourceReader reader(dlg);
+    const bool read = ReadSource(path, [&](const std::string& line, std::string* pError) {
+        String error;
+        if (reader.ApplyLine(String(line.c_str()), &error))
+            return true;
+        *pError = error.c_str();
+        return false;
+    });
+    String error;
+    if (read && !reader.Finish(&error)) {
+        std::fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
+        return Ptr<DataStream>();
+    }
+    return read ? WriteMetaStream(dlg, std::string(dlg.mName.c_str())) : Ptr<DataStream>();
+}
+
 Ptr<DataStream> BuildSoundBank(const std::string& path, const std::string& name) {
     std::vector<uint8_t> bytes;
     std::string error;
@@ -522,8 +565,10 @@ Ptr<DataStream> OpenAsIs(const std::string& path) {
     return stream;
 }
 
-bool AddInput(KVArchiveWriter& writer, const std::string& path) {
-    std::string name = BaseName(path);
+// Builds one input; its resource name goes to `pName`.
+Ptr<DataStream> BuildInput(const std::string& path, std::string* pName) {
+    std::string& name = *pName;
+    name = BaseName(path);
     Ptr<DataStream> data;
     if (EndsWith(name, ".prop.txt")) {
         name.resize(name.size() - 4);
@@ -540,12 +585,38 @@ bool AddInput(KVArchiveWriter& writer, const std::string& path) {
     } else if (EndsWith(name, ".landb.txt")) {
         name.resize(name.size() - 4);
         data = BuildLanguageDatabase(path, name);
+    } else if (EndsWith(name, ".dlog.txt")) {
+        name.resize(name.size() - 4);
+        data = BuildDialog(path, name);
     } else if (EndsWith(name, ".particle.json")) {
         name.resize(name.size() - 5);
         data = BuildParticleProperties(path, name);
     } else {
         data = OpenAsIs(path);
     }
+    return data;
+}
+
+// Writes the built `data` as the file `folder`/`name` (through a temporary file).
+bool WriteLooseFile(const std::string& folder, const std::string& name, const Ptr<DataStream>& data) {
+    std::vector<char> bytes(static_cast<size_t>(data->GetSize()));
+    DataStreamOp op;
+    op.mpBuffer = bytes.data();
+    op.mSize = bytes.size();
+    if (!bytes.empty() && (!data->Read(op) || op.mDone != bytes.size()))
+        return false;
+    const std::string path = folder + "/" + name;
+    const std::string temporary = path + ".tmp";
+    FILE* file = std::fopen(temporary.c_str(), "wb");
+    if (file == nullptr)
+        return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && written && std::rename(temporary.c_str(), path.c_str()) == 0;
+}
+
+bool AddInput(KVArchiveWriter& writer, const std::string& path) {
+    std::string name;
+    Ptr<DataStream> data = BuildInput(path, &name);
     return data && writer.AddResource(String(name.c_str()), data);
 }
 
@@ -574,8 +645,10 @@ int main(int argc, char** argv) {
     if (argc == 4 && std::string(argv[1]) == "--bank")
         return WriteSoundBankFile(argv[2], argv[3]);
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s <archive.kvarch> <input>...\n       %s --bank <name.bank> <name.bank.txt>\n",
-                     argv[0], argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s <archive.kvarch> <input>...\n       %s --bank <name.bank> <name.bank.txt>\n"
+                     "       %s --files <folder> <input>...\n",
+                     argv[0], argv[0], argv[0]);
         return 1;
     }
     // The services the meta stream and container writers run on: stream jobs, page caches,
@@ -594,7 +667,19 @@ int main(int argc, char** argv) {
         return 1;
     }
     int result = 0;
-    {
+    if (std::string(argv[1]) == "--files") {
+        for (int pass = 0; pass < 2 && argc > 3; ++pass) {
+            for (int i = 3; i < argc && result == 0; ++i) {
+                std::string name;
+                Ptr<DataStream> data;
+                if (EndsWith(argv[i], ".prop.txt") == (pass == 0) &&
+                    (!(data = BuildInput(argv[i], &name)) || !WriteLooseFile(argv[2], name, data))) {
+                    std::fprintf(stderr, "%s: cannot build or write\n", argv[i]);
+                    result = 1;
+                }
+            }
+        }
+    } else {
         KVArchiveWriter writer;
         // Property sets first (in the order given), then everything that may inherit them.
         for (int pass = 0; pass < 2; ++pass) {

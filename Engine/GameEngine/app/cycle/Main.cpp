@@ -23,11 +23,14 @@
 #include "core/base/CoreStartupGlobals.h"
 #include "core/time/FrameTimer.h"
 #include "core/base/StartupGlobals.h"
+#include "dialog/dlg/Dlg.h"
 #include "dialog/language/LanguageDB.h"
 #include "online/OnlineEngineSteps.h"
 #include "particles/ParticleTypes.h"
 #include "particles/registry/SceneEffectsData.h"
 #include "render/core/RenderEngineSteps.h"
+#include "render/device/GpuDeviceChoice.h"
+#include "render/device/RenderDevice.h"
 #include "scene/SceneEngineSteps.h"
 #include "scene/SaveLoadManager.h"
 #include "script/ScriptEngineSteps.h"
@@ -60,10 +63,12 @@ void RegisterAreas() {
     SceneEngineSteps_Register();
     SaveLoadManager::RegisterEngineSteps();
     RenderEngineSteps_Register();
+    RenderDevice::SetDeviceFactory(&GpuDeviceChoice::MakeDevice);
     SoundSceneAudio_Register();
     OnlineEngineSteps_Register();
     Localization::RegisterEngineSteps();
     LanguageDB::RegisterEngineSteps();
+    Dlg::RegisterEngineSteps();
     ScriptApi_Register();
     // The areas above animation fill their rows of its type registrations first.
     Acting_ProvideAnimatedValueTypes();

@@ -2,6 +2,10 @@
 
 #include "core/memory/NeverDestroyed.h"
 #include "dialog/DlgClassRegistry.h"
+#include "dialog/dlg/Dlg.h"
+#include "dialog/nodes/DlgNodeChainContext.h"
+#include "meta/CoreValueTypes.h"
+#include "meta/IntrinsicTypes.h"
 #include "meta/MetaOperation.h"
 
 namespace {
@@ -30,6 +34,10 @@ int32_t* DlgClassesNodeFlags(int32_t flags) {
 }
 
 // A concrete child class: "Baseclass_DlgChild" (0x10), class flag 0x8.
+// The members a class adds after its base part: none unless the class says otherwise below.
+template <class T>
+void DlgClassesDescribeOwnMembers(MetaMemberList&) {}
+
 template <class T>
 void DlgClassesDescribeChild(MetaClassDescription* desc) {
     static MetaMemberRecord sMember;
@@ -38,6 +46,7 @@ void DlgClassesDescribeChild(MetaClassDescription* desc) {
     MetaMemberList members(desc);
     members.Add(sMember, "Baseclass_DlgChild", MetaBaseClassOffset<T, DlgChild>(), GetTypeDescription<DlgChild>(),
                 kMetaMember_BaseClass);
+    DlgClassesDescribeOwnMembers<T>(members);
 }
 
 // A concrete child-set class: "Baseclass_DlgChildSet" (0x10).
@@ -64,7 +73,8 @@ MetaMemberList DlgClassesDescribeNodeBase(MetaClassDescription* desc, MetaMember
 template <class T>
 void DlgClassesDescribePlainNode(MetaClassDescription* desc) {
     static MetaMemberRecord sBase;
-    DlgClassesDescribeNodeBase<T>(desc, sBase);
+    MetaMemberList members = DlgClassesDescribeNodeBase<T>(desc, sBase);
+    DlgClassesDescribeOwnMembers<T>(members);
 }
 
 // Appends `set` to `pOutSets`, growing by the larger of 10 and the capacity.
@@ -72,6 +82,125 @@ void DlgClassesAppendSet(DCArray<Ptr<DlgChildSet>>& pOutSets, DlgChildSet& set) 
     if (pOutSets.GetSize() == pOutSets.GetCapacity())
         pOutSets.Resize(pOutSets.GetCapacity() > 10 ? pOutSets.GetCapacity() : 10);
     pOutSets.AddElement(Ptr<DlgChildSet>(&set));
+}
+
+// ---- The members of the classes that add data -----------------------------------------------
+
+// Copies the fields a class with one child set adds to that set (none for most).
+template <class T>
+void DlgClassesCopyOwnFields(T&, const T&) {}
+void DlgClassesCopyOwnFields(DlgNodeSequence& to, const DlgNodeSequence& from) {
+    to.mPlaybackMode = from.mPlaybackMode;
+    to.mLifetimeMode = from.mLifetimeMode;
+    to.mElemUseCriteria = from.mElemUseCriteria;
+}
+void DlgClassesCopyOwnFields(DlgNodeParallel& to, const DlgNodeParallel& from) {
+    to.mElemUseCriteria = from.mElemUseCriteria;
+}
+
+// An int32 member with named values.
+MetaMemberRecord& DlgClassesAddEnum(MetaMemberList& members, MetaMemberRecord& record, const char* name,
+                                    int64_t offset, std::initializer_list<std::pair<MetaValueName*, std::pair<const char*, int32_t>>> values) {
+    MetaMemberRecord& member = members.Add(record, name, offset, GetTypeDescription<int>(), kMetaMember_EnumValues);
+    for (const auto& value : values)
+        MetaMemberList::AddValueName(member, *value.first, value.second.first, value.second.second);
+    return member;
+}
+
+template <>
+void DlgClassesDescribeOwnMembers<DlgChoice>(MetaMemberList& members) {
+    static MetaMemberRecord sMember;
+    members.Add(sMember, "Baseclass_DlgConditionSet", MetaBaseClassOffset<DlgChoice, DlgConditionSet>(),
+                GetTypeDescription<DlgConditionSet>(), kMetaMember_BaseClass);
+}
+
+template <>
+void DlgClassesDescribeOwnMembers<DlgNodeWait>(MetaMemberList& members) {
+    static MetaMemberRecord sMember;
+    members.Add(sMember, "Baseclass_DlgConditionSet", MetaBaseClassOffset<DlgNodeWait, DlgConditionSet>(),
+                GetTypeDescription<DlgConditionSet>(), kMetaMember_BaseClass);
+}
+
+template <>
+void DlgClassesDescribeOwnMembers<DlgNodeSequence::Element>(MetaMemberList& members) {
+    using E = DlgNodeSequence::Element;
+    static MetaMemberRecord sMembers[2];
+    static MetaValueName sRepeat[8], sPosition[3];
+    DlgClassesAddEnum(members, sMembers[0], "mRepeat", KV_META_OFFSET_OF(E, mRepeat),
+                      {{&sRepeat[0], {"eIndefinitely", E::eIndefinitely}}, {&sRepeat[1], {"eOne", E::eOne}},
+                       {&sRepeat[2], {"eTwo", E::eTwo}}, {&sRepeat[3], {"eThree", E::eThree}},
+                       {&sRepeat[4], {"eFour", E::eFour}}, {&sRepeat[5], {"eFive", E::eFive}},
+                       {&sRepeat[6], {"eSix", E::eSix}}, {&sRepeat[7], {"eMaxPlusOne", E::eMaxPlusOne}}});
+    sRepeat[7].mFlags |= 0x20;
+    DlgClassesAddEnum(members, sMembers[1], "mPlayPosition", KV_META_OFFSET_OF(E, mPlayPosition),
+                      {{&sPosition[0], {"eUnspecified", E::eUnspecified}}, {&sPosition[1], {"eFirst", E::eFirst}},
+                       {&sPosition[2], {"eLast", E::eLast}}});
+}
+
+template <>
+void DlgClassesDescribeOwnMembers<DlgNodeSequence>(MetaMemberList& members) {
+    using S = DlgNodeSequence;
+    static MetaMemberRecord sMembers[3];
+    static MetaValueName sPlayback[2], sLifetime[3];
+    DlgClassesAddEnum(members, sMembers[0], "mPlaybackMode", KV_META_OFFSET_OF(S, mPlaybackMode),
+                      {{&sPlayback[0], {"eSequential", S::eSequential}}, {&sPlayback[1], {"eShuffle", S::eShuffle}}});
+    DlgClassesAddEnum(members, sMembers[1], "mLifetimeMode", KV_META_OFFSET_OF(S, mLifetimeMode),
+                      {{&sLifetime[0], {"eLooping", S::eLooping}},
+                       {&sLifetime[1], {"eSingleSequence", S::eSingleSequence}},
+                       {&sLifetime[2], {"eSingleSequenceRepeatFinal", S::eSingleSequenceRepeatFinal}}});
+    members.Add(sMembers[2], "mElemUseCriteria", KV_META_OFFSET_OF(S, mElemUseCriteria),
+                GetTypeDescription<DlgNodeCriteria>(), kMetaMember_Marker20);
+}
+
+template <>
+void DlgClassesDescribeOwnMembers<DlgNodeParallel>(MetaMemberList& members) {
+    static MetaMemberRecord sMember;
+    members.Add(sMember, "mElemUseCriteria", KV_META_OFFSET_OF(DlgNodeParallel, mElemUseCriteria),
+                GetTypeDescription<DlgNodeCriteria>(), kMetaMember_Marker20);
+}
+
+template <>
+void DlgClassesDescribeOwnMembers<DlgNodeJump>(MetaMemberList& members) {
+    using J = DlgNodeJump;
+    static MetaMemberRecord sMembers[7];
+    static MetaValueName sTarget[3], sBehavior[3], sVisibility[3];
+    members.Add(sMembers[0], "mJumpToLink", KV_META_OFFSET_OF(J, mJumpToLink), GetTypeDescription<DlgNodeLink>(),
+                kMetaMember_Marker20);
+    members.Add(sMembers[1], "mJumpToName", KV_META_OFFSET_OF(J, mJumpToName), GetTypeDescription<Symbol>());
+    DlgClassesAddEnum(members, sMembers[2], "mJumpTargetClass", KV_META_OFFSET_OF(J, mJumpTargetClass),
+                      {{&sTarget[0], {"eToName", J::eToName}}, {&sTarget[1], {"eToParent", J::eToParent}},
+                       {&sTarget[2], {"eToNodeAfterParentWaitNode", J::eToNodeAfterParentWaitNode}}});
+    DlgClassesAddEnum(members, sMembers[3], "mJumpBehavior", KV_META_OFFSET_OF(J, mJumpBehavior),
+                      {{&sBehavior[0], {"eJumpAndExecute", J::eJumpAndExecute}},
+                       {&sBehavior[1], {"eJumpExecuteAndReturn", J::eJumpExecuteAndReturn}},
+                       {&sBehavior[2], {"eReturn", J::eReturn}}});
+    members.Add(sMembers[4], "mChoiceTransparency", KV_META_OFFSET_OF(J, mChoiceTransparency),
+                GetTypeDescription<int>());
+    DlgClassesAddEnum(members, sMembers[5], "mVisibilityBehavior", KV_META_OFFSET_OF(J, mVisibilityBehavior),
+                      {{&sVisibility[0], {"eIgnoreVisibility", J::eIgnoreVisibility}},
+                       {&sVisibility[1], {"eObeyVisibility", J::eObeyVisibility}},
+                       {&sVisibility[2], {"eReturn", J::eVisibilityReturn}}});
+    members.Add(sMembers[6], "mhJumpToDlg", KV_META_OFFSET_OF(J, mhJumpToDlg), GetTypeDescription<Handle<Dlg>>());
+}
+
+template <>
+void DlgClassesDescribeOwnMembers<DlgNodeStart>(MetaMemberList& members) {
+    static MetaMemberRecord sMember;
+    members.Add(sMember, "mProdReportProps", KV_META_OFFSET_OF(DlgNodeStart, mProdReportProps),
+                GetTypeDescription<PropertySet>());
+}
+
+template <>
+void DlgClassesDescribeOwnMembers<DlgNodeCancelChoices>(MetaMemberList& members) {
+    static MetaMemberRecord sMember;
+    members.Add(sMember, "mCancelGroup", KV_META_OFFSET_OF(DlgNodeCancelChoices, mCancelGroup),
+                GetTypeDescription<int>(), kMetaMember_Marker20);
+}
+
+template <>
+void DlgClassesDescribeOwnMembers<DlgNodeLogic>(MetaMemberList& members) {
+    static MetaMemberRecord sMember;
+    members.Add(sMember, "mRule", KV_META_OFFSET_OF(DlgNodeLogic, mRule), GetTypeDescription<Rule>());
 }
 
 }  // namespace
@@ -171,8 +300,9 @@ KV_DLG_PLAIN_NODE_DESCRIPTION(DlgNodeStoryBoard)
 KV_DLG_NODE_WITH_SETS_LIFE(DlgNodeChoices, mChoices(other.mChoices), mPreChoice(other.mPreChoice),
                            mPostChoice(other.mPostChoice))
 KV_DLG_NODE_WITH_SETS_LIFE(DlgNodeConditional, mCases(other.mCases))
-KV_DLG_NODE_WITH_SETS_LIFE(DlgNodeSequence, mElements(other.mElements))
-KV_DLG_NODE_WITH_SETS_LIFE(DlgNodeParallel, mPElements(other.mPElements))
+KV_DLG_NODE_WITH_SETS_LIFE(DlgNodeSequence, mElements(other.mElements), mPlaybackMode(other.mPlaybackMode),
+                           mLifetimeMode(other.mLifetimeMode), mElemUseCriteria(other.mElemUseCriteria))
+KV_DLG_NODE_WITH_SETS_LIFE(DlgNodeParallel, mPElements(other.mPElements), mElemUseCriteria(other.mElemUseCriteria))
 KV_DLG_NODE_WITH_SETS_LIFE(DlgNodeStats, mCohorts(other.mCohorts))
 
 // ---- Choices ---------------------------------------------------------------------------------
@@ -221,6 +351,7 @@ MetaClassDescription* MetaTypeDescriptor<DlgNodeChoices>::Get() {
         if (this != &other) {                                                                   \
             DlgNode::operator=(other);                                                          \
             member = other.member;                                                              \
+            DlgClassesCopyOwnFields(*this, other);                                              \
         }                                                                                       \
         return *this;                                                                           \
     }                                                                                           \
@@ -234,6 +365,7 @@ MetaClassDescription* MetaTypeDescriptor<DlgNodeChoices>::Get() {
             MetaMemberList members = DlgClassesDescribeNodeBase<Class>(desc, sMembers[0]);      \
             members.Add(sMembers[1], #member, KV_META_OFFSET_OF(Class, member),                 \
                         GetTypeDescription<decltype(Class::member)>(), kMetaMember_Marker20);   \
+            DlgClassesDescribeOwnMembers<Class>(members);                                       \
         });                                                                                     \
     }
 
@@ -268,6 +400,9 @@ void DlgClassesRegisterNode(const char* name) {
     record.mpFactory = &sFactory;
     record.mpPrototype = &sPrototype.Get();
     DlgNodeClassInfo::Register(&record);
+    // Described now, so that a dialog read before any node of the class was written finds the
+    // class by its stored type name.
+    GetTypeDescription<T>();
 }
 
 template <class T>
@@ -279,6 +414,7 @@ void DlgClassesRegisterChild(const char* name, int32_t parentClassID) {
     record.mClassID = sPrototype.Get().GetClassID();
     record.mParentClassID = parentClassID;
     DlgChildClassInfo::Register(&record);
+    GetTypeDescription<T>();
 }
 
 }  // namespace
@@ -287,6 +423,7 @@ void DlgRegisterNodeAndChildClasses() {
     if (!DlgNodeClassInfo::GetRegistry().IsEmpty() || !DlgChildClassInfo::GetRegistry().IsEmpty())
         return;
     Dlg_InstallRegenerateDefault();
+    InitChainContexts();
     DlgClassesRegisterNode<DlgNodeCancelChoices, DlgNodeFactoryCancelChoices>("Cancel Choices");
     DlgClassesRegisterNode<DlgNodeChoices, DlgNodeFactoryChoices>("Choices");
     DlgClassesRegisterNode<DlgNodeConditional, DlgNodeFactoryConditional>("Conditional");

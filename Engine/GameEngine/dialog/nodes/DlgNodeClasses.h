@@ -41,9 +41,16 @@
 // class as "Baseclass_DlgChildSet" (0x10).
 #include <cstdint>
 
+#include "dialog/conditions/DlgCondition.h"
 #include "dialog/graph/DlgChild.h"
 #include "dialog/graph/DlgChildSet.h"
 #include "dialog/graph/DlgNode.h"
+#include "dialog/nodes/DlgNodeCriteria.h"
+#include "resource/handles/Handle.h"
+#include "resource/propertyset/PropertySet.h"
+#include "script/Rules.h"
+
+class Dlg;
 
 // ---- Child classes -------------------------------------------------------------------------
 
@@ -55,9 +62,12 @@
     const String& GetNamePrefix() const override;                           \
     DlgChild* Clone() const override { return new Class(*this); }
 
-class DlgChoice : public DlgChild {
+// A choice: a child with the conditions under which it is taken. Stored as
+// "Baseclass_DlgChild" (0x10), then "Baseclass_DlgConditionSet" (0x10).
+class DlgChoice : public DlgChild, public DlgConditionSet {
 public:
     KV_DLG_CHILD_CLASS_INTERFACE(DlgChoice)
+    void* GetSelf() override { return this; }
 };
 
 class DlgChoicesChildPre : public DlgChild {
@@ -137,30 +147,99 @@ KV_DLG_PLAIN_NODE_CLASS(DlgNodeChore)
 KV_DLG_PLAIN_NODE_CLASS(DlgNodeExchange)
 KV_DLG_PLAIN_NODE_CLASS(DlgNodeExit)
 KV_DLG_PLAIN_NODE_CLASS(DlgNodeIdle)
-KV_DLG_PLAIN_NODE_CLASS(DlgNodeLogic)
 KV_DLG_PLAIN_NODE_CLASS(DlgNodeScript)
-KV_DLG_PLAIN_NODE_CLASS(DlgNodeStart)
 KV_DLG_PLAIN_NODE_CLASS(DlgNodeText)
-KV_DLG_PLAIN_NODE_CLASS(DlgNodeWait)
 KV_DLG_PLAIN_NODE_CLASS(DlgNodeNotes)
-KV_DLG_PLAIN_NODE_CLASS(DlgNodeCancelChoices)
 KV_DLG_PLAIN_NODE_CLASS(DlgNodeMarker)
 KV_DLG_PLAIN_NODE_CLASS(DlgNodeStoryBoard)
 
+// Continues at another node, possibly of another dialog. Stored after its node part:
+// mJumpToLink (0x20), mJumpToName, mJumpTargetClass (0x40), mJumpBehavior (0x40),
+// mChoiceTransparency, mVisibilityBehavior (0x40), mhJumpToDlg.
+// Plays the game rule mRule. Stored after its node part: mRule.
+class DlgNodeLogic : public DlgNode {
+public:
+    DlgNodeLogic() : DlgNode(1) {}
+    KV_DLG_NODE_CLASS_INTERFACE
+
+    Rule mRule;
+};
+
+// Where a chain starts. Stored after its node part: mProdReportProps.
+class DlgNodeStart : public DlgNode {
+public:
+    // The output index of a start node without one.
+    static constexpr int32_t kNoOutputIndex = 10000;
+
+    DlgNodeStart() : DlgNode(1) {}
+    KV_DLG_NODE_CLASS_INTERFACE
+
+    // "Output Index" of the node's kind-2 property set (parents searched) when it holds an
+    // int, else kNoOutputIndex.
+    int32_t GetOutputIndex() const;
+
+    PropertySet mProdReportProps;
+};
+
+// Holds the run until its conditions are met. Stored as "Baseclass_DlgNode" (0x10), then
+// "Baseclass_DlgConditionSet" (0x10).
+class DlgNodeWait : public DlgNode, public DlgConditionSet {
+public:
+    DlgNodeWait() : DlgNode(1) {}
+    KV_DLG_NODE_CLASS_INTERFACE
+    void* GetSelf() override { return this; }
+};
+
+// Cancels the choices of group mCancelGroup. Stored after its node part: mCancelGroup (0x20).
+class DlgNodeCancelChoices : public DlgNode {
+public:
+    DlgNodeCancelChoices() : DlgNode(1) {}
+    KV_DLG_NODE_CLASS_INTERFACE
+
+    int32_t mCancelGroup = 1;
+};
+
 class DlgNodeJump : public DlgNode {
 public:
+    enum JumpTargetClass : int32_t { eToName = 1, eToParent = 2, eToNodeAfterParentWaitNode = 3 };
+    enum JumpBehavior : int32_t { eJumpAndExecute = 1, eJumpExecuteAndReturn = 2, eReturn = 3 };
+    enum VisibilityBehavior : int32_t { eIgnoreVisibility = 1, eObeyVisibility = 2, eVisibilityReturn = 3 };
+
     DlgNodeJump() : DlgNode(1) {}
     KV_DLG_NODE_CLASS_INTERFACE
 
+    // The node the jump leads to, in `dlg` or in mhJumpToDlg when that one loads; the dialog
+    // the answer is valid in goes to `pOutDlg`, whether a node was found to `pOutFound`.
+    DlgObjID ResolveTarget(const Handle<Dlg>& dlg, Handle<Dlg>* pOutDlg = nullptr, bool* pOutFound = nullptr) const;
+    // The same over a dialog at hand (mhJumpToDlg still wins when it loads).
+    DlgObjID ResolveTargetIn(Dlg& dlg, Dlg** pOutDlg = nullptr, bool* pOutFound = nullptr) const;
+
+    DlgNodeLink mJumpToLink;
+    Symbol mJumpToName;
+    int32_t mJumpTargetClass = eToName;
+    int32_t mJumpBehavior = eJumpAndExecute;
+    int32_t mVisibilityBehavior = eIgnoreVisibility;
     // Non-zero: choices searches look through the jump (criteria of default result 3 refuse
     // such a node).
     int32_t mChoiceTransparency = 0;
+    // The dialog to jump into; empty: the caller's.
+    Handle<Dlg> mhJumpToDlg;
 };
 
 class DlgNodeChoices : public DlgNode {
 public:
     KV_DLG_NODE_WITH_SETS_INTERFACE(DlgNodeChoices)
     Ptr<DlgChildSet> GetPrimaryChildSet() override { return Ptr<DlgChildSet>(&mChoices); }
+
+    // The first pre-choice (post-choice) child, or null.
+    Ptr<DlgChoicesChildPre> GetFirstPreChoiceChild() const;
+    Ptr<DlgChoicesChildPost> GetFirstPostChoiceChild() const;
+    // The handle of "module_dlg_choice_presentation.prop", through which choices are presented.
+    static Handle<PropertySet> GetChoicePresentationProps();
+    // The callback of "Choice Presentation Properties": a loadable set that the preference
+    // names becomes the only parent of the presentation set; otherwise nothing changes.
+    static void OnChoicePresentationPropertiesChanged();
+    static void AttachToPreferences(PropertySet& preferences);
 
     DlgChildSetChoice mChoices;
     DlgChildSetChoicesChildPre mPreChoice;
@@ -181,11 +260,24 @@ private:
     void EnterChildSets();
 };
 
+// Plays its elements one at a time. Stored after its node part: mElements (0x20),
+// mPlaybackMode (0x40), mLifetimeMode (0x40), mElemUseCriteria (0x20).
 class DlgNodeSequence : public DlgNode {
 public:
+    enum PlaybackMode : int32_t { eSequential = 1, eShuffle = 2 };
+    enum LifetimeMode : int32_t { eLooping = 1, eSingleSequence = 2, eSingleSequenceRepeatFinal = 3 };
+
+    // Stored after its child part: mRepeat (0x40), mPlayPosition (0x40).
     class Element : public DlgChild {
     public:
+        enum Repeat : int32_t {
+            eIndefinitely = 1, eOne = 2, eTwo = 3, eThree = 4, eFour = 5, eFive = 6, eSix = 7, eMaxPlusOne = 8
+        };
+        enum PlayPosition : int32_t { eUnspecified = 1, eFirst = 2, eLast = 3 };
         KV_DLG_CHILD_CLASS_INTERFACE(Element)
+
+        int32_t mRepeat = eOne;
+        int32_t mPlayPosition = eUnspecified;
     };
     class DlgChildSetElement : public DlgChildSet {
     public:
@@ -196,11 +288,16 @@ public:
     Ptr<DlgChildSet> GetPrimaryChildSet() override { return Ptr<DlgChildSet>(&mElements); }
 
     DlgChildSetElement mElements;
+    int32_t mPlaybackMode = eSequential;
+    int32_t mLifetimeMode = eSingleSequenceRepeatFinal;
+    DlgNodeCriteria mElemUseCriteria;
 
 private:
     void EnterChildSets();
 };
 
+// Plays its elements together. Stored after its node part: mPElements (0x20),
+// mElemUseCriteria (0x20).
 class DlgNodeParallel : public DlgNode {
 public:
     class PElement : public DlgChild {
@@ -216,6 +313,7 @@ public:
     Ptr<DlgChildSet> GetPrimaryChildSet() override { return Ptr<DlgChildSet>(&mPElements); }
 
     DlgChildSetElement mPElements;
+    DlgNodeCriteria mElemUseCriteria;
 
 private:
     void EnterChildSets();

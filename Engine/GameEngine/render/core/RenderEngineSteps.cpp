@@ -3,6 +3,7 @@
 #include "app/cycle/EngineStepTable.h"
 #include "app/cycle/GameEngine.h"
 #include "app/services/KVPlatform.h"
+#include "app/window/GameWindow.h"
 #include "app/cycle/RendererStartup.h"
 #include "core/math/TRange.h"
 #include "meta/ContainerDescriptions.h"
@@ -20,10 +21,10 @@ namespace {
 
 bool sbRendererStarted = false;
 
-// The graphics device (headless until a window and a real back end exist), its swap chain and
-// the render thread, which takes the device at once. Without a device the engine cannot run:
-// the platform's fatal error fails the start. Without a render thread rendering stays on the
-// main thread.
+// The graphics device (the program's factory chooses it, GpuDeviceChoice), its swap chain
+// over the game window and the render thread, which takes the device at once. Without a
+// device the engine cannot run: the platform's fatal error fails the start. Without a render
+// thread rendering stays on the main thread.
 void StartRenderer() {
     if (sbRendererStarted)
         return;
@@ -31,7 +32,8 @@ void StartRenderer() {
     GFXResourceLists::Create();
     FrameResourcePool::Create();
     sbRendererStarted = true;
-    if (!RenderDevice::Initialize(nullptr)) {
+    GameWindow* window = GameWindow::Get();
+    if (!RenderDevice::Initialize(window != nullptr ? window->GetHandle() : nullptr)) {
         if (KVPlatform* platform = KVPlatform::Get())
             platform->ShowFatalError(1);
         return;

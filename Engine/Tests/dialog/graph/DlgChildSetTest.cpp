@@ -56,6 +56,14 @@ Bytes DlgSetChild(uint64_t id, uint64_t firstNode, uint64_t name, uint64_t paren
                            .Get());
 }
 
+// A choice: its child part, then its condition set (here without conditions: a count of 0).
+Bytes DlgSetChoice(uint64_t id, uint64_t firstNode, uint64_t name, uint64_t parent) {
+    return ByteWriter()
+        .Append(DlgSetChild(id, firstNode, name, parent))
+        .Append(DlgSetBlock(ByteWriter().I32(0).Get()))
+        .Get();
+}
+
 }  // namespace
 
 TEST_F(DlgChildSetLayout, WrittenAndReadBackByteForByte) {
@@ -71,7 +79,7 @@ TEST_F(DlgChildSetLayout, WrittenAndReadBackByteForByte) {
         DlgSetBlock(ByteWriter()                                        // Baseclass_DlgChildSet
                         .I32(1)                                         // the child count
                         .U64(Symbol("DlgChoice").GetCRC())              // the child's type name
-                        .Append(DlgSetChild(0x1111, 0x2222, 0x3333, kTheEnd))
+                        .Append(DlgSetChoice(0x1111, 0x2222, 0x3333, kTheEnd))
                         .Get());
     EXPECT_EQ(image.mMain, expected);
 
@@ -106,7 +114,7 @@ TEST_F(DlgChildSetLayout, DamagedAndMistypedSetsAreRefusedWithNothingMade) {
     set.AddChild(new DlgChoice());
     set.AddChild(new DlgChoice());
     const StreamImage image = WriteImage(set);
-    const Bytes child = DlgSetChild(kTheEnd, kTheEnd, 0, kTheEnd);
+    const Bytes child = DlgSetChoice(kTheEnd, kTheEnd, 0, kTheEnd);
     const auto stored = [&](int32_t count, const std::vector<uint64_t>& types) {
         ByteWriter body;
         body.I32(count);

@@ -247,7 +247,9 @@ TEST_F(DlgClassesTest, TypeDescriptionsListTheirMembers) {
               (std::vector<String>{"Baseclass_DlgObjIDOwner", "mRequiredCCType"}));
     EXPECT_EQ(MemberNames(GetTypeDescription<DlgNodeChoices>()),
               (std::vector<String>{"Baseclass_DlgNode", "mChoices", "mPreChoice", "mPostChoice"}));
-    EXPECT_EQ(MemberNames(GetTypeDescription<DlgNodeSequence::Element>()), std::vector<String>{"Baseclass_DlgChild"});
+    EXPECT_EQ(MemberNames(GetTypeDescription<DlgNodeSequence::Element>()),
+              (std::vector<String>{"Baseclass_DlgChild", "mRepeat", "mPlayPosition"}));
+    EXPECT_EQ(MemberNames(GetTypeDescription<DlgConditionalCase>()), std::vector<String>{"Baseclass_DlgChild"});
     EXPECT_EQ(GetTypeDescription<DlgNodeSequence::Element>()->GetCleanTypeName(), String("DlgNodeSequence::Element"));
 }
 

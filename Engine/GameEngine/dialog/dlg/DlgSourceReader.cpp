@@ -1,0 +1,336 @@
+#include "dialog/dlg/DlgSourceReader.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "dialog/DlgClassRegistry.h"
+#include "dialog/nodes/DlgNodeClasses.h"
+#include "voice/LanguageRes.h"
+
+namespace {
+
+String DlgSourceTrim(const String& text) {
+    const size_t first = text.find_first_not_of(" \t\r");
+    if (first == String::npos)
+        return String();
+    const size_t last = text.find_last_not_of(" \t\r");
+    return text.substr(first, last - first + 1);
+}
+
+// Splits "word rest": the first word and the trimmed rest.
+void DlgSourceSplit(const String& text, String* pWord, String* pRest) {
+    const size_t space = text.find(' ');
+    *pWord = text.substr(0, space);
+    *pRest = space == String::npos ? String() : DlgSourceTrim(text.substr(space + 1));
+}
+
+bool DlgSourceNumber(const String& text, long low, long high, long* pOut, String* pError) {
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || value < low || value > high) {
+        *pError = String("'") + text + "' is no number from " + std::to_string(low).c_str() + " to " +
+                  std::to_string(high).c_str();
+        return false;
+    }
+    *pOut = value;
+    return true;
+}
+
+}  // namespace
+
+DlgObjID DlgSourceReader::NextID() {
+    ++mSerial;
+    return DlgObjID(String(mDlg.mName + "#" + std::to_string(mSerial).c_str()));
+}
+
+DlgNode* DlgSourceReader::MakeNode(const String& className, const String& name, String* pError) {
+    String registryName = className;
+    for (char& c : registryName) {
+        if (c == '_')
+            c = ' ';
+    }
+    DlgNodeClassInfo* info = FindNodeClassInfoByName(Symbol(registryName.c_str()));
+    if (info == nullptr || info->mpFactory == nullptr) {
+        *pError = String("no node class named '") + className + "'";
+        return nullptr;
+    }
+    Ptr<DlgNode> made;
+    info->mpFactory->CreateNode(made);
+    made->mDlgObjID = NextID();
+    if (!name.empty())
+        made->mName = Symbol(name.c_str());
+    return made.Get();
+}
+
+bool DlgSourceReader::AppendNode(DlgNode* node, String* pError) {
+    if (mChains.empty()) {
+        delete node;
+        *pError = "'chain <name>' (or a choice, element or child) must come before the nodes";
+        return false;
+    }
+    OpenChain& chain = mChains.back();
+    if (chain.mpLast == nullptr) {
+        node->mFlags.Set(DlgNode::kFirstInChain);
+        node->mPrev.SetID(chain.mpHead->mDlgObjID);
+        chain.mpHead->SetLink(node->mDlgObjID);
+    } else {
+        node->mPrev.SetID(chain.mpLast->mDlgObjID);
+        chain.mpLast->mNext.SetID(node->mDlgObjID);
+    }
+    chain.mpLast = node;
+    mpLastNode = node;
+    mDlg.AddNode(node);
+    return true;
+}
+
+bool DlgSourceReader::OpenChildChain(DlgChild* child, DlgChildSet& set, bool closedByEnd, String* pError) {
+    if (!set.AddChild(child)) {
+        *pError = "the child set cannot grow";
+        return false;
+    }
+    mChains.push_back({child, nullptr, closedByEnd});
+    return true;
+}
+
+DlgNode* DlgSourceReader::FindNamed(const String& name) const {
+    const Symbol sought(name.c_str());
+    for (const Ptr<DlgNode>& node : mDlg.mNodes) {
+        if (node->mName == sought)
+            return node.Get();
+    }
+    return nullptr;
+}
+
+bool DlgSourceReader::ApplyCondition(const String& rest, String* pError) {
+    if (mpLastConditionSet == nullptr) {
+        *pError = "a condition needs a choice or a wait node before it";
+        return false;
+    }
+    String kind, value;
+    DlgSourceSplit(rest, &kind, &value);
+    DlgCondition* condition = nullptr;
+    if (kind == "time") {
+        auto* time = new DlgConditionTime();
+        if (value == "forever") {
+            time->mDurationClass = DlgConditionTime::eIndefinitely;
+        } else if (!value.empty()) {
+            char* end = nullptr;
+            time->mSeconds = std::strtof(value.c_str(), &end);
+            if (*end != '\0' || time->mSeconds < 0.0f) {
+                delete time;
+                *pError = String("'") + value + "' is no number of seconds";
+                return false;
+            }
+        }
+        condition = time;
+    } else if (kind == "input") {
+        condition = new DlgConditionInput();
+    } else if (kind == "rule") {
+        condition = new DlgConditionRule();
+    } else {
+        *pError = String("no condition kind '") + kind + "' (time, input or rule)";
+        return false;
+    }
+    condition->mDlgObjID = NextID();
+    return mpLastConditionSet->AddCondition(condition);
+}
+
+bool DlgSourceReader::ApplyJump(const String& rest, String* pError) {
+    const size_t to = rest.find(" to ");
+    if (to == String::npos) {
+        *pError = "'jump <name> to <node name | parent | after-wait>' expected";
+        return false;
+    }
+    DlgNode* made = MakeNode("Jump", DlgSourceTrim(rest.substr(0, to)), pError);
+    if (made == nullptr)
+        return false;
+    auto* jump = static_cast<DlgNodeJump*>(made);
+    const String target = DlgSourceTrim(rest.substr(to + 4));
+    if (target == "parent") {
+        jump->mJumpTargetClass = DlgNodeJump::eToParent;
+    } else if (target == "after-wait") {
+        jump->mJumpTargetClass = DlgNodeJump::eToNodeAfterParentWaitNode;
+    } else {
+        jump->mJumpTargetClass = DlgNodeJump::eToName;
+        jump->mJumpToName = Symbol(target.c_str());
+    }
+    return AppendNode(jump, pError);
+}
+
+bool DlgSourceReader::ApplyLanguageLine(const String& rest, String* pError) {
+    if (mProject == 0 || mDatabase == 0) {
+        *pError = "'project' and 'database' must come before the lines";
+        return false;
+    }
+    String index, entry;
+    DlgSourceSplit(rest, &index, &entry);
+    long number = 0;
+    if (!DlgSourceNumber(index, 1, 4095, &number, pError))
+        return false;
+    const size_t equals = entry.find('=');
+    if (equals == String::npos) {
+        *pError = "'line <index> <language> = <text>' expected";
+        return false;
+    }
+    LocalizeInfo tag;
+    const String language = DlgSourceTrim(entry.substr(0, equals));
+    if (!tag.SetLanguageFromName(Symbol(language.c_str()))) {
+        *pError = String("no language named '") + language + "'";
+        return false;
+    }
+    const uint32_t id = LanguageResID::Compose(mProject, mDatabase, static_cast<uint32_t>(number));
+    LanguageRes& line = mDlg.mLangDB.mLanguageResources[id];
+    line.mID = id;
+    line.GetOrAddLocalData(tag, true)->mText = DlgSourceTrim(entry.substr(equals + 1));
+    return true;
+}
+
+bool DlgSourceReader::ApplyLine(const String& line, String* pError) {
+    String word, rest;
+    DlgSourceSplit(line, &word, &rest);
+    long number = 0;
+    if (word == "dialog") {
+        if (!mDlg.mFolders.IsEmpty() || rest.empty()) {
+            *pError = "'dialog <name>' comes first";
+            return false;
+        }
+        mDlg.mName = rest;
+        return true;
+    }
+    if (word == "project" || word == "database") {
+        if (!DlgSourceNumber(rest, 1, word == "project" ? 2047 : 511, &number, pError))
+            return false;
+        if (word == "project")
+            mDlg.mLangDB.mProjectID = mProject = static_cast<uint32_t>(number);
+        else
+            mDlg.mLangDB.miUniqueID = static_cast<int32_t>(mDatabase = static_cast<uint32_t>(number));
+        return true;
+    }
+    if (word == "line")
+        return ApplyLanguageLine(rest, pError);
+    if (word == "folder") {
+        mChains.clear();
+        mpFolder = mDlg.AddFolder(Symbol(rest.c_str()), NextID(), false);
+        if (mDlg.mFolders.GetSize() == 1)
+            mDlg.mDefFolderID = mpFolder->mDlgObjID;
+        return true;
+    }
+    if (word == "chain") {
+        if (mpFolder == nullptr) {
+            *pError = "'folder <name>' must come before a chain";
+            return false;
+        }
+        mChains.clear();
+        auto* child = new DlgFolderChild();
+        child->mDlgObjID = NextID();
+        child->mName = Symbol(rest.c_str());
+        child->mParent.SetID(mpFolder->mDlgObjID);
+        return OpenChildChain(child, *mpFolder, false, pError);
+    }
+    if (word == "choice" || word == "pre" || word == "post" || word == "element") {
+        DlgNode* owner = word == "element" ? mpLastSequence : mpLastChoices;
+        if (owner == nullptr) {
+            *pError = String("'") + word + "' needs a " + (word == "element" ? "sequence" : "choices") + " node before it";
+            return false;
+        }
+        DlgChild* child = nullptr;
+        DlgChildSet* set = nullptr;
+        if (word == "element") {
+            child = new DlgNodeSequence::Element();
+            set = &static_cast<DlgNodeSequence*>(owner)->mElements;
+        } else if (word == "choice") {
+            auto* choice = new DlgChoice();
+            mpLastConditionSet = choice;
+            child = choice;
+            set = &static_cast<DlgNodeChoices*>(owner)->mChoices;
+        } else if (word == "pre") {
+            child = new DlgChoicesChildPre();
+            set = &static_cast<DlgNodeChoices*>(owner)->mPreChoice;
+        } else {
+            child = new DlgChoicesChildPost();
+            set = &static_cast<DlgNodeChoices*>(owner)->mPostChoice;
+        }
+        child->mDlgObjID = NextID();
+        child->mName = Symbol(rest.c_str());
+        child->mParent.SetID(owner->mDlgObjID);
+        return OpenChildChain(child, *set, true, pError);
+    }
+    if (word == "end") {
+        if (mChains.empty() || !mChains.back().mbClosedByEnd) {
+            *pError = "'end' closes nothing";
+            return false;
+        }
+        mChains.pop_back();
+        return true;
+    }
+    if (word == "condition")
+        return ApplyCondition(rest, pError);
+    if (word == "jump")
+        return ApplyJump(rest, pError);
+    if (word == "link") {
+        String from, to;
+        DlgSourceSplit(rest, &from, &to);
+        DlgNode* source = FindNamed(from);
+        DlgNode* target = FindNamed(to);
+        if (source == nullptr || target == nullptr) {
+            *pError = String("'link <node> <node>' names a node that is not there");
+            return false;
+        }
+        source->mNext.SetID(target->mDlgObjID);
+        return true;
+    }
+    String className = word, name = rest;
+    if (word == "node")
+        DlgSourceSplit(rest, &className, &name);
+    else if (word == "choices")
+        className = "Choices";
+    else if (word == "sequence")
+        className = "Sequence";
+    else if (word == "wait")
+        className = "Wait";
+    else {
+        *pError = String("unknown statement '") + word + "'";
+        return false;
+    }
+    DlgNode* node = MakeNode(className, name, pError);
+    if (node == nullptr || !AppendNode(node, pError))
+        return false;
+    if (auto* choices = dynamic_cast<DlgNodeChoices*>(node))
+        mpLastChoices = choices;
+    else if (auto* sequence = dynamic_cast<DlgNodeSequence*>(node))
+        mpLastSequence = sequence;
+    else if (auto* wait = dynamic_cast<DlgNodeWait*>(node))
+        mpLastConditionSet = wait;
+    return true;
+}
+
+bool DlgSourceReader::Finish(String* pError) {
+    for (const OpenChain& chain : mChains) {
+        if (chain.mbClosedByEnd) {
+            *pError = "a choice, element or child chain is not closed by 'end'";
+            return false;
+        }
+    }
+    mChains.clear();
+    mDlg.RebuildParentIndex();
+    return true;
+}
+
+bool DlgSourceReader::ReadText(const String& text, String* pError, int* pOutLine) {
+    size_t start = 0;
+    for (int number = 1; start <= text.size(); ++number) {
+        const size_t end = text.find('\n', start);
+        const String line = DlgSourceTrim(text.substr(start, end == String::npos ? String::npos : end - start));
+        start = end == String::npos ? text.size() + 1 : end + 1;
+        if (line.empty() || line[0] == '#')
+            continue;
+        if (!ApplyLine(line, pError)) {
+            if (pOutLine != nullptr)
+                *pOutLine = number;
+            return false;
+        }
+    }
+    if (pOutLine != nullptr)
+        *pOutLine = 0;
+    return Finish(pError);
+}

@@ -1,0 +1,73 @@
+#pragma once
+// Builds a Dlg from a readable dialog source, one statement a line (the game-data tool writes
+// the result as a ".dlog" file; tests build dialogs with it). '#' starts a comment line.
+//
+//     dialog intro.dlog              the resource name (before anything else; else the caller's)
+//     project 1                      the project and database of the embedded language lines
+//     database 2
+//     folder Main                    a folder; the first one is the default folder
+//     chain Opening                  a folder child of the current folder; the nodes after it
+//                                    form its chain, each linked after the one before
+//     node Start begin               a node of a class (its registry name, spaces as '_') and
+//                                    an optional name
+//     choices menu                   a choices node; its choices follow:
+//     choice ask                     a choice of the last choices node; the nodes after it form
+//                                    the choice's chain up to "end"
+//     condition time 2.5             a condition of the last choice or wait node: "time
+//     condition input                <seconds>" ("time forever": eIndefinitely), "input", "rule"
+//     pre / post                     a pre-choice or post-choice child, its chain up to "end"
+//     sequence seq                   a sequence node; "element <name>" opens an element's chain
+//     end                            closes the innermost choice, element or child chain
+//     jump j1 to <node name>         a jump to a node by name, "to parent", or "to after-wait"
+//     link <from> <to>               sets the mNext of the node named <from> to <to>
+//     line 1 english = Hello.        a line of the embedded language database (index 1..4095)
+//
+// Node and child identifiers are made from the dialog name and a running number, so the same
+// source always gives the same bytes.
+#include <cstdint>
+#include <vector>
+
+#include "core/text/String.h"
+#include "dialog/conditions/DlgCondition.h"
+#include "dialog/dlg/Dlg.h"
+
+class DlgSourceReader {
+public:
+    explicit DlgSourceReader(Dlg& dlg) : mDlg(dlg) {}
+
+    // Applies one statement (trimmed, not a comment); false with the reason in `pError`.
+    bool ApplyLine(const String& line, String* pError);
+    // Completes the dialog: the indices and the parent index. False when a chain is left open.
+    bool Finish(String* pError);
+    // Reads the statements of `text`, line by line; the failing line's number goes to
+    // `pOutLine` (1-based).
+    bool ReadText(const String& text, String* pError, int* pOutLine);
+
+private:
+    // A chain being filled: the child heading it and the node last appended to it.
+    struct OpenChain {
+        DlgChild* mpHead = nullptr;
+        DlgNode* mpLast = nullptr;
+        bool mbClosedByEnd = false;
+    };
+
+    DlgObjID NextID();
+    DlgNode* MakeNode(const String& className, const String& name, String* pError);
+    bool AppendNode(DlgNode* node, String* pError);
+    bool OpenChildChain(DlgChild* child, DlgChildSet& set, bool closedByEnd, String* pError);
+    DlgNode* FindNamed(const String& name) const;
+    bool ApplyCondition(const String& rest, String* pError);
+    bool ApplyJump(const String& rest, String* pError);
+    bool ApplyLanguageLine(const String& rest, String* pError);
+
+    Dlg& mDlg;
+    DlgFolder* mpFolder = nullptr;
+    std::vector<OpenChain> mChains;
+    DlgNode* mpLastNode = nullptr;
+    DlgNode* mpLastChoices = nullptr;
+    DlgNode* mpLastSequence = nullptr;
+    DlgConditionSet* mpLastConditionSet = nullptr;
+    uint32_t mProject = 0;
+    uint32_t mDatabase = 0;
+    int32_t mSerial = 0;
+};

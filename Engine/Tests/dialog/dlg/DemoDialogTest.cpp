@@ -1,0 +1,66 @@
+// The demo's graph dialog, written by the game-data tool from its dialog source, loads from the
+// built game-data archive and answers its lookups and jumps.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "dialog/DlgClassRegistry.h"
+#include "dialog/dlg/Dlg.h"
+#include "dialog/nodes/DlgNodeClasses.h"
+#include "meta/MetaRegistration.h"
+#include "meta/MetaSerialize.h"
+#include "meta/MetaStream.h"
+#include "os/PlatformFile.h"
+#include "resource/archive/KVArchive2.h"
+#include "resource/handles/HandleObjectCache.h"
+#include "resource/handles/ResourceOperations.h"
+#include "resource/streams/DataStreamFile.h"
+#include "support/ArchiveServices.h"
+
+class DemoDialog : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(StartArchiveServices());
+        Meta_RegisterAllTypes();
+        Meta_RegisterResourceOperations();
+        ASSERT_TRUE(HandleObjectCache::Create());
+    }
+    static void TearDownTestSuite() {
+        HandleObjectCache::Destroy();
+        StopArchiveServices();
+    }
+    void SetUp() override { DlgRegisterNodeAndChildClasses(); }
+    void TearDown() override { DlgUnregisterNodeAndChildClasses(); }
+};
+
+TEST_F(DemoDialog, IntroLoadsFromTheBuiltArchive) {
+    Ptr<DataStream> file =
+        DataStreamFile::Open(String(PLAYHOST_DEMO_ARCHIVE), ePlatformFile_Read, ePlatformFile_OpenExisting);
+    ASSERT_TRUE(file) << PLAYHOST_DEMO_ARCHIVE;
+    std::unique_ptr<KVArchive2> archive(KVArchive2::Create(file));
+    ASSERT_TRUE(archive && archive->IsLoaded());
+    Ptr<DataStream> stream = archive->OpenResource(Symbol("demo_intro.dlog"));
+    ASSERT_TRUE(stream);
+    MetaStream meta;
+    ASSERT_TRUE(meta.OpenOnStream(stream, eMetaStream_Read, MetaStreamOpenParams()));
+    Dlg dlg;
+    ASSERT_EQ(Meta_SerializeFull(&meta, &dlg, GetTypeDescription<Dlg>()), eMetaOp_Succeed);
+    meta.Close();
+
+    EXPECT_EQ(dlg.mName, String("demo_intro.dlog"));
+    ASSERT_NE(dlg.GetDefaultFolder(), nullptr);
+    EXPECT_EQ(dlg.GetDefaultFolder()->mName, Symbol("Main"));
+    DlgNode* begin = dlg.FindNodeByName(Symbol("begin"));
+    ASSERT_NE(begin, nullptr);
+    EXPECT_EQ(begin->GetClassID(), 11);
+    auto* back = dynamic_cast<DlgNodeJump*>(dlg.FindNodeByName(Symbol("back")));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->ResolveTargetIn(dlg), begin->mDlgObjID);
+    EXPECT_EQ(dlg.FindChainFirstNode(back->mDlgObjID), begin);
+    auto* leave = dynamic_cast<DlgChoice*>(dlg.FindChildByName(Symbol("leave")));
+    ASSERT_NE(leave, nullptr);
+    ASSERT_EQ(leave->GetNumConditions(), 1);
+    EXPECT_EQ(static_cast<DlgConditionTime*>(leave->mConditions[0].Get())->mSeconds, 4.0f);
+    EXPECT_EQ(dlg.ClassifyChainFrom(begin->mDlgObjID), 2);
+    EXPECT_EQ(dlg.mLangDB.mLanguageResources.size(), 2u);
+}

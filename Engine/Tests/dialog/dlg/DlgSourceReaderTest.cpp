@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include "dialog/DlgClassRegistry.h"
+#include "dialog/dlg/Dlg.h"
+#include "dialog/dlg/DlgSourceReader.h"
+#include "dialog/nodes/DlgNodeClasses.h"
+#include "support/ConsoleCapture.h"
+#include "support/LayoutTestSupport.h"
+#include "dialog/dlg/DlgTestSupport.h"
+
+using namespace layouttest;
+
+class DlgSourceTest : public DlgResourceTest {};
+
+namespace {
+
+// The demo's dialog source (Game/Data/demo_intro.dlog.txt), as the game-data tool reads it.
+const char* const kDlgSourceDemo = R"(# a comment
+project 1
+database 3
+folder Main
+chain Opening
+node Start begin
+node Text greeting
+choices menu
+choice ask_harbour
+condition input
+node Text harbour_answer
+jump back to begin
+end
+choice leave
+condition time 4
+node Text farewell
+jump up to parent
+end
+wait pause
+condition time 1.5
+node Exit done
+line 1 english = Welcome to the harbour.
+line 1 french = Bienvenue au port.
+)";
+
+}  // namespace
+
+TEST_F(DlgSourceTest, SourcesBuildDialogsThatStoreAndLoad) {
+    Dlg built;
+    built.mName = "demo_intro.dlog";
+    DlgSourceReader reader(built);
+    String error;
+    int line = -1;
+    ASSERT_TRUE(reader.ReadText(kDlgSourceDemo, &error, &line)) << error.c_str() << " at " << line;
+
+    const StreamImage image = WriteImage(built);
+    Dlg dlg;
+    ASSERT_EQ(ReadBytes(dlg, image.With(image.mMain)), eMetaOp_Succeed);
+    ASSERT_EQ(dlg.mFolders.GetSize(), 1);
+    EXPECT_EQ(dlg.GetDefaultFolder()->mName, Symbol("Main"));
+    EXPECT_EQ(dlg.mNodes.GetSize(), 9);
+
+    DlgNode* begin = dlg.FindNodeByName(Symbol("begin"));
+    ASSERT_NE(begin, nullptr);
+    EXPECT_EQ(dlg.FindChainLastNode(begin->mDlgObjID), dlg.FindNodeByName(Symbol("done"))->mDlgObjID);
+    auto* menu = dynamic_cast<DlgNodeChoices*>(dlg.FindNodeByName(Symbol("menu")));
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->mChoices.GetNumChildren(), 2);
+    auto* leave = dynamic_cast<DlgChoice*>(dlg.FindChildByName(Symbol("leave")));
+    ASSERT_NE(leave, nullptr);
+    ASSERT_EQ(leave->GetNumConditions(), 1);
+    EXPECT_EQ(static_cast<DlgConditionTime*>(leave->mConditions[0].Get())->mSeconds, 4.0f);
+    auto* pause = dynamic_cast<DlgNodeWait*>(dlg.FindNodeByName(Symbol("pause")));
+    ASSERT_NE(pause, nullptr);
+    EXPECT_EQ(pause->GetNumConditions(), 1);
+
+    // The sub-chains lead back to the top-level chain; jumps resolve by name and to the parent.
+    EXPECT_EQ(dlg.FindChainFirstNode(dlg.FindNodeByName(Symbol("farewell"))->mDlgObjID), begin);
+    auto* back = static_cast<DlgNodeJump*>(dlg.FindNodeByName(Symbol("back")));
+    EXPECT_EQ(back->ResolveTargetIn(dlg), begin->mDlgObjID);
+    auto* up = static_cast<DlgNodeJump*>(dlg.FindNodeByName(Symbol("up")));
+    EXPECT_EQ(up->ResolveTargetIn(dlg), menu->mDlgObjID);
+    EXPECT_EQ(dlg.ClassifyChainFrom(begin->mDlgObjID), 2) << "the chain ends in action nodes";
+
+    // The lines are in the embedded database.
+    EXPECT_EQ(dlg.mLangDB.mLanguageResources.size(), 1u);
+    EXPECT_EQ(dlg.mLangDB.mProjectID, 1u);
+
+    // The same source gives the same bytes.
+    Dlg again;
+    again.mName = "demo_intro.dlog";
+    DlgSourceReader second(again);
+    ASSERT_TRUE(second.ReadText(kDlgSourceDemo, &error, &line));
+    EXPECT_EQ(WriteImage(again).mMain, image.mMain);
+}
+
+TEST_F(DlgSourceTest, FaultySourcesNameTheirLine) {
+    const struct {
+        const char* mpSource;
+        int mLine;
+        const char* mpMessage;
+    } kCases[] = {
+        {"chain C\n", 1, "'folder <name>' must come before"},
+        {"folder F\nnode Start s\n", 2, "must come before the nodes"},
+        {"folder F\nchain C\nnode Nothing x\n", 3, "no node class named"},
+        {"folder F\nchain C\nchoice x\n", 3, "needs a choices node"},
+        {"folder F\nchain C\nend\n", 3, "closes nothing"},
+        {"folder F\nchain C\nchoices m\nchoice a\n", 0, "not closed"},
+        {"folder F\nchain C\nnode Start s\ncondition time 2\n", 4, "needs a choice or a wait node"},
+        {"folder F\nchain C\nwait w\ncondition later\n", 4, "no condition kind"},
+        {"line 1 english = x\n", 1, "must come before the lines"},
+        {"project 1\ndatabase 1\nline 9999 english = x\n", 3, "is no number"},
+        {"folder F\nchain C\njump j\n", 3, "to <node name"},
+        {"folder F\nchain C\nlink a b\n", 3, "not there"},
+        {"folder F\nfrobnicate\n", 2, "unknown statement"},
+    };
+    for (const auto& c : kCases) {
+        Dlg dlg;
+        DlgSourceReader reader(dlg);
+        String error;
+        int line = -1;
+        EXPECT_FALSE(reader.ReadText(c.mpSource, &error, &line)) << c.mpSource;
+        EXPECT_EQ(line, c.mLine) << c.mpSource;
+        EXPECT_NE(error.find(c.mpMessage), String::npos) << c.mpSource << " gave " << error.c_str();
+    }
+}
+
+TEST_F(DlgSourceTest, CyclicLinksFromASourceEndEveryWalk) {
+    Dlg built;
+    built.mName = "loop.dlog";
+    DlgSourceReader reader(built);
+    String error;
+    ASSERT_TRUE(reader.ReadText("folder F\nchain C\nnode Start s\nnode Text a\nnode Text b\nlink b a\n", &error,
+                                nullptr))
+        << error.c_str();
+    const StreamImage image = WriteImage(built);
+    Dlg dlg;
+    ASSERT_EQ(ReadBytes(dlg, image.With(image.mMain)), eMetaOp_Succeed);
+    const DlgObjID start = dlg.FindNodeByName(Symbol("s"))->mDlgObjID;
+    int visits = 0;
+    dlg.ForEachReachableNode(start, [&](const DlgObjID&) { ++visits; });
+    EXPECT_EQ(visits, 3);
+    EXPECT_EQ(dlg.FindChainLastNode(start), dlg.FindNodeByName(Symbol("b"))->mDlgObjID);
+    EXPECT_EQ(dlg.ClassifyChainFrom(start), 3);
+    DCArray<DlgObjID> path;
+    EXPECT_FALSE(dlg.FindPath(path, DlgObjID(Symbol("nowhere"))));
+}
