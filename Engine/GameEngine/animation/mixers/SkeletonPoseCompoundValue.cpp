@@ -14,14 +14,6 @@ namespace {
 
 constexpr float kCompoundMinWeight = 0.00001f;
 
-// The slot weight of joint `joint`; the full-contribution table stands for 1.0 everywhere,
-// however many joints the skeleton has.
-float CompoundSlotWeight(const float* weights, int32_t joint) {
-    if (weights == nullptr || weights == kFullContributionScale)
-        return 1.0f;
-    return weights[joint];
-}
-
 void CompoundMirror(Transform& transform, float sign) {
     transform.mRot.y *= sign;
     transform.mRot.z *= sign;
@@ -135,7 +127,7 @@ void SkeletonPoseCompoundValue::ComputeEntries(DCArray<Entry>& entries, Skeleton
         const Entry& entry = entries[i];
         if (entry.mBoneIndex < 0 || entry.mBoneIndex >= slots)
             continue;
-        const float slotWeight = CompoundSlotWeight(weights, entry.mBoneIndex);
+        const float slotWeight = JointWeight(weights, entry.mBoneIndex);
         if (!(slotWeight > kCompoundMinWeight))
             continue;
         ComputedValue<Transform> sample;

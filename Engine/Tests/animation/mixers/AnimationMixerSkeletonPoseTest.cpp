@@ -54,10 +54,7 @@ class SkeletonPoseMixerTest : public MixerFixture {
 protected:
     void SetUp() override {
         MixerFixture::SetUp();
-        ThreadRegistry::Initialize();
-        if (!ThreadScratch::HasBlock()) {
-            ASSERT_TRUE(ThreadScratch::Create(1 << 20));
-        }
+        EnsureTestScratch();
     }
     void TearDown() override {
         AnimationMixer<SkeletonPose>::SetKernel(PoseMixKernel::eSse2);

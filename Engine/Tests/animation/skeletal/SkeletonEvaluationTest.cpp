@@ -31,10 +31,7 @@ class SkeletonEvaluationTest : public MixerFixture {
 protected:
     void SetUp() override {
         MixerFixture::SetUp();
-        ThreadRegistry::Initialize();
-        if (!ThreadScratch::HasBlock()) {
-            ASSERT_TRUE(ThreadScratch::Create(1 << 20));
-        }
+        EnsureTestScratch();
         mAgentNode = Node::Create();
         mAgentNode->SetLocalTransform(Transform(Quaternion(), Vector3(10, 0, 0)));
         mInstance.Build(mSkeleton, mAgentNode.Get());
