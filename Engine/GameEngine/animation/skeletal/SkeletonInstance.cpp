@@ -299,6 +299,70 @@ void SkeletonInstance::BuildSkinningMatrices(bool rootOnly) {
     }
 }
 
+void SkeletonInstance::SetJointSetCount(const void* key, int32_t count) {
+    JointUsage& usage = key == nullptr ? mDefaultJointUsage : mJointUsage[key];
+    usage.mbTouched = true;
+    if (count < 0 || count == usage.mSetCount)
+        return;
+    usage.mSets.resize(static_cast<size_t>(count));
+    usage.mSetCount = count;
+    mbJointUsageDirty = true;
+}
+
+void SkeletonInstance::SetJointSet(const void* key, int32_t row, int32_t version, const DCArray<Symbol>& names) {
+    JointUsage& usage = key == nullptr ? mDefaultJointUsage : mJointUsage[key];
+    if (row < 0 || row >= usage.mSetCount)
+        return;
+    JointSet& set = usage.mSets[static_cast<size_t>(row)];
+    if (set.mVersion == version)
+        return;
+    set.mVersion = version;
+    set.mNames.ClearElements();
+    for (int32_t i = 0; i < names.GetSize(); ++i)
+        set.mNames.AddElement(names[i]);
+    mbJointUsageDirty = true;
+    for (int32_t i = 0; i < names.GetSize(); ++i) {
+        if (mActiveJoints.contains(names[i]))
+            continue;
+        if (mQueuedJoints.insert(names[i]).second)
+            mNewJoints.insert(names[i]);
+    }
+}
+
+void SkeletonInstance::RefreshJointUsage() {
+    for (auto it = mJointUsage.begin(); it != mJointUsage.end();) {
+        if (!it->second.mbTouched) {
+            it = mJointUsage.erase(it);
+            mbJointUsageDirty = true;
+        } else {
+            it->second.mbTouched = false;
+            ++it;
+        }
+    }
+    if (!mbJointUsageDirty || mpSkeleton == nullptr)
+        return;
+    mQueuedJoints.clear();
+    Set<Symbol> needed;
+    needed.insert(Symbol("Root"));
+    auto collect = [&needed](const JointUsage& usage) {
+        for (const JointSet& set : usage.mSets)
+            for (int32_t i = 0; i < set.mNames.GetSize(); ++i)
+                needed.insert(set.mNames[i]);
+    };
+    collect(mDefaultJointUsage);
+    for (const auto& [key, usage] : mJointUsage)
+        collect(usage);
+    mpSkeleton->CloseJointSet(needed);
+    const bool same = needed.GetTree() == mActiveJoints.GetTree();
+    if (!same || (mpActiveSkeleton == nullptr && mActiveJoints.empty())) {
+        delete mpActiveSkeleton;
+        mpActiveSkeleton = Skeleton::CreateSubset(*mpSkeleton, needed);
+        mActiveJoints = needed;
+        mNewJoints.clear();
+    }
+    mbJointUsageDirty = false;
+}
+
 int SkeletonInstance::MetaOperation_CollectObjectInfos(void* pObj, MetaClassDescription*, MetaMemberRecord*,
                                                        void* pUserData) {
     const auto& instance = *static_cast<const SkeletonInstance*>(pObj);

@@ -7,9 +7,12 @@
 // (DCArray<SklNodeData>). Operation 62 (user data: HandleObjectInfoSet) adds the skeleton's
 // record (nothing for an empty handle); operation 54 answers 1 and loads nothing.
 #include <cstdint>
+#include <map>
+#include <vector>
 
 #include "animation/Skeleton.h"
 #include "containers/DCArray.h"
+#include "containers/Set.h"
 #include "core/text/MetaTypeName.h"
 #include "core/base/Ptr.h"
 #include "core/math/Matrix4.h"
@@ -109,6 +112,24 @@ public:
     void ReleaseSkinningMatrices();
     const Skeleton* GetSkeleton() const { return mpSkeleton; }
 
+    // Joint usage: callers (meshes, keyed by an opaque pointer; null for the default) declare
+    // the joints they need in rows; only those, their ancestors, mirror joints and "Root" are
+    // mixed (the active subset).
+    struct JointSet {
+        DCArray<Symbol> mNames;
+        int32_t mVersion = -1;
+    };
+    struct JointUsage {
+        std::vector<JointSet> mSets;
+        int32_t mSetCount = 0;
+        bool mbTouched = false;
+    };
+    void SetJointSetCount(const void* key, int32_t count);
+    void SetJointSet(const void* key, int32_t row, int32_t version, const DCArray<Symbol>& names);
+    // Once per frame: drops usages not touched since the last refresh and rebuilds the active
+    // subset when the needed joints changed.
+    void RefreshJointUsage();
+
     // Operations 62 and 54.
     static int MetaOperation_CollectObjectInfos(void* pObj, MetaClassDescription* pClassDesc,
                                                 MetaMemberRecord* pMember, void* pUserData);
@@ -122,6 +143,12 @@ public:
     DCArray<SklNodeData> mNodes;
     AnimationMixerBase* mpPoseMixer = nullptr;
     Skeleton* mpActiveSkeleton = nullptr;  // owned; null: all joints
+    Set<Symbol> mActiveJoints;
+    Set<Symbol> mQueuedJoints;
+    Set<Symbol> mNewJoints;
+    JointUsage mDefaultJointUsage;
+    std::map<const void*, JointUsage> mJointUsage;
+    bool mbJointUsageDirty = false;
     int32_t mLastEvaluatedFrame = -1;
     bool mbLastEvaluationFull = false;
     bool mbOwnsSkinningMatrices = false;

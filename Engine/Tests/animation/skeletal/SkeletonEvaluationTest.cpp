@@ -148,3 +148,40 @@ TEST_F(SkeletonEvaluationTest, JointRecordsBlendAndBind) {
         EXPECT_EQ(destroyed, 1);
     }
 }
+
+TEST_F(SkeletonEvaluationTest, ActiveSubsetFollowsJointUsage) {
+    int evaluations = 0;
+    ASSERT_TRUE(PlayJoint(Controller(5), "hand", Transform(Quaternion(), Vector3(0, 0, 2)), &evaluations));
+    const int mesh = 0;
+    { // No usage at all: "Root" alone is active.
+        mInstance.mbJointUsageDirty = true;
+        mInstance.RefreshJointUsage();
+        EXPECT_TRUE(mInstance.mActiveJoints.contains(Symbol("Root")));
+        ASSERT_NE(mInstance.mpActiveSkeleton, nullptr);
+        EXPECT_EQ(mInstance.mpActiveSkeleton->mEntries.GetSize(), 1);
+        EngineFrameCounters::AdvanceFrame();
+        mInstance.UpdateIfNeeded(false, false);
+        EXPECT_EQ(mInstance.mNodes[2].mNode.GetLocalTransform().mTrans, Vector3(1, 0, 0));  // not mixed
+    }
+    { // A mesh naming the hand brings the hand and its ancestors into the subset.
+        mInstance.SetJointSetCount(&mesh, 1);
+        DCArray<Symbol> names;
+        names.AddElement(Symbol("hand"));
+        mInstance.SetJointSet(&mesh, 0, 1, names);
+        EXPECT_TRUE(mInstance.mNewJoints.contains(Symbol("hand")));
+        mInstance.RefreshJointUsage();
+        EXPECT_EQ(mInstance.mActiveJoints.size(), 3u);
+        EXPECT_EQ(mInstance.mpActiveSkeleton->mSourceIndices, (std::vector<int32_t>{0, 1, 2}));
+        EngineFrameCounters::AdvanceFrame();
+        mInstance.UpdateIfNeeded(false, false);
+        EXPECT_EQ(mInstance.mNodes[2].mNode.GetLocalTransform().mTrans, Vector3(0, 0, 2));
+    }
+    { // A usage left untouched for a refresh is dropped.
+        mInstance.SetJointSetCount(&mesh, 1);  // the mesh draws again: kept
+        mInstance.RefreshJointUsage();
+        EXPECT_EQ(mInstance.mJointUsage.size(), 1u);
+        mInstance.RefreshJointUsage();
+        EXPECT_TRUE(mInstance.mJointUsage.empty());
+        EXPECT_EQ(mInstance.mActiveJoints.size(), 1u);
+    }
+}
