@@ -1,5 +1,6 @@
 #include "animation/skeletal/SkeletonInstance.h"
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -275,6 +276,32 @@ void SkeletonInstance::ReleaseSkinningMatrices() {
         EngineHeap::Free(mpSkinningMatrices);
     mpSkinningMatrices = nullptr;
     mbOwnsSkinningMatrices = false;
+    mpMatrixSource = nullptr;
+}
+
+Matrix4* SkeletonInstance::GetSkinningMatrices() {
+    if (!mbOwnsSkinningMatrices && mpSkinningMatrices != nullptr && !mpMatrixSource)
+        mpSkinningMatrices = nullptr;  // the instance they were borrowed from is gone
+    return mpSkinningMatrices;
+}
+
+void SkeletonInstance::CopyFromShared(SkeletonInstance& source, bool rootOnly) {
+    const bool sameSkeleton = source.mpSkeleton == mpSkeleton;
+    const int32_t count = rootOnly ? std::min<int32_t>(1, mNodes.GetSize()) : mNodes.GetSize();
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t j = rootOnly || sameSkeleton ? i : source.FindNodeIndex(mNodes[i].mNode.GetName());
+        if (j < 0 || j >= source.mNodes.GetSize())
+            continue;
+        mNodes[i].mNode.SetLocalTransform(source.mNodes[j].mNode.GetLocalTransform());
+    }
+    if (mpSkinningMatrices == source.mpSkinningMatrices)
+        return;
+    ReleaseSkinningMatrices();
+    // Matrices of another joint count would be read past their end.
+    if (source.mpSkinningMatrices != nullptr && source.mNodes.GetSize() == mNodes.GetSize()) {
+        mpSkinningMatrices = source.mpSkinningMatrices;
+        mpMatrixSource = &source;
+    }
 }
 
 void SkeletonInstance::BuildSkinningMatrices(bool rootOnly) {
@@ -283,6 +310,7 @@ void SkeletonInstance::BuildSkinningMatrices(bool rootOnly) {
         return;
     if (!mbOwnsSkinningMatrices) {
         mpSkinningMatrices = nullptr;  // a borrowed pointer is dropped, not freed
+        mpMatrixSource = nullptr;
         mpSkinningMatrices = static_cast<Matrix4*>(EngineHeap::Alloc(sizeof(Matrix4) * size_t(count), 16));
         if (mpSkinningMatrices == nullptr)
             return;

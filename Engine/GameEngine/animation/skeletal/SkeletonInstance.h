@@ -110,6 +110,13 @@ public:
     void EvaluateFull();
     void EvaluateRoot();
     void ReleaseSkinningMatrices();
+    // Copies `source`'s joint transforms (all, or the root only) by joint name into this
+    // instance's unlocked nodes, without evaluating `source`. Its skinning matrices are
+    // borrowed only when both have the same joint count; a borrowed pointer is dropped as soon
+    // as `source` is gone.
+    void CopyFromShared(SkeletonInstance& source, bool rootOnly);
+    // The skinning matrices to draw with (one per joint record), or null.
+    Matrix4* GetSkinningMatrices();
     const Skeleton* GetSkeleton() const { return mpSkeleton; }
 
     // Joint usage: callers (meshes, keyed by an opaque pointer; null for the default) declare
@@ -155,6 +162,7 @@ public:
 
 private:
     void BuildSkinningMatrices(bool rootOnly);
+    WeakPtr<SkeletonInstance> mpMatrixSource;  // whose matrices a borrowed pointer belongs to
     const Skeleton* mpSkeleton = nullptr;  // the skeleton the records were built from
 };
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <memory>
 
 #include "animation/Skeleton.h"
 #include "animation/mixers/MixerTestSupport.h"
@@ -183,5 +185,36 @@ TEST_F(SkeletonEvaluationTest, ActiveSubsetFollowsJointUsage) {
         mInstance.RefreshJointUsage();
         EXPECT_TRUE(mInstance.mJointUsage.empty());
         EXPECT_EQ(mInstance.mActiveJoints.size(), 1u);
+    }
+}
+
+TEST_F(SkeletonEvaluationTest, SharedInstancesCopyPosesAndBorrowMatrices) {
+    mInstance.UpdateIfNeeded(false, true);
+    mInstance.mNodes[1].mNode.SetLocalTransform(Transform(Quaternion(), Vector3(0, 5, 0)));
+    { // Same joints: the pose is copied and the matrices borrowed until the source dies.
+        auto source = std::make_unique<SkeletonInstance>();
+        source->Build(mSkeleton, nullptr);
+        source->UpdateIfNeeded(false, true);
+        source->mNodes[1].mNode.SetLocalTransform(Transform(Quaternion(), Vector3(0, 7, 0)));
+        mInstance.CopyFromShared(*source, false);
+        EXPECT_EQ(mInstance.mNodes[1].mNode.GetLocalTransform().mTrans, Vector3(0, 7, 0));
+        EXPECT_EQ(mInstance.GetSkinningMatrices(), source->mpSkinningMatrices);
+        EXPECT_FALSE(mInstance.mbOwnsSkinningMatrices);
+        source.reset();
+        EXPECT_EQ(mInstance.GetSkinningMatrices(), nullptr);
+        mInstance.UpdateIfNeeded(false, true);  // evaluating itself again gives it its own
+        EXPECT_TRUE(mInstance.mbOwnsSkinningMatrices);
+    }
+    { // Another joint count: joints copied by name, matrices not borrowed.
+        Skeleton small;
+        Skeleton::Entry* arm = small.mEntries.AddElement();
+        arm->mJointName = Symbol("arm");
+        arm->mLocalPos = Vector3(0, 0, 4);
+        SkeletonInstance source;
+        source.Build(small, nullptr);
+        source.UpdateIfNeeded(false, true);
+        mInstance.CopyFromShared(source, false);
+        EXPECT_EQ(mInstance.mNodes[1].mNode.GetLocalTransform().mTrans, Vector3(0, 0, 4));
+        EXPECT_EQ(mInstance.GetSkinningMatrices(), nullptr);
     }
 }
