@@ -10,6 +10,9 @@
 #include "core/threads/ThreadScratch.h"
 #include "core/time/EngineFrameCounters.h"
 #include "meta/ContainerDescriptions.h"
+#include "app/prefs/ModulePropertySets.h"
+#include "resource/propertyset/PropertySet.h"
+#include "scene/TypedMethodCallback.h"
 #include "meta/MetaOperation.h"
 #include "meta/PointerTypes.h"
 #include "resource/handles/HandleObjectInfoSet.h"
@@ -85,7 +88,60 @@ void SklNodeData::ApplyWithAdditive(const Transform& value, const Transform& add
     mNode.SetLocalTransform(Transform(q, mTranslationCorrection * SklInstMultiply(t, mTranslationScale)));
 }
 
+SkeletonInstance* SkeletonInstance::Create(Agent* agent, Node* parent, Skeleton& skeleton) {
+    skeleton.DeriveRestData();
+    if (skeleton.mGroupJoints.empty())
+        skeleton.BuildGroupJoints();
+    auto* instance = new SkeletonInstance();
+    instance->mpAgent = agent;
+    if (agent != nullptr) {
+        instance->ChangeKeyCallbacks(false);
+        if (PropertySet* props = agent->GetAgentProperties())
+            props->FireAllKeyCallbacks(instance);
+    }
+    instance->Build(skeleton, parent);
+    if (agent != nullptr && parent != nullptr)
+        parent->AddObjData(instance, Symbol());
+    return instance;
+}
+
+void SkeletonInstance::SetupAgent(Agent* agent, const Handle<PropertySet>& moduleSet) {
+    PropertySet* props = agent != nullptr ? agent->GetAgentProperties() : nullptr;
+    if (props == nullptr || agent->GetNode() == nullptr || !props->HasParent(moduleSet, true))
+        return;
+    const Handle<Skeleton>* file = props->GetKeyValue<Handle<Skeleton>>(Symbol("Skeleton File"));
+    Skeleton* skeleton = file != nullptr ? file->GetObject() : nullptr;
+    if (skeleton == nullptr || agent->GetNode()->GetObjData<SkeletonInstance>(Symbol()) != nullptr)
+        return;
+    SkeletonInstance* instance = Create(agent, agent->GetNode(), *skeleton);
+    instance->mhSkeleton = *file;
+}
+
+void Animation_InstallSkeletonModule() {
+    AgentModuleAttach::SetRoutine("module_skeleton.prop", AgentModuleAttachStep::eRoutine_Attach,
+                                  &SkeletonInstance::SetupAgent);
+}
+
+void SkeletonInstance::ChangeKeyCallbacks(bool remove) {
+    PropertySet* props = mpAgent != nullptr ? mpAgent->GetAgentProperties() : nullptr;
+    if (props == nullptr)
+        return;
+    using This = SkeletonInstance;
+    auto change = [&](const char* key, FunctionBase* callback) {
+        props->RemoveKeyCallback(Symbol(key), callback);
+        if (remove)
+            delete callback;
+        else
+            props->AddKeyCallback(Symbol(key), callback);
+    };
+    change("Skeleton Use Procedural Joint Corners", new TypedMethodCallback<This, bool, bool>(this, &This::SetProceduralJointCorners));
+    change("Skeleton Arm Width", new TypedMethodCallback<This, float, float>(this, &This::SetArmWidth));
+    change("Skeleton Leg Width", new TypedMethodCallback<This, float, float>(this, &This::SetLegWidth));
+    change("Render Share Skeleton With Agent", new TypedMethodCallback<This, String>(this, &This::SetShareSkeletonAgent));
+}
+
 SkeletonInstance::~SkeletonInstance() {
+    ChangeKeyCallbacks(true);
     delete mpActiveSkeleton;
     ReleaseSkinningMatrices();
     delete mpPoseMixer;

@@ -68,6 +68,7 @@ struct SklNodeData {
 class AnimationMixerBase;
 class AnimationValueInterfaceBase;
 class PlaybackController;
+class PropertySet;
 
 // Evaluation runs on the main thread. Whole evaluations are made when something reads a
 // joint's node through FindNodeRecord (attachments, AgentGetWorldPos) or when the mesh
@@ -81,6 +82,19 @@ public:
         : WeakPointerID(other), mpAgent(other.mpAgent), mhSkeleton(other.mhSkeleton), mNodes(other.mNodes) {}
     SkeletonInstance& operator=(const SkeletonInstance&) = delete;
     ~SkeletonInstance() override;
+
+    // A new instance of `skeleton` (its rest data and group map made first) for `agent` (may be
+    // null) below `parent`: it follows the agent's skeleton keys and, with an agent, becomes
+    // the parent node's object data (the node owns it).
+    static SkeletonInstance* Create(Agent* agent, Node* parent, Skeleton& skeleton);
+    // The attach routine of "module_skeleton.prop": an agent inheriting it whose "Skeleton File"
+    // names a loadable skeleton gets an instance on its node.
+    static void SetupAgent(Agent* agent, const Handle<PropertySet>& moduleSet);
+    // The agent keys the instance follows.
+    void SetProceduralJointCorners(bool enabled) { mbProceduralJointCorners = enabled; }
+    void SetArmWidth(float width) { mArmWidth = width; }
+    void SetLegWidth(float width) { mLegWidth = width; }
+    void SetShareSkeletonAgent(const String& agent) { mShareSkeletonAgent = Symbol(agent); }
 
     // Builds the joint records of `skeleton` below a new "Skeleton Instance" node made a child
     // of `parent` (may be null): names, rest transforms, scales and the joint hierarchy.
@@ -159,12 +173,21 @@ public:
     int32_t mLastEvaluatedFrame = -1;
     bool mbLastEvaluationFull = false;
     bool mbOwnsSkinningMatrices = false;
+    bool mbProceduralJointCorners = false;
+    float mArmWidth = 0.25f;
+    float mLegWidth = 0.25f;
+    Symbol mShareSkeletonAgent;
 
 private:
+    // Adds (or, with `remove`, takes away) the instance's key callbacks on its agent.
+    void ChangeKeyCallbacks(bool remove);
     void BuildSkinningMatrices(bool rootOnly);
     WeakPtr<SkeletonInstance> mpMatrixSource;  // whose matrices a borrowed pointer belongs to
     const Skeleton* mpSkeleton = nullptr;  // the skeleton the records were built from
 };
+
+// Registers SkeletonInstance::SetupAgent as the skeleton module's attach routine.
+void Animation_InstallSkeletonModule();
 
 KV_META_STRUCT_NAME(SklNodeData)
 KV_META_CLASS_NAME(SkeletonInstance)
