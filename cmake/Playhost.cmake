@@ -26,6 +26,91 @@ function(playhost_apply_flags target)
   target_compile_options(${target} PRIVATE ${PLAYHOST_WARNINGS} ${PLAYHOST_CODE_FLAGS})
 endfunction()
 
+# Standard headers that most of the engine's files include, and the test runners' GoogleTest
+# with the standard headers most tests include. Each list is precompiled once, by a target of its
+# own, and every area, backend and runner reuses it (PLAYHOST_PCH).
+set(PLAYHOST_PCH_STD <algorithm> <atomic> <cstddef> <cstdint> <cstdio> <cstring> <functional> <memory>
+    <mutex> <new> <string> <utility> <vector>)
+set(PLAYHOST_PCH_TESTS ${PLAYHOST_PCH_STD} <gtest/gtest.h> <cmath> <filesystem> <fstream> <map> <thread>)
+
+# Flags every target of playhost_compile_speed gets, and with them the precompiled headers' owners.
+function(playhost_speed_flags target)
+  if(PLAYHOST_PCH AND CCACHE_PROGRAM)
+    # ccache reuses a precompiled header only when the compiler names it in its preprocessed output.
+    target_compile_options(${target} PRIVATE -fpch-preprocess)
+  endif()
+  if(PLAYHOST_UNITY)
+    # A test class deriving from a fixture in its file's anonymous namespace is sound in its own
+    # file; GCC warns about it only because the batch includes that file.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
+endfunction()
+
+# playhost_pch_owner(<kind> <headers>... [LIBS <libs>...]): target playhost_pch_<kind>, which
+# compiles nothing but the precompiled <headers> that the targets of that kind reuse.
+function(playhost_pch_owner kind)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  set(source "${CMAKE_BINARY_DIR}/pch/${kind}.cpp")
+  file(CONFIGURE OUTPUT "${source}" CONTENT "// Only the shared precompiled headers are compiled here.\n")
+  add_library(playhost_pch_${kind} OBJECT "${source}")
+  target_link_libraries(playhost_pch_${kind} PRIVATE ${ARG_LIBS})
+  playhost_apply_flags(playhost_pch_${kind})
+  playhost_speed_flags(playhost_pch_${kind})
+  target_precompile_headers(playhost_pch_${kind} PRIVATE ${ARG_UNPARSED_ARGUMENTS})
+  set_property(GLOBAL PROPERTY PLAYHOST_PCH_HEADERS_${kind} ${ARG_UNPARSED_ARGUMENTS})
+endfunction()
+if(PLAYHOST_PCH)
+  playhost_pch_owner(engine ${PLAYHOST_PCH_STD})
+endif()
+
+# playhost_compile_speed(<target> <kind>): the target's build-time settings. It reuses the
+# precompiled headers of <kind> (engine or tests), and with PLAYHOST_UNITY its sources are
+# compiled in batches of PLAYHOST_UNITY_BATCH_SIZE files, which CI turns on: a developer's build
+# keeps one object per source file, so an edit recompiles that file alone.
+function(playhost_compile_speed target kind)
+  set_property(TARGET ${target} PROPERTY PLAYHOST_PCH_KIND ${kind})
+  playhost_speed_flags(${target})
+  if(PLAYHOST_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
+                          UNITY_BUILD_BATCH_SIZE ${PLAYHOST_UNITY_BATCH_SIZE})
+  endif()
+  set_property(GLOBAL APPEND PROPERTY PLAYHOST_SPEED_TARGETS ${target})
+endfunction()
+
+# playhost_own_pch(<target>): the target's flags change what the standard headers read (SDL's
+# -D_REENTRANT does), so a shared precompiled header would not fit it: it precompiles its own.
+function(playhost_own_pch target)
+  set_property(TARGET ${target} PROPERTY PLAYHOST_OWN_PCH ON)
+endfunction()
+
+# Called once, after every target is defined. Precompiled headers are attached here, after the
+# targets' own flags are known. Files given compile options or definitions of their own do not
+# share the target's flags: each is compiled alone and without the precompiled headers.
+function(playhost_compile_speed_finish)
+  get_property(targets GLOBAL PROPERTY PLAYHOST_SPEED_TARGETS)
+  foreach(target IN LISTS targets)
+    if(PLAYHOST_PCH)
+      get_target_property(kind ${target} PLAYHOST_PCH_KIND)
+      get_target_property(own ${target} PLAYHOST_OWN_PCH)
+      if(own)
+        get_property(headers GLOBAL PROPERTY PLAYHOST_PCH_HEADERS_${kind})
+        target_precompile_headers(${target} PRIVATE ${headers})
+      else()
+        target_precompile_headers(${target} REUSE_FROM playhost_pch_${kind})
+      endif()
+    endif()
+    get_target_property(sources ${target} SOURCES)
+    foreach(source IN LISTS sources)
+      get_source_file_property(options "${source}" TARGET_DIRECTORY ${target} COMPILE_OPTIONS)
+      get_source_file_property(definitions "${source}" TARGET_DIRECTORY ${target} COMPILE_DEFINITIONS)
+      if(options OR definitions)
+        set_source_files_properties("${source}" TARGET_DIRECTORY ${target} PROPERTIES
+                                    SKIP_PRECOMPILE_HEADERS ON SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+
 # playhost_backend(<name> [DEPENDS <libs>...]): Engine/Backends/<name>/*.cpp as library backend_<name>.
 function(playhost_backend name)
   cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
@@ -34,6 +119,7 @@ function(playhost_backend name)
   target_include_directories(backend_${name} PUBLIC "${PLAYHOST_BACKENDS_DIR}")
   target_link_libraries(backend_${name} PUBLIC ${ARG_DEPENDS})
   playhost_apply_flags(backend_${name})
+  playhost_compile_speed(backend_${name} engine)
 endfunction()
 
 # playhost_area(<name> [DEPENDS <areas>...] [BACKENDS <backends>...] [LIBS <libs>...]):
@@ -54,6 +140,7 @@ function(playhost_area name)
   endforeach()
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS} ${backend_libs} ${ARG_LIBS})
   playhost_apply_flags(${name})
+  playhost_compile_speed(${name} engine)
   get_property(known GLOBAL PROPERTY PLAYHOST_AREAS)
   foreach(dep IN LISTS ARG_DEPENDS)
     if(NOT dep IN_LIST known)
@@ -82,6 +169,10 @@ function(playhost_tests area)
   target_link_libraries(tests_${area} PRIVATE ${ARG_LIBS} test_support test_user_folders GTest::gtest
                                               GTest::gtest_main)
   playhost_executable(tests_${area})
+  playhost_compile_speed(tests_${area} tests)
+  if("PkgConfig::SDL2" IN_LIST ARG_LIBS)
+    playhost_own_pch(tests_${area})
+  endif()
   if(ARG_ENVIRONMENT)
     gtest_discover_tests(tests_${area} PROPERTIES LABELS ${area} ENVIRONMENT "${ARG_ENVIRONMENT}" DISCOVERY_TIMEOUT 60)
   else()

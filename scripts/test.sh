@@ -7,9 +7,11 @@ bash "$root/scripts/setup.sh"
 deps="${PLAYHOST_DEPS:-$root/.deps}"
 build="$root/build/test"
 jobs="$(nproc)"
+# Line tables only (-g1): sanitizer reports keep their files and lines, and the build writes and
+# links a fraction of the debug information. Unity batches: each batch of files is compiled once.
 cmake -S "$root" -B "$build" -G Ninja -DPLAYHOST_DEPS_DIR="$deps" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g" \
-  -DPLAYHOST_SANITIZE=ON -DPLAYHOST_BENCHMARKS=ON >/dev/null
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" \
+  -DPLAYHOST_SANITIZE=ON -DPLAYHOST_BENCHMARKS=ON -DPLAYHOST_UNITY=ON >/dev/null
 cmake --build "$build" -j "$jobs"
 # The GPU tests draw on Mesa's software Vulkan driver, on two threads of its own.
 lavapipe_icd="$(ls /usr/share/vulkan/icd.d/lvp_icd.*.json 2>/dev/null | head -n 1)"

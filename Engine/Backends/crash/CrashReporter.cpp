@@ -337,3 +337,5 @@ int32_t PruneReports(const char* folder, int32_t keep) {
 }
 
 }  // namespace CrashReporter
+
+#undef UNW_LOCAL_ONLY

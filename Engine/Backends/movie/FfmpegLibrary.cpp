@@ -37,3 +37,6 @@ const FfmpegLibrary* FfmpegLibrary::Get() {
     static const bool sbLoaded = Load(sLibrary);
     return sbLoaded ? &sLibrary : nullptr;
 }
+
+#undef PLAYHOST_SONAME
+#undef PLAYHOST_TEXT

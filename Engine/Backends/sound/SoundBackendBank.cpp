@@ -119,6 +119,8 @@ void SoundBackendBank::Fill(SoundBackendSystem& system, const SoundBankData& dat
         SoundBackendEventDescription* description =
             AddEvent(snapshot.mPath.c_str(), SoundBankToBackendGuid(snapshot.mGuid));
         description->mbSnapshot = true;
+        // Every snapshot has its intensity as a built-in parameter in percent.
+        description->AddParameter(SoundBackendEventDescription::kIntensityParameter, 1, 0.0f, 100.0f, 100.0f);
         for (const auto& level : snapshot.mBusLevels) {
             if (SoundBackendBus* bus = system.GetBus(level.first.c_str()))
                 description->mSnapshotTargets.push_back({bus, level.second});

@@ -39,6 +39,9 @@ struct SoundBackendSnapshotTarget {
 
 class SoundBackendEventDescription {
 public:
+    // The built-in parameter of every snapshot: its intensity, 0 to 100 percent.
+    static constexpr const char* kIntensityParameter = "Intensity";
+
     std::string mPath;
     SoundBackendGuid mGuid;
     SoundBackendSound* mpSound = nullptr;  // null for a snapshot

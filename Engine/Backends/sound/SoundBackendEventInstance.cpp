@@ -51,7 +51,8 @@ SoundBackendResult SoundBackendEventInstance::Start() {
         Notify(eSoundEvent_Started, nullptr);
         return eSoundBackend_Ok;
     }
-    if (mpDescription->mpSound == nullptr)
+    SoundBackendSound* sound = mpProgrammerSound != nullptr ? mpProgrammerSound : mpDescription->mpSound;
+    if (sound == nullptr)
         return eSoundBackend_InvalidHandle;
     // A restart begins again from the top.
     if (SoundBackendChannel* old = mpSystem->FindChannel(mChannel)) {
@@ -60,13 +61,13 @@ SoundBackendResult SoundBackendEventInstance::Start() {
     }
     SoundBackendResult result = eSoundBackend_Ok;
     SoundBackendBus* bus = mpDescription->mpBus != nullptr ? mpDescription->mpBus : mpSystem->GetMasterBus();
-    mChannel = mpSystem->PlaySound(mpDescription->mpSound, bus->GetGroup(), true, &result);
+    mChannel = mpSystem->PlaySound(sound, bus->GetGroup(), true, &result);
     SoundBackendChannel* channel = mpSystem->FindChannel(mChannel);
     if (channel == nullptr)
         return result;
     mbStopped = false;
     mbStopping = false;
-    const int32_t rate = mpDescription->mpSound->GetSampleRate();
+    const int32_t rate = sound->GetSampleRate();
     for (const SoundBackendMarker& marker : mpDescription->mMarkers)
         channel->AddSyncPoint(static_cast<uint64_t>(marker.mPositionMs) * static_cast<uint64_t>(rate) / 1000,
                               marker.mName.c_str());
@@ -159,6 +160,8 @@ SoundBackendResult SoundBackendEventInstance::SetParameterValue(const char* name
         const float lo = parameter.mDescription.mMinimum;
         const float hi = parameter.mDescription.mMaximum;
         mParameterValues[i] = value < lo ? lo : (value > hi ? hi : value);
+        if (mpDescription->mbSnapshot && parameter.mName == SoundBackendEventDescription::kIntensityParameter)
+            SetIntensity(hi > lo ? (mParameterValues[i] - lo) / (hi - lo) : 1.0f);
         return eSoundBackend_Ok;
     }
     return eSoundBackend_Error;

@@ -12,6 +12,7 @@
 #include "sound/SoundBackendTypes.h"
 
 class SoundBackendEventDescription;
+class SoundBackendSound;
 class SoundBackendSystem;
 
 enum class SoundEventState : int32_t { eReady = 0, ePlaying, eStopping, eStopped };
@@ -59,6 +60,9 @@ public:
     void SetIntensity(float intensity);
     float GetIntensity() const { return mIntensity; }
     void SetCallback(SoundEventCallback callback, uint32_t mask, void* user);
+    // A voice line's own sound, played instead of the event's (the event's programmer sound);
+    // null plays the event's. It must outlive the instance's playback.
+    void SetProgrammerSound(SoundBackendSound* sound) { mpProgrammerSound = sound; }
     // The pull of this snapshot on a bus's volume (1 when it does not name the bus or does not play).
     float GetSnapshotFactor(const class SoundBackendBus* bus) const;
 
@@ -81,4 +85,5 @@ private:
     SoundEventCallback mpCallback = nullptr;
     uint32_t mCallbackMask = 0;
     void* mpCallbackUser = nullptr;
+    SoundBackendSound* mpProgrammerSound = nullptr;
 };

@@ -5,7 +5,7 @@
 
 namespace {
 
-SDL_Window* AsWindow(void* window) { return static_cast<SDL_Window*>(window); }
+SDL_Window* AsSdlWindow(void* window) { return static_cast<SDL_Window*>(window); }
 
 void Append(std::vector<WindowMessageRecord>& out, uint32_t message, uint64_t wParam, int64_t lParam) {
     out.push_back(WindowMessageRecord{message, wParam, lParam});
@@ -177,62 +177,62 @@ void* SdlWindowSystem::CreateWindow(const char* title, const NativeRect& client)
     return mpSdl->SDL_CreateWindow(title, client.mLeft, client.mTop, client.Width(), client.Height(), flags);
 }
 
-void SdlWindowSystem::DestroyWindow(void* window) { mpSdl->SDL_DestroyWindow(AsWindow(window)); }
+void SdlWindowSystem::DestroyWindow(void* window) { mpSdl->SDL_DestroyWindow(AsSdlWindow(window)); }
 
-uint32_t SdlWindowSystem::GetWindowId(void* window) { return mpSdl->SDL_GetWindowID(AsWindow(window)); }
+uint32_t SdlWindowSystem::GetWindowId(void* window) { return mpSdl->SDL_GetWindowID(AsSdlWindow(window)); }
 
 void SdlWindowSystem::ShowWindow(void* window) {
-    mpSdl->SDL_ShowWindow(AsWindow(window));
-    mpSdl->SDL_RaiseWindow(AsWindow(window));
+    mpSdl->SDL_ShowWindow(AsSdlWindow(window));
+    mpSdl->SDL_RaiseWindow(AsSdlWindow(window));
 }
 
-void SdlWindowSystem::HideWindow(void* window) { mpSdl->SDL_HideWindow(AsWindow(window)); }
+void SdlWindowSystem::HideWindow(void* window) { mpSdl->SDL_HideWindow(AsSdlWindow(window)); }
 
 bool SdlWindowSystem::IsVisible(void* window) {
-    return (mpSdl->SDL_GetWindowFlags(AsWindow(window)) & SDL_WINDOW_SHOWN) != 0;
+    return (mpSdl->SDL_GetWindowFlags(AsSdlWindow(window)) & SDL_WINDOW_SHOWN) != 0;
 }
 
 bool SdlWindowSystem::HasFocus(void* window) {
-    return (mpSdl->SDL_GetWindowFlags(AsWindow(window)) & SDL_WINDOW_INPUT_FOCUS) != 0;
+    return (mpSdl->SDL_GetWindowFlags(AsSdlWindow(window)) & SDL_WINDOW_INPUT_FOCUS) != 0;
 }
 
 void SdlWindowSystem::SetTitle(void* window, const char* utf8Title) {
-    mpSdl->SDL_SetWindowTitle(AsWindow(window), utf8Title);
+    mpSdl->SDL_SetWindowTitle(AsSdlWindow(window), utf8Title);
 }
 
 NativePoint SdlWindowSystem::GetClientSize(void* window) {
     int w = 0, h = 0;
-    mpSdl->SDL_GetWindowSize(AsWindow(window), &w, &h);
+    mpSdl->SDL_GetWindowSize(AsSdlWindow(window), &w, &h);
     return {w, h};
 }
 
 void SdlWindowSystem::SetClientSize(void* window, int32_t width, int32_t height) {
-    mpSdl->SDL_SetWindowSize(AsWindow(window), width, height);
+    mpSdl->SDL_SetWindowSize(AsSdlWindow(window), width, height);
 }
 
 NativePoint SdlWindowSystem::GetClientPosition(void* window) {
     int x = 0, y = 0;
-    mpSdl->SDL_GetWindowPosition(AsWindow(window), &x, &y);
+    mpSdl->SDL_GetWindowPosition(AsSdlWindow(window), &x, &y);
     return {x, y};
 }
 
 void SdlWindowSystem::SetClientPosition(void* window, int32_t x, int32_t y) {
-    mpSdl->SDL_SetWindowPosition(AsWindow(window), x, y);
+    mpSdl->SDL_SetWindowPosition(AsSdlWindow(window), x, y);
 }
 
 NativeRect SdlWindowSystem::GetBorders(void* window) {
     int top = 0, left = 0, bottom = 0, right = 0;
-    if (mpSdl->SDL_GetWindowBordersSize(AsWindow(window), &top, &left, &bottom, &right) != 0)
+    if (mpSdl->SDL_GetWindowBordersSize(AsSdlWindow(window), &top, &left, &bottom, &right) != 0)
         return {};
     return {left, top, right, bottom};
 }
 
 void SdlWindowSystem::SetFullscreenDesktop(void* window, bool on) {
-    mpSdl->SDL_SetWindowFullscreen(AsWindow(window), on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    mpSdl->SDL_SetWindowFullscreen(AsSdlWindow(window), on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
 }
 
 bool SdlWindowSystem::IsFullscreenDesktop(void* window) {
-    return (mpSdl->SDL_GetWindowFlags(AsWindow(window)) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
+    return (mpSdl->SDL_GetWindowFlags(AsSdlWindow(window)) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
            SDL_WINDOW_FULLSCREEN_DESKTOP;
 }
 
@@ -245,15 +245,15 @@ NativePoint SdlWindowSystem::GetDesktopSize() {
 
 void SdlWindowSystem::SetCursorConfinement(void* window, const NativeRect* clientRect) {
     if (clientRect == nullptr) {
-        mpSdl->SDL_SetWindowMouseRect(AsWindow(window), nullptr);
+        mpSdl->SDL_SetWindowMouseRect(AsSdlWindow(window), nullptr);
         return;
     }
     SDL_Rect rect{clientRect->mLeft, clientRect->mTop, clientRect->Width(), clientRect->Height()};
-    mpSdl->SDL_SetWindowMouseRect(AsWindow(window), &rect);
+    mpSdl->SDL_SetWindowMouseRect(AsSdlWindow(window), &rect);
 }
 
 void SdlWindowSystem::WarpCursor(void* window, int32_t x, int32_t y) {
-    mpSdl->SDL_WarpMouseInWindow(AsWindow(window), x, y);
+    mpSdl->SDL_WarpMouseInWindow(AsSdlWindow(window), x, y);
 }
 
 NativePoint SdlWindowSystem::GetCursorPos() {

@@ -22,7 +22,7 @@ constexpr int32_t kBehaviourBits = eBehaviour1 | eBehaviour2;
 // Who owns a value is the program's business, never the file's.
 constexpr int32_t kOwnershipBits = eOwnedByHolder | eExternallyOwned;
 constexpr int32_t kWrittenVersion = 5;
-constexpr uint64_t kValueAlignment = 32;
+constexpr uint64_t kAnimationValueAlignment = 32;
 constexpr int kMaxEntryCount = 0xFFFF;
 
 // Where AnimationValueInterfaceBase sits inside an object of `type`, found through the type's
@@ -401,7 +401,7 @@ int Animation::ReadCurrentLayout(MetaStream& stream, int32_t count) {
     KV_FAIL_COND_V_MSG(blockSize > INT32_MAX, eMetaOp_OutOfMemory, "Animation: %lld bytes of values are too many\n",
                        static_cast<long long>(blockSize));
     if (blockSize > 0) {
-        mpValueBlock = static_cast<uint8_t*>(EngineHeap::Alloc(static_cast<uint64_t>(blockSize), kValueAlignment));
+        mpValueBlock = static_cast<uint8_t*>(EngineHeap::Alloc(static_cast<uint64_t>(blockSize), kAnimationValueAlignment));
         if (mpValueBlock == nullptr)
             return eMetaOp_OutOfMemory;
         mValueBlockSize = static_cast<int32_t>(blockSize);
@@ -409,7 +409,7 @@ int Animation::ReadCurrentLayout(MetaStream& stream, int32_t count) {
     AnimationValueSerializeContext context;
     context.mpStream = &stream;
     if (dataSize > 0) {
-        mpValueData = static_cast<uint8_t*>(EngineHeap::Alloc(static_cast<uint64_t>(dataSize), kValueAlignment));
+        mpValueData = static_cast<uint8_t*>(EngineHeap::Alloc(static_cast<uint64_t>(dataSize), kAnimationValueAlignment));
         if (mpValueData == nullptr)
             return eMetaOp_OutOfMemory;
         context.mpBase = mpValueData;

@@ -69,7 +69,7 @@ int StateCrc(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserDa
     return eMetaOp_Succeed;
 }
 
-void Describe(MetaClassDescription* desc) {
+void DescribeDebugString(MetaClassDescription* desc) {
     static MetaOperationEntry sConvert, sStateCrc;
     desc->mpLifecycle = &MetaStandardLifecycle<DebugString>::kTable;
     MetaAddOperation(desc, sConvert, eMetaOperation_ConvertValue, &ConvertValue);
@@ -78,4 +78,4 @@ void Describe(MetaClassDescription* desc) {
 
 }  // namespace
 
-MetaClassDescription* MetaTypeDescriptor<DebugString>::Get() { return MetaBuildDescription<DebugString>(&Describe); }
+MetaClassDescription* MetaTypeDescriptor<DebugString>::Get() { return MetaBuildDescription<DebugString>(&DescribeDebugString); }

@@ -13,7 +13,7 @@ constexpr const char* kNames[] = {
 };
 constexpr int32_t kNumbers[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
 
-void Describe(MetaClassDescription* desc) {
+void DescribePlatformType(MetaClassDescription* desc) {
     static MetaEnumWrapperRecords sRecords;
     static MetaValueName sValues[16];
     MetaDescribeEnumWrapper(desc, sRecords, &MetaStandardLifecycle<EnumPlatformType>::kTable,
@@ -24,5 +24,5 @@ void Describe(MetaClassDescription* desc) {
 }  // namespace
 
 MetaClassDescription* MetaTypeDescriptor<EnumPlatformType>::Get() {
-    return MetaBuildDescription<EnumPlatformType>(&Describe);
+    return MetaBuildDescription<EnumPlatformType>(&DescribePlatformType);
 }

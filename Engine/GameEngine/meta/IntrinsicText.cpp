@@ -97,28 +97,28 @@ void MetaText_ReadFloats(const String& text, float* pOut, size_t count) {
 
 namespace {
 
-String& Text(void* pUserData) { return *static_cast<String*>(pUserData); }
+String& TextField(void* pUserData) { return *static_cast<String*>(pUserData); }
 
 template <class T>
-T& Value(void* pObj) {
+T& ValueAt(void* pObj) {
     return *static_cast<T*>(pObj);
 }
 
 int BoolToString(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
-    Text(pUserData) = *static_cast<const unsigned char*>(pObj) != 0 ? "True" : "False";
+    TextField(pUserData) = *static_cast<const unsigned char*>(pObj) != 0 ? "True" : "False";
     return eMetaOp_Succeed;
 }
 
 int Int8ToString(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
     // "%c": one character of that code; the text ends at a NUL, so 0 gives the empty text.
-    const char c = static_cast<char>(Value<signed char>(pObj));
-    Text(pUserData) = String(&c, c == '\0' ? 0 : 1);
+    const char c = static_cast<char>(ValueAt<signed char>(pObj));
+    TextField(pUserData) = String(&c, c == '\0' ? 0 : 1);
     return eMetaOp_Succeed;
 }
 
 template <class T, class Shown>
 int FormatToString(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData, const char* format) {
-    Text(pUserData) = String::Format(format, static_cast<Shown>(Value<T>(pObj)));
+    TextField(pUserData) = String::Format(format, static_cast<Shown>(ValueAt<T>(pObj)));
     return eMetaOp_Succeed;
 }
 
@@ -151,65 +151,65 @@ int DoubleToString(void* o, MetaClassDescription* d, MetaMemberRecord* m, void* 
 }
 
 int StringToString(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
-    Text(pUserData) = Value<String>(pObj);
+    TextField(pUserData) = ValueAt<String>(pObj);
     return eMetaOp_Succeed;
 }
 
 int DebugStringToString(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
-    const DebugString& value = Value<DebugString>(pObj);
-    Text(pUserData) = String(value.c_str(), value.size());
+    const DebugString& value = ValueAt<DebugString>(pObj);
+    TextField(pUserData) = String(value.c_str(), value.size());
     return eMetaOp_Succeed;
 }
 
 int BoolFromString(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
     static constexpr const char* kTrueTexts[] = {"true", "1", "True", "TRUE", "t", "T"};
-    const String& text = Text(pUserData);
+    const String& text = TextField(pUserData);
     bool value = false;
     for (const char* candidate : kTrueTexts)
         value = value || text == candidate;
-    Value<bool>(pObj) = value;
+    ValueAt<bool>(pObj) = value;
     return eMetaOp_Succeed;
 }
 
 template <class T>
 int SignedFromString(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
-    Value<T>(pObj) = static_cast<T>(MetaText_ParseLong32(Text(pUserData).c_str()));
+    ValueAt<T>(pObj) = static_cast<T>(MetaText_ParseLong32(TextField(pUserData).c_str()));
     return eMetaOp_Succeed;
 }
 
 template <class T>
 int UnsignedFromString(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
-    Value<T>(pObj) = static_cast<T>(MetaText_ParseULong32(Text(pUserData).c_str()));
+    ValueAt<T>(pObj) = static_cast<T>(MetaText_ParseULong32(TextField(pUserData).c_str()));
     return eMetaOp_Succeed;
 }
 
 template <class T, bool kSigned>
 int Strict64FromString(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
     uint64_t value = 0;
-    if (!MetaText_ParseInt64(Text(pUserData), kSigned, &value))
+    if (!MetaText_ParseInt64(TextField(pUserData), kSigned, &value))
         return eMetaOp_Fail;
-    Value<T>(pObj) = static_cast<T>(value);
+    ValueAt<T>(pObj) = static_cast<T>(value);
     return eMetaOp_Succeed;
 }
 
 int FloatFromString(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
-    Value<float>(pObj) = static_cast<float>(std::atof(Text(pUserData).c_str()));
+    ValueAt<float>(pObj) = static_cast<float>(std::atof(TextField(pUserData).c_str()));
     return eMetaOp_Succeed;
 }
 
 int DoubleFromString(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
-    Value<double>(pObj) = std::atof(Text(pUserData).c_str());
+    ValueAt<double>(pObj) = std::atof(TextField(pUserData).c_str());
     return eMetaOp_Succeed;
 }
 
 int StringFromString(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
-    Value<String>(pObj) = Text(pUserData);
+    ValueAt<String>(pObj) = TextField(pUserData);
     return eMetaOp_Succeed;
 }
 
 int DebugStringFromString(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
-    const String& text = Text(pUserData);
-    return Value<DebugString>(pObj).assign(text.data(), text.size()) ? eMetaOp_Succeed : eMetaOp_Fail;
+    const String& text = TextField(pUserData);
+    return ValueAt<DebugString>(pObj).assign(text.data(), text.size()) ? eMetaOp_Succeed : eMetaOp_Fail;
 }
 
 template <class T, int32_t kId>

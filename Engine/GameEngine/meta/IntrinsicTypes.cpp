@@ -138,7 +138,7 @@ int ConvertNothing(void*, MetaClassDescription*, MetaMemberRecord*, void*) { ret
 
 // Adds one static entry per (type, operation): the set-ups may run again harmlessly.
 template <class T, int32_t kId>
-void Install(MetaOperation op) {
+void InstallIntrinsic(MetaOperation op) {
     static MetaOperationEntry sEntry;
     MetaAddOperation(GetTypeDescription<T>(), sEntry, kId, op);
 }
@@ -147,43 +147,43 @@ void Install(MetaOperation op) {
 
 void Meta_RegisterIntrinsicStateCrc() {
     constexpr int32_t kId = eMetaOperation_StateCrc;
-    Install<bool, kId>(&StateCrcOf<bool>);
-    Install<signed char, kId>(&StateCrcOf<signed char>);
-    Install<unsigned char, kId>(&StateCrcOf<unsigned char>);
-    Install<short, kId>(&StateCrcOf<short>);
-    Install<unsigned short, kId>(&StateCrcOf<unsigned short>);
-    Install<int, kId>(&StateCrcOf<int>);
-    Install<unsigned int, kId>(&StateCrcOf<unsigned int>);
-    Install<unsigned long, kId>(&StateCrcOf<unsigned long>);
-    Install<float, kId>(&StateCrcOf<float>);
-    Install<double, kId>(&StateCrcOf<double>);
-    Install<String, kId>(&StateCrcOfString);
+    InstallIntrinsic<bool, kId>(&StateCrcOf<bool>);
+    InstallIntrinsic<signed char, kId>(&StateCrcOf<signed char>);
+    InstallIntrinsic<unsigned char, kId>(&StateCrcOf<unsigned char>);
+    InstallIntrinsic<short, kId>(&StateCrcOf<short>);
+    InstallIntrinsic<unsigned short, kId>(&StateCrcOf<unsigned short>);
+    InstallIntrinsic<int, kId>(&StateCrcOf<int>);
+    InstallIntrinsic<unsigned int, kId>(&StateCrcOf<unsigned int>);
+    InstallIntrinsic<unsigned long, kId>(&StateCrcOf<unsigned long>);
+    InstallIntrinsic<float, kId>(&StateCrcOf<float>);
+    InstallIntrinsic<double, kId>(&StateCrcOf<double>);
+    InstallIntrinsic<String, kId>(&StateCrcOfString);
 }
 
 void Meta_RegisterIntrinsicAreEqual() {
     constexpr int32_t kId = eMetaOperation_AreEqual;
-    Install<bool, kId>(&AreEqualOf<bool>);
-    Install<signed char, kId>(&AreEqualOf<signed char>);
-    Install<unsigned char, kId>(&AreEqualOf<unsigned char>);
-    Install<short, kId>(&AreEqualOf<short>);
-    Install<unsigned short, kId>(&AreEqualOf<unsigned short>);
-    Install<int, kId>(&AreEqualOf<int>);
-    Install<unsigned int, kId>(&AreEqualOf<unsigned int>);
-    Install<float, kId>(&AreEqualOf<float>);
-    Install<double, kId>(&AreEqualOf<double>);
-    Install<String, kId>(&AreEqualOfString);
+    InstallIntrinsic<bool, kId>(&AreEqualOf<bool>);
+    InstallIntrinsic<signed char, kId>(&AreEqualOf<signed char>);
+    InstallIntrinsic<unsigned char, kId>(&AreEqualOf<unsigned char>);
+    InstallIntrinsic<short, kId>(&AreEqualOf<short>);
+    InstallIntrinsic<unsigned short, kId>(&AreEqualOf<unsigned short>);
+    InstallIntrinsic<int, kId>(&AreEqualOf<int>);
+    InstallIntrinsic<unsigned int, kId>(&AreEqualOf<unsigned int>);
+    InstallIntrinsic<float, kId>(&AreEqualOf<float>);
+    InstallIntrinsic<double, kId>(&AreEqualOf<double>);
+    InstallIntrinsic<String, kId>(&AreEqualOfString);
 }
 
 void Meta_RegisterIntrinsicConvertValue() {
     constexpr int32_t kId = eMetaOperation_ConvertValue;
-    Install<signed char, kId>(&ConvertNothing);
-    Install<short, kId>(&ConvertNothing);
-    Install<int, kId>(&ConvertToWord<int>);
-    Install<long, kId>(&ConvertNothing);
-    Install<unsigned char, kId>(&ConvertNothing);
-    Install<unsigned short, kId>(&ConvertNothing);
-    Install<unsigned int, kId>(&ConvertToWord<unsigned int>);
-    Install<unsigned long, kId>(&ConvertNothing);
-    Install<float, kId>(&ConvertToFloat);
-    Install<String, kId>(&ConvertNothing);
+    InstallIntrinsic<signed char, kId>(&ConvertNothing);
+    InstallIntrinsic<short, kId>(&ConvertNothing);
+    InstallIntrinsic<int, kId>(&ConvertToWord<int>);
+    InstallIntrinsic<long, kId>(&ConvertNothing);
+    InstallIntrinsic<unsigned char, kId>(&ConvertNothing);
+    InstallIntrinsic<unsigned short, kId>(&ConvertNothing);
+    InstallIntrinsic<unsigned int, kId>(&ConvertToWord<unsigned int>);
+    InstallIntrinsic<unsigned long, kId>(&ConvertNothing);
+    InstallIntrinsic<float, kId>(&ConvertToFloat);
+    InstallIntrinsic<String, kId>(&ConvertNothing);
 }

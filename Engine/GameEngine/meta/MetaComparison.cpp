@@ -69,7 +69,7 @@ int Calculate(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserD
 }
 
 template <class T, int32_t kId>
-void Install(MetaOperation op) {
+void InstallComparison(MetaOperation op) {
     static MetaOperationEntry sEntry;
     MetaAddOperation(GetTypeDescription<T>(), sEntry, kId, op);
 }
@@ -112,26 +112,26 @@ int ReportMissing(ReportedTexts& reported, const char* operation, MetaClassDescr
 
 void Meta_RegisterIntrinsicComparison() {
     constexpr int32_t kId = eMetaOperation_Comparison;
-    Install<signed char, kId>(&CompareValues<int8_t>);
-    Install<unsigned char, kId>(&CompareValues<uint8_t>);
-    Install<short, kId>(&CompareValues<int16_t>);
-    Install<unsigned short, kId>(&CompareValues<uint16_t>);
-    Install<int, kId>(&CompareValues<int32_t>);
-    Install<unsigned int, kId>(&CompareValues<uint32_t>);
-    Install<float, kId>(&CompareValues<float>);
-    Install<double, kId>(&CompareValues<double>);
+    InstallComparison<signed char, kId>(&CompareValues<int8_t>);
+    InstallComparison<unsigned char, kId>(&CompareValues<uint8_t>);
+    InstallComparison<short, kId>(&CompareValues<int16_t>);
+    InstallComparison<unsigned short, kId>(&CompareValues<uint16_t>);
+    InstallComparison<int, kId>(&CompareValues<int32_t>);
+    InstallComparison<unsigned int, kId>(&CompareValues<uint32_t>);
+    InstallComparison<float, kId>(&CompareValues<float>);
+    InstallComparison<double, kId>(&CompareValues<double>);
 }
 
 void Meta_RegisterIntrinsicArithmetic() {
     constexpr int32_t kId = eMetaOperation_Arithmetic;
-    Install<signed char, kId>(&Calculate<int8_t>);
-    Install<unsigned char, kId>(&Calculate<uint8_t>);
-    Install<short, kId>(&Calculate<int16_t>);
-    Install<unsigned short, kId>(&Calculate<uint16_t>);
-    Install<int, kId>(&Calculate<int32_t>);
-    Install<unsigned int, kId>(&Calculate<uint32_t>);
-    Install<float, kId>(&Calculate<float>);
-    Install<double, kId>(&Calculate<double>);
+    InstallComparison<signed char, kId>(&Calculate<int8_t>);
+    InstallComparison<unsigned char, kId>(&Calculate<uint8_t>);
+    InstallComparison<short, kId>(&Calculate<int16_t>);
+    InstallComparison<unsigned short, kId>(&Calculate<uint16_t>);
+    InstallComparison<int, kId>(&Calculate<int32_t>);
+    InstallComparison<unsigned int, kId>(&Calculate<uint32_t>);
+    InstallComparison<float, kId>(&Calculate<float>);
+    InstallComparison<double, kId>(&Calculate<double>);
 }
 
 int MetaOperation_Comparison(void*, MetaClassDescription* pClassDesc, MetaMemberRecord*, void*) {

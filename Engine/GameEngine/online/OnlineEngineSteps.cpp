@@ -5,6 +5,7 @@
 #include "online/KVFacebook.h"
 #include "online/KVGMail.h"
 #include "online/eventlog/EventLogFileManager.h"
+#include "online/http/Http_Curl.h"
 #include "online/shared/SharedContainers.h"
 #include "online/webapi/CredentialContainers.h"
 
@@ -31,6 +32,9 @@ void OnlineEngineSteps_Register() {
     GameEngine::GetInitializeSteps().Add("KVFacebook_Browser::Create", &KVFacebook_Browser::Create);
     GameEngine::GetShutdownSteps().Add("NoteCategory::ClearAll", &ReleaseMail);
     GameEngine::GetInitializeSteps().Add("Meta_RegisterAllTypes", &RegisterOnlineContainers);
+    // The HTTP client: created before anything can send, destroyed once every transfer ended.
+    GameEngine::GetInitializeSteps().Add("HttpClient::Initialize", &HttpClient::Create);
+    GameEngine::GetShutdownSteps().Add("HttpClient::Shutdown", &HttpClient::Destroy);
     // The event-log file manager: created after the asynchronous loader, destroyed after the
     // HTTP client; its per-frame step saves the delete list when due.
     GameEngine::GetInitializeSteps().Add("SessionEventLog::Create", &EventLogFileManager::Create);

@@ -237,7 +237,7 @@ int AgentInfoSerialize(void* pObj, MetaClassDescription* pClassDesc, MetaMemberR
     return result;
 }
 
-void DescribeAgentInfo(MetaClassDescription* desc) {
+void DescribeSceneAgentInfo(MetaClassDescription* desc) {
     using Info = Scene::AgentInfo;
     static MetaMemberRecord sMembers[3];
     static MetaOperationEntry sOps[2];
@@ -295,7 +295,7 @@ MetaClassDescription* MetaTypeDescriptor<Scene>::Get() {
     return MetaBuildDescription<Scene>(&DescribeScene);
 }
 MetaClassDescription* MetaTypeDescriptor<Scene::AgentInfo>::Get() {
-    return MetaBuildDescription<Scene::AgentInfo>(&DescribeAgentInfo);
+    return MetaBuildDescription<Scene::AgentInfo>(&DescribeSceneAgentInfo);
 }
 MetaClassDescription* MetaTypeDescriptor<Scene::AgentInfoList>::Get() {
     return MetaBuildDescription<Scene::AgentInfoList>(&DescribeAgentList);

@@ -19,12 +19,12 @@
 
 namespace {
 
-constexpr const Symbol& kLocationInfo = kSymSceneLocationInfo;
-constexpr const Symbol& kStartVisibility = kSymSceneStartVisibility;
+constexpr const Symbol& kAgentsLocationInfo = kSymSceneLocationInfo;
+constexpr const Symbol& kAgentsStartVisibility = kSymSceneStartVisibility;
 constexpr const Symbol& kTransient = kSymSceneTransient;
 constexpr const Symbol& kQualitySettings = kSymSceneQualitySettings;
 constexpr const Symbol& kIdleAgentRemap = kSymIdleAgentRemap;
-constexpr const Symbol& kRuntimeVisible = kAgentRuntimeVisibleKey;
+constexpr const Symbol& kAgentsRuntimeVisible = kAgentRuntimeVisibleKey;
 // The older form of the location.
 constexpr const Symbol& kStartPosition = kSymSceneStartPosition;
 constexpr const Symbol& kStartQuaternion = kSymSceneStartQuaterion;
@@ -39,7 +39,7 @@ constexpr int32_t kNotSaved = 0x200;
 constexpr int32_t kNotClassSet = 0x8010000;
 
 LocationInfo ReadLocation(PropertySet& set) {
-    if (const LocationInfo* location = set.GetKeyValue<LocationInfo>(kLocationInfo))
+    if (const LocationInfo* location = set.GetKeyValue<LocationInfo>(kAgentsLocationInfo))
         return *location;
     return LocationInfo();
 }
@@ -56,7 +56,7 @@ void ConvertOldLocation(PropertySet& sceneSet) {
     bool any = false;
     for (const Symbol& key : oldKeys)
         any = any || sceneSet.HasKey(key, true);
-    if (!any || sceneSet.HasKey(kLocationInfo, false))
+    if (!any || sceneSet.HasKey(kAgentsLocationInfo, false))
         return;
     LocationInfo location;
     location.mInitialLocalTransform.mTrans = ReadOr(sceneSet, kStartPosition, Vector3());
@@ -67,7 +67,7 @@ void ConvertOldLocation(PropertySet& sceneSet) {
     }
     for (const Symbol& key : oldKeys)
         sceneSet.RemoveKey(key);
-    sceneSet.SetKeyValue(kLocationInfo, location);
+    sceneSet.SetKeyValue(kAgentsLocationInfo, location);
 }
 
 // The class sets among the parents of `set`, without record and other non-class sets.
@@ -99,9 +99,9 @@ void Scene::AgentInfo::SetParentProps(const Handle<PropertySet>& properties) {
 }
 
 void Scene::AgentInfo::SetDefaultSceneProps() {
-    mAgentSceneProps.SetKeyValue(kStartVisibility, true);
+    mAgentSceneProps.SetKeyValue(kAgentsStartVisibility, true);
     mAgentSceneProps.SetKeyValue(kTransient, false);
-    mAgentSceneProps.SetKeyValue(kLocationInfo, LocationInfo());
+    mAgentSceneProps.SetKeyValue(kAgentsLocationInfo, LocationInfo());
 }
 
 bool Scene::AgentInfo::IsTransient() {
@@ -136,10 +136,10 @@ Scene::AgentInfo* Scene::CreateAgentInfo(const String& name, const Handle<Proper
     if (AgentInfo* existing = FindAgentInfo(Symbol(name))) {
         if (!transient)
             return existing;
-        if (const LocationInfo* location = existing->mAgentSceneProps.GetKeyValue<LocationInfo>(kLocationInfo)) {
+        if (const LocationInfo* location = existing->mAgentSceneProps.GetKeyValue<LocationInfo>(kAgentsLocationInfo)) {
             LocationInfo moved = *location;
             moved.mInitialLocalTransform = Transform(rotation, position);
-            existing->mAgentSceneProps.SetKeyValue(kLocationInfo, moved);
+            existing->mAgentSceneProps.SetKeyValue(kAgentsLocationInfo, moved);
         }
         existing->mAgentSceneProps.SetKeyValue(kTransient, true);
         existing->SetParentProps(properties);
@@ -149,9 +149,9 @@ Scene::AgentInfo* Scene::CreateAgentInfo(const String& name, const Handle<Proper
     info->SetDefaultSceneProps();
     LocationInfo location = ReadLocation(info->mAgentSceneProps);
     location.mInitialLocalTransform = Transform(rotation, position);
-    info->mAgentSceneProps.SetKeyValue(kLocationInfo, location);
+    info->mAgentSceneProps.SetKeyValue(kAgentsLocationInfo, location);
     info->mAgentSceneProps.SetKeyValue(kTransient, transient);
-    info->mAgentSceneProps.SetKeyValue(kStartVisibility, !hidden);
+    info->mAgentSceneProps.SetKeyValue(kAgentsStartVisibility, !hidden);
     if (!idleRemap.empty())
         info->mAgentSceneProps.SetKeyValue(kIdleAgentRemap, idleRemap);
     info->mAgentSceneProps.SetKeyValue(kQualitySettings, AgentQualitySettings());
@@ -204,7 +204,7 @@ void Scene::CreateAgent(AgentInfo* info, bool runSetupCallbacks) {
         runtime->mPropertyFlags.Set(kNotSaved);
     agent->SetPropertySets(agentProps, info->mhRuntimeProps);
     if (runtime != nullptr) {
-        if (const LocationInfo* location = runtime->GetKeyValue<LocationInfo>(kLocationInfo);
+        if (const LocationInfo* location = runtime->GetKeyValue<LocationInfo>(kAgentsLocationInfo);
             location != nullptr && agent->GetNode()->GetLockCount() == 0)
             agent->GetNode()->SetLocalTransform(location->mInitialLocalTransform);
     }
@@ -270,7 +270,7 @@ Ptr<Agent> Scene::DuplicateAgent(const Ptr<Agent>& source, const String& newName
     Agent* attachOwner = attachNode != nullptr ? attachNode->GetAgent() : nullptr;
     location.mAttachmentAgent = attachOwner != nullptr ? attachOwner->GetName() : String();
     location.mAttachmentNode = attachNode != nullptr ? attachNode->GetName() : Symbol();
-    sceneSet.SetKeyValue(kLocationInfo, location);
+    sceneSet.SetKeyValue(kAgentsLocationInfo, location);
 
     if (!info->mpAgent)
         CreateAgent(info, true);
@@ -360,8 +360,8 @@ void Scene::AgentInfo::ReleaseRuntimeProps(Scene* scene) {
         if (runtime->GetKeyMapSize() > 1)
             return;
         if (runtime->GetKeyMapSize() == 1) {
-            const bool* visible = runtime->GetKeyValue<bool>(kRuntimeVisible, false);
-            if (visible == nullptr || *visible != ReadOr(mAgentSceneProps, kStartVisibility, true))
+            const bool* visible = runtime->GetKeyValue<bool>(kAgentsRuntimeVisible, false);
+            if (visible == nullptr || *visible != ReadOr(mAgentSceneProps, kAgentsStartVisibility, true))
                 return;
         }
     }
@@ -435,18 +435,18 @@ void Scene::StoreAgentState(const Ptr<Agent>& agent, uint32_t flags) {
     if (target == nullptr)
         return;
     if ((flags & 0x1u) != 0) {
-        target->GetLocalKeyInfo(kLocationInfo);
+        target->GetLocalKeyInfo(kAgentsLocationInfo);
         if (PropertySet* runtime = info->mhRuntimeProps.GetObject()) {
-            if (const LocationInfo* location = runtime->GetKeyValue<LocationInfo>(kLocationInfo)) {
+            if (const LocationInfo* location = runtime->GetKeyValue<LocationInfo>(kAgentsLocationInfo)) {
                 LocationInfo stored = *location;
                 stored.mInitialLocalTransform = agent->GetNode()->GetLocalTransform();
-                info->mAgentSceneProps.SetKeyValue(kLocationInfo, stored);
+                info->mAgentSceneProps.SetKeyValue(kAgentsLocationInfo, stored);
             }
         }
     }
     if ((flags & 0x2u) != 0) {
-        target->GetLocalKeyInfo(kStartVisibility);
-        target->SetKeyValue(kStartVisibility, !agent->IsHidden());
+        target->GetLocalKeyInfo(kAgentsStartVisibility);
+        target->SetKeyValue(kAgentsStartVisibility, !agent->IsHidden());
     }
 }
 
@@ -464,13 +464,13 @@ void Scene::RestoreAgentState(const Ptr<Agent>& agent, uint32_t flags) {
     }
     if ((flags & 0x1u) != 0) {
         if (PropertySet* runtime = agent->GetRuntimeProperties()) {
-            runtime->SetKeyValue(kLocationInfo, ReadLocation(info->mAgentSceneProps));
+            runtime->SetKeyValue(kAgentsLocationInfo, ReadLocation(info->mAgentSceneProps));
             runtime->FlushCallbacks(true);
         }
     }
     if ((flags & 0x2u) != 0) {
         if (PropertySet* props = agent->GetAgentProperties())
-            props->SetKeyValue(kRuntimeVisible, ReadOr(info->mAgentSceneProps, kStartVisibility, true));
+            props->SetKeyValue(kAgentsRuntimeVisible, ReadOr(info->mAgentSceneProps, kAgentsStartVisibility, true));
     }
 }
 

@@ -50,7 +50,7 @@ struct SceneLists {
     std::map<int32_t, const float*> mElapsedTimes;
 };
 
-SceneLists& Lists() {
+SceneLists& SceneListsOf() {
     static SceneLists sLists;
     return sLists;
 }
@@ -109,15 +109,15 @@ void WalkStepList(std::vector<Scene*>& list, Work work) {
 
 void Scene::RegisterSerialNumber() {
     mSerialNumber = sNextSerialNumber.fetch_add(1);
-    Lists().mElapsedTimes[mSerialNumber] = &mElapsedTime;
+    SceneListsOf().mElapsedTimes[mSerialNumber] = &mElapsedTime;
 }
 
 void Scene::UnregisterSerialNumber() {
-    Lists().mElapsedTimes.erase(mSerialNumber);
+    SceneListsOf().mElapsedTimes.erase(mSerialNumber);
 }
 
 const float* Scene::FindElapsedTime(int32_t serialNumber) {
-    auto& times = Lists().mElapsedTimes;
+    auto& times = SceneListsOf().mElapsedTimes;
     auto found = times.find(serialNumber);
     return found != times.end() ? found->second : nullptr;
 }
@@ -125,30 +125,30 @@ const float* Scene::FindElapsedTime(int32_t serialNumber) {
 // ---- The scene list ----
 
 const std::vector<Scene*>& Scene::GetSceneList() {
-    return Lists().mScenes;
+    return SceneListsOf().mScenes;
 }
 
 std::vector<Scene*>& Scene::StepAddList() {
-    return Lists().mStepAdd;
+    return SceneListsOf().mStepAdd;
 }
 
 std::vector<Scene*>& Scene::StepRemoveList() {
-    return Lists().mStepRemove;
+    return SceneListsOf().mStepRemove;
 }
 
 const std::vector<Scene*>& Scene::GetStepAddList() {
-    return Lists().mStepAdd;
+    return SceneListsOf().mStepAdd;
 }
 
 const std::vector<Scene*>& Scene::GetStepRemoveList() {
-    return Lists().mStepRemove;
+    return SceneListsOf().mStepRemove;
 }
 
 void Scene::SetRenderPriority(int32_t priority) {
     mRenderPriority = priority;
     if (!mbActive)
         return;
-    std::vector<Scene*>& scenes = Lists().mScenes;
+    std::vector<Scene*>& scenes = SceneListsOf().mScenes;
     if (!Contains(scenes, this))
         return;
     Erase(scenes, this);
@@ -158,18 +158,18 @@ void Scene::SetRenderPriority(int32_t priority) {
 }
 
 void Scene::JoinSceneList() {
-    std::vector<Scene*>& scenes = Lists().mScenes;
+    std::vector<Scene*>& scenes = SceneListsOf().mScenes;
     if (!Contains(scenes, this))
         scenes.push_back(this);
     SetRenderPriority(mRenderPriority);
 }
 
 void Scene::LeaveSceneList() {
-    Erase(Lists().mScenes, this);
+    Erase(SceneListsOf().mScenes, this);
 }
 
 Ptr<Scene> Scene::GetBottomScene() {
-    for (Scene* scene : Lists().mScenes) {
+    for (Scene* scene : SceneListsOf().mScenes) {
         if (!scene->mbHidden)
             return scene;
     }
@@ -181,7 +181,7 @@ bool Scene::IsActiveByName(const Symbol& name) {
 }
 
 Ptr<Scene> Scene::FindActiveScene(const Symbol& name) {
-    for (Scene* scene : Lists().mScenes) {
+    for (Scene* scene : SceneListsOf().mScenes) {
         if (Symbol(scene->mName) == name)
             return scene;
     }
@@ -189,27 +189,27 @@ Ptr<Scene> Scene::FindActiveScene(const Symbol& name) {
 }
 
 bool Scene::HasPendingOpen() {
-    return Lists().mPendingOpen.mbSet;
+    return SceneListsOf().mPendingOpen.mbSet;
 }
 
 int32_t Scene::GetScenesOpenedCount() {
-    return Lists().mScenesOpened;
+    return SceneListsOf().mScenesOpened;
 }
 
 void Scene::SetAsyncAddSpeed(float speed) {
-    Lists().mAddSpeed = ClampSpeed(speed);
+    SceneListsOf().mAddSpeed = ClampSpeed(speed);
 }
 
 void Scene::SetAsyncRemoveSpeed(float speed) {
-    Lists().mRemoveSpeed = ClampSpeed(speed);
+    SceneListsOf().mRemoveSpeed = ClampSpeed(speed);
 }
 
 float Scene::GetAsyncAddSpeed() {
-    return Lists().mAddSpeed;
+    return SceneListsOf().mAddSpeed;
 }
 
 float Scene::GetAsyncRemoveSpeed() {
-    return Lists().mRemoveSpeed;
+    return SceneListsOf().mRemoveSpeed;
 }
 
 // ---- Requests ----
@@ -254,7 +254,7 @@ SceneScript SceneScript::FromText(const String& text, const String* argument) {
 }
 
 void Scene::RequestOpen(const ResourceAddress& address, const SceneScript& script, int32_t agentPriority) {
-    PendingOpen& open = Lists().mPendingOpen;
+    PendingOpen& open = SceneListsOf().mPendingOpen;
     open.mAddress = address;
     open.mScript = script;
     open.mAgentPriority = agentPriority;
@@ -274,7 +274,7 @@ void Scene::CallPreOpenCallback(const String& sceneFileName) {
 
 void Scene::RequestAdd(const ResourceAddress& address, const SceneScript& script, int32_t agentPriority,
                        bool callCallbacks, bool stepByStep) {
-    std::vector<AddSceneInfo>& adds = Lists().mPendingAdds;
+    std::vector<AddSceneInfo>& adds = SceneListsOf().mPendingAdds;
     for (const AddSceneInfo& add : adds) {
         if (add.mAddress == address)
             return;
@@ -289,13 +289,13 @@ void Scene::RequestAdd(const ResourceAddress& address, const SceneScript& script
 }
 
 void Scene::RequestRemove(const Symbol& sceneName, bool stepByStep) {
-    Lists().mPendingRemoves.push_back(RemoveSceneInfo{sceneName, stepByStep});
+    SceneListsOf().mPendingRemoves.push_back(RemoveSceneInfo{sceneName, stepByStep});
 }
 
 // ---- The per-frame update ----
 
 void Scene::UpdateScenes() {
-    SceneLists& lists = Lists();
+    SceneLists& lists = SceneListsOf();
     const FrameTimer& timer = ScriptManager::GetFrameTimer();
     // The frame time is already scaled by the engine time scale (unless a fixed step is
     // set): the engine time scale counts twice, as the games are tuned to it.
@@ -355,7 +355,7 @@ void Scene::UpdateScenes() {
 }
 
 void Scene::OpenPending() {
-    SceneLists& lists = Lists();
+    SceneLists& lists = SceneListsOf();
     PendingOpen open = lists.mPendingOpen;
     lists.mPendingOpen = PendingOpen();
     SceneOpenEventScope event;
@@ -414,7 +414,7 @@ void Scene::FinishAdd() {
 }
 
 void Scene::CompleteStepAdd() {
-    if (mbActive || !Contains(Lists().mStepAdd, this))
+    if (mbActive || !Contains(SceneListsOf().mStepAdd, this))
         return;
     while (mStepState != eStep_OpenDone)
         OpenStep();
@@ -449,8 +449,8 @@ void Scene::Remove() {
     PropertySet::FlushPendingCallbacks();
     DestroyEffectsData();
     LeaveSceneList();
-    Erase(Lists().mStepAdd, this);
-    Erase(Lists().mStepRemove, this);
+    Erase(SceneListsOf().mStepAdd, this);
+    Erase(SceneListsOf().mStepRemove, this);
     DestroyCameraLayers();
     DeleteLightGroups();
     if (mbActive && mpHandleInfo != nullptr) {
@@ -462,7 +462,7 @@ void Scene::Remove() {
 }
 
 void Scene::RemoveAll() {
-    std::vector<Scene*>& scenes = Lists().mScenes;
+    std::vector<Scene*>& scenes = SceneListsOf().mScenes;
     while (!scenes.empty())
         scenes.front()->Remove();
 }

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int32_t kRecordSceneSet = 0x1;
+constexpr int32_t kPopulationRecordSceneSet = 0x1;
 
 // Whether a record is to get an agent when its scene opens.
 bool WantsAgent(Scene::AgentInfo* info) {
@@ -335,7 +335,7 @@ void Scene::AgentInfo::DetachReferencePropsFrom(int32_t depth) {
     std::vector<Handle<PropertySet>> doomed;
     for (const PropertySet::ParentInfo& parent : mAgentSceneProps.GetParentList()) {
         PropertySet* set = parent.mhParent.GetObject();
-        if (set != nullptr && set->mPropertyFlags.Test(kRecordSceneSet))
+        if (set != nullptr && set->mPropertyFlags.Test(kPopulationRecordSceneSet))
             doomed.push_back(parent.mhParent);
     }
     for (const Handle<PropertySet>& parent : doomed)

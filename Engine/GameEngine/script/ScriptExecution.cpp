@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr const char* kScriptError = "ScriptError";
+constexpr const char* kExecutionScriptError = "ScriptError";
 constexpr const char* kScriptOutput = "ScriptOutput";
 constexpr uint64_t kTightBytesOutside = 0x500000;
 constexpr double kTightPoolFraction = 0.8;
@@ -116,7 +116,7 @@ void PushReference(lua_State* L, int reference) {
 // raised) on "ScriptError" and pops it: a file that does not run says why on the console.
 void ReportAndPopError(lua_State* L) {
     const String text = ScriptManager::ToString(L, -1);
-    ScriptManager::Report(kScriptError, "%s\n", text.empty() ? "script error" : text.c_str());
+    ScriptManager::Report(kExecutionScriptError, "%s\n", text.empty() ? "script error" : text.c_str());
     lua_pop(L, 1);
 }
 
@@ -430,7 +430,7 @@ bool ScriptManager::PushGlobalFunction(lua_State* L, const String& name, int* pO
     lua_rawget(L, -2);
     lua_remove(L, -2);
     if (!lua_isfunction(L, -1)) {
-        Report(kScriptError, "Global '%s' is no function\n", name.c_str());
+        Report(kExecutionScriptError, "Global '%s' is no function\n", name.c_str());
         lua_pop(L, 1);
         return false;
     }

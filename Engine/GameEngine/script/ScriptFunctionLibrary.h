@@ -52,7 +52,11 @@ struct ScriptFunctionLibrary {
 
 #define KV_SCRIPT_CONCAT_INNER(a, b) a##b
 #define KV_SCRIPT_CONCAT(a, b) KV_SCRIPT_CONCAT_INNER(a, b)
-#define KV_SCRIPT_FUNCTION(library, scriptName, function)                                  \
-    static ScriptFunctionNode KV_SCRIPT_CONCAT(sScriptNode_, __LINE__);                    \
-    [[maybe_unused]] static ScriptFunctionNode* KV_SCRIPT_CONCAT(spScriptNode_, __LINE__) = \
-        ScriptFunctionNode::Init(&KV_SCRIPT_CONCAT(sScriptNode_, __LINE__), &(library), (function), (scriptName))
+// Numbered by __COUNTER__, not the line, so that binding files compiled as one unit never
+// number two records alike.
+#define KV_SCRIPT_FUNCTION(library, scriptName, function) \
+    KV_SCRIPT_FUNCTION_NUMBERED(__COUNTER__, library, scriptName, function)
+#define KV_SCRIPT_FUNCTION_NUMBERED(id, library, scriptName, function)              \
+    static ScriptFunctionNode KV_SCRIPT_CONCAT(sScriptNode_, id);                    \
+    [[maybe_unused]] static ScriptFunctionNode* KV_SCRIPT_CONCAT(spScriptNode_, id) = \
+        ScriptFunctionNode::Init(&KV_SCRIPT_CONCAT(sScriptNode_, id), &(library), (function), (scriptName))

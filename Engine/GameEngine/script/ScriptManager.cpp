@@ -42,7 +42,7 @@ constexpr const char* kEmbeddedTexts[] = {
     "function math.log10(x) return math.log(x, 10) end",
 };
 
-ScriptManagerData& gData = GetScriptManagerData();
+ScriptManagerData& gManagerData = GetScriptManagerData();
 ScriptManager::ResetHooks gResetHooks;
 
 void RunResetHook(void (*hook)()) {
@@ -61,14 +61,14 @@ bool HasGlobalFunction(lua_State* L, const char* name) {
 }
 
 void ResetReferences() {
-    gData.mScriptObjectKeyRef = LUA_NOREF;
-    gData.mWeakTableRef = LUA_NOREF;
-    gData.mWeakSlotCounter = 0;
-    for (int& ref : gData.mFieldNameRefs)
+    gManagerData.mScriptObjectKeyRef = LUA_NOREF;
+    gManagerData.mWeakTableRef = LUA_NOREF;
+    gManagerData.mWeakSlotCounter = 0;
+    for (int& ref : gManagerData.mFieldNameRefs)
         ref = LUA_NOREF;
-    gData.mVector3MetatableRef = LUA_NOREF;
-    gData.mpVector3Metatable = nullptr;
-    for (int& ref : gData.mEngineMetatableRefs)
+    gManagerData.mVector3MetatableRef = LUA_NOREF;
+    gManagerData.mpVector3Metatable = nullptr;
+    for (int& ref : gManagerData.mEngineMetatableRefs)
         ref = LUA_NOREF;
 }
 
@@ -94,8 +94,8 @@ void CreateWeakTable(lua_State* L) {
     lua_pushliteral(L, "v");
     lua_setfield(L, -2, "__mode");
     lua_setmetatable(L, -2);
-    gData.mWeakTableRef = luaL_ref(L, LUA_REGISTRYINDEX);
-    gData.mWeakSlotCounter = 0;
+    gManagerData.mWeakTableRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    gManagerData.mWeakSlotCounter = 0;
 }
 
 void RunEmbeddedTexts(lua_State* L) {
@@ -109,20 +109,20 @@ void RunEmbeddedTexts(lua_State* L) {
 void CreateMetatables(lua_State* L) {
     luaL_newmetatable(L, "Vector3");
     ScriptValueMetatables::SetVector3Fields(L, lua_gettop(L));
-    gData.mpVector3Metatable = lua_topointer(L, -1);
-    gData.mVector3MetatableRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    gManagerData.mpVector3Metatable = lua_topointer(L, -1);
+    gManagerData.mVector3MetatableRef = luaL_ref(L, LUA_REGISTRYINDEX);
     for (int i = 0; i < ScriptManager::kEngineMetatableCount; ++i) {
         luaL_newmetatable(L, kEngineMetatableNames[i]);
         ScriptValueMetatables::SetEngineFields(L, lua_gettop(L), static_cast<ScriptManager::EngineMetatable>(i));
-        gData.mEngineMetatableRefs[i] = luaL_ref(L, LUA_REGISTRYINDEX);
+        gManagerData.mEngineMetatableRefs[i] = luaL_ref(L, LUA_REGISTRYINDEX);
     }
 }
 
 // Pushes the weak table; false (nothing pushed) when there is none.
 bool PushWeakTable(lua_State* L) {
-    if (gData.mpMainState == nullptr || gData.mWeakTableRef == LUA_NOREF)
+    if (gManagerData.mpMainState == nullptr || gManagerData.mWeakTableRef == LUA_NOREF)
         return false;
-    lua_rawgeti(L, LUA_REGISTRYINDEX, gData.mWeakTableRef);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, gManagerData.mWeakTableRef);
     return true;
 }
 
@@ -130,10 +130,10 @@ bool PushWeakTable(lua_State* L) {
 
 void ScriptManager::Initialize(bool runSystemFile, bool runEngineScript) {
     Shutdown();
-    gData.mLuaHeap.Create();
+    gManagerData.mLuaHeap.Create();
     lua_State* L = lua_newstate(&ScriptManager::LuaAlloc, nullptr);
     KV_FAIL_COND_MSG(L == nullptr, "No memory for the script state");
-    gData.mpMainState = L;
+    gManagerData.mpMainState = L;
     lua_gc(L, LUA_GCSETPAUSE, 100);
     lua_gc(L, LUA_GCSETSTEPMUL, 400);
     lua_atpanic(L, LuaPanic);
@@ -142,22 +142,22 @@ void ScriptManager::Initialize(bool runSystemFile, bool runEngineScript) {
     RegisterLibraries(L);
 
     lua_pushstring(L, kScriptObjectKey);
-    gData.mScriptObjectKeyRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    gManagerData.mScriptObjectKeyRef = luaL_ref(L, LUA_REGISTRYINDEX);
     CreateWeakTable(L);
     LuaReference::InitTable(L);
     for (int i = 0; i < kFieldNameCount; ++i) {
         lua_pushstring(L, kFieldNames[i]);
-        gData.mFieldNameRefs[i] = luaL_ref(L, LUA_REGISTRYINDEX);
+        gManagerData.mFieldNameRefs[i] = luaL_ref(L, LUA_REGISTRYINDEX);
     }
     RunEmbeddedTexts(L);
     CreateMetatables(L);
     InitThreads(L);
     lua_settop(L, 0);
-    gData.mpCurrentState = nullptr;
+    gManagerData.mpCurrentState = nullptr;
 
-    lua_pushboolean(L, gData.mbQueuedFileLoaded);
+    lua_pushboolean(L, gManagerData.mbQueuedFileLoaded);
     lua_setglobal(L, "loaded");
-    gData.mbQueuedFileLoaded = false;
+    gManagerData.mbQueuedFileLoaded = false;
     lua_pushboolean(L, false);
     lua_setglobal(L, "sceneOpenedFromTool");
 
@@ -175,7 +175,7 @@ void ScriptManager::Shutdown() {
     DiscardQueuedCalls();
     RunResetHook(gResetHooks.mpEndAllSubtitles);
     RunResetHook(gResetHooks.mpClearDialogUI);
-    lua_State* L = gData.mpMainState;
+    lua_State* L = gManagerData.mpMainState;
     // The scripts switch their own mappings off while the old state still exists.
     if (L != nullptr && HasGlobalFunction(L, "InputMapperDeactivateAll"))
         RunString(String("InputMapperDeactivateAll()"));
@@ -191,17 +191,17 @@ void ScriptManager::Shutdown() {
     PlaybackController::ProcessPendingAll();
     if (L != nullptr) {
         ShutdownThreads(L);
-        for (int ref : gData.mFieldNameRefs)
+        for (int ref : gManagerData.mFieldNameRefs)
             luaL_unref(L, LUA_REGISTRYINDEX, ref);
-        for (int ref : gData.mEngineMetatableRefs)
+        for (int ref : gManagerData.mEngineMetatableRefs)
             luaL_unref(L, LUA_REGISTRYINDEX, ref);
-        for (int ref : gData.mAgentSetupCallbacks)
+        for (int ref : gManagerData.mAgentSetupCallbacks)
             luaL_unref(L, LUA_REGISTRYINDEX, ref);
-        gData.mAgentSetupCallbacks.ClearElements();
+        gManagerData.mAgentSetupCallbacks.ClearElements();
         LuaReference::ShutdownTable(L);
         lua_close(L);
-        gData.mpMainState = nullptr;
-        gData.mpCurrentState = nullptr;
+        gManagerData.mpMainState = nullptr;
+        gManagerData.mpCurrentState = nullptr;
         ResetReferences();
     }
     KillAllThreads(nullptr);
@@ -213,31 +213,31 @@ void ScriptManager::Shutdown() {
 }
 
 bool ScriptManager::IsInitialized() {
-    return gData.mpMainState != nullptr;
+    return gManagerData.mpMainState != nullptr;
 }
 
 lua_State* ScriptManager::GetState() {
-    return gData.mpMainState;
+    return gManagerData.mpMainState;
 }
 
 lua_State* ScriptManager::GetCurrentState() {
-    return gData.mpCurrentState != nullptr ? gData.mpCurrentState : gData.mpMainState;
+    return gManagerData.mpCurrentState != nullptr ? gManagerData.mpCurrentState : gManagerData.mpMainState;
 }
 
 void ScriptManager::SetCurrentState(lua_State* L) {
-    gData.mpCurrentState = L;
+    gManagerData.mpCurrentState = L;
 }
 
 void* ScriptManager::LuaAlloc(void* /*userData*/, void* block, size_t oldSize, size_t newSize) {
-    return gData.mLuaHeap.Realloc(block, oldSize, newSize);
+    return gManagerData.mLuaHeap.Realloc(block, oldSize, newSize);
 }
 
 const LuaHeap& ScriptManager::GetLuaHeap() {
-    return gData.mLuaHeap;
+    return gManagerData.mLuaHeap;
 }
 
 int32_t ScriptManager::GetBytesOutsidePool() {
-    return gData.mLuaHeap.GetBytesOutsidePool();
+    return gManagerData.mLuaHeap.GetBytesOutsidePool();
 }
 
 int ScriptManager::AddWeakReference(lua_State* L) {
@@ -254,7 +254,7 @@ int ScriptManager::AddWeakReference(lua_State* L) {
         lua_rawgeti(L, -1, freeHead);
         lua_rawseti(L, -2, 0);
     } else {
-        slot = ++gData.mWeakSlotCounter;
+        slot = ++gManagerData.mWeakSlotCounter;
     }
     lua_pushvalue(L, -2);
     lua_rawseti(L, -2, slot);
@@ -283,37 +283,37 @@ void ScriptManager::ReleaseWeakReference(lua_State* L, int slot) {
 
 void ScriptManager::PushScriptObjectKey(lua_State* L) {
     luaL_checkstack(L, 1, nullptr);
-    if (gData.mpMainState == nullptr) {
+    if (gManagerData.mpMainState == nullptr) {
         lua_pushnil(L);
         return;
     }
-    lua_rawgeti(L, LUA_REGISTRYINDEX, gData.mScriptObjectKeyRef);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, gManagerData.mScriptObjectKeyRef);
 }
 
 void ScriptManager::PushFieldName(lua_State* L, FieldName field) {
-    if (gData.mpMainState == nullptr || field < 0 || field >= kFieldNameCount) {
+    if (gManagerData.mpMainState == nullptr || field < 0 || field >= kFieldNameCount) {
         lua_pushnil(L);
         return;
     }
-    lua_rawgeti(L, LUA_REGISTRYINDEX, gData.mFieldNameRefs[field]);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, gManagerData.mFieldNameRefs[field]);
 }
 
 int ScriptManager::GetKeyRefX() {
-    return gData.mpMainState != nullptr ? gData.mFieldNameRefs[eField_x] : LUA_NOREF;
+    return gManagerData.mpMainState != nullptr ? gManagerData.mFieldNameRefs[eField_x] : LUA_NOREF;
 }
 
 int ScriptManager::GetKeyRefY() {
-    return gData.mpMainState != nullptr ? gData.mFieldNameRefs[eField_y] : LUA_NOREF;
+    return gManagerData.mpMainState != nullptr ? gManagerData.mFieldNameRefs[eField_y] : LUA_NOREF;
 }
 
 int ScriptManager::GetKeyRefZ() {
-    return gData.mpMainState != nullptr ? gData.mFieldNameRefs[eField_z] : LUA_NOREF;
+    return gManagerData.mpMainState != nullptr ? gManagerData.mFieldNameRefs[eField_z] : LUA_NOREF;
 }
 
 int ScriptManager::GetEngineMetatableReference(EngineMetatable metatable) {
-    if (gData.mpMainState == nullptr || metatable < 0 || metatable >= kEngineMetatableCount)
+    if (gManagerData.mpMainState == nullptr || metatable < 0 || metatable >= kEngineMetatableCount)
         return LUA_NOREF;
-    return gData.mEngineMetatableRefs[metatable];
+    return gManagerData.mEngineMetatableRefs[metatable];
 }
 
 const char* ScriptManager::GetEngineMetatableName(EngineMetatable metatable) {
@@ -323,27 +323,27 @@ const char* ScriptManager::GetEngineMetatableName(EngineMetatable metatable) {
 }
 
 int ScriptManager::GetVector3MetatableReference() {
-    if (gData.mpMainState == nullptr)
+    if (gManagerData.mpMainState == nullptr)
         return LUA_NOREF;
-    return gData.mVector3MetatableRef;
+    return gManagerData.mVector3MetatableRef;
 }
 
 const void* ScriptManager::GetVector3MetatableIdentity() {
-    return gData.mpVector3Metatable;
+    return gManagerData.mpVector3Metatable;
 }
 
 RandomGenerator& ScriptManager::GetRandomGenerator() {
-    return gData.mRandom;
+    return gManagerData.mRandom;
 }
 
 bool ScriptManager::SetPrintToConsole(bool enabled) {
-    const bool previous = gData.mbPrintToConsole;
-    gData.mbPrintToConsole = enabled;
+    const bool previous = gManagerData.mbPrintToConsole;
+    gManagerData.mbPrintToConsole = enabled;
     return previous;
 }
 
 bool ScriptManager::IsPrintToConsole() {
-    return gData.mbPrintToConsole;
+    return gManagerData.mbPrintToConsole;
 }
 
 ScriptManagerData& GetScriptManagerData() {

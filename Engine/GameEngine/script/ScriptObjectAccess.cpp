@@ -16,8 +16,8 @@
 
 namespace {
 
-constexpr const char* kScriptError = "ScriptError";
-constexpr const char* kScriptOutput = "ScriptOutput";
+constexpr const char* kObjectAccessScriptError = "ScriptError";
+constexpr const char* kObjectAccessScriptOutput = "ScriptOutput";
 
 ScriptManager::AgentAccess gAgentAccess;
 
@@ -213,7 +213,7 @@ int luaAgentIndex(lua_State* L) {
     lua_pop(L, 1);
     Agent* agent = ScriptManager::GetAgent(L, 1);
     if (agent == nullptr) {
-        ScriptManager::Report(kScriptError, "The agent of this table no longer exists\n");
+        ScriptManager::Report(kObjectAccessScriptError, "The agent of this table no longer exists\n");
         lua_pushnil(L);
         return 1;
     }
@@ -243,7 +243,7 @@ int luaAgentNewIndex(lua_State* L) {
     Agent* agent = rawField ? nullptr : ScriptManager::GetAgent(L, 1);
     PropertySet* props = AgentProperties(agent);
     if (!rawField && agent == nullptr) {
-        ScriptManager::Report(kScriptError, "The agent of this table no longer exists\n");
+        ScriptManager::Report(kObjectAccessScriptError, "The agent of this table no longer exists\n");
         return 0;
     }
     if (props != nullptr && (lua_type(L, 2) == LUA_TSTRING || ScriptManager::IsSymbol(L, 2))) {
@@ -384,7 +384,7 @@ void ScriptManager::PushPropertyValue(lua_State* L, PropertySet* pSet, const Sym
         pSet->FindKeyInfo(key, &info, &owner, PropertySet::eFindSearchParents);
     if (info == nullptr || !info->mValue.HasValue()) {
         if (reportMissing)
-            Report(kScriptOutput, "No property %s\n", key.AsCString());
+            Report(kObjectAccessScriptOutput, "No property %s\n", key.AsCString());
         lua_pushnil(L);
         return;
     }
@@ -401,7 +401,7 @@ void ScriptManager::SetPropertyValue(lua_State* L, PropertySet* pSet, const Symb
     if (ToValue(L, index, value.mpValue, type))
         pSet->SetKeyValue(key, value.mpValue, type, true);
     else
-        Report(kScriptError, "Cannot set property %s to %s\n", key.AsCString(), ToString(L, index).c_str());
+        Report(kObjectAccessScriptError, "Cannot set property %s to %s\n", key.AsCString(), ToString(L, index).c_str());
 }
 
 void ScriptManager::ContainerInsert(lua_State* L, int containerIndex, int indexArgument, int valueArgument,
@@ -417,7 +417,7 @@ void ScriptManager::ContainerInsert(lua_State* L, int containerIndex, int indexA
     const bool hasIndex = indexArgument >= 0;
     Temporary element(elementType);
     if (!lua_isnoneornil(L, valueArgument) && !ToValue(L, valueArgument, element.mpValue, elementType)) {
-        Report(kScriptError, "Cannot insert %s into a container of %s\n", ToString(L, valueArgument).c_str(),
+        Report(kObjectAccessScriptError, "Cannot insert %s into a container of %s\n", ToString(L, valueArgument).c_str(),
                elementType->mpTypeInfoName);
         return;
     }
@@ -428,15 +428,15 @@ void ScriptManager::ContainerInsert(lua_State* L, int containerIndex, int indexA
         if (ToValue(L, keyArgument, keyValue->mpValue, keyType))
             key = keyValue->mpValue;
         else
-            Report(kScriptError, "Cannot read the key %s\n", ToString(L, keyArgument).c_str());
+            Report(kObjectAccessScriptError, "Cannot read the key %s\n", ToString(L, keyArgument).c_str());
     } else if (keyArgument >= 0 && !hasIndex && lua_type(L, keyArgument) == LUA_TNUMBER) {
         index = static_cast<int>(lua_tointeger(L, keyArgument));
     } else if (keyArgument >= 0) {
-        Report(kScriptError, "The container takes no key\n");
+        Report(kObjectAccessScriptError, "The container takes no key\n");
     }
     const int count = container->GetNumElements();
     if (hasIndex && index < 0) {
-        Report(kScriptError, "Container index %d out of range\n", index);
+        Report(kObjectAccessScriptError, "Container index %d out of range\n", index);
     } else if (index < 0 && !hasIndex && keyArgument < 0) {
         container->InsertElementAndNotify(count, key, element.mpValue, elementType);
     } else if (index < 0) {
@@ -446,7 +446,7 @@ void ScriptManager::ContainerInsert(lua_State* L, int containerIndex, int indexA
     } else if (index == count && key == nullptr) {
         container->InsertElementAndNotify(count, key, element.mpValue, elementType);
     } else {
-        Report(kScriptError, "Container index %d out of range\n", index);
+        Report(kObjectAccessScriptError, "Container index %d out of range\n", index);
     }
     delete keyValue;
 }
@@ -459,7 +459,7 @@ void ScriptManager::ContainerRemove(lua_State* L, int containerIndex, int positi
     // its last element, which a script asking for a missing one never means.
     const lua_Number position = lua_type(L, positionArgument) == LUA_TNUMBER ? lua_tonumber(L, positionArgument) : -1;
     if (!(position >= 0 && position < container->GetNumElements())) {
-        Report(kScriptError, "Container index %s out of range\n", ToString(L, positionArgument).c_str());
+        Report(kObjectAccessScriptError, "Container index %s out of range\n", ToString(L, positionArgument).c_str());
         return;
     }
     container->RemoveElementAndNotify(static_cast<int>(position));

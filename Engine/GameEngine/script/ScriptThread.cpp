@@ -19,7 +19,7 @@ LinkedList<ScriptThread> ScriptThread::sThreads;
 
 namespace {
 
-constexpr const char* kScriptError = "ScriptError";
+constexpr const char* kThreadScriptError = "ScriptError";
 
 bool gThreadsDisabled = false;
 const FrameTimer* gpFrameTimer = nullptr;
@@ -262,7 +262,7 @@ void ScriptThread::SetSleepAllowed(bool allowed) {
 
 void ScriptThread::CheckSleepAllowed(lua_State*) {
     if (mFlags & eThreadSleepNotAllowed)
-        ScriptManager::Report(kScriptError, "A thread that may not sleep yields\n");
+        ScriptManager::Report(kThreadScriptError, "A thread that may not sleep yields\n");
 }
 
 String ScriptThread::GetStatusString() const {

@@ -9,13 +9,13 @@ KV_SCRIPT_LIBRARY(gScriptLibrary_ScriptThreads, nullptr);
 
 namespace {
 
-constexpr const char* kScriptError = "ScriptError";
+constexpr const char* kThreadFunctionsScriptError = "ScriptError";
 
 // The thread named by argument `index`; null (reported) for anything that is no live thread.
 ScriptThread* ThreadArgument(lua_State* L, int index, const char* function) {
     ScriptThread* thread = ScriptManager::ToThread(L, index);
     if (thread == nullptr)
-        ScriptManager::Report(kScriptError, "%s: thread expected, got %s\n", function, luaL_typename(L, index));
+        ScriptManager::Report(kThreadFunctionsScriptError, "%s: thread expected, got %s\n", function, luaL_typename(L, index));
     return thread;
 }
 
@@ -27,7 +27,7 @@ int NilResult(lua_State* L) {
 
 int luaThreadStart(lua_State* L) {
     if (!lua_isfunction(L, 1)) {
-        ScriptManager::Report(kScriptError, "ThreadStart: function expected, got %s\n", luaL_typename(L, 1));
+        ScriptManager::Report(kThreadFunctionsScriptError, "ThreadStart: function expected, got %s\n", luaL_typename(L, 1));
         return 0;
     }
     ScriptThread* thread = ScriptManager::StartThread(L, 1, 0);
@@ -65,7 +65,7 @@ int luaYield(lua_State* L) {
 int luaWaitForNextFrame(lua_State* L) {
     ScriptThread* thread = ScriptManager::GetCurrentThread(L);
     if (thread == nullptr) {
-        ScriptManager::Report(kScriptError, "WaitForNextFrame outside a script thread\n");
+        ScriptManager::Report(kThreadFunctionsScriptError, "WaitForNextFrame outside a script thread\n");
         return 0;
     }
     thread->SleepUntilNextFrame();

@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr const char* kScriptError = "ScriptError";
+constexpr const char* kValuesScriptError = "ScriptError";
 constexpr const char* kDlgIdPrefix = "dlg_id: ";
 constexpr size_t kDlgIdPrefixLength = 8;
 constexpr const char* kClassField = "__Class";
@@ -55,7 +55,7 @@ void PushFloatTable(lua_State* L, const float* values, const FieldName* fields, 
 bool ReadFloatTable(lua_State* L, int index, float* values, const FieldName* fields, int count, const char* what) {
     index = lua_absindex(L, index);
     if (!lua_istable(L, index)) {
-        ScriptManager::Report(kScriptError, "%s expected, got %s\n", what, luaL_typename(L, index));
+        ScriptManager::Report(kValuesScriptError, "%s expected, got %s\n", what, luaL_typename(L, index));
         return false;
     }
     luaL_checkstack(L, 2, nullptr);
@@ -594,7 +594,7 @@ Symbol ScriptManager::ToSymbol(lua_State* L, int index) {
         std::memcpy(&crc, lua_touserdata(L, index), sizeof(crc));
         return Symbol(crc);
     }
-    Report(kScriptError, "Symbol expected, got %s\n", lua_typename(L, type));
+    Report(kValuesScriptError, "Symbol expected, got %s\n", lua_typename(L, type));
     return Symbol();
 }
 
@@ -633,7 +633,7 @@ Vector3* ScriptManager::ToVector3(lua_State* L, int index) {
     }
     if (IsVector3Userdata(L, index))
         return static_cast<Vector3*>(lua_touserdata(L, index));
-    Report(kScriptError, "Vector3 expected, got %s\n", luaL_typename(L, index));
+    Report(kValuesScriptError, "Vector3 expected, got %s\n", luaL_typename(L, index));
     return nullptr;
 }
 
@@ -754,7 +754,7 @@ int ScriptManager::ToAttachmentKind(lua_State* L, int index) {
         if (n == 0 || n == 1 || n == 2 || n == 3)
             return static_cast<int>(n) + 1;
     }
-    Report(kScriptError, "attachment kind 0 to 3 expected, got %s\n", luaL_typename(L, index));
+    Report(kValuesScriptError, "attachment kind 0 to 3 expected, got %s\n", luaL_typename(L, index));
     return 0;
 }
 
@@ -802,7 +802,7 @@ Ptr<ScriptObject> ScriptManager::ToScriptObject(lua_State* L, int index, bool al
     if (type == LUA_TNIL)
         return nullptr;
     if (type != LUA_TTABLE) {
-        Report(kScriptError, "script object expected, got %s\n", lua_typename(L, type));
+        Report(kValuesScriptError, "script object expected, got %s\n", lua_typename(L, type));
         return nullptr;
     }
     index = lua_absindex(L, index);
@@ -813,7 +813,7 @@ Ptr<ScriptObject> ScriptManager::ToScriptObject(lua_State* L, int index, bool al
     if (keyType == LUA_TUSERDATA)
         binding = *static_cast<ScriptObject**>(lua_touserdata(L, -1));
     else if (keyType != LUA_TNIL || !allowPlainTable)
-        Report(kScriptError, "table is no script object\n");
+        Report(kValuesScriptError, "table is no script object\n");
     lua_pop(L, 1);
     return binding;
 }

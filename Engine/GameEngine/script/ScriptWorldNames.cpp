@@ -193,7 +193,7 @@ constexpr const char* kLibrary51[] = {
     "ParticleEmitterGetCount", "ParticleEmitterGetAndResetSpawnCounter",
 };
 
-constexpr ScriptLibraryNames kLibraries[] = {
+constexpr ScriptLibraryNames kWorldLibraries[] = {
     {1, "table", "additions to the standard table library", kLibrary1},
     {2, nullptr, "actors, models and style idles", kLibrary2},
     {3, nullptr, "agents and movies", kLibrary3},
@@ -220,5 +220,5 @@ constexpr ScriptLibraryNames kLibraries[] = {
 }  // namespace
 
 std::span<const ScriptLibraryNames> ScriptNames::GetWorldLibraries() {
-    return kLibraries;
+    return kWorldLibraries;
 }

@@ -18,7 +18,9 @@
 // as types (the scene reads them through scene/SceneAudio.h); SoundEventData holds a sound event's names.
 #include <cstdint>
 
+#include "containers/DCArray.h"
 #include "containers/Map.h"
+#include "core/math/TRange.h"
 #include "core/sound/SoundReverbPreset.h"
 #include "core/base/Ptr.h"
 #include "resource/types/SoundEventName.h"
@@ -42,6 +44,45 @@ public:
 };
 
 }  // namespace SoundBusSnapshot
+
+namespace SoundAmbience {
+
+// One event of an ambience: how likely each roll plays it (percent), how long it stays silent
+// or plays before the next roll (seconds), its volume (dB) and how long a volume change fades.
+class EventContext {
+public:
+    SoundEventName<0> mEventname;
+    float mPlayChance = 100.0f;
+    TRange<float> mSilentTimeRange;
+    TRange<float> mPlayTimeRange;
+    TRange<float> mVolumeRangedB;
+    TRange<float> mVolumeFadeTimeRange;
+};
+
+// The events an ambience rolls for. Only what the audio thread reads is here.
+class AmbienceDefinition {
+public:
+    DCArray<EventContext> mEventContexts;
+};
+
+}  // namespace SoundAmbience
+
+namespace SoundBusSystem {
+
+// One bus of a project's mix layout and its children by name. Only what the audio thread's
+// buses read is here; the "audiobus" resource that holds the tree is read on the main thread.
+class BusDescription {
+public:
+    Map<String, BusDescription> children;
+    float fVolumedB = 0.0f;
+    float fReverbWetLeveldB = 0.0f;
+    float fLowPassFrequencyCutoff = 22000.0f;
+    float fHighPassFrequencyCutoff = 0.0f;
+    bool bEnableLowPass = false;
+    bool bEnableHighPass = false;
+};
+
+}  // namespace SoundBusSystem
 
 class SoundEventBankDummy {
 public:

@@ -12,6 +12,8 @@
 #include "support/ConsoleCapture.h"
 #include "support/LayoutTestSupport.h"
 
+namespace animation_layout_test {
+
 using namespace layouttest;
 
 namespace {
@@ -308,3 +310,5 @@ TEST(Animation, OwnershipLookupCopiesAndMoves) {
     delete external;
     EXPECT_EQ(destroyed, 1);
 }
+
+}  // namespace animation_layout_test

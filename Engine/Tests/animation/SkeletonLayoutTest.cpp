@@ -8,6 +8,8 @@
 #include "support/ConsoleCapture.h"
 #include "support/LayoutTestSupport.h"
 
+namespace skeleton_layout_test {
+
 using namespace layouttest;
 
 namespace {
@@ -139,3 +141,5 @@ TEST_F(SkeletonLayout, ArrayAndHandleInstancesOfTheSkeleton) {
     for (int32_t id : {74, 15, 10, 9, 6})
         EXPECT_NE(lock->FindOperation(id), nullptr) << id;
 }
+
+}  // namespace skeleton_layout_test

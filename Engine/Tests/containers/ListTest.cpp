@@ -13,6 +13,8 @@
 #include "core/base/Ptr.h"
 #include "core/text/String.h"
 
+namespace list_test {
+
 namespace {
 
 template <typename C>
@@ -182,3 +184,5 @@ TEST(PointerElements, ShareOneDescription) {
     EXPECT_EQ(array.GetElementMetaClassDescription(), FakeDescription<Ptr<PtrBase>>());
     EXPECT_EQ(list.GetElementMetaClassDescription(), FakeDescription<Ptr<PtrBase>>());
 }
+
+}  // namespace list_test

@@ -7,6 +7,8 @@
 #include "meta/MetaRegistration.h"
 #include "support/LayoutTestSupport.h"
 
+namespace note_category_test {
+
 using namespace layouttest;
 
 TEST(NoteCategoryLayout, StoredAsItsBaseAndMembers) {
@@ -31,3 +33,5 @@ TEST(NoteCategoryLayout, StoredAsItsBaseAndMembers) {
     EXPECT_EQ(read[String("todo")].miUniqueID, 4);
     EXPECT_EQ(read[String("todo")].mColor, todo.mColor);
 }
+
+}  // namespace note_category_test

@@ -23,6 +23,8 @@
 #include "meta/MetaOperation.h"
 #include "meta/MetaRegistration.h"
 
+namespace container_interface_description_test {
+
 namespace {
 
 // An element type the meta layer does not describe.
@@ -191,3 +193,5 @@ TEST_F(ContainerInterfaceDescription, ScriptBindingAndCollectingRunThroughTheDes
     EXPECT_EQ(object, static_cast<ContainerInterface*>(&path));
     EXPECT_EQ(type, path.GetMetaClassDescription());
 }
+
+}  // namespace container_interface_description_test

@@ -56,6 +56,8 @@ struct MetaTypeDescriptor<opstest::Probe> {
     static MetaClassDescription* Get() { return MetaBuildDescription<opstest::Probe>(&Describe); }
 };
 
+namespace container_operations_test {
+
 namespace {
 
 using opstest::Probe;
@@ -388,3 +390,4 @@ TEST_F(ContainerOperations, ContainersConvertThroughTheirInterface) {
     ASSERT_EQ(values.size(), 2u);
     EXPECT_EQ(values[0], "zero");
 }
+}  // namespace container_operations_test

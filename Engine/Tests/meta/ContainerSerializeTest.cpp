@@ -19,8 +19,6 @@
 #include "meta/MetaStream.h"
 #include "support/ConsoleCapture.h"
 
-using namespace metatest;
-
 namespace sertest {
 // An int32 element whose stream operations fail for the value 2 and count their calls.
 struct Flaky {
@@ -66,6 +64,9 @@ struct MetaTypeDescriptor<sertest::Holder> {
     }
     static MetaClassDescription* Get() { return MetaBuildDescription<sertest::Holder>(&Describe); }
 };
+
+namespace container_serialize_test {
+using namespace metatest;
 
 namespace {
 
@@ -501,3 +502,4 @@ TEST_F(ContainerSerialize, DamagedStreams) {
         EXPECT_EQ(list.size(), 2u);
     }
 }
+}  // namespace container_serialize_test

@@ -26,6 +26,8 @@
 #include "meta/MetaRegistration.h"
 #include "support/ConsoleCapture.h"
 
+namespace core_value_types_test {
+
 namespace {
 
 class CoreValueTypes : public ::testing::Test {
@@ -237,3 +239,5 @@ TEST_F(CoreValueTypes, PolarTextEqualityAndVectors) {
         EXPECT_NEAR(back.z, c.mVector.z, 1e-5f) << ToText(c.mVector).c_str();
     }
 }
+
+}  // namespace core_value_types_test

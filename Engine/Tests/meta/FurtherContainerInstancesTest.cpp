@@ -7,6 +7,8 @@
 #include "meta/PointerTypes.h"
 #include "support/LayoutTestSupport.h"
 
+namespace further_container_instances_test {
+
 using namespace layouttest;
 
 namespace {
@@ -71,3 +73,5 @@ TEST_F(FurtherContainerInstances, ThreadGroupListsKeepPointersButStoreNone) {
     EXPECT_EQ(read.front(), nullptr);
     EXPECT_EQ(read.back(), nullptr);
 }
+
+}  // namespace further_container_instances_test

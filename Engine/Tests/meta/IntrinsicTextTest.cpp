@@ -11,6 +11,8 @@
 #include "meta/MetaOperation.h"
 #include "meta/MetaRegistration.h"
 
+namespace intrinsic_text_test {
+
 namespace {
 
 class IntrinsicText : public ::testing::Test {
@@ -160,3 +162,5 @@ TEST(MetaTextParsers, CommaLists) {
     const float values[] = {1.0f, 0.5f, 0.0f};
     EXPECT_EQ(MetaText_FormatFloats(values, 3), "1.000000,0.500000,0.000000");
 }
+
+}  // namespace intrinsic_text_test

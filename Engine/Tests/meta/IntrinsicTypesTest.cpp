@@ -14,6 +14,8 @@
 #include "meta/MetaOperation.h"
 #include "meta/MetaRegistration.h"
 
+namespace intrinsic_types_test {
+
 namespace {
 
 class IntrinsicTypes : public ::testing::Test {
@@ -168,3 +170,5 @@ TEST_F(IntrinsicTypes, ConversionsOfTheIntrinsicTypes) {
     EXPECT_EQ(Convert(flag, int32_t(-3)), eMetaOp_Succeed);
     EXPECT_TRUE(flag);
 }
+
+}  // namespace intrinsic_types_test

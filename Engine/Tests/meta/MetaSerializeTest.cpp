@@ -11,6 +11,8 @@
 #include "meta/SerializeTestTypes.h"
 #include "support/ConsoleCapture.h"
 
+namespace meta_serialize_test {
+
 using namespace metatest;
 
 namespace {
@@ -276,3 +278,5 @@ TEST_F(MetaSerializeTest, FinishRunsOverTheScheduleAfterSerialize) {
     Dog value;
     EXPECT_EQ(MetaOperation_SerializeFinish(&value, dog, nullptr, nullptr), eMetaOp_Succeed);
 }
+
+}  // namespace meta_serialize_test

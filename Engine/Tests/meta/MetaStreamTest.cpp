@@ -8,6 +8,8 @@
 #include "meta/SerializeTestTypes.h"
 #include "support/ConsoleCapture.h"
 
+namespace meta_stream_test {
+
 using namespace metatest;
 
 namespace {
@@ -504,3 +506,5 @@ TEST_F(MetaStreamTest, MessagesPrintAtClose) {
     EXPECT_TRUE(console.Contains("WARNING: just so"));
     EXPECT_TRUE(console.Contains("ERROR: broken"));
 }
+
+}  // namespace meta_stream_test

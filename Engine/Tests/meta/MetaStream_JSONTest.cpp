@@ -19,8 +19,6 @@
 #include "meta/SerializeTestTypes.h"
 #include "support/ConsoleCapture.h"
 
-using namespace metatest;
-
 namespace jsontest {
 struct Base {
     int32_t mLevel = 0;
@@ -32,7 +30,7 @@ struct Thing : Base {
     bool mbOn = false;
     String mTitle;
     Symbol mTag;
-    Pair mPair;
+    metatest::Pair mPair;
     DCArray<int> mList;
     Map<String, int> mTable;
 };
@@ -66,12 +64,15 @@ struct MetaTypeDescriptor<jsontest::Thing> {
         members.Add(sMembers[3], "mbOn", KV_META_OFFSET_OF(T, mbOn), GetTypeDescription<bool>());
         members.Add(sMembers[4], "mTitle", KV_META_OFFSET_OF(T, mTitle), GetTypeDescription<String>());
         members.Add(sMembers[5], "mTag", KV_META_OFFSET_OF(T, mTag), GetTypeDescription<Symbol>());
-        members.Add(sMembers[6], "mPair", KV_META_OFFSET_OF(T, mPair), GetTypeDescription<Pair>());
+        members.Add(sMembers[6], "mPair", KV_META_OFFSET_OF(T, mPair), GetTypeDescription<metatest::Pair>());
         members.Add(sMembers[7], "mList", KV_META_OFFSET_OF(T, mList), GetTypeDescription<DCArray<int>>());
         members.Add(sMembers[8], "mTable", KV_META_OFFSET_OF(T, mTable), GetTypeDescription<Map<String, int>>());
     }
     static MetaClassDescription* Get() { return MetaBuildDescription<T>(&Describe); }
 };
+
+namespace meta_stream_json_test {
+using namespace metatest;
 
 namespace {
 
@@ -459,3 +460,4 @@ TEST_F(MetaStreamJson, CountsBeyondTheDocumentAreRefused) {
         EXPECT_TRUE(console.Contains("stream data is missing"));
     }
 }
+}  // namespace meta_stream_json_test

@@ -169,9 +169,55 @@ KV_META_TYPE_NAME(golden::Note, "class Note")
 KV_META_TYPE_NAME(golden::K3GFXVertexState, "class K3GFXVertexState")
 KV_META_TYPE_NAME(golden::WinULong, "unsigned long")
 
+namespace meta_type_name_test {
+// The stand-ins, not the engine's own classes of the same names.
+using golden::Handle;
+using golden::HandleLock;
+using golden::KeyframedValue;
+using golden::KeyframedValueSample;
+using golden::SingleValue;
+using golden::AnimatedValueInterface;
+using golden::SoundEventName;
+using golden::K3VertexBufferSample;
+using golden::DFA;
+using golden::DFAState;
+using golden::Agent;
+using golden::PropertySet;
+using golden::Scene;
+using golden::Chore;
+using golden::D3DMesh;
+using golden::AgentMap;
+using golden::K3MeshLOD;
+using golden::K3MeshBonePaletteEntry;
+using golden::K3PositionSampleData;
+using golden::K3NormalSampleData;
+using golden::K3HeapAllocator;
+using golden::MetaVersionInfo;
+using golden::SerializedVersionInfo;
+using golden::DlgNodeChainContext;
+using golden::LuaCallback;
+using golden::ScriptObject;
+using golden::ScriptSleepHandler;
+using golden::JobThreadGroup;
+using golden::NoteCategory;
+using golden::ResourceAddress;
+using golden::ClipResourceFilter;
+using golden::PhonemeEntry;
+using golden::LocalizationLanguage;
+using golden::PaletteClassStatus;
+using golden::ModRes;
+using golden::ProceduralLookAtConstraint;
+using golden::AnimationInfo;
+using golden::RuntimeDataDialog;
+using golden::EnumLanguageSet;
+using golden::FontConfig;
+using golden::GlyphInfo;
+using golden::LanguageRes;
+using golden::LanguageResLocal;
+using golden::Note;
+using golden::K3GFXVertexState;
+using golden::WinULong;
 namespace {
-
-using namespace golden;
 
 constexpr bool TextEquals(const char* a, std::string_view b) { return std::string_view(a) == b; }
 
@@ -363,3 +409,4 @@ TEST(MetaTypeName, IdentityIsTheSymbolOfTheCleanName) {
     EXPECT_EQ(GetTypeDescription<String>()->mHash, Symbol("String"));
     EXPECT_STREQ(GetTypeDescription<String>()->mpTypeInfoName, "class String");
 }
+}  // namespace meta_type_name_test

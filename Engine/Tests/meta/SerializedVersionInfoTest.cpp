@@ -11,6 +11,8 @@
 #include "meta/SerializeTestTypes.h"
 #include "support/ConsoleCapture.h"
 
+namespace serialized_version_info_test {
+
 using namespace metatest;
 
 namespace {
@@ -224,3 +226,5 @@ TEST_F(SchemaTest, UnusableFilesAnswerNull) {
       ASSERT_NE(fixed, nullptr);
       EXPECT_EQ(fixed->mMembers.GetSize(), 2); }
 }
+
+}  // namespace serialized_version_info_test

@@ -6,6 +6,8 @@
 #include "os/PlatformSemaphore.h"
 #include "os/SystemThread.h"
 
+namespace platform_semaphore_test {
+
 namespace {
 constexpr uint32_t kGenerousWaitMs = 10000;
 
@@ -76,3 +78,5 @@ TEST(PlatformSemaphore, EachPostWakesTheSleepingThreadOnce) {
     EXPECT_EQ(sleeper.mWakeUps.load(), 3);
     EXPECT_FALSE(sleeper.mWake.TryWait());
 }
+
+}  // namespace platform_semaphore_test

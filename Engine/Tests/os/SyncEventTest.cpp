@@ -8,6 +8,8 @@
 #include "os/SystemThread.h"
 #include "os/SystemTime.h"
 
+namespace sync_event_test {
+
 namespace {
 constexpr uint32_t kGenerousWaitMs = 10000;
 
@@ -154,3 +156,5 @@ TEST(SyncEvent, AutoSetReleasesOneWaiterPerSet) {
         EXPECT_TRUE(thread.WaitFor(kGenerousWaitMs));
     EXPECT_FALSE(event.TryWait());  // every set was taken
 }
+
+}  // namespace sync_event_test

@@ -7,6 +7,8 @@
 #include "os/SystemThread.h"
 #include "os/SystemTime.h"
 
+namespace sync_semaphore_test {
+
 namespace {
 constexpr uint32_t kGenerousWaitMs = 10000;
 
@@ -121,3 +123,5 @@ TEST(SyncSemaphore, OneReleaseOfManyCountsWakesManyWaiters) {
     }
     EXPECT_EQ(semaphore.GetCount(), 0u);
 }
+
+}  // namespace sync_semaphore_test

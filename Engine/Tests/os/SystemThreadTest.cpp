@@ -9,6 +9,8 @@
 #include "os/SystemThread.h"
 #include "os/ThreadYield.h"
 
+namespace system_thread_test {
+
 namespace {
 constexpr uint32_t kGenerousWaitMs = 10000;
 constexpr size_t kMiB = size_t(1) << 20;
@@ -224,3 +226,5 @@ TEST(SystemThread, CurrentNameNeedsRoomForFifteenBytes) {
         EXPECT_FALSE(SystemThread::GetCurrentName(nullptr, 16));
     }
 }
+
+}  // namespace system_thread_test

@@ -9,6 +9,8 @@
 #include "scene/Camera.h"
 #include "support/ConsoleCapture.h"
 
+namespace camera_test {
+
 namespace {
 
 constexpr float kTolerance = 1e-5f;
@@ -416,3 +418,5 @@ TEST(CameraDepthOfFieldType, NamesConvertExactly) {
     EXPECT_EQ(Meta_RunOperation(eMetaOperation_ToString, &value, type, nullptr, &out), eMetaOp_Succeed);
     EXPECT_EQ(out, "eDepthOfFieldType_Brush");
 }
+
+}  // namespace camera_test

@@ -5,6 +5,8 @@
 #include "support/ConsoleCapture.h"
 #include "support/LayoutTestSupport.h"
 
+namespace save_game_layout_test {
+
 using namespace layouttest;
 
 namespace {
@@ -82,3 +84,5 @@ TEST_F(SaveGameLayout, DamagedSavesFailCleanly) {
         EXPECT_EQ(read.mAgentInfo.GetSize(), 0);
     }
 }
+
+}  // namespace save_game_layout_test

@@ -28,6 +28,8 @@
 #include "support/ConsoleCapture.h"
 #include "support/TempFolder.h"
 
+namespace save_load_test {
+
 namespace {
 
 // An agent with the chain a scene gives its agents: agent set -> transient set -> runtime set
@@ -444,3 +446,5 @@ TEST_F(SaveLoadTest, ALocationHeldOnlyForNowSavesTheRuntimePlacement) {
     EXPECT_TRUE(hatInfo.mbAttached);
     EXPECT_EQ(hatInfo.mPosition, Vector3(0, 1, 0));  // where the game keeps it, not (9, 9, 9)
 }
+
+}  // namespace save_load_test

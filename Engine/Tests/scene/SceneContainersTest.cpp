@@ -11,6 +11,8 @@
 #include "scene/walk/WalkBoxes.h"
 #include "support/LayoutTestSupport.h"
 
+namespace scene_containers_test {
+
 using namespace layouttest;
 
 namespace {
@@ -245,3 +247,5 @@ TEST_F(SceneContainers, SceneLockArraysKeepExactLocksAndReferences) {
     EXPECT_EQ(counts(b), Counts(0, 0));
     EXPECT_EQ(counts(a), Counts(1, 1));
 }
+
+}  // namespace scene_containers_test

@@ -15,6 +15,8 @@
 #include "scene/Scene.h"
 #include "support/ConsoleCapture.h"
 
+namespace scene_layout_test {
+
 using namespace layouttest;
 
 namespace {
@@ -298,3 +300,5 @@ TEST_F(SceneLayout, TonemapNamesAreExact) {
     String out;
     EXPECT_EQ(Meta_RunOperation(eMetaOperation_ToString, &value, type, nullptr, &out), eMetaOp_Fail);
 }
+
+}  // namespace scene_layout_test

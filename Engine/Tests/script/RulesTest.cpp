@@ -7,6 +7,8 @@
 #include "support/ConsoleCapture.h"
 #include "support/LayoutTestSupport.h"
 
+namespace rules_test {
+
 using namespace layouttest;
 
 namespace {
@@ -426,3 +428,5 @@ TEST_F(RulesTest, DamagedRuleSetsFailCleanly) {
         }
     }
 }
+
+}  // namespace rules_test

@@ -17,6 +17,8 @@
 #include "script/ScriptThread.h"
 #include "support/ConsoleCapture.h"
 
+namespace script_loading_test {
+
 namespace {
 
 std::vector<uint8_t> Bytes(const std::string& text) {
@@ -339,3 +341,5 @@ TEST_F(ScriptLoadingTest, GlobalFunctionsAndReferences) {
     ScriptManager::CallGlobalFunctionProtected(String("Greet"));  // error popped
     EXPECT_EQ(lua_gettop(L), 0);
 }
+
+}  // namespace script_loading_test

@@ -6,6 +6,8 @@
 #include "meta/MetaRegistration.h"
 #include "resource/types/SoundEventName.h"
 
+namespace sound_event_name_test {
+
 TEST(SoundEventName, KindStaysWithTheTarget) {
     const SoundEventName<2> empty;
     EXPECT_EQ(empty.GetKind(), 2);
@@ -121,3 +123,5 @@ TEST(SoundEventName, Descriptions) {
     b.mEventGuid = Symbol("jump");
     EXPECT_FALSE(Meta_AreEqual(&a, &b, GetTypeDescription<SoundEventName<0>>()));
 }
+
+}  // namespace sound_event_name_test

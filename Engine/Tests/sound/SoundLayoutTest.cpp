@@ -14,6 +14,8 @@
 #include "support/LayoutTestSupport.h"
 #include "support/TempFolder.h"
 
+namespace sound_layout_test {
+
 using namespace layouttest;
 
 namespace {
@@ -156,3 +158,5 @@ TEST_F(SoundLayout, BankFileNamesAreStoredByName) {
     EXPECT_EQ(read[0].mpFileType, GetTypeDescription<SoundEventBankDummy>());
     EXPECT_TRUE(MetaEqual(read, banks));
 }
+
+}  // namespace sound_layout_test

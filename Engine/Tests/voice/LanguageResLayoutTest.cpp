@@ -9,6 +9,8 @@
 #include "voice/Language.h"
 #include "voice/LanguageRes.h"
 
+namespace language_res_layout_test {
+
 using namespace layouttest;
 
 namespace {
@@ -169,3 +171,5 @@ TEST_F(LanguageLayout, LanguagesNameTheirFlagBits) {
     ASSERT_EQ(ReadBytes(read, image.With(image.mMain)), eMetaOp_Succeed);
     EXPECT_EQ(read.mDisplayText, String("Francais"));
 }
+
+}  // namespace language_res_layout_test

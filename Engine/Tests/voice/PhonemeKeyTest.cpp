@@ -10,6 +10,8 @@
 #include "voice/PhonemeKey.h"
 #include "voice/VoiceAnimatedValueTypes.h"
 
+namespace phoneme_key_test {
+
 TEST(PhonemeKey, DefaultKeyAndItsTrack) {
     const PhonemeKey neutral;
     EXPECT_EQ(neutral.mPhoneme, Symbol("Neutral"));
@@ -150,3 +152,5 @@ TEST(PhonemeKey, RegistrationOrderInAFreshProcess) {
                                                                   &LanguageResourceHandle),
                 ::testing::ExitedWithCode(0), "");
 }
+
+}  // namespace phoneme_key_test

@@ -4,6 +4,8 @@
 #include "support/LayoutTestSupport.h"
 #include "voice/VoiceData.h"
 
+namespace voice_data_test {
+
 using namespace layouttest;
 
 namespace {
@@ -72,3 +74,5 @@ TEST_F(VoiceDataLayout, CopiesNeverShareTheOwnedBlock) {
     desc->CopyConstructObject(nullptr, nullptr);
     GetTypeDescription<AudioData>()->DeleteObject(nullptr);
 }
+
+}  // namespace voice_data_test

@@ -2,10 +2,12 @@
 
 #include <sndfile.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iomanip>
 #include <map>
 #include <sstream>
 
@@ -84,7 +86,8 @@ std::vector<std::string> SplitWords(const std::string& line) {
     std::vector<std::string> words;
     std::istringstream stream(line);
     std::string word;
-    while (stream >> word)
+    // A name with spaces is written in double quotes: parameter "Stop Trigger" 0 1 0.
+    while (stream >> std::quoted(word))
         words.push_back(word);
     return words;
 }
@@ -256,8 +259,14 @@ private:
             return true;
         }
         if (key == "property" && w.size() == 4 && w[2] == "=") {
+            // Properties are numbers; "true" and "false" (in any case) stand for 1 and 0.
             float value = 0.0f;
-            if (!Number(w[3], &value))
+            std::string lower = w[3];
+            for (char& ch : lower)
+                ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            if (lower == "true" || lower == "false")
+                value = lower == "true" ? 1.0f : 0.0f;
+            else if (!Number(w[3], &value))
                 return false;
             e.mUserProperties.emplace_back(w[1], value);
             return true;

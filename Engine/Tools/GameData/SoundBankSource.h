@@ -4,7 +4,8 @@
 // (sound/SoundBankFormat.h): "Master Bank.bank.txt" gives "Master Bank.bank", and so on.
 //
 // One statement a line; '#' starts a comment line; lines that start with white space belong to
-// the record above them. GUIDs are written in their text form, {01234567-89ab-cdef-0123-456789abcdef}.
+// the record above them; a word with spaces is written in double quotes.
+// GUIDs are written in their text form, {01234567-89ab-cdef-0123-456789abcdef}.
 //
 //     sound <name> = tone <hertz> <seconds> [wav|flac|ogg|opus] [rate <hertz>] [stereo]
 //     sound <name> = file <path>            an encoded file, relative to the description
@@ -17,7 +18,7 @@
 //         sustain <milliseconds>
 //         bus bus:/<path>
 //         stop fade | immediate
-//         property <name> = <value>
+//         property <name> = <value>        a number, or true / false
 //         parameter <name> <minimum> <maximum> <default> [game | builtin]
 //         marker <name> <milliseconds>
 //     snapshot <guid> snapshot:/<path>

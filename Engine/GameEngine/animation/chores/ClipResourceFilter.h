@@ -19,6 +19,7 @@
 #include "core/text/MetaTypeName.h"
 #include "core/text/String.h"
 #include "core/text/Symbol.h"
+#include "core/text/TextConstants.h"
 #include "meta/TypeDescription.h"
 
 struct ClipResourceFilter {
@@ -54,8 +55,8 @@ KV_META_DECLARE_TYPE(ClipResourceFilter)
 KV_META_DECLARE_TYPE(PerAgentClipResourceFilter)
 KV_META_DECLARE_TYPE(AutoActStatus)
 
-// The text that stands for every agent or every resource in the older stored filter form.
-inline constexpr const char* kChoreClipFilterAll = "Chore Clip Filter All";
+// The text that stands for every agent or every resource in the older stored filter form is
+// kChoreClipFilterAll (core/text/TextConstants.h).
 
 // Builds the three descriptions, in this order (start-up registration).
 void Chore_RegisterClipFilterTypes();

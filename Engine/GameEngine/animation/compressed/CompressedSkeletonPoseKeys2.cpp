@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr uint64_t kHeaderSize = 96;
+constexpr uint64_t kPoseKeys2HeaderSize = 96;
 constexpr float kQuantisedTimeStep = 1.5259022e-5f;  // 1 / 65535
 enum BatchKind : int { eAbsoluteTranslation = 0, eDeltaTranslation = 1, eAbsoluteRotation = 2, eDeltaRotation = 3 };
 
@@ -32,16 +32,16 @@ CompressedSkeletonPoseKeys2::CompressedSkeletonPoseKeys2() : CompressedSkeletonP
 }
 
 bool CompressedSkeletonPoseKeys2::ReadLayout() {
-    if (mDataSize < kHeaderSize)
+    if (mDataSize < kPoseKeys2HeaderSize)
         return false;
     mTimeSpan = ReadField<float>(mpData + 72);
     mTrackCount = ReadField<uint16_t>(mpData + 76);
     const uint64_t valueBytes = ReadField<uint64_t>(mpData + 80);
-    if (valueBytes % 16 != 0 || valueBytes > mDataSize - kHeaderSize ||
-        8 * static_cast<uint64_t>(mTrackCount) > mDataSize - kHeaderSize - valueBytes)
+    if (valueBytes % 16 != 0 || valueBytes > mDataSize - kPoseKeys2HeaderSize ||
+        8 * static_cast<uint64_t>(mTrackCount) > mDataSize - kPoseKeys2HeaderSize - valueBytes)
         return false;
-    mValuesStart = kHeaderSize;
-    mValuesEnd = kHeaderSize + valueBytes;
+    mValuesStart = kPoseKeys2HeaderSize;
+    mValuesEnd = kPoseKeys2HeaderSize + valueBytes;
     mNamesStart = mValuesEnd;
     mRecordsStart = mNamesStart + 8 * static_cast<uint64_t>(mTrackCount);
     mRecordsEnd = mRecordsStart + (mDataSize - mRecordsStart) / 4 * 4;

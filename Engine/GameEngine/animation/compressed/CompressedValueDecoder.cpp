@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr uint32_t kRawScaleIndex = 15;
+constexpr uint32_t kDecoderRawScaleIndex = 15;
 
 const float kVector3Scales[15] = {0.5f, 0.6f, 0.7f, 0.8f, 0.9f, 1.0f, 1.5f, 2.0f,
                                   2.5f, 3.0f, 4.0f, 5.0f, 6.0f, 8.0f, 10.0f};
@@ -91,7 +91,7 @@ void CompressedValueDecoder::ReadBlockHeader() {
     mBlockKeys = static_cast<uint8_t>(mValues.Read(mCountBits));
     mBlockKeysRead = 0;
     if (anyWidth) {
-        mScale = mScaleIndex == kRawScaleIndex
+        mScale = mScaleIndex == kDecoderRawScaleIndex
                      ? mValues.ReadFloat()
                      : DequantizeScale(mValues.Read(mScaleBits), mScaleBits,
                                        mLayout.pScales[mScaleIndex]);

@@ -21,13 +21,13 @@
 
 namespace {
 
-struct LanguageCode {
+struct LinuxLanguageCode {
     const char* mpCode;
     int32_t mLanguage;
 };
 
 // Locale languages of the system language table; every other gives 0 (english).
-constexpr LanguageCode kLanguageCodes[] = {
+constexpr LinuxLanguageCode kLanguageCodes[] = {
     {"ar", 13}, {"zh", 7}, {"de", 3}, {"es", 4}, {"fr", 1}, {"it", 2},
     {"ja", 5},  {"ko", 8}, {"nl", 6}, {"pl", 11}, {"pt", 9}, {"ru", 10},
 };
@@ -112,7 +112,7 @@ void Platform_Linux::ShowFatalError(int32_t kind) {
 }
 
 int32_t Platform_Linux::LanguageFromCode(const char* code) {
-    for (const LanguageCode& entry : kLanguageCodes) {
+    for (const LinuxLanguageCode& entry : kLanguageCodes) {
         if (code != nullptr && std::strcmp(code, entry.mpCode) == 0)
             return entry.mLanguage;
     }

@@ -20,7 +20,7 @@ bool ConnectThroughLibrary(StoreLibrary& library, std::unique_ptr<SteamStoreApi>
 
 using SteamState = StoreClientState<SteamStoreApi, Steam::AchievementManager>;
 
-SteamState& State() {
+SteamState& SteamClientState() {
     static SteamState* spState = new SteamState(&ConnectThroughLibrary);  // lives to the end of the process
     return *spState;
 }
@@ -42,11 +42,11 @@ void Start(SteamState& state) {
 }  // namespace
 
 void SteamClient::Create() {
-    State().mbClient = true;
+    SteamClientState().mbClient = true;
 }
 
 void SteamClient::Update() {
-    SteamState& state = State();
+    SteamState& state = SteamClientState();
     if (!state.mbClient)
         return;
     if (!state.mbLoadAttempted)
@@ -59,7 +59,7 @@ void SteamClient::Update() {
 }
 
 void SteamClient::Destroy() {
-    SteamState& state = State();
+    SteamState& state = SteamClientState();
     if (!state.mbClient)
         return;
     state.mpManager.reset();
@@ -71,25 +71,25 @@ void SteamClient::Destroy() {
 }
 
 bool SteamClient::Exists() {
-    return State().mbClient;
+    return SteamClientState().mbClient;
 }
 
 bool SteamClient::IsActive() {
-    return State().mbActive;
+    return SteamClientState().mbActive;
 }
 
 bool SteamClient::WasLoadAttempted() {
-    return State().mbLoadAttempted;
+    return SteamClientState().mbLoadAttempted;
 }
 
 SteamStoreApi* SteamClient::GetApi() {
-    return State().GetApi();
+    return SteamClientState().GetApi();
 }
 
 void SteamClient::SetConnector(Connector connector) {
-    State().SetConnector(connector);
+    SteamClientState().SetConnector(connector);
 }
 
 void SteamClient::ResetProcessState() {
-    State().Forget();
+    SteamClientState().Forget();
 }

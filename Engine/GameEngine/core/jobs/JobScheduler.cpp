@@ -25,7 +25,7 @@ constexpr uint32_t kWaitChunk = 64;
 constexpr uint32_t kKindMask = eJobFlag_Limited | eJobFlag_Device;
 constexpr uint32_t kDeviceMask = eJobFlag_Device | eJobFlag_DependsOnDevice;
 
-CriticalSection sGlobalLock{4000};
+CriticalSection sSchedulerGlobalLock{4000};
 std::atomic<JobScheduler*> sScheduler{nullptr};
 std::atomic<JobScheduler::RenderingThreadQuery> sRenderingThreadQuery{nullptr};
 thread_local JobWorker* tCurrentWorker = nullptr;
@@ -346,7 +346,7 @@ JobScheduler::~JobScheduler() {
 }
 
 bool JobScheduler::Initialize(int32_t groupCount) {
-    CriticalSectionGuard guard(sGlobalLock);
+    CriticalSectionGuard guard(sSchedulerGlobalLock);
     if (sScheduler.load(std::memory_order_acquire) != nullptr)
         return true;
     JobScheduler* scheduler = new (std::nothrow) JobScheduler(groupCount);
@@ -361,7 +361,7 @@ bool JobScheduler::Initialize(int32_t groupCount) {
 }
 
 void JobScheduler::Shutdown() {
-    CriticalSectionGuard guard(sGlobalLock);
+    CriticalSectionGuard guard(sSchedulerGlobalLock);
     delete sScheduler.exchange(nullptr, std::memory_order_acq_rel);
 }
 

@@ -48,13 +48,13 @@ struct EngineHeapState {
     BytesInUseCounter mBytesInUse;
     std::atomic<uint64_t> mBudget{0};
 };
-constinit EngineHeapState gState;
+constinit EngineHeapState gEngineHeapState;
 
 constexpr uint64_t kMiB = 1024ull * 1024ull;
 constexpr uint64_t kGiB = 1024ull * kMiB;
-constexpr uint64_t kMaxAlignment = 1ull << 30;
+constexpr uint64_t kEngineHeapMaxAlignment = 1ull << 30;
 
-bool IsPowerOfTwo(uint64_t v) { return v != 0 && (v & (v - 1)) == 0; }
+bool HeapIsPowerOfTwo(uint64_t v) { return v != 0 && (v & (v - 1)) == 0; }
 
 EngineHeapBlockHeader* HeaderOf(const void* block) {
     return reinterpret_cast<EngineHeapBlockHeader*>(const_cast<char*>(static_cast<const char*>(block)) - 16);
@@ -89,13 +89,13 @@ char* RawOf(void* block) {
 }
 
 uint64_t EnsureBudget() {
-    uint64_t budget = gState.mBudget.load(std::memory_order_acquire);
+    uint64_t budget = gEngineHeapState.mBudget.load(std::memory_order_acquire);
     if (budget != 0)
         return budget;
     MemoryStatus status;
     const bool known = QueryMemoryStatus(&status);
     budget = EngineHeap::ComputeBudget(known, status.mTotalPhysical, status.mTotalVirtual);
-    gState.mBudget.store(budget, std::memory_order_release);
+    gEngineHeapState.mBudget.store(budget, std::memory_order_release);
     return budget;
 }
 
@@ -122,12 +122,12 @@ void EngineHeap::EnsureCreated() {
 void* EngineHeap::Alloc(uint64_t size, uint64_t alignment) {
     // Sizes are 32-bit in the header: a request of 2 GiB or more is refused rather than
     // wrapped to a small block.
-    if (size > kMaxBlockSize || !IsPowerOfTwo(alignment) || alignment > kMaxAlignment)
+    if (size > kMaxBlockSize || !HeapIsPowerOfTwo(alignment) || alignment > kEngineHeapMaxAlignment)
         return nullptr;
-    char* raw = static_cast<char*>(gState.mHeap.Alloc(RawSize(size, alignment)));
+    char* raw = static_cast<char*>(gEngineHeapState.mHeap.Alloc(RawSize(size, alignment)));
     if (raw == nullptr)
         return nullptr;
-    gState.mBytesInUse.Add(static_cast<int64_t>(size));
+    gEngineHeapState.mBytesInUse.Add(static_cast<int64_t>(size));
     return PlaceBlock(raw, size, alignment);
 }
 
@@ -147,11 +147,11 @@ void EngineHeap::Free(void* block) {
     if (block == nullptr)
         return;
     const EngineHeapBlockHeader* header = HeaderOf(block);
-    gState.mBytesInUse.Add(-static_cast<int64_t>(static_cast<uint32_t>(header->mSize)));
+    gEngineHeapState.mBytesInUse.Add(-static_cast<int64_t>(static_cast<uint32_t>(header->mSize)));
     char* raw = RawOf(block);
     AsanUnpoison(raw, static_cast<size_t>(RawSize(static_cast<uint32_t>(header->mSize),
                                                  static_cast<uint32_t>(header->mAlignment))));
-    gState.mHeap.Free(raw);
+    gEngineHeapState.mHeap.Free(raw);
 }
 
 void* EngineHeap::Realloc(void* block, uint64_t newSize) {
@@ -167,7 +167,7 @@ void* EngineHeap::Realloc(void* block, uint64_t newSize) {
     const uint64_t keep = newSize < oldSize ? newSize : oldSize;
     // The padding is at most alignment + 15, so the kept bytes fit at either offset.
     AsanUnpoison(oldRaw, static_cast<size_t>(RawSize(oldSize, alignment)));
-    char* raw = static_cast<char*>(gState.mHeap.ReAlloc(oldRaw, RawSize(newSize, alignment)));
+    char* raw = static_cast<char*>(gEngineHeapState.mHeap.ReAlloc(oldRaw, RawSize(newSize, alignment)));
     if (raw == nullptr) {
         AsanPoison(static_cast<char*>(block) + oldSize, static_cast<size_t>(oldRaw + RawSize(oldSize, alignment) -
                                                                             (static_cast<char*>(block) + oldSize)));
@@ -178,7 +178,7 @@ void* EngineHeap::Realloc(void* block, uint64_t newSize) {
     const uintptr_t newOffset = UserOffset(reinterpret_cast<uintptr_t>(raw), alignment);
     if (newOffset != oldOffset)
         std::memmove(raw + newOffset, raw + oldOffset, keep);
-    gState.mBytesInUse.Add(static_cast<int64_t>(newSize) - static_cast<int64_t>(oldSize));
+    gEngineHeapState.mBytesInUse.Add(static_cast<int64_t>(newSize) - static_cast<int64_t>(oldSize));
     return PlaceBlock(raw, newSize, alignment);
 }
 
@@ -189,7 +189,7 @@ int64_t EngineHeap::GetBlockSize(const void* block) {
 }
 
 uint64_t EngineHeap::GetBytesInUse(int32_t) {
-    return gState.mBytesInUse.Sum();
+    return gEngineHeapState.mBytesInUse.Sum();
 }
 
 uint64_t EngineHeap::GetBudget(int32_t) {

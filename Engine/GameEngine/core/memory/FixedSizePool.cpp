@@ -93,7 +93,7 @@ void EnsureSizeClassPools() {
     (void)sPools;
 }
 
-bool IsPowerOfTwo(uint64_t v) { return v != 0 && (v & (v - 1)) == 0; }
+bool PoolIsPowerOfTwo(uint64_t v) { return v != 0 && (v & (v - 1)) == 0; }
 
 // Bytes 0-3 of a free element: the next free index; bytes 4-7: the marker. Read and written
 // bytewise, as an element may be only 4-byte aligned.
@@ -506,7 +506,7 @@ void FixedSizePool::ReleaseAllEmptyChunks() {
 }
 
 FixedSizePool* FixedSizePool::ForSize(uint64_t size, uint64_t alignment) {
-    if (!IsPowerOfTwo(alignment))
+    if (!PoolIsPowerOfTwo(alignment))
         return nullptr;
     EnsureSizeClassPools();
     CriticalSectionGuard guard(gRegistry.mLock);

@@ -29,7 +29,7 @@ struct PoolState {
 };
 
 constinit std::atomic<PoolState*> gpPool{nullptr};
-constinit CriticalSection gLifeLock;  // Create and Destroy
+constinit CriticalSection gEventPoolLifeLock;  // Create and Destroy
 
 // Whether `slot` is on the block's free chain: returning it twice would make a cycle.
 bool IsFree(const EventBlock& block, int32_t slot) {
@@ -52,14 +52,14 @@ PlatformEvent* FindEvent(PooledEventHandle handle) {
 }  // namespace
 
 bool EventPool::Create() {
-    CriticalSectionGuard life(gLifeLock);
+    CriticalSectionGuard life(gEventPoolLifeLock);
     if (gpPool.load(std::memory_order_relaxed) == nullptr)
         gpPool.store(new PoolState, std::memory_order_release);
     return gpPool.load(std::memory_order_relaxed) != nullptr;
 }
 
 void EventPool::Destroy() {
-    CriticalSectionGuard life(gLifeLock);
+    CriticalSectionGuard life(gEventPoolLifeLock);
     PoolState* pool = gpPool.exchange(nullptr, std::memory_order_acq_rel);
     if (pool == nullptr)
         return;

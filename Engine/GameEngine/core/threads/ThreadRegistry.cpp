@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int32_t kNone = -1;
+constexpr int32_t kNoRegistrySlot = -1;
 constexpr int kSpinCount = 4000;
 
 // Static storage, built before any initialiser runs: thread queries work from the first
@@ -22,29 +22,29 @@ struct RegistryState {
     uint32_t mMainThreadId = 0;
     ThreadData mExternal[ThreadRegistry::kExternalRecordCount];
     int32_t mNext[ThreadRegistry::kExternalRecordCount] = {};
-    int32_t mFreeHead = kNone;
-    int32_t mInUseHead = kNone;
+    int32_t mFreeHead = kNoRegistrySlot;
+    int32_t mInUseHead = kNoRegistrySlot;
 };
 
-constinit RegistryState gRegistry;
+constinit RegistryState gThreadRegistry;
 
 int32_t IndexOfExternal(const ThreadData* record) {
     for (int32_t index = 0; index < ThreadRegistry::kExternalRecordCount; ++index)
-        if (record == &gRegistry.mExternal[index])
+        if (record == &gThreadRegistry.mExternal[index])
             return index;
-    return kNone;
+    return kNoRegistrySlot;
 }
 
 }  // namespace
 
 void ThreadRegistry::Initialize() {
-    if (gRegistry.mbInitialized.load(std::memory_order_acquire))
+    if (gThreadRegistry.mbInitialized.load(std::memory_order_acquire))
         return;
-    CriticalSectionGuard life(gRegistry.mLifeLock);
-    if (gRegistry.mbInitialized.load(std::memory_order_relaxed))
+    CriticalSectionGuard life(gThreadRegistry.mLifeLock);
+    if (gThreadRegistry.mbInitialized.load(std::memory_order_relaxed))
         return;
 
-    ThreadData& main = gRegistry.mMainRecord;
+    ThreadData& main = gThreadRegistry.mMainRecord;
     main.mScratch.ReleaseBlock();
     main.Clear();
     SetCurrentThreadRecord(&main);
@@ -55,64 +55,64 @@ void ThreadRegistry::Initialize() {
     main.SetName("MainThread");
 
     {
-        CriticalSectionGuard table(gRegistry.mTableLock);
+        CriticalSectionGuard table(gThreadRegistry.mTableLock);
         for (int32_t index = 0; index < kExternalRecordCount; ++index)
-            gRegistry.mNext[index] = index + 1 < kExternalRecordCount ? index + 1 : kNone;
-        gRegistry.mFreeHead = 0;
-        gRegistry.mInUseHead = kNone;
+            gThreadRegistry.mNext[index] = index + 1 < kExternalRecordCount ? index + 1 : kNoRegistrySlot;
+        gThreadRegistry.mFreeHead = 0;
+        gThreadRegistry.mInUseHead = kNoRegistrySlot;
     }
-    gRegistry.mMainThreadId = SystemThread::GetCurrentId();
-    gRegistry.mbInitialized.store(true, std::memory_order_release);
+    gThreadRegistry.mMainThreadId = SystemThread::GetCurrentId();
+    gThreadRegistry.mbInitialized.store(true, std::memory_order_release);
 }
 
 void ThreadRegistry::Shutdown() {
-    CriticalSectionGuard life(gRegistry.mLifeLock);
-    if (!gRegistry.mbInitialized.load(std::memory_order_relaxed))
+    CriticalSectionGuard life(gThreadRegistry.mLifeLock);
+    if (!gThreadRegistry.mbInitialized.load(std::memory_order_relaxed))
         return;
 
-    ThreadData& main = gRegistry.mMainRecord;
+    ThreadData& main = gThreadRegistry.mMainRecord;
     main.mScratch.ReleaseBlock();
     main.RunSlotDestructors();
     {
-        CriticalSectionGuard table(gRegistry.mTableLock);
-        for (int32_t index = gRegistry.mInUseHead; index != kNone; index = gRegistry.mNext[index]) {
-            ThreadData& record = gRegistry.mExternal[index];
+        CriticalSectionGuard table(gThreadRegistry.mTableLock);
+        for (int32_t index = gThreadRegistry.mInUseHead; index != kNoRegistrySlot; index = gThreadRegistry.mNext[index]) {
+            ThreadData& record = gThreadRegistry.mExternal[index];
             record.RunSlotDestructors();
             record.mScratch.ReleaseBlock();
         }
-        gRegistry.mFreeHead = kNone;
-        gRegistry.mInUseHead = kNone;
+        gThreadRegistry.mFreeHead = kNoRegistrySlot;
+        gThreadRegistry.mInUseHead = kNoRegistrySlot;
     }
     // In place of freeing the thread-local index: the main thread no longer has a record.
     if (GetCurrentThreadRecord() == &main)
         SetCurrentThreadRecord(nullptr);
-    gRegistry.mbInitialized.store(false, std::memory_order_release);
+    gThreadRegistry.mbInitialized.store(false, std::memory_order_release);
 }
 
 bool ThreadRegistry::IsInitialized() {
-    return gRegistry.mbInitialized.load(std::memory_order_acquire);
+    return gThreadRegistry.mbInitialized.load(std::memory_order_acquire);
 }
 
-ThreadData& ThreadRegistry::GetMainRecord() { return gRegistry.mMainRecord; }
+ThreadData& ThreadRegistry::GetMainRecord() { return gThreadRegistry.mMainRecord; }
 
 uint32_t ThreadRegistry::GetMainThreadId() {
     Initialize();
-    return gRegistry.mMainThreadId;
+    return gThreadRegistry.mMainThreadId;
 }
 
 ThreadData* ThreadRegistry::AttachCallingThread() {
     Initialize();
-    CriticalSectionGuard table(gRegistry.mTableLock);
-    const int32_t index = gRegistry.mFreeHead;
-    if (index == kNone) {
+    CriticalSectionGuard table(gThreadRegistry.mTableLock);
+    const int32_t index = gThreadRegistry.mFreeHead;
+    if (index == kNoRegistrySlot) {
         SetCurrentThreadRecord(nullptr);
         return nullptr;
     }
-    gRegistry.mFreeHead = gRegistry.mNext[index];
-    gRegistry.mNext[index] = gRegistry.mInUseHead;
-    gRegistry.mInUseHead = index;
+    gThreadRegistry.mFreeHead = gThreadRegistry.mNext[index];
+    gThreadRegistry.mNext[index] = gThreadRegistry.mInUseHead;
+    gThreadRegistry.mInUseHead = index;
 
-    ThreadData& record = gRegistry.mExternal[index];
+    ThreadData& record = gThreadRegistry.mExternal[index];
     record.mScratch.ReleaseBlock();  // left by a thread still attached at the last shutdown
     record.Clear();
     // A library thread is not the main thread, whatever the zeroed record says.
@@ -125,28 +125,28 @@ void ThreadRegistry::DetachRecord(ThreadData* record) {
     if (record == nullptr)
         return;
     const int32_t index = IndexOfExternal(record);
-    if (index == kNone)
+    if (index == kNoRegistrySlot)
         return;
-    CriticalSectionGuard table(gRegistry.mTableLock);
-    int32_t* link = &gRegistry.mInUseHead;
-    while (*link != kNone && *link != index)
-        link = &gRegistry.mNext[*link];
-    if (*link == kNone)
+    CriticalSectionGuard table(gThreadRegistry.mTableLock);
+    int32_t* link = &gThreadRegistry.mInUseHead;
+    while (*link != kNoRegistrySlot && *link != index)
+        link = &gThreadRegistry.mNext[*link];
+    if (*link == kNoRegistrySlot)
         return;
-    *link = gRegistry.mNext[index];
+    *link = gThreadRegistry.mNext[index];
 
     record->RunSlotDestructors();
     record->mScratch.ReleaseBlock();
     record->Clear();
-    gRegistry.mNext[index] = gRegistry.mFreeHead;
-    gRegistry.mFreeHead = index;
+    gThreadRegistry.mNext[index] = gThreadRegistry.mFreeHead;
+    gThreadRegistry.mFreeHead = index;
 }
 
 int32_t ThreadRegistry::CountFreeExternalRecords() {
     Initialize();
-    CriticalSectionGuard table(gRegistry.mTableLock);
+    CriticalSectionGuard table(gThreadRegistry.mTableLock);
     int32_t count = 0;
-    for (int32_t index = gRegistry.mFreeHead; index != kNone; index = gRegistry.mNext[index])
+    for (int32_t index = gThreadRegistry.mFreeHead; index != kNoRegistrySlot; index = gThreadRegistry.mNext[index])
         ++count;
     return count;
 }

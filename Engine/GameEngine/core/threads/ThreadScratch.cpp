@@ -12,7 +12,7 @@ ThreadScratch* CurrentScratch() {
     return record != nullptr ? &record->mScratch : nullptr;
 }
 
-bool IsPowerOfTwo(uint64_t value) { return value != 0 && (value & (value - 1)) == 0; }
+bool ScratchIsPowerOfTwo(uint64_t value) { return value != 0 && (value & (value - 1)) == 0; }
 
 // The calling thread's scratch, its promised block made if it has none yet.
 ThreadScratch* CurrentScratchWithBlock() {
@@ -75,7 +75,7 @@ void* ThreadScratch::Alloc(uint64_t size, uint32_t alignment) {
         return nullptr;
     if (alignment == 0)
         alignment = 1;
-    if (!IsPowerOfTwo(alignment))
+    if (!ScratchIsPowerOfTwo(alignment))
         return nullptr;
     // The address is aligned, not just the offset: the block itself is aligned to 32 only.
     const uintptr_t base = reinterpret_cast<uintptr_t>(scratch->mpBase);

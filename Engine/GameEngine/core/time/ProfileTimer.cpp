@@ -7,7 +7,7 @@
 #include "core/memory/NeverDestroyed.h"
 
 namespace {
-constexpr double kSecondsPerMillisecond = 0.001;
+constexpr double kProfileSecondsPerMillisecond = 0.001;
 
 String SampleKey(const String& name, const String& category) {
     String key(name);
@@ -49,7 +49,7 @@ double ProfileTimer::GetElapsed() const {
 }
 
 double ProfileTimer::GetTimeSinceStart() const {
-    return double(uint32_t(mpClock->ReadMilliseconds() - mStartMilliseconds)) * kSecondsPerMillisecond;
+    return double(uint32_t(mpClock->ReadMilliseconds() - mStartMilliseconds)) * kProfileSecondsPerMillisecond;
 }
 
 std::ostream& operator<<(std::ostream& out, const ProfileTimer& timer) {

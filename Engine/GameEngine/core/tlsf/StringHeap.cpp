@@ -13,7 +13,7 @@
 namespace {
 
 // Bytes of string buffers one thread may keep for reuse without the lock.
-constexpr uint64_t kThreadCacheBytes = 16 * 1024;
+constexpr uint64_t kStringThreadCacheBytes = 16 * 1024;
 
 // Constant-initialised: strings are built by static initialisers of any file, in any order,
 // and freed during the teardown of globals. Small buffers are freed into and taken from the
@@ -21,7 +21,7 @@ constexpr uint64_t kThreadCacheBytes = 16 * 1024;
 // the figures for callers leave out.
 class StringHeapState final : public TlsfBlockCache {
 public:
-    constexpr StringHeapState() : TlsfBlockCache(mLock, kThreadCacheBytes, 0) {}
+    constexpr StringHeapState() : TlsfBlockCache(mLock, kStringThreadCacheBytes, 0) {}
 
     CriticalSection mLock{4000};
     // Set once under the lock; read without it to route a free.
@@ -46,12 +46,12 @@ public:
         AsanPoison(block, blockSize);
     }
 };
-constinit StringHeapState gState;
+constinit StringHeapState gStringHeapState;
 
 // Creates the area on first use; false when the engine heap cannot supply it (tried again
 // on the next request). Lock held.
 bool EnsureAreaLocked() {
-    if (gState.mpControl != nullptr)
+    if (gStringHeapState.mpControl != nullptr)
         return true;
     char* area = static_cast<char*>(EngineHeap::AllocAligned(StringHeap::kAreaSize, HeapAllocDesc{eHeap_GP2, 32}));
     if (area == nullptr)
@@ -61,12 +61,12 @@ bool EnsureAreaLocked() {
         EngineHeap::Free(area);
         return false;
     }
-    gState.mpControl = control;
-    gState.mpArea.store(area, std::memory_order_release);
+    gStringHeapState.mpControl = control;
+    gStringHeapState.mpArea.store(area, std::memory_order_release);
     // All of the area is the allocator's until a block is handed out (Tlsf.cpp is built
     // without AddressSanitizer, so its own header reads and writes are not checked).
     AsanPoison(area, StringHeap::kAreaSize);
-    gState.Open(area, area + StringHeap::kAreaSize);
+    gStringHeapState.Open(area, area + StringHeap::kAreaSize);
     return true;
 }
 
@@ -83,22 +83,22 @@ void* HandOut(void* block, uint64_t size) {
 
 // A block from the area, taking the lock; null when it has no room.
 void* AllocFromArea(uint64_t size) {
-    CriticalSectionGuard guard(gState.mLock);
+    CriticalSectionGuard guard(gStringHeapState.mLock);
     if (!EnsureAreaLocked())
         return nullptr;
-    void* block = gState.AllocLocked(size);
+    void* block = gStringHeapState.AllocLocked(size);
     return block != nullptr ? HandOut(block, size) : nullptr;
 }
 
 }  // namespace
 
 void* StringHeap::Alloc(uint64_t size) {
-    if (void* block = gState.TryAlloc(size))
+    if (void* block = gStringHeapState.TryAlloc(size))
         return HandOut(block, size);
     if (void* block = AllocFromArea(size))
         return block;
     // Blocks this thread keeps may make the room; other threads keep at most their bound.
-    if (gState.FlushThisThread()) {
+    if (gStringHeapState.FlushThisThread()) {
         if (void* block = AllocFromArea(size))
             return block;
     }
@@ -113,27 +113,27 @@ void StringHeap::Free(void* block) {
         EngineHeap::Free(block);
         return;
     }
-    if (gState.TryFree(block))
+    if (gStringHeapState.TryFree(block))
         return;
-    CriticalSectionGuard guard(gState.mLock);
-    gState.GiveLocked(block);
+    CriticalSectionGuard guard(gStringHeapState.mLock);
+    gStringHeapState.GiveLocked(block);
 }
 
 bool StringHeap::Contains(const void* block) {
-    const uintptr_t area = reinterpret_cast<uintptr_t>(gState.mpArea.load(std::memory_order_acquire));
+    const uintptr_t area = reinterpret_cast<uintptr_t>(gStringHeapState.mpArea.load(std::memory_order_acquire));
     const uintptr_t p = reinterpret_cast<uintptr_t>(block);
     return area != 0 && p >= area && p - area < kAreaSize;
 }
 
 uint64_t StringHeap::GetBytesInUse() {
-    CriticalSectionGuard guard(gState.mLock);
-    const uint64_t cached = gState.CachedBytesLocked();  // read without the caching threads
-    return gState.mAreaBytes > cached ? gState.mAreaBytes - cached : 0;
+    CriticalSectionGuard guard(gStringHeapState.mLock);
+    const uint64_t cached = gStringHeapState.CachedBytesLocked();  // read without the caching threads
+    return gStringHeapState.mAreaBytes > cached ? gStringHeapState.mAreaBytes - cached : 0;
 }
 
 uint64_t StringHeap::GetPeakBytes() {
-    CriticalSectionGuard guard(gState.mLock);
-    return gState.mPeakBytes;
+    CriticalSectionGuard guard(gStringHeapState.mLock);
+    return gStringHeapState.mPeakBytes;
 }
 
 void* StringAllocator::Allocate(size_t size) {

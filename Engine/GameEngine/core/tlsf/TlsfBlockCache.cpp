@@ -57,28 +57,28 @@ struct Registry {
     uint64_t mNextId = 1;
     TlsfBlockCache::ThreadCaches* mpThreads = nullptr;
 };
-constinit Registry gRegistry;
+constinit Registry gBlockCacheRegistry;
 
 }  // namespace
 
 bool TlsfBlockCache::Open(const void* start, const void* end) {
-    CriticalSectionGuard guard(gRegistry.mLock);
+    CriticalSectionGuard guard(gBlockCacheRegistry.mLock);
     for (int i = 0; i < kMaxAreas; ++i) {
-        if (gRegistry.mpAreas[i] != nullptr)
+        if (gBlockCacheRegistry.mpAreas[i] != nullptr)
             continue;
-        gRegistry.mpAreas[i] = this;
-        gRegistry.mIds[i] = gRegistry.mNextId++;
+        gBlockCacheRegistry.mpAreas[i] = this;
+        gBlockCacheRegistry.mIds[i] = gBlockCacheRegistry.mNextId++;
         mStart.store(reinterpret_cast<uintptr_t>(start), std::memory_order_relaxed);
         mEnd.store(reinterpret_cast<uintptr_t>(end), std::memory_order_relaxed);
         mSlotIndex.store(i, std::memory_order_relaxed);
-        mId.store(gRegistry.mIds[i], std::memory_order_release);
+        mId.store(gBlockCacheRegistry.mIds[i], std::memory_order_release);
         return true;
     }
     return false;
 }
 
 void TlsfBlockCache::Close() {
-    CriticalSectionGuard guard(gRegistry.mLock);
+    CriticalSectionGuard guard(gBlockCacheRegistry.mLock);
     const int32_t index = mSlotIndex.load(std::memory_order_relaxed);
     if (index < 0)
         return;
@@ -86,15 +86,15 @@ void TlsfBlockCache::Close() {
     mStart.store(0, std::memory_order_relaxed);
     mEnd.store(0, std::memory_order_relaxed);
     mSlotIndex.store(-1, std::memory_order_relaxed);
-    gRegistry.mpAreas[index] = nullptr;
-    gRegistry.mIds[index] = 0;
+    gBlockCacheRegistry.mpAreas[index] = nullptr;
+    gBlockCacheRegistry.mIds[index] = 0;
 }
 
 TlsfBlockCache::Slot* TlsfBlockCache::ThisThreadSlot(bool create) {
     const uint64_t id = mId.load(std::memory_order_acquire);
     if (id == 0)
         return nullptr;
-    ThreadCaches* caches = ThreadCacheList<ThreadCaches>::ForThisThread(create, gRegistry.mLock, gRegistry.mpThreads);
+    ThreadCaches* caches = ThreadCacheList<ThreadCaches>::ForThisThread(create, gBlockCacheRegistry.mLock, gBlockCacheRegistry.mpThreads);
     if (caches == nullptr)
         return nullptr;
     Slot& slot = caches->mSlots[mSlotIndex.load(std::memory_order_relaxed)];
@@ -215,9 +215,9 @@ uint64_t TlsfBlockCache::CachedBytesLocked() const {
     const int32_t index = mSlotIndex.load(std::memory_order_relaxed);
     if (id == 0 || index < 0)
         return 0;
-    CriticalSectionGuard guard(gRegistry.mLock);
+    CriticalSectionGuard guard(gBlockCacheRegistry.mLock);
     uint64_t total = 0;
-    for (const ThreadCaches* caches = gRegistry.mpThreads; caches != nullptr; caches = caches->mpNext) {
+    for (const ThreadCaches* caches = gBlockCacheRegistry.mpThreads; caches != nullptr; caches = caches->mpNext) {
         const Slot& slot = caches->mSlots[index];
         if (slot.mAreaId.load(std::memory_order_relaxed) == id)
             total += slot.mCountedBytes.load(std::memory_order_relaxed);
@@ -230,10 +230,10 @@ void TlsfBlockCache::FlushThreadCaches(ThreadCaches* caches) {
     // (the registry's lock is never held while an owner's lock is taken).
     TlsfBlockCache* areas[kMaxAreas];
     {
-        CriticalSectionGuard guard(gRegistry.mLock);
+        CriticalSectionGuard guard(gBlockCacheRegistry.mLock);
         for (int i = 0; i < kMaxAreas; ++i)
-            areas[i] = gRegistry.mpAreas[i];
-        ThreadCacheList<ThreadCaches>::Unlink(caches, gRegistry.mpThreads);
+            areas[i] = gBlockCacheRegistry.mpAreas[i];
+        ThreadCacheList<ThreadCaches>::Unlink(caches, gBlockCacheRegistry.mpThreads);
     }
     for (int i = 0; i < kMaxAreas; ++i) {
         Slot& slot = caches->mSlots[i];

@@ -13,45 +13,45 @@
 
 namespace {
 
-struct Lists {
+struct ResourceListState {
     CriticalSection mLocks[RenderResourceLists::eListCount]{CriticalSection(4000), CriticalSection(4000),
                                                             CriticalSection(4000), CriticalSection(4000)};
     LinkedList<K3RenderResource> mLists[RenderResourceLists::eListCount];
     std::atomic<int32_t> mWalkDepth{0};
 };
 
-Lists* spLists = nullptr;
+ResourceListState* spResourceListState = nullptr;
 
 LinkedList<K3RenderResource> TakeList(int32_t k) {
     LinkedList<K3RenderResource> taken;
     {
-        CriticalSectionGuard guard(spLists->mLocks[k]);
-        std::swap(taken, spLists->mLists[k]);
+        CriticalSectionGuard guard(spResourceListState->mLocks[k]);
+        std::swap(taken, spResourceListState->mLists[k]);
     }
     return taken;
 }
 
 // Which list a resource is in; the index is read and written under that list's lock.
 void Unlink(K3RenderResource* resource, int32_t& listIndex) {
-    if (spLists == nullptr || listIndex < 0)
+    if (spResourceListState == nullptr || listIndex < 0)
         return;
     const int32_t k = listIndex;
-    CriticalSectionGuard guard(spLists->mLocks[k]);
-    spLists->mLists[k].Remove(resource);
+    CriticalSectionGuard guard(spResourceListState->mLocks[k]);
+    spResourceListState->mLists[k].Remove(resource);
     listIndex = -1;
 }
 
 void AppendTo(K3RenderResource* resource, int32_t k, int32_t& listIndex) {
-    CriticalSectionGuard guard(spLists->mLocks[k]);
-    spLists->mLists[k].Append(resource);
+    CriticalSectionGuard guard(spResourceListState->mLocks[k]);
+    spResourceListState->mLists[k].Append(resource);
     listIndex = k;
 }
 
 }  // namespace
 
 K3RenderResource::K3RenderResource() {
-    if (spLists != nullptr)
-        AppendTo(this, spLists->mWalkDepth.load() > 0 ? RenderResourceLists::eCreatedDuringWalk : RenderResourceLists::eLive,
+    if (spResourceListState != nullptr)
+        AppendTo(this, spResourceListState->mWalkDepth.load() > 0 ? RenderResourceLists::eCreatedDuringWalk : RenderResourceLists::eLive,
                  mListIndex);
 }
 
@@ -99,7 +99,7 @@ void K3RenderResource::Destroy(K3RenderResource* resource) {
     if (resource == nullptr)
         return;
     const int32_t role = Thread::GetCurrentRole();
-    const bool renderThreadExists = RenderThread::IsRunning() && spLists != nullptr;
+    const bool renderThreadExists = RenderThread::IsRunning() && spResourceListState != nullptr;
     if (renderThreadExists && role != eThreadRole_Main && role != eThreadRole_Render) {
         Unlink(resource, resource->mListIndex);
         AppendTo(resource, RenderResourceLists::eOtherThreadRequests, resource->mListIndex);
@@ -119,30 +119,30 @@ void K3RenderResource::Destroy(K3RenderResource* resource) {
 }
 
 bool RenderResourceLists::Create() {
-    if (spLists == nullptr)
-        spLists = new (std::nothrow) Lists;
-    return spLists != nullptr;
+    if (spResourceListState == nullptr)
+        spResourceListState = new (std::nothrow) ResourceListState;
+    return spResourceListState != nullptr;
 }
 
 void RenderResourceLists::Destroy() {
-    if (spLists == nullptr)
+    if (spResourceListState == nullptr)
         return;
-    Lists* lists = spLists;
+    ResourceListState* lists = spResourceListState;
     for (int32_t k = 0; k < eListCount; ++k) {
         CriticalSectionGuard guard(lists->mLocks[k]);  // no holder remains
         while (K3RenderResource* r = lists->mLists[k].PopHead())
             r->mListIndex = -1;
     }
-    spLists = nullptr;
+    spResourceListState = nullptr;
     delete lists;
 }
 
 bool RenderResourceLists::Exists() {
-    return spLists != nullptr;
+    return spResourceListState != nullptr;
 }
 
 void RenderResourceLists::MainThreadStep() {
-    if (spLists == nullptr)
+    if (spResourceListState == nullptr)
         return;
     LinkedList<K3RenderResource> requests = TakeList(eOtherThreadRequests);
     while (K3RenderResource* r = requests.PopHead()) {
@@ -157,7 +157,7 @@ void RenderResourceLists::MainThreadStep() {
 }
 
 void RenderResourceLists::ReleaseStep(uint32_t retiredFrame, uint32_t completedGPUFrame) {
-    if (spLists == nullptr)
+    if (spResourceListState == nullptr)
         return;
     LinkedList<K3RenderResource> pending = TakeList(ePendingRelease);
     LinkedList<K3RenderResource> release, keep;
@@ -174,40 +174,40 @@ void RenderResourceLists::ReleaseStep(uint32_t retiredFrame, uint32_t completedG
         r->WaitForGpu();
         delete r;
     }
-    CriticalSectionGuard guard(spLists->mLocks[ePendingRelease]);
+    CriticalSectionGuard guard(spResourceListState->mLocks[ePendingRelease]);
     for (K3RenderResource* r = keep.mpHead; r != nullptr; r = r->mpNext)
         r->mListIndex = ePendingRelease;
-    spLists->mLists[ePendingRelease].Splice(keep);
+    spResourceListState->mLists[ePendingRelease].Splice(keep);
 }
 
 void RenderResourceLists::UpdateAll() {
-    if (spLists == nullptr)
+    if (spResourceListState == nullptr)
         return;
-    spLists->mWalkDepth.fetch_add(1);
+    spResourceListState->mWalkDepth.fetch_add(1);
     {
-        CriticalSectionGuard guard(spLists->mLocks[eLive]);
-        for (K3RenderResource* r = spLists->mLists[eLive].mpHead; r != nullptr; r = r->mpNext)
+        CriticalSectionGuard guard(spResourceListState->mLocks[eLive]);
+        for (K3RenderResource* r = spResourceListState->mLists[eLive].mpHead; r != nullptr; r = r->mpNext)
             r->OnUpdate();
     }
-    spLists->mWalkDepth.fetch_sub(1);
+    spResourceListState->mWalkDepth.fetch_sub(1);
     LinkedList<K3RenderResource> created = TakeList(eCreatedDuringWalk);
-    CriticalSectionGuard guard(spLists->mLocks[eLive]);
+    CriticalSectionGuard guard(spResourceListState->mLocks[eLive]);
     for (K3RenderResource* r = created.mpHead; r != nullptr; r = r->mpNext)
         r->mListIndex = eLive;
-    spLists->mLists[eLive].Splice(created);
+    spResourceListState->mLists[eLive].Splice(created);
 }
 
 void RenderResourceLists::NotifyAll() {
-    if (spLists == nullptr)
+    if (spResourceListState == nullptr)
         return;
-    CriticalSectionGuard guard(spLists->mLocks[eLive]);
-    for (K3RenderResource* r = spLists->mLists[eLive].mpHead; r != nullptr; r = r->mpNext)
+    CriticalSectionGuard guard(spResourceListState->mLocks[eLive]);
+    for (K3RenderResource* r = spResourceListState->mLists[eLive].mpHead; r != nullptr; r = r->mpNext)
         r->OnNotify();
 }
 
 int32_t RenderResourceLists::GetCount(List list) {
-    if (spLists == nullptr || list < 0 || list >= eListCount)
+    if (spResourceListState == nullptr || list < 0 || list >= eListCount)
         return 0;
-    CriticalSectionGuard guard(spLists->mLocks[list]);
-    return spLists->mLists[list].mCount;
+    CriticalSectionGuard guard(spResourceListState->mLocks[list]);
+    return spResourceListState->mLists[list].mCount;
 }

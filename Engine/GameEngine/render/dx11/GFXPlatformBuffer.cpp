@@ -25,7 +25,7 @@ constexpr GpuFormat kElementFormats[kGFXVertexElementFormatCount] = {
     F::eRG8_UNorm,   F::eRGBA8_SNorm,   F::eRGBA8_UNorm,
 };
 
-const char* const kSemantics[] = {"POSITION", "NORMAL", "TANGENT", "BLENDWEIGHT", "BLENDINDICES", "COLOR", "TEXCOORD"};
+const char* const kBufferSemantics[] = {"POSITION", "NORMAL", "TANGENT", "BLENDWEIGHT", "BLENDINDICES", "COLOR", "TEXCOORD"};
 
 GpuDevice* Device() {
     GFXPlatformContext_DX11* context = GFXPlatformContext_DX11::Get();
@@ -54,7 +54,7 @@ GpuFormat GetVertexElementFormat(int32_t elementFormat) {
 }
 
 const char* GetVertexAttributeSemantic(int32_t attribute) {
-    return attribute >= 0 && attribute < 7 ? kSemantics[attribute] : nullptr;
+    return attribute >= 0 && attribute < 7 ? kBufferSemantics[attribute] : nullptr;
 }
 
 GFXPlatformBuffer* CreatePlatformBuffer(const GFXPlatformBufferDesc& desc) {

@@ -29,7 +29,7 @@ struct ShaderDataReader {
     }
 };
 
-GpuDevice* Device() {
+GpuDevice* ShaderDevice() {
     GFXPlatformContext_DX11* context = GFXPlatformContext_DX11::Get();
     return context != nullptr ? context->GetDevice() : nullptr;
 }
@@ -87,7 +87,7 @@ GFXPlatformShader* CreatePlatformShader(int32_t kind, const void* data, size_t s
     const uint8_t* code = reader.mpData + reader.mAt;
     if (kind == eGFXShader_Vertex)
         shader->mByteCode.assign(code, code + codeSize);
-    if (GpuDevice* device = Device())
+    if (GpuDevice* device = ShaderDevice())
         shader->mShader = device->CreateShader(GpuShaderStage(kind), code, codeSize);
     GFXPlatform::AccountSetUsageAndBytes(GFXPlatform::GetAccounting(), shader->mMemory, 17, codeSize);
     return shader;
@@ -101,7 +101,7 @@ GFXPlatformProgram* CreatePlatformProgram(const GFXPlatformShader* vertex, const
                                           const GFXPlatformShader* geometry) {
     auto* program = new (std::nothrow) GFXPlatformProgram;
     KV_FAIL_COND_V_MSG(program == nullptr, nullptr, "No memory for a program");
-    GpuDevice* device = Device();
+    GpuDevice* device = ShaderDevice();
     auto take = [&](const GFXPlatformShader* shader, int32_t stage, GpuShader* pOut) {
         if (shader == nullptr || !shader->mShader)
             return;
@@ -129,7 +129,7 @@ GFXPlatformProgram* CreatePlatformProgram(const GFXPlatformShader* vertex, const
 void ReleasePlatformShader(GFXPlatformShader* shader) {
     if (shader == nullptr)
         return;
-    if (GpuDevice* device = Device())
+    if (GpuDevice* device = ShaderDevice())
         device->Release(shader->mShader);
     GFXPlatform::AccountRelease(GFXPlatform::GetAccounting(), shader->mMemory);
     delete shader;
@@ -138,7 +138,7 @@ void ReleasePlatformShader(GFXPlatformShader* shader) {
 void ReleasePlatformProgram(GFXPlatformProgram* program) {
     if (program == nullptr)
         return;
-    if (GpuDevice* device = Device()) {
+    if (GpuDevice* device = ShaderDevice()) {
         device->Release(program->mVertex);
         device->Release(program->mPixel);
         device->Release(program->mGeometry);

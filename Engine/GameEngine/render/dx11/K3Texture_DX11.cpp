@@ -12,7 +12,7 @@
 
 namespace {
 
-GpuDevice* Device() {
+GpuDevice* TextureDevice() {
     GFXPlatformContext_DX11* context = GFXPlatformContext_DX11::Get();
     return context != nullptr ? context->GetDevice() : nullptr;
 }
@@ -124,7 +124,7 @@ bool K3Texture_DX11::CreateResource(const K3TextureCreateDesc* desc, uint32_t sk
     gpu.mDepth = is3D ? std::max(1u, mDepth >> skip) : 1;
     gpu.mSampleCount = is3D ? 1 : SampleCount(mSurfaceMultisample);
     gpu.mMipLevels = mNumMipLevels - skip;
-    GpuDevice* device = Device();
+    GpuDevice* device = TextureDevice();
     if (mResourceUsage == eResourceUsage_RenderTarget || mResourceUsage == eResourceUsage_Compute) {
         if (IsDepthFormat(mSurfaceFormat)) {
             gpu.mBindFlags = eGpuBind_DepthStencil | eGpuBind_ShaderResource;
@@ -176,7 +176,7 @@ bool K3Texture_DX11::EnsureResource(uint32_t mipCount) {
 }
 
 void K3Texture_DX11::ReleaseViews() {
-    GpuDevice* device = Device();
+    GpuDevice* device = TextureDevice();
     if (device != nullptr) {
         for (const SRView& v : mShaderViews)
             device->Release(v.mView);
@@ -196,7 +196,7 @@ void K3Texture_DX11::ReleaseViews() {
 void K3Texture_DX11::ReleaseResource() {
     ReleaseViews();
     if (mResource)
-        if (GpuDevice* device = Device())
+        if (GpuDevice* device = TextureDevice())
             device->Release(mResource);
     mResource = {};
     mBindFlags = 0;
@@ -214,7 +214,7 @@ void K3Texture_DX11::TakeResourceFrom(K3Texture_DX11& other) {
 }
 
 void K3Texture_DX11::WrapTexture2D(GpuTexture texture) {
-    GpuDevice* device = Device();
+    GpuDevice* device = TextureDevice();
     GpuTextureDesc desc;
     if (device == nullptr || !device->GetTextureDesc(texture, &desc))
         return;

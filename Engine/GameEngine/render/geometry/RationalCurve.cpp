@@ -4,7 +4,7 @@
 
 namespace {
 
-void Set(float* c, float c0, float c1, float c2, float c3) {
+void SetCurveRow(float* c, float c0, float c1, float c2, float c3) {
     c[0] = c0;
     c[1] = c1;
     c[2] = c2;
@@ -34,12 +34,12 @@ void RationalCurve::Build(const RationalCurveParams& params) {
     mSplit = b;
     if (params.mForm == 0) {
         const float k = (b - a) * (1 - f) / ((b - a) * (1 - f) + (d - b) * (1 - g));
-        Set(mCoefficients[0], k * (1 - f), k * a * (f - 1), -f, b - (1 - f) * a);
-        Set(mCoefficients[1], k * g + 1 - k, k * d * (1 - g) - b, g, (1 - g) * d - b);
+        SetCurveRow(mCoefficients[0], k * (1 - f), k * a * (f - 1), -f, b - (1 - f) * a);
+        SetCurveRow(mCoefficients[1], k * g + 1 - k, k * d * (1 - g) - b, g, (1 - g) * d - b);
     } else {
         const float k = (b - a) * (1 - g) / ((d - b) * (1 - f) + (b - a) * (1 - g));
-        Set(mCoefficients[0], k, -k * a, f, (1 - f) * b - a);
-        Set(mCoefficients[1], (1 - k) * (1 - g) - k * g, k * d - (1 - g) * b, -g, d - (1 - g) * b);
+        SetCurveRow(mCoefficients[0], k, -k * a, f, (1 - f) * b - a);
+        SetCurveRow(mCoefficients[1], (1 - k) * (1 - g) - k * g, k * d - (1 - g) * b, -g, d - (1 - g) * b);
     }
 }
 

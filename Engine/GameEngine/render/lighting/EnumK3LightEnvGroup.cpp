@@ -7,21 +7,21 @@
 
 namespace {
 
-constexpr const char* kNames[] = {
+constexpr const char* kLightEnvGroupNames[] = {
     "eLightEnvGroup_None",   "eLightEnvGroup_Default", "eLightEnvGroup_Group0", "eLightEnvGroup_Group1",
     "eLightEnvGroup_Group2", "eLightEnvGroup_Group3",  "eLightEnvGroup_Group4", "eLightEnvGroup_Group5",
     "eLightEnvGroup_Ambient",
 };
-constexpr int32_t kNumbers[] = {-2, -1, 0, 1, 2, 3, 4, 5, 16};
+constexpr int32_t kLightEnvGroupNumbers[] = {-2, -1, 0, 1, 2, 3, 4, 5, 16};
 
 }  // namespace
 
 MetaClassDescription* MetaTypeDescriptor<EnumK3LightEnvGroup>::Get() {
     return MetaBuildDescription<EnumK3LightEnvGroup>([](MetaClassDescription* desc) {
         static MetaEnumWrapperRecords sRecords;
-        static MetaValueName sValues[std::size(kNumbers)];
+        static MetaValueName sValues[std::size(kLightEnvGroupNumbers)];
         MetaDescribeEnumWrapper(desc, sRecords, &MetaStandardLifecycle<EnumK3LightEnvGroup>::kTable,
                                 offsetof(EnumK3LightEnvGroup, mVal), MetaBaseClassOffset<EnumK3LightEnvGroup, EnumBase>(),
-                                sValues, kNames, kNumbers, int32_t(std::size(kNumbers)));
+                                sValues, kLightEnvGroupNames, kLightEnvGroupNumbers, int32_t(std::size(kLightEnvGroupNumbers)));
     });
 }

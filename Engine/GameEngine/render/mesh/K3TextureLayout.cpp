@@ -20,12 +20,12 @@
 
 namespace {
 
-struct NamedValue {
+struct TextureLayoutNamedValue {
     const char* mpName;
     int32_t mValue;
 };
 
-constexpr NamedValue kSurfaceFormats[] = {
+constexpr TextureLayoutNamedValue kSurfaceFormats[] = {
     {"eSurface_Unknown", -1},      {"eSurface_ARGB8", 0},          {"eSurface_ARGB16", 1},
     {"eSurface_RGB565", 2},        {"eSurface_ARGB1555", 3},       {"eSurface_ARGB4", 4},
     {"eSurface_ARGB2101010", 5},   {"eSurface_R16", 6},            {"eSurface_RG16", 7},
@@ -41,21 +41,21 @@ constexpr NamedValue kSurfaceFormats[] = {
     {"eSurface_BC7", 71},          {"eSurface_PVRTC2", 80},        {"eSurface_PVRTC4", 81},
     {"eSurface_PVRTC2a", 82},      {"eSurface_PVRTC4a", 83},
 };
-constexpr NamedValue kLayouts[] = {
+constexpr TextureLayoutNamedValue kLayouts[] = {
     {"eTextureLayout_Unknown", -1}, {"eTextureLayout_2D", 0},      {"eTextureLayout_Cube", 1},
     {"eTextureLayout_3D", 2},       {"eTextureLayout_2DArray", 3}, {"eTextureLayout_CubeArray", 4},
 };
-constexpr NamedValue kGammas[] = {
+constexpr TextureLayoutNamedValue kGammas[] = {
     {"eSurfaceGamma_Unknown", -1}, {"eSurfaceGamma_Linear", 0}, {"eSurfaceGamma_sRGB", 1},
 };
-constexpr NamedValue kMultisamples[] = {
+constexpr TextureLayoutNamedValue kMultisamples[] = {
     {"eSurfaceMultisample_None", 0}, {"eSurfaceMultisample_2x", 1}, {"eSurfaceMultisample_4x", 2},
     {"eSurfaceMultisample_8x", 3},   {"eSurfaceMultisample_16x", 4},
 };
-constexpr NamedValue kUsages[] = {
+constexpr TextureLayoutNamedValue kUsages[] = {
     {"eResourceUsage_Static", 0}, {"eResourceUsage_Dynamic", 1}, {"eResourceUsage_System", 2},
 };
-constexpr NamedValue kTypes[] = {
+constexpr TextureLayoutNamedValue kTypes[] = {
     {"eTxUnknown", 0},
     {"eTxLightmap_V0", 1},
     {"eTxBumpmap", 2},
@@ -89,16 +89,16 @@ constexpr NamedValue kTypes[] = {
     {"eTxLightStaticShadowMap", 34},
     {"eTxPrefilteredEnvCubeMapHDRScaled", 35},
 };
-constexpr NamedValue kAlphaModes[] = {
+constexpr TextureLayoutNamedValue kAlphaModes[] = {
     {"eTxAlphaUnkown", -1}, {"eTxNoAlpha", 0}, {"eTxAlphaTest", 1}, {"eTxAlphaBlend", 2},
 };
-constexpr NamedValue kColorModes[] = {
+constexpr TextureLayoutNamedValue kColorModes[] = {
     {"eTxColorUnknown", -1}, {"eTxColorFull", 0}, {"eTxColorBlack", 1}, {"eTxColorGrayscale", 2},
     {"eTxColorGrayscaleAlpha", 3},
 };
 
 template <size_t N>
-void AddNames(MetaMemberRecord& member, MetaValueName (&storage)[N], const NamedValue (&table)[N]) {
+void AddNames(MetaMemberRecord& member, MetaValueName (&storage)[N], const TextureLayoutNamedValue (&table)[N]) {
     for (size_t i = 0; i < N; ++i)
         MetaMemberList::AddValueName(member, storage[i], table[i].mpName, table[i].mValue);
 }

@@ -39,7 +39,7 @@ void MergeSphere(Sphere& into, const Sphere& sphere) {
     into.mRadius = radius;
 }
 
-RenderObject_Mesh& AsMesh(void* pObj) {
+RenderObject_Mesh& AsRenderObjectMesh(void* pObj) {
     return *static_cast<RenderObject_Mesh*>(pObj);
 }
 
@@ -218,7 +218,7 @@ void RenderObject_Mesh::PrepareToDraw() {
 
 int RenderObject_Mesh::MetaOperation_CollectObjectInfos(void* pObj, MetaClassDescription*, MetaMemberRecord*,
                                                         void* pUserData) {
-    RenderObject_Mesh& object = AsMesh(pObj);
+    RenderObject_Mesh& object = AsRenderObjectMesh(pObj);
     auto* infos = static_cast<HandleObjectInfoSet*>(pUserData);
     object.PrepareToDraw();
     for (MeshInstance& instance : object.mMeshInstanceList) {

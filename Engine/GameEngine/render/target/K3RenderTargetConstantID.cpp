@@ -75,7 +75,7 @@ struct UsageName {
     const char* mpName;
 };
 
-constexpr UsageName kUsageNames[] = {
+constexpr UsageName kTargetUsageNames[] = {
     {-1, "eRenderTargetUsage_Unused"},      {0, "eRenderTargetUsage_Default"},
     {1, "eRenderTargetUsage_RGBA8"},        {2, "eRenderTargetUsage_sRGBA8"},
     {3, "eRenderTargetUsage_RGB565"},       {4, "eRenderTargetUsage_sRGB565"},
@@ -121,7 +121,7 @@ void GetRenderTargetEntrySize(const K3RenderTargetConstantEntry* entry, int32_t 
 }
 
 const char* GetRenderTargetUsageName(int32_t usage) {
-    for (const UsageName& name : kUsageNames)
+    for (const UsageName& name : kTargetUsageNames)
         if (name.mUsage == usage)
             return name.mpName;
     return "Unknown";

@@ -7,9 +7,9 @@
 
 namespace {
 
-constexpr const char* kNames[] = {"eRenderTextureResolution_Small", "eRenderTextureResolution_Medium",
+constexpr const char* kResolutionNames[] = {"eRenderTextureResolution_Small", "eRenderTextureResolution_Medium",
                                   "eRenderTextureResolution_Default"};
-constexpr int32_t kNumbers[] = {1, 2, 3};
+constexpr int32_t kResolutionNumbers[] = {1, 2, 3};
 
 }  // namespace
 
@@ -17,9 +17,9 @@ MetaClassDescription* MetaTypeDescriptor<EnumRenderTextureResolution>::Get() {
     using T = EnumRenderTextureResolution;
     return MetaBuildDescription<T>([](MetaClassDescription* desc) {
         static MetaEnumWrapperRecords sRecords;
-        static MetaValueName sValues[std::size(kNumbers)];
+        static MetaValueName sValues[std::size(kResolutionNumbers)];
         MetaDescribeEnumWrapper(desc, sRecords, &MetaStandardLifecycle<T>::kTable, offsetof(T, mVal),
-                                MetaBaseClassOffset<T, EnumBase>(), sValues, kNames, kNumbers,
-                                int32_t(std::size(kNumbers)));
+                                MetaBaseClassOffset<T, EnumBase>(), sValues, kResolutionNames, kResolutionNumbers,
+                                int32_t(std::size(kResolutionNumbers)));
     });
 }

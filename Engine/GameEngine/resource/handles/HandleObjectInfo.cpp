@@ -19,12 +19,12 @@
 
 namespace {
 
-HandleObjectInfo::Hooks sHooks;
+HandleObjectInfo::Hooks sInfoHooks;
 
 constexpr uint32_t kClearedOnReload =
     eHandleNeedsLoad | eHandleLoadFailed | eHandleLoaded | eHandleUnloaded | eHandleObjectReleased;
 
-int RunOp(int32_t id, void* object, MetaClassDescription* type, void* userData) {
+int RunInfoOp(int32_t id, void* object, MetaClassDescription* type, void* userData) {
     if (type == nullptr)
         return eMetaOp_NotHandled;
     return Meta_RunOperation(id, object, type, nullptr, userData);
@@ -33,11 +33,11 @@ int RunOp(int32_t id, void* object, MetaClassDescription* type, void* userData) 
 }  // namespace
 
 void HandleObjectInfo::InstallHooks(const Hooks* hooks) {
-    sHooks = hooks != nullptr ? *hooks : Hooks();
+    sInfoHooks = hooks != nullptr ? *hooks : Hooks();
 }
 
 const HandleObjectInfo::Hooks& HandleObjectInfo::GetInstalledHooks() {
-    return sHooks;
+    return sInfoHooks;
 }
 
 void HandleObjectInfo::Create(Ptr<HandleObjectInfo>& out, const ResourceAddress& address, MetaClassDescription* type,
@@ -88,7 +88,7 @@ bool HandleObjectInfo::SkipsLocator() const {
 }
 
 void HandleObjectInfo::DisposeObject(void* object) {
-    RunOp(eMetaOperation_UnloadObject, object, mpDescription, nullptr);
+    RunInfoOp(eMetaOperation_UnloadObject, object, mpDescription, nullptr);
 }
 
 void HandleObjectInfo::SetHandleObjectPointer(void* object) {
@@ -99,9 +99,9 @@ void HandleObjectInfo::SetHandleObjectPointer(void* object) {
         mFlags |= eHandleLoaded;
         if (mPreloadBatch > 0 && mPreloadBatch + 1 < EngineFrameCounters::GetPreloadBatchNumber())
             mPreloadBatch = 0;
-        RunOp(eMetaOperation_RegisterEmbedded, object, mpDescription, this);
+        RunInfoOp(eMetaOperation_RegisterEmbedded, object, mpDescription, this);
     } else if ((mFlags & eHandleObjectReleased) == 0) {
-        RunOp(eMetaOperation_UnregisterEmbedded, mpObject, mpDescription, this);
+        RunInfoOp(eMetaOperation_UnregisterEmbedded, mpObject, mpDescription, this);
     }
     mpObject = object;
 }
@@ -109,8 +109,8 @@ void HandleObjectInfo::SetHandleObjectPointer(void* object) {
 void HandleObjectInfo::EnsureIsLoaded() {
     if ((mFlags & (eHandleNeedsLoad | eHandleUnloaded)) == 0)
         return;
-    if (!Thread::IsMainThread() && sHooks.mpLoadOnMainThread != nullptr) {
-        sHooks.mpLoadOnMainThread(this);
+    if (!Thread::IsMainThread() && sInfoHooks.mpLoadOnMainThread != nullptr) {
+        sInfoHooks.mpLoadOnMainThread(this);
         return;
     }
     Load(Ptr<BlowfishCipher>());
@@ -120,8 +120,8 @@ bool HandleObjectInfo::Load(const Ptr<BlowfishCipher>& cipher) {
     if ((mFlags & eHandleLoading) != 0)
         return false;
     // A pending asynchronous load is finished first; it may well be what was asked for.
-    if (mpAsyncLoadInfo != nullptr && sHooks.mpWaitForAsyncLoad != nullptr && Thread::IsMainThread())
-        sHooks.mpWaitForAsyncLoad(this);
+    if (mpAsyncLoadInfo != nullptr && sInfoHooks.mpWaitForAsyncLoad != nullptr && Thread::IsMainThread())
+        sInfoHooks.mpWaitForAsyncLoad(this);
     if ((mFlags & (eHandleLoaded | eHandleLoadFailed)) == 0) {
         if (HandleObjectCache* cache = HandleObjectCache::Get())
             cache->CheckMemory(0);
@@ -140,7 +140,7 @@ bool HandleObjectInfo::Load(const Ptr<BlowfishCipher>& cipher) {
     mFlags |= eHandleLoading;
     mFlags &= ~kClearedOnReload;
     if (mpObject != nullptr) {
-        RunOp(eMetaOperation_UnregisterEmbedded, mpObject, mpDescription, this);
+        RunInfoOp(eMetaOperation_UnregisterEmbedded, mpObject, mpDescription, this);
         DisposeObject(mpObject);
         mFlags |= eHandleObjectReleased;
         SetHandleObjectPointer(nullptr);
@@ -159,7 +159,7 @@ bool HandleObjectInfo::Load(const Ptr<BlowfishCipher>& cipher) {
             request.mpLocation = location;
             if (cipher)
                 request.mpCipher = cipher;
-            result = RunOp(eMetaOperation_LoadResource, nullptr, mpDescription, &request);
+            result = RunInfoOp(eMetaOperation_LoadResource, nullptr, mpDescription, &request);
             object = request.mpObject;
             byteCount = request.mByteCount;
             if (result == eMetaOp_Succeed)
@@ -196,7 +196,7 @@ bool HandleObjectInfo::FinishAsyncLoad(void* object, uint64_t byteCount) {
         return true;
     mFlags &= ~kClearedOnReload;
     if (mpObject != nullptr) {
-        RunOp(eMetaOperation_UnregisterEmbedded, mpObject, mpDescription, this);
+        RunInfoOp(eMetaOperation_UnregisterEmbedded, mpObject, mpDescription, this);
         mpDescription->DeleteObject(mpObject);
         mFlags |= eHandleObjectReleased;
         mpObject = nullptr;
@@ -208,16 +208,16 @@ bool HandleObjectInfo::FinishAsyncLoad(void* object, uint64_t byteCount) {
 }
 
 void HandleObjectInfo::LoadOrQueue(MetaStream* pReadingStream) {
-    if (Thread::IsMainThread() || sHooks.mpLoadAsync == nullptr) {
+    if (Thread::IsMainThread() || sInfoHooks.mpLoadAsync == nullptr) {
         Load(Ptr<BlowfishCipher>());
         return;
     }
-    sHooks.mpLoadAsync(this, 0.0f, pReadingStream);
+    sInfoHooks.mpLoadAsync(this, 0.0f, pReadingStream);
 }
 
 bool HandleObjectInfo::LoadAsync(float delay) {
-    if (sHooks.mpLoadAsync != nullptr)
-        sHooks.mpLoadAsync(this, delay, nullptr);
+    if (sInfoHooks.mpLoadAsync != nullptr)
+        sInfoHooks.mpLoadAsync(this, delay, nullptr);
     else
         Load(Ptr<BlowfishCipher>());
     return true;
@@ -243,7 +243,7 @@ bool HandleObjectInfo::Unload() {
     mFlags &= ~eHandleLoaded;
     mFlags |= eHandleUnloaded | eHandleNeedsLoad;
     if ((mFlags & eHandleObjectNotOwned) == 0) {
-        RunOp(eMetaOperation_UnregisterEmbedded, mpObject, mpDescription, this);
+        RunInfoOp(eMetaOperation_UnregisterEmbedded, mpObject, mpDescription, this);
         DisposeObject(mpObject);
         mFlags |= eHandleObjectReleased;
     }
@@ -265,7 +265,7 @@ bool HandleObjectInfo::ResourceExists() {
     request.mKind = MetaLoadRequest::eLoadRequest_Probe;
     request.mName = mObjectName;
     request.mpLocation = mpLocation;
-    return RunOp(eMetaOperation_LoadResource, nullptr, mpDescription, &request) == eMetaOp_Succeed &&
+    return RunInfoOp(eMetaOperation_LoadResource, nullptr, mpDescription, &request) == eMetaOp_Succeed &&
            request.mbExists;
 }
 
@@ -276,13 +276,13 @@ bool HandleObjectInfo::Save() {
     if (mpObject == nullptr)
         return false;
     bool preferencesResult = false;
-    if (sHooks.mpSavePreferences != nullptr && sHooks.mpSavePreferences(this, &preferencesResult))
+    if (sInfoHooks.mpSavePreferences != nullptr && sInfoHooks.mpSavePreferences(this, &preferencesResult))
         return preferencesResult;
     MetaSaveRequest request;
     request.mpInfo = this;
     request.mName = mObjectName;
     request.mpLocation = mpLocation;
-    if (RunOp(eMetaOperation_SaveResource, mpObject, mpDescription, &request) != eMetaOp_Succeed)
+    if (RunInfoOp(eMetaOperation_SaveResource, mpObject, mpDescription, &request) != eMetaOp_Succeed)
         return false;
     mpLocation = request.mpLocation;
     return true;
@@ -319,7 +319,7 @@ int32_t HandleObjectInfo::ModifyRefCount(int32_t delta) {
     } else if (mpObject != nullptr && (flags & (eHandleObjectNotOwned | eHandleObjectReleased)) == 0) {
         // A cached record arrives here unloaded; one that outlived the cache (or was never in
         // it) may still hold its object, which must not leak.
-        RunOp(eMetaOperation_UnregisterEmbedded, mpObject, mpDescription, this);
+        RunInfoOp(eMetaOperation_UnregisterEmbedded, mpObject, mpDescription, this);
         DisposeObject(mpObject);
     }
     delete this;

@@ -19,7 +19,7 @@ LinkedList<ResourcePatchSet> sSets;  // in creation order
 ResourcePatchSet* spFirstPending = nullptr;
 ResourcePatchSet* spLastPending = nullptr;
 int32_t sPendingCount = 0;
-ResourcePatchSet::Hooks sHooks;
+ResourcePatchSet::Hooks sPatchSetHooks;
 PropertySet* spPreferences = nullptr;
 
 // Appends one element, growing the array by the larger of 10 and its capacity when full.
@@ -45,7 +45,7 @@ T ReadPreference(const Symbol& key) {
 }  // namespace
 
 void ResourcePatchSet::InstallHooks(const Hooks* hooks) {
-    sHooks = hooks != nullptr ? *hooks : Hooks();
+    sPatchSetHooks = hooks != nullptr ? *hooks : Hooks();
 }
 
 void ResourcePatchSet::SetPreferences(PropertySet* preferences) {
@@ -153,8 +153,8 @@ bool ResourcePatchSet::Enable(bool check, bool force) {
     mFlags |= eFlag_Enabled;
     RecordInPreferences(true);
     TellDependants(false);
-    if (sHooks.mpUpdateDiskCache != nullptr)
-        sHooks.mpUpdateDiskCache();
+    if (sPatchSetHooks.mpUpdateDiskCache != nullptr)
+        sPatchSetHooks.mpUpdateDiskCache();
     return true;
 }
 
@@ -201,8 +201,8 @@ void ResourcePatchSet::TellDependants(bool refreshSoundData) {
         cache->RetryFailedLoads();
         cache->RefreshLocations();
     }
-    if (sHooks.mpReloadSoundBankMaps != nullptr)
-        sHooks.mpReloadSoundBankMaps(refreshSoundData);
+    if (sPatchSetHooks.mpReloadSoundBankMaps != nullptr)
+        sPatchSetHooks.mpReloadSoundBankMaps(refreshSoundData);
 }
 
 namespace {

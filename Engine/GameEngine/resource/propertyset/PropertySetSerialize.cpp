@@ -374,7 +374,7 @@ PropertySet* AsSet(void* pObj) {
     return static_cast<PropertySet*>(pObj);
 }
 
-int OpSerialize(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
+int OpSerializePropertySet(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
     return PropertySet::SerializeSet(static_cast<MetaStream*>(pUserData), AsSet(pObj));
 }
 
@@ -490,7 +490,7 @@ void DescribePropertySet(MetaClassDescription* desc) {
     // The keys follow the member pass in their own layout.
     members.Add(sMembers[2], "mKeyMap", PropertySet::KeyMapOffset(), GetTypeDescription<PropertySet::KeyMap>(),
                 kMetaMember_NotSerialized);
-    MetaAddOperation(desc, sOps[0], eMetaOperation_Serialize, &OpSerialize);
+    MetaAddOperation(desc, sOps[0], eMetaOperation_Serialize, &OpSerializePropertySet);
     MetaAddOperation(desc, sOps[1], eMetaOperation_SerializeFinish, &OpSerializeFinish);
     MetaAddOperation(desc, sOps[2], eMetaOperation_SetName, &OpSetName);
     MetaAddOperation(desc, sOps[3], eMetaOperation_RegisterEmbedded, &OpAddEmbeddedHandles);

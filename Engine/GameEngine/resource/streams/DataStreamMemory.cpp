@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr uint32_t kPageAlignment = 32;
+constexpr uint32_t kMemoryPageAlignment = 32;
 constexpr int kMinPageSlotGrowth = 8;
 
 uint64_t RoundUpToPowerOfTwo(uint64_t value) {
@@ -103,7 +103,7 @@ bool DataStreamMemory::ExecuteWrite(DataStreamOp& op) {
             return false;
         void*& page = mPages[static_cast<int>(index)];
         if (!page) {
-            page = mpAllocator->Alloc(static_cast<int32_t>(mPageSize), kPageAlignment);
+            page = mpAllocator->Alloc(static_cast<int32_t>(mPageSize), kMemoryPageAlignment);
             if (!page)
                 return false;
         }

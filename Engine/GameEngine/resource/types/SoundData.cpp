@@ -11,7 +11,7 @@
 
 namespace {
 
-SoundSystemHooks sHooks;
+SoundSystemHooks sSoundHooks;
 
 constexpr uint32_t kFlagsDescription = 0x2000000;
 constexpr uint32_t kWaveHeaderBytes = 4096;
@@ -28,7 +28,7 @@ SoundData::~SoundData() {
 }
 
 SoundSystemHooks& SoundData::GetHooks() {
-    return sHooks;
+    return sSoundHooks;
 }
 
 Symbol SoundData::LocationName() const {
@@ -36,8 +36,8 @@ Symbol SoundData::LocationName() const {
 }
 
 float SoundData::QueryDuration() const {
-    if (sHooks.mpQuerySoundLength != nullptr)
-        return sHooks.mpQuerySoundLength(mName, LocationName(), mKind);
+    if (sSoundHooks.mpQuerySoundLength != nullptr)
+        return sSoundHooks.mpQuerySoundLength(mName, LocationName(), mKind);
     if (!mpLocation)
         return 0.0f;
     Ptr<DataStream> stream = mpLocation->OpenStream(mName, ResourceConcreteLocation::eStreamMode_Read, 0);
@@ -51,18 +51,18 @@ float SoundData::GetDurationCached(bool force) {
 }
 
 void SoundData::RequestLoad() {
-    if (sHooks.mpQueueSoundDataForPreload == nullptr)
+    if (sSoundHooks.mpQueueSoundDataForPreload == nullptr)
         return;
     SoundPreloadRequest request;
-    request.mBatch = sHooks.mpGetPreloadBatch != nullptr ? sHooks.mpGetPreloadBatch() : 0;
+    request.mBatch = sSoundHooks.mpGetPreloadBatch != nullptr ? sSoundHooks.mpGetPreloadBatch() : 0;
     request.mName = mName;
     request.mLocationName = LocationName();
-    sHooks.mpQueueSoundDataForPreload(request);
+    sSoundHooks.mpQueueSoundDataForPreload(request);
 }
 
 void SoundData::ReleaseData() {
-    if (sHooks.mpUnloadSoundData != nullptr)
-        sHooks.mpUnloadSoundData(mName, LocationName());
+    if (sSoundHooks.mpUnloadSoundData != nullptr)
+        sSoundHooks.mpUnloadSoundData(mName, LocationName());
 }
 
 // RIFF "WAVE": the "fmt " chunk's bytes per second (offset 8 of its data), the "data" chunk's

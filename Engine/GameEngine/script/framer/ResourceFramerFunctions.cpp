@@ -271,7 +271,7 @@ HandleBase FramerResourceArgument(lua_State* L, int index) {
 }
 
 // Load(res) -> the resource's script object, loaded now; nil (reported) when it cannot be.
-int luaLoad(lua_State* L) {
+int luaResourcesLoad(lua_State* L) {
     const String described = ScriptManager::ToString(L, 1);
     HandleBase handle = FramerResourceArgument(L, 1);
     lua_settop(L, 0);
@@ -297,7 +297,7 @@ int luaUnload(lua_State* L) {
 
 }  // namespace
 
-KV_SCRIPT_FUNCTION(gScriptLibrary_Resources, "Load", luaLoad);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Resources, "Load", luaResourcesLoad);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Resources, "Unload", luaUnload);
 
 KV_SCRIPT_FUNCTION(gScriptLibrary_Engine, "IsToolBuild", luaReturnFalse);

@@ -13,7 +13,7 @@ KV_SCRIPT_LIBRARY(gScriptLibrary_Properties, nullptr);
 
 namespace {
 
-constexpr const char* kScriptError = "ScriptError";
+constexpr const char* kPropertyScriptError = "ScriptError";
 
 // The loaded property set for the argument at `index` (a set's script object, or its name);
 // null, reported, for anything else.
@@ -21,7 +21,7 @@ PropertySet* SetArgument(lua_State* L, int index, const char* function) {
     Handle<PropertySet> handle = ScriptWorldArguments::ToResourceHandle<PropertySet>(L, index);
     PropertySet* set = handle.GetObject();
     if (set == nullptr)
-        ScriptManager::Report(kScriptError, "%s: no property set for argument %d\n", function, index);
+        ScriptManager::Report(kPropertyScriptError, "%s: no property set for argument %d\n", function, index);
     return set;
 }
 
@@ -32,7 +32,7 @@ int luaPropertyAddKeyCallback(lua_State* L) {
     PropertySet* set = SetArgument(L, 1, "PropertyAddKeyCallback");
     const bool callable = lua_isfunction(L, 3) || lua_type(L, 3) == LUA_TSTRING;
     if (set != nullptr && !callable)
-        ScriptManager::Report(kScriptError, "PropertyAddKeyCallback: function expected, got %s\n", luaL_typename(L, 3));
+        ScriptManager::Report(kPropertyScriptError, "PropertyAddKeyCallback: function expected, got %s\n", luaL_typename(L, 3));
     bool added = false;
     if (set != nullptr && callable) {
         const Symbol key = ScriptManager::ToSymbol(L, 2);
@@ -62,7 +62,7 @@ int luaPropertySet(lua_State* L) {
     } else if (lua_type(L, 3) == LUA_TBOOLEAN) {
         set->SetKeyValue(key, lua_toboolean(L, 3) != 0);
     } else {
-        ScriptManager::Report(kScriptError, "PropertySet: cannot make the key %s from %s\n",
+        ScriptManager::Report(kPropertyScriptError, "PropertySet: cannot make the key %s from %s\n",
                               ScriptManager::ToString(L, 2).c_str(), luaL_typename(L, 3));
     }
     lua_settop(L, 0);

@@ -12,7 +12,7 @@ KV_SCRIPT_LIBRARY(gScriptLibrary_Rules, nullptr);
 
 namespace {
 
-constexpr const char* kScriptError = "ScriptError";
+constexpr const char* kRuleScriptError = "ScriptError";
 
 // The rule set named by the argument at `index`, loaded; null (reported) when there is none.
 Rules* RulesArgument(lua_State* L, int index, const char* function) {
@@ -20,7 +20,7 @@ Rules* RulesArgument(lua_State* L, int index, const char* function) {
     Handle<Rules> handle = ScriptWorldArguments::ToResourceHandle<Rules>(L, index);
     Rules* rules = handle.GetHandleObjectInfo() != nullptr ? handle.GetObject() : nullptr;
     if (rules == nullptr)
-        ScriptManager::Report(kScriptError, "%s: no rule set for argument %d (%s)\n", function, index, typeName);
+        ScriptManager::Report(kRuleScriptError, "%s: no rule set for argument %d (%s)\n", function, index, typeName);
     return rules;
 }
 
@@ -44,7 +44,7 @@ Rule* RuleArgument(lua_State* L, int index, const char* function) {
         }
     }
     if (rule == nullptr)
-        ScriptManager::Report(kScriptError, "%s: argument %d is no rule (%s)\n", function, index,
+        ScriptManager::Report(kRuleScriptError, "%s: argument %d is no rule (%s)\n", function, index,
                               luaL_typename(L, index));
     return rule;
 }

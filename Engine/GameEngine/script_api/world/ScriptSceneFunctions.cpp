@@ -14,7 +14,7 @@ KV_SCRIPT_LIBRARY(gScriptLibrary_Scenes, nullptr);
 
 namespace {
 
-constexpr const char* kScriptError = "ScriptError";
+constexpr const char* kSceneScriptError = "ScriptError";
 
 // The scene file name of argument `index` (".scene" added when it has no extension); empty
 // (reported) when the argument is no name.
@@ -23,7 +23,7 @@ String SceneFileArgument(lua_State* L, int index, const char* function) {
         return ScriptWorldArguments::ToSceneFileName(String(lua_tostring(L, index)));
     if (ScriptManager::IsSymbol(L, index))
         return ScriptWorldArguments::ToSceneFileName(String(ScriptManager::ToSymbol(L, index).AsCString()));
-    ScriptManager::Report(kScriptError, "%s: scene name expected, got %s\n", function, luaL_typename(L, index));
+    ScriptManager::Report(kSceneScriptError, "%s: scene name expected, got %s\n", function, luaL_typename(L, index));
     return String();
 }
 
@@ -120,7 +120,7 @@ int luaSceneCallOnAgentSetupCallbacks(lua_State* L) {
 // SceneSetAgentPriorities({[scene] = priority, ...})
 int luaSceneSetAgentPriorities(lua_State* L) {
     if (!lua_istable(L, 1)) {
-        ScriptManager::Report(kScriptError, "SceneSetAgentPriorities: table expected\n");
+        ScriptManager::Report(kSceneScriptError, "SceneSetAgentPriorities: table expected\n");
         lua_settop(L, 0);
         return 0;
     }
@@ -289,7 +289,7 @@ int luaSceneAddReference(lua_State* L) {
     Scene* referenced = ScriptWorldArguments::ToScene(L, 2);
     lua_settop(L, 0);
     if (scene == nullptr || referenced == nullptr) {
-        ScriptManager::Report(kScriptError, "SceneAddReference: two scenes expected\n");
+        ScriptManager::Report(kSceneScriptError, "SceneAddReference: two scenes expected\n");
         return 0;
     }
     Handle<Scene> handle;

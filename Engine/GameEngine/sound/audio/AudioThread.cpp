@@ -18,8 +18,14 @@
 #include "sound/SoundBackendSystem.h"
 #include "sound/SoundFile.h"
 #include "sound/SoundMemory.h"
+#include "sound/audio/AmbienceChannel.h"
+#include "sound/audio/Bus.h"
 #include "sound/audio/Channel.h"
 #include "sound/audio/EventChannel.h"
+#include "sound/audio/EventDialogChannel.h"
+#include "sound/audio/EventSnapshotChannel.h"
+#include "sound/audio/LowLevelChannel.h"
+#include "sound/audio/StreamChannel.h"
 #include "sound/audio/SoundCache.h"
 #include "sound/queues/ReplySlot.h"
 #include "sound/queues/SoundMessages.h"
@@ -343,6 +349,38 @@ int32_t AudioThread::Context::PlayEvent(const ChannelRequest& request, const Sym
     const int32_t id = NextChannelId();
     if (kind == 0)
         RegisterChannel(Ptr<Channel>(new EventChannel(*this, id, request, eventKey)), id, request.mMainId);
+    else if (kind == 1)
+        RegisterChannel(Ptr<Channel>(new EventSnapshotChannel(*this, id, request, eventKey)), id, request.mMainId);
+    return id;
+}
+
+int32_t AudioThread::Context::PlaySound(const ChannelRequest& request, const Symbol& name, const Symbol& location,
+                                        bool unloadAtZero, bool stream) {
+    const int32_t id = NextChannelId();
+    RegisterChannel(Ptr<Channel>(new LowLevelChannel(*this, id, request, name, location, unloadAtZero, stream)), id,
+                    request.mMainId);
+    return id;
+}
+
+int32_t AudioThread::Context::PlayDialog(const ChannelRequest& request, const Symbol& eventKey, const void* line) {
+    const int32_t id = NextChannelId();
+    RegisterChannel(Ptr<Channel>(new EventDialogChannel(*this, id, request, eventKey,
+                                                        *static_cast<const EventDialogChannel::Line*>(line))),
+                    id, request.mMainId);
+    return id;
+}
+
+int32_t AudioThread::Context::PlayAmbience(const ChannelRequest& request, const Symbol& name,
+                                           SoundAmbience::AmbienceDefinition* definition) {
+    const int32_t id = NextChannelId();
+    RegisterChannel(Ptr<Channel>(new AmbienceChannel(*this, id, request, name, definition)), id, request.mMainId);
+    return id;
+}
+
+int32_t AudioThread::Context::PlayStream(const ChannelRequest& request, const void* source) {
+    const int32_t id = NextChannelId();
+    RegisterChannel(Ptr<Channel>(new StreamChannel(*this, id, request, *static_cast<const StreamChannel::Source*>(source))),
+                    id, request.mMainId);
     return id;
 }
 
@@ -510,6 +548,8 @@ void AudioThread::FillHandlerMaps(Context& context) {
         context.mHandlersA.Add(*row.mpId, row.mpHandler);
     for (const AudioThreadHandlerRow& row : kAudioThreadHandlersB)
         context.mHandlersB.Add(*row.mpId, row.mpHandler);
+    AddChannelHandlers(context);
+    AddBusHandlers(context);
 }
 
 void AudioThread::SeedRandom(RandomGenerator& random, uint64_t counter) {
@@ -716,6 +756,10 @@ void AudioThread::ShutdownTemporarily(Context& context) {
         return;
     context.mpSoundCache->ReleaseForShutdown();
     context.mpSoundCache->UnloadBanks();
+    if (context.mbStudioBanksLoaded)
+        context.DetachStudioBuses();
+    else
+        context.RemoveAllBuses();
     UnloadMasterBanks(context);
     context.mbTemporarilyShutDown = true;
     // The back end lets its device go and keeps its sounds and channels for the restart.
@@ -731,6 +775,10 @@ void AudioThread::RestartFromTemporaryShutdown(Context& context) {
     context.mbTemporarilyShutDown = false;
     LoadMasterBanks(context, context.mMasterBankLocation, context.mStringsBankLocation);
     context.mpSoundCache->ReloadBanks();
+    if (context.mbStudioBanksLoaded)
+        context.RebuildStudioBuses();
+    else
+        context.BuildLowLevelBuses();
 }
 
 void AudioThread::Tick(Context& context) {
@@ -775,6 +823,8 @@ int32_t AudioThread::Run(StartRecord* record) {
         context.mMasterBankLocation = record->mMasterBankLocation;
         context.mStringsBankLocation = record->mStringsBankLocation;
     }
+    context.BuildBuses();
+    context.ReportBuses();
     init.mBusSystemPresent = context.mbBusSystemPresent ? 1 : 0;
     init.mStudioBanksLoaded = context.mbStudioBanksLoaded ? 1 : 0;
     PostToMain(context, SoundMessage::kInitComplete, &init, sizeof(init));
@@ -788,6 +838,7 @@ int32_t AudioThread::Run(StartRecord* record) {
     context.mChannelLookup.clear();
     context.mPendingChannels.clear();
     context.mChannels.clear();
+    context.RemoveAllBuses();
     context.mpSoundCache->ReleaseAll();
     UnloadMasterBanks(context);
     if (context.mpStudioSystem != nullptr)

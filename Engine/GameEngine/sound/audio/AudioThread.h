@@ -25,6 +25,7 @@
 #include "os/SyncEvent.h"
 #include "sound/SoundBackendTypes.h"
 #include "sound/SoundTypes.h"
+#include "sound/banks/SoundBankWaveMapEntry.h"
 #include "sound/audio/NameDirectory.h"
 #include "sound/audio/ReverbFade.h"
 #include "sound/queues/MessageQueue.h"
@@ -69,6 +70,30 @@ public:
     class SoundCache;
     class Channel;
     class EventChannel;
+    class EventSnapshotChannel;
+    class LowLevelChannel;
+    class StreamChannel;
+    class AmbienceChannel;
+    class EventDialogChannel;
+    class Bus;
+    class EventSystemBus;
+    class LowLevelBus;
+
+    // The user-control slots of the buses.
+    enum UserSlot : int32_t { eSlot_Master = 0, eSlot_Music, eSlot_Voice, eSlot_Ambience, eSlot_Sfx, eSlotCount };
+
+    // "CreateBus" payload (56 bytes): the name cut to 31 characters, the map key, the parent's
+    // name, the slot and the two filter bytes.
+    struct CreateBusPayload {
+        char mName[32] = {};
+        Symbol mKey;
+        Symbol mParent;
+        int32_t mSlot = -1;
+        uint8_t mbLowPass = 0;
+        uint8_t mbHighPass = 0;
+        uint8_t mPad[2] = {};
+    };
+    static_assert(sizeof(CreateBusPayload) == 56);
 
     // An entry of the engine's own bus snapshots: a copy of the snapshot (bus key -> level, a
     // fade time) and its intensity.
@@ -154,10 +179,22 @@ public:
         std::map<int32_t, Ptr<Channel>> mPendingChannels;
         std::map<int32_t, WeakPtr<Channel>> mChannelLookup;
         int32_t NextChannelId() { return mNextChannelId++; }
-        // A "PlaySoundEventData" request: kind 0 makes an event channel; the snapshot (1) and
-        // dialog (2) channels come with the channel protocol, and other kinds make nothing.
-        // Answers the internal id taken.
+        // A "PlaySoundEventData" request: kind 0 makes an event channel, 1 a snapshot channel;
+        // other kinds make nothing. Answers the internal id taken.
         int32_t PlayEvent(const ChannelRequest& request, const Symbol& eventKey, int32_t kind);
+        // A "PlaySoundEventData" request of kind 2: a dialog channel of the line's sound (the
+        // fields at payload offsets 144-179).
+        int32_t PlayDialog(const ChannelRequest& request, const Symbol& eventKey, const void* line);
+        // The wave maps of the sound banks, the main thread's; null when it has none.
+        const SoundWaveMapCollection* mpWaveMaps = nullptr;
+        // "PlaySoundData": a low-level channel of the sound {name, location}.
+        int32_t PlaySound(const ChannelRequest& request, const Symbol& name, const Symbol& location, bool unloadAtZero,
+                          bool stream);
+        // "PlayAmbience": an ambience channel that owns `definition` from here on.
+        int32_t PlayAmbience(const ChannelRequest& request, const Symbol& name,
+                             SoundAmbience::AmbienceDefinition* definition);
+        // "PlayStream": a stream channel fed by the requester's read function.
+        int32_t PlayStream(const ChannelRequest& request, const void* source);
         void RegisterChannel(const Ptr<Channel>& channel, int32_t internalId, int32_t mainId);
         Channel* FindChannelByMainId(int32_t mainId) const;
         Channel* FindChannelByAudioNumber(int32_t audioNumber) const;
@@ -194,6 +231,26 @@ public:
         void RemoveBusSnapshot(int32_t id);
         void SetBusSnapshotIntensity(int32_t id, float intensity);
         void EvaluateBusSnapshots();
+
+        // The buses (sound/audio/Bus.cpp): the map by name Symbol (Studio buses by GUID key),
+        // the five user-control slots as keys of the map (empty: unset), and the project's bus
+        // description for the low-level tree (null: the five default buses).
+        std::map<Symbol, Ptr<Bus>> mBuses;
+        Symbol mUserSlots[eSlotCount];
+        const SoundBusSystem::BusDescription* mpBusDescription = nullptr;
+        Bus* FindBus(const Symbol& key) const;
+        Bus* GetUserBus(int32_t slot) const;
+        // Builds the Studio buses when the event system is in use, else the low-level tree.
+        void BuildBuses();
+        void BuildStudioBuses();
+        void RebuildStudioBuses();
+        void DetachStudioBuses();
+        void BuildLowLevelBuses();
+        void RemoveAllBuses();
+        // Posts "CreateBus" for every bus, in map order.
+        void ReportBuses();
+        // The slot of a Studio bus path key ("/" master ... "/SFX" sfx); -1 for others.
+        static int32_t StudioBusSlot(const Symbol& pathKey);
 
         // The reverb in effect and its cross-fade ("ChangeReverb").
         ReverbFade mReverbFade{0.0};
@@ -270,6 +327,10 @@ public:
 
     // The handlers of queues A and B built here, as the context's maps receive them.
     static void FillHandlerMaps(Context& context);
+    // The handlers of the channel messages (sound/audio/ChannelMessages.cpp) and of the bus
+    // messages (sound/audio/Bus.cpp).
+    static void AddChannelHandlers(Context& context);
+    static void AddBusHandlers(Context& context);
 
 private:
     struct StartRecord {

@@ -12,6 +12,7 @@
 //
 // Fade layers are dB offsets by key, summed into one gain; AdvanceFades moves only the first
 // unfinished layer in key order, so layers run one after the other.
+#include <cstddef>
 #include <cstdint>
 #include <map>
 
@@ -57,6 +58,18 @@ struct ChannelRequest {
     float mLowPassCutoff = -1.0f;
     float mHighPassCutoff = -1.0f;
 };
+// The request travels byte for byte inside the play messages: its offsets are message format.
+// Byte 39 asks for "ChannelPlayed" notices; byte 40 keeps a channel whose source cannot be
+// resolved yet (streams), on the main thread only.
+static_assert(sizeof(ChannelRequest) == 120);
+static_assert(offsetof(ChannelRequest, mMinimumRemaining) == 32);
+static_assert(offsetof(ChannelRequest, mbReportPlayback) == 39);
+static_assert(offsetof(ChannelRequest, mb3D) == 41);
+static_assert(offsetof(ChannelRequest, mPosition) == 44);
+static_assert(offsetof(ChannelRequest, mBusName) == 56);
+static_assert(offsetof(ChannelRequest, mbSurroundPanner) == 72);
+static_assert(offsetof(ChannelRequest, mSnapshotIntensity) == 76);
+static_assert(offsetof(ChannelRequest, mHighPassCutoff) == 112);
 
 class AudioThread::Channel : public WeakPointerID {
 public:

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "sound/SoundBackendEventDescription.h"
+#include "sound/SoundBackendTypes.h"
 #include "sound/SoundBackendEventInstance.h"
 #include "sound/SoundBackendSystem.h"
 
@@ -11,6 +12,10 @@ namespace SoundSystemInternal {
 AudioThread::EventChannel::EventChannel(Context& context, int32_t audioNumber, const ChannelRequest& request,
                                         const Symbol& eventKey)
     : Channel(context, audioNumber, eKind_Event, request, eventKey) {}
+
+AudioThread::EventChannel::EventChannel(Context& context, int32_t audioNumber, int32_t kind,
+                                        const ChannelRequest& request, const Symbol& eventKey)
+    : Channel(context, audioNumber, kind, request, eventKey) {}
 
 AudioThread::EventChannel::~EventChannel() { ReleasePlayback(); }
 
@@ -29,8 +34,20 @@ SoundBackendEventInstance* AudioThread::EventChannel::GetInstance() const {
 }
 
 void AudioThread::EventChannel::Stop(bool immediate) {
-    if (SoundBackendEventInstance* instance = GetInstance())
-        instance->Stop(immediate);
+    SoundBackendEventInstance* instance = GetInstance();
+    if (instance == nullptr)
+        return;
+    if (immediate || IsEffectivelyPaused()) {
+        instance->Stop(true);
+        return;
+    }
+    const SoundBackendEventDescription* description = instance->GetDescription();
+    if (description->FindParameter("Stop Trigger") != nullptr)
+        instance->SetParameterValue("Stop Trigger", 1.0f);
+    else if (description->mSustainMs > 0)
+        instance->Cue();
+    else
+        instance->Stop(false);
 }
 
 float AudioThread::EventChannel::GetPosition() const {
@@ -60,14 +77,37 @@ void AudioThread::EventChannel::Suspend() {
 
 bool AudioThread::EventChannel::HasFailed() const { return FindDescription() == nullptr; }
 
-bool AudioThread::EventChannel::Start(float startPosition) {
+SoundBackendEventInstance* AudioThread::EventChannel::CreateInstance() {
+    if (SoundBackendEventInstance* instance = GetInstance())
+        return instance;
     const SoundBackendEventDescription* description = FindDescription();
     if (description == nullptr || mContext.mpStudioSystem == nullptr)
-        return false;
-    ReleasePlayback();
+        return nullptr;
     mpInstance = mContext.mpStudioSystem->CreateEventInstance(description);
-    if (mpInstance == nullptr)
+    return mpInstance;
+}
+
+void AudioThread::EventChannel::ApplyParameterTable() {
+    SoundBackendEventInstance* instance = GetInstance();
+    if (instance == nullptr)
+        return;
+    // Symbols fold case, so a name given in another case still finds its parameter.
+    for (const SoundBackendParameter& parameter : instance->GetDescription()->mParameters) {
+        auto found = mParameters.find(Symbol(parameter.mName.c_str()));
+        if (found != mParameters.end())
+            instance->SetParameterValue(parameter.mName.c_str(), found->second);
+    }
+}
+
+void AudioThread::EventChannel::SetParameter(const Symbol& name, float value) {
+    mParameters[name] = value;
+    ApplyParameterTable();
+}
+
+bool AudioThread::EventChannel::Start(float startPosition) {
+    if (CreateInstance() == nullptr)
         return false;
+    ApplyParameterTable();
     mpInstance->SetVolume(GetFadeGain() * mRequest.mVolumeFactor);
     mpInstance->SetPaused(IsEffectivelyPaused());
     if (mRequest.mb3D != 0)

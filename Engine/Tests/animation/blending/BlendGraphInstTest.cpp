@@ -13,6 +13,8 @@
 #include "resource/locations/ResourceAddress.h"
 #include "support/ConsoleCapture.h"
 
+namespace blend_graph_inst_test {
+
 using namespace metatest;
 using keyedtest::ReadObject;
 using keyedtest::WriteObject;
@@ -176,3 +178,5 @@ TEST(BlendGraphSupport, ManagerCallbacksInBothShapes) {
     delete optimized;  // back to their pools
     delete complex;
 }
+
+}  // namespace blend_graph_inst_test

@@ -5,6 +5,8 @@
 #include "animation/compressed/CompressedKeysEvaluation.h"
 #include "script/PlaybackController.h"
 
+namespace compressed_keys_evaluation_test {
+
 namespace {
 
 constexpr float kStep = 1.0f / 30.0f;
@@ -116,3 +118,5 @@ TEST(CompressedKeysEvaluation, KeysObjectsDecodePerController) {
     late = nullptr;
     PlaybackController::StopAll();
 }
+
+}  // namespace compressed_keys_evaluation_test

@@ -8,6 +8,8 @@
 #include "script/PlaybackController.h"
 #include "support/ConsoleCapture.h"
 
+namespace compressed_skeleton_pose_keys2_test {
+
 namespace {
 
 struct Key {
@@ -224,3 +226,5 @@ TEST_F(CompressedSkeletonPoseKeys2Test, KeysAtOneTimeAndDamagedBlocks) {
         EXPECT_EQ(out.mResult, SkeletonPoseOutput::eResult_Nothing) << c.what;
     }
 }
+
+}  // namespace compressed_skeleton_pose_keys2_test

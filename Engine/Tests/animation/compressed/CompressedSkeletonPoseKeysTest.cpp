@@ -10,6 +10,8 @@
 #include "script/PlaybackController.h"
 #include "support/ConsoleCapture.h"
 
+namespace compressed_skeleton_pose_keys_test {
+
 namespace {
 
 struct Joint {
@@ -331,3 +333,5 @@ TEST_F(CompressedSkeletonPoseKeysTest, RecordsOfAnotherSizeAreLeftAlone) {
         EXPECT_EQ(out.mResult, SkeletonPoseOutput::eResult_Nothing) << damage;
     }
 }
+
+}  // namespace compressed_skeleton_pose_keys_test

@@ -8,6 +8,8 @@
 #include "script/PlaybackController.h"
 #include "support/ConsoleCapture.h"
 
+namespace compressed_vertex_keys_test {
+
 namespace {
 
 constexpr float kStep = 1.0f / 30.0f;
@@ -200,3 +202,5 @@ TEST(CompressedVertexKeys, ReadsTheStoredForm) {
       EXPECT_EQ(ReadStoredKeys(keys, cut, keyData), 0);
       EXPECT_TRUE(console.Contains("counts are cut short")); }
 }
+
+}  // namespace compressed_vertex_keys_test

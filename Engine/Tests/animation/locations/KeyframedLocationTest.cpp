@@ -4,6 +4,8 @@
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "animation/values/KeyframedValue.h"
 
+namespace keyframed_location_test {
+
 namespace {
 
 LocationInfo At(float x) {
@@ -140,3 +142,5 @@ TEST(KeyframedLocation, PreparationAndDescriptions) {
     EXPECT_EQ(member, nullptr);
     EXPECT_EQ(track.GetValueDescription(), GetTypeDescription<LocationInfo>());
 }
+
+}  // namespace keyframed_location_test

@@ -5,6 +5,8 @@
 #include "resource/handles/HandleObjectInfo.h"
 #include "support/LayoutTestSupport.h"
 
+namespace agent_map_test {
+
 using namespace layouttest;
 
 namespace {
@@ -191,3 +193,5 @@ TEST_F(AgentMapTypes, HandlesShareOneRecord) {
     EXPECT_EQ(db.GetHandleObjectInfo(), dbInfo);
     EXPECT_EQ(dbInfo->GetRefCount(), held);
 }
+
+}  // namespace agent_map_test

@@ -15,6 +15,8 @@
 #include "resource/handles/HandleObjectInfo.h"
 #include "resource/propertyset/PropertySet.h"
 
+namespace animation_mixer_test {
+
 namespace {
 
 using AnimationMixerTest = MixerFixture;
@@ -470,3 +472,5 @@ TEST_F(AnimationMixerTest, PerBoneScalesRemapOncePerSkeleton) {
     EXPECT_EQ(full.mInactiveValues.mpHead->GetRemappedScale(bones, 3, 7), kFullContributionScale);
     EXPECT_EQ(full.mInactiveValues.mpHead->mpRemappedScale, nullptr);
 }
+
+}  // namespace animation_mixer_test

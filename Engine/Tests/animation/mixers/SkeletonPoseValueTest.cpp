@@ -14,6 +14,8 @@
 #include "support/ConsoleCapture.h"
 #include "support/LayoutTestSupport.h"
 
+namespace skeleton_pose_value_test {
+
 using namespace layouttest;
 
 namespace {
@@ -270,3 +272,5 @@ TEST_F(SkeletonPoseValueTest, NamesAndStoredForm) {
       EXPECT_EQ(keyed->mSamples[1].mRecipTimeToNextSample, 0.0f);
       EXPECT_EQ(keyed->mSamples[2].mRecipTimeToNextSample, 1.0f); }
 }
+
+}  // namespace skeleton_pose_value_test

@@ -10,6 +10,8 @@
 #include "support/ConsoleCapture.h"
 #include "support/LayoutTestSupport.h"
 
+namespace skeleton_instance_test {
+
 using namespace layouttest;
 
 namespace {
@@ -144,3 +146,5 @@ TEST_F(SkeletonInstanceLayout, ArraysAndComputedSkeletonHandles) {
     EXPECT_TRUE(target == guy);
     EXPECT_EQ(other->GetRefCount(), otherCount - 1);
 }
+
+}  // namespace skeleton_instance_test

@@ -9,6 +9,8 @@
 #include "support/ConsoleCapture.h"
 #include "support/LayoutTestSupport.h"
 
+namespace compressed_keys_test {
+
 using namespace layouttest;
 
 namespace {
@@ -299,3 +301,5 @@ TEST_F(CompressedKeysTest, EvaluatesKeysWithTheWeight) {
     none.ComputeValue(&out, nullptr, 0.0f, &weight);
     EXPECT_EQ(out.mContribution, 0.0f);
 }
+
+}  // namespace compressed_keys_test

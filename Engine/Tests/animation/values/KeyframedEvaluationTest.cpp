@@ -8,6 +8,8 @@
 #include "resource/propertyset/PropertySet.h"
 #include "resource/locations/ResourceAddress.h"
 
+namespace keyframed_evaluation_test {
+
 namespace {
 
 struct Key {
@@ -197,3 +199,5 @@ TEST(KeyframedEvaluation, ObjectTracks) {
         EXPECT_NEAR(Evaluate(rotations, 0.3f).mValue.LengthSquared(), 1.0f, 1e-6f);
     }
 }
+
+}  // namespace keyframed_evaluation_test

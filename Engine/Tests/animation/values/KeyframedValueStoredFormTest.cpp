@@ -13,6 +13,8 @@
 #include "meta/MetaStream.h"
 #include "support/ConsoleCapture.h"
 
+namespace keyframed_value_stored_form_test {
+
 using namespace metatest;
 using namespace keyedtest;
 
@@ -179,3 +181,5 @@ TEST_F(KeyframedValueStoredForm, DamagedCopiesRefused) {
         EXPECT_TRUE(console.Contains("sample 1 of 2"));
     }
 }
+
+}  // namespace keyframed_value_stored_form_test

@@ -8,6 +8,8 @@
 #include "resource/propertyset/PropertySet.h"
 #include "resource/locations/ResourceAddress.h"
 
+namespace value_interpolation_test {
+
 namespace {
 
 void ExpectQuaternionNear(const Quaternion& a, const Quaternion& b, float tolerance = 1e-5f) {
@@ -201,3 +203,5 @@ TEST(ValueInterpolation, StoringResults) {
         EXPECT_EQ(transform.mRotationContribution, 0.75f);
     }
 }
+
+}  // namespace value_interpolation_test

@@ -14,6 +14,8 @@
 #include "resource/locations/ResourceAddress.h"
 #include "support/ConsoleCapture.h"
 
+namespace value_type_stored_form_test {
+
 using namespace metatest;
 using namespace keyedtest;
 
@@ -239,3 +241,5 @@ TEST_F(ValueTypeStoredForm, DescriptionsOfTheValueTypes) {
     b.mhChore = Detached<Chore>("c.chore");
     EXPECT_FALSE(Meta_AreEqual(&a, &b, GetTypeDescription<AnimOrChore>()));
 }
+
+}  // namespace value_type_stored_form_test

@@ -10,6 +10,8 @@
 #include "support/ConsoleCapture.h"
 #include "support/LayoutTestSupport.h"
 
+namespace walk_animator_test {
+
 using namespace layouttest;
 
 namespace {
@@ -102,3 +104,5 @@ TEST_F(WalkAnimatorLayout, PreloadPassesToTheSlotsAndLoadsNothing) {
     EXPECT_EQ(animator.mForwardAnim.mhAnim.GetHandleObjectInfo()->mpObject, nullptr);
     EXPECT_FALSE(animator.mForwardAnim.mhAnim.GetHandleObjectInfo()->HasFlags(eHandleLoadFailed));  // never tried
 }
+
+}  // namespace walk_animator_test

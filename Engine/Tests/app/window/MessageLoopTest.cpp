@@ -10,6 +10,8 @@
 #include "app/window/PlatformLayer.h"
 #include "app/cycle/QuitSignals.h"
 
+namespace message_loop_test {
+
 namespace {
 
 std::vector<std::string> gCalls;
@@ -151,3 +153,5 @@ TEST(MessageLoop, TermAndInterruptSignalsBecomeTheQuitMessage) {
     }
     RemoveQuitSignalHandlers();
 }
+
+}  // namespace message_loop_test

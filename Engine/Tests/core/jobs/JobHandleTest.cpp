@@ -8,6 +8,8 @@
 #include "core/jobs/JobHandle.h"
 #include "core/jobs/JobScheduler.h"
 
+namespace job_handle_test {
+
 namespace {
 
 std::atomic<int> gDestroyed{0};
@@ -162,3 +164,5 @@ TEST(JobHandle, CompletedJobsAreStatic) {
     EXPECT_TRUE(both.IsComplete());
     EXPECT_EQ(both.GetPriority(), 2);  // the largest result
 }
+
+}  // namespace job_handle_test

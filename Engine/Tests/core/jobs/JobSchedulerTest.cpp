@@ -13,6 +13,8 @@
 #include "support/ConsoleCapture.h"
 #include "support/JobTestSupport.h"
 
+namespace job_scheduler_test {
+
 namespace {
 
 using JobSchedulerTest = JobTest;
@@ -421,3 +423,5 @@ TEST_F(JobSchedulerTest, CompleteFailedTakesAQueuedJobOut) {
     scheduler.Wait(blockers[0]);
     EXPECT_FALSE(ran.load());
 }
+
+}  // namespace job_scheduler_test

@@ -9,6 +9,8 @@
 #include "core/jobs/JobScheduler.h"
 #include "support/JobTestSupport.h"
 
+namespace job_wait_test {
+
 namespace {
 
 using JobWaitTest = JobTest;
@@ -302,3 +304,5 @@ TEST_F(JobWaitTest, ThreadsWaitWithoutAnEventPool) {
     }
     EventPool::Create();
 }
+
+}  // namespace job_wait_test

@@ -6,6 +6,8 @@
 #include "core/math/Quaternion.h"
 #include "core/math/Vector3.h"
 
+namespace quaternion_test {
+
 using math_expect::Near;
 
 namespace {
@@ -208,3 +210,5 @@ TEST(Quaternion, PackedWords) {
     EXPECT_NEAR(std::fabs(Quaternion::Dot(back, q)), 1.0f, 1e-3f);
     EXPECT_EQ(Quaternion::Unpack32(0x12345u & ~(0x7FFu << 3)), Quaternion::kIdentity);  // w field 0
 }
+
+}  // namespace quaternion_test

@@ -4,6 +4,8 @@
 #include "core/math/Matrix4.h"
 #include "core/math/Transform.h"
 
+namespace transform_test {
+
 using math_expect::Near;
 
 namespace {
@@ -77,3 +79,5 @@ TEST(Transform, InverseAndQuotient) {
     EXPECT_TRUE(Near(seen.mTrans, Vector3(1, 0, 0), 1e-6f));
     EXPECT_TRUE(Near(seen.mRot, Quaternion(kZ, -kPi / 2), 1e-6f));
 }
+
+}  // namespace transform_test

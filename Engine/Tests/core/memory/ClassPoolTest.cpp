@@ -7,6 +7,8 @@
 #include "core/memory/ClassPool.h"
 #include "core/memory/EngineHeap.h"
 
+namespace class_pool_test {
+
 namespace {
 
 class PooledThing {
@@ -105,3 +107,5 @@ TEST(ClassPool, ElementsKeepTheClassAlignment) {
         delete thing;
     EXPECT_EQ(AlignedThing::GetClassPool().GetUsedBytes(), 0u);
 }
+
+}  // namespace class_pool_test

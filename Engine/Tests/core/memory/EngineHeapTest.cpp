@@ -6,6 +6,8 @@
 
 #include "core/memory/EngineHeap.h"
 
+namespace engine_heap_test {
+
 namespace {
 constexpr uint64_t kMiB = 1024ull * 1024ull;
 constexpr uint64_t kGiB = 1024ull * kMiB;
@@ -151,3 +153,5 @@ TEST(HeapTypes, Names) {
     EXPECT_STREQ(AllocTypeName(23), "Unknown alloc type");
     EXPECT_STREQ(AllocTypeName(-2), "Unknown alloc type");
 }
+
+}  // namespace engine_heap_test

@@ -10,6 +10,8 @@
 #include "core/threads/ThreadPool.h"
 #include "support/JobTestSupport.h"
 
+namespace thread_pool_test {
+
 namespace {
 
 using ThreadPoolTest = JobTest;
@@ -224,3 +226,5 @@ TEST_F(ThreadPoolTest, TheHttpPool) {
     EXPECT_EQ(count.load(), 50);
     EXPECT_EQ(ThreadPool::GetPool(ThreadPool::kHttpPool), nullptr);
 }
+
+}  // namespace thread_pool_test

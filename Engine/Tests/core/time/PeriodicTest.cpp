@@ -5,6 +5,8 @@
 
 #include "core/time/Periodic.h"
 
+namespace periodic_test {
+
 namespace {
 
 std::vector<std::string> gUpdates;
@@ -45,3 +47,5 @@ TEST(Periodic, UpdatesInOrderOfConstruction) {
     }
     EXPECT_EQ(Periodic::GetCount(), before);
 }
+
+}  // namespace periodic_test

@@ -8,6 +8,8 @@
 #include "core/memory/EngineHeap.h"
 #include "core/tlsf/Tlsf.h"
 
+namespace tlsf_test {
+
 namespace {
 
 // A 64-byte-aligned block of memory for TLSF to manage.
@@ -307,3 +309,5 @@ TEST(TlsfWalk, PrintsEveryBlock) {
     EXPECT_NE(out.find(" free size: "), std::string::npos) << out;
     tlsf->Free(block);
 }
+
+}  // namespace tlsf_test

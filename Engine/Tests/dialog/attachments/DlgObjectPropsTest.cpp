@@ -5,6 +5,8 @@
 #include "resource/propertyset/PropertySet.h"
 #include "support/LayoutTestSupport.h"
 
+namespace dlg_object_props_test {
+
 using namespace layouttest;
 
 class DlgPropsLayout : public StoredLayoutTest {};
@@ -85,3 +87,5 @@ TEST_F(DlgPropsLayout, GroupsBecomeTheOnlyParentsOfTheSet) {
     EXPECT_FALSE(owner.mDlgObjectProps.HasPropertySet(4));
     owner.mDlgObjectProps.DeleteAll();
 }
+
+}  // namespace dlg_object_props_test

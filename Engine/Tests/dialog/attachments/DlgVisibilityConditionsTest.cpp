@@ -7,6 +7,8 @@
 #include "script/Rules.h"
 #include "support/LayoutTestSupport.h"
 
+namespace dlg_visibility_conditions_test {
+
 using namespace layouttest;
 
 class DlgVisLayout : public StoredLayoutTest {};
@@ -149,3 +151,5 @@ TEST_F(DlgVisLayout, StateCrcLeavesAnEmptyRuleOutAndTheObjectAsItWas) {
     Meta_RunOperation(eMetaOperation_StateCrc, &withEmptyRule, type, nullptr, &fullRuleCrc);
     EXPECT_NE(fullRuleCrc.mCrc, plainCrc.mCrc);
 }
+
+}  // namespace dlg_visibility_conditions_test

@@ -5,6 +5,8 @@
 #include "support/ConsoleCapture.h"
 #include "support/LayoutTestSupport.h"
 
+namespace dlg_child_set_test {
+
 using namespace layouttest;
 
 class DlgChildSetLayout : public StoredLayoutTest {
@@ -180,3 +182,5 @@ TEST_F(DlgChildSetLayout, RegeneratedIdentifiersAreDistinctAndLinksStay) {
     EXPECT_NE(head.mDlgObjID, DlgObjID());
     EXPECT_FALSE(ids.contains(head.mDlgObjID));
 }
+
+}  // namespace dlg_child_set_test

@@ -6,6 +6,8 @@
 #include "support/ConsoleCapture.h"
 #include "support/LayoutTestSupport.h"
 
+namespace jira_record_manager_test {
+
 using namespace layouttest;
 
 namespace {
@@ -84,3 +86,5 @@ TEST(JiraRecordManagerLayout, KeysLiveOnlyInTheAnnotationSection) {
     ASSERT_EQ(copy.mRecords.size(), 2u);
     EXPECT_NE(copy.mRecords.find(String("DLG-7"))->second.Get(), manager.mRecords[String("DLG-7")].Get());
 }
+
+}  // namespace jira_record_manager_test

@@ -8,6 +8,8 @@
 #include "meta/MetaOperation.h"
 #include "support/LayoutTestSupport.h"
 
+namespace uid_test {
+
 using namespace layouttest;
 
 TEST(UIDGenerator, IssuesFromOneAndWrapsBeforeTheLargestInt) {
@@ -94,3 +96,5 @@ TEST(TaskOwner, OperationsAndLayout) {
     const TaskOwner copy(read);
     EXPECT_EQ(copy.mTaskID, 77u);
 }
+
+}  // namespace uid_test

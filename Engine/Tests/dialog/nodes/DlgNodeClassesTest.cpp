@@ -4,6 +4,8 @@
 #include "dialog/nodes/DlgNodeClasses.h"
 #include "support/LayoutTestSupport.h"
 
+namespace dlg_node_classes_test {
+
 using namespace layouttest;
 
 // The node and child classes registered for one test, emptied again at its end as at shutdown.
@@ -267,3 +269,5 @@ TEST_F(DlgClassesTest, LookUpsByIdAreRemembered) {
     DlgNodeClassInfo::Register(notes);
     EXPECT_EQ(FindNodeClassInfo(14), notes);
 }
+
+}  // namespace dlg_node_classes_test

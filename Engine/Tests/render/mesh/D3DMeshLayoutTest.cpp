@@ -12,6 +12,8 @@
 #include "support/ConsoleCapture.h"
 #include "support/LayoutTestSupport.h"
 
+namespace d3_dmesh_layout_test {
+
 using namespace layouttest;
 
 namespace {
@@ -320,3 +322,5 @@ TEST_F(D3DMeshLayout, LevelSelectionAndOverrides) {
     data.mMaterials.AddElement();
     EXPECT_TRUE(data.AreBatchMaterialsValid());
 }
+
+}  // namespace d3_dmesh_layout_test

@@ -6,6 +6,8 @@
 #include "support/ConsoleCapture.h"
 #include "support/LayoutTestSupport.h"
 
+namespace k3_mesh_records_test {
+
 using namespace layouttest;
 
 namespace {
@@ -221,3 +223,5 @@ TEST_F(K3MeshRecordsLayout, TexturesMaterialsAndOverridesHoldHandlesByName) {
     EXPECT_EQ(materialRead.mBaseMaterialName, Symbol("metal"));
     EXPECT_EQ(materialRead.mFlags.mFlags, 0x10u);
 }
+
+}  // namespace k3_mesh_records_test

@@ -6,8 +6,6 @@
 #include "support/ConsoleCapture.h"
 #include "support/LayoutTestSupport.h"
 
-using namespace layouttest;
-
 // The four slots as mesh data holds them, stored through their own sparse layout.
 struct TexCoordSlots {
     K3MeshTexCoordTransform mSlots[K3MeshTexCoordTransform::kSlotCount];
@@ -27,6 +25,9 @@ struct MetaTypeDescriptor<TexCoordSlots> {
         });
     }
 };
+
+namespace k3_mesh_tex_coord_transform_test {
+using namespace layouttest;
 
 namespace {
 
@@ -93,3 +94,4 @@ TEST_F(K3MeshTexCoordTransformLayout, BadCountsAndIndicesFailCleanly) {
         EXPECT_NE(ReadBytes(read, image.With(Bytes(whole.begin(), whole.begin() + 30))), eMetaOp_Succeed);
     }
 }
+}  // namespace k3_mesh_tex_coord_transform_test

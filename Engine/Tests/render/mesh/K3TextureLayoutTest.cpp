@@ -9,6 +9,8 @@
 #include "support/ConsoleCapture.h"
 #include "support/LayoutTestSupport.h"
 
+namespace k3_texture_layout_test {
+
 using namespace layouttest;
 
 namespace {
@@ -250,3 +252,5 @@ TEST_F(K3TextureLayout, RegistrationResidencyAndUnload) {
     // Unloading releases the texture as a render resource (at once without a render thread).
     EXPECT_EQ(Meta_RunOperation(eMetaOperation_UnloadObject, texture, type, nullptr, nullptr), eMetaOp_Succeed);
 }
+
+}  // namespace k3_texture_layout_test

@@ -11,6 +11,8 @@
 #include "resource/handles/HandleObjectInfo.h"
 #include "support/LayoutTestSupport.h"
 
+namespace mesh_container_instances_test {
+
 using namespace layouttest;
 
 namespace {
@@ -128,3 +130,5 @@ TEST_F(MeshContainerInstances, HandlesOfMeshesAndTextures) {
         EXPECT_TRUE(MetaEqual(read, meshes));
     }
 }
+
+}  // namespace mesh_container_instances_test

@@ -15,6 +15,8 @@
 #include "support/LayoutTestSupport.h"
 #include "support/TempFolder.h"
 
+namespace render_object_mesh_test {
+
 using namespace layouttest;
 
 namespace {
@@ -339,3 +341,5 @@ TEST_F(RenderObjectMesh, ComputedHandleValuesHandTheirHandleOver) {
     texture.ApplyTo(&textureTarget, 1.0f);
     EXPECT_EQ(textureTarget.GetObjectName(), Symbol("wood.d3dtx"));
 }
+
+}  // namespace render_object_mesh_test

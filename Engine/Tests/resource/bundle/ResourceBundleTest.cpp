@@ -18,6 +18,8 @@
 #include "support/ConsoleCapture.h"
 #include "support/TempFolder.h"
 
+namespace resource_bundle_test {
+
 using namespace resourcetest;
 
 namespace {
@@ -395,3 +397,5 @@ TEST_F(ResourceBundleTest, ALoadedBundleServesItsMembersAsALocation) {
     }
     EXPECT_FALSE(location->HasResource(Symbol("left.note"))) << "a destroyed bundle leaves an empty location";
 }
+
+}  // namespace resource_bundle_test

@@ -16,6 +16,8 @@
 #include "resource/container/DataStream_Container.h"
 #include "support/ConsoleCapture.h"
 
+namespace container_stream_test {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -817,3 +819,5 @@ TEST(ContainerStream, ConcurrentSequentialReaders) {
         EXPECT_EQ(wrong, 0);
     }
 }
+
+}  // namespace container_stream_test

@@ -24,6 +24,8 @@
 #include "support/ConsoleCapture.h"
 #include "support/TempFolder.h"
 
+namespace handle_test {
+
 namespace {
 
 using resourcetest::Note;
@@ -633,6 +635,7 @@ TEST(HandleObjectInfoSize, LoadedSizeIsKiBRoundedUpAndCapped) {
 }
 
 }  // namespace
+}  // namespace handle_test
 
 // A note type whose disposal (operation 76) records the lock count its record has then.
 struct LockProbeNote : resourcetest::Note {
@@ -655,6 +658,8 @@ struct MetaTypeDescriptor<LockProbeNote> {
         });
     }
 };
+
+namespace handle_test {
 
 namespace {
 
@@ -708,3 +713,4 @@ TEST_F(HandleTest, HandleTypesDescribeTheirBase) {
 }
 
 }  // namespace
+}  // namespace handle_test

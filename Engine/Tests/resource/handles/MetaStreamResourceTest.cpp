@@ -16,6 +16,8 @@
 #include "resource/locations/ResourceFinder.h"
 #include "support/ConsoleCapture.h"
 
+namespace meta_stream_resource_test {
+
 using metatest::ByteWriter;
 using metatest::Bytes;
 
@@ -320,3 +322,5 @@ TEST(ResourceLocation, ChildrenAreSearchedByPriority) {
     root.ClearChildren();
     EXPECT_TRUE(one.IsActive()) << "clearing deactivates nothing";
 }
+
+}  // namespace meta_stream_resource_test

@@ -14,6 +14,8 @@
 #include "support/ConsoleCapture.h"
 #include "support/LayoutTestSupport.h"
 
+namespace resource_layout_test {
+
 using namespace layouttest;
 
 namespace {
@@ -97,3 +99,5 @@ TEST_F(ResourceLayout, PreloadDataAndFileNames) {
     const StreamImage nameImage = WriteImage(name);
     EXPECT_EQ(nameImage.mMain, ByteWriter().I32(12).U64(Symbol("music.bank").GetCRC()).Get());
 }
+
+}  // namespace resource_layout_test

@@ -14,6 +14,8 @@
 #include "resource/propertyset/PropertySet.h"
 #include "support/ConsoleCapture.h"
 
+namespace property_set_parents_test {
+
 namespace {
 
 int ValueOf(PropertySet& set, const char* key) {
@@ -409,3 +411,5 @@ TEST_F(PropertySetParentsTest, RemovingAnEmbeddedKeyRelinksTheSetsThatInheritedF
     EXPECT_TRUE(e2->HasParent(e0->GetHandle(), false));
     EXPECT_EQ(ValueOf(*e2, "v"), 1);
 }
+
+}  // namespace property_set_parents_test

@@ -24,6 +24,8 @@
 #include "resource/StreamTestEnvironment.h"
 #include "support/ConsoleCapture.h"
 
+namespace property_set_serialize_test {
+
 using namespace metatest;
 
 namespace {
@@ -400,3 +402,5 @@ TEST_F(PropertySetSerializeTest, ReadsJsonDocuments) {
         EXPECT_EQ(ValueOf(kept, "kept"), 1);
     }
 }
+
+}  // namespace property_set_serialize_test

@@ -3,6 +3,8 @@
 #include "scene/walk/PathSegment.h"
 #include "scene/walk/WalkBoxesTestSupport.h"
 
+namespace path_segment_test {
+
 using walktest::ExpectNear;
 
 TEST(PathSegment, PositionsByDistance) {
@@ -132,3 +134,5 @@ TEST(HermiteCurvePathSegment, BentCurveIsCutFinerAndRebuildsLazily) {
     empty.SetEnd({1, 1, 1});
     EXPECT_EQ(empty.GetLength(), 0.0f);
 }
+
+}  // namespace path_segment_test

@@ -11,6 +11,8 @@
 #include "scene/walk/WalkBoxes.h"
 #include "support/ConsoleCapture.h"
 
+namespace walk_boxes_layout_test {
+
 using namespace layouttest;
 
 namespace {
@@ -283,3 +285,5 @@ TEST_F(WalkBoxesLayout, ProbesCarryTheirBlocks) {
         EXPECT_TRUE(console.Contains("probe data announced"));
     }
 }
+
+}  // namespace walk_boxes_layout_test

@@ -6,6 +6,8 @@
 #include "scene/walk/WalkPath.h"
 #include "scene/walk/WalkBoxesTestSupport.h"
 
+namespace walk_boxes_path_search_test {
+
 using walktest::ExpectNear;
 using walktest::MakeGrid;
 
@@ -155,3 +157,5 @@ TEST(WalkBoxesPathSearch, UnreachableGoals) {
     ASSERT_TRUE(square.FindPath({0.2f, 0, 0.2f}, {1.8f, 0, 0.8f}, 0.0f, path));
     EXPECT_TRUE(path.ReachesDestination());
 }
+
+}  // namespace walk_boxes_path_search_test

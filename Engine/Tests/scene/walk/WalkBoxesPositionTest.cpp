@@ -2,6 +2,8 @@
 
 #include "scene/walk/WalkBoxesTestSupport.h"
 
+namespace walk_boxes_position_test {
+
 using walktest::ExpectNear;
 using walktest::MakeGrid;
 
@@ -121,3 +123,5 @@ TEST(WalkBoxesPosition, DisabledTrianglesAndWalls) {
     EXPECT_TRUE(wall.GetPosAlongLine({0.2f, 0.2f, 0}, {0, 0, 1}, 0.0f, &out, false, -1.0f));
     ExpectNear(out, Vector3(0.2f, 0.2f, 5));
 }
+
+}  // namespace walk_boxes_position_test

@@ -6,6 +6,8 @@
 #include "core/math/Transform.h"
 #include "scene/walk/WalkBoxesTestSupport.h"
 
+namespace walk_boxes_test {
+
 using walktest::ExpectNear;
 using walktest::MakeGrid;
 
@@ -176,3 +178,5 @@ TEST(WalkBoxesRebuild, StraightBordersInsetPerpendicularly) {
     EXPECT_FALSE(strip.GetPosOnWalkBoxes({1.5f, 0, -0.5f}, 0.1f, &out, false, -1.0f));
     ExpectNear(out, Vector3(1.5f, 0, 0.1f));
 }
+
+}  // namespace walk_boxes_test

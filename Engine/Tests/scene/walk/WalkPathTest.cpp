@@ -8,6 +8,8 @@
 #include "support/ConsoleCapture.h"
 #include "support/LayoutTestSupport.h"
 
+namespace walk_path_test {
+
 using namespace layouttest;
 using walktest::ExpectNear;
 
@@ -191,3 +193,5 @@ TEST_F(WalkPathLayout, StoredPathsReadBack) {
         EXPECT_EQ(cut.GetSegmentCount(), 1);
     }
 }
+
+}  // namespace walk_path_test

@@ -132,13 +132,7 @@ TEST_F(LoopbackRender, LowPassCutsHighTonesAndKeepsLowOnes) {
 }
 
 TEST_F(LoopbackRender, ReverbLeavesATailAfterTheSoundEnds) {
-    SoundReverbProperties hall;
-    hall.mbEnabled = true;
-    hall.mRoom = 0.0f;
-    hall.mRoomHF = -300.0f;
-    hall.mDecayTime = 2.0f;
-    hall.mReflections = -1000.0f;
-    hall.mReverb = 200.0f;
+    const SoundReverbProperties hall = LoopbackTest::HallReverb();
     const struct {
         bool mbReverb;
         bool mbTail;

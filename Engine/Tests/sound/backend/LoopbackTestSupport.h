@@ -97,6 +97,18 @@ private:
     }
 };
 
+// A large hall's reverb with a long tail.
+inline SoundReverbProperties HallReverb() {
+    SoundReverbProperties hall;
+    hall.mbEnabled = true;
+    hall.mRoom = 0.0f;
+    hall.mRoomHF = -300.0f;
+    hall.mDecayTime = 2.0f;
+    hall.mReflections = -1000.0f;
+    hall.mReverb = 200.0f;
+    return hall;
+}
+
 // Renders `seconds` afresh and answers the RMS of both sides over the last half of it.
 inline double RenderedLevel(SoundBackendSystem& system, double seconds) {
     system.ClearCapture();

@@ -1,0 +1,844 @@
+#include "online/http/Http_Curl.h"
+
+#include <curl/curl.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "core/digest/MD5.h"
+#include "core/eventlog/EventLog.h"
+#include "core/text/KeywordTables.h"
+#include "online/http/HttpHeaderSink.h"
+#include "resource/locations/ResourceConcreteLocation.h"
+#include "resource/streams/DataStream.h"
+
+namespace {
+
+std::atomic<HttpClient*> sHttpClient{nullptr};
+std::atomic<bool> sbHttpShuttingDown{false};
+// Requests bracketed by HttpPendingRequestBegin/End, and transfers inside an entry point.
+std::atomic<int32_t> sHttpPendingRequests{0};
+std::atomic<int32_t> sHttpRunningTransfers{0};
+CriticalSection sHttpSettingsLock;
+HttpClientSettings sHttpSettings;
+
+constexpr uint32_t kHttpResumeBlockSize = 32768;
+
+// Holds a place among the running transfers while a client exists and shutdown has not
+// begun: Destroy, which sets the flag before it waits, never frees the client under one.
+class HttpTransferScope {
+public:
+    HttpTransferScope() {
+        ++sHttpRunningTransfers;
+        mpClient = sbHttpShuttingDown.load() ? nullptr : sHttpClient.load();
+        if (mpClient == nullptr)
+            --sHttpRunningTransfers;
+    }
+    ~HttpTransferScope() {
+        if (mpClient != nullptr)
+            --sHttpRunningTransfers;
+    }
+    HttpTransferScope(const HttpTransferScope&) = delete;
+    HttpTransferScope& operator=(const HttpTransferScope&) = delete;
+    HttpClient* GetClient() const { return mpClient; }
+
+private:
+    HttpClient* mpClient;
+};
+
+String HttpDigestText(MD5Context& context) {
+    uint8_t digest[kMD5DigestSize];
+    MD5Final(digest, context);
+    return String::FromBytesAsHex(digest, kMD5DigestSize);
+}
+
+// A reply body kept in memory, up to a cap; the count and digest follow every block.
+struct HttpMemorySink {
+    uint64_t mCount = 0;
+    uint64_t mCap = 0;
+    MD5Context mDigest;
+    String mText;
+
+    explicit HttpMemorySink(uint64_t cap) : mCap(cap) { MD5Init(mDigest); }
+    void Restart() {
+        mCount = 0;
+        mText.clear();
+        MD5Init(mDigest);
+    }
+
+    static size_t Write(char* data, size_t size, size_t count, void* user) {
+        auto* sink = static_cast<HttpMemorySink*>(user);
+        size_t bytes = size * count;
+        if (sink->mCount + bytes > sink->mCap)
+            return 0;  // too large: libcurl ends with a write error
+        sink->mText.append(data, bytes);
+        sink->mCount += bytes;
+        MD5Update(sink->mDigest, reinterpret_cast<const uint8_t*>(data), static_cast<uint32_t>(bytes));
+        return bytes;
+    }
+};
+
+struct HttpFileSink;
+// Feeds the first `size` bytes of `stream` to `digest` in resume-sized blocks (and to the
+// sink's preview when one is given); false when a read fails or comes back empty.
+bool HttpDigestStream(DataStream& stream, uint64_t size, MD5Context& digest, HttpFileSink* previewSink);
+
+// A download into the resource's ".part" file. A reply that is not 2xx never reaches the
+// file; its first bytes go to the preview only.
+struct HttpFileSink {
+    ResourceConcreteLocation* mpLocation = nullptr;
+    String mPartName;
+    Ptr<DataStream> mpStream;
+    uint64_t mPosition = 0;
+    MD5Context mDigest;
+    String* mpPreview = nullptr;
+    CURL* mpHandle = nullptr;
+    bool mbOpenFailed = false;
+    bool mbStatusKnown = false;
+    bool mbErrorReply = false;
+
+    void Restart() {
+        mpStream = nullptr;
+        mPosition = 0;
+        mpPreview->clear();
+        MD5Init(mDigest);
+    }
+    void AddPreview(const char* data, size_t size) {
+        size_t room = mpPreview->capacity() - mpPreview->size();
+        mpPreview->append(data, std::min(room, size));
+    }
+    // Reads the ".part" file from the start, so that the transfer continues after it with a
+    // digest that covers the whole file. Leaves the stream open at its end; on any failure
+    // the sink starts over from byte 0.
+    void Prime() {
+        mpStream = mpLocation->OpenStream(Symbol(mPartName), ResourceConcreteLocation::eStreamMode_ReadWrite, 0);
+        if (mpStream == nullptr)
+            return Restart();
+        uint64_t size = mpStream->GetSize();
+        if (!HttpDigestStream(*mpStream, size, mDigest, this))
+            return Restart();
+        mPosition = size;
+    }
+
+    static size_t Write(char* data, size_t size, size_t count, void* user) {
+        auto* sink = static_cast<HttpFileSink*>(user);
+        size_t bytes = size * count;
+        if (!sink->mbStatusKnown) {
+            long status = 0;
+            curl_easy_getinfo(sink->mpHandle, CURLINFO_RESPONSE_CODE, &status);
+            sink->mbErrorReply = status / 100 != 2;
+            sink->mbStatusKnown = true;
+        }
+        sink->AddPreview(data, bytes);
+        if (sink->mbErrorReply)
+            return bytes;
+        if (sink->mpStream == nullptr && !sink->mbOpenFailed) {
+            sink->mpStream = sink->mpLocation->Create(sink->mPartName, ResourceConcreteLocation::eStreamMode_Write);
+            sink->mbOpenFailed = sink->mpStream == nullptr;
+        }
+        if (sink->mbOpenFailed)
+            return 0;
+        DataStreamOp op;
+        op.mpBuffer = data;
+        op.mSize = bytes;
+        op.mOffset = sink->mPosition;
+        sink->mpStream->Write(op);
+        sink->mPosition += op.mDone;
+        MD5Update(sink->mDigest, reinterpret_cast<const uint8_t*>(data), op.mDone);
+        return op.mDone;
+    }
+};
+
+bool HttpDigestStream(DataStream& stream, uint64_t size, MD5Context& digest, HttpFileSink* previewSink) {
+    char block[kHttpResumeBlockSize];
+    for (uint64_t position = 0; position < size;) {
+        DataStreamOp op;
+        op.mpBuffer = block;
+        op.mSize = std::min<uint64_t>(kHttpResumeBlockSize, size - position);
+        op.mOffset = position;
+        if (!stream.Read(op) || op.mDone == 0)
+            return false;
+        MD5Update(digest, reinterpret_cast<const uint8_t*>(block), op.mDone);
+        if (previewSink != nullptr)
+            previewSink->AddPreview(block, op.mDone);
+        position += op.mDone;
+    }
+    return true;
+}
+
+// An upload from a resource, opened on the first read.
+struct HttpFileSource {
+    ResourceConcreteLocation* mpLocation = nullptr;
+    String mName;
+    Ptr<DataStream> mpStream;
+    uint64_t mPosition = 0;
+    MD5Context mDigest;
+    bool mbOpenFailed = false;
+
+    static size_t Read(char* data, size_t size, size_t count, void* user) {
+        auto* source = static_cast<HttpFileSource*>(user);
+        if (source->mpStream == nullptr && !source->mbOpenFailed) {
+            source->mpStream = source->mpLocation->OpenStream(Symbol(source->mName), ResourceConcreteLocation::eStreamMode_Read, 0);
+            source->mbOpenFailed = source->mpStream == nullptr;
+        }
+        if (source->mbOpenFailed)
+            return 0;
+        DataStreamOp op;
+        op.mpBuffer = data;
+        op.mSize = std::min<size_t>(size * count, 1u << 30);
+        op.mOffset = source->mPosition;
+        if (!source->mpStream->Read(op))
+            return 0;
+        source->mPosition += op.mDone;
+        MD5Update(source->mDigest, reinterpret_cast<const uint8_t*>(data), op.mDone);
+        return op.mDone;
+    }
+};
+
+struct HttpProgressAdapter {
+    HttpProgressFn mFunction = nullptr;
+    void* mpUser = nullptr;
+    bool mbAbortOnShutdown = false;
+
+    static int Callback(void* user, curl_off_t downloadTotal, curl_off_t downloadNow, curl_off_t, curl_off_t) {
+        auto* adapter = static_cast<HttpProgressAdapter*>(user);
+        if (adapter->mbAbortOnShutdown && sbHttpShuttingDown.load())
+            return 1;
+        if (adapter->mFunction != nullptr &&
+            adapter->mFunction(adapter->mpUser, static_cast<uint64_t>(downloadNow), static_cast<uint64_t>(downloadTotal)))
+            return 1;
+        return 0;
+    }
+};
+
+// Trusts the CA file of the settings besides the system store libcurl already loaded.
+CURLcode HttpAddCaFile(CURL*, void* context, void* user) {
+    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(context));
+    return X509_STORE_load_file(store, static_cast<const String*>(user)->c_str()) == 1 ? CURLE_OK
+                                                                                    : CURLE_SSL_CACERT_BADFILE;
+}
+
+bool HttpIsSafeHeaderText(const String& text) {
+    return text.find_first_of("\r\n") == String::npos && text.find('\0') == String::npos;
+}
+
+constexpr int32_t kHttpMaxRedirects = 10;
+
+bool HttpIsSignedHeader(const String& name) {
+    return name.size() >= 6 && String(name, 0, 6).EqualsNoCase(String("X-KVG-"));
+}
+
+bool HttpHasSignedHeaders(const Map<String, String>& headers) {
+    for (const auto& entry : headers) {
+        if (HttpIsSignedHeader(entry.first))
+            return true;
+    }
+    return false;
+}
+
+// The address a 3xx reply points to; empty for any other outcome.
+String HttpRedirectTarget(CURL* handle, CURLcode code) {
+    long status = 0;
+    char* location = nullptr;
+    if (code != CURLE_OK || curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status / 100 != 3 ||
+        curl_easy_getinfo(handle, CURLINFO_REDIRECT_URL, &location) != CURLE_OK || location == nullptr)
+        return String();
+    String target(location);
+    // Only http and https, as for followed redirects.
+    return target.rfind("http://", 0) == 0 || target.rfind("https://", 0) == 0 ? target : String();
+}
+
+// File transfers with the player's identification follow no redirect: a 3xx fails them.
+void HttpKeepSignedHeadersHome(CURL* handle, const Map<String, String>& headers) {
+    if (HttpHasSignedHeaders(headers))
+        curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
+}
+
+// One line per entry in key order; entries whose name or value could split a line are left
+// out, and the "X-KVG-" entries unless `signed`.
+curl_slist* HttpBuildHeaderLines(const Map<String, String>& headers, bool withSigned = true) {
+    curl_slist* lines = nullptr;
+    for (const auto& [name, value] : headers) {
+        if (name.empty() || name.find(':') != String::npos || !HttpIsSafeHeaderText(name) || !HttpIsSafeHeaderText(value))
+            continue;
+        if (!withSigned && HttpIsSignedHeader(name))
+            continue;
+        String line = name;
+        line += value.empty() ? ";" : ": ";  // "Name;" sends a header with an empty value
+        line += value;
+        lines = curl_slist_append(lines, line.c_str());
+    }
+    return lines;
+}
+
+// Options every transfer shares; `settings` and `headerSink` must outlive the transfer.
+void HttpSetCommonOptions(CURL* handle, const String& url, HttpHeaderSink& headerSink, curl_slist* lines,
+                          const HttpClientSettings& settings) {
+    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &HttpHeaderSink::CurlCallback);
+    curl_easy_setopt(handle, CURLOPT_HEADERDATA, &headerSink);
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!settings.mCaFile.empty()) {
+        curl_easy_setopt(handle, CURLOPT_SSL_CTX_FUNCTION, &HttpAddCaFile);
+        curl_easy_setopt(handle, CURLOPT_SSL_CTX_DATA, &settings.mCaFile);
+    }
+    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, lines);
+}
+
+void HttpSetFileOptions(CURL* handle, const HttpClientSettings& settings, HttpProgressAdapter& progress) {
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT, 0L);
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, static_cast<long>(settings.mFileConnectTimeout));
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(settings.mLowSpeedLimit));
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, static_cast<long>(settings.mLowSpeedTime));
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &HttpProgressAdapter::Callback);
+    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &progress);
+}
+
+// Runs the transfer; the whole seconds it took.
+CURLcode HttpPerform(CURL* handle, int64_t& elapsedSeconds) {
+    auto start = std::chrono::steady_clock::now();
+    CURLcode code = curl_easy_perform(handle);
+    elapsedSeconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
+    return code;
+}
+
+bool HttpIs2xx(int32_t status) {
+    return status / 100 == 2;
+}
+
+// Opens the transfer's event and adds what every transfer reports; the caller adds its own
+// item, then HttpEndEvent.
+void HttpBeginEvent(const String& url, int64_t elapsedSeconds) {
+    EventLog_BeginEvent(__FILE__, __LINE__);
+    EventLog_AddSymbolData("event category", Symbol("HTTP"), 0, eDataAppend);
+    EventLog_AddSymbolData("Http URL", Symbol(url), 10, eDataAppend);
+    EventLog_AddIntData("Http Elapsed Time", elapsedSeconds, 10, eDataAdd);
+}
+
+void HttpEndEvent(HttpResponse& response, CURLcode code, HttpClient::Direction direction, CURL* handle) {
+    if (code != CURLE_OK)
+        EventLog_AddInt32Data("Http Curl Error", static_cast<int32_t>(code), 10, eDataAdd);
+    else {
+        HttpClient::FillStatistics(response, direction, handle);
+        HttpClient::LogStatistics(response);
+    }
+    EventLog_EndEvent();
+}
+
+// Runs a file transfer and records its event, which names the resource under `item`.
+CURLcode HttpPerformFileTransfer(CURL* handle, const String& url, const char* item, const String& name,
+                                 HttpResponse& response, HttpClient::Direction direction) {
+    int64_t elapsed = 0;
+    CURLcode code = HttpPerform(handle, elapsed);
+    HttpBeginEvent(url, elapsed);
+    EventLog_AddSymbolData(item, Symbol(name), 10, eDataAppend);
+    HttpEndEvent(response, code, direction, handle);
+    return code;
+}
+
+int32_t HttpRoundedMs(CURL* handle, CURLINFO info) {
+    curl_off_t microseconds = 0;
+    if (curl_easy_getinfo(handle, info, &microseconds) != CURLE_OK)
+        return -1;
+    return static_cast<int32_t>((microseconds + 500) / 1000);
+}
+
+int32_t HttpInfoInt32(CURL* handle, CURLINFO info) {
+    curl_off_t value = 0;
+    if (curl_easy_getinfo(handle, info, &value) != CURLE_OK)
+        return -1;
+    return static_cast<int32_t>(std::min<curl_off_t>(value, INT32_MAX));
+}
+
+int32_t HttpInfoLong(CURL* handle, CURLINFO info) {
+    long value = 0;
+    return curl_easy_getinfo(handle, info, &value) == CURLE_OK ? static_cast<int32_t>(value) : -1;
+}
+
+// The resource's MD5 as hex, read in resume-sized blocks; empty when it cannot be read whole.
+String HttpDigestOfResource(ResourceConcreteLocation& location, const Symbol& name, uint64_t size) {
+    Ptr<DataStream> stream = location.OpenStream(name, ResourceConcreteLocation::eStreamMode_Read, 0);
+    if (stream == nullptr)
+        return String();
+    MD5Context digest;
+    MD5Init(digest);
+    return HttpDigestStream(*stream, size, digest, nullptr) ? HttpDigestText(digest) : String();
+}
+
+String HttpCurlError(const char* prefix, CURLcode code) {
+    return String(prefix) + String(static_cast<int>(code));
+}
+
+}  // namespace
+
+// ---- Lifecycle ---------------------------------------------------------------------------
+
+HttpClient::HttpClient() {
+    curl_global_init(CURL_GLOBAL_ALL);
+}
+
+HttpClient::~HttpClient() {
+    {
+        CriticalSectionGuard guard(mLock);
+        for (auto& [handle, busy] : mHandles)
+            curl_easy_cleanup(static_cast<CURL*>(handle));
+        mHandles.clear();
+    }
+    curl_global_cleanup();
+}
+
+void HttpClient::Create() {
+    sHttpPendingRequests = 0;
+    if (sHttpClient.load() == nullptr)
+        sHttpClient = new HttpClient();
+    sbHttpShuttingDown = false;
+}
+
+void HttpClient::Destroy() {
+    if (sHttpClient.load() == nullptr)
+        return;
+    sbHttpShuttingDown = true;
+    // Bracketed requests end within their time-outs; file transfers abort on the flag.
+    while (sHttpPendingRequests.load() > 0 || sHttpRunningTransfers.load() > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    delete sHttpClient.exchange(nullptr);
+}
+
+HttpClient* HttpClient::Get() {
+    return sHttpClient.load();
+}
+
+bool HttpClient::IsShuttingDown() {
+    return sbHttpShuttingDown.load();
+}
+
+void HttpClient::SetSettings(const HttpClientSettings& settings) {
+    CriticalSectionGuard guard(sHttpSettingsLock);
+    sHttpSettings = settings;
+}
+
+HttpClientSettings HttpClient::GetSettings() {
+    CriticalSectionGuard guard(sHttpSettingsLock);
+    return sHttpSettings;
+}
+
+void HttpPendingRequestBegin() {
+    ++sHttpPendingRequests;
+}
+
+void HttpPendingRequestEnd() {
+    --sHttpPendingRequests;
+}
+
+// ---- Handle pool ---------------------------------------------------------------------------
+
+void* HttpClient::AcquireHandle(bool fresh) {
+    CriticalSectionGuard guard(mLock);
+    if (!fresh) {
+        for (auto& [handle, busy] : mHandles) {
+            if (!busy) {
+                busy = true;
+                curl_easy_reset(static_cast<CURL*>(handle));
+                return handle;
+            }
+        }
+    }
+    CURL* handle = curl_easy_init();
+    if (handle != nullptr)
+        mHandles[handle] = true;
+    return handle;
+}
+
+void HttpClient::ReleaseHandle(void* handle, bool destroy) {
+    CriticalSectionGuard guard(mLock);
+    auto found = mHandles.find(handle);
+    if (found == mHandles.end())
+        return;
+    found->second = false;
+    if (destroy) {
+        curl_easy_cleanup(static_cast<CURL*>(handle));
+        mHandles.erase(found);
+    }
+}
+
+int32_t HttpClient::GetHandleCount() {
+    CriticalSectionGuard guard(mLock);
+    return static_cast<int32_t>(mHandles.size());
+}
+
+int32_t HttpClient::GetIdleHandleCount() {
+    CriticalSectionGuard guard(mLock);
+    return static_cast<int32_t>(std::count_if(mHandles.begin(), mHandles.end(), [](const auto& entry) { return !entry.second; }));
+}
+
+int32_t HttpClient::GetConnectTimeout(int32_t timeoutSeconds) {
+    return timeoutSeconds <= 0 ? 0 : std::max(1, timeoutSeconds / 2);
+}
+
+// ---- Statistics ----------------------------------------------------------------------------
+
+void HttpClient::FillStatistics(HttpResponse& response, Direction direction, void* handle) {
+    CURL* curl = static_cast<CURL*>(handle);
+    response.mProxyConnectCode = HttpInfoLong(curl, CURLINFO_HTTP_CONNECTCODE);
+    response.mStatusCode = HttpInfoLong(curl, CURLINFO_RESPONSE_CODE);
+    response.mNameLookupMs = HttpRoundedMs(curl, CURLINFO_NAMELOOKUP_TIME_T);
+    response.mConnectMs = HttpRoundedMs(curl, CURLINFO_CONNECT_TIME_T);
+    response.mAppConnectMs = HttpRoundedMs(curl, CURLINFO_APPCONNECT_TIME_T);
+    response.mPreTransferMs = HttpRoundedMs(curl, CURLINFO_PRETRANSFER_TIME_T);
+    response.mStartTransferMs = HttpRoundedMs(curl, CURLINFO_STARTTRANSFER_TIME_T);
+    response.mTotalMs = HttpRoundedMs(curl, CURLINFO_TOTAL_TIME_T);
+    response.mRedirectMs = HttpRoundedMs(curl, CURLINFO_REDIRECT_TIME_T);
+    bool download = direction == eDirection_Download;
+    response.mPayloadBytes = HttpInfoInt32(curl, download ? CURLINFO_SIZE_DOWNLOAD_T : CURLINFO_SIZE_UPLOAD_T);
+    response.mPayloadBytesPerSecond = HttpInfoInt32(curl, download ? CURLINFO_SPEED_DOWNLOAD_T : CURLINFO_SPEED_UPLOAD_T);
+}
+
+void HttpClient::LogStatistics(const HttpResponse& response) {
+    EventLog_AddInt32Data("ms name lookup", response.mNameLookupMs, 0, eDataAdd);
+    EventLog_AddInt32Data("ms connect", response.mConnectMs, 0, eDataAdd);
+    EventLog_AddInt32Data("ms start transfer", response.mStartTransferMs, 0, eDataAdd);
+    EventLog_AddInt32Data("ms total elapsed", response.mTotalMs, 0, eDataAdd);
+    EventLog_AddInt32Data("payload bytes", response.mPayloadBytes, 0, eDataAdd);
+    EventLog_AddInt32Data("payload bytes/second", response.mPayloadBytesPerSecond, 0, eDataAdd);
+    if (response.mRedirectMs > 0)
+        EventLog_AddInt32Data("ms redirect", response.mRedirectMs, 0, eDataAdd);
+    if (response.mProxyConnectCode > 0)
+        EventLog_AddInt32Data("proxy connect code", response.mProxyConnectCode,
+                              HttpIs2xx(response.mProxyConnectCode) ? 10 : 20, eDataAdd);
+    if (response.mStatusCode > 0)
+        EventLog_AddInt32Data("Http Response Code", response.mStatusCode, HttpIs2xx(response.mStatusCode) ? 10 : 20,
+                              eDataAdd);
+}
+
+// ---- Transfers -----------------------------------------------------------------------------
+
+bool HttpClient::FetchString(const String& url, HttpMethod method, const String& body, int32_t timeoutSeconds,
+                             const Map<String, String>& headers, HttpResponse& response) {
+    CURL* handle = static_cast<CURL*>(AcquireHandle(false));
+    if (handle == nullptr) {
+        response.mError = HttpCurlError("FetchString Curl Error Code: ", CURLE_FAILED_INIT);
+        return false;
+    }
+    const HttpClientSettings settings = GetSettings();
+    HttpMemorySink sink(settings.mMaxReplyBytes);
+    HttpHeaderSink headerSink(response.mHeaders);
+    curl_slist* lines = HttpBuildHeaderLines(headers);
+    long timeout = std::max(0, timeoutSeconds);
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT, timeout);
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, static_cast<long>(GetConnectTimeout(timeoutSeconds)));
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &HttpMemorySink::Write);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink);
+    HttpSetCommonOptions(handle, url, headerSink, lines, settings);
+    curl_easy_setopt(handle, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_DEFAULT));
+    // Bodies go with their size, so a zero byte inside one is sent like any other.
+    auto sendBody = [&] {
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.c_str());
+    };
+    switch (method) {
+    case eHttpMethod_POST:
+        curl_easy_setopt(handle, CURLOPT_POST, 1L);
+        sendBody();
+        break;
+    case eHttpMethod_PUT:
+    case eHttpMethod_DELETE:
+        curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, method == eHttpMethod_PUT ? "PUT" : "DELETE");
+        if (!body.empty())
+            sendBody();
+        break;
+    default:
+        curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+        break;
+    }
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 1L);
+
+    int64_t elapsed = 0;
+    CURLcode code;
+    if (HttpHasSignedHeaders(headers)) {
+        // The player's identification never follows a redirect to another origin: redirects
+        // of signed requests are followed here, hop by hop.
+        curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
+        String current = url;
+        for (int32_t hop = 0;; ++hop) {
+            code = HttpPerform(handle, elapsed);
+            String next = HttpRedirectTarget(handle, code);
+            if (next.empty() || hop == kHttpMaxRedirects)
+                break;
+            if (!HttpSameOrigin(next, url)) {
+                curl_slist_free_all(lines);
+                lines = HttpBuildHeaderLines(headers, false);
+                curl_easy_setopt(handle, CURLOPT_HTTPHEADER, lines);
+            }
+            current = next;
+            curl_easy_setopt(handle, CURLOPT_URL, current.c_str());
+            sink.Restart();
+        }
+    } else
+        code = HttpPerform(handle, elapsed);
+    HttpBeginEvent(url, elapsed);
+    EventLog_AddSymbolData("Http Method", HttpMethodKey(method), 10, eDataAppend);
+    HttpEndEvent(response, code, method == eHttpMethod_GET ? eDirection_Download : eDirection_Upload, handle);
+
+    bool ok = false;
+    if (code != CURLE_OK)
+        response.mError = HttpCurlError("FetchString Curl Error Code: ", code);
+    else if (sink.mCount == 0)
+        response.mError = "FetchString Empty Result";
+    else if (response.mStatusCode != 0 && !HttpIs2xx(response.mStatusCode))
+        response.mError = String("Http Status: ") + String(response.mStatusCode) + "; " + sink.mText;
+    else {
+        response.mBody = std::move(sink.mText);
+        response.mError.clear();
+        ok = true;
+    }
+    curl_slist_free_all(lines);
+    // A failed handle may hold a broken connection: the next request starts afresh.
+    ReleaseHandle(handle, !ok);
+    return ok;
+}
+
+bool HttpClient::RequestFile(const String& url, const Ptr<ResourceConcreteLocation>& location, const String& name,
+                             int32_t expectedSize, const Map<String, String>& headers, HttpResponse& response,
+                             HttpProgressFn progress, void* user) {
+    if (location == nullptr || name.empty() || !ResourceConcreteLocation::IsSafeResourceName(name)) {
+        response.mError = "ErrorFile";
+        return false;
+    }
+    // A file already complete is not fetched again.
+    ResourceFileInfo info;
+    if (expectedSize > 0 && location->GetResourceInfo(Symbol(name), &info) &&
+        info.mSize == static_cast<uint64_t>(expectedSize)) {
+        String digest = HttpDigestOfResource(*location, Symbol(name), info.mSize);
+        if (!digest.empty()) {
+            response.mBody = digest;
+            response.mError.clear();
+            return true;
+        }
+    }
+    HttpFileSink sink;
+    sink.mpLocation = location.Get();
+    sink.mPartName = name + ".part";
+    sink.mpPreview = &response.mBody;
+    response.mBody.clear();
+    MD5Init(sink.mDigest);
+    if (expectedSize > 0 && location->HasResource(Symbol(sink.mPartName)))
+        sink.Prime();
+    if (sink.mPosition > static_cast<uint64_t>(std::max(expectedSize, 0)))
+        sink.Restart();  // longer than the file: not a prefix of it
+    bool renamed = false;
+    if (expectedSize > 0 && sink.mPosition == static_cast<uint64_t>(expectedSize)) {
+        sink.mpStream = nullptr;
+        renamed = location->RenameResource(Symbol(sink.mPartName), name);
+        if (renamed) {
+            response.mBody = HttpDigestText(sink.mDigest);
+            response.mError.clear();
+            return true;
+        }
+        sink.Restart();
+    }
+
+    CURL* handle = static_cast<CURL*>(AcquireHandle(true));
+    if (handle == nullptr) {
+        response.mError = HttpCurlError("Curl Error Code: ", CURLE_FAILED_INIT);
+        return false;
+    }
+    sink.mpHandle = handle;
+    const HttpClientSettings settings = GetSettings();
+    HttpHeaderSink headerSink(response.mHeaders);
+    HttpProgressAdapter adapter{progress, user, true};
+    curl_slist* lines = HttpBuildHeaderLines(headers);
+    HttpSetFileOptions(handle, settings, adapter);
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &HttpFileSink::Write);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink);
+    HttpSetCommonOptions(handle, url, headerSink, lines, settings);
+    HttpKeepSignedHeadersHome(handle, headers);
+    curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(handle, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(sink.mPosition));
+    uint64_t resumedFrom = sink.mPosition;
+
+    CURLcode code = HttpPerformFileTransfer(handle, url, "Http File Request", name, response, eDirection_Download);
+
+    bool ok = false;
+    if (code == CURLE_OK && HttpIs2xx(response.mStatusCode) && sink.mPosition > 0 && !sink.mbErrorReply) {
+        sink.mpStream = nullptr;
+        if (location->RenameResource(Symbol(sink.mPartName), name)) {
+            response.mBody = HttpDigestText(sink.mDigest);
+            response.mError.clear();
+            ok = true;
+        } else
+            response.mError = "ErrorFile";
+    } else if (code != CURLE_OK)
+        response.mError = HttpCurlError("Curl Error Code: ", code);
+    else
+        response.mError = String("Http Status: ") + String(response.mStatusCode);
+    // A server that cannot continue the ".part" file (no ranges, or a range past its end)
+    // gets a whole download next time.
+    if (!ok && resumedFrom > 0 && (code == CURLE_RANGE_ERROR || response.mStatusCode == 416)) {
+        sink.mpStream = nullptr;
+        location->DeleteResource(Symbol(sink.mPartName));
+    }
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, nullptr);
+    curl_slist_free_all(lines);
+    ReleaseHandle(handle, true);
+    return ok;
+}
+
+bool HttpClient::PushFile(const String& url, const Ptr<ResourceConcreteLocation>& location, const String& name,
+                          int32_t size, const Map<String, String>& headers, HttpResponse& response,
+                          HttpProgressFn progress, void* user) {
+    if (location == nullptr || name.empty() || size == 0 || !location->HasResource(Symbol(name))) {
+        response.mError = "ErrorFile";
+        return false;
+    }
+    CURL* handle = static_cast<CURL*>(AcquireHandle(true));
+    if (handle == nullptr) {
+        response.mError = HttpCurlError("Curl Error Code: ", CURLE_FAILED_INIT);
+        return false;
+    }
+    const HttpClientSettings settings = GetSettings();
+    HttpFileSource source;
+    source.mpLocation = location.Get();
+    source.mName = name;
+    MD5Init(source.mDigest);
+    HttpMemorySink sink(settings.mMaxReplyBytes);
+    HttpHeaderSink headerSink(response.mHeaders);
+    HttpProgressAdapter adapter{progress, user, true};
+    curl_slist* lines = HttpBuildHeaderLines(headers);
+    HttpSetFileOptions(handle, settings, adapter);
+    curl_easy_setopt(handle, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(handle, CURLOPT_READFUNCTION, &HttpFileSource::Read);
+    curl_easy_setopt(handle, CURLOPT_READDATA, &source);
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &HttpMemorySink::Write);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink);
+    HttpSetCommonOptions(handle, url, headerSink, lines, settings);
+    HttpKeepSignedHeadersHome(handle, headers);
+
+    CURLcode code = HttpPerformFileTransfer(handle, url, "Http File Push", name, response, eDirection_Upload);
+
+    bool ok = false;
+    if (code == CURLE_OK && HttpIs2xx(response.mStatusCode) && source.mPosition > 0) {
+        response.mBody = HttpDigestText(source.mDigest);
+        response.mError.clear();
+        ok = true;
+    } else if (code != CURLE_OK)
+        response.mError = HttpCurlError("Curl Error Code: ", code);
+    else {
+        response.mError = String("Http Status: ") + String(response.mStatusCode);
+        response.mBody = std::move(sink.mText);
+    }
+    curl_slist_free_all(lines);
+    ReleaseHandle(handle, true);
+    return ok;
+}
+
+// ---- Guarded entry points ------------------------------------------------------------------
+
+bool HttpFetchString(const String& url, HttpMethod method, const String& body, int32_t timeoutSeconds,
+                     Map<String, String>& headers, HttpResponse& response) {
+    HttpTransferScope scope;
+    if (scope.GetClient() == nullptr)
+        return false;
+    HttpSetJsonDefaults(headers);
+    return scope.GetClient()->FetchString(url, method, body, timeoutSeconds, headers, response);
+}
+
+bool HttpRequestFile(const String& url, Ptr<ResourceConcreteLocation> location, const String& name,
+                     int32_t expectedSize, Map<String, String>& headers, HttpResponse& response,
+                     HttpProgressFn progress, void* user) {
+    HttpTransferScope scope;
+    if (scope.GetClient() == nullptr)
+        return false;
+    headers["Content-Type"] = "application/octet-stream";
+    headers["Accept"] = "application/octet-stream";
+    HttpSetJsonDefaults(headers);
+    return scope.GetClient()->RequestFile(url, location, name, expectedSize, headers, response, progress, user);
+}
+
+bool HttpPushFile(const String& url, Ptr<ResourceConcreteLocation> location, const String& name, int32_t size,
+                  Map<String, String>& headers, HttpResponse& response, HttpProgressFn progress, void* user) {
+    HttpTransferScope scope;
+    if (scope.GetClient() == nullptr)
+        return false;
+    headers["Content-Type"] = "application/octet-stream";
+    HttpSetJsonDefaults(headers);
+    return scope.GetClient()->PushFile(url, location, name, size, headers, response, progress, user);
+}
+
+// ---- Header helpers ------------------------------------------------------------------------
+
+void HttpSetJsonDefaults(Map<String, String>& headers) {
+    if (headers.find("Content-Type") == headers.end())
+        headers["Content-Type"] = "application/json";
+    if (headers.find("Accept") == headers.end())
+        headers["Accept"] = "application/json";
+}
+
+String HttpFindHeader(const Map<String, String>& headers, const char* name) {
+    auto found = headers.find(name);
+    if (found != headers.end())
+        return found->second;
+    String wanted(name);
+    for (const auto& [key, value] : headers) {
+        if (key.EqualsNoCase(wanted))
+            return value;
+    }
+    return String();
+}
+
+String HttpGetETag(const HttpResponse& response) {
+    String value = HttpFindHeader(response.mHeaders, "ETag");
+    value.Trim();
+    if (value.size() < 2 || value.front() != '"' || value.back() != '"')
+        return String();
+    return value.substr(1, value.size() - 2);
+}
+
+void HttpSetHeader(Map<String, String>& headers, const String& name, const String& value) {
+    headers[name] = value;
+}
+
+void HttpClearHeaders(Map<String, String>& headers) {
+    headers.clear();
+}
+
+namespace {
+
+// "scheme://host:port" of `url` (lower-case scheme and host); empty when it does not parse.
+String HttpOriginOf(const String& url) {
+    CURLU* parsed = curl_url();
+    if (parsed == nullptr)
+        return String();
+    String origin;
+    char* scheme = nullptr;
+    char* host = nullptr;
+    char* port = nullptr;
+    if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+        curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+        curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+        curl_url_get(parsed, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+        origin = String(scheme) + "://" + String(host) + ":" + String(port);
+        origin.ToLower();
+    }
+    curl_free(scheme);
+    curl_free(host);
+    curl_free(port);
+    curl_url_cleanup(parsed);
+    return origin;
+}
+
+}  // namespace
+
+bool HttpSameOrigin(const String& first, const String& second) {
+    String origin = HttpOriginOf(first);
+    return !origin.empty() && origin == HttpOriginOf(second);
+}

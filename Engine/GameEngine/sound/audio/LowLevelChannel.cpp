@@ -1,0 +1,266 @@
+#include "sound/audio/LowLevelChannel.h"
+
+#include <cmath>
+
+#include "sound/SoundBackendChannel.h"
+#include "sound/SoundBackendSound.h"
+#include "sound/SoundBackendSystem.h"
+#include "sound/audio/Bus.h"
+
+namespace SoundSystemInternal {
+
+AudioThread::LowLevelChannel::LowLevelChannel(Context& context, int32_t audioNumber, const ChannelRequest& request,
+                                              const Symbol& name, const Symbol& location, bool unloadAtZero,
+                                              bool stream)
+    : Channel(context, audioNumber, eKind_LowLevel, request, name),
+      mKey{name, location},
+      mbUnloadAtZero(unloadAtZero),
+      mbStream(stream) {
+    mContext.mpSoundCache->Acquire(mKey, mbStream ? SoundCache::eMode_Stream : SoundCache::eMode_Sample, false, 0.0f,
+                                   -1.0f, -1);
+}
+
+AudioThread::LowLevelChannel::~LowLevelChannel() {
+    if (SoundBackendChannel* channel = GetBackendChannel())
+        channel->Stop();
+    mContext.mpSoundCache->Release(mKey, mbUnloadAtZero);
+    mContext.RemoveBusSnapshot(mSnapshotEntry);
+}
+
+SoundBackendChannel* AudioThread::LowLevelChannel::GetBackendChannel() const {
+    if (mChannelId == 0 || mContext.mpLowLevelSystem == nullptr)
+        return nullptr;
+    return mContext.mpLowLevelSystem->FindChannel(mChannelId);
+}
+
+void AudioThread::LowLevelChannel::Stop(bool) {
+    // The back end's sounds carry no inner loop to leave, so every stop ends the channel.
+    if (SoundBackendChannel* channel = GetBackendChannel())
+        channel->Stop();
+}
+
+float AudioThread::LowLevelChannel::GetPosition() const {
+    SoundBackendChannel* channel = GetBackendChannel();
+    if (channel == nullptr || channel->GetSound() == nullptr || channel->GetSound()->GetSampleRate() <= 0)
+        return 0.0f;
+    return static_cast<float>(static_cast<double>(channel->GetPositionFrames()) / channel->GetSound()->GetSampleRate());
+}
+
+float AudioThread::LowLevelChannel::GetLength() const {
+    const SoundBackendSound* sound = mpSound;
+    if (sound == nullptr) {
+        SoundBackendChannel* channel = GetBackendChannel();
+        sound = channel != nullptr ? channel->GetSound() : nullptr;
+    }
+    if (sound == nullptr || sound->GetOpenState() != SoundOpenState::eReady)
+        return 0.0f;
+    return static_cast<float>(sound->GetLengthMs()) * 0.001f;
+}
+
+float AudioThread::LowLevelChannel::GetAudibility() const {
+    SoundBackendChannel* channel = GetBackendChannel();
+    return channel != nullptr ? channel->GetAudibleGain() : 0.0f;
+}
+
+bool AudioThread::LowLevelChannel::IsLooping() const { return mRequest.mbLooping != 0; }
+
+void AudioThread::LowLevelChannel::Suspend() {
+    Channel::Suspend();
+    if (SoundBackendChannel* channel = GetBackendChannel())
+        channel->Stop();
+    ReleasePlayback();
+    mContext.mpSoundCache->Release(mKey, mbUnloadAtZero);
+    mChannelId = 0;
+    mpSound = nullptr;
+}
+
+void AudioThread::LowLevelChannel::Resume() {
+    mContext.mpSoundCache->Acquire(mKey, mbStream ? SoundCache::eMode_Stream : SoundCache::eMode_Sample, false, 0.0f,
+                                   -1.0f, -1);
+    Channel::Resume();
+}
+
+bool AudioThread::LowLevelChannel::HasFailed() const { return mContext.mpSoundCache->HasFailed(mKey); }
+
+void AudioThread::LowLevelChannel::Prepare() {
+    // An entry whose open ran out of memory is idle again: ask for it once more.
+    if (mContext.mpSoundCache->IsUnopened(mKey))
+        mContext.mpSoundCache->Acquire(mKey, mbStream ? SoundCache::eMode_Stream : SoundCache::eMode_Sample, false,
+                                       0.0f, -1.0f, -1);
+    mpSound = mContext.mpSoundCache->FindReady(mKey, false);
+}
+
+bool AudioThread::LowLevelChannel::IsReady() const { return mpSound != nullptr; }
+
+bool AudioThread::LowLevelChannel::Start(float startPosition) {
+    SoundBackendSystem* system = mContext.mpLowLevelSystem;
+    if (system == nullptr || mpSound == nullptr)
+        return false;
+    SoundBackendResult result = eSoundBackend_Ok;
+    mChannelId = system->PlaySound(mpSound, nullptr, true, &result);
+    if (result == eSoundBackend_NotReady)
+        return false;
+    SoundBackendChannel* channel = GetBackendChannel();
+    if (channel == nullptr)
+        return false;
+    channel->SetLooped(IsLooping());
+    if (mRequest.mb3D != 0) {
+        channel->Set3DMinMaxDistance(mRequest.mMinDistance, mRequest.mMaxDistance);
+        Set3DPosition(mRequest.mPosition);
+    } else if (mRequest.mbSurroundPanner == 0 && std::fabs(mRequest.mPan) > 1e-6f) {
+        channel->SetPan(mRequest.mPan);
+    }
+    mCurrentBus = Symbol();
+    SetBus(mRequest.mBusName);
+    channel->SetVolume(GetFadeGain() * mRequest.mVolumeFactor);
+    channel->SetPitch(mRequest.mPitch);
+    SetReverbWet(mRequest.mReverbWetLevel);
+    if (startPosition > 0.0f)
+        SetPosition(startPosition);
+    if (mRequest.mbLowPass != 0)
+        channel->SetLowPassCutoff(mRequest.mLowPassCutoff > 0.0f ? mRequest.mLowPassCutoff : 0.0f);
+    if (mRequest.mbHighPass != 0)
+        channel->SetHighPassCutoff(mRequest.mHighPassCutoff > 0.0f ? mRequest.mHighPassCutoff : 0.0f);
+    channel->SetPaused(IsEffectivelyPaused());
+    return true;
+}
+
+void AudioThread::LowLevelChannel::ReleasePlayback() {
+    if (SoundBackendChannel* channel = GetBackendChannel()) {
+        channel->SetLowPassCutoff(0.0f);
+        channel->SetHighPassCutoff(0.0f);
+    }
+}
+
+void AudioThread::LowLevelChannel::Apply3DPosition(const Vector3& position) {
+    SoundBackendChannel* channel = GetBackendChannel();
+    if (channel != nullptr && mRequest.mb3D != 0)
+        channel->Set3DPosition({position.x, position.y, position.z});
+}
+
+void AudioThread::LowLevelChannel::ApplyVolume(float gain) {
+    if (SoundBackendChannel* channel = GetBackendChannel())
+        channel->SetVolume(gain);
+}
+
+void AudioThread::LowLevelChannel::ApplyPaused(bool paused) {
+    if (SoundBackendChannel* channel = GetBackendChannel())
+        channel->SetPaused(paused);
+}
+
+void AudioThread::LowLevelChannel::SetPosition(float seconds) {
+    SoundBackendChannel* channel = GetBackendChannel();
+    if (channel == nullptr || channel->GetSound() == nullptr)
+        return;
+    const double frames = (seconds > 0.0f ? seconds : 0.0f) * channel->GetSound()->GetSampleRate();
+    channel->SetPositionFrames(static_cast<uint64_t>(frames));
+}
+
+bool AudioThread::LowLevelChannel::IsPlaying() const {
+    SoundBackendChannel* channel = GetBackendChannel();
+    return channel != nullptr && channel->IsPlaying();
+}
+
+void AudioThread::LowLevelChannel::SetPitch(float pitch) {
+    mRequest.mPitch = pitch;
+    if (SoundBackendChannel* channel = GetBackendChannel())
+        channel->SetPitch(pitch);
+}
+
+void AudioThread::LowLevelChannel::SetPan(float pan) {
+    mRequest.mPan = pan;
+    SoundBackendChannel* channel = GetBackendChannel();
+    if (channel != nullptr && mRequest.mb3D == 0)
+        channel->SetPan(pan);
+}
+
+void AudioThread::LowLevelChannel::SetReverbWet(float level) {
+    mRequest.mReverbWetLevel = level;
+    const Bus* bus = mContext.FindBus(mCurrentBus);
+    if (SoundBackendChannel* channel = GetBackendChannel())
+        channel->SetReverbSend(level * (bus != nullptr ? bus->GetReverbWetLevel() : 1.0f));
+}
+
+void AudioThread::LowLevelChannel::Update(float) {
+    // A bus's reverb wet factor changed this pass: the send follows it.
+    if (mContext.mbBusParametersChanged)
+        SetReverbWet(mRequest.mReverbWetLevel);
+}
+
+void AudioThread::LowLevelChannel::SetBus(const Symbol& name) {
+    mRequest.mBusName = name;
+    Symbol key;
+    if (!name.IsEmpty() && !mContext.mbStudioBanksLoaded && mContext.FindBus(name) != nullptr)
+        key = name;
+    if (key.IsEmpty())
+        key = mContext.mUserSlots[eSlot_Sfx];
+    if (key == mCurrentBus)
+        return;
+    mCurrentBus = key;
+    const Bus* bus = mContext.FindBus(key);
+    SoundBackendChannel* channel = GetBackendChannel();
+    if (channel != nullptr && bus != nullptr)
+        channel->SetGroup(bus->GetChannelGroup());
+}
+
+void AudioThread::LowLevelChannel::SetMinDistance(float distance) {
+    mRequest.mMinDistance = distance;
+    SoundBackendChannel* channel = GetBackendChannel();
+    if (channel != nullptr && mRequest.mb3D != 0)
+        channel->Set3DMinMaxDistance(mRequest.mMinDistance, mRequest.mMaxDistance);
+}
+
+void AudioThread::LowLevelChannel::SetMaxDistance(float distance) {
+    mRequest.mMaxDistance = distance;
+    SoundBackendChannel* channel = GetBackendChannel();
+    if (channel != nullptr && mRequest.mb3D != 0)
+        channel->Set3DMinMaxDistance(mRequest.mMinDistance, mRequest.mMaxDistance);
+}
+
+void AudioThread::LowLevelChannel::SetLowPassCutoff(float hertz) {
+    mRequest.mLowPassCutoff = hertz;
+    SoundBackendChannel* channel = GetBackendChannel();
+    if (channel != nullptr && mRequest.mbLowPass != 0)
+        channel->SetLowPassCutoff(hertz > 0.0f ? hertz : 0.0f);
+}
+
+void AudioThread::LowLevelChannel::SetHighPassCutoff(float hertz) {
+    mRequest.mHighPassCutoff = hertz;
+    SoundBackendChannel* channel = GetBackendChannel();
+    if (channel != nullptr && mRequest.mbHighPass != 0)
+        channel->SetHighPassCutoff(hertz > 0.0f ? hertz : 0.0f);
+}
+
+void AudioThread::LowLevelChannel::SetLowPassEnabled(bool enabled) {
+    mRequest.mbLowPass = enabled ? 1 : 0;
+    if (SoundBackendChannel* channel = GetBackendChannel())
+        channel->SetLowPassCutoff(enabled && mRequest.mLowPassCutoff > 0.0f ? mRequest.mLowPassCutoff : 0.0f);
+}
+
+void AudioThread::LowLevelChannel::SetHighPassEnabled(bool enabled) {
+    mRequest.mbHighPass = enabled ? 1 : 0;
+    if (SoundBackendChannel* channel = GetBackendChannel())
+        channel->SetHighPassCutoff(enabled && mRequest.mHighPassCutoff > 0.0f ? mRequest.mHighPassCutoff : 0.0f);
+}
+
+void AudioThread::LowLevelChannel::SetSnapshotIntensity(float intensity) {
+    mRequest.mSnapshotIntensity = intensity;
+    if (mSnapshotEntry >= 0)
+        mContext.SetBusSnapshotIntensity(mSnapshotEntry, intensity);
+}
+
+void AudioThread::LowLevelChannel::SetLooping(bool looping) {
+    mRequest.mbLooping = looping ? 1 : 0;
+    if (SoundBackendChannel* channel = GetBackendChannel())
+        channel->SetLooped(looping);
+}
+
+void AudioThread::LowLevelChannel::SetSnapshot(const SoundBusSnapshot::Snapshot* snapshot, float intensity) {
+    mContext.RemoveBusSnapshot(mSnapshotEntry);
+    mSnapshotEntry = -1;
+    mRequest.mSnapshotIntensity = intensity;
+    if (snapshot != nullptr)
+        mSnapshotEntry = mContext.AddBusSnapshot(snapshot, intensity);
+}
+
+}  // namespace SoundSystemInternal

@@ -1,0 +1,80 @@
+#pragma once
+// The channel of a sound resource played on one back-end channel: 2D or 3D, looping or not,
+// with pitch, pan, reverb send, low-pass and high-pass effects, a bus and a bus snapshot. It
+// holds one use of its sound in the sound cache from construction to destruction (given back
+// across a suspension). Effects are made at the start; pan on a 3D channel is only stored.
+#include "sound/audio/Channel.h"
+#include "sound/audio/SoundCache.h"
+
+class SoundBackendChannel;
+class SoundBackendSound;
+
+namespace SoundSystemInternal {
+
+class AudioThread::LowLevelChannel : public AudioThread::Channel {
+public:
+    // The "PlaySoundData" fields: the sound's name and location, whether the sound is freed
+    // with its last use, whether it is played as a stream.
+    LowLevelChannel(Context& context, int32_t audioNumber, const ChannelRequest& request, const Symbol& name,
+                    const Symbol& location, bool unloadAtZero, bool stream);
+    ~LowLevelChannel() override;
+
+    void Stop(bool immediate) override;
+    float GetPosition() const override;
+    float GetLength() const override;
+    float GetAudibility() const override;
+    bool IsLooping() const override;
+    void Suspend() override;
+    void Resume() override;
+    bool HasFailed() const override;
+    void Prepare() override;
+    bool IsReady() const override;
+    bool Start(float startPosition) override;
+    void ReleasePlayback() override;
+    void Update(float dt) override;
+    void Apply3DPosition(const Vector3& position) override;
+    void ApplyVolume(float gain) override;
+    void ApplyPaused(bool paused) override;
+    void SetPosition(float seconds) override;
+    bool IsPlaying() const override;
+
+    // The setters of "ChangeChannelParameter" 3 and 5-14, "SetChannelLooped",
+    // "ChangeChannelEffectEnabled" and "ChangeChannelSnapshot"; each stores its value in the
+    // request first.
+    void SetPitch(float pitch);
+    void SetPan(float pan);
+    void SetSurroundDirection(float value) { mRequest.mSurroundDirection = value; }
+    void SetSurroundExtent(float value) { mRequest.mSurroundExtent = value; }
+    void SetLfeSend(float value) { mRequest.mLfeSend = value; }
+    void SetReverbWet(float level);
+    void SetMinDistance(float distance);
+    void SetMaxDistance(float distance);
+    void SetLowPassCutoff(float hertz);
+    void SetHighPassCutoff(float hertz);
+    void SetSnapshotIntensity(float intensity);
+    void SetLooping(bool looping);
+    void SetPanEffectEnabled(bool enabled) { mRequest.mbSurroundPanner = enabled ? 1 : 0; }
+    void SetLowPassEnabled(bool enabled);
+    void SetHighPassEnabled(bool enabled);
+    // Routes the channel to the bus of that name; a name not in the bus map (or empty) routes
+    // it to the sfx bus.
+    void SetBus(const Symbol& name);
+    const Symbol& GetCurrentBus() const { return mCurrentBus; }
+    // Takes the snapshot (null removes the one held) and binds the channel to it.
+    void SetSnapshot(const SoundBusSnapshot::Snapshot* snapshot, float intensity);
+    int32_t GetSnapshotEntry() const { return mSnapshotEntry; }
+
+    // The back-end channel while it plays; null before the start and after it ended.
+    SoundBackendChannel* GetBackendChannel() const;
+
+private:
+    SoundCache::Key mKey;
+    bool mbUnloadAtZero = false;
+    bool mbStream = false;
+    SoundBackendSound* mpSound = nullptr;
+    uint32_t mChannelId = 0;
+    int32_t mSnapshotEntry = -1;
+    Symbol mCurrentBus;
+};
+
+}  // namespace SoundSystemInternal

@@ -1,0 +1,484 @@
+// The channel messages of the audio thread with payloads written byte by byte: play requests of
+// events, snapshots, low-level sounds and streams, stopping with a minimum remaining time,
+// event parameters, timeline queries and the system pause, rendered through the loopback
+// device.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+
+#include "SoundBankSource.h"
+#include "sound/SoundBackendBank.h"
+#include "sound/SoundBackendEventInstance.h"
+#include "sound/SoundBackendSystem.h"
+#include "sound/SoundBankFormat.h"
+#include "sound/SoundFile.h"
+#include "sound/audio/AmbienceChannel.h"
+#include "sound/audio/AudioThread.h"
+#include "sound/audio/Channel.h"
+#include "sound/audio/EventChannel.h"
+#include "sound/audio/EventDialogChannel.h"
+#include "sound/audio/EventSnapshotChannel.h"
+#include "sound/audio/LowLevelChannel.h"
+#include "sound/audio/SoundCache.h"
+#include "sound/audio/StreamChannel.h"
+#include "sound/audio/AudioMessageTestSupport.h"
+#include "sound/backend/LoopbackTestSupport.h"
+#include "sound/queues/ReplySlot.h"
+#include "sound/queues/SoundMessages.h"
+
+namespace {
+
+using SoundSystemInternal::AudioThread;
+using Channel = AudioThread::Channel;
+namespace Msg = SoundSystemInternal::SoundMessage;
+
+double& MessagesTestNow() {
+    static double now = 0.0;
+    return now;
+}
+
+constexpr const char* kMessagesBank = R"(sound beep = tone 1000 1.0
+sound hum = tone 1000 1.0
+bus {00000003-0000-0000-0000-000000000001} bus:/Music
+event {00000003-0000-0000-0000-000000000011} event:/Beep
+    sound beep
+    parameter Speed 0 10 0
+    property IgnorePlayerOrigin = TRUE
+event {00000003-0000-0000-0000-000000000012} event:/Hum
+    sound hum
+    loop
+    bus bus:/Music
+    property IgnorePlayerOrigin = 0.0
+event {00000003-0000-0000-0000-000000000013} event:/Tail
+    sound beep
+    parameter "Stop Trigger" 0 1 0
+snapshot {00000003-0000-0000-0000-000000000021} snapshot:/Quiet
+    level bus:/Music 0.0
+)";
+const Symbol kMessagesBeep("{00000003-0000-0000-0000-000000000011}");
+const Symbol kMessagesHum("{00000003-0000-0000-0000-000000000012}");
+const Symbol kMessagesTail("{00000003-0000-0000-0000-000000000013}");
+const Symbol kMessagesQuiet("{00000003-0000-0000-0000-000000000021}");
+
+using AudioMessageTest::Put;
+
+// The 120-byte request block at `at`, with the defaults of a new channel.
+template <size_t N>
+void PutRequest(std::array<uint8_t, N>& payload, size_t at, int32_t id, bool report = false) {
+    Put(payload, at + 0, id);
+    Put(payload, at + 24, 1.0f);   // volume
+    Put(payload, at + 28, 1.0f);   // pitch
+    Put(payload, at + 32, 0.5f);   // minimum remaining
+    payload[at + 39] = report ? 1 : 0;
+    Put(payload, at + 96, 1.0f);   // reverb wet
+    Put(payload, at + 100, -1.0f);
+    Put(payload, at + 104, -1.0f);
+    Put(payload, at + 108, -1.0f);
+    Put(payload, at + 112, -1.0f);
+}
+
+std::array<uint8_t, 184> EventPayload(int32_t id, const Symbol& key, int32_t kind, bool report = false) {
+    std::array<uint8_t, 184> payload{};
+    Put(payload, 0, id);
+    Put(payload, 8, key);
+    PutRequest(payload, 16, id, report);
+    Put(payload, 136, kind);
+    return payload;
+}
+
+class ChannelMessagesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mpSystem = std::make_unique<SoundBackendSystem>(LoopbackTest::LoopbackSettings());
+        ASSERT_EQ(mpSystem->Initialize(), eSoundBackend_Ok);
+        ASSERT_NE(AudioMessageTest::LoadBank(*mpSystem, kMessagesBank, "Messages.bank"), nullptr);
+        mContext.mpStudioSystem = mpSystem.get();
+        mContext.mpLowLevelSystem = mpSystem.get();
+        mContext.RebuildNameDirectory();
+        MessagesTestNow() = 20.0;
+        mContext.mpChannelClock = [] { return MessagesTestNow(); };
+        mContext.mpQueueM = &mQueueM;
+        mHandlers.mpOwner = this;
+        mHandlers.Add(Msg::kChannelStopped, [](void* owner, const uint8_t* payload) {
+            int32_t id = 0;
+            std::memcpy(&id, payload, 4);
+            static_cast<ChannelMessagesTest*>(owner)->mStopped.push_back(id);
+        });
+        mHandlers.Add(Msg::kChannelPlayed, [](void* owner, const uint8_t* payload) {
+            int32_t id = 0;
+            std::memcpy(&id, payload, 4);
+            static_cast<ChannelMessagesTest*>(owner)->mPlayed.emplace_back(id, payload[4]);
+        });
+    }
+    void TearDown() override {
+        mContext.mChannelLookup.clear();
+        mContext.mChannels.clear();
+        mContext.mPendingChannels.clear();
+        mContext.mpSoundCache->ReleaseAll();
+        mContext.mpStudioSystem = nullptr;
+        mContext.mpLowLevelSystem = nullptr;
+        LoopbackTest::MemoryFiles::Files().clear();
+    }
+    // Posts one message on queue A (or B) and dispatches it with the context's map.
+    template <size_t N>
+    void Send(const Symbol& id, const std::array<uint8_t, N>& payload, bool immediate = false) {
+        AudioMessageTest::Send(mContext, id, payload, immediate);
+    }
+    void SendStop(int32_t id) {
+        std::array<uint8_t, 4> payload{};
+        Put(payload, 0, id);
+        Send(Msg::kStopChannel, payload);
+    }
+    void SendParameter(int32_t id, int32_t parameter, float value) {
+        std::array<uint8_t, 12> payload{};
+        Put(payload, 0, id);
+        Put(payload, 4, parameter);
+        Put(payload, 8, value);
+        Send(Msg::kChangeChannelParameter, payload);
+    }
+    void Pass(double seconds) {
+        MessagesTestNow() += seconds;
+        mpSystem->AdvanceClock(seconds);
+        mContext.TickChannels();
+        mQueueM.Dispatch(mHandlers);
+    }
+    SoundBackendEventInstance* InstanceOf(int32_t id) {
+        auto* channel = dynamic_cast<AudioThread::EventChannel*>(mContext.FindChannelByMainId(id));
+        return channel != nullptr ? channel->GetInstance() : nullptr;
+    }
+
+    std::unique_ptr<SoundBackendSystem> mpSystem;
+    AudioThread::Context mContext;
+    SoundSystemInternal::MessageQueue mQueueM{4096, false};
+    SoundSystemInternal::MessageHandlerMap mHandlers;
+    std::vector<int32_t> mStopped;
+    std::vector<std::pair<int32_t, uint8_t>> mPlayed;
+};
+
+TEST(ChannelMessagesTable, PayloadSizesAreThoseOfTheProtocol) {
+    const std::pair<const char*, uint32_t> sizes[] = {
+        {"PlaySoundData", 152}, {"PlaySoundEventData", 184}, {"PlayAmbience", 144}, {"PlayStream", 184},
+        {"StopChannel", 4},     {"ChangeChannelParameter", 12}, {"CreateBus", 56},   {"ChannelStopped", 8},
+        {"ChangeChannelEventParameter", 24}, {"PauseSystem", 1}, {"ChannelTimelinePosition", 16},
+    };
+    for (const auto& [name, size] : sizes) {
+        const SoundSystemInternal::SoundMessageInfo* info = SoundSystemInternal::SoundMessages::Find(Symbol(name));
+        ASSERT_NE(info, nullptr) << name;
+        EXPECT_EQ(info->mPayloadSize, size) << name;
+    }
+}
+
+TEST_F(ChannelMessagesTest, AnEventWithoutGuidFailsAndReportsZero) {
+    Send(Msg::kPlaySoundEventData, EventPayload(4, Symbol("{00000003-0000-0000-0000-0000000000ff}"), 0, true));
+    Send(Msg::kPlaySoundEventData, EventPayload(5, kMessagesBeep, 0, true));
+    Pass(0.02);
+    Pass(0.02);
+    const std::vector<std::pair<int32_t, uint8_t>> played = {{4, 0}, {5, 1}};
+    EXPECT_EQ(mPlayed, played);
+    EXPECT_EQ(mStopped, std::vector<int32_t>{4});
+    EXPECT_GT(LoopbackTest::RenderedLevel(*mpSystem, 0.05), 0.05);
+}
+
+TEST_F(ChannelMessagesTest, StopChannelLetsAnEndingSoundFinish) {
+    struct Case {
+        const Symbol* mpEvent;
+        float mMinimumRemaining;
+        bool mbStillPlaying;
+    };
+    // The beep has 0.3 s left when the stop arrives.
+    const Case cases[] = {{&kMessagesBeep, 0.5f, true}, {&kMessagesBeep, 0.2f, false}, {&kMessagesHum, 0.5f, false}};
+    int32_t id = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(id);
+        Send(Msg::kPlaySoundEventData, EventPayload(id, *c.mpEvent, 0));
+        SendParameter(id, 4, c.mMinimumRemaining);
+        Pass(0.0);
+        for (int i = 0; i < 7; ++i)
+            Pass(0.1);
+        SendStop(id);
+        EXPECT_EQ(LoopbackTest::RenderedLevel(*mpSystem, 0.1) > 0.05, c.mbStillPlaying);
+        for (int i = 0; i < 5; ++i)
+            Pass(0.1);
+        EXPECT_EQ(mStopped.back(), id);
+        ++id;
+    }
+}
+
+TEST_F(ChannelMessagesTest, SoftStopThroughStopTriggerPlaysTheTail) {
+    Send(Msg::kPlaySoundEventData, EventPayload(7, kMessagesTail, 0));
+    Pass(0.0);
+    Pass(0.1);
+    const double before = LoopbackTest::RenderedLevel(*mpSystem, 0.1);
+    Channel* channel = mContext.FindChannelByMainId(7);
+    ASSERT_NE(channel, nullptr);
+    channel->RequestStop();
+    channel->Stop(false);
+    float trigger = 0.0f;
+    ASSERT_EQ(InstanceOf(7)->GetParameterValue("Stop Trigger", &trigger), eSoundBackend_Ok);
+    EXPECT_EQ(trigger, 1.0f);
+    Pass(0.1);
+    EXPECT_EQ(channel->GetState(), Channel::eStopping);
+    // The tail plays at full level; no fade-out.
+    EXPECT_NEAR(LoopbackTest::RenderedLevel(*mpSystem, 0.3) / before, 1.0, 0.02);
+    for (int i = 0; i < 6; ++i)
+        Pass(0.1);
+    EXPECT_EQ(mStopped, std::vector<int32_t>{7});
+
+    // A paused event is stopped at once, even softly.
+    Send(Msg::kPlaySoundEventData, EventPayload(8, kMessagesTail, 0));
+    Pass(0.0);
+    std::array<uint8_t, 8> pause{};
+    Put(pause, 0, int32_t{8});
+    pause[4] = 1;
+    Send(Msg::kPauseChannel, pause);
+    mContext.FindChannelByMainId(8)->Stop(false);
+    EXPECT_EQ(InstanceOf(8)->GetState(), SoundEventState::eStopped);
+}
+
+TEST_F(ChannelMessagesTest, ParametersGivenBeforeTheStartAreAppliedWithoutCase) {
+    Send(Msg::kPlaySoundEventData, EventPayload(3, kMessagesBeep, 0));
+    std::array<uint8_t, 24> parameter{};
+    Put(parameter, 0, int32_t{3});
+    Put(parameter, 8, Symbol("SPEED"));
+    Put(parameter, 16, 7.0f);
+    Send(Msg::kChangeChannelEventParameter, parameter);
+    EXPECT_EQ(InstanceOf(3), nullptr);
+    Pass(0.0);
+    float speed = 0.0f;
+    ASSERT_EQ(InstanceOf(3)->GetParameterValue("Speed", &speed), eSoundBackend_Ok);
+    EXPECT_EQ(speed, 7.0f);
+    // "TRUE" counts as true, 0.0 as false.
+    EXPECT_TRUE(mContext.FindChannelByMainId(3)->IgnoresPlayerOrigin());
+    Send(Msg::kPlaySoundEventData, EventPayload(9, kMessagesHum, 0));
+    EXPECT_FALSE(mContext.FindChannelByMainId(9)->IgnoresPlayerOrigin());
+}
+
+TEST_F(ChannelMessagesTest, ASnapshotAtHalfIntensityHalvesItsBus) {
+    Send(Msg::kPlaySoundEventData, EventPayload(1, kMessagesHum, 0));
+    Pass(0.0);
+    const double full = LoopbackTest::RenderedLevel(*mpSystem, 0.1);
+    auto payload = EventPayload(2, kMessagesQuiet, 1);
+    Put(payload, 16 + 24, 0.5f);  // the volume factor is the intensity
+    Send(Msg::kPlaySoundEventData, payload);
+    Pass(0.0);
+    float intensity = 0.0f;
+    ASSERT_EQ(InstanceOf(2)->GetParameterValue("Intensity", &intensity), eSoundBackend_Ok);
+    EXPECT_FLOAT_EQ(intensity, 50.0f);
+    EXPECT_NEAR(LoopbackTest::RenderedLevel(*mpSystem, 0.1) / full, 0.5, 0.02);
+    // Seeking, pausing and placing a snapshot do nothing.
+    Channel* snapshot = mContext.FindChannelByMainId(2);
+    EXPECT_FALSE(snapshot->SetStartPosition(1.0f));
+    snapshot->SetPaused(true);
+    snapshot->Set3DPosition(Vector3(1.0f, 2.0f, 3.0f));
+    EXPECT_FALSE(InstanceOf(2)->GetPaused());
+    EXPECT_TRUE(snapshot->IsLooping());
+}
+
+TEST_F(ChannelMessagesTest, TimelineOfAnUnknownChannelIsZeroAndTheSystemPauseSkipsChannels) {
+    Send(Msg::kPlaySoundEventData, EventPayload(6, kMessagesHum, 0));
+    Pass(0.0);
+    Pass(0.25);
+    float answer = -1.0f;
+    SoundSystemInternal::ReplySlot slot;
+    slot.mpAnswer.store(&answer);
+    std::array<uint8_t, 16> query{};
+    Put(query, 0, &slot);
+    Put(query, 8, int32_t{99});
+    Send(Msg::kChannelTimelinePosition, query, true);
+    EXPECT_EQ(slot.mpAnswer.load(), nullptr);
+    EXPECT_EQ(answer, 0.0f);
+    slot.mpAnswer.store(&answer);
+    Put(query, 8, int32_t{6});
+    Send(Msg::kChannelTimelinePosition, query, true);
+    EXPECT_NEAR(answer, 0.25f, 0.03f);
+
+    std::array<uint8_t, 1> pause{1};
+    Send(Msg::kPauseSystem, pause, true);
+    EXPECT_TRUE(mContext.mbMixerSuspended);
+    EXPECT_TRUE(mpSystem->IsMixerSuspended());
+    SendStop(6);
+    Pass(0.1);
+    EXPECT_TRUE(mStopped.empty());  // no channel pass while paused
+    pause[0] = 0;
+    Send(Msg::kPauseSystem, pause, true);
+    Pass(0.1);
+    Pass(0.1);
+    EXPECT_EQ(mStopped, std::vector<int32_t>{6});
+}
+
+// A WAV tone in the memory file bridge where the sound cache opens {name, "<Sounds>/"}.
+void StoreMessagesTone(const char* name, float hertz, float seconds) {
+    char file[64];
+    SoundFile::MakeName(file, sizeof(file), Symbol("<Sounds>/"), Symbol(name));
+    std::vector<uint8_t>& bytes = LoopbackTest::MemoryFiles::Files()[file];
+    ASSERT_TRUE(SoundBankSource::MakeTone(hertz, seconds, SoundBankFormat::eWav, 48000, 1, &bytes));
+}
+
+std::array<uint8_t, 152> SoundPayload(int32_t id, const char* name, bool looping) {
+    std::array<uint8_t, 152> payload{};
+    Put(payload, 0, id);
+    Put(payload, 8, Symbol(name));
+    Put(payload, 16, Symbol("<Sounds>/"));
+    PutRequest(payload, 32, id);
+    payload[32 + 38] = looping ? 1 : 0;
+    return payload;
+}
+
+TEST_F(ChannelMessagesTest, LowLevelSoundsLoopAndTheirHighPassCutsALowTone) {
+    StoreMessagesTone("low.wav", 100.0f, 0.2f);
+    Send(Msg::kPlaySoundData, SoundPayload(1, "low.wav", true));
+    for (int i = 0; i < 50 && mContext.FindChannelByMainId(1)->GetState() != Channel::ePlaying; ++i)
+        Pass(0.0);
+    ASSERT_EQ(mContext.FindChannelByMainId(1)->GetState(), Channel::ePlaying);
+    Pass(0.3);  // past its length: it loops
+    const double open = LoopbackTest::RenderedLevel(*mpSystem, 0.1);
+    EXPECT_GT(open, 0.1);
+    SendParameter(1, 13, 2000.0f);
+    std::array<uint8_t, 12> effect{};
+    Put(effect, 0, int32_t{1});
+    Put(effect, 4, int32_t{2});
+    effect[8] = 1;
+    Send(Msg::kChangeChannelEffectEnabled, effect);
+    EXPECT_LT(LoopbackTest::RenderedLevel(*mpSystem, 0.1), open * 0.2);
+    // Pan on a 3D channel is only stored.
+    auto* lowLevel = dynamic_cast<AudioThread::LowLevelChannel*>(mContext.FindChannelByMainId(1));
+    ASSERT_NE(lowLevel, nullptr);
+    SendStop(1);
+    Pass(0.02);
+    Pass(0.02);
+    EXPECT_EQ(mStopped, std::vector<int32_t>{1});
+    EXPECT_LT(LoopbackTest::RenderedLevel(*mpSystem, 0.05), 1e-4);
+}
+
+struct StreamFeed {
+    uint32_t mBytes = 0;
+    bool mbReleased = false;
+    static void Read(void* context, void* data, uint32_t bytes) {
+        float* samples = static_cast<float*>(data);
+        for (uint32_t i = 0; i < bytes / sizeof(float); ++i)
+            samples[i] = 0.25f;
+        static_cast<StreamFeed*>(context)->mBytes += bytes;
+    }
+    static void Release(void* context) { static_cast<StreamFeed*>(context)->mbReleased = true; }
+};
+
+TEST_F(ChannelMessagesTest, AStreamPlaysItsCallbacksSamples) {
+    StreamFeed feed;
+    std::array<uint8_t, 184> payload{};
+    Put(payload, 0, int32_t{2});
+    PutRequest(payload, 8, 2);
+    Put(payload, 128, &StreamFeed::Read);
+    Put(payload, 136, &StreamFeed::Release);
+    Put(payload, 144, static_cast<void*>(&feed));
+    Put(payload, 152, static_cast<void*>(&feed));
+    Put(payload, 160, int32_t{2});
+    Put(payload, 164, int32_t{48000});
+    Put(payload, 176, AudioThread::StreamChannel::kFormatFloat);
+    Send(Msg::kPlayStream, payload);
+    auto* stream = dynamic_cast<AudioThread::StreamChannel*>(mContext.FindChannelByMainId(2));
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(stream->GetSource().mDecodeBufferSize, 48000);
+    EXPECT_EQ(stream->GetSource().mLengthBytes, 384000);
+    Pass(0.0);
+    mpSystem->ClearCapture();
+    Pass(0.2);
+    const std::vector<float>& capture = mpSystem->GetCapture();
+    ASSERT_GT(capture.size(), 4800u);
+    EXPECT_NEAR(capture[capture.size() - 2], 0.25f, 0.02f);
+    EXPECT_GT(feed.mBytes, 0u);
+    EXPECT_TRUE(stream->IsLooping());
+    SendStop(2);
+    Pass(0.02);
+    Pass(0.02);
+    EXPECT_EQ(mStopped, std::vector<int32_t>{2});
+    EXPECT_TRUE(feed.mbReleased);
+}
+
+TEST_F(ChannelMessagesTest, ADialogLinePlaysItsOwnSoundAndGivesItBack) {
+    StoreMessagesTone("12.wav", 300.0f, 0.4f);
+    auto payload = EventPayload(40, kMessagesBeep, 2, true);
+    Put(payload, 144, Symbol("12.wav"));
+    Put(payload, 152, Symbol("<Sounds>/"));
+    Put(payload, 176, 0.1f);
+    Send(Msg::kPlaySoundEventData, payload);
+    auto* line = dynamic_cast<AudioThread::EventDialogChannel*>(mContext.FindChannelByMainId(40));
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->GetKind(), Channel::eKind_Dialog);
+    for (int i = 0; i < 50 && line->GetState() != Channel::ePlaying; ++i)
+        Pass(0.0);
+    ASSERT_EQ(line->GetState(), Channel::ePlaying);
+    EXPECT_NEAR(line->GetLength(), 0.4f, 0.01f);  // the sound's own length replaces the message's
+    EXPECT_GT(LoopbackTest::RenderedLevel(*mpSystem, 0.1), 0.05);
+    const AudioThread::SoundCache::Key key{Symbol("12.wav"), Symbol("<Sounds>/")};
+    EXPECT_EQ(mContext.mpSoundCache->GetSounds().at(key).mUses, 1);
+    // Suspending gives the use back; the last use frees the sound at once.
+    line->Suspend();
+    const auto& sounds = mContext.mpSoundCache->GetSounds();
+    EXPECT_TRUE(sounds.find(key) == sounds.end() || sounds.at(key).mUses == 0);
+
+    // No asset key and no wave map entry: it fails at construction.
+    Send(Msg::kPlaySoundEventData, EventPayload(41, kMessagesBeep, 2, true));
+    EXPECT_TRUE(mContext.FindChannelByMainId(41)->HasFailed());
+    Pass(0.0);
+    EXPECT_EQ(mPlayed.back(), (std::pair<int32_t, uint8_t>{41, 0}));
+}
+
+TEST_F(ChannelMessagesTest, AmbienceRollsFollowTheSeededGenerator) {
+    auto* definition = new SoundAmbience::AmbienceDefinition();
+    SoundAmbience::EventContext* always = definition->mEventContexts.AddElement();
+    always->mEventname.mEventGuid = kMessagesBeep;
+    always->mPlayChance = 100.0f;
+    always->mVolumeRangedB = {-12.0f, 0.0f};
+    always->mPlayTimeRange = {0.5f, 0.6f};
+    SoundAmbience::EventContext* never = definition->mEventContexts.AddElement();
+    never->mEventname.mEventGuid = kMessagesHum;
+    never->mPlayChance = 0.0f;
+    never->mSilentTimeRange = {3.0f, 4.0f};
+    mContext.mRandom.Seed(1, 2, 3, 4);
+    RandomGenerator expected;
+    expected.Seed(1, 2, 3, 4);
+
+    std::array<uint8_t, 144> payload{};
+    Put(payload, 0, int32_t{30});
+    PutRequest(payload, 8, 30);
+    Put(payload, 128, definition);
+    Put(payload, 136, Symbol("forest.amb"));
+    Send(Msg::kPlayAmbience, payload);
+    Pass(0.0);  // starts
+    Pass(0.0);  // the first rolls
+    auto* ambience = dynamic_cast<AudioThread::AmbienceChannel*>(mContext.FindChannelByMainId(30));
+    ASSERT_NE(ambience, nullptr);
+    const auto& states = ambience->GetStates();
+    ASSERT_EQ(states.size(), 2u);
+    // The playing event: roll, volume, its parameter, next timer; then the silent one.
+    expected.NextUInt32();
+    const float volume = AudioThread::AmbienceChannel::RandomInRange({-12.0f, 0.0f}, expected);
+    const float speed = AudioThread::AmbienceChannel::RandomInRange({0.0f, 10.0f}, expected);
+    const float timer = AudioThread::AmbienceChannel::RandomInRange({0.5f, 0.6f}, expected);
+    expected.NextUInt32();
+    const float silent = AudioThread::AmbienceChannel::RandomInRange({3.0f, 4.0f}, expected);
+    EXPECT_EQ(states[0].mVolume, volume);
+    EXPECT_EQ(states[0].mTimer, timer);
+    EXPECT_EQ(states[1].mTimer, silent);
+    EXPECT_EQ(states[1].mChild, -1);
+    auto* child = dynamic_cast<AudioThread::EventChannel*>(mContext.FindChannelByAudioNumber(states[0].mChild));
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->GetMainId(), -1);
+    EXPECT_EQ(child->GetParameters().at(Symbol("Speed")), speed);
+    // A play chance of 100 is never silent.
+    for (int i = 0; i < 10; ++i) {
+        Pass(0.6);
+        EXPECT_GE(states[0].mChild, 0);
+    }
+    EXPECT_TRUE(ambience->IsPlayingNow());
+    // A stop cuts the events at once; the ambience then ends.
+    SendStop(30);
+    EXPECT_LT(LoopbackTest::RenderedLevel(*mpSystem, 0.05), 1e-4);
+    Pass(0.02);
+    Pass(0.02);
+    EXPECT_EQ(mStopped, std::vector<int32_t>{30});
+}
+
+}  // namespace
