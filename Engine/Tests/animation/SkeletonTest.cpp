@@ -6,6 +6,8 @@
 #include "animation/Skeleton.h"
 #include "support/ConsoleCapture.h"
 
+namespace skeleton_test {
+
 namespace {
 
 struct JointSpec {
@@ -169,3 +171,5 @@ TEST(SkeletonLookups, BadIndicesAreRefused) {
     }
     EXPECT_TRUE(BuildSkeleton(kBody).CheckIndices());
 }
+
+}  // namespace skeleton_test

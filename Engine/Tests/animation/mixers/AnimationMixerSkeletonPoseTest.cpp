@@ -11,6 +11,8 @@
 #include "animation/mixers/MixerTestSupport.h"
 #include "support/ConsoleCapture.h"
 
+namespace animation_mixer_skeleton_pose_test {
+
 namespace {
 
 // A pose value: every joint at translation (x, joint, 0) and rotation `rot`, reported with
@@ -264,3 +266,5 @@ TEST_F(SkeletonPoseMixerTest, CompoundSkipsMirrorsAndCovers) {
     EXPECT_EQ(mirror.mpBoneContributions[3], 0.0f);  // "c" mirrors out of range
     EXPECT_EQ(mirror.mpBoneContributions[0], 0.0f);  // "Root" has no mirror joint
 }
+
+}  // namespace animation_mixer_skeleton_pose_test

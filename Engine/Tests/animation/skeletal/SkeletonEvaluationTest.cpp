@@ -12,6 +12,8 @@
 #include "core/threads/ThreadScratch.h"
 #include "core/time/EngineFrameCounters.h"
 
+namespace skeleton_evaluation_test {
+
 namespace {
 
 // Root at (0, 1, 0); "arm" 2 along x below it; "hand" 1 further.
@@ -218,3 +220,5 @@ TEST_F(SkeletonEvaluationTest, SharedInstancesCopyPosesAndBorrowMatrices) {
         EXPECT_EQ(mInstance.GetSkinningMatrices(), nullptr);
     }
 }
+
+}  // namespace skeleton_evaluation_test

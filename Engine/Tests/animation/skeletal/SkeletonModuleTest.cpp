@@ -6,6 +6,8 @@
 #include "animation/skeletal/SkeletonInstance.h"
 #include "scene/SceneTestGame.h"
 
+namespace skeleton_module_test {
+
 // Agents inheriting "module_skeleton.prop" get an instance of their "Skeleton File" with the
 // agent's skeleton keys.
 class SkeletonModuleTest : public SceneTestGame {
@@ -62,3 +64,5 @@ TEST_F(SkeletonModuleTest, AgentsOfTheModuleGetAnInstance) {
     EXPECT_EQ(instance->mLegWidth, 0.75f);
     EXPECT_EQ(Find("rock")->GetNode()->GetObjData<SkeletonInstance>(Symbol()), nullptr);
 }
+
+}  // namespace skeleton_module_test
