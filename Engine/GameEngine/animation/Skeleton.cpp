@@ -1,6 +1,7 @@
 #include "animation/Skeleton.h"
 
 #include <atomic>
+#include <cmath>
 
 #include "core/console/ErrorMacros.h"
 #include "meta/ContainerDescriptions.h"
@@ -12,13 +13,35 @@
 
 namespace {
 
-std::atomic<int32_t> gNextSerialNumber{0};
+std::atomic<uint32_t> gNextSerialNumber{1};
 
+// 0 means "built for no skeleton" to every cache keyed by serial, so it is never handed out,
+// also after the counter wraps.
 int32_t NextSerialNumber() {
-    int32_t serial = gNextSerialNumber.fetch_add(1, std::memory_order_relaxed);
-    if (serial == -1)  // -1 means "no skeleton"
+    uint32_t serial = gNextSerialNumber.fetch_add(1, std::memory_order_relaxed);
+    if (serial == 0)
         serial = gNextSerialNumber.fetch_add(1, std::memory_order_relaxed);
-    return serial;
+    return static_cast<int32_t>(serial);
+}
+
+Vector3 SklNormalizeOrKeep(const Vector3& v) {
+    const float lengthSquared = v.LengthSquared();
+    return lengthSquared < 1e-20f ? v : v * (1.0f / std::sqrt(lengthSquared));
+}
+
+Vector3 SklDivide(const Vector3& a, const Vector3& b) { return Vector3(a.x / b.x, a.y / b.y, a.z / b.z); }
+
+// The rotation turning unit vector v onto unit vector u; `keep` when they already agree.
+Quaternion SklCorrection(const Vector3& v, const Vector3& u, const Quaternion& keep) {
+    const float dot = Vector3::Dot(v, u);
+    if (!(dot < 1.0f))
+        return keep;
+    const float angle = std::acos(dot < -1.0f ? -1.0f : dot);
+    const Vector3 axis = SklNormalizeOrKeep(Vector3::Cross(v, u));
+    const float s = std::sin(angle * 0.5f);
+    Quaternion q(axis.x * s, axis.y * s, axis.z * s, std::cos(angle * 0.5f));
+    q.Normalize();
+    return q;
 }
 
 }  // namespace
@@ -33,16 +56,106 @@ int32_t Skeleton::FindEntryIndex(const Symbol& jointName) const {
     return -1;
 }
 
+int32_t Skeleton::GetParentIndex(int32_t index) const {
+    if (index < 0 || index >= mEntries.GetSize())
+        return -1;
+    return mEntries[index].mParentIndex;
+}
+
 bool Skeleton::CheckIndices() const {
     const int32_t count = mEntries.GetSize();
+    KV_FAIL_COND_V_MSG(count > kMaxJoints, false, "Skeleton has %d joints, more than %d", count, kMaxJoints);
     for (int32_t i = 0; i < count; ++i) {
         const Entry& entry = mEntries[i];
         KV_FAIL_COND_V_MSG(entry.mParentIndex < -1 || entry.mParentIndex >= count, false,
                            "Skeleton joint %d names parent %d of %d", i, entry.mParentIndex, count);
+        KV_FAIL_COND_V_MSG(entry.mParentIndex >= i, false, "Skeleton joint %d names parent %d, which does not come before it",
+                           i, entry.mParentIndex);
         KV_FAIL_COND_V_MSG(entry.mMirrorBoneIndex < -1 || entry.mMirrorBoneIndex >= count, false,
                            "Skeleton joint %d names mirror joint %d of %d", i, entry.mMirrorBoneIndex, count);
     }
     return true;
+}
+
+void Skeleton::DeriveRestData() {
+    if (mbRestDataDerived)
+        return;
+    const int32_t count = mEntries.GetSize();
+    for (int32_t i = 0; i < count; ++i) {
+        Entry& entry = mEntries[i];
+        const Transform local(entry.mLocalQuat, entry.mLocalPos);
+        // Parents come first (checked on load); a bad index falls back to the skeleton's root.
+        const int32_t parent = entry.mParentIndex;
+        const bool hasParent = parent >= 0 && parent < i;
+        entry.mRestXform = hasParent ? mEntries[parent].mRestXform * local : local;
+        entry.mBoneLength = entry.mLocalPos.Length();
+        entry.mBoneOffset = entry.mLocalPos;
+        if (entry.mBoneLength > 0.0f)
+            entry.mBoneOffset.SetLength(entry.mBoneLength);
+        // The offset from the parent in the parent's frame is the local position itself.
+        const Vector3 u = SklNormalizeOrKeep(entry.mLocalPos);
+        const Vector3 v = SklNormalizeOrKeep(SklDivide(u, entry.mAnimTranslationScale));
+        entry.mTranslationCorrection = SklCorrection(v, u, entry.mTranslationCorrection);
+    }
+    mbRestDataDerived = true;
+}
+
+void Skeleton::BuildGroupJoints() {
+    if (mEntries.GetSize() == 0)
+        return;
+    mGroupJoints.clear();
+    for (int32_t i = 0; i < mEntries.GetSize(); ++i) {
+        for (const auto& [group, membership] : mEntries[i].mResourceGroupMembership)
+            mGroupJoints[Symbol(group)].push_back(GroupJoint{i, membership});
+    }
+}
+
+void Skeleton::CloseJointSet(Set<Symbol>& names) const {
+    const int32_t count = mEntries.GetSize();
+    std::vector<char> marked(static_cast<size_t>(count), 0);
+    std::vector<int32_t> pending;
+    for (int32_t i = 0; i < count; ++i) {
+        if (names.contains(mEntries[i].mJointName)) {
+            marked[i] = 1;
+            pending.push_back(i);
+        }
+    }
+    // Every joint is marked once, so cycles in bad data end the walk too.
+    auto reach = [&](int32_t joint) {
+        if (joint < 0 || joint >= count || marked[joint])
+            return;
+        marked[joint] = 1;
+        names.insert(mEntries[joint].mJointName);
+        pending.push_back(joint);
+    };
+    while (!pending.empty()) {
+        const int32_t joint = pending.back();
+        pending.pop_back();
+        reach(mEntries[joint].mParentIndex);
+        reach(mEntries[joint].mMirrorBoneIndex);
+    }
+}
+
+Skeleton* Skeleton::CreateSubset(const Skeleton& source, const Set<Symbol>& names) {
+    auto* subset = new Skeleton();
+    const int32_t count = source.mEntries.GetSize();
+    std::vector<int32_t> newIndex(static_cast<size_t>(count), -1);
+    for (int32_t i = 0; i < count; ++i) {
+        if (!names.contains(source.mEntries[i].mJointName))
+            continue;
+        newIndex[i] = subset->mEntries.GetSize();
+        *subset->mEntries.AddElement() = source.mEntries[i];
+        subset->mSourceIndices.push_back(i);
+    }
+    auto renumber = [&](int32_t index) { return index >= 0 && index < count ? newIndex[index] : -1; };
+    for (int32_t i = 0; i < subset->mEntries.GetSize(); ++i) {
+        Entry& entry = subset->mEntries[i];
+        entry.mParentIndex = renumber(entry.mParentIndex);
+        entry.mMirrorBoneIndex = renumber(entry.mMirrorBoneIndex);
+    }
+    subset->mbRestDataDerived = source.mbRestDataDerived;
+    subset->mpSourceSkeleton = &source;
+    return subset;
 }
 
 namespace {

@@ -84,7 +84,7 @@ TEST_F(SkeletonLayout, JointsMatchTheirMemberList) {
     const Skeleton::Entry& head = read.mEntries[1];
     EXPECT_EQ(head.mParentName, Symbol("root"));
     EXPECT_EQ(head.mParentIndex, 0);
-    EXPECT_EQ(head.mBoneLength, 0.0f);
+    EXPECT_EQ(head.mBoneLength, 1.0f);  // never stored: a new joint's
     EXPECT_EQ(head.mLocalPos, Vector3(0.0f, 2.0f, 0.0f));
     EXPECT_EQ(head.mResourceGroupMembership.size(), 1u);
     EXPECT_EQ(head.mConstraints.mBoneType, 1);

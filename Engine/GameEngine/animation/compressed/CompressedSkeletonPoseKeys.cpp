@@ -288,7 +288,7 @@ void CompressedSkeletonPoseKeys::ComputePose(SkeletonPoseOutput& out, PlaybackCo
     using Kernels = PoseKernels<Ops>;
     using F = typename Ops::F;
     const int32_t sampleCount = mLayout.mSamples;
-    if (!mbValid || sampleCount == 0)
+    if (!mbValid || sampleCount == 0 || !out.Matches())
         return;
     if (!(time == time))
         time = 0.0f;  // a time that is not a number plays the start

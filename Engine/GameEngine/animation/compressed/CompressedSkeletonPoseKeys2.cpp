@@ -186,7 +186,7 @@ void CompressedSkeletonPoseKeys2::ComputePose(SkeletonPoseOutput& out, PlaybackC
                                               const float* weights) {
     using Kernels = PoseKernels<Ops>;
     using F = typename Ops::F;
-    if (!mbValid)
+    if (!mbValid || !out.Matches())
         return;
     if (!(time == time))
         time = 0.0f;  // a time that is not a number plays the start

@@ -36,6 +36,14 @@ struct SkeletonPoseOutput {
         mContributions.assign(static_cast<size_t>(mPaddedJointCount), 0.0f);
         mResult = eResult_Nothing;
     }
+    // Whether every array is sized for mJointCount joints (a record filled by hand may not be);
+    // the decoders write nothing into one that is not.
+    bool Matches() const {
+        const size_t padded = static_cast<size_t>(mPaddedJointCount);
+        return mJointCount >= 0 && mPaddedJointCount == ((mJointCount + 3) & ~3) &&
+               mPose.size() == kRows * padded && mAdditivePose.size() == kRows * padded &&
+               mBoneMask.size() == padded && mContributions.size() == padded;
+    }
     // Where row `row` of joint `joint` lies in a pose array.
     static size_t Index(int32_t joint, int32_t row) {
         return (static_cast<size_t>(joint / 4) * kRows + static_cast<size_t>(row)) * 4 + static_cast<size_t>(joint % 4);

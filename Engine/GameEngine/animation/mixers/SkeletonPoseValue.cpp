@@ -21,14 +21,6 @@ namespace {
 
 constexpr float kMinKeySpacing = 0.0001f;
 
-// Joint weight `joint` of `weights`; the shared full-contribution table is 1.0 for every joint,
-// however large the skeleton (the table itself has only 512 entries).
-float JointWeight(const float* weights, int32_t joint) {
-    if (weights == nullptr || weights == kFullContributionScale)
-        return 1.0f;
-    return weights[joint];
-}
-
 Transform Reflected(const Transform& from, const Transform& away) {
     Transform out;
     QuatSlerp(away.mRot, from.mRot, 2.0f, out.mRot);

@@ -1,6 +1,10 @@
 #include "animation/skeletal/SkeletalTypeRegistration.h"
 
 #include "animation/Skeleton.h"
+#include "animation/SkeletonPose.h"
+#include "animation/mixers/AnimationMixerSkeletonPose.h"
+#include "animation/mixers/SkeletonPoseCompoundValue.h"
+#include "animation/mixers/SkeletonPoseValue.h"
 #include "animation/skeletal/SkeletonInstance.h"
 #include "animation/walking/WalkAnimator.h"
 #include "meta/ContainerDescriptions.h"
@@ -16,5 +20,7 @@ void Describe() {
 
 void Animation_RegisterSkeletalTypes() {
     Describe<Skeleton, Skeleton::Entry, BoneContraints, DCArray<Skeleton::Entry>, Handle<Skeleton>,
-             HandleLock<Skeleton>, SklNodeData, DCArray<SklNodeData>, SkeletonInstance, WalkAnimator>();
+             HandleLock<Skeleton>, SklNodeData, DCArray<SklNodeData>, SkeletonInstance, WalkAnimator, SkeletonPose, SkeletonPoseValue,
+             SkeletonPoseCompoundValue, AnimationMixer<SkeletonPose>>();
+    Meta_RegisterSkeletonPoseMixer();
 }

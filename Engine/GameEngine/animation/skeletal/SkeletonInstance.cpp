@@ -1,6 +1,18 @@
 #include "animation/skeletal/SkeletonInstance.h"
 
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "animation/mixers/AnimationMixerSkeletonPose.h"
+#include "animation/mixers/SkeletonPoseCompoundValue.h"
+#include "core/memory/EngineHeap.h"
+#include "core/threads/ThreadScratch.h"
+#include "core/time/EngineFrameCounters.h"
 #include "meta/ContainerDescriptions.h"
+#include "app/prefs/ModulePropertySets.h"
+#include "resource/propertyset/PropertySet.h"
+#include "scene/TypedMethodCallback.h"
 #include "meta/MetaOperation.h"
 #include "meta/PointerTypes.h"
 #include "resource/handles/HandleObjectInfoSet.h"
@@ -20,6 +32,419 @@ SklNodeData& SklNodeData::operator=(const SklNodeData& other) {
 
 SklNodeData::~SklNodeData() {
     mNode.RemoveAllObjData();
+}
+
+namespace {
+
+Vector3 SklInstDivide(const Vector3& a, const Vector3& b) { return Vector3(a.x / b.x, a.y / b.y, a.z / b.z); }
+Vector3 SklInstMultiply(const Vector3& a, const Vector3& b) { return Vector3(a.x * b.x, a.y * b.y, a.z * b.z); }
+
+}  // namespace
+
+bool SklNodeData::BindMode(bool homogeneous, const Vector3& scale) {
+    const int32_t wanted = homogeneous ? kBoundHomogeneous : kBoundNonHomogeneous;
+    if ((mFlags & (kBoundHomogeneous | kBoundNonHomogeneous)) != 0)
+        return (mFlags & wanted) != 0;
+    mFlags |= wanted;
+    const Transform& local = mNode.GetLocalTransform();
+    mAnimRot = local.mRot;
+    if (!homogeneous) {
+        mTranslationScale = scale;
+        mTranslationCorrection = Quaternion();
+    }
+    mAnimPos = mTranslationCorrection.Conjugate() * SklInstDivide(local.mTrans, mTranslationScale);
+    return true;
+}
+
+void SklNodeData::Apply(const Transform& value, float translationWeight, float rotationWeight) {
+    ApplyWithAdditive(value, Transform(), translationWeight, rotationWeight);
+}
+
+void SklNodeData::ApplyWithAdditive(const Transform& value, const Transform& additive, float translationWeight,
+                                    float rotationWeight) {
+    Vector3 t = mAnimPos + (value.mTrans - mAnimPos) * translationWeight;
+    Quaternion q = value.mRot;
+    if (!(rotationWeight > 0.999999f)) {
+        Quaternion from = (mFlags & kBlendFromAnimRot) != 0 ? mAnimRot : Quaternion();
+        if (Quaternion::Dot(from, value.mRot) < 0.0f)
+            from = Quaternion(-from.x, -from.y, -from.z, -from.w);
+        const float u = rotationWeight;
+        q = Quaternion(from.x + (value.mRot.x - from.x) * u, from.y + (value.mRot.y - from.y) * u,
+                       from.z + (value.mRot.z - from.z) * u, from.w + (value.mRot.w - from.w) * u);
+        const float length2 = q.LengthSquared();
+        q = length2 < 1e-20f ? Quaternion() : Quaternion(q.x, q.y, q.z, q.w);
+        if (length2 >= 1e-20f) {
+            const float inv = 1.0f / std::sqrt(length2);
+            q = Quaternion(q.x * inv, q.y * inv, q.z * inv, q.w * inv);
+        }
+    }
+    if ((mFlags & kDrivenByIK) == 0) {
+        mAnimRot = q;
+        mAnimPos = t;
+    }
+    t = t + q * additive.mTrans;
+    q = q * additive.mRot;
+    // A locked node keeps its transform (SetLocalTransform leaves it alone).
+    mNode.SetLocalTransform(Transform(q, mTranslationCorrection * SklInstMultiply(t, mTranslationScale)));
+}
+
+SkeletonInstance* SkeletonInstance::Create(Agent* agent, Node* parent, Skeleton& skeleton) {
+    skeleton.DeriveRestData();
+    if (skeleton.mGroupJoints.empty())
+        skeleton.BuildGroupJoints();
+    auto* instance = new SkeletonInstance();
+    instance->mpAgent = agent;
+    if (agent != nullptr) {
+        instance->ChangeKeyCallbacks(false);
+        if (PropertySet* props = agent->GetAgentProperties())
+            props->FireAllKeyCallbacks(instance);
+    }
+    instance->Build(skeleton, parent);
+    if (agent != nullptr && parent != nullptr)
+        parent->AddObjData(instance, Symbol());
+    return instance;
+}
+
+void SkeletonInstance::SetupAgent(Agent* agent, const Handle<PropertySet>& moduleSet) {
+    PropertySet* props = agent != nullptr ? agent->GetAgentProperties() : nullptr;
+    if (props == nullptr || agent->GetNode() == nullptr || !props->HasParent(moduleSet, true))
+        return;
+    const Handle<Skeleton>* file = props->GetKeyValue<Handle<Skeleton>>(Symbol("Skeleton File"));
+    Skeleton* skeleton = file != nullptr ? file->GetObject() : nullptr;
+    if (skeleton == nullptr || agent->GetNode()->GetObjData<SkeletonInstance>(Symbol()) != nullptr)
+        return;
+    SkeletonInstance* instance = Create(agent, agent->GetNode(), *skeleton);
+    instance->mhSkeleton = *file;
+}
+
+void Animation_InstallSkeletonModule() {
+    AgentModuleAttach::SetRoutine("module_skeleton.prop", AgentModuleAttachStep::eRoutine_Attach,
+                                  &SkeletonInstance::SetupAgent);
+}
+
+void SkeletonInstance::ChangeKeyCallbacks(bool remove) {
+    PropertySet* props = mpAgent != nullptr ? mpAgent->GetAgentProperties() : nullptr;
+    if (props == nullptr)
+        return;
+    using This = SkeletonInstance;
+    auto change = [&](const char* key, FunctionBase* callback) {
+        props->RemoveKeyCallback(Symbol(key), callback);
+        if (remove)
+            delete callback;
+        else
+            props->AddKeyCallback(Symbol(key), callback);
+    };
+    change("Skeleton Use Procedural Joint Corners", new TypedMethodCallback<This, bool, bool>(this, &This::SetProceduralJointCorners));
+    change("Skeleton Arm Width", new TypedMethodCallback<This, float, float>(this, &This::SetArmWidth));
+    change("Skeleton Leg Width", new TypedMethodCallback<This, float, float>(this, &This::SetLegWidth));
+    change("Render Share Skeleton With Agent", new TypedMethodCallback<This, String>(this, &This::SetShareSkeletonAgent));
+}
+
+SkeletonInstance::~SkeletonInstance() {
+    ChangeKeyCallbacks(true);
+    delete mpActiveSkeleton;
+    ReleaseSkinningMatrices();
+    delete mpPoseMixer;
+    mNodes.ClearElements();
+    if (mpRootNode != nullptr)
+        mpRootNode->Detach(false, true);
+}
+
+void SkeletonInstance::Build(const Skeleton& skeleton, Node* parent) {
+    mpSkeleton = &skeleton;
+    mpRootNode = Node::Create();
+    mpRootNode->SetName(Symbol("Skeleton Instance"));
+    if (parent != nullptr) {
+        mpRootNode->SetAgent(parent->GetAgent());
+        mpRootNode->AttachTo(parent, false, true);
+    }
+    const int32_t count = skeleton.mEntries.GetSize();
+    mNodes.SetSize(count);
+    for (int32_t i = 0; i < count; ++i) {
+        mNodes[i].mNode.SetAgent(parent != nullptr ? parent->GetAgent() : nullptr);
+        mNodes[i].mFlags = SklNodeData::kBlendFromAnimRot;
+        InitNodeRecord(i, skeleton.mEntries[i]);
+    }
+}
+
+void SkeletonInstance::InitNodeRecord(int32_t index, const Skeleton::Entry& entry) {
+    SklNodeData& record = mNodes[index];
+    record.mNode.SetName(entry.mJointName);
+    record.mNode.SetLocalTransform(Transform(entry.mLocalQuat, entry.mLocalPos));  // not when locked
+    record.mRestXform = entry.mRestXform;
+    if (entry.mBoneLength > 1e-6f) {
+        record.mTranslationScale = Vector3(entry.mBoneLength, entry.mBoneLength, entry.mBoneLength);
+        record.mTranslationCorrection = entry.mTranslationCorrection;
+    } else {
+        record.mTranslationScale = Vector3(1.0f, 1.0f, 1.0f);
+        record.mTranslationCorrection = Quaternion();
+    }
+    record.mAnimRot = entry.mLocalQuat;
+    record.mAnimPos = record.mTranslationCorrection.Conjugate() * SklInstDivide(entry.mLocalPos, record.mTranslationScale);
+    // Parents come before their joints (checked when the skeleton loads).
+    const int32_t parent = entry.mParentIndex;
+    if (parent >= 0 && parent < index) {
+        record.mNode.AttachTo(&mNodes[parent].mNode, false, true);
+        record.mpParent = &mNodes[parent];
+    } else {
+        record.mNode.AttachTo(mpRootNode.Get(), false, true);
+        record.mpParent = nullptr;
+    }
+}
+
+SklNodeData* SkeletonInstance::FindNode(const Symbol& joint) {
+    const int32_t index = FindNodeIndex(joint);
+    return index >= 0 ? &mNodes[index] : nullptr;
+}
+
+int32_t SkeletonInstance::FindNodeIndex(const Symbol& joint) const {
+    for (int32_t i = 0; i < mNodes.GetSize(); ++i)
+        if (mNodes[i].mNode.GetName() == joint)
+            return i;
+    return -1;
+}
+
+SklNodeData* SkeletonInstance::FindNodeRecord(const Symbol& joint) {
+    SklNodeData* record = FindNode(joint);
+    if (record != nullptr)
+        UpdateIfNeeded(false, false);
+    return record;
+}
+
+void SkeletonInstance::ResetHomogeneousInfo(Skeleton& skeleton) {
+    skeleton.DeriveRestData();
+    for (int32_t i = 0; i < skeleton.mEntries.GetSize(); ++i) {
+        const Skeleton::Entry& entry = skeleton.mEntries[i];
+        SklNodeData* record = FindNode(entry.mJointName);
+        if (record == nullptr)
+            continue;
+        record->mRestXform = entry.mRestXform;
+        record->mFlags = static_cast<int32_t>(entry.mFlags.mFlags);
+        const bool scaled = entry.mBoneLength > 1e-6f;
+        record->mTranslationScale = scaled ? Vector3(entry.mBoneLength, entry.mBoneLength, entry.mBoneLength) : Vector3(1, 1, 1);
+        record->mTranslationCorrection = scaled ? entry.mTranslationCorrection : Quaternion();
+    }
+}
+
+bool SkeletonInstance::ApplyValue(PlaybackController* controller, Ptr<AnimationValueInterfaceBase>& value,
+                                  const HandleBase& transitionMap) {
+    AnimationValueInterfaceBase* incoming = value.Get();
+    const Skeleton* skeleton = mpSkeleton;
+    auto drop = [&]() {
+        AnimationValueInterfaceBase* held = value.Get();
+        value = nullptr;
+        ReleaseOwnedValue(held);
+        return false;
+    };
+    if (incoming == nullptr || skeleton == nullptr)
+        return drop();
+    const int kind = incoming->GetType();
+    if (kind == eValueKind_SkeletonPose) {
+        Set<Symbol> nonHomogeneous;
+        incoming->CollectValueNames(nonHomogeneous);
+        for (int32_t i = 0; i < mNodes.GetSize() && i < skeleton->mEntries.GetSize(); ++i) {
+            const bool homogeneous = !nonHomogeneous.contains(mNodes[i].mNode.GetName());
+            if (!mNodes[i].BindMode(homogeneous, skeleton->mEntries[i].mAnimTranslationScale))
+                return drop();
+        }
+    } else if (kind == eValueKind_LookAt || kind == eValueKind_RootClone) {
+        const int32_t index = skeleton->FindEntryIndex(incoming->mName);
+        if (index < 0 || index >= mNodes.GetSize())
+            return drop();  // additional nodes are not kept yet
+        const bool homogeneous = (incoming->mFlags & eHomogeneousPose) != 0;
+        if (!mNodes[index].BindMode(homogeneous, skeleton->mEntries[index].mAnimTranslationScale))
+            return drop();
+        if (kind == eValueKind_RootClone)
+            return drop();  // the root's transform mixer comes with the transform mixer's owner
+    } else {
+        return drop();
+    }
+    if (mpPoseMixer == nullptr) {
+        mpPoseMixer = new AnimationMixer<SkeletonPose>();
+        mpPoseMixer->mName = Symbol("SkeletonPose");
+    }
+    mpPoseMixer->AddValue(controller, value, transitionMap, kFullContributionScale);
+    if (value != nullptr)
+        return drop();
+    return true;
+}
+
+void SkeletonInstance::RemoveControllerValues(PlaybackController* controller) {
+    if (mpPoseMixer != nullptr)
+        mpPoseMixer->RemoveValues(controller);
+}
+
+void SkeletonInstance::Update() {
+    const int32_t frame = EngineFrameCounters::GetFrameNumber();
+    if (mLastEvaluatedFrame == frame)
+        return;
+    mbLastEvaluationFull ? EvaluateFull() : EvaluateRoot();
+    mLastEvaluatedFrame = frame;
+}
+
+void SkeletonInstance::UpdateIfNeeded(bool rootOnly, bool force) {
+    const int32_t frame = EngineFrameCounters::GetFrameNumber();
+    if (mLastEvaluatedFrame == frame && !force && (rootOnly || mbLastEvaluationFull))
+        return;
+    rootOnly ? EvaluateRoot() : EvaluateFull();
+    mLastEvaluatedFrame = frame;
+}
+
+void SkeletonInstance::ApplyPose() {
+    if (mpSkeleton == nullptr || mpPoseMixer == nullptr)
+        return;
+    const Skeleton& pose = mpActiveSkeleton != nullptr ? *mpActiveSkeleton : *mpSkeleton;
+    const int32_t count = pose.mEntries.GetSize();
+    ScratchMark mark;
+    SkeletonPoseBuffer buffer;
+    buffer.Init(&pose);
+    if (!buffer.AllocateAll(mark))
+        return;
+    mpPoseMixer->ComputeValue(&buffer, nullptr, 0.0f, kFullContributionScale);
+    if ((mpPoseMixer->mFlags & eNeedsRefresh) != 0)
+        mpPoseMixer->Refresh();
+    const bool additive = (mpPoseMixer->mFlags & eAdditive) != 0;
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t k = mpActiveSkeleton != nullptr ? mpActiveSkeleton->mSourceIndices[i] : i;
+        if (k < 0 || k >= mNodes.GetSize())
+            continue;
+        const float w = buffer.mpBoneContributions[i];
+        if (additive)
+            mNodes[k].ApplyWithAdditive(buffer.GetBone(i), SkeletonPose::GetBoneTransform(buffer.mAdditiveValue.mpData, i), w, w);
+        else
+            mNodes[k].Apply(buffer.GetBone(i), w, w);
+    }
+}
+
+void SkeletonInstance::EvaluateFull() {
+    mbLastEvaluationFull = true;
+    ApplyPose();
+    BuildSkinningMatrices(false);
+}
+
+void SkeletonInstance::EvaluateRoot() {
+    mbLastEvaluationFull = false;
+    BuildSkinningMatrices(true);
+}
+
+void SkeletonInstance::ReleaseSkinningMatrices() {
+    if (mbOwnsSkinningMatrices && mpSkinningMatrices != nullptr)
+        EngineHeap::Free(mpSkinningMatrices);
+    mpSkinningMatrices = nullptr;
+    mbOwnsSkinningMatrices = false;
+    mpMatrixSource = nullptr;
+}
+
+Matrix4* SkeletonInstance::GetSkinningMatrices() {
+    if (!mbOwnsSkinningMatrices && mpSkinningMatrices != nullptr && !mpMatrixSource)
+        mpSkinningMatrices = nullptr;  // the instance they were borrowed from is gone
+    return mpSkinningMatrices;
+}
+
+void SkeletonInstance::CopyFromShared(SkeletonInstance& source, bool rootOnly) {
+    const bool sameSkeleton = source.mpSkeleton == mpSkeleton;
+    const int32_t count = rootOnly ? std::min<int32_t>(1, mNodes.GetSize()) : mNodes.GetSize();
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t j = rootOnly || sameSkeleton ? i : source.FindNodeIndex(mNodes[i].mNode.GetName());
+        if (j < 0 || j >= source.mNodes.GetSize())
+            continue;
+        mNodes[i].mNode.SetLocalTransform(source.mNodes[j].mNode.GetLocalTransform());
+    }
+    if (mpSkinningMatrices == source.mpSkinningMatrices)
+        return;
+    ReleaseSkinningMatrices();
+    // Matrices of another joint count would be read past their end.
+    if (source.mpSkinningMatrices != nullptr && source.mNodes.GetSize() == mNodes.GetSize()) {
+        mpSkinningMatrices = source.mpSkinningMatrices;
+        mpMatrixSource = &source;
+    }
+}
+
+void SkeletonInstance::BuildSkinningMatrices(bool rootOnly) {
+    const int32_t count = mNodes.GetSize();
+    if (count == 0)
+        return;
+    if (!mbOwnsSkinningMatrices) {
+        mpSkinningMatrices = nullptr;  // a borrowed pointer is dropped, not freed
+        mpMatrixSource = nullptr;
+        mpSkinningMatrices = static_cast<Matrix4*>(EngineHeap::Alloc(sizeof(Matrix4) * size_t(count), 16));
+        if (mpSkinningMatrices == nullptr)
+            return;
+        mbOwnsSkinningMatrices = true;
+    }
+    const Transform agent = mpRootNode != nullptr && mpRootNode->GetParent() != nullptr
+                                ? mpRootNode->GetParent()->GetWorldTransform()
+                                : Transform();
+    const Transform toAgent = agent.Inverse();
+    for (int32_t i = 0; i < (rootOnly ? 1 : count); ++i) {
+        const Transform skin = toAgent * mNodes[i].mNode.GetWorldTransform() * mNodes[i].mRestXform.Inverse();
+        new (&mpSkinningMatrices[i]) Matrix4();
+        mpSkinningMatrices[i].SetRotationTranslation(skin.mRot, skin.mTrans);
+    }
+}
+
+void SkeletonInstance::SetJointSetCount(const void* key, int32_t count) {
+    JointUsage& usage = key == nullptr ? mDefaultJointUsage : mJointUsage[key];
+    usage.mbTouched = true;
+    if (count < 0 || count == usage.mSetCount)
+        return;
+    usage.mSets.resize(static_cast<size_t>(count));
+    usage.mSetCount = count;
+    mbJointUsageDirty = true;
+}
+
+void SkeletonInstance::SetJointSet(const void* key, int32_t row, int32_t version, const DCArray<Symbol>& names) {
+    JointUsage& usage = key == nullptr ? mDefaultJointUsage : mJointUsage[key];
+    if (row < 0 || row >= usage.mSetCount)
+        return;
+    JointSet& set = usage.mSets[static_cast<size_t>(row)];
+    if (set.mVersion == version)
+        return;
+    set.mVersion = version;
+    set.mNames.ClearElements();
+    for (int32_t i = 0; i < names.GetSize(); ++i)
+        set.mNames.AddElement(names[i]);
+    mbJointUsageDirty = true;
+    for (int32_t i = 0; i < names.GetSize(); ++i) {
+        if (mActiveJoints.contains(names[i]))
+            continue;
+        if (mQueuedJoints.insert(names[i]).second)
+            mNewJoints.insert(names[i]);
+    }
+}
+
+void SkeletonInstance::RefreshJointUsage() {
+    for (auto it = mJointUsage.begin(); it != mJointUsage.end();) {
+        if (!it->second.mbTouched) {
+            it = mJointUsage.erase(it);
+            mbJointUsageDirty = true;
+        } else {
+            it->second.mbTouched = false;
+            ++it;
+        }
+    }
+    if (!mbJointUsageDirty || mpSkeleton == nullptr)
+        return;
+    mQueuedJoints.clear();
+    Set<Symbol> needed;
+    needed.insert(Symbol("Root"));
+    auto collect = [&needed](const JointUsage& usage) {
+        for (const JointSet& set : usage.mSets)
+            for (int32_t i = 0; i < set.mNames.GetSize(); ++i)
+                needed.insert(set.mNames[i]);
+    };
+    collect(mDefaultJointUsage);
+    for (const auto& [key, usage] : mJointUsage)
+        collect(usage);
+    mpSkeleton->CloseJointSet(needed);
+    const bool same = needed.GetTree() == mActiveJoints.GetTree();
+    if (!same || (mpActiveSkeleton == nullptr && mActiveJoints.empty())) {
+        delete mpActiveSkeleton;
+        mpActiveSkeleton = Skeleton::CreateSubset(*mpSkeleton, needed);
+        mActiveJoints = needed;
+        mNewJoints.clear();
+    }
+    mbJointUsageDirty = false;
 }
 
 int SkeletonInstance::MetaOperation_CollectObjectInfos(void* pObj, MetaClassDescription*, MetaMemberRecord*,

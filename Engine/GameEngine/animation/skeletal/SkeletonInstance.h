@@ -7,11 +7,15 @@
 // (DCArray<SklNodeData>). Operation 62 (user data: HandleObjectInfoSet) adds the skeleton's
 // record (nothing for an empty handle); operation 54 answers 1 and loads nothing.
 #include <cstdint>
+#include <map>
+#include <vector>
 
 #include "animation/Skeleton.h"
 #include "containers/DCArray.h"
+#include "containers/Set.h"
 #include "core/text/MetaTypeName.h"
 #include "core/base/Ptr.h"
+#include "core/math/Matrix4.h"
 #include "core/math/Quaternion.h"
 #include "core/math/Transform.h"
 #include "core/math/Vector3.h"
@@ -30,6 +34,9 @@
 struct SklNodeData {
     // Bits of mFlags.
     static constexpr int32_t kBlendFromAnimRot = 0x2;
+    static constexpr int32_t kBoundNonHomogeneous = 0x4;
+    static constexpr int32_t kBoundHomogeneous = 0x8;
+    static constexpr int32_t kDrivenByIK = 0x10;
 
     SklNodeData();
     SklNodeData(const SklNodeData&) : SklNodeData() {}
@@ -46,15 +53,103 @@ struct SklNodeData {
     void* mpIKJoint = nullptr;  // bound by the inverse-kinematics skeleton; not owned
     Node mNode;
     SklNodeData* mpParent = nullptr;
+
+    // Binds the record to homogeneous or non-homogeneous pose data (the latter with its own
+    // translation scale). A record keeps its first binding: binding it to the other kind fails.
+    bool BindMode(bool homogeneous, const Vector3& scale);
+    // Writes a mixed transform: blends mAnimRot/mAnimPos towards it by the weights (a rotation
+    // weight above 0.999999 takes the rotation as it is), adds the additive transform when
+    // given, and sets the node's local transform unless the node is locked.
+    void Apply(const Transform& value, float translationWeight, float rotationWeight);
+    void ApplyWithAdditive(const Transform& value, const Transform& additive, float translationWeight,
+                           float rotationWeight);
 };
 
+class AnimationMixerBase;
+class AnimationValueInterfaceBase;
+class PlaybackController;
+class PropertySet;
+
+// Evaluation runs on the main thread. Whole evaluations are made when something reads a
+// joint's node through FindNodeRecord (attachments, AgentGetWorldPos) or when the mesh
+// renderer draws; each instance evaluates at most once per engine frame.
 class SkeletonInstance : public WeakPointerID {
 public:
     SkeletonInstance() = default;
-    // Member by member: the same agent, skeleton (one more lock) and fresh joint records.
-    SkeletonInstance(const SkeletonInstance&) = default;
+    // Member by member: the same agent, skeleton (one more lock) and fresh joint records; the
+    // copy owns no mixer, subset or matrices of its source.
+    SkeletonInstance(const SkeletonInstance& other)
+        : WeakPointerID(other), mpAgent(other.mpAgent), mhSkeleton(other.mhSkeleton), mNodes(other.mNodes) {}
     SkeletonInstance& operator=(const SkeletonInstance&) = delete;
-    ~SkeletonInstance() override = default;
+    ~SkeletonInstance() override;
+
+    // A new instance of `skeleton` (its rest data and group map made first) for `agent` (may be
+    // null) below `parent`: it follows the agent's skeleton keys and, with an agent, becomes
+    // the parent node's object data (the node owns it).
+    static SkeletonInstance* Create(Agent* agent, Node* parent, Skeleton& skeleton);
+    // The attach routine of "module_skeleton.prop": an agent inheriting it whose "Skeleton File"
+    // names a loadable skeleton gets an instance on its node.
+    static void SetupAgent(Agent* agent, const Handle<PropertySet>& moduleSet);
+    // The agent keys the instance follows.
+    void SetProceduralJointCorners(bool enabled) { mbProceduralJointCorners = enabled; }
+    void SetArmWidth(float width) { mArmWidth = width; }
+    void SetLegWidth(float width) { mLegWidth = width; }
+    void SetShareSkeletonAgent(const String& agent) { mShareSkeletonAgent = Symbol(agent); }
+
+    // Builds the joint records of `skeleton` below a new "Skeleton Instance" node made a child
+    // of `parent` (may be null): names, rest transforms, scales and the joint hierarchy.
+    void Build(const Skeleton& skeleton, Node* parent);
+    // Sets record `index` up from skeleton entry `entry`.
+    void InitNodeRecord(int32_t index, const Skeleton::Entry& entry);
+    SklNodeData* FindNode(const Symbol& joint);
+    int32_t FindNodeIndex(const Symbol& joint) const;
+    // The joint record named `joint`, brought up to date for this frame first.
+    SklNodeData* FindNodeRecord(const Symbol& joint);
+    // Copies rest transforms, flags, scales and corrections of the joints of `skeleton` that
+    // this instance holds by name (`skeleton` may differ from the instance's own).
+    void ResetHomogeneousInfo(Skeleton& skeleton);
+
+    // Hands an animated value of kind 3 (one joint), 8 (a whole pose) or 9 (the root) to the
+    // instance's mixers under `controller`. False, the value dropped, for another kind, a
+    // joint that does not exist or a joint bound to the other kind of pose data.
+    bool ApplyValue(PlaybackController* controller, Ptr<AnimationValueInterfaceBase>& value, const HandleBase& transitionMap);
+    // Removes `controller`'s values from the mixers.
+    void RemoveControllerValues(PlaybackController* controller);
+    // Once per frame: repeats the last kind of evaluation unless this frame already has one.
+    void Update();
+    // Evaluates (root-only or full) unless this frame already has an evaluation that serves.
+    void UpdateIfNeeded(bool rootOnly, bool force);
+    // The pose mixing of a full evaluation.
+    void ApplyPose();
+    void EvaluateFull();
+    void EvaluateRoot();
+    void ReleaseSkinningMatrices();
+    // Copies `source`'s joint transforms (all, or the root only) by joint name into this
+    // instance's unlocked nodes, without evaluating `source`. Its skinning matrices are
+    // borrowed only when both have the same joint count; a borrowed pointer is dropped as soon
+    // as `source` is gone.
+    void CopyFromShared(SkeletonInstance& source, bool rootOnly);
+    // The skinning matrices to draw with (one per joint record), or null.
+    Matrix4* GetSkinningMatrices();
+    const Skeleton* GetSkeleton() const { return mpSkeleton; }
+
+    // Joint usage: callers (meshes, keyed by an opaque pointer; null for the default) declare
+    // the joints they need in rows; only those, their ancestors, mirror joints and "Root" are
+    // mixed (the active subset).
+    struct JointSet {
+        DCArray<Symbol> mNames;
+        int32_t mVersion = -1;
+    };
+    struct JointUsage {
+        std::vector<JointSet> mSets;
+        int32_t mSetCount = 0;
+        bool mbTouched = false;
+    };
+    void SetJointSetCount(const void* key, int32_t count);
+    void SetJointSet(const void* key, int32_t row, int32_t version, const DCArray<Symbol>& names);
+    // Once per frame: drops usages not touched since the last refresh and rebuilds the active
+    // subset when the needed joints changed.
+    void RefreshJointUsage();
 
     // Operations 62 and 54.
     static int MetaOperation_CollectObjectInfos(void* pObj, MetaClassDescription* pClassDesc,
@@ -63,9 +158,36 @@ public:
                                      void* pUserData);
 
     Ptr<Agent> mpAgent;
+    Ptr<Node> mpRootNode;
     HandleLock<Skeleton> mhSkeleton;
+    Matrix4* mpSkinningMatrices = nullptr;
     DCArray<SklNodeData> mNodes;
+    AnimationMixerBase* mpPoseMixer = nullptr;
+    Skeleton* mpActiveSkeleton = nullptr;  // owned; null: all joints
+    Set<Symbol> mActiveJoints;
+    Set<Symbol> mQueuedJoints;
+    Set<Symbol> mNewJoints;
+    JointUsage mDefaultJointUsage;
+    std::map<const void*, JointUsage> mJointUsage;
+    bool mbJointUsageDirty = false;
+    int32_t mLastEvaluatedFrame = -1;
+    bool mbLastEvaluationFull = false;
+    bool mbOwnsSkinningMatrices = false;
+    bool mbProceduralJointCorners = false;
+    float mArmWidth = 0.25f;
+    float mLegWidth = 0.25f;
+    Symbol mShareSkeletonAgent;
+
+private:
+    // Adds (or, with `remove`, takes away) the instance's key callbacks on its agent.
+    void ChangeKeyCallbacks(bool remove);
+    void BuildSkinningMatrices(bool rootOnly);
+    WeakPtr<SkeletonInstance> mpMatrixSource;  // whose matrices a borrowed pointer belongs to
+    const Skeleton* mpSkeleton = nullptr;  // the skeleton the records were built from
 };
+
+// Registers SkeletonInstance::SetupAgent as the skeleton module's attach routine.
+void Animation_InstallSkeletonModule();
 
 KV_META_STRUCT_NAME(SklNodeData)
 KV_META_CLASS_NAME(SkeletonInstance)

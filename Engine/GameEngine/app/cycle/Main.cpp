@@ -9,6 +9,7 @@
 
 #include "acting/TransitionMap.h"
 #include "animation/mixers/AnimationTypeOperations.h"
+#include "animation/skeletal/SkeletonInstance.h"
 #include "animation/tracks/CompressedKeyTypes.h"
 #include "app/cycle/AppStartupGlobals.h"
 #include "app/cycle/CrashHandler.h"
@@ -80,6 +81,7 @@ void RegisterAreas() {
     ParticleRegistry_Install();
     LightProbe::InstallModule();
     Animation_RegisterTypeOperations();
+    Animation_InstallSkeletonModule();
     Acting_RegisterTypeOperations();
     Meta_RegisterCompressedKeyTypes();
 }

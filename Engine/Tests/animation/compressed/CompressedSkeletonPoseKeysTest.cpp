@@ -313,4 +313,25 @@ TEST(CompressedSkeletonPoseKeys, ReadsTheStoredFormOfBothGenerations) {
       EXPECT_TRUE(console.Contains("does not fit")); }
 }
 
+TEST_F(CompressedSkeletonPoseKeysTest, RecordsOfAnotherSizeAreLeftAlone) {
+    Attach(FirstGenerationBlock());
+    const Skeleton skeleton = MakeSkeleton();
+    const float weights[4] = {1, 1, 1, 1};
+    for (int damage = 0; damage < 3; ++damage) {
+        SkeletonPoseOutput out;
+        out.Reset(&skeleton, 3);
+        if (damage == 0)
+            out.mJointCount = 9;  // more joints than the arrays hold
+        else if (damage == 1)
+            out.mContributions.resize(1);
+        else
+            out.mPose.clear();
+        const std::vector<float> before = out.mPose;
+        EXPECT_FALSE(out.Matches()) << damage;
+        mKeys.ComputePose<Sse2Float4>(out, nullptr, 0.0f, weights);
+        EXPECT_EQ(out.mPose, before) << damage;
+        EXPECT_EQ(out.mResult, SkeletonPoseOutput::eResult_Nothing) << damage;
+    }
+}
+
 }  // namespace compressed_skeleton_pose_keys_test

@@ -9,6 +9,8 @@
 #include "animation/mixers/AnimationMixer.h"
 #include "animation/mixers/K3VertexSampleData.h"
 #include "animation/values/SingleValue.h"
+#include "core/threads/ThreadRegistry.h"
+#include "core/threads/ThreadScratch.h"
 #include "meta/MetaRegistration.h"
 
 // A vertex sample holding `elements` in a heap block of its own.
@@ -55,6 +57,14 @@ public:
     bool mbFixedContribution = false;
     float mFixedContribution = 0.0f;
 };
+
+// Gives the test thread a scratch block for pose records.
+inline void EnsureTestScratch() {
+    ThreadRegistry::Initialize();
+    if (!ThreadScratch::HasBlock()) {
+        ASSERT_TRUE(ThreadScratch::Create(1 << 20));
+    }
+}
 
 class MixerFixture : public ::testing::Test {
 protected:

@@ -64,10 +64,7 @@ class SkeletonPoseValueTest : public MixerFixture {
 protected:
     void SetUp() override {
         MixerFixture::SetUp();
-        ThreadRegistry::Initialize();
-        if (!ThreadScratch::HasBlock()) {
-            ASSERT_TRUE(ThreadScratch::Create(1 << 20));
-        }
+        EnsureTestScratch();
         mOut.Init(&mSkeleton);
         ASSERT_TRUE(mOut.AllocateAll(mMark));
     }

@@ -1,0 +1,117 @@
+// One agent's 100-joint skeleton per frame, in nanoseconds per joint (items per second are
+// joints): three skeleton-pose entries at three priorities (the top two partial, so all three
+// are mixed), the joint nodes written and the 100 skinning matrices built, through the SSE2
+// and the scalar kernel; beside a plain loop that writes the same 100 transforms into the
+// nodes and builds the same matrices (no mixing at all).
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+#include "animation/Skeleton.h"
+#include "animation/mixers/AnimationMixerSkeletonPose.h"
+#include "animation/skeletal/SkeletonInstance.h"
+#include "core/threads/ThreadRegistry.h"
+#include "core/threads/ThreadScratch.h"
+#include "core/time/EngineFrameCounters.h"
+
+namespace {
+
+constexpr int kBenchJoints = 100;
+
+// A pose value writing fixed transforms at one contribution.
+class BenchPose : public AnimationValueInterfaceBase {
+public:
+    BenchPose(float offset, float contribution) : mOffset(offset), mContribution(contribution) {}
+    MetaClassDescription* GetValueDescription() const override { return GetTypeDescription<SkeletonPose>(); }
+    void ComputeValue(void* pOut, PlaybackController*, float, const float* weights) override {
+        auto& out = *static_cast<SkeletonPoseBuffer*>(pOut);
+        for (int32_t j = 0; j < kBenchJoints; ++j) {
+            out.SetBone(j, Transform(Quaternion(Vector3(0, 1, 0), mOffset + 0.01f * float(j)), Vector3(mOffset, 0.1f, 0)));
+            out.mpBoneContributions[j] = weights[j] * mContribution;
+        }
+        out.mCoverage = ComputePoseCoverage(out.mpBoneContributions, out.mBoneSlotCount);
+    }
+    float mOffset;
+    float mContribution;
+};
+
+struct BenchAgent {
+    BenchAgent() {
+        ThreadRegistry::Initialize();
+        if (!ThreadScratch::HasBlock())
+            ThreadScratch::Create(8 << 20);
+        for (int j = 0; j < kBenchJoints; ++j) {
+            Skeleton::Entry* entry = mSkeleton.mEntries.AddElement();
+            entry->mJointName = Symbol(static_cast<uint64_t>(j + 1));
+            entry->mParentIndex = j - 1;
+            entry->mLocalPos = Vector3(0, 0.1f, 0);
+        }
+        mSkeleton.DeriveRestData();
+        mNode = Node::Create();
+        mInstance.Build(mSkeleton, mNode.Get());
+        const float contributions[] = {0.5f, 0.6f, 1.0f};
+        for (int i = 0; i < 3; ++i) {
+            Ptr<PlaybackController> controller(new PlaybackController());
+            controller->SetPriority(3 - i);
+            controller->SetContribution(contributions[i]);
+            controller->Play();
+            mControllers.push_back(controller);
+            auto* pose = new BenchPose(0.1f * float(i + 1), 1.0f);
+            pose->mFlags = eOwnedByHolder;
+            Ptr<AnimationValueInterfaceBase> value(pose);
+            mInstance.ApplyValue(controller.Get(), value, HandleBase());
+        }
+    }
+    ~BenchAgent() {
+        for (auto& controller : mControllers)
+            mInstance.RemoveControllerValues(controller.Get());
+        mControllers.clear();
+        PlaybackController::StopAll();
+    }
+    Skeleton mSkeleton;
+    Ptr<Node> mNode;
+    SkeletonInstance mInstance;
+    std::vector<Ptr<PlaybackController>> mControllers;
+};
+
+void RunPoseFrames(benchmark::State& state, PoseMixKernel kernel) {
+    BenchAgent agent;
+    AnimationMixer<SkeletonPose>::SetKernel(kernel);
+    for (auto _ : state) {
+        EngineFrameCounters::AdvanceFrame();
+        agent.mInstance.UpdateIfNeeded(false, false);
+        benchmark::DoNotOptimize(agent.mInstance.mpSkinningMatrices);
+    }
+    AnimationMixer<SkeletonPose>::SetKernel(PoseMixKernel::eSse2);
+    state.SetItemsProcessed(state.iterations() * kBenchJoints);
+}
+
+void BM_SkeletonFrameSse2(benchmark::State& state) { RunPoseFrames(state, PoseMixKernel::eSse2); }
+void BM_SkeletonFrameScalar(benchmark::State& state) { RunPoseFrames(state, PoseMixKernel::eScalar); }
+
+// The peer: the same 100 transforms written into the nodes and the matrices built.
+void BM_SkeletonFramePlainLoop(benchmark::State& state) {
+    BenchAgent agent;
+    std::vector<Transform> pose(kBenchJoints);
+    std::vector<Matrix4> matrices(kBenchJoints);
+    for (int j = 0; j < kBenchJoints; ++j)
+        pose[j] = Transform(Quaternion(Vector3(0, 1, 0), 0.01f * float(j)), Vector3(0.1f, 0.1f, 0));
+    for (auto _ : state) {
+        for (int j = 0; j < kBenchJoints; ++j)
+            agent.mInstance.mNodes[j].mNode.SetLocalTransform(pose[j]);
+        for (int j = 0; j < kBenchJoints; ++j) {
+            SklNodeData& record = agent.mInstance.mNodes[j];
+            const Transform skin = record.mNode.GetWorldTransform() * record.mRestXform.Inverse();
+            matrices[j].SetRotationTranslation(skin.mRot, skin.mTrans);
+        }
+        benchmark::DoNotOptimize(matrices.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kBenchJoints);
+}
+
+}  // namespace
+
+BENCHMARK(BM_SkeletonFrameSse2);
+BENCHMARK(BM_SkeletonFrameScalar);
+BENCHMARK(BM_SkeletonFramePlainLoop);

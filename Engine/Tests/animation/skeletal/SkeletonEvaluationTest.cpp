@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include "animation/Skeleton.h"
+#include "animation/mixers/MixerTestSupport.h"
+#include "animation/mixers/SkeletonPoseCompoundValue.h"
+#include "animation/skeletal/SkeletonInstance.h"
+#include "core/threads/ThreadRegistry.h"
+#include "core/threads/ThreadScratch.h"
+#include "core/time/EngineFrameCounters.h"
+
+namespace skeleton_evaluation_test {
+
+namespace {
+
+// Root at (0, 1, 0); "arm" 2 along x below it; "hand" 1 further.
+Skeleton ArmSkeleton() {
+    Skeleton skeleton;
+    const char* names[] = {"Root", "arm", "hand"};
+    const Vector3 positions[] = {{0, 1, 0}, {2, 0, 0}, {1, 0, 0}};
+    for (int i = 0; i < 3; ++i) {
+        Skeleton::Entry* entry = skeleton.mEntries.AddElement();
+        entry->mJointName = Symbol(names[i]);
+        entry->mParentIndex = i - 1;
+        entry->mLocalPos = positions[i];
+    }
+    skeleton.DeriveRestData();
+    return skeleton;
+}
+
+class SkeletonEvaluationTest : public MixerFixture {
+protected:
+    void SetUp() override {
+        MixerFixture::SetUp();
+        EnsureTestScratch();
+        mAgentNode = Node::Create();
+        mAgentNode->SetLocalTransform(Transform(Quaternion(), Vector3(10, 0, 0)));
+        mInstance.Build(mSkeleton, mAgentNode.Get());
+    }
+    void TearDown() override {
+        for (const Ptr<PlaybackController>& controller : mControllers)
+            mInstance.RemoveControllerValues(controller.Get());
+        MixerFixture::TearDown();
+    }
+    // A pose of one joint value for `joint` at `transform`, counting its evaluations.
+    bool PlayJoint(PlaybackController* controller, const char* joint, const Transform& transform, int* evaluations) {
+        auto* compound = new SkeletonPoseCompoundValue();
+        compound->SetType(eValueKind_SkeletonPose);
+        compound->mFlags |= eOwnedByHolder;
+        auto* probe = new ProbeValue<Transform>(transform, evaluations);
+        probe->mName = Symbol(joint);
+        probe->mFlags = eHomogeneousPose | eOwnedByHolder;
+        EXPECT_TRUE(compound->AddValue(probe, 1.0f));
+        Ptr<AnimationValueInterfaceBase> value(compound);
+        const bool applied = mInstance.ApplyValue(controller, value, HandleBase());
+        EXPECT_EQ(value, nullptr);
+        return applied;
+    }
+
+    Skeleton mSkeleton = ArmSkeleton();
+    Ptr<Node> mAgentNode;
+    SkeletonInstance mInstance;
+};
+
+}  // namespace
+
+TEST_F(SkeletonEvaluationTest, InstanceMirrorsTheSkeleton) {
+    ASSERT_EQ(mInstance.mNodes.GetSize(), 3);
+    EXPECT_EQ(mInstance.FindNodeIndex(Symbol("HAND")), 2);
+    EXPECT_EQ(mInstance.FindNode(Symbol("nose")), nullptr);
+    EXPECT_EQ(mInstance.mNodes[2].mpParent, &mInstance.mNodes[1]);
+    EXPECT_EQ(mInstance.mNodes[0].mNode.GetParent(), mInstance.mpRootNode.Get());
+    EXPECT_EQ(mInstance.mpRootNode->GetName(), Symbol("Skeleton Instance"));
+    // At rest the hand is where the skeleton puts it, in the agent's frame.
+    SklNodeData* hand = mInstance.FindNodeRecord(Symbol("hand"));
+    ASSERT_NE(hand, nullptr);
+    EXPECT_EQ(hand->mNode.GetWorldPosition(), Vector3(13, 1, 0));
+    EXPECT_EQ(hand->mTranslationScale, Vector3(1, 1, 1));
+    // Rest skinning matrices are the identity.
+    ASSERT_NE(mInstance.mpSkinningMatrices, nullptr);
+    EXPECT_TRUE(mInstance.mbOwnsSkinningMatrices);
+    for (int i = 0; i < 3; ++i) {
+        Matrix4 identity;
+        identity.SetRotationTranslation(Quaternion(), Vector3());
+        EXPECT_EQ(std::memcmp(&mInstance.mpSkinningMatrices[i], &identity, sizeof(Matrix4)), 0) << i;
+    }
+    SkeletonInstance empty;
+    Skeleton none;
+    empty.Build(none, nullptr);
+    EXPECT_EQ(empty.FindNodeIndex(Symbol("Root")), -1);
+}
+
+TEST_F(SkeletonEvaluationTest, EvaluatesOncePerFrame) {
+    int evaluations = 0;
+    ASSERT_TRUE(PlayJoint(Controller(5), "arm", Transform(Quaternion(), Vector3(0, 0, 3)), &evaluations));
+    EngineFrameCounters::AdvanceFrame();
+    mInstance.UpdateIfNeeded(true, false);   // root-only: no mixing
+    EXPECT_EQ(evaluations, 0);
+    mInstance.UpdateIfNeeded(true, false);   // nothing more this frame
+    mInstance.UpdateIfNeeded(false, false);  // full after root-only runs
+    EXPECT_EQ(evaluations, 1);
+    mInstance.Update();
+    mInstance.Update();
+    mInstance.FindNodeRecord(Symbol("arm"));
+    EXPECT_EQ(evaluations, 1);
+    EngineFrameCounters::AdvanceFrame();
+    mInstance.Update();
+    mInstance.Update();
+    EXPECT_EQ(evaluations, 2);
+    // The arm's bone length is 2: the animated offset (0, 0, 3) is scaled to (0, 0, 6).
+    EXPECT_EQ(mInstance.mNodes[1].mNode.GetLocalTransform().mTrans, Vector3(0, 0, 6));
+    EXPECT_EQ(mInstance.mNodes[1].mAnimPos, Vector3(0, 0, 3));
+}
+
+TEST_F(SkeletonEvaluationTest, JointRecordsBlendAndBind) {
+    SklNodeData& arm = mInstance.mNodes[1];
+    const Quaternion turn(Vector3(0, 1, 0), 1.0f);
+    { // A rotation weight above 0.999999 takes the rotation as it is; at 0.999999 it blends.
+        arm.mAnimRot = Quaternion();
+        arm.Apply(Transform(turn, Vector3()), 1.0f, 1.0f);
+        EXPECT_EQ(arm.mAnimRot, turn);
+        arm.mAnimRot = Quaternion();
+        arm.Apply(Transform(turn, Vector3()), 1.0f, 0.999999f);
+        EXPECT_NE(arm.mAnimRot, turn);
+        EXPECT_NEAR(arm.mAnimRot.y, turn.y, 1e-5f);
+    }
+    { // Driven by IK: the node follows, the animated transform stays.
+        arm.mFlags |= SklNodeData::kDrivenByIK;
+        const Quaternion before = arm.mAnimRot;
+        arm.Apply(Transform(Quaternion(), Vector3(1, 0, 0)), 1.0f, 1.0f);
+        EXPECT_EQ(arm.mAnimRot, before);
+        EXPECT_EQ(arm.mNode.GetLocalTransform().mTrans, Vector3(2, 0, 0));
+        arm.mFlags &= ~SklNodeData::kDrivenByIK;
+    }
+    { // A joint bound to homogeneous data refuses non-homogeneous data.
+        EXPECT_TRUE(arm.BindMode(true, Vector3(1, 1, 1)));
+        EXPECT_TRUE(arm.BindMode(true, Vector3(1, 1, 1)));
+        EXPECT_FALSE(arm.BindMode(false, Vector3(2, 2, 2)));
+    }
+    { // Unknown kinds and joints are refused and the value dropped.
+        int destroyed = 0;
+        auto* probe = new ProbeValue<Transform>(Transform());
+        probe->mpDestroyed = &destroyed;
+        probe->mFlags = eOwnedByHolder;
+        probe->SetType(eValueKind_Property);
+        Ptr<AnimationValueInterfaceBase> value(probe);
+        EXPECT_FALSE(mInstance.ApplyValue(Controller(1), value, HandleBase()));
+        EXPECT_EQ(value, nullptr);
+        EXPECT_EQ(destroyed, 1);
+    }
+}
+
+TEST_F(SkeletonEvaluationTest, ActiveSubsetFollowsJointUsage) {
+    int evaluations = 0;
+    ASSERT_TRUE(PlayJoint(Controller(5), "hand", Transform(Quaternion(), Vector3(0, 0, 2)), &evaluations));
+    const int mesh = 0;
+    { // No usage at all: "Root" alone is active.
+        mInstance.mbJointUsageDirty = true;
+        mInstance.RefreshJointUsage();
+        EXPECT_TRUE(mInstance.mActiveJoints.contains(Symbol("Root")));
+        ASSERT_NE(mInstance.mpActiveSkeleton, nullptr);
+        EXPECT_EQ(mInstance.mpActiveSkeleton->mEntries.GetSize(), 1);
+        EngineFrameCounters::AdvanceFrame();
+        mInstance.UpdateIfNeeded(false, false);
+        EXPECT_EQ(mInstance.mNodes[2].mNode.GetLocalTransform().mTrans, Vector3(1, 0, 0));  // not mixed
+    }
+    { // A mesh naming the hand brings the hand and its ancestors into the subset.
+        mInstance.SetJointSetCount(&mesh, 1);
+        DCArray<Symbol> names;
+        names.AddElement(Symbol("hand"));
+        mInstance.SetJointSet(&mesh, 0, 1, names);
+        EXPECT_TRUE(mInstance.mNewJoints.contains(Symbol("hand")));
+        mInstance.RefreshJointUsage();
+        EXPECT_EQ(mInstance.mActiveJoints.size(), 3u);
+        EXPECT_EQ(mInstance.mpActiveSkeleton->mSourceIndices, (std::vector<int32_t>{0, 1, 2}));
+        EngineFrameCounters::AdvanceFrame();
+        mInstance.UpdateIfNeeded(false, false);
+        EXPECT_EQ(mInstance.mNodes[2].mNode.GetLocalTransform().mTrans, Vector3(0, 0, 2));
+    }
+    { // A usage left untouched for a refresh is dropped.
+        mInstance.SetJointSetCount(&mesh, 1);  // the mesh draws again: kept
+        mInstance.RefreshJointUsage();
+        EXPECT_EQ(mInstance.mJointUsage.size(), 1u);
+        mInstance.RefreshJointUsage();
+        EXPECT_TRUE(mInstance.mJointUsage.empty());
+        EXPECT_EQ(mInstance.mActiveJoints.size(), 1u);
+    }
+}
+
+TEST_F(SkeletonEvaluationTest, SharedInstancesCopyPosesAndBorrowMatrices) {
+    mInstance.UpdateIfNeeded(false, true);
+    mInstance.mNodes[1].mNode.SetLocalTransform(Transform(Quaternion(), Vector3(0, 5, 0)));
+    { // Same joints: the pose is copied and the matrices borrowed until the source dies.
+        auto source = std::make_unique<SkeletonInstance>();
+        source->Build(mSkeleton, nullptr);
+        source->UpdateIfNeeded(false, true);
+        source->mNodes[1].mNode.SetLocalTransform(Transform(Quaternion(), Vector3(0, 7, 0)));
+        mInstance.CopyFromShared(*source, false);
+        EXPECT_EQ(mInstance.mNodes[1].mNode.GetLocalTransform().mTrans, Vector3(0, 7, 0));
+        EXPECT_EQ(mInstance.GetSkinningMatrices(), source->mpSkinningMatrices);
+        EXPECT_FALSE(mInstance.mbOwnsSkinningMatrices);
+        source.reset();
+        EXPECT_EQ(mInstance.GetSkinningMatrices(), nullptr);
+        mInstance.UpdateIfNeeded(false, true);  // evaluating itself again gives it its own
+        EXPECT_TRUE(mInstance.mbOwnsSkinningMatrices);
+    }
+    { // Another joint count: joints copied by name, matrices not borrowed.
+        Skeleton small;
+        Skeleton::Entry* arm = small.mEntries.AddElement();
+        arm->mJointName = Symbol("arm");
+        arm->mLocalPos = Vector3(0, 0, 4);
+        SkeletonInstance source;
+        source.Build(small, nullptr);
+        source.UpdateIfNeeded(false, true);
+        mInstance.CopyFromShared(source, false);
+        EXPECT_EQ(mInstance.mNodes[1].mNode.GetLocalTransform().mTrans, Vector3(0, 0, 4));
+        EXPECT_EQ(mInstance.GetSkinningMatrices(), nullptr);
+    }
+}
+
+}  // namespace skeleton_evaluation_test
