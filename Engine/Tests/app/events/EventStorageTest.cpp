@@ -10,6 +10,7 @@
 #include "app/events/EventStorage.h"
 #include "core/memory/LinearHeap.h"
 #include "resource/handles/HandleObjectCache.h"
+#include "resource/handles/ResourceOperations.h"
 #include "meta/MetaRegistration.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
@@ -50,6 +51,7 @@ protected:
         ASSERT_TRUE(mFolder.IsValid());
         Meta_RegisterAllTypes();
         Meta_RegisterIntrinsicSerialize();
+        Meta_RegisterResourceOperations();  // the cache disposes of its objects through them
         mbOwnsCache = HandleObjectCache::Create();
         mpLocation = new ResourceConcreteLocation_Directory(Symbol("<Events>/"), String(mFolder.GetPath().c_str()));
         mStorage.SetName(String("log.estore"));
