@@ -25,10 +25,12 @@ public:
         ASSERT_TRUE(BlowfishCipher::InitDefault());
     }
     void TearDown() override {
+        // Workers may still be letting go of streams a test's reads handed them (read-ahead
+        // jobs finish on their own time): they stop before the stores those streams use go.
+        JobScheduler::Shutdown();
         BlowfishCipher::ReleaseDefault();
         DataStreamContainerCache::Destroy();
         CachePageAllocator::DestroyGlobal();
-        JobScheduler::Shutdown();
         AsyncHeap::Destroy();
         KVAllocator::Teardown();
     }
