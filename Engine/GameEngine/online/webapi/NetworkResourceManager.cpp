@@ -82,6 +82,23 @@ NetworkResourceManager::~NetworkResourceManager() {
 
 // ---- Records ---------------------------------------------------------------------------
 
+String NetworkResourceManager::StagingFileName(ResourceConcreteLocation* temp, const String& name) {
+    // Two live records of one name must not share a file: the second gets "OUT_name.1" ...
+    CriticalSectionGuard guard(mLock);
+    const String base = String("OUT_") + name;
+    String fileName = base;
+    for (int suffix = 1; temp->HasResource(Symbol(fileName)) || IsStagingFileInUse(fileName); ++suffix)
+        fileName = base + "." + String(suffix);
+    return fileName;
+}
+
+bool NetworkResourceManager::IsStagingFileInUse(const String& fileName) {
+    for (const Ptr<NetworkResourceInfo>& info : mOutgoing)
+        if (info->mAddress.GetResource() == fileName)
+            return true;
+    return false;
+}
+
 Ptr<ResourceConcreteLocation> NetworkResourceManager::GetTempLocation() {
     CriticalSectionGuard guard(mLock);
     if (!mpTempLocation)
@@ -106,7 +123,7 @@ NetworkResourceInfo* NetworkResourceManager::CreateInfo(const String& name, bool
     info->mpUserData = user;
     if (outgoing) {
         info->mFlags = NetworkResourceInfo::eOutgoing;
-        info->mAddress = temp->GetAddress().GetChildAddressString(String("OUT_") + name);
+        info->mAddress = temp->GetAddress().GetChildAddressString(StagingFileName(temp.Get(), name));
     }
     return info;
 }
@@ -332,8 +349,8 @@ void NetworkResourceManager::HandleUploadReply(HttpRequestJob* job, NetworkResou
     const HttpResponse& response = job->mRequest.mResponse;
     String error;
     batch->mpDocuments->ParseReply(error, response.mBody, NetworkAPI::GetItemKey(response.mHeaders));
-    // A failed transfer gives no body: its own error text says more than "Missing Body".
-    if (!response.mError.empty() && response.mBody.empty())
+    // A failed transfer's own error text says more than the reply's "Missing Body".
+    if (!response.mError.empty())
         error = response.mError;
     Set<Ptr<NetworkResourceInfo>> answered;
     for (const auto& entry : batch->mpDocuments->GetDocuments()) {

@@ -121,6 +121,9 @@ private:
     // The incoming record `name` number 0 and a reading stream on its file; false (reported)
     // when either is missing.
     bool OpenDownloaded(const String& name, NetworkResourceInfo** pOutInfo, Ptr<DataStream>* pOutStream);
+    // "OUT_" + name, or with a number appended while that file is taken.
+    String StagingFileName(ResourceConcreteLocation* temp, const String& name);
+    bool IsStagingFileInUse(const String& fileName);
     // Stages `name`'s "OUT_" file; null (reported) when it cannot be created.
     Ptr<DataStream> CreateStagingFile(NetworkResourceInfo* info);
     void HandleUploadReply(HttpRequestJob* job, NetworkResourceBatch* batch);
