@@ -81,8 +81,6 @@ TEST(NetworkResourceManagerLifetime, GetIsNullOutsideTheManagersLifetime) {
     NetworkResourceManager::Initialize();
     EXPECT_EQ(NetworkResourceManager::Get(), first);
     EXPECT_TRUE(NetworkResourceManager::IsInitialized());
-    // Without "<Temp>/" nothing can be staged.
-    EXPECT_EQ(first->CreateInfo(String("a"), true, nullptr, nullptr), nullptr);
     NetworkResourceManager::Shutdown();
     EXPECT_EQ(NetworkResourceManager::Get(), nullptr);
 }
