@@ -224,7 +224,7 @@ bool NetworkDocumentSet::ApplyManifest(const String& manifest) {
     if (size < kNetDocManifestStartLength || manifest.substr(0, kNetDocManifestStartLength) != kNetDocManifestStart)
         return true;  // not a document list: nothing to apply
     int64_t position = kNetDocManifestStartLength;
-    while (position < size - 1) {
+    while (position < size - 1 && manifest[static_cast<size_t>(position)] != ']') {
         const int64_t nameStart = position + kNetDocEntryHead;
         if (nameStart >= size)
             return false;

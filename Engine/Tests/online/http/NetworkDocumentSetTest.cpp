@@ -88,6 +88,8 @@ TEST_F(NetworkDocumentSetTest, ManifestStatusesAndReplyErrors) {
         {"{\"XKmanifest\":{\"doclist\":[{\"doc\":\"sent\",\"status\":\"quota\"}]}}", "",
          NetworkDocument::eDocumentFailed, "quota"},
         {"{\"XKmanifest\":{\"doclist\":[{\"doc\":\"sent\",\"status\":\"success\"}]}}", "", 0, ""},
+        {"{\"XKmanifest\":{\"doclist\":[]}}", "", 0, ""},
+        {"{\"XKmanifest\":{\"other\":1}}", "", 0, ""},
         // A manifest naming a document the set does not hold is only reported.
         {"{\"XKmanifest\":{\"doclist\":[{\"doc\":\"stranger\",\"status\":\"success\"}]}}", "", 0, ""},
         {"{\"XKdoc1\":{\"x\":1}}", "Missing Manifest", NetworkDocument::eDocumentFailed, ""},
