@@ -226,9 +226,7 @@ bool NetworkResourceManager::RegisterInfo(NetworkResourceInfo* info, bool deferr
         }
         info->mFlags |= NetworkResourceInfo::eInFlight;
     }
-    auto* batch = new NetworkResourceBatch();
-    batch->mpDocuments = documents;
-    SendUpload(batch);
+    SendUpload(new NetworkResourceBatch(nullptr, nullptr, documents));
     return true;
 }
 
@@ -329,20 +327,25 @@ bool NetworkResourceManager::UploadPendingObjectsToServer(NetworkResourceBatchCa
         delete documents;
         return false;
     }
-    auto* batch = new NetworkResourceBatch();
-    batch->mCallback = callback;
-    batch->mpUserData = user;
-    batch->mpDocuments = documents;
-    SendUpload(batch);
+    SendUpload(new NetworkResourceBatch(callback, user, documents));
     return true;
 }
 
-void NetworkResourceManager::OnUploadComplete(HttpRequestJob* job, void* batch) {
+NetworkResourceBatch::~NetworkResourceBatch() {
+    delete mpDocuments;
+}
+
+void NetworkResourceManager::CompleteBatch(HttpRequestJob* job, void* batch,
+                                           void (NetworkResourceManager::*handle)(HttpRequestJob*,
+                                                                                  NetworkResourceBatch*)) {
     auto* context = static_cast<NetworkResourceBatch*>(batch);
     if (NetworkResourceManager* manager = Get())
-        manager->HandleUploadReply(job, context);
-    delete context->mpDocuments;
+        (manager->*handle)(job, context);
     delete context;
+}
+
+void NetworkResourceManager::OnUploadComplete(HttpRequestJob* job, void* batch) {
+    CompleteBatch(job, batch, &NetworkResourceManager::HandleUploadReply);
 }
 
 void NetworkResourceManager::HandleUploadReply(HttpRequestJob* job, NetworkResourceBatch* batch) {
@@ -397,21 +400,14 @@ bool NetworkResourceManager::DownloadDocumentsFromServer(const Set<String>& name
         headers[String(kNetResIncludeOnly)] = joined;
     String url;
     NetResRequestHeaders(headers, url);
-    auto* batch = new NetworkResourceBatch();
-    batch->mCallback = callback;
-    batch->mpUserData = user;
-    batch->mpDocuments = new NetworkDocumentSet();
+    auto* batch = new NetworkResourceBatch(callback, user, new NetworkDocumentSet());
     HttpRequestJob::Queue(new HttpRequestJob(url, String(), &NetworkResourceManager::OnDownloadComplete, batch,
                                              eHttpMethod_GET, String(), kNetResTimeoutSeconds, &headers));
     return true;
 }
 
 void NetworkResourceManager::OnDownloadComplete(HttpRequestJob* job, void* batch) {
-    auto* context = static_cast<NetworkResourceBatch*>(batch);
-    if (NetworkResourceManager* manager = Get())
-        manager->HandleDownloadReply(job, context);
-    delete context->mpDocuments;
-    delete context;
+    CompleteBatch(job, batch, &NetworkResourceManager::HandleDownloadReply);
 }
 
 void NetworkResourceManager::HandleDownloadReply(HttpRequestJob* job, NetworkResourceBatch* batch) {

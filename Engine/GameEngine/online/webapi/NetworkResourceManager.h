@@ -61,11 +61,18 @@ public:
 
 KV_META_CLASS_NAME(NetworkResourceInfo)
 
-// The completion context of one request; the completion function deletes it.
+// The completion context of one request, owning its document set; the completion function
+// deletes it.
 struct NetworkResourceBatch {
-    NetworkResourceBatchCallback mCallback = nullptr;
-    void* mpUserData = nullptr;
-    NetworkDocumentSet* mpDocuments = nullptr;
+    NetworkResourceBatch(NetworkResourceBatchCallback callback, void* user, NetworkDocumentSet* documents)
+        : mCallback(callback), mpUserData(user), mpDocuments(documents) {}
+    ~NetworkResourceBatch();
+    NetworkResourceBatch(const NetworkResourceBatch&) = delete;
+    NetworkResourceBatch& operator=(const NetworkResourceBatch&) = delete;
+
+    NetworkResourceBatchCallback mCallback;
+    void* mpUserData;
+    NetworkDocumentSet* mpDocuments;
 };
 
 class NetworkResourceManager {
@@ -126,6 +133,9 @@ private:
     bool IsStagingFileInUse(const String& fileName);
     // Stages `name`'s "OUT_" file; null (reported) when it cannot be created.
     Ptr<DataStream> CreateStagingFile(NetworkResourceInfo* info);
+    // Hands the reply to `handle` when the manager still exists, then deletes the batch.
+    static void CompleteBatch(HttpRequestJob* job, void* batch,
+                              void (NetworkResourceManager::*handle)(HttpRequestJob*, NetworkResourceBatch*));
     void HandleUploadReply(HttpRequestJob* job, NetworkResourceBatch* batch);
     void HandleDownloadReply(HttpRequestJob* job, NetworkResourceBatch* batch);
 

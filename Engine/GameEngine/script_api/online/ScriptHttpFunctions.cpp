@@ -194,6 +194,16 @@ NetworkResourceManager* ScriptHttpManager(const char* function) {
     return manager;
 }
 
+// The manager for an operation on the object of `handle`; null, with a script error, when the
+// handle names no resource or there is no manager.
+NetworkResourceManager* ScriptHttpManagerFor(const HandleBase& handle, const String& name, const char* function) {
+    if (handle.GetHandleObjectInfo() == nullptr) {
+        ScriptManager::Report(kScriptHttpErrorChannel, "%s: no resource for '%s'\n", function, name.c_str());
+        return nullptr;
+    }
+    return ScriptHttpManager(function);
+}
+
 // UploadCachedObjectToServer(resource, document name [, keep pending])
 int luaUploadCachedObjectToServer(lua_State* L) {
     const int count = lua_gettop(L);
@@ -201,12 +211,7 @@ int luaUploadCachedObjectToServer(lua_State* L) {
     const String name = ScriptHttpText(L, 2);
     const bool deferred = count >= 3 && lua_toboolean(L, 3) != 0;
     lua_settop(L, 0);
-    if (handle.GetHandleObjectInfo() == nullptr) {
-        ScriptManager::Report(kScriptHttpErrorChannel, "UploadCachedObjectToServer: no resource for '%s'\n",
-                              name.c_str());
-        return 0;
-    }
-    if (NetworkResourceManager* manager = ScriptHttpManager("UploadCachedObjectToServer"))
+    if (NetworkResourceManager* manager = ScriptHttpManagerFor(handle, name, "UploadCachedObjectToServer"))
         manager->UploadCachedObjectToServer(handle, name, deferred, nullptr, nullptr);
     return 0;
 }
@@ -224,12 +229,7 @@ int luaSerializeDownloadedObject(lua_State* L) {
     const HandleBase handle = ScriptManager::GetHandle(L, 1);
     const String name = ScriptHttpText(L, 2);
     lua_settop(L, 0);
-    if (handle.GetHandleObjectInfo() == nullptr) {
-        ScriptManager::Report(kScriptHttpErrorChannel, "SerializeDownloadedObject: no resource for '%s'\n",
-                              name.c_str());
-        return 0;
-    }
-    if (NetworkResourceManager* manager = ScriptHttpManager("SerializeDownloadedObject"))
+    if (NetworkResourceManager* manager = ScriptHttpManagerFor(handle, name, "SerializeDownloadedObject"))
         manager->SerializeDownloadedObject(handle, name, true);
     return 0;
 }
