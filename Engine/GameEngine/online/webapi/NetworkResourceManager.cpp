@@ -44,6 +44,13 @@ void NetResDeleteFile(const ResourceAddressString& address) {
         concrete->DeleteResource(Symbol(address.GetResource()));
 }
 
+// Applies the reply of `response` to the batch's documents; the reply-level error text.
+String NetResApplyReply(NetworkResourceBatch* batch, const HttpResponse& response) {
+    String error;
+    batch->mpDocuments->ParseReply(error, response.mBody, NetworkAPI::GetItemKey(response.mHeaders));
+    return error;
+}
+
 void NetResRequestHeaders(Map<String, String>& headers, String& url) {
     NetworkAPI::BuildServiceUrl(eNetworkAPIService_BulkResource, url);
     NetworkAPI::AddRequestHeaders(headers, url);
@@ -350,8 +357,7 @@ void NetworkResourceManager::OnUploadComplete(HttpRequestJob* job, void* batch) 
 
 void NetworkResourceManager::HandleUploadReply(HttpRequestJob* job, NetworkResourceBatch* batch) {
     const HttpResponse& response = job->mRequest.mResponse;
-    String error;
-    batch->mpDocuments->ParseReply(error, response.mBody, NetworkAPI::GetItemKey(response.mHeaders));
+    String error = NetResApplyReply(batch, response);
     // A failed transfer's own error text says more than the reply's "Missing Body".
     if (!response.mError.empty())
         error = response.mError;
@@ -412,9 +418,8 @@ void NetworkResourceManager::OnDownloadComplete(HttpRequestJob* job, void* batch
 
 void NetworkResourceManager::HandleDownloadReply(HttpRequestJob* job, NetworkResourceBatch* batch) {
     const HttpResponse& response = job->mRequest.mResponse;
-    String error;
+    NetResApplyReply(batch, response);  // records come from what arrived, whatever the error
     NetworkDocumentSet& documents = *batch->mpDocuments;
-    documents.ParseReply(error, response.mBody, NetworkAPI::GetItemKey(response.mHeaders));
     Set<Ptr<NetworkResourceInfo>> received;
     for (const auto& entry : documents.GetDocuments()) {
         const NetworkDocument& document = *entry.second;
