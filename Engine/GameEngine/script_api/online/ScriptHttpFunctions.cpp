@@ -346,17 +346,14 @@ int luaSaveDownloadedDocumentAsPropertySet(lua_State* L) {
 
 }  // namespace
 
+// Declared in the order of the library's name table.
+KV_SCRIPT_FUNCTION(gScriptLibrary_Http, "HttpGetLastError", luaHttpGetLastError);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Http, "HttpGetAsync", luaHttpGetAsync);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Http, "HttpPostAsync", luaHttpPostAsync);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Http, "HttpDeleteAsync", luaHttpDeleteAsync);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Http, "HttpGetAndWait", luaHttpGetAndWait);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Http, "HttpPostAndWait", luaHttpPostAndWait);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Http, "HttpDeleteAndWait", luaHttpDeleteAndWait);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Http, "HttpSignedGetAsync", luaHttpSignedGetAsync);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Http, "HttpSignedPostAsync", luaHttpSignedPostAsync);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Http, "HttpSignedGetAndWait", luaHttpSignedGetAndWait);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Http, "HttpSignedPostAndWait", luaHttpSignedPostAndWait);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Http, "HttpGetLastError", luaHttpGetLastError);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Http, "HttpParseJson", luaHttpParseJson);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Http, "HttpToJson", luaHttpToJson);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Http, "UploadCachedObjectToServer", luaUploadCachedObjectToServer);
@@ -366,3 +363,7 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Http, "SaveDownloadedDocumentAsPropertySet", l
 KV_SCRIPT_FUNCTION(gScriptLibrary_Http, "DownloadDocumentRetrieve", luaDownloadDocumentRetrieve);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Http, "DownloadDocumentsFromServer", luaDownloadDocumentsFromServer);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Http, "GetKelvaneApplicationID", luaGetKelvaneApplicationID);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Http, "HttpSignedGetAsync", luaHttpSignedGetAsync);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Http, "HttpSignedPostAsync", luaHttpSignedPostAsync);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Http, "HttpSignedGetAndWait", luaHttpSignedGetAndWait);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Http, "HttpSignedPostAndWait", luaHttpSignedPostAndWait);
