@@ -37,6 +37,10 @@ void HttpRequestJob::Run(void* pJob) {
 void HttpRequestJob::Queue(HttpRequestJob* job) {
     if (job == nullptr)
         return;
+    // The worker copies the reply through the String description: made here, on the queuing
+    // thread, not first on a worker.
+    if (!job->mScriptCallback.empty())
+        GetTypeDescription<String>();
     ThreadPool* pool = ThreadPool::GetPool(ThreadPool::kHttpPool);
     if (pool == nullptr || !pool->QueueWorkItem(&HttpRequestJob::Run, job))
         Run(job);

@@ -280,6 +280,9 @@ int luaDownloadDocumentsFromServer(lua_State* L) {
     NetworkResourceManager* manager = ScriptHttpManager("DownloadDocumentsFromServer");
     if (manager == nullptr)
         return 0;
+    // The callback copies its arguments on a worker through these descriptions: made here.
+    GetTypeDescription<bool>();
+    GetTypeDescription<String>();
     if (callback.empty())
         manager->DownloadDocumentsFromServer(names, nullptr, nullptr);
     else

@@ -26,7 +26,7 @@ std::string ParseIntoV(const std::string& json) {
 }
 
 // The JSON text of the first result of `chunk`.
-std::string ToJson(const char* chunk) {
+std::string WriteJsonOf(const char* chunk) {
     lua_State* L = ScriptManager::GetState();
     const int top = lua_gettop(L);
     EXPECT_EQ(luaL_dostring(L, chunk), LUA_OK) << chunk;
@@ -120,9 +120,9 @@ TEST_F(ScriptJsonTest, WritesTheReferenceTexts) {
         {"return MakeSymbol(171)", "\"#symbol:00000000000000AB\""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ToJson(c.mChunk), c.mJson) << c.mChunk;
+        EXPECT_EQ(WriteJsonOf(c.mChunk), c.mJson) << c.mChunk;
     // Deeper than the limit: the innermost tables are written as null.
-    const std::string deep = ToJson("local t = {} for i = 1, 200 do t = {t} end return t");
+    const std::string deep = WriteJsonOf("local t = {} for i = 1, 200 do t = {t} end return t");
     EXPECT_NE(deep.find("[null]"), std::string::npos);
     EXPECT_EQ(deep.find("[[]]"), std::string::npos);
 }
