@@ -193,9 +193,26 @@ TEST_F(ScriptHttpFunctionsTest, DocumentsTravelThroughTheBulkResourceService) {
     EXPECT_NE(saved.GetObject()->GetKeyValue<int32_t>(Symbol("level"), false), nullptr);
     EXPECT_EQ(RunChunk("return SaveDownloadedDocumentAsPropertySet('props', 'again.prop')"), "false");
 
+    // An object uploaded as JSON comes back into another resource's object.
+    CachedSet("target.prop").SetKeyValue(Symbol("score"), 1);
+    mWorld.mBulk.Put("garbage", "{\"not\": [a meta stream");
+    RunChunk("DownloadDocumentsFromServer('OnDocs', {'saved', 'garbage'})");
+    ASSERT_TRUE(OnlineTestWorld::WaitFor([] { return RunChunk("return gCalls") == "2"; }, &Pump));
+    RunChunk("SerializeDownloadedObject('target.prop', 'saved')");
+    Handle<PropertySet> target;
+    target.SetObject(ResourceAddress(Symbol("target.prop")), GetTypeDescription<PropertySet>());
+    ASSERT_NE(target.GetObject(), nullptr);
+    const int32_t* score = target.GetObject()->GetKeyValue<int32_t>(Symbol("score"), false);
+    ASSERT_NE(score, nullptr);
+    EXPECT_EQ(*score, 42);
+    EXPECT_FALSE(NetworkResourceManager::Get()->HasDocument(String("saved"), false));
+    // A document that is no meta stream fails, and stays for another try.
+    RunChunk("SerializeDownloadedObject('target.prop', 'garbage')");
+    EXPECT_TRUE(NetworkResourceManager::Get()->HasDocument(String("garbage"), false));
+
     // A failed download still calls back, with false and the error text.
     mWorld.mBulk.FailRequests(503, "busy");
     RunChunk("DownloadDocumentsFromServer('OnDocs')");
-    ASSERT_TRUE(OnlineTestWorld::WaitFor([] { return RunChunk("return gCalls") == "2"; }, &Pump));
+    ASSERT_TRUE(OnlineTestWorld::WaitFor([] { return RunChunk("return gCalls") == "3"; }, &Pump));
     EXPECT_EQ(RunChunk("return gResult"), "falseHttp Status: 503; busy");
 }
