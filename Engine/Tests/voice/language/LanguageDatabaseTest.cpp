@@ -13,6 +13,7 @@
 #include "resource/locations/ResourcePatchSet.h"
 #include "resource/propertyset/PropertySet.h"
 #include "voice/language/LanguageDatabase.h"
+#include "voice/language/LanguageResourceProxy.h"
 #include "voice/language/Localization.h"
 
 TEST(LanguageResource, EqualityAssignmentAndMaskedCopies) {
@@ -192,4 +193,56 @@ TEST_F(LanguageDatabaseSwitch, RecordSettersNormaliseAndMarkTheRecordChanged) {
     EXPECT_TRUE(record.IsLengthScanned());
     record.SetChanged(true);
     EXPECT_FALSE(record.IsLengthScanned());
+}
+
+TEST_F(LanguageDatabaseSwitch, ProxiesFollowTheCurrentDatabaseWhenAskedToRefresh) {
+    AddDatabase("English.langdb", "Hello");
+    AddDatabase("French.langdb", "Bonjour");
+    Localization::SetLanguageDatabase(String("English.langdb"));
+    LanguageResourceProxy proxy;
+    EXPECT_EQ(proxy.GetText(true), String(""));  // -1: nothing
+    proxy.mLangID = 123;
+    EXPECT_EQ(proxy.GetText(true), String("Hello"));
+    Localization::SetLanguageDatabase(String("French.langdb"));
+    EXPECT_EQ(proxy.GetText(false), String("Hello"));  // the cache
+    EXPECT_EQ(proxy.GetText(true), String("Bonjour"));
+
+    const LanguageResourceProxy copy = proxy;
+    EXPECT_EQ(copy.mLangID, 123);
+    EXPECT_EQ(copy.GetCache().mText, String("Bonjour"));
+    EXPECT_EQ(proxy.GetDisplayText(), String("\"Bonjour\""));
+    proxy.SetPrefix(String("  elaine "));
+    EXPECT_EQ(proxy.GetCache().mPrefix, String("ELAINE"));
+    EXPECT_EQ(proxy.GetCache().mModifications, 0);
+    EXPECT_EQ(proxy.GetDisplayText(), String("\"ELAINE: Bonjour\""));
+
+    // A shared record differing from the cache only in the prefix's case is no change.
+    LanguageResource* record = proxy.GetResource();
+    ASSERT_NE(record, nullptr);
+    record->mShared = true;
+    record->mPrefix = String("Elaine");
+    String prefix, text;
+    EXPECT_FALSE(proxy.GetSharedChange(&prefix, &text));
+    record->mText = String("Salut");
+    EXPECT_TRUE(proxy.GetSharedChange(&prefix, &text));
+    EXPECT_EQ(text, String("Salut"));
+
+    // Modifications reach a record only where they were made.
+    LanguageResource target;
+    target.SetChanged(false);
+    proxy.ApplyModifications(target);
+    EXPECT_FALSE(target.IsChanged());
+    proxy.SetNoAnim(true);
+    proxy.ApplyModifications(target);
+    EXPECT_TRUE(target.mbNoAnim);
+
+    // Detaching: nothing for a number the database lacks; else refresh and forget the number.
+    LanguageResourceProxy missing;
+    missing.mLangID = 999;
+    missing.Detach();
+    EXPECT_EQ(missing.mLangID, 999);
+    proxy.Detach();
+    EXPECT_EQ(proxy.mLangID, -1);
+    EXPECT_TRUE(proxy.IsDetached());
+    EXPECT_EQ(proxy.GetCache().mText, String("Salut"));
 }
