@@ -24,6 +24,13 @@ constexpr const char* kEngineStateScriptError = "ScriptError";
 
 bool gEngineStatePermitsManualSaves = true;
 
+// Clears the arguments and answers `value` alone.
+int EngineStateAnswer(lua_State* L, lua_Number value) {
+    lua_settop(L, 0);
+    lua_pushnumber(L, value);
+    return 1;
+}
+
 String EngineStateText(lua_State* L, int index) {
     const char* text = lua_tostring(L, index);
     return text != nullptr ? String(text) : String();
@@ -164,27 +171,19 @@ int GetFrameNumber(lua_State* L) {
 }
 
 int GetFrameTime(lua_State* L) {
-    lua_settop(L, 0);
-    lua_pushnumber(L, FrameTimer::Get().GetFrameTime());
-    return 1;
+    return EngineStateAnswer(L, FrameTimer::Get().GetFrameTime());
 }
 
 int GetAverageFrameTime(lua_State* L) {
-    lua_settop(L, 0);
-    lua_pushnumber(L, FrameTimer::Get().GetAverageFrameTime());
-    return 1;
+    return EngineStateAnswer(L, FrameTimer::Get().GetAverageFrameTime());
 }
 
 int GetTotalTime(lua_State* L) {
-    lua_settop(L, 0);
-    lua_pushnumber(L, FrameTimer::Get().GetGameTime());
-    return 1;
+    return EngineStateAnswer(L, FrameTimer::Get().GetGameTime());
 }
 
 int GetTimeScale(lua_State* L) {
-    lua_settop(L, 0);
-    lua_pushnumber(L, FrameTimer::Get().GetTimeScale());
-    return 1;
+    return EngineStateAnswer(L, FrameTimer::Get().GetTimeScale());
 }
 
 int SetTimeScale(lua_State* L) {

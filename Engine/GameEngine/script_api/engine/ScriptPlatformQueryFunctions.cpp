@@ -24,6 +24,13 @@ namespace {
 
 bool gPlatformSystemInterruption = true;
 
+// Clears the arguments and answers `value` alone.
+int PlatformAnswer(lua_State* L, bool value) {
+    lua_settop(L, 0);
+    lua_pushboolean(L, value);
+    return 1;
+}
+
 // The territory of the user's locale ("en_US.UTF-8" gives "US"); empty when none is set.
 String PlatformTerritory() {
     for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
@@ -107,21 +114,15 @@ int ReadArgument(lua_State* L) {
 }
 
 int IsRunningFromCommandLine(lua_State* L) {
-    lua_settop(L, 0);
-    lua_pushboolean(L, GameEngine::HasCommandLine());
-    return 1;
+    return PlatformAnswer(L, GameEngine::HasCommandLine());
 }
 
 int IsRunningSteam(lua_State* L) {
-    lua_settop(L, 0);
-    lua_pushboolean(L, SteamClient::IsActive());
-    return 1;
+    return PlatformAnswer(L, SteamClient::IsActive());
 }
 
 int IsRunningGog(lua_State* L) {
-    lua_settop(L, 0);
-    lua_pushboolean(L, GalaxyClient::IsActive());
-    return 1;
+    return PlatformAnswer(L, GalaxyClient::IsActive());
 }
 
 int ToolModeGet(lua_State* L) {
