@@ -288,6 +288,9 @@ public:
     static bool ToValue(lua_State* L, int index, void* pValue, MetaClassDescription* pType);
     // Any value as text (string copied, others through tostring); empty on failure.
     static String ToString(lua_State* L, int index);
+    // The number at `index` truncated toward zero, for counts, ids and indices: values beyond
+    // the 32-bit range give its nearest end, NaN and non-numbers 0.
+    static int32_t ToInt32(lua_State* L, int index);
     static bool IsString(lua_State* L, int index);
     static const char* ToCString(lua_State* L, int index);
     static bool IsSymbol(lua_State* L, int index);

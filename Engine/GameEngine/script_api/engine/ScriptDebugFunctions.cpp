@@ -66,7 +66,7 @@ int ReturnTrue(lua_State* L) {
 }
 
 int ConsoleSetVerbosity(lua_State* L) {
-    const int32_t level = static_cast<int32_t>(lua_tonumber(L, 1));
+    const int32_t level = ScriptManager::ToInt32(L, 1);
     lua_settop(L, 0);
     ReportQuietly();
     ConsoleBase::Get().SetVerbosity(level);
@@ -101,7 +101,7 @@ int GetVramAllocated(lua_State* L) {
 }
 
 int MemoryReclaimHeap(lua_State* L) {
-    const lua_Integer megabytes = lua_tointeger(L, 1);
+    const int32_t megabytes = ScriptManager::ToInt32(L, 1);
     lua_settop(L, 0);
     HandleObjectCache* cache = HandleObjectCache::Get();
     if (cache != nullptr && megabytes > 0)
@@ -110,7 +110,7 @@ int MemoryReclaimHeap(lua_State* L) {
 }
 
 int MemoryReclaimVram(lua_State* L) {
-    const lua_Integer megabytes = lua_tointeger(L, 1);
+    const int32_t megabytes = ScriptManager::ToInt32(L, 1);
     lua_settop(L, 0);
     HandleObjectCache* cache = HandleObjectCache::Get();
     if (cache != nullptr && megabytes > 0)
@@ -131,8 +131,8 @@ int MemorySetReclaimParams(lua_State* L) {
 int MemorySetIncrementalParams(lua_State* L) {
     HandleObjectCache::MemorySettings& settings = HandleObjectCache::GetSettings();
     settings.mSweepTimeLimit = DebugOrDefault(DebugNumber(L, 1), 0.001f);
-    settings.mDropCount = DebugOrDefault(static_cast<int32_t>(lua_tointeger(L, 2)), 128);
-    settings.mVisitBudget = DebugOrDefault(static_cast<int32_t>(lua_tointeger(L, 3)), 128);
+    settings.mDropCount = DebugOrDefault(ScriptManager::ToInt32(L, 2), 128);
+    settings.mVisitBudget = DebugOrDefault(ScriptManager::ToInt32(L, 3), 128);
     settings.mHeapFractionWithVideo = DebugOrDefault(DebugNumber(L, 4), 0.12f);
     settings.mVideoFraction = DebugOrDefault(DebugNumber(L, 5), 0.12f);
     settings.mHeapFractionWithoutVideo = DebugOrDefault(DebugNumber(L, 6), 0.16f);

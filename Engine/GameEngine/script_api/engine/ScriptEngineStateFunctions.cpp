@@ -87,7 +87,7 @@ int GetProjectName(lua_State* L) {
 }
 
 int ProjectSetID(lua_State* L) {
-    const int32_t id = static_cast<int32_t>(lua_tonumber(L, 1));
+    const int32_t id = ScriptManager::ToInt32(L, 1);
     lua_settop(L, 0);
     LanguageDB::SetCurrentProjectID(static_cast<uint32_t>(id));
     return 0;
@@ -250,7 +250,7 @@ int GetResetCode(lua_State* L) {
 }
 
 int SetResetUserBit(lua_State* L) {
-    const int32_t bit = static_cast<int32_t>(lua_tonumber(L, 1));
+    const int32_t bit = ScriptManager::ToInt32(L, 1);
     const bool on = lua_toboolean(L, 2) != 0;
     lua_settop(L, 0);
     GameEngine::SetResetUserBit(bit, on);
@@ -258,7 +258,7 @@ int SetResetUserBit(lua_State* L) {
 }
 
 int GetResetUserBit(lua_State* L) {
-    const int32_t bit = static_cast<int32_t>(lua_tonumber(L, 1));
+    const int32_t bit = ScriptManager::ToInt32(L, 1);
     lua_settop(L, 0);
     lua_pushboolean(L, GameEngine::GetResetUserBit(bit));
     return 1;

@@ -26,7 +26,7 @@ constexpr char kValueDigestKey[] = "5f3c9a0e7d21b84c6a90f1e2d3c4b5a69788e7f60514
 uint64_t gValuePerfStart = 0;
 
 int32_t ValueToInt(lua_State* L, int index) {
-    return static_cast<int32_t>(lua_tonumber(L, index));
+    return ScriptManager::ToInt32(L, index);
 }
 
 String ValueToText(lua_State* L, int index) {

@@ -25,7 +25,7 @@ InputMapper* InputMapperArgument(lua_State* L) {
 }
 
 int32_t InputInt(lua_State* L, int index) {
-    return static_cast<int32_t>(lua_tonumber(L, index));
+    return ScriptManager::ToInt32(L, index);
 }
 
 String InputText(lua_State* L, int index) {
@@ -194,7 +194,7 @@ int luaInputMapperSetEvent(lua_State* L) {
 }
 
 int luaInputPlatformSupportsEvent(lua_State* L) {
-    const int32_t code = static_cast<int32_t>(lua_tointeger(L, 1));
+    const int32_t code = ScriptManager::ToInt32(L, 1);
     PlatformInputMapper* platform = PlatformInputMapper::Get();
     if (platform == nullptr)
         return InputPushBool(L, false);
@@ -234,7 +234,7 @@ int luaInputMapperQueueEvent(lua_State* L) {
     const int32_t type = InputInt(L, 2);
     Agent* agent = count >= 3 ? ScriptManager::GetAgent(L, 3) : nullptr;
     const int32_t controller =
-        count >= 4 ? static_cast<int32_t>(lua_tointeger(L, 4)) : ScriptInputFunctions::kDefaultQueuedController;
+        count >= 4 ? ScriptManager::ToInt32(L, 4) : ScriptInputFunctions::kDefaultQueuedController;
     lua_settop(L, 0);
     if (code < 1 || code > 1305)
         return 0;

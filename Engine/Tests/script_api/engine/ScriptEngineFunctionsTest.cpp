@@ -17,10 +17,13 @@
 #include "core/math/RandomGenerator.h"
 #include "core/time/FrameTimer.h"
 #include "dialog/NoteCategory.h"
+#include "meta/IntrinsicTypes.h"
 #include "meta/MetaClassDescription.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/propertyset/PropertySet.h"
+#include "resource/streams/BlowfishCipher.h"
 #include "scene/SceneTestGame.h"
+#include "script/ScriptFileFormat.h"
 #include "script/ScriptNames.h"
 #include "script/ScriptTestSupport.h"
 #include "script_api/ScriptApiRegistration.h"
@@ -338,4 +341,83 @@ TEST_F(ScriptEngineFunctions, DebuggingAndMemoryFunctionsFollowTheirRows) {
         {"return GetHeapSizeMB() >= 0 and GetHeapAllocated() >= 0 and GetVramAllocated() >= 0", "true"},
         {"MemoryReclaimHeap(1) MemoryReclaimVram(1) return 'ok'", "ok"},
     });
+}
+
+TEST_F(ScriptEngineFunctions, ScriptsFilesAndPreferences) {
+    // DoLoad runs a file now, takes its OnSetupAgent and makes it the current script.
+    BlowfishCipher::InitDefault();
+    const std::string text = "gExtraLoaded = true function OnSetupAgent(agent) end";
+    WriteBytes("extra.lua", ScriptFileFormat::Encipher(reinterpret_cast<const uint8_t*>(text.data()), text.size(),
+                                                       *BlowfishCipher::GetDefault()));
+    const int32_t callbacks = ScriptManager::GetAgentSetupCallbacks().GetSize();
+    EXPECT_EQ(RunChunk("DoLoad('extra.lua') return gExtraLoaded"), "true");
+    EXPECT_EQ(ScriptManager::GetAgentSetupCallbacks().GetSize(), callbacks + 1);
+    EXPECT_EQ(RunChunk("return ScriptManagerGetCurrentScriptName()"), "extra.lua");
+    // LoadScript queues the file for the next update, in a fresh state.
+    RunChunk("LoadScript('next.lua')");
+    EXPECT_EQ(ScriptManager::GetQueuedScriptFile(), "next.lua");
+    ScriptManager::QueueScriptFile(String(), false);
+
+    // The executable: its path, and ToolModeGet its size.
+    WriteBytes("program.bin", std::vector<uint8_t>(1234, 7));
+    const std::string program = mFolder.File("program.bin");
+    GameEngine::SetExecutablePath(program.c_str());
+    EXPECT_EQ(RunChunk("return GetExecutable()"), program);
+    EXPECT_EQ(RunChunk("return ToolModeGet()"), "1234");
+    GameEngine::SetExecutablePath("/no/such/program");
+    EXPECT_EQ(RunChunk("return ToolModeGet()"), "0");
+    GameEngine::SetExecutablePath(nullptr);
+
+    GameEngine::SetCommandLine("-play");
+    EXPECT_EQ(RunChunk("return IsRunningFromCommandLine()"), "true");
+    GameEngine::SetCommandLine(nullptr);
+    EXPECT_EQ(RunChunk("return IsRunningFromCommandLine()"), "false");
+
+    // The usage time goes into "prefs.prop"; GetPreferences gives the preferences' table.
+    PropertySet& prefs = CachedSet("prefs.prop");
+    FrameTimer::Get().Update();
+    RunChunk("UpdateUsagePrefs()");
+    ASSERT_NE(prefs.GetKeyValue<float>(Symbol("Usage Session Execution Time")), nullptr);
+    *GameEngine::GetPreferences() = SetHandle("prefs.prop");
+    EXPECT_EQ(RunChunk("return type(GetPreferences())"), "table");
+    *GameEngine::GetPreferences() = Handle<PropertySet>();
+
+    // Full screen by default; FullScreen(false) makes a window, FullScreen() goes back.
+    DisplaySettings::Reset();
+    ExpectChunks({
+        {"return IsFullScreen()", "true"},
+        {"FullScreen(true) return IsFullScreen()", "true"},
+        {"FullScreen(false) return IsFullScreen()", "false"},
+        {"FullScreen(false) return IsFullScreen()", "false"},
+        {"FullScreen() return IsFullScreen()", "true"},
+    });
+    DisplaySettings::Reset();
+
+    setenv("LC_ALL", "en_US.UTF-8", 1);
+    EXPECT_EQ(RunChunk("return RegionGetGeo() .. ' ' .. RegionGetLocale()"), "244 244");
+    unsetenv("LC_ALL");
+    EXPECT_EQ(RunChunk("local l = GetUserSystemLanguage() return l == nil or type(l) == 'string'"), "true");
+}
+
+// No function of these libraries raises a Lua error of its own, whatever it is given: nothing,
+// or values of the wrong kinds. Those that quit, restart or replace the game are left out.
+TEST_F(ScriptEngineFunctions, MissingAndWrongArgumentsNeverRaise) {
+    const std::set<std::string> kLeftOut = {"EngineQuit", "ResetEngine", "ResetSystemHardware", "LoadScript",
+                                            "FullScreen", "QuibFunc2"};
+    ConsoleCapture console;
+    for (const ScriptLibraryNames& library : ScriptNames::GetSystemLibraries()) {
+        if (library.mNumber != 14 && library.mNumber != 16 && library.mNumber != 37 && library.mNumber != 38 &&
+            library.mNumber != 41 && library.mNumber != 55)
+            continue;
+        for (const char* name : library.mNames) {
+            if (kNotYetRegistered.count(name) != 0 || kLeftOut.count(name) != 0)
+                continue;
+            for (const char* arguments : {"", "{}, true, 'x', {}", "nil, nil, nil", "-1, -2, 1e30, 0/0"}) {
+                const std::string chunk =
+                    std::string("local ok, message = pcall(") + name + (*arguments != '\0' ? ", " : "") + arguments +
+                    ") return ok or message";
+                EXPECT_EQ(RunChunk(chunk.c_str()), "true") << name << "(" << arguments << ")";
+            }
+        }
+    }
 }
