@@ -191,3 +191,22 @@ TEST_F(ScriptInputFunctions, TheGameStateResetEmptiesTheMappersScriptsLeftOn) {
     EXPECT_EQ(mpPause->GetHandlers().size(), 0u);
     ScriptManager::Initialize(false, false);
 }
+
+TEST_F(ScriptInputFunctions, MappersFireInActivationOrderUntilOneSwitchesItselfOff) {
+    RunChunk("gLog = '' function MenuA() gLog = gLog .. 'menu ' InputMapperDeactivate('menu') end"
+             " function PauseA() gLog = gLog .. 'pause ' end"
+             " InputMapperAddEvent('menu', 65, 0, 'MenuA') InputMapperAddEvent('pause', 65, 0, 'PauseA')"
+             " InputMapperActivate('menu') InputMapperActivate('pause')");
+    InputMapper::UpdateAll();
+    PressKey(65);  // the menu switches itself off: the pause mapper does not see this press
+    PressKey(65);
+    EXPECT_EQ(RunChunk("return gLog"), "menu pause ");
+
+    // One table added twice is held twice: it is called twice and must be removed twice.
+    RunChunk("gLog = '' gTwice = { PauseA = function(self) gLog = gLog .. 'twice ' end }"
+             " InputMapperAddHandler('pause', gTwice) InputMapperAddHandler('pause', gTwice)");
+    PressKey(65);
+    EXPECT_EQ(RunChunk("return gLog"), "twice twice ");
+    EXPECT_EQ(RunChunk("InputMapperRemoveHandler('pause', gTwice) return InputMapperIsActive('pause')"), "true");
+    EXPECT_EQ(RunChunk("InputMapperRemoveHandler('pause', gTwice) return InputMapperIsActive('pause')"), "false");
+}
