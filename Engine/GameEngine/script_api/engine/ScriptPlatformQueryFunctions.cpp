@@ -66,6 +66,16 @@ PlatformViewGeometry PlatformGeometry() {
     return {offset.x, offset.y, view.x, view.y, window.x, window.y};
 }
 
+// Without a game window the conversions answer nil: clears the arguments, pushes nil and
+// answers true then; otherwise only clears the arguments.
+bool PlatformAnswerNilWithoutWindow(lua_State* L) {
+    lua_settop(L, 0);
+    if (GameWindow::Get() != nullptr)
+        return false;
+    lua_pushnil(L);
+    return true;
+}
+
 // Pixels of a fraction of `size`, truncated toward zero.
 int32_t PlatformPixels(float size, float fraction) {
     return static_cast<int32_t>(size * fraction);
@@ -201,35 +211,25 @@ int DeveloperKeyPressed(lua_State* L) {
 
 int DeviceToViewport(lua_State* L) {
     const Vector2 point = PlatformPointArgument(L);
-    lua_settop(L, 0);
-    GameWindow* window = GameWindow::Get();
-    if (window == nullptr) {
-        lua_pushnil(L);
+    if (PlatformAnswerNilWithoutWindow(L))
         return 1;
-    }
-    const NativeRect client = window->GetClientRect();
+    const NativeRect client = GameWindow::Get()->GetClientRect();
     return PlatformPushViewportOf(L, PlatformPixels(static_cast<float>(client.Width()), point.x),
                                   PlatformPixels(static_cast<float>(client.Height()), point.y));
 }
 
 int ScreenToViewport(lua_State* L) {
     const Vector2 point = PlatformPointArgument(L);
-    lua_settop(L, 0);
-    if (GameWindow::Get() == nullptr) {
-        lua_pushnil(L);
+    if (PlatformAnswerNilWithoutWindow(L))
         return 1;
-    }
     const PlatformViewGeometry g = PlatformGeometry();
     return PlatformPushViewportOf(L, PlatformPixels(g.mWindowWidth, point.x), PlatformPixels(g.mWindowHeight, point.y));
 }
 
 int ViewportToScreen(lua_State* L) {
     const Vector2 point = PlatformPointArgument(L);
-    lua_settop(L, 0);
-    if (GameWindow::Get() == nullptr) {
-        lua_pushnil(L);
+    if (PlatformAnswerNilWithoutWindow(L))
         return 1;
-    }
     const PlatformViewGeometry g = PlatformGeometry();
     const int32_t px = PlatformPixels(g.mViewWidth, point.x) + static_cast<int32_t>(g.mOffsetX);
     const int32_t py = PlatformPixels(g.mViewHeight, point.y) + static_cast<int32_t>(g.mOffsetY);
