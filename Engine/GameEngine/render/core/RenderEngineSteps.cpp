@@ -14,6 +14,7 @@
 #include "render/core/K3RenderResource.h"
 #include "render/core/RenderThread.h"
 #include "render/device/RenderDevice.h"
+#include "render/draw/DynamicDrawData.h"
 #include "render/features/RenderFeatures.h"
 #include "render/mesh/RenderObject_Mesh.h"
 #include "render/pool/FrameResourcePool.h"
@@ -35,6 +36,7 @@ void StartRenderer() {
     RenderResourceLists::Create();
     GFXResourceLists::Create();
     FrameResourcePool::Create();
+    DynamicDrawDataCache::Create();
     sbRendererStarted = true;
     GameWindow* window = GameWindow::Get();
     if (!RenderDevice::Initialize(window != nullptr ? window->GetHandle() : nullptr)) {
@@ -94,6 +96,7 @@ void StopRenderer() {
     GFXResourceLists::Destroy();
     FrameResourcePool::Destroy();
     RenderFeatures::Destroy();
+    DynamicDrawDataCache::Destroy();
     RenderDevice::Shutdown();
     K3RenderStartup::ResetGpuCaps();
     RenderResourceLists::Destroy();

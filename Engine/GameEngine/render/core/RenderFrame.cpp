@@ -73,6 +73,7 @@ RenderFrame::RenderFrame(LinearHeap& heap, GFXFrameResourceList* parameterLists,
       mStagingLimit(uint32_t(heap.GetPageSize()) / 2) {}
 
 RenderFrame::~RenderFrame() {
+    ReleaseFrameDynamicDrawData(&mDynamicDrawData);
     // A frame dropped with work still queued lets go of what that work holds.
     for (auto* r = mBufferUploads.mpHead; r != nullptr; r = r->mpNext)
         FreeStaging(r->mpData, r->mbAsync);

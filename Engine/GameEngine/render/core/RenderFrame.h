@@ -10,6 +10,7 @@
 #include "containers/LinkedList.h"
 #include "core/math/Color.h"
 #include "core/jobs/JobHandle.h"
+#include "render/draw/DynamicDrawData.h"
 #include "render/dx11/GFXFrameResourceList.h"
 #include "render/pool/K3EffectParameterBuffer.h"
 
@@ -192,6 +193,9 @@ public:
     uint32_t GetUploadBytesOfKind(int32_t kind) const;
     ParameterUploadBatch& GetUploadBatch() { return mUploadBatch; }
     uint32_t GetFrameNumber() const { return mFrameNumber; }
+    // The dynamic draw records this frame draws from; they return to the shared free list
+    // when the frame is done with (its destruction).
+    DynamicDrawDataList* GetDynamicDrawData() { return &mDynamicDrawData; }
     uint32_t GetGPUFrame() const { return mGPUFrame; }
     LinearHeap& GetHeap() { return mHeap; }
     GFXFrameResourceList* GetParameterLists() { return mpParameterLists; }
@@ -216,6 +220,7 @@ private:
 
     LinearHeap& mHeap;
     uint32_t mFrameNumber;
+    DynamicDrawDataList mDynamicDrawData;
     uint32_t mGPUFrame;
     GFXFrameResourceList* mpParameterLists;
     LinkedList<RenderFrameBufferUpload> mBufferUploads;

@@ -13,6 +13,7 @@
 #include "os/PlatformSemaphore.h"
 #include "os/SystemTime.h"
 #include "render/core/K3GFXResource.h"
+#include "render/draw/DynamicDrawData.h"
 #include "render/core/K3RenderResource.h"
 #include "containers/LinkedList.h"
 #include "render/core/RenderFrame.h"
@@ -805,6 +806,7 @@ void RenderThread::Impl::RunLoop() {
 
 RenderThreadHooks RenderThread::GetDefaultHooks() {
     RenderThreadHooks hooks;
+    hooks.mpAnnounce[RenderThreadHooks::eDynamicDrawData] = &DynamicDrawDataFrameListener;
     hooks.mpAnnounce[RenderThreadHooks::eGFXResourceLists] = &GFXResourceLists::ReleaseStep;
     hooks.mpAnnounce[RenderThreadHooks::eRenderResourceLists] = &RenderResourceLists::ReleaseStep;
     hooks.mpMainThreadStep = &RenderResourceLists::MainThreadStep;
