@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "core/digest/CRC.h"
 #include "gpu/HeadlessDevice.h"
+#include "render/dx11/GFXPlatform.h"
+#include "render/mesh/K3GFXVertexState.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"
 #include "render/state/K3RenderStateBlock.h"
 #include "render/texture/K3SamplerStateBlock.h"
@@ -217,4 +222,25 @@ TEST(SamplerTranslation, KeysFiltersAndCache) {
     bad.SetValue(eSSF_AddressV, 4);
     EXPECT_FALSE(f.context->GetSamplerState(bad.mData));
     EXPECT_EQ(f.context->GetSamplerStateCount(), 7);
+}
+
+TEST(GFXPlatform, VertexStateHash) {
+    K3GFXVertexState a, b;
+    const K3GFXVertexState::VertexElement elements[] = {{3, 0, 0}, {38, 5, 0}};
+    a.AddVertexBuffer(4, elements, 2, 2, 0);
+    b.AddVertexBuffer(4, elements, 2, 2, 0);
+    EXPECT_EQ(GFXPlatform::HashVertexState(0, a), GFXPlatform::HashVertexState(0, b));
+    EXPECT_NE(GFXPlatform::HashVertexState(0, a), GFXPlatform::HashVertexState(1, a));  // continued from the seed
+    // By hand: the header words, the stride, then each element's six fields.
+    std::vector<uint8_t> bytes;
+    auto put = [&](uint32_t w) {
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(uint8_t(w >> (8 * i)));
+    };
+    for (uint32_t w : {0u, 2u, 1u, 0u, 16u, 0u, 3u, 0u, 0u, 0u, 0u, 5u, 38u, 0u, 0u, 0u, 12u})
+        put(w);
+    EXPECT_EQ(GFXPlatform::HashVertexState(7, a), CRC64_Buffer(7, bytes.data(), bytes.size()));
+    const K3GFXVertexState::VertexElement uv[] = {{2, 6, 0}};
+    b.AddVertexBuffer(4, uv, 1, 2, 0);
+    EXPECT_NE(GFXPlatform::HashVertexState(0, a), GFXPlatform::HashVertexState(0, b));
 }
