@@ -39,12 +39,12 @@ struct DynamicFixture {
     }
 };
 
-struct Frame {
+struct DynamicFrame {
     LinearHeap heap{1 << 16};
     RenderFrame* frame;
-    Frame(DynamicFixture& f, uint32_t number) : frame(heap.New<RenderFrame>(heap, f.lists, number, 0u)) {}
+    DynamicFrame(DynamicFixture& f, uint32_t number) : frame(heap.New<RenderFrame>(heap, f.lists, number, 0u)) {}
     // The frame is done with: its records return to the free list.
-    ~Frame() { heap.Reset(); }
+    ~DynamicFrame() { heap.Reset(); }
     DynamicDrawBuffers Acquire(uint32_t vertices, int32_t format = 6) {
         DynamicDrawBuffers out;
         EXPECT_TRUE(AcquireDynamicDrawData(frame, frame->GetDynamicDrawData(), &out, format, vertices, false));
@@ -74,7 +74,7 @@ TEST(DynamicDrawData, VertexFormats) {
 TEST(DynamicDrawData, RecordsFitReuseAndTrim) {
     DynamicFixture f;
     {
-        Frame frame(f, 100);
+        DynamicFrame frame(f, 100);
         const DynamicDrawBuffers out = frame.Acquire(100);
         ASSERT_NE(out.mpVertexBuffer, nullptr);
         EXPECT_EQ(out.mVertexCount, 144u);  // 100 x 4 / 3 = 133, rounded up to 16s
@@ -86,7 +86,7 @@ TEST(DynamicDrawData, RecordsFitReuseAndTrim) {
     }
     EXPECT_EQ(DynamicDrawDataCache::GetFreeCount(), 1);  // back when the frame is done
     {
-        Frame frame(f, 101);
+        DynamicFrame frame(f, 101);
         const DynamicDrawBuffers reused = frame.Acquire(140);
         EXPECT_EQ(reused.mVertexCount, 144u);
         const DynamicDrawBuffers other = frame.Acquire(150);  // the one record is in use: a new one
@@ -101,12 +101,12 @@ TEST(DynamicDrawData, RecordsFitReuseAndTrim) {
 
     // Of free records of 144 and 288, a request for 120 takes the 144 one.
     {
-        Frame frame(f, 200);
+        DynamicFrame frame(f, 200);
         frame.Acquire(216);  // 288
         frame.Acquire(100);  // 144
     }
     {
-        Frame frame(f, 201);
+        DynamicFrame frame(f, 201);
         EXPECT_EQ(frame.Acquire(120).mVertexCount, 144u);
     }
     // The per-frame trim takes records unused for 900 frames: the 288 record, last used in
@@ -121,7 +121,7 @@ TEST(DynamicDrawData, RecordsFitReuseAndTrim) {
 TEST(DynamicDrawData, TrimStopsAtTheByteLimit) {
     DynamicFixture f;
     {
-        Frame frame(f, 10);
+        DynamicFrame frame(f, 10);
         for (int i = 0; i < 3; ++i)
             frame.Acquire(100);  // 144 x 16 bytes each
     }
@@ -135,20 +135,20 @@ TEST(DynamicDrawData, RecordsOfLaggingFramesAreNotShared) {
     DynamicFixture f;
     // Frames 1 and 2 are in flight together (the GPU has finished neither): each draws from
     // its own records; only when a frame is done can the next one reuse its record.
-    auto first = std::make_unique<Frame>(f, 1);
-    auto second = std::make_unique<Frame>(f, 2);
+    auto first = std::make_unique<DynamicFrame>(f, 1);
+    auto second = std::make_unique<DynamicFrame>(f, 2);
     const DynamicDrawBuffers a = first->Acquire(50);
     const DynamicDrawBuffers b = second->Acquire(50);
     EXPECT_NE(a.mpVertexBuffer, b.mpVertexBuffer);
     first.reset();
-    Frame third(f, 3);
+    DynamicFrame third(f, 3);
     EXPECT_EQ(third.Acquire(50).mpVertexBuffer, a.mpVertexBuffer);
     EXPECT_NE(third.Acquire(50).mpVertexBuffer, b.mpVertexBuffer);  // still the second frame's
 }
 
 TEST(DynamicDrawData, IndexedRecordsAndVertexStateOperations) {
     DynamicFixture f;
-    Frame frame(f, 5);
+    DynamicFrame frame(f, 5);
     DynamicDrawBuffers out;
     ASSERT_TRUE(AcquireDynamicDrawDataIndexed(frame.frame, frame.frame->GetDynamicDrawData(), &out, 7, 30, 90));
     ASSERT_NE(out.mpIndexBuffer, nullptr);

@@ -8,8 +8,8 @@
 
 namespace {
 
-constexpr uint64_t Bit(int n) { return uint64_t(1) << n; }
-constexpr uint32_t Key(int feature) { return 1u << (feature - 37); }
+constexpr uint64_t FeatureBit(int n) { return uint64_t(1) << n; }
+constexpr uint32_t VariantKeyBit(int feature) { return 1u << (feature - 37); }
 
 }  // namespace
 
@@ -43,7 +43,7 @@ TEST(K3EffectTypes, Tables) {
         EXPECT_TRUE(K3EffectTypes::Get(type)->mAllowedProgramFeatures[2] & 1u) << type;  // feature 0 everywhere
     const K3EffectTypeInfo* mesh = K3EffectTypes::Get(0);
     EXPECT_EQ(mesh->mAllowedProgramFeatures[0], 0x3Full);
-    EXPECT_EQ(mesh->mAllowedVariantKey[3], 0x1FFu | Key(62));
+    EXPECT_EQ(mesh->mAllowedVariantKey[3], 0x1FFu | VariantKeyBit(62));
     // Out of the tables: refused.
     EXPECT_EQ(K3EffectTypes::Get(129), nullptr);
     EXPECT_EQ(K3EffectTypes::Get(-1), nullptr);
@@ -61,21 +61,21 @@ TEST(K3EffectTypes, ProgramFeatureResolution) {
         int32_t level, featureLevel;
         uint64_t expected;
     } cases[] = {
-        {0, Bit(1) | Bit(2) | Bit(3), 0, 1, Bit(3)},  // 1 excluded at level 0, 2 then lacks 1
-        {0, Bit(2), 1, 1, 0},
-        {0, Bit(1) | Bit(2), 1, 1, Bit(1) | Bit(2)},
-        {0, Bit(5), 1, 0, Bit(5)},  // only on the low feature level
-        {0, Bit(5), 1, 1, 0},
-        {1, Bit(13), 0, 1, 0},
-        {1, Bit(11) | Bit(12) | Bit(13), 0, 1, Bit(11) | Bit(12) | Bit(13)},
-        {19, Bit(0) | Bit(15), 0, 1, Bit(0)},  // not allowed by the type
+        {0, FeatureBit(1) | FeatureBit(2) | FeatureBit(3), 0, 1, FeatureBit(3)},  // 1 excluded at level 0, 2 then lacks 1
+        {0, FeatureBit(2), 1, 1, 0},
+        {0, FeatureBit(1) | FeatureBit(2), 1, 1, FeatureBit(1) | FeatureBit(2)},
+        {0, FeatureBit(5), 1, 0, FeatureBit(5)},  // only on the low feature level
+        {0, FeatureBit(5), 1, 1, 0},
+        {1, FeatureBit(13), 0, 1, 0},
+        {1, FeatureBit(11) | FeatureBit(12) | FeatureBit(13), 0, 1, FeatureBit(11) | FeatureBit(12) | FeatureBit(13)},
+        {19, FeatureBit(0) | FeatureBit(15), 0, 1, FeatureBit(0)},  // not allowed by the type
     };
     for (const Case& c : cases)
         EXPECT_EQ(K3EffectTypes::ResolveProgramFeatures(c.type, c.requested, c.level, c.featureLevel), c.expected)
             << c.type << " " << c.requested << " level " << c.level;
     ConsoleCapture console;
-    EXPECT_EQ(K3EffectTypes::ResolveProgramFeatures(129, Bit(0), 0), 0u);
-    EXPECT_EQ(K3EffectTypes::ResolveProgramFeatures(0, Bit(0), 4), 0u);
+    EXPECT_EQ(K3EffectTypes::ResolveProgramFeatures(129, FeatureBit(0), 0), 0u);
+    EXPECT_EQ(K3EffectTypes::ResolveProgramFeatures(0, FeatureBit(0), 4), 0u);
 }
 
 TEST(K3EffectTypes, VariantKeyResolution) {
@@ -87,15 +87,15 @@ TEST(K3EffectTypes, VariantKeyResolution) {
         int32_t level, platform, featureLevel;
         uint32_t expected;
     } cases[] = {
-        {0, 0, Key(44), 2, 2, 1, Key(41) | Key(44) | Key(45)},
-        {0, 0, Key(44), 0, 2, 1, Key(41)},
-        {0, 0, Key(44), 2, 2, 0, 0},
-        {12, 0, Key(47), 0, 2, 1, Key(47)},  // kept on platform 2 where the type allows it
-        {12, 0, Key(47), 0, 4, 1, 0},        // dropped on platform 4
-        {0, 0, Key(47), 0, 2, 1, 0},         // type 0 does not allow it
-        {1, Bit(7), 0, 0, 2, 1, 0},          // 7 implies 52, which particles do not allow
-        {3, Bit(7), 0, 0, 2, 1, Key(52)},    // and which simple scenes do
-        {1, 0, Key(57), 0, 2, 1, Key(51) | Key(57)},  // 57 implies 51 and 52; 52 not allowed
+        {0, 0, VariantKeyBit(44), 2, 2, 1, VariantKeyBit(41) | VariantKeyBit(44) | VariantKeyBit(45)},
+        {0, 0, VariantKeyBit(44), 0, 2, 1, VariantKeyBit(41)},
+        {0, 0, VariantKeyBit(44), 2, 2, 0, 0},
+        {12, 0, VariantKeyBit(47), 0, 2, 1, VariantKeyBit(47)},  // kept on platform 2 where the type allows it
+        {12, 0, VariantKeyBit(47), 0, 4, 1, 0},        // dropped on platform 4
+        {0, 0, VariantKeyBit(47), 0, 2, 1, 0},         // type 0 does not allow it
+        {1, FeatureBit(7), 0, 0, 2, 1, 0},          // 7 implies 52, which particles do not allow
+        {3, FeatureBit(7), 0, 0, 2, 1, VariantKeyBit(52)},    // and which simple scenes do
+        {1, 0, VariantKeyBit(57), 0, 2, 1, VariantKeyBit(51) | VariantKeyBit(57)},  // 57 implies 51 and 52; 52 not allowed
     };
     for (const Case& c : cases)
         EXPECT_EQ(K3EffectTypes::ResolveVariantKey(c.type, c.program, c.requested, c.level, c.platform, c.featureLevel), c.expected)
@@ -105,15 +105,15 @@ TEST(K3EffectTypes, VariantKeyResolution) {
 TEST(K3EffectTypes, EffectNames) {
     K3EffectTypes::Build();
     char name[128];
-    EXPECT_EQ(K3EffectTypes::BuildEffectName(name, sizeof(name), 0, Bit(1) | Bit(41), 0, 0x1234, true, ".sfx", 1), 38);
+    EXPECT_EQ(K3EffectTypes::BuildEffectName(name, sizeof(name), 0, FeatureBit(1) | FeatureBit(41), 0, 0x1234, true, ".sfx", 1), 38);
     EXPECT_STREQ(name, "Mesh_SKN_ENVLIT_M1234_QHI_DEBUG_V1.sfx");
     EXPECT_EQ(K3EffectTypes::BuildEffectName(name, sizeof(name), 20, 0, -1, 0, false, "", 0), 7);
     EXPECT_STREQ(name, "FX_Glow");
-    EXPECT_EQ(K3EffectTypes::BuildEffectName(name, sizeof(name), 1, Bit(63), 3, 0xABCull, false, nullptr, 0), 22);
+    EXPECT_EQ(K3EffectTypes::BuildEffectName(name, sizeof(name), 1, FeatureBit(63), 3, 0xABCull, false, nullptr, 0), 22);
     EXPECT_STREQ(name, "Particle_SMAT_Mabc_QLO");
     // Cut to the buffer and terminated; the count is what was written.
     char small[10];
-    EXPECT_EQ(K3EffectTypes::BuildEffectName(small, sizeof(small), 0, Bit(1) | Bit(41), 0, 0x1234, true, ".sfx", 1), 9);
+    EXPECT_EQ(K3EffectTypes::BuildEffectName(small, sizeof(small), 0, FeatureBit(1) | FeatureBit(41), 0, 0x1234, true, ".sfx", 1), 9);
     EXPECT_STREQ(small, "Mesh_SKN_");
     ConsoleCapture console;
     EXPECT_EQ(K3EffectTypes::BuildEffectName(name, sizeof(name), 0, 0, 4, 0, false, nullptr, 0), 0);
