@@ -6,6 +6,7 @@
 #include "gpu/GpuDevice.h"
 #include "render/core/RenderThread.h"
 #include "render/device/RenderDevice.h"
+#include "render/effects/K3EffectParameterTables.h"
 #include "render/effects/K3EffectTypes.h"
 #include "render/features/RenderFeatures.h"
 #include "render/state/K3RenderStateBlock.h"
@@ -65,6 +66,7 @@ void StartRenderThread() {
 void InitializeTechniques() {
     K3RenderStateBlock::InitTables();
     K3SamplerStateBlock::InitTables();
+    K3EffectParameterTables::Initialize();
     K3EffectTypes::Build();
 }
 

@@ -1,13 +1,10 @@
 #include "render/effects/K3EffectParameterGroup.h"
 
-#include <atomic>
 #include <new>
 
 #include "core/memory/LinearHeap.h"
 
 namespace k3effectparametergroup {
-
-std::atomic<uint32_t> sDeclaredSizes[kK3EffectBufferParameterCount];
 
 bool Has(const uint32_t mask[4], int32_t id) { return (mask[id >> 5] >> (id & 31)) & 1u; }
 
@@ -97,13 +94,4 @@ void K3EffectParameterGroup::AddToMask(uint32_t mask[4]) const {
     for (int32_t i = 0; i < mCount; ++i)
         if (mpEntries[i].mId < kK3EffectParameterCount)
             mask[mpEntries[i].mId >> 5] |= 1u << (mpEntries[i].mId & 31);
-}
-
-void K3EffectParameterGroup::DeclareBufferSize(int32_t id, uint32_t bytes) {
-    if (id >= 0 && id < kK3EffectBufferParameterCount)
-        k3effectparametergroup::sDeclaredSizes[id].store(bytes);
-}
-
-uint32_t K3EffectParameterGroup::GetDeclaredBufferSize(int32_t id) {
-    return (id >= 0 && id < kK3EffectBufferParameterCount) ? k3effectparametergroup::sDeclaredSizes[id].load() : 0;
 }

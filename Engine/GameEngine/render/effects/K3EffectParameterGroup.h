@@ -46,9 +46,4 @@ struct K3EffectParameterGroup {
     bool SetRenderTarget(int32_t id, uint32_t targetId);
     // Sets the bit of every id the group lists.
     void AddToMask(uint32_t mask[4]) const;
-
-    // The declared size in bytes of a constant block (Part of the shader parameter
-    // declarations); 0 for ids that are not blocks or not declared.
-    static void DeclareBufferSize(int32_t id, uint32_t bytes);
-    static uint32_t GetDeclaredBufferSize(int32_t id);
 };

@@ -5,15 +5,12 @@
 #include "core/memory/LinearHeap.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"
 #include "render/effects/K3EffectParameterGroup.h"
+#include "render/effects/K3EffectParameterTables.h"
 #include "render/pool/FrameResourcePool.h"
 
 static_assert(sizeof(K3EffectParameters) == 32, "a chain node is 32 bytes");
 
 namespace k3effectparameters {
-
-constexpr uint32_t kBlockAlignment = 64;
-
-uint32_t RoundUp64(uint32_t bytes) { return (bytes + kBlockAlignment - 1) & ~(kBlockAlignment - 1); }
 
 bool Has(const uint32_t mask[4], int32_t id) { return (mask[id >> 5] >> (id & 31)) & 1u; }
 
@@ -71,24 +68,20 @@ K3EffectParameterGroup* K3EffectParameters::AddSingleParameter(LinearHeap& heap,
 
 K3EffectParameterGroup* K3EffectParameters::AddGroup(LinearHeap& heap, RenderFrame* frame, GFXFrameResourceList* frameList,
                                                      void** pOutBuffers, const uint32_t mask[4]) {
+    K3EffectParameterTables::Initialize();
     K3EffectParameterGroup* group = K3EffectParameterGroup::Create(heap, mask);
     if (group == nullptr)
         return nullptr;
-    uint32_t offsets[kK3EffectBufferParameterCount] = {};
-    uint32_t total = 0;
-    for (int32_t id = 0; id < kK3EffectBufferParameterCount; ++id)
-        if (k3effectparameters::Has(mask, id)) {
-            offsets[id] = total;
-            total += k3effectparameters::RoundUp64(K3EffectParameterGroup::GetDeclaredBufferSize(id));
-        }
-    if (total != 0) {
+    int32_t offsets[kK3EffectBufferParameterCount];
+    const uint32_t totalWords = K3EffectParameterTables::LayoutUniformBuffers(0, mask, offsets);
+    if (totalWords != 0) {
         char* data = nullptr;
         void* buffer = nullptr;
         if (k3effectparameters::UsesCpuBlocks()) {
-            data = static_cast<char*>(heap.Alloc(int32_t(total), 16));
+            data = static_cast<char*>(heap.Alloc(int32_t(totalWords * 4), 16));
         } else {
             FrameParameterBufferResult pooled;
-            if (FrameResourcePool::AcquireFrameParameterBuffer(frame, frameList, total / 4, &pooled)) {
+            if (FrameResourcePool::AcquireFrameParameterBuffer(frame, frameList, totalWords, &pooled)) {
                 data = static_cast<char*>(pooled.mpData);
                 buffer = pooled.mpBuffer;
             }
@@ -96,14 +89,16 @@ K3EffectParameterGroup* K3EffectParameters::AddGroup(LinearHeap& heap, RenderFra
         if (data == nullptr)
             return nullptr;
         for (int32_t id = 0; id < kK3EffectBufferParameterCount; ++id) {
-            if (!k3effectparameters::Has(mask, id) || K3EffectParameterGroup::GetDeclaredBufferSize(id) == 0)
+            const uint32_t words = K3EffectParameterTables::GetSlot(id)->mSize;
+            if (offsets[id] < 0 || words == 0)
                 continue;
+            char* block = data + uint32_t(offsets[id]) * 4u;
             if (buffer != nullptr)
-                group->SetBuffer(id, buffer, offsets[id] / 4);
+                group->SetBuffer(id, buffer, uint32_t(offsets[id]));
             else
-                group->SetBufferPointer(id, data + offsets[id], K3EffectParameterGroup::GetDeclaredBufferSize(id));
+                group->SetBufferPointer(id, block, words * 4u);
             if (pOutBuffers != nullptr)
-                pOutBuffers[id] = data + offsets[id];
+                pOutBuffers[id] = block;
         }
     }
     return AddGroupWithMask(heap, group, mask) ? group : nullptr;

@@ -17,9 +17,10 @@ struct K3EffectParameters {
     uint32_t mMask[4] = {};
 
     // A group for the ids of `mask`. The constant blocks among them (ids 0-28) share one
-    // block, each at a multiple of 64 bytes and its declared size rounded up to 64: on the
-    // heap when the platform context takes CPU blocks (capability bit 2, or no context), else
-    // one parameter buffer from the frame pool. `pOutBuffers` (29 entries, may be null)
+    // block, laid out by K3EffectParameterTables::LayoutUniformBuffers (each at a multiple of
+    // 64 words, the constant-buffer offset granularity): on the heap when the platform context
+    // takes CPU blocks (capability bit 2, or no context), else one parameter buffer from the
+    // frame pool. `pOutBuffers` (29 entries, may be null)
     // receives each block's writable memory. Null when the heap or pool refuses.
     K3EffectParameterGroup* AddGroup(LinearHeap& heap, RenderFrame* frame, GFXFrameResourceList* frameList,
                                      void** pOutBuffers, const uint32_t mask[4]);

@@ -54,24 +54,24 @@ TEST(K3EffectParameters, ChainsKeepOrderAndMasksUnite) {
 }
 
 TEST(K3EffectParameters, ConstantBlocksShareOneHeapBlock) {
-    LinearHeap heap(4096);
-    K3EffectParameterGroup::DeclareBufferSize(0, 100);  // rounds up to 128
-    K3EffectParameterGroup::DeclareBufferSize(3, 64);
-    K3EffectParameterGroup::DeclareBufferSize(12, 4);
+    LinearHeap heap(1 << 16);
     uint32_t mask[4] = {};
-    SetBit(mask, 0);
-    SetBit(mask, 3);
-    SetBit(mask, 12);
+    SetBit(mask, 0);   // BufferCamera, 164 words: 192 with its rounding
+    SetBit(mask, 3);   // BufferObject, 48 words
+    SetBit(mask, 12);  // BufferSimple, 28 words
+    SetBit(mask, 26);  // a material buffer: sized by each material, no room here
     SetBit(mask, 40);
     void* buffers[kK3EffectBufferParameterCount] = {};
     K3EffectParameters set;
     K3EffectParameterGroup* group = set.AddGroup(heap, nullptr, nullptr, buffers, mask);  // no context: CPU blocks
     ASSERT_NE(group, nullptr);
     ASSERT_NE(buffers[0], nullptr);
-    EXPECT_EQ(static_cast<char*>(buffers[3]) - static_cast<char*>(buffers[0]), 128);
-    EXPECT_EQ(static_cast<char*>(buffers[12]) - static_cast<char*>(buffers[0]), 192);
+    EXPECT_EQ(static_cast<char*>(buffers[3]) - static_cast<char*>(buffers[0]), 192 * 4);
+    EXPECT_EQ(static_cast<char*>(buffers[12]) - static_cast<char*>(buffers[0]), 256 * 4);
+    EXPECT_EQ(buffers[26], nullptr);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(buffers[0]) % 16, 0u);
     EXPECT_EQ(group->Find(3)->mKind, eK3Parameter_Data);
+    EXPECT_EQ(group->Find(3)->mValue, 48u * 4u);
     EXPECT_EQ(group->Find(3)->mpObject, buffers[3]);
     EXPECT_EQ(group->Find(40)->mKind, eK3Parameter_None);  // textures are filled by the caller
 
@@ -83,6 +83,4 @@ TEST(K3EffectParameters, ConstantBlocksShareOneHeapBlock) {
     ASSERT_NE(plain, nullptr);
     for (void* p : none)
         EXPECT_EQ(p, nullptr);
-    for (int32_t id : {0, 3, 12})
-        K3EffectParameterGroup::DeclareBufferSize(id, 0);
 }
