@@ -193,9 +193,11 @@ public:
     uint32_t GetUploadBytesOfKind(int32_t kind) const;
     ParameterUploadBatch& GetUploadBatch() { return mUploadBatch; }
     uint32_t GetFrameNumber() const { return mFrameNumber; }
-    // The dynamic draw records this frame draws from; they return to the shared free list
-    // when the frame is done with (its destruction).
-    DynamicDrawDataList* GetDynamicDrawData() { return &mDynamicDrawData; }
+    // The dynamic draw records this frame draws from. A frame slot of the render thread gives
+    // its own list, which returns to the shared free list when the slot is given back after
+    // drawing; otherwise the frame's own list returns there when the frame is destroyed.
+    DynamicDrawDataList* GetDynamicDrawData() { return mpDynamicDrawData; }
+    void SetDynamicDrawDataList(DynamicDrawDataList* list) { mpDynamicDrawData = list != nullptr ? list : &mDynamicDrawData; }
     uint32_t GetGPUFrame() const { return mGPUFrame; }
     LinearHeap& GetHeap() { return mHeap; }
     GFXFrameResourceList* GetParameterLists() { return mpParameterLists; }
@@ -221,6 +223,7 @@ private:
     LinearHeap& mHeap;
     uint32_t mFrameNumber;
     DynamicDrawDataList mDynamicDrawData;
+    DynamicDrawDataList* mpDynamicDrawData = &mDynamicDrawData;
     uint32_t mGPUFrame;
     GFXFrameResourceList* mpParameterLists;
     LinkedList<RenderFrameBufferUpload> mBufferUploads;

@@ -170,3 +170,21 @@ TEST(DynamicDrawData, IndexedRecordsAndVertexStateOperations) {
     EXPECT_NE(LockDynamicIndexBuffer(frame.frame, &held, 12), nullptr);
     EXPECT_NE(held, nullptr);
 }
+
+TEST(DynamicDrawData, AFrameDrawsFromTheListItsSlotGives) {
+    DynamicFixture f;
+    DynamicDrawDataList slotList;
+    {
+        DynamicFrame frame(f, 7);
+        frame.frame->SetDynamicDrawDataList(&slotList);
+        frame.Acquire(100);
+        frame.Acquire(100);
+        EXPECT_EQ(slotList.mCount, 2);
+        ReleaseFrameDynamicDrawData(&slotList);  // the slot is given back after drawing
+        EXPECT_EQ(DynamicDrawDataCache::GetFreeCount(), 2);
+        EXPECT_EQ(slotList.mCount, 0);
+        frame.Acquire(100);  // a frame dropped before it is given back
+    }
+    EXPECT_EQ(slotList.mCount, 0);
+    EXPECT_EQ(DynamicDrawDataCache::GetFreeCount(), 2);
+}
