@@ -44,6 +44,8 @@ expected=(
   "Demo: line 2101249 in english: Welcome to the harbour."
   "Demo: line 2101249 in french: Bienvenue au port."
   "Demo: language back to english"
+  "Demo: classic line 101 in English (english): Mind the gulls."
+  "Demo: classic line 101 in French (french): Attention aux mouettes."
   "Demo: game saved as demo_slot with 7 coins"
   "Demo: state changed to 99 coins; loading demo_slot"
   "Demo: boot after loading demo_slot"

@@ -190,6 +190,19 @@ local function SwitchLanguages()
     Say("language back to " .. LangGetCurLanguage())
 end
 
+-- The classic dialog system keeps one language database per language; switching the current
+-- one switches the game language with it.
+local function SwitchClassicDatabases()
+    for _, name in ipairs({ "English", "French" }) do
+        LanguageSetDatabase(name)
+        local text = LanguageGetTextFromID(LanguageGetDatabase(), 101)
+        assert(text ~= "", "no line 101 in " .. name)
+        Say("classic line 101 in " .. name .. " (" .. LangGetCurLanguage() .. "): " .. text)
+    end
+    LanguageSetDatabase("English")
+    assert(LangGetCurLanguage() == "english", "language after the classic switch: " .. LangGetCurLanguage())
+end
+
 -- Runs `stages` in turn in a script thread; a failure quits with exit code 1.
 local function RunStages(stages, quitAfter)
     ThreadStart(function()
@@ -230,6 +243,7 @@ function Demo.Boot()
         { "threads", RunThreads },
         { "engine", EngineStateAndInput },
         { "languages", SwitchLanguages },
+        { "classic", SwitchClassicDatabases },
         { "save", SaveChangeAndLoad },
     }, false)
 end
