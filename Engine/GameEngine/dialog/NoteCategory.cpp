@@ -1,9 +1,22 @@
 #include "dialog/NoteCategory.h"
 
+#include "containers/Map.h"
+#include "core/console/ConsoleBase.h"
+
 #include "meta/CoreValueTypes.h"
 #include "meta/IntrinsicTypes.h"
 
 namespace {
+
+struct NoteCategoryList {
+    Map<String, NoteCategory> mByName;
+    UID::Generator mIDs;
+};
+
+NoteCategoryList& NoteCategories() {
+    static NoteCategoryList sList;
+    return sList;
+}
 
 void DescribeCategory(MetaClassDescription* desc) {
     static MetaMemberRecord sMembers[3];
@@ -19,4 +32,47 @@ void DescribeCategory(MetaClassDescription* desc) {
 
 MetaClassDescription* MetaTypeDescriptor<NoteCategory>::Get() {
     return MetaBuildDescription<NoteCategory>(&DescribeCategory);
+}
+
+bool NoteCategory::AddCategory(const String& name, const Color& color) {
+    NoteCategoryList& list = NoteCategories();
+    if (FindCategory(name) != nullptr) {
+        ConsoleBase& console = ConsoleBase::Get();
+        console.SetLevel(1);
+        console.SetChannel(nullptr);
+        return false;
+    }
+    if (GetCategoryCount() >= kMaxCategories)
+        return false;
+    NoteCategory& category = list.mByName[name];
+    category.miUniqueID = list.mIDs.GetNextUniqueID(true);
+    category.mName = name;
+    category.mColor = color;
+    return true;
+}
+
+NoteCategory* NoteCategory::FindCategory(const String& name) {
+    for (auto& entry : NoteCategories().mByName)
+        if (entry.second.mName.EqualsNoCase(name))
+            return &entry.second;
+    return nullptr;
+}
+
+NoteCategory* NoteCategory::FindCategoryByID(int32_t id) {
+    for (auto& entry : NoteCategories().mByName)
+        if (entry.second.miUniqueID == id)
+            return &entry.second;
+    return nullptr;
+}
+
+Color NoteCategory::GetCategoryColor(const String& name) {
+    const NoteCategory* category = FindCategory(name);
+    return category != nullptr ? category->mColor : Color(0.0f, 0.0f, 0.0f, 1.0f);
+}
+
+int32_t NoteCategory::GetCategoryCount() { return static_cast<int32_t>(NoteCategories().mByName.size()); }
+
+void NoteCategory::ClearAll() {
+    NoteCategories().mByName.clear();
+    NoteCategories().mIDs.Reset();
 }

@@ -8,9 +8,11 @@
 #include "core/console/ConsoleBase.h"
 #include "core/console/ErrorMacros.h"
 #include "core/text/KeySymbols.h"
+#include "dialog/NoteCategory.h"
 #include "dialog/graph/DlgChild.h"
 #include "dialog/ids/DlgTypedStream.h"
 #include "dialog/nodes/DlgNodeClasses.h"
+#include "dialog/settings/DlgSystemSettings.h"
 #include "meta/ContainerDescriptions.h"
 #include "meta/ContainerMetaSupport.h"
 #include "meta/CoreValueTypes.h"
@@ -233,11 +235,12 @@ void Dlg::RegisterEngineSteps() {
         if (PropertySet* prefs = GameEngine::GetPreferenceSet())
             AttachToPreferences(*prefs);
     });
+    GameEngine::GetShutdownSteps().Add("NoteCategory::ClearAll", &NoteCategory::ClearAll);
 }
 
 void Dlg::AttachToPreferences(PropertySet& preferences) {
     GameEngine::AddPreferenceCallback(preferences, kSymGameLanguage, &DlgOnGameLanguagePreference);
-    DlgNodeChoices::AttachToPreferences(preferences);
+    DlgAttachSettingsToPreferences(preferences);
 }
 
 // ---- Stored form ---------------------------------------------------------------------------
