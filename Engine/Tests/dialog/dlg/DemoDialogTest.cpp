@@ -7,6 +7,7 @@
 #include "dialog/DlgClassRegistry.h"
 #include "dialog/dlg/Dlg.h"
 #include "dialog/nodes/DlgNodeClasses.h"
+#include "dialog/settings/DlgSystemSettings.h"
 #include "meta/MetaRegistration.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
@@ -63,4 +64,20 @@ TEST_F(DemoDialog, IntroLoadsFromTheBuiltArchive) {
     EXPECT_EQ(static_cast<DlgConditionTime*>(leave->mConditions[0].Get())->mSeconds, 4.0f);
     EXPECT_EQ(dlg.ClassifyChainFrom(begin->mDlgObjID), 2);
     EXPECT_EQ(dlg.mLangDB.mLanguageResources.size(), 2u);
+}
+
+TEST_F(DemoDialog, TheProjectFileSelectsTheGraphSystem) {
+    Ptr<DataStream> file =
+        DataStreamFile::Open(String(PLAYHOST_DEMO_ARCHIVE), ePlatformFile_Read, ePlatformFile_OpenExisting);
+    ASSERT_TRUE(file);
+    std::unique_ptr<KVArchive2> archive(KVArchive2::Create(file));
+    ASSERT_TRUE(archive && archive->IsLoaded());
+    Ptr<DataStream> stream = archive->OpenResource(Symbol("dialog_system_info.prop"));
+    ASSERT_TRUE(stream);
+    MetaStream meta;
+    ASSERT_TRUE(meta.OpenOnStream(stream, eMetaStream_Read, MetaStreamOpenParams()));
+    PropertySet settings;
+    ASSERT_EQ(Meta_SerializeFull(&meta, &settings, GetTypeDescription<PropertySet>()), eMetaOp_Succeed);
+    meta.Close();
+    EXPECT_EQ(DlgSystemVersionFromSettings(settings), 2);
 }
