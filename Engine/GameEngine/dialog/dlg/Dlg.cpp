@@ -10,6 +10,7 @@
 #include "core/text/KeySymbols.h"
 #include "dialog/NoteCategory.h"
 #include "dialog/graph/DlgChild.h"
+#include "dialog/dlg/LanguageLookupMap.h"
 #include "dialog/ids/DlgTypedStream.h"
 #include "dialog/nodes/DlgNodeClasses.h"
 #include "dialog/settings/DlgSystemSettings.h"
@@ -232,6 +233,7 @@ void DlgOnGameLanguagePreference(const void* value, MetaClassDescription* type) 
 void Dlg::RegisterEngineSteps() {
     GameEngine::GetInitializeSteps().Add("Dlg::Initialize", [] {
         GetTypeDescription<Dlg>();
+        GetTypeDescription<LanguageLookupMap>();
         if (PropertySet* prefs = GameEngine::GetPreferenceSet())
             AttachToPreferences(*prefs);
     });
