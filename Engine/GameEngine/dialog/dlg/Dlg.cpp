@@ -231,7 +231,7 @@ void DlgOnGameLanguagePreference(const void* value, MetaClassDescription* type) 
 }  // namespace
 
 void Dlg::RegisterEngineSteps() {
-    GameEngine::GetInitializeSteps().Add("Dlg::Initialize", [] {
+    GameEngine::GetInitializeSteps().Add("DlgManager::Create", [] {
         GetTypeDescription<Dlg>();
         GetTypeDescription<LanguageLookupMap>();
         if (PropertySet* prefs = GameEngine::GetPreferenceSet())
