@@ -12,6 +12,7 @@
 #include "dialog/graph/DlgChild.h"
 #include "dialog/dlg/LanguageLookupMap.h"
 #include "dialog/ids/DlgTypedStream.h"
+#include "dialog/runtime/DlgManager.h"
 #include "dialog/nodes/DlgNodeClasses.h"
 #include "dialog/settings/DlgSystemSettings.h"
 #include "meta/ContainerDescriptions.h"
@@ -238,6 +239,7 @@ void Dlg::RegisterEngineSteps() {
             AttachToPreferences(*prefs);
     });
     GameEngine::GetShutdownSteps().Add("NoteCategory::ClearAll", &NoteCategory::ClearAll);
+    DlgManager::RegisterEngineSteps();
 }
 
 void Dlg::AttachToPreferences(PropertySet& preferences) {

@@ -5,6 +5,7 @@
 
 #include "core/text/KeySymbols.h"
 #include "dialog/ids/DlgObjIDOwner.h"
+#include "dialog/runtime/DlgManager.h"
 #include "meta/ContainerDescriptions.h"
 #include "meta/DCArrayDescription.h"
 #include "meta/IntrinsicTypes.h"
@@ -27,16 +28,29 @@ LuaReference DlgContextNewTable() {
 }  // namespace
 
 UID::Generator& DlgGetRunIDGenerator() {
+    if (DlgManager* manager = DlgManager::GetManager())
+        return *manager;
     static UID::Generator sGenerator;
     return sGenerator;
 }
+
+namespace {
+
+// The dialog state a root context takes when given none: the manager's "all_dlg_state.prop".
+Ptr<PropertySet> DlgContextDefaultState(Ptr<PropertySet> given) {
+    if (given || DlgManager::GetManager() == nullptr)
+        return given;
+    return Ptr<PropertySet>(DlgManager::GetAllDlgStateProps().GetObject());
+}
+
+}  // namespace
 
 DlgContext::DlgContext() : mUserTable(DlgContextNewTable()) {}
 
 DlgContext::DlgContext(const Handle<Dlg>& dlg, int32_t mode, UID::Generator* generator,
                        Ptr<PropertySet> dlgStateProps)
     : UID::Owner(generator != nullptr ? *generator : DlgGetRunIDGenerator()),
-      mpDlgStateProps(dlgStateProps),
+      mpDlgStateProps(DlgContextDefaultState(dlgStateProps)),
       mpExecState(new DlgExecutionState()),
       mpRequests(new DlgRequestQueueRef()),
       mMode(mode),

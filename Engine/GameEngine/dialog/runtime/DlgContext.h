@@ -78,8 +78,9 @@ public:
 
     // No run: id -1, no shared state, mode 1, no dialog.
     DlgContext();
-    // The root context of a run: the generator's next id (the process's dialog generator when
-    // null), new shared state and queue, a new script table when a script state exists.
+    // The root context of a run: the generator's next id (DlgGetRunIDGenerator when null), the
+    // dialog state (the manager's "all_dlg_state.prop" when null), new shared state and queue,
+    // a new script table when a script state exists.
     DlgContext(const Handle<Dlg>& dlg, int32_t mode, UID::Generator* generator, Ptr<PropertySet> dlgStateProps);
     // A context of the parent's run: its id, state, queue, mode, visitors and table; its
     // dialog unless `dlg` names another.
@@ -148,7 +149,7 @@ public:
     LuaReference mUserTable;
 };
 
-// The generator of run ids when no dialog manager hands out its own.
+// The generator of run ids: the dialog manager's, or the process's own without a manager.
 UID::Generator& DlgGetRunIDGenerator();
 // Counts outside a run, in `set` ("all_dlg_state.prop" is the caller's when null: then 0).
 void ResetExecutionCount(PropertySet* set, const DlgObjID& id);

@@ -59,15 +59,15 @@ void DlgSettingsPublish(int32_t version) {
         GetEnginePreferenceValues().mDialogSystemVersion = 2;
 }
 
-// Searches the resource locations for the version file and loads it; the handle keeps it.
-const PropertySet* DlgSettingsReadFromResources() {
-    static Handle<PropertySet> sHandle;
-    if (!ResourceFinder::LocateConcrete(kDlgSettingsInfoFile))
-        return nullptr;
-    if (HandleObjectCache::Get() == nullptr)
-        return nullptr;
-    sHandle.SetObject(ResourceAddress(kDlgSettingsInfoFile), GetTypeDescription<PropertySet>());
-    return sHandle.GetObject();
+// The version the file in the resource locations names, 1 without one. The handle lives only
+// for the read: nothing of the file is kept past it.
+int32_t DlgSettingsReadFromResources() {
+    if (!ResourceFinder::LocateConcrete(kDlgSettingsInfoFile) || HandleObjectCache::Get() == nullptr)
+        return 1;
+    Handle<PropertySet> handle;
+    handle.SetObject(ResourceAddress(kDlgSettingsInfoFile), GetTypeDescription<PropertySet>());
+    const PropertySet* settings = handle.GetObject();
+    return settings != nullptr ? DlgSystemVersionFromSettings(*settings) : 1;
 }
 
 void DlgSettingsOnDebugging(const void* value, MetaClassDescription* type) {
@@ -94,9 +94,11 @@ bool IsDialogSystemVersion2() {
     if (state.mVersion >= 0)
         return state.mVersion == 2;
     state.mVersion = 1;
-    DlgSystemInfoReader reader = state.mpReader != nullptr ? state.mpReader : &DlgSettingsReadFromResources;
-    if (const PropertySet* settings = reader())
+    if (state.mpReader == nullptr) {
+        state.mVersion = DlgSettingsReadFromResources();
+    } else if (const PropertySet* settings = state.mpReader()) {
         state.mVersion = DlgSystemVersionFromSettings(*settings);
+    }
     DlgSettingsPublish(state.mVersion);
     return state.mVersion == 2;
 }
