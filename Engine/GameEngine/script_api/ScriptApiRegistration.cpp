@@ -1,6 +1,7 @@
 #include "script_api/ScriptApiRegistration.h"
 
 #include "script/ScriptLibraryOrder.h"
+#include "script_api/dialog/ScriptDialogFunctions.h"
 #include "script_api/language/ScriptLanguageFunctions.h"
 #include "script_api/world/ScriptAgentFunctions.h"
 #include "script_api/world/ScriptParticleFunctions.h"
@@ -15,4 +16,5 @@ void ScriptApi_Register() {
     ScriptLibraryOrder::Add(18, &gScriptLibrary_Properties);
     ScriptLibraryOrder::Add(34, &gScriptLibrary_Rules);
     ScriptLibraryOrder::Add(51, &gScriptLibrary_ParticleEmitters);
+    ScriptLibraryOrder::Add(ScriptDialogFunctions::kLibraryNumber, &gScriptLibrary_Dialogs);
 }
