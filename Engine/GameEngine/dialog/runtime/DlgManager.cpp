@@ -69,9 +69,20 @@ void DlgManager::ShutdownDialogSystem() {
     delete manager;
 }
 
+namespace {
+
+// The game-state reset and the load of a saved game stop every graph dialog.
+void DlgManagerResetForGame() {
+    if (DlgManager* manager = DlgManager::GetManager())
+        manager->Reset();
+}
+
+}  // namespace
+
 void DlgManager::RegisterEngineSteps() {
     GameEngine::GetInitializeSteps().Add("DlgManager::Create", &DlgManager::InitializeDialogSystem);
     GameEngine::GetShutdownSteps().Add("DialogManager::Shutdown", &DlgManager::ShutdownDialogSystem);
+    SaveLoadManager::SetResetDialogsHook(&DlgManagerResetForGame);
 }
 
 void DlgManager::Update() {
