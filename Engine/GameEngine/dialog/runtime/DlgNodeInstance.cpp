@@ -24,14 +24,6 @@ DlgNodeInstanceCallbacks& DlgNodeInstanceTables() {
 
 constexpr int32_t kDlgNodeInstanceAllClasses = 22;
 
-String DlgNodeInstanceTrim(const String& text) {
-    const size_t first = text.find_first_not_of(" \t\r\n");
-    if (first == String::npos)
-        return String();
-    const size_t last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
-}
-
 // Calls global `function` with the four callback arguments; a missing function or an error is
 // reported on the console.
 void DlgNodeInstanceCall(const String& function, const String& dialogName, const DlgObjID& node, int32_t instanceID,
@@ -61,7 +53,8 @@ void DlgNodeInstanceCall(const String& function, const String& dialogName, const
 // ---- Visibility --------------------------------------------------------------------------------
 
 String DlgVisibilityConditionsOwnerInstance::MakeVisibilityScript(const String& text) {
-    const String trimmed = DlgNodeInstanceTrim(text);
+    String trimmed = text;
+    trimmed.Trim();
     if (trimmed.empty() || trimmed.find("return ") != String::npos)
         return trimmed;
     return String("return ") + trimmed + "\n";
