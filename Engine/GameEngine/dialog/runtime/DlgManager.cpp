@@ -71,10 +71,17 @@ void DlgManager::ShutdownDialogSystem() {
 
 namespace {
 
-// The game-state reset and the load of a saved game stop every graph dialog.
+// The game-state reset and the load of a saved game stop every graph dialog. The script state
+// closes right after, so the script callbacks go too: the boot script of the new state sets
+// them again.
 void DlgManagerResetForGame() {
-    if (DlgManager* manager = DlgManager::GetManager())
-        manager->Reset();
+    DlgManager* manager = DlgManager::GetManager();
+    if (manager == nullptr)
+        return;
+    manager->Reset();
+    manager->FlushDeferred();
+    manager->ClearDialogCallbacks();
+    DlgNodeInstance::ClearNodeCallbacks();
 }
 
 }  // namespace

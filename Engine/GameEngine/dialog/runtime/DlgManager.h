@@ -56,6 +56,8 @@ public:
     void AddDialogBeginCallback(InstanceCallback callback) { mBeginCallbacks.push_back(callback); }
     void AddDialogEndCallback(InstanceCallback callback) { mEndCallbacks.push_back(callback); }
     void ClearDialogCallbacks();
+    // Runs the stops and notifications deferred during an update.
+    void FlushDeferred();
 
     bool IsUpdating() const { return mbUpdating; }
     int32_t mChoreOwnerInstanceID = -1;
@@ -71,7 +73,6 @@ private:
     DlgManager();
     ~DlgManager() override;
     void Notify(const Notification& notification);
-    void FlushDeferred();
 
     bool mbInitialized = false;
     bool mbUpdating = false;
