@@ -5,6 +5,8 @@
 //
 // Stored layout, in member order:
 //   NoteCategory   Baseclass_UID::Owner, mName (String), mColor (Color)
+#include <cstdint>
+
 #include "core/math/Color.h"
 #include "core/text/String.h"
 #include "dialog/ids/UID.h"
@@ -12,22 +14,25 @@
 
 class NoteCategory : public UID::Owner {
 public:
+    // The engine keeps at most this many categories.
     static constexpr int32_t kMaxCategories = 50;
-
-    // Adds a category under the next category id; nothing when one with the same name
-    // (ignoring case) exists or the list is full. True when it was added.
-    static bool AddCategory(const String& name, const Color& color);
-    // The category named `name` ignoring case, or null.
-    static NoteCategory* FindCategory(const String& name);
-    static NoteCategory* FindCategoryByID(int32_t id);
-    // The category's colour, or opaque black when there is none.
-    static Color GetCategoryColor(const String& name);
-    static int32_t GetCategoryCount();
-    // Empties the list and restarts the ids (the engine's shutdown step "NoteCategory::ClearAll").
-    static void ClearAll();
 
     String mName;
     Color mColor;
+
+    // Adds a category named `name` with `color` and the next id of the categories' generator.
+    // False, with nothing changed and nothing printed, when a category of that name in any
+    // letter case exists or kMaxCategories exist. Main thread only.
+    static bool Add(const String& name, const Color& color);
+    // The category named `name` ignoring case, or null.
+    static NoteCategory* Find(const String& name);
+    static NoteCategory* FindByID(int32_t id);
+    // The category's colour, or opaque black when there is none.
+    static Color GetColor(const String& name);
+    static int32_t GetCount();
+    // Forgets every category and restarts the ids (the engine's shutdown step
+    // "NoteCategory::ClearAll", tests).
+    static void ClearAll();
 };
 
 KV_META_CLASS_NAME(NoteCategory)

@@ -2,8 +2,11 @@
 
 #include "script/ScriptLibraryOrder.h"
 #include "script_api/dialog/ScriptDialogFunctions.h"
+#include "script_api/engine/ScriptEngineLibrary.h"
+#include "script_api/input/ScriptInputFunctions.h"
 #include "script_api/language/ScriptLanguageFunctions.h"
 #include "script_api/language/ScriptLocalizationFunctions.h"
+#include "script_api/online/ScriptHttpFunctions.h"
 #include "script_api/world/ScriptAgentFunctions.h"
 #include "script_api/world/ScriptParticleFunctions.h"
 #include "script_api/world/ScriptPropertyFunctions.h"
@@ -11,6 +14,12 @@
 #include "script_api/world/ScriptSceneFunctions.h"
 
 void ScriptApi_Register() {
+    ScriptLibraryOrder::Add(ScriptInputFunctions::kLibraryNumber, &gScriptLibrary_Input);
+    ScriptLibraryOrder::Replace(16, &gScriptLibrary_EngineApi);
+    ScriptLibraryOrder::Add(37, &gScriptLibrary_Debugging);
+    ScriptLibraryOrder::Add(38, &gScriptLibrary_SQL);
+    ScriptLibraryOrder::Add(41, &gScriptLibrary_EngineCallbacks);
+    ScriptLibraryOrder::Add(55, &gScriptLibrary_Profiler);
     ScriptLibraryOrder::Add(3, &gScriptLibrary_Agents);
     ScriptLibraryOrder::Add(23, &gScriptLibrary_Scenes);
     ScriptLibraryOrder::Add(25, &gScriptLibrary_Languages);
@@ -19,4 +28,5 @@ void ScriptApi_Register() {
     ScriptLibraryOrder::Add(44, &gScriptLibrary_Localization);
     ScriptLibraryOrder::Add(51, &gScriptLibrary_ParticleEmitters);
     ScriptLibraryOrder::Add(ScriptDialogFunctions::kLibraryNumber, &gScriptLibrary_Dialogs);
+    ScriptLibraryOrder::Add(58, &gScriptLibrary_Http);
 }

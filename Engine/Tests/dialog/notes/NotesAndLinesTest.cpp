@@ -188,21 +188,21 @@ protected:
 };
 
 TEST_F(NoteCategoriesTest, NamesAreUniqueIgnoringCaseAndTheListHoldsFifty) {
-    EXPECT_TRUE(NoteCategory::AddCategory(String("Todo"), Color(1.0f, 0.0f, 0.0f, 1.0f)));
-    EXPECT_FALSE(NoteCategory::AddCategory(String("TODO"), Color(0.0f, 1.0f, 0.0f, 1.0f)));
-    EXPECT_EQ(NoteCategory::GetCategoryColor(String("todo")), Color(1.0f, 0.0f, 0.0f, 1.0f));
-    EXPECT_EQ(NoteCategory::GetCategoryColor(String("unknown")), Color(0.0f, 0.0f, 0.0f, 1.0f));
-    ASSERT_NE(NoteCategory::FindCategory(String("tOdO")), nullptr);
-    EXPECT_EQ(NoteCategory::FindCategory(String("tOdO"))->miUniqueID, 1);
-    EXPECT_EQ(NoteCategory::FindCategoryByID(1), NoteCategory::FindCategory(String("Todo")));
+    EXPECT_TRUE(NoteCategory::Add(String("Todo"), Color(1.0f, 0.0f, 0.0f, 1.0f)));
+    EXPECT_FALSE(NoteCategory::Add(String("TODO"), Color(0.0f, 1.0f, 0.0f, 1.0f)));
+    EXPECT_EQ(NoteCategory::GetColor(String("todo")), Color(1.0f, 0.0f, 0.0f, 1.0f));
+    EXPECT_EQ(NoteCategory::GetColor(String("unknown")), Color(0.0f, 0.0f, 0.0f, 1.0f));
+    ASSERT_NE(NoteCategory::Find(String("tOdO")), nullptr);
+    EXPECT_EQ(NoteCategory::Find(String("tOdO"))->miUniqueID, 1);
+    EXPECT_EQ(NoteCategory::FindByID(1), NoteCategory::Find(String("Todo")));
     for (int i = 2; i <= 60; ++i)
-        NoteCategory::AddCategory(String(("c" + std::to_string(i)).c_str()), Color());
-    EXPECT_EQ(NoteCategory::GetCategoryCount(), NoteCategory::kMaxCategories);
-    EXPECT_EQ(NoteCategory::FindCategory(String("c51")), nullptr);
+        NoteCategory::Add(String(("c" + std::to_string(i)).c_str()), Color());
+    EXPECT_EQ(NoteCategory::GetCount(), NoteCategory::kMaxCategories);
+    EXPECT_EQ(NoteCategory::Find(String("c51")), nullptr);
     NoteCategory::ClearAll();
-    EXPECT_EQ(NoteCategory::GetCategoryCount(), 0);
-    EXPECT_TRUE(NoteCategory::AddCategory(String("Todo"), Color()));
-    EXPECT_EQ(NoteCategory::FindCategory(String("todo"))->miUniqueID, 1);
+    EXPECT_EQ(NoteCategory::GetCount(), 0);
+    EXPECT_TRUE(NoteCategory::Add(String("Todo"), Color()));
+    EXPECT_EQ(NoteCategory::Find(String("todo"))->miUniqueID, 1);
 }
 
 }  // namespace notes_and_lines_test
