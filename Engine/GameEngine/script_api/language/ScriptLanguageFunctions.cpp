@@ -181,12 +181,12 @@ String ScriptLanguageFunctions::StripDialogMarkup(const String& text) {
     return stripped.Trim();
 }
 
-KV_SCRIPT_FUNCTION(gScriptLibrary_Languages, "LangGetCurLanguage", luaLangGetCurLanguage);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Languages, "LangSetCurLanguage", luaLangSetCurLanguage);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Languages, "LangGetTextFromID", luaLangGetTextFromID);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Languages, "LanguageSetDatabase", luaLanguageSetDatabase);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Languages, "LanguageGetDatabase", luaLanguageGetDatabase);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Languages, "LanguageGetTextFromID", luaLanguageGetTextFromID);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Languages, "LanguageGetTextFromFile", luaLanguageGetTextFromFile);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Languages, "LanguageGetPrefixFromFile", luaLanguageGetPrefixFromFile);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Languages, "LanguageGetIDFromFile", luaLanguageGetIDFromFile);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Languages, "LangGetCurLanguage", luaLangGetCurLanguage);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Languages, "LangSetCurLanguage", luaLangSetCurLanguage);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Languages, "LangGetTextFromID", luaLangGetTextFromID);
