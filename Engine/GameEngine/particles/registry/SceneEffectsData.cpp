@@ -122,11 +122,6 @@ void SceneEffectsData::Update(float dt, float frameTime) {
     if (--mWalkDepth == 0)
         CompactAffectors();
 
-    // Stands in for the renderer's per-frame bucket call, which ages empty buckets, until the
-    // frame submission exists.
-    for (ParticleBucket* bucket : mBuckets)
-        bucket->Update(frameTime);
-
     for (auto it = mBuckets.begin(); it != mBuckets.end();) {
         if ((*it)->IsFinished()) {
             delete *it;
@@ -135,6 +130,11 @@ void SceneEffectsData::Update(float dt, float frameTime) {
             ++it;
         }
     }
+
+    // Each remaining bucket's frame: an empty one counts its idle time, one with particles
+    // steps them.
+    for (ParticleBucket* bucket : mBuckets)
+        bucket->Update(frameTime);
 }
 
 namespace {
