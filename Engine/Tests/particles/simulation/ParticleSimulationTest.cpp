@@ -15,6 +15,7 @@
 #include "particles/affectors/ParticleAffector.h"
 #include "particles/affectors/ParticleAffectorGroup.h"
 #include "particles/buckets/ParticleBucketImpl.h"
+#include "particles/buckets/ParticleSpawnInfo.h"
 #include "particles/registry/SceneEffectsData.h"
 #include "particles/simulation/ParticleSimulationStages.h"
 #include "support/ConsoleCapture.h"
@@ -669,4 +670,31 @@ TEST_F(ParticleSimulationStep, KillCountersWithoutScratchSkipOnlyTheKillPlanes) 
     ThreadScratch::SetMark(mark);
     ASSERT_EQ(bucket->GetParticleCount(), 1);
     pst::ExpectNear(bucket->GetParticles()[0].mPosition, Vector3(0.0f, 0.0f, -4.0f));  // the sphere acted
+}
+
+TEST_F(ParticleSimulationStep, TheRegistryStepsBucketsEachFrameAndCountsFall) {
+    SceneEffectsData registry(nullptr);
+    ParticleBucketKey key;
+    ParticleBucket* bucket = registry.FindOrCreateBucket(key);
+    Ptr<ParticleEmitterState> state = pst::NewState();
+    ParticleSpawnInfo spawn[2];
+    for (ParticleSpawnInfo& record : spawn) {
+        record.mpEmitterState = state.Get();
+        record.mLifetime = 0.5f;
+    }
+    spawn[1].mLifetime = 2.0f;
+    bucket->AddParticles(spawn, 2);
+    state->AddParticles(2);
+    registry.Update(0.25f, 0.25f);
+    EXPECT_EQ(state->GetParticleCount(), 2);
+    registry.Update(0.25f, 0.25f);  // the first reaches its lifespan
+    EXPECT_EQ(state->GetParticleCount(), 1);
+    EXPECT_EQ(bucket->GetParticleCount(), 1);
+    EXPECT_EQ(bucket->GetTimeEmpty(), 0.0f);
+    registry.Update(4.0f, 4.0f);  // a long frame is stepped as one second at most
+    EXPECT_EQ(state->GetParticleCount(), 1);
+    registry.Update(1.0f, 1.0f);
+    EXPECT_EQ(state->GetParticleCount(), 0);
+    registry.Update(1.0f, 1.0f);  // empty now: only its idle time grows
+    EXPECT_EQ(bucket->GetTimeEmpty(), 1.0f);
 }
