@@ -15,29 +15,12 @@
 #include "particles/affectors/ParticleAffectorGroup.h"
 #include "particles/buckets/ParticleBucketImpl.h"
 #include "particles/registry/SceneEffectsData.h"
+#include "particles/simulation/ParticleBatchFixture.h"
 
 namespace {
 
 constexpr int kParticleCount = 10000;
 constexpr float kStep = 1.0f / 60.0f;
-
-float BenchUniform(RandomGenerator& random, float lo, float hi) {
-    return lo + (hi - lo) * (float(random.NextUInt32()) * 2.3283064e-10f);
-}
-
-ParticleAffectorBlock BenchBlock(int32_t type, const Vector3& position) {
-    ParticleAffectorBlock block;
-    block.mType = type;
-    block.mbEnabled = true;
-    block.mPosition = position;
-    block.mWorldMatrix.MakeTranslation(position);
-    block.mDirection = Vector3(0.0f, 1.0f, 0.0f);
-    block.mColliderBounce = 0.8f;
-    block.mColliderSize = Vector3(1.0f, 1.0f, 1.0f);
-    block.mAttractorMaxDistance = 8.0f;
-    block.mAttractorStrength = 3.0f;
-    return block;
-}
 
 // The scene: particles never die (no finite life), so every iteration steps all of them.
 struct BenchScene {
@@ -47,14 +30,12 @@ struct BenchScene {
     BenchScene() {
         ThreadRegistry::Initialize();
         ThreadScratch::Create(1 << 16);
-        mpState->mGlobalAcceleration = Vector3(0.0f, -9.8f, 0.0f);
-        mpState->mGlobalDrag = 0.5f;
-        mpState->mGlobalDragBySpeed = 0.1f;
+        particle_batch_fixture::SetUpState(*mpState);
         mpState->mGlobalLifeUpdate = 0.0f;
         ParticleAffectorGroup* group = mRegistry.FindGroup(Symbol("bench"), true);
-        group->AddKillPlane(BenchBlock(EnumParticleAffectorType::eKillPlane, Vector3(0.0f, -1e6f, 0.0f)));
-        group->AddAttractor(BenchBlock(EnumParticleAffectorType::eAttractor, Vector3()));
-        group->AddCollisionSphere(BenchBlock(EnumParticleAffectorType::eCollisionSphere, Vector3(0.0f, -2.0f, 0.0f)));
+        group->AddKillPlane(particle_batch_fixture::Block(EnumParticleAffectorType::eKillPlane, Vector3(0.0f, -1e6f, 0.0f)));
+        group->AddAttractor(particle_batch_fixture::Block(EnumParticleAffectorType::eAttractor, Vector3()));
+        group->AddCollisionSphere(particle_batch_fixture::Block(EnumParticleAffectorType::eCollisionSphere, Vector3(0.0f, -2.0f, 0.0f)));
     }
 
     template <int N>
@@ -64,18 +45,7 @@ struct BenchScene {
         key.mGeometry = geometry;
         std::unique_ptr<ParticleBucketImpl<N>> bucket(static_cast<ParticleBucketImpl<N>*>(
             ParticleBucket::Create(key, &mRegistry, 1u << ParticleBucket::kCapVertexTextures, true)));
-        RandomGenerator random(7, 0, 0, 0);
-        for (int i = 0; i < kParticleCount; ++i) {
-            typename ParticleBucketImpl<N>::ParticleEntry entry;
-            entry.mpEmitterState = mpState;
-            entry.mPosition = Vector3(BenchUniform(random, -5, 5), BenchUniform(random, -5, 5), BenchUniform(random, -5, 5));
-            entry.mVelocity = Vector3(BenchUniform(random, -3, 3), BenchUniform(random, -3, 3), BenchUniform(random, -3, 3));
-            entry.mRadius = BenchUniform(random, 0.05f, 0.5f);
-            entry.mBounce = 0.5f;
-            entry.mLifetime = 1e9f;
-            bucket->GetParticles().AddElement(entry);
-        }
-        mpState->AddParticles(kParticleCount);
+        particle_batch_fixture::FillBatch(*bucket, mpState.Get(), kParticleCount, 7);
         return bucket;
     }
 };
@@ -104,13 +74,13 @@ void PlainStructureOfArrays(benchmark::State& state) {
     SoA s;
     RandomGenerator random(7, 0, 0, 0);
     for (int i = 0; i < kParticleCount; ++i) {
-        s.px.push_back(BenchUniform(random, -5, 5));
-        s.py.push_back(BenchUniform(random, -5, 5));
-        s.pz.push_back(BenchUniform(random, -5, 5));
-        s.vx.push_back(BenchUniform(random, -3, 3));
-        s.vy.push_back(BenchUniform(random, -3, 3));
-        s.vz.push_back(BenchUniform(random, -3, 3));
-        s.size.push_back(BenchUniform(random, 0.05f, 0.5f));
+        s.px.push_back(particle_batch_fixture::Uniform(random, -5, 5));
+        s.py.push_back(particle_batch_fixture::Uniform(random, -5, 5));
+        s.pz.push_back(particle_batch_fixture::Uniform(random, -5, 5));
+        s.vx.push_back(particle_batch_fixture::Uniform(random, -3, 3));
+        s.vy.push_back(particle_batch_fixture::Uniform(random, -3, 3));
+        s.vz.push_back(particle_batch_fixture::Uniform(random, -3, 3));
+        s.size.push_back(particle_batch_fixture::Uniform(random, 0.05f, 0.5f));
         s.age.push_back(0.0f);
         s.rotation.push_back(0.0f);
         s.rotationSpeed.push_back(0.0f);

@@ -1,6 +1,6 @@
 #pragma once
 // A fixed-seed batch of particles and a group of one of each affector kind, shared by the
-// golden-table, determinism and two-worker tests of the simulation step (and its benchmark).
+// golden-table, determinism and two-worker tests of the simulation step and by its benchmark.
 #include <cstdint>
 #include <cstring>
 
@@ -36,13 +36,15 @@ void FillBatch(ParticleBucketImpl<N>& bucket, ParticleEmitterState* state, int c
     state->AddParticles(count);
 }
 
-inline ParticleAffectorBlock Block(int32_t type, const Vector3& position) {
+// An enabled affector block at `position`, facing `direction`, without rotation.
+inline ParticleAffectorBlock Block(int32_t type, const Vector3& position,
+                                   const Vector3& direction = Vector3(0.0f, 1.0f, 0.0f)) {
     ParticleAffectorBlock block;
     block.mType = type;
     block.mbEnabled = true;
     block.mPosition = position;
     block.mWorldMatrix.MakeTranslation(position);
-    block.mDirection = Vector3(0.0f, 1.0f, 0.0f);
+    block.mDirection = direction;
     block.mColliderBounce = 0.8f;
     block.mColliderSize = Vector3(1.0f, 1.0f, 1.0f);
     block.mAttractorMaxDistance = 8.0f;

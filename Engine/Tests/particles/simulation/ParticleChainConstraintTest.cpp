@@ -8,6 +8,7 @@
 #include "particles/buckets/ParticleBucketImpl.h"
 #include "particles/emitter/ParticleEnums.h"
 #include "particles/simulation/ParticleChainConstraint.h"
+#include "render/lighting/NumericHelpers.h"
 
 namespace particle_chain_constraint_test {
 
@@ -40,6 +41,12 @@ TEST(ParticleChainConstraint, StraighteningWeights) {
     } rows[] = {{0.99f, 0.134f}, {0.995f, 0.367f}, {0.999f, 0.819f}, {0.0f, 0.0f}, {1.0f, 1.0f}};
     for (const auto& row : rows)
         EXPECT_NEAR(ParticleChainStraightening(row.mTautness), row.mWeight, 0.0015f) << row.mTautness;
+    EXPECT_EQ(PowInt(2.0f, -3), 0.125f);
+    EXPECT_EQ(PowInt(7.5f, 0), 1.0f);
+    EXPECT_EQ(PowInt(3.0f, 5), 243.0f);
+    EXPECT_EQ(Vector3(1e29f, 0.0f, -1e29f).IsValid(), true);
+    EXPECT_EQ(Vector3(0.0f, 1e30f, 0.0f).IsValid(), false);
+    EXPECT_EQ(Vector3(0.0f, 0.0f, NAN).IsValid(), false);
     EXPECT_EQ(FloatMin(1.0f, 2.0f), 1.0f);
     EXPECT_EQ(FloatMin(3.0f, 2.0f), 2.0f);
     EXPECT_TRUE(std::isnan(FloatMin(NAN, 2.0f)));  // NaN - 2 >= 0 is false: a

@@ -17,6 +17,7 @@
 #include "particles/buckets/ParticleBucketImpl.h"
 #include "particles/buckets/ParticleSpawnInfo.h"
 #include "particles/registry/SceneEffectsData.h"
+#include "particles/simulation/ParticleBatchFixture.h"
 #include "particles/simulation/ParticleSimulationStages.h"
 #include "support/ConsoleCapture.h"
 
@@ -53,15 +54,10 @@ ParticleBucketImpl<0>* GroupBucket(SceneEffectsData& registry, ParticleEmitterSt
     return static_cast<ParticleBucketImpl<0>*>(bucket);
 }
 
+// Facing +z, bouncing fully.
 ParticleAffectorBlock Block(int32_t type, const Vector3& position) {
-    ParticleAffectorBlock block;
-    block.mType = type;
-    block.mbEnabled = true;
-    block.mPosition = position;
-    block.mWorldMatrix.MakeTranslation(position);
-    block.mDirection = Vector3(0.0f, 0.0f, 1.0f);
+    ParticleAffectorBlock block = particle_batch_fixture::Block(type, position, Vector3(0.0f, 0.0f, 1.0f));
     block.mColliderBounce = 1.0f;
-    block.mColliderSize = Vector3(1.0f, 1.0f, 1.0f);
     return block;
 }
 
