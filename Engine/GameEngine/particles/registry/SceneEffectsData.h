@@ -19,6 +19,7 @@ class ParticleAffectorGroup;
 class ParticleEmitter;
 class ParticleBucket;
 class Scene;
+class VfxGroup;
 struct ParticleBucketKey;
 
 class SceneEffectsData {
@@ -37,6 +38,10 @@ public:
     void AddEmitter(ParticleEmitter* emitter);
     void RemoveEmitter(ParticleEmitter* emitter);
     int32_t GetEmitterCount() const;
+    // Appends / unlinks a vfx group (updated each frame after the emitters).
+    void AddVfxGroup(VfxGroup* group);
+    void RemoveVfxGroup(VfxGroup* group);
+    int32_t GetVfxGroupCount() const;
     // The level of detail emitters spawn at: 0 high (the only level this renderer picks).
     int32_t GetLODLevel() const { return mLODLevel; }
     void SetLODLevel(int32_t level) { mLODLevel = level; }
@@ -49,7 +54,7 @@ public:
     ParticleBucket* FindOrCreateBucket(const ParticleBucketKey& key);
 
     // The frame's update: every affector's update in order, every group's rebuild, the
-    // emitters, then finished buckets are unlinked and deleted, and every other bucket gets
+    // emitters, the vfx groups (by `dt`), then finished buckets are unlinked and deleted, and every other bucket gets
     // its frame call (ParticleBucket::Update: idle time, or the simulation step).
     // `dt` is the scene's step for the emitters and effect groups (not built yet).
     void Update(float dt, float frameTime);
@@ -67,6 +72,7 @@ private:
     Scene* mpScene = nullptr;  // not counted: the scene frees the registry
     std::vector<ParticleAffector*> mAffectors;  // null: removed during a walk
     std::vector<ParticleEmitter*> mEmitters;  // null: removed during a walk
+    std::vector<VfxGroup*> mVfxGroups;        // null: removed during a walk
     std::vector<ParticleBucket*> mBuckets;
     std::vector<ParticleAffectorGroup*> mGroups;
     int32_t mWalkDepth = 0;
