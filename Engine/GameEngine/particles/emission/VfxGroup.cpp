@@ -6,12 +6,12 @@
 #include <type_traits>
 
 #include "containers/DCArray.h"
-#include "core/callbacks/FunctionBase.h"
 #include "core/console/ErrorMacros.h"
 #include "core/math/RandomGenerator.h"
 #include "meta/CoreValueTypes.h"
 #include "meta/DCArrayDescription.h"
 #include "meta/IntrinsicTypes.h"
+#include "particles/emission/ModuleKeyRowCallback.h"
 #include "particles/emission/ParticleEmitter.h"
 #include "particles/emission/ParticleEmitterKeys.h"
 #include "particles/emitter/ParticleEnums.h"
@@ -204,25 +204,6 @@ const VfxGroupKey* VfxFindKey(const char* key) {
     return nullptr;
 }
 
-// The callback of one key row: values of another type are ignored.
-class VfxKeyCallback final : public FunctionBase {
-public:
-    VfxKeyCallback(VfxGroup* group, const VfxGroupKey* row) : mpGroup(group), mpRow(row) {}
-    bool Equals(const FunctionBase& other) const override {
-        const auto* same = dynamic_cast<const VfxKeyCallback*>(&other);
-        return same != nullptr && same->mpGroup == mpGroup && same->mpRow == mpRow;
-    }
-    void* GetBoundObject() const override { return mpGroup; }
-    MetaClassDescription* GetArgumentMetaClassDescription() const override { return mpRow->mpType(); }
-    void Call(void* argument, MetaClassDescription* type) override {
-        if (argument != nullptr && type == mpRow->mpType())
-            mpRow->mpApply(*mpGroup, argument);
-    }
-
-private:
-    VfxGroup* mpGroup;
-    const VfxGroupKey* mpRow;
-};
 
 }  // namespace
 
@@ -292,7 +273,7 @@ void VfxGroup::SetAgent(Agent* agent, const Handle<PropertySet>& props) {
     if (set == nullptr)
         return;
     for (const VfxGroupKey& row : kVfxGroupKeys)
-        set->AddKeyCallback(Symbol(row.mpKey), new VfxKeyCallback(this, &row));
+        set->AddKeyCallback(Symbol(row.mpKey), new ModuleKeyRowCallback<VfxGroup, VfxGroupKey>(this, &row));
     set->FireAllKeyCallbacks(this);
 }
 
