@@ -3,6 +3,9 @@
 // the randomised effect scale, and the nesting faults.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "containers/DCArray.h"
 #include "core/math/RandomGenerator.h"
 #include "meta/DCArrayDescription.h"
@@ -232,4 +235,30 @@ TEST_F(VfxGroupTest, NestingStopsAtItselfAndAtTheDepthLimit) {
     ASSERT_NE(child, nullptr);
     ASSERT_EQ(child->GetChildGroups().size(), 1u);
     EXPECT_EQ(child->GetChildGroups()[0], nullptr);
+}
+
+TEST_F(VfxGroupTest, NestingStopsAtTheDepthLimit) {
+    // d0 lists d1, d1 lists d2 ... each a different set: the chain is cut at the limit.
+    constexpr int kSets = VfxGroup::kMaxDepth + 3;
+    std::vector<std::string> names;
+    for (int i = 0; i < kSets; ++i)
+        names.push_back("d" + std::to_string(i) + ".prop");
+    for (const std::string& name : names)
+        CachedSet(name.c_str()).AddParent(SetHandle(VfxGroup::kModuleFile), false, true, false, false);
+    for (int i = 0; i + 1 < kSets; ++i) {
+        vfx_group_test::SetList next;
+        next.AddElement(SetHandle(names[i + 1].c_str()));
+        Set(names[i].c_str()).SetKeyValue(Symbol("VFX Group Properties"), next);
+    }
+    SetChildSets({names[0].c_str()});
+    int depth = 0;
+    for (VfxGroup* g = Group(); g != nullptr && !g->GetChildGroups().empty(); g = g->GetChildGroups()[0])
+        ++depth;
+    EXPECT_EQ(depth, VfxGroup::kMaxDepth);
+    // Every group of the chain is registered with the scene's registry and leaves it with its
+    // parent.
+    SceneEffectsData* registry = Find("fx")->GetScene()->GetEffectsData();
+    EXPECT_EQ(registry->GetVfxGroupCount(), VfxGroup::kMaxDepth);
+    SetChildSets({});
+    EXPECT_EQ(registry->GetVfxGroupCount(), 1);
 }
