@@ -9,6 +9,7 @@
 #include "containers/Set.h"
 #include "core/console/ConsoleBase.h"
 #include "os/CriticalSection.h"
+#include "resource/handles/HandleObjectCache.h"
 #include "resource/locations/ResourceConcreteLocation.h"
 #include "resource/locations/ResourceFinder.h"
 #include "resource/types/SoundData.h"
@@ -144,6 +145,18 @@ SoundSystem::Implementation::Implementation() {
 }
 
 SoundSystem::Implementation::~Implementation() { Stop(); }
+
+void SoundSystem::Implementation::LoadMasterBusHolder() {
+    if (HandleObjectCache::Get() == nullptr)
+        return;
+    Handle<SoundBusSystem::BusHolder> handle;
+    handle.SetObject(Symbol("master.audiobus"));
+    const SoundBusSystem::BusHolder* loaded = handle.HasLoadFailed() ? nullptr : handle.GetObject();
+    if (loaded == nullptr)
+        return;  // the audio thread builds its default buses
+    mpMasterBusHolder = Ptr<SoundBusSystem::BusHolder>(new SoundBusSystem::BusHolder(*loaded));
+    mContext.mpBusDescription = &mpMasterBusHolder->masterBus;
+}
 
 void SoundSystem::Implementation::Start(double limitSeconds) {
     if (!AudioThread::Start(mContext, mQueueM)) {
@@ -601,6 +614,7 @@ void SoundSystem::Initialize() {
     Implementation& impl = spSoundSystem->GetImplementation();
     impl.mbResourcesChanged = sbPendingResourcesChanged;
     sbPendingResourcesChanged = false;
+    impl.LoadMasterBusHolder();
     impl.Start(kSoundInitLimitSeconds);
 }
 
@@ -979,13 +993,19 @@ SoundPlayResult SoundSystem::PlayEventByName(const SoundEventNameBase& name, con
     if (name.mEventGuid.IsEmpty() || SoundSysLive() == nullptr)
         return {};
     const SoundSource source(name);
-    return SoundSysStartPlay(source, params, params.mpController ? 0.0f : GetSoundEventLength(name.mEventGuid), false);
+    // An event whose length the back end cannot tell plays until it is stopped.
+    float length = params.mpController ? 0.0f : GetSoundEventLength(name.mEventGuid);
+    if (!params.mpController && !(length > 0.0f))
+        length = kUnknownLengthSeconds;
+    return SoundSysStartPlay(source, params, length, false);
 }
 
 float SoundSystem::GetSoundEventLength(const Symbol& eventKey) {
     Implementation* impl = SoundSysLive();
-    if (impl == nullptr || impl->mContext.mpThread == nullptr)
+    if (impl == nullptr)
         return 0.0f;
+    if (impl->mContext.mpThread == nullptr)
+        return impl->mContext.GetEventLengthSeconds(eventKey);  // no thread: the context is ours to read
     float seconds = 0.0f;
     SoundSystemInternal::ReplySlot::Request(impl->mContext.mQueueB, impl->mContext.mWakeEvent,
                                             SoundMessage::kSoundEventLength, &eventKey, sizeof(eventKey), &seconds,

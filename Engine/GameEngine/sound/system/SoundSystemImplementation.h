@@ -10,6 +10,7 @@
 #include "containers/Map.h"
 #include <set>
 #include "core/base/Ptr.h"
+#include "sound/SoundBusResources.h"
 #include "sound/audio/AudioThread.h"
 #include "sound/banks/SoundBankWaveMapEntry.h"
 #include "sound/system/ChannelParameters.h"
@@ -71,6 +72,8 @@ public:
     Implementation();
     ~Implementation();
 
+    // Copies "master.audiobus" when it loads: the audio thread builds its buses from it.
+    void LoadMasterBusHolder();
     // Starts the audio thread and dispatches queue M until "InitComplete" or the limit.
     void Start(double limitSeconds);
     void Stop();
@@ -121,6 +124,7 @@ public:
     // Owner -> bank -> wave map, and the audio thread's view of it.
     std::map<Symbol, std::map<Symbol, Ptr<SoundBankWaveMap>>> mWaveMaps;
     SoundWaveMapCollection mWaveMapView;
+    Ptr<SoundBusSystem::BusHolder> mpMasterBusHolder;
     SoundSystemInternal::MessageQueue mQueueM{SoundSystemInternal::AudioThread::kQueueMCapacity, false};
     SoundSystemInternal::MessageHandlerMap mHandlers;
     SoundSystemInternal::AudioThread::Context mContext;

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "resource/locations/ResourceConcreteLocation_Directory.h"
+#include "resource/types/SoundData.h"
 #include "resource/locations/ResourceFinder.h"
 #include "resource/locations/ResourceLogicalLocation.h"
 #include "sound/SoundBusResources.h"
@@ -187,6 +188,44 @@ TEST_F(SoundResourceFolderTest, DialogBanksShareOneWaveMapAndForgetItWithTheLast
     records = SoundSystemTest::Drain(mpImpl->mContext.mQueueA);
     EXPECT_EQ(SoundSystemTest::Ids(records),
               (std::vector<Symbol>{Msg::kLoadDialogSoundBank, Msg::kUnloadDialogSoundBank, Msg::kUnloadDialogSoundBank}));
+}
+
+TEST_F(SoundResourceFolderTest, ASoundOfUnknownLengthPlaysUnderAThousandSecondsUntilTheAnswer) {
+    WriteFile("tone.wav");  // its length is the audio thread's to tell
+    Handle<SoundData> sound;
+    sound.SetObject(Symbol("tone.wav"));
+    SoundPlayParams params;
+    params.mbAutoPlay = true;
+    const SoundPlayResult result = SoundSystem::PlayEvent(SoundSource(sound, SoundSource::eKind_SoundData), params);
+    ASSERT_TRUE(result.mpController);
+    EXPECT_EQ(result.mpController->GetLength(), SoundSystem::kUnknownLengthSeconds);
+    SoundSystem::Update();
+    const std::vector<Record> records = SoundSystemTest::Drain(mpImpl->mContext.mQueueA);
+    ASSERT_EQ(SoundSystemTest::Ids(records), (std::vector<Symbol>{Msg::kQueryAsyncSoundDataLength, Msg::kPlaySoundData}));
+    EXPECT_EQ(records[0].mPayload.size(), 24u);
+    EXPECT_EQ(records[0].Get<Symbol>(0), Symbol("tone.wav"));
+    EXPECT_EQ(records[0].Get<Symbol>(8), Symbol("<Sound>/"));
+    EXPECT_EQ(records[1].mPayload.size(), 152u);
+    EXPECT_EQ(records[1].Get<int32_t>(0), result.mChannelId);
+    EXPECT_EQ(records[1].Get<Symbol>(8), Symbol("tone.wav"));
+    EXPECT_EQ(records[1].Get<Symbol>(16), Symbol("<Sound>/"));
+    EXPECT_EQ(records[1].Get<int32_t>(32), result.mChannelId);
+    // The answer corrects the controller and the sound keeps its length.
+    uint8_t answer[16] = {};
+    const Symbol name("tone.wav");
+    const float seconds = 0.75f;
+    std::memcpy(answer, &name, 8);
+    std::memcpy(answer + 8, &seconds, 4);
+    ASSERT_TRUE(mpImpl->mQueueM.Post(Msg::kAsyncSoundDataLengthResult, answer, sizeof(answer)));
+    ASSERT_TRUE(mpImpl->mQueueM.Flush());
+    SoundSystem::Update();
+    EXPECT_EQ(result.mpController->GetLength(), 0.75f);
+    EXPECT_EQ(sound.GetObject()->GetDuration(), 0.75f);
+    bool unknown = true;
+    EXPECT_EQ(SoundSystem::QueryAsyncSoundDataLength(sound, &unknown), 0.75f);
+    EXPECT_FALSE(unknown);
+    PlaybackController::StopAll();
+    PlaybackController::ProcessPendingAll();
 }
 
 }  // namespace
