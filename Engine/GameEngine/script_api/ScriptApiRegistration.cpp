@@ -2,6 +2,7 @@
 
 #include "script/ScriptLibraryOrder.h"
 #include "script_api/language/ScriptLanguageFunctions.h"
+#include "script_api/sound/ScriptSoundFunctions.h"
 #include "script_api/world/ScriptAgentFunctions.h"
 #include "script_api/world/ScriptParticleFunctions.h"
 #include "script_api/world/ScriptPropertyFunctions.h"
@@ -15,4 +16,6 @@ void ScriptApi_Register() {
     ScriptLibraryOrder::Add(18, &gScriptLibrary_Properties);
     ScriptLibraryOrder::Add(34, &gScriptLibrary_Rules);
     ScriptLibraryOrder::Add(51, &gScriptLibrary_ParticleEmitters);
+    ScriptLibraryOrder::Add(7, &gScriptLibrary_Sounds);
+    ScriptLibraryOrder::Add(9, &gScriptLibrary_SoundEvents);
 }

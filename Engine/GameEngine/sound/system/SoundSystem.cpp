@@ -1013,6 +1013,19 @@ float SoundSystem::GetSoundEventLength(const Symbol& eventKey) {
     return seconds;
 }
 
+Symbol SoundSystem::GetEventGuidFromDisplayName(const Symbol& path) {
+    Implementation* impl = SoundSysLive();
+    if (impl == nullptr)
+        return Symbol();
+    if (impl->mContext.mpThread == nullptr)
+        return impl->mContext.FindKeyByPath(path);
+    Symbol key;
+    SoundSystemInternal::ReplySlot::Request(impl->mContext.mQueueB, impl->mContext.mWakeEvent,
+                                            SoundMessage::kSoundEventGuidFromDisplayName, &path, sizeof(path), &key,
+                                            sizeof(key));
+    return key;
+}
+
 int32_t SoundSystem::GetChannelId(const PlaybackController& controller) {
     const ChannelHolder* holder = controller.GetFirstObjDataOfType<ChannelHolder>();
     return holder != nullptr ? holder->mChannelId : -1;
