@@ -737,19 +737,36 @@ void SoundSystem::ReloadMasterBanks() {
     impl->EndHold(hold);
 }
 
-void SoundSystem::ShutdownTemporarily() {
-    if (Implementation* impl = SoundSysLive()) {
-        uint8_t payload[8] = {};
-        impl->PostBAndWake(SoundMessage::kShutdownTemporarily, payload, sizeof(payload));
-    }
+namespace {
+
+// The temporary shutdown and the restart are requests: the caller goes on once the audio
+// thread has done them (or the wait ran out, reported by the request).
+void SoundSysRequestAndWait(const Symbol& id) {
+    SoundSystem::Implementation* impl = SoundSysLive();
+    if (impl == nullptr || impl->mContext.mpThread == nullptr)
+        return;
+    uint8_t answer = 0;
+    SoundSystemInternal::ReplySlot::Request(impl->mContext.mQueueB, impl->mContext.mWakeEvent, id, nullptr, 0, &answer,
+                                            sizeof(answer));
 }
 
-void SoundSystem::RestartFromTemporaryShutdown() {
-    if (Implementation* impl = SoundSysLive()) {
-        uint8_t payload[8] = {};
-        impl->PostBAndWake(SoundMessage::kRestartFromTemporaryShutdown, payload, sizeof(payload));
-    }
+// A preload from another thread (the loader's workers) goes through queue A's side buffer; on
+// the main thread an urgent one goes on B at once, the others with the frame's flush.
+void SoundSysPostPreload(SoundSystem::Implementation& impl, const Symbol& id, const void* payload, uint64_t length,
+                         bool urgent) {
+    if (std::this_thread::get_id() != sSoundMainThread)
+        impl.mContext.mQueueA.PostFromOtherThread(id, payload, length);
+    else if (urgent)
+        impl.PostBAndWake(id, payload, length);
+    else
+        impl.PostA(id, payload, length);
 }
+
+}  // namespace
+
+void SoundSystem::ShutdownTemporarily() { SoundSysRequestAndWait(SoundMessage::kShutdownTemporarily); }
+
+void SoundSystem::RestartFromTemporaryShutdown() { SoundSysRequestAndWait(SoundMessage::kRestartFromTemporaryShutdown); }
 
 void SoundSystem::QueueSoundDataForPreload(int32_t batch, const Symbol& name, const Symbol& location, float startTime,
                                            float expiryTime, bool urgent) {
@@ -762,12 +779,7 @@ void SoundSystem::QueueSoundDataForPreload(int32_t batch, const Symbol& name, co
     SoundSysPut(payload, 16, startTime);
     SoundSysPut(payload, 20, expiryTime);
     SoundSysPut(payload, 24, batch);
-    if (std::this_thread::get_id() != sSoundMainThread)
-        impl->mContext.mQueueA.PostFromOtherThread(SoundMessage::kQueueSoundDataForPreload, payload, sizeof(payload));
-    else if (urgent)
-        impl->PostBAndWake(SoundMessage::kQueueSoundDataForPreload, payload, sizeof(payload));
-    else
-        impl->PostA(SoundMessage::kQueueSoundDataForPreload, payload, sizeof(payload));
+    SoundSysPostPreload(*impl, SoundMessage::kQueueSoundDataForPreload, payload, sizeof(payload), urgent);
 }
 
 void SoundSystem::QueueSoundEventDataForPreload(int32_t batch, const Symbol& eventKey, float startTime,
@@ -780,13 +792,7 @@ void SoundSystem::QueueSoundEventDataForPreload(int32_t batch, const Symbol& eve
     SoundSysPut(payload, 8, startTime);
     SoundSysPut(payload, 12, expiryTime);
     SoundSysPut(payload, 16, batch);
-    if (std::this_thread::get_id() != sSoundMainThread)
-        impl->mContext.mQueueA.PostFromOtherThread(SoundMessage::kQueueSoundEventDataForPreload, payload,
-                                                   sizeof(payload));
-    else if (urgent)
-        impl->PostBAndWake(SoundMessage::kQueueSoundEventDataForPreload, payload, sizeof(payload));
-    else
-        impl->PostA(SoundMessage::kQueueSoundEventDataForPreload, payload, sizeof(payload));
+    SoundSysPostPreload(*impl, SoundMessage::kQueueSoundEventDataForPreload, payload, sizeof(payload), urgent);
 }
 
 bool SoundSystem::WaitForPreloads(double limitSeconds) {

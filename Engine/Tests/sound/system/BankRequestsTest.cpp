@@ -145,6 +145,12 @@ TEST_F(SoundResourceFolderTest, BankMapsLoadTheirBanksGloballyAndUnloadWhatNoMap
     EXPECT_TRUE(DrainBanks().empty());  // the maps are read; their requests go next frame
     EXPECT_EQ(DrainBanks(), (std::vector<BankMessage>{{Msg::kLoadEventBank, Symbol("Music.bank"), loc, global}}));
     EXPECT_EQ(mpImpl->mLoadedBanks[global], (std::set<Symbol>{Symbol("Music.bank")}));
+    // "Master Bank" is the audio thread's own, yet wanted: a rescan does not release it.
+    mpImpl->mLoadedBanks[global].insert(Symbol("Master Bank.bank"));
+    SoundSystem::NotifyResourcesChanged();
+    SoundSystem::Update();
+    EXPECT_TRUE(mpImpl->mPendingUnloads.empty());
+    mpImpl->mLoadedBanks[global].erase(Symbol("Master Bank.bank"));
     // The map goes: its banks are released under the global owner.
     std::filesystem::remove(mFolder.File("project.soundeventbankmap"));
     mpLocation->Rescan();

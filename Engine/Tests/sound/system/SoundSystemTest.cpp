@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 
 #include "core/threads/ThreadRegistry.h"
 #include "script/PlaybackController.h"
@@ -40,6 +41,12 @@ TEST(SoundSystemLife, StartsOnceWaitsForTheThreadAndShutsDown) {
     SoundSystem::SetAudioThreadPauseThreshold(2.0f);
     EXPECT_DOUBLE_EQ(impl.mContext.mPauseThreshold, 2.0);
     EXPECT_TRUE(SoundSystem::WaitForPreloads(5.0));
+    // The device goes and comes back; the master banks, absent, are looked for again.
+    SoundSystem::ShutdownTemporarily();
+    SoundSystem::RestartFromTemporaryShutdown();
+    SoundSystem::ReloadMasterBanks();
+    EXPECT_EQ(impl.mContext.mpMasterBank, nullptr);
+    SoundSystem::SetPaused(true);  // answered: the thread is alive after all of it
     SoundSystem::Update();
     SoundSystem::Shutdown();
     EXPECT_FALSE(SoundSystem::IsInitialized());
@@ -88,6 +95,24 @@ TEST_F(QueuedSystemTest, WindowDeactivationPausesBeforeItMutes) {
         ASSERT_EQ(records[i].mPayload.size(), 1u);
         EXPECT_EQ(records[i].mPayload[0], values[i]) << i;
     }
+}
+
+TEST_F(QueuedSystemTest, PreloadsOfOtherThreadsGoThroughTheSideBufferWithTheNextFlush) {
+    std::thread worker([] { SoundSystem::QueueSoundDataForPreload(3, Symbol("w.wav"), Symbol("<Loc>/"), 1.0f, -1.0f, true); });
+    worker.join();
+    SoundSystem::QueueSoundEventDataForPreload(4, Symbol("{event}"), 2.0f, 5.0f, false);
+    EXPECT_TRUE(DrainB().empty());  // urgent counts only on the main thread
+    SoundSystem::Update();
+    const std::vector<Record> records = DrainA();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].mId, Msg::kQueueSoundEventDataForPreload);
+    EXPECT_EQ(records[0].mPayload.size(), 24u);
+    EXPECT_EQ(records[0].Get<int32_t>(16), 4);
+    EXPECT_EQ(records[1].mId, Msg::kQueueSoundDataForPreload);
+    ASSERT_EQ(records[1].mPayload.size(), 32u);
+    EXPECT_EQ(records[1].Get<Symbol>(0), Symbol("w.wav"));
+    EXPECT_EQ(records[1].Get<float>(20), -1.0f);
+    EXPECT_EQ(records[1].Get<int32_t>(24), 3);
 }
 
 TEST_F(QueuedSystemTest, ReadyWheneverNoMasterBanksAreLoaded) {
