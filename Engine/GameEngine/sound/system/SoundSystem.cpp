@@ -81,6 +81,26 @@ void SoundSysOnChannelStopped(void* owner, const uint8_t* payload) {
 
 void SoundSysOnIgnored(void*, const uint8_t*) {}
 
+// "CreateBus" (56): the name (at most 31 characters), the key, a second key, the user-control
+// index and the two filter bytes. An image the bus had is overwritten.
+void SoundSysOnCreateBus(void* owner, const uint8_t* payload) {
+    SoundSystem::Implementation& impl = SoundSysOwner(owner);
+    char name[32];
+    std::memcpy(name, payload, sizeof(name));
+    name[31] = '\0';
+    const Symbol key = name[0] != '\0' ? Symbol(name) : SoundSysGet<Symbol>(payload, 32);
+    SoundSystemInternal::MainThread::Bus& bus = impl.mBuses[key];
+    bus = SoundSystemInternal::MainThread::Bus();
+    bus.mName = String(name);
+    bus.mKey = key;
+    bus.mSecondKey = SoundSysGet<Symbol>(payload, 40);
+    bus.mUserControlIndex = SoundSysGet<int32_t>(payload, 48);
+    bus.mbHasLowPass = payload[52] != 0;
+    bus.mbHasHighPass = payload[53] != 0;
+    if (static_cast<uint32_t>(bus.mUserControlIndex) <= 4)
+        impl.mpUserControlBuses[bus.mUserControlIndex] = &bus;
+}
+
 // "AsyncSoundDataLengthResult" {resource name; seconds}: the sound data learns its length.
 void SoundSysOnAsyncLength(void* owner, const uint8_t* payload) {
     SoundSystem::Implementation& impl = SoundSysOwner(owner);
@@ -139,7 +159,7 @@ SoundSystem::Implementation::Implementation() {
     mHandlers.Add(SoundMessage::kInitComplete, &SoundSysOnInitComplete);
     mHandlers.Add(SoundMessage::kChannelStopped, &SoundSysOnChannelStopped);
     mHandlers.Add(SoundMessage::kChannelPlayed, &SoundSysOnIgnored);
-    mHandlers.Add(SoundMessage::kCreateBus, &SoundSysOnIgnored);
+    mHandlers.Add(SoundMessage::kCreateBus, &SoundSysOnCreateBus);
     mHandlers.Add(SoundMessage::kAsyncSoundDataLengthResult, &SoundSysOnAsyncLength);
     mContext.mpWaveMaps = &mWaveMapView;
 }
@@ -583,6 +603,32 @@ std::vector<int32_t> SoundSystem::Implementation::PostChannelMessages(const std:
     return failed;
 }
 
+void SoundSystem::Implementation::FlushBusParameters() {
+    if (mbStudioMasterBanksLoaded)
+        return;
+    using Bus = SoundSystemInternal::MainThread::Bus;
+    for (auto& [key, bus] : mBuses) {
+        const struct {
+            uint32_t mBit;
+            int32_t mKind;
+            float mValue;
+        } rows[] = {{Bus::eDirty_Volume, 1, bus.mVolume},
+                    {Bus::eDirty_ReverbWetLevel, 2, bus.mReverbWetLevel},
+                    {Bus::eDirty_LowPassCutoff, 3, bus.mLowPassCutoff},
+                    {Bus::eDirty_HighPassCutoff, 4, bus.mHighPassCutoff}};
+        for (const auto& row : rows) {
+            if ((bus.mDirtyBits & row.mBit) == 0)
+                continue;
+            uint8_t payload[16] = {};
+            SoundSysPut(payload, 0, key);
+            SoundSysPut(payload, 8, row.mKind);
+            SoundSysPut(payload, 12, row.mValue);
+            if (PostA(SoundMessage::kChangeBusParameter, payload, sizeof(payload)))
+                bus.mDirtyBits &= ~row.mBit;
+        }
+    }
+}
+
 void SoundSystem::Implementation::CorrectUnknownLengths() {
     if (!mbAsyncLengthArrived)
         return;
@@ -663,6 +709,7 @@ void SoundSystem::Update() {
     const std::vector<int32_t> failed = impl->PostChannelMessages(impl->CollectChangedChannels());
     for (int32_t id : failed)
         impl->mChannels.erase(id);
+    impl->FlushBusParameters();
     impl->FlushQueueA();
 }
 

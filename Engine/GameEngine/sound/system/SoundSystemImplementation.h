@@ -14,6 +14,7 @@
 #include "sound/audio/AudioThread.h"
 #include "sound/banks/SoundBankWaveMapEntry.h"
 #include "sound/system/ChannelParameters.h"
+#include "sound/system/MainThreadBus.h"
 #include "sound/system/SoundSystem.h"
 
 class MessageBuffer;
@@ -88,6 +89,9 @@ public:
     // are cleared only for channels whose every message was queued.
     std::vector<int32_t> PostChannelMessages(const std::vector<int32_t>& changed);
     void CorrectUnknownLengths();
+    // The buses' dirty values as "ChangeBusParameter" (none while the Studio master banks
+    // mix); a bus keeps what did not fit for a later frame.
+    void FlushBusParameters();
     void FlushQueueA();
 
     // ---- Posting ---------------------------------------------------------------------------
@@ -106,6 +110,9 @@ public:
     // ---- State -----------------------------------------------------------------------------
     int32_t mNextId = 0;
     std::map<int32_t, Channel> mChannels;
+    // The buses as the audio thread reported them, by key, and the five user-control buses.
+    std::map<Symbol, SoundSystemInternal::MainThread::Bus> mBuses;
+    SoundSystemInternal::MainThread::Bus* mpUserControlBuses[5] = {};
     BankSets mLoadedBanks;
     BankSets mPendingUnloads;
     BankSets mPendingLoads;

@@ -23,9 +23,9 @@ namespace Msg = SoundSystemInternal::SoundMessage;
 using SoundSystemTest::QueuedSystemTest;
 using SoundSystemTest::Record;
 
-const Symbol kScene("scene");
-const Symbol kBankA("a.bank");
-const Symbol kBankB("b.bank");
+const Symbol kBankReqScene("scene");
+const Symbol kBankReqA("a.bank");
+const Symbol kBankReqB("b.bank");
 
 struct BankMessage {
     Symbol mId;
@@ -47,39 +47,39 @@ std::vector<BankMessage> BankMessages(const std::vector<Record>& records) {
 using BankRequestsTest = QueuedSystemTest;
 
 TEST_F(BankRequestsTest, LoadThenUnloadInOneFrameSendsNothing) {
-    SoundSystem::LoadEventBank(kBankA, kScene);
-    SoundSystem::UnloadEventBank(kBankA, kScene);
+    SoundSystem::LoadEventBank(kBankReqA, kBankReqScene);
+    SoundSystem::UnloadEventBank(kBankReqA, kBankReqScene);
     SoundSystem::Update();
     EXPECT_TRUE(DrainB().empty());
-    EXPECT_EQ(mpImpl->mLoadedBanks.count(kScene), 0u);
+    EXPECT_EQ(mpImpl->mLoadedBanks.count(kBankReqScene), 0u);
 }
 
 TEST_F(BankRequestsTest, OwnersLoadAndUnloadTheirBanks) {
-    SoundSystem::LoadEventBank(kBankA, kScene);
-    SoundSystem::LoadEventBank(kBankA, Symbol("other"));
-    SoundSystem::LoadEventBank(kBankB, kScene);
+    SoundSystem::LoadEventBank(kBankReqA, kBankReqScene);
+    SoundSystem::LoadEventBank(kBankReqA, Symbol("other"));
+    SoundSystem::LoadEventBank(kBankReqB, kBankReqScene);
     SoundSystem::Update();
     const Symbol loc("<Loc>/");
     std::vector<BankMessage> loads = BankMessages(DrainB());
     ASSERT_EQ(loads.size(), 3u);  // two owners of one bank: two loads
-    EXPECT_EQ(std::count(loads.begin(), loads.end(), BankMessage{Msg::kLoadEventBank, kBankA, loc, kScene}), 1);
-    EXPECT_EQ(std::count(loads.begin(), loads.end(), BankMessage{Msg::kLoadEventBank, kBankA, loc, Symbol("other")}), 1);
+    EXPECT_EQ(std::count(loads.begin(), loads.end(), BankMessage{Msg::kLoadEventBank, kBankReqA, loc, kBankReqScene}), 1);
+    EXPECT_EQ(std::count(loads.begin(), loads.end(), BankMessage{Msg::kLoadEventBank, kBankReqA, loc, Symbol("other")}), 1);
     // One of two banks: one message per bank; all of them: one message with no bank.
-    SoundSystem::UnloadEventBank(kBankB, kScene);
+    SoundSystem::UnloadEventBank(kBankReqB, kBankReqScene);
     SoundSystem::Update();
-    EXPECT_EQ(BankMessages(DrainB()), (std::vector<BankMessage>{{Msg::kUnloadEventBank, kBankB, loc, kScene}}));
-    SoundSystem::UnloadAllEventBanks(kScene);
+    EXPECT_EQ(BankMessages(DrainB()), (std::vector<BankMessage>{{Msg::kUnloadEventBank, kBankReqB, loc, kBankReqScene}}));
+    SoundSystem::UnloadAllEventBanks(kBankReqScene);
     SoundSystem::Update();
-    EXPECT_EQ(BankMessages(DrainB()), (std::vector<BankMessage>{{Msg::kUnloadEventBank, Symbol(), Symbol(), kScene}}));
+    EXPECT_EQ(BankMessages(DrainB()), (std::vector<BankMessage>{{Msg::kUnloadEventBank, Symbol(), Symbol(), kBankReqScene}}));
     // A bank no location holds is booked all the same; its unload has no location.
-    SoundSystem::LoadEventBank(Symbol("gone.bank"), kScene);
-    SoundSystem::LoadEventBank(kBankA, kScene);
+    SoundSystem::LoadEventBank(Symbol("gone.bank"), kBankReqScene);
+    SoundSystem::LoadEventBank(kBankReqA, kBankReqScene);
     SoundSystem::Update();
     EXPECT_EQ(DrainB().size(), 1u);
-    SoundSystem::UnloadEventBank(Symbol("gone.bank"), kScene);
+    SoundSystem::UnloadEventBank(Symbol("gone.bank"), kBankReqScene);
     SoundSystem::Update();
     EXPECT_EQ(BankMessages(DrainB()),
-              (std::vector<BankMessage>{{Msg::kUnloadEventBank, Symbol("gone.bank"), Symbol(), kScene}}));
+              (std::vector<BankMessage>{{Msg::kUnloadEventBank, Symbol("gone.bank"), Symbol(), kBankReqScene}}));
 }
 
 // A folder of resources the root location finds, with the resource operations in place.

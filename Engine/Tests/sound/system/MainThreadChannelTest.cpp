@@ -243,3 +243,61 @@ TEST_F(MainThreadChannelTest, ChangesThatDidNotFitAreSentInALaterFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+using MainBus = SoundSystemInternal::MainThread::Bus;
+
+// A "CreateBus" record as the audio thread posts it.
+void PostCreateBus(SoundSystem::Implementation& impl, const char* name, int32_t index, bool lowPass) {
+    uint8_t payload[56] = {};
+    std::strncpy(reinterpret_cast<char*>(payload), name, 31);
+    const Symbol key(name);
+    std::memcpy(payload + 32, &key, 8);
+    std::memcpy(payload + 48, &index, 4);
+    payload[52] = lowPass ? 1 : 0;
+    ASSERT_TRUE(impl.mQueueM.Post(Msg::kCreateBus, payload, sizeof(payload)));
+}
+
+TEST(MainThreadBus, KeysAndDeadBand) {
+    EXPECT_EQ(MainBus::MakePropertyKeyName(String("voice"), "Volume"), String("Audio Bus: voice Volume"));
+    MainBus bus;
+    bus.SetVolume(1.0000005f);
+    EXPECT_EQ(bus.mDirtyBits, 0u);
+    bus.SetHighPassCutoff(0.5f);
+    bus.SetReverbWetLevel(0.25f);
+    EXPECT_EQ(bus.mDirtyBits, MainBus::eDirty_HighPassCutoff | MainBus::eDirty_ReverbWetLevel);
+}
+
+TEST_F(MainThreadChannelTest, ReportedBusesSendTheirChangedValuesOncePerFrame) {
+    PostCreateBus(*mpImpl, "sfx", 4, false);
+    PostCreateBus(*mpImpl, "music", 1, true);
+    ASSERT_TRUE(mpImpl->mQueueM.Flush());
+    SoundSystem::Update();
+    ASSERT_EQ(mpImpl->mBuses.size(), 2u);
+    MainBus& sfx = mpImpl->mBuses.at(Symbol("sfx"));
+    EXPECT_EQ(mpImpl->mpUserControlBuses[4], &sfx);
+    EXPECT_TRUE(mpImpl->mBuses.at(Symbol("music")).mbHasLowPass);
+    EXPECT_TRUE(DrainA().empty());
+    sfx.SetVolume(0.5f);
+    sfx.SetVolume(0.51f);  // the last value of the frame counts
+    sfx.SetLowPassCutoff(0.25f);
+    SoundSystem::Update();
+    const std::vector<Record> records = DrainA();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].mId, Msg::kChangeBusParameter);
+    ASSERT_EQ(records[0].mPayload.size(), 16u);
+    EXPECT_EQ(records[0].Get<Symbol>(0), Symbol("sfx"));
+    EXPECT_EQ(records[0].Get<int32_t>(8), 1);
+    EXPECT_EQ(records[0].Get<float>(12), 0.51f);
+    EXPECT_EQ(records[1].Get<int32_t>(8), 3);
+    SoundSystem::Update();
+    EXPECT_TRUE(DrainA().empty());
+    // With the Studio master banks mixing, nothing is sent.
+    mpImpl->mbStudioMasterBanksLoaded = true;
+    sfx.SetVolume(0.2f);
+    SoundSystem::Update();
+    EXPECT_TRUE(DrainA().empty());
+}
+
+}  // namespace
