@@ -5,12 +5,26 @@
 #include "meta/ContainerDescriptions.h"
 #include "meta/CoreValueTypes.h"
 #include "meta/IntrinsicTypes.h"
+#include "core/digest/CRC.h"
 #include "meta/MetaOperation.h"
+#include "meta/SerializedVersionInfo.h"
 
 namespace {
 
 // 22: any name is accepted and nothing is stored.
 int BusResAcceptName(void*, MetaClassDescription*, MetaMemberRecord*, void*) { return eMetaOp_Succeed; }
+
+// 21 of the bus holder: the default schema, then one byte of 1 folded into its version CRC,
+// so that files of the holder carry a version of their own.
+int BusResHolderVersion(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord* pMember, void* pUserData) {
+    const int answer = MetaOperation_BuildVersionInfo(pObj, pClassDesc, pMember, pUserData);
+    if (answer != eMetaOp_Succeed)
+        return answer;
+    auto* info = static_cast<SerializedVersionInfo*>(pUserData);
+    const uint8_t one = 1;
+    info->mVersionCrc = CRC32(info->mVersionCrc, &one, 1);
+    return answer;
+}
 
 void BusResDescribeAssetCollection(MetaClassDescription* desc) {
     static MetaMemberRecord sMembers[3];
@@ -53,10 +67,11 @@ void BusResDescribeBus(MetaClassDescription* desc) {
 void BusResDescribeHolder(MetaClassDescription* desc) {
     using SoundBusSystem::BusHolder;
     static MetaMemberRecord sMembers[2];
-    static MetaOperationEntry sOps[1];
+    static MetaOperationEntry sOps[2];
     desc->mpLifecycle = &MetaStandardLifecycle<BusHolder>::kTable;
     desc->mpExt = "audiobus";
     MetaAddOperation(desc, sOps[0], eMetaOperation_SetName, &BusResAcceptName);
+    MetaAddOperation(desc, sOps[1], eMetaOperation_BuildVersionInfo, &BusResHolderVersion);
     MetaMemberList members(desc);
     members.Add(sMembers[0], "masterBus", KV_META_OFFSET_OF(BusHolder, masterBus),
                 GetTypeDescription<SoundBusSystem::BusDescription>());

@@ -1,7 +1,9 @@
 // The bus tree, asset collection and wave map resources: defaults, equality and stored bytes.
 #include <gtest/gtest.h>
 
+#include "core/digest/CRC.h"
 #include "meta/MetaOperation.h"
+#include "meta/SerializedVersionInfo.h"
 #include "sound/SoundBusResources.h"
 #include "support/LayoutTestSupport.h"
 
@@ -58,6 +60,16 @@ TEST_F(SoundBusResourcesLayout, HoldersBuiltInAnyOrderCompareAndStoreAlike) {
     const layouttest::StreamImage b = layouttest::WriteImage(second);
     EXPECT_EQ(a.mMain, b.mMain);
     EXPECT_EQ(a.mHead, b.mHead);
+}
+
+// The holder's schema is the default one with one byte of 1 folded into its version.
+TEST_F(SoundBusResourcesLayout, TheHoldersVersionFoldsOneMoreByte) {
+    MetaClassDescription* type = GetTypeDescription<BusHolder>();
+    SerializedVersionInfo plain;
+    ASSERT_EQ(MetaOperation_BuildVersionInfo(nullptr, type, nullptr, &plain), eMetaOp_Succeed);
+    const uint8_t one = 1;
+    EXPECT_EQ(type->GetSerializedVersionInfo()->mVersionCrc, CRC32(plain.mVersionCrc, &one, 1));
+    EXPECT_EQ(type->GetSerializedVersionInfo()->mMembers.GetSize(), 2);
 }
 
 TEST_F(SoundBusResourcesLayout, AWaveEntryStoresItsLengthThenItsFileName) {
