@@ -233,8 +233,10 @@ void SoundSystem::Implementation::FlushQueueA() {
 // ---- Bank requests ---------------------------------------------------------------------------
 
 void SoundSystem::Implementation::ProcessBankRequests() {
-    if (mPendingLoads.empty() && mPendingUnloads.empty())
+    if (mPendingLoads.empty() && mPendingUnloads.empty()) {
+        mbBanksSettled = true;  // no load pending
         return;
+    }
     // A bank both requested and released in one frame is neither loaded nor unloaded.
     for (auto it = mPendingLoads.begin(); it != mPendingLoads.end();) {
         auto unloads = mPendingUnloads.find(it->first);

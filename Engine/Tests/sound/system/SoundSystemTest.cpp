@@ -4,13 +4,22 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <string>
+#include <vector>
 #include <thread>
 
+#include "SoundBankSource.h"
 #include "core/threads/ThreadRegistry.h"
+#include "resource/locations/ResourceConcreteLocation_Directory.h"
+#include "resource/locations/ResourceFinder.h"
+#include "resource/locations/ResourceLogicalLocation.h"
+#include "sound/SoundBankFormat.h"
 #include "script/PlaybackController.h"
 #include "sound/queues/SoundMessages.h"
 #include "sound/system/SoundSystemTestSupport.h"
 #include "support/ScopedEnvironment.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -51,6 +60,41 @@ TEST(SoundSystemLife, StartsOnceWaitsForTheThreadAndShutsDown) {
     SoundSystem::Shutdown();
     EXPECT_FALSE(SoundSystem::IsInitialized());
     EXPECT_EQ(SoundSystem::Get(), nullptr);
+}
+
+// With both master banks in a location, the start loads them: the banks mix, and the system is
+// ready only once the frame has sent the bank requests made since.
+TEST(SoundSystemLife, StartsWithMasterBanksAndIsReadyOnceRequestsAreSent) {
+    ThreadRegistry::Initialize();
+    ScopedEnvironment environment;
+    environment.Set("PLAYHOST_SOUND_DEVICE", "none");
+    TempFolder folder("masterbanks");
+    for (const char* name : {"Master Bank.bank", "Master Bank.strings.bank"}) {
+        SoundBankData data;
+        std::vector<uint8_t> bytes;
+        std::string error;
+        ASSERT_TRUE(SoundBankSource::Parse("bus {00000009-0000-0000-0000-000000000001} bus:/\n", "", &data, &error))
+            << error;
+        ASSERT_TRUE(SoundBankFormat::Write(data, &bytes, &error)) << error;
+        std::ofstream(folder.File(name), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    ResourceFinder::CreateRootLocation();
+    ResourceConcreteLocation_Directory location(Symbol("<Master>/"), String(folder.GetPath().c_str()));
+    ResourceFinder::GetRootLocation()->AddChild(Symbol("Master"), 100, &location);
+    location.Rescan();
+    SoundSystem::Initialize();
+    EXPECT_FALSE(SoundSystem::IsDisabled());
+    EXPECT_TRUE(SoundSystem::HasStudioMasterBanks());
+    SoundSystem::Update();  // nothing pending: settled
+    EXPECT_TRUE(SoundSystem::IsReady());
+    SoundSystem::LoadEventBank(Symbol("missing.bank"), Symbol("scene"));
+    EXPECT_FALSE(SoundSystem::IsReady());
+    SoundSystem::Update();
+    EXPECT_TRUE(SoundSystem::IsReady());
+    SoundSystem::Shutdown();
+    ResourceFinder::GetRootLocation()->RemoveChild(Symbol("Master"), &location);
+    ResourceFinder::ReleaseRootLocation();
 }
 
 TEST(SoundSystemLife, AFailedStartLeavesEveryCallWithoutPostingOrWaiting) {
