@@ -26,6 +26,7 @@
 #include "sound/SoundBusResources.h"
 #include "voice/VoiceAnimatedValueTypes.h"
 #include "voice/VoiceData.h"
+#include "voice/language/LanguageDatabase.h"
 
 // Descriptions are made on first use; make these before the readable types are listed.
 void FuzzRegisterGameTypes() {
@@ -44,6 +45,7 @@ void FuzzRegisterGameTypes() {
     GetTypeDescription<LocomotionDB>();
     GetTypeDescription<TransitionMap>();
     GetTypeDescription<VoiceData>();
+    GetTypeDescription<LanguageDatabase>();
     GetTypeDescription<ClipResourceFilter>();
     GetTypeDescription<PerAgentClipResourceFilter>();
     GetTypeDescription<Rules>();

@@ -1,6 +1,8 @@
 #include "script_api/ScriptApiRegistration.h"
 
 #include "script/ScriptLibraryOrder.h"
+#include "script_api/engine/ScriptEngineLibrary.h"
+#include "script_api/input/ScriptInputFunctions.h"
 #include "script_api/language/ScriptLanguageFunctions.h"
 #include "script_api/language/ScriptLocalizationFunctions.h"
 #include "script_api/online/ScriptHttpFunctions.h"
@@ -12,6 +14,12 @@
 #include "script_api/world/ScriptSceneFunctions.h"
 
 void ScriptApi_Register() {
+    ScriptLibraryOrder::Add(ScriptInputFunctions::kLibraryNumber, &gScriptLibrary_Input);
+    ScriptLibraryOrder::Replace(16, &gScriptLibrary_EngineApi);
+    ScriptLibraryOrder::Add(37, &gScriptLibrary_Debugging);
+    ScriptLibraryOrder::Add(38, &gScriptLibrary_SQL);
+    ScriptLibraryOrder::Add(41, &gScriptLibrary_EngineCallbacks);
+    ScriptLibraryOrder::Add(55, &gScriptLibrary_Profiler);
     ScriptLibraryOrder::Add(3, &gScriptLibrary_Agents);
     ScriptLibraryOrder::Add(23, &gScriptLibrary_Scenes);
     ScriptLibraryOrder::Add(25, &gScriptLibrary_Languages);
