@@ -133,6 +133,31 @@ local function EngineStateAndInput()
     Say("a property-callback pass resumed WaitForCallbacks")
 end
 
+-- Plays a tone as sound data, then an event of the stage's bank, each for half a second, with
+-- silence around them; the demo test checks the loopback render for both. Without an output
+-- the sound system is off and the stage says so.
+local function PlaySounds()
+    Sleep(0.3)
+    local tone = SoundPlay("demo_tone")
+    if tone == nil then
+        Say("sound: off (no output device)")  -- a machine without sound plays on silently
+        return
+    end
+    Sleep(0.5)
+    SoundStopWithCoda(tone)
+    SoundLoadEventBank("demo_sound.bank")
+    Sleep(0.3)
+    local hum = nil
+    WaitUntil("the event bank", function()
+        hum = SoundPlayEventByName("/Demo/Hum")
+        return hum ~= nil
+    end)
+    Sleep(0.5)
+    SoundStopWithCoda(hum)
+    Sleep(0.3)
+    Say("sound: a tone and an event played and stopped")
+end
+
 local function SaveChangeAndLoad()
     local state = State()
     PropertySet(state, "Coins", 7)
@@ -270,6 +295,7 @@ function Demo.Boot()
         { "agents", PlayWithAgents },
         { "threads", RunThreads },
         { "engine", EngineStateAndInput },
+        { "sound", PlaySounds },
         { "languages", SwitchLanguages },
         { "classic", SwitchClassicDatabases },
         { "dialogs", RunGraphDialog },

@@ -3,7 +3,8 @@
 // sources ("*.particle.json", below) ".particle" files and chore sources ("*.chore.json", see
 // ChoreSource.h) ".chore" files, all written by the engine's meta stream writer; event bank
 // descriptions ("*.bank.txt", see SoundBankSource.h) become banks of the engine's own format
-// ("Master Bank.bank.txt" gives "Master Bank.bank"); every other input (enciphered scripts,
+// ("Master Bank.bank.txt" gives "Master Bank.bank"); test tones ("*.wav.txt", one line
+// "tone <hertz> <seconds> [rate <hertz>]") become 16-bit PCM ".wav" files; every other input (enciphered scripts,
 // ready binary files) is taken as it is. Everything goes into one game-data archive inside a
 // container stream of compressed pages, as shipped games are.
 //
@@ -629,6 +630,8 @@ Ptr<DataStream> BuildDialog(const std::string& path, const std::string& name) {
     return read ? WriteMetaStream(dlg, std::string(dlg.mName.c_str())) : Ptr<DataStream>();
 }
 
+Ptr<DataStream> BytesAsStream(const std::vector<uint8_t>& bytes, const std::string& name, const std::string& path);
+
 Ptr<DataStream> BuildSoundBank(const std::string& path, const std::string& name) {
     std::vector<uint8_t> bytes;
     std::string error;
@@ -636,15 +639,43 @@ Ptr<DataStream> BuildSoundBank(const std::string& path, const std::string& name)
         std::fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
         return Ptr<DataStream>();
     }
+    return BytesAsStream(bytes, name, path);
+}
+
+// A held byte block as a stream named `name`; null, reported, when it cannot be held.
+Ptr<DataStream> BytesAsStream(const std::vector<uint8_t>& bytes, const std::string& name, const std::string& path) {
     Ptr<DataStream> stream = DataStreamMemory::CreateNamed(Symbol(name.c_str()));
     DataStreamOp op;
-    op.mpBuffer = bytes.data();
+    op.mpBuffer = const_cast<uint8_t*>(bytes.data());
     op.mSize = bytes.size();
     if (!stream || !stream->Write(op) || op.mDone != bytes.size()) {
-        std::fprintf(stderr, "%s: cannot hold the bank in memory\n", path.c_str());
+        std::fprintf(stderr, "%s: cannot hold the file in memory\n", path.c_str());
         return Ptr<DataStream>();
     }
     return stream;
+}
+
+// "tone <hertz> <seconds> [rate <hertz>]": a mono sine at half amplitude as a WAV file.
+Ptr<DataStream> BuildTone(const std::string& path, const std::string& name) {
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line) && (line.empty() || line[0] == '#')) {
+    }
+    std::istringstream words(line);
+    std::string keyword, rateWord;
+    float hertz = 0.0f, seconds = 0.0f;
+    int32_t rate = 48000;
+    words >> keyword >> hertz >> seconds;
+    if (words >> rateWord && rateWord == "rate")
+        words >> rate;
+    std::vector<uint8_t> bytes;
+    if (keyword != "tone" || !(hertz > 0.0f) || !(seconds > 0.0f) || seconds > 600.0f || rate < 8000 ||
+        rate > 192000 || !SoundBankSource::MakeTone(hertz, seconds, SoundBankFormat::eWav, rate, 1, &bytes)) {
+        std::fprintf(stderr, "%s: a tone is \"tone <hertz> <seconds> [rate <hertz>]\" (up to 600 s, 8000-192000 Hz)\n",
+                     path.c_str());
+        return Ptr<DataStream>();
+    }
+    return BytesAsStream(bytes, name, path);
 }
 
 Ptr<DataStream> OpenAsIs(const std::string& path) {
@@ -665,6 +696,9 @@ Ptr<DataStream> BuildInput(const std::string& path, std::string* pName) {
     } else if (EndsWith(name, ".bank.txt")) {
         name.resize(name.size() - 4);
         data = BuildSoundBank(path, name);
+    } else if (EndsWith(name, ".wav.txt")) {
+        name.resize(name.size() - 4);
+        data = BuildTone(path, name);
     } else if (EndsWith(name, ".scene.txt")) {
         name.resize(name.size() - 4);
         data = BuildScene(path, name);
