@@ -117,9 +117,21 @@ void SkeletonInstance::SetupAgent(Agent* agent, const Handle<PropertySet>& modul
     instance->mhSkeleton = *file;
 }
 
+SkeletonInstance* SkeletonInstance::FindOnAgent(const Agent* agent) {
+    Node* node = agent != nullptr ? agent->GetNode() : nullptr;
+    return node != nullptr ? node->GetObjData<SkeletonInstance>(Symbol()) : nullptr;
+}
+
+Node* SkeletonInstance::FindAgentJointNode(Agent& agent, const Symbol& joint) {
+    SkeletonInstance* instance = FindOnAgent(&agent);
+    SklNodeData* record = instance != nullptr ? instance->FindNodeRecord(joint) : nullptr;
+    return record != nullptr ? &record->mNode : nullptr;
+}
+
 void Animation_InstallSkeletonModule() {
     AgentModuleAttach::SetRoutine("module_skeleton.prop", AgentModuleAttachStep::eRoutine_Attach,
                                   &SkeletonInstance::SetupAgent);
+    Agent::SetJointNodeLookup(&SkeletonInstance::FindAgentJointNode);
 }
 
 void SkeletonInstance::ChangeKeyCallbacks(bool remove) {
@@ -316,15 +328,40 @@ void SkeletonInstance::ApplyPose() {
     }
 }
 
+SkeletonInstance* SkeletonInstance::FindParentInstance() const {
+    Node* agentNode = mpAgent != nullptr ? mpAgent->GetNode() : nullptr;
+    Node* parent = agentNode != nullptr ? agentNode->GetParent() : nullptr;
+    Agent* owner = parent != nullptr ? parent->GetAgent() : nullptr;
+    if (owner == nullptr || owner == mpAgent.Get())
+        return nullptr;
+    SkeletonInstance* instance = FindOnAgent(owner);
+    return instance != this ? instance : nullptr;
+}
+
 void SkeletonInstance::EvaluateFull() {
+    if (mbEvaluating)
+        return;  // an attachment loop: the pose evaluated so far stands
+    mbEvaluating = true;
     mbLastEvaluationFull = true;
+    // The agent this one hangs from poses its joints first, so an agent attached to a joint
+    // is placed by that joint's pose of this frame. It is evaluated fully: a root-only pose
+    // would leave the joint where the last full evaluation put it.
+    if (SkeletonInstance* parent = FindParentInstance())
+        parent->UpdateIfNeeded(false, false);
     ApplyPose();
     BuildSkinningMatrices(false);
+    mbEvaluating = false;
 }
 
 void SkeletonInstance::EvaluateRoot() {
+    if (mbEvaluating)
+        return;
+    mbEvaluating = true;
     mbLastEvaluationFull = false;
+    if (SkeletonInstance* parent = FindParentInstance())
+        parent->UpdateIfNeeded(!parent->mbLastEvaluationFull, false);
     BuildSkinningMatrices(true);
+    mbEvaluating = false;
 }
 
 void SkeletonInstance::ReleaseSkinningMatrices() {

@@ -353,14 +353,28 @@ int luaAgentDetach(lua_State* L) {
     return 0;
 }
 
+// AgentGetWorldPos(agent [, joint]): the global position of the agent's node, or of its joint
+// (posed for this frame) when a joint name is given; nil without an agent or that joint.
 int luaAgentGetWorldPos(lua_State* L) {
     Agent* agent = AgentArgument(L, 1, "AgentGetWorldPos");
+    const char* joint = lua_gettop(L) >= 2 ? lua_tolstring(L, 2, nullptr) : nullptr;
+    const String jointName = joint != nullptr ? String(joint) : String();
     lua_settop(L, 0);
     if (agent == nullptr) {
         lua_pushnil(L);
         return 1;
     }
-    ScriptManager::PushVector3(L, agent->GetWorldPos());
+    if (jointName.empty()) {
+        ScriptManager::PushVector3(L, agent->GetWorldPos());
+        return 1;
+    }
+    Node* node = agent->FindJointNode(Symbol(jointName));
+    if (node == nullptr) {
+        ScriptManager::Report(kScriptError, "AgentGetWorldPos: agent '%s' has no joint '%s'\n", agent->GetName().c_str(), jointName.c_str());
+        lua_pushnil(L);
+        return 1;
+    }
+    ScriptManager::PushVector3(L, node->GetWorldPosition());
     return 1;
 }
 

@@ -4,6 +4,7 @@
 #include "meta/IntrinsicTypes.h"
 #include "animation/skeletal/SkeletalTypeRegistration.h"
 #include "animation/skeletal/SkeletonInstance.h"
+#include "core/time/EngineFrameCounters.h"
 #include "scene/SceneTestGame.h"
 
 namespace skeleton_module_test {
@@ -45,6 +46,7 @@ protected:
         SceneTestGame::TearDown();
         AgentModuleAttach::SetRoutine("module_skeleton.prop", 0, nullptr);
     }
+    Skeleton mPebble;  // outlives the scene, whose agents' instances may point at it
 };
 
 TEST_F(SkeletonModuleTest, AgentsOfTheModuleGetAnInstance) {
@@ -63,6 +65,44 @@ TEST_F(SkeletonModuleTest, AgentsOfTheModuleGetAnInstance) {
     Frame();
     EXPECT_EQ(instance->mLegWidth, 0.75f);
     EXPECT_EQ(Find("rock")->GetNode()->GetObjData<SkeletonInstance>(Symbol()), nullptr);
+}
+
+TEST_F(SkeletonModuleTest, AgentsAttachToJointsPosedParentsFirst) {
+    Agent* crab = Find("crab");
+    Agent* rock = Find("rock");
+    ASSERT_NE(crab, nullptr);
+    ASSERT_NE(rock, nullptr);
+    SkeletonInstance* instance = SkeletonInstance::FindOnAgent(crab);
+    ASSERT_NE(instance, nullptr);
+    EXPECT_EQ(SkeletonInstance::FindOnAgent(rock), nullptr);
+    // The joint lookup of agents: the joint's node, or null.
+    Node* claw = crab->FindJointNode(Symbol("claw"));
+    ASSERT_NE(claw, nullptr);
+    EXPECT_EQ(claw, &instance->FindNode(Symbol("claw"))->mNode);
+    EXPECT_EQ(crab->FindJointNode(Symbol("tail")), nullptr);
+    EXPECT_EQ(rock->FindJointNode(Symbol("claw")), nullptr);
+
+    // "Scene: Location Info" naming the joint hangs the rock from it; a name that is not a
+    // joint hangs it from the agent.
+    rock->SetAttachment(claw, false);
+    Frame();
+    EXPECT_EQ(rock->GetNode()->GetParent(), claw);
+    EXPECT_EQ(rock->GetWorldPos(), claw->GetWorldPosition());
+    LocationInfo location;
+    location.mAttachmentAgent = "crab";
+    location.mAttachmentNode = Symbol("tail");
+    EXPECT_EQ(Agent::GetAttachNode(location, nullptr), crab->GetNode());
+
+    // An instance on the rock evaluates the crab's first, fully, once per frame.
+    mPebble.mEntries.AddElement()->mJointName = Symbol("Root");
+    SkeletonInstance* own = SkeletonInstance::Create(rock, rock->GetNode(), mPebble);
+    instance->mLastEvaluatedFrame = -1;
+    instance->mbLastEvaluationFull = false;
+    own->UpdateIfNeeded(true, true);
+    EXPECT_EQ(instance->mLastEvaluatedFrame, EngineFrameCounters::GetFrameNumber());
+    EXPECT_FALSE(instance->mbLastEvaluationFull);  // root-only below root-only
+    own->UpdateIfNeeded(false, true);
+    EXPECT_TRUE(instance->mbLastEvaluationFull);
 }
 
 }  // namespace skeleton_module_test
