@@ -9,6 +9,7 @@
 
 #include "acting/TransitionMap.h"
 #include "animation/mixers/AnimationTypeOperations.h"
+#include "animation/chores/AnimationManager.h"
 #include "animation/skeletal/SkeletonInstance.h"
 #include "animation/tracks/CompressedKeyTypes.h"
 #include "app/cycle/AppStartupGlobals.h"
@@ -82,6 +83,7 @@ void RegisterAreas() {
     LightProbe::InstallModule();
     Animation_RegisterTypeOperations();
     Animation_InstallSkeletonModule();
+    Animation_RegisterAnimationManagerSteps();
     Acting_RegisterTypeOperations();
     Meta_RegisterCompressedKeyTypes();
 }
