@@ -3,6 +3,7 @@
 #include "script/ScriptLibraryOrder.h"
 #include "script_api/language/ScriptLanguageFunctions.h"
 #include "script_api/world/ScriptAgentFunctions.h"
+#include "script_api/world/ScriptChoreFunctions.h"
 #include "script_api/world/ScriptParticleFunctions.h"
 #include "script_api/world/ScriptPropertyFunctions.h"
 #include "script_api/world/ScriptRuleFunctions.h"
@@ -10,6 +11,7 @@
 
 void ScriptApi_Register() {
     ScriptLibraryOrder::Add(3, &gScriptLibrary_Agents);
+    ScriptLibraryOrder::Add(11, &gScriptLibrary_Chores);
     ScriptLibraryOrder::Add(23, &gScriptLibrary_Scenes);
     ScriptLibraryOrder::Add(25, &gScriptLibrary_Languages);
     ScriptLibraryOrder::Add(18, &gScriptLibrary_Properties);

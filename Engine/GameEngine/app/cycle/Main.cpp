@@ -10,6 +10,7 @@
 #include "acting/TransitionMap.h"
 #include "animation/mixers/AnimationTypeOperations.h"
 #include "animation/chores/AnimationManager.h"
+#include "animation/chores/ChoreInst.h"
 #include "animation/skeletal/SkeletonInstance.h"
 #include "animation/tracks/CompressedKeyTypes.h"
 #include "app/cycle/AppStartupGlobals.h"
@@ -84,6 +85,7 @@ void RegisterAreas() {
     Animation_RegisterTypeOperations();
     Animation_InstallSkeletonModule();
     Animation_RegisterAnimationManagerSteps();
+    Animation_RegisterChoreInstSteps();
     Acting_RegisterTypeOperations();
     Meta_RegisterCompressedKeyTypes();
 }

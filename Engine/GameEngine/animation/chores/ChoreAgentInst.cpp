@@ -1,0 +1,246 @@
+#include "animation/chores/ChoreAgentInst.h"
+
+#include <algorithm>
+
+#include "animation/chores/Chore.h"
+#include "animation/chores/ChoreAgent.h"
+#include "animation/chores/ChoreInst.h"
+#include "animation/chores/ChoreResource.h"
+#include "animation/mixers/AnimationMixer.h"
+#include "animation/mixers/AnimationMixerBase.h"
+#include "core/callbacks/MethodImpl.h"
+#include "meta/MetaClassDescription.h"
+#include "meta/MetaOperation.h"
+#include "scene/Agent.h"
+
+namespace {
+
+// Value names and kinds that only steer resource controllers; never collected.
+const Symbol& ChoreAgentInstTimeName() {
+    static const Symbol sName("time");
+    return sName;
+}
+const Symbol& ChoreAgentInstContributionName() {
+    static const Symbol sName("contribution");
+    return sName;
+}
+const Symbol& ChoreAgentInstAdditiveName() {
+    static const Symbol sName("additive");
+    return sName;
+}
+const Symbol& ChoreAgentInstAbsoluteNodeName() {
+    static const Symbol sName("absoluteNode");
+    return sName;
+}
+
+constexpr int32_t kChoreAgentInstAttachmentData = 0x400000;
+constexpr int32_t kChoreAgentInstTargetSetFlags = 0x180000;
+constexpr int32_t kChoreAgentInstNoPose = 0x1;
+constexpr int32_t kChoreAgentInstController10000000 = 0x10000000;
+constexpr int32_t kChoreAgentInstNonSkeletonGroups = 0x2;  // chore agent: groups filter other values too
+
+using ChoreAgentInstStopCallback = MethodOptimizedImpl<ChoreAgentInst, void (*)(PlaybackController*)>;
+
+// On the chore controller's stop callbacks: stops one resource controller and removes itself.
+class ChoreAgentInstResourceStop final : public FunctionBase {
+public:
+    explicit ChoreAgentInstResourceStop(PlaybackController* resource) : mpResource(resource) {}
+    bool Equals(const FunctionBase& other) const override {
+        const auto* same = dynamic_cast<const ChoreAgentInstResourceStop*>(&other);
+        return same != nullptr && same->mpResource.Get() == mpResource.Get();
+    }
+    void* GetBoundObject() const override { return mpResource.Get(); }
+    void Call(void* argument, MetaClassDescription*) override {
+        Ptr<PlaybackController> resource = mpResource;
+        PlaybackController* parent = argument != nullptr ? *static_cast<PlaybackController**>(argument) : nullptr;
+        resource->Stop();
+        if (parent != nullptr)
+            parent->mStopCallbacks.RemoveCallback(this);  // deletes this: nothing after it
+    }
+
+private:
+    Ptr<PlaybackController> mpResource;
+};
+
+// The first float of a control curve at `time`.
+float ChoreAgentInstCurveAt(AnimationValueInterfaceBase* value, float time) {
+    ComputedValue<float> out;
+    out.mValue = 0.0f;
+    value->ComputeValue(&out, nullptr, time, kFullContributionScale);
+    return out.mValue;
+}
+
+void ChoreAgentInstRemoveSync(std::vector<ChoreAgentInst::SyncValue>& values, PlaybackController* controller) {
+    values.erase(std::remove_if(values.begin(), values.end(),
+                                [controller](const ChoreAgentInst::SyncValue& v) { return v.mpController.Get() == controller; }),
+                 values.end());
+}
+
+}  // namespace
+
+ChoreAgentInst::~ChoreAgentInst() {
+    mTimeSyncValues.clear();
+    mContributionSyncValues.clear();
+    mAdditiveSyncValues.clear();
+    SetController(nullptr);
+}
+
+ChoreAgentInst* ChoreAgentInst::Create(Chore& chore, const Ptr<ChoreAgent>& choreAgent, Agent* agent,
+                                       PlaybackController* controller, ChoreInst* choreInst) {
+    auto* instance = new ChoreAgentInst();
+    instance->mAnimation.mLength = chore.mLength;
+    instance->mpChoreAgent = choreAgent;
+    instance->mpAgent = agent;
+    instance->mpChoreInst = choreInst;
+    instance->SetUpResources(chore, controller);
+    return instance;
+}
+
+void ChoreAgentInst::SetUpResources(Chore& chore, PlaybackController* controller) {
+    ChoreAgent* choreAgent = mpChoreAgent.Get();
+    if (choreAgent == nullptr)
+        return;
+    for (int i = 0; i < choreAgent->GetNumResources(); ++i) {
+        Ptr<ChoreResource> resource = chore.GetResource(choreAgent->GetResourceIndex(i));
+        if (resource == nullptr || !resource->mbEnabled)
+            continue;
+        if (resource->HasEnabledRule()) {
+            Rule* rule = resource->GetEnabledRule();
+            if (rule != nullptr && !rule->IsEmpty() && !rule->TestConditions())
+                continue;
+        }
+        Ptr<PlaybackController> rc(new PlaybackController());
+        rc->mFlags.Set(ePlaybackNoUpdate);
+        if (resource->mbNoPose)
+            rc->mFlags.Set(kChoreAgentInstNoPose);
+        if (resource->mFlags.Test(eChoreResController8000000))
+            rc->mFlags.Set(ePlaybackMirrored);
+        if (resource->mFlags.Test(eChoreResController10000000))
+            rc->mFlags.Set(kChoreAgentInstController10000000);
+        if (resource->mFlags.Test(eChoreResController10000))
+            rc->mFlags.Set(ePlaybackMusic);
+        rc->SetLength(resource->mResLength);
+        rc->SetPriority(resource->mPriority);
+        rc->SetName(resource->mResName);
+
+        Animation& control = resource->GetControlAnimation();
+        ChoreResourceContext context;
+        context.mpAgentInst = this;
+        context.mpResource = resource.Get();
+        context.mpController = rc.Get();
+        context.mpTimeValue = control.FindAnimatedValue(ChoreAgentInstTimeName(), nullptr, 0, 0);
+        if (context.mpTimeValue != nullptr)
+            mTimeSyncValues.push_back({rc, context.mpTimeValue});
+        else if (controller != nullptr)
+            rc->mFlags.Set(ePlaybackFollowParentTime);
+        if (AnimationValueInterfaceBase* v = control.FindAnimatedValue(ChoreAgentInstContributionName(), nullptr, 0, 0))
+            mContributionSyncValues.push_back({rc, v});
+        if (AnimationValueInterfaceBase* v = control.FindAnimatedValue(ChoreAgentInstAdditiveName(), nullptr, 0, 0))
+            mAdditiveSyncValues.push_back({rc, v});
+        context.mpAbsoluteNodeValue = control.FindAnimatedValue(ChoreAgentInstAbsoluteNodeName(),
+                                                               GetTypeDescription<Transform>(), eValueKind_AbsoluteNode, 0);
+        if (controller != nullptr)
+            rc->SetParent(Ptr<PlaybackController>(controller));
+
+        if (!resource->mbIsAgentResource) {
+            void* object = resource->mhObject.GetHandleObjectPointer();
+            MetaClassDescription* type = resource->GetObjectType();
+            if (object != nullptr && type != nullptr && type != GetTypeDescription<Chore>())
+                Meta_RunOperation(eMetaOperation_AddToChoreInst, object, type, nullptr, &context);
+            // Chores played inside chores are not supported yet: a sub-chore adds nothing.
+        }
+        Meta_RunOperation(eMetaOperation_AddToChoreInst, &control, GetTypeDescription<Animation>(), nullptr, &context);
+        if (controller != nullptr)
+            controller->mStopCallbacks.AddCallback(new ChoreAgentInstResourceStop(rc.Get()));
+    }
+}
+
+void ChoreAgentInst::SetController(PlaybackController* controller) {
+    if (mpController != nullptr) {
+        ChoreAgentInstStopCallback probe(this, &ChoreAgentInst::OnControllerStopped);
+        mpController->mStopCallbacks.RemoveCallback(&probe);
+    }
+    mpController = controller;
+    if (controller == nullptr)
+        return;
+    controller->mStopCallbacks.AddCallback(new ChoreAgentInstStopCallback(this, &ChoreAgentInst::OnControllerStopped));
+    UpdateSyncValues(controller->GetTime());
+}
+
+void ChoreAgentInst::Update() { UpdateSyncValues(mpController != nullptr ? mpController->GetTime() : 0.0f); }
+
+void ChoreAgentInst::UpdateSyncValues(float time) {
+    for (SyncValue& sync : mTimeSyncValues)
+        sync.mpController->SetTimePercent(ChoreAgentInstCurveAt(sync.mpValue, time));
+    for (SyncValue& sync : mContributionSyncValues)
+        sync.mpController->SetContribution(ChoreAgentInstCurveAt(sync.mpValue, time));
+    for (SyncValue& sync : mAdditiveSyncValues)
+        sync.mpController->SetAdditiveMix(std::clamp(1.0f - ChoreAgentInstCurveAt(sync.mpValue, time), 0.0f, 1.0f));
+}
+
+bool ChoreAgentInst::AddAnimatedValue(const ChoreResourceContext& context, AnimationValueInterfaceBase* value) {
+    ChoreAgent* choreAgent = mpChoreAgent.Get();
+    ChoreResource* resource = context.mpResource;
+    if (value == nullptr || resource == nullptr || context.mpController == nullptr)
+        return false;
+    const int kind = value->GetType();
+    if (choreAgent != nullptr && choreAgent->mFlags.Test(eChoreAgentNoBlockingKeys) &&
+        (kind == eValueKind_PathMover || (value->mFlags & kChoreAgentInstAttachmentData) != 0))
+        return false;
+    if (value->mName == ChoreAgentInstTimeName() || value->mName == ChoreAgentInstContributionName() ||
+        value->mName == ChoreAgentInstAdditiveName() || kind == eValueKind_AbsoluteNode)
+        return false;
+    // Resource groups weigh skeleton values per bone; without a skeleton instance on the agent
+    // other values pass only when the chore agent says so.
+    if (!resource->mResourceGroupInclude.empty()) {
+        const bool skeletal = kind == eValueKind_SkeletonPose || kind == eValueKind_LookAt || kind == eValueKind_RootClone;
+        if (!skeletal && (choreAgent == nullptr || !choreAgent->mFlags.Test(kChoreAgentInstNonSkeletonGroups)))
+            return false;
+    }
+    const Symbol name = resource->mFlags.Test(eChoreResController10000000) && value->mName == ChoreAgentInstAbsoluteNodeName()
+                            ? Symbol("relativeNode")
+                            : value->mName;
+    MetaClassDescription* type = value->GetValueDescription();
+    const int32_t targetFlags = value->mFlags & kChoreAgentInstTargetSetFlags;
+    AnimationValueInterfaceBase* mixerValue = nullptr;
+    for (int32_t i = 0; i < mAnimation.mValues.GetSize() && mixerValue == nullptr; ++i) {
+        AnimationValueInterfaceBase* held = mAnimation.mValues[i].Get();
+        if (held != nullptr && held->mName == name && held->GetValueDescription() == type && held->GetType() == kind &&
+            (held->mFlags & kChoreAgentInstTargetSetFlags) == targetFlags)
+            mixerValue = held;
+    }
+    if (mixerValue == nullptr) {
+        MakeAnimatedValueData make;
+        if (type == nullptr ||
+            Meta_RunOperation(eMetaOperation_MakeAnimatedValue, nullptr, type, nullptr, &make) != eMetaOp_Succeed ||
+            make.mpResult == nullptr)
+            return false;
+        mixerValue = make.mpResult;
+        mixerValue->mFlags = value->mFlags & ~eOwnedByHolder;
+        mixerValue->mName = name;
+        mAnimation.mValues.AddElement(Ptr<AnimationValueInterfaceBase>(mixerValue));
+    }
+    AnimationMixerBase* mixer = mixerValue->QueryMixer();
+    if (mixer == nullptr)
+        return false;
+    HandleBase transitionMap;
+    Ptr<AnimationValueInterfaceBase> handed(value);
+    mixer->AddValue(context.mpController, handed, transitionMap, kFullContributionScale);
+    return handed == nullptr;
+}
+
+void ChoreAgentInst::RemoveTimeSyncValues(PlaybackController* controller) { ChoreAgentInstRemoveSync(mTimeSyncValues, controller); }
+void ChoreAgentInst::RemoveContributionSyncValues(PlaybackController* controller) {
+    ChoreAgentInstRemoveSync(mContributionSyncValues, controller);
+}
+void ChoreAgentInst::RemoveAdditiveSyncValues(PlaybackController* controller) {
+    ChoreAgentInstRemoveSync(mAdditiveSyncValues, controller);
+}
+
+void ChoreAgentInst::OnControllerStopped(PlaybackController*) {
+    mTimeSyncValues.clear();
+    mContributionSyncValues.clear();
+    mAdditiveSyncValues.clear();
+    mpAgent = nullptr;
+    SetController(nullptr);  // removes (and deletes) this callback: it must come last
+}
