@@ -20,7 +20,7 @@ constexpr int32_t kChoreScriptPausePriority = 9999999;
 
 // The chore of argument `index`, loaded; null for anything that names no loadable chore.
 Chore* ChoreScriptArgument(lua_State* L, int index) {
-    Handle<Chore> handle = ToResourceHandle<Chore>(L, index);
+    Handle<Chore> handle = ScriptWorldArguments::ToResourceHandle<Chore>(L, index);
     return handle.GetObject();
 }
 
