@@ -122,7 +122,8 @@ int luaChoreSetAgentRemap(lua_State* L) {
 
 }  // namespace
 
+// In the order of the library's name table.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Chores, "ChorePlay", luaChorePlay);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Chores, "ChoreSetAgentRemap", luaChoreSetAgentRemap);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Chores, "ChorePlayAndWait", luaChorePlayAndWait);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Chores, "ChoreGoToPauseAndKill", luaChoreGoToPauseAndKill);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Chores, "ChoreSetAgentRemap", luaChoreSetAgentRemap);
