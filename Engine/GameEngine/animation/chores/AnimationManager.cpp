@@ -18,6 +18,7 @@
 #include "resource/propertyset/PropertyValue.h"
 #include "scene/Agent.h"
 #include "scene/LocationInfo.h"
+#include "scene/Mover.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"
 
@@ -137,6 +138,21 @@ void AnimationManager::ApplyAnimation(const Ptr<PlaybackController>& controller,
     Node* node = agent->GetNode();
     // Scenes do not own controller clocks yet ("Scene Time Scale" does not reach controllers).
     SkeletonInstance* skeleton = (mask & eApplySkeleton) != 0 ? node->GetObjData<SkeletonInstance>(Symbol()) : nullptr;
+    Mover* mover = nullptr;
+    if ((mask & eApplyMover) != 0) {
+        mover = Mover::Find(node);
+        if (mover == nullptr) {
+            mover = new Mover();
+            if (node->AddObjData(mover, Symbol()) == nullptr) {
+                delete mover;
+                mover = nullptr;
+            }
+        }
+        if (mover != nullptr) {
+            mover->SetAgent(mpAgent);
+            mover->AddController(controller.Get());
+        }
+    }
 
     const bool added = mControllers.insert(controller).second;
     if (HandleObjectInfo* info = animation->GetHandleObjectInfo()) {
@@ -152,8 +168,10 @@ void AnimationManager::ApplyAnimation(const Ptr<PlaybackController>& controller,
             Ptr<AnimationValueInterfaceBase> handed = value;
             skeleton->ApplyValue(controller.Get(), handed, transitionMap);
         }
-        // Mover data (kind 4), mesh values and style values have no target on this engine's
-        // agents yet: they are not bound.
+        if (mover != nullptr && kind == eValueKind_PathMover)
+            mover->AddValue(controller.Get(), value.Get());
+        // Mesh values and style values have no target on this engine's agents yet: they are
+        // not bound.
         static_cast<void>(kAnimManagerStyleValue);
         if ((mask & eApplyProperties) != 0 && kind == eValueKind_Property)
             BindPropertyValue(controller.Get(), value, transitionMap);

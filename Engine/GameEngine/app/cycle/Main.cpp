@@ -11,6 +11,7 @@
 #include "animation/mixers/AnimationTypeOperations.h"
 #include "animation/chores/AnimationManager.h"
 #include "animation/chores/ChoreInst.h"
+#include "animation/mover/MoverLayers.h"
 #include "animation/skeletal/SkeletonInstance.h"
 #include "animation/tracks/CompressedKeyTypes.h"
 #include "app/cycle/AppStartupGlobals.h"
@@ -86,6 +87,7 @@ void RegisterAreas() {
     Animation_InstallSkeletonModule();
     Animation_RegisterAnimationManagerSteps();
     Animation_RegisterChoreInstSteps();
+    Animation_RegisterMoverSteps();
     Acting_RegisterTypeOperations();
     Meta_RegisterCompressedKeyTypes();
 }
