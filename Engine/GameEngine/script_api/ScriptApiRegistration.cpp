@@ -1,5 +1,6 @@
 #include "script_api/ScriptApiRegistration.h"
 
+#include "script/PlaybackControllerFunctions.h"
 #include "script/ScriptLibraryOrder.h"
 #include "script_api/language/ScriptLanguageFunctions.h"
 #include "script_api/world/ScriptAgentFunctions.h"
@@ -12,6 +13,7 @@
 void ScriptApi_Register() {
     ScriptLibraryOrder::Add(3, &gScriptLibrary_Agents);
     ScriptLibraryOrder::Add(11, &gScriptLibrary_Chores);
+    PlaybackControllerFunctions::SetChorePusher(&ScriptChoreFunctions_PushChoreOf);
     ScriptLibraryOrder::Add(23, &gScriptLibrary_Scenes);
     ScriptLibraryOrder::Add(25, &gScriptLibrary_Languages);
     ScriptLibraryOrder::Add(18, &gScriptLibrary_Properties);

@@ -11,7 +11,10 @@
 #include "core/callbacks/MethodImpl.h"
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaOperation.h"
+#include "resource/propertyset/PropertySet.h"
 #include "scene/Agent.h"
+#include "scene/LocationInfo.h"
+#include "scene/Node.h"
 
 namespace {
 
@@ -31,6 +34,11 @@ const Symbol& ChoreAgentInstAdditiveName() {
 const Symbol& ChoreAgentInstAbsoluteNodeName() {
     static const Symbol sName("absoluteNode");
     return sName;
+}
+
+const Symbol& ChoreAgentInstLocationKey() {
+    static const Symbol sKey("Scene: Location Info");
+    return sKey;
 }
 
 constexpr int32_t kChoreAgentInstAttachmentData = 0x400000;
@@ -157,14 +165,58 @@ void ChoreAgentInst::SetUpResources(Chore& chore, PlaybackController* controller
 
 void ChoreAgentInst::SetController(PlaybackController* controller) {
     if (mpController != nullptr) {
-        ChoreAgentInstStopCallback probe(this, &ChoreAgentInst::OnControllerStopped);
-        mpController->mStopCallbacks.RemoveCallback(&probe);
+        ChoreAgentInstStopCallback state(this, &ChoreAgentInst::OnControllerStateChanged);
+        mpController->mActiveCallbacks.RemoveCallback(&state);
+        ChoreAgentInstStopCallback stop(this, &ChoreAgentInst::OnControllerStopped);
+        mpController->mStopCallbacks.RemoveCallback(&stop);  // may be the callback running: last
     }
     mpController = controller;
     if (controller == nullptr)
         return;
     controller->mStopCallbacks.AddCallback(new ChoreAgentInstStopCallback(this, &ChoreAgentInst::OnControllerStopped));
+    controller->mActiveCallbacks.AddCallback(
+        new ChoreAgentInstStopCallback(this, &ChoreAgentInst::OnControllerStateChanged));
     UpdateSyncValues(controller->GetTime());
+}
+
+void ChoreAgentInst::OnControllerStateChanged(PlaybackController* controller) {
+    Agent* agent = mpAgent.Get();
+    ChoreAgent* choreAgent = mpChoreAgent.Get();
+    if (agent == nullptr || choreAgent == nullptr || controller == nullptr || !choreAgent->mAttachment.mbDoAttach)
+        return;
+    const ChoreAgent::Attachment& attachment = choreAgent->mAttachment;
+    PropertySet* runtime = agent->GetRuntimeProperties();
+    if (runtime == nullptr)
+        return;
+    if (!controller->IsActive()) {
+        // Finished: detached where it stands, unless the chore leaves it attached.
+        if (!attachment.mbLeaveAttachedWhenComplete)
+            agent->SetAttachment(nullptr, true);
+        return;
+    }
+    const LocationInfo* held = runtime->GetKeyValue<LocationInfo>(ChoreAgentInstLocationKey(), true);
+    if (held == nullptr)
+        return;
+    LocationInfo location = *held;
+    if (attachment.mAttachTo == "nothing") {
+        location.mAttachmentAgent = String();
+        location.mAttachmentNode = Symbol();
+    } else {
+        const String name = mpChoreInst != nullptr ? mpChoreInst->RemapAgentName(attachment.mAttachTo, true)
+                                                   : attachment.mAttachTo;
+        Agent* target = Agent::FindAgentInScene(Symbol(name), agent->GetScene(), false).Get();
+        if (target == nullptr)
+            return;  // the location stays as it was
+        location.mAttachmentAgent = target->GetName();
+        location.mAttachmentNode = attachment.mAttachToNode.empty() ? Symbol() : Symbol(attachment.mAttachToNode);
+        if (!attachment.mbAttachPreserveWorldPos) {
+            location.mInitialLocalTransform = Transform(attachment.mAttachQuat, attachment.mAttachPos);
+        } else if (Ptr<Node> node = location.GetAttachedNode(agent->GetScene())) {
+            location.mInitialLocalTransform = agent->GetNode()->GetWorldTransform() / node->GetWorldTransform();
+        }
+    }
+    runtime->SetKeyValue(ChoreAgentInstLocationKey(), location);
+    runtime->FlushCallbacks(true);
 }
 
 void ChoreAgentInst::Update() { UpdateSyncValues(mpController != nullptr ? mpController->GetTime() : 0.0f); }

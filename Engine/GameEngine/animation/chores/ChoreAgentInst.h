@@ -65,6 +65,9 @@ public:
     void RemoveContributionSyncValues(PlaybackController* controller);
     void RemoveAdditiveSyncValues(PlaybackController* controller);
     void OnControllerStopped(PlaybackController* controller);
+    // The chore started or stopped: the chore agent's attachment is made, or undone (the agent
+    // stays where it stands) unless the chore leaves it attached.
+    void OnControllerStateChanged(PlaybackController* controller);
 
     ChoreInst* GetChoreInst() const { return mpChoreInst; }
     ChoreAgent* GetChoreAgent() const { return mpChoreAgent.Get(); }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <set>
 
+#include "animation/mixers/AnimationMixer.h"
 #include "animation/mixers/AnimationMixerSkeletonPose.h"
 #include "animation/mixers/SkeletonPoseCompoundValue.h"
 #include "core/memory/EngineHeap.h"
@@ -157,6 +158,7 @@ SkeletonInstance::~SkeletonInstance() {
     delete mpActiveSkeleton;
     ReleaseSkinningMatrices();
     delete mpPoseMixer;
+    delete mpRootPoseMixer;
     mNodes.ClearElements();
     if (mpRootNode != nullptr)
         mpRootNode->Detach(false, true);
@@ -266,8 +268,14 @@ bool SkeletonInstance::ApplyValue(PlaybackController* controller, Ptr<AnimationV
         const bool homogeneous = (incoming->mFlags & eHomogeneousPose) != 0;
         if (!mNodes[index].BindMode(homogeneous, skeleton->mEntries[index].mAnimTranslationScale))
             return drop();
-        if (kind == eValueKind_RootClone)
-            return drop();  // the root's transform mixer comes with the transform mixer's owner
+        if (kind == eValueKind_RootClone) {
+            if (mpRootPoseMixer == nullptr) {
+                mpRootPoseMixer = new AnimationMixer<Transform>();
+                mpRootPoseMixer->mName = Symbol("RootNodeSkeletonPose");
+            }
+            mpRootPoseMixer->AddValue(controller, value, transitionMap, kFullContributionScale);
+            return value == nullptr ? true : drop();
+        }
     } else {
         return drop();
     }
@@ -282,15 +290,36 @@ bool SkeletonInstance::ApplyValue(PlaybackController* controller, Ptr<AnimationV
 }
 
 void SkeletonInstance::RemoveControllerValues(PlaybackController* controller) {
+    if (mpRootPoseMixer != nullptr)
+        mpRootPoseMixer->RemoveValues(controller);
     if (mpPoseMixer != nullptr)
         mpPoseMixer->RemoveValues(controller);
+}
+
+SkeletonInstance* SkeletonInstance::GetSharedInstance() const {
+    if (mShareSkeletonAgent.IsEmpty())
+        return nullptr;
+    SkeletonInstance* shared = FindOnAgent(Agent::FindAgent(mShareSkeletonAgent).Get());
+    // No chains: an instance that shares in turn is not shared from.
+    if (shared == nullptr || shared == this || !shared->mShareSkeletonAgent.IsEmpty())
+        return nullptr;
+    return shared;
+}
+
+void SkeletonInstance::Evaluate(bool rootOnly) {
+    if (SkeletonInstance* shared = GetSharedInstance()) {
+        mbLastEvaluationFull = !rootOnly;
+        CopyFromShared(*shared, rootOnly);
+        return;
+    }
+    rootOnly ? EvaluateRoot() : EvaluateFull();
 }
 
 void SkeletonInstance::Update() {
     const int32_t frame = EngineFrameCounters::GetFrameNumber();
     if (mLastEvaluatedFrame == frame)
         return;
-    mbLastEvaluationFull ? EvaluateFull() : EvaluateRoot();
+    Evaluate(!mbLastEvaluationFull);
     mLastEvaluatedFrame = frame;
 }
 
@@ -298,7 +327,7 @@ void SkeletonInstance::UpdateIfNeeded(bool rootOnly, bool force) {
     const int32_t frame = EngineFrameCounters::GetFrameNumber();
     if (mLastEvaluatedFrame == frame && !force && (rootOnly || mbLastEvaluationFull))
         return;
-    rootOnly ? EvaluateRoot() : EvaluateFull();
+    Evaluate(rootOnly);
     mLastEvaluatedFrame = frame;
 }
 
@@ -360,6 +389,11 @@ void SkeletonInstance::EvaluateRoot() {
     mbLastEvaluationFull = false;
     if (SkeletonInstance* parent = FindParentInstance())
         parent->UpdateIfNeeded(!parent->mbLastEvaluationFull, false);
+    if (mpRootPoseMixer != nullptr && mNodes.GetSize() > 0) {
+        ComputedValue<Transform> root;
+        mpRootPoseMixer->ComputeValue(&root, nullptr, 0.0f, kFullContributionScale);
+        mNodes[0].ApplyWithAdditive(root.mValue, root.mAdditiveValue, root.mContribution, root.mRotationContribution);
+    }
     BuildSkinningMatrices(true);
     mbEvaluating = false;
 }

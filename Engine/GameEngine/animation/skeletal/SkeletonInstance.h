@@ -121,6 +121,11 @@ public:
     bool ApplyValue(PlaybackController* controller, Ptr<AnimationValueInterfaceBase>& value, const HandleBase& transitionMap);
     // Removes `controller`'s values from the mixers.
     void RemoveControllerValues(PlaybackController* controller);
+    // The instance of the agent named by "Render Share Skeleton With Agent" when it has one
+    // (and does not share in turn); evaluations then copy its joints instead.
+    SkeletonInstance* GetSharedInstance() const;
+    // A full or root-only evaluation, or the copy of the shared instance's joints.
+    void Evaluate(bool rootOnly);
     // Once per frame: repeats the last kind of evaluation unless this frame already has one.
     void Update();
     // Evaluates (root-only or full) unless this frame already has an evaluation that serves.
@@ -171,6 +176,7 @@ public:
     Matrix4* mpSkinningMatrices = nullptr;
     DCArray<SklNodeData> mNodes;
     AnimationMixerBase* mpPoseMixer = nullptr;
+    AnimationMixerBase* mpRootPoseMixer = nullptr;  // kind 9 values: the root joint alone
     Skeleton* mpActiveSkeleton = nullptr;  // owned; null: all joints
     Set<Symbol> mActiveJoints;
     Set<Symbol> mQueuedJoints;

@@ -8,6 +8,7 @@
 #include "meta/IntrinsicTypes.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "scene/Agent.h"
+#include "scene/Mover.h"
 #include "scene/Scene.h"
 #include "script/ScriptManager.h"
 #include "script_api/world/ScriptWorldArguments.h"
@@ -378,6 +379,31 @@ int luaAgentGetWorldPos(lua_State* L) {
     return 1;
 }
 
+// AgentEnableMover(agent, enable): the agent's node gets a mover (made when it has none),
+// enabled or disabled.
+int luaAgentEnableMover(lua_State* L) {
+    Agent* agent = AgentArgument(L, 1, "AgentEnableMover");
+    const bool enable = lua_toboolean(L, 2) != 0;
+    lua_settop(L, 0);
+    Node* node = agent != nullptr ? agent->GetNode() : nullptr;
+    if (node == nullptr)
+        return 0;
+    Mover* mover = Mover::Find(node);
+    if (mover == nullptr) {
+        mover = new Mover();
+        if (node->AddObjData(mover, Symbol()) == nullptr) {
+            delete mover;
+            return 0;
+        }
+    }
+    mover->SetAgent(Ptr<Agent>(agent));
+    if (enable)
+        mover->mFlags &= ~Mover::kDisabled;
+    else
+        mover->mFlags |= Mover::kDisabled;
+    return 0;
+}
+
 }  // namespace
 
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentCreate", luaAgentCreate);
@@ -401,6 +427,7 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentGetProperty", luaAgentGetPropert
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentHasProperty", luaAgentHasProperty);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentSetProperty", luaAgentSetProperty);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentRestore", luaAgentRestore);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentEnableMover", luaAgentEnableMover);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentGetScene", luaAgentGetScene);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentIsReferenced", luaAgentIsReferenced);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentIsValid", luaAgentIsValid);

@@ -122,6 +122,15 @@ int luaChoreSetAgentRemap(lua_State* L) {
 
 }  // namespace
 
+bool ScriptChoreFunctions_PushChoreOf(lua_State* L, PlaybackController* controller) {
+    ChoreInst* instance = controller != nullptr ? controller->GetObjData<ChoreInst>(Symbol()) : nullptr;
+    Chore* chore = instance != nullptr ? instance->GetChore() : nullptr;
+    if (chore == nullptr || chore->GetHandleObjectInfo() == nullptr)
+        return false;
+    ScriptManager::PushHandle(L, HandleBase(chore->GetHandleObjectInfo()));
+    return true;
+}
+
 // In the order of the library's name table.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Chores, "ChorePlay", luaChorePlay);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Chores, "ChoreSetAgentRemap", luaChoreSetAgentRemap);

@@ -168,4 +168,29 @@ TEST_F(ChoreInstTest, ResourcesDriveTheAgentsPropertiesThroughTheirCurves) {
     EXPECT_TRUE(manager->mRuntimeValues.empty());
 }
 
+TEST_F(ChoreInstTest, ChoreAgentsAttachWhileTheChorePlays) {
+    Agent* crab = Find("crab");
+    Agent* rock = Find("audio_sfx_interface_beach");
+    rock->GetNode()->SetLocalTransform(Transform(Quaternion(), Vector3(10, 0, 0)));
+    for (bool leaveAttached : {false, true}) {
+        SCOPED_TRACE(leaveAttached);
+        crab->SetAttachment(nullptr, false);
+        Chore* chore = MakeChore({"crab"});
+        ChoreAgent::Attachment& attachment = chore->GetAgent(0)->mAttachment;
+        attachment.mbDoAttach = true;
+        attachment.mAttachTo = "audio_sfx_interface_beach";
+        attachment.mbAttachPreserveWorldPos = false;
+        attachment.mAttachPos = Vector3(0, 1, 0);
+        attachment.mbLeaveAttachedWhenComplete = leaveAttached;
+        Ptr<PlaybackController> controller(new PlaybackController());
+        ASSERT_NE(ChoreInst::Create(chore, nullptr, 5, nullptr, controller.Get(), false, true, eApplyAll), nullptr);
+        controller->Play();
+        EXPECT_EQ(crab->GetNode()->GetParent(), rock->GetNode());
+        EXPECT_EQ(crab->GetWorldPos(), Vector3(10, 1, 0));
+        controller->Stop();
+        EXPECT_EQ(crab->GetNode()->GetParent() == rock->GetNode(), leaveAttached);
+        EXPECT_EQ(crab->GetWorldPos(), Vector3(10, 1, 0));  // it stays where it stands
+    }
+}
+
 }  // namespace chore_inst_test

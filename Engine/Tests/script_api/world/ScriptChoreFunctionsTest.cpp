@@ -24,6 +24,8 @@ protected:
                                                                       GetTypeDescription<Chore>());
         ASSERT_NE(handle.GetHandleObjectInfo(), nullptr);
         handle.GetHandleObjectInfo()->SetNonPurgable(true);
+        if (chore->GetHandleObjectInfo() == nullptr)
+            chore->SetHandleObjectInfo(handle.GetHandleObjectInfo());  // as loading from a file does
     }
     void TearDown() override {
         Chore::SetDefaultAgentRemap(Map<String, String>());
@@ -55,6 +57,9 @@ TEST_F(ScriptChoreFunctions, ChorePlayReadsPriorityAndPairsAndAnswersNilWithoutA
         EXPECT_NE(controller->GetObjData<ChoreInst>(Symbol()), nullptr);
         controller->Stop();
     }
+    // The controller answers its chore.
+    EXPECT_EQ(RunChunk("local c = ChorePlay('dance') return tostring(ControllerGetChore(c) ~= nil)"), "true");
+    EXPECT_EQ(RunChunk("return tostring(ControllerGetChore(ChorePlay('missing')))"), "nil");
 }
 
 TEST_F(ScriptChoreFunctions, AgentRemapAndGoToPauseAndKill) {
