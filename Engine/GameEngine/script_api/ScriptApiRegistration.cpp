@@ -3,6 +3,7 @@
 #include "script/PlaybackControllerFunctions.h"
 #include "script/ScriptLibraryOrder.h"
 #include "script_api/language/ScriptLanguageFunctions.h"
+#include "script_api/language/ScriptLocalizationFunctions.h"
 #include "script_api/world/ScriptAgentFunctions.h"
 #include "script_api/world/ScriptChoreFunctions.h"
 #include "script_api/world/ScriptParticleFunctions.h"
@@ -18,5 +19,6 @@ void ScriptApi_Register() {
     ScriptLibraryOrder::Add(25, &gScriptLibrary_Languages);
     ScriptLibraryOrder::Add(18, &gScriptLibrary_Properties);
     ScriptLibraryOrder::Add(34, &gScriptLibrary_Rules);
+    ScriptLibraryOrder::Add(44, &gScriptLibrary_Localization);
     ScriptLibraryOrder::Add(51, &gScriptLibrary_ParticleEmitters);
 }
