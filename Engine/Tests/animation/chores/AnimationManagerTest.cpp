@@ -2,38 +2,25 @@
 
 #include "animation/Animation.h"
 #include "animation/chores/AnimationManager.h"
-#include "animation/mixers/AnimationMixer.h"
-#include "animation/mixers/BlendedComputedValue.h"
 #include "animation/values/SingleValue.h"
-#include "meta/MetaRegistration.h"
 #include "scene/Mover.h"
-#include "scene/SceneTestGame.h"
+#include "animation/BeachSceneTest.h"  // test helper
 
 namespace animation_manager_test {
 
 // An agent "crab" with a float key "Glow" of 0 in its scene properties; animations of
 // constant property values applied to it through its manager.
-class AnimationManagerTest : public SceneTestGame {
+class AnimationManagerTest : public BeachSceneTest {
 protected:
     void SetUp() override {
-        SceneTestGame::SetUp();
-        Meta_RegisterAllTypes();
-        Meta_RegisterMixerCreation();
-        Meta_RegisterComputedValueCreation();
-        Scene beach;
-        beach.mName = "beach";
-        Scene::AgentInfo* crab = AddRecord(beach, "crab", {});
-        crab->mAgentSceneProps.SetKeyValue(Symbol("Glow"), 0.0f);
-        WriteScene(beach, "beach.scene");
-        Scene::RequestOpen(ResourceAddress(String("beach.scene")), SceneScript(), Scene::kDefaultAgentPriority);
-        for (int i = 0; i < 4; ++i)
-            Frame();
+        BeachSceneTest::SetUp();
+        OpenBeach([](Scene& beach) { AddRecord(beach, "crab", {})->mAgentSceneProps.SetKeyValue(Symbol("Glow"), 0.0f); });
         mpCrab = Find("crab");
         ASSERT_NE(mpCrab, nullptr);
     }
     void TearDown() override {
         mControllers.clear();
-        SceneTestGame::TearDown();
+        BeachSceneTest::TearDown();
         PlaybackController::StopAll();
     }
     // An animation of one constant property value (the animation owns it).

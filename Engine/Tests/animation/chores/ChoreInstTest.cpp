@@ -7,38 +7,27 @@
 #include "animation/chores/ChoreAgentInst.h"
 #include "animation/chores/ChoreInst.h"
 #include "animation/chores/ChoreResource.h"
-#include "animation/mixers/AnimationMixer.h"
-#include "animation/mixers/BlendedComputedValue.h"
 #include "animation/values/SingleValue.h"
-#include "meta/MetaRegistration.h"
-#include "scene/SceneTestGame.h"
+#include "animation/BeachSceneTest.h"  // test helper
 
 namespace chore_inst_test {
 
 // A scene "beach" with its scene agent, a crab whose "Glow" is 0 and the sound interface
 // agent of the scene; chores built by hand are played on its agents.
-class ChoreInstTest : public SceneTestGame {
+class ChoreInstTest : public BeachSceneTest {
 protected:
     void SetUp() override {
-        SceneTestGame::SetUp();
-        Meta_RegisterAllTypes();
-        Meta_RegisterMixerCreation();
-        Meta_RegisterComputedValueCreation();
-        Scene beach;
-        beach.mName = "beach";
-        AddRecord(beach, "beach", {});
-        Scene::AgentInfo* crab = AddRecord(beach, "crab", {});
-        crab->mAgentSceneProps.SetKeyValue(Symbol("Glow"), 0.0f);
-        AddRecord(beach, "audio_sfx_interface_beach", {});
-        WriteScene(beach, "beach.scene");
-        Scene::RequestOpen(ResourceAddress(String("beach.scene")), SceneScript(), Scene::kDefaultAgentPriority);
-        for (int i = 0; i < 4; ++i)
-            Frame();
+        BeachSceneTest::SetUp();
+        OpenBeach([](Scene& beach) {
+            AddRecord(beach, "beach", {});
+            AddRecord(beach, "crab", {})->mAgentSceneProps.SetKeyValue(Symbol("Glow"), 0.0f);
+            AddRecord(beach, "audio_sfx_interface_beach", {});
+        });
         ASSERT_NE(Find("crab"), nullptr);
     }
     void TearDown() override {
         Chore::SetDefaultAgentRemap(Map<String, String>());
-        SceneTestGame::TearDown();
+        BeachSceneTest::TearDown();
         PlaybackController::StopAll();
         for (Chore* chore : mChores)
             delete chore;  // chores and their agents point at each other: deleted by their owner

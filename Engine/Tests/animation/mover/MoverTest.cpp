@@ -2,13 +2,10 @@
 
 #include "animation/Animation.h"
 #include "animation/chores/AnimationManager.h"
-#include "animation/mixers/AnimationMixer.h"
-#include "animation/mixers/BlendedComputedValue.h"
 #include "animation/mover/MoverLayers.h"
 #include "animation/values/SingleValue.h"
-#include "meta/MetaRegistration.h"
 #include "scene/Mover.h"
-#include "scene/SceneTestGame.h"
+#include "animation/BeachSceneTest.h"  // test helper
 
 namespace mover_test {
 
@@ -19,20 +16,11 @@ public:
 };
 
 // A crab at the origin of the scene "beach", with a mover fed constant transforms.
-class MoverTest : public SceneTestGame {
+class MoverTest : public BeachSceneTest {
 protected:
     void SetUp() override {
-        SceneTestGame::SetUp();
-        Meta_RegisterAllTypes();
-        Meta_RegisterMixerCreation();
-        Meta_RegisterComputedValueCreation();
-        Scene beach;
-        beach.mName = "beach";
-        AddRecord(beach, "crab", {});
-        WriteScene(beach, "beach.scene");
-        Scene::RequestOpen(ResourceAddress(String("beach.scene")), SceneScript(), Scene::kDefaultAgentPriority);
-        for (int i = 0; i < 4; ++i)
-            Frame();
+        BeachSceneTest::SetUp();
+        OpenBeach([](Scene& beach) { AddRecord(beach, "crab", {}); });
         mpCrab = Find("crab");
         ASSERT_NE(mpCrab, nullptr);
         mpNode = mpCrab->GetNode();
@@ -47,7 +35,7 @@ protected:
     }
     void TearDown() override {
         mpController = nullptr;
-        SceneTestGame::TearDown();
+        BeachSceneTest::TearDown();
         PlaybackController::StopAll();
         for (AnimationValueInterfaceBase* value : mValues)
             delete value;
