@@ -2,6 +2,10 @@
 
 #include "animation/Animation.h"
 #include "animation/chores/AnimationManager.h"
+#include "animation/procedural/AnimOrChore.h"
+#include "core/math/Polar.h"
+#include "meta/MetaOperation.h"
+#include "scene/LocationInfo.h"
 #include "animation/values/SingleValue.h"
 #include "scene/Mover.h"
 #include "animation/BeachSceneTest.h"  // test helper
@@ -118,6 +122,20 @@ TEST_F(AnimationManagerTest, TeardownLeavesNoCallbackOnItsControllers) {
     EXPECT_EQ(stopped->mStopCallbacks.GetCount(), 0);
     playing->Stop();  // nothing bound to the freed manager is called
     AnimationManager::UpdateAll(eUpdateFrame);
+}
+
+TEST_F(AnimationManagerTest, MixersAreMadeForEveryTypeChoresKey) {
+    for (MetaClassDescription* type : {GetTypeDescription<float>(), GetTypeDescription<Polar>(),
+                                       GetTypeDescription<LocationInfo>(), GetTypeDescription<AnimOrChore>(),
+                                       GetTypeDescription<Transform>(), GetTypeDescription<Symbol>()}) {
+        SCOPED_TRACE(type->mpTypeInfoName);
+        MakeAnimatedValueData make;
+        ASSERT_EQ(Meta_RunOperation(eMetaOperation_MakeAnimatedValue, nullptr, type, nullptr, &make), eMetaOp_Succeed);
+        ASSERT_NE(make.mpResult, nullptr);
+        EXPECT_NE(make.mpResult->QueryMixer(), nullptr);
+        EXPECT_EQ(make.mpResult->GetValueDescription(), type);
+        delete make.mpResult;
+    }
 }
 
 }  // namespace animation_manager_test
