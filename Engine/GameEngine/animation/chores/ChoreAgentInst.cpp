@@ -8,6 +8,7 @@
 #include "animation/chores/ChoreResource.h"
 #include "animation/mixers/AnimationMixer.h"
 #include "animation/mixers/AnimationMixerBase.h"
+#include "animation/mixers/BlockingValue.h"
 #include "core/callbacks/MethodImpl.h"
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaOperation.h"
@@ -249,6 +250,27 @@ bool ChoreAgentInst::AddAnimatedValue(const ChoreResourceContext& context, Anima
         if (!skeletal && (choreAgent == nullptr || !choreAgent->mFlags.Test(kChoreAgentInstNonSkeletonGroups)))
             return false;
     }
+    // An agent's absolute node with blocking data authored for it: the blocking is laid on top.
+    BlockingValue* blocking = nullptr;
+    if (kind == eValueKind_PathMover && value->mName == ChoreAgentInstAbsoluteNodeName() &&
+        context.mpAbsoluteNodeValue != nullptr) {
+        blocking = new BlockingValue();
+        blocking->SetUp(choreAgent != nullptr ? choreAgent->mAgentName : String(), value, context.mpAbsoluteNodeValue,
+                        nullptr, context.mpController);
+        blocking->mFlags |= eOwnedByHolder;
+        value = blocking;
+    }
+    const bool taken = AddCollectedValue(context, value);
+    if (!taken && blocking != nullptr) {
+        blocking->TakeInner();  // the offerer keeps its value
+        delete blocking;
+    }
+    return taken;
+}
+
+bool ChoreAgentInst::AddCollectedValue(const ChoreResourceContext& context, AnimationValueInterfaceBase* value) {
+    ChoreResource* resource = context.mpResource;
+    const int kind = value->GetType();
     const Symbol name = resource->mFlags.Test(eChoreResController10000000) && value->mName == ChoreAgentInstAbsoluteNodeName()
                             ? Symbol("relativeNode")
                             : value->mName;

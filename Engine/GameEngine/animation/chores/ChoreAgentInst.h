@@ -85,6 +85,9 @@ public:
     std::vector<SyncValue> mAdditiveSyncValues;
 
 private:
+    // Files an accepted value into the mixer of its name, type, kind and target sets.
+    bool AddCollectedValue(const ChoreResourceContext& context, AnimationValueInterfaceBase* value);
+
     ChoreInst* mpChoreInst = nullptr;
     Ptr<ChoreAgent> mpChoreAgent;
     Ptr<Agent> mpAgent;
