@@ -9,6 +9,7 @@
 #include "animation/mixers/AnimationMixer.h"
 #include "animation/mixers/AnimationMixerBase.h"
 #include "animation/mixers/BlockingValue.h"
+#include "animation/skeletal/SkeletonInstance.h"
 #include "core/callbacks/MethodImpl.h"
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaOperation.h"
@@ -243,13 +244,9 @@ bool ChoreAgentInst::AddAnimatedValue(const ChoreResourceContext& context, Anima
     if (value->mName == ChoreAgentInstTimeName() || value->mName == ChoreAgentInstContributionName() ||
         value->mName == ChoreAgentInstAdditiveName() || kind == eValueKind_AbsoluteNode)
         return false;
-    // Resource groups weigh skeleton values per bone; without a skeleton instance on the agent
-    // other values pass only when the chore agent says so.
-    if (!resource->mResourceGroupInclude.empty()) {
-        const bool skeletal = kind == eValueKind_SkeletonPose || kind == eValueKind_LookAt || kind == eValueKind_RootClone;
-        if (!skeletal && (choreAgent == nullptr || !choreAgent->mFlags.Test(kChoreAgentInstNonSkeletonGroups)))
-            return false;
-    }
+    const float* weights = kFullContributionScale;
+    if (!resource->mResourceGroupInclude.empty() && !GroupWeights(*resource, *value, weights))
+        return false;
     // An agent's absolute node with blocking data authored for it: the blocking is laid on top.
     BlockingValue* blocking = nullptr;
     if (kind == eValueKind_PathMover && value->mName == ChoreAgentInstAbsoluteNodeName() &&
@@ -260,7 +257,7 @@ bool ChoreAgentInst::AddAnimatedValue(const ChoreResourceContext& context, Anima
         blocking->mFlags |= eOwnedByHolder;
         value = blocking;
     }
-    const bool taken = AddCollectedValue(context, value);
+    const bool taken = AddCollectedValue(context, value, weights);
     if (!taken && blocking != nullptr) {
         blocking->TakeInner();  // the offerer keeps its value
         delete blocking;
@@ -268,7 +265,57 @@ bool ChoreAgentInst::AddAnimatedValue(const ChoreResourceContext& context, Anima
     return taken;
 }
 
-bool ChoreAgentInst::AddCollectedValue(const ChoreResourceContext& context, AnimationValueInterfaceBase* value) {
+bool ChoreAgentInst::GroupWeights(const ChoreResource& resource, const AnimationValueInterfaceBase& value,
+                                  const float*& weights) {
+    const int kind = value.GetType();
+    const SkeletonInstance* instance = SkeletonInstance::FindOnAgent(mpAgent.Get());
+    const Skeleton* skeleton = instance != nullptr ? instance->GetSkeleton() : nullptr;
+    // A bone's weight: the included groups' weights times its membership of each.
+    const auto boneWeight = [&resource](const Skeleton::Entry& entry) {
+        float sum = 0.0f;
+        for (const auto& [group, weight] : resource.mResourceGroupInclude) {
+            const auto member = entry.mResourceGroupMembership.find(group);
+            if (member != entry.mResourceGroupMembership.end())
+                sum += weight * member->second;
+        }
+        return sum;
+    };
+    if (skeleton != nullptr && kind == eValueKind_SkeletonPose) {
+        const int32_t bones = skeleton->mEntries.GetSize();
+        std::vector<float> perBone(static_cast<size_t>((bones + 3) & ~3), 0.0f);
+        bool any = false, all = true;
+        for (int32_t b = 0; b < bones; ++b) {
+            perBone[static_cast<size_t>(b)] = std::clamp(boneWeight(skeleton->mEntries[b]), 0.0f, 1.0f);
+            any = any || perBone[static_cast<size_t>(b)] > 0.0f;
+            all = all && perBone[static_cast<size_t>(b)] >= 1.0f;
+        }
+        if (!any)
+            return false;
+        if (!all) {
+            mGroupWeights.push_back(std::move(perBone));
+            weights = mGroupWeights.back().data();
+        }
+        return true;
+    }
+    if (skeleton != nullptr && (kind == eValueKind_LookAt || kind == eValueKind_RootClone)) {
+        const int32_t bone = skeleton->FindEntryIndex(value.mName);
+        if (bone < 0)
+            return false;  // additional nodes are not kept yet
+        const float weight = boneWeight(skeleton->mEntries[bone]);
+        if (!(weight > 0.0f))
+            return false;
+        if (weight < 1.0f) {
+            mGroupWeights.push_back({weight});
+            weights = mGroupWeights.back().data();
+        }
+        return true;
+    }
+    ChoreAgent* choreAgent = mpChoreAgent.Get();
+    return choreAgent != nullptr && choreAgent->mFlags.Test(kChoreAgentInstNonSkeletonGroups);
+}
+
+bool ChoreAgentInst::AddCollectedValue(const ChoreResourceContext& context, AnimationValueInterfaceBase* value,
+                                       const float* weights) {
     ChoreResource* resource = context.mpResource;
     const int kind = value->GetType();
     const Symbol name = resource->mFlags.Test(eChoreResController10000000) && value->mName == ChoreAgentInstAbsoluteNodeName()
@@ -299,7 +346,7 @@ bool ChoreAgentInst::AddCollectedValue(const ChoreResourceContext& context, Anim
         return false;
     HandleBase transitionMap;
     Ptr<AnimationValueInterfaceBase> handed(value);
-    mixer->AddValue(context.mpController, handed, transitionMap, kFullContributionScale);
+    mixer->AddValue(context.mpController, handed, transitionMap, weights);
     return handed == nullptr;
 }
 

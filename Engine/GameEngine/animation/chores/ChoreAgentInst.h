@@ -10,6 +10,7 @@
 //
 // Main thread only. Owned by its ChoreInst.
 #include <cstdint>
+#include <list>
 #include <vector>
 
 #include "animation/Animation.h"
@@ -85,12 +86,18 @@ public:
     std::vector<SyncValue> mAdditiveSyncValues;
 
 private:
+    // The weights of `value` from the resource's included groups (answers false when the value
+    // is refused): per bone for a whole pose, one for a single bone, none (the full table)
+    // when every weight is at least 1. Values of no skeleton pass only when the chore agent
+    // says so.
+    bool GroupWeights(const ChoreResource& resource, const AnimationValueInterfaceBase& value, const float*& weights);
     // Files an accepted value into the mixer of its name, type, kind and target sets.
-    bool AddCollectedValue(const ChoreResourceContext& context, AnimationValueInterfaceBase* value);
+    bool AddCollectedValue(const ChoreResourceContext& context, AnimationValueInterfaceBase* value, const float* weights);
 
     ChoreInst* mpChoreInst = nullptr;
     Ptr<ChoreAgent> mpChoreAgent;
     Ptr<Agent> mpAgent;
     Ptr<PlaybackController> mpController;
     Animation mAnimation;
+    std::list<std::vector<float>> mGroupWeights;  // weights handed to mixers; kept while they play
 };

@@ -214,4 +214,53 @@ TEST_F(SkeletonModuleTest, ChoresPoseJointsThroughTheAnimationManager) {
     PlaybackController::StopAll();
 }
 
+// Resource groups weigh a chore's skeleton values by the bones' group memberships.
+TEST_F(SkeletonModuleTest, ResourceGroupsWeighPosesPerBone) {
+    Handle<Skeleton> file;
+    file.SetObject(ResourceAddress(Symbol("crab.skl")), GetTypeDescription<Skeleton>());
+    Skeleton& skeleton = *file.GetObject();
+    skeleton.mEntries[1].mResourceGroupMembership["arm"] = 1.0f;  // the claw
+    skeleton.mEntries[0].mResourceGroupMembership["body"] = 1.0f;
+    skeleton.mEntries[1].mResourceGroupMembership["body"] = 1.0f;
+    struct Case {
+        const char* group;
+        bool taken;
+        bool weighted;  // per-bone weights rather than the full table
+    };
+    for (const Case& c : {Case{"arm", true, true}, Case{"legs", false, false}, Case{"body", true, false}}) {
+        SCOPED_TRACE(c.group);
+        Chore chore;
+        chore.mName = "wave";
+        chore.AddAgent("crab");
+        const int index = chore.AddResource(Symbol("wave"), nullptr, eAddResource_AgentResource);
+        Ptr<ChoreResource> resource = chore.GetResource(index);
+        resource->mResourceGroupInclude[c.group] = 1.0f;
+        auto* claw = new SingleValue<Transform>(Transform(Quaternion(), Vector3(0, 4, 0)));
+        claw->mName = Symbol("claw");
+        claw->mFlags |= eHomogeneousPose;
+        claw->SetType(eValueKind_LookAt);
+        resource->GetControlAnimation().mValues.AddElement(Ptr<AnimationValueInterfaceBase>(claw));
+        chore.GetAgent(0)->AddResourceIndex(index);
+        Ptr<PlaybackController> controller(new PlaybackController());
+        ChoreInst* instance = ChoreInst::Create(&chore, nullptr, 5, nullptr, controller.Get(), false, true, eApplyAll);
+        ASSERT_NE(instance, nullptr);
+        Animation& collected = instance->GetAgentInsts()[0]->GetAnimation();
+        ASSERT_EQ(collected.mValues.GetSize(), c.taken ? 1 : 0);
+        if (c.taken) {
+            AnimationMixerBase* mixer = collected.mValues[0]->QueryMixer();
+            AnimationMixerValueInfo* entry = mixer->mInactiveValues.mpHead != nullptr ? mixer->mInactiveValues.mpHead
+                                                                                       : mixer->mActiveValues.mpHead;
+            ASSERT_NE(entry, nullptr);
+            EXPECT_EQ(entry->mpContributionScale != kFullContributionScale, c.weighted);
+            if (c.weighted) {
+                EXPECT_EQ(entry->mpContributionScale[0], 0.0f);  // Root
+                EXPECT_EQ(entry->mpContributionScale[1], 1.0f);  // claw
+            }
+        }
+        controller->Stop();
+        controller = nullptr;
+        PlaybackController::StopAll();
+    }
+}
+
 }  // namespace skeleton_module_test
