@@ -36,6 +36,11 @@ expected=(
   "Demo: agent crab created and found, legs 8, mood callbacks happy sleepy"
   "Demo: agent gull destroyed, callback for gull"
   "Demo: threads done: one waited 5 frames, one slept 0.25 s"
+  "Demo: time scale 25 is clamped to 10, back to 1; the frame clock runs"
+  "Demo: key A reached DemoOnKeyA through demo_keys.imap"
+  "Demo: RandomSeed 5 draws 3 2 1 4 4 1"
+  "Demo: symbol AAAAAAAAAAE= has CRC 1; hex ff is 255"
+  "Demo: a property-callback pass resumed WaitForCallbacks"
   "Demo: line 2101249 in english: Welcome to the harbour."
   "Demo: line 2101249 in french: Bienvenue au port."
   "Demo: language back to english"
@@ -45,6 +50,7 @@ expected=(
   "Demo: load restored the saved state: 7 coins"
   "Demo: every stage passed"
   "Demo: quitting"
+  "Demo: shutdown callback ran"
 )
 actual="$(grep -E '^Demo: ' "$work/out")"
 if [ "$actual" != "$(printf '%s\n' "${expected[@]}")" ]; then

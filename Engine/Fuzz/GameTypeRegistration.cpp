@@ -25,6 +25,7 @@
 #include "sound/SoundAnimatedValueTypes.h"
 #include "voice/VoiceAnimatedValueTypes.h"
 #include "voice/VoiceData.h"
+#include "voice/language/LanguageDatabase.h"
 
 // Descriptions are made on first use; make these before the readable types are listed.
 void FuzzRegisterGameTypes() {
@@ -43,6 +44,7 @@ void FuzzRegisterGameTypes() {
     GetTypeDescription<LocomotionDB>();
     GetTypeDescription<TransitionMap>();
     GetTypeDescription<VoiceData>();
+    GetTypeDescription<LanguageDatabase>();
     GetTypeDescription<ClipResourceFilter>();
     GetTypeDescription<PerAgentClipResourceFilter>();
     GetTypeDescription<Rules>();

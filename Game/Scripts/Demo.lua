@@ -88,6 +88,51 @@ local function RunThreads()
     Say("threads done: one waited 5 frames, one slept 0.25 s")
 end
 
+-- The key mapped by "demo_keys.imap" lands here, called by the input mapper with its event.
+function DemoOnKeyA(event)
+    gDemoKeyCode = event.code
+end
+
+-- The shutdown callback: the engine calls it as the game ends, while the scripts still run.
+function DemoOnShutdown()
+    print("Demo: shutdown callback ran")
+end
+
+local function EngineStateAndInput()
+    SetTimeScale(25)
+    assert(GetTimeScale() == 10, "time scale " .. GetTimeScale())
+    SetTimeScale(1)
+    local frame = GetFrameNumber()
+    WaitForNextFrame()
+    assert(GetFrameNumber() > frame, "the frame clock stands still")
+    Say("time scale 25 is clamped to " .. 10 .. ", back to " .. GetTimeScale() .. "; the frame clock runs")
+
+    InputMapperActivate("demo_keys")
+    WaitForNextFrame()  -- an activated mapper joins at the next input update
+    InputMapperQueueEvent(65, 0)
+    WaitUntil("the mapped key", function() return gDemoKeyCode ~= nil end)
+    InputMapperDeactivate("demo_keys")
+    Say("key " .. InputGetInputCodeName(gDemoKeyCode) .. " reached DemoOnKeyA through demo_keys.imap")
+
+    RandomSeed(5)
+    local draws = {}
+    for i = 1, 6 do
+        draws[i] = RandomInt(1, 6)
+    end
+    RandomSeed(5)
+    for i = 1, 6 do
+        assert(RandomInt(6, 1) == draws[i], "RandomSeed 5 did not repeat its draws")
+    end
+    Say("RandomSeed 5 draws " .. table.concat(draws, " "))
+
+    local one = Base64ToSymbol("AAAAAAAAAAE=")
+    assert(SymbolToCRC(CRCToSymbol(SymbolToCRC(one))) == "1", "symbol round trip")
+    Say("symbol AAAAAAAAAAE= has CRC " .. SymbolToCRC(one) .. "; hex ff is " .. Hex64ToDec("0xff"))
+
+    WaitForCallbacks()
+    Say("a property-callback pass resumed WaitForCallbacks")
+end
+
 local function SaveChangeAndLoad()
     local state = State()
     PropertySet(state, "Coins", 7)
@@ -159,6 +204,7 @@ local function RunStages(stages, quitAfter)
         if quitAfter then
             -- The engine's Print writes to the console, which the program shows on standard output.
             Print("Demo: every stage passed")
+            RegisterShutdownCallback("DemoOnShutdown")
             Say("quitting")
             EngineQuit(0)
         end
@@ -182,6 +228,7 @@ function Demo.Boot()
         { "scene", OpenScene },
         { "agents", PlayWithAgents },
         { "threads", RunThreads },
+        { "engine", EngineStateAndInput },
         { "languages", SwitchLanguages },
         { "save", SaveChangeAndLoad },
     }, false)

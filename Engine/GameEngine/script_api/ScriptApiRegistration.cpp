@@ -2,8 +2,11 @@
 
 #include "script/PlaybackControllerFunctions.h"
 #include "script/ScriptLibraryOrder.h"
+#include "script_api/engine/ScriptEngineLibrary.h"
+#include "script_api/input/ScriptInputFunctions.h"
 #include "script_api/language/ScriptLanguageFunctions.h"
 #include "script_api/language/ScriptLocalizationFunctions.h"
+#include "script_api/online/ScriptHttpFunctions.h"
 #include "script_api/world/ScriptAgentFunctions.h"
 #include "script_api/world/ScriptChoreFunctions.h"
 #include "script_api/world/ScriptParticleFunctions.h"
@@ -12,6 +15,12 @@
 #include "script_api/world/ScriptSceneFunctions.h"
 
 void ScriptApi_Register() {
+    ScriptLibraryOrder::Add(ScriptInputFunctions::kLibraryNumber, &gScriptLibrary_Input);
+    ScriptLibraryOrder::Replace(16, &gScriptLibrary_EngineApi);
+    ScriptLibraryOrder::Add(37, &gScriptLibrary_Debugging);
+    ScriptLibraryOrder::Add(38, &gScriptLibrary_SQL);
+    ScriptLibraryOrder::Add(41, &gScriptLibrary_EngineCallbacks);
+    ScriptLibraryOrder::Add(55, &gScriptLibrary_Profiler);
     ScriptLibraryOrder::Add(3, &gScriptLibrary_Agents);
     ScriptLibraryOrder::Add(11, &gScriptLibrary_Chores);
     PlaybackControllerFunctions::SetChorePusher(&ScriptChoreFunctions_PushChoreOf);
@@ -21,4 +30,5 @@ void ScriptApi_Register() {
     ScriptLibraryOrder::Add(34, &gScriptLibrary_Rules);
     ScriptLibraryOrder::Add(44, &gScriptLibrary_Localization);
     ScriptLibraryOrder::Add(51, &gScriptLibrary_ParticleEmitters);
+    ScriptLibraryOrder::Add(58, &gScriptLibrary_Http);
 }

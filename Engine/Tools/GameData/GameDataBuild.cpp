@@ -17,6 +17,11 @@
 //     float Speed = 2.5                   a key and its value: float, int, bool or string
 //     string Title = The Harbour
 //
+// An input mapper source ("*.imap.txt") lists its event mappings, one a line: the input code,
+// the event type (0 down, 1 up) and the script function to call:
+//
+//     map 65 0 DemoOnKeyA                 key A going down calls DemoOnKeyA
+//
 // A scene source holds agent records, each opened by "agent <name>" and followed by the lines
 // of its scene property set.
 //
@@ -99,6 +104,7 @@
 #include "resource/handles/ResourceOperations.h"
 #include "particles/properties/ParticleProperties.h"
 #include "render/overlay/ParticlePropertySamples.h"
+#include "app/input/InputMapper.h"
 #include "dialog/dlg/Dlg.h"
 #include "dialog/dlg/DlgSourceReader.h"
 #include "dialog/language/LanguageDB.h"
@@ -226,6 +232,22 @@ Ptr<DataStream> WriteMetaStream(T& object, const std::string& name) {
         return Ptr<DataStream>();
     }
     return stream.CloseAndDetachStream();
+}
+
+Ptr<DataStream> BuildInputMapper(const std::string& path, const std::string& name) {
+    InputMapper mapper;
+    mapper.mName = name.c_str();
+    const bool read = ReadSource(path, [&](const std::string& line, std::string* error) {
+        std::istringstream fields(line);
+        std::string keyword, function;
+        int32_t code = 0, event = 0;
+        if (!(fields >> keyword >> code >> event >> function) || keyword != "map") {
+            *error = "expected: map <code> <event> <function>";
+            return false;
+        }
+        return InputMapper::AddMapping(&mapper, code, event, String(function.c_str()), -1) >= 0;
+    });
+    return read ? WriteMetaStream(mapper, name) : Ptr<DataStream>();
 }
 
 // The set is kept in the handle cache under its name, so that later files may inherit it.
@@ -585,6 +607,9 @@ Ptr<DataStream> BuildInput(const std::string& path, std::string* pName) {
     } else if (EndsWith(name, ".landb.txt")) {
         name.resize(name.size() - 4);
         data = BuildLanguageDatabase(path, name);
+    } else if (EndsWith(name, ".imap.txt")) {
+        name.resize(name.size() - 4);
+        data = BuildInputMapper(path, name);
     } else if (EndsWith(name, ".dlog.txt")) {
         name.resize(name.size() - 4);
         data = BuildDialog(path, name);

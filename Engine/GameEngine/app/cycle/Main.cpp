@@ -43,6 +43,7 @@
 #include "sound/SoundSceneAudio.h"
 #include "sound/SoundAnimatedValueTypes.h"
 #include "voice/VoiceAnimatedValueTypes.h"
+#include "voice/language/LanguageDatabase.h"
 #include "voice/language/Localization.h"
 
 namespace {
@@ -72,6 +73,7 @@ void RegisterAreas() {
     SoundSceneAudio_Register();
     OnlineEngineSteps_Register();
     Localization::RegisterEngineSteps();
+    LanguageDatabase::RegisterEngineSteps();
     LanguageDB::RegisterEngineSteps();
     Dlg::RegisterEngineSteps();
     ScriptApi_Register();
