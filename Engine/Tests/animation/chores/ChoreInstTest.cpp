@@ -182,4 +182,39 @@ TEST_F(ChoreInstTest, ChoreAgentsAttachWhileTheChorePlays) {
     }
 }
 
+// A "contribution" curve that stops another controller (a script callback could) when it is
+// evaluated during the chore step.
+class StoppingCurve : public SingleValue<float> {
+public:
+    StoppingCurve() : SingleValue<float>(1.0f) {}
+    void ComputeValue(void* pOut, PlaybackController* controller, float time, const float* contribution) override {
+        if (mpVictim != nullptr && !mpVictim->IsStopped())
+            mpVictim->Stop();
+        SingleValue<float>::ComputeValue(pOut, controller, time, contribution);
+    }
+    PlaybackController* mpVictim = nullptr;
+};
+
+TEST_F(ChoreInstTest, TheChoreStepSurvivesChoresStoppedDuringIt) {
+    Chore* first = MakeChore({"crab"});
+    auto* curve = new StoppingCurve();
+    curve->mName = Symbol("contribution");
+    curve->SetType(eValueKind_Contribution);
+    first->GetResource(0)->GetControlAnimation().mValues.AddElement(Ptr<AnimationValueInterfaceBase>(curve));
+    Chore* second = MakeChore({"crab"});
+    Ptr<PlaybackController> a(new PlaybackController());
+    Ptr<PlaybackController> b(new PlaybackController());
+    ASSERT_NE(ChoreInst::Create(first, nullptr, 5, nullptr, a.Get(), false, true, eApplyAll), nullptr);
+    ASSERT_NE(ChoreInst::Create(second, nullptr, 5, nullptr, b.Get(), false, true, eApplyAll), nullptr);
+    a->Play();
+    b->Play();
+    curve->mpVictim = b.Get();
+    const int32_t before = ChoreInst::GetInstanceCount();
+    ChoreInst::UpdateAll();  // a's step stops b, whose instance leaves the list mid-walk
+    EXPECT_TRUE(b->IsStopped());
+    EXPECT_EQ(ChoreInst::GetInstanceCount(), before - 1);
+    ChoreInst::UpdateAll();
+    a->Stop();
+}
+
 }  // namespace chore_inst_test
