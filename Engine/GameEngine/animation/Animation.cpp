@@ -3,8 +3,11 @@
 #include <algorithm>
 
 #include "animation/chores/ChoreAgentInst.h"
+#include "animation/chores/ChoreInst.h"
 #include "animation/chores/ChoreResource.h"
 #include "animation/mixers/SkeletonPoseCompoundValue.h"
+#include "animation/values/KeyframedValue.h"
+#include "scene/LocationInfo.h"
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "core/console/ConsoleBase.h"
 #include "core/memory/EngineHeap.h"
@@ -123,6 +126,25 @@ int AnimationAddToChoreInst(void* pObj, MetaClassDescription*, MetaMemberRecord*
                 offerCopy(root);
             }
             continue;
+        }
+        if (auto* keyed = dynamic_cast<KeyframedValue<LocationInfo>*>(value);
+            keyed != nullptr && (value->mFlags & 0x400000) != 0) {
+            // Location keys name agents of the chore: they follow the instance's remap.
+            const ChoreInst* instance = context->mpAgentInst->GetChoreInst();
+            const auto remapped = [instance](const String& name) {
+                return instance != nullptr ? instance->RemapAgentName(name, true) : name;
+            };
+            bool changes = false;
+            for (int32_t k = 0; k < keyed->mSamples.GetSize() && !changes; ++k)
+                changes = remapped(keyed->mSamples[k].mValue.mAttachmentAgent) != keyed->mSamples[k].mValue.mAttachmentAgent;
+            if (changes) {
+                auto* copy = new KeyframedValue<LocationInfo>(*keyed);
+                copy->mFlags |= eOwnedByHolder;
+                for (int32_t k = 0; k < copy->mSamples.GetSize(); ++k)
+                    copy->mSamples[k].mValue.mAttachmentAgent = remapped(copy->mSamples[k].mValue.mAttachmentAgent);
+                offerCopy(copy);
+                continue;
+            }
         }
         context->mpAgentInst->AddAnimatedValue(*context, value);
     }

@@ -7,7 +7,9 @@
 #include "animation/chores/ChoreAgentInst.h"
 #include "animation/chores/ChoreInst.h"
 #include "animation/chores/ChoreResource.h"
+#include "animation/values/KeyframedValue.h"
 #include "animation/values/SingleValue.h"
+#include "scene/LocationInfo.h"
 #include "animation/BeachSceneTest.h"  // test helper
 
 namespace chore_inst_test {
@@ -215,6 +217,35 @@ TEST_F(ChoreInstTest, TheChoreStepSurvivesChoresStoppedDuringIt) {
     EXPECT_EQ(ChoreInst::GetInstanceCount(), before - 1);
     ChoreInst::UpdateAll();
     a->Stop();
+}
+
+TEST_F(ChoreInstTest, LocationKeysFollowTheAgentRemap) {
+    Chore* chore = MakeChore({"crab", "rockAgent"});
+    auto* keys = new KeyframedValue<LocationInfo>();
+    keys->mName = Symbol("Scene: Location Info");
+    keys->mFlags |= 0x400000;
+    keys->SetType(eValueKind_Property);
+    LocationInfo onRock;
+    onRock.mAttachmentAgent = "rockAgent";
+    keys->AddSample(0.0f, onRock, 0);
+    chore->GetResource(0)->GetControlAnimation().mValues.AddElement(Ptr<AnimationValueInterfaceBase>(keys));
+    Map<String, String> remap;
+    remap["rockAgent"] = "audio_sfx_interface_beach";
+    Ptr<PlaybackController> controller(new PlaybackController());
+    ChoreInst* instance = ChoreInst::Create(chore, nullptr, 5, &remap, controller.Get(), false, true, eApplyAll);
+    ASSERT_NE(instance, nullptr);
+    EXPECT_EQ(instance->RemapAgentName("rockAgent", true), String("audio_sfx_interface_beach"));
+    AnimationValueInterfaceBase* mixer = instance->GetAgentInsts()[0]->GetAnimation().FindAnimatedValue(
+        Symbol("Scene: Location Info"), nullptr, 0, 0);
+    ASSERT_NE(mixer, nullptr);
+    AnimationMixerValueInfo* entry = mixer->QueryMixer()->mInactiveValues.mpHead;
+    ASSERT_NE(entry, nullptr);
+    auto* handed = dynamic_cast<KeyframedValue<LocationInfo>*>(entry->mpValue);
+    ASSERT_NE(handed, nullptr);
+    EXPECT_NE(handed, keys);  // a copy: the chore's own keys stay as authored
+    EXPECT_EQ(handed->mSamples[0].mValue.mAttachmentAgent, String("audio_sfx_interface_beach"));
+    EXPECT_EQ(keys->mSamples[0].mValue.mAttachmentAgent, String("rockAgent"));
+    controller->Stop();
 }
 
 }  // namespace chore_inst_test
