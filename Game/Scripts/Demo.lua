@@ -190,6 +190,47 @@ local function SwitchLanguages()
     Say("language back to " .. LangGetCurLanguage())
 end
 
+-- The classic dialog system keeps one language database per language; switching the current
+-- one switches the game language with it.
+local function SwitchClassicDatabases()
+    for _, name in ipairs({ "English", "French" }) do
+        LanguageSetDatabase(name)
+        local text = LanguageGetTextFromID(LanguageGetDatabase(), 101)
+        assert(text ~= "", "no line 101 in " .. name)
+        Say("classic line 101 in " .. name .. " (" .. LangGetCurLanguage() .. "): " .. text)
+    end
+    LanguageSetDatabase("English")
+    assert(LangGetCurLanguage() == "english", "language after the classic switch: " .. LangGetCurLanguage())
+end
+
+-- The graph dialog "demo_talk.dlog": node begin callbacks name the node's class and dialog,
+-- the dialog-end callback the instance id.
+local gDialogNodes = {}
+local gDialogEnded = nil
+local function NoteDialogNode(class, dialog)
+    table.insert(gDialogNodes, class)
+    Say("dialog node " .. class .. " begins in " .. dialog)
+end
+function DemoOnStartNode(dialog) NoteDialogNode("Start", dialog) end
+function DemoOnTextNode(dialog) NoteDialogNode("Text", dialog) end
+function DemoOnMarkerNode(dialog) NoteDialogNode("Marker", dialog) end
+function DemoOnDialogEnd(instance)
+    gDialogEnded = instance
+    Say("dialog " .. instance .. " ended")
+end
+
+local function RunGraphDialog()
+    assert(DlgIs20SystemEnabled(), "the graph dialog system is off")
+    DlgSetCallbackNodeBegin("DemoOnStartNode", "Start")
+    DlgSetCallbackNodeBegin("DemoOnTextNode", "Text")
+    DlgSetCallbackNodeBegin("DemoOnMarkerNode", "Marker")
+    DlgAddCallbackDialogEnd("DemoOnDialogEnd")
+    DlgRunAndWait("demo_talk", "talk_begin")
+    assert(gDialogEnded ~= nil, "the dialog did not end")
+    assert(not DlgIsRunning(gDialogEnded), "the dialog still runs")
+    assert(#gDialogNodes == 4, "nodes begun: " .. #gDialogNodes)
+end
+
 -- Runs `stages` in turn in a script thread; a failure quits with exit code 1.
 local function RunStages(stages, quitAfter)
     ThreadStart(function()
@@ -230,6 +271,8 @@ function Demo.Boot()
         { "threads", RunThreads },
         { "engine", EngineStateAndInput },
         { "languages", SwitchLanguages },
+        { "classic", SwitchClassicDatabases },
+        { "dialogs", RunGraphDialog },
         { "save", SaveChangeAndLoad },
     }, false)
 end

@@ -1,8 +1,6 @@
 #include "dialog/NoteCategory.h"
 
-#include <map>
-#include <memory>
-
+#include "containers/Map.h"
 #include "core/console/ConsoleBase.h"
 #include "meta/CoreValueTypes.h"
 #include "meta/IntrinsicTypes.h"
@@ -20,46 +18,60 @@ void DescribeCategory(MetaClassDescription* desc) {
 }
 
 // The engine-wide categories by name, and the generator of their ids.
-struct NoteCategoryRegistry {
-    std::map<String, std::unique_ptr<NoteCategory>> mByName;
-    UID::Generator mIds;
+struct NoteCategoryList {
+    Map<String, NoteCategory> mByName;
+    UID::Generator mIDs;
 };
 
-NoteCategoryRegistry& NoteCategories() {
-    static NoteCategoryRegistry sRegistry;
-    return sRegistry;
+NoteCategoryList& NoteCategories() {
+    static NoteCategoryList sList;
+    return sList;
 }
 
 }  // namespace
 
 bool NoteCategory::Add(const String& name, const Color& color) {
-    NoteCategoryRegistry& registry = NoteCategories();
-    if (registry.mByName.count(name) != 0) {
-        ConsoleBase::Get().PrintfAt(1, nullptr, "Note category '%s' exists already\n", name.c_str());
+    NoteCategoryList& list = NoteCategories();
+    if (Find(name) != nullptr) {
+        // Refused without a word: the console is only put at level 1 with no channel.
+        ConsoleBase& console = ConsoleBase::Get();
+        console.SetLevel(1);
+        console.SetChannel(nullptr);
         return false;
     }
-    if (static_cast<int32_t>(registry.mByName.size()) >= kMaxCategories)
+    if (GetCount() >= kMaxCategories)
         return false;
-    auto category = std::make_unique<NoteCategory>();
-    category->miUniqueID = registry.mIds.GetNextUniqueID();
-    category->mName = name;
-    category->mColor = color;
-    registry.mByName.emplace(name, std::move(category));
+    NoteCategory& category = list.mByName[name];
+    category.miUniqueID = list.mIDs.GetNextUniqueID(true);
+    category.mName = name;
+    category.mColor = color;
     return true;
 }
 
 NoteCategory* NoteCategory::Find(const String& name) {
-    NoteCategoryRegistry& registry = NoteCategories();
-    auto found = registry.mByName.find(name);
-    return found != registry.mByName.end() ? found->second.get() : nullptr;
+    for (auto& entry : NoteCategories().mByName)
+        if (entry.second.mName.EqualsNoCase(name))
+            return &entry.second;
+    return nullptr;
 }
 
-int32_t NoteCategory::GetCount() {
-    return static_cast<int32_t>(NoteCategories().mByName.size());
+NoteCategory* NoteCategory::FindByID(int32_t id) {
+    for (auto& entry : NoteCategories().mByName)
+        if (entry.second.miUniqueID == id)
+            return &entry.second;
+    return nullptr;
 }
+
+Color NoteCategory::GetColor(const String& name) {
+    const NoteCategory* category = Find(name);
+    return category != nullptr ? category->mColor : Color(0.0f, 0.0f, 0.0f, 1.0f);
+}
+
+int32_t NoteCategory::GetCount() { return static_cast<int32_t>(NoteCategories().mByName.size()); }
 
 void NoteCategory::ClearAll() {
     NoteCategories().mByName.clear();
+    NoteCategories().mIDs.Reset();
 }
 
 MetaClassDescription* MetaTypeDescriptor<NoteCategory>::Get() {

@@ -1,5 +1,7 @@
 #pragma once
-// Note categories of the authoring notes that dialogs and scenes carry.
+// Note categories of the authoring notes that dialogs and scenes carry, with a colour each: a
+// small global list that scripts fill (NoteAddCategory), at most 50 categories, names unique
+// ignoring the case of A-Z. Category ids come from a counter of their own, from 1.
 //
 // Stored layout, in member order:
 //   NoteCategory   Baseclass_UID::Owner, mName (String), mColor (Color)
@@ -18,14 +20,18 @@ public:
     String mName;
     Color mColor;
 
-    // Adds a category named `name` with `color` and the next id of the categories'
-    // generator. False, with nothing changed, when the name is taken (reported at console
-    // level 1) or kMaxCategories exist. Main thread only.
+    // Adds a category named `name` with `color` and the next id of the categories' generator.
+    // False, with nothing changed and nothing printed, when a category of that name in any
+    // letter case exists or kMaxCategories exist. Main thread only.
     static bool Add(const String& name, const Color& color);
-    // The category named `name`, or null.
+    // The category named `name` ignoring case, or null.
     static NoteCategory* Find(const String& name);
+    static NoteCategory* FindByID(int32_t id);
+    // The category's colour, or opaque black when there is none.
+    static Color GetColor(const String& name);
     static int32_t GetCount();
-    // Forgets every category (engine shutdown, tests).
+    // Forgets every category and restarts the ids (the engine's shutdown step
+    // "NoteCategory::ClearAll", tests).
     static void ClearAll();
 };
 

@@ -2,6 +2,7 @@
 
 #include "script/PlaybackControllerFunctions.h"
 #include "script/ScriptLibraryOrder.h"
+#include "script_api/dialog/ScriptDialogFunctions.h"
 #include "script_api/engine/ScriptEngineLibrary.h"
 #include "script_api/input/ScriptInputFunctions.h"
 #include "script_api/language/ScriptLanguageFunctions.h"
@@ -30,5 +31,6 @@ void ScriptApi_Register() {
     ScriptLibraryOrder::Add(34, &gScriptLibrary_Rules);
     ScriptLibraryOrder::Add(44, &gScriptLibrary_Localization);
     ScriptLibraryOrder::Add(51, &gScriptLibrary_ParticleEmitters);
+    ScriptLibraryOrder::Add(ScriptDialogFunctions::kLibraryNumber, &gScriptLibrary_Dialogs);
     ScriptLibraryOrder::Add(58, &gScriptLibrary_Http);
 }

@@ -22,6 +22,15 @@
 //
 //     map 65 0 DemoOnKeyA                 key A going down calls DemoOnKeyA
 //
+// A classic language database source ("*.langdb.txt", for instance "English.langdb.txt") lists
+// its lines by number:
+//
+//     line 123                            the line's number
+//     prefix GUIDE                        the speaker
+//     text Welcome to the harbour.        the text
+//     voice 123.wav / animation 123.anm   an explicit voice or lip-sync animation
+//     voiced, silent, noanim, shared      flags
+//
 // A scene source holds agent records, each opened by "agent <name>" and followed by the lines
 // of its scene property set.
 //
@@ -108,6 +117,7 @@
 #include "dialog/dlg/Dlg.h"
 #include "dialog/dlg/DlgSourceReader.h"
 #include "dialog/language/LanguageDB.h"
+#include "voice/language/LanguageDatabase.h"
 #include "dialog/nodes/DlgNodeClasses.h"
 #include "scene/Scene.h"
 #include "SoundBankSource.h"
@@ -542,6 +552,63 @@ Ptr<DataStream> BuildLanguageDatabase(const std::string& path, const std::string
     return WriteMetaStream(source.mDatabase, name);
 }
 
+// A classic language database source ("*.langdb.txt"): its lines, each opened by
+// "line <number>" and followed by "prefix <text>", "text <text>", "voice <file>",
+// "animation <file>", "voiced", "silent", "noanim" or "shared".
+bool ApplyClassicLanguageStatement(const std::string& line, LanguageDatabase& database, LanguageResource** ppLine,
+                                   std::string* pError) {
+    const size_t space = line.find(' ');
+    const std::string word = line.substr(0, space);
+    const std::string rest = space == std::string::npos ? std::string() : Trim(line.substr(space + 1));
+    if (word == "line") {
+        long number = 0;
+        if (!ReadNumber(rest, 1, 0x7FFFFFFF, &number, pError))
+            return false;
+        if (database.mLanguageResources.find(static_cast<int>(number)) != database.mLanguageResources.end()) {
+            *pError = "line " + rest + " is there already";
+            return false;
+        }
+        *ppLine = &database.mLanguageResources[static_cast<int>(number)];
+        (*ppLine)->SetId(static_cast<int32_t>(number));
+        return true;
+    }
+    LanguageResource* current = *ppLine;
+    if (current == nullptr) {
+        *pError = "'line <number>' expected first";
+        return false;
+    }
+    if (word == "prefix") {
+        current->SetPrefix(String(rest.c_str()));
+    } else if (word == "text") {
+        current->SetText(String(rest.c_str()));
+    } else if (word == "voice") {
+        current->mhVoiceData.SetObject(Symbol(rest.c_str()));
+    } else if (word == "animation") {
+        current->mhAnimation.SetObject(Symbol(rest.c_str()));
+    } else if (word == "voiced" || word == "silent") {
+        current->mFlags.Set(word == "voiced" ? LanguageResource::kIsVoiced : LanguageResource::kIsSilent);
+    } else if (word == "noanim") {
+        current->mbNoAnim = true;
+    } else if (word == "shared") {
+        current->mShared = true;
+    } else {
+        *pError = "unknown statement '" + word + "'";
+        return false;
+    }
+    return true;
+}
+
+Ptr<DataStream> BuildClassicLanguageDatabase(const std::string& path, const std::string& name) {
+    LanguageDatabase database;
+    database.mName = String(name.c_str());
+    LanguageResource* line = nullptr;
+    if (!ReadSource(path, [&](const std::string& text, std::string* pError) {
+            return ApplyClassicLanguageStatement(text, database, &line, pError);
+        }))
+        return Ptr<DataStream>();
+    return WriteMetaStream(database, name);
+}
+
 Ptr<DataStream> BuildDialog(const std::string& path, const std::string& name) {
     DlgRegisterNodeAndChildClasses();
     Dlg dlg;
@@ -607,6 +674,9 @@ Ptr<DataStream> BuildInput(const std::string& path, std::string* pName) {
     } else if (EndsWith(name, ".landb.txt")) {
         name.resize(name.size() - 4);
         data = BuildLanguageDatabase(path, name);
+    } else if (EndsWith(name, ".langdb.txt")) {
+        name.resize(name.size() - 4);
+        data = BuildClassicLanguageDatabase(path, name);
     } else if (EndsWith(name, ".imap.txt")) {
         name.resize(name.size() - 4);
         data = BuildInputMapper(path, name);
