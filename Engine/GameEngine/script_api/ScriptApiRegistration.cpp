@@ -1,5 +1,6 @@
 #include "script_api/ScriptApiRegistration.h"
 
+#include "script/PlaybackControllerFunctions.h"
 #include "script/ScriptLibraryOrder.h"
 #include "script_api/dialog/ScriptDialogFunctions.h"
 #include "script_api/engine/ScriptEngineLibrary.h"
@@ -9,6 +10,7 @@
 #include "script_api/online/ScriptHttpFunctions.h"
 #include "script_api/sound/ScriptSoundFunctions.h"
 #include "script_api/world/ScriptAgentFunctions.h"
+#include "script_api/world/ScriptChoreFunctions.h"
 #include "script_api/world/ScriptParticleFunctions.h"
 #include "script_api/world/ScriptPropertyFunctions.h"
 #include "script_api/world/ScriptRuleFunctions.h"
@@ -22,6 +24,8 @@ void ScriptApi_Register() {
     ScriptLibraryOrder::Add(41, &gScriptLibrary_EngineCallbacks);
     ScriptLibraryOrder::Add(55, &gScriptLibrary_Profiler);
     ScriptLibraryOrder::Add(3, &gScriptLibrary_Agents);
+    ScriptLibraryOrder::Add(11, &gScriptLibrary_Chores);
+    PlaybackControllerFunctions::SetChorePusher(&ScriptChoreFunctions_PushChoreOf);
     ScriptLibraryOrder::Add(23, &gScriptLibrary_Scenes);
     ScriptLibraryOrder::Add(25, &gScriptLibrary_Languages);
     ScriptLibraryOrder::Add(18, &gScriptLibrary_Properties);

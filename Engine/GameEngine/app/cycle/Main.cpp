@@ -9,6 +9,9 @@
 
 #include "acting/TransitionMap.h"
 #include "animation/mixers/AnimationTypeOperations.h"
+#include "animation/chores/AnimationManager.h"
+#include "animation/chores/ChoreInst.h"
+#include "animation/mover/MoverLayers.h"
 #include "animation/skeletal/SkeletonInstance.h"
 #include "animation/tracks/CompressedKeyTypes.h"
 #include "app/cycle/AppStartupGlobals.h"
@@ -84,6 +87,9 @@ void RegisterAreas() {
     LightProbe::InstallModule();
     Animation_RegisterTypeOperations();
     Animation_InstallSkeletonModule();
+    Animation_RegisterAnimationManagerSteps();
+    Animation_RegisterChoreInstSteps();
+    Animation_RegisterMoverSteps();
     Acting_RegisterTypeOperations();
     Meta_RegisterCompressedKeyTypes();
 }
