@@ -15,6 +15,7 @@
 #include "render/core/RenderThread.h"
 #include "render/device/RenderDevice.h"
 #include "render/draw/DynamicDrawData.h"
+#include "render/effects/K3EffectCache.h"
 #include "render/features/RenderFeatures.h"
 #include "render/mesh/RenderObject_Mesh.h"
 #include "render/pool/FrameResourcePool.h"
@@ -111,8 +112,10 @@ void RenderEngineSteps_Register() {
     init.Add("GameEngine::CreateWindowAndRenderer", &RenderThread::InstallSchedulerHooks);
     init.Add("GameEngine::CreateWindowAndRenderer", &StartRenderer);
     init.Add("GlobalPrefsObject::AttachAll", &AttachPreferences);
+    init.Add("K3EffectCache::Initialize", &K3EffectCache::Initialize);
     EngineStepTable& shutdown = GameEngine::GetShutdownSteps();
     shutdown.Add("GameEngine::ShutdownRenderer", &StopRenderer);
     shutdown.Add("GameEngine::ShutdownRenderer", &RenderThread::RemoveSchedulerHooks);
+    shutdown.Add("GameEngine::ShutdownRenderer", &K3EffectCache::Shutdown);
     shutdown.Add("GlobalPrefsObject::DetachAll", &DetachPreferences);
 }
