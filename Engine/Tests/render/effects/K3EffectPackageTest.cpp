@@ -13,7 +13,10 @@
 #include "render/effects/K3EffectPackage.h"
 #include "render/effects/K3EffectShaderSource.h"
 #include "render/effects/K3EffectTypes.h"
+#include "os/PlatformFile.h"
+#include "render/effects/K3EffectParameterTables.h"
 #include "resource/streams/DataStreamBuffer.h"
+#include "resource/streams/DataStreamFile.h"
 #include "support/ConsoleCapture.h"
 
 namespace {
@@ -114,6 +117,7 @@ class EffectPackage : public ::testing::Test {
 protected:
     void SetUp() override {
         K3EffectTypes::Build();
+        K3EffectParameterTables::Initialize();
         K3EffectCache::Initialize();
     }
     void TearDown() override { K3EffectCache::Shutdown(); }
@@ -390,4 +394,48 @@ TEST(EffectShaderSource, EveryManifestVariantIsNamedAndCompiledAsTheTablesSay) {
         ++variants;
     }
     EXPECT_EQ(variants, 64);
+}
+
+TEST_F(EffectPackage, TheBuiltPackageHoldsEveryManifestVariant) {
+    Ptr<DataStream> file =
+        DataStreamFile::Open(String(PLAYHOST_ENGINE_EFFECT_PACKAGE), ePlatformFile_Read, ePlatformFile_OpenExisting);
+    ASSERT_TRUE(file);
+    ASSERT_TRUE(K3EffectCache::LoadPackage(file));
+    std::ifstream manifest(std::string(PLAYHOST_ENGINE_SHADERS) + "/EffectManifest.txt");
+    std::string line;
+    size_t variants = 0;
+    while (std::getline(manifest, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream fields(line);
+        int32_t type = 0, level = 0;
+        std::string bitsText;
+        fields >> type >> bitsText >> level;
+        const uint64_t bits = std::stoull(bitsText, nullptr, 16);
+        K3EffectCacheProgram* program = K3EffectCache::FindProgram(type, bits, 0, level);
+        ASSERT_NE(program, nullptr) << line;
+        const uint32_t key = uint32_t(bits >> kK3ProgramFeatureCount);
+        const K3EffectCacheVariant* variant = nullptr;
+        for (const K3EffectCacheProgramKey& entry : program->mKeys)
+            if (entry.mVariantKey == key)
+                variant = entry.mpVariant;
+        ASSERT_NE(variant, nullptr) << line;
+        ASSERT_EQ(variant->mPasses.size(), 1u);
+        const K3EffectCachePass& pass = variant->mPasses[0];
+        EXPECT_EQ(pass.mpShaders[0]->mStage, uint32_t(eK3ShaderStage_Vertex));
+        EXPECT_EQ(pass.mpShaders[1]->mStage, uint32_t(eK3ShaderStage_Pixel));
+        EXPECT_EQ(pass.mpShaders[2], nullptr);
+        // The masks name the slots the shaders read, found by name in the modules.
+        const int32_t simple = K3EffectParameterTables::FindSlot("BufferSimple");
+        EXPECT_TRUE(pass.mParameterMask[simple / 32] >> (simple % 32) & 1) << line;
+        if (type == 40) {
+            const int32_t source = K3EffectParameterTables::FindSlot("Sampler_sRenderTargetMap");
+            EXPECT_TRUE(pass.mpShaders[1]->mParameterMask[source / 32] >> (source % 32) & 1);
+        }
+        ++variants;
+    }
+    EXPECT_EQ(variants, 64u);
+    EXPECT_EQ(K3EffectCache::GetStateCount(eVariantLoaded), variants);
+    // Identical modules are stored once.
+    EXPECT_LT(K3EffectCache::GetShaderCount(), 2 * variants);
 }
