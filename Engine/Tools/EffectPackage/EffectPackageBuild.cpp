@@ -21,6 +21,7 @@
 #include "core/threads/ThreadRegistry.h"
 #include "os/PlatformFile.h"
 #include "render/effects/K3EffectPackage.h"
+#include "render/dx11/GFXPlatformShader.h"
 #include "render/effects/K3EffectParameterTables.h"
 #include "render/effects/K3EffectTypes.h"
 #include "resource/container/DataStreamContainerCache.h"
@@ -166,8 +167,8 @@ bool ReadManifest(const std::string& manifestPath, const std::string& spirvDir, 
             std::fprintf(stderr, "%s: the SPIR-V of %s is missing\n", manifestPath.c_str(), name.c_str());
             return false;
         }
-        variant.vertexShader = builder->AddShader(eK3ShaderStage_Vertex, vertex);
-        variant.pixelShader = builder->AddShader(eK3ShaderStage_Pixel, pixel);
+        variant.vertexShader = builder->AddShader(eGFXShader_Vertex, vertex);
+        variant.pixelShader = builder->AddShader(eGFXShader_Pixel, pixel);
         builder->AddVariant(variant);
     }
     return true;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "render/effects/K3EffectTypes.h"
+#include "render/dx11/GFXPlatformShader.h"
 #include "resource/streams/DataStream.h"
 
 namespace k3effectpackage {
@@ -50,7 +51,7 @@ bool ReadShaderTable(Cursor& cursor, const K3EffectPackHeader& header, uint64_t 
             word = cursor.Word();
         entry.mDataOffset = cursor.Word();
         entry.mDataSize = cursor.Word();
-        if (entry.mStage > eK3ShaderStage_Compute)
+        if (entry.mStage > uint32_t(eGFXShader_Compute))
             return Fail(pWhy, "shader " + std::to_string(i) + " has stage " + std::to_string(entry.mStage));
         if (uint64_t(entry.mDataOffset) + entry.mDataSize > contentSize)
             return Fail(pWhy, "shader " + std::to_string(i) + " data lies past the package's end");

@@ -25,13 +25,6 @@ constexpr uint32_t kK3EffectPackageProgramHeaderSize = 32;
 int32_t EffectCacheVersionBase(int32_t platformKind);
 int32_t EffectCacheVersion();
 
-enum K3EffectShaderStage : uint32_t {
-    eK3ShaderStage_Vertex = 0,
-    eK3ShaderStage_Pixel = 1,
-    eK3ShaderStage_Geometry = 2,
-    eK3ShaderStage_Compute = 3,
-};
-
 struct K3EffectPackHeader {
     uint32_t mMagic = 0;
     uint32_t mVersionWord = 0;  // not interpreted by the reader
@@ -41,7 +34,7 @@ struct K3EffectPackHeader {
 };
 
 struct K3EffectPackShaderEntry {
-    uint32_t mStage = 0;
+    uint32_t mStage = 0;  // a GFXShaderKind: vertex, pixel, geometry or compute
     uint32_t mParameterMask[4] = {};
     uint32_t mDataOffset = 0;
     uint32_t mDataSize = 0;

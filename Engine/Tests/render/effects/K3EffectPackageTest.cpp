@@ -10,6 +10,7 @@
 
 #include "gpu/VulkanShaderReflection.h"
 #include "render/effects/K3EffectCache.h"
+#include "render/dx11/GFXPlatformShader.h"
 #include "render/effects/K3EffectPackage.h"
 #include "render/effects/K3EffectShaderSource.h"
 #include "render/effects/K3EffectTypes.h"
@@ -422,8 +423,8 @@ TEST_F(EffectPackage, TheBuiltPackageHoldsEveryManifestVariant) {
         ASSERT_NE(variant, nullptr) << line;
         ASSERT_EQ(variant->mPasses.size(), 1u);
         const K3EffectCachePass& pass = variant->mPasses[0];
-        EXPECT_EQ(pass.mpShaders[0]->mStage, uint32_t(eK3ShaderStage_Vertex));
-        EXPECT_EQ(pass.mpShaders[1]->mStage, uint32_t(eK3ShaderStage_Pixel));
+        EXPECT_EQ(pass.mpShaders[0]->mStage, uint32_t(eGFXShader_Vertex));
+        EXPECT_EQ(pass.mpShaders[1]->mStage, uint32_t(eGFXShader_Pixel));
         EXPECT_EQ(pass.mpShaders[2], nullptr);
         // The masks name the slots the shaders read, found by name in the modules.
         const int32_t simple = K3EffectParameterTables::FindSlot("BufferSimple");
