@@ -1,10 +1,12 @@
 // playhost_build_effect_package <manifest> <spirv-dir> <output.k3fxpack>: packs the compiled
 // variants of an effect manifest (Engine/Shaders/EffectManifest.txt) into one effect package.
 // Each variant becomes a program record with one graphics pass of its vertex and pixel
-// shader; a shader's parameter mask comes from the names its SPIR-V module gives its blocks
-// and textures, matched to the parameter slots by name. Identical modules are stored once.
+// shader. Each module is stored in the platform's shader data layout, its bound blocks and
+// textures matched to the parameter slots by name; those slots make the shader's parameter
+// mask. Identical modules are stored once.
 // The package content goes through the engine's container writer into a temporary file,
 // which replaces the output only when whole.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -51,27 +53,72 @@ void Put(std::string& out, uint32_t word) {
         out.push_back(char(word >> (8 * i)));
 }
 
-// Sets the bit of every parameter slot that the module names (OpName of a block type or a
-// variable).
-void MaskFromNames(const std::string& code, uint32_t* mask) {
+// The parameter slots a module binds: every variable with a Binding decoration whose name,
+// or the name of the block type it points at, is a slot's name, with the binding number.
+struct SlotBinding {
+    int32_t slot = -1;
+    uint32_t binding = 0;
+};
+
+std::vector<SlotBinding> FindSlotBindings(const std::string& code) {
     const size_t words = code.size() / 4;
     auto word = [&](size_t i) {
         uint32_t value;
         std::memcpy(&value, code.data() + 4 * i, 4);
         return value;
     };
+    std::map<uint32_t, std::string> names;
+    std::map<uint32_t, uint32_t> bindings, pointees, variableTypes;
     for (size_t i = 5; i < words;) {
         const uint32_t count = word(i) >> 16, opcode = word(i) & 0xFFFF;
         if (count == 0 || i + count > words)
             break;
-        if (opcode == 5 && count > 2) {  // OpName
-            const std::string name(code.data() + 4 * (i + 2), strnlen(code.data() + 4 * (i + 2), 4 * (count - 2)));
-            const int32_t slot = K3EffectParameterTables::FindSlot(name.c_str());
-            if (slot >= 0)
-                mask[slot / 32] |= 1u << (slot % 32);
-        }
+        if (opcode == 5 && count > 2)  // OpName
+            names[word(i + 1)] = std::string(code.data() + 4 * (i + 2), strnlen(code.data() + 4 * (i + 2), 4 * (count - 2)));
+        else if (opcode == 71 && count == 4 && word(i + 2) == 33)  // OpDecorate Binding
+            bindings[word(i + 1)] = word(i + 3);
+        else if (opcode == 32 && count == 4)  // OpTypePointer
+            pointees[word(i + 1)] = word(i + 3);
+        else if (opcode == 59 && count >= 4)  // OpVariable
+            variableTypes[word(i + 2)] = word(i + 1);
         i += count;
     }
+    std::vector<SlotBinding> out;
+    for (const auto& [id, binding] : bindings) {
+        int32_t slot = K3EffectParameterTables::FindSlot(names[id].c_str());
+        if (slot < 0 && variableTypes.count(id))
+            slot = K3EffectParameterTables::FindSlot(names[pointees[variableTypes[id]]].c_str());
+        if (slot >= 0)
+            out.push_back(SlotBinding{slot, binding});
+    }
+    return out;
+}
+
+// A module in the platform's shader data layout: binding count, byte-code size, the vertex
+// input mask (vertex shaders), 7-byte binding records {parameter, words, slot, sampler,
+// extra}, then the byte code. Also sets the shader's parameter mask.
+std::string ShaderData(uint32_t stage, const std::string& code, uint32_t* mask) {
+    const std::vector<SlotBinding> bindings = FindSlotBindings(code);
+    std::string data;
+    Put(data, uint32_t(bindings.size()));
+    Put(data, uint32_t(code.size()));
+    if (stage == eGFXShader_Vertex) {
+        Put(data, 0);  // input mask: filled by the device from the module's semantics
+        Put(data, 0);
+    }
+    for (const SlotBinding& binding : bindings) {
+        const K3EffectParameterSlot* slot = K3EffectParameterTables::GetSlot(binding.slot);
+        const uint32_t words = slot->mKind == eK3Slot_UniformBuffer ? std::max<uint32_t>(slot->mSize, 4) : 0;
+        data.push_back(char(binding.slot));
+        data.push_back(char(binding.slot >> 8));
+        data.push_back(char(words));
+        data.push_back(char(words >> 8));
+        data.push_back(char(binding.binding));
+        data.push_back(char(slot->mSamplerClass < 0 ? 0 : slot->mSamplerClass));
+        data.push_back(0);
+        mask[binding.slot / 32] |= 1u << (binding.slot % 32);
+    }
+    return data + code;
 }
 
 bool ReadFile(const std::string& path, std::string* out) {
@@ -90,8 +137,7 @@ public:
             return found->second;
         Shader shader;
         shader.stage = stage;
-        shader.code = code;
-        MaskFromNames(code, shader.mask);
+        shader.code = ShaderData(stage, code, shader.mask);
         mShaders.push_back(shader);
         return mIndexOf[code] = uint32_t(mShaders.size() - 1);
     }

@@ -433,6 +433,18 @@ TEST_F(EffectPackage, TheBuiltPackageHoldsEveryManifestVariant) {
             const int32_t source = K3EffectParameterTables::FindSlot("Sampler_sRenderTargetMap");
             EXPECT_TRUE(pass.mpShaders[1]->mParameterMask[source / 32] >> (source % 32) & 1);
         }
+        // Each shader's bytes are in the platform's shader data layout.
+        for (const K3EffectCacheShader* shader : {pass.mpShaders[0], pass.mpShaders[1]}) {
+            std::vector<uint8_t> data(shader->mDataSize);
+            DataStreamOp op;
+            op.mpBuffer = data.data();
+            op.mSize = data.size();
+            op.mOffset = shader->mDataOffset;
+            ASSERT_TRUE(variant->mpPackageStream->Read(op));
+            GFXPlatformShader* platform = CreatePlatformShader(int32_t(shader->mStage), data.data(), data.size());
+            EXPECT_NE(platform, nullptr) << line;
+            ReleasePlatformShader(platform);
+        }
         ++variants;
     }
     EXPECT_EQ(variants, 64u);
