@@ -88,12 +88,15 @@ void DetachPreferences() {
 }
 
 void StopRenderer() {
-    if (!sbRendererStarted)
+    if (!sbRendererStarted) {
+        K3EffectCache::Shutdown();
         return;
+    }
     sbRendererStarted = false;
     RenderThread::Flush();
     RenderThread::Stop();
     RenderTargetPool::DestroyAll();
+    K3EffectCache::Shutdown();  // its shaders and programs go before the device
     GFXResourceLists::Destroy();
     FrameResourcePool::Destroy();
     RenderFeatures::Destroy();
@@ -116,6 +119,5 @@ void RenderEngineSteps_Register() {
     EngineStepTable& shutdown = GameEngine::GetShutdownSteps();
     shutdown.Add("GameEngine::ShutdownRenderer", &StopRenderer);
     shutdown.Add("GameEngine::ShutdownRenderer", &RenderThread::RemoveSchedulerHooks);
-    shutdown.Add("GameEngine::ShutdownRenderer", &K3EffectCache::Shutdown);
     shutdown.Add("GlobalPrefsObject::DetachAll", &DetachPreferences);
 }

@@ -6,6 +6,9 @@
 #include "core/console/ConsoleBase.h"
 #include "core/digest/CRC.h"
 #include "core/text/String.h"
+#include "core/jobs/JobScheduler.h"
+#include "render/dx11/GFXPlatformShader.h"
+#include "render/effects/K3EffectCacheJobs.h"
 #include "render/effects/K3EffectTypes.h"
 #include "resource/container/DataStream_Container.h"
 #include "resource/locations/ResourceConcreteLocation.h"
@@ -74,6 +77,17 @@ void K3EffectCache::Shutdown() {
 }
 
 K3EffectCache* K3EffectCache::Get() { return k3effectcache::gpCache; }
+
+K3EffectCache::~K3EffectCache() {
+    // Creation jobs point into the cache: let them end first.
+    for (const std::unique_ptr<K3EffectCacheVariant>& variant : mVariants)
+        variant->mCreation.Wait();
+    for (const std::unique_ptr<K3EffectCacheVariant>& variant : mVariants)
+        for (K3EffectCachePass& pass : variant->mPasses)
+            ReleasePlatformProgram(pass.mpProgram);
+    for (const std::unique_ptr<K3EffectCacheShader>& shader : mShaders)
+        ReleasePlatformShader(shader->mpPlatformShader);
+}
 
 uint64_t K3EffectCache::HashRequest(int32_t effectType, uint64_t features, int32_t quality, uint64_t materialKey) {
     char name[1024];
@@ -162,7 +176,7 @@ K3EffectCacheVariant* K3EffectCache::GetEffectForFrame(uint32_t frame, K3EffectC
         cache->Unlink(variant);
         cache->Append(variant, eVariantReady);
     } else if (variant->mState == eVariantLoaded) {
-        cache->SetState(variant, eVariantCreating);
+        cache->StartCreation(variant);
     }
     return variant;
 }
@@ -210,7 +224,51 @@ void K3EffectCache::RequestCreation(K3EffectCacheVariant* variant) {
         return;
     CriticalSectionGuard guard(cache->mVariantLock);
     if (variant->mState == eVariantLoaded || variant->mState == eVariantFailed)
-        cache->SetState(variant, eVariantCreating);
+        cache->StartCreation(variant);
+}
+
+void K3EffectCache::StartCreation(K3EffectCacheVariant* variant) {
+    CriticalSectionGuard guard(mVariantLock);
+    SetState(variant, eVariantCreating);
+    JobScheduler* scheduler = JobScheduler::Get();
+    if (!scheduler) {
+        // No workers: create everything here and now.
+        for (K3EffectCachePass& pass : variant->mPasses)
+            for (K3EffectCacheShader* shader : pass.mpShaders)
+                if (shader && !shader->mpPlatformShader)
+                    K3EffectCacheCreateShaderJob::CreateShader(variant, shader, nullptr);
+        variant->mCreation.Start(JobScheduler::GetCompletedJob(K3EffectCacheCreateProgramJob::CreatePrograms(variant)));
+        return;
+    }
+    // One job per shader record without a platform shader (a pending one is shared), then
+    // the program job after all of them.
+    std::vector<JobHandleBase> shaderJobs;
+    for (K3EffectCachePass& pass : variant->mPasses)
+        for (K3EffectCacheShader* shader : pass.mpShaders) {
+            if (!shader || shader->mpPlatformShader)
+                continue;
+            if (shader->mPendingJob.IsEmpty())
+                shader->mPendingJob = scheduler->Submit(new K3EffectCacheCreateShaderJob(variant, shader));
+            if (std::find(shaderJobs.begin(), shaderJobs.end(), shader->mPendingJob) == shaderJobs.end())
+                shaderJobs.push_back(shader->mPendingJob);
+        }
+    JobHandleBase after;
+    auto* programJob = new K3EffectCacheCreateProgramJob(variant);
+    JobHandleBase handle;
+    if (shaderJobs.empty() || !JobHandleBase::Combine(shaderJobs.data(), uint32_t(shaderJobs.size()), &after))
+        handle = shaderJobs.empty() ? scheduler->Submit(programJob) : scheduler->SubmitJobAfter(programJob, shaderJobs[0], true);
+    else
+        handle = scheduler->SubmitJobAfter(programJob, after, true);
+    variant->mCreation.Start(handle);
+}
+
+void K3EffectCache::StoreShader(K3EffectCacheShader* shader, GFXPlatformShader* created) {
+    K3EffectCache* cache = Get();
+    if (!cache)
+        return;
+    CriticalSectionGuard guard(cache->mVariantLock);
+    shader->mpPlatformShader = created;
+    shader->mPendingJob = JobHandleBase();
 }
 
 void K3EffectCache::FinishCreation(K3EffectCacheVariant* variant, int32_t result) {
@@ -218,7 +276,6 @@ void K3EffectCache::FinishCreation(K3EffectCacheVariant* variant, int32_t result
     if (!cache || !variant)
         return;
     CriticalSectionGuard guard(cache->mVariantLock);
-    variant->mCreationResult = result;
     cache->SetState(variant, result == 0 ? eVariantReady : eVariantFailed);
 }
 
@@ -230,7 +287,7 @@ void K3EffectCache::RetryCreation(K3EffectCacheVariant* variant) {
     if (variant->mState != eVariantFailed && variant->mState != eVariantLoaded)
         return;
     if (variant->mFailedAttempts < kMaxFailedAttempts)
-        cache->SetState(variant, eVariantCreating);
+        cache->StartCreation(variant);
     else
         ConsolePrintf("Effect %s failed creation after %d attempts.\n", GetVariantName(variant).c_str(),
                       int(variant->mFailedAttempts));
@@ -238,10 +295,13 @@ void K3EffectCache::RetryCreation(K3EffectCacheVariant* variant) {
 
 void K3EffectCache::ReleaseGpuObjects(K3EffectCacheVariant* variant) {
     for (K3EffectCachePass& pass : variant->mPasses) {
+        ReleasePlatformProgram(pass.mpProgram);
         pass.mpProgram = nullptr;
         for (K3EffectCacheShader* shader : pass.mpShaders)
-            if (shader && shader->mUsers.load() > 0 && --shader->mUsers == 0)
+            if (shader && shader->mUsers.load() > 0 && --shader->mUsers == 0) {
+                ReleasePlatformShader(shader->mpPlatformShader);
                 shader->mpPlatformShader = nullptr;
+            }
     }
 }
 

@@ -13,10 +13,14 @@
 #include <vector>
 
 #include "core/base/Ptr.h"
+#include "core/jobs/JobHandle.h"
 #include "os/CriticalSection.h"
+#include "render/core/JobOwnerBase.h"
 #include "render/effects/K3EffectPackage.h"
 
 class DataStream;
+struct GFXPlatformProgram;
+struct GFXPlatformShader;
 
 enum K3EffectVariantState : int32_t {
     eVariantDetached = -1,
@@ -27,13 +31,13 @@ enum K3EffectVariantState : int32_t {
 };
 
 struct K3EffectCacheShader {
-    void* mpPlatformShader = nullptr;  // the GPU shader once created
+    GFXPlatformShader* mpPlatformShader = nullptr;  // once created
     uint32_t mParameterMask[4] = {};
     uint32_t mStage = 0;
     uint32_t mDataOffset = 0;
     uint32_t mDataSize = 0;
     std::atomic<int32_t> mUsers{0};
-    bool mbJobPending = false;
+    JobHandleBase mPendingJob;  // the creation job while one runs
 };
 
 // A graphics pass (shaders: vertex, pixel, geometry) or a compute pass (shader 0, thread
@@ -41,7 +45,7 @@ struct K3EffectCacheShader {
 struct K3EffectCachePass {
     uint32_t mParameterMask[4] = {};
     K3EffectCacheShader* mpShaders[3] = {};
-    void* mpProgram = nullptr;
+    GFXPlatformProgram* mpProgram = nullptr;
     uint32_t mRenderStateValues[3] = {};
     uint32_t mRenderStateMask[3] = {};
     uint32_t mThreadGroup[3] = {};
@@ -50,6 +54,7 @@ struct K3EffectCachePass {
 struct K3EffectCacheProgram;
 
 struct K3EffectCacheVariant {
+    JobOwnerBase mCreation;  // the pending creation jobs and their result
     K3EffectCacheVariant* mpPrev = nullptr;
     K3EffectCacheVariant* mpNext = nullptr;
     Ptr<DataStream> mpPackageStream;
@@ -59,7 +64,6 @@ struct K3EffectCacheVariant {
     std::vector<K3EffectCachePass> mPasses;
     std::vector<K3EffectPackBinding> mBindings;
     int32_t mState = eVariantDetached;
-    int32_t mCreationResult = -1;  // of the last finished creation; -1 none
     uint32_t mLastUsedFrame = 0;
     uint16_t mPreloadMark = 0;
     uint8_t mFailedAttempts = 0;
@@ -120,8 +124,11 @@ public:
     // Variant life: creation requested (eVariantLoaded → eVariantCreating), its end (result
     // 0 → eVariantReady, else eVariantFailed with one more failed attempt), and the retry
     // step a frame calls for a failed variant (up to 3 failed attempts in all).
+    // Creation runs as jobs (K3EffectCacheJobs.h) when a job scheduler runs, else at once.
     static void RequestCreation(K3EffectCacheVariant* variant);
     static void FinishCreation(K3EffectCacheVariant* variant, int32_t result);
+    // Stores a shader job's platform shader (or null) and clears its pending job.
+    static void StoreShader(K3EffectCacheShader* shader, GFXPlatformShader* created);
     static void RetryCreation(K3EffectCacheVariant* variant);
 
     // The per-frame eviction: ready variants unused for 600 frames before `completedFrame`
@@ -153,6 +160,8 @@ private:
         K3EffectCacheVariant* mpLast = nullptr;
     };
 
+    ~K3EffectCache();
+    void StartCreation(K3EffectCacheVariant* variant);
     static uint64_t HashRequest(int32_t effectType, uint64_t features, int32_t quality, uint64_t materialKey);
     K3EffectCacheProgram* LookupProgram(int32_t effectType, uint64_t features, uint64_t materialKey, int32_t quality,
                                         bool create);

@@ -18,6 +18,8 @@
 #include "render/effects/K3EffectParameterTables.h"
 #include "resource/streams/DataStreamBuffer.h"
 #include "resource/streams/DataStreamFile.h"
+#include "core/jobs/JobScheduler.h"
+#include "core/threads/ThreadRegistry.h"
 #include "support/ConsoleCapture.h"
 
 namespace {
@@ -44,8 +46,9 @@ struct ProgramSpec {
 };
 
 // A package content written word by word in the stored layout: header, shader table, program
-// records, then `dataSize` bytes of shader data.
-Bytes PackageContent(const std::vector<ProgramSpec>& programs, uint32_t shaderCount, uint32_t dataSize = 64) {
+// records, then 16 bytes of shader data per shader: an empty shader in the platform's shader
+// data layout, or for shader `badShader` bytes that layout refuses.
+Bytes PackageContent(const std::vector<ProgramSpec>& programs, uint32_t shaderCount, uint32_t badShader = ~0u) {
     Bytes table;
     for (uint32_t i = 0; i < shaderCount; ++i) {
         Put(table, i % 2);               // stage: vertex, pixel, ...
@@ -54,7 +57,7 @@ Bytes PackageContent(const std::vector<ProgramSpec>& programs, uint32_t shaderCo
         Put(table, 0);
         Put(table, i == 0 ? 0x8000u : 0);
         Put(table, 0);                   // offset, patched below
-        Put(table, 8);
+        Put(table, 16);
     }
     for (const ProgramSpec& program : programs) {
         Put(table, program.type);
@@ -79,7 +82,7 @@ Bytes PackageContent(const std::vector<ProgramSpec>& programs, uint32_t shaderCo
     }
     const uint32_t tableEnd = uint32_t(20 + table.size());
     for (uint32_t i = 0; i < shaderCount; ++i) {
-        const uint32_t offset = tableEnd + 8 * i;
+        const uint32_t offset = tableEnd + 16 * i;
         std::memcpy(&table[28 * i + 20], &offset, 4);
     }
     Bytes content;
@@ -89,7 +92,8 @@ Bytes PackageContent(const std::vector<ProgramSpec>& programs, uint32_t shaderCo
     Put(content, shaderCount);
     Put(content, tableEnd);
     content.insert(content.end(), table.begin(), table.end());
-    content.resize(content.size() + std::max<uint32_t>(dataSize, 8 * shaderCount), 0xCD);
+    for (uint32_t i = 0; i < shaderCount; ++i)
+        content.resize(content.size() + 16, i == badShader ? 0xFF : 0);
     return content;
 }
 
@@ -152,8 +156,8 @@ TEST(EffectPackageFormat, AHandBuiltDirectoryParsesFieldByField) {
     EXPECT_EQ(directory.mShaders[1].mStage, 1u);
     EXPECT_EQ(directory.mShaders[0].mParameterMask[0], 1u);
     EXPECT_EQ(directory.mShaders[0].mParameterMask[3], 0x8000u);
-    EXPECT_EQ(directory.mShaders[2].mDataOffset, directory.mHeader.mTableEnd + 16);
-    EXPECT_EQ(directory.mShaders[2].mDataSize, 8u);
+    EXPECT_EQ(directory.mShaders[2].mDataOffset, directory.mHeader.mTableEnd + 32);
+    EXPECT_EQ(directory.mShaders[2].mDataSize, 16u);
     ASSERT_EQ(directory.mPrograms.size(), 2u);
     const K3EffectPackProgram& second = directory.mPrograms[1];
     EXPECT_EQ(second.mEffectType, 3);
@@ -269,45 +273,77 @@ TEST_F(EffectPackage, ProgramsAreFoundByRequestedAndCanonicalSpelling) {
     EXPECT_EQ(K3EffectCache::GetIndexSize(), indexSize + 1);
 }
 
-TEST_F(EffectPackage, VariantsGoThroughCreationRetriesAndFailForGood) {
+TEST_F(EffectPackage, VariantsAreCreatedOnFirstUseAndFailForGoodAfterThreeAttempts) {
     ConsoleCapture console;
-    ASSERT_TRUE(Load(PlainContainer(PackageContent(TwoVariants(), 3))));
+    // Key 0 needs the shader whose data is refused; key 1 << 9 shares shader 0 with it.
+    const std::vector<ProgramSpec> programs = {
+        {3, 0, 0, 0, {Pass(0, 3)}, 0},
+        {3, uint64_t(1) << 46, 0, 0, {Pass(0, 2)}, 0},
+    };
+    ASSERT_TRUE(Load(PlainContainer(PackageContent(programs, 4, 3))));
     K3EffectCacheProgram* program = K3EffectCache::FindProgram(3, 0, 0, 0);
-    K3EffectCacheVariant* variant = K3EffectCache::GetEffectForFrame(10, program, 0);
-    ASSERT_NE(variant, nullptr);
-    EXPECT_EQ(variant->mState, eVariantCreating);
-    for (int attempt = 1; attempt <= 3; ++attempt) {
-        K3EffectCache::FinishCreation(variant, 3);
-        EXPECT_EQ(variant->mState, eVariantFailed);
-        EXPECT_EQ(variant->mFailedAttempts, attempt);
-        K3EffectCache::RetryCreation(variant);
+    K3EffectCacheVariant* failing = K3EffectCache::GetEffectForFrame(10, program, 0);
+    ASSERT_NE(failing, nullptr);
+    EXPECT_EQ(failing->mState, eVariantFailed);
+    EXPECT_EQ(failing->mCreation.Wait(), 3);
+    EXPECT_EQ(failing->mFailedAttempts, 1);
+    K3EffectCacheShader* shared = failing->mPasses[0].mpShaders[0];
+    EXPECT_NE(shared->mpPlatformShader, nullptr);
+    EXPECT_EQ(failing->mPasses[0].mpShaders[1]->mpPlatformShader, nullptr);
+    for (int attempt = 2; attempt <= 3; ++attempt) {
+        K3EffectCache::RetryCreation(failing);  // reads the refused data again
+        EXPECT_EQ(failing->mState, eVariantFailed);
+        EXPECT_EQ(failing->mFailedAttempts, attempt);
     }
-    EXPECT_EQ(variant->mState, eVariantFailed);
+    K3EffectCache::RetryCreation(failing);
     EXPECT_TRUE(console.Contains("failed creation after 3 attempts"));
+    EXPECT_EQ(failing->mFailedAttempts, 3);
     EXPECT_EQ(K3EffectCache::GetEffectForFrame(11, program, 0), nullptr);
 
-    K3EffectCacheVariant* other = K3EffectCache::GetEffectForFrame(10, program, 1u << 9);
-    ASSERT_NE(other, nullptr);
-    K3EffectCache::FinishCreation(other, 3);
-    K3EffectCache::RetryCreation(other);
-    K3EffectCache::FinishCreation(other, 0);
-    EXPECT_EQ(other->mState, eVariantReady);
-    EXPECT_EQ(other->mFailedAttempts, 0);
+    K3EffectCacheVariant* ready = K3EffectCache::GetEffectForFrame(10, program, 1u << 9);
+    ASSERT_NE(ready, nullptr);
+    EXPECT_EQ(ready->mState, eVariantReady);
+    EXPECT_EQ(ready->mCreation.Wait(), 0);
+    EXPECT_EQ(ready->mPasses[0].mpShaders[0], shared);  // made once, used by the ready pass
+    EXPECT_EQ(shared->mUsers.load(), 1);
+    EXPECT_NE(ready->mPasses[0].mpProgram, nullptr);
+}
+
+TEST_F(EffectPackage, CreationRunsAsJobsWhenTheSchedulerRuns) {
+    ThreadRegistry::Initialize();
+    ASSERT_TRUE(JobScheduler::Initialize(2));
+    ASSERT_TRUE(Load(PlainContainer(PackageContent(TwoVariants(), 3))));
+    K3EffectCacheProgram* program = K3EffectCache::FindProgram(3, 0, 0, 0);
+    K3EffectCacheVariant* first = K3EffectCache::GetEffectForFrame(1, program, 0);
+    K3EffectCacheVariant* second = K3EffectCache::GetEffectForFrame(1, program, 1u << 9);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first->mCreation.Wait(), 0);
+    EXPECT_EQ(second->mCreation.Wait(), 0);
+    EXPECT_EQ(first->mState, eVariantReady);
+    EXPECT_EQ(second->mState, eVariantReady);
+    // Shader 0 serves both variants (three passes in all) from one record.
+    EXPECT_EQ(first->mPasses[0].mpShaders[0]->mUsers.load(), 3);
+    EXPECT_TRUE(first->mPasses[0].mpShaders[0]->mPendingJob.IsEmpty());
+    K3EffectCache::Shutdown();
+    JobScheduler::Shutdown();
 }
 
 TEST_F(EffectPackage, EvictionWaits600FramesAndSparesPreloads) {
     ASSERT_TRUE(Load(PlainContainer(PackageContent(TwoVariants(), 3))));
     K3EffectCacheProgram* program = K3EffectCache::FindProgram(3, 0, 0, 0);
     K3EffectCacheVariant* variant = K3EffectCache::GetEffectForFrame(1000, program, 0);
-    K3EffectCache::FinishCreation(variant, 0);
+    ASSERT_EQ(variant->mState, eVariantReady);
     K3EffectCache::Evict(1599, 1599, K3EffectCache::kEvictPerFrame);
     EXPECT_EQ(variant->mState, eVariantReady);
     K3EffectCache::Evict(1600, 1600, K3EffectCache::kEvictPerFrame);
     EXPECT_EQ(variant->mState, eVariantLoaded);
+    EXPECT_EQ(variant->mPasses[0].mpProgram, nullptr);
+    EXPECT_EQ(variant->mPasses[0].mpShaders[0]->mpPlatformShader, nullptr);
 
     // Marked by a preload: kept until a frame uses it.
     K3EffectCache::GetEffectForFrame(2000, program, 0);
-    K3EffectCache::FinishCreation(variant, 0);
+    ASSERT_EQ(variant->mState, eVariantReady);
     K3EffectCache::BeginPreloadMarking();
     K3EffectCache::MarkPreloaded(variant);
     K3EffectCache::Evict(9000, 9000, 50);  // no eviction while marking
