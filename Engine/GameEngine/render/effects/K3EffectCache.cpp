@@ -7,6 +7,7 @@
 #include "core/digest/CRC.h"
 #include "core/text/String.h"
 #include "core/jobs/JobScheduler.h"
+#include "render/core/RenderFrame.h"
 #include "render/dx11/GFXPlatformShader.h"
 #include "render/effects/K3EffectCacheJobs.h"
 #include "render/effects/K3EffectTypes.h"
@@ -22,6 +23,14 @@ CriticalSection gCacheLifeLock{4000};
 void OrMask(uint32_t* target, const uint32_t* source) {
     for (int i = 0; i < 4; ++i)
         target[i] |= source[i];
+}
+
+// The frame's step for a variant whose creation failed: another attempt, which the frame
+// then waits for again (true), unless the attempts are used up.
+bool RetryFromFrame(JobOwnerBase*, void* argument) {
+    auto* variant = static_cast<K3EffectCacheVariant*>(argument);
+    K3EffectCache::RetryCreation(variant);
+    return variant->mState == eVariantCreating || variant->mState == eVariantReady;
 }
 
 }  // namespace k3effectcache
@@ -148,8 +157,8 @@ K3EffectCacheVariant* K3EffectCache::FindVariant(K3EffectCacheProgram* program, 
     return at != program->mKeys.end() && at->mVariantKey == variantKey ? at->mpVariant : nullptr;
 }
 
-K3EffectCacheVariant* K3EffectCache::GetEffectForFrame(uint32_t frame, K3EffectCacheProgram* program,
-                                                       uint32_t variantKey) {
+K3EffectCacheVariant* K3EffectCache::GetEffectForFrame(RenderFrame* frame, uint32_t frameNumber,
+                                                       K3EffectCacheProgram* program, uint32_t variantKey) {
     K3EffectCache* cache = Get();
     if (!cache || !program)
         return nullptr;
@@ -169,7 +178,7 @@ K3EffectCacheVariant* K3EffectCache::GetEffectForFrame(uint32_t frame, K3EffectC
     }
     if (variant->mFailedAttempts >= kMaxFailedAttempts)
         return nullptr;
-    variant->mLastUsedFrame = frame;
+    variant->mLastUsedFrame = frameNumber;
     variant->mPreloadMark = 0;
     if (variant->mState == eVariantReady) {
         // Most recently used goes to the tail, so eviction meets the oldest first.
@@ -178,12 +187,14 @@ K3EffectCacheVariant* K3EffectCache::GetEffectForFrame(uint32_t frame, K3EffectC
     } else if (variant->mState == eVariantLoaded) {
         cache->StartCreation(variant);
     }
+    if (frame && !variant->mCreation.IsDoneAndSucceeded())
+        frame->QueueObjectWait(&variant->mCreation, &k3effectcache::RetryFromFrame, variant);
     return variant;
 }
 
-K3EffectCacheVariant* K3EffectCache::GetEffect(uint32_t frame, int32_t effectType, uint64_t features,
-                                               uint32_t variantKey, int32_t quality) {
-    return GetEffectForFrame(frame, FindProgram(effectType, features, 0, quality), variantKey);
+K3EffectCacheVariant* K3EffectCache::GetEffect(RenderFrame* frame, uint32_t frameNumber, int32_t effectType,
+                                               uint64_t features, uint32_t variantKey, int32_t quality) {
+    return GetEffectForFrame(frame, frameNumber, FindProgram(effectType, features, 0, quality), variantKey);
 }
 
 void K3EffectCache::Unlink(K3EffectCacheVariant* variant) {

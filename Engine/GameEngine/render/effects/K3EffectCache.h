@@ -19,6 +19,7 @@
 #include "render/effects/K3EffectPackage.h"
 
 class DataStream;
+class RenderFrame;
 struct GFXPlatformProgram;
 struct GFXPlatformShader;
 
@@ -113,13 +114,14 @@ public:
     // The program of a request (quality -1: the current technique level); null when none.
     static K3EffectCacheProgram* FindProgram(int32_t effectType, uint64_t features, uint64_t materialKey,
                                              int32_t quality);
-    // The variant of `program` with `variantKey` (canonical key first) for frame `frame`:
-    // records the use, clears a preload mark and starts its creation when it has no GPU
-    // objects. Null when none exists or it failed creation for good.
-    static K3EffectCacheVariant* GetEffectForFrame(uint32_t frame, K3EffectCacheProgram* program,
-                                                   uint32_t variantKey);
-    static K3EffectCacheVariant* GetEffect(uint32_t frame, int32_t effectType, uint64_t features,
-                                           uint32_t variantKey, int32_t quality);
+    // The variant of `program` with `variantKey` (canonical key first) for frame number
+    // `frameNumber`: records the use, clears a preload mark and starts its creation when it
+    // has no GPU objects. With a render frame that frame holds back until the creation ends
+    // and retries a failed one (RetryCreation). Null when none exists or it failed for good.
+    static K3EffectCacheVariant* GetEffectForFrame(RenderFrame* frame, uint32_t frameNumber,
+                                                   K3EffectCacheProgram* program, uint32_t variantKey);
+    static K3EffectCacheVariant* GetEffect(RenderFrame* frame, uint32_t frameNumber, int32_t effectType,
+                                           uint64_t features, uint32_t variantKey, int32_t quality);
 
     // Variant life: creation requested (eVariantLoaded → eVariantCreating), its end (result
     // 0 → eVariantReady, else eVariantFailed with one more failed attempt), and the retry

@@ -19,6 +19,14 @@
 #include "resource/streams/DataStreamBuffer.h"
 #include "resource/streams/DataStreamFile.h"
 #include "core/jobs/JobScheduler.h"
+#include "core/memory/AsyncHeap.h"
+#include "core/memory/KVAllocator.h"
+#include "core/memory/LinearHeap.h"
+#include "gpu/HeadlessDevice.h"
+#include "render/core/RenderFrame.h"
+#include "render/device/SurfaceFormat.h"
+#include "render/dx11/GFXPlatformContext_DX11.h"
+#include "render/pool/FrameResourcePool.h"
 #include "core/threads/ThreadRegistry.h"
 #include "support/ConsoleCapture.h"
 
@@ -282,7 +290,7 @@ TEST_F(EffectPackage, VariantsAreCreatedOnFirstUseAndFailForGoodAfterThreeAttemp
     };
     ASSERT_TRUE(Load(PlainContainer(PackageContent(programs, 4, 3))));
     K3EffectCacheProgram* program = K3EffectCache::FindProgram(3, 0, 0, 0);
-    K3EffectCacheVariant* failing = K3EffectCache::GetEffectForFrame(10, program, 0);
+    K3EffectCacheVariant* failing = K3EffectCache::GetEffectForFrame(nullptr, 10, program, 0);
     ASSERT_NE(failing, nullptr);
     EXPECT_EQ(failing->mState, eVariantFailed);
     EXPECT_EQ(failing->mCreation.Wait(), 3);
@@ -298,9 +306,9 @@ TEST_F(EffectPackage, VariantsAreCreatedOnFirstUseAndFailForGoodAfterThreeAttemp
     K3EffectCache::RetryCreation(failing);
     EXPECT_TRUE(console.Contains("failed creation after 3 attempts"));
     EXPECT_EQ(failing->mFailedAttempts, 3);
-    EXPECT_EQ(K3EffectCache::GetEffectForFrame(11, program, 0), nullptr);
+    EXPECT_EQ(K3EffectCache::GetEffectForFrame(nullptr, 11, program, 0), nullptr);
 
-    K3EffectCacheVariant* ready = K3EffectCache::GetEffectForFrame(10, program, 1u << 9);
+    K3EffectCacheVariant* ready = K3EffectCache::GetEffectForFrame(nullptr, 10, program, 1u << 9);
     ASSERT_NE(ready, nullptr);
     EXPECT_EQ(ready->mState, eVariantReady);
     EXPECT_EQ(ready->mCreation.Wait(), 0);
@@ -314,8 +322,8 @@ TEST_F(EffectPackage, CreationRunsAsJobsWhenTheSchedulerRuns) {
     ASSERT_TRUE(JobScheduler::Initialize(2));
     ASSERT_TRUE(Load(PlainContainer(PackageContent(TwoVariants(), 3))));
     K3EffectCacheProgram* program = K3EffectCache::FindProgram(3, 0, 0, 0);
-    K3EffectCacheVariant* first = K3EffectCache::GetEffectForFrame(1, program, 0);
-    K3EffectCacheVariant* second = K3EffectCache::GetEffectForFrame(1, program, 1u << 9);
+    K3EffectCacheVariant* first = K3EffectCache::GetEffectForFrame(nullptr, 1, program, 0);
+    K3EffectCacheVariant* second = K3EffectCache::GetEffectForFrame(nullptr, 1, program, 1u << 9);
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(first->mCreation.Wait(), 0);
@@ -332,7 +340,7 @@ TEST_F(EffectPackage, CreationRunsAsJobsWhenTheSchedulerRuns) {
 TEST_F(EffectPackage, EvictionWaits600FramesAndSparesPreloads) {
     ASSERT_TRUE(Load(PlainContainer(PackageContent(TwoVariants(), 3))));
     K3EffectCacheProgram* program = K3EffectCache::FindProgram(3, 0, 0, 0);
-    K3EffectCacheVariant* variant = K3EffectCache::GetEffectForFrame(1000, program, 0);
+    K3EffectCacheVariant* variant = K3EffectCache::GetEffectForFrame(nullptr, 1000, program, 0);
     ASSERT_EQ(variant->mState, eVariantReady);
     K3EffectCache::Evict(1599, 1599, K3EffectCache::kEvictPerFrame);
     EXPECT_EQ(variant->mState, eVariantReady);
@@ -342,7 +350,7 @@ TEST_F(EffectPackage, EvictionWaits600FramesAndSparesPreloads) {
     EXPECT_EQ(variant->mPasses[0].mpShaders[0]->mpPlatformShader, nullptr);
 
     // Marked by a preload: kept until a frame uses it.
-    K3EffectCache::GetEffectForFrame(2000, program, 0);
+    K3EffectCache::GetEffectForFrame(nullptr, 2000, program, 0);
     ASSERT_EQ(variant->mState, eVariantReady);
     K3EffectCache::BeginPreloadMarking();
     K3EffectCache::MarkPreloaded(variant);
@@ -350,7 +358,7 @@ TEST_F(EffectPackage, EvictionWaits600FramesAndSparesPreloads) {
     K3EffectCache::EndPreloadMarking();
     K3EffectCache::Evict(9000, 9000, 50);
     EXPECT_EQ(variant->mState, eVariantReady);
-    K3EffectCache::GetEffectForFrame(9000, program, 0);
+    K3EffectCache::GetEffectForFrame(nullptr, 9000, program, 0);
     K3EffectCache::Evict(9600, 9600, 50);
     EXPECT_EQ(variant->mState, eVariantLoaded);
 }
@@ -487,4 +495,37 @@ TEST_F(EffectPackage, TheBuiltPackageHoldsEveryManifestVariant) {
     EXPECT_EQ(K3EffectCache::GetStateCount(eVariantLoaded), variants);
     // Identical modules are stored once.
     EXPECT_LT(K3EffectCache::GetShaderCount(), 2 * variants);
+}
+
+TEST_F(EffectPackage, AFrameHoldsBackForAFailedVariantAndRetriesIt) {
+    KVAllocator::Setup();
+    AsyncHeap::Create();
+    BuildSurfaceFormatTable();
+    HeadlessDevice device;
+    GFXPlatformContext_DX11::Create(&device);
+    FrameResourcePool::Create();
+    {
+        LinearHeap heap{1 << 20};
+        GFXFrameResourceList lists[kGFXFrameResourceKinds];
+        RenderFrame* frame = heap.New<RenderFrame>(heap, lists, 7u, 0u);
+        ConsoleCapture console;
+        ASSERT_TRUE(Load(PlainContainer(PackageContent({{3, 0, 0, 0, {Pass(0, 1)}, 0}}, 2, 1))));
+        K3EffectCacheProgram* program = K3EffectCache::FindProgram(3, 0, 0, 0);
+        K3EffectCacheVariant* variant = K3EffectCache::GetEffectForFrame(frame, 7, program, 0);
+        ASSERT_NE(variant, nullptr);
+        EXPECT_EQ(variant->mFailedAttempts, 1);
+        EXPECT_EQ(frame->GetObjectWaitCount(), 1);
+        uint32_t failed[2] = {};
+        EXPECT_EQ(frame->Process(failed, false), eRenderUpdate_NoMemory);  // the retry waits for the main thread
+        frame->RunCompletions();
+        EXPECT_EQ(variant->mFailedAttempts, 2);
+        heap.Reset();
+        FrameResourcePool::ReturnFrameResources(lists);
+    }
+    K3EffectCache::Shutdown();
+    RenderFrame::ClearGlobalTextureRequests();
+    FrameResourcePool::Destroy();
+    GFXPlatformContext_DX11::Destroy();
+    AsyncHeap::Destroy();
+    KVAllocator::Teardown();
 }
