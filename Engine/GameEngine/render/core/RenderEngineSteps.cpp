@@ -16,6 +16,7 @@
 #include "render/device/RenderDevice.h"
 #include "render/draw/DynamicDrawData.h"
 #include "render/effects/K3EffectCache.h"
+#include "script/framer/ResourceFramer.h"
 #include "render/features/RenderFeatures.h"
 #include "render/mesh/RenderObject_Mesh.h"
 #include "render/pool/FrameResourcePool.h"
@@ -116,6 +117,7 @@ void RenderEngineSteps_Register() {
     init.Add("GameEngine::CreateWindowAndRenderer", &StartRenderer);
     init.Add("GlobalPrefsObject::AttachAll", &AttachPreferences);
     init.Add("K3EffectCache::Initialize", &K3EffectCache::Initialize);
+    ResourceFramer::AddAssembledListener(&K3EffectCache::LoadNewPackages);
     EngineStepTable& shutdown = GameEngine::GetShutdownSteps();
     shutdown.Add("GameEngine::ShutdownRenderer", &StopRenderer);
     shutdown.Add("GameEngine::ShutdownRenderer", &RenderThread::RemoveSchedulerHooks);

@@ -28,7 +28,11 @@
 #include "render/dx11/GFXPlatformContext_DX11.h"
 #include "render/pool/FrameResourcePool.h"
 #include "core/threads/ThreadRegistry.h"
+#include "resource/locations/ResourceConcreteLocation_Directory.h"
+#include "resource/locations/ResourceFinder.h"
+#include "resource/locations/ResourceLogicalLocation.h"
 #include "support/ConsoleCapture.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -528,4 +532,38 @@ TEST_F(EffectPackage, AFrameHoldsBackForAFailedVariantAndRetriesIt) {
     GFXPlatformContext_DX11::Destroy();
     AsyncHeap::Destroy();
     KVAllocator::Teardown();
+}
+
+TEST_F(EffectPackage, NewPackagesOfTheResourceLocationsAreReadOnceAndBadOnesAgain) {
+    ThreadRegistry::Initialize();
+    TempFolder folder("effectpackages");
+    auto write = [&folder](const char* name, const Bytes& bytes) {
+        std::ofstream out(folder.File(name), std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    };
+    write("scene.k3fxpack", PlainContainer(PackageContent(TwoVariants(), 3)));
+    Bytes badMagic = PackageContent(TwoVariants(), 3);
+    badMagic[0] ^= 1;
+    write("broken.k3fxpack", PlainContainer(badMagic));
+    ResourceFinder::CreateRootLocation();
+    auto location = std::make_unique<ResourceConcreteLocation_Directory>(Symbol("<EffectPackages>/"),
+                                                                         String(folder.GetPath().c_str()));
+    ResourceFinder::GetRootLocation()->AddChild(Symbol("EffectPackages"), 100, location.get());
+    location->Rescan();
+    {
+        ConsoleCapture console;
+        K3EffectCache::LoadNewPackages();
+        EXPECT_TRUE(console.Contains("Loading shader package scene.k3fxpack"));
+        EXPECT_TRUE(console.Contains("rejected: wrong magic"));
+        EXPECT_EQ(K3EffectCache::GetStateCount(eVariantLoaded), 2u);
+    }
+    {
+        ConsoleCapture console;
+        K3EffectCache::LoadNewPackages();
+        EXPECT_FALSE(console.Contains("Loading shader package scene.k3fxpack"));
+        EXPECT_TRUE(console.Contains("Loading shader package broken.k3fxpack"));  // tried again
+        EXPECT_EQ(K3EffectCache::GetStateCount(eVariantLoaded), 2u);
+    }
+    ResourceFinder::GetRootLocation()->RemoveChild(Symbol("EffectPackages"), location.get());
+    ResourceFinder::ReleaseRootLocation();
 }
