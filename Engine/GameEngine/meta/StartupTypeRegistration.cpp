@@ -160,7 +160,7 @@ MetaStartupRow sGameTypeRows[] = {
     {"EventStorage", nullptr},  // provided
     {"EventStoragePage", nullptr},  // provided
     {"FileName<SoundEventBankDummy>", nullptr},  // provided
-    {"FilterArea", nullptr},  // pending
+    {"FilterArea", nullptr},  // provided
     {"FootSteps::FootstepBank", nullptr},  // pending
     {"Footsteps2::FootstepBank", nullptr},  // pending
     {"HermiteCurvePathSegment", nullptr},  // provided
@@ -212,7 +212,7 @@ MetaStartupRow sGameTypeRows[] = {
     {"SoundBankWaveMap", nullptr},  // pending
     {"SoundEventBankMap", nullptr},  // pending
     {"SoundEventName<2>", nullptr},  // provided
-    {"StringFilter", nullptr},  // pending
+    {"StringFilter", nullptr},  // provided
     {"Symbol", &Meta_RequestType<Symbol>},
     {"Scene::AgentInfo", nullptr},  // provided
     {"Scene::AgentQualitySettings", nullptr},  // provided

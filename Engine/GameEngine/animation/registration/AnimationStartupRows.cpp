@@ -2,6 +2,7 @@
 
 #include "animation/blending/Guide.h"
 #include "animation/chores/Chore.h"
+#include "animation/chores/ResourceGroups.h"
 #include "animation/chores/ClipResourceFilter.h"
 #include "animation/mixers/AnimationMixer.h"
 #include "animation/mixers/BlendedComputedValue.h"
@@ -9,6 +10,7 @@
 #include "animation/mixers/SkeletonPoseValue.h"
 #include "animation/procedural/AnimOrChore.h"
 #include "animation/procedural/ProceduralLookAt.h"
+#include "animation/skeletal/JointKey.h"
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "animation/values/AnimatedValueRegistration.h"
 #include "animation/values/VertexSampleDescriptions.h"
@@ -36,6 +38,7 @@
 #include "scene/walk/PathSegment.h"
 #include "scene/walk/WalkPath.h"
 #include "script/Rules.h"
+#include "script/StringFilter.h"
 
 namespace {
 
@@ -77,7 +80,9 @@ const AnimationStartupRow kAnimationGameTypeRows[] = {
     {"PreloadPackage::RuntimeDataScene", &Meta_RequestType<PreloadPackage::RuntimeDataScene>},
     {"SoundEventName<2>", &Meta_RequestType<SoundEventName<2>>},
     // scripts
+    {"FilterArea", &Meta_RequestType<FilterArea>},
     {"LogicGroup", &Meta_RequestType<LogicGroup>},
+    {"StringFilter", &Meta_RequestType<StringFilter>},
     // scenes
     {"EnumDepthOfFieldType", &Meta_RequestType<EnumDepthOfFieldType>},
     {"EnumTonemapType", &Meta_RequestType<EnumTonemapType>},
@@ -97,6 +102,9 @@ const AnimationStartupRow kAnimationGameTypeRows[] = {
     {"ZTestFunction", &Meta_RequestType<ZTestFunction>},
     // animation
     {"AutoActStatus", &Meta_RequestType<AutoActStatus>},
+    {"BallJointKey", &Meta_RequestType<BallJointKey>},
+    {"HingeJointKey", &Meta_RequestType<HingeJointKey>},
+    {"ResourceGroups", &Meta_RequestType<ResourceGroups>},
     {"ClipResourceFilter", &Meta_RequestType<ClipResourceFilter>},
     {"KeyframedValue<K3VertexBufferSample<K3NormalSampleData,K3HeapAllocator>>",
      &Meta_RequestType<KeyframedValue<K3VertexBufferSample<K3NormalSampleData, K3HeapAllocator>>>},
