@@ -302,7 +302,7 @@ MetaStartupRow sContainerRows[] = {
     {"Map<String,bool>", &Meta_RequestType<Map<String, bool>>},
     {"Map<String,float>", &Meta_RequestType<Map<String, float>>},
     {"Map<String,int>", &Meta_RequestType<Map<String, int>>},
-    {"Map<String,ChorecorderParameters>", nullptr},  // pending
+    {"Map<String,ChorecorderParameters>", nullptr},  // provided
     {"Map<String,Map<String,DCArray<String>>>", &Meta_RequestType<Map<String, Map<String, DCArray<String>>>>},
     {"Map<String,PhonemeTable::PhonemeEntry>", nullptr},  // pending
     {"Map<String,PropertySet>", nullptr},  // provided
@@ -331,7 +331,7 @@ MetaStartupRow sContainerRows[] = {
     {"Map<Symbol,SoundBankWaveMapEntry>", nullptr},  // pending
     {"Map<PreloadPackage::ResourceKey,PreloadPackage::ResourceSeenTimes>", nullptr},  // pending
     {"Map<Symbol,PreloadPackage::ResourceSeenTimes>", nullptr},  // provided
-    {"Map<String,ChorecorderParameters>", nullptr},  // pending
+    {"Map<String,ChorecorderParameters>", nullptr},  // provided
     {"Map<Symbol,Map<Symbol,int>>", &Meta_RequestType<Map<Symbol, Map<Symbol, int>>>},
     {"Map<String,Set<Symbol>>", &Meta_RequestType<Map<String, Set<Symbol>>>},
     {"Map<String,Set<Symbol>,StringCompareCaseInsensitive>", &Meta_RequestType<Map<String, Set<Symbol>, StringCompareCaseInsensitive>>},

@@ -2,6 +2,7 @@
 
 #include "animation/blending/Guide.h"
 #include "animation/chores/Chore.h"
+#include "animation/chores/ChorecorderParameters.h"
 #include "animation/chores/ResourceGroups.h"
 #include "animation/chores/ClipResourceFilter.h"
 #include "animation/mixers/AnimationMixer.h"
@@ -144,6 +145,7 @@ const AnimationStartupRow kAnimationContainerRows[] = {
     {"List<K3ToonGradientRegion>", &Meta_RequestType<List<K3ToonGradientRegion>>},
     {"Map<int,PropertySet>", &Meta_RequestType<Map<int, PropertySet>>},
     {"Map<String,AnimOrChore>", &Meta_RequestType<Map<String, AnimOrChore>>},
+    {"Map<String,ChorecorderParameters>", &Meta_RequestType<Map<String, ChorecorderParameters>>},
     {"Map<String,PropertySet>", &Meta_RequestType<Map<String, PropertySet>>},
     {"Map<String,Handle<PropertySet>>", &Meta_RequestType<Map<String, Handle<PropertySet>>>},
     {"Map<Symbol,WalkPath>", &Meta_RequestType<Map<Symbol, WalkPath>>},
