@@ -1,11 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <latch>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/math/Color.h"
@@ -16,8 +13,8 @@
 #include "meta/MetaOperation.h"
 #include "meta/MetaRegistration.h"
 #include "meta/StartupTypeRegistration.h"
-#include "os/CriticalSection.h"
 #include "support/ConsoleCapture.h"
+#include "support/StartupRowsTestSupport.h"
 
 namespace {
 
@@ -130,55 +127,11 @@ std::vector<std::string> Expected(const char* const (&names)[N]) {
     return std::vector<std::string>(std::begin(names), std::end(names));
 }
 
-std::set<std::string> FilledRows(MetaStartupTable table) {
-    int32_t count = 0;
-    const MetaStartupRow* rows = Meta_GetStartupRows(table, &count);
-    std::set<std::string> filled;
-    for (int32_t i = 0; i < count; ++i)
-        if (rows[i].mpRegister != nullptr)
-            filled.insert(rows[i].mpName);
-    return filled;
-}
-
-std::vector<MetaClassDescription*> StartupListed() {
-    CriticalSectionGuard guard(GetMetaCriticalSection());
-    std::vector<MetaClassDescription*> listed;
-    for (MetaClassDescription* desc = MetaClassDescription::GetFirstDescription(); desc != nullptr; desc = desc->mpNext)
-        listed.push_back(desc);
-    return listed;
-}
-
 int StartupOperationCount(const MetaClassDescription* desc, int32_t id = -1) {
     int count = 0;
     for (const MetaOperationEntry* entry = desc->mpFirstOperation; entry != nullptr; entry = entry->mpNext)
         count += id < 0 || entry->mId == id ? 1 : 0;
     return count;
-}
-
-// Runs every getter row of the game-type and container tables from two threads released at
-// once, then exits 0 when each description is listed once and the meta layer's own types
-// are found by the CRC of their clean names. Runs in a fresh process, where nothing is built.
-void RunGetterRowsFromTwoThreads() {
-    std::latch start(2);
-    auto runRows = [&start] {
-        start.arrive_and_wait();
-        Meta_RunStartupRows(MetaStartupTable::eGameTypes);
-        Meta_RegisterContainerTypes();
-    };
-    std::thread first(runRows);
-    std::thread second(runRows);
-    first.join();
-    second.join();
-    const std::vector<MetaClassDescription*> listed = StartupListed();
-    const std::set<MetaClassDescription*> distinct(listed.begin(), listed.end());
-    if (distinct.size() != listed.size())
-        std::exit(1);
-    for (const char* name : {"Color", "DateStamp", "BitSetBase<9>", "Map<Symbol,Symbol,less<Symbol>>",
-                             "DCArray<unsignedchar>", "Map<String,Set<Symbol,less<Symbol>>,StringCompareCaseInsensitive>",
-                             "Set<Color,less<Color>>"})
-        if (MetaClassDescription::FindBySymbol(Symbol(name)) == nullptr)
-            std::exit(2);
-    std::exit(0);
 }
 
 }  // namespace
@@ -192,15 +145,15 @@ TEST(StartupTypeRegistration, TablesKeepTheStartUpOrder) {
 
 TEST(StartupTypeRegistration, MetaFillsItsOwnRowsAndLeavesTheOthersToTheirAreas) {
     // This runner links no area above meta: the rows it fills are exactly its own.
-    const std::set<std::string> setUps = FilledRows(MetaStartupTable::eSetUps);
+    const std::set<std::string> setUps = startuptest::RowNames(MetaStartupTable::eSetUps);
     for (const char* area : {"Meta_RegisterScalarTags", "Meta_RegisterAnimationMixers", "Meta_RegisterIntrinsicLerp",
                              "Meta_RegisterComputedValues"})
         EXPECT_EQ(setUps.count(area), 0u) << area;
     EXPECT_EQ(setUps.size(), 8u);
-    EXPECT_EQ(FilledRows(MetaStartupTable::eGameTypes),
+    EXPECT_EQ(startuptest::RowNames(MetaStartupTable::eGameTypes),
               std::set<std::string>(std::begin(kMetaGameTypes), std::end(kMetaGameTypes)));
-    EXPECT_EQ(FilledRows(MetaStartupTable::eLaterSetUps), std::set<std::string>{"Meta_RegisterContainerTypes"});
-    const std::set<std::string> containers = FilledRows(MetaStartupTable::eContainers);
+    EXPECT_EQ(startuptest::RowNames(MetaStartupTable::eLaterSetUps), std::set<std::string>{"Meta_RegisterContainerTypes"});
+    const std::set<std::string> containers = startuptest::RowNames(MetaStartupTable::eContainers);
     EXPECT_EQ(containers.size(), 44u);
     for (const char* pending : {"DCArray<PropertySet>", "Map<String,ChorecorderParameters>", "Set<FileName<SoundEventBankDummy>>"})
         EXPECT_EQ(containers.count(pending), 0u) << pending;
@@ -221,7 +174,11 @@ TEST(StartupTypeRegistration, ProvidingARowNeedsItsNameAndAFunction) {
 
 TEST(StartupTypeRegistration, EveryGetterRowRunsFromTwoThreadsAtOnce) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(RunGetterRowsFromTwoThreads(), ::testing::ExitedWithCode(0), "");
+    // A fresh process, where nothing is built yet.
+    EXPECT_EXIT(startuptest::RunGetterRowsFromTwoThreadsAndExit(
+                    {"Color", "DateStamp", "BitSetBase<9>", "Map<Symbol,Symbol,less<Symbol>>", "DCArray<unsignedchar>",
+                     "Map<String,Set<Symbol,less<Symbol>>,StringCompareCaseInsensitive>", "Set<Color,less<Color>>"}),
+                ::testing::ExitedWithCode(0), "");
 }
 
 TEST(StartupTypeRegistration, TheEntryRegistersOnceAndFindsTypesByName) {
@@ -231,12 +188,12 @@ TEST(StartupTypeRegistration, TheEntryRegistersOnceAndFindsTypesByName) {
     EXPECT_EQ(GetTypeDescription<DCArray<uint8_t>>()->GetCleanTypeName(), "DCArray<unsignedchar>");
     EXPECT_EQ(StartupOperationCount(GetTypeDescription<String>(), eMetaOperation_Serialize), 1);
 
-    const std::vector<MetaClassDescription*> before = StartupListed();
+    const std::vector<MetaClassDescription*> before = startuptest::ListedDescriptions();
     int operationsBefore = 0;
     for (MetaClassDescription* desc : before)
         operationsBefore += StartupOperationCount(desc);
     Meta_RegisterAllTypes();
-    const std::vector<MetaClassDescription*> after = StartupListed();
+    const std::vector<MetaClassDescription*> after = startuptest::ListedDescriptions();
     int operationsAfter = 0;
     for (MetaClassDescription* desc : after)
         operationsAfter += StartupOperationCount(desc);
@@ -245,4 +202,13 @@ TEST(StartupTypeRegistration, TheEntryRegistersOnceAndFindsTypesByName) {
     EXPECT_EQ(after.size(), before.size());
     EXPECT_EQ(operationsAfter, operationsBefore);
     EXPECT_EQ(Meta_RegisterContainerTypes(), GetTypeDescription<Set<Color>>());
+}
+
+TEST(StartupTypeRegistration, SetsOfUnsignedIntsAndMapsOfTextArraysDescribeThemselves) {
+    Set<uint32_t> ids;
+    ContainerInterface* container = &ids;
+    EXPECT_EQ(container->GetMetaClassDescription(), GetTypeDescription<Set<uint32_t>>());
+    EXPECT_EQ(GetTypeDescription<Set<uint32_t>>()->GetCleanTypeName(), "Set<unsignedint,less<unsignedint>>");
+    EXPECT_EQ((GetTypeDescription<Map<String, DCArray<String>>>()->GetCleanTypeName()),
+              "Map<String,DCArray<String>,less<String>>");
 }

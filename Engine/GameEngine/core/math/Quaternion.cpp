@@ -102,6 +102,16 @@ constexpr float kDegreesPerRadian = 57.295779513f;
 constexpr float kRadiansPerDegree = 0.0174532925f;
 constexpr int32_t kPackRings = 510;
 
+// Bits 0-2 of a packed word negate x, y and z.
+void QuaternionApplySigns(Quaternion& q, uint32_t signs) {
+    if ((signs & 1u) != 0)
+        q.x = -q.x;
+    if ((signs & 2u) != 0)
+        q.y = -q.y;
+    if ((signs & 4u) != 0)
+        q.z = -q.z;
+}
+
 // The sine series of the packed form, capped at 1.
 float PackedSine(float x) {
     const float x2 = x * x;
@@ -155,12 +165,7 @@ Quaternion Quaternion::Decompress32(uint32_t word) {
     const float ca = std::sqrt(std::fmax(0.0f, 1.0f - sa * sa));
     const float cp = std::sqrt(std::fmax(0.0f, 1.0f - sp * sp));
     Quaternion q(cp * ca * length, sp * ca * length, sa * length, w);
-    if ((word & 1u) != 0)
-        q.x = -q.x;
-    if ((word & 2u) != 0)
-        q.y = -q.y;
-    if ((word & 4u) != 0)
-        q.z = -q.z;
+    QuaternionApplySigns(q, static_cast<uint32_t>(word & 7u));
     return q;
 }
 
@@ -317,12 +322,7 @@ Quaternion Quaternion::Decompress64(uint64_t word) {
     const float length = std::sqrt(std::fmax(0.0f, 1.0f - w * w));
     Quaternion q(std::fabs(direction.x) * length, std::fabs(direction.y) * length, std::fabs(direction.z) * length,
                  negativeW ? -w : w);
-    if ((word & 1u) != 0)
-        q.x = -q.x;
-    if ((word & 2u) != 0)
-        q.y = -q.y;
-    if ((word & 4u) != 0)
-        q.z = -q.z;
+    QuaternionApplySigns(q, static_cast<uint32_t>(word & 7u));
     q.Normalize();
     return q;
 }

@@ -1,10 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <latch>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "animation/registration/AnimationStartupRows.h"
@@ -13,29 +10,11 @@
 #include "meta/MetaOperation.h"
 #include "meta/MetaRegistration.h"
 #include "meta/StartupTypeRegistration.h"
-#include "os/CriticalSection.h"
 #include "resource/handles/Handle.h"
 #include "scene/Scene.h"
+#include "support/StartupRowsTestSupport.h"
 
 namespace animation_startup_rows_test {
-
-std::set<std::string> EmptyRows(MetaStartupTable table) {
-    int32_t count = 0;
-    const MetaStartupRow* rows = Meta_GetStartupRows(table, &count);
-    std::set<std::string> empty;
-    for (int32_t i = 0; i < count; ++i)
-        if (rows[i].mpRegister == nullptr)
-            empty.insert(rows[i].mpName);
-    return empty;
-}
-
-std::vector<MetaClassDescription*> ListedTypes() {
-    CriticalSectionGuard guard(GetMetaCriticalSection());
-    std::vector<MetaClassDescription*> listed;
-    for (MetaClassDescription* desc = MetaClassDescription::GetFirstDescription(); desc != nullptr; desc = desc->mpNext)
-        listed.push_back(desc);
-    return listed;
-}
 
 int OperationsOf(const MetaClassDescription* desc, int32_t id) {
     int count = 0;
@@ -44,27 +23,8 @@ int OperationsOf(const MetaClassDescription* desc, int32_t id) {
     return count;
 }
 
-// In a fresh process: the provided getter rows run from two threads at once, then every
-// description is listed once and the scene types are found by name.
-void RunProvidedRowsFromTwoThreads() {
-    Animation_ProvideStartupRows();
-    std::latch start(2);
-    auto runRows = [&start] {
-        start.arrive_and_wait();
-        Meta_RunStartupRows(MetaStartupTable::eGameTypes);
-        Meta_RegisterContainerTypes();
-    };
-    std::thread first(runRows);
-    std::thread second(runRows);
-    first.join();
-    second.join();
-    const std::vector<MetaClassDescription*> listed = ListedTypes();
-    if (std::set<MetaClassDescription*>(listed.begin(), listed.end()).size() != listed.size())
-        std::exit(1);
-    for (const char* name : {"Scene::AgentInfo", "BallJointKey", "PathSegment", "DCArray<Handle<Scene>>"})
-        if (MetaClassDescription::FindBySymbol(Symbol(name)) == nullptr)
-            std::exit(2);
-    std::exit(0);
+std::set<std::string> EmptyRows(MetaStartupTable table) {
+    return startuptest::RowNames(table, false);
 }
 
 TEST(AnimationStartupRows, AnimationFillsItsSetUpsAndTheRowsOfTheAreasBelowIt) {
@@ -84,7 +44,11 @@ TEST(AnimationStartupRows, AnimationFillsItsSetUpsAndTheRowsOfTheAreasBelowIt) {
 
 TEST(AnimationStartupRows, ProvidedGetterRowsRunFromTwoThreadsAtOnce) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(RunProvidedRowsFromTwoThreads(), ::testing::ExitedWithCode(0), "");
+    // A fresh process, where nothing is built yet.
+    EXPECT_EXIT((Animation_ProvideStartupRows(), startuptest::RunGetterRowsFromTwoThreadsAndExit(
+                                                     {"Scene::AgentInfo", "BallJointKey", "PathSegment",
+                                                      "DCArray<Handle<Scene>>"})),
+                ::testing::ExitedWithCode(0), "");
 }
 
 TEST(AnimationStartupRows, TheEntryFindsHandlesKeyedValuesAndMapsByName) {
@@ -95,9 +59,9 @@ TEST(AnimationStartupRows, TheEntryFindsHandlesKeyedValuesAndMapsByName) {
     for (MetaClassDescription* scalar : {GetTypeDescription<int>(), GetTypeDescription<float>(), GetTypeDescription<bool>()})
         EXPECT_EQ(OperationsOf(scalar, eMetaOperation_ScalarTag), 1);
     // The chore-keyed value types get their mixer and computed-value operations once.
-    const std::vector<MetaClassDescription*> before = ListedTypes();
+    const std::vector<MetaClassDescription*> before = startuptest::ListedDescriptions();
     Meta_RegisterAllTypes();
-    EXPECT_EQ(ListedTypes().size(), before.size());
+    EXPECT_EQ(startuptest::ListedDescriptions().size(), before.size());
     for (MetaClassDescription* keyed : {GetTypeDescription<float>(), GetTypeDescription<Vector3>(),
                                         GetTypeDescription<Quaternion>(), GetTypeDescription<String>()}) {
         EXPECT_EQ(OperationsOf(keyed, eMetaOperation_MakeAnimatedValue), 1) << keyed->GetCleanTypeName().c_str();
