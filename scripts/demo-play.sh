@@ -25,6 +25,8 @@ echo "--- standard error"; cat "$work/err"
 [ "$status" -eq 0 ] || fail "Playhost exited with $status"
 ! grep -q "ScriptError" "$work/out" "$work/err" || fail "a script error was reported"
 grep -qE "^Playhost: [0-9]+ frames, shutdown complete, exit code 0$" "$work/out" || fail "no complete shutdown"
+# Every area's start-up work found its step: a lost step would silently skip it.
+! grep -qE "(no step '.*' to add to|step '.*' is full)" "$work/out" "$work/err" || fail "start-up work was not added to its step"
 
 expected=(
   "Demo: resources described"

@@ -71,7 +71,7 @@ int Wait(pid_t pid, int* pMaxThreads = nullptr) {
 // The variables the program is started without: the user's folders (set anew) and whatever
 // would give it a display.
 bool IsDropped(const std::string& var) {
-    for (const char* prefix : {"HOME=", "XDG_", "DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="})
+    for (const char* prefix : {"HOME=", "XDG_", "DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "PLAYHOST_GPU="})
         if (var.rfind(prefix, 0) == 0)
             return true;
     return false;
@@ -95,6 +95,8 @@ struct Sandbox {
         mEnv.push_back("XDG_DATA_HOME=" + mRoot + "/home/data");
         mEnv.push_back("XDG_CONFIG_HOME=" + mRoot + "/home/config");
         mEnv.push_back("XDG_RUNTIME_DIR=" + mRoot + "/run");
+        // The headless device: a Vulkan driver's own start-up is not the engine's.
+        mEnv.push_back("PLAYHOST_GPU=headless");
         // One run first: it creates the preferences, as a player's first start does, and
         // tells how many threads the program runs.
         const pid_t pid = Spawn(ProgramArguments(), mEnv);

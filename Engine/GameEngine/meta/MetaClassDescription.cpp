@@ -92,10 +92,15 @@ MetaOperationEntry* MetaClassDescription::AddOperation(MetaOperationEntry* entry
     }
     entry->mpNext = mpFirstOperation;
     mpFirstOperation = entry;
+    if (entry->mId >= 0 && entry->mId < 128)
+        mOperationMask[entry->mId >> 6].fetch_or(uint64_t(1) << (entry->mId & 63), std::memory_order_release);
     return nullptr;
 }
 
 MetaOperation MetaClassDescription::FindOperation(int32_t id) const {
+    if (id >= 0 && id < 128 &&
+        (mOperationMask[id >> 6].load(std::memory_order_acquire) & (uint64_t(1) << (id & 63))) == 0)
+        return nullptr;
     for (const MetaOperationEntry* walk = mpFirstOperation; walk != nullptr; walk = walk->mpNext) {
         if (walk->mId == id)
             return walk->mpOpFn;
@@ -277,6 +282,8 @@ void MetaClassDescription::ResetFields() {
     mpVersionInfo.store(nullptr, std::memory_order_relaxed);
     mpFirstMember = nullptr;
     mpFirstOperation = nullptr;
+    mOperationMask[0].store(0, std::memory_order_relaxed);
+    mOperationMask[1].store(0, std::memory_order_relaxed);
     mpNext = nullptr;
     mpLifecycle = nullptr;
     mpSerializeSchedule.store(nullptr, std::memory_order_relaxed);

@@ -126,6 +126,9 @@ public:
     const MetaLifecycleTable* mpLifecycle = nullptr;
     std::atomic<void*> mpSerializeSchedule{nullptr};
     std::atomic<int32_t> mBuildLock{0};
+    // Which operation ids below 128 the list holds: FindOperation answers a missing one (the
+    // common case, where the id's default runs) without walking the list.
+    std::atomic<uint64_t> mOperationMask[2] = {};
 
     constexpr MetaClassDescription() = default;
     MetaClassDescription(const MetaClassDescription&) = delete;

@@ -786,6 +786,13 @@ bool MetaStream::SerializeString(String* pValue, MetaMemberRecord*) {
     uint32_t length = 0;
     if (!MoveValue<sizeof(length)>(&length))
         return false;
+    // Most strings lie whole in the section's cache: copied straight into the value.
+    if (MetaStreamSectionState* section = CurrentSection();
+        section != nullptr && length <= section->mCacheFill - section->mCachePos) {
+        pValue->assign(reinterpret_cast<const char*>(section->mCache + section->mCachePos), length);
+        section->mCachePos += length;
+        return true;
+    }
     // The length is checked against what the section still holds before anything is allocated.
     const uint64_t pos = GetPos();
     const uint64_t remaining = GetSize() > pos ? GetSize() - pos : 0;

@@ -8,6 +8,7 @@
 #include "online/http/Http_Curl.h"
 #include "online/shared/SharedContainers.h"
 #include "online/webapi/CredentialContainers.h"
+#include "online/webapi/NetworkResourceManager.h"
 
 namespace {
 
@@ -40,4 +41,8 @@ void OnlineEngineSteps_Register() {
     GameEngine::GetInitializeSteps().Add("SessionEventLog::Create", &EventLogFileManager::Create);
     GameEngine::GetFrameSteps().Add("EventLogFileList::Update", &UpdateEventLogFiles);
     GameEngine::GetShutdownSteps().Add("HttpClient::Shutdown", &EventLogFileManager::Destroy);
+    // The network resource manager: created once the preferences and "<Temp>/" exist;
+    // destroyed after the HTTP client, so that no reply reaches a destroyed manager.
+    GameEngine::GetInitializeSteps().Add("NetworkResourceManager::Create", &NetworkResourceManager::Initialize);
+    GameEngine::GetShutdownSteps().Add("HttpClient::Shutdown", &NetworkResourceManager::Shutdown);
 }

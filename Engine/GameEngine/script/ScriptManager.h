@@ -347,7 +347,10 @@ public:
     static HandleBase GetHandle(lua_State* L, int index);
     // Pushes the value of `key` in `pSet` or its parents (nil when absent; reported on
     // "ScriptOutput" when `reportMissing`).
-    static void PushPropertyValue(lua_State* L, PropertySet* pSet, const Symbol& key, bool reportMissing);
+    // `keyIndex`, when not 0, is the stack slot the key came from: a missing key is reported by
+    // the text the script gave rather than by its number.
+    static void PushPropertyValue(lua_State* L, PropertySet* pSet, const Symbol& key, bool reportMissing,
+                                  int keyIndex = 0);
     // Stores the value at `index` in `key` of `pSet` when the set or a parent has the key;
     // nil changes nothing; a value that does not convert is reported.
     static void SetPropertyValue(lua_State* L, PropertySet* pSet, const Symbol& key, int index);

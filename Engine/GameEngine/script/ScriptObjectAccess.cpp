@@ -3,6 +3,7 @@
 #include <lua.hpp>
 
 #include "containers/ContainerInterface.h"
+#include "core/text/SymbolTable.h"
 #include "meta/ContainerInterfaceDescription.h"
 #include "meta/IntrinsicTypes.h"
 #include "resource/handles/Handle.h"
@@ -71,7 +72,7 @@ int luaPropertySetIndex(lua_State* L) {
     const Symbol key = ScriptManager::ToSymbol(L, 2);
     if (key == Symbol())
         return 0;
-    ScriptManager::PushPropertyValue(L, set, key, true);
+    ScriptManager::PushPropertyValue(L, set, key, true, 2);
     return 1;
 }
 
@@ -377,14 +378,18 @@ HandleBase ScriptManager::GetHandle(lua_State* L, int index) {
     return handle;
 }
 
-void ScriptManager::PushPropertyValue(lua_State* L, PropertySet* pSet, const Symbol& key, bool reportMissing) {
+void ScriptManager::PushPropertyValue(lua_State* L, PropertySet* pSet, const Symbol& key, bool reportMissing,
+                                      int keyIndex) {
     PropertySet::KeyInfo* info = nullptr;
     PropertySet* owner = nullptr;
     if (pSet != nullptr)
         pSet->FindKeyInfo(key, &info, &owner, PropertySet::eFindSearchParents);
     if (info == nullptr || !info->mValue.HasValue()) {
-        if (reportMissing)
-            Report(kObjectAccessScriptOutput, "No property %s\n", key.AsCString());
+        if (reportMissing) {
+            const String name = keyIndex != 0 && lua_type(L, keyIndex) == LUA_TSTRING ? String(lua_tostring(L, keyIndex))
+                                                                                      : SymbolTable::NameOf(key);
+            Report(kObjectAccessScriptOutput, "No property %s\n", name.c_str());
+        }
         lua_pushnil(L);
         return;
     }

@@ -33,7 +33,9 @@ int32_t EngineStepTable::Find(const char* stepName) const {
 bool EngineStepTable::Add(const char* stepName, StepFunction function) {
     const int32_t index = Find(stepName);
     if (index < 0 || function == nullptr) {
-        ConsolePrintf("%s: no step '%s' to add to\n", mpName, stepName != nullptr ? stepName : "(null)");
+        // A misspelt step would silently drop an area's start-up work: say so loudly.
+        ConsoleBase::Get().PrintfAt(kConsoleLevel_Error, nullptr, "%s: no step '%s' to add to\n", mpName,
+                                    stepName != nullptr ? stepName : "(null)");
         return false;
     }
     Step& step = mpSteps[index];
@@ -41,7 +43,7 @@ bool EngineStepTable::Add(const char* stepName, StepFunction function) {
         if (step.mFunctions[i] == function)
             return false;
     if (step.mFunctionCount == kMaxFunctions) {
-        ConsolePrintf("%s: step '%s' is full\n", mpName, stepName);
+        ConsoleBase::Get().PrintfAt(kConsoleLevel_Error, nullptr, "%s: step '%s' is full\n", mpName, stepName);
         return false;
     }
     step.mFunctions[step.mFunctionCount++] = function;

@@ -16,7 +16,7 @@ class EngineStepTable {
 public:
     using StepFunction = void (*)();
     using StepObserver = void (*)(const EngineStepTable& table, const char* stepName, void* user);
-    static constexpr int32_t kMaxFunctions = 4;
+    static constexpr int32_t kMaxFunctions = 8;
 
     // A table named `name` over `count` step names (kept by pointer: literals).
     EngineStepTable(const char* name, const char* const* stepNames, int32_t count);

@@ -4,6 +4,7 @@
 #include "core/console/ConsoleBase.h"
 #include "meta/IntrinsicTypes.h"
 #include "resource/handles/Handle.h"
+#include "resource/locations/ResourceFinder.h"
 #include "resource/propertyset/PropertySet.h"
 #include "resource/locations/ResourceAddress.h"
 #include "resource/locations/ResourceConcreteLocation.h"
@@ -95,6 +96,10 @@ void KVPlatform::ReleaseHandles() {}
 void KVPlatform::LoadPlatformSettings() {
     Handle<PropertySet> handle;
     handle.SetObject(ResourceAddress("platform.prop"), GetTypeDescription<PropertySet>());
+    // The settings are optional: a game that ships none keeps the defaults without a
+    // failed-load line on the console.
+    if (!handle.IsLoaded() && !ResourceFinder::Exists(Symbol("platform.prop")))
+        return;
     PropertySet* set = handle.GetObject();
     if (set != nullptr) {
         PlatformProperties& properties = Properties();

@@ -228,7 +228,7 @@ void DlgOnGameLanguagePreference(const void* value, MetaClassDescription* type) 
 }  // namespace
 
 void Dlg::RegisterEngineSteps() {
-    GameEngine::GetInitializeSteps().Add("Dlg::Initialize", [] {
+    GameEngine::GetInitializeSteps().Add("DlgManager::Create", [] {
         GetTypeDescription<Dlg>();
         if (PropertySet* prefs = GameEngine::GetPreferenceSet())
             AttachToPreferences(*prefs);

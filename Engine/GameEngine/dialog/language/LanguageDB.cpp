@@ -4,6 +4,7 @@
 
 #include "app/cycle/EngineStepTable.h"
 #include "app/cycle/GameEngine.h"
+#include "app/prefs/PrefsSave.h"
 #include "dialog/language/LanguageResProxy.h"
 #include "core/console/ConsoleBase.h"
 #include "meta/ContainerDescriptions.h"
@@ -452,6 +453,13 @@ void LanguageDB::RegisterEngineSteps() {
         GetTypeDescription<LanguageRegister>();
         GetTypeDescription<Localization::Language>();
     });
+}
+
+void LanguageDB::WriteDefaultRegistrySettings(Ptr<ResourceConcreteLocation>& location) {
+    PropertySet defaults;
+    defaults.SetKeyValue<String>(kLangDBRegisterNameKey, String("register.lanreg"));
+    defaults.SetKeyValue<bool>(Symbol("Language Sync-- Enable New System for Project"), true);
+    SavePropertySetToLocation(location, String("project_lang.prop"), &defaults);
 }
 
 Handle<LanguageRegister> LanguageRegister::GetFromPreferences() {

@@ -30,6 +30,8 @@
 #include "voice/LanguageRes.h"
 #include "voice/language/LocalizationRegistry.h"
 
+class ResourceConcreteLocation;
+
 // A further (project, database) block of line numbers a database may hold.
 struct ProjectDatabaseIDPair {
     uint32_t mProjectID = 0;
@@ -115,6 +117,10 @@ public:
     // The language file types ("landb", "locreg", "lanreg", "lang") are described at start-up
     // (with the languages), so that their files load by extension.
     static void RegisterEngineSteps();
+    // For project tools: writes "project_lang.prop" ("Language Register Name",
+    // "Language Sync-- Enable New System for Project") into `location`, adding only what a
+    // stored file lacks.
+    static void WriteDefaultRegistrySettings(Ptr<ResourceConcreteLocation>& location);
 
     Map<unsigned int, LanguageRes> mLanguageResources;
     LocalizationRegistry mRegistry;

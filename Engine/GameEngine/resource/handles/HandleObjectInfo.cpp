@@ -163,9 +163,10 @@ bool HandleObjectInfo::Load(const Ptr<BlowfishCipher>& cipher) {
     const String nameText = GetObjectNameText();
     if (loaded && nameText != mObjectName.AsString())
         SymbolTable::RegisterName(nameText.c_str());
+    // Normal loads and unloads go to the event log only; a failure is worth a console line.
     // One whole line, so that the console's level and channel are left as they were.
-    ConsoleBase::Get().PrintfAt(loaded ? 2 : 1, "Cache", "%s %s\n", loaded ? "Loaded" : "Failed to load",
-                                nameText.c_str());
+    if (!loaded)
+        ConsoleBase::Get().PrintfAt(1, "Cache", "Failed to load %s\n", nameText.c_str());
     mFlags &= ~eHandleLoading;
     location = nullptr;
     EventLog_EndEvent();
@@ -259,7 +260,6 @@ bool HandleObjectInfo::Unload() {
         mLastRenderedFrame == EngineFrameCounters::GetRenderFrameNumber() ||
         (mFlags & (eHandleLoadFailed | eHandleNonPurgable | eHandleNeedsLoad)) != 0)
         return false;
-    ConsoleBase::Get().PrintfAt(2, nullptr, "Unloading %s\n", GetObjectNameText().c_str());
     mFlags &= ~eHandleLoaded;
     mFlags |= eHandleUnloaded | eHandleNeedsLoad;
     if ((mFlags & eHandleObjectNotOwned) == 0) {

@@ -90,6 +90,9 @@ public:
             EnsureIsLoaded();
         return mpObject;
     }
+    // The object as it is now, without loading or stamping the frame: for questions about
+    // the record that must not bring its resource in.
+    void* PeekHandleObject() const { return mpObject; }
     // Synchronous load; true when the object is present afterwards. A failed record answers
     // false at once until its mark is cleared (SetNeedsReload, Revert, a new object).
     bool Load(const Ptr<BlowfishCipher>& cipher);

@@ -835,7 +835,10 @@ bool PropertySet::HasAncestor(const PropertySet* set) const {
 }
 
 bool PropertySet::HasParent(const Handle<PropertySet>& parent, bool recursive) const {
-    if (SetOf(parent) == this)
+    // "Names the set itself" is a question about the record, not about its contents: asking it
+    // must not load the named set (agents ask it of every engine module set, shipped or not).
+    const HandleObjectInfo* named = parent.GetHandleObjectInfo();
+    if (named != nullptr && (named == mpHandleInfo || named->PeekHandleObject() == this))
         return true;
     for (const ParentInfo& entry : mParentList) {
         if (entry.mhParent == parent)

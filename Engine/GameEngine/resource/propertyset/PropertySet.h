@@ -327,6 +327,8 @@ public:
     // arrays embedded sets. False for an empty or unreadable stream or malformed JSON (keys
     // read before the fault stay).
     static bool ReadJSON(PropertySet* set, const Ptr<DataStream>& stream);
+    // ReadJSON into this set (downloaded network documents).
+    bool ImportJSON(const Ptr<DataStream>& stream) { return ReadJSON(this, stream); }
     // The asynchronous save in flight, if any; saves of one file run in order.
     bool HasPendingSave() const { return static_cast<bool>(mpPendingSave); }
     // Completes the save in flight, if any.

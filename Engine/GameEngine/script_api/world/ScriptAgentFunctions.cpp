@@ -309,12 +309,12 @@ int luaAgentGetProperty(lua_State* L) {
     Agent* agent = ScriptManager::GetAgent(L, 1);
     const Symbol key = ScriptManager::ToSymbol(L, 2);
     const bool report = lua_gettop(L) < 3 || lua_toboolean(L, 3) != 0;
-    lua_settop(L, 0);
     if (agent == nullptr) {
         lua_pushnil(L);
         return 1;
     }
-    ScriptManager::PushPropertyValue(L, agent->GetAgentProperties(), key, report);
+    // The value goes on top of the arguments; the key's text stays there for the report.
+    ScriptManager::PushPropertyValue(L, agent->GetAgentProperties(), key, report, 2);
     return 1;
 }
 

@@ -6,6 +6,7 @@
 #include "app/cycle/GameEngine.h"
 #include "app/prefs/GamePreferences.h"
 #include "app/prefs/LanguageCode.h"
+#include "app/prefs/PrefsSave.h"
 #include "core/text/KeySymbols.h"
 #include "meta/ContainerDescriptions.h"
 #include "meta/IntrinsicTypes.h"
@@ -381,6 +382,14 @@ void AddLanguageToMap(Map<Symbol, Language>& languages, const String& name, cons
         entry.mIndex = info.GetLanguage();
     if (LocPatchSetExists(key))
         entry.mFlags.Set(Language::kInstalled);
+}
+
+void WriteDefaultLanguageSettings(Ptr<ResourceConcreteLocation>& location) {
+    PropertySet defaults;
+    defaults.SetKeyValue<String>(Symbol("Game Language Database"), String("English.langdb"));
+    defaults.SetKeyValue<String>(Symbol("System Language"), String("English"));
+    defaults.SetKeyValue<String>(Symbol("Game Language"), String("English"));
+    SavePropertySetToLocation(location, String("project_language.prop"), &defaults);
 }
 
 void AttachToPreferences(PropertySet& preferences) {

@@ -17,8 +17,11 @@
 #include "voice/Language.h"
 #include "voice/LanguageRes.h"
 
+#include "core/base/Ptr.h"
+
 class PropertySet;
 class LocalizationRegistry;
+class ResourceConcreteLocation;
 
 namespace Localization {
 
@@ -56,6 +59,9 @@ bool IsGameLanguageRightToLeft();
 void GetLanguageSelection(LocalizeInfo& selection, const LocalizationRegistry* registry);
 // Enters language `name` into `languages` (not the registry).
 void AddLanguageToMap(Map<Symbol, Language>& languages, const String& name, const String& displayText);
+// For project tools: writes "project_language.prop" with the default language keys into
+// `location`, adding only what a stored file lacks.
+void WriteDefaultLanguageSettings(Ptr<ResourceConcreteLocation>& location);
 
 // Answers the shell's language-code questions and follows "Game Language" in `preferences`
 // (every change of the key goes through SetGameLanguage).

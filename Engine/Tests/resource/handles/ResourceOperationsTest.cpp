@@ -106,12 +106,12 @@ TEST_F(ResourceOperationsTest, ConsoleLinesNameTheResources) {
     HandleObjectInfo* record = hero.GetHandleObjectInfo();
     ASSERT_NE(record, nullptr);
     {
+        // A normal load and unload print nothing; the record still knows its name's text.
         ConsoleCapture console;
         ASSERT_NE(hero.GetObject(), nullptr);
-        EXPECT_TRUE(console.Contains("Loaded Hero.note"));
         EXPECT_EQ(record->GetObjectNameText(), String("Hero.note"));
         EXPECT_TRUE(record->Unload());
-        EXPECT_TRUE(console.Contains("Unloading Hero.note"));
+        EXPECT_FALSE(console.Contains("Hero.note"));
         EXPECT_FALSE(console.Contains(Symbol("hero.note").AsCString()));
     }
     // Loaded once, the name stays known without its location; an unknown name is a number.

@@ -1,14 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "app/cycle/GameEngine.h"
+#include "app/prefs/GamePreferences.h"
 #include "core/text/KeySymbols.h"
 #include "dialog/language/LanguageDB.h"
 #include "meta/ContainerDescriptions.h"
+#include "meta/SetDescription.h"
+#include "resource/locations/ResourceConcreteLocation_Directory.h"
 #include "resource/locations/ResourcePatchSet.h"
 #include "scene/SceneTestGame.h"
 #include "script/ScriptTestSupport.h"
 #include "script_api/ScriptApiRegistration.h"
 #include "script_api/language/ScriptLanguageFunctions.h"
+#include "support/TempFolder.h"
 #include "voice/language/Localization.h"
 
 // A game folder with "lines_french.landb" (database 1 of project 1: line 1 in english and
@@ -142,4 +149,74 @@ TEST_F(ScriptLanguageBindings, AVoicedLineLastsAsLongAsItsVoice) {
     line.mID = 2101250;  // no such voice: the text estimate
     EXPECT_EQ(line.GetVoiceData(true).GetHandleObjectInfo(), nullptr);
     EXPECT_FLOAT_EQ(line.GetLength(english, false), 1.0f);
+}
+
+// The localization registry for an options menu: installed languages (legacy names count while
+// the project has no version), display texts and the player's opened localizations.
+TEST_F(ScriptLanguageBindings, LocalizationListsInstalledLanguagesAndTheirDisplayTexts) {
+    ResourcePatchSet::Create(Symbol("dlc_extra"), 0, 0);  // not a language: never listed
+    lua_State* L = ScriptManager::GetState();
+    const int top = lua_gettop(L);
+    lua_getglobal(L, "LocalizationGetAllInstalledLanguages");
+    ASSERT_EQ(lua_pcall(L, 0, 1, 0), LUA_OK);
+    ASSERT_TRUE(lua_istable(L, -1));
+    EXPECT_EQ(lua_rawlen(L, -1), 2u);
+    std::vector<uint64_t> listed;
+    for (int i = 1; i <= 2; ++i) {
+        lua_rawgeti(L, -1, i);
+        listed.push_back(ScriptManager::ToSymbol(L, -1).GetCRC());
+        lua_pop(L, 1);
+    }
+    lua_settop(L, top);
+    std::vector<uint64_t> expected = {Symbol("english").GetCRC(), Symbol("french").GetCRC()};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(listed, expected);
+
+    Localization::Language french;
+    french.mName = "french";
+    french.mDisplayText = "Fran\xc3\xa7" "ais";
+    french.Register();
+    EXPECT_EQ(RunChunk("return LocalizationGetDisplayText('French')"), "Fran\xc3\xa7" "ais");
+    EXPECT_EQ(RunChunk("return LocalizationGetDisplayText('klingon')"), "nil");
+
+    EXPECT_EQ(RunChunk("return LocalizationGetEnabled('French')"), "false");  // no preference yet
+    Set<String> opened;
+    opened.insert(String("french"));
+    Prefs().SetKeyValue<Set<String>>(Symbol("Open Localizations"), opened);
+    EXPECT_EQ(RunChunk("return LocalizationGetEnabled('French')"), "true");
+    EXPECT_EQ(RunChunk("return LocalizationGetEnabled('german')"), "false");
+    EXPECT_EQ(RunChunk("LocalizationSetEnabled('german', true); LocalizationClearAll(); "
+                       "return #LocalizationGetAll()"),
+              "0");
+}
+
+// The project tools' default settings files, written into a folder of their own with the
+// keys and values of the defaults.
+TEST(ProjectLanguageSettings, DefaultFilesHoldTheDefaultKeys) {
+    ASSERT_TRUE(GameEngine::Initialize(nullptr));
+    {
+        TempFolder folder("language-settings");
+        Ptr<ResourceConcreteLocation> tools =
+            ResourceConcreteLocation_Directory::Create(Symbol("<Tools>/"), String((folder.GetPath() + "/").c_str()), false);
+        ASSERT_TRUE(tools);
+        Localization::WriteDefaultLanguageSettings(tools);
+        LanguageDB::WriteDefaultRegistrySettings(tools);
+
+        PropertySet language;
+        ASSERT_TRUE(GameEngine::ReadPropertySetFile(*tools, Symbol("project_language.prop"), &language));
+        for (const auto& [key, value] : {std::pair<const char*, const char*>{"Game Language Database", "English.langdb"},
+                                         {"System Language", "English"},
+                                         {"Game Language", "English"}}) {
+            const String* stored = language.GetKeyValue<String>(Symbol(key), false);
+            ASSERT_NE(stored, nullptr) << key;
+            EXPECT_EQ(*stored, String(value)) << key;
+        }
+        PropertySet registry;
+        ASSERT_TRUE(GameEngine::ReadPropertySetFile(*tools, Symbol("project_lang.prop"), &registry));
+        ASSERT_NE(registry.GetKeyValue<String>(Symbol("Language Register Name"), false), nullptr);
+        EXPECT_EQ(*registry.GetKeyValue<String>(Symbol("Language Register Name"), false), String("register.lanreg"));
+        ASSERT_NE(registry.GetKeyValue<bool>(Symbol("Language Sync-- Enable New System for Project"), false), nullptr);
+        EXPECT_TRUE(*registry.GetKeyValue<bool>(Symbol("Language Sync-- Enable New System for Project"), false));
+    }
+    GameEngine::Shutdown();
 }

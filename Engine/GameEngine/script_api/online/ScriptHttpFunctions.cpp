@@ -1,0 +1,372 @@
+#include "script_api/online/ScriptHttpFunctions.h"
+
+#include <lua.hpp>
+
+#include "containers/Map.h"
+#include "containers/Set.h"
+#include "meta/IntrinsicTypes.h"
+#include "meta/TypeDescription.h"
+#include "online/http/HttpGetSleepHandler.h"
+#include "online/http/HttpRequestJob.h"
+#include "online/webapi/NetworkAPI.h"
+#include "online/webapi/NetworkResourceManager.h"
+#include "online/webapi/ScriptJsonParser.h"
+#include "online/webapi/ScriptJsonWriter.h"
+#include "resource/handles/Handle.h"
+#include "resource/handles/HandleObjectCache.h"
+#include "resource/handles/HandleObjectInfo.h"
+#include "resource/locations/ResourceConcreteLocation.h"
+#include "resource/propertyset/PropertySet.h"
+#include "script/ScriptManager.h"
+
+KV_SCRIPT_LIBRARY(gScriptLibrary_Http, nullptr);
+
+namespace {
+
+constexpr int32_t kScriptHttpDefaultTimeout = 30;
+constexpr const char kScriptHttpErrorChannel[] = "ScriptError";
+
+// Where a request function reads its arguments (0: not read).
+struct ScriptHttpLayout {
+    HttpMethod mMethod;
+    int mCallback;
+    int mTimeout;
+    int mBody;
+    int mHeaders;
+    int mEngineHeaders;  // argument count from which the engine headers are added; 0 never
+};
+
+// Strings and numbers as their text; anything else (or nothing) is the empty text. The
+// value is converted on a copy so that keys of a table walk stay as they are.
+String ScriptHttpText(lua_State* L, int index) {
+    const int type = lua_type(L, index);
+    if (type != LUA_TSTRING && type != LUA_TNUMBER)
+        return String();
+    lua_pushvalue(L, index);
+    size_t length = 0;
+    const char* text = lua_tolstring(L, -1, &length);
+    String result(text, length);
+    lua_pop(L, 1);
+    return result;
+}
+
+void ScriptHttpReadHeaders(lua_State* L, int index, Map<String, String>& headers) {
+    if (!lua_istable(L, index))
+        return;
+    lua_pushnil(L);
+    while (lua_next(L, index) != 0) {
+        headers[ScriptHttpText(L, -2)] = ScriptHttpText(L, -1);
+        lua_pop(L, 1);
+    }
+}
+
+// Reads a request's arguments; false (a script error reported) when there is no URL.
+bool ScriptHttpReadRequest(lua_State* L, const ScriptHttpLayout& layout, const char* function, String* pOutUrl,
+                           String* pOutCallback, String* pOutBody, int32_t* pOutTimeout,
+                           Map<String, String>* pOutHeaders) {
+    const int count = lua_gettop(L);
+    if (count == 0) {
+        ScriptManager::Report(kScriptHttpErrorChannel, "%s: no URL given\n", function);
+        return false;
+    }
+    *pOutUrl = ScriptHttpText(L, 1);
+    *pOutTimeout = kScriptHttpDefaultTimeout;
+    if (layout.mTimeout != 0 && layout.mTimeout <= count)
+        *pOutTimeout = static_cast<int32_t>(lua_tonumber(L, layout.mTimeout));
+    if (layout.mCallback != 0)
+        *pOutCallback = ScriptHttpText(L, layout.mCallback);
+    if (layout.mBody != 0)
+        *pOutBody = ScriptHttpText(L, layout.mBody);
+    if (layout.mHeaders != 0 && layout.mHeaders <= count)
+        ScriptHttpReadHeaders(L, layout.mHeaders, *pOutHeaders);
+    if (layout.mEngineHeaders != 0 && count >= layout.mEngineHeaders)
+        NetworkAPI::AddRequestHeaders(*pOutHeaders, *pOutUrl);
+    return true;
+}
+
+int ScriptHttpAsync(lua_State* L, const ScriptHttpLayout& layout, const char* function) {
+    String url, callback, body;
+    int32_t timeout = kScriptHttpDefaultTimeout;
+    Map<String, String> headers;
+    const bool ok = ScriptHttpReadRequest(L, layout, function, &url, &callback, &body, &timeout, &headers);
+    lua_settop(L, 0);
+    if (ok)
+        HttpRequestJob::Queue(
+            new HttpRequestJob(url, callback, nullptr, nullptr, layout.mMethod, body, timeout, &headers));
+    return 0;
+}
+
+int ScriptHttpAndWait(lua_State* L, const ScriptHttpLayout& layout, const char* function) {
+    String url, callback, body;
+    int32_t timeout = kScriptHttpDefaultTimeout;
+    Map<String, String> headers;
+    const bool ok = ScriptHttpReadRequest(L, layout, function, &url, &callback, &body, &timeout, &headers);
+    lua_settop(L, 0);
+    if (!ok) {
+        lua_pushnil(L);
+        return 1;
+    }
+    auto* handler = new HttpGetSleepHandler(url, layout.mMethod, body, timeout, &headers);
+    handler->Start();
+    // Outside a script thread the handler is orphaned (kept until its work ended) and the
+    // yield below raises the script error of a yield outside a coroutine.
+    ScriptManager::SleepOnHandler(L, handler);
+    lua_pushnil(L);
+    return lua_yield(L, 0);
+}
+
+//                                              method            callback timeout body headers engine
+constexpr ScriptHttpLayout kHttpGetAsync{eHttpMethod_GET, 2, 3, 0, 4, 5};
+constexpr ScriptHttpLayout kHttpPostAsync{eHttpMethod_POST, 2, 3, 4, 5, 6};
+constexpr ScriptHttpLayout kHttpDeleteAsync{eHttpMethod_DELETE, 2, 3, 4, 5, 6};
+constexpr ScriptHttpLayout kHttpGetAndWait{eHttpMethod_GET, 0, 2, 0, 3, 4};
+constexpr ScriptHttpLayout kHttpPostAndWait{eHttpMethod_POST, 0, 3, 2, 4, 5};
+constexpr ScriptHttpLayout kHttpDeleteAndWait{eHttpMethod_DELETE, 0, 3, 2, 4, 5};
+constexpr ScriptHttpLayout kHttpSignedGetAsync{eHttpMethod_GET, 2, 3, 0, 0, 0};
+constexpr ScriptHttpLayout kHttpSignedPostAsync{eHttpMethod_POST, 2, 3, 4, 0, 0};
+constexpr ScriptHttpLayout kHttpSignedGetAndWait{eHttpMethod_GET, 0, 2, 0, 0, 0};
+constexpr ScriptHttpLayout kHttpSignedPostAndWait{eHttpMethod_POST, 0, 3, 2, 0, 0};
+
+int luaHttpGetAsync(lua_State* L) { return ScriptHttpAsync(L, kHttpGetAsync, "HttpGetAsync"); }
+int luaHttpPostAsync(lua_State* L) { return ScriptHttpAsync(L, kHttpPostAsync, "HttpPostAsync"); }
+int luaHttpDeleteAsync(lua_State* L) { return ScriptHttpAsync(L, kHttpDeleteAsync, "HttpDeleteAsync"); }
+int luaHttpGetAndWait(lua_State* L) { return ScriptHttpAndWait(L, kHttpGetAndWait, "HttpGetAndWait"); }
+int luaHttpPostAndWait(lua_State* L) { return ScriptHttpAndWait(L, kHttpPostAndWait, "HttpPostAndWait"); }
+int luaHttpDeleteAndWait(lua_State* L) { return ScriptHttpAndWait(L, kHttpDeleteAndWait, "HttpDeleteAndWait"); }
+int luaHttpSignedGetAsync(lua_State* L) { return ScriptHttpAsync(L, kHttpSignedGetAsync, "HttpSignedGetAsync"); }
+int luaHttpSignedPostAsync(lua_State* L) { return ScriptHttpAsync(L, kHttpSignedPostAsync, "HttpSignedPostAsync"); }
+int luaHttpSignedGetAndWait(lua_State* L) {
+    return ScriptHttpAndWait(L, kHttpSignedGetAndWait, "HttpSignedGetAndWait");
+}
+int luaHttpSignedPostAndWait(lua_State* L) {
+    return ScriptHttpAndWait(L, kHttpSignedPostAndWait, "HttpSignedPostAndWait");
+}
+
+// HttpGetLastError() -> "" (no error text is kept for scripts).
+int luaHttpGetLastError(lua_State* L) {
+    lua_settop(L, 0);
+    lua_pushstring(L, "");
+    return 1;
+}
+
+// GetKelvaneApplicationID() -> "".
+int luaGetKelvaneApplicationID(lua_State* L) {
+    lua_settop(L, 0);
+    lua_pushstring(L, "");
+    return 1;
+}
+
+// HttpParseJson(text) -> the value, or nil.
+int luaHttpParseJson(lua_State* L) {
+    const String text = ScriptHttpText(L, 1);
+    lua_settop(L, 0);
+    if (text.empty()) {
+        ScriptManager::Report(kScriptHttpErrorChannel, "HttpParseJson: no JSON text given\n");
+        lua_pushnil(L);
+        return 1;
+    }
+    ScriptJsonParser parser(L);
+    if (!parser.Parse(text)) {
+        lua_settop(L, 0);
+        ScriptManager::Report(kScriptHttpErrorChannel, "HttpParseJson: %s\n", parser.mError.c_str());
+        lua_pushnil(L);
+    }
+    return 1;
+}
+
+// HttpToJson(value) -> its JSON text ("null" without an argument).
+int luaHttpToJson(lua_State* L) {
+    String text("null");
+    if (lua_gettop(L) >= 1) {
+        ScriptJsonWriter writer;
+        text = writer.ToJson(L, 1);
+    }
+    lua_settop(L, 0);
+    lua_pushlstring(L, text.c_str(), text.size());
+    return 1;
+}
+
+// The manager, or null with a script error naming `function`.
+NetworkResourceManager* ScriptHttpManager(const char* function) {
+    NetworkResourceManager* manager = NetworkResourceManager::Get();
+    if (manager == nullptr)
+        ScriptManager::Report(kScriptHttpErrorChannel, "%s: no network resource manager\n", function);
+    return manager;
+}
+
+// The manager for an operation on the object of `handle`; null, with a script error, when the
+// handle names no resource or there is no manager.
+NetworkResourceManager* ScriptHttpManagerFor(const HandleBase& handle, const String& name, const char* function) {
+    if (handle.GetHandleObjectInfo() == nullptr) {
+        ScriptManager::Report(kScriptHttpErrorChannel, "%s: no resource for '%s'\n", function, name.c_str());
+        return nullptr;
+    }
+    return ScriptHttpManager(function);
+}
+
+// UploadCachedObjectToServer(resource, document name [, keep pending])
+int luaUploadCachedObjectToServer(lua_State* L) {
+    const int count = lua_gettop(L);
+    const HandleBase handle = ScriptManager::GetHandle(L, 1);
+    const String name = ScriptHttpText(L, 2);
+    const bool deferred = count >= 3 && lua_toboolean(L, 3) != 0;
+    lua_settop(L, 0);
+    if (NetworkResourceManager* manager = ScriptHttpManagerFor(handle, name, "UploadCachedObjectToServer"))
+        manager->UploadCachedObjectToServer(handle, name, deferred, nullptr, nullptr);
+    return 0;
+}
+
+// UploadPendingObjectsToServer()
+int luaUploadPendingObjectsToServer(lua_State* L) {
+    lua_settop(L, 0);
+    if (NetworkResourceManager* manager = ScriptHttpManager("UploadPendingObjectsToServer"))
+        manager->UploadPendingObjectsToServer(nullptr, nullptr);
+    return 0;
+}
+
+// SerializeDownloadedObject(resource, document name)
+int luaSerializeDownloadedObject(lua_State* L) {
+    const HandleBase handle = ScriptManager::GetHandle(L, 1);
+    const String name = ScriptHttpText(L, 2);
+    lua_settop(L, 0);
+    if (NetworkResourceManager* manager = ScriptHttpManagerFor(handle, name, "SerializeDownloadedObject"))
+        manager->SerializeDownloadedObject(handle, name, true);
+    return 0;
+}
+
+// DownloadDocumentRetrieve(document name) -> the text, or nil.
+int luaDownloadDocumentRetrieve(lua_State* L) {
+    const String name = ScriptHttpText(L, 1);
+    lua_settop(L, 0);
+    String text;
+    NetworkResourceManager* manager = ScriptHttpManager("DownloadDocumentRetrieve");
+    if (manager != nullptr && manager->RetrieveDocument(text, name, true)) {
+        lua_pushlstring(L, text.c_str(), text.size());
+        return 1;
+    }
+    ScriptManager::Report(kScriptHttpErrorChannel, "DownloadDocumentRetrieve: no document '%s'\n", name.c_str());
+    lua_pushnil(L);
+    return 1;
+}
+
+// The batch callback of DownloadDocumentsFromServer: queues the script's callback with true,
+// or false and the error text. `user` is a heap copy of the function name.
+void ScriptHttpDownloadDone(const Set<Ptr<NetworkResourceInfo>>& infos, const String& error, void* user) {
+    (void)infos;
+    auto* name = static_cast<String*>(user);
+    auto* call = new QueuedScriptCall(*name);
+    const bool success = error.empty();
+    call->AddArgument(&success, GetTypeDescription<bool>());
+    if (!success)
+        call->AddArgument(&error, GetTypeDescription<String>());
+    ScriptManager::QueueCall(call);
+    delete name;
+}
+
+// DownloadDocumentsFromServer(callback name [, table of document names])
+int luaDownloadDocumentsFromServer(lua_State* L) {
+    const String callback = ScriptHttpText(L, 1);
+    Set<String> names;
+    if (lua_istable(L, 2)) {
+        lua_pushnil(L);
+        while (lua_next(L, 2) != 0) {
+            const String name = ScriptHttpText(L, -1);
+            if (!name.empty())
+                names.insert(name);
+            lua_pop(L, 1);
+        }
+    }
+    lua_settop(L, 0);
+    NetworkResourceManager* manager = ScriptHttpManager("DownloadDocumentsFromServer");
+    if (manager == nullptr)
+        return 0;
+    // The callback copies its arguments on a worker through these descriptions: made here.
+    GetTypeDescription<bool>();
+    GetTypeDescription<String>();
+    if (callback.empty())
+        manager->DownloadDocumentsFromServer(names, nullptr, nullptr);
+    else
+        manager->DownloadDocumentsFromServer(names, &ScriptHttpDownloadDone, new String(callback));
+    return 0;
+}
+
+// Drops what the object cache holds at `address` so that the new set can take its place.
+void ScriptHttpReleaseCached(HandleObjectCache* cache, const ResourceAddress& address) {
+    HandleBase old = cache->FindHandle(address);
+    if (old.GetHandleObjectInfo() == nullptr)
+        return;
+    if (old.IsLoaded())
+        cache->UnloadHandle(old);
+    if (!old.IsLoaded())
+        cache->FlushHandle(old);
+}
+
+// SaveDownloadedDocumentAsPropertySet(document name, resource name) -> true or false
+int luaSaveDownloadedDocumentAsPropertySet(lua_State* L) {
+    const String name = ScriptHttpText(L, 1);
+    const String resourceName = ScriptHttpText(L, 2);
+    lua_settop(L, 0);
+    const ResourceAddress address(resourceName, ResourceAddress::eScheme_Cache);
+    const int32_t scheme = address.GetScheme();
+    NetworkResourceManager* manager = ScriptHttpManager("SaveDownloadedDocumentAsPropertySet");
+    HandleObjectCache* cache = HandleObjectCache::Get();
+    bool ok = false;
+    if (scheme == ResourceAddress::eScheme_None || scheme == ResourceAddress::eScheme_Locator) {
+        ScriptManager::Report(kScriptHttpErrorChannel, "SaveDownloadedDocumentAsPropertySet: bad resource '%s'\n",
+                              resourceName.c_str());
+    } else if (manager != nullptr && cache != nullptr && manager->HasDocument(name, false)) {
+        Ptr<ResourceConcreteLocation> location;
+        if (scheme != ResourceAddress::eScheme_Cache) {
+            const ResourceAddress* parent = address.GetLocationAddress();
+            location = parent != nullptr ? ResourceConcreteLocation::FindByAddress(*parent) : nullptr;
+        }
+        if (scheme != ResourceAddress::eScheme_Cache && !location) {
+            ScriptManager::Report(kScriptHttpErrorChannel, "SaveDownloadedDocumentAsPropertySet: no location for '%s'\n",
+                                  resourceName.c_str());
+        } else {
+            auto* set = new PropertySet();
+            if (!manager->LoadDocumentIntoPropertySet(set, name, true)) {
+                delete set;
+            } else {
+                ScriptHttpReleaseCached(cache, address);
+                HandleBase handle = cache->SetCachedObject(address, set, GetTypeDescription<PropertySet>());
+                if (scheme == ResourceAddress::eScheme_Cache) {
+                    if (HandleObjectInfo* info = handle.GetHandleObjectInfo())
+                        info->SetNonPurgable(true);
+                    ok = handle.GetHandleObjectInfo() != nullptr;
+                } else {
+                    ok = handle.Save();
+                }
+            }
+        }
+    } else {
+        ScriptManager::Report(kScriptHttpErrorChannel, "SaveDownloadedDocumentAsPropertySet: no document '%s'\n",
+                              name.c_str());
+    }
+    lua_pushboolean(L, ok ? 1 : 0);
+    return 1;
+}
+
+}  // namespace
+
+// Declared in the order of the library's name table.
+KV_SCRIPT_FUNCTION(gScriptLibrary_Http, "HttpGetLastError", luaHttpGetLastError);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Http, "HttpGetAsync", luaHttpGetAsync);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Http, "HttpPostAsync", luaHttpPostAsync);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Http, "HttpDeleteAsync", luaHttpDeleteAsync);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Http, "HttpGetAndWait", luaHttpGetAndWait);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Http, "HttpPostAndWait", luaHttpPostAndWait);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Http, "HttpDeleteAndWait", luaHttpDeleteAndWait);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Http, "HttpParseJson", luaHttpParseJson);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Http, "HttpToJson", luaHttpToJson);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Http, "UploadCachedObjectToServer", luaUploadCachedObjectToServer);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Http, "UploadPendingObjectsToServer", luaUploadPendingObjectsToServer);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Http, "SerializeDownloadedObject", luaSerializeDownloadedObject);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Http, "SaveDownloadedDocumentAsPropertySet", luaSaveDownloadedDocumentAsPropertySet);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Http, "DownloadDocumentRetrieve", luaDownloadDocumentRetrieve);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Http, "DownloadDocumentsFromServer", luaDownloadDocumentsFromServer);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Http, "GetKelvaneApplicationID", luaGetKelvaneApplicationID);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Http, "HttpSignedGetAsync", luaHttpSignedGetAsync);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Http, "HttpSignedPostAsync", luaHttpSignedPostAsync);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Http, "HttpSignedGetAndWait", luaHttpSignedGetAndWait);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Http, "HttpSignedPostAndWait", luaHttpSignedPostAndWait);

@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include <lua.hpp>
+
+#include "online/OnlineTestWorld.h"
+#include "scene/SceneTestGame.h"
+#include "script/ScriptSleepHandler.h"
+#include "script/ScriptTestSupport.h"
+#include "script/ScriptThread.h"
+#include "script_api/ScriptApiRegistration.h"
+
+namespace {
+
+// The script world with the HTTP functions, a loopback server with a few routes, the
+// "bulkresource" fake and the network resource manager.
+class ScriptHttpFunctionsTest : public SceneTestGame {
+protected:
+    void SetUp() override {
+        ScriptApi_Register();
+        SceneTestGame::SetUp();
+        mWorld.Start();
+        LoopbackHttpServer& server = mWorld.mServer;
+        server.Route("/hello", [](const LoopbackRequest&) { return LoopbackReply::Text(200, "hello"); });
+        server.Route("/missing", [](const LoopbackRequest&) { return LoopbackReply::Text(404, "x"); });
+        server.Route("/fail", [](const LoopbackRequest&) { return LoopbackReply::Text(500, "oops"); });
+        server.Route("/echo", [](const LoopbackRequest& request) {
+            return LoopbackReply::Text(200, request.mMethod + ":" + request.mBody + ":" + request.Header("accept"));
+        });
+        server.Route("/cut", [](const LoopbackRequest&) {
+            LoopbackReply reply = LoopbackReply::Text(200, std::string(4000, 'z'));
+            reply.mDropAfter = 100;
+            return reply;
+        });
+        server.Route("/slow", [](const LoopbackRequest&) {
+            LoopbackReply reply = LoopbackReply::Text(200, "late");
+            reply.mDelayMs = 1500;
+            return reply;
+        });
+        server.Route("/docs", [](const LoopbackRequest&) {
+            LoopbackReply reply = LoopbackReply::Text(
+                200, "{\"K_b\":{\"second\":2},\"K_a\":{\"first\":1},\"K_manifest\":{\"doclist\":[]}}");
+            reply.mHeaders.emplace_back("X-KVG-itemKey", "K_");
+            return reply;
+        });
+        RunChunk("gResult = nil gCalls = 0");
+    }
+    void TearDown() override {
+        mWorld.Stop();
+        ScriptSleepHandler::PollOrphans();
+        SceneTestGame::TearDown();
+    }
+    static void Pump() {
+        lua_State* L = ScriptManager::GetState();
+        ScriptManager::UpdateThreads(L);
+        ScriptManager::RunQueuedCalls(L);
+        ScriptSleepHandler::PollOrphans();
+    }
+    // Runs `call` (an expression of Lua) in a script thread and answers its results joined by
+    // '|' once the thread ended.
+    std::string InThread(const std::string& call) {
+        RunChunk("gResult = nil");
+        const std::string chunk = "ThreadStart(function() local r = table.pack(" + call +
+                                  ") local t = {} for i = 1, r.n do t[i] = tostring(r[i]) end "
+                                  "gResult = table.concat(t, '|') end)";
+        EXPECT_EQ(RunChunk(chunk.c_str()).rfind("error", 0), std::string::npos) << chunk;
+        EXPECT_TRUE(OnlineTestWorld::WaitFor([] { return RunChunk("return gResult") != "nil"; }, &Pump)) << call;
+        return RunChunk("return gResult");
+    }
+    std::string Url(const char* path) const { return "'" + mWorld.Url(path) + "'"; }
+
+    OnlineTestWorld mWorld;
+};
+
+}  // namespace
+
+TEST_F(ScriptHttpFunctionsTest, WaitingRequestsResumeWithTheReplyOrTheFailure) {
+    EXPECT_EQ(InThread("HttpGetAndWait(" + Url("/hello") + ")"), "hello");
+    EXPECT_EQ(InThread("HttpGetAndWait(" + Url("/missing") + ")"), "nil|404|Http Status: 404; x");
+    EXPECT_EQ(InThread("HttpSignedGetAndWait(" + Url("/fail") + ")"), "nil|500|Http Status: 500; oops");
+    EXPECT_EQ(InThread("HttpGetAndWait(" + Url("/cut") + ")"), "nil|0|FetchString Curl Error Code: 18");
+    EXPECT_EQ(InThread("HttpGetAndWait(" + Url("/slow") + ", 1)"), "nil|0|FetchString Curl Error Code: 28");
+    // Body as argument 2 and time-out as argument 3; a header table replaces "Accept".
+    EXPECT_EQ(InThread("HttpPostAndWait(" + Url("/echo") + ", 'data', 5, {Accept = 'text/plain'})"),
+              "POST:data:text/plain");
+    EXPECT_EQ(InThread("HttpDeleteAndWait(" + Url("/echo") + ", 'gone')"), "DELETE:gone:application/json");
+    EXPECT_EQ(InThread("HttpSignedPostAndWait(" + Url("/echo") + ", 'b', 2.9)"), "POST:b:application/json");
+    // A multi-document reply gives the first document in name order.
+    EXPECT_EQ(InThread("HttpGetAndWait(" + Url("/docs") + ")"), "{\"first\":1}");
+    // A port nobody listens on.
+    const std::string closed = "'http://127.0.0.1:1/'";
+    EXPECT_EQ(InThread("HttpGetAndWait(" + closed + ")"), "nil|0|FetchString Curl Error Code: 7");
+}
+
+TEST_F(ScriptHttpFunctionsTest, AsynchronousRequestsCallTheirFunctionOnTheMainThread) {
+    RunChunk("gBodies = {} function OnReply(body) gCalls = gCalls + 1 gBodies[#gBodies + 1] = body end");
+    RunChunk(("HttpGetAsync(" + Url("/hello") + ", 'OnReply')").c_str());
+    RunChunk(("HttpPostAsync(" + Url("/echo") + ", 'OnReply', 5, 'p')").c_str());
+    RunChunk(("HttpDeleteAsync(" + Url("/echo") + ", 'OnReply', 5, 'd', {})").c_str());
+    RunChunk(("HttpSignedGetAsync(" + Url("/docs") + ", 'OnReply')").c_str());
+    RunChunk(("HttpSignedPostAsync(" + Url("/missing") + ", 'OnReply', 5, 'q')").c_str());
+    RunChunk(("HttpGetAsync(" + Url("/hello") + ", '')").c_str());  // runs, calls nothing
+    ASSERT_TRUE(OnlineTestWorld::WaitFor([] { return RunChunk("return gCalls") == "5"; }, &Pump));
+    EXPECT_EQ(RunChunk("table.sort(gBodies) return table.concat(gBodies, ',')"),
+              ",DELETE:d:application/json,POST:p:application/json,hello,{\"first\":1}");
+    ASSERT_TRUE(OnlineTestWorld::WaitFor([&] { return mWorld.mServer.GetRequestCount() == 6; }));
+}
+
+TEST_F(ScriptHttpFunctionsTest, EngineHeadersFollowTheArgumentCount) {
+    RunChunk(("HttpGetAsync(" + Url("/hello") + ", '', 5, {}, false)").c_str());  // five arguments
+    ASSERT_TRUE(OnlineTestWorld::WaitFor([&] { return mWorld.mServer.GetRequestCount() == 1; }));
+    RunChunk(("HttpSignedGetAsync(" + Url("/hello") + ", '')").c_str());
+    ASSERT_TRUE(OnlineTestWorld::WaitFor([&] { return mWorld.mServer.GetRequestCount() == 2; }));
+    RunChunk(("HttpGetAsync(" + Url("/hello") + ", '', 5, {Custom = 7})").c_str());
+    ASSERT_TRUE(OnlineTestWorld::WaitFor([&] { return mWorld.mServer.GetRequestCount() == 3; }));
+    const std::vector<LoopbackRequest> requests = mWorld.mServer.GetRequests();
+    auto hasEngineHeaders = [](const LoopbackRequest& request) {
+        for (const auto& header : request.mHeaders)
+            if (header.first.rfind("x-kvg-", 0) == 0)
+                return true;
+        return false;
+    };
+    int withHeaders = 0;
+    for (const LoopbackRequest& request : requests) {
+        withHeaders += hasEngineHeaders(request) ? 1 : 0;
+        if (request.HasHeader("custom")) {
+            EXPECT_EQ(request.Header("custom"), "7");
+        }
+    }
+    EXPECT_EQ(withHeaders, 1);
+}
+
+TEST_F(ScriptHttpFunctionsTest, MissingArgumentsAreScriptErrorsNeverCrashes) {
+    for (const char* name : {"HttpGetAsync", "HttpPostAsync", "HttpDeleteAsync", "HttpSignedGetAsync",
+                             "HttpSignedPostAsync"})
+        EXPECT_EQ(RunChunk((std::string("return select('#', ") + name + "())").c_str()), "0") << name;
+    for (const char* name : {"HttpGetAndWait", "HttpPostAndWait", "HttpDeleteAndWait", "HttpSignedGetAndWait",
+                             "HttpSignedPostAndWait"})
+        EXPECT_EQ(RunChunk((std::string("return ") + name + "()").c_str()), "nil") << name;
+    // A waiting request outside a script thread: the yield fails as a script error, and the
+    // handler lives on until its transfer ended.
+    EXPECT_EQ(RunChunk(("return HttpGetAndWait(" + Url("/hello") + ")").c_str()).rfind("error:", 0), 0u);
+    EXPECT_TRUE(OnlineTestWorld::WaitFor([] { return ScriptSleepHandler::GetOrphanCount() == 0; }, &Pump));
+    EXPECT_EQ(RunChunk("return HttpGetLastError()"), "");
+    EXPECT_EQ(RunChunk("return GetKelvaneApplicationID(1, 2)"), "");
+    EXPECT_EQ(RunChunk("return select('#', UploadPendingObjectsToServer())"), "0");
+    EXPECT_EQ(RunChunk("return select('#', UploadCachedObjectToServer())"), "0");
+    EXPECT_EQ(RunChunk("return select('#', UploadCachedObjectToServer('nothing.prop', 'x', true))"), "0");
+    EXPECT_EQ(RunChunk("return select('#', SerializeDownloadedObject({}, 5))"), "0");
+    EXPECT_EQ(RunChunk("return DownloadDocumentRetrieve()"), "nil");
+    EXPECT_EQ(RunChunk("return SaveDownloadedDocumentAsPropertySet()"), "false");
+    EXPECT_EQ(RunChunk("return SaveDownloadedDocumentAsPropertySet('x', 'y.prop')"), "false");
+    EXPECT_EQ(RunChunk("return select('#', DownloadDocumentsFromServer(nil, 'not a table'))"), "0");
+}
+
+TEST_F(ScriptHttpFunctionsTest, JsonFunctionsRoundTripAndRefuseBadText) {
+    EXPECT_EQ(RunChunk("local v = HttpParseJson('[1,null,3]') return #v .. v[2]"), "23");
+    EXPECT_EQ(RunChunk("local v = HttpParseJson('{\"7\":1,\"\":2}') return v[7] .. v[0]"), "12");
+    EXPECT_EQ(RunChunk("return HttpParseJson('[1,')"), "nil");
+    EXPECT_EQ(RunChunk("return HttpParseJson('')"), "nil");
+    EXPECT_EQ(RunChunk("return HttpParseJson()"), "nil");
+    EXPECT_EQ(RunChunk("return HttpParseJson({})"), "nil");
+    EXPECT_EQ(RunChunk("return HttpToJson()"), "null");
+    EXPECT_EQ(RunChunk("return HttpToJson({1, 2, 3})"), "[1,2,3]");
+    EXPECT_EQ(RunChunk("return HttpToJson(1000000)"), "1e+06");
+    EXPECT_EQ(RunChunk("local t = HttpParseJson(HttpToJson({a = {b = 'c'}, n = 2})) return t.a.b .. t.n"), "c2");
+}
+
+TEST_F(ScriptHttpFunctionsTest, DocumentsTravelThroughTheBulkResourceService) {
+    CachedSet("upload.prop").SetKeyValue(Symbol("score"), 42);
+    RunChunk("UploadCachedObjectToServer('upload.prop', 'saved', true)");
+    EXPECT_EQ(mWorld.mServer.GetRequestCount(), 0u);  // kept pending
+    RunChunk("UploadPendingObjectsToServer()");
+    ASSERT_TRUE(OnlineTestWorld::WaitFor([&] { return mWorld.mBulk.GetDocuments().count("saved") == 1; }));
+    EXPECT_NE(mWorld.mBulk.GetDocuments()["saved"].find("42"), std::string::npos);
+
+    mWorld.mBulk.Put("text", "{\"hello\":\"world\"}");
+    mWorld.mBulk.Put("props", "{\"level\":3}");
+    mWorld.mBulk.Fail("broken", "gone");
+    RunChunk("function OnDocs(ok, err) gCalls = gCalls + 1 gResult = tostring(ok) .. tostring(err) end");
+    RunChunk("DownloadDocumentsFromServer('OnDocs', {'text', 'props', 'broken', 'text'})");
+    ASSERT_TRUE(OnlineTestWorld::WaitFor([] { return RunChunk("return gCalls") == "1"; }, &Pump));
+    EXPECT_EQ(RunChunk("return gResult"), "truenil");
+    EXPECT_EQ(mWorld.mServer.GetRequests().back().Header("x-kvg-includeonly"), "broken,props,text");
+    EXPECT_EQ(RunChunk("return DownloadDocumentRetrieve('text')"), "{\"hello\":\"world\"}");
+    EXPECT_EQ(RunChunk("return DownloadDocumentRetrieve('text')"), "nil");  // consumed
+    EXPECT_EQ(RunChunk("return DownloadDocumentRetrieve('broken')"), "nil");
+    EXPECT_EQ(RunChunk("return SaveDownloadedDocumentAsPropertySet('props', 'fromweb.prop')"), "true");
+    Handle<PropertySet> saved;
+    saved.SetObject(ResourceAddress(Symbol("fromweb.prop")), GetTypeDescription<PropertySet>());
+    ASSERT_NE(saved.GetObject(), nullptr);
+    EXPECT_NE(saved.GetObject()->GetKeyValue<int32_t>(Symbol("level"), false), nullptr);
+    EXPECT_EQ(RunChunk("return SaveDownloadedDocumentAsPropertySet('props', 'again.prop')"), "false");
+
+    // An object uploaded as JSON comes back into another resource's object.
+    CachedSet("target.prop").SetKeyValue(Symbol("score"), 1);
+    mWorld.mBulk.Put("garbage", "{\"not\": [a meta stream");
+    RunChunk("DownloadDocumentsFromServer('OnDocs', {'saved', 'garbage'})");
+    ASSERT_TRUE(OnlineTestWorld::WaitFor([] { return RunChunk("return gCalls") == "2"; }, &Pump));
+    RunChunk("SerializeDownloadedObject('target.prop', 'saved')");
+    Handle<PropertySet> target;
+    target.SetObject(ResourceAddress(Symbol("target.prop")), GetTypeDescription<PropertySet>());
+    ASSERT_NE(target.GetObject(), nullptr);
+    const int32_t* score = target.GetObject()->GetKeyValue<int32_t>(Symbol("score"), false);
+    ASSERT_NE(score, nullptr);
+    EXPECT_EQ(*score, 42);
+    EXPECT_FALSE(NetworkResourceManager::Get()->HasDocument(String("saved"), false));
+    // A document that is no meta stream fails, and stays for another try.
+    RunChunk("SerializeDownloadedObject('target.prop', 'garbage')");
+    EXPECT_TRUE(NetworkResourceManager::Get()->HasDocument(String("garbage"), false));
+
+    // A failed download still calls back, with false and the error text.
+    mWorld.mBulk.FailRequests(503, "busy");
+    RunChunk("DownloadDocumentsFromServer('OnDocs')");
+    ASSERT_TRUE(OnlineTestWorld::WaitFor([] { return RunChunk("return gCalls") == "3"; }, &Pump));
+    EXPECT_EQ(RunChunk("return gResult"), "falseHttp Status: 503; busy");
+}
