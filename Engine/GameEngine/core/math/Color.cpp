@@ -22,10 +22,12 @@ float ColorLabF(float t) {
 // The low eight bits of channel * 255 truncated toward zero, without undefined conversions.
 uint32_t ColorByte(float channel) {
     const float scaled = channel * 255.0f;
+    if (scaled > -2147483648.0f && scaled < 2147483648.0f)  // false for a not-a-number
+        return static_cast<uint32_t>(static_cast<int32_t>(scaled)) & 0xFFu;
     if (!std::isfinite(scaled))
         return 0;
-    const double truncated = std::trunc(std::fmod(static_cast<double>(scaled), 256.0));
-    return static_cast<uint32_t>(static_cast<int32_t>(truncated)) & 0xFFu;
+    // Beyond int32: the low eight bits of the (whole) number, without an overflowing cast.
+    return static_cast<uint32_t>(static_cast<int32_t>(std::fmod(static_cast<double>(scaled), 256.0))) & 0xFFu;
 }
 
 }  // namespace

@@ -129,6 +129,7 @@ TEST(ColourHelpers, PackingAndTransferFunctions) {
     EXPECT_EQ(Color(1.0f, 0.5f, 0.0f, 1.0f).ToRGBA8(), 0xFF007FFFu);
     EXPECT_EQ(Color(kNaN, 0.0f, 0.0f, 0.0f).ToRGBA8(), 0u);
     EXPECT_EQ(Color(2.0f, 0.0f, 0.0f, 0.0f).ToRGBA8(), 510u & 0xFFu);  // low eight bits, no clamp
+    EXPECT_EQ(Color(-1.0f, 1e30f, 0.0f, 0.0f).ToRGBA8(), 0x01u);  // -255 and a number beyond int32
 
     Color xyz, lab;
     Color::SRGBToXYZ(Color(1, 1, 1, 0.25f), xyz);
