@@ -39,6 +39,12 @@ const MetaStartupRow* Meta_GetStartupRows(MetaStartupTable table, int32_t* pOutC
 // Provides every row of `table` named `name` (the five doubled containers have two). False,
 // with a console message, when no row has that name or the function is null.
 bool Meta_ProvideStartupRow(MetaStartupTable table, const char* name, void (*registerRow)());
+// Provides each of `rows` by its name (an area's own list of rows).
+template <int32_t N>
+void Meta_ProvideStartupRows(MetaStartupTable table, const MetaStartupRow (&rows)[N]) {
+    for (const MetaStartupRow& row : rows)
+        Meta_ProvideStartupRow(table, row.mpName, row.mpRegister);
+}
 // Runs the provided rows of `table` in order.
 void Meta_RunStartupRows(MetaStartupTable table);
 

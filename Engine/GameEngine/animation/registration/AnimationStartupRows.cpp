@@ -53,24 +53,19 @@ void AnimationStartupInstallScalarTag() {
     MetaAddOperation(GetTypeDescription<T>(), sEntry, eMetaOperation_ScalarTag, &AnimationStartupScalarTag);
 }
 
-struct AnimationStartupRow {
-    const char* mpName;
-    void (*mpRegister)();
-};
-
-const AnimationStartupRow kAnimationSetUpRows[] = {
+const MetaStartupRow kAnimationSetUpRows[] = {
     {"Meta_RegisterScalarTags", &Meta_RegisterScalarTags},
     {"Meta_RegisterAnimationMixers", &Meta_RegisterMixerCreation},
     {"Meta_RegisterIntrinsicLerp", &Meta_RegisterInterpolate},
     {"Meta_RegisterComputedValues", &Meta_RegisterComputedValueCreation},
 };
 
-const AnimationStartupRow kAnimationLaterSetUpRows[] = {
+const MetaStartupRow kAnimationLaterSetUpRows[] = {
     {"Meta_RegisterResourceHandleTypes", &Meta_RegisterHandleMixers},
     {"Meta_RegisterKeyedValueTypes", &Meta_RegisterAnimatedValueTypes},
 };
 
-const AnimationStartupRow kAnimationGameTypeRows[] = {
+const MetaStartupRow kAnimationGameTypeRows[] = {
     // the shell
     {"EventStorage", &Meta_RequestType<EventStorage>},
     {"EventStoragePage", &Meta_RequestType<EventStoragePage>},
@@ -118,7 +113,7 @@ const AnimationStartupRow kAnimationGameTypeRows[] = {
     {"DCArray<Guide>", &Meta_RequestType<DCArray<Guide>>},
 };
 
-const AnimationStartupRow kAnimationContainerRows[] = {
+const MetaStartupRow kAnimationContainerRows[] = {
     {"DCArray<DCArray<PropertySet>>", &Meta_RequestType<DCArray<DCArray<PropertySet>>>},
     {"DCArray<Handle<AnimOrChore>>", &Meta_RequestType<DCArray<Handle<AnimOrChore>>>},
     {"DCArray<Handle<SoundData>>", &Meta_RequestType<DCArray<Handle<SoundData>>>},
@@ -153,12 +148,6 @@ const AnimationStartupRow kAnimationContainerRows[] = {
      &Meta_RequestType<Map<Symbol, PreloadPackage::ResourceSeenTimes>>},
 };
 
-template <size_t N>
-void AnimationStartupProvide(MetaStartupTable table, const AnimationStartupRow (&rows)[N]) {
-    for (const AnimationStartupRow& row : rows)
-        Meta_ProvideStartupRow(table, row.mpName, row.mpRegister);
-}
-
 }  // namespace
 
 void Meta_RegisterScalarTags() {
@@ -168,8 +157,8 @@ void Meta_RegisterScalarTags() {
 }
 
 void Animation_ProvideStartupRows() {
-    AnimationStartupProvide(MetaStartupTable::eSetUps, kAnimationSetUpRows);
-    AnimationStartupProvide(MetaStartupTable::eGameTypes, kAnimationGameTypeRows);
-    AnimationStartupProvide(MetaStartupTable::eLaterSetUps, kAnimationLaterSetUpRows);
-    AnimationStartupProvide(MetaStartupTable::eContainers, kAnimationContainerRows);
+    Meta_ProvideStartupRows(MetaStartupTable::eSetUps, kAnimationSetUpRows);
+    Meta_ProvideStartupRows(MetaStartupTable::eGameTypes, kAnimationGameTypeRows);
+    Meta_ProvideStartupRows(MetaStartupTable::eLaterSetUps, kAnimationLaterSetUpRows);
+    Meta_ProvideStartupRows(MetaStartupTable::eContainers, kAnimationContainerRows);
 }

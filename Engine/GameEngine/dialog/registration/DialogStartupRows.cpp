@@ -18,12 +18,7 @@
 
 namespace {
 
-struct DialogStartupRow {
-    const char* mpName;
-    void (*mpRegister)();
-};
-
-const DialogStartupRow kDialogGameTypeRows[] = {
+const MetaStartupRow kDialogGameTypeRows[] = {
     // voice
     {"LanguageRes", &Meta_RequestType<LanguageRes>},
     {"Localization::Language", &Meta_RequestType<Localization::Language>},
@@ -67,7 +62,7 @@ const DialogStartupRow kDialogGameTypeRows[] = {
     {"UID::Owner", &Meta_RequestType<UID::Owner>},
 };
 
-const DialogStartupRow kDialogContainerRows[] = {
+const MetaStartupRow kDialogContainerRows[] = {
     {"DCArray<Handle<AudioData>>", &Meta_RequestType<DCArray<Handle<AudioData>>>},
     {"List<Handle<AudioData>>", &Meta_RequestType<List<Handle<AudioData>>>},
     {"Map<int,LanguageResource>", &Meta_RequestType<Map<int, LanguageResource>>},
@@ -75,15 +70,9 @@ const DialogStartupRow kDialogContainerRows[] = {
     {"Map<Symbol,Localization::Language>", &Meta_RequestType<Map<Symbol, Localization::Language>>},
 };
 
-template <size_t N>
-void DialogStartupProvide(MetaStartupTable table, const DialogStartupRow (&rows)[N]) {
-    for (const DialogStartupRow& row : rows)
-        Meta_ProvideStartupRow(table, row.mpName, row.mpRegister);
-}
-
 }  // namespace
 
 void Dialog_ProvideStartupRows() {
-    DialogStartupProvide(MetaStartupTable::eGameTypes, kDialogGameTypeRows);
-    DialogStartupProvide(MetaStartupTable::eContainers, kDialogContainerRows);
+    Meta_ProvideStartupRows(MetaStartupTable::eGameTypes, kDialogGameTypeRows);
+    Meta_ProvideStartupRows(MetaStartupTable::eContainers, kDialogContainerRows);
 }
