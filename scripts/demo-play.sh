@@ -7,18 +7,21 @@
 # non-zero exit code. The user folders (HOME, XDG) and the
 # instance lock live in a temporary folder.
 #
-#     demo-play.sh <Playhost> <built demo folder> <playhost_encipher_script>
+#     demo-play.sh <Playhost> <built demo folder> <playhost_encipher_script> <playhost_wav_check>
 set -uo pipefail
 program="$1"
 demo="$2"
 encipher="$3"
+wavcheck="$4"
 source "$(dirname "${BASH_SOURCE[0]}")/temp-user-folders.sh"
 fail() { echo "demo-play: $*" >&2; exit 1; }
 
 # The game folder is copied: the program writes nothing into the build tree.
 cp -r "$demo" "$work/Demo"
+# Sound renders through the loopback device into a WAV file in the user's folder.
+render="$HOME/demo-render.wav"
 # A demo that never quits (a load that keeps booting the game afresh) fails here, not in CI's timeout.
-timeout 180 "$program" "$work/Demo" >"$work/out" 2>"$work/err"
+PLAYHOST_SOUND_DEVICE=loopback PLAYHOST_SOUND_WAV="$render" timeout 180 "$program" "$work/Demo" >"$work/out" 2>"$work/err"
 status=$?
 echo "--- standard output (Demo lines)"; grep -E '^(Demo|Playhost):' "$work/out"
 echo "--- standard error"; cat "$work/err"
@@ -36,15 +39,29 @@ expected=(
   "Demo: agent crab created and found, legs 8, mood callbacks happy sleepy"
   "Demo: agent gull destroyed, callback for gull"
   "Demo: threads done: one waited 5 frames, one slept 0.25 s"
+  "Demo: time scale 25 is clamped to 10, back to 1; the frame clock runs"
+  "Demo: key A reached DemoOnKeyA through demo_keys.imap"
+  "Demo: RandomSeed 5 draws 3 2 1 4 4 1"
+  "Demo: symbol AAAAAAAAAAE= has CRC 1; hex ff is 255"
+  "Demo: a property-callback pass resumed WaitForCallbacks"
+  "Demo: sound: a tone and an event played and stopped"
   "Demo: line 2101249 in english: Welcome to the harbour."
   "Demo: line 2101249 in french: Bienvenue au port."
   "Demo: language back to english"
+  "Demo: classic line 101 in English (english): Mind the gulls."
+  "Demo: classic line 101 in French (french): Attention aux mouettes."
+  "Demo: dialog node Start begins in demo_talk.dlog"
+  "Demo: dialog node Text begins in demo_talk.dlog"
+  "Demo: dialog node Marker begins in demo_talk.dlog"
+  "Demo: dialog node Text begins in demo_talk.dlog"
+  "Demo: dialog 1 ended"
   "Demo: game saved as demo_slot with 7 coins"
   "Demo: state changed to 99 coins; loading demo_slot"
   "Demo: boot after loading demo_slot"
   "Demo: load restored the saved state: 7 coins"
   "Demo: every stage passed"
   "Demo: quitting"
+  "Demo: shutdown callback ran"
 )
 actual="$(grep -E '^Demo: ' "$work/out")"
 if [ "$actual" != "$(printf '%s\n' "${expected[@]}")" ]; then
@@ -53,6 +70,10 @@ if [ "$actual" != "$(printf '%s\n' "${expected[@]}")" ]; then
 fi
 save="$XDG_DATA_HOME/Kelvane Games/Demo/demo_slot.bundle"
 [ -s "$save" ] || fail "no save file at $save"
+
+# The sound stage's tone (sound data, 440 Hz) and event (660 Hz), half a second each, with
+# silence before, between and after them.
+"$wavcheck" "$render" 440:0.5 660:0.5 || fail "the sound stage's render is not as played"
 
 grep -qE "^GPU: drawing on the Vulkan device \(.*\), offscreen$" "$work/out" || fail "the demo did not draw on the Vulkan device"
 

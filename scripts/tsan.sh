@@ -3,8 +3,9 @@
 # tests of the job scheduler, the thread pool, job waits and dependencies, the event log (events
 # from many threads into one log, a storage taking events while it writes pages), every resource
 # test (the asynchronous loader, the queued main-thread actions, container streams, archives
-# and locations, whose locks must keep one order; the handle record cache), and the particle
-# entries copied and released on two job workers. Not part of every CI run: run it after
+# and locations, whose locks must keep one order; the handle record cache), the particle
+# entries copied and released on two job workers, and two particle buckets stepped at once
+# on two workers. Not part of every CI run: run it after
 # changing any of them.
 #
 #   bash scripts/tsan.sh [jobs, default 3]
@@ -24,5 +25,5 @@ export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}"
 "$build/Engine/Tests/tests_core" --gtest_filter='JobSchedulerTest*:ThreadPoolTest*:JobWaitTest*:JobDependencyTest*:EventLogTest*'
 "$build/Engine/Tests/tests_resource"
 "$build/Engine/Tests/tests_app" --gtest_filter='EventStorageTest*'
-"$build/Engine/Tests/tests_particles" --gtest_filter='ParticleEntryThreads*'
+"$build/Engine/Tests/tests_particles" --gtest_filter='ParticleEntryThreads*:ParticleSimulationThreads*'
 echo "tsan: clean"

@@ -8,8 +8,11 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${PLAYHOST_BUILD:-$root/build/test}"
 filter="${1:-VulkanReferenceImages.*}"
 [ -f "$build/build.ninja" ] || { echo "update-reference-images: configure $build first (see README)" >&2; exit 1; }
-ninja -C "$build" -j3 tests_gpu
+ninja -C "$build" -j3 tests_gpu tests_render
 lavapipe_icd="$(ls /usr/share/vulkan/icd.d/lvp_icd.*.json 2>/dev/null | head -n 1)"
 VK_ICD_FILENAMES="${VK_ICD_FILENAMES:-$lavapipe_icd}" LP_NUM_THREADS=2 PLAYHOST_UPDATE_REFERENCE_IMAGES=1 \
   "$build/Engine/Tests/tests_gpu" --gtest_filter="$filter"
+# The render-state frames, drawn through the renderer's platform context.
+VK_ICD_FILENAMES="${VK_ICD_FILENAMES:-$lavapipe_icd}" LP_NUM_THREADS=2 PLAYHOST_UPDATE_REFERENCE_IMAGES=1 \
+  "$build/Engine/Tests/tests_render" --gtest_filter="${PLAYHOST_RENDER_FILTER:-RenderStateFrames.*}"
 git -C "$root" status --short Engine/Tests/render/reference/

@@ -15,6 +15,8 @@
 #include "animation/compressed/CompressedSkeletonPoseKeys.h"
 #include "animation/compressed/CompressedSkeletonPoseKeys2.h"
 #include "core/math/RandomGenerator.h"
+#include "core/threads/ThreadRegistry.h"
+#include "core/threads/ThreadScratch.h"
 #include "script/PlaybackController.h"
 
 namespace {
@@ -129,14 +131,22 @@ void BM_Pose(benchmark::State& state, std::vector<uint8_t> (*makeBlock)(), bool 
         state.SkipWithError("block refused");
         return;
     }
-    SkeletonPoseOutput out;
-    out.Reset(&BenchSkeleton(), kJoints);
-    const std::vector<float> weights(kJoints, 1.0f);
+    ThreadRegistry::Initialize();
+    if (!ThreadScratch::HasBlock())
+        ThreadScratch::Create(8 << 20);
+    ScratchMark mark;
+    SkeletonPoseBuffer out;
+    out.Init(&BenchSkeleton());
+    if (!out.AllocateAll(mark)) {
+        state.SkipWithError("no scratch for the pose record");
+        return;
+    }
+    const std::vector<float> weights(static_cast<size_t>(out.mBoneSlotCount), 1.0f);
     Ptr<PlaybackController> controller(new PlaybackController());
     float time = 0.0f;
     for (auto _ : state) {
         keys.template ComputePose<Ops>(out, controller.Get(), time, weights.data());
-        benchmark::DoNotOptimize(out.mPose.data());
+        benchmark::DoNotOptimize(out.mValue.mpData);
         if (backward)
             time = time > 1.0f ? 0.1f : 1.9f;  // every evaluation goes back in time
         else

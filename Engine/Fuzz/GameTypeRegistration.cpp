@@ -23,8 +23,10 @@
 #include "scene/walk/WalkPath.h"
 #include "script/Rules.h"
 #include "sound/SoundAnimatedValueTypes.h"
+#include "sound/SoundBusResources.h"
 #include "voice/VoiceAnimatedValueTypes.h"
 #include "voice/VoiceData.h"
+#include "voice/language/LanguageDatabase.h"
 
 // Descriptions are made on first use; make these before the readable types are listed.
 void FuzzRegisterGameTypes() {
@@ -43,6 +45,7 @@ void FuzzRegisterGameTypes() {
     GetTypeDescription<LocomotionDB>();
     GetTypeDescription<TransitionMap>();
     GetTypeDescription<VoiceData>();
+    GetTypeDescription<LanguageDatabase>();
     GetTypeDescription<ClipResourceFilter>();
     GetTypeDescription<PerAgentClipResourceFilter>();
     GetTypeDescription<Rules>();
@@ -50,6 +53,9 @@ void FuzzRegisterGameTypes() {
     GetTypeDescription<SkeletonInstance>();
     GetTypeDescription<WalkAnimator>();
     GetTypeDescription<DelaunayTriangleSet>();
+    GetTypeDescription<SoundBusSystem::BusHolder>();  // the mix layout, wave maps and bank maps
+    GetTypeDescription<SoundBankWaveMap>();
+    GetTypeDescription<SoundEventBankMap>();
     DlgRegisterNodeAndChildClasses();  // the dialog nodes, children and child sets
     // The animated value types, with the rows the areas above animation fill, as the program does.
     Acting_ProvideAnimatedValueTypes();

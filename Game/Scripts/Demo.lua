@@ -88,6 +88,76 @@ local function RunThreads()
     Say("threads done: one waited 5 frames, one slept 0.25 s")
 end
 
+-- The key mapped by "demo_keys.imap" lands here, called by the input mapper with its event.
+function DemoOnKeyA(event)
+    gDemoKeyCode = event.code
+end
+
+-- The shutdown callback: the engine calls it as the game ends, while the scripts still run.
+function DemoOnShutdown()
+    print("Demo: shutdown callback ran")
+end
+
+local function EngineStateAndInput()
+    SetTimeScale(25)
+    assert(GetTimeScale() == 10, "time scale " .. GetTimeScale())
+    SetTimeScale(1)
+    local frame = GetFrameNumber()
+    WaitForNextFrame()
+    assert(GetFrameNumber() > frame, "the frame clock stands still")
+    Say("time scale 25 is clamped to " .. 10 .. ", back to " .. GetTimeScale() .. "; the frame clock runs")
+
+    InputMapperActivate("demo_keys")
+    WaitForNextFrame()  -- an activated mapper joins at the next input update
+    InputMapperQueueEvent(65, 0)
+    WaitUntil("the mapped key", function() return gDemoKeyCode ~= nil end)
+    InputMapperDeactivate("demo_keys")
+    Say("key " .. InputGetInputCodeName(gDemoKeyCode) .. " reached DemoOnKeyA through demo_keys.imap")
+
+    RandomSeed(5)
+    local draws = {}
+    for i = 1, 6 do
+        draws[i] = RandomInt(1, 6)
+    end
+    RandomSeed(5)
+    for i = 1, 6 do
+        assert(RandomInt(6, 1) == draws[i], "RandomSeed 5 did not repeat its draws")
+    end
+    Say("RandomSeed 5 draws " .. table.concat(draws, " "))
+
+    local one = Base64ToSymbol("AAAAAAAAAAE=")
+    assert(SymbolToCRC(CRCToSymbol(SymbolToCRC(one))) == "1", "symbol round trip")
+    Say("symbol AAAAAAAAAAE= has CRC " .. SymbolToCRC(one) .. "; hex ff is " .. Hex64ToDec("0xff"))
+
+    WaitForCallbacks()
+    Say("a property-callback pass resumed WaitForCallbacks")
+end
+
+-- Plays a tone as sound data, then an event of the stage's bank, each for half a second, with
+-- silence around them; the demo test checks the loopback render for both. Without an output
+-- the sound system is off and the stage says so.
+local function PlaySounds()
+    Sleep(0.3)
+    local tone = SoundPlay("demo_tone")
+    if tone == nil then
+        Say("sound: off (no output device)")  -- a machine without sound plays on silently
+        return
+    end
+    Sleep(0.5)
+    SoundStopWithCoda(tone)
+    SoundLoadEventBank("demo_sound.bank")
+    Sleep(0.3)
+    local hum = nil
+    WaitUntil("the event bank", function()
+        hum = SoundPlayEventByName("/Demo/Hum")
+        return hum ~= nil
+    end)
+    Sleep(0.5)
+    SoundStopWithCoda(hum)
+    Sleep(0.3)
+    Say("sound: a tone and an event played and stopped")
+end
+
 local function SaveChangeAndLoad()
     local state = State()
     PropertySet(state, "Coins", 7)
@@ -145,6 +215,47 @@ local function SwitchLanguages()
     Say("language back to " .. LangGetCurLanguage())
 end
 
+-- The classic dialog system keeps one language database per language; switching the current
+-- one switches the game language with it.
+local function SwitchClassicDatabases()
+    for _, name in ipairs({ "English", "French" }) do
+        LanguageSetDatabase(name)
+        local text = LanguageGetTextFromID(LanguageGetDatabase(), 101)
+        assert(text ~= "", "no line 101 in " .. name)
+        Say("classic line 101 in " .. name .. " (" .. LangGetCurLanguage() .. "): " .. text)
+    end
+    LanguageSetDatabase("English")
+    assert(LangGetCurLanguage() == "english", "language after the classic switch: " .. LangGetCurLanguage())
+end
+
+-- The graph dialog "demo_talk.dlog": node begin callbacks name the node's class and dialog,
+-- the dialog-end callback the instance id.
+local gDialogNodes = {}
+local gDialogEnded = nil
+local function NoteDialogNode(class, dialog)
+    table.insert(gDialogNodes, class)
+    Say("dialog node " .. class .. " begins in " .. dialog)
+end
+function DemoOnStartNode(dialog) NoteDialogNode("Start", dialog) end
+function DemoOnTextNode(dialog) NoteDialogNode("Text", dialog) end
+function DemoOnMarkerNode(dialog) NoteDialogNode("Marker", dialog) end
+function DemoOnDialogEnd(instance)
+    gDialogEnded = instance
+    Say("dialog " .. instance .. " ended")
+end
+
+local function RunGraphDialog()
+    assert(DlgIs20SystemEnabled(), "the graph dialog system is off")
+    DlgSetCallbackNodeBegin("DemoOnStartNode", "Start")
+    DlgSetCallbackNodeBegin("DemoOnTextNode", "Text")
+    DlgSetCallbackNodeBegin("DemoOnMarkerNode", "Marker")
+    DlgAddCallbackDialogEnd("DemoOnDialogEnd")
+    DlgRunAndWait("demo_talk", "talk_begin")
+    assert(gDialogEnded ~= nil, "the dialog did not end")
+    assert(not DlgIsRunning(gDialogEnded), "the dialog still runs")
+    assert(#gDialogNodes == 4, "nodes begun: " .. #gDialogNodes)
+end
+
 -- Runs `stages` in turn in a script thread; a failure quits with exit code 1.
 local function RunStages(stages, quitAfter)
     ThreadStart(function()
@@ -159,6 +270,7 @@ local function RunStages(stages, quitAfter)
         if quitAfter then
             -- The engine's Print writes to the console, which the program shows on standard output.
             Print("Demo: every stage passed")
+            RegisterShutdownCallback("DemoOnShutdown")
             Say("quitting")
             EngineQuit(0)
         end
@@ -182,7 +294,11 @@ function Demo.Boot()
         { "scene", OpenScene },
         { "agents", PlayWithAgents },
         { "threads", RunThreads },
+        { "engine", EngineStateAndInput },
+        { "sound", PlaySounds },
         { "languages", SwitchLanguages },
+        { "classic", SwitchClassicDatabases },
+        { "dialogs", RunGraphDialog },
         { "save", SaveChangeAndLoad },
     }, false)
 end

@@ -8,6 +8,7 @@ namespace {
 
 int gStartResult = -1;               // -1 not tried, 0 running, 1 failed
 WindowSystem* gpSystem = nullptr;    // the system the last Startup chose
+std::vector<WindowMessageRecord> gQueuedMessages;  // QueueMessage's, for the next poll
 
 }  // namespace
 
@@ -147,12 +148,18 @@ void NativeWindow::ShowMessageBox(const char* title, const char* text) {
         std::fprintf(stderr, "%s: %s\n", title, text);
 }
 
+void NativeWindow::QueueMessage(const WindowMessageRecord& message) {
+    gQueuedMessages.push_back(message);
+}
+
 void NativeWindow::PollMessages(std::vector<WindowMessageRecord>& pOutMessages) {
+    pOutMessages.insert(pOutMessages.end(), gQueuedMessages.begin(), gQueuedMessages.end());
+    gQueuedMessages.clear();
     if (IsStarted())
         gpSystem->PollMessages(pOutMessages);
 }
 
 void NativeWindow::WaitForEvents(uint32_t milliseconds) {
-    if (IsStarted())
+    if (IsStarted() && gQueuedMessages.empty())
         gpSystem->WaitForEvents(milliseconds);
 }

@@ -105,7 +105,11 @@ public:
 
     // Takes every pending platform event and appends the engine messages it stands for, in
     // order. Events that carry no window message (controllers, text) are consumed.
+    // Messages the program queued itself (QueueMessage) come first, in queue order.
     static void PollMessages(std::vector<WindowMessageRecord>& pOutMessages);
+    // Queues a message of the program's own (input a script synthesises) for the next
+    // PollMessages, as if the platform had sent it; it never leaves the program.
+    static void QueueMessage(const WindowMessageRecord& message);
     // Blocks until a platform event waits or `milliseconds` have passed.
     static void WaitForEvents(uint32_t milliseconds);
 

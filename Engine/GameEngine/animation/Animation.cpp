@@ -2,6 +2,12 @@
 
 #include <algorithm>
 
+#include "animation/chores/ChoreAgentInst.h"
+#include "animation/chores/ChoreInst.h"
+#include "animation/chores/ChoreResource.h"
+#include "animation/mixers/SkeletonPoseCompoundValue.h"
+#include "animation/values/KeyframedValue.h"
+#include "scene/LocationInfo.h"
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "core/console/ConsoleBase.h"
 #include "core/memory/EngineHeap.h"
@@ -76,9 +82,74 @@ int AnimationSetName(void* pObj, MetaClassDescription*, MetaMemberRecord*, void*
     return eMetaOp_Succeed;
 }
 
-// 3: adding an animation to a chore comes with the chores.
-int AnimationAddToChoreInst(void*, MetaClassDescription*, MetaMemberRecord*, void*) {
-    return eMetaOp_NotHandled;
+// 3: hands the animation's values to a chore agent instance under the resource controller.
+// Single-joint poses are gathered into one compound pose ("root" also goes alone, as the
+// root's own value). The animation keeps its values; the compound and copies made here are
+// owned by whoever takes them.
+int AnimationAddToChoreInst(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
+    Animation& animation = AsAnimation(pObj);
+    auto* context = static_cast<ChoreResourceContext*>(pUserData);
+    if (context == nullptr || context->mpAgentInst == nullptr || context->mpController == nullptr ||
+        context->mpResource == nullptr)
+        return eMetaOp_Fail;
+    Ptr<PlaybackController> controller(context->mpController);
+    if (animation.mpHandleInfo != nullptr)
+        controller->HoldHandle(HandleBase(animation.mpHandleInfo));
+    const bool noPose = controller->mFlags.Test(0x1);
+    const bool noBlocking = context->mpResource->mFlags.Test(eChoreResNoBlockingKeys);
+    SkeletonPoseCompoundValue* compound = nullptr;
+    const auto offerCopy = [&](AnimationValueInterfaceBase* copy) {
+        if (copy != nullptr && !context->mpAgentInst->AddAnimatedValue(*context, copy))
+            delete copy;
+    };
+    for (int32_t i = 0; i < animation.mValues.GetSize(); ++i) {
+        AnimationValueInterfaceBase* value = animation.mValues[i].Get();
+        if (value == nullptr || (noPose && value->IsConstant()))
+            continue;
+        const int kind = value->GetType();
+        if (noBlocking && (kind == eValueKind_PathMover || (value->mFlags & 0x400000) != 0))
+            continue;
+        if (kind == eValueKind_LookAt && value->QueryMixer() == nullptr) {
+            if (compound == nullptr) {
+                compound = new SkeletonPoseCompoundValue();
+                compound->mName = Symbol("SkeletonPose");
+                compound->SetType(eValueKind_SkeletonPose);
+                compound->mFlags |= eOwnedByHolder | (value->mFlags & (eBehaviour1 | eBehaviour2));
+            }
+            compound->AddValue(value, 1.0f);
+            if (value->mName == Symbol("root")) {
+                AnimationValueInterfaceBase* root = value->Clone();
+                if (root != nullptr) {
+                    root->SetType(eValueKind_RootClone);
+                    root->mFlags |= eOwnedByHolder;
+                }
+                offerCopy(root);
+            }
+            continue;
+        }
+        if (auto* keyed = dynamic_cast<KeyframedValue<LocationInfo>*>(value);
+            keyed != nullptr && (value->mFlags & 0x400000) != 0) {
+            // Location keys name agents of the chore: they follow the instance's remap.
+            const ChoreInst* instance = context->mpAgentInst->GetChoreInst();
+            const auto remapped = [instance](const String& name) {
+                return instance != nullptr ? instance->RemapAgentName(name, true) : name;
+            };
+            bool changes = false;
+            for (int32_t k = 0; k < keyed->mSamples.GetSize() && !changes; ++k)
+                changes = remapped(keyed->mSamples[k].mValue.mAttachmentAgent) != keyed->mSamples[k].mValue.mAttachmentAgent;
+            if (changes) {
+                auto* copy = new KeyframedValue<LocationInfo>(*keyed);
+                copy->mFlags |= eOwnedByHolder;
+                for (int32_t k = 0; k < copy->mSamples.GetSize(); ++k)
+                    copy->mSamples[k].mValue.mAttachmentAgent = remapped(copy->mSamples[k].mValue.mAttachmentAgent);
+                offerCopy(copy);
+                continue;
+            }
+        }
+        context->mpAgentInst->AddAnimatedValue(*context, value);
+    }
+    offerCopy(compound);
+    return eMetaOp_Succeed;
 }
 
 // 74: the members, then the value block.

@@ -23,6 +23,7 @@ void Particles_RegisterTypes() {
     GetTypeDescription<EnumEmitterSpriteAnimationType>();
     GetTypeDescription<EnumParticleGeometryType>();
     GetTypeDescription<EnumParticleSortMode>();
+    GetTypeDescription<EnumEmittersEnableType>();
     GetTypeDescription<EnumParticleAffectorType>();
     GetTypeDescription<ParticleAffector>();
     ParticleAffectorParams_RegisterTypes();

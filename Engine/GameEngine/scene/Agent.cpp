@@ -196,8 +196,21 @@ Node* Agent::GetAttachNode(const LocationInfo& location, Scene* scene) {
     Agent* agent = scene != nullptr ? FindAgentInScene(name, scene, false).Get() : FindAgent(name).Get();
     if (agent == nullptr)
         return nullptr;
-    // A joint of that name would come first; agents have no skeletons yet.
+    if (location.mAttachmentNode.IsEmpty() || location.mAttachmentNode == agent->GetNode()->GetName())
+        return agent->GetNode();
+    if (Node* joint = agent->FindJointNode(location.mAttachmentNode))
+        return joint;
     return agent->GetNode();
+}
+
+namespace {
+Agent::JointNodeLookup gAgentJointNodeLookup = nullptr;
+}  // namespace
+
+void Agent::SetJointNodeLookup(JointNodeLookup lookup) { gAgentJointNodeLookup = lookup; }
+
+Node* Agent::FindJointNode(const Symbol& joint) {
+    return gAgentJointNodeLookup != nullptr && mpNode != nullptr ? gAgentJointNodeLookup(*this, joint) : nullptr;
 }
 
 // ---- Names ----

@@ -104,6 +104,12 @@ public:
     // The node that `location` names: the agent of that name (in `scene`'s records, or among
     // all agents without a scene), its joint of that name when it has one, else its node.
     static Node* GetAttachNode(const LocationInfo& location, Scene* scene);
+    // The node of the agent's joint `joint`, its pose brought up to date for this frame; null
+    // when the agent has no such joint. Skeletons live above this layer: the animation area
+    // installs the lookup (SetJointNodeLookup) when it starts.
+    Node* FindJointNode(const Symbol& joint);
+    using JointNodeLookup = Node* (*)(Agent& agent, const Symbol& joint);
+    static void SetJointNodeLookup(JointNodeLookup lookup);
 
     // Sets up every pending agent whose scene qualifies: start visibility, visibility, its
     // modules, the set-up callbacks; then each is attached where its location says.

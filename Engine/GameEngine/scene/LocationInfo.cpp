@@ -11,15 +11,15 @@ Ptr<Node> LocationInfo::GetAttachNode(Scene* scene) const {
     if (agentNode == nullptr)
         return nullptr;
     if (mAttachmentNode != Symbol()) {
-        // A joint of the agent's skeleton would come first; agents have no skeletons yet.
+        // Agent::GetAttachNode answered the joint when the agent's skeleton has one.
         if (Node* node = agentNode->FindNode(mAttachmentNode))
             return Ptr<Node>(node);
     }
     return Ptr<Node>(agentNode);
 }
 
-Transform LocationInfo::GetWorldTransform() const {
-    const Ptr<Node> node = GetAttachNode();
+Transform LocationInfo::GetWorldTransform(Scene* scene) const {
+    const Ptr<Node> node = GetAttachNode(scene);
     if (node == nullptr)
         return mInitialLocalTransform;
     return node->GetWorldTransform() * mInitialLocalTransform;

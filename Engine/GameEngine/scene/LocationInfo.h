@@ -26,13 +26,19 @@ struct LocationInfo {
                mInitialLocalTransform == other.mInitialLocalTransform;
     }
 
-    // The node the location hangs on: the named node below the agent's node (the agent's node
-    // itself when the name is empty or names no node); null when not attached or when the
-    // agent does not exist. With a scene, the agent is looked up in that scene first.
+    // The node the location hangs on: the agent's joint of that name (posed for this frame)
+    // when its skeleton has one, else a node of that name below the agent's node, else the
+    // agent's node; null when not attached or when the agent does not exist. With a scene,
+    // the agent is looked up in that scene first.
     Ptr<Node> GetAttachNode(Scene* scene = nullptr) const;
+    Ptr<Node> GetAttachedNode(Scene* scene = nullptr) const { return GetAttachNode(scene); }
     // The attachment node's world transform composed with the local transform; the local
     // transform itself when not attached.
-    Transform GetWorldTransform() const;
+    Transform GetWorldTransform(Scene* scene = nullptr) const;
+    void SetInitialLocalTransform(const Transform& transform) { mInitialLocalTransform = transform; }
+    // Replace the translation only, or the rotation only.
+    void SetInitialLocalPosition(const Vector3& position) { mInitialLocalTransform.mTrans = position; }
+    void SetInitialLocalRotation(const Quaternion& rotation) { mInitialLocalTransform.mRot = rotation; }
     // `world` expressed in this location's attachment frame (unchanged when not attached).
     Transform ToAttachmentFrame(const Transform& world) const;
 };

@@ -508,6 +508,8 @@ void SaveLoadManager::SetHooks(const Hooks* hooks) {
     gHooks = hooks != nullptr ? *hooks : Hooks();
 }
 
+void SaveLoadManager::SetResetDialogsHook(void (*hook)()) { gHooks.mpResetDialogs = hook; }
+
 PropertySet* FindAgentProperties(const Symbol& name) {
     Ptr<Agent> agent = Agent::FindAgent(name);
     return agent ? agent->GetAgentProperties() : nullptr;

@@ -41,6 +41,8 @@ public:
         void (*mpFinishLoadingScreen)() = nullptr;
     };
     static void SetHooks(const Hooks* hooks);
+    // Sets only the dialog reset, leaving the other hooks as they are.
+    static void SetResetDialogsHook(void (*hook)());
 
     // Creates the manager (busy count 0) and joins the save-and-load script functions to the
     // script library order.

@@ -16,6 +16,7 @@ namespace {
 constexpr const char* kScriptError = "ScriptError";
 
 PlaybackControllerFunctions::SceneLookup gpSceneLookup = nullptr;
+PlaybackControllerFunctions::ChorePusher gpChorePusher = nullptr;
 
 // Every function reads its controller first, then its other arguments, then clears the stack
 // and acts.
@@ -199,12 +200,12 @@ int luaControllerSetScene(lua_State* L) {
     return 0;
 }
 
-// Chores attach their instance to the controller; until the chore system exists no
-// controller carries one.
+// The chore the controller plays (its chore instance's), or nil.
 int luaControllerGetChore(lua_State* L) {
-    Controller(L);
+    Ptr<PlaybackController> controller = Controller(L);
     lua_settop(L, 0);
-    lua_pushnil(L);
+    if (!controller || gpChorePusher == nullptr || !gpChorePusher(L, controller.Get()))
+        lua_pushnil(L);
     return 1;
 }
 
@@ -224,6 +225,10 @@ int luaControllerGetParent(lua_State* L) {
 
 void PlaybackControllerFunctions::SetSceneLookup(SceneLookup lookup) {
     gpSceneLookup = lookup;
+}
+
+void PlaybackControllerFunctions::SetChorePusher(ChorePusher pusher) {
+    gpChorePusher = pusher;
 }
 
 Ptr<PlaybackController> ScriptManager::ToController(lua_State* L, int index) {

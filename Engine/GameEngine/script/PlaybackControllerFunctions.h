@@ -5,6 +5,7 @@
 #include "script/ScriptFunctionLibrary.h"
 
 class PlaybackClockOwner;
+class PlaybackController;
 struct lua_State;
 
 extern ScriptFunctionLibrary gScriptLibrary_Controllers;
@@ -16,5 +17,11 @@ namespace PlaybackControllerFunctions {
 // nothing.
 using SceneLookup = PlaybackClockOwner* (*)(lua_State* L, int index);
 void SetSceneLookup(SceneLookup lookup);
+
+// How ControllerGetChore pushes the chore a controller plays (chores live above the script
+// runtime, which installs it): pushes one value and answers true, or pushes nothing and
+// answers false. Without it the function answers nil.
+using ChorePusher = bool (*)(lua_State* L, PlaybackController* controller);
+void SetChorePusher(ChorePusher pusher);
 
 }  // namespace PlaybackControllerFunctions

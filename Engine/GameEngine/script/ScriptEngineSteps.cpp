@@ -93,6 +93,8 @@ void ScriptEngineSteps_Register() {
     GameEngine::GetShutdownSteps().Add("ScriptManager::Shutdown", &ScriptManager::Shutdown);
     GameEngine::GetShutdownSteps().Add("ScriptManager::Shutdown", &ResourceFramer::Destroy);
     GameEngine::GetShutdownSteps().Add("ScriptManager::Shutdown", &LuaReference::ResetCounts);
+    // The scripts' shutdown callback runs while their state still exists.
+    GameEngine::GetGameBodyEndSteps().Add("ScriptManager::Shutdown", &GameEngine::CallShutdownCallback);
     GameEngine::GetGameBodyEndSteps().Add("ScriptManager::Shutdown", &ScriptManager::Shutdown);
     GameEngine::GetFrameHooks().mpCallGlobalScriptFunction = &CallGlobalFunction;
     PlaybackController::RegisterEngineSteps();

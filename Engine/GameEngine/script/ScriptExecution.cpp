@@ -579,6 +579,25 @@ void ScriptManager::AddAgentSetupCallback(int reference) {
     gData.mAgentSetupCallbacks.AddElement(reference);
 }
 
+bool ScriptManager::RemoveAgentSetupCallback(lua_State* L, int index) {
+    index = lua_absindex(L, index);
+    DCArray<int>& callbacks = gData.mAgentSetupCallbacks;
+    for (int32_t i = 0; i < callbacks.GetSize(); ++i) {
+        if (callbacks[i] == -1)
+            continue;
+        lua_rawgeti(L, LUA_REGISTRYINDEX, callbacks[i]);
+        const bool same = lua_rawequal(L, -1, index) != 0;
+        lua_pop(L, 1);
+        if (!same)
+            continue;
+        const int reference = callbacks[i];
+        callbacks.RemoveElement(i);
+        luaL_unref(L, LUA_REGISTRYINDEX, reference);
+        return true;
+    }
+    return false;
+}
+
 // ---- Collector pacing and the update ----
 
 void ScriptManager::CollectGarbage(int32_t command) {

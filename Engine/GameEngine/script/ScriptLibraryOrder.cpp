@@ -71,6 +71,21 @@ void ScriptLibraryOrder::Add(int32_t number, const ScriptFunctionLibrary* librar
         order.push_back(entry.mpLibrary);
 }
 
+void ScriptLibraryOrder::Replace(int32_t number, const ScriptFunctionLibrary* library) {
+    std::vector<NumberedLibrary>& libraries = Numbered();
+    for (NumberedLibrary& entry : libraries) {
+        if (entry.mNumber != number)
+            continue;
+        entry.mpLibrary = library;
+        std::vector<const ScriptFunctionLibrary*>& order = Order();
+        order.clear();
+        for (const NumberedLibrary& each : libraries)
+            order.push_back(each.mpLibrary);
+        return;
+    }
+    Add(number, library);
+}
+
 void ScriptLibraryOrder::Override(std::span<const ScriptFunctionLibrary* const> libraries) {
     gOverride = libraries;
 }

@@ -21,6 +21,10 @@ std::span<const ScriptFunctionLibrary* const> Get();
 // state is made. A library added twice keeps its first place.
 void Add(int32_t number, const ScriptFunctionLibrary* library);
 
+// Puts `library` at place `number` instead of the library there (or adds it): the binding
+// areas complete a library that the script runtime starts with only the functions it needs.
+void Replace(int32_t number, const ScriptFunctionLibrary* library);
+
 // Replaces the list that Get answers until the next call (tests); an empty span restores
 // the built-in list. The libraries must outlive their use.
 void Override(std::span<const ScriptFunctionLibrary* const> libraries);

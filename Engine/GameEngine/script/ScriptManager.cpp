@@ -16,6 +16,7 @@
 #include "script/ScriptManagerData.h"
 #include "script/ScriptObject.h"
 #include "script/PlaybackController.h"
+#include "app/cycle/GameEngine.h"
 #include "app/input/InputMapper.h"
 
 namespace {
@@ -179,9 +180,14 @@ void ScriptManager::Shutdown() {
     // The scripts switch their own mappings off while the old state still exists.
     if (L != nullptr && HasGlobalFunction(L, "InputMapperDeactivateAll"))
         RunString(String("InputMapperDeactivateAll()"));
+    // Whatever mappers the scripts left on: their mappings go, and their handler tables too,
+    // whose registry references would name values of the next state.
+    InputMapper::RemoveAllEventMappings();
     InputMapper::ClearScriptHandlers();
     // Engine callbacks that call Lua let go of their functions before the state closes.
     LUAFunction::ReleaseAll();
+    GameEngine::SetShutdownCallback(nullptr);
+    GameEngine::SetSuspendCallback(nullptr);
     RunResetHook(gResetHooks.mpReleaseLuaFunctions);
     RunResetHook(gResetHooks.mpClearSubtitleCallbacks);
     RunResetHook(gResetHooks.mpClearCursorScriptFunctions);

@@ -213,6 +213,9 @@ public:
     // Registry references of the agent set-up functions (-1 entries for files without one).
     static const DCArray<int>& GetAgentSetupCallbacks();
     static void AddAgentSetupCallback(int reference);
+    // Removes the first agent set-up callback whose function is raw-equal to the value at
+    // `index` of `L` and releases its reference; false when none is.
+    static bool RemoveAgentSetupCallback(lua_State* L, int index);
 
     enum GarbageCommand : int32_t { eGC_Step = 0, eGC_Full = 1 };
     // Collector pacing: a full collection, or steps of at most 1 ms, at most every 1/3 s,
@@ -285,6 +288,9 @@ public:
     static bool ToValue(lua_State* L, int index, void* pValue, MetaClassDescription* pType);
     // Any value as text (string copied, others through tostring); empty on failure.
     static String ToString(lua_State* L, int index);
+    // The number at `index` truncated toward zero, for counts, ids and indices: values beyond
+    // the 32-bit range give its nearest end, NaN and non-numbers 0.
+    static int32_t ToInt32(lua_State* L, int index);
     static bool IsString(lua_State* L, int index);
     static const char* ToCString(lua_State* L, int index);
     static bool IsSymbol(lua_State* L, int index);

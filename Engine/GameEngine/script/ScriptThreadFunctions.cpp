@@ -72,6 +72,19 @@ int luaWaitForNextFrame(lua_State* L) {
     return lua_yield(L, 0);
 }
 
+// WaitForCallbacks(): resumes at the first script update after the next property-callback
+// delivery pass.
+int luaWaitForCallbacks(lua_State* L) {
+    ScriptThread* thread = ScriptManager::GetCurrentThread(L);
+    if (thread == nullptr) {
+        ScriptManager::Report(kThreadFunctionsScriptError, "WaitForCallbacks outside a script thread\n");
+        return 0;
+    }
+    lua_settop(L, 0);
+    thread->SleepUntilCallbacks();
+    return lua_yield(L, 0);
+}
+
 int luaSleep(lua_State* L) {
     ScriptThread* thread = ScriptManager::GetCurrentThread(L);
     if (thread == nullptr)
@@ -140,6 +153,7 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_ScriptThreads, "ThreadStart", luaThreadStart);
 KV_SCRIPT_FUNCTION(gScriptLibrary_ScriptThreads, "GetNumExecutingThreads", luaGetNumExecutingThreads);
 KV_SCRIPT_FUNCTION(gScriptLibrary_ScriptThreads, "GetCurrentThread", luaGetCurrentThread);
 KV_SCRIPT_FUNCTION(gScriptLibrary_ScriptThreads, "Yield", luaYield);
+KV_SCRIPT_FUNCTION(gScriptLibrary_ScriptThreads, "WaitForCallbacks", luaWaitForCallbacks);
 KV_SCRIPT_FUNCTION(gScriptLibrary_ScriptThreads, "WaitForNextFrame", luaWaitForNextFrame);
 KV_SCRIPT_FUNCTION(gScriptLibrary_ScriptThreads, "Sleep", luaSleep);
 KV_SCRIPT_FUNCTION(gScriptLibrary_ScriptThreads, "ThreadSleep", luaThreadSleep);

@@ -2,6 +2,7 @@
 // values, Symbol and Vector3 as userdata with metatables, small math records as tables, other
 // described types as userdata copies, and objects held by reference as script-object tables.
 #include <cinttypes>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -545,6 +546,17 @@ bool ScriptManager::ToValue(lua_State* L, int index, void* pValue, MetaClassDesc
     default:
         return false;
     }
+}
+
+int32_t ScriptManager::ToInt32(lua_State* L, int index) {
+    const double number = static_cast<double>(lua_tonumber(L, index));
+    if (!(number == number))
+        return 0;
+    if (number <= -2147483648.0)
+        return INT32_MIN;
+    if (number >= 2147483647.0)
+        return INT32_MAX;
+    return static_cast<int32_t>(number);
 }
 
 String ScriptManager::ToString(lua_State* L, int index) {

@@ -1,22 +1,39 @@
 #include "script_api/ScriptApiRegistration.h"
 
+#include "script/PlaybackControllerFunctions.h"
 #include "script/ScriptLibraryOrder.h"
+#include "script_api/dialog/ScriptDialogFunctions.h"
+#include "script_api/engine/ScriptEngineLibrary.h"
+#include "script_api/input/ScriptInputFunctions.h"
 #include "script_api/language/ScriptLanguageFunctions.h"
 #include "script_api/language/ScriptLocalizationFunctions.h"
 #include "script_api/online/ScriptHttpFunctions.h"
+#include "script_api/sound/ScriptSoundFunctions.h"
 #include "script_api/world/ScriptAgentFunctions.h"
+#include "script_api/world/ScriptChoreFunctions.h"
 #include "script_api/world/ScriptParticleFunctions.h"
 #include "script_api/world/ScriptPropertyFunctions.h"
 #include "script_api/world/ScriptRuleFunctions.h"
 #include "script_api/world/ScriptSceneFunctions.h"
 
 void ScriptApi_Register() {
+    ScriptLibraryOrder::Add(ScriptInputFunctions::kLibraryNumber, &gScriptLibrary_Input);
+    ScriptLibraryOrder::Replace(16, &gScriptLibrary_EngineApi);
+    ScriptLibraryOrder::Add(37, &gScriptLibrary_Debugging);
+    ScriptLibraryOrder::Add(38, &gScriptLibrary_SQL);
+    ScriptLibraryOrder::Add(41, &gScriptLibrary_EngineCallbacks);
+    ScriptLibraryOrder::Add(55, &gScriptLibrary_Profiler);
     ScriptLibraryOrder::Add(3, &gScriptLibrary_Agents);
+    ScriptLibraryOrder::Add(11, &gScriptLibrary_Chores);
+    PlaybackControllerFunctions::SetChorePusher(&ScriptChoreFunctions_PushChoreOf);
     ScriptLibraryOrder::Add(23, &gScriptLibrary_Scenes);
     ScriptLibraryOrder::Add(25, &gScriptLibrary_Languages);
     ScriptLibraryOrder::Add(18, &gScriptLibrary_Properties);
     ScriptLibraryOrder::Add(34, &gScriptLibrary_Rules);
     ScriptLibraryOrder::Add(44, &gScriptLibrary_Localization);
     ScriptLibraryOrder::Add(51, &gScriptLibrary_ParticleEmitters);
+    ScriptLibraryOrder::Add(ScriptDialogFunctions::kLibraryNumber, &gScriptLibrary_Dialogs);
     ScriptLibraryOrder::Add(58, &gScriptLibrary_Http);
+    ScriptLibraryOrder::Add(7, &gScriptLibrary_Sounds);
+    ScriptLibraryOrder::Add(9, &gScriptLibrary_SoundEvents);
 }

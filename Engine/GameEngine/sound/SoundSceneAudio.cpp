@@ -9,7 +9,10 @@
 #include "scene/SceneAudio.h"
 #include "scene/TypedMethodCallback.h"
 #include "sound/SoundBankRegistry.h"
+#include "sound/SoundBusResources.h"
 #include "sound/SoundTypes.h"
+#include "sound/system/SoundSystem.h"
+#include "sound/system/SoundSystemEngineSteps.h"
 
 namespace {
 
@@ -44,10 +47,28 @@ void AddSoundKeys(Scene* scene, PropertySet& set) {
     AddSceneKey(set, "Scene Audio Event Banks", scene, &Scene::OnEventBanksChanged, true);
 }
 
+// A scene's bank list is replaced: its banks are released, then the new ones requested, all
+// by the scene's name.
+void ResetSceneBanks(const Symbol& scene) {
+    SoundBankRegistry::ResetSceneBanks(scene);
+    if (SoundSystem::IsInitialized())
+        SoundSystem::UnloadAllEventBanks(scene);
+}
+
+void AddSceneBank(const Symbol& bank, const Symbol& scene) {
+    SoundBankRegistry::AddSceneBank(bank, scene);
+    if (SoundSystem::IsInitialized())
+        SoundSystem::LoadEventBank(bank, scene);
+}
+
 // The scenes' bank lists, named by type in scene data, are built with the engine's types.
 void RegisterSceneSoundTypes() {
     GetTypeDescription<FileName<SoundEventBankDummy>>();
     GetTypeDescription<DCArray<FileName<SoundEventBankDummy>>>();
+    GetTypeDescription<AssetCollection>();
+    GetTypeDescription<SoundBusSystem::BusHolder>();
+    GetTypeDescription<SoundBankWaveMap>();
+    GetTypeDescription<SoundEventBankMap>();
 }
 
 }  // namespace
@@ -57,8 +78,9 @@ void SoundSceneAudio_Register() {
     SceneAudioHooks hooks;
     hooks.mpGetListenerNames = &GetListenerNames;
     hooks.mpGetReverbEvent = &GetReverbEvent;
-    hooks.mpResetSceneBanks = &SoundBankRegistry::ResetSceneBanks;
-    hooks.mpAddSceneBank = &SoundBankRegistry::AddSceneBank;
+    hooks.mpResetSceneBanks = &ResetSceneBanks;
+    hooks.mpAddSceneBank = &AddSceneBank;
     hooks.mpAddSoundKeys = &AddSoundKeys;
     SceneAudioHooks::Install(hooks);
+    SoundSystem_RegisterEngineSteps();
 }

@@ -67,10 +67,19 @@ public:
 
 }  // namespace SoundAmbience
 
+// A set of name masks ("acol"): the names a bus assigns itself to. Carried, copied and saved
+// unchanged; a copy takes no change callbacks.
+class AssetCollection {
+public:
+    DCArray<String> mIncludeMasks;
+    DCArray<String> mExcludeMasks;
+    String mPreFilter;
+};
+
 namespace SoundBusSystem {
 
-// One bus of a project's mix layout and its children by name. Only what the audio thread's
-// buses read is here; the "audiobus" resource that holds the tree is read on the main thread.
+// One bus of a project's mix layout and its children by name (the "audiobus" resource's tree,
+// sound/SoundBusResources.h).
 class BusDescription {
 public:
     Map<String, BusDescription> children;
@@ -80,6 +89,7 @@ public:
     float fHighPassFrequencyCutoff = 0.0f;
     bool bEnableLowPass = false;
     bool bEnableHighPass = false;
+    AssetCollection autoAssignPatternCollection;
 };
 
 }  // namespace SoundBusSystem

@@ -19,6 +19,7 @@
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaDefaultOperations.h"
 #include "meta/MetaOperation.h"
+#include "meta/MetaSerialize.h"
 #include "meta/PointerTypes.h"
 #include "voice/language/Localization.h"
 
@@ -106,6 +107,24 @@ void DescribeLanguageRes(MetaClassDescription* desc) {
     AddFlagNames(flags, sFlagNames, 6);
 }
 
+// 74: the members, then the name rebuilt from the number just read or written.
+int LangResourceSerialize(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord* pMember, void* pUserData) {
+    const int result = MetaOperation_Serialize(pObj, pClassDesc, pMember, pUserData);
+    if (pObj != nullptr) {
+        auto* record = static_cast<LanguageResource*>(pObj);
+        record->SetId(record->mId);
+    }
+    return result;
+}
+
+// 11: the line's length into a float.
+int LangResourceLength(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
+    if (pObj == nullptr || pUserData == nullptr)
+        return eMetaOp_Fail;
+    *static_cast<float*>(pUserData) = static_cast<LanguageResource*>(pObj)->GetLength();
+    return eMetaOp_Succeed;
+}
+
 void DescribeLanguageResource(MetaClassDescription* desc) {
     static MetaMemberRecord sMembers[10];
     static MetaValueName sFlagNames[5];
@@ -129,6 +148,9 @@ void DescribeLanguageResource(MetaClassDescription* desc) {
     MetaMemberRecord& flags = members.Add(sMembers[9], "mFlags", KV_META_OFFSET_OF(LanguageResource, mFlags),
                                           GetTypeDescription<Flags>(), kMetaMember_FlagBitNames);
     AddFlagNames(flags, sFlagNames, 5);
+    static MetaOperationEntry sOps[2];
+    MetaAddOperation(desc, sOps[0], eMetaOperation_Serialize, &LangResourceSerialize);
+    MetaAddOperation(desc, sOps[1], eMetaOperation_GetLength, &LangResourceLength);
 }
 
 }  // namespace
@@ -349,4 +371,250 @@ void LanguageRes::Unpublish() {
     record->SetNeedsReload();
     record->SetHandleObjectPointer(nullptr);
     mPublishing.mpRecord = nullptr;
+}
+
+// ---- Classic language records ----------------------------------------------------------------
+
+namespace {
+
+bool LangResourceIsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+String LangResourceTrim(const String& text) {
+    size_t first = 0, last = text.size();
+    while (first < last && LangResourceIsBlank(text.c_str()[first]))
+        ++first;
+    while (last > first && LangResourceIsBlank(text.c_str()[last - 1]))
+        --last;
+    return text.substr(first, last - first);
+}
+
+template <class T>
+Handle<T> LangResourceNamedHandle(int32_t number, const char* extension) {
+    char name[32];
+    std::snprintf(name, sizeof(name), "%d.%s", number, extension);
+    Handle<T> handle;
+    handle.SetObject(Symbol(name));
+    return handle;
+}
+
+}  // namespace
+
+LanguageResource::LanguageResource() = default;
+
+LanguageResource::LanguageResource(const LanguageResource& other) {
+    *this = other;
+}
+
+LanguageResource& LanguageResource::operator=(const LanguageResource& other) {
+    if (this == &other)
+        return *this;
+    mId = other.mId;
+    mResName = other.mResName;
+    mPrefix = other.mPrefix;
+    mText = other.mText;
+    mhAnimation = other.mhAnimation;
+    mhVoiceData = other.mhVoiceData;
+    mShared = other.mShared;
+    mAllowSharing = other.mAllowSharing;
+    mbNoAnim = other.mbNoAnim;
+    mFlags = other.mFlags;
+    mReserved = other.mReserved;
+    mChangeState = other.mChangeState;
+    mLengthOverride = other.mLengthOverride;
+    mbLengthScanned = other.mbLengthScanned;
+    return *this;
+}
+
+LanguageResource::~LanguageResource() {
+    DeleteEditCopy();
+    // The record owns its lip-sync animation (Ptr counts nothing for animations).
+    Animation* lipsync = mpLipsyncAnimation.Get();
+    mpLipsyncAnimation = nullptr;
+    delete lipsync;
+}
+
+bool LanguageResource::operator==(const LanguageResource& other) const {
+    return mId == other.mId && mResName == other.mResName && mPrefix == other.mPrefix && mText == other.mText &&
+           mhAnimation == other.mhAnimation && mhVoiceData == other.mhVoiceData && mShared == other.mShared &&
+           mAllowSharing == other.mAllowSharing && mbNoAnim == other.mbNoAnim && mFlags == other.mFlags;
+}
+
+void LanguageResource::Touch() {
+    mbLengthScanned = false;
+    mChangeState |= 1;
+}
+
+void LanguageResource::SetId(int32_t id) {
+    mId = id;
+    char name[32];
+    std::snprintf(name, sizeof(name), "%d.langres", id);
+    mResName = Symbol(name);
+    Touch();
+}
+
+String LanguageResource::NormaliseText(const String& text) {
+    String lines;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text.c_str()[i];
+        if (c != '\r') {
+            lines.append(1, c);
+            continue;
+        }
+        lines.append(1, '\n');
+        if (i + 1 < text.size() && text.c_str()[i + 1] == '\n')
+            ++i;
+    }
+    return LangResourceTrim(lines);
+}
+
+void LanguageResource::SetText(const String& text) {
+    mText = NormaliseText(text);
+    Touch();
+}
+
+void LanguageResource::SetPrefix(const String& prefix) {
+    mPrefix = LangResourceTrim(prefix);
+    Touch();
+}
+
+void LanguageResource::SetAnimation(const Handle<Animation>& animation) {
+    mhAnimation = animation;
+    Touch();
+}
+
+void LanguageResource::SetVoiceData(const Handle<SoundData>& voice) {
+    mhVoiceData = voice;
+    Touch();
+}
+
+void LanguageResource::SetFlags(const Flags& flags) {
+    mFlags = flags;
+    Touch();
+}
+
+void LanguageResource::SetShared(bool shared) {
+    mShared = shared;
+    Touch();
+}
+
+void LanguageResource::SetAllowSharing(bool allow) {
+    mAllowSharing = allow;
+    Touch();
+}
+
+void LanguageResource::SetNoAnim(bool noAnim) {
+    mbNoAnim = noAnim;
+    Touch();
+}
+
+void LanguageResource::SetChanged(bool changed) {
+    if (changed)
+        Touch();
+    else
+        mChangeState &= ~1;
+}
+
+void LanguageResource::CopyMasked(const LanguageResource* source, LanguageResource* destination, int32_t mask) {
+    if (source == nullptr || destination == nullptr)
+        return;
+    if ((mask & kCopyPrefix) != 0)
+        destination->SetPrefix(source->mPrefix);
+    if ((mask & kCopyText) != 0)
+        destination->SetText(source->mText);
+    if ((mask & kCopyAnimation) != 0)
+        destination->SetAnimation(source->mhAnimation);
+    if ((mask & kCopyVoiceData) != 0)
+        destination->SetVoiceData(source->mhVoiceData);
+    if ((mask & kCopyFlags) != 0)
+        destination->SetFlags(source->mFlags);
+    if ((mask & kCopyShared) != 0)
+        destination->SetShared(source->mShared);
+    if ((mask & kCopyAllowSharing) != 0)
+        destination->SetAllowSharing(source->mAllowSharing);
+}
+
+LanguageResourceEditCopy* LanguageResource::GetEditCopy(bool fresh) {
+    if (fresh)
+        DeleteEditCopy();
+    if (mpEditCopy == nullptr)
+        mpEditCopy = new LanguageResourceEditCopy();
+    return mpEditCopy;
+}
+
+void LanguageResource::DeleteEditCopy() {
+    delete mpEditCopy;
+    mpEditCopy = nullptr;
+}
+
+Handle<Animation> LanguageResource::GetAnimation() const {
+    if (mbNoAnim)
+        return Handle<Animation>();
+    if (mhAnimation.GetHandleObjectInfo() != nullptr)
+        return mhAnimation;
+    return LangResourceNamedHandle<Animation>(mId, "anm");
+}
+
+Handle<SoundData> LanguageResource::GetVoiceData() const {
+    if (mhVoiceData.GetHandleObjectInfo() != nullptr)
+        return mhVoiceData;
+    Handle<SoundData> voice = LangResourceNamedHandle<SoundData>(mId, "wav");
+    HandleObjectCache* cache = HandleObjectCache::Get();
+    const Symbol name = voice.GetObjectName();
+    const bool present = cache != nullptr && (cache->Exists(ResourceAddress(name)) || ResourceFinder::Exists(name));
+    if (!present || voice.GetObject() == nullptr)
+        return mhVoiceData;
+    return voice;
+}
+
+float LanguageResource::GetLength() {
+    if (mFlags.Test(kIsSilent) && !mbLengthScanned) {
+        mLengthOverride = -1.0f;
+        auto reader = sLangResServices.mpReadLineLength != nullptr ? sLangResServices.mpReadLineLength
+                                                                    : &LangResReadSilentBlock;
+        for (size_t open = mText.find('{'); open != String::npos; open = mText.find('{', open + 1)) {
+            const size_t close = mText.find('}', open + 1);
+            if (close == String::npos)
+                break;
+            const String block = LangResourceTrim(mText.substr(open + 1, close - open - 1));
+            float length = 0.0f;
+            if (reader(block, &length)) {
+                if (length > 0.0f)
+                    mLengthOverride = length;
+                break;
+            }
+            open = close;
+        }
+        mbLengthScanned = true;
+    }
+    if (mLengthOverride > 0.0f)
+        return mLengthOverride;
+    Handle<SoundData> voice = GetVoiceData();
+    if (SoundData* data = voice.GetHandleObjectInfo() != nullptr ? voice.GetObject() : nullptr)
+        return data->GetDurationCached();
+    const float bytes = static_cast<float>(mText.size());
+    return std::max(GameEngine::GetTimedTextMinSeconds(), bytes * GameEngine::GetTimedTextSecondsPerLetter());
+}
+
+LanguageResourceEditCopy::LanguageResourceEditCopy() : mpRecord(new LanguageResource()) {}
+
+LanguageResourceEditCopy::LanguageResourceEditCopy(const LanguageResourceEditCopy& other)
+    : mpRecord(new LanguageResource()) {
+    *this = other;
+}
+
+LanguageResourceEditCopy& LanguageResourceEditCopy::operator=(const LanguageResourceEditCopy& other) {
+    if (this == &other)
+        return *this;
+    mTag = other.mTag;
+    mFirstWord = other.mFirstWord;
+    mSecondWord = other.mSecondWord;
+    delete mpRecord;
+    mpRecord = new LanguageResource();
+    if (other.mpRecord != nullptr)
+        *mpRecord = *other.mpRecord;
+    return *this;
+}
+
+LanguageResourceEditCopy::~LanguageResourceEditCopy() {
+    delete mpRecord;
 }

@@ -174,18 +174,106 @@ private:
     PublishingLink mPublishing;
 };
 
+class LanguageResourceEditCopy;
+
+// A line of the classic dialog system's language databases: its number, speaker prefix, text,
+// lip-sync animation and voice. The setters normalise what they store, mark the record changed
+// and make its length be looked for again.
 class LanguageResource {
 public:
+    // mFlags bits (as LanguageRes's, without "No Anim").
+    static constexpr int32_t kSynthesized = 1;
+    static constexpr int32_t kLipsyncIgnoreText = 2;
+    static constexpr int32_t kHideSubtitles = 4;
+    static constexpr int32_t kIsVoiced = 8;
+    static constexpr int32_t kIsSilent = 16;
+    // CopyMasked's parts.
+    static constexpr int32_t kCopyPrefix = 1;
+    static constexpr int32_t kCopyText = 2;
+    static constexpr int32_t kCopyAnimation = 4;
+    static constexpr int32_t kCopyVoiceData = 8;
+    static constexpr int32_t kCopyFlags = 16;
+    static constexpr int32_t kCopyShared = 32;
+    static constexpr int32_t kCopyAllowSharing = 64;
+
+    LanguageResource();
+    // Starts empty, then assigns: the edit copy and the lip-sync animation are never shared.
+    LanguageResource(const LanguageResource& other);
+    LanguageResource& operator=(const LanguageResource& other);
+    ~LanguageResource();
+    // The stored parts and the name; not the change state, the length fields or run-time data.
+    bool operator==(const LanguageResource& other) const;
+
+    void SetId(int32_t id);
+    void SetText(const String& text);
+    void SetPrefix(const String& prefix);
+    void SetAnimation(const Handle<Animation>& animation);
+    void SetVoiceData(const Handle<SoundData>& voice);
+    void SetFlags(const Flags& flags);
+    void SetShared(bool shared);
+    void SetAllowSharing(bool allow);
+    void SetNoAnim(bool noAnim);
+    // True marks changed (and the length to be looked for again); false only clears the mark.
+    void SetChanged(bool changed);
+    bool IsChanged() const { return (mChangeState & 1) != 0; }
+    bool IsLengthScanned() const { return mbLengthScanned; }
+    // Copies the parts of `source` that `mask` names (kCopy...) into `destination`.
+    static void CopyMasked(const LanguageResource* source, LanguageResource* destination, int32_t mask);
+
+    // The scratch copy an editing tool works on, made when missing (afresh with `fresh`).
+    LanguageResourceEditCopy* GetEditCopy(bool fresh);
+    void DeleteEditCopy();
+
+    int32_t GetId() const { return mId; }
+    const Symbol& GetResourceName() const { return mResName; }
+    String GetPrefix() const { return mPrefix; }
+    String GetText() const { return mText; }
+    bool GetShared() const { return mShared; }
+    bool GetAllowSharing() const { return mAllowSharing; }
+    // The explicit animation, else "<id>.anm"; none with mbNoAnim.
+    Handle<Animation> GetAnimation() const;
+    // The explicit voice, else "<id>.wav" when that loads; else the (empty) explicit one.
+    Handle<SoundData> GetVoiceData() const;
+    // A silent line's "linelength", else the voice's duration, else the timed-text estimate.
+    float GetLength();
+
+    // Text with "\r\n" and "\r" as "\n", blanks and line ends trimmed at both ends.
+    static String NormaliseText(const String& text);
+
     int32_t mId = 0;
     String mPrefix;
     String mText;
     Handle<Animation> mhAnimation;
     Handle<SoundData> mhVoiceData;
     bool mShared = false;
-    bool mAllowSharing = false;
+    bool mAllowSharing = true;
     bool mbNoAnim = false;
     Ptr<Animation> mpLipsyncAnimation;
     Flags mFlags;
+
+private:
+    void Touch();
+
+    Symbol mResName;  // "<mId>.langres"
+    int32_t mChangeState = 0;
+    int32_t mReserved = 0;
+    float mLengthOverride = -1.0f;
+    bool mbLengthScanned = false;
+    LanguageResourceEditCopy* mpEditCopy = nullptr;
+};
+
+// An editing tool's scratch copy of a record: it owns a record of its own.
+class LanguageResourceEditCopy {
+public:
+    LanguageResourceEditCopy();
+    LanguageResourceEditCopy(const LanguageResourceEditCopy& other);
+    LanguageResourceEditCopy& operator=(const LanguageResourceEditCopy& other);
+    ~LanguageResourceEditCopy();
+
+    int32_t mTag = 0;
+    LanguageResource* mpRecord = nullptr;
+    int32_t mFirstWord = 0;
+    int32_t mSecondWord = 0;
 };
 
 KV_META_STRUCT_NAME(LanguageResLocal)

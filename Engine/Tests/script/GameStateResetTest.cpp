@@ -4,9 +4,14 @@
 
 #include <string>
 
+#include "app/cycle/GameEngine.h"
+#include "app/input/InputMapper.h"
+#include "core/callbacks/FunctionBase.h"
+#include "core/console/ConsoleBase.h"
 #include "meta/IntrinsicTypes.h"
 #include "resource/propertyset/PropertySet.h"
 #include "script/LuaHeap.h"
+#include "script/LUAFunction.h"
 #include "script/LuaReference.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptObject.h"
@@ -111,4 +116,99 @@ TEST(GameStateReset, LeavesNoLuaValueAliveAndRunsItsStepsInOrder) {
     EXPECT_EQ(gQueuedRuns, 0);
     ScriptManager::SetResetHooks(nullptr);
     ScriptManager::Shutdown();
+}
+
+namespace {
+
+// What the reset has left at the moment each hook runs, so the table below can tell which
+// step cleared what, and in which order.
+InputMapper* gResetMapper = nullptr;
+LUAFunction* gResetFunction = nullptr;
+std::string gResetSeen;
+
+void ResetSee(const char* step) {
+    gResetSeen += std::string(step) + "(mappings " + std::to_string(gResetMapper->mMappedEvents.GetSize()) +
+                  ", handlers " + std::to_string(gResetMapper->GetHandlers().size()) + ", lua function " +
+                  (gResetFunction->HasFunction() ? "held" : "released") + ", shutdown callback " +
+                  (GameEngine::GetShutdownCallback() != nullptr ? "held" : "released") + ", threads " +
+                  std::to_string(ScriptThread::GetCount()) + ", objects " + std::to_string(ScriptObject::GetCount()) +
+                  ") ";
+}
+
+class ResetNoArgumentCallback final : public FunctionBase {
+public:
+    bool Equals(const FunctionBase& other) const override { return &other == this; }
+    void Call(void*, MetaClassDescription*) override {}
+};
+
+}  // namespace
+
+// One row per step of the reset: what it clears, seen from the next step's hook and at the end.
+TEST(GameStateReset, EachStepClearsItsShareInOrder) {
+    const ScriptManager::ResetHooks hooks{
+        [] { ResetSee("subtitles"); }, [] { ResetSee("dialog-ui"); }, [] { ResetSee("engine-lua-functions"); },
+        [] { ResetSee("subtitle-callbacks"); }, [] { ResetSee("cursors"); }};
+    ScriptManager::Initialize(false, false);
+    ScriptManager::SetResetHooks(&hooks);
+    lua_State* L = ScriptManager::GetState();
+    lua_register(L, "InputMapperDeactivateAll", [](lua_State*) -> int {
+        ResetSee("deactivate-all");
+        return 0;
+    });
+    // A mapper the scripts left on (still pending), with a mapping and a handler table.
+    InputMapper mapper;
+    gResetMapper = &mapper;
+    InputMapper::AddMapping(&mapper, 65, 0, String("OnKey"), -1);
+    ASSERT_EQ(RunChunk("gHandler = {} return 1"), "1");
+    lua_getglobal(L, "gHandler");
+    InputMapper::AddHandler(&mapper, luaL_ref(L, LUA_REGISTRYINDEX));
+    // A Lua callback of the engine, the scripts' shutdown callback, a thread, a script object.
+    ASSERT_EQ(RunChunk("function OnKey() end ThreadStart(function() while true do WaitForNextFrame() end end) "
+                       "return 1"),
+              "1");
+    LUAFunction function(String("OnKey"));
+    gResetFunction = &function;
+    GameEngine::SetShutdownCallback(new ResetNoArgumentCallback());
+    PropertySet set;
+    ASSERT_TRUE(ScriptManager::GetOrCreateScriptObject(&set, GetTypeDescription<PropertySet>()));
+    ConsoleBase::Get().SetLevel(3);
+    gResetSeen.clear();
+
+    ScriptManager::Shutdown();
+
+    struct Row {
+        const char* mStep;
+        const char* mSeen;
+    };
+    const Row kRows[] = {
+        {"subtitles end first: nothing else is cleared yet",
+         "subtitles(mappings 1, handlers 1, lua function held, shutdown callback held, threads 1, objects 1) "},
+        {"then the dialog UI",
+         "dialog-ui(mappings 1, handlers 1, lua function held, shutdown callback held, threads 1, objects 1) "},
+        // The script line runs as a thread of its own, which the thread step deletes later.
+        {"the scripts switch their mappers off while the state exists",
+         "deactivate-all(mappings 1, handlers 1, lua function held, shutdown callback held, threads 2, objects 1) "},
+        {"mappings and handlers of mappers left on go, then the Lua callbacks the engine holds",
+         "engine-lua-functions(mappings 0, handlers 0, lua function released, shutdown callback released, "
+         "threads 2, objects 1) "},
+        {"then the subtitle callbacks",
+         "subtitle-callbacks(mappings 0, handlers 0, lua function released, shutdown callback released, "
+         "threads 2, objects 1) "},
+        {"the cursors' functions go before the script objects and threads",
+         "cursors(mappings 0, handlers 0, lua function released, shutdown callback released, threads 2, objects 1) "},
+    };
+    std::string expected;
+    for (const Row& row : kRows)
+        expected += row.mSeen;
+    EXPECT_EQ(gResetSeen, expected);
+    // What the later steps clear, seen at the end.
+    EXPECT_EQ(ScriptObject::GetCount(), 0);           // script objects
+    EXPECT_EQ(ScriptThread::GetCount(), 0);           // threads killed and deleted
+    EXPECT_FALSE(ScriptManager::IsInitialized());     // the state closed
+    EXPECT_TRUE(mapper.IsActive());                   // a mapper left on stays on, empty
+    EXPECT_EQ(ConsoleBase::Get().GetLevel(), 0);      // the console's level and channel
+    EXPECT_EQ(ConsoleBase::Get().GetChannel(), nullptr);
+    ScriptManager::SetResetHooks(nullptr);
+    InputMapper::SetActive(&mapper, false);
+    InputMapper::UpdateAll();
 }

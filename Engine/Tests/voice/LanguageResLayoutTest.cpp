@@ -93,6 +93,7 @@ TEST_F(LanguageLayout, LanguageResourceSkipsItsPointer) {
     resource.mId = 3;
     resource.mText = "Yes";
     resource.mbNoAnim = true;
+    resource.mAllowSharing = false;  // true by default
     const StreamImage image = WriteImage(resource);
     const Bytes expected = ByteWriter()
                                .I32(3)                          // mId

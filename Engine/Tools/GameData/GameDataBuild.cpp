@@ -3,7 +3,8 @@
 // sources ("*.particle.json", below) ".particle" files and chore sources ("*.chore.json", see
 // ChoreSource.h) ".chore" files, all written by the engine's meta stream writer; event bank
 // descriptions ("*.bank.txt", see SoundBankSource.h) become banks of the engine's own format
-// ("Master Bank.bank.txt" gives "Master Bank.bank"); every other input (enciphered scripts,
+// ("Master Bank.bank.txt" gives "Master Bank.bank"); test tones ("*.wav.txt", one line
+// "tone <hertz> <seconds> [rate <hertz>]") become 16-bit PCM ".wav" files; every other input (enciphered scripts,
 // ready binary files) is taken as it is. Everything goes into one game-data archive inside a
 // container stream of compressed pages, as shipped games are.
 //
@@ -16,6 +17,20 @@
 //     parent module_scene.prop            the set inherits this set
 //     float Speed = 2.5                   a key and its value: float, int, bool or string
 //     string Title = The Harbour
+//
+// An input mapper source ("*.imap.txt") lists its event mappings, one a line: the input code,
+// the event type (0 down, 1 up) and the script function to call:
+//
+//     map 65 0 DemoOnKeyA                 key A going down calls DemoOnKeyA
+//
+// A classic language database source ("*.langdb.txt", for instance "English.langdb.txt") lists
+// its lines by number:
+//
+//     line 123                            the line's number
+//     prefix GUIDE                        the speaker
+//     text Welcome to the harbour.        the text
+//     voice 123.wav / animation 123.anm   an explicit voice or lip-sync animation
+//     voiced, silent, noanim, shared      flags
 //
 // A scene source holds agent records, each opened by "agent <name>" and followed by the lines
 // of its scene property set.
@@ -99,9 +114,11 @@
 #include "resource/handles/ResourceOperations.h"
 #include "particles/properties/ParticleProperties.h"
 #include "render/overlay/ParticlePropertySamples.h"
+#include "app/input/InputMapper.h"
 #include "dialog/dlg/Dlg.h"
 #include "dialog/dlg/DlgSourceReader.h"
 #include "dialog/language/LanguageDB.h"
+#include "voice/language/LanguageDatabase.h"
 #include "dialog/nodes/DlgNodeClasses.h"
 #include "scene/Scene.h"
 #include "SoundBankSource.h"
@@ -226,6 +243,22 @@ Ptr<DataStream> WriteMetaStream(T& object, const std::string& name) {
         return Ptr<DataStream>();
     }
     return stream.CloseAndDetachStream();
+}
+
+Ptr<DataStream> BuildInputMapper(const std::string& path, const std::string& name) {
+    InputMapper mapper;
+    mapper.mName = name.c_str();
+    const bool read = ReadSource(path, [&](const std::string& line, std::string* error) {
+        std::istringstream fields(line);
+        std::string keyword, function;
+        int32_t code = 0, event = 0;
+        if (!(fields >> keyword >> code >> event >> function) || keyword != "map") {
+            *error = "expected: map <code> <event> <function>";
+            return false;
+        }
+        return InputMapper::AddMapping(&mapper, code, event, String(function.c_str()), -1) >= 0;
+    });
+    return read ? WriteMetaStream(mapper, name) : Ptr<DataStream>();
 }
 
 // The set is kept in the handle cache under its name, so that later files may inherit it.
@@ -520,6 +553,63 @@ Ptr<DataStream> BuildLanguageDatabase(const std::string& path, const std::string
     return WriteMetaStream(source.mDatabase, name);
 }
 
+// A classic language database source ("*.langdb.txt"): its lines, each opened by
+// "line <number>" and followed by "prefix <text>", "text <text>", "voice <file>",
+// "animation <file>", "voiced", "silent", "noanim" or "shared".
+bool ApplyClassicLanguageStatement(const std::string& line, LanguageDatabase& database, LanguageResource** ppLine,
+                                   std::string* pError) {
+    const size_t space = line.find(' ');
+    const std::string word = line.substr(0, space);
+    const std::string rest = space == std::string::npos ? std::string() : Trim(line.substr(space + 1));
+    if (word == "line") {
+        long number = 0;
+        if (!ReadNumber(rest, 1, 0x7FFFFFFF, &number, pError))
+            return false;
+        if (database.mLanguageResources.find(static_cast<int>(number)) != database.mLanguageResources.end()) {
+            *pError = "line " + rest + " is there already";
+            return false;
+        }
+        *ppLine = &database.mLanguageResources[static_cast<int>(number)];
+        (*ppLine)->SetId(static_cast<int32_t>(number));
+        return true;
+    }
+    LanguageResource* current = *ppLine;
+    if (current == nullptr) {
+        *pError = "'line <number>' expected first";
+        return false;
+    }
+    if (word == "prefix") {
+        current->SetPrefix(String(rest.c_str()));
+    } else if (word == "text") {
+        current->SetText(String(rest.c_str()));
+    } else if (word == "voice") {
+        current->mhVoiceData.SetObject(Symbol(rest.c_str()));
+    } else if (word == "animation") {
+        current->mhAnimation.SetObject(Symbol(rest.c_str()));
+    } else if (word == "voiced" || word == "silent") {
+        current->mFlags.Set(word == "voiced" ? LanguageResource::kIsVoiced : LanguageResource::kIsSilent);
+    } else if (word == "noanim") {
+        current->mbNoAnim = true;
+    } else if (word == "shared") {
+        current->mShared = true;
+    } else {
+        *pError = "unknown statement '" + word + "'";
+        return false;
+    }
+    return true;
+}
+
+Ptr<DataStream> BuildClassicLanguageDatabase(const std::string& path, const std::string& name) {
+    LanguageDatabase database;
+    database.mName = String(name.c_str());
+    LanguageResource* line = nullptr;
+    if (!ReadSource(path, [&](const std::string& text, std::string* pError) {
+            return ApplyClassicLanguageStatement(text, database, &line, pError);
+        }))
+        return Ptr<DataStream>();
+    return WriteMetaStream(database, name);
+}
+
 Ptr<DataStream> BuildDialog(const std::string& path, const std::string& name) {
     DlgRegisterNodeAndChildClasses();
     Dlg dlg;
@@ -540,6 +630,8 @@ Ptr<DataStream> BuildDialog(const std::string& path, const std::string& name) {
     return read ? WriteMetaStream(dlg, std::string(dlg.mName.c_str())) : Ptr<DataStream>();
 }
 
+Ptr<DataStream> BytesAsStream(const std::vector<uint8_t>& bytes, const std::string& name, const std::string& path);
+
 Ptr<DataStream> BuildSoundBank(const std::string& path, const std::string& name) {
     std::vector<uint8_t> bytes;
     std::string error;
@@ -547,15 +639,43 @@ Ptr<DataStream> BuildSoundBank(const std::string& path, const std::string& name)
         std::fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
         return Ptr<DataStream>();
     }
+    return BytesAsStream(bytes, name, path);
+}
+
+// A held byte block as a stream named `name`; null, reported, when it cannot be held.
+Ptr<DataStream> BytesAsStream(const std::vector<uint8_t>& bytes, const std::string& name, const std::string& path) {
     Ptr<DataStream> stream = DataStreamMemory::CreateNamed(Symbol(name.c_str()));
     DataStreamOp op;
-    op.mpBuffer = bytes.data();
+    op.mpBuffer = const_cast<uint8_t*>(bytes.data());
     op.mSize = bytes.size();
     if (!stream || !stream->Write(op) || op.mDone != bytes.size()) {
-        std::fprintf(stderr, "%s: cannot hold the bank in memory\n", path.c_str());
+        std::fprintf(stderr, "%s: cannot hold the file in memory\n", path.c_str());
         return Ptr<DataStream>();
     }
     return stream;
+}
+
+// "tone <hertz> <seconds> [rate <hertz>]": a mono sine at half amplitude as a WAV file.
+Ptr<DataStream> BuildTone(const std::string& path, const std::string& name) {
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line) && (line.empty() || line[0] == '#')) {
+    }
+    std::istringstream words(line);
+    std::string keyword, rateWord;
+    float hertz = 0.0f, seconds = 0.0f;
+    int32_t rate = 48000;
+    words >> keyword >> hertz >> seconds;
+    if (words >> rateWord && rateWord == "rate")
+        words >> rate;
+    std::vector<uint8_t> bytes;
+    if (keyword != "tone" || !(hertz > 0.0f) || !(seconds > 0.0f) || seconds > 600.0f || rate < 8000 ||
+        rate > 192000 || !SoundBankSource::MakeTone(hertz, seconds, SoundBankFormat::eWav, rate, 1, &bytes)) {
+        std::fprintf(stderr, "%s: a tone is \"tone <hertz> <seconds> [rate <hertz>]\" (up to 600 s, 8000-192000 Hz)\n",
+                     path.c_str());
+        return Ptr<DataStream>();
+    }
+    return BytesAsStream(bytes, name, path);
 }
 
 Ptr<DataStream> OpenAsIs(const std::string& path) {
@@ -576,6 +696,9 @@ Ptr<DataStream> BuildInput(const std::string& path, std::string* pName) {
     } else if (EndsWith(name, ".bank.txt")) {
         name.resize(name.size() - 4);
         data = BuildSoundBank(path, name);
+    } else if (EndsWith(name, ".wav.txt")) {
+        name.resize(name.size() - 4);
+        data = BuildTone(path, name);
     } else if (EndsWith(name, ".scene.txt")) {
         name.resize(name.size() - 4);
         data = BuildScene(path, name);
@@ -585,6 +708,12 @@ Ptr<DataStream> BuildInput(const std::string& path, std::string* pName) {
     } else if (EndsWith(name, ".landb.txt")) {
         name.resize(name.size() - 4);
         data = BuildLanguageDatabase(path, name);
+    } else if (EndsWith(name, ".langdb.txt")) {
+        name.resize(name.size() - 4);
+        data = BuildClassicLanguageDatabase(path, name);
+    } else if (EndsWith(name, ".imap.txt")) {
+        name.resize(name.size() - 4);
+        data = BuildInputMapper(path, name);
     } else if (EndsWith(name, ".dlog.txt")) {
         name.resize(name.size() - 4);
         data = BuildDialog(path, name);

@@ -5,6 +5,7 @@
 #include "animation/Skeleton.h"
 #include "animation/compressed/CompressedDecodeContext.h"
 #include "animation/compressed/CompressedKeys.h"
+#include "animation/mixers/AnimationMixerBase.h"
 #include "core/console/ConsoleBase.h"
 #include "core/math/Quaternion.h"
 #include "core/threads/ThreadScratch.h"
@@ -57,54 +58,53 @@ PoseQuantity ReadPoseQuantity(const uint8_t* pBlock, uint32_t minimumAt, uint32_
     return q;
 }
 
-int32_t FindPoseTarget(const SkeletonPoseOutput& out, uint64_t jointName, bool mirrored) {
+int32_t FindPoseTarget(const SkeletonPoseBuffer& out, uint64_t jointName, bool mirrored) {
     if (out.mpSkeleton == nullptr)
         return -1;
     int32_t joint = out.mpSkeleton->FindEntryIndex(Symbol(jointName));
     if (mirrored && joint >= 0)
         joint = out.mpSkeleton->mEntries[joint].mMirrorBoneIndex;
-    if (joint < 0 || joint >= out.mJointCount || joint > INT16_MAX)
+    if (joint < 0 || joint >= out.mpSkeleton->mEntries.GetSize() || joint >= out.mBoneSlotCount || joint > INT16_MAX)
         return -1;
     return joint;
 }
 
-void WriteSkeletonPoseGroup(SkeletonPoseOutput& out, const float* rows, const int16_t* targets, bool additive,
+bool SkeletonPoseRecordFits(const SkeletonPoseBuffer& out, bool additive) {
+    if (out.mpSkeleton == nullptr || out.mBoneSlotCount != SkeletonPose::SlotCount(out.mpSkeleton->mEntries.GetSize()))
+        return false;
+    if (additive)
+        return out.mAdditiveValue.mpData != nullptr;
+    return out.mValue.mpData != nullptr && out.mpBoneContributions != nullptr;
+}
+
+void WriteSkeletonPoseGroup(SkeletonPoseBuffer& out, const float* rows, const int16_t* targets, bool additive,
                             const float* weights, float* pWeightSum) {
     for (int lane = 0; lane < 4; ++lane) {
         const int32_t joint = targets[lane];
-        if (joint < 0 || joint >= out.mJointCount)
+        if (joint < 0 || joint >= out.mBoneSlotCount || !(JointWeight(out.mpBoneWeights, joint) > 0.0f))
             continue;
-        float values[SkeletonPoseOutput::kRows];
-        for (int r = 0; r < SkeletonPoseOutput::kRows; ++r)
-            values[r] = rows[4 * r + lane];
-        const float weight = weights != nullptr ? weights[joint] : 1.0f;
-        std::vector<float>& pose = additive ? out.mAdditivePose : out.mPose;
+        Transform value(Quaternion(rows[12 + lane], rows[16 + lane], rows[20 + lane], rows[24 + lane]),
+                        Vector3(rows[lane], rows[4 + lane], rows[8 + lane]));
+        const float weight = JointWeight(weights, joint);
         if (additive) {
-            for (int r = 0; r < 3; ++r)
-                values[r] *= weight;
-            Quaternion rotation;
-            Quaternion::Slerp(rotation, Quaternion::kIdentity, Quaternion(values[3], values[4], values[5], values[6]),
-                              weight);
-            values[3] = rotation.x;
-            values[4] = rotation.y;
-            values[5] = rotation.z;
-            values[6] = rotation.w;
+            value.mTrans = value.mTrans * weight;
+            Quaternion::Slerp(value.mRot, Quaternion::kIdentity, Quaternion(value.mRot), weight);
+            SkeletonPose::SetBoneTransform(out.mAdditiveValue.mpData, joint, value);
         } else {
-            out.mContributions[joint] = weight;
+            SkeletonPose::SetBoneTransform(out.mValue.mpData, joint, value);
+            out.mpBoneContributions[joint] = weight;
             *pWeightSum += weight;
         }
-        for (int r = 0; r < SkeletonPoseOutput::kRows; ++r)
-            pose[SkeletonPoseOutput::Index(joint, r)] = values[r];
     }
 }
 
-void FinishSkeletonPoseResult(SkeletonPoseOutput& out, bool additive, float weightSum) {
+void FinishSkeletonPoseResult(SkeletonPoseBuffer& out, bool additive, float weightSum) {
     if (additive)
-        out.mResult = SkeletonPoseOutput::eResult_Nothing;
-    else if (weightSum >= static_cast<float>(out.mPaddedJointCount) - 1e-6f)
-        out.mResult = SkeletonPoseOutput::eResult_Complete;
+        out.mCoverage = ePoseCoverage_None;
+    else if (weightSum >= static_cast<float>(out.mBoneSlotCount) - 1e-6f)
+        out.mCoverage = ePoseCoverage_Full;
     else if (weightSum > 1e-6f)
-        out.mResult = SkeletonPoseOutput::eResult_Partial;
+        out.mCoverage = ePoseCoverage_Partial;
 }
 
 int CompressedSkeletonPoseBlock::Serialize(AnimationValueSerializeContext& context, uint16_t) {
@@ -177,7 +177,7 @@ float CompressedSkeletonPoseKeys::SampleTime(int32_t index) const {
     return time;
 }
 
-void CompressedSkeletonPoseKeys::Map(CompressedSkeletonPoseContext& context, const SkeletonPoseOutput& out,
+void CompressedSkeletonPoseKeys::Map(CompressedSkeletonPoseContext& context, const SkeletonPoseBuffer& out,
                                      bool mirrored) const {
     context.mTargetJoints.clear();
     context.mActiveGroupTracks.clear();
@@ -187,9 +187,7 @@ void CompressedSkeletonPoseKeys::Map(CompressedSkeletonPoseContext& context, con
         for (int lane = 0; lane < 4; ++lane) {
             uint64_t name;
             std::memcpy(&name, mpData + kHeaderSize + 8 * static_cast<uint64_t>(4 * group + lane), sizeof name);
-            int32_t joint = FindPoseTarget(out, name, mirrored);
-            if (joint >= 0 && !(out.mBoneMask[joint] > 0.0f))
-                joint = -1;
+            const int32_t joint = FindPoseTarget(out, name, mirrored);
             targets[lane] = static_cast<int16_t>(joint);
             active = active || joint >= 0;
         }
@@ -279,16 +277,17 @@ void CompressedSkeletonPoseKeys::DecodeSample(CompressedSkeletonPoseContext& con
 
 void CompressedSkeletonPoseKeys::ComputeValue(void* pOut, PlaybackController* controller, float time,
                                               const float* contribution) {
-    ComputePose<Sse2Float4>(*static_cast<SkeletonPoseOutput*>(pOut), controller, time, contribution);
+    ComputePose<Sse2Float4>(*static_cast<SkeletonPoseBuffer*>(pOut), controller, time, contribution);
 }
 
 template <class Ops>
-void CompressedSkeletonPoseKeys::ComputePose(SkeletonPoseOutput& out, PlaybackController* controller, float time,
+void CompressedSkeletonPoseKeys::ComputePose(SkeletonPoseBuffer& out, PlaybackController* controller, float time,
                                              const float* weights) {
     using Kernels = PoseKernels<Ops>;
     using F = typename Ops::F;
     const int32_t sampleCount = mLayout.mSamples;
-    if (!mbValid || sampleCount == 0 || !out.Matches())
+    const bool additive = (mFlags & eAdditive) != 0;
+    if (!mbValid || sampleCount == 0 || !SkeletonPoseRecordFits(out, additive))
         return;
     if (!(time == time))
         time = 0.0f;  // a time that is not a number plays the start
@@ -344,7 +343,6 @@ void CompressedSkeletonPoseKeys::ComputePose(SkeletonPoseOutput& out, PlaybackCo
         heapRows.resize(groups * kGroupFloats);
         rows = heapRows.data();
     }
-    const bool additive = (mFlags & eAdditive) != 0;
     if ((mFlags & eNeedsRefresh) != 0)
         Refresh();
     float weightSum = 0.0f;
@@ -365,7 +363,7 @@ void CompressedSkeletonPoseKeys::ComputePose(SkeletonPoseOutput& out, PlaybackCo
     FinishSkeletonPoseResult(out, additive, weightSum);
 }
 
-template void CompressedSkeletonPoseKeys::ComputePose<Sse2Float4>(SkeletonPoseOutput&, PlaybackController*, float,
+template void CompressedSkeletonPoseKeys::ComputePose<Sse2Float4>(SkeletonPoseBuffer&, PlaybackController*, float,
                                                                  const float*);
-template void CompressedSkeletonPoseKeys::ComputePose<ScalarFloat4>(SkeletonPoseOutput&, PlaybackController*, float,
+template void CompressedSkeletonPoseKeys::ComputePose<ScalarFloat4>(SkeletonPoseBuffer&, PlaybackController*, float,
                                                                    const float*);

@@ -4,8 +4,8 @@
 // joints, each a full sample or a small delta against the one before). Evaluation maps the
 // block's tracks to the joints of the output's skeleton by name (through the mirror joints
 // when the controller plays mirrored), decodes forward keeping the four newest samples,
-// interpolates four joints at a time and writes into a SkeletonPoseOutput. Decode state is
-// kept per playback controller.
+// interpolates four joints at a time and writes into the pose record the skeleton-pose mixer
+// hands it (SkeletonPoseBuffer). Decode state is kept per playback controller.
 //
 // Block (little-endian, B tracks, S samples, K full samples, N schedule entries):
 //   0    six 16-byte vectors: delta translation min, range; delta rotation min, range; full
@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "animation/compressed/PoseKernels.h"
-#include "animation/compressed/SkeletonPoseOutput.h"
+#include "animation/SkeletonPose.h"
 #include "animation/values/AnimationValueInterfaceBase.h"
 
 class Skeleton;
@@ -33,18 +33,23 @@ class Skeleton;
 // (reserving the size, rounded up to 32 when asked); null with a console message when it
 // cannot.
 const uint8_t* ReadSkeletonPoseBlock(AnimationValueSerializeContext& context, uint32_t& outSize, bool roundTo32);
-// Writes one group's decoded rows into the output (lanes whose target is a joint); adds the
-// weights written to *pWeightSum. Additive values write the weighted additive rows.
-void WriteSkeletonPoseGroup(SkeletonPoseOutput& out, const float* rows, const int16_t* targets, bool additive,
+// Whether `out` is a record this value can write: a skeleton, slots for its joints and the
+// arrays the value writes (the additive pose for an additive value). Values leave alone a
+// record that is not.
+bool SkeletonPoseRecordFits(const SkeletonPoseBuffer& out, bool additive);
+// Writes one group's decoded rows into the output (lanes whose target is a joint with a bone
+// weight above 0); adds the weights written to *pWeightSum. Additive values write the
+// weighted additive rows.
+void WriteSkeletonPoseGroup(SkeletonPoseBuffer& out, const float* rows, const int16_t* targets, bool additive,
                             const float* weights, float* pWeightSum);
-// Sets the output's result: 0 for an additive value; else 1 when the weights written sum to
-// the padded joint count (less 1e-6), 2 when they sum to more than 1e-6, else unchanged.
-void FinishSkeletonPoseResult(SkeletonPoseOutput& out, bool additive, float weightSum);
+// Sets the output's coverage: none for an additive value; else full when the weights written
+// sum to the slot count (less 1e-6), partial when they sum to more than 1e-6, else unchanged.
+void FinishSkeletonPoseResult(SkeletonPoseBuffer& out, bool additive, float weightSum);
 // A scale and minimum from a block's range and minimum vectors at `rangeAt` / `minimumAt`.
 PoseQuantity ReadPoseQuantity(const uint8_t* pBlock, uint32_t minimumAt, uint32_t rangeAt, float stepX, float stepYZ);
 // The joint a track named `jointName` drives in `out` (through the mirror joint when
 // mirrored); -1 when none, or when the joint lies outside the output.
-int32_t FindPoseTarget(const SkeletonPoseOutput& out, uint64_t jointName, bool mirrored);
+int32_t FindPoseTarget(const SkeletonPoseBuffer& out, uint64_t jointName, bool mirrored);
 
 // The first generation's decode state of one controller. Copies duplicate the arrays.
 struct CompressedSkeletonPoseContext {
@@ -68,7 +73,8 @@ struct CompressedSkeletonPoseContext {
 // attached.
 class CompressedSkeletonPoseBlock : public AnimationValueInterfaceBase {
 public:
-    MetaClassDescription* GetValueDescription() const override { return nullptr; }
+    // Both generations produce whole skeleton poses.
+    MetaClassDescription* GetValueDescription() const override { return GetTypeDescription<SkeletonPose>(); }
     // Reads the 4-byte size and the block into the animation's key data. A refused block is
     // kept and writes nothing, so the rest of the animation still loads (answers 1).
     int Serialize(AnimationValueSerializeContext& context, uint16_t typeGroupWord) override;
@@ -98,11 +104,11 @@ class CompressedSkeletonPoseKeys : public CompressedSkeletonPoseBlock {
 public:
     CompressedSkeletonPoseKeys() : CompressedSkeletonPoseBlock(true) {}
 
-    // pOut is a SkeletonPoseOutput; contribution points at one weight per skeleton joint.
+    // pOut is a SkeletonPoseBuffer; contribution points at one weight per joint slot.
     void ComputeValue(void* pOut, PlaybackController* controller, float time, const float* contribution) override;
     // ComputeValue with the given four-wide operations (Sse2Float4 or ScalarFloat4).
     template <class Ops>
-    void ComputePose(SkeletonPoseOutput& out, PlaybackController* controller, float time, const float* weights);
+    void ComputePose(SkeletonPoseBuffer& out, PlaybackController* controller, float time, const float* weights);
 
 private:
     struct Layout {
@@ -112,7 +118,7 @@ private:
     bool ReadLayout() override;
     int32_t Schedule(int32_t index) const;
     float SampleTime(int32_t index) const;
-    void Map(CompressedSkeletonPoseContext& context, const SkeletonPoseOutput& out, bool mirrored) const;
+    void Map(CompressedSkeletonPoseContext& context, const SkeletonPoseBuffer& out, bool mirrored) const;
     void Restart(CompressedSkeletonPoseContext& context) const;
     template <class Ops>
     void DecodeSample(CompressedSkeletonPoseContext& context, int32_t sample, int32_t slot, int32_t previousSlot) const;

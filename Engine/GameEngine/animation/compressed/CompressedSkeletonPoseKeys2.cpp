@@ -55,7 +55,7 @@ bool CompressedSkeletonPoseKeys2::ReadLayout() {
     return true;
 }
 
-void CompressedSkeletonPoseKeys2::Map(CSPK2Context& context, const SkeletonPoseOutput& out, bool mirrored) const {
+void CompressedSkeletonPoseKeys2::Map(CSPK2Context& context, const SkeletonPoseBuffer& out, bool mirrored) const {
     context.mGroupCount = (mTrackCount + 3u) / 4u;
     context.mTracks.assign(context.mGroupCount * CSPK2Context::kTrackRows * 4, 0.0f);
     context.mTargetJoints.assign(context.mGroupCount * 4, -1);
@@ -178,15 +178,16 @@ void CompressedSkeletonPoseKeys2::ConsumeRecords(CSPK2Context& context, float ti
 
 void CompressedSkeletonPoseKeys2::ComputeValue(void* pOut, PlaybackController* controller, float time,
                                                const float* contribution) {
-    ComputePose<Sse2Float4>(*static_cast<SkeletonPoseOutput*>(pOut), controller, time, contribution);
+    ComputePose<Sse2Float4>(*static_cast<SkeletonPoseBuffer*>(pOut), controller, time, contribution);
 }
 
 template <class Ops>
-void CompressedSkeletonPoseKeys2::ComputePose(SkeletonPoseOutput& out, PlaybackController* controller, float time,
+void CompressedSkeletonPoseKeys2::ComputePose(SkeletonPoseBuffer& out, PlaybackController* controller, float time,
                                               const float* weights) {
     using Kernels = PoseKernels<Ops>;
     using F = typename Ops::F;
-    if (!mbValid || !out.Matches())
+    const bool additive = (mFlags & eAdditive) != 0;
+    if (!mbValid || !SkeletonPoseRecordFits(out, additive))
         return;
     if (!(time == time))
         time = 0.0f;  // a time that is not a number plays the start
@@ -204,7 +205,6 @@ void CompressedSkeletonPoseKeys2::ComputePose(SkeletonPoseOutput& out, PlaybackC
     context.mLastTime = time;
     ConsumeRecords<Ops>(context, time);
 
-    const bool additive = (mFlags & eAdditive) != 0;
     if ((mFlags & eNeedsRefresh) != 0)
         Refresh();
     const F now = Ops::Set1(time);
@@ -230,14 +230,14 @@ void CompressedSkeletonPoseKeys2::ComputePose(SkeletonPoseOutput& out, PlaybackC
         Kernels::BlendRotation(track + CSPK2Context::eRotA + 1, track + CSPK2Context::eRotB + 1, uR, result + 3);
         if (mirrored)
             Kernels::Mirror(result);
-        float groupRows[SkeletonPoseOutput::kRows * 4];
+        float groupRows[SkeletonPose::kGroupFloats];
         Kernels::StoreRows(groupRows, result);
         WriteSkeletonPoseGroup(out, groupRows, context.mTargetJoints.data() + 4 * group, additive, weights, &weightSum);
     }
     FinishSkeletonPoseResult(out, additive, weightSum);
 }
 
-template void CompressedSkeletonPoseKeys2::ComputePose<Sse2Float4>(SkeletonPoseOutput&, PlaybackController*, float,
+template void CompressedSkeletonPoseKeys2::ComputePose<Sse2Float4>(SkeletonPoseBuffer&, PlaybackController*, float,
                                                                   const float*);
-template void CompressedSkeletonPoseKeys2::ComputePose<ScalarFloat4>(SkeletonPoseOutput&, PlaybackController*, float,
+template void CompressedSkeletonPoseKeys2::ComputePose<ScalarFloat4>(SkeletonPoseBuffer&, PlaybackController*, float,
                                                                     const float*);

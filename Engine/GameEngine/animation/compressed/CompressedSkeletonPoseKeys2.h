@@ -4,7 +4,7 @@
 // all tracks are interleaved in one record stream ordered by when the decoder needs them,
 // and decoding keeps, per track, the two keys around the current time (key A older, key B
 // newer). What it shares with the first generation (mapping by joint name, mirroring, the
-// packed words, writing into SkeletonPoseOutput, per-controller state) is in
+// packed words, writing into the SkeletonPoseBuffer, per-controller state) is in
 // CompressedSkeletonPoseKeys.h.
 //
 // Block (little-endian, B tracks, V bytes of values):
@@ -48,14 +48,14 @@ public:
     // Named "SkeletonPose", of the skeleton-pose kind.
     CompressedSkeletonPoseKeys2();
 
-    // pOut is a SkeletonPoseOutput; contribution points at one weight per skeleton joint.
+    // pOut is a SkeletonPoseBuffer; contribution points at one weight per joint slot.
     void ComputeValue(void* pOut, PlaybackController* controller, float time, const float* contribution) override;
     template <class Ops>
-    void ComputePose(SkeletonPoseOutput& out, PlaybackController* controller, float time, const float* weights);
+    void ComputePose(SkeletonPoseBuffer& out, PlaybackController* controller, float time, const float* weights);
 
 private:
     bool ReadLayout() override;
-    void Map(CSPK2Context& context, const SkeletonPoseOutput& out, bool mirrored) const;
+    void Map(CSPK2Context& context, const SkeletonPoseBuffer& out, bool mirrored) const;
     void Restart(CSPK2Context& context) const;
     template <class Ops>
     bool LoadBatch(CSPK2Context& context, int kind) const;

@@ -4,8 +4,11 @@
 
 #include <cmath>
 
+#include "animation/procedural/AnimOrChore.h"
+#include "core/math/Polar.h"
 #include "core/text/String.h"
 #include "core/text/Symbol.h"
+#include "scene/LocationInfo.h"
 
 bool IsRootPaused(PlaybackController& controller) {
     PlaybackController* root = &controller;
@@ -68,6 +71,10 @@ void Meta_RegisterMixerCreation() {
     RegisterMixerCreation<String>();
     RegisterMixerCreation<Symbol>();
     RegisterMixerCreation<Color>();
+    // Further types a chore's property values key.
+    RegisterMixerCreation<Polar>();
+    RegisterMixerCreation<LocationInfo>();
+    RegisterMixerCreation<AnimOrChore>();
 }
 
 void Meta_RegisterComputedValueCreation() {
@@ -82,4 +89,7 @@ void Meta_RegisterComputedValueCreation() {
     RegisterComputedValueCreation<String>();
     RegisterComputedValueCreation<Symbol>();
     RegisterComputedValueCreation<Color>();
+    RegisterComputedValueCreation<Polar>();
+    RegisterComputedValueCreation<LocationInfo>();
+    RegisterComputedValueCreation<AnimOrChore>();
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <set>
 
+#include "animation/mixers/AnimationMixer.h"
 #include "animation/mixers/AnimationMixerSkeletonPose.h"
 #include "animation/mixers/SkeletonPoseCompoundValue.h"
 #include "core/memory/EngineHeap.h"
@@ -117,9 +118,21 @@ void SkeletonInstance::SetupAgent(Agent* agent, const Handle<PropertySet>& modul
     instance->mhSkeleton = *file;
 }
 
+SkeletonInstance* SkeletonInstance::FindOnAgent(const Agent* agent) {
+    Node* node = agent != nullptr ? agent->GetNode() : nullptr;
+    return node != nullptr ? node->GetObjData<SkeletonInstance>(Symbol()) : nullptr;
+}
+
+Node* SkeletonInstance::FindAgentJointNode(Agent& agent, const Symbol& joint) {
+    SkeletonInstance* instance = FindOnAgent(&agent);
+    SklNodeData* record = instance != nullptr ? instance->FindNodeRecord(joint) : nullptr;
+    return record != nullptr ? &record->mNode : nullptr;
+}
+
 void Animation_InstallSkeletonModule() {
     AgentModuleAttach::SetRoutine("module_skeleton.prop", AgentModuleAttachStep::eRoutine_Attach,
                                   &SkeletonInstance::SetupAgent);
+    Agent::SetJointNodeLookup(&SkeletonInstance::FindAgentJointNode);
 }
 
 void SkeletonInstance::ChangeKeyCallbacks(bool remove) {
@@ -145,6 +158,7 @@ SkeletonInstance::~SkeletonInstance() {
     delete mpActiveSkeleton;
     ReleaseSkinningMatrices();
     delete mpPoseMixer;
+    delete mpRootPoseMixer;
     mNodes.ClearElements();
     if (mpRootNode != nullptr)
         mpRootNode->Detach(false, true);
@@ -254,8 +268,14 @@ bool SkeletonInstance::ApplyValue(PlaybackController* controller, Ptr<AnimationV
         const bool homogeneous = (incoming->mFlags & eHomogeneousPose) != 0;
         if (!mNodes[index].BindMode(homogeneous, skeleton->mEntries[index].mAnimTranslationScale))
             return drop();
-        if (kind == eValueKind_RootClone)
-            return drop();  // the root's transform mixer comes with the transform mixer's owner
+        if (kind == eValueKind_RootClone) {
+            if (mpRootPoseMixer == nullptr) {
+                mpRootPoseMixer = new AnimationMixer<Transform>();
+                mpRootPoseMixer->mName = Symbol("RootNodeSkeletonPose");
+            }
+            mpRootPoseMixer->AddValue(controller, value, transitionMap, kFullContributionScale);
+            return value == nullptr ? true : drop();
+        }
     } else {
         return drop();
     }
@@ -270,15 +290,36 @@ bool SkeletonInstance::ApplyValue(PlaybackController* controller, Ptr<AnimationV
 }
 
 void SkeletonInstance::RemoveControllerValues(PlaybackController* controller) {
+    if (mpRootPoseMixer != nullptr)
+        mpRootPoseMixer->RemoveValues(controller);
     if (mpPoseMixer != nullptr)
         mpPoseMixer->RemoveValues(controller);
+}
+
+SkeletonInstance* SkeletonInstance::GetSharedInstance() const {
+    if (mShareSkeletonAgent.IsEmpty())
+        return nullptr;
+    SkeletonInstance* shared = FindOnAgent(Agent::FindAgent(mShareSkeletonAgent).Get());
+    // No chains: an instance that shares in turn is not shared from.
+    if (shared == nullptr || shared == this || !shared->mShareSkeletonAgent.IsEmpty())
+        return nullptr;
+    return shared;
+}
+
+void SkeletonInstance::Evaluate(bool rootOnly) {
+    if (SkeletonInstance* shared = GetSharedInstance()) {
+        mbLastEvaluationFull = !rootOnly;
+        CopyFromShared(*shared, rootOnly);
+        return;
+    }
+    rootOnly ? EvaluateRoot() : EvaluateFull();
 }
 
 void SkeletonInstance::Update() {
     const int32_t frame = EngineFrameCounters::GetFrameNumber();
     if (mLastEvaluatedFrame == frame)
         return;
-    mbLastEvaluationFull ? EvaluateFull() : EvaluateRoot();
+    Evaluate(!mbLastEvaluationFull);
     mLastEvaluatedFrame = frame;
 }
 
@@ -286,7 +327,7 @@ void SkeletonInstance::UpdateIfNeeded(bool rootOnly, bool force) {
     const int32_t frame = EngineFrameCounters::GetFrameNumber();
     if (mLastEvaluatedFrame == frame && !force && (rootOnly || mbLastEvaluationFull))
         return;
-    rootOnly ? EvaluateRoot() : EvaluateFull();
+    Evaluate(rootOnly);
     mLastEvaluatedFrame = frame;
 }
 
@@ -316,15 +357,45 @@ void SkeletonInstance::ApplyPose() {
     }
 }
 
+SkeletonInstance* SkeletonInstance::FindParentInstance() const {
+    Node* agentNode = mpAgent != nullptr ? mpAgent->GetNode() : nullptr;
+    Node* parent = agentNode != nullptr ? agentNode->GetParent() : nullptr;
+    Agent* owner = parent != nullptr ? parent->GetAgent() : nullptr;
+    if (owner == nullptr || owner == mpAgent.Get())
+        return nullptr;
+    SkeletonInstance* instance = FindOnAgent(owner);
+    return instance != this ? instance : nullptr;
+}
+
 void SkeletonInstance::EvaluateFull() {
+    if (mbEvaluating)
+        return;  // an attachment loop: the pose evaluated so far stands
+    mbEvaluating = true;
     mbLastEvaluationFull = true;
+    // The agent this one hangs from poses its joints first, so an agent attached to a joint
+    // is placed by that joint's pose of this frame. It is evaluated fully: a root-only pose
+    // would leave the joint where the last full evaluation put it.
+    if (SkeletonInstance* parent = FindParentInstance())
+        parent->UpdateIfNeeded(false, false);
     ApplyPose();
     BuildSkinningMatrices(false);
+    mbEvaluating = false;
 }
 
 void SkeletonInstance::EvaluateRoot() {
+    if (mbEvaluating)
+        return;
+    mbEvaluating = true;
     mbLastEvaluationFull = false;
+    if (SkeletonInstance* parent = FindParentInstance())
+        parent->UpdateIfNeeded(!parent->mbLastEvaluationFull, false);
+    if (mpRootPoseMixer != nullptr && mNodes.GetSize() > 0) {
+        ComputedValue<Transform> root;
+        mpRootPoseMixer->ComputeValue(&root, nullptr, 0.0f, kFullContributionScale);
+        mNodes[0].ApplyWithAdditive(root.mValue, root.mAdditiveValue, root.mContribution, root.mRotationContribution);
+    }
     BuildSkinningMatrices(true);
+    mbEvaluating = false;
 }
 
 void SkeletonInstance::ReleaseSkinningMatrices() {

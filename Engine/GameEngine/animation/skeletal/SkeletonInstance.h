@@ -96,6 +96,12 @@ public:
     void SetLegWidth(float width) { mLegWidth = width; }
     void SetShareSkeletonAgent(const String& agent) { mShareSkeletonAgent = Symbol(agent); }
 
+    // The instance on `agent`'s node, or null.
+    static SkeletonInstance* FindOnAgent(const Agent* agent);
+    // The lookup behind Agent::FindJointNode: the node of `agent`'s joint `joint`, its
+    // instance brought up to date first (FindNodeRecord); null without one.
+    static Node* FindAgentJointNode(Agent& agent, const Symbol& joint);
+
     // Builds the joint records of `skeleton` below a new "Skeleton Instance" node made a child
     // of `parent` (may be null): names, rest transforms, scales and the joint hierarchy.
     void Build(const Skeleton& skeleton, Node* parent);
@@ -115,12 +121,19 @@ public:
     bool ApplyValue(PlaybackController* controller, Ptr<AnimationValueInterfaceBase>& value, const HandleBase& transitionMap);
     // Removes `controller`'s values from the mixers.
     void RemoveControllerValues(PlaybackController* controller);
+    // The instance of the agent named by "Render Share Skeleton With Agent" when it has one
+    // (and does not share in turn); evaluations then copy its joints instead.
+    SkeletonInstance* GetSharedInstance() const;
+    // A full or root-only evaluation, or the copy of the shared instance's joints.
+    void Evaluate(bool rootOnly);
     // Once per frame: repeats the last kind of evaluation unless this frame already has one.
     void Update();
     // Evaluates (root-only or full) unless this frame already has an evaluation that serves.
     void UpdateIfNeeded(bool rootOnly, bool force);
     // The pose mixing of a full evaluation.
     void ApplyPose();
+    // Both bring the instance of the agent this agent's node hangs from up to date first
+    // (fully for a full evaluation), so joints are posed parents first across attachments.
     void EvaluateFull();
     void EvaluateRoot();
     void ReleaseSkinningMatrices();
@@ -163,6 +176,7 @@ public:
     Matrix4* mpSkinningMatrices = nullptr;
     DCArray<SklNodeData> mNodes;
     AnimationMixerBase* mpPoseMixer = nullptr;
+    AnimationMixerBase* mpRootPoseMixer = nullptr;  // kind 9 values: the root joint alone
     Skeleton* mpActiveSkeleton = nullptr;  // owned; null: all joints
     Set<Symbol> mActiveJoints;
     Set<Symbol> mQueuedJoints;
@@ -173,6 +187,7 @@ public:
     int32_t mLastEvaluatedFrame = -1;
     bool mbLastEvaluationFull = false;
     bool mbOwnsSkinningMatrices = false;
+    bool mbEvaluating = false;  // set during an evaluation: attachment loops stop
     bool mbProceduralJointCorners = false;
     float mArmWidth = 0.25f;
     float mLegWidth = 0.25f;
@@ -182,6 +197,8 @@ private:
     // Adds (or, with `remove`, takes away) the instance's key callbacks on its agent.
     void ChangeKeyCallbacks(bool remove);
     void BuildSkinningMatrices(bool rootOnly);
+    // The instance of the agent that owns the parent node of this agent's node, or null.
+    SkeletonInstance* FindParentInstance() const;
     WeakPtr<SkeletonInstance> mpMatrixSource;  // whose matrices a borrowed pointer belongs to
     const Skeleton* mpSkeleton = nullptr;  // the skeleton the records were built from
 };

@@ -8,6 +8,7 @@
 #include "app/services/KVPlatform.h"
 #include "app/window/MessageLoop.h"
 #include "app/window/PlatformLayer.h"
+#include "core/callbacks/FunctionBase.h"
 #include "core/console/ConsoleBase.h"
 #include "core/jobs/DeferredCallQueue.h"
 #include "core/time/Timer.h"
@@ -212,6 +213,10 @@ void SetPaused(bool paused) {
     if (paused == sbPaused)
         return;
     sbPaused = paused;
+    if (FunctionBase* suspend = GetSuspendCallback()) {
+        bool argument = paused;
+        suspend->Call(&argument, nullptr);
+    }
     // The sound system and the suspend callback join here as they arrive.
     if (paused)
         HLSMovieEntry::PauseAll();

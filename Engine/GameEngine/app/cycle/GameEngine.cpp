@@ -4,9 +4,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "app/cycle/BuildSettings.h"
 #include "app/cycle/GameEngineCommand.h"
+#include "core/callbacks/FunctionBase.h"
 #include "core/console/ConsoleBase.h"
 #include "core/eventlog/EventLog.h"
 #include "core/time/FrameTimer.h"
@@ -18,6 +20,8 @@ String sExecutablePath;
 const char* spCommandLine = nullptr;
 bool sbRestartRequested = false;
 uint32_t sResetCode = 16;
+std::unique_ptr<FunctionBase> spShutdownCallback;
+std::unique_ptr<FunctionBase> spSuspendCallback;
 
 // Build identification: the texts live in one pool, the table ends with a null entry.
 char sBuildInfoPool[GameEngine::kBuildVersionInfoPoolSize];
@@ -173,6 +177,29 @@ bool GetResetUserBit(int32_t index) {
     if (index < 0 || index > 7)
         return false;
     return (sResetCode & (1u << (index + 8))) != 0;
+}
+
+void SetShutdownCallback(FunctionBase* callback) {
+    spShutdownCallback.reset(callback);
+}
+
+FunctionBase* GetShutdownCallback() {
+    return spShutdownCallback.get();
+}
+
+void CallShutdownCallback() {
+    // A value to point at: the engine's callback kinds call nothing for a null argument.
+    static int sNoArgument = 0;
+    if (spShutdownCallback != nullptr)
+        spShutdownCallback->Call(&sNoArgument, nullptr);
+}
+
+void SetSuspendCallback(FunctionBase* callback) {
+    spSuspendCallback.reset(callback);
+}
+
+FunctionBase* GetSuspendCallback() {
+    return spSuspendCallback.get();
 }
 
 }  // namespace GameEngine

@@ -14,6 +14,7 @@
 #include "core/text/String.h"
 
 class EngineStepTable;
+class FunctionBase;
 class PropertySet;
 template <class T>
 class Handle;
@@ -67,6 +68,16 @@ void SetResetUserBit(int32_t index, bool on);
 bool GetResetUserBit(int32_t index);
 
 bool IsInitialized();
+
+// Script callbacks of the engine (owned; null clears, a new one replaces the old): the
+// shutdown callback runs with no argument as the game body ends, before the script world
+// goes; the suspend callback runs with a bool (true when the engine pauses, false when it
+// resumes) from SetPaused.
+void SetShutdownCallback(FunctionBase* callback);
+FunctionBase* GetShutdownCallback();
+void CallShutdownCallback();
+void SetSuspendCallback(FunctionBase* callback);
+FunctionBase* GetSuspendCallback();
 
 // ---- Initialisation and shutdown ----------------------------------------------------------
 // The 59 steps of the start-up order; false only when a step reported a fatal error (the

@@ -10,6 +10,9 @@
 #include "acting/TransitionMap.h"
 #include "acting/registration/ActingStartupRows.h"
 #include "animation/mixers/AnimationTypeOperations.h"
+#include "animation/chores/AnimationManager.h"
+#include "animation/chores/ChoreInst.h"
+#include "animation/mover/MoverLayers.h"
 #include "animation/registration/AnimationStartupRows.h"
 #include "animation/skeletal/SkeletonInstance.h"
 #include "animation/tracks/CompressedKeyTypes.h"
@@ -45,6 +48,7 @@
 #include "sound/registration/SoundStartupRows.h"
 #include "sound/SoundAnimatedValueTypes.h"
 #include "voice/VoiceAnimatedValueTypes.h"
+#include "voice/language/LanguageDatabase.h"
 #include "voice/language/Localization.h"
 
 namespace {
@@ -74,6 +78,7 @@ void RegisterAreas() {
     SoundSceneAudio_Register();
     OnlineEngineSteps_Register();
     Localization::RegisterEngineSteps();
+    LanguageDatabase::RegisterEngineSteps();
     LanguageDB::RegisterEngineSteps();
     Dlg::RegisterEngineSteps();
     ScriptApi_Register();
@@ -93,6 +98,9 @@ void RegisterAreas() {
     LightProbe::InstallModule();
     Animation_RegisterTypeOperations();
     Animation_InstallSkeletonModule();
+    Animation_RegisterAnimationManagerSteps();
+    Animation_RegisterChoreInstSteps();
+    Animation_RegisterMoverSteps();
     Acting_RegisterTypeOperations();
     Meta_RegisterCompressedKeyTypes();
 }

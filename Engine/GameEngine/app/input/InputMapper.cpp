@@ -289,6 +289,15 @@ void InputMapper::ClearScriptHandlers() {
         m->mHandlers.clear();
 }
 
+void InputMapper::RemoveAllEventMappings() {
+    for (List* list : {&gActive, &gPending}) {
+        for (InputMapper* m = list->mpHead; m != nullptr; m = m->mpNext) {
+            m->ReleaseFunctionReferences();
+            m->mMappedEvents.ClearElements();
+        }
+    }
+}
+
 void InputMapper::ShutdownAll() {
     for (List* list : {&gActive, &gPending}) {
         while (InputMapper* m = list->mpHead) {

@@ -119,6 +119,9 @@ public:
     static void SetMappingScriptFunction(InputMapper* mapper, int32_t index, const String& function);
     // Empties the handler sets of every active and pending mapper (they stay active).
     static void ClearScriptHandlers();
+    // Empties the event mappings of every active and pending mapper, releasing their cached
+    // function references (they stay active, with nothing mapped).
+    static void RemoveAllEventMappings();
     // Deactivates every mapper and drops the rollover agent (engine shutdown).
     static void ShutdownAll();
     // The controller time-cheat switch does nothing to input; always false.

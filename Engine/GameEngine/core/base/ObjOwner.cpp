@@ -45,6 +45,14 @@ void* ObjOwner::FindNode(const Symbol& key, const DataType* type) const {
     return nullptr;
 }
 
+void* ObjOwner::FindFirstOfType(const DataType* type) const {
+    for (const ObjData* node = mpFirst; node != nullptr; node = node->mpNext) {
+        if (node->mpType == type)
+            return node->mpObject;
+    }
+    return nullptr;
+}
+
 void ObjOwner::RemoveAllObjData() {
     while (mObjDataCount > 0 && mpLast != nullptr) {
         ObjData* node = mpLast;

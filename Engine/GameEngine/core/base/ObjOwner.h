@@ -28,6 +28,11 @@ public:
     T* GetObjData(const Symbol& key) const {
         return static_cast<T*>(FindNode(key, &kDataType<T>));
     }
+    // The first datum of exactly type T, whatever its key; null when there is none.
+    template <class T>
+    T* GetFirstObjDataOfType() const {
+        return static_cast<T*>(FindFirstOfType(&kDataType<T>));
+    }
     // Deletes every datum, last added first, and empties the list.
     void RemoveAllObjData();
 
@@ -50,6 +55,7 @@ private:
 
     void* AddNode(void* object, const Symbol& key, const DataType* type);
     void* FindNode(const Symbol& key, const DataType* type) const;
+    void* FindFirstOfType(const DataType* type) const;
 
     int32_t mObjDataCount = 0;
     ObjData* mpFirst = nullptr;

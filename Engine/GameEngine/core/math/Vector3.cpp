@@ -6,6 +6,11 @@
 
 float Vector3::Length() const { return std::sqrt(LengthSquared()); }
 
+bool Vector3::IsValid() const {
+    return std::isfinite(x) && std::fabs(x) < 1e30f && std::isfinite(y) && std::fabs(y) < 1e30f &&
+           std::isfinite(z) && std::fabs(z) < 1e30f;
+}
+
 void Vector3::Normalize() {
     const float lengthSquared = LengthSquared();
     if (lengthSquared < kNormalizeMinLengthSquared)

@@ -42,6 +42,9 @@ struct Vector3 {
     // 1e-20 counts as length 1 (and is what is returned), so a zero vector stays zero.
     float SetLength(float length);
 
+    // Each component finite and below 1e30 in magnitude, tested x, y, z in order.
+    bool IsValid() const;
+
     // Rotates in place by a unit quaternion (no normalisation of q):
     // t = 2 (q.xyz x v); v' = v + q.w t + q.xyz x t.
     Vector3& RotateByQuaternion(const Quaternion& q);

@@ -100,6 +100,8 @@ public:
     // The factor applied to every step (1 by default); any thread may set it.
     float GetTimeScale() const { return mTimeScale.load(std::memory_order_relaxed); }
     void SetTimeScale(float scale) { mTimeScale.store(scale, std::memory_order_relaxed); }
+    // Makes the next positive step start the average's history afresh. Main thread only.
+    void ResetHistory() { mbHistoryReset = true; }
     // The high-resolution counter reading taken when this frame's step was measured.
     uint64_t GetFrameStartCounter() const { return mPreviousCounter.load(std::memory_order_relaxed); }
 

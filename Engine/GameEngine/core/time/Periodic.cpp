@@ -40,6 +40,18 @@ bool Periodic::RemoveFromList() {
     return true;
 }
 
+void Periodic::MoveToHead() {
+    RemoveFromList();
+    mpNext = spFirst;
+    if (spFirst != nullptr)
+        spFirst->mpPrev = this;
+    else
+        spLast = this;
+    spFirst = this;
+    mbLinked = true;
+    ++sCount;
+}
+
 void Periodic::UpdateAll() {
     Periodic* last = spLast;
     for (Periodic* object = spFirst; object != nullptr;) {

@@ -23,6 +23,8 @@ public:
 
     // Takes the object out of the list; false when it is not in it.
     bool RemoveFromList();
+    // Moves the object to the front of the list, so that the frame's walk visits it first.
+    void MoveToHead();
     bool IsInList() const { return mbLinked; }
 
 private:

@@ -8,9 +8,13 @@
 #include "core/console/ConsoleBase.h"
 #include "core/console/ErrorMacros.h"
 #include "core/text/KeySymbols.h"
+#include "dialog/NoteCategory.h"
 #include "dialog/graph/DlgChild.h"
+#include "dialog/dlg/LanguageLookupMap.h"
 #include "dialog/ids/DlgTypedStream.h"
+#include "dialog/runtime/DlgManager.h"
 #include "dialog/nodes/DlgNodeClasses.h"
+#include "dialog/settings/DlgSystemSettings.h"
 #include "meta/ContainerDescriptions.h"
 #include "meta/ContainerMetaSupport.h"
 #include "meta/CoreValueTypes.h"
@@ -230,14 +234,17 @@ void DlgOnGameLanguagePreference(const void* value, MetaClassDescription* type) 
 void Dlg::RegisterEngineSteps() {
     GameEngine::GetInitializeSteps().Add("DlgManager::Create", [] {
         GetTypeDescription<Dlg>();
+        GetTypeDescription<LanguageLookupMap>();
         if (PropertySet* prefs = GameEngine::GetPreferenceSet())
             AttachToPreferences(*prefs);
     });
+    GameEngine::GetShutdownSteps().Add("NoteCategory::ClearAll", &NoteCategory::ClearAll);
+    DlgManager::RegisterEngineSteps();
 }
 
 void Dlg::AttachToPreferences(PropertySet& preferences) {
     GameEngine::AddPreferenceCallback(preferences, kSymGameLanguage, &DlgOnGameLanguagePreference);
-    DlgNodeChoices::AttachToPreferences(preferences);
+    DlgAttachSettingsToPreferences(preferences);
 }
 
 // ---- Stored form ---------------------------------------------------------------------------

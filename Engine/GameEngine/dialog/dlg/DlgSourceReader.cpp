@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "animation/chores/Chore.h"
 #include "dialog/DlgClassRegistry.h"
 #include "dialog/nodes/DlgNodeClasses.h"
 #include "voice/LanguageRes.h"
@@ -185,6 +186,111 @@ bool DlgSourceReader::ApplyLanguageLine(const String& rest, String* pError) {
     return true;
 }
 
+bool DlgSourceReader::ApplyExchangeLine(const String& rest, String* pError) {
+    if (mpLastExchange == nullptr) {
+        *pError = "'say' needs an exchange node before it";
+        return false;
+    }
+    if (mProject == 0 || mDatabase == 0) {
+        *pError = "'project' and 'database' must come before the lines";
+        return false;
+    }
+    long number = 0;
+    if (!DlgSourceNumber(rest, 1, 4095, &number, pError))
+        return false;
+    DlgLine* line = mpLastExchange->GetLineCollection()->AddLine();
+    line->mDlgObjID = NextID();
+    line->mLangResProxy.mID = LanguageResID::Compose(mProject, mDatabase, static_cast<uint32_t>(number));
+    DlgNodeExchange::Entry entry;
+    entry.mID = line->miUniqueID;
+    entry.mType = DlgNodeExchange::eLine;
+    mpLastExchange->mEntries.AddElement(entry);
+    return true;
+}
+
+bool DlgSourceReader::ApplyExchangeNote(const String& rest, String* pError) {
+    const size_t equals = rest.find('=');
+    if (mpLastExchange == nullptr || equals == String::npos) {
+        *pError = "'note <category> = <text>' after an exchange node expected";
+        return false;
+    }
+    Note* note = nullptr;
+    DlgNodeExchange::Entry entry;
+    entry.mID = mpLastExchange->GetNoteCollection()->AddNote(&note);
+    entry.mType = DlgNodeExchange::eNote;
+    Note::Entry* text = note->AddEntry();
+    text->mDlgObjID = NextID();
+    text->mStamp = DateStamp();  // the same source gives the same bytes
+    text->mAuthor = "source";
+    text->mCategory = DlgSourceTrim(rest.substr(0, equals));
+    text->mText = DlgSourceTrim(rest.substr(equals + 1));
+    mpLastExchange->mEntries.AddElement(entry);
+    return true;
+}
+
+bool DlgSourceReader::ApplyScript(const String& rest, String* pError) {
+    const size_t equals = rest.find('=');
+    if (equals == String::npos) {
+        *pError = "'script <name> [blocking] = <text>' expected";
+        return false;
+    }
+    String name, option;
+    DlgSourceSplit(DlgSourceTrim(rest.substr(0, equals)), &name, &option);
+    if (!option.empty() && option != "blocking") {
+        *pError = String("'") + option + "' is not 'blocking'";
+        return false;
+    }
+    DlgNode* made = MakeNode("Script", name, pError);
+    if (made == nullptr)
+        return false;
+    auto* script = static_cast<DlgNodeScript*>(made);
+    script->mScriptText = DlgSourceTrim(rest.substr(equals + 1));
+    script->mbBlocking = !option.empty();
+    return AppendNode(script, pError);
+}
+
+bool DlgSourceReader::ApplyChoreNode(const String& word, const String& rest, String* pError) {
+    String name, tail, chore, option;
+    DlgSourceSplit(rest, &name, &tail);
+    DlgSourceSplit(tail, &chore, &option);
+    if (name.empty() || chore.empty()) {
+        *pError = String("'") + word + " <name> <chore file>' expected";
+        return false;
+    }
+    const Symbol choreName(chore.c_str());
+    if (word == "chore") {
+        if (!option.empty() && option != "loop") {
+            *pError = String("'") + option + "' is not 'loop'";
+            return false;
+        }
+        DlgNode* made = MakeNode("Chore", name, pError);
+        if (made == nullptr)
+            return false;
+        auto* node = static_cast<DlgNodeChore*>(made);
+        node->mChore.SetObject(choreName);
+        node->mLooping = !option.empty();
+        return AppendNode(node, pError);
+    }
+    long slot = 1;
+    if (!option.empty()) {
+        String keyword, value;
+        DlgSourceSplit(option, &keyword, &value);
+        if (keyword != "slot") {
+            *pError = String("'") + option + "' is not 'slot <n>'";
+            return false;
+        }
+        if (!DlgSourceNumber(value, 1, 64, &slot, pError))
+            return false;
+    }
+    DlgNode* made = MakeNode("Idle", name, pError);
+    if (made == nullptr)
+        return false;
+    auto* node = static_cast<DlgNodeIdle*>(made);
+    node->mhIdle.SetObject(choreName);
+    node->mIdleSlot = static_cast<int32_t>(slot);
+    return AppendNode(node, pError);
+}
+
 bool DlgSourceReader::ApplyLine(const String& line, String* pError) {
     String word, rest;
     DlgSourceSplit(line, &word, &rest);
@@ -265,6 +371,14 @@ bool DlgSourceReader::ApplyLine(const String& line, String* pError) {
     }
     if (word == "condition")
         return ApplyCondition(rest, pError);
+    if (word == "say")
+        return ApplyExchangeLine(rest, pError);
+    if (word == "note")
+        return ApplyExchangeNote(rest, pError);
+    if (word == "script")
+        return ApplyScript(rest, pError);
+    if (word == "chore" || word == "idle")
+        return ApplyChoreNode(word, rest, pError);
     if (word == "jump")
         return ApplyJump(rest, pError);
     if (word == "link") {
@@ -288,6 +402,8 @@ bool DlgSourceReader::ApplyLine(const String& line, String* pError) {
         className = "Sequence";
     else if (word == "wait")
         className = "Wait";
+    else if (word == "exchange")
+        className = "Exchange";
     else {
         *pError = String("unknown statement '") + word + "'";
         return false;
@@ -301,6 +417,8 @@ bool DlgSourceReader::ApplyLine(const String& line, String* pError) {
         mpLastSequence = sequence;
     else if (auto* wait = dynamic_cast<DlgNodeWait*>(node))
         mpLastConditionSet = wait;
+    else if (auto* exchange = dynamic_cast<DlgNodeExchange*>(node))
+        mpLastExchange = exchange;
     return true;
 }
 

@@ -21,6 +21,13 @@
 //     jump j1 to <node name>         a jump to a node by name, "to parent", or "to after-wait"
 //     link <from> <to>               sets the mNext of the node named <from> to <to>
 //     line 1 english = Hello.        a line of the embedded language database (index 1..4095)
+//     exchange talk                  an exchange node; its lines and notes follow:
+//     say 1                          a line of the last exchange, naming embedded line 1
+//     note todo = Warmer take.       a note of the last exchange: its category and text
+//     script go = Game_Go()          a script node and its text; "script go blocking = ..."
+//                                    waits for the script
+//     idle rest guide_idle.chore     an idle node and its idle chore; "slot <n>" after it
+//     chore wave wave.chore          a chore node and its chore; "loop" after it loops
 //
 // Node and child identifiers are made from the dialog name and a running number, so the same
 // source always gives the same bytes.
@@ -30,6 +37,8 @@
 #include "core/text/String.h"
 #include "dialog/conditions/DlgCondition.h"
 #include "dialog/dlg/Dlg.h"
+
+class DlgNodeExchange;
 
 class DlgSourceReader {
 public:
@@ -59,6 +68,10 @@ private:
     bool ApplyCondition(const String& rest, String* pError);
     bool ApplyJump(const String& rest, String* pError);
     bool ApplyLanguageLine(const String& rest, String* pError);
+    bool ApplyExchangeLine(const String& rest, String* pError);
+    bool ApplyExchangeNote(const String& rest, String* pError);
+    bool ApplyScript(const String& rest, String* pError);
+    bool ApplyChoreNode(const String& word, const String& rest, String* pError);
 
     Dlg& mDlg;
     DlgFolder* mpFolder = nullptr;
@@ -66,6 +79,7 @@ private:
     DlgNode* mpLastNode = nullptr;
     DlgNode* mpLastChoices = nullptr;
     DlgNode* mpLastSequence = nullptr;
+    DlgNodeExchange* mpLastExchange = nullptr;
     DlgConditionSet* mpLastConditionSet = nullptr;
     uint32_t mProject = 0;
     uint32_t mDatabase = 0;

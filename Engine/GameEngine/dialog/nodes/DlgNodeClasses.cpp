@@ -274,20 +274,13 @@ KV_DLG_NODE_CLASS(DlgNodeStats, 19, 0x62)
         return MetaBuildDescription<Class>(&DlgClassesDescribePlainNode<Class>); \
     }
 
-KV_DLG_PLAIN_NODE_DESCRIPTION(DlgNodeChore)
-KV_DLG_PLAIN_NODE_DESCRIPTION(DlgNodeExchange)
 KV_DLG_PLAIN_NODE_DESCRIPTION(DlgNodeExit)
-KV_DLG_PLAIN_NODE_DESCRIPTION(DlgNodeIdle)
 KV_DLG_PLAIN_NODE_DESCRIPTION(DlgNodeJump)
 KV_DLG_PLAIN_NODE_DESCRIPTION(DlgNodeLogic)
-KV_DLG_PLAIN_NODE_DESCRIPTION(DlgNodeScript)
 KV_DLG_PLAIN_NODE_DESCRIPTION(DlgNodeStart)
-KV_DLG_PLAIN_NODE_DESCRIPTION(DlgNodeText)
 KV_DLG_PLAIN_NODE_DESCRIPTION(DlgNodeWait)
-KV_DLG_PLAIN_NODE_DESCRIPTION(DlgNodeNotes)
 KV_DLG_PLAIN_NODE_DESCRIPTION(DlgNodeCancelChoices)
 KV_DLG_PLAIN_NODE_DESCRIPTION(DlgNodeMarker)
-KV_DLG_PLAIN_NODE_DESCRIPTION(DlgNodeStoryBoard)
 
 // The life of a node class with child sets: its sets are entered in its map at construction
 // (a copy enters its own copies), the map is emptied before the sets go, and an assignment

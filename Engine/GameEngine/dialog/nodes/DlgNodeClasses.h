@@ -45,11 +45,15 @@
 #include "dialog/graph/DlgChild.h"
 #include "dialog/graph/DlgChildSet.h"
 #include "dialog/graph/DlgNode.h"
+#include "dialog/language/LanguageResProxy.h"
+#include "dialog/notes/DlgLineCollection.h"
+#include "dialog/notes/NoteCollection.h"
 #include "dialog/nodes/DlgNodeCriteria.h"
 #include "resource/handles/Handle.h"
 #include "resource/propertyset/PropertySet.h"
 #include "script/Rules.h"
 
+class Chore;
 class Dlg;
 
 // ---- Child classes -------------------------------------------------------------------------
@@ -143,15 +147,150 @@ public:
         KV_DLG_NODE_CLASS_INTERFACE      \
     };
 
-KV_DLG_PLAIN_NODE_CLASS(DlgNodeChore)
-KV_DLG_PLAIN_NODE_CLASS(DlgNodeExchange)
 KV_DLG_PLAIN_NODE_CLASS(DlgNodeExit)
-KV_DLG_PLAIN_NODE_CLASS(DlgNodeIdle)
-KV_DLG_PLAIN_NODE_CLASS(DlgNodeScript)
-KV_DLG_PLAIN_NODE_CLASS(DlgNodeText)
-KV_DLG_PLAIN_NODE_CLASS(DlgNodeNotes)
 KV_DLG_PLAIN_NODE_CLASS(DlgNodeMarker)
-KV_DLG_PLAIN_NODE_CLASS(DlgNodeStoryBoard)
+
+// ---- Content nodes: what a dialog presents or performs ----------------------------------------
+
+// Lines and notes played with a chore. The node owns its line and note collections, made on
+// first use; mFlags bit kHasNotes (kHasLines) says a note (line) collection exists. Stored as
+// "mPriority", "mhChore", "Baseclass_DlgNode" (0x10), "mEntries" (0x20), then the note
+// collection when kHasNotes and the line collection when kHasLines. An empty collection is
+// dropped (with the entries that named it) before a write, so a stored exchange never carries
+// one, and a read makes exactly the collections its flags announce.
+class DlgNodeExchange : public DlgNode {
+public:
+    enum EntryType : int32_t { eLine = 1, eNote = 2 };
+    static constexpr int32_t kHasNotes = 1;
+    static constexpr int32_t kHasLines = 2;
+    static constexpr float kDefaultPriority = 9900.0f;
+
+    // One step of the exchange's script: a line or a note, by its id in its collection.
+    // Stored as "mID" (int32), "mType" (int32, 0x40).
+    class Entry {
+    public:
+        int32_t mID = 0;
+        int32_t mType = eLine;
+        bool operator==(const Entry&) const = default;
+    };
+
+    DlgNodeExchange() : DlgNode(1) {}
+    // A copy holds copies of the source's collections.
+    DlgNodeExchange(const DlgNodeExchange& other);
+    DlgNodeExchange& operator=(const DlgNodeExchange& other);
+    ~DlgNodeExchange() override;
+    KV_DLG_NODE_CLASS_INTERFACE
+
+    // Appends the id of every entry of `type`, in entry order; answers how many.
+    int32_t GetEntryIDs(int32_t type, DCArray<int32_t>& pOutIDs) const;
+    // The collections, made empty (and flagged) when missing.
+    NoteCollection* GetNoteCollection();
+    DlgLineCollection* GetLineCollection();
+    // The collections when they exist, else null.
+    NoteCollection* FindNoteCollection() const { return mpNotes; }
+    DlgLineCollection* FindLineCollection() const { return mpLines; }
+    // The line (note) with `id`, the collection made first when missing; null when absent.
+    DlgLine* GetLine(int32_t id);
+    Ptr<Note> GetNote(int32_t id);
+    // The same without making a collection.
+    DlgLine* FindLine(int32_t id) const;
+    Ptr<Note> FindNote(int32_t id) const;
+    // The text of the first line entry whose line exists, into `outText`; unchanged when none.
+    void GetFirstLineText(String& outText) const;
+    // Deletes (`deleteCollection`) or empties the collection, then prunes the entries.
+    void RemoveNotes(bool deleteCollection);
+    void RemoveLines(bool deleteCollection);
+    // Removes every entry that names a line or note its collection does not hold.
+    void PruneEntries();
+    // Drops an empty collection with its entries and flag, as a write does.
+    void DropEmptyCollections();
+
+    // The process-wide remap of chore agent names applied by the exchanges that play.
+    static void SetChoreAgentRemap(const Map<String, String>& remap);
+    static const Map<String, String>& GetChoreAgentRemap();
+    static void ClearChoreAgentRemap();
+
+    Handle<Chore> mhChore;
+    DCArray<Entry> mEntries;
+    float mPriority = kDefaultPriority;
+
+private:
+    void CopyCollectionsFrom(const DlgNodeExchange& other);
+    NoteCollection* mpNotes = nullptr;
+    DlgLineCollection* mpLines = nullptr;
+};
+
+// Plays a chore. Stored as "mChore", "mPriority" (int32), "mLooping", "Baseclass_DlgNode".
+class DlgNodeChore : public DlgNode {
+public:
+    DlgNodeChore() : DlgNode(1) {}
+    KV_DLG_NODE_CLASS_INTERFACE
+
+    Handle<Chore> mChore;
+    int32_t mPriority = 100;
+    bool mLooping = false;
+};
+
+// Applies an idle chore to an agent's idle slot. Stored as "Baseclass_DlgNode" (0x10),
+// "mhIdle", "mOverrideOptionTime" (0x40), "mOverrideOptionStyle" (0x40),
+// "mTransitionTimeOverride", "mTransitionStyleOverride" (0x20), "mIdleSlot" (0x20).
+class DlgNodeIdle : public DlgNode {
+public:
+    enum OverrideOption : int32_t { eUseDefaults = 1, eOverride = 2 };
+
+    DlgNodeIdle() : DlgNode(1) {}
+    KV_DLG_NODE_CLASS_INTERFACE
+
+    // An idle node names no agent of its own: its instance takes the context's.
+    Symbol GetIdleAgentName() const { return Symbol(); }
+
+    Handle<Chore> mhIdle;
+    float mTransitionTimeOverride = 0.25f;
+    int32_t mTransitionStyleOverride = 4;
+    int32_t mIdleSlot = 1;
+    int32_t mOverrideOptionTime = eUseDefaults;
+    int32_t mOverrideOptionStyle = eUseDefaults;
+};
+
+// Runs a script text. mbBlocking starts as the script-node blocking default in force when the
+// node is built. Stored as "Baseclass_DlgNode" (0x10), "mScriptText" (0x20), "mbBlocking",
+// "mbExecuteOnInstanceRetire".
+class DlgNodeScript : public DlgNode {
+public:
+    DlgNodeScript();
+    KV_DLG_NODE_CLASS_INTERFACE
+
+    String mScriptText;
+    bool mbBlocking = false;
+    bool mbExecuteOnInstanceRetire = false;
+};
+
+// Shows a localized text. Stored as "Baseclass_DlgNode" (0x10), "mLangResProxy" (0x20).
+class DlgNodeText : public DlgNode {
+public:
+    DlgNodeText() : DlgNode(1) {}
+    KV_DLG_NODE_CLASS_INTERFACE
+
+    LanguageResProxy mLangResProxy;
+};
+
+// An author's note in the graph. Stored as "Baseclass_DlgNode" (0x10), "mNoteText" (0x20).
+class DlgNodeNotes : public DlgNode {
+public:
+    DlgNodeNotes() : DlgNode(1) {}
+    KV_DLG_NODE_CLASS_INTERFACE
+
+    String mNoteText;
+};
+
+// A storyboard image in the graph. Stored as "Baseclass_DlgNode" (0x10), "mStoryBoardImage".
+class DlgNodeStoryBoard : public DlgNode {
+public:
+    DlgNodeStoryBoard() : DlgNode(1) {}
+    KV_DLG_NODE_CLASS_INTERFACE
+
+    Symbol mStoryBoardImage;
+};
 
 // Continues at another node, possibly of another dialog. Stored after its node part:
 // mJumpToLink (0x20), mJumpToName, mJumpTargetClass (0x40), mJumpBehavior (0x40),
@@ -381,7 +520,7 @@ void DlgUnregisterNodeAndChildClasses();
     X(DlgNodeNotes) X(DlgNodeCancelChoices) X(DlgNodeParallel) X(DlgNodeMarker)                 \
     X(DlgNodeStoryBoard) X(DlgNodeStats) X(DlgNodeSequence::Element)                             \
     X(DlgNodeSequence::DlgChildSetElement) X(DlgNodeParallel::PElement)                         \
-    X(DlgNodeParallel::DlgChildSetElement) X(DlgNodeStats::Cohort) X(DlgNodeStats::DlgChildSetCohort)
+    X(DlgNodeParallel::DlgChildSetElement) X(DlgNodeStats::Cohort) X(DlgNodeStats::DlgChildSetCohort) X(DlgNodeExchange::Entry)
 #define KV_DLG_NAME_TYPE(Type) KV_META_CLASS_NAME(Type) KV_META_DECLARE_TYPE(Type)
 KV_DLG_NAME_TYPES(KV_DLG_NAME_TYPE)
 #undef KV_DLG_NAME_TYPE

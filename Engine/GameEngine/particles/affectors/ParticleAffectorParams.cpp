@@ -1,6 +1,87 @@
 #include "particles/affectors/ParticleAffectorParams.h"
 
+#include <cstring>
+
+#include "core/threads/ThreadScratch.h"
 #include "meta/DCArrayDescription.h"
+#include "particles/emitter/ParticleEmitterState.h"
+
+namespace {
+
+// A scratch copy of `count` records, or null when the block cannot hold them (nothing to copy
+// counts as success with a null copy).
+template <class Record>
+Record* AffectorParamsCopy(const Record* records, uint32_t count, uint32_t alignment, bool& ok) {
+    if (count == 0 || records == nullptr)
+        return nullptr;
+    void* copy = ThreadScratch::Alloc(uint64_t(count) * sizeof(Record), alignment);
+    if (copy == nullptr) {
+        ok = false;
+        return nullptr;
+    }
+    std::memcpy(copy, records, size_t(count) * sizeof(Record));
+    return static_cast<Record*>(copy);
+}
+
+// The plane (n, d) of world space as a plane of the space `localToWorld` leads out of:
+// localToWorld applied to (n, d) as a column.
+template <class Plane>
+void AffectorParamsPlaneToLocal(Plane& plane, const Matrix4& localToWorld) {
+    const float v[4] = {plane.mNormal.x, plane.mNormal.y, plane.mNormal.z, plane.mOffset};
+    float out[4];
+    for (int i = 0; i < 4; ++i)
+        out[i] = ((localToWorld.m[i][0] * v[0] + localToWorld.m[i][1] * v[1]) + localToWorld.m[i][2] * v[2]) +
+                 localToWorld.m[i][3] * v[3];
+    plane.mNormal = Vector3(out[0], out[1], out[2]);
+    plane.mOffset = out[3];
+}
+
+void AffectorParamsColliderToLocal(ParticleColliderParams& collider, const Matrix4& worldToLocal) {
+    collider.mPosition = worldToLocal.TransformPoint(collider.mPosition);
+    collider.mWorldMatrix = collider.mWorldMatrix * worldToLocal;
+}
+
+}  // namespace
+
+bool ParticleAffectorParams::ToEmitterSpace(const ParticleEmitterState& state) {
+    const Matrix4& toLocal = state.mInvWorldMatrix;
+    const Matrix4& toWorld = state.mWorldMatrix;
+    bool ok = true;
+    auto* attractors = AffectorParamsCopy(mpAttractors, mAttractorCount, 4, ok);
+    auto* killPlanes = AffectorParamsCopy(mpKillPlanes, mKillPlaneCount, 4, ok);
+    auto* planes = AffectorParamsCopy(mpCollisionPlanes, mCollisionPlaneCount, 4, ok);
+    auto* boxes = AffectorParamsCopy(mpCollisionBoxes, mCollisionBoxCount, 16, ok);
+    auto* spheres = AffectorParamsCopy(mpUniformSpheres, mUniformSphereCount, 16, ok);
+    auto* ellipsoids = AffectorParamsCopy(mpNonUniformSpheres, mNonUniformSphereCount, 16, ok);
+    auto* cylinders = AffectorParamsCopy(mpCylinders, mCylinderCount, 16, ok);
+    if (!ok)
+        return false;
+
+    mForce = toLocal.TransformVector(mForce);
+    for (uint32_t i = 0; i < mAttractorCount; ++i)
+        attractors[i].mPosition = toLocal.TransformPoint(attractors[i].mPosition);
+    for (uint32_t i = 0; i < mKillPlaneCount; ++i)
+        AffectorParamsPlaneToLocal(killPlanes[i], toWorld);
+    for (uint32_t i = 0; i < mCollisionPlaneCount; ++i)
+        AffectorParamsPlaneToLocal(planes[i], toWorld);
+    for (uint32_t i = 0; i < mCollisionBoxCount; ++i)
+        AffectorParamsColliderToLocal(boxes[i], toLocal);
+    for (uint32_t i = 0; i < mUniformSphereCount; ++i)
+        AffectorParamsColliderToLocal(spheres[i], toLocal);
+    for (uint32_t i = 0; i < mNonUniformSphereCount; ++i)
+        AffectorParamsColliderToLocal(ellipsoids[i], toLocal);
+    for (uint32_t i = 0; i < mCylinderCount; ++i)
+        AffectorParamsColliderToLocal(cylinders[i], toLocal);
+
+    if (attractors != nullptr) mpAttractors = attractors;
+    if (killPlanes != nullptr) mpKillPlanes = killPlanes;
+    if (planes != nullptr) mpCollisionPlanes = planes;
+    if (boxes != nullptr) mpCollisionBoxes = boxes;
+    if (spheres != nullptr) mpUniformSpheres = spheres;
+    if (ellipsoids != nullptr) mpNonUniformSpheres = ellipsoids;
+    if (cylinders != nullptr) mpCylinders = cylinders;
+    return true;
+}
 
 #define KV_AFFECTOR_RECORD_TYPE(Record)                                                             \
     MetaClassDescription* MetaTypeDescriptor<Record>::Get() {                                       \

@@ -123,9 +123,10 @@ public:
     ParticleBucket(const ParticleBucket&) = delete;
     ParticleBucket& operator=(const ParticleBucket&) = delete;
 
-    // The per-frame call: with no particle the empty time grows by `frameTime`; with
-    // particles the frame's jobs are submitted (the frame submission belongs to the
-    // simulation code; until then a bucket with particles does nothing here).
+    // The per-frame call, after the scene's emitters have spawned: with no particle the empty
+    // time grows by `frameTime`; with particles one simulation step of min(frameTime, 1)
+    // seconds times the scene's time scale (0 while the scene is not active: no step) runs on
+    // the calling thread.
     virtual void Update(float frameTime) = 0;
     // Appends one particle per record, moved on by its age within the frame; the empty time
     // becomes 0. Records are read only and not kept.
@@ -169,6 +170,9 @@ public:
     int32_t GetLightEnvGroup() const { return mLightEnvGroup; }
     ParticleAffectorGroup* GetAffectorGroup() const { return mpAffectorGroup; }
     const Vector2& GetSpriteSize() const { return mSpriteSize; }
+    // The box around the particles written by the last simulation step.
+    const Vector3& GetBoundsMin() const { return mBoundsMin; }
+    const Vector3& GetBoundsMax() const { return mBoundsMax; }
     const ParticleSpriteBlock& GetSpriteBlock() const { return mSpriteBlock; }
     float GetTimeEmpty() const { return mTimeEmpty; }
     int32_t GetUserCount() const { return mUserCount; }
@@ -217,6 +221,9 @@ protected:
     uint32_t mVertexElementCount = 0;
     uint32_t mVertexLayoutHash = 0;
     bool mbInstanced = false;
+    // Set by the first simulation step that could not get its scratch memory, so that the
+    // console hears of it once per bucket, not every frame.
+    bool mbScratchFailureReported = false;
 
 private:
     // The steps of Create after construction.

@@ -7,6 +7,7 @@
 #include "particles/affectors/ParticleAffectorGroup.h"
 #include "particles/buckets/ParticleSpawnInfo.h"
 #include "particles/properties/ParticleProperties.h"
+#include "scene/Scene.h"
 
 namespace {
 
@@ -50,8 +51,19 @@ ParticleBucketImpl<N>::ParticleBucketImpl(Scene* scene, bool instanced) : Partic
 
 template <int N>
 void ParticleBucketImpl<N>::Update(float frameTime) {
-    if (mParticles.GetSize() == 0)
+    if (mParticles.GetSize() == 0) {
         mTimeEmpty += frameTime;
+        return;
+    }
+    // The frame's step: at most one second of frame time, scaled by the scene's time scale
+    // while the scene is active. The step runs here, on the main thread, until the frame's
+    // particle jobs take it over.
+    float scale = 1.0f;
+    if (mpScene != nullptr)
+        scale = mpScene->mbActive ? mpScene->mTimeScale : 0.0f;
+    const float dt = std::min(frameTime, 1.0f) * scale;
+    if (dt > 0.0f)
+        Simulate(dt);
 }
 
 template <int N>

@@ -32,10 +32,24 @@ public:
     void KillParticles(ParticleEmitterState* state) override;
     int32_t GetParticleCount() const override { return mParticles.GetSize(); }
 
+    // One simulation step of `dt` seconds (the caller's frame time, above 0): every particle
+    // is aged, tested against the kill planes, colliders and attractors of the bucket's
+    // affector group, moved, turned and twisted, and removed when it dies (the last particle
+    // takes its slot and is stepped in the same pass); then the chain constraint, and the
+    // bounds of the survivors are stored. A plain function of the bucket: it takes no lock and
+    // allocates only from the calling thread's scratch block.
+    void Simulate(float dt);
+    // The chain constraint of the first particle's emitter ("Emitter - Constraint Type"):
+    // false when the bucket holds fewer than two particles or the type is None.
+    bool ApplyConstraint(float dt);
+
     ParticleArray& GetParticles() { return mParticles; }
     const ParticleArray& GetParticles() const { return mParticles; }
 
 private:
+    // Removes the particle at `index` (the last one moves in) with its count and reference.
+    void RemoveParticle(int32_t index);
+
     ParticleArray mParticles;
 };
 

@@ -8,6 +8,7 @@
 #include "meta/CoreValueTypes.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/SetDescription.h"
+#include "particles/emission/ModuleKeyRowCallback.h"
 #include "particles/emission/ParticleEmitter.h"
 #include "particles/emitter/ParticleEnums.h"
 #include "render/lighting/EnumK3LightEnvGroup.h"
@@ -34,26 +35,6 @@ ParticleEmitterState* EmitterKeyState(ParticleEmitter& emitter) {
     return emitter.GetState();
 }
 
-// The callback that applies one row: a key written with a value of another type is ignored.
-class EmitterKeyCallback final : public FunctionBase {
-public:
-    EmitterKeyCallback(ParticleEmitter* emitter, const ParticleEmitterKey* row) : mpEmitter(emitter), mpRow(row) {}
-
-    bool Equals(const FunctionBase& other) const override {
-        const auto* same = dynamic_cast<const EmitterKeyCallback*>(&other);
-        return same != nullptr && same->mpEmitter == mpEmitter && same->mpRow == mpRow;
-    }
-    void* GetBoundObject() const override { return mpEmitter; }
-    MetaClassDescription* GetArgumentMetaClassDescription() const override { return mpRow->mpType(); }
-    void Call(void* argument, MetaClassDescription* type) override {
-        if (argument != nullptr && type == mpRow->mpType())
-            mpRow->mpApply(*mpEmitter, argument);
-    }
-
-private:
-    ParticleEmitter* mpEmitter;
-    const ParticleEmitterKey* mpRow;
-};
 
 // Row makers. V is the key's value type, D its default; `apply` takes (emitter, const V& v).
 #define KV_EMITTER_ROW(key, V, D, feeds, body)                                                       \
@@ -279,5 +260,5 @@ const ParticleEmitterKey* ParticleEmitterKeys::Find(const char* key) {
 }
 
 FunctionBase* ParticleEmitterKeys::MakeCallback(ParticleEmitter* emitter, const ParticleEmitterKey* row) {
-    return new EmitterKeyCallback(emitter, row);
+    return new ModuleKeyRowCallback<ParticleEmitter, ParticleEmitterKey>(emitter, row);
 }

@@ -49,6 +49,11 @@ struct ParticleEnumNames<EnumParticleSortMode> {
     static constexpr const char* kNames[] = {"eParticleSortMode_None", "eParticleSortMode_ByDistance",
                                              "eParticleSortMode_YoungestFirst", "eParticleSortMode_OldestFirst"};
 };
+template <>
+struct ParticleEnumNames<EnumEmittersEnableType> {
+    static constexpr const char* kNames[] = {"eEmittersEnableType_All", "eEmittersEnableType_Random",
+                                             "eEmittersEnableType_Sequential"};
+};
 
 template <class Wrapper>
 const char* ParticleEnumText(int32_t value) {
@@ -84,5 +89,6 @@ KV_PARTICLE_ENUM(EnumEmitterConstraintType)
 KV_PARTICLE_ENUM(EnumEmitterSpriteAnimationType)
 KV_PARTICLE_ENUM(EnumParticleGeometryType)
 KV_PARTICLE_ENUM(EnumParticleSortMode)
+KV_PARTICLE_ENUM(EnumEmittersEnableType)
 
 #undef KV_PARTICLE_ENUM

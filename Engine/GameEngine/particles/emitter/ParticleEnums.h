@@ -48,6 +48,14 @@ public:
     static const char* GetText(int32_t value);
 };
 
+// "Enable Type" of a vfx group: every emitter, a random one, or the next one in turn.
+class EnumEmittersEnableType : public EnumBase {
+public:
+    enum : int32_t { eAll = 1, eRandom = 2, eSequential = 3 };
+    int32_t mVal = eAll;
+    static const char* GetText(int32_t value);
+};
+
 class EnumParticleSortMode : public EnumBase {
 public:
     enum : int32_t { eNone = 1, eByDistance = 2, eYoungestFirst = 3, eOldestFirst = 4 };
@@ -62,6 +70,7 @@ KV_META_CLASS_NAME(EnumEmitterConstraintType)
 KV_META_CLASS_NAME(EnumEmitterSpriteAnimationType)
 KV_META_CLASS_NAME(EnumParticleGeometryType)
 KV_META_CLASS_NAME(EnumParticleSortMode)
+KV_META_CLASS_NAME(EnumEmittersEnableType)
 KV_META_DECLARE_TYPE(EnumEmitterSpawnShape)
 KV_META_DECLARE_TYPE(EnumEmitterColorType)
 KV_META_DECLARE_TYPE(EnumEmitterTriggerEnable)
@@ -69,3 +78,4 @@ KV_META_DECLARE_TYPE(EnumEmitterConstraintType)
 KV_META_DECLARE_TYPE(EnumEmitterSpriteAnimationType)
 KV_META_DECLARE_TYPE(EnumParticleGeometryType)
 KV_META_DECLARE_TYPE(EnumParticleSortMode)
+KV_META_DECLARE_TYPE(EnumEmittersEnableType)

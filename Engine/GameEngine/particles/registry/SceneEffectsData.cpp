@@ -7,11 +7,18 @@
 #include "particles/affectors/ParticleAffectorGroup.h"
 #include "particles/buckets/ParticleBucket.h"
 #include "particles/emission/ParticleEmitter.h"
+#include "particles/emission/VfxGroup.h"
 #include "scene/SceneEffectsHooks.h"
 
 SceneEffectsData::SceneEffectsData(Scene* scene) : mpScene(scene) {}
 
 SceneEffectsData::~SceneEffectsData() {
+    // Vfx groups belong to their agents; they only leave the list here.
+    std::vector<VfxGroup*> groups;
+    groups.swap(mVfxGroups);
+    for (VfxGroup* group : groups)
+        if (group != nullptr)
+            group->Detach();
     // Emitters first: each lets go of its bucket before the buckets go.
     while (!mEmitters.empty()) {
         ParticleEmitter* emitter = mEmitters.back();
@@ -64,6 +71,24 @@ void SceneEffectsData::RemoveEmitter(ParticleEmitter* emitter) {
         mEmitters.erase(found);
 }
 
+void SceneEffectsData::AddVfxGroup(VfxGroup* group) {
+    mVfxGroups.push_back(group);
+}
+
+void SceneEffectsData::RemoveVfxGroup(VfxGroup* group) {
+    const auto found = std::find(mVfxGroups.begin(), mVfxGroups.end(), group);
+    if (group == nullptr || found == mVfxGroups.end())
+        return;
+    if (mWalkDepth > 0)
+        *found = nullptr;
+    else
+        mVfxGroups.erase(found);
+}
+
+int32_t SceneEffectsData::GetVfxGroupCount() const {
+    return int32_t(std::count_if(mVfxGroups.begin(), mVfxGroups.end(), [](VfxGroup* g) { return g != nullptr; }));
+}
+
 int32_t SceneEffectsData::GetEmitterCount() const {
     return int32_t(std::count_if(mEmitters.begin(), mEmitters.end(), [](ParticleEmitter* e) { return e != nullptr; }));
 }
@@ -75,6 +100,7 @@ int32_t SceneEffectsData::GetAffectorCount() const {
 void SceneEffectsData::CompactAffectors() {
     mAffectors.erase(std::remove(mAffectors.begin(), mAffectors.end(), nullptr), mAffectors.end());
     mEmitters.erase(std::remove(mEmitters.begin(), mEmitters.end(), nullptr), mEmitters.end());
+    mVfxGroups.erase(std::remove(mVfxGroups.begin(), mVfxGroups.end(), nullptr), mVfxGroups.end());
 }
 
 ParticleAffectorGroup* SceneEffectsData::FindGroup(const Symbol& name, bool create) {
@@ -119,13 +145,12 @@ void SceneEffectsData::Update(float dt, float frameTime) {
     for (size_t i = 0; i < emitters && i < mEmitters.size(); ++i)
         if (ParticleEmitter* emitter = mEmitters[i])
             emitter->Update(dt);
+    const size_t groups = mVfxGroups.size();
+    for (size_t i = 0; i < groups && i < mVfxGroups.size(); ++i)
+        if (VfxGroup* group = mVfxGroups[i])
+            group->Update(dt);
     if (--mWalkDepth == 0)
         CompactAffectors();
-
-    // Stands in for the renderer's per-frame bucket call, which ages empty buckets, until the
-    // frame submission exists.
-    for (ParticleBucket* bucket : mBuckets)
-        bucket->Update(frameTime);
 
     for (auto it = mBuckets.begin(); it != mBuckets.end();) {
         if ((*it)->IsFinished()) {
@@ -135,6 +160,11 @@ void SceneEffectsData::Update(float dt, float frameTime) {
             ++it;
         }
     }
+
+    // Each remaining bucket's frame: an empty one counts its idle time, one with particles
+    // steps them.
+    for (ParticleBucket* bucket : mBuckets)
+        bucket->Update(frameTime);
 }
 
 namespace {
@@ -163,4 +193,5 @@ void ParticleRegistry_Install() {
                                   &ParticleAffector::SetupAgent);
     AgentModuleAttach::SetRoutine(ParticleEmitter::kModuleFile, AgentModuleAttachStep::eRoutine_Attach,
                                   &ParticleEmitter::SetupAgent);
+    AgentModuleAttach::SetRoutine(VfxGroup::kModuleFile, AgentModuleAttachStep::eRoutine_Attach, &VfxGroup::SetupAgent);
 }

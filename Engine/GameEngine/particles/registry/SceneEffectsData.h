@@ -3,7 +3,7 @@
 // updated. Affector modules link themselves in when they attach and out when they detach;
 // emitters get their bucket from it (one bucket per equal key); it owns the buckets and the
 // affector groups. Once per frame the scene calls its update: affectors, then group rebuilds,
-// then the empty buckets' idle time, then the deletion of finished buckets. Created by the
+// then the emitters, the deletion of finished buckets and each bucket's frame call. Created by the
 // scene on first use through the hooks this area installs (ParticleRegistry_Install), and
 // destroyed with the scene after its agents. Main thread only, no lock.
 //
@@ -19,6 +19,7 @@ class ParticleAffectorGroup;
 class ParticleEmitter;
 class ParticleBucket;
 class Scene;
+class VfxGroup;
 struct ParticleBucketKey;
 
 class SceneEffectsData {
@@ -37,6 +38,10 @@ public:
     void AddEmitter(ParticleEmitter* emitter);
     void RemoveEmitter(ParticleEmitter* emitter);
     int32_t GetEmitterCount() const;
+    // Appends / unlinks a vfx group (updated each frame after the emitters).
+    void AddVfxGroup(VfxGroup* group);
+    void RemoveVfxGroup(VfxGroup* group);
+    int32_t GetVfxGroupCount() const;
     // The level of detail emitters spawn at: 0 high (the only level this renderer picks).
     int32_t GetLODLevel() const { return mLODLevel; }
     void SetLODLevel(int32_t level) { mLODLevel = level; }
@@ -48,8 +53,9 @@ public:
     // otherwise, or when none matches, a new bucket for the key, appended.
     ParticleBucket* FindOrCreateBucket(const ParticleBucketKey& key);
 
-    // The frame's update: every affector's update in order, every group's rebuild, the idle
-    // time of empty buckets (by `frameTime`), then finished buckets are unlinked and deleted.
+    // The frame's update: every affector's update in order, every group's rebuild, the
+    // emitters, the vfx groups (by `dt`), then finished buckets are unlinked and deleted, and every other bucket gets
+    // its frame call (ParticleBucket::Update: idle time, or the simulation step).
     // `dt` is the scene's step for the emitters and effect groups (not built yet).
     void Update(float dt, float frameTime);
 
@@ -66,6 +72,7 @@ private:
     Scene* mpScene = nullptr;  // not counted: the scene frees the registry
     std::vector<ParticleAffector*> mAffectors;  // null: removed during a walk
     std::vector<ParticleEmitter*> mEmitters;  // null: removed during a walk
+    std::vector<VfxGroup*> mVfxGroups;        // null: removed during a walk
     std::vector<ParticleBucket*> mBuckets;
     std::vector<ParticleAffectorGroup*> mGroups;
     int32_t mWalkDepth = 0;

@@ -6,6 +6,11 @@
 #include "gpu/GpuDevice.h"
 #include "render/core/RenderThread.h"
 #include "render/device/RenderDevice.h"
+#include "render/effects/K3EffectParameterTables.h"
+#include "render/effects/K3EffectTypes.h"
+#include "render/features/RenderFeatures.h"
+#include "render/state/K3RenderStateBlock.h"
+#include "render/texture/K3SamplerStateBlock.h"
 
 namespace {
 
@@ -57,6 +62,14 @@ void StartRenderThread() {
 
 // The adapter of the device for the machine's description; the device layer knows only the
 // dedicated memory, which stands for the video memory as well.
+// The packed-state field tables and the effect-type tables.
+void InitializeTechniques() {
+    K3RenderStateBlock::InitTables();
+    K3SamplerStateBlock::InitTables();
+    K3EffectParameterTables::Initialize();
+    K3EffectTypes::Build();
+}
+
 bool DescribeAdapter(String* pOutName, uint64_t* pOutVideoMemory, uint64_t* pOutDedicatedMemory) {
     GpuDevice* device = RenderDevice::GetDevice();
     if (device == nullptr)
@@ -76,6 +89,8 @@ void Register() {
     EngineStepTable& steps = RendererStartup::GetSteps();
     steps.Add("K3Render::InitializeGpuCaps", &InitializeGpuCaps);
     steps.Add("K3Render::ClearBackBuffer", &ClearBackBuffer);
+    steps.Add("K3Render::InitializeTechniques", &InitializeTechniques);
+    steps.Add("RenderFeatures::Create", &RenderFeatures::Create);
     steps.Add("RenderThread::Start", &StartRenderThread);
     steps.Add("RenderThread::Resume", &RenderThread::Resume);
     MachineIdentity::SetAdapterSource(&DescribeAdapter);

@@ -5,6 +5,7 @@
 #include "app/services/KVPlatform.h"
 #include "app/window/GameWindow.h"
 #include "app/cycle/RendererStartup.h"
+#include "app/prefs/GlobalPrefsObject.h"
 #include "core/math/TRange.h"
 #include "meta/ContainerDescriptions.h"
 #include "meta/CoreValueTypes.h"
@@ -13,8 +14,12 @@
 #include "render/core/K3RenderResource.h"
 #include "render/core/RenderThread.h"
 #include "render/device/RenderDevice.h"
+#include "render/draw/DynamicDrawData.h"
+#include "render/features/RenderFeatures.h"
 #include "render/mesh/RenderObject_Mesh.h"
 #include "render/pool/FrameResourcePool.h"
+#include "render/state/K3RenderStateBlock.h"
+#include "render/texture/K3SamplerStateBlock.h"
 #include "render/target/RenderTargetPool.h"
 
 namespace {
@@ -31,6 +36,7 @@ void StartRenderer() {
     RenderResourceLists::Create();
     GFXResourceLists::Create();
     FrameResourcePool::Create();
+    DynamicDrawDataCache::Create();
     sbRendererStarted = true;
     GameWindow* window = GameWindow::Get();
     if (!RenderDevice::Initialize(window != nullptr ? window->GetHandle() : nullptr)) {
@@ -65,6 +71,19 @@ void RegisterRenderTypes() {
              DCArray<LightGroupInstance::SHLightEntry>>();
     Describe<Map<String, float>, Map<Symbol, Symbol>, Set<Handle<PropertySet>>, SArray<TRange<float>, 3>,
              BitSetBase<1>, BitSetBase<2>, Handle<D3DMesh>, Handle<K3Texture>, HandleLock<PropertySet>>();
+    Describe<K3RenderStateBlock, K3SamplerStateBlock>();
+}
+
+// The global preference objects (the render preferences among them) read their keys from the
+// user's preferences and follow later changes; at shutdown they stop following.
+void AttachPreferences() {
+    if (PropertySet* prefs = GameEngine::GetPreferenceSet())
+        GlobalPrefsObjectBase::ReadAll(*prefs);
+}
+
+void DetachPreferences() {
+    if (PropertySet* prefs = GameEngine::GetPreferenceSet())
+        GlobalPrefsObjectBase::ReleaseAll(*prefs);
 }
 
 void StopRenderer() {
@@ -76,6 +95,8 @@ void StopRenderer() {
     RenderTargetPool::DestroyAll();
     GFXResourceLists::Destroy();
     FrameResourcePool::Destroy();
+    RenderFeatures::Destroy();
+    DynamicDrawDataCache::Destroy();
     RenderDevice::Shutdown();
     K3RenderStartup::ResetGpuCaps();
     RenderResourceLists::Destroy();
@@ -89,7 +110,9 @@ void RenderEngineSteps_Register() {
     init.Add("Meta_RegisterAllTypes", &RegisterRenderTypes);
     init.Add("GameEngine::CreateWindowAndRenderer", &RenderThread::InstallSchedulerHooks);
     init.Add("GameEngine::CreateWindowAndRenderer", &StartRenderer);
+    init.Add("GlobalPrefsObject::AttachAll", &AttachPreferences);
     EngineStepTable& shutdown = GameEngine::GetShutdownSteps();
     shutdown.Add("GameEngine::ShutdownRenderer", &StopRenderer);
     shutdown.Add("GameEngine::ShutdownRenderer", &RenderThread::RemoveSchedulerHooks);
+    shutdown.Add("GlobalPrefsObject::DetachAll", &DetachPreferences);
 }

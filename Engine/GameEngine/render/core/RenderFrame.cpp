@@ -73,6 +73,10 @@ RenderFrame::RenderFrame(LinearHeap& heap, GFXFrameResourceList* parameterLists,
       mStagingLimit(uint32_t(heap.GetPageSize()) / 2) {}
 
 RenderFrame::~RenderFrame() {
+    // Records still listed (a frame dropped before it was given back) are free now too.
+    ReleaseFrameDynamicDrawData(mpDynamicDrawData);
+    if (mpDynamicDrawData != &mDynamicDrawData)
+        ReleaseFrameDynamicDrawData(&mDynamicDrawData);
     // A frame dropped with work still queued lets go of what that work holds.
     for (auto* r = mBufferUploads.mpHead; r != nullptr; r = r->mpNext)
         FreeStaging(r->mpData, r->mbAsync);

@@ -10,6 +10,7 @@
 #include "containers/LinkedList.h"
 #include "core/math/Color.h"
 #include "core/jobs/JobHandle.h"
+#include "render/draw/DynamicDrawData.h"
 #include "render/dx11/GFXFrameResourceList.h"
 #include "render/pool/K3EffectParameterBuffer.h"
 
@@ -192,6 +193,11 @@ public:
     uint32_t GetUploadBytesOfKind(int32_t kind) const;
     ParameterUploadBatch& GetUploadBatch() { return mUploadBatch; }
     uint32_t GetFrameNumber() const { return mFrameNumber; }
+    // The dynamic draw records this frame draws from. A frame slot of the render thread gives
+    // its own list, which returns to the shared free list when the slot is given back after
+    // drawing; otherwise the frame's own list returns there when the frame is destroyed.
+    DynamicDrawDataList* GetDynamicDrawData() { return mpDynamicDrawData; }
+    void SetDynamicDrawDataList(DynamicDrawDataList* list) { mpDynamicDrawData = list != nullptr ? list : &mDynamicDrawData; }
     uint32_t GetGPUFrame() const { return mGPUFrame; }
     LinearHeap& GetHeap() { return mHeap; }
     GFXFrameResourceList* GetParameterLists() { return mpParameterLists; }
@@ -216,6 +222,8 @@ private:
 
     LinearHeap& mHeap;
     uint32_t mFrameNumber;
+    DynamicDrawDataList mDynamicDrawData;
+    DynamicDrawDataList* mpDynamicDrawData = &mDynamicDrawData;
     uint32_t mGPUFrame;
     GFXFrameResourceList* mpParameterLists;
     LinkedList<RenderFrameBufferUpload> mBufferUploads;

@@ -13,6 +13,7 @@
 #include "os/PlatformSemaphore.h"
 #include "os/SystemTime.h"
 #include "render/core/K3GFXResource.h"
+#include "render/draw/DynamicDrawData.h"
 #include "render/core/K3RenderResource.h"
 #include "containers/LinkedList.h"
 #include "render/core/RenderFrame.h"
@@ -25,6 +26,8 @@
 struct RenderFrameSlot {
     RenderFrameSlot* mpPrev = nullptr;
     RenderFrameSlot* mpNext = nullptr;
+    // The records the slot's frame draws from (before the heap: the frame on it refers to them).
+    DynamicDrawDataList mDynamicDrawData;
     LinearHeap mHeap{RenderThread::kSlotHeapPageSize};
     GFXFrameResourceList mParameterLists[kGFXFrameResourceKinds];
     RenderFrame* mpFrame = nullptr;
@@ -111,6 +114,8 @@ struct RenderThread::Impl {
         slot->mFailedBytes[0] = slot->mFailedBytes[1] = 0;
         slot->mbBegun = false;
         slot->mpFrame = slot->mHeap.New<RenderFrame>(slot->mHeap, slot->mParameterLists, n, g);
+        if (slot->mpFrame != nullptr)
+            slot->mpFrame->SetDynamicDrawDataList(&slot->mDynamicDrawData);
     }
 
     bool BeginPasses(RenderFrameSlot* slot) {
@@ -260,6 +265,8 @@ struct RenderThread::Impl {
     // Render thread: gives a slot back to the free list, its parameter lists to the pool.
     void GiveBack(RenderFrameSlot* slot) {
         FrameResourcePool::ReturnFrameResourcesAt(slot->mParameterLists, slot->mDrawnGPUFrame);
+        // The frame is rendered and will not be drawn again: its dynamic draw records are free.
+        ReleaseFrameDynamicDrawData(&slot->mDynamicDrawData);
         {
             CriticalSectionGuard guard(mListLocks[0]);
             slot->mListIndex = 0;
@@ -805,6 +812,7 @@ void RenderThread::Impl::RunLoop() {
 
 RenderThreadHooks RenderThread::GetDefaultHooks() {
     RenderThreadHooks hooks;
+    hooks.mpAnnounce[RenderThreadHooks::eDynamicDrawData] = &DynamicDrawDataFrameListener;
     hooks.mpAnnounce[RenderThreadHooks::eGFXResourceLists] = &GFXResourceLists::ReleaseStep;
     hooks.mpAnnounce[RenderThreadHooks::eRenderResourceLists] = &RenderResourceLists::ReleaseStep;
     hooks.mpMainThreadStep = &RenderResourceLists::MainThreadStep;

@@ -11,6 +11,7 @@
 #include "render/device/DXGIFormat.h"
 #include "render/device/SurfaceFormat.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"
+#include "render/features/RenderPreferences.h"
 
 namespace {
 
@@ -274,6 +275,18 @@ GpuFeatureLevel RenderDevice::GetFeatureLevel() {
 void RenderDevice::SetCapability(int32_t capability) {
     if (capability >= 0 && capability < 32)
         State().mCapabilities.fetch_or(1u << capability);
+}
+
+namespace renderdevicepath {
+std::atomic<int32_t> sPlatformGraphicsClass{7};
+}
+
+bool RenderDevice::SupportsHighEndPath() {
+    return renderdevicepath::sPlatformGraphicsClass.load() >= 7 || RenderPreferences::GetFeatureLevel() > 0;
+}
+
+void RenderDevice::SetPlatformGraphicsClass(int32_t graphicsClass) {
+    renderdevicepath::sPlatformGraphicsClass.store(graphicsClass);
 }
 
 bool RenderDevice::HasCapability(int32_t capability) {

@@ -63,6 +63,11 @@ public:
     static GPUClass GetGPUClass();
     static const char* GetAdapterName();
     static GpuFeatureLevel GetFeatureLevel();
+    // The high-end shader path: the platform's graphics class is at least 7 (the desktop's
+    // class), or the "Render - Feature Level" preference is above 0.
+    static bool SupportsHighEndPath();
+    // The platform graphics class SupportsHighEndPath reads (7 here; tests lower it).
+    static void SetPlatformGraphicsClass(int32_t graphicsClass);
 
     // The renderer capability set: bit n set by SetCapability(n).
     static void SetCapability(int32_t capability);

@@ -1,10 +1,14 @@
 #include "render/dx11/GFXPlatform.h"
 
+#include <algorithm>
+
+#include "core/digest/CRC.h"
 #include "core/threads/Thread.h"
 #include "os/ThreadYield.h"
 #include "render/dx11/GFXPlatformBuffer.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"
 #include "render/dx11/GFXPlatformShader.h"
+#include "render/mesh/K3GFXVertexState.h"
 
 namespace {
 
@@ -208,4 +212,33 @@ void GFXPlatform::BackOff(uint32_t tries) {
         YieldThread();
     else
         Thread::Sleep(tries < 1020 ? 0 : 1);
+}
+
+namespace gfxplatformhash {
+
+uint64_t AddWord(uint64_t crc, uint32_t word) {
+    const uint8_t bytes[4] = {uint8_t(word), uint8_t(word >> 8), uint8_t(word >> 16), uint8_t(word >> 24)};
+    return CRC64_Buffer(crc, bytes, sizeof(bytes));
+}
+
+}  // namespace gfxplatformhash
+
+uint64_t GFXPlatform::HashVertexState(uint64_t seed, const K3GFXVertexState& state) {
+    using gfxplatformhash::AddWord;
+    const uint32_t streams = std::min(state.mVertexBufferCount, K3GFXVertexState::kMaxVertexBuffers);
+    const uint32_t elements = std::min(state.mAttributeCount, K3GFXVertexState::kMaxAttributes);
+    const uint32_t indexFormat = state.mpIndexBuffer != nullptr ? uint32_t(state.mpIndexBuffer->mElementFormat) : 0u;
+    uint64_t crc = AddWord(seed, state.mVertexCountPerInstance);
+    crc = AddWord(crc, elements);
+    crc = AddWord(crc, streams);
+    crc = AddWord(crc, indexFormat);
+    for (uint32_t s = 0; s < streams; ++s)
+        crc = AddWord(crc, state.mpVertexBuffers[s] != nullptr ? state.mpVertexBuffers[s]->GetStride() : 0u);
+    for (uint32_t e = 0; e < elements; ++e) {
+        const GFXPlatformAttributeParams& a = state.mAttributes[e];
+        for (uint32_t word : {uint32_t(a.mAttribute), uint32_t(a.mFormat), uint32_t(a.mExtraFlag), a.mAttributeIndex,
+                              a.mBufferIndex, a.mBufferOffset})
+            crc = AddWord(crc, word);
+    }
+    return crc;
 }

@@ -13,6 +13,7 @@ struct GFXVertexSemantic {
 };
 
 // A vertex attribute format: size in bytes, component type, precision class, components.
+class K3GFXVertexState;
 struct GFXVertexFormat {
     uint8_t mSize;
     uint8_t mComponentType;
@@ -51,6 +52,10 @@ public:
     // primitive type (1 points, 2 lines, 3 line strip, 4 triangles, 5 triangle strip,
     // 6 triangle fan, 7 quads, 8 triangles with adjacency); 0 for other types.
     static int32_t GetPrimitiveCount(int32_t primitiveType, int32_t indices);
+    // The engine's CRC-64 of a vertex state, continued from `seed`: the header words (vertices
+    // per instance, element count, stream count, index format), each stream's stride, then
+    // each element's six 32-bit fields, all little-endian. Part of the effect cache's keys.
+    static uint64_t HashVertexState(uint64_t seed, const K3GFXVertexState& state);
     static int32_t GetIndexCount(int32_t primitiveType, int32_t primitives);
 
     // The name of a graphics memory usage; "Unknown" outside 1-19.

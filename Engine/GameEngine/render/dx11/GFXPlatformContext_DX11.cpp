@@ -14,6 +14,7 @@
 #include "render/dx11/GFXPlatformBuffer.h"
 #include "render/dx11/GFXPlatformShader.h"
 #include "render/mesh/K3Texture.h"
+#include "render/texture/K3SamplerStateBlock.h"
 
 namespace {
 GFXPlatformContext_DX11* spContext = nullptr;
@@ -451,69 +452,6 @@ void GFXPlatformContext_DX11::BindBuffer(int32_t parameter, const GFXPlatformBuf
                       buffer != nullptr ? buffer->mUnordered : GpuUnorderedView{});
 }
 
-namespace {
-
-// The sampler a packed sampler word stands for: address modes U and V (0 clamp, 1 wrap,
-// 2 mirror; W always clamps), point or linear filtering, the border colour (0 transparent
-// black, 1 opaque white); comparison samplers compare less-or-equal.
-GpuSamplerDesc SamplerDescFromWord(uint32_t description) {
-    auto address = [](uint32_t mode) {
-        return mode == 1 ? GpuAddress::eWrap : mode == 2 ? GpuAddress::eMirror : GpuAddress::eClamp;
-    };
-    const bool filtered = (description >> 8) & 1u;
-    const bool comparison = (description & GFXPlatformContext_DX11::kComparisonSampler) != 0;
-    GpuSamplerDesc desc;
-    desc.mAddressU = address(description & 15u);
-    desc.mAddressV = address((description >> 4) & 15u);
-    desc.mAddressW = GpuAddress::eClamp;
-    if (comparison) {
-        desc.mFilter = filtered ? GpuFilter::eComparisonLinear : GpuFilter::eComparisonPoint;
-        desc.mCompare = GpuCompare::eLessEqual;
-    } else {
-        desc.mFilter = filtered ? GpuFilter::eLinear : GpuFilter::ePoint;
-    }
-    const float border = ((description >> 9) & 15u) == 1 ? 1.0f : 0.0f;
-    std::fill(desc.mBorderColor, desc.mBorderColor + 4, border);
-    return desc;
-}
-
-}  // namespace
-
-GpuSamplerState GFXPlatformContext_DX11::GetSamplerState(uint32_t description) {
-    for (int32_t i = 0; i < mSamplerStates.GetSize(); ++i)
-        if (mSamplerStates[i].mDescription == description)
-            return mSamplerStates[i].mSampler;
-    if (mpDevice == nullptr)
-        return {};
-    SamplerState state;
-    state.mDescription = description;
-    state.mSampler = mpDevice->CreateSamplerState(SamplerDescFromWord(description));
-    KV_FAIL_COND_V_MSG(!state.mSampler, GpuSamplerState{}, "No sampler for the sampler word 0x%X", description);
-    if (mSamplerStates.AddElement(state) == nullptr) {
-        mpDevice->Release(state.mSampler);
-        return {};
-    }
-    return state.mSampler;
-}
-
-GFXPlatformContext_DX11::RenderState* GFXPlatformContext_DX11::FindOrAddRenderState(uint64_t key) {
-    int32_t low = 0, high = mRenderStates.GetSize();
-    while (low < high) {
-        const int32_t middle = (low + high) / 2;
-        if (mRenderStates[middle].mKey < key)
-            low = middle + 1;
-        else
-            high = middle;
-    }
-    if (low < mRenderStates.GetSize() && mRenderStates[low].mKey == key)
-        return &mRenderStates[low];
-    RenderState state;
-    state.mKey = key;
-    const int32_t before = mRenderStates.GetSize();
-    mRenderStates.InsertElement(low, nullptr, &state, nullptr);
-    return mRenderStates.GetSize() > before ? &mRenderStates[low] : nullptr;
-}
-
 void GFXPlatformContext_DX11::BindTexture(int32_t parameter, K3Texture* texture, uint32_t samplerWord, uint32_t gpuFrame) {
     GpuContext* context = Context();
     if (context == nullptr)
@@ -522,7 +460,8 @@ void GFXPlatformContext_DX11::BindTexture(int32_t parameter, K3Texture* texture,
     if (std::any_of(slots.mSampler, slots.mSampler + 4, [](uint8_t s) { return s != 255; })) {
         const bool comparison = texture != nullptr && (texture->mSurfaceFormat == eSurface_DepthPCF16 ||
                                                        texture->mSurfaceFormat == eSurface_DepthPCF24);
-        const GpuSamplerState sampler = GetSamplerState(samplerWord | (comparison ? kComparisonSampler : 0u));
+        const K3SamplerStateBlock block{samplerWord};
+        const GpuSamplerState sampler = GetSamplerState(block.GetDeviceKey(mAnisotropyLevel, comparison));
         for (int32_t stage = 0; stage < 4; ++stage)
             if (slots.mSampler[stage] != 255)
                 context->SetSamplers(GpuShaderStage(stage), slots.mSampler[stage], 1, &sampler);
@@ -556,6 +495,7 @@ void GFXPlatformContext_DX11::ResetPipeline() {
     mpProgram = nullptr;
     mpCompute = nullptr;
     SetRenderTargets(nullptr, 0, {});
+    InvalidateRenderState();
 }
 
 MetaClassDescription* MetaTypeDescriptor<GFXPlatformContext_DX11::SamplerState>::Get() {

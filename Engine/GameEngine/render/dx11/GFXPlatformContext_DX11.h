@@ -64,20 +64,22 @@ struct GFXDrawItem {
 
 class GFXPlatformContext_DX11 {
 public:
-    // A sampler object and the packed sampler word it was made from (bit 31: comparison).
+    // A sampler object and its cache key (K3SamplerStateBlock::GetDeviceKey).
     struct SamplerState {
         GpuSamplerState mSampler;
-        uint32_t mDescription = 0;
+        uint32_t mKey = 0;
     };
-    // Blend, depth-stencil and rasteriser objects of a packed render state, by key.
+    // The rasteriser, blend and depth-stencil objects of three render-state words, keyed by
+    // the sum of the words; different words of equal sum have entries of their own.
     struct RenderState {
+        GpuRasterizerState mRasterizer;
         GpuBlendState mBlend;
         GpuDepthStencilState mDepthStencil;
-        GpuRasterizerState mRasterizer;
-        uint32_t mPacked[3] = {0x04000058u, 0x000000F0u, 0x80000000u};
+        uint32_t mWords[3] = {};
         uint64_t mKey = 0;
     };
-    static constexpr uint32_t kComparisonSampler = 0x80000000u;
+    // The current words when nothing is known to be bound.
+    static constexpr uint32_t kNoRenderState = 0xFFFFFFFFu;
 
     // Makes the context once over `device` (null: frames complete as they end). Returns the
     // context, or null when its fence cannot be made.
@@ -153,14 +155,35 @@ public:
     // where the stages sample it, the sampler of the packed sampler word (a comparison
     // sampler for the depth-comparison formats). The texture's GPU frame becomes `gpuFrame`.
     void BindTexture(int32_t parameter, K3Texture* texture, uint32_t samplerWord, uint32_t gpuFrame);
-    // The sampler of a packed sampler word (with kComparisonSampler for comparison), made on
-    // first request and kept.
-    GpuSamplerState GetSamplerState(uint32_t description);
+    // The sampler object of a cache key (K3SamplerStateBlock::GetDeviceKey), made on first
+    // request and kept sorted by key. None when the key holds a mode outside the tables or the
+    // device refuses it; nothing is cached then, so the next request tries again.
+    GpuSamplerState GetSamplerState(uint32_t key);
     int32_t GetSamplerStateCount() const { return mSamplerStates.GetSize(); }
-    // The render-state entry of `key`, added (kept sorted by key) when there is none; null
-    // when it cannot be added.
-    RenderState* FindOrAddRenderState(uint64_t key);
+    // The anisotropy level (0-3) filtered samplers are bound with: 1 is anisotropic x16.
+    void SetAnisotropyLevel(int32_t level) { mAnisotropyLevel = level & 3; }
+    // Binds the scissor rectangle {x, y, width, height} when it changed, and the state objects
+    // of three render-state words when they differ from the current ones (found in the cache
+    // or made and added). When the objects cannot be made nothing is bound and the current
+    // words are forgotten, so the next draw with them tries again.
+    void ApplyRenderState(const uint32_t words[3], const uint16_t scissor[4]);
+    // Forgets the bound render state and scissor: the next ApplyRenderState binds again.
+    void InvalidateRenderState();
+    const uint32_t* GetCurrentRenderState() const { return mCurrentWords; }
     int32_t GetRenderStateCount() const { return mRenderStates.GetSize(); }
+    const RenderState& GetRenderStateEntry(int32_t index) const { return mRenderStates[index]; }
+    // In reversed-depth mode depth comparisons are mirrored (less becomes greater) and the
+    // slope-scaled bias is negated.
+    void SetReversedDepth(bool reversed) { mbReversedDepth = reversed; }
+    // The device descriptions of render-state words and sampler keys; false when a field
+    // holds a value outside its table (such states are never made).
+    bool TranslateRasterizerDesc(const uint32_t words[3], GpuRasterizerDesc* pOut) const;
+    static bool TranslateBlendDesc(const uint32_t words[3], GpuBlendDesc* pOut);
+    bool TranslateDepthStencilDesc(const uint32_t words[3], GpuDepthStencilDesc* pOut) const;
+    static bool TranslateSamplerDesc(uint32_t key, GpuSamplerDesc* pOut);
+    GpuRasterizerState MakeRasterizerState(const uint32_t words[3]);
+    GpuBlendState MakeBlendState(const uint32_t words[3]);
+    GpuDepthStencilState MakeDepthStencilState(const uint32_t words[3]);
     // Binds no hull or domain shader.
     void ClearTessellationStages();
     // Binds no shaders and no targets and forgets every cached binding.
@@ -198,8 +221,12 @@ private:
     int32_t mQueryIndex = 0;        // the oldest outstanding query
     int32_t mOutstandingQueries = 0;
     GFXMemoryAccounting mAccounting;
-    DCArray<SamplerState> mSamplerStates;
-    DCArray<RenderState> mRenderStates;
+    DCArray<SamplerState> mSamplerStates;  // sorted by key
+    DCArray<RenderState> mRenderStates;    // sorted by key
+    uint32_t mCurrentWords[3] = {kNoRenderState, kNoRenderState, kNoRenderState};
+    uint64_t mCurrentScissor = ~0ull;
+    int32_t mAnisotropyLevel = 0;
+    bool mbReversedDepth = false;
 
     struct UniformBuffer {
         GpuBuffer mBuffer;

@@ -8,6 +8,7 @@
 
 #include "resource/handles/Handle.h"
 #include "resource/types/PreloadPackage.h"
+#include "resource/types/PreloadPackageDialog.h"
 
 namespace PreloadPackage {
 
@@ -25,14 +26,6 @@ struct DialogPreloadRequest {
     bool mbSceneTime = false;      // take the bottom scene's time source
 };
 static_assert(sizeof(DialogPreloadRequest) == 40, "a dialog preload request is 40 bytes");
-
-// A dialog's preload data: the least of it that the preload job needs, its own cache record
-// (null while the cache does not hold it). Its entries and preload come with the dialog
-// preloads.
-class RuntimeDataDialog {
-public:
-    HandleObjectInfo* mpHandleInfo = nullptr;
-};
 
 class ScenePreloadJob {
 public:

@@ -297,6 +297,18 @@ int luaUnload(lua_State* L) {
 
 }  // namespace
 
+int ResourceFramerFunctions::Print(lua_State* L) {
+    return luaPrintToConsole(L);
+}
+
+int ResourceFramerFunctions::EngineQuit(lua_State* L) {
+    return luaEngineQuit(L);
+}
+
+int ResourceFramerFunctions::SetDoPostUpdateScriptCall(lua_State* L) {
+    return luaSetDoPostUpdateScriptCall(L);
+}
+
 KV_SCRIPT_FUNCTION(gScriptLibrary_Resources, "Load", luaResourcesLoad);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Resources, "Unload", luaUnload);
 

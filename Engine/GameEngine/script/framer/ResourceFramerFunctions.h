@@ -9,3 +9,11 @@ extern ScriptFunctionLibrary gScriptLibrary_Engine;
 extern ScriptFunctionLibrary gScriptLibrary_Resources;
 extern ScriptFunctionLibrary gScriptLibrary_ResourceSets;
 extern ScriptFunctionLibrary gScriptLibrary_ResourceLocations;
+
+// The engine functions of this file, for the complete engine library of the script bindings,
+// which takes this library's place at start-up.
+namespace ResourceFramerFunctions {
+int Print(lua_State* L);
+int EngineQuit(lua_State* L);
+int SetDoPostUpdateScriptCall(lua_State* L);
+}  // namespace ResourceFramerFunctions

@@ -6,6 +6,8 @@
 #include "dialog/language/LanguageDB.h"
 #include "meta/IntrinsicTypes.h"
 #include "resource/propertyset/PropertySet.h"
+#include "script/ScriptManager.h"
+#include "voice/language/LanguageDatabase.h"
 #include "voice/language/Localization.h"
 
 KV_SCRIPT_LIBRARY(gScriptLibrary_Languages, nullptr);
@@ -13,6 +15,7 @@ KV_SCRIPT_LIBRARY(gScriptLibrary_Languages, nullptr);
 namespace {
 
 const Symbol kScriptLangStripComments("Strip director's comments");
+const Symbol kScriptLangGameLanguageDatabase("Game Language Database");
 
 // Removes the spans from `open` to `close`; with `blanksBefore` the blanks before each too.
 String ScriptLangRemoveSpans(const String& text, char open, char close, bool blanksBefore) {
@@ -77,6 +80,100 @@ int luaLangGetTextFromID(lua_State* L) {
     return 1;
 }
 
+// A classic database argument: a name (".langdb" added when it has no extension), a Symbol or
+// a handle's script object.
+Handle<LanguageDatabase> ScriptLangDatabaseArg(lua_State* L, int index) {
+    Handle<LanguageDatabase> database;
+    if (lua_type(L, index) == LUA_TSTRING) {
+        String name(lua_tostring(L, index));
+        if (name.find('.') == String::npos)
+            name += ".langdb";
+        database.SetObject(Symbol(name.c_str()));
+    } else if (ScriptManager::IsSymbol(L, index)) {
+        database.SetObject(ScriptManager::ToSymbol(L, index));
+    } else {
+        const HandleBase handle = ScriptManager::GetHandle(L, index);
+        if (handle.GetHandleObjectInfo() != nullptr &&
+            handle.GetHandleObjectInfo()->mpDescription == GetTypeDescription<LanguageDatabase>())
+            database.SetObject(handle.GetHandleObjectInfo());
+    }
+    return database;
+}
+
+// The loaded database of the argument at `index`, or null.
+LanguageDatabase* ScriptLangLoadedDatabase(lua_State* L, int index) {
+    Handle<LanguageDatabase> database = ScriptLangDatabaseArg(L, index);
+    return database.GetHandleObjectInfo() != nullptr ? database.GetObject() : nullptr;
+}
+
+// LanguageSetDatabase(database): when it loads, names it in "Game Language Database" and
+// makes it current.
+int luaLanguageSetDatabase(lua_State* L) {
+    LanguageDatabase* database = ScriptLangLoadedDatabase(L, 1);
+    lua_settop(L, 0);
+    PropertySet* prefs = GameEngine::GetPreferenceSet();
+    if (database == nullptr || prefs == nullptr)
+        return 0;
+    const String name = database->mName;
+    prefs->SetKeyValue<String>(kScriptLangGameLanguageDatabase, name);
+    Localization::SetLanguageDatabase(name);
+    return 0;
+}
+
+// LanguageGetDatabase() -> the current classic database's script object, or nil.
+int luaLanguageGetDatabase(lua_State* L) {
+    lua_settop(L, 0);
+    Handle<LanguageDatabase> current = LanguageDatabase::GetCurrent();
+    if (current.GetHandleObjectInfo() == nullptr || current.GetObject() == nullptr)
+        lua_pushnil(L);
+    else
+        ScriptManager::PushHandle(L, current);
+    return 1;
+}
+
+// LanguageGetTextFromID(database, id [, strip]) -> the classic line's text.
+int luaLanguageGetTextFromID(lua_State* L) {
+    const int count = lua_gettop(L);
+    LanguageDatabase* database = ScriptLangLoadedDatabase(L, 1);
+    const int32_t id = ScriptManager::ToInt32(L, 2);
+    const bool strip = ScriptLangStripWanted(L, 3, count);
+    lua_settop(L, 0);
+    const LanguageResource* line = database != nullptr ? database->GetResource(id) : nullptr;
+    String text = line != nullptr ? line->mText : String();
+    if (strip)
+        text = ScriptLanguageFunctions::StripDialogMarkup(text);
+    lua_pushstring(L, text.c_str());
+    return 1;
+}
+
+// The line the FromFile functions mean: LanguageDatabase::FindResourceByFile of argument 2.
+const LanguageResource* ScriptLangLineFromFile(lua_State* L) {
+    LanguageDatabase* database = ScriptLangLoadedDatabase(L, 1);
+    const char* file = lua_tostring(L, 2);
+    return database != nullptr && file != nullptr ? database->FindResourceByFile(String(file)) : nullptr;
+}
+
+int luaLanguageGetTextFromFile(lua_State* L) {
+    const LanguageResource* line = ScriptLangLineFromFile(L);
+    lua_settop(L, 0);
+    lua_pushstring(L, line != nullptr ? line->mText.c_str() : "");
+    return 1;
+}
+
+int luaLanguageGetPrefixFromFile(lua_State* L) {
+    const LanguageResource* line = ScriptLangLineFromFile(L);
+    lua_settop(L, 0);
+    lua_pushstring(L, line != nullptr ? line->mPrefix.c_str() : "");
+    return 1;
+}
+
+int luaLanguageGetIDFromFile(lua_State* L) {
+    const LanguageResource* line = ScriptLangLineFromFile(L);
+    lua_settop(L, 0);
+    lua_pushinteger(L, line != nullptr ? line->mId : 0);
+    return 1;
+}
+
 }  // namespace
 
 String ScriptLanguageFunctions::StripDialogMarkup(const String& text) {
@@ -84,6 +181,12 @@ String ScriptLanguageFunctions::StripDialogMarkup(const String& text) {
     return stripped.Trim();
 }
 
+KV_SCRIPT_FUNCTION(gScriptLibrary_Languages, "LanguageSetDatabase", luaLanguageSetDatabase);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Languages, "LanguageGetDatabase", luaLanguageGetDatabase);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Languages, "LanguageGetTextFromID", luaLanguageGetTextFromID);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Languages, "LanguageGetTextFromFile", luaLanguageGetTextFromFile);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Languages, "LanguageGetPrefixFromFile", luaLanguageGetPrefixFromFile);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Languages, "LanguageGetIDFromFile", luaLanguageGetIDFromFile);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Languages, "LangGetCurLanguage", luaLangGetCurLanguage);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Languages, "LangSetCurLanguage", luaLangSetCurLanguage);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Languages, "LangGetTextFromID", luaLangGetTextFromID);

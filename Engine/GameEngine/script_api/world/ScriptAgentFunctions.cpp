@@ -8,6 +8,7 @@
 #include "meta/IntrinsicTypes.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "scene/Agent.h"
+#include "scene/Mover.h"
 #include "scene/Scene.h"
 #include "script/ScriptManager.h"
 #include "script_api/world/ScriptWorldArguments.h"
@@ -353,15 +354,54 @@ int luaAgentDetach(lua_State* L) {
     return 0;
 }
 
+// AgentGetWorldPos(agent [, joint]): the global position of the agent's node, or of its joint
+// (posed for this frame) when a joint name is given; nil without an agent or that joint.
 int luaAgentGetWorldPos(lua_State* L) {
     Agent* agent = AgentArgument(L, 1, "AgentGetWorldPos");
+    const char* joint = lua_gettop(L) >= 2 ? lua_tolstring(L, 2, nullptr) : nullptr;
+    const String jointName = joint != nullptr ? String(joint) : String();
     lua_settop(L, 0);
     if (agent == nullptr) {
         lua_pushnil(L);
         return 1;
     }
-    ScriptManager::PushVector3(L, agent->GetWorldPos());
+    if (jointName.empty()) {
+        ScriptManager::PushVector3(L, agent->GetWorldPos());
+        return 1;
+    }
+    Node* node = agent->FindJointNode(Symbol(jointName));
+    if (node == nullptr) {
+        ScriptManager::Report(kScriptError, "AgentGetWorldPos: agent '%s' has no joint '%s'\n", agent->GetName().c_str(), jointName.c_str());
+        lua_pushnil(L);
+        return 1;
+    }
+    ScriptManager::PushVector3(L, node->GetWorldPosition());
     return 1;
+}
+
+// AgentEnableMover(agent, enable): the agent's node gets a mover (made when it has none),
+// enabled or disabled.
+int luaAgentEnableMover(lua_State* L) {
+    Agent* agent = AgentArgument(L, 1, "AgentEnableMover");
+    const bool enable = lua_toboolean(L, 2) != 0;
+    lua_settop(L, 0);
+    Node* node = agent != nullptr ? agent->GetNode() : nullptr;
+    if (node == nullptr)
+        return 0;
+    Mover* mover = Mover::Find(node);
+    if (mover == nullptr) {
+        mover = new Mover();
+        if (node->AddObjData(mover, Symbol()) == nullptr) {
+            delete mover;
+            return 0;
+        }
+    }
+    mover->SetAgent(Ptr<Agent>(agent));
+    if (enable)
+        mover->mFlags &= ~Mover::kDisabled;
+    else
+        mover->mFlags |= Mover::kDisabled;
+    return 0;
 }
 
 }  // namespace
@@ -387,6 +427,7 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentGetProperty", luaAgentGetPropert
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentHasProperty", luaAgentHasProperty);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentSetProperty", luaAgentSetProperty);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentRestore", luaAgentRestore);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentEnableMover", luaAgentEnableMover);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentGetScene", luaAgentGetScene);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentIsReferenced", luaAgentIsReferenced);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentIsValid", luaAgentIsValid);

@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "containers/DCArray.h"
 #include "core/console/ConsoleBase.h"
 #include "core/jobs/JobScheduler.h"
+#include "core/text/String.h"
 #include "core/threads/Thread.h"
 #include "core/time/Timer.h"
 #include "os/CriticalSection.h"
@@ -199,6 +201,13 @@ void AudioThreadQueryAsyncLength(void* owner, const uint8_t* payload) {
     static_cast<AudioThread::Context*>(owner)->QueryLength(query, payload[16] != 0);
 }
 
+// "PreloadEventFolders" {two owned lists of folder names}: nothing preloads by folder; the
+// handler only frees what the sender handed over.
+void AudioThreadPreloadEventFolders(void*, const uint8_t* payload) {
+    delete AudioThreadFieldAt<DCArray<String>*>(payload, 0);
+    delete AudioThreadFieldAt<DCArray<String>*>(payload, 8);
+}
+
 // "ChangeReverb": the definition as its plain 56 bytes.
 void AudioThreadChangeReverb(void* owner, const uint8_t* payload) {
     SoundReverbDefinition definition;
@@ -225,6 +234,7 @@ const AudioThreadHandlerRow kAudioThreadHandlersA[] = {
     {&SoundMessage::kUnloadEventBank, &AudioThreadUnloadEventBank},
     {&SoundMessage::kLoadDialogSoundBank, &AudioThreadLoadDialogBank},
     {&SoundMessage::kUnloadDialogSoundBank, &AudioThreadUnloadDialogBank},
+    {&SoundMessage::kPreloadEventFolders, &AudioThreadPreloadEventFolders},
 };
 const AudioThreadHandlerRow kAudioThreadHandlersB[] = {
     {&SoundMessage::kShutdownTemporarily, &AudioThreadShutdownTemporarily},
@@ -754,6 +764,18 @@ void AudioThread::UnloadMasterBanks(Context& context) {
 void AudioThread::ShutdownTemporarily(Context& context) {
     if (context.mbTemporarilyShutDown)
         return;
+    // The channels give up their playback first, remembering where they were; the restart
+    // resumes those that the shutdown suspended, and only those.
+    context.mShutdownSuspended.clear();
+    for (std::map<int32_t, Ptr<Channel>>* channels : {&context.mChannels, &context.mPendingChannels}) {
+        for (auto& pair : *channels) {
+            Channel& channel = *pair.second;
+            if (channel.IsSuspended() || channel.GetState() > Channel::ePlaying)
+                continue;
+            channel.Suspend();
+            context.mShutdownSuspended.push_back(WeakPtr<Channel>(pair.second.Get()));
+        }
+    }
     context.mpSoundCache->ReleaseForShutdown();
     context.mpSoundCache->UnloadBanks();
     if (context.mbStudioBanksLoaded)
@@ -779,6 +801,10 @@ void AudioThread::RestartFromTemporaryShutdown(Context& context) {
         context.RebuildStudioBuses();
     else
         context.BuildLowLevelBuses();
+    for (const WeakPtr<Channel>& suspended : context.mShutdownSuspended)
+        if (Channel* channel = suspended.Get())
+            channel->Resume();
+    context.mShutdownSuspended.clear();
 }
 
 void AudioThread::Tick(Context& context) {

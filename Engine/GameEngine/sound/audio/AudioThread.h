@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/math/Quaternion.h"
 #include "core/math/RandomGenerator.h"
@@ -178,6 +179,8 @@ public:
         std::map<int32_t, Ptr<Channel>> mChannels;
         std::map<int32_t, Ptr<Channel>> mPendingChannels;
         std::map<int32_t, WeakPtr<Channel>> mChannelLookup;
+        // The channels a temporary shutdown suspended, for its restart to resume.
+        std::vector<WeakPtr<Channel>> mShutdownSuspended;
         int32_t NextChannelId() { return mNextChannelId++; }
         // A "PlaySoundEventData" request: kind 0 makes an event channel, 1 a snapshot channel;
         // other kinds make nothing. Answers the internal id taken.

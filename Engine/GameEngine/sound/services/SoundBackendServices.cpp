@@ -59,8 +59,8 @@ Symbol SoundBackendServices::WaveNameSymbol(const Symbol& name, uint32_t number)
 
 const float* SoundBackendServices::FindWaveLength(const SoundWaveMapCollection& collection, const Symbol& bank,
                                                   const Symbol& wave) {
-    auto findIn = [&wave](const std::vector<SoundBankWaveMap>& maps) -> const float* {
-        for (const SoundBankWaveMap& map : maps) {
+    auto findIn = [&wave](const std::vector<SoundWaveTable>& maps) -> const float* {
+        for (const SoundWaveTable& map : maps) {
             auto found = map.find(wave);
             if (found != map.end())
                 return &found->second.fLengthSeconds;

@@ -5,6 +5,7 @@
 #include "animation/Skeleton.h"
 #include "animation/compressed/CompressedSkeletonPoseKeys2.h"
 #include "animation/compressed/PoseBlockBuilder.h"  // test helper
+#include "animation/compressed/PoseRecord.h"  // test helper
 #include "script/PlaybackController.h"
 #include "support/ConsoleCapture.h"
 
@@ -109,7 +110,7 @@ Quaternion Nlerp(const Quaternion& a, const Quaternion& b, float u) {
 void ExpectJoint(const std::vector<float>& pose, int32_t joint, Vector3 t, Quaternion r, float tolerance = 3e-4f) {
     const float expected[7] = {t.x, t.y, t.z, r.x, r.y, r.z, r.w};
     for (int row = 0; row < 7; ++row)
-        EXPECT_NEAR(pose[SkeletonPoseOutput::Index(joint, row)], expected[row], tolerance) << "joint " << joint << " row " << row;
+        EXPECT_NEAR(pose[PoseRecord::Index(joint, row)], expected[row], tolerance) << "joint " << joint << " row " << row;
 }
 
 class CompressedSkeletonPoseKeys2Test : public ::testing::Test {
@@ -118,11 +119,11 @@ protected:
         mController = nullptr;
         PlaybackController::StopAll();
     }
-    SkeletonPoseOutput Evaluate(float time) {
-        SkeletonPoseOutput out;
-        out.Reset(&mSkeleton, 3);
+    PoseRecord Evaluate(float time) {
+        PoseRecord out;
+        out.Reset(&mSkeleton);
         const float weights[4] = {1, 1, 1, 1};
-        mKeys.ComputeValue(&out, mController.Get(), time, weights);
+        mKeys.ComputeValue(out.Get(), mController.Get(), time, weights);
         return out;
     }
 
@@ -158,16 +159,16 @@ TEST_F(CompressedSkeletonPoseKeys2Test, RecordsDecodeIntoPerTrackKeys) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.time);
-        const SkeletonPoseOutput out = Evaluate(c.time);
+        const PoseRecord out = Evaluate(c.time);
         ExpectJoint(out.mPose, 0, c.rootT, c.rootR);
         ExpectJoint(out.mPose, 1, c.armT, c.armR);
         EXPECT_EQ(out.mContributions[2], 0.0f);
-        EXPECT_EQ(out.mResult, SkeletonPoseOutput::eResult_Partial);
+        EXPECT_EQ(out.mBuffer.mCoverage, ePoseCoverage_Partial);
     }
 
     // Mirrored: the arm track drives the other arm, with x and rotation y, z negated.
     mController->mFlags.Set(ePlaybackMirrored);
-    const SkeletonPoseOutput mirrored = Evaluate(0.0f);
+    const PoseRecord mirrored = Evaluate(0.0f);
     ExpectJoint(mirrored.mPose, 2, {1, 0, 0.5f}, Quaternion(0, -0.8f, 0, 0.6f));
     EXPECT_EQ(mirrored.mContributions[1], 0.0f);
 }
@@ -177,12 +178,12 @@ TEST_F(CompressedSkeletonPoseKeys2Test, VectorAndScalarDecodingAgree) {
     CompressedSkeletonPoseKeys2 scalarKeys;
     ASSERT_TRUE(scalarKeys.Attach(mBlock.bytes.data(), static_cast<uint32_t>(mBlock.bytes.size())));
     for (float time : {0.0f, 0.7f, 1.2f, 2.5f, 0.1f}) {
-        SkeletonPoseOutput vector, scalar;
-        vector.Reset(&mSkeleton, 3);
-        scalar.Reset(&mSkeleton, 3);
+        PoseRecord vector, scalar;
+        vector.Reset(&mSkeleton);
+        scalar.Reset(&mSkeleton);
         const float weights[4] = {1, 1, 1, 1};
-        mKeys.ComputePose<Sse2Float4>(vector, nullptr, time, weights);
-        scalarKeys.ComputePose<ScalarFloat4>(scalar, nullptr, time, weights);
+        mKeys.ComputePose<Sse2Float4>(vector.mBuffer, nullptr, time, weights);
+        scalarKeys.ComputePose<ScalarFloat4>(scalar.mBuffer, nullptr, time, weights);
         EXPECT_EQ(vector.mPose, scalar.mPose) << time;
     }
 }
@@ -195,10 +196,10 @@ TEST_F(CompressedSkeletonPoseKeys2Test, KeysAtOneTimeAndDamagedBlocks) {
       CompressedSkeletonPoseKeys2 keys;
       ASSERT_TRUE(keys.Attach(block.bytes.data(), static_cast<uint32_t>(block.bytes.size())));
       for (float time : {0.0f, 0.5f}) {
-          SkeletonPoseOutput out;
-          out.Reset(&mSkeleton, 3);
+          PoseRecord out;
+          out.Reset(&mSkeleton);
           const float weights[4] = {1, 1, 1, 1};
-          keys.ComputeValue(&out, nullptr, time, weights);
+          keys.ComputeValue(out.Get(), nullptr, time, weights);
           ExpectJoint(out.mPose, 0, {-1, 0, 0.5f}, Quaternion(0, 0, 0, 1));
       } }
     struct Case {
@@ -219,11 +220,11 @@ TEST_F(CompressedSkeletonPoseKeys2Test, KeysAtOneTimeAndDamagedBlocks) {
         ConsoleCapture console;
         EXPECT_FALSE(keys.Attach(c.block.bytes.data(), static_cast<uint32_t>(c.block.bytes.size()))) << c.what;
         EXPECT_TRUE(console.Contains("is damaged")) << c.what;
-        SkeletonPoseOutput out;
-        out.Reset(&mSkeleton, 3);
+        PoseRecord out;
+        out.Reset(&mSkeleton);
         const float weights[4] = {1, 1, 1, 1};
-        keys.ComputeValue(&out, nullptr, 0.5f, weights);
-        EXPECT_EQ(out.mResult, SkeletonPoseOutput::eResult_Nothing) << c.what;
+        keys.ComputeValue(out.Get(), nullptr, 0.5f, weights);
+        EXPECT_EQ(out.mBuffer.mCoverage, ePoseCoverage_None) << c.what;
     }
 }
 

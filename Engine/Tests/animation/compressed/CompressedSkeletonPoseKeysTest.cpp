@@ -7,6 +7,9 @@
 #include "animation/compressed/CompressedSkeletonPoseKeys2.h"
 #include "animation/compressed/StoredKeys.h"  // test helper
 #include "animation/compressed/PoseBlockBuilder.h"  // test helper
+#include "animation/compressed/PoseRecord.h"  // test helper
+#include "animation/mixers/AnimationMixerSkeletonPose.h"
+#include "animation/mixers/MixerTestSupport.h"  // test helper
 #include "script/PlaybackController.h"
 #include "support/ConsoleCapture.h"
 
@@ -113,12 +116,12 @@ Joint Blend(const Joint& lo, const Joint& hi, float u) {
     return out;
 }
 
-void ExpectJoint(const SkeletonPoseOutput& out, int32_t joint, const Joint& expected, const std::vector<float>& pose,
+void ExpectJoint(const PoseRecord& out, int32_t joint, const Joint& expected, const std::vector<float>& pose,
                  float tolerance = 2e-4f) {
     for (int r = 0; r < 3; ++r)
-        EXPECT_NEAR(pose[SkeletonPoseOutput::Index(joint, r)], expected.t[r], tolerance) << "joint " << joint << " row " << r;
+        EXPECT_NEAR(pose[PoseRecord::Index(joint, r)], expected.t[r], tolerance) << "joint " << joint << " row " << r;
     for (int r = 0; r < 4; ++r)
-        EXPECT_NEAR(pose[SkeletonPoseOutput::Index(joint, 3 + r)], expected.r[r], tolerance)
+        EXPECT_NEAR(pose[PoseRecord::Index(joint, 3 + r)], expected.r[r], tolerance)
             << "joint " << joint << " row " << 3 + r;
     static_cast<void>(out);
 }
@@ -133,11 +136,11 @@ protected:
         mBlock = block;
         ASSERT_TRUE(mKeys.Attach(mBlock.bytes.data(), static_cast<uint32_t>(mBlock.bytes.size())));
     }
-    SkeletonPoseOutput Evaluate(float time, const Skeleton& skeleton) {
-        SkeletonPoseOutput out;
-        out.Reset(&skeleton, skeleton.mEntries.GetSize());
-        const std::vector<float> weights(static_cast<size_t>(out.mPaddedJointCount), 1.0f);
-        mKeys.ComputeValue(&out, mController.Get(), time, weights.data());
+    PoseRecord Evaluate(float time, const Skeleton& skeleton) {
+        PoseRecord out;
+        out.Reset(&skeleton);
+        const std::vector<float> weights(static_cast<size_t>(out.mBuffer.mBoneSlotCount), 1.0f);
+        mKeys.ComputeValue(out.Get(), mController.Get(), time, weights.data());
         return out;
     }
 
@@ -165,14 +168,14 @@ TEST_F(CompressedSkeletonPoseKeysTest, DecodesFullAndDeltaSamplesAtAnyTime) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.time);
-        const SkeletonPoseOutput out = Evaluate(c.time, skeleton);
+        const PoseRecord out = Evaluate(c.time, skeleton);
         for (int lane = 0; lane < 3; ++lane) {
             const Joint samples[3] = {kSample0[lane], Sample1(lane), kSample2[lane]};
             ExpectJoint(out, lane, Blend(samples[c.lo], samples[c.hi], c.u), out.mPose);
             EXPECT_EQ(out.mContributions[lane], 1.0f);
         }
         // Three of four padded joints written: a partial pose.
-        EXPECT_EQ(out.mResult, SkeletonPoseOutput::eResult_Partial);
+        EXPECT_EQ(out.mBuffer.mCoverage, ePoseCoverage_Partial);
     }
     EXPECT_EQ(mController->GetObjDataCount(), 1);
 }
@@ -183,12 +186,12 @@ TEST_F(CompressedSkeletonPoseKeysTest, VectorAndScalarDecodingAgree) {
     CompressedSkeletonPoseKeys scalarKeys;
     ASSERT_TRUE(scalarKeys.Attach(mBlock.bytes.data(), static_cast<uint32_t>(mBlock.bytes.size())));
     for (float time : {0.0f, 0.3f, 1.7f, 2.0f, 3.5f, 0.1f}) {
-        SkeletonPoseOutput vector, scalar;
-        vector.Reset(&skeleton, 3);
-        scalar.Reset(&skeleton, 3);
+        PoseRecord vector, scalar;
+        vector.Reset(&skeleton);
+        scalar.Reset(&skeleton);
         const float weights[4] = {1, 1, 1, 1};
-        mKeys.ComputePose<Sse2Float4>(vector, nullptr, time, weights);
-        scalarKeys.ComputePose<ScalarFloat4>(scalar, nullptr, time, weights);
+        mKeys.ComputePose<Sse2Float4>(vector.mBuffer, nullptr, time, weights);
+        scalarKeys.ComputePose<ScalarFloat4>(scalar.mBuffer, nullptr, time, weights);
         EXPECT_EQ(vector.mPose, scalar.mPose) << time;
     }
 }
@@ -199,7 +202,7 @@ TEST_F(CompressedSkeletonPoseKeysTest, MirroredAdditiveAndCompletePoses) {
       const Skeleton skeleton = MakeSkeleton();
       Evaluate(0.5f, skeleton);
       mController->mFlags.Set(ePlaybackMirrored);
-      const SkeletonPoseOutput out = Evaluate(0.0f, skeleton);
+      const PoseRecord out = Evaluate(0.0f, skeleton);
       Joint armL = kSample0[1];
       armL.t[0] = -armL.t[0];
       armL.r[1] = -armL.r[1];
@@ -209,36 +212,36 @@ TEST_F(CompressedSkeletonPoseKeysTest, MirroredAdditiveAndCompletePoses) {
     { // Additive: only the additive rows, weighted; the result becomes 0.
       mKeys.mFlags |= eAdditive;
       const Skeleton skeleton = MakeSkeleton();
-      SkeletonPoseOutput out;
-      out.Reset(&skeleton, 3);
-      out.mResult = SkeletonPoseOutput::eResult_Complete;
+      PoseRecord out;
+      out.Reset(&skeleton);
+      out.mBuffer.mCoverage = ePoseCoverage_Full;
       const float weights[4] = {0.0f, 1.0f, 1.0f, 1.0f};
-      mKeys.ComputeValue(&out, mController.Get(), 0.0f, weights);
+      mKeys.ComputeValue(out.Get(), mController.Get(), 0.0f, weights);
       ExpectJoint(out, 0, Joint{{0, 0, 0}, {0, 0, 0, 1}}, out.mAdditivePose);  // weight 0
       ExpectJoint(out, 1, kSample0[1], out.mAdditivePose);
       ExpectJoint(out, 1, Joint{{0, 0, 0}, {0, 0, 0, 1}}, out.mPose, 0.0f);  // untouched
       EXPECT_EQ(out.mContributions[1], 0.0f);
-      EXPECT_EQ(out.mResult, SkeletonPoseOutput::eResult_Nothing);
+      EXPECT_EQ(out.mBuffer.mCoverage, ePoseCoverage_None);
       mKeys.mFlags &= ~eAdditive; }
     { // Four joints of which only three have tracks: still partial. A skeleton whose padded
       // count the written weights reach: complete.
       const Skeleton four = MakeSkeleton(1);
-      EXPECT_EQ(Evaluate(0.0f, four).mResult, SkeletonPoseOutput::eResult_Partial);
+      EXPECT_EQ(Evaluate(0.0f, four).mBuffer.mCoverage, ePoseCoverage_Partial);
       const Skeleton three = MakeSkeleton();
-      SkeletonPoseOutput out;
-      out.Reset(&three, 3);
+      PoseRecord out;
+      out.Reset(&three);
       const float weights[4] = {2.0f, 1.0f, 1.0f, 0.0f};
-      mKeys.ComputeValue(&out, mController.Get(), 0.0f, weights);
-      EXPECT_EQ(out.mResult, SkeletonPoseOutput::eResult_Complete); }
+      mKeys.ComputeValue(out.Get(), mController.Get(), 0.0f, weights);
+      EXPECT_EQ(out.mBuffer.mCoverage, ePoseCoverage_Full); }
     { // No joint matches: nothing is written.
       Skeleton strangers;
       strangers.mEntries.AddElement()->mJointName = Symbol("wheel");
-      SkeletonPoseOutput out;
-      out.Reset(&strangers, 1);
-      out.mResult = 7;
+      PoseRecord out;
+      out.Reset(&strangers);
+      out.mBuffer.mCoverage = 7;
       const float weight = 1.0f;
-      mKeys.ComputeValue(&out, mController.Get(), 0.0f, &weight);
-      EXPECT_EQ(out.mResult, 7);
+      mKeys.ComputeValue(out.Get(), mController.Get(), 0.0f, &weight);
+      EXPECT_EQ(out.mBuffer.mCoverage, 7);
       EXPECT_EQ(out.mContributions[0], 0.0f); }
 }
 
@@ -252,7 +255,7 @@ TEST_F(CompressedSkeletonPoseKeysTest, OneSampleAndDeltasFirst) {
     { // Schedule entry 0 above 0: the first sample is a delta on the identity.
       Attach(FirstGenerationBlock(4, 3, 2, {1, 0}));
       const Skeleton skeleton = MakeSkeleton();
-      const SkeletonPoseOutput out = Evaluate(0.0f, skeleton);
+      const PoseRecord out = Evaluate(0.0f, skeleton);
       ExpectJoint(out, 0, Joint{{0.5f, -0.5f, 0}, {0.05f, 0, 0, std::sqrt(1.0f - 0.0025f)}}, out.mPose); }
 }
 
@@ -277,11 +280,11 @@ TEST(CompressedSkeletonPoseKeys, DamagedBlocksAreRefused) {
         EXPECT_FALSE(keys.Attach(c.block.bytes.data(), static_cast<uint32_t>(c.block.bytes.size()))) << c.what;
         EXPECT_TRUE(console.Contains("is damaged")) << c.what;
         const Skeleton skeleton = MakeSkeleton();
-        SkeletonPoseOutput out;
-        out.Reset(&skeleton, 3);
+        PoseRecord out;
+        out.Reset(&skeleton);
         const float weights[4] = {1, 1, 1, 1};
-        keys.ComputeValue(&out, nullptr, 0.5f, weights);
-        EXPECT_EQ(out.mResult, SkeletonPoseOutput::eResult_Nothing) << c.what;
+        keys.ComputeValue(out.Get(), nullptr, 0.5f, weights);
+        EXPECT_EQ(out.mBuffer.mCoverage, ePoseCoverage_None) << c.what;
     }
 }
 
@@ -316,22 +319,107 @@ TEST(CompressedSkeletonPoseKeys, ReadsTheStoredFormOfBothGenerations) {
 TEST_F(CompressedSkeletonPoseKeysTest, RecordsOfAnotherSizeAreLeftAlone) {
     Attach(FirstGenerationBlock());
     const Skeleton skeleton = MakeSkeleton();
+    const Skeleton larger = MakeSkeleton(5);
     const float weights[4] = {1, 1, 1, 1};
-    for (int damage = 0; damage < 3; ++damage) {
-        SkeletonPoseOutput out;
-        out.Reset(&skeleton, 3);
+    for (int damage = 0; damage < 4; ++damage) {
+        PoseRecord out;
+        out.Reset(&skeleton);
         if (damage == 0)
-            out.mJointCount = 9;  // more joints than the arrays hold
+            out.mBuffer.mpSkeleton = &larger;  // more joints than the record has slots
         else if (damage == 1)
-            out.mContributions.resize(1);
+            out.mBuffer.mpBoneContributions = nullptr;
+        else if (damage == 2)
+            out.mBuffer.mValue.mpData = nullptr;
         else
-            out.mPose.clear();
+            out.mBuffer.mpSkeleton = nullptr;
         const std::vector<float> before = out.mPose;
-        EXPECT_FALSE(out.Matches()) << damage;
-        mKeys.ComputePose<Sse2Float4>(out, nullptr, 0.0f, weights);
+        mKeys.ComputePose<Sse2Float4>(out.mBuffer, nullptr, 0.0f, weights);
         EXPECT_EQ(out.mPose, before) << damage;
-        EXPECT_EQ(out.mResult, SkeletonPoseOutput::eResult_Nothing) << damage;
+        EXPECT_EQ(out.Coverage(), ePoseCoverage_None) << damage;
     }
+    { // An additive value with no additive part in the record writes nothing.
+      mKeys.mFlags |= eAdditive;
+      PoseRecord out;
+      out.Reset(&skeleton);
+      out.mBuffer.mAdditiveValue.mpData = nullptr;
+      const std::vector<float> before = out.mAdditivePose;
+      mKeys.ComputePose<Sse2Float4>(out.mBuffer, nullptr, 0.0f, weights);
+      EXPECT_EQ(out.mAdditivePose, before);
+      mKeys.mFlags &= ~eAdditive; }
+    { // Joints whose bone weight is 0 are not written; the others are.
+      PoseRecord out;
+      out.Reset(&skeleton);
+      out.SetBoneWeights({1.0f, 0.0f, 1.0f, 1.0f});
+      mKeys.ComputeValue(out.Get(), nullptr, 0.0f, weights);
+      ExpectJoint(out, 0, kSample0[0], out.mPose);
+      ExpectJoint(out, 1, Joint{{0, 0, 0}, {0, 0, 0, 1}}, out.mPose, 0.0f);
+      EXPECT_EQ(out.mContributions[1], 0.0f);
+      ExpectJoint(out, 2, kSample0[2], out.mPose); }
+}
+
+// Compressed poses played through the skeleton-pose mixer, the way a skeleton instance mixes
+// them: alone (the mixer hands them its own record) and beside another controller (each
+// entry gets a record of the mixer's).
+class CompressedPoseMixingTest : public MixerFixture {
+protected:
+    void SetUp() override {
+        MixerFixture::SetUp();
+        EnsureTestScratch();
+    }
+    template <class Keys>
+    void AddKeys(AnimationMixer<SkeletonPose>& mixer, PlaybackController* controller, const PoseBytes& block) {
+        auto* keys = new Keys();
+        ASSERT_TRUE(keys->Attach(block.bytes.data(), static_cast<uint32_t>(block.bytes.size())));
+        keys->mFlags |= eOwnedByHolder;
+        Ptr<AnimationValueInterfaceBase> handed(keys);
+        mixer.AddValue(controller, handed, HandleBase(), kFullContributionScale);
+        ASSERT_EQ(handed, nullptr);
+    }
+    struct Mixed {
+        std::vector<Transform> joints;
+        std::vector<float> contributions;
+        int32_t coverage = 0;
+    };
+    Mixed Mix(AnimationMixer<SkeletonPose>& mixer) {
+        ScratchMark mark;
+        SkeletonPoseBuffer out;
+        out.Init(&mSkeleton);
+        EXPECT_TRUE(out.AllocateAll(mark));
+        mixer.ComputeValue(&out, nullptr, 0.0f, kFullContributionScale);
+        Mixed mixed;
+        for (int32_t j = 0; j < 3; ++j) {
+            mixed.joints.push_back(out.GetBone(j));
+            mixed.contributions.push_back(out.mpBoneContributions[j]);
+        }
+        mixed.coverage = out.mCoverage;
+        return mixed;
+    }
+    static void ExpectSample0(const Mixed& mixed) {
+        for (int32_t j = 0; j < 3; ++j) {
+            SCOPED_TRACE(j);
+            const Joint& expected = kSample0[j];
+            EXPECT_NEAR(mixed.joints[j].mTrans.x, expected.t[0], 2e-4f);
+            EXPECT_NEAR(mixed.joints[j].mTrans.y, expected.t[1], 2e-4f);
+            EXPECT_NEAR(mixed.joints[j].mTrans.z, expected.t[2], 2e-4f);
+            EXPECT_NEAR(std::fabs(mixed.joints[j].mRot.x * expected.r[0] + mixed.joints[j].mRot.y * expected.r[1] +
+                                  mixed.joints[j].mRot.z * expected.r[2] + mixed.joints[j].mRot.w * expected.r[3]),
+                        1.0f, 2e-4f);
+            EXPECT_FLOAT_EQ(mixed.contributions[j], 1.0f);
+        }
+        EXPECT_EQ(mixed.coverage, ePoseCoverage_Partial);  // three of four slots
+    }
+    Skeleton mSkeleton = MakeSkeleton();
+    PoseBytes mBlock = FirstGenerationBlock();
+};
+
+TEST_F(CompressedPoseMixingTest, AloneAndBesideAnotherController) {
+    { AnimationMixer<SkeletonPose> mixer;
+      AddKeys<CompressedSkeletonPoseKeys>(mixer, Controller(0), mBlock);
+      ExpectSample0(Mix(mixer)); }
+    { AnimationMixer<SkeletonPose> mixer;
+      AddKeys<CompressedSkeletonPoseKeys>(mixer, Controller(0), mBlock);
+      AddKeys<CompressedSkeletonPoseKeys>(mixer, Controller(0, 0.5f), mBlock);
+      ExpectSample0(Mix(mixer)); }
 }
 
 }  // namespace compressed_skeleton_pose_keys_test

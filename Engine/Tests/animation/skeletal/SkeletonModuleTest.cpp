@@ -3,7 +3,20 @@
 #include "animation/Skeleton.h"
 #include "meta/IntrinsicTypes.h"
 #include "animation/skeletal/SkeletalTypeRegistration.h"
+#include "animation/chores/AnimationManager.h"
+#include "animation/chores/Chore.h"
+#include "animation/chores/ChoreAgent.h"
+#include "animation/chores/ChoreAgentInst.h"
+#include "animation/chores/ChoreInst.h"
+#include "animation/chores/ChoreResource.h"
+#include "animation/mixers/AnimationMixer.h"
+#include "animation/mixers/BlendedComputedValue.h"
 #include "animation/skeletal/SkeletonInstance.h"
+#include "animation/values/SingleValue.h"
+#include "core/time/EngineFrameCounters.h"
+#include "core/threads/ThreadScratch.h"
+#include "core/threads/ThreadRegistry.h"
+#include "scene/LocationInfo.h"
 #include "scene/SceneTestGame.h"
 
 namespace skeleton_module_test {
@@ -16,6 +29,12 @@ protected:
         SceneTestGame::SetUp();
         Animation_RegisterSkeletalTypes();
         Animation_InstallSkeletonModule();
+        Meta_RegisterMixerCreation();
+        Meta_RegisterComputedValueCreation();
+        ThreadRegistry::Initialize();
+        if (!ThreadScratch::HasBlock()) {
+            ASSERT_TRUE(ThreadScratch::Create(1 << 20));  // poses are mixed in scratch
+        }
         CachedSet("module_skeleton.prop");
         auto* skeleton = new Skeleton();
         const char* names[] = {"Root", "claw"};
@@ -45,6 +64,7 @@ protected:
         SceneTestGame::TearDown();
         AgentModuleAttach::SetRoutine("module_skeleton.prop", 0, nullptr);
     }
+    Skeleton mPebble;  // outlives the scene, whose agents' instances may point at it
 };
 
 TEST_F(SkeletonModuleTest, AgentsOfTheModuleGetAnInstance) {
@@ -63,6 +83,184 @@ TEST_F(SkeletonModuleTest, AgentsOfTheModuleGetAnInstance) {
     Frame();
     EXPECT_EQ(instance->mLegWidth, 0.75f);
     EXPECT_EQ(Find("rock")->GetNode()->GetObjData<SkeletonInstance>(Symbol()), nullptr);
+}
+
+TEST_F(SkeletonModuleTest, AgentsAttachToJointsPosedParentsFirst) {
+    Agent* crab = Find("crab");
+    Agent* rock = Find("rock");
+    ASSERT_NE(crab, nullptr);
+    ASSERT_NE(rock, nullptr);
+    SkeletonInstance* instance = SkeletonInstance::FindOnAgent(crab);
+    ASSERT_NE(instance, nullptr);
+    EXPECT_EQ(SkeletonInstance::FindOnAgent(rock), nullptr);
+    // The joint lookup of agents: the joint's node, or null.
+    Node* claw = crab->FindJointNode(Symbol("claw"));
+    ASSERT_NE(claw, nullptr);
+    EXPECT_EQ(claw, &instance->FindNode(Symbol("claw"))->mNode);
+    EXPECT_EQ(crab->FindJointNode(Symbol("tail")), nullptr);
+    EXPECT_EQ(rock->FindJointNode(Symbol("claw")), nullptr);
+
+    // "Scene: Location Info" naming the joint hangs the rock from it; a name that is not a
+    // joint hangs it from the agent.
+    rock->SetAttachment(claw, false);
+    Frame();
+    EXPECT_EQ(rock->GetNode()->GetParent(), claw);
+    EXPECT_EQ(rock->GetWorldPos(), claw->GetWorldPosition());
+    LocationInfo location;
+    location.mAttachmentAgent = "crab";
+    location.mAttachmentNode = Symbol("tail");
+    EXPECT_EQ(Agent::GetAttachNode(location, nullptr), crab->GetNode());
+    // Locations on a joint: its node and the world transform through it; the setters keep
+    // the other half of the transform.
+    LocationInfo onClaw;
+    onClaw.mAttachmentAgent = "crab";
+    onClaw.mAttachmentNode = Symbol("claw");
+    onClaw.SetInitialLocalPosition(Vector3(0, 1, 0));
+    EXPECT_EQ(onClaw.GetAttachedNode().Get(), claw);
+    EXPECT_EQ(onClaw.GetWorldTransform().mTrans, claw->GetWorldPosition() + Vector3(0, 1, 0));
+    const Quaternion turned(0, 0.6f, 0, 0.8f);
+    onClaw.SetInitialLocalRotation(turned);
+    EXPECT_EQ(onClaw.mInitialLocalTransform.mTrans, Vector3(0, 1, 0));
+    onClaw.SetInitialLocalPosition(Vector3(2, 0, 0));
+    EXPECT_EQ(onClaw.mInitialLocalTransform.mRot, turned);
+    LocationInfo alone;
+    alone.SetInitialLocalTransform(Transform(turned, Vector3(1, 2, 3)));
+    EXPECT_EQ(alone.GetWorldTransform(), alone.mInitialLocalTransform);
+
+    // An instance on the rock evaluates the crab's first, fully, once per frame.
+    mPebble.mEntries.AddElement()->mJointName = Symbol("Root");
+    SkeletonInstance* own = SkeletonInstance::Create(rock, rock->GetNode(), mPebble);
+    instance->mLastEvaluatedFrame = -1;
+    instance->mbLastEvaluationFull = false;
+    own->UpdateIfNeeded(true, true);
+    EXPECT_EQ(instance->mLastEvaluatedFrame, EngineFrameCounters::GetFrameNumber());
+    EXPECT_FALSE(instance->mbLastEvaluationFull);  // root-only below root-only
+    own->UpdateIfNeeded(false, true);
+    EXPECT_TRUE(instance->mbLastEvaluationFull);
+}
+
+TEST_F(SkeletonModuleTest, RootValuesAndSharedSkeletons) {
+    Agent* crab = Find("crab");
+    Agent* rock = Find("rock");
+    SkeletonInstance* instance = SkeletonInstance::FindOnAgent(crab);
+    ASSERT_NE(instance, nullptr);
+    // A kind 9 value drives the root joint alone, in root-only evaluations.
+    Ptr<PlaybackController> controller(new PlaybackController());
+    controller->Play();
+    auto* root = new SingleValue<Transform>(Transform(Quaternion(), Vector3(0, 0, 7)));
+    root->mName = Symbol("Root");
+    root->mFlags |= eHomogeneousPose | eOwnedByHolder;
+    root->SetType(eValueKind_RootClone);
+    Ptr<AnimationValueInterfaceBase> handed(root);
+    ASSERT_TRUE(instance->ApplyValue(controller.Get(), handed, HandleBase()));
+    ASSERT_NE(instance->mpRootPoseMixer, nullptr);
+    instance->UpdateIfNeeded(true, true);
+    EXPECT_EQ(instance->FindNode(Symbol("Root"))->mNode.GetLocalTransform().mTrans, Vector3(0, 0, 7));
+
+    // An instance sharing the crab's skeleton copies its joints instead of evaluating.
+    Handle<Skeleton> file;
+    file.SetObject(ResourceAddress(Symbol("crab.skl")), GetTypeDescription<Skeleton>());
+    SkeletonInstance* copy = SkeletonInstance::Create(rock, rock->GetNode(), *file.GetObject());
+    EXPECT_EQ(copy->GetSharedInstance(), nullptr);
+    copy->SetShareSkeletonAgent("crab");
+    EXPECT_EQ(copy->GetSharedInstance(), instance);
+    instance->FindNode(Symbol("claw"))->mNode.SetLocalTransform(Transform(Quaternion(), Vector3(1, 2, 3)));
+    copy->UpdateIfNeeded(false, true);
+    EXPECT_EQ(copy->FindNode(Symbol("claw"))->mNode.GetLocalTransform().mTrans, Vector3(1, 2, 3));
+    EXPECT_EQ(copy->FindNode(Symbol("Root"))->mNode.GetLocalTransform().mTrans, Vector3(0, 0, 7));
+    copy->SetShareSkeletonAgent("nobody");
+    EXPECT_EQ(copy->GetSharedInstance(), nullptr);
+    instance->RemoveControllerValues(controller.Get());
+    EXPECT_EQ(instance->mpRootPoseMixer->mActiveValues.mpHead, nullptr);
+    EXPECT_EQ(instance->mpRootPoseMixer->mInactiveValues.mpHead, nullptr);
+    controller->Stop();
+}
+
+// The main road: a chore whose resource keys the claw joint, played on the crab, poses the
+// claw through the chore agent instance, the animation manager and the skeleton instance.
+TEST_F(SkeletonModuleTest, ChoresPoseJointsThroughTheAnimationManager) {
+    Agent* crab = Find("crab");
+    ASSERT_NE(crab, nullptr);
+    Chore chore;
+    chore.mName = "pinch";
+    chore.mLength = 2.0f;
+    chore.AddAgent("crab");
+    const int index = chore.AddResource(Symbol("pinch"), nullptr, eAddResource_AgentResource);
+    Ptr<ChoreResource> resource = chore.GetResource(index);
+    auto* claw = new SingleValue<Transform>(Transform(Quaternion(), Vector3(0, 4, 0)));
+    claw->mName = Symbol("claw");
+    claw->mFlags |= eHomogeneousPose;
+    claw->SetType(eValueKind_LookAt);
+    resource->GetControlAnimation().mValues.AddElement(Ptr<AnimationValueInterfaceBase>(claw));
+    chore.GetAgent(0)->AddResourceIndex(index);
+
+    const Vector3 before = crab->GetNode()->GetWorldPosition() + Vector3(0, 0, 3);
+    EXPECT_EQ(crab->FindJointNode(Symbol("claw"))->GetWorldPosition(), before);
+    Ptr<PlaybackController> controller(new PlaybackController());
+    ASSERT_NE(ChoreInst::Create(&chore, nullptr, 5, nullptr, controller.Get(), false, true, eApplyAll), nullptr);
+    controller->Play();
+    Frame();
+    EngineFrameCounters::AdvanceFrame();  // a new engine frame: the joint is posed again
+    // The root stays at its rest place (0, 0, 1); the claw takes the keyed (0, 4, 0) below it,
+    // scaled by its bone length (2) as homogeneous pose data is.
+    const Vector3 posed = crab->GetNode()->GetWorldPosition() + Vector3(0, 8, 1);
+    Node* node = crab->FindJointNode(Symbol("claw"));
+    ASSERT_NE(node, nullptr);
+    EXPECT_NEAR(node->GetWorldPosition().y, posed.y, 1e-4f);
+    EXPECT_NEAR(node->GetWorldPosition().z, posed.z, 1e-4f);
+    // The controller (and the chore instance it owns) goes before the chore.
+    controller->Stop();
+    controller = nullptr;
+    PlaybackController::StopAll();
+}
+
+// Resource groups weigh a chore's skeleton values by the bones' group memberships.
+TEST_F(SkeletonModuleTest, ResourceGroupsWeighPosesPerBone) {
+    Handle<Skeleton> file;
+    file.SetObject(ResourceAddress(Symbol("crab.skl")), GetTypeDescription<Skeleton>());
+    Skeleton& skeleton = *file.GetObject();
+    skeleton.mEntries[1].mResourceGroupMembership["arm"] = 1.0f;  // the claw
+    skeleton.mEntries[0].mResourceGroupMembership["body"] = 1.0f;
+    skeleton.mEntries[1].mResourceGroupMembership["body"] = 1.0f;
+    struct Case {
+        const char* group;
+        bool taken;
+        bool weighted;  // per-bone weights rather than the full table
+    };
+    for (const Case& c : {Case{"arm", true, true}, Case{"legs", false, false}, Case{"body", true, false}}) {
+        SCOPED_TRACE(c.group);
+        Chore chore;
+        chore.mName = "wave";
+        chore.AddAgent("crab");
+        const int index = chore.AddResource(Symbol("wave"), nullptr, eAddResource_AgentResource);
+        Ptr<ChoreResource> resource = chore.GetResource(index);
+        resource->mResourceGroupInclude[c.group] = 1.0f;
+        auto* claw = new SingleValue<Transform>(Transform(Quaternion(), Vector3(0, 4, 0)));
+        claw->mName = Symbol("claw");
+        claw->mFlags |= eHomogeneousPose;
+        claw->SetType(eValueKind_LookAt);
+        resource->GetControlAnimation().mValues.AddElement(Ptr<AnimationValueInterfaceBase>(claw));
+        chore.GetAgent(0)->AddResourceIndex(index);
+        Ptr<PlaybackController> controller(new PlaybackController());
+        ChoreInst* instance = ChoreInst::Create(&chore, nullptr, 5, nullptr, controller.Get(), false, true, eApplyAll);
+        ASSERT_NE(instance, nullptr);
+        Animation& collected = instance->GetAgentInsts()[0]->GetAnimation();
+        ASSERT_EQ(collected.mValues.GetSize(), c.taken ? 1 : 0);
+        if (c.taken) {
+            AnimationMixerBase* mixer = collected.mValues[0]->QueryMixer();
+            AnimationMixerValueInfo* entry = mixer->mInactiveValues.mpHead != nullptr ? mixer->mInactiveValues.mpHead
+                                                                                       : mixer->mActiveValues.mpHead;
+            ASSERT_NE(entry, nullptr);
+            EXPECT_EQ(entry->mpContributionScale != kFullContributionScale, c.weighted);
+            if (c.weighted) {
+                EXPECT_EQ(entry->mpContributionScale[0], 0.0f);  // Root
+                EXPECT_EQ(entry->mpContributionScale[1], 1.0f);  // claw
+            }
+        }
+        controller->Stop();
+        controller = nullptr;
+        PlaybackController::StopAll();
+    }
 }
 
 }  // namespace skeleton_module_test

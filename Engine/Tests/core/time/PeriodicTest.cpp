@@ -48,4 +48,25 @@ TEST(Periodic, UpdatesInOrderOfConstruction) {
     EXPECT_EQ(Periodic::GetCount(), before);
 }
 
+TEST(Periodic, MovedToTheHeadItIsUpdatedFirst) {
+    const int32_t before = Periodic::GetCount();
+    gUpdates.clear();
+    {
+        Recorder a("a");
+        Recorder b("b");
+        Recorder manager("manager");
+        manager.MoveToHead();
+        EXPECT_EQ(Periodic::GetCount(), before + 3);
+        Periodic::UpdateAll();
+        ASSERT_GE(gUpdates.size(), 3u);
+        EXPECT_EQ(gUpdates[gUpdates.size() - 3], "manager");
+        EXPECT_EQ(gUpdates.back(), "b");
+        b.RemoveFromList();
+        b.MoveToHead();  // an object out of the list joins it again, at the head
+        EXPECT_TRUE(b.IsInList());
+        EXPECT_EQ(Periodic::GetCount(), before + 3);
+    }
+    EXPECT_EQ(Periodic::GetCount(), before);
+}
+
 }  // namespace periodic_test

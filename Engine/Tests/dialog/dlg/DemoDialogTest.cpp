@@ -7,6 +7,7 @@
 #include "dialog/DlgClassRegistry.h"
 #include "dialog/dlg/Dlg.h"
 #include "dialog/nodes/DlgNodeClasses.h"
+#include "dialog/settings/DlgSystemSettings.h"
 #include "meta/MetaRegistration.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
@@ -31,21 +32,28 @@ protected:
     }
     void SetUp() override { DlgRegisterNodeAndChildClasses(); }
     void TearDown() override { DlgUnregisterNodeAndChildClasses(); }
+
+    // Reads resource `name` of the built archive into `object` through its type; the answer.
+    template <class T>
+    static int ReadFromArchive(const char* name, T& object) {
+        Ptr<DataStream> file =
+            DataStreamFile::Open(String(PLAYHOST_DEMO_ARCHIVE), ePlatformFile_Read, ePlatformFile_OpenExisting);
+        if (!file)
+            return -1;
+        std::unique_ptr<KVArchive2> archive(KVArchive2::Create(file));
+        Ptr<DataStream> stream = archive && archive->IsLoaded() ? archive->OpenResource(Symbol(name)) : nullptr;
+        MetaStream meta;
+        if (!stream || !meta.OpenOnStream(stream, eMetaStream_Read, MetaStreamOpenParams()))
+            return -1;
+        const int answer = Meta_SerializeFull(&meta, &object, GetTypeDescription<T>());
+        meta.Close();
+        return answer;
+    }
 };
 
 TEST_F(DemoDialog, IntroLoadsFromTheBuiltArchive) {
-    Ptr<DataStream> file =
-        DataStreamFile::Open(String(PLAYHOST_DEMO_ARCHIVE), ePlatformFile_Read, ePlatformFile_OpenExisting);
-    ASSERT_TRUE(file) << PLAYHOST_DEMO_ARCHIVE;
-    std::unique_ptr<KVArchive2> archive(KVArchive2::Create(file));
-    ASSERT_TRUE(archive && archive->IsLoaded());
-    Ptr<DataStream> stream = archive->OpenResource(Symbol("demo_intro.dlog"));
-    ASSERT_TRUE(stream);
-    MetaStream meta;
-    ASSERT_TRUE(meta.OpenOnStream(stream, eMetaStream_Read, MetaStreamOpenParams()));
     Dlg dlg;
-    ASSERT_EQ(Meta_SerializeFull(&meta, &dlg, GetTypeDescription<Dlg>()), eMetaOp_Succeed);
-    meta.Close();
+    ASSERT_EQ(ReadFromArchive("demo_intro.dlog", dlg), eMetaOp_Succeed) << PLAYHOST_DEMO_ARCHIVE;
 
     EXPECT_EQ(dlg.mName, String("demo_intro.dlog"));
     ASSERT_NE(dlg.GetDefaultFolder(), nullptr);
@@ -63,4 +71,10 @@ TEST_F(DemoDialog, IntroLoadsFromTheBuiltArchive) {
     EXPECT_EQ(static_cast<DlgConditionTime*>(leave->mConditions[0].Get())->mSeconds, 4.0f);
     EXPECT_EQ(dlg.ClassifyChainFrom(begin->mDlgObjID), 2);
     EXPECT_EQ(dlg.mLangDB.mLanguageResources.size(), 2u);
+}
+
+TEST_F(DemoDialog, TheProjectFileSelectsTheGraphSystem) {
+    PropertySet settings;
+    ASSERT_EQ(ReadFromArchive("dialog_system_info.prop", settings), eMetaOp_Succeed);
+    EXPECT_EQ(DlgSystemVersionFromSettings(settings), 2);
 }

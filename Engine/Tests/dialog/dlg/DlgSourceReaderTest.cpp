@@ -110,6 +110,12 @@ TEST_F(DlgSourceTest, FaultySourcesNameTheirLine) {
         {"folder F\nchain C\njump j\n", 3, "to <node name"},
         {"folder F\nchain C\nlink a b\n", 3, "not there"},
         {"folder F\nfrobnicate\n", 2, "unknown statement"},
+        {"project 1\ndatabase 1\nfolder F\nchain C\nsay 1\n", 5, "needs an exchange node"},
+        {"folder F\nchain C\nexchange e\nsay 1\n", 4, "must come before the lines"},
+        {"folder F\nchain C\nexchange e\nnote todo\n", 4, "<category> = <text>"},
+        {"folder F\nchain C\nscript s fast = x()\n", 3, "is not 'blocking'"},
+        {"folder F\nchain C\nchore c\n", 3, "<chore file>"},
+        {"folder F\nchain C\nidle i rest.chore slot 0\n", 3, "is no number"},
     };
     for (const auto& c : kCases) {
         Dlg dlg;
@@ -141,4 +147,67 @@ TEST_F(DlgSourceTest, CyclicLinksFromASourceEndEveryWalk) {
     EXPECT_EQ(dlg.ClassifyChainFrom(start), 3);
     DCArray<DlgObjID> path;
     EXPECT_FALSE(dlg.FindPath(path, DlgObjID(Symbol("nowhere"))));
+}
+
+TEST_F(DlgSourceTest, ExchangesScriptsIdlesAndChoresFromASource) {
+    const char* const source = R"(project 1
+database 3
+folder Main
+chain Talk
+node Start begin
+exchange talk
+say 1
+note todo = Warmer take.
+say 2
+script go blocking = Game_Go()
+script log = print("x")
+idle rest guide_idle.chore slot 2
+chore wave wave.chore loop
+line 1 english = Hello.
+line 2 english = Bye.
+)";
+    Dlg built;
+    built.mName = "talk.dlog";
+    DlgSourceReader reader(built);
+    String error;
+    int line = -1;
+    ASSERT_TRUE(reader.ReadText(source, &error, &line)) << error.c_str() << " at " << line;
+    const StreamImage image = WriteImage(built);
+    Dlg dlg;
+    ASSERT_EQ(ReadBytes(dlg, image.With(image.mMain)), eMetaOp_Succeed);
+
+    auto* talk = dynamic_cast<DlgNodeExchange*>(dlg.FindNodeByName(Symbol("talk")));
+    ASSERT_NE(talk, nullptr);
+    DCArray<int32_t> lines, notes;
+    EXPECT_EQ(talk->GetEntryIDs(DlgNodeExchange::eLine, lines), 2);
+    EXPECT_EQ(talk->GetEntryIDs(DlgNodeExchange::eNote, notes), 1);
+    ASSERT_NE(talk->FindLine(lines[1]), nullptr);
+    EXPECT_EQ(talk->FindLine(lines[1])->mLangResProxy.mID, LanguageResID::Compose(1, 3, 2));
+    ASSERT_TRUE(talk->FindNote(notes[0]));
+    ASSERT_EQ(talk->FindNote(notes[0])->mEntries.GetSize(), 1);
+    EXPECT_EQ(talk->FindNote(notes[0])->mEntries[0]->mCategory, String("todo"));
+    EXPECT_EQ(talk->FindNote(notes[0])->mEntries[0]->mText, String("Warmer take."));
+
+    auto* go = dynamic_cast<DlgNodeScript*>(dlg.FindNodeByName(Symbol("go")));
+    auto* log = dynamic_cast<DlgNodeScript*>(dlg.FindNodeByName(Symbol("log")));
+    ASSERT_NE(go, nullptr);
+    ASSERT_NE(log, nullptr);
+    EXPECT_EQ(go->mScriptText, String("Game_Go()"));
+    EXPECT_TRUE(go->mbBlocking);
+    EXPECT_FALSE(log->mbBlocking);
+    auto* rest = dynamic_cast<DlgNodeIdle*>(dlg.FindNodeByName(Symbol("rest")));
+    ASSERT_NE(rest, nullptr);
+    EXPECT_EQ(rest->mIdleSlot, 2);
+    EXPECT_EQ(rest->mhIdle.GetObjectName(), Symbol("guide_idle.chore"));
+    auto* wave = dynamic_cast<DlgNodeChore*>(dlg.FindNodeByName(Symbol("wave")));
+    ASSERT_NE(wave, nullptr);
+    EXPECT_TRUE(wave->mLooping);
+    EXPECT_EQ(wave->mChore.GetObjectName(), Symbol("wave.chore"));
+
+    // The same source gives the same bytes.
+    Dlg again;
+    again.mName = "talk.dlog";
+    DlgSourceReader second(again);
+    ASSERT_TRUE(second.ReadText(source, &error, &line));
+    EXPECT_EQ(WriteImage(again).mMain, image.mMain);
 }

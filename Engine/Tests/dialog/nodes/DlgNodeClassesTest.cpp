@@ -141,7 +141,7 @@ TEST_F(DlgClassesTest, ChainContextsAreAdoptedOnlyWhileUnspecified) {
     const uint64_t kTheEnd = 0x988D0903F713877Bull;
     const Bytes owner = block(block(ByteWriter().U64(kTheEnd).Get()));
     const Bytes link = block(ByteWriter().Append(owner).I32(1).Get());
-    const Bytes expected = block(ByteWriter()                       // Baseclass_DlgNode
+    const Bytes expected = ByteWriter().Append(block(ByteWriter()   // Baseclass_DlgNode
                                      .Append(owner)                 // Baseclass_DlgObjIDOwner
                                      .Append(block(block(ByteWriter()  // the visibility conditions
                                                              .U8('0')
@@ -156,7 +156,9 @@ TEST_F(DlgClassesTest, ChainContextsAreAdoptedOnlyWhileUnspecified) {
                                      .U64(0x77)                                        // mName
                                      .I32(4)                                           // mFlags
                                      .I32(1)                                           // mChainContextTypeID
-                                     .Get());
+                                     .Get()))
+                               .Append(block(ByteWriter().U32(0).Get()))  // mLangResProxy
+                               .Get();
     EXPECT_EQ(image.mMain, expected);
     Ptr<DlgNode> made = DlgClassesMake(12);
     DlgNodeText& read = static_cast<DlgNodeText&>(*made);

@@ -306,7 +306,12 @@ TEST(ParticleBucketRegistry, SharesEqualKeysBindsGroupsAndDeletesIdleBuckets) {
     EXPECT_EQ(second->GetTimeEmpty(), 5.0f);
     EXPECT_FALSE(second->IsFinished());
     EXPECT_EQ(registry.GetBucketCount(), 3);
-    registry.Update(0.0f, 0.01f);  // a little more: both unheld buckets go
+    // A little more: both unheld buckets are finished; the next update deletes them before
+    // the buckets' frame calls.
+    registry.Update(0.0f, 0.01f);
+    EXPECT_TRUE(second->IsFinished());
+    EXPECT_EQ(registry.GetBucketCount(), 3);
+    registry.Update(0.0f, 0.0f);
     ASSERT_EQ(registry.GetBucketCount(), 1);
     EXPECT_EQ(registry.GetBuckets()[0], first);
     registry.Update(0.0f, 100.0f);

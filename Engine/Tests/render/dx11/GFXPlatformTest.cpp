@@ -9,6 +9,7 @@
 #include "render/dx11/GFXPlatformBuffer.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"
 #include "render/mesh/K3Texture.h"
+#include "render/texture/K3SamplerStateBlock.h"
 
 TEST(GFXPlatform, FormatAndSemanticTables) {
     EXPECT_EQ(GFXPlatform::FindFormat(1, 3), 3);
@@ -264,9 +265,9 @@ TEST(GFXPlatformContext, TexturesBindWithCachedSamplersAndViews) {
     EXPECT_EQ(f.context->GetSamplerStateCount(), 2);
     EXPECT_EQ(f.Calls(GpuCall::eSetShaderViews), 2u);
     GpuSamplerDesc made;
-    ASSERT_TRUE(f.device.GetSamplerDesc(f.context->GetSamplerState(0x111 | GFXPlatformContext_DX11::kComparisonSampler), &made));
+    ASSERT_TRUE(f.device.GetSamplerDesc(f.context->GetSamplerState(0x111 | K3SamplerStateBlock::kComparisonBit), &made));
     EXPECT_EQ(made.mFilter, GpuFilter::eComparisonLinear);
-    EXPECT_EQ(made.mCompare, GpuCompare::eLessEqual);
+    EXPECT_EQ(made.mCompare, GpuCompare::eLess);
     ASSERT_TRUE(f.device.GetSamplerDesc(f.context->GetSamplerState(0), &made));  // clamp, clamp, point
     EXPECT_EQ(made.mFilter, GpuFilter::ePoint);
     EXPECT_EQ(made.mAddressU, GpuAddress::eClamp);
@@ -276,17 +277,6 @@ TEST(GFXPlatformContext, TexturesBindWithCachedSamplersAndViews) {
     EXPECT_EQ(made.mFilter, GpuFilter::eLinear);
     f.context->UnbindAll();
     EXPECT_EQ(f.device.GetRefusedCount(), 0);
-}
-
-TEST(GFXPlatformContext, RenderStatesStaySortedByKey) {
-    ContextFixture f;
-    for (uint64_t key : {9ull, 2ull, 5ull, 2ull, 12ull})
-        ASSERT_NE(f.context->FindOrAddRenderState(key), nullptr);
-    ASSERT_EQ(f.context->GetRenderStateCount(), 4);
-    GFXPlatformContext_DX11::RenderState* state = f.context->FindOrAddRenderState(5);
-    EXPECT_EQ(state->mKey, 5u);
-    EXPECT_EQ(state->mPacked[0], 0x04000058u);  // a new entry holds the default render state
-    EXPECT_EQ(f.context->GetRenderStateCount(), 4);
 }
 
 TEST(GFXPlatformContext, FrameQueriesRetireInOrderUnderLaggingFences) {

@@ -16,6 +16,7 @@
 #include "script_api/ScriptApiRegistration.h"
 #include "script_api/language/ScriptLanguageFunctions.h"
 #include "support/TempFolder.h"
+#include "voice/language/LanguageDatabase.h"
 #include "voice/language/Localization.h"
 
 // A game folder with "lines_french.landb" (database 1 of project 1: line 1 in english and
@@ -219,4 +220,36 @@ TEST(ProjectLanguageSettings, DefaultFilesHoldTheDefaultKeys) {
         EXPECT_TRUE(*registry.GetKeyValue<bool>(Symbol("Language Sync-- Enable New System for Project"), false));
     }
     GameEngine::Shutdown();
+}
+
+// The classic databases from script: switching by name (".langdb" added), the text of a line
+// by number (markup stripped unless asked not to) and by file.
+TEST_F(ScriptLanguageBindings, ClassicDatabasesAreSwitchedAndReadFromScript) {
+    for (const auto& [name, text] : {std::pair<const char*, const char*>{"English.langdb", "[smiles] Hello"},
+                                     {"French.langdb", "[sourit] Bonjour"}}) {
+        auto* database = new LanguageDatabase();
+        database->mName = name;
+        LanguageResource& line = database->mLanguageResources[123];
+        line.SetId(123);
+        line.SetText(String(text));
+        const Symbol symbol(name);
+        HandleObjectCache::Get()->GetTable().AddGeneratedObject(database, GetTypeDescription<LanguageDatabase>(), true,
+                                                                &symbol);
+    }
+    EXPECT_EQ(RunChunk("return LanguageGetDatabase()"), "nil");
+    RunChunk("LanguageSetDatabase('French')");
+    const String* stored = Prefs().GetKeyValue<String>(kSymGameLanguageDatabase, false);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(*stored, String("French.langdb"));
+    EXPECT_EQ(LanguageDatabase::GetCurrent().GetObjectName(), Symbol("French.langdb"));
+    EXPECT_EQ(RunChunk("return LanguageGetTextFromID('French', 123)"), "Bonjour");
+    EXPECT_EQ(RunChunk("return LanguageGetTextFromID('English.langdb', 123, false)"), "[smiles] Hello");
+    EXPECT_EQ(RunChunk("return LanguageGetTextFromID('English', 9)"), "");
+    EXPECT_EQ(RunChunk("return LanguageGetTextFromID('Klingon', 123)"), "");
+    EXPECT_EQ(RunChunk("return LanguageGetIDFromFile('English', '123.wav')"), "123");
+    EXPECT_EQ(RunChunk("return LanguageGetTextFromFile('English', '123.anm')"), "[smiles] Hello");
+    EXPECT_NE(RunChunk("return LanguageGetDatabase()"), "nil");
+    RunChunk("LanguageSetDatabase('Klingon')");  // does not load: nothing changes
+    EXPECT_EQ(*Prefs().GetKeyValue<String>(kSymGameLanguageDatabase, false), String("French.langdb"));
+    LanguageDatabase::ReleaseCurrent();
 }

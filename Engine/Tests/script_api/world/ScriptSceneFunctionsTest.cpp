@@ -208,3 +208,19 @@ TEST_F(ScriptSceneFunctions, PropertySetWritesKeysAndMakesNewOnes) {
     RunChunk("PropertySet('no_such_set', 'Crew', 1)");
     EXPECT_TRUE(console.Contains("PropertySet: no property set for argument 1"));
 }
+
+// Functions added with EngineAddOnAgentSetupCallback run for every agent set up, in order.
+TEST_F(ScriptSceneFunctions, AgentSetUpCallsTheEnginesSetUpFunctions) {
+    RunChunk("gSetUp = '' function OnAgentSetUp(agent) gSetUp = gSetUp .. AgentGetName(agent) .. ' ' end"
+             " EngineAddOnAgentSetupCallback(OnAgentSetUp)");
+    RunChunk("SceneOpen('town')");
+    Frame();
+    RunChunk("AgentCreate('cart', 'guy_class')");
+    Frame();
+    const std::string seen = RunChunk("return gSetUp");
+    EXPECT_NE(seen.find("cart "), std::string::npos) << seen;
+    EXPECT_EQ(RunChunk("return EngineRemoveOnAgentSetupCallback(OnAgentSetUp)"), "true");
+    RunChunk("gSetUp = '' AgentCreate('wagon', 'guy_class')");
+    Frame();
+    EXPECT_EQ(RunChunk("return gSetUp"), "");
+}

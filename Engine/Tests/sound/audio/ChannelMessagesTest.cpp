@@ -206,6 +206,41 @@ TEST_F(ChannelMessagesTest, StopChannelLetsAnEndingSoundFinish) {
     }
 }
 
+// "PreloadEventFolders" takes its two lists and frees them (a leak would fail under ASan).
+TEST_F(ChannelMessagesTest, PreloadEventFoldersFreesItsLists) {
+    auto* first = new DCArray<String>();
+    first->AddElement(String("event:/Harbour"));
+    auto* second = new DCArray<String>();
+    std::array<uint8_t, 16> payload{};
+    Put(payload, 0, first);
+    Put(payload, 8, second);
+    Send(Msg::kPreloadEventFolders, payload);
+    EXPECT_EQ(mContext.mQueueA.GetUnknownCount(), 0u);
+}
+
+// A temporary shutdown suspends the playing channels where they are; the restart resumes them,
+// and a channel that was suspended before stays so.
+TEST_F(ChannelMessagesTest, ATemporaryShutdownSuspendsChannelsAndTheRestartResumesThem) {
+    Send(Msg::kPlaySoundEventData, EventPayload(30, kMessagesHum, 0));
+    Send(Msg::kPlaySoundEventData, EventPayload(31, kMessagesHum, 0));
+    Pass(0.0);
+    Pass(0.1);
+    Channel* playing = mContext.FindChannelByMainId(30);
+    Channel* held = mContext.FindChannelByMainId(31);
+    ASSERT_EQ(playing->GetState(), Channel::ePlaying);
+    held->Suspend();
+    AudioThread::ShutdownTemporarily(mContext);
+    EXPECT_EQ(playing->GetState(), Channel::eSuspended);
+    EXPECT_EQ(InstanceOf(30), nullptr);
+    AudioThread::RestartFromTemporaryShutdown(mContext);
+    for (int i = 0; i < 3; ++i)
+        Pass(0.05);
+    EXPECT_EQ(playing->GetState(), Channel::ePlaying);
+    EXPECT_NE(InstanceOf(30), nullptr);
+    EXPECT_TRUE(held->IsSuspended());
+    EXPECT_TRUE(mStopped.empty());
+}
+
 TEST_F(ChannelMessagesTest, SoftStopThroughStopTriggerPlaysTheTail) {
     Send(Msg::kPlaySoundEventData, EventPayload(7, kMessagesTail, 0));
     Pass(0.0);

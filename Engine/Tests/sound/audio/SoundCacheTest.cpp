@@ -3,9 +3,13 @@
 // limits, streams for long preloads, failed opens, and banks loaded for their owners.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 
 #include "SoundBankSource.h"
+#include "resource/locations/ResourceConcreteLocation_Directory.h"
+#include "resource/locations/ResourceFinder.h"
+#include "resource/locations/ResourceLogicalLocation.h"
 #include "sound/SoundBackendSound.h"
 #include "sound/SoundBackendSystem.h"
 #include "sound/SoundBankFormat.h"
@@ -17,6 +21,7 @@
 #include "sound/backend/LoopbackTestSupport.h"
 #include "sound/queues/ReplySlot.h"
 #include "sound/queues/SoundMessages.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -118,6 +123,26 @@ TEST_F(SoundCacheTest, OneKeyAcquiredTwiceIsOneSoundWithTwoUses) {
     EXPECT_EQ(Entry("a.wav")->mState, Cache::eReleased);
     mCache.Maintain();
     EXPECT_EQ(Entry("a.wav"), nullptr);
+}
+
+// A reset after a resource set went: sounds whose files are no longer where they were opened
+// from are released; the others stay as they are.
+TEST_F(SoundCacheTest, AResetReleasesTheSoundsWhoseFilesMoved) {
+    TempFolder folder("movedsounds");
+    std::ofstream(folder.File("a.wav")) << "kept";
+    ResourceFinder::CreateRootLocation();
+    ResourceConcreteLocation_Directory location(Symbol("<Sounds>/"), String(folder.GetPath().c_str()));
+    ResourceFinder::GetRootLocation()->AddChild(Symbol("Sounds"), 100, &location);
+    location.Rescan();
+    for (const char* name : {"a.wav", "b.wav"})
+        mCache.Acquire(KeyOf(name), Cache::eMode_Sample, false, 0.0f, -1.0f, -1);
+    ASSERT_NE(mCache.FindReady(KeyOf("b.wav"), false), nullptr);
+    mCache.ReleaseMovedSounds();
+    EXPECT_EQ(Entry("a.wav")->mState, Cache::eReady);
+    EXPECT_EQ(Entry("b.wav")->mState, Cache::eReleased);
+    EXPECT_EQ(mCache.FindReady(KeyOf("b.wav"), false), nullptr);
+    ResourceFinder::GetRootLocation()->RemoveChild(Symbol("Sounds"), &location);
+    ResourceFinder::ReleaseRootLocation();
 }
 
 TEST_F(SoundCacheTest, ASoundTheBackEndRefusesFailsAtOnce) {

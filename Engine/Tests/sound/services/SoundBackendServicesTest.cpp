@@ -90,9 +90,9 @@ TEST(SoundBackendServices, WaveNamesAndLengths) {
     EXPECT_EQ(SoundBackendServices::WaveNameSymbol(Symbol("voice"), 17), Symbol("voice"));
 
     SoundWaveMapCollection collection;
-    SoundBankWaveMap first;
+    SoundWaveTable first;
     first[Symbol("line")].fLengthSeconds = 1.5f;
-    SoundBankWaveMap second;
+    SoundWaveTable second;
     second[Symbol("line")].fLengthSeconds = 2.5f;
     second[Symbol("only")].fLengthSeconds = 3.0f;
     const Symbol bankA("bank_a");

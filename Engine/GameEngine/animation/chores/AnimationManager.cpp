@@ -1,0 +1,365 @@
+#include "animation/chores/AnimationManager.h"
+
+#include <vector>
+
+#include "animation/Animation.h"
+#include "animation/mixers/AnimationMixer.h"
+#include "animation/mixers/AnimationMixerBase.h"
+#include "animation/skeletal/SkeletonInstance.h"
+#include "app/cycle/EngineStepTable.h"
+#include "app/cycle/GameEngine.h"
+#include "containers/ComputedValue.h"
+#include "core/callbacks/MethodImpl.h"
+#include "meta/MetaClassDescription.h"
+#include "meta/MetaOperation.h"
+#include "resource/handles/HandleObjectInfo.h"
+#include "resource/propertyset/PropertyKeyFunction.h"
+#include "resource/propertyset/PropertySet.h"
+#include "resource/propertyset/PropertyValue.h"
+#include "scene/Agent.h"
+#include "scene/LocationInfo.h"
+#include "scene/Mover.h"
+#include "scene/Node.h"
+#include "scene/Scene.h"
+
+namespace {
+
+// The process-wide list of managers, in order of creation.
+struct AnimManagerList {
+    int32_t mCount = 0;
+    AnimationManager* mpFirst = nullptr;
+    AnimationManager* mpLast = nullptr;
+};
+AnimManagerList gAnimManagerList;
+
+// A mixer flag: the mixer gained a value since its key was last written, so the next update
+// writes it even when the result equals the key's value.
+constexpr int32_t kAnimManagerGainedValue = 0x2000;
+// A value flag: the value animates the transient property set.
+constexpr int32_t kAnimManagerTransient = 0x100000;
+// A value flag: the value goes to the agent's style object (not kept by this engine yet).
+constexpr int32_t kAnimManagerStyleValue = 0x1000;
+
+const Symbol& AnimManagerLocationKey() {
+    static const Symbol sKey("Scene: Location Info");
+    return sKey;
+}
+
+using AnimManagerStopCallback = MethodOptimizedImpl<AnimationManager, void (*)(PlaybackController*)>;
+
+std::vector<AnimationManager*> AnimManagerSnapshot() {
+    std::vector<AnimationManager*> managers;
+    managers.reserve(static_cast<size_t>(gAnimManagerList.mCount));
+    for (AnimationManager* m = gAnimManagerList.mpFirst; m != nullptr; m = m->GetNext())
+        managers.push_back(m);
+    return managers;
+}
+
+// Whether `manager` still exists (a callback run during a walk may have destroyed it).
+bool AnimManagerIsLive(const AnimationManager* manager) {
+    for (AnimationManager* m = gAnimManagerList.mpFirst; m != nullptr; m = m->GetNext())
+        if (m == manager)
+            return true;
+    return false;
+}
+
+// The result of mixing one key: the current value moved towards the holder's value by the
+// holder's contribution (1 or more: the holder's value; 0 or less: the current value).
+void AnimManagerBlendResult(ComputedValueBase& holder, PropertyValue& result, const void* current,
+                            MetaClassDescription* type) {
+    if (!(holder.GetWeightFactor() > 0.0f))
+        return;
+    const float used = holder.ApplyTo(result.GetData(), 1.0f);
+    if (used > 1.0f) {
+        // A contribution above 1 would carry the value past the mixed one: take it as it is.
+        result.Assign(current, type);
+        holder.ApplyTo(result.GetData(), 1.0f / used);
+    }
+}
+
+}  // namespace
+
+AnimationManager::AnimatedPropertyValue::~AnimatedPropertyValue() {
+    delete mpKeyCallback;
+    delete mpMixer;
+}
+
+AnimationManager::AnimationManager() {
+    mpPrev = gAnimManagerList.mpLast;
+    if (mpPrev != nullptr)
+        mpPrev->mpNext = this;
+    else
+        gAnimManagerList.mpFirst = this;
+    gAnimManagerList.mpLast = this;
+    ++gAnimManagerList.mCount;
+}
+
+AnimationManager::~AnimationManager() {
+    (mpPrev != nullptr ? mpPrev->mpNext : gAnimManagerList.mpFirst) = mpNext;
+    (mpNext != nullptr ? mpNext->mpPrev : gAnimManagerList.mpLast) = mpPrev;
+    --gAnimManagerList.mCount;
+    // The agent's node is going (it owns us): only the controllers and our own records are
+    // cleaned up, not what hangs from the node.
+    mbTearingDown = true;
+    FinishAllControllers();
+    mRuntimeValues.clear();
+    mTransientValues.clear();
+    mControllers.clear();
+    mAnimationSet.clear();
+    mpAgent = nullptr;
+}
+
+int32_t AnimationManager::GetManagerCount() { return gAnimManagerList.mCount; }
+
+AnimationManager* AnimationManager::Find(const Node* node) {
+    return node != nullptr ? node->GetObjData<AnimationManager>(Symbol()) : nullptr;
+}
+
+AnimationManager* AnimationManager::GetOrCreate(Node* node) {
+    if (node == nullptr)
+        return nullptr;
+    if (AnimationManager* manager = Find(node))
+        return manager;
+    auto* manager = new AnimationManager();
+    if (node->AddObjData(manager, Symbol()) == nullptr) {
+        delete manager;
+        return nullptr;
+    }
+    if (Agent* agent = node->GetAgent())
+        manager->SetAgent(Ptr<Agent>(agent));
+    return manager;
+}
+
+void AnimationManager::ApplyAnimation(const Ptr<PlaybackController>& controller, Animation* animation, uint32_t mask,
+                                      const HandleBase& transitionMap) {
+    Agent* agent = mpAgent.Get();
+    if (!controller || animation == nullptr || agent == nullptr || agent->GetNode() == nullptr)
+        return;
+    Node* node = agent->GetNode();
+    // Scenes do not own controller clocks yet ("Scene Time Scale" does not reach controllers).
+    SkeletonInstance* skeleton = (mask & eApplySkeleton) != 0 ? node->GetObjData<SkeletonInstance>(Symbol()) : nullptr;
+    Mover* mover = nullptr;
+    if ((mask & eApplyMover) != 0) {
+        mover = Mover::Find(node);
+        if (mover == nullptr) {
+            mover = new Mover();
+            if (node->AddObjData(mover, Symbol()) == nullptr) {
+                delete mover;
+                mover = nullptr;
+            }
+        }
+        if (mover != nullptr) {
+            mover->SetAgent(mpAgent);
+            mover->AddController(controller.Get());
+        }
+    }
+
+    const bool added = mControllers.insert(controller).second;
+    if (HandleObjectInfo* info = animation->GetHandleObjectInfo()) {
+        controller->HoldHandle(HandleBase(info));
+    }
+    for (int32_t i = 0; i < animation->mValues.GetSize(); ++i) {
+        Ptr<AnimationValueInterfaceBase> value = animation->mValues[i];
+        if (value == nullptr)
+            continue;
+        const int kind = value->GetType();
+        if (skeleton != nullptr && (kind == eValueKind_LookAt || kind == eValueKind_SkeletonPose ||
+                                    kind == eValueKind_RootClone)) {
+            Ptr<AnimationValueInterfaceBase> handed = value;
+            skeleton->ApplyValue(controller.Get(), handed, transitionMap);
+        }
+        if (mover != nullptr && kind == eValueKind_PathMover)
+            mover->AddValue(controller.Get(), value.Get());
+        // Mesh values and style values have no target on this engine's agents yet: they are
+        // not bound.
+        static_cast<void>(kAnimManagerStyleValue);
+        if ((mask & eApplyProperties) != 0 && kind == eValueKind_Property)
+            BindPropertyValue(controller.Get(), value, transitionMap);
+    }
+    if (added)
+        controller->mStopCallbacks.AddCallback(new AnimManagerStopCallback(this, &AnimationManager::OnControllerStopped));
+}
+
+void AnimationManager::BindPropertyValue(PlaybackController* controller, Ptr<AnimationValueInterfaceBase> value,
+                                         const HandleBase& transitionMap) {
+    Agent& agent = *mpAgent;
+    const Symbol key = value->mName;
+    PropertySet* agentProps = agent.GetAgentProperties();
+    PropertySet* runtime = agent.GetRuntimeProperties();
+    if (agentProps == nullptr || runtime == nullptr || !agentProps->HasKey(key, true))
+        return;  // a key the agent does not have is not animated
+    const bool transient = (value->mFlags & kAnimManagerTransient) != 0;
+    PropertySet& target = transient ? agent.GetTransientProperties() : *runtime;
+    RecordSet& records = transient ? mTransientValues : mRuntimeValues;
+    if (target.GetLocalKeyInfo(key) == nullptr) {
+        MetaClassDescription* type = agentProps->GetKeyValueType(key);
+        target.SetKeyValue(key, agentProps->GetKeyValuePtr(key, true), type, true);
+    }
+    if (transient && key == AnimManagerLocationKey()) {
+        // The runtime location starts from where the agent is now.
+        const LocationInfo* held = runtime->GetKeyValue<LocationInfo>(key, true);
+        LocationInfo location = held != nullptr ? *held : LocationInfo();
+        location.mInitialLocalTransform = agent.GetNode()->GetLocalTransform();
+        runtime->SetKeyValue(key, location);
+    }
+    auto found = records.find(key);
+    if (found == records.end()) {
+        MetaClassDescription* type = value->GetValueDescription();
+        MakeAnimatedValueData make;
+        if (type == nullptr ||
+            Meta_RunOperation(eMetaOperation_MakeAnimatedValue, nullptr, type, nullptr, &make) != eMetaOp_Succeed ||
+            make.mpResult == nullptr)
+            return;
+        AnimationMixerBase* mixer = make.mpResult->QueryMixer();
+        if (mixer == nullptr) {
+            delete make.mpResult;
+            return;
+        }
+        mixer->mName = key;
+        found = records.try_emplace(key).first;
+        found->second.mpMixer = mixer;
+        found->second.mpKeyCallback = new PropertyKeyFunction(&target, key);
+    }
+    AnimationMixerBase& mixer = *found->second.mpMixer;
+    mixer.AddValue(controller, value, transitionMap, kFullContributionScale);
+    mixer.mFlags |= kAnimManagerGainedValue;
+}
+
+void AnimationManager::UpdateAll(uint32_t flags) {
+    // A snapshot: key callbacks may destroy agents, and with them managers, during the walk.
+    for (AnimationManager* manager : AnimManagerSnapshot()) {
+        if (!AnimManagerIsLive(manager))
+            continue;
+        Agent* agent = manager->mpAgent.Get();
+        if (agent == nullptr || (agent->GetScene() != nullptr && !agent->GetScene()->mbActive))
+            continue;
+        manager->Update(flags);
+    }
+}
+
+void AnimationManager::Update(uint32_t flags) {
+    Agent* agent = mpAgent.Get();
+    if (agent == nullptr || agent->GetNode() == nullptr)
+        return;
+    if ((flags & eUpdateSkeleton) != 0 && !agent->IsHidden()) {
+        if (SkeletonInstance* skeleton = SkeletonInstance::FindOnAgent(agent))
+            skeleton->Update();
+    }
+    if ((flags & eUpdateProperties) == 0)
+        return;
+    PropertySet* runtime = agent->GetRuntimeProperties();
+    if (runtime == nullptr)
+        return;
+    UpdatePropertyValues(*runtime, *runtime, mRuntimeValues);
+    if (AnimManagerIsLive(this))
+        UpdatePropertyValues(agent->GetTransientProperties(), *runtime, mTransientValues);
+}
+
+void AnimationManager::UpdatePropertyValues(PropertySet& target, PropertySet& base, RecordSet& records) {
+    // Keys first: a key callback may stop a controller and so remove records.
+    std::vector<Symbol> keys;
+    keys.reserve(records.size());
+    for (const auto& [key, record] : records)
+        keys.push_back(key);
+    for (const Symbol& key : keys) {
+        auto found = records.find(key);
+        if (found == records.end())
+            continue;
+        AnimatedPropertyValue& record = found->second;
+        MetaClassDescription* type = base.GetKeyValueType(key);
+        void* current = base.GetKeyValuePtr(key, true);
+        if (type == nullptr || current == nullptr)
+            continue;
+        PropertyValue result;
+        if (!result.Assign(current, type))
+            continue;
+        alignas(16) unsigned char storage[1024];
+        MetaComputedValueData make;
+        make.mpStorage = storage;
+        make.mStorageSize = static_cast<int32_t>(sizeof storage);
+        make.mpInitialValue = current;
+        if (Meta_RunOperation(eMetaOperation_MakeComputedValue, current, type, nullptr, &make) != eMetaOp_Succeed ||
+            make.mpResult == nullptr)
+            continue;
+        auto* holder = static_cast<ComputedValueBase*>(make.mpResult);
+        // The holder's record (ComputedValue<T>) starts with its value.
+        record.mpMixer->ComputeValue(holder->GetValueAddress(), nullptr, 0.0f, kFullContributionScale);
+        AnimManagerBlendResult(*holder, result, current, type);
+        if (static_cast<void*>(holder) == static_cast<void*>(storage))
+            holder->~ComputedValueBase();
+        else
+            delete holder;  // a pool block: its own class frees it
+
+        const bool gained = (record.mpMixer->mFlags & kAnimManagerGainedValue) != 0;
+        if (!gained) {
+            void* written = target.GetKeyValuePtr(key, true);
+            MetaAreEqualData equal;
+            equal.mpOther = written;
+            if (written != nullptr && target.GetKeyValueType(key) == type) {
+                Meta_RunOperation(eMetaOperation_AreEqual, result.GetData(), type, nullptr, &equal);
+                if (equal.mbEqual)
+                    continue;
+            }
+        }
+        record.mpMixer->mFlags &= ~kAnimManagerGainedValue;
+        PropertyKeyFunction* callback = record.mpKeyCallback;
+        callback->Call(result.GetData(), type);
+    }
+}
+
+void AnimationManager::RemoveControllerFrom(RecordSet& records, PlaybackController* controller, PropertySet* set,
+                                            bool removeKeys) {
+    for (auto it = records.begin(); it != records.end();) {
+        AnimationMixerBase& mixer = *it->second.mpMixer;
+        mixer.RemoveValues(controller);
+        if (mixer.mActiveValues.mpHead != nullptr || mixer.mInactiveValues.mpHead != nullptr) {
+            ++it;
+            continue;
+        }
+        const Symbol key = it->first;
+        it = records.erase(it);
+        if (removeKeys && set != nullptr)
+            set->RemoveKey(key);
+    }
+}
+
+void AnimationManager::OnControllerStopped(PlaybackController* controller) {
+    if (controller == nullptr)
+        return;
+    Ptr<PlaybackController> keep(controller);
+    mControllers.erase(keep);
+    Agent* agent = mbTearingDown ? nullptr : mpAgent.Get();
+    if (SkeletonInstance* skeleton = SkeletonInstance::FindOnAgent(agent))
+        skeleton->RemoveControllerValues(controller);
+    RemoveControllerFrom(mRuntimeValues, controller, nullptr, false);
+    RemoveControllerFrom(mTransientValues, controller, agent != nullptr ? &agent->GetTransientProperties() : nullptr,
+                         agent != nullptr);
+    AnimManagerStopCallback probe(this, &AnimationManager::OnControllerStopped);
+    controller->mStopCallbacks.RemoveCallback(&probe);
+}
+
+Ptr<PlaybackController> AnimationManager::FindController(const Symbol& name) const {
+    for (const Ptr<PlaybackController>& controller : mControllers)
+        if (controller->GetName() == name)
+            return controller;
+    return nullptr;
+}
+
+void AnimationManager::FinishAllControllers() {
+    // Every controller leaves the set on each pass, whether or not its stop reached us, and
+    // none keeps a callback bound to this manager: none can call a freed manager later.
+    while (!mControllers.empty()) {
+        Ptr<PlaybackController> controller = *mControllers.begin();
+        mControllers.erase(mControllers.begin());
+        controller->Finish();
+        AnimManagerStopCallback probe(this, &AnimationManager::OnControllerStopped);
+        if (controller->mStopCallbacks.HasCallback(&probe))
+            OnControllerStopped(controller.Get());  // already stopped: its stop never reached us
+        controller->mStopCallbacks.RemoveCallbacksForObject(this);
+        controller->mFinishCallbacks.RemoveCallbacksForObject(this);
+    }
+}
+
+void Animation_RegisterAnimationManagerSteps() {
+    GameEngine::GetFrameSteps().Add("AnimationManager::UpdateAgents", [] { AnimationManager::UpdateAll(eUpdateFrame); });
+}

@@ -1,0 +1,367 @@
+#include "animation/chores/ChoreAgentInst.h"
+
+#include <algorithm>
+
+#include "animation/chores/Chore.h"
+#include "animation/chores/ChoreAgent.h"
+#include "animation/chores/ChoreInst.h"
+#include "animation/chores/ChoreResource.h"
+#include "animation/mixers/AnimationMixer.h"
+#include "animation/mixers/AnimationMixerBase.h"
+#include "animation/mixers/BlockingValue.h"
+#include "animation/skeletal/SkeletonInstance.h"
+#include "core/callbacks/MethodImpl.h"
+#include "meta/MetaClassDescription.h"
+#include "meta/MetaOperation.h"
+#include "resource/propertyset/PropertySet.h"
+#include "scene/Agent.h"
+#include "scene/LocationInfo.h"
+#include "scene/Node.h"
+
+namespace {
+
+// Value names and kinds that only steer resource controllers; never collected.
+const Symbol& ChoreAgentInstTimeName() {
+    static const Symbol sName("time");
+    return sName;
+}
+const Symbol& ChoreAgentInstContributionName() {
+    static const Symbol sName("contribution");
+    return sName;
+}
+const Symbol& ChoreAgentInstAdditiveName() {
+    static const Symbol sName("additive");
+    return sName;
+}
+const Symbol& ChoreAgentInstAbsoluteNodeName() {
+    static const Symbol sName("absoluteNode");
+    return sName;
+}
+
+const Symbol& ChoreAgentInstLocationKey() {
+    static const Symbol sKey("Scene: Location Info");
+    return sKey;
+}
+
+constexpr int32_t kChoreAgentInstAttachmentData = 0x400000;
+constexpr int32_t kChoreAgentInstTargetSetFlags = 0x180000;
+constexpr int32_t kChoreAgentInstNoPose = 0x1;
+constexpr int32_t kChoreAgentInstController10000000 = 0x10000000;
+constexpr int32_t kChoreAgentInstNonSkeletonGroups = 0x2;  // chore agent: groups filter other values too
+
+using ChoreAgentInstStopCallback = MethodOptimizedImpl<ChoreAgentInst, void (*)(PlaybackController*)>;
+
+// On the chore controller's stop callbacks: stops one resource controller and removes itself.
+class ChoreAgentInstResourceStop final : public FunctionBase {
+public:
+    explicit ChoreAgentInstResourceStop(PlaybackController* resource) : mpResource(resource) {}
+    bool Equals(const FunctionBase& other) const override {
+        const auto* same = dynamic_cast<const ChoreAgentInstResourceStop*>(&other);
+        return same != nullptr && same->mpResource.Get() == mpResource.Get();
+    }
+    void* GetBoundObject() const override { return mpResource.Get(); }
+    void Call(void* argument, MetaClassDescription*) override {
+        Ptr<PlaybackController> resource = mpResource;
+        PlaybackController* parent = argument != nullptr ? *static_cast<PlaybackController**>(argument) : nullptr;
+        resource->Stop();
+        if (parent != nullptr)
+            parent->mStopCallbacks.RemoveCallback(this);  // deletes this: nothing after it
+    }
+
+private:
+    Ptr<PlaybackController> mpResource;
+};
+
+// The first float of a control curve at `time`.
+float ChoreAgentInstCurveAt(AnimationValueInterfaceBase* value, float time) {
+    ComputedValue<float> out;
+    out.mValue = 0.0f;
+    value->ComputeValue(&out, nullptr, time, kFullContributionScale);
+    return out.mValue;
+}
+
+void ChoreAgentInstRemoveSync(std::vector<ChoreAgentInst::SyncValue>& values, PlaybackController* controller) {
+    values.erase(std::remove_if(values.begin(), values.end(),
+                                [controller](const ChoreAgentInst::SyncValue& v) { return v.mpController.Get() == controller; }),
+                 values.end());
+}
+
+}  // namespace
+
+ChoreAgentInst::~ChoreAgentInst() {
+    mTimeSyncValues.clear();
+    mContributionSyncValues.clear();
+    mAdditiveSyncValues.clear();
+    SetController(nullptr);
+}
+
+ChoreAgentInst* ChoreAgentInst::Create(Chore& chore, const Ptr<ChoreAgent>& choreAgent, Agent* agent,
+                                       PlaybackController* controller, ChoreInst* choreInst) {
+    auto* instance = new ChoreAgentInst();
+    instance->mAnimation.mLength = chore.mLength;
+    instance->mpChoreAgent = choreAgent;
+    instance->mpAgent = agent;
+    instance->mpChoreInst = choreInst;
+    instance->SetUpResources(chore, controller);
+    return instance;
+}
+
+void ChoreAgentInst::SetUpResources(Chore& chore, PlaybackController* controller) {
+    ChoreAgent* choreAgent = mpChoreAgent.Get();
+    if (choreAgent == nullptr)
+        return;
+    for (int i = 0; i < choreAgent->GetNumResources(); ++i) {
+        Ptr<ChoreResource> resource = chore.GetResource(choreAgent->GetResourceIndex(i));
+        if (resource == nullptr || !resource->mbEnabled)
+            continue;
+        if (resource->HasEnabledRule()) {
+            Rule* rule = resource->GetEnabledRule();
+            if (rule != nullptr && !rule->IsEmpty() && !rule->TestConditions())
+                continue;
+        }
+        Ptr<PlaybackController> rc(new PlaybackController());
+        rc->mFlags.Set(ePlaybackNoUpdate);
+        if (resource->mbNoPose)
+            rc->mFlags.Set(kChoreAgentInstNoPose);
+        if (resource->mFlags.Test(eChoreResController8000000))
+            rc->mFlags.Set(ePlaybackMirrored);
+        if (resource->mFlags.Test(eChoreResController10000000))
+            rc->mFlags.Set(kChoreAgentInstController10000000);
+        if (resource->mFlags.Test(eChoreResController10000))
+            rc->mFlags.Set(ePlaybackMusic);
+        rc->SetLength(resource->mResLength);
+        rc->SetPriority(resource->mPriority);
+        rc->SetName(resource->mResName);
+
+        Animation& control = resource->GetControlAnimation();
+        ChoreResourceContext context;
+        context.mpAgentInst = this;
+        context.mpResource = resource.Get();
+        context.mpController = rc.Get();
+        context.mpTimeValue = control.FindAnimatedValue(ChoreAgentInstTimeName(), nullptr, 0, 0);
+        if (context.mpTimeValue != nullptr)
+            mTimeSyncValues.push_back({rc, context.mpTimeValue});
+        else if (controller != nullptr)
+            rc->mFlags.Set(ePlaybackFollowParentTime);
+        if (AnimationValueInterfaceBase* v = control.FindAnimatedValue(ChoreAgentInstContributionName(), nullptr, 0, 0))
+            mContributionSyncValues.push_back({rc, v});
+        if (AnimationValueInterfaceBase* v = control.FindAnimatedValue(ChoreAgentInstAdditiveName(), nullptr, 0, 0))
+            mAdditiveSyncValues.push_back({rc, v});
+        context.mpAbsoluteNodeValue = control.FindAnimatedValue(ChoreAgentInstAbsoluteNodeName(),
+                                                               GetTypeDescription<Transform>(), eValueKind_AbsoluteNode, 0);
+        if (controller != nullptr)
+            rc->SetParent(Ptr<PlaybackController>(controller));
+
+        if (!resource->mbIsAgentResource) {
+            void* object = resource->mhObject.GetHandleObjectPointer();
+            MetaClassDescription* type = resource->GetObjectType();
+            if (object != nullptr && type != nullptr && type != GetTypeDescription<Chore>())
+                Meta_RunOperation(eMetaOperation_AddToChoreInst, object, type, nullptr, &context);
+            // Chores played inside chores are not supported yet: a sub-chore adds nothing.
+        }
+        Meta_RunOperation(eMetaOperation_AddToChoreInst, &control, GetTypeDescription<Animation>(), nullptr, &context);
+        if (controller != nullptr)
+            controller->mStopCallbacks.AddCallback(new ChoreAgentInstResourceStop(rc.Get()));
+    }
+}
+
+void ChoreAgentInst::SetController(PlaybackController* controller) {
+    if (mpController != nullptr) {
+        ChoreAgentInstStopCallback state(this, &ChoreAgentInst::OnControllerStateChanged);
+        mpController->mActiveCallbacks.RemoveCallback(&state);
+        ChoreAgentInstStopCallback stop(this, &ChoreAgentInst::OnControllerStopped);
+        mpController->mStopCallbacks.RemoveCallback(&stop);  // may be the callback running: last
+    }
+    mpController = controller;
+    if (controller == nullptr)
+        return;
+    controller->mStopCallbacks.AddCallback(new ChoreAgentInstStopCallback(this, &ChoreAgentInst::OnControllerStopped));
+    controller->mActiveCallbacks.AddCallback(
+        new ChoreAgentInstStopCallback(this, &ChoreAgentInst::OnControllerStateChanged));
+    UpdateSyncValues(controller->GetTime());
+}
+
+void ChoreAgentInst::OnControllerStateChanged(PlaybackController* controller) {
+    Agent* agent = mpAgent.Get();
+    ChoreAgent* choreAgent = mpChoreAgent.Get();
+    if (agent == nullptr || choreAgent == nullptr || controller == nullptr || !choreAgent->mAttachment.mbDoAttach)
+        return;
+    const ChoreAgent::Attachment& attachment = choreAgent->mAttachment;
+    PropertySet* runtime = agent->GetRuntimeProperties();
+    if (runtime == nullptr)
+        return;
+    if (!controller->IsActive()) {
+        // Finished: detached where it stands, unless the chore leaves it attached.
+        if (!attachment.mbLeaveAttachedWhenComplete)
+            agent->SetAttachment(nullptr, true);
+        return;
+    }
+    const LocationInfo* held = runtime->GetKeyValue<LocationInfo>(ChoreAgentInstLocationKey(), true);
+    if (held == nullptr)
+        return;
+    LocationInfo location = *held;
+    if (attachment.mAttachTo == "nothing") {
+        location.mAttachmentAgent = String();
+        location.mAttachmentNode = Symbol();
+    } else {
+        const String name = mpChoreInst != nullptr ? mpChoreInst->RemapAgentName(attachment.mAttachTo, true)
+                                                   : attachment.mAttachTo;
+        Agent* target = Agent::FindAgentInScene(Symbol(name), agent->GetScene(), false).Get();
+        if (target == nullptr)
+            return;  // the location stays as it was
+        location.mAttachmentAgent = target->GetName();
+        location.mAttachmentNode = attachment.mAttachToNode.empty() ? Symbol() : Symbol(attachment.mAttachToNode);
+        if (!attachment.mbAttachPreserveWorldPos) {
+            location.mInitialLocalTransform = Transform(attachment.mAttachQuat, attachment.mAttachPos);
+        } else if (Ptr<Node> node = location.GetAttachedNode(agent->GetScene())) {
+            location.mInitialLocalTransform = agent->GetNode()->GetWorldTransform() / node->GetWorldTransform();
+        }
+    }
+    runtime->SetKeyValue(ChoreAgentInstLocationKey(), location);
+    runtime->FlushCallbacks(true);
+}
+
+void ChoreAgentInst::Update() { UpdateSyncValues(mpController != nullptr ? mpController->GetTime() : 0.0f); }
+
+void ChoreAgentInst::UpdateSyncValues(float time) {
+    for (SyncValue& sync : mTimeSyncValues)
+        sync.mpController->SetTimePercent(ChoreAgentInstCurveAt(sync.mpValue, time));
+    for (SyncValue& sync : mContributionSyncValues)
+        sync.mpController->SetContribution(ChoreAgentInstCurveAt(sync.mpValue, time));
+    for (SyncValue& sync : mAdditiveSyncValues)
+        sync.mpController->SetAdditiveMix(std::clamp(1.0f - ChoreAgentInstCurveAt(sync.mpValue, time), 0.0f, 1.0f));
+}
+
+bool ChoreAgentInst::AddAnimatedValue(const ChoreResourceContext& context, AnimationValueInterfaceBase* value) {
+    ChoreAgent* choreAgent = mpChoreAgent.Get();
+    ChoreResource* resource = context.mpResource;
+    if (value == nullptr || resource == nullptr || context.mpController == nullptr)
+        return false;
+    const int kind = value->GetType();
+    if (choreAgent != nullptr && choreAgent->mFlags.Test(eChoreAgentNoBlockingKeys) &&
+        (kind == eValueKind_PathMover || (value->mFlags & kChoreAgentInstAttachmentData) != 0))
+        return false;
+    if (value->mName == ChoreAgentInstTimeName() || value->mName == ChoreAgentInstContributionName() ||
+        value->mName == ChoreAgentInstAdditiveName() || kind == eValueKind_AbsoluteNode)
+        return false;
+    const float* weights = kFullContributionScale;
+    if (!resource->mResourceGroupInclude.empty() && !GroupWeights(*resource, *value, weights))
+        return false;
+    // An agent's absolute node with blocking data authored for it: the blocking is laid on top.
+    BlockingValue* blocking = nullptr;
+    if (kind == eValueKind_PathMover && value->mName == ChoreAgentInstAbsoluteNodeName() &&
+        context.mpAbsoluteNodeValue != nullptr) {
+        blocking = new BlockingValue();
+        blocking->SetUp(choreAgent != nullptr ? choreAgent->mAgentName : String(), value, context.mpAbsoluteNodeValue,
+                        nullptr, context.mpController);
+        blocking->mFlags |= eOwnedByHolder;
+        value = blocking;
+    }
+    const bool taken = AddCollectedValue(context, value, weights);
+    if (!taken && blocking != nullptr) {
+        blocking->TakeInner();  // the offerer keeps its value
+        delete blocking;
+    }
+    return taken;
+}
+
+bool ChoreAgentInst::GroupWeights(const ChoreResource& resource, const AnimationValueInterfaceBase& value,
+                                  const float*& weights) {
+    const int kind = value.GetType();
+    const SkeletonInstance* instance = SkeletonInstance::FindOnAgent(mpAgent.Get());
+    const Skeleton* skeleton = instance != nullptr ? instance->GetSkeleton() : nullptr;
+    // A bone's weight: the included groups' weights times its membership of each.
+    const auto boneWeight = [&resource](const Skeleton::Entry& entry) {
+        float sum = 0.0f;
+        for (const auto& [group, weight] : resource.mResourceGroupInclude) {
+            const auto member = entry.mResourceGroupMembership.find(group);
+            if (member != entry.mResourceGroupMembership.end())
+                sum += weight * member->second;
+        }
+        return sum;
+    };
+    if (skeleton != nullptr && kind == eValueKind_SkeletonPose) {
+        const int32_t bones = skeleton->mEntries.GetSize();
+        std::vector<float> perBone(static_cast<size_t>((bones + 3) & ~3), 0.0f);
+        bool any = false, all = true;
+        for (int32_t b = 0; b < bones; ++b) {
+            perBone[static_cast<size_t>(b)] = std::clamp(boneWeight(skeleton->mEntries[b]), 0.0f, 1.0f);
+            any = any || perBone[static_cast<size_t>(b)] > 0.0f;
+            all = all && perBone[static_cast<size_t>(b)] >= 1.0f;
+        }
+        if (!any)
+            return false;
+        if (!all) {
+            mGroupWeights.push_back(std::move(perBone));
+            weights = mGroupWeights.back().data();
+        }
+        return true;
+    }
+    if (skeleton != nullptr && (kind == eValueKind_LookAt || kind == eValueKind_RootClone)) {
+        const int32_t bone = skeleton->FindEntryIndex(value.mName);
+        if (bone < 0)
+            return false;  // additional nodes are not kept yet
+        const float weight = boneWeight(skeleton->mEntries[bone]);
+        if (!(weight > 0.0f))
+            return false;
+        if (weight < 1.0f) {
+            mGroupWeights.push_back({weight});
+            weights = mGroupWeights.back().data();
+        }
+        return true;
+    }
+    ChoreAgent* choreAgent = mpChoreAgent.Get();
+    return choreAgent != nullptr && choreAgent->mFlags.Test(kChoreAgentInstNonSkeletonGroups);
+}
+
+bool ChoreAgentInst::AddCollectedValue(const ChoreResourceContext& context, AnimationValueInterfaceBase* value,
+                                       const float* weights) {
+    ChoreResource* resource = context.mpResource;
+    const int kind = value->GetType();
+    const Symbol name = resource->mFlags.Test(eChoreResController10000000) && value->mName == ChoreAgentInstAbsoluteNodeName()
+                            ? Symbol("relativeNode")
+                            : value->mName;
+    MetaClassDescription* type = value->GetValueDescription();
+    const int32_t targetFlags = value->mFlags & kChoreAgentInstTargetSetFlags;
+    AnimationValueInterfaceBase* mixerValue = nullptr;
+    for (int32_t i = 0; i < mAnimation.mValues.GetSize() && mixerValue == nullptr; ++i) {
+        AnimationValueInterfaceBase* held = mAnimation.mValues[i].Get();
+        if (held != nullptr && held->mName == name && held->GetValueDescription() == type && held->GetType() == kind &&
+            (held->mFlags & kChoreAgentInstTargetSetFlags) == targetFlags)
+            mixerValue = held;
+    }
+    if (mixerValue == nullptr) {
+        MakeAnimatedValueData make;
+        if (type == nullptr ||
+            Meta_RunOperation(eMetaOperation_MakeAnimatedValue, nullptr, type, nullptr, &make) != eMetaOp_Succeed ||
+            make.mpResult == nullptr)
+            return false;
+        mixerValue = make.mpResult;
+        mixerValue->mFlags = value->mFlags & ~eOwnedByHolder;
+        mixerValue->mName = name;
+        mAnimation.mValues.AddElement(Ptr<AnimationValueInterfaceBase>(mixerValue));
+    }
+    AnimationMixerBase* mixer = mixerValue->QueryMixer();
+    if (mixer == nullptr)
+        return false;
+    HandleBase transitionMap;
+    Ptr<AnimationValueInterfaceBase> handed(value);
+    mixer->AddValue(context.mpController, handed, transitionMap, weights);
+    return handed == nullptr;
+}
+
+void ChoreAgentInst::RemoveTimeSyncValues(PlaybackController* controller) { ChoreAgentInstRemoveSync(mTimeSyncValues, controller); }
+void ChoreAgentInst::RemoveContributionSyncValues(PlaybackController* controller) {
+    ChoreAgentInstRemoveSync(mContributionSyncValues, controller);
+}
+void ChoreAgentInst::RemoveAdditiveSyncValues(PlaybackController* controller) {
+    ChoreAgentInstRemoveSync(mAdditiveSyncValues, controller);
+}
+
+void ChoreAgentInst::OnControllerStopped(PlaybackController*) {
+    mTimeSyncValues.clear();
+    mContributionSyncValues.clear();
+    mAdditiveSyncValues.clear();
+    mpAgent = nullptr;
+    SetController(nullptr);  // removes (and deletes) this callback: it must come last
+}

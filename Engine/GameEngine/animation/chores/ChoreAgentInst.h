@@ -1,0 +1,103 @@
+#pragma once
+// ChoreAgentInst: the part of a playing chore that belongs to one agent. Every enabled
+// resource of its chore agent gets a resource controller, a child of the chore's controller,
+// and hands its animated values to the instance (meta operation 3 with a
+// ChoreResourceContext); the instance collects them in one Animation of mixers (one per
+// value name, type, kind and target-set flags), each value under its resource's controller.
+// The chore instance hands that animation to the agent's AnimationManager. Every frame the
+// resources' "time", "contribution" and "additive" curves set their controllers' time,
+// contribution and additive mix.
+//
+// Main thread only. Owned by its ChoreInst.
+#include <cstdint>
+#include <list>
+#include <vector>
+
+#include "animation/Animation.h"
+#include "core/base/Ptr.h"
+#include "resource/handles/Handle.h"
+#include "script/PlaybackController.h"
+
+class Agent;
+class Chore;
+class ChoreAgent;
+class ChoreAgentInst;
+class ChoreInst;
+class ChoreResource;
+
+// What a resource object is handed with meta operation 3: the agent instance that receives
+// its values, the resource and its controller, and the resource's special control values.
+struct ChoreResourceContext {
+    ChoreAgentInst* mpAgentInst = nullptr;
+    ChoreAgentInst* mpNestedAgentInst = nullptr;  // set only for nested chores
+    ChoreResource* mpResource = nullptr;
+    PlaybackController* mpController = nullptr;
+    AnimationValueInterfaceBase* mpTimeValue = nullptr;
+    AnimationValueInterfaceBase* mpAbsoluteNodeValue = nullptr;
+};
+
+class ChoreAgentInst {
+public:
+    ChoreAgentInst() = default;
+    ChoreAgentInst(const ChoreAgentInst&) = delete;
+    ChoreAgentInst& operator=(const ChoreAgentInst&) = delete;
+    // Detaches from the controller and lets go of the sync values; the mixers go with mAnimation.
+    ~ChoreAgentInst();
+
+    // A new instance of `choreAgent` bound to `agent` (may be null), its resources set up
+    // under `controller`.
+    static ChoreAgentInst* Create(Chore& chore, const Ptr<ChoreAgent>& choreAgent, Agent* agent,
+                                  PlaybackController* controller, ChoreInst* choreInst);
+    // Gives each enabled resource of the chore agent a controller under `controller` and lets
+    // the resource add its values.
+    void SetUpResources(Chore& chore, PlaybackController* controller);
+
+    // Attaches to `controller` (null detaches): its stop detaches this instance again; the
+    // sync values are brought to the controller's time.
+    void SetController(PlaybackController* controller);
+    // Once per frame: the sync values at the controller's time.
+    void Update();
+    void UpdateSyncValues(float time);
+    // Offers one value of a resource under `context`; true when a mixer of mAnimation took it.
+    // A refused value stays the offerer's.
+    bool AddAnimatedValue(const ChoreResourceContext& context, AnimationValueInterfaceBase* value);
+    // Removes the sync values of `controller` from each list.
+    void RemoveTimeSyncValues(PlaybackController* controller);
+    void RemoveContributionSyncValues(PlaybackController* controller);
+    void RemoveAdditiveSyncValues(PlaybackController* controller);
+    void OnControllerStopped(PlaybackController* controller);
+    // The chore started or stopped: the chore agent's attachment is made, or undone (the agent
+    // stays where it stands) unless the chore leaves it attached.
+    void OnControllerStateChanged(PlaybackController* controller);
+
+    ChoreInst* GetChoreInst() const { return mpChoreInst; }
+    ChoreAgent* GetChoreAgent() const { return mpChoreAgent.Get(); }
+    Agent* GetAgent() const { return mpAgent.Get(); }
+    PlaybackController* GetController() const { return mpController.Get(); }
+    Animation& GetAnimation() { return mAnimation; }
+
+    // A control curve driving one resource controller.
+    struct SyncValue {
+        Ptr<PlaybackController> mpController;
+        AnimationValueInterfaceBase* mpValue = nullptr;  // of the resource's control animation
+    };
+    std::vector<SyncValue> mTimeSyncValues;
+    std::vector<SyncValue> mContributionSyncValues;
+    std::vector<SyncValue> mAdditiveSyncValues;
+
+private:
+    // The weights of `value` from the resource's included groups (answers false when the value
+    // is refused): per bone for a whole pose, one for a single bone, none (the full table)
+    // when every weight is at least 1. Values of no skeleton pass only when the chore agent
+    // says so.
+    bool GroupWeights(const ChoreResource& resource, const AnimationValueInterfaceBase& value, const float*& weights);
+    // Files an accepted value into the mixer of its name, type, kind and target sets.
+    bool AddCollectedValue(const ChoreResourceContext& context, AnimationValueInterfaceBase* value, const float* weights);
+
+    ChoreInst* mpChoreInst = nullptr;
+    Ptr<ChoreAgent> mpChoreAgent;
+    Ptr<Agent> mpAgent;
+    Ptr<PlaybackController> mpController;
+    Animation mAnimation;
+    std::list<std::vector<float>> mGroupWeights;  // weights handed to mixers; kept while they play
+};

@@ -1,0 +1,259 @@
+#include "animation/chores/ChoreInst.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "animation/chores/AnimationManager.h"
+#include "animation/chores/Chore.h"
+#include "animation/chores/ChoreAgent.h"
+#include "animation/chores/ChoreAgentInst.h"
+#include "app/cycle/EngineStepTable.h"
+#include "app/cycle/GameEngine.h"
+#include "core/callbacks/MethodImpl.h"
+#include "core/console/ConsoleBase.h"
+#include "scene/Agent.h"
+#include "scene/Scene.h"
+
+namespace {
+
+struct ChoreInstList {
+    int32_t mCount = 0;
+    ChoreInst* mpFirst = nullptr;
+    ChoreInst* mpLast = nullptr;
+};
+ChoreInstList gChoreInstList;
+std::vector<ChoreInst*> gChoreInstLive;  // the listed instances, for walks that survive removals
+
+using ChoreInstStopCallback = MethodOptimizedImpl<ChoreInst, void (*)(PlaybackController*)>;
+
+constexpr const char* kChoreInstSoundPrefixes[] = {"audio_ambience_interface_", "audio_listener_interface_",
+                                                   "audio_music_interface_", "audio_reverb_interface_",
+                                                   "audio_sfx_interface_"};
+
+String ChoreInstReplaceAll(String text, const String& from, const String& to) {
+    for (size_t at = text.find(from); at != String::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+String ChoreInstWithoutExtension(const String& name) {
+    const size_t dot = name.rfind('.');
+    return dot == String::npos ? name : name.substr(0, dot);
+}
+
+}  // namespace
+
+ChoreInst::ChoreInst() {
+    mpPrev = gChoreInstList.mpLast;
+    (mpPrev != nullptr ? mpPrev->mpNext : gChoreInstList.mpFirst) = this;
+    gChoreInstList.mpLast = this;
+    ++gChoreInstList.mCount;
+    gChoreInstLive.push_back(this);
+    mbListed = true;
+}
+
+ChoreInst::~ChoreInst() {
+    Clear();
+    Unlink();
+    mAgentNameMap.clear();
+    mpController = nullptr;
+    mpChore = nullptr;
+    mhChore.Clear();
+}
+
+void ChoreInst::Unlink() {
+    if (!mbListed)
+        return;
+    (mpPrev != nullptr ? mpPrev->mpNext : gChoreInstList.mpFirst) = mpNext;
+    (mpNext != nullptr ? mpNext->mpPrev : gChoreInstList.mpLast) = mpPrev;
+    mpPrev = mpNext = nullptr;
+    --gChoreInstList.mCount;
+    std::erase(gChoreInstLive, this);
+    mbListed = false;
+}
+
+int32_t ChoreInst::GetInstanceCount() { return gChoreInstList.mCount; }
+
+ChoreInst* ChoreInst::Create(Chore* chore, Scene* scene, int32_t priority, const Map<String, String>* remap,
+                             PlaybackController* controller, bool bindUnmatched, bool playAsGiven, uint32_t applyMask) {
+    if (chore == nullptr || controller == nullptr)
+        return nullptr;
+    Ptr<Chore> played = playAsGiven ? Ptr<Chore>(chore) : chore->GetMasterCut();
+    if (played == nullptr)
+        played = Ptr<Chore>(chore);
+    auto* instance = new ChoreInst();
+    if (controller->AddObjData(instance, Symbol()) == nullptr) {
+        delete instance;
+        return nullptr;
+    }
+    instance->SetChore(played.Get());
+    Ptr<Chore> base = played->GetBaseChore();
+    if (base != nullptr && base.Get() != played.Get() && base->GetHandleObjectInfo() != nullptr)
+        controller->HoldHandle(HandleBase(base->GetHandleObjectInfo()));
+    instance->SetController(controller);
+    const Map<String, String>& used = remap != nullptr && !remap->empty() ? *remap : Chore::GetDefaultAgentRemap();
+    controller->SetName(Symbol(played->mName));
+    instance->SetUpAgents(scene, used, bindUnmatched, applyMask);
+    controller->SetPriority(priority);
+    controller->SetLength(played->mLength);
+    played->mFlags.Test(eChoreEndPause) ? controller->mFlags.Set(ePlaybackEndPause)
+                                        : controller->mFlags.Clear(ePlaybackEndPause);
+    return instance;
+}
+
+void ChoreInst::SetChore(Chore* chore) {
+    mpChore = chore;
+    mhChore.Clear();
+    if (chore != nullptr && chore->GetHandleObjectInfo() != nullptr)
+        mhChore = HandleBase(chore->GetHandleObjectInfo());
+}
+
+void ChoreInst::SetController(PlaybackController* controller) {
+    mpController = controller;
+    if (controller != nullptr)
+        controller->mStopCallbacks.AddCallback(new ChoreInstStopCallback(this, &ChoreInst::OnControllerStopped));
+}
+
+Agent* ChoreInst::FindAgentForName(const String& name, Scene* scene) {
+    Agent* agent = Agent::FindAgentInScene(Symbol(name), scene, true).Get();
+    if (agent != nullptr && !agent->IsReferenced())
+        return agent;
+    Ptr<Scene> bottom = Scene::GetBottomScene();
+    if (bottom == nullptr)
+        return agent;
+    if (name.EndsWith(".scene"))
+        return bottom->GetSceneAgent().Get();
+    if (!name.StartsWith("audio_"))
+        return agent;
+    const String sceneName = ChoreInstWithoutExtension(bottom->mName);
+    for (const char* prefixText : kChoreInstSoundPrefixes) {
+        const String prefix(prefixText);
+        if (name.StartsWith(prefix))
+            return Agent::FindAgentInScene(Symbol(prefix + sceneName), scene, true).Get();
+        const String joined = ChoreInstReplaceAll(prefix, "_interface", "Interface");
+        if (name.StartsWith(joined)) {
+            const String candidate = ChoreInstReplaceAll(joined + sceneName, "Interface_adv_", "Interface_");
+            return Agent::FindAgentInScene(Symbol(candidate), scene, true).Get();
+        }
+    }
+    return agent;
+}
+
+void ChoreInst::SetUpAgents(Scene* scene, const Map<String, String>& remap, bool bindUnmatched, uint32_t applyMask) {
+    Chore* chore = mpChore.Get();
+    if (chore == nullptr)
+        return;
+    for (int i = 0; i < chore->GetNumAgents(); ++i) {
+        Ptr<ChoreAgent> choreAgent = chore->GetAgent(i);
+        if (choreAgent == nullptr)
+            continue;
+        if (!choreAgent->mAgentEnabledRule.IsEmpty() && !choreAgent->mAgentEnabledRule.TestConditions())
+            continue;
+        String name = choreAgent->mAgentName;
+        const auto mapped = remap.find(name);
+        if (mapped != remap.end()) {
+            ConsolePrintf("Chore '%s': agent %s played by %s\n", chore->mName.c_str(), name.c_str(), mapped->second.c_str());
+            name = mapped->second;
+        }
+        if (name.empty() || name == "__skip")
+            continue;
+        Agent* agent = FindAgentForName(name, scene);
+        if (agent == nullptr && !bindUnmatched && !choreAgent->mFlags.Test(eChoreAgentIsChoreAgent))
+            continue;
+        ChoreAgentInst* existing = nullptr;
+        for (ChoreAgentInst* each : mAgentInsts)
+            if (each->GetChoreAgent() == choreAgent.Get())
+                existing = each;
+        if (existing != nullptr) {
+            existing->SetUpResources(*chore, existing->GetController());
+            continue;
+        }
+        Map<String, String> inverted;
+        for (const auto& [choreName, agentName] : remap)
+            inverted[agentName] = choreName;
+        ChoreAgentInst* agentInst = AddAgentInst(choreAgent, agent, inverted.empty() ? nullptr : &inverted);
+        if (agent == nullptr || agentInst == nullptr)
+            continue;
+        AnimationManager* manager = AnimationManager::GetOrCreate(agent->GetNode());
+        if (manager == nullptr)
+            continue;
+        manager->SetAgent(Ptr<Agent>(agent));
+        manager->ApplyAnimation(mpController, &agentInst->GetAnimation(), applyMask, HandleBase());
+    }
+}
+
+ChoreAgentInst* ChoreInst::AddAgentInst(const Ptr<ChoreAgent>& choreAgent, Agent* agent, const Map<String, String>* names) {
+    Chore* chore = mpChore.Get();
+    if (chore == nullptr || choreAgent == nullptr)
+        return nullptr;
+    if (agent != nullptr)
+        mAgentNameMap[choreAgent->mAgentName] = agent->GetName();
+    if (names != nullptr)
+        for (const auto& [bound, choreName] : *names)
+            mAgentNameMap[choreName] = bound;
+    ChoreAgentInst* instance = ChoreAgentInst::Create(*chore, choreAgent, agent, mpController.Get(), this);
+    mAgentInsts.push_back(instance);
+    instance->SetController(mpController.Get());
+    return instance;
+}
+
+String ChoreInst::RemapAgentName(const String& name, bool searchParents) const {
+    for (const ChoreInst* instance = this; instance != nullptr; instance = searchParents ? instance->mpParent : nullptr) {
+        const auto found = instance->mAgentNameMap.find(name);
+        if (found != instance->mAgentNameMap.end())
+            return found->second;
+    }
+    return name;
+}
+
+ChoreAgentInst* ChoreInst::FindAgentInst(const Agent* agent) const {
+    for (ChoreAgentInst* each : mAgentInsts)
+        if (each->GetAgent() == agent)
+            return each;
+    return nullptr;
+}
+
+ChoreAgentInst* ChoreInst::FindAgentInstByName(const Symbol& name) const {
+    for (ChoreAgentInst* each : mAgentInsts)
+        if (each->GetChoreAgent() != nullptr && Symbol(each->GetChoreAgent()->mAgentName) == name)
+            return each;
+    return nullptr;
+}
+
+void ChoreInst::Clear() {
+    if (mpController != nullptr) {
+        Ptr<PlaybackController> controller = mpController;
+        controller->Finish();
+        PlaybackController::ProcessPendingAll();
+    }
+    for (ChoreAgentInst* each : mAgentInsts)
+        delete each;
+    mAgentInsts.clear();
+    mAgentNameMap.clear();
+}
+
+void ChoreInst::OnControllerStopped(PlaybackController* controller) {
+    // The chore's render delay and the navigation-camera reset on exit are not kept yet.
+    Unlink();
+    mpController = nullptr;
+    ChoreInstStopCallback probe(this, &ChoreInst::OnControllerStopped);
+    controller->mStopCallbacks.RemoveCallback(&probe);  // deletes this callback: it must come last
+}
+
+void ChoreInst::UpdateAll() {
+    const std::vector<ChoreInst*> instances = gChoreInstLive;
+    for (ChoreInst* instance : instances) {
+        if (std::find(gChoreInstLive.begin(), gChoreInstLive.end(), instance) == gChoreInstLive.end())
+            continue;  // stopped (or destroyed) during this walk
+        PlaybackController* controller = instance->mpController.Get();
+        if (controller == nullptr || !controller->IsActive())
+            continue;
+        const std::vector<ChoreAgentInst*> agents = instance->mAgentInsts;
+        for (ChoreAgentInst* agent : agents)
+            agent->Update();
+    }
+}
+
+void Animation_RegisterChoreInstSteps() {
+    GameEngine::GetFrameSteps().Add("Chore::UpdateAgentAttachments", [] { ChoreInst::UpdateAll(); });
+}

@@ -1,0 +1,85 @@
+#pragma once
+// ChoreInst: one playing of a chore on one playback controller. Creating it binds every chore
+// agent to an agent of the running scenes (through the remap and the special names below),
+// gives each bound chore agent a ChoreAgentInst and hands that instance's animation to the
+// agent's AnimationManager under the controller. The controller owns the instance (object
+// data under the empty name); when it stops, the instance leaves the global list and drops
+// its reference to the controller.
+//
+// Special agent names: "__skip" binds nothing; a name ending in ".scene" stands for the bottom
+// scene's scene agent; names beginning with a sound-interface prefix
+// ("audio_sfx_interface_" ...) stand for that interface agent of the bottom scene
+// (prefix + the scene's name without extension).
+//
+// Main thread only.
+#include <cstdint>
+#include <vector>
+
+#include "containers/Map.h"
+#include "core/base/Ptr.h"
+#include "core/text/String.h"
+#include "resource/handles/Handle.h"
+#include "script/PlaybackController.h"
+
+class Agent;
+class Chore;
+class ChoreAgent;
+class ChoreAgentInst;
+class Scene;
+
+class ChoreInst {
+public:
+    ChoreInst();
+    ChoreInst(const ChoreInst&) = delete;
+    ChoreInst& operator=(const ChoreInst&) = delete;
+    ~ChoreInst();
+
+    // Plays `chore` (its master cut unless `playAsGiven`) on `controller`: the new instance
+    // becomes the controller's object data; the controller gets the chore's name, `priority`,
+    // the chore's length and the end-pause flag exactly when the chore has it. `remap` (chore
+    // agent name to agent name) is used when it is given and not empty, else the default
+    // remap. Null without a chore or controller.
+    static ChoreInst* Create(Chore* chore, Scene* scene, int32_t priority, const Map<String, String>* remap,
+                             PlaybackController* controller, bool bindUnmatched, bool playAsGiven,
+                             uint32_t applyMask);
+
+    void SetChore(Chore* chore);
+    Chore* GetChore() const { return mpChore.Get(); }
+    void SetController(PlaybackController* controller);
+    PlaybackController* GetController() const { return mpController.Get(); }
+    void SetUpAgents(Scene* scene, const Map<String, String>& remap, bool bindUnmatched, uint32_t applyMask);
+    ChoreAgentInst* AddAgentInst(const Ptr<ChoreAgent>& choreAgent, Agent* agent, const Map<String, String>* names);
+    // The agent `name` is bound to here (or, with `searchParents`, in an enclosing instance);
+    // the name itself when none maps it.
+    String RemapAgentName(const String& name, bool searchParents) const;
+    ChoreAgentInst* FindAgentInst(const Agent* agent) const;
+    ChoreAgentInst* FindAgentInstByName(const Symbol& name) const;
+    const std::vector<ChoreAgentInst*>& GetAgentInsts() const { return mAgentInsts; }
+    // Finishes a controller still held, then deletes the agent instances.
+    void Clear();
+    void OnControllerStopped(PlaybackController* controller);
+
+    // The chore step of the frame: the agent instances of every instance whose controller is
+    // active. Instances stopped during the walk are skipped.
+    static void UpdateAll();
+    static int32_t GetInstanceCount();
+
+    Map<String, String> mAgentNameMap;
+    ChoreInst* mpParent = nullptr;
+
+private:
+    // The agent playing chore agent `name` (after the remap), with the special names applied.
+    static Agent* FindAgentForName(const String& name, Scene* scene);
+    void Unlink();
+
+    Ptr<Chore> mpChore;
+    HandleBase mhChore;  // holds the chore's record (and so the chore) while it plays
+    Ptr<PlaybackController> mpController;
+    std::vector<ChoreAgentInst*> mAgentInsts;  // owned, in order of creation
+    bool mbListed = false;
+    ChoreInst* mpPrev = nullptr;
+    ChoreInst* mpNext = nullptr;
+};
+
+// Adds the frame step "Chore::UpdateAgentAttachments" (the chore instances' step).
+void Animation_RegisterChoreInstSteps();

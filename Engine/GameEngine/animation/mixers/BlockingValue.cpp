@@ -1,0 +1,127 @@
+#include "animation/mixers/BlockingValue.h"
+
+#include "containers/ComputedValue.h"
+#include "core/callbacks/MethodImpl.h"
+#include "core/math/Transform.h"
+#include "meta/CoreValueTypes.h"
+#include "meta/IntrinsicTypes.h"
+#include "meta/TypeDescription.h"
+#include "scene/Agent.h"
+#include "scene/Node.h"
+
+namespace {
+
+using BlockingValueEndCallback = MethodOptimizedImpl<BlockingValue, void (*)(PlaybackController*)>;
+
+bool BlockingValueIsIdentity(const Transform& t) {
+    const Vector3& p = t.mTrans;
+    return t.mRot.x == 0.0f && t.mRot.y == 0.0f && t.mRot.z == 0.0f && t.mRot.w == 1.0f &&
+           p.x * p.x + p.y * p.y + p.z * p.z < 1e-8f;
+}
+
+}  // namespace
+
+BlockingValue::~BlockingValue() {
+    if (mpController != nullptr) {
+        BlockingValueEndCallback probe(this, &BlockingValue::OnControllerEnd);
+        mpController->mStopCallbacks.RemoveCallback(&probe);
+    }
+    ReleaseInner();
+}
+
+void BlockingValue::SetUp(const String& agentName, AnimationValueInterfaceBase* inner, AnimationValueInterfaceBase* blocking,
+                          AnimationValueInterfaceBase* path, PlaybackController* controller) {
+    mpInner = inner;
+    mpBlocking = blocking;
+    // The attachment key is a Symbol: a path value of another type cannot name one.
+    mpPath = path != nullptr && path->GetValueDescription() == GetTypeDescription<Symbol>() ? path : nullptr;
+    mpAgent = Agent::FindAgent(Symbol(agentName));
+    if (inner != nullptr) {
+        if (MixerHierarchyNode* node = inner->QueryMixerNode())
+            node->mpParent = this;
+        mName = inner->mName;
+        mFlags |= inner->mFlags & ~(eOwnedByHolder | eNeedsRefresh);
+    }
+    PlaybackController* root = controller;
+    while (root != nullptr && root->GetParent() != nullptr)
+        root = root->GetParent().Get();
+    mpRootController = root;
+    if (controller != nullptr) {
+        mpController = controller;
+        controller->mStopCallbacks.AddCallback(new BlockingValueEndCallback(this, &BlockingValue::OnControllerEnd));
+    }
+}
+
+MetaClassDescription* BlockingValue::GetValueDescription() const { return GetTypeDescription<Transform>(); }
+
+void BlockingValue::Refresh() {
+    mFlags &= ~eNeedsRefresh;
+    if (mpInner == nullptr)
+        return;
+    if ((mpInner->mFlags & eNeedsRefresh) != 0)
+        mpInner->Refresh();
+    mFlags = (mFlags & ~eAdditive) | (mpInner->mFlags & eAdditive);
+}
+
+Symbol BlockingValue::ComputeAttachmentKey() const {
+    Node* node = mpAgent != nullptr && mpAgent->GetNode() != nullptr ? mpAgent->GetNode()->GetParent() : nullptr;
+    Node* parent = node;
+    while (node != nullptr && BlockingValueIsIdentity(node->GetLocalTransform()))
+        node = node->GetParent();
+    if (node == nullptr || parent == nullptr)
+        return Symbol();
+    Symbol key = parent->GetName();
+    Agent* owner = parent->GetAgent();
+    return owner != nullptr ? key.Concatenated(owner->GetName().c_str()) : key;
+}
+
+void BlockingValue::ComputeValue(void* pOut, PlaybackController* controller, float time, const float* contribution) {
+    if (mpInner == nullptr)
+        return;
+    mpInner->ComputeValue(pOut, controller, time, contribution);
+    if (mpBlocking == nullptr || (mpBlocking->mFlags & eDisabled) != 0 || mpBlocking->IsEmpty())
+        return;
+    const float rootTime = mpRootController != nullptr ? mpRootController->GetTime() : 0.0f;
+    ComputedValue<Transform> blocking;
+    mpBlocking->ComputeValue(&blocking, mpRootController.Get(), rootTime, kFullContributionScale);
+    if (mpAgent != nullptr && mpAgent->GetNode() != nullptr && mpAgent->GetNode()->GetParent() != nullptr && mpPath != nullptr) {
+        ComputedValue<Symbol> path;
+        path.mValue = Symbol();
+        mpPath->ComputeValue(&path, nullptr, rootTime, kFullContributionScale);
+        if (path.mValue != ComputeAttachmentKey())
+            return;  // authored for another attachment
+    }
+    auto& out = *static_cast<ComputedValue<Transform>*>(pOut);
+    const Transform& b = blocking.mAdditiveValue;
+    out.mValue.mTrans = b.mTrans + b.mRot * out.mValue.mTrans;
+    out.mValue.mRot = b.mRot * out.mValue.mRot;
+}
+
+AnimationValueInterfaceBase* BlockingValue::TakeInner() {
+    AnimationValueInterfaceBase* inner = mpInner;
+    mpInner = nullptr;
+    if (inner != nullptr && inner->QueryMixerNode() != nullptr)
+        inner->QueryMixerNode()->mpParent = nullptr;
+    return inner;
+}
+
+void BlockingValue::ReleaseInner() {
+    AnimationValueInterfaceBase* inner = mpInner;
+    mpInner = nullptr;
+    if (inner == nullptr)
+        return;
+    if (MixerHierarchyNode* node = inner->QueryMixerNode())
+        node->mpParent = nullptr;
+    if ((inner->mFlags & eOwnedByHolder) != 0)
+        delete inner;
+}
+
+void BlockingValue::OnControllerEnd(PlaybackController* controller) {
+    ReleaseInner();
+    mpBlocking = nullptr;
+    mpPath = nullptr;
+    mpRootController = nullptr;
+    mpController = nullptr;
+    BlockingValueEndCallback probe(this, &BlockingValue::OnControllerEnd);
+    controller->mStopCallbacks.RemoveCallback(&probe);  // deletes this callback: it must come last
+}

@@ -1,0 +1,198 @@
+#include "animation/mover/MoverLayers.h"
+
+#include <vector>
+
+#include "animation/mixers/AnimationMixer.h"
+#include "animation/mixers/AnimationMixerBase.h"
+#include "app/cycle/EngineStepTable.h"
+#include "app/cycle/GameEngine.h"
+#include "core/callbacks/MethodImpl.h"
+#include "core/math/Quaternion.h"
+#include "core/time/FrameTimer.h"
+#include "scene/Agent.h"
+#include "scene/Mover.h"
+#include "scene/Node.h"
+#include "scene/Scene.h"
+
+namespace {
+
+using MoverStopCallback = MethodOptimizedImpl<Mover, void (*)(PlaybackController*)>;
+
+constexpr int32_t kMoverRelativeController = 0x10000000;  // a controller whose absolute values are relative
+constexpr int32_t kMoverOverlayValue = 0x100000;
+constexpr int32_t kMoverRelativeMixerFlag = 0x40000;
+
+const Symbol& MoverAbsoluteName() {
+    static const Symbol sName("absoluteNode");
+    return sName;
+}
+const Symbol& MoverPathDistanceName() {
+    static const Symbol sName("pathDistanceNode");
+    return sName;
+}
+const Symbol& MoverRelativeName() {
+    static const Symbol sName("relativeNode");
+    return sName;
+}
+
+// Releases the controllers (and their stop callbacks) and the mixers of a mover that dies.
+void MoverLayersTeardown(Mover& mover) {
+    while (!mover.mControllers.empty()) {
+        Ptr<PlaybackController> controller = *mover.mControllers.begin();
+        mover.RemoveController(controller.Get());
+    }
+    delete mover.mpAbsoluteMixer;
+    delete mover.mpOverlayMixer;
+    delete mover.mpRelativeMixer;
+    mover.mpAbsoluteMixer = mover.mpOverlayMixer = mover.mpRelativeMixer = nullptr;
+}
+
+AnimationMixerBase* MoverMakeMixer(int32_t flags) {
+    Mover::SetTeardown(&MoverLayersTeardown);
+    auto* mixer = new AnimationMixer<Transform>();
+    mixer->mFlags |= flags;
+    return mixer;
+}
+
+bool MoverDiffers(const Transform& a, const Transform& b) {
+    const Vector3 d = a.mTrans - b.mTrans;
+    return a.mRot.x != b.mRot.x || a.mRot.y != b.mRot.y || a.mRot.z != b.mRot.z || a.mRot.w != b.mRot.w ||
+           d.x * d.x + d.y * d.y + d.z * d.z >= 1e-8f;
+}
+
+// Lays the mixer's result over `base` by its contributions; the additive part only with
+// `withAdditive`. Answers the additive transform for a later step.
+Transform MoverBlend(const Transform& base, AnimationMixerBase& mixer, bool withAdditive, Transform* pAdditive = nullptr) {
+    ComputedValue<Transform> out;
+    mixer.ComputeValue(&out, nullptr, 0.0f, kFullContributionScale);
+    Transform result;
+    result.mTrans = base.mTrans + (out.mValue.mTrans - base.mTrans) * out.mContribution;
+    QuatSlerp(base.mRot, out.mValue.mRot, out.mRotationContribution, result.mRot);
+    if (pAdditive != nullptr)
+        *pAdditive = out.mAdditiveValue;
+    if (withAdditive) {
+        result.mTrans = result.mTrans + result.mRot * out.mAdditiveValue.mTrans;
+        result.mRot = result.mRot * out.mAdditiveValue.mRot;
+    }
+    return result;
+}
+
+bool MoverHasActiveValues(AnimationMixerBase& mixer) {
+    if ((mixer.mFlags & eNeedsRefresh) != 0)
+        mixer.Refresh();
+    return mixer.mActiveValues.mpHead != nullptr;
+}
+
+}  // namespace
+
+void Mover::AddController(PlaybackController* controller) {
+    if (controller == nullptr)
+        return;
+    Ptr<PlaybackController> held(controller);
+    if (mControllers.insert(held).second)
+        controller->mStopCallbacks.AddCallback(new MoverStopCallback(this, &Mover::RemoveController));
+    mFlags |= kDirty;
+}
+
+void Mover::RemoveController(PlaybackController* controller) {
+    if (controller == nullptr)
+        return;
+    Ptr<PlaybackController> keep(controller);
+    for (AnimationMixerBase* mixer : {mpAbsoluteMixer, mpOverlayMixer, mpRelativeMixer})
+        if (mixer != nullptr)
+            mixer->RemoveValues(controller);
+    MoverStopCallback probe(this, &Mover::RemoveController);
+    controller->mStopCallbacks.RemoveCallback(&probe);  // may be the callback running: nothing of it is used after
+    mControllers.erase(keep);
+    mFlags |= kDirty;
+}
+
+void Mover::AddValue(PlaybackController* controller, AnimationValueInterfaceBase* value) {
+    mFlags |= kDirty;
+    if (controller == nullptr || value == nullptr || value->GetValueDescription() != GetTypeDescription<Transform>())
+        return;
+    const bool relativeController = controller->mFlags.Test(kMoverRelativeController);
+    AnimationMixerBase* mixer = nullptr;
+    if ((value->mName == MoverAbsoluteName() && !relativeController) || value->mName == MoverPathDistanceName()) {
+        if (mpAbsoluteMixer == nullptr)
+            mpAbsoluteMixer = MoverMakeMixer(0);
+        if (mpOverlayMixer == nullptr)
+            mpOverlayMixer = MoverMakeMixer(0);
+        mixer = (value->mFlags & kMoverOverlayValue) != 0 ? mpOverlayMixer : mpAbsoluteMixer;
+    } else if (relativeController || value->mName == MoverRelativeName()) {
+        if (mpRelativeMixer == nullptr)
+            mpRelativeMixer = MoverMakeMixer(kMoverRelativeMixerFlag);
+        mixer = mpRelativeMixer;
+    }
+    if (mixer == nullptr)
+        return;
+    Ptr<AnimationValueInterfaceBase> handed(value);
+    mixer->AddValue(controller, handed, HandleBase(), kFullContributionScale);
+}
+
+void Mover::Update(float seconds) {
+    Agent* agent = mpAgent.Get();
+    Node* node = agent != nullptr ? agent->GetNode() : nullptr;
+    Scene* scene = agent != nullptr ? agent->GetScene() : nullptr;
+    if (node == nullptr || (scene != nullptr && !scene->mbActive) || (mFlags & kDisabled) != 0)
+        return;
+    // The frame time already holds the engine's time scale: only the scene's is applied here.
+    const float dt = seconds * (scene != nullptr ? scene->mTimeScale : 1.0f);
+    if (dt == 0.0f && (mFlags & kDirty) == 0)
+        return;
+    mFlags &= ~kDirty;
+    const Transform node0 = node->GetLocalTransform();
+    const bool changed = MoverDiffers(node0, mLastNodeTransform);
+
+    if (mpRelativeMixer != nullptr) {
+        const Transform relative = MoverBlend(Transform(), *mpRelativeMixer, true);
+        Quaternion turn;  // the walk animator's steering comes with blend-graph locomotion
+        if (MoverHasActiveValues(*mpRelativeMixer)) {
+            mbRelativeActive = true;
+            // Without a walk animator the relative rotation does not turn the agent; the
+            // reference follows it (a recapture request is met at once).
+            mFlags &= ~kRecaptureRelative;
+            mRelativeRotationRef = relative.mRot;
+        } else {
+            mbRelativeActive = false;
+            mRelativeRotationRef = Quaternion();
+        }
+        mAccumTransform.mTrans = mAccumTransform.mTrans + (node0.mRot * relative.mTrans) * dt;
+        mAccumTransform.mRot = turn * mAccumTransform.mRot;
+    }
+    if (changed)
+        mAccumTransform = node0;  // placed by something else: adopted, this step's motion dropped
+
+    Transform additive;
+    if (mpAbsoluteMixer != nullptr)
+        mAccumTransform = MoverBlend(mAccumTransform, *mpAbsoluteMixer, false, &additive);
+    mBaseTransform = mAccumTransform;
+    if (mpAbsoluteMixer != nullptr) {
+        mAccumTransform.mTrans = mAccumTransform.mTrans + mAccumTransform.mRot * additive.mTrans;
+        mAccumTransform.mRot = mAccumTransform.mRot * additive.mRot;
+    }
+    const Transform placed = mpOverlayMixer != nullptr ? MoverBlend(mAccumTransform, *mpOverlayMixer, true) : mAccumTransform;
+    if (MoverDiffers(placed, node->GetLocalTransform()) && node->GetLockCount() == 0)
+        node->SetLocalTransform(placed);
+    mLastNodeTransform = placed;
+}
+
+void Mover::UpdateAll(float seconds) {
+    // A snapshot: an update may destroy agents and their movers.
+    std::vector<Mover*> movers;
+    for (Mover* m = GetFirst(); m != nullptr; m = m->GetNext())
+        movers.push_back(m);
+    for (Mover* mover : movers) {
+        bool live = false;
+        for (Mover* m = GetFirst(); m != nullptr && !live; m = m->GetNext())
+            live = m == mover;
+        if (live)
+            mover->Update(seconds);
+    }
+}
+
+void Animation_RegisterMoverSteps() {
+    Mover::SetTeardown(&MoverLayersTeardown);
+    // Added to the navigation cameras' step, after its own work.
+    GameEngine::GetFrameSteps().Add("NavCam::UpdateAll", [] { Mover::UpdateAll(FrameTimer::Get().GetFrameTime()); });
+}

@@ -1,0 +1,156 @@
+#pragma once
+// The execution context every runtime object of a graph dialog carries: the running dialog
+// (DlgInstance), each node instance and each child instance is a DlgContext. A run starts from
+// one root context; every context made during the run is a child copied from its parent, so
+// all of them report the run's id and share its execution state, request queue and script
+// table.
+//
+// Modes: 1 a live run (callbacks, event log, visit counts, died-off visibility), 2 an
+// evaluation run that looks ahead through the graph and counts nothing, 3 an evaluation run
+// that counts visits like a live one.
+//
+// Kept in the execution state: "node_count_remaining" (int, the node budget; absent:
+// unlimited), "post_exit_script_calls" (DCArray<String>), "is_paused", "game_paused" (bool).
+// Kept in the global dialog state "all_dlg_state.prop": "id_execution_count_map"
+// (Map<DlgObjID,int>, how often each node was started in runs that count visits).
+#include <cstdint>
+#include <memory>
+
+#include "containers/DCArray.h"
+#include "containers/Map.h"
+#include "containers/Set.h"
+#include "core/base/Ptr.h"
+#include "core/text/DlgObjID.h"
+#include "dialog/dlg/Dlg.h"
+#include "dialog/ids/UID.h"
+#include "dialog/runtime/DlgRequestQueue.h"
+#include "resource/handles/Handle.h"
+#include "script/LuaReference.h"
+
+class DlgContext;
+
+// Shown every context of a run (Accept); the classes of the runtime override Accept to reach
+// the visit of their own kind.
+class DlgContextVisitor {
+public:
+    virtual ~DlgContextVisitor() = default;
+    virtual void VisitContext(DlgContext& /*context*/) {}
+
+    friend void PtrModifyRefCount(DlgContextVisitor* visitor, int delta) {
+        if (visitor->mRefCount.Modify(delta) == 0 && delta < 0)
+            delete visitor;
+    }
+
+private:
+    AtomicRefCount mRefCount;
+};
+
+class DlgContextVisitorFactory {
+public:
+    virtual ~DlgContextVisitorFactory() = default;
+    virtual Ptr<DlgContextVisitor> CreateVisitor() = 0;
+};
+
+// The per-run state every context of a run shares: a property set made on first use.
+class DlgExecutionState {
+public:
+    PropertySet* GetProps() {
+        if (!mpProps)
+            mpProps = std::make_unique<PropertySet>();
+        return mpProps.get();
+    }
+
+    friend void PtrModifyRefCount(DlgExecutionState* state, int delta) {
+        if (state->mRefCount.Modify(delta) == 0 && delta < 0)
+            delete state;
+    }
+
+private:
+    AtomicRefCount mRefCount;
+    std::unique_ptr<PropertySet> mpProps;
+};
+
+class DlgContext : public UID::Owner {
+public:
+    enum Mode : int32_t { eModeLive = 1, eModeEvaluate = 2, eModeEvaluateCounting = 3 };
+    // The node budget of a run without one.
+    static constexpr int32_t kUnlimitedBudget = -999;
+
+    // No run: id -1, no shared state, mode 1, no dialog.
+    DlgContext();
+    // The root context of a run: the generator's next id (DlgGetRunIDGenerator when null), the
+    // dialog state (the manager's "all_dlg_state.prop" when null), new shared state and queue,
+    // a new script table when a script state exists.
+    DlgContext(const Handle<Dlg>& dlg, int32_t mode, UID::Generator* generator, Ptr<PropertySet> dlgStateProps);
+    // A context of the parent's run: its id, state, queue, mode, visitors and table; its
+    // dialog unless `dlg` names another.
+    DlgContext(Ptr<DlgContext> parent, const Handle<Dlg>& dlg);
+    DlgContext(const DlgContext&) = delete;
+    DlgContext& operator=(const DlgContext&) = delete;
+    ~DlgContext() override;
+
+    virtual void Accept(const Ptr<DlgContextVisitor>& /*visitor*/) {}
+
+    // ---- Visitors --------------------------------------------------------------------------
+    Ptr<DlgContextVisitor> AddVisitor(DlgContextVisitorFactory& factory);
+    void RunVisitors();
+    void RunVisitorsOnce() {
+        if (!mbVisitorsRun)
+            RunVisitors();
+    }
+
+    // The Symbol of "DlgContext" followed by the decimal id.
+    Symbol GetContextSymbol() const;
+
+    // ---- Node execution counts (global dialog state) --------------------------------------
+    // The map under "id_execution_count_map" (parents searched), stored empty in the set when
+    // absent; null without a dialog state set.
+    Map<DlgObjID, int>* GetExecutionCountMap();
+    void IncrementExecutionCount(const DlgObjID& id);
+    int32_t GetExecutionCount(const DlgObjID& id);
+
+    // ---- Node budget (execution state) ----------------------------------------------------
+    void SetNodeBudget(int32_t budget);
+    int32_t GetNodeBudget() const;
+    // kUnlimitedBudget without a budget; else the budget less one, stored and answered. A node
+    // instance is made only when the answer is unlimited or at least 0.
+    int32_t ConsumeNodeBudget();
+
+    // ---- Post-exit script calls (execution state) -----------------------------------------
+    void AddPostExitScriptCall(const String& statement);
+    void GetPostExitScriptCalls(DCArray<String>& out) const;
+
+    // ---- Requests -------------------------------------------------------------------------
+    DlgRequestQueue* GetRequestQueue();
+    // A new request (the caller fills its parameters); null without a request holder.
+    DlgRequest* PushRequest(int32_t type, int32_t priority);
+    DlgRequest* PushStopRequest(int32_t priority) { return PushRequest(DlgRequest::eStop, priority); }
+    bool IsHaltRequested() const;
+    std::unique_ptr<DlgRequestSnapshot> SaveRequests() const;
+    void RestoreRequests(std::unique_ptr<DlgRequestSnapshot> snapshot);
+
+    // The execution state's set, or null without one.
+    PropertySet* GetExecStateProps() const { return mpExecState ? mpExecState->GetProps() : nullptr; }
+    bool CountsVisits() const { return mMode == eModeLive || mMode == eModeEvaluateCounting; }
+
+    friend void PtrModifyRefCount(DlgContext* context, int delta) {
+        if (context->mRefCount.Modify(delta) == 0 && delta < 0)
+            delete context;
+    }
+
+    AtomicRefCount mRefCount;
+    Ptr<PropertySet> mpDlgStateProps;
+    Ptr<DlgExecutionState> mpExecState;
+    Ptr<DlgRequestQueueRef> mpRequests;
+    int32_t mMode = eModeLive;
+    HandleLock<Dlg> mhDlg;
+    bool mbVisitorsRun = false;
+    Set<Ptr<DlgContextVisitor>> mVisitors;
+    LuaReference mUserTable;
+};
+
+// The generator of run ids: the dialog manager's, or the process's own without a manager.
+UID::Generator& DlgGetRunIDGenerator();
+// Counts outside a run, in `set` ("all_dlg_state.prop" is the caller's when null: then 0).
+void ResetExecutionCount(PropertySet* set, const DlgObjID& id);
+const int& GetExecutionCount(PropertySet* set, const DlgObjID& id);

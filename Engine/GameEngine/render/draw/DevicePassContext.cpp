@@ -1,0 +1,23 @@
+#include "render/draw/DevicePassContext.h"
+
+#include "render/draw/K3RenderInst.h"
+#include "render/dx11/GFXPlatformContext_DX11.h"
+
+void DevicePassContext::Draw(const K3RenderInst& item) {
+    if (item.mpProgram != nullptr)
+        mContext.BindPlatformProgram(item.mpProgram);
+    mContext.ApplyRenderState(item.mRenderState.mData.GetData(), item.mScissor);
+    GFXDrawItem draw;
+    draw.mPrimitiveType = item.mPrimitiveType;
+    draw.mPrimitiveCount = item.mPrimitiveCount;
+    draw.mStart = item.mFirst;
+    draw.mInstanceCount = item.mInstanceCount > 0 ? item.mInstanceCount : 1;
+    draw.mpVertex = item.mpVertex;
+    mContext.Draw(draw);
+}
+
+void DevicePassContext::Dispatch(const K3ComputeInst& item) {
+    if (item.mpShader != nullptr)
+        mContext.BindPlatformComputeProgram(item.mpShader);
+    mContext.Dispatch(item.mGroups[0], item.mGroups[1], item.mGroups[2]);
+}

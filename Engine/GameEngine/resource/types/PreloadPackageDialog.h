@@ -1,0 +1,78 @@
+#pragma once
+// The stored preload data of a graph dialog ("preloadpackagertd"): per chain of the dialog,
+// the resources the chain uses with the times at which they are first and last seen, and per
+// node that can start playback inside a chain, its position in that chain. The dialog
+// preloader reads it to start loads ahead of a chain or of a node inside one.
+//
+//   PreloadPackage::RuntimeDataDialog                              mDialogResourceVectors,
+//                                                                  mStartNodeOffsets; operations
+//                                                                  22, 72, 73 as the scene's
+//   PreloadPackage::RuntimeDataDialog::DlgObjIdAndResourceVector   mID, mVector
+//   PreloadPackage::RuntimeDataDialog::DialogResourceInfo          mResourceKey, mResourceSeenTimes
+//   PreloadPackage::RuntimeDataDialog::DlgObjIdAndStartNodeOffset  mID, mOffset
+//   PreloadPackage::StartNodeOffset                                mStartNodeChain,
+//                                                                  fStartTimeSeconds,
+//                                                                  mfMinDurationToPreload
+//
+// The dialog area describes these types (it owns the description of DlgObjID); reading sorts a
+// resource list that is not in mfEarliest order, because the preloader searches it by halves.
+#include "containers/DCArray.h"
+#include "core/text/DlgObjID.h"
+#include "core/text/String.h"
+#include "resource/types/PreloadPackage.h"
+
+namespace PreloadPackage {
+
+struct StartNodeOffset {
+    DlgObjID mStartNodeChain;
+    float fStartTimeSeconds = 0.0f;
+    float mfMinDurationToPreload = 0.0f;
+
+    bool operator==(const StartNodeOffset&) const = default;
+};
+
+class RuntimeDataDialog {
+public:
+    struct DialogResourceInfo {
+        ResourceKey mResourceKey;
+        ResourceSeenTimes mResourceSeenTimes;
+    };
+    struct DlgObjIdAndResourceVector {
+        DlgObjID mID;
+        DCArray<DialogResourceInfo> mVector;
+    };
+    struct DlgObjIdAndStartNodeOffset {
+        DlgObjID mID;
+        StartNodeOffset mOffset;
+    };
+
+    RuntimeDataDialog() = default;
+    // A copy holds the same lists, name and holding record.
+    RuntimeDataDialog(const RuntimeDataDialog&) = default;
+    RuntimeDataDialog& operator=(const RuntimeDataDialog&) = default;
+
+    // The resource list of chain `id`, or null (the first entry that names it).
+    const DlgObjIdAndResourceVector* FindResourceVector(const DlgObjID& id) const;
+    // The start-node entry of node `id`, or null.
+    const DlgObjIdAndStartNodeOffset* FindStartNodeOffset(const DlgObjID& id) const;
+    // The index of the first resource of `list` whose mfEarliest is not before `time` (the
+    // size when none): a search by halves on the list's mfEarliest order.
+    static int32_t FindFirstSeenFrom(const DCArray<DialogResourceInfo>& list, float time);
+    // Puts every resource list in mfEarliest order (equal times keep their order); answers
+    // how many lists were out of order.
+    int32_t SortResourceVectors();
+
+    DCArray<DlgObjIdAndResourceVector> mDialogResourceVectors;
+    DCArray<DlgObjIdAndStartNodeOffset> mStartNodeOffsets;
+    // Not stored: the name given by operation 22, and the record the data was loaded from.
+    String mName;
+    HandleObjectInfo* mpHandleInfo = nullptr;
+};
+
+}  // namespace PreloadPackage
+
+KV_META_STRUCT_NAME(PreloadPackage::StartNodeOffset)
+KV_META_CLASS_NAME(PreloadPackage::RuntimeDataDialog)
+KV_META_STRUCT_NAME(PreloadPackage::RuntimeDataDialog::DialogResourceInfo)
+KV_META_STRUCT_NAME(PreloadPackage::RuntimeDataDialog::DlgObjIdAndResourceVector)
+KV_META_STRUCT_NAME(PreloadPackage::RuntimeDataDialog::DlgObjIdAndStartNodeOffset)

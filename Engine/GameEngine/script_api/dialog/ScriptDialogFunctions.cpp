@@ -1,0 +1,200 @@
+#include "script_api/dialog/ScriptDialogFunctions.h"
+
+#include <lua.hpp>
+
+#include "core/console/ConsoleBase.h"
+#include "dialog/dlg/Dlg.h"
+#include "dialog/graph/DlgChild.h"
+#include "dialog/runtime/DlgManager.h"
+#include "dialog/runtime/DlgNodeInstance.h"
+#include "dialog/settings/DlgSystemSettings.h"
+#include "script/ScriptManager.h"
+#include "script/ScriptSleepHandler.h"
+
+KV_SCRIPT_LIBRARY(gScriptLibrary_Dialogs, nullptr);
+
+namespace {
+
+// Waits until the dialog manager no longer runs the instance.
+class ScriptDlgWaitHandler : public ScriptSleepHandler {
+public:
+    explicit ScriptDlgWaitHandler(int32_t id) : mID(id) {}
+    void Poll() override {
+        DlgManager* manager = DlgManager::GetManager();
+        if (manager == nullptr || !manager->FindInstance(mID))
+            mbFinished = true;
+    }
+
+private:
+    int32_t mID;
+};
+
+// The dialog argument: a name ("dlog" added when it has no extension) or a Symbol.
+Handle<Dlg> ScriptDlgToHandle(lua_State* L, int index) {
+    Handle<Dlg> handle;
+    if (lua_type(L, index) == LUA_TSTRING || lua_type(L, index) == LUA_TNUMBER) {
+        String name = ScriptManager::ToString(L, index);
+        const size_t slash = name.find_last_of("/\\!");
+        const size_t dot = name.rfind('.');
+        if (dot == String::npos || (slash != String::npos && dot < slash))
+            name += ".dlog";
+        handle.SetObject(Symbol(name.c_str()));
+    } else if (ScriptManager::IsSymbol(L, index)) {
+        handle.SetObject(ScriptManager::ToSymbol(L, index));
+    }
+    return handle;
+}
+
+// Starts the dialog of arguments 1 and 2 (the object looked up among nodes first, then
+// children); -1 when nothing started, with `pOutFound` telling whether an object was found.
+int32_t ScriptDlgStart(lua_State* L, bool* pOutFound) {
+    *pOutFound = false;
+    const Handle<Dlg> handle = ScriptDlgToHandle(L, 1);
+    uint64_t id = 0;
+    Symbol name;
+    const bool named = ScriptManager::ToDlgObjIDOrName(L, 2, &id, &name);
+    lua_settop(L, 0);
+    DlgManager* manager = DlgManager::GetManager();
+    Dlg* dlg = handle.GetObject();
+    if (manager == nullptr || dlg == nullptr || !named)
+        return -1;
+    DlgNode* node = name != Symbol() ? dlg->FindNodeByName(name) : dlg->FindNode(DlgObjID(Symbol(id)));
+    DlgChild* child = nullptr;
+    if (node == nullptr)
+        child = name != Symbol() ? dlg->FindChildByName(name) : dlg->FindChild(DlgObjID(Symbol(id)));
+    DlgObjID start;
+    if (node != nullptr)
+        start = node->mDlgObjID;
+    else if (child != nullptr)
+        start = child->mLink.GetID();  // the first node of the child's chain
+    else
+        return -1;
+    *pOutFound = true;
+    Ptr<DlgContext> context(new DlgContext(handle, DlgContext::eModeLive, nullptr, nullptr));
+    return manager->RunByNode(context, start, false);
+}
+
+// The calling script thread waits until instance `id` ends; outside a thread (the main chunk
+// cannot yield) the call returns at once with a console line.
+int ScriptDlgWaitOn(lua_State* L, int32_t id, const char* function) {
+    if (ScriptManager::GetCurrentThread(L) == nullptr) {
+        ConsolePrintf("%s outside a script thread does not wait\n", function);
+        return 0;
+    }
+    ScriptManager::SleepOnHandler(L, new ScriptDlgWaitHandler(id));
+    return lua_yield(L, 0);
+}
+
+// DlgEnable20System()
+int luaDlgEnable20System(lua_State* L) {
+    lua_settop(L, 0);
+    SetDialogSystem20Enabled(true);
+    return 0;
+}
+
+// DlgIs20SystemEnabled() -> boolean
+int luaDlgIs20SystemEnabled(lua_State* L) {
+    lua_settop(L, 0);
+    lua_pushboolean(L, IsDialogSystemVersion2());
+    return 1;
+}
+
+// DlgRun(dialog, object) -> instance id, -1 when nothing started
+int luaDlgRun(lua_State* L) {
+    bool found = false;
+    const int32_t id = ScriptDlgStart(L, &found);
+    lua_pushinteger(L, id);
+    return 1;
+}
+
+// DlgRunAndWait(dialog, object): the thread waits until the instance ends.
+int luaDlgRunAndWait(lua_State* L) {
+    bool found = false;
+    const int32_t id = ScriptDlgStart(L, &found);
+    if (!found)
+        return 0;
+    return ScriptDlgWaitOn(L, id, "DlgRunAndWait");
+}
+
+// DlgWait(instance)
+int luaDlgWait(lua_State* L) {
+    const int32_t id = static_cast<int32_t>(lua_tointeger(L, 1));
+    lua_settop(L, 0);
+    DlgManager* manager = DlgManager::GetManager();
+    if (manager == nullptr || !manager->FindInstance(id))
+        return 0;
+    return ScriptDlgWaitOn(L, id, "DlgWait");
+}
+
+// DlgIsRunning(instance) -> boolean
+int luaDlgIsRunning(lua_State* L) {
+    const int32_t id = static_cast<int32_t>(lua_tointeger(L, 1));
+    lua_settop(L, 0);
+    DlgManager* manager = DlgManager::GetManager();
+    lua_pushboolean(L, manager != nullptr && manager->FindInstance(id));
+    return 1;
+}
+
+// DlgStop(instance [, notify])
+int luaDlgStop(lua_State* L) {
+    const bool notify = lua_gettop(L) == 2 ? lua_toboolean(L, 2) != 0 : true;
+    const int32_t id = static_cast<int32_t>(lua_tointeger(L, 1));
+    lua_settop(L, 0);
+    if (DlgManager* manager = DlgManager::GetManager())
+        manager->StopInstance(id, true, notify);
+    return 0;
+}
+
+// The global function named by argument 1, or an empty reference.
+LuaReference ScriptDlgFunctionNamed(lua_State* L) {
+    LuaReference function = LuaReference::FromFunctionOrGlobalName(L, 1);
+    lua_settop(L, 0);
+    return function;
+}
+
+// DlgAddCallbackDialogBegin(function name)
+int luaDlgAddCallbackDialogBegin(lua_State* L) {
+    const LuaReference function = ScriptDlgFunctionNamed(L);
+    if (DlgManager* manager = DlgManager::GetManager())
+        manager->AddDialogBeginCallback(function);
+    return 0;
+}
+
+// DlgAddCallbackDialogEnd(function name)
+int luaDlgAddCallbackDialogEnd(lua_State* L) {
+    const LuaReference function = ScriptDlgFunctionNamed(L);
+    if (DlgManager* manager = DlgManager::GetManager())
+        manager->AddDialogEndCallback(function);
+    return 0;
+}
+
+// DlgSetCallbackNodeBegin / End(function name, node class name)
+int ScriptDlgSetNodeCallback(lua_State* L, bool begin) {
+    const String function = ScriptManager::ToString(L, 1);
+    const int32_t classID = DlgNodeTypeFromName(Symbol(ScriptManager::ToString(L, 2).c_str()));
+    lua_settop(L, 0);
+    if (classID == kDlgNodeTypeNone)
+        return 0;
+    if (begin)
+        DlgNodeInstance::SetNodeBeginCallback(classID, function);
+    else
+        DlgNodeInstance::SetNodeEndCallback(classID, function);
+    return 0;
+}
+int luaDlgSetCallbackNodeBegin(lua_State* L) { return ScriptDlgSetNodeCallback(L, true); }
+int luaDlgSetCallbackNodeEnd(lua_State* L) { return ScriptDlgSetNodeCallback(L, false); }
+
+}  // namespace
+
+// In the order of the library's name table.
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgEnable20System", luaDlgEnable20System);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgIs20SystemEnabled", luaDlgIs20SystemEnabled);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgAddCallbackDialogBegin", luaDlgAddCallbackDialogBegin);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgAddCallbackDialogEnd", luaDlgAddCallbackDialogEnd);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgSetCallbackNodeBegin", luaDlgSetCallbackNodeBegin);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgSetCallbackNodeEnd", luaDlgSetCallbackNodeEnd);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgRun", luaDlgRun);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgRunAndWait", luaDlgRunAndWait);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgWait", luaDlgWait);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgIsRunning", luaDlgIsRunning);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgStop", luaDlgStop);

@@ -1,0 +1,1160 @@
+#include "sound/system/SoundSystem.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include "containers/Set.h"
+#include "core/console/ConsoleBase.h"
+#include "os/CriticalSection.h"
+#include "resource/handles/HandleObjectCache.h"
+#include "resource/locations/ResourceConcreteLocation.h"
+#include "resource/locations/ResourceFinder.h"
+#include "resource/types/SoundData.h"
+#include "script/PlaybackController.h"
+#include "sound/SoundBusResources.h"
+#include "sound/SoundTypes.h"
+#include "sound/audio/SoundCache.h"
+#include "sound/queues/ReplySlot.h"
+#include "sound/queues/SoundMessages.h"
+#include "sound/services/SoundBackendServices.h"
+#include "sound/system/SoundSystemImplementation.h"
+
+using SoundSystemInternal::AudioThread;
+namespace SoundMessage = SoundSystemInternal::SoundMessage;
+
+const Symbol SoundSystem::kGloballyLoadedBanks("GLOBALLY LOADED BANKS");
+
+namespace {
+
+SoundSystem* spSoundSystem = nullptr;
+bool sbPendingResourcesChanged = false;
+std::thread::id sSoundMainThread;
+
+// How long start-up waits for the audio thread's "InitComplete" before sound is switched off.
+constexpr double kSoundInitLimitSeconds = 10.0;
+
+template <typename T>
+void SoundSysPut(uint8_t* payload, size_t offset, const T& value) {
+    std::memcpy(payload + offset, &value, sizeof(T));
+}
+
+template <typename T>
+T SoundSysGet(const uint8_t* payload, size_t offset) {
+    T value;
+    std::memcpy(&value, payload + offset, sizeof(T));
+    return value;
+}
+
+SoundSystem::Implementation* SoundSysImpl() {
+    return spSoundSystem != nullptr ? &spSoundSystem->GetImplementation() : nullptr;
+}
+
+// The implementation when the system runs and is not disabled; null otherwise.
+SoundSystem::Implementation* SoundSysLive() {
+    SoundSystem::Implementation* impl = SoundSysImpl();
+    return impl != nullptr && !impl->IsOff() ? impl : nullptr;
+}
+
+Symbol SoundSysLineWave(int32_t lineId) {
+    return SoundBackendServices::WaveNameSymbol(Symbol(), static_cast<uint32_t>(lineId));
+}
+
+// ---- Queue M handlers ----------------------------------------------------------------------
+
+SoundSystem::Implementation& SoundSysOwner(void* owner) { return *static_cast<SoundSystem::Implementation*>(owner); }
+
+void SoundSysOnInitComplete(void* owner, const uint8_t* payload) {
+    SoundSystem::Implementation& impl = SoundSysOwner(owner);
+    impl.mbDisabled = payload[0] != 0;
+    impl.mbBusSystemPresent = payload[1] != 0;
+    impl.mbStudioMasterBanksLoaded = payload[2] != 0;
+    impl.mbInitComplete.store(true);
+}
+
+// "ChannelStopped" {id; stopped byte}: the audio thread's channel ended; the main thread's goes.
+void SoundSysOnChannelStopped(void* owner, const uint8_t* payload) {
+    SoundSysOwner(owner).mChannels.erase(SoundSysGet<int32_t>(payload, 0));
+}
+
+void SoundSysOnIgnored(void*, const uint8_t*) {}
+
+// "CreateBus" (56): the name (at most 31 characters), the key, a second key, the user-control
+// index and the two filter bytes. An image the bus had is overwritten.
+void SoundSysOnCreateBus(void* owner, const uint8_t* payload) {
+    SoundSystem::Implementation& impl = SoundSysOwner(owner);
+    char name[32];
+    std::memcpy(name, payload, sizeof(name));
+    name[31] = '\0';
+    const Symbol key = name[0] != '\0' ? Symbol(name) : SoundSysGet<Symbol>(payload, 32);
+    SoundSystemInternal::MainThread::Bus& bus = impl.mBuses[key];
+    bus = SoundSystemInternal::MainThread::Bus();
+    bus.mName = String(name);
+    bus.mKey = key;
+    bus.mSecondKey = SoundSysGet<Symbol>(payload, 40);
+    bus.mUserControlIndex = SoundSysGet<int32_t>(payload, 48);
+    bus.mbHasLowPass = payload[52] != 0;
+    bus.mbHasHighPass = payload[53] != 0;
+    if (static_cast<uint32_t>(bus.mUserControlIndex) <= 4)
+        impl.mpUserControlBuses[bus.mUserControlIndex] = &bus;
+}
+
+// "AsyncSoundDataLengthResult" {resource name; seconds}: the sound data learns its length.
+void SoundSysOnAsyncLength(void* owner, const uint8_t* payload) {
+    SoundSystem::Implementation& impl = SoundSysOwner(owner);
+    const Symbol name = SoundSysGet<Symbol>(payload, 0);
+    const float seconds = SoundSysGet<float>(payload, 8);
+    for (const Ptr<SoundSystem::Implementation::ChannelData>& play : impl.mUnknownLengthPlays) {
+        if (play->mSource.mResource.GetObjectName() != name)
+            continue;
+        if (SoundData* sound = Handle<SoundData>(play->mSource.mResource).GetObject())
+            sound->SetDuration(seconds);
+    }
+    impl.mbAsyncLengthArrived = true;
+}
+
+}  // namespace
+
+// ---- Main-thread channel -----------------------------------------------------------------------
+
+namespace SoundSystemInternal::MainThread {
+
+void Channel::SetEventParameter(const Symbol& name, float value) {
+    auto found = mEventParameterValues.find(name);
+    if (found == mEventParameterValues.end())
+        found = mEventParameterValues.emplace(name, 0.0f).first;
+    if (!(found->second < value) && !(found->second > value))
+        return;
+    found->second = value;
+    for (const Symbol& changed : mChangedEventParameters)
+        if (changed == name)
+            return;
+    mChangedEventParameters.push_back(name);
+}
+
+void Channel::Step(bool force) {
+    PlaybackController* controller = mpPlayData ? mpPlayData->mpController.Get() : nullptr;
+    if (controller == nullptr || controller->IsStopped()) {
+        mParameters.RequestStop();
+        return;
+    }
+    mParameters.SyncTimelinePosition(controller->GetTime(), force);
+    const float contribution = controller->IsActive() ? controller->GetEffectiveContribution() : controller->GetContribution();
+    mParameters.SetVolume(contribution * controller->GetEffectiveSoundVolume() * mFactor);
+    mParameters.SetPaused(controller->IsPaused());
+    mParameters.SetLooped(controller->mFlags.Test(ePlaybackLooping));
+    mParameters.SetBus(mpPlayData->mBus);
+    if (mpPlayData->mUsePosition != 0)
+        mParameters.SetPosition(mpPlayData->mExplicitPosition);
+}
+
+}  // namespace SoundSystemInternal::MainThread
+
+// ---- Implementation ----------------------------------------------------------------------------
+
+SoundSystem::Implementation::Implementation() {
+    mHandlers.mpOwner = this;
+    mHandlers.Add(SoundMessage::kInitComplete, &SoundSysOnInitComplete);
+    mHandlers.Add(SoundMessage::kChannelStopped, &SoundSysOnChannelStopped);
+    mHandlers.Add(SoundMessage::kChannelPlayed, &SoundSysOnIgnored);
+    mHandlers.Add(SoundMessage::kCreateBus, &SoundSysOnCreateBus);
+    mHandlers.Add(SoundMessage::kAsyncSoundDataLengthResult, &SoundSysOnAsyncLength);
+    mContext.mpWaveMaps = &mWaveMapView;
+}
+
+SoundSystem::Implementation::~Implementation() { Stop(); }
+
+void SoundSystem::Implementation::LoadMasterBusHolder() {
+    if (HandleObjectCache::Get() == nullptr)
+        return;
+    Handle<SoundBusSystem::BusHolder> handle;
+    handle.SetObject(Symbol("master.audiobus"));
+    const SoundBusSystem::BusHolder* loaded = handle.HasLoadFailed() ? nullptr : handle.GetObject();
+    if (loaded == nullptr)
+        return;  // the audio thread builds its default buses
+    mpMasterBusHolder = Ptr<SoundBusSystem::BusHolder>(new SoundBusSystem::BusHolder(*loaded));
+    mContext.mpBusDescription = &mpMasterBusHolder->masterBus;
+}
+
+void SoundSystem::Implementation::Start(double limitSeconds) {
+    if (!AudioThread::Start(mContext, mQueueM)) {
+        mbDisabled = true;
+        mbInitComplete.store(true);
+        return;
+    }
+    if (!AudioThread::WaitForInitComplete(mContext, mHandlers, mbInitComplete, limitSeconds) || mbDisabled) {
+        if (!mbInitComplete.load())
+            ConsolePrintf("Sound: the audio thread did not report its start in %.0f s; sound is off\n", limitSeconds);
+        mbDisabled = true;
+        mbInitComplete.store(true);
+    }
+}
+
+void SoundSystem::Implementation::Stop() {
+    if (mContext.mpThread != nullptr)
+        AudioThread::Stop(mContext);
+}
+
+Symbol SoundSystem::Implementation::Locate(const Symbol& name) const {
+    if (mpLocateForTests != nullptr)
+        return mpLocateForTests(name);
+    Ptr<ResourceConcreteLocation> location = ResourceFinder::LocateConcrete(name);
+    return location ? location->GetName() : Symbol();
+}
+
+bool SoundSystem::Implementation::PostA(const Symbol& id, const void* payload, uint64_t length) {
+    return mContext.mQueueA.Post(id, payload, length, &mContext.mWakeEvent);
+}
+
+bool SoundSystem::Implementation::PostBAndWake(const Symbol& id, const void* payload, uint64_t length) {
+    if (!mContext.mQueueB.Post(id, payload, length, &mContext.mWakeEvent))
+        return false;
+    return mContext.mpThread == nullptr || mContext.mQueueB.FlushAndWake(mContext.mWakeEvent);
+}
+
+CriticalSection* SoundSystem::Implementation::BeginHold() {
+    return mContext.mpThread != nullptr ? AudioThread::BeginHold(mContext) : nullptr;
+}
+
+void SoundSystem::Implementation::EndHold(CriticalSection* hold) { AudioThread::EndHold(hold); }
+
+void SoundSystem::Implementation::DispatchQueueM() {
+    while (mQueueM.Dispatch(mHandlers) > 0) {
+    }
+}
+
+void SoundSystem::Implementation::FlushQueueA() {
+    if (mContext.mQueueA.Flush())
+        mContext.mWakeEvent.Set();
+}
+
+// ---- Bank requests ---------------------------------------------------------------------------
+
+void SoundSystem::Implementation::ProcessBankRequests() {
+    if (mPendingLoads.empty() && mPendingUnloads.empty()) {
+        mbBanksSettled = true;  // no load pending
+        return;
+    }
+    // A bank both requested and released in one frame is neither loaded nor unloaded.
+    for (auto it = mPendingLoads.begin(); it != mPendingLoads.end();) {
+        auto unloads = mPendingUnloads.find(it->first);
+        if (unloads != mPendingUnloads.end()) {
+            std::set<Symbol> loads;
+            std::set<Symbol> rest;
+            for (const Symbol& bank : it->second)
+                if (unloads->second.count(bank) == 0)
+                    loads.insert(bank);
+            for (const Symbol& bank : unloads->second)
+                if (it->second.count(bank) == 0)
+                    rest.insert(bank);
+            if (rest.empty())
+                mPendingUnloads.erase(unloads);
+            else
+                unloads->second = rest;
+            it->second = loads;
+        }
+        it = it->second.empty() ? mPendingLoads.erase(it) : std::next(it);
+    }
+    for (const auto& [owner, banks] : mPendingLoads) {
+        auto loaded = mLoadedBanks.find(owner);
+        for (const Symbol& bank : banks) {
+            if (loaded != mLoadedBanks.end() && loaded->second.count(bank) != 0)
+                continue;
+            const Symbol location = Locate(bank);
+            if (location.IsEmpty())
+                continue;
+            uint8_t payload[24] = {};
+            SoundSysPut(payload, 0, bank);
+            SoundSysPut(payload, 8, location);
+            SoundSysPut(payload, 16, owner);
+            mContext.mQueueB.Post(SoundMessage::kLoadEventBank, payload, sizeof(payload));
+        }
+    }
+    for (const auto& [owner, banks] : mPendingUnloads) {
+        auto loaded = mLoadedBanks.find(owner);
+        if (loaded != mLoadedBanks.end() && loaded->second == banks) {
+            uint8_t payload[24] = {};
+            SoundSysPut(payload, 16, owner);
+            mContext.mQueueB.Post(SoundMessage::kUnloadEventBank, payload, sizeof(payload));
+            continue;
+        }
+        for (const Symbol& bank : banks) {
+            uint8_t payload[24] = {};
+            SoundSysPut(payload, 0, bank);
+            SoundSysPut(payload, 8, Locate(bank));
+            SoundSysPut(payload, 16, owner);
+            mContext.mQueueB.Post(SoundMessage::kUnloadEventBank, payload, sizeof(payload));
+        }
+    }
+    if (!mContext.mQueueB.WriteBuffer()->IsEmpty() && mContext.mQueueB.Flush())
+        mContext.mWakeEvent.Set();
+    for (const auto& [owner, banks] : mPendingLoads)
+        mLoadedBanks[owner].insert(banks.begin(), banks.end());
+    for (const auto& [owner, banks] : mPendingUnloads) {
+        std::set<Symbol>& loaded = mLoadedBanks[owner];
+        for (const Symbol& bank : banks)
+            loaded.erase(bank);
+    }
+    mPendingLoads.clear();
+    mPendingUnloads.clear();
+    mbBanksSettled = true;
+}
+
+void SoundSystem::Implementation::UpdateBankMaps() {
+    if (!mbResourcesChanged)
+        return;
+    mbResourcesChanged = false;
+    Set<String> names;
+    const String mask("*.soundeventbankmap");
+    ResourceFinder::GetResourceNames(&names, &mask);
+    mBankMapNames.clear();
+    for (const String& name : names)
+        mBankMapNames.insert(Symbol(name));
+    static const Symbol kMasterBank("Master Bank.bank");
+    static const Symbol kMasterStringsBank("Master Bank.strings.bank");
+    std::set<Symbol> wanted;
+    std::set<Symbol>& global = mLoadedBanks[kGloballyLoadedBanks];
+    for (const Symbol& name : mBankMapNames) {
+        Handle<SoundEventBankMap> handle;
+        handle.SetObject(name);
+        const SoundEventBankMap* map = handle.GetObject();
+        if (map == nullptr || !map->mbLoadAllBanksGlobally)
+            continue;
+        for (const auto& entry : map->mBankMap) {
+            for (const String& bankName : entry.second) {
+                const Symbol bank(String(bankName + ".bank"));
+                wanted.insert(bank);
+                if (bank == kMasterBank || bank == kMasterStringsBank)
+                    continue;  // the audio thread loads the master banks itself
+                if (global.count(bank) == 0) {
+                    mPendingLoads[kGloballyLoadedBanks].insert(bank);
+                    mbBanksSettled = false;
+                }
+            }
+        }
+    }
+    std::set<Symbol> stale;
+    for (const Symbol& bank : global)
+        if (wanted.count(bank) == 0)
+            stale.insert(bank);
+    if (!stale.empty())
+        mPendingUnloads[kGloballyLoadedBanks].insert(stale.begin(), stale.end());
+    if (global.empty())
+        mLoadedBanks.erase(kGloballyLoadedBanks);
+}
+
+// ---- Dialog wave maps ------------------------------------------------------------------------
+
+void SoundSystem::Implementation::RebuildWaveMapView() {
+    mWaveMapView.clear();
+    for (const auto& [owner, banks] : mWaveMaps) {
+        std::vector<SoundWaveTable>& tables = mWaveMapView[owner];
+        for (const auto& entry : banks)
+            tables.push_back(entry.second->mWaveMap);
+    }
+}
+
+const SoundBankWaveMapEntry* SoundSystem::Implementation::FindDialogWave(const Symbol& owner,
+                                                                         const Symbol& wave) const {
+    auto findIn = [&wave](const std::map<Symbol, Ptr<SoundBankWaveMap>>& banks) -> const SoundBankWaveMapEntry* {
+        for (const auto& entry : banks) {
+            auto found = entry.second->mWaveMap.find(wave);
+            if (found != entry.second->mWaveMap.end())
+                return &found->second;
+        }
+        return nullptr;
+    };
+    if (!owner.IsEmpty()) {
+        auto found = mWaveMaps.find(owner);
+        if (found != mWaveMaps.end())
+            if (const SoundBankWaveMapEntry* entry = findIn(found->second))
+                return entry;
+    }
+    for (const auto& entry : mWaveMaps)
+        if (const SoundBankWaveMapEntry* wave = findIn(entry.second))
+            return wave;
+    return nullptr;
+}
+
+// ---- Channels --------------------------------------------------------------------------------
+
+SoundSystem::Implementation::Channel& SoundSystem::Implementation::CreateChannelForPlay(
+    const Ptr<ChannelData>& data) {
+    const int32_t id = mNextId++;
+    Channel& channel = mChannels[id];
+    channel.mParameters.SetChannelId(id);
+    channel.mpPlayData = data;
+    channel.Step(true);
+    channel.mParameters.SetChangeBits(SoundSystemInternal::MainThread::ChannelParameters::eChange_Start);
+    return channel;
+}
+
+std::vector<int32_t> SoundSystem::Implementation::CollectChangedChannels() {
+    std::vector<int32_t> changed;
+    for (auto& [id, channel] : mChannels) {
+        channel.Step(false);
+        if (channel.HasChanges())
+            changed.push_back(id);
+    }
+    return changed;
+}
+
+namespace {
+
+using SoundSysParams = SoundSystemInternal::MainThread::ChannelParameters;
+
+// The start message of an event, snapshot or dialog line; false when it cannot start.
+bool SoundSysStartEvent(SoundSystem::Implementation& impl, SoundSystem::Implementation::Channel& channel) {
+    const SoundSystem::Implementation::ChannelData& play = *channel.mpPlayData;
+    uint8_t payload[184] = {};
+    Symbol eventKey;
+    int32_t kind = 0;
+    bool dialog = false;
+    if (play.mSource.mKind == SoundSource::eKind_EventName) {
+        eventKey = play.mSource.mEventName.mEventGuid;
+        kind = play.mSource.mEventName.GetKind();
+        if (eventKey.IsEmpty() || kind < 0 || kind > 2)
+            return false;
+        dialog = kind == 2;
+    } else {
+        const SoundEventData* data = Handle<SoundEventData>(play.mSource.mResource).GetObject();
+        if (data == nullptr)
+            return false;
+        eventKey = data->mEventGuid;
+        kind = play.mSource.mKind == SoundSource::eKind_SnapshotData ? 1 : 0;
+        dialog = kind == 0 && (play.mLineId != 0 || !play.mDialogWave.IsEmpty());
+        if (dialog)
+            kind = 2;
+    }
+    if (dialog) {
+        const Symbol wave = !play.mDialogWave.IsEmpty() ? play.mDialogWave : SoundSysLineWave(play.mLineId);
+        if (const SoundBankWaveMapEntry* entry = impl.FindDialogWave(play.mDialogOwner, wave)) {
+            SoundSysPut(payload, 160, play.mDialogOwner);
+            SoundSysPut(payload, 168, wave);
+            SoundSysPut(payload, 176, entry->fLengthSeconds);
+        } else {
+            const Symbol location = impl.Locate(wave);
+            if (location.IsEmpty())
+                return false;
+            SoundSysPut(payload, 144, wave);
+            SoundSysPut(payload, 152, location);
+        }
+    }
+    SoundSysPut(payload, 0, channel.mParameters.GetChannelId());
+    SoundSysPut(payload, 8, eventKey);
+    std::memcpy(payload + 16, &channel.mParameters.GetBlock(), sizeof(SoundSystemInternal::ChannelRequest));
+    SoundSysPut(payload, 136, kind);
+    bool queued = impl.PostA(SoundMessage::kPlaySoundEventData, payload, sizeof(payload));
+    for (const auto& [name, value] : channel.mEventParameterValues) {
+        uint8_t change[24] = {};
+        SoundSysPut(change, 0, channel.mParameters.GetChannelId());
+        SoundSysPut(change, 8, name);
+        SoundSysPut(change, 16, value);
+        queued = impl.PostA(SoundMessage::kChangeChannelEventParameter, change, sizeof(change)) && queued;
+    }
+    return queued;
+}
+
+// "PlaySoundData" (152): id; name; location; unload-at-zero and stream bytes; the block at 32.
+bool SoundSysStartSound(SoundSystem::Implementation& impl, SoundSystem::Implementation::Channel& channel) {
+    const SoundData* sound = Handle<SoundData>(channel.mpPlayData->mSource.mResource).GetObject();
+    if (sound == nullptr)
+        return false;
+    uint8_t payload[152] = {};
+    SoundSysPut(payload, 0, channel.mParameters.GetChannelId());
+    SoundSysPut(payload, 8, sound->GetName());
+    SoundSysPut(payload, 16, sound->GetLocation() ? sound->GetLocation()->GetName() : Symbol());
+    payload[25] = sound->GetKind() == 1 ? 1 : 0;
+    std::memcpy(payload + 32, &channel.mParameters.GetBlock(), sizeof(SoundSystemInternal::ChannelRequest));
+    impl.PostA(SoundMessage::kPlaySoundData, payload, sizeof(payload));
+    return true;
+}
+
+bool SoundSysStartChannel(SoundSystem::Implementation& impl, SoundSystem::Implementation::Channel& channel) {
+    if (channel.mParameters.HasChange(SoundSysParams::eChange_Stop) || !channel.mpPlayData)
+        return false;
+    switch (channel.mpPlayData->mSource.mKind) {
+    case SoundSource::eKind_SoundData:
+        return SoundSysStartSound(impl, channel);
+    case SoundSource::eKind_EventData:
+    case SoundSource::eKind_SnapshotData:
+    case SoundSource::eKind_EventName:
+        return SoundSysStartEvent(impl, channel);
+    default:
+        return false;  // ambiences start through the ambience system
+    }
+}
+
+bool SoundSysPostParameter(SoundSystem::Implementation& impl, const SoundSystem::Implementation::Channel& channel,
+                           uint32_t bit) {
+    int32_t index = 0;
+    float value = 0.0f;
+    if (!channel.mParameters.HasChange(bit) || !channel.mParameters.GetParameterOfBit(bit, &index, &value))
+        return true;
+    uint8_t payload[12] = {};
+    SoundSysPut(payload, 0, channel.mParameters.GetChannelId());
+    SoundSysPut(payload, 4, index);
+    SoundSysPut(payload, 8, value);
+    return impl.PostA(SoundMessage::kChangeChannelParameter, payload, sizeof(payload));
+}
+
+bool SoundSysPostByte(SoundSystem::Implementation& impl, const Symbol& id, int32_t channelId, uint8_t value) {
+    uint8_t payload[8] = {};
+    SoundSysPut(payload, 0, channelId);
+    payload[4] = value;
+    return impl.PostA(id, payload, sizeof(payload));
+}
+
+bool SoundSysPostEffect(SoundSystem::Implementation& impl, int32_t channelId, int32_t effect, uint8_t enabled) {
+    uint8_t payload[12] = {};
+    SoundSysPut(payload, 0, channelId);
+    SoundSysPut(payload, 4, effect);
+    payload[8] = enabled;
+    return impl.PostA(SoundMessage::kChangeChannelEffectEnabled, payload, sizeof(payload));
+}
+
+// The changes of a started channel, in the order the audio thread expects them.
+bool SoundSysPostChanges(SoundSystem::Implementation& impl, SoundSystem::Implementation::Channel& channel) {
+    const SoundSysParams& params = channel.mParameters;
+    const SoundSystemInternal::ChannelRequest& block = params.GetBlock();
+    const int32_t id = params.GetChannelId();
+    bool queued = true;
+    if (params.HasChange(SoundSysParams::eChange_Paused))
+        queued = SoundSysPostByte(impl, SoundMessage::kPauseChannel, id, block.mbPaused) && queued;
+    if (params.HasChange(SoundSysParams::eChange_Looped))
+        queued = SoundSysPostByte(impl, SoundMessage::kSetChannelLooped, id, block.mbLooping) && queued;
+    static constexpr uint32_t kOrder[] = {
+        SoundSysParams::eChange_Timeline,    SoundSysParams::eChange_Volume,      SoundSysParams::eChange_Tolerance,
+        SoundSysParams::eChange_Pitch,       SoundSysParams::eChange_ReverbWet,   SoundSysParams::eChange_MinDistance,
+        SoundSysParams::eChange_MaxDistance, SoundSysParams::eChange_LowPassCutoff,
+        SoundSysParams::eChange_HighPassCutoff};
+    for (uint32_t bit : kOrder)
+        queued = SoundSysPostParameter(impl, channel, bit) && queued;
+    if (block.mbSurroundPanner != 0) {
+        queued = SoundSysPostParameter(impl, channel, SoundSysParams::eChange_Spatial1) && queued;
+        queued = SoundSysPostParameter(impl, channel, SoundSysParams::eChange_Spatial2) && queued;
+        queued = SoundSysPostParameter(impl, channel, SoundSysParams::eChange_Spatial3) && queued;
+    } else {
+        queued = SoundSysPostParameter(impl, channel, SoundSysParams::eChange_Pan) && queued;
+    }
+    if (params.HasChange(SoundSysParams::eChange_Bus)) {
+        uint8_t payload[16] = {};
+        SoundSysPut(payload, 0, id);
+        SoundSysPut(payload, 8, block.mBusName);
+        queued = impl.PostA(SoundMessage::kChangeChannelBus, payload, sizeof(payload)) && queued;
+    }
+    if (!block.mSnapshotName.IsEmpty())
+        queued = SoundSysPostParameter(impl, channel, SoundSysParams::eChange_SecondVolume) && queued;
+    if (params.HasChange(SoundSysParams::eChange_Spatial))
+        queued = SoundSysPostEffect(impl, id, 0, block.mbSurroundPanner) && queued;
+    if (params.HasChange(SoundSysParams::eChange_LowPass))
+        queued = SoundSysPostEffect(impl, id, 1, block.mbLowPass) && queued;
+    if (params.HasChange(SoundSysParams::eChange_HighPass))
+        queued = SoundSysPostEffect(impl, id, 2, block.mbHighPass) && queued;
+    if (params.HasChange(SoundSysParams::eChange_Position)) {
+        uint8_t payload[16] = {};
+        SoundSysPut(payload, 0, id);
+        SoundSysPut(payload, 4, block.mPosition.x);
+        SoundSysPut(payload, 8, block.mPosition.y);
+        SoundSysPut(payload, 12, block.mPosition.z);
+        queued = impl.PostA(SoundMessage::kChangeChannel3dPostion, payload, sizeof(payload)) && queued;
+    }
+    for (const Symbol& name : channel.mChangedEventParameters) {
+        auto found = channel.mEventParameterValues.find(name);
+        if (found == channel.mEventParameterValues.end())
+            continue;
+        uint8_t payload[24] = {};
+        SoundSysPut(payload, 0, id);
+        SoundSysPut(payload, 8, name);
+        SoundSysPut(payload, 16, found->second);
+        queued = impl.PostA(SoundMessage::kChangeChannelEventParameter, payload, sizeof(payload)) && queued;
+    }
+    return queued;
+}
+
+}  // namespace
+
+std::vector<int32_t> SoundSystem::Implementation::PostChannelMessages(const std::vector<int32_t>& changed) {
+    std::vector<int32_t> failed;
+    for (int32_t id : changed) {
+        auto found = mChannels.find(id);
+        if (found == mChannels.end())
+            continue;
+        Channel& channel = found->second;
+        bool queued = true;
+        if (channel.mParameters.HasChange(SoundSysParams::eChange_Start)) {
+            if (!SoundSysStartChannel(*this, channel)) {
+                failed.push_back(id);
+                continue;
+            }
+        } else if (channel.mParameters.HasChange(SoundSysParams::eChange_Stop)) {
+            uint8_t payload[4] = {};
+            SoundSysPut(payload, 0, id);
+            queued = PostA(SoundMessage::kStopChannel, payload, sizeof(payload));
+        } else {
+            queued = SoundSysPostChanges(*this, channel);
+        }
+        // A change whose message did not fit stays marked and goes in a later frame.
+        if (queued) {
+            channel.mParameters.ClearChangeBits(~0u);
+            channel.mChangedEventParameters.clear();
+        }
+    }
+    return failed;
+}
+
+void SoundSystem::Implementation::FlushBusParameters() {
+    if (mbStudioMasterBanksLoaded)
+        return;
+    using Bus = SoundSystemInternal::MainThread::Bus;
+    for (auto& [key, bus] : mBuses) {
+        const struct {
+            uint32_t mBit;
+            int32_t mKind;
+            float mValue;
+        } rows[] = {{Bus::eDirty_Volume, 1, bus.mVolume},
+                    {Bus::eDirty_ReverbWetLevel, 2, bus.mReverbWetLevel},
+                    {Bus::eDirty_LowPassCutoff, 3, bus.mLowPassCutoff},
+                    {Bus::eDirty_HighPassCutoff, 4, bus.mHighPassCutoff}};
+        for (const auto& row : rows) {
+            if ((bus.mDirtyBits & row.mBit) == 0)
+                continue;
+            uint8_t payload[16] = {};
+            SoundSysPut(payload, 0, key);
+            SoundSysPut(payload, 8, row.mKind);
+            SoundSysPut(payload, 12, row.mValue);
+            if (PostA(SoundMessage::kChangeBusParameter, payload, sizeof(payload)))
+                bus.mDirtyBits &= ~row.mBit;
+        }
+    }
+}
+
+void SoundSystem::Implementation::CorrectUnknownLengths() {
+    if (!mbAsyncLengthArrived)
+        return;
+    mbAsyncLengthArrived = false;
+    for (auto it = mUnknownLengthPlays.begin(); it != mUnknownLengthPlays.end();) {
+        const SoundData* sound = Handle<SoundData>((*it)->mSource.mResource).GetObject();
+        if (sound == nullptr || sound->GetDuration() > 0.0f || (*it)->mpController == nullptr) {
+            if (sound != nullptr && sound->GetDuration() > 0.0f && (*it)->mpController)
+                (*it)->mpController->SetLength(sound->GetDuration());
+            (*it)->mbLengthUnknown = false;
+            it = mUnknownLengthPlays.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+// ---- SoundSystem -------------------------------------------------------------------------------
+
+SoundSystem::SoundSystem() : mpImplementation(new Implementation()) {}
+
+SoundSystem::~SoundSystem() { delete mpImplementation; }
+
+void SoundSystem::Initialize() {
+    if (spSoundSystem != nullptr)
+        return;
+    sSoundMainThread = std::this_thread::get_id();
+    spSoundSystem = new SoundSystem();
+    Implementation& impl = spSoundSystem->GetImplementation();
+    impl.mbResourcesChanged = sbPendingResourcesChanged;
+    sbPendingResourcesChanged = false;
+    impl.LoadMasterBusHolder();
+    impl.Start(kSoundInitLimitSeconds);
+}
+
+void SoundSystem::InitializeForTests(TestStart start) {
+    if (spSoundSystem != nullptr)
+        return;
+    sSoundMainThread = std::this_thread::get_id();
+    spSoundSystem = new SoundSystem();
+    Implementation& impl = spSoundSystem->GetImplementation();
+    impl.mbResourcesChanged = sbPendingResourcesChanged;
+    sbPendingResourcesChanged = false;
+    if (start == TestStart::eNoAudioThread) {
+        impl.mbInitComplete.store(true);
+        return;
+    }
+    impl.mContext.mbRefuseBackendForTests = true;
+    impl.Start(kSoundInitLimitSeconds);
+}
+
+void SoundSystem::Shutdown() {
+    delete spSoundSystem;
+    spSoundSystem = nullptr;
+}
+
+SoundSystem* SoundSystem::Get() { return spSoundSystem; }
+bool SoundSystem::IsInitialized() { return spSoundSystem != nullptr; }
+bool SoundSystem::IsDisabled() { return spSoundSystem == nullptr || SoundSysImpl()->mbDisabled; }
+
+void SoundSystem::Update() {
+    Implementation* impl = SoundSysImpl();
+    if (impl == nullptr)
+        return;
+    impl->DispatchQueueM();
+    impl->CorrectUnknownLengths();
+    if (impl->IsOff())
+        return;
+    impl->ProcessBankRequests();
+    impl->UpdateBankMaps();
+    if (impl->mbResetRequested) {
+        impl->mbResetRequested = false;
+        CriticalSection* hold = impl->BeginHold();
+        if (hold != nullptr)
+            impl->mContext.mpSoundCache->ReleaseMovedSounds();
+        impl->EndHold(hold);
+    }
+    const std::vector<int32_t> failed = impl->PostChannelMessages(impl->CollectChangedChannels());
+    for (int32_t id : failed)
+        impl->mChannels.erase(id);
+    impl->FlushBusParameters();
+    impl->FlushQueueA();
+}
+
+void SoundSystem::SetPaused(bool paused) {
+    if (Implementation* impl = SoundSysLive()) {
+        const uint8_t byte = paused ? 1 : 0;
+        impl->PostBAndWake(SoundMessage::kPauseSystem, &byte, 1);
+    }
+}
+
+void SoundSystem::SetMuted(bool muted) {
+    if (Implementation* impl = SoundSysLive()) {
+        const uint8_t byte = muted ? 1 : 0;
+        impl->PostBAndWake(SoundMessage::kMuteSystem, &byte, 1);
+    }
+}
+
+void SoundSystem::OnWindowActivated(bool active) {
+    if (!IsInitialized())
+        return;
+    SetPaused(!active);
+    SetMuted(!active);
+}
+
+void SoundSystem::NotifyResourcesChanged() {
+    if (Implementation* impl = SoundSysImpl())
+        impl->mbResourcesChanged = true;
+    else
+        sbPendingResourcesChanged = true;
+}
+
+void SoundSystem::RequestReset() {
+    if (Implementation* impl = SoundSysImpl())
+        impl->mbResetRequested = true;
+}
+
+void SoundSystem::SetPreloadListChanged() {
+    if (Implementation* impl = SoundSysImpl())
+        impl->mbPreloadListChanged = true;
+}
+
+bool SoundSystem::IsReady() {
+    const Implementation* impl = SoundSysImpl();
+    return impl == nullptr || !impl->mbStudioMasterBanksLoaded || impl->mbBanksSettled;
+}
+
+bool SoundSystem::HasStudioMasterBanks() {
+    const Implementation* impl = SoundSysImpl();
+    return impl != nullptr && impl->mbStudioMasterBanksLoaded;
+}
+
+void SoundSystem::SetAudioThreadPauseThreshold(float seconds) {
+    if (Implementation* impl = SoundSysLive()) {
+        CriticalSection* hold = impl->BeginHold();
+        impl->mContext.mPauseThreshold = seconds;
+        impl->EndHold(hold);
+    }
+}
+
+void SoundSystem::ReloadMasterBanks() {
+    Implementation* impl = SoundSysLive();
+    if (impl == nullptr)
+        return;
+    // Found before the hold: the audio thread waits as briefly as it can.
+    const AudioThread::MasterBankLocations banks = AudioThread::FindMasterBanks();
+    CriticalSection* hold = impl->BeginHold();
+    if (hold == nullptr)
+        return;  // the thread did not answer; its banks are left as they are
+    AudioThread::UnloadMasterBanks(impl->mContext);
+    if (AudioThread::LoadMasterBanks(impl->mContext, banks.mMasterBank, banks.mStringsBank))
+        impl->mContext.RebuildNameDirectory();
+    impl->EndHold(hold);
+}
+
+namespace {
+
+// The temporary shutdown and the restart are requests: the caller goes on once the audio
+// thread has done them (or the wait ran out, reported by the request).
+void SoundSysRequestAndWait(const Symbol& id) {
+    SoundSystem::Implementation* impl = SoundSysLive();
+    if (impl == nullptr || impl->mContext.mpThread == nullptr)
+        return;
+    uint8_t answer = 0;
+    SoundSystemInternal::ReplySlot::Request(impl->mContext.mQueueB, impl->mContext.mWakeEvent, id, nullptr, 0, &answer,
+                                            sizeof(answer));
+}
+
+// A preload from another thread (the loader's workers) goes through queue A's side buffer; on
+// the main thread an urgent one goes on B at once, the others with the frame's flush.
+void SoundSysPostPreload(SoundSystem::Implementation& impl, const Symbol& id, const void* payload, uint64_t length,
+                         bool urgent) {
+    if (std::this_thread::get_id() != sSoundMainThread)
+        impl.mContext.mQueueA.PostFromOtherThread(id, payload, length);
+    else if (urgent)
+        impl.PostBAndWake(id, payload, length);
+    else
+        impl.PostA(id, payload, length);
+}
+
+}  // namespace
+
+void SoundSystem::ShutdownTemporarily() { SoundSysRequestAndWait(SoundMessage::kShutdownTemporarily); }
+
+void SoundSystem::RestartFromTemporaryShutdown() { SoundSysRequestAndWait(SoundMessage::kRestartFromTemporaryShutdown); }
+
+void SoundSystem::QueueSoundDataForPreload(int32_t batch, const Symbol& name, const Symbol& location, float startTime,
+                                           float expiryTime, bool urgent) {
+    Implementation* impl = SoundSysLive();
+    if (impl == nullptr)
+        return;
+    uint8_t payload[32] = {};
+    SoundSysPut(payload, 0, name);
+    SoundSysPut(payload, 8, location);
+    SoundSysPut(payload, 16, startTime);
+    SoundSysPut(payload, 20, expiryTime);
+    SoundSysPut(payload, 24, batch);
+    SoundSysPostPreload(*impl, SoundMessage::kQueueSoundDataForPreload, payload, sizeof(payload), urgent);
+}
+
+void SoundSystem::QueueSoundEventDataForPreload(int32_t batch, const Symbol& eventKey, float startTime,
+                                                float expiryTime, bool urgent) {
+    Implementation* impl = SoundSysLive();
+    if (impl == nullptr)
+        return;
+    uint8_t payload[24] = {};
+    SoundSysPut(payload, 0, eventKey);
+    SoundSysPut(payload, 8, startTime);
+    SoundSysPut(payload, 12, expiryTime);
+    SoundSysPut(payload, 16, batch);
+    SoundSysPostPreload(*impl, SoundMessage::kQueueSoundEventDataForPreload, payload, sizeof(payload), urgent);
+}
+
+bool SoundSystem::WaitForPreloads(double limitSeconds) {
+    Implementation* impl = SoundSysLive();
+    if (impl == nullptr)
+        return true;
+    // The answer byte outlives every wait: a late answer still has somewhere to go.
+    static std::atomic<uint8_t> sPreloadsDone{0};
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        impl->FlushQueueA();
+        sPreloadsDone.store(0);
+        uint8_t* result = reinterpret_cast<uint8_t*>(&sPreloadsDone);
+        if (!impl->PostBAndWake(SoundMessage::kWaitForPreloads, &result, sizeof(result)))
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (sPreloadsDone.load() == 1)
+            return true;
+        if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() >= limitSeconds) {
+            ConsolePrintf("Sound: preloads still pending after %.1f s; going on without them\n", limitSeconds);
+            return false;
+        }
+    }
+}
+
+void SoundSystem::UnloadSoundData(const Symbol& name, const Symbol& location) {
+    if (Implementation* impl = SoundSysLive()) {
+        uint8_t payload[16] = {};
+        SoundSysPut(payload, 0, name);
+        SoundSysPut(payload, 8, location);
+        impl->PostA(SoundMessage::kUnloadSoundData, payload, sizeof(payload));
+    }
+}
+
+// ---- Banks -------------------------------------------------------------------------------------
+
+void SoundSystem::LoadEventBank(const Symbol& bank, const Symbol& owner) {
+    if (Implementation* impl = SoundSysImpl()) {
+        impl->mPendingLoads[owner].insert(bank);
+        impl->mbBanksSettled = false;
+    }
+}
+
+void SoundSystem::UnloadEventBank(const Symbol& bank, const Symbol& owner) {
+    if (Implementation* impl = SoundSysImpl())
+        impl->mPendingUnloads[owner].insert(bank);
+}
+
+void SoundSystem::UnloadAllEventBanks(const Symbol& owner) {
+    Implementation* impl = SoundSysImpl();
+    if (impl == nullptr)
+        return;
+    auto loaded = impl->mLoadedBanks.find(owner);
+    if (loaded != impl->mLoadedBanks.end())
+        impl->mPendingUnloads[owner].insert(loaded->second.begin(), loaded->second.end());
+}
+
+void SoundSystem::LoadDialogSoundBank(const Symbol& owner, const Symbol& bank) {
+    Implementation* impl = SoundSysLive();
+    if (impl == nullptr)
+        return;
+    const Symbol location = impl->Locate(bank);
+    if (location.IsEmpty())
+        return;
+    impl->mLoadedBanks[owner].insert(bank);
+    Ptr<SoundBankWaveMap> shared;
+    for (const auto& [other, banks] : impl->mWaveMaps) {
+        auto found = banks.find(bank);
+        if (found != banks.end()) {
+            shared = found->second;
+            break;
+        }
+    }
+    bool send = false;
+    CriticalSection* hold = impl->BeginHold();
+    std::map<Symbol, Ptr<SoundBankWaveMap>>& ownerMaps = impl->mWaveMaps[owner];
+    if (ownerMaps.count(bank) == 0) {
+        if (!shared) {
+            Handle<SoundBankWaveMap> resource;
+            resource.SetObject(Symbol(bank).Concat("wavemap"));
+            if (const SoundBankWaveMap* loaded = resource.GetObject())
+                shared = Ptr<SoundBankWaveMap>(new SoundBankWaveMap(*loaded));
+        }
+        if (shared) {
+            ownerMaps[bank] = shared;
+            impl->RebuildWaveMapView();
+            send = true;
+        }
+    }
+    impl->EndHold(hold);
+    if (!send)
+        return;
+    impl->mbBanksSettled = false;
+    uint8_t payload[16] = {};
+    SoundSysPut(payload, 0, bank);
+    SoundSysPut(payload, 8, location);
+    impl->PostA(SoundMessage::kLoadDialogSoundBank, payload, sizeof(payload));
+}
+
+void SoundSystem::UnloadDialogSoundBank(const Symbol& owner, const Symbol& bank) {
+    Implementation* impl = SoundSysLive();
+    if (impl == nullptr)
+        return;
+    auto ownerMaps = impl->mWaveMaps.find(owner);
+    if (ownerMaps == impl->mWaveMaps.end() || ownerMaps->second.count(bank) == 0)
+        return;
+    auto loaded = impl->mLoadedBanks.find(owner);
+    if (loaded != impl->mLoadedBanks.end()) {
+        loaded->second.erase(bank);
+        if (loaded->second.empty())
+            impl->mLoadedBanks.erase(loaded);
+    }
+    CriticalSection* hold = impl->BeginHold();
+    ownerMaps->second.erase(bank);
+    if (ownerMaps->second.empty())
+        impl->mWaveMaps.erase(ownerMaps);
+    impl->RebuildWaveMapView();
+    impl->EndHold(hold);
+    const Symbol location = impl->Locate(bank);
+    if (location.IsEmpty())
+        return;
+    uint8_t payload[16] = {};
+    SoundSysPut(payload, 0, bank);
+    SoundSysPut(payload, 8, location);
+    impl->PostA(SoundMessage::kUnloadDialogSoundBank, payload, sizeof(payload));
+}
+
+float SoundSystem::GetDialogWaveLength(const Symbol& wave, const Symbol& owner) {
+    const Implementation* impl = SoundSysImpl();
+    const SoundBankWaveMapEntry* entry = impl != nullptr ? impl->FindDialogWave(owner, wave) : nullptr;
+    return entry != nullptr ? entry->fLengthSeconds : 0.0f;
+}
+
+float SoundSystem::GetDialogWaveLengthById(int32_t lineId, const Symbol& owner) {
+    return GetDialogWaveLength(SoundSysLineWave(lineId), owner);
+}
+
+// ---- Plays -------------------------------------------------------------------------------------
+
+namespace {
+
+SoundPlayResult SoundSysStartPlay(const SoundSource& source, const SoundPlayParams& params, float length,
+                                  bool lengthUnknown) {
+    SoundSystem::Implementation& impl = *SoundSysImpl();
+    Ptr<PlaybackController> controller = params.mpController;
+    if (!controller) {
+        controller = Ptr<PlaybackController>(new PlaybackController());
+        controller->SetLength(length);
+        controller->SetName(source.mKind == SoundSource::eKind_EventName ? source.mEventName.mEventName
+                                                                         : source.mResource.GetObjectName());
+    }
+    if (!(params.mContribution >= 1.0f))
+        controller->SetContribution(params.mContribution);
+    if (params.mControllerFlags != 0)
+        controller->mFlags.Set(static_cast<int32_t>(params.mControllerFlags));
+    if (params.mbLooping)
+        controller->SetLooping(true);
+    if (params.mpOwnerObject != nullptr)
+        controller->SetRootOwnerObject(params.mpOwnerObject);
+
+    Ptr<SoundSystem::Implementation::ChannelData> data(new SoundSystem::Implementation::ChannelData(source));
+    data->mpController = controller;
+    data->mBus = params.mBus;
+    data->mExplicitPosition = params.mExplicitPosition;
+    data->mUsePosition = params.mUsePosition;
+    data->mbLengthUnknown = lengthUnknown;
+    if (lengthUnknown)
+        impl.mUnknownLengthPlays.push_back(data);
+    const int32_t id = impl.CreateChannelForPlay(data).mParameters.GetChannelId();
+    SoundSystem::AttachChannelId(*controller, id);
+    if (params.mbAutoPlay) {
+        if (params.mFadeInTime > 0.0f)
+            controller->PlayWithFadeIn(params.mFadeInTime, 0);
+        else
+            controller->Play();
+    }
+    SoundPlayResult result;
+    result.mpController = controller;
+    result.mChannelId = id;
+    return result;
+}
+
+}  // namespace
+
+SoundPlayResult SoundSystem::PlayEvent(const SoundSource& source, const SoundPlayParams& params) {
+    if (source.mKind < SoundSource::eKind_SoundData || source.mKind > SoundSource::eKind_SnapshotData)
+        return {};
+    if (SoundSysLive() == nullptr)
+        return {};
+    float length = 0.0f;
+    bool unknown = false;
+    if (!params.mpController) {
+        if (source.mKind == SoundSource::eKind_SoundData)
+            length = QueryAsyncSoundDataLength(Handle<SoundData>(source.mResource), &unknown);
+        else if (source.mKind == SoundSource::eKind_SnapshotData)
+            length = kSnapshotLengthSeconds;
+        else if (SoundEventData* event = Handle<SoundEventData>(source.mResource).GetObject())
+            length = GetSoundEventLength(event->mEventGuid);
+    }
+    return SoundSysStartPlay(source, params, length, unknown);
+}
+
+SoundPlayResult SoundSystem::PlayEventByName(const SoundEventNameBase& name, const SoundPlayParams& params) {
+    if (name.mEventGuid.IsEmpty() || SoundSysLive() == nullptr)
+        return {};
+    const SoundSource source(name);
+    // An event whose length the back end cannot tell plays until it is stopped.
+    float length = params.mpController ? 0.0f : GetSoundEventLength(name.mEventGuid);
+    if (!params.mpController && !(length > 0.0f))
+        length = kUnknownLengthSeconds;
+    return SoundSysStartPlay(source, params, length, false);
+}
+
+float SoundSystem::GetSoundEventLength(const Symbol& eventKey) {
+    Implementation* impl = SoundSysLive();
+    if (impl == nullptr)
+        return 0.0f;
+    if (impl->mContext.mpThread == nullptr)
+        return impl->mContext.GetEventLengthSeconds(eventKey);  // no thread: the context is ours to read
+    float seconds = 0.0f;
+    SoundSystemInternal::ReplySlot::Request(impl->mContext.mQueueB, impl->mContext.mWakeEvent,
+                                            SoundMessage::kSoundEventLength, &eventKey, sizeof(eventKey), &seconds,
+                                            sizeof(seconds));
+    return seconds;
+}
+
+Symbol SoundSystem::GetEventGuidFromDisplayName(const Symbol& path) {
+    Implementation* impl = SoundSysLive();
+    if (impl == nullptr)
+        return Symbol();
+    if (impl->mContext.mpThread == nullptr)
+        return impl->mContext.FindKeyByPath(path);
+    Symbol key;
+    SoundSystemInternal::ReplySlot::Request(impl->mContext.mQueueB, impl->mContext.mWakeEvent,
+                                            SoundMessage::kSoundEventGuidFromDisplayName, &path, sizeof(path), &key,
+                                            sizeof(key));
+    return key;
+}
+
+int32_t SoundSystem::GetChannelId(const PlaybackController& controller) {
+    const ChannelHolder* holder = controller.GetFirstObjDataOfType<ChannelHolder>();
+    return holder != nullptr ? holder->mChannelId : -1;
+}
+
+void SoundSystem::AttachChannelId(PlaybackController& controller, int32_t id) {
+    ChannelHolder* holder = new ChannelHolder();
+    holder->mChannelId = id;
+    char name[32];
+    std::snprintf(name, sizeof(name), "anon%016llX",
+                  static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(holder)));
+    if (controller.AddObjData(holder, Symbol(name)) == nullptr)
+        delete holder;
+}
+
+void SoundSystem::StopChannelWithCoda(int32_t id) {
+    if (SoundSystemInternal::MainThread::Channel* channel = FindChannel(id))
+        channel->mParameters.RequestStop();
+}
+
+void SoundSystem::SetChannelEventParameter(int32_t id, const Symbol& name, float value) {
+    if (SoundSystemInternal::MainThread::Channel* channel = FindChannel(id))
+        channel->SetEventParameter(name, value);
+}
+
+bool SoundSystem::IsChannelKnown(int32_t id) { return FindChannel(id) != nullptr; }
+
+SoundSystemInternal::MainThread::Channel* SoundSystem::FindChannel(int32_t id) {
+    Implementation* impl = SoundSysImpl();
+    if (impl == nullptr)
+        return nullptr;
+    auto found = impl->mChannels.find(id);
+    return found != impl->mChannels.end() ? &found->second : nullptr;
+}
+
+float SoundSystem::GetChannelRawTime(int32_t id) {
+    Implementation* impl = SoundSysLive();
+    if (impl == nullptr || FindChannel(id) == nullptr || impl->mContext.mpThread == nullptr)
+        return 0.0f;
+    float seconds = 0.0f;
+    SoundSystemInternal::ReplySlot::Request(impl->mContext.mQueueB, impl->mContext.mWakeEvent,
+                                            SoundMessage::kChannelTimelinePosition, &id, sizeof(id), &seconds,
+                                            sizeof(seconds));
+    return seconds;
+}
+
+float SoundSystem::GetSoundLength(const Symbol& name, const Symbol& location, int32_t flag) {
+    Implementation* impl = SoundSysLive();
+    if (impl == nullptr || impl->mContext.mpThread == nullptr)
+        return 0.0f;
+    uint8_t arguments[24] = {};
+    SoundSysPut(arguments, 0, name);
+    SoundSysPut(arguments, 8, location);
+    arguments[16] = flag == 1 ? 1 : 0;
+    float seconds = 0.0f;
+    SoundSystemInternal::ReplySlot::Request(impl->mContext.mQueueB, impl->mContext.mWakeEvent, SoundMessage::kSoundLength,
+                                            arguments, sizeof(arguments), &seconds, sizeof(seconds));
+    return seconds;
+}
+
+float SoundSystem::QueryAsyncSoundDataLength(const Handle<SoundData>& sound, bool* pOutUnknown) {
+    SoundData* data = sound.GetObject();
+    if (data != nullptr && data->GetDuration() > 0.0f) {
+        *pOutUnknown = false;
+        return data->GetDuration();
+    }
+    *pOutUnknown = true;
+    Implementation* impl = SoundSysLive();
+    if (impl != nullptr && data != nullptr) {
+        uint8_t payload[24] = {};
+        SoundSysPut(payload, 0, data->GetName());
+        SoundSysPut(payload, 8, data->GetLocation() ? data->GetLocation()->GetName() : Symbol());
+        payload[16] = data->GetKind() == 1 ? 1 : 0;
+        impl->PostA(SoundMessage::kQueryAsyncSoundDataLength, payload, sizeof(payload));
+    }
+    return kUnknownLengthSeconds;
+}

@@ -1,0 +1,158 @@
+#pragma once
+// The one engine-wide sound system of the main thread. Scripts, agent modules, chores and the
+// resource code reach sound only through its operations; none of them calls the sound back
+// end, which belongs to the audio thread alone. Every effect on sound is a message: urgent ones
+// and requests on queue B with a wake, ordinary ones appended to queue A and handed over with
+// the frame's update. Where an answer is needed the main thread waits for it, always with a
+// time limit, or holds the audio thread while it changes state the audio thread reads.
+//
+// Sound fails soft: while the system is disabled (the audio thread could not start the back
+// end) nothing is posted or waited for, plays give channel -1 and lengths 0. Main thread only,
+// except the preload posts.
+#include <cstdint>
+
+#include "core/base/Ptr.h"
+#include "core/math/Vector3.h"
+#include "core/text/Symbol.h"
+#include "resource/handles/Handle.h"
+#include "resource/types/SoundEventName.h"
+
+class PlaybackClockOwner;
+class PlaybackController;
+class SoundData;
+
+// What a play plays: a resource (kind 1 sound data, 2 event data, 3 snapshot data, 5 ambience
+// definition) or an event by name (kind 4); kind 0 is nothing.
+struct SoundSource {
+    enum Kind : int32_t {
+        eKind_None = 0,
+        eKind_SoundData = 1,
+        eKind_EventData = 2,
+        eKind_SnapshotData = 3,
+        eKind_EventName = 4,
+        eKind_Ambience = 5,
+    };
+    SoundSource() = default;
+    SoundSource(const HandleBase& resource, int32_t kind) : mResource(resource), mKind(kind) {}
+    // An event by name; the name keeps its kind (a name's assignment does not carry it).
+    explicit SoundSource(const SoundEventNameBase& name) : mEventName(name), mKind(eKind_EventName) {}
+
+    HandleBase mResource;
+    SoundEventNameBase mEventName;  // kind 4: the event, with its name kind (0 event, 1 snapshot, 2 dialog line)
+    int32_t mKind = eKind_None;
+};
+
+// The caller's parameters of a play; fields left at their defaults change nothing.
+struct SoundPlayParams {
+    PlaybackClockOwner* mpOwnerObject = nullptr;  // the new controller's root owner
+    Ptr<PlaybackController> mpController;         // drive the sound with this one; null: make one
+    Symbol mBus;
+    Vector3 mExplicitPosition;
+    float mContribution = 1.0f;  // 1 or more leaves the controller's contribution alone
+    float mFadeInTime = 0.0f;
+    uint32_t mControllerFlags = 0;
+    bool mbLooping = false;
+    uint8_t mPlayIn3d = 0;
+    bool mbAutoPlay = false;
+    uint8_t mUsePosition = 0;
+};
+
+struct SoundPlayResult {
+    Ptr<PlaybackController> mpController;
+    int32_t mChannelId = -1;
+};
+
+namespace SoundSystemInternal::MainThread {
+class Channel;
+}
+
+class SoundSystem {
+public:
+    class Implementation;
+    // The object a controller carries for each play it drove: the play's channel id.
+    struct ChannelHolder {
+        int32_t mChannelId = -1;
+    };
+
+    static constexpr float kUnknownLengthSeconds = 1000.0f;
+    static constexpr float kSnapshotLengthSeconds = 0.5f;
+    // The owner of the banks that the project's bank maps ask for.
+    static const Symbol kGloballyLoadedBanks;
+
+    // ---- Life ------------------------------------------------------------------------------
+    // Engine start-up: starts the audio thread and waits (with a limit) for "InitComplete". A
+    // second call makes no second system.
+    static void Initialize();
+    static void Shutdown();
+    // Tests: a system whose audio thread is not started (messages stay in the queues for the
+    // test to read), or whose back end refuses to start.
+    enum class TestStart { eNoAudioThread, eBackendRefused };
+    static void InitializeForTests(TestStart start);
+    static SoundSystem* Get();
+    static bool IsInitialized();
+    // Sound is off for this run: the audio thread could not start (false without a system).
+    static bool IsDisabled();
+    // The frame's sound work: what the audio thread reported, bank requests, bank maps, the
+    // reset, the channels' changes and starts, then the hand-over of queue A.
+    static void Update();
+
+    // ---- System ----------------------------------------------------------------------------
+    static void SetPaused(bool paused);
+    static void SetMuted(bool muted);
+    // The window's activation: pause before mute, both ways.
+    static void OnWindowActivated(bool active);
+    static void NotifyResourcesChanged();
+    static void RequestReset();
+    static void SetPreloadListChanged();
+    static bool IsReady();
+    static bool HasStudioMasterBanks();
+    static void SetAudioThreadPauseThreshold(float seconds);
+    static void ReloadMasterBanks();
+    // The back end's device goes (the game loses the device) and comes back.
+    static void ShutdownTemporarily();
+    static void RestartFromTemporaryShutdown();
+    static void QueueSoundDataForPreload(int32_t batch, const Symbol& name, const Symbol& location, float startTime,
+                                         float expiryTime, bool urgent);
+    static void QueueSoundEventDataForPreload(int32_t batch, const Symbol& eventKey, float startTime, float expiryTime,
+                                              bool urgent);
+    // Waits (with a limit) until the audio thread has no preload pending.
+    static bool WaitForPreloads(double limitSeconds = 10.0);
+    static void UnloadSoundData(const Symbol& name, const Symbol& location);
+
+    // ---- Banks -----------------------------------------------------------------------------
+    static void LoadEventBank(const Symbol& bank, const Symbol& owner);
+    static void UnloadEventBank(const Symbol& bank, const Symbol& owner);
+    static void UnloadAllEventBanks(const Symbol& owner);
+    static void LoadDialogSoundBank(const Symbol& owner, const Symbol& bank);
+    static void UnloadDialogSoundBank(const Symbol& owner, const Symbol& bank);
+    static float GetDialogWaveLength(const Symbol& wave, const Symbol& owner = Symbol());
+    static float GetDialogWaveLengthById(int32_t lineId, const Symbol& owner = Symbol());
+
+    // ---- Plays and channels ----------------------------------------------------------------
+    // Plays kinds 1 to 3; anything else, or a disabled system, gives no controller and -1.
+    static SoundPlayResult PlayEvent(const SoundSource& source, const SoundPlayParams& params);
+    // Plays an event by its name (kind 4), as the scripts do.
+    static SoundPlayResult PlayEventByName(const SoundEventNameBase& name, const SoundPlayParams& params);
+    // The event key of an event's path ("event:/Music/Theme"); empty when no loaded bank has it.
+    static Symbol GetEventGuidFromDisplayName(const Symbol& path);
+    // The length of an event in seconds (a request answered by the audio thread); 0 unknown.
+    static float GetSoundEventLength(const Symbol& eventKey);
+    static int32_t GetChannelId(const PlaybackController& controller);
+    static void AttachChannelId(PlaybackController& controller, int32_t id);
+    static void StopChannelWithCoda(int32_t id);
+    static void SetChannelEventParameter(int32_t id, const Symbol& name, float value);
+    static bool IsChannelKnown(int32_t id);
+    static SoundSystemInternal::MainThread::Channel* FindChannel(int32_t id);
+    static float GetChannelRawTime(int32_t id);
+    static float GetSoundLength(const Symbol& name, const Symbol& location, int32_t flag);
+    // The length of a sound whose length may not be known yet: 1000 s and one
+    // "QueryAsyncSoundDataLength" until the answer comes.
+    static float QueryAsyncSoundDataLength(const Handle<SoundData>& sound, bool* pOutUnknown);
+
+    Implementation& GetImplementation() { return *mpImplementation; }
+
+private:
+    SoundSystem();
+    ~SoundSystem();
+    Implementation* mpImplementation;
+};

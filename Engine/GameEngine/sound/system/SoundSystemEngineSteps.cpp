@@ -1,0 +1,56 @@
+#include "sound/system/SoundSystemEngineSteps.h"
+
+#include "app/cycle/EngineStepTable.h"
+#include "app/cycle/GameEngine.h"
+#include "app/window/GameWindow_WTL.h"
+#include "resource/locations/ResourcePatchSet.h"
+#include "resource/types/SoundData.h"
+#include "sound/system/SoundSystem.h"
+
+namespace {
+
+// Enabling a resource set re-reads the bank maps; disabling one also drops the sounds whose
+// files went with it.
+void SoundStepsResourceSetsChanged(bool refreshData) {
+    SoundSystem::NotifyResourcesChanged();
+    if (refreshData)
+        SoundSystem::RequestReset();
+}
+
+float SoundStepsQueryLength(const Symbol& name, const Symbol& locationName, int32_t kind) {
+    return SoundSystem::GetSoundLength(name, locationName, kind);
+}
+
+void SoundStepsQueuePreload(const SoundPreloadRequest& request) {
+    SoundSystem::QueueSoundDataForPreload(request.mBatch, request.mName, request.mLocationName, request.mTime,
+                                          request.mValue, false);
+}
+
+void SoundStepsInitialize() {
+    SoundSystem::Initialize();
+    SoundSystemHooks& hooks = SoundData::GetHooks();
+    hooks.mpQuerySoundLength = &SoundStepsQueryLength;
+    hooks.mpQueueSoundDataForPreload = &SoundStepsQueuePreload;
+    hooks.mpUnloadSoundData = &SoundSystem::UnloadSoundData;
+}
+
+void SoundStepsShutdown() {
+    SoundData::GetHooks() = SoundSystemHooks();
+    SoundSystem::Shutdown();
+}
+
+void SoundStepsApplicationActive(bool active) { SoundSystem::OnWindowActivated(active); }
+
+}  // namespace
+
+void SoundSystem_RegisterEngineSteps() {
+    GameEngine::GetInitializeSteps().Add("SoundSystem::Initialize", &SoundStepsInitialize);
+    GameEngine::GetShutdownSteps().Add("SoundSystem::Shutdown", &SoundStepsShutdown);
+    GameEngine::GetFrameSteps().Add("SoundSystem::Update", &SoundSystem::Update);
+    ResourcePatchSet::Hooks patchHooks;
+    patchHooks.mpReloadSoundBankMaps = &SoundStepsResourceSetsChanged;
+    ResourcePatchSet::InstallHooks(&patchHooks);
+    GameWindow_WTL::Hooks windowHooks;
+    windowHooks.mOnApplicationActive = &SoundStepsApplicationActive;
+    GameWindow_WTL::SetHooks(windowHooks);
+}

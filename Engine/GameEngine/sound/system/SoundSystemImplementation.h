@@ -1,0 +1,141 @@
+#pragma once
+// The state behind SoundSystem: the main thread's channels and bank requests, the dialog wave
+// maps both threads read, the main thread's queue M with its handlers, and the audio thread's
+// context. Tests reach it through SoundSystem::GetImplementation to look at what a frame sends.
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "containers/Map.h"
+#include <set>
+#include "core/base/Ptr.h"
+#include "sound/SoundBusResources.h"
+#include "sound/audio/AudioThread.h"
+#include "sound/banks/SoundBankWaveMapEntry.h"
+#include "sound/system/ChannelParameters.h"
+#include "sound/system/MainThreadBus.h"
+#include "sound/system/SoundSystem.h"
+
+class MessageBuffer;
+
+namespace SoundSystemInternal::MainThread {
+
+// What a play asked for, shared by the play and its channel (counted, interlocked).
+struct ChannelData {
+    ChannelData() = default;
+    explicit ChannelData(const SoundSource& source) : mSource(source) {}
+
+    SoundSource mSource;
+    Ptr<PlaybackController> mpController;
+    Symbol mBus;
+    Symbol mDialogWave;
+    Symbol mDialogOwner;
+    int32_t mLineId = 0;
+    Vector3 mExplicitPosition;
+    uint8_t mUsePosition = 0;
+    bool mbLengthUnknown = false;
+
+    friend void PtrModifyRefCount(ChannelData* data, int delta) {
+        if (data->mRefCount.fetch_add(delta) + delta == 0)
+            delete data;
+    }
+
+private:
+    std::atomic<int32_t> mRefCount{0};
+};
+
+// The main thread's half of a playing sound: what the audio thread's channel should be doing.
+class Channel {
+public:
+    ChannelParameters mParameters;
+    std::vector<Symbol> mChangedEventParameters;
+    Map<Symbol, float> mEventParameterValues;
+    float mFactor = 1.0f;
+    Ptr<ChannelData> mpPlayData;
+
+    // Stores the value and marks the name changed (once) when it differs.
+    void SetEventParameter(const Symbol& name, float value);
+    // Reads the play's controller into the parameters: stop when the play or its controller is
+    // gone or stopped, the timeline, the volume, pause and looping.
+    void Step(bool force);
+    bool HasChanges() const { return mParameters.GetChangeBits() != 0 || !mChangedEventParameters.empty(); }
+};
+
+}  // namespace SoundSystemInternal::MainThread
+
+class SoundSystem::Implementation {
+public:
+    using Channel = SoundSystemInternal::MainThread::Channel;
+    using ChannelData = SoundSystemInternal::MainThread::ChannelData;
+    using BankSets = std::map<Symbol, std::set<Symbol>>;
+
+    Implementation();
+    ~Implementation();
+
+    // Copies "master.audiobus" when it loads: the audio thread builds its buses from it.
+    void LoadMasterBusHolder();
+    // Starts the audio thread and dispatches queue M until "InitComplete" or the limit.
+    void Start(double limitSeconds);
+    void Stop();
+
+    // ---- The frame -------------------------------------------------------------------------
+    void DispatchQueueM();
+    void ProcessBankRequests();
+    void UpdateBankMaps();
+    Channel& CreateChannelForPlay(const Ptr<ChannelData>& data);
+    std::vector<int32_t> CollectChangedChannels();
+    // Posts the collected channels' messages; answers the ids whose start failed. Change bits
+    // are cleared only for channels whose every message was queued.
+    std::vector<int32_t> PostChannelMessages(const std::vector<int32_t>& changed);
+    void CorrectUnknownLengths();
+    // The buses' dirty values as "ChangeBusParameter" (none while the Studio master banks
+    // mix); a bus keeps what did not fit for a later frame.
+    void FlushBusParameters();
+    void FlushQueueA();
+
+    // ---- Posting ---------------------------------------------------------------------------
+    bool PostA(const Symbol& id, const void* payload, uint64_t length);
+    bool PostBAndWake(const Symbol& id, const void* payload, uint64_t length);
+    // The hold: the audio thread waits on a lock while the main thread works. Null when the
+    // thread did not answer (the work is then done anyway: the thread is not running it).
+    CriticalSection* BeginHold();
+    void EndHold(CriticalSection* hold);
+    // The audio thread's view of the dialog wave maps, rebuilt from the table (held).
+    void RebuildWaveMapView();
+    const SoundBankWaveMapEntry* FindDialogWave(const Symbol& owner, const Symbol& wave) const;
+
+    bool IsOff() const { return mbDisabled || !mbInitComplete.load(); }
+
+    // ---- State -----------------------------------------------------------------------------
+    int32_t mNextId = 0;
+    std::map<int32_t, Channel> mChannels;
+    // The buses as the audio thread reported them, by key, and the five user-control buses.
+    std::map<Symbol, SoundSystemInternal::MainThread::Bus> mBuses;
+    SoundSystemInternal::MainThread::Bus* mpUserControlBuses[5] = {};
+    BankSets mLoadedBanks;
+    BankSets mPendingUnloads;
+    BankSets mPendingLoads;
+    std::set<Symbol> mBankMapNames;
+    bool mbResourcesChanged = false;
+    bool mbPreloadListChanged = false;
+    std::atomic<bool> mbInitComplete{false};
+    bool mbDisabled = false;
+    bool mbBusSystemPresent = false;
+    bool mbStudioMasterBanksLoaded = false;
+    bool mbBanksSettled = false;
+    bool mbAsyncLengthArrived = false;
+    bool mbResetRequested = false;
+    // Plays whose length was not known, corrected when "AsyncSoundDataLengthResult" arrives.
+    std::vector<Ptr<ChannelData>> mUnknownLengthPlays;
+    // Owner -> bank -> wave map, and the audio thread's view of it.
+    std::map<Symbol, std::map<Symbol, Ptr<SoundBankWaveMap>>> mWaveMaps;
+    SoundWaveMapCollection mWaveMapView;
+    Ptr<SoundBusSystem::BusHolder> mpMasterBusHolder;
+    SoundSystemInternal::MessageQueue mQueueM{SoundSystemInternal::AudioThread::kQueueMCapacity, false};
+    SoundSystemInternal::MessageHandlerMap mHandlers;
+    SoundSystemInternal::AudioThread::Context mContext;
+    // Tests: where the bank and dialog-line files are looked for (null: ResourceFinder).
+    Symbol (*mpLocateForTests)(const Symbol& name) = nullptr;
+    Symbol Locate(const Symbol& name) const;
+};

@@ -1,0 +1,138 @@
+#include "voice/language/LanguageDatabase.h"
+
+#include "app/cycle/EngineStepTable.h"
+#include "app/cycle/GameEngine.h"
+#include "app/prefs/GamePreferences.h"
+#include "core/text/KeySymbols.h"
+#include "meta/ContainerDescriptions.h"
+#include "meta/IntrinsicTypes.h"
+#include "meta/MapDescription.h"
+#include "meta/MetaOperation.h"
+#include "resource/handles/HandleObjectInfo.h"
+#include "resource/propertyset/PropertySet.h"
+#include "voice/language/LoadIfPresent.h"
+#include "voice/language/Localization.h"
+
+namespace {
+
+Handle<LanguageDatabase> shLangDbCurrent;
+const char* spLangDbLocale = "english";
+
+// The classic languages a database's base name may select; anything else is "english".
+constexpr const char* kLangDbLocales[] = {"german", "french", "italian", "czech", "polish", "russian", "spanish"};
+
+int LangDbDoNothing(void*, MetaClassDescription*, MetaMemberRecord*, void*) {
+    return eMetaOp_Succeed;
+}
+
+void LangDbDescribe(MetaClassDescription* desc) {
+    static MetaMemberRecord sMembers[2];
+    static MetaOperationEntry sOps[1];
+    desc->mpLifecycle = &MetaStandardLifecycle<LanguageDatabase>::kTable;
+    desc->mpExt = "langdb";
+    MetaMemberList members(desc);
+    members.Add(sMembers[0], "mLanguageResources", KV_META_OFFSET_OF(LanguageDatabase, mLanguageResources),
+                GetTypeDescription<Map<int, LanguageResource>>());
+    members.Add(sMembers[1], "mName", KV_META_OFFSET_OF(LanguageDatabase, mName), GetTypeDescription<String>());
+    MetaAddOperation(desc, sOps[0], static_cast<int32_t>(16), &LangDbDoNothing);
+}
+
+void LangDbOnPreference(const void* value, MetaClassDescription* type) {
+    if (type == GetTypeDescription<String>())
+        Localization::SetLanguageDatabase(*static_cast<const String*>(value));
+}
+
+void LangDbAttachStep() {
+    GetTypeDescription<LanguageDatabase>();
+    if (PropertySet* prefs = GameEngine::GetPreferenceSet())
+        GameEngine::AddPreferenceCallback(*prefs, kSymGameLanguageDatabase, &LangDbOnPreference);
+}
+
+void LangDbReleaseStep() {
+    LanguageDatabase::ReleaseCurrent();
+}
+
+}  // namespace
+
+Handle<LanguageDatabase> LanguageDatabase::GetCurrent() {
+    return shLangDbCurrent;
+}
+
+void LanguageDatabase::ReleaseCurrent() {
+    if (HandleObjectInfo* record = shLangDbCurrent.GetHandleObjectInfo())
+        record->SetNonPurgable(false);
+    shLangDbCurrent = Handle<LanguageDatabase>();
+}
+
+const char* LanguageDatabase::GetCurrentLocaleName() {
+    return spLangDbLocale;
+}
+
+void LanguageDatabase::RegisterEngineSteps() {
+    GameEngine::GetInitializeSteps().Add("Localization::Initialize", &LangDbAttachStep);
+    GameEngine::GetShutdownSteps().Add("LanguageDatabase::SetPurgeable", &LangDbReleaseStep);
+}
+
+LanguageResource* LanguageDatabase::GetResource(int32_t id) {
+    auto found = mLanguageResources.find(id);
+    return found != mLanguageResources.end() ? &found->second : nullptr;
+}
+
+LanguageResource* LanguageDatabase::FindResourceByName(const Symbol& name) {
+    for (auto& [id, record] : mLanguageResources)
+        if (record.GetResourceName() == name)
+            return &record;
+    return nullptr;
+}
+
+LanguageResource* LanguageDatabase::FindResourceByFile(const String& file) {
+    const Symbol name(file.c_str());
+    const int64_t number = static_cast<int64_t>(LanguageResID::FromLeadingDigits(file.c_str()));
+    for (auto& [id, record] : mLanguageResources) {
+        if ((record.mhAnimation.GetHandleObjectInfo() != nullptr && record.mhAnimation.GetObjectName() == name) ||
+            (record.mhVoiceData.GetHandleObjectInfo() != nullptr && record.mhVoiceData.GetObjectName() == name) ||
+            (number != 0 && record.mId == number))
+            return &record;
+    }
+    return nullptr;
+}
+
+namespace Localization {
+
+void SetLanguageDatabase(const String& name) {
+    Handle<LanguageDatabase> handle;
+    handle.SetObject(Symbol(name.c_str()));
+    if (handle.GetHandleObjectInfo() == nullptr || handle == shLangDbCurrent)
+        return;
+    LanguageDatabase::ReleaseCurrent();
+    shLangDbCurrent = handle;
+    // A game without classic databases names the default one: no failed load for it.
+    if (LoadIfPresent<LanguageDatabase>(Symbol(name.c_str())).GetHandleObjectInfo() == nullptr)
+        return;
+    const String base = name.GetFileNameWithoutExtension();
+    spLangDbLocale = "english";
+    for (const char* locale : kLangDbLocales)
+        if (base.EqualsNoCase(locale)) {
+            spLangDbLocale = locale;
+            break;
+        }
+    if (HandleObjectInfo* record = handle.GetHandleObjectInfo())
+        record->SetNonPurgable(true);
+    SetGameLanguage(base);
+}
+
+String GetGameLanguageDatabaseName() {
+    PropertySet* prefs = GameEngine::GetPreferenceSet();
+    if (prefs == nullptr)
+        return String();
+    if (prefs->GetKeyValuePtr(kSymGameLanguageDatabase, true) == nullptr)
+        prefs->SetKeyValue<String>(kSymGameLanguageDatabase, String("english.langdb"));
+    const String* name = prefs->GetKeyValue<String>(kSymGameLanguageDatabase, true);
+    return name != nullptr ? *name : String();
+}
+
+}  // namespace Localization
+
+MetaClassDescription* MetaTypeDescriptor<LanguageDatabase>::Get() {
+    return MetaBuildDescription<LanguageDatabase>(&LangDbDescribe);
+}

@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include "animation/Animation.h"
+#include "animation/chores/AnimationManager.h"
+#include "animation/procedural/AnimOrChore.h"
+#include "core/math/Polar.h"
+#include "meta/MetaOperation.h"
+#include "scene/LocationInfo.h"
+#include "animation/values/SingleValue.h"
+#include "scene/Mover.h"
+#include "animation/BeachSceneTest.h"  // test helper
+
+namespace animation_manager_test {
+
+// An agent "crab" with a float key "Glow" of 0 in its scene properties; animations of
+// constant property values applied to it through its manager.
+class AnimationManagerTest : public BeachSceneTest {
+protected:
+    void SetUp() override {
+        BeachSceneTest::SetUp();
+        OpenBeach([](Scene& beach) { AddRecord(beach, "crab", {})->mAgentSceneProps.SetKeyValue(Symbol("Glow"), 0.0f); });
+        mpCrab = Find("crab");
+        ASSERT_NE(mpCrab, nullptr);
+    }
+    void TearDown() override {
+        mControllers.clear();
+        BeachSceneTest::TearDown();
+        PlaybackController::StopAll();
+    }
+    // An animation of one constant property value (the animation owns it).
+    static void AddConstant(Animation& animation, const char* key, float value, int32_t flags = 0) {
+        auto* constant = new SingleValue<float>(value);
+        constant->mName = Symbol(key);
+        constant->mFlags |= flags;
+        constant->SetType(eValueKind_Property);
+        animation.mValues.AddElement(Ptr<AnimationValueInterfaceBase>(constant));
+    }
+    Ptr<PlaybackController> Play(float contribution = 1.0f) {
+        Ptr<PlaybackController> controller(new PlaybackController());
+        controller->SetLength(10.0f);
+        controller->SetContribution(contribution);
+        controller->Play();
+        mControllers.push_back(controller);
+        return controller;
+    }
+    float Runtime(const char* key) {
+        const float* value = mpCrab->GetRuntimeProperties()->GetKeyValue<float>(Symbol(key));
+        return value != nullptr ? *value : -1.0f;
+    }
+
+    Agent* mpCrab = nullptr;
+    std::vector<Ptr<PlaybackController>> mControllers;
+};
+
+TEST_F(AnimationManagerTest, PropertyValuesMoveByTheirContributionAndGoWithTheirController) {
+    AnimationManager* manager = AnimationManager::GetOrCreate(mpCrab->GetNode());
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(AnimationManager::GetOrCreate(mpCrab->GetNode()), manager);
+    EXPECT_EQ(manager->GetAgent(), mpCrab);
+    Animation glow;
+    AddConstant(glow, "Glow", 1.0f);
+    AddConstant(glow, "Unknown Key", 1.0f);  // the agent has no such key: not bound
+    Ptr<PlaybackController> half = Play(0.5f);
+    half->SetName(Symbol("half"));
+    manager->ApplyAnimation(half, &glow, 0xFFFFFFFDu, HandleBase());
+    EXPECT_EQ(Mover::Find(mpCrab->GetNode()), nullptr);  // 0xFFFFFFFD never makes a mover
+    EXPECT_EQ(manager->mRuntimeValues.size(), 1u);
+    EXPECT_EQ(manager->mControllers.size(), 1u);
+    EXPECT_EQ(manager->FindController(Symbol("half")), half);
+
+    // Halfway towards the mixed value on each update.
+    for (float expected : {0.5f, 0.75f, 0.875f}) {
+        manager->Update(eUpdateProperties);
+        EXPECT_FLOAT_EQ(Runtime("Glow"), expected);
+    }
+    // The last controller stopping removes the record and keeps the last value written.
+    half->Stop();
+    EXPECT_TRUE(manager->mRuntimeValues.empty());
+    EXPECT_TRUE(manager->mControllers.empty());
+    EXPECT_EQ(half->mStopCallbacks.GetCount(), 0);
+    manager->Update(eUpdateProperties);
+    EXPECT_FLOAT_EQ(Runtime("Glow"), 0.875f);
+}
+
+TEST_F(AnimationManagerTest, TransientKeysGoWhenTheirLastControllerStops) {
+    AnimationManager* manager = AnimationManager::GetOrCreate(mpCrab->GetNode());
+    Animation flash;
+    AddConstant(flash, "Glow", 2.0f, eBehaviour2);
+    Ptr<PlaybackController> first = Play();
+    Ptr<PlaybackController> second = Play();
+    manager->ApplyAnimation(first, &flash, eApplyAll, HandleBase());
+    manager->ApplyAnimation(second, &flash, eApplyAll, HandleBase());
+    ASSERT_EQ(manager->mTransientValues.size(), 1u);
+    manager->Update(eUpdateFrame);
+    PropertySet& transient = mpCrab->GetTransientProperties();
+    ASSERT_NE(transient.GetKeyValue<float>(Symbol("Glow"), false), nullptr);
+    EXPECT_FLOAT_EQ(*transient.GetKeyValue<float>(Symbol("Glow"), false), 2.0f);
+    first->Stop();
+    EXPECT_EQ(manager->mTransientValues.size(), 1u);  // the second still plays
+    EXPECT_TRUE(transient.HasKey(Symbol("Glow"), false));
+    second->Stop();
+    EXPECT_TRUE(manager->mTransientValues.empty());
+    EXPECT_FALSE(transient.HasKey(Symbol("Glow"), false));
+}
+
+TEST_F(AnimationManagerTest, TeardownLeavesNoCallbackOnItsControllers) {
+    auto* manager = new AnimationManager();
+    manager->SetAgent(Ptr<Agent>(mpCrab));
+    const int32_t managers = AnimationManager::GetManagerCount();
+    Animation glow;
+    AddConstant(glow, "Glow", 1.0f);
+    Ptr<PlaybackController> playing = Play();
+    Ptr<PlaybackController> stopped = Play();
+    manager->ApplyAnimation(playing, &glow, eApplyAll, HandleBase());
+    manager->ApplyAnimation(stopped, &glow, eApplyAll, HandleBase());
+    stopped->mStopCallbacks.Clear();  // its stop will never reach the manager
+    stopped->Stop();
+    delete manager;
+    EXPECT_EQ(AnimationManager::GetManagerCount(), managers - 1);
+    EXPECT_TRUE(playing->IsStopped());
+    EXPECT_EQ(playing->mStopCallbacks.GetCount(), 0);
+    EXPECT_EQ(stopped->mStopCallbacks.GetCount(), 0);
+    playing->Stop();  // nothing bound to the freed manager is called
+    AnimationManager::UpdateAll(eUpdateFrame);
+}
+
+TEST_F(AnimationManagerTest, MixersAreMadeForEveryTypeChoresKey) {
+    for (MetaClassDescription* type : {GetTypeDescription<float>(), GetTypeDescription<Polar>(),
+                                       GetTypeDescription<LocationInfo>(), GetTypeDescription<AnimOrChore>(),
+                                       GetTypeDescription<Transform>(), GetTypeDescription<Symbol>()}) {
+        SCOPED_TRACE(type->mpTypeInfoName);
+        MakeAnimatedValueData make;
+        ASSERT_EQ(Meta_RunOperation(eMetaOperation_MakeAnimatedValue, nullptr, type, nullptr, &make), eMetaOp_Succeed);
+        ASSERT_NE(make.mpResult, nullptr);
+        EXPECT_NE(make.mpResult->QueryMixer(), nullptr);
+        EXPECT_EQ(make.mpResult->GetValueDescription(), type);
+        delete make.mpResult;
+    }
+}
+
+}  // namespace animation_manager_test

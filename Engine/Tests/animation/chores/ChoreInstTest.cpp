@@ -1,0 +1,251 @@
+#include <gtest/gtest.h>
+
+#include "animation/Animation.h"
+#include "animation/chores/AnimationManager.h"
+#include "animation/chores/Chore.h"
+#include "animation/chores/ChoreAgent.h"
+#include "animation/chores/ChoreAgentInst.h"
+#include "animation/chores/ChoreInst.h"
+#include "animation/chores/ChoreResource.h"
+#include "animation/values/KeyframedValue.h"
+#include "animation/values/SingleValue.h"
+#include "scene/LocationInfo.h"
+#include "animation/BeachSceneTest.h"  // test helper
+
+namespace chore_inst_test {
+
+// A scene "beach" with its scene agent, a crab whose "Glow" is 0 and the sound interface
+// agent of the scene; chores built by hand are played on its agents.
+class ChoreInstTest : public BeachSceneTest {
+protected:
+    void SetUp() override {
+        BeachSceneTest::SetUp();
+        OpenBeach([](Scene& beach) {
+            AddRecord(beach, "beach", {});
+            AddRecord(beach, "crab", {})->mAgentSceneProps.SetKeyValue(Symbol("Glow"), 0.0f);
+            AddRecord(beach, "audio_sfx_interface_beach", {});
+        });
+        ASSERT_NE(Find("crab"), nullptr);
+    }
+    void TearDown() override {
+        Chore::SetDefaultAgentRemap(Map<String, String>());
+        BeachSceneTest::TearDown();
+        PlaybackController::StopAll();
+        for (Chore* chore : mChores)
+            delete chore;  // chores and their agents point at each other: deleted by their owner
+    }
+    static void AddConstant(Animation& animation, const char* name, float value, int kind) {
+        auto* constant = new SingleValue<float>(value);
+        constant->mName = Symbol(name);
+        constant->SetType(kind);
+        animation.mValues.AddElement(Ptr<AnimationValueInterfaceBase>(constant));
+    }
+    // A chore of `agents`; the first gets a resource animating "Glow" to 1 with the given
+    // control curves (negative: none).
+    Chore* MakeChore(std::initializer_list<const char*> agents, float contribution = -1.0f, float additive = -1.0f) {
+        auto* chore = new Chore();
+        mChores.push_back(chore);
+        chore->mName = "dance";
+        chore->mLength = 4.0f;
+        for (const char* name : agents)
+            chore->AddAgent(name);
+        const int index = chore->AddResource(Symbol("glow"), nullptr, eAddResource_AgentResource);
+        Ptr<ChoreResource> resource = chore->GetResource(index);
+        resource->mResLength = 4.0f;
+        Animation& control = resource->GetControlAnimation();
+        AddConstant(control, "Glow", 1.0f, eValueKind_Property);
+        if (contribution >= 0.0f)
+            AddConstant(control, "contribution", contribution, eValueKind_Contribution);
+        if (additive >= 0.0f)
+            AddConstant(control, "additive", additive, eValueKind_None);
+        chore->GetAgent(0)->AddResourceIndex(index);
+        return chore;
+    }
+    std::vector<Chore*> mChores;
+    float Glow() { return *Find("crab")->GetRuntimeProperties()->GetKeyValue<float>(Symbol("Glow")); }
+};
+
+TEST_F(ChoreInstTest, AgentsAreBoundThroughRemapsAndSpecialNames) {
+    struct Case {
+        const char* choreAgent;
+        const char* remapTo;  // null: no remap
+        const char* bound;    // null: no agent instance
+    };
+    const Case cases[] = {
+        {"crab", nullptr, "crab"},
+        {"lobster", "crab", "crab"},
+        {"crab", "__skip", nullptr},
+        {"__skip", nullptr, nullptr},
+        {"nobody", nullptr, nullptr},
+        {"harbour.scene", nullptr, "beach"},       // the bottom scene's scene agent
+        {"audio_sfx_interface_", nullptr, "audio_sfx_interface_beach"},
+        {"audio_sfx_interface_x", nullptr, "audio_sfx_interface_beach"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.choreAgent);
+        Chore* chore(MakeChore({c.choreAgent}));
+        Map<String, String> remap;
+        if (c.remapTo != nullptr)
+            remap[c.choreAgent] = c.remapTo;
+        Ptr<PlaybackController> controller(new PlaybackController());
+        ChoreInst* instance = ChoreInst::Create(chore, nullptr, 5, &remap, controller.Get(), false, true, eApplyAll);
+        ASSERT_NE(instance, nullptr);
+        if (c.bound == nullptr) {
+            EXPECT_TRUE(instance->GetAgentInsts().empty());
+        } else {
+            ASSERT_EQ(instance->GetAgentInsts().size(), 1u);
+            ASSERT_NE(instance->GetAgentInsts()[0]->GetAgent(), nullptr);
+            EXPECT_EQ(instance->GetAgentInsts()[0]->GetAgent()->GetName(), String(c.bound));
+            EXPECT_EQ(instance->RemapAgentName(c.choreAgent, false), String(c.bound));
+            EXPECT_EQ(instance->FindAgentInstByName(Symbol(c.choreAgent)), instance->GetAgentInsts()[0]);
+        }
+        controller->Stop();
+    }
+}
+
+TEST_F(ChoreInstTest, ControllersTakeTheChoresNameLengthPriorityAndEndPause) {
+    Chore* chore(MakeChore({"crab"}));
+    chore->mFlags.Set(eChoreEndPause);
+    Ptr<PlaybackController> controller(new PlaybackController());
+    const int32_t before = ChoreInst::GetInstanceCount();
+    ChoreInst* instance = ChoreInst::Create(chore, nullptr, 7, nullptr, controller.Get(), false, true, eApplyAll);
+    ASSERT_NE(instance, nullptr);
+    EXPECT_EQ(controller->GetObjData<ChoreInst>(Symbol()), instance);
+    EXPECT_EQ(controller->GetName(), Symbol("dance"));
+    EXPECT_EQ(controller->GetPriority(), 7);
+    EXPECT_FLOAT_EQ(controller->GetLength(), 4.0f);
+    EXPECT_TRUE(controller->mFlags.Test(ePlaybackEndPause));
+    EXPECT_EQ(ChoreInst::GetInstanceCount(), before + 1);
+    // Without end pause the flag is cleared, even when the caller had set it.
+    chore->mFlags.Clear(eChoreEndPause);
+    Ptr<PlaybackController> other(new PlaybackController());
+    other->mFlags.Set(ePlaybackEndPause);
+    ChoreInst::Create(chore, nullptr, 7, nullptr, other.Get(), false, true, eApplyAll);
+    EXPECT_FALSE(other->mFlags.Test(ePlaybackEndPause));
+    // Stopping takes the instance out of the list at once; it lives on with its controller.
+    controller->Stop();
+    other->Stop();
+    EXPECT_EQ(ChoreInst::GetInstanceCount(), before);
+    EXPECT_EQ(controller->GetObjData<ChoreInst>(Symbol()), instance);
+    EXPECT_EQ(instance->GetController(), nullptr);
+}
+
+TEST_F(ChoreInstTest, ResourcesDriveTheAgentsPropertiesThroughTheirCurves) {
+    Chore* chore(MakeChore({"crab"}, 0.5f, 0.25f));
+    Ptr<PlaybackController> controller(new PlaybackController());
+    ChoreInst* instance = ChoreInst::Create(chore, nullptr, 5, nullptr, controller.Get(), false, true, eApplyAll);
+    ASSERT_NE(instance, nullptr);
+    ASSERT_EQ(instance->GetAgentInsts().size(), 1u);
+    ChoreAgentInst& agent = *instance->GetAgentInsts()[0];
+    // One mixer for "Glow"; the control curves steer the resource controller, not the agent.
+    ASSERT_EQ(agent.GetAnimation().mValues.GetSize(), 1);
+    EXPECT_EQ(agent.GetAnimation().mValues[0]->mName, Symbol("Glow"));
+    ASSERT_EQ(agent.mContributionSyncValues.size(), 1u);
+    ASSERT_EQ(agent.mAdditiveSyncValues.size(), 1u);
+    PlaybackController& resource = *agent.mContributionSyncValues[0].mpController;
+    EXPECT_FLOAT_EQ(resource.GetContribution(), 0.5f);
+    EXPECT_FLOAT_EQ(resource.GetAdditiveMix(), 0.75f);
+    EXPECT_TRUE(resource.mFlags.Test(ePlaybackFollowParentTime));  // no "time" curve
+
+    controller->Play();
+    AnimationManager* manager = AnimationManager::Find(Find("crab")->GetNode());
+    ASSERT_NE(manager, nullptr);
+    Frame();
+    ChoreInst::UpdateAll();
+    manager->Update(eUpdateProperties);
+    EXPECT_GT(Glow(), 0.0f);
+    EXPECT_LT(Glow(), 1.0f);
+    controller->Stop();
+    EXPECT_TRUE(manager->mRuntimeValues.empty());
+}
+
+TEST_F(ChoreInstTest, ChoreAgentsAttachWhileTheChorePlays) {
+    Agent* crab = Find("crab");
+    Agent* rock = Find("audio_sfx_interface_beach");
+    rock->GetNode()->SetLocalTransform(Transform(Quaternion(), Vector3(10, 0, 0)));
+    for (bool leaveAttached : {false, true}) {
+        SCOPED_TRACE(leaveAttached);
+        crab->SetAttachment(nullptr, false);
+        Chore* chore = MakeChore({"crab"});
+        ChoreAgent::Attachment& attachment = chore->GetAgent(0)->mAttachment;
+        attachment.mbDoAttach = true;
+        attachment.mAttachTo = "audio_sfx_interface_beach";
+        attachment.mbAttachPreserveWorldPos = false;
+        attachment.mAttachPos = Vector3(0, 1, 0);
+        attachment.mbLeaveAttachedWhenComplete = leaveAttached;
+        Ptr<PlaybackController> controller(new PlaybackController());
+        ASSERT_NE(ChoreInst::Create(chore, nullptr, 5, nullptr, controller.Get(), false, true, eApplyAll), nullptr);
+        controller->Play();
+        EXPECT_EQ(crab->GetNode()->GetParent(), rock->GetNode());
+        EXPECT_EQ(crab->GetWorldPos(), Vector3(10, 1, 0));
+        controller->Stop();
+        EXPECT_EQ(crab->GetNode()->GetParent() == rock->GetNode(), leaveAttached);
+        EXPECT_EQ(crab->GetWorldPos(), Vector3(10, 1, 0));  // it stays where it stands
+    }
+}
+
+// A "contribution" curve that stops another controller (a script callback could) when it is
+// evaluated during the chore step.
+class StoppingCurve : public SingleValue<float> {
+public:
+    StoppingCurve() : SingleValue<float>(1.0f) {}
+    void ComputeValue(void* pOut, PlaybackController* controller, float time, const float* contribution) override {
+        if (mpVictim != nullptr && !mpVictim->IsStopped())
+            mpVictim->Stop();
+        SingleValue<float>::ComputeValue(pOut, controller, time, contribution);
+    }
+    PlaybackController* mpVictim = nullptr;
+};
+
+TEST_F(ChoreInstTest, TheChoreStepSurvivesChoresStoppedDuringIt) {
+    Chore* first = MakeChore({"crab"});
+    auto* curve = new StoppingCurve();
+    curve->mName = Symbol("contribution");
+    curve->SetType(eValueKind_Contribution);
+    first->GetResource(0)->GetControlAnimation().mValues.AddElement(Ptr<AnimationValueInterfaceBase>(curve));
+    Chore* second = MakeChore({"crab"});
+    Ptr<PlaybackController> a(new PlaybackController());
+    Ptr<PlaybackController> b(new PlaybackController());
+    ASSERT_NE(ChoreInst::Create(first, nullptr, 5, nullptr, a.Get(), false, true, eApplyAll), nullptr);
+    ASSERT_NE(ChoreInst::Create(second, nullptr, 5, nullptr, b.Get(), false, true, eApplyAll), nullptr);
+    a->Play();
+    b->Play();
+    curve->mpVictim = b.Get();
+    const int32_t before = ChoreInst::GetInstanceCount();
+    ChoreInst::UpdateAll();  // a's step stops b, whose instance leaves the list mid-walk
+    EXPECT_TRUE(b->IsStopped());
+    EXPECT_EQ(ChoreInst::GetInstanceCount(), before - 1);
+    ChoreInst::UpdateAll();
+    a->Stop();
+}
+
+TEST_F(ChoreInstTest, LocationKeysFollowTheAgentRemap) {
+    Chore* chore = MakeChore({"crab", "rockAgent"});
+    auto* keys = new KeyframedValue<LocationInfo>();
+    keys->mName = Symbol("Scene: Location Info");
+    keys->mFlags |= 0x400000;
+    keys->SetType(eValueKind_Property);
+    LocationInfo onRock;
+    onRock.mAttachmentAgent = "rockAgent";
+    keys->AddSample(0.0f, onRock, 0);
+    chore->GetResource(0)->GetControlAnimation().mValues.AddElement(Ptr<AnimationValueInterfaceBase>(keys));
+    Map<String, String> remap;
+    remap["rockAgent"] = "audio_sfx_interface_beach";
+    Ptr<PlaybackController> controller(new PlaybackController());
+    ChoreInst* instance = ChoreInst::Create(chore, nullptr, 5, &remap, controller.Get(), false, true, eApplyAll);
+    ASSERT_NE(instance, nullptr);
+    EXPECT_EQ(instance->RemapAgentName("rockAgent", true), String("audio_sfx_interface_beach"));
+    AnimationValueInterfaceBase* mixer = instance->GetAgentInsts()[0]->GetAnimation().FindAnimatedValue(
+        Symbol("Scene: Location Info"), nullptr, 0, 0);
+    ASSERT_NE(mixer, nullptr);
+    AnimationMixerValueInfo* entry = mixer->QueryMixer()->mInactiveValues.mpHead;
+    ASSERT_NE(entry, nullptr);
+    auto* handed = dynamic_cast<KeyframedValue<LocationInfo>*>(entry->mpValue);
+    ASSERT_NE(handed, nullptr);
+    EXPECT_NE(handed, keys);  // a copy: the chore's own keys stay as authored
+    EXPECT_EQ(handed->mSamples[0].mValue.mAttachmentAgent, String("audio_sfx_interface_beach"));
+    EXPECT_EQ(keys->mSamples[0].mValue.mAttachmentAgent, String("rockAgent"));
+    controller->Stop();
+}
+
+}  // namespace chore_inst_test

@@ -1,0 +1,249 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/callbacks/FunctionImpl.h"
+#include "dialog/dlg/DlgTestSupport.h"
+#include "dialog/runtime/DlgExecutor.h"
+#include "dialog/runtime/DlgNodeInstance.h"
+#include "meta/DCArrayDescription.h"
+#include "meta/IntrinsicTypes.h"
+#include "support/ConsoleCapture.h"
+
+namespace dlg_instance_test {
+
+using namespace layouttest;
+using namespace dlgtest;
+
+std::vector<int32_t>& EndedIDs() {
+    static std::vector<int32_t> sIDs;
+    return sIDs;
+}
+void RecordEnd(int id) { EndedIDs().push_back(id); }
+
+std::vector<Symbol> Names(std::initializer_list<const char*> names) {
+    std::vector<Symbol> symbols;
+    for (const char* name : names)
+        symbols.emplace_back(name);
+    return symbols;
+}
+
+// Records the names of the node instances it is shown, in order.
+class NameRecorder : public DlgContextVisitor {
+public:
+    void VisitContext(DlgContext& context) override {
+        if (auto* node = dynamic_cast<DlgNodeInstance*>(&context))
+            if (node->GetNode() != nullptr)
+                mNames.push_back(node->GetNode()->mName);
+    }
+    std::vector<Symbol> mNames;
+};
+class NameRecorderFactory : public DlgContextVisitorFactory {
+public:
+    Ptr<DlgContextVisitor> CreateVisitor() override { return Ptr<DlgContextVisitor>(mpRecorder = new NameRecorder()); }
+    NameRecorder* mpRecorder = nullptr;
+};
+
+class DlgRunTest : public DlgResourceTest {
+protected:
+    void SetUp() override {
+        DlgResourceTest::SetUp();
+        EndedIDs().clear();
+        mHandle.SetObject(Symbol("run.dlog"));
+        mpDlg = new Dlg();
+        mHandle.GetHandleObjectInfo()->SetHandleObjectPointer(mpDlg);
+        mpFolder = mpDlg->AddFolder(Symbol("f"), ID("f"), false);
+    }
+    void TearDown() override {
+        mHandle.Clear();
+        DlgResourceTest::TearDown();
+    }
+    template <class T>
+    T* Node(const char* name) {
+        return AddNode<T>(*mpDlg, name, name);
+    }
+    // A chain of `nodes` headed by a folder child named `chain`.
+    void MakeChain(const char* chain, std::initializer_list<DlgNode*> nodes) {
+        AddChild<DlgFolderChild>(*mpFolder, chain, *nodes.begin());
+        Chain(nodes, ID(chain));
+        mpDlg->RebuildParentIndex();
+    }
+    Ptr<DlgContext> Root(int32_t mode, PropertySet* state) {
+        return Ptr<DlgContext>(new DlgContext(mHandle, mode, nullptr, Ptr<PropertySet>(state)));
+    }
+    int32_t Count(const char* node) { return GetExecutionCount(&mState, ID(node)); }
+
+    Handle<Dlg> mHandle;
+    Dlg* mpDlg = nullptr;
+    DlgFolder* mpFolder = nullptr;
+    PropertySet mState;
+};
+
+TEST_F(DlgRunTest, PassThroughNodesRunToTheEndInOneFrame) {
+    MakeChain("c", {Node<DlgNodeStart>("s"), Node<DlgNodeText>("t1"), Node<DlgNodeMarker>("m"),
+                    Node<DlgNodeStoryBoard>("b"), Node<DlgNodeStats>("st"), Node<DlgNodeText>("t2")});
+    DlgExecutor executor;
+    executor.mFlags = 3;
+    Ptr<DlgContext> root = Root(DlgContext::eModeLive, &mState);
+    NameRecorderFactory factory;
+    root->AddVisitor(factory);
+    const int32_t preloads = DlgNodeInstance::GetPreloadRequestCount();
+    const int32_t id = executor.RunByNode(root, ID("s"), false);
+    ASSERT_EQ(id, root->miUniqueID);
+    executor.FindInstance(id)->mOnEnd.AddCallback(new FunctionImpl<void (*)(int)>(&RecordEnd));
+    EXPECT_EQ(executor.GetInstanceCount(), 1);
+    executor.Update();
+    EXPECT_EQ(executor.GetInstanceCount(), 0) << "finished and removed in the same frame";
+    EXPECT_EQ(EndedIDs(), std::vector<int32_t>{id});
+    EXPECT_EQ(factory.mpRecorder->mNames, Names({"s", "t1", "m", "b", "st", "t2"}));
+    for (const char* node : {"s", "t1", "m", "b", "st", "t2"})
+        EXPECT_EQ(Count(node), 1) << node;
+    EXPECT_EQ(DlgNodeInstance::GetPreloadRequestCount(), preloads + 1) << "the start node of a live run";
+}
+
+TEST_F(DlgRunTest, ModesDecideWhatIsCounted) {
+    MakeChain("c", {Node<DlgNodeStart>("s"), Node<DlgNodeText>("t")});
+    const int32_t preloads = DlgNodeInstance::GetPreloadRequestCount();
+    for (int32_t mode : {DlgContext::eModeEvaluate, DlgContext::eModeEvaluateCounting}) {
+        DlgExecutor executor;
+        Ptr<DlgInstance> instance(new DlgInstance(Root(mode, &mState), Handle<Dlg>(), ID("s")));
+        instance->Start();
+        EXPECT_EQ(instance->Update(), DlgInstance::eFinished);
+    }
+    EXPECT_EQ(Count("s"), 1) << "mode 3 only";
+    EXPECT_EQ(DlgNodeInstance::GetPreloadRequestCount(), preloads) << "no preload outside live runs";
+}
+
+TEST_F(DlgRunTest, DiedOffNodesAreSkippedInLaterRunsAlsoAfterALoad) {
+    DlgNodeText* once = Node<DlgNodeText>("once");
+    once->mVisCond.mbDiesOff = true;
+    MakeChain("c", {Node<DlgNodeStart>("s"), once, Node<DlgNodeText>("after")});
+    auto run = [&](PropertySet& state) {
+        DlgExecutor executor;
+        executor.mFlags = 3;
+        executor.RunByNode(Root(DlgContext::eModeLive, &state), ID("s"), false);
+        executor.Update();
+        EXPECT_EQ(executor.GetInstanceCount(), 0);
+    };
+    run(mState);
+    run(mState);
+    EXPECT_EQ(Count("once"), 1);
+    EXPECT_EQ(Count("after"), 2);
+
+    const StreamImage image = WriteImage(mState);
+    PropertySet loaded;
+    ASSERT_EQ(ReadBytes(loaded, image.With(image.mMain)), eMetaOp_Succeed);
+    run(loaded);
+    EXPECT_EQ(GetExecutionCount(&loaded, ID("once")), 1) << "still died off after a load";
+    EXPECT_EQ(GetExecutionCount(&loaded, ID("after")), 3);
+}
+
+TEST_F(DlgRunTest, AJumpRunsItsTargetThenThePendingChainsInOrder) {
+    MakeChain("a", {Node<DlgNodeStart>("a1"), Node<DlgNodeText>("a2")});
+    MakeChain("b", {Node<DlgNodeText>("b1"), Node<DlgNodeText>("b2")});
+    MakeChain("c", {Node<DlgNodeText>("c1")});
+    MakeChain("d", {Node<DlgNodeText>("d1")});
+    Ptr<DlgContext> root = Root(DlgContext::eModeLive, &mState);
+    NameRecorderFactory factory;
+    root->AddVisitor(factory);
+    Ptr<DlgInstance> instance(new DlgInstance(root, Handle<Dlg>(), ID("a1")));
+    instance->mPendingNodes.push_back({ID("a2"), mHandle});  // replaced by the jump
+    DlgRequest* jump = instance->PushRequest(DlgRequest::eJump, DlgRequest::ePriorityJump);
+    jump->mParams.SetKeyValue<DlgObjID>(Symbol("jump to node id"), ID("b1"));
+    jump->mParams.SetKeyValue<Handle<Dlg>>(Symbol("jump to node dlg"), mHandle);
+    DCArray<DlgStructs::DlgObjIDAndDlg> pending;
+    pending.AddElement({ID("d1"), mHandle});
+    pending.AddElement({ID("c1"), mHandle});
+    jump->mParams.SetKeyValue<DCArray<DlgStructs::DlgObjIDAndDlg>>(Symbol("pending nodes post jump"), pending);
+    EXPECT_FALSE(instance->ProcessRequest(DlgInstance::eAllowStop)) << "jumps not allowed: left queued";
+    EXPECT_TRUE(instance->ProcessRequest(DlgInstance::eAllowJump));
+    EXPECT_EQ(instance->GetRequestQueue()->GetCount(), 0);
+    EXPECT_EQ(instance->Update(), DlgInstance::eFinished);
+    EXPECT_EQ(factory.mpRecorder->mNames, Names({"b1", "b2", "d1", "c1"}));
+}
+
+TEST_F(DlgRunTest, StopAfterTheCurrentNodeAnswersFour) {
+    MakeChain("c", {Node<DlgNodeStart>("s"), Node<DlgNodeText>("t")});
+    DlgExecutor executor;
+    executor.mFlags = 3;
+    const int32_t id = executor.RunByNode(Root(DlgContext::eModeLive, &mState), ID("s"), false);
+    Ptr<DlgInstance> instance = executor.FindInstance(id);
+    executor.StopAfterNodeCompletes(id, false);
+    EXPECT_EQ(instance->Update(), DlgInstance::eStoppedAfterNode);
+    EXPECT_EQ(Count("t"), 0) << "no further node";
+    EXPECT_TRUE(instance->ProcessRequest(executor.GetRequestMask()));
+    EXPECT_EQ(instance->Update(), DlgInstance::eFinished);
+}
+
+TEST_F(DlgRunTest, ACycleOfInstantNodesEndsWithTheWarning) {
+    DlgNodeText* a = Node<DlgNodeText>("a");
+    DlgNodeText* b = Node<DlgNodeText>("b");
+    MakeChain("c", {Node<DlgNodeStart>("s"), a, b});
+    b->mNext.SetID(a->mDlgObjID);
+    DlgExecutor executor;
+    executor.mFlags = 3;
+    const int32_t id = executor.RunByNode(Root(DlgContext::eModeLive, &mState), ID("s"), false);
+    executor.FindInstance(id)->mOnEnd.AddCallback(new FunctionImpl<void (*)(int)>(&RecordEnd));
+    ConsoleCapture console;
+    executor.Update();
+    EXPECT_EQ(executor.GetInstanceCount(), 0);
+    EXPECT_TRUE(console.Contains("appears to be in an infinite loop"));
+    EXPECT_EQ(EndedIDs(), std::vector<int32_t>{id}) << "waiting scripts resume";
+}
+
+TEST_F(DlgRunTest, PausedInstancesWaitAndStopsCanBeDeferred) {
+    MakeChain("c", {Node<DlgNodeStart>("s"), Node<DlgNodeText>("t")});
+    DlgExecutor executor;
+    executor.mFlags = 3;
+    EXPECT_EQ(executor.GetRequestMask(), 3);
+    const int32_t id = executor.RunByNode(Root(DlgContext::eModeLive, &mState), ID("s"), false);
+    executor.Pause(id);
+    executor.Update();
+    EXPECT_EQ(executor.GetInstanceCount(), 1);
+    EXPECT_EQ(Count("s"), 0);
+    executor.Resume(id);
+    executor.FindInstance(id)->mOnEnd.AddCallback(new FunctionImpl<void (*)(int)>(&RecordEnd));
+    executor.StopInstance(id, false, true);
+    EXPECT_EQ(EndedIDs(), std::vector<int32_t>{id}) << "end callbacks at once";
+    EXPECT_EQ(executor.GetInstanceCount(), 1) << "removed at the end of the next update";
+    executor.Update();
+    EXPECT_EQ(executor.GetInstanceCount(), 0);
+    EXPECT_EQ(executor.RunByNode(Root(DlgContext::eModeLive, &mState), ID("missing"), false), -1);
+}
+
+TEST_F(DlgRunTest, RunNowStepsOnceAndEvaluationRunsLeaveNoTrace) {
+    MakeChain("c", {Node<DlgNodeStart>("s"), Node<DlgNodeText>("t")});
+    DlgExecutor executor;
+    executor.mFlags = 3;
+    const int32_t id = executor.RunByNode(Root(DlgContext::eModeLive, &mState), ID("s"), true);
+    EXPECT_EQ(executor.FindInstance(id)->GetState(), DlgInstance::eFinished) << "one update ran";
+    EXPECT_EQ(executor.GetInstanceCount(), 1);
+    executor.Update();
+
+    Ptr<DlgContext> context = Root(DlgContext::eModeEvaluate, &mState);
+    context->PushStopRequest(DlgRequest::ePriorityStop);
+    executor.EvaluateRun(context, ID("s"));
+    EXPECT_EQ(executor.GetInstanceCount(), 0);
+    ASSERT_EQ(context->GetRequestQueue()->GetCount(), 1);
+    EXPECT_EQ(context->GetRequestQueue()->Front()->mType, DlgRequest::eStop);
+    EXPECT_EQ(executor.mFlags, 3);
+    EXPECT_EQ(Count("t"), 1) << "the evaluation counted nothing";
+}
+
+}  // namespace dlg_instance_test
+
+namespace dlg_instance_test {
+
+TEST(DlgVisibilityScript, TextBecomesAReturnAndNilOrFalseHide) {
+    EXPECT_EQ(DlgVisibilityConditionsOwnerInstance::MakeVisibilityScript(String(" x > 3 \n")), String("return x > 3\n"));
+    EXPECT_EQ(DlgVisibilityConditionsOwnerInstance::MakeVisibilityScript(String("local y = 1 return y")),
+              String("local y = 1 return y"));
+    EXPECT_EQ(DlgVisibilityConditionsOwnerInstance::MakeVisibilityScript(String(" \t")), String());
+    for (const char* hidden : {"nil", "NIL", "false", "FALSE", "False"})
+        EXPECT_TRUE(DlgVisibilityConditionsOwnerInstance::ResultMeansInvisible(String(hidden))) << hidden;
+    for (const char* shown : {"true", "0", "", "nil ", "falsey"})
+        EXPECT_FALSE(DlgVisibilityConditionsOwnerInstance::ResultMeansInvisible(String(shown))) << shown;
+}
+
+}  // namespace dlg_instance_test

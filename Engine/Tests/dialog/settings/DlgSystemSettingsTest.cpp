@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include "app/prefs/GamePreferences.h"
+#include "dialog/nodes/DlgNodeClasses.h"
+#include "dialog/settings/DlgSystemSettings.h"
+#include "meta/CoreValueTypes.h"
+#include "meta/IntrinsicTypes.h"
+#include "resource/propertyset/PropertySet.h"
+
+namespace dlg_system_settings_test {
+
+// The version file a test hands to the switch, and how often the switch asked for it.
+struct SettingsFile {
+    PropertySet* mpSet = nullptr;
+    int mReads = 0;
+};
+SettingsFile& File() {
+    static SettingsFile sFile;
+    return sFile;
+}
+const PropertySet* ReadFile() {
+    ++File().mReads;
+    return File().mpSet;
+}
+
+class DlgSystemSwitchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        File() = SettingsFile();
+        SetDialogSystemInfoReader(&ReadFile);
+        ResetDialogSystemVersion();
+        mSavedPrefsVersion = GetEnginePreferenceValues().mDialogSystemVersion;
+    }
+    void TearDown() override {
+        SetDialogSystemInfoReader(nullptr);
+        ResetDialogSystemVersion();
+        GetEnginePreferenceValues().mDialogSystemVersion = mSavedPrefsVersion;
+    }
+    int32_t mSavedPrefsVersion = 1;
+};
+
+TEST_F(DlgSystemSwitchTest, WithoutTheFileTheClassicSystemRunsAndTheAnswerIsCached) {
+    EXPECT_EQ(GetDialogSystemVersion(), -1);
+    EXPECT_FALSE(IsDialogSystemVersion2());
+    EXPECT_FALSE(IsDialogSystemVersion2());
+    EXPECT_EQ(File().mReads, 1) << "the resource system is asked once";
+    EXPECT_EQ(GetDialogSystemVersion(), 1);
+}
+
+TEST_F(DlgSystemSwitchTest, OnlyTheIntTwoSelectsTheGraphSystem) {
+    const Symbol key("Dialog System Version");
+    PropertySet settings;
+    File().mpSet = &settings;
+    EXPECT_FALSE(IsDialogSystemVersion2()) << "no key";
+
+    const struct {
+        int32_t mValue;
+        bool mbGraph;
+    } kCases[] = {{1, false}, {2, true}, {3, false}, {0, false}};
+    for (const auto& c : kCases) {
+        settings.SetKeyValue<int32_t>(key, c.mValue);
+        ResetDialogSystemVersion();
+        EXPECT_EQ(IsDialogSystemVersion2(), c.mbGraph) << c.mValue;
+        // A later change of the file is not seen until the version is reset.
+        settings.SetKeyValue<int32_t>(key, c.mbGraph ? 1 : 2);
+        EXPECT_EQ(IsDialogSystemVersion2(), c.mbGraph) << c.mValue;
+    }
+    settings.SetKeyValue<String>(key, String("2"));
+    ResetDialogSystemVersion();
+    EXPECT_FALSE(IsDialogSystemVersion2()) << "a text value";
+
+    PropertySet direct;
+    direct.SetKeyValue<int32_t>(key, 2);
+    EXPECT_EQ(DlgSystemVersionFromSettings(direct), 2);
+}
+
+TEST_F(DlgSystemSwitchTest, EnablingRaisesTheVersionAndNothingLowersIt) {
+    SetDialogSystem20Enabled(false);
+    EXPECT_FALSE(IsDialogSystemVersion2());
+    SetDialogSystem20Enabled(true);
+    EXPECT_TRUE(IsDialogSystemVersion2());
+    EXPECT_EQ(GetEnginePreferenceValues().mDialogSystemVersion, 2) << "the language selection sees it";
+    SetDialogSystem20Enabled(false);
+    EXPECT_TRUE(IsDialogSystemVersion2());
+    EXPECT_EQ(GetDialogSystemVersion(), 2);
+}
+
+TEST(DlgTypeCodes, NodeNamesAndCodesBothWays) {
+    const struct {
+        const char* mpName;
+        int32_t mCode;
+    } kNodes[] = {
+        {"Choices", 1},  {"choices", 1},        {"Conditional", 2}, {"Chore", 3},          {"Exchange", 4},
+        {"Exit", 5},     {"Idle", 6},           {"Jump", 7},        {"Logic", 8},          {"Script", 9},
+        {"Sequence", 10}, {"Start", 11},        {"Text", 12},       {"Wait", 13},          {"Notes", 14},
+        {"Cancel Choices", 15}, {"Parallel", 16}, {"Marker", 17},   {"StoryBoard", 18},    {"Stats", 19},
+        {"all", 22},     {"ALL", 22},           {"choices child", 23}, {"conditional child", 24},
+        {"Choice", 21},  {"", 21},              {"Folder Child", 21},
+    };
+    for (const auto& c : kNodes)
+        EXPECT_EQ(DlgNodeTypeFromName(Symbol(c.mpName)), c.mCode) << c.mpName;
+    for (int32_t code = 1; code <= 19; ++code)
+        EXPECT_EQ(DlgNodeTypeFromName(DlgNodeTypeName(code)), code);
+    EXPECT_EQ(DlgNodeTypeName(22), Symbol("all"));
+    EXPECT_EQ(DlgNodeTypeName(23), Symbol("choices child"));
+    EXPECT_EQ(DlgNodeTypeName(24), Symbol("conditional child"));
+    for (int32_t code : {0, 20, 21, 25, -1, 100})
+        EXPECT_EQ(DlgNodeTypeName(code), Symbol()) << code;
+
+    const struct {
+        const char* mpName;
+        int32_t mCode;
+    } kChildren[] = {{"Choice", 100}, {"Pre-Choice", 101}, {"Post-Choice", 102}, {"Element", 103},
+                     {"Case", 104},   {"PElement", 106},   {"Cohort", 107},      {"Choices", 108},
+                     {"Folder Child", 108}};
+    for (const auto& c : kChildren)
+        EXPECT_EQ(DlgChildTypeFromName(Symbol(c.mpName)), c.mCode) << c.mpName;
+    for (int32_t code : {100, 101, 102, 103, 104, 106, 107})
+        EXPECT_EQ(DlgChildTypeFromName(DlgChildTypeName(code)), code);
+    for (int32_t code : {105, 108, 99, 0})
+        EXPECT_EQ(DlgChildTypeName(code), Symbol()) << code;
+}
+
+TEST(DlgScriptNodeBlocking, NodesTakeTheDefaultInForceWhenBuilt) {
+    SetScriptNodeBlockingDefault(false);
+    const DlgNodeScript before;
+    SetScriptNodeBlockingDefault(true);
+    const DlgNodeScript after;
+    SetScriptNodeBlockingDefault(false);
+    EXPECT_FALSE(before.mbBlocking);
+    EXPECT_TRUE(after.mbBlocking);
+    EXPECT_FALSE(after.mbExecuteOnInstanceRetire);
+    EXPECT_FALSE(GetScriptNodeBlockingDefault());
+}
+
+TEST(DlgSettingsPreferences, CallbacksFollowThePreferences) {
+    PropertySet prefs;
+    DlgAttachSettingsToPreferences(prefs);
+    SetDialogDebuggingMode(false);
+    prefs.SetKeyValue<bool>(Symbol("Dialog Debugging Mode"), true);
+    GameEngine::FireAllPreferenceCallbacks(prefs);
+    EXPECT_TRUE(GetDialogDebuggingMode());
+    prefs.SetKeyValue<bool>(Symbol("Dialog Debugging Mode"), false);
+    GameEngine::FireAllPreferenceCallbacks(prefs);
+    EXPECT_FALSE(GetDialogDebuggingMode());
+    GameEngine::RemovePreferenceCallbacks(prefs);
+}
+
+}  // namespace dlg_system_settings_test

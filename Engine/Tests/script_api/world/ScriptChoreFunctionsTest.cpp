@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include "animation/chores/Chore.h"
+#include "animation/chores/ChoreInst.h"
+#include "meta/IntrinsicTypes.h"
+#include "resource/handles/HandleObjectCache.h"
+#include "resource/handles/HandleObjectInfo.h"
+#include "scene/SceneTestGame.h"
+#include "script/ScriptTestSupport.h"
+#include "script_api/ScriptApiRegistration.h"
+
+namespace script_chore_functions_test {
+
+// A game with the cached chore "dance.chore" (length 3, no agents) and the chore bindings.
+class ScriptChoreFunctions : public SceneTestGame {
+protected:
+    void SetUp() override {
+        ScriptApi_Register();
+        SceneTestGame::SetUp();
+        auto* chore = new Chore();
+        chore->mName = "dance.chore";
+        chore->mLength = 3.0f;
+        HandleBase handle = HandleObjectCache::Get()->SetCachedObject(ResourceAddress(Symbol("dance.chore")), chore,
+                                                                      GetTypeDescription<Chore>());
+        ASSERT_NE(handle.GetHandleObjectInfo(), nullptr);
+        handle.GetHandleObjectInfo()->SetNonPurgable(true);
+        if (chore->GetHandleObjectInfo() == nullptr)
+            chore->SetHandleObjectInfo(handle.GetHandleObjectInfo());  // as loading from a file does
+    }
+    void TearDown() override {
+        Chore::SetDefaultAgentRemap(Map<String, String>());
+        PlaybackController::StopAll();
+        SceneTestGame::TearDown();
+    }
+};
+
+TEST_F(ScriptChoreFunctions, ChorePlayReadsPriorityAndPairsAndAnswersNilWithoutAChore) {
+    const int32_t live = PlaybackController::GetLiveCount();
+    EXPECT_EQ(RunChunk("return tostring(ChorePlay('missing'))"), "nil");
+    EXPECT_EQ(RunChunk("return tostring(ChorePlay(42))"), "nil");
+    EXPECT_EQ(PlaybackController::GetLiveCount(), live);  // no controller made
+
+    struct Case {
+        const char* call;
+        int32_t priority;
+    };
+    for (const Case& c : {Case{"ChorePlay('dance')", 100}, Case{"ChorePlay('dance', 7.9, 'A', 'B', 'C')", 7},
+                          Case{"ChorePlay('dance.chore', -7.9)", -7}}) {
+        SCOPED_TRACE(c.call);
+        EXPECT_EQ(RunChunk((std::string("return tostring(") + c.call + " ~= nil)").c_str()), "true");
+        PlaybackController* controller = PlaybackController::FindNewest(Symbol("dance.chore"));
+        ASSERT_NE(controller, nullptr);
+        EXPECT_EQ(controller->GetPriority(), c.priority);
+        EXPECT_FLOAT_EQ(controller->GetLength(), 3.0f);
+        EXPECT_FALSE(controller->mFlags.Test(ePlaybackLooping));
+        EXPECT_TRUE(controller->IsPlaying());
+        EXPECT_NE(controller->GetObjData<ChoreInst>(Symbol()), nullptr);
+        controller->Stop();
+    }
+    // The controller answers its chore.
+    EXPECT_EQ(RunChunk("local c = ChorePlay('dance') return tostring(ControllerGetChore(c) ~= nil)"), "true");
+    EXPECT_EQ(RunChunk("return tostring(ControllerGetChore(ChorePlay('missing')))"), "nil");
+}
+
+TEST_F(ScriptChoreFunctions, AgentRemapAndGoToPauseAndKill) {
+    RunChunk("ChoreSetAgentRemap('A', 'B', 'C', 'D')");
+    ASSERT_EQ(Chore::GetDefaultAgentRemap().size(), 2u);
+    EXPECT_EQ(Chore::GetDefaultAgentRemap().find("A")->second, String("B"));
+    RunChunk("ChoreSetAgentRemap('A', 'B', 'C')");  // an odd count empties it
+    EXPECT_TRUE(Chore::GetDefaultAgentRemap().empty());
+    RunChunk("ChoreSetAgentRemap('A', 'B') ChoreSetAgentRemap()");
+    EXPECT_TRUE(Chore::GetDefaultAgentRemap().empty());
+
+    RunChunk("ChoreGoToPauseAndKill('missing', 1)");
+    RunChunk("ChoreGoToPauseAndKill('dance', 1.5)");
+    PlaybackController* controller = PlaybackController::FindNewest(Symbol("dance.chore"));
+    ASSERT_NE(controller, nullptr);
+    EXPECT_EQ(controller->GetPriority(), 9999999);
+    EXPECT_FLOAT_EQ(controller->GetTime(), 1.5f);
+    EXPECT_TRUE(controller->mFlags.Test(ePlaybackPendingFinish));
+}
+
+}  // namespace script_chore_functions_test

@@ -1,0 +1,97 @@
+// Plays from the main thread heard through the loopback device: what a frame sends is handed
+// to the audio thread's handlers and rendered, so the sound follows its controller: heard
+// while it plays, at its contribution, and silent after its stop.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "sound/SoundBackendSystem.h"
+#include "sound/audio/AudioMessageTestSupport.h"
+#include "sound/audio/SoundCache.h"
+#include "sound/backend/LoopbackTestSupport.h"
+#include "sound/system/SoundSystemTestSupport.h"
+
+namespace {
+
+double& RenderTestNow() {
+    static double now = 0.0;
+    return now;
+}
+
+constexpr const char* kRenderBank = R"(sound hum = tone 440 1.0
+event {00000007-0000-0000-0000-000000000001} event:/Hum
+    sound hum
+    loop
+)";
+const Symbol kRenderHum("{00000007-0000-0000-0000-000000000001}");
+
+class SoundSystemRenderTest : public SoundSystemTest::QueuedSystemTest {
+protected:
+    void SetUp() override {
+        QueuedSystemTest::SetUp();
+        mpBackend = std::make_unique<SoundBackendSystem>(LoopbackTest::LoopbackSettings());
+        ASSERT_EQ(mpBackend->Initialize(), eSoundBackend_Ok);
+        ASSERT_NE(AudioMessageTest::LoadBank(*mpBackend, kRenderBank, "Render.bank"), nullptr);
+        SoundSystemInternal::AudioThread::Context& context = mpImpl->mContext;
+        context.mpStudioSystem = mpBackend.get();
+        context.mpLowLevelSystem = mpBackend.get();
+        context.RebuildNameDirectory();
+        RenderTestNow() = 5.0;
+        context.mpChannelClock = [] { return RenderTestNow(); };
+        context.mpQueueM = &mpImpl->mQueueM;
+    }
+    void TearDown() override {
+        SoundSystemInternal::AudioThread::Context& context = mpImpl->mContext;
+        context.mChannelLookup.clear();
+        context.mChannels.clear();
+        context.mPendingChannels.clear();
+        context.mpSoundCache->ReleaseAll();
+        context.mpStudioSystem = nullptr;
+        context.mpLowLevelSystem = nullptr;
+        QueuedSystemTest::TearDown();
+        mpBackend.reset();
+    }
+    // One engine frame of `seconds`: the controllers advance, the sound system sends, the audio
+    // thread takes the batch and passes once; answers the level rendered over the frame.
+    double Frame(double seconds) {
+        PlaybackController::UpdateAll(static_cast<float>(seconds), static_cast<float>(seconds));
+        SoundSystem::Update();
+        SoundSystemInternal::AudioThread::Context& context = mpImpl->mContext;
+        context.mQueueB.Dispatch(context.mHandlersB);
+        context.mQueueA.Dispatch(context.mHandlersA);
+        RenderTestNow() += seconds;
+        const double level = LoopbackTest::RenderedLevel(*mpBackend, seconds);
+        context.TickChannels();
+        return level;
+    }
+
+    std::unique_ptr<SoundBackendSystem> mpBackend;
+};
+
+TEST_F(SoundSystemRenderTest, AnEventIsHeardAsItsControllerSays) {
+    SoundEventName<0> name;
+    name.mEventGuid = kRenderHum;
+    SoundPlayParams params;
+    params.mbAutoPlay = true;
+    params.mbLooping = true;
+    const SoundPlayResult result = SoundSystem::PlayEventByName(name, params);
+    EXPECT_FLOAT_EQ(result.mpController->GetLength(), 1.0f);  // the event's own length
+    ASSERT_GE(result.mChannelId, 0);
+    EXPECT_LT(Frame(0.1), 0.01);  // the request reaches the audio thread; the event starts
+    double full = 0.0;
+    for (int i = 0; i < 3; ++i)
+        full = Frame(0.1);
+    EXPECT_GT(full, 0.05);
+    result.mpController->SetContribution(0.5f);
+    Frame(0.1);
+    EXPECT_NEAR(Frame(0.1) / full, 0.5, 0.05);
+    SoundSystem::StopChannelWithCoda(result.mChannelId);
+    for (int i = 0; i < 5; ++i)
+        Frame(0.1);
+    EXPECT_LT(Frame(0.1), 0.001);
+    // The audio thread reported the end: the main thread forgot the channel.
+    Frame(0.0);
+    EXPECT_FALSE(SoundSystem::IsChannelKnown(result.mChannelId));
+}
+
+}  // namespace

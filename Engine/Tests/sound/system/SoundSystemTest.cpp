@@ -1,0 +1,239 @@
+// The main-thread sound system: its start with and without the audio thread's back end, a
+// failed start that turns every call into a no-op, pause and mute order, readiness, and plays
+// of each kind with their controllers, lengths and channel ids.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <vector>
+#include <thread>
+
+#include "SoundBankSource.h"
+#include "core/threads/ThreadRegistry.h"
+#include "resource/locations/ResourceConcreteLocation_Directory.h"
+#include "resource/locations/ResourceFinder.h"
+#include "resource/locations/ResourceLogicalLocation.h"
+#include "sound/SoundBankFormat.h"
+#include "script/PlaybackController.h"
+#include "sound/queues/SoundMessages.h"
+#include "sound/system/SoundSystemTestSupport.h"
+#include "support/ScopedEnvironment.h"
+#include "support/TempFolder.h"
+
+namespace {
+
+namespace Msg = SoundSystemInternal::SoundMessage;
+using SoundSystemTest::QueuedSystemTest;
+using SoundSystemTest::Record;
+
+TEST(SoundSystemLife, StartsOnceWaitsForTheThreadAndShutsDown) {
+    ThreadRegistry::Initialize();
+    ScopedEnvironment environment;
+    environment.Set("PLAYHOST_SOUND_DEVICE", "none");
+    SoundSystem::NotifyResourcesChanged();  // before the start: kept for it
+    SoundSystem::RequestReset();            // before the start: nothing
+    SoundSystem::Initialize();
+    SoundSystem* first = SoundSystem::Get();
+    ASSERT_NE(first, nullptr);
+    SoundSystem::Implementation& impl = first->GetImplementation();
+    EXPECT_TRUE(impl.mbInitComplete.load());
+    EXPECT_FALSE(SoundSystem::IsDisabled());
+    EXPECT_FALSE(impl.mbResetRequested);
+    EXPECT_FALSE(SoundSystem::HasStudioMasterBanks());
+    EXPECT_TRUE(SoundSystem::IsReady());
+    SoundSystem::Initialize();
+    EXPECT_EQ(SoundSystem::Get(), first);
+    // Requests and holds reach the running thread and come back.
+    SoundSystem::SetPaused(true);
+    SoundSystem::SetPaused(false);
+    SoundSystem::SetAudioThreadPauseThreshold(2.0f);
+    EXPECT_DOUBLE_EQ(impl.mContext.mPauseThreshold, 2.0);
+    EXPECT_TRUE(SoundSystem::WaitForPreloads(5.0));
+    // The device goes and comes back; the master banks, absent, are looked for again.
+    SoundSystem::ShutdownTemporarily();
+    SoundSystem::RestartFromTemporaryShutdown();
+    SoundSystem::ReloadMasterBanks();
+    EXPECT_EQ(impl.mContext.mpMasterBank, nullptr);
+    SoundSystem::SetPaused(true);  // answered: the thread is alive after all of it
+    SoundSystem::Update();
+    SoundSystem::Shutdown();
+    EXPECT_FALSE(SoundSystem::IsInitialized());
+    EXPECT_EQ(SoundSystem::Get(), nullptr);
+}
+
+// With both master banks in a location, the start loads them: the banks mix, and the system is
+// ready only once the frame has sent the bank requests made since.
+TEST(SoundSystemLife, StartsWithMasterBanksAndIsReadyOnceRequestsAreSent) {
+    ThreadRegistry::Initialize();
+    ScopedEnvironment environment;
+    environment.Set("PLAYHOST_SOUND_DEVICE", "none");
+    TempFolder folder("masterbanks");
+    for (const char* name : {"Master Bank.bank", "Master Bank.strings.bank"}) {
+        SoundBankData data;
+        std::vector<uint8_t> bytes;
+        std::string error;
+        ASSERT_TRUE(SoundBankSource::Parse("bus {00000009-0000-0000-0000-000000000001} bus:/\n", "", &data, &error))
+            << error;
+        ASSERT_TRUE(SoundBankFormat::Write(data, &bytes, &error)) << error;
+        std::ofstream(folder.File(name), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    ResourceFinder::CreateRootLocation();
+    ResourceConcreteLocation_Directory location(Symbol("<Master>/"), String(folder.GetPath().c_str()));
+    ResourceFinder::GetRootLocation()->AddChild(Symbol("Master"), 100, &location);
+    location.Rescan();
+    SoundSystem::Initialize();
+    EXPECT_FALSE(SoundSystem::IsDisabled());
+    EXPECT_TRUE(SoundSystem::HasStudioMasterBanks());
+    SoundSystem::Update();  // nothing pending: settled
+    EXPECT_TRUE(SoundSystem::IsReady());
+    SoundSystem::LoadEventBank(Symbol("missing.bank"), Symbol("scene"));
+    EXPECT_FALSE(SoundSystem::IsReady());
+    SoundSystem::Update();
+    EXPECT_TRUE(SoundSystem::IsReady());
+    SoundSystem::Shutdown();
+    ResourceFinder::GetRootLocation()->RemoveChild(Symbol("Master"), &location);
+    ResourceFinder::ReleaseRootLocation();
+}
+
+TEST(SoundSystemLife, AFailedStartLeavesEveryCallWithoutPostingOrWaiting) {
+    ThreadRegistry::Initialize();
+    SoundSystem::InitializeForTests(SoundSystem::TestStart::eBackendRefused);
+    ASSERT_TRUE(SoundSystem::IsInitialized());
+    EXPECT_TRUE(SoundSystem::IsDisabled());
+    SoundSystem::Implementation& impl = SoundSystem::Get()->GetImplementation();
+    const auto start = std::chrono::steady_clock::now();
+    SoundSystem::SetPaused(true);
+    SoundSystem::SetMuted(true);
+    EXPECT_TRUE(SoundSystem::WaitForPreloads());
+    SoundSystem::SetAudioThreadPauseThreshold(3.0f);
+    SoundSystem::ReloadMasterBanks();
+    SoundSystem::ShutdownTemporarily();
+    SoundSystem::QueueSoundDataForPreload(1, Symbol("a.wav"), Symbol(), 0.0f, -1.0f, true);
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
+    EXPECT_TRUE(impl.mContext.mQueueB.WriteBuffer()->IsEmpty());
+    EXPECT_TRUE(impl.mContext.mQueueA.WriteBuffer()->IsEmpty());
+    EXPECT_DOUBLE_EQ(impl.mContext.mPauseThreshold, 1.0);
+    SoundEventName<0> name;
+    name.mEventGuid = Symbol("{guid}");
+    const SoundPlayResult result = SoundSystem::PlayEventByName(name, {});
+    EXPECT_EQ(result.mChannelId, -1);
+    EXPECT_FALSE(result.mpController);
+    EXPECT_EQ(SoundSystem::GetSoundLength(Symbol("a.wav"), Symbol(), 0), 0.0f);
+    // Bank requests are still recorded.
+    SoundSystem::LoadEventBank(Symbol("a.bank"), Symbol("scene"));
+    EXPECT_EQ(impl.mPendingLoads.size(), 1u);
+    SoundSystem::Shutdown();
+}
+
+TEST_F(QueuedSystemTest, WindowDeactivationPausesBeforeItMutes) {
+    SoundSystem::OnWindowActivated(false);
+    SoundSystem::OnWindowActivated(true);
+    const std::vector<Record> records = DrainB();
+    ASSERT_EQ(records.size(), 4u);
+    const Symbol ids[] = {Msg::kPauseSystem, Msg::kMuteSystem, Msg::kPauseSystem, Msg::kMuteSystem};
+    const uint8_t values[] = {1, 1, 0, 0};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(records[i].mId, ids[i]) << i;
+        ASSERT_EQ(records[i].mPayload.size(), 1u);
+        EXPECT_EQ(records[i].mPayload[0], values[i]) << i;
+    }
+}
+
+TEST_F(QueuedSystemTest, PreloadsOfOtherThreadsGoThroughTheSideBufferWithTheNextFlush) {
+    std::thread worker([] { SoundSystem::QueueSoundDataForPreload(3, Symbol("w.wav"), Symbol("<Loc>/"), 1.0f, -1.0f, true); });
+    worker.join();
+    SoundSystem::QueueSoundEventDataForPreload(4, Symbol("{event}"), 2.0f, 5.0f, false);
+    EXPECT_TRUE(DrainB().empty());  // urgent counts only on the main thread
+    SoundSystem::Update();
+    const std::vector<Record> records = DrainA();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].mId, Msg::kQueueSoundEventDataForPreload);
+    EXPECT_EQ(records[0].mPayload.size(), 24u);
+    EXPECT_EQ(records[0].Get<int32_t>(16), 4);
+    EXPECT_EQ(records[1].mId, Msg::kQueueSoundDataForPreload);
+    ASSERT_EQ(records[1].mPayload.size(), 32u);
+    EXPECT_EQ(records[1].Get<Symbol>(0), Symbol("w.wav"));
+    EXPECT_EQ(records[1].Get<float>(20), -1.0f);
+    EXPECT_EQ(records[1].Get<int32_t>(24), 3);
+}
+
+TEST_F(QueuedSystemTest, ReadyWheneverNoMasterBanksAreLoaded) {
+    SoundSystem::LoadEventBank(Symbol("a.bank"), Symbol("scene"));
+    EXPECT_TRUE(SoundSystem::IsReady());
+    mpImpl->mbStudioMasterBanksLoaded = true;
+    EXPECT_FALSE(SoundSystem::IsReady());
+    SoundSystem::Update();
+    EXPECT_TRUE(SoundSystem::IsReady());
+}
+
+TEST_F(QueuedSystemTest, PlaysOfKindNoneOrByNameThroughPlayEventGiveNothing) {
+    for (int32_t kind : {SoundSource::eKind_None, SoundSource::eKind_EventName}) {
+        SoundSource source;
+        source.mKind = kind;
+        source.mEventName.mEventGuid = Symbol("{guid}");
+        const int32_t before = PlaybackController::GetLiveCount();
+        const SoundPlayResult result = SoundSystem::PlayEvent(source, {});
+        EXPECT_EQ(result.mChannelId, -1);
+        EXPECT_FALSE(result.mpController);
+        EXPECT_EQ(PlaybackController::GetLiveCount(), before);
+    }
+    EXPECT_TRUE(mpImpl->mChannels.empty());
+}
+
+TEST_F(QueuedSystemTest, ControllersTakeContributionsBelowOneAndSnapshotsLastHalfASecond) {
+    struct Case {
+        float mContribution;
+        float mExpected;
+    };
+    for (const Case& c : {Case{1.5f, 1.0f}, Case{0.25f, 0.25f}}) {
+        SoundSource source;
+        source.mKind = SoundSource::eKind_SnapshotData;
+        SoundPlayParams params;
+        params.mContribution = c.mContribution;
+        const SoundPlayResult result = SoundSystem::PlayEvent(source, params);
+        ASSERT_TRUE(result.mpController);
+        EXPECT_FLOAT_EQ(result.mpController->GetContribution(), c.mExpected);
+        EXPECT_FLOAT_EQ(result.mpController->GetLength(), SoundSystem::kSnapshotLengthSeconds);
+        EXPECT_EQ(SoundSystem::GetChannelId(*result.mpController), result.mChannelId);
+        EXPECT_TRUE(SoundSystem::IsChannelKnown(result.mChannelId));
+    }
+    // A snapshot whose resource does not load cannot start: its channel goes unplayed.
+    SoundSystem::Update();
+    EXPECT_TRUE(mpImpl->mChannels.empty());
+    EXPECT_TRUE(DrainA().empty());
+}
+
+TEST_F(QueuedSystemTest, ChannelIdsOfControllersAndStopsOfUnknownChannels) {
+    Ptr<PlaybackController> fresh(new PlaybackController());
+    EXPECT_EQ(SoundSystem::GetChannelId(*fresh), -1);
+    SoundSystem::AttachChannelId(*fresh, 12);
+    SoundSystem::AttachChannelId(*fresh, 13);
+    EXPECT_EQ(SoundSystem::GetChannelId(*fresh), 12);  // the first holder
+    SoundSystem::StopChannelWithCoda(12);              // no such channel: nothing
+    SoundSystem::Update();
+    EXPECT_TRUE(DrainA().empty());
+    EXPECT_FALSE(SoundSystem::IsChannelKnown(12));
+}
+
+TEST_F(QueuedSystemTest, AChannelStoppedByTheAudioThreadIsForgotten) {
+    SoundEventName<0> name;
+    name.mEventGuid = Symbol("{guid}");
+    const SoundPlayResult result = SoundSystem::PlayEventByName(name, {});
+    ASSERT_GE(result.mChannelId, 0);
+    SoundSystem::Update();
+    uint8_t stopped[8] = {};
+    std::memcpy(stopped, &result.mChannelId, 4);
+    ASSERT_TRUE(mpImpl->mQueueM.Post(Msg::kChannelStopped, stopped, sizeof(stopped)));
+    ASSERT_TRUE(mpImpl->mQueueM.Flush());
+    SoundSystem::Update();
+    EXPECT_FALSE(SoundSystem::IsChannelKnown(result.mChannelId));
+    // A stop with coda of the gone channel sends nothing.
+    DrainA();
+    SoundSystem::StopChannelWithCoda(result.mChannelId);
+    SoundSystem::Update();
+    EXPECT_TRUE(DrainA().empty());
+}
+
+}  // namespace

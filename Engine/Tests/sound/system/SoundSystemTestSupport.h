@@ -1,0 +1,84 @@
+#pragma once
+// Helpers of the main-thread sound system tests: a system without its audio thread, whose
+// messages stay in the queues, and the records of a queue read back in order.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "script/PlaybackController.h"
+#include "sound/queues/MessageQueue.h"
+#include "sound/system/SoundSystem.h"
+#include "sound/system/SoundSystemImplementation.h"
+
+namespace SoundSystemTest {
+
+struct Record {
+    Symbol mId;
+    std::vector<uint8_t> mPayload;
+
+    template <typename T>
+    T Get(size_t offset) const {
+        T value;
+        std::memcpy(&value, mPayload.data() + offset, sizeof(T));
+        return value;
+    }
+};
+
+inline void AppendRecords(const SoundSystemInternal::MessageBuffer* buffer, std::vector<Record>* pOut) {
+    if (buffer == nullptr)
+        return;
+    Symbol id;
+    const uint8_t* cursor = nullptr;
+    while (buffer->Next(&id, &cursor)) {
+        const size_t length = SoundSystemInternal::MessageBuffer::PayloadLength(cursor);
+        pOut->push_back({id, std::vector<uint8_t>(cursor, cursor + length)});
+    }
+}
+
+// Everything posted on `queue` since the last call: the published batch, then what waits in
+// the write buffer (both are emptied).
+inline std::vector<Record> Drain(SoundSystemInternal::MessageQueue& queue) {
+    std::vector<Record> records;
+    AppendRecords(queue.Take(), &records);
+    AppendRecords(queue.WriteBuffer(), &records);
+    queue.WriteBuffer()->Clear();
+    return records;
+}
+
+inline std::vector<Symbol> Ids(const std::vector<Record>& records) {
+    std::vector<Symbol> ids;
+    for (const Record& record : records)
+        ids.push_back(record.mId);
+    return ids;
+}
+
+// A sound system whose audio thread never starts: what it sends is read from its queues.
+class QueuedSystemTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SoundSystem::InitializeForTests(SoundSystem::TestStart::eNoAudioThread);
+        ASSERT_TRUE(SoundSystem::IsInitialized());
+        mpImpl = &SoundSystem::Get()->GetImplementation();
+        mpImpl->mpLocateForTests = &LocateInTests;
+    }
+    void TearDown() override {
+        SoundSystem::Shutdown();
+        PlaybackController::StopAll();
+        PlaybackController::ProcessPendingAll();
+    }
+    std::vector<Record> DrainA() { return Drain(mpImpl->mContext.mQueueA); }
+    std::vector<Record> DrainB() { return Drain(mpImpl->mContext.mQueueB); }
+
+    // Files the tests' locations hold: "<Loc>" has every name ending in ".bank" or ".wav".
+    static Symbol LocateInTests(const Symbol& name) {
+        for (const char* known : {"7.wav", "a.bank", "b.bank", "c.bank", "x.bank", "lines.bank"})
+            if (name == Symbol(known))
+                return Symbol("<Loc>/");
+        return Symbol();
+    }
+
+    SoundSystem::Implementation* mpImpl = nullptr;
+};
+
+}  // namespace SoundSystemTest

@@ -1,0 +1,159 @@
+// Checks a rendered WAV file against the tones a test played into it, in order: each tone is
+// a stretch of sound between stretches of silence, with its pitch (from zero crossings), its
+// length and its level within tolerances; the file starts and ends in silence.
+//
+//     playhost_wav_check <render.wav> <hertz>:<seconds> [<hertz>:<seconds> ...]
+//
+// Prints one line per stretch found and exits 0 when they match, 1 (with the reason) when they
+// do not, 2 when the file cannot be read.
+#include <sndfile.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double kWindowSeconds = 0.01;      // the level is measured over 10 ms windows
+constexpr double kSoundLevel = 0.02;         // RMS above this is sound
+constexpr double kSilenceLevel = 0.002;      // RMS below this is silence
+constexpr double kMinimumGapSeconds = 0.05;  // shorter quiet spells belong to the stretch
+constexpr double kLengthTolerance = 0.25;    // seconds, either way
+constexpr double kPitchTolerance = 0.05;     // a twentieth of the pitch, either way
+constexpr double kLevelMinimum = 0.05;       // RMS inside a stretch
+constexpr double kLevelMaximum = 0.8;
+
+struct Expected {
+    double mHertz;
+    double mSeconds;
+};
+
+struct Stretch {
+    size_t mFirst;  // frames
+    size_t mEnd;
+    double mRms = 0.0;
+    double mHertz = 0.0;
+};
+
+bool Fail(const std::string& reason) {
+    std::fprintf(stderr, "wav-check: %s\n", reason.c_str());
+    return false;
+}
+
+// The left and right samples folded into one mono signal.
+bool ReadMono(const char* path, std::vector<float>* pOut, int* pRate) {
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path, SFM_READ, &info);
+    if (file == nullptr || info.channels < 1 || info.samplerate <= 0)
+        return false;
+    std::vector<float> frames(static_cast<size_t>(info.frames) * static_cast<size_t>(info.channels));
+    const sf_count_t read = sf_readf_float(file, frames.data(), info.frames);
+    sf_close(file);
+    pOut->resize(static_cast<size_t>(read));
+    for (size_t i = 0; i < pOut->size(); ++i) {
+        double sum = 0.0;
+        for (int c = 0; c < info.channels; ++c)
+            sum += frames[i * static_cast<size_t>(info.channels) + static_cast<size_t>(c)];
+        (*pOut)[i] = static_cast<float>(sum / info.channels);
+    }
+    *pRate = info.samplerate;
+    return true;
+}
+
+double Rms(const std::vector<float>& samples, size_t first, size_t end) {
+    double sum = 0.0;
+    for (size_t i = first; i < end; ++i)
+        sum += static_cast<double>(samples[i]) * samples[i];
+    return end > first ? std::sqrt(sum / static_cast<double>(end - first)) : 0.0;
+}
+
+// Stretches of sound: windows above the sound level, joined across quiet spells shorter than
+// the minimum gap.
+std::vector<Stretch> FindStretches(const std::vector<float>& samples, int rate) {
+    const size_t window = static_cast<size_t>(kWindowSeconds * rate);
+    const size_t gap = static_cast<size_t>(kMinimumGapSeconds * rate);
+    std::vector<Stretch> stretches;
+    for (size_t at = 0; at + window <= samples.size(); at += window) {
+        if (Rms(samples, at, at + window) < kSoundLevel)
+            continue;
+        if (!stretches.empty() && at <= stretches.back().mEnd + gap)
+            stretches.back().mEnd = at + window;
+        else
+            stretches.push_back({at, at + window});
+    }
+    for (Stretch& stretch : stretches) {
+        stretch.mRms = Rms(samples, stretch.mFirst, stretch.mEnd);
+        // The pitch from the inner part: the edge windows hold silence too.
+        const size_t first = stretch.mFirst + window;
+        const size_t end = stretch.mEnd > first + 2 * window ? stretch.mEnd - window : stretch.mEnd;
+        size_t crossings = 0;
+        for (size_t i = first + 1; i < end; ++i)
+            if ((samples[i - 1] < 0.0f) != (samples[i] < 0.0f))
+                ++crossings;
+        stretch.mHertz = end > first ? crossings * 0.5 * rate / static_cast<double>(end - first) : 0.0;
+    }
+    return stretches;
+}
+
+bool Check(const std::vector<float>& samples, int rate, const std::vector<Expected>& expected) {
+    const std::vector<Stretch> stretches = FindStretches(samples, rate);
+    for (size_t i = 0; i < stretches.size(); ++i)
+        std::printf("wav-check: stretch %zu at %.2f s: %.0f Hz, %.2f s, rms %.3f\n", i + 1,
+                    stretches[i].mFirst / static_cast<double>(rate), stretches[i].mHertz,
+                    (stretches[i].mEnd - stretches[i].mFirst) / static_cast<double>(rate), stretches[i].mRms);
+    if (stretches.size() != expected.size())
+        return Fail("found " + std::to_string(stretches.size()) + " stretches of sound, expected " +
+                    std::to_string(expected.size()));
+    if (stretches.empty())
+        return true;
+    const size_t window = static_cast<size_t>(kWindowSeconds * rate);
+    if (stretches.front().mFirst < window || Rms(samples, 0, stretches.front().mFirst) > kSilenceLevel)
+        return Fail("no silence before the first tone");
+    const size_t tail = stretches.back().mEnd;
+    if (samples.size() < tail + window || Rms(samples, tail, samples.size()) > kSilenceLevel)
+        return Fail("no silence after the last tone");
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const Stretch& found = stretches[i];
+        const double seconds = (found.mEnd - found.mFirst) / static_cast<double>(rate);
+        const std::string which = "tone " + std::to_string(i + 1) + ": ";
+        if (std::fabs(found.mHertz - expected[i].mHertz) > kPitchTolerance * expected[i].mHertz)
+            return Fail(which + "pitch " + std::to_string(found.mHertz) + " Hz");
+        if (std::fabs(seconds - expected[i].mSeconds) > kLengthTolerance)
+            return Fail(which + "length " + std::to_string(seconds) + " s");
+        if (found.mRms < kLevelMinimum || found.mRms > kLevelMaximum)
+            return Fail(which + "level " + std::to_string(found.mRms));
+        if (i > 0 && Rms(samples, stretches[i - 1].mEnd, found.mFirst) > kSilenceLevel)
+            return Fail(which + "no silence before it");
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s <render.wav> <hertz>:<seconds>...\n", argv[0]);
+        return 2;
+    }
+    std::vector<Expected> expected;
+    for (int i = 2; i < argc; ++i) {
+        Expected tone{};
+        if (std::sscanf(argv[i], "%lf:%lf", &tone.mHertz, &tone.mSeconds) != 2 || !(tone.mHertz > 0.0)) {
+            std::fprintf(stderr, "wav-check: \"%s\" is not <hertz>:<seconds>\n", argv[i]);
+            return 2;
+        }
+        expected.push_back(tone);
+    }
+    std::vector<float> samples;
+    int rate = 0;
+    if (!ReadMono(argv[1], &samples, &rate)) {
+        std::fprintf(stderr, "wav-check: cannot read %s\n", argv[1]);
+        return 2;
+    }
+    if (!Check(samples, rate, expected))
+        return 1;
+    std::printf("wav-check: passed\n");
+    return 0;
+}
