@@ -119,7 +119,7 @@ MetaStartupRow sGameTypeRows[] = {
     {"LanguageDB", nullptr},  // provided
     {"LanguageRes", nullptr},  // provided
     {"LanguageResProxy", nullptr},  // provided
-    {"LanguageLookupMap", nullptr},  // pending
+    {"LanguageLookupMap", nullptr},  // provided
     {"DlgNodeInstanceSequence::ElemInstanceData", nullptr},  // pending
     {"DlgNodeInstanceParallel::ElemInstanceData", nullptr},  // pending
     {"EnumDepthOfFieldType", nullptr},  // provided
@@ -128,7 +128,7 @@ MetaStartupRow sGameTypeRows[] = {
     {"EnumEmitterConstraintType", nullptr},  // provided
     {"EnumEmitterSpriteAnimationType", nullptr},  // provided
     {"EnumParticleSortMode", nullptr},  // provided
-    {"EnumEmittersEnableType", nullptr},  // pending
+    {"EnumEmittersEnableType", nullptr},  // provided
     {"EnumEmitterTriggerEnable", nullptr},  // provided
     {"EnumeTangentModes", nullptr},  // pending
     {"EnumParticleAffectorType", nullptr},  // provided
@@ -188,9 +188,9 @@ MetaStartupRow sGameTypeRows[] = {
     {"Polar", &Meta_RequestType<Polar>},
     {"PreloadPackage::ResourceKey", nullptr},  // provided
     {"PreloadPackage::ResourceSeenTimes", nullptr},  // provided
-    {"PreloadPackage::RuntimeDataDialog", nullptr},  // pending
+    {"PreloadPackage::RuntimeDataDialog", nullptr},  // provided
     {"PreloadPackage::RuntimeDataScene", nullptr},  // provided
-    {"PreloadPackage::RuntimeDataDialog::DialogResourceInfo", nullptr},  // pending
+    {"PreloadPackage::RuntimeDataDialog::DialogResourceInfo", nullptr},  // provided
     {"Procedural_LookAt", nullptr},  // provided
     {"Procedural_LookAt::Constraint", nullptr},  // pending
     {"DCArray<Procedural_LookAt::Constraint>", nullptr},  // pending
@@ -204,13 +204,13 @@ MetaStartupRow sGameTypeRows[] = {
     {"SkeletonPoseValue", nullptr},  // provided
     {"SoundAmbience::AmbienceDefinition", nullptr},  // pending
     {"SoundReverbPreset", nullptr},  // provided
-    {"SoundBusSystem::BusDescription", nullptr},  // pending
-    {"SoundBusSystem::BusHolder", nullptr},  // pending
+    {"SoundBusSystem::BusDescription", nullptr},  // provided
+    {"SoundBusSystem::BusHolder", nullptr},  // provided
     {"SoundReverbDefinition", nullptr},  // provided
     {"SoundBusSnapshot::Snapshot", nullptr},  // provided
     {"SoundBusSnapshot::SnapshotSuite", nullptr},  // provided
-    {"SoundBankWaveMap", nullptr},  // pending
-    {"SoundEventBankMap", nullptr},  // pending
+    {"SoundBankWaveMap", nullptr},  // provided
+    {"SoundEventBankMap", nullptr},  // provided
     {"SoundEventName<2>", nullptr},  // provided
     {"StringFilter", nullptr},  // provided
     {"Symbol", &Meta_RequestType<Symbol>},
@@ -228,7 +228,7 @@ MetaStartupRow sGameTypeRows[] = {
     {"K3MaterialData", nullptr},  // pending
     {"K3MaterialSwizzleParams", nullptr},  // pending
     {"K3MaterialTextureImport", nullptr},  // pending
-    {"K3RenderStateBlock", nullptr},  // pending
+    {"K3RenderStateBlock", nullptr},  // provided
     {"K3SamplerStateBlock", nullptr},  // provided
     {"K3ToonGradientRegion", nullptr},  // provided
     {"TextAlignmentType", &Meta_RequestType<TextAlignmentType>},
@@ -265,7 +265,7 @@ MetaStartupRow sContainerRows[] = {
     {"DCArray<K3ToonGradientRegion>", nullptr},  // provided
     {"DCArray<unsigned char>", &Meta_RequestType<DCArray<uint8_t>>},
     {"DCArray<Vector3>", &Meta_RequestType<DCArray<Vector3>>},
-    {"DCArray<PreloadPackage::RuntimeDataDialog::DialogResourceInfo>", nullptr},  // pending
+    {"DCArray<PreloadPackage::RuntimeDataDialog::DialogResourceInfo>", nullptr},  // provided
     {"List<bool>", &Meta_RequestType<List<bool>>},
     {"List<Color>", &Meta_RequestType<List<Color>>},
     {"List<DCArray<String>>", &Meta_RequestType<List<DCArray<String>>>},
@@ -328,7 +328,7 @@ MetaStartupRow sContainerRows[] = {
     {"Map<unsigned long,LanguageRes>", nullptr},  // pending
     {"Map<unsigned long,Font::GlyphInfo>", nullptr},  // pending
     {"Map<unsigned int,Set<Symbol>>", &Meta_RequestType<Map<uint32_t, Set<Symbol>>>},
-    {"Map<Symbol,SoundBankWaveMapEntry>", nullptr},  // pending
+    {"Map<Symbol,SoundBankWaveMapEntry>", nullptr},  // provided
     {"Map<PreloadPackage::ResourceKey,PreloadPackage::ResourceSeenTimes>", nullptr},  // pending
     {"Map<Symbol,PreloadPackage::ResourceSeenTimes>", nullptr},  // provided
     {"Map<String,ChorecorderParameters>", nullptr},  // provided

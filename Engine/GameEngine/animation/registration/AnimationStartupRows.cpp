@@ -25,6 +25,7 @@
 #include "render/mesh/D3DMesh.h"
 #include "render/mesh/K3Texture.h"
 #include "render/mesh/MeshRenderSettings.h"
+#include "render/state/K3RenderStateBlock.h"
 #include "render/texture/EnumRenderTextureResolution.h"
 #include "render/texture/K3SamplerStateBlock.h"
 #include "resource/handles/Handle.h"
@@ -93,6 +94,7 @@ const MetaStartupRow kAnimationGameTypeRows[] = {
     {"CameraFacingTypes", &Meta_RequestType<CameraFacingTypes>},
     {"EnumK3LightEnvGroup", &Meta_RequestType<EnumK3LightEnvGroup>},
     {"EnumRenderTextureResolution", &Meta_RequestType<EnumRenderTextureResolution>},
+    {"K3RenderStateBlock", &Meta_RequestType<K3RenderStateBlock>},
     {"K3SamplerStateBlock", &Meta_RequestType<K3SamplerStateBlock>},
     {"K3ToonGradientRegion", &Meta_RequestType<K3ToonGradientRegion>},
     {"ZTestFunction", &Meta_RequestType<ZTestFunction>},

@@ -2,11 +2,13 @@
 
 #include "dialog/attachments/DlgObjectProps.h"
 #include "dialog/conditions/DlgCondition.h"
+#include "dialog/dlg/LanguageLookupMap.h"
 #include "dialog/ids/DlgObjIDOwner.h"
 #include "dialog/ids/UID.h"
 #include "dialog/language/LanguageDB.h"
 #include "dialog/language/LanguageResProxy.h"
 #include "dialog/nodes/DlgNodeClasses.h"
+#include "dialog/preload/DialogPreloadTypes.h"
 #include "meta/ContainerDescriptions.h"
 #include "meta/StartupTypeRegistration.h"
 #include "resource/handles/Handle.h"
@@ -57,6 +59,10 @@ const MetaStartupRow kDialogGameTypeRows[] = {
     {"DlgNodeStats::Cohort", &Meta_RequestType<DlgNodeStats::Cohort>},
     {"DlgObjID", &Meta_RequestType<DlgObjID>},
     {"LanguageDB", &Meta_RequestType<LanguageDB>},
+    {"LanguageLookupMap", &Meta_RequestType<LanguageLookupMap>},
+    {"PreloadPackage::RuntimeDataDialog", &Meta_RequestType<PreloadPackage::RuntimeDataDialog>},
+    {"PreloadPackage::RuntimeDataDialog::DialogResourceInfo",
+     &Meta_RequestType<PreloadPackage::RuntimeDataDialog::DialogResourceInfo>},
     {"LanguageResProxy", &Meta_RequestType<LanguageResProxy>},
     {"UID::Generator", &Meta_RequestType<UID::Generator>},
     {"UID::Owner", &Meta_RequestType<UID::Owner>},
@@ -64,6 +70,8 @@ const MetaStartupRow kDialogGameTypeRows[] = {
 
 const MetaStartupRow kDialogContainerRows[] = {
     {"DCArray<Handle<AudioData>>", &Meta_RequestType<DCArray<Handle<AudioData>>>},
+    {"DCArray<PreloadPackage::RuntimeDataDialog::DialogResourceInfo>",
+     &Meta_RequestType<DCArray<PreloadPackage::RuntimeDataDialog::DialogResourceInfo>>},
     {"List<Handle<AudioData>>", &Meta_RequestType<List<Handle<AudioData>>>},
     {"Map<int,LanguageResource>", &Meta_RequestType<Map<int, LanguageResource>>},
     {"Map<Symbol,DCArray<LanguageResLocal>>", &Meta_RequestType<Map<Symbol, DCArray<LanguageResLocal>>>},

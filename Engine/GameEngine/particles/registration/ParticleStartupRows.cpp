@@ -12,6 +12,7 @@ void Particles_ProvideStartupRows() {
     Meta_ProvideStartupRow(kGameTypes, "EnumEmitterSpriteAnimationType",
                            &Meta_RequestType<EnumEmitterSpriteAnimationType>);
     Meta_ProvideStartupRow(kGameTypes, "EnumParticleSortMode", &Meta_RequestType<EnumParticleSortMode>);
+    Meta_ProvideStartupRow(kGameTypes, "EnumEmittersEnableType", &Meta_RequestType<EnumEmittersEnableType>);
     Meta_ProvideStartupRow(kGameTypes, "EnumEmitterTriggerEnable", &Meta_RequestType<EnumEmitterTriggerEnable>);
     Meta_ProvideStartupRow(kGameTypes, "EnumParticleAffectorType", &Meta_RequestType<EnumParticleAffectorType>);
     Meta_ProvideStartupRow(kGameTypes, "EnumParticleGeometryType", &Meta_RequestType<EnumParticleGeometryType>);

@@ -17,7 +17,8 @@ const char* const kDialogRows[] = {
     "DlgNodeJump", "DlgNodeLogic", "DlgNodeNotes", "DlgObjectProps", "DlgNodeScript", "DlgNodeSequence",
     "DlgNodeSequence::Element", "DlgNodeParallel", "DlgNodeParallel::PElement", "DlgNodeStart", "DlgNodeText",
     "DlgNodeWait", "DlgNodeMarker", "DlgNodeStoryBoard", "DlgNodeCancelChoices", "DlgNodeStats",
-    "DlgNodeStats::Cohort", "DlgObjID", "LanguageDB", "LanguageResProxy", "UID::Generator", "UID::Owner",
+    "DlgNodeStats::Cohort", "DlgObjID", "LanguageDB", "LanguageLookupMap", "LanguageResProxy", "UID::Generator",
+    "UID::Owner", "PreloadPackage::RuntimeDataDialog", "PreloadPackage::RuntimeDataDialog::DialogResourceInfo",
 };
 
 TEST(DialogStartupRows, VoiceAndDialogRowsAreProvided) {
@@ -26,7 +27,7 @@ TEST(DialogStartupRows, VoiceAndDialogRowsAreProvided) {
     for (const char* name : kDialogRows)
         EXPECT_EQ(filled.count(name), 1u) << name;
     // Types of dialogs not built yet stay pending under their names.
-    for (const char* name : {"LanguageLookupMap", "DlgNodeInstanceSequence::ElemInstanceData"})
+    for (const char* name : {"Font::FontCreateParam", "DlgNodeInstanceSequence::ElemInstanceData"})
         EXPECT_EQ(filled.count(name), 0u) << name;
     const std::set<std::string> containers = startuptest::RowNames(MetaStartupTable::eContainers);
     EXPECT_EQ(containers.count("Map<Symbol,Localization::Language>"), 1u);
