@@ -326,7 +326,7 @@ void K3EffectCache::Evict(uint32_t completedFrame, uint32_t /*gpuFrame*/, int32_
         K3EffectCacheVariant* variant = cache->mLists[eVariantReady].mpFirst;
         while (variant && int32_t(taken.size()) < count) {
             K3EffectCacheVariant* next = variant->mpNext;
-            if (variant->mPreloadMark != cache->mPreloadGeneration || variant->mPreloadMark == 0) {
+            if (variant->mPreloadMark != cache->mPreloadGeneration) {  // the generation is never 0
                 const uint32_t used = variant->mLastUsedFrame;
                 if (used >= completedFrame || completedFrame - used < kEvictAfterFrames)
                     break;
