@@ -34,7 +34,7 @@
 #include "support/ConsoleCapture.h"
 #include "support/TempFolder.h"
 
-namespace {
+namespace k3ept {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -130,6 +130,9 @@ std::vector<ProgramSpec> TwoVariants() {
     };
 }
 
+
+}  // namespace k3ept
+
 class EffectPackage : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -139,16 +142,15 @@ protected:
     }
     void TearDown() override { K3EffectCache::Shutdown(); }
 
-    bool Load(const Bytes& container) {
-        mHeld.push_back(std::make_unique<Bytes>(container));
+    bool Load(const k3ept::Bytes& container) {
+        mHeld.push_back(std::make_unique<k3ept::Bytes>(container));
         return K3EffectCache::LoadPackage(
             DataStreamBuffer::CreateNamed(Symbol("test.k3fxpack"), mHeld.back()->data(), mHeld.back()->size()));
     }
 
-    std::vector<std::unique_ptr<Bytes>> mHeld;
+    std::vector<std::unique_ptr<k3ept::Bytes>> mHeld;
 };
 
-}  // namespace
 
 TEST(EffectPackageFormat, TheVersionWordFollowsThePlatformKind) {
     EXPECT_EQ(EffectCacheVersion(), 115);
@@ -159,7 +161,7 @@ TEST(EffectPackageFormat, TheVersionWordFollowsThePlatformKind) {
 
 TEST(EffectPackageFormat, AHandBuiltDirectoryParsesFieldByField) {
     K3EffectTypes::Build();
-    const Bytes content = PackageContent(TwoVariants(), 3);
+    const k3ept::Bytes content = k3ept::PackageContent(k3ept::TwoVariants(), 3);
     K3EffectPackDirectory directory;
     std::string why;
     ASSERT_TRUE(K3EffectPackage::ParseDirectory(content.data(), content.size(), content.size(), &directory, &why)) << why;
@@ -186,7 +188,7 @@ TEST(EffectPackageFormat, AHandBuiltDirectoryParsesFieldByField) {
 TEST(EffectPackageFormat, ShaderIndexesOutsideTheTableMeanNoShader) {
     K3EffectTypes::Build();
     // A graphics pass naming (0, -1, 5) with five shaders has a first-stage shader only.
-    const Bytes content = PackageContent({{3, 0, 0, 0, {Pass(0, 0xFFFFFFFF, 5)}, 0}}, 5);
+    const k3ept::Bytes content = k3ept::PackageContent({{3, 0, 0, 0, {k3ept::Pass(0, 0xFFFFFFFF, 5)}, 0}}, 5);
     K3EffectPackDirectory directory;
     ASSERT_TRUE(K3EffectPackage::ParseDirectory(content.data(), content.size(), content.size(), &directory, nullptr));
     const int32_t* shaders = directory.mPrograms[0].mPasses[0].mShaders;
@@ -197,7 +199,7 @@ TEST(EffectPackageFormat, ShaderIndexesOutsideTheTableMeanNoShader) {
 
 TEST(EffectPackageFormat, EveryTruncationAndBadCountIsRejected) {
     K3EffectTypes::Build();
-    const Bytes good = PackageContent(TwoVariants(), 3);
+    const k3ept::Bytes good = k3ept::PackageContent(k3ept::TwoVariants(), 3);
     const uint32_t tableEnd = good[16] | good[17] << 8;
     K3EffectPackDirectory directory;
     std::string why;
@@ -206,14 +208,14 @@ TEST(EffectPackageFormat, EveryTruncationAndBadCountIsRejected) {
         EXPECT_FALSE(K3EffectPackage::ParseDirectory(good.data(), cut, cut, &directory, &why)) << cut;
 
     auto patched = [&](size_t at, uint32_t word) {
-        Bytes bytes = good;
+        k3ept::Bytes bytes = good;
         std::memcpy(&bytes[at], &word, 4);
         return bytes;
     };
     const size_t program0 = 20 + 3 * 28;
     struct Case {
         const char* name;
-        Bytes bytes;
+        k3ept::Bytes bytes;
     } cases[] = {
         {"magic", patched(0, 0x844FF3C9)},
         {"table end below the header", patched(16, 12)},
@@ -236,7 +238,7 @@ TEST(EffectPackageFormat, EveryTruncationAndBadCountIsRejected) {
 }
 
 TEST_F(EffectPackage, LoadingAddsProgramsVariantsAndSharedShaders) {
-    ASSERT_TRUE(Load(PlainContainer(PackageContent(TwoVariants(), 3))));
+    ASSERT_TRUE(Load(k3ept::PlainContainer(k3ept::PackageContent(k3ept::TwoVariants(), 3))));
     EXPECT_EQ(K3EffectCache::GetProgramCount(), 1u);
     EXPECT_EQ(K3EffectCache::GetShaderCount(), 3u);
     ASSERT_EQ(K3EffectCache::GetStateCount(eVariantLoaded), 2u);
@@ -251,16 +253,16 @@ TEST_F(EffectPackage, LoadingAddsProgramsVariantsAndSharedShaders) {
     EXPECT_EQ(loaded[1]->mParameterMask[3], 0x8000u);
 
     // Loading the same package again adds nothing.
-    ASSERT_TRUE(Load(PlainContainer(PackageContent(TwoVariants(), 3))));
+    ASSERT_TRUE(Load(k3ept::PlainContainer(k3ept::PackageContent(k3ept::TwoVariants(), 3))));
     EXPECT_EQ(K3EffectCache::GetStateCount(eVariantLoaded), 2u);
     EXPECT_EQ(K3EffectCache::GetProgramCount(), 1u);
 }
 
 TEST_F(EffectPackage, ABadPackageAddsNothingAndSaysWhy) {
     ConsoleCapture console;
-    Bytes content = PackageContent(TwoVariants(), 3);
+    k3ept::Bytes content = k3ept::PackageContent(k3ept::TwoVariants(), 3);
     content[20 + 3 * 28] = 200;  // the first program's effect type
-    EXPECT_FALSE(Load(PlainContainer(content)));
+    EXPECT_FALSE(Load(k3ept::PlainContainer(content)));
     EXPECT_FALSE(Load(content));  // no container around it
     EXPECT_EQ(K3EffectCache::GetProgramCount(), 0u);
     EXPECT_EQ(K3EffectCache::GetStateCount(eVariantLoaded), 0u);
@@ -268,7 +270,7 @@ TEST_F(EffectPackage, ABadPackageAddsNothingAndSaysWhy) {
 }
 
 TEST_F(EffectPackage, ProgramsAreFoundByRequestedAndCanonicalSpelling) {
-    ASSERT_TRUE(Load(PlainContainer(PackageContent(TwoVariants(), 3))));
+    ASSERT_TRUE(Load(k3ept::PlainContainer(k3ept::PackageContent(k3ept::TwoVariants(), 3))));
     const size_t indexSize = K3EffectCache::GetIndexSize();
     K3EffectCacheProgram* program = K3EffectCache::FindProgram(3, 0, 0, 0);
     ASSERT_NE(program, nullptr);
@@ -288,11 +290,11 @@ TEST_F(EffectPackage, ProgramsAreFoundByRequestedAndCanonicalSpelling) {
 TEST_F(EffectPackage, VariantsAreCreatedOnFirstUseAndFailForGoodAfterThreeAttempts) {
     ConsoleCapture console;
     // Key 0 needs the shader whose data is refused; key 1 << 9 shares shader 0 with it.
-    const std::vector<ProgramSpec> programs = {
-        {3, 0, 0, 0, {Pass(0, 3)}, 0},
-        {3, uint64_t(1) << 46, 0, 0, {Pass(0, 2)}, 0},
+    const std::vector<k3ept::ProgramSpec> programs = {
+        {3, 0, 0, 0, {k3ept::Pass(0, 3)}, 0},
+        {3, uint64_t(1) << 46, 0, 0, {k3ept::Pass(0, 2)}, 0},
     };
-    ASSERT_TRUE(Load(PlainContainer(PackageContent(programs, 4, 3))));
+    ASSERT_TRUE(Load(k3ept::PlainContainer(k3ept::PackageContent(programs, 4, 3))));
     K3EffectCacheProgram* program = K3EffectCache::FindProgram(3, 0, 0, 0);
     K3EffectCacheVariant* failing = K3EffectCache::GetEffectForFrame(nullptr, 10, program, 0);
     ASSERT_NE(failing, nullptr);
@@ -324,7 +326,7 @@ TEST_F(EffectPackage, VariantsAreCreatedOnFirstUseAndFailForGoodAfterThreeAttemp
 TEST_F(EffectPackage, CreationRunsAsJobsWhenTheSchedulerRuns) {
     ThreadRegistry::Initialize();
     ASSERT_TRUE(JobScheduler::Initialize(2));
-    ASSERT_TRUE(Load(PlainContainer(PackageContent(TwoVariants(), 3))));
+    ASSERT_TRUE(Load(k3ept::PlainContainer(k3ept::PackageContent(k3ept::TwoVariants(), 3))));
     K3EffectCacheProgram* program = K3EffectCache::FindProgram(3, 0, 0, 0);
     K3EffectCacheVariant* first = K3EffectCache::GetEffectForFrame(nullptr, 1, program, 0);
     K3EffectCacheVariant* second = K3EffectCache::GetEffectForFrame(nullptr, 1, program, 1u << 9);
@@ -342,7 +344,7 @@ TEST_F(EffectPackage, CreationRunsAsJobsWhenTheSchedulerRuns) {
 }
 
 TEST_F(EffectPackage, EvictionWaits600FramesAndSparesPreloads) {
-    ASSERT_TRUE(Load(PlainContainer(PackageContent(TwoVariants(), 3))));
+    ASSERT_TRUE(Load(k3ept::PlainContainer(k3ept::PackageContent(k3ept::TwoVariants(), 3))));
     K3EffectCacheProgram* program = K3EffectCache::FindProgram(3, 0, 0, 0);
     K3EffectCacheVariant* variant = K3EffectCache::GetEffectForFrame(nullptr, 1000, program, 0);
     ASSERT_EQ(variant->mState, eVariantReady);
@@ -379,7 +381,7 @@ TEST_F(EffectPackage, ThePreloadGenerationSkipsZero) {
 }
 
 TEST_F(EffectPackage, TheStatusListsVariantsMatchingTheFilter) {
-    ASSERT_TRUE(Load(PlainContainer(PackageContent(TwoVariants(), 3))));
+    ASSERT_TRUE(Load(k3ept::PlainContainer(k3ept::PackageContent(k3ept::TwoVariants(), 3))));
     ConsoleCapture console;
     K3EffectCache::PrintStatus("*simple*");
     EXPECT_TRUE(console.Contains("Cache Status:"));
@@ -513,7 +515,7 @@ TEST_F(EffectPackage, AFrameHoldsBackForAFailedVariantAndRetriesIt) {
         GFXFrameResourceList lists[kGFXFrameResourceKinds];
         RenderFrame* frame = heap.New<RenderFrame>(heap, lists, 7u, 0u);
         ConsoleCapture console;
-        ASSERT_TRUE(Load(PlainContainer(PackageContent({{3, 0, 0, 0, {Pass(0, 1)}, 0}}, 2, 1))));
+        ASSERT_TRUE(Load(k3ept::PlainContainer(k3ept::PackageContent({{3, 0, 0, 0, {k3ept::Pass(0, 1)}, 0}}, 2, 1))));
         K3EffectCacheProgram* program = K3EffectCache::FindProgram(3, 0, 0, 0);
         K3EffectCacheVariant* variant = K3EffectCache::GetEffectForFrame(frame, 7, program, 0);
         ASSERT_NE(variant, nullptr);
@@ -537,14 +539,14 @@ TEST_F(EffectPackage, AFrameHoldsBackForAFailedVariantAndRetriesIt) {
 TEST_F(EffectPackage, NewPackagesOfTheResourceLocationsAreReadOnceAndBadOnesAgain) {
     ThreadRegistry::Initialize();
     TempFolder folder("effectpackages");
-    auto write = [&folder](const char* name, const Bytes& bytes) {
+    auto write = [&folder](const char* name, const k3ept::Bytes& bytes) {
         std::ofstream out(folder.File(name), std::ios::binary);
         out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     };
-    write("scene.k3fxpack", PlainContainer(PackageContent(TwoVariants(), 3)));
-    Bytes badMagic = PackageContent(TwoVariants(), 3);
+    write("scene.k3fxpack", k3ept::PlainContainer(k3ept::PackageContent(k3ept::TwoVariants(), 3)));
+    k3ept::Bytes badMagic = k3ept::PackageContent(k3ept::TwoVariants(), 3);
     badMagic[0] ^= 1;
-    write("broken.k3fxpack", PlainContainer(badMagic));
+    write("broken.k3fxpack", k3ept::PlainContainer(badMagic));
     ResourceFinder::CreateRootLocation();
     auto location = std::make_unique<ResourceConcreteLocation_Directory>(Symbol("<EffectPackages>/"),
                                                                          String(folder.GetPath().c_str()));
