@@ -5,6 +5,8 @@
 #include "online/KVFacebook.h"
 #include "online/KVGMail.h"
 #include "online/eventlog/EventLogFileManager.h"
+#include "online/eventlog/EventLogStores.h"
+#include "online/eventlog/SessionEventLog.h"
 #include "online/http/Http_Curl.h"
 #include "online/shared/SharedContainers.h"
 #include "online/webapi/CredentialContainers.h"
@@ -22,6 +24,10 @@ void RegisterOnlineContainers() {
     CredentialContainers_Register();
 }
 
+void TakeSessionBootTime() {
+    (void)SessionEventLog::GetBootTime();
+}
+
 void UpdateEventLogFiles() {
     if (EventLogFileManager* manager = EventLogFileManager::Get())
         manager->Update();
@@ -36,13 +42,20 @@ void OnlineEngineSteps_Register() {
     // The HTTP client: created before anything can send, destroyed once every transfer ended.
     GameEngine::GetInitializeSteps().Add("HttpClient::Initialize", &HttpClient::Create);
     GameEngine::GetShutdownSteps().Add("HttpClient::Shutdown", &HttpClient::Destroy);
-    // The event-log file manager: created after the asynchronous loader, destroyed after the
-    // HTTP client; its per-frame step saves the delete list when due.
+    // The event-log file manager, the uploader and the store registry: created after the
+    // asynchronous loader, then the run's session store is opened. At shutdown the stores are
+    // saved and destroyed once the HTTP client stopped, before the file manager and uploader.
+    GameEngine::GetInitializeSteps().Add("GameEngine::TakeEngineStartTime", &TakeSessionBootTime);
     GameEngine::GetInitializeSteps().Add("SessionEventLog::Create", &EventLogFileManager::Create);
+    GameEngine::GetInitializeSteps().Add("SessionEventLog::Create", &EventLogUploader::Create);
+    GameEngine::GetInitializeSteps().Add("SessionEventLog::Create", &EventLogStores::Create);
+    GameEngine::GetInitializeSteps().Add("SessionEventLog::Create", &SessionEventLog::Start);
     GameEngine::GetFrameSteps().Add("EventLogFileList::Update", &UpdateEventLogFiles);
+    GameEngine::GetShutdownSteps().Add("HttpClient::Shutdown", &EventLogStores::Destroy);
     GameEngine::GetShutdownSteps().Add("HttpClient::Shutdown", &EventLogFileManager::Destroy);
     // The network resource manager: created once the preferences and "<Temp>/" exist;
     // destroyed after the HTTP client, so that no reply reaches a destroyed manager.
     GameEngine::GetInitializeSteps().Add("NetworkResourceManager::Create", &NetworkResourceManager::Initialize);
     GameEngine::GetShutdownSteps().Add("HttpClient::Shutdown", &NetworkResourceManager::Shutdown);
+    GameEngine::GetShutdownSteps().Add("HttpClient::Shutdown", &EventLogUploader::Destroy);
 }

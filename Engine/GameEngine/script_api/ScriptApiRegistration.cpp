@@ -7,6 +7,7 @@
 #include "script_api/input/ScriptInputFunctions.h"
 #include "script_api/language/ScriptLanguageFunctions.h"
 #include "script_api/language/ScriptLocalizationFunctions.h"
+#include "script_api/online/ScriptEventLogFunctions.h"
 #include "script_api/online/ScriptHttpFunctions.h"
 #include "script_api/sound/ScriptSoundFunctions.h"
 #include "script_api/world/ScriptAgentFunctions.h"
@@ -34,6 +35,7 @@ void ScriptApi_Register() {
     ScriptLibraryOrder::Add(51, &gScriptLibrary_ParticleEmitters);
     ScriptLibraryOrder::Add(ScriptDialogFunctions::kLibraryNumber, &gScriptLibrary_Dialogs);
     ScriptLibraryOrder::Add(58, &gScriptLibrary_Http);
+    ScriptLibraryOrder::Add(6, &gScriptLibrary_EventLog);
     ScriptLibraryOrder::Add(7, &gScriptLibrary_Sounds);
     ScriptLibraryOrder::Add(9, &gScriptLibrary_SoundEvents);
 }
