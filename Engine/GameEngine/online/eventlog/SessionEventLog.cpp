@@ -239,12 +239,18 @@ bool EventLogUploader::UploadPage(const String& uploadName, const String& tempNa
     if (bytes < 0)
         return false;  // left at state 0: the next pass tries again
     mPassBytes += bytes;
-    auto* data = new String(fileName);
+    String* data = nullptr;
+    {
+        CriticalSectionGuard guard(mLock);
+        mPendingNames.push_back(fileName);
+        data = &mPendingNames.back();
+    }
     SetFileState(fileName, 1);
     if (!manager->UploadResource(temp->GetAddress().GetChildAddressString(tempName), uploadName, true, &OnUploadDone,
                                  data)) {
         SetFileState(fileName, 0);
-        delete data;
+        String unused;
+        TakePendingName(data, &unused);
         return false;
     }
     return true;
@@ -289,16 +295,25 @@ bool EventLogUploader::UploadStorage(const String& base, const Handle<EventStora
     return registered;
 }
 
-void EventLogUploader::OnUploadDone(NetworkResourceInfo*, const String& status, void* user) {
-    auto* fileName = static_cast<String*>(user);
-    if (fileName == nullptr)
-        return;
-    EventLogUploader* uploader = Get();
-    if (uploader != nullptr) {
-        if (status.empty())
-            uploader->FinishFile(*fileName);
-        else if (uploader->IsOverBudget())
-            SessionLogAddToDeleteList(*fileName);
+bool EventLogUploader::TakePendingName(const void* data, String* pOutName) {
+    CriticalSectionGuard guard(mLock);
+    for (auto it = mPendingNames.begin(); it != mPendingNames.end(); ++it) {
+        if (&*it == data) {
+            *pOutName = *it;
+            mPendingNames.erase(it);
+            return true;
+        }
     }
-    delete fileName;
+    return false;
+}
+
+void EventLogUploader::OnUploadDone(NetworkResourceInfo*, const String& status, void* user) {
+    EventLogUploader* uploader = Get();
+    String fileName;
+    if (uploader == nullptr || !uploader->TakePendingName(user, &fileName))
+        return;
+    if (status.empty())
+        uploader->FinishFile(fileName);
+    else if (uploader->IsOverBudget())
+        SessionLogAddToDeleteList(fileName);
 }

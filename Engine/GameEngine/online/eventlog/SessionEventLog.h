@@ -11,6 +11,7 @@
 // All operations run on the main thread; upload completions arrive on an HTTP worker and
 // touch only the file states (under the uploader's lock) and the delete list.
 #include <cstdint>
+#include <list>
 
 #include "containers/Map.h"
 #include "containers/Set.h"
@@ -77,11 +78,16 @@ private:
     // Writes `page` to `fileName` in "<Temp>/" and registers it under `uploadName`.
     bool UploadPage(const String& uploadName, const String& tempName, const String& fileName, class EventStoragePage& page);
     void FinishFile(const String& fileName);
+    // The pending name at `data`, taken out of the list; false when it is not there.
+    bool TakePendingName(const void* data, String* pOutName);
 
     bool mbEnabled = false;
     bool mbOverBudget = false;
     int64_t mPassBytes = 0;
     Set<String> mRegistered;
     Map<String, int32_t> mFileStates;
+    // The file names handed to the network resource manager as completion data: owned here,
+    // so that a reply that never comes leaks nothing and a late one finds no freed name.
+    std::list<String> mPendingNames;
     CriticalSection mLock{4000};
 };

@@ -6,6 +6,7 @@
 
 #include "app/events/EventStorage.h"
 #include "app/events/EventStoragePage.h"
+#include "app/services/KVPlatform.h"
 #include "core/eventlog/EventLog.h"
 #include "meta/MetaRegistration.h"
 #include "meta/MetaSerialize.h"
@@ -103,8 +104,10 @@ TEST_F(EventLogStoresTest, StoreAndKeepTagsChooseEventsAndGroups) {
         {{"Scene Open"}, {}, 1, true, false},
         {{}, {"Time"}, 2, false, false},
     };
+    int index = 0;
     for (const Case& c : cases) {
-        Handle<EventStorage> storage = MakeStorage("tags.estore");
+        const std::string fileName = "tags" + std::to_string(index++) + ".estore";
+        Handle<EventStorage> storage = MakeStorage(fileName.c_str());
         ASSERT_TRUE(mpStores->CreateStore(String("tags"), storage, Tags(c.mStoreTags), Tags(c.mKeepTags)));
         LogEvent("Time", 1.0);
         // A parent event with "Scene Open" and "Other", holding a child with "Time".
@@ -190,4 +193,104 @@ TEST_F(EventLogStoresTest, NothingToUploadRegistersNothing) {
     EXPECT_FALSE(mpStores->UploadStore(String("empty"), true, false));
     EXPECT_FALSE(mpStores->UploadStore(String("absent"), false, false));
     EXPECT_EQ(NetworkResourceManager::Get()->GetRecordCount(true), 0);
+}
+
+namespace {
+
+// Ends a run the way engine shutdown does and starts the next one at `bootTime`.
+void EventLogStoresTestNextRun(uint64_t bootTime) {
+    EventLogStores::Destroy();
+    EventLogFileManager::Destroy();
+    EventLogUploader::Destroy();
+    EventLogFileManager::Create();
+    EventLogUploader::Create();
+    EventLogStores::Create();
+    SessionEventLog::SetBootTime(bootTime);
+}
+
+struct EventLogStoresTestPlatform {
+    EventLogStoresTestPlatform() {
+        KVPlatform::Create();
+        KVPlatform::SetNetworkCheckHost(String("localhost"));
+    }
+    ~EventLogStoresTestPlatform() { KVPlatform::Destroy(); }
+};
+
+}  // namespace
+
+TEST_F(EventLogStoresTest, ARunWithACommandLineKeepsNoSessionLog) {
+    SessionEventLog::SetBootTime(500);
+    GameEngine::SetCommandLine("-script test.lua");
+    SessionEventLog::Start();
+    GameEngine::SetCommandLine(nullptr);
+    EXPECT_FALSE(EventLogFileManager::Get()->IsActive());
+    EXPECT_FALSE(EventLogStores::Get()->FindStore(String("session_500")));
+    EXPECT_FALSE(EventLogUploader::Get()->IsEnabled());
+    EXPECT_FALSE(EventLogUploader::Get()->ProcessLogs(true));
+}
+
+TEST_F(EventLogStoresTest, SessionStoresOfTwoRunsUploadEachPageOnce) {
+    EventLogStoresTestPlatform platform;
+    // Run 1 writes one page and leaves one event on its current page.
+    SessionEventLog::SetBootTime(1000);
+    GameEngine::SetCommandLine("");
+    SessionEventLog::Start();
+    ASSERT_TRUE(EventLogFileManager::Get()->IsActive());
+    Ptr<EventLog_Store> first = mpStores->FindStore(String("session_1000"));
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(EventLogUploader::Get()->IsEnabled());
+    LogEvent("Other", 1.0);  // not a telemetry name: not kept
+    LogEvent("Time", 1.0);
+    first->GetStorageObject()->ForceFlushPage();
+    LogEvent("Scene Open", 2.0);
+    EXPECT_EQ(Events(*first->GetStorageObject()).size(), 3u);  // "Time On Boot" too
+    EXPECT_TRUE(SessionEventLog::Create(String("session"), Set<Symbol>(), Set<Symbol>()));  // no second store
+    EXPECT_EQ(Events(*first->GetStorageObject()).size(), 3u);
+    first = nullptr;
+
+    // Run 2: its own store, and one pass registers run 1's page and current page and run 2's
+    // written page; the live store's current page stays.
+    EventLogStoresTestNextRun(2000);
+    mpStores = EventLogStores::Get();
+    SessionEventLog::Start();
+    GameEngine::SetCommandLine(nullptr);
+    Ptr<EventLog_Store> second = mpStores->FindStore(String("session_2000"));
+    ASSERT_TRUE(second);
+    LogEvent("Time", 3.0);
+    second->GetStorageObject()->ForceFlushPage();
+    LogEvent("Time", 4.0);
+    EventLogUploader* uploader = EventLogUploader::Get();
+    EXPECT_TRUE(uploader->ProcessLogs(true));
+    EXPECT_EQ(NetworkResourceManager::Get()->GetRecordCount(true), 3);
+    EXPECT_EQ(uploader->GetFileState(String("session_1000.estore")), 1);
+    EXPECT_EQ(uploader->GetFileState(String("session_2000.estore")), 0);
+    EXPECT_FALSE(uploader->ProcessLogs(true));  // states 1 are skipped
+    EXPECT_EQ(NetworkResourceManager::Get()->GetRecordCount(true), 3);
+    EXPECT_FALSE(uploader->IsOverBudget());
+    EXPECT_GT(uploader->GetPassBytes(), -1);
+
+    ASSERT_TRUE(NetworkResourceManager::Get()->UploadPendingObjectsToServer(nullptr, nullptr));
+    ASSERT_TRUE(WaitForUploads(3));
+    for (const std::string& name : mWorld.mBulk.GetUploadedNames())
+        EXPECT_EQ(name.rfind("elog_session", 0), 0u) << name;
+    EXPECT_TRUE(OnlineTestWorld::WaitFor(
+        [&] { return uploader->GetFileState(String("session_1000.estore")) == 2; }));
+    // Finished files wait on the delete list for the next start.
+    EXPECT_FALSE(uploader->ProcessLogs(false));
+}
+
+TEST_F(EventLogStoresTest, UploadingStaysOffWithoutTheNetworkCheck) {
+    SessionEventLog::SetBootTime(3000);
+    GameEngine::SetCommandLine("");
+    SessionEventLog::Start();
+    GameEngine::SetCommandLine(nullptr);
+    LogEvent("Time", 1.0);
+    mpStores->FindStore(String("session_3000"))->GetStorageObject()->ForceFlushPage();
+    // No platform (and no check host): the check fails, nothing is registered.
+    EXPECT_FALSE(EventLogUploader::Get()->ProcessLogs(true));
+    EventLogStoresTestPlatform platform;
+    EventLogUploader::Get()->SetEnabled(false);
+    EXPECT_FALSE(EventLogUploader::Get()->ProcessLogs(true));
+    EventLogUploader::Get()->SetEnabled(true);
+    EXPECT_TRUE(EventLogUploader::Get()->ProcessLogs(true));
 }
