@@ -10,6 +10,7 @@
 #include "online/http/Http_Curl.h"
 #include "online/shared/SharedContainers.h"
 #include "online/webapi/CredentialContainers.h"
+#include "online/webapi/NetworkCredentials.h"
 #include "online/webapi/NetworkResourceManager.h"
 
 namespace {
@@ -28,6 +29,12 @@ void TakeSessionBootTime() {
     (void)SessionEventLog::GetBootTime();
 }
 
+// Sign-in replies take effect on the main thread, once per frame.
+void UpdateCredentials() {
+    if (NetworkCredentials* credentials = NetworkCredentials::Get())
+        credentials->Update();
+}
+
 void UpdateEventLogFiles() {
     if (EventLogFileManager* manager = EventLogFileManager::Get())
         manager->Update();
@@ -42,6 +49,8 @@ void OnlineEngineSteps_Register() {
     // The HTTP client: created before anything can send, destroyed once every transfer ended.
     GameEngine::GetInitializeSteps().Add("HttpClient::Initialize", &HttpClient::Create);
     GameEngine::GetShutdownSteps().Add("HttpClient::Shutdown", &HttpClient::Destroy);
+    // The credentials go first once no reply can come: before the stores and the manager.
+    GameEngine::GetShutdownSteps().Add("HttpClient::Shutdown", &NetworkCredentials::Destroy);
     // The event-log file manager, the uploader and the store registry: created after the
     // asynchronous loader, then the run's session store is opened. At shutdown the stores are
     // saved and destroyed once the HTTP client stopped, before the file manager and uploader.
@@ -55,7 +64,10 @@ void OnlineEngineSteps_Register() {
     GameEngine::GetShutdownSteps().Add("HttpClient::Shutdown", &EventLogFileManager::Destroy);
     // The network resource manager: created once the preferences and "<Temp>/" exist;
     // destroyed after the HTTP client, so that no reply reaches a destroyed manager.
+    // The account credentials: created before the network resource manager, destroyed before it.
+    GameEngine::GetInitializeSteps().Add("NetworkResourceManager::Create", &NetworkCredentials::Create);
     GameEngine::GetInitializeSteps().Add("NetworkResourceManager::Create", &NetworkResourceManager::Initialize);
+    GameEngine::GetFrameSteps().Add("EventLogFileList::Update", &UpdateCredentials);
     GameEngine::GetShutdownSteps().Add("HttpClient::Shutdown", &NetworkResourceManager::Shutdown);
     GameEngine::GetShutdownSteps().Add("HttpClient::Shutdown", &EventLogUploader::Destroy);
 }
