@@ -287,7 +287,10 @@ bool NetworkCredentials::DecodeSecrets(const uint8_t* data, size_t size, std::ma
         std::string owner, key, value;
         if (!CredTakeText(data, end, owner) || !CredTakeText(data, end, key) || !CredTakeText(data, end, value))
             return false;
-        read[owner + kCredSecretSeparator + key] = value;
+        // The separator inside an owner, or a repeated entry, is damage: we never write either.
+        if (owner.find(kCredSecretSeparator) != std::string::npos ||
+            !read.emplace(owner + kCredSecretSeparator + key, value).second)
+            return false;
     }
     if (data != end)
         return false;
@@ -504,42 +507,63 @@ void NetworkCredentials::SetKVGAccountURLToken(const String& token) {
     WriteBack(credentials);
 }
 
+void NetworkCredentials::ParseCredentialDocument(const String& text, Map<String, String>& data,
+                                                 EntitlementArray& entitlements) {
+    rapidjson::Document document;
+    document.Parse(text.c_str(), text.size());
+    if (document.HasParseError() || !document.IsObject())
+        return;
+    for (auto member = document.MemberBegin(); member != document.MemberEnd(); ++member) {
+        const String key(member->name.GetString(), member->name.GetStringLength());
+        const rapidjson::Value& value = member->value;
+        if (CredEqualsIgnoringCase(key, "entitlements")) {
+            if (!value.IsArray())
+                continue;
+            for (const rapidjson::Value& element : value.GetArray()) {
+                if (!element.IsObject())
+                    continue;
+                Map<String, String> entitlement;
+                for (auto pair = element.MemberBegin(); pair != element.MemberEnd(); ++pair) {
+                    if (pair->value.IsString())
+                        entitlement[String(pair->name.GetString(), pair->name.GetStringLength())] =
+                            String(pair->value.GetString(), pair->value.GetStringLength());
+                }
+                if (!entitlement.empty())
+                    entitlements.AddElement(entitlement);
+            }
+        } else if (value.IsString()) {
+            data[key] = String(value.GetString(), value.GetStringLength());
+        } else if (value.IsInt()) {
+            // Only integers written without fraction or exponent: RapidJSON keeps those as ints.
+            char digits[16];
+            std::snprintf(digits, sizeof(digits), "%d", value.GetInt());
+            data[key] = String(digits);
+        }
+    }
+}
+
+void NetworkCredentials::ParseTokenDocument(const String& text, String& account, String& urlToken, String& cohort) {
+    rapidjson::Document document;
+    document.Parse(text.c_str(), text.size());
+    auto member = [&](const char* key) {
+        if (document.HasParseError() || !document.IsObject())
+            return String();
+        auto found = document.FindMember(key);
+        return found != document.MemberEnd() && found->value.IsString()
+                   ? String(found->value.GetString(), found->value.GetStringLength())
+                   : String();
+    };
+    account = member("account");
+    urlToken = member("urltoken");
+    cohort = member("customercohort");
+}
+
 void NetworkCredentials::StoreCredentialReply(const String& name, const String& text) {
     if (OpenStore() == nullptr)
         return;
     Map<String, String> data;
     EntitlementArray entitlements;
-    rapidjson::Document document;
-    document.Parse(text.c_str(), text.size());
-    if (!document.HasParseError() && document.IsObject()) {
-        for (auto member = document.MemberBegin(); member != document.MemberEnd(); ++member) {
-            const String key(member->name.GetString(), member->name.GetStringLength());
-            const rapidjson::Value& value = member->value;
-            if (CredEqualsIgnoringCase(key, "entitlements")) {
-                if (!value.IsArray())
-                    continue;
-                for (const rapidjson::Value& element : value.GetArray()) {
-                    if (!element.IsObject())
-                        continue;
-                    Map<String, String> entitlement;
-                    for (auto pair = element.MemberBegin(); pair != element.MemberEnd(); ++pair) {
-                        if (pair->value.IsString())
-                            entitlement[String(pair->name.GetString(), pair->name.GetStringLength())] =
-                                String(pair->value.GetString(), pair->value.GetStringLength());
-                    }
-                    if (!entitlement.empty())
-                        entitlements.AddElement(entitlement);
-                }
-            } else if (value.IsString()) {
-                data[key] = String(value.GetString(), value.GetStringLength());
-            } else if (value.IsInt()) {
-                // Only integers written without fraction or exponent: RapidJSON keeps those as ints.
-                char digits[16];
-                std::snprintf(digits, sizeof(digits), "%d", value.GetInt());
-                data[key] = String(digits);
-            }
-        }
-    }
+    ParseCredentialDocument(text, data, entitlements);
     AddCredential(name, data, entitlements, false, nullptr, nullptr);
 }
 
@@ -643,19 +667,11 @@ void NetworkCredentials::ApplyReply(Reply& reply) {
     }
     for (const auto& [name, text] : reply.mDocuments) {
         if (name == "token") {
-            rapidjson::Document document;
-            document.Parse(text.c_str(), text.size());
-            auto member = [&](const char* key) {
-                if (document.HasParseError() || !document.IsObject())
-                    return String();
-                auto found = document.FindMember(key);
-                return found != document.MemberEnd() && found->value.IsString()
-                           ? String(found->value.GetString(), found->value.GetStringLength())
-                           : String();
-            };
-            NetworkAPI::SetToken(member("account"));
-            SetKVGAccountURLToken(member("urltoken"));
-            NetworkAPI::SetCustomerCohort(member("customercohort"));
+            String account, urlToken, cohort;
+            ParseTokenDocument(text, account, urlToken, cohort);
+            NetworkAPI::SetToken(account);
+            SetKVGAccountURLToken(urlToken);
+            NetworkAPI::SetCustomerCohort(cohort);
         } else if (name != "machineidentifiers" && !text.empty()) {
             StoreCredentialReply(name, text);
         }

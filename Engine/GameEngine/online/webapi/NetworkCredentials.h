@@ -75,6 +75,13 @@ public:
     // False (and `out` untouched) for a wrong magic or version, or a count or length that runs
     // past the data.
     static bool DecodeSecrets(const uint8_t* data, size_t size, std::map<std::string, std::string>& out);
+    // A credential document of a sign-in reply: string members and 32-bit integers (as their
+    // decimal text) into `data`, the string pairs of each object of "entitlements" (any case)
+    // into `entitlements`; anything else is dropped, and a text that is no object gives nothing.
+    static void ParseCredentialDocument(const String& text, Map<String, String>& data, EntitlementArray& entitlements);
+    // The "token" document: its "account", "urltoken" and "customercohort" texts (empty when
+    // missing or not texts).
+    static void ParseTokenDocument(const String& text, String& account, String& urlToken, String& cohort);
     // Whether `key` of a credential's data is a secret.
     static bool IsSecretKey(const String& key);
 
