@@ -55,6 +55,8 @@ expected=(
   "Demo: dialog node Marker begins in demo_talk.dlog"
   "Demo: dialog node Text begins in demo_talk.dlog"
   "Demo: dialog 1 ended"
+  "Demo: event log demo_choices holds 3 choices, 2 of them 3"
+  "Demo: event log cut back to 1 choice before Left"
   "Demo: game saved as demo_slot with 7 coins"
   "Demo: state changed to 99 coins; loading demo_slot"
   "Demo: boot after loading demo_slot"

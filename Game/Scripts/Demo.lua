@@ -256,6 +256,27 @@ local function RunGraphDialog()
     assert(#gDialogNodes == 4, "nodes begun: " .. #gDialogNodes)
 end
 
+-- Keeps an event log of the player's choices: typed events go in, queries read them back and
+-- a cut drops the events from a choice on.
+local function KeepEventLog()
+    EventLogCreate("demo_choices", { "Choice" })
+    assert(EventLogActive("demo_choices"), "the event log is not registered")
+    CreateEventLogEvent("Choice", 3)
+    CreateEventLogEvent("Choice", "Left")
+    CreateEventLogEvent("Choice", 3, true)
+    CreateEventLogEvent("Weather", "Fog")  -- not a tag of the log: not kept
+    local threes = QueryEventLog("demo_choices", { { tag = "Choice", data = 3 } })
+    local all = QueryEventLog("demo_choices", { { tag = "Choice" } })
+    assert(#threes == 2 and #all == 3, "choices: " .. #all .. ", threes: " .. #threes)
+    Say("event log demo_choices holds " .. #all .. " choices, " .. #threes .. " of them 3")
+    DeleteAllEventsAfterEvent("demo_choices", "Choice", "Left", true)
+    all = QueryEventLog("demo_choices", { { tag = "Choice" } })
+    assert(#all == 1, "after the cut: " .. #all)
+    Say("event log cut back to " .. #all .. " choice before Left")
+    EventLogRemove("demo_choices")
+    assert(not EventLogActive("demo_choices"), "the event log is still registered")
+end
+
 -- Runs `stages` in turn in a script thread; a failure quits with exit code 1.
 local function RunStages(stages, quitAfter)
     ThreadStart(function()
@@ -299,6 +320,7 @@ function Demo.Boot()
         { "languages", SwitchLanguages },
         { "classic", SwitchClassicDatabases },
         { "dialogs", RunGraphDialog },
+        { "eventlog", KeepEventLog },
         { "save", SaveChangeAndLoad },
     }, false)
 end
