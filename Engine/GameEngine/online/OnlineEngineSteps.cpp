@@ -12,6 +12,7 @@
 #include "online/webapi/CredentialContainers.h"
 #include "online/webapi/NetworkCredentials.h"
 #include "online/webapi/NetworkResourceManager.h"
+#include "script/ScriptManager.h"
 
 namespace {
 
@@ -33,6 +34,14 @@ void TakeSessionBootTime() {
 void UpdateCredentials() {
     if (NetworkCredentials* credentials = NetworkCredentials::Get())
         credentials->Update();
+}
+
+// Before the script runtime runs a queued script file (the boot script of each pass, a file
+// queued by "LoadScript"), one upload pass of the session logs starts its transfers.
+void UploadLogsBeforeQueuedScript() {
+    EventLogUploader* uploader = EventLogUploader::Get();
+    if (uploader != nullptr && !ScriptManager::GetQueuedScriptFile().empty())
+        uploader->ProcessLogs(false);
 }
 
 void UpdateEventLogFiles() {
@@ -60,6 +69,7 @@ void OnlineEngineSteps_Register() {
     GameEngine::GetInitializeSteps().Add("SessionEventLog::Create", &EventLogStores::Create);
     GameEngine::GetInitializeSteps().Add("SessionEventLog::Create", &SessionEventLog::Start);
     GameEngine::GetFrameSteps().Add("EventLogFileList::Update", &UpdateEventLogFiles);
+    GameEngine::GetFrameSteps().Add("SaveLoadManager::Update", &UploadLogsBeforeQueuedScript);
     GameEngine::GetShutdownSteps().Add("HttpClient::Shutdown", &EventLogStores::Destroy);
     GameEngine::GetShutdownSteps().Add("HttpClient::Shutdown", &EventLogFileManager::Destroy);
     // The network resource manager: created once the preferences and "<Temp>/" exist;
