@@ -14,6 +14,7 @@
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "script/ScriptManager.h"
+#include "script_api/online/ScriptOnlineText.h"
 
 KV_SCRIPT_LIBRARY(gScriptLibrary_EventLog, nullptr);
 
@@ -22,19 +23,6 @@ namespace {
 constexpr const char kScriptEventLogChannel[] = "ScriptError";
 constexpr int32_t kScriptEventLogSeverity = 10;
 
-// Strings and numbers as their text; anything else is the empty text.
-String ScriptEventLogText(lua_State* L, int index) {
-    const int type = lua_type(L, index);
-    if (type != LUA_TSTRING && type != LUA_TNUMBER)
-        return String();
-    lua_pushvalue(L, index);
-    size_t length = 0;
-    const char* text = lua_tolstring(L, -1, &length);
-    String result(text, length);
-    lua_pop(L, 1);
-    return result;
-}
-
 // The values of a tag table as Symbols of their text; keys are ignored.
 Set<Symbol> ScriptEventLogTags(lua_State* L, int index) {
     Set<Symbol> tags;
@@ -42,7 +30,7 @@ Set<Symbol> ScriptEventLogTags(lua_State* L, int index) {
         return tags;
     lua_pushnil(L);
     while (lua_next(L, index) != 0) {
-        tags.insert(Symbol(ScriptEventLogText(L, -1)));
+        tags.insert(Symbol(ScriptOnline_ArgText(L, -1)));
         lua_pop(L, 1);
     }
     return tags;
@@ -71,6 +59,12 @@ Handle<EventStorage> ScriptEventLogStorage(lua_State* L, int index) {
             handle.SetObject(found.GetHandleObjectInfo());
     }
     return handle;
+}
+
+// The registered log `name`, or null (also before the registry exists).
+Ptr<EventLog_Store> ScriptEventLogFind(const String& name) {
+    EventLogStores* stores = EventLogStores::Get();
+    return stores != nullptr ? stores->FindStore(name) : Ptr<EventLog_Store>();
 }
 
 String ScriptEventLogHandleName(const HandleBase& handle) {
@@ -126,8 +120,7 @@ bool ScriptEventLogMatches(const EventDataItem& value, const ScriptEventLogQuery
 int luaEventLogGetActiveSessionLogName(lua_State* L) {
     lua_settop(L, 0);
     const String name = SessionEventLog::GetLogName(String("session"));
-    EventLogStores* stores = EventLogStores::Get();
-    if (stores != nullptr && stores->FindStore(name))
+    if (ScriptEventLogFind(name))
         lua_pushstring(L, name.c_str());
     else
         lua_pushnil(L);
@@ -135,15 +128,14 @@ int luaEventLogGetActiveSessionLogName(lua_State* L) {
 }
 
 int luaEventLogActive(lua_State* L) {
-    const String name = ScriptEventLogText(L, 1);
+    const String name = ScriptOnline_ArgText(L, 1);
     lua_settop(L, 0);
-    EventLogStores* stores = EventLogStores::Get();
-    lua_pushboolean(L, stores != nullptr && stores->FindStore(name));
+    lua_pushboolean(L, static_cast<bool>(ScriptEventLogFind(name)));
     return 1;
 }
 
 int luaEventLogRemove(lua_State* L) {
-    const String name = ScriptEventLogText(L, 1);
+    const String name = ScriptOnline_ArgText(L, 1);
     lua_settop(L, 0);
     if (EventLogStores* stores = EventLogStores::Get())
         stores->RemoveStore(name);
@@ -151,12 +143,11 @@ int luaEventLogRemove(lua_State* L) {
 }
 
 int luaEventLogAddTags(lua_State* L) {
-    const String name = ScriptEventLogText(L, 1);
+    const String name = ScriptOnline_ArgText(L, 1);
     const Set<Symbol> storeTags = ScriptEventLogTags(L, 2);
     const Set<Symbol> keepTags = ScriptEventLogTags(L, 3);
     lua_settop(L, 0);
-    EventLogStores* stores = EventLogStores::Get();
-    if (Ptr<EventLog_Store> store = stores != nullptr ? stores->FindStore(name) : Ptr<EventLog_Store>()) {
+    if (Ptr<EventLog_Store> store = ScriptEventLogFind(name)) {
         for (const Symbol& tag : storeTags)
             store->mStoreFilter.Include(tag);
         for (const Symbol& tag : keepTags)
@@ -167,7 +158,7 @@ int luaEventLogAddTags(lua_State* L) {
 
 int luaEventLogCreate(lua_State* L) {
     const int count = lua_gettop(L);
-    const String name = ScriptEventLogText(L, 1);
+    const String name = ScriptOnline_ArgText(L, 1);
     EventLogStores* stores = EventLogStores::Get();
     HandleObjectCache* cache = HandleObjectCache::Get();
     if (stores == nullptr || cache == nullptr) {
@@ -205,7 +196,7 @@ int luaEventLogCreate(lua_State* L) {
 }
 
 int luaUploadEventLogResource(lua_State* L) {
-    const String name = ScriptEventLogText(L, 1);
+    const String name = ScriptOnline_ArgText(L, 1);
     Handle<EventStorage> storage = ScriptEventLogStorage(L, 2);
     lua_settop(L, 0);
     EventLogStores* stores = EventLogStores::Get();
@@ -220,7 +211,7 @@ int luaUploadEventLogResource(lua_State* L) {
 }
 
 int luaUploadEventLog(lua_State* L) {
-    const String name = ScriptEventLogText(L, 1);
+    const String name = ScriptOnline_ArgText(L, 1);
     lua_settop(L, 0);
     EventLogStores* stores = EventLogStores::Get();
     if (stores == nullptr || !stores->FindStore(name)) {
@@ -233,7 +224,7 @@ int luaUploadEventLog(lua_State* L) {
 
 int luaCreateEventLogEvent(lua_State* L) {
     const int count = lua_gettop(L);
-    const Symbol name(ScriptEventLogText(L, 1));
+    const Symbol name(ScriptOnline_ArgText(L, 1));
     const bool addTime = count >= 3 && lua_toboolean(L, 3) != 0;
     EventLog_BeginEvent("Engine\\GameEngine\\LuaEventLog", 252);
     if (addTime)
@@ -333,10 +324,9 @@ int luaDeleteAllEventsAfterEvent(lua_State* L) {
 }
 
 int luaForceEventLogFlushPage(lua_State* L) {
-    const String name = ScriptEventLogText(L, 1);
+    const String name = ScriptOnline_ArgText(L, 1);
     lua_settop(L, 0);
-    EventLogStores* stores = EventLogStores::Get();
-    if (Ptr<EventLog_Store> store = stores != nullptr ? stores->FindStore(name) : Ptr<EventLog_Store>()) {
+    if (Ptr<EventLog_Store> store = ScriptEventLogFind(name)) {
         if (EventStorage* storage = store->GetStorageObject())
             storage->ForceFlushPage();
     }
@@ -344,7 +334,7 @@ int luaForceEventLogFlushPage(lua_State* L) {
 }
 
 int luaRegisterEventLogForUpload(lua_State* L) {
-    const String name = ScriptEventLogText(L, 1);
+    const String name = ScriptOnline_ArgText(L, 1);
     lua_settop(L, 0);
     if (EventLogUploader* uploader = EventLogUploader::Get())
         uploader->Register(name);
@@ -353,14 +343,14 @@ int luaRegisterEventLogForUpload(lua_State* L) {
 }
 
 int luaGetSessionEventLogName(lua_State* L) {
-    const String name = SessionEventLog::GetLogName(ScriptEventLogText(L, 1));
+    const String name = SessionEventLog::GetLogName(ScriptOnline_ArgText(L, 1));
     lua_settop(L, 0);
     lua_pushstring(L, name.c_str());
     return 1;
 }
 
 int luaCreateSessionEventLog(lua_State* L) {
-    const String base = ScriptEventLogText(L, 1);
+    const String base = ScriptOnline_ArgText(L, 1);
     const Set<Symbol> storeTags = ScriptEventLogTags(L, 2);
     const Set<Symbol> keepTags = ScriptEventLogTags(L, 3);
     lua_settop(L, 0);
