@@ -14,7 +14,9 @@
 #include "online/webapi/CredentialContainers.h"
 #include "online/webapi/NetworkCredentials.h"
 #include "resource/handles/ResourceOperations.h"
+#include "app/services/KVPlatform.h"
 #include "support/ConsoleCapture.h"
+#include "support/ScopedEnvironment.h"
 #include "support/LoopbackAuth.h"
 
 namespace {
@@ -243,4 +245,38 @@ TEST_F(NetworkCredentialsTest, FailedSignInsChangeNothing) {
         EXPECT_EQ(Header("X-KVG-token"), "");
         EXPECT_TRUE(mpCredentials->GetKVGAccountURLToken().empty());
     }
+}
+
+TEST_F(NetworkCredentialsTest, TheLauncherAccountComesFromItsRegistryValues) {
+    ScopedUserHome home;
+    KVPlatform::Create();
+    KVPlatform* platform = KVPlatform::Get();
+    ASSERT_NE(platform, nullptr);
+    AddUserFolder();
+    auto account = [&] {
+        Map<String, String> data;
+        EntitlementArray entitlements;
+        String error;
+        mpCredentials->GetCredential(String("kvgaccount"), data, entitlements, error);
+        return error.empty() ? std::string(data[String("username")].c_str()) + "/" + data[String("password")].c_str()
+                             : std::string("missing");
+    };
+    // Only a login without a password: no account.
+    ASSERT_TRUE(platform->SetRegistryString(String("Launcher"), String("login"), String("player")));
+    mpCredentials->LoadCredentials();
+    EXPECT_EQ(account(), "missing");
+    ASSERT_TRUE(platform->SetRegistryString(String("Launcher"), String("pwd"), String("enciphered-pw")));
+    mpCredentials->LoadCredentials();
+    EXPECT_EQ(account(), "player/enciphered-pw");
+    EXPECT_EQ(CredTestRead(mUserFolder.File("kvcd.prop")).find("enciphered-pw"), std::string::npos);
+
+    // A new account ("type" NEW in any case) is dropped; the launcher is read again next time.
+    Map<String, String> data;
+    data[String("type")] = String("New");
+    mpCredentials->AddCredential(String("kvgaccount"), data, EntitlementArray(), false, nullptr, nullptr);
+    mpCredentials->LoadCredentials();
+    EXPECT_EQ(account(), "missing");
+    mpCredentials->LoadCredentials();
+    EXPECT_EQ(account(), "player/enciphered-pw");
+    KVPlatform::Destroy();
 }
