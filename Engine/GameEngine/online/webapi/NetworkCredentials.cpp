@@ -250,8 +250,29 @@ bool NetworkCredentials::WriteCredentials() {
 // ---- Secrets -----------------------------------------------------------------------------------
 
 bool NetworkCredentials::IsSecretKey(const String& key) {
-    return CredEqualsIgnoringCase(key, "password") || CredEqualsIgnoringCase(key, "pwd") ||
-           CredEqualsIgnoringCase(key, kCredUrlToken) || CredEqualsIgnoringCase(key, "token");
+    if (CredEqualsIgnoringCase(key, "password") || CredEqualsIgnoringCase(key, "pwd") ||
+        CredEqualsIgnoringCase(key, kCredUrlToken) || CredEqualsIgnoringCase(key, "token"))
+        return true;
+    // The game names its own secret keys in the preference, separated by commas.
+    PropertySet* preferences = GameEngine::GetPreferenceSet();
+    const String* named = preferences != nullptr ? preferences->GetKeyValue<String>(Symbol(kSecretKeysPreference))
+                                                 : nullptr;
+    if (named == nullptr)
+        return false;
+    const std::string list(named->c_str(), named->size());
+    size_t start = 0;
+    while (start <= list.size()) {
+        size_t end = list.find(',', start);
+        if (end == std::string::npos)
+            end = list.size();
+        std::string entry = list.substr(start, end - start);
+        entry.erase(0, entry.find_first_not_of(' '));
+        entry.erase(entry.find_last_not_of(' ') + 1);
+        if (!entry.empty() && CredEqualsIgnoringCase(key, entry.c_str()))
+            return true;
+        start = end + 1;
+    }
+    return false;
 }
 
 std::string NetworkCredentials::SecretKey(const String& owner, const String& key) {

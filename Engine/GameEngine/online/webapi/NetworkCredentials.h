@@ -38,6 +38,9 @@ using CredentialCallback = void (*)(const Set<String>& names, const String& erro
 class NetworkCredentials {
 public:
     static constexpr int32_t kSignInTimeoutSeconds = 2000;
+    // The preference naming further secret data keys ("key1, key2"), besides the password,
+    // "pwd", "token" and "url_token".
+    static constexpr const char* kSecretKeysPreference = "Credential Secret Keys";
 
     static void Create();
     // Clears the common request headers, then destroys the instance.
@@ -82,7 +85,7 @@ public:
     // The "token" document: its "account", "urltoken" and "customercohort" texts (empty when
     // missing or not texts).
     static void ParseTokenDocument(const String& text, String& account, String& urlToken, String& cohort);
-    // Whether `key` of a credential's data is a secret.
+    // Whether `key` of a credential's data is a secret (ASCII case ignored).
     static bool IsSecretKey(const String& key);
 
 private:

@@ -280,3 +280,20 @@ TEST_F(NetworkCredentialsTest, TheLauncherAccountComesFromItsRegistryValues) {
     EXPECT_EQ(account(), "player/enciphered-pw");
     KVPlatform::Destroy();
 }
+
+TEST_F(NetworkCredentialsTest, KeysThePreferenceNamesAreSecretsToo) {
+    GameEngine::GetPreferenceSet()->SetKeyValue(Symbol(NetworkCredentials::kSecretKeysPreference),
+                                                String("pin, Recovery Code"));
+    EXPECT_TRUE(NetworkCredentials::IsSecretKey(String("PIN")));
+    EXPECT_TRUE(NetworkCredentials::IsSecretKey(String("recovery code")));
+    EXPECT_TRUE(NetworkCredentials::IsSecretKey(String("Password")));
+    EXPECT_FALSE(NetworkCredentials::IsSecretKey(String("pin2")));
+    AddUserFolder();
+    Map<String, String> data;
+    data[String("pin")] = String("9911");
+    data[String("name")] = String("visible");
+    mpCredentials->AddCredential(String("bank"), data, EntitlementArray(), false, nullptr, nullptr);
+    const std::string store = CredTestRead(mUserFolder.File("kvcd.prop"));
+    EXPECT_NE(store.find("visible"), std::string::npos);
+    EXPECT_EQ(store.find("9911"), std::string::npos);
+}
