@@ -638,7 +638,7 @@ void NetworkCredentials::UploadCredentials(CredentialCallback callback, void* us
     NetworkAPI::AddRequestHeaders(headers, url);
     auto* record = new CredUploadRecord{callback, user, new NetworkDocumentSet()};
     HttpRequestJob::Queue(new HttpRequestJob(url, String(), &OnUploadCredentialsReply, record, eHttpMethod_POST, body,
-                                             kSignInTimeoutSeconds, &headers));
+                                             mSignInTimeoutSeconds, &headers));
 }
 
 void NetworkCredentials::OnUploadCredentialsReply(HttpRequestJob* job, void* pRecord) {

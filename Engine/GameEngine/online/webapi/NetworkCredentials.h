@@ -69,6 +69,9 @@ public:
     // The request's completion, on its HTTP worker: reads the reply's documents.
     static void OnUploadCredentialsReply(HttpRequestJob* job, void* record);
 
+    // The transfer time-out of sign-in requests (kSignInTimeoutSeconds unless changed).
+    void SetSignInTimeout(int32_t seconds) { mSignInTimeoutSeconds = seconds; }
+
     // The text of the sign-in request body (the documents of the store).
     String BuildSignInBody();
 
@@ -102,6 +105,7 @@ private:
     static std::string SecretKey(const String& owner, const String& key);
     void ApplyReply(Reply& reply);
 
+    int32_t mSignInTimeoutSeconds = kSignInTimeoutSeconds;
     HandleLock<PropertySet> mhStore;
     PropertySet* mpStore = nullptr;
     // Secrets by SecretKey(owner, key): the credentials' secret data and "url_token".

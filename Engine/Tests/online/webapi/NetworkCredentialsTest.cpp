@@ -230,11 +230,16 @@ TEST_F(NetworkCredentialsTest, FailedSignInsChangeNothing) {
         int mStatus;
         bool mbTruncate;
     };
-    for (const Case& c : {Case{"500", 500, false}, Case{"truncated", 0, true}}) {
+    for (const Case& c : {Case{"500", 500, false}, Case{"truncated", 0, true}, Case{"time-out", -1, false}}) {
         SCOPED_TRACE(c.mName);
         mAuth.SetToken("{\"account\":\"never\"}");
-        if (c.mStatus != 0)
+        if (c.mStatus > 0)
             mAuth.Fail(c.mStatus);
+        if (c.mStatus < 0) {
+            mAuth.Fail(0);
+            mAuth.Delay(1500);
+            mpCredentials->SetSignInTimeout(1);
+        }
         if (c.mbTruncate) {
             mAuth.Fail(0);
             mAuth.Truncate();
