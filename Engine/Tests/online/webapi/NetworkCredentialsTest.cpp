@@ -15,6 +15,7 @@
 #include "online/webapi/NetworkCredentials.h"
 #include "resource/handles/ResourceOperations.h"
 #include "app/services/KVPlatform.h"
+#include "core/time/EngineFrameCounters.h"
 #include "support/ConsoleCapture.h"
 #include "support/ScopedEnvironment.h"
 #include "support/LoopbackAuth.h"
@@ -301,4 +302,30 @@ TEST_F(NetworkCredentialsTest, KeysThePreferenceNamesAreSecretsToo) {
     const std::string store = CredTestRead(mUserFolder.File("kvcd.prop"));
     EXPECT_NE(store.find("visible"), std::string::npos);
     EXPECT_EQ(store.find("9911"), std::string::npos);
+}
+
+TEST_F(NetworkCredentialsTest, TheStoreIsReadBackFromItsFiles) {
+    AddUserFolder();
+    AddSteam();
+    // A later run: the store and its secrets come from the files.
+    NetworkCredentials::Destroy();
+    const ResourceAddress address = mpUser->GetAddress().GetChildAddress(Symbol("kvcd.prop"));
+    HandleBase handle = HandleObjectCache::Get()->FindHandle(address);
+    ASSERT_NE(handle.GetHandleObjectInfo(), nullptr);
+    EngineFrameCounters::AdvanceRenderFrame();
+    EngineFrameCounters::AdvanceRenderFrame();
+    ASSERT_TRUE(HandleObjectCache::Get()->UnloadHandle(handle));
+    handle.Clear();
+    NetworkCredentials::Create();
+    mpCredentials = NetworkCredentials::Get();
+    Map<String, String> data;
+    EntitlementArray entitlements;
+    String error;
+    mpCredentials->GetCredential(String("steam"), data, entitlements, error);
+    EXPECT_TRUE(error.empty());
+    EXPECT_STREQ(data[String("Type")].c_str(), "PC");
+    EXPECT_STREQ(data[String("quote")].c_str(), "a\"b\\c");
+    EXPECT_STREQ(data[String("password")].c_str(), "s3cr3t-pw");
+    ASSERT_EQ(entitlements.GetSize(), 1);
+    EXPECT_STREQ(entitlements[0][String("Item")].c_str(), "Season Pass");
 }
