@@ -21,7 +21,7 @@ constexpr const char* kEventLogStoresTemp = "<Temp>/";
 
 String EventLogStoresNumbered(const String& key, int64_t index) {
     char suffix[32];
-    std::snprintf(suffix, sizeof(suffix), "_%" PRId64 ".tmp", index);
+    std::snprintf(suffix, sizeof(suffix), "_%" PRId64, index);
     return key + suffix;
 }
 
@@ -162,6 +162,17 @@ String EventLogStores::MakeStorageKey(const HandleBase& storage) {
     return String(text);
 }
 
+String EventLogStores::MakeFreeTempName(ResourceConcreteLocation& temp, const String& stem) {
+    String name = stem + ".tmp";
+    // A file of an earlier upload may still wait for its reply, which deletes it: never reuse it.
+    for (int32_t n = 1; temp.HasResource(Symbol(name)) && n < 1000; ++n) {
+        char suffix[32];
+        std::snprintf(suffix, sizeof(suffix), "-%d.tmp", int(n));
+        name = stem + suffix;
+    }
+    return name;
+}
+
 int64_t EventLogStores::WritePageFile(ResourceConcreteLocation& temp, const String& fileName, EventStoragePage& page) {
     Ptr<DataStream> file = temp.Create(fileName, ResourceConcreteLocation::eStreamMode_Write);
     if (!file) {
@@ -225,12 +236,12 @@ bool EventLogStores::UploadStorage(const String& name, const Handle<EventStorage
     for (int32_t i = 0; i < object->mPages.GetSize(); ++i) {
         std::unique_ptr<EventStoragePage> page = LoadWrittenPage(*object, object->mPages[i]);
         if (page != nullptr)
-            upload(EventLogStoresNumbered(key, i), *page);
+            upload(MakeFreeTempName(*temp, EventLogStoresNumbered(key, i)), *page);
     }
     if (!skipCurrentPage) {
         EventStoragePage* current = object->GetCurrentPage();
         if (current != nullptr && current->GetEventCount() > 0)
-            upload(key + ".tmp", *current);
+            upload(MakeFreeTempName(*temp, key), *current);
     }
     if (registered && !deferred)
         return manager->UploadPendingObjectsToServer(nullptr, nullptr);

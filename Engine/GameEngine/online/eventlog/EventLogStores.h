@@ -71,6 +71,8 @@ public:
     static String MakeUploadName(const String& name);
     // The decimal text of the storage resource name's Symbol (empty for an empty handle).
     static String MakeStorageKey(const HandleBase& storage);
+    // `stem` + ".tmp", or `stem` + "-<n>.tmp" while that file exists in `temp` (still staged).
+    static String MakeFreeTempName(ResourceConcreteLocation& temp, const String& stem);
     // Writes `page` as a JSON document into the new file `fileName` of `temp`; the bytes
     // written, or -1 (with a message) when the file could not be created or written.
     static int64_t WritePageFile(ResourceConcreteLocation& temp, const String& fileName, EventStoragePage& page);

@@ -272,8 +272,9 @@ bool EventLogUploader::UploadStorage(const String& base, const Handle<EventStora
         if (page == nullptr || GetFileState(pageName) != 0)
             continue;
         char suffix[32];
-        std::snprintf(suffix, sizeof(suffix), "_%d.tmp", int(i));
-        registered = UploadPage(uploadName, key + suffix, pageName, *page) || registered;
+        std::snprintf(suffix, sizeof(suffix), "_%d", int(i));
+        registered = UploadPage(uploadName, EventLogStores::MakeFreeTempName(*temp, key + suffix), pageName, *page) ||
+                     registered;
     }
     if (!live) {
         // An earlier run's store: its file stands for the page it was still collecting.
@@ -283,7 +284,9 @@ bool EventLogUploader::UploadStorage(const String& base, const Handle<EventStora
         if (GetFileState(storeName) == 0) {
             EventStoragePage* current = object->GetCurrentPage();
             if (current != nullptr && current->GetEventCount() > 0)
-                registered = UploadPage(uploadName, key + ".tmp", storeName, *current) || registered;
+                registered =
+                    UploadPage(uploadName, EventLogStores::MakeFreeTempName(*temp, key), storeName, *current) ||
+                    registered;
             else
                 FinishFile(storeName);
         }

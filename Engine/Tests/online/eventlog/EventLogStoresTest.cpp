@@ -294,3 +294,19 @@ TEST_F(EventLogStoresTest, UploadingStaysOffWithoutTheNetworkCheck) {
     EventLogUploader::Get()->SetEnabled(true);
     EXPECT_TRUE(EventLogUploader::Get()->ProcessLogs(true));
 }
+
+TEST_F(EventLogStoresTest, AStagedFileStillWaitingIsNotOverwritten) {
+    Handle<EventStorage> storage = MakeStorage("again.estore");
+    mpStores->CreateStore(String("again"), storage, Set<Symbol>(), Set<Symbol>());
+    LogEvent("Time", 1.0);
+    ASSERT_TRUE(mpStores->UploadStore(String("again"), false, true));
+    LogEvent("Time", 2.0);
+    ASSERT_TRUE(mpStores->UploadStore(String("again"), false, true));
+    const std::string key = EventLogStores::MakeStorageKey(storage).c_str();
+    mWorld.RescanTemp();
+    EXPECT_TRUE(mWorld.TempFileExists(key + ".tmp"));
+    EXPECT_TRUE(mWorld.TempFileExists(key + "-1.tmp"));
+    ASSERT_TRUE(NetworkResourceManager::Get()->UploadPendingObjectsToServer(nullptr, nullptr));
+    ASSERT_TRUE(WaitForUploads(2));
+    EXPECT_TRUE(OnlineTestWorld::WaitFor([] { return NetworkResourceManager::Get()->GetRecordCount(true) == 0; }));
+}
