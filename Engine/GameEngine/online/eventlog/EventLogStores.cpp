@@ -107,9 +107,11 @@ void EventLogStores::DestroyStore(const String& name, bool save) {
     EventLog_PushThreadSuppression();
     EventLog_Store* store = found->second.Get();
     HandleBase storage = store->GetStorage();
-    if (save && store->GetStorageObject() != nullptr)
+    EventStorage* object = store->GetStorageObject();
+    // Only storages with a folder are written back: a log kept in memory has nowhere to go.
+    if (save && object != nullptr && object->GetLocation() != nullptr)
         storage.Save();
-    else if (HandleObjectInfo* info = storage.GetHandleObjectInfo(); info != nullptr && store->GetStorageObject())
+    else if (HandleObjectInfo* info = storage.GetHandleObjectInfo(); info != nullptr && object != nullptr)
         info->SetNonPurgable(false);
     mStores.erase(found);
     delete store;
