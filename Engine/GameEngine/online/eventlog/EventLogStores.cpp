@@ -206,7 +206,10 @@ std::unique_ptr<EventStoragePage> EventLogStores::LoadWrittenPage(EventStorage& 
     Ptr<ResourceConcreteLocation> location = storage.GetLocation();
     if (info == nullptr || !location)
         return nullptr;
-    const String name = info->GetObjectNameText();
+    // The page's file name as the storage made it: the handle's name may be known only as a number.
+    String name = EventStorage::MakePageName(storage.mName, entry.mMaxEventID);
+    if (name.empty())
+        name = info->GetObjectNameText();
     if (pOutName != nullptr)
         *pOutName = name;
     if (!location->HasResource(info->GetObjectName()))

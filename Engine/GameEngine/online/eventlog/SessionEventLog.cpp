@@ -199,7 +199,7 @@ bool EventLogUploader::ProcessLogs(bool deferred) {
             result = false;
         }
     }
-    mbOverBudget = mbOverBudget || mPassBytes > kPassBudget;
+    mbOverBudget = mbOverBudget || mPassBytes > mPassBudget;
     return result;
 }
 
@@ -280,7 +280,8 @@ bool EventLogUploader::UploadStorage(const String& base, const Handle<EventStora
         // An earlier run's store: its file stands for the page it was still collecting.
         // Its state and the delete list use the store's file name, so that the file manager,
         // which deletes only its own event-log files, removes it at the next start.
-        const String storeName = storage.GetHandleObjectInfo()->GetObjectNameText();
+        const String storeName =
+            !object->mName.empty() ? object->mName : storage.GetHandleObjectInfo()->GetObjectNameText();
         if (GetFileState(storeName) == 0) {
             EventStoragePage* current = object->GetCurrentPage();
             if (current != nullptr && current->GetEventCount() > 0)

@@ -57,6 +57,8 @@ public:
     void SetEnabled(bool enabled) { mbEnabled = enabled; }
     bool IsEnabled() const { return mbEnabled; }
     bool IsOverBudget() const { return mbOverBudget; }
+    // The bytes a pass may write before the over-budget flag is set (kPassBudget unless changed).
+    void SetPassBudget(int64_t bytes) { mPassBudget = bytes; }
     int64_t GetPassBytes() const { return mPassBytes; }
     bool Register(const String& base);
     const Set<String>& GetRegistered() const { return mRegistered; }
@@ -83,6 +85,7 @@ private:
 
     bool mbEnabled = false;
     bool mbOverBudget = false;
+    int64_t mPassBudget = kPassBudget;
     int64_t mPassBytes = 0;
     Set<String> mRegistered;
     Map<String, int32_t> mFileStates;

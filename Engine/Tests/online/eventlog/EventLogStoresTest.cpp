@@ -310,3 +310,32 @@ TEST_F(EventLogStoresTest, AStagedFileStillWaitingIsNotOverwritten) {
     ASSERT_TRUE(WaitForUploads(2));
     EXPECT_TRUE(OnlineTestWorld::WaitFor([] { return NetworkResourceManager::Get()->GetRecordCount(true) == 0; }));
 }
+
+TEST_F(EventLogStoresTest, OverBudgetFailedUploadsAreDeletedAtTheNextStart) {
+    EventLogStoresTestPlatform platform;
+    SessionEventLog::SetBootTime(4000);
+    GameEngine::SetCommandLine("");
+    SessionEventLog::Start();
+    GameEngine::SetCommandLine(nullptr);
+    LogEvent("Time", 1.0);
+    mpStores->FindStore(String("session_4000"))->GetStorageObject()->ForceFlushPage();
+    std::string pageName;
+    for (const auto& entry : std::filesystem::directory_iterator(mUserFolder.GetPath()))
+        if (entry.path().extension() == ".epage")
+            pageName = entry.path().filename().string();
+    ASSERT_TRUE(std::filesystem::exists(mUserFolder.File(pageName))) << pageName;
+    EventLogUploader* uploader = EventLogUploader::Get();
+    uploader->SetPassBudget(1);  // this pass's page alone exceeds it
+    mWorld.mBulk.Fail("elog_session", "refused");
+    EXPECT_FALSE(uploader->ProcessLogs(false));
+    EXPECT_TRUE(uploader->IsOverBudget());
+    EXPECT_TRUE(WaitForUploads(1));
+    EXPECT_TRUE(OnlineTestWorld::WaitFor([] { return NetworkResourceManager::Get()->GetRecordCount(true) == 0; }));
+    // The failed upload stays at state 1 in this run; its page goes at the next start.
+    EXPECT_EQ(uploader->GetFileState(String(pageName.c_str())), 1);
+    EXPECT_FALSE(uploader->ProcessLogs(true));
+    EventLogStoresTestNextRun(4001);
+    mpStores = EventLogStores::Get();
+    SessionEventLog::Start();
+    EXPECT_FALSE(std::filesystem::exists(mUserFolder.File(pageName)));
+}
