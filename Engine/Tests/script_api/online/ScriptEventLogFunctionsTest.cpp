@@ -107,6 +107,10 @@ TEST_F(ScriptEventLogFunctionsTest, SessionLogsNeedTheUserFolder) {
     EXPECT_EQ(RunChunk("return #QueryEventLog(EventLogGetActiveSessionLogName(), {{tag = 'Time'}})"), "0");
     EXPECT_EQ(RunChunk("return #QueryEventLog('session_1234', {{tag = 'Time On Boot', data = 1234}})"), "0");
     EXPECT_EQ(RunChunk("return #QueryEventLog('session_1234', {{tag = 'Time On Boot'}})"), "1");
+    // A log over a given store (name, then page size); a store that cannot be loaded registers nothing.
+    EXPECT_EQ(RunChunk("EventLogCreate('filed', {}, 'session_1234', 4096) return EventLogActive('filed')"), "true");
+    EXPECT_EQ(EventLogStores::Get()->FindStore(String("filed"))->GetStorageObject()->mEventStoragePageSize, 4096);
+    EXPECT_EQ(RunChunk("EventLogCreate('nofile', {}, 'missing_store') return EventLogActive('nofile')"), "false");
 }
 
 TEST_F(ScriptEventLogFunctionsTest, UploadsGoToTheBulkResourceService) {
