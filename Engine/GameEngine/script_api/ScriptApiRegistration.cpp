@@ -8,7 +8,11 @@
 #include "script_api/language/ScriptLanguageFunctions.h"
 #include "script_api/language/ScriptLocalizationFunctions.h"
 #include "script_api/online/ScriptHttpFunctions.h"
+#include "script_api/resource/ScriptBundleFunctions.h"
+#include "script_api/resource/ScriptFileFunctions.h"
 #include "script_api/sound/ScriptSoundFunctions.h"
+#include "script_api/text/ScriptMetaMemberFunctions.h"
+#include "script_api/text/ScriptStringFunctions.h"
 #include "script_api/world/ScriptAgentFunctions.h"
 #include "script_api/world/ScriptChoreFunctions.h"
 #include "script_api/world/ScriptParticleFunctions.h"
@@ -36,4 +40,8 @@ void ScriptApi_Register() {
     ScriptLibraryOrder::Add(58, &gScriptLibrary_Http);
     ScriptLibraryOrder::Add(7, &gScriptLibrary_Sounds);
     ScriptLibraryOrder::Add(9, &gScriptLibrary_SoundEvents);
+    ScriptLibraryOrder::Add(ScriptBundleFunctions::kLibraryNumber, &gScriptLibrary_Bundles);
+    ScriptLibraryOrder::Add(ScriptStringFunctions::kLibraryNumber, &gScriptLibrary_Strings);
+    ScriptLibraryOrder::Add(ScriptFileFunctions::kLibraryNumber, &gScriptLibrary_Files);
+    ScriptLibraryOrder::Add(ScriptMetaMemberFunctions::kLibraryNumber, &gScriptLibrary_MetaMembers);
 }
