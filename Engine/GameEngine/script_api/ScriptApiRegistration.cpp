@@ -10,6 +10,7 @@
 #include "script_api/online/ScriptHttpFunctions.h"
 #include "script_api/resource/ScriptBundleFunctions.h"
 #include "script_api/resource/ScriptFileFunctions.h"
+#include "script_api/resource/ScriptResourceFunctions.h"
 #include "script_api/sound/ScriptSoundFunctions.h"
 #include "script_api/text/ScriptMetaMemberFunctions.h"
 #include "script_api/text/ScriptStringFunctions.h"
@@ -40,6 +41,7 @@ void ScriptApi_Register() {
     ScriptLibraryOrder::Add(58, &gScriptLibrary_Http);
     ScriptLibraryOrder::Add(7, &gScriptLibrary_Sounds);
     ScriptLibraryOrder::Add(9, &gScriptLibrary_SoundEvents);
+    ScriptLibraryOrder::Replace(ScriptResourceFunctions::kLibraryNumber, &gScriptLibrary_ResourcesApi);
     ScriptLibraryOrder::Add(ScriptBundleFunctions::kLibraryNumber, &gScriptLibrary_Bundles);
     ScriptLibraryOrder::Add(ScriptStringFunctions::kLibraryNumber, &gScriptLibrary_Strings);
     ScriptLibraryOrder::Add(ScriptFileFunctions::kLibraryNumber, &gScriptLibrary_Files);

@@ -203,28 +203,31 @@ bool ScriptFileFunctions::CopyResource(const String& source, const String& desti
         return false;
     const Symbol sourceName(source.c_str());
     Ptr<ResourceConcreteLocation> location = ResourceFinder::LocateConcrete(sourceName);
-    if (!location)
-        return false;
+    return location && CopyBytes(*location, sourceName, *location, destination);
+}
+
+bool ScriptFileFunctions::CopyBytes(ResourceConcreteLocation& from, const Symbol& source, ResourceConcreteLocation& to,
+                                    const String& destination) {
     const Symbol destinationName(destination.c_str());
-    if (destinationName == sourceName)
+    if (&from == &to && destinationName == source)
         return true;  // onto itself: nothing to change
-    // The target is a file name inside the source's location; folders and ".." are refused.
+    // The target is a file name inside its location; folders and ".." are refused.
     if (!ResourceConcreteLocation::IsSafeResourceName(destination))
         return false;
-    Ptr<DataStream> from = location->OpenStream(sourceName, ResourceConcreteLocation::eStreamMode_Read, 0);
-    if (!from)
+    Ptr<DataStream> input = from.OpenStream(source, ResourceConcreteLocation::eStreamMode_Read, 0);
+    if (!input)
         return false;
-    const String existing = location->GetResourceName(destinationName);
+    const String existing = to.GetResourceName(destinationName);
     const String fileName = existing.empty() ? destination : existing;
     const String tempName = fileName + ".saving";
-    Ptr<DataStream> to = location->Create(tempName, ResourceConcreteLocation::eStreamMode_Write);
-    if (!to)
+    Ptr<DataStream> output = to.Create(tempName, ResourceConcreteLocation::eStreamMode_Write);
+    if (!output)
         return false;
-    const uint64_t size = from->GetSize();
-    const bool written = from->CopyTo(to, 0, 0, 0) == size && to->Flush();
-    from = nullptr;
-    to = nullptr;  // closed before it is renamed
-    return location->CommitTemporary(tempName, fileName, written);
+    const uint64_t size = input->GetSize();
+    const bool written = input->CopyTo(output, 0, 0, 0) == size && output->Flush();
+    input = nullptr;
+    output = nullptr;  // closed before it is renamed
+    return to.CommitTemporary(tempName, fileName, written);
 }
 
 void ScriptFileFunctions::ResetFileFind() {

@@ -8,7 +8,10 @@
 #include <cstdint>
 
 #include "core/text/String.h"
+#include "core/text/Symbol.h"
 #include "script/ScriptFunctionLibrary.h"
+
+class ResourceConcreteLocation;
 
 extern ScriptFunctionLibrary gScriptLibrary_Files;
 
@@ -19,6 +22,11 @@ constexpr int32_t kLibraryNumber = 50;
 // Copies the resource `source` of the location holding it into a resource of that location
 // named `destination` (one file name). False when nothing was copied; the target is unchanged.
 bool CopyResource(const String& source, const String& destination);
+// Copies the bytes of `source` in `from` into the resource `destination` (one file name) of
+// `to` through a temporary file renamed over it; true onto itself. False when nothing was
+// copied; the target is then unchanged.
+bool CopyBytes(ResourceConcreteLocation& from, const Symbol& source, ResourceConcreteLocation& to,
+               const String& destination);
 // Forgets the running FileFindFirst search (tests and shutdown).
 void ResetFileFind();
 
