@@ -15,6 +15,7 @@
 #include "resource/locations/ResourceFinder.h"
 #include "resource/streams/DataStream.h"
 #include "script/ScriptManager.h"
+#include "script_api/engine/ScriptDebugFunctions.h"
 #include "script_api/resource/ScriptResourceArguments.h"
 
 KV_SCRIPT_LIBRARY(gScriptLibrary_Files, nullptr);
@@ -28,14 +29,6 @@ struct ScriptFileFindState {
     String mMask;
 };
 std::unique_ptr<ScriptFileFindState> spScriptFileFind;
-
-String scriptFileText(lua_State* L, int index) {
-    if (lua_gettop(L) < index || !lua_isstring(L, index))
-        return String();
-    size_t length = 0;
-    const char* text = lua_tolstring(L, index, &length);
-    return String(text, length);
-}
 
 void scriptFilePush(lua_State* L, const String& text) {
     lua_pushlstring(L, text.c_str(), text.length());
@@ -56,8 +49,8 @@ int scriptFileNextName(lua_State* L, const String* mask) {
 
 // FileFindFirst(mask, directory) -> the first name of the directory location that matches.
 int luaFileFindFirst(lua_State* L) {
-    const String mask = scriptFileText(L, 1);
-    const String directory = scriptFileText(L, 2);
+    const String mask = ScriptResourceArguments::ToText(L, 1);
+    const String directory = ScriptResourceArguments::ToText(L, 2);
     lua_settop(L, 0);
     if (!spScriptFileFind)
         spScriptFileFind = std::make_unique<ScriptFileFindState>();
@@ -74,14 +67,14 @@ int luaFileFindFirst(lua_State* L) {
 
 // FileFindNext(mask) -> the next name while the mask is the search's own, byte for byte.
 int luaFileFindNext(lua_State* L) {
-    const String mask = scriptFileText(L, 1);
+    const String mask = ScriptResourceArguments::ToText(L, 1);
     lua_settop(L, 0);
     return scriptFileNextName(L, &mask);
 }
 
 // FileExists(name) -> whether some location reachable from the root holds its file part.
 int luaFileExists(lua_State* L) {
-    const String name = scriptFileText(L, 1).StripPath();
+    const String name = ScriptResourceArguments::ToText(L, 1).StripPath();
     lua_settop(L, 0);
     lua_pushboolean(L, !name.empty() && ResourceFinder::Exists(Symbol(name.c_str())));
     return 1;
@@ -90,7 +83,7 @@ int luaFileExists(lua_State* L) {
 // FileExistsGlobal(path) -> whether the operating system has an entry matching the path
 // (wildcards as the shell's). Only existence is answered; nothing is read.
 int luaFileExistsGlobal(lua_State* L) {
-    const String path = scriptFileText(L, 1);
+    const String path = ScriptResourceArguments::ToText(L, 1);
     lua_settop(L, 0);
     bool exists = false;
     if (!path.empty() && path.find('\0') == String::npos) {
@@ -104,7 +97,7 @@ int luaFileExistsGlobal(lua_State* L) {
 
 // FileDelete(name): deletes the resource from the location that holds it.
 int luaFileDelete(lua_State* L) {
-    const String name = scriptFileText(L, 1);
+    const String name = ScriptResourceArguments::ToText(L, 1);
     lua_settop(L, 0);
     if (name.empty())
         return 0;
@@ -116,20 +109,9 @@ int luaFileDelete(lua_State* L) {
     return 0;
 }
 
-int luaReturnFalse(lua_State* L) {
-    lua_settop(L, 0);
-    lua_pushboolean(L, false);
-    return 1;
-}
-
-int luaDoNothing(lua_State* L) {
-    lua_settop(L, 0);
-    return 0;
-}
-
 // FileGetFileName(path) -> the file part.
 int luaFileGetFileName(lua_State* L) {
-    const String path = scriptFileText(L, 1);
+    const String path = ScriptResourceArguments::ToText(L, 1);
     lua_settop(L, 0);
     scriptFilePush(L, path.StripPath());
     return 1;
@@ -137,8 +119,8 @@ int luaFileGetFileName(lua_State* L) {
 
 // FileSetExtension(name, extension) -> the name with that extension.
 int luaFileSetExtension(lua_State* L) {
-    String name = scriptFileText(L, 1);
-    const String extension = scriptFileText(L, 2);
+    String name = ScriptResourceArguments::ToText(L, 1);
+    const String extension = ScriptResourceArguments::ToText(L, 2);
     lua_settop(L, 0);
     name.SetExtension(extension);
     scriptFilePush(L, name);
@@ -147,7 +129,7 @@ int luaFileSetExtension(lua_State* L) {
 
 // FileGetExtension(name) -> the text after the last '.', or "".
 int luaFileGetExtension(lua_State* L) {
-    const String name = scriptFileText(L, 1);
+    const String name = ScriptResourceArguments::ToText(L, 1);
     lua_settop(L, 0);
     scriptFilePush(L, name.GetExtension());
     return 1;
@@ -155,7 +137,7 @@ int luaFileGetExtension(lua_State* L) {
 
 // FileStripExtension(name) -> the name without its extension.
 int luaFileStripExtension(lua_State* L) {
-    String name = scriptFileText(L, 1);
+    String name = ScriptResourceArguments::ToText(L, 1);
     lua_settop(L, 0);
     name.RemoveExtension();
     scriptFilePush(L, name);
@@ -164,8 +146,8 @@ int luaFileStripExtension(lua_State* L) {
 
 // FileCopy(source, destination): copies within the source's location.
 int luaFileCopy(lua_State* L) {
-    const String source = scriptFileText(L, 1);
-    const String destination = scriptFileText(L, 2);
+    const String source = ScriptResourceArguments::ToText(L, 1);
+    const String destination = ScriptResourceArguments::ToText(L, 2);
     lua_settop(L, 0);
     ScriptFileFunctions::CopyResource(source, destination);
     return 0;
@@ -187,13 +169,6 @@ int luaFileMakeWriteable(lua_State* L) {
 }
 int luaFileMakeReadOnly(lua_State* L) {
     return scriptFileSetAccess(L, ResourceConcreteLocation::eAccess_Readable);
-}
-
-// FileGetHomeDirectory() -> "".
-int luaFileGetHomeDirectory(lua_State* L) {
-    lua_settop(L, 0);
-    lua_pushstring(L, "");
-    return 1;
 }
 
 }  // namespace
@@ -239,8 +214,8 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Files, "FileFindNext", luaFileFindNext);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Files, "FileExists", luaFileExists);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Files, "FileExistsGlobal", luaFileExistsGlobal);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Files, "FileDelete", luaFileDelete);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Files, "FileIsLastErrorCorruptSaveFile", luaReturnFalse);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Files, "FileClearLastErrorCorruptSaveFile", luaDoNothing);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Files, "FileIsLastErrorCorruptSaveFile", ScriptDebugFunctions::ReturnFalse);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Files, "FileClearLastErrorCorruptSaveFile", ScriptDebugFunctions::DoNothing);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Files, "FileGetFileName", luaFileGetFileName);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Files, "FileSetExtention", luaFileSetExtension);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Files, "FileSetExtension", luaFileSetExtension);
@@ -250,5 +225,5 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Files, "FileStripExtension", luaFileStripExten
 KV_SCRIPT_FUNCTION(gScriptLibrary_Files, "FileCopy", luaFileCopy);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Files, "FileMakeWriteable", luaFileMakeWriteable);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Files, "FileMakeReadOnly", luaFileMakeReadOnly);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Files, "FileSetCWD", luaDoNothing);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Files, "FileGetHomeDirectory", luaFileGetHomeDirectory);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Files, "FileSetCWD", ScriptDebugFunctions::DoNothing);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Files, "FileGetHomeDirectory", ScriptResourceArguments::ReturnEmptyText);

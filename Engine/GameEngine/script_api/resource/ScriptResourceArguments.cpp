@@ -40,3 +40,15 @@ HandleBase ScriptResourceArguments::ToHandle(lua_State* L, int index, MetaClassD
     }
     return handle;
 }
+
+int ScriptResourceArguments::ReturnNil(lua_State* L) {
+    lua_settop(L, 0);
+    lua_pushnil(L);
+    return 1;
+}
+
+int ScriptResourceArguments::ReturnEmptyText(lua_State* L) {
+    lua_settop(L, 0);
+    lua_pushstring(L, "");
+    return 1;
+}

@@ -16,6 +16,9 @@ String ToText(lua_State* L, int index);
 // The handle the argument names, of `type` (null: the type of the name's extension). Empty for nil, a missing argument or
 // anything that names no resource. Reading does not load.
 HandleBase ToHandle(lua_State* L, int index, MetaClassDescription* type);
+// The rows that answer a constant on this platform: nil, and the empty text.
+int ReturnNil(lua_State* L);
+int ReturnEmptyText(lua_State* L);
 // `name` with the extension of `type` when it has none.
 String WithTypeExtension(const String& name, MetaClassDescription* type);
 

@@ -24,6 +24,7 @@
 #include "script/LuaResourceWaitHandler.h"
 #include "script/ScriptManager.h"
 #include "script/framer/ResourceFramerFunctions.h"
+#include "script_api/engine/ScriptDebugFunctions.h"
 #include "script_api/resource/ScriptFileFunctions.h"
 #include "script_api/resource/ScriptResourceArguments.h"
 
@@ -381,27 +382,6 @@ int luaSave(lua_State* L) {
     return scriptResReturnBoolean(L, info->Save());
 }
 
-int luaResReturnFalse(lua_State* L) {
-    return scriptResReturnBoolean(L, false);
-}
-
-int luaResReturnNil(lua_State* L) {
-    lua_settop(L, 0);
-    lua_pushnil(L);
-    return 1;
-}
-
-int luaResReturnEmptyText(lua_State* L) {
-    lua_settop(L, 0);
-    lua_pushstring(L, "");
-    return 1;
-}
-
-int luaResDoNothing(lua_State* L) {
-    lua_settop(L, 0);
-    return 0;
-}
-
 // SavePrefs() -> whether the preferences save started.
 int luaSavePrefs(lua_State* L) {
     return scriptResReturnBoolean(L, GameEngine::SavePrefs());
@@ -490,11 +470,6 @@ int luaResourceLocationGetSymbols(lua_State* L) {
     return 1;
 }
 
-// ResourceOpenUser(...) -> its arguments.
-int luaResourceOpenUser(lua_State* L) {
-    return lua_gettop(L);
-}
-
 // ResourceAdvancePreloadBatch([count = 1]).
 int luaResourceAdvancePreloadBatch(lua_State* L) {
     const int32_t count = lua_gettop(L) >= 1 && lua_isnumber(L, 1) ? ScriptManager::ToInt32(L, 1) : 1;
@@ -523,25 +498,25 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "Revert", luaRevert);
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "ResourceCopy", luaResourceCopy);
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "ResourceDelete", luaResourceDelete);
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "Save", luaSave);
-KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "LoadFromJSONAndSaveAsResource", luaResReturnFalse);
-KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "SaveAsJSON", luaResReturnFalse);
+KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "LoadFromJSONAndSaveAsResource", ScriptDebugFunctions::ReturnFalse);
+KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "SaveAsJSON", ScriptDebugFunctions::ReturnFalse);
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "SavePrefs", luaSavePrefs);
-KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "ResourceSetLoadingCall", luaResDoNothing);
-KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "ResourceGetLoadingCall", luaResReturnEmptyText);
+KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "ResourceSetLoadingCall", ScriptDebugFunctions::DoNothing);
+KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "ResourceGetLoadingCall", ScriptResourceArguments::ReturnEmptyText);
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "ResourceResolveAddressToConcreteLocationID",
                    ResourceFramerFunctions::ResourceResolveAddressToConcreteLocationID);
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "ResourceAddressGetResourceName",
                    ResourceFramerFunctions::ResourceAddressGetResourceName);
-KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "ResourceResolveURLToConcrete", luaResReturnNil);
-KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "ResourceGetURLAsLocal", luaResReturnNil);
-KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "ResourceGetURL", luaResReturnNil);
+KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "ResourceResolveURLToConcrete", ScriptResourceArguments::ReturnNil);
+KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "ResourceGetURLAsLocal", ScriptResourceArguments::ReturnNil);
+KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "ResourceGetURL", ScriptResourceArguments::ReturnNil);
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "ResourcePrintLocations", luaResourcePrintLocations);
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "ResourceGetName", luaResourceGetName);
-KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "ResourceSaveManifest", luaResDoNothing);
-KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "ResourceLoadManifest", luaResDoNothing);
+KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "ResourceSaveManifest", ScriptDebugFunctions::DoNothing);
+KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "ResourceLoadManifest", ScriptDebugFunctions::DoNothing);
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "ResourceGetNames", luaResourceGetNames);
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "ResourceGetSymbols", luaResourceGetSymbols);
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "ResourceLocationGetNames", luaResourceLocationGetNames);
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "ResourceLocationGetSymbols", luaResourceLocationGetSymbols);
-KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "ResourceOpenUser", luaResourceOpenUser);
+KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "ResourceOpenUser", ScriptDebugFunctions::Echo);
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "ResourceAdvancePreloadBatch", luaResourceAdvancePreloadBatch);

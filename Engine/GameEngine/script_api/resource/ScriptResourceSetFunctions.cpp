@@ -15,6 +15,7 @@
 #include "script/ScriptSleepHandler.h"
 #include "script/framer/ResourceFramer.h"
 #include "script/framer/ResourceFramerFunctions.h"
+#include "script_api/engine/ScriptDebugFunctions.h"
 #include "script_api/resource/ScriptResourceArguments.h"
 
 KV_SCRIPT_LIBRARY(gScriptLibrary_ResourceSetsApi, nullptr);
@@ -66,11 +67,6 @@ int scriptSetReturnBoolean(lua_State* L, bool value) {
     lua_settop(L, 0);
     lua_pushboolean(L, value);
     return 1;
-}
-
-// The arguments, returned unchanged.
-int luaSetEcho(lua_State* L) {
-    return lua_gettop(L);
 }
 
 // ResourceSetChangePriority(set, priority): used at the set's next enabling.
@@ -138,12 +134,6 @@ int luaResourceSetResourceExists(lua_State* L) {
     return scriptSetReturnBoolean(L, set->LocateAddress(name) != ResourceAddress());
 }
 
-int luaSetReturnNil(lua_State* L) {
-    lua_settop(L, 0);
-    lua_pushnil(L);
-    return 1;
-}
-
 // ResourceSetResourceGetLocationID(set, name) -> the holding location's name, or nil.
 int luaResourceSetResourceGetLocationID(lua_State* L) {
     Ptr<ResourcePatchSet> set = scriptSetAt(L);
@@ -152,7 +142,7 @@ int luaResourceSetResourceGetLocationID(lua_State* L) {
     if (!location) {
         ScriptManager::Report(kSetScriptError, "No location of set %s holds %s\n", ScriptManager::ToString(L, 1).c_str(),
                               ScriptManager::ToString(L, 2).c_str());
-        return luaSetReturnNil(L);
+        return ScriptResourceArguments::ReturnNil(L);
     }
     lua_settop(L, 0);
     ScriptManager::PushSymbol(L, location->GetName());
@@ -273,9 +263,9 @@ int luaResourceLocationInjectIntoResourceSystem(lua_State* L) {
 
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourceSetsApi, "RegisterResourceDescriptionWithEngine",
                    ResourceFramerFunctions::RegisterResourceDescriptionWithEngine);
-KV_SCRIPT_FUNCTION(gScriptLibrary_ResourceSetsApi, "ResourceInitializeLegacySubproject", luaSetEcho);
-KV_SCRIPT_FUNCTION(gScriptLibrary_ResourceSetsApi, "ResourceInitializeSubprojects", luaSetEcho);
-KV_SCRIPT_FUNCTION(gScriptLibrary_ResourceSetsApi, "ResourceInitializeWritebackCache", luaSetEcho);
+KV_SCRIPT_FUNCTION(gScriptLibrary_ResourceSetsApi, "ResourceInitializeLegacySubproject", ScriptDebugFunctions::Echo);
+KV_SCRIPT_FUNCTION(gScriptLibrary_ResourceSetsApi, "ResourceInitializeSubprojects", ScriptDebugFunctions::Echo);
+KV_SCRIPT_FUNCTION(gScriptLibrary_ResourceSetsApi, "ResourceInitializeWritebackCache", ScriptDebugFunctions::Echo);
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourceSetsApi, "ResourceSetCreate", ResourceFramerFunctions::ResourceSetCreate);
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourceSetsApi, "ResourceSetChangePriority", luaResourceSetChangePriority);
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourceSetsApi, "ResourceSetMapLocation", ResourceFramerFunctions::ResourceSetMapLocation);
@@ -287,7 +277,7 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_ResourceSetsApi, "ResourceSetIsSticky", luaRes
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourceSetsApi, "ResourceSetEnable", ResourceFramerFunctions::ResourceSetEnable);
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourceSetsApi, "ResourceSetDisable", luaResourceSetDisable);
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourceSetsApi, "ResourceSetResourceExists", luaResourceSetResourceExists);
-KV_SCRIPT_FUNCTION(gScriptLibrary_ResourceSetsApi, "ResourceSetResourceGetURL", luaSetReturnNil);
+KV_SCRIPT_FUNCTION(gScriptLibrary_ResourceSetsApi, "ResourceSetResourceGetURL", ScriptResourceArguments::ReturnNil);
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourceSetsApi, "ResourceSetResourceGetLocationID", luaResourceSetResourceGetLocationID);
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourceSetsApi, "ResourceSetGetAll", luaResourceSetGetAll);
 KV_SCRIPT_FUNCTION(gScriptLibrary_ResourceSetsApi, "ResourceSetDefaultLocation", luaResourceSetDefaultLocation);

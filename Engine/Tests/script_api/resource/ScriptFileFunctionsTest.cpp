@@ -5,41 +5,31 @@
 #include <sstream>
 #include <string>
 
-#include "scene/SceneTestGame.h"
 #include "script/ScriptTestSupport.h"
 #include "script_api/ScriptApiRegistration.h"
+#include "script_api/resource/ScriptResourceTestGame.h"
 #include "script_api/resource/ScriptFileFunctions.h"
 #include "support/ConsoleCapture.h"
 #include "support/TempFolder.h"
 
 // The game folder "<Game>/" holds a.txt, b.txt and notes.lua; a second folder outside it
 // holds a file that no script may reach.
-class ScriptFileBindings : public SceneTestGame {
+class ScriptFileBindings : public ScriptResourceTestGame {
 protected:
     void SetUp() override {
         ScriptApi_Register();
-        SceneTestGame::SetUp();
+        ScriptResourceTestGame::SetUp();
         WriteText("a.txt", "alpha");
         WriteText("b.txt", "beta");
         WriteText("notes.lua", "-- notes");
-        std::ofstream(mOutside.File("secret.txt")) << "secret";
+        WriteSecret();
     }
     void TearDown() override {
         ScriptFileFunctions::ResetFileFind();
-        SceneTestGame::TearDown();
-    }
-    void WriteText(const std::string& name, const std::string& text) {
-        WriteBytes(name, std::vector<uint8_t>(text.begin(), text.end()));
-    }
-    std::string ReadText(const std::string& path) const {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream all;
-        all << in.rdbuf();
-        return all.str();
+        ScriptResourceTestGame::TearDown();
     }
     std::string Quoted(const std::string& text) const { return "'" + text + "'"; }
 
-    TempFolder mOutside{"outside"};
 };
 
 TEST_F(ScriptFileBindings, NamesAndConstantAnswers) {

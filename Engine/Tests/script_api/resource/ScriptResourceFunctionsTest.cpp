@@ -10,20 +10,20 @@
 #include "os/ThreadYield.h"
 #include "resource/handles/AsyncLoadManager.h"
 #include "resource/propertyset/PropertySet.h"
-#include "scene/SceneTestGame.h"
 #include "script/ScriptTestSupport.h"
 #include "script_api/ScriptApiRegistration.h"
+#include "script_api/resource/ScriptResourceTestGame.h"
 #include "script_api/resource/ScriptResourceFunctions.h"
 #include "support/ConsoleCapture.h"
 #include "support/TempFolder.h"
 
 // "<Game>/" holds the property set "hero.prop" (Health 5), the text file a.txt and notes.lua;
 // the asynchronous loader runs.
-class ScriptResourceBindings : public SceneTestGame {
+class ScriptResourceBindings : public ScriptResourceTestGame {
 protected:
     void SetUp() override {
         ScriptApi_Register();
-        SceneTestGame::SetUp();
+        ScriptResourceTestGame::SetUp();
         ASSERT_TRUE(AsyncLoadManager::Initialize());
         PropertySet hero;
         hero.SetKeyValue<int32_t>(Symbol("Health"), 5);
@@ -31,21 +31,12 @@ protected:
         WriteBytes("hero.prop", image.With(image.mMain));
         WriteText("a.txt", "alpha");
         WriteText("notes.lua", "-- notes");
-        std::ofstream(mOutside.File("secret.txt")) << "secret";
+        WriteSecret();
         RunChunk("gLog = '' function Log(text) gLog = gLog .. text .. ' ' end");
     }
     void TearDown() override {
         AsyncLoadManager::Shutdown();
-        SceneTestGame::TearDown();
-    }
-    void WriteText(const std::string& name, const std::string& text) {
-        WriteBytes(name, std::vector<uint8_t>(text.begin(), text.end()));
-    }
-    std::string ReadText(const std::string& path) const {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream all;
-        all << in.rdbuf();
-        return all.str();
+        ScriptResourceTestGame::TearDown();
     }
     std::string Log() { return RunChunk("local l = gLog gLog = '' return l"); }
     // Lets the loader's workers finish and installs what they read, then one frame.
@@ -59,7 +50,6 @@ protected:
         return HandleObjectCache::Get()->FindHandle(ResourceAddress(Symbol(name))).GetHandleObjectInfo();
     }
 
-    TempFolder mOutside{"outside"};
 };
 
 TEST_F(ScriptResourceBindings, LoadingQueriesAndConstantAnswers) {
