@@ -7,10 +7,13 @@
 #include "script_api/input/ScriptInputFunctions.h"
 #include "script_api/language/ScriptLanguageFunctions.h"
 #include "script_api/language/ScriptLocalizationFunctions.h"
+#include "script_api/math/ScriptMathFunctions.h"
 #include "script_api/online/ScriptHttpFunctions.h"
 #include "script_api/sound/ScriptSoundFunctions.h"
 #include "script_api/world/ScriptAgentFunctions.h"
 #include "script_api/world/ScriptChoreFunctions.h"
+#include "script_api/world/ScriptContainerFunctions.h"
+#include "script_api/world/ScriptGameLogicFunctions.h"
 #include "script_api/world/ScriptParticleFunctions.h"
 #include "script_api/world/ScriptPropertyFunctions.h"
 #include "script_api/world/ScriptRuleFunctions.h"
@@ -36,4 +39,8 @@ void ScriptApi_Register() {
     ScriptLibraryOrder::Add(58, &gScriptLibrary_Http);
     ScriptLibraryOrder::Add(7, &gScriptLibrary_Sounds);
     ScriptLibraryOrder::Add(9, &gScriptLibrary_SoundEvents);
+    ScriptLibraryOrder::Add(ScriptContainerFunctions::kTableLibraryNumber, &gScriptLibrary_TableAdditions);
+    ScriptLibraryOrder::Add(ScriptContainerFunctions::kLibraryNumber, &gScriptLibrary_Containers);
+    ScriptLibraryOrder::Add(ScriptGameLogicFunctions::kLibraryNumber, &gScriptLibrary_GameLogic);
+    ScriptLibraryOrder::Add(ScriptMathFunctions::kLibraryNumber, &gScriptLibrary_Math);
 }
