@@ -11,6 +11,7 @@
 #include "script_api/online/ScriptHttpFunctions.h"
 #include "script_api/sound/ScriptSoundFunctions.h"
 #include "script_api/world/ScriptAgentFunctions.h"
+#include "script_api/world/ScriptCameraFunctions.h"
 #include "script_api/world/ScriptChoreFunctions.h"
 #include "script_api/world/ScriptContainerFunctions.h"
 #include "script_api/world/ScriptGameLogicFunctions.h"
@@ -43,4 +44,5 @@ void ScriptApi_Register() {
     ScriptLibraryOrder::Add(ScriptContainerFunctions::kLibraryNumber, &gScriptLibrary_Containers);
     ScriptLibraryOrder::Add(ScriptGameLogicFunctions::kLibraryNumber, &gScriptLibrary_GameLogic);
     ScriptLibraryOrder::Add(ScriptMathFunctions::kLibraryNumber, &gScriptLibrary_Math);
+    ScriptLibraryOrder::Add(ScriptCameraFunctions::kLibraryNumber, &gScriptLibrary_Cameras);
 }

@@ -4,9 +4,17 @@
 
 #include <lua.hpp>
 
+#include "meta/CoreValueTypes.h"
+#include "meta/IntrinsicTypes.h"
 #include "resource/handles/HandleObjectInfo.h"
+#include "resource/propertyset/PropertySet.h"
 #include "scene/Agent.h"
+#include "scene/Camera.h"
+#include "scene/CameraLayer.h"
+#include "scene/LocationInfo.h"
+#include "scene/Node.h"
 #include "scene/Scene.h"
+#include "scene/walk/WalkBoxes.h"
 #include "script/ScriptManager.h"
 #include "script_api/world/ScriptWorldArguments.h"
 
@@ -313,6 +321,197 @@ int luaSceneSetAsyncRemoveSpeed(lua_State* L) {
     return 0;
 }
 
+constexpr Symbol kSceneLocationInfoKey{"Scene: Location Info"};
+constexpr Symbol kSceneStartVisibilityKey{"Scene: Start Visibility"};
+
+// The agent record named by argument `index`: a name, or a script object of an agent.
+Scene::AgentInfo* SceneRecordArgument(lua_State* L, Scene* scene, int index) {
+    if (scene == nullptr)
+        return nullptr;
+    if (lua_type(L, index) == LUA_TSTRING)
+        return scene->FindAgentInfo(Symbol(lua_tostring(L, index)));
+    Agent* agent = ScriptManager::GetAgent(L, index);
+    return agent != nullptr ? scene->FindAgentInfo(Symbol(agent->GetName())) : nullptr;
+}
+
+// The record's location (own or inherited); no attachment and the identity when absent.
+LocationInfo SceneRecordLocation(Scene::AgentInfo* info) {
+    const LocationInfo* stored = info->mAgentSceneProps.GetKeyValue<LocationInfo>(kSceneLocationInfoKey, true);
+    return stored != nullptr ? *stored : LocationInfo();
+}
+
+void PushAgentOrNil(lua_State* L, Agent* agent) {
+    if (agent != nullptr)
+        agent->PushScriptObject(L);
+    else
+        lua_pushnil(L);
+}
+
+float SceneNumber(lua_State* L, int index) {
+    return lua_isnumber(L, index) ? static_cast<float>(lua_tonumber(L, index)) : 0.0f;
+}
+
+// SceneCaptureAgentInfo(scene, agent, which): 1 location, 2 visibility, anything else both.
+int luaSceneCaptureAgentInfo(lua_State* L) {
+    Scene* scene = ScriptWorldArguments::ToScene(L, 1);
+    Agent* agent = ScriptManager::GetAgent(L, 2);
+    int which = 3;
+    if (lua_isnumber(L, 3)) {
+        const auto truncated = static_cast<int>(lua_tonumber(L, 3));
+        which = truncated == 1 || truncated == 2 ? truncated : 3;
+    }
+    lua_settop(L, 0);
+    Scene::AgentInfo* info = scene != nullptr && agent != nullptr ? scene->FindAgentInfo(Symbol(agent->GetName())) : nullptr;
+    if (info == nullptr || agent->GetNode() == nullptr)
+        return 0;
+    if ((which & 1) != 0) {
+        LocationInfo location = SceneRecordLocation(info);
+        location.mInitialLocalTransform = agent->GetNode()->GetLocalTransform();
+        info->mAgentSceneProps.SetKeyValue(kSceneLocationInfoKey, location);
+    }
+    if ((which & 2) != 0)
+        info->mAgentSceneProps.SetKeyValue(kSceneStartVisibilityKey, !agent->IsHidden());
+    return 0;
+}
+
+// Start-position edits keep the rest of the record's location value.
+template <class Edit>
+int EditRecordLocation(lua_State* L, Edit edit) {
+    Scene* scene = ScriptWorldArguments::ToScene(L, 1);
+    Scene::AgentInfo* info = lua_type(L, 2) == LUA_TSTRING && scene != nullptr
+                                 ? scene->FindAgentInfo(Symbol(lua_tostring(L, 2)))
+                                 : nullptr;
+    const float numbers[4] = {SceneNumber(L, 3), SceneNumber(L, 4), SceneNumber(L, 5), SceneNumber(L, 6)};
+    lua_settop(L, 0);
+    if (info == nullptr)
+        return 0;
+    LocationInfo location = SceneRecordLocation(info);
+    edit(location.mInitialLocalTransform, numbers);
+    info->mAgentSceneProps.SetKeyValue(kSceneLocationInfoKey, location);
+    return 0;
+}
+
+int luaSceneSetAgentStartPosition(lua_State* L) {
+    return EditRecordLocation(L, [](Transform& transform, const float* n) { transform.mTrans = Vector3(n[0], n[1], n[2]); });
+}
+
+// The four numbers are stored as given, not normalised.
+int luaSceneSetAgentStartQuaternion(lua_State* L) {
+    return EditRecordLocation(L, [](Transform& transform, const float* n) { transform.mRot = Quaternion(n[0], n[1], n[2], n[3]); });
+}
+
+// Writes a key of the scene's own agent's property set; nothing without that agent.
+template <class T>
+void SetSceneAgentKey(Scene* scene, const char* key, const T& value) {
+    Ptr<Agent> agent = scene != nullptr ? scene->GetSceneAgent() : nullptr;
+    PropertySet* props = agent ? agent->GetAgentProperties() : nullptr;
+    if (props != nullptr)
+        props->SetKeyValue(Symbol(key), value);
+}
+
+int luaSceneSetWalkBoxes(lua_State* L) {
+    Scene* scene = ScriptWorldArguments::ToScene(L, 1);
+    Handle<WalkBoxes> walkBoxes = ScriptWorldArguments::ToResourceHandle<WalkBoxes>(L, 2);
+    lua_settop(L, 0);
+    if (walkBoxes.GetObject() != nullptr)
+        SetSceneAgentKey(scene, "Walk Boxes", walkBoxes);
+    return 0;
+}
+
+int luaSceneGetCamera(lua_State* L) {
+    Scene* scene = ScriptWorldArguments::ToScene(L, 1);
+    lua_settop(L, 0);
+    Camera* camera = scene != nullptr ? scene->GetActiveCamera() : nullptr;
+    PushAgentOrNil(L, camera != nullptr ? camera->GetAgent() : nullptr);
+    return 1;
+}
+
+// The camera on top of the scene's own (base) layer, whatever layers are above it.
+int luaSceneGetSceneCamera(lua_State* L) {
+    Scene* scene = ScriptWorldArguments::ToScene(L, 1);
+    lua_settop(L, 0);
+    CameraLayer* base = scene != nullptr ? scene->GetBaseCameraLayer() : nullptr;
+    Camera* camera = base != nullptr ? base->GetTopCamera() : nullptr;
+    PushAgentOrNil(L, camera != nullptr ? camera->GetAgent() : nullptr);
+    return 1;
+}
+
+// SceneGetReferencedScene(scene, index = 0): nil outside 0 to count - 1.
+int luaSceneGetReferencedScene(lua_State* L) {
+    Scene* scene = ScriptWorldArguments::ToScene(L, 1);
+    const lua_Number index = lua_isnumber(L, 2) ? lua_tonumber(L, 2) : 0.0;
+    lua_settop(L, 0);
+    if (scene == nullptr || !(index >= 0.0 && index < scene->mReferencedScenes.GetSize())) {
+        lua_pushnil(L);
+        return 1;
+    }
+    PushScene(L, scene->mReferencedScenes[static_cast<int>(index)].GetObject());
+    return 1;
+}
+
+int luaSceneGetAgentSceneProps(lua_State* L) {
+    Scene* scene = ScriptWorldArguments::ToScene(L, 1);
+    Scene::AgentInfo* info = SceneRecordArgument(L, scene, 2);
+    lua_settop(L, 0);
+    if (info == nullptr) {
+        lua_pushnil(L);
+        return 1;
+    }
+    ScriptManager::PushValue(L, &info->mAgentSceneProps, GetTypeDescription<PropertySet>());
+    return 1;
+}
+
+// The names of the record set's direct parents, as separate results.
+int luaSceneGetAgentScenePropNames(lua_State* L) {
+    Scene* scene = ScriptWorldArguments::ToScene(L, 1);
+    Scene::AgentInfo* info = SceneRecordArgument(L, scene, 2);
+    lua_settop(L, 0);
+    if (info == nullptr) {
+        lua_pushnil(L);
+        return 1;
+    }
+    Set<Handle<PropertySet>> parents;
+    info->mAgentSceneProps.GetParents(parents, false);
+    for (const Handle<PropertySet>& parent : parents) {
+        luaL_checkstack(L, 1, "SceneGetAgentScenePropNames");
+        ScriptManager::PushSymbol(L, parent.GetObjectName());
+    }
+    return lua_gettop(L);
+}
+
+int luaSceneSetRenderPriority(lua_State* L) {
+    Scene* scene = ScriptWorldArguments::ToScene(L, 1);
+    const auto priority = static_cast<int32_t>(SceneNumber(L, 2));
+    lua_settop(L, 0);
+    SetSceneAgentKey(scene, "Scene Render Priority", priority);
+    return 0;
+}
+
+// SceneAddOnCameraChangeCallback(scene, name): called with the new camera agent's name.
+int luaSceneAddOnCameraChangeCallback(lua_State* L) {
+    Scene* scene = ScriptWorldArguments::ToScene(L, 1);
+    const bool named = lua_type(L, 2) == LUA_TSTRING;
+    const String name = named ? String(lua_tostring(L, 2)) : String();
+    if (scene == nullptr || !named)
+        ScriptManager::Report(kSceneScriptError, "SceneAddOnCameraChangeCallback: scene and function name expected\n");
+    lua_settop(L, 0);
+    if (scene != nullptr && named)
+        scene->mCameraChangeCallbacks.push_back(name);
+    return 0;
+}
+
+int luaSceneGetAgentAttachAgent(lua_State* L) {
+    Scene* scene = ScriptWorldArguments::ToScene(L, 1);
+    Scene::AgentInfo* info = lua_type(L, 2) == LUA_TSTRING && scene != nullptr
+                                 ? scene->FindAgentInfo(Symbol(lua_tostring(L, 2)))
+                                 : nullptr;
+    lua_settop(L, 0);
+    const String attachment = info != nullptr ? SceneRecordLocation(info).mAttachmentAgent : String();
+    Ptr<Agent> agent = attachment.empty() ? nullptr : Agent::FindAgent(Symbol(attachment));
+    PushAgentOrNil(L, agent.Get());
+    return 1;
+}
+
 }  // namespace
 
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneOpen", luaSceneOpen);
@@ -324,16 +523,28 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneGetAgentPriority", luaSceneGetAg
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneRemove", luaSceneRemove);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneRemoveAsync", luaSceneRemoveAsync);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneRemoveAll", luaSceneRemoveAll);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneCaptureAgentInfo", luaSceneCaptureAgentInfo);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneAddReference", luaSceneAddReference);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneSetAgentStartPosition", luaSceneSetAgentStartPosition);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneSetAgentStartQuaternion", luaSceneSetAgentStartQuaternion);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneSetWalkBoxes", luaSceneSetWalkBoxes);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneHide", luaSceneHide);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneIsHidden", luaSceneIsHidden);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneGetCamera", luaSceneGetCamera);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneGetSceneCamera", luaSceneGetSceneCamera);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneGetReferencedScene", luaSceneGetReferencedScene);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneGetSceneAgent", luaSceneGetSceneAgent);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneFind", luaSceneFind);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneIsActive", luaSceneIsActive);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneIsActiveByName", luaSceneIsActiveByName);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneGetAgentSceneProps", luaSceneGetAgentSceneProps);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneGetAgentScenePropNames", luaSceneGetAgentScenePropNames);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneGetBottomScene", luaSceneGetBottomScene);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneGetActiveSceneNames", luaSceneGetActiveSceneNames);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneSetRenderPriority", luaSceneSetRenderPriority);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneGetAgentNames", luaSceneGetAgentNames);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneGetAgents", luaSceneGetAgents);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneAddOnCameraChangeCallback", luaSceneAddOnCameraChangeCallback);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneGetAgentAttachAgent", luaSceneGetAgentAttachAgent);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneSetAsyncAddSpeed", luaSceneSetAsyncAddSpeed);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneSetAsyncRemoveSpeed", luaSceneSetAsyncRemoveSpeed);
