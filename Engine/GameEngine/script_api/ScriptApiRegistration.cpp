@@ -19,6 +19,7 @@
 #include "script_api/world/ScriptPropertyFunctions.h"
 #include "script_api/world/ScriptRuleFunctions.h"
 #include "script_api/world/ScriptSceneFunctions.h"
+#include "script_api/world/ScriptWalkBoxFunctions.h"
 
 void ScriptApi_Register() {
     ScriptLibraryOrder::Add(ScriptInputFunctions::kLibraryNumber, &gScriptLibrary_Input);
@@ -45,4 +46,5 @@ void ScriptApi_Register() {
     ScriptLibraryOrder::Add(ScriptGameLogicFunctions::kLibraryNumber, &gScriptLibrary_GameLogic);
     ScriptLibraryOrder::Add(ScriptMathFunctions::kLibraryNumber, &gScriptLibrary_Math);
     ScriptLibraryOrder::Add(ScriptCameraFunctions::kLibraryNumber, &gScriptLibrary_Cameras);
+    ScriptLibraryOrder::Add(ScriptWalkBoxFunctions::kLibraryNumber, &gScriptLibrary_WalkBoxes);
 }
