@@ -4,10 +4,16 @@
 
 #include <lua.hpp>
 
+#include "core/console/ConsoleBase.h"
 #include "meta/CoreValueTypes.h"
 #include "meta/IntrinsicTypes.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "resource/propertyset/PropertySet.h"
+#include "resource/handles/AsyncLoadManager.h"
+#include "resource/queued/MTQACondition.h"
+#include "resource/queued/MTQueuedAction.h"
+#include "resource/queued/MTQueuedActionQueue.h"
+#include "resource/types/PreloadPackage.h"
 #include "scene/Agent.h"
 #include "scene/Camera.h"
 #include "scene/CameraLayer.h"
@@ -512,6 +518,85 @@ int luaSceneGetAgentAttachAgent(lua_State* L) {
     return 1;
 }
 
+// Nothing to prepare here: scenes make their render data as they are drawn.
+int luaScenePrepareToRender(lua_State* L) {
+    lua_settop(L, 0);
+    return 0;
+}
+
+// Preloads the resources listed in the scene's preload package; false without a scene or a
+// package that loads.
+bool PreloadScenePackageNow(Scene* scene, float timeOffset, int32_t keepCount, bool immediate) {
+    PreloadPackage::RuntimeDataScene* package = scene != nullptr ? scene->mhPreloadData.GetObject() : nullptr;
+    if (package == nullptr)
+        return false;
+    package->Preload(timeOffset, keepCount - 1, false, immediate, false);
+    return true;
+}
+
+// Waits on the conditional queue for a scene and its preload package to finish loading, then
+// preloads the package's resources.
+class PreloadSceneAsQueuedAction final : public MTQueuedAction {
+public:
+    PreloadSceneAsQueuedAction(const Handle<Scene>& scene, const String& fileName, float timeOffset, int32_t keepCount)
+        : mhScene(scene), mFileName(fileName), mTimeOffset(timeOffset), mKeepCount(keepCount) {}
+
+    void Run() override {
+        if (!PreloadScenePackageNow(mhScene.GetObject(), mTimeOffset, mKeepCount, false))
+            ConsolePrintf("ScenePreload: no preload package for %s\n", mFileName.c_str());
+    }
+
+private:
+    Handle<Scene> mhScene;
+    String mFileName;
+    float mTimeOffset;
+    int32_t mKeepCount;
+};
+
+// Queues loads of the scene and of its package, and the action that preloads the package.
+void QueueScenePreload(const Handle<Scene>& scene, const String& fileName, float timeOffset, int32_t keepCount) {
+    AsyncLoadManager* loader = AsyncLoadManager::Get();
+    Handle<PreloadPackage::RuntimeDataScene> package;
+    package.SetObject(ResourceAddress(fileName + "." + GetTypeDescription<PreloadPackage::RuntimeDataScene>()->mpExt),
+                      GetTypeDescription<PreloadPackage::RuntimeDataScene>());
+    if (loader != nullptr) {
+        loader->LoadAsync(scene, -1, timeOffset, -1.0f, keepCount - 1);
+        loader->LoadAsync(package, -1, timeOffset, -1.0f, keepCount - 1);
+    }
+    Ptr<MTQueuedAction> action(new PreloadSceneAsQueuedAction(scene, fileName, timeOffset, keepCount));
+    action->SetCondition(MakeANDCondition(MakeAsyncLoadingOfHandleComplete(scene), MakeAsyncLoadingOfHandleComplete(package)));
+    MTQueuedActionQueue::GetConditional().Push(action);
+}
+
+// ScenePreload(scene, time offset = 0, keep count = 1, immediate = false): a scene named by
+// text is queued unless immediate; otherwise the scene is had at once and its package preloaded.
+int luaScenePreload(lua_State* L) {
+    const int count = lua_gettop(L);
+    const float timeOffset = lua_isnumber(L, 2) ? static_cast<float>(lua_tonumber(L, 2)) : 0.0f;
+    const int32_t keepCount = count >= 3 && lua_isnumber(L, 3) ? ScriptManager::ToInt32(L, 3) : 1;
+    const bool immediate = count >= 4 && lua_toboolean(L, 4) != 0;
+    const bool named = lua_type(L, 1) == LUA_TSTRING || ScriptManager::IsSymbol(L, 1);
+    if (named && !immediate) {
+        const String fileName = SceneFileArgument(L, 1, "ScenePreload");
+        lua_settop(L, 0);
+        Handle<Scene> scene;
+        scene.SetObject(ResourceAddress(fileName), GetTypeDescription<Scene>());
+        ConsolePrintf("ScenePreload: queued %s\n", fileName.c_str());
+        QueueScenePreload(scene, fileName, timeOffset, keepCount);
+        return 0;
+    }
+    Scene* scene = ScriptWorldArguments::ToScene(L, 1);
+    if (scene == nullptr)
+        ScriptManager::Report(kSceneScriptError, "ScenePreload: scene expected, got %s\n", luaL_typename(L, 1));
+    lua_settop(L, 0);
+    if (scene != nullptr) {
+        ConsolePrintf("ScenePreload: %s\n", scene->GetName().c_str());
+        if (!PreloadScenePackageNow(scene, timeOffset, keepCount, immediate))
+            ConsolePrintf("ScenePreload: no preload package for %s\n", scene->GetName().c_str());
+    }
+    return 0;
+}
+
 }  // namespace
 
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneOpen", luaSceneOpen);
@@ -523,6 +608,7 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneGetAgentPriority", luaSceneGetAg
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneRemove", luaSceneRemove);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneRemoveAsync", luaSceneRemoveAsync);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneRemoveAll", luaSceneRemoveAll);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "ScenePrepareToRender", luaScenePrepareToRender);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneCaptureAgentInfo", luaSceneCaptureAgentInfo);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneAddReference", luaSceneAddReference);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneSetAgentStartPosition", luaSceneSetAgentStartPosition);
@@ -545,6 +631,7 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneSetRenderPriority", luaSceneSetR
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneGetAgentNames", luaSceneGetAgentNames);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneGetAgents", luaSceneGetAgents);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneAddOnCameraChangeCallback", luaSceneAddOnCameraChangeCallback);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "ScenePreload", luaScenePreload);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneGetAgentAttachAgent", luaSceneGetAgentAttachAgent);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneSetAsyncAddSpeed", luaSceneSetAsyncAddSpeed);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneSetAsyncRemoveSpeed", luaSceneSetAsyncRemoveSpeed);
