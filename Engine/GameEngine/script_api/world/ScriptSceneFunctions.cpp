@@ -597,6 +597,30 @@ int luaScenePreload(lua_State* L) {
     return 0;
 }
 
+// SceneAddAgent(scene, name, property set): a record of that name inheriting the set, at the
+// origin; the agent itself is not created.
+int luaSceneAddAgent(lua_State* L) {
+    Scene* scene = ScriptWorldArguments::ToScene(L, 1);
+    const String name = lua_type(L, 2) == LUA_TSTRING ? String(lua_tostring(L, 2)) : String();
+    Handle<PropertySet> properties = ScriptWorldArguments::ToResourceHandle<PropertySet>(L, 3);
+    lua_settop(L, 0);
+    if (scene == nullptr || name.empty() || properties.GetObject() == nullptr) {
+        ScriptManager::Report(kSceneScriptError, "SceneAddAgent: scene, agent name and property set expected\n");
+        return 0;
+    }
+    scene->CreateAgentInfoDefault(name, properties);
+    return 0;
+}
+
+// Every created agent takes its record's location and start visibility again.
+int luaSceneRestoreAllAgents(lua_State* L) {
+    Scene* scene = ScriptWorldArguments::ToScene(L, 1);
+    lua_settop(L, 0);
+    if (scene != nullptr)
+        scene->RestoreAllAgentStates(0x3);
+    return 0;
+}
+
 }  // namespace
 
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneOpen", luaSceneOpen);
@@ -611,6 +635,7 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneRemoveAll", luaSceneRemoveAll);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "ScenePrepareToRender", luaScenePrepareToRender);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneCaptureAgentInfo", luaSceneCaptureAgentInfo);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneAddReference", luaSceneAddReference);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneAddAgent", luaSceneAddAgent);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneSetAgentStartPosition", luaSceneSetAgentStartPosition);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneSetAgentStartQuaternion", luaSceneSetAgentStartQuaternion);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneSetWalkBoxes", luaSceneSetWalkBoxes);
@@ -628,6 +653,7 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneGetAgentScenePropNames", luaScen
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneGetBottomScene", luaSceneGetBottomScene);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneGetActiveSceneNames", luaSceneGetActiveSceneNames);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneSetRenderPriority", luaSceneSetRenderPriority);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneRestoreAllAgents", luaSceneRestoreAllAgents);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneGetAgentNames", luaSceneGetAgentNames);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneGetAgents", luaSceneGetAgents);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneAddOnCameraChangeCallback", luaSceneAddOnCameraChangeCallback);

@@ -134,6 +134,14 @@ TEST_F(ScriptCameraFunctions, SceneRecordsCaptureAndStartValues) {
     EXPECT_EQ(location->mInitialLocalTransform.mRot, Quaternion(0.0f, 0.0f, 0.0f, 2.0f));
     EXPECT_EQ(location->mInitialLocalTransform.mTrans, Vector3(7.0f, 8.0f, 9.0f));
 
+    guy->SetHidden(false);
+    RunChunk("SceneRestoreAllAgents('harbour')");
+    EXPECT_FALSE(*guy->GetAgentProperties()->GetKeyValue<bool>(Symbol("Runtime: Visible")));
+
+    RunChunk("SceneAddAgent('harbour', 'crab', 'module_scene.prop') SceneAddAgent('harbour', 'eel', 'missing.prop')");
+    ASSERT_NE(mpScene->FindAgentInfo(Symbol("crab")), nullptr);
+    EXPECT_EQ(mpScene->FindAgentInfo(Symbol("eel")), nullptr);
+    EXPECT_EQ(Find("crab"), nullptr);  // the record only
     EXPECT_EQ(RunChunk("return AgentGetName(SceneGetAgentAttachAgent('harbour', 'hat'))"), "guy");
     EXPECT_EQ(RunChunk("return tostring(SceneGetAgentAttachAgent('harbour', 'guy'))"), "nil");
     EXPECT_EQ(RunChunk("return tostring(SceneGetReferencedScene('harbour', -1))"), "nil");
