@@ -621,6 +621,19 @@ int luaSceneRestoreAllAgents(lua_State* L) {
     return 0;
 }
 
+// SceneDeleteAgent(scene, name): the record goes, with its agent when created.
+int luaSceneDeleteAgent(lua_State* L) {
+    Scene* scene = ScriptWorldArguments::ToScene(L, 1);
+    const bool named = lua_type(L, 2) == LUA_TSTRING;
+    const Symbol name = named ? Symbol(lua_tostring(L, 2)) : Symbol();
+    lua_settop(L, 0);
+    if (scene == nullptr || !named)
+        ScriptManager::Report(kSceneScriptError, "SceneDeleteAgent: scene and agent name expected\n");
+    else
+        scene->DeleteAgentInfo(name);
+    return 0;
+}
+
 }  // namespace
 
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneOpen", luaSceneOpen);
@@ -638,6 +651,7 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneAddReference", luaSceneAddRefere
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneAddAgent", luaSceneAddAgent);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneSetAgentStartPosition", luaSceneSetAgentStartPosition);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneSetAgentStartQuaternion", luaSceneSetAgentStartQuaternion);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneDeleteAgent", luaSceneDeleteAgent);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneSetWalkBoxes", luaSceneSetWalkBoxes);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneHide", luaSceneHide);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneIsHidden", luaSceneIsHidden);

@@ -143,6 +143,11 @@ TEST_F(ScriptCameraFunctions, SceneRecordsCaptureAndStartValues) {
     EXPECT_EQ(mpScene->FindAgentInfo(Symbol("eel")), nullptr);
     EXPECT_EQ(Find("crab"), nullptr);  // the record only
     EXPECT_EQ(RunChunk("return AgentGetName(SceneGetAgentAttachAgent('harbour', 'hat'))"), "guy");
+    RunChunk("SceneDeleteAgent('harbour', 'crab') SceneDeleteAgent('harbour', 'guy')");
+    EXPECT_EQ(mpScene->FindAgentInfo(Symbol("crab")), nullptr);
+    EXPECT_EQ(mpScene->FindAgentInfo(Symbol("guy")), nullptr);
+    EXPECT_EQ(Find("guy"), nullptr);  // its agent went with it
+    EXPECT_EQ(RunChunk("return tostring(SceneGetAgentAttachAgent('harbour', 'hat'))"), "nil");
     EXPECT_EQ(RunChunk("return tostring(SceneGetAgentAttachAgent('harbour', 'guy'))"), "nil");
     EXPECT_EQ(RunChunk("return tostring(SceneGetReferencedScene('harbour', -1))"), "nil");
     EXPECT_EQ(RunChunk("return tostring(SceneGetReferencedScene('harbour'))"), "nil");
