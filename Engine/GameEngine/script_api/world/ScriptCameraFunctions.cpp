@@ -59,12 +59,17 @@ void CameraSetNavKey(Agent* agent, const char* key, const T& value) {
         props->SetKeyValue(Symbol(key), value);
 }
 
-int luaCameraActivate(lua_State* L) {
-    Camera* camera = CameraArgument(L, 1, "CameraActivate");
+// Activates, pushes or pops the agent's camera in its scene's base layer.
+int ChangeSceneCamera(lua_State* L, const char* function, void (Scene::*change)(Camera*)) {
+    Camera* camera = CameraArgument(L, 1, function);
     lua_settop(L, 0);
     if (camera != nullptr && camera->GetScene() != nullptr)
-        camera->GetScene()->ActivateCamera(camera);
+        (camera->GetScene()->*change)(camera);
     return 0;
+}
+
+int luaCameraActivate(lua_State* L) {
+    return ChangeSceneCamera(L, "CameraActivate", &Scene::ActivateCamera);
 }
 
 int luaCameraGetScreenPosFromWorldPos(lua_State* L) {
@@ -79,19 +84,11 @@ int luaCameraGetScreenPosFromWorldPos(lua_State* L) {
 }
 
 int luaCameraPush(lua_State* L) {
-    Camera* camera = CameraArgument(L, 1, "CameraPush");
-    lua_settop(L, 0);
-    if (camera != nullptr && camera->GetScene() != nullptr)
-        camera->GetScene()->PushCamera(camera);
-    return 0;
+    return ChangeSceneCamera(L, "CameraPush", &Scene::PushCamera);
 }
 
 int luaCameraPop(lua_State* L) {
-    Camera* camera = CameraArgument(L, 1, "CameraPop");
-    lua_settop(L, 0);
-    if (camera != nullptr && camera->GetScene() != nullptr)
-        camera->GetScene()->PopCamera(camera);
-    return 0;
+    return ChangeSceneCamera(L, "CameraPop", &Scene::PopCamera);
 }
 
 // The field of view seen: the camera's own times its scale, in degrees.
