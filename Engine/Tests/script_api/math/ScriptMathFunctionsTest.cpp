@@ -13,7 +13,7 @@ namespace {
 
 // A script state with the bindings and the helpers V and Q that print vectors and quaternions
 // to four places (negative zero as zero).
-class ScriptMathFunctions : public ::testing::Test {
+class MathScriptFunctions : public ::testing::Test {
 protected:
     void SetUp() override {
         ScriptApi_Register();
@@ -35,7 +35,7 @@ struct MathCase {
 
 }  // namespace
 
-TEST_F(ScriptMathFunctions, ComputesTheValuesWorkedByHand) {
+TEST_F(MathScriptFunctions, ComputesTheValuesWorkedByHand) {
     const MathCase cases[] = {
         {"return V(Vector())", "0.0000 0.0000 0.0000"},
         {"return V(Vector(1, 2))", "1.0000 2.0000 0.0000"},
@@ -100,7 +100,7 @@ TEST_F(ScriptMathFunctions, ComputesTheValuesWorkedByHand) {
         EXPECT_EQ(RunChunk(c.mChunk), c.mExpected) << c.mChunk;
 }
 
-TEST_F(ScriptMathFunctions, InPlaceFormsWriteIntoVectorsButNotIntoTables) {
+TEST_F(MathScriptFunctions, InPlaceFormsWriteIntoVectorsButNotIntoTables) {
     const MathCase cases[] = {
         {"local v = Vector(1, 2, 3) VectorAddInPlace(v, Vector(1, 1, 1)) return V(v)", "2.0000 3.0000 4.0000"},
         {"local t = {x = 1, y = 2, z = 3} VectorAddInPlace(t, Vector(1, 1, 1)) return V(t)", "1.0000 2.0000 3.0000"},
@@ -118,7 +118,7 @@ TEST_F(ScriptMathFunctions, InPlaceFormsWriteIntoVectorsButNotIntoTables) {
         EXPECT_EQ(RunChunk(c.mChunk), c.mExpected) << c.mChunk;
 }
 
-TEST_F(ScriptMathFunctions, MissingAndWrongArgumentsReadAsZeroOrIdentityAndAreReported) {
+TEST_F(MathScriptFunctions, MissingAndWrongArgumentsReadAsZeroOrIdentityAndAreReported) {
     ConsoleCapture console;
     EXPECT_EQ(RunChunk("return V(VectorAdd(true, Vector(1, 2, 3)))"), "1.0000 2.0000 3.0000");
     EXPECT_EQ(RunChunk("return F(VectorLength())"), "0.0000");
