@@ -105,6 +105,7 @@ TEST_F(MathScriptFunctions, InPlaceFormsWriteIntoVectorsButNotIntoTables) {
         {"local v = Vector(1, 2, 3) VectorAddInPlace(v, Vector(1, 1, 1)) return V(v)", "2.0000 3.0000 4.0000"},
         {"local t = {x = 1, y = 2, z = 3} VectorAddInPlace(t, Vector(1, 1, 1)) return V(t)", "1.0000 2.0000 3.0000"},
         {"local t = {x = 1, y = 2, z = 3} VectorSet(t, 7, 8) return V(t)", "7.0000 8.0000 0.0000"},
+        {"local v = Vector(1, 2, 3) VectorSet(v, 4, 5, 6) return V(v)", "4.0000 5.0000 6.0000"},
         {"local v = Vector(1, 2, 3) VectorSubtractInPlace(v, Vector(1, 1, 1)) return V(v)", "0.0000 1.0000 2.0000"},
         {"local v = Vector(1, 0, 0) VectorCrossInPlace(v, Vector(0, 1, 0)) return V(v)", "0.0000 0.0000 1.0000"},
         {"local v = Vector(1, 2, 3) VectorScaleInPlace(v, 3) return V(v)", "3.0000 6.0000 9.0000"},
