@@ -99,6 +99,8 @@ TEST_F(ScriptCameraFunctions, FieldOfViewAndNavigationKeys) {
         EXPECT_EQ(console.GetLineCount(), 2u);
     }
     EXPECT_EQ(RunChunk("local v = CameraGetLogicalScreenPos('guy', Vector(1, 2, 3)) return v.x + v.y + v.z"), "0");
+    EXPECT_EQ(RunChunk("return type(CameraGetScreenPosFromWorldPos('CamA', Vector(0, 0, 5)))"), "userdata");
+    EXPECT_EQ(RunChunk("return type(CameraGetWorldPosFromLogicalScreenPos('CamA', {x = 0.5, y = 0.5}, 0))"), "userdata");
 
     RunChunk("CameraSetNavMode('CamA', 'elookat')");
     PropertySet* props = Find("CamA")->GetAgentProperties();
