@@ -573,6 +573,8 @@ bool SoundBackendSystem::UploadSound(SoundBackendSound* sound) {
         sound->mBuffer = 0;
         return false;
     }
+    if (sound->HasInnerLoop())
+        sound->ApplyLoopPointsToBuffer();
     return true;
 }
 

@@ -10,6 +10,7 @@
 
 #include "SoundBankSource.h"
 #include "sound/SoundBackendBank.h"
+#include "sound/SoundBackendChannel.h"
 #include "sound/SoundBackendEventInstance.h"
 #include "sound/SoundBackendSystem.h"
 #include "sound/SoundBankFormat.h"
@@ -387,6 +388,44 @@ TEST_F(ChannelMessagesTest, LowLevelSoundsLoopAndTheirHighPassCutsALowTone) {
     EXPECT_LT(LoopbackTest::RenderedLevel(*mpSystem, 0.05), 1e-4);
 }
 
+// A soft stop of a looping low-level sound: one whose loop covers it is cut at once; one with an
+// inner loop and a cue point leaves the loop there and plays its quieter tail to the end.
+TEST_F(ChannelMessagesTest, ASoftStopCutsAWholeLoopAndLeavesAnInnerOneThroughItsTail) {
+    char file[64];
+    SoundFile::MakeName(file, sizeof(file), Symbol("<Sounds>/"), Symbol("inner.wav"));
+    LoopbackTest::MemoryFiles::Files()[file] = LoopbackTest::LoopedWav(4800, 9600, 9600, {9600});
+    StoreMessagesTone("whole.wav", 480.0f, 0.5f);
+    const struct {
+        const char* mpName;
+        bool mbTail;
+    } cases[] = {{"whole.wav", false}, {"inner.wav", true}};
+    int32_t id = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mpName);
+        Send(Msg::kPlaySoundData, SoundPayload(id, c.mpName, true));
+        for (int i = 0; i < 50 && mContext.FindChannelByMainId(id)->GetState() != Channel::ePlaying; ++i)
+            Pass(0.0);
+        ASSERT_EQ(mContext.FindChannelByMainId(id)->GetState(), Channel::ePlaying);
+        Pass(0.65);  // past the sound's length: it loops
+        const double loud = LoopbackTest::RenderedLevel(*mpSystem, 0.05);
+        ASSERT_GT(loud, 0.1);
+        mContext.FindChannelByMainId(id)->Stop(false);
+        bool tailHeard = false;
+        int passes = 0;
+        for (; passes < 30 && (mStopped.empty() || mStopped.back() != id); ++passes) {
+            mpSystem->ClearCapture();
+            Pass(0.025);
+            const double level = LoopbackTest::Rms(mpSystem->GetCapture(), 0, 1200) / loud;
+            tailHeard = tailHeard || std::fabs(level - 0.3) < 0.05;
+        }
+        EXPECT_EQ(tailHeard, c.mbTail);
+        // Cut within a pass, or at most a loop and the tail later.
+        EXPECT_LE(passes, c.mbTail ? 18 : 3);
+        EXPECT_EQ(mStopped.back(), id);
+        ++id;
+    }
+}
+
 struct StreamFeed {
     uint32_t mBytes = 0;
     bool mbReleased = false;
@@ -424,6 +463,16 @@ TEST_F(ChannelMessagesTest, AStreamPlaysItsCallbacksSamples) {
     EXPECT_NEAR(capture[capture.size() - 2], 0.25f, 0.02f);
     EXPECT_GT(feed.mBytes, 0u);
     EXPECT_TRUE(stream->IsLooping());
+    // Rounds of its one-second length count down from 100; each update turns them into seconds.
+    Pass(2.3);
+    EXPECT_NEAR(stream->GetPosition(), 2.5f, 0.05f);
+    EXPECT_NEAR(stream->GetCompletedSeconds(), 2.0, 1e-9);
+    ASSERT_NE(stream->GetBackendChannel(), nullptr);
+    EXPECT_EQ(stream->GetBackendChannel()->GetLoopCount(), 100);
+    stream->GetBackendChannel()->SetLoopCount(97);
+    stream->Update(0.0f);
+    EXPECT_NEAR(stream->GetCompletedSeconds(), 5.0, 1e-9);
+    EXPECT_EQ(stream->GetBackendChannel()->GetLoopCount(), 100);
     SendStop(2);
     Pass(0.02);
     Pass(0.02);
