@@ -8,10 +8,13 @@
 
 #include "containers/Set.h"
 #include "core/console/ConsoleBase.h"
+#include "core/text/KeySymbols.h"
 #include "os/CriticalSection.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/locations/ResourceConcreteLocation.h"
 #include "resource/locations/ResourceFinder.h"
+#include "meta/IntrinsicTypes.h"
+#include "resource/propertyset/PropertySet.h"
 #include "resource/types/SoundData.h"
 #include "script/PlaybackController.h"
 #include "sound/SoundBusResources.h"
@@ -204,6 +207,22 @@ Symbol SoundSystem::Implementation::Locate(const Symbol& name) const {
     return location ? location->GetName() : Symbol();
 }
 
+SoundBusSnapshot::Snapshot* SoundSystem::Implementation::NewSnapshotParameters(const Symbol& name) const {
+    if (name.IsEmpty())
+        return nullptr;
+    const SoundBusSnapshot::Snapshot* loaded = nullptr;
+    if (mpFindSnapshotForTests != nullptr) {
+        loaded = mpFindSnapshotForTests(name);
+    } else if (HandleObjectCache::Get() != nullptr) {
+        // Only a snapshot already loaded counts: the frame never waits for a load.
+        Handle<SoundBusSnapshot::Snapshot> handle;
+        handle.SetObject(ResourceAddress(name), GetTypeDescription<SoundBusSnapshot::Snapshot>());
+        if (handle.IsLoaded())
+            loaded = handle.GetObject();
+    }
+    return loaded != nullptr ? new SoundBusSnapshot::Snapshot(*loaded) : nullptr;
+}
+
 bool SoundSystem::Implementation::PostA(const Symbol& id, const void* payload, uint64_t length) {
     return mContext.mQueueA.Post(id, payload, length, &mContext.mWakeEvent);
 }
@@ -380,8 +399,27 @@ const SoundBankWaveMapEntry* SoundSystem::Implementation::FindDialogWave(const S
 
 // ---- Channels --------------------------------------------------------------------------------
 
+namespace {
+
+// A sound file whose play's properties say "Sound Data: Play as Stream" is played as a stream
+// from then on (the mark is never taken away here).
+void SoundSysMarkStreamIfRequested(const SoundSystem::Implementation::ChannelData& data) {
+    if (data.mSource.mKind != SoundSource::eKind_SoundData || !data.mProperties.IsLoaded())
+        return;
+    SoundData* sound = Handle<SoundData>(data.mSource.mResource).GetObject();
+    PropertySet* properties = Handle<PropertySet>(data.mProperties).GetObject();
+    if (sound == nullptr || properties == nullptr)
+        return;
+    const bool* stream = properties->GetKeyValue<bool>(kSymSoundDataPlayAsStream);
+    if (stream != nullptr && *stream)
+        sound->SetKind(1);
+}
+
+}  // namespace
+
 SoundSystem::Implementation::Channel& SoundSystem::Implementation::CreateChannelForPlay(
     const Ptr<ChannelData>& data) {
+    SoundSysMarkStreamIfRequested(*data);
     const int32_t id = mNextId++;
     Channel& channel = mChannels[id];
     channel.mParameters.SetChannelId(id);
@@ -457,6 +495,21 @@ bool SoundSysStartEvent(SoundSystem::Implementation& impl, SoundSystem::Implemen
     return queued;
 }
 
+// "ChangeChannelSnapshot" (24): id; at 8 a new copy of the named snapshot or null (which takes
+// the channel's snapshot away), owned by the audio thread once queued; intensity at 16.
+bool SoundSysPostSnapshot(SoundSystem::Implementation& impl, const SoundSystem::Implementation::Channel& channel) {
+    const SoundSystemInternal::ChannelRequest& block = channel.mParameters.GetBlock();
+    SoundBusSnapshot::Snapshot* snapshot = impl.NewSnapshotParameters(block.mSnapshotName);
+    uint8_t payload[24] = {};
+    SoundSysPut(payload, 0, channel.mParameters.GetChannelId());
+    SoundSysPut(payload, 8, snapshot);
+    SoundSysPut(payload, 16, block.mSnapshotIntensity);
+    if (impl.PostA(SoundMessage::kChangeChannelSnapshot, payload, sizeof(payload)))
+        return true;
+    delete snapshot;
+    return false;
+}
+
 // "PlaySoundData" (152): id; name; location; unload-at-zero and stream bytes; the block at 32.
 bool SoundSysStartSound(SoundSystem::Implementation& impl, SoundSystem::Implementation::Channel& channel) {
     const SoundData* sound = Handle<SoundData>(channel.mpPlayData->mSource.mResource).GetObject();
@@ -469,6 +522,10 @@ bool SoundSysStartSound(SoundSystem::Implementation& impl, SoundSystem::Implemen
     payload[25] = sound->GetKind() == 1 ? 1 : 0;
     std::memcpy(payload + 32, &channel.mParameters.GetBlock(), sizeof(SoundSystemInternal::ChannelRequest));
     impl.PostA(SoundMessage::kPlaySoundData, payload, sizeof(payload));
+    // A snapshot named from the start follows the play (null while it is not loaded, which
+    // leaves the new channel without one).
+    if (!channel.mParameters.GetBlock().mSnapshotName.IsEmpty())
+        SoundSysPostSnapshot(impl, channel);
     return true;
 }
 
@@ -545,6 +602,8 @@ bool SoundSysPostChanges(SoundSystem::Implementation& impl, SoundSystem::Impleme
         SoundSysPut(payload, 8, block.mBusName);
         queued = impl.PostA(SoundMessage::kChangeChannelBus, payload, sizeof(payload)) && queued;
     }
+    if (params.HasChange(SoundSysParams::eChange_Snapshot))
+        queued = SoundSysPostSnapshot(impl, channel) && queued;
     if (!block.mSnapshotName.IsEmpty())
         queued = SoundSysPostParameter(impl, channel, SoundSysParams::eChange_SecondVolume) && queued;
     if (params.HasChange(SoundSysParams::eChange_Spatial))
@@ -1007,6 +1066,7 @@ SoundPlayResult SoundSysStartPlay(const SoundSource& source, const SoundPlayPara
     data->mBus = params.mBus;
     data->mExplicitPosition = params.mExplicitPosition;
     data->mUsePosition = params.mUsePosition;
+    data->mProperties = params.mProperties;
     data->mbLengthUnknown = lengthUnknown;
     if (lengthUnknown)
         impl.mUnknownLengthPlays.push_back(data);

@@ -55,6 +55,9 @@ struct SoundPlayParams {
     uint8_t mPlayIn3d = 0;
     bool mbAutoPlay = false;
     uint8_t mUsePosition = 0;
+    // The play's property set ("Sound Data: ..." keys), or null: "Sound Data: Play as Stream"
+    // true there plays a sound file as a stream.
+    HandleBase mProperties;
 };
 
 struct SoundPlayResult {

@@ -31,6 +31,7 @@ struct ChannelData {
     Symbol mBus;
     Symbol mDialogWave;
     Symbol mDialogOwner;
+    HandleBase mProperties;  // the play's property set, or null
     int32_t mLineId = 0;
     Vector3 mExplicitPosition;
     uint8_t mUsePosition = 0;
@@ -138,4 +139,9 @@ public:
     // Tests: where the bank and dialog-line files are looked for (null: ResourceFinder).
     Symbol (*mpLocateForTests)(const Symbol& name) = nullptr;
     Symbol Locate(const Symbol& name) const;
+    // A new copy of the bus snapshot of that name for "ChangeChannelSnapshot" (the audio thread
+    // takes it over), or null when no such snapshot is loaded. Tests: where the loaded
+    // snapshots are looked for (null: the handle cache).
+    const SoundBusSnapshot::Snapshot* (*mpFindSnapshotForTests)(const Symbol& name) = nullptr;
+    SoundBusSnapshot::Snapshot* NewSnapshotParameters(const Symbol& name) const;
 };

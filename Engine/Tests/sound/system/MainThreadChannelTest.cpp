@@ -8,8 +8,10 @@
 #include <cstddef>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 #include "core/time/Timer.h"
+#include "sound/SoundTypes.h"
 #include "sound/queues/SoundMessages.h"
 #include "sound/system/ChannelParameters.h"
 #include "sound/system/SoundSystemTestSupport.h"
@@ -219,6 +221,43 @@ TEST_F(MainThreadChannelTest, ADialogLinePlaysItsLooseFileOrItsBanksWave) {
     EXPECT_EQ(records[1].Get<Symbol>(168), Symbol("17.wav"));
     EXPECT_EQ(records[1].Get<float>(176), 2.5f);
     EXPECT_FALSE(SoundSystem::IsChannelKnown(missing));
+}
+
+// The loaded bus snapshots of the snapshot test.
+const SoundBusSnapshot::Snapshot* FindQuietSnapshot(const Symbol& name) {
+    static SoundBusSnapshot::Snapshot quiet;
+    quiet.mBusVolumes[Symbol("music")] = 0.25f;
+    return name == Symbol("quiet") ? &quiet : nullptr;
+}
+
+TEST_F(MainThreadChannelTest, ASnapshotNameSendsACopyOfTheLoadedSnapshotOrNull) {
+    mpImpl->mpFindSnapshotForTests = &FindQuietSnapshot;
+    const int32_t id = PlayByName("{event}");
+    SoundSystem::Update();
+    DrainA();
+    ChannelParameters& params = mpImpl->mChannels[id].mParameters;
+    params.SetSnapshot(Symbol("quiet"));
+    params.SetSecondVolume(0.5f);
+    SoundSystem::Update();
+    std::vector<Record> records = DrainA();
+    ASSERT_EQ(SoundSystemTest::Ids(records), (std::vector<Symbol>{Msg::kChangeChannelSnapshot, Msg::kChangeChannelParameter}));
+    ASSERT_EQ(records[0].mPayload.size(), 24u);
+    EXPECT_EQ(records[0].Get<int32_t>(0), id);
+    std::unique_ptr<SoundBusSnapshot::Snapshot> sent(records[0].Get<SoundBusSnapshot::Snapshot*>(8));
+    ASSERT_NE(sent, nullptr);
+    EXPECT_NE(sent.get(), FindQuietSnapshot(Symbol("quiet")));  // a copy the audio thread owns
+    EXPECT_EQ(sent->mBusVolumes[Symbol("music")], 0.25f);
+    EXPECT_EQ(records[0].Get<float>(16), 0.5f);
+    EXPECT_EQ(records[1].Get<int32_t>(4), 14);
+    EXPECT_EQ(records[1].Get<float>(8), 0.5f);
+    // A name that is not loaded sends null, which takes the channel's snapshot away.
+    params.SetSnapshot(Symbol("missing"));
+    SoundSystem::Update();
+    records = DrainA();
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records[0].mId, Msg::kChangeChannelSnapshot);
+    EXPECT_EQ(records[0].Get<SoundBusSnapshot::Snapshot*>(8), nullptr);
+    mpImpl->mpFindSnapshotForTests = nullptr;
 }
 
 TEST_F(MainThreadChannelTest, ChangesThatDidNotFitAreSentInALaterFrame) {
