@@ -529,6 +529,26 @@ bool SoundSysStartSound(SoundSystem::Implementation& impl, SoundSystem::Implemen
     return true;
 }
 
+// "PlayAmbience" (144): id; the block at 8; at 128 a new copy of the ambience definition (the
+// audio thread takes it over once queued); its resource name at 136. False when the
+// definition does not load.
+bool SoundSysStartAmbience(SoundSystem::Implementation& impl, SoundSystem::Implementation::Channel& channel) {
+    const HandleBase& resource = channel.mpPlayData->mSource.mResource;
+    const SoundAmbience::AmbienceDefinition* loaded = Handle<SoundAmbience::AmbienceDefinition>(resource).GetObject();
+    if (loaded == nullptr)
+        return false;
+    SoundAmbience::AmbienceDefinition* definition = new SoundAmbience::AmbienceDefinition(*loaded);
+    uint8_t payload[144] = {};
+    SoundSysPut(payload, 0, channel.mParameters.GetChannelId());
+    std::memcpy(payload + 8, &channel.mParameters.GetBlock(), sizeof(SoundSystemInternal::ChannelRequest));
+    SoundSysPut(payload, 128, definition);
+    SoundSysPut(payload, 136, resource.GetObjectName());
+    if (impl.PostA(SoundMessage::kPlayAmbience, payload, sizeof(payload)))
+        return true;
+    delete definition;
+    return false;
+}
+
 bool SoundSysStartChannel(SoundSystem::Implementation& impl, SoundSystem::Implementation::Channel& channel) {
     if (channel.mParameters.HasChange(SoundSysParams::eChange_Stop) || !channel.mpPlayData)
         return false;
@@ -539,8 +559,10 @@ bool SoundSysStartChannel(SoundSystem::Implementation& impl, SoundSystem::Implem
     case SoundSource::eKind_SnapshotData:
     case SoundSource::eKind_EventName:
         return SoundSysStartEvent(impl, channel);
+    case SoundSource::eKind_Ambience:
+        return SoundSysStartAmbience(impl, channel);
     default:
-        return false;  // ambiences start through the ambience system
+        return false;
     }
 }
 
@@ -1087,14 +1109,17 @@ SoundPlayResult SoundSysStartPlay(const SoundSource& source, const SoundPlayPara
 }  // namespace
 
 SoundPlayResult SoundSystem::PlayEvent(const SoundSource& source, const SoundPlayParams& params) {
-    if (source.mKind < SoundSource::eKind_SoundData || source.mKind > SoundSource::eKind_SnapshotData)
-        return {};
-    if (SoundSysLive() == nullptr)
+    const bool known = (source.mKind >= SoundSource::eKind_SoundData && source.mKind <= SoundSource::eKind_SnapshotData) ||
+                       source.mKind == SoundSource::eKind_Ambience;
+    if (!known || SoundSysLive() == nullptr)
         return {};
     float length = 0.0f;
     bool unknown = false;
     if (!params.mpController) {
-        if (source.mKind == SoundSource::eKind_SoundData)
+        // An ambience never ends by itself: it plays until it is stopped.
+        if (source.mKind == SoundSource::eKind_Ambience)
+            length = kUnknownLengthSeconds;
+        else if (source.mKind == SoundSource::eKind_SoundData)
             length = QueryAsyncSoundDataLength(Handle<SoundData>(source.mResource), &unknown);
         else if (source.mKind == SoundSource::eKind_SnapshotData)
             length = kSnapshotLengthSeconds;

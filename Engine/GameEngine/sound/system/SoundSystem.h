@@ -132,7 +132,8 @@ public:
     static float GetDialogWaveLengthById(int32_t lineId, const Symbol& owner = Symbol());
 
     // ---- Plays and channels ----------------------------------------------------------------
-    // Plays kinds 1 to 3; anything else, or a disabled system, gives no controller and -1.
+    // Plays kinds 1 to 3 and ambiences (kind 5, under a 1000 s controller: an ambience plays
+    // until it is stopped); anything else, or a disabled system, gives no controller and -1.
     static SoundPlayResult PlayEvent(const SoundSource& source, const SoundPlayParams& params);
     // Plays an event by its name (kind 4), as the scripts do.
     static SoundPlayResult PlayEventByName(const SoundEventNameBase& name, const SoundPlayParams& params);

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "core/time/Timer.h"
+#include "resource/handles/HandleObjectCache.h"
 #include "sound/SoundTypes.h"
 #include "sound/queues/SoundMessages.h"
 #include "sound/system/ChannelParameters.h"
@@ -98,6 +99,8 @@ TEST(ChannelParameters, TimelineSyncSendsOnlyADriftOfTheTolerance) {
 class MainThreadChannelTest : public QueuedSystemTest {
 protected:
     // A play of an event by name under a controller of its own.
+    // The ambience test's body, run while a handle cache exists.
+    void PlayAmbiences();
     int32_t PlayByName(const char* guid, int32_t nameKind = 0) {
         SoundEventNameBase name(nameKind);
         name.mEventGuid = Symbol(guid);
@@ -258,6 +261,46 @@ TEST_F(MainThreadChannelTest, ASnapshotNameSendsACopyOfTheLoadedSnapshotOrNull) 
     EXPECT_EQ(records[0].mId, Msg::kChangeChannelSnapshot);
     EXPECT_EQ(records[0].Get<SoundBusSnapshot::Snapshot*>(8), nullptr);
     mpImpl->mpFindSnapshotForTests = nullptr;
+}
+
+TEST_F(MainThreadChannelTest, AnAmbienceStartsWithACopyOfItsDefinition) {
+    const bool ownCache = HandleObjectCache::Get() == nullptr;
+    ASSERT_TRUE(!ownCache || HandleObjectCache::Create());
+    PlayAmbiences();
+    if (ownCache)
+        HandleObjectCache::Destroy();
+}
+
+void MainThreadChannelTest::PlayAmbiences() {
+    SoundAmbience::AmbienceDefinition definition;
+    definition.mEventContexts.AddElement();
+    definition.mEventContexts.AddElement();
+    definition.mEventContexts[1].mPlayChance = 25.0f;
+    HandleBase handle = HandleObjectCache::Get()->CreateDetachedHandle(Symbol("forest.ambience"), &definition, nullptr, false);
+    SoundPlayParams params;
+    params.mbAutoPlay = true;
+    const SoundPlayResult result = SoundSystem::PlayEvent(SoundSource(handle, SoundSource::eKind_Ambience), params);
+    ASSERT_GE(result.mChannelId, 0);
+    EXPECT_EQ(result.mpController->GetLength(), SoundSystem::kUnknownLengthSeconds);
+    // Without a definition that loads, the start fails and the channel goes.
+    const SoundPlayResult empty = SoundSystem::PlayEvent(SoundSource(HandleBase(), SoundSource::eKind_Ambience), params);
+    SoundSystem::Update();
+    const std::vector<Record> records = DrainA();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].mId, Msg::kPlayAmbience);
+    ASSERT_EQ(records[0].mPayload.size(), 144u);
+    EXPECT_EQ(records[0].Get<int32_t>(0), result.mChannelId);
+    EXPECT_EQ(records[0].Get<int32_t>(8), result.mChannelId);  // the block's own id
+    EXPECT_EQ(records[0].Get<float>(8 + 24), 1.0f);            // volume
+    std::unique_ptr<SoundAmbience::AmbienceDefinition> sent(records[0].Get<SoundAmbience::AmbienceDefinition*>(128));
+    ASSERT_NE(sent, nullptr);
+    EXPECT_NE(sent.get(), &definition);
+    ASSERT_EQ(sent->mEventContexts.GetSize(), 2);
+    EXPECT_EQ(sent->mEventContexts[1].mPlayChance, 25.0f);
+    EXPECT_EQ(records[0].Get<Symbol>(136), Symbol("forest.ambience"));
+    EXPECT_FALSE(SoundSystem::IsChannelKnown(empty.mChannelId));
+    PlaybackController::StopAll();
+    PlaybackController::ProcessPendingAll();
 }
 
 TEST_F(MainThreadChannelTest, ChangesThatDidNotFitAreSentInALaterFrame) {
