@@ -16,6 +16,7 @@
 #include "meta/IntrinsicTypes.h"
 #include "resource/propertyset/PropertySet.h"
 #include "resource/types/SoundData.h"
+#include "scene/Agent.h"
 #include "script/PlaybackController.h"
 #include "sound/SoundBusResources.h"
 #include "sound/SoundTypes.h"
@@ -468,8 +469,11 @@ bool SoundSysStartEvent(SoundSystem::Implementation& impl, SoundSystem::Implemen
     }
     if (dialog) {
         const Symbol wave = !play.mDialogWave.IsEmpty() ? play.mDialogWave : SoundSysLineWave(play.mLineId);
-        if (const SoundBankWaveMapEntry* entry = impl.FindDialogWave(play.mDialogOwner, wave)) {
-            SoundSysPut(payload, 160, play.mDialogOwner);
+        // The line belongs to the bank of the agent that speaks it, while that agent lives.
+        const Agent* speaker = play.mpAgent.Get();
+        const Symbol owner = speaker != nullptr ? speaker->GetNameSymbol() : play.mDialogOwner;
+        if (const SoundBankWaveMapEntry* entry = impl.FindDialogWave(owner, wave)) {
+            SoundSysPut(payload, 160, owner);
             SoundSysPut(payload, 168, wave);
             SoundSysPut(payload, 176, entry->fLengthSeconds);
         } else {
@@ -1089,6 +1093,7 @@ SoundPlayResult SoundSysStartPlay(const SoundSource& source, const SoundPlayPara
     data->mExplicitPosition = params.mExplicitPosition;
     data->mUsePosition = params.mUsePosition;
     data->mProperties = params.mProperties;
+    data->mpAgent = params.mpAgent;
     data->mbLengthUnknown = lengthUnknown;
     if (lengthUnknown)
         impl.mUnknownLengthPlays.push_back(data);

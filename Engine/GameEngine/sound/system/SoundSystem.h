@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "core/base/Ptr.h"
+#include "core/base/WeakPtr.h"
 #include "core/math/Vector3.h"
 #include "core/text/Symbol.h"
 #include "resource/handles/Handle.h"
@@ -23,6 +24,8 @@ class SoundData;
 
 // What a play plays: a resource (kind 1 sound data, 2 event data, 3 snapshot data, 5 ambience
 // definition) or an event by name (kind 4); kind 0 is nothing.
+class Agent;
+
 struct SoundSource {
     enum Kind : int32_t {
         eKind_None = 0,
@@ -58,6 +61,8 @@ struct SoundPlayParams {
     // The play's property set ("Sound Data: ..." keys), or null: "Sound Data: Play as Stream"
     // true there plays a sound file as a stream.
     HandleBase mProperties;
+    // The agent that speaks a dialog line: while it lives, its name is the line's bank owner.
+    WeakPtr<Agent> mpAgent;
 };
 
 struct SoundPlayResult {

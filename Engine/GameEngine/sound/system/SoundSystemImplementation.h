@@ -32,6 +32,7 @@ struct ChannelData {
     Symbol mDialogWave;
     Symbol mDialogOwner;
     HandleBase mProperties;  // the play's property set, or null
+    WeakPtr<Agent> mpAgent;  // the speaking agent of a dialog line, or null
     int32_t mLineId = 0;
     Vector3 mExplicitPosition;
     uint8_t mUsePosition = 0;
