@@ -18,6 +18,7 @@
 #include "resource/types/SoundData.h"
 #include "scene/Agent.h"
 #include "script/PlaybackController.h"
+#include "sound/SoundBackendSystem.h"
 #include "sound/SoundBusResources.h"
 #include "sound/SoundTypes.h"
 #include "sound/audio/SoundCache.h"
@@ -836,6 +837,15 @@ void SoundSystem::RequestReset() {
 void SoundSystem::SetPreloadListChanged() {
     if (Implementation* impl = SoundSysImpl())
         impl->mbPreloadListChanged = true;
+}
+
+int32_t SoundSystem::GetRawSpeakerCount() {
+    Implementation* impl = SoundSysLive();
+    if (impl == nullptr)
+        return 0;
+    if (impl->mRawSpeakerCount == 0 && impl->mContext.mpLowLevelSystem != nullptr)
+        impl->mRawSpeakerCount = impl->mContext.mpLowLevelSystem->GetSpeakerCount();
+    return impl->mRawSpeakerCount;
 }
 
 bool SoundSystem::IsReady() {

@@ -137,6 +137,10 @@ public:
     static float GetDialogWaveLengthById(int32_t lineId, const Symbol& owner = Symbol());
 
     // ---- Plays and channels ----------------------------------------------------------------
+    // The number of speakers the output mixes for, asked of the back end once and then kept;
+    // 0 while the sound system does not run. Audio thread (or a test without one).
+    static int32_t GetRawSpeakerCount();
+
     // Plays kinds 1 to 3 and ambiences (kind 5, under a 1000 s controller: an ambience plays
     // until it is stopped); anything else, or a disabled system, gives no controller and -1.
     static SoundPlayResult PlayEvent(const SoundSource& source, const SoundPlayParams& params);

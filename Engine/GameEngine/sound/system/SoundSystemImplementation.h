@@ -138,6 +138,8 @@ public:
     SoundSystemInternal::MessageHandlerMap mHandlers;
     SoundSystemInternal::AudioThread::Context mContext;
     // Tests: where the bank and dialog-line files are looked for (null: ResourceFinder).
+    // The output's speaker count, 0 until first asked (audio thread).
+    int32_t mRawSpeakerCount = 0;
     Symbol (*mpLocateForTests)(const Symbol& name) = nullptr;
     Symbol Locate(const Symbol& name) const;
     // A new copy of the bus snapshot of that name for "ChangeChannelSnapshot" (the audio thread
