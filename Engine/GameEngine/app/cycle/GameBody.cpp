@@ -217,7 +217,8 @@ void SetPaused(bool paused) {
         bool argument = paused;
         suspend->Call(&argument, nullptr);
     }
-    // The sound system and the suspend callback join here as they arrive.
+    if (GetFrameHooks().mpEnginePaused != nullptr)
+        GetFrameHooks().mpEnginePaused(paused);
     if (paused)
         HLSMovieEntry::PauseAll();
     else

@@ -822,6 +822,8 @@ void SoundSystem::OnWindowActivated(bool active) {
     SetMuted(!active);
 }
 
+void SoundSystem::OnEnginePaused(bool paused) { OnWindowActivated(!paused); }
+
 void SoundSystem::NotifyResourcesChanged() {
     if (Implementation* impl = SoundSysImpl())
         impl->mbResourcesChanged = true;

@@ -109,6 +109,8 @@ public:
     static void SetMuted(bool muted);
     // The window's activation: pause before mute, both ways.
     static void OnWindowActivated(bool active);
+    // The engine's pause (GameEngine::SetPaused, also on a power suspend) does the same.
+    static void OnEnginePaused(bool paused);
     static void NotifyResourcesChanged();
     static void RequestReset();
     static void SetPreloadListChanged();
