@@ -17,6 +17,22 @@ SoundBackendEventInstance::~SoundBackendEventInstance() {
     // Nobody hears of an instance that is being released.
     mpCallback = nullptr;
     Stop(true);
+    GiveProgrammerSoundBack();
+}
+
+void SoundBackendEventInstance::SetProgrammerSoundCallbacks(SoundProgrammerSoundCreate create,
+                                                            SoundProgrammerSoundDestroy destroy, void* user) {
+    GiveProgrammerSoundBack();
+    mpCreateProgrammerSound = create;
+    mpDestroyProgrammerSound = destroy;
+    mpProgrammerSoundUser = user;
+}
+
+void SoundBackendEventInstance::GiveProgrammerSoundBack() {
+    SoundBackendSound* sound = mpProgrammerSound;
+    mpProgrammerSound = nullptr;
+    if (sound != nullptr && mpDestroyProgrammerSound != nullptr)
+        mpDestroyProgrammerSound(sound, mpProgrammerSoundUser);
 }
 
 SoundEventState SoundBackendEventInstance::GetState() const {
@@ -40,6 +56,7 @@ void SoundBackendEventInstance::ChannelEvent(uint32_t, const char* syncPointName
         return;
     }
     self->mbStopped = true;
+    self->GiveProgrammerSoundBack();
     self->Notify(eSoundEvent_Stopped, nullptr);
 }
 
@@ -51,20 +68,29 @@ SoundBackendResult SoundBackendEventInstance::Start() {
         Notify(eSoundEvent_Started, nullptr);
         return eSoundBackend_Ok;
     }
-    SoundBackendSound* sound = mpProgrammerSound != nullptr ? mpProgrammerSound : mpDescription->mpSound;
-    if (sound == nullptr)
-        return eSoundBackend_InvalidHandle;
     // A restart begins again from the top.
     if (SoundBackendChannel* old = mpSystem->FindChannel(mChannel)) {
         old->SetCallback(nullptr, nullptr);
         old->Stop();
     }
+    GiveProgrammerSoundBack();
+    SoundBackendSound* sound = mpDescription->mpSound;
+    if (mpCreateProgrammerSound != nullptr) {
+        sound = mpCreateProgrammerSound(mpProgrammerSoundUser);
+        if (sound == nullptr)
+            return eSoundBackend_NotReady;
+        mpProgrammerSound = sound;
+    }
+    if (sound == nullptr)
+        return eSoundBackend_InvalidHandle;
     SoundBackendResult result = eSoundBackend_Ok;
     SoundBackendBus* bus = mpDescription->mpBus != nullptr ? mpDescription->mpBus : mpSystem->GetMasterBus();
     mChannel = mpSystem->PlaySound(sound, bus->GetGroup(), true, &result);
     SoundBackendChannel* channel = mpSystem->FindChannel(mChannel);
-    if (channel == nullptr)
+    if (channel == nullptr) {
+        GiveProgrammerSoundBack();
         return result;
+    }
     mbStopped = false;
     mbStopping = false;
     const int32_t rate = sound->GetSampleRate();
@@ -100,6 +126,7 @@ void SoundBackendEventInstance::Stop(bool immediate) {
         channel->Stop();
         channel->SetCallback(nullptr, nullptr);
         mbStopped = true;
+        GiveProgrammerSoundBack();
         Notify(eSoundEvent_Stopped, nullptr);
     } else {
         channel->FadeOutAndStop(kFadeOutSeconds);
@@ -137,9 +164,11 @@ void SoundBackendEventInstance::Set3DPosition(const SoundVector& position) {
         channel->Set3DPosition(position);
 }
 
+// Positions are in the frames of the sound the channel plays (the programmer sound's own rate
+// may differ from the event's sound).
 uint32_t SoundBackendEventInstance::GetTimelinePositionMs() const {
     SoundBackendChannel* channel = mpSystem->FindChannel(mChannel);
-    const int32_t rate = mpDescription->mpSound != nullptr ? mpDescription->mpSound->GetSampleRate() : 0;
+    const int32_t rate = channel != nullptr && channel->GetSound() != nullptr ? channel->GetSound()->GetSampleRate() : 0;
     if (channel == nullptr || rate <= 0)
         return 0;
     return static_cast<uint32_t>(channel->GetPositionFrames() * 1000 / static_cast<uint64_t>(rate));
@@ -147,8 +176,8 @@ uint32_t SoundBackendEventInstance::GetTimelinePositionMs() const {
 
 void SoundBackendEventInstance::SetTimelinePositionMs(uint32_t ms) {
     SoundBackendChannel* channel = mpSystem->FindChannel(mChannel);
-    if (channel != nullptr && mpDescription->mpSound != nullptr)
-        channel->SetPositionFrames(static_cast<uint64_t>(ms) * static_cast<uint64_t>(mpDescription->mpSound->GetSampleRate()) /
+    if (channel != nullptr && channel->GetSound() != nullptr)
+        channel->SetPositionFrames(static_cast<uint64_t>(ms) * static_cast<uint64_t>(channel->GetSound()->GetSampleRate()) /
                                    1000);
 }
 

@@ -38,6 +38,9 @@ public:
     // time so many frames have played (0: none).
     void SetStreamLoopFrames(uint64_t frames) { mStreamLoopFrames = frames; }
     uint64_t GetStreamLoopFrames() const { return mStreamLoopFrames; }
+    // A tag of the engine's (the address of a marker object), null until set.
+    void SetUserData(const void* tag) { mpUserData = tag; }
+    const void* GetUserData() const { return mpUserData; }
     // Sub-sounds: the back end's sounds hold one each.
     int32_t GetNumSubSounds() const { return 0; }
 
@@ -109,6 +112,7 @@ private:
     int64_t mLoopEnd = -1;
     std::vector<SyncPoint> mSyncPoints;
     uint64_t mStreamLoopFrames = 0;
+    const void* mpUserData = nullptr;
     // Channels playing it; a sound is released only when none is.
     int32_t mUsers = 0;
     bool mbReleaseWanted = false;

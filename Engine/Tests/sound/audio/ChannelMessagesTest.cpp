@@ -12,10 +12,12 @@
 #include "sound/SoundBackendBank.h"
 #include "sound/SoundBackendChannel.h"
 #include "sound/SoundBackendEventInstance.h"
+#include "sound/SoundBackendSound.h"
 #include "sound/SoundBackendSystem.h"
 #include "sound/SoundBankFormat.h"
 #include "sound/SoundFile.h"
 #include "sound/audio/AmbienceChannel.h"
+#include "sound/banks/SoundBankWaveMapEntry.h"
 #include "sound/audio/AudioThread.h"
 #include "sound/audio/Channel.h"
 #include "sound/audio/EventChannel.h"
@@ -507,6 +509,66 @@ TEST_F(ChannelMessagesTest, ADialogLinePlaysItsOwnSoundAndGivesItBack) {
     EXPECT_TRUE(mContext.FindChannelByMainId(41)->HasFailed());
     Pass(0.0);
     EXPECT_EQ(mPlayed.back(), (std::pair<int32_t, uint8_t>{41, 0}));
+}
+
+// A line found in a wave map waits until its dialog bank is loaded, then plays the bank's
+// sound named after the wave (sub-sound 1 of "lines.bank"), tagged with the dialog marker; a
+// wave that its loaded bank does not hold fails.
+TEST_F(ChannelMessagesTest, ABankedDialogLinePlaysItsBanksSubSoundOnceTheBankIsLoaded) {
+    SoundBankData data;
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(SoundBankSource::Parse("sound intro = tone 200 0.2\nsound 17.wav = tone 300 0.6\n", "", &data, &error))
+        << error;
+    ASSERT_TRUE(SoundBankFormat::Write(data, &bytes, &error)) << error;
+    char file[64];
+    SoundFile::MakeName(file, sizeof(file), Symbol("<Sounds>/"), Symbol("lines.bank"));
+    LoopbackTest::MemoryFiles::Files()[file] = bytes;
+    SoundWaveMapCollection waveMaps;
+    SoundWaveTable table;
+    table[Symbol("17.wav")].fLengthSeconds = 0.6f;
+    table[Symbol("17.wav")].strFileName = "lines.bank";
+    table[Symbol("18.wav")].fLengthSeconds = 0.5f;
+    table[Symbol("18.wav")].strFileName = "lines.bank";
+    waveMaps[Symbol("gull")].push_back(table);
+    mContext.mpWaveMaps = &waveMaps;
+
+    auto playLine = [this](int32_t id, const char* wave) {
+        auto payload = EventPayload(id, kMessagesBeep, 2, true);
+        Put(payload, 160, Symbol("gull"));
+        Put(payload, 168, Symbol(wave));
+        Put(payload, 176, 0.5f);
+        Send(Msg::kPlaySoundEventData, payload);
+        return dynamic_cast<AudioThread::EventDialogChannel*>(mContext.FindChannelByMainId(id));
+    };
+    AudioThread::EventDialogChannel* line = playLine(50, "17.wav");
+    ASSERT_NE(line, nullptr);
+    EXPECT_FALSE(line->HasFailed());
+    for (int i = 0; i < 3; ++i)
+        Pass(0.0);
+    EXPECT_NE(line->GetState(), Channel::ePlaying);  // no bank yet
+    EXPECT_EQ(line->GetSubSoundIndex(), -1);
+
+    mContext.mpSoundCache->AddBankOwner({Symbol("lines.bank"), Symbol("<Sounds>/")}, AudioThread::SoundCache::kDialogOwner);
+    mContext.mpSoundCache->LoadChangedBanks();
+    for (int i = 0; i < 10 && line->GetState() != Channel::ePlaying; ++i)
+        Pass(0.0);
+    ASSERT_EQ(line->GetState(), Channel::ePlaying);
+    EXPECT_EQ(line->GetSubSoundIndex(), 1);
+    ASSERT_NE(line->GetSound(), nullptr);
+    EXPECT_EQ(line->GetSound()->GetUserData(), AudioThread::EventDialogChannel::GetDialogSoundMarker());
+    EXPECT_NEAR(line->GetLength(), 0.6f, 0.01f);
+    ASSERT_NE(line->GetInstance(), nullptr);
+    EXPECT_EQ(line->GetInstance()->GetProgrammerSound(), line->GetSound());
+    EXPECT_GT(LoopbackTest::RenderedLevel(*mpSystem, 0.1), 0.05);
+
+    // "18.wav" is in the wave map but not in its bank: it fails and reports so.
+    AudioThread::EventDialogChannel* missing = playLine(51, "18.wav");
+    ASSERT_NE(missing, nullptr);
+    EXPECT_TRUE(missing->HasFailed());
+    Pass(0.0);
+    EXPECT_EQ(mPlayed.back(), (std::pair<int32_t, uint8_t>{51, 0}));
+    mContext.mpWaveMaps = nullptr;
 }
 
 TEST_F(ChannelMessagesTest, AmbienceRollsFollowTheSeededGenerator) {
