@@ -120,6 +120,9 @@ void SoundBackendBank::Fill(SoundBackendSystem& system, const SoundBankData& dat
                                       parameter.mMaximum, parameter.mDefault);
         for (const SoundBankMarker& marker : event.mMarkers)
             description->mMarkers.push_back({marker.mName, marker.mPositionMs});
+        for (const SoundBankAutomation& automation : event.mAutomations)
+            description->mAutomations.push_back(
+                {automation.mParameter, automation.mTarget, automation.mAtMinimum, automation.mAtMaximum});
     }
     for (const SoundBankSnapshot& snapshot : data.mSnapshots) {
         SoundBackendEventDescription* description =

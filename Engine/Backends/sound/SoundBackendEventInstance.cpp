@@ -100,8 +100,7 @@ SoundBackendResult SoundBackendEventInstance::Start() {
     channel->SetCallback(&SoundBackendEventInstance::ChannelEvent, this);
     // A sustained event holds by looping until it is cued.
     channel->SetLooped(mpDescription->mbLooping || mpDescription->mSustainMs > 0);
-    channel->SetVolume(mVolume);
-    channel->SetPitch(mPitch);
+    ApplyToChannel();
     if (mpDescription->mb3D)
         channel->Set3DPosition(mPosition);
     channel->SetPaused(mbPaused);
@@ -140,16 +139,37 @@ void SoundBackendEventInstance::Cue() {
     }
 }
 
+float SoundBackendEventInstance::GetAutomationFactor(int32_t target) const {
+    float factor = 1.0f;
+    for (const SoundBackendAutomation& automation : mpDescription->mAutomations) {
+        if (automation.mTarget != target || automation.mParameter >= mParameterValues.size())
+            continue;
+        const SoundBackendParameterDescription& range = mpDescription->mParameters[automation.mParameter].mDescription;
+        const float span = range.mMaximum - range.mMinimum;
+        const float t = span > 0.0f ? (mParameterValues[automation.mParameter] - range.mMinimum) / span : 0.0f;
+        factor *= automation.mAtMinimum + (automation.mAtMaximum - automation.mAtMinimum) * t;
+    }
+    return factor;
+}
+
+void SoundBackendEventInstance::ApplyToChannel() {
+    SoundBackendChannel* channel = mpSystem->FindChannel(mChannel);
+    if (channel == nullptr)
+        return;
+    channel->SetVolume(mVolume * GetAutomationFactor(SoundBackendAutomation::eVolume));
+    const float pitch = mPitch * GetAutomationFactor(SoundBackendAutomation::ePitch);
+    if (pitch > 0.0f)
+        channel->SetPitch(pitch);
+}
+
 void SoundBackendEventInstance::SetVolume(float volume) {
     mVolume = volume < 0.0f ? 0.0f : volume;
-    if (SoundBackendChannel* channel = mpSystem->FindChannel(mChannel))
-        channel->SetVolume(mVolume);
+    ApplyToChannel();
 }
 
 void SoundBackendEventInstance::SetPitch(float pitch) {
     mPitch = pitch > 0.0f ? pitch : mPitch;
-    if (SoundBackendChannel* channel = mpSystem->FindChannel(mChannel))
-        channel->SetPitch(mPitch);
+    ApplyToChannel();
 }
 
 void SoundBackendEventInstance::SetPaused(bool paused) {
@@ -191,6 +211,7 @@ SoundBackendResult SoundBackendEventInstance::SetParameterValue(const char* name
         mParameterValues[i] = value < lo ? lo : (value > hi ? hi : value);
         if (mpDescription->mbSnapshot && parameter.mName == SoundBackendEventDescription::kIntensityParameter)
             SetIntensity(hi > lo ? (mParameterValues[i] - lo) / (hi - lo) : 1.0f);
+        ApplyToChannel();
         return eSoundBackend_Ok;
     }
     return eSoundBackend_Error;

@@ -2,8 +2,8 @@
 // A playing (or ready) instance of an event or snapshot. An event instance plays its
 // description's sound on one channel of its bus: start, a soft stop (a short fade-out) or an
 // immediate one, a cue that lets a sustained event go on past its sustain point, volume,
-// pitch, pause, 3D placement, timeline position, parameter values (clamped to their ranges)
-// and callbacks (started, a marker passed, stopped). A snapshot instance pulls the buses it
+// pitch, pause, 3D placement, timeline position, parameter values (clamped to their ranges;
+// the bank's automations make them drive the volume and pitch) and callbacks (started, a marker passed, stopped). A snapshot instance pulls the buses it
 // names toward its targets by its intensity while it plays. Instances belong to the system.
 #include <cstdint>
 #include <string>
@@ -77,6 +77,10 @@ public:
 private:
     static void ChannelEvent(uint32_t channelId, const char* syncPointName, void* user);
     void Notify(uint32_t type, const char* markerName);
+    // The product of the automations of `target` at the parameters' current values.
+    float GetAutomationFactor(int32_t target) const;
+    // Volume and pitch with the automations, on the playing channel.
+    void ApplyToChannel();
     // Hands a programmer sound in use back through its destroy callback.
     void GiveProgrammerSoundBack();
 
