@@ -822,7 +822,16 @@ void SoundSystem::OnWindowActivated(bool active) {
     SetMuted(!active);
 }
 
-void SoundSystem::OnEnginePaused(bool paused) { OnWindowActivated(!paused); }
+// As the window's activation, except that a resume also hands every sound's time back to its
+// controller between the unpause and the unmute.
+void SoundSystem::OnEnginePaused(bool paused) {
+    if (!IsInitialized())
+        return;
+    SetPaused(paused);
+    if (!paused)
+        PlaybackController::SetFlagOnAllRoots(ePlaybackTimeSetByScript);
+    SetMuted(paused);
+}
 
 void SoundSystem::NotifyResourcesChanged() {
     if (Implementation* impl = SoundSysImpl())

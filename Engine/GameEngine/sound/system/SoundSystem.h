@@ -109,7 +109,8 @@ public:
     static void SetMuted(bool muted);
     // The window's activation: pause before mute, both ways.
     static void OnWindowActivated(bool active);
-    // The engine's pause (GameEngine::SetPaused, also on a power suspend) does the same.
+    // The engine's pause (GameEngine::SetPaused, also on a power suspend) does the same; its
+    // resume also marks every controller's root as keeping its sound at the controller's time.
     static void OnEnginePaused(bool paused);
     static void NotifyResourcesChanged();
     static void RequestReset();

@@ -145,10 +145,17 @@ TEST_F(QueuedSystemTest, TheEnginePausePausesTheSoundBeforeItMutes) {
     const bool wasPaused = GameEngine::IsPaused();
     GameEngine::SetPaused(false);
     DrainB();
+    Ptr<PlaybackController> parent(new PlaybackController());
+    Ptr<PlaybackController> child(new PlaybackController());
+    child->SetParent(parent);
     GameEngine::SetPaused(true);
     GameEngine::SetPaused(true);
+    EXPECT_FALSE(parent->mFlags.Test(ePlaybackTimeSetByScript));
     GameEngine::SetPaused(false);
     ExpectPauseThenMuteBothWays(DrainB());
+    // The resume marked the root, not the child.
+    EXPECT_TRUE(parent->mFlags.Test(ePlaybackTimeSetByScript));
+    EXPECT_FALSE(child->mFlags.Test(ePlaybackTimeSetByScript));
     GameEngine::SetPaused(wasPaused);
     GameEngine::GetFrameHooks() = saved;
 }
