@@ -6,6 +6,8 @@
 
 #include "FuzzSupport.h"
 #include "sound/SoundBackendBank.h"
+#include "sound/SoundBackendChannel.h"
+#include "sound/SoundBackendSound.h"
 #include "sound/SoundBackendSystem.h"
 
 namespace {
@@ -59,11 +61,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SoundBackendSystem system(settings);
     if (system.Initialize() != eSoundBackend_Ok)
         return 0;
-    // Whole and as a looping stream.
-    for (uint32_t mode : {0u, static_cast<uint32_t>(eSoundOpen_Stream | eSoundOpen_Loop)}) {
+    // Whole, looping round the file's own loop points and left at a cue point, and as a
+    // looping stream.
+    for (uint32_t mode : {0u, static_cast<uint32_t>(eSoundOpen_Loop),
+                          static_cast<uint32_t>(eSoundOpen_Stream | eSoundOpen_Loop)}) {
         SoundBackendSound* sound = system.CreateSound("input", mode);
-        if (sound != nullptr && system.PlaySound(sound, nullptr, false) != 0)
+        const uint32_t id = sound != nullptr ? system.PlaySound(sound, nullptr, false) : 0;
+        if (id != 0) {
             system.AdvanceClock(0.05);
+            if (SoundBackendChannel* channel = system.FindChannel(id)) {
+                uint64_t loopStart = 0;
+                uint64_t loopEnd = 0;
+                sound->GetLoopPoints(&loopStart, &loopEnd);
+                channel->LeaveLoopAtNextSyncPoint(loopEnd + 1);
+            }
+            system.AdvanceClock(0.05);
+        }
         system.ReleaseSound(sound);
     }
     SoundBackendBank* bank = nullptr;

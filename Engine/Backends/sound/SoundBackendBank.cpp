@@ -88,9 +88,15 @@ SoundBackendResult SoundBackendBank::LoadFromMemory(SoundBackendSystem& system, 
     return eSoundBackend_Ok;
 }
 
+const std::string& SoundBackendBank::GetSoundName(size_t index) const {
+    static const std::string kNone;
+    return index < mSoundNames.size() ? mSoundNames[index] : kNone;
+}
+
 void SoundBackendBank::Fill(SoundBackendSystem& system, const SoundBankData& data) {
     for (const SoundBankSound& sound : data.mSounds) {
         const std::string label = mName + ":" + (sound.mName.empty() ? std::to_string(mSounds.size()) : sound.mName);
+        mSoundNames.push_back(sound.mName);
         // A sound that does not decode stays null: its events play nothing.
         mSounds.push_back(system.CreateSoundFromMemory(sound.mData.data(), sound.mData.size(), label.c_str(), 0));
     }
@@ -114,6 +120,9 @@ void SoundBackendBank::Fill(SoundBackendSystem& system, const SoundBankData& dat
                                       parameter.mMaximum, parameter.mDefault);
         for (const SoundBankMarker& marker : event.mMarkers)
             description->mMarkers.push_back({marker.mName, marker.mPositionMs});
+        for (const SoundBankAutomation& automation : event.mAutomations)
+            description->mAutomations.push_back(
+                {automation.mParameter, automation.mTarget, automation.mAtMinimum, automation.mAtMaximum});
     }
     for (const SoundBankSnapshot& snapshot : data.mSnapshots) {
         SoundBackendEventDescription* description =

@@ -52,6 +52,8 @@ public:
     // The sound table: sound `index`, null outside the table or when it could not be decoded.
     size_t GetSoundCount() const { return mSounds.size(); }
     SoundBackendSound* GetSound(size_t index) const { return index < mSounds.size() ? mSounds[index] : nullptr; }
+    // The name the table gives sound `index` (a dialog bank's wave name); empty when none.
+    const std::string& GetSoundName(size_t index) const;
 
 private:
     friend class SoundBackendSystem;
@@ -63,4 +65,5 @@ private:
     std::vector<std::unique_ptr<SoundBackendEventDescription>> mEvents;
     std::vector<SoundBackendBankBus> mBuses;
     std::vector<SoundBackendSound*> mSounds;  // owned by the system, released with the bank
+    std::vector<std::string> mSoundNames;     // the table's names, in table order
 };

@@ -20,7 +20,8 @@ constexpr int kSoundChannelStreamBuffers = 4;
 SoundBackendChannel::SoundBackendChannel(SoundBackendSystem* system, uint32_t id, SoundBackendSound* sound,
                                          SoundBackendGroup* group, bool paused)
     : mpSystem(system), mId(id), mpSound(sound), mpGroup(group), mbPaused(paused),
-      mbLooped((sound->GetMode() & eSoundOpen_Loop) != 0), mb3D((sound->GetMode() & eSoundOpen_3D) != 0) {}
+      mbLooped((sound->GetMode() & eSoundOpen_Loop) != 0), mb3D((sound->GetMode() & eSoundOpen_3D) != 0),
+      mLoopCount(mbLooped ? -1 : 0) {}
 
 SoundBackendChannel::~SoundBackendChannel() { DetachOutput(); }
 
@@ -206,7 +207,33 @@ void SoundBackendChannel::SetPan(float pan) {
 
 void SoundBackendChannel::SetLooped(bool looped) {
     mbLooped = looped;
+    mLoopCount = looped ? -1 : 0;
     Apply();
+}
+
+void SoundBackendChannel::SetLoopCount(int32_t count) {
+    mLoopCount = count < -1 ? -1 : count;
+    mbLooped = mLoopCount != 0;
+    Apply();
+}
+
+void SoundBackendChannel::CountLoopRound() {
+    if (mLoopCount <= 0)
+        return;
+    if (--mLoopCount == 0) {
+        mbLooped = false;
+        Apply();
+    }
+}
+
+void SoundBackendChannel::CountStreamRounds(uint64_t framesPlayed) {
+    const uint64_t loopFrames = mpSound->GetStreamLoopFrames();
+    if (loopFrames == 0)
+        return;
+    for (const uint64_t rounds = framesPlayed / loopFrames; mStreamRounds < rounds; ++mStreamRounds) {
+        if (mLoopCount > 0)
+            --mLoopCount;
+    }
 }
 
 void SoundBackendChannel::SetPositionFrames(uint64_t frame) {
@@ -259,16 +286,49 @@ void SoundBackendChannel::AddSyncPoint(uint64_t frame, const char* name) {
     mSyncPoints.push_back({frame, name != nullptr ? name : ""});
 }
 
-void SoundBackendChannel::FireSyncPoints(uint64_t from, uint64_t to) {
-    if (mSyncPoints.empty() || from == to)
-        return;
-    for (const SyncPoint& point : mSyncPoints) {
-        // A wrap of a looping channel passes the points after `from` and those up to `to`.
-        const bool passed = from < to ? (point.mFrame > from && point.mFrame <= to)
-                                      : (point.mFrame > from || point.mFrame <= to);
-        if (passed)
-            Notify(point.mName.c_str());
+void SoundBackendChannel::LeaveLoopAtNextSyncPoint(uint64_t frame) {
+    mReleaseJump = static_cast<int64_t>(frame);
+    SetLooped(false);
+}
+
+bool SoundBackendChannel::PassedPoint(uint64_t point, uint64_t from, uint64_t to) const {
+    if (from < to)
+        return point > from && point <= to;
+    // Round the loop: the points after `from` up to the loop end, then those from the loop
+    // start up to `to`.
+    uint64_t loopStart = 0;
+    uint64_t loopEnd = 0;
+    mpSound->GetLoopPoints(&loopStart, &loopEnd);
+    return (point > from && point <= loopEnd + 1) || (point >= loopStart && point <= to);
+}
+
+bool SoundBackendChannel::TakeReleaseJump() {
+    if (mReleaseJump < 0)
+        return false;
+    const uint64_t frame = static_cast<uint64_t>(mReleaseJump);
+    mReleaseJump = -1;
+    if (frame == 0)
+        Stop();
+    else
+        SetPositionFrames(frame);
+    return true;
+}
+
+bool SoundBackendChannel::FireSyncPoints(uint64_t from, uint64_t to) {
+    if (from == to)
+        return true;
+    // The channel's points, then the sound's; the first passed one takes a pending jump.
+    const std::vector<SoundBackendSound::SyncPoint>& own = mpSound->GetSyncPoints();
+    for (size_t i = 0; i < mSyncPoints.size() + own.size(); ++i) {
+        const bool channelPoint = i < mSyncPoints.size();
+        const uint64_t frame = channelPoint ? mSyncPoints[i].mFrame : own[i - mSyncPoints.size()].mFrame;
+        if (!PassedPoint(frame, from, to))
+            continue;
+        Notify(channelPoint ? mSyncPoints[i].mName.c_str() : own[i - mSyncPoints.size()].mName.c_str());
+        if (TakeReleaseJump())
+            return false;
     }
+    return true;
 }
 
 uint32_t SoundBackendChannel::ReadStream(float* block, uint32_t frames) {
@@ -347,18 +407,30 @@ bool SoundBackendChannel::Advance(double seconds) {
                 mbStreamEnded = true;
         }
         FireSyncPoints(before, static_cast<uint64_t>(mFramePosition));
+        CountStreamRounds(static_cast<uint64_t>(mFramePosition));
         return !(mbStreamEnded && mFramePosition >= static_cast<double>(mStreamQueuedFrames));
     }
     const double length = static_cast<double>(mpSound->GetLengthFrames());
-    if (mFramePosition >= length) {
-        if (!mbLooped || length <= 0.0) {
-            FireSyncPoints(before, static_cast<uint64_t>(length));
-            return false;
-        }
-        mFramePosition = std::fmod(mFramePosition, length);
+    uint64_t loopStart = 0;
+    uint64_t loopEnd = 0;
+    mpSound->GetLoopPoints(&loopStart, &loopEnd);
+    const double loopLimit = static_cast<double>(loopEnd + 1);
+    // A looping channel goes round its loop once it reaches the loop end from inside it, or
+    // the sound's end from the tail.
+    const bool wraps = mbLooped && length > 0.0 && loopLimit > static_cast<double>(loopStart) &&
+                       ((static_cast<double>(before) < loopLimit && mFramePosition >= loopLimit) ||
+                        mFramePosition >= length);
+    if (wraps) {
+        const double loopLength = loopLimit - static_cast<double>(loopStart);
+        const double past = mFramePosition - (static_cast<double>(before) < loopLimit ? loopLimit : length);
+        mFramePosition = static_cast<double>(loopStart) + std::fmod(past, loopLength);
+        CountLoopRound();
+    } else if (mFramePosition >= length) {
+        FireSyncPoints(before, static_cast<uint64_t>(length));
+        return mbStopped ? false : mFramePosition < static_cast<double>(mpSound->GetLengthFrames());
     }
     FireSyncPoints(before, static_cast<uint64_t>(mFramePosition));
-    return true;
+    return !mbStopped;
 }
 
 bool SoundBackendChannel::Poll() {
@@ -367,8 +439,11 @@ bool SoundBackendChannel::Poll() {
     if (mpSound->IsStream() && !FeedStream())
         return false;
     const uint64_t now = GetPositionFrames();
-    FireSyncPoints(mLastReported, now);
-    mLastReported = now;
+    if (mpSound->IsStream())
+        CountStreamRounds(now);
+    else if (now < mLastReported)
+        CountLoopRound();
+    mLastReported = FireSyncPoints(mLastReported, now) ? now : GetPositionFrames();
     ALint state = AL_INITIAL;
     alGetSourcei(mSource, AL_SOURCE_STATE, &state);
     return !(state == AL_STOPPED && mbStarted && !mpSound->IsStream());

@@ -45,6 +45,11 @@ public:
     void SetPan(float pan);
     void SetLooped(bool looped);
     bool GetLooped() const { return mbLooped; }
+    // Rounds of the loop still to play: -1 for ever (looping), 0 none (not looping), n: the
+    // count drops by one at each round and the channel stops looping at 0. A user stream with
+    // loop frames counts a round each time that many frames have played.
+    void SetLoopCount(int32_t count);
+    int32_t GetLoopCount() const { return mLoopCount; }
     // Position in frames of the sound.
     void SetPositionFrames(uint64_t frame);
     uint64_t GetPositionFrames() const;
@@ -58,7 +63,11 @@ public:
     // The level of the send to the reverb, 0 to 1.
     void SetReverbSend(float level);
     // A sync point: the channel callback is called with `name` when playback passes `frame`.
+    // The sound's own sync points are reported as well.
     void AddSyncPoint(uint64_t frame, const char* name);
+    // Leaves the sound's loop: the channel stops looping and, at the next sync point it
+    // passes, jumps to `frame` (the tail after an inner loop), or stops when `frame` is 0.
+    void LeaveLoopAtNextSyncPoint(uint64_t frame);
 
     // The gain the source gets (volume, groups and roll-off).
     float GetAudibleGain() const;
@@ -91,7 +100,16 @@ private:
     // Moves a fade-out on by `seconds`; false once it has ended.
     bool StepFade(double seconds);
     void Notify(const char* syncPointName);
-    void FireSyncPoints(uint64_t from, uint64_t to);
+    // Reports the sync points passed from `from` to `to` (a `to` before `from` went round the
+    // loop); false when a leave-the-loop jump moved the channel.
+    bool FireSyncPoints(uint64_t from, uint64_t to);
+    bool PassedPoint(uint64_t point, uint64_t from, uint64_t to) const;
+    // At a passed sync point: the jump asked for by LeaveLoopAtNextSyncPoint, once.
+    bool TakeReleaseJump();
+    // One round of the loop done.
+    void CountLoopRound();
+    // Streams: counts the rounds that the frames played so far complete.
+    void CountStreamRounds(uint64_t framesPlayed);
 
     SoundBackendSystem* mpSystem;
     uint32_t mId;
@@ -119,6 +137,9 @@ private:
     double mFramePosition = 0.0;  // clock without output; streams: frames played
     uint64_t mLastReported = 0;   // position at the last sync-point check
     std::vector<SyncPoint> mSyncPoints;
+    int64_t mReleaseJump = -1;
+    int32_t mLoopCount = 0;
+    uint64_t mStreamRounds = 0;   // rounds of a user stream's loop frames counted    // frame to jump to at the next sync point, -1 none
     // OpenAL objects.
     uint32_t mSource = 0;
     uint32_t mDirectFilter = 0;

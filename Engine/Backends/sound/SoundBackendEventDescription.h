@@ -32,6 +32,16 @@ struct SoundBackendParameter {
     float mDefault = 0.0f;
 };
 
+// A parameter driving the event's volume or pitch: linear from the value at the parameter's
+// minimum to the value at its maximum; the automations of one target multiply.
+struct SoundBackendAutomation {
+    enum Target : int32_t { eVolume = 1, ePitch = 2 };
+    size_t mParameter = 0;  // index into mParameters
+    int32_t mTarget = eVolume;
+    float mAtMinimum = 1.0f;
+    float mAtMaximum = 1.0f;
+};
+
 struct SoundBackendSnapshotTarget {
     SoundBackendBus* mpBus = nullptr;
     float mVolume = 1.0f;  // the bus's volume factor at intensity 1
@@ -56,6 +66,7 @@ public:
     std::map<std::string, float> mUserProperties;
     std::vector<SoundBackendParameter> mParameters;
     std::vector<SoundBackendMarker> mMarkers;
+    std::vector<SoundBackendAutomation> mAutomations;
     bool mbSnapshot = false;
     std::vector<SoundBackendSnapshotTarget> mSnapshotTargets;
 

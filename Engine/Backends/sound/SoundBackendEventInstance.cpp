@@ -17,6 +17,22 @@ SoundBackendEventInstance::~SoundBackendEventInstance() {
     // Nobody hears of an instance that is being released.
     mpCallback = nullptr;
     Stop(true);
+    GiveProgrammerSoundBack();
+}
+
+void SoundBackendEventInstance::SetProgrammerSoundCallbacks(SoundProgrammerSoundCreate create,
+                                                            SoundProgrammerSoundDestroy destroy, void* user) {
+    GiveProgrammerSoundBack();
+    mpCreateProgrammerSound = create;
+    mpDestroyProgrammerSound = destroy;
+    mpProgrammerSoundUser = user;
+}
+
+void SoundBackendEventInstance::GiveProgrammerSoundBack() {
+    SoundBackendSound* sound = mpProgrammerSound;
+    mpProgrammerSound = nullptr;
+    if (sound != nullptr && mpDestroyProgrammerSound != nullptr)
+        mpDestroyProgrammerSound(sound, mpProgrammerSoundUser);
 }
 
 SoundEventState SoundBackendEventInstance::GetState() const {
@@ -40,6 +56,7 @@ void SoundBackendEventInstance::ChannelEvent(uint32_t, const char* syncPointName
         return;
     }
     self->mbStopped = true;
+    self->GiveProgrammerSoundBack();
     self->Notify(eSoundEvent_Stopped, nullptr);
 }
 
@@ -51,20 +68,29 @@ SoundBackendResult SoundBackendEventInstance::Start() {
         Notify(eSoundEvent_Started, nullptr);
         return eSoundBackend_Ok;
     }
-    SoundBackendSound* sound = mpProgrammerSound != nullptr ? mpProgrammerSound : mpDescription->mpSound;
-    if (sound == nullptr)
-        return eSoundBackend_InvalidHandle;
     // A restart begins again from the top.
     if (SoundBackendChannel* old = mpSystem->FindChannel(mChannel)) {
         old->SetCallback(nullptr, nullptr);
         old->Stop();
     }
+    GiveProgrammerSoundBack();
+    SoundBackendSound* sound = mpDescription->mpSound;
+    if (mpCreateProgrammerSound != nullptr) {
+        sound = mpCreateProgrammerSound(mpProgrammerSoundUser);
+        if (sound == nullptr)
+            return eSoundBackend_NotReady;
+        mpProgrammerSound = sound;
+    }
+    if (sound == nullptr)
+        return eSoundBackend_InvalidHandle;
     SoundBackendResult result = eSoundBackend_Ok;
     SoundBackendBus* bus = mpDescription->mpBus != nullptr ? mpDescription->mpBus : mpSystem->GetMasterBus();
     mChannel = mpSystem->PlaySound(sound, bus->GetGroup(), true, &result);
     SoundBackendChannel* channel = mpSystem->FindChannel(mChannel);
-    if (channel == nullptr)
+    if (channel == nullptr) {
+        GiveProgrammerSoundBack();
         return result;
+    }
     mbStopped = false;
     mbStopping = false;
     const int32_t rate = sound->GetSampleRate();
@@ -74,8 +100,7 @@ SoundBackendResult SoundBackendEventInstance::Start() {
     channel->SetCallback(&SoundBackendEventInstance::ChannelEvent, this);
     // A sustained event holds by looping until it is cued.
     channel->SetLooped(mpDescription->mbLooping || mpDescription->mSustainMs > 0);
-    channel->SetVolume(mVolume);
-    channel->SetPitch(mPitch);
+    ApplyToChannel();
     if (mpDescription->mb3D)
         channel->Set3DPosition(mPosition);
     channel->SetPaused(mbPaused);
@@ -100,6 +125,7 @@ void SoundBackendEventInstance::Stop(bool immediate) {
         channel->Stop();
         channel->SetCallback(nullptr, nullptr);
         mbStopped = true;
+        GiveProgrammerSoundBack();
         Notify(eSoundEvent_Stopped, nullptr);
     } else {
         channel->FadeOutAndStop(kFadeOutSeconds);
@@ -113,16 +139,37 @@ void SoundBackendEventInstance::Cue() {
     }
 }
 
+float SoundBackendEventInstance::GetAutomationFactor(int32_t target) const {
+    float factor = 1.0f;
+    for (const SoundBackendAutomation& automation : mpDescription->mAutomations) {
+        if (automation.mTarget != target || automation.mParameter >= mParameterValues.size())
+            continue;
+        const SoundBackendParameterDescription& range = mpDescription->mParameters[automation.mParameter].mDescription;
+        const float span = range.mMaximum - range.mMinimum;
+        const float t = span > 0.0f ? (mParameterValues[automation.mParameter] - range.mMinimum) / span : 0.0f;
+        factor *= automation.mAtMinimum + (automation.mAtMaximum - automation.mAtMinimum) * t;
+    }
+    return factor;
+}
+
+void SoundBackendEventInstance::ApplyToChannel() {
+    SoundBackendChannel* channel = mpSystem->FindChannel(mChannel);
+    if (channel == nullptr)
+        return;
+    channel->SetVolume(mVolume * GetAutomationFactor(SoundBackendAutomation::eVolume));
+    const float pitch = mPitch * GetAutomationFactor(SoundBackendAutomation::ePitch);
+    if (pitch > 0.0f)
+        channel->SetPitch(pitch);
+}
+
 void SoundBackendEventInstance::SetVolume(float volume) {
     mVolume = volume < 0.0f ? 0.0f : volume;
-    if (SoundBackendChannel* channel = mpSystem->FindChannel(mChannel))
-        channel->SetVolume(mVolume);
+    ApplyToChannel();
 }
 
 void SoundBackendEventInstance::SetPitch(float pitch) {
     mPitch = pitch > 0.0f ? pitch : mPitch;
-    if (SoundBackendChannel* channel = mpSystem->FindChannel(mChannel))
-        channel->SetPitch(mPitch);
+    ApplyToChannel();
 }
 
 void SoundBackendEventInstance::SetPaused(bool paused) {
@@ -137,9 +184,11 @@ void SoundBackendEventInstance::Set3DPosition(const SoundVector& position) {
         channel->Set3DPosition(position);
 }
 
+// Positions are in the frames of the sound the channel plays (the programmer sound's own rate
+// may differ from the event's sound).
 uint32_t SoundBackendEventInstance::GetTimelinePositionMs() const {
     SoundBackendChannel* channel = mpSystem->FindChannel(mChannel);
-    const int32_t rate = mpDescription->mpSound != nullptr ? mpDescription->mpSound->GetSampleRate() : 0;
+    const int32_t rate = channel != nullptr && channel->GetSound() != nullptr ? channel->GetSound()->GetSampleRate() : 0;
     if (channel == nullptr || rate <= 0)
         return 0;
     return static_cast<uint32_t>(channel->GetPositionFrames() * 1000 / static_cast<uint64_t>(rate));
@@ -147,8 +196,8 @@ uint32_t SoundBackendEventInstance::GetTimelinePositionMs() const {
 
 void SoundBackendEventInstance::SetTimelinePositionMs(uint32_t ms) {
     SoundBackendChannel* channel = mpSystem->FindChannel(mChannel);
-    if (channel != nullptr && mpDescription->mpSound != nullptr)
-        channel->SetPositionFrames(static_cast<uint64_t>(ms) * static_cast<uint64_t>(mpDescription->mpSound->GetSampleRate()) /
+    if (channel != nullptr && channel->GetSound() != nullptr)
+        channel->SetPositionFrames(static_cast<uint64_t>(ms) * static_cast<uint64_t>(channel->GetSound()->GetSampleRate()) /
                                    1000);
 }
 
@@ -162,6 +211,7 @@ SoundBackendResult SoundBackendEventInstance::SetParameterValue(const char* name
         mParameterValues[i] = value < lo ? lo : (value > hi ? hi : value);
         if (mpDescription->mbSnapshot && parameter.mName == SoundBackendEventDescription::kIntensityParameter)
             SetIntensity(hi > lo ? (mParameterValues[i] - lo) / (hi - lo) : 1.0f);
+        ApplyToChannel();
         return eSoundBackend_Ok;
     }
     return eSoundBackend_Error;

@@ -2,8 +2,8 @@
 // A playing (or ready) instance of an event or snapshot. An event instance plays its
 // description's sound on one channel of its bus: start, a soft stop (a short fade-out) or an
 // immediate one, a cue that lets a sustained event go on past its sustain point, volume,
-// pitch, pause, 3D placement, timeline position, parameter values (clamped to their ranges)
-// and callbacks (started, a marker passed, stopped). A snapshot instance pulls the buses it
+// pitch, pause, 3D placement, timeline position, parameter values (clamped to their ranges;
+// the bank's automations make them drive the volume and pitch) and callbacks (started, a marker passed, stopped). A snapshot instance pulls the buses it
 // names toward its targets by its intensity while it plays. Instances belong to the system.
 #include <cstdint>
 #include <string>
@@ -24,6 +24,10 @@ enum SoundEventCallbackType : uint32_t {
 };
 
 using SoundEventCallback = void (*)(uint32_t type, const char* markerName, void* user);
+// An event's programmer sound (a voice line's own sound): asked for at each start (null: not
+// ready yet, the start fails and may be tried again) and given back once its channel is gone.
+using SoundProgrammerSoundCreate = SoundBackendSound* (*)(void* user);
+using SoundProgrammerSoundDestroy = void (*)(SoundBackendSound* sound, void* user);
 
 class SoundBackendEventInstance {
 public:
@@ -60,15 +64,25 @@ public:
     void SetIntensity(float intensity);
     float GetIntensity() const { return mIntensity; }
     void SetCallback(SoundEventCallback callback, uint32_t mask, void* user);
-    // A voice line's own sound, played instead of the event's (the event's programmer sound);
-    // null plays the event's. It must outlive the instance's playback.
-    void SetProgrammerSound(SoundBackendSound* sound) { mpProgrammerSound = sound; }
+    // The programmer sound's callbacks: with them, each start plays the sound `create` gives
+    // instead of the event's, and `destroy` hears when the instance is done with it (its end,
+    // a stop, a restart or the instance's release). Null callbacks play the event's own sound.
+    void SetProgrammerSoundCallbacks(SoundProgrammerSoundCreate create, SoundProgrammerSoundDestroy destroy,
+                                     void* user);
+    // The programmer sound playing now, or null.
+    SoundBackendSound* GetProgrammerSound() const { return mpProgrammerSound; }
     // The pull of this snapshot on a bus's volume (1 when it does not name the bus or does not play).
     float GetSnapshotFactor(const class SoundBackendBus* bus) const;
 
 private:
     static void ChannelEvent(uint32_t channelId, const char* syncPointName, void* user);
     void Notify(uint32_t type, const char* markerName);
+    // The product of the automations of `target` at the parameters' current values.
+    float GetAutomationFactor(int32_t target) const;
+    // Volume and pitch with the automations, on the playing channel.
+    void ApplyToChannel();
+    // Hands a programmer sound in use back through its destroy callback.
+    void GiveProgrammerSoundBack();
 
     SoundBackendSystem* mpSystem;
     const SoundBackendEventDescription* mpDescription;
@@ -85,5 +99,8 @@ private:
     SoundEventCallback mpCallback = nullptr;
     uint32_t mCallbackMask = 0;
     void* mpCallbackUser = nullptr;
+    SoundProgrammerSoundCreate mpCreateProgrammerSound = nullptr;
+    SoundProgrammerSoundDestroy mpDestroyProgrammerSound = nullptr;
+    void* mpProgrammerSoundUser = nullptr;
     SoundBackendSound* mpProgrammerSound = nullptr;
 };

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "sound/SoundBackendOutput.h"
 #include "sound/SoundBackendSystem.h"
 
 namespace {
@@ -90,6 +91,76 @@ void SoundBackendSound::AdoptSamples(float* samples, uint64_t frames, int32_t ch
     mSampleRate = rate;
 }
 
+void SoundBackendSound::GetLoopPoints(uint64_t* pOutStart, uint64_t* pOutEnd) const {
+    const uint64_t last = mFrames > 0 ? mFrames - 1 : 0;
+    *pOutStart = mLoopStart;
+    *pOutEnd = mLoopEnd < 0 ? last : static_cast<uint64_t>(mLoopEnd);
+}
+
+bool SoundBackendSound::SetLoopPoints(uint64_t start, uint64_t end) {
+    if (IsStream() || end < start || end >= mFrames)
+        return false;
+    mLoopStart = start;
+    mLoopEnd = static_cast<int64_t>(end);
+    ApplyLoopPointsToBuffer();
+    return true;
+}
+
+bool SoundBackendSound::HasInnerLoop() const {
+    uint64_t start = 0;
+    uint64_t end = 0;
+    GetLoopPoints(&start, &end);
+    return mFrames > 0 && (start != 0 || end + 1 != mFrames);
+}
+
+void SoundBackendSound::AddSyncPoint(uint64_t frame, const char* name) {
+    mSyncPoints.push_back({frame, name != nullptr ? name : ""});
+}
+
+void SoundBackendSound::ApplyLoopPointsToBuffer() {
+    if (mBuffer == 0)
+        return;
+    uint64_t start = 0;
+    uint64_t end = 0;
+    GetLoopPoints(&start, &end);
+    // OpenAL's loop end is exclusive. A buffer that a source holds refuses new points: the
+    // channel's clock still loops there, so only the output of channels already playing differs.
+    const ALint points[2] = {static_cast<ALint>(start), static_cast<ALint>(end + 1)};
+    alGetError();
+    alBufferiv(mBuffer, AL_LOOP_POINTS_SOFT, points);
+    if (alGetError() != AL_NO_ERROR)
+        mpSystem->Log("Sound: the loop points of '%s' wait until no channel plays it", mName.c_str());
+}
+
+void SoundBackendSound::ReadMarkers(sf_private_tag* decoder) {
+    SF_INSTRUMENT instrument;
+    std::memset(&instrument, 0, sizeof(instrument));
+    // libsndfile gives the loop end one past the sample chunk's inclusive end.
+    if (sf_command(decoder, SFC_GET_INSTRUMENT, &instrument, sizeof(instrument)) == SF_TRUE &&
+        instrument.loop_count > 0 && instrument.loops[0].mode != SF_LOOP_NONE && instrument.loops[0].end > 0 &&
+        instrument.loops[0].start < instrument.loops[0].end && instrument.loops[0].end <= mFrames) {
+        mLoopStart = instrument.loops[0].start;
+        mLoopEnd = static_cast<int64_t>(instrument.loops[0].end) - 1;
+    }
+    uint32_t cueCount = 0;
+    if (sf_command(decoder, SFC_GET_CUE_COUNT, &cueCount, sizeof(cueCount)) != SF_TRUE || cueCount == 0)
+        return;
+    SF_CUES* cues = new SF_CUES();
+    if (sf_command(decoder, SFC_GET_CUE, cues, sizeof(*cues)) == SF_TRUE) {
+        const uint32_t count = cues->cue_count < 100 ? cues->cue_count : 100;
+        for (uint32_t i = 0; i < count; ++i) {
+            const SF_CUE_POINT& cue = cues->cue_points[i];
+            if (cue.sample_offset >= mFrames)
+                continue;
+            char name[257];
+            std::memcpy(name, cue.name, sizeof(cue.name));
+            name[256] = '\0';
+            AddSyncPoint(cue.sample_offset, name);
+        }
+    }
+    delete cues;
+}
+
 SoundBackendResult SoundBackendSound::ReadAll(sf_private_tag* decoder, int32_t channels, int32_t rate, int64_t statedFrames,
                                               const bool* pReadFailed) {
     const uint64_t frameBytes = static_cast<uint64_t>(channels) * sizeof(float);
@@ -132,6 +203,7 @@ SoundBackendResult SoundBackendSound::ReadAll(sf_private_tag* decoder, int32_t c
         return eSoundBackend_Format;
     }
     AdoptSamples(block, frames, channels, rate);
+    ReadMarkers(decoder);
     return eSoundBackend_Ok;
 }
 

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "sound/SoundBackendTypes.h"
 
@@ -33,8 +34,33 @@ public:
     bool IsStream() const { return mpRead != nullptr; }
     // A file stream starts again from its beginning (loops); false for other sounds.
     bool RewindStream();
+    // A user stream's loop length: a channel playing it counts a round of its loop count each
+    // time so many frames have played (0: none).
+    void SetStreamLoopFrames(uint64_t frames) { mStreamLoopFrames = frames; }
+    uint64_t GetStreamLoopFrames() const { return mStreamLoopFrames; }
+    // A tag of the engine's (the address of a marker object), null until set.
+    void SetUserData(const void* tag) { mpUserData = tag; }
+    const void* GetUserData() const { return mpUserData; }
     // Sub-sounds: the back end's sounds hold one each.
     int32_t GetNumSubSounds() const { return 0; }
+
+    // Loop points in frames, the end inclusive: a looping channel plays the head once, then
+    // the frames from start to end again and again; leaving the loop plays the tail. They are
+    // read from a WAV file's sample chunk, or set; without any they cover the whole sound.
+    void GetLoopPoints(uint64_t* pOutStart, uint64_t* pOutEnd) const;
+    // False (nothing changes) for a stream, an end before the start or past the sound's length.
+    bool SetLoopPoints(uint64_t start, uint64_t end);
+    // True when the loop leaves a head or a tail outside it.
+    bool HasInnerLoop() const;
+    // Sync points of the sound (a WAV file's cue points, or added): every channel playing it
+    // reports them as it passes them.
+    struct SyncPoint {
+        uint64_t mFrame;
+        std::string mName;
+    };
+    const std::vector<SyncPoint>& GetSyncPoints() const { return mSyncPoints; }
+    int32_t GetNumSyncPoints() const { return static_cast<int32_t>(mSyncPoints.size()); }
+    void AddSyncPoint(uint64_t frame, const char* name);
 
 private:
     friend class SoundBackendSystem;
@@ -57,6 +83,11 @@ private:
     // decodes to more than kMaxDecodedBytes.
     static constexpr uint64_t kDecodePieceFrames = 65536;
     static constexpr uint64_t kMaxDecodedBytes = 256ull << 20;
+    // Loop and cue points of an open decoder (WAV "smpl" and "cue " chunks), kept when they
+    // lie inside the sound.
+    void ReadMarkers(sf_private_tag* decoder);
+    // Applies the loop points to the output's copy, when there is one.
+    void ApplyLoopPointsToBuffer();
     // Takes ownership of a block of interleaved samples from the back end's memory.
     void AdoptSamples(float* samples, uint64_t frames, int32_t channels, int32_t rate);
 
@@ -76,6 +107,12 @@ private:
     void* mpStreamFile = nullptr;
     // The output's copy (OpenAL buffer), 0 without one.
     uint32_t mBuffer = 0;
+    // Loop points, frames, end inclusive; the end -1 means the last frame.
+    uint64_t mLoopStart = 0;
+    int64_t mLoopEnd = -1;
+    std::vector<SyncPoint> mSyncPoints;
+    uint64_t mStreamLoopFrames = 0;
+    const void* mpUserData = nullptr;
     // Channels playing it; a sound is released only when none is.
     int32_t mUsers = 0;
     bool mbReleaseWanted = false;

@@ -124,6 +124,26 @@ SoundBackendResult SoundBackendSystem::Initialize(int32_t maxChannels) {
     return eSoundBackend_Ok;
 }
 
+int32_t SoundBackendSystem::GetSpeakerCount() const {
+    if (mpOutput == nullptr)
+        return 0;
+    if (mpOutput->mbLoopback)
+        return kLoopbackChannels;
+    alcGetError(mpOutput->mpDevice);
+    ALCint layout = 0;
+    alcGetIntegerv(mpOutput->mpDevice, ALC_FORMAT_CHANNELS_SOFT, 1, &layout);
+    if (alcGetError(mpOutput->mpDevice) != ALC_NO_ERROR)
+        return 2;
+    switch (layout) {
+    case ALC_MONO_SOFT: return 1;
+    case ALC_QUAD_SOFT: return 4;
+    case ALC_5POINT1_SOFT: return 6;
+    case ALC_6POINT1_SOFT: return 7;
+    case ALC_7POINT1_SOFT: return 8;
+    default: return 2;
+    }
+}
+
 bool SoundBackendSystem::OpenOutput() {
     auto output = std::make_unique<SoundBackendOutput>();
     const ALCint sends = 1;
@@ -573,6 +593,8 @@ bool SoundBackendSystem::UploadSound(SoundBackendSound* sound) {
         sound->mBuffer = 0;
         return false;
     }
+    if (sound->HasInnerLoop())
+        sound->ApplyLoopPointsToBuffer();
     return true;
 }
 

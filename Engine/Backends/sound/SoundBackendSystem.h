@@ -70,6 +70,9 @@ public:
     // "default", "loopback" or "none" (any case); false, leaving *pOut, for anything else.
     static bool ParseDeviceKind(const char* name, SoundDeviceKind* pOut);
     int32_t GetSampleRate() const { return mSampleRate; }
+    // The speakers the output mixes for (mono 1 ... 7.1 8): the loopback device's stereo, the
+    // device's own layout, 2 when the device cannot tell, 0 without output.
+    int32_t GetSpeakerCount() const;
     const SoundBackendSettings& GetSettings() const { return mSettings; }
 
     // System events (device list changed, device lost, memory failure) go to `callback` when

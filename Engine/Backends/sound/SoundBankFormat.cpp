@@ -118,9 +118,11 @@ void SoundBankReadEvent(SoundBankCursor& cursor, const uint8_t* table, uint32_t 
     const uint16_t properties = cursor.U16("an event");
     const uint16_t parameters = cursor.U16("an event");
     const uint16_t markers = cursor.U16("an event");
-    cursor.U16("an event");
-    if (!SoundBankCountFits(cursor, uint64_t(properties) * 8 + uint64_t(parameters) * 20 + uint64_t(markers) * 8, 1,
-                            size, "an event's lists"))
+    const uint16_t automations = cursor.U16("an event");
+    if (!SoundBankCountFits(cursor,
+                            uint64_t(properties) * 8 + uint64_t(parameters) * 20 + uint64_t(markers) * 8 +
+                                uint64_t(automations) * 12,
+                            1, size, "an event's lists"))
         return;
     for (uint16_t i = 0; i < properties && !cursor.Failed(); ++i) {
         std::pair<std::string, float> property;
@@ -144,6 +146,22 @@ void SoundBankReadEvent(SoundBankCursor& cursor, const uint8_t* table, uint32_t 
         SoundBankString(cursor, table, tableSize, false, &marker.mName, "a marker");
         marker.mPositionMs = cursor.U32("a marker");
         event->mMarkers.push_back(marker);
+    }
+    for (uint16_t i = 0; i < automations && !cursor.Failed(); ++i) {
+        SoundBankAutomation automation;
+        automation.mParameter = cursor.U16("an automation");
+        automation.mTarget = cursor.U8("an automation");
+        cursor.U8("an automation");
+        automation.mAtMinimum = cursor.F32("an automation");
+        automation.mAtMaximum = cursor.F32("an automation");
+        if (cursor.Failed())
+            return;
+        if (automation.mParameter >= parameters)
+            cursor.Fail("an automation names a parameter the event does not have");
+        else if (automation.mTarget != SoundBankAutomation::eVolume && automation.mTarget != SoundBankAutomation::ePitch)
+            cursor.Fail("an automation has an unknown target");
+        else
+            event->mAutomations.push_back(automation);
     }
 }
 
@@ -287,8 +305,14 @@ bool SoundBankFormat::Write(const SoundBankData& bank, std::vector<uint8_t>* pOu
         if (event.mSound != kNoSound && event.mSound >= bank.mSounds.size())
             return fail("event " + event.mPath + " names sound " + std::to_string(event.mSound) + " of " +
                         std::to_string(bank.mSounds.size()));
-        if (event.mUserProperties.size() > 0xFFFF || event.mParameters.size() > 0xFFFF || event.mMarkers.size() > 0xFFFF)
+        if (event.mUserProperties.size() > 0xFFFF || event.mParameters.size() > 0xFFFF || event.mMarkers.size() > 0xFFFF ||
+            event.mAutomations.size() > 0xFFFF)
             return fail("event " + event.mPath + " has more than 65535 entries in a list");
+        for (const SoundBankAutomation& automation : event.mAutomations) {
+            if (automation.mParameter >= event.mParameters.size())
+                return fail("event " + event.mPath + " automates parameter " + std::to_string(automation.mParameter) +
+                            " of " + std::to_string(event.mParameters.size()));
+        }
         sink.Bytes(event.mGuid.mBytes, 16);
         sink.U32(strings.Offset(event.mPath));
         sink.U32(strings.OptionalOffset(event.mBus));
@@ -303,7 +327,7 @@ bool SoundBankFormat::Write(const SoundBankData& bank, std::vector<uint8_t>* pOu
         sink.U16(static_cast<uint16_t>(event.mUserProperties.size()));
         sink.U16(static_cast<uint16_t>(event.mParameters.size()));
         sink.U16(static_cast<uint16_t>(event.mMarkers.size()));
-        sink.U16(0);
+        sink.U16(static_cast<uint16_t>(event.mAutomations.size()));
         for (const auto& property : event.mUserProperties) {
             sink.U32(strings.Offset(property.first));
             sink.F32(property.second);
@@ -319,6 +343,13 @@ bool SoundBankFormat::Write(const SoundBankData& bank, std::vector<uint8_t>* pOu
         for (const SoundBankMarker& marker : event.mMarkers) {
             sink.U32(strings.Offset(marker.mName));
             sink.U32(marker.mPositionMs);
+        }
+        for (const SoundBankAutomation& automation : event.mAutomations) {
+            sink.U16(automation.mParameter);
+            sink.U8(automation.mTarget);
+            sink.U8(0);
+            sink.F32(automation.mAtMinimum);
+            sink.F32(automation.mAtMaximum);
         }
     }
     for (const SoundBankSnapshot& snapshot : bank.mSnapshots) {

@@ -32,11 +32,15 @@
 //   48     2     user property count
 //   50     2     parameter count
 //   52     2     marker count
-//   54     2     reserved, 0
+//   54     2     automation count (0 in banks written before automations existed)
 //   then user properties  {name u32, value float}                                    8 bytes each
 //   then parameters       {name u32, minimum, maximum, default float, flags u8
 //                          (1 game-controlled), 3 reserved}                          20 bytes each
 //   then markers          {name u32, position ms u32}                                8 bytes each
+//   then automations      {parameter index u16, target u8 (1 volume, 2 pitch), 1 reserved,
+//                          value at the parameter's minimum, at its maximum float}  12 bytes each
+//                          (the value in between is linear in the parameter's value; the
+//                          automations of one target multiply)
 // Snapshot (24 bytes, then its bus levels)
 //   0      16    GUID
 //   16     4     path ("snapshot:/...")
@@ -72,6 +76,14 @@ struct SoundBankMarker {
     uint32_t mPositionMs = 0;
 };
 
+struct SoundBankAutomation {
+    enum Target : uint8_t { eVolume = 1, ePitch = 2 };
+    uint16_t mParameter = 0;  // index into the event's parameters
+    uint8_t mTarget = eVolume;
+    float mAtMinimum = 1.0f;
+    float mAtMaximum = 1.0f;
+};
+
 struct SoundBankEvent {
     SoundBankGuid mGuid;
     std::string mPath;
@@ -87,6 +99,7 @@ struct SoundBankEvent {
     std::vector<std::pair<std::string, float>> mUserProperties;
     std::vector<SoundBankParameter> mParameters;
     std::vector<SoundBankMarker> mMarkers;
+    std::vector<SoundBankAutomation> mAutomations;
 };
 
 struct SoundBankSnapshot {

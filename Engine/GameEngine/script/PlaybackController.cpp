@@ -667,6 +667,11 @@ void PlaybackController::StopAll() {
     ProcessPendingAll();
 }
 
+void PlaybackController::SetFlagOnAllRoots(uint32_t flag) {
+    for (PlaybackController* controller = Live().mpFirst; controller != nullptr; controller = controller->mpNextLive)
+        controller->GetRoot()->mFlags.Set(static_cast<int32_t>(flag));
+}
+
 // ---- Type description ---------------------------------------------------------------------------
 
 struct PlaybackControllerTypeOps {

@@ -175,6 +175,9 @@ public:
     static void ProcessPendingAll() { UpdateAll(0.0f, 0.0f); }
     // Finishes and stops every controller, then sweeps.
     static void StopAll();
+    // Sets `flag` in the root of every live controller (the engine's resume from its pause
+    // marks every sound's time as the controllers' own).
+    static void SetFlagOnAllRoots(uint32_t flag);
     static int32_t GetLiveCount();
     // The newest live controller named `name` (for the empty name, the newest unnamed one);
     // null when none is.

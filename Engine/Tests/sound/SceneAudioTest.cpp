@@ -9,6 +9,9 @@
 #include "sound/SoundBankRegistry.h"
 #include "sound/SoundSceneAudio.h"
 #include "sound/SoundTypes.h"
+#include "sound/system/SoundSystemImplementation.h"
+#include "sound/system/SoundSystemTestSupport.h"
+#include "script/PlaybackController.h"
 
 namespace {
 
@@ -172,4 +175,43 @@ TEST_F(SceneAudioTest, ReverbPresetSnapshotAndEventBanks) {
     mpCamera->mhAudioReverbOverride.SetObject(ResourceAddress(Symbol("missing.reverb")),
                                               GetTypeDescription<SoundReverbDefinition>());
     EXPECT_EQ(mpScene->GetReverbDefinition().GetHandleObjectInfo(), nullptr);
+}
+
+// A dialog line spoken by a live agent is looked up in that agent's banks; without one, or
+// once it is gone, in the play's own owner's.
+TEST_F(SceneAudioTest, TheSpeakingAgentOwnsItsDialogLine) {
+    SoundSystem::InitializeForTests(SoundSystem::TestStart::eNoAudioThread);
+    SoundSystem::Implementation& impl = SoundSystem::Get()->GetImplementation();
+    const struct {
+        const char* mpOwner;
+        float mLength;
+    } maps[] = {{"gull", 2.5f}, {"narrator", 1.0f}};
+    for (const auto& m : maps) {
+        Ptr<SoundBankWaveMap> map(new SoundBankWaveMap());
+        map->mWaveMap[Symbol("17.wav")].fLengthSeconds = m.mLength;
+        impl.mWaveMaps[Symbol(m.mpOwner)][Symbol("lines.bank")] = map;
+    }
+    auto playLine = [&impl](Agent* agent) {
+        SoundEventNameBase name(2);
+        name.mEventGuid = Symbol("{dialog}");
+        Ptr<SoundSystem::Implementation::ChannelData> data(
+            new SoundSystem::Implementation::ChannelData(SoundSource(name)));
+        data->mpController = Ptr<PlaybackController>(new PlaybackController());
+        data->mLineId = 17;
+        data->mDialogOwner = Symbol("narrator");
+        data->mpAgent = agent;
+        impl.CreateChannelForPlay(data);
+    };
+    playLine(Find("gull"));
+    playLine(nullptr);
+    SoundSystem::Update();
+    const std::vector<SoundSystemTest::Record> records = SoundSystemTest::Drain(impl.mContext.mQueueA);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].Get<Symbol>(160), Symbol("gull"));
+    EXPECT_EQ(records[0].Get<float>(176), 2.5f);
+    EXPECT_EQ(records[1].Get<Symbol>(160), Symbol("narrator"));
+    EXPECT_EQ(records[1].Get<float>(176), 1.0f);
+    SoundSystem::Shutdown();
+    PlaybackController::StopAll();
+    PlaybackController::ProcessPendingAll();
 }

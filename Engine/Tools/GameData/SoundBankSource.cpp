@@ -160,6 +160,28 @@ private:
         return ParseUInt(text, pOut) || Fail("\"" + text + "\" is not a whole number");
     }
 
+    // "automate <parameter> volume|pitch <value at its minimum> <value at its maximum>", after
+    // the parameter's own line.
+    bool Automation(const std::vector<std::string>& w, SoundBankEvent& e) {
+        SoundBankAutomation automation;
+        size_t index = 0;
+        while (index < e.mParameters.size() && e.mParameters[index].mName != w[1])
+            ++index;
+        if (index == e.mParameters.size())
+            return Fail("automated parameter \"" + w[1] + "\" is not declared above");
+        automation.mParameter = static_cast<uint16_t>(index);
+        if (w[2] == "volume")
+            automation.mTarget = SoundBankAutomation::eVolume;
+        else if (w[2] == "pitch")
+            automation.mTarget = SoundBankAutomation::ePitch;
+        else
+            return Fail("an automation drives \"volume\" or \"pitch\"");
+        if (!Number(w[3], &automation.mAtMinimum) || !Number(w[4], &automation.mAtMaximum))
+            return false;
+        e.mAutomations.push_back(automation);
+        return true;
+    }
+
     bool Sound(const std::vector<std::string>& w) {
         if (w.size() < 4 || w[2] != "=")
             return Fail("a sound is \"sound <name> = tone ...\" or \"sound <name> = file <path>\"");
@@ -290,6 +312,8 @@ private:
             e.mMarkers.push_back(marker);
             return true;
         }
+        if (key == "automate" && w.size() == 5)
+            return Automation(w, e);
         return Fail("unknown event line \"" + key + "\"");
     }
 

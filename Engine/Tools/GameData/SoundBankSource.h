@@ -21,10 +21,12 @@
 //         property <name> = <value>        a number, or true / false
 //         parameter <name> <minimum> <maximum> <default> [game | builtin]
 //         marker <name> <milliseconds>
+//         automate <parameter> volume | pitch <value at its minimum> <value at its maximum>
 //     snapshot <guid> snapshot:/<path>
 //         level bus:/<path> <volume at intensity 1>
 //
-// Sounds are numbered in the order they are declared; dialog banks address them by that number.
+// Sounds are numbered in the order they are declared; dialog banks address them by that number,
+// and a dialog line finds its sound by the wave name the sound is declared under ("17.wav").
 #include <cstdint>
 #include <string>
 #include <vector>

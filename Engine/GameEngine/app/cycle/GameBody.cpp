@@ -217,11 +217,12 @@ void SetPaused(bool paused) {
         bool argument = paused;
         suspend->Call(&argument, nullptr);
     }
-    // The sound system and the suspend callback join here as they arrive.
     if (paused)
         HLSMovieEntry::PauseAll();
     else
         HLSMovieEntry::ResumeAll();
+    if (GetFrameHooks().mpEnginePaused != nullptr)
+        GetFrameHooks().mpEnginePaused(paused);
     if (paused) {
         if (GetFrameHooks().mpFlushRenderThread != nullptr)
             GetFrameHooks().mpFlushRenderThread();

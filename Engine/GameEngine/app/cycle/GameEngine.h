@@ -173,6 +173,7 @@ struct FrameHooks {
     void (*mpWaitRenderIdle)() = nullptr;                        // the render thread took its frames
     void (*mpFlushRenderThread)() = nullptr;                     // the render thread finished its frames
     bool (*mpCallGlobalScriptFunction)(const char* name) = nullptr;  // the post-update call
+    void (*mpEnginePaused)(bool paused) = nullptr;  // SetPaused changed the pause: the sound follows
 };
 FrameHooks& GetFrameHooks();
 

@@ -1,10 +1,18 @@
 #include "sound/audio/EventDialogChannel.h"
 
+#include "sound/SoundBackendBank.h"
 #include "sound/SoundBackendEventInstance.h"
 #include "sound/SoundBackendSound.h"
 #include "sound/services/SoundBackendServices.h"
 
 namespace SoundSystemInternal {
+
+namespace {
+
+// Its address tags the sounds of dialog lines.
+const char kEventDialogSoundMarker = 0;
+
+}  // namespace
 
 AudioThread::EventDialogChannel::EventDialogChannel(Context& context, int32_t audioNumber,
                                                     const ChannelRequest& request, const Symbol& eventKey,
@@ -13,12 +21,17 @@ AudioThread::EventDialogChannel::EventDialogChannel(Context& context, int32_t au
       mAssetKey{line.mFileName, line.mLocation},
       mLine(line),
       mLength(line.mLength) {
-    const bool inWaveMap = mContext.mpWaveMaps != nullptr &&
-                           SoundBackendServices::FindWaveLength(*mContext.mpWaveMaps, line.mBankOwner, line.mWaveKey) !=
-                               nullptr;
-    if (!HasAssetKey() && !inWaveMap) {
+    const SoundBankWaveMapEntry* entry =
+        mContext.mpWaveMaps != nullptr
+            ? SoundBackendServices::FindWaveEntry(*mContext.mpWaveMaps, line.mBankOwner, line.mWaveKey)
+            : nullptr;
+    if (!HasAssetKey() && entry == nullptr) {
         mbFailed = true;
         return;
+    }
+    if (!HasAssetKey()) {
+        mbBanked = true;
+        mBankFile = entry->strFileName.empty() ? Symbol() : Symbol(entry->strFileName.c_str());
     }
     OpenSound();
 }
@@ -28,7 +41,13 @@ AudioThread::EventDialogChannel::~EventDialogChannel() {
     GiveSoundBack();
 }
 
+const void* AudioThread::EventDialogChannel::GetDialogSoundMarker() { return &kEventDialogSoundMarker; }
+
 void AudioThread::EventDialogChannel::OpenSound() {
+    if (mbBanked) {
+        FindBankedSound();
+        return;
+    }
     if (!HasAssetKey()) {
         mbFailed = true;
         return;
@@ -40,12 +59,55 @@ void AudioThread::EventDialogChannel::OpenSound() {
     mpSound = mContext.mpSoundCache->FindReady(mAssetKey, false);
 }
 
+void AudioThread::EventDialogChannel::FindBankedSound() {
+    for (const auto& [key, bank] : mContext.mpSoundCache->GetBanks()) {
+        if (bank.mpBank == nullptr || bank.mOwners.count(SoundCache::kDialogOwner) == 0)
+            continue;
+        if (!mBankFile.IsEmpty() && key.mName != mBankFile)
+            continue;
+        // The named bank is loaded and lacks the wave: the line cannot play.
+        if (!mBankFile.IsEmpty())
+            mbFailed = true;
+        for (size_t index = 0; index < bank.mpBank->GetSoundCount(); ++index) {
+            const std::string& name = bank.mpBank->GetSoundName(index);
+            if (name.empty() || Symbol(name.c_str()) != mLine.mWaveKey)
+                continue;
+            mSubSoundIndex = static_cast<int32_t>(index);
+            mpSound = bank.mpBank->GetSound(index);
+            mbFailed = mpSound == nullptr || mpSound->GetOpenState() == SoundOpenState::eError;
+            return;
+        }
+    }
+    mSubSoundIndex = -1;
+    mpSound = nullptr;
+}
+
 void AudioThread::EventDialogChannel::GiveSoundBack() {
     if (mbHoldsUse)
         mContext.mpSoundCache->Release(mAssetKey, true);
     mbHoldsUse = false;
     mpSound = nullptr;
+    mSubSoundIndex = -1;
 }
+
+SoundBackendSound* AudioThread::EventDialogChannel::GetProgrammerSound() const {
+    if (mpSound == nullptr || mpSound->GetOpenState() == SoundOpenState::eError)
+        return nullptr;
+    // A sub-sound is handed over only once it is ready; the start is tried again until then.
+    if (mSubSoundIndex >= 0 && mpSound->GetOpenState() != SoundOpenState::eReady)
+        return nullptr;
+    return mpSound;
+}
+
+SoundBackendSound* AudioThread::EventDialogChannel::CreateProgrammerSound(void* user) {
+    SoundBackendSound* sound = static_cast<EventDialogChannel*>(user)->GetProgrammerSound();
+    if (sound != nullptr)
+        sound->SetUserData(GetDialogSoundMarker());
+    return sound;
+}
+
+// The sound stays the cache's or the bank's.
+void AudioThread::EventDialogChannel::DestroyProgrammerSound(SoundBackendSound*, void*) {}
 
 float AudioThread::EventDialogChannel::GetLength() const { return mLength; }
 
@@ -55,34 +117,47 @@ void AudioThread::EventDialogChannel::Suspend() {
 }
 
 void AudioThread::EventDialogChannel::Resume() {
+    mbFailed = !HasAssetKey() && !mbBanked;
     OpenSound();
-    mbFailed = !HasAssetKey();
     EventChannel::Resume();
 }
 
 bool AudioThread::EventDialogChannel::HasFailed() const {
-    return mbFailed || EventChannel::HasFailed() || mContext.mpSoundCache->HasFailed(mAssetKey);
+    if (mbFailed || EventChannel::HasFailed())
+        return true;
+    return HasAssetKey() && mContext.mpSoundCache->HasFailed(mAssetKey);
 }
 
 void AudioThread::EventDialogChannel::Prepare() {
-    if (!HasAssetKey())
-        return;
-    mpSound = mContext.mpSoundCache->FindReady(mAssetKey, false);
-    if (mpSound != nullptr)
+    if (mbBanked)
+        FindBankedSound();
+    else if (HasAssetKey())
+        mpSound = mContext.mpSoundCache->FindReady(mAssetKey, false);
+    if (mpSound != nullptr && mpSound->GetOpenState() == SoundOpenState::eReady)
         mLength = static_cast<float>(mpSound->GetLengthMs()) * 0.001f;
+}
+
+void AudioThread::EventDialogChannel::PollLoading() {
+    if (mbBanked && mpSound == nullptr)
+        FindBankedSound();
 }
 
 bool AudioThread::EventDialogChannel::IsReady() const { return mpSound != nullptr && !IsLoading(); }
 
 bool AudioThread::EventDialogChannel::IsLoading() const {
-    return IsSuspended() || mContext.mpSoundCache->FindReady(mAssetKey, false) == nullptr;
+    if (IsSuspended())
+        return true;
+    if (mbBanked)
+        return mpSound == nullptr;
+    return mContext.mpSoundCache->FindReady(mAssetKey, false) == nullptr;
 }
 
 bool AudioThread::EventDialogChannel::Start(float startPosition) {
     SoundBackendEventInstance* instance = CreateInstance();
     if (instance == nullptr || mpSound == nullptr)
         return false;
-    instance->SetProgrammerSound(mpSound);
+    instance->SetProgrammerSoundCallbacks(&EventDialogChannel::CreateProgrammerSound,
+                                          &EventDialogChannel::DestroyProgrammerSound, this);
     return EventChannel::Start(startPosition);
 }
 

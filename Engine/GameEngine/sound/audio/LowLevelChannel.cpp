@@ -33,10 +33,14 @@ SoundBackendChannel* AudioThread::LowLevelChannel::GetBackendChannel() const {
     return mContext.mpLowLevelSystem->FindChannel(mChannelId);
 }
 
-void AudioThread::LowLevelChannel::Stop(bool) {
-    // The back end's sounds carry no inner loop to leave, so every stop ends the channel.
-    if (SoundBackendChannel* channel = GetBackendChannel())
+void AudioThread::LowLevelChannel::Stop(bool immediate) {
+    SoundBackendChannel* channel = GetBackendChannel();
+    if (channel == nullptr)
+        return;
+    if (immediate || !mbSoftStopByRelease)
         channel->Stop();
+    else
+        channel->LeaveLoopAtNextSyncPoint(static_cast<uint64_t>(mLoopEnd + 1));
 }
 
 float AudioThread::LowLevelChannel::GetPosition() const {
@@ -121,6 +125,12 @@ bool AudioThread::LowLevelChannel::Start(float startPosition) {
         channel->SetLowPassCutoff(mRequest.mLowPassCutoff > 0.0f ? mRequest.mLowPassCutoff : 0.0f);
     if (mRequest.mbHighPass != 0)
         channel->SetHighPassCutoff(mRequest.mHighPassCutoff > 0.0f ? mRequest.mHighPassCutoff : 0.0f);
+    // An inner loop with sync points to leave it at makes a soft stop play the tail.
+    uint64_t loopStart = 0;
+    uint64_t loopEnd = 0;
+    mpSound->GetLoopPoints(&loopStart, &loopEnd);
+    mLoopEnd = static_cast<int64_t>(loopEnd);
+    mbSoftStopByRelease = mpSound->HasInnerLoop() && mpSound->GetNumSyncPoints() > 0;
     channel->SetPaused(IsEffectivelyPaused());
     return true;
 }

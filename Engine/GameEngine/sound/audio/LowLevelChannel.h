@@ -2,7 +2,8 @@
 // The channel of a sound resource played on one back-end channel: 2D or 3D, looping or not,
 // with pitch, pan, reverb send, low-pass and high-pass effects, a bus and a bus snapshot. It
 // holds one use of its sound in the sound cache from construction to destruction (given back
-// across a suspension). Effects are made at the start; pan on a 3D channel is only stored.
+// across a suspension). Effects are made at the start; pan on a 3D channel is only stored. A
+// sound with an inner loop and sync points leaves its loop at a soft stop and plays its tail.
 #include "sound/audio/Channel.h"
 #include "sound/audio/SoundCache.h"
 
@@ -75,6 +76,10 @@ private:
     uint32_t mChannelId = 0;
     int32_t mSnapshotEntry = -1;
     Symbol mCurrentBus;
+    // Set at the start for a sound with an inner loop and sync points: a soft stop leaves the
+    // loop at the next sync point and plays the tail after the loop end (frames, inclusive).
+    bool mbSoftStopByRelease = false;
+    int64_t mLoopEnd = -1;
 };
 
 }  // namespace SoundSystemInternal

@@ -4,6 +4,7 @@
 
 #include "core/console/ConsoleBase.h"
 #include "sound/SoundBackendChannel.h"
+#include "sound/SoundBackendSound.h"
 #include "sound/SoundBackendSystem.h"
 
 namespace SoundSystemInternal {
@@ -49,10 +50,33 @@ void AudioThread::StreamChannel::Stop(bool) {
         channel->Stop();
 }
 
+uint64_t AudioThread::StreamChannel::GetLoopFrames() const {
+    const int64_t frameBytes = static_cast<int64_t>(mSource.mChannels) * static_cast<int64_t>(sizeof(float));
+    return frameBytes > 0 && mSource.mLengthBytes > 0 ? static_cast<uint64_t>(mSource.mLengthBytes / frameBytes) : 0;
+}
+
+double AudioThread::StreamChannel::GetLoopSeconds() const {
+    return mSource.mFrequency > 0 ? static_cast<double>(GetLoopFrames()) / mSource.mFrequency : 0.0;
+}
+
+// The place in the current round, the rounds the updates took in and those done since. A
+// round lasts the stream's length (one second unless the requester gave another length).
 float AudioThread::StreamChannel::GetPosition() const {
-    if (mChannelId == 0 || mSource.mFrequency <= 0)
+    SoundBackendChannel* channel = GetBackendChannel();
+    const uint64_t loopFrames = GetLoopFrames();
+    if (channel == nullptr || mSource.mFrequency <= 0 || loopFrames == 0)
         return 0.0f;
-    return static_cast<float>(static_cast<double>(mFramesRead) / mSource.mFrequency);
+    const double inRound = static_cast<double>(channel->GetPositionFrames() % loopFrames) / mSource.mFrequency;
+    const int32_t roundsSince = kLoopCount - channel->GetLoopCount();
+    return static_cast<float>(inRound + mCompletedSeconds + roundsSince * GetLoopSeconds());
+}
+
+void AudioThread::StreamChannel::Update(float) {
+    SoundBackendChannel* channel = GetBackendChannel();
+    if (channel == nullptr || channel->GetLoopCount() >= kLoopCount)
+        return;
+    mCompletedSeconds += (kLoopCount - channel->GetLoopCount()) * GetLoopSeconds();
+    channel->SetLoopCount(kLoopCount);
 }
 
 float AudioThread::StreamChannel::GetAudibility() const {
@@ -75,6 +99,7 @@ bool AudioThread::StreamChannel::Start(float) {
         mpSound = system->CreateStream(mSource.mChannels, mSource.mFrequency, &StreamChannel::Read, this, 0);
     if (mpSound == nullptr)
         return false;
+    mpSound->SetStreamLoopFrames(GetLoopFrames());
     // Started before the channel is made: the back end fills the stream's first buffers then.
     mbStarted = true;
     mChannelId = system->PlaySound(mpSound, nullptr, true);
@@ -83,6 +108,7 @@ bool AudioThread::StreamChannel::Start(float) {
         mbStarted = false;
         return false;
     }
+    channel->SetLoopCount(kLoopCount);
     channel->SetVolume(GetFadeGain() * mRequest.mVolumeFactor);
     if (!IsEffectivelyPaused())
         channel->SetPaused(false);

@@ -3,7 +3,9 @@
 // it plays (32-bit float, interleaved), and its release function hears when the stream is gone.
 // The "PlayStream" payload carries both as function pointers, so only engine code may post it.
 // A decode buffer size of 0 becomes the frequency (one second of samples) and a length of 0
-// one second of float frames. The stream loops; it never ends by itself.
+// one second of float frames. The stream loops over that length without end: its back-end
+// channel counts the rounds down from 100, and each update turns the rounds done into seconds
+// completed and sets the count back to 100.
 #include "sound/audio/Channel.h"
 
 class SoundBackendChannel;
@@ -45,16 +47,26 @@ public:
     void ApplyVolume(float gain) override;
     void ApplyPaused(bool paused) override;
     bool IsPlaying() const override;
+    void Update(float dt) override;
 
     const Source& GetSource() const { return mSource; }
+    // Seconds of the rounds of the loop taken into account by the updates.
+    double GetCompletedSeconds() const { return mCompletedSeconds; }
+    // The loop count the back-end channel starts from and is reset to.
+    static constexpr int32_t kLoopCount = 100;
+    // The back-end channel while it plays; null before the start.
+    SoundBackendChannel* GetBackendChannel() const;
 
 private:
     static uint32_t Read(float* buffer, uint32_t frames, void* user);
-    SoundBackendChannel* GetBackendChannel() const;
+    // Frames of one round of the loop (the stream's length), and its seconds.
+    uint64_t GetLoopFrames() const;
+    double GetLoopSeconds() const;
 
     Source mSource;
     bool mbStarted = false;
     uint64_t mFramesRead = 0;
+    double mCompletedSeconds = 0.0;
     SoundBackendSound* mpSound = nullptr;
     uint32_t mChannelId = 0;
 };

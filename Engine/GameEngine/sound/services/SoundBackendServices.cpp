@@ -57,26 +57,32 @@ Symbol SoundBackendServices::WaveNameSymbol(const Symbol& name, uint32_t number)
     return Symbol(text);
 }
 
-const float* SoundBackendServices::FindWaveLength(const SoundWaveMapCollection& collection, const Symbol& bank,
-                                                  const Symbol& wave) {
-    auto findIn = [&wave](const std::vector<SoundWaveTable>& maps) -> const float* {
+const SoundBankWaveMapEntry* SoundBackendServices::FindWaveEntry(const SoundWaveMapCollection& collection,
+                                                                 const Symbol& bank, const Symbol& wave) {
+    auto findIn = [&wave](const std::vector<SoundWaveTable>& maps) -> const SoundBankWaveMapEntry* {
         for (const SoundWaveTable& map : maps) {
             auto found = map.find(wave);
             if (found != map.end())
-                return &found->second.fLengthSeconds;
+                return &found->second;
         }
         return nullptr;
     };
     if (!bank.IsEmpty()) {
         auto found = collection.find(bank);
         if (found != collection.end()) {
-            if (const float* length = findIn(found->second))
-                return length;
+            if (const SoundBankWaveMapEntry* entry = findIn(found->second))
+                return entry;
         }
     }
     for (const auto& entry : collection) {
-        if (const float* length = findIn(entry.second))
-            return length;
+        if (const SoundBankWaveMapEntry* found = findIn(entry.second))
+            return found;
     }
     return nullptr;
+}
+
+const float* SoundBackendServices::FindWaveLength(const SoundWaveMapCollection& collection, const Symbol& bank,
+                                                  const Symbol& wave) {
+    const SoundBankWaveMapEntry* entry = FindWaveEntry(collection, bank, wave);
+    return entry != nullptr ? &entry->fLengthSeconds : nullptr;
 }

@@ -43,4 +43,7 @@ public:
     // every bank in order; null when no wave map has it.
     static const float* FindWaveLength(const SoundWaveMapCollection& collection, const Symbol& bank,
                                        const Symbol& wave);
+    // The whole entry (length and the file of the bank that holds the wave), found the same way.
+    static const SoundBankWaveMapEntry* FindWaveEntry(const SoundWaveMapCollection& collection, const Symbol& bank,
+                                                      const Symbol& wave);
 };

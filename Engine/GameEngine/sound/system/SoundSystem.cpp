@@ -8,12 +8,17 @@
 
 #include "containers/Set.h"
 #include "core/console/ConsoleBase.h"
+#include "core/text/KeySymbols.h"
 #include "os/CriticalSection.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/locations/ResourceConcreteLocation.h"
 #include "resource/locations/ResourceFinder.h"
+#include "meta/IntrinsicTypes.h"
+#include "resource/propertyset/PropertySet.h"
 #include "resource/types/SoundData.h"
+#include "scene/Agent.h"
 #include "script/PlaybackController.h"
+#include "sound/SoundBackendSystem.h"
 #include "sound/SoundBusResources.h"
 #include "sound/SoundTypes.h"
 #include "sound/audio/SoundCache.h"
@@ -204,6 +209,22 @@ Symbol SoundSystem::Implementation::Locate(const Symbol& name) const {
     return location ? location->GetName() : Symbol();
 }
 
+SoundBusSnapshot::Snapshot* SoundSystem::Implementation::NewSnapshotParameters(const Symbol& name) const {
+    if (name.IsEmpty())
+        return nullptr;
+    const SoundBusSnapshot::Snapshot* loaded = nullptr;
+    if (mpFindSnapshotForTests != nullptr) {
+        loaded = mpFindSnapshotForTests(name);
+    } else if (HandleObjectCache::Get() != nullptr) {
+        // Only a snapshot already loaded counts: the frame never waits for a load.
+        Handle<SoundBusSnapshot::Snapshot> handle;
+        handle.SetObject(ResourceAddress(name), GetTypeDescription<SoundBusSnapshot::Snapshot>());
+        if (handle.IsLoaded())
+            loaded = handle.GetObject();
+    }
+    return loaded != nullptr ? new SoundBusSnapshot::Snapshot(*loaded) : nullptr;
+}
+
 bool SoundSystem::Implementation::PostA(const Symbol& id, const void* payload, uint64_t length) {
     return mContext.mQueueA.Post(id, payload, length, &mContext.mWakeEvent);
 }
@@ -380,8 +401,27 @@ const SoundBankWaveMapEntry* SoundSystem::Implementation::FindDialogWave(const S
 
 // ---- Channels --------------------------------------------------------------------------------
 
+namespace {
+
+// A sound file whose play's properties say "Sound Data: Play as Stream" is played as a stream
+// from then on (the mark is never taken away here).
+void SoundSysMarkStreamIfRequested(const SoundSystem::Implementation::ChannelData& data) {
+    if (data.mSource.mKind != SoundSource::eKind_SoundData || !data.mProperties.IsLoaded())
+        return;
+    SoundData* sound = Handle<SoundData>(data.mSource.mResource).GetObject();
+    PropertySet* properties = Handle<PropertySet>(data.mProperties).GetObject();
+    if (sound == nullptr || properties == nullptr)
+        return;
+    const bool* stream = properties->GetKeyValue<bool>(kSymSoundDataPlayAsStream);
+    if (stream != nullptr && *stream)
+        sound->SetKind(1);
+}
+
+}  // namespace
+
 SoundSystem::Implementation::Channel& SoundSystem::Implementation::CreateChannelForPlay(
     const Ptr<ChannelData>& data) {
+    SoundSysMarkStreamIfRequested(*data);
     const int32_t id = mNextId++;
     Channel& channel = mChannels[id];
     channel.mParameters.SetChannelId(id);
@@ -430,8 +470,11 @@ bool SoundSysStartEvent(SoundSystem::Implementation& impl, SoundSystem::Implemen
     }
     if (dialog) {
         const Symbol wave = !play.mDialogWave.IsEmpty() ? play.mDialogWave : SoundSysLineWave(play.mLineId);
-        if (const SoundBankWaveMapEntry* entry = impl.FindDialogWave(play.mDialogOwner, wave)) {
-            SoundSysPut(payload, 160, play.mDialogOwner);
+        // The line belongs to the bank of the agent that speaks it, while that agent lives.
+        const Agent* speaker = play.mpAgent.Get();
+        const Symbol owner = speaker != nullptr ? speaker->GetNameSymbol() : play.mDialogOwner;
+        if (const SoundBankWaveMapEntry* entry = impl.FindDialogWave(owner, wave)) {
+            SoundSysPut(payload, 160, owner);
             SoundSysPut(payload, 168, wave);
             SoundSysPut(payload, 176, entry->fLengthSeconds);
         } else {
@@ -457,6 +500,21 @@ bool SoundSysStartEvent(SoundSystem::Implementation& impl, SoundSystem::Implemen
     return queued;
 }
 
+// "ChangeChannelSnapshot" (24): id; at 8 a new copy of the named snapshot or null (which takes
+// the channel's snapshot away), owned by the audio thread once queued; intensity at 16.
+bool SoundSysPostSnapshot(SoundSystem::Implementation& impl, const SoundSystem::Implementation::Channel& channel) {
+    const SoundSystemInternal::ChannelRequest& block = channel.mParameters.GetBlock();
+    SoundBusSnapshot::Snapshot* snapshot = impl.NewSnapshotParameters(block.mSnapshotName);
+    uint8_t payload[24] = {};
+    SoundSysPut(payload, 0, channel.mParameters.GetChannelId());
+    SoundSysPut(payload, 8, snapshot);
+    SoundSysPut(payload, 16, block.mSnapshotIntensity);
+    if (impl.PostA(SoundMessage::kChangeChannelSnapshot, payload, sizeof(payload)))
+        return true;
+    delete snapshot;
+    return false;
+}
+
 // "PlaySoundData" (152): id; name; location; unload-at-zero and stream bytes; the block at 32.
 bool SoundSysStartSound(SoundSystem::Implementation& impl, SoundSystem::Implementation::Channel& channel) {
     const SoundData* sound = Handle<SoundData>(channel.mpPlayData->mSource.mResource).GetObject();
@@ -469,7 +527,31 @@ bool SoundSysStartSound(SoundSystem::Implementation& impl, SoundSystem::Implemen
     payload[25] = sound->GetKind() == 1 ? 1 : 0;
     std::memcpy(payload + 32, &channel.mParameters.GetBlock(), sizeof(SoundSystemInternal::ChannelRequest));
     impl.PostA(SoundMessage::kPlaySoundData, payload, sizeof(payload));
+    // A snapshot named from the start follows the play (null while it is not loaded, which
+    // leaves the new channel without one).
+    if (!channel.mParameters.GetBlock().mSnapshotName.IsEmpty())
+        SoundSysPostSnapshot(impl, channel);
     return true;
+}
+
+// "PlayAmbience" (144): id; the block at 8; at 128 a new copy of the ambience definition (the
+// audio thread takes it over once queued); its resource name at 136. False when the
+// definition does not load.
+bool SoundSysStartAmbience(SoundSystem::Implementation& impl, SoundSystem::Implementation::Channel& channel) {
+    const HandleBase& resource = channel.mpPlayData->mSource.mResource;
+    const SoundAmbience::AmbienceDefinition* loaded = Handle<SoundAmbience::AmbienceDefinition>(resource).GetObject();
+    if (loaded == nullptr)
+        return false;
+    SoundAmbience::AmbienceDefinition* definition = new SoundAmbience::AmbienceDefinition(*loaded);
+    uint8_t payload[144] = {};
+    SoundSysPut(payload, 0, channel.mParameters.GetChannelId());
+    std::memcpy(payload + 8, &channel.mParameters.GetBlock(), sizeof(SoundSystemInternal::ChannelRequest));
+    SoundSysPut(payload, 128, definition);
+    SoundSysPut(payload, 136, resource.GetObjectName());
+    if (impl.PostA(SoundMessage::kPlayAmbience, payload, sizeof(payload)))
+        return true;
+    delete definition;
+    return false;
 }
 
 bool SoundSysStartChannel(SoundSystem::Implementation& impl, SoundSystem::Implementation::Channel& channel) {
@@ -482,8 +564,10 @@ bool SoundSysStartChannel(SoundSystem::Implementation& impl, SoundSystem::Implem
     case SoundSource::eKind_SnapshotData:
     case SoundSource::eKind_EventName:
         return SoundSysStartEvent(impl, channel);
+    case SoundSource::eKind_Ambience:
+        return SoundSysStartAmbience(impl, channel);
     default:
-        return false;  // ambiences start through the ambience system
+        return false;
     }
 }
 
@@ -545,6 +629,8 @@ bool SoundSysPostChanges(SoundSystem::Implementation& impl, SoundSystem::Impleme
         SoundSysPut(payload, 8, block.mBusName);
         queued = impl.PostA(SoundMessage::kChangeChannelBus, payload, sizeof(payload)) && queued;
     }
+    if (params.HasChange(SoundSysParams::eChange_Snapshot))
+        queued = SoundSysPostSnapshot(impl, channel) && queued;
     if (!block.mSnapshotName.IsEmpty())
         queued = SoundSysPostParameter(impl, channel, SoundSysParams::eChange_SecondVolume) && queued;
     if (params.HasChange(SoundSysParams::eChange_Spatial))
@@ -736,6 +822,17 @@ void SoundSystem::OnWindowActivated(bool active) {
     SetMuted(!active);
 }
 
+// As the window's activation, except that a resume also hands every sound's time back to its
+// controller between the unpause and the unmute.
+void SoundSystem::OnEnginePaused(bool paused) {
+    if (!IsInitialized())
+        return;
+    SetPaused(paused);
+    if (!paused)
+        PlaybackController::SetFlagOnAllRoots(ePlaybackTimeSetByScript);
+    SetMuted(paused);
+}
+
 void SoundSystem::NotifyResourcesChanged() {
     if (Implementation* impl = SoundSysImpl())
         impl->mbResourcesChanged = true;
@@ -751,6 +848,15 @@ void SoundSystem::RequestReset() {
 void SoundSystem::SetPreloadListChanged() {
     if (Implementation* impl = SoundSysImpl())
         impl->mbPreloadListChanged = true;
+}
+
+int32_t SoundSystem::GetRawSpeakerCount() {
+    Implementation* impl = SoundSysLive();
+    if (impl == nullptr)
+        return 0;
+    if (impl->mRawSpeakerCount == 0 && impl->mContext.mpLowLevelSystem != nullptr)
+        impl->mRawSpeakerCount = impl->mContext.mpLowLevelSystem->GetSpeakerCount();
+    return impl->mRawSpeakerCount;
 }
 
 bool SoundSystem::IsReady() {
@@ -1007,6 +1113,8 @@ SoundPlayResult SoundSysStartPlay(const SoundSource& source, const SoundPlayPara
     data->mBus = params.mBus;
     data->mExplicitPosition = params.mExplicitPosition;
     data->mUsePosition = params.mUsePosition;
+    data->mProperties = params.mProperties;
+    data->mpAgent = params.mpAgent;
     data->mbLengthUnknown = lengthUnknown;
     if (lengthUnknown)
         impl.mUnknownLengthPlays.push_back(data);
@@ -1027,14 +1135,17 @@ SoundPlayResult SoundSysStartPlay(const SoundSource& source, const SoundPlayPara
 }  // namespace
 
 SoundPlayResult SoundSystem::PlayEvent(const SoundSource& source, const SoundPlayParams& params) {
-    if (source.mKind < SoundSource::eKind_SoundData || source.mKind > SoundSource::eKind_SnapshotData)
-        return {};
-    if (SoundSysLive() == nullptr)
+    const bool known = (source.mKind >= SoundSource::eKind_SoundData && source.mKind <= SoundSource::eKind_SnapshotData) ||
+                       source.mKind == SoundSource::eKind_Ambience;
+    if (!known || SoundSysLive() == nullptr)
         return {};
     float length = 0.0f;
     bool unknown = false;
     if (!params.mpController) {
-        if (source.mKind == SoundSource::eKind_SoundData)
+        // An ambience never ends by itself: it plays until it is stopped.
+        if (source.mKind == SoundSource::eKind_Ambience)
+            length = kUnknownLengthSeconds;
+        else if (source.mKind == SoundSource::eKind_SoundData)
             length = QueryAsyncSoundDataLength(Handle<SoundData>(source.mResource), &unknown);
         else if (source.mKind == SoundSource::eKind_SnapshotData)
             length = kSnapshotLengthSeconds;

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "core/base/Ptr.h"
+#include "core/base/WeakPtr.h"
 #include "core/math/Vector3.h"
 #include "core/text/Symbol.h"
 #include "resource/handles/Handle.h"
@@ -23,6 +24,8 @@ class SoundData;
 
 // What a play plays: a resource (kind 1 sound data, 2 event data, 3 snapshot data, 5 ambience
 // definition) or an event by name (kind 4); kind 0 is nothing.
+class Agent;
+
 struct SoundSource {
     enum Kind : int32_t {
         eKind_None = 0,
@@ -55,6 +58,11 @@ struct SoundPlayParams {
     uint8_t mPlayIn3d = 0;
     bool mbAutoPlay = false;
     uint8_t mUsePosition = 0;
+    // The play's property set ("Sound Data: ..." keys), or null: "Sound Data: Play as Stream"
+    // true there plays a sound file as a stream.
+    HandleBase mProperties;
+    // The agent that speaks a dialog line: while it lives, its name is the line's bank owner.
+    WeakPtr<Agent> mpAgent;
 };
 
 struct SoundPlayResult {
@@ -101,6 +109,9 @@ public:
     static void SetMuted(bool muted);
     // The window's activation: pause before mute, both ways.
     static void OnWindowActivated(bool active);
+    // The engine's pause (GameEngine::SetPaused, also on a power suspend) does the same; its
+    // resume also marks every controller's root as keeping its sound at the controller's time.
+    static void OnEnginePaused(bool paused);
     static void NotifyResourcesChanged();
     static void RequestReset();
     static void SetPreloadListChanged();
@@ -129,7 +140,12 @@ public:
     static float GetDialogWaveLengthById(int32_t lineId, const Symbol& owner = Symbol());
 
     // ---- Plays and channels ----------------------------------------------------------------
-    // Plays kinds 1 to 3; anything else, or a disabled system, gives no controller and -1.
+    // The number of speakers the output mixes for, asked of the back end once and then kept;
+    // 0 while the sound system does not run. Audio thread (or a test without one).
+    static int32_t GetRawSpeakerCount();
+
+    // Plays kinds 1 to 3 and ambiences (kind 5, under a 1000 s controller: an ambience plays
+    // until it is stopped); anything else, or a disabled system, gives no controller and -1.
     static SoundPlayResult PlayEvent(const SoundSource& source, const SoundPlayParams& params);
     // Plays an event by its name (kind 4), as the scripts do.
     static SoundPlayResult PlayEventByName(const SoundEventNameBase& name, const SoundPlayParams& params);

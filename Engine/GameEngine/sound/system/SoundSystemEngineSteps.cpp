@@ -47,6 +47,7 @@ void SoundSystem_RegisterEngineSteps() {
     GameEngine::GetInitializeSteps().Add("SoundSystem::Initialize", &SoundStepsInitialize);
     GameEngine::GetShutdownSteps().Add("SoundSystem::Shutdown", &SoundStepsShutdown);
     GameEngine::GetFrameSteps().Add("SoundSystem::Update", &SoundSystem::Update);
+    GameEngine::GetFrameHooks().mpEnginePaused = &SoundSystem::OnEnginePaused;
     ResourcePatchSet::Hooks patchHooks;
     patchHooks.mpReloadSoundBankMaps = &SoundStepsResourceSetsChanged;
     ResourcePatchSet::InstallHooks(&patchHooks);

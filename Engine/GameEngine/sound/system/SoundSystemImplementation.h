@@ -31,6 +31,8 @@ struct ChannelData {
     Symbol mBus;
     Symbol mDialogWave;
     Symbol mDialogOwner;
+    HandleBase mProperties;  // the play's property set, or null
+    WeakPtr<Agent> mpAgent;  // the speaking agent of a dialog line, or null
     int32_t mLineId = 0;
     Vector3 mExplicitPosition;
     uint8_t mUsePosition = 0;
@@ -136,6 +138,13 @@ public:
     SoundSystemInternal::MessageHandlerMap mHandlers;
     SoundSystemInternal::AudioThread::Context mContext;
     // Tests: where the bank and dialog-line files are looked for (null: ResourceFinder).
+    // The output's speaker count, 0 until first asked (audio thread).
+    int32_t mRawSpeakerCount = 0;
     Symbol (*mpLocateForTests)(const Symbol& name) = nullptr;
     Symbol Locate(const Symbol& name) const;
+    // A new copy of the bus snapshot of that name for "ChangeChannelSnapshot" (the audio thread
+    // takes it over), or null when no such snapshot is loaded. Tests: where the loaded
+    // snapshots are looked for (null: the handle cache).
+    const SoundBusSnapshot::Snapshot* (*mpFindSnapshotForTests)(const Symbol& name) = nullptr;
+    SoundBusSnapshot::Snapshot* NewSnapshotParameters(const Symbol& name) const;
 };

@@ -10,11 +10,14 @@
 
 #include "SoundBankSource.h"
 #include "sound/SoundBackendBank.h"
+#include "sound/SoundBackendChannel.h"
 #include "sound/SoundBackendEventInstance.h"
+#include "sound/SoundBackendSound.h"
 #include "sound/SoundBackendSystem.h"
 #include "sound/SoundBankFormat.h"
 #include "sound/SoundFile.h"
 #include "sound/audio/AmbienceChannel.h"
+#include "sound/banks/SoundBankWaveMapEntry.h"
 #include "sound/audio/AudioThread.h"
 #include "sound/audio/Channel.h"
 #include "sound/audio/EventChannel.h"
@@ -387,6 +390,44 @@ TEST_F(ChannelMessagesTest, LowLevelSoundsLoopAndTheirHighPassCutsALowTone) {
     EXPECT_LT(LoopbackTest::RenderedLevel(*mpSystem, 0.05), 1e-4);
 }
 
+// A soft stop of a looping low-level sound: one whose loop covers it is cut at once; one with an
+// inner loop and a cue point leaves the loop there and plays its quieter tail to the end.
+TEST_F(ChannelMessagesTest, ASoftStopCutsAWholeLoopAndLeavesAnInnerOneThroughItsTail) {
+    char file[64];
+    SoundFile::MakeName(file, sizeof(file), Symbol("<Sounds>/"), Symbol("inner.wav"));
+    LoopbackTest::MemoryFiles::Files()[file] = LoopbackTest::LoopedWav(4800, 9600, 9600, {9600});
+    StoreMessagesTone("whole.wav", 480.0f, 0.5f);
+    const struct {
+        const char* mpName;
+        bool mbTail;
+    } cases[] = {{"whole.wav", false}, {"inner.wav", true}};
+    int32_t id = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mpName);
+        Send(Msg::kPlaySoundData, SoundPayload(id, c.mpName, true));
+        for (int i = 0; i < 50 && mContext.FindChannelByMainId(id)->GetState() != Channel::ePlaying; ++i)
+            Pass(0.0);
+        ASSERT_EQ(mContext.FindChannelByMainId(id)->GetState(), Channel::ePlaying);
+        Pass(0.65);  // past the sound's length: it loops
+        const double loud = LoopbackTest::RenderedLevel(*mpSystem, 0.05);
+        ASSERT_GT(loud, 0.1);
+        mContext.FindChannelByMainId(id)->Stop(false);
+        bool tailHeard = false;
+        int passes = 0;
+        for (; passes < 30 && (mStopped.empty() || mStopped.back() != id); ++passes) {
+            mpSystem->ClearCapture();
+            Pass(0.025);
+            const double level = LoopbackTest::Rms(mpSystem->GetCapture(), 0, 1200) / loud;
+            tailHeard = tailHeard || std::fabs(level - 0.3) < 0.05;
+        }
+        EXPECT_EQ(tailHeard, c.mbTail);
+        // Cut within a pass, or at most a loop and the tail later.
+        EXPECT_LE(passes, c.mbTail ? 18 : 3);
+        EXPECT_EQ(mStopped.back(), id);
+        ++id;
+    }
+}
+
 struct StreamFeed {
     uint32_t mBytes = 0;
     bool mbReleased = false;
@@ -424,6 +465,16 @@ TEST_F(ChannelMessagesTest, AStreamPlaysItsCallbacksSamples) {
     EXPECT_NEAR(capture[capture.size() - 2], 0.25f, 0.02f);
     EXPECT_GT(feed.mBytes, 0u);
     EXPECT_TRUE(stream->IsLooping());
+    // Rounds of its one-second length count down from 100; each update turns them into seconds.
+    Pass(2.3);
+    EXPECT_NEAR(stream->GetPosition(), 2.5f, 0.05f);
+    EXPECT_NEAR(stream->GetCompletedSeconds(), 2.0, 1e-9);
+    ASSERT_NE(stream->GetBackendChannel(), nullptr);
+    EXPECT_EQ(stream->GetBackendChannel()->GetLoopCount(), 100);
+    stream->GetBackendChannel()->SetLoopCount(97);
+    stream->Update(0.0f);
+    EXPECT_NEAR(stream->GetCompletedSeconds(), 5.0, 1e-9);
+    EXPECT_EQ(stream->GetBackendChannel()->GetLoopCount(), 100);
     SendStop(2);
     Pass(0.02);
     Pass(0.02);
@@ -458,6 +509,66 @@ TEST_F(ChannelMessagesTest, ADialogLinePlaysItsOwnSoundAndGivesItBack) {
     EXPECT_TRUE(mContext.FindChannelByMainId(41)->HasFailed());
     Pass(0.0);
     EXPECT_EQ(mPlayed.back(), (std::pair<int32_t, uint8_t>{41, 0}));
+}
+
+// A line found in a wave map waits until its dialog bank is loaded, then plays the bank's
+// sound named after the wave (sub-sound 1 of "lines.bank"), tagged with the dialog marker; a
+// wave that its loaded bank does not hold fails.
+TEST_F(ChannelMessagesTest, ABankedDialogLinePlaysItsBanksSubSoundOnceTheBankIsLoaded) {
+    SoundBankData data;
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(SoundBankSource::Parse("sound intro = tone 200 0.2\nsound 17.wav = tone 300 0.6\n", "", &data, &error))
+        << error;
+    ASSERT_TRUE(SoundBankFormat::Write(data, &bytes, &error)) << error;
+    char file[64];
+    SoundFile::MakeName(file, sizeof(file), Symbol("<Sounds>/"), Symbol("lines.bank"));
+    LoopbackTest::MemoryFiles::Files()[file] = bytes;
+    SoundWaveMapCollection waveMaps;
+    SoundWaveTable table;
+    table[Symbol("17.wav")].fLengthSeconds = 0.6f;
+    table[Symbol("17.wav")].strFileName = "lines.bank";
+    table[Symbol("18.wav")].fLengthSeconds = 0.5f;
+    table[Symbol("18.wav")].strFileName = "lines.bank";
+    waveMaps[Symbol("gull")].push_back(table);
+    mContext.mpWaveMaps = &waveMaps;
+
+    auto playLine = [this](int32_t id, const char* wave) {
+        auto payload = EventPayload(id, kMessagesBeep, 2, true);
+        Put(payload, 160, Symbol("gull"));
+        Put(payload, 168, Symbol(wave));
+        Put(payload, 176, 0.5f);
+        Send(Msg::kPlaySoundEventData, payload);
+        return dynamic_cast<AudioThread::EventDialogChannel*>(mContext.FindChannelByMainId(id));
+    };
+    AudioThread::EventDialogChannel* line = playLine(50, "17.wav");
+    ASSERT_NE(line, nullptr);
+    EXPECT_FALSE(line->HasFailed());
+    for (int i = 0; i < 3; ++i)
+        Pass(0.0);
+    EXPECT_NE(line->GetState(), Channel::ePlaying);  // no bank yet
+    EXPECT_EQ(line->GetSubSoundIndex(), -1);
+
+    mContext.mpSoundCache->AddBankOwner({Symbol("lines.bank"), Symbol("<Sounds>/")}, AudioThread::SoundCache::kDialogOwner);
+    mContext.mpSoundCache->LoadChangedBanks();
+    for (int i = 0; i < 10 && line->GetState() != Channel::ePlaying; ++i)
+        Pass(0.0);
+    ASSERT_EQ(line->GetState(), Channel::ePlaying);
+    EXPECT_EQ(line->GetSubSoundIndex(), 1);
+    ASSERT_NE(line->GetSound(), nullptr);
+    EXPECT_EQ(line->GetSound()->GetUserData(), AudioThread::EventDialogChannel::GetDialogSoundMarker());
+    EXPECT_NEAR(line->GetLength(), 0.6f, 0.01f);
+    ASSERT_NE(line->GetInstance(), nullptr);
+    EXPECT_EQ(line->GetInstance()->GetProgrammerSound(), line->GetSound());
+    EXPECT_GT(LoopbackTest::RenderedLevel(*mpSystem, 0.1), 0.05);
+
+    // "18.wav" is in the wave map but not in its bank: it fails and reports so.
+    AudioThread::EventDialogChannel* missing = playLine(51, "18.wav");
+    ASSERT_NE(missing, nullptr);
+    EXPECT_TRUE(missing->HasFailed());
+    Pass(0.0);
+    EXPECT_EQ(mPlayed.back(), (std::pair<int32_t, uint8_t>{51, 0}));
+    mContext.mpWaveMaps = nullptr;
 }
 
 TEST_F(ChannelMessagesTest, AmbienceRollsFollowTheSeededGenerator) {

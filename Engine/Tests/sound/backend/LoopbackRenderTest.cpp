@@ -230,6 +230,81 @@ TEST_F(LoopbackRender, SyncPointsAreReportedWhenPassed) {
     EXPECT_EQ(points.mNames, (std::vector<std::string>{"early", "late"}));
 }
 
+// The sound of LoopbackTest::LoopedWav: 0.1 s head, 0.2 s inner loop with a cue point in its
+// middle, 0.2 s quieter tail.
+constexpr uint32_t kInnerHead = 4800;
+constexpr uint32_t kInnerLoop = 9600;
+constexpr uint32_t kInnerTail = 9600;
+
+// Levels of 0.05 s windows of a capture, relative to `reference`.
+std::vector<double> WindowLevels(const std::vector<float>& capture, double reference) {
+    std::vector<double> levels;
+    for (size_t first = 0; first + 2400 <= capture.size() / 2; first += 2400)
+        levels.push_back(Rms(capture, first, 2400) / reference);
+    return levels;
+}
+
+TEST_F(LoopbackRender, AnInnerLoopRepeatsAndItsReleasePlaysTheTail) {
+    const std::vector<uint8_t> wav = LoopbackTest::LoopedWav(kInnerHead, kInnerLoop, kInnerTail, {9600});
+    SoundBackendSound* sound = mpSystem->CreateSoundFromMemory(wav.data(), wav.size(), "inner.wav", eSoundOpen_Loop);
+    ASSERT_NE(sound, nullptr);
+    uint64_t start = 0;
+    uint64_t end = 0;
+    sound->GetLoopPoints(&start, &end);
+    EXPECT_EQ(start, kInnerHead);
+    EXPECT_EQ(end, kInnerHead + kInnerLoop - 1);
+    EXPECT_TRUE(sound->HasInnerLoop());
+    ASSERT_EQ(sound->GetNumSyncPoints(), 1);
+    EXPECT_EQ(sound->GetSyncPoints()[0].mFrame, 9600u);
+
+    const uint32_t id = mpSystem->PlaySound(sound, nullptr, false);
+    ASSERT_NE(id, 0u);
+    mpSystem->ClearCapture();
+    mpSystem->AdvanceClock(1.2);
+    // Over twice the sound's length: the loop never reaches the quiet tail.
+    const double loud = Rms(mpSystem->GetCapture(), 0, 2400);
+    ASSERT_GT(loud, 0.1);
+    for (double level : WindowLevels(mpSystem->GetCapture(), loud))
+        EXPECT_GT(level, 0.85);
+    ASSERT_NE(mpSystem->FindChannel(id), nullptr);
+
+    mpSystem->FindChannel(id)->LeaveLoopAtNextSyncPoint(kInnerHead + kInnerLoop);
+    mpSystem->ClearCapture();
+    mpSystem->AdvanceClock(0.6);
+    // Loud until the cue point (at most one loop), then the tail, then silence.
+    const std::vector<double> levels = WindowLevels(mpSystem->GetCapture(), loud);
+    size_t firstQuiet = levels.size();
+    for (size_t i = 0; i < levels.size() && firstQuiet == levels.size(); ++i) {
+        if (levels[i] < 0.6)
+            firstQuiet = i;
+    }
+    ASSERT_LE(firstQuiet, 4u);
+    EXPECT_NEAR(levels[firstQuiet + 1], 0.3, 0.05);
+    EXPECT_NEAR(levels[firstQuiet + 2], 0.3, 0.05);
+    EXPECT_LT(levels.back(), 1e-3);
+    EXPECT_EQ(mpSystem->FindChannel(id), nullptr);
+}
+
+TEST_F(LoopbackRender, InnerLoopsRunOnTheClockWithoutADevice) {
+    SoundBackendSystem silent(LoopbackTest::LoopbackSettings(SoundDeviceKind::eNone));
+    ASSERT_EQ(silent.Initialize(), eSoundBackend_Ok);
+    const std::vector<uint8_t> wav = LoopbackTest::LoopedWav(kInnerHead, kInnerLoop, kInnerTail, {9600});
+    SoundBackendSound* sound = silent.CreateSoundFromMemory(wav.data(), wav.size(), "inner.wav", eSoundOpen_Loop);
+    ASSERT_NE(sound, nullptr);
+    const uint32_t id = silent.PlaySound(sound, nullptr, false);
+    for (int i = 0; i < 7; ++i)
+        silent.AdvanceClock(0.05);  // 16,800 frames: the head, one loop and 2,400 into the next
+    ASSERT_NE(silent.FindChannel(id), nullptr);
+    EXPECT_NEAR(static_cast<double>(silent.FindChannel(id)->GetPositionFrames()), 7200.0, 2.0);
+    silent.FindChannel(id)->LeaveLoopAtNextSyncPoint(kInnerHead + kInnerLoop);
+    silent.AdvanceClock(0.05);  // passes the cue point at 9,600 and jumps to the tail
+    ASSERT_NE(silent.FindChannel(id), nullptr);
+    EXPECT_EQ(silent.FindChannel(id)->GetPositionFrames(), kInnerHead + kInnerLoop);
+    for (int i = 0; i < 5; ++i)
+        silent.AdvanceClock(0.05);
+    EXPECT_EQ(silent.FindChannel(id), nullptr);
+}
+
 TEST_F(LoopbackRender, SuspendedMixerRendersNothing) {
     SoundBackendSound* sound = ToneSound(440.0f, 1.0, eSoundOpen_Loop);
     mpSystem->PlaySound(sound, nullptr, false);

@@ -23,6 +23,78 @@ inline std::vector<float> Tone(float hertz, double seconds, float amplitude = 0.
     return samples;
 }
 
+// A 16-bit mono 48 kHz WAV file written field by field: a 480 Hz sine whose `headFrames` and
+// `loopFrames` have peak 0.5 and whose `tailFrames` have peak 0.15, a "cue " chunk with one cue
+// point per entry of `cues`, and (when loopFrames > 0) a "smpl" chunk whose one forward loop
+// covers the loop frames (its end inclusive, as the chunk stores it).
+inline std::vector<uint8_t> LoopedWav(uint32_t headFrames, uint32_t loopFrames, uint32_t tailFrames,
+                                      const std::vector<uint32_t>& cues) {
+    std::vector<uint8_t> bytes;
+    auto u32 = [&bytes](uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    };
+    auto u16 = [&bytes](uint16_t value) {
+        bytes.push_back(static_cast<uint8_t>(value));
+        bytes.push_back(static_cast<uint8_t>(value >> 8));
+    };
+    auto tag = [&bytes](const char* fourcc) { bytes.insert(bytes.end(), fourcc, fourcc + 4); };
+    const uint32_t frames = headFrames + loopFrames + tailFrames;
+    tag("RIFF");
+    u32(0);  // patched below
+    tag("WAVE");
+    tag("fmt ");
+    u32(16);
+    u16(1);  // PCM
+    u16(1);
+    u32(kRate);
+    u32(kRate * 2);
+    u16(2);
+    u16(16);
+    if (!cues.empty()) {
+        tag("cue ");
+        u32(4 + 24 * static_cast<uint32_t>(cues.size()));
+        u32(static_cast<uint32_t>(cues.size()));
+        for (size_t i = 0; i < cues.size(); ++i) {
+            u32(static_cast<uint32_t>(i + 1));  // cue id
+            u32(cues[i]);                       // play-order position
+            tag("data");
+            u32(0);  // chunk start
+            u32(0);  // block start
+            u32(cues[i]);  // sample offset
+        }
+    }
+    if (loopFrames > 0) {
+        tag("smpl");
+        u32(36 + 24);
+        u32(0);  // manufacturer
+        u32(0);  // product
+        u32(1000000000u / kRate);  // sample period, ns
+        u32(60);  // unity note
+        u32(0);  // pitch fraction
+        u32(0);  // SMPTE format
+        u32(0);  // SMPTE offset
+        u32(1);  // loops
+        u32(0);  // sampler data
+        u32(0);  // cue id
+        u32(0);  // forward
+        u32(headFrames);
+        u32(headFrames + loopFrames - 1);
+        u32(0);  // fraction
+        u32(0);  // play count: for ever
+    }
+    tag("data");
+    u32(frames * 2);
+    for (uint32_t i = 0; i < frames; ++i) {
+        const double peak = i < headFrames + loopFrames ? 0.5 : 0.15;
+        const double value = peak * std::sin(2.0 * M_PI * 480.0 * static_cast<double>(i) / kRate);
+        u16(static_cast<uint16_t>(static_cast<int16_t>(std::lround(value * 32767.0))));
+    }
+    const uint32_t riff = static_cast<uint32_t>(bytes.size() - 8);
+    std::memcpy(bytes.data() + 4, &riff, 4);
+    return bytes;
+}
+
 // RMS of one side (0 left, 1 right, -1 both) of frames [first, first + count) of a capture.
 inline double Rms(const std::vector<float>& capture, size_t first, size_t count, int side = -1) {
     double sum = 0.0;

@@ -40,22 +40,23 @@ struct HandBytes {
 };
 
 // One event with one entry in each list, one snapshot, one bus and one sound of four bytes:
-// 253 bytes, its string table of 57 in the order the writer meets the texts.
+// 265 bytes, its string table of 57 in the order the writer meets the texts.
 std::vector<uint8_t> HandWrittenBank() {
     HandBytes b;
-    b.Raw({'P', 'H', 'B', 'K'}).U16(1).U16(0).U32(57).U32(1).U32(1).U32(1).U32(1).U32(253);
+    b.Raw({'P', 'H', 'B', 'K'}).U16(1).U16(0).U32(57).U32(1).U32(1).U32(1).U32(1).U32(265);
     b.Text("event:/A").Text("bus:/Music").Text("Weight").Text("Speed").Text("hit").Text("snapshot:/Duck").Text("tone");
     // Event: path 0, bus 9, sound 0, looping and 3D, immediate stop, distances 2 and 30,
     // length 1500 ms, sustain 400 ms, one property, parameter and marker.
     b.Guid(0x01).U32(0).U32(9).U32(0).Raw({3, 1}).U16(0).F32(2.0f).F32(30.0f).U32(1500).U32(400);
-    b.U16(1).U16(1).U16(1).U16(0);
+    b.U16(1).U16(1).U16(1).U16(1);
     b.U32(20).F32(0.5f);                                                // Weight = 0.5
     b.U32(27).F32(0.0f).F32(10.0f).F32(2.0f).Raw({1, 0, 0, 0});         // Speed 0..10, 2, game
     b.U32(33).U32(250);                                                 // hit at 250 ms
+    b.U16(0).Raw({2, 0}).F32(0.5f).F32(2.0f);                           // Speed: pitch 0.5..2
     b.Guid(0x21).U32(37).U32(1).U32(9).F32(0.25f);                      // snapshot:/Duck
     b.Guid(0x41).U32(9).U32(SoundBankFormat::kNoString);                // bus:/Music
     b.U32(SoundBankFormat::eWav).U32(52).U32(4).Raw({1, 2, 3, 4});      // sound "tone"
-    EXPECT_EQ(b.mBytes.size(), 253u);
+    EXPECT_EQ(b.mBytes.size(), 265u);
     return b.mBytes;
 }
 
@@ -88,6 +89,11 @@ TEST(SoundBankFormat, ReadsEveryFieldOfHandWrittenBytesAndWritesThemBack) {
     ASSERT_EQ(event.mMarkers.size(), 1u);
     EXPECT_EQ(event.mMarkers[0].mName, "hit");
     EXPECT_EQ(event.mMarkers[0].mPositionMs, 250u);
+    ASSERT_EQ(event.mAutomations.size(), 1u);
+    EXPECT_EQ(event.mAutomations[0].mParameter, 0);
+    EXPECT_EQ(event.mAutomations[0].mTarget, SoundBankAutomation::ePitch);
+    EXPECT_EQ(event.mAutomations[0].mAtMinimum, 0.5f);
+    EXPECT_EQ(event.mAutomations[0].mAtMaximum, 2.0f);
     ASSERT_EQ(bank.mSnapshots.size(), 1u);
     EXPECT_EQ(bank.mSnapshots[0].mPath, "snapshot:/Duck");
     ASSERT_EQ(bank.mSnapshots[0].mBusLevels.size(), 1u);
@@ -123,15 +129,18 @@ TEST(SoundBankFormat, RefusesDamagedData) {
     const Damage cases[] = {
         {"magic", 0, {'P', 'H', 'B', 'X'}},
         {"version", 4, {2, 0}},
-        {"stated size", 28, {254, 0, 0, 0}},
+        {"stated size", 28, {10, 1, 0, 0}},
         {"event count", 12, {0xFF, 0xFF, 0xFF, 0xFF}},
         {"string outside the table", 32 + 57 + 16, {57, 0, 0, 0}},
         {"string without its end", 32 + 57 + 16, {56, 0, 0, 0}},
         {"sound index outside the table", 32 + 57 + 24, {1, 0, 0, 0}},
         {"marker count", 32 + 57 + 52, {0xFF, 0xFF}},
-        {"snapshot level count", 32 + 57 + 92 + 20, {0, 0, 0, 0x10}},
-        {"sound encoding", 253 - 16, {9, 0, 0, 0}},
-        {"sound size", 253 - 8, {5, 0, 0, 0}},
+        {"automation count", 32 + 57 + 54, {0xFF, 0xFF}},
+        {"automated parameter", 32 + 57 + 92, {1, 0}},
+        {"automation target", 32 + 57 + 92 + 2, {9}},
+        {"snapshot level count", 32 + 57 + 104 + 20, {0, 0, 0, 0x10}},
+        {"sound encoding", 265 - 16, {9, 0, 0, 0}},
+        {"sound size", 265 - 8, {5, 0, 0, 0}},
     };
     for (const Damage& damage : cases) {
         std::vector<uint8_t> bytes = good;
@@ -145,7 +154,8 @@ TEST(SoundBankFormat, RefusesDamagedData) {
     // Bytes after the last record.
     std::vector<uint8_t> longer = good;
     longer.push_back(0);
-    longer[28] = 254;
+    longer[28] = 10;
+    longer[29] = 1;
     EXPECT_FALSE(SoundBankFormat::Read(longer.data(), longer.size(), &bank, &error));
 }
 
@@ -307,6 +317,36 @@ TEST_F(SoundBankLoad, AnEventsToneStartsAtItsOnsetWithinOneRenderBlock) {
     // The 1000 Hz tone plays for its 0.25 s and then ends.
     EXPECT_GT(LoopbackTest::Rms(capture, startFrame + 2400, 4800), 0.1);
     EXPECT_LT(LoopbackTest::Rms(capture, startFrame + 14400, 4800), 1e-4);
+}
+
+// An automated parameter drives what is heard: "Level" 0..1 takes the volume from 0 to 1.
+TEST_F(SoundBankLoad, AutomatedParametersDriveTheEventsVolume) {
+    SoundBackendBank* bank = nullptr;
+    ASSERT_EQ(LoadBuilt("sound hum = tone 440 1.0\n"
+                        "event {00000009-0000-0000-0000-000000000001} event:/Hum\n"
+                        "    sound hum\n"
+                        "    loop\n"
+                        "    parameter Level 0 1 1\n"
+                        "    automate Level volume 0 1\n",
+                        "Level.bank", &bank),
+              eSoundBackend_Ok);
+    SoundBackendEventInstance* instance = mpSystem->CreateEventInstance(mpSystem->FindEvent("event:/Hum"));
+    ASSERT_NE(instance, nullptr);
+    ASSERT_EQ(instance->Start(), eSoundBackend_Ok);
+    const double full = LoopbackTest::RenderedLevel(*mpSystem, 0.1);
+    ASSERT_GT(full, 0.1);
+    const struct {
+        float mLevel;
+        double mRatio;
+    } cases[] = {{0.5f, 0.5}, {0.25f, 0.25}, {7.0f, 1.0}, {0.0f, 0.0}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(instance->SetParameterValue("Level", c.mLevel), eSoundBackend_Ok);
+        EXPECT_NEAR(LoopbackTest::RenderedLevel(*mpSystem, 0.1) / full, c.mRatio, 0.02) << c.mLevel;
+    }
+    // The instance's own volume multiplies with it.
+    instance->SetParameterValue("Level", 0.5f);
+    instance->SetVolume(0.5f);
+    EXPECT_NEAR(LoopbackTest::RenderedLevel(*mpSystem, 0.1) / full, 0.25, 0.02);
 }
 
 TEST_F(SoundBankLoad, RefusesBanksOfOtherEnginesAndDamagedOnesWithOneLine) {

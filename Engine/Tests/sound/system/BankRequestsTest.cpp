@@ -9,6 +9,9 @@
 
 #include "resource/locations/ResourceConcreteLocation_Directory.h"
 #include "resource/types/SoundData.h"
+#include "core/text/KeySymbols.h"
+#include "meta/IntrinsicTypes.h"
+#include "resource/propertyset/PropertySet.h"
 #include "resource/locations/ResourceFinder.h"
 #include "resource/locations/ResourceLogicalLocation.h"
 #include "sound/SoundBusResources.h"
@@ -230,6 +233,34 @@ TEST_F(SoundResourceFolderTest, ASoundOfUnknownLengthPlaysUnderAThousandSecondsU
     bool unknown = true;
     EXPECT_EQ(SoundSystem::QueryAsyncSoundDataLength(sound, &unknown), 0.75f);
     EXPECT_FALSE(unknown);
+    PlaybackController::StopAll();
+    PlaybackController::ProcessPendingAll();
+}
+
+// "Sound Data: Play as Stream" in a play's properties marks the sound a stream for good.
+TEST_F(SoundResourceFolderTest, PlayAsStreamInThePlaysPropertiesStreamsTheSound) {
+    WriteFile("tone.wav");
+    Handle<SoundData> sound;
+    sound.SetObject(Symbol("tone.wav"));
+    PropertySet properties;
+    properties.SetKeyValue<bool>(kSymSoundDataPlayAsStream, false);
+    HandleBase handle =
+        HandleObjectCache::Get()->CreateDetachedHandle(Symbol("tone.prop"), &properties, GetTypeDescription<PropertySet>(), false);
+    ASSERT_TRUE(handle.IsLoaded());
+    std::vector<uint8_t> streamBytes;
+    for (bool stream : {false, true, false}) {
+        properties.SetKeyValue<bool>(kSymSoundDataPlayAsStream, stream);
+        SoundPlayParams params;
+        params.mProperties = handle;
+        params.mpController = Ptr<PlaybackController>(new PlaybackController());
+        SoundSystem::PlayEvent(SoundSource(sound, SoundSource::eKind_SoundData), params);
+        SoundSystem::Update();
+        for (const Record& record : SoundSystemTest::Drain(mpImpl->mContext.mQueueA)) {
+            if (record.mId == Msg::kPlaySoundData)
+                streamBytes.push_back(record.mPayload[25]);
+        }
+    }
+    EXPECT_EQ(streamBytes, (std::vector<uint8_t>{0, 1, 1}));
     PlaybackController::StopAll();
     PlaybackController::ProcessPendingAll();
 }

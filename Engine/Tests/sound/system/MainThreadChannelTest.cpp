@@ -8,8 +8,11 @@
 #include <cstddef>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 #include "core/time/Timer.h"
+#include "resource/handles/HandleObjectCache.h"
+#include "sound/SoundTypes.h"
 #include "sound/queues/SoundMessages.h"
 #include "sound/system/ChannelParameters.h"
 #include "sound/system/SoundSystemTestSupport.h"
@@ -96,6 +99,8 @@ TEST(ChannelParameters, TimelineSyncSendsOnlyADriftOfTheTolerance) {
 class MainThreadChannelTest : public QueuedSystemTest {
 protected:
     // A play of an event by name under a controller of its own.
+    // The ambience test's body, run while a handle cache exists.
+    void PlayAmbiences();
     int32_t PlayByName(const char* guid, int32_t nameKind = 0) {
         SoundEventNameBase name(nameKind);
         name.mEventGuid = Symbol(guid);
@@ -219,6 +224,83 @@ TEST_F(MainThreadChannelTest, ADialogLinePlaysItsLooseFileOrItsBanksWave) {
     EXPECT_EQ(records[1].Get<Symbol>(168), Symbol("17.wav"));
     EXPECT_EQ(records[1].Get<float>(176), 2.5f);
     EXPECT_FALSE(SoundSystem::IsChannelKnown(missing));
+}
+
+// The loaded bus snapshots of the snapshot test.
+const SoundBusSnapshot::Snapshot* FindQuietSnapshot(const Symbol& name) {
+    static SoundBusSnapshot::Snapshot quiet;
+    quiet.mBusVolumes[Symbol("music")] = 0.25f;
+    return name == Symbol("quiet") ? &quiet : nullptr;
+}
+
+TEST_F(MainThreadChannelTest, ASnapshotNameSendsACopyOfTheLoadedSnapshotOrNull) {
+    mpImpl->mpFindSnapshotForTests = &FindQuietSnapshot;
+    const int32_t id = PlayByName("{event}");
+    SoundSystem::Update();
+    DrainA();
+    ChannelParameters& params = mpImpl->mChannels[id].mParameters;
+    params.SetSnapshot(Symbol("quiet"));
+    params.SetSecondVolume(0.5f);
+    SoundSystem::Update();
+    std::vector<Record> records = DrainA();
+    ASSERT_EQ(SoundSystemTest::Ids(records), (std::vector<Symbol>{Msg::kChangeChannelSnapshot, Msg::kChangeChannelParameter}));
+    ASSERT_EQ(records[0].mPayload.size(), 24u);
+    EXPECT_EQ(records[0].Get<int32_t>(0), id);
+    std::unique_ptr<SoundBusSnapshot::Snapshot> sent(records[0].Get<SoundBusSnapshot::Snapshot*>(8));
+    ASSERT_NE(sent, nullptr);
+    EXPECT_NE(sent.get(), FindQuietSnapshot(Symbol("quiet")));  // a copy the audio thread owns
+    EXPECT_EQ(sent->mBusVolumes[Symbol("music")], 0.25f);
+    EXPECT_EQ(records[0].Get<float>(16), 0.5f);
+    EXPECT_EQ(records[1].Get<int32_t>(4), 14);
+    EXPECT_EQ(records[1].Get<float>(8), 0.5f);
+    // A name that is not loaded sends null, which takes the channel's snapshot away.
+    params.SetSnapshot(Symbol("missing"));
+    SoundSystem::Update();
+    records = DrainA();
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records[0].mId, Msg::kChangeChannelSnapshot);
+    EXPECT_EQ(records[0].Get<SoundBusSnapshot::Snapshot*>(8), nullptr);
+    mpImpl->mpFindSnapshotForTests = nullptr;
+}
+
+TEST_F(MainThreadChannelTest, AnAmbienceStartsWithACopyOfItsDefinition) {
+    const bool ownCache = HandleObjectCache::Get() == nullptr;
+    ASSERT_TRUE(!ownCache || HandleObjectCache::Create());
+    PlayAmbiences();
+    if (ownCache)
+        HandleObjectCache::Destroy();
+}
+
+void MainThreadChannelTest::PlayAmbiences() {
+    SoundAmbience::AmbienceDefinition definition;
+    definition.mEventContexts.AddElement();
+    definition.mEventContexts.AddElement();
+    definition.mEventContexts[1].mPlayChance = 25.0f;
+    HandleBase handle = HandleObjectCache::Get()->CreateDetachedHandle(Symbol("forest.ambience"), &definition, nullptr, false);
+    SoundPlayParams params;
+    params.mbAutoPlay = true;
+    const SoundPlayResult result = SoundSystem::PlayEvent(SoundSource(handle, SoundSource::eKind_Ambience), params);
+    ASSERT_GE(result.mChannelId, 0);
+    EXPECT_EQ(result.mpController->GetLength(), SoundSystem::kUnknownLengthSeconds);
+    // Without a definition that loads, the start fails and the channel goes.
+    const SoundPlayResult empty = SoundSystem::PlayEvent(SoundSource(HandleBase(), SoundSource::eKind_Ambience), params);
+    SoundSystem::Update();
+    const std::vector<Record> records = DrainA();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].mId, Msg::kPlayAmbience);
+    ASSERT_EQ(records[0].mPayload.size(), 144u);
+    EXPECT_EQ(records[0].Get<int32_t>(0), result.mChannelId);
+    EXPECT_EQ(records[0].Get<int32_t>(8), result.mChannelId);  // the block's own id
+    EXPECT_EQ(records[0].Get<float>(8 + 24), 1.0f);            // volume
+    std::unique_ptr<SoundAmbience::AmbienceDefinition> sent(records[0].Get<SoundAmbience::AmbienceDefinition*>(128));
+    ASSERT_NE(sent, nullptr);
+    EXPECT_NE(sent.get(), &definition);
+    ASSERT_EQ(sent->mEventContexts.GetSize(), 2);
+    EXPECT_EQ(sent->mEventContexts[1].mPlayChance, 25.0f);
+    EXPECT_EQ(records[0].Get<Symbol>(136), Symbol("forest.ambience"));
+    EXPECT_FALSE(SoundSystem::IsChannelKnown(empty.mChannelId));
+    PlaybackController::StopAll();
+    PlaybackController::ProcessPendingAll();
 }
 
 TEST_F(MainThreadChannelTest, ChangesThatDidNotFitAreSentInALaterFrame) {

@@ -94,4 +94,19 @@ TEST_F(SoundSystemRenderTest, AnEventIsHeardAsItsControllerSays) {
     EXPECT_FALSE(SoundSystem::IsChannelKnown(result.mChannelId));
 }
 
+// The loopback device mixes stereo; the answer is kept once asked, and a system without a back
+// end (or not running) has no speakers.
+TEST_F(SoundSystemRenderTest, TheRawSpeakerCountIsTheOutputsAndIsKept) {
+    EXPECT_EQ(mpBackend->GetSpeakerCount(), 2);
+    EXPECT_EQ(SoundSystem::GetRawSpeakerCount(), 2);
+    SoundSystemInternal::AudioThread::Context& context = mpImpl->mContext;
+    SoundBackendSystem* backend = context.mpLowLevelSystem;
+    context.mpLowLevelSystem = nullptr;
+    EXPECT_EQ(SoundSystem::GetRawSpeakerCount(), 2);
+    context.mpLowLevelSystem = backend;
+    SoundBackendSystem silent(LoopbackTest::LoopbackSettings(SoundDeviceKind::eNone));
+    ASSERT_EQ(silent.Initialize(), eSoundBackend_Ok);
+    EXPECT_EQ(silent.GetSpeakerCount(), 0);
+}
+
 }  // namespace

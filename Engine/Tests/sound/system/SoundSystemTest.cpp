@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "SoundBankSource.h"
+#include "app/cycle/GameEngine.h"
 #include "core/threads/ThreadRegistry.h"
 #include "resource/locations/ResourceConcreteLocation_Directory.h"
 #include "resource/locations/ResourceFinder.h"
@@ -127,10 +128,39 @@ TEST(SoundSystemLife, AFailedStartLeavesEveryCallWithoutPostingOrWaiting) {
     SoundSystem::Shutdown();
 }
 
+// "PauseSystem" 1, "MuteSystem" 1, then both 0.
+void ExpectPauseThenMuteBothWays(const std::vector<Record>& records);
+
 TEST_F(QueuedSystemTest, WindowDeactivationPausesBeforeItMutes) {
     SoundSystem::OnWindowActivated(false);
     SoundSystem::OnWindowActivated(true);
-    const std::vector<Record> records = DrainB();
+    ExpectPauseThenMuteBothWays(DrainB());
+}
+
+// The engine's pause (as a power suspend makes it) reaches the sound through its hook; a call
+// that does not change the pause sends nothing.
+TEST_F(QueuedSystemTest, TheEnginePausePausesTheSoundBeforeItMutes) {
+    GameEngine::FrameHooks saved = GameEngine::GetFrameHooks();
+    GameEngine::GetFrameHooks().mpEnginePaused = &SoundSystem::OnEnginePaused;
+    const bool wasPaused = GameEngine::IsPaused();
+    GameEngine::SetPaused(false);
+    DrainB();
+    Ptr<PlaybackController> parent(new PlaybackController());
+    Ptr<PlaybackController> child(new PlaybackController());
+    child->SetParent(parent);
+    GameEngine::SetPaused(true);
+    GameEngine::SetPaused(true);
+    EXPECT_FALSE(parent->mFlags.Test(ePlaybackTimeSetByScript));
+    GameEngine::SetPaused(false);
+    ExpectPauseThenMuteBothWays(DrainB());
+    // The resume marked the root, not the child.
+    EXPECT_TRUE(parent->mFlags.Test(ePlaybackTimeSetByScript));
+    EXPECT_FALSE(child->mFlags.Test(ePlaybackTimeSetByScript));
+    GameEngine::SetPaused(wasPaused);
+    GameEngine::GetFrameHooks() = saved;
+}
+
+void ExpectPauseThenMuteBothWays(const std::vector<Record>& records) {
     ASSERT_EQ(records.size(), 4u);
     const Symbol ids[] = {Msg::kPauseSystem, Msg::kMuteSystem, Msg::kPauseSystem, Msg::kMuteSystem};
     const uint8_t values[] = {1, 1, 0, 0};
