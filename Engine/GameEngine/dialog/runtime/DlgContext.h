@@ -23,33 +23,10 @@
 #include "core/text/DlgObjID.h"
 #include "dialog/dlg/Dlg.h"
 #include "dialog/ids/UID.h"
+#include "dialog/runtime/DlgContextVisitor.h"
 #include "dialog/runtime/DlgRequestQueue.h"
 #include "resource/handles/Handle.h"
 #include "script/LuaReference.h"
-
-class DlgContext;
-
-// Shown every context of a run (Accept); the classes of the runtime override Accept to reach
-// the visit of their own kind.
-class DlgContextVisitor {
-public:
-    virtual ~DlgContextVisitor() = default;
-    virtual void VisitContext(DlgContext& /*context*/) {}
-
-    friend void PtrModifyRefCount(DlgContextVisitor* visitor, int delta) {
-        if (visitor->mRefCount.Modify(delta) == 0 && delta < 0)
-            delete visitor;
-    }
-
-private:
-    AtomicRefCount mRefCount;
-};
-
-class DlgContextVisitorFactory {
-public:
-    virtual ~DlgContextVisitorFactory() = default;
-    virtual Ptr<DlgContextVisitor> CreateVisitor() = 0;
-};
 
 // The per-run state every context of a run shares: a property set made on first use.
 class DlgExecutionState {

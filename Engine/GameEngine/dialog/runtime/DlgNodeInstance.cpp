@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/console/ConsoleBase.h"
+#include "dialog/runtime/DlgChildInstance.h"
 #include "dialog/runtime/DlgInstance.h"
 #include "meta/IntrinsicTypes.h"
 #include "script/Rules.h"
@@ -121,6 +122,10 @@ void DlgNodeInstance::RegisterStateKeys() {
 }
 
 Ptr<DlgInstance> DlgNodeInstance::GetSubInstance() { return nullptr; }
+
+Ptr<DlgChildInstance> DlgNodeInstance::GetChildInstance(const DlgObjID& child) {
+    return DlgCreateChildInstance(mpNode.Get(), child, Ptr<DlgContext>(this), Handle<Dlg>());
+}
 
 void DlgNodeInstance::Preload() {
     if (mpNode.Get() == nullptr)

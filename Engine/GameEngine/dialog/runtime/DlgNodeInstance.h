@@ -52,7 +52,8 @@ public:
     virtual void RegisterStateKeys();
     virtual int32_t Update() = 0;
     virtual Ptr<DlgNodeInstance> GetActiveNodeInstance() { return Ptr<DlgNodeInstance>(this); }
-    virtual Ptr<DlgChildInstance> GetChildInstance(const DlgObjID& /*child*/) { return nullptr; }
+    // A new instance of the node's child `child` in this run; null without that child.
+    virtual Ptr<DlgChildInstance> GetChildInstance(const DlgObjID& child);
     virtual void Interrupt() { StopPlayback(); }
     virtual void Pause() {}
     virtual void Resume() {}
