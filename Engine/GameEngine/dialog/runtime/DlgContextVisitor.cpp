@@ -2,10 +2,12 @@
 
 #include "dialog/runtime/DlgNodeInstanceActions.h"
 #include "dialog/runtime/DlgNodeInstancePassThrough.h"
+#include "dialog/runtime/DlgNodeInstanceScript.h"
 
 void DlgContextVisitor::Visit(const Ptr<DlgNodeInstanceExit>& instance) { VisitNodeInstance(instance); }
 void DlgContextVisitor::Visit(const Ptr<DlgNodeInstanceLogic>& instance) { VisitNodeInstance(instance); }
 void DlgContextVisitor::Visit(const Ptr<DlgNodeInstanceNotes>& instance) { VisitNodeInstance(instance); }
+void DlgContextVisitor::Visit(const Ptr<DlgNodeInstanceScript>& instance) { VisitNodeInstance(instance); }
 void DlgContextVisitor::Visit(const Ptr<DlgNodeInstanceStart>& instance) { VisitNodeInstance(instance); }
 void DlgContextVisitor::Visit(const Ptr<DlgNodeInstanceText>& instance) { VisitNodeInstance(instance); }
 void DlgContextVisitor::Visit(const Ptr<DlgNodeInstanceMarker>& instance) { VisitNodeInstance(instance); }

@@ -7,7 +7,7 @@
 // instances alike overrides VisitNodeInstance only; one that cares about a class overrides that
 // class's Visit. Child instances arrive at VisitChildInstance, never at VisitNodeInstance. The
 // node-instance classes of the remaining node kinds (choices, conditional, chore, exchange,
-// idle, jump, script, sequence, parallel, wait, cancel-choices) join with overloads of their own
+// idle, jump, sequence, parallel, wait, cancel-choices) join with overloads of their own
 // as they land.
 //
 // mNumVisited counts the objects shown to a derived visitor: each operation a derived visitor
@@ -24,6 +24,7 @@ class DlgNodeInstanceExit;
 class DlgNodeInstanceLogic;
 class DlgNodeInstanceMarker;
 class DlgNodeInstanceNotes;
+class DlgNodeInstanceScript;
 class DlgNodeInstanceStart;
 class DlgNodeInstanceStats;
 class DlgNodeInstanceStoryBoard;
@@ -37,6 +38,7 @@ public:
     virtual void Visit(const Ptr<DlgNodeInstanceExit>& instance);
     virtual void Visit(const Ptr<DlgNodeInstanceLogic>& instance);
     virtual void Visit(const Ptr<DlgNodeInstanceNotes>& instance);
+    virtual void Visit(const Ptr<DlgNodeInstanceScript>& instance);
     virtual void Visit(const Ptr<DlgNodeInstanceStart>& instance);
     virtual void Visit(const Ptr<DlgNodeInstanceText>& instance);
     virtual void Visit(const Ptr<DlgNodeInstanceMarker>& instance);

@@ -3,6 +3,7 @@
 #include "core/console/ConsoleBase.h"
 #include "dialog/nodes/DlgNodeClasses.h"
 #include "dialog/runtime/DlgNodeInstanceActions.h"
+#include "dialog/runtime/DlgNodeInstanceScript.h"
 
 int32_t DlgNodeInstancePassThrough::Update() {
     RunVisitorsOnce();
@@ -33,6 +34,7 @@ Ptr<DlgNodeInstance> DlgCreateNodeInstance(DlgNode* node, Ptr<DlgContext> parent
     case 5: instance = DlgPassThroughMake<DlgNodeInstanceExit>(node, parent, dlg); break;
     case 8: instance = DlgPassThroughMake<DlgNodeInstanceLogic>(node, parent, dlg); break;
     case 14: instance = DlgPassThroughMake<DlgNodeInstanceNotes>(node, parent, dlg); break;
+    case 9: instance = DlgPassThroughMake<DlgNodeInstanceScript>(node, parent, dlg); break;
     case 11: instance = DlgPassThroughMake<DlgNodeInstanceStart>(node, parent, dlg); break;
     case 12: instance = DlgPassThroughMake<DlgNodeInstanceText>(node, parent, dlg); break;
     case 17: instance = DlgPassThroughMake<DlgNodeInstanceMarker>(node, parent, dlg); break;

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "dialog/dlg/DlgTestSupport.h"
+#include "dialog/nodes/DlgNodeClasses.h"
 #include "dialog/runtime/DlgManager.h"
 #include "dialog/runtime/DlgNodeInstance.h"
 #include "dialog/settings/DlgSystemSettings.h"
 #include "scene/SceneTestGame.h"
+#include "script/ScriptManager.h"
 #include "script/ScriptTestSupport.h"
 #include "script_api/ScriptApiRegistration.h"
 
@@ -39,12 +44,54 @@ protected:
         DlgManager::ShutdownDialogSystem();
         DlgUnregisterNodeAndChildClasses();
         mDialog = Handle<Dlg>();
+        mScripts = Handle<Dlg>();
         SetDialogSystemInfoReader(nullptr);
         ResetDialogSystemVersion();
         SceneTestGame::TearDown();
     }
 
+    // "scripts.dlog": a start node "go" followed by script nodes of the texts given, in order
+    // (blocking where said, retire-time where said), then an exit node.
+    struct ScriptNodeSpec {
+        const char* mpText;
+        bool mbBlocking;
+        bool mbOnRetire;
+    };
+    void AddScriptDialog(std::initializer_list<ScriptNodeSpec> specs) {
+        auto* dlg = new Dlg();
+        dlg->mName = "scripts.dlog";
+        DlgFolder* folder = dlg->AddFolder(Symbol("f"), ID("f"), false);
+        std::vector<DlgNode*> chain{AddNode<DlgNodeStart>(*dlg, "go", "go")};
+        int index = 0;
+        for (const ScriptNodeSpec& spec : specs) {
+            const std::string id = "script" + std::to_string(index++);
+            auto* node = AddNode<DlgNodeScript>(*dlg, id.c_str(), id.c_str());
+            node->mScriptText = spec.mpText;
+            node->mbBlocking = spec.mbBlocking;
+            node->mbExecuteOnInstanceRetire = spec.mbOnRetire;
+            chain.push_back(node);
+        }
+        chain.push_back(AddNode<DlgNodeExit>(*dlg, "exit", "exit"));
+        chain.push_back(AddNode<DlgNodeText>(*dlg, "after", "after"));
+        AddChild<DlgFolderChild>(*folder, "scripts", chain.front(), "scripts");
+        DlgNode* previous = nullptr;
+        for (DlgNode* node : chain) {
+            if (previous == nullptr) {
+                node->mFlags.Set(DlgNode::kFirstInChain);
+                node->mPrev.SetID(ID("scripts"));
+            } else {
+                node->mPrev.SetID(previous->mDlgObjID);
+                previous->mNext.SetID(node->mDlgObjID);
+            }
+            previous = node;
+        }
+        dlg->RebuildParentIndex();
+        mScripts = Handle<Dlg>(HandleObjectCache::Get()->AddGeneratedObject(dlg, GetTypeDescription<Dlg>(),
+                                                                           Symbol("scripts.dlog"), false));
+    }
+
     Handle<Dlg> mDialog;
+    Handle<Dlg> mScripts;
 };
 
 TEST_F(ScriptDialogBindings, DialogsRunStopAndCallBack) {
@@ -79,6 +126,32 @@ TEST_F(ScriptDialogBindings, DialogsRunStopAndCallBack) {
     EXPECT_EQ(RunChunk(("return DlgIsRunning(" + second + ")").c_str()), "false");
     EXPECT_EQ(RunChunk("return tostring(ended)"), second);
     DlgNodeInstance::ClearNodeCallbacks();
+}
+
+TEST_F(ScriptDialogBindings, ScriptNodesShareSelfWaitWhenBlockingAndQueueRetireTexts) {
+    AddScriptDialog({{"self.count = (self.count or 0) + 1", false, false},
+                     {"coroutine.yield() self.count = self.count + 1 total = self.count", true, false},
+                     {"retired = (total or 0) + 100", false, true},
+                     {"", true, false},
+                     {"this is not lua", true, false}});
+    RunChunk("DlgEnable20System()");
+    DlgManager::InitializeDialogSystem();
+    DlgManager* manager = DlgManager::GetManager();
+    ASSERT_NE(manager, nullptr);
+    RunChunk("count = 'global' total = nil retired = nil");
+    const std::string id = RunChunk("return DlgRun('scripts', 'go')");
+    ASSERT_NE(id, "-1");
+    manager->Update();
+    const std::string running = "return DlgIsRunning(" + id + ")";
+    EXPECT_EQ(RunChunk(running.c_str()), "true") << "the blocking node waits for its thread";
+    EXPECT_EQ(RunChunk("return tostring(total)"), "nil");
+    ScriptManager::UpdateThreads(ScriptManager::GetState());
+    EXPECT_EQ(RunChunk("return tostring(total)"), "2") << "both nodes added to the run's self";
+    EXPECT_EQ(RunChunk("return count"), "global") << "the global of the same name is untouched";
+    EXPECT_EQ(RunChunk("return tostring(retired)"), "nil") << "queued for the end";
+    manager->Update();
+    EXPECT_EQ(RunChunk(running.c_str()), "false") << "the exit node ended the run";
+    EXPECT_EQ(RunChunk("return tostring(retired)"), "102");
 }
 
 }  // namespace script_dialog_functions_test
