@@ -1,5 +1,6 @@
 #include "dialog/runtime/DlgInstance.h"
 
+#include "core/eventlog/EventLog.h"
 #include "core/text/KeySymbols.h"
 #include "dialog/ids/DlgObjIDOwner.h"
 #include "dialog/runtime/DlgNodeInstance.h"
@@ -12,6 +13,7 @@ namespace {
 const Symbol kDlgInstanceJumpNode("jump to node id");
 const Symbol kDlgInstanceJumpDlg("jump to node dlg");
 const Symbol kDlgInstancePending("pending nodes post jump");
+const Symbol kDlgInstanceLogItem("Executing Dialog Node");
 
 }  // namespace
 
@@ -63,9 +65,18 @@ int32_t DlgInstance::Update() {
             !current->IsVisible(node, Ptr<DlgContext>(this))) {
             passed = true;  // skipped unseen
         } else {
+            // A live node that starts now is one event on the event log, its update included.
+            const bool logged =
+                current->GetState() == DlgNodeInstance::eNotStarted && node != nullptr && current->mMode == eModeLive;
+            if (logged) {
+                EventLog_BeginEvent("Engine/GameEngine/DlgInstance", 168);
+                EventLog_AddSymbolData(kDlgInstanceLogItem, node->mDlgObjID.mID, 10, eDataAppend);
+            }
             if (current->GetState() == DlgNodeInstance::eNotStarted)
                 current->NotifyNodeBegin();
             const int32_t result = current->Update();
+            if (logged)
+                EventLog_EndEvent();
             if (result == DlgNodeInstance::eRunning) {
                 mState = eWaiting;
                 return eWaiting;

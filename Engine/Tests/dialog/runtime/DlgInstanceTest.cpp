@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/callbacks/FunctionImpl.h"
+#include "core/eventlog/EventLog.h"
 #include "dialog/dlg/DlgTestSupport.h"
 #include "dialog/runtime/DlgChildInstance.h"
 #include "dialog/runtime/DlgExecutor.h"
@@ -232,6 +233,34 @@ TEST_F(DlgRunTest, RunNowStepsOnceAndEvaluationRunsLeaveNoTrace) {
     EXPECT_EQ(context->GetRequestQueue()->Front()->mType, DlgRequest::eStop);
     EXPECT_EQ(executor.mFlags, 3);
     EXPECT_EQ(Count("t"), 1) << "the evaluation counted nothing";
+}
+
+// Counts the events handed over that name a dialog node.
+class NodeEventLog : public EventLog {
+public:
+    int32_t OnEventEnd(EventLoggerEvent& event) override {
+        for (const EventDataGroup* group = event.mpFirstGroup; group != nullptr; group = group->mpNext)
+            if (group->mName == Symbol("Executing Dialog Node"))
+                ++mNodeEvents;
+        return 1;
+    }
+    int mNodeEvents = 0;
+};
+
+TEST_F(DlgRunTest, LiveNodesAreLoggedAsTheyBegin) {
+    MakeChain("c", {Node<DlgNodeStart>("s"), Node<DlgNodeText>("t"), Node<DlgNodeMarker>("m")});
+    EventLog_Initialize();
+    {
+        NodeEventLog log;
+        for (int32_t mode : {DlgContext::eModeLive, DlgContext::eModeEvaluateCounting}) {
+            Ptr<DlgInstance> instance(new DlgInstance(Root(mode, &mState), Handle<Dlg>(), ID("s")));
+            instance->Start();
+            EXPECT_EQ(instance->Update(), DlgInstance::eFinished);
+        }
+        EXPECT_EQ(log.mNodeEvents, 3) << "one per node of the live run only";
+        EXPECT_FALSE(EventLog_HasCurrentEvent());
+    }
+    EventLog_Shutdown();
 }
 
 // Sees text nodes through their own overload and counts every other node instance apart.
