@@ -28,9 +28,19 @@
 #include "resource/handles/Handle.h"
 #include "script/LuaReference.h"
 
-// The per-run state every context of a run shares: a property set made on first use.
+class DlgChoiceSets;
+
+// The per-run state every context of a run shares: a property set made on first use, and the
+// choices the run offers.
 class DlgExecutionState {
 public:
+    DlgExecutionState();
+    ~DlgExecutionState();
+    DlgExecutionState(const DlgExecutionState&) = delete;
+    DlgExecutionState& operator=(const DlgExecutionState&) = delete;
+    DlgChoiceSets* GetChoiceSets();
+    DlgChoiceSets* FindChoiceSets() const { return mpChoiceSets.get(); }
+
     PropertySet* GetProps() {
         if (!mpProps)
             mpProps = std::make_unique<PropertySet>();
@@ -45,6 +55,7 @@ public:
 private:
     AtomicRefCount mRefCount;
     std::unique_ptr<PropertySet> mpProps;
+    std::unique_ptr<DlgChoiceSets> mpChoiceSets;
 };
 
 class DlgContext : public UID::Owner {

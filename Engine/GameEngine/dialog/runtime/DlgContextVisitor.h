@@ -6,9 +6,8 @@
 // Every per-class Visit forwards to VisitNodeInstance, so a visitor that treats all node
 // instances alike overrides VisitNodeInstance only; one that cares about a class overrides that
 // class's Visit. Child instances arrive at VisitChildInstance, never at VisitNodeInstance. The
-// node-instance classes of the remaining node kinds (choices, conditional, chore, exchange,
-// idle, jump, sequence, parallel, wait, cancel-choices) join with overloads of their own
-// as they land.
+// node-instance classes of the remaining node kinds (conditional, chore, exchange, idle, jump,
+// sequence, parallel, wait) join with overloads of their own as they land.
 //
 // mNumVisited counts the objects shown to a derived visitor: each operation a derived visitor
 // overrides adds 1 first; the base operations leave it alone.
@@ -20,6 +19,8 @@ class DlgChildInstance;
 class DlgContextVisitor;
 class DlgInstance;
 class DlgNodeInstance;
+class DlgNodeInstanceCancelChoices;
+class DlgNodeInstanceChoices;
 class DlgNodeInstanceExit;
 class DlgNodeInstanceLogic;
 class DlgNodeInstanceMarker;
@@ -35,6 +36,8 @@ public:
     virtual ~DlgContextVisitor() = default;
 
     virtual void VisitInstance(const Ptr<DlgInstance>& /*instance*/) {}
+    virtual void Visit(const Ptr<DlgNodeInstanceCancelChoices>& instance);
+    virtual void Visit(const Ptr<DlgNodeInstanceChoices>& instance);
     virtual void Visit(const Ptr<DlgNodeInstanceExit>& instance);
     virtual void Visit(const Ptr<DlgNodeInstanceLogic>& instance);
     virtual void Visit(const Ptr<DlgNodeInstanceNotes>& instance);

@@ -4,6 +4,7 @@
 #include "core/text/KeySymbols.h"
 #include "dialog/graph/DlgChildSet.h"
 #include "dialog/runtime/DlgChildInstance.h"
+#include "dialog/runtime/DlgChoiceInstance.h"
 #include "dialog/runtime/DlgNodeFinders.h"
 #include "dialog/runtime/DlgNodeInstance.h"
 #include "dialog/nodes/DlgNodeClasses.h"
@@ -150,6 +151,7 @@ void DlgExecutor::Pause(int32_t id) {
     if (PropertySet* state = instance->GetExecStateProps())
         state->SetKeyValue<bool>(kSymIsPaused, true);
     instance->GetInnermostInstance()->PauseCurrentNode();
+    DlgPauseChoices(Ptr<DlgContext>(instance.Get()), true);
 }
 
 void DlgExecutor::Resume(int32_t id) {
@@ -159,6 +161,7 @@ void DlgExecutor::Resume(int32_t id) {
     instance->GetInnermostInstance()->ResumeCurrentNode();
     if (PropertySet* state = instance->GetExecStateProps())
         state->SetKeyValue<bool>(kSymIsPaused, false);
+    DlgPauseChoices(Ptr<DlgContext>(instance.Get()), false);
 }
 
 int32_t DlgExecutor::RunByChain(Ptr<DlgContext> context, const DlgObjID& node, const DlgObjID& child, bool stepNow) {

@@ -3,6 +3,7 @@
 #include "core/eventlog/EventLog.h"
 #include "core/text/KeySymbols.h"
 #include "dialog/ids/DlgObjIDOwner.h"
+#include "dialog/runtime/DlgChoiceInstance.h"
 #include "dialog/runtime/DlgNodeInstance.h"
 #include "meta/DCArrayDescription.h"
 #include "meta/IntrinsicTypes.h"
@@ -24,6 +25,10 @@ DlgInstance::DlgInstance(Ptr<DlgContext> context, const Handle<Dlg>& dlg, const 
 }
 
 DlgInstance::~DlgInstance() {
+    // Offered choices hold their choices node instance, which holds the run's shared state
+    // that holds them: a live run that ends lets them go.
+    if (mMode == eModeLive)
+        DlgRemoveChoicesOfInstance(this);
     mpCurrentNodeInstance = nullptr;
     mOnEnd.Clear();
     mPendingNodes.clear();

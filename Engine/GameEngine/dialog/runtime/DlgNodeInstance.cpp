@@ -169,4 +169,11 @@ void DlgNodeInstance::ClearNodeCallbacks() {
     DlgNodeInstanceTables().mBegin.clear();
     DlgNodeInstanceTables().mEnd.clear();
 }
+void DlgNodeInstance::CallNodeBeginCallback(int32_t classID, const String& dialogName, const DlgObjID& id,
+                                            int32_t instanceID, int32_t count) {
+    const Map<int32_t, String>& table = DlgNodeInstanceTables().mBegin;
+    auto own = table.find(classID);
+    if (own != table.end())
+        DlgNodeInstanceCall(own->second, dialogName, id, instanceID, count);
+}
 int32_t DlgNodeInstance::GetPreloadRequestCount() { return DlgNodeInstanceTables().mPreloadRequests; }

@@ -77,6 +77,9 @@ public:
     static void SetNodeBeginCallback(int32_t classID, const String& function);
     static void SetNodeEndCallback(int32_t classID, const String& function);
     static void ClearNodeCallbacks();
+    // Calls the begin callback of class `classID` alone (a taken choice is class 23).
+    static void CallNodeBeginCallback(int32_t classID, const String& dialogName, const DlgObjID& id,
+                                      int32_t instanceID, int32_t count);
     // How many preloads live runs have asked for (the preloader takes them from the dialog's
     // preload data as it lands).
     static int32_t GetPreloadRequestCount();

@@ -154,4 +154,74 @@ TEST_F(ScriptDialogBindings, ScriptNodesShareSelfWaitWhenBlockingAndQueueRetireT
     EXPECT_EQ(RunChunk("return tostring(retired)"), "102");
 }
 
+// "choose.dlog": go -> ask (choices) -> wait (a blocking script that waits until a choice ran).
+// Choices: "yes" and "no" take input and lead to script nodes; "hidden" is invisible; "dead"
+// leads to a text node only (no action node), so it is not offered.
+Handle<Dlg> AddChoicesDialog() {
+    auto* dlg = new Dlg();
+    dlg->mName = "choose.dlog";
+    DlgFolder* folder = dlg->AddFolder(Symbol("f"), ID("f"), false);
+    DlgNode* go = AddNode<DlgNodeStart>(*dlg, "go", "go");
+    auto* ask = AddNode<DlgNodeChoices>(*dlg, "ask", "ask");
+    auto* wait = AddNode<DlgNodeScript>(*dlg, "wait", "wait");
+    wait->mScriptText = "while not picked do coroutine.yield() end";
+    wait->mbBlocking = true;
+    AddChild<DlgFolderChild>(*folder, "choose", go, "choose");
+    Chain({go, ask, wait}, ID("choose"));
+    auto addChoice = [&](const char* id, DlgNode* first, bool input) {
+        Chain({first}, ID(id));
+        DlgChoice* choice = AddChild<DlgChoice>(ask->mChoices, id, first, id);
+        if (input)
+            choice->AddCondition(new DlgConditionInput());
+        return choice;
+    };
+    auto* yes = AddNode<DlgNodeScript>(*dlg, "yes-node", "yes-node");
+    yes->mScriptText = "picked = 'yes'";
+    auto* no = AddNode<DlgNodeScript>(*dlg, "no-node", "no-node");
+    no->mScriptText = "picked = 'no'";
+    auto* hiddenNode = AddNode<DlgNodeScript>(*dlg, "hidden-node", "hidden-node");
+    addChoice("yes", yes, true);
+    addChoice("hidden", hiddenNode, true)->mVisCond.mScriptVisCond = "false";
+    addChoice("dead", AddNode<DlgNodeText>(*dlg, "dead-node", "dead-node"), true);
+    addChoice("no", no, true);
+    dlg->RebuildParentIndex();
+    return Handle<Dlg>(HandleObjectCache::Get()->AddGeneratedObject(dlg, GetTypeDescription<Dlg>(),
+                                                                    Symbol("choose.dlog"), false));
+}
+
+TEST_F(ScriptDialogBindings, OfferedChoicesAreListedAndSelectedByChoiceID) {
+    Handle<Dlg> choose = AddChoicesDialog();
+    RunChunk("DlgEnable20System()");
+    DlgManager::InitializeDialogSystem();
+    DlgManager* manager = DlgManager::GetManager();
+    ASSERT_NE(manager, nullptr);
+    RunChunk("picked = nil available = {} changed = {} "
+             "function OnAvailable(id) available[#available + 1] = id end "
+             "function OnChanged(id) changed[#changed + 1] = id end "
+             "DlgAddCallbackChoicesAvailable('OnAvailable') DlgAddCallbackChoicesChanged('OnChanged')");
+    const std::string id = RunChunk("return DlgRun('choose', 'go')");
+    ASSERT_NE(id, "-1");
+    manager->Update();
+    EXPECT_EQ(RunChunk("return table.concat(available, ',')"), id) << "once, for the run";
+    RunChunk(("choices = DlgGetChoices(" + id + ")").c_str());
+    EXPECT_EQ(RunChunk("return #choices"), "2") << "neither the hidden nor the dead-end choice";
+    EXPECT_EQ(RunChunk("return choices[1]['First Line']"), "") << "no exchange ahead";
+    EXPECT_EQ(RunChunk("return choices[2]['Choice ID'] - choices[1]['Choice ID']"), "1")
+        << "input ids of choices made one after the other";
+    EXPECT_EQ(RunChunk(("return #DlgGetChoices(" + id + ", true)").c_str()), "0") << "no timed choice";
+
+    RunChunk(("DlgSelectChoice(" + id + ", 123456789)").c_str());
+    manager->Update();
+    EXPECT_EQ(RunChunk("return tostring(picked)"), "nil") << "an id no choice has changes nothing";
+    RunChunk(("DlgSelectChoice(" + id + ", choices[2]['Choice ID'])").c_str());
+    manager->Update();
+    EXPECT_EQ(RunChunk("return tostring(picked)"), "no");
+    EXPECT_EQ(RunChunk("return table.concat(changed, ',')"), id);
+    EXPECT_EQ(RunChunk(("return #DlgGetChoices(" + id + ")").c_str()), "0") << "withdrawn";
+    ScriptManager::UpdateThreads(ScriptManager::GetState());
+    manager->Update();
+    EXPECT_EQ(RunChunk(("return DlgIsRunning(" + id + ")").c_str()), "false");
+    DlgNodeInstance::ClearNodeCallbacks();
+}
+
 }  // namespace script_dialog_functions_test
