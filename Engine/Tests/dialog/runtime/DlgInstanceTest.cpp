@@ -7,6 +7,7 @@
 #include "core/eventlog/EventLog.h"
 #include "dialog/dlg/DlgTestSupport.h"
 #include "dialog/runtime/DlgChildInstance.h"
+#include "dialog/runtime/DlgChoiceInstance.h"
 #include "dialog/runtime/DlgExecutor.h"
 #include "dialog/runtime/DlgNodeFinders.h"
 #include "dialog/runtime/DlgNodeInstanceActions.h"
@@ -261,6 +262,86 @@ TEST_F(DlgRunTest, LiveNodesAreLoggedAsTheyBegin) {
         EXPECT_FALSE(EventLog_HasCurrentEvent());
     }
     EventLog_Shutdown();
+}
+
+// "ask" offers choices "c" (to marker c1) and "d" (to marker d1), neither with conditions, so
+// both hold at once; a pre-choice leads to text p1, a post-choice to text q1.
+DlgNodeChoices* AddChoices(DlgRunTest& test, Dlg& dlg, bool sides) {
+    auto* ask = AddNode<DlgNodeChoices>(dlg, "ask", "ask");
+    DlgNodeMarker* c1 = AddNode<DlgNodeMarker>(dlg, "c1", "c1");
+    DlgNodeMarker* d1 = AddNode<DlgNodeMarker>(dlg, "d1", "d1");
+    Chain({c1}, ID("c"));
+    Chain({d1}, ID("d"));
+    AddChild<DlgChoice>(ask->mChoices, "c", c1);
+    AddChild<DlgChoice>(ask->mChoices, "d", d1);
+    if (sides) {
+        DlgNodeText* p1 = AddNode<DlgNodeText>(dlg, "p1", "p1");
+        DlgNodeText* q1 = AddNode<DlgNodeText>(dlg, "q1", "q1");
+        Chain({p1}, ID("pre"));
+        Chain({q1}, ID("post"));
+        AddChild<DlgChoicesChildPre>(ask->mPreChoice, "pre", p1);
+        AddChild<DlgChoicesChildPost>(ask->mPostChoice, "post", q1);
+    }
+    (void)test;
+    return ask;
+}
+
+TEST_F(DlgRunTest, SatisfiedChoicesJumpInOrderAndAreWithdrawnOnce) {
+    DlgNodeChoices* ask = AddChoices(*this, *mpDlg, true);
+    MakeChain("chain", {Node<DlgNodeStart>("s"), ask});
+    Ptr<DlgContext> root = Root(DlgContext::eModeLive, &mState);
+    NameRecorderFactory factory;
+    root->AddVisitor(factory);
+    Ptr<DlgInstance> instance(new DlgInstance(root, Handle<Dlg>(), ID("s")));
+    instance->Start();
+    EXPECT_EQ(instance->Update(), DlgInstance::eFinished) << "the choices node completes at once";
+    DlgChoiceArray offered;
+    DlgGetActiveChoices(Ptr<DlgContext>(instance.Get()), offered);
+    ASSERT_EQ(offered.GetSize(), 2);
+    EXPECT_EQ(offered[0]->mChoiceID, ID("c"));
+    EXPECT_EQ(offered[0]->GetFirstLine(), String()) << "no exchange ahead";
+
+    DlgUpdateChoices(instance);
+    DlgGetActiveChoices(Ptr<DlgContext>(instance.Get()), offered);
+    EXPECT_EQ(offered.GetSize(), 0) << "withdrawn";
+    EXPECT_EQ(instance->GetRequestQueue()->GetCount(), 2) << "one jump per satisfied choice";
+    factory.mpRecorder->mNames.clear();
+    ASSERT_TRUE(instance->ProcessRequest(DlgInstance::eAllowJump));
+    EXPECT_EQ(instance->Update(), DlgInstance::eFinished);
+    EXPECT_EQ(factory.mpRecorder->mNames, Names({"p1", "c1", "q1"})) << "pre-choice, choice, post-choice";
+}
+
+TEST_F(DlgRunTest, EvaluationRunsOfferNothingAndCancelChoicesWithdrawsAll) {
+    DlgNodeChoices* ask = AddChoices(*this, *mpDlg, false);
+    DlgNodeCancelChoices* cancel = Node<DlgNodeCancelChoices>("cancel");
+    cancel->mCancelGroup = 7;
+    MakeChain("chain", {Node<DlgNodeStart>("s"), ask});
+    MakeChain("other", {Node<DlgNodeStart>("s2"), cancel});
+    for (int32_t mode : {DlgContext::eModeEvaluate, DlgContext::eModeEvaluateCounting}) {
+        Ptr<DlgInstance> look(new DlgInstance(Root(mode, &mState), Handle<Dlg>(), ID("s")));
+        look->Start();
+        look->Update();
+        DlgChoiceArray offered;
+        DlgGetActiveChoices(Ptr<DlgContext>(look.Get()), offered);
+        EXPECT_EQ(offered.GetSize(), 0) << mode;
+    }
+    Ptr<DlgContext> root = Root(DlgContext::eModeLive, &mState);
+    Ptr<DlgInstance> instance(new DlgInstance(root, Handle<Dlg>(), ID("s")));
+    instance->Start();
+    instance->Update();
+    DlgChoiceArray offered;
+    DlgGetActiveChoices(root, offered);
+    EXPECT_EQ(offered.GetSize(), 2);
+    offered.Truncate(0);
+    instance->JumpToNode(mHandle, ID("s"), nullptr);
+    instance->Update();
+    DlgGetActiveChoices(root, offered);
+    EXPECT_EQ(offered.GetSize(), 2) << "reached again: the offer is replaced, not added to";
+    offered.Truncate(0);
+    instance->JumpToNode(mHandle, ID("s2"), nullptr);
+    instance->Update();
+    DlgGetActiveChoices(root, offered);
+    EXPECT_EQ(offered.GetSize(), 0) << "every offered choice, whatever its group";
 }
 
 // Sees text nodes through their own overload and counts every other node instance apart.
