@@ -6,7 +6,7 @@
 // Every per-class Visit forwards to VisitNodeInstance, so a visitor that treats all node
 // instances alike overrides VisitNodeInstance only; one that cares about a class overrides that
 // class's Visit. Child instances arrive at VisitChildInstance, never at VisitNodeInstance. The
-// node-instance classes of the remaining node kinds (conditional, chore, exchange, idle, jump,
+// node-instance classes of the remaining node kinds (conditional, chore, idle, jump,
 // sequence, parallel, wait) join with overloads of their own as they land.
 //
 // mNumVisited counts the objects shown to a derived visitor: each operation a derived visitor
@@ -21,6 +21,7 @@ class DlgInstance;
 class DlgNodeInstance;
 class DlgNodeInstanceCancelChoices;
 class DlgNodeInstanceChoices;
+class DlgNodeInstanceExchange;
 class DlgNodeInstanceExit;
 class DlgNodeInstanceLogic;
 class DlgNodeInstanceMarker;
@@ -38,6 +39,7 @@ public:
     virtual void VisitInstance(const Ptr<DlgInstance>& /*instance*/) {}
     virtual void Visit(const Ptr<DlgNodeInstanceCancelChoices>& instance);
     virtual void Visit(const Ptr<DlgNodeInstanceChoices>& instance);
+    virtual void Visit(const Ptr<DlgNodeInstanceExchange>& instance);
     virtual void Visit(const Ptr<DlgNodeInstanceExit>& instance);
     virtual void Visit(const Ptr<DlgNodeInstanceLogic>& instance);
     virtual void Visit(const Ptr<DlgNodeInstanceNotes>& instance);

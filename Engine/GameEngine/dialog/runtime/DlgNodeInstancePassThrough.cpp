@@ -4,6 +4,7 @@
 #include "dialog/nodes/DlgNodeClasses.h"
 #include "dialog/runtime/DlgNodeInstanceActions.h"
 #include "dialog/runtime/DlgNodeInstanceChoices.h"
+#include "dialog/runtime/DlgNodeInstanceExchange.h"
 #include "dialog/runtime/DlgNodeInstanceScript.h"
 
 int32_t DlgNodeInstancePassThrough::Update() {
@@ -34,6 +35,7 @@ Ptr<DlgNodeInstance> DlgCreateNodeInstance(DlgNode* node, Ptr<DlgContext> parent
     switch (node->GetClassID()) {
     case 1: instance = DlgPassThroughMake<DlgNodeInstanceChoices>(node, parent, dlg); break;
     case 15: instance = DlgPassThroughMake<DlgNodeInstanceCancelChoices>(node, parent, dlg); break;
+    case 4: instance = DlgPassThroughMake<DlgNodeInstanceExchange>(node, parent, dlg); break;
     case 5: instance = DlgPassThroughMake<DlgNodeInstanceExit>(node, parent, dlg); break;
     case 8: instance = DlgPassThroughMake<DlgNodeInstanceLogic>(node, parent, dlg); break;
     case 14: instance = DlgPassThroughMake<DlgNodeInstanceNotes>(node, parent, dlg); break;
