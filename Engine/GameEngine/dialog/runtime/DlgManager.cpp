@@ -179,23 +179,18 @@ void DlgManager::ClearDialogCallbacks() {
 }
 
 void DlgManager::NotifyChoicesAvailable(int32_t instanceID) {
-    DlgManager* manager = GetManager();
-    if (manager == nullptr)
-        return;
-    const std::vector<InstanceCallback> callbacks = manager->mChoicesAvailableCallbacks;
-    const std::vector<LuaReference> functions = manager->mChoicesAvailableFunctions;
-    for (InstanceCallback callback : callbacks)
-        callback(instanceID);
-    for (const LuaReference& function : functions)
-        DlgManagerCallScript(function, instanceID);
+    if (DlgManager* manager = GetManager())
+        manager->NotifyChoices(manager->mChoicesAvailableCallbacks, manager->mChoicesAvailableFunctions, instanceID);
 }
 
 void DlgManager::NotifyChoicesChanged(int32_t instanceID) {
-    DlgManager* manager = GetManager();
-    if (manager == nullptr)
-        return;
-    const std::vector<InstanceCallback> callbacks = manager->mChoicesChangedCallbacks;
-    const std::vector<LuaReference> functions = manager->mChoicesChangedFunctions;
+    if (DlgManager* manager = GetManager())
+        manager->NotifyChoices(manager->mChoicesChangedCallbacks, manager->mChoicesChangedFunctions, instanceID);
+}
+
+void DlgManager::NotifyChoices(std::vector<InstanceCallback> callbacks, std::vector<LuaReference> functions,
+                               int32_t instanceID) {
+    // Copies: a callback may add callbacks.
     for (InstanceCallback callback : callbacks)
         callback(instanceID);
     for (const LuaReference& function : functions)

@@ -81,6 +81,8 @@ private:
     DlgManager();
     ~DlgManager() override;
     void Notify(const Notification& notification);
+    static void NotifyChoices(std::vector<InstanceCallback> callbacks, std::vector<LuaReference> functions,
+                              int32_t instanceID);
 
     bool mbInitialized = false;
     bool mbUpdating = false;

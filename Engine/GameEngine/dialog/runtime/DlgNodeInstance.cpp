@@ -140,6 +140,28 @@ void DlgNodeInstance::CheckHalt() {
     }
 }
 
+bool DlgNodeInstance::BeginUpdate() {
+    DlgNode* node = GetNode();
+    if (node == nullptr || IsVisible(node, Ptr<DlgContext>(this)))
+        RunVisitorsOnce();
+    CheckHalt();
+    return mState == eEndDialog;
+}
+
+bool DlgNodeInstance::CompleteEvaluation() {
+    if (mMode != eModeEvaluate && mMode != eModeEvaluateCounting)
+        return false;
+    if (mMode == eModeEvaluateCounting)
+        CountStart();
+    mState = eComplete;
+    return true;
+}
+
+void DlgNodeInstance::CountStart() {
+    if (mState == eNotStarted && GetNode() != nullptr)
+        IncrementExecutionCount(GetNode()->mDlgObjID);
+}
+
 void DlgNodeInstance::NotifyNode(bool begin) {
     DlgNode* node = mpNode.Get();
     if (mMode != eModeLive || node == nullptr)

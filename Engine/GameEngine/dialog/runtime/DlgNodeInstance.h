@@ -70,6 +70,14 @@ public:
     void SetDlg(const Handle<Dlg>& dlg) { mhDlg = dlg; }
     // Ends the node (state 4) when a finder asked it to halt.
     void CheckHalt();
+    // The common start of an update: the run's visitors see the node (when it is gone or
+    // visible), then a requested halt is taken. True when the node now ends the dialog (4).
+    bool BeginUpdate();
+    // Evaluation runs complete the node at once, mode 3 counting the visit; true in modes 2
+    // and 3.
+    bool CompleteEvaluation();
+    // Counts the visit of a node that starts now.
+    void CountStart();
     void NotifyNodeBegin() { NotifyNode(true); }
     void NotifyNodeEnd() { NotifyNode(false); }
 

@@ -4,46 +4,32 @@
 
 int32_t DlgNodeInstanceExit::Update() {
     RunVisitorsOnce();
-    DlgNode* node = mpNode.Get();
     if (mMode == eModeEvaluate) {
-        mState = eRunning;
+        mState = eRunning;  // holds the look-ahead here
         return mState;
     }
-    if (mMode == eModeEvaluateCounting) {
-        if (mState == eNotStarted && node != nullptr)
-            IncrementExecutionCount(node->mDlgObjID);
-        mState = eComplete;
+    if (CompleteEvaluation() || mState != eNotStarted)
         return mState;
-    }
-    if (mState != eNotStarted)
-        return mState;
-    if (node != nullptr)
-        IncrementExecutionCount(node->mDlgObjID);
+    CountStart();
     PushStopRequest(DlgRequest::ePriorityStop);
     mState = eRunning;
     return mState;
 }
 
 int32_t DlgNodeInstanceLogic::Update() {
-    RunVisitorsOnce();
-    CheckHalt();
-    if (mState == eEndDialog)
+    if (BeginUpdate() || CompleteEvaluation() || mState != eNotStarted)
         return mState;
-    DlgNode* node = mpNode.Get();
-    if (mState == eNotStarted && node != nullptr && CountsVisits())
-        IncrementExecutionCount(node->mDlgObjID);
-    const bool acts = mMode == eModeLive && mState == eNotStarted;
+    CountStart();
     mState = eComplete;
-    if (auto* logic = dynamic_cast<DlgNodeLogic*>(node); logic != nullptr && acts)
+    if (auto* logic = dynamic_cast<DlgNodeLogic*>(GetNode()))
         logic->mRule.Execute();
     return mState;
 }
 
 int32_t DlgNodeInstanceNotes::Update() {
     RunVisitorsOnce();
-    DlgNode* node = mpNode.Get();
-    if (CountsVisits() && mState == eNotStarted && node != nullptr)
-        IncrementExecutionCount(node->mDlgObjID);
+    if (CountsVisits())
+        CountStart();
     mState = eComplete;
     return mState;
 }

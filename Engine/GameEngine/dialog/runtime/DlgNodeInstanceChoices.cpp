@@ -24,28 +24,15 @@ DlgNodeCriteria DlgChoicesGateCriteria() {
 DlgNodeChoices* DlgNodeInstanceChoices::GetChoicesNode() const { return dynamic_cast<DlgNodeChoices*>(GetNode()); }
 
 int32_t DlgNodeInstanceChoices::Update() {
-    DlgNode* node = GetNode();
-    if (node == nullptr || IsVisible(node, Ptr<DlgContext>(this)))
-        RunVisitorsOnce();
-    CheckHalt();
-    if (mState == eEndDialog)
+    if (BeginUpdate() || CompleteEvaluation() || mState != eNotStarted)
         return mState;
-    if (mMode == eModeEvaluate) {
-        mState = eComplete;
-    } else if (mMode == eModeEvaluateCounting) {
-        if (mState == eNotStarted && node != nullptr)
-            IncrementExecutionCount(node->mDlgObjID);
-        mState = eComplete;
-    } else if (mState == eNotStarted) {
-        if (node != nullptr) {
-            IncrementExecutionCount(node->mDlgObjID);
-            DlgRemoveNodeChoices(Ptr<DlgContext>(this), node->mDlgObjID);
-        }
-        DCArray<DlgObjID> visible;
-        CollectVisibleChoices(visible);
-        OfferChoices(visible);
-        mState = eComplete;
-    }
+    CountStart();
+    if (DlgNode* node = GetNode())
+        DlgRemoveNodeChoices(Ptr<DlgContext>(this), node->mDlgObjID);
+    DCArray<DlgObjID> visible;
+    CollectVisibleChoices(visible);
+    OfferChoices(visible);
+    mState = eComplete;
     return mState;
 }
 
@@ -112,16 +99,11 @@ void DlgNodeInstanceChoices::OfferChoices(const DCArray<DlgObjID>& ids) {
 }
 
 int32_t DlgNodeInstanceCancelChoices::Update() {
-    DlgNode* node = GetNode();
-    if (node == nullptr || IsVisible(node, Ptr<DlgContext>(this)))
-        RunVisitorsOnce();
-    CheckHalt();
-    if (mState == eEndDialog)
+    if (BeginUpdate() || CompleteEvaluation() || mState != eNotStarted)
         return mState;
-    if (mState == eNotStarted && node != nullptr && CountsVisits())
-        IncrementExecutionCount(node->mDlgObjID);
-    if (mMode == eModeLive && mState == eNotStarted && dynamic_cast<DlgNodeCancelChoices*>(node) != nullptr)
-        DlgClearChoices(Ptr<DlgContext>(this));
+    CountStart();
     mState = eComplete;
+    if (dynamic_cast<DlgNodeCancelChoices*>(GetNode()) != nullptr)
+        DlgClearChoices(Ptr<DlgContext>(this));
     return mState;
 }

@@ -52,28 +52,13 @@ void DlgNodeInstanceExchange::StopPlayback() {
 }
 
 int32_t DlgNodeInstanceExchange::Update() {
-    DlgNode* node = GetNode();
-    if (node == nullptr || IsVisible(node, Ptr<DlgContext>(this)))
-        RunVisitorsOnce();
-    CheckHalt();
-    if (mState == eEndDialog)
+    if (BeginUpdate() || CompleteEvaluation())
         return mState;
-    if (mMode == eModeEvaluate) {
-        mState = eComplete;
-        return mState;
-    }
-    if (mMode == eModeEvaluateCounting) {
-        if (mState == eNotStarted && node != nullptr)
-            IncrementExecutionCount(node->mDlgObjID);
-        mState = eComplete;
-        return mState;
-    }
     Preload();
     if (mState == eNotStarted) {
-        if (node != nullptr)
-            IncrementExecutionCount(node->mDlgObjID);
+        CountStart();
         mState = eComplete;
-        auto* exchange = dynamic_cast<DlgNodeExchange*>(node);
+        auto* exchange = dynamic_cast<DlgNodeExchange*>(GetNode());
         if (exchange == nullptr)
             return mState;
         Handle<Chore> authored = exchange->mhChore;

@@ -7,25 +7,11 @@
 #include "script/ScriptThread.h"
 
 int32_t DlgNodeInstanceScript::Update() {
-    RunVisitorsOnce();
-    CheckHalt();
-    if (mState == eEndDialog)
+    if (BeginUpdate() || CompleteEvaluation())
         return mState;
-    DlgNode* node = mpNode.Get();
-    if (mMode == eModeEvaluate) {
-        mState = eComplete;
-        return mState;
-    }
-    if (mMode == eModeEvaluateCounting) {
-        if (mState == eNotStarted && node != nullptr)
-            IncrementExecutionCount(node->mDlgObjID);
-        mState = eComplete;
-        return mState;
-    }
     if (mState == eNotStarted) {
-        auto* script = dynamic_cast<DlgNodeScript*>(node);
-        if (node != nullptr)
-            IncrementExecutionCount(node->mDlgObjID);
+        auto* script = dynamic_cast<DlgNodeScript*>(GetNode());
+        CountStart();
         if (script == nullptr) {
             mState = eComplete;
             return mState;
