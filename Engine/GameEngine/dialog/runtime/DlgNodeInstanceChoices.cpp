@@ -5,6 +5,7 @@
 #include "dialog/nodes/DlgNodeCriteria.h"
 #include "dialog/runtime/DlgChoiceInstance.h"
 #include "dialog/runtime/DlgManager.h"
+#include "dialog/runtime/DlgVisitorPropCollector.h"
 
 namespace {
 
@@ -16,6 +17,14 @@ DlgNodeCriteria DlgChoicesGateCriteria() {
     criteria.mCriteriaThreshold = DlgNodeCriteria::eAny;
     criteria.mDefaultResult = DlgNodeCriteria::eDefaultToNotPass;
     criteria.mClassFlags = Flags(1);
+    return criteria;
+}
+
+// The node that ends a choice's presentation: the first jump not transparent to choices.
+DlgNodeCriteria DlgChoicesPresentationCriteria() {
+    DlgNodeCriteria criteria;
+    criteria.mDefaultResult = DlgNodeCriteria::eDefaultToNotPassUnlessTransparent;
+    criteria.AddClassID(7);
     return criteria;
 }
 
@@ -69,6 +78,7 @@ void DlgNodeInstanceChoices::OfferChoices(const DCArray<DlgObjID>& ids) {
     if (node == nullptr)
         return;
     static const DlgNodeCriteria sGate = DlgChoicesGateCriteria();
+    static const DlgNodeCriteria sPresentation = DlgChoicesPresentationCriteria();
     int32_t waitingForInput = 0;
     for (const DlgObjID& id : ids) {
         DlgChoice* choice = nullptr;
@@ -81,11 +91,22 @@ void DlgNodeInstanceChoices::OfferChoices(const DCArray<DlgObjID>& ids) {
         const DlgFoundNode gate = mExecutor.EvaluateToNode(look, Handle<Dlg>(), sGate, choice->mLink.GetID(), false);
         if (gate.mpNode == nullptr)
             continue;
+        // The presentation properties on the way down the choice's chain, up to the first jump
+        // that is not transparent to choices.
+        Ptr<DlgContext> dress(new DlgContext(Ptr<DlgContext>(this), Handle<Dlg>()));
+        Ptr<DlgContextVisitor> visitor = dress->AddVisitor(DlgVisitorPropCollectorFactory::Get());
+        auto* collector = dynamic_cast<DlgVisitorPropCollector*>(visitor.Get());
+        if (collector != nullptr) {
+            collector->mPropsKind = 1;
+            collector->mhFilter = DlgNodeChoices::GetChoicePresentationProps();
+        }
+        mExecutor.EvaluateToNode(dress, Handle<Dlg>(), sPresentation, node->mDlgObjID, false, id);
         Ptr<DlgChoiceInstance> offered(
             new DlgChoiceInstance(Ptr<DlgContext>(this), Handle<Dlg>(), node, id, choice));
         offered->mpChoicesInstance = Ptr<DlgNodeInstanceChoices>(this);
         offered->mNodeID = node->mDlgObjID;
         offered->mChoiceID = id;
+        offered->SetProps(collector != nullptr ? &collector->mCollected : nullptr);
         DlgChoiceSets* sets = DlgGetChoiceSets(Ptr<DlgContext>(this));
         if (sets == nullptr)
             continue;

@@ -237,6 +237,14 @@ int luaDlgGetChoices(lua_State* L) {
         ScriptDlgSetField(L, "First Line");
         ScriptManager::PushHandle(L, Handle<Dlg>(choice->mhDlg));
         ScriptDlgSetField(L, "Dlog");
+        // The presentation keys the choice collected when it was offered.
+        for (const char* key : {"Choice Display Text", "Choice Icon"}) {
+            void* value = choice->mProps.GetKeyValuePtr(Symbol(key), true);
+            if (value == nullptr)
+                continue;
+            ScriptManager::PushValue(L, value, choice->mProps.GetKeyValueType(Symbol(key)));
+            ScriptDlgSetField(L, key);
+        }
         if (timed) {
             lua_pushnumber(L, total);
             ScriptDlgSetField(L, "Total");

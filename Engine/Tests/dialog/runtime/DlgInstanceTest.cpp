@@ -311,6 +311,25 @@ TEST_F(DlgRunTest, SatisfiedChoicesJumpInOrderAndAreWithdrawnOnce) {
     EXPECT_EQ(factory.mpRecorder->mNames, Names({"p1", "c1", "q1"})) << "pre-choice, choice, post-choice";
 }
 
+TEST_F(DlgRunTest, OfferedChoicesCarryThePropertiesFoundDownTheirChain) {
+    DlgNodeChoices* ask = AddChoices(*this, *mpDlg, false);
+    MakeChain("chain", {Node<DlgNodeStart>("s"), ask});
+    mpDlg->FindNode(ID("c1"))->mDlgObjectProps.GetPropertySet(1)->SetKeyValue<String>(Symbol("Choice Display Text"),
+                                                                                     String("Sail"));
+    Ptr<DlgContext> root = Root(DlgContext::eModeLive, &mState);
+    Ptr<DlgInstance> instance(new DlgInstance(root, Handle<Dlg>(), ID("s")));
+    instance->Start();
+    instance->Update();
+    DlgChoiceArray offered;
+    DlgGetActiveChoices(root, offered);
+    ASSERT_EQ(offered.GetSize(), 2);
+    const String* text = offered[0]->mProps.GetKeyValue<String>(Symbol("Choice Display Text"), true);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(*text, String("Sail"));
+    EXPECT_EQ(offered[1]->mProps.GetKeyValue<String>(Symbol("Choice Display Text"), true), nullptr);
+    EXPECT_EQ(Count("c1"), 0) << "the look-aheads count nothing";
+}
+
 TEST_F(DlgRunTest, EvaluationRunsOfferNothingAndCancelChoicesWithdrawsAll) {
     DlgNodeChoices* ask = AddChoices(*this, *mpDlg, false);
     DlgNodeCancelChoices* cancel = Node<DlgNodeCancelChoices>("cancel");

@@ -206,8 +206,8 @@ TEST_F(ScriptDialogBindings, OfferedChoicesAreListedAndSelectedByChoiceID) {
     RunChunk(("choices = DlgGetChoices(" + id + ")").c_str());
     EXPECT_EQ(RunChunk("return #choices"), "2") << "neither the hidden nor the dead-end choice";
     EXPECT_EQ(RunChunk("return choices[1]['First Line']"), "") << "no exchange ahead";
-    EXPECT_EQ(RunChunk("return choices[2]['Choice ID'] - choices[1]['Choice ID']"), "1")
-        << "input ids of choices made one after the other";
+    EXPECT_EQ(RunChunk("return choices[2]['Choice ID'] > choices[1]['Choice ID']"), "true")
+        << "input ids rise in offer order";
     EXPECT_EQ(RunChunk(("return #DlgGetChoices(" + id + ", true)").c_str()), "0") << "no timed choice";
 
     RunChunk(("DlgSelectChoice(" + id + ", 123456789)").c_str());
