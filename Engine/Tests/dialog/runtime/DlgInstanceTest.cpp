@@ -78,6 +78,13 @@ protected:
         return Ptr<DlgContext>(new DlgContext(mHandle, mode, nullptr, Ptr<PropertySet>(state)));
     }
     int32_t Count(const char* node) { return GetExecutionCount(&mState, ID(node)); }
+    // An instance of `root`'s run from node `start`, updated once.
+    static Ptr<DlgInstance> RunOnce(const Ptr<DlgContext>& root, const char* start) {
+        Ptr<DlgInstance> instance(new DlgInstance(root, Handle<Dlg>(), ID(start)));
+        instance->Start();
+        instance->Update();
+        return instance;
+    }
 
     Handle<Dlg> mHandle;
     Dlg* mpDlg = nullptr;
@@ -317,9 +324,7 @@ TEST_F(DlgRunTest, OfferedChoicesCarryThePropertiesFoundDownTheirChain) {
     mpDlg->FindNode(ID("c1"))->mDlgObjectProps.GetPropertySet(1)->SetKeyValue<String>(Symbol("Choice Display Text"),
                                                                                      String("Sail"));
     Ptr<DlgContext> root = Root(DlgContext::eModeLive, &mState);
-    Ptr<DlgInstance> instance(new DlgInstance(root, Handle<Dlg>(), ID("s")));
-    instance->Start();
-    instance->Update();
+    Ptr<DlgInstance> instance = RunOnce(root, "s");
     DlgChoiceArray offered;
     DlgGetActiveChoices(root, offered);
     ASSERT_EQ(offered.GetSize(), 2);
@@ -337,17 +342,13 @@ TEST_F(DlgRunTest, EvaluationRunsOfferNothingAndCancelChoicesWithdrawsAll) {
     MakeChain("chain", {Node<DlgNodeStart>("s"), ask});
     MakeChain("other", {Node<DlgNodeStart>("s2"), cancel});
     for (int32_t mode : {DlgContext::eModeEvaluate, DlgContext::eModeEvaluateCounting}) {
-        Ptr<DlgInstance> look(new DlgInstance(Root(mode, &mState), Handle<Dlg>(), ID("s")));
-        look->Start();
-        look->Update();
+        Ptr<DlgInstance> look = RunOnce(Root(mode, &mState), "s");
         DlgChoiceArray offered;
         DlgGetActiveChoices(Ptr<DlgContext>(look.Get()), offered);
         EXPECT_EQ(offered.GetSize(), 0) << mode;
     }
     Ptr<DlgContext> root = Root(DlgContext::eModeLive, &mState);
-    Ptr<DlgInstance> instance(new DlgInstance(root, Handle<Dlg>(), ID("s")));
-    instance->Start();
-    instance->Update();
+    Ptr<DlgInstance> instance = RunOnce(root, "s");
     DlgChoiceArray offered;
     DlgGetActiveChoices(root, offered);
     EXPECT_EQ(offered.GetSize(), 2);
