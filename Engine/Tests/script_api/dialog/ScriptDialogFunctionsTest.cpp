@@ -152,6 +152,11 @@ TEST_F(ScriptDialogBindings, ScriptNodesShareSelfWaitWhenBlockingAndQueueRetireT
     manager->Update();
     EXPECT_EQ(RunChunk(running.c_str()), "false") << "the exit node ended the run";
     EXPECT_EQ(RunChunk("return tostring(retired)"), "102");
+
+    RunChunk("DlgSetScriptNodeBlockingDefault(true)");
+    EXPECT_TRUE(DlgNodeScript().mbBlocking) << "script nodes made from now on block";
+    RunChunk("DlgSetScriptNodeBlockingDefault(false)");
+    EXPECT_FALSE(DlgNodeScript().mbBlocking);
 }
 
 // "choose.dlog": go -> ask (choices) -> wait (a blocking script that waits until a choice ran).
