@@ -256,6 +256,27 @@ local function RunGraphDialog()
     assert(#gDialogNodes == 4, "nodes begun: " .. #gDialogNodes)
 end
 
+-- The graph dialog "demo_choose.dlog": it offers two choices; the stage prints each one's first
+-- line, picks the second by its "Choice ID" and waits for the dialog, whose script nodes count
+-- in the run's self table and whose exit node ends it.
+local gChoicesFor = nil
+function DemoOnChoicesAvailable(instance) gChoicesFor = instance end
+function DemoOnExchangeNode(dialog) NoteDialogNode("Exchange", dialog) end
+local function AnswerGraphDialog()
+    DlgAddCallbackChoicesAvailable("DemoOnChoicesAvailable")
+    DlgSetCallbackNodeBegin("DemoOnExchangeNode", "Exchange")
+    local id = DlgRun("demo_choose", "choose_begin")
+    assert(id ~= -1, "the choices dialog did not start")
+    while gChoicesFor ~= id do WaitForNextFrame() end
+    local choices = DlgGetChoices(id)
+    assert(#choices == 2, "choices offered: " .. #choices)
+    for _, choice in ipairs(choices) do Say("choice offered: " .. choice["First Line"]) end
+    DlgSelectChoice(id, choices[2]["Choice ID"])
+    DlgWait(id)
+    assert(not DlgIsRunning(id), "the choices dialog still runs")
+    Say("picked " .. tostring(DemoPicked) .. ", count " .. tostring(DemoCount))
+end
+
 -- The harbour camera through the camera functions, vector and quaternion arithmetic, and the
 -- crab's list of shells (a container key of its class set) read and extended.
 local gCameraChanges = {}
@@ -373,6 +394,7 @@ function Demo.Boot()
         { "languages", SwitchLanguages },
         { "classic", SwitchClassicDatabases },
         { "dialogs", RunGraphDialog },
+        { "dialog choices", AnswerGraphDialog },
         { "world", UseWorldFunctions },
         { "eventlog", KeepEventLog },
         { "resources", UseResources },

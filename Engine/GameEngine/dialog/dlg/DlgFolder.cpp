@@ -1,5 +1,6 @@
 #include "dialog/dlg/DlgFolder.h"
 
+#include "dialog/attachments/DlgObjectPropsMap.h"
 #include "dialog/nodes/DlgNodeClasses.h"
 #include "meta/CoreValueTypes.h"
 #include "meta/MetaOperation.h"
@@ -10,7 +11,9 @@ MetaClassDescription* DlgFolder::GetChildMetaClassDescription() const {
     return GetTypeDescription<DlgFolderChild>();
 }
 
-void DlgFolder::CollectGroupProps(int32_t, DCArray<Handle<PropertySet>>&) {}
+void DlgFolder::CollectGroupProps(int32_t kind, DCArray<Handle<PropertySet>>& pOutGroups) {
+    DlgSystemSettings::CollectGroupProps(kind, DlgObjectPropsMap::eFolder, 0, pOutGroups);
+}
 
 namespace {
 

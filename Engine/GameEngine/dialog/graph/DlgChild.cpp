@@ -1,5 +1,6 @@
 #include "dialog/graph/DlgChild.h"
 
+#include "dialog/attachments/DlgObjectPropsMap.h"
 #include "dialog/graph/DlgAbstractLifecycle.h"
 #include "meta/CoreValueTypes.h"
 #include "meta/MetaOperation.h"
@@ -10,7 +11,9 @@ void DlgChild::Initialize(bool assignNewID) {
     SyncGroupProps(DlgObjectProps::eUserProps);
 }
 
-void DlgChild::CollectGroupProps(int32_t, DCArray<Handle<PropertySet>>&) {}
+void DlgChild::CollectGroupProps(int32_t kind, DCArray<Handle<PropertySet>>& pOutGroups) {
+    DlgSystemSettings::CollectGroupProps(kind, DlgObjectPropsMap::eChild, GetClassID(), pOutGroups);
+}
 
 namespace {
 

@@ -1,5 +1,6 @@
 #include "dialog/graph/DlgNode.h"
 
+#include "dialog/attachments/DlgObjectPropsMap.h"
 #include "dialog/graph/DlgAbstractLifecycle.h"
 #include "dialog/graph/DlgChild.h"
 #include "meta/CoreValueTypes.h"
@@ -54,7 +55,9 @@ void DlgNode::Initialize() {
     SyncGroupProps(DlgObjectProps::eUserProps);
 }
 
-void DlgNode::CollectGroupProps(int32_t, DCArray<Handle<PropertySet>>&) {}
+void DlgNode::CollectGroupProps(int32_t kind, DCArray<Handle<PropertySet>>& pOutGroups) {
+    DlgSystemSettings::CollectGroupProps(kind, DlgObjectPropsMap::eNode, GetClassID(), pOutGroups);
+}
 
 void DlgNode::SetChainContextTypeID(int32_t id) {
     mChainContextTypeID = id;

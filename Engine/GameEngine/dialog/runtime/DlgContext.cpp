@@ -5,6 +5,7 @@
 
 #include "core/text/KeySymbols.h"
 #include "dialog/ids/DlgObjIDOwner.h"
+#include "dialog/runtime/DlgChoiceInstance.h"
 #include "dialog/runtime/DlgManager.h"
 #include "meta/ContainerDescriptions.h"
 #include "meta/DCArrayDescription.h"
@@ -44,6 +45,15 @@ Ptr<PropertySet> DlgContextDefaultState(Ptr<PropertySet> given) {
 }
 
 }  // namespace
+
+DlgExecutionState::DlgExecutionState() = default;
+DlgExecutionState::~DlgExecutionState() = default;
+
+DlgChoiceSets* DlgExecutionState::GetChoiceSets() {
+    if (!mpChoiceSets)
+        mpChoiceSets = std::make_unique<DlgChoiceSets>();
+    return mpChoiceSets.get();
+}
 
 DlgContext::DlgContext() : mUserTable(DlgContextNewTable()) {}
 

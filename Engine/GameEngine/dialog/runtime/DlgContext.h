@@ -23,37 +23,24 @@
 #include "core/text/DlgObjID.h"
 #include "dialog/dlg/Dlg.h"
 #include "dialog/ids/UID.h"
+#include "dialog/runtime/DlgContextVisitor.h"
 #include "dialog/runtime/DlgRequestQueue.h"
 #include "resource/handles/Handle.h"
 #include "script/LuaReference.h"
 
-class DlgContext;
+class DlgChoiceSets;
 
-// Shown every context of a run (Accept); the classes of the runtime override Accept to reach
-// the visit of their own kind.
-class DlgContextVisitor {
-public:
-    virtual ~DlgContextVisitor() = default;
-    virtual void VisitContext(DlgContext& /*context*/) {}
-
-    friend void PtrModifyRefCount(DlgContextVisitor* visitor, int delta) {
-        if (visitor->mRefCount.Modify(delta) == 0 && delta < 0)
-            delete visitor;
-    }
-
-private:
-    AtomicRefCount mRefCount;
-};
-
-class DlgContextVisitorFactory {
-public:
-    virtual ~DlgContextVisitorFactory() = default;
-    virtual Ptr<DlgContextVisitor> CreateVisitor() = 0;
-};
-
-// The per-run state every context of a run shares: a property set made on first use.
+// The per-run state every context of a run shares: a property set made on first use, and the
+// choices the run offers.
 class DlgExecutionState {
 public:
+    DlgExecutionState();
+    ~DlgExecutionState();
+    DlgExecutionState(const DlgExecutionState&) = delete;
+    DlgExecutionState& operator=(const DlgExecutionState&) = delete;
+    DlgChoiceSets* GetChoiceSets();
+    DlgChoiceSets* FindChoiceSets() const { return mpChoiceSets.get(); }
+
     PropertySet* GetProps() {
         if (!mpProps)
             mpProps = std::make_unique<PropertySet>();
@@ -68,6 +55,7 @@ public:
 private:
     AtomicRefCount mRefCount;
     std::unique_ptr<PropertySet> mpProps;
+    std::unique_ptr<DlgChoiceSets> mpChoiceSets;
 };
 
 class DlgContext : public UID::Owner {

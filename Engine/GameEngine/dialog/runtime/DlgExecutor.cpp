@@ -2,7 +2,12 @@
 
 #include "core/console/ConsoleBase.h"
 #include "core/text/KeySymbols.h"
+#include "dialog/graph/DlgChildSet.h"
+#include "dialog/runtime/DlgChildInstance.h"
+#include "dialog/runtime/DlgChoiceInstance.h"
+#include "dialog/runtime/DlgNodeFinders.h"
 #include "dialog/runtime/DlgNodeInstance.h"
+#include "dialog/nodes/DlgNodeClasses.h"
 #include "meta/IntrinsicTypes.h"
 
 DlgExecutor::~DlgExecutor() { RemoveAllInstances(); }
@@ -146,6 +151,7 @@ void DlgExecutor::Pause(int32_t id) {
     if (PropertySet* state = instance->GetExecStateProps())
         state->SetKeyValue<bool>(kSymIsPaused, true);
     instance->GetInnermostInstance()->PauseCurrentNode();
+    DlgPauseChoices(Ptr<DlgContext>(instance.Get()), true);
 }
 
 void DlgExecutor::Resume(int32_t id) {
@@ -155,16 +161,41 @@ void DlgExecutor::Resume(int32_t id) {
     instance->GetInnermostInstance()->ResumeCurrentNode();
     if (PropertySet* state = instance->GetExecStateProps())
         state->SetKeyValue<bool>(kSymIsPaused, false);
+    DlgPauseChoices(Ptr<DlgContext>(instance.Get()), false);
 }
 
-void DlgExecutor::EvaluateRun(Ptr<DlgContext> context, const DlgObjID& node) {
+int32_t DlgExecutor::RunByChain(Ptr<DlgContext> context, const DlgObjID& node, const DlgObjID& child, bool stepNow) {
+    Dlg* dlg = context ? context->mhDlg.GetObject() : nullptr;
+    DlgNode* owner = dlg != nullptr ? dlg->FindNode(node) : nullptr;
+    if (owner == nullptr)
+        return -1;
+    int index = -1;
+    Ptr<DlgChildSet> set = owner->FindChild(child, nullptr, &index);
+    if (!set || index < 0)
+        return -1;
+    Ptr<DlgChild> head = set->GetChild(index);
+    Ptr<DlgNodeInstance> ownerInstance = DlgCreateNodeInstance(owner, context, Handle<Dlg>());
+    // A node class without a runtime of its own yet still lets its children be judged.
+    Ptr<DlgChildInstance> childInstance = ownerInstance ? ownerInstance->GetChildInstance(child)
+                                                        : DlgCreateChildInstance(owner, child, context, Handle<Dlg>());
+    if (!childInstance || !head)
+        return -1;
+    if (!CanStart(childInstance.Get(), head.Get(), Ptr<DlgContext>(childInstance.Get())))
+        return -1;
+    childInstance->RunVisitors();
+    if (context->mMode == DlgContext::eModeLive)
+        childInstance->RecordDiedOff(head.Get(), Ptr<DlgContext>(childInstance.Get()));
+    return RunByNode(context, head->mLink.GetID(), stepNow);
+}
+
+void DlgExecutor::EvaluateRun(Ptr<DlgContext> context, const DlgObjID& node, const DlgObjID& child) {
     if (!context || context->mhDlg.GetObject() == nullptr)
         return;
     std::unique_ptr<DlgRequestSnapshot> saved = context->SaveRequests();
     const int32_t flags = mFlags;
     mFlags |= 2;
-    const int32_t id = RunByNode(context, node, false);
-    if (Ptr<DlgInstance> instance = FindInstance(id)) {
+    const int32_t id = child == DlgObjID() ? RunByNode(context, node, false) : RunByChain(context, node, child, false);
+    if (Ptr<DlgInstance> instance = id >= 0 ? FindInstance(id) : nullptr) {
         for (int32_t pass = 0; pass < 3; ++pass) {
             if (instance->Update() == DlgInstance::eFinished)
                 break;
@@ -173,6 +204,139 @@ void DlgExecutor::EvaluateRun(Ptr<DlgContext> context, const DlgObjID& node) {
         }
     }
     context->RestoreRequests(std::move(saved));
-    RemoveInstance(id);
+    if (id >= 0)
+        RemoveInstance(id);
     mFlags = flags;
+}
+
+namespace {
+
+// A context of `parent`'s run on `dlg` for a look-ahead: mode 3 counts visits, mode 2 does not.
+Ptr<DlgContext> DlgExecutorLookAheadContext(const Ptr<DlgContext>& parent, const Handle<Dlg>& dlg, bool countVisits) {
+    Ptr<DlgContext> context(new DlgContext(parent, dlg));
+    context->mMode = countVisits ? DlgContext::eModeEvaluateCounting : DlgContext::eModeEvaluate;
+    return context;
+}
+
+Ptr<DlgVisitorNodeFinderCrit> DlgExecutorAddCritFinder(const Ptr<DlgContext>& context, const DlgNodeCriteria& criteria,
+                                                       bool stopAtFirst) {
+    Ptr<DlgContextVisitor> visitor = context->AddVisitor(DlgVisitorNodeFinderCritFactory::Get());
+    auto* finder = dynamic_cast<DlgVisitorNodeFinderCrit*>(visitor.Get());
+    if (finder == nullptr)
+        return nullptr;
+    finder->mCriteria = criteria;
+    finder->mbStopAtFirst = stopAtFirst;
+    return Ptr<DlgVisitorNodeFinderCrit>(finder);
+}
+
+}  // namespace
+
+DlgFoundNode DlgExecutor::EvaluateToNode(Ptr<DlgContext> parent, const Handle<Dlg>& dlg,
+                                         const DlgNodeCriteria& criteria, const DlgObjID& node, bool countVisits,
+                                         const DlgObjID& child) {
+    DlgFoundNode result;
+    if (!parent)
+        return result;
+    const Handle<Dlg> used = dlg.GetObject() != nullptr ? dlg : Handle<Dlg>(parent->mhDlg);
+    if (used.GetObject() == nullptr || used.GetObject()->FindNode(node) == nullptr)
+        return result;
+    Ptr<DlgContext> context = DlgExecutorLookAheadContext(parent, used, countVisits);
+    Ptr<DlgVisitorNodeFinderCrit> finder = DlgExecutorAddCritFinder(context, criteria, true);
+    if (!finder)
+        return result;
+    EvaluateRun(context, node, child);
+    if (finder->mFound.GetSize() > 0) {
+        const DlgStructs::DlgObjIDAndDlg& first = finder->mFound[0];
+        Dlg* found = first.mhDlg.GetObject() != nullptr ? first.mhDlg.GetObject() : used.GetObject();
+        result.mpNode = found->FindNode(first.mID);
+        result.mhDlg = first.mhDlg.GetObject() != nullptr ? first.mhDlg : used;
+    }
+    return result;
+}
+
+void DlgExecutor::CollectNodes(DCArray<DlgStructs::DlgObjIDAndDlg>& out, Ptr<DlgContext> parent,
+                               const Handle<Dlg>& dlg, const DlgNodeCriteria& criteria, const DlgObjID& node,
+                               bool countVisits, const DlgObjID& child) {
+    if (!parent)
+        return;
+    const Handle<Dlg> used = dlg.GetObject() != nullptr ? dlg : Handle<Dlg>(parent->mhDlg);
+    if (used.GetObject() == nullptr)
+        return;
+    Ptr<DlgContext> context = DlgExecutorLookAheadContext(parent, used, countVisits);
+    Ptr<DlgVisitorNodeFinderCrit> finder = DlgExecutorAddCritFinder(context, criteria, false);
+    if (!finder)
+        return;
+    EvaluateRun(context, node, child);
+    for (const DlgStructs::DlgObjIDAndDlg& found : finder->mFound)
+        out.AddElement(found);
+}
+
+bool DlgExecutor::LeadsToUnplayedNode(Ptr<DlgContext> context, const Handle<Dlg>& dlg,
+                                      const DlgNodeCriteria& criteria, const DlgObjID& node, const DlgObjID& child,
+                                      int32_t depth, bool skipVisited) {
+    Set<DlgObjID> visited;
+    if (node != DlgObjID())
+        visited.insert(node);
+    return context && SearchUnplayed(context, dlg, criteria, node, child, depth, skipVisited, visited);
+}
+
+bool DlgExecutor::SearchUnplayed(const Ptr<DlgContext>& context, const Handle<Dlg>& dlg,
+                                 const DlgNodeCriteria& criteria, const DlgObjID& node, const DlgObjID& child,
+                                 int32_t depth, bool skipVisited, Set<DlgObjID>& visited) {
+    if (depth < 0)
+        return false;
+    DCArray<DlgStructs::DlgObjIDAndDlg> found;
+    CollectNodes(found, context, dlg, criteria, node, false, child);
+    for (const DlgStructs::DlgObjIDAndDlg& entry : found)
+        if (context->GetExecutionCount(entry.mID) == 0)
+            return true;
+    if (depth == 0)
+        return false;
+    static const DlgNodeCriteria sChoicesNodes = [] {
+        DlgNodeCriteria criteria;
+        criteria.AddClassID(1);
+        return criteria;
+    }();
+    DCArray<DlgStructs::DlgObjIDAndDlg> choicesNodes;
+    CollectNodes(choicesNodes, context, dlg, sChoicesNodes, node, false, child);
+    for (const DlgStructs::DlgObjIDAndDlg& entry : choicesNodes) {
+        if (skipVisited && visited.find(entry.mID) != visited.end())
+            continue;
+        visited.insert(entry.mID);
+        Dlg* holder = entry.mhDlg.GetObject() != nullptr ? entry.mhDlg.GetObject()
+                      : dlg.GetObject() != nullptr      ? dlg.GetObject()
+                                                        : context->mhDlg.GetObject();
+        DlgNode* choices = holder != nullptr ? holder->FindNode(entry.mID) : nullptr;
+        Ptr<DlgChildSet> set = choices != nullptr ? choices->GetPrimaryChildSet() : nullptr;
+        if (!set)
+            continue;
+        for (int index = 0; index < set->GetNumChildren(); ++index) {
+            Ptr<DlgChild> choice = set->GetChild(index);
+            Ptr<DlgChildInstance> instance = DlgCreateChildInstance(choices, choice->GetID(), context, entry.mhDlg);
+            if (!instance || !instance->IsVisible(choice.Get(), context))
+                continue;
+            if (SearchUnplayed(context, entry.mhDlg, criteria, entry.mID, choice->GetID(), depth - 1, skipVisited,
+                               visited))
+                return true;
+        }
+    }
+    return false;
+}
+
+DlgFoundNode DlgExecutor::FindExchangeNode(Ptr<DlgContext> parent, const Handle<Dlg>& dlg, const DlgObjID& node,
+                                           const DlgObjID& child, bool countVisits) {
+    DlgFoundNode result;
+    if (!parent)
+        return result;
+    Ptr<DlgContext> context(new DlgContext(parent, dlg));
+    context->mMode = countVisits ? DlgContext::eModeEvaluateCounting : DlgContext::eModeEvaluate;
+    Ptr<DlgContextVisitor> visitor = context->AddVisitor(DlgVisitorNodeFinderFactory<DlgNodeExchange>::Get());
+    auto* finder = dynamic_cast<DlgVisitorNodeFinder<DlgNodeExchange>*>(visitor.Get());
+    if (finder == nullptr)
+        return result;
+    EvaluateRun(context, node, child);
+    result.mpNode = finder->mpFoundNode;
+    if (finder->mpFoundNode != nullptr)
+        result.mhDlg = finder->mhFoundDlg.GetObject() != nullptr ? finder->mhFoundDlg : Handle<Dlg>(context->mhDlg);
+    return result;
 }

@@ -14,7 +14,14 @@
 #include "containers/Set.h"
 #include "dialog/runtime/DlgInstance.h"
 
+class DlgNodeCriteria;
 class DlgVisibilityConditionsOwnerInstance;
+
+// A node found ahead of a start, with the dialog that holds it; both empty when none.
+struct DlgFoundNode {
+    DlgNode* mpNode = nullptr;
+    Handle<Dlg> mhDlg;
+};
 
 class DlgExecutor {
 public:
@@ -45,12 +52,35 @@ public:
     // Starts the context's dialog at `node`: the instance id, or -1 when the node is missing or
     // CanStart refuses. With `stepNow` the instance takes one update and one request pass.
     int32_t RunByNode(Ptr<DlgContext> context, const DlgObjID& node, bool stepNow);
+    // Starts the context's dialog at the chain of child `child` of `node` (a choice's chain):
+    // the instance id, or -1 when either is missing or CanStart refuses the child. A live run
+    // marks a dying-off child as died off.
+    int32_t RunByChain(Ptr<DlgContext> context, const DlgObjID& node, const DlgObjID& child, bool stepNow);
     void StopAfterNodeCompletes(int32_t id, bool flag);
     void Pause(int32_t id);
     void Resume(int32_t id);
     // Runs the context's dialog from `node` invisibly (at most 3 passes) and removes it again;
     // the context's request queue is as it was before.
-    void EvaluateRun(Ptr<DlgContext> context, const DlgObjID& node);
+    // From the chain of `child` when it is not empty.
+    void EvaluateRun(Ptr<DlgContext> context, const DlgObjID& node, const DlgObjID& child = DlgObjID());
+
+    // ---- Look-ahead: evaluation runs that find nodes ahead of a start ----------------------
+    // The first node ahead of `node` (or of the chain of its `child`) that meets `criteria`, in
+    // `dlg` or, when empty, the parent's dialog. Visits count (mode 3) only with countVisits.
+    DlgFoundNode EvaluateToNode(Ptr<DlgContext> parent, const Handle<Dlg>& dlg, const DlgNodeCriteria& criteria,
+                                const DlgObjID& node, bool countVisits, const DlgObjID& child = DlgObjID());
+    // Appends every node ahead of the start that meets `criteria`, in the order the run meets them.
+    void CollectNodes(DCArray<DlgStructs::DlgObjIDAndDlg>& out, Ptr<DlgContext> parent, const Handle<Dlg>& dlg,
+                      const DlgNodeCriteria& criteria, const DlgObjID& node, bool countVisits,
+                      const DlgObjID& child = DlgObjID());
+    // Whether a node meeting `criteria` that no run has started yet lies ahead, looking through
+    // the visible choices of choices nodes ahead down to `depth` levels; with `skipVisited` a
+    // choices node is searched once.
+    bool LeadsToUnplayedNode(Ptr<DlgContext> context, const Handle<Dlg>& dlg, const DlgNodeCriteria& criteria,
+                             const DlgObjID& node, const DlgObjID& child, int32_t depth, bool skipVisited);
+    // The first exchange node ahead of the start.
+    DlgFoundNode FindExchangeNode(Ptr<DlgContext> parent, const Handle<Dlg>& dlg, const DlgObjID& node,
+                                  const DlgObjID& child, bool countVisits);
     int32_t GetInstanceCount() const { return static_cast<int32_t>(mInstances.size()); }
 
     Set<Ptr<DlgInstance>> mInstances;
@@ -58,5 +88,8 @@ public:
     int32_t mFlags = 0;
 
 private:
+    bool SearchUnplayed(const Ptr<DlgContext>& context, const Handle<Dlg>& dlg, const DlgNodeCriteria& criteria,
+                        const DlgObjID& node, const DlgObjID& child, int32_t depth, bool skipVisited,
+                        Set<DlgObjID>& visited);
     void EndStuckInstance(const Ptr<DlgInstance>& instance, DCArray<int32_t>& ended);
 };

@@ -1,7 +1,9 @@
 #include "dialog/runtime/DlgInstance.h"
 
+#include "core/eventlog/EventLog.h"
 #include "core/text/KeySymbols.h"
 #include "dialog/ids/DlgObjIDOwner.h"
+#include "dialog/runtime/DlgChoiceInstance.h"
 #include "dialog/runtime/DlgNodeInstance.h"
 #include "meta/DCArrayDescription.h"
 #include "meta/IntrinsicTypes.h"
@@ -12,6 +14,7 @@ namespace {
 const Symbol kDlgInstanceJumpNode("jump to node id");
 const Symbol kDlgInstanceJumpDlg("jump to node dlg");
 const Symbol kDlgInstancePending("pending nodes post jump");
+const Symbol kDlgInstanceLogItem("Executing Dialog Node");
 
 }  // namespace
 
@@ -22,6 +25,10 @@ DlgInstance::DlgInstance(Ptr<DlgContext> context, const Handle<Dlg>& dlg, const 
 }
 
 DlgInstance::~DlgInstance() {
+    // Offered choices hold their choices node instance, which holds the run's shared state
+    // that holds them: a live run that ends lets them go.
+    if (mMode == eModeLive)
+        DlgRemoveChoicesOfInstance(this);
     mpCurrentNodeInstance = nullptr;
     mOnEnd.Clear();
     mPendingNodes.clear();
@@ -63,9 +70,18 @@ int32_t DlgInstance::Update() {
             !current->IsVisible(node, Ptr<DlgContext>(this))) {
             passed = true;  // skipped unseen
         } else {
+            // A live node that starts now is one event on the event log, its update included.
+            const bool logged =
+                current->GetState() == DlgNodeInstance::eNotStarted && node != nullptr && current->mMode == eModeLive;
+            if (logged) {
+                EventLog_BeginEvent("Engine/GameEngine/DlgInstance", 168);
+                EventLog_AddSymbolData(kDlgInstanceLogItem, node->mDlgObjID.mID, 10, eDataAppend);
+            }
             if (current->GetState() == DlgNodeInstance::eNotStarted)
                 current->NotifyNodeBegin();
             const int32_t result = current->Update();
+            if (logged)
+                EventLog_EndEvent();
             if (result == DlgNodeInstance::eRunning) {
                 mState = eWaiting;
                 return eWaiting;

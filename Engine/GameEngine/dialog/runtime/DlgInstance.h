@@ -34,7 +34,7 @@ public:
     DlgInstance(Ptr<DlgContext> context, const Handle<Dlg>& dlg, const DlgObjID& startNode);
     ~DlgInstance() override;
 
-    void Accept(const Ptr<DlgContextVisitor>& visitor) override { visitor->VisitContext(*this); }
+    void Accept(const Ptr<DlgContextVisitor>& visitor) override { visitor->VisitInstance(Ptr<DlgInstance>(this)); }
 
     void Start();
     int32_t Update();

@@ -9,6 +9,7 @@
 #include "core/text/TextConstants.h"
 #include "dialog/DlgClassRegistry.h"
 #include "dialog/nodes/DlgNodeClasses.h"
+#include "dialog/runtime/DlgChoiceInstance.h"
 #include "dialog/runtime/DlgNodeInstance.h"
 #include "dialog/settings/DlgSystemSettings.h"
 #include "meta/IntrinsicTypes.h"
@@ -94,6 +95,12 @@ void DlgManager::RegisterEngineSteps() {
 
 void DlgManager::Update() {
     mbUpdating = true;
+    // Offered choices are taken before the dialogs step, so a taken choice's jump runs now.
+    DCArray<Ptr<DlgInstance>> running;
+    for (const Ptr<DlgInstance>& instance : mInstances)
+        running.AddElement(instance);
+    for (const Ptr<DlgInstance>& instance : running)
+        DlgUpdateChoices(instance);
     DlgExecutor::Update();
     mbUpdating = false;
     FlushDeferred();
@@ -138,10 +145,7 @@ void DlgManager::OnInstanceStarted(const Ptr<DlgInstance>& instance) {
 void DlgManager::OnInstanceEnded(const Ptr<DlgInstance>& instance) {
     if (instance->mMode != DlgContext::eModeLive)
         return;
-    if (PropertySet* state = instance->GetExecStateProps()) {
-        state->RemoveKey(Symbol("dlg active instance choices"));
-        state->RemoveKey(Symbol("dlg pending instance choices"));
-    }
+    DlgRemoveChoicesOfInstance(instance.Get());
     Notification notification;
     notification.mInstanceID = instance->miUniqueID;
     instance->GetPostExitScriptCalls(notification.mPostExitCalls);
@@ -168,6 +172,29 @@ void DlgManager::ClearDialogCallbacks() {
     mEndFunctions.clear();
     mBeginCallbacks.clear();
     mEndCallbacks.clear();
+    mChoicesAvailableFunctions.clear();
+    mChoicesChangedFunctions.clear();
+    mChoicesAvailableCallbacks.clear();
+    mChoicesChangedCallbacks.clear();
+}
+
+void DlgManager::NotifyChoicesAvailable(int32_t instanceID) {
+    if (DlgManager* manager = GetManager())
+        manager->NotifyChoices(manager->mChoicesAvailableCallbacks, manager->mChoicesAvailableFunctions, instanceID);
+}
+
+void DlgManager::NotifyChoicesChanged(int32_t instanceID) {
+    if (DlgManager* manager = GetManager())
+        manager->NotifyChoices(manager->mChoicesChangedCallbacks, manager->mChoicesChangedFunctions, instanceID);
+}
+
+void DlgManager::NotifyChoices(std::vector<InstanceCallback> callbacks, std::vector<LuaReference> functions,
+                               int32_t instanceID) {
+    // Copies: a callback may add callbacks.
+    for (InstanceCallback callback : callbacks)
+        callback(instanceID);
+    for (const LuaReference& function : functions)
+        DlgManagerCallScript(function, instanceID);
 }
 
 void DlgManager::Reset() {

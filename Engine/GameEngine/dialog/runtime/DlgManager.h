@@ -55,6 +55,14 @@ public:
     void AddDialogEndCallback(const LuaReference& function) { mEndFunctions.push_back(function); }
     void AddDialogBeginCallback(InstanceCallback callback) { mBeginCallbacks.push_back(callback); }
     void AddDialogEndCallback(InstanceCallback callback) { mEndCallbacks.push_back(callback); }
+    // Choices callbacks (DlgAddCallbackChoicesAvailable / Changed): the run's id.
+    void AddChoicesAvailableCallback(const LuaReference& function) { mChoicesAvailableFunctions.push_back(function); }
+    void AddChoicesChangedCallback(const LuaReference& function) { mChoicesChangedFunctions.push_back(function); }
+    void AddChoicesAvailableCallback(InstanceCallback callback) { mChoicesAvailableCallbacks.push_back(callback); }
+    void AddChoicesChangedCallback(InstanceCallback callback) { mChoicesChangedCallbacks.push_back(callback); }
+    // Tell the manager's choices callbacks, when a manager exists.
+    static void NotifyChoicesAvailable(int32_t instanceID);
+    static void NotifyChoicesChanged(int32_t instanceID);
     void ClearDialogCallbacks();
     // Runs the stops and notifications deferred during an update.
     void FlushDeferred();
@@ -73,6 +81,8 @@ private:
     DlgManager();
     ~DlgManager() override;
     void Notify(const Notification& notification);
+    static void NotifyChoices(std::vector<InstanceCallback> callbacks, std::vector<LuaReference> functions,
+                              int32_t instanceID);
 
     bool mbInitialized = false;
     bool mbUpdating = false;
@@ -82,4 +92,8 @@ private:
     std::vector<LuaReference> mEndFunctions;
     std::vector<InstanceCallback> mBeginCallbacks;
     std::vector<InstanceCallback> mEndCallbacks;
+    std::vector<LuaReference> mChoicesAvailableFunctions;
+    std::vector<LuaReference> mChoicesChangedFunctions;
+    std::vector<InstanceCallback> mChoicesAvailableCallbacks;
+    std::vector<InstanceCallback> mChoicesChangedCallbacks;
 };

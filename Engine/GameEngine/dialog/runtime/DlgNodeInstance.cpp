@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/console/ConsoleBase.h"
+#include "dialog/runtime/DlgChildInstance.h"
 #include "dialog/runtime/DlgInstance.h"
 #include "meta/IntrinsicTypes.h"
 #include "script/Rules.h"
@@ -122,6 +123,10 @@ void DlgNodeInstance::RegisterStateKeys() {
 
 Ptr<DlgInstance> DlgNodeInstance::GetSubInstance() { return nullptr; }
 
+Ptr<DlgChildInstance> DlgNodeInstance::GetChildInstance(const DlgObjID& child) {
+    return DlgCreateChildInstance(mpNode.Get(), child, Ptr<DlgContext>(this), Handle<Dlg>());
+}
+
 void DlgNodeInstance::Preload() {
     if (mpNode.Get() == nullptr)
         return;
@@ -133,6 +138,28 @@ void DlgNodeInstance::CheckHalt() {
         StopPlayback();
         mState = eEndDialog;
     }
+}
+
+bool DlgNodeInstance::BeginUpdate() {
+    DlgNode* node = GetNode();
+    if (node == nullptr || IsVisible(node, Ptr<DlgContext>(this)))
+        RunVisitorsOnce();
+    CheckHalt();
+    return mState == eEndDialog;
+}
+
+bool DlgNodeInstance::CompleteEvaluation() {
+    if (mMode != eModeEvaluate && mMode != eModeEvaluateCounting)
+        return false;
+    if (mMode == eModeEvaluateCounting)
+        CountStart();
+    mState = eComplete;
+    return true;
+}
+
+void DlgNodeInstance::CountStart() {
+    if (mState == eNotStarted && GetNode() != nullptr)
+        IncrementExecutionCount(GetNode()->mDlgObjID);
 }
 
 void DlgNodeInstance::NotifyNode(bool begin) {
@@ -163,5 +190,12 @@ void DlgNodeInstance::SetNodeEndCallback(int32_t classID, const String& function
 void DlgNodeInstance::ClearNodeCallbacks() {
     DlgNodeInstanceTables().mBegin.clear();
     DlgNodeInstanceTables().mEnd.clear();
+}
+void DlgNodeInstance::CallNodeBeginCallback(int32_t classID, const String& dialogName, const DlgObjID& id,
+                                            int32_t instanceID, int32_t count) {
+    const Map<int32_t, String>& table = DlgNodeInstanceTables().mBegin;
+    auto own = table.find(classID);
+    if (own != table.end())
+        DlgNodeInstanceCall(own->second, dialogName, id, instanceID, count);
 }
 int32_t DlgNodeInstance::GetPreloadRequestCount() { return DlgNodeInstanceTables().mPreloadRequests; }

@@ -52,7 +52,8 @@ public:
     virtual void RegisterStateKeys();
     virtual int32_t Update() = 0;
     virtual Ptr<DlgNodeInstance> GetActiveNodeInstance() { return Ptr<DlgNodeInstance>(this); }
-    virtual Ptr<DlgChildInstance> GetChildInstance(const DlgObjID& /*child*/) { return nullptr; }
+    // A new instance of the node's child `child` in this run; null without that child.
+    virtual Ptr<DlgChildInstance> GetChildInstance(const DlgObjID& child);
     virtual void Interrupt() { StopPlayback(); }
     virtual void Pause() {}
     virtual void Resume() {}
@@ -69,6 +70,14 @@ public:
     void SetDlg(const Handle<Dlg>& dlg) { mhDlg = dlg; }
     // Ends the node (state 4) when a finder asked it to halt.
     void CheckHalt();
+    // The common start of an update: the run's visitors see the node (when it is gone or
+    // visible), then a requested halt is taken. True when the node now ends the dialog (4).
+    bool BeginUpdate();
+    // Evaluation runs complete the node at once, mode 3 counting the visit; true in modes 2
+    // and 3.
+    bool CompleteEvaluation();
+    // Counts the visit of a node that starts now.
+    void CountStart();
     void NotifyNodeBegin() { NotifyNode(true); }
     void NotifyNodeEnd() { NotifyNode(false); }
 
@@ -76,6 +85,9 @@ public:
     static void SetNodeBeginCallback(int32_t classID, const String& function);
     static void SetNodeEndCallback(int32_t classID, const String& function);
     static void ClearNodeCallbacks();
+    // Calls the begin callback of class `classID` alone (a taken choice is class 23).
+    static void CallNodeBeginCallback(int32_t classID, const String& dialogName, const DlgObjID& id,
+                                      int32_t instanceID, int32_t count);
     // How many preloads live runs have asked for (the preloader takes them from the dialog's
     // preload data as it lands).
     static int32_t GetPreloadRequestCount();

@@ -2,6 +2,10 @@
 
 #include "core/console/ConsoleBase.h"
 #include "dialog/nodes/DlgNodeClasses.h"
+#include "dialog/runtime/DlgNodeInstanceActions.h"
+#include "dialog/runtime/DlgNodeInstanceChoices.h"
+#include "dialog/runtime/DlgNodeInstanceExchange.h"
+#include "dialog/runtime/DlgNodeInstanceScript.h"
 
 int32_t DlgNodeInstancePassThrough::Update() {
     RunVisitorsOnce();
@@ -29,6 +33,13 @@ Ptr<DlgNodeInstance> DlgCreateNodeInstance(DlgNode* node, Ptr<DlgContext> parent
         return nullptr;
     Ptr<DlgNodeInstance> instance;
     switch (node->GetClassID()) {
+    case 1: instance = DlgPassThroughMake<DlgNodeInstanceChoices>(node, parent, dlg); break;
+    case 15: instance = DlgPassThroughMake<DlgNodeInstanceCancelChoices>(node, parent, dlg); break;
+    case 4: instance = DlgPassThroughMake<DlgNodeInstanceExchange>(node, parent, dlg); break;
+    case 5: instance = DlgPassThroughMake<DlgNodeInstanceExit>(node, parent, dlg); break;
+    case 8: instance = DlgPassThroughMake<DlgNodeInstanceLogic>(node, parent, dlg); break;
+    case 14: instance = DlgPassThroughMake<DlgNodeInstanceNotes>(node, parent, dlg); break;
+    case 9: instance = DlgPassThroughMake<DlgNodeInstanceScript>(node, parent, dlg); break;
     case 11: instance = DlgPassThroughMake<DlgNodeInstanceStart>(node, parent, dlg); break;
     case 12: instance = DlgPassThroughMake<DlgNodeInstanceText>(node, parent, dlg); break;
     case 17: instance = DlgPassThroughMake<DlgNodeInstanceMarker>(node, parent, dlg); break;

@@ -8,7 +8,6 @@
 class DlgNodeInstancePassThrough : public DlgNodeInstance {
 public:
     using DlgNodeInstance::DlgNodeInstance;
-    void Accept(const Ptr<DlgContextVisitor>& visitor) override { visitor->VisitContext(*this); }
     int32_t Update() override;
 
 protected:
@@ -18,6 +17,7 @@ protected:
 class DlgNodeInstanceStart : public DlgNodeInstancePassThrough {
 public:
     using DlgNodeInstancePassThrough::DlgNodeInstancePassThrough;
+    void Accept(const Ptr<DlgContextVisitor>& visitor) override { visitor->Visit(Ptr<DlgNodeInstanceStart>(this)); }
 
 protected:
     bool PreloadsOnStart() const override { return true; }
@@ -26,19 +26,23 @@ protected:
 class DlgNodeInstanceText : public DlgNodeInstancePassThrough {
 public:
     using DlgNodeInstancePassThrough::DlgNodeInstancePassThrough;
+    void Accept(const Ptr<DlgContextVisitor>& visitor) override { visitor->Visit(Ptr<DlgNodeInstanceText>(this)); }
 };
 
 class DlgNodeInstanceMarker : public DlgNodeInstancePassThrough {
 public:
     using DlgNodeInstancePassThrough::DlgNodeInstancePassThrough;
+    void Accept(const Ptr<DlgContextVisitor>& visitor) override { visitor->Visit(Ptr<DlgNodeInstanceMarker>(this)); }
 };
 
 class DlgNodeInstanceStoryBoard : public DlgNodeInstancePassThrough {
 public:
     using DlgNodeInstancePassThrough::DlgNodeInstancePassThrough;
+    void Accept(const Ptr<DlgContextVisitor>& visitor) override { visitor->Visit(Ptr<DlgNodeInstanceStoryBoard>(this)); }
 };
 
 class DlgNodeInstanceStats : public DlgNodeInstancePassThrough {
 public:
     using DlgNodeInstancePassThrough::DlgNodeInstancePassThrough;
+    void Accept(const Ptr<DlgContextVisitor>& visitor) override { visitor->Visit(Ptr<DlgNodeInstanceStats>(this)); }
 };

@@ -5,6 +5,7 @@
 #include "core/console/ConsoleBase.h"
 #include "dialog/dlg/Dlg.h"
 #include "dialog/graph/DlgChild.h"
+#include "dialog/runtime/DlgChoiceInstance.h"
 #include "dialog/runtime/DlgManager.h"
 #include "dialog/runtime/DlgNodeInstance.h"
 #include "dialog/settings/DlgSystemSettings.h"
@@ -184,11 +185,111 @@ int ScriptDlgSetNodeCallback(lua_State* L, bool begin) {
 int luaDlgSetCallbackNodeBegin(lua_State* L) { return ScriptDlgSetNodeCallback(L, true); }
 int luaDlgSetCallbackNodeEnd(lua_State* L) { return ScriptDlgSetNodeCallback(L, false); }
 
+// DlgAddCallbackChoicesAvailable / Changed(function name)
+int luaDlgAddCallbackChoicesAvailable(lua_State* L) {
+    const LuaReference function = ScriptDlgFunctionNamed(L);
+    if (DlgManager* manager = DlgManager::GetManager())
+        manager->AddChoicesAvailableCallback(function);
+    return 0;
+}
+int luaDlgAddCallbackChoicesChanged(lua_State* L) {
+    const LuaReference function = ScriptDlgFunctionNamed(L);
+    if (DlgManager* manager = DlgManager::GetManager())
+        manager->AddChoicesChangedCallback(function);
+    return 0;
+}
+
+// The offered choices of running instance `id` (empty for an unknown one).
+void ScriptDlgChoicesOf(int32_t id, DlgChoiceArray& out) {
+    out.Truncate(0);
+    DlgManager* manager = DlgManager::GetManager();
+    if (Ptr<DlgInstance> instance = manager != nullptr ? manager->FindInstance(id) : nullptr)
+        DlgGetActiveChoices(Ptr<DlgContext>(instance.Get()), out);
+}
+
+// Sets t[key] to the value on the top of the stack (popped).
+void ScriptDlgSetField(lua_State* L, const char* key) { lua_setfield(L, -2, key); }
+
+// DlgGetChoices(instance [, timed]) -> {{"Choice ID", "Choice Object ID", "First Line", "Dlog"
+// [, "Total", "Remaining"]}, ...}
+int luaDlgGetChoices(lua_State* L) {
+    const bool timed = lua_gettop(L) == 2 && lua_toboolean(L, 2) != 0;
+    const int32_t id = static_cast<int32_t>(lua_tointeger(L, 1));
+    lua_settop(L, 0);
+    lua_newtable(L);
+    DlgChoiceArray choices;
+    ScriptDlgChoicesOf(id, choices);
+    int index = 0;
+    for (const Ptr<DlgChoiceInstance>& choice : choices) {
+        int32_t choiceID = -1;
+        float remaining = 0.0f, total = 0.0f;
+        const bool has = timed ? choice->GetTimeConditionInfo(choiceID, remaining, total)
+                               : choice->GetInputConditionID(choiceID);
+        if (!has)
+            continue;
+        lua_newtable(L);
+        lua_pushinteger(L, choiceID);
+        ScriptDlgSetField(L, "Choice ID");
+        ScriptManager::PushDlgObjID(L, choice->mChoiceID.mID.GetCRC());
+        ScriptDlgSetField(L, "Choice Object ID");
+        const String line = choice->GetFirstLine();
+        lua_pushstring(L, line.c_str());
+        ScriptDlgSetField(L, "First Line");
+        ScriptManager::PushHandle(L, Handle<Dlg>(choice->mhDlg));
+        ScriptDlgSetField(L, "Dlog");
+        // The presentation keys the choice collected when it was offered.
+        for (const char* key : {"Choice Display Text", "Choice Icon"}) {
+            void* value = choice->mProps.GetKeyValuePtr(Symbol(key), true);
+            if (value == nullptr)
+                continue;
+            ScriptManager::PushValue(L, value, choice->mProps.GetKeyValueType(Symbol(key)));
+            ScriptDlgSetField(L, key);
+        }
+        if (timed) {
+            lua_pushnumber(L, total);
+            ScriptDlgSetField(L, "Total");
+            lua_pushnumber(L, remaining);
+            ScriptDlgSetField(L, "Remaining");
+        }
+        lua_rawseti(L, -2, ++index);
+    }
+    return 1;
+}
+
+// DlgSelectChoice(instance, choice id)
+int luaDlgSelectChoice(lua_State* L) {
+    const int32_t id = static_cast<int32_t>(lua_tointeger(L, 1));
+    const int32_t choiceID = static_cast<int32_t>(lua_tonumber(L, 2));
+    lua_settop(L, 0);
+    DlgManager* manager = DlgManager::GetManager();
+    Ptr<DlgInstance> instance = manager != nullptr ? manager->FindInstance(id) : nullptr;
+    if (!instance) {
+        ConsolePrintf("DlgSelectChoice: no dialog instance %d\n", id);
+        return 0;
+    }
+    if (!DlgFindChoiceByInput(Ptr<DlgContext>(instance.Get()), choiceID)) {
+        ConsolePrintf("DlgSelectChoice: dialog instance %d offers no choice %d\n", id, choiceID);
+        return 0;
+    }
+    DlgConditionSetInstance::SetInputSelected(choiceID, true);
+    return 0;
+}
+
+// DlgSetScriptNodeBlockingDefault(blocking): script nodes made from now on block or not.
+int luaDlgSetScriptNodeBlockingDefault(lua_State* L) {
+    const bool blocking = lua_toboolean(L, 1) != 0;
+    lua_settop(L, 0);
+    SetScriptNodeBlockingDefault(blocking);
+    return 0;
+}
+
 }  // namespace
 
 // In the order of the library's name table.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgEnable20System", luaDlgEnable20System);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgIs20SystemEnabled", luaDlgIs20SystemEnabled);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgAddCallbackChoicesAvailable", luaDlgAddCallbackChoicesAvailable);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgAddCallbackChoicesChanged", luaDlgAddCallbackChoicesChanged);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgAddCallbackDialogBegin", luaDlgAddCallbackDialogBegin);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgAddCallbackDialogEnd", luaDlgAddCallbackDialogEnd);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgSetCallbackNodeBegin", luaDlgSetCallbackNodeBegin);
@@ -198,3 +299,6 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgRunAndWait", luaDlgRunAndWait);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgWait", luaDlgWait);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgIsRunning", luaDlgIsRunning);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgStop", luaDlgStop);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgGetChoices", luaDlgGetChoices);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgSelectChoice", luaDlgSelectChoice);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgSetScriptNodeBlockingDefault", luaDlgSetScriptNodeBlockingDefault);

@@ -127,7 +127,7 @@ TEST_F(DlgContextTest, RequestSnapshotsRestoreTheQueue) {
 
 class CountingVisitor : public DlgContextVisitor {
 public:
-    void VisitContext(DlgContext&) override { ++mVisits; }
+    void VisitChildInstance(const Ptr<DlgChildInstance>&) override { ++mVisits; }
     int mVisits = 0;
 };
 class CountingFactory : public DlgContextVisitorFactory {
@@ -137,7 +137,7 @@ public:
 class VisitedContext : public DlgContext {
 public:
     using DlgContext::DlgContext;
-    void Accept(const Ptr<DlgContextVisitor>& visitor) override { visitor->VisitContext(*this); }
+    void Accept(const Ptr<DlgContextVisitor>& visitor) override { visitor->VisitChildInstance(nullptr); }
 };
 
 TEST_F(DlgContextTest, VisitorsAreShownEachContextOnce) {

@@ -4,8 +4,14 @@
 #include <vector>
 
 #include "core/callbacks/FunctionImpl.h"
+#include "core/eventlog/EventLog.h"
 #include "dialog/dlg/DlgTestSupport.h"
+#include "dialog/runtime/DlgChildInstance.h"
+#include "dialog/runtime/DlgChoiceInstance.h"
 #include "dialog/runtime/DlgExecutor.h"
+#include "dialog/runtime/DlgNodeFinders.h"
+#include "dialog/runtime/DlgNodeInstanceActions.h"
+#include "dialog/runtime/DlgNodeInstancePassThrough.h"
 #include "dialog/runtime/DlgNodeInstance.h"
 #include "meta/DCArrayDescription.h"
 #include "meta/IntrinsicTypes.h"
@@ -32,10 +38,9 @@ std::vector<Symbol> Names(std::initializer_list<const char*> names) {
 // Records the names of the node instances it is shown, in order.
 class NameRecorder : public DlgContextVisitor {
 public:
-    void VisitContext(DlgContext& context) override {
-        if (auto* node = dynamic_cast<DlgNodeInstance*>(&context))
-            if (node->GetNode() != nullptr)
-                mNames.push_back(node->GetNode()->mName);
+    void VisitNodeInstance(const Ptr<DlgNodeInstance>& node) override {
+        if (node->GetNode() != nullptr)
+            mNames.push_back(node->GetNode()->mName);
     }
     std::vector<Symbol> mNames;
 };
@@ -73,6 +78,13 @@ protected:
         return Ptr<DlgContext>(new DlgContext(mHandle, mode, nullptr, Ptr<PropertySet>(state)));
     }
     int32_t Count(const char* node) { return GetExecutionCount(&mState, ID(node)); }
+    // An instance of `root`'s run from node `start`, updated once.
+    static Ptr<DlgInstance> RunOnce(const Ptr<DlgContext>& root, const char* start) {
+        Ptr<DlgInstance> instance(new DlgInstance(root, Handle<Dlg>(), ID(start)));
+        instance->Start();
+        instance->Update();
+        return instance;
+    }
 
     Handle<Dlg> mHandle;
     Dlg* mpDlg = nullptr;
@@ -229,6 +241,320 @@ TEST_F(DlgRunTest, RunNowStepsOnceAndEvaluationRunsLeaveNoTrace) {
     EXPECT_EQ(context->GetRequestQueue()->Front()->mType, DlgRequest::eStop);
     EXPECT_EQ(executor.mFlags, 3);
     EXPECT_EQ(Count("t"), 1) << "the evaluation counted nothing";
+}
+
+// Counts the events handed over that name a dialog node.
+class NodeEventLog : public EventLog {
+public:
+    int32_t OnEventEnd(EventLoggerEvent& event) override {
+        for (const EventDataGroup* group = event.mpFirstGroup; group != nullptr; group = group->mpNext)
+            if (group->mName == Symbol("Executing Dialog Node"))
+                ++mNodeEvents;
+        return 1;
+    }
+    int mNodeEvents = 0;
+};
+
+TEST_F(DlgRunTest, LiveNodesAreLoggedAsTheyBegin) {
+    MakeChain("c", {Node<DlgNodeStart>("s"), Node<DlgNodeText>("t"), Node<DlgNodeMarker>("m")});
+    EventLog_Initialize();
+    {
+        NodeEventLog log;
+        for (int32_t mode : {DlgContext::eModeLive, DlgContext::eModeEvaluateCounting}) {
+            Ptr<DlgInstance> instance(new DlgInstance(Root(mode, &mState), Handle<Dlg>(), ID("s")));
+            instance->Start();
+            EXPECT_EQ(instance->Update(), DlgInstance::eFinished);
+        }
+        EXPECT_EQ(log.mNodeEvents, 3) << "one per node of the live run only";
+        EXPECT_FALSE(EventLog_HasCurrentEvent());
+    }
+    EventLog_Shutdown();
+}
+
+// "ask" offers choices "c" (to marker c1) and "d" (to marker d1), neither with conditions, so
+// both hold at once; a pre-choice leads to text p1, a post-choice to text q1.
+DlgNodeChoices* AddChoices(DlgRunTest& test, Dlg& dlg, bool sides) {
+    auto* ask = AddNode<DlgNodeChoices>(dlg, "ask", "ask");
+    DlgNodeMarker* c1 = AddNode<DlgNodeMarker>(dlg, "c1", "c1");
+    DlgNodeMarker* d1 = AddNode<DlgNodeMarker>(dlg, "d1", "d1");
+    Chain({c1}, ID("c"));
+    Chain({d1}, ID("d"));
+    AddChild<DlgChoice>(ask->mChoices, "c", c1);
+    AddChild<DlgChoice>(ask->mChoices, "d", d1);
+    if (sides) {
+        DlgNodeText* p1 = AddNode<DlgNodeText>(dlg, "p1", "p1");
+        DlgNodeText* q1 = AddNode<DlgNodeText>(dlg, "q1", "q1");
+        Chain({p1}, ID("pre"));
+        Chain({q1}, ID("post"));
+        AddChild<DlgChoicesChildPre>(ask->mPreChoice, "pre", p1);
+        AddChild<DlgChoicesChildPost>(ask->mPostChoice, "post", q1);
+    }
+    (void)test;
+    return ask;
+}
+
+TEST_F(DlgRunTest, SatisfiedChoicesJumpInOrderAndAreWithdrawnOnce) {
+    DlgNodeChoices* ask = AddChoices(*this, *mpDlg, true);
+    MakeChain("chain", {Node<DlgNodeStart>("s"), ask});
+    Ptr<DlgContext> root = Root(DlgContext::eModeLive, &mState);
+    NameRecorderFactory factory;
+    root->AddVisitor(factory);
+    Ptr<DlgInstance> instance(new DlgInstance(root, Handle<Dlg>(), ID("s")));
+    instance->Start();
+    EXPECT_EQ(instance->Update(), DlgInstance::eFinished) << "the choices node completes at once";
+    DlgChoiceArray offered;
+    DlgGetActiveChoices(Ptr<DlgContext>(instance.Get()), offered);
+    ASSERT_EQ(offered.GetSize(), 2);
+    EXPECT_EQ(offered[0]->mChoiceID, ID("c"));
+    EXPECT_EQ(offered[0]->GetFirstLine(), String()) << "no exchange ahead";
+
+    DlgUpdateChoices(instance);
+    DlgGetActiveChoices(Ptr<DlgContext>(instance.Get()), offered);
+    EXPECT_EQ(offered.GetSize(), 0) << "withdrawn";
+    EXPECT_EQ(instance->GetRequestQueue()->GetCount(), 2) << "one jump per satisfied choice";
+    factory.mpRecorder->mNames.clear();
+    ASSERT_TRUE(instance->ProcessRequest(DlgInstance::eAllowJump));
+    EXPECT_EQ(instance->Update(), DlgInstance::eFinished);
+    EXPECT_EQ(factory.mpRecorder->mNames, Names({"p1", "c1", "q1"})) << "pre-choice, choice, post-choice";
+}
+
+TEST_F(DlgRunTest, OfferedChoicesCarryThePropertiesFoundDownTheirChain) {
+    DlgNodeChoices* ask = AddChoices(*this, *mpDlg, false);
+    MakeChain("chain", {Node<DlgNodeStart>("s"), ask});
+    mpDlg->FindNode(ID("c1"))->mDlgObjectProps.GetPropertySet(1)->SetKeyValue<String>(Symbol("Choice Display Text"),
+                                                                                     String("Sail"));
+    Ptr<DlgContext> root = Root(DlgContext::eModeLive, &mState);
+    Ptr<DlgInstance> instance = RunOnce(root, "s");
+    DlgChoiceArray offered;
+    DlgGetActiveChoices(root, offered);
+    ASSERT_EQ(offered.GetSize(), 2);
+    const String* text = offered[0]->mProps.GetKeyValue<String>(Symbol("Choice Display Text"), true);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(*text, String("Sail"));
+    EXPECT_EQ(offered[1]->mProps.GetKeyValue<String>(Symbol("Choice Display Text"), true), nullptr);
+    EXPECT_EQ(Count("c1"), 0) << "the look-aheads count nothing";
+}
+
+TEST_F(DlgRunTest, EvaluationRunsOfferNothingAndCancelChoicesWithdrawsAll) {
+    DlgNodeChoices* ask = AddChoices(*this, *mpDlg, false);
+    DlgNodeCancelChoices* cancel = Node<DlgNodeCancelChoices>("cancel");
+    cancel->mCancelGroup = 7;
+    MakeChain("chain", {Node<DlgNodeStart>("s"), ask});
+    MakeChain("other", {Node<DlgNodeStart>("s2"), cancel});
+    for (int32_t mode : {DlgContext::eModeEvaluate, DlgContext::eModeEvaluateCounting}) {
+        Ptr<DlgInstance> look = RunOnce(Root(mode, &mState), "s");
+        DlgChoiceArray offered;
+        DlgGetActiveChoices(Ptr<DlgContext>(look.Get()), offered);
+        EXPECT_EQ(offered.GetSize(), 0) << mode;
+    }
+    Ptr<DlgContext> root = Root(DlgContext::eModeLive, &mState);
+    Ptr<DlgInstance> instance = RunOnce(root, "s");
+    DlgChoiceArray offered;
+    DlgGetActiveChoices(root, offered);
+    EXPECT_EQ(offered.GetSize(), 2);
+    offered.Truncate(0);
+    instance->JumpToNode(mHandle, ID("s"), nullptr);
+    instance->Update();
+    DlgGetActiveChoices(root, offered);
+    EXPECT_EQ(offered.GetSize(), 2) << "reached again: the offer is replaced, not added to";
+    offered.Truncate(0);
+    instance->JumpToNode(mHandle, ID("s2"), nullptr);
+    instance->Update();
+    DlgGetActiveChoices(root, offered);
+    EXPECT_EQ(offered.GetSize(), 0) << "every offered choice, whatever its group";
+}
+
+// Sees text nodes through their own overload and counts every other node instance apart.
+class TextOnlyVisitor : public DlgContextVisitor {
+public:
+    void Visit(const Ptr<DlgNodeInstanceText>& text) override {
+        ++mNumVisited;
+        mTexts.push_back(text->GetNode()->mName);
+    }
+    void VisitNodeInstance(const Ptr<DlgNodeInstance>&) override { ++mOthers; }
+    void VisitInstance(const Ptr<DlgInstance>&) override { ++mInstances; }
+    std::vector<Symbol> mTexts;
+    int mOthers = 0;
+    int mInstances = 0;
+};
+class TextOnlyFactory : public DlgContextVisitorFactory {
+public:
+    Ptr<DlgContextVisitor> CreateVisitor() override { return Ptr<DlgContextVisitor>(mpVisitor = new TextOnlyVisitor()); }
+    TextOnlyVisitor* mpVisitor = nullptr;
+};
+
+TEST_F(DlgRunTest, VisitorsReachTheOverloadOfEachInstanceClass) {
+    MakeChain("c", {Node<DlgNodeStart>("s"), Node<DlgNodeText>("t1"), Node<DlgNodeMarker>("m"),
+                    Node<DlgNodeNotes>("n"), Node<DlgNodeText>("t2")});
+    Ptr<DlgContext> root = Root(DlgContext::eModeEvaluate, &mState);
+    TextOnlyFactory factory;
+    root->AddVisitor(factory);
+    Ptr<DlgInstance> instance(new DlgInstance(root, Handle<Dlg>(), ID("s")));
+    instance->Start();
+    EXPECT_EQ(instance->Update(), DlgInstance::eFinished);
+    EXPECT_EQ(factory.mpVisitor->mTexts, Names({"t1", "t2"}));
+    EXPECT_EQ(factory.mpVisitor->mNumVisited, 2);
+    EXPECT_EQ(factory.mpVisitor->mOthers, 3) << "start, marker and notes";
+    EXPECT_EQ(factory.mpVisitor->mInstances, 1);
+}
+
+TEST_F(DlgRunTest, FindersStopAtTheFirstMatchAndCollectorsTakeEveryOne) {
+    MakeChain("c", {Node<DlgNodeStart>("s"), Node<DlgNodeText>("t1"), Node<DlgNodeMarker>("m"),
+                    Node<DlgNodeText>("t2"), Node<DlgNodeMarker>("m2")});
+    DlgExecutor executor;
+    executor.mFlags = 3;
+    Ptr<DlgContext> root = Root(DlgContext::eModeLive, &mState);
+    DlgNodeCriteria markers;
+    markers.AddClassID(17);
+    const DlgFoundNode found = executor.EvaluateToNode(root, Handle<Dlg>(), markers, ID("s"), false);
+    ASSERT_NE(found.mpNode, nullptr);
+    EXPECT_EQ(found.mpNode->mName, Symbol("m"));
+    EXPECT_EQ(found.mhDlg.GetObject(), mpDlg);
+    EXPECT_EQ(executor.GetInstanceCount(), 0);
+    EXPECT_EQ(root->GetRequestQueue()->GetCount(), 0) << "the halt request does not outlive the run";
+    EXPECT_EQ(Count("s"), 0) << "visits uncounted in mode 2";
+
+    DCArray<DlgStructs::DlgObjIDAndDlg> all;
+    DlgNodeCriteria everything;
+    everything.AddClassID(DlgNodeCriteria::kAllNodes);
+    executor.CollectNodes(all, root, Handle<Dlg>(), everything, ID("s"), true);
+    ASSERT_EQ(all.GetSize(), 5);
+    EXPECT_EQ(all[0].mID, ID("s"));
+    EXPECT_EQ(all[4].mID, ID("m2"));
+    EXPECT_EQ(Count("t2"), 1) << "counted in mode 3";
+
+    EXPECT_EQ(executor.EvaluateToNode(root, Handle<Dlg>(), markers, ID("m2"), false).mpNode, mpDlg->FindNode(ID("m2")));
+    EXPECT_EQ(executor.EvaluateToNode(root, Handle<Dlg>(), markers, ID("missing"), false).mpNode, nullptr);
+}
+
+TEST_F(DlgRunTest, UnplayedNodesAheadUntilAliveRunPlaysThem) {
+    MakeChain("c", {Node<DlgNodeStart>("s"), Node<DlgNodeText>("t"), Node<DlgNodeMarker>("m")});
+    DlgExecutor executor;
+    executor.mFlags = 3;
+    DlgNodeCriteria markers;
+    markers.AddClassID(17);
+    Ptr<DlgContext> root = Root(DlgContext::eModeLive, &mState);
+    EXPECT_TRUE(executor.LeadsToUnplayedNode(root, Handle<Dlg>(), markers, ID("s"), DlgObjID(), 0, true));
+    executor.RunByNode(Root(DlgContext::eModeLive, &mState), ID("s"), false);
+    executor.Update();
+    EXPECT_FALSE(executor.LeadsToUnplayedNode(root, Handle<Dlg>(), markers, ID("s"), DlgObjID(), 0, true));
+    EXPECT_FALSE(executor.LeadsToUnplayedNode(root, Handle<Dlg>(), markers, ID("s"), DlgObjID(), -1, true));
+}
+
+TEST_F(DlgRunTest, AChainOfAChildRunsAndADyingChildDiesOff) {
+    MakeChain("c", {Node<DlgNodeStart>("s")});
+    auto* choices = Node<DlgNodeChoices>("ch");
+    DlgNodeText* answer = Node<DlgNodeText>("a");
+    Chain({answer}, ID("yes"));
+    DlgChoice* yes = AddChild<DlgChoice>(*choices->GetPrimaryChildSet(), "yes", answer);
+    yes->mVisCond.mbDiesOff = true;
+    mpDlg->RebuildParentIndex();
+    DlgExecutor executor;
+    executor.mFlags = 3;
+    NameRecorderFactory factory;
+    Ptr<DlgContext> root = Root(DlgContext::eModeLive, &mState);
+    root->AddVisitor(factory);
+    EXPECT_EQ(executor.RunByChain(root, ID("ch"), ID("missing"), false), -1);
+    EXPECT_EQ(executor.RunByChain(root, ID("missing"), ID("yes"), false), -1);
+    EXPECT_EQ(executor.RunByChain(root, ID("ch"), ID("yes"), false), root->miUniqueID);
+    executor.Update();
+    EXPECT_EQ(factory.mpRecorder->mNames, Names({"a"}));
+    Ptr<DlgChildInstance> child = DlgCreateChildInstance(choices, ID("yes"), Root(DlgContext::eModeLive, &mState),
+                                                         Handle<Dlg>());
+    ASSERT_TRUE(child);
+    EXPECT_FALSE(child->IsVisible(yes, Ptr<DlgContext>(child.Get()))) << "died off in the live run";
+    EXPECT_FALSE(DlgCreateChildInstance(choices, ID("missing"), root, Handle<Dlg>()));
+}
+
+TEST_F(DlgRunTest, AChildLooksAheadForTheClassesItRequires) {
+    MakeChain("c", {Node<DlgNodeStart>("s")});
+    auto* choices = Node<DlgNodeChoices>("ch");
+    DlgNodeText* first = Node<DlgNodeText>("t");
+    DlgNodeMarker* marker = Node<DlgNodeMarker>("m");
+    Chain({first, marker}, ID("k"));
+    DlgChoice* choice = AddChild<DlgChoice>(*choices->GetPrimaryChildSet(), "k", first);
+    mpDlg->RebuildParentIndex();
+    Ptr<DlgContext> root = Root(DlgContext::eModeLive, &mState);
+    auto visible = [&] {
+        Ptr<DlgChildInstance> child = DlgCreateChildInstance(choices, ID("k"), root, Handle<Dlg>());
+        return child->IsVisible(choice, Ptr<DlgContext>(child.Get()));
+    };
+    EXPECT_TRUE(visible()) << "no requirement";
+    choice->mVisCond.mDownstreamVisCond.SetClass(17, true);
+    EXPECT_TRUE(visible()) << "a marker lies ahead";
+    choice->mVisCond.mDownstreamVisCond.mMaxNumNodeEvals = 1;
+    EXPECT_FALSE(visible()) << "but not within one node";
+    choice->mVisCond.mDownstreamVisCond.mMaxNumNodeEvals = -999;
+    choice->mVisCond.mDownstreamVisCond.SetClass(17, false);
+    choice->mVisCond.mDownstreamVisCond.SetClass(4, true);
+    EXPECT_FALSE(visible()) << "no exchange ahead";
+    EXPECT_EQ(Count("t"), 0) << "look-aheads count nothing";
+}
+
+TEST_F(DlgRunTest, ExitLogicAndNotesNodes) {
+    MakeChain("c", {Node<DlgNodeStart>("s"), Node<DlgNodeNotes>("n"), Node<DlgNodeExit>("x"), Node<DlgNodeText>("t")});
+    DlgExecutor executor;
+    executor.mFlags = 3;
+    const int32_t id = executor.RunByNode(Root(DlgContext::eModeLive, &mState), ID("s"), false);
+    Ptr<DlgInstance> instance = executor.FindInstance(id);
+    EXPECT_EQ(instance->Update(), DlgInstance::eWaiting) << "the exit node holds the run";
+    ASSERT_EQ(instance->GetRequestQueue()->GetCount(), 1);
+    EXPECT_EQ(instance->GetRequestQueue()->Front()->mType, DlgRequest::eStop);
+    EXPECT_EQ(instance->GetRequestQueue()->Front()->mPriority, 1000);
+    EXPECT_EQ(instance->Update(), DlgInstance::eWaiting);
+    EXPECT_EQ(instance->GetRequestQueue()->GetCount(), 1) << "pushed once";
+    executor.Update();
+    EXPECT_EQ(executor.GetInstanceCount(), 0);
+    EXPECT_EQ(Count("n"), 1);
+    EXPECT_EQ(Count("x"), 1);
+    EXPECT_EQ(Count("t"), 0) << "the run ended at the exit";
+
+    Ptr<DlgContext> look = Root(DlgContext::eModeEvaluate, &mState);
+    Ptr<DlgNodeInstance> exit = DlgCreateNodeInstance(mpDlg->FindNode(ID("x")), look, Handle<Dlg>());
+    EXPECT_EQ(exit->Update(), DlgNodeInstance::eRunning);
+    EXPECT_EQ(look->GetRequestQueue()->GetCount(), 0) << "evaluation runs push nothing";
+}
+
+// Jumps back to the start each time it is shown the waiting exit node of an evaluation run: a
+// run that never gives control back.
+class JumpBackVisitor : public DlgContextVisitor {
+public:
+    void Visit(const Ptr<DlgNodeInstanceExit>& exit) override {
+        DlgRequest* jump = exit->PushRequest(DlgRequest::eJump, DlgRequest::ePriorityJump);
+        jump->mParams.SetKeyValue<DlgObjID>(Symbol("jump to node id"), ID("s"));
+        jump->mParams.SetKeyValue<Handle<Dlg>>(Symbol("jump to node dlg"), mhDlg);
+        ++mJumps;
+    }
+    Handle<Dlg> mhDlg;
+    int mJumps = 0;
+};
+class JumpBackFactory : public DlgContextVisitorFactory {
+public:
+    Ptr<DlgContextVisitor> CreateVisitor() override {
+        mpVisitor = new JumpBackVisitor();
+        mpVisitor->mhDlg = mhDlg;
+        return Ptr<DlgContextVisitor>(mpVisitor);
+    }
+    Handle<Dlg> mhDlg;
+    JumpBackVisitor* mpVisitor = nullptr;
+};
+
+TEST_F(DlgRunTest, TwentyFivePassesInOneFrameEndTheInstance) {
+    MakeChain("c", {Node<DlgNodeStart>("s"), Node<DlgNodeExit>("x")});
+    DlgExecutor executor;
+    executor.mFlags = 3;
+    Ptr<DlgContext> root = Root(DlgContext::eModeEvaluate, &mState);
+    JumpBackFactory factory;
+    factory.mhDlg = mHandle;
+    root->AddVisitor(factory);
+    const int32_t id = executor.RunByNode(root, ID("s"), false);
+    executor.FindInstance(id)->mOnEnd.AddCallback(new FunctionImpl<void (*)(int)>(&RecordEnd));
+    ConsoleCapture console;
+    executor.Update();
+    EXPECT_EQ(executor.GetInstanceCount(), 0);
+    EXPECT_EQ(factory.mpVisitor->mJumps, DlgExecutor::kMaxPassesPerFrame) << "one jump per update";
+    EXPECT_TRUE(console.Contains("appears to be in an infinite loop"));
+    EXPECT_EQ(EndedIDs(), std::vector<int32_t>{id});
 }
 
 }  // namespace dlg_instance_test

@@ -30,12 +30,12 @@ const PropertySet* NoSettingsFile() { return nullptr; }
 // Stops its run from inside the manager's update, as a script node calling DlgStop would.
 class StoppingVisitor : public DlgContextVisitor {
 public:
-    void VisitContext(DlgContext& context) override {
+    void VisitInstance(const Ptr<DlgInstance>& context) override {
         DlgManager* manager = DlgManager::GetManager();
         if (manager == nullptr || mbStopped)
             return;
         mbStopped = true;
-        manager->StopInstance(context.miUniqueID, true, true);
+        manager->StopInstance(context->miUniqueID, true, true);
         Log().mInstancesDuringStop = manager->GetInstanceCount();
     }
     bool mbStopped = false;

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "dialog/dlg/DlgTestSupport.h"
+#include "dialog/nodes/DlgNodeClasses.h"
 #include "dialog/runtime/DlgManager.h"
 #include "dialog/runtime/DlgNodeInstance.h"
 #include "dialog/settings/DlgSystemSettings.h"
 #include "scene/SceneTestGame.h"
+#include "script/ScriptManager.h"
 #include "script/ScriptTestSupport.h"
 #include "script_api/ScriptApiRegistration.h"
 
@@ -39,12 +44,54 @@ protected:
         DlgManager::ShutdownDialogSystem();
         DlgUnregisterNodeAndChildClasses();
         mDialog = Handle<Dlg>();
+        mScripts = Handle<Dlg>();
         SetDialogSystemInfoReader(nullptr);
         ResetDialogSystemVersion();
         SceneTestGame::TearDown();
     }
 
+    // "scripts.dlog": a start node "go" followed by script nodes of the texts given, in order
+    // (blocking where said, retire-time where said), then an exit node.
+    struct ScriptNodeSpec {
+        const char* mpText;
+        bool mbBlocking;
+        bool mbOnRetire;
+    };
+    void AddScriptDialog(std::initializer_list<ScriptNodeSpec> specs) {
+        auto* dlg = new Dlg();
+        dlg->mName = "scripts.dlog";
+        DlgFolder* folder = dlg->AddFolder(Symbol("f"), ID("f"), false);
+        std::vector<DlgNode*> chain{AddNode<DlgNodeStart>(*dlg, "go", "go")};
+        int index = 0;
+        for (const ScriptNodeSpec& spec : specs) {
+            const std::string id = "script" + std::to_string(index++);
+            auto* node = AddNode<DlgNodeScript>(*dlg, id.c_str(), id.c_str());
+            node->mScriptText = spec.mpText;
+            node->mbBlocking = spec.mbBlocking;
+            node->mbExecuteOnInstanceRetire = spec.mbOnRetire;
+            chain.push_back(node);
+        }
+        chain.push_back(AddNode<DlgNodeExit>(*dlg, "exit", "exit"));
+        chain.push_back(AddNode<DlgNodeText>(*dlg, "after", "after"));
+        AddChild<DlgFolderChild>(*folder, "scripts", chain.front(), "scripts");
+        DlgNode* previous = nullptr;
+        for (DlgNode* node : chain) {
+            if (previous == nullptr) {
+                node->mFlags.Set(DlgNode::kFirstInChain);
+                node->mPrev.SetID(ID("scripts"));
+            } else {
+                node->mPrev.SetID(previous->mDlgObjID);
+                previous->mNext.SetID(node->mDlgObjID);
+            }
+            previous = node;
+        }
+        dlg->RebuildParentIndex();
+        mScripts = Handle<Dlg>(HandleObjectCache::Get()->AddGeneratedObject(dlg, GetTypeDescription<Dlg>(),
+                                                                           Symbol("scripts.dlog"), false));
+    }
+
     Handle<Dlg> mDialog;
+    Handle<Dlg> mScripts;
 };
 
 TEST_F(ScriptDialogBindings, DialogsRunStopAndCallBack) {
@@ -78,6 +125,107 @@ TEST_F(ScriptDialogBindings, DialogsRunStopAndCallBack) {
     RunChunk(("DlgStop(" + second + ")").c_str());
     EXPECT_EQ(RunChunk(("return DlgIsRunning(" + second + ")").c_str()), "false");
     EXPECT_EQ(RunChunk("return tostring(ended)"), second);
+    DlgNodeInstance::ClearNodeCallbacks();
+}
+
+TEST_F(ScriptDialogBindings, ScriptNodesShareSelfWaitWhenBlockingAndQueueRetireTexts) {
+    AddScriptDialog({{"self.count = (self.count or 0) + 1", false, false},
+                     {"coroutine.yield() self.count = self.count + 1 total = self.count", true, false},
+                     {"retired = (total or 0) + 100", false, true},
+                     {"", true, false},
+                     {"this is not lua", true, false}});
+    RunChunk("DlgEnable20System()");
+    DlgManager::InitializeDialogSystem();
+    DlgManager* manager = DlgManager::GetManager();
+    ASSERT_NE(manager, nullptr);
+    RunChunk("count = 'global' total = nil retired = nil");
+    const std::string id = RunChunk("return DlgRun('scripts', 'go')");
+    ASSERT_NE(id, "-1");
+    manager->Update();
+    const std::string running = "return DlgIsRunning(" + id + ")";
+    EXPECT_EQ(RunChunk(running.c_str()), "true") << "the blocking node waits for its thread";
+    EXPECT_EQ(RunChunk("return tostring(total)"), "nil");
+    ScriptManager::UpdateThreads(ScriptManager::GetState());
+    EXPECT_EQ(RunChunk("return tostring(total)"), "2") << "both nodes added to the run's self";
+    EXPECT_EQ(RunChunk("return count"), "global") << "the global of the same name is untouched";
+    EXPECT_EQ(RunChunk("return tostring(retired)"), "nil") << "queued for the end";
+    manager->Update();
+    EXPECT_EQ(RunChunk(running.c_str()), "false") << "the exit node ended the run";
+    EXPECT_EQ(RunChunk("return tostring(retired)"), "102");
+
+    RunChunk("DlgSetScriptNodeBlockingDefault(true)");
+    EXPECT_TRUE(DlgNodeScript().mbBlocking) << "script nodes made from now on block";
+    RunChunk("DlgSetScriptNodeBlockingDefault(false)");
+    EXPECT_FALSE(DlgNodeScript().mbBlocking);
+}
+
+// "choose.dlog": go -> ask (choices) -> wait (a blocking script that waits until a choice ran).
+// Choices: "yes" and "no" take input and lead to script nodes; "hidden" is invisible; "dead"
+// leads to a text node only (no action node), so it is not offered.
+Handle<Dlg> AddChoicesDialog() {
+    auto* dlg = new Dlg();
+    dlg->mName = "choose.dlog";
+    DlgFolder* folder = dlg->AddFolder(Symbol("f"), ID("f"), false);
+    DlgNode* go = AddNode<DlgNodeStart>(*dlg, "go", "go");
+    auto* ask = AddNode<DlgNodeChoices>(*dlg, "ask", "ask");
+    auto* wait = AddNode<DlgNodeScript>(*dlg, "wait", "wait");
+    wait->mScriptText = "while not picked do coroutine.yield() end";
+    wait->mbBlocking = true;
+    AddChild<DlgFolderChild>(*folder, "choose", go, "choose");
+    Chain({go, ask, wait}, ID("choose"));
+    auto addChoice = [&](const char* id, DlgNode* first, bool input) {
+        Chain({first}, ID(id));
+        DlgChoice* choice = AddChild<DlgChoice>(ask->mChoices, id, first, id);
+        if (input)
+            choice->AddCondition(new DlgConditionInput());
+        return choice;
+    };
+    auto* yes = AddNode<DlgNodeScript>(*dlg, "yes-node", "yes-node");
+    yes->mScriptText = "picked = 'yes'";
+    auto* no = AddNode<DlgNodeScript>(*dlg, "no-node", "no-node");
+    no->mScriptText = "picked = 'no'";
+    auto* hiddenNode = AddNode<DlgNodeScript>(*dlg, "hidden-node", "hidden-node");
+    addChoice("yes", yes, true);
+    addChoice("hidden", hiddenNode, true)->mVisCond.mScriptVisCond = "false";
+    addChoice("dead", AddNode<DlgNodeText>(*dlg, "dead-node", "dead-node"), true);
+    addChoice("no", no, true);
+    dlg->RebuildParentIndex();
+    return Handle<Dlg>(HandleObjectCache::Get()->AddGeneratedObject(dlg, GetTypeDescription<Dlg>(),
+                                                                    Symbol("choose.dlog"), false));
+}
+
+TEST_F(ScriptDialogBindings, OfferedChoicesAreListedAndSelectedByChoiceID) {
+    Handle<Dlg> choose = AddChoicesDialog();
+    RunChunk("DlgEnable20System()");
+    DlgManager::InitializeDialogSystem();
+    DlgManager* manager = DlgManager::GetManager();
+    ASSERT_NE(manager, nullptr);
+    RunChunk("picked = nil available = {} changed = {} "
+             "function OnAvailable(id) available[#available + 1] = id end "
+             "function OnChanged(id) changed[#changed + 1] = id end "
+             "DlgAddCallbackChoicesAvailable('OnAvailable') DlgAddCallbackChoicesChanged('OnChanged')");
+    const std::string id = RunChunk("return DlgRun('choose', 'go')");
+    ASSERT_NE(id, "-1");
+    manager->Update();
+    EXPECT_EQ(RunChunk("return table.concat(available, ',')"), id) << "once, for the run";
+    RunChunk(("choices = DlgGetChoices(" + id + ")").c_str());
+    EXPECT_EQ(RunChunk("return #choices"), "2") << "neither the hidden nor the dead-end choice";
+    EXPECT_EQ(RunChunk("return choices[1]['First Line']"), "") << "no exchange ahead";
+    EXPECT_EQ(RunChunk("return choices[2]['Choice ID'] > choices[1]['Choice ID']"), "true")
+        << "input ids rise in offer order";
+    EXPECT_EQ(RunChunk(("return #DlgGetChoices(" + id + ", true)").c_str()), "0") << "no timed choice";
+
+    RunChunk(("DlgSelectChoice(" + id + ", 123456789)").c_str());
+    manager->Update();
+    EXPECT_EQ(RunChunk("return tostring(picked)"), "nil") << "an id no choice has changes nothing";
+    RunChunk(("DlgSelectChoice(" + id + ", choices[2]['Choice ID'])").c_str());
+    manager->Update();
+    EXPECT_EQ(RunChunk("return tostring(picked)"), "no");
+    EXPECT_EQ(RunChunk("return table.concat(changed, ',')"), id);
+    EXPECT_EQ(RunChunk(("return #DlgGetChoices(" + id + ")").c_str()), "0") << "withdrawn";
+    ScriptManager::UpdateThreads(ScriptManager::GetState());
+    manager->Update();
+    EXPECT_EQ(RunChunk(("return DlgIsRunning(" + id + ")").c_str()), "false");
     DlgNodeInstance::ClearNodeCallbacks();
 }
 
