@@ -55,6 +55,7 @@ expected=(
   "Demo: dialog node Marker begins in demo_talk.dlog"
   "Demo: dialog node Text begins in demo_talk.dlog"
   "Demo: dialog 1 ended"
+  "Demo: particles: a burst emitter spawned 20 at once, then 0; 20 alive"
   "Demo: game saved as demo_slot with 7 coins"
   "Demo: state changed to 99 coins; loading demo_slot"
   "Demo: boot after loading demo_slot"
