@@ -16,6 +16,7 @@
 #include "particles/emitter/ParticleEnums.h"
 #include "particles/properties/ParticleProperties.h"
 #include "particles/registry/SceneEffectsData.h"
+#include "render/features/RenderFeatures.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "scene/SceneEffectsHooks.h"
@@ -227,6 +228,29 @@ TEST_F(ParticleEmitterTest, LODCountScaleRoundsTheMaximum) {
     mpScene->GetEffectsData()->SetLODLevel(2);
     torch->Update(0.0f);
     EXPECT_EQ(torch->GetEffectiveMaxParticles(), 2);
+}
+
+// Unforced, the registry follows the renderer's technique level; a forced level wins.
+TEST_F(ParticleEmitterTest, LODLevelFollowsTheTechniqueLevelUnlessForced) {
+    const int32_t kExpected[][2] = {{-1, 0}, {0, 0}, {1, 1}, {2, 1}, {3, 2}, {4, 0}};
+    for (const auto& row : kExpected)
+        EXPECT_EQ(SceneEffectsData::LODLevelForTechniqueLevel(row[0]), row[1]) << "technique level " << row[0];
+    SceneEffectsData* registry = mpScene->GetEffectsData();
+    EXPECT_EQ(registry->GetLODLevel(), 0);  // no render features: level 0
+    RenderFeatures::Create();
+    RenderFeatures::SetTechniqueLevel(3);
+    EXPECT_EQ(registry->GetLODLevel(), 2);
+    ParticleEmitter* torch = Torch();
+    SetKey("torch", "Emitter - Max Particles", int32_t(10));
+    SetKey("torch", "Emitter - LOD Platform Low", Vector3(0.24f, 1.0f, 1.0f));
+    torch->Update(0.0f);
+    EXPECT_EQ(torch->GetEffectiveMaxParticles(), 2);
+    registry->SetLODLevel(0);
+    EXPECT_EQ(registry->GetLODLevel(), 0);
+    torch->Update(0.0f);
+    EXPECT_EQ(torch->GetEffectiveMaxParticles(), 10);
+    registry->SetLODLevel(-1);
+    RenderFeatures::Destroy();
 }
 
 TEST_F(ParticleEmitterTest, CountDrivenEmissionSpawnsFivePerSecondAndWrapsTheCycle) {
