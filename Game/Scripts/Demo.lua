@@ -256,6 +256,35 @@ local function RunGraphDialog()
     assert(#gDialogNodes == 4, "nodes begun: " .. #gDialogNodes)
 end
 
+-- The harbour camera through the camera functions, vector and quaternion arithmetic, and the
+-- crab's list of shells (a container key of its class set) read and extended.
+local gCameraChanges = {}
+function DemoOnCameraChange(name) gCameraChanges[#gCameraChanges + 1] = name end
+
+local function UseWorldFunctions()
+    SceneAddOnCameraChangeCallback("harbour", "DemoOnCameraChange")
+    CameraActivate("harbour_cam")
+    CameraPush("harbour_cam")  -- already the active camera: no change
+    assert(AgentGetName(SceneGetCamera("harbour")) == "harbour_cam", "the harbour camera is not active")
+    CameraSetFOV("harbour_cam", 50)
+    Say("camera " .. AgentGetName(SceneGetCamera("harbour")) .. " active, field of view " ..
+        string.format("%g", CameraGetFOV("harbour_cam")) .. ", " .. #gCameraChanges .. " camera changes heard")
+
+    local v = VectorNormalize(Vector(3, 0, 4), 10)
+    local q = Quaternion(Vector(1, 0, 0))
+    local forward = QuaternionGetForward(q)
+    Say(string.format("vector (%g, %g, %g), quaternion (%.4f, %.4f, %.4f, %.4f), yaw delta %.4f", v.x, v.y, v.z,
+        q.x, q.y, q.z, q.w, VectorGetYawDelta(Vector(0, 0, 1), forward)))
+
+    local shells = AgentFind("crab").Shells
+    assert(ContainerGetNumElements(shells) == 3, "the crab's shells")
+    ContainerInsertElement(shells, "periwinkle")
+    local names = {}
+    for i = 0, ContainerGetNumElements(shells) - 1 do names[#names + 1] = ContainerGetElement(shells, i) end
+    Say("the crab's shells: " .. table.concat(names, " ") .. "; table.find gives " ..
+        table.find(names, "whelk") .. ", table.getn " .. table.getn(names))
+end
+
 -- Keeps an event log of the player's choices: typed events go in, queries read them back and
 -- a cut drops the events from a choice on.
 local function KeepEventLog()
@@ -361,6 +390,7 @@ function Demo.Boot()
         { "languages", SwitchLanguages },
         { "classic", SwitchClassicDatabases },
         { "dialogs", RunGraphDialog },
+        { "world", UseWorldFunctions },
         { "eventlog", KeepEventLog },
         { "resources", UseResources },
         { "particles", BurstParticles },

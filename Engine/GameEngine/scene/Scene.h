@@ -248,6 +248,9 @@ public:
                                const Quaternion& rotation, bool transient, bool hidden,
                                const Map<String, String>& idleRemap);
     AgentInfo* CreateAgentInfoDefault(const String& name, const Handle<PropertySet>& properties);
+    // Destroys the agent of the record `name` (when created), then unlinks and deletes the
+    // record; false when the scene has no such record.
+    bool DeleteAgentInfo(const Symbol& name);
     // A record and its agent, set up on return; an existing agent of that record is returned.
     Ptr<Agent> AgentCreate(const String& name, const Handle<PropertySet>& properties, const Vector3& position,
                            const Quaternion& rotation, bool transient, bool hidden,

@@ -311,6 +311,16 @@ void Scene::ProcessAgentDeletions() {
     }
 }
 
+bool Scene::DeleteAgentInfo(const Symbol& name) {
+    AgentInfo* info = FindAgentInfo(name);
+    if (info == nullptr)
+        return false;
+    UnlinkAgentInfo(info);
+    DestroyRecordAgent(info);
+    delete info;
+    return true;
+}
+
 void Scene::ForgetAgent(const Agent* agent) {
     for (AgentInfo* info = mAgentList.GetFirst(); info != nullptr; info = info->mpNext) {
         if (info->mpAgent.Get() == agent)

@@ -144,11 +144,16 @@ Camera* Scene::GetActiveCamera() {
 }
 
 void Scene::OnActiveCameraChanged() {
-    if (Camera* previous = mActiveCamera.Get())
-        previous->SetActiveInScene(this, false);
+    Camera* previous = mActiveCamera.Get();
     MarkRenderDirty(kRenderDirtyCamera);
     mActiveCamera = nullptr;
     Camera* camera = GetActiveCamera();
+    // A layer change that leaves the same camera on top (a push onto a hidden layer, clearing
+    // an empty one) is no camera change: the callbacks hear only of real ones.
+    if (camera == previous && camera != nullptr)
+        return;
+    if (previous != nullptr)
+        previous->SetActiveInScene(this, false);
     if (camera == nullptr)
         return;
     camera->SetActiveInScene(this, true);

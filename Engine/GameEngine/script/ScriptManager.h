@@ -21,6 +21,7 @@ struct lua_State;
 class LuaHeap;
 class MetaClassDescription;
 class Agent;
+class ContainerInterface;
 class FrameTimer;
 class HandleBase;
 class PlaybackController;
@@ -369,6 +370,9 @@ public:
     // the script object at `containerIndex`, running its change callbacks. A position that is
     // not a number from 0 to the count - 1 is reported on "ScriptError" and removes nothing.
     static void ContainerRemove(lua_State* L, int containerIndex, int positionArgument);
+    // The container of the script object at `index` (wrapped directly, or a handle record of
+    // a container resource, loaded on demand); null for anything else.
+    static ContainerInterface* ToContainer(lua_State* L, int index);
 
     // The generator behind math.random and math.randomseed.
     static RandomGenerator& GetRandomGenerator();

@@ -456,6 +456,10 @@ void ScriptManager::ContainerInsert(lua_State* L, int containerIndex, int indexA
     delete keyValue;
 }
 
+ContainerInterface* ScriptManager::ToContainer(lua_State* L, int index) {
+    return ContainerAt(L, index);
+}
+
 void ScriptManager::ContainerRemove(lua_State* L, int containerIndex, int positionArgument) {
     ContainerInterface* container = ContainerAt(L, containerIndex);
     if (container == nullptr)

@@ -7,6 +7,7 @@
 #include "script_api/input/ScriptInputFunctions.h"
 #include "script_api/language/ScriptLanguageFunctions.h"
 #include "script_api/language/ScriptLocalizationFunctions.h"
+#include "script_api/math/ScriptMathFunctions.h"
 #include "script_api/online/ScriptEventLogFunctions.h"
 #include "script_api/online/ScriptHttpFunctions.h"
 #include "script_api/resource/ScriptBundleFunctions.h"
@@ -17,11 +18,15 @@
 #include "script_api/text/ScriptMetaMemberFunctions.h"
 #include "script_api/text/ScriptStringFunctions.h"
 #include "script_api/world/ScriptAgentFunctions.h"
+#include "script_api/world/ScriptCameraFunctions.h"
 #include "script_api/world/ScriptChoreFunctions.h"
+#include "script_api/world/ScriptContainerFunctions.h"
+#include "script_api/world/ScriptGameLogicFunctions.h"
 #include "script_api/world/ScriptParticleFunctions.h"
 #include "script_api/world/ScriptPropertyFunctions.h"
 #include "script_api/world/ScriptRuleFunctions.h"
 #include "script_api/world/ScriptSceneFunctions.h"
+#include "script_api/world/ScriptWalkBoxFunctions.h"
 
 void ScriptApi_Register() {
     ScriptLibraryOrder::Add(ScriptInputFunctions::kLibraryNumber, &gScriptLibrary_Input);
@@ -44,6 +49,12 @@ void ScriptApi_Register() {
     ScriptLibraryOrder::Add(6, &gScriptLibrary_EventLog);
     ScriptLibraryOrder::Add(7, &gScriptLibrary_Sounds);
     ScriptLibraryOrder::Add(9, &gScriptLibrary_SoundEvents);
+    ScriptLibraryOrder::Add(ScriptContainerFunctions::kTableLibraryNumber, &gScriptLibrary_TableAdditions);
+    ScriptLibraryOrder::Add(ScriptContainerFunctions::kLibraryNumber, &gScriptLibrary_Containers);
+    ScriptLibraryOrder::Add(ScriptGameLogicFunctions::kLibraryNumber, &gScriptLibrary_GameLogic);
+    ScriptLibraryOrder::Add(ScriptMathFunctions::kLibraryNumber, &gScriptLibrary_Math);
+    ScriptLibraryOrder::Add(ScriptCameraFunctions::kLibraryNumber, &gScriptLibrary_Cameras);
+    ScriptLibraryOrder::Add(ScriptWalkBoxFunctions::kLibraryNumber, &gScriptLibrary_WalkBoxes);
     ScriptLibraryOrder::Replace(ScriptResourceFunctions::kLibraryNumber, &gScriptLibrary_ResourcesApi);
     ScriptLibraryOrder::Replace(ScriptResourceSetFunctions::kSetsLibraryNumber, &gScriptLibrary_ResourceSetsApi);
     ScriptLibraryOrder::Replace(ScriptResourceSetFunctions::kLocationsLibraryNumber,

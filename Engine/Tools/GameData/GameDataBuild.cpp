@@ -15,7 +15,8 @@
 // Source format (one statement a line, '#' starts a comment line):
 //
 //     parent module_scene.prop            the set inherits this set
-//     float Speed = 2.5                   a key and its value: float, int, bool or string
+//     float Speed = 2.5                   a key and its value: float, int, bool, string,
+//     strings Shells = cockle, whelk      or texts separated by commas (a DCArray<String>)
 //     string Title = The Harbour
 //
 // A source named after a particle module's set ("module_particleemitter.prop.txt",
@@ -100,6 +101,7 @@
 #include "core/jobs/JobScheduler.h"
 #include "core/memory/KVAllocator.h"
 #include "core/threads/ThreadRegistry.h"
+#include "meta/DCArrayDescription.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaRegistration.h"
 #include "meta/MetaSerialize.h"
@@ -211,8 +213,15 @@ bool ApplyStatement(const std::string& line, PropertySet& set, std::string* pErr
             return false;
         }
         set.SetKeyValue(symbol, number);
+    } else if (word == "strings") {
+        // A list of texts, separated by commas: the value is a DCArray<String>.
+        DCArray<String> list;
+        std::stringstream items(value);
+        for (std::string item; std::getline(items, item, ',');)
+            list.AddElement(String(Trim(item).c_str()));
+        set.SetKeyValue(symbol, list);
     } else {
-        *pError = "unknown type '" + word + "' (float, int, bool or string)";
+        *pError = "unknown type '" + word + "' (float, int, bool, string or strings)";
         return false;
     }
     return true;

@@ -15,6 +15,8 @@
 #include "render/core/RenderThread.h"
 #include "render/device/RenderDevice.h"
 #include "render/draw/DynamicDrawData.h"
+#include "render/effects/K3EffectCache.h"
+#include "script/framer/ResourceFramer.h"
 #include "render/features/RenderFeatures.h"
 #include "render/mesh/RenderObject_Mesh.h"
 #include "render/pool/FrameResourcePool.h"
@@ -87,12 +89,15 @@ void DetachPreferences() {
 }
 
 void StopRenderer() {
-    if (!sbRendererStarted)
+    if (!sbRendererStarted) {
+        K3EffectCache::Shutdown();
         return;
+    }
     sbRendererStarted = false;
     RenderThread::Flush();
     RenderThread::Stop();
     RenderTargetPool::DestroyAll();
+    K3EffectCache::Shutdown();  // its shaders and programs go before the device
     GFXResourceLists::Destroy();
     FrameResourcePool::Destroy();
     RenderFeatures::Destroy();
@@ -111,6 +116,8 @@ void RenderEngineSteps_Register() {
     init.Add("GameEngine::CreateWindowAndRenderer", &RenderThread::InstallSchedulerHooks);
     init.Add("GameEngine::CreateWindowAndRenderer", &StartRenderer);
     init.Add("GlobalPrefsObject::AttachAll", &AttachPreferences);
+    init.Add("K3EffectCache::Initialize", &K3EffectCache::Initialize);
+    ResourceFramer::AddAssembledListener(&K3EffectCache::LoadNewPackages);
     EngineStepTable& shutdown = GameEngine::GetShutdownSteps();
     shutdown.Add("GameEngine::ShutdownRenderer", &StopRenderer);
     shutdown.Add("GameEngine::ShutdownRenderer", &RenderThread::RemoveSchedulerHooks);

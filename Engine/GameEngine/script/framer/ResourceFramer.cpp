@@ -100,6 +100,21 @@ const ResourceFramer::ResourceLocationConfiguration* ResourceFramer::FindConfigu
     return nullptr;
 }
 
+namespace {
+
+std::vector<void (*)()>& AssembledListeners() {
+    static std::vector<void (*)()> sListeners;
+    return sListeners;
+}
+
+}  // namespace
+
+void ResourceFramer::AddAssembledListener(void (*listener)()) {
+    std::vector<void (*)()>& listeners = AssembledListeners();
+    if (std::find(listeners.begin(), listeners.end(), listener) == listeners.end())
+        listeners.push_back(listener);
+}
+
 bool ResourceFramer::AssembleResources() {
     // 1-3: mount every waiting folder that holds description files; collect the Lua ones.
     std::vector<DescriptionFile> files;
@@ -148,5 +163,7 @@ bool ResourceFramer::AssembleResources() {
         root->Activate();
     if (ownState)
         ScriptManager::Shutdown();
+    for (void (*listener)() : AssembledListeners())
+        listener();
     return true;
 }

@@ -56,6 +56,9 @@ public:
     // Mounts the waiting folders that hold description files, runs the assembly and every
     // description file, then enables the pending sets and the root. Always true.
     bool AssembleResources();
+    // Called at the end of every assembly, in the order added (areas above this one read
+    // what newly mounted data brings: the effect cache its packages).
+    static void AddAssembledListener(void (*listener)());
 
     // The assembly script run at the start of every assembly.
     static const char* GetAssemblyScript();

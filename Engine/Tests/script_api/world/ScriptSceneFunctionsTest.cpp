@@ -4,6 +4,7 @@
 
 #include "core/callbacks/FunctionImpl.h"
 #include "meta/IntrinsicTypes.h"
+#include "resource/queued/MTQueuedActionQueue.h"
 #include "scene/LocationInfo.h"
 #include "scene/SceneTestGame.h"
 #include "script/ScriptTestSupport.h"
@@ -223,4 +224,29 @@ TEST_F(ScriptSceneFunctions, AgentSetUpCallsTheEnginesSetUpFunctions) {
     RunChunk("gSetUp = '' AgentCreate('wagon', 'guy_class')");
     Frame();
     EXPECT_EQ(RunChunk("return gSetUp"), "");
+}
+
+TEST_F(ScriptSceneFunctions, ScenePreloadQueuesNamedScenesUnlessImmediate) {
+    Handle<Scene> town;
+    town.SetObject(ResourceAddress(String("town.scene")), GetTypeDescription<Scene>());
+    Handle<Scene> field;
+    field.SetObject(ResourceAddress(String("field.scene")), GetTypeDescription<Scene>());
+    {
+        ConsoleCapture console;
+        RunChunk("ScenePreload('town', 2)");
+        EXPECT_FALSE(town.IsLoaded());  // queued: nothing is loaded by the call
+        EXPECT_TRUE(console.Contains("queued town.scene"));
+        // Once both loads are over, the queued action finds the scene and asks for its package.
+        MTQueuedActions_PumpConditional(8);
+        EXPECT_TRUE(console.Contains("no preload package for town.scene"));
+    }
+    {
+        ConsoleCapture console;
+        RunChunk("ScenePreload('field', 2, 1, true)");
+        EXPECT_TRUE(field.IsLoaded());  // immediate: the scene is had at once
+        EXPECT_TRUE(console.Contains("no preload package for field"));
+    }
+    ConsoleCapture console;
+    RunChunk("ScenePreload(42) ScenePrepareToRender('anything')");
+    EXPECT_EQ(console.GetLineCount(), 1u);
 }

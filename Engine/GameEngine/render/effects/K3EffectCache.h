@@ -1,0 +1,189 @@
+#pragma once
+// The effect cache: every compiled effect the renderer can draw with, read from effect
+// packages (K3EffectPackage.h). An effect is found in two steps: the program (effect type,
+// program features 0-36, quality level, material key), found through an index of effect-name
+// hashes that holds both the requested and the canonical spelling, and inside it the variant
+// (the 27-bit key of features 37-63). Variants move through the states below; the ones with
+// GPU objects are kept in least-recently-used order and aged out by Evict. One global cache,
+// made by Initialize and destroyed by Shutdown; without it lookups give null.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/base/Ptr.h"
+#include "core/jobs/JobHandle.h"
+#include "os/CriticalSection.h"
+#include "render/core/JobOwnerBase.h"
+#include "render/effects/K3EffectPackage.h"
+
+class DataStream;
+class RenderFrame;
+struct GFXPlatformProgram;
+struct GFXPlatformShader;
+
+enum K3EffectVariantState : int32_t {
+    eVariantDetached = -1,
+    eVariantFailed = 1,
+    eVariantCreating = 4,
+    eVariantLoaded = 5,
+    eVariantReady = 6,
+};
+
+struct K3EffectCacheShader {
+    GFXPlatformShader* mpPlatformShader = nullptr;  // once created
+    uint32_t mParameterMask[4] = {};
+    uint32_t mStage = 0;
+    uint32_t mDataOffset = 0;
+    uint32_t mDataSize = 0;
+    std::atomic<int32_t> mUsers{0};
+    JobHandleBase mPendingJob;  // the creation job while one runs
+};
+
+// A graphics pass (shaders: vertex, pixel, geometry) or a compute pass (shader 0, thread
+// group in mThreadGroup).
+struct K3EffectCachePass {
+    uint32_t mParameterMask[4] = {};
+    K3EffectCacheShader* mpShaders[3] = {};
+    GFXPlatformProgram* mpProgram = nullptr;
+    uint32_t mRenderStateValues[3] = {};
+    uint32_t mRenderStateMask[3] = {};
+    uint32_t mThreadGroup[3] = {};
+};
+
+struct K3EffectCacheProgram;
+
+struct K3EffectCacheVariant {
+    JobOwnerBase mCreation;  // the pending creation jobs and their result
+    K3EffectCacheVariant* mpPrev = nullptr;
+    K3EffectCacheVariant* mpNext = nullptr;
+    Ptr<DataStream> mpPackageStream;
+    K3EffectCacheProgram* mpProgram = nullptr;
+    uint32_t mVariantKey = 0;
+    uint32_t mParameterMask[4] = {};
+    std::vector<K3EffectCachePass> mPasses;
+    std::vector<K3EffectPackBinding> mBindings;
+    int32_t mState = eVariantDetached;
+    uint32_t mLastUsedFrame = 0;
+    uint16_t mPreloadMark = 0;
+    uint8_t mFailedAttempts = 0;
+};
+
+struct K3EffectCacheProgramKey {
+    K3EffectCacheVariant* mpVariant = nullptr;
+    uint32_t mVariantKey = 0;
+};
+
+struct K3EffectCacheProgram {
+    int32_t mEffectType = 0;
+    uint64_t mProgramFeatures = 0;
+    int32_t mQuality = -1;
+    uint64_t mMaterialKey = 0;
+    bool mbCompute = false;
+    std::vector<K3EffectCacheProgramKey> mKeys;  // sorted by variant key
+};
+
+struct K3EffectCacheBucketKey {
+    uint64_t mHash = 0;
+    K3EffectCacheProgram* mpProgram = nullptr;
+};
+
+class K3EffectCache {
+public:
+    static constexpr int32_t kStateListCount = 7;
+    static constexpr uint32_t kMaxFailedAttempts = 3;
+    static constexpr uint32_t kEvictAfterFrames = 600;
+    static constexpr int32_t kEvictPerFrame = 50;
+
+    // The start-up step "K3EffectCache::Initialize": makes the global cache (once).
+    static void Initialize();
+    static void Shutdown();
+    static K3EffectCache* Get();
+
+    // Reads one package (a container stream); false, with a console line, when it is no
+    // container, has another magic or a directory that fails its checks: nothing is added.
+    static bool LoadPackage(const Ptr<DataStream>& package);
+    // Reads every "*.k3fxpack" of the resource locations not read yet, in name order; a
+    // package that fails is tried again by the next call. LoadPackagesOnce does it the
+    // first time only.
+    static void LoadNewPackages();
+    static void LoadPackagesOnce();
+    static bool ArePackagesLoaded();
+
+    // The program of a request (quality -1: the current technique level); null when none.
+    static K3EffectCacheProgram* FindProgram(int32_t effectType, uint64_t features, uint64_t materialKey,
+                                             int32_t quality);
+    // The variant of `program` with `variantKey` (canonical key first) for frame number
+    // `frameNumber`: records the use, clears a preload mark and starts its creation when it
+    // has no GPU objects. With a render frame that frame holds back until the creation ends
+    // and retries a failed one (RetryCreation). Null when none exists or it failed for good.
+    static K3EffectCacheVariant* GetEffectForFrame(RenderFrame* frame, uint32_t frameNumber,
+                                                   K3EffectCacheProgram* program, uint32_t variantKey);
+    static K3EffectCacheVariant* GetEffect(RenderFrame* frame, uint32_t frameNumber, int32_t effectType,
+                                           uint64_t features, uint32_t variantKey, int32_t quality);
+
+    // Variant life: creation requested (eVariantLoaded → eVariantCreating), its end (result
+    // 0 → eVariantReady, else eVariantFailed with one more failed attempt), and the retry
+    // step a frame calls for a failed variant (up to 3 failed attempts in all).
+    // Creation runs as jobs (K3EffectCacheJobs.h) when a job scheduler runs, else at once.
+    static void RequestCreation(K3EffectCacheVariant* variant);
+    static void FinishCreation(K3EffectCacheVariant* variant, int32_t result);
+    // Stores a shader job's platform shader (or null) and clears its pending job.
+    static void StoreShader(K3EffectCacheShader* shader, GFXPlatformShader* created);
+    static void RetryCreation(K3EffectCacheVariant* variant);
+
+    // The per-frame eviction: ready variants unused for 600 frames before `completedFrame`
+    // (at most `count`) drop their GPU objects and go back to eVariantLoaded.
+    static void Evict(uint32_t completedFrame, uint32_t gpuFrame, int32_t count);
+    static void BeginPreloadMarking();
+    static void EndPreloadMarking();
+    static uint16_t GetPreloadGeneration();
+    // Marks the variant for the current generation when marking is on (the preload lookup).
+    static void MarkPreloaded(K3EffectCacheVariant* variant);
+
+    // "Cache Status:" and the name of every variant matching `filter` (wildcards; empty:
+    // all), state list by state list.
+    static void PrintStatus(const std::string& filter);
+    // The variant's effect name, at most 127 characters.
+    static std::string GetVariantName(const K3EffectCacheVariant* variant);
+
+    // Counts for tests and the status line.
+    static size_t GetProgramCount();
+    static size_t GetIndexSize();
+    static size_t GetShaderCount();
+    static size_t GetStateCount(int32_t state);
+    static std::vector<K3EffectCacheVariant*> GetStateList(int32_t state);
+
+private:
+    struct StateList {
+        size_t mCount = 0;
+        K3EffectCacheVariant* mpFirst = nullptr;
+        K3EffectCacheVariant* mpLast = nullptr;
+    };
+
+    ~K3EffectCache();
+    void StartCreation(K3EffectCacheVariant* variant);
+    static uint64_t HashRequest(int32_t effectType, uint64_t features, int32_t quality, uint64_t materialKey);
+    K3EffectCacheProgram* LookupProgram(int32_t effectType, uint64_t features, uint64_t materialKey, int32_t quality,
+                                        bool create);
+    K3EffectCacheVariant* FindVariant(K3EffectCacheProgram* program, uint32_t variantKey);
+    bool AddPackage(const Ptr<DataStream>& content, const K3EffectPackDirectory& directory);
+    void InsertIndex(uint64_t hash, K3EffectCacheProgram* program);
+    void Unlink(K3EffectCacheVariant* variant);
+    void Append(K3EffectCacheVariant* variant, int32_t state);
+    void SetState(K3EffectCacheVariant* variant, int32_t state);
+    void ReleaseGpuObjects(K3EffectCacheVariant* variant);
+
+    CriticalSection mProgramLock{4000};
+    CriticalSection mVariantLock{4000};
+    std::vector<K3EffectCacheBucketKey> mIndex;  // sorted by hash
+    std::vector<std::unique_ptr<K3EffectCacheProgram>> mPrograms;
+    std::vector<std::unique_ptr<K3EffectCacheVariant>> mVariants;
+    std::vector<std::unique_ptr<K3EffectCacheShader>> mShaders;
+    StateList mLists[kStateListCount];
+    uint16_t mPreloadGeneration = 1;
+    bool mbPreloadMarking = false;
+    std::vector<uint64_t> mLoadedPackages;  // Symbol values of the packages read
+    bool mbPackagesLoaded = false;
+};

@@ -1,0 +1,154 @@
+#include "script_api/world/ScriptWalkBoxFunctions.h"
+
+#include <lua.hpp>
+
+#include "app/window/GameWindow.h"
+#include "scene/Agent.h"
+#include "scene/Camera.h"
+#include "scene/Scene.h"
+#include "scene/walk/WalkBoxes.h"
+#include "script/ScriptManager.h"
+#include "script_api/world/ScriptWorldArguments.h"
+
+KV_SCRIPT_LIBRARY(gScriptLibrary_WalkBoxes, nullptr);
+
+namespace {
+
+constexpr const char* kWalkBoxScriptError = "ScriptError";
+
+// The walk boxes of the argument (a name, "wbox" added when it has none, a Symbol or a handle
+// record), loaded; null when there are none.
+WalkBoxes* WalkBoxArgument(lua_State* L, int index) {
+    Handle<WalkBoxes> handle = ScriptWorldArguments::ToResourceHandle<WalkBoxes>(L, index);
+    return handle.GetObject();
+}
+
+// The walk boxes named by the scene agent's "Walk Boxes" key.
+WalkBoxes* WalkBoxesOfScene(Scene* scene) {
+    return scene != nullptr ? scene->mhWalkBoxes.GetObject() : nullptr;
+}
+
+Vector3 WalkBoxVector(lua_State* L, int index) {
+    Vector3 value;
+    ScriptManager::ReadVector3(L, index, &value);
+    return value;
+}
+
+// A number truncated toward zero (2.9 names triangle 2); -1 for anything else.
+int32_t WalkBoxIndex(lua_State* L, int index) {
+    if (!lua_isnumber(L, index))
+        return -1;
+    const lua_Number value = lua_tonumber(L, index);
+    return value > -1.0 && value < 2147483647.0 ? static_cast<int32_t>(value) : -1;
+}
+
+// WalkBoxesGetClickPos([walk boxes | anything, scene]): the point under cursor 0 seen from the
+// scene's active camera; nil (reported) without walk boxes, scene, camera or cursor.
+int luaWalkBoxesGetClickPos(lua_State* L) {
+    const int count = lua_gettop(L);
+    Scene* scene = count == 2 ? ScriptWorldArguments::ToScene(L, 2) : Scene::GetBottomScene().Get();
+    WalkBoxes* walkBoxes = count == 1 ? WalkBoxArgument(L, 1) : WalkBoxesOfScene(scene);
+    lua_settop(L, 0);
+    Camera* camera = scene != nullptr ? scene->GetActiveCamera() : nullptr;
+    GameWindow* window = GameWindow::Get();
+    if (walkBoxes == nullptr || camera == nullptr || camera->GetAgent() == nullptr || window == nullptr ||
+        window->GetCursorDeviceCount() < 1) {
+        ScriptManager::Report(kWalkBoxScriptError, "WalkBoxesGetClickPos: no walk boxes, camera or cursor\n");
+        lua_pushnil(L);
+        return 1;
+    }
+    const NativePoint cursor = window->GetCursorPos(0);
+    const Vector3 origin = camera->GetAgent()->GetWorldPos();
+    const Vector3 direction = camera->WindowPosToWorldDir(cursor.x, cursor.y);
+    Vector3 point;
+    walkBoxes->GetPosAlongLine(origin, direction, 0.0f, &point, false, -1.0f);
+    ScriptManager::PushVector3(L, point);
+    return 1;
+}
+
+// WalkBoxesPosOnWalkBoxes(position, radius, [walk boxes], [height]): the nearest point on
+// the enabled triangles; (0, 0, 0) without walk boxes or triangles.
+int luaWalkBoxesPosOnWalkBoxes(lua_State* L) {
+    const int count = lua_gettop(L);
+    const Vector3 position = WalkBoxVector(L, 1);
+    const float radius = lua_isnumber(L, 2) ? static_cast<float>(lua_tonumber(L, 2)) : 0.0f;
+    WalkBoxes* walkBoxes = nullptr;
+    if (count >= 3)
+        walkBoxes = WalkBoxArgument(L, 3);
+    else if (count == 2)
+        walkBoxes = WalkBoxesOfScene(Scene::GetBottomScene().Get());
+    const float height = lua_isnumber(L, 4) ? static_cast<float>(lua_tonumber(L, 4)) : -1.0f;
+    lua_settop(L, 0);
+    Vector3 result;
+    if (walkBoxes != nullptr && walkBoxes->mTris.GetSize() > 0)
+        walkBoxes->GetPosOnWalkBoxes(position, radius, &result, false, height);
+    ScriptManager::PushVector3(L, result);
+    return 1;
+}
+
+int luaWalkBoxesEnableAll(lua_State* L) {
+    WalkBoxes* walkBoxes = WalkBoxArgument(L, 1);
+    lua_settop(L, 0);
+    if (walkBoxes != nullptr)
+        walkBoxes->EnableAllTris();
+    return 0;
+}
+
+// WalkBoxesDisableTri(walk boxes, index, disable = true).
+int luaWalkBoxesDisableTri(lua_State* L) {
+    WalkBoxes* walkBoxes = WalkBoxArgument(L, 1);
+    const int32_t tri = WalkBoxIndex(L, 2);
+    const bool disable = lua_isnone(L, 3) || lua_toboolean(L, 3) != 0;
+    lua_settop(L, 0);
+    if (walkBoxes == nullptr || tri < 0 || tri >= walkBoxes->mTris.GetSize())
+        return 0;
+    if (disable)
+        walkBoxes->mTris[tri].mFlags.Set(WalkBoxes::kTriDisabled);
+    else
+        walkBoxes->mTris[tri].mFlags.Clear(WalkBoxes::kTriDisabled);
+    return 0;
+}
+
+// The area of an agent is its selection box, which agents do not carry yet: the area
+// functions read their arguments and change nothing.
+int luaWalkBoxesDisableAreaAroundAgent(lua_State* L) {
+    lua_settop(L, 0);
+    return 0;
+}
+
+int luaWalkBoxesEnableAreaAroundAgent(lua_State* L) {
+    lua_settop(L, 0);
+    return 0;
+}
+
+// True when a triangle holds the position and it is not disabled.
+int luaWalkBoxesValidatePosition(lua_State* L) {
+    WalkBoxes* walkBoxes = WalkBoxArgument(L, 1);
+    const Vector3 position = WalkBoxVector(L, 2);
+    lua_settop(L, 0);
+    const int32_t tri = walkBoxes != nullptr ? walkBoxes->FindTri(position) : -1;
+    lua_pushboolean(L, tri >= 0 && !walkBoxes->mTris[tri].mFlags.Test(WalkBoxes::kTriDisabled));
+    return 1;
+}
+
+// Moves one vertex; nothing derived from it is rebuilt.
+int luaWalkBoxesSetVertexPos(lua_State* L) {
+    WalkBoxes* walkBoxes = WalkBoxArgument(L, 1);
+    const int32_t vertex = WalkBoxIndex(L, 2);
+    const Vector3 position = WalkBoxVector(L, 3);
+    lua_settop(L, 0);
+    if (walkBoxes != nullptr && vertex >= 0 && vertex < walkBoxes->mVerts.GetSize())
+        walkBoxes->mVerts[vertex].mPos = position;
+    return 0;
+}
+
+}  // namespace
+
+KV_SCRIPT_FUNCTION(gScriptLibrary_WalkBoxes, "WalkBoxesGetClickPos", luaWalkBoxesGetClickPos);
+KV_SCRIPT_FUNCTION(gScriptLibrary_WalkBoxes, "WalkBoxesPosOnWalkBoxes", luaWalkBoxesPosOnWalkBoxes);
+KV_SCRIPT_FUNCTION(gScriptLibrary_WalkBoxes, "WalkBoxesEnableAll", luaWalkBoxesEnableAll);
+KV_SCRIPT_FUNCTION(gScriptLibrary_WalkBoxes, "WalkBoxesDisableTri", luaWalkBoxesDisableTri);
+KV_SCRIPT_FUNCTION(gScriptLibrary_WalkBoxes, "WalkBoxesDisableAreaAroundAgent", luaWalkBoxesDisableAreaAroundAgent);
+KV_SCRIPT_FUNCTION(gScriptLibrary_WalkBoxes, "WalkBoxesEnableAreaAroundAgent", luaWalkBoxesEnableAreaAroundAgent);
+KV_SCRIPT_FUNCTION(gScriptLibrary_WalkBoxes, "WalkBoxesValidatePosition", luaWalkBoxesValidatePosition);
+KV_SCRIPT_FUNCTION(gScriptLibrary_WalkBoxes, "WalkBoxesSetVertexPos", luaWalkBoxesSetVertexPos);

@@ -1,0 +1,24 @@
+// "FX_Copy": copies a render target onto the bound target with a full-screen triangle made
+// from the vertex index (no vertex buffer). sCopyOffset and sCopySize pick the source texels.
+#define K3_USE_BufferSimple
+#include "ParameterBlocks.hlsli"
+
+Texture2D Sampler_sRenderTargetMap;
+
+struct VSOutput {
+    float4 position : SV_Position;
+    float2 uv : TEXCOORD0;
+};
+
+VSOutput VSMain(uint vertex : SV_VertexID) {
+    VSOutput output;
+    output.uv = float2((vertex << 1) & 2, vertex & 2);
+    output.position = float4(output.uv * float2(2.0, -2.0) + float2(-1.0, 1.0), 0.0, 1.0);
+    return output;
+}
+
+float4 PSMain(VSOutput input) : SV_Target0 {
+    const uint2 size = max(sCopySize, uint2(1, 1));
+    const uint2 texel = sCopyOffset + min(uint2(input.uv * float2(size)), size - 1);
+    return Sampler_sRenderTargetMap.Load(int3(texel, 0));
+}

@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "meta/CoreValueTypes.h"
+#include "meta/IntrinsicTypes.h"
+#include "scene/Camera.h"
+#include "scene/CameraLayer.h"
+#include "scene/LocationInfo.h"
+#include "scene/Node.h"
+#include "scene/SceneTestGame.h"
+#include "script/ScriptTestSupport.h"
+#include "script_api/ScriptApiRegistration.h"
+#include "support/ConsoleCapture.h"
+
+namespace {
+
+// "harbour" open: its scene agent, the camera agents CamA and CamB, "guy" (no camera) and
+// "hat" attached to guy; the script global gCams logs camera-change callbacks.
+class ScriptCameraFunctions : public SceneTestGame {
+protected:
+    void SetUp() override {
+        ScriptApi_Register();
+        SceneTestGame::SetUp();
+        CachedSet("module_camera.prop").SetKeyValue(Symbol("Field of View"), 60.0f);
+        CachedSet("module_scene.prop");
+        Scene harbour;
+        harbour.mName = "harbour";
+        AddRecord(harbour, "harbour", {"module_scene.prop"});
+        AddRecord(harbour, "CamA", {"module_camera.prop"});
+        AddRecord(harbour, "CamB", {"module_camera.prop"});
+        AddRecord(harbour, "guy", {});
+        LocationInfo onGuy;
+        onGuy.mAttachmentAgent = "guy";
+        AddRecord(harbour, "hat", {})->mAgentSceneProps.SetKeyValue(Symbol("Scene: Location Info"), onGuy);
+        WriteScene(harbour, "harbour.scene");
+        Scene::RequestOpen(ResourceAddress(String("harbour.scene")), SceneScript(), Scene::kDefaultAgentPriority);
+        Frame();
+        Frame();
+        mpScene = Scene::FindActiveScene(Symbol("harbour")).Get();
+        ASSERT_NE(mpScene, nullptr);
+        RunChunk("gCams = {} function OnCam(name) gCams[#gCams + 1] = name end "
+                 "SceneAddOnCameraChangeCallback('harbour', 'OnCam')");
+    }
+    static Camera* CameraOf(const char* name) { return Find(name)->GetNode()->GetObjData<Camera>(Symbol()); }
+    static std::string Log() { return RunChunk("local s = table.concat(gCams, ',') gCams = {} return s"); }
+    static std::string Active() { return RunChunk("return AgentGetName(SceneGetCamera('harbour'))"); }
+
+    Scene* mpScene = nullptr;
+};
+
+}  // namespace
+
+TEST_F(ScriptCameraFunctions, PushPopAndActivateChangeTheActiveCameraAndCallBackOnlyOnChanges) {
+    RunChunk("CameraActivate('CamA')");
+    EXPECT_EQ(Active(), "CamA");
+    EXPECT_EQ(Log(), "CamA");
+    RunChunk("CameraActivate('CamA')");  // already the only camera
+    EXPECT_EQ(Log(), "");
+    RunChunk("CameraPush('CamB')");
+    EXPECT_EQ(Active(), "CamB");
+    EXPECT_EQ(Log(), "CamB");
+    RunChunk("CameraPush('CamB')");  // already active
+    EXPECT_EQ(Log(), "");
+    RunChunk("CameraPop('CamB')");
+    EXPECT_EQ(Active(), "CamA");
+    EXPECT_EQ(Log(), "CamA");
+
+    // A newer layer shows CamB: pushes and clears below it change no camera and call nothing.
+    CameraLayer* top = mpScene->PushCameraLayer(String("Cutscene"), 7);
+    top->PushCamera(CameraOf("CamB"));
+    EXPECT_EQ(Log(), "CamB");
+    RunChunk("CameraPush('CamB') CameraPop('CamB')");
+    EXPECT_EQ(Active(), "CamB");
+    EXPECT_EQ(Log(), "");
+    CameraLayer empty(mpScene, String("Empty"), 1);
+    empty.SetCamera(nullptr);
+    EXPECT_EQ(Log(), "");
+    EXPECT_EQ(RunChunk("return AgentGetName(SceneGetSceneCamera('harbour'))"), "CamA");
+    mpScene->PopCameraLayer(String("Cutscene"), 7);
+    EXPECT_EQ(Log(), "CamA");
+
+    ConsoleCapture console;
+    RunChunk("CameraPush('guy') CameraPop('guy') CameraActivate('nobody')");
+    EXPECT_EQ(console.GetLineCount(), 2u);  // guy has no camera; a missing agent is not reported
+    EXPECT_EQ(Active(), "CamA");
+}
+
+TEST_F(ScriptCameraFunctions, FieldOfViewAndNavigationKeys) {
+    CameraOf("CamA")->mHFOVScale = 1.5f;
+    RunChunk("CameraSetFOV('CamA', 60)");
+    EXPECT_FLOAT_EQ(CameraOf("CamA")->mHFOV, 60.0f);
+    EXPECT_EQ(RunChunk("return CameraGetFOV('CamA')"), "90");
+    {
+        ConsoleCapture console;
+        EXPECT_EQ(RunChunk("return CameraGetFOV('guy')"), "0");
+        EXPECT_EQ(RunChunk("return CameraGetFOV()"), "0");
+        EXPECT_EQ(RunChunk("return tostring(CameraGetScreenPosFromWorldPos('guy', Vector()))"), "nil");
+        EXPECT_EQ(console.GetLineCount(), 2u);
+    }
+    EXPECT_EQ(RunChunk("local v = CameraGetLogicalScreenPos('guy', Vector(1, 2, 3)) return v.x + v.y + v.z"), "0");
+    EXPECT_EQ(RunChunk("return type(CameraGetScreenPosFromWorldPos('CamA', Vector(0, 0, 5)))"), "userdata");
+    EXPECT_EQ(RunChunk("return type(CameraGetWorldPosFromLogicalScreenPos('CamA', {x = 0.5, y = 0.5}, 0))"), "userdata");
+
+    RunChunk("CameraSetNavMode('CamA', 'elookat')");
+    PropertySet* props = Find("CamA")->GetAgentProperties();
+    EXPECT_EQ(props->GetKeyValue<int32_t>(Symbol("NavCam - Mode")), nullptr);
+    RunChunk("CameraSetNavMode('CamA', 'eLookAt') CameraSetNavHome('CamA', 1, 2, 'x') "
+             "CameraSetNavTarget('CamA', 'guy') CameraSetNavResetOnActivate('CamA', true)");
+    ASSERT_NE(props->GetKeyValue<int32_t>(Symbol("NavCam - Mode")), nullptr);
+    EXPECT_EQ(*props->GetKeyValue<int32_t>(Symbol("NavCam - Mode")), 2);
+    EXPECT_EQ(*props->GetKeyValue<Vector3>(Symbol("NavCam - Home Position")), Vector3(1.0f, 2.0f, 0.0f));
+    EXPECT_EQ(*props->GetKeyValue<String>(Symbol("NavCam - Target Agent")), String("guy"));
+    EXPECT_TRUE(*props->GetKeyValue<bool>(Symbol("NavCam - Reset on Activate")));
+}
+
+TEST_F(ScriptCameraFunctions, SceneRecordsCaptureAndStartValues) {
+    Agent* guy = Find("guy");
+    Transform moved;
+    moved.mTrans = Vector3(4.0f, 5.0f, 6.0f);
+    guy->GetNode()->SetLocalTransform(moved);
+    guy->SetHidden(true);
+    Scene::AgentInfo* record = mpScene->FindAgentInfo(Symbol("guy"));
+    record->mAgentSceneProps.SetKeyValue(Symbol("Scene: Start Visibility"), true);
+    RunChunk("SceneCaptureAgentInfo('harbour', 'guy', 1.9)");  // location only
+    const LocationInfo* location = record->mAgentSceneProps.GetKeyValue<LocationInfo>(Symbol("Scene: Location Info"));
+    ASSERT_NE(location, nullptr);
+    EXPECT_EQ(location->mInitialLocalTransform.mTrans, Vector3(4.0f, 5.0f, 6.0f));
+    EXPECT_TRUE(*record->mAgentSceneProps.GetKeyValue<bool>(Symbol("Scene: Start Visibility")));
+    RunChunk("SceneCaptureAgentInfo('harbour', 'guy')");
+    EXPECT_FALSE(*record->mAgentSceneProps.GetKeyValue<bool>(Symbol("Scene: Start Visibility")));
+
+    RunChunk("SceneSetAgentStartQuaternion('harbour', 'guy', 0, 0, 0, 2) "
+             "SceneSetAgentStartPosition('harbour', 'guy', 7, 8, 9)");
+    location = record->mAgentSceneProps.GetKeyValue<LocationInfo>(Symbol("Scene: Location Info"));
+    EXPECT_EQ(location->mInitialLocalTransform.mRot, Quaternion(0.0f, 0.0f, 0.0f, 2.0f));
+    EXPECT_EQ(location->mInitialLocalTransform.mTrans, Vector3(7.0f, 8.0f, 9.0f));
+
+    guy->SetHidden(false);
+    RunChunk("SceneRestoreAllAgents('harbour')");
+    EXPECT_FALSE(*guy->GetAgentProperties()->GetKeyValue<bool>(Symbol("Runtime: Visible")));
+
+    RunChunk("SceneAddAgent('harbour', 'crab', 'module_scene.prop') SceneAddAgent('harbour', 'eel', 'missing.prop')");
+    ASSERT_NE(mpScene->FindAgentInfo(Symbol("crab")), nullptr);
+    EXPECT_EQ(mpScene->FindAgentInfo(Symbol("eel")), nullptr);
+    EXPECT_EQ(Find("crab"), nullptr);  // the record only
+    EXPECT_EQ(RunChunk("return AgentGetName(SceneGetAgentAttachAgent('harbour', 'hat'))"), "guy");
+    RunChunk("SceneDeleteAgent('harbour', 'crab') SceneDeleteAgent('harbour', 'guy')");
+    EXPECT_EQ(mpScene->FindAgentInfo(Symbol("crab")), nullptr);
+    EXPECT_EQ(mpScene->FindAgentInfo(Symbol("guy")), nullptr);
+    EXPECT_EQ(Find("guy"), nullptr);  // its agent went with it
+    EXPECT_EQ(RunChunk("return tostring(SceneGetAgentAttachAgent('harbour', 'hat'))"), "nil");
+    EXPECT_EQ(RunChunk("return tostring(SceneGetAgentAttachAgent('harbour', 'guy'))"), "nil");
+    EXPECT_EQ(RunChunk("return tostring(SceneGetReferencedScene('harbour', -1))"), "nil");
+    EXPECT_EQ(RunChunk("return tostring(SceneGetReferencedScene('harbour'))"), "nil");
+    EXPECT_EQ(RunChunk("return tostring(SceneGetAgentSceneProps('harbour', 'nobody'))"), "nil");
+    EXPECT_EQ(RunChunk("return select('#', SceneGetAgentScenePropNames('harbour', 'CamA'))"), "1");
+    RunChunk("SceneSetRenderPriority('harbour', 3.7)");
+    const int32_t* priority =
+        Find("harbour")->GetAgentProperties()->GetKeyValue<int32_t>(Symbol("Scene Render Priority"));
+    ASSERT_NE(priority, nullptr);
+    EXPECT_EQ(*priority, 3);
+}

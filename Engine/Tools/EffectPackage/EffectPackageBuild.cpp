@@ -1,0 +1,270 @@
+// playhost_build_effect_package <manifest> <spirv-dir> <output.k3fxpack>: packs the compiled
+// variants of an effect manifest (Engine/Shaders/EffectManifest.txt) into one effect package.
+// Each variant becomes a program record with one graphics pass of its vertex and pixel
+// shader. Each module is stored in the platform's shader data layout, its bound blocks and
+// textures matched to the parameter slots by name; those slots make the shader's parameter
+// mask. Identical modules are stored once.
+// The package content goes through the engine's container writer into a temporary file,
+// which replaces the output only when whole.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/jobs/JobScheduler.h"
+#include "core/memory/AsyncHeap.h"
+#include "core/memory/KVAllocator.h"
+#include "core/threads/ThreadRegistry.h"
+#include "os/PlatformFile.h"
+#include "render/effects/K3EffectPackage.h"
+#include "render/dx11/GFXPlatformShader.h"
+#include "render/effects/K3EffectParameterTables.h"
+#include "render/effects/K3EffectTypes.h"
+#include "resource/container/DataStreamContainerCache.h"
+#include "resource/container/DataStream_Container.h"
+#include "resource/streams/CachePageAllocator.h"
+#include "resource/streams/DataStreamFile.h"
+#include "resource/streams/DataStreamMemory.h"
+
+namespace effectpackagebuild {
+
+struct Shader {
+    uint32_t stage = 0;
+    uint32_t mask[4] = {};
+    std::string code;
+};
+
+struct Variant {
+    uint32_t type = 0;
+    uint64_t features = 0;
+    int32_t quality = 0;
+    uint32_t vertexShader = 0;
+    uint32_t pixelShader = 0;
+};
+
+void Put(std::string& out, uint32_t word) {
+    for (int i = 0; i < 4; ++i)
+        out.push_back(char(word >> (8 * i)));
+}
+
+// The parameter slots a module binds: every variable with a Binding decoration whose name,
+// or the name of the block type it points at, is a slot's name, with the binding number.
+struct SlotBinding {
+    int32_t slot = -1;
+    uint32_t binding = 0;
+};
+
+std::vector<SlotBinding> FindSlotBindings(const std::string& code) {
+    const size_t words = code.size() / 4;
+    auto word = [&](size_t i) {
+        uint32_t value;
+        std::memcpy(&value, code.data() + 4 * i, 4);
+        return value;
+    };
+    std::map<uint32_t, std::string> names;
+    std::map<uint32_t, uint32_t> bindings, pointees, variableTypes;
+    for (size_t i = 5; i < words;) {
+        const uint32_t count = word(i) >> 16, opcode = word(i) & 0xFFFF;
+        if (count == 0 || i + count > words)
+            break;
+        if (opcode == 5 && count > 2)  // OpName
+            names[word(i + 1)] = std::string(code.data() + 4 * (i + 2), strnlen(code.data() + 4 * (i + 2), 4 * (count - 2)));
+        else if (opcode == 71 && count == 4 && word(i + 2) == 33)  // OpDecorate Binding
+            bindings[word(i + 1)] = word(i + 3);
+        else if (opcode == 32 && count == 4)  // OpTypePointer
+            pointees[word(i + 1)] = word(i + 3);
+        else if (opcode == 59 && count >= 4)  // OpVariable
+            variableTypes[word(i + 2)] = word(i + 1);
+        i += count;
+    }
+    std::vector<SlotBinding> out;
+    for (const auto& [id, binding] : bindings) {
+        int32_t slot = K3EffectParameterTables::FindSlot(names[id].c_str());
+        if (slot < 0 && variableTypes.count(id))
+            slot = K3EffectParameterTables::FindSlot(names[pointees[variableTypes[id]]].c_str());
+        if (slot >= 0)
+            out.push_back(SlotBinding{slot, binding});
+    }
+    return out;
+}
+
+// A module in the platform's shader data layout: binding count, byte-code size, the vertex
+// input mask (vertex shaders), 7-byte binding records {parameter, words, slot, sampler,
+// extra}, then the byte code. Also sets the shader's parameter mask.
+std::string ShaderData(uint32_t stage, const std::string& code, uint32_t* mask) {
+    const std::vector<SlotBinding> bindings = FindSlotBindings(code);
+    std::string data;
+    Put(data, uint32_t(bindings.size()));
+    Put(data, uint32_t(code.size()));
+    if (stage == eGFXShader_Vertex) {
+        Put(data, 0);  // input mask: filled by the device from the module's semantics
+        Put(data, 0);
+    }
+    for (const SlotBinding& binding : bindings) {
+        const K3EffectParameterSlot* slot = K3EffectParameterTables::GetSlot(binding.slot);
+        const uint32_t words = slot->mKind == eK3Slot_UniformBuffer ? std::max<uint32_t>(slot->mSize, 4) : 0;
+        data.push_back(char(binding.slot));
+        data.push_back(char(binding.slot >> 8));
+        data.push_back(char(words));
+        data.push_back(char(words >> 8));
+        data.push_back(char(binding.binding));
+        data.push_back(char(slot->mSamplerClass < 0 ? 0 : slot->mSamplerClass));
+        data.push_back(0);
+        mask[binding.slot / 32] |= 1u << (binding.slot % 32);
+    }
+    return data + code;
+}
+
+bool ReadFile(const std::string& path, std::string* out) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return false;
+    out->assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return out->size() >= 20 && out->size() % 4 == 0;
+}
+
+class Builder {
+public:
+    uint32_t AddShader(uint32_t stage, const std::string& code) {
+        auto found = mIndexOf.find(code);
+        if (found != mIndexOf.end())
+            return found->second;
+        Shader shader;
+        shader.stage = stage;
+        shader.code = ShaderData(stage, code, shader.mask);
+        mShaders.push_back(shader);
+        return mIndexOf[code] = uint32_t(mShaders.size() - 1);
+    }
+    void AddVariant(const Variant& variant) { mVariants.push_back(variant); }
+
+    std::string Content() const {
+        std::string table;
+        const uint32_t tableEnd =
+            uint32_t(kK3EffectPackageHeaderSize + mShaders.size() * kK3EffectPackageShaderEntrySize +
+                     mVariants.size() * (kK3EffectPackageProgramHeaderSize + 9 * 4));
+        uint32_t offset = tableEnd;
+        for (const Shader& shader : mShaders) {
+            Put(table, shader.stage);
+            for (uint32_t word : shader.mask)
+                Put(table, word);
+            Put(table, offset);
+            Put(table, uint32_t(shader.code.size()));
+            offset += uint32_t(shader.code.size());
+        }
+        for (const Variant& variant : mVariants) {
+            Put(table, variant.type);
+            Put(table, uint32_t(variant.features));
+            Put(table, uint32_t(variant.features >> 32));
+            Put(table, 0);  // material key
+            Put(table, 0);
+            Put(table, uint32_t(variant.quality));
+            Put(table, 1);  // one pass
+            Put(table, 0);  // no sampler overrides
+            for (int i = 0; i < 6; ++i)
+                Put(table, 0);  // the pass keeps the item's render state
+            Put(table, variant.vertexShader);
+            Put(table, variant.pixelShader);
+            Put(table, 0xFFFFFFFFu);  // no geometry shader
+        }
+        std::string content;
+        Put(content, kK3EffectPackageMagic);
+        Put(content, uint32_t(EffectCacheVersion()));
+        Put(content, uint32_t(mVariants.size()));
+        Put(content, uint32_t(mShaders.size()));
+        Put(content, tableEnd);
+        content += table;
+        for (const Shader& shader : mShaders)
+            content += shader.code;
+        return content;
+    }
+
+private:
+    std::vector<Shader> mShaders;
+    std::vector<Variant> mVariants;
+    std::map<std::string, uint32_t> mIndexOf;
+};
+
+bool ReadManifest(const std::string& manifestPath, const std::string& spirvDir, Builder* builder) {
+    std::ifstream manifest(manifestPath);
+    if (!manifest) {
+        std::fprintf(stderr, "%s: cannot read\n", manifestPath.c_str());
+        return false;
+    }
+    std::string line;
+    while (std::getline(manifest, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream fields(line);
+        Variant variant;
+        std::string bits, source, name;
+        if (!(fields >> variant.type >> bits >> variant.quality >> source >> name)) {
+            std::fprintf(stderr, "%s: bad line \"%s\"\n", manifestPath.c_str(), line.c_str());
+            return false;
+        }
+        variant.features = std::strtoull(bits.c_str(), nullptr, 16);
+        std::string vertex, pixel;
+        if (!ReadFile(spirvDir + "/" + name + ".vs.spv", &vertex) || !ReadFile(spirvDir + "/" + name + ".ps.spv", &pixel)) {
+            std::fprintf(stderr, "%s: the SPIR-V of %s is missing\n", manifestPath.c_str(), name.c_str());
+            return false;
+        }
+        variant.vertexShader = builder->AddShader(eGFXShader_Vertex, vertex);
+        variant.pixelShader = builder->AddShader(eGFXShader_Pixel, pixel);
+        builder->AddVariant(variant);
+    }
+    return true;
+}
+
+bool WritePackage(const std::string& content, const std::string& output) {
+    Ptr<DataStream> source = DataStreamMemory::Create(ResourceAddress());
+    DataStreamOp op;
+    op.mpBuffer = const_cast<char*>(content.data());
+    op.mSize = content.size();
+    if (!source->Write(op) || op.mDone != content.size())
+        return false;
+    const std::string temporary = output + ".tmp";
+    ContainerStreamParams params;
+    params.mpDestination =
+        DataStreamFile::Open(String(temporary.c_str()), ePlatformFile_Read | ePlatformFile_Write, ePlatformFile_CreateAlways);
+    params.mpSource = source;
+    if (!params.mpDestination || DataStream_Container::Write(params) == 0)
+        return false;
+    params.mpDestination = nullptr;
+    return std::rename(temporary.c_str(), output.c_str()) == 0;
+}
+
+}  // namespace effectpackagebuild
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: %s <manifest> <spirv-dir> <output.k3fxpack>\n", argv[0]);
+        return 1;
+    }
+    ThreadRegistry::Initialize();
+    KVAllocator::Setup();
+    AsyncHeap::Create();
+    CachePageAllocator::CreateGlobal();
+    int result = 1;
+    if (JobScheduler::Initialize(2) && DataStreamContainerCache::Create()) {
+        K3EffectTypes::Build();
+        K3EffectParameterTables::Initialize();
+        effectpackagebuild::Builder builder;
+        if (effectpackagebuild::ReadManifest(argv[1], argv[2], &builder)) {
+            if (effectpackagebuild::WritePackage(builder.Content(), argv[3]))
+                result = 0;
+            else
+                std::fprintf(stderr, "%s: cannot write\n", argv[3]);
+        }
+    }
+    DataStreamContainerCache::Destroy();
+    CachePageAllocator::DestroyGlobal();
+    JobScheduler::Shutdown();
+    AsyncHeap::Destroy();
+    KVAllocator::Teardown();
+    return result;
+}
