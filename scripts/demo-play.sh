@@ -70,6 +70,7 @@ expected=(
   "Demo: dialogs in <>: demo_choose.dlog demo_intro.dlog demo_talk.dlog"
   "Demo: bundle demo_extra.bundle holds demo_note.prop"
   "Demo: demo_crab.prop member mPropVersion read by name"
+  "Demo: particles: a burst emitter spawned 20 at once, then 0; 20 alive"
   "Demo: game saved as demo_slot with 7 coins"
   "Demo: state changed to 99 coins; loading demo_slot"
   "Demo: boot after loading demo_slot"

@@ -351,6 +351,23 @@ local function UseResources()
     Say("demo_crab.prop member mPropVersion read by name")
 end
 
+-- A burst emitter (twenty particles at once, "smoke_burst.prop") over the demo's particle
+-- properties: its first spawning frame makes all twenty, which the spawn counter answers once.
+local function BurstParticles()
+    local smoke = AgentCreate("smoke", "smoke_burst")
+    assert(smoke ~= nil, "no emitter agent created")
+    AgentSetProperty(smoke, "Emitter - Properties", "demo_smoke.particle")
+    WaitUntil("the burst", function() return ParticleEmitterGetCount(smoke) > 0 end)
+    local spawned = ParticleEmitterGetAndResetSpawnCounter(smoke)
+    assert(spawned == 20, "spawned " .. tostring(spawned))
+    local again = ParticleEmitterGetAndResetSpawnCounter(smoke)
+    assert(again == 0, "spawned again " .. tostring(again))
+    local alive = ParticleEmitterGetCount(smoke)
+    assert(alive == 20, "alive " .. tostring(alive))
+    Say("particles: a burst emitter spawned " .. spawned .. " at once, then " .. again .. "; " .. alive .. " alive")
+    AgentDestroy(smoke)
+end
+
 -- Runs `stages` in turn in a script thread; a failure quits with exit code 1.
 local function RunStages(stages, quitAfter)
     ThreadStart(function()
@@ -398,6 +415,7 @@ function Demo.Boot()
         { "world", UseWorldFunctions },
         { "eventlog", KeepEventLog },
         { "resources", UseResources },
+        { "particles", BurstParticles },
         { "save", SaveChangeAndLoad },
     }, false)
 end

@@ -19,6 +19,10 @@
 //     strings Shells = cockle, whelk      or texts separated by commas (a DCArray<String>)
 //     string Title = The Harbour
 //
+// A source named after a particle module's set ("module_particleemitter.prop.txt",
+// "module_particleaffector.prop.txt", "module_vfx_group.prop.txt") starts from the module's
+// defaults, every key of its table; its statements change them.
+//
 // An input mapper source ("*.imap.txt") lists its event mappings, one a line: the input code,
 // the event type (0 down, 1 up) and the script function to call:
 //
@@ -114,6 +118,10 @@
 #include "resource/archive/KVArchiveWriter.h"
 #include "resource/propertyset/PropertySet.h"
 #include "resource/handles/ResourceOperations.h"
+#include "particles/ParticleTypes.h"
+#include "particles/affectors/ParticleAffector.h"
+#include "particles/emission/ParticleEmitter.h"
+#include "particles/emission/VfxGroup.h"
 #include "particles/properties/ParticleProperties.h"
 #include "render/overlay/ParticlePropertySamples.h"
 #include "app/input/InputMapper.h"
@@ -277,6 +285,41 @@ Ptr<DataStream> BuildPropertySet(const std::string& path, const std::string& nam
                                                                   GetTypeDescription<PropertySet>());
     if (HandleObjectInfo* info = handle.GetHandleObjectInfo())
         info->SetNonPurgable(true);
+    if (!ReadSource(path, [&](const std::string& line, std::string* pError) { return ApplyStatement(line, *set, pError); }))
+        return Ptr<DataStream>();
+    return WriteMetaStream(*set, name);
+}
+
+// The particle modules whose default sets the tool writes: a source named after one
+// ("module_particleemitter.prop.txt") starts from every key's default, then its statements
+// change them. Agents inheriting the set get the module (the engine reads no defaults of
+// its own).
+struct ParticleModuleDefaults {
+    const char* mpFile;
+    void (*mpWrite)(PropertySet& set);
+};
+constexpr ParticleModuleDefaults kParticleModuleDefaults[] = {
+    {ParticleEmitter::kModuleFile, &ParticleEmitter::CreateModuleProps},
+    {ParticleAffector::kModuleFile, &ParticleAffector::CreateModuleProps},
+    {VfxGroup::kModuleFile, &VfxGroup::CreateModuleProps},
+};
+
+const ParticleModuleDefaults* FindParticleModuleDefaults(const std::string& fileName) {
+    for (const ParticleModuleDefaults& module : kParticleModuleDefaults)
+        if (fileName == std::string(module.mpFile) + ".txt")
+            return &module;
+    return nullptr;
+}
+
+Ptr<DataStream> BuildParticleModuleSet(const std::string& path, const std::string& name,
+                                       const ParticleModuleDefaults& module) {
+    Particles_RegisterTypes();
+    auto* set = new PropertySet();
+    HandleBase handle = HandleObjectCache::Get()->SetCachedObject(ResourceAddress(Symbol(name.c_str())), set,
+                                                                  GetTypeDescription<PropertySet>());
+    if (HandleObjectInfo* info = handle.GetHandleObjectInfo())
+        info->SetNonPurgable(true);
+    module.mpWrite(*set);
     if (!ReadSource(path, [&](const std::string& line, std::string* pError) { return ApplyStatement(line, *set, pError); }))
         return Ptr<DataStream>();
     return WriteMetaStream(*set, name);
@@ -699,7 +742,10 @@ Ptr<DataStream> BuildInput(const std::string& path, std::string* pName) {
     std::string& name = *pName;
     name = BaseName(path);
     Ptr<DataStream> data;
-    if (EndsWith(name, ".prop.txt")) {
+    if (const ParticleModuleDefaults* module = FindParticleModuleDefaults(name)) {
+        name.resize(name.size() - 4);
+        data = BuildParticleModuleSet(path, name, *module);
+    } else if (EndsWith(name, ".prop.txt")) {
         name.resize(name.size() - 4);
         data = BuildPropertySet(path, name);
     } else if (EndsWith(name, ".bank.txt")) {

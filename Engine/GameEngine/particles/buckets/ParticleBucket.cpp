@@ -204,24 +204,40 @@ void ParticleBucket::SetUpParameterBlocks(bool fullFeatureLevel) {
 }
 
 void ParticleBucket::SetUpRenderState() {
+    K3RenderStateBlock& state = mRenderState;
+    state = K3RenderStateBlock::GetDefault();
+    state.InitForBlendMode(mBlendMode, true);
+    state.SetValue(eRSF_CullMode, 0);  // particles face the camera: both sides drawn
     if (mBlendClass == eBlendOpaque) {
-        mbDepthWrite = true;
-        mbDepthTest = mKey.mbRenderDepthTest;
-        mColorWriteMask = 15;
+        state.SetValue(eRSF_DepthWrite, 1);
+        state.SetValue(eRSF_DepthTest, mKey.mbRenderDepthTest ? 1 : 0);
+        state.SetValue(eRSF_ColorWriteMask, 15);
         mPass = kPassOpaque;
     } else if (mKey.mbLowResolution) {
-        mbDepthWrite = false;
-        mbDepthTest = false;
-        mColorWriteMask = 15;
+        // The low-resolution target keeps the coverage in alpha: alpha blends apart.
+        state.SetValue(eRSF_DepthWrite, 0);
+        state.SetValue(eRSF_DepthTest, 0);
+        state.SetValue(eRSF_ColorWriteMask, 15);
+        state.SetValue(eRSF_SeparateAlphaBlend, 1);
+        state.SetValue(eRSF_AlphaSrcBlend, 0);
+        state.SetValue(eRSF_AlphaDestBlend, 5);
         mPass = kPassLowResolution;
     } else {
-        mbDepthWrite = false;
-        mbDepthTest = mKey.mbRenderDepthTest;
-        mColorWriteMask = 7;
+        state.SetValue(eRSF_DepthWrite, 0);
+        state.SetValue(eRSF_ColorWriteMask, 7);
+        state.SetValue(eRSF_DepthTest, mKey.mbRenderDepthTest ? 1 : 0);
         mPass = kPassBlended;
     }
-    mbStencil = mKey.mMaskTest != kMaskTestNone;
-    mStencilReference = mbStencil && mKey.mMaskTest == kMaskTestSet ? 64 : 0;
+    if (mKey.mMaskTest != kMaskTestNone) {
+        // Draws only where the mask bit 64 of the stencil is set ("Set") or clear.
+        state.SetValue(eRSF_StencilTest, 1);
+        state.SetValue(eRSF_StencilFunc, 2);
+        state.SetValue(eRSF_StencilReadMask, 64);
+        state.SetValue(eRSF_StencilRef, mKey.mMaskTest == kMaskTestSet ? 64 : 0);
+        state.SetValue(eRSF_StencilWriteMask, 0);
+        state.SetValue(eRSF_StencilPassOp, 0);
+        state.SetValue(eRSF_StencilFailOp, 0);
+    }
     const bool softDepth = mKey.mbSoftDepthTest && !mKey.mbLowResolution;
     if (softDepth && (GetRendererCapabilities() >> kCapSoftDepth & 1u) != 0)
         mDrawFlags[0] |= kDrawFlagSoftDepth;

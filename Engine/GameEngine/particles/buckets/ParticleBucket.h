@@ -15,6 +15,7 @@
 #include "core/math/Vector3.h"
 #include "particles/emitter/ParticleBucketKey.h"
 #include "render/core/RenderObjectInterface.h"
+#include "render/state/K3RenderStateBlock.h"
 
 class HandleBase;
 class K3EffectParameterBuffer;
@@ -151,18 +152,21 @@ public:
     BlendClass GetBlendClassOfBucket() const { return mBlendClass; }
     int32_t GetBlendMode() const { return mBlendMode; }
     uint32_t GetDrawFlags(int32_t word) const { return mDrawFlags[word & 1]; }
-    bool WritesDepth() const { return mbDepthWrite; }
+    // The render states of the bucket's draws, in the renderer's packed words; the readers
+    // below answer from them.
+    const K3RenderStateBlock& GetRenderState() const { return mRenderState; }
+    bool WritesDepth() const { return mRenderState.GetValue(eRSF_DepthWrite) != 0; }
     // The 4-bit colour write mask of the main draw (15 opaque and low resolution, 7 blended).
-    uint32_t GetColorWriteMask() const { return mColorWriteMask; }
+    uint32_t GetColorWriteMask() const { return mRenderState.GetValue(eRSF_ColorWriteMask); }
     // Stencil: off with mask test "None"; otherwise the reference written or tested (64 for
     // "Set", 0 for "Clear").
-    bool UsesStencil() const { return mbStencil; }
-    uint32_t GetStencilReference() const { return mStencilReference; }
+    bool UsesStencil() const { return mRenderState.GetValue(eRSF_StencilTest) != 0; }
+    uint32_t GetStencilReference() const { return mRenderState.GetValue(eRSF_StencilRef); }
     // The buffer of the bucket's parameter blocks (one reference held), and the byte offset
     // of block `id` in it (-1 when the bucket has no such block).
     K3EffectParameterBuffer* GetParameterBuffer() const { return mpParameterBuffer.Get(); }
     int32_t GetParameterBlockOffset(int32_t id) const;
-    bool TestsDepth() const { return mbDepthTest; }
+    bool TestsDepth() const { return mRenderState.GetValue(eRSF_DepthTest) != 0; }
     // Below full feature level, the bucket's own lights of the key's lighting group (null
     // without a group name or at full feature level).
     LightGroupInstance* GetLightGroupInstance() const { return mpLightGroupInstance.get(); }
@@ -207,11 +211,7 @@ protected:
     int32_t mPass = 0;
     int32_t mBlendMode = 0;
     BlendClass mBlendClass = eBlendOpaque;
-    bool mbDepthWrite = false;
-    bool mbDepthTest = false;
-    uint32_t mColorWriteMask = 15;
-    bool mbStencil = false;
-    uint32_t mStencilReference = 0;
+    K3RenderStateBlock mRenderState = K3RenderStateBlock::GetDefault();
     Ptr<K3EffectParameterBuffer> mpParameterBuffer;
     int32_t mLightBlockOffset = -1;
     uint32_t mDrawFlags[2] = {0, 0};

@@ -8,6 +8,7 @@
 #include "particles/buckets/ParticleBucket.h"
 #include "particles/emission/ParticleEmitter.h"
 #include "particles/emission/VfxGroup.h"
+#include "render/features/RenderFeatures.h"
 #include "scene/SceneEffectsHooks.h"
 
 SceneEffectsData::SceneEffectsData(Scene* scene) : mpScene(scene) {}
@@ -87,6 +88,17 @@ void SceneEffectsData::RemoveVfxGroup(VfxGroup* group) {
 
 int32_t SceneEffectsData::GetVfxGroupCount() const {
     return int32_t(std::count_if(mVfxGroups.begin(), mVfxGroups.end(), [](VfxGroup* g) { return g != nullptr; }));
+}
+
+int32_t SceneEffectsData::LODLevelForTechniqueLevel(int32_t techniqueLevel) {
+    if (techniqueLevel == 1 || techniqueLevel == 2)
+        return 1;
+    return techniqueLevel == 3 ? 2 : 0;
+}
+
+int32_t SceneEffectsData::GetLODLevel() const {
+    // Without the render features (tools, tests) the technique level is -1: level 0.
+    return mLODLevel >= 0 ? mLODLevel : LODLevelForTechniqueLevel(RenderFeatures::GetTechniqueLevel());
 }
 
 int32_t SceneEffectsData::GetEmitterCount() const {

@@ -42,9 +42,13 @@ public:
     void AddVfxGroup(VfxGroup* group);
     void RemoveVfxGroup(VfxGroup* group);
     int32_t GetVfxGroupCount() const;
-    // The level of detail emitters spawn at: 0 high (the only level this renderer picks).
-    int32_t GetLODLevel() const { return mLODLevel; }
+    // The level of detail emitters spawn at (0 high, 1 mid, 2 low): the forced level when it
+    // is 0 or more, else the renderer's technique level's (1 or 2 give 1, 3 gives 2, else 0).
+    int32_t GetLODLevel() const;
+    // Forces a level; -1 follows the technique level again.
     void SetLODLevel(int32_t level) { mLODLevel = level; }
+    // The level a technique level gives.
+    static int32_t LODLevelForTechniqueLevel(int32_t techniqueLevel);
 
     // The group named `name`; made (dirty, empty) when missing and `create` holds, else null.
     ParticleAffectorGroup* FindGroup(const Symbol& name, bool create);
@@ -76,7 +80,7 @@ private:
     std::vector<ParticleBucket*> mBuckets;
     std::vector<ParticleAffectorGroup*> mGroups;
     int32_t mWalkDepth = 0;
-    int32_t mLODLevel = 0;
+    int32_t mLODLevel = -1;  // forced level; -1: from the technique level
 };
 
 // Installs the scene's effects hooks (the registry's creation, update and teardown) and the

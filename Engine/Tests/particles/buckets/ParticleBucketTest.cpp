@@ -206,6 +206,46 @@ TEST_F(ParticleBucketRenderState, MaskTestAndColourWrites) {
         EXPECT_EQ(bucket->GetColorWriteMask(), c.mColorMask);
         EXPECT_EQ(bucket->UsesStencil(), c.mbStencil);
         EXPECT_EQ(bucket->GetStencilReference(), c.mReference);
+        const K3RenderStateBlock& state = bucket->GetRenderState();
+        EXPECT_EQ(state.GetValue(eRSF_StencilFunc), c.mbStencil ? 2u : K3RenderStateBlock::GetDefault().GetValue(eRSF_StencilFunc));
+        EXPECT_EQ(state.GetValue(eRSF_StencilReadMask), c.mbStencil ? 64u : K3RenderStateBlock::GetDefault().GetValue(eRSF_StencilReadMask));
+        EXPECT_EQ(state.GetValue(eRSF_CullMode), 0u);
+    }
+}
+
+// The packed words of each blend class: depth, colour mask and, at low resolution, the alpha
+// blended apart (zero, inverse source alpha); blending itself follows the blend mode.
+TEST_F(ParticleBucketRenderState, PackedWordsPerBlendClass) {
+    struct Case {
+        int32_t mBlendMode;
+        bool mbLowResolution;
+        uint32_t mDepthWrite, mDepthTest, mColorMask, mSeparateAlpha;
+    };
+    const Case cases[] = {
+        {0, false, 1, 1, 15, 0},
+        {5, false, 0, 1, 7, 0},
+        {5, true, 0, 0, 15, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mBlendMode * 10 + int(c.mbLowResolution));
+        ParticleBucketKey key = mKey;
+        key.mBlendMode = c.mBlendMode;
+        key.mbLowResolution = c.mbLowResolution;
+        std::unique_ptr<ParticleBucket> bucket = Make(key);
+        const K3RenderStateBlock& state = bucket->GetRenderState();
+        K3RenderStateBlock blended = K3RenderStateBlock::GetDefault();
+        blended.InitForBlendMode(c.mBlendMode, true);
+        EXPECT_EQ(state.GetValue(eRSF_BlendEnable), blended.GetValue(eRSF_BlendEnable));
+        EXPECT_EQ(state.GetValue(eRSF_SrcBlend), blended.GetValue(eRSF_SrcBlend));
+        EXPECT_EQ(state.GetValue(eRSF_DestBlend), blended.GetValue(eRSF_DestBlend));
+        EXPECT_EQ(state.GetValue(eRSF_DepthWrite), c.mDepthWrite);
+        EXPECT_EQ(state.GetValue(eRSF_DepthTest), c.mDepthTest);
+        EXPECT_EQ(state.GetValue(eRSF_ColorWriteMask), c.mColorMask);
+        EXPECT_EQ(state.GetValue(eRSF_SeparateAlphaBlend), c.mSeparateAlpha);
+        if (c.mbLowResolution) {
+            EXPECT_EQ(state.GetValue(eRSF_AlphaSrcBlend), 0u);
+            EXPECT_EQ(state.GetValue(eRSF_AlphaDestBlend), 5u);
+        }
     }
 }
 

@@ -16,6 +16,7 @@
 #include "particles/emitter/ParticleEnums.h"
 #include "particles/properties/ParticleProperties.h"
 #include "particles/registry/SceneEffectsData.h"
+#include "render/features/RenderFeatures.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "scene/SceneEffectsHooks.h"
@@ -26,6 +27,20 @@ namespace {
 uint32_t EmitterTestSeed() {
     return 12345u;
 }
+
+// The engine's generator written out again: xorshift128 from the published seeds, as uniform
+// floats in [0, 1). The expected particles below are computed from these draws.
+struct EmitterTestDraws {
+    uint32_t x = 123456789u, y = 362436069u, z = 521288629u, w = 88675123u;
+    float Next() {
+        const uint32_t t = x ^ (x << 11);
+        x = y;
+        y = z;
+        z = w;
+        w = w ^ (w >> 19) ^ t ^ (t >> 8);
+        return float(w) * (1.0f / 4294967296.0f);
+    }
+};
 
 }  // namespace
 
@@ -229,6 +244,29 @@ TEST_F(ParticleEmitterTest, LODCountScaleRoundsTheMaximum) {
     EXPECT_EQ(torch->GetEffectiveMaxParticles(), 2);
 }
 
+// Unforced, the registry follows the renderer's technique level; a forced level wins.
+TEST_F(ParticleEmitterTest, LODLevelFollowsTheTechniqueLevelUnlessForced) {
+    const int32_t kExpected[][2] = {{-1, 0}, {0, 0}, {1, 1}, {2, 1}, {3, 2}, {4, 0}};
+    for (const auto& row : kExpected)
+        EXPECT_EQ(SceneEffectsData::LODLevelForTechniqueLevel(row[0]), row[1]) << "technique level " << row[0];
+    SceneEffectsData* registry = mpScene->GetEffectsData();
+    EXPECT_EQ(registry->GetLODLevel(), 0);  // no render features: level 0
+    RenderFeatures::Create();
+    RenderFeatures::SetTechniqueLevel(3);
+    EXPECT_EQ(registry->GetLODLevel(), 2);
+    ParticleEmitter* torch = Torch();
+    SetKey("torch", "Emitter - Max Particles", int32_t(10));
+    SetKey("torch", "Emitter - LOD Platform Low", Vector3(0.24f, 1.0f, 1.0f));
+    torch->Update(0.0f);
+    EXPECT_EQ(torch->GetEffectiveMaxParticles(), 2);
+    registry->SetLODLevel(0);
+    EXPECT_EQ(registry->GetLODLevel(), 0);
+    torch->Update(0.0f);
+    EXPECT_EQ(torch->GetEffectiveMaxParticles(), 10);
+    registry->SetLODLevel(-1);
+    RenderFeatures::Destroy();
+}
+
 TEST_F(ParticleEmitterTest, CountDrivenEmissionSpawnsFivePerSecondAndWrapsTheCycle) {
     ParticleEmitter* torch = Torch();
     SetKey("torch", "Emitter - Max Particles", int32_t(10));
@@ -399,5 +437,86 @@ TEST_F(ParticleEmitterTest, SphereAndCylinderPlaceTheFirstParticleAtOrderZero) {
         EXPECT_NEAR(p.x, c.mExpected.x, 1e-5f);
         EXPECT_NEAR(p.y, c.mExpected.y, 1e-5f);
         EXPECT_NEAR(p.z, c.mExpected.z, 1e-5f);
+    }
+}
+
+// One particle's random draws, in the order the emitter takes them: life span, size, the box
+// position (order, three axes, the face axis and its value), the cone (height, turn),
+// intensity, alpha, colour, bounce, twist, twist speed, speed.
+TEST_F(ParticleEmitterTest, RandomVelocityColourAndSizeFollowTheDrawOrder) {
+    ParticleEmitter* torch = Torch();
+    SetKey("torch", "Emitter - Max Particles", int32_t(1));
+    SetKey("torch", "Emitter - Spawn Burst Duration", 0.0f);
+    SetKey("torch", "Emitter - PP Lifespan Min", 10.0f);
+    SetKey("torch", "Emitter - PP Lifespan Max", 30.0f);
+    SetKey("torch", "Emitter - PP Scale Min", 1.0f);
+    SetKey("torch", "Emitter - PP Scale Max", 2.0f);
+    SetKey("torch", "Emitter - PP ScaleX", 3.0f);
+    SetKey("torch", "Emitter - Spawn Angle", Vector2(90.0f, 90.0f));
+    SetKey("torch", "Emitter - PP Speed Min", 2.0f);
+    SetKey("torch", "Emitter - PP Speed Max", 4.0f);
+    SetKey("torch", "Emitter - PP Intensity Min", 0.5f);
+    Set<Color> colours;
+    colours.insert(Color(0.0f, 0.0f, 0.0f, 1.0f));
+    colours.insert(Color(1.0f, 1.0f, 1.0f, 1.0f));
+    SetKey("torch", "Emitter - PP Color", colours);
+    EnumEmitterColorType type;
+    type.mVal = EnumEmitterColorType::eRandomLerp;
+    SetKey("torch", "Emitter - PP Color Type", type);
+    RandomGenerator::Global() = RandomGenerator();
+    torch->Update(0.1f);
+    ASSERT_EQ(torch->GetLastSpawned().size(), 1u);
+    const ParticleSpawnInfo& p = torch->GetLastSpawned()[0];
+
+    EmitterTestDraws draws;
+    float u[17];
+    for (float& value : u)
+        value = draws.Next();
+    EXPECT_NEAR(p.mLifetime, 10.0f + u[0] * 20.0f, 1e-4f);
+    // Scale randomization 1: the random size alone, times ScaleX 3 and ScaleY 1.
+    EXPECT_NEAR(p.mScale.x, 3.0f * (1.0f + u[1]), 1e-5f);
+    EXPECT_NEAR(p.mScale.y, 1.0f + u[1], 1e-5f);
+    // u[2..7]: the box position. A cone of 90 degrees: height cos 45 .. 1, turned by u[9].
+    const float c = std::cos(0.25f * 3.14159265f);
+    const float height = c + u[8] * (1.0f - c);
+    const float turn = u[9] * 6.2831855f;
+    const float sine = std::sqrt(1.0f - height * height);
+    const float speed = 2.0f + u[16] * 2.0f;
+    EXPECT_NEAR(p.mVelocity.x, std::cos(turn) * sine * speed, 1e-4f);
+    EXPECT_NEAR(p.mVelocity.y, std::sin(turn) * sine * speed, 1e-4f);
+    EXPECT_NEAR(p.mVelocity.z, height * speed, 1e-4f);
+    // Colour: between black and white at u[12], times the intensity 0.5 .. 1 of u[10]; alpha
+    // 1 (u[11] draws between 1 and 1).
+    const float grey = u[12] * (1.0f - 1e-6f) * (0.5f + u[10] * 0.5f);
+    EXPECT_NEAR(p.mColor.r, grey, 1e-5f);
+    EXPECT_NEAR(p.mColor.g, grey, 1e-5f);
+    EXPECT_NEAR(p.mColor.b, grey, 1e-5f);
+    EXPECT_NEAR(p.mColor.a, 1.0f, 1e-6f);
+}
+
+// Shape 4 spawns along the way to the target agent: the order parameter places particle k of
+// n at k / (n - 1) of the way, unturned by the emitter.
+TEST_F(ParticleEmitterTest, ToTargetShapeSpawnsAlongTheWayToTheTarget) {
+    ParticleEmitter* torch = Torch();
+    Find("torch")->GetNode()->SetWorldPosition(Vector3(1.0f, 0.0f, 0.0f), true);
+    Find("lamp")->GetNode()->SetWorldPosition(Vector3(1.0f, 0.0f, 10.0f), true);
+    SetKey("torch", "Emitter - Target Agent", Symbol("lamp"));
+    SetKey("torch", "Emitter - Max Particles", int32_t(3));
+    SetKey("torch", "Emitter - Spawn Burst Duration", 0.0f);
+    SetKey("torch", "Emitter - Spawn Extent Min", Vector3());
+    SetKey("torch", "Emitter - Spawn Extent Max", Vector3());
+    SetKey("torch", "Emitter - Spawn Volume Randomization", Vector3());
+    EnumEmitterSpawnShape shape;
+    shape.mVal = EnumEmitterSpawnShape::eToTarget;
+    SetKey("torch", "Emitter - Spawn Shape", shape);
+    torch->Update(0.1f);
+    const auto& records = torch->GetLastSpawned();
+    ASSERT_EQ(records.size(), 3u);
+    const float expectedZ[] = {0.0f, 5.0f, 10.0f};
+    for (size_t k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_NEAR(records[k].mPosition.x, 1.0f, 1e-5f);
+        EXPECT_NEAR(records[k].mPosition.y, 0.0f, 1e-5f);
+        EXPECT_NEAR(records[k].mPosition.z, expectedZ[k], 1e-5f);
     }
 }

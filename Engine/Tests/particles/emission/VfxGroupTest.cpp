@@ -222,6 +222,20 @@ TEST_F(VfxGroupTest, AutomaticRestartsAfterTheDelay) {
     EXPECT_TRUE(Group()->GetEmitters()[0]->IsEnabled());
     EXPECT_GE(Group()->GetSpawnTimer(), 1.0f);
     EXPECT_LE(Group()->GetSpawnTimer(), 2.0f);
+    // The next restarts come when each drawn interval has run out, not before, each one
+    // drawn afresh within [1, 2] s.
+    for (int restart = 0; restart < 3; ++restart) {
+        SCOPED_TRACE(restart);
+        const float interval = Group()->GetSpawnTimer();
+        Group()->GetEmitters()[0]->SetEnabled(false);
+        registry->Update(interval - 0.05f, interval - 0.05f);
+        EXPECT_FALSE(Group()->GetEmitters()[0]->IsEnabled());
+        EXPECT_NEAR(Group()->GetSpawnTimer(), 0.05f, 1e-4f);
+        registry->Update(0.1f, 0.1f);
+        EXPECT_TRUE(Group()->GetEmitters()[0]->IsEnabled());
+        EXPECT_GE(Group()->GetSpawnTimer(), 1.0f);
+        EXPECT_LE(Group()->GetSpawnTimer(), 2.0f);
+    }
 }
 
 TEST_F(VfxGroupTest, NestingStopsAtItselfAndAtTheDepthLimit) {
