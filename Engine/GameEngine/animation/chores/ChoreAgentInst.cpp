@@ -10,6 +10,7 @@
 #include "animation/mixers/AnimationMixerBase.h"
 #include "animation/mixers/BlockingValue.h"
 #include "animation/skeletal/SkeletonInstance.h"
+#include "app/cycle/GameEngine.h"
 #include "core/callbacks/MethodImpl.h"
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaOperation.h"
@@ -84,6 +85,22 @@ void ChoreAgentInstRemoveSync(std::vector<ChoreAgentInst::SyncValue>& values, Pl
     values.erase(std::remove_if(values.begin(), values.end(),
                                 [controller](const ChoreAgentInst::SyncValue& v) { return v.mpController.Get() == controller; }),
                  values.end());
+}
+
+// Whether the chore agent hangs its agent on another while the chore plays.
+bool ChoreAgentInstAttaches(const ChoreAgentInst* instance) {
+    const ChoreAgent* choreAgent = instance != nullptr ? instance->GetChoreAgent() : nullptr;
+    return choreAgent != nullptr && choreAgent->mAttachment.mbDoAttach &&
+           choreAgent->mAttachment.mAttachTo != String("nothing");
+}
+
+// Whether blocking is left off for an attached agent: only when the preference "Legacy- Enable
+// Targeted Blocking on Attachments" exists and is false.
+bool ChoreAgentInstBlockingOffWhenAttached() {
+    PropertySet* set = GameEngine::GetPreferenceSet();
+    const bool* enabled =
+        set != nullptr ? set->GetKeyValue<bool>(Symbol("Legacy- Enable Targeted Blocking on Attachments")) : nullptr;
+    return enabled != nullptr && !*enabled;
 }
 
 }  // namespace
@@ -249,8 +266,10 @@ bool ChoreAgentInst::AddAnimatedValue(const ChoreResourceContext& context, Anima
         return false;
     // An agent's absolute node with blocking data authored for it: the blocking is laid on top.
     BlockingValue* blocking = nullptr;
+    const bool attached = kind == eValueKind_PathMover && ChoreAgentInstBlockingOffWhenAttached() &&
+                          (ChoreAgentInstAttaches(this) || ChoreAgentInstAttaches(context.mpNestedAgentInst));
     if (kind == eValueKind_PathMover && value->mName == ChoreAgentInstAbsoluteNodeName() &&
-        context.mpAbsoluteNodeValue != nullptr) {
+        context.mpAbsoluteNodeValue != nullptr && !attached) {
         blocking = new BlockingValue();
         blocking->SetUp(choreAgent != nullptr ? choreAgent->mAgentName : String(), value, context.mpAbsoluteNodeValue,
                         nullptr, context.mpController);

@@ -88,6 +88,9 @@ bool MoverHasActiveValues(AnimationMixerBase& mixer) {
 void Mover::AddController(PlaybackController* controller) {
     if (controller == nullptr)
         return;
+    // The teardown takes the stop callback off again when the mover dies first: installed by
+    // the first callback bound, not only by the first mixer made.
+    SetTeardown(&MoverLayersTeardown);
     Ptr<PlaybackController> held(controller);
     if (mControllers.insert(held).second)
         controller->mStopCallbacks.AddCallback(new MoverStopCallback(this, &Mover::RemoveController));
