@@ -55,6 +55,7 @@ expected=(
   "Demo: dialog node Marker begins in demo_talk.dlog"
   "Demo: dialog node Text begins in demo_talk.dlog"
   "Demo: dialog 1 ended"
+  "Demo: chore crab_scuttle.chore played, length 2 s, speeds 1 2 3 at 0.5 1 1.5 s"
   "Demo: game saved as demo_slot with 7 coins"
   "Demo: state changed to 99 coins; loading demo_slot"
   "Demo: boot after loading demo_slot"

@@ -106,6 +106,7 @@ bool ChoreAgentInstBlockingOffWhenAttached() {
 }  // namespace
 
 ChoreAgentInst::~ChoreAgentInst() {
+    mFollowingControllers.clear();
     mTimeSyncValues.clear();
     mContributionSyncValues.clear();
     mAdditiveSyncValues.clear();
@@ -158,8 +159,10 @@ void ChoreAgentInst::SetUpResources(Chore& chore, PlaybackController* controller
         context.mpTimeValue = control.FindAnimatedValue(ChoreAgentInstTimeName(), nullptr, 0, 0);
         if (context.mpTimeValue != nullptr)
             mTimeSyncValues.push_back({rc, context.mpTimeValue});
-        else if (controller != nullptr)
+        else if (controller != nullptr) {
             rc->mFlags.Set(ePlaybackFollowParentTime);
+            mFollowingControllers.push_back(rc);
+        }
         if (AnimationValueInterfaceBase* v = control.FindAnimatedValue(ChoreAgentInstContributionName(), nullptr, 0, 0))
             mContributionSyncValues.push_back({rc, v});
         if (AnimationValueInterfaceBase* v = control.FindAnimatedValue(ChoreAgentInstAdditiveName(), nullptr, 0, 0))
@@ -241,6 +244,8 @@ void ChoreAgentInst::OnControllerStateChanged(PlaybackController* controller) {
 void ChoreAgentInst::Update() { UpdateSyncValues(mpController != nullptr ? mpController->GetTime() : 0.0f); }
 
 void ChoreAgentInst::UpdateSyncValues(float time) {
+    for (const Ptr<PlaybackController>& follower : mFollowingControllers)
+        follower->SetTime(time);
     for (SyncValue& sync : mTimeSyncValues)
         sync.mpController->SetTimePercent(ChoreAgentInstCurveAt(sync.mpValue, time));
     for (SyncValue& sync : mContributionSyncValues)
@@ -378,6 +383,7 @@ void ChoreAgentInst::RemoveAdditiveSyncValues(PlaybackController* controller) {
 }
 
 void ChoreAgentInst::OnControllerStopped(PlaybackController*) {
+    mFollowingControllers.clear();
     mTimeSyncValues.clear();
     mContributionSyncValues.clear();
     mAdditiveSyncValues.clear();

@@ -196,6 +196,39 @@ TEST_F(ChoreInstTest, ResourcesDriveTheAgentsPropertiesThroughTheirCurves) {
     EXPECT_TRUE(manager->mRuntimeValues.empty());
 }
 
+// A resource without a "time" curve is evaluated at the chore's time: a curve keyed from 0 to
+// 4 over 4 seconds gives the time itself, also while the chore is paused and set by hand.
+TEST_F(ChoreInstTest, CurvesOfResourcesWithoutATimeCurveFollowTheChoresTime) {
+    auto* chore = new Chore();
+    mChores.push_back(chore);
+    chore->mName = "rise";
+    chore->mLength = 4.0f;
+    chore->AddAgent("crab");
+    const int index = chore->AddResource(Symbol("rise"), nullptr, eAddResource_AgentResource);
+    Ptr<ChoreResource> resource = chore->GetResource(index);
+    resource->mResLength = 4.0f;
+    auto* curve = new KeyframedValue<float>();
+    curve->mName = Symbol("Glow");
+    curve->SetType(eValueKind_Property);
+    curve->AddSample(0.0f, 0.0f, 0);
+    curve->AddSample(4.0f, 4.0f, 0);
+    resource->GetControlAnimation().mValues.AddElement(Ptr<AnimationValueInterfaceBase>(curve));
+    chore->GetAgent(0)->AddResourceIndex(index);
+    Ptr<PlaybackController> controller(new PlaybackController());
+    ASSERT_NE(ChoreInst::Create(chore, nullptr, 5, nullptr, controller.Get(), false, true, eApplyAll), nullptr);
+    controller->PlayPaused();
+    AnimationManager* manager = AnimationManager::Find(Find("crab")->GetNode());
+    ASSERT_NE(manager, nullptr);
+    for (float time : {1.0f, 2.5f, 0.5f}) {
+        SCOPED_TRACE(time);
+        controller->SetTime(time);
+        ChoreInst::UpdateAll();
+        manager->Update(eUpdateProperties);
+        EXPECT_FLOAT_EQ(Glow(), time);
+    }
+    controller->Stop();
+}
+
 TEST_F(ChoreInstTest, ChoreAgentsAttachWhileTheChorePlays) {
     Agent* crab = Find("crab");
     Agent* rock = Find("audio_sfx_interface_beach");
