@@ -34,6 +34,11 @@ constexpr int kChoreBenchJoints = 30;
 constexpr float kChoreBenchLength = 2.0f;
 constexpr float kChoreBenchFrame = 1.0f / 30.0f;
 
+// The name of joint i: "Root", then "joint1" ...
+Symbol ChoreBenchJointName(int joint) {
+    return Symbol(joint == 0 ? "Root" : ("joint" + std::to_string(joint)).c_str());
+}
+
 // Joint i hangs from joint (i - 1) / 2: a tree four levels deep, each bone one unit long.
 int ChoreBenchParent(int joint) {
     return joint == 0 ? -1 : (joint - 1) / 2;
@@ -62,7 +67,7 @@ public:
         auto* skeleton = new Skeleton();
         for (int i = 0; i < kChoreBenchJoints; ++i) {
             Skeleton::Entry* entry = skeleton->mEntries.AddElement();
-            entry->mJointName = Symbol(i == 0 ? std::string("Root") : "joint" + std::to_string(i));
+            entry->mJointName = ChoreBenchJointName(i);
             entry->mParentIndex = ChoreBenchParent(i);
             entry->mLocalPos = Vector3(0, 0, 1);
         }
@@ -106,9 +111,21 @@ public:
         AnimationManager::UpdateAll(eUpdateFrame);
         Mover::UpdateAll(kChoreBenchFrame);
         for (SkeletonInstance* instance : mInstances)
-            instance->Update();
+            instance->UpdateIfNeeded(false, false);  // the full pose, as a drawn mesh asks for it
     }
-    bool Playing() const { return mInstances.size() == size_t(kChoreBenchAgents); }
+    // Whether every agent plays and the first shows it after a few frames: its last joint
+    // turned, its speed keyed and its node moved by the mover.
+    bool Animates() {
+        if (mInstances.size() != size_t(kChoreBenchAgents))
+            return false;
+        for (int i = 0; i < 10; ++i)
+            AnimationFrame();
+        Agent* agent = Find("crab0");
+        SklNodeData* joint = mInstances[0]->FindNode(ChoreBenchJointName(kChoreBenchJoints - 1));
+        const float* speed = agent->GetRuntimeProperties()->GetKeyValue<float>(Symbol("Speed"));
+        return joint != nullptr && joint->mNode.GetLocalTransform().mRot.y != 0.0f && speed != nullptr &&
+               *speed > 0.0f && agent->GetNode()->GetLocalTransform().mTrans.z > 0.0f;
+    }
     void TestBody() override {}
 
 private:
@@ -124,7 +141,7 @@ private:
         Animation& animation = chore->GetResource(index)->GetControlAnimation();
         for (int joint = 0; joint < kChoreBenchJoints; ++joint) {
             auto* curve = new KeyframedValue<Transform>();
-            curve->mName = Symbol(joint == 0 ? std::string("Root") : "joint" + std::to_string(joint));
+            curve->mName = ChoreBenchJointName(joint);
             curve->mFlags |= eHomogeneousPose;
             curve->SetType(eValueKind_LookAt);
             curve->AddSample(0.0f, ChoreBenchKey(joint, 0), 0);
@@ -163,8 +180,8 @@ private:
 void BM_ChoreFrameOf50Agents(benchmark::State& state) {
     ChoreBenchGame game;
     game.Open();
-    if (!game.Playing()) {
-        state.SkipWithError("the agents did not all play their chore");
+    if (!game.Animates()) {
+        state.SkipWithError("the agents do not all play their chore");
         game.Close();
         return;
     }
