@@ -207,13 +207,45 @@ bool LangResLineBuffersOn() {
     return LangResPreferenceBool(kSymEnableLipSync20) && LangResPreferenceBool(kSymEnableLipsyncLineBuffers);
 }
 
+// "<number>.<extension>": unsigned line numbers of dialog 2.0 and signed ones of the classic
+// records print alike through a 64-bit signed number.
 template <class T>
-Handle<T> LangResNamedHandle(uint32_t number, const char* extension) {
-    char name[32];
-    std::snprintf(name, sizeof(name), "%u.%s", number, extension);
+Handle<T> LangResNamedHandle(int64_t number, const char* extension) {
+    char name[40];
+    std::snprintf(name, sizeof(name), "%lld.%s", static_cast<long long>(number), extension);
     Handle<T> handle;
     handle.SetObject(Symbol(name));
     return handle;
+}
+
+// `voice` when the cache holds it or the resource search finds it and it loads.
+bool LangResVoiceLoads(Handle<SoundData>& voice) {
+    HandleObjectCache* cache = HandleObjectCache::Get();
+    const Symbol name = voice.GetObjectName();
+    const bool present = cache != nullptr && (cache->Exists(ResourceAddress(name)) || ResourceFinder::Exists(name));
+    return present && voice.GetObject() != nullptr;
+}
+
+// The length a silent line's text gives in its first "{...}" block the reader accepts; false
+// when no block is accepted. `*pOutLength` is set only for a positive length.
+bool LangResScanLineLength(const String& text, float* pOutLength) {
+    auto reader = sLangResServices.mpReadLineLength != nullptr ? sLangResServices.mpReadLineLength
+                                                                : &LangResReadSilentBlock;
+    for (size_t open = text.find('{'); open != String::npos; open = text.find('{', open + 1)) {
+        const size_t close = text.find('}', open + 1);
+        if (close == String::npos)
+            break;
+        String block = text.substr(open + 1, close - open - 1);
+        block.Trim();
+        float length = 0.0f;
+        if (reader(block, &length)) {
+            if (length > 0.0f)
+                *pOutLength = length;
+            return true;
+        }
+        open = close;
+    }
+    return false;
 }
 
 }  // namespace
@@ -295,13 +327,8 @@ Handle<SoundData> LanguageRes::GetVoiceData(bool onlyIfLoadable) const {
     if (mhVoiceData.GetHandleObjectInfo() != nullptr)
         return mhVoiceData;
     Handle<SoundData> voice = LangResNamedHandle<SoundData>(DefaultNameNumber(false), "wav");
-    if (onlyIfLoadable) {
-        HandleObjectCache* cache = HandleObjectCache::Get();
-        const Symbol name = voice.GetObjectName();
-        const bool present = cache != nullptr && (cache->Exists(ResourceAddress(name)) || ResourceFinder::Exists(name));
-        if (!present || voice.GetObject() == nullptr)
-            return mhVoiceData;
-    }
+    if (onlyIfLoadable && !LangResVoiceLoads(voice))
+        return mhVoiceData;
     return voice;
 }
 
@@ -309,25 +336,7 @@ bool LanguageRes::ReadLengthFromText(const LocalizeInfo& selection) {
     const LanguageResLocal* entry = GetLocalData(selection);
     if (entry == nullptr)
         return false;
-    auto reader = sLangResServices.mpReadLineLength != nullptr ? sLangResServices.mpReadLineLength
-                                                                : &LangResReadSilentBlock;
-    const String& text = entry->mText;
-    size_t open = text.find('{');
-    while (open != String::npos) {
-        const size_t close = text.find('}', open + 1);
-        if (close == String::npos)
-            break;
-        String block = text.substr(open + 1, close - open - 1);
-        block.Trim();
-        float length = 0.0f;
-        if (reader(block, &length)) {
-            if (length > 0.0f)
-                mLengthOverride = length;
-            return true;
-        }
-        open = text.find('{', close + 1);
-    }
-    return false;
+    return LangResScanLineLength(entry->mText, &mLengthOverride);
 }
 
 float LanguageRes::GetLength(const LocalizeInfo& selection, bool withLineBuffers) {
@@ -374,30 +383,6 @@ void LanguageRes::Unpublish() {
 }
 
 // ---- Classic language records ----------------------------------------------------------------
-
-namespace {
-
-bool LangResourceIsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-String LangResourceTrim(const String& text) {
-    size_t first = 0, last = text.size();
-    while (first < last && LangResourceIsBlank(text.c_str()[first]))
-        ++first;
-    while (last > first && LangResourceIsBlank(text.c_str()[last - 1]))
-        --last;
-    return text.substr(first, last - first);
-}
-
-template <class T>
-Handle<T> LangResourceNamedHandle(int32_t number, const char* extension) {
-    char name[32];
-    std::snprintf(name, sizeof(name), "%d.%s", number, extension);
-    Handle<T> handle;
-    handle.SetObject(Symbol(name));
-    return handle;
-}
-
-}  // namespace
 
 LanguageResource::LanguageResource() = default;
 
@@ -464,7 +449,8 @@ String LanguageResource::NormaliseText(const String& text) {
         if (i + 1 < text.size() && text.c_str()[i + 1] == '\n')
             ++i;
     }
-    return LangResourceTrim(lines);
+    lines.Trim();
+    return lines;
 }
 
 void LanguageResource::SetText(const String& text) {
@@ -473,7 +459,8 @@ void LanguageResource::SetText(const String& text) {
 }
 
 void LanguageResource::SetPrefix(const String& prefix) {
-    mPrefix = LangResourceTrim(prefix);
+    mPrefix = prefix;
+    mPrefix.Trim();
     Touch();
 }
 
@@ -551,39 +538,20 @@ Handle<Animation> LanguageResource::GetAnimation() const {
         return Handle<Animation>();
     if (mhAnimation.GetHandleObjectInfo() != nullptr)
         return mhAnimation;
-    return LangResourceNamedHandle<Animation>(mId, "anm");
+    return LangResNamedHandle<Animation>(mId, "anm");
 }
 
 Handle<SoundData> LanguageResource::GetVoiceData() const {
     if (mhVoiceData.GetHandleObjectInfo() != nullptr)
         return mhVoiceData;
-    Handle<SoundData> voice = LangResourceNamedHandle<SoundData>(mId, "wav");
-    HandleObjectCache* cache = HandleObjectCache::Get();
-    const Symbol name = voice.GetObjectName();
-    const bool present = cache != nullptr && (cache->Exists(ResourceAddress(name)) || ResourceFinder::Exists(name));
-    if (!present || voice.GetObject() == nullptr)
-        return mhVoiceData;
-    return voice;
+    Handle<SoundData> voice = LangResNamedHandle<SoundData>(mId, "wav");
+    return LangResVoiceLoads(voice) ? voice : mhVoiceData;
 }
 
 float LanguageResource::GetLength() {
     if (mFlags.Test(kIsSilent) && !mbLengthScanned) {
         mLengthOverride = -1.0f;
-        auto reader = sLangResServices.mpReadLineLength != nullptr ? sLangResServices.mpReadLineLength
-                                                                    : &LangResReadSilentBlock;
-        for (size_t open = mText.find('{'); open != String::npos; open = mText.find('{', open + 1)) {
-            const size_t close = mText.find('}', open + 1);
-            if (close == String::npos)
-                break;
-            const String block = LangResourceTrim(mText.substr(open + 1, close - open - 1));
-            float length = 0.0f;
-            if (reader(block, &length)) {
-                if (length > 0.0f)
-                    mLengthOverride = length;
-                break;
-            }
-            open = close;
-        }
+        LangResScanLineLength(mText, &mLengthOverride);
         mbLengthScanned = true;
     }
     if (mLengthOverride > 0.0f)
