@@ -185,8 +185,9 @@ void Mover::UpdateAll(float seconds) {
     std::vector<Mover*> movers;
     for (Mover* m = GetFirst(); m != nullptr; m = m->GetNext())
         movers.push_back(m);
+    const uint64_t deaths = GetDestroyedCount();
     for (Mover* mover : movers) {
-        bool live = false;
+        bool live = deaths == GetDestroyedCount();
         for (Mover* m = GetFirst(); m != nullptr && !live; m = m->GetNext())
             live = m == mover;
         if (live)
