@@ -1,9 +1,11 @@
 // Rates of the hot math operations: transform composition, quaternion slerp, matrix product
-// and inverse, and generator draws.
+// and inverse, generator draws, and the packed forms of rotations and colours beside a plain
+// scalar loop over the same values.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
+#include "core/math/Color.h"
 #include "core/math/Matrix4.h"
 #include "core/math/Quaternion.h"
 #include "core/math/RandomGenerator.h"
@@ -122,6 +124,70 @@ void RandomNextUInt32(benchmark::State& state) {
 
 }  // namespace
 
+void QuaternionCompress32(benchmark::State& state) {
+    const std::vector<Transform> in = Transforms();
+    std::vector<uint32_t> out(kCount);
+    for (auto _ : state) {
+        for (int i = 0; i < kCount; ++i)
+            out[i] = in[i].mRot.Compress32();
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kCount);
+}
+
+void QuaternionDecompress32(benchmark::State& state) {
+    const std::vector<Transform> in = Transforms();
+    std::vector<uint32_t> words(kCount);
+    for (int i = 0; i < kCount; ++i)
+        words[i] = in[i].mRot.Compress32();
+    std::vector<Quaternion> out(kCount);
+    for (auto _ : state) {
+        for (int i = 0; i < kCount; ++i)
+            out[i] = Quaternion::Decompress32(words[i]);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kCount);
+}
+
+std::vector<Color> Colours() {
+    RandomGenerator random(54321, 0, 0, 0);
+    std::vector<Color> out(kCount);
+    for (Color& c : out)
+        c = Color(random.NextFloatRange(0, 1), random.NextFloatRange(0, 1), random.NextFloatRange(0, 1),
+                  random.NextFloatRange(0, 1));
+    return out;
+}
+
+void ColorToRGBA8(benchmark::State& state) {
+    const std::vector<Color> in = Colours();
+    std::vector<uint32_t> out(kCount);
+    for (auto _ : state) {
+        for (int i = 0; i < kCount; ++i)
+            out[i] = in[i].ToRGBA8();
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kCount);
+}
+
+// The peer: the plain loop a caller would write for in-range channels (scale, truncate, shift).
+void PlainScalarRGBA8(benchmark::State& state) {
+    const std::vector<Color> in = Colours();
+    std::vector<uint32_t> out(kCount);
+    for (auto _ : state) {
+        for (int i = 0; i < kCount; ++i) {
+            const Color& c = in[i];
+            out[i] = uint32_t(c.r * 255.0f) | uint32_t(c.g * 255.0f) << 8 | uint32_t(c.b * 255.0f) << 16 |
+                     uint32_t(c.a * 255.0f) << 24;
+        }
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kCount);
+}
+
 BENCHMARK(TransformCompose);
 BENCHMARK(TransformInverse);
 BENCHMARK(QuaternionSlerp);
@@ -129,3 +195,7 @@ BENCHMARK(QuaternionNlerp);
 BENCHMARK(Matrix4Multiply);
 BENCHMARK(Matrix4Inverse);
 BENCHMARK(RandomNextUInt32);
+BENCHMARK(QuaternionCompress32);
+BENCHMARK(QuaternionDecompress32);
+BENCHMARK(ColorToRGBA8);
+BENCHMARK(PlainScalarRGBA8);

@@ -282,6 +282,50 @@ local function PlayCrabChore()
     assert(crab.Speed > 3, "crab speed at the end " .. crab.Speed)  -- the last frame before the end
     Say(string.format("chore crab_scuttle.chore played, length %g s, speeds %s at 0.5 1 1.5 s", length,
         table.concat(speeds, " ")))
+
+-- Keeps an event log of the player's choices: typed events go in, queries read them back and
+-- a cut drops the events from a choice on.
+local function KeepEventLog()
+    EventLogCreate("demo_choices", { "Choice" })
+    assert(EventLogActive("demo_choices"), "the event log is not registered")
+    CreateEventLogEvent("Choice", 3)
+    CreateEventLogEvent("Choice", "Left")
+    CreateEventLogEvent("Choice", 3, true)
+    CreateEventLogEvent("Weather", "Fog")  -- not a tag of the log: not kept
+    local threes = QueryEventLog("demo_choices", { { tag = "Choice", data = 3 } })
+    local all = QueryEventLog("demo_choices", { { tag = "Choice" } })
+    assert(#threes == 2 and #all == 3, "choices: " .. #all .. ", threes: " .. #threes)
+    Say("event log demo_choices holds " .. #all .. " choices, " .. #threes .. " of them 3")
+    DeleteAllEventsAfterEvent("demo_choices", "Choice", "Left", true)
+    all = QueryEventLog("demo_choices", { { tag = "Choice" } })
+    assert(#all == 1, "after the cut: " .. #all)
+    Say("event log cut back to " .. #all .. " choice before Left")
+    EventLogRemove("demo_choices")
+    assert(not EventLogActive("demo_choices"), "the event log is still registered")
+end
+
+-- Loads a resource while this thread waits, lists names through the root location, saves a
+-- bundle of the demo's own with an entry added by name, and reads a member of a resource
+-- object by its name.
+local kExtraBundle = "demo_extra"
+local function UseResources()
+    Unload("demo_crab.prop")
+    LoadAsyncAndWait("demo_crab.prop", 5)
+    assert(ResourceIsLoaded("demo_crab.prop"), "demo_crab.prop did not load while the thread waited")
+    Say("demo_crab.prop loaded while the thread waited")
+    local dialogs = ResourceLocationGetNames("<>", "DEMO_*.DLOG")
+    Say("dialogs in <>: " .. table.concat(dialogs, " "))
+    assert(SaveGame(kExtraBundle) == kExtraBundle .. ".bundle", "the bundle " .. kExtraBundle .. " was not saved")
+    WaitUntil("the bundle save", function() return not IsSaving() end)
+    local note = BundleCreateResource(kExtraBundle, "demo_note.prop")
+    assert(note ~= nil, "no entry created in " .. kExtraBundle)
+    assert(BundleCreateResource(kExtraBundle, "demo_note.prop") == note, "a second entry of one name")
+    assert(BundleGetResource(kExtraBundle, "demo_note.prop") == note, "the entry is not found")
+    Say("bundle " .. kExtraBundle .. ".bundle holds demo_note.prop")
+    local version = MetaDescribedObjectGetMember(Load("demo_crab.prop"), "mPropVersion")
+    assert(type(version) == "number", "mPropVersion: " .. tostring(version))
+    assert(MetaDescribedObjectGetMember(Load("demo_crab.prop"), "mpropversion") == nil, "a member found in another case")
+    Say("demo_crab.prop member mPropVersion read by name")
 end
 
 -- Runs `stages` in turn in a script thread; a failure quits with exit code 1.
@@ -327,6 +371,8 @@ function Demo.Boot()
         { "languages", SwitchLanguages },
         { "classic", SwitchClassicDatabases },
         { "dialogs", RunGraphDialog },
+        { "eventlog", KeepEventLog },
+        { "resources", UseResources },
         { "chores", PlayCrabChore },
         { "save", SaveChangeAndLoad },
     }, false)

@@ -5,10 +5,14 @@
 #include "online/KVFacebook.h"
 #include "online/KVGMail.h"
 #include "online/eventlog/EventLogFileManager.h"
+#include "online/eventlog/EventLogStores.h"
+#include "online/eventlog/SessionEventLog.h"
 #include "online/http/Http_Curl.h"
 #include "online/shared/SharedContainers.h"
 #include "online/webapi/CredentialContainers.h"
+#include "online/webapi/NetworkCredentials.h"
 #include "online/webapi/NetworkResourceManager.h"
+#include "script/ScriptManager.h"
 
 namespace {
 
@@ -20,6 +24,24 @@ void ReleaseMail() {
 void RegisterOnlineContainers() {
     SharedContainers_Register();
     CredentialContainers_Register();
+}
+
+void TakeSessionBootTime() {
+    (void)SessionEventLog::GetBootTime();
+}
+
+// Sign-in replies take effect on the main thread, once per frame.
+void UpdateCredentials() {
+    if (NetworkCredentials* credentials = NetworkCredentials::Get())
+        credentials->Update();
+}
+
+// Before the script runtime runs a queued script file (the boot script of each pass, a file
+// queued by "LoadScript"), one upload pass of the session logs starts its transfers.
+void UploadLogsBeforeQueuedScript() {
+    EventLogUploader* uploader = EventLogUploader::Get();
+    if (uploader != nullptr && !ScriptManager::GetQueuedScriptFile().empty())
+        uploader->ProcessLogs(false);
 }
 
 void UpdateEventLogFiles() {
@@ -36,13 +58,26 @@ void OnlineEngineSteps_Register() {
     // The HTTP client: created before anything can send, destroyed once every transfer ended.
     GameEngine::GetInitializeSteps().Add("HttpClient::Initialize", &HttpClient::Create);
     GameEngine::GetShutdownSteps().Add("HttpClient::Shutdown", &HttpClient::Destroy);
-    // The event-log file manager: created after the asynchronous loader, destroyed after the
-    // HTTP client; its per-frame step saves the delete list when due.
+    // The credentials go first once no reply can come: before the stores and the manager.
+    GameEngine::GetShutdownSteps().Add("HttpClient::Shutdown", &NetworkCredentials::Destroy);
+    // The event-log file manager, the uploader and the store registry: created after the
+    // asynchronous loader, then the run's session store is opened. At shutdown the stores are
+    // saved and destroyed once the HTTP client stopped, before the file manager and uploader.
+    GameEngine::GetInitializeSteps().Add("GameEngine::TakeEngineStartTime", &TakeSessionBootTime);
     GameEngine::GetInitializeSteps().Add("SessionEventLog::Create", &EventLogFileManager::Create);
+    GameEngine::GetInitializeSteps().Add("SessionEventLog::Create", &EventLogUploader::Create);
+    GameEngine::GetInitializeSteps().Add("SessionEventLog::Create", &EventLogStores::Create);
+    GameEngine::GetInitializeSteps().Add("SessionEventLog::Create", &SessionEventLog::Start);
     GameEngine::GetFrameSteps().Add("EventLogFileList::Update", &UpdateEventLogFiles);
+    GameEngine::GetFrameSteps().Add("SaveLoadManager::Update", &UploadLogsBeforeQueuedScript);
+    GameEngine::GetShutdownSteps().Add("HttpClient::Shutdown", &EventLogStores::Destroy);
     GameEngine::GetShutdownSteps().Add("HttpClient::Shutdown", &EventLogFileManager::Destroy);
     // The network resource manager: created once the preferences and "<Temp>/" exist;
     // destroyed after the HTTP client, so that no reply reaches a destroyed manager.
+    // The account credentials: created before the network resource manager, destroyed before it.
+    GameEngine::GetInitializeSteps().Add("NetworkResourceManager::Create", &NetworkCredentials::Create);
     GameEngine::GetInitializeSteps().Add("NetworkResourceManager::Create", &NetworkResourceManager::Initialize);
+    GameEngine::GetFrameSteps().Add("EventLogFileList::Update", &UpdateCredentials);
     GameEngine::GetShutdownSteps().Add("HttpClient::Shutdown", &NetworkResourceManager::Shutdown);
+    GameEngine::GetShutdownSteps().Add("HttpClient::Shutdown", &EventLogUploader::Destroy);
 }

@@ -38,7 +38,11 @@ void BootableEnabledSets(DCArray<Symbol>* pOut) {
 
 int luaSaveGame(lua_State* L) {
     const String file = SaveFileArgument(L, 1, "SaveGame");
-    lua_pushboolean(L, !file.empty() && SaveLoadManager::Save(kUserLocation, file));
+    lua_settop(L, 0);
+    if (!file.empty() && SaveLoadManager::Save(kUserLocation, file))
+        lua_pushlstring(L, file.c_str(), file.length());  // the file name used
+    else
+        lua_pushnil(L);
     return 1;
 }
 
@@ -133,11 +137,48 @@ int luaSaveLoadClearRuntimeProperties(lua_State* L) {
     return 0;
 }
 
+// The save indicator, save images, banners, storage and platform messages of other platforms:
+// each answers its constant here.
+int luaSaveLoadReturnFalse(lua_State* L) {
+    lua_settop(L, 0);
+    lua_pushboolean(L, false);
+    return 1;
+}
+
+int luaSaveLoadReturnTrue(lua_State* L) {
+    lua_settop(L, 0);
+    lua_pushboolean(L, true);
+    return 1;
+}
+
+int luaSaveLoadReturnNil(lua_State* L) {
+    lua_settop(L, 0);
+    lua_pushnil(L);
+    return 1;
+}
+
+int luaSaveLoadReturnEmptyText(lua_State* L) {
+    lua_settop(L, 0);
+    lua_pushstring(L, "");
+    return 1;
+}
+
+int luaSaveLoadDoNothing(lua_State* L) {
+    lua_settop(L, 0);
+    return 0;
+}
+
 }  // namespace
 
 KV_SCRIPT_FUNCTION(gScriptLibrary_SaveLoad, "SaveGame", luaSaveGame);
 KV_SCRIPT_FUNCTION(gScriptLibrary_SaveLoad, "IsSaving", luaIsSaving);
+KV_SCRIPT_FUNCTION(gScriptLibrary_SaveLoad, "SetupSaveIndicatorFlipBook", luaSaveLoadReturnFalse);
+KV_SCRIPT_FUNCTION(gScriptLibrary_SaveLoad, "SetupSaveIndicatorSpinner", luaSaveLoadReturnFalse);
+KV_SCRIPT_FUNCTION(gScriptLibrary_SaveLoad, "SetSaveIndicatorColors", luaSaveLoadReturnFalse);
+KV_SCRIPT_FUNCTION(gScriptLibrary_SaveLoad, "SetupSaveIndicatorDisplay", luaSaveLoadReturnFalse);
+KV_SCRIPT_FUNCTION(gScriptLibrary_SaveLoad, "DbgListSaveData", luaSaveLoadDoNothing);
 KV_SCRIPT_FUNCTION(gScriptLibrary_SaveLoad, "SaveGameToBundle", luaSaveGameToBundle);
+KV_SCRIPT_FUNCTION(gScriptLibrary_SaveLoad, "SaveGameIncremental", luaSaveLoadReturnEmptyText);
 KV_SCRIPT_FUNCTION(gScriptLibrary_SaveLoad, "LoadGame", luaLoadGame);
 KV_SCRIPT_FUNCTION(gScriptLibrary_SaveLoad, "ResetGame", luaResetGame);
 KV_SCRIPT_FUNCTION(gScriptLibrary_SaveLoad, "NewGame", luaNewGame);
@@ -146,6 +187,13 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_SaveLoad, "SaveLoadGetRuntimeProperties", luaS
 KV_SCRIPT_FUNCTION(gScriptLibrary_SaveLoad, "SaveLoadPreSave", luaSaveLoadPreSave);
 KV_SCRIPT_FUNCTION(gScriptLibrary_SaveLoad, "SaveLoadPostSave", luaSaveLoadPostSave);
 KV_SCRIPT_FUNCTION(gScriptLibrary_SaveLoad, "SetSaveFinishedCallback", luaSetSaveFinishedCallback);
+KV_SCRIPT_FUNCTION(gScriptLibrary_SaveLoad, "CacheSaveGameImage", luaSaveLoadDoNothing);
+KV_SCRIPT_FUNCTION(gScriptLibrary_SaveLoad, "GetSaveGameImage", luaSaveLoadReturnNil);
+KV_SCRIPT_FUNCTION(gScriptLibrary_SaveLoad, "SaveLoadSetSaveDisplayName", luaSaveLoadDoNothing);
+KV_SCRIPT_FUNCTION(gScriptLibrary_SaveLoad, "SaveLoadGetSystemWriteOpUnderwayMessage", luaSaveLoadReturnEmptyText);
+KV_SCRIPT_FUNCTION(gScriptLibrary_SaveLoad, "SaveLoadRemoveUserFiles", luaSaveLoadDoNothing);
+KV_SCRIPT_FUNCTION(gScriptLibrary_SaveLoad, "SaveLoadHasAvailableSpace", luaSaveLoadReturnTrue);
+KV_SCRIPT_FUNCTION(gScriptLibrary_SaveLoad, "SaveLoadCreateBanner", luaSaveLoadReturnFalse);
 
 namespace SaveLoadFunctions {
 

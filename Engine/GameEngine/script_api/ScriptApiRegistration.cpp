@@ -7,8 +7,15 @@
 #include "script_api/input/ScriptInputFunctions.h"
 #include "script_api/language/ScriptLanguageFunctions.h"
 #include "script_api/language/ScriptLocalizationFunctions.h"
+#include "script_api/online/ScriptEventLogFunctions.h"
 #include "script_api/online/ScriptHttpFunctions.h"
+#include "script_api/resource/ScriptBundleFunctions.h"
+#include "script_api/resource/ScriptFileFunctions.h"
+#include "script_api/resource/ScriptResourceFunctions.h"
+#include "script_api/resource/ScriptResourceSetFunctions.h"
 #include "script_api/sound/ScriptSoundFunctions.h"
+#include "script_api/text/ScriptMetaMemberFunctions.h"
+#include "script_api/text/ScriptStringFunctions.h"
 #include "script_api/world/ScriptAgentFunctions.h"
 #include "script_api/world/ScriptChoreFunctions.h"
 #include "script_api/world/ScriptParticleFunctions.h"
@@ -34,6 +41,15 @@ void ScriptApi_Register() {
     ScriptLibraryOrder::Add(51, &gScriptLibrary_ParticleEmitters);
     ScriptLibraryOrder::Add(ScriptDialogFunctions::kLibraryNumber, &gScriptLibrary_Dialogs);
     ScriptLibraryOrder::Add(58, &gScriptLibrary_Http);
+    ScriptLibraryOrder::Add(6, &gScriptLibrary_EventLog);
     ScriptLibraryOrder::Add(7, &gScriptLibrary_Sounds);
     ScriptLibraryOrder::Add(9, &gScriptLibrary_SoundEvents);
+    ScriptLibraryOrder::Replace(ScriptResourceFunctions::kLibraryNumber, &gScriptLibrary_ResourcesApi);
+    ScriptLibraryOrder::Replace(ScriptResourceSetFunctions::kSetsLibraryNumber, &gScriptLibrary_ResourceSetsApi);
+    ScriptLibraryOrder::Replace(ScriptResourceSetFunctions::kLocationsLibraryNumber,
+                                &gScriptLibrary_ResourceLocationsApi);
+    ScriptLibraryOrder::Add(ScriptBundleFunctions::kLibraryNumber, &gScriptLibrary_Bundles);
+    ScriptLibraryOrder::Add(ScriptStringFunctions::kLibraryNumber, &gScriptLibrary_Strings);
+    ScriptLibraryOrder::Add(ScriptFileFunctions::kLibraryNumber, &gScriptLibrary_Files);
+    ScriptLibraryOrder::Add(ScriptMetaMemberFunctions::kLibraryNumber, &gScriptLibrary_MetaMembers);
 }

@@ -2,6 +2,7 @@
 
 #include "meta/DCArrayDescription.h"
 #include "meta/IntrinsicTypes.h"
+#include "meta/MetaOperation.h"
 
 VoiceData::VoiceData(const VoiceData& other)
     : mbEncrypted(other.mbEncrypted),
@@ -30,9 +31,15 @@ void DescribeAudioData(MetaClassDescription* desc) {
     members.Add(sMembers[1], "mLength", KV_META_OFFSET_OF(AudioData, mLength), GetTypeDescription<float>());
 }
 
+// Operation 29 of voice data has no work to do: it answers done, so callers that ask for it
+// go no further than the voice data.
+constexpr int32_t kVoiceDataOperation29 = 29;
+
 void DescribeVoiceData(MetaClassDescription* desc) {
     static MetaMemberRecord sMembers[7];
+    static MetaOperationEntry sOperations[1];
     desc->mpLifecycle = &MetaStandardLifecycle<VoiceData>::kTable;
+    MetaAddOperation(desc, sOperations[0], kVoiceDataOperation29, &MetaOperation_AnswerDone);
     MetaMemberList members(desc);
     members.Add(sMembers[0], "mbEncrypted", KV_META_OFFSET_OF(VoiceData, mbEncrypted), GetTypeDescription<bool>());
     members.Add(sMembers[1], "mLength", KV_META_OFFSET_OF(VoiceData, mLength), GetTypeDescription<float>());

@@ -313,7 +313,7 @@ TEST_F(SaveLoadTest, ScriptsSaveLoadAndHearWhenTheSaveFinished) {
     ScriptManager::SetCurrentScriptName(String("game.lua"));
     EXPECT_EQ(RunChunk("gSaved = 0 function OnSaved() gSaved = gSaved + 1 end"
                        " SetSaveFinishedCallback('OnSaved()') return SaveGame('saves/slot3.dat')"),
-              "true");
+              "slot3.bundle");
     EXPECT_TRUE(std::filesystem::exists(mFolder.File("slot3.bundle")));
     EXPECT_EQ(RunChunk("return gSaved"), "1");
     { // Nested saves: the callback runs after the last one.

@@ -109,11 +109,11 @@ void DescribeSingleVector3Value(MetaClassDescription* desc) {
 int SingleQuaternionSerialize(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
     auto& value = *static_cast<SingleQuaternionValue*>(pObj);
     auto* stream = static_cast<MetaStream*>(pUserData);
-    uint32_t word = value.mValue.Pack32();
+    uint32_t word = value.mValue.Compress32();
     if (!stream->SerializeUInt32(&word))
         return eMetaOp_Fail;
     if (stream->IsReading())
-        value.mValue = Quaternion::Unpack32(word);
+        value.mValue = Quaternion::Decompress32(word);
     return eMetaOp_Succeed;
 }
 

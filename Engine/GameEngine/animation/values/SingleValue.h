@@ -9,7 +9,7 @@
 //   SingleVector3Value              a constant Vector3 stored as one packed word (or the
 //                                   word 0xFFFFFFFF followed by the full vector)
 //   SingleQuaternionValue           a constant rotation stored as one packed word
-//                                   (Quaternion::Pack32), weighed by the driving
+//                                   (Quaternion::Compress32), weighed by the driving
 //                                   controller's contribution instead of the caller's
 //   SingleContributionValue<float>  a constant float weighed by a scale of its own
 #include <cstdint>

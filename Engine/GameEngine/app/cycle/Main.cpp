@@ -8,10 +8,12 @@
 #include <string>
 
 #include "acting/TransitionMap.h"
+#include "acting/registration/ActingStartupRows.h"
 #include "animation/mixers/AnimationTypeOperations.h"
 #include "animation/chores/AnimationManager.h"
 #include "animation/chores/ChoreInst.h"
 #include "animation/mover/MoverLayers.h"
+#include "animation/registration/AnimationStartupRows.h"
 #include "animation/skeletal/SkeletonInstance.h"
 #include "animation/tracks/CompressedKeyTypes.h"
 #include "app/cycle/AppStartupGlobals.h"
@@ -29,8 +31,10 @@
 #include "core/base/StartupGlobals.h"
 #include "dialog/dlg/Dlg.h"
 #include "dialog/language/LanguageDB.h"
+#include "dialog/registration/DialogStartupRows.h"
 #include "online/OnlineEngineSteps.h"
 #include "particles/ParticleTypes.h"
+#include "particles/registration/ParticleStartupRows.h"
 #include "particles/registry/SceneEffectsData.h"
 #include "render/lighting/LightProbe.h"
 #include "render/core/RenderEngineSteps.h"
@@ -41,6 +45,7 @@
 #include "script/ScriptEngineSteps.h"
 #include "script_api/ScriptApiRegistration.h"
 #include "sound/SoundSceneAudio.h"
+#include "sound/registration/SoundStartupRows.h"
 #include "sound/SoundAnimatedValueTypes.h"
 #include "voice/VoiceAnimatedValueTypes.h"
 #include "voice/language/LanguageDatabase.h"
@@ -77,6 +82,12 @@ void RegisterAreas() {
     LanguageDB::RegisterEngineSteps();
     Dlg::RegisterEngineSteps();
     ScriptApi_Register();
+    // The areas above meta fill their rows of the start-up type registration.
+    Animation_ProvideStartupRows();
+    Acting_ProvideStartupRows();
+    Dialog_ProvideStartupRows();
+    Sound_ProvideStartupRows();
+    Particles_ProvideStartupRows();
     // The areas above animation fill their rows of its type registrations first.
     Acting_ProvideAnimatedValueTypes();
     Voice_ProvideAnimatedValueTypes();

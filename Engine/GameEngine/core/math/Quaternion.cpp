@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "core/math/Polar.h"
+
 namespace {
 constexpr float kPi = 3.14159265358979323846f;
 constexpr float kSlerpLinearThreshold = 1e-6f;
@@ -100,6 +102,16 @@ constexpr float kDegreesPerRadian = 57.295779513f;
 constexpr float kRadiansPerDegree = 0.0174532925f;
 constexpr int32_t kPackRings = 510;
 
+// Bits 0-2 of a packed word negate x, y and z.
+void QuaternionApplySigns(Quaternion& q, uint32_t signs) {
+    if ((signs & 1u) != 0)
+        q.x = -q.x;
+    if ((signs & 2u) != 0)
+        q.y = -q.y;
+    if ((signs & 4u) != 0)
+        q.z = -q.z;
+}
+
 // The sine series of the packed form, capped at 1.
 float PackedSine(float x) {
     const float x2 = x * x;
@@ -109,7 +121,7 @@ float PackedSine(float x) {
 
 }  // namespace
 
-uint32_t Quaternion::Pack32() const {
+uint32_t Quaternion::Compress32() const {
     Quaternion q = *this;
     q.Normalize();
     if (q.w < 0.0f)
@@ -134,7 +146,7 @@ uint32_t Quaternion::Pack32() const {
     return word | (wq & 0x7FFu) << 3 | (index & 0x3FFFFu) << 14;
 }
 
-Quaternion Quaternion::Unpack32(uint32_t word) {
+Quaternion Quaternion::Decompress32(uint32_t word) {
     const uint32_t wq = (word >> 3) & 0x7FFu;
     if (wq == 0)
         return kIdentity;
@@ -153,11 +165,164 @@ Quaternion Quaternion::Unpack32(uint32_t word) {
     const float ca = std::sqrt(std::fmax(0.0f, 1.0f - sa * sa));
     const float cp = std::sqrt(std::fmax(0.0f, 1.0f - sp * sp));
     Quaternion q(cp * ca * length, sp * ca * length, sa * length, w);
-    if ((word & 1u) != 0)
-        q.x = -q.x;
-    if ((word & 2u) != 0)
-        q.y = -q.y;
-    if ((word & 4u) != 0)
-        q.z = -q.z;
+    QuaternionApplySigns(q, static_cast<uint32_t>(word & 7u));
+    return q;
+}
+
+namespace {
+
+constexpr double kEulerZYXPoleTest = 0.49999;
+constexpr int64_t kPack64Rings = 65534;
+
+// The direction of a packed word's index: ring d (from the pole) and position p on it.
+void QuaternionIndexToRing(uint64_t index, uint64_t& ring, uint64_t& position) {
+    ring = static_cast<uint64_t>(std::floor(std::sqrt(static_cast<double>(index))));
+    while (ring * ring > index)
+        --ring;
+    while ((ring + 1) * (ring + 1) <= index)
+        ++ring;
+    position = index - ring * ring;
+}
+
+float QuaternionClampUnit(float v) {
+    return std::fmin(1.0f, std::fmax(-1.0f, v));
+}
+
+}  // namespace
+
+Quaternion::Quaternion(const Vector3& rotationVector) {
+    SetFromRotationVector(rotationVector);
+}
+
+void Quaternion::SetEulerZYX(float angleX, float angleY, float angleZ) {
+    const double cx = std::cos(angleX * 0.5), sx = std::sin(angleX * 0.5);
+    const double cy = std::cos(angleY * 0.5), sy = std::sin(angleY * 0.5);
+    const double cz = std::cos(angleZ * 0.5), sz = std::sin(angleZ * 0.5);
+    w = static_cast<float>(cz * cy * cx + sz * sy * sx);
+    x = static_cast<float>(cz * cy * sx - sz * sy * cx);
+    y = static_cast<float>(cz * sy * cx + sz * cy * sx);
+    z = static_cast<float>(sz * cy * cx - cz * sy * sx);
+    Normalize();
+}
+
+Vector3 Quaternion::GetEulerZYX() const {
+    const double xx = double(x) * x, yy = double(y) * y, zz = double(z) * z, ww = double(w) * w;
+    const double unit = xx + yy + zz + ww;
+    if (!(unit > 0.0))
+        return {0.0f, 0.0f, 0.0f};
+    const double test = double(w) * y - double(z) * x;
+    if (test > kEulerZYXPoleTest * unit)
+        return {static_cast<float>(2.0 * std::atan2(double(x), double(w))), kPi / 2.0f, 0.0f};
+    if (test < -kEulerZYXPoleTest * unit)
+        return {static_cast<float>(2.0 * std::atan2(double(x), double(w))), -kPi / 2.0f, 0.0f};
+    return {static_cast<float>(std::atan2(2.0 * (double(y) * z + double(w) * x), ww - xx - yy + zz)),
+            static_cast<float>(std::asin(2.0 * test / unit)),
+            static_cast<float>(std::atan2(2.0 * (double(x) * y + double(w) * z), ww + xx - yy - zz))};
+}
+
+void Quaternion::SetDirectionZYX(const Vector3& direction) {
+    const float length = direction.Length();
+    if (!(length >= 1.0f - 1e-6f && length <= 1.0f + 1e-6f))
+        return;
+    SetEulerZYX(-std::asin(QuaternionClampUnit(direction.y)), std::atan2(direction.x, direction.z), 0.0f);
+}
+
+bool Quaternion::IsNormalized() const {
+    const float length = std::sqrt(LengthSquared());
+    return length >= 0.95f && length <= 1.05f;
+}
+
+bool Quaternion::IsClose(const Quaternion& other, float tolerance) const {
+    const Quaternion near = Dot(*this, other) < 0.0f ? Quaternion(-x, -y, -z, -w) : *this;
+    const Quaternion d(near.x - other.x, near.y - other.y, near.z - other.z, near.w - other.w);
+    const float limit = 0.0002618f * tolerance;
+    return limit * limit > d.LengthSquared();
+}
+
+bool Quaternion::IsSimilarOrientation(const Quaternion& a, const Quaternion& b) {
+    constexpr float kMaxDegrees = 89.0f;
+    for (const Vector3& axis : {Vector3(-1.0f, 0.0f, 0.0f), Vector3(0.0f, 1.0f, 0.0f), Vector3(0.0f, 0.0f, 1.0f)}) {
+        const float d = Vector3::Dot(a * axis, b * axis);
+        if (d < 1.0f && std::acos(QuaternionClampUnit(d)) * kDegreesPerRadian > kMaxDegrees)
+            return false;
+    }
+    return true;
+}
+
+void Quaternion::GetAxisAngle(Vector3& axis, float& angle) const {
+    angle = 2.0f * std::acos(QuaternionClampUnit(w));
+    const bool none = (angle > -1e-6f && angle < 1e-6f) || (angle > 6.2831845f && angle < 6.2831864f);
+    const float length = std::sqrt(x * x + y * y + z * z);
+    if (none || !(length > 0.0f)) {
+        axis = Vector3(1.0f, 0.0f, 0.0f);
+        return;
+    }
+    axis = Vector3(x / length, y / length, z / length);
+}
+
+void Quaternion::SetFromRotationVector(const Vector3& rotationVector) {
+    const float theta = rotationVector.Length();
+    const float s = theta >= 0.06499675f ? std::sin(theta * 0.5f) / theta : 0.5f - theta * theta * 0.020833334f;
+    w = std::cos(theta * 0.5f);
+    x = rotationVector.x * s;
+    y = rotationVector.y * s;
+    z = rotationVector.z * s;
+}
+
+Vector3 Quaternion::GetRotationVector() const {
+    const Vector3 v(x, y, z);
+    const float length = v.Length();
+    if (!(length >= 0.001f))
+        return {0.0f, 0.0f, 0.0f};
+    return v * (2.0f * std::acos(QuaternionClampUnit(w)) / length);
+}
+
+void Quaternion::CatmullRom(const Quaternion (&keys)[4], Quaternion& out, float t) {
+    t = std::fmin(1.0f, std::fmax(0.0f, t));
+    Quaternion a1, a2, a3, b1, b2;
+    Nlerp(a1, keys[0], keys[1], t + 1.0f);
+    Nlerp(a2, keys[1], keys[2], t);
+    Nlerp(a3, keys[2], keys[3], t - 1.0f);
+    Nlerp(b1, a1, a2, t * 0.5f + 0.5f);
+    Nlerp(b2, a2, a3, t * 0.5f);
+    Nlerp(out, b1, b2, t);
+}
+
+uint64_t Quaternion::Compress64() const {
+    Quaternion q = *this;
+    q.Normalize();
+    uint64_t word = (q.x < 0.0f ? 1u : 0u) | (q.y < 0.0f ? 2u : 0u) | (q.z < 0.0f ? 4u : 0u);
+    if (q.w < 0.0f)
+        word |= 8u;
+    const float wLeft = 1.0f - std::fabs(q.w);
+    const auto wq = static_cast<uint64_t>(std::sqrt(wLeft > 0.0f ? wLeft : 0.0f) * 4095.0f);
+    const Polar angles = Polar::FromVector3(Vector3(std::fabs(q.x), std::fabs(q.y), std::fabs(q.z)));
+    const float pitch = std::fmin(90.0f, std::fabs(angles.mPhi) * kDegreesPerRadian);
+    const float yaw = std::fmin(90.0f, std::fabs(angles.mTheta) * kDegreesPerRadian);
+    const int64_t ring = kPack64Rings - static_cast<int64_t>(pitch / 90.0f * static_cast<float>(kPack64Rings));
+    const auto position = static_cast<int64_t>(2.0 * static_cast<double>(ring) * yaw / 90.0);
+    const auto index = static_cast<uint64_t>(ring * ring + position);
+    return word | (wq & 0xFFFu) << 4 | (index & 0xFFFFFFFFFFFFull) << 16;
+}
+
+Quaternion Quaternion::Decompress64(uint64_t word) {
+    const uint64_t wq = (word >> 4) & 0xFFFu;
+    const bool negativeW = (word & 8u) != 0;
+    if (wq == 0)
+        return {0.0f, 0.0f, 0.0f, negativeW ? -1.0f : 1.0f};
+    const float scaled = static_cast<float>(wq) * 0.00024420026f;
+    const float w = 1.0f - scaled * scaled;
+    uint64_t ring = 0, position = 0;
+    QuaternionIndexToRing(word >> 16, ring, position);
+    const float yaw = ring > 0 ? static_cast<float>(static_cast<double>(position) / (2.0 * ring) * 90.0) : 0.0f;
+    const float pitch = static_cast<float>(static_cast<double>(kPack64Rings - static_cast<int64_t>(ring)) /
+                                           kPack64Rings * 90.0);
+    // The packed direction has a non-negative y, which is a pitch at or above the horizon.
+    const Vector3 direction = Polar(1.0f, yaw * kRadiansPerDegree, -pitch * kRadiansPerDegree).ToVector3();
+    const float length = std::sqrt(std::fmax(0.0f, 1.0f - w * w));
+    Quaternion q(std::fabs(direction.x) * length, std::fabs(direction.y) * length, std::fabs(direction.z) * length,
+                 negativeW ? -w : w);
+    QuaternionApplySigns(q, static_cast<uint32_t>(word & 7u));
+    q.Normalize();
     return q;
 }

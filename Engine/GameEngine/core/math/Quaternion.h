@@ -18,6 +18,8 @@ struct Quaternion {
     constexpr Quaternion(float x, float y, float z, float w) : x(x), y(y), z(z), w(w) {}
     // Rotation by `angle` radians about the unit vector `axis`.
     Quaternion(const Vector3& axis, float angle);
+    // The rotation of a rotation vector (axis times angle): SetFromRotationVector.
+    explicit Quaternion(const Vector3& rotationVector);
 
     constexpr bool operator==(const Quaternion&) const = default;
 
@@ -67,13 +69,49 @@ struct Quaternion {
     // -asin(d.y), no roll). Leaves the quaternion unchanged when |d| is not within 1e-6 of 1.
     void SetDirection(const Vector3& direction);
 
+    // The Z*Y*X convention: qZ(z) * qY(y) * qX(x), computed in double and normalised.
+    void SetEulerZYX(float angleX, float angleY, float angleZ);
+    // The angles SetEulerZYX would take; at the poles (|wy - zx| above 0.49999 of the squared
+    // length) the answer is (2 atan2(x, w), +-pi/2, 0). A zero quaternion gives (0, 0, 0).
+    Vector3 GetEulerZYX() const;
+    // As SetDirection, through SetEulerZYX.
+    void SetDirectionZYX(const Vector3& direction);
+
+    // True when the length lies in [0.95, 1.05].
+    bool IsNormalized() const;
+    // True when `other` (or its negation, whichever is nearer) lies within a distance that
+    // grows with `tolerance`: (0.0002618 tolerance)^2 above the squared distance.
+    bool IsClose(const Quaternion& other, float tolerance) const;
+    // True when a and b turn each of -X, +Y and +Z to directions at most 89 degrees apart.
+    static bool IsSimilarOrientation(const Quaternion& a, const Quaternion& b);
+
+    // The rotation's angle 2 acos(w) and unit axis; the axis of a rotation within 1e-6 of 0
+    // (or of a full turn) is (1, 0, 0).
+    void GetAxisAngle(Vector3& axis, float& angle) const;
+    // Sets the rotation of axis times angle (the angle is the vector's length).
+    void SetFromRotationVector(const Vector3& rotationVector);
+    // Axis times angle; (0, 0, 0) when the vector part is shorter than 0.001.
+    Vector3 GetRotationVector() const;
+
+    // Cubic blend between keys[1] and keys[2] (uniform Catmull-Rom from normalised blends);
+    // t is clamped to [0, 1].
+    static void CatmullRom(const Quaternion (&keys)[4], Quaternion& out, float t);
+
     // The rotation in one 32-bit word: bits 0-2 the signs of x, y and z, bits 3-13 w as
     // trunc(sqrt(1 - w) * 2047), bits 14-31 the direction of (|x|, |y|, |z|) as an index d^2 + p
     // on rings d = 0..510 (the angle in the xy plane) of 2d + 1 positions p (the elevation).
-    // A normalised copy is packed, negated first when w < 0 (q and -q are one rotation).
-    uint32_t Pack32() const;
+    // A normalised copy is packed, negated first when w < 0 (q and -q are one rotation); the
+    // quaternion itself is left as it is.
+    uint32_t Compress32() const;
     // The rotation of a packed word; a w field of 0 gives the identity.
-    static Quaternion Unpack32(uint32_t word);
+    static Quaternion Decompress32(uint32_t word);
+    // The rotation in one 64-bit word: bits 0-3 the signs of x, y, z and w, bits 4-15 w as
+    // trunc(sqrt(1 - |w|) * 4095), bits 16-63 the direction of (|x|, |y|, |z|) as an index
+    // d^2 + p on rings d = 0..65534 (the pitch) of 2d + 1 positions p (the yaw). q and -q give
+    // different words.
+    uint64_t Compress64() const;
+    // The rotation of a 64-bit word, normalised; a w field of 0 gives (0, 0, 0, +-1).
+    static Quaternion Decompress64(uint64_t word);
 };
 
 inline constexpr Quaternion Quaternion::kIdentity{};

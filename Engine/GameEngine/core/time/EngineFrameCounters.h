@@ -16,6 +16,10 @@ public:
     static int32_t AdvanceFrame() { return sFrame.fetch_add(1, std::memory_order_relaxed) + 1; }
     static int32_t AdvanceRenderFrame() { return sRenderFrame.fetch_add(1, std::memory_order_relaxed) + 1; }
     static int32_t AdvancePreloadBatch() { return sPreloadBatch.fetch_add(1, std::memory_order_relaxed) + 1; }
+    // Adds `count` (any sign) to the preload batch counter and answers the new value.
+    static int32_t AdvancePreloadBatchBy(int32_t count) {
+        return sPreloadBatch.fetch_add(count, std::memory_order_relaxed) + count;
+    }
 
 private:
     static inline std::atomic<int32_t> sFrame{0};

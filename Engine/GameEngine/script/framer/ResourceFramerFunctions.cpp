@@ -309,6 +309,54 @@ int ResourceFramerFunctions::SetDoPostUpdateScriptCall(lua_State* L) {
     return luaSetDoPostUpdateScriptCall(L);
 }
 
+int ResourceFramerFunctions::Load(lua_State* L) {
+    return luaResourcesLoad(L);
+}
+
+int ResourceFramerFunctions::Unload(lua_State* L) {
+    return luaUnload(L);
+}
+
+int ResourceFramerFunctions::ResourceResolveAddressToConcreteLocationID(lua_State* L) {
+    return luaResourceResolveAddressToConcreteLocationID(L);
+}
+
+int ResourceFramerFunctions::ResourceAddressGetResourceName(lua_State* L) {
+    return luaResourceAddressGetResourceName(L);
+}
+
+int ResourceFramerFunctions::RegisterResourceDescriptionWithEngine(lua_State* L) {
+    return luaRegisterResourceDescriptionWithEngine(L);
+}
+
+int ResourceFramerFunctions::ResourceSetCreate(lua_State* L) {
+    return luaResourceSetCreate(L);
+}
+
+int ResourceFramerFunctions::ResourceSetMapLocation(lua_State* L) {
+    return luaResourceSetMapLocation(L);
+}
+
+int ResourceFramerFunctions::ResourceSetEnable(lua_State* L) {
+    return luaResourceSetEnable(L);
+}
+
+int ResourceFramerFunctions::ResourceCreateConcreteDirectoryLocation(lua_State* L) {
+    return luaResourceCreateConcreteDirectoryLocation(L);
+}
+
+int ResourceFramerFunctions::ResourceCreateConcreteArchiveLocation(lua_State* L) {
+    return luaResourceCreateConcreteArchiveLocation(L);
+}
+
+int ResourceFramerFunctions::ResourceCreateLogicalLocation(lua_State* L) {
+    return luaResourceCreateLogicalLocation(L);
+}
+
+int ResourceFramerFunctions::ResourceExistsLogicalLocation(lua_State* L) {
+    return luaResourceExistsLogicalLocation(L);
+}
+
 KV_SCRIPT_FUNCTION(gScriptLibrary_Resources, "Load", luaResourcesLoad);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Resources, "Unload", luaUnload);
 

@@ -16,4 +16,18 @@ namespace ResourceFramerFunctions {
 int Print(lua_State* L);
 int EngineQuit(lua_State* L);
 int SetDoPostUpdateScriptCall(lua_State* L);
+// The resource, resource-set and location functions of this file, for the complete libraries
+// of the script bindings, which take these libraries' places at start-up.
+int Load(lua_State* L);
+int Unload(lua_State* L);
+int ResourceResolveAddressToConcreteLocationID(lua_State* L);
+int ResourceAddressGetResourceName(lua_State* L);
+int RegisterResourceDescriptionWithEngine(lua_State* L);
+int ResourceSetCreate(lua_State* L);
+int ResourceSetMapLocation(lua_State* L);
+int ResourceSetEnable(lua_State* L);
+int ResourceCreateConcreteDirectoryLocation(lua_State* L);
+int ResourceCreateConcreteArchiveLocation(lua_State* L);
+int ResourceCreateLogicalLocation(lua_State* L);
+int ResourceExistsLogicalLocation(lua_State* L);
 }  // namespace ResourceFramerFunctions

@@ -18,6 +18,7 @@
 #include "resource/locations/ResourceConcreteLocation.h"
 #include "resource/propertyset/PropertySet.h"
 #include "script/ScriptManager.h"
+#include "script_api/online/ScriptOnlineText.h"
 
 KV_SCRIPT_LIBRARY(gScriptLibrary_Http, nullptr);
 
@@ -36,26 +37,12 @@ struct ScriptHttpLayout {
     int mEngineHeaders;  // argument count from which the engine headers are added; 0 never
 };
 
-// Strings and numbers as their text; anything else (or nothing) is the empty text. The
-// value is converted on a copy so that keys of a table walk stay as they are.
-String ScriptHttpText(lua_State* L, int index) {
-    const int type = lua_type(L, index);
-    if (type != LUA_TSTRING && type != LUA_TNUMBER)
-        return String();
-    lua_pushvalue(L, index);
-    size_t length = 0;
-    const char* text = lua_tolstring(L, -1, &length);
-    String result(text, length);
-    lua_pop(L, 1);
-    return result;
-}
-
 void ScriptHttpReadHeaders(lua_State* L, int index, Map<String, String>& headers) {
     if (!lua_istable(L, index))
         return;
     lua_pushnil(L);
     while (lua_next(L, index) != 0) {
-        headers[ScriptHttpText(L, -2)] = ScriptHttpText(L, -1);
+        headers[ScriptOnline_ArgText(L, -2)] = ScriptOnline_ArgText(L, -1);
         lua_pop(L, 1);
     }
 }
@@ -69,14 +56,14 @@ bool ScriptHttpReadRequest(lua_State* L, const ScriptHttpLayout& layout, const c
         ScriptManager::Report(kScriptHttpErrorChannel, "%s: no URL given\n", function);
         return false;
     }
-    *pOutUrl = ScriptHttpText(L, 1);
+    *pOutUrl = ScriptOnline_ArgText(L, 1);
     *pOutTimeout = kScriptHttpDefaultTimeout;
     if (layout.mTimeout != 0 && layout.mTimeout <= count)
         *pOutTimeout = static_cast<int32_t>(lua_tonumber(L, layout.mTimeout));
     if (layout.mCallback != 0)
-        *pOutCallback = ScriptHttpText(L, layout.mCallback);
+        *pOutCallback = ScriptOnline_ArgText(L, layout.mCallback);
     if (layout.mBody != 0)
-        *pOutBody = ScriptHttpText(L, layout.mBody);
+        *pOutBody = ScriptOnline_ArgText(L, layout.mBody);
     if (layout.mHeaders != 0 && layout.mHeaders <= count)
         ScriptHttpReadHeaders(L, layout.mHeaders, *pOutHeaders);
     if (layout.mEngineHeaders != 0 && count >= layout.mEngineHeaders)
@@ -158,7 +145,7 @@ int luaGetKelvaneApplicationID(lua_State* L) {
 
 // HttpParseJson(text) -> the value, or nil.
 int luaHttpParseJson(lua_State* L) {
-    const String text = ScriptHttpText(L, 1);
+    const String text = ScriptOnline_ArgText(L, 1);
     lua_settop(L, 0);
     if (text.empty()) {
         ScriptManager::Report(kScriptHttpErrorChannel, "HttpParseJson: no JSON text given\n");
@@ -208,7 +195,7 @@ NetworkResourceManager* ScriptHttpManagerFor(const HandleBase& handle, const Str
 int luaUploadCachedObjectToServer(lua_State* L) {
     const int count = lua_gettop(L);
     const HandleBase handle = ScriptManager::GetHandle(L, 1);
-    const String name = ScriptHttpText(L, 2);
+    const String name = ScriptOnline_ArgText(L, 2);
     const bool deferred = count >= 3 && lua_toboolean(L, 3) != 0;
     lua_settop(L, 0);
     if (NetworkResourceManager* manager = ScriptHttpManagerFor(handle, name, "UploadCachedObjectToServer"))
@@ -227,7 +214,7 @@ int luaUploadPendingObjectsToServer(lua_State* L) {
 // SerializeDownloadedObject(resource, document name)
 int luaSerializeDownloadedObject(lua_State* L) {
     const HandleBase handle = ScriptManager::GetHandle(L, 1);
-    const String name = ScriptHttpText(L, 2);
+    const String name = ScriptOnline_ArgText(L, 2);
     lua_settop(L, 0);
     if (NetworkResourceManager* manager = ScriptHttpManagerFor(handle, name, "SerializeDownloadedObject"))
         manager->SerializeDownloadedObject(handle, name, true);
@@ -236,7 +223,7 @@ int luaSerializeDownloadedObject(lua_State* L) {
 
 // DownloadDocumentRetrieve(document name) -> the text, or nil.
 int luaDownloadDocumentRetrieve(lua_State* L) {
-    const String name = ScriptHttpText(L, 1);
+    const String name = ScriptOnline_ArgText(L, 1);
     lua_settop(L, 0);
     String text;
     NetworkResourceManager* manager = ScriptHttpManager("DownloadDocumentRetrieve");
@@ -265,12 +252,12 @@ void ScriptHttpDownloadDone(const Set<Ptr<NetworkResourceInfo>>& infos, const St
 
 // DownloadDocumentsFromServer(callback name [, table of document names])
 int luaDownloadDocumentsFromServer(lua_State* L) {
-    const String callback = ScriptHttpText(L, 1);
+    const String callback = ScriptOnline_ArgText(L, 1);
     Set<String> names;
     if (lua_istable(L, 2)) {
         lua_pushnil(L);
         while (lua_next(L, 2) != 0) {
-            const String name = ScriptHttpText(L, -1);
+            const String name = ScriptOnline_ArgText(L, -1);
             if (!name.empty())
                 names.insert(name);
             lua_pop(L, 1);
@@ -303,8 +290,8 @@ void ScriptHttpReleaseCached(HandleObjectCache* cache, const ResourceAddress& ad
 
 // SaveDownloadedDocumentAsPropertySet(document name, resource name) -> true or false
 int luaSaveDownloadedDocumentAsPropertySet(lua_State* L) {
-    const String name = ScriptHttpText(L, 1);
-    const String resourceName = ScriptHttpText(L, 2);
+    const String name = ScriptOnline_ArgText(L, 1);
+    const String resourceName = ScriptOnline_ArgText(L, 2);
     lua_settop(L, 0);
     const ResourceAddress address(resourceName, ResourceAddress::eScheme_Cache);
     const int32_t scheme = address.GetScheme();

@@ -194,10 +194,10 @@ TEST(Quaternion, PackedWords) {
         {Quaternion(-half, 0, 0, -half), (1107u << 3) | (260100u << 14)},          // -q packs as q
     };
     for (const Word& w : words) {
-        EXPECT_EQ(w.rotation.Pack32(), w.word) << w.rotation.x << " " << w.rotation.y << " " << w.rotation.z;
+        EXPECT_EQ(w.rotation.Compress32(), w.word) << w.rotation.x << " " << w.rotation.y << " " << w.rotation.z;
         if (w.rotation.w < 0.0f)
             continue;
-        const Quaternion back = Quaternion::Unpack32(w.word);
+        const Quaternion back = Quaternion::Decompress32(w.word);
         EXPECT_NEAR(back.x, w.rotation.x, 1.5e-2f);
         EXPECT_NEAR(back.y, w.rotation.y, 1.5e-2f);
         EXPECT_NEAR(back.z, w.rotation.z, 1.5e-2f);
@@ -206,9 +206,9 @@ TEST(Quaternion, PackedWords) {
     // Any rotation comes back as nearly the same rotation (or its negation).
     Quaternion q;
     q.SetEuler(0.3f, -1.1f, 2.0f);
-    const Quaternion back = Quaternion::Unpack32(q.Pack32());
+    const Quaternion back = Quaternion::Decompress32(q.Compress32());
     EXPECT_NEAR(std::fabs(Quaternion::Dot(back, q)), 1.0f, 1e-3f);
-    EXPECT_EQ(Quaternion::Unpack32(0x12345u & ~(0x7FFu << 3)), Quaternion::kIdentity);  // w field 0
+    EXPECT_EQ(Quaternion::Decompress32(0x12345u & ~(0x7FFu << 3)), Quaternion::kIdentity);  // w field 0
 }
 
 }  // namespace quaternion_test

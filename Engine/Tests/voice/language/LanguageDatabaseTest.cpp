@@ -8,6 +8,7 @@
 #include "app/cycle/GameEngine.h"
 #include "app/prefs/GamePreferences.h"
 #include "core/text/KeySymbols.h"
+#include "meta/IntrinsicTypes.h"
 #include "meta/MetaOperation.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/locations/ResourcePatchSet.h"

@@ -1,0 +1,166 @@
+#include "animation/registration/AnimationStartupRows.h"
+
+#include "animation/blending/Guide.h"
+#include "animation/chores/Chore.h"
+#include "animation/chores/ChorecorderParameters.h"
+#include "animation/chores/ResourceGroups.h"
+#include "animation/chores/ClipResourceFilter.h"
+#include "animation/mixers/AnimationMixer.h"
+#include "animation/mixers/BlendedComputedValue.h"
+#include "animation/mixers/MetaInterpolate.h"
+#include "animation/mixers/SkeletonPoseValue.h"
+#include "animation/procedural/AnimOrChore.h"
+#include "animation/procedural/ProceduralLookAt.h"
+#include "animation/skeletal/JointKey.h"
+#include "animation/values/AnimatedValueDescriptions.h"
+#include "animation/values/AnimatedValueRegistration.h"
+#include "animation/values/VertexSampleDescriptions.h"
+#include "app/events/EventStorage.h"
+#include "app/events/EventStoragePage.h"
+#include "app/input/InputMapper.h"
+#include "meta/ContainerDescriptions.h"
+#include "meta/MetaOperation.h"
+#include "meta/StartupTypeRegistration.h"
+#include "render/lighting/EnumK3LightEnvGroup.h"
+#include "render/mesh/D3DMesh.h"
+#include "render/mesh/K3Texture.h"
+#include "render/mesh/MeshRenderSettings.h"
+#include "render/state/K3RenderStateBlock.h"
+#include "render/texture/EnumRenderTextureResolution.h"
+#include "render/texture/K3SamplerStateBlock.h"
+#include "resource/handles/Handle.h"
+#include "resource/propertyset/PropertySet.h"
+#include "resource/types/PreloadPackage.h"
+#include "resource/types/SoundData.h"
+#include "resource/types/SoundEventName.h"
+#include "scene/Camera.h"
+#include "scene/LightProbeData.h"
+#include "scene/LocationInfo.h"
+#include "scene/Scene.h"
+#include "scene/walk/PathSegment.h"
+#include "scene/walk/WalkPath.h"
+#include "script/Rules.h"
+#include "script/StringFilter.h"
+
+namespace {
+
+int AnimationStartupScalarTag(void*, MetaClassDescription*, MetaMemberRecord*, void*) {
+    return eMetaOp_Succeed;
+}
+
+template <class T>
+void AnimationStartupInstallScalarTag() {
+    static MetaOperationEntry sEntry;
+    MetaAddOperation(GetTypeDescription<T>(), sEntry, eMetaOperation_ScalarTag, &AnimationStartupScalarTag);
+}
+
+const MetaStartupRow kAnimationSetUpRows[] = {
+    {"Meta_RegisterScalarTags", &Meta_RegisterScalarTags},
+    {"Meta_RegisterAnimationMixers", &Meta_RegisterMixerCreation},
+    {"Meta_RegisterIntrinsicLerp", &Meta_RegisterInterpolate},
+    {"Meta_RegisterComputedValues", &Meta_RegisterComputedValueCreation},
+};
+
+const MetaStartupRow kAnimationLaterSetUpRows[] = {
+    {"Meta_RegisterResourceHandleTypes", &Meta_RegisterHandleMixers},
+    {"Meta_RegisterKeyedValueTypes", &Meta_RegisterAnimatedValueTypes},
+};
+
+const MetaStartupRow kAnimationGameTypeRows[] = {
+    // the shell
+    {"EventStorage", &Meta_RequestType<EventStorage>},
+    {"EventStoragePage", &Meta_RequestType<EventStoragePage>},
+    {"InputMapper::EventMapping", &Meta_RequestType<InputMapper::EventMapping>},
+    // resources
+    {"PreloadPackage::ResourceKey", &Meta_RequestType<PreloadPackage::ResourceKey>},
+    {"PreloadPackage::ResourceSeenTimes", &Meta_RequestType<PreloadPackage::ResourceSeenTimes>},
+    {"PreloadPackage::RuntimeDataScene", &Meta_RequestType<PreloadPackage::RuntimeDataScene>},
+    {"SoundEventName<2>", &Meta_RequestType<SoundEventName<2>>},
+    // scripts
+    {"FilterArea", &Meta_RequestType<FilterArea>},
+    {"LogicGroup", &Meta_RequestType<LogicGroup>},
+    {"StringFilter", &Meta_RequestType<StringFilter>},
+    // scenes
+    {"EnumDepthOfFieldType", &Meta_RequestType<EnumDepthOfFieldType>},
+    {"EnumTonemapType", &Meta_RequestType<EnumTonemapType>},
+    {"HermiteCurvePathSegment", &Meta_RequestType<HermiteCurvePathSegment>},
+    {"LocationInfo", &Meta_RequestType<LocationInfo>},
+    {"PathSegment", &Meta_RequestType<PathSegment>},
+    {"Scene::AgentInfo", &Meta_RequestType<Scene::AgentInfo>},
+    {"Scene::AgentQualitySettings", &Meta_RequestType<Scene::AgentQualitySettings>},
+    {"TetrahedralMeshData", &Meta_RequestType<TetrahedralMeshData>},
+    {"WalkPath", &Meta_RequestType<WalkPath>},
+    // the renderer
+    {"CameraFacingTypes", &Meta_RequestType<CameraFacingTypes>},
+    {"EnumK3LightEnvGroup", &Meta_RequestType<EnumK3LightEnvGroup>},
+    {"EnumRenderTextureResolution", &Meta_RequestType<EnumRenderTextureResolution>},
+    {"K3RenderStateBlock", &Meta_RequestType<K3RenderStateBlock>},
+    {"K3SamplerStateBlock", &Meta_RequestType<K3SamplerStateBlock>},
+    {"K3ToonGradientRegion", &Meta_RequestType<K3ToonGradientRegion>},
+    {"ZTestFunction", &Meta_RequestType<ZTestFunction>},
+    // animation
+    {"AutoActStatus", &Meta_RequestType<AutoActStatus>},
+    {"BallJointKey", &Meta_RequestType<BallJointKey>},
+    {"HingeJointKey", &Meta_RequestType<HingeJointKey>},
+    {"ResourceGroups", &Meta_RequestType<ResourceGroups>},
+    {"ClipResourceFilter", &Meta_RequestType<ClipResourceFilter>},
+    {"KeyframedValue<K3VertexBufferSample<K3NormalSampleData,K3HeapAllocator>>",
+     &Meta_RequestType<KeyframedValue<K3VertexBufferSample<K3NormalSampleData, K3HeapAllocator>>>},
+    {"KeyframedValue<Handle<Chore>>", &Meta_RequestType<KeyframedValue<Handle<Chore>>>},
+    {"PerAgentClipResourceFilter", &Meta_RequestType<PerAgentClipResourceFilter>},
+    {"Procedural_LookAt", &Meta_RequestType<Procedural_LookAt>},
+    {"SingleQuaternionValue", &Meta_RequestType<SingleQuaternionValue>},
+    {"SingleVector3Value", &Meta_RequestType<SingleVector3Value>},
+    {"SkeletonPoseValue", &Meta_RequestType<SkeletonPoseValue>},
+    {"DCArray<Guide>", &Meta_RequestType<DCArray<Guide>>},
+};
+
+const MetaStartupRow kAnimationContainerRows[] = {
+    {"DCArray<DCArray<PropertySet>>", &Meta_RequestType<DCArray<DCArray<PropertySet>>>},
+    {"DCArray<Handle<AnimOrChore>>", &Meta_RequestType<DCArray<Handle<AnimOrChore>>>},
+    {"DCArray<Handle<SoundData>>", &Meta_RequestType<DCArray<Handle<SoundData>>>},
+    {"DCArray<Handle<Chore>>", &Meta_RequestType<DCArray<Handle<Chore>>>},
+    {"DCArray<Handle<D3DMesh>>", &Meta_RequestType<DCArray<Handle<D3DMesh>>>},
+    {"DCArray<Handle<PropertySet>>", &Meta_RequestType<DCArray<Handle<PropertySet>>>},
+    {"DCArray<Handle<Rules>>", &Meta_RequestType<DCArray<Handle<Rules>>>},
+    {"DCArray<Handle<Scene>>", &Meta_RequestType<DCArray<Handle<Scene>>>},
+    {"DCArray<Handle<K3Texture>>", &Meta_RequestType<DCArray<Handle<K3Texture>>>},
+    {"DCArray<HandleLock<Scene>>", &Meta_RequestType<DCArray<HandleLock<Scene>>>},
+    {"DCArray<PropertySet>", &Meta_RequestType<DCArray<PropertySet>>},
+    {"DCArray<K3ToonGradientRegion>", &Meta_RequestType<DCArray<K3ToonGradientRegion>>},
+    {"List<Handle<AnimOrChore>>", &Meta_RequestType<List<Handle<AnimOrChore>>>},
+    {"List<Handle<SoundData>>", &Meta_RequestType<List<Handle<SoundData>>>},
+    {"List<Handle<Chore>>", &Meta_RequestType<List<Handle<Chore>>>},
+    {"List<Handle<D3DMesh>>", &Meta_RequestType<List<Handle<D3DMesh>>>},
+    {"List<Handle<PropertySet>>", &Meta_RequestType<List<Handle<PropertySet>>>},
+    {"List<Handle<Rules>>", &Meta_RequestType<List<Handle<Rules>>>},
+    {"List<Handle<Scene>>", &Meta_RequestType<List<Handle<Scene>>>},
+    {"List<Handle<K3Texture>>", &Meta_RequestType<List<Handle<K3Texture>>>},
+    {"List<HandleLock<Scene>>", &Meta_RequestType<List<HandleLock<Scene>>>},
+    {"List<List<PropertySet>>", &Meta_RequestType<List<List<PropertySet>>>},
+    {"List<PropertySet>", &Meta_RequestType<List<PropertySet>>},
+    {"List<K3ToonGradientRegion>", &Meta_RequestType<List<K3ToonGradientRegion>>},
+    {"Map<int,PropertySet>", &Meta_RequestType<Map<int, PropertySet>>},
+    {"Map<String,AnimOrChore>", &Meta_RequestType<Map<String, AnimOrChore>>},
+    {"Map<String,ChorecorderParameters>", &Meta_RequestType<Map<String, ChorecorderParameters>>},
+    {"Map<String,PropertySet>", &Meta_RequestType<Map<String, PropertySet>>},
+    {"Map<String,Handle<PropertySet>>", &Meta_RequestType<Map<String, Handle<PropertySet>>>},
+    {"Map<Symbol,WalkPath>", &Meta_RequestType<Map<Symbol, WalkPath>>},
+    {"Map<Symbol,PreloadPackage::ResourceSeenTimes>",
+     &Meta_RequestType<Map<Symbol, PreloadPackage::ResourceSeenTimes>>},
+};
+
+}  // namespace
+
+void Meta_RegisterScalarTags() {
+    AnimationStartupInstallScalarTag<int>();
+    AnimationStartupInstallScalarTag<float>();
+    AnimationStartupInstallScalarTag<bool>();
+}
+
+void Animation_ProvideStartupRows() {
+    Meta_ProvideStartupRows(MetaStartupTable::eSetUps, kAnimationSetUpRows);
+    Meta_ProvideStartupRows(MetaStartupTable::eGameTypes, kAnimationGameTypeRows);
+    Meta_ProvideStartupRows(MetaStartupTable::eLaterSetUps, kAnimationLaterSetUpRows);
+    Meta_ProvideStartupRows(MetaStartupTable::eContainers, kAnimationContainerRows);
+}

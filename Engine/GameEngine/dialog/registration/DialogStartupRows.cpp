@@ -1,0 +1,86 @@
+#include "dialog/registration/DialogStartupRows.h"
+
+#include "dialog/attachments/DlgObjectProps.h"
+#include "dialog/conditions/DlgCondition.h"
+#include "dialog/dlg/LanguageLookupMap.h"
+#include "dialog/ids/DlgObjIDOwner.h"
+#include "dialog/ids/UID.h"
+#include "dialog/language/LanguageDB.h"
+#include "dialog/language/LanguageResProxy.h"
+#include "dialog/nodes/DlgNodeClasses.h"
+#include "dialog/preload/DialogPreloadTypes.h"
+#include "meta/ContainerDescriptions.h"
+#include "meta/StartupTypeRegistration.h"
+#include "resource/handles/Handle.h"
+#include "voice/CompressedPhonemeKeys.h"
+#include "voice/Language.h"
+#include "voice/LanguageRes.h"
+#include "voice/PhonemeKey.h"
+#include "voice/VoiceData.h"
+
+namespace {
+
+const MetaStartupRow kDialogGameTypeRows[] = {
+    // voice
+    {"LanguageRes", &Meta_RequestType<LanguageRes>},
+    {"Localization::Language", &Meta_RequestType<Localization::Language>},
+    {"PhonemeKey", &Meta_RequestType<PhonemeKey>},
+    // dialogs
+    {"DlgChoice", &Meta_RequestType<DlgChoice>},
+    {"DlgChoicesChildPre", &Meta_RequestType<DlgChoicesChildPre>},
+    {"DlgChoicesChildPost", &Meta_RequestType<DlgChoicesChildPost>},
+    {"DlgConditionalCase", &Meta_RequestType<DlgConditionalCase>},
+    {"DlgConditionInput", &Meta_RequestType<DlgConditionInput>},
+    {"DlgConditionRule", &Meta_RequestType<DlgConditionRule>},
+    {"DlgConditionTime", &Meta_RequestType<DlgConditionTime>},
+    {"DlgFolderChild", &Meta_RequestType<DlgFolderChild>},
+    {"DlgNodeChoices", &Meta_RequestType<DlgNodeChoices>},
+    {"DlgNodeConditional", &Meta_RequestType<DlgNodeConditional>},
+    {"DlgNodeChore", &Meta_RequestType<DlgNodeChore>},
+    {"DlgNodeExchange", &Meta_RequestType<DlgNodeExchange>},
+    {"DlgNodeExit", &Meta_RequestType<DlgNodeExit>},
+    {"DlgNodeIdle", &Meta_RequestType<DlgNodeIdle>},
+    {"DlgNodeJump", &Meta_RequestType<DlgNodeJump>},
+    {"DlgNodeLogic", &Meta_RequestType<DlgNodeLogic>},
+    {"DlgNodeNotes", &Meta_RequestType<DlgNodeNotes>},
+    {"DlgObjectProps", &Meta_RequestType<DlgObjectProps>},
+    {"DlgNodeScript", &Meta_RequestType<DlgNodeScript>},
+    {"DlgNodeSequence", &Meta_RequestType<DlgNodeSequence>},
+    {"DlgNodeSequence::Element", &Meta_RequestType<DlgNodeSequence::Element>},
+    {"DlgNodeParallel", &Meta_RequestType<DlgNodeParallel>},
+    {"DlgNodeParallel::PElement", &Meta_RequestType<DlgNodeParallel::PElement>},
+    {"DlgNodeStart", &Meta_RequestType<DlgNodeStart>},
+    {"DlgNodeText", &Meta_RequestType<DlgNodeText>},
+    {"DlgNodeWait", &Meta_RequestType<DlgNodeWait>},
+    {"DlgNodeMarker", &Meta_RequestType<DlgNodeMarker>},
+    {"DlgNodeStoryBoard", &Meta_RequestType<DlgNodeStoryBoard>},
+    {"DlgNodeCancelChoices", &Meta_RequestType<DlgNodeCancelChoices>},
+    {"DlgNodeStats", &Meta_RequestType<DlgNodeStats>},
+    {"DlgNodeStats::Cohort", &Meta_RequestType<DlgNodeStats::Cohort>},
+    {"DlgObjID", &Meta_RequestType<DlgObjID>},
+    {"LanguageDB", &Meta_RequestType<LanguageDB>},
+    {"LanguageLookupMap", &Meta_RequestType<LanguageLookupMap>},
+    {"PreloadPackage::RuntimeDataDialog", &Meta_RequestType<PreloadPackage::RuntimeDataDialog>},
+    {"PreloadPackage::RuntimeDataDialog::DialogResourceInfo",
+     &Meta_RequestType<PreloadPackage::RuntimeDataDialog::DialogResourceInfo>},
+    {"LanguageResProxy", &Meta_RequestType<LanguageResProxy>},
+    {"UID::Generator", &Meta_RequestType<UID::Generator>},
+    {"UID::Owner", &Meta_RequestType<UID::Owner>},
+};
+
+const MetaStartupRow kDialogContainerRows[] = {
+    {"DCArray<Handle<AudioData>>", &Meta_RequestType<DCArray<Handle<AudioData>>>},
+    {"DCArray<PreloadPackage::RuntimeDataDialog::DialogResourceInfo>",
+     &Meta_RequestType<DCArray<PreloadPackage::RuntimeDataDialog::DialogResourceInfo>>},
+    {"List<Handle<AudioData>>", &Meta_RequestType<List<Handle<AudioData>>>},
+    {"Map<int,LanguageResource>", &Meta_RequestType<Map<int, LanguageResource>>},
+    {"Map<Symbol,DCArray<LanguageResLocal>>", &Meta_RequestType<Map<Symbol, DCArray<LanguageResLocal>>>},
+    {"Map<Symbol,Localization::Language>", &Meta_RequestType<Map<Symbol, Localization::Language>>},
+};
+
+}  // namespace
+
+void Dialog_ProvideStartupRows() {
+    Meta_ProvideStartupRows(MetaStartupTable::eGameTypes, kDialogGameTypeRows);
+    Meta_ProvideStartupRows(MetaStartupTable::eContainers, kDialogContainerRows);
+}

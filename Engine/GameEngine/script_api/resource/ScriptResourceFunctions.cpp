@@ -1,0 +1,522 @@
+#include "script_api/resource/ScriptResourceFunctions.h"
+
+#include <lua.hpp>
+
+#include <algorithm>
+
+#include "app/cycle/GameEngine.h"
+#include "containers/Map.h"
+#include "containers/Set.h"
+#include "core/console/ConsoleBase.h"
+#include "core/text/SymbolTable.h"
+#include "core/time/EngineFrameCounters.h"
+#include "meta/MetaClassDescription.h"
+#include "meta/MetaOperation.h"
+#include "meta/TypeDescription.h"
+#include "resource/handles/AsyncLoadManager.h"
+#include "resource/handles/HandleObjectCache.h"
+#include "resource/handles/HandleObjectInfo.h"
+#include "resource/locations/ResourceAddress.h"
+#include "resource/locations/ResourceConcreteLocation.h"
+#include "resource/locations/ResourceFinder.h"
+#include "resource/locations/ResourceLogicalLocation.h"
+#include "resource/streams/BlowfishCipher.h"
+#include "script/LuaResourceWaitHandler.h"
+#include "script/ScriptManager.h"
+#include "script/framer/ResourceFramerFunctions.h"
+#include "script_api/engine/ScriptDebugFunctions.h"
+#include "script_api/resource/ScriptFileFunctions.h"
+#include "script_api/resource/ScriptResourceArguments.h"
+
+KV_SCRIPT_LIBRARY(gScriptLibrary_ResourcesApi, nullptr);
+
+int32_t ScriptResourceFunctions::ClampPriority(int64_t priority) {
+    return static_cast<int32_t>(std::clamp<int64_t>(priority, -1, 1));
+}
+
+namespace {
+
+constexpr const char* kResScriptError = "ScriptError";
+
+HandleBase scriptResHandle(lua_State* L, int index) {
+    return ScriptResourceArguments::ToHandle(L, index, nullptr);
+}
+
+String scriptResDescribe(lua_State* L, int index) {
+    return lua_gettop(L) >= index ? ScriptManager::ToString(L, index) : String("(none)");
+}
+
+// The concrete location that the address's own location names; null when none is registered.
+Ptr<ResourceConcreteLocation> scriptResLocationOf(const ResourceAddress& address) {
+    const ResourceAddress* location = address.GetLocationAddress();
+    if (location == nullptr || location->GetScheme() == ResourceAddress::eScheme_None)
+        return nullptr;
+    if (location->GetScheme() == ResourceAddress::eScheme_Logical)  // "<Game>/": the location of that name
+        return ResourceConcreteLocation::Find(location->GetResource());
+    return ResourceConcreteLocation::FindByAddress(*location);
+}
+
+// A destination inside a location named "<Name>/" as the address inside that concrete location.
+ResourceAddressString scriptResConcreteDestination(const ResourceAddressString& destination) {
+    const ResourceAddress* location = destination.GetLocationAddress();
+    if (location == nullptr || location->GetScheme() != ResourceAddress::eScheme_Logical)
+        return destination;
+    Ptr<ResourceConcreteLocation> concrete = ResourceConcreteLocation::Find(location->GetResource());
+    return concrete ? concrete->GetAddress().GetChildAddressString(destination.GetResource()) : destination;
+}
+
+MetaClassDescription* scriptResTypeOf(const String& name) {
+    const String extension = name.GetExtension();
+    return extension.empty() ? nullptr : MetaClassDescription::FindByExtension(extension.c_str());
+}
+
+void scriptResPushNames(lua_State* L, const Set<String>& names) {
+    lua_createtable(L, static_cast<int>(names.size()), 0);
+    int key = 1;
+    for (const String& name : names) {
+        lua_pushlstring(L, name.c_str(), name.length());
+        lua_rawseti(L, -2, key++);
+    }
+}
+
+void scriptResPushSymbols(lua_State* L, const Set<Symbol>& names) {
+    lua_createtable(L, static_cast<int>(names.size()), 0);
+    int key = 1;
+    for (const Symbol& name : names) {
+        ScriptManager::PushSymbol(L, name);
+        lua_rawseti(L, -2, key++);
+    }
+}
+
+int scriptResReturnBoolean(lua_State* L, bool value) {
+    lua_settop(L, 0);
+    lua_pushboolean(L, value);
+    return 1;
+}
+
+// Create(address) -> whether a new, empty resource of the extension's type was made.
+int luaCreate(lua_State* L) {
+    const String text = ScriptResourceArguments::ToText(L, 1);
+    lua_settop(L, 0);
+    const ResourceAddressString address(text, ResourceAddress::eScheme_Cache);
+    HandleObjectCache* cache = HandleObjectCache::Get();
+    const ResourceAddress parsed(address);
+    if (cache == nullptr || cache->Exists(parsed)) {
+        ScriptManager::Report(kResScriptError, "Create: %s exists already\n", text.c_str());
+        return scriptResReturnBoolean(L, false);
+    }
+    if (address.mScheme == ResourceAddress::eScheme_None || address.mScheme == ResourceAddress::eScheme_Locator) {
+        ScriptManager::Report(kResScriptError, "Create: %s names no place to create it\n", text.c_str());
+        return scriptResReturnBoolean(L, false);
+    }
+    const String name = address.GetResource();
+    MetaClassDescription* type = scriptResTypeOf(name);
+    if (type == nullptr) {
+        ScriptManager::Report(kResScriptError, "Create: no resource type for %s\n", text.c_str());
+        return scriptResReturnBoolean(L, false);
+    }
+    Ptr<ResourceConcreteLocation> location;
+    if (address.mScheme != ResourceAddress::eScheme_Cache) {
+        location = scriptResLocationOf(parsed);
+        if (!location || !ResourceConcreteLocation::IsSafeResourceName(name)) {
+            ScriptManager::Report(kResScriptError, "Create: no registered location holds %s\n", text.c_str());
+            return scriptResReturnBoolean(L, false);
+        }
+    }
+    void* object = type->CreateObject();
+    if (object == nullptr)
+        return scriptResReturnBoolean(L, false);
+    String objectName = name;
+    Meta_RunOperation(eMetaOperation_SetName, object, type, nullptr, &objectName);
+    HandleBase handle = cache->SetCachedObject(parsed, object, type);
+    if (!location) {  // only in memory
+        if (HandleObjectInfo* info = handle.GetHandleObjectInfo())
+            info->SetNonPurgable(true);
+        return scriptResReturnBoolean(L, handle.GetHandleObjectInfo() != nullptr);
+    }
+    Ptr<DataStream> stream = location->Create(name, ResourceConcreteLocation::eStreamMode_Write);
+    const bool created = stream != nullptr;
+    stream = nullptr;
+    return scriptResReturnBoolean(L, created && handle.Save());
+}
+
+// ResourceExists(res) -> whether it exists (any script object counts).
+int luaResourceExists(lua_State* L) {
+    bool exists = false;
+    ResourceAddress address;
+    if (lua_type(L, 1) == LUA_TTABLE) {
+        exists = ScriptManager::ToScriptObject(L, 1, false) != nullptr;
+    } else if (lua_type(L, 1) == LUA_TSTRING) {
+        address = ResourceAddress(ScriptResourceArguments::ToText(L, 1));
+    } else if (ScriptManager::IsSymbol(L, 1)) {
+        address = ResourceAddress(ScriptManager::ToSymbol(L, 1));
+    }
+    if (address.GetScheme() == ResourceAddress::eScheme_Cache) {
+        HandleObjectCache* cache = HandleObjectCache::Get();
+        exists = cache != nullptr && cache->Exists(address);
+    } else if (address.GetScheme() == ResourceAddress::eScheme_Locator) {
+        exists = ResourceFinder::Exists(address.GetResource());
+    } else if (address.GetScheme() != ResourceAddress::eScheme_None) {
+        Ptr<ResourceConcreteLocation> location = scriptResLocationOf(address);
+        exists = location && location->HasResource(address.GetResource());
+    }
+    return scriptResReturnBoolean(L, exists);
+}
+
+// The arguments of LoadAsync and its kin, read by position.
+struct ScriptResLoadArguments {
+    HandleBase mHandle;
+    int32_t mPriority = 0;
+    float mDeadline = 0.0f;
+    float mKeep = -1.0f;
+    int32_t mBatchOffset = -1;
+};
+
+ScriptResLoadArguments scriptResReadLoadArguments(lua_State* L) {
+    ScriptResLoadArguments arguments;
+    const int count = lua_gettop(L);
+    arguments.mHandle = scriptResHandle(L, 1);
+    if (count >= 2 && lua_isnumber(L, 2))
+        arguments.mPriority = ScriptResourceFunctions::ClampPriority(ScriptManager::ToInt32(L, 2));
+    if (count >= 3 && lua_isnumber(L, 3))
+        arguments.mDeadline = static_cast<float>(lua_tonumber(L, 3));
+    if (count >= 4 && lua_isnumber(L, 4))
+        arguments.mKeep = static_cast<float>(lua_tonumber(L, 4));
+    if (count >= 5 && lua_isnumber(L, 5))
+        arguments.mBatchOffset = ScriptManager::ToInt32(L, 5) - 1;
+    lua_settop(L, 0);
+    return arguments;
+}
+
+void scriptResRequestLoad(const ScriptResLoadArguments& arguments) {
+    AsyncLoadManager* loader = AsyncLoadManager::Get();
+    if (loader != nullptr && arguments.mHandle.GetHandleObjectInfo() != nullptr)
+        loader->LoadAsync(arguments.mHandle, arguments.mPriority, arguments.mDeadline, arguments.mKeep,
+                          arguments.mBatchOffset);
+}
+
+// Suspends the calling thread until the handle's pending load is over; at once without one.
+int scriptResWaitFor(lua_State* L, const HandleBase& handle) {
+    lua_settop(L, 0);
+    HandleObjectInfo* info = handle.GetHandleObjectInfo();
+    if (info == nullptr || !info->HasAsyncLoad())
+        return 0;
+    if (ScriptManager::GetCurrentThread(L) == nullptr) {
+        ConsolePrintf("A resource wait needs a script thread; the main script does not wait\n");
+        return 0;
+    }
+    auto* handler = new LuaResourceWaitHandler();
+    handler->AddResource(handle);
+    ScriptManager::SleepOnHandler(L, handler);
+    return lua_yield(L, 0);
+}
+
+// LoadAsync(res, priority, deadline, keep, batch): queues an asynchronous load.
+int luaLoadAsync(lua_State* L) {
+    scriptResRequestLoad(scriptResReadLoadArguments(L));
+    return 0;
+}
+
+// LoadAsyncAndWait(as LoadAsync): queues the load and waits for it.
+int luaLoadAsyncAndWait(lua_State* L) {
+    const ScriptResLoadArguments arguments = scriptResReadLoadArguments(L);
+    scriptResRequestLoad(arguments);
+    return scriptResWaitFor(L, arguments.mHandle);
+}
+
+// WaitForResource(res): waits for a load already queued.
+int luaWaitForResource(lua_State* L) {
+    const HandleBase handle = scriptResHandle(L, 1);
+    return scriptResWaitFor(L, handle);
+}
+
+// _LoadAsync(res, deadline): a low-priority load without keep time.
+int luaUnderscoreLoadAsync(lua_State* L) {
+    ScriptResLoadArguments arguments;
+    arguments.mHandle = scriptResHandle(L, 1);
+    arguments.mPriority = -1;
+    if (lua_gettop(L) >= 2 && lua_isnumber(L, 2))
+        arguments.mDeadline = static_cast<float>(lua_tonumber(L, 2));
+    lua_settop(L, 0);
+    scriptResRequestLoad(arguments);
+    return 0;
+}
+
+// LoadWithEncryptionKey(res [, key]) -> the script object, loaded with that cipher; or nil.
+int luaLoadWithEncryptionKey(lua_State* L) {
+    const String described = scriptResDescribe(L, 1);
+    const HandleBase handle = scriptResHandle(L, 1);
+    const bool hasKey = lua_gettop(L) >= 2 && !lua_isnil(L, 2);
+    const String key = hasKey ? ScriptResourceArguments::ToText(L, 2) : String();
+    lua_settop(L, 0);
+    HandleObjectInfo* info = handle.GetHandleObjectInfo();
+    if (info != nullptr && !info->IsLoaded()) {
+        Ptr<BlowfishCipher> cipher = hasKey ? Ptr<BlowfishCipher>(new BlowfishCipher(key.c_str()))
+                                            : BlowfishCipher::GetDefault();
+        info->Load(cipher);
+    }
+    if (info == nullptr || info->PeekHandleObject() == nullptr) {
+        ConsolePrintf("LoadWithEncryptionKey: the resource %s cannot be loaded\n", described.c_str());
+        lua_pushnil(L);
+        return 1;
+    }
+    ScriptManager::PushHandle(L, handle);
+    return 1;
+}
+
+// PreLoad(res, time) and PreloadAsync(res, time) -> whether the handle is not null.
+int luaPreLoad(lua_State* L) {
+    const HandleBase handle = scriptResHandle(L, 1);
+    if (HandleObjectInfo* info = handle.GetHandleObjectInfo())
+        info->Preload();
+    return scriptResReturnBoolean(L, handle.GetHandleObjectInfo() != nullptr);
+}
+
+// ResourceIsLoaded(res) -> whether it is loaded; nothing loads.
+int luaResourceIsLoaded(lua_State* L) {
+    const HandleBase handle = scriptResHandle(L, 1);
+    return scriptResReturnBoolean(L, handle.GetHandleObjectInfo() != nullptr && handle.IsLoaded());
+}
+
+// UnloadAll(): every object the cache may unload goes.
+int luaUnloadAll(lua_State* L) {
+    lua_settop(L, 0);
+    if (HandleObjectCache* cache = HandleObjectCache::Get())
+        cache->UnloadAll();
+    return 0;
+}
+
+// ResourceSetNonPurgable(res, on): marks a loadable object as never evicted (or evictable).
+int luaResourceSetNonPurgable(lua_State* L) {
+    const String described = scriptResDescribe(L, 1);
+    const HandleBase handle = scriptResHandle(L, 1);
+    const bool on = lua_gettop(L) >= 2 && lua_toboolean(L, 2) != 0;
+    lua_settop(L, 0);
+    HandleObjectInfo* info = handle.GetHandleObjectInfo();
+    if (info == nullptr || info->GetHandleObject() == nullptr) {
+        ConsolePrintf("ResourceSetNonPurgable: the resource %s cannot be loaded\n", described.c_str());
+        return 0;
+    }
+    info->SetNonPurgable(on);
+    return 0;
+}
+
+// Revert(res [, location]) -> whether the resource was read again from its location.
+int luaRevert(lua_State* L) {
+    const String described = scriptResDescribe(L, 1);
+    const HandleBase handle = scriptResHandle(L, 1);
+    const String location = lua_gettop(L) == 2 ? ScriptResourceArguments::ToText(L, 2) : String();
+    lua_settop(L, 0);
+    HandleObjectInfo* info = handle.GetHandleObjectInfo();
+    if (info == nullptr) {
+        ConsolePrintf("Revert: no resource %s\n", described.c_str());
+        return scriptResReturnBoolean(L, false);
+    }
+    if (!location.empty()) {
+        const ResourceAddress gate(location);
+        const int32_t scheme = gate.GetScheme();
+        const bool concrete = scheme != ResourceAddress::eScheme_None && scheme != ResourceAddress::eScheme_Locator &&
+                              scheme != ResourceAddress::eScheme_Cache;
+        if (!concrete || !ResourceConcreteLocation::FindByAddress(gate))
+            return scriptResReturnBoolean(L, false);
+    }
+    return scriptResReturnBoolean(L, info->Revert());
+}
+
+// ResourceCopy(source, destination) -> whether the resource was copied.
+int luaResourceCopy(lua_State* L) {
+    const String sourceText = ScriptResourceArguments::ToText(L, 1);
+    const String destinationText = ScriptResourceArguments::ToText(L, 2);
+    lua_settop(L, 0);
+    if (sourceText.empty() || destinationText.empty())
+        return scriptResReturnBoolean(L, false);
+    const ResourceAddress source(sourceText);
+    const ResourceAddressString destination(destinationText);
+    HandleObjectCache* cache = HandleObjectCache::Get();
+    if (MetaClassDescription* type = scriptResTypeOf(sourceText.StripPath()); type != nullptr && cache != nullptr) {
+        const HandleBase handle = cache->GetHandle(source, type);
+        return scriptResReturnBoolean(L, cache->CopyResource(handle, scriptResConcreteDestination(destination)));
+    }
+    // Untyped: the bytes are copied between the concrete locations.
+    const ResourceAddress sourceConcrete = source.IsConcrete() ? source : source.ResolveConcrete();
+    const ResourceAddress destinationAddress(destination);
+    const ResourceAddress destinationConcrete =
+        destinationAddress.IsConcrete() || destination.mScheme != ResourceAddress::eScheme_Locator
+            ? destinationAddress
+            : ResourceAddress(destination.GetResource(), ResourceAddress::eScheme_Locator).ResolveConcrete();
+    Ptr<ResourceConcreteLocation> from = scriptResLocationOf(sourceConcrete);
+    Ptr<ResourceConcreteLocation> to = scriptResLocationOf(destinationConcrete);
+    if (destination.mScheme == ResourceAddress::eScheme_Locator && !to)
+        to = from;  // a plain new name: beside its source
+    if (!from || !to || destination.mScheme == ResourceAddress::eScheme_Cache)
+        return scriptResReturnBoolean(L, false);
+    return scriptResReturnBoolean(L, ScriptFileFunctions::CopyBytes(*from, sourceConcrete.GetResource(), *to,
+                                                                    destination.GetResource()));
+}
+
+// ResourceDelete(res) -> whether the resource was deleted from its location.
+int luaResourceDelete(lua_State* L) {
+    const String described = scriptResDescribe(L, 1);
+    HandleBase handle = scriptResHandle(L, 1);
+    lua_settop(L, 0);
+    HandleObjectInfo* info = handle.GetHandleObjectInfo();
+    HandleObjectCache* cache = HandleObjectCache::Get();
+    const bool present = info != nullptr && (info->PeekHandleObject() != nullptr || info->ResourceExists());
+    if (!present || cache == nullptr) {
+        ConsolePrintf("ResourceDelete: no resource %s\n", described.c_str());
+        return scriptResReturnBoolean(L, false);
+    }
+    return scriptResReturnBoolean(L, cache->DeleteResource(handle));
+}
+
+// Save(res) -> whether the object was written back to its location.
+int luaSave(lua_State* L) {
+    const String described = scriptResDescribe(L, 1);
+    const HandleBase handle = scriptResHandle(L, 1);
+    lua_settop(L, 0);
+    HandleObjectInfo* info = handle.GetHandleObjectInfo();
+    if (info == nullptr) {
+        ConsolePrintf("Save: no resource %s\n", described.c_str());
+        return scriptResReturnBoolean(L, false);
+    }
+    return scriptResReturnBoolean(L, info->Save());
+}
+
+// SavePrefs() -> whether the preferences save started.
+int luaSavePrefs(lua_State* L) {
+    return scriptResReturnBoolean(L, GameEngine::SavePrefs());
+}
+
+// ResourcePrintLocations(mask): where each matching resource is found.
+int luaResourcePrintLocations(lua_State* L) {
+    const String mask = ScriptResourceArguments::ToText(L, 1);
+    lua_settop(L, 0);
+    Map<Symbol, ResourceAddress> found;
+    ResourceFinder::GetResourceAddresses(&found, &mask);
+    for (const auto& [name, address] : found) {
+        Ptr<ResourceConcreteLocation> holder = ResourceFinder::LocateConcrete(name);
+        ConsolePrintf("%s found at %s\n", ResourceConcreteLocation::NameText(holder.Get(), name).c_str(),
+                      holder ? SymbolTable::NameOf(holder->GetName()).c_str() : address.AsString().c_str());
+    }
+    return 0;
+}
+
+// ResourceGetName(res) -> the name its location stores it under, or nil.
+int luaResourceGetName(lua_State* L) {
+    const String described = scriptResDescribe(L, 1);
+    const HandleBase handle = scriptResHandle(L, 1);
+    lua_settop(L, 0);
+    HandleObjectInfo* info = handle.GetHandleObjectInfo();
+    const String stored = info != nullptr && info->GetHandleObject() != nullptr && info->mpLocation
+                              ? info->mpLocation->GetResourceName(info->mObjectName)
+                              : String();
+    if (stored.empty()) {
+        ConsolePrintf("ResourceGetName: no stored resource %s\n", described.c_str());
+        lua_pushnil(L);
+        return 1;
+    }
+    lua_pushlstring(L, stored.c_str(), stored.length());
+    return 1;
+}
+
+// ResourceGetNames(mask) and ResourceGetSymbols(mask): everything visible from the root.
+int luaResourceGetNames(lua_State* L) {
+    const String mask = ScriptResourceArguments::ToText(L, 1);
+    lua_settop(L, 0);
+    Set<String> names;
+    ResourceFinder::GetResourceNames(&names, &mask);
+    scriptResPushNames(L, names);
+    return 1;
+}
+
+int luaResourceGetSymbols(lua_State* L) {
+    const String mask = ScriptResourceArguments::ToText(L, 1);
+    lua_settop(L, 0);
+    Set<Symbol> names;
+    ResourceFinder::GetResourceSymbols(&names, &mask);
+    scriptResPushSymbols(L, names);
+    return 1;
+}
+
+// The logical location named by argument 1; null (reported) when there is none.
+Ptr<ResourceLogicalLocation> scriptResLogicalLocation(lua_State* L) {
+    const bool named = lua_type(L, 1) == LUA_TSTRING || ScriptManager::IsSymbol(L, 1);
+    Ptr<ResourceLogicalLocation> location = named ? ResourceLogicalLocation::Find(ScriptManager::ToSymbol(L, 1)) : nullptr;
+    if (!location)
+        ScriptManager::Report(kResScriptError, "No resource location %s\n", scriptResDescribe(L, 1).c_str());
+    return location;
+}
+
+// ResourceLocationGetNames(location, mask) and ResourceLocationGetSymbols(location, mask).
+int luaResourceLocationGetNames(lua_State* L) {
+    Ptr<ResourceLogicalLocation> location = scriptResLogicalLocation(L);
+    const String mask = ScriptResourceArguments::ToText(L, 2);
+    lua_settop(L, 0);
+    Set<String> names;
+    if (location)
+        location->GetResourceNameStrings(&names, &mask);
+    scriptResPushNames(L, names);
+    return 1;
+}
+
+int luaResourceLocationGetSymbols(lua_State* L) {
+    Ptr<ResourceLogicalLocation> location = scriptResLogicalLocation(L);
+    const String mask = ScriptResourceArguments::ToText(L, 2);
+    lua_settop(L, 0);
+    Set<Symbol> names;
+    if (location)
+        location->GetResourceNames(&names, &mask);
+    scriptResPushSymbols(L, names);
+    return 1;
+}
+
+// ResourceAdvancePreloadBatch([count = 1]).
+int luaResourceAdvancePreloadBatch(lua_State* L) {
+    const int32_t count = lua_gettop(L) >= 1 && lua_isnumber(L, 1) ? ScriptManager::ToInt32(L, 1) : 1;
+    lua_settop(L, 0);
+    EngineFrameCounters::AdvancePreloadBatchBy(count);
+    return 0;
+}
+
+}  // namespace
+
+KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "Create", luaCreate);
+KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "ResourceExists", luaResourceExists);
+KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "Load", ResourceFramerFunctions::Load);
+KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "LoadAsync", luaLoadAsync);
+KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "LoadAsyncAndWait", luaLoadAsyncAndWait);
+KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "WaitForResource", luaWaitForResource);
+KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "_LoadAsync", luaUnderscoreLoadAsync);
+KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "LoadWithEncryptionKey", luaLoadWithEncryptionKey);
+KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "PreLoad", luaPreLoad);
+KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "PreloadAsync", luaPreLoad);
+KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "ResourceIsLoaded", luaResourceIsLoaded);
+KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "UnloadAll", luaUnloadAll);
+KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "Unload", ResourceFramerFunctions::Unload);
+KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "ResourceSetNonPurgable", luaResourceSetNonPurgable);
+KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "Revert", luaRevert);
+KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "ResourceCopy", luaResourceCopy);
+KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "ResourceDelete", luaResourceDelete);
+KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "Save", luaSave);
+KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "LoadFromJSONAndSaveAsResource", ScriptDebugFunctions::ReturnFalse);
+KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "SaveAsJSON", ScriptDebugFunctions::ReturnFalse);
+KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "SavePrefs", luaSavePrefs);
+KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "ResourceSetLoadingCall", ScriptDebugFunctions::DoNothing);
+KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "ResourceGetLoadingCall", ScriptResourceArguments::ReturnEmptyText);
+KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "ResourceResolveAddressToConcreteLocationID",
+                   ResourceFramerFunctions::ResourceResolveAddressToConcreteLocationID);
+KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "ResourceAddressGetResourceName",
+                   ResourceFramerFunctions::ResourceAddressGetResourceName);
+KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "ResourceResolveURLToConcrete", ScriptResourceArguments::ReturnNil);
+KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "ResourceGetURLAsLocal", ScriptResourceArguments::ReturnNil);
+KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "ResourceGetURL", ScriptResourceArguments::ReturnNil);
+KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "ResourcePrintLocations", luaResourcePrintLocations);
+KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "ResourceGetName", luaResourceGetName);
+KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "ResourceSaveManifest", ScriptDebugFunctions::DoNothing);
+KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "ResourceLoadManifest", ScriptDebugFunctions::DoNothing);
+KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "ResourceGetNames", luaResourceGetNames);
+KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "ResourceGetSymbols", luaResourceGetSymbols);
+KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "ResourceLocationGetNames", luaResourceLocationGetNames);
+KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "ResourceLocationGetSymbols", luaResourceLocationGetSymbols);
+KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "ResourceOpenUser", ScriptDebugFunctions::Echo);
+KV_SCRIPT_FUNCTION(gScriptLibrary_ResourcesApi, "ResourceAdvancePreloadBatch", luaResourceAdvancePreloadBatch);

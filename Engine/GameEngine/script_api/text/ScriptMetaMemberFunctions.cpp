@@ -1,0 +1,82 @@
+#include "script_api/text/ScriptMetaMemberFunctions.h"
+
+#include <lua.hpp>
+
+#include <cstring>
+
+#include "meta/MetaClassDescription.h"
+#include "meta/TypeDescription.h"
+#include "resource/handles/HandleObjectInfo.h"
+#include "script/ScriptManager.h"
+#include "script/ScriptObject.h"
+
+KV_SCRIPT_LIBRARY(gScriptLibrary_MetaMembers, nullptr);
+
+namespace {
+
+// The address and type of the member named by argument 2 of the object of argument 1.
+struct ScriptMetaMemberFound {
+    void* mpAddress = nullptr;
+    MetaClassDescription* mpType = nullptr;
+};
+
+ScriptMetaMemberFound scriptMetaFindMember(lua_State* L) {
+    ScriptMetaMemberFound found;
+    if (lua_isnoneornil(L, 1)) {
+        ScriptManager::Report("ScriptError", "script object expected, got nil\n");
+        return found;
+    }
+    Ptr<ScriptObject> binding = ScriptManager::ToScriptObject(L, 1, false);  // reports the rest
+    if (!binding)
+        return found;
+    void* object = binding->GetObject();
+    MetaClassDescription* type = binding->GetType();
+    if (object == nullptr || type == nullptr)
+        return found;
+    if (type == GetTypeDescription<HandleObjectInfo>()) {
+        HandleObjectInfo* info = static_cast<HandleObjectInfo*>(object);
+        object = info->GetHandleObject();  // loads on demand
+        type = info->mpDescription;
+        if (object == nullptr || type == nullptr)
+            return found;
+    }
+    if (lua_type(L, 2) != LUA_TSTRING)
+        return found;
+    size_t length = 0;
+    const char* name = lua_tolstring(L, 2, &length);
+    for (MetaMemberRecord* member = type->mpFirstMember; member != nullptr; member = member->mpNextMember) {
+        if (member->mpName != nullptr && std::strlen(member->mpName) == length &&
+            std::memcmp(member->mpName, name, length) == 0) {
+            found.mpAddress = static_cast<char*>(object) + member->mOffset;
+            found.mpType = member->mpMemberDesc;
+            return found;
+        }
+    }
+    return found;
+}
+
+// MetaDescribedObjectGetMember(object, name) -> the member's value, or nil.
+int luaMetaDescribedObjectGetMember(lua_State* L) {
+    const ScriptMetaMemberFound member = scriptMetaFindMember(L);
+    lua_settop(L, 0);
+    if (member.mpAddress == nullptr || member.mpType == nullptr) {
+        lua_pushnil(L);
+        return 1;
+    }
+    ScriptManager::PushValue(L, member.mpAddress, member.mpType);
+    return 1;
+}
+
+// MetaDescribedObjectSetMember(object, name, value): stores the value into the member.
+int luaMetaDescribedObjectSetMember(lua_State* L) {
+    const ScriptMetaMemberFound member = scriptMetaFindMember(L);
+    if (member.mpAddress != nullptr && member.mpType != nullptr && lua_gettop(L) >= 3)
+        ScriptManager::ToValue(L, 3, member.mpAddress, member.mpType);
+    lua_settop(L, 0);
+    return 0;
+}
+
+}  // namespace
+
+KV_SCRIPT_FUNCTION(gScriptLibrary_MetaMembers, "MetaDescribedObjectGetMember", luaMetaDescribedObjectGetMember);
+KV_SCRIPT_FUNCTION(gScriptLibrary_MetaMembers, "MetaDescribedObjectSetMember", luaMetaDescribedObjectSetMember);

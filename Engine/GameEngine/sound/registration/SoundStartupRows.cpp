@@ -1,0 +1,27 @@
+#include "sound/registration/SoundStartupRows.h"
+
+#include "meta/ContainerDescriptions.h"
+#include "meta/StartupTypeRegistration.h"
+#include "resource/handles/FileName.h"
+#include "sound/SoundBusResources.h"
+#include "sound/SoundTypes.h"
+
+void Sound_ProvideStartupRows() {
+    constexpr MetaStartupTable kGameTypes = MetaStartupTable::eGameTypes;
+    Meta_ProvideStartupRow(kGameTypes, "FileName<SoundEventBankDummy>", &Meta_RequestType<FileName<SoundEventBankDummy>>);
+    Meta_ProvideStartupRow(kGameTypes, "SoundReverbPreset", &Meta_RequestType<SoundReverbPreset>);
+    Meta_ProvideStartupRow(kGameTypes, "SoundReverbDefinition", &Meta_RequestType<SoundReverbDefinition>);
+    Meta_ProvideStartupRow(kGameTypes, "SoundBusSnapshot::Snapshot", &Meta_RequestType<SoundBusSnapshot::Snapshot>);
+    Meta_ProvideStartupRow(kGameTypes, "SoundBusSnapshot::SnapshotSuite",
+                           &Meta_RequestType<SoundBusSnapshot::SnapshotSuite>);
+    Meta_ProvideStartupRow(kGameTypes, "SoundBusSystem::BusDescription", &Meta_RequestType<SoundBusSystem::BusDescription>);
+    Meta_ProvideStartupRow(kGameTypes, "SoundBusSystem::BusHolder", &Meta_RequestType<SoundBusSystem::BusHolder>);
+    Meta_ProvideStartupRow(kGameTypes, "SoundBankWaveMap", &Meta_RequestType<SoundBankWaveMap>);
+    Meta_ProvideStartupRow(kGameTypes, "SoundEventBankMap", &Meta_RequestType<SoundEventBankMap>);
+
+    constexpr MetaStartupTable kContainers = MetaStartupTable::eContainers;
+    Meta_ProvideStartupRow(kContainers, "DCArray<FileName<SoundEventBankDummy>>",
+                           &Meta_RequestType<DCArray<FileName<SoundEventBankDummy>>>);
+    Meta_ProvideStartupRow(kContainers, "Map<Symbol,SoundBankWaveMapEntry>",
+                           &Meta_RequestType<Map<Symbol, SoundBankWaveMapEntry>>);
+}

@@ -1,0 +1,331 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "meta/ContainerDescriptions.h"
+#include "meta/MetaRegistration.h"
+#include "meta/MetaSerialize.h"
+#include "online/OnlineTestWorld.h"
+#include "online/webapi/CredentialContainers.h"
+#include "online/webapi/NetworkCredentials.h"
+#include "resource/handles/ResourceOperations.h"
+#include "app/services/KVPlatform.h"
+#include "core/time/EngineFrameCounters.h"
+#include "support/ConsoleCapture.h"
+#include "support/ScopedEnvironment.h"
+#include "support/LoopbackAuth.h"
+
+namespace {
+
+// What a sign-in callback saw.
+struct CredTestResult {
+    bool mbCalled = false;
+    std::string mError;
+    std::vector<std::string> mNames;
+};
+
+void CredTestCallback(const Set<String>& names, const String& error, void* user) {
+    auto* result = static_cast<CredTestResult*>(user);
+    result->mbCalled = true;
+    result->mError = error.c_str();
+    for (const String& name : names)
+        result->mNames.push_back(name.c_str());
+}
+
+std::string CredTestRead(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class NetworkCredentialsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Meta_RegisterAllTypes();
+        Meta_RegisterIntrinsicSerialize();
+        Meta_RegisterResourceOperations();
+        CredentialContainers_Register();
+        mbOwnsCache = HandleObjectCache::Create();
+        mWorld.Start();
+        ASSERT_TRUE(mUserFolder.IsValid());
+        NetworkCredentials::SetSecretsPath(mSecretsFolder.File("private/kvcd.secrets"));
+        NetworkCredentials::Create();
+        mpCredentials = NetworkCredentials::Get();
+    }
+    void TearDown() override {
+        mWorld.Stop();
+        NetworkCredentials::Destroy();
+        NetworkCredentials::SetSecretsPath(std::string());
+        mpUser = nullptr;
+        if (mbOwnsCache)
+            HandleObjectCache::Destroy();
+    }
+    void AddUserFolder() {
+        mpUser = new ResourceConcreteLocation_Directory(Symbol("<User>/"), String(mUserFolder.GetPath().c_str()));
+    }
+    void AddSteam() {
+        Map<String, String> data;
+        data[String("Type")] = String("PC");
+        data[String("password")] = String("s3cr3t-pw");
+        data[String("quote")] = String("a\"b\\c");
+        EntitlementArray entitlements;
+        Map<String, String> entitlement;
+        entitlement[String("Item")] = String("Season Pass");
+        entitlements.AddElement(entitlement);
+        mpCredentials->AddCredential(String("steam"), data, entitlements, false, nullptr, nullptr);
+    }
+    bool SignIn(CredTestResult& result) {
+        mpCredentials->UploadCredentials(&CredTestCallback, &result);
+        return OnlineTestWorld::WaitFor([&] { return result.mbCalled; }, [&] { mpCredentials->Update(); });
+    }
+    std::string Header(const char* name) {
+        Map<String, String> entries = NetworkAPIHeaderSet::Get().GetEntries();
+        auto found = entries.find(String(name));
+        return found != entries.end() ? found->second.c_str() : "";
+    }
+
+    bool mbOwnsCache = false;
+    OnlineTestWorld mWorld;
+    LoopbackAuth mAuth{mWorld.mServer, "/1/auth/"};
+    TempFolder mUserFolder{"credentials"};
+    TempFolder mSecretsFolder{"credsecrets"};
+    Ptr<ResourceConcreteLocation> mpUser;
+    NetworkCredentials* mpCredentials = nullptr;
+};
+
+}  // namespace
+
+TEST_F(NetworkCredentialsTest, WithoutTheUserFolderThereAreNoCredentials) {
+    CredTestResult result;
+    mpCredentials->UploadCredentials(&CredTestCallback, &result);
+    EXPECT_TRUE(result.mbCalled);
+    EXPECT_EQ(result.mError, "No Credentials");
+    EXPECT_FALSE(mpCredentials->WriteCredentials());
+    Set<String> names;
+    mpCredentials->GetCredentialList(names);
+    EXPECT_TRUE(names.empty());
+}
+
+TEST_F(NetworkCredentialsTest, SecretsStayOutOfTheStoreInAPrivateFile) {
+    AddUserFolder();
+    ConsoleCapture console;
+    AddSteam();
+    mpCredentials->LoadCredentials();
+    const std::string store = CredTestRead(mUserFolder.File("kvcd.prop"));
+    ASSERT_FALSE(store.empty());
+    EXPECT_NE(store.find("Season Pass"), std::string::npos);
+    EXPECT_EQ(store.find("s3cr3t-pw"), std::string::npos);
+    const std::string secretsPath = mSecretsFolder.File("private/kvcd.secrets");
+    EXPECT_NE(CredTestRead(secretsPath).find("s3cr3t-pw"), std::string::npos);
+    struct stat info {};
+    ASSERT_EQ(::stat(secretsPath.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    // The credential reads back whole, its secret included.
+    Map<String, String> data;
+    EntitlementArray entitlements;
+    String error;
+    mpCredentials->GetCredential(String("steam"), data, entitlements, error);
+    EXPECT_TRUE(error.empty());
+    EXPECT_STREQ(data[String("password")].c_str(), "s3cr3t-pw");
+    EXPECT_STREQ(data[String("Type")].c_str(), "PC");
+    ASSERT_EQ(entitlements.GetSize(), 1);
+    mpCredentials->GetCredential(String("absent"), data, entitlements, error);
+    EXPECT_STREQ(error.c_str(), "Missing");
+
+    // The machine-identifier record has its seventeen keys.
+    Map<String, String>* ids = mpCredentials->OpenStore()->GetKeyValue<Map<String, String>>(Symbol("machineidentifiers"));
+    ASSERT_NE(ids, nullptr);
+    EXPECT_EQ(ids->size(), 17u);
+    EXPECT_STREQ((*ids)[String("non_shipping")].c_str(), "false");
+    EXPECT_EQ((*ids)[String("build_number")].size(), 40u);
+
+    // A second writer of the codec's text reads it back; damage is refused.
+    std::map<std::string, std::string> secrets{{std::string("a\x1f") + "password", "x"}};
+    const std::string bytes = NetworkCredentials::EncodeSecrets(secrets);
+    std::map<std::string, std::string> read;
+    EXPECT_TRUE(NetworkCredentials::DecodeSecrets(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), read));
+    EXPECT_EQ(read, secrets);
+    EXPECT_FALSE(NetworkCredentials::DecodeSecrets(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size() - 1, read));
+    EXPECT_FALSE(console.Contains("s3cr3t-pw"));
+}
+
+TEST_F(NetworkCredentialsTest, ADamagedStoreIsKeptAside) {
+    {
+        std::ofstream(mUserFolder.File("kvcd.prop"), std::ios::binary) << "not a property set";
+    }
+    AddUserFolder();
+    ASSERT_NE(mpCredentials->OpenStore(), nullptr);
+    bool aside = false;
+    for (const auto& entry : std::filesystem::directory_iterator(mUserFolder.GetPath()))
+        aside = aside || (entry.path().filename().string().rfind("kvcd_damaged_", 0) == 0 &&
+                          CredTestRead(entry.path()) == "not a property set");
+    EXPECT_TRUE(aside);
+    AddSteam();
+    Set<String> names;
+    mpCredentials->GetCredentialList(names);
+    EXPECT_EQ(names.size(), 1u);
+}
+
+TEST_F(NetworkCredentialsTest, SignInSetsTheHeadersAndStoresTheReplyCredentials) {
+    AddUserFolder();
+    AddSteam();
+    mAuth.SetToken("{\"account\":\"tok-123\",\"urltoken\":\"url-456\",\"customercohort\":\"cohort-7\"}");
+    mAuth.AddDocument("machineidentifiers", "{\"ignored\":\"yes\"}");
+    mAuth.AddDocument("xbox", "{\"type\":\"NEW\",\"n\":42,\"f\":3.5,\"b\":true,\"z\":null,"
+                              "\"ENTITLEMENTS\":[{\"A\":\"x\",\"k\":1},{\"n\":1},7]}");
+    ConsoleCapture console;
+    CredTestResult result;
+    ASSERT_TRUE(SignIn(result));
+    EXPECT_EQ(result.mError, "");
+    EXPECT_EQ(result.mNames, (std::vector<std::string>{"kvgaccount", "steam", "xbox"}));
+    EXPECT_EQ(Header("X-KVG-token"), "tok-123");
+    EXPECT_EQ(Header("X-KVG-customercohort"), "cohort-7");
+    EXPECT_STREQ(mpCredentials->GetKVGAccountURLToken().c_str(), "url-456");
+
+    Map<String, String> data;
+    EntitlementArray entitlements;
+    String error;
+    mpCredentials->GetCredential(String("xbox"), data, entitlements, error);
+    EXPECT_STREQ(data[String("n")].c_str(), "42");
+    EXPECT_STREQ(data[String("type")].c_str(), "NEW");
+    EXPECT_EQ(data.find(String("f")), data.end());
+    EXPECT_EQ(data.find(String("b")), data.end());
+    EXPECT_EQ(data.find(String("z")), data.end());
+    ASSERT_EQ(entitlements.GetSize(), 1);
+    EXPECT_EQ(entitlements[0].size(), 1u);
+
+    // The request: data keys keep their case, entitlement keys are lower-cased, texts escaped.
+    ASSERT_EQ(mAuth.GetBodies().size(), 1u);
+    const std::string body = mAuth.GetBodies()[0];
+    EXPECT_NE(body.find("\"steam\":{\"Type\":\"PC\",\"password\":\"s3cr3t-pw\",\"quote\":\"a\\\"b\\\\c\","
+                        "\"entitlements\":[{\"item\":\"Season Pass\"}]}"),
+              std::string::npos)
+        << body;
+    EXPECT_NE(body.find("\"machineidentifiers\":{"), std::string::npos);
+    // Neither the token nor the secrets reach the console or the store.
+    EXPECT_FALSE(console.Contains("tok-123"));
+    EXPECT_FALSE(console.Contains("url-456"));
+    EXPECT_FALSE(console.Contains("s3cr3t-pw"));
+    const std::string store = CredTestRead(mUserFolder.File("kvcd.prop"));
+    EXPECT_EQ(store.find("url-456"), std::string::npos);
+    EXPECT_EQ(store.find("tok-123"), std::string::npos);
+
+    // A reply without "token" leaves the headers and the URL token as they were.
+    mAuth.SetToken("");
+    CredTestResult second;
+    ASSERT_TRUE(SignIn(second));
+    EXPECT_EQ(Header("X-KVG-token"), "tok-123");
+    EXPECT_STREQ(mpCredentials->GetKVGAccountURLToken().c_str(), "url-456");
+}
+
+TEST_F(NetworkCredentialsTest, FailedSignInsChangeNothing) {
+    AddUserFolder();
+    AddSteam();
+    struct Case {
+        const char* mName;
+        int mStatus;
+        bool mbTruncate;
+    };
+    for (const Case& c : {Case{"500", 500, false}, Case{"truncated", 0, true}, Case{"time-out", -1, false}}) {
+        SCOPED_TRACE(c.mName);
+        mAuth.SetToken("{\"account\":\"never\"}");
+        if (c.mStatus > 0)
+            mAuth.Fail(c.mStatus);
+        if (c.mStatus < 0) {
+            mAuth.Fail(0);
+            mAuth.Delay(1500);
+            mpCredentials->SetSignInTimeout(1);
+        }
+        if (c.mbTruncate) {
+            mAuth.Fail(0);
+            mAuth.Truncate();
+        }
+        CredTestResult result;
+        ASSERT_TRUE(SignIn(result));
+        EXPECT_NE(result.mError, "");
+        EXPECT_EQ(Header("X-KVG-token"), "");
+        EXPECT_TRUE(mpCredentials->GetKVGAccountURLToken().empty());
+    }
+}
+
+TEST_F(NetworkCredentialsTest, TheLauncherAccountComesFromItsRegistryValues) {
+    ScopedUserHome home;
+    KVPlatform::Create();
+    KVPlatform* platform = KVPlatform::Get();
+    ASSERT_NE(platform, nullptr);
+    AddUserFolder();
+    auto account = [&] {
+        Map<String, String> data;
+        EntitlementArray entitlements;
+        String error;
+        mpCredentials->GetCredential(String("kvgaccount"), data, entitlements, error);
+        return error.empty() ? std::string(data[String("username")].c_str()) + "/" + data[String("password")].c_str()
+                             : std::string("missing");
+    };
+    // Only a login without a password: no account.
+    ASSERT_TRUE(platform->SetRegistryString(String("Launcher"), String("login"), String("player")));
+    mpCredentials->LoadCredentials();
+    EXPECT_EQ(account(), "missing");
+    ASSERT_TRUE(platform->SetRegistryString(String("Launcher"), String("pwd"), String("enciphered-pw")));
+    mpCredentials->LoadCredentials();
+    EXPECT_EQ(account(), "player/enciphered-pw");
+    EXPECT_EQ(CredTestRead(mUserFolder.File("kvcd.prop")).find("enciphered-pw"), std::string::npos);
+
+    // A new account ("type" NEW in any case) is dropped; the launcher is read again next time.
+    Map<String, String> data;
+    data[String("type")] = String("New");
+    mpCredentials->AddCredential(String("kvgaccount"), data, EntitlementArray(), false, nullptr, nullptr);
+    mpCredentials->LoadCredentials();
+    EXPECT_EQ(account(), "missing");
+    mpCredentials->LoadCredentials();
+    EXPECT_EQ(account(), "player/enciphered-pw");
+    KVPlatform::Destroy();
+}
+
+TEST_F(NetworkCredentialsTest, KeysThePreferenceNamesAreSecretsToo) {
+    GameEngine::GetPreferenceSet()->SetKeyValue(Symbol(NetworkCredentials::kSecretKeysPreference),
+                                                String("pin, Recovery Code"));
+    EXPECT_TRUE(NetworkCredentials::IsSecretKey(String("PIN")));
+    EXPECT_TRUE(NetworkCredentials::IsSecretKey(String("recovery code")));
+    EXPECT_TRUE(NetworkCredentials::IsSecretKey(String("Password")));
+    EXPECT_FALSE(NetworkCredentials::IsSecretKey(String("pin2")));
+    AddUserFolder();
+    Map<String, String> data;
+    data[String("pin")] = String("9911");
+    data[String("name")] = String("visible");
+    mpCredentials->AddCredential(String("bank"), data, EntitlementArray(), false, nullptr, nullptr);
+    const std::string store = CredTestRead(mUserFolder.File("kvcd.prop"));
+    EXPECT_NE(store.find("visible"), std::string::npos);
+    EXPECT_EQ(store.find("9911"), std::string::npos);
+}
+
+TEST_F(NetworkCredentialsTest, TheStoreIsReadBackFromItsFiles) {
+    AddUserFolder();
+    AddSteam();
+    // A later run: the store and its secrets come from the files.
+    NetworkCredentials::Destroy();
+    const ResourceAddress address = mpUser->GetAddress().GetChildAddress(Symbol("kvcd.prop"));
+    HandleBase handle = HandleObjectCache::Get()->FindHandle(address);
+    ASSERT_NE(handle.GetHandleObjectInfo(), nullptr);
+    EngineFrameCounters::AdvanceRenderFrame();
+    EngineFrameCounters::AdvanceRenderFrame();
+    ASSERT_TRUE(HandleObjectCache::Get()->UnloadHandle(handle));
+    handle.Clear();
+    NetworkCredentials::Create();
+    mpCredentials = NetworkCredentials::Get();
+    Map<String, String> data;
+    EntitlementArray entitlements;
+    String error;
+    mpCredentials->GetCredential(String("steam"), data, entitlements, error);
+    EXPECT_TRUE(error.empty());
+    EXPECT_STREQ(data[String("Type")].c_str(), "PC");
+    EXPECT_STREQ(data[String("quote")].c_str(), "a\"b\\c");
+    EXPECT_STREQ(data[String("password")].c_str(), "s3cr3t-pw");
+    ASSERT_EQ(entitlements.GetSize(), 1);
+    EXPECT_STREQ(entitlements[0][String("Item")].c_str(), "Season Pass");
+}
