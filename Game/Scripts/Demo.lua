@@ -282,6 +282,7 @@ local function PlayCrabChore()
     assert(crab.Speed > 3, "crab speed at the end " .. crab.Speed)  -- the last frame before the end
     Say(string.format("chore crab_scuttle.chore played, length %g s, speeds %s at 0.5 1 1.5 s", length,
         table.concat(speeds, " ")))
+end
 
 -- Keeps an event log of the player's choices: typed events go in, queries read them back and
 -- a cut drops the events from a choice on.
