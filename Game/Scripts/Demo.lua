@@ -306,6 +306,34 @@ local function UseWorldFunctions()
         table.find(names, "whelk") .. ", table.getn " .. table.getn(names))
 end
 
+-- The chore "crab_scuttle.chore" keys the crab's "Speed" from 0 to 4 over its 2 seconds: paused
+-- and set to a few times, the crab's speed follows the curve at the next frame; then it plays
+-- to its end.
+local function PlayCrabChore()
+    local crab = AgentFind("crab")
+    assert(crab ~= nil, "no crab")
+    assert(ChorePlay("no_such_chore") == nil, "a missing chore answered a controller")
+    local controller = ChorePlay("crab_scuttle")
+    assert(controller ~= nil, "ChorePlay answered no controller")
+    local length = ControllerGetLength(controller)
+    assert(length == 2, "chore length " .. tostring(length))
+    ControllerPause(controller)
+    local speeds = {}
+    for _, time in ipairs({ 0.5, 1, 1.5 }) do
+        ControllerSetTime(controller, time)
+        WaitForNextFrame()
+        local now = ControllerGetTime(controller)
+        assert(math.abs(now - time) < 1e-4, "controller time " .. now .. " after setting " .. time)
+        assert(math.abs(crab.Speed - 2 * time) < 1e-4, "crab speed " .. crab.Speed .. " at " .. time .. " s")
+        speeds[#speeds + 1] = string.format("%g", crab.Speed)
+    end
+    ControllerKill(controller)
+    ChorePlayAndWait("crab_scuttle")
+    assert(crab.Speed > 3, "crab speed at the end " .. crab.Speed)  -- the last frame before the end
+    Say(string.format("chore crab_scuttle.chore played, length %g s, speeds %s at 0.5 1 1.5 s", length,
+        table.concat(speeds, " ")))
+end
+
 -- Keeps an event log of the player's choices: typed events go in, queries read them back and
 -- a cut drops the events from a choice on.
 local function KeepEventLog()
@@ -416,6 +444,7 @@ function Demo.Boot()
         { "eventlog", KeepEventLog },
         { "resources", UseResources },
         { "particles", BurstParticles },
+        { "chores", PlayCrabChore },
         { "save", SaveChangeAndLoad },
     }, false)
 end

@@ -12,6 +12,7 @@ struct MoverList {
     Mover* mpLast = nullptr;
 };
 MoverList gMoverList;
+uint64_t gMoverDeaths = 0;
 void (*gMoverTeardown)(Mover& mover) = nullptr;
 
 void DescribeMover(MetaClassDescription* desc) {
@@ -37,6 +38,7 @@ Mover::~Mover() {
     (mpPrev != nullptr ? mpPrev->mpNext : gMoverList.mpFirst) = mpNext;
     (mpNext != nullptr ? mpNext->mpPrev : gMoverList.mpLast) = mpPrev;
     --gMoverList.mCount;
+    ++gMoverDeaths;
 }
 
 void Mover::Link() {
@@ -48,6 +50,7 @@ void Mover::Link() {
 
 Mover* Mover::GetFirst() { return gMoverList.mpFirst; }
 int32_t Mover::GetCount() { return gMoverList.mCount; }
+uint64_t Mover::GetDestroyedCount() { return gMoverDeaths; }
 void Mover::SetTeardown(void (*teardown)(Mover& mover)) { gMoverTeardown = teardown; }
 
 void Mover::SetAgent(const Ptr<Agent>& agent) {

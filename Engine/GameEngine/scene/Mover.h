@@ -49,6 +49,8 @@ public:
     static Mover* GetFirst();
     Mover* GetNext() const { return mpNext; }
     static int32_t GetCount();
+    // Movers destroyed so far: a walk whose count did not move need not look for the dead.
+    static uint64_t GetDestroyedCount();
     // Called by the destructor while the mover is whole (the animation area releases the
     // controllers and mixers through it).
     static void SetTeardown(void (*teardown)(Mover& mover));

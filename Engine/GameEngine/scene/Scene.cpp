@@ -20,7 +20,7 @@ Scene::AgentInfo::AgentInfo(const AgentInfo& other)
       mhReferenceScene(other.mhReferenceScene) {}
 
 Scene::Scene(const Scene& other)
-    : WeakPointerID(),
+    : PlaybackClockOwner(),
       mTimeScale(other.mTimeScale),
       mbActive(other.mbActive),
       mbHidden(other.mbHidden),

@@ -49,6 +49,7 @@
 #include "app/prefs/ModulePropertySets.h"
 #include "scene/LightGroup.h"
 #include "scene/SceneRenderSettings.h"
+#include "script/PlaybackController.h"
 
 class Agent;
 class Camera;
@@ -86,8 +87,12 @@ struct SceneScript {
     static SceneScript FromText(const String& text, const String* argument);
 };
 
-class Scene : public WeakPointerID {
+// A scene owns the clock of the controllers that play in it: its "Scene Time Scale" scales
+// their time while the scene is active, and they stand still while it is not.
+class Scene : public PlaybackClockOwner {
 public:
+    float GetPlaybackTimeFactor() const override { return mbActive ? mTimeScale : 0.0f; }
+
     // One agent of the scene as stored: its name and scene properties. The two links come
     // first, ahead of the members.
     class AgentInfo {

@@ -31,6 +31,8 @@ struct AnimManagerList {
     AnimationManager* mpLast = nullptr;
 };
 AnimManagerList gAnimManagerList;
+// Managers destroyed so far: a walk whose count did not move need not look for the dead.
+uint64_t gAnimManagerDeaths = 0;
 
 // A mixer flag: the mixer gained a value since its key was last written, so the next update
 // writes it even when the result equals the key's value.
@@ -98,6 +100,7 @@ AnimationManager::~AnimationManager() {
     (mpPrev != nullptr ? mpPrev->mpNext : gAnimManagerList.mpFirst) = mpNext;
     (mpNext != nullptr ? mpNext->mpPrev : gAnimManagerList.mpLast) = mpPrev;
     --gAnimManagerList.mCount;
+    ++gAnimManagerDeaths;
     // The agent's node is going (it owns us): only the controllers and our own records are
     // cleaned up, not what hangs from the node.
     mbTearingDown = true;
@@ -136,7 +139,6 @@ void AnimationManager::ApplyAnimation(const Ptr<PlaybackController>& controller,
     if (!controller || animation == nullptr || agent == nullptr || agent->GetNode() == nullptr)
         return;
     Node* node = agent->GetNode();
-    // Scenes do not own controller clocks yet ("Scene Time Scale" does not reach controllers).
     SkeletonInstance* skeleton = (mask & eApplySkeleton) != 0 ? node->GetObjData<SkeletonInstance>(Symbol()) : nullptr;
     Mover* mover = nullptr;
     if ((mask & eApplyMover) != 0) {
@@ -227,8 +229,9 @@ void AnimationManager::BindPropertyValue(PlaybackController* controller, Ptr<Ani
 
 void AnimationManager::UpdateAll(uint32_t flags) {
     // A snapshot: key callbacks may destroy agents, and with them managers, during the walk.
+    const uint64_t deaths = gAnimManagerDeaths;
     for (AnimationManager* manager : AnimManagerSnapshot()) {
-        if (!AnimManagerIsLive(manager))
+        if (deaths != gAnimManagerDeaths && !AnimManagerIsLive(manager))
             continue;
         Agent* agent = manager->mpAgent.Get();
         if (agent == nullptr || (agent->GetScene() != nullptr && !agent->GetScene()->mbActive))
@@ -250,8 +253,9 @@ void AnimationManager::Update(uint32_t flags) {
     PropertySet* runtime = agent->GetRuntimeProperties();
     if (runtime == nullptr)
         return;
+    const uint64_t deaths = gAnimManagerDeaths;
     UpdatePropertyValues(*runtime, *runtime, mRuntimeValues);
-    if (AnimManagerIsLive(this))
+    if (deaths == gAnimManagerDeaths || AnimManagerIsLive(this))
         UpdatePropertyValues(agent->GetTransientProperties(), *runtime, mTransientValues);
 }
 

@@ -10,6 +10,7 @@
 #include "animation/mixers/AnimationMixerBase.h"
 #include "animation/mixers/BlockingValue.h"
 #include "animation/skeletal/SkeletonInstance.h"
+#include "app/cycle/GameEngine.h"
 #include "core/callbacks/MethodImpl.h"
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaOperation.h"
@@ -86,9 +87,26 @@ void ChoreAgentInstRemoveSync(std::vector<ChoreAgentInst::SyncValue>& values, Pl
                  values.end());
 }
 
+// Whether the chore agent hangs its agent on another while the chore plays.
+bool ChoreAgentInstAttaches(const ChoreAgentInst* instance) {
+    const ChoreAgent* choreAgent = instance != nullptr ? instance->GetChoreAgent() : nullptr;
+    return choreAgent != nullptr && choreAgent->mAttachment.mbDoAttach &&
+           choreAgent->mAttachment.mAttachTo != String("nothing");
+}
+
+// Whether blocking is left off for an attached agent: only when the preference "Legacy- Enable
+// Targeted Blocking on Attachments" exists and is false.
+bool ChoreAgentInstBlockingOffWhenAttached() {
+    PropertySet* set = GameEngine::GetPreferenceSet();
+    const bool* enabled =
+        set != nullptr ? set->GetKeyValue<bool>(Symbol("Legacy- Enable Targeted Blocking on Attachments")) : nullptr;
+    return enabled != nullptr && !*enabled;
+}
+
 }  // namespace
 
 ChoreAgentInst::~ChoreAgentInst() {
+    mFollowingControllers.clear();
     mTimeSyncValues.clear();
     mContributionSyncValues.clear();
     mAdditiveSyncValues.clear();
@@ -141,8 +159,10 @@ void ChoreAgentInst::SetUpResources(Chore& chore, PlaybackController* controller
         context.mpTimeValue = control.FindAnimatedValue(ChoreAgentInstTimeName(), nullptr, 0, 0);
         if (context.mpTimeValue != nullptr)
             mTimeSyncValues.push_back({rc, context.mpTimeValue});
-        else if (controller != nullptr)
+        else if (controller != nullptr) {
             rc->mFlags.Set(ePlaybackFollowParentTime);
+            mFollowingControllers.push_back(rc);
+        }
         if (AnimationValueInterfaceBase* v = control.FindAnimatedValue(ChoreAgentInstContributionName(), nullptr, 0, 0))
             mContributionSyncValues.push_back({rc, v});
         if (AnimationValueInterfaceBase* v = control.FindAnimatedValue(ChoreAgentInstAdditiveName(), nullptr, 0, 0))
@@ -224,6 +244,8 @@ void ChoreAgentInst::OnControllerStateChanged(PlaybackController* controller) {
 void ChoreAgentInst::Update() { UpdateSyncValues(mpController != nullptr ? mpController->GetTime() : 0.0f); }
 
 void ChoreAgentInst::UpdateSyncValues(float time) {
+    for (const Ptr<PlaybackController>& follower : mFollowingControllers)
+        follower->SetTime(time);
     for (SyncValue& sync : mTimeSyncValues)
         sync.mpController->SetTimePercent(ChoreAgentInstCurveAt(sync.mpValue, time));
     for (SyncValue& sync : mContributionSyncValues)
@@ -249,8 +271,10 @@ bool ChoreAgentInst::AddAnimatedValue(const ChoreResourceContext& context, Anima
         return false;
     // An agent's absolute node with blocking data authored for it: the blocking is laid on top.
     BlockingValue* blocking = nullptr;
+    const bool attached = kind == eValueKind_PathMover && ChoreAgentInstBlockingOffWhenAttached() &&
+                          (ChoreAgentInstAttaches(this) || ChoreAgentInstAttaches(context.mpNestedAgentInst));
     if (kind == eValueKind_PathMover && value->mName == ChoreAgentInstAbsoluteNodeName() &&
-        context.mpAbsoluteNodeValue != nullptr) {
+        context.mpAbsoluteNodeValue != nullptr && !attached) {
         blocking = new BlockingValue();
         blocking->SetUp(choreAgent != nullptr ? choreAgent->mAgentName : String(), value, context.mpAbsoluteNodeValue,
                         nullptr, context.mpController);
@@ -359,6 +383,7 @@ void ChoreAgentInst::RemoveAdditiveSyncValues(PlaybackController* controller) {
 }
 
 void ChoreAgentInst::OnControllerStopped(PlaybackController*) {
+    mFollowingControllers.clear();
     mTimeSyncValues.clear();
     mContributionSyncValues.clear();
     mAdditiveSyncValues.clear();

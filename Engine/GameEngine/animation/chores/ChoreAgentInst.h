@@ -84,6 +84,9 @@ public:
     std::vector<SyncValue> mTimeSyncValues;
     std::vector<SyncValue> mContributionSyncValues;
     std::vector<SyncValue> mAdditiveSyncValues;
+    // Resource controllers without a "time" curve: they follow the chore controller's clock,
+    // and their own time (at which their values are evaluated) is set from it each update.
+    std::vector<Ptr<PlaybackController>> mFollowingControllers;
 
 private:
     // The weights of `value` from the resource's included groups (answers false when the value

@@ -94,11 +94,23 @@ ChoreInst* ChoreInst::Create(Chore* chore, Scene* scene, int32_t priority, const
     const Map<String, String>& used = remap != nullptr && !remap->empty() ? *remap : Chore::GetDefaultAgentRemap();
     controller->SetName(Symbol(played->mName));
     instance->SetUpAgents(scene, used, bindUnmatched, applyMask);
+    instance->SetClockOwner(scene);
     controller->SetPriority(priority);
     controller->SetLength(played->mLength);
     played->mFlags.Test(eChoreEndPause) ? controller->mFlags.Set(ePlaybackEndPause)
                                         : controller->mFlags.Clear(ePlaybackEndPause);
     return instance;
+}
+
+void ChoreInst::SetClockOwner(Scene* scene) {
+    if (mpController == nullptr || mpController->GetRootOwnerObject() != nullptr)
+        return;
+    for (size_t i = 0; scene == nullptr && i < mAgentInsts.size(); ++i) {
+        Agent* agent = mAgentInsts[i] != nullptr ? mAgentInsts[i]->GetAgent() : nullptr;
+        scene = agent != nullptr ? agent->GetScene() : nullptr;
+    }
+    if (scene != nullptr)
+        mpController->SetRootOwnerObject(scene);
 }
 
 void ChoreInst::SetChore(Chore* chore) {

@@ -47,6 +47,9 @@ public:
     Chore* GetChore() const { return mpChore.Get(); }
     void SetController(PlaybackController* controller);
     PlaybackController* GetController() const { return mpController.Get(); }
+    // The controller runs on the clock of `scene`, else of the first bound agent's scene, so
+    // that "Scene Time Scale" reaches it; a controller that has an owner keeps it.
+    void SetClockOwner(Scene* scene);
     void SetUpAgents(Scene* scene, const Map<String, String>& remap, bool bindUnmatched, uint32_t applyMask);
     ChoreAgentInst* AddAgentInst(const Ptr<ChoreAgent>& choreAgent, Agent* agent, const Map<String, String>* names);
     // The agent `name` is bound to here (or, with `searchParents`, in an enclosing instance);

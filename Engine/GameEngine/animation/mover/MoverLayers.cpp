@@ -88,6 +88,9 @@ bool MoverHasActiveValues(AnimationMixerBase& mixer) {
 void Mover::AddController(PlaybackController* controller) {
     if (controller == nullptr)
         return;
+    // The teardown takes the stop callback off again when the mover dies first: installed by
+    // the first callback bound, not only by the first mixer made.
+    SetTeardown(&MoverLayersTeardown);
     Ptr<PlaybackController> held(controller);
     if (mControllers.insert(held).second)
         controller->mStopCallbacks.AddCallback(new MoverStopCallback(this, &Mover::RemoveController));
@@ -182,8 +185,9 @@ void Mover::UpdateAll(float seconds) {
     std::vector<Mover*> movers;
     for (Mover* m = GetFirst(); m != nullptr; m = m->GetNext())
         movers.push_back(m);
+    const uint64_t deaths = GetDestroyedCount();
     for (Mover* mover : movers) {
-        bool live = false;
+        bool live = deaths == GetDestroyedCount();
         for (Mover* m = GetFirst(); m != nullptr && !live; m = m->GetNext())
             live = m == mover;
         if (live)

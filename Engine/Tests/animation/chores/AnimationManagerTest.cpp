@@ -12,13 +12,16 @@
 
 namespace animation_manager_test {
 
-// An agent "crab" with a float key "Glow" of 0 in its scene properties; animations of
+// Agents "crab" and "lobster" with a float key "Glow" of 0 in its scene properties; animations of
 // constant property values applied to it through its manager.
 class AnimationManagerTest : public BeachSceneTest {
 protected:
     void SetUp() override {
         BeachSceneTest::SetUp();
-        OpenBeach([](Scene& beach) { AddRecord(beach, "crab", {})->mAgentSceneProps.SetKeyValue(Symbol("Glow"), 0.0f); });
+        OpenBeach([](Scene& beach) {
+            AddRecord(beach, "crab", {})->mAgentSceneProps.SetKeyValue(Symbol("Glow"), 0.0f);
+            AddRecord(beach, "lobster", {})->mAgentSceneProps.SetKeyValue(Symbol("Glow"), 0.0f);
+        });
         mpCrab = Find("crab");
         ASSERT_NE(mpCrab, nullptr);
     }
@@ -136,6 +139,46 @@ TEST_F(AnimationManagerTest, MixersAreMadeForEveryTypeChoresKey) {
         EXPECT_EQ(make.mpResult->GetValueDescription(), type);
         delete make.mpResult;
     }
+}
+
+// A value whose evaluation destroys an agent once (as a script callback run by a key write may).
+class AnimManagerTestDestroyingValue : public SingleValue<float> {
+public:
+    AnimManagerTestDestroyingValue() : SingleValue<float>(1.0f) {}
+    void ComputeValue(void* pOut, PlaybackController* controller, float time, const float* contribution) override {
+        if (mpVictim != nullptr)
+            Agent::DestroyNow(mpVictim);
+        SingleValue<float>::ComputeValue(pOut, controller, time, contribution);
+    }
+    Ptr<Agent> mpVictim;
+};
+
+// The crab's update destroys the lobster, whose manager comes later in the walk: the walk
+// skips it, and the crab's key is still written.
+TEST_F(AnimationManagerTest, TheWalkSurvivesUpdatesThatDestroyAgents) {
+    AnimationManager* crab = AnimationManager::GetOrCreate(mpCrab->GetNode());
+    Ptr<Agent> lobster(Find("lobster"));
+    ASSERT_NE(lobster, nullptr);
+    AnimationManager* second = AnimationManager::GetOrCreate(lobster->GetNode());
+    ASSERT_NE(second, nullptr);
+    Animation deadly;
+    auto* value = new AnimManagerTestDestroyingValue();
+    value->mName = Symbol("Glow");
+    value->SetType(eValueKind_Property);
+    value->mpVictim = lobster;
+    deadly.mValues.AddElement(Ptr<AnimationValueInterfaceBase>(value));
+    Animation glow;
+    AddConstant(glow, "Glow", 1.0f);
+    Ptr<PlaybackController> controller = Play();
+    crab->ApplyAnimation(controller, &deadly, eApplyAll, HandleBase());
+    second->ApplyAnimation(Play(), &glow, eApplyAll, HandleBase());  // stopped as the lobster goes
+    const int32_t managers = AnimationManager::GetManagerCount();
+    AnimationManager::UpdateAll(eUpdateFrame);
+    EXPECT_EQ(value->mpVictim, nullptr);
+    EXPECT_EQ(AnimationManager::GetManagerCount(), managers - 1);
+    EXPECT_FLOAT_EQ(Runtime("Glow"), 1.0f);
+    AnimationManager::UpdateAll(eUpdateFrame);
+    controller->Stop();
 }
 
 }  // namespace animation_manager_test

@@ -7,6 +7,9 @@
 #include "animation/chores/ChoreAgentInst.h"
 #include "animation/chores/ChoreInst.h"
 #include "animation/chores/ChoreResource.h"
+#include "animation/mixers/AnimationMixerBase.h"
+#include "animation/mixers/BlockingValue.h"
+#include "app/cycle/GameEngine.h"
 #include "animation/values/KeyframedValue.h"
 #include "animation/values/SingleValue.h"
 #include "scene/LocationInfo.h"
@@ -130,6 +133,40 @@ TEST_F(ChoreInstTest, ControllersTakeTheChoresNameLengthPriorityAndEndPause) {
     EXPECT_EQ(instance->GetController(), nullptr);
 }
 
+// A chore's controller runs on its agents' scene clock: "Scene Time Scale" scales its time,
+// an inactive scene holds it, and an owner the caller gave stays.
+TEST_F(ChoreInstTest, ControllersRunOnTheirScenesClock) {
+    Chore* chore(MakeChore({"crab"}));
+    Scene* beach = Find("crab")->GetScene();
+    ASSERT_NE(beach, nullptr);
+    Ptr<PlaybackController> controller(new PlaybackController());
+    ASSERT_NE(ChoreInst::Create(chore, nullptr, 5, nullptr, controller.Get(), false, true, eApplyAll), nullptr);
+    EXPECT_EQ(controller->GetRootOwnerObject(), beach);
+    controller->Play();
+    PlaybackController::UpdateAll(1.0f, 1.0f);  // the first step only starts it
+    beach->OnTimeScaleChanged(0.5f);  // what a "Scene Time Scale" key change does
+    ASSERT_TRUE(beach->mbActive);
+    PlaybackController::UpdateAll(1.0f, 1.0f);
+    EXPECT_FLOAT_EQ(controller->GetTime(), 0.5f);
+    beach->mbActive = false;
+    PlaybackController::UpdateAll(1.0f, 1.0f);
+    EXPECT_FLOAT_EQ(controller->GetTime(), 0.5f);
+    beach->mbActive = true;
+    beach->mTimeScale = 1.0f;
+    PlaybackController::UpdateAll(1.0f, 1.0f);
+    EXPECT_FLOAT_EQ(controller->GetTime(), 1.5f);
+
+    struct Owner : PlaybackClockOwner {
+        float GetPlaybackTimeFactor() const override { return 2.0f; }
+    } own;
+    Ptr<PlaybackController> owned(new PlaybackController());
+    owned->SetRootOwnerObject(&own);
+    ASSERT_NE(ChoreInst::Create(chore, nullptr, 5, nullptr, owned.Get(), false, true, eApplyAll), nullptr);
+    EXPECT_EQ(owned->GetRootOwnerObject(), &own);
+    controller->Stop();
+    owned->Stop();
+}
+
 TEST_F(ChoreInstTest, ResourcesDriveTheAgentsPropertiesThroughTheirCurves) {
     Chore* chore(MakeChore({"crab"}, 0.5f, 0.25f));
     Ptr<PlaybackController> controller(new PlaybackController());
@@ -157,6 +194,39 @@ TEST_F(ChoreInstTest, ResourcesDriveTheAgentsPropertiesThroughTheirCurves) {
     EXPECT_LT(Glow(), 1.0f);
     controller->Stop();
     EXPECT_TRUE(manager->mRuntimeValues.empty());
+}
+
+// A resource without a "time" curve is evaluated at the chore's time: a curve keyed from 0 to
+// 4 over 4 seconds gives the time itself, also while the chore is paused and set by hand.
+TEST_F(ChoreInstTest, CurvesOfResourcesWithoutATimeCurveFollowTheChoresTime) {
+    auto* chore = new Chore();
+    mChores.push_back(chore);
+    chore->mName = "rise";
+    chore->mLength = 4.0f;
+    chore->AddAgent("crab");
+    const int index = chore->AddResource(Symbol("rise"), nullptr, eAddResource_AgentResource);
+    Ptr<ChoreResource> resource = chore->GetResource(index);
+    resource->mResLength = 4.0f;
+    auto* curve = new KeyframedValue<float>();
+    curve->mName = Symbol("Glow");
+    curve->SetType(eValueKind_Property);
+    curve->AddSample(0.0f, 0.0f, 0);
+    curve->AddSample(4.0f, 4.0f, 0);
+    resource->GetControlAnimation().mValues.AddElement(Ptr<AnimationValueInterfaceBase>(curve));
+    chore->GetAgent(0)->AddResourceIndex(index);
+    Ptr<PlaybackController> controller(new PlaybackController());
+    ASSERT_NE(ChoreInst::Create(chore, nullptr, 5, nullptr, controller.Get(), false, true, eApplyAll), nullptr);
+    controller->PlayPaused();
+    AnimationManager* manager = AnimationManager::Find(Find("crab")->GetNode());
+    ASSERT_NE(manager, nullptr);
+    for (float time : {1.0f, 2.5f, 0.5f}) {
+        SCOPED_TRACE(time);
+        controller->SetTime(time);
+        ChoreInst::UpdateAll();
+        manager->Update(eUpdateProperties);
+        EXPECT_FLOAT_EQ(Glow(), time);
+    }
+    controller->Stop();
 }
 
 TEST_F(ChoreInstTest, ChoreAgentsAttachWhileTheChorePlays) {
@@ -246,6 +316,54 @@ TEST_F(ChoreInstTest, LocationKeysFollowTheAgentRemap) {
     EXPECT_EQ(handed->mSamples[0].mValue.mAttachmentAgent, String("audio_sfx_interface_beach"));
     EXPECT_EQ(keys->mSamples[0].mValue.mAttachmentAgent, String("rockAgent"));
     controller->Stop();
+}
+
+// An "absoluteNode" with blocking data authored for it is wrapped in a blocking value, also on
+// an attached chore agent, unless "Legacy- Enable Targeted Blocking on Attachments" is false.
+TEST_F(ChoreInstTest, AbsoluteNodesOfAttachedAgentsAreBlockedUnlessTheLegacyPreferenceIsOff) {
+    const Symbol prefsName("prefs.prop");
+    auto* preferences = new PropertySet();
+    *GameEngine::GetPreferences() = Handle<PropertySet>(
+        HandleObjectCache::Get()->GetTable().AddGeneratedObject(preferences, GetTypeDescription<PropertySet>(), true, &prefsName));
+    struct Case {
+        const char* preference;  // null: no key
+        bool attach;
+        bool blocked;
+    };
+    for (const Case& c : {Case{nullptr, true, true}, Case{"true", true, true}, Case{"false", true, false},
+                          Case{"false", false, true}}) {
+        SCOPED_TRACE(testing::Message() << (c.preference != nullptr ? c.preference : "none") << " attach " << c.attach);
+        const Symbol key("Legacy- Enable Targeted Blocking on Attachments");
+        preferences->RemoveKey(key);
+        if (c.preference != nullptr)
+            preferences->SetKeyValue(key, std::string(c.preference) == "true");
+        Chore* chore = MakeChore({"crab"});
+        ChoreAgent& crab = *chore->GetAgent(0);
+        crab.mAttachment.mbDoAttach = c.attach;
+        crab.mAttachment.mAttachTo = "audio_sfx_interface_beach";
+        Animation& control = chore->GetResource(0)->GetControlAnimation();
+        for (int kind : {eValueKind_PathMover, eValueKind_AbsoluteNode}) {
+            auto* node = new SingleValue<Transform>(Transform(Quaternion(), Vector3(1, 0, 0)));
+            node->mName = Symbol("absoluteNode");
+            node->SetType(kind);
+            control.mValues.AddElement(Ptr<AnimationValueInterfaceBase>(node));
+        }
+        Ptr<PlaybackController> controller(new PlaybackController());
+        ChoreInst* instance = ChoreInst::Create(chore, nullptr, 5, nullptr, controller.Get(), false, true, eApplyAll);
+        ASSERT_NE(instance, nullptr);
+        ASSERT_EQ(instance->GetAgentInsts().size(), 1u);
+        AnimationValueInterfaceBase* mixer = instance->GetAgentInsts()[0]->GetAnimation().FindAnimatedValue(
+            Symbol("absoluteNode"), nullptr, eValueKind_PathMover, 0);
+        ASSERT_NE(mixer, nullptr);
+        AnimationMixerBase* base = mixer->QueryMixer();
+        ASSERT_NE(base, nullptr);
+        AnimationMixerValueInfo* entry =
+            base->mInactiveValues.mpHead != nullptr ? base->mInactiveValues.mpHead : base->mActiveValues.mpHead;
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(dynamic_cast<BlockingValue*>(entry->mpValue) != nullptr, c.blocked);
+        controller->Stop();
+    }
+    *GameEngine::GetPreferences() = Handle<PropertySet>();
 }
 
 }  // namespace chore_inst_test

@@ -20,7 +20,10 @@ class MoverTest : public BeachSceneTest {
 protected:
     void SetUp() override {
         BeachSceneTest::SetUp();
-        OpenBeach([](Scene& beach) { AddRecord(beach, "crab", {}); });
+        OpenBeach([](Scene& beach) {
+            AddRecord(beach, "crab", {});
+            AddRecord(beach, "lobster", {});
+        });
         mpCrab = Find("crab");
         ASSERT_NE(mpCrab, nullptr);
         mpNode = mpCrab->GetNode();
@@ -140,6 +143,42 @@ TEST_F(MoverTest, TheAnimationManagerMakesMoversOnlyWithTheMoverBit) {
     Mover::UpdateAll(0.5f);
     EXPECT_NEAR(Position().z, 0.5f, 1e-5f);
     controller->Stop();
+}
+
+// Destroys its agent the first time the node it listens to moves.
+class MoverTestDestroyer : public NodeListener {
+public:
+    void NodeInvalidated(Node*) override {
+        if (mpVictim != nullptr)
+            Agent::DestroyNow(mpVictim);
+    }
+    Ptr<Agent> mpVictim;
+};
+
+// The crab's move destroys the lobster, whose mover comes later in the walk: the walk skips
+// the dead mover and goes on.
+TEST_F(MoverTest, TheWalkSurvivesMovesThatDestroyAgents) {
+    Ptr<Agent> lobster(Find("lobster"));
+    ASSERT_NE(lobster, nullptr);
+    auto* second = new Mover();
+    ASSERT_NE(lobster->GetNode()->AddObjData(second, Symbol()), nullptr);
+    second->SetAgent(lobster);
+    second->AddController(mpController.Get());
+    second->AddValue(mpController.Get(), Value("relativeNode", Vector3(0, 0, 1)));
+    mpMover->AddValue(mpController.Get(), Value("relativeNode", Vector3(0, 0, 2)));
+    const int32_t movers = Mover::GetCount();
+    MoverTestDestroyer destroyer;
+    destroyer.mpVictim = lobster;
+    mpNode->AddListener(&destroyer);
+    mpNode->GetWorldPosition();  // an up-to-date node tells its listeners when it goes stale
+    Mover::UpdateAll(0.1f);
+    mpNode->RemoveListener(&destroyer);
+    EXPECT_EQ(destroyer.mpVictim, nullptr);
+    EXPECT_EQ(Mover::GetCount(), movers - 1);
+    EXPECT_FALSE(Agent::FindAgent(Symbol("lobster")));
+    EXPECT_NEAR(Position().z, 0.2f, 1e-5f);
+    Mover::UpdateAll(0.1f);
+    EXPECT_NEAR(Position().z, 0.4f, 1e-5f);
 }
 
 }  // namespace mover_test
