@@ -1,5 +1,7 @@
 #include "resource/handles/ResourceOperations.h"
 
+#include "core/text/SymbolTable.h"
+
 #include "core/console/ConsoleBase.h"
 #include "core/jobs/DeferredCallQueue.h"
 #include "core/jobs/JobScheduler.h"
@@ -121,18 +123,23 @@ struct ResOpsSave {
     Ptr<DeferredCall>* mpPending = nullptr;
     Ptr<ResourceConcreteLocation> mpLocation;
     Symbol mName;
+    String mFileName;
     String mTempName;
     JobHandleBase mCopy;
 };
 
-String ResOpsFileName(ResourceConcreteLocation& location, const Symbol& name) {
+// The file a save writes: the location's own name for a resource it holds, else the file name
+// the request gives, else the name's text (a new file must never be named by the name's number).
+String ResOpsFileName(ResourceConcreteLocation& location, const Symbol& name, const String& fileName) {
     String stored = location.GetResourceName(name);
-    return stored.empty() ? String(name.AsCString()) : stored;
+    if (!stored.empty())
+        return stored;
+    return !fileName.empty() ? fileName : SymbolTable::NameOf(name);
 }
 
-bool ResOpsReplaceWithTemp(ResourceConcreteLocation& location, const Symbol& name, const String& tempName,
-                           bool written) {
-    if (location.CommitTemporary(tempName, ResOpsFileName(location, name), written))
+bool ResOpsReplaceWithTemp(ResourceConcreteLocation& location, const Symbol& name, const String& fileName,
+                           const String& tempName, bool written) {
+    if (location.CommitTemporary(tempName, ResOpsFileName(location, name, fileName), written))
         return true;
     ConsolePrintf("'%s' could not be saved; the file keeps its previous content\n",
                   ResourceConcreteLocation::NameText(&location, name).c_str());
@@ -141,7 +148,7 @@ bool ResOpsReplaceWithTemp(ResourceConcreteLocation& location, const Symbol& nam
 
 Ptr<DataStream> ResOpsCreateTemp(MetaSaveRequest& request, String* pOutTempName) {
     ResourceConcreteLocation& location = *request.mpLocation;
-    *pOutTempName = ResOpsFileName(location, request.mName) + ".saving";
+    *pOutTempName = ResOpsFileName(location, request.mName, request.mFileName) + ".saving";
     Ptr<DataStream> temp = location.Create(*pOutTempName, ResourceConcreteLocation::eStreamMode_Write);
     if (!temp)
         ConsolePrintf("'%s' could not be saved: '%s' cannot be created\n",
@@ -152,7 +159,7 @@ Ptr<DataStream> ResOpsCreateTemp(MetaSaveRequest& request, String* pOutTempName)
 
 // Once the copy has finished: the temporary file replaces the resource; whether it did.
 bool ResOpsFinishSave(ResOpsSave* save) {
-    const bool saved = ResOpsReplaceWithTemp(*save->mpLocation, save->mName, save->mTempName,
+    const bool saved = ResOpsReplaceWithTemp(*save->mpLocation, save->mName, save->mFileName, save->mTempName,
                                              save->mCopy.GetPriority() == 0);
     if (save->mOnSaved != nullptr)
         save->mOnSaved(save->mpObject, saved);  // the pending slot still holds the save
@@ -182,7 +189,8 @@ int MetaOperation_SaveToResourceLocationReplacing(void* pObj, MetaClassDescripti
               Meta_SerializeFull(&stream, pObj, pClassDesc) == eMetaOp_Succeed;
     ok = stream.Close() != 0 && ok;
     temp = nullptr;
-    return ResOpsReplaceWithTemp(*request.mpLocation, request.mName, tempName, ok) ? eMetaOp_Succeed : eMetaOp_Fail;
+    return ResOpsReplaceWithTemp(*request.mpLocation, request.mName, request.mFileName, tempName, ok) ? eMetaOp_Succeed
+                                                                                                       : eMetaOp_Fail;
 }
 
 int MetaOperation_SaveToResourceLocationAsync(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord*,
@@ -213,7 +221,7 @@ int MetaOperation_SaveToResourceLocationAsync(void* pObj, MetaClassDescription* 
         Meta_SerializeFull(image, pObj, pClassDesc) != eMetaOp_Succeed) {
         delete image;
         temp = nullptr;
-        ResOpsReplaceWithTemp(*request.mpLocation, request.mName, tempName, false);
+        ResOpsReplaceWithTemp(*request.mpLocation, request.mName, request.mFileName, tempName, false);
         return eMetaOp_Fail;
     }
     auto* save = new ResOpsSave();
@@ -222,6 +230,7 @@ int MetaOperation_SaveToResourceLocationAsync(void* pObj, MetaClassDescription* 
     save->mpPending = &pending;
     save->mpLocation = request.mpLocation;
     save->mName = request.mName;
+    save->mFileName = request.mFileName;
     save->mTempName = tempName;
     save->mCopy = image->CloseAndDetachStreamAndCopyAsync(temp, 0, 1, 0.0f);
     temp = nullptr;

@@ -434,6 +434,15 @@ int OpAfterPendingSave(void* pObj, MetaClassDescription* pClassDesc, MetaMemberR
     return Meta_GetDefaultOperation(kId)(pObj, pClassDesc, pMember, pUserData);
 }
 
+// A copy is whole when the operation answers: the new set's save, which may have started
+// asynchronously, is finished here, so the caller can read the copy at once.
+int OpCopy(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord* pMember, void* pUserData) {
+    const int result = OpAfterPendingSave<eMetaOperation_CopyToLocation>(pObj, pClassDesc, pMember, pUserData);
+    if (auto* request = static_cast<MetaCopyRequest*>(pUserData); request != nullptr && request->mpResultObject != nullptr)
+        AsSet(request->mpResultObject)->CompletePendingSave();
+    return result;
+}
+
 int OpPreload(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
     PropertySet* set = AsSet(pObj);
     if (set == nullptr)
@@ -497,7 +506,7 @@ void DescribePropertySet(MetaClassDescription* desc) {
     MetaAddOperation(desc, sOps[4], eMetaOperation_UnregisterEmbedded, &OpRemoveEmbeddedHandles);
     MetaAddOperation(desc, sOps[5], eMetaOperation_LoadResource, &MetaOperation_LoadFromLocation);
     MetaAddOperation(desc, sOps[6], eMetaOperation_SaveResource, &OpSave);
-    MetaAddOperation(desc, sOps[7], eMetaOperation_CopyToLocation, &OpAfterPendingSave<eMetaOperation_CopyToLocation>);
+    MetaAddOperation(desc, sOps[7], eMetaOperation_CopyToLocation, &OpCopy);
     MetaAddOperation(desc, sOps[8], eMetaOperation_DeleteFromLocation,
                      &OpAfterPendingSave<eMetaOperation_DeleteFromLocation>);
     MetaAddOperation(desc, sOps[9], eMetaOperation_Preload, &OpPreload);

@@ -175,6 +175,21 @@ TEST_F(PropertySetResourceTest, SavesThroughATemporaryFileInOrder) {
     EXPECT_EQ(ValueOf(child.GetObject(), "k"), 6);
 }
 
+// A copy into another location is on disk when the copy answers, although saves of sets
+// finish on the main loop.
+TEST_F(PropertySetResourceTest, ACopyIsWrittenWhenTheCopyAnswers) {
+    WriteFamily();
+    Handle<PropertySet> base = Open("base.prop");
+    ASSERT_NE(base.GetObject(), nullptr);
+    const ResourceAddressString target = mpData->GetAddress().GetChildAddressString(String("copy.prop"));
+    ASSERT_TRUE(HandleObjectCache::Get()->CopyResource(base.GetHandleObjectInfo(), target));
+    EXPECT_TRUE(Exists("copy.prop"));
+    EXPECT_FALSE(Exists("copy.prop.saving"));
+    Handle<PropertySet> copy = Open("copy.prop");
+    ASSERT_NE(copy.GetObject(), nullptr);
+    EXPECT_EQ(ValueOf(copy.GetObject(), "only"), 5);
+}
+
 TEST_F(PropertySetResourceTest, LookupsFollowParentsThatLoadAndReload) {
     WriteFamily();
     Handle<PropertySet> child = Open("child.prop");
