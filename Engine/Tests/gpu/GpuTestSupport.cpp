@@ -53,3 +53,19 @@ bool GpuMessageLog::Contains(const char* text) const {
             return true;
     return false;
 }
+
+bool OpenOffscreenVulkanFrame(uint32_t width, uint32_t height, GpuMessageLog* log, OffscreenVulkanFrame* pOut,
+                              std::string* pWhy) {
+    pOut->mpDevice = CreateVulkanGpuDevice(pWhy);
+    if (pOut->mpDevice == nullptr)
+        return false;
+    pOut->mpDevice->SetMessageCallback(GpuMessageLog::Receive, log);
+    pOut->mpSwapChain = pOut->mpDevice->CreateSwapChain({nullptr, width, height, GpuFormat::eRGBA8_UNorm, 2});
+    if (pOut->mpSwapChain == nullptr) {
+        *pWhy = "no offscreen swap chain";
+        return false;
+    }
+    pOut->mBackBuffer = pOut->mpSwapChain->GetBackBuffer();
+    pOut->mTarget = pOut->mpDevice->CreateTargetView(pOut->mBackBuffer, nullptr);
+    return true;
+}

@@ -23,3 +23,16 @@ struct GpuMessageLog {
     static void Receive(void* user, const char* text) { static_cast<GpuMessageLog*>(user)->mLines.push_back(text); }
     bool Contains(const char* text) const;
 };
+
+// A Vulkan device drawing into an offscreen RGBA8 swap chain of `width` x `height` (two
+// buffers), its messages going to `log`, with a target view on the back buffer. Fails (false,
+// with the reason in `pWhy`) when there is no Vulkan device or no swap chain; the caller
+// releases the swap chain before the device goes.
+struct OffscreenVulkanFrame {
+    std::unique_ptr<GpuDevice> mpDevice;
+    GpuSwapChain* mpSwapChain = nullptr;
+    GpuTexture mBackBuffer;
+    GpuTargetView mTarget;
+};
+bool OpenOffscreenVulkanFrame(uint32_t width, uint32_t height, GpuMessageLog* log, OffscreenVulkanFrame* pOut,
+                              std::string* pWhy);

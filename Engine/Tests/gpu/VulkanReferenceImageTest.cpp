@@ -26,13 +26,13 @@ class VulkanReferenceImages : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string why;
-        mpDevice = CreateVulkanGpuDevice(&why);
-        ASSERT_NE(mpDevice, nullptr) << "no Vulkan device: " << why;
-        mpDevice->SetMessageCallback(GpuMessageLog::Receive, &mLog);
-        mpSwapChain = mpDevice->CreateSwapChain({nullptr, kFrameWidth, kFrameHeight, GpuFormat::eRGBA8_UNorm, 2});
-        ASSERT_NE(mpSwapChain, nullptr);
-        mBackBuffer = mpSwapChain->GetBackBuffer();
-        mTarget = mpDevice->CreateTargetView(mBackBuffer, nullptr);
+        OffscreenVulkanFrame frame;
+        const bool opened = OpenOffscreenVulkanFrame(kFrameWidth, kFrameHeight, &mLog, &frame, &why);
+        mpDevice = std::move(frame.mpDevice);
+        mpSwapChain = frame.mpSwapChain;
+        ASSERT_TRUE(opened) << why;
+        mBackBuffer = frame.mBackBuffer;
+        mTarget = frame.mTarget;
         mpContext = mpDevice->GetImmediateContext();
         mpContext->SetRenderTargets(1, &mTarget, {});
         GpuViewport viewport;

@@ -60,13 +60,13 @@ class RenderStateFrames : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string why;
-        mpDevice = CreateVulkanGpuDevice(&why);
-        ASSERT_NE(mpDevice, nullptr) << "no Vulkan device: " << why;
-        mpDevice->SetMessageCallback(GpuMessageLog::Receive, &mLog);
-        mpSwapChain = mpDevice->CreateSwapChain({nullptr, kStatesWidth, kStatesHeight, GpuFormat::eRGBA8_UNorm, 2});
-        ASSERT_NE(mpSwapChain, nullptr);
-        mBackBuffer = mpSwapChain->GetBackBuffer();
-        mTarget = mpDevice->CreateTargetView(mBackBuffer, nullptr);
+        OffscreenVulkanFrame frame;
+        const bool opened = OpenOffscreenVulkanFrame(kStatesWidth, kStatesHeight, &mLog, &frame, &why);
+        mpDevice = std::move(frame.mpDevice);
+        mpSwapChain = frame.mpSwapChain;
+        ASSERT_TRUE(opened) << why;
+        mBackBuffer = frame.mBackBuffer;
+        mTarget = frame.mTarget;
         mpGpu = mpDevice->GetImmediateContext();
         mpPlatform = GFXPlatformContext_DX11::Create(mpDevice.get());
         ASSERT_NE(mpPlatform, nullptr);
