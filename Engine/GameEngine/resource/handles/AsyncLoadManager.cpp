@@ -1,5 +1,7 @@
 #include "resource/handles/AsyncLoadManager.h"
 
+#include <vector>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -84,22 +86,33 @@ AsyncLoadManager* AsyncLoadManager::Get() {
 }
 
 AsyncLoadManager::~AsyncLoadManager() {
-    // Loads in flight hold records and streams: let their jobs end, never install what they read.
+    // Loads in flight hold records and streams: let every one's job end (a job that has not
+    // started runs here), never install what they read. Waiting for the jobs themselves, rather
+    // than for the count of loads handed over, cannot hang on a load that only waits for others.
+    JobScheduler* scheduler = JobScheduler::Get();
     for (;;) {
-        const uint64_t seen = mFinishedSerial.load(std::memory_order_acquire);
+        std::vector<JobHandleBase> jobs;
         {
             CriticalSectionGuard guard(mLock);
-            if (mQueuedCount == 0)
-                break;
+            for (AsyncLoadInfo* load : mLiveLoads)
+                jobs.push_back(load->mJob);
         }
-        {
-            SyncMonitorGuard wait(mLoadFinished);
-            mLoadFinished.WaitFor(kWaitForever,
-                                  [this, seen] { return mFinishedSerial.load(std::memory_order_acquire) != seen; });
-        }
+        if (scheduler != nullptr)
+            for (const JobHandleBase& job : jobs)
+                scheduler->Wait(job);
         DiscardCompleted();
+        CriticalSectionGuard guard(mLock);
+        if (mLiveLoads.empty())
+            break;
+        // What is left has read and waits only for loads that are gone: free it as it is.
+        AsyncLoadInfo* load = *mLiveLoads.begin();
+        if (load->mOutstanding.load(std::memory_order_acquire) <= 0)
+            break;  // handed over but not on the completed list: nothing more to wait for
+        DiscardObject(load->mpInfo, load->mpLoadedObject);
+        load->mpLoadedObject = nullptr;
+        --mQueuedCount;
+        FreeLoad(load);
     }
-    DiscardCompleted();
 }
 
 void AsyncLoadManager::DiscardCompleted() {
@@ -229,6 +242,7 @@ bool AsyncLoadManager::QueueLoad(AsyncLoadInfo* parent, HandleObjectInfo* info, 
         AddWaiter(load, parent);
     if (isNew) {
         ++mQueuedCount;
+        mLiveLoads.insert(load);
         if (location)
             load->mpStream = location->OpenStream(info->GetObjectName(), ResourceConcreteLocation::eStreamMode_Read, 0);
         SubmitJob(load);
@@ -271,6 +285,10 @@ void AsyncLoadManager::LoadJob(void* user) {
 
 void AsyncLoadManager::AddWaiter(AsyncLoadInfo* load, AsyncLoadInfo* waiter) {
     CriticalSectionGuard guard(mLock);
+    // A waiter whose own share is already released has completed: waiting now would complete it
+    // a second time (queued twice on the completed list, the queued count below zero).
+    if (waiter->mOutstanding.load(std::memory_order_acquire) == 0)
+        return;
     if (load->mpWaiters == nullptr) {
         load->mpWaiters = new AsyncLoadInfo::WaiterSet();
         if (load->mpWaiters == nullptr)
@@ -408,6 +426,7 @@ void AsyncLoadManager::FinishLoad(AsyncLoadInfo* load) {
 
 void AsyncLoadManager::FreeLoad(AsyncLoadInfo* load) {
     CriticalSectionGuard guard(mLock);
+    mLiveLoads.erase(load);
     ReleaseWaiters(load);
     HandleObjectInfo* info = load->mpInfo;
     load->mJob = JobHandleBase();

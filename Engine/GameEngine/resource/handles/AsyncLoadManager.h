@@ -120,6 +120,8 @@ private:
                              int32_t tag);
 
     int64_t mQueuedCount = 0;
+    // Every load made and not yet freed, so that shutdown can wait for each one's job.
+    std::set<AsyncLoadInfo*> mLiveLoads;
     AsyncLoadInfo* mpNextCompleted = nullptr;
     std::atomic<int32_t> mCompletedCount{0};
     // Further completed loads, earliest deadline first (equal deadlines in completion order);
