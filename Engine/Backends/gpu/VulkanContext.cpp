@@ -6,7 +6,7 @@
 
 #include "gpu/GpuFormat.h"
 #include "gpu/GpuValidation.h"
-#include "gpu/VulkanDeviceObjects.h"
+#include "gpu/VulkanDevice.h"
 #include "gpu/VulkanFormats.h"
 
 using VulkanContextLock = std::lock_guard<std::recursive_mutex>;

@@ -8,7 +8,6 @@
 #include "gpu/GpuFormat.h"
 #include "gpu/GpuValidation.h"
 #include "gpu/VulkanContext.h"
-#include "gpu/VulkanDeviceObjects.h"
 #include "gpu/VulkanFormats.h"
 #include "gpu/VulkanSurfaceSwapChain.h"
 #include "gpu/VulkanSwapChain.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "gpu/VulkanContext.h"
-#include "gpu/VulkanDeviceObjects.h"
+#include "gpu/VulkanDevice.h"
 #include "window/VulkanWindowHost.h"
 
 using SurfaceChainLock = std::lock_guard<std::recursive_mutex>;

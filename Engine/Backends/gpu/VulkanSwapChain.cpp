@@ -1,7 +1,7 @@
 #include "gpu/VulkanSwapChain.h"
 
 #include "gpu/VulkanContext.h"
-#include "gpu/VulkanDeviceObjects.h"
+#include "gpu/VulkanDevice.h"
 
 bool VulkanSwapChain::MakeBackBuffer() {
     GpuTextureDesc texture;

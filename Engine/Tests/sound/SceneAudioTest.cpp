@@ -181,7 +181,7 @@ TEST_F(SceneAudioTest, ReverbPresetSnapshotAndEventBanks) {
 // once it is gone, in the play's own owner's.
 TEST_F(SceneAudioTest, TheSpeakingAgentOwnsItsDialogLine) {
     SoundSystem::InitializeForTests(SoundSystem::TestStart::eNoAudioThread);
-    SoundSystem::Implementation& impl = SoundSystem::Get()->GetImplementation();
+    SoundSystemImplementation& impl = SoundSystem::Get()->GetImplementation();
     const struct {
         const char* mpOwner;
         float mLength;
@@ -194,8 +194,8 @@ TEST_F(SceneAudioTest, TheSpeakingAgentOwnsItsDialogLine) {
     auto playLine = [&impl](Agent* agent) {
         SoundEventNameBase name(2);
         name.mEventGuid = Symbol("{dialog}");
-        Ptr<SoundSystem::Implementation::ChannelData> data(
-            new SoundSystem::Implementation::ChannelData(SoundSource(name)));
+        Ptr<SoundSystemImplementation::ChannelData> data(
+            new SoundSystemImplementation::ChannelData(SoundSource(name)));
         data->mpController = Ptr<PlaybackController>(new PlaybackController());
         data->mLineId = 17;
         data->mDialogOwner = Symbol("narrator");

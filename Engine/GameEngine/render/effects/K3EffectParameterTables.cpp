@@ -505,7 +505,7 @@ const MemberRow kMemberRows[K3EffectParameterTables::kMemberCount] = {
 constexpr int32_t kSkinning = 8, kSkinningLow = 9, kMesh = 21;
 constexpr uint32_t kWordsPerBlock = 64;
 
-struct Tables {
+struct K3ParameterSlotTables {
     K3EffectParameterType mTypes[K3EffectParameterTables::kTypeCount];
     K3EffectParameterSlot mSlots[K3EffectParameterTables::kSlotCount];
     K3EffectParameterMember mMembers[K3EffectParameterTables::kMemberCount];
@@ -513,7 +513,7 @@ struct Tables {
     uint32_t* mpDefaults[K3EffectParameterTables::kUniformBufferCount] = {};
 };
 
-Tables sTables;
+K3ParameterSlotTables sTables;
 std::atomic<bool> sbInitialized{false};
 std::once_flag sOnce;
 

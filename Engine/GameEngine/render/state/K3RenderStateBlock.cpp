@@ -10,11 +10,11 @@ namespace k3rsb {
 constexpr int32_t kWidths[eRSF_Count] = {1, 1, 1, 3, 2, 1, 1, 1, 3, 8, 1, 3, 4, 4, 4, 1,
                                          3, 4, 4, 1, 3, 3, 3, 3, 8, 8, 8, 1, 1, 1, 1, 1};
 
-struct Tables {
+struct K3RenderStateFieldTables {
     K3PackedFieldPlace mPlaces[eRSF_Count];
     K3RenderStateBlock mDefault;
 
-    Tables() {
+    K3RenderStateFieldTables() {
         int32_t word = 0, shift = 0;
         for (int32_t field = 0; field < eRSF_Count; ++field) {
             const int32_t width = kWidths[field];
@@ -34,8 +34,8 @@ struct Tables {
 };
 
 // Built on first use (thread-safe), so blocks work even before start-up ran InitTables.
-const Tables& Get() {
-    static const Tables sTables;
+const K3RenderStateFieldTables& Get() {
+    static const K3RenderStateFieldTables sTables;
     return sTables;
 }
 

@@ -6,7 +6,7 @@
 
 namespace SoundSystemInternal {
 
-AudioThread::AmbienceChannel::AmbienceChannel(Context& context, int32_t audioNumber, const ChannelRequest& request,
+AmbienceChannel::AmbienceChannel(AudioThread::Context& context, int32_t audioNumber, const ChannelRequest& request,
                                               const Symbol& name, SoundAmbience::AmbienceDefinition* definition)
     : Channel(context, audioNumber, eKind_Ambience, request, name), mpDefinition(definition) {
     // An ambience waits through a temporary shutdown instead of ending.
@@ -14,7 +14,7 @@ AudioThread::AmbienceChannel::AmbienceChannel(Context& context, int32_t audioNum
 }
 
 template <typename F>
-void AudioThread::AmbienceChannel::ForEachChild(F&& action) const {
+void AmbienceChannel::ForEachChild(F&& action) const {
     for (const State& state : mStates) {
         if (state.mChild < 0)
             continue;
@@ -23,21 +23,21 @@ void AudioThread::AmbienceChannel::ForEachChild(F&& action) const {
     }
 }
 
-float AudioThread::AmbienceChannel::RandomInRange(const TRange<float>& range, RandomGenerator& random) {
+float AmbienceChannel::RandomInRange(const TRange<float>& range, RandomGenerator& random) {
     const float u = static_cast<float>(static_cast<double>(random.NextUInt32()) * (1.0 / 4294967296.0));
     return range.min + u * (range.max - range.min);
 }
 
-void AudioThread::AmbienceChannel::Stop(bool immediate) {
+void AmbienceChannel::Stop(bool immediate) {
     ForEachChild([immediate](Channel& child) { child.Stop(immediate); });
 }
 
-float AudioThread::AmbienceChannel::GetAudibility() const { return mRequest.mVolumeFactor; }
-bool AudioThread::AmbienceChannel::IsLooping() const { return true; }
-bool AudioThread::AmbienceChannel::SupportsStartPosition() const { return false; }
-bool AudioThread::AmbienceChannel::HasFailed() const { return false; }
+float AmbienceChannel::GetAudibility() const { return mRequest.mVolumeFactor; }
+bool AmbienceChannel::IsLooping() const { return true; }
+bool AmbienceChannel::SupportsStartPosition() const { return false; }
+bool AmbienceChannel::HasFailed() const { return false; }
 
-bool AudioThread::AmbienceChannel::Start(float) {
+bool AmbienceChannel::Start(float) {
     if (mpDefinition == nullptr)
         return true;
     for (int i = mStates.size(); i < mpDefinition->mEventContexts.GetSize(); ++i) {
@@ -48,11 +48,11 @@ bool AudioThread::AmbienceChannel::Start(float) {
     return true;
 }
 
-void AudioThread::AmbienceChannel::ReleasePlayback() {
+void AmbienceChannel::ReleasePlayback() {
     ForEachChild([](Channel& child) { child.Stop(false); });
 }
 
-void AudioThread::AmbienceChannel::Update(float dt) {
+void AmbienceChannel::Update(float dt) {
     if (mRequest.mbPaused != 0)
         return;
     for (State& state : mStates) {
@@ -63,7 +63,7 @@ void AudioThread::AmbienceChannel::Update(float dt) {
     }
 }
 
-void AudioThread::AmbienceChannel::UpdateState(State& state) {
+void AmbienceChannel::UpdateState(State& state) {
     const SoundAmbience::EventContext& context = *state.mpContext;
     RandomGenerator& random = mContext.mRandom;
     Channel* child = state.mChild >= 0 ? mContext.FindChannelByAudioNumber(state.mChild) : nullptr;
@@ -96,7 +96,7 @@ void AudioThread::AmbienceChannel::UpdateState(State& state) {
         if (child != nullptr)
             state.mFadeKey = child->SetFade(-1, state.mVolume, 0.0f);
     }
-    if (auto* event = dynamic_cast<EventChannel*>(child)) {
+    if (auto* event = dynamic_cast<AudioThread::EventChannel*>(child)) {
         if (const SoundBackendEventDescription* description = event->GetDescription()) {
             for (const SoundBackendParameter& parameter : description->mParameters) {
                 if (SoundBackendServices::IsRandomizableParameter(parameter.mDescription))
@@ -109,15 +109,15 @@ void AudioThread::AmbienceChannel::UpdateState(State& state) {
     state.mTimer = RandomInRange(context.mPlayTimeRange, random);
 }
 
-void AudioThread::AmbienceChannel::ApplyVolume(float gain) {
+void AmbienceChannel::ApplyVolume(float gain) {
     ForEachChild([gain](Channel& child) { child.SetVolumeFactor(gain); });
 }
 
-void AudioThread::AmbienceChannel::ApplyPaused(bool paused) {
+void AmbienceChannel::ApplyPaused(bool paused) {
     ForEachChild([paused](Channel& child) { child.SetPaused(paused); });
 }
 
-bool AudioThread::AmbienceChannel::IsPlaying() const {
+bool AmbienceChannel::IsPlaying() const {
     if (!IsStopping())
         return true;
     bool playing = false;

@@ -13,7 +13,7 @@
 
 namespace SoundSystemInternal {
 
-class AudioThread::AmbienceChannel : public AudioThread::Channel {
+class AmbienceChannel : public AudioThread::Channel {
 public:
     struct State {
         const SoundAmbience::EventContext* mpContext = nullptr;
@@ -24,7 +24,7 @@ public:
     };
 
     // Takes ownership of `definition` (the "PlayAmbience" message hands over a copy).
-    AmbienceChannel(Context& context, int32_t audioNumber, const ChannelRequest& request, const Symbol& name,
+    AmbienceChannel(AudioThread::Context& context, int32_t audioNumber, const ChannelRequest& request, const Symbol& name,
                     SoundAmbience::AmbienceDefinition* definition);
 
     void Stop(bool immediate) override;

@@ -74,7 +74,6 @@ public:
     class EventSnapshotChannel;
     class LowLevelChannel;
     class StreamChannel;
-    class AmbienceChannel;
     class EventDialogChannel;
     class Bus;
     class EventSystemBus;

@@ -53,13 +53,13 @@ T SoundSysGet(const uint8_t* payload, size_t offset) {
     return value;
 }
 
-SoundSystem::Implementation* SoundSysImpl() {
+SoundSystemImplementation* SoundSysImpl() {
     return spSoundSystem != nullptr ? &spSoundSystem->GetImplementation() : nullptr;
 }
 
 // The implementation when the system runs and is not disabled; null otherwise.
-SoundSystem::Implementation* SoundSysLive() {
-    SoundSystem::Implementation* impl = SoundSysImpl();
+SoundSystemImplementation* SoundSysLive() {
+    SoundSystemImplementation* impl = SoundSysImpl();
     return impl != nullptr && !impl->IsOff() ? impl : nullptr;
 }
 
@@ -69,10 +69,10 @@ Symbol SoundSysLineWave(int32_t lineId) {
 
 // ---- Queue M handlers ----------------------------------------------------------------------
 
-SoundSystem::Implementation& SoundSysOwner(void* owner) { return *static_cast<SoundSystem::Implementation*>(owner); }
+SoundSystemImplementation& SoundSysOwner(void* owner) { return *static_cast<SoundSystemImplementation*>(owner); }
 
 void SoundSysOnInitComplete(void* owner, const uint8_t* payload) {
-    SoundSystem::Implementation& impl = SoundSysOwner(owner);
+    SoundSystemImplementation& impl = SoundSysOwner(owner);
     impl.mbDisabled = payload[0] != 0;
     impl.mbBusSystemPresent = payload[1] != 0;
     impl.mbStudioMasterBanksLoaded = payload[2] != 0;
@@ -89,7 +89,7 @@ void SoundSysOnIgnored(void*, const uint8_t*) {}
 // "CreateBus" (56): the name (at most 31 characters), the key, a second key, the user-control
 // index and the two filter bytes. An image the bus had is overwritten.
 void SoundSysOnCreateBus(void* owner, const uint8_t* payload) {
-    SoundSystem::Implementation& impl = SoundSysOwner(owner);
+    SoundSystemImplementation& impl = SoundSysOwner(owner);
     char name[32];
     std::memcpy(name, payload, sizeof(name));
     name[31] = '\0';
@@ -108,10 +108,10 @@ void SoundSysOnCreateBus(void* owner, const uint8_t* payload) {
 
 // "AsyncSoundDataLengthResult" {resource name; seconds}: the sound data learns its length.
 void SoundSysOnAsyncLength(void* owner, const uint8_t* payload) {
-    SoundSystem::Implementation& impl = SoundSysOwner(owner);
+    SoundSystemImplementation& impl = SoundSysOwner(owner);
     const Symbol name = SoundSysGet<Symbol>(payload, 0);
     const float seconds = SoundSysGet<float>(payload, 8);
-    for (const Ptr<SoundSystem::Implementation::ChannelData>& play : impl.mUnknownLengthPlays) {
+    for (const Ptr<SoundSystemImplementation::ChannelData>& play : impl.mUnknownLengthPlays) {
         if (play->mSource.mResource.GetObjectName() != name)
             continue;
         if (SoundData* sound = Handle<SoundData>(play->mSource.mResource).GetObject())
@@ -159,7 +159,7 @@ void Channel::Step(bool force) {
 
 // ---- Implementation ----------------------------------------------------------------------------
 
-SoundSystem::Implementation::Implementation() {
+SoundSystemImplementation::SoundSystemImplementation() {
     mHandlers.mpOwner = this;
     mHandlers.Add(SoundMessage::kInitComplete, &SoundSysOnInitComplete);
     mHandlers.Add(SoundMessage::kChannelStopped, &SoundSysOnChannelStopped);
@@ -169,9 +169,9 @@ SoundSystem::Implementation::Implementation() {
     mContext.mpWaveMaps = &mWaveMapView;
 }
 
-SoundSystem::Implementation::~Implementation() { Stop(); }
+SoundSystemImplementation::~SoundSystemImplementation() { Stop(); }
 
-void SoundSystem::Implementation::LoadMasterBusHolder() {
+void SoundSystemImplementation::LoadMasterBusHolder() {
     if (HandleObjectCache::Get() == nullptr)
         return;
     Handle<SoundBusSystem::BusHolder> handle;
@@ -183,7 +183,7 @@ void SoundSystem::Implementation::LoadMasterBusHolder() {
     mContext.mpBusDescription = &mpMasterBusHolder->masterBus;
 }
 
-void SoundSystem::Implementation::Start(double limitSeconds) {
+void SoundSystemImplementation::Start(double limitSeconds) {
     if (!AudioThread::Start(mContext, mQueueM)) {
         mbDisabled = true;
         mbInitComplete.store(true);
@@ -197,19 +197,19 @@ void SoundSystem::Implementation::Start(double limitSeconds) {
     }
 }
 
-void SoundSystem::Implementation::Stop() {
+void SoundSystemImplementation::Stop() {
     if (mContext.mpThread != nullptr)
         AudioThread::Stop(mContext);
 }
 
-Symbol SoundSystem::Implementation::Locate(const Symbol& name) const {
+Symbol SoundSystemImplementation::Locate(const Symbol& name) const {
     if (mpLocateForTests != nullptr)
         return mpLocateForTests(name);
     Ptr<ResourceConcreteLocation> location = ResourceFinder::LocateConcrete(name);
     return location ? location->GetName() : Symbol();
 }
 
-SoundBusSnapshot::Snapshot* SoundSystem::Implementation::NewSnapshotParameters(const Symbol& name) const {
+SoundBusSnapshot::Snapshot* SoundSystemImplementation::NewSnapshotParameters(const Symbol& name) const {
     if (name.IsEmpty())
         return nullptr;
     const SoundBusSnapshot::Snapshot* loaded = nullptr;
@@ -225,35 +225,35 @@ SoundBusSnapshot::Snapshot* SoundSystem::Implementation::NewSnapshotParameters(c
     return loaded != nullptr ? new SoundBusSnapshot::Snapshot(*loaded) : nullptr;
 }
 
-bool SoundSystem::Implementation::PostA(const Symbol& id, const void* payload, uint64_t length) {
+bool SoundSystemImplementation::PostA(const Symbol& id, const void* payload, uint64_t length) {
     return mContext.mQueueA.Post(id, payload, length, &mContext.mWakeEvent);
 }
 
-bool SoundSystem::Implementation::PostBAndWake(const Symbol& id, const void* payload, uint64_t length) {
+bool SoundSystemImplementation::PostBAndWake(const Symbol& id, const void* payload, uint64_t length) {
     if (!mContext.mQueueB.Post(id, payload, length, &mContext.mWakeEvent))
         return false;
     return mContext.mpThread == nullptr || mContext.mQueueB.FlushAndWake(mContext.mWakeEvent);
 }
 
-CriticalSection* SoundSystem::Implementation::BeginHold() {
+CriticalSection* SoundSystemImplementation::BeginHold() {
     return mContext.mpThread != nullptr ? AudioThread::BeginHold(mContext) : nullptr;
 }
 
-void SoundSystem::Implementation::EndHold(CriticalSection* hold) { AudioThread::EndHold(hold); }
+void SoundSystemImplementation::EndHold(CriticalSection* hold) { AudioThread::EndHold(hold); }
 
-void SoundSystem::Implementation::DispatchQueueM() {
+void SoundSystemImplementation::DispatchQueueM() {
     while (mQueueM.Dispatch(mHandlers) > 0) {
     }
 }
 
-void SoundSystem::Implementation::FlushQueueA() {
+void SoundSystemImplementation::FlushQueueA() {
     if (mContext.mQueueA.Flush())
         mContext.mWakeEvent.Set();
 }
 
 // ---- Bank requests ---------------------------------------------------------------------------
 
-void SoundSystem::Implementation::ProcessBankRequests() {
+void SoundSystemImplementation::ProcessBankRequests() {
     if (mPendingLoads.empty() && mPendingUnloads.empty()) {
         mbBanksSettled = true;  // no load pending
         return;
@@ -323,7 +323,7 @@ void SoundSystem::Implementation::ProcessBankRequests() {
     mbBanksSettled = true;
 }
 
-void SoundSystem::Implementation::UpdateBankMaps() {
+void SoundSystemImplementation::UpdateBankMaps() {
     if (!mbResourcesChanged)
         return;
     mbResourcesChanged = false;
@@ -336,7 +336,7 @@ void SoundSystem::Implementation::UpdateBankMaps() {
     static const Symbol kMasterBank("Master Bank.bank");
     static const Symbol kMasterStringsBank("Master Bank.strings.bank");
     std::set<Symbol> wanted;
-    std::set<Symbol>& global = mLoadedBanks[kGloballyLoadedBanks];
+    std::set<Symbol>& global = mLoadedBanks[SoundSystem::kGloballyLoadedBanks];
     for (const Symbol& name : mBankMapNames) {
         Handle<SoundEventBankMap> handle;
         handle.SetObject(name);
@@ -350,7 +350,7 @@ void SoundSystem::Implementation::UpdateBankMaps() {
                 if (bank == kMasterBank || bank == kMasterStringsBank)
                     continue;  // the audio thread loads the master banks itself
                 if (global.count(bank) == 0) {
-                    mPendingLoads[kGloballyLoadedBanks].insert(bank);
+                    mPendingLoads[SoundSystem::kGloballyLoadedBanks].insert(bank);
                     mbBanksSettled = false;
                 }
             }
@@ -361,14 +361,14 @@ void SoundSystem::Implementation::UpdateBankMaps() {
         if (wanted.count(bank) == 0)
             stale.insert(bank);
     if (!stale.empty())
-        mPendingUnloads[kGloballyLoadedBanks].insert(stale.begin(), stale.end());
+        mPendingUnloads[SoundSystem::kGloballyLoadedBanks].insert(stale.begin(), stale.end());
     if (global.empty())
-        mLoadedBanks.erase(kGloballyLoadedBanks);
+        mLoadedBanks.erase(SoundSystem::kGloballyLoadedBanks);
 }
 
 // ---- Dialog wave maps ------------------------------------------------------------------------
 
-void SoundSystem::Implementation::RebuildWaveMapView() {
+void SoundSystemImplementation::RebuildWaveMapView() {
     mWaveMapView.clear();
     for (const auto& [owner, banks] : mWaveMaps) {
         std::vector<SoundWaveTable>& tables = mWaveMapView[owner];
@@ -377,7 +377,7 @@ void SoundSystem::Implementation::RebuildWaveMapView() {
     }
 }
 
-const SoundBankWaveMapEntry* SoundSystem::Implementation::FindDialogWave(const Symbol& owner,
+const SoundBankWaveMapEntry* SoundSystemImplementation::FindDialogWave(const Symbol& owner,
                                                                          const Symbol& wave) const {
     auto findIn = [&wave](const std::map<Symbol, Ptr<SoundBankWaveMap>>& banks) -> const SoundBankWaveMapEntry* {
         for (const auto& entry : banks) {
@@ -405,7 +405,7 @@ namespace {
 
 // A sound file whose play's properties say "Sound Data: Play as Stream" is played as a stream
 // from then on (the mark is never taken away here).
-void SoundSysMarkStreamIfRequested(const SoundSystem::Implementation::ChannelData& data) {
+void SoundSysMarkStreamIfRequested(const SoundSystemImplementation::ChannelData& data) {
     if (data.mSource.mKind != SoundSource::eKind_SoundData || !data.mProperties.IsLoaded())
         return;
     SoundData* sound = Handle<SoundData>(data.mSource.mResource).GetObject();
@@ -419,7 +419,7 @@ void SoundSysMarkStreamIfRequested(const SoundSystem::Implementation::ChannelDat
 
 }  // namespace
 
-SoundSystem::Implementation::Channel& SoundSystem::Implementation::CreateChannelForPlay(
+SoundSystemImplementation::Channel& SoundSystemImplementation::CreateChannelForPlay(
     const Ptr<ChannelData>& data) {
     SoundSysMarkStreamIfRequested(*data);
     const int32_t id = mNextId++;
@@ -431,7 +431,7 @@ SoundSystem::Implementation::Channel& SoundSystem::Implementation::CreateChannel
     return channel;
 }
 
-std::vector<int32_t> SoundSystem::Implementation::CollectChangedChannels() {
+std::vector<int32_t> SoundSystemImplementation::CollectChangedChannels() {
     std::vector<int32_t> changed;
     for (auto& [id, channel] : mChannels) {
         channel.Step(false);
@@ -446,8 +446,8 @@ namespace {
 using SoundSysParams = SoundSystemInternal::MainThread::ChannelParameters;
 
 // The start message of an event, snapshot or dialog line; false when it cannot start.
-bool SoundSysStartEvent(SoundSystem::Implementation& impl, SoundSystem::Implementation::Channel& channel) {
-    const SoundSystem::Implementation::ChannelData& play = *channel.mpPlayData;
+bool SoundSysStartEvent(SoundSystemImplementation& impl, SoundSystemImplementation::Channel& channel) {
+    const SoundSystemImplementation::ChannelData& play = *channel.mpPlayData;
     uint8_t payload[184] = {};
     Symbol eventKey;
     int32_t kind = 0;
@@ -502,7 +502,7 @@ bool SoundSysStartEvent(SoundSystem::Implementation& impl, SoundSystem::Implemen
 
 // "ChangeChannelSnapshot" (24): id; at 8 a new copy of the named snapshot or null (which takes
 // the channel's snapshot away), owned by the audio thread once queued; intensity at 16.
-bool SoundSysPostSnapshot(SoundSystem::Implementation& impl, const SoundSystem::Implementation::Channel& channel) {
+bool SoundSysPostSnapshot(SoundSystemImplementation& impl, const SoundSystemImplementation::Channel& channel) {
     const SoundSystemInternal::ChannelRequest& block = channel.mParameters.GetBlock();
     SoundBusSnapshot::Snapshot* snapshot = impl.NewSnapshotParameters(block.mSnapshotName);
     uint8_t payload[24] = {};
@@ -516,7 +516,7 @@ bool SoundSysPostSnapshot(SoundSystem::Implementation& impl, const SoundSystem::
 }
 
 // "PlaySoundData" (152): id; name; location; unload-at-zero and stream bytes; the block at 32.
-bool SoundSysStartSound(SoundSystem::Implementation& impl, SoundSystem::Implementation::Channel& channel) {
+bool SoundSysStartSound(SoundSystemImplementation& impl, SoundSystemImplementation::Channel& channel) {
     const SoundData* sound = Handle<SoundData>(channel.mpPlayData->mSource.mResource).GetObject();
     if (sound == nullptr)
         return false;
@@ -537,7 +537,7 @@ bool SoundSysStartSound(SoundSystem::Implementation& impl, SoundSystem::Implemen
 // "PlayAmbience" (144): id; the block at 8; at 128 a new copy of the ambience definition (the
 // audio thread takes it over once queued); its resource name at 136. False when the
 // definition does not load.
-bool SoundSysStartAmbience(SoundSystem::Implementation& impl, SoundSystem::Implementation::Channel& channel) {
+bool SoundSysStartAmbience(SoundSystemImplementation& impl, SoundSystemImplementation::Channel& channel) {
     const HandleBase& resource = channel.mpPlayData->mSource.mResource;
     const SoundAmbience::AmbienceDefinition* loaded = Handle<SoundAmbience::AmbienceDefinition>(resource).GetObject();
     if (loaded == nullptr)
@@ -554,7 +554,7 @@ bool SoundSysStartAmbience(SoundSystem::Implementation& impl, SoundSystem::Imple
     return false;
 }
 
-bool SoundSysStartChannel(SoundSystem::Implementation& impl, SoundSystem::Implementation::Channel& channel) {
+bool SoundSysStartChannel(SoundSystemImplementation& impl, SoundSystemImplementation::Channel& channel) {
     if (channel.mParameters.HasChange(SoundSysParams::eChange_Stop) || !channel.mpPlayData)
         return false;
     switch (channel.mpPlayData->mSource.mKind) {
@@ -571,7 +571,7 @@ bool SoundSysStartChannel(SoundSystem::Implementation& impl, SoundSystem::Implem
     }
 }
 
-bool SoundSysPostParameter(SoundSystem::Implementation& impl, const SoundSystem::Implementation::Channel& channel,
+bool SoundSysPostParameter(SoundSystemImplementation& impl, const SoundSystemImplementation::Channel& channel,
                            uint32_t bit) {
     int32_t index = 0;
     float value = 0.0f;
@@ -584,14 +584,14 @@ bool SoundSysPostParameter(SoundSystem::Implementation& impl, const SoundSystem:
     return impl.PostA(SoundMessage::kChangeChannelParameter, payload, sizeof(payload));
 }
 
-bool SoundSysPostByte(SoundSystem::Implementation& impl, const Symbol& id, int32_t channelId, uint8_t value) {
+bool SoundSysPostByte(SoundSystemImplementation& impl, const Symbol& id, int32_t channelId, uint8_t value) {
     uint8_t payload[8] = {};
     SoundSysPut(payload, 0, channelId);
     payload[4] = value;
     return impl.PostA(id, payload, sizeof(payload));
 }
 
-bool SoundSysPostEffect(SoundSystem::Implementation& impl, int32_t channelId, int32_t effect, uint8_t enabled) {
+bool SoundSysPostEffect(SoundSystemImplementation& impl, int32_t channelId, int32_t effect, uint8_t enabled) {
     uint8_t payload[12] = {};
     SoundSysPut(payload, 0, channelId);
     SoundSysPut(payload, 4, effect);
@@ -600,7 +600,7 @@ bool SoundSysPostEffect(SoundSystem::Implementation& impl, int32_t channelId, in
 }
 
 // The changes of a started channel, in the order the audio thread expects them.
-bool SoundSysPostChanges(SoundSystem::Implementation& impl, SoundSystem::Implementation::Channel& channel) {
+bool SoundSysPostChanges(SoundSystemImplementation& impl, SoundSystemImplementation::Channel& channel) {
     const SoundSysParams& params = channel.mParameters;
     const SoundSystemInternal::ChannelRequest& block = params.GetBlock();
     const int32_t id = params.GetChannelId();
@@ -662,7 +662,7 @@ bool SoundSysPostChanges(SoundSystem::Implementation& impl, SoundSystem::Impleme
 
 }  // namespace
 
-std::vector<int32_t> SoundSystem::Implementation::PostChannelMessages(const std::vector<int32_t>& changed) {
+std::vector<int32_t> SoundSystemImplementation::PostChannelMessages(const std::vector<int32_t>& changed) {
     std::vector<int32_t> failed;
     for (int32_t id : changed) {
         auto found = mChannels.find(id);
@@ -691,7 +691,7 @@ std::vector<int32_t> SoundSystem::Implementation::PostChannelMessages(const std:
     return failed;
 }
 
-void SoundSystem::Implementation::FlushBusParameters() {
+void SoundSystemImplementation::FlushBusParameters() {
     if (mbStudioMasterBanksLoaded)
         return;
     using Bus = SoundSystemInternal::MainThread::Bus;
@@ -717,7 +717,7 @@ void SoundSystem::Implementation::FlushBusParameters() {
     }
 }
 
-void SoundSystem::Implementation::CorrectUnknownLengths() {
+void SoundSystemImplementation::CorrectUnknownLengths() {
     if (!mbAsyncLengthArrived)
         return;
     mbAsyncLengthArrived = false;
@@ -897,7 +897,7 @@ namespace {
 // The temporary shutdown and the restart are requests: the caller goes on once the audio
 // thread has done them (or the wait ran out, reported by the request).
 void SoundSysRequestAndWait(const Symbol& id) {
-    SoundSystem::Implementation* impl = SoundSysLive();
+    SoundSystemImplementation* impl = SoundSysLive();
     if (impl == nullptr || impl->mContext.mpThread == nullptr)
         return;
     uint8_t answer = 0;
@@ -907,7 +907,7 @@ void SoundSysRequestAndWait(const Symbol& id) {
 
 // A preload from another thread (the loader's workers) goes through queue A's side buffer; on
 // the main thread an urgent one goes on B at once, the others with the frame's flush.
-void SoundSysPostPreload(SoundSystem::Implementation& impl, const Symbol& id, const void* payload, uint64_t length,
+void SoundSysPostPreload(SoundSystemImplementation& impl, const Symbol& id, const void* payload, uint64_t length,
                          bool urgent) {
     if (std::this_thread::get_id() != sSoundMainThread)
         impl.mContext.mQueueA.PostFromOtherThread(id, payload, length);
@@ -1091,7 +1091,7 @@ namespace {
 
 SoundPlayResult SoundSysStartPlay(const SoundSource& source, const SoundPlayParams& params, float length,
                                   bool lengthUnknown) {
-    SoundSystem::Implementation& impl = *SoundSysImpl();
+    SoundSystemImplementation& impl = *SoundSysImpl();
     Ptr<PlaybackController> controller = params.mpController;
     if (!controller) {
         controller = Ptr<PlaybackController>(new PlaybackController());
@@ -1108,7 +1108,7 @@ SoundPlayResult SoundSysStartPlay(const SoundSource& source, const SoundPlayPara
     if (params.mpOwnerObject != nullptr)
         controller->SetRootOwnerObject(params.mpOwnerObject);
 
-    Ptr<SoundSystem::Implementation::ChannelData> data(new SoundSystem::Implementation::ChannelData(source));
+    Ptr<SoundSystemImplementation::ChannelData> data(new SoundSystemImplementation::ChannelData(source));
     data->mpController = controller;
     data->mBus = params.mBus;
     data->mExplicitPosition = params.mExplicitPosition;

@@ -70,13 +70,17 @@ struct SoundPlayResult {
     int32_t mChannelId = -1;
 };
 
+class SoundSystemImplementation;
+
 namespace SoundSystemInternal::MainThread {
 class Channel;
 }
 
 class SoundSystem {
 public:
-    class Implementation;
+    // The main thread's state behind the sound system (SoundSystemImplementation.h).
+    using Implementation = SoundSystemImplementation;
+    friend class SoundSystemImplementation;
     // The object a controller carries for each play it drove: the play's channel id.
     struct ChannelHolder {
         int32_t mChannelId = -1;

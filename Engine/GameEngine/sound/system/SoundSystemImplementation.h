@@ -66,14 +66,14 @@ public:
 
 }  // namespace SoundSystemInternal::MainThread
 
-class SoundSystem::Implementation {
+class SoundSystemImplementation {
 public:
     using Channel = SoundSystemInternal::MainThread::Channel;
     using ChannelData = SoundSystemInternal::MainThread::ChannelData;
     using BankSets = std::map<Symbol, std::set<Symbol>>;
 
-    Implementation();
-    ~Implementation();
+    SoundSystemImplementation();
+    ~SoundSystemImplementation();
 
     // Copies "master.audiobus" when it loads: the audio thread builds its buses from it.
     void LoadMasterBusHolder();

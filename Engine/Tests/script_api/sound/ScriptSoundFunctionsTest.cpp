@@ -27,7 +27,7 @@ protected:
         SoundSystem::Shutdown();
         SceneTestGame::TearDown();
     }
-    SoundSystem::Implementation* mpImpl = nullptr;
+    SoundSystemImplementation* mpImpl = nullptr;
 };
 
 TEST_F(ScriptSoundBindings, APlayedSoundIsStoppedThroughItsController) {

@@ -33,6 +33,7 @@
 
 namespace {
 
+using SoundSystemInternal::AmbienceChannel;
 using SoundSystemInternal::AudioThread;
 using Channel = AudioThread::Channel;
 namespace Msg = SoundSystemInternal::SoundMessage;
@@ -594,17 +595,17 @@ TEST_F(ChannelMessagesTest, AmbienceRollsFollowTheSeededGenerator) {
     Send(Msg::kPlayAmbience, payload);
     Pass(0.0);  // starts
     Pass(0.0);  // the first rolls
-    auto* ambience = dynamic_cast<AudioThread::AmbienceChannel*>(mContext.FindChannelByMainId(30));
+    auto* ambience = dynamic_cast<AmbienceChannel*>(mContext.FindChannelByMainId(30));
     ASSERT_NE(ambience, nullptr);
     const auto& states = ambience->GetStates();
     ASSERT_EQ(states.size(), 2u);
     // The playing event: roll, volume, its parameter, next timer; then the silent one.
     expected.NextUInt32();
-    const float volume = AudioThread::AmbienceChannel::RandomInRange({-12.0f, 0.0f}, expected);
-    const float speed = AudioThread::AmbienceChannel::RandomInRange({0.0f, 10.0f}, expected);
-    const float timer = AudioThread::AmbienceChannel::RandomInRange({0.5f, 0.6f}, expected);
+    const float volume = AmbienceChannel::RandomInRange({-12.0f, 0.0f}, expected);
+    const float speed = AmbienceChannel::RandomInRange({0.0f, 10.0f}, expected);
+    const float timer = AmbienceChannel::RandomInRange({0.5f, 0.6f}, expected);
     expected.NextUInt32();
-    const float silent = AudioThread::AmbienceChannel::RandomInRange({3.0f, 4.0f}, expected);
+    const float silent = AmbienceChannel::RandomInRange({3.0f, 4.0f}, expected);
     EXPECT_EQ(states[0].mVolume, volume);
     EXPECT_EQ(states[0].mTimer, timer);
     EXPECT_EQ(states[1].mTimer, silent);

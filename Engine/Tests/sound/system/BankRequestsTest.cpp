@@ -126,7 +126,7 @@ protected:
 
     TempFolder mFolder{"soundbanks"};
     std::unique_ptr<ResourceConcreteLocation_Directory> mpLocation;
-    SoundSystem::Implementation* mpImpl = nullptr;
+    SoundSystemImplementation* mpImpl = nullptr;
 };
 
 TEST_F(SoundResourceFolderTest, BankMapsLoadTheirBanksGloballyAndUnloadWhatNoMapNames) {

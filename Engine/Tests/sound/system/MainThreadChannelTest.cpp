@@ -189,10 +189,10 @@ TEST_F(MainThreadChannelTest, AVolumeChangeOfTheControllerSendsParameterTwo) {
 }
 
 // A dialog line of a chore: the play data carries the line id and owner.
-int32_t PlayDialogLine(SoundSystem::Implementation& impl, int32_t lineId, const Symbol& owner) {
+int32_t PlayDialogLine(SoundSystemImplementation& impl, int32_t lineId, const Symbol& owner) {
     SoundEventNameBase name(2);
     name.mEventGuid = Symbol("{dialog}");
-    Ptr<SoundSystem::Implementation::ChannelData> data(new SoundSystem::Implementation::ChannelData(SoundSource(name)));
+    Ptr<SoundSystemImplementation::ChannelData> data(new SoundSystemImplementation::ChannelData(SoundSource(name)));
     data->mpController = Ptr<PlaybackController>(new PlaybackController());
     data->mLineId = lineId;
     data->mDialogOwner = owner;
@@ -331,7 +331,7 @@ namespace {
 using MainBus = SoundSystemInternal::MainThread::Bus;
 
 // A "CreateBus" record as the audio thread posts it.
-void PostCreateBus(SoundSystem::Implementation& impl, const char* name, int32_t index, bool lowPass) {
+void PostCreateBus(SoundSystemImplementation& impl, const char* name, int32_t index, bool lowPass) {
     uint8_t payload[56] = {};
     std::strncpy(reinterpret_cast<char*>(payload), name, 31);
     const Symbol key(name);

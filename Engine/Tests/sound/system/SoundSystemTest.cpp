@@ -37,7 +37,7 @@ TEST(SoundSystemLife, StartsOnceWaitsForTheThreadAndShutsDown) {
     SoundSystem::Initialize();
     SoundSystem* first = SoundSystem::Get();
     ASSERT_NE(first, nullptr);
-    SoundSystem::Implementation& impl = first->GetImplementation();
+    SoundSystemImplementation& impl = first->GetImplementation();
     EXPECT_TRUE(impl.mbInitComplete.load());
     EXPECT_FALSE(SoundSystem::IsDisabled());
     EXPECT_FALSE(impl.mbResetRequested);
@@ -103,7 +103,7 @@ TEST(SoundSystemLife, AFailedStartLeavesEveryCallWithoutPostingOrWaiting) {
     SoundSystem::InitializeForTests(SoundSystem::TestStart::eBackendRefused);
     ASSERT_TRUE(SoundSystem::IsInitialized());
     EXPECT_TRUE(SoundSystem::IsDisabled());
-    SoundSystem::Implementation& impl = SoundSystem::Get()->GetImplementation();
+    SoundSystemImplementation& impl = SoundSystem::Get()->GetImplementation();
     const auto start = std::chrono::steady_clock::now();
     SoundSystem::SetPaused(true);
     SoundSystem::SetMuted(true);

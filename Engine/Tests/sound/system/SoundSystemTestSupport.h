@@ -78,7 +78,7 @@ protected:
         return Symbol();
     }
 
-    SoundSystem::Implementation* mpImpl = nullptr;
+    SoundSystemImplementation* mpImpl = nullptr;
 };
 
 }  // namespace SoundSystemTest
