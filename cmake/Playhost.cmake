@@ -26,6 +26,15 @@ function(playhost_apply_flags target)
   target_compile_options(${target} PRIVATE ${PLAYHOST_WARNINGS} ${PLAYHOST_CODE_FLAGS})
 endfunction()
 
+# playhost_unoptimised_code(<target>...): compiled without optimisation whatever the build type.
+# The sanitizer build's benchmark programs only need to compile and link there (figures come
+# from a Release build), and optimising them made up a good part of that build's compile work.
+function(playhost_unoptimised_code)
+  foreach(target IN LISTS ARGN)
+    target_compile_options(${target} PRIVATE -O0)
+  endforeach()
+endfunction()
+
 # Standard headers that most of the engine's files include, and the test runners' GoogleTest
 # with the standard headers most tests include. Each list is precompiled once, by a target of its
 # own, and every area, backend and runner reuses it (PLAYHOST_PCH).
@@ -173,10 +182,19 @@ function(playhost_tests area)
   if("PkgConfig::SDL2" IN_LIST ARG_LIBS)
     playhost_own_pch(tests_${area})
   endif()
-  if(ARG_ENVIRONMENT)
-    gtest_discover_tests(tests_${area} PROPERTIES LABELS ${area} ENVIRONMENT "${ARG_ENVIRONMENT}" DISCOVERY_TIMEOUT 60)
+  if(PLAYHOST_TEST_EACH_CASE)
+    if(ARG_ENVIRONMENT)
+      gtest_discover_tests(tests_${area} PROPERTIES LABELS ${area} ENVIRONMENT "${ARG_ENVIRONMENT}" DISCOVERY_TIMEOUT 60)
+    else()
+      gtest_discover_tests(tests_${area} PROPERTIES LABELS ${area} DISCOVERY_TIMEOUT 60)
+    endif()
   else()
-    gtest_discover_tests(tests_${area} PROPERTIES LABELS ${area} DISCOVERY_TIMEOUT 60)
+    # One CTest test per runner, all its cases in one process; only failures are printed.
+    add_test(NAME tests_${area} COMMAND tests_${area} --gtest_brief=1)
+    set_tests_properties(tests_${area} PROPERTIES LABELS ${area} TIMEOUT 900)
+    if(ARG_ENVIRONMENT)
+      set_tests_properties(tests_${area} PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}")
+    endif()
   endif()
 endfunction()
 

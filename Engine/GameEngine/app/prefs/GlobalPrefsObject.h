@@ -13,6 +13,10 @@
 #include "meta/TypeDescription.h"
 #include "resource/propertyset/PropertySet.h"
 
+namespace globalprefsobject {
+struct Lists;
+}
+
 class GlobalPrefsObjectBase {
 public:
     static constexpr int32_t kCategoryCount = 5;
@@ -41,6 +45,9 @@ public:
     static void ReleaseAll(PropertySet& prefs);
 
 private:
+    // Makes the forward links of every object that joined since the last walk.
+    static globalprefsobject::Lists& LinkForward();
+
     GlobalPrefsObjectBase* mpPrev = nullptr;
     GlobalPrefsObjectBase* mpNext = nullptr;
     GlobalPrefsObjectBase* mpPrevInCategory = nullptr;

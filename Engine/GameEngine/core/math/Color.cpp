@@ -1,6 +1,7 @@
 #include "core/math/Color.h"
 
 #include <cmath>
+#include <initializer_list>
 
 namespace {
 

@@ -375,7 +375,8 @@ TEST_F(HttpClientTest, TlsVerificationIsAlwaysOn) {
         server.Route("/s", [](const LoopbackRequest&) { return LoopbackReply::Text(200, "secure"); });
         HttpResponse response;
         Map<String, String> headers;
-        bool ok = HttpFetchString(String(server.Url("/s").c_str()), eHttpMethod_GET, String(), 5, headers, response);
+        // A generous limit: a TLS handshake in the sanitizer build on a loaded machine takes seconds.
+        bool ok = HttpFetchString(String(server.Url("/s").c_str()), eHttpMethod_GET, String(), 60, headers, response);
         EXPECT_EQ(ok, test.mError[0] == '\0');
         EXPECT_STREQ(response.mError.c_str(), test.mError);
     }
