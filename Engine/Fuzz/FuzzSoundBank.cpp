@@ -1,7 +1,9 @@
 // Event banks of the engine's own format: any bytes are read by the bank reader; a bank it
 // accepts is written back to the same bytes and loaded into the sound back end (without a
-// device), decoding its sound table and playing each event for a moment.
+// device), decoding its sound table, playing each event for a moment, placing it and
+// stopping it.
 #include <cstdlib>
+#include <vector>
 
 #include "FuzzSupport.h"
 #include "sound/SoundBackendBank.h"
@@ -32,10 +34,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SoundBackendBank* loaded = nullptr;
     if (SoundBackendBank::LoadFromMemory(system, "input", data, size, &loaded) != eSoundBackend_Ok || loaded == nullptr)
         std::abort();
+    std::vector<SoundBackendEventInstance*> instances;
     for (size_t i = 0; i < loaded->GetEventCount(); ++i) {
         SoundBackendEventInstance* instance = system.CreateEventInstance(loaded->GetEvent(i));
-        if (instance != nullptr)
-            instance->Start();
+        if (instance != nullptr && instance->Start() == eSoundBackend_Ok)
+            instances.push_back(instance);
+    }
+    system.AdvanceClock(0.05);
+    // Placed in space (the 3D ones roll off over the bank's range), then stopped softly (the
+    // bank's stop behaviour decides whether they fade).
+    for (SoundBackendEventInstance* instance : instances) {
+        instance->Set3DPosition({3.0f, 0.0f, 4.0f});
+        instance->Stop(false);
     }
     system.AdvanceClock(0.05);
     system.UnloadBank(loaded);

@@ -1,5 +1,6 @@
 #include "sound/SoundBackendBank.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "sound/SoundBackendSystem.h"
@@ -109,8 +110,11 @@ void SoundBackendBank::Fill(SoundBackendSystem& system, const SoundBankData& dat
         description->mb3D = event.mb3D;
         description->mSustainMs = event.mSustainMs;
         description->mLengthMs = event.mLengthMs;
-        description->mMinDistance = event.mMinDistance;
-        description->mMaxDistance = event.mMaxDistance;
+        // A range that is not made of finite numbers keeps the description's default.
+        if (std::isfinite(event.mMinDistance) && std::isfinite(event.mMaxDistance)) {
+            description->mMinDistance = event.mMinDistance;
+            description->mMaxDistance = event.mMaxDistance;
+        }
         description->mbStopImmediate = event.mStopBehaviour == 1;
         description->mpBus = event.mBus.empty() ? nullptr : system.GetBus(event.mBus.c_str());
         for (const auto& property : event.mUserProperties)

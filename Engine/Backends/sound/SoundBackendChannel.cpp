@@ -261,9 +261,18 @@ void SoundBackendChannel::Set3DPosition(const SoundVector& position) {
     Apply();
 }
 
+void SoundBackendChannel::Set3D(bool is3D) {
+    mb3D = is3D;
+    Apply();
+}
+
 void SoundBackendChannel::Set3DMinMaxDistance(float minDistance, float maxDistance) {
-    mMinDistance = minDistance < 0.0f ? 0.0f : minDistance;
-    mMaxDistance = maxDistance < mMinDistance ? mMinDistance : maxDistance;
+    if (std::isfinite(minDistance))
+        mMinDistance = minDistance < 0.0f ? 0.0f : minDistance;
+    if (std::isfinite(maxDistance))
+        mMaxDistance = maxDistance;
+    if (mMaxDistance < mMinDistance)
+        mMaxDistance = mMinDistance;
     Apply();
 }
 

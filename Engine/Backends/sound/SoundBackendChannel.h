@@ -53,7 +53,12 @@ public:
     // Position in frames of the sound.
     void SetPositionFrames(uint64_t frame);
     uint64_t GetPositionFrames() const;
-    // Placement of a 3D channel and its roll-off distances.
+    // A 3D channel is placed in space and rolls off with distance; others are panned. The
+    // sound's open mode gives the first answer; an event of a bank may make its channel 3D.
+    void Set3D(bool is3D);
+    bool Is3D() const { return mb3D; }
+    // Placement of a 3D channel and its roll-off distances. A distance that is not a finite
+    // number leaves the one before it in place.
     void Set3DPosition(const SoundVector& position);
     SoundVector Get3DPosition() const { return mPosition; }
     void Set3DMinMaxDistance(float minDistance, float maxDistance);
@@ -62,6 +67,10 @@ public:
     void SetHighPassCutoff(float hertz);
     // The level of the send to the reverb, 0 to 1.
     void SetReverbSend(float level);
+    // A channel that is not looping ends once it has played up to `frame` (an event whose
+    // stated length is shorter than its sound); UINT64_MAX, the default, plays the sound out.
+    void SetEndFrame(uint64_t frame) { mEndFrame = frame; }
+    uint64_t GetEndFrame() const { return mEndFrame; }
     // A sync point: the channel callback is called with `name` when playback passes `frame`.
     // The sound's own sync points are reported as well.
     void AddSyncPoint(uint64_t frame, const char* name);
@@ -71,6 +80,8 @@ public:
 
     // The gain the source gets (volume, groups and roll-off).
     float GetAudibleGain() const;
+    float GetMinDistance() const { return mMinDistance; }
+    float GetMaxDistance() const { return mMaxDistance; }
 
 private:
     friend class SoundBackendSystem;
@@ -138,6 +149,7 @@ private:
     uint64_t mLastReported = 0;   // position at the last sync-point check
     std::vector<SyncPoint> mSyncPoints;
     int64_t mReleaseJump = -1;
+    uint64_t mEndFrame = UINT64_MAX;
     int32_t mLoopCount = 0;
     uint64_t mStreamRounds = 0;   // rounds of a user stream's loop frames counted    // frame to jump to at the next sync point, -1 none
     // OpenAL objects.

@@ -98,11 +98,18 @@ SoundBackendResult SoundBackendEventInstance::Start() {
         channel->AddSyncPoint(static_cast<uint64_t>(marker.mPositionMs) * static_cast<uint64_t>(rate) / 1000,
                               marker.mName.c_str());
     channel->SetCallback(&SoundBackendEventInstance::ChannelEvent, this);
+    // The event ends at its stated length when that is shorter than its own sound.
+    if (sound == mpDescription->mpSound && mpDescription->mLengthMs > 0)
+        channel->SetEndFrame(static_cast<uint64_t>(mpDescription->mLengthMs) * static_cast<uint64_t>(rate) / 1000);
     // A sustained event holds by looping until it is cued.
     channel->SetLooped(mpDescription->mbLooping || mpDescription->mSustainMs > 0);
     ApplyToChannel();
-    if (mpDescription->mb3D)
+    // A 3D event is placed in space with its bank's roll-off range, whatever its sound's mode.
+    if (mpDescription->mb3D) {
+        channel->Set3D(true);
+        channel->Set3DMinMaxDistance(mpDescription->mMinDistance, mpDescription->mMaxDistance);
         channel->Set3DPosition(mPosition);
+    }
     channel->SetPaused(mbPaused);
     Notify(eSoundEvent_Started, nullptr);
     return eSoundBackend_Ok;
@@ -121,7 +128,8 @@ void SoundBackendEventInstance::Stop(bool immediate) {
     SoundBackendChannel* channel = mpSystem->FindChannel(mChannel);
     if (channel == nullptr)
         return;
-    if (immediate) {
+    // An event whose bank says it stops at once is cut even by a soft stop.
+    if (immediate || mpDescription->mbStopImmediate) {
         channel->Stop();
         channel->SetCallback(nullptr, nullptr);
         mbStopped = true;

@@ -41,9 +41,12 @@ public:
 
     const SoundBackendEventDescription* GetDescription() const { return mpDescription; }
     SoundEventState GetState() const;
+    // The back end's id of the channel of the last start (0 before the first).
+    uint32_t GetChannelId() const { return mChannel; }
 
     SoundBackendResult Start();
-    // Immediate: silent at once; otherwise a short fade-out first.
+    // Immediate, or an event whose bank says it stops at once: silent at once; otherwise a
+    // short fade-out first.
     void Stop(bool immediate);
     // Lets an event held at its sustain point go on to its end.
     void Cue();

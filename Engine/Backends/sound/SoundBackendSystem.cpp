@@ -363,6 +363,10 @@ void SoundBackendSystem::StepChannels(double seconds) {
         if (channel->mbStopped)
             continue;
         bool running = mpOutput != nullptr ? channel->Poll() : channel->Advance(seconds);
+        if (running && !channel->mbLooped && channel->GetPositionFrames() >= channel->mEndFrame) {
+            channel->Stop();  // silent from the next render slice on
+            running = false;
+        }
         if (running)
             running = channel->StepFade(seconds);
         if (!running)

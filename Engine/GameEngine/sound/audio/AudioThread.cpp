@@ -432,14 +432,8 @@ void AudioThread::Context::TickChannels() {
     for (auto& pair : mPendingChannels)
         mChannels[pair.first] = pair.second;
     mPendingChannels.clear();
-    if (!mbStudioBanksLoaded) {
-        const double now = ChannelClock();
-        const float dt = mLastBusStep > 0.0 ? static_cast<float>(now - mLastBusStep) : 0.0f;
-        mLastBusStep = now;
-        for (auto& pair : mSnapshotBuses)
-            pair.second.Advance(dt);
-        EvaluateBusSnapshots();
-    }
+    if (!mbStudioBanksLoaded)
+        StepBuses();
     for (const Ptr<Channel>& channel : finished) {
         if (channel->GetMainId() >= 0) {
             uint8_t payload[8] = {};
@@ -457,7 +451,7 @@ void AudioThread::Context::TickChannels() {
         mpQueueM->Flush();
 }
 
-void AudioThread::SnapshotBus::RampTo(float level, float seconds) {
+void AudioThread::BusLevelRamp::RampTo(float level, float seconds) {
     mFrom = mLevel;
     mTarget = level;
     mRampTime = seconds > 0.0f ? seconds : 0.0f;
@@ -466,7 +460,7 @@ void AudioThread::SnapshotBus::RampTo(float level, float seconds) {
         mLevel = level;
 }
 
-void AudioThread::SnapshotBus::Advance(float dt) {
+void AudioThread::BusLevelRamp::Advance(float dt) {
     if (mRampElapsed >= mRampTime) {
         mLevel = mTarget;
         return;
@@ -502,6 +496,19 @@ void AudioThread::Context::SetBusSnapshotIntensity(int32_t id, float intensity) 
     mbBusSnapshotsDirty = true;
 }
 
+void AudioThread::Context::StepBuses() {
+    const double now = ChannelClock();
+    const float dt = mLastBusStep > 0.0 ? static_cast<float>(now - mLastBusStep) : 0.0f;
+    mLastBusStep = now;
+    for (auto& pair : mBuses)
+        pair.second->mSnapshotLevel.Advance(dt);
+    // Evaluated before the buses apply their levels, so that a snapshot without fade is heard
+    // in the pass that takes it.
+    EvaluateBusSnapshots();
+    for (auto& pair : mBuses)
+        pair.second->Update();
+}
+
 void AudioThread::Context::EvaluateBusSnapshots() {
     if (!mbBusSnapshotsDirty)
         return;
@@ -519,27 +526,28 @@ void AudioThread::Context::EvaluateBusSnapshots() {
         }
     }
     for (const auto& winner : winners) {
-        auto bus = mSnapshotBuses.find(winner.first);
-        if (bus == mSnapshotBuses.end() || bus->second.mOwner == winner.second.second)
+        Bus* bus = FindBus(winner.first);
+        if (bus == nullptr || bus->mSnapshotLevel.mOwner == winner.second.second)
             continue;
         const BusSnapshotEntry& entry = mBusSnapshots[winner.second.second];
         float fade = 0.0f;
         if (entry.mbNew) {
             fade = entry.mSnapshot.mfFadeTime;
         } else {
-            auto previous = mBusSnapshots.find(bus->second.mOwner);
+            auto previous = mBusSnapshots.find(bus->mSnapshotLevel.mOwner);
             if (previous != mBusSnapshots.end() && previous->second.mbRemoved)
                 fade = previous->second.mSnapshot.mfFadeTime;
         }
-        bus->second.RampTo(winner.second.first, fade);
-        bus->second.mOwner = winner.second.second;
+        bus->mSnapshotLevel.RampTo(winner.second.first, fade);
+        bus->mSnapshotLevel.mOwner = winner.second.second;
     }
-    for (auto& pair : mSnapshotBuses) {
-        auto owner = mBusSnapshots.find(pair.second.mOwner);
+    for (auto& pair : mBuses) {
+        BusLevelRamp& ramp = pair.second->mSnapshotLevel;
+        auto owner = mBusSnapshots.find(ramp.mOwner);
         if (owner == mBusSnapshots.end() || !owner->second.mbRemoved)
             continue;
-        pair.second.RampTo(0.0f, owner->second.mSnapshot.mfFadeTime);
-        pair.second.mOwner = -1;
+        ramp.RampTo(0.0f, owner->second.mSnapshot.mfFadeTime);
+        ramp.mOwner = -1;
     }
     for (auto it = mBusSnapshots.begin(); it != mBusSnapshots.end();) {
         if (it->second.mbRemoved) {
@@ -798,7 +806,7 @@ void AudioThread::RestartFromTemporaryShutdown(Context& context) {
     LoadMasterBanks(context, context.mMasterBankLocation, context.mStringsBankLocation);
     context.mpSoundCache->ReloadBanks();
     if (context.mbStudioBanksLoaded)
-        context.RebuildStudioBuses();
+        context.RebuildStudioBuses(false);
     else
         context.BuildLowLevelBuses();
     for (const WeakPtr<Channel>& suspended : context.mShutdownSuspended)

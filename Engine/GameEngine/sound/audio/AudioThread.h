@@ -103,9 +103,9 @@ public:
         bool mbRemoved = false;
         bool mbNew = true;
     };
-    // What the bus snapshots need of a bus: its level (a dB offset, 0 untouched), ramped to a
-    // target over a time, and the entry that owns it (-1 none).
-    struct SnapshotBus {
+    // What the bus snapshots make of a bus (each bus carries one): its level (a dB offset, 0
+    // untouched), ramped to a target over a time, and the entry that owns it (-1 none).
+    struct BusLevelRamp {
         float mLevel = 0.0f;
         float mFrom = 0.0f;
         float mTarget = 0.0f;
@@ -226,13 +226,17 @@ public:
         std::map<int32_t, BusSnapshotEntry> mBusSnapshots;
         int32_t mNextBusSnapshotId = 0;
         bool mbBusSnapshotsDirty = false;
-        std::map<Symbol, SnapshotBus> mSnapshotBuses;
         double mLastBusStep = 0.0;
         // -1 for a null snapshot.
         int32_t AddBusSnapshot(const SoundBusSnapshot::Snapshot* snapshot, float intensity);
         void RemoveBusSnapshot(int32_t id);
         void SetBusSnapshotIntensity(int32_t id, float intensity);
+        // Gives every bus of the map the lowest level x intensity of the entries that name it
+        // (ramped over the winner's fade time) and ramps the buses of removed entries back.
         void EvaluateBusSnapshots();
+        // The buses' part of a pass: their ramps move on by the time since the last pass, the
+        // snapshots are evaluated and every bus applies its level.
+        void StepBuses();
 
         // The buses (sound/audio/Bus.cpp): the map by name Symbol (Studio buses by GUID key),
         // the five user-control slots as keys of the map (empty: unset), and the project's bus
@@ -245,12 +249,15 @@ public:
         // Builds the Studio buses when the event system is in use, else the low-level tree.
         void BuildBuses();
         void BuildStudioBuses();
-        void RebuildStudioBuses();
+        // Makes the map's Studio buses those of the loaded banks (buses of banks gone are
+        // dropped, kept ones keep their fader); `reportNew` posts "CreateBus" for new buses.
+        void RebuildStudioBuses(bool reportNew);
         void DetachStudioBuses();
         void BuildLowLevelBuses();
         void RemoveAllBuses();
         // Posts "CreateBus" for every bus, in map order.
         void ReportBuses();
+        void ReportBus(const Symbol& key, const Bus& bus);
         // The slot of a Studio bus path key ("/" master ... "/SFX" sfx); -1 for others.
         static int32_t StudioBusSlot(const Symbol& pathKey);
 

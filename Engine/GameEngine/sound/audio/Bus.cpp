@@ -101,13 +101,22 @@ AudioThread::LowLevelBus::~LowLevelBus() {
         mpSystem->ReleaseGroup(mpMainGroup);
 }
 
-float AudioThread::LowLevelBus::GetVolumeFactor() const {
-    return mpMainGroup != nullptr && mBaseVolume > 0.0f ? mpMainGroup->GetVolume() / mBaseVolume : 1.0f;
+void AudioThread::LowLevelBus::Update() {
+    if (mSnapshotLevel.mLevel != mAppliedSnapshotLevel)
+        ApplyVolume();
 }
 
+float AudioThread::LowLevelBus::GetVolumeFactor() const { return mVolumeFactor; }
+
 void AudioThread::LowLevelBus::SetVolumeFactor(float factor) {
+    mVolumeFactor = factor;
+    ApplyVolume();
+}
+
+void AudioThread::LowLevelBus::ApplyVolume() {
+    mAppliedSnapshotLevel = mSnapshotLevel.mLevel;
     if (mpMainGroup != nullptr)
-        mpMainGroup->SetVolume(factor * mBaseVolume);
+        mpMainGroup->SetVolume(mVolumeFactor * mBaseVolume * BusDbToLinear(mAppliedSnapshotLevel));
 }
 
 void AudioThread::LowLevelBus::SetUserVolume(float volume) {
@@ -200,9 +209,9 @@ void AudioThread::Context::BuildBuses() {
         BuildLowLevelBuses();
 }
 
-void AudioThread::Context::BuildStudioBuses() { RebuildStudioBuses(); }
+void AudioThread::Context::BuildStudioBuses() { RebuildStudioBuses(false); }
 
-void AudioThread::Context::RebuildStudioBuses() {
+void AudioThread::Context::RebuildStudioBuses(bool reportNew) {
     const auto& table = mNameDirectory.GetBuses();
     for (auto it = mBuses.begin(); it != mBuses.end();)
         it = table.find(it->first) == table.end() ? mBuses.erase(it) : std::next(it);
@@ -210,21 +219,23 @@ void AudioThread::Context::RebuildStudioBuses() {
         slot = Symbol();
     for (const auto& entry : table) {
         Ptr<Bus>& held = mBuses[entry.first];
-        if (held == nullptr)
+        const bool made = held == nullptr;
+        if (made)
             held = Ptr<Bus>(new EventSystemBus());
         EventSystemBus* bus = static_cast<EventSystemBus*>(held.Get());
-        bus->mSlot = -1;
-        const int32_t slot = StudioBusSlot(entry.second.mPathKey);
-        if (slot == -1)
-            continue;
+        // Every bus of the loaded banks reaches its back-end bus, those of banks loaded after
+        // start-up too; a rebuild gives it its fader and mute again.
         std::string path;
         bus->mpBus = mpStudioSystem != nullptr && mpStudioSystem->LookupPath(entry.second.mGuid, &path)
                          ? mpStudioSystem->GetBus(path.c_str())
                          : nullptr;
         bus->SetUserVolume(bus->mFaderLevel);
         bus->ApplyMute();
-        bus->mSlot = slot;
-        mUserSlots[slot] = entry.first;
+        bus->mSlot = StudioBusSlot(entry.second.mPathKey);
+        if (bus->mSlot != -1)
+            mUserSlots[bus->mSlot] = entry.first;
+        if (made && reportNew)
+            ReportBus(entry.first, *bus);
     }
     if (mUserSlots[eSlot_Sfx].IsEmpty())
         mUserSlots[eSlot_Sfx] = mUserSlots[eSlot_Master];
@@ -283,6 +294,8 @@ void AudioThread::Context::BuildLowLevelBuses() {
     BusFindOrCreate(*this, described ? "ambient" : "voice", described ? eSlot_Ambience : eSlot_Voice,
                     described ? eSlot_Ambience : eSlot_Voice);
     mbBusSystemPresent = described;
+    // Buses made again (after a temporary shutdown) take the snapshots still in effect.
+    mbBusSnapshotsDirty = true;
 }
 
 void AudioThread::Context::RemoveAllBuses() {
@@ -304,19 +317,21 @@ void AudioThread::Context::RemoveAllBuses() {
     }
 }
 
+void AudioThread::Context::ReportBus(const Symbol& key, const Bus& bus) {
+    CreateBusPayload payload;
+    std::strncpy(payload.mName, bus.mName.c_str(), sizeof(payload.mName) - 1);
+    payload.mKey = key;
+    if (const Bus* parent = bus.GetParent())
+        payload.mParent = Symbol(parent->mName.c_str());
+    payload.mSlot = bus.mSlot;
+    payload.mbLowPass = bus.HasLowPassFilter() ? 1 : 0;
+    payload.mbHighPass = bus.HasHighPassFilter() ? 1 : 0;
+    PostToMain(*this, SoundMessage::kCreateBus, &payload, sizeof(payload));
+}
+
 void AudioThread::Context::ReportBuses() {
-    for (const auto& pair : mBuses) {
-        const Bus& bus = *pair.second;
-        CreateBusPayload payload;
-        std::strncpy(payload.mName, bus.mName.c_str(), sizeof(payload.mName) - 1);
-        payload.mKey = pair.first;
-        if (const Bus* parent = bus.GetParent())
-            payload.mParent = Symbol(parent->mName.c_str());
-        payload.mSlot = bus.mSlot;
-        payload.mbLowPass = bus.HasLowPassFilter() ? 1 : 0;
-        payload.mbHighPass = bus.HasHighPassFilter() ? 1 : 0;
-        PostToMain(*this, SoundMessage::kCreateBus, &payload, sizeof(payload));
-    }
+    for (const auto& pair : mBuses)
+        ReportBus(pair.first, *pair.second);
 }
 
 namespace {

@@ -4,7 +4,8 @@
 // a tree built from the project's bus description, or from five default buses without one.
 // The context keeps them in its bus map by name Symbol (Studio buses by GUID key) and points
 // its five user-control slots (0 master, 1 music, 2 voice, 3 ambience, 4 sfx) at entries of
-// that map. Audio thread only.
+// that map. While no Studio banks are loaded, the engine's bus snapshots give buses a level
+// that low-level buses apply on top of their volume. Audio thread only.
 #include <cstdint>
 #include <vector>
 
@@ -40,6 +41,9 @@ public:
 
     String mName;
     int32_t mSlot = -1;
+    // The level the engine's bus snapshots give the bus and the entry that owns it; low-level
+    // buses apply it in their update.
+    BusLevelRamp mSnapshotLevel;
     bool mbOverrideMute = false;
     bool mbSystemMute = false;
 
@@ -72,6 +76,9 @@ public:
                 const SoundBusSystem::BusDescription& description, int32_t slot);
     ~LowLevelBus() override;
 
+    // Applies the snapshot level when it changed.
+    void Update() override;
+    // The factor last set (the snapshot level is not part of it).
     float GetVolumeFactor() const override;
     void SetVolumeFactor(float factor) override;
     void SetUserVolume(float volume) override;
@@ -102,6 +109,8 @@ public:
 
 private:
     void RecomputeEffectiveReverbWetFactor();
+    // The main group's volume: base x factor x the snapshot level.
+    void ApplyVolume();
 
     SoundBackendSystem* mpSystem;
     LowLevelBus* mpParent;
@@ -111,6 +120,8 @@ private:
     bool mbLowPass = false;
     bool mbHighPass = false;
     float mBaseVolume = 1.0f;
+    float mVolumeFactor = 1.0f;
+    float mAppliedSnapshotLevel = 0.0f;  // dB
     float mAccumulatedReverbWetDb = 0.0f;
     float mReverbWetFactor = 1.0f;
     float mEffectiveReverbWetFactor = 1.0f;

@@ -343,6 +343,10 @@ void AudioThread::SoundCache::Maintain() {
     if (mbDirectoryDirty) {
         mbDirectoryDirty = false;
         mContext.RebuildNameDirectory();
+        // Buses of banks loaded (or gone) since start-up join (or leave) the bus map; during a
+        // temporary shutdown the map waits, detached, for the restart.
+        if (mContext.mbStudioBanksLoaded && !mContext.mbTemporarilyShutDown)
+            mContext.RebuildStudioBuses(true);
         MarkMissingEvents();
     }
     mpClearMemoryFailed();

@@ -887,8 +887,13 @@ void SoundSystem::ReloadMasterBanks() {
     if (hold == nullptr)
         return;  // the thread did not answer; its banks are left as they are
     AudioThread::UnloadMasterBanks(impl->mContext);
-    if (AudioThread::LoadMasterBanks(impl->mContext, banks.mMasterBank, banks.mStringsBank))
+    if (AudioThread::LoadMasterBanks(impl->mContext, banks.mMasterBank, banks.mStringsBank)) {
         impl->mContext.RebuildNameDirectory();
+        // The audio thread is held: the bus map is brought up to date here, and nothing is
+        // posted on its queue from this thread.
+        if (impl->mContext.mbStudioBanksLoaded)
+            impl->mContext.RebuildStudioBuses(false);
+    }
     impl->EndHold(hold);
 }
 

@@ -292,7 +292,47 @@ TEST_F(BusTest, StudioMasterStandsInForSfxAndKeepsItsOverrideMute) {
     SendSlot(Msg::kAdjustUserControlVolume, 1, 0.5f);
     EXPECT_FLOAT_EQ(mpSystem->GetBus("bus:/Music")->GetFaderLevel(), 0.5f);
     // A rebuild keeps the fader level.
-    mContext.RebuildStudioBuses();
+    mContext.RebuildStudioBuses(false);
+    EXPECT_FLOAT_EQ(mpSystem->GetBus("bus:/Music")->GetFaderLevel(), 0.5f);
+}
+
+// A scene bank loaded through the cache after start-up brings its buses into the map (reported
+// to the main thread, reaching their back-end buses); unloaded, they leave it; the buses that
+// stay keep their fader.
+TEST_F(BusTest, StudioBusesFollowBanksLoadedAfterStartUp) {
+    LoadStudioBuses(kMasterAndMusicBank);
+    SendSlot(Msg::kAdjustUserControlVolume, 1, 0.5f);
+    SoundBankData data;
+    std::string error;
+    ASSERT_TRUE(SoundBankSource::Parse("bus {00000004-0000-0000-0000-000000000020} bus:/Music/Harbour parent bus:/Music\n",
+                                       "", &data, &error))
+        << error;
+    const AudioThread::SoundCache::Key bank{Symbol("harbour.bank"), Symbol("<Sounds>/")};
+    char file[64];
+    SoundFile::MakeName(file, sizeof(file), bank.mLocation, bank.mName);
+    ASSERT_TRUE(SoundBankFormat::Write(data, &LoopbackTest::MemoryFiles::Files()[file], &error)) << error;
+    const Symbol harbourKey("{00000004-0000-0000-0000-000000000020}");
+
+    mContext.mpSoundCache->AddBankOwner(bank, Symbol("Harbour"));
+    mContext.mpSoundCache->LoadChangedBanks();
+    mContext.mpSoundCache->Maintain();
+    AudioThread::Bus* harbour = mContext.FindBus(harbourKey);
+    ASSERT_NE(harbour, nullptr);
+    ASSERT_NE(harbour->GetChannelGroup(), nullptr);
+    EXPECT_EQ(harbour->GetChannelGroup(), mpSystem->GetBus("bus:/Music/Harbour")->GetGroup());
+    EXPECT_EQ(harbour->mSlot, -1);
+    mQueueM.Flush();
+    mQueueM.Dispatch(mHandlers);
+    ASSERT_EQ(mReports.size(), 1u);  // the new bus only
+    EXPECT_EQ(mReports[0].mKey, harbourKey);
+    EXPECT_EQ(mReports[0].mSlot, -1);
+    EXPECT_FLOAT_EQ(mpSystem->GetBus("bus:/Music")->GetFaderLevel(), 0.5f);
+
+    mContext.mpSoundCache->RemoveBankOwner(bank, Symbol("Harbour"));
+    mContext.mpSoundCache->LoadChangedBanks();
+    mContext.mpSoundCache->Maintain();
+    EXPECT_EQ(mContext.FindBus(harbourKey), nullptr);
+    ASSERT_NE(mContext.GetUserBus(1), nullptr);
     EXPECT_FLOAT_EQ(mpSystem->GetBus("bus:/Music")->GetFaderLevel(), 0.5f);
 }
 

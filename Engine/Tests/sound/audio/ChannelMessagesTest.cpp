@@ -391,6 +391,51 @@ TEST_F(ChannelMessagesTest, LowLevelSoundsLoopAndTheirHighPassCutsALowTone) {
     EXPECT_LT(LoopbackTest::RenderedLevel(*mpSystem, 0.05), 1e-4);
 }
 
+// The bus snapshot a low-level channel carries is heard on its bus while the channel lives:
+// a tone on "music" drops by 6 dB while a channel on "sfx" holds a snapshot that ducks music,
+// and comes back when that channel ends.
+TEST_F(ChannelMessagesTest, ALowLevelChannelsSnapshotDucksItsBusWhileItPlays) {
+    mContext.BuildLowLevelBuses();
+    StoreMessagesTone("score.wav", 440.0f, 0.5f);
+    StoreMessagesTone("hush.wav", 30.0f, 0.5f);
+    auto playOn = [&](int32_t id, const char* name, const char* bus) {
+        Send(Msg::kPlaySoundData, SoundPayload(id, name, true));
+        std::array<uint8_t, 16> payload{};
+        Put(payload, 0, id);
+        Put(payload, 8, Symbol(bus));
+        Send(Msg::kChangeChannelBus, payload);
+        for (int i = 0; i < 50 && mContext.FindChannelByMainId(id)->GetState() != Channel::ePlaying; ++i)
+            Pass(0.0);
+        ASSERT_EQ(mContext.FindChannelByMainId(id)->GetState(), Channel::ePlaying);
+    };
+    playOn(1, "score.wav", "music");
+    Pass(0.05);
+    const double full = LoopbackTest::RenderedLevel(*mpSystem, 0.1);
+    ASSERT_GT(full, 0.1);
+    playOn(2, "hush.wav", "sfx");
+    SendParameter(2, 2, 0.0f);  // silent itself
+    auto* duck = new SoundBusSnapshot::Snapshot();
+    duck->mBusVolumes[Symbol("music")] = -6.0f;
+    duck->mfFadeTime = 0.0f;
+    std::array<uint8_t, 24> snapshot{};
+    Put(snapshot, 0, int32_t{2});
+    Put(snapshot, 8, duck);  // the message takes it
+    Put(snapshot, 16, 1.0f);
+    Send(Msg::kChangeChannelSnapshot, snapshot);
+    Pass(0.0);
+    EXPECT_NEAR(LoopbackTest::RenderedLevel(*mpSystem, 0.1) / full, std::pow(10.0, -6.0 / 20.0), 0.02);
+    SendStop(2);
+    Pass(0.02);
+    Pass(0.02);
+    Pass(0.0);
+    EXPECT_EQ(mStopped, std::vector<int32_t>{2});
+    EXPECT_NEAR(LoopbackTest::RenderedLevel(*mpSystem, 0.1) / full, 1.0, 0.02);
+    SendStop(1);
+    Pass(0.02);
+    mContext.mChannels.clear();
+    mContext.RemoveAllBuses();
+}
+
 // A soft stop of a looping low-level sound: one whose loop covers it is cut at once; one with an
 // inner loop and a cue point leaves the loop there and plays its quieter tail to the end.
 TEST_F(ChannelMessagesTest, ASoftStopCutsAWholeLoopAndLeavesAnInnerOneThroughItsTail) {

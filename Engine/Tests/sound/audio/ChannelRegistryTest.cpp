@@ -8,9 +8,11 @@
 
 #include "SoundBankSource.h"
 #include "sound/SoundBackendBank.h"
+#include "sound/SoundBackendChannel.h"
 #include "sound/SoundBackendSystem.h"
 #include "sound/SoundBankFormat.h"
 #include "sound/audio/AudioThread.h"
+#include "sound/audio/Bus.h"
 #include "sound/audio/Channel.h"
 #include "sound/audio/EventChannel.h"
 #include "sound/backend/LoopbackTestSupport.h"
@@ -67,6 +69,7 @@ protected:
         mContext.mChannelLookup.clear();
         mContext.mChannels.clear();
         mContext.mPendingChannels.clear();
+        mContext.RemoveAllBuses();
         mContext.mpStudioSystem = nullptr;
         mContext.mpLowLevelSystem = nullptr;
     }
@@ -174,9 +177,10 @@ TEST_F(ChannelRegistryTest, AChannelWhoseBankIsUnloadedEnds) {
 }
 
 TEST_F(ChannelRegistryTest, BusSnapshotsLetTheLowerProductWinAndRampBack) {
-    mContext.mSnapshotBuses[Symbol("music")];
+    mContext.BuildLowLevelBuses();
     SoundBusSnapshot::Snapshot duck;
     duck.mBusVolumes[Symbol("music")] = -10.0f;
+    duck.mBusVolumes[Symbol("no such bus")] = -10.0f;
     duck.mfFadeTime = 1.0f;
     SoundBusSnapshot::Snapshot deep;
     deep.mBusVolumes[Symbol("music")] = -20.0f;
@@ -184,11 +188,12 @@ TEST_F(ChannelRegistryTest, BusSnapshotsLetTheLowerProductWinAndRampBack) {
     EXPECT_EQ(mContext.AddBusSnapshot(nullptr, 1.0f), -1);
     const int32_t first = mContext.AddBusSnapshot(&duck, 1.0f);
     const int32_t second = mContext.AddBusSnapshot(&deep, 0.75f);
-    AudioThread::SnapshotBus& bus = mContext.mSnapshotBuses[Symbol("music")];
+    AudioThread::BusLevelRamp& bus = mContext.FindBus(Symbol("music"))->mSnapshotLevel;
     mContext.EvaluateBusSnapshots();
     EXPECT_EQ(bus.mOwner, second);  // -15 below -10
     EXPECT_EQ(bus.mTarget, -15.0f);
     EXPECT_EQ(bus.mRampTime, 0.5f);  // the new winner's fade time
+    EXPECT_EQ(mContext.FindBus(Symbol("sfx"))->mSnapshotLevel.mOwner, -1);
     // A new intensity on the owner leaves the ramp alone.
     mContext.SetBusSnapshotIntensity(second, 0.9f);
     mContext.EvaluateBusSnapshots();
@@ -209,6 +214,73 @@ TEST_F(ChannelRegistryTest, BusSnapshotsLetTheLowerProductWinAndRampBack) {
     EXPECT_EQ(bus.mTarget, 0.0f);
     EXPECT_EQ(bus.mRampTime, 1.0f);
     EXPECT_TRUE(mContext.mBusSnapshots.empty());
+}
+
+// The snapshot level is heard: a tone on the music bus ducks to -6 dB over the entry's fade
+// time and comes back over it once the entry is removed; buses made again (as after a
+// temporary shutdown) take the snapshot still in effect at once; with the Studio banks in use
+// the engine's snapshots are not stepped. (A pass renders with the levels of the pass before.)
+TEST_F(ChannelRegistryTest, ABusSnapshotDucksWhatItsBusPlays) {
+    mContext.BuildLowLevelBuses();
+    const std::vector<float> tone = LoopbackTest::Tone(1000.0f, 0.5);
+    SoundBackendSound* sound = mpSystem->CreateSoundFromPcm(tone.data(), tone.size(), 1, LoopbackTest::kRate,
+                                                            eSoundOpen_Loop);
+    ASSERT_NE(sound, nullptr);
+    auto level = [&](double seconds) {
+        mpSystem->ClearCapture();
+        Pass(seconds);
+        const size_t frames = mpSystem->GetCapture().size() / 2;
+        return LoopbackTest::Rms(mpSystem->GetCapture(), frames / 2, frames / 2);
+    };
+    auto play = [&] {
+        return mpSystem->PlaySound(sound, mContext.FindBus(Symbol("music"))->GetChannelGroup(), false, nullptr);
+    };
+    auto music = [&] { return mContext.FindBus(Symbol("music")); };
+    const double minus3dB = std::pow(10.0, -3.0 / 20.0);
+    const double minus6dB = std::pow(10.0, -6.0 / 20.0);
+    uint32_t channel = play();
+    const double full = level(0.1);
+    ASSERT_GT(full, 0.1);
+
+    SoundBusSnapshot::Snapshot duck;
+    duck.mBusVolumes[Symbol("music")] = -6.0f;
+    duck.mfFadeTime = 0.5f;
+    const int32_t entry = mContext.AddBusSnapshot(&duck, 1.0f);
+    Pass(0.0);
+    Pass(0.25);
+    EXPECT_NEAR(music()->mSnapshotLevel.mLevel, -3.0f, 1e-4);
+    EXPECT_NEAR(level(0.1) / full, minus3dB, 0.02);
+    Pass(0.5);
+    EXPECT_NEAR(level(0.1) / full, minus6dB, 0.02);
+    EXPECT_EQ(music()->GetVolumeFactor(), 1.0f);  // the snapshot is not part of the factor
+    // A new intensity on the entry that owns the bus leaves its level as it is.
+    mContext.SetBusSnapshotIntensity(entry, 0.5f);
+    EXPECT_NEAR(level(0.1) / full, minus6dB, 0.02);
+
+    // Made again, the bus takes -6 dB x 0.5 in the pass that evaluates it.
+    mpSystem->FindChannel(channel)->Stop();
+    mContext.RemoveAllBuses();
+    mContext.BuildLowLevelBuses();
+    channel = play();
+    Pass(0.0);
+    EXPECT_EQ(music()->mSnapshotLevel.mOwner, entry);
+    EXPECT_NEAR(level(0.1) / full, minus3dB, 0.02);
+
+    // Removed: back to 0 dB over the entry's fade time.
+    mContext.RemoveBusSnapshot(entry);
+    Pass(0.0);
+    EXPECT_EQ(music()->mSnapshotLevel.mOwner, -1);
+    Pass(0.25);
+    EXPECT_NEAR(music()->mSnapshotLevel.mLevel, -1.5f, 1e-4);
+    Pass(0.5);
+    EXPECT_NEAR(level(0.1) / full, 1.0, 0.02);
+
+    mContext.mbStudioBanksLoaded = true;
+    mContext.AddBusSnapshot(&duck, 1.0f);
+    Pass(1.0);
+    EXPECT_NEAR(level(0.1) / full, 1.0, 0.02);
+    mContext.mbStudioBanksLoaded = false;
+    mpSystem->FindChannel(channel)->Stop();
 }
 
 TEST_F(ChannelRegistryTest, PlaceSoundKeepsTheBearingAndTakesTheReferenceDistance) {

@@ -3,8 +3,12 @@
 // faders, and paths by GUID.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "sound/SoundBackendBank.h"
 #include "sound/SoundBackendBus.h"
+#include "sound/SoundBackendChannel.h"
 #include "sound/SoundBackendEventInstance.h"
 #include "sound/SoundBackendSound.h"
 #include "sound/SoundBackendSystem.h"
@@ -99,30 +103,118 @@ TEST_F(SoundBackendEvents, CallbacksMayStartOtherEvents) {
     EXPECT_EQ(chain.mpNext->GetState(), SoundEventState::ePlaying);
 }
 
+// A soft stop fades out over 0.1 s, unless the event's bank says it stops at once.
 TEST_F(SoundBackendEvents, SoftStopFadesAndImmediateStopCuts) {
     SoundBackendEventDescription* hum = mpBank->AddEvent("event:/Ambience/Hum", GuidOf(2));
     hum->mpSound = mpTone;
     hum->mbLooping = true;
     const struct {
-        bool mbImmediate;
-    } cases[] = {{true}, {false}};
+        bool mbImmediate;       // the stop's own flag
+        bool mbStopImmediate;   // the event's stop behaviour
+        bool mbFades;
+    } cases[] = {{true, false, false}, {false, false, true}, {false, true, false}, {true, true, false}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "stop " << c.mbImmediate << ", event " << c.mbStopImmediate);
+        hum->mbStopImmediate = c.mbStopImmediate;
         SoundBackendEventInstance* instance = mpSystem->CreateEventInstance(hum);
         instance->Start();
         const double playing = Level(0.1);
         instance->Stop(c.mbImmediate);
+        EXPECT_EQ(instance->GetState(), c.mbFades ? SoundEventState::eStopping : SoundEventState::eStopped);
         mpSystem->ClearCapture();
         mpSystem->AdvanceClock(0.2);
         const double first = Rms(mpSystem->GetCapture(), 0, 1200);   // 25 ms after the stop
         const double later = Rms(mpSystem->GetCapture(), 7200, 2400);  // 150 ms to 200 ms
-        if (c.mbImmediate) {
-            EXPECT_LT(first, playing * 0.1);
-        } else {
+        if (c.mbFades) {
             EXPECT_GT(first, playing * 0.3);
             EXPECT_LT(first, playing * 1.05);
+        } else {
+            EXPECT_LT(first, playing * 0.1);
         }
-        EXPECT_LT(later, 1e-5) << (c.mbImmediate ? "immediate" : "soft");
+        EXPECT_LT(later, 1e-5);
         EXPECT_EQ(instance->GetState(), SoundEventState::eStopped);
+        mpSystem->ReleaseEventInstance(instance);
+    }
+}
+
+// A 3D event is placed in space with its own roll-off range even though its sound was opened
+// flat; a range that is not finite leaves the one before it.
+TEST_F(SoundBackendEvents, ThreeDEventsRollOffOverTheirOwnRange) {
+    SoundBackendEventDescription* flat = mpBank->AddEvent("event:/Flat", GuidOf(20));
+    flat->mpSound = mpTone;
+    flat->mbLooping = true;
+    SoundBackendEventDescription* placed = mpBank->AddEvent("event:/Placed", GuidOf(21));
+    placed->mpSound = mpTone;
+    placed->mbLooping = true;
+    placed->mb3D = true;
+    placed->mMinDistance = 2.0f;
+    placed->mMaxDistance = 10.0f;
+    SoundBackendEventInstance* reference = mpSystem->CreateEventInstance(flat);
+    ASSERT_EQ(reference->Start(), eSoundBackend_Ok);
+    const double full = Level(0.1);
+    ASSERT_GT(full, 0.1);
+    reference->Stop(true);
+    SoundBackendEventInstance* instance = mpSystem->CreateEventInstance(placed);
+    ASSERT_EQ(instance->Start(), eSoundBackend_Ok);
+    const struct {
+        float mDistance;
+        double mRatio;  // (1 - (d - min) / (max - min))^2 inside the range
+    } cases[] = {{1.0f, 1.0}, {4.0f, 0.5625}, {6.0f, 0.25}, {12.0f, 0.0}};
+    for (const auto& c : cases) {
+        instance->Set3DPosition({0.0f, 0.0f, -c.mDistance});  // ahead of the listener
+        EXPECT_NEAR(Level(0.1) / full, c.mRatio, 0.03) << c.mDistance;
+    }
+    // The flat event at 12 m is still heard whole.
+    reference->Set3DPosition({0.0f, 0.0f, -12.0f});
+    ASSERT_EQ(reference->Start(), eSoundBackend_Ok);
+    instance->Stop(true);
+    EXPECT_NEAR(Level(0.1) / full, 1.0, 0.03);
+    reference->Stop(true);
+
+    const float nan = std::nanf("");
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        float mMin;
+        float mMax;
+        float mExpectedMin;
+        float mExpectedMax;
+    } ranges[] = {{nan, 30.0f, 2.0f, 30.0f}, {3.0f, inf, 3.0f, 10.0f}, {nan, nan, 2.0f, 10.0f},
+                  {-1.0f, 5.0f, 0.0f, 5.0f}, {8.0f, 4.0f, 8.0f, 8.0f}};
+    for (const auto& r : ranges) {
+        ASSERT_EQ(instance->Start(), eSoundBackend_Ok);
+        SoundBackendChannel* channel = mpSystem->FindChannel(instance->GetChannelId());
+        ASSERT_NE(channel, nullptr);
+        EXPECT_TRUE(channel->Is3D());
+        channel->Set3DMinMaxDistance(r.mMin, r.mMax);
+        EXPECT_EQ(channel->GetMinDistance(), r.mExpectedMin) << r.mMin << " " << r.mMax;
+        EXPECT_EQ(channel->GetMaxDistance(), r.mExpectedMax) << r.mMin << " " << r.mMax;
+    }
+}
+
+// An event whose bank states a length shorter than its sound ends there, with its stop
+// reported; a longer or no stated length lets the sound play out.
+TEST_F(SoundBackendEvents, AnEventEndsAtItsStatedLength) {
+    SoundBackendEventDescription* shot = mpBank->AddEvent("event:/Short", GuidOf(30));
+    shot->mpSound = mpTone;  // 0.2 s
+    const struct {
+        uint32_t mLengthMs;
+        double mHeardUntil;  // seconds
+    } cases[] = {{100, 0.1}, {0, 0.2}, {500, 0.2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mLengthMs);
+        shot->mLengthMs = c.mLengthMs;
+        SoundBackendEventInstance* instance = mpSystem->CreateEventInstance(shot);
+        EventLog log;
+        instance->SetCallback(&EventLog::Callback, eSoundEvent_Stopped, &log);
+        mpSystem->ClearCapture();
+        ASSERT_EQ(instance->Start(), eSoundBackend_Ok);
+        mpSystem->AdvanceClock(0.35);
+        const size_t heard = static_cast<size_t>(c.mHeardUntil * kRate);
+        const size_t block = 1024;  // the end is found within one render block
+        EXPECT_GT(Rms(mpSystem->GetCapture(), heard - 2400, 2400), 0.1);
+        EXPECT_LT(Rms(mpSystem->GetCapture(), heard + block + 480, 2400), 1e-5);
+        EXPECT_EQ(instance->GetState(), SoundEventState::eStopped);
+        EXPECT_EQ(log.mEntries, std::vector<std::string>{"stopped"});
         mpSystem->ReleaseEventInstance(instance);
     }
 }

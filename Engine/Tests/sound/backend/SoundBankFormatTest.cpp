@@ -3,6 +3,8 @@
 // descriptions by the game-data tool load into the back end, and their events play their tones.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "SoundBankSource.h"
 #include "sound/SoundBackendBank.h"
 #include "sound/SoundBackendBus.h"
@@ -296,6 +298,22 @@ TEST_F(SoundBankLoad, ABuiltBankGivesItsEventsBusesAndSnapshots) {
     mpSystem->UnloadBank(bank);
     EXPECT_EQ(mpSystem->FindEvent("event:/Doors/Beep"), nullptr);
     EXPECT_EQ(mpSystem->GetBankCount(), 0u);
+}
+
+// Distances in a bank that are not finite numbers leave the event with the default range.
+TEST_F(SoundBankLoad, ARangeThatIsNotFiniteKeepsTheDefault) {
+    SoundBankData data;
+    std::string error;
+    ASSERT_TRUE(SoundBankSource::Parse(kDemoBankSource, "", &data, &error)) << error;
+    data.mEvents[1].mMinDistance = std::nanf("");
+    std::vector<uint8_t>& file = LoopbackTest::MemoryFiles::Files()["Range.bank"];
+    ASSERT_TRUE(SoundBankFormat::Write(data, &file, &error)) << error;
+    SoundBackendBank* bank = nullptr;
+    ASSERT_EQ(SoundBackendBank::Load(*mpSystem, "Range.bank", &bank), eSoundBackend_Ok);
+    const SoundBackendEventDescription* hum = mpSystem->FindEvent("event:/Ambience/Hum");
+    ASSERT_NE(hum, nullptr);
+    EXPECT_EQ(hum->mMinDistance, 1.0f);
+    EXPECT_EQ(hum->mMaxDistance, 20.0f);
 }
 
 TEST_F(SoundBankLoad, AnEventsToneStartsAtItsOnsetWithinOneRenderBlock) {
