@@ -96,6 +96,7 @@
 #include "animation/chores/ChoreSerialize.h"
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "animation/values/KeyframedValue.h"
+#include "animation/walking/WalkAnimator.h"
 
 #include "core/memory/AsyncHeap.h"
 #include "core/jobs/JobScheduler.h"
@@ -290,10 +291,10 @@ Ptr<DataStream> BuildPropertySet(const std::string& path, const std::string& nam
     return WriteMetaStream(*set, name);
 }
 
-// The particle modules whose default sets the tool writes: a source named after one
-// ("module_particleemitter.prop.txt") starts from every key's default, then its statements
-// change them. Agents inheriting the set get the module (the engine reads no defaults of
-// its own).
+// The modules whose default sets the tool writes (the particle modules and the walk animator):
+// a source named after one ("module_particleemitter.prop.txt") starts from every key's
+// default, then its statements change them. Agents inheriting the set get the module (the
+// engine reads no defaults of its own).
 struct ParticleModuleDefaults {
     const char* mpFile;
     void (*mpWrite)(PropertySet& set);
@@ -302,6 +303,7 @@ constexpr ParticleModuleDefaults kParticleModuleDefaults[] = {
     {ParticleEmitter::kModuleFile, &ParticleEmitter::CreateModuleProps},
     {ParticleAffector::kModuleFile, &ParticleAffector::CreateModuleProps},
     {VfxGroup::kModuleFile, &VfxGroup::CreateModuleProps},
+    {WalkAnimator::kModuleFile, &WalkAnimator::CreateModuleProps},
 };
 
 const ParticleModuleDefaults* FindParticleModuleDefaults(const std::string& fileName) {

@@ -41,12 +41,10 @@ struct ChunkCase {
 };
 
 // Functions of these libraries that later work registers (registry, installation and external
-// programs; walk-animator and look-at queries).
+// programs; the look-at query).
 const std::set<std::string> kNotYetRegistered = {
     "Execute", "GetInstallPath", "GetSynchFSLocation", "GetTextFileContents", "MirelSendTracking",
-    "RegistryGetValue", "RegistryKeyExists", "RegistrySetValue", "AgentGetForwardAnimVelocity",
-    "AgentGetLookAtPosition", "AgentGetWalkAnimatorForwardController", "AgentGetWalkAnimatorIdleController",
-    "AgentSetWalkAnimatorPrevPos", "WalkAnimatorUseCurrentPriorities", "WalkAnimatorUsePrioritiesVer2",
+    "RegistryGetValue", "RegistryKeyExists", "RegistrySetValue", "AgentGetLookAtPosition",
 };
 
 class ScriptEngineFunctions : public SceneTestGame {
