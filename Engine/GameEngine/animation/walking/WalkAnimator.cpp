@@ -376,9 +376,11 @@ void WalkAnimator::OnHiddenChanged(Agent& agent, bool hidden) {
 }
 
 void WalkAnimator::UpdateAll(float) {
+    const float frameTime = FrameTimer::Get().GetFrameTime();
+    const float timeScale = FrameTimer::Get().GetTimeScale();
     for (WalkAnimator* animator = spHead; animator != nullptr;) {
         WalkAnimator* next = animator->mpNext;
-        animator->Update();
+        animator->Update(frameTime, timeScale);
         animator = next;
     }
 }

@@ -21,6 +21,7 @@
 // priority) to the five slots and answers 1.
 #include <cstdint>
 
+#include "animation/SkeletonPose.h"
 #include "animation/blending/BlendGraph.h"
 #include "animation/procedural/AnimOrChore.h"
 #include "containers/Map.h"
@@ -41,7 +42,6 @@
 
 class AnimationValueInterfaceBase;
 class PropertySet;
-struct SkeletonPoseBuffer;
 
 class WalkAnimator {
 public:
@@ -124,10 +124,12 @@ public:
     void StartTalkingIdle(const AnimOrChore& value);
 
     // ---- The forward drive -------------------------------------------------------------------
-    // Once per frame: every walk animator of the list, head to tail. `dt` is not used.
+    // Once per frame: every walk animator of the list, head to tail, with the frame timer's
+    // frame time and global time scale (`dt` is not used).
     static void UpdateAll(float dt);
-    // Samples the node's motion since the last frame and drives the forward controller.
-    void Update();
+    // Samples the node's motion since the last frame and drives the forward controller; the
+    // elapsed time is globalTimeScale x frameTime x the scene's time scale.
+    void Update(float frameTime, float globalTimeScale);
     void SkipNextSample() { mbSkipNextSample = true; }
     // On: remembers the forward controller's active state and contribution, makes it active at
     // contribution 1; off: restores them.

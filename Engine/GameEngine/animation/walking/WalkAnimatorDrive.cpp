@@ -79,7 +79,7 @@ Vector3 WalkAnimator::GetForwardAnimVelocity() {
     return sample.mTrans * mWalkSpeedScale;
 }
 
-void WalkAnimator::Update() {
+void WalkAnimator::Update(float frameTime, float globalTimeScale) {
     if (!mpAgent)
         return;
     PropertySet* runtime = mpAgent->GetRuntimeProperties();
@@ -92,7 +92,7 @@ void WalkAnimator::Update() {
     Node* node = mpAgent->GetNode();
     if (scene == nullptr || node == nullptr || !scene->mbActive || scene->mTimeScale == 0.0f)
         return;
-    const float dt = FrameTimer::Get().GetTimeScale() * FrameTimer::Get().GetFrameTime() * scene->mTimeScale;
+    const float dt = globalTimeScale * frameTime * scene->mTimeScale;
     const Transform world = node->GetWorldTransform();
     // A zero time step measures no motion: nothing walks, and the stopped path runs with dt 0.
     const bool timed = dt > 0.0f && std::isfinite(dt);

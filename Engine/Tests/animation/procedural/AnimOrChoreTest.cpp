@@ -5,6 +5,7 @@
 #include "animation/values/ScriptEnum.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "resource/locations/ResourceAddress.h"
+#include "meta/IntrinsicTypes.h"
 #include "resource/propertyset/PropertySet.h"
 #include "support/ConsoleCapture.h"
 #include "support/LayoutTestSupport.h"
