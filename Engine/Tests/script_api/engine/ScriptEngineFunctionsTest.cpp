@@ -87,7 +87,7 @@ TEST_F(ScriptEngineFunctions, RegistersEveryFunctionOfItsLibraries) {
             ++registered;
         }
     }
-    EXPECT_EQ(registered, 194);
+    EXPECT_EQ(registered, 200);
 }
 
 TEST_F(ScriptEngineFunctions, EngineStateFollowsItsRows) {
