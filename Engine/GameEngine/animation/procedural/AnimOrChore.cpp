@@ -252,7 +252,9 @@ AnimOrChore* GetAnimOrChore(PropertyValue& value) {
 }
 
 AnimOrChore* FindAnimOrChoreKey(PropertySet& set, const Symbol& key, bool searchParents) {
-    if (PropertySet::KeyInfo* info = set.GetLocalKeyInfo(key))
+    PropertySet::KeyInfo* info = nullptr;
+    set.FindKeyInfo(key, &info, nullptr, 0);  // this set's own key; nothing is made local
+    if (info != nullptr)
         return GetAnimOrChore(info->mValue);
     if (!searchParents)
         return nullptr;

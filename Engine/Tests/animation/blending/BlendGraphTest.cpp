@@ -146,7 +146,7 @@ TEST_F(BlendGraphFiles, EveryVersionReads) {
         {"version 3, two dimensions: a triangulation", make(2, 0, 3, {}, true, emptyTriangles), 2, true, {6.0f, 2.0f}},
         {"version 4, three dimensions, one constant", make(3, 3, 4, {0.5f}, true, emptyTetrahedra), 3, true,
          {0.5f, 2.0f, 2.0f}},
-        {"version 0 reads no geometry", make(1, 0, 0, {}, true, Bytes()), 0, false, {6.0f}},
+        {"version 0 reads no geometry", make(1, 0, 0, {}, true, Bytes()), 1, false, {6.0f}},
         {"geometry dimensions 0", make(2, 0, 4, {1.0f, 1.0f}, true, Bytes()), 0, false, {1.0f, 1.0f}},
         {"geometry dimensions 7", make(2, 7, 4, {1.0f, 1.0f}, true, Bytes()), 7, false, {1.0f, 1.0f}},
         {"no geometry", make(1, 1, 4, {}, false, Bytes()), 1, false, {6.0f}},

@@ -185,9 +185,10 @@ TEST_F(AnimOrChoreCache, TextPicksTheHandleByItsExtension) {
         {"walk", false, false},
         {"", false, false},
     };
+    const Handle<Chore> old = CachedChore("old.chore", 1.0f);
     for (const Case& c : cases) {
         AnimOrChore value;
-        value.mhChore = CachedChore("old.chore", 1.0f);
+        value.mhChore = old;
         String text(c.mText);
         EXPECT_EQ(Meta_RunOperation(eMetaOperation_FromString, &value, GetTypeDescription<AnimOrChore>(), nullptr,
                                     &text),
@@ -253,5 +254,5 @@ TEST_F(AnimOrChoreCache, FindsTheKeyThroughTheParents) {
     EXPECT_EQ(found->GetObjectName(), Symbol("idle.anm"));
     EXPECT_EQ(FindAnimOrChoreKey(child, key, false), nullptr);
     EXPECT_EQ(FindAnimOrChoreKey(child, Symbol("Number"), true), nullptr);  // not an AnimOrChore
-    EXPECT_NE(GetAnimOrChore(child.GetLocalKeyInfo(Symbol("Number"))->mValue), found);
+    EXPECT_FALSE(child.HasKey(key, false));  // the lookup made nothing local
 }

@@ -254,16 +254,22 @@ TEST_F(WalkAnimatorModule, IdleStartTimesAndScales) {
             EXPECT_EQ(idle.GetTimeScale(), c.mScale) << c.mName;
         }
     }
-    // The same resource again keeps the controller and its time; another restarts.
+    // The same resource again keeps the controller and its time; another restarts. Locks:
+    // the slot's own and the playing controller's (gone with the controller).
+    PlaybackController::ProcessPendingAll();  // the earlier cases' finished controllers
     Ptr<PlaybackController> playing = mpAnimator->mpIdleController;
+    const int32_t locks = mIdle.GetHandleObjectInfo()->GetLockCount();
+    EXPECT_TRUE(mpAnimator->mIdleAnim.IsLocked());
     SetKey("Walk Animation - Idle", Value(Handle<Animation>(mIdle)));
     EXPECT_EQ(mpAnimator->mpIdleController.Get(), playing.Get());
-    EXPECT_EQ(mIdle.GetHandleObjectInfo()->GetLockCount(), 1);
+    EXPECT_EQ(mIdle.GetHandleObjectInfo()->GetLockCount(), locks);
     SetKey("Walk Animation - Idle", Value(mOtherIdle));
     EXPECT_NE(mpAnimator->mpIdleController.Get(), playing.Get());
     EXPECT_TRUE(playing->IsStopped());
+    playing = nullptr;
+    PlaybackController::ProcessPendingAll();
     EXPECT_EQ(mIdle.GetHandleObjectInfo()->GetLockCount(), 0);
-    EXPECT_EQ(mOtherIdle.GetHandleObjectInfo()->GetLockCount(), 1);
+    EXPECT_EQ(mOtherIdle.GetHandleObjectInfo()->GetLockCount(), locks);
     // A missing resource empties the slot.
     AnimOrChore missing;
     missing.mhAnim.SetObject(Symbol("gone.anm"));
