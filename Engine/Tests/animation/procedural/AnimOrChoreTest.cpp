@@ -195,8 +195,9 @@ TEST_F(AnimOrChoreCache, TextPicksTheHandleByItsExtension) {
                   eMetaOp_Succeed);
         EXPECT_EQ(value.mhAnim.GetHandleObjectInfo() != nullptr, c.mAnim) << c.mText;
         EXPECT_EQ(value.mhChore.GetHandleObjectInfo() != nullptr, c.mChore) << c.mText;
-        if (c.mAnim)
+        if (c.mAnim) {
             EXPECT_EQ(value.GetObjectName(), Symbol(c.mText));
+        }
     }
 }
 
