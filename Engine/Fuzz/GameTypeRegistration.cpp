@@ -2,6 +2,7 @@
 
 #include "acting/TransitionMap.h"
 #include "animation/Animation.h"
+#include "animation/blending/BlendGraph.h"
 #include "animation/blending/DelaunayTriangleSet.h"
 #include "animation/chores/ClipResourceFilter.h"
 #include "animation/locomotion/AgentMap.h"
@@ -53,6 +54,8 @@ void FuzzRegisterGameTypes() {
     GetTypeDescription<SkeletonInstance>();
     GetTypeDescription<WalkAnimator>();
     GetTypeDescription<DelaunayTriangleSet>();
+    GetTypeDescription<BlendGraph>();  // every version, with its geometry
+    GetTypeDescription<BlendGraphManager>();
     GetTypeDescription<SoundBusSystem::BusHolder>();  // the mix layout, wave maps and bank maps
     GetTypeDescription<SoundBankWaveMap>();
     GetTypeDescription<SoundEventBankMap>();

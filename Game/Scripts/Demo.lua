@@ -396,6 +396,34 @@ local function BurstParticles()
     AgentDestroy(smoke)
 end
 
+-- The crab's walk animator (its class set inherits module_walk_animator.prop) plays the idle
+-- "crab_idle.anm" and drives the walk cycle "crab_walk.anm" from the crab's motion since the
+-- last frame. The stage tells it, frame by frame, that the crab was 0.02 units further back
+-- (AgentSetWalkAnimatorPrevPos): the cycle fades in while the crab walks and out once it stops.
+local function WalkTheCrab()
+    local crab = AgentFind("crab")
+    assert(crab ~= nil, "no crab")
+    local idle = ControllerFind("crab_idle.anm")
+    assert(idle ~= nil, "no idle controller")
+    assert(ControllerIsPlaying(idle), "the idle does not play")
+    assert(AgentGetWalkAnimatorIdleController(crab) == idle, "the walk animator's idle is another controller")
+    local forward = AgentGetWalkAnimatorForwardController(crab)
+    assert(forward ~= nil, "no walk cycle")
+    assert(ControllerGetContribution(forward) == 0, "the crab walks before it moves")
+    WaitUntil("the walk to fade in", function()
+        if ControllerGetContribution(forward) >= 1 then
+            return true
+        end
+        local at = AgentGetWorldPos(crab)
+        AgentSetWalkAnimatorPrevPos(crab, Vector(at.x, at.y, at.z - 0.02))
+        return false
+    end)
+    local walking = ControllerGetContribution(forward)
+    WaitUntil("the walk to fade out", function() return ControllerGetContribution(forward) <= 0 end)
+    Say(string.format("walk: the idle crab_idle.anm plays; the walk cycle rose to %g while the crab moved and fell to %g after",
+        walking, ControllerGetContribution(forward)))
+end
+
 -- Runs `stages` in turn in a script thread; a failure quits with exit code 1.
 local function RunStages(stages, quitAfter)
     ThreadStart(function()
@@ -445,6 +473,7 @@ function Demo.Boot()
         { "resources", UseResources },
         { "particles", BurstParticles },
         { "chores", PlayCrabChore },
+        { "walk", WalkTheCrab },
         { "save", SaveChangeAndLoad },
     }, false)
 end

@@ -62,9 +62,9 @@ MetaStartupRow sGameTypeRows[] = {
     {"BitSetBase<7>", &Meta_RequestType<BitSetBase<7>>},
     {"BitSetBase<8>", &Meta_RequestType<BitSetBase<8>>},
     {"BitSetBase<9>", &Meta_RequestType<BitSetBase<9>>},
-    {"BlendEntry", nullptr},  // pending
-    {"BlendGraph", nullptr},  // pending
-    {"BlendGraphManager", nullptr},  // pending
+    {"BlendEntry", nullptr},  // provided
+    {"BlendGraph", nullptr},  // provided
+    {"BlendGraphManager", nullptr},  // provided
     {"CameraFacingTypes", nullptr},  // provided
     {"Chore::EnumExtentsMode", nullptr},  // pending
     {"LocationInfo", nullptr},  // provided

@@ -430,6 +430,14 @@ Handle<PropertySet> Agent::GetSceneRecordProperties() const {
 
 // ---- Visibility ----
 
+namespace {
+Agent::HiddenChangedHook spHiddenChangedHook = nullptr;
+}  // namespace
+
+void Agent::SetHiddenChangedHook(HiddenChangedHook hook) {
+    spHiddenChangedHook = hook;
+}
+
 void Agent::SetVisible(bool visible) {
     const bool hidden = !visible;
     if (hidden == mbHidden)
@@ -437,6 +445,8 @@ void Agent::SetVisible(bool visible) {
     mbHidden = hidden;
     if (mpScene != nullptr && mpScene->GetSceneAgent().Get() == this)
         mpScene->SetHidden(hidden);
+    if (spHiddenChangedHook != nullptr)
+        spHiddenChangedHook(*this, hidden);
 }
 
 void Agent::ApplyStartVisibility() {

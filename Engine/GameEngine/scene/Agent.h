@@ -89,6 +89,10 @@ public:
     // shows its scene.
     void SetVisible(bool visible);
     void SetHidden(bool hidden) { SetVisible(!hidden); }
+    // Told whenever an agent's hidden flag changes (the walk animator of the animation area
+    // listens). One hook; null for none.
+    using HiddenChangedHook = void (*)(Agent& agent, bool hidden);
+    static void SetHiddenChangedHook(HiddenChangedHook hook);
     // Writes "Runtime: Visible" from "Scene: Start Visibility" (default true) unless a value
     // exists already.
     void ApplyStartVisibility();

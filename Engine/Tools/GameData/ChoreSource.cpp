@@ -5,6 +5,7 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "animation/Animation.h"
 #include "animation/chores/Chore.h"
 #include "animation/chores/ChoreAgent.h"
 #include "animation/chores/ChoreResource.h"
@@ -176,6 +177,29 @@ void ReadResource(yajl_val resource, size_t index, Chore& chore) {
     ReadCurves(resource, target, where);
 }
 
+void ReadTransformCurve(yajl_val curve, size_t index, Animation& animation) {
+    const std::string at = "transform " + std::to_string(index);
+    CheckMembers(curve, at, {"name", "keys"});
+    auto* value = new KeyframedValue<Transform>();
+    animation.mValues.AddElement(Ptr<AnimationValueInterfaceBase>(value));
+    value->mName = Symbol(Text(curve, "name", at, true).c_str());
+    ForEach(Array(curve, "keys", at), [&](yajl_val key, size_t k) {
+        const std::string keyAt = at + " key " + std::to_string(k);
+        if (!YAJL_IS_ARRAY(key) || key->u.array.len != 4)
+            Fail(keyAt + ": [time, x, y, z] expected");
+        float numbers[4];
+        for (size_t i = 0; i < 4; ++i) {
+            yajl_val number = key->u.array.values[i];
+            if (!YAJL_IS_NUMBER(number) || !std::isfinite(YAJL_GET_DOUBLE(number)))
+                Fail(keyAt + ": [time, x, y, z] of finite numbers expected");
+            numbers[i] = static_cast<float>(YAJL_GET_DOUBLE(number));
+        }
+        Transform sample;
+        sample.mTrans = Vector3(numbers[1], numbers[2], numbers[3]);
+        value->AddSample(numbers[0], sample, eTangentKnot);
+    });
+}
+
 void ReadAgent(yajl_val agent, size_t index, Chore& chore) {
     const std::string where = "agent " + std::to_string(index);
     CheckMembers(agent, where, {"name", "resources", "blocking"});
@@ -215,6 +239,32 @@ bool BuildChoreFromJson(const std::string& text, const std::string& name, Chore&
         if (length <= 0.0 && Member(root, "length") != nullptr)
             Fail("the chore: \"length\" must be above 0");
         chore.SetLength(static_cast<float>(length));
+    } catch (const ChoreSourceError& error) {
+        *pError = error.mMessage;
+        built = false;
+    }
+    yajl_tree_free(root);
+    return built;
+}
+
+bool BuildAnimationFromJson(const std::string& text, const std::string& name, Animation& animation,
+                            std::string* pError) {
+    char parseError[256] = {};
+    yajl_val root = yajl_tree_parse(text.c_str(), parseError, sizeof(parseError));
+    if (root == nullptr) {
+        *pError = std::string("not JSON: ") + parseError;
+        return false;
+    }
+    bool built = true;
+    try {
+        CheckMembers(root, "the animation", {"length", "transforms"});
+        animation.mName = Symbol(name.c_str());
+        const double length = Number(root, "length", 0.0, "the animation");
+        if (length <= 0.0)
+            Fail("the animation: \"length\" must be above 0");
+        animation.mLength = static_cast<float>(length);
+        ForEach(Array(root, "transforms", "the animation"),
+                [&](yajl_val curve, size_t i) { ReadTransformCurve(curve, i, animation); });
     } catch (const ChoreSourceError& error) {
         *pError = error.mMessage;
         built = false;

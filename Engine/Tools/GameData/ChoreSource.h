@@ -18,9 +18,21 @@
 //     }
 //
 // Unknown members are refused, so that a misspelt key does not go unnoticed.
+//
+// An animation's readable source ("<name>.anm.json") shares the reader: its length and its
+// transform curves (translations; the rotation stays the identity), each a keyed value of
+// Transform under its name:
+//
+//     { "length": 1.0,
+//       "transforms": [ { "name": "relativeNode", "keys": [ [0, 0, 0, 1.2], [1, 0, 0, 1.2] ] } ] }
 #include <string>
 
+class Animation;
 class Chore;
 
 // Fills `chore` (named `name`) from the JSON text; false with `pError` filled on a fault.
 bool BuildChoreFromJson(const std::string& text, const std::string& name, Chore& chore, std::string* pError);
+
+// Fills `animation` (named `name`) from the JSON text; false with `pError` filled on a fault.
+bool BuildAnimationFromJson(const std::string& text, const std::string& name, Animation& animation,
+                            std::string* pError);

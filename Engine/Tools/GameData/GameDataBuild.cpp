@@ -1,7 +1,8 @@
 // Builds a game's data archive from its readable sources: property-set sources ("*.prop.txt")
 // become binary ".prop" files, scene sources ("*.scene.txt") binary ".scene" files, particle
-// sources ("*.particle.json", below) ".particle" files and chore sources ("*.chore.json", see
-// ChoreSource.h) ".chore" files, all written by the engine's meta stream writer; event bank
+// sources ("*.particle.json", below) ".particle" files, chore sources ("*.chore.json", see
+// ChoreSource.h) ".chore" files and animation sources ("*.anm.json", the same header) ".anm"
+// files, all written by the engine's meta stream writer; event bank
 // descriptions ("*.bank.txt", see SoundBankSource.h) become banks of the engine's own format
 // ("Master Bank.bank.txt" gives "Master Bank.bank"); test tones ("*.wav.txt", one line
 // "tone <hertz> <seconds> [rate <hertz>]") become 16-bit PCM ".wav" files; every other input (enciphered scripts,
@@ -18,10 +19,12 @@
 //     float Speed = 2.5                   a key and its value: float, int, bool, string,
 //     strings Shells = cockle, whelk      or texts separated by commas (a DCArray<String>)
 //     string Title = The Harbour
+//     animorchore Walk Animation - Idle = crab_idle.anm   an AnimOrChore (".anm" or ".chore")
 //
-// A source named after a particle module's set ("module_particleemitter.prop.txt",
-// "module_particleaffector.prop.txt", "module_vfx_group.prop.txt") starts from the module's
-// defaults, every key of its table; its statements change them.
+// A source named after a module's set ("module_particleemitter.prop.txt",
+// "module_particleaffector.prop.txt", "module_vfx_group.prop.txt",
+// "module_walk_animator.prop.txt") starts from the module's defaults, every key of its table;
+// its statements change them.
 //
 // An input mapper source ("*.imap.txt") lists its event mappings, one a line: the input code,
 // the event type (0 down, 1 up) and the script function to call:
@@ -92,10 +95,13 @@
 #include <vector>
 
 #include "GameData/ChoreSource.h"
+#include "animation/Animation.h"
 #include "animation/chores/Chore.h"
+#include "animation/procedural/AnimOrChore.h"
 #include "animation/chores/ChoreSerialize.h"
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "animation/values/KeyframedValue.h"
+#include "animation/walking/WalkAnimator.h"
 
 #include "core/memory/AsyncHeap.h"
 #include "core/jobs/JobScheduler.h"
@@ -213,6 +219,17 @@ bool ApplyStatement(const std::string& line, PropertySet& set, std::string* pErr
             return false;
         }
         set.SetKeyValue(symbol, number);
+    } else if (word == "animorchore") {
+        // An animation or a chore, typed by its extension ("crab_idle.anm", "wave.chore").
+        GetTypeDescription<Animation>();
+        GetTypeDescription<Chore>();
+        AnimOrChore played;
+        played.SetFromText(String(value.c_str()));
+        if (played.GetObjectName().IsEmpty()) {
+            *pError = "animorchore: an .anm or .chore resource name expected";
+            return false;
+        }
+        set.SetKeyValue(symbol, played);
     } else if (word == "strings") {
         // A list of texts, separated by commas: the value is a DCArray<String>.
         DCArray<String> list;
@@ -290,10 +307,10 @@ Ptr<DataStream> BuildPropertySet(const std::string& path, const std::string& nam
     return WriteMetaStream(*set, name);
 }
 
-// The particle modules whose default sets the tool writes: a source named after one
-// ("module_particleemitter.prop.txt") starts from every key's default, then its statements
-// change them. Agents inheriting the set get the module (the engine reads no defaults of
-// its own).
+// The modules whose default sets the tool writes (the particle modules and the walk animator):
+// a source named after one ("module_particleemitter.prop.txt") starts from every key's
+// default, then its statements change them. Agents inheriting the set get the module (the
+// engine reads no defaults of its own).
 struct ParticleModuleDefaults {
     const char* mpFile;
     void (*mpWrite)(PropertySet& set);
@@ -302,6 +319,7 @@ constexpr ParticleModuleDefaults kParticleModuleDefaults[] = {
     {ParticleEmitter::kModuleFile, &ParticleEmitter::CreateModuleProps},
     {ParticleAffector::kModuleFile, &ParticleAffector::CreateModuleProps},
     {VfxGroup::kModuleFile, &VfxGroup::CreateModuleProps},
+    {WalkAnimator::kModuleFile, &WalkAnimator::CreateModuleProps},
 };
 
 const ParticleModuleDefaults* FindParticleModuleDefaults(const std::string& fileName) {
@@ -367,6 +385,23 @@ Ptr<DataStream> BuildChore(const std::string& path, const std::string& name) {
         return Ptr<DataStream>();
     }
     return WriteMetaStream(chore, name);
+}
+
+Ptr<DataStream> BuildAnimation(const std::string& path, const std::string& name) {
+    std::ifstream in(path);
+    if (!in) {
+        std::fprintf(stderr, "%s: cannot read\n", path.c_str());
+        return Ptr<DataStream>();
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    Animation animation;
+    std::string error;
+    if (!BuildAnimationFromJson(text.str(), name, animation, &error)) {
+        std::fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
+        return Ptr<DataStream>();
+    }
+    return WriteMetaStream(animation, name);
 }
 
 // The three numbers of a JSON array into `pOut`; false when it is not one.
@@ -737,6 +772,14 @@ Ptr<DataStream> OpenAsIs(const std::string& path) {
     return stream;
 }
 
+// The pass that builds `path`: module default sets (0) before the other property sets (1),
+// which may inherit them, before everything else (2).
+int BuildPass(const std::string& path) {
+    if (FindParticleModuleDefaults(BaseName(path)) != nullptr)
+        return 0;
+    return EndsWith(path, ".prop.txt") ? 1 : 2;
+}
+
 // Builds one input; its resource name goes to `pName`.
 Ptr<DataStream> BuildInput(const std::string& path, std::string* pName) {
     std::string& name = *pName;
@@ -760,6 +803,9 @@ Ptr<DataStream> BuildInput(const std::string& path, std::string* pName) {
     } else if (EndsWith(name, ".chore.json")) {
         name.resize(name.size() - 5);
         data = BuildChore(path, name);
+    } else if (EndsWith(name, ".anm.json")) {
+        name.resize(name.size() - 5);
+        data = BuildAnimation(path, name);
     } else if (EndsWith(name, ".landb.txt")) {
         name.resize(name.size() - 4);
         data = BuildLanguageDatabase(path, name);
@@ -852,11 +898,11 @@ int main(int argc, char** argv) {
     }
     int result = 0;
     if (std::string(argv[1]) == "--files") {
-        for (int pass = 0; pass < 2 && argc > 3; ++pass) {
+        for (int pass = 0; pass < 3 && argc > 3; ++pass) {
             for (int i = 3; i < argc && result == 0; ++i) {
                 std::string name;
                 Ptr<DataStream> data;
-                if (EndsWith(argv[i], ".prop.txt") == (pass == 0) &&
+                if (BuildPass(argv[i]) == pass &&
                     (!(data = BuildInput(argv[i], &name)) || !WriteLooseFile(argv[2], name, data))) {
                     std::fprintf(stderr, "%s: cannot build or write\n", argv[i]);
                     result = 1;
@@ -865,10 +911,11 @@ int main(int argc, char** argv) {
         }
     } else {
         KVArchiveWriter writer;
-        // Property sets first (in the order given), then everything that may inherit them.
-        for (int pass = 0; pass < 2; ++pass) {
+        // Module sets first, then the other property sets (in the order given), then everything
+        // that may inherit them.
+        for (int pass = 0; pass < 3; ++pass) {
             for (int i = 2; i < argc && result == 0; ++i) {
-                if (EndsWith(argv[i], ".prop.txt") == (pass == 0) && !AddInput(writer, argv[i]))
+                if (BuildPass(argv[i]) == pass && !AddInput(writer, argv[i]))
                     result = 1;
             }
         }

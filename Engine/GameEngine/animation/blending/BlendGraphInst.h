@@ -4,7 +4,6 @@
 //
 //   BlendEntryInst      one playing entry of a graph; pointers to it count nothing (the graph
 //                       instance owns its entries), so an array of them releases nothing
-//   CorrespondencePoint a marked time on an entry's timeline, with a comment text
 //   BlendGraphInst      the driving controller, the graph's handle, the entry instances, the
 //                       correspondence points, the blended animation and the numbers the
 //                       runtime keeps; described with no members (never stored), made,
@@ -17,6 +16,7 @@
 #include <cstdint>
 
 #include "animation/Animation.h"
+#include "animation/blending/BlendGraph.h"
 #include "containers/DCArray.h"
 #include "core/text/MetaTypeName.h"
 #include "core/base/Ptr.h"
@@ -29,13 +29,6 @@ class BlendEntryInst {
 public:
     Ptr<PlaybackController> mpController;
     float mTime = 0.0f;
-};
-
-class CorrespondencePoint {
-public:
-    int32_t mFlags = 0;
-    float mfTime = 0.0f;
-    String mComment;
 };
 
 class BlendGraphInst {
@@ -62,7 +55,6 @@ public:
 };
 
 KV_META_CLASS_NAME(BlendEntryInst)
-KV_META_CLASS_NAME(CorrespondencePoint)
 KV_META_CLASS_NAME(BlendGraphInst)
 KV_META_CLASS_NAME(BlendGraphManagerInst)
 KV_META_DECLARE_TYPE(BlendGraphInst)

@@ -1,5 +1,6 @@
 #include "animation/registration/AnimationStartupRows.h"
 
+#include "animation/blending/BlendGraph.h"
 #include "animation/blending/Guide.h"
 #include "animation/chores/Chore.h"
 #include "animation/chores/ChorecorderParameters.h"
@@ -101,6 +102,9 @@ const MetaStartupRow kAnimationGameTypeRows[] = {
     // animation
     {"AutoActStatus", &Meta_RequestType<AutoActStatus>},
     {"BallJointKey", &Meta_RequestType<BallJointKey>},
+    {"BlendEntry", &Meta_RequestType<BlendEntry>},
+    {"BlendGraph", &Meta_RequestType<BlendGraph>},
+    {"BlendGraphManager", &Meta_RequestType<BlendGraphManager>},
     {"HingeJointKey", &Meta_RequestType<HingeJointKey>},
     {"ResourceGroups", &Meta_RequestType<ResourceGroups>},
     {"ClipResourceFilter", &Meta_RequestType<ClipResourceFilter>},

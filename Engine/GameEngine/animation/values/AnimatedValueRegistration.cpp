@@ -4,6 +4,7 @@
 
 #include "animation/Animation.h"
 #include "animation/Skeleton.h"
+#include "animation/blending/BlendGraph.h"
 #include "animation/chores/Chore.h"
 #include "animation/locomotion/AgentMap.h"
 #include "animation/locomotion/LocomotionDB.h"
@@ -34,8 +35,6 @@ namespace {
 // Resource types that do not exist yet: each row below names its stand-in until the real
 // type replaces it there.
 inline constexpr char kActorAgentMapper[] = "class ActorAgentMapper";
-inline constexpr char kBlendGraph[] = "class BlendGraph";
-inline constexpr char kBlendGraphManager[] = "class BlendGraphManager";
 inline constexpr char kBlendMode[] = "class BlendMode";
 inline constexpr char kSoundEventSnapshotData[] = "class SoundEventSnapshotData";
 inline constexpr char kDialogResource[] = "class DialogResource";
@@ -62,8 +61,8 @@ TypeRegistrationRow sHandleMixerRows[] = {
     {"Animation", &RegisterHandleMixer<Animation>},
     {"AnimOrChore", &RegisterHandleMixer<AnimOrChore>},
     {"AudioData", nullptr},  // provided
-    {"BlendGraph", &RegisterHandleMixer<Pending<kBlendGraph>>},
-    {"BlendGraphManager", &RegisterHandleMixer<Pending<kBlendGraphManager>>},
+    {"BlendGraph", &RegisterHandleMixer<BlendGraph>},
+    {"BlendGraphManager", &RegisterHandleMixer<BlendGraphManager>},
     {"BlendMode", &RegisterHandleMixer<Pending<kBlendMode>>},
     {"SoundData", &RegisterHandleMixer<SoundData>},
     {"SoundEventData", nullptr},  // provided

@@ -15,6 +15,7 @@
 #include "animation/mover/MoverLayers.h"
 #include "animation/registration/AnimationStartupRows.h"
 #include "animation/skeletal/SkeletonInstance.h"
+#include "animation/walking/WalkAnimator.h"
 #include "animation/tracks/CompressedKeyTypes.h"
 #include "app/cycle/AppStartupGlobals.h"
 #include "app/cycle/CrashHandler.h"
@@ -101,6 +102,7 @@ void RegisterAreas() {
     Animation_RegisterAnimationManagerSteps();
     Animation_RegisterChoreInstSteps();
     Animation_RegisterMoverSteps();
+    Animation_InstallWalkAnimatorModule();
     Acting_RegisterTypeOperations();
     Meta_RegisterCompressedKeyTypes();
 }

@@ -64,6 +64,10 @@ void* HandleBase::GetHandleObjectPointer() const {
     return mpInfo != nullptr ? mpInfo->GetHandleObject() : nullptr;
 }
 
+bool HandleBase::IsUnavailable(const HandleBase& handle) {
+    return handle.mpInfo == nullptr || handle.mpInfo->GetHandleObject() == nullptr;
+}
+
 bool HandleBase::IsLoaded() const {
     return mpInfo != nullptr && mpInfo->HasFlags(eHandleLoaded);
 }

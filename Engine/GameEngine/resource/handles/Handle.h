@@ -55,6 +55,9 @@ public:
     bool HasLoadFailed() const;
     bool IsCached() const;
     bool IsDetached() const;
+    // True for a null handle; otherwise stamps the record's last use and answers whether the
+    // object is still absent after loading it on demand.
+    static bool IsUnavailable(const HandleBase& handle);
     Ptr<ResourceConcreteLocation> GetLocation() const;
     void GetLocationAddress(ResourceAddress* pOut) const;
     void GetObjectAddress(ResourceAddress* pOut) const;

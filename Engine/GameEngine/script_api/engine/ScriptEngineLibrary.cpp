@@ -5,10 +5,11 @@
 #include "script_api/engine/ScriptEngineStateFunctions.h"
 #include "script_api/engine/ScriptPlatformQueryFunctions.h"
 #include "script_api/engine/ScriptValueFunctions.h"
+#include "script_api/engine/ScriptWalkAnimatorFunctions.h"
 
 // The registration lists of the engine's own libraries, each in its declared order. The
 // functions live in the files of their families; registry, installation and external
-// programs, and the walk-animator queries, join library 16 as they are built.
+// programs, and the look-at query, join library 16 as they are built.
 
 KV_SCRIPT_LIBRARY(gScriptLibrary_EngineApi, nullptr);
 KV_SCRIPT_LIBRARY(gScriptLibrary_Debugging, nullptr);
@@ -66,6 +67,8 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "RandomInt", ScriptValueFunctions::
 KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "RandomFloat", ScriptValueFunctions::RandomFloat);
 KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "DeveloperKeyPressed", ScriptPlatformQueryFunctions::DeveloperKeyPressed);
 KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "ValidateK3Object", ScriptValueFunctions::ValidateK3Object);
+KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "WalkAnimatorUseCurrentPriorities", ScriptWalkAnimatorFunctions::WalkAnimatorUseCurrentPriorities);
+KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "WalkAnimatorUsePrioritiesVer2", ScriptWalkAnimatorFunctions::WalkAnimatorUsePrioritiesVer2);
 KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "NoteAddCategory", ScriptDebugFunctions::NoteAddCategory);
 KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "GameGetName", ScriptEngineStateFunctions::GameGetName);
 KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "GameSetName", ScriptEngineStateFunctions::GameSetName);
@@ -117,9 +120,13 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "SetDoPostUpdateScriptCall", Resour
 KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "ProjectSetID", ScriptEngineStateFunctions::ProjectSetID);
 KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "MouseClick", ScriptPlatformQueryFunctions::MouseClick);
 KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "UpdateUsagePrefs", ScriptEngineStateFunctions::UpdateUsagePrefs);
+KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "AgentSetWalkAnimatorPrevPos", ScriptWalkAnimatorFunctions::AgentSetWalkAnimatorPrevPos);
+KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "AgentGetWalkAnimatorIdleController", ScriptWalkAnimatorFunctions::AgentGetWalkAnimatorIdleController);
+KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "AgentGetWalkAnimatorForwardController", ScriptWalkAnimatorFunctions::AgentGetWalkAnimatorForwardController);
 KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "IsEditorMode", ScriptDebugFunctions::ReturnFalse);
 KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "RegionGetGeo", ScriptPlatformQueryFunctions::RegionGetGeo);
 KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "RegionGetLocale", ScriptPlatformQueryFunctions::RegionGetLocale);
+KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "AgentGetForwardAnimVelocity", ScriptWalkAnimatorFunctions::AgentGetForwardAnimVelocity);
 KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "TypeName", ScriptValueFunctions::TypeName);
 KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "SendQueuedTaskNotifications", ScriptDebugFunctions::DoNothing);
 KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "IsScriptObject", ScriptValueFunctions::IsScriptObject);

@@ -233,12 +233,14 @@ TEST_F(ValueTypeStoredForm, DescriptionsOfTheValueTypes) {
     ASSERT_NE(request.mpResult, nullptr);
     EXPECT_EQ(request.mpResult->GetDescription(), GetTypeDescription<AnimationMixer<Positions>>());
     delete request.mpResult;
-    // AnimOrChore values are equal when both handles are.
+    // AnimOrChore values are equal when they name the same resource (the animation first).
     AnimOrChore a, b;
     a.mhAnim = Detached<Animation>("a.anm");
     b.mhAnim = a.mhAnim;
     EXPECT_TRUE(Meta_AreEqual(&a, &b, GetTypeDescription<AnimOrChore>()));
     b.mhChore = Detached<Chore>("c.chore");
+    EXPECT_TRUE(Meta_AreEqual(&a, &b, GetTypeDescription<AnimOrChore>()));
+    b.mhAnim.Clear();
     EXPECT_FALSE(Meta_AreEqual(&a, &b, GetTypeDescription<AnimOrChore>()));
 }
 

@@ -2,7 +2,13 @@
 
 #include <vector>
 
+#include "animation/chores/ChoreInst.h"
+#include "animation/values/SingleValue.h"
 #include "animation/walking/WalkAnimator.h"
+#include "animation/BeachSceneTest.h"
+#include "meta/IntrinsicTypes.h"
+#include "meta/MapDescription.h"
+#include "scene/Node.h"
 #include "core/time/EngineFrameCounters.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/HandleObjectInfo.h"
@@ -103,6 +109,341 @@ TEST_F(WalkAnimatorLayout, PreloadPassesToTheSlotsAndLoadsNothing) {
               eMetaOp_Succeed);
     EXPECT_EQ(animator.mForwardAnim.mhAnim.GetHandleObjectInfo()->mpObject, nullptr);
     EXPECT_FALSE(animator.mForwardAnim.mhAnim.GetHandleObjectInfo()->HasFlags(eHandleLoadFailed));  // never tried
+}
+
+
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+constexpr float kCycleSpeed = 1.2f;  // the walk cycle's forward velocity (units per second)
+
+// The beach with a crab that inherits "module_walk_animator.prop" through its class set, and
+// a rock that does not. The idle plays "crab_idle.anm" (4 s), the forward slot "crab_walk.anm"
+// (1 s, its "relativeNode" moving 1.2 units per second forward).
+class WalkAnimatorModule : public BeachSceneTest {
+protected:
+    void SetUp() override {
+        BeachSceneTest::SetUp();
+        WalkAnimator::ResetPriorities();
+        WalkAnimator::SetNoMoverDataInIdles(false);
+        AgentModuleAttach::SetRoutine(WalkAnimator::kModuleFile, 0, &WalkAnimator::SetupAgent);
+        Agent::SetHiddenChangedHook(&WalkAnimator::OnHiddenChanged);
+        WalkAnimator::CreateModuleProps(CachedSet(WalkAnimator::kModuleFile));
+        CachedSet("crab_class.prop").AddParent(SetHandle(WalkAnimator::kModuleFile), false, true, false, false);
+        mIdle = CachedAnimation("crab_idle.anm", 4.0f, false);
+        mOtherIdle = CachedAnimation("crab_rest.anm", 2.0f, false);
+        mWalk = CachedAnimation("crab_walk.anm", 1.0f, true);
+        mRun = CachedAnimation("crab_run.anm", 0.5f, true);
+    }
+    void TearDown() override {
+        PlaybackController::StopAll();
+        for (Handle<Animation>* handle : {&mIdle, &mOtherIdle, &mWalk, &mRun})
+            handle->Clear();
+        BeachSceneTest::TearDown();
+        AgentModuleAttach::SetRoutine(WalkAnimator::kModuleFile, 0, nullptr);
+        Agent::SetHiddenChangedHook(nullptr);
+        WalkAnimator::ResetPriorities();
+    }
+    static Handle<Animation> CachedAnimation(const char* name, float length, bool forward) {
+        auto* animation = new Animation;
+        animation->mLength = length;
+        if (forward) {
+            Transform step;
+            step.mTrans = Vector3(0.0f, 0.0f, kCycleSpeed);
+            auto* value = new SingleValue<Transform>(step);
+            value->mName = Symbol("relativeNode");
+            animation->mValues.AddElement(Ptr<AnimationValueInterfaceBase>(value));
+        }
+        HandleBase handle = HandleObjectCache::Get()->SetCachedObject(ResourceAddress(Symbol(name)), animation,
+                                                                      GetTypeDescription<Animation>());
+        handle.GetHandleObjectInfo()->SetNonPurgable(true);
+        return Handle<Animation>(handle);
+    }
+    static AnimOrChore Value(const Handle<Animation>& animation) {
+        AnimOrChore value;
+        value.SetAnimation(animation);
+        return value;
+    }
+    // Opens the beach; `keys` sets the crab's scene keys.
+    void OpenWith(const std::function<void(PropertySet&)>& keys) {
+        OpenBeach([&](Scene& beach) {
+            keys(AddRecord(beach, "crab", {"crab_class.prop"})->mAgentSceneProps);
+            AddRecord(beach, "rock", {});
+        });
+        mpCrab = Find("crab");
+        ASSERT_NE(mpCrab, nullptr);
+        mpAnimator = WalkAnimator::Find(mpCrab);
+        ASSERT_NE(mpAnimator, nullptr);
+    }
+    void SetKey(const char* key, const AnimOrChore& value) {
+        mpCrab->GetAgentProperties()->SetKeyValue(Symbol(key), value);
+        PropertySet::FlushPendingCallbacks();
+    }
+    template <class T>
+    void SetKey(const char* key, const T& value) {
+        mpCrab->GetAgentProperties()->SetKeyValue(Symbol(key), value);
+        PropertySet::FlushPendingCallbacks();
+    }
+
+    Handle<Animation> mIdle, mOtherIdle, mWalk, mRun;
+    Agent* mpCrab = nullptr;
+    WalkAnimator* mpAnimator = nullptr;
+};
+
+}  // namespace
+
+TEST_F(WalkAnimatorModule, AgentsInheritingTheModuleThroughAGrandparentGetOne) {
+    OpenWith([](PropertySet& keys) {
+        keys.SetKeyValue(Symbol("Walk Animator - Max Angular Velocity"), 90.0f);
+        keys.SetKeyValue(Symbol("Look-at Buffer Angle"), 3.0f);
+        keys.SetKeyValue(Symbol("Turn Dampen"), 7.0f);
+        keys.SetKeyValue(Symbol("Walk Animator - WalkSpeed"), 2.0f);
+    });
+    EXPECT_EQ(WalkAnimator::Find(Find("rock")), nullptr);
+    EXPECT_NEAR(mpAnimator->mMaxAngularVelocity, 1.5707963f, 1e-6f);
+    EXPECT_EQ(mpAnimator->mLookAtBufferAngle, 3.0f);
+    EXPECT_EQ(mpAnimator->mTurnDampen, 7.0f);
+    EXPECT_EQ(mpAnimator->mWalkSpeed, 2.0f);
+    // Module defaults arrive too: degrees become radians per second.
+    EXPECT_NEAR(mpAnimator->mMaxManualSteeringAngularVelocity, 12.217305f, 1e-5f);
+    EXPECT_NEAR(mpAnimator->mMinManualSteeringAngularVelocity, 1.7453292f, 1e-6f);
+    EXPECT_EQ(mpAnimator->mIdleScaleRange.min, 0.85f);
+    EXPECT_EQ(mpAnimator->mFadeOutTime, 0.1f);
+    // The last sample is the node's world transform: the first frame reads no motion.
+    EXPECT_EQ(mpAnimator->mPrevPos, mpCrab->GetNode()->GetWorldPosition());
+    // Later changes arrive through the callbacks.
+    SetKey("Walk Speed Scale", 0.5f);
+    EXPECT_EQ(mpAnimator->mWalkSpeedScale, 0.5f);
+    // The module file holds every key.
+    PropertySet defaults;
+    WalkAnimator::CreateModuleProps(defaults);
+    EXPECT_EQ(defaults.GetNumKeys(false), WalkAnimator::kModuleKeyCount);
+}
+
+TEST_F(WalkAnimatorModule, IdleStartTimesAndScales) {
+    struct Case {
+        const char* mName;
+        float mForceStart;
+        TRange<float> mRange;
+        bool mRandom;
+        float mTime, mScale;
+    };
+    const Case cases[] = {
+        {"forced start", 2.5f, {0.85f, 1.15f}, false, 2.5f, 1.0f},
+        {"forced past the end wraps", 6.5f, {0.85f, 1.15f}, false, 2.5f, 1.0f},
+        {"no range", -1.0f, {1.0f, 1.0f}, false, 0.0f, 1.0f},
+        {"random", -1.0f, {0.85f, 1.15f}, true, 0.0f, 0.0f},
+    };
+    OpenWith([](PropertySet&) {});
+    for (const Case& c : cases) {
+        SetKey("Walk Animation - Idle", AnimOrChore());
+        SetKey("Idle Force Start", c.mForceStart);
+        SetKey("Idle Scale Range", c.mRange);
+        SetKey("Walk Animation - Idle", Value(mIdle));
+        ASSERT_TRUE(mpAnimator->mpIdleController) << c.mName;
+        const PlaybackController& idle = *mpAnimator->mpIdleController;
+        EXPECT_EQ(idle.GetPriority(), WalkAnimator::kIdlePriority) << c.mName;
+        EXPECT_TRUE(idle.IsPlaying()) << c.mName;
+        EXPECT_EQ(idle.GetName(), Symbol("crab_idle.anm")) << c.mName;
+        if (c.mRandom) {
+            EXPECT_GE(idle.GetTimeScale(), 0.85f) << c.mName;
+            EXPECT_LT(idle.GetTimeScale(), 1.15f) << c.mName;
+            EXPECT_LT(idle.GetTime(), 4.0f) << c.mName;
+        } else {
+            EXPECT_FLOAT_EQ(idle.GetTime(), c.mTime) << c.mName;
+            EXPECT_EQ(idle.GetTimeScale(), c.mScale) << c.mName;
+        }
+    }
+    // The same resource again keeps the controller and its time; another restarts. Locks:
+    // the slot's own and the playing controller's (gone with the controller).
+    PlaybackController::ProcessPendingAll();  // the earlier cases' finished controllers
+    Ptr<PlaybackController> playing = mpAnimator->mpIdleController;
+    const int32_t locks = mIdle.GetHandleObjectInfo()->GetLockCount();
+    EXPECT_TRUE(mpAnimator->mIdleAnim.IsLocked());
+    SetKey("Walk Animation - Idle", Value(Handle<Animation>(mIdle)));
+    EXPECT_EQ(mpAnimator->mpIdleController.Get(), playing.Get());
+    EXPECT_EQ(mIdle.GetHandleObjectInfo()->GetLockCount(), locks);
+    SetKey("Walk Animation - Idle", Value(mOtherIdle));
+    EXPECT_NE(mpAnimator->mpIdleController.Get(), playing.Get());
+    EXPECT_TRUE(playing->IsStopped());
+    playing = nullptr;
+    PlaybackController::ProcessPendingAll();
+    EXPECT_EQ(mIdle.GetHandleObjectInfo()->GetLockCount(), 0);
+    EXPECT_EQ(mOtherIdle.GetHandleObjectInfo()->GetLockCount(), locks);
+    // A missing resource empties the slot.
+    AnimOrChore missing;
+    missing.mhAnim.SetObject(Symbol("gone.anm"));
+    SetKey("Walk Animation - Idle", missing);
+    EXPECT_FALSE(mpAnimator->mpIdleController);
+}
+
+TEST_F(WalkAnimatorModule, PrioritiesBeforeAndAfterVersion2) {
+    OpenWith([this](PropertySet& keys) {
+        keys.SetKeyValue(Symbol("Walk Animation - Forward"), Value(mWalk));
+        keys.SetKeyValue(Symbol("Walk Animation - Eyes"), Value(mOtherIdle));
+        keys.SetKeyValue(Symbol("Walk Animation - Idle Face"), Value(mIdle));
+    });
+    ASSERT_TRUE(mpAnimator->mpForwardController);
+    EXPECT_EQ(mpAnimator->mpForwardController->GetPriority(), -599);
+    EXPECT_EQ(mpAnimator->mpForwardController->GetContribution(), 0.0f);
+    EXPECT_FALSE(mpAnimator->mpForwardController->IsPlaying());  // the drive plays it
+    EXPECT_NE(mpAnimator->GetForwardValue(), nullptr);
+    EXPECT_EQ(mpAnimator->mpEyeController->GetPriority(), -1000);  // bit 1 not set
+    EXPECT_EQ(mpAnimator->mpFaceIdleController->GetPriority(), -1001);
+
+    WalkAnimator::UseCurrentPriorities();
+    EXPECT_EQ(WalkAnimator::GetPriorityFlags(), 3u);
+    EXPECT_EQ(WalkAnimator::GetForwardPriority(), -599);
+    WalkAnimator::UsePrioritiesVer2();
+    WalkAnimator::UseCurrentPriorities();  // keeps them
+    EXPECT_EQ(WalkAnimator::GetForwardPriority(), -549);
+    EXPECT_EQ(WalkAnimator::GetEyePriority(), -548);
+    // Playing slots keep theirs; new ones take the new ones.
+    EXPECT_EQ(mpAnimator->mpForwardController->GetPriority(), -599);
+    SetKey("Walk Animation - Forward", Value(mRun));
+    SetKey("Walk Animation - Eyes", Value(mIdle));
+    EXPECT_EQ(mpAnimator->mpForwardController->GetPriority(), -549);
+    EXPECT_EQ(mpAnimator->mpEyeController->GetPriority(), -548);
+    EXPECT_EQ(mpAnimator->mpFaceIdleController->GetPriority(), -1001);
+}
+
+TEST_F(WalkAnimatorModule, SlotsChangedWhileHiddenStartWhenShown) {
+    OpenWith([this](PropertySet& keys) { keys.SetKeyValue(Symbol("Walk Animation - Idle"), Value(mIdle)); });
+    ASSERT_TRUE(mpAnimator->mpIdleController);
+    mpCrab->SetHidden(true);
+    EXPECT_FALSE(mpAnimator->mpIdleController->IsActive());  // halted
+    SetKey("Walk Animation - Idle", Value(mOtherIdle));
+    EXPECT_FALSE(mpAnimator->mpIdleController);
+    EXPECT_TRUE(mpAnimator->mIdleAnim.mhAnim.GetHandleObjectInfo() == nullptr);
+    mpAnimator->mIdleForceStart = 99.0f;  // the callbacks put the key's value back
+    mpCrab->SetHidden(false);
+    ASSERT_TRUE(mpAnimator->mpIdleController);
+    EXPECT_EQ(mpAnimator->mpIdleController->GetName(), Symbol("crab_rest.anm"));
+    EXPECT_TRUE(mpAnimator->mpIdleController->IsActive());
+    EXPECT_EQ(mpAnimator->mIdleForceStart, -1.0f);
+    EXPECT_FALSE(mpAnimator->mbFiringCallbacks);
+}
+
+TEST_F(WalkAnimatorModule, TheRemapRefiresTheCallbacksOnceAndReachesTheIdleChore) {
+    auto* chore = new Chore;
+    chore->mName = "crab_fidget";
+    chore->AddAgent(String("default"));
+    chore->SetLength(3.0f);
+    HandleBase choreHandle = HandleObjectCache::Get()->SetCachedObject(ResourceAddress(Symbol("crab_fidget.chore")),
+                                                                       chore, GetTypeDescription<Chore>());
+    choreHandle.GetHandleObjectInfo()->SetNonPurgable(true);
+    AnimOrChore fidget;
+    fidget.SetChore(choreHandle);
+    OpenWith([&](PropertySet& keys) { keys.SetKeyValue(Symbol("Walk Animation - Idle"), fidget); });
+    ASSERT_TRUE(mpAnimator->mpIdleController);
+    auto* instance = mpAnimator->mpIdleController->GetObjData<ChoreInst>(Symbol());
+    ASSERT_NE(instance, nullptr);
+    EXPECT_NE(instance->FindAgentInst(mpCrab), nullptr);
+    EXPECT_EQ(mpAnimator->mIdleAgentRemap[String("default")], String("crab"));
+
+    mpAnimator->mIdleForceStart = 99.0f;
+    Map<String, String> remap;
+    remap[String("default")] = String("rock");  // the agent's own name wins
+    remap[String("claw")] = String("rock");
+    SetKey("Idle Agent Remap", remap);
+    EXPECT_EQ(mpAnimator->mIdleForceStart, -1.0f);  // fired again
+    EXPECT_EQ(mpAnimator->mIdleAgentRemap[String("default")], String("crab"));
+    EXPECT_EQ(mpAnimator->mIdleAgentRemap[String("claw")], String("rock"));
+    EXPECT_FALSE(mpAnimator->mbFiringCallbacks);
+    choreHandle.Clear();
+}
+
+TEST_F(WalkAnimatorModule, TalkingIdleFadesInWhenItArrivesWhileTalking) {
+    OpenWith([](PropertySet& keys) { keys.SetKeyValue(Symbol("Talking"), true); });
+    EXPECT_FALSE(mpAnimator->mpTalkController);  // nothing to play
+    EXPECT_FALSE(mpAnimator->HasTalkingIdle());
+    SetKey("Talking Idle", Value(mIdle));
+    ASSERT_TRUE(mpAnimator->mpTalkController);
+    EXPECT_TRUE(mpAnimator->HasTalkingIdle());
+    EXPECT_EQ(mpAnimator->mpTalkController->GetPriority(), WalkAnimator::kTalkPriority);
+    EXPECT_TRUE(mpAnimator->mpTalkController->IsPlaying());
+    Ptr<PlaybackController> talk = mpAnimator->mpTalkController;
+    SetKey("Talking", false);
+    EXPECT_FALSE(mpAnimator->mpTalkController);
+    SetKey("Talking", true);
+    EXPECT_TRUE(mpAnimator->mpTalkController);
+    EXPECT_NE(mpAnimator->mpTalkController.Get(), talk.Get());
+}
+
+namespace {
+
+struct DriveCase {
+    const char* mName;
+    Vector3 mMove;        // in one frame, in the crab's own frame (it faces +z)
+    float mFrameTime;
+    float mMaxWalkSpeed;
+    bool mMinClamp;
+    bool mBlend;
+    bool mWalks;
+    float mTime;          // the forward time after the frame
+    float mContribution;  // after the frame, from 0
+};
+
+}  // namespace
+
+TEST_F(WalkAnimatorModule, ForwardDrive) {
+    const DriveCase cases[] = {
+        {"walks at 0.3 u/s", {0, 0, 0.005f}, kFrame, 1e6f, false, true, true, 0.3f / kCycleSpeed * kFrame, kFrame / 0.1f},
+        {"0.006 u/s stands", {0, 0, 0.0001f}, kFrame, 1e6f, false, true, false, 0.0f, 0.0f},
+        {"beyond the max speed", {0, 0, 1.0f}, kFrame, 5.0f, false, true, false, 0.0f, 0.0f},
+        {"min clamp at a quarter speed", {0, 0, 0.005f}, kFrame, 1e6f, true, true, true, 0.5f * kFrame, kFrame / 0.1f},
+        {"sideways: plain time", {0.005f, 0, 0}, kFrame, 1e6f, false, true, true, kFrame, kFrame / 0.1f},
+        {"no blending: at once", {0, 0, 0.005f}, kFrame, 1e6f, false, false, true, 0.3f / kCycleSpeed * kFrame, 1.0f},
+        {"zero time step", {0, 0, 0.005f}, 0.0f, 1e6f, false, true, false, 0.0f, 0.0f},
+    };
+    OpenWith([this](PropertySet& keys) { keys.SetKeyValue(Symbol("Walk Animation - Forward"), Value(mWalk)); });
+    ASSERT_TRUE(mpAnimator->mpForwardController);
+    PlaybackController& forward = *mpAnimator->mpForwardController;
+    Node* node = mpCrab->GetNode();
+    for (const DriveCase& c : cases) {
+        node->SetLocalPosition(Vector3(0, 0, 0));
+        mpAnimator->mPrevPos = node->GetWorldPosition();
+        forward.SetTime(0.0f);
+        forward.SetContribution(0.0f);
+        forward.Deactivate();
+        mpAnimator->mMaxWalkSpeed = c.mMaxWalkSpeed;
+        mpAnimator->mbUseForwardScaleMinClamp = c.mMinClamp;
+        mpAnimator->mForwardScaleMinClamp = 0.5f;
+        mpAnimator->mbBlendAnimations = c.mBlend;
+        node->SetLocalPosition(c.mMove);
+        mpAnimator->Update(c.mFrameTime, 1.0f);
+        EXPECT_EQ(forward.IsActive(), c.mWalks) << c.mName;
+        EXPECT_NEAR(forward.GetTime(), c.mTime, 1e-6f) << c.mName;
+        EXPECT_NEAR(forward.GetContribution(), c.mContribution, 1e-5f) << c.mName;
+        EXPECT_EQ(mpAnimator->mPrevPos, node->GetWorldPosition()) << c.mName;
+    }
+    // The cycle's velocity, scaled.
+    mpAnimator->mWalkSpeedScale = 2.0f;
+    EXPECT_NEAR(mpAnimator->GetForwardAnimVelocity().z, 2.4f, 1e-6f);
+}
+
+TEST_F(WalkAnimatorModule, StoppingFadesOutAndASkippedSampleNeverWalks) {
+    OpenWith([this](PropertySet& keys) { keys.SetKeyValue(Symbol("Walk Animation - Forward"), Value(mWalk)); });
+    PlaybackController& forward = *mpAnimator->mpForwardController;
+    Node* node = mpCrab->GetNode();
+    Vector3 at = node->GetWorldPosition();
+    for (int i = 0; i < 12; ++i) {  // 0.2 s of walking: fully in
+        at = at + Vector3(0, 0, 0.01f);
+        node->SetLocalPosition(at);
+        mpAnimator->Update(kFrame, 1.0f);
+    }
+    EXPECT_EQ(forward.GetContribution(), 1.0f);
+    mpAnimator->Update(kFrame, 1.0f);  // standing: fades by dt / 0.1
+    EXPECT_NEAR(forward.GetContribution(), 1.0f - kFrame / 0.1f, 1e-5f);
+    // A jump after SkipNextSample is not walking; the time goes back to 0, the contribution stays.
+    const float contribution = forward.GetContribution();
+    mpAnimator->SkipNextSample();
+    node->SetLocalPosition(at + Vector3(0, 0, 0.01f));
+    mpAnimator->Update(kFrame, 1.0f);
+    EXPECT_EQ(forward.GetTime(), 0.0f);
+    EXPECT_EQ(forward.GetContribution(), contribution);
+    EXPECT_FALSE(forward.IsActive());
+    EXPECT_FALSE(mpAnimator->mbSkipNextSample);
 }
 
 }  // namespace walk_animator_test

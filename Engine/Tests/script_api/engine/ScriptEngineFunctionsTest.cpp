@@ -27,6 +27,7 @@
 #include "script/ScriptNames.h"
 #include "script/ScriptTestSupport.h"
 #include "script_api/ScriptApiRegistration.h"
+#include "animation/walking/WalkAnimator.h"
 #include "script_api/engine/ScriptEngineStateFunctions.h"
 #include "script_api/engine/ScriptPlatformQueryFunctions.h"
 #include "support/ConsoleCapture.h"
@@ -41,12 +42,10 @@ struct ChunkCase {
 };
 
 // Functions of these libraries that later work registers (registry, installation and external
-// programs; walk-animator and look-at queries).
+// programs; the look-at query).
 const std::set<std::string> kNotYetRegistered = {
     "Execute", "GetInstallPath", "GetSynchFSLocation", "GetTextFileContents", "MirelSendTracking",
-    "RegistryGetValue", "RegistryKeyExists", "RegistrySetValue", "AgentGetForwardAnimVelocity",
-    "AgentGetLookAtPosition", "AgentGetWalkAnimatorForwardController", "AgentGetWalkAnimatorIdleController",
-    "AgentSetWalkAnimatorPrevPos", "WalkAnimatorUseCurrentPriorities", "WalkAnimatorUsePrioritiesVer2",
+    "RegistryGetValue", "RegistryKeyExists", "RegistrySetValue", "AgentGetLookAtPosition",
 };
 
 class ScriptEngineFunctions : public SceneTestGame {
@@ -88,7 +87,7 @@ TEST_F(ScriptEngineFunctions, RegistersEveryFunctionOfItsLibraries) {
             ++registered;
         }
     }
-    EXPECT_EQ(registered, 194);
+    EXPECT_EQ(registered, 200);
 }
 
 TEST_F(ScriptEngineFunctions, EngineStateFollowsItsRows) {
@@ -420,4 +419,21 @@ TEST_F(ScriptEngineFunctions, MissingAndWrongArgumentsNeverRaise) {
             }
         }
     }
+}
+
+TEST_F(ScriptEngineFunctions, WalkAnimatorPrioritiesAndQueriesWithoutAWalkAnimator) {
+    WalkAnimator::ResetPriorities();
+    ExpectChunks({
+        {"local a, b = WalkAnimatorUseCurrentPriorities(1, 'x') return a .. b", "1x"},
+        {"local a = WalkAnimatorUsePrioritiesVer2(7) return a", "7"},
+        {"return AgentGetForwardAnimVelocity('nobody')", "0"},
+        {"return AgentGetWalkAnimatorIdleController('nobody') == nil", "true"},
+        {"return AgentGetWalkAnimatorForwardController() == nil", "true"},
+        {"AgentSetWalkAnimatorPrevPos('nobody', 1) return 'done'", "done"},
+    });
+    WalkAnimator::UseCurrentPriorities();  // keeps the second version's priorities
+    EXPECT_EQ(WalkAnimator::GetPriorityFlags(), 3u);
+    EXPECT_EQ(WalkAnimator::GetForwardPriority(), -549);
+    EXPECT_EQ(WalkAnimator::GetEyePriority(), -548);
+    WalkAnimator::ResetPriorities();
 }
