@@ -1,10 +1,11 @@
 // The stored forms of dialog graph data: child sets of every kind with their children, nodes
-// with child sets, visibility conditions with their rule, object property sets, node criteria
-// and issue records, read from the binary meta stream. The first byte picks the type; bit 0 of
+// with child sets, visibility conditions with their rule, object property sets, node criteria,
+// issue records and the dialog-system settings with their property-group maps, read from the binary meta stream. The first byte picks the type; bit 0 of
 // the second reads the stream as one nested in another, where its annotation section (which
 // holds the issue records) is read.
 #include "FuzzSupport.h"
 #include "dialog/attachments/DlgObjectProps.h"
+#include "dialog/attachments/DlgObjectPropsMap.h"
 #include "dialog/attachments/DlgVisibilityConditions.h"
 #include "dialog/nodes/DlgNodeCriteria.h"
 #include "dialog/ids/JiraRecordManager.h"
@@ -15,7 +16,7 @@
 namespace {
 
 MetaClassDescription* FuzzDialogPickType(uint8_t pick) {
-    switch (pick % 10) {
+    switch (pick % 11) {
     case 0: return GetTypeDescription<DlgChildSetChoice>();
     case 1: return GetTypeDescription<DlgNodeChoices>();
     case 2: return GetTypeDescription<DlgNodeSequence>();
@@ -25,6 +26,7 @@ MetaClassDescription* FuzzDialogPickType(uint8_t pick) {
     case 6: return GetTypeDescription<DlgObjectProps>();
     case 7: return GetTypeDescription<DlgNodeCriteria>();
     case 8: return GetTypeDescription<JiraRecordManager>();
+    case 10: return GetTypeDescription<DlgSystemSettings>();
     default: return GetTypeDescription<DlgNodeConditional>();
     }
 }

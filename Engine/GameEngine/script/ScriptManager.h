@@ -250,6 +250,9 @@ public:
     // The current thread of `L` waits until `controller`'s finish callbacks run; nothing
     // outside a thread or for null.
     static void SleepOnController(lua_State* L, Ptr<PlaybackController> controller);
+    // The current thread of `L` waits until graph dialog instance `instanceID` ends: true when
+    // it now waits (the caller yields), false outside a thread or when no such run exists.
+    static bool SleepOnDlg(lua_State* L, int32_t instanceID);
     static void SetThreadsDisabled(bool disabled);
     // The frame timer whose step timed sleeps count down by (the engine's by default; null
     // restores it).

@@ -7,6 +7,7 @@
 
 #include "core/time/EngineFrameCounters.h"
 #include "core/time/FrameTimer.h"
+#include "core/callbacks/Callbacks.h"
 #include "core/callbacks/MethodImpl.h"
 #include "resource/propertyset/PropertySet.h"
 #include "script/LuaReference.h"
@@ -81,6 +82,7 @@ ScriptThread::ScriptThread(lua_State* coroutine) : mpLuaThread(coroutine) {
 
 ScriptThread::~ScriptThread() {
     StopWaitingOnController();
+    StopWaitingOnDlg();
     ReleaseSleepHandler();
     Unlink();
 }
@@ -97,6 +99,7 @@ void ScriptThread::Kill() {
         mWaitFrame = 0;
     mWaitCallbackCount = 0;
     StopWaitingOnController();
+    StopWaitingOnDlg();
     ReleaseSleepHandler();
     mFlags &= ~kWaitMask;
 }
@@ -104,8 +107,47 @@ void ScriptThread::Kill() {
 namespace {
 
 using ControllerCallback = MethodOptimizedImpl<ScriptThread, void (*)(PlaybackController*)>;
+using DlgEndCallback = MethodOptimizedImpl<ScriptThread, void (*)(int32_t)>;
+
+ScriptThread::DlgWaitAccess sDlgWaitAccess;
+
+Callbacks* FindDlgEndCallbacks(int32_t id) {
+    if (id == -1 || sDlgWaitAccess.mpGetEndCallbacks == nullptr)
+        return nullptr;
+    return sDlgWaitAccess.mpGetEndCallbacks(id);
+}
 
 }  // namespace
+
+void ScriptThread::SetDlgWaitAccess(const DlgWaitAccess& access) {
+    sDlgWaitAccess = access;
+}
+
+void ScriptThread::WaitOnDlg(int32_t id) {
+    Callbacks* callbacks = FindDlgEndCallbacks(id);
+    if (callbacks == nullptr)
+        return;
+    StopWaitingOnDlg();
+    callbacks->AddCallback(new DlgEndCallback(this, &ScriptThread::OnDlgFinished));
+    mFlags |= eThreadWaitingOnDialog;
+    mDlgInstanceID = id;
+}
+
+void ScriptThread::StopWaitingOnDlg() {
+    const int32_t id = mDlgInstanceID;
+    mDlgInstanceID = -1;
+    if (Callbacks* callbacks = FindDlgEndCallbacks(id)) {
+        const DlgEndCallback probe(this, &ScriptThread::OnDlgFinished);
+        callbacks->RemoveCallback(&probe);
+    }
+}
+
+void ScriptThread::OnDlgFinished(int32_t) {
+    // Called from inside the instance's end list, which allows removing this callback. No
+    // resume here: the next thread pass resumes the thread.
+    StopWaitingOnDlg();
+    mFlags &= ~eThreadWaitingOnDialog;
+}
 
 void ScriptThread::WaitOnController(Ptr<PlaybackController> controller) {
     if (!controller)
@@ -196,6 +238,11 @@ void ScriptThread::Update(lua_State* L) {
             mWaitCallbackCount = 0;
             mFlags &= ~eThreadWaitingForCallbacks;
         }
+    }
+    if ((mFlags & eThreadWaitingOnDialog) && FindDlgEndCallbacks(mDlgInstanceID) == nullptr) {
+        // The run went away without its end callbacks (a reset, a silent stop).
+        mDlgInstanceID = -1;
+        mFlags &= ~eThreadWaitingOnDialog;
     }
     if (mFlags & kNotResumableMask)
         return;
@@ -429,6 +476,14 @@ void ScriptManager::SleepOnController(lua_State* L, Ptr<PlaybackController> cont
         return;
     if (ScriptThread* thread = GetCurrentThread(L))
         thread->WaitOnController(std::move(controller));
+}
+
+bool ScriptManager::SleepOnDlg(lua_State* L, int32_t instanceID) {
+    ScriptThread* thread = GetCurrentThread(L);
+    if (thread == nullptr)
+        return false;
+    thread->WaitOnDlg(instanceID);
+    return thread->HasFlag(ScriptThread::eThreadWaitingOnDialog);
 }
 
 void ScriptManager::SleepOnHandler(lua_State* L, ScriptSleepHandler* handler) {

@@ -16,6 +16,7 @@
 #include "core/base/WeakPtr.h"
 
 struct lua_State;
+class Callbacks;
 class PlaybackController;
 class ScriptSleepHandler;
 
@@ -62,6 +63,22 @@ public:
     void WaitOnController(Ptr<PlaybackController> controller);
     // The controller's finish callback: ends the wait and, unless paused, resumes.
     void OnControllerFinished(PlaybackController* controller);
+    // How threads reach running graph dialogs: script sits below the dialog runtime, so the
+    // dialog manager installs this when it is made (and clears it when it ends). Without it,
+    // WaitOnDlg does nothing.
+    struct DlgWaitAccess {
+        // The end callbacks of the running dialog instance `id`, or null when none runs.
+        Callbacks* (*mpGetEndCallbacks)(int32_t id) = nullptr;
+    };
+    static void SetDlgWaitAccess(const DlgWaitAccess& access);
+    // Waits until graph dialog instance `id` ends; nothing for -1 or an instance that is not
+    // running. The thread resumes at the next thread pass after the end callbacks, never
+    // inside them (the dialog manager may be walking its instances then); a run that goes
+    // away without its end callbacks (a reset) ends the wait at the next pass as well.
+    void WaitOnDlg(int32_t id);
+    // The instance's end callback: leaves its list and ends the wait.
+    void OnDlgFinished(int32_t id);
+    int32_t GetDlgInstanceID() const { return mDlgInstanceID; }
     // Takes `handler` (owned from now on) and waits until it is finished; the thread then
     // resumes with the values the handler pushes. A handler waited on already is replaced
     // as a killed thread's handler would be (kept until finished).
@@ -96,6 +113,8 @@ private:
     void ResumeAfterWait(lua_State* L, int count);
     // Leaves the waited-on controller's finish callbacks and lets go of it.
     void StopWaitingOnController();
+    // Leaves the waited-on dialog instance's end callbacks (when it still runs).
+    void StopWaitingOnDlg();
     // Polls the handler; when it is finished and the thread not paused, answers true with its
     // results pushed on `L` (their count in pOutCount) and the handler deleted.
     bool TakeHandlerResults(lua_State* L, int* pOutCount);
@@ -112,6 +131,7 @@ private:
     uint32_t mWaitFrame = 0;
     uint32_t mWaitCallbackCount = 0;  // the delivery pass count SleepUntilCallbacks saw
     Ptr<PlaybackController> mpController;
+    int32_t mDlgInstanceID = -1;
     ScriptSleepHandler* mpSleepHandler = nullptr;
 
     static LinkedList<ScriptThread> sThreads;

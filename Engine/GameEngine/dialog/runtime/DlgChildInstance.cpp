@@ -88,3 +88,7 @@ bool DlgEvaluateDownstream(const DlgDownstreamVisibilityConditions& conditions, 
     budget = look->GetNodeBudget();
     return found.mpNode != nullptr;
 }
+
+void PtrModifyRefCount(DlgChildInstance* instance, int delta) {
+    PtrModifyRefCount(static_cast<DlgContext*>(instance), delta);
+}

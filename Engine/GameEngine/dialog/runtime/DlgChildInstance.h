@@ -6,6 +6,7 @@
 // within that requirement's node budget.
 #include "dialog/graph/DlgChild.h"
 #include "dialog/runtime/DlgNodeInstance.h"
+#include "dialog/runtime/DlgRuntimeRefCounts.h"
 
 class DlgChildInstance : public DlgContext, public DlgVisibilityConditionsOwnerInstance {
 public:
@@ -23,9 +24,7 @@ public:
     // Names the child's "vis died off" key.
     void RegisterStateKeys();
 
-    friend void PtrModifyRefCount(DlgChildInstance* instance, int delta) {
-        PtrModifyRefCount(static_cast<DlgContext*>(instance), delta);
-    }
+    friend void PtrModifyRefCount(DlgChildInstance* instance, int delta);
 
     WeakPtr<DlgNode> mpNode;
     DlgObjID mChildID;

@@ -218,3 +218,7 @@ Ptr<DlgChoiceInstance> DlgFindChoiceByInput(const Ptr<DlgContext>& context, int3
     }
     return nullptr;
 }
+
+void PtrModifyRefCount(DlgChoiceInstance* instance, int delta) {
+    PtrModifyRefCount(static_cast<DlgContext*>(instance), delta);
+}

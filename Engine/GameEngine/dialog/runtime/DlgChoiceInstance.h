@@ -14,6 +14,7 @@
 #include "dialog/conditions/DlgConditionInstance.h"
 #include "dialog/runtime/DlgChildInstance.h"
 #include "resource/propertyset/PropertySet.h"
+#include "dialog/runtime/DlgRuntimeRefCounts.h"
 
 class DlgChoice;
 class DlgNodeChoices;
@@ -33,9 +34,7 @@ public:
     // The text of the first line the choice leads to; "" when it reaches no exchange with lines.
     String GetFirstLine();
 
-    friend void PtrModifyRefCount(DlgChoiceInstance* instance, int delta) {
-        PtrModifyRefCount(static_cast<DlgContext*>(instance), delta);
-    }
+    friend void PtrModifyRefCount(DlgChoiceInstance* instance, int delta);
 
     DlgObjID mNodeID;
     DlgObjID mChoiceID;

@@ -213,3 +213,13 @@ const int& GetExecutionCount(PropertySet* set, const DlgObjID& id) {
     auto found = counts->find(id);
     return found != counts->end() ? found->second : sZero;
 }
+
+void PtrModifyRefCount(DlgExecutionState* state, int delta) {
+    if (state->mRefCount.Modify(delta) == 0 && delta < 0)
+        delete state;
+}
+
+void PtrModifyRefCount(DlgContext* context, int delta) {
+    if (context->mRefCount.Modify(delta) == 0 && delta < 0)
+        delete context;
+}

@@ -27,6 +27,7 @@
 #include "dialog/runtime/DlgRequestQueue.h"
 #include "resource/handles/Handle.h"
 #include "script/LuaReference.h"
+#include "dialog/runtime/DlgRuntimeRefCounts.h"
 
 class DlgChoiceSets;
 
@@ -47,10 +48,7 @@ public:
         return mpProps.get();
     }
 
-    friend void PtrModifyRefCount(DlgExecutionState* state, int delta) {
-        if (state->mRefCount.Modify(delta) == 0 && delta < 0)
-            delete state;
-    }
+    friend void PtrModifyRefCount(DlgExecutionState* state, int delta);
 
 private:
     AtomicRefCount mRefCount;
@@ -121,10 +119,7 @@ public:
     PropertySet* GetExecStateProps() const { return mpExecState ? mpExecState->GetProps() : nullptr; }
     bool CountsVisits() const { return mMode == eModeLive || mMode == eModeEvaluateCounting; }
 
-    friend void PtrModifyRefCount(DlgContext* context, int delta) {
-        if (context->mRefCount.Modify(delta) == 0 && delta < 0)
-            delete context;
-    }
+    friend void PtrModifyRefCount(DlgContext* context, int delta);
 
     AtomicRefCount mRefCount;
     Ptr<PropertySet> mpDlgStateProps;

@@ -18,3 +18,8 @@ void DlgContextVisitor::Visit(const Ptr<DlgNodeInstanceText>& instance) { VisitN
 void DlgContextVisitor::Visit(const Ptr<DlgNodeInstanceMarker>& instance) { VisitNodeInstance(instance); }
 void DlgContextVisitor::Visit(const Ptr<DlgNodeInstanceStoryBoard>& instance) { VisitNodeInstance(instance); }
 void DlgContextVisitor::Visit(const Ptr<DlgNodeInstanceStats>& instance) { VisitNodeInstance(instance); }
+
+void PtrModifyRefCount(DlgContextVisitor* visitor, int delta) {
+    if (visitor->mRefCount.Modify(delta) == 0 && delta < 0)
+        delete visitor;
+}

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "core/base/Ptr.h"
+#include "dialog/runtime/DlgRuntimeRefCounts.h"
 
 class DlgChildInstance;
 class DlgContextVisitor;
@@ -54,10 +55,7 @@ public:
 
     int32_t mNumVisited = 0;
 
-    friend void PtrModifyRefCount(DlgContextVisitor* visitor, int delta) {
-        if (visitor->mRefCount.Modify(delta) == 0 && delta < 0)
-            delete visitor;
-    }
+    friend void PtrModifyRefCount(DlgContextVisitor* visitor, int delta);
 
 private:
     AtomicRefCount mRefCount;

@@ -250,3 +250,7 @@ MetaClassDescription* MetaTypeDescriptor<DlgStructs::DlgObjIDAndDlg>::Get() {
         members.Add(sMembers[1], "mhDlg", KV_META_OFFSET_OF(E, mhDlg), GetTypeDescription<Handle<Dlg>>());
     });
 }
+
+void PtrModifyRefCount(DlgInstance* instance, int delta) {
+    PtrModifyRefCount(static_cast<DlgContext*>(instance), delta);
+}

@@ -13,6 +13,7 @@
 #include "core/base/WeakPtr.h"
 #include "core/callbacks/Callbacks.h"
 #include "dialog/runtime/DlgContext.h"
+#include "dialog/runtime/DlgRuntimeRefCounts.h"
 
 class DlgNode;
 class DlgNodeInstance;
@@ -55,9 +56,7 @@ public:
     void CallEndCallbacks();
     int32_t GetState() const { return mState; }
 
-    friend void PtrModifyRefCount(DlgInstance* instance, int delta) {
-        PtrModifyRefCount(static_cast<DlgContext*>(instance), delta);
-    }
+    friend void PtrModifyRefCount(DlgInstance* instance, int delta);
 
     Ptr<DlgNodeInstance> mpCurrentNodeInstance;
     WeakPtr<DlgNode> mpStartNode;

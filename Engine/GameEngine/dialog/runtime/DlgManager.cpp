@@ -3,11 +3,13 @@
 #include <lua.hpp>
 
 #include "app/cycle/EngineStepTable.h"
+#include "animation/idles/IdleManager.h"
 #include "app/cycle/GameEngine.h"
 #include "core/console/ConsoleBase.h"
 #include "core/text/KeySymbols.h"
 #include "core/text/TextConstants.h"
 #include "dialog/DlgClassRegistry.h"
+#include "dialog/attachments/DlgObjectPropsMap.h"
 #include "dialog/nodes/DlgNodeClasses.h"
 #include "dialog/runtime/DlgChoiceInstance.h"
 #include "dialog/runtime/DlgNodeInstance.h"
@@ -15,6 +17,7 @@
 #include "meta/IntrinsicTypes.h"
 #include "scene/SaveLoadManager.h"
 #include "script/ScriptManager.h"
+#include "script/ScriptThread.h"
 
 namespace {
 
@@ -37,6 +40,14 @@ void DlgManagerCallScript(const LuaReference& function, int32_t instanceID) {
     }
 }
 
+// How a waiting script thread reaches a run's end callbacks.
+Callbacks* DlgManagerGetEndCallbacks(int32_t id) {
+    if (gDlgManager == nullptr)
+        return nullptr;
+    const Ptr<DlgInstance> instance = gDlgManager->FindInstance(id);
+    return instance ? &instance->mOnEnd : nullptr;
+}
+
 }  // namespace
 
 DlgManager* DlgManager::GetManager() { return gDlgManager; }
@@ -44,9 +55,14 @@ DlgManager* DlgManager::GetManager() { return gDlgManager; }
 DlgManager::DlgManager() {
     mFlags = 3;
     MoveToHead();
+    ScriptThread::DlgWaitAccess access;
+    access.mpGetEndCallbacks = &DlgManagerGetEndCallbacks;
+    ScriptThread::SetDlgWaitAccess(access);
 }
 
-DlgManager::~DlgManager() = default;
+DlgManager::~DlgManager() {
+    ScriptThread::SetDlgWaitAccess(ScriptThread::DlgWaitAccess());
+}
 
 void DlgManager::InitializeDialogSystem() {
     if (!IsDialogSystemVersion2() || gDlgManager != nullptr)
@@ -64,6 +80,8 @@ void DlgManager::ShutdownDialogSystem() {
     gDlgManager->RemoveAllInstances();
     gDlgManager->FlushDeferred();
     DlgUnregisterNodeAndChildClasses();
+    IdleManager::Shutdown();
+    DlgSystemSettings::ReleaseLoaded();
     gDlgManager->mbInitialized = false;
     DlgManager* manager = gDlgManager;
     gDlgManager = nullptr;
@@ -148,6 +166,7 @@ void DlgManager::OnInstanceEnded(const Ptr<DlgInstance>& instance) {
     DlgRemoveChoicesOfInstance(instance.Get());
     Notification notification;
     notification.mInstanceID = instance->miUniqueID;
+    notification.mIdleGroup = instance->GetContextSymbol();
     instance->GetPostExitScriptCalls(notification.mPostExitCalls);
     if (mbUpdating)
         mDeferredNotifications.push_back(notification);
@@ -156,6 +175,11 @@ void DlgManager::OnInstanceEnded(const Ptr<DlgInstance>& instance) {
 }
 
 void DlgManager::Notify(const Notification& notification) {
+    if (!notification.mbBegin) {
+        IdleManager* idles = IdleManager::GetIfExists();
+        if (IdleGroup* group = idles != nullptr ? idles->FindGroup(notification.mIdleGroup) : nullptr)
+            group->StopAll(IdleInstance::eStyleDefault, -1.0f);
+    }
     const std::vector<LuaReference> functions = notification.mbBegin ? mBeginFunctions : mEndFunctions;
     const std::vector<InstanceCallback> callbacks = notification.mbBegin ? mBeginCallbacks : mEndCallbacks;
     for (InstanceCallback callback : callbacks)

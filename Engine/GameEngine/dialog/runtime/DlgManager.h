@@ -9,7 +9,9 @@
 //
 // Begin and end notifications go to live runs only (mode 1): the dialog-begin and dialog-end
 // script callbacks get the instance id; an ended instance's "post_exit_script_calls" lines run
-// in order, empty ones skipped.
+// in order, empty ones skipped. An ended run's idles (the idle group named by its context
+// symbol) stop with their own out transition, also deferred: stopping a controller runs its
+// finish callbacks, which may resume scripts.
 #include <cstdint>
 #include <vector>
 
@@ -76,6 +78,7 @@ private:
         bool mbBegin = false;
         int32_t mInstanceID = -1;
         DCArray<String> mPostExitCalls;
+        Symbol mIdleGroup;  // an ended run's idle group, stopped with the notification
     };
 
     DlgManager();

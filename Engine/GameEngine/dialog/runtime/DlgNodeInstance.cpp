@@ -199,3 +199,7 @@ void DlgNodeInstance::CallNodeBeginCallback(int32_t classID, const String& dialo
         DlgNodeInstanceCall(own->second, dialogName, id, instanceID, count);
 }
 int32_t DlgNodeInstance::GetPreloadRequestCount() { return DlgNodeInstanceTables().mPreloadRequests; }
+
+void PtrModifyRefCount(DlgNodeInstance* instance, int delta) {
+    PtrModifyRefCount(static_cast<DlgContext*>(instance), delta);
+}

@@ -15,6 +15,7 @@
 #include "dialog/attachments/DlgVisibilityConditions.h"
 #include "dialog/graph/DlgNode.h"
 #include "dialog/runtime/DlgContext.h"
+#include "dialog/runtime/DlgRuntimeRefCounts.h"
 
 class DlgChildInstance;
 class DlgInstance;
@@ -92,9 +93,7 @@ public:
     // preload data as it lands).
     static int32_t GetPreloadRequestCount();
 
-    friend void PtrModifyRefCount(DlgNodeInstance* instance, int delta) {
-        PtrModifyRefCount(static_cast<DlgContext*>(instance), delta);
-    }
+    friend void PtrModifyRefCount(DlgNodeInstance* instance, int delta);
 
     WeakPtr<DlgNode> mpNode;
     int32_t mState = eNotStarted;

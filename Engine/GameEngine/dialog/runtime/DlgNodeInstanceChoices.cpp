@@ -128,3 +128,7 @@ int32_t DlgNodeInstanceCancelChoices::Update() {
         DlgClearChoices(Ptr<DlgContext>(this));
     return mState;
 }
+
+void PtrModifyRefCount(DlgNodeInstanceChoices* instance, int delta) {
+    PtrModifyRefCount(static_cast<DlgContext*>(instance), delta);
+}

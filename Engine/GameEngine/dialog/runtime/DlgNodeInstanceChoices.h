@@ -6,6 +6,7 @@
 // nothing. The cancel-choices node withdraws every offered choice of its run.
 #include "dialog/runtime/DlgExecutor.h"
 #include "dialog/runtime/DlgNodeInstance.h"
+#include "dialog/runtime/DlgRuntimeRefCounts.h"
 
 class DlgChoiceInstance;
 class DlgNodeChoices;
@@ -22,9 +23,7 @@ public:
     void CollectVisibleChoices(DCArray<DlgObjID>& out);
     void OfferChoices(const DCArray<DlgObjID>& ids);
 
-    friend void PtrModifyRefCount(DlgNodeInstanceChoices* instance, int delta) {
-        PtrModifyRefCount(static_cast<DlgContext*>(instance), delta);
-    }
+    friend void PtrModifyRefCount(DlgNodeInstanceChoices* instance, int delta);
 
     // Runs the look-aheads that decide which choices lead somewhere.
     DlgExecutor mExecutor;

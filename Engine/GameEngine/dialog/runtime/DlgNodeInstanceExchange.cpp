@@ -4,6 +4,7 @@
 #include "animation/chores/ChoreInst.h"
 #include "dialog/nodes/DlgNodeClasses.h"
 #include "dialog/runtime/DlgManager.h"
+#include "resource/handles/HandleObjectCache.h"
 
 const Symbol& DlgNodeInstanceExchange::GeneratedChoreKey() {
     static const Symbol sKey("Exchange-generated chore");
@@ -33,8 +34,14 @@ void DlgNodeInstanceExchange::StartChore(Chore* chore, int32_t priority, bool ge
     mpController = Ptr<PlaybackController>(new PlaybackController());
     if (generated) {
         mpController->mFlags.Set(kGeneratedChoreFlag);
-        if (mpController->AddObjData<Chore>(chore, GeneratedChoreKey()) == nullptr)
+        if (mpController->AddObjData<Chore>(chore, GeneratedChoreKey()) == nullptr) {
             delete chore;
+            chore = nullptr;
+        } else if (HandleObjectCache* cache = HandleObjectCache::Get()) {
+            // A record that does not own the chore (the controller does), named after it.
+            mhGeneratedChore = Handle<Chore>(cache->AddGeneratedObject(chore, GetTypeDescription<Chore>(), Symbol(), true));
+            chore->SetHandleObjectInfo(mhGeneratedChore.GetHandleObjectInfo());
+        }
     }
     const Map<String, String>& remap = DlgNodeExchange::GetChoreAgentRemap();
     const Map<String, String>* used = !generated && !remap.empty() ? &remap : nullptr;
@@ -45,7 +52,18 @@ void DlgNodeInstanceExchange::StartChore(Chore* chore, int32_t priority, bool ge
         manager->mChoreOwnerInstanceID = -1;
 }
 
+DlgNodeInstanceExchange::~DlgNodeInstanceExchange() { ReleaseGeneratedChoreRecord(); }
+
+void DlgNodeInstanceExchange::ReleaseGeneratedChoreRecord() {
+    if (mhGeneratedChore.GetHandleObjectInfo() == nullptr)
+        return;
+    if (Chore* chore = mpController ? mpController->GetObjData<Chore>(GeneratedChoreKey()) : nullptr)
+        chore->SetHandleObjectInfo(nullptr);
+    mhGeneratedChore = Handle<Chore>();  // the record leaves the cache with its last handle
+}
+
 void DlgNodeInstanceExchange::StopPlayback() {
+    ReleaseGeneratedChoreRecord();
     if (mpController && !mpController->IsStopped())
         mpController->mFlags.Set(ePlaybackTimeSetByScript);
     DlgNodeInstanceChorePlayer::StopPlayback();

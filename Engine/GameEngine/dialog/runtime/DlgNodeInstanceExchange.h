@@ -5,6 +5,11 @@
 // (priority 9900, controller flag 0x400000, the chore kept as the controller's object data
 // "Exchange-generated chore"), so it still takes part in the dialog's timing; one with notes
 // only completes at once. Evaluation runs play nothing.
+//
+// While a generated chore plays it has a record of its own in the handle cache (a handle names
+// it, and the chore knows its record), held by the instance; stopping the playback, a halt or
+// the instance's end releases that record exactly once, before the controller (which owns the
+// chore) is let go.
 #include "dialog/runtime/DlgNodeInstanceChorePlayer.h"
 
 class DlgNodeInstanceExchange : public DlgNodeInstanceChorePlayer {
@@ -15,6 +20,7 @@ public:
     static const Symbol& GeneratedChoreKey();
 
     using DlgNodeInstanceChorePlayer::DlgNodeInstanceChorePlayer;
+    ~DlgNodeInstanceExchange() override;
     void Accept(const Ptr<DlgContextVisitor>& visitor) override {
         visitor->Visit(Ptr<DlgNodeInstanceExchange>(this));
     }
@@ -25,7 +31,12 @@ public:
     // A new chore of length 0 when the node has line entries; null otherwise.
     Chore* BuildGeneratedChore() const;
 
+    // The generated chore's own handle while it plays; empty otherwise.
+    Handle<Chore> mhGeneratedChore;
+
 private:
     // Plays `chore` on a new controller at `priority`; a generated chore goes to the controller.
     void StartChore(Chore* chore, int32_t priority, bool generated);
+    // Drops the generated chore's record (and the chore's link to it).
+    void ReleaseGeneratedChoreRecord();
 };

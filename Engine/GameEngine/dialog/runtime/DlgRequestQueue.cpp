@@ -57,3 +57,8 @@ void DlgRequestQueue::CopyFrom(const DlgRequestQueue& other) {
     for (const DlgRequest* request = other.mpHead; request != nullptr; request = request->mpNext)
         Insert(request->mType, request->mPriority);
 }
+
+void PtrModifyRefCount(DlgRequestQueueRef* ref, int delta) {
+    if (ref->mRefCount.Modify(delta) == 0 && delta < 0)
+        delete ref;
+}

@@ -14,6 +14,7 @@
 
 #include "core/base/Ptr.h"
 #include "resource/propertyset/PropertySet.h"
+#include "dialog/runtime/DlgRuntimeRefCounts.h"
 
 class DlgRequest {
 public:
@@ -65,10 +66,7 @@ public:
         mpQueue = queue;
     }
 
-    friend void PtrModifyRefCount(DlgRequestQueueRef* ref, int delta) {
-        if (ref->mRefCount.Modify(delta) == 0 && delta < 0)
-            delete ref;
-    }
+    friend void PtrModifyRefCount(DlgRequestQueueRef* ref, int delta);
 
 private:
     AtomicRefCount mRefCount;

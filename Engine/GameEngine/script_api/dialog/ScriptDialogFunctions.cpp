@@ -8,27 +8,13 @@
 #include "dialog/runtime/DlgChoiceInstance.h"
 #include "dialog/runtime/DlgManager.h"
 #include "dialog/runtime/DlgNodeInstance.h"
+#include "dialog/settings/DlgMarkup.h"
 #include "dialog/settings/DlgSystemSettings.h"
 #include "script/ScriptManager.h"
-#include "script/ScriptSleepHandler.h"
 
 KV_SCRIPT_LIBRARY(gScriptLibrary_Dialogs, nullptr);
 
 namespace {
-
-// Waits until the dialog manager no longer runs the instance.
-class ScriptDlgWaitHandler : public ScriptSleepHandler {
-public:
-    explicit ScriptDlgWaitHandler(int32_t id) : mID(id) {}
-    void Poll() override {
-        DlgManager* manager = DlgManager::GetManager();
-        if (manager == nullptr || !manager->FindInstance(mID))
-            mbFinished = true;
-    }
-
-private:
-    int32_t mID;
-};
 
 // The dialog argument: a name ("dlog" added when it has no extension) or a Symbol.
 Handle<Dlg> ScriptDlgToHandle(lua_State* L, int index) {
@@ -75,14 +61,16 @@ int32_t ScriptDlgStart(lua_State* L, bool* pOutFound) {
     return manager->RunByNode(context, start, false);
 }
 
-// The calling script thread waits until instance `id` ends; outside a thread (the main chunk
-// cannot yield) the call returns at once with a console line.
+// The calling script thread waits until instance `id` ends (the thread resumes at the next
+// thread pass after the run's end); outside a thread (the main chunk cannot yield) the call
+// returns at once with a console line, and so it does when the run has ended already.
 int ScriptDlgWaitOn(lua_State* L, int32_t id, const char* function) {
     if (ScriptManager::GetCurrentThread(L) == nullptr) {
         ConsolePrintf("%s outside a script thread does not wait\n", function);
         return 0;
     }
-    ScriptManager::SleepOnHandler(L, new ScriptDlgWaitHandler(id));
+    if (!ScriptManager::SleepOnDlg(L, id))
+        return 0;
     return lua_yield(L, 0);
 }
 
@@ -232,7 +220,8 @@ int luaDlgGetChoices(lua_State* L) {
         ScriptDlgSetField(L, "Choice ID");
         ScriptManager::PushDlgObjID(L, choice->mChoiceID.mID.GetCRC());
         ScriptDlgSetField(L, "Choice Object ID");
-        const String line = choice->GetFirstLine();
+        String line = choice->GetFirstLine();
+        DlgStripMarkup(line);
         lua_pushstring(L, line.c_str());
         ScriptDlgSetField(L, "First Line");
         ScriptManager::PushHandle(L, Handle<Dlg>(choice->mhDlg));

@@ -4,6 +4,7 @@
 
 #include "app/cycle/GameEngine.h"
 #include "dialog/language/LanguageDB.h"
+#include "dialog/settings/DlgMarkup.h"
 #include "meta/IntrinsicTypes.h"
 #include "resource/propertyset/PropertySet.h"
 #include "script/ScriptManager.h"
@@ -16,26 +17,6 @@ namespace {
 
 const Symbol kScriptLangStripComments("Strip director's comments");
 const Symbol kScriptLangGameLanguageDatabase("Game Language Database");
-
-// Removes the spans from `open` to `close`; with `blanksBefore` the blanks before each too.
-String ScriptLangRemoveSpans(const String& text, char open, char close, bool blanksBefore) {
-    String result;
-    size_t position = 0;
-    while (position < text.size()) {
-        const size_t start = text.find(open, position);
-        const size_t end = start == String::npos ? String::npos : text.find(close, start + 1);
-        if (end == String::npos) {
-            result.append(text, position);
-            break;
-        }
-        result.append(text, position, start - position);
-        if (blanksBefore)
-            while (!result.empty() && (result.c_str()[result.size() - 1] == ' ' || result.c_str()[result.size() - 1] == '\t'))
-                result = result.substr(0, result.size() - 1);
-        position = end + 1;
-    }
-    return result;
-}
 
 // Whether the markup goes: the argument at `index` when given, else the preference (strip
 // when it is missing).
@@ -75,7 +56,7 @@ int luaLangGetTextFromID(lua_State* L) {
     if (const LanguageRes* line = id != 0 ? LanguageDB::FindLanguageRes(id, &database, false) : nullptr)
         text = line->GetText(database != nullptr ? database->GetLanguageSelection() : LocalizeInfo(), false);
     if (strip)
-        text = ScriptLanguageFunctions::StripDialogMarkup(text);
+        DlgStripMarkup(text);
     lua_pushstring(L, text.c_str());
     return 1;
 }
@@ -141,7 +122,7 @@ int luaLanguageGetTextFromID(lua_State* L) {
     const LanguageResource* line = database != nullptr ? database->GetResource(id) : nullptr;
     String text = line != nullptr ? line->mText : String();
     if (strip)
-        text = ScriptLanguageFunctions::StripDialogMarkup(text);
+        DlgStripMarkup(text);
     lua_pushstring(L, text.c_str());
     return 1;
 }
@@ -175,11 +156,6 @@ int luaLanguageGetIDFromFile(lua_State* L) {
 }
 
 }  // namespace
-
-String ScriptLanguageFunctions::StripDialogMarkup(const String& text) {
-    String stripped = ScriptLangRemoveSpans(ScriptLangRemoveSpans(text, '[', ']', false), '{', '}', true);
-    return stripped.Trim();
-}
 
 KV_SCRIPT_FUNCTION(gScriptLibrary_Languages, "LanguageSetDatabase", luaLanguageSetDatabase);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Languages, "LanguageGetDatabase", luaLanguageGetDatabase);

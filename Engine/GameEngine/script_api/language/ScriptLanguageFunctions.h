@@ -6,11 +6,3 @@
 #include "script/ScriptFunctionLibrary.h"
 
 extern ScriptFunctionLibrary gScriptLibrary_Languages;
-
-namespace ScriptLanguageFunctions {
-
-// Removes every "[...]" span, then every "{...}" span with the blanks before it, and trims
-// blanks, tabs and line ends at both ends.
-String StripDialogMarkup(const String& text);
-
-}  // namespace ScriptLanguageFunctions

@@ -13,9 +13,16 @@
 #include "dialog/runtime/DlgNodeInstanceActions.h"
 #include "dialog/runtime/DlgNodeInstancePassThrough.h"
 #include "dialog/runtime/DlgNodeInstance.h"
+#include "dialog/runtime/DlgVisitorNodeCallback.h"
 #include "meta/DCArrayDescription.h"
 #include "meta/IntrinsicTypes.h"
 #include "support/ConsoleCapture.h"
+
+namespace dlg_runtime_opaque_use {
+Ptr<DlgContext> KeepContext(DlgContext* context);
+Ptr<DlgInstance> KeepInstance(DlgInstance* instance);
+Ptr<DlgNodeInstance> KeepNodeInstance(DlgNodeInstance* instance);
+}  // namespace dlg_runtime_opaque_use
 
 namespace dlg_instance_test {
 
@@ -398,6 +405,42 @@ TEST_F(DlgRunTest, VisitorsReachTheOverloadOfEachInstanceClass) {
     EXPECT_EQ(factory.mpVisitor->mInstances, 1);
 }
 
+std::vector<std::pair<Symbol, int32_t>>& CalledNodes() {
+    static std::vector<std::pair<Symbol, int32_t>> sCalls;
+    return sCalls;
+}
+void RecordNode(const DlgNodeAndInstanceID& record) {
+    CalledNodes().emplace_back(record.mpNode.Get() != nullptr ? record.mpNode.Get()->mName : Symbol(),
+                               record.mInstanceID);
+}
+
+// Keeps the visitor it makes, with RecordNode among its callbacks.
+class NodeCallbackFactory : public DlgContextVisitorFactory {
+public:
+    Ptr<DlgContextVisitor> CreateVisitor() override {
+        Ptr<DlgContextVisitor> visitor = DlgVisitorNodeCallbackFactory::Get().CreateVisitor();
+        mpVisitor = static_cast<DlgVisitorNodeCallback*>(visitor.Get());
+        mpVisitor->mCallbacks.AddCallback(new FunctionImpl<void (*)(const DlgNodeAndInstanceID&)>(&RecordNode));
+        return visitor;
+    }
+    DlgVisitorNodeCallback* mpVisitor = nullptr;
+};
+
+TEST_F(DlgRunTest, NodeCallbacksGetEachNodeWithTheRunsID) {
+    MakeChain("c", {Node<DlgNodeStart>("s"), Node<DlgNodeText>("t"), Node<DlgNodeMarker>("m")});
+    CalledNodes().clear();
+    Ptr<DlgContext> root = Root(DlgContext::eModeLive, &mState);
+    NodeCallbackFactory factory;
+    root->AddVisitor(factory);
+    Ptr<DlgInstance> instance(new DlgInstance(root, Handle<Dlg>(), ID("s")));
+    instance->Start();
+    EXPECT_EQ(instance->Update(), DlgInstance::eFinished);
+    const int32_t id = root->miUniqueID;
+    const std::vector<std::pair<Symbol, int32_t>> expected{{Symbol("s"), id}, {Symbol("t"), id}, {Symbol("m"), id}};
+    EXPECT_EQ(CalledNodes(), expected);
+    EXPECT_EQ(factory.mpVisitor->mNumVisited, 4) << "the instance and three nodes";
+}
+
 TEST_F(DlgRunTest, FindersStopAtTheFirstMatchAndCollectorsTakeEveryOne) {
     MakeChain("c", {Node<DlgNodeStart>("s"), Node<DlgNodeText>("t1"), Node<DlgNodeMarker>("m"),
                     Node<DlgNodeText>("t2"), Node<DlgNodeMarker>("m2")});
@@ -570,6 +613,29 @@ TEST(DlgVisibilityScript, TextBecomesAReturnAndNilOrFalseHide) {
         EXPECT_TRUE(DlgVisibilityConditionsOwnerInstance::ResultMeansInvisible(String(hidden))) << hidden;
     for (const char* shown : {"true", "0", "", "nil ", "falsey"})
         EXPECT_FALSE(DlgVisibilityConditionsOwnerInstance::ResultMeansInvisible(String(shown))) << shown;
+}
+
+// A Ptr made where a runtime class is only declared counts like one made where it is defined:
+// each kept reference holds the object after the test lets go of its own.
+TEST_F(DlgRunTest, ReferencesCountWhereTheClassIsOnlyDeclared) {
+    MakeChain("c", {Node<DlgNodeStart>("s"), Node<DlgNodeText>("t")});
+    Ptr<DlgContext> root = Root(DlgContext::eModeLive, &mState);
+    Ptr<DlgInstance> instance(new DlgInstance(root, Handle<Dlg>(), ID("s")));
+    instance->Start();
+    Ptr<DlgNodeInstance> node = instance->GetCurrentNodeInstance();
+    ASSERT_TRUE(node);
+    const int32_t before = root->mRefCount.Get();
+    Ptr<DlgContext> keptContext = dlg_runtime_opaque_use::KeepContext(root.Get());
+    EXPECT_EQ(root->mRefCount.Get(), before + 1);
+    Ptr<DlgInstance> keptInstance = dlg_runtime_opaque_use::KeepInstance(instance.Get());
+    Ptr<DlgNodeInstance> keptNode = dlg_runtime_opaque_use::KeepNodeInstance(node.Get());
+    instance->ReleaseCurrentNode();
+    node = nullptr;
+    instance = nullptr;
+    root = nullptr;
+    // Still alive (ASan reports a use after free otherwise).
+    EXPECT_EQ(keptNode->GetNode(), mpDlg->FindNode(ID("s")));
+    EXPECT_EQ(keptInstance->GetState(), DlgInstance::eCreated);
 }
 
 }  // namespace dlg_instance_test

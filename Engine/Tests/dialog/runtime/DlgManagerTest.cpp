@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
+#include "animation/chores/Chore.h"
+#include "animation/idles/IdleManager.h"
 #include "dialog/dlg/DlgTestSupport.h"
 #include "dialog/runtime/DlgManager.h"
 #include "dialog/runtime/DlgNodeInstance.h"
@@ -127,6 +130,29 @@ TEST_F(DlgManagerTest, StopsDuringTheUpdateWaitUntilItEnds) {
     EXPECT_EQ(manager->GetInstanceCount(), 0);
     EXPECT_EQ(Log().mEnded.size(), 2u) << "each run ends once";
     EXPECT_NE(first, second);
+}
+
+// A live run that ends stops the idles of the group named after it (with their out transition),
+// after the manager's walk; other groups play on.
+TEST_F(DlgManagerTest, AnEndedRunStopsTheIdlesOfItsGroup) {
+    DlgManager* manager = Start();
+    ASSERT_NE(manager, nullptr);
+    auto* chore = new Chore();
+    chore->mLength = 4.0f;
+    const Handle<Chore> idle(
+        HandleObjectCache::Get()->AddGeneratedObject(chore, GetTypeDescription<Chore>(), Symbol("idle.chore"), false));
+    const int32_t id = manager->RunByNode(Root(DlgContext::eModeLive), ID("s"), false);
+    const Symbol runGroup = Symbol(("DlgContext" + std::to_string(id)).c_str());
+    const Ptr<IdleInstance> ours = IdleManager::Get()->GetGroup(runGroup, true)->GetOrCreateIdleInstance(1);
+    const Ptr<IdleInstance> theirs = IdleManager::Get()->GetGroup(Symbol("harbour"), true)->GetOrCreateIdleInstance(1);
+    ours->Play(idle, IdleInstance::eStyleImmediate, 0.0f);
+    theirs->Play(idle, IdleInstance::eStyleImmediate, 0.0f);
+    manager->Update();
+    EXPECT_EQ(Log().mEnded, std::vector<int32_t>{id});
+    EXPECT_FALSE(ours->mpCurrent);
+    EXPECT_EQ(ours->mFadingOut.GetSize(), 1) << "the default out transition fades";
+    EXPECT_TRUE(theirs->mpCurrent);
+    PlaybackController::StopAll();
 }
 
 TEST_F(DlgManagerTest, ResetAndGamePause) {

@@ -76,10 +76,38 @@ TEST_F(DlgExchangeTest, LinesWithoutAChorePlayAGeneratedOneAndNotesCompleteAtOnc
     Chore* generated = lines->mpController->GetObjData<Chore>(DlgNodeInstanceExchange::GeneratedChoreKey());
     ASSERT_NE(generated, nullptr);
     EXPECT_EQ(generated->mLength, 0.0f);
+    // The generated chore is named in the handle cache while it plays.
+    HandleObjectInfo* record = lines->mhGeneratedChore.GetHandleObjectInfo();
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(generated->GetHandleObjectInfo(), record);
+    EXPECT_EQ(HandleObjectCache::Get()->FindHandleByObject(generated).GetHandleObjectInfo(), record);
     PlaybackController::UpdateAll(0.1f, 0.1f);
     PlaybackController::UpdateAll(0.1f, 0.1f);
     EXPECT_EQ(lines->Update(), DlgNodeInstance::eComplete) << "the length-0 chore stopped";
     EXPECT_FALSE(lines->mpController);
+    EXPECT_EQ(lines->mhGeneratedChore.GetHandleObjectInfo(), nullptr) << "released with the playback";
+
+    // A halt, and an instance that ends while its chore plays, release the record once.
+    for (bool halt : {true, false}) {
+        Ptr<DlgNodeInstanceExchange> playing =
+            Instance(Exchange(halt ? "halted" : "dropped", {DlgNodeExchange::eLine}), DlgContext::eModeLive);
+        EXPECT_EQ(playing->Update(), DlgNodeInstance::eRunning);
+        const Ptr<PlaybackController> controller = playing->mpController;
+        Chore* chore = controller->GetObjData<Chore>(DlgNodeInstanceExchange::GeneratedChoreKey());
+        ASSERT_NE(chore, nullptr);
+        if (halt) {
+            playing->mbHaltRequested = true;
+            EXPECT_EQ(playing->Update(), DlgNodeInstance::eEndDialog);
+            EXPECT_EQ(playing->mhGeneratedChore.GetHandleObjectInfo(), nullptr);
+            EXPECT_TRUE(controller->IsStopped());
+        }
+        playing = nullptr;
+        EXPECT_EQ(chore->GetHandleObjectInfo(), nullptr) << "the chore no longer names a record";
+    }
+    // The controllers (and with them the chores and whatever still names them) go at the next
+    // pass; nothing is left behind or released twice.
+    PlaybackController::StopAll();
+    PlaybackController::UpdateAll(0.1f, 0.1f);
 
     Ptr<DlgNodeInstanceExchange> notes = Instance(Exchange("notes", {DlgNodeExchange::eNote}), DlgContext::eModeLive);
     EXPECT_EQ(notes->Update(), DlgNodeInstance::eComplete);

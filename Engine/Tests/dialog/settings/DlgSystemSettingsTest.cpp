@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "app/cycle/GameEngine.h"
 #include "app/prefs/GamePreferences.h"
 #include "dialog/nodes/DlgNodeClasses.h"
 #include "dialog/settings/DlgSystemSettings.h"
 #include "meta/CoreValueTypes.h"
 #include "meta/IntrinsicTypes.h"
+#include "resource/locations/ResourceConcreteLocation_Directory.h"
 #include "resource/propertyset/PropertySet.h"
+#include "support/TempFolder.h"
 
 namespace dlg_system_settings_test {
 
@@ -144,6 +147,36 @@ TEST(DlgSettingsPreferences, CallbacksFollowThePreferences) {
     GameEngine::FireAllPreferenceCallbacks(prefs);
     EXPECT_FALSE(GetDialogDebuggingMode());
     GameEngine::RemovePreferenceCallbacks(prefs);
+}
+
+// The project tools' "project_dlg.prop": the four dialog keys with their types and defaults,
+// held by the set itself.
+TEST(DlgProjectSettings, TheDefaultFileHoldsTheFourKeys) {
+    ASSERT_TRUE(GameEngine::Initialize(nullptr));
+    {
+        TempFolder folder("dialog-settings");
+        Ptr<ResourceConcreteLocation> tools =
+            ResourceConcreteLocation_Directory::Create(Symbol("<Tools>/"), String((folder.GetPath() + "/").c_str()), false);
+        ASSERT_TRUE(tools);
+        WriteDefaultDialogProjectSettings(tools);
+        PropertySet written;
+        ASSERT_TRUE(GameEngine::ReadPropertySetFile(*tools, Symbol("project_dlg.prop"), &written));
+        EXPECT_EQ(written.GetNumKeys(false), 4);
+        const bool* debugging = written.GetKeyValue<bool>(Symbol("Dialog Debugging Mode"), false);
+        const bool* enable = written.GetKeyValue<bool>(Symbol("Enable Dialog System 2.0"), false);
+        const int32_t* project = written.GetKeyValue<int32_t>(Symbol("Dialog Project ID"), false);
+        const Handle<PropertySet>* presentation =
+            written.GetKeyValue<Handle<PropertySet>>(Symbol("Choice Presentation Properties"), false);
+        ASSERT_NE(debugging, nullptr);
+        ASSERT_NE(enable, nullptr);
+        ASSERT_NE(project, nullptr);
+        ASSERT_NE(presentation, nullptr);
+        EXPECT_FALSE(*debugging);
+        EXPECT_FALSE(*enable);
+        EXPECT_EQ(*project, 0);
+        EXPECT_EQ(presentation->GetHandleObjectInfo(), nullptr) << "an empty handle";
+    }
+    GameEngine::Shutdown();
 }
 
 }  // namespace dlg_system_settings_test

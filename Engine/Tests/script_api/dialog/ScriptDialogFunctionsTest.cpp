@@ -12,6 +12,7 @@
 #include "script/ScriptManager.h"
 #include "script/ScriptTestSupport.h"
 #include "script_api/ScriptApiRegistration.h"
+#include "support/ConsoleCapture.h"
 
 namespace script_dialog_functions_test {
 
@@ -159,10 +160,60 @@ TEST_F(ScriptDialogBindings, ScriptNodesShareSelfWaitWhenBlockingAndQueueRetireT
     EXPECT_FALSE(DlgNodeScript().mbBlocking);
 }
 
+// A thread that waits on a run resumes at the thread pass after the run ends, never inside
+// the manager's update; a run that goes away without its end callbacks (a reset) ends the wait
+// too; a killed waiter leaves the run's end list, so the run's end touches nothing freed.
+TEST_F(ScriptDialogBindings, ThreadsWaitOnRunsAndResumeAtTheNextThreadPass) {
+    RunChunk("DlgEnable20System()");
+    DlgManager::InitializeDialogSystem();
+    DlgManager* manager = DlgManager::GetManager();
+    ASSERT_NE(manager, nullptr);
+    lua_State* L = ScriptManager::GetState();
+    struct Case {
+        const char* mpName;
+        const char* mpStart;  // the chunk that starts the waiting thread (sets `id`)
+        int mEnd;             // 0 the run ends in an update, 1 a reset, 2 the waiter is killed
+    };
+    const Case cases[] = {
+        {"run and wait", "t = ThreadStart(function() stage = 1 DlgRunAndWait('talk', 'begin') stage = 2 end)", 0},
+        {"wait on a run", "id = DlgRun('talk', 'begin') t = ThreadStart(function() stage = 1 DlgWait(id) stage = 2 end)", 0},
+        {"reset", "id = DlgRun('talk', 'begin') t = ThreadStart(function() stage = 1 DlgWait(id) stage = 2 end)", 1},
+        {"killed waiter", "id = DlgRun('talk', 'begin') t = ThreadStart(function() stage = 1 DlgWait(id) stage = 2 end)", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mpName);
+        RunChunk("stage = 0");
+        RunChunk(c.mpStart);
+        ASSERT_EQ(RunChunk("return stage"), "1");
+        ASSERT_EQ(manager->GetInstanceCount(), 1);
+        ScriptManager::UpdateThreads(L);
+        EXPECT_EQ(RunChunk("return stage"), "1") << "still waiting while the run goes on";
+        if (c.mEnd == 1)
+            manager->Reset();
+        if (c.mEnd == 2)
+            RunChunk("ThreadKill(t)");
+        manager->Update();
+        EXPECT_EQ(manager->GetInstanceCount(), 0);
+        EXPECT_EQ(RunChunk("return stage"), "1") << "not resumed inside the manager's update";
+        ScriptManager::UpdateThreads(L);
+        EXPECT_EQ(RunChunk("return stage"), c.mEnd == 2 ? "1" : "2");
+    }
+
+    // Outside a thread nothing waits; a run that has ended already is not waited on.
+    ConsoleCapture console;
+    RunChunk("DlgRunAndWait('talk', 'begin') outside = true");
+    EXPECT_EQ(RunChunk("return tostring(outside)"), "true");
+    EXPECT_TRUE(console.Contains("DlgRunAndWait outside a script thread does not wait"));
+    manager->Update();
+    RunChunk("stage = 0 t = ThreadStart(function() DlgWait(12345) stage = 2 end)");
+    EXPECT_EQ(RunChunk("return stage"), "2");
+}
+
 // "choose.dlog": go -> ask (choices) -> wait (a blocking script that waits until a choice ran).
 // Choices: "yes" and "no" take input and lead to script nodes; "hidden" is invisible; "dead"
-// leads to a text node only (no action node), so it is not offered.
-Handle<Dlg> AddChoicesDialog() {
+// leads to a text node only (no action node), so it is not offered. With `input` false no
+// choice takes input.
+Handle<Dlg> AddChoicesDialog(bool input = true) {
     auto* dlg = new Dlg();
     dlg->mName = "choose.dlog";
     DlgFolder* folder = dlg->AddFolder(Symbol("f"), ID("f"), false);
@@ -173,10 +224,10 @@ Handle<Dlg> AddChoicesDialog() {
     wait->mbBlocking = true;
     AddChild<DlgFolderChild>(*folder, "choose", go, "choose");
     Chain({go, ask, wait}, ID("choose"));
-    auto addChoice = [&](const char* id, DlgNode* first, bool input) {
+    auto addChoice = [&](const char* id, DlgNode* first, bool takesInput) {
         Chain({first}, ID(id));
         DlgChoice* choice = AddChild<DlgChoice>(ask->mChoices, id, first, id);
-        if (input)
+        if (input && takesInput)
             choice->AddCondition(new DlgConditionInput());
         return choice;
     };
@@ -226,6 +277,26 @@ TEST_F(ScriptDialogBindings, OfferedChoicesAreListedAndSelectedByChoiceID) {
     ScriptManager::UpdateThreads(ScriptManager::GetState());
     manager->Update();
     EXPECT_EQ(RunChunk(("return DlgIsRunning(" + id + ")").c_str()), "false");
+    DlgNodeInstance::ClearNodeCallbacks();
+}
+
+// Offered choices that take no input do not ask the player: the choices-available callbacks
+// stay silent.
+TEST_F(ScriptDialogBindings, ChoicesWithoutInputDoNotAnnounceThemselves) {
+    Handle<Dlg> choose = AddChoicesDialog(false);
+    RunChunk("DlgEnable20System()");
+    DlgManager::InitializeDialogSystem();
+    DlgManager* manager = DlgManager::GetManager();
+    ASSERT_NE(manager, nullptr);
+    RunChunk("picked = nil available = 0 function OnAvailable(id) available = available + 1 end "
+             "DlgAddCallbackChoicesAvailable('OnAvailable')");
+    const std::string id = RunChunk("return DlgRun('choose', 'go')");
+    ASSERT_NE(id, "-1");
+    for (int frame = 0; frame < 3; ++frame) {
+        manager->Update();
+        ScriptManager::UpdateThreads(ScriptManager::GetState());
+    }
+    EXPECT_EQ(RunChunk("return available"), "0");
     DlgNodeInstance::ClearNodeCallbacks();
 }
 

@@ -87,7 +87,6 @@ TEST_F(ScriptLanguageBindings, TextOfALineInTheDatabasesLanguage) {
     Prefs().SetKeyValue<bool>(Symbol("Strip director's comments"), false);
     EXPECT_EQ(RunChunk(("return LangGetTextFromID(" + std::string(two.c_str()) + ")").c_str()),
               "[soupir] Bien {happy}");
-    EXPECT_EQ(ScriptLanguageFunctions::StripDialogMarkup(" [a] b  {c}d {e}\t\n"), String("bd"));
 }
 
 TEST_F(ScriptLanguageBindings, CurrentLanguageAndLanguageSpecificDatabases) {

@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include "animation/chores/Chore.h"
+#include "animation/idles/IdleManager.h"
+#include "resource/handles/HandleObjectCache.h"
+#include "scene/SceneTestGame.h"
+
+namespace idle_instance_test {
+
+// Two looping idle chores "calm" and "fidget" in the handle cache; fades run on
+// PlaybackController::UpdateAll steps.
+class IdleTest : public SceneTestGame {
+protected:
+    void SetUp() override {
+        SceneTestGame::SetUp();
+        mCalm = AddChore("calm.chore");
+        mFidget = AddChore("fidget.chore");
+    }
+    void TearDown() override {
+        IdleManager::Shutdown();
+        PlaybackController::StopAll();
+        SceneTestGame::TearDown();
+    }
+    static Handle<Chore> AddChore(const char* name) {
+        auto* chore = new Chore();
+        chore->mName = name;
+        chore->mLength = 4.0f;
+        return Handle<Chore>(
+            HandleObjectCache::Get()->AddGeneratedObject(chore, GetTypeDescription<Chore>(), Symbol(name), false));
+    }
+    // Four passes of 0.3 s: every fade of these tests (0.5 s at most) ends.
+    static void RunFades() {
+        for (int i = 0; i < 4; ++i)
+            PlaybackController::UpdateAll(0.3f, 0.3f);
+    }
+
+    Handle<Chore> mCalm;
+    Handle<Chore> mFidget;
+};
+
+TEST_F(IdleTest, StylesAndTimesDecideBetweenImmediateStartsAndCrossFades) {
+    struct Case {
+        const char* mpName;
+        int32_t mStyle;
+        float mFadeTime;
+        bool mbImmediate;
+    } cases[] = {
+        {"immediate style", IdleInstance::eStyleImmediate, 1.0f, true},
+        {"a zero time starts at once whatever the style", IdleInstance::eStyleEased, 0.0f, true},
+        {"linear fade", IdleInstance::eStyleLinear, 0.5f, false},
+        {"the default style and time fade in", IdleInstance::eStyleDefault, -1.0f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mpName);
+        IdleInstance idle(1);
+        idle.Play(mCalm, c.mStyle, c.mFadeTime);
+        EXPECT_TRUE(idle.IsPlaying());
+        EXPECT_EQ(static_cast<bool>(idle.mpCurrent), c.mbImmediate);
+        EXPECT_EQ(idle.mStarting.GetSize(), c.mbImmediate ? 0 : 1);
+        if (!c.mbImmediate) {
+            EXPECT_TRUE(idle.mStarting[0]->mFlags.Test(ePlaybackLooping));
+            RunFades();
+            ASSERT_TRUE(idle.mpCurrent) << "the fade-in ended: current";
+            EXPECT_EQ(idle.mStarting.GetSize(), 0);
+        }
+        EXPECT_EQ(idle.mpCurrent->GetPriority(), IdleInstance::kDefaultPriority);
+        EXPECT_EQ(idle.mNextPriority, IdleInstance::kDefaultPriority + 1);
+    }
+}
+
+TEST_F(IdleTest, ANewIdleFadesInAboveTheCurrentOneWhichEndsWhenTheFadeEnds) {
+    IdleInstance idle(2);
+    idle.Play(mCalm, IdleInstance::eStyleImmediate, 0.0f);
+    const Ptr<PlaybackController> calm = idle.mpCurrent;
+    idle.Play(mFidget, IdleInstance::eStyleEased, 0.5f);
+    ASSERT_EQ(idle.mStarting.GetSize(), 1);
+    const Ptr<PlaybackController> fidget = idle.mStarting[0];
+    EXPECT_GT(fidget->GetPriority(), calm->GetPriority()) << "the new idle mixes over the current one";
+    EXPECT_FALSE(calm->IsStopped());
+    RunFades();
+    EXPECT_EQ(idle.mpCurrent.Get(), fidget.Get());
+    EXPECT_TRUE(calm->IsStopped()) << "the old current is finished";
+
+    // Two quick plays: only the second becomes current, and it ends the first.
+    idle.Play(mCalm, IdleInstance::eStyleLinear, 0.5f);
+    idle.Play(mCalm, IdleInstance::eStyleLinear, 0.5f);
+    ASSERT_EQ(idle.mStarting.GetSize(), 2);
+    const Ptr<PlaybackController> first = idle.mStarting[0];
+    const Ptr<PlaybackController> second = idle.mStarting[1];
+    RunFades();
+    EXPECT_EQ(idle.mpCurrent.Get(), second.Get());
+    EXPECT_TRUE(first->IsStopped());
+    EXPECT_TRUE(fidget->IsStopped());
+}
+
+TEST_F(IdleTest, StoppingFadesOutOrEndsAtOnce) {
+    IdleInstance fading(1);
+    fading.Play(mCalm, IdleInstance::eStyleImmediate, 0.0f);
+    fading.Stop(IdleInstance::eStyleDefault, -1.0f);
+    EXPECT_FALSE(fading.mpCurrent);
+    EXPECT_EQ(fading.mFadingOut.GetSize(), 1) << "the default out transition fades";
+    EXPECT_TRUE(fading.IsPlaying());
+    RunFades();
+    EXPECT_EQ(fading.mFadingOut.GetSize(), 0);
+    EXPECT_FALSE(fading.IsPlaying());
+
+    IdleInstance cut(1);
+    cut.Play(mCalm, IdleInstance::eStyleImmediate, 0.0f);
+    const Ptr<PlaybackController> controller = cut.mpCurrent;
+    cut.Stop(IdleInstance::eStyleLinear, -3.0f);
+    EXPECT_TRUE(controller->IsStopped()) << "a negative time other than the default ends it at once";
+    EXPECT_FALSE(cut.IsPlaying());
+
+    IdleInstance missing(1);
+    missing.Play(mCalm, IdleInstance::eStyleImmediate, 0.0f);
+    missing.Play(Handle<Chore>(), IdleInstance::eStyleImmediate, 0.0f);
+    EXPECT_FALSE(missing.IsPlaying()) << "a handle without a chore stops";
+}
+
+TEST_F(IdleTest, GroupsKeepOneInstancePerSlotAndTheManagerDropsSilentGroups) {
+    IdleManager* manager = IdleManager::Get();
+    IdleGroup* group = manager->GetGroup(Symbol("DlgContext7"), true);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(manager->CreateGroup(Symbol("DlgContext7")), nullptr) << "the name is taken";
+    EXPECT_EQ(manager->GetGroup(Symbol("DlgContext7"), false), group);
+    const Ptr<IdleInstance> one = group->CreateIdleInstance(1);
+    ASSERT_TRUE(one);
+    EXPECT_FALSE(group->CreateIdleInstance(1)) << "the slot is taken";
+    EXPECT_EQ(group->GetOrCreateIdleInstance(1).Get(), one.Get());
+    const Ptr<IdleInstance> two = group->GetOrCreateIdleInstance(2);
+    one->Play(mCalm, IdleInstance::eStyleImmediate, 0.0f);
+    two->Play(mFidget, IdleInstance::eStyleImmediate, 0.0f);
+    EXPECT_EQ(group->CountActiveIdleInstances(), 2);
+    EXPECT_FALSE(group->RemoveIdleInstance(5));
+
+    manager->Update();
+    EXPECT_EQ(manager->GetGroupCount(), 1) << "still playing";
+    // A controller stopped from outside no longer keeps its instance playing.
+    one->mpCurrent->Stop();
+    EXPECT_EQ(group->CountActiveIdleInstances(), 1);
+    group->StopAll(IdleInstance::eStyleImmediate, 0.0f);
+    EXPECT_EQ(group->CountActiveIdleInstances(), 0);
+    manager->Update();
+    EXPECT_EQ(manager->GetGroupCount(), 0);
+    EXPECT_EQ(manager->FindGroup(Symbol("DlgContext7")), nullptr);
+}
+
+}  // namespace idle_instance_test
