@@ -1,11 +1,18 @@
 #include "voice/VoiceAnimatedValueTypes.h"
 
 #include "animation/chores/ChoreResource.h"
+#include "animation/mixers/AnimationMixer.h"
+#include "animation/mixers/BlendedComputedValue.h"
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "animation/values/AnimatedValueRegistration.h"
 #include "voice/LanguageRes.h"
 #include "voice/PhonemeKey.h"
 #include "voice/VoiceData.h"
+
+// Phoneme keys are not blended and a higher layer does not replace them: the lowest layer
+// reached keeps its key (the lip-sync track beneath other animation stays in charge).
+template <>
+struct MixRules<PhonemeKey> : PickMixRules<PhonemeKey, MixPick::eNever> {};
 
 namespace {
 
@@ -29,4 +36,6 @@ void Voice_ProvideAnimatedValueTypes() {
     Meta_ProvideHandleMixer("LanguageResource", &RegisterHandleMixer<LanguageResource>);
     Meta_ProvideHandleMixer("VoiceData", &RegisterHandleMixer<VoiceData>);
     Meta_ProvideAnimatedValueType("PhonemeKey", &RegisterAnimatedValueType<PhonemeKey>);
+    RegisterMixerCreation<PhonemeKey>();
+    RegisterComputedValueCreation<PhonemeKey>();
 }
