@@ -28,6 +28,14 @@ bool VoiceLineHasVoiceData(void* object, MetaClassDescription* type) {
     return false;
 }
 
+// With its value types a phoneme key gets a mixer (operation 7) and a computed value
+// (operation 48), so chores can key lip sync.
+void RegisterPhonemeKeyValues() {
+    RegisterAnimatedValueType<PhonemeKey>();
+    RegisterMixerCreation<PhonemeKey>();
+    RegisterComputedValueCreation<PhonemeKey>();
+}
+
 }  // namespace
 
 void Voice_ProvideAnimatedValueTypes() {
@@ -35,7 +43,5 @@ void Voice_ProvideAnimatedValueTypes() {
     Meta_ProvideHandleMixer("AudioData", &RegisterHandleMixer<AudioData>);
     Meta_ProvideHandleMixer("LanguageResource", &RegisterHandleMixer<LanguageResource>);
     Meta_ProvideHandleMixer("VoiceData", &RegisterHandleMixer<VoiceData>);
-    Meta_ProvideAnimatedValueType("PhonemeKey", &RegisterAnimatedValueType<PhonemeKey>);
-    RegisterMixerCreation<PhonemeKey>();
-    RegisterComputedValueCreation<PhonemeKey>();
+    Meta_ProvideAnimatedValueType("PhonemeKey", &RegisterPhonemeKeyValues);
 }

@@ -173,14 +173,16 @@ void ChoreAgentInst::PushCameraLayer(const Chore& chore) {
     const bool legacy = Scene::IsLegacyChoreCameraLayers();
     mCameraLayerName = legacy ? chore.mName : String("Chore");
     mCameraLayerTag = legacy ? static_cast<int64_t>(reinterpret_cast<intptr_t>(this)) : 0;
-    mpCameraLayerScene = Ptr<Scene>(scene);
+    mpCameraLayerScene = scene;
     scene->PushCameraLayer(mCameraLayerName, mCameraLayerTag);
 }
 
 void ChoreAgentInst::PopCameraLayer() {
-    Ptr<Scene> scene = mpCameraLayerScene;
+    Scene* scene = mpCameraLayerScene;
     mpCameraLayerScene = nullptr;
-    if (scene != nullptr)
+    // The scene may have closed since (its layers went with it): only a listed scene is told.
+    const std::vector<Scene*>& scenes = Scene::GetSceneList();
+    if (scene != nullptr && std::find(scenes.begin(), scenes.end(), scene) != scenes.end())
         scene->PopCameraLayer(mCameraLayerName, mCameraLayerTag);
 }
 

@@ -129,7 +129,7 @@ private:
     // named after the chore and tagged with this instance; else the shared "Chore" layer).
     void PushCameraLayer(const Chore& chore);
     void PopCameraLayer();
-    Ptr<Scene> mpCameraLayerScene;
+    Scene* mpCameraLayerScene = nullptr;  // not owned; checked against the open scenes
     String mCameraLayerName;
     int64_t mCameraLayerTag = 0;
     std::list<std::vector<float>> mGroupWeights;  // weights handed to mixers; kept while they play

@@ -15,6 +15,7 @@
 #include "core/callbacks/MethodImpl.h"
 #include "core/console/ConsoleBase.h"
 #include "core/text/KeySymbols.h"
+#include "meta/MetaLifecycles.h"
 #include "meta/MetaOperation.h"
 #include "scene/Agent.h"
 #include "scene/Scene.h"
@@ -340,18 +341,9 @@ void ChoreInst::UpdateAll() {
 
 namespace {
 
-// Lifecycle of an instance type whose copies start empty.
-template <class T>
-struct ChoreInstEmptyCopyLifecycle {
-    static void CopyConstruct(void* pStorage, const void*) { MetaStandardLifecycle<T>::Construct(pStorage); }
-    static constexpr MetaLifecycleTable kTable{&MetaStandardLifecycle<T>::Create, &MetaStandardLifecycle<T>::Delete,
-                                               &MetaStandardLifecycle<T>::Construct, &CopyConstruct,
-                                               &MetaStandardLifecycle<T>::Destroy, nullptr};
-};
-
-void DescribeChoreInst(MetaClassDescription* desc) { desc->mpLifecycle = &ChoreInstEmptyCopyLifecycle<ChoreInst>::kTable; }
+void DescribeChoreInst(MetaClassDescription* desc) { desc->mpLifecycle = &MetaUncopiedLifecycle<ChoreInst>::kTable; }
 void DescribeChoreAgentInst(MetaClassDescription* desc) {
-    desc->mpLifecycle = &ChoreInstEmptyCopyLifecycle<ChoreAgentInst>::kTable;
+    desc->mpLifecycle = &MetaUncopiedLifecycle<ChoreAgentInst>::kTable;
 }
 void DescribeResourceLoadEntry(MetaClassDescription* desc) {
     desc->mpLifecycle = &MetaStandardLifecycle<ChoreAgentInst::ResourceLoadEntry>::kTable;
