@@ -18,6 +18,11 @@ void ForEachGroup(void* map, TransitionMapGroups::Visitor visit, void* context) 
         visit(group, info.mRuntimePriority, context);
 }
 
+void ForEachGroupRemap(void* map, float input, TransitionMapGroups::RemapVisitor visit, void* context) {
+    for (auto& [group, info] : static_cast<TransitionMap*>(map)->mTransitionRemappers)
+        visit(group, info.mRuntimePriority, info.mRemapper.Remap(input), context);
+}
+
 void DescribeRemapper(MetaClassDescription* desc) {
     static MetaMemberRecord sMembers[1];
     desc->mpLifecycle = &MetaStandardLifecycle<TransitionRemapper>::kTable;
@@ -86,6 +91,7 @@ void Acting_RegisterTypeOperations() {
     TransitionMapGroups groups;
     groups.mpMapType = GetTypeDescription<TransitionMap>();
     groups.mpForEachGroup = &ForEachGroup;
+    groups.mpForEachGroupRemap = &ForEachGroupRemap;
     InstallTransitionMapGroups(groups);
 }
 

@@ -1,9 +1,24 @@
 #include "sound/SoundAnimatedValueTypes.h"
 
+#include "animation/mixers/AnimationMixer.h"
+#include "animation/mixers/BlendedComputedValue.h"
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "animation/values/AnimatedValueRegistration.h"
 #include "resource/types/SoundEventName.h"
 #include "sound/SoundTypes.h"
+
+namespace {
+
+// Chores key sound event names: with its value types each kind gets a mixer (operation 7) and a
+// computed value (operation 48); a name is not blended, the higher layer takes over at half.
+template <int kKind>
+void RegisterSoundEventNameValues() {
+    RegisterAnimatedValueType<SoundEventName<kKind>>();
+    RegisterMixerCreation<SoundEventName<kKind>>();
+    RegisterComputedValueCreation<SoundEventName<kKind>>();
+}
+
+}  // namespace
 
 void Sound_ProvideAnimatedValueTypes() {
     Meta_ProvideHandleMixer("SoundEventData", &RegisterHandleMixer<SoundEventData>);
@@ -18,7 +33,7 @@ void Sound_ProvideAnimatedValueTypes() {
                                   &RegisterAnimatedValueType<Handle<SoundBusSnapshot::Snapshot>>);
     Meta_ProvideAnimatedValueType("Handle<SoundBusSnapshot::SnapshotSuite>",
                                   &RegisterAnimatedValueType<Handle<SoundBusSnapshot::SnapshotSuite>>);
-    Meta_ProvideAnimatedValueType("SoundEventName<0>", &RegisterAnimatedValueType<SoundEventName<0>>);
-    Meta_ProvideAnimatedValueType("SoundEventName<2>", &RegisterAnimatedValueType<SoundEventName<2>>);
-    Meta_ProvideAnimatedValueType("SoundEventName<1>", &RegisterAnimatedValueType<SoundEventName<1>>);
+    Meta_ProvideAnimatedValueType("SoundEventName<0>", &RegisterSoundEventNameValues<0>);
+    Meta_ProvideAnimatedValueType("SoundEventName<2>", &RegisterSoundEventNameValues<2>);
+    Meta_ProvideAnimatedValueType("SoundEventName<1>", &RegisterSoundEventNameValues<1>);
 }

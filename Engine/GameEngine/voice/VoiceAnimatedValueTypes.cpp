@@ -1,11 +1,18 @@
 #include "voice/VoiceAnimatedValueTypes.h"
 
 #include "animation/chores/ChoreResource.h"
+#include "animation/mixers/AnimationMixer.h"
+#include "animation/mixers/BlendedComputedValue.h"
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "animation/values/AnimatedValueRegistration.h"
 #include "voice/LanguageRes.h"
 #include "voice/PhonemeKey.h"
 #include "voice/VoiceData.h"
+
+// Phoneme keys are not blended and a higher layer does not replace them: the lowest layer
+// reached keeps its key (the lip-sync track beneath other animation stays in charge).
+template <>
+struct MixRules<PhonemeKey> : PickMixRules<PhonemeKey, MixPick::eNever> {};
 
 namespace {
 
@@ -21,6 +28,14 @@ bool VoiceLineHasVoiceData(void* object, MetaClassDescription* type) {
     return false;
 }
 
+// With its value types a phoneme key gets a mixer (operation 7) and a computed value
+// (operation 48), so chores can key lip sync.
+void RegisterPhonemeKeyValues() {
+    RegisterAnimatedValueType<PhonemeKey>();
+    RegisterMixerCreation<PhonemeKey>();
+    RegisterComputedValueCreation<PhonemeKey>();
+}
+
 }  // namespace
 
 void Voice_ProvideAnimatedValueTypes() {
@@ -28,5 +43,5 @@ void Voice_ProvideAnimatedValueTypes() {
     Meta_ProvideHandleMixer("AudioData", &RegisterHandleMixer<AudioData>);
     Meta_ProvideHandleMixer("LanguageResource", &RegisterHandleMixer<LanguageResource>);
     Meta_ProvideHandleMixer("VoiceData", &RegisterHandleMixer<VoiceData>);
-    Meta_ProvideAnimatedValueType("PhonemeKey", &RegisterAnimatedValueType<PhonemeKey>);
+    Meta_ProvideAnimatedValueType("PhonemeKey", &RegisterPhonemeKeyValues);
 }

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include "acting/TransitionMap.h"
+#include "animation/Skeleton.h"
 #include "animation/mixers/AnimationMixer.h"
+#include "animation/mixers/AnimationMixerSkeletonPose.h"
 #include "animation/mixers/ResourceGroupInfo.h"
 #include "animation/values/SingleValue.h"
 #include "app/prefs/ModulePropertySets.h"
 #include "core/jobs/DeferredCallQueue.h"
+#include "core/threads/ThreadRegistry.h"
+#include "core/threads/ThreadScratch.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaRegistration.h"
 #include "resource/handles/HandleObjectCache.h"
@@ -42,7 +46,95 @@ protected:
     }
 };
 
+// A whole pose that reports, per joint, the weight it is handed as its contribution.
+class WeightProbe : public AnimationValueInterfaceBase {
+public:
+    MetaClassDescription* GetValueDescription() const override { return GetTypeDescription<SkeletonPose>(); }
+    void ComputeValue(void* pOut, PlaybackController*, float, const float* weights) override {
+        auto& out = *static_cast<SkeletonPoseBuffer*>(pOut);
+        for (int32_t j = 0; j < out.mpSkeleton->mEntries.GetSize(); ++j) {
+            out.SetBone(j, Transform(Quaternion(), Vector3(1, 0, 0)));
+            out.mpBoneContributions[j] = weights[j];
+        }
+        out.mCoverage = ComputePoseCoverage(out.mpBoneContributions, out.mBoneSlotCount);
+    }
+};
+
+// A linear remap curve from (0, 0) to (1, `end`).
+void SetLinearCurve(TransitionMap& map, const char* group, float end, int32_t priority) {
+    TransitionMap::TransitionMapInfo& info = map.mTransitionRemappers[String(group)];
+    info.mRuntimePriority = priority;
+    info.mRemapper.mRemapKeys.mSamples.ClearElements();
+    info.mRemapper.mRemapKeys.AddSample(0.0f, 0.0f, 0);
+    info.mRemapper.mRemapKeys.AddSample(1.0f, end, 0);
+}
+
 }  // namespace
+
+// Each bone's share of an entry follows the curve of the highest-priority map group it belongs
+// to by at least half; other bones, and every bone without a loaded map, take the controller's
+// contribution as it is.
+TEST_F(TransitionMapTest, PoseMixersShapeEachBonesShareThroughItsGroup) {
+    ThreadRegistry::Initialize();
+    if (!ThreadScratch::HasBlock()) {
+        ASSERT_TRUE(ThreadScratch::Create(1 << 20));
+    }
+    Skeleton skeleton;
+    const struct {
+        const char* name;
+        std::vector<std::pair<const char*, float>> groups;
+    } joints[] = {
+        {"Root", {}},
+        {"jaw", {{"AG_Face", 1.0f}}},
+        {"head", {{"AG_Face", 1.0f}, {"AG_Head", 0.5f}}},  // both: the higher priority decides
+        {"neck", {{"AG_Head", 0.4f}}},                      // below half: not a member
+        {"tail", {{"AG_Tail", 1.0f}}},                      // its group is not in the map
+    };
+    for (const auto& joint : joints) {
+        Skeleton::Entry* entry = skeleton.mEntries.AddElement();
+        entry->mJointName = Symbol(joint.name);
+        for (const auto& [group, weight] : joint.groups)
+            entry->mResourceGroupMembership[String(group)] = weight;
+    }
+    auto* map = new TransitionMap();
+    SetLinearCurve(*map, "AG_Face", 0.4f, 2);
+    SetLinearCurve(*map, "AG_Head", 1.6f, 5);
+    Handle<TransitionMap> handle = Generated(map, "pose_groups.tmap");
+
+    struct Case {
+        const char* what;
+        bool withMap;
+        PoseMixKernel kernel;
+        float expected[5];
+    };
+    const Case cases[] = {
+        {"map, SSE2", true, PoseMixKernel::eSse2, {0.5f, 0.2f, 0.8f, 0.5f, 0.5f}},
+        {"map, scalar", true, PoseMixKernel::eScalar, {0.5f, 0.2f, 0.8f, 0.5f, 0.5f}},
+        {"no map", false, PoseMixKernel::eSse2, {0.5f, 0.5f, 0.5f, 0.5f, 0.5f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AnimationMixer<SkeletonPose>::SetKernel(c.kernel);
+        AnimationMixer<SkeletonPose> mixer;
+        Ptr<PlaybackController> controller(new PlaybackController());
+        controller->SetLength(1.0f);
+        controller->SetContribution(0.5f);
+        controller->Play();
+        Ptr<AnimationValueInterfaceBase> probe(new WeightProbe());
+        probe->mFlags = eOwnedByHolder;
+        mixer.AddValue(controller.Get(), probe, c.withMap ? HandleBase(handle) : HandleBase(), kFullContributionScale);
+        ScratchMark mark;
+        SkeletonPoseBuffer out;
+        out.Init(&skeleton);
+        ASSERT_TRUE(out.AllocateAll(mark));
+        mixer.ComputeValue(&out, nullptr, 0.0f, kFullContributionScale);
+        for (int32_t j = 0; j < 5; ++j)
+            EXPECT_NEAR(out.mpBoneContributions[j], c.expected[j], 1e-5f) << joints[j].name;
+        mixer.RemoveValues(controller.Get());
+        controller->Stop();
+    }
+    AnimationMixer<SkeletonPose>::SetKernel(PoseMixKernel::eSse2);
+}
 
 TEST_F(TransitionMapTest, NewRemappersRunFromZeroToOne) {
     TransitionRemapper remapper;

@@ -6,6 +6,9 @@
 #include "meta/MetaRegistration.h"
 #include "sound/SoundAnimatedValueTypes.h"
 #include "sound/SoundTypes.h"
+#include "animation/mixers/AnimationMixer.h"
+#include "meta/MetaOperation.h"
+#include "resource/types/SoundEventName.h"
 
 // The sound rows, once provided, are registered with the rest: handle mixers and keyframed
 // values of sound handles.
@@ -20,6 +23,17 @@ TEST(SoundAnimatedValueTypes, ProvidedRowsRegister) {
               nullptr);
     EXPECT_NE(MetaClassDescription::FindBySymbol(Symbol("KeyframedValue<Handle<SoundBusSnapshot::Snapshot>>")), nullptr);
     EXPECT_NE(MetaClassDescription::FindBySymbol(Symbol("SingleValue<Handle<SoundEventData>>")), nullptr);
+    // Chores key event names: each kind makes a mixer and a computed value of its own type.
+    for (MetaClassDescription* type : {GetTypeDescription<SoundEventName<0>>(), GetTypeDescription<SoundEventName<1>>(),
+                                       GetTypeDescription<SoundEventName<2>>()}) {
+        SCOPED_TRACE(type->mpTypeInfoName);
+        EXPECT_NE(type->FindOperation(eMetaOperation_MakeComputedValue), nullptr);
+        MakeAnimatedValueData make;
+        ASSERT_EQ(Meta_RunOperation(eMetaOperation_MakeAnimatedValue, nullptr, type, nullptr, &make), eMetaOp_Succeed);
+        ASSERT_NE(make.mpResult, nullptr);
+        EXPECT_EQ(make.mpResult->GetValueDescription(), type);
+        delete make.mpResult;
+    }
 }
 
 namespace {

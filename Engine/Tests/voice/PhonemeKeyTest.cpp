@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "animation/mixers/AnimationMixer.h"
+#include "animation/values/AnimatedValueRegistration.h"
 #include "animation/values/KeyframedStoredForm.h"
+#include "animation/values/SingleValue.h"
 #include "animation/values/KeyframedValue.h"
 #include "animation/values/RegistrationOrderCheck.h"
 #include "meta/MetaRegistration.h"
@@ -142,6 +145,48 @@ TEST(PhonemeKey, DescriptionAndOperations) {
 }
 
 // With the voice rows filled, the phoneme key registers in its place; the sound rows wait.
+// Chores key lip sync: once registered, phoneme keys get a mixer (operation 7) and a computed
+// value (operation 48); the mixer keeps the key of the lowest layer it reaches, whatever
+// plays above it.
+TEST(PhonemeKey, ChoresMixPhonemeKeysKeepingTheLowestLayer) {
+    Meta_RegisterAllTypes();
+    Voice_ProvideAnimatedValueTypes();
+    Meta_RegisterAnimatedValueTypes();
+    MetaClassDescription* type = GetTypeDescription<PhonemeKey>();
+    ASSERT_NE(type->FindOperation(eMetaOperation_MakeComputedValue), nullptr);
+    MakeAnimatedValueData make;
+    ASSERT_EQ(Meta_RunOperation(eMetaOperation_MakeAnimatedValue, nullptr, type, nullptr, &make), eMetaOp_Succeed);
+    ASSERT_NE(make.mpResult, nullptr);
+    Ptr<AnimationValueInterfaceBase> mixerValue(make.mpResult);
+    AnimationMixerBase* mixer = mixerValue->QueryMixer();
+    ASSERT_NE(mixer, nullptr);
+    EXPECT_EQ(mixer->GetValueDescription(), type);
+
+    PhonemeKey low;
+    low.mPhoneme = Symbol("AA");
+    PhonemeKey high;
+    high.mPhoneme = Symbol("OO");
+    std::vector<Ptr<PlaybackController>> controllers;
+    for (const auto& [key, priority] : {std::pair{low, 1}, std::pair{high, 9}}) {
+        Ptr<PlaybackController> controller(new PlaybackController());
+        controller->SetPriority(priority);
+        controller->SetContribution(0.5f);
+        controller->Play();
+        Ptr<AnimationValueInterfaceBase> value(new SingleValue<PhonemeKey>(key));
+        value->mFlags = eOwnedByHolder;
+        mixer->AddValue(controller.Get(), value, HandleBase(), kFullContributionScale);
+        controllers.push_back(controller);
+    }
+    ComputedValue<PhonemeKey> out;
+    mixer->ComputeValue(&out, nullptr, 0.0f, kFullContributionScale);
+    EXPECT_EQ(out.mValue.mPhoneme, Symbol("AA"));
+    for (const Ptr<PlaybackController>& controller : controllers) {
+        mixer->RemoveValues(controller.Get());
+        controller->Stop();
+    }
+    delete mixerValue.Get();
+}
+
 TEST(PhonemeKey, RegistrationOrderInAFreshProcess) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const std::vector<std::string> empty = {

@@ -10,7 +10,9 @@
 #include "animation/mixers/AnimationMixerBase.h"
 #include "animation/mixers/BlockingValue.h"
 #include "animation/skeletal/SkeletonInstance.h"
+#include "animation/values/KeyframedValue.h"
 #include "app/cycle/GameEngine.h"
+#include "core/text/KeySymbols.h"
 #include "core/callbacks/MethodImpl.h"
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaOperation.h"
@@ -18,6 +20,8 @@
 #include "scene/Agent.h"
 #include "scene/LocationInfo.h"
 #include "scene/Node.h"
+#include "scene/Scene.h"
+#include "scene/SceneInstData.h"
 
 namespace {
 
@@ -103,9 +107,44 @@ bool ChoreAgentInstBlockingOffWhenAttached() {
     return enabled != nullptr && !*enabled;
 }
 
+// The resource's targeted blocking names (own key or a parent's, copied into the resource's own
+// properties so the value lives as long as the resource): null when absent.
+AnimationValueInterfaceBase* ChoreAgentInstTargetedBlockingNames(ChoreResource& resource) {
+    const Symbol key(kChoreResTargetedBlockingKey);
+    PropertySet& properties = resource.mResourceProperties;
+    auto* own = properties.GetKeyValue<KeyframedValue<uint64_t>>(key, false);
+    if (own != nullptr)
+        return own;
+    const auto* inherited = properties.GetKeyValue<KeyframedValue<uint64_t>>(key, true);
+    if (inherited == nullptr)
+        return nullptr;
+    properties.SetKeyValue(key, KeyframedValue<uint64_t>(*inherited));
+    return properties.GetKeyValue<KeyframedValue<uint64_t>>(key, false);
+}
+
+// The transition map under "Transition Map- Map" in the resource's properties (or a parent's);
+// empty when there is none or the key holds no handle.
+HandleBase ChoreAgentInstTransitionMap(ChoreResource& resource) {
+    PropertySet& properties = resource.mResourceProperties;
+    MetaClassDescription* type = properties.GetKeyValueType(kSymTransitionMapMap);
+    void* value = properties.GetKeyValuePtr(kSymTransitionMapMap, true);
+    if (type == nullptr || value == nullptr || (type->mFlags & kMetaClass_Handle) == 0)
+        return HandleBase();
+    return *static_cast<const HandleBase*>(value);
+}
+
+// Whether values that pose no skeleton pass a resource's group filter: the preference "Chore
+// Agent Group Filter Includes Nonskeleton" (false while it is absent).
+bool ChoreAgentInstGroupsIncludeNonSkeleton() {
+    PropertySet* set = GameEngine::GetPreferenceSet();
+    const bool* include = set != nullptr ? set->GetKeyValue<bool>(kSymChoreAgentGroupFilterIncludesNonskeleton) : nullptr;
+    return include != nullptr && *include;
+}
+
 }  // namespace
 
 ChoreAgentInst::~ChoreAgentInst() {
+    PopCameraLayer();
     mFollowingControllers.clear();
     mTimeSyncValues.clear();
     mContributionSyncValues.clear();
@@ -120,14 +159,42 @@ ChoreAgentInst* ChoreAgentInst::Create(Chore& chore, const Ptr<ChoreAgent>& chor
     instance->mpChoreAgent = choreAgent;
     instance->mpAgent = agent;
     instance->mpChoreInst = choreInst;
+    instance->PushCameraLayer(chore);
     instance->SetUpResources(chore, controller);
     return instance;
+}
+
+void ChoreAgentInst::PushCameraLayer(const Chore& chore) {
+    Agent* agent = mpAgent.Get();
+    Node* node = agent != nullptr ? agent->GetNode() : nullptr;
+    Scene* scene = agent != nullptr ? agent->GetScene() : nullptr;
+    if (node == nullptr || scene == nullptr || node->GetObjData<SceneInstData>(Symbol()) == nullptr)
+        return;
+    const bool legacy = Scene::IsLegacyChoreCameraLayers();
+    mCameraLayerName = legacy ? chore.mName : String("Chore");
+    mCameraLayerTag = legacy ? static_cast<int64_t>(reinterpret_cast<intptr_t>(this)) : 0;
+    mpCameraLayerScene = scene;
+    scene->PushCameraLayer(mCameraLayerName, mCameraLayerTag);
+}
+
+void ChoreAgentInst::PopCameraLayer() {
+    Scene* scene = mpCameraLayerScene;
+    mpCameraLayerScene = nullptr;
+    // The scene may have closed since (its layers went with it): only a listed scene is told.
+    const std::vector<Scene*>& scenes = Scene::GetSceneList();
+    if (scene != nullptr && std::find(scenes.begin(), scenes.end(), scene) != scenes.end())
+        scene->PopCameraLayer(mCameraLayerName, mCameraLayerTag);
 }
 
 void ChoreAgentInst::SetUpResources(Chore& chore, PlaybackController* controller) {
     ChoreAgent* choreAgent = mpChoreAgent.Get();
     if (choreAgent == nullptr)
         return;
+    // A nested chore may be limited to some agents, and each agent to some resources.
+    const ClipResourceFilter* agentFilter = nullptr;
+    if (const PerAgentClipResourceFilter* clip = mpChoreInst != nullptr ? mpChoreInst->mpClipFilter : nullptr)
+        if (!clip->IsAgentIncluded(choreAgent->mAgentName, &agentFilter))
+            return;
     for (int i = 0; i < choreAgent->GetNumResources(); ++i) {
         Ptr<ChoreResource> resource = chore.GetResource(choreAgent->GetResourceIndex(i));
         if (resource == nullptr || !resource->mbEnabled)
@@ -137,6 +204,8 @@ void ChoreAgentInst::SetUpResources(Chore& chore, PlaybackController* controller
             if (rule != nullptr && !rule->IsEmpty() && !rule->TestConditions())
                 continue;
         }
+        if (agentFilter != nullptr && !agentFilter->Passes(resource->mResName))
+            continue;
         Ptr<PlaybackController> rc(new PlaybackController());
         rc->mFlags.Set(ePlaybackNoUpdate);
         if (resource->mbNoPose)
@@ -169,19 +238,57 @@ void ChoreAgentInst::SetUpResources(Chore& chore, PlaybackController* controller
             mAdditiveSyncValues.push_back({rc, v});
         context.mpAbsoluteNodeValue = control.FindAnimatedValue(ChoreAgentInstAbsoluteNodeName(),
                                                                GetTypeDescription<Transform>(), eValueKind_AbsoluteNode, 0);
+        context.mpTargetedBlockingNames = ChoreAgentInstTargetedBlockingNames(*resource);
         if (controller != nullptr)
             rc->SetParent(Ptr<PlaybackController>(controller));
 
-        if (!resource->mbIsAgentResource) {
-            void* object = resource->mhObject.GetHandleObjectPointer();
-            MetaClassDescription* type = resource->GetObjectType();
-            if (object != nullptr && type != nullptr && type != GetTypeDescription<Chore>())
-                Meta_RunOperation(eMetaOperation_AddToChoreInst, object, type, nullptr, &context);
-            // Chores played inside chores are not supported yet: a sub-chore adds nothing.
-        }
+        if (!resource->mbIsAgentResource)
+            ApplyResourceObject(chore, *resource, context);
         Meta_RunOperation(eMetaOperation_AddToChoreInst, &control, GetTypeDescription<Animation>(), nullptr, &context);
-        if (controller != nullptr)
+        if (controller != nullptr) {
             controller->mStopCallbacks.AddCallback(new ChoreAgentInstResourceStop(rc.Get()));
+            // The resource plays while its chore plays; its own listeners hear of each change.
+            controller->mActiveCallbacks.AddCallback(
+                PlaybackController::MakeMethodCallback(rc.Get(), &PlaybackController::OnParentActiveChanged));
+        }
+    }
+}
+
+void ChoreAgentInst::ApplyResourceObject(Chore& chore, ChoreResource& resource, ChoreResourceContext& context) {
+    void* object = resource.mhObject.GetHandleObjectPointer();
+    MetaClassDescription* type = resource.GetObjectType();
+    if (object == nullptr || type == nullptr)
+        return;
+    if (type == GetTypeDescription<Chore>()) {
+        // Another chore plays as its master cut, unless both are cuts of one base.
+        Chore* nested = static_cast<Chore*>(object);
+        Ptr<Chore> played(nested);
+        if (nested->GetBaseChore().Get() != chore.GetBaseChore().Get())
+            if (Ptr<Chore> master = nested->GetMasterCut())
+                played = master;
+        Meta_RunOperation(eMetaOperation_AddToChoreInst, played.Get(), type, nullptr, &context);
+        return;
+    }
+    Meta_RunOperation(eMetaOperation_AddToChoreInst, object, type, nullptr, &context);
+}
+
+void ChoreAgentInst::ProcessResourceLoadEntries(float time) {
+    for (size_t i = 0; i < mResourceLoadEntries.size(); ++i) {
+        ResourceLoadEntry entry = mResourceLoadEntries[i];
+        if (entry.mpResource == nullptr || entry.mStartTime > time)
+            continue;
+        mResourceLoadEntries[i] = ResourceLoadEntry();
+        ChoreResourceContext context;
+        context.mpAgentInst = this;
+        context.mpResource = entry.mpResource;
+        context.mpController = entry.mpController.Get();
+        context.mpTimeValue = entry.mpTimeValue;
+        context.mpAbsoluteNodeValue = entry.mpAbsoluteNodeValue;
+        context.mpTargetedBlockingNames = entry.mpTargetedBlockingNames;
+        if (context.mpController == nullptr)
+            continue;
+        Meta_RunOperation(eMetaOperation_AddToChoreInst, &entry.mpResource->GetControlAnimation(),
+                          GetTypeDescription<Animation>(), nullptr, &context);
     }
 }
 
@@ -277,7 +384,7 @@ bool ChoreAgentInst::AddAnimatedValue(const ChoreResourceContext& context, Anima
         context.mpAbsoluteNodeValue != nullptr && !attached) {
         blocking = new BlockingValue();
         blocking->SetUp(choreAgent != nullptr ? choreAgent->mAgentName : String(), value, context.mpAbsoluteNodeValue,
-                        nullptr, context.mpController);
+                        context.mpTargetedBlockingNames, context.mpController);
         blocking->mFlags |= eOwnedByHolder;
         value = blocking;
     }
@@ -335,7 +442,8 @@ bool ChoreAgentInst::GroupWeights(const ChoreResource& resource, const Animation
         return true;
     }
     ChoreAgent* choreAgent = mpChoreAgent.Get();
-    return choreAgent != nullptr && choreAgent->mFlags.Test(kChoreAgentInstNonSkeletonGroups);
+    return ChoreAgentInstGroupsIncludeNonSkeleton() ||
+           (choreAgent != nullptr && choreAgent->mFlags.Test(kChoreAgentInstNonSkeletonGroups));
 }
 
 bool ChoreAgentInst::AddCollectedValue(const ChoreResourceContext& context, AnimationValueInterfaceBase* value,
@@ -368,7 +476,7 @@ bool ChoreAgentInst::AddCollectedValue(const ChoreResourceContext& context, Anim
     AnimationMixerBase* mixer = mixerValue->QueryMixer();
     if (mixer == nullptr)
         return false;
-    HandleBase transitionMap;
+    HandleBase transitionMap = ChoreAgentInstTransitionMap(*resource);
     Ptr<AnimationValueInterfaceBase> handed(value);
     mixer->AddValue(context.mpController, handed, transitionMap, weights);
     return handed == nullptr;
@@ -383,6 +491,7 @@ void ChoreAgentInst::RemoveAdditiveSyncValues(PlaybackController* controller) {
 }
 
 void ChoreAgentInst::OnControllerStopped(PlaybackController*) {
+    PopCameraLayer();
     mFollowingControllers.clear();
     mTimeSyncValues.clear();
     mContributionSyncValues.clear();

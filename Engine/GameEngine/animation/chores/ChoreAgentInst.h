@@ -15,6 +15,9 @@
 
 #include "animation/Animation.h"
 #include "core/base/Ptr.h"
+#include "core/text/String.h"
+#include "core/text/MetaTypeName.h"
+#include "meta/TypeDescription.h"
 #include "resource/handles/Handle.h"
 #include "script/PlaybackController.h"
 
@@ -24,6 +27,7 @@ class ChoreAgent;
 class ChoreAgentInst;
 class ChoreInst;
 class ChoreResource;
+class Scene;
 
 // What a resource object is handed with meta operation 3: the agent instance that receives
 // its values, the resource and its controller, and the resource's special control values.
@@ -34,6 +38,9 @@ struct ChoreResourceContext {
     PlaybackController* mpController = nullptr;
     AnimationValueInterfaceBase* mpTimeValue = nullptr;
     AnimationValueInterfaceBase* mpAbsoluteNodeValue = nullptr;
+    // The resource's "Chore Resource- Targeted Blocking Agent Names" keys: the attachment for
+    // which its blocking was authored (null when the resource has none).
+    AnimationValueInterfaceBase* mpTargetedBlockingNames = nullptr;
 };
 
 class ChoreAgentInst {
@@ -84,6 +91,20 @@ public:
     std::vector<SyncValue> mTimeSyncValues;
     std::vector<SyncValue> mContributionSyncValues;
     std::vector<SyncValue> mAdditiveSyncValues;
+    // A resource application waiting for its start time (ProcessResourceLoadEntries).
+    struct ResourceLoadEntry {
+        ChoreResource* mpResource = nullptr;
+        Ptr<PlaybackController> mpController;
+        AnimationValueInterfaceBase* mpAbsoluteNodeValue = nullptr;
+        AnimationValueInterfaceBase* mpTimeValue = nullptr;
+        AnimationValueInterfaceBase* mpTargetedBlockingNames = nullptr;
+        float mStartTime = 0.0f;
+    };
+    std::vector<ResourceLoadEntry> mResourceLoadEntries;
+    // Applies every waiting entry whose start time is at or below `time` (each is cleared
+    // first, so an application that adds entries cannot apply one twice).
+    void ProcessResourceLoadEntries(float time);
+
     // Resource controllers without a "time" curve: they follow the chore controller's clock,
     // and their own time (at which their values are evaluated) is set from it each update.
     std::vector<Ptr<PlaybackController>> mFollowingControllers;
@@ -94,6 +115,8 @@ private:
     // when every weight is at least 1. Values of no skeleton pass only when the chore agent
     // says so.
     bool GroupWeights(const ChoreResource& resource, const AnimationValueInterfaceBase& value, const float*& weights);
+    // Hands a resource's own object (an animation, a chore played nested, ...) its context.
+    void ApplyResourceObject(Chore& chore, ChoreResource& resource, ChoreResourceContext& context);
     // Files an accepted value into the mixer of its name, type, kind and target sets.
     bool AddCollectedValue(const ChoreResourceContext& context, AnimationValueInterfaceBase* value, const float* weights);
 
@@ -102,5 +125,17 @@ private:
     Ptr<Agent> mpAgent;
     Ptr<PlaybackController> mpController;
     Animation mAnimation;
+    // The camera layer held in the scene agent's scene while the chore plays (legacy layers:
+    // named after the chore and tagged with this instance; else the shared "Chore" layer).
+    void PushCameraLayer(const Chore& chore);
+    void PopCameraLayer();
+    Scene* mpCameraLayerScene = nullptr;  // not owned; checked against the open scenes
+    String mCameraLayerName;
+    int64_t mCameraLayerTag = 0;
     std::list<std::vector<float>> mGroupWeights;  // weights handed to mixers; kept while they play
 };
+
+KV_META_CLASS_NAME(ChoreAgentInst)
+KV_META_STRUCT_NAME(ChoreAgentInst::ResourceLoadEntry)
+KV_META_DECLARE_TYPE(ChoreAgentInst)
+KV_META_DECLARE_TYPE(ChoreAgentInst::ResourceLoadEntry)

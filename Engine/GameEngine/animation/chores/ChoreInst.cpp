@@ -3,14 +3,20 @@
 #include <algorithm>
 #include <vector>
 
+#include "animation/Animation.h"
 #include "animation/chores/AnimationManager.h"
 #include "animation/chores/Chore.h"
 #include "animation/chores/ChoreAgent.h"
 #include "animation/chores/ChoreAgentInst.h"
+#include "animation/chores/ChoreResource.h"
+#include "animation/chores/ClipResourceFilter.h"
 #include "app/cycle/EngineStepTable.h"
 #include "app/cycle/GameEngine.h"
 #include "core/callbacks/MethodImpl.h"
 #include "core/console/ConsoleBase.h"
+#include "core/text/KeySymbols.h"
+#include "meta/MetaLifecycles.h"
+#include "meta/MetaOperation.h"
 #include "scene/Agent.h"
 #include "scene/Scene.h"
 
@@ -23,6 +29,9 @@ struct ChoreInstList {
 };
 ChoreInstList gChoreInstList;
 std::vector<ChoreInst*> gChoreInstLive;  // the listed instances, for walks that survive removals
+
+// Deeper nesting than this is taken for a loop through chores that differ only in name.
+constexpr int32_t kMaxNestingDepth = 32;
 
 using ChoreInstStopCallback = MethodOptimizedImpl<ChoreInst, void (*)(PlaybackController*)>;
 
@@ -194,6 +203,67 @@ void ChoreInst::SetUpAgents(Scene* scene, const Map<String, String>& remap, bool
     }
 }
 
+bool ChoreInst::PlayNested(Chore& chore, const ChoreResourceContext& context) {
+    ChoreAgentInst* enclosing = context.mpAgentInst;
+    PlaybackController* controller = context.mpController;
+    ChoreResource* resource = context.mpResource;
+    if (enclosing == nullptr || controller == nullptr || resource == nullptr)
+        return false;
+    ChoreInst* parent = enclosing->GetChoreInst();
+    int32_t depth = 0;
+    for (const ChoreInst* outer = parent; outer != nullptr; outer = outer->mpParent, ++depth) {
+        if (outer->GetChore() == &chore || depth >= kMaxNestingDepth) {
+            ConsolePrintf("Chore '%s' plays inside itself: it is not nested again\n", chore.mName.c_str());
+            return false;
+        }
+    }
+    if (chore.GetHandleObjectInfo() != nullptr)
+        controller->HoldHandle(HandleBase(chore.GetHandleObjectInfo()));
+    auto* instance = new ChoreInst();
+    if (controller->AddObjData(instance, Symbol()) == nullptr) {
+        delete instance;
+        return false;
+    }
+    instance->SetChore(&chore);
+    instance->SetController(controller);
+    instance->mpParent = parent;
+    instance->mpClipFilter = resource->GetClipResourceFilter();
+
+    ChoreAgent* enclosingAgent = enclosing->GetChoreAgent();
+    String name = enclosingAgent != nullptr ? enclosingAgent->mAgentName : String();
+    const auto* names = resource->mResourceProperties.GetKeyValue<Map<String, String>>(kSymChoreAgentNameRemap, true);
+    if (names != nullptr) {
+        const auto mapped = names->find(name);
+        if (mapped != names->end())
+            name = mapped->second;
+    }
+    int index = chore.FindAgent(Symbol(name));
+    for (const char* fallback : {"default", "Default", "DEFAULT"})
+        if (index < 0)
+            index = chore.FindAgent(Symbol(fallback));
+    if (index < 0)
+        return false;
+    Ptr<ChoreAgent> choreAgent = chore.GetAgent(index);
+    if (choreAgent == nullptr ||
+        (!choreAgent->mAgentEnabledRule.IsEmpty() && !choreAgent->mAgentEnabledRule.TestConditions()))
+        return false;
+    // Bound names of the enclosing chore to chore agent names of this one.
+    Map<String, String> bound;
+    if (parent != nullptr && names != nullptr)
+        for (const auto& [outer, inner] : *names)
+            bound[parent->RemapAgentName(outer, false)] = inner;
+    Agent* agent = enclosing->GetAgent();
+    instance->AddAgentInst(choreAgent, agent, bound.empty() ? nullptr : &bound);
+
+    // The mixers this chore built for the agent join the enclosing agent instance's own.
+    ChoreResourceContext nested = context;
+    nested.mpNestedAgentInst = instance->FindAgentInst(agent);
+    if (nested.mpNestedAgentInst != nullptr)
+        Meta_RunOperation(eMetaOperation_AddToChoreInst, &nested.mpNestedAgentInst->GetAnimation(),
+                          GetTypeDescription<Animation>(), nullptr, &nested);
+    return true;
+}
+
 ChoreAgentInst* ChoreInst::AddAgentInst(const Ptr<ChoreAgent>& choreAgent, Agent* agent, const Map<String, String>* names) {
     Chore* chore = mpChore.Get();
     if (chore == nullptr || choreAgent == nullptr)
@@ -245,7 +315,10 @@ void ChoreInst::Clear() {
 }
 
 void ChoreInst::OnControllerStopped(PlaybackController* controller) {
-    // The chore's render delay and the navigation-camera reset on exit are not kept yet.
+    // The chore may ask for frames without rendering after it (a cut that needs time to
+    // settle). Navigation cameras are not kept yet, so the reset on exit is not made.
+    if (mpChore != nullptr && mpChore->mRenderDelay > GameEngine::GetFrameDelay())
+        GameEngine::SetFrameDelay(mpChore->mRenderDelay);
     Unlink();
     mpController = nullptr;
     ChoreInstStopCallback probe(this, &ChoreInst::OnControllerStopped);
@@ -264,6 +337,32 @@ void ChoreInst::UpdateAll() {
         for (ChoreAgentInst* agent : agents)
             agent->Update();
     }
+}
+
+namespace {
+
+void DescribeChoreInst(MetaClassDescription* desc) { desc->mpLifecycle = &MetaUncopiedLifecycle<ChoreInst>::kTable; }
+void DescribeChoreAgentInst(MetaClassDescription* desc) {
+    desc->mpLifecycle = &MetaUncopiedLifecycle<ChoreAgentInst>::kTable;
+}
+void DescribeResourceLoadEntry(MetaClassDescription* desc) {
+    desc->mpLifecycle = &MetaStandardLifecycle<ChoreAgentInst::ResourceLoadEntry>::kTable;
+}
+
+}  // namespace
+
+MetaClassDescription* MetaTypeDescriptor<ChoreInst>::Get() { return MetaBuildDescription<ChoreInst>(&DescribeChoreInst); }
+MetaClassDescription* MetaTypeDescriptor<ChoreAgentInst>::Get() {
+    return MetaBuildDescription<ChoreAgentInst>(&DescribeChoreAgentInst);
+}
+MetaClassDescription* MetaTypeDescriptor<ChoreAgentInst::ResourceLoadEntry>::Get() {
+    return MetaBuildDescription<ChoreAgentInst::ResourceLoadEntry>(&DescribeResourceLoadEntry);
+}
+
+void Chore_RegisterInstanceTypes() {
+    GetTypeDescription<ChoreInst>();
+    GetTypeDescription<ChoreAgentInst>();
+    GetTypeDescription<ChoreAgentInst::ResourceLoadEntry>();
 }
 
 void Animation_RegisterChoreInstSteps() {

@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "containers/Map.h"
+#include "core/text/MetaTypeName.h"
+#include "meta/TypeDescription.h"
 #include "core/base/Ptr.h"
 #include "core/text/String.h"
 #include "resource/handles/Handle.h"
@@ -26,6 +28,8 @@ class Chore;
 class ChoreAgent;
 class ChoreAgentInst;
 class Scene;
+struct ChoreResourceContext;
+struct PerAgentClipResourceFilter;
 
 class ChoreInst {
 public:
@@ -42,6 +46,15 @@ public:
     static ChoreInst* Create(Chore* chore, Scene* scene, int32_t priority, const Map<String, String>* remap,
                              PlaybackController* controller, bool bindUnmatched, bool playAsGiven,
                              uint32_t applyMask);
+
+    // Plays `chore` as a resource of an enclosing chore (`context`: the enclosing agent
+    // instance, the resource and its controller): the chore agent of the enclosing agent's name
+    // (after the resource's "Chore- Agent Name Remap", else "default", "Default", "DEFAULT")
+    // is bound to the same agent under the resource controller, and the mixers it builds
+    // become values of the enclosing agent instance. A chore already playing in the enclosing
+    // chain (nested in itself, or two chores in each other) is refused with a console line:
+    // it would nest without end. False when nothing was played.
+    static bool PlayNested(Chore& chore, const ChoreResourceContext& context);
 
     void SetChore(Chore* chore);
     Chore* GetChore() const { return mpChore.Get(); }
@@ -69,6 +82,8 @@ public:
 
     Map<String, String> mAgentNameMap;
     ChoreInst* mpParent = nullptr;
+    // The agents and resources a nested chore may play (its linked resource's filter); not owned.
+    const PerAgentClipResourceFilter* mpClipFilter = nullptr;
 
 private:
     // The agent playing chore agent `name` (after the remap), with the special names applied.
@@ -84,5 +99,13 @@ private:
     ChoreInst* mpNext = nullptr;
 };
 
+KV_META_CLASS_NAME(ChoreInst)
+KV_META_DECLARE_TYPE(ChoreInst)
+
 // Adds the frame step "Chore::UpdateAgentAttachments" (the chore instances' step).
 void Animation_RegisterChoreInstSteps();
+
+// Describes ChoreInst, ChoreAgentInst and ChoreAgentInst::ResourceLoadEntry: no members, the
+// lifecycle only. A copy made through a description is an empty instance: an instance's
+// agents, controller callbacks and mixers belong to one playing and cannot be shared.
+void Chore_RegisterInstanceTypes();

@@ -2,6 +2,8 @@
 
 #include "animation/chores/Chore.h"
 #include "animation/chores/ChoreAgent.h"
+#include "animation/chores/ChoreAgentInst.h"
+#include "animation/chores/ChoreInst.h"
 #include "animation/chores/ChoreResource.h"
 #include "animation/procedural/ProceduralLookAt.h"
 #include "core/console/ConsoleBase.h"
@@ -297,9 +299,12 @@ int ChoreGetLength(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* p
     return eMetaOp_Succeed;
 }
 
-// 3: playing a chore inside another comes with chore instances.
-int ChoreAddToChoreInst(void*, MetaClassDescription*, MetaMemberRecord*, void*) {
-    return eMetaOp_NotHandled;
+// 3: the chore plays inside the chore whose resource it is (a nested instance).
+int ChoreAddToChoreInst(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
+    const auto* context = static_cast<const ChoreResourceContext*>(pUserData);
+    if (context == nullptr)
+        return eMetaOp_Fail;
+    return ChoreInst::PlayNested(AsChore(pObj), *context) ? eMetaOp_Succeed : eMetaOp_Fail;
 }
 
 int ChoreLoadDependants(void* pObj, MetaClassDescription*, MetaMemberRecord*, void*) {
@@ -512,4 +517,5 @@ void Chore_RegisterTypes() {
     GetTypeDescription<DCArray<Ptr<ChoreAgent>>>();
     GetTypeDescription<DCArray<Ptr<ChoreResource>>>();
     GetTypeDescription<Handle<Chore>>();
+    Chore_RegisterInstanceTypes();
 }

@@ -72,6 +72,19 @@ void InstallTransitionMapGroups(const TransitionMapGroups& groups) {
     sTransitionMapGroups = groups;
 }
 
+void* GetTransitionMapObject(const AnimationMixerValueInfo& entry) {
+    const HandleBase& map = entry.mhTransitionMap;
+    if (map.GetHandleObjectInfo() == nullptr || sTransitionMapGroups.mpMapType == nullptr ||
+        map.GetHandleMetaClassDescription() != sTransitionMapGroups.mpMapType)
+        return nullptr;
+    return map.GetHandleObjectPointer();
+}
+
+void ForEachTransitionGroupRemap(void* map, float input, TransitionMapGroups::RemapVisitor visit, void* context) {
+    if (map != nullptr && sTransitionMapGroups.mpForEachGroupRemap != nullptr)
+        sTransitionMapGroups.mpForEachGroupRemap(map, input, visit, context);
+}
+
 void AssignResourceGroupPriorities(AnimationMixerValueInfo& entry) {
     const HandleBase& map = entry.mhTransitionMap;
     if (map.GetHandleObjectInfo() == nullptr || sTransitionMapGroups.mpForEachGroup == nullptr ||

@@ -127,6 +127,10 @@ struct TransitionMapGroups {
     // name and its run-time priority.
     using Visitor = void (*)(const String& group, int32_t& priority, void* context);
     void (*mpForEachGroup)(void* map, Visitor visit, void* context) = nullptr;
+    // Calls `visit` for every group of the map object, in key order, with the group's name, its
+    // run-time priority and its curve's value at `input` (value and additive part summed).
+    using RemapVisitor = void (*)(const String& group, int32_t priority, float remapped, void* context);
+    void (*mpForEachGroupRemap)(void* map, float input, RemapVisitor visit, void* context) = nullptr;
 };
 void InstallTransitionMapGroups(const TransitionMapGroups& groups);
 
@@ -135,6 +139,13 @@ void InstallTransitionMapGroups(const TransitionMapGroups& groups);
 // such value met depth-first in its parents); 0 when there is none. Nothing happens without
 // a loadable map or without that property set.
 void AssignResourceGroupPriorities(AnimationMixerValueInfo& entry);
+
+// The entry's transition map object when the map is loaded (loading it on demand) and of the
+// installed map type; null otherwise, also before the map type is installed.
+void* GetTransitionMapObject(const AnimationMixerValueInfo& entry);
+// The installed group walk with curves (TransitionMapGroups::mpForEachGroupRemap); nothing
+// happens before it is installed.
+void ForEachTransitionGroupRemap(void* map, float input, TransitionMapGroups::RemapVisitor visit, void* context);
 
 // Lets a holder go of an owned animated value: a hierarchy node loses its parent; a value
 // with eOwnedByHolder is destroyed and the holder's pointer cleared. Others stay.

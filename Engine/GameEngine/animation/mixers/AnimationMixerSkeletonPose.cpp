@@ -162,6 +162,9 @@ private:
     // Fills mpEntryWeights (with the slot weights) and mpPlainWeights (without); answers the
     // remapped bone weights of the entry.
     const float* EntryWeights(AnimationMixerValueInfo& entry);
+    // Fills mpGroupContribution: per bone, the controller contribution `c` shaped by the curve
+    // of the map group that decides for the bone; false when scratch memory ran out.
+    bool GroupContributions(void* map, float c, const Skeleton& skeleton);
     // Record `index` over the skeleton, reset; with its additive part when `additive`.
     SkeletonPoseBuffer* Record(int32_t index, bool additive);
     void EvaluateInto(AnimationMixerValueInfo& entry, SkeletonPoseBuffer& record, const float* remapped, bool wantAdditive);
@@ -183,6 +186,7 @@ private:
     float* mpEntryWeights = nullptr;
     float* mpPlainWeights = nullptr;
     float* mpShare = nullptr;
+    float* mpGroupContribution = nullptr;
     float* mpAccumulated = nullptr;
     float* mpRemaining = nullptr;   // R
     float* mpLevelPass = nullptr;   // H
@@ -206,11 +210,73 @@ const float* PoseMixRun::EntryWeights(AnimationMixerValueInfo& entry) {
                                                    skeleton.mEntries.GetSize(), skeleton.GetSerialNumber());
     if (remapped == nullptr)
         remapped = kFullContributionScale;
+    if (void* map = GetTransitionMapObject(entry); map != nullptr && GroupContributions(map, c, skeleton)) {
+        for (int32_t slot = 0; slot < mSlots; ++slot) {
+            mpPlainWeights[slot] = mpGroupContribution[slot] * remapped[slot];
+            mpEntryWeights[slot] = mpPlainWeights[slot] * mpWeights[slot];
+        }
+        return remapped;
+    }
     for (int32_t slot = 0; slot < mSlots; ++slot) {
         mpPlainWeights[slot] = c * remapped[slot];
         mpEntryWeights[slot] = mpPlainWeights[slot] * mpWeights[slot];
     }
     return remapped;
+}
+
+// One group of a transition map as the pose mixer weighs it.
+struct PoseMixGroup {
+    const String* mpName;
+    int32_t mPriority;
+    float mRemapped;
+};
+
+struct PoseMixGroupList {
+    PoseMixGroup* mpGroups = nullptr;  // null while counting
+    int32_t mCount = 0;
+};
+
+void CollectPoseMixGroup(const String& group, int32_t priority, float remapped, void* context) {
+    auto& list = *static_cast<PoseMixGroupList*>(context);
+    if (list.mpGroups != nullptr)
+        list.mpGroups[list.mCount] = {&group, priority, remapped};
+    ++list.mCount;
+}
+
+bool PoseMixRun::GroupContributions(void* map, float c, const Skeleton& skeleton) {
+    PoseMixGroupList list;
+    ForEachTransitionGroupRemap(map, c, &CollectPoseMixGroup, &list);
+    const int32_t count = list.mCount;
+    if (mpGroupContribution == nullptr)
+        mpGroupContribution = Floats(mSlots);
+    list.mpGroups = count > 0 ? static_cast<PoseMixGroup*>(FrameScratch::Alloc(mMark, sizeof(PoseMixGroup) * uint64_t(count), 16))
+                              : nullptr;
+    if (mpGroupContribution == nullptr || (count > 0 && list.mpGroups == nullptr))
+        return false;
+    list.mCount = 0;
+    ForEachTransitionGroupRemap(map, c, &CollectPoseMixGroup, &list);
+    const int32_t bones = std::min(skeleton.mEntries.GetSize(), mSlots);
+    for (int32_t slot = 0; slot < mSlots; ++slot)
+        mpGroupContribution[slot] = c;
+    // Each bone follows the curve of the highest-priority group it belongs to by at least half
+    // (equal priorities keep the earlier group).
+    for (int32_t bone = 0; bone < bones; ++bone) {
+        const Map<String, float>& membership = skeleton.mEntries[bone].mResourceGroupMembership;
+        if (membership.empty())
+            continue;
+        int32_t best = -1;
+        for (int32_t i = 0; i < std::min(count, list.mCount); ++i) {
+            const PoseMixGroup& group = list.mpGroups[i];
+            if (group.mPriority <= best)
+                continue;
+            const auto found = membership.find(*group.mpName);
+            if (found == membership.end() || found->second < 0.5f)
+                continue;
+            best = group.mPriority;
+            mpGroupContribution[bone] = group.mRemapped;
+        }
+    }
+    return true;
 }
 
 SkeletonPoseBuffer* PoseMixRun::Record(int32_t index, bool additive) {

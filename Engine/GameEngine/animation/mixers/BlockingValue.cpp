@@ -33,8 +33,12 @@ void BlockingValue::SetUp(const String& agentName, AnimationValueInterfaceBase* 
                           AnimationValueInterfaceBase* path, PlaybackController* controller) {
     mpInner = inner;
     mpBlocking = blocking;
-    // The attachment key is a Symbol: a path value of another type cannot name one.
-    mpPath = path != nullptr && path->GetValueDescription() == GetTypeDescription<Symbol>() ? path : nullptr;
+    // The attachment key is a Symbol, or the 64-bit code of one (a resource's targeted blocking
+    // names): a path value of another type cannot name one.
+    mpPath = path != nullptr && (path->GetValueDescription() == GetTypeDescription<Symbol>() ||
+                                 path->GetValueDescription() == GetTypeDescription<uint64_t>())
+                 ? path
+                 : nullptr;
     mpAgent = Agent::FindAgent(Symbol(agentName));
     if (inner != nullptr) {
         if (MixerHierarchyNode* node = inner->QueryMixerNode())
@@ -85,16 +89,26 @@ void BlockingValue::ComputeValue(void* pOut, PlaybackController* controller, flo
     ComputedValue<Transform> blocking;
     mpBlocking->ComputeValue(&blocking, mpRootController.Get(), rootTime, kFullContributionScale);
     if (mpAgent != nullptr && mpAgent->GetNode() != nullptr && mpAgent->GetNode()->GetParent() != nullptr && mpPath != nullptr) {
-        ComputedValue<Symbol> path;
-        path.mValue = Symbol();
-        mpPath->ComputeValue(&path, nullptr, rootTime, kFullContributionScale);
-        if (path.mValue != ComputeAttachmentKey())
+        if (PathKeyAt(rootTime) != ComputeAttachmentKey())
             return;  // authored for another attachment
     }
     auto& out = *static_cast<ComputedValue<Transform>*>(pOut);
     const Transform& b = blocking.mAdditiveValue;
     out.mValue.mTrans = b.mTrans + b.mRot * out.mValue.mTrans;
     out.mValue.mRot = b.mRot * out.mValue.mRot;
+}
+
+Symbol BlockingValue::PathKeyAt(float time) const {
+    if (mpPath->GetValueDescription() == GetTypeDescription<uint64_t>()) {
+        ComputedValue<uint64_t> code;
+        code.mValue = 0;
+        mpPath->ComputeValue(&code, nullptr, time, kFullContributionScale);
+        return Symbol(code.mValue);
+    }
+    ComputedValue<Symbol> path;
+    path.mValue = Symbol();
+    mpPath->ComputeValue(&path, nullptr, time, kFullContributionScale);
+    return path.mValue;
 }
 
 AnimationValueInterfaceBase* BlockingValue::TakeInner() {

@@ -42,6 +42,8 @@ public:
 
 private:
     void ReleaseInner();
+    // The attachment the path value names at `time`.
+    Symbol PathKeyAt(float time) const;
 
     AnimationValueInterfaceBase* mpInner = nullptr;
     AnimationValueInterfaceBase* mpBlocking = nullptr;

@@ -14,6 +14,12 @@
 #include "animation/values/SingleValue.h"
 #include "scene/LocationInfo.h"
 #include "animation/BeachSceneTest.h"  // test helper
+#include "animation/chores/ClipResourceFilter.h"
+#include "core/text/KeySymbols.h"
+#include "scene/CameraLayer.h"
+#include "scene/SceneInstData.h"
+#include "resource/handles/HandleObjectCache.h"
+#include "support/ConsoleCapture.h"
 
 namespace chore_inst_test {
 
@@ -23,8 +29,9 @@ class ChoreInstTest : public BeachSceneTest {
 protected:
     void SetUp() override {
         BeachSceneTest::SetUp();
+        CachedSet("module_scene.prop");
         OpenBeach([](Scene& beach) {
-            AddRecord(beach, "beach", {});
+            AddRecord(beach, "beach", {"module_scene.prop"});
             AddRecord(beach, "crab", {})->mAgentSceneProps.SetKeyValue(Symbol("Glow"), 0.0f);
             AddRecord(beach, "audio_sfx_interface_beach", {});
         });
@@ -63,6 +70,45 @@ protected:
             AddConstant(control, "additive", additive, eValueKind_None);
         chore->GetAgent(0)->AddResourceIndex(index);
         return chore;
+    }
+    // A chore of one agent `agent` with a resource animating "Glow" to 1, kept by the resource
+    // cache under `name` so that other chores can name it as a resource.
+    static Chore* MakeCachedChore(const char* name, const char* agent) {
+        auto* chore = new Chore();
+        chore->mName = name;
+        chore->mLength = 4.0f;
+        chore->AddAgent(agent);
+        const int index = chore->AddResource(Symbol("glow"), nullptr, eAddResource_AgentResource);
+        chore->GetResource(index)->mResLength = 4.0f;
+        AddConstant(chore->GetResource(index)->GetControlAnimation(), "Glow", 1.0f, eValueKind_Property);
+        chore->GetAgent(0)->AddResourceIndex(index);
+        HandleObjectCache::Get()->AddGeneratedObject(chore, GetTypeDescription<Chore>(), Symbol(name), false);
+        return chore;
+    }
+    // Gives the first agent of `outer` a resource that plays the cached chore `name`.
+    static Ptr<ChoreResource> AddChoreResource(Chore& outer, const char* name) {
+        const int index = outer.AddResource(Symbol(name), GetTypeDescription<Chore>(), 0);
+        outer.GetAgent(0)->AddResourceIndex(index);
+        Ptr<ChoreResource> resource = outer.GetResource(index);
+        resource->mResLength = 4.0f;
+        // The default curves have no keys (time and contribution 0): played at full weight
+        // on the chore's clock instead.
+        resource->GetControlAnimation().ClearValues();
+        return resource;
+    }
+    // The resource controller of `agent` that plays a nested chore instance, if any (the
+    // controller owns the instance).
+    static Ptr<PlaybackController> NestedController(ChoreAgentInst& agent) {
+        for (const Ptr<PlaybackController>& resource : agent.mFollowingControllers)
+            if (resource->GetObjData<ChoreInst>(Symbol()) != nullptr)
+                return resource;
+        return Ptr<PlaybackController>();
+    }
+    // Plays the chore step and the crab's property update once.
+    void Step() {
+        ChoreInst::UpdateAll();
+        if (AnimationManager* manager = AnimationManager::Find(Find("crab")->GetNode()))
+            manager->Update(eUpdateProperties);
     }
     std::vector<Chore*> mChores;
     float Glow() { return *Find("crab")->GetRuntimeProperties()->GetKeyValue<float>(Symbol("Glow")); }
@@ -364,6 +410,291 @@ TEST_F(ChoreInstTest, AbsoluteNodesOfAttachedAgentsAreBlockedUnlessTheLegacyPref
         controller->Stop();
     }
     *GameEngine::GetPreferences() = Handle<PropertySet>();
+}
+
+// A chore played as a resource of another is bound to the enclosing agent through the chore
+// agent of its name (after "Chore- Agent Name Remap"), else "default" in three spellings; its
+// mixers become values of the enclosing agent instance, so the crab glows through them.
+TEST_F(ChoreInstTest, NestedChoresPlayOnTheEnclosingAgent) {
+    struct Case {
+        const char* innerAgent;
+        const char* remapTo;  // "Chore- Agent Name Remap" crab -> this; null: none
+        bool plays;
+    };
+    const Case cases[] = {
+        {"crab", nullptr, true},     {"default", nullptr, true}, {"Default", nullptr, true},
+        {"DEFAULT", nullptr, true},  {"lobster", "lobster", true}, {"lobster", nullptr, false},
+        {"crab", "lobster", false},  // the remap names an agent the inner chore lacks
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.innerAgent << " remap " << (c.remapTo != nullptr ? c.remapTo : "none"));
+        const std::string name = "inner" + std::to_string(n++) + ".chore";
+        MakeCachedChore(name.c_str(), c.innerAgent);
+        auto* outer = new Chore();
+        mChores.push_back(outer);
+        outer->mName = "outer";
+        outer->mLength = 4.0f;
+        outer->AddAgent("crab");
+        Ptr<ChoreResource> resource = AddChoreResource(*outer, name.c_str());
+        if (c.remapTo != nullptr) {
+            Map<String, String> remap;
+            remap["crab"] = c.remapTo;
+            resource->mResourceProperties.SetKeyValue(kSymChoreAgentNameRemap, remap);
+        }
+        Ptr<PlaybackController> controller(new PlaybackController());
+        ChoreInst* instance = ChoreInst::Create(outer, nullptr, 5, nullptr, controller.Get(), false, true, eApplyAll);
+        ASSERT_NE(instance, nullptr);
+        ASSERT_EQ(instance->GetAgentInsts().size(), 1u);
+        ChoreAgentInst& crab = *instance->GetAgentInsts()[0];
+        Ptr<PlaybackController> resourceController = NestedController(crab);
+        ASSERT_NE(resourceController, nullptr);  // the instance is made before its agent is looked up
+        ChoreInst* nested = resourceController->GetObjData<ChoreInst>(Symbol());
+        EXPECT_EQ(nested->mpParent, instance);
+        EXPECT_EQ(nested->GetAgentInsts().size(), c.plays ? 1u : 0u);
+        EXPECT_EQ(crab.GetAnimation().FindAnimatedValue(Symbol("Glow"), nullptr, 0, 0) != nullptr, c.plays);
+        controller->Play();
+        Step();
+        EXPECT_EQ(Glow() > 0.0f, c.plays);
+        controller->Stop();
+        EXPECT_EQ(nested->GetController(), nullptr);  // the resource controller stopped with it
+        Find("crab")->GetRuntimeProperties()->SetKeyValue(Symbol("Glow"), 0.0f);
+    }
+}
+
+// A chore that names itself as a resource, or two that name each other, would nest without end:
+// the repeat is refused with a console line and the rest of the chore plays.
+TEST_F(ChoreInstTest, ChoresNestedInThemselvesAreRefused) {
+    Chore* self = MakeCachedChore("self.chore", "crab");
+    AddChoreResource(*self, "self.chore");
+    Chore* ping = MakeCachedChore("ping.chore", "crab");
+    Chore* pong = MakeCachedChore("pong.chore", "crab");
+    AddChoreResource(*ping, "pong.chore");
+    AddChoreResource(*pong, "ping.chore");
+    for (Chore* chore : {self, ping}) {
+        SCOPED_TRACE(chore->mName.c_str());
+        ConsoleCapture console;
+        Ptr<PlaybackController> controller(new PlaybackController());
+        ChoreInst* instance = ChoreInst::Create(chore, nullptr, 5, nullptr, controller.Get(), false, true, eApplyAll);
+        ASSERT_NE(instance, nullptr);
+        EXPECT_EQ(console.CountContaining("plays inside itself"), 1);
+        controller->Play();
+        Step();
+        EXPECT_FLOAT_EQ(Glow(), 1.0f);
+        controller->Stop();
+        Find("crab")->GetRuntimeProperties()->SetKeyValue(Symbol("Glow"), 0.0f);
+    }
+}
+
+// A linked resource's clip filter limits the nested chore to the agents and resources it
+// lists.
+TEST_F(ChoreInstTest, ClipFiltersLimitNestedChores) {
+    struct Case {
+        bool exclusive;
+        const char* agentListed;  // listed in the included agents, with a filter of no resources
+        bool plays;
+    };
+    const Case cases[] = {{true, nullptr, true}, {false, nullptr, false}, {false, "crab", false}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(n);
+        const std::string name = "clip" + std::to_string(n++) + ".chore";
+        MakeCachedChore(name.c_str(), "crab");
+        auto* outer = new Chore();
+        mChores.push_back(outer);
+        outer->mName = "outer";
+        outer->AddAgent("crab");
+        Ptr<ChoreResource> resource = AddChoreResource(*outer, name.c_str());
+        resource->mFlags.Set(eChoreResLinked);
+        PerAgentClipResourceFilter filter;
+        filter.mbExclusiveMode = c.exclusive;
+        if (c.agentListed != nullptr)
+            filter.mIncludedAgents[String(c.agentListed)].mbExclusiveMode = false;
+        resource->mResourceProperties.SetKeyValue(Symbol(kChoreResClipFilterKey), filter);
+        Ptr<PlaybackController> controller(new PlaybackController());
+        ChoreInst* instance = ChoreInst::Create(outer, nullptr, 5, nullptr, controller.Get(), false, true, eApplyAll);
+        ASSERT_NE(instance, nullptr);
+        Ptr<PlaybackController> resourceController = NestedController(*instance->GetAgentInsts()[0]);
+        ASSERT_NE(resourceController, nullptr);
+        ChoreInst* nested = resourceController->GetObjData<ChoreInst>(Symbol());
+        ASSERT_EQ(nested->GetAgentInsts().size(), 1u);
+        EXPECT_EQ(nested->GetAgentInsts()[0]->GetAnimation().mValues.GetSize() > 0, c.plays);
+        controller->Stop();
+    }
+}
+
+// Resource controllers play and stop with their chore; the resource's "Transition Map- Map"
+// reaches the mixer entries of its values.
+TEST_F(ChoreInstTest, ResourcesFollowTheirChoreAndBringTheirTransitionMaps) {
+    Chore* chore = MakeChore({"crab"}, 1.0f);
+    PropertySet& map = CachedSet("faces.tmap");
+    static_cast<void>(map);
+    Handle<PropertySet> mapHandle = SetHandle("faces.tmap");
+    chore->GetResource(0)->mResourceProperties.SetKeyValue(kSymTransitionMapMap, mapHandle);
+    Ptr<PlaybackController> controller(new PlaybackController());
+    ChoreInst* instance = ChoreInst::Create(chore, nullptr, 5, nullptr, controller.Get(), false, true, eApplyAll);
+    ASSERT_NE(instance, nullptr);
+    ChoreAgentInst& crab = *instance->GetAgentInsts()[0];
+    ASSERT_EQ(crab.mContributionSyncValues.size(), 1u);
+    Ptr<PlaybackController> resource = crab.mContributionSyncValues[0].mpController;
+    AnimationValueInterfaceBase* glow = crab.GetAnimation().FindAnimatedValue(Symbol("Glow"), nullptr, 0, 0);
+    ASSERT_NE(glow, nullptr);
+    AnimationMixerBase* mixer = glow->QueryMixer();
+    AnimationMixerValueInfo* entry = mixer->mInactiveValues.mpHead != nullptr ? mixer->mInactiveValues.mpHead
+                                                                              : mixer->mActiveValues.mpHead;
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->mhTransitionMap.GetHandleObjectInfo(), mapHandle.GetHandleObjectInfo());
+
+    EXPECT_FALSE(resource->IsPlaying());
+    controller->Play();
+    EXPECT_TRUE(resource->IsPlaying());
+    EXPECT_TRUE(resource->IsActive());
+    controller->Stop();
+    EXPECT_FALSE(resource->IsPlaying());
+    EXPECT_TRUE(resource->IsStopped());
+}
+
+// A resource limited to skeleton groups passes values that pose no skeleton only when the
+// preference "Chore Agent Group Filter Includes Nonskeleton" says so, or its chore agent does.
+TEST_F(ChoreInstTest, GroupFiltersPassOtherValuesOnlyWhenAsked) {
+    const Symbol prefsName("group_prefs.prop");
+    auto* preferences = new PropertySet();
+    *GameEngine::GetPreferences() = Handle<PropertySet>(
+        HandleObjectCache::Get()->GetTable().AddGeneratedObject(preferences, GetTypeDescription<PropertySet>(), true, &prefsName));
+    struct Case {
+        const char* preference;  // null: absent
+        bool agentFlag;
+        bool collected;
+    };
+    for (const Case& c : {Case{nullptr, false, false}, Case{"false", false, false}, Case{"true", false, true},
+                          Case{nullptr, true, true}}) {
+        SCOPED_TRACE(testing::Message() << (c.preference != nullptr ? c.preference : "none") << " " << c.agentFlag);
+        preferences->RemoveKey(kSymChoreAgentGroupFilterIncludesNonskeleton);
+        if (c.preference != nullptr)
+            preferences->SetKeyValue(kSymChoreAgentGroupFilterIncludesNonskeleton, std::string(c.preference) == "true");
+        Chore* chore = MakeChore({"crab"});
+        chore->GetResource(0)->mResourceGroupInclude[String("AG_Body")] = 1.0f;
+        if (c.agentFlag)
+            chore->GetAgent(0)->mFlags.Set(0x2);
+        Ptr<PlaybackController> controller(new PlaybackController());
+        ChoreInst* instance = ChoreInst::Create(chore, nullptr, 5, nullptr, controller.Get(), false, true, eApplyAll);
+        ASSERT_NE(instance, nullptr);
+        EXPECT_EQ(instance->GetAgentInsts()[0]->GetAnimation().FindAnimatedValue(Symbol("Glow"), nullptr, 0, 0) != nullptr,
+                  c.collected);
+        controller->Stop();
+    }
+    *GameEngine::GetPreferences() = Handle<PropertySet>();
+}
+
+// A chore on the scene agent holds a camera layer while it plays: in legacy mode one of its
+// own named after the chore, otherwise a count on the shared "Chore" layer.
+TEST_F(ChoreInstTest, ChoresOnTheSceneAgentHoldACameraLayer) {
+    Scene* beach = Find("beach")->GetScene();
+    ASSERT_NE(beach, nullptr);
+    ASSERT_NE(Find("beach")->GetNode()->GetObjData<SceneInstData>(Symbol()), nullptr);
+    const bool legacy = Scene::IsLegacyChoreCameraLayers();
+    for (bool mode : {true, false}) {
+        SCOPED_TRACE(mode);
+        Scene::SetLegacyChoreCameraLayers(mode);
+        const size_t before = beach->GetCameraLayers().size();
+        Chore* chore = MakeChore({"beach"});
+        Ptr<PlaybackController> first(new PlaybackController());
+        Ptr<PlaybackController> second(new PlaybackController());
+        ASSERT_NE(ChoreInst::Create(chore, nullptr, 5, nullptr, first.Get(), false, true, eApplyAll), nullptr);
+        ASSERT_NE(ChoreInst::Create(chore, nullptr, 5, nullptr, second.Get(), false, true, eApplyAll), nullptr);
+        ASSERT_EQ(beach->GetCameraLayers().size(), before + (mode ? 2u : 1u));
+        EXPECT_EQ(beach->GetCameraLayers().front()->GetName(), String(mode ? "dance" : "Chore"));
+        first->Stop();
+        EXPECT_EQ(beach->GetCameraLayers().size(), before + 1u);
+        second->Stop();
+        EXPECT_EQ(beach->GetCameraLayers().size(), before);
+    }
+    Scene::SetLegacyChoreCameraLayers(legacy);
+}
+
+// Resource applications kept for later run once their start time is reached, each once.
+TEST_F(ChoreInstTest, ResourceLoadEntriesApplyAtTheirStartTime) {
+    Chore* chore = MakeChore({"crab"});
+    Chore* later = MakeChore({"crab"});
+    Ptr<PlaybackController> controller(new PlaybackController());
+    ChoreInst* instance = ChoreInst::Create(chore, nullptr, 5, nullptr, controller.Get(), false, true, eApplyAll);
+    ASSERT_NE(instance, nullptr);
+    ChoreAgentInst& crab = *instance->GetAgentInsts()[0];
+    Ptr<PlaybackController> resource(new PlaybackController());
+    ChoreAgentInst::ResourceLoadEntry entry;
+    entry.mpResource = later->GetResource(0).Get();
+    entry.mpController = resource;
+    entry.mStartTime = 1.0f;
+    crab.mResourceLoadEntries.push_back(entry);
+    const auto entries = [&crab] {
+        AnimationValueInterfaceBase* glow = crab.GetAnimation().FindAnimatedValue(Symbol("Glow"), nullptr, 0, 0);
+        return glow->QueryMixer()->mInactiveValues.mCount + glow->QueryMixer()->mActiveValues.mCount;
+    };
+    ASSERT_EQ(entries(), 1);
+    crab.ProcessResourceLoadEntries(0.5f);
+    EXPECT_EQ(entries(), 1);
+    crab.ProcessResourceLoadEntries(1.0f);
+    EXPECT_EQ(entries(), 2);
+    EXPECT_EQ(crab.mResourceLoadEntries[0].mpResource, nullptr);
+    crab.ProcessResourceLoadEntries(2.0f);
+    EXPECT_EQ(entries(), 2);
+    controller->Stop();
+    resource->Stop();
+}
+
+// A stopped chore raises the frames to pass without rendering to its render delay, never lowers
+// them.
+TEST_F(ChoreInstTest, StoppedChoresRaiseTheRenderDelay) {
+    struct Case {
+        int32_t pending, delay, after;
+    };
+    for (const Case& c : {Case{0, 6, 6}, Case{8, 6, 8}, Case{3, 0, 3}}) {
+        SCOPED_TRACE(testing::Message() << c.pending << " " << c.delay);
+        GameEngine::SetFrameDelay(c.pending);
+        Chore* chore = MakeChore({"crab"});
+        chore->mRenderDelay = c.delay;
+        Ptr<PlaybackController> controller(new PlaybackController());
+        ASSERT_NE(ChoreInst::Create(chore, nullptr, 5, nullptr, controller.Get(), false, true, eApplyAll), nullptr);
+        controller->Play();
+        controller->Stop();
+        EXPECT_EQ(GameEngine::GetFrameDelay(), c.after);
+    }
+    GameEngine::SetFrameDelay(0);
+}
+
+// The instance types are described for the meta system by their own names; a copy made
+// through a description starts empty.
+TEST_F(ChoreInstTest, InstanceTypesAreDescribed) {
+    Chore_RegisterInstanceTypes();
+    struct Case {
+        MetaClassDescription* type;
+        const char* name;
+    };
+    for (const Case& c : {Case{GetTypeDescription<ChoreInst>(), "class ChoreInst"},
+                          Case{GetTypeDescription<ChoreAgentInst>(), "class ChoreAgentInst"},
+                          Case{GetTypeDescription<ChoreAgentInst::ResourceLoadEntry>(),
+                               "struct ChoreAgentInst::ResourceLoadEntry"}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.type, nullptr);
+        EXPECT_STREQ(c.type->mpTypeInfoName, c.name);
+        ASSERT_NE(c.type->mpLifecycle, nullptr);
+        EXPECT_NE(c.type->mpLifecycle->mpCopyConstruct, nullptr);
+    }
+    Chore* chore = MakeChore({"crab"});
+    Ptr<PlaybackController> controller(new PlaybackController());
+    ChoreInst* instance = ChoreInst::Create(chore, nullptr, 5, nullptr, controller.Get(), false, true, eApplyAll);
+    ASSERT_NE(instance, nullptr);
+    const int32_t before = ChoreInst::GetInstanceCount();
+    alignas(ChoreInst) unsigned char storage[sizeof(ChoreInst)];
+    MetaClassDescription* type = GetTypeDescription<ChoreInst>();
+    type->mpLifecycle->mpCopyConstruct(storage, instance);
+    auto* copy = reinterpret_cast<ChoreInst*>(storage);
+    EXPECT_TRUE(copy->GetAgentInsts().empty());
+    EXPECT_EQ(copy->GetController(), nullptr);
+    EXPECT_EQ(ChoreInst::GetInstanceCount(), before + 1);
+    type->mpLifecycle->mpDestroy(storage);
+    EXPECT_EQ(ChoreInst::GetInstanceCount(), before);
+    controller->Stop();
 }
 
 }  // namespace chore_inst_test

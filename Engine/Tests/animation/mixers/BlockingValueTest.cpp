@@ -68,7 +68,18 @@ TEST_F(BlockingValueTest, BlockingIsLaidOverTheInnerValueWhereThePathSays) {
       EXPECT_NE(value.ComputeAttachmentKey(), Symbol());
       BlockingValue matching;
       matching.SetUp("crab", &mInner, &mBlocking, &here, mController.Get());
-      EXPECT_NEAR(Evaluate(matching).mTrans.z, 4.0f, 1e-5f); }
+      EXPECT_NEAR(Evaluate(matching).mTrans.z, 4.0f, 1e-5f);
+      // A resource's targeted blocking names key the attachment by its 64-bit code.
+      struct Case {
+          uint64_t code;
+          float z;
+      };
+      for (const Case& c : {Case{value.ComputeAttachmentKey().GetCRC(), 4.0f}, Case{Symbol("elsewhere").GetCRC(), 0.0f}}) {
+          SingleValue<uint64_t> names(c.code);
+          BlockingValue targeted;
+          targeted.SetUp("crab", &mInner, &mBlocking, &names, mController.Get());
+          EXPECT_NEAR(Evaluate(targeted).mTrans.z, c.z, 1e-5f);
+      } }
 }
 
 TEST_F(BlockingValueTest, TheControllersEndLetsEverythingGo) {
