@@ -8,8 +8,8 @@
 
 namespace {
 
-constexpr float kDegreesToRadians = 0.017453292f;
-constexpr float kRadiansToDegrees = 57.295776f;
+constexpr float kArgumentDegreesToRadians = 0.017453292f;
+constexpr float kArgumentRadiansToDegrees = 57.295776f;
 
 }  // namespace
 
@@ -36,12 +36,12 @@ Quaternion ScriptAgentArguments::ToQuaternion(lua_State* L, int index, const Qua
 
 Quaternion ScriptAgentArguments::FromEulerDegrees(const Vector3& degrees) {
     Quaternion rotation;
-    rotation.SetEuler(degrees.x * kDegreesToRadians, degrees.y * kDegreesToRadians, degrees.z * kDegreesToRadians);
+    rotation.SetEuler(degrees.x * kArgumentDegreesToRadians, degrees.y * kArgumentDegreesToRadians, degrees.z * kArgumentDegreesToRadians);
     return rotation;
 }
 
 Vector3 ScriptAgentArguments::ToEulerDegrees(const Quaternion& rotation) {
-    return rotation.GetEuler() * kRadiansToDegrees;
+    return rotation.GetEuler() * kArgumentRadiansToDegrees;
 }
 
 bool ScriptAgentArguments::IsJointName(lua_State* L, int index) {

@@ -12,8 +12,6 @@
 
 namespace {
 
-using ScriptAgentArguments::ToAgent;
-
 int HierarchyNil(lua_State* L) {
     lua_settop(L, 0);
     lua_pushnil(L);
@@ -36,12 +34,12 @@ int HierarchyAgent(lua_State* L, Agent* agent) {
 }
 
 // The keep-world flag: true unless argument `index` is given and false.
-bool KeepWorld(lua_State* L, int index) {
+bool HierarchyKeepWorld(lua_State* L, int index) {
     return lua_gettop(L) < index || lua_toboolean(L, index) != 0;
 }
 
 // The first child node of the agent's root node owned by another agent.
-Node* FirstChildNode(Agent* agent) {
+Node* HierarchyFirstChild(Agent* agent) {
     for (Node* child = agent->GetNode()->GetFirstChild(); child != nullptr; child = child->GetNextSibling()) {
         if (child->GetAgent() != nullptr && child->GetAgent() != agent)
             return child;
@@ -50,7 +48,7 @@ Node* FirstChildNode(Agent* agent) {
 }
 
 // The agent owning the node the agent's root node hangs from; null at the top.
-Agent* ParentAgentOf(Agent* agent) {
+Agent* HierarchyParentAgent(Agent* agent) {
     Node* parent = agent->GetNode() != nullptr ? agent->GetNode()->GetParent() : nullptr;
     return parent != nullptr ? parent->GetAgent() : nullptr;
 }
@@ -59,9 +57,9 @@ Agent* ParentAgentOf(Agent* agent) {
 
 // AgentAttach(agent, parent agent, [keep world = true]).
 int ScriptAgentHierarchyFunctions::AgentAttach(lua_State* L) {
-    Agent* agent = ToAgent(L, 1, "AgentAttach");
-    Agent* parent = ToAgent(L, 2, "AgentAttach");
-    const bool keepWorld = KeepWorld(L, 3);
+    Agent* agent = ScriptAgentArguments::ToAgent(L, 1, "AgentAttach");
+    Agent* parent = ScriptAgentArguments::ToAgent(L, 2, "AgentAttach");
+    const bool keepWorld = HierarchyKeepWorld(L, 3);
     lua_settop(L, 0);
     if (agent != nullptr && parent != nullptr && agent != parent)
         agent->SetAttachment(parent->GetNode(), keepWorld);
@@ -71,10 +69,10 @@ int ScriptAgentHierarchyFunctions::AgentAttach(lua_State* L) {
 // AgentAttachToNode(agent, parent agent, node name, [keep world = true]): the node is a joint of
 // the parent's skeleton, else a node of that name in the parent's node tree.
 int ScriptAgentHierarchyFunctions::AgentAttachToNode(lua_State* L) {
-    Agent* agent = ToAgent(L, 1, "AgentAttachToNode");
-    Agent* parent = ToAgent(L, 2, "AgentAttachToNode");
+    Agent* agent = ScriptAgentArguments::ToAgent(L, 1, "AgentAttachToNode");
+    Agent* parent = ScriptAgentArguments::ToAgent(L, 2, "AgentAttachToNode");
     const Symbol name = ScriptManager::ToSymbol(L, 3);
-    const bool keepWorld = KeepWorld(L, 4);
+    const bool keepWorld = HierarchyKeepWorld(L, 4);
     const String described = ScriptManager::ToString(L, 3);
     lua_settop(L, 0);
     if (agent == nullptr || parent == nullptr || agent == parent)
@@ -96,8 +94,8 @@ int ScriptAgentHierarchyFunctions::AgentAttachToNode(lua_State* L) {
 
 // AgentDetach(agent, [keep world = true]).
 int ScriptAgentHierarchyFunctions::AgentDetach(lua_State* L) {
-    Agent* agent = ToAgent(L, 1, "AgentDetach");
-    const bool keepWorld = KeepWorld(L, 2);
+    Agent* agent = ScriptAgentArguments::ToAgent(L, 1, "AgentDetach");
+    const bool keepWorld = HierarchyKeepWorld(L, 2);
     lua_settop(L, 0);
     if (agent != nullptr)
         agent->Detach(keepWorld);
@@ -106,25 +104,25 @@ int ScriptAgentHierarchyFunctions::AgentDetach(lua_State* L) {
 
 // AgentIsAncestor(agent, other) -> whether `other` is a parent, grandparent... of the agent.
 int ScriptAgentHierarchyFunctions::AgentIsAncestor(lua_State* L) {
-    Agent* agent = ToAgent(L, 1, "AgentIsAncestor");
-    Agent* other = ToAgent(L, 2, "AgentIsAncestor");
+    Agent* agent = ScriptAgentArguments::ToAgent(L, 1, "AgentIsAncestor");
+    Agent* other = ScriptAgentArguments::ToAgent(L, 2, "AgentIsAncestor");
     if (agent == nullptr || other == nullptr)
         return HierarchyNil(L);
-    Agent* owner = ParentAgentOf(agent);
+    Agent* owner = HierarchyParentAgent(agent);
     for (int level = 0; owner != nullptr && owner != other && level < kMaxAncestorLevels; ++level)
-        owner = ParentAgentOf(owner);
+        owner = HierarchyParentAgent(owner);
     return HierarchyBoolean(L, owner == other);
 }
 
 // AgentGetParent(agent) -> the agent owning the node the agent hangs from; nil at the top.
 int ScriptAgentHierarchyFunctions::AgentGetParent(lua_State* L) {
-    Agent* agent = ToAgent(L, 1, "AgentGetParent");
-    return HierarchyAgent(L, agent != nullptr ? ParentAgentOf(agent) : nullptr);
+    Agent* agent = ScriptAgentArguments::ToAgent(L, 1, "AgentGetParent");
+    return HierarchyAgent(L, agent != nullptr ? HierarchyParentAgent(agent) : nullptr);
 }
 
 // AgentGetParentNode(agent) -> the name (a Symbol) of the node the agent hangs from, or nil.
 int ScriptAgentHierarchyFunctions::AgentGetParentNode(lua_State* L) {
-    Agent* agent = ToAgent(L, 1, "AgentGetParentNode");
+    Agent* agent = ScriptAgentArguments::ToAgent(L, 1, "AgentGetParentNode");
     Node* parent = agent != nullptr ? agent->GetNode()->GetParent() : nullptr;
     if (parent == nullptr)
         return HierarchyNil(L);
@@ -134,21 +132,21 @@ int ScriptAgentHierarchyFunctions::AgentGetParentNode(lua_State* L) {
 }
 
 int ScriptAgentHierarchyFunctions::AgentHasChild(lua_State* L) {
-    Agent* agent = ToAgent(L, 1, "AgentHasChild");
+    Agent* agent = ScriptAgentArguments::ToAgent(L, 1, "AgentHasChild");
     if (agent == nullptr)
         return HierarchyNil(L);
-    return HierarchyBoolean(L, FirstChildNode(agent) != nullptr);
+    return HierarchyBoolean(L, HierarchyFirstChild(agent) != nullptr);
 }
 
 int ScriptAgentHierarchyFunctions::AgentGetChild(lua_State* L) {
-    Agent* agent = ToAgent(L, 1, "AgentGetChild");
-    Node* child = agent != nullptr ? FirstChildNode(agent) : nullptr;
+    Agent* agent = ScriptAgentArguments::ToAgent(L, 1, "AgentGetChild");
+    Node* child = agent != nullptr ? HierarchyFirstChild(agent) : nullptr;
     return HierarchyAgent(L, child != nullptr ? child->GetAgent() : nullptr);
 }
 
 // AgentGetChildren(agent) -> the agents hanging from the agent's root node, in child order.
 int ScriptAgentHierarchyFunctions::AgentGetChildren(lua_State* L) {
-    Agent* agent = ToAgent(L, 1, "AgentGetChildren");
+    Agent* agent = ScriptAgentArguments::ToAgent(L, 1, "AgentGetChildren");
     if (agent == nullptr)
         return HierarchyNil(L);
     lua_settop(L, 0);
@@ -166,7 +164,7 @@ int ScriptAgentHierarchyFunctions::AgentGetChildren(lua_State* L) {
 // AgentGetAttachments(agent) -> every agent attached anywhere in the agent's own node tree
 // (its joints included), breadth first.
 int ScriptAgentHierarchyFunctions::AgentGetAttachments(lua_State* L) {
-    Agent* agent = ToAgent(L, 1, "AgentGetAttachments");
+    Agent* agent = ScriptAgentArguments::ToAgent(L, 1, "AgentGetAttachments");
     if (agent == nullptr || agent->GetNode() == nullptr)
         return HierarchyNil(L);
     std::deque<Node*> nodes{agent->GetNode()};
@@ -194,7 +192,7 @@ int ScriptAgentHierarchyFunctions::AgentGetAttachments(lua_State* L) {
 
 // AgentHasNode(agent, joint name) -> whether the agent's skeleton has the joint.
 int ScriptAgentHierarchyFunctions::AgentHasNode(lua_State* L) {
-    Agent* agent = ToAgent(L, 1, "AgentHasNode");
+    Agent* agent = ScriptAgentArguments::ToAgent(L, 1, "AgentHasNode");
     const bool named = ScriptAgentArguments::IsJointName(L, 2);
     const Symbol name = named ? Symbol(lua_tostring(L, 2)) : Symbol();
     return HierarchyBoolean(L, agent != nullptr && named && agent->FindJointNode(name) != nullptr);

@@ -14,9 +14,7 @@
 
 namespace {
 
-using ScriptAgentArguments::ToAgent;
-
-void PushSetOrNil(lua_State* L, const Handle<PropertySet>& handle) {
+void AgentPropPushSet(lua_State* L, const Handle<PropertySet>& handle) {
     if (handle.GetObject() != nullptr)
         ScriptManager::PushHandle(L, handle);
     else
@@ -24,7 +22,7 @@ void PushSetOrNil(lua_State* L, const Handle<PropertySet>& handle) {
 }
 
 // The set of argument `index`, loaded; empty (reported) when it gives none.
-Handle<PropertySet> SetArgument(lua_State* L, int index, const char* function) {
+Handle<PropertySet> AgentPropSetArgument(lua_State* L, int index, const char* function) {
     Handle<PropertySet> handle = ScriptWorldArguments::ToResourceHandle<PropertySet>(L, index);
     if (handle.GetObject() == nullptr) {
         ScriptManager::Report("ScriptError", "%s: no property set for argument %d\n", function, index);
@@ -35,10 +33,10 @@ Handle<PropertySet> SetArgument(lua_State* L, int index, const char* function) {
 
 // Removes from, or copies into, the agent's own set the keys of B (with its parents') that A
 // has values for; B is argument 3 when exactly three arguments are given, else A.
-int MoveKeys(lua_State* L, bool import, const char* function) {
-    Agent* agent = ToAgent(L, 1, function);
-    const Handle<PropertySet> a = SetArgument(L, 2, function);
-    const Handle<PropertySet> b = lua_gettop(L) == 3 ? SetArgument(L, 3, function) : a;
+int AgentPropMoveKeys(lua_State* L, bool import, const char* function) {
+    Agent* agent = ScriptAgentArguments::ToAgent(L, 1, function);
+    const Handle<PropertySet> a = AgentPropSetArgument(L, 2, function);
+    const Handle<PropertySet> b = lua_gettop(L) == 3 ? AgentPropSetArgument(L, 3, function) : a;
     lua_settop(L, 0);
     PropertySet* own = agent != nullptr ? agent->GetAgentProperties() : nullptr;
     PropertySet* source = a.GetObject();
@@ -68,15 +66,15 @@ int MoveKeys(lua_State* L, bool import, const char* function) {
 }  // namespace
 
 int ScriptAgentPropertyFunctions::AgentGetTransientProperties(lua_State* L) {
-    Agent* agent = ToAgent(L, 1, "AgentGetTransientProperties");
+    Agent* agent = ScriptAgentArguments::ToAgent(L, 1, "AgentGetTransientProperties");
     lua_settop(L, 0);
-    PushSetOrNil(L, agent != nullptr ? agent->GetTransientPropsHandle() : Handle<PropertySet>());
+    AgentPropPushSet(L, agent != nullptr ? agent->GetTransientPropsHandle() : Handle<PropertySet>());
     return 1;
 }
 
 // AgentGetClassProperties(agent) -> one result per class set, the last in set order first.
 int ScriptAgentPropertyFunctions::AgentGetClassProperties(lua_State* L) {
-    Agent* agent = ToAgent(L, 1, "AgentGetClassProperties");
+    Agent* agent = ScriptAgentArguments::ToAgent(L, 1, "AgentGetClassProperties");
     lua_settop(L, 0);
     if (agent == nullptr) {
         lua_pushnil(L);
@@ -100,7 +98,7 @@ int ScriptAgentPropertyFunctions::AgentGetClassProperties(lua_State* L) {
 // AgentSetSceneProperty(agent, key, value): stores the value under an existing key of the
 // scene's set for the agent.
 int ScriptAgentPropertyFunctions::AgentSetSceneProperty(lua_State* L) {
-    Agent* agent = ToAgent(L, 1, "AgentSetSceneProperty");
+    Agent* agent = ScriptAgentArguments::ToAgent(L, 1, "AgentSetSceneProperty");
     const Symbol key = ScriptManager::ToSymbol(L, 2);
     if (agent != nullptr) {
         const Handle<PropertySet> scene = agent->GetSceneProperties();
@@ -112,22 +110,22 @@ int ScriptAgentPropertyFunctions::AgentSetSceneProperty(lua_State* L) {
 }
 
 int ScriptAgentPropertyFunctions::AgentRemovePropertyKeyValues(lua_State* L) {
-    return MoveKeys(L, false, "AgentRemovePropertyKeyValues");
+    return AgentPropMoveKeys(L, false, "AgentRemovePropertyKeyValues");
 }
 
 int ScriptAgentPropertyFunctions::AgentImportPropertyKeyValues(lua_State* L) {
-    return MoveKeys(L, true, "AgentImportPropertyKeyValues");
+    return AgentPropMoveKeys(L, true, "AgentImportPropertyKeyValues");
 }
 
 // AgentImportAgentPropertyKeyValues(agent, source agent, [key set]): the source agent's values
 // of the keys (the source's own keys, or those of the key set) are copied into the agent's set;
 // keys the source has no value for are skipped.
 int ScriptAgentPropertyFunctions::AgentImportAgentPropertyKeyValues(lua_State* L) {
-    Agent* agent = ToAgent(L, 1, "AgentImportAgentPropertyKeyValues");
-    Agent* source = ToAgent(L, 2, "AgentImportAgentPropertyKeyValues");
+    Agent* agent = ScriptAgentArguments::ToAgent(L, 1, "AgentImportAgentPropertyKeyValues");
+    Agent* source = ScriptAgentArguments::ToAgent(L, 2, "AgentImportAgentPropertyKeyValues");
     Handle<PropertySet> keySet;
     if (lua_gettop(L) == 3)
-        keySet = SetArgument(L, 3, "AgentImportAgentPropertyKeyValues");
+        keySet = AgentPropSetArgument(L, 3, "AgentImportAgentPropertyKeyValues");
     else if (source != nullptr)
         keySet = source->GetAgentPropertiesHandle();
     lua_settop(L, 0);
@@ -147,8 +145,8 @@ int ScriptAgentPropertyFunctions::AgentImportAgentPropertyKeyValues(lua_State* L
 
 // AgentIsParentProperty(agent, set) -> whether the set is the agent's own set or an ancestor.
 int ScriptAgentPropertyFunctions::AgentIsParentProperty(lua_State* L) {
-    Agent* agent = ToAgent(L, 1, "AgentIsParentProperty");
-    const Handle<PropertySet> set = SetArgument(L, 2, "AgentIsParentProperty");
+    Agent* agent = ScriptAgentArguments::ToAgent(L, 1, "AgentIsParentProperty");
+    const Handle<PropertySet> set = AgentPropSetArgument(L, 2, "AgentIsParentProperty");
     PropertySet* own = agent != nullptr ? agent->GetAgentProperties() : nullptr;
     const bool parent = own != nullptr && set.GetObject() != nullptr && own->HasParent(set, true);
     lua_settop(L, 0);
@@ -158,7 +156,7 @@ int ScriptAgentPropertyFunctions::AgentIsParentProperty(lua_State* L) {
 
 // AgentGetCamera(agent) -> the agent of the active camera of the agent's scene, or nil.
 int ScriptAgentPropertyFunctions::AgentGetCamera(lua_State* L) {
-    Agent* agent = ToAgent(L, 1, "AgentGetCamera");
+    Agent* agent = ScriptAgentArguments::ToAgent(L, 1, "AgentGetCamera");
     lua_settop(L, 0);
     Camera* camera = agent != nullptr && agent->GetScene() != nullptr ? agent->GetScene()->GetActiveCamera() : nullptr;
     if (camera == nullptr) {

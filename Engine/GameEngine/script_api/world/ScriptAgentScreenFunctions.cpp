@@ -16,18 +16,16 @@
 
 namespace {
 
-using ScriptAgentArguments::ToAgent;
-
-constexpr float kMinimumDepth = 0.001f;
+constexpr float kScreenMinimumDepth = 0.001f;
 
 // The active camera of the agent's scene; null without one.
-Camera* SceneCamera(Agent* agent) {
+Camera* ScreenSceneCamera(Agent* agent) {
     return agent != nullptr && agent->GetScene() != nullptr ? agent->GetScene()->GetActiveCamera() : nullptr;
 }
 
 // The camera module of the agent of argument `index`; null (reported) without one.
-Camera* CameraOfAgentArgument(lua_State* L, int index, const char* function) {
-    Agent* agent = ToAgent(L, index, function);
+Camera* ScreenCameraOfAgent(lua_State* L, int index, const char* function) {
+    Agent* agent = ScriptAgentArguments::ToAgent(L, index, function);
     Camera* camera = agent != nullptr && agent->GetNode() != nullptr ? agent->GetNode()->GetObjData<Camera>(Symbol())
                                                                      : nullptr;
     if (agent != nullptr && camera == nullptr)
@@ -36,7 +34,7 @@ Camera* CameraOfAgentArgument(lua_State* L, int index, const char* function) {
 }
 
 // The depth of the agent in front of the camera.
-float DepthOf(Camera* camera, Agent* agent) {
+float ScreenDepthOf(Camera* camera, Agent* agent) {
     return camera->WorldPosToLogicalScreenPos(agent->GetWorldPos()).z;
 }
 
@@ -60,7 +58,7 @@ int ScreenNil(lua_State* L) {
 }
 
 // The world position under cursor 0 at the agent's depth; false without a game window.
-bool CursorWorldPos(Camera* camera, Agent* agent, Vector3* pOut) {
+bool ScreenCursorWorldPos(Camera* camera, Agent* agent, Vector3* pOut) {
     GameWindow* window = GameWindow::Get();
     if (window == nullptr)
         return false;
@@ -70,7 +68,7 @@ bool CursorWorldPos(Camera* camera, Agent* agent, Vector3* pOut) {
     // A cursor outside the game view stands at its nearest edge.
     const float x = std::clamp(static_cast<float>(cursor.x) - offset.x, 0.0f, std::max(size.x, 0.0f));
     const float y = std::clamp(static_cast<float>(cursor.y) - offset.y, 0.0f, std::max(size.y, 0.0f));
-    *pOut = camera->ScreenPosToWorldPos(static_cast<int32_t>(x), static_cast<int32_t>(y), DepthOf(camera, agent));
+    *pOut = camera->ScreenPosToWorldPos(static_cast<int32_t>(x), static_cast<int32_t>(y), ScreenDepthOf(camera, agent));
     return true;
 }
 
@@ -79,20 +77,20 @@ bool CursorWorldPos(Camera* camera, Agent* agent, Vector3* pOut) {
 // AgentGetScreenPos(agent) -> the agent's logical screen position; (0, 0, 0) without a camera
 // or a game window.
 int ScriptAgentScreenFunctions::AgentGetScreenPos(lua_State* L) {
-    Agent* agent = ToAgent(L, 1, "AgentGetScreenPos");
+    Agent* agent = ScriptAgentArguments::ToAgent(L, 1, "AgentGetScreenPos");
     if (agent == nullptr)
         return ScreenNil(L);
-    Camera* camera = SceneCamera(agent);
+    Camera* camera = ScreenSceneCamera(agent);
     return PushScreenVector(L, camera != nullptr ? camera->GetScreenPos(agent->GetWorldPos()) : Vector3());
 }
 
 // AgentGetLogicalScreenPos(agent, [camera agent]).
 int ScriptAgentScreenFunctions::AgentGetLogicalScreenPos(lua_State* L) {
-    Agent* agent = ToAgent(L, 1, "AgentGetLogicalScreenPos");
+    Agent* agent = ScriptAgentArguments::ToAgent(L, 1, "AgentGetLogicalScreenPos");
     if (agent == nullptr)
         return ScreenNil(L);
-    Camera* camera = lua_gettop(L) >= 2 ? CameraOfAgentArgument(L, 2, "AgentGetLogicalScreenPos") : SceneCamera(agent);
-    if (SceneCamera(agent) == nullptr)
+    Camera* camera = lua_gettop(L) >= 2 ? ScreenCameraOfAgent(L, 2, "AgentGetLogicalScreenPos") : ScreenSceneCamera(agent);
+    if (ScreenSceneCamera(agent) == nullptr)
         camera = nullptr;
     return PushScreenVector(L, camera != nullptr ? camera->WorldPosToLogicalScreenPos(agent->GetWorldPos()) : Vector3());
 }
@@ -100,20 +98,20 @@ int ScriptAgentScreenFunctions::AgentGetLogicalScreenPos(lua_State* L) {
 // AgentSetWorldPosFromLogicalScreenPos(agent, screen position, [depth], [camera agent]): a
 // depth below 0.001 keeps the agent's depth; the depth is never nearer than the near clip.
 int ScriptAgentScreenFunctions::AgentSetWorldPosFromLogicalScreenPos(lua_State* L) {
-    Agent* agent = ToAgent(L, 1, "AgentSetWorldPosFromLogicalScreenPos");
+    Agent* agent = ScriptAgentArguments::ToAgent(L, 1, "AgentSetWorldPosFromLogicalScreenPos");
     if (agent == nullptr) {
         lua_settop(L, 0);
         return 0;
     }
     const Vector2 screen = ScreenArgument(L, 2);
     float depth = lua_gettop(L) >= 3 ? static_cast<float>(lua_tonumber(L, 3)) : 0.0f;
-    Camera* camera = lua_gettop(L) >= 4 ? CameraOfAgentArgument(L, 4, "AgentSetWorldPosFromLogicalScreenPos")
-                                        : SceneCamera(agent);
+    Camera* camera = lua_gettop(L) >= 4 ? ScreenCameraOfAgent(L, 4, "AgentSetWorldPosFromLogicalScreenPos")
+                                        : ScreenSceneCamera(agent);
     lua_settop(L, 0);
     if (camera == nullptr)
         return 0;
-    if (!(depth >= kMinimumDepth))
-        depth = DepthOf(camera, agent);
+    if (!(depth >= kScreenMinimumDepth))
+        depth = ScreenDepthOf(camera, agent);
     depth = std::max(depth, camera->mNearClip);
     agent->GetNode()->SetWorldPosition(camera->LogicalScreenPosToWorldPos(screen.x, screen.y, depth), false);
     return 0;
@@ -122,24 +120,24 @@ int ScriptAgentScreenFunctions::AgentSetWorldPosFromLogicalScreenPos(lua_State* 
 // AgentGetSelectionScreenPos(agent) -> the logical screen position of the agent's place.
 // Agents have no selection box here, so the place is the agent's world position.
 int ScriptAgentScreenFunctions::AgentGetSelectionScreenPos(lua_State* L) {
-    Agent* agent = ToAgent(L, 1, "AgentGetSelectionScreenPos");
+    Agent* agent = ScriptAgentArguments::ToAgent(L, 1, "AgentGetSelectionScreenPos");
     if (agent == nullptr)
         return ScreenNil(L);
-    Camera* camera = SceneCamera(agent);
+    Camera* camera = ScreenSceneCamera(agent);
     return PushScreenVector(L, camera != nullptr ? camera->GetScreenPos(agent->GetWorldPos()) : Vector3());
 }
 
 // AgentSetWorldPosFromScreenPos(agent, screen position, [depth]).
 int ScriptAgentScreenFunctions::AgentSetWorldPosFromScreenPos(lua_State* L) {
-    Agent* agent = ToAgent(L, 1, "AgentSetWorldPosFromScreenPos");
+    Agent* agent = ScriptAgentArguments::ToAgent(L, 1, "AgentSetWorldPosFromScreenPos");
     const Vector2 screen = ScreenArgument(L, 2);
     float depth = lua_gettop(L) >= 3 ? static_cast<float>(lua_tonumber(L, 3)) : 0.0f;
     lua_settop(L, 0);
-    Camera* camera = SceneCamera(agent);
+    Camera* camera = ScreenSceneCamera(agent);
     if (camera == nullptr)
         return 0;
-    if (!(depth >= kMinimumDepth))
-        depth = DepthOf(camera, agent);
+    if (!(depth >= kScreenMinimumDepth))
+        depth = ScreenDepthOf(camera, agent);
     depth = std::max(depth, camera->mNearClip);
     agent->GetNode()->SetWorldPosition(camera->LogicalScreenPosToWorldPos(screen.x, screen.y, depth), false);
     return 0;
@@ -148,9 +146,9 @@ int ScriptAgentScreenFunctions::AgentSetWorldPosFromScreenPos(lua_State* L) {
 // AgentGetWorldPosFromScreenPos(agent, screen position, [depth = near clip]) -> the world
 // position there; the agent is placed there too.
 int ScriptAgentScreenFunctions::AgentGetWorldPosFromScreenPos(lua_State* L) {
-    Agent* agent = ToAgent(L, 1, "AgentGetWorldPosFromScreenPos");
+    Agent* agent = ScriptAgentArguments::ToAgent(L, 1, "AgentGetWorldPosFromScreenPos");
     const Vector2 screen = ScreenArgument(L, 2);
-    Camera* camera = SceneCamera(agent);
+    Camera* camera = ScreenSceneCamera(agent);
     const float depth = lua_gettop(L) >= 3 ? static_cast<float>(lua_tonumber(L, 3))
                                            : (camera != nullptr ? camera->mNearClip : 0.0f);
     if (camera == nullptr)
@@ -163,11 +161,11 @@ int ScriptAgentScreenFunctions::AgentGetWorldPosFromScreenPos(lua_State* L) {
 // AgentSetWorldPosFromCursorPos(agent): the agent moves under the cursor at its depth; without
 // a game window nothing moves.
 int ScriptAgentScreenFunctions::AgentSetWorldPosFromCursorPos(lua_State* L) {
-    Agent* agent = ToAgent(L, 1, "AgentSetWorldPosFromCursorPos");
+    Agent* agent = ScriptAgentArguments::ToAgent(L, 1, "AgentSetWorldPosFromCursorPos");
     lua_settop(L, 0);
-    Camera* camera = SceneCamera(agent);
+    Camera* camera = ScreenSceneCamera(agent);
     Vector3 world;
-    if (camera != nullptr && CursorWorldPos(camera, agent, &world))
+    if (camera != nullptr && ScreenCursorWorldPos(camera, agent, &world))
         agent->GetNode()->SetWorldPosition(world, false);
     return 0;
 }
@@ -175,18 +173,18 @@ int ScriptAgentScreenFunctions::AgentSetWorldPosFromCursorPos(lua_State* L) {
 // AgentGetWorldPosFromCursorPos(agent) -> the world position under the cursor at the agent's
 // depth; nil without a camera or a game window.
 int ScriptAgentScreenFunctions::AgentGetWorldPosFromCursorPos(lua_State* L) {
-    Agent* agent = ToAgent(L, 1, "AgentGetWorldPosFromCursorPos");
-    Camera* camera = SceneCamera(agent);
+    Agent* agent = ScriptAgentArguments::ToAgent(L, 1, "AgentGetWorldPosFromCursorPos");
+    Camera* camera = ScreenSceneCamera(agent);
     Vector3 world;
-    if (camera == nullptr || !CursorWorldPos(camera, agent, &world))
+    if (camera == nullptr || !ScreenCursorWorldPos(camera, agent, &world))
         return ScreenNil(L);
     return PushScreenVector(L, world);
 }
 
 // AgentGetPixelScale(agent) -> the size factor at the agent's depth; 1 without a camera.
 int ScriptAgentScreenFunctions::AgentGetPixelScale(lua_State* L) {
-    Agent* agent = ToAgent(L, 1, "AgentGetPixelScale");
-    Camera* camera = SceneCamera(agent);
+    Agent* agent = ScriptAgentArguments::ToAgent(L, 1, "AgentGetPixelScale");
+    Camera* camera = ScreenSceneCamera(agent);
     const float scale = camera != nullptr ? camera->GetPixelScale(agent->GetWorldPos()) : 1.0f;
     lua_settop(L, 0);
     lua_pushnumber(L, scale);

@@ -12,39 +12,37 @@
 
 namespace {
 
-using namespace ScriptAgentArguments;
+constexpr float kTransformDegreesToRadians = 0.017453292f;
+constexpr float kTransformRadiansToDegrees = 57.295776f;
+const Vector3 kTransformForward(0.0f, 0.0f, 1.0f);
+const Vector3 kTransformRight(-1.0f, 0.0f, 0.0f);
 
-constexpr float kDegreesToRadians = 0.017453292f;
-constexpr float kRadiansToDegrees = 57.295776f;
-const Vector3 kForward(0.0f, 0.0f, 1.0f);
-const Vector3 kRight(-1.0f, 0.0f, 0.0f);
-
-int PushVectorResult(lua_State* L, const Vector3& value) {
+int TransformVector(lua_State* L, const Vector3& value) {
     lua_settop(L, 0);
     ScriptManager::PushVector3(L, value);
     return 1;
 }
 
-int PushQuaternionResult(lua_State* L, const Quaternion& value) {
+int TransformQuaternion(lua_State* L, const Quaternion& value) {
     lua_settop(L, 0);
     ScriptManager::PushQuaternion(L, value);
     return 1;
 }
 
-int NilResult(lua_State* L) {
+int TransformNil(lua_State* L) {
     lua_settop(L, 0);
     lua_pushnil(L);
     return 1;
 }
 
-int NoResult(lua_State* L) {
+int TransformNone(lua_State* L) {
     lua_settop(L, 0);
     return 0;
 }
 
 // The rotation of `degrees` about `axis` in the node's own frame, appended to its rotation.
-void Turn(Node* node, const Vector3& axis, float degrees) {
-    const float half = degrees * kDegreesToRadians * 0.5f;
+void TransformTurn(Node* node, const Vector3& axis, float degrees) {
+    const float half = degrees * kTransformDegreesToRadians * 0.5f;
     const float s = std::sin(half);
     Quaternion step(axis.x * s, axis.y * s, axis.z * s, std::cos(half));
     step.Normalize();
@@ -52,7 +50,7 @@ void Turn(Node* node, const Vector3& axis, float degrees) {
 }
 
 // A point in the world taken into the frame of the node's parent.
-Vector3 ToParentFrame(Node* node, const Vector3& world) {
+Vector3 TransformToParentFrame(Node* node, const Vector3& world) {
     Node* parent = node->GetParent();
     if (parent == nullptr)
         return world;
@@ -64,160 +62,160 @@ Vector3 ToParentFrame(Node* node, const Vector3& world) {
 
 // AgentGetPos(agent, [joint]) -> the local position, or nil.
 int ScriptAgentTransformFunctions::AgentGetPos(lua_State* L) {
-    Agent* agent = ToAgent(L, 1, "AgentGetPos");
-    Node* node = agent != nullptr ? ToNodeOrJoint(L, 2, agent, "AgentGetPos") : nullptr;
-    return node != nullptr ? PushVectorResult(L, node->GetLocalTransform().mTrans) : NilResult(L);
+    Agent* agent = ScriptAgentArguments::ToAgent(L, 1, "AgentGetPos");
+    Node* node = agent != nullptr ? ScriptAgentArguments::ToNodeOrJoint(L, 2, agent, "AgentGetPos") : nullptr;
+    return node != nullptr ? TransformVector(L, node->GetLocalTransform().mTrans) : TransformNil(L);
 }
 
 // AgentSetPos(agent, position).
 int ScriptAgentTransformFunctions::AgentSetPos(lua_State* L) {
-    Agent* agent = ToAgent(L, 1, "AgentSetPos");
+    Agent* agent = ScriptAgentArguments::ToAgent(L, 1, "AgentSetPos");
     if (agent != nullptr && ScriptManager::IsVector3(L, 2))
-        agent->GetNode()->SetLocalPosition(ToVector3(L, 2, Vector3()));
+        agent->GetNode()->SetLocalPosition(ScriptAgentArguments::ToVector3(L, 2, Vector3()));
     else if (agent != nullptr)
         ScriptManager::Report("ScriptError", "AgentSetPos: position expected, got %s\n", luaL_typename(L, 2));
-    return NoResult(L);
+    return TransformNone(L);
 }
 
 // AgentGetRot(agent, [joint]) -> the local rotation in Euler degrees; (0, 0, 0) for a missing
 // joint, nil without an agent.
 int ScriptAgentTransformFunctions::AgentGetRot(lua_State* L) {
-    Agent* agent = ToAgent(L, 1, "AgentGetRot");
+    Agent* agent = ScriptAgentArguments::ToAgent(L, 1, "AgentGetRot");
     if (agent == nullptr)
-        return NilResult(L);
-    Node* node = ToNodeOrJoint(L, 2, agent, "AgentGetRot");
-    return PushVectorResult(L, node != nullptr ? ToEulerDegrees(node->GetLocalTransform().mRot) : Vector3());
+        return TransformNil(L);
+    Node* node = ScriptAgentArguments::ToNodeOrJoint(L, 2, agent, "AgentGetRot");
+    return TransformVector(L, node != nullptr ? ScriptAgentArguments::ToEulerDegrees(node->GetLocalTransform().mRot) : Vector3());
 }
 
 // AgentGetQuat(agent, [joint]) -> the local rotation; nothing for a missing joint.
 int ScriptAgentTransformFunctions::AgentGetQuat(lua_State* L) {
-    Agent* agent = ToAgent(L, 1, "AgentGetQuat");
+    Agent* agent = ScriptAgentArguments::ToAgent(L, 1, "AgentGetQuat");
     if (agent == nullptr)
-        return NilResult(L);
-    Node* node = ToNodeOrJoint(L, 2, agent, "AgentGetQuat");
-    return node != nullptr ? PushQuaternionResult(L, node->GetLocalTransform().mRot) : NoResult(L);
+        return TransformNil(L);
+    Node* node = ScriptAgentArguments::ToNodeOrJoint(L, 2, agent, "AgentGetQuat");
+    return node != nullptr ? TransformQuaternion(L, node->GetLocalTransform().mRot) : TransformNone(L);
 }
 
 // AgentSetRot(agent, Euler degrees, [joint]).
 int ScriptAgentTransformFunctions::AgentSetRot(lua_State* L) {
-    Agent* agent = ToAgent(L, 1, "AgentSetRot");
-    const Quaternion rotation = FromEulerDegrees(ToVector3(L, 2, Vector3()));
-    if (Node* node = agent != nullptr ? ToNodeOrJoint(L, 3, agent, "AgentSetRot") : nullptr)
+    Agent* agent = ScriptAgentArguments::ToAgent(L, 1, "AgentSetRot");
+    const Quaternion rotation = ScriptAgentArguments::FromEulerDegrees(ScriptAgentArguments::ToVector3(L, 2, Vector3()));
+    if (Node* node = agent != nullptr ? ScriptAgentArguments::ToNodeOrJoint(L, 3, agent, "AgentSetRot") : nullptr)
         node->SetLocalRotation(rotation);
-    return NoResult(L);
+    return TransformNone(L);
 }
 
 // AgentSetRotFromQuat(agent, quaternion, [joint]).
 int ScriptAgentTransformFunctions::AgentSetRotFromQuat(lua_State* L) {
-    Agent* agent = ToAgent(L, 1, "AgentSetRotFromQuat");
-    const Quaternion rotation = ToQuaternion(L, 2, Quaternion());
-    if (Node* node = agent != nullptr ? ToNodeOrJoint(L, 3, agent, "AgentSetRotFromQuat") : nullptr)
+    Agent* agent = ScriptAgentArguments::ToAgent(L, 1, "AgentSetRotFromQuat");
+    const Quaternion rotation = ScriptAgentArguments::ToQuaternion(L, 2, Quaternion());
+    if (Node* node = agent != nullptr ? ScriptAgentArguments::ToNodeOrJoint(L, 3, agent, "AgentSetRotFromQuat") : nullptr)
         node->SetLocalRotation(rotation);
-    return NoResult(L);
+    return TransformNone(L);
 }
 
 // AgentIncYRot(agent, degrees): turns about the node's own Y axis.
 int ScriptAgentTransformFunctions::AgentIncYRot(lua_State* L) {
-    Agent* agent = ToAgent(L, 1, "AgentIncYRot");
+    Agent* agent = ScriptAgentArguments::ToAgent(L, 1, "AgentIncYRot");
     const float degrees = static_cast<float>(lua_tonumber(L, 2));
     if (agent != nullptr)
-        Turn(agent->GetNode(), Vector3(0.0f, 1.0f, 0.0f), degrees);
-    return NoResult(L);
+        TransformTurn(agent->GetNode(), Vector3(0.0f, 1.0f, 0.0f), degrees);
+    return TransformNone(L);
 }
 
 // AgentIncRot(agent, axis, degrees): turns by `degrees` about the axis in the node's own frame.
 // The axis is normalised first, so its length does not change the angle; a zero axis turns
 // nothing.
 int ScriptAgentTransformFunctions::AgentIncRot(lua_State* L) {
-    Agent* agent = ToAgent(L, 1, "AgentIncRot");
-    Vector3 axis = ToVector3(L, 2, Vector3());
+    Agent* agent = ScriptAgentArguments::ToAgent(L, 1, "AgentIncRot");
+    Vector3 axis = ScriptAgentArguments::ToVector3(L, 2, Vector3());
     const float degrees = static_cast<float>(lua_tonumber(L, 3));
     if (agent != nullptr && axis.LengthSquared() >= kNormalizeMinLengthSquared) {
         axis.Normalize();
-        Turn(agent->GetNode(), axis, degrees);
+        TransformTurn(agent->GetNode(), axis, degrees);
     }
-    return NoResult(L);
+    return TransformNone(L);
 }
 
 // AgentGetForwardVec(agent, [world]) and AgentGetRightVec: the direction turned by the local
 // rotation, or the world rotation when exactly two arguments are given and the second is true.
-static int PushDirection(lua_State* L, const Vector3& direction, const char* function) {
-    Agent* agent = ToAgent(L, 1, function);
+static int TransformDirection(lua_State* L, const Vector3& direction, const char* function) {
+    Agent* agent = ScriptAgentArguments::ToAgent(L, 1, function);
     const bool world = lua_gettop(L) == 2 && lua_toboolean(L, 2) != 0;
     if (agent == nullptr)
-        return NilResult(L);
+        return TransformNil(L);
     Node* node = agent->GetNode();
     const Quaternion rotation = world ? node->GetWorldRot() : node->GetLocalTransform().mRot;
-    return PushVectorResult(L, rotation * direction);
+    return TransformVector(L, rotation * direction);
 }
 
 int ScriptAgentTransformFunctions::AgentGetForwardVec(lua_State* L) {
-    return PushDirection(L, kForward, "AgentGetForwardVec");
+    return TransformDirection(L, kTransformForward, "AgentGetForwardVec");
 }
 
 int ScriptAgentTransformFunctions::AgentGetRightVec(lua_State* L) {
-    return PushDirection(L, kRight, "AgentGetRightVec");
+    return TransformDirection(L, kTransformRight, "AgentGetRightVec");
 }
 
 int ScriptAgentTransformFunctions::AgentGetWorldRot(lua_State* L) {
-    Agent* agent = ToAgent(L, 1, "AgentGetWorldRot");
-    return agent != nullptr ? PushVectorResult(L, ToEulerDegrees(agent->GetNode()->GetWorldRot())) : NilResult(L);
+    Agent* agent = ScriptAgentArguments::ToAgent(L, 1, "AgentGetWorldRot");
+    return agent != nullptr ? TransformVector(L, ScriptAgentArguments::ToEulerDegrees(agent->GetNode()->GetWorldRot())) : TransformNil(L);
 }
 
 int ScriptAgentTransformFunctions::AgentGetWorldRotQuat(lua_State* L) {
-    Agent* agent = ToAgent(L, 1, "AgentGetWorldRotQuat");
-    return agent != nullptr ? PushQuaternionResult(L, agent->GetNode()->GetWorldRot()) : NilResult(L);
+    Agent* agent = ScriptAgentArguments::ToAgent(L, 1, "AgentGetWorldRotQuat");
+    return agent != nullptr ? TransformQuaternion(L, agent->GetNode()->GetWorldRot()) : TransformNil(L);
 }
 
 int ScriptAgentTransformFunctions::AgentSetWorldRot(lua_State* L) {
-    Agent* agent = ToAgent(L, 1, "AgentSetWorldRot");
-    const Quaternion rotation = FromEulerDegrees(ToVector3(L, 2, Vector3()));
+    Agent* agent = ScriptAgentArguments::ToAgent(L, 1, "AgentSetWorldRot");
+    const Quaternion rotation = ScriptAgentArguments::FromEulerDegrees(ScriptAgentArguments::ToVector3(L, 2, Vector3()));
     if (agent != nullptr)
         agent->GetNode()->SetWorldRotation(rotation, false);
-    return NoResult(L);
+    return TransformNone(L);
 }
 
 int ScriptAgentTransformFunctions::AgentSetWorldRotFromQuat(lua_State* L) {
-    Agent* agent = ToAgent(L, 1, "AgentSetWorldRotFromQuat");
-    const Quaternion rotation = ToQuaternion(L, 2, Quaternion());
+    Agent* agent = ScriptAgentArguments::ToAgent(L, 1, "AgentSetWorldRotFromQuat");
+    const Quaternion rotation = ScriptAgentArguments::ToQuaternion(L, 2, Quaternion());
     if (agent != nullptr)
         agent->GetNode()->SetWorldRotation(rotation, false);
-    return NoResult(L);
+    return TransformNone(L);
 }
 
 int ScriptAgentTransformFunctions::AgentSetWorldPos(lua_State* L) {
-    Agent* agent = ToAgent(L, 1, "AgentSetWorldPos");
+    Agent* agent = ScriptAgentArguments::ToAgent(L, 1, "AgentSetWorldPos");
     if (agent != nullptr && ScriptManager::IsVector3(L, 2))
-        agent->GetNode()->SetWorldPosition(ToVector3(L, 2, Vector3()), false);
+        agent->GetNode()->SetWorldPosition(ScriptAgentArguments::ToVector3(L, 2, Vector3()), false);
     else if (agent != nullptr)
         ScriptManager::Report("ScriptError", "AgentSetWorldPos: position expected, got %s\n", luaL_typename(L, 2));
-    return NoResult(L);
+    return TransformNone(L);
 }
 
 // AgentFacePos(agent, world position): the node turns so that +Z points at the position; a
 // position at the node itself gives no rotation.
 int ScriptAgentTransformFunctions::AgentFacePos(lua_State* L) {
-    Agent* agent = ToAgent(L, 1, "AgentFacePos");
+    Agent* agent = ScriptAgentArguments::ToAgent(L, 1, "AgentFacePos");
     const bool given = ScriptManager::IsVector3(L, 2);
-    const Vector3 target = ToVector3(L, 2, Vector3());
+    const Vector3 target = ScriptAgentArguments::ToVector3(L, 2, Vector3());
     if (agent == nullptr || !given)
-        return NoResult(L);
+        return TransformNone(L);
     Node* node = agent->GetNode();
-    Vector3 direction = ToParentFrame(node, target) - node->GetLocalTransform().mTrans;
+    Vector3 direction = TransformToParentFrame(node, target) - node->GetLocalTransform().mTrans;
     const float squared = direction.LengthSquared();
     if (squared >= kNormalizeMinLengthSquared)
         direction = direction * (1.0f / std::sqrt(squared));
     Quaternion rotation;
     rotation.SetDirection(direction);  // keeps the identity for a zero direction
     node->SetLocalRotation(rotation);
-    return NoResult(L);
+    return TransformNone(L);
 }
 
 // AgentDistanceToAgent(agent, other) -> the distance between their world positions; 0 when
 // either is missing.
 int ScriptAgentTransformFunctions::AgentDistanceToAgent(lua_State* L) {
-    Agent* agent = ToAgent(L, 1, "AgentDistanceToAgent");
-    Agent* other = ToAgent(L, 2, "AgentDistanceToAgent");
+    Agent* agent = ScriptAgentArguments::ToAgent(L, 1, "AgentDistanceToAgent");
+    Agent* other = ScriptAgentArguments::ToAgent(L, 2, "AgentDistanceToAgent");
     float distance = 0.0f;
     if (agent != nullptr && other != nullptr)
         distance = (agent->GetNode()->GetWorldPosition() - other->GetNode()->GetWorldPosition()).Length();
@@ -228,39 +226,39 @@ int ScriptAgentTransformFunctions::AgentDistanceToAgent(lua_State* L) {
 
 // The conversions between the agent's frame and the world: points move and turn, directions
 // only turn.
-static int Convert(lua_State* L, const char* function, bool toWorld, bool point) {
-    Agent* agent = ToAgent(L, 1, function);
+static int TransformConvert(lua_State* L, const char* function, bool toWorld, bool point) {
+    Agent* agent = ScriptAgentArguments::ToAgent(L, 1, function);
     if (agent == nullptr || !ScriptManager::IsVector3(L, 2))
-        return NilResult(L);
-    const Vector3 value = ToVector3(L, 2, Vector3());
+        return TransformNil(L);
+    const Vector3 value = ScriptAgentArguments::ToVector3(L, 2, Vector3());
     const Transform& frame = agent->GetNode()->GetWorldTransform();
     Vector3 result;
     if (toWorld)
         result = point ? frame.mRot * value + frame.mTrans : frame.mRot * value;
     else
         result = frame.mRot.Conjugate() * (point ? value - frame.mTrans : value);
-    return PushVectorResult(L, result);
+    return TransformVector(L, result);
 }
 
 int ScriptAgentTransformFunctions::AgentLocalToWorld(lua_State* L) {
-    return Convert(L, "AgentLocalToWorld", true, true);
+    return TransformConvert(L, "AgentLocalToWorld", true, true);
 }
 int ScriptAgentTransformFunctions::AgentWorldToLocal(lua_State* L) {
-    return Convert(L, "AgentWorldToLocal", false, true);
+    return TransformConvert(L, "AgentWorldToLocal", false, true);
 }
 int ScriptAgentTransformFunctions::AgentRotateToWorld(lua_State* L) {
-    return Convert(L, "AgentRotateToWorld", true, false);
+    return TransformConvert(L, "AgentRotateToWorld", true, false);
 }
 int ScriptAgentTransformFunctions::AgentRotateToLocal(lua_State* L) {
-    return Convert(L, "AgentRotateToLocal", false, false);
+    return TransformConvert(L, "AgentRotateToLocal", false, false);
 }
 
 // AgentGetAnglesTo(agent, position, [offset]) -> yaw, pitch in degrees from the agent (plus
 // the offset) to the position, in the agent's frame; 0, 0 without an agent.
 int ScriptAgentTransformFunctions::AgentGetAnglesTo(lua_State* L) {
-    Agent* agent = ToAgent(L, 1, "AgentGetAnglesTo");
-    const Vector3 target = ToVector3(L, 2, Vector3());
-    const Vector3 offset = lua_gettop(L) >= 3 ? ToVector3(L, 3, Vector3()) : Vector3();
+    Agent* agent = ScriptAgentArguments::ToAgent(L, 1, "AgentGetAnglesTo");
+    const Vector3 target = ScriptAgentArguments::ToVector3(L, 2, Vector3());
+    const Vector3 offset = lua_gettop(L) >= 3 ? ScriptAgentArguments::ToVector3(L, 3, Vector3()) : Vector3();
     float yaw = 0.0f;
     float pitch = 0.0f;
     if (agent != nullptr) {
@@ -268,8 +266,8 @@ int ScriptAgentTransformFunctions::AgentGetAnglesTo(lua_State* L) {
         const Vector3 local = frame.mRot.Conjugate() * (target - (frame.mTrans + offset));
         const float squared = local.LengthSquared();
         const float length = squared < kNormalizeMinLengthSquared ? 1.0f : std::sqrt(squared);
-        yaw = std::atan2(local.x / length, local.z / length) * kRadiansToDegrees;
-        pitch = -std::asin(std::fmax(-1.0f, std::fmin(1.0f, local.y / length))) * kRadiansToDegrees;
+        yaw = std::atan2(local.x / length, local.z / length) * kTransformRadiansToDegrees;
+        pitch = -std::asin(std::fmax(-1.0f, std::fmin(1.0f, local.y / length))) * kTransformRadiansToDegrees;
     }
     lua_settop(L, 0);
     lua_pushnumber(L, yaw);
@@ -280,15 +278,15 @@ int ScriptAgentTransformFunctions::AgentGetAnglesTo(lua_State* L) {
 // AgentTurnTowards(agent, speed in degrees per second, position) -> whether the agent faces the
 // position after turning about its Y axis by at most this frame's step.
 int ScriptAgentTransformFunctions::AgentTurnTowards(lua_State* L) {
-    const Vector3 target = ToVector3(L, 3, Vector3());
+    const Vector3 target = ScriptAgentArguments::ToVector3(L, 3, Vector3());
     const float speed = static_cast<float>(lua_tonumber(L, 2));
-    Agent* agent = ToAgent(L, 1, "AgentTurnTowards");
+    Agent* agent = ScriptAgentArguments::ToAgent(L, 1, "AgentTurnTowards");
     lua_settop(L, 0);
     if (agent == nullptr) {
         lua_pushboolean(L, false);
         return 1;
     }
-    const float step = speed * kDegreesToRadians * ScriptManager::GetFrameTimer().GetFrameTime();
+    const float step = speed * kTransformDegreesToRadians * ScriptManager::GetFrameTimer().GetFrameTime();
     Node* node = agent->GetNode();
     const Transform& frame = node->GetWorldTransform();
     const Vector3 local = frame.mRot.Conjugate() * (target - frame.mTrans);

@@ -32,7 +32,7 @@ Symbol CallbackKeyArgument(lua_State* L, int index, const char* function) {
 
 // Whether argument `index` is a function or the name of a global function (reported when not:
 // it could only fail each time the key changes).
-bool IsCallable(lua_State* L, int index, const char* function) {
+bool CallbackIsCallable(lua_State* L, int index, const char* function) {
     if (lua_isfunction(L, index))
         return true;
     bool callable = false;
@@ -49,7 +49,7 @@ bool IsCallable(lua_State* L, int index, const char* function) {
 
 // The keys a multi-key call covers: those of the key source (argument 2) when it loads, else
 // those of the set; with their ancestors' keys when argument 4 is true or absent.
-Set<Symbol> MultiKeys(lua_State* L, PropertySet* set) {
+Set<Symbol> CallbackMultiKeys(lua_State* L, PropertySet* set) {
     PropertySet* source = nullptr;
     if (!lua_isnoneornil(L, 2))
         source = ScriptWorldArguments::ToResourceHandle<PropertySet>(L, 2).GetObject();
@@ -73,7 +73,7 @@ int ScriptPropertyKeyCallbackFunctions::PropertyAddKeyCallback(lua_State* L) {
     PropertySet* set = CallbackSetArgument(L, 1, "PropertyAddKeyCallback");
     const Symbol key = CallbackKeyArgument(L, 2, "PropertyAddKeyCallback");
     bool added = false;
-    if (set != nullptr && key != Symbol() && IsCallable(L, 3, "PropertyAddKeyCallback"))
+    if (set != nullptr && key != Symbol() && CallbackIsCallable(L, 3, "PropertyAddKeyCallback"))
         added = (new LUAPropertyKeyCallback(set, key, L, 3))->Add();
     return ReturnCallbackBoolean(L, added);
 }
@@ -122,8 +122,8 @@ int ScriptPropertyKeyCallbackFunctions::PropertyClearKeyCallbacks(lua_State* L) 
 // PropertyAddMultiKeyCallback(set, key source or nil, callback, [include parents = true]).
 int ScriptPropertyKeyCallbackFunctions::PropertyAddMultiKeyCallback(lua_State* L) {
     PropertySet* set = CallbackSetArgument(L, 1, "PropertyAddMultiKeyCallback");
-    if (set != nullptr && IsCallable(L, 3, "PropertyAddMultiKeyCallback")) {
-        for (const Symbol& key : MultiKeys(L, set)) {
+    if (set != nullptr && CallbackIsCallable(L, 3, "PropertyAddMultiKeyCallback")) {
+        for (const Symbol& key : CallbackMultiKeys(L, set)) {
             if (!(new LUAPropertyKeyCallback(set, key, L, 3))->Add())
                 ScriptManager::Report(kCallbackScriptError,
                                       "PropertyAddMultiKeyCallback: the set already calls this function for %s\n",
@@ -138,7 +138,7 @@ int ScriptPropertyKeyCallbackFunctions::PropertyAddMultiKeyCallback(lua_State* L
 int ScriptPropertyKeyCallbackFunctions::PropertyRemoveMultiKeyCallback(lua_State* L) {
     PropertySet* set = CallbackSetArgument(L, 1, "PropertyRemoveMultiKeyCallback");
     if (set != nullptr) {
-        for (const Symbol& key : MultiKeys(L, set)) {
+        for (const Symbol& key : CallbackMultiKeys(L, set)) {
             const LUAPropertyKeyCallback probe(set, key, L, 3);
             if (!probe.HasFunction() || !set->RemoveKeyCallback(key, &probe))
                 ScriptManager::Report(kCallbackScriptError, "PropertyRemoveMultiKeyCallback: no such callback on %s\n",

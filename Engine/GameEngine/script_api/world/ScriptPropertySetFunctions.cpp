@@ -18,7 +18,7 @@ constexpr const char* kPropertyScriptError = "ScriptError";
 
 // The set of argument `index` (a set's script object, or its name), loaded; null, reported
 // with the function's name, when it gives none.
-PropertySet* SetArgument(lua_State* L, int index, const char* function) {
+PropertySet* PropSetArgument(lua_State* L, int index, const char* function) {
     Handle<PropertySet> handle = ScriptWorldArguments::ToResourceHandle<PropertySet>(L, index);
     PropertySet* set = handle.GetObject();
     if (set == nullptr)
@@ -27,7 +27,7 @@ PropertySet* SetArgument(lua_State* L, int index, const char* function) {
 }
 
 // The key of argument `index`; the empty Symbol (reported) for anything but text or a Symbol.
-Symbol KeyArgument(lua_State* L, int index, const char* function) {
+Symbol PropKeyArgument(lua_State* L, int index, const char* function) {
     if (lua_type(L, index) != LUA_TSTRING && !ScriptManager::IsSymbol(L, index)) {
         ScriptManager::Report(kPropertyScriptError, "%s: key expected for argument %d, got %s\n", function, index,
                               luaL_typename(L, index));
@@ -36,20 +36,20 @@ Symbol KeyArgument(lua_State* L, int index, const char* function) {
     return ScriptManager::ToSymbol(L, index);
 }
 
-int ReturnBoolean(lua_State* L, bool value) {
+int PropReturnBoolean(lua_State* L, bool value) {
     lua_settop(L, 0);
     lua_pushboolean(L, value);
     return 1;
 }
 
-int ReturnNil(lua_State* L) {
+int PropReturnNil(lua_State* L) {
     lua_settop(L, 0);
     lua_pushnil(L);
     return 1;
 }
 
 // Pushes the set as its handle's script object; nil when it is not loaded.
-int ReturnSet(lua_State* L, const Handle<PropertySet>& handle) {
+int PropReturnSet(lua_State* L, const Handle<PropertySet>& handle) {
     lua_settop(L, 0);
     if (handle.GetObject() != nullptr)
         ScriptManager::PushHandle(L, handle);
@@ -59,21 +59,21 @@ int ReturnSet(lua_State* L, const Handle<PropertySet>& handle) {
 }
 
 // Marks a set as changed for the next save game, unless it is left out of save games.
-void MarkModified(PropertySet* set) {
+void PropMarkModified(PropertySet* set) {
     if (!set->mPropertyFlags.Test(eNotSavedWithGame))
         set->mChangeState |= eChangeModified;
 }
 
 // The nearest set holding `key`: the set itself, else the first holder depth-first through the
 // parents.
-Handle<PropertySet> ValueHolder(PropertySet* set, const Symbol& key) {
+Handle<PropertySet> PropValueHolder(PropertySet* set, const Symbol& key) {
     Handle<PropertySet> holder;
     set->GetKeyOwnerHandle(holder, key, true);
     return holder;
 }
 
 // Pushes the keys of the set and its ancestors, each once, in Symbol order.
-void PushKeys(lua_State* L, PropertySet* set) {
+void PropPushKeys(lua_State* L, PropertySet* set) {
     Set<Symbol> keys;
     set->GetKeys(keys, true);
     lua_settop(L, 0);
@@ -87,25 +87,25 @@ void PushKeys(lua_State* L, PropertySet* set) {
 
 // PropertyGetKeys(set) -> {Symbol, ...} or nil.
 int luaPropertyGetKeys(lua_State* L) {
-    PropertySet* set = SetArgument(L, 1, "PropertyGetKeys");
+    PropertySet* set = PropSetArgument(L, 1, "PropertyGetKeys");
     if (set == nullptr)
-        return ReturnNil(L);
-    PushKeys(L, set);
+        return PropReturnNil(L);
+    PropPushKeys(L, set);
     return 1;
 }
 
 // PropertyKeys(set): the same table.
 int luaPropertyKeys(lua_State* L) {
-    PropertySet* set = SetArgument(L, 1, "PropertyKeys");
+    PropertySet* set = PropSetArgument(L, 1, "PropertyKeys");
     if (set == nullptr)
-        return ReturnNil(L);
-    PushKeys(L, set);
+        return PropReturnNil(L);
+    PropPushKeys(L, set);
     return 1;
 }
 
 // PropertyDontSaveInSaveGames(set): the set is left out of save games from now on.
 int luaPropertyDontSaveInSaveGames(lua_State* L) {
-    if (PropertySet* set = SetArgument(L, 1, "PropertyDontSaveInSaveGames")) {
+    if (PropertySet* set = PropSetArgument(L, 1, "PropertyDontSaveInSaveGames")) {
         set->ClearModified();
         set->mPropertyFlags.Set(eNotSavedWithGame);
     }
@@ -115,12 +115,12 @@ int luaPropertyDontSaveInSaveGames(lua_State* L) {
 
 // Stores the Lua value at `index` into the existing key (own or inherited) of `set`, as the
 // set's own key; reported when the value has no form of the key's type.
-void StoreValue(lua_State* L, PropertySet* set, const Symbol& key, int index) {
+void PropStoreValue(lua_State* L, PropertySet* set, const Symbol& key, int index) {
     MetaClassDescription* type = set->GetKeyValueType(key);
     if (type == nullptr || lua_isnil(L, index))
         return;
     if (!set->mPropertyFlags.Test(eRuntime))
-        MarkModified(set);
+        PropMarkModified(set);
     const int before = lua_gettop(L);
     ScriptManager::SetPropertyValue(L, set, key, index);  // reports a value of the wrong kind
     lua_settop(L, before);
@@ -129,8 +129,8 @@ void StoreValue(lua_State* L, PropertySet* set, const Symbol& key, int index) {
 // PropertyCreate(set, key, type name, [value]): creates the key with the named type ("int" is
 // int32; case does not matter), reset to the type's default when it exists.
 int luaPropertyCreate(lua_State* L) {
-    PropertySet* set = SetArgument(L, 1, "PropertyCreate");
-    const Symbol key = KeyArgument(L, 2, "PropertyCreate");
+    PropertySet* set = PropSetArgument(L, 1, "PropertyCreate");
+    const Symbol key = PropKeyArgument(L, 2, "PropertyCreate");
     const String typeName = ScriptManager::ToString(L, 3);
     MetaClassDescription* type =
         typeName.empty() ? nullptr
@@ -146,7 +146,7 @@ int luaPropertyCreate(lua_State* L) {
             ScriptManager::Report(kPropertyScriptError, "PropertyCreate: the key %s cannot be made\n",
                                   ScriptManager::ToString(L, 2).c_str());
         else if (lua_gettop(L) > 3)
-            StoreValue(L, holder, key, 4);
+            PropStoreValue(L, holder, key, 4);
     }
     lua_settop(L, 0);
     return 0;
@@ -154,7 +154,7 @@ int luaPropertyCreate(lua_State* L) {
 
 // PropertyClearKeys(set): every key goes, with its callbacks.
 int luaPropertyClearKeys(lua_State* L) {
-    if (PropertySet* set = SetArgument(L, 1, "PropertyClearKeys"))
+    if (PropertySet* set = PropSetArgument(L, 1, "PropertyClearKeys"))
         set->ClearKeys(true);
     lua_settop(L, 0);
     return 0;
@@ -162,7 +162,7 @@ int luaPropertyClearKeys(lua_State* L) {
 
 // PropertyClearGlobals(set): every parent is dropped.
 int luaPropertyClearGlobals(lua_State* L) {
-    if (PropertySet* set = SetArgument(L, 1, "PropertyClearGlobals"))
+    if (PropertySet* set = PropSetArgument(L, 1, "PropertyClearGlobals"))
         set->ReleaseParentHooks(0);
     lua_settop(L, 0);
     return 0;
@@ -170,8 +170,8 @@ int luaPropertyClearGlobals(lua_State* L) {
 
 // PropertyRemove(set, key).
 int luaPropertyRemove(lua_State* L) {
-    PropertySet* set = SetArgument(L, 1, "PropertyRemove");
-    const Symbol key = KeyArgument(L, 2, "PropertyRemove");
+    PropertySet* set = PropSetArgument(L, 1, "PropertyRemove");
+    const Symbol key = PropKeyArgument(L, 2, "PropertyRemove");
     if (set != nullptr && key != Symbol())
         set->RemoveKey(key);
     lua_settop(L, 0);
@@ -180,25 +180,25 @@ int luaPropertyRemove(lua_State* L) {
 
 // PropertyExists(set, key, [search parents = true]).
 int luaPropertyExists(lua_State* L) {
-    PropertySet* set = SetArgument(L, 1, "PropertyExists");
-    const Symbol key = KeyArgument(L, 2, "PropertyExists");
+    PropertySet* set = PropSetArgument(L, 1, "PropertyExists");
+    const Symbol key = PropKeyArgument(L, 2, "PropertyExists");
     const bool searchParents = lua_gettop(L) < 3 || lua_toboolean(L, 3) != 0;
-    return ReturnBoolean(L, set != nullptr && key != Symbol() && set->HasKey(key, searchParents));
+    return PropReturnBoolean(L, set != nullptr && key != Symbol() && set->HasKey(key, searchParents));
 }
 
 // PropertyGet(set, key) -> the key's value (own or inherited), or nil.
 int luaPropertyGet(lua_State* L) {
-    PropertySet* set = SetArgument(L, 1, "PropertyGet");
-    const Symbol key = KeyArgument(L, 2, "PropertyGet");
+    PropertySet* set = PropSetArgument(L, 1, "PropertyGet");
+    const Symbol key = PropKeyArgument(L, 2, "PropertyGet");
     PropertySet::KeyInfo* info = nullptr;
     if (set != nullptr && key != Symbol())
         set->FindKeyInfo(key, &info, nullptr, PropertySet::eFindSearchParents);
     if (info == nullptr)
-        return ReturnNil(L);
+        return PropReturnNil(L);
     if (!info->mValue.HasValue()) {
         ScriptManager::Report("ScriptOutput", "PropertyGet: the key %s has no value\n",
                               ScriptManager::ToString(L, 2).c_str());
-        return ReturnNil(L);
+        return PropReturnNil(L);
     }
     lua_settop(L, 0);
     ScriptManager::PushValue(L, info->mValue.GetData(), info->mValue.GetType());
@@ -207,11 +207,11 @@ int luaPropertyGet(lua_State* L) {
 
 // PropertyGetKeyType(set, key) -> the Symbol of the value type's clean name, or nil.
 int luaPropertyGetKeyType(lua_State* L) {
-    PropertySet* set = SetArgument(L, 1, "PropertyGetKeyType");
-    const Symbol key = KeyArgument(L, 2, "PropertyGetKeyType");
+    PropertySet* set = PropSetArgument(L, 1, "PropertyGetKeyType");
+    const Symbol key = PropKeyArgument(L, 2, "PropertyGetKeyType");
     MetaClassDescription* type = set != nullptr && key != Symbol() ? set->GetKeyValueType(key) : nullptr;
     if (type == nullptr)
-        return ReturnNil(L);
+        return PropReturnNil(L);
     lua_settop(L, 0);
     ScriptManager::PushSymbol(L, Symbol(type->GetCleanTypeName().c_str()));
     return 1;
@@ -219,27 +219,27 @@ int luaPropertyGetKeyType(lua_State* L) {
 
 // PropertyGetKeyPropertySet(set, key) -> the set where the key originates, or nil.
 int luaPropertyGetKeyPropertySet(lua_State* L) {
-    PropertySet* set = SetArgument(L, 1, "PropertyGetKeyPropertySet");
-    const Symbol key = KeyArgument(L, 2, "PropertyGetKeyPropertySet");
+    PropertySet* set = PropSetArgument(L, 1, "PropertyGetKeyPropertySet");
+    const Symbol key = PropKeyArgument(L, 2, "PropertyGetKeyPropertySet");
     Handle<PropertySet> origin;
     if (set != nullptr && key != Symbol())
         set->GetKeyOriginHandle(origin, key);
-    return ReturnSet(L, origin);
+    return PropReturnSet(L, origin);
 }
 
 // PropertySetIsRuntime(set) -> the set when it is a runtime set, else nil.
 int luaPropertySetIsRuntime(lua_State* L) {
-    PropertySet* set = SetArgument(L, 1, "PropertySetIsRuntime");
+    PropertySet* set = PropSetArgument(L, 1, "PropertySetIsRuntime");
     if (set == nullptr || !set->mPropertyFlags.Test(eRuntime))
-        return ReturnNil(L);
-    return ReturnSet(L, set->GetHandle());
+        return PropReturnNil(L);
+    return PropReturnSet(L, set->GetHandle());
 }
 
 // PropertyGetValuePropertySet(set, key) -> the nearest set holding the key, or nil.
 int luaPropertyGetValuePropertySet(lua_State* L) {
-    PropertySet* set = SetArgument(L, 1, "PropertyGetValuePropertySet");
-    const Symbol key = KeyArgument(L, 2, "PropertyGetValuePropertySet");
-    return ReturnSet(L, set != nullptr && key != Symbol() ? ValueHolder(set, key) : Handle<PropertySet>());
+    PropertySet* set = PropSetArgument(L, 1, "PropertyGetValuePropertySet");
+    const Symbol key = PropKeyArgument(L, 2, "PropertyGetValuePropertySet");
+    return PropReturnSet(L, set != nullptr && key != Symbol() ? PropValueHolder(set, key) : Handle<PropertySet>());
 }
 
 // PropertySet(set, key, value): sets the key (own or inherited, written as the set's own) in
@@ -247,23 +247,23 @@ int luaPropertyGetValuePropertySet(lua_State* L) {
 // always relied on: a number becomes a float, text a String, a boolean a bool. Nil changes
 // nothing.
 int luaPropertySet(lua_State* L) {
-    PropertySet* set = SetArgument(L, 1, "PropertySet");
-    const Symbol key = KeyArgument(L, 2, "PropertySet");
+    PropertySet* set = PropSetArgument(L, 1, "PropertySet");
+    const Symbol key = PropKeyArgument(L, 2, "PropertySet");
     if (set == nullptr || key == Symbol() || lua_isnoneornil(L, 3)) {
         lua_settop(L, 0);
         return 0;
     }
     if (set->HasKey(key, true)) {
-        StoreValue(L, set, key, 3);
+        PropStoreValue(L, set, key, 3);
     } else if (lua_type(L, 3) == LUA_TNUMBER) {
         set->SetKeyValue(key, static_cast<float>(lua_tonumber(L, 3)));
-        MarkModified(set);
+        PropMarkModified(set);
     } else if (lua_type(L, 3) == LUA_TSTRING) {
         set->SetKeyValue(key, String(lua_tostring(L, 3)));
-        MarkModified(set);
+        PropMarkModified(set);
     } else if (lua_type(L, 3) == LUA_TBOOLEAN) {
         set->SetKeyValue(key, lua_toboolean(L, 3) != 0);
-        MarkModified(set);
+        PropMarkModified(set);
     } else {
         ScriptManager::Report(kPropertyScriptError, "PropertySet: cannot make the key %s from %s\n",
                               ScriptManager::ToString(L, 2).c_str(), luaL_typename(L, 3));
@@ -274,10 +274,10 @@ int luaPropertySet(lua_State* L) {
 
 // PropertyNumKeys(set, include parents) -> the engine's key count, or nil.
 int luaPropertyNumKeys(lua_State* L) {
-    PropertySet* set = SetArgument(L, 1, "PropertyNumKeys");
+    PropertySet* set = PropSetArgument(L, 1, "PropertyNumKeys");
     const bool includeParents = lua_toboolean(L, 2) != 0;
     if (set == nullptr)
-        return ReturnNil(L);
+        return PropReturnNil(L);
     const int count = set->GetNumKeys(includeParents);
     lua_settop(L, 0);
     lua_pushinteger(L, count);
@@ -287,7 +287,7 @@ int luaPropertyNumKeys(lua_State* L) {
 // PropertyAddGlobal(set, parent): the parent joins at the end of the set's parents; a parent
 // that is the set itself or already among its ancestors changes nothing.
 int luaPropertyAddGlobal(lua_State* L) {
-    PropertySet* set = SetArgument(L, 1, "PropertyAddGlobal");
+    PropertySet* set = PropSetArgument(L, 1, "PropertyAddGlobal");
     Handle<PropertySet> parent = ScriptWorldArguments::ToResourceHandle<PropertySet>(L, 2);
     if (parent.GetObject() == nullptr)
         ScriptManager::Report(kPropertyScriptError, "PropertyAddGlobal: no property set for argument 2\n");
@@ -299,7 +299,7 @@ int luaPropertyAddGlobal(lua_State* L) {
 
 // PropertyMoveGlobalToFront(set, parent): a direct parent moves to the front.
 int luaPropertyMoveGlobalToFront(lua_State* L) {
-    PropertySet* set = SetArgument(L, 1, "PropertyMoveGlobalToFront");
+    PropertySet* set = PropSetArgument(L, 1, "PropertyMoveGlobalToFront");
     Handle<PropertySet> parent = ScriptWorldArguments::ToResourceHandle<PropertySet>(L, 2);
     if (set != nullptr && parent.GetObject() != nullptr)
         set->PromoteParent(parent);
@@ -309,15 +309,15 @@ int luaPropertyMoveGlobalToFront(lua_State* L) {
 
 // PropertyHasGlobal(set, parent, [recursive = true]).
 int luaPropertyHasGlobal(lua_State* L) {
-    PropertySet* set = SetArgument(L, 1, "PropertyHasGlobal");
+    PropertySet* set = PropSetArgument(L, 1, "PropertyHasGlobal");
     Handle<PropertySet> parent = ScriptWorldArguments::ToResourceHandle<PropertySet>(L, 2);
     const bool recursive = lua_gettop(L) < 3 || lua_toboolean(L, 3) != 0;
-    return ReturnBoolean(L, set != nullptr && parent.GetObject() != nullptr && set->HasParent(parent, recursive));
+    return PropReturnBoolean(L, set != nullptr && parent.GetObject() != nullptr && set->HasParent(parent, recursive));
 }
 
 // PropertyGetGlobals(set) -> the direct parents that load, each once.
 int luaPropertyGetGlobals(lua_State* L) {
-    PropertySet* set = SetArgument(L, 1, "PropertyGetGlobals");
+    PropertySet* set = PropSetArgument(L, 1, "PropertyGetGlobals");
     lua_settop(L, 0);
     if (set == nullptr)
         return 0;
@@ -335,7 +335,7 @@ int luaPropertyGetGlobals(lua_State* L) {
 // PropertyRemoveGlobal(set, parent, [mode]): mode 1 keeps the set's own keys that came from
 // the parent; any other mode (or none) removes them too.
 int luaPropertyRemoveGlobal(lua_State* L) {
-    PropertySet* set = SetArgument(L, 1, "PropertyRemoveGlobal");
+    PropertySet* set = PropSetArgument(L, 1, "PropertyRemoveGlobal");
     Handle<PropertySet> parent = ScriptWorldArguments::ToResourceHandle<PropertySet>(L, 2);
     const int mode = lua_gettop(L) >= 3 ? ScriptManager::ToInt32(L, 3) : 2;
     if (set != nullptr && parent.GetObject() != nullptr)
@@ -346,34 +346,34 @@ int luaPropertyRemoveGlobal(lua_State* L) {
 
 // PropertyIsLocal(set, key) -> whether the nearest holder of the key is the set itself.
 int luaPropertyIsLocal(lua_State* L) {
-    PropertySet* set = SetArgument(L, 1, "PropertyIsLocal");
-    const Symbol key = KeyArgument(L, 2, "PropertyIsLocal");
-    return ReturnBoolean(L, set != nullptr && key != Symbol() && set->HasKey(key, false));
+    PropertySet* set = PropSetArgument(L, 1, "PropertyIsLocal");
+    const Symbol key = PropKeyArgument(L, 2, "PropertyIsLocal");
+    return PropReturnBoolean(L, set != nullptr && key != Symbol() && set->HasKey(key, false));
 }
 
 // PropertyMakeLocal(set, key) -> whether an inherited key was copied into the set.
 int luaPropertyMakeLocal(lua_State* L) {
-    PropertySet* set = SetArgument(L, 1, "PropertyMakeLocal");
-    const Symbol key = KeyArgument(L, 2, "PropertyMakeLocal");
+    PropertySet* set = PropSetArgument(L, 1, "PropertyMakeLocal");
+    const Symbol key = PropKeyArgument(L, 2, "PropertyMakeLocal");
     if (set == nullptr || key == Symbol())
-        return ReturnBoolean(L, false);
-    const Handle<PropertySet> holder = ValueHolder(set, key);
+        return PropReturnBoolean(L, false);
+    const Handle<PropertySet> holder = PropValueHolder(set, key);
     if (holder.GetObject() == nullptr) {
         ScriptManager::Report(kPropertyScriptError, "PropertyMakeLocal: no set holds the key %s\n",
                               ScriptManager::ToString(L, 2).c_str());
-        return ReturnBoolean(L, false);
+        return PropReturnBoolean(L, false);
     }
     if (holder.GetObject() == set)
-        return ReturnBoolean(L, false);
+        return PropReturnBoolean(L, false);
     set->GetLocalKeyInfo(key);
-    MarkModified(set);
-    return ReturnBoolean(L, true);
+    PropMarkModified(set);
+    return PropReturnBoolean(L, true);
 }
 
 // PropertyImportKeyValues / PropertyImportLocalKeyValues(destination, source, [filter]).
-int ImportKeys(lua_State* L, bool withParents, const char* function) {
-    PropertySet* destination = SetArgument(L, 1, function);
-    PropertySet* source = SetArgument(L, 2, function);
+int PropImportKeys(lua_State* L, bool withParents, const char* function) {
+    PropertySet* destination = PropSetArgument(L, 1, function);
+    PropertySet* source = PropSetArgument(L, 2, function);
     Handle<PropertySet> filter;
     if (lua_gettop(L) >= 3 && !lua_isnil(L, 3))
         filter = ScriptWorldArguments::ToResourceHandle<PropertySet>(L, 3);
@@ -384,16 +384,16 @@ int ImportKeys(lua_State* L, bool withParents, const char* function) {
 }
 
 int luaPropertyImportKeyValues(lua_State* L) {
-    return ImportKeys(L, true, "PropertyImportKeyValues");
+    return PropImportKeys(L, true, "PropertyImportKeyValues");
 }
 
 int luaPropertyImportLocalKeyValues(lua_State* L) {
-    return ImportKeys(L, false, "PropertyImportLocalKeyValues");
+    return PropImportKeys(L, false, "PropertyImportLocalKeyValues");
 }
 
 // PropertySetModified(set, [key]): the set's key callbacks and children hear of a change.
 int luaPropertySetModified(lua_State* L) {
-    if (PropertySet* set = SetArgument(L, 1, "PropertySetModified"))
+    if (PropertySet* set = PropSetArgument(L, 1, "PropertySetModified"))
         set->MarkKeyChanged(eChangeKeyValue, set, nullptr);
     lua_settop(L, 0);
     return 0;
@@ -401,15 +401,13 @@ int luaPropertySetModified(lua_State* L) {
 
 // PropertyIsContainer(set, key) -> whether the key's value type is a container.
 int luaPropertyIsContainer(lua_State* L) {
-    PropertySet* set = SetArgument(L, 1, "PropertyIsContainer");
-    const Symbol key = KeyArgument(L, 2, "PropertyIsContainer");
+    PropertySet* set = PropSetArgument(L, 1, "PropertyIsContainer");
+    const Symbol key = PropKeyArgument(L, 2, "PropertyIsContainer");
     MetaClassDescription* type = set != nullptr && key != Symbol() ? set->GetKeyValueType(key) : nullptr;
-    return ReturnBoolean(L, type != nullptr && type->HasFlag(kMetaClass_Container));
+    return PropReturnBoolean(L, type != nullptr && type->HasFlag(kMetaClass_Container));
 }
 
 }  // namespace
-
-using namespace ScriptPropertyKeyCallbackFunctions;
 
 KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyGetKeys", luaPropertyGetKeys);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyDontSaveInSaveGames", luaPropertyDontSaveInSaveGames);
@@ -435,11 +433,17 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyIsLocal", luaPropertyIsLo
 KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyMakeLocal", luaPropertyMakeLocal);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyImportKeyValues", luaPropertyImportKeyValues);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyImportLocalKeyValues", luaPropertyImportLocalKeyValues);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyAddKeyCallback", PropertyAddKeyCallback);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyHasKeyCallback", PropertyHasKeyCallback);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyRemoveKeyCallback", PropertyRemoveKeyCallback);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyClearKeyCallbacks", PropertyClearKeyCallbacks);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyAddMultiKeyCallback", PropertyAddMultiKeyCallback);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyRemoveMultiKeyCallback", PropertyRemoveMultiKeyCallback);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyAddKeyCallback",
+                   ScriptPropertyKeyCallbackFunctions::PropertyAddKeyCallback);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyHasKeyCallback",
+                   ScriptPropertyKeyCallbackFunctions::PropertyHasKeyCallback);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyRemoveKeyCallback",
+                   ScriptPropertyKeyCallbackFunctions::PropertyRemoveKeyCallback);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyClearKeyCallbacks",
+                   ScriptPropertyKeyCallbackFunctions::PropertyClearKeyCallbacks);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyAddMultiKeyCallback",
+                   ScriptPropertyKeyCallbackFunctions::PropertyAddMultiKeyCallback);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyRemoveMultiKeyCallback",
+                   ScriptPropertyKeyCallbackFunctions::PropertyRemoveMultiKeyCallback);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertySetModified", luaPropertySetModified);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Properties, "PropertyIsContainer", luaPropertyIsContainer);

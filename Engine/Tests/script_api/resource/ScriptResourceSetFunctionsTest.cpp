@@ -118,7 +118,7 @@ struct FakeDiskCache {
     }
 };
 
-std::vector<uint8_t> Pattern(size_t count) {
+std::vector<uint8_t> ArchivePattern(size_t count) {
     std::vector<uint8_t> bytes(count);
     for (size_t i = 0; i < count; ++i)
         bytes[i] = static_cast<uint8_t>(i * 131u + (i >> 8));
@@ -136,7 +136,7 @@ protected:
         ScriptResourceSetBindings::SetUp();
         KVArchiveWriter writer;
         ASSERT_TRUE(writer.AddResource(String("inside.lua"), Stream({'-', '-'})));
-        ASSERT_TRUE(writer.AddResource(String("big.dat"), Stream(Pattern(200000))));
+        ASSERT_TRUE(writer.AddResource(String("big.dat"), Stream(ArchivePattern(200000))));
         Ptr<DataStream> file = mpDirectory->Create(String("Extra.kvarch"), ResourceConcreteLocation::eStreamMode_Write);
         ASSERT_TRUE(file);
         ASSERT_GT(writer.Write(file, false), 0u);
@@ -237,7 +237,7 @@ TEST_F(ScriptArchiveBindings, AMemoryCopyServesTheArchiveAfterItsFileIsGone) {
     EXPECT_EQ(RunChunk("return ResourceCopy('big.dat', 'copy.dat')"), "true");
     std::ifstream copy(mFolder.File("copy.dat"), std::ios::binary);
     const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(copy), std::istreambuf_iterator<char>()};
-    EXPECT_EQ(bytes, Pattern(200000));
+    EXPECT_EQ(bytes, ArchivePattern(200000));
 }
 
 // The archive file loses its tail after mounting: copying the member it held fails part way,

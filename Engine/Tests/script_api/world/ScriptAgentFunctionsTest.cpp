@@ -14,7 +14,7 @@
 
 namespace {
 
-struct Case {
+struct AgentCase {
     const char* mpChunk;
     const char* mpExpected;
 };
@@ -55,7 +55,7 @@ protected:
         DisplaySettings::SetWindowSize(mWindowSize);
         SceneTestGame::TearDown();
     }
-    static void RunCases(const Case* cases, size_t count) {
+    static void RunCases(const AgentCase* cases, size_t count) {
         for (size_t i = 0; i < count; ++i)
             EXPECT_EQ(RunChunk(cases[i].mpChunk), cases[i].mpExpected) << cases[i].mpChunk;
     }
@@ -65,7 +65,7 @@ protected:
 }  // namespace
 
 TEST_F(ScriptAgentBindings, TransformsMoveAndTurnTheAgentsNode) {
-    const Case kCases[] = {
+    const AgentCase kCases[] = {
         {"AgentSetPos('box', Vector(1, 2, 3)) return V(AgentGetPos('box'))", "1 2 3"},
         {"return V(AgentGetPos('box', ''))", "1 2 3"},  // the empty name is the agent's own node
         {"return V(AgentGetPos('box', 'head'))", "nil"},  // no skeleton, no joint
@@ -103,7 +103,7 @@ TEST_F(ScriptAgentBindings, TransformsMoveAndTurnTheAgentsNode) {
 
 TEST_F(ScriptAgentBindings, WorldPlacementAndTurnsOfAnAttachedAgent) {
     RunChunk("AgentSetPos('box', Vector(1, 2, 3)) AgentSetRot('box', Vector(0, 90, 0)) AgentAttach('crate', 'box')");
-    const Case kCases[] = {
+    const AgentCase kCases[] = {
         {"AgentSetWorldPos('crate', Vector(1, 2, 4)) return V(AgentGetPos('crate'))", "-1 0 0"},
         {"return V(AgentGetWorldPos('crate'))", "1 2 4"},
         {"AgentSetWorldRot('crate', Vector(0, 90, 0)) return V(AgentGetRot('crate'))", "0 0 0"},
@@ -118,7 +118,7 @@ TEST_F(ScriptAgentBindings, WorldPlacementAndTurnsOfAnAttachedAgent) {
 
 TEST_F(ScriptAgentBindings, TurningTowardsAPointIsBoundedByTheFrameStep) {
     Frame(100);  // frame time 0.1 s
-    const Case kCases[] = {
+    const AgentCase kCases[] = {
         {"return AgentTurnTowards('ball', 0, Vector(0, 0, 5))", "false"},  // speed 0: never facing
         {"return AgentTurnTowards('ball', 90, Vector(5, 0, 0))", "false"},  // 9 degrees of 90
         {"return V(AgentGetRot('ball'))", "0 9 0"},
@@ -130,7 +130,7 @@ TEST_F(ScriptAgentBindings, TurningTowardsAPointIsBoundedByTheFrameStep) {
 }
 
 TEST_F(ScriptAgentBindings, AttachmentsAndTheHierarchy) {
-    const Case kCases[] = {
+    const AgentCase kCases[] = {
         {"return AgentGetParent('crate')", "nil"},
         {"return AgentHasChild('box')", "false"},
         {"AgentAttach('crate', 'box') return AgentGetName(AgentGetParent('crate'))", "box"},  // at once
@@ -162,7 +162,7 @@ TEST_F(ScriptAgentBindings, AttachmentsAndTheHierarchy) {
 }
 
 TEST_F(ScriptAgentBindings, PropertySetsOfAnAgent) {
-    const Case kCases[] = {
+    const AgentCase kCases[] = {
         {"return AgentGetTransientProperties('box') ~= nil", "true"},
         {"return AgentGetTransientProperties('nobody')", "nil"},
         {"return select('#', AgentGetClassProperties('crate'))", "2"},
@@ -202,7 +202,7 @@ TEST_F(ScriptAgentBindings, ScreenPositionsThroughTheScenesCamera) {
     Camera* camera = Find("cam")->GetNode()->GetObjData<Camera>(Symbol());
     ASSERT_NE(camera, nullptr);
     const std::string nearClip = RunChunk(("return V(Vector(0, 0, " + std::to_string(camera->mNearClip) + "))").c_str());
-    const Case kCases[] = {
+    const AgentCase kCases[] = {
         {"return V(AgentGetLogicalScreenPos('box'))", "0.5 0.5 5"},  // straight ahead
         {"return V(AgentGetLogicalScreenPos('box', 'cam'))", "0.5 0.5 5"},
         {"return V(AgentGetLogicalScreenPos('box', 'ball'))", "0 0 0"},  // ball has no camera
