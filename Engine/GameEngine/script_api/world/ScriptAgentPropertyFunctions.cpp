@@ -49,6 +49,8 @@ int AgentPropMoveKeys(lua_State* L, bool import, const char* function) {
         ScriptManager::Report("ScriptError", "%s: the agent's own property set cannot be its own source\n", function);
         return 0;
     }
+    // The agent's set writes its keys into the set it forwards to; removals go there too.
+    PropertySet* holder = own->GetKeyHolder() != nullptr ? own->GetKeyHolder() : own;
     Set<Symbol> keys;
     keySource->GetKeys(keys, true);
     for (const Symbol& key : keys) {
@@ -58,7 +60,7 @@ int AgentPropMoveKeys(lua_State* L, bool import, const char* function) {
         if (import)
             own->SetKeyValue(key, value, source->GetKeyValueType(key), true);
         else
-            own->RemoveKey(key);
+            holder->RemoveKey(key);
     }
     return 0;
 }

@@ -42,8 +42,9 @@ bool CallbackIsCallable(lua_State* L, int index, const char* function) {
         lua_pop(L, 1);
     }
     if (!callable)
-        ScriptManager::Report(kCallbackScriptError, "%s: a function or the name of a global function expected, got %s\n",
-                              function, lua_type(L, index) == LUA_TSTRING ? lua_tostring(L, index) : luaL_typename(L, index));
+        ScriptManager::Report(kCallbackScriptError,
+                              "%s: function expected, got %s (a function or the name of a global one)\n", function,
+                              lua_type(L, index) == LUA_TSTRING ? lua_tostring(L, index) : luaL_typename(L, index));
     return callable;
 }
 

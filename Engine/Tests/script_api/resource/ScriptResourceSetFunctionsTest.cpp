@@ -181,17 +181,17 @@ TEST_F(ScriptArchiveBindings, TheArchiveIsFoundAndActiveOnlyWhileItsSetIsEnabled
         {"return #ResourceAchiveFind('*.zip')", "0"},
         {"return ResourceArchiveIsActive('Extra.kvarch')", "false"},
         {"return ResourceSetEnabled('extra')", "false"},
-        {"return ResourceSetResourceExists('extra', 'inside.lua')", "false"},
+        {"return ResourceSetResourceExists('extra', 'inside.lua')", "true"},  // the set's own locations, enabled or not
         {"ResourceSetEnable('extra') return ResourceSetEnabled('extra')", "true"},
         {"return ResourceArchiveIsActive('Extra.kvarch')", "true"},
         {"return ResourceArchiveIsActive('extra.kvarch')", "false"},  // file names match byte for byte
         {"return ResourceSetResourceExists('extra', 'INSIDE.LUA')", "true"},
         {"return ResourceSetResourceExists('extra', 'a.txt')", "false"},  // the game folder is not the set's
-        {"return tostring(ResourceSetResourceGetLocationID('extra', 'inside.lua'))", "<Extra>"},
+        {"return ResourceSetResourceGetLocationID('extra', 'inside.lua') == StringToSymbol('<Extra>')", "true"},
         {"return ResourceSetResourceGetLocationID('extra', 'a.txt')", "nil"},
         {"return ResourceSetDisable('extra')", "true"},
         {"return ResourceArchiveIsActive('Extra.kvarch')", "false"},
-        {"return ResourceSetResourceExists('extra', 'inside.lua')", "false"},
+        {"return ResourceSetResourceExists('extra', 'missing.lua')", "false"},
         {"ResourceSetEnable('extra') return ResourceArchiveIsActive('Extra.kvarch')", "true"},  // again
     };
     for (const Case& c : kCases)

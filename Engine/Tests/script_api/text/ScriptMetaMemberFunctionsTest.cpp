@@ -133,7 +133,7 @@ TEST_F(ScriptMetaMemberBindings, NumbersAreStoredIntoEveryWidthWithinItsRange) {
     };
     const Case kCases[] = {
         {"mUint32", "4000000000", "4000000000"},
-        {"mUint32", "4294967295", "4294967295"},
+        {"mUint32", "4294967040", "4294967040"},  // script numbers are 32-bit floats: 2^32 - 256 is one
         {"mUint32", "4294967296", "7"},
         {"mUint32", "-1", "7"},
         {"mUint32", "12.9", "12"},

@@ -45,21 +45,22 @@ protected:
         Frame();
         Frame();
         ASSERT_NE(Find("ball"), nullptr);
-        mWindowSize = DisplaySettings::GetWindowSize();
-        DisplaySettings::SetWindowSize(Vector2(640.0f, 480.0f));
+        DisplaySettings::SetGameViewSource(+[](Vector2* pOffset, Vector2* pSize) {
+            *pOffset = Vector2();
+            *pSize = Vector2(640.0f, 480.0f);
+        });
         RunChunk("local function r(x) x = math.floor(x * 1000 + 0.5) / 1000 if x == 0 then x = 0 end return x end "
                  "function V(v) if v == nil then return 'nil' end "
                  "return string.format('%g %g %g', r(v.x), r(v.y), r(v.z)) end");
     }
     void TearDown() override {
-        DisplaySettings::SetWindowSize(mWindowSize);
+        DisplaySettings::SetGameViewSource(nullptr);
         SceneTestGame::TearDown();
     }
     static void RunCases(const AgentCase* cases, size_t count) {
         for (size_t i = 0; i < count; ++i)
             EXPECT_EQ(RunChunk(cases[i].mpChunk), cases[i].mpExpected) << cases[i].mpChunk;
     }
-    Vector2 mWindowSize;
 };
 
 }  // namespace
@@ -89,9 +90,12 @@ TEST_F(ScriptAgentBindings, TransformsMoveAndTurnTheAgentsNode) {
         {"return V(AgentRotateToWorld('box', Vector(0, 0, 1)))", "1 0 0"},
         {"return V(AgentRotateToLocal('box', Vector(1, 0, 0)))", "0 0 1"},
         {"return V(AgentLocalToWorld('box', 'x'))", "nil"},
-        {"return string.format('%g %g', AgentGetAnglesTo('box', Vector(2, 2, 3)))", "0 0"},  // straight ahead
-        {"local y, p = AgentGetAnglesTo('box', Vector(1, 3, 3)) return string.format('%g %g', y, p)", "0 -90"},
-        {"local y, p = AgentGetAnglesTo('box', Vector(1, 2, 4)) return string.format('%g', y)", "-90"},
+        // Yaw and pitch as the first two of a vector.
+        {"local y, p = AgentGetAnglesTo('box', Vector(2, 2, 3)) return V(Vector(y, p, 0))", "0 0 0"},  // ahead
+        {"local y, p = AgentGetAnglesTo('box', Vector(1, 3, 3)) return V(Vector(y, p, 0))", "0 -90 0"},  // above
+        {"local y, p = AgentGetAnglesTo('box', Vector(1, 2, 4)) return V(Vector(y, p, 0))", "-90 0 0"},
+        {"local y, p = AgentGetAnglesTo('box', Vector(2, 2, 2), Vector(0, 0, -1)) return V(Vector(y, p, 0))",
+         "0 0 0"},  // seen from the offset point
         {"return string.format('%.4f', AgentDistanceToAgent('box', 'ball'))", "3.7417"},  // sqrt(14)
         {"return AgentDistanceToAgent('box', 'nobody')", "0"},
         // Facing a point; facing the agent's own position gives no rotation.
@@ -176,7 +180,7 @@ TEST_F(ScriptAgentBindings, PropertySetsOfAnAgent) {
         // Imported into the agent's own set, then removed so that the class value shows again.
         {"PropertySet(AgentGetSceneProperties('crate'), 'Weight', 2)"
          " PropertySet('kind.prop', 'Weight', 5) AgentImportPropertyKeyValues('crate', 'kind.prop')"
-         " return PropertyIsLocal(AgentGetProperties('crate'), 'Weight')",
+         " return PropertyIsLocal(AgentGetRuntimeProperties('crate'), 'Weight')",  // the agent's set writes there
          "true"},
         {"PropertySet('kind.prop', 'Weight', 6) return AgentGetProperty('crate', 'Weight')", "5"},
         {"AgentRemovePropertyKeyValues('crate', 'kind.prop') return AgentGetProperty('crate', 'Weight')", "2"},

@@ -60,8 +60,8 @@ TEST_F(ScriptPropertySetBindings, KeysAreReadTestedAndListed) {
         {"return PropertyNumKeys('child.prop')", "1"},
         {"return PropertyNumKeys('child.prop', true)", "5"},  // 1 + 2 + 2: each ancestor once
         {"return PropertyNumKeys({})", "nil"},
-        {"return tostring(PropertyGetKeyType('child.prop', 'Depth'))", "int32"},
-        {"return tostring(PropertyGetKeyType('child.prop', 'Name'))", "String"},
+        {"return PropertyGetKeyType('child.prop', 'Depth') == StringToSymbol('int32')", "true"},
+        {"return PropertyGetKeyType('child.prop', 'Name') == StringToSymbol('String')", "true"},
         {"return PropertyGetKeyType('child.prop', 'None')", "nil"},
         {"return PropertyIsContainer('child.prop', 'Level')", "false"},
         {"return PropertyIsLocal('child.prop', 'Own')", "true"},
@@ -97,8 +97,8 @@ TEST_F(ScriptPropertySetBindings, KeysAreCreatedSetAndMadeLocal) {
         {"return PropertyIsLocal('child.prop', 'Level')", "true"},
         {"PropertySet('child.prop', 'Depth', 'many') return PropertyGet('child.prop', 'Depth')", "3"},  // refused
         {"PropertySet('child.prop', 'Depth', 4.9) return PropertyGet('child.prop', 'Depth')", "4"},
-        {"PropertyCreate('child.prop', 'Count', 'Int') return tostring(PropertyGetKeyType('child.prop', 'Count'))",
-         "int32"},
+        {"PropertyCreate('child.prop', 'Count', 'Int') return PropertyGetKeyType('child.prop', 'Count') == "
+         "StringToSymbol('int32')", "true"},
         {"PropertyCreate('child.prop', 'Count2', 'int', 12) return PropertyGet('child.prop', 'Count2')", "12"},
         {"PropertyCreate('child.prop', 'Where', 'Vector3') return PropertyGet('child.prop', 'Where').z", "0"},
         {"PropertyCreate('child.prop', 'Bad', 'NoSuchType') return PropertyExists('child.prop', 'Bad')", "false"},
@@ -179,7 +179,7 @@ TEST_F(ScriptPropertySetBindings, BadArgumentsAreReportedWithTheFunctionName) {
 // Key callbacks: added once per function, tested, removed by the function they hold, and
 // cleared; the function a name held at registration stays the one called.
 TEST_F(ScriptPropertySetBindings, KeyCallbacksAreAddedTestedRemovedAndCleared) {
-    RunChunk("gSeen = {} function gNote(key, value) gSeen[#gSeen + 1] = tostring(key) .. '=' .. tostring(value) end"
+    RunChunk("gSeen = {} function gNote(key, value) gSeen[#gSeen + 1] = (key == StringToSymbol('Own') and 'Own' or '?') .. '=' .. tostring(value) end"
              " function gOther() end");
     struct Case {
         const char* mpChunk;
