@@ -337,7 +337,8 @@ local function MoveAgentsAndKeys()
     PropertySet(props, "Tide", 4)
     WaitForNextFrame()
     assert(#heard == 1, "a cleared callback was called")
-    Say("key Tide created as " .. tostring(PropertyGetKeyType(props, "Tide")) .. ", callback heard " .. heard[1] ..
+    assert(PropertyGetKeyType(props, "Tide") == StringToSymbol("int32"), "Tide is no int32 key")
+    Say("key Tide created as int32, callback heard " .. heard[1] ..
         ", " .. cleared .. " callback cleared")
     PropertyRemove(props, "Tide")
 end
