@@ -2,9 +2,11 @@
 
 #include <lua.hpp>
 
+#include "resource/propertyset/PropertySet.h"
 #include "scene/Agent.h"
 #include "scene/Node.h"
 #include "script/ScriptManager.h"
+#include "script_api/world/ScriptWorldArguments.h"
 
 namespace {
 
@@ -18,6 +20,22 @@ Agent* ScriptAgentArguments::ToAgent(lua_State* L, int index, const char* functi
     if (agent == nullptr)
         ScriptManager::Report("ScriptError", "%s: no agent for argument %d\n", function, index);
     return agent;
+}
+
+PropertySet* ScriptAgentArguments::ToPropertySet(lua_State* L, int index, const char* function) {
+    PropertySet* set = ScriptWorldArguments::ToResourceHandle<PropertySet>(L, index).GetObject();
+    if (set == nullptr)
+        ScriptManager::Report("ScriptError", "%s: no property set for argument %d\n", function, index);
+    return set;
+}
+
+Symbol ScriptAgentArguments::ToKey(lua_State* L, int index, const char* function) {
+    if (lua_type(L, index) != LUA_TSTRING && !ScriptManager::IsSymbol(L, index)) {
+        ScriptManager::Report("ScriptError", "%s: key expected for argument %d, got %s\n", function, index,
+                              luaL_typename(L, index));
+        return Symbol();
+    }
+    return ScriptManager::ToSymbol(L, index);
 }
 
 Vector3 ScriptAgentArguments::ToVector3(lua_State* L, int index, const Vector3& fallback) {

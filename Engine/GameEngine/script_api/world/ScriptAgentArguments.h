@@ -1,17 +1,26 @@
 #pragma once
-// Reading the agent functions' arguments: agents (reported with the function's name when
-// missing), vectors and quaternions with their defaults, and joints of an agent's skeleton.
+// Reading the agent and property-set functions' arguments: agents and property sets (reported
+// with the function's name when missing), keys, vectors and quaternions with their defaults,
+// and joints of an agent's skeleton.
 #include "core/math/Quaternion.h"
 #include "core/math/Vector3.h"
+
+#include "core/text/Symbol.h"
 
 struct lua_State;
 class Agent;
 class Node;
+class PropertySet;
 
 namespace ScriptAgentArguments {
 
 // The agent of argument `index`; null, reported on "ScriptError" naming `function`, for none.
 Agent* ToAgent(lua_State* L, int index, const char* function);
+// The property set of argument `index` (a set's script object, or its name), loaded; null,
+// reported on "ScriptError" naming `function`, when it gives none.
+PropertySet* ToPropertySet(lua_State* L, int index, const char* function);
+// The key of argument `index` (text or a Symbol); the empty Symbol, reported, for anything else.
+Symbol ToKey(lua_State* L, int index, const char* function);
 // The Vector3 of argument `index`, or `fallback` when it is none.
 Vector3 ToVector3(lua_State* L, int index, const Vector3& fallback);
 // The quaternion of argument `index`, or `fallback` when it is none.

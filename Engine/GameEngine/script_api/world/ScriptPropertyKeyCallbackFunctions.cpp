@@ -7,28 +7,12 @@
 #include "resource/propertyset/PropertySet.h"
 #include "script/LUAFunction.h"
 #include "script/ScriptManager.h"
+#include "script_api/world/ScriptAgentArguments.h"
 #include "script_api/world/ScriptWorldArguments.h"
 
 namespace {
 
 constexpr const char* kCallbackScriptError = "ScriptError";
-
-PropertySet* CallbackSetArgument(lua_State* L, int index, const char* function) {
-    Handle<PropertySet> handle = ScriptWorldArguments::ToResourceHandle<PropertySet>(L, index);
-    PropertySet* set = handle.GetObject();
-    if (set == nullptr)
-        ScriptManager::Report(kCallbackScriptError, "%s: no property set for argument %d\n", function, index);
-    return set;
-}
-
-Symbol CallbackKeyArgument(lua_State* L, int index, const char* function) {
-    if (lua_type(L, index) != LUA_TSTRING && !ScriptManager::IsSymbol(L, index)) {
-        ScriptManager::Report(kCallbackScriptError, "%s: key expected for argument %d, got %s\n", function, index,
-                              luaL_typename(L, index));
-        return Symbol();
-    }
-    return ScriptManager::ToSymbol(L, index);
-}
 
 // Whether argument `index` is a function or the name of a global function (reported when not:
 // it could only fail each time the key changes).
@@ -71,8 +55,8 @@ int ReturnCallbackBoolean(lua_State* L, bool value) {
 // PropertyAddKeyCallback(set, key, callback) -> whether it was added (an equal one keeps the
 // key and this one is dropped).
 int ScriptPropertyKeyCallbackFunctions::PropertyAddKeyCallback(lua_State* L) {
-    PropertySet* set = CallbackSetArgument(L, 1, "PropertyAddKeyCallback");
-    const Symbol key = CallbackKeyArgument(L, 2, "PropertyAddKeyCallback");
+    PropertySet* set = ScriptAgentArguments::ToPropertySet(L, 1, "PropertyAddKeyCallback");
+    const Symbol key = ScriptAgentArguments::ToKey(L, 2, "PropertyAddKeyCallback");
     bool added = false;
     if (set != nullptr && key != Symbol() && CallbackIsCallable(L, 3, "PropertyAddKeyCallback"))
         added = (new LUAPropertyKeyCallback(set, key, L, 3))->Add();
@@ -82,8 +66,8 @@ int ScriptPropertyKeyCallbackFunctions::PropertyAddKeyCallback(lua_State* L) {
 // PropertyHasKeyCallback(set, key, [callback]): without a callback, whether anything watches
 // the key; with one, whether an equal one is registered.
 int ScriptPropertyKeyCallbackFunctions::PropertyHasKeyCallback(lua_State* L) {
-    PropertySet* set = CallbackSetArgument(L, 1, "PropertyHasKeyCallback");
-    const Symbol key = CallbackKeyArgument(L, 2, "PropertyHasKeyCallback");
+    PropertySet* set = ScriptAgentArguments::ToPropertySet(L, 1, "PropertyHasKeyCallback");
+    const Symbol key = ScriptAgentArguments::ToKey(L, 2, "PropertyHasKeyCallback");
     if (set == nullptr || key == Symbol())
         return ReturnCallbackBoolean(L, false);
     if (lua_gettop(L) < 3)
@@ -94,8 +78,8 @@ int ScriptPropertyKeyCallbackFunctions::PropertyHasKeyCallback(lua_State* L) {
 
 // PropertyRemoveKeyCallback(set, key, callback): removes the equal registered callback.
 int ScriptPropertyKeyCallbackFunctions::PropertyRemoveKeyCallback(lua_State* L) {
-    PropertySet* set = CallbackSetArgument(L, 1, "PropertyRemoveKeyCallback");
-    const Symbol key = CallbackKeyArgument(L, 2, "PropertyRemoveKeyCallback");
+    PropertySet* set = ScriptAgentArguments::ToPropertySet(L, 1, "PropertyRemoveKeyCallback");
+    const Symbol key = ScriptAgentArguments::ToKey(L, 2, "PropertyRemoveKeyCallback");
     if (set != nullptr && key != Symbol()) {
         const LUAPropertyKeyCallback probe(set, key, L, 3);
         if (!probe.HasFunction() || !set->RemoveKeyCallback(key, &probe))
@@ -109,9 +93,9 @@ int ScriptPropertyKeyCallbackFunctions::PropertyRemoveKeyCallback(lua_State* L) 
 // PropertyClearKeyCallbacks(set, [key]) -> how many Lua callbacks were removed from the key
 // (from every key of the set without one).
 int ScriptPropertyKeyCallbackFunctions::PropertyClearKeyCallbacks(lua_State* L) {
-    PropertySet* set = CallbackSetArgument(L, 1, "PropertyClearKeyCallbacks");
+    PropertySet* set = ScriptAgentArguments::ToPropertySet(L, 1, "PropertyClearKeyCallbacks");
     const bool oneKey = !lua_isnoneornil(L, 2);
-    const Symbol key = oneKey ? CallbackKeyArgument(L, 2, "PropertyClearKeyCallbacks") : Symbol();
+    const Symbol key = oneKey ? ScriptAgentArguments::ToKey(L, 2, "PropertyClearKeyCallbacks") : Symbol();
     int removed = 0;
     if (set != nullptr && (!oneKey || key != Symbol()))
         removed = LUAPropertyKeyCallback::RemoveAllFor(set, oneKey ? &key : nullptr);
@@ -122,7 +106,7 @@ int ScriptPropertyKeyCallbackFunctions::PropertyClearKeyCallbacks(lua_State* L) 
 
 // PropertyAddMultiKeyCallback(set, key source or nil, callback, [include parents = true]).
 int ScriptPropertyKeyCallbackFunctions::PropertyAddMultiKeyCallback(lua_State* L) {
-    PropertySet* set = CallbackSetArgument(L, 1, "PropertyAddMultiKeyCallback");
+    PropertySet* set = ScriptAgentArguments::ToPropertySet(L, 1, "PropertyAddMultiKeyCallback");
     if (set != nullptr && CallbackIsCallable(L, 3, "PropertyAddMultiKeyCallback")) {
         for (const Symbol& key : CallbackMultiKeys(L, set)) {
             if (!(new LUAPropertyKeyCallback(set, key, L, 3))->Add())
@@ -137,7 +121,7 @@ int ScriptPropertyKeyCallbackFunctions::PropertyAddMultiKeyCallback(lua_State* L
 
 // PropertyRemoveMultiKeyCallback(set, key source or nil, callback, [include parents = true]).
 int ScriptPropertyKeyCallbackFunctions::PropertyRemoveMultiKeyCallback(lua_State* L) {
-    PropertySet* set = CallbackSetArgument(L, 1, "PropertyRemoveMultiKeyCallback");
+    PropertySet* set = ScriptAgentArguments::ToPropertySet(L, 1, "PropertyRemoveMultiKeyCallback");
     if (set != nullptr) {
         for (const Symbol& key : CallbackMultiKeys(L, set)) {
             const LUAPropertyKeyCallback probe(set, key, L, 3);

@@ -7,6 +7,7 @@
 #include "meta/MetaClassDescription.h"
 #include "resource/propertyset/PropertySet.h"
 #include "script/ScriptManager.h"
+#include "script_api/world/ScriptAgentArguments.h"
 #include "script_api/world/ScriptPropertyKeyCallbackFunctions.h"
 #include "script_api/world/ScriptWorldArguments.h"
 
@@ -15,26 +16,6 @@ KV_SCRIPT_LIBRARY(gScriptLibrary_Properties, nullptr);
 namespace {
 
 constexpr const char* kPropertyScriptError = "ScriptError";
-
-// The set of argument `index` (a set's script object, or its name), loaded; null, reported
-// with the function's name, when it gives none.
-PropertySet* PropSetArgument(lua_State* L, int index, const char* function) {
-    Handle<PropertySet> handle = ScriptWorldArguments::ToResourceHandle<PropertySet>(L, index);
-    PropertySet* set = handle.GetObject();
-    if (set == nullptr)
-        ScriptManager::Report(kPropertyScriptError, "%s: no property set for argument %d\n", function, index);
-    return set;
-}
-
-// The key of argument `index`; the empty Symbol (reported) for anything but text or a Symbol.
-Symbol PropKeyArgument(lua_State* L, int index, const char* function) {
-    if (lua_type(L, index) != LUA_TSTRING && !ScriptManager::IsSymbol(L, index)) {
-        ScriptManager::Report(kPropertyScriptError, "%s: key expected for argument %d, got %s\n", function, index,
-                              luaL_typename(L, index));
-        return Symbol();
-    }
-    return ScriptManager::ToSymbol(L, index);
-}
 
 int PropReturnBoolean(lua_State* L, bool value) {
     lua_settop(L, 0);
@@ -87,7 +68,7 @@ void PropPushKeys(lua_State* L, PropertySet* set) {
 
 // PropertyGetKeys(set) -> {Symbol, ...} or nil.
 int luaPropertyGetKeys(lua_State* L) {
-    PropertySet* set = PropSetArgument(L, 1, "PropertyGetKeys");
+    PropertySet* set = ScriptAgentArguments::ToPropertySet(L, 1, "PropertyGetKeys");
     if (set == nullptr)
         return PropReturnNil(L);
     PropPushKeys(L, set);
@@ -96,7 +77,7 @@ int luaPropertyGetKeys(lua_State* L) {
 
 // PropertyKeys(set): the same table.
 int luaPropertyKeys(lua_State* L) {
-    PropertySet* set = PropSetArgument(L, 1, "PropertyKeys");
+    PropertySet* set = ScriptAgentArguments::ToPropertySet(L, 1, "PropertyKeys");
     if (set == nullptr)
         return PropReturnNil(L);
     PropPushKeys(L, set);
@@ -105,7 +86,7 @@ int luaPropertyKeys(lua_State* L) {
 
 // PropertyDontSaveInSaveGames(set): the set is left out of save games from now on.
 int luaPropertyDontSaveInSaveGames(lua_State* L) {
-    if (PropertySet* set = PropSetArgument(L, 1, "PropertyDontSaveInSaveGames")) {
+    if (PropertySet* set = ScriptAgentArguments::ToPropertySet(L, 1, "PropertyDontSaveInSaveGames")) {
         set->ClearModified();
         set->mPropertyFlags.Set(eNotSavedWithGame);
     }
@@ -129,8 +110,8 @@ void PropStoreValue(lua_State* L, PropertySet* set, const Symbol& key, int index
 // PropertyCreate(set, key, type name, [value]): creates the key with the named type ("int" is
 // int32; case does not matter), reset to the type's default when it exists.
 int luaPropertyCreate(lua_State* L) {
-    PropertySet* set = PropSetArgument(L, 1, "PropertyCreate");
-    const Symbol key = PropKeyArgument(L, 2, "PropertyCreate");
+    PropertySet* set = ScriptAgentArguments::ToPropertySet(L, 1, "PropertyCreate");
+    const Symbol key = ScriptAgentArguments::ToKey(L, 2, "PropertyCreate");
     const String typeName = ScriptManager::ToString(L, 3);
     MetaClassDescription* type =
         typeName.empty() ? nullptr
@@ -154,7 +135,7 @@ int luaPropertyCreate(lua_State* L) {
 
 // PropertyClearKeys(set): every key goes, with its callbacks.
 int luaPropertyClearKeys(lua_State* L) {
-    if (PropertySet* set = PropSetArgument(L, 1, "PropertyClearKeys"))
+    if (PropertySet* set = ScriptAgentArguments::ToPropertySet(L, 1, "PropertyClearKeys"))
         set->ClearKeys(true);
     lua_settop(L, 0);
     return 0;
@@ -162,7 +143,7 @@ int luaPropertyClearKeys(lua_State* L) {
 
 // PropertyClearGlobals(set): every parent is dropped.
 int luaPropertyClearGlobals(lua_State* L) {
-    if (PropertySet* set = PropSetArgument(L, 1, "PropertyClearGlobals"))
+    if (PropertySet* set = ScriptAgentArguments::ToPropertySet(L, 1, "PropertyClearGlobals"))
         set->ReleaseParentHooks(0);
     lua_settop(L, 0);
     return 0;
@@ -170,8 +151,8 @@ int luaPropertyClearGlobals(lua_State* L) {
 
 // PropertyRemove(set, key).
 int luaPropertyRemove(lua_State* L) {
-    PropertySet* set = PropSetArgument(L, 1, "PropertyRemove");
-    const Symbol key = PropKeyArgument(L, 2, "PropertyRemove");
+    PropertySet* set = ScriptAgentArguments::ToPropertySet(L, 1, "PropertyRemove");
+    const Symbol key = ScriptAgentArguments::ToKey(L, 2, "PropertyRemove");
     if (set != nullptr && key != Symbol())
         set->RemoveKey(key);
     lua_settop(L, 0);
@@ -180,16 +161,16 @@ int luaPropertyRemove(lua_State* L) {
 
 // PropertyExists(set, key, [search parents = true]).
 int luaPropertyExists(lua_State* L) {
-    PropertySet* set = PropSetArgument(L, 1, "PropertyExists");
-    const Symbol key = PropKeyArgument(L, 2, "PropertyExists");
+    PropertySet* set = ScriptAgentArguments::ToPropertySet(L, 1, "PropertyExists");
+    const Symbol key = ScriptAgentArguments::ToKey(L, 2, "PropertyExists");
     const bool searchParents = lua_gettop(L) < 3 || lua_toboolean(L, 3) != 0;
     return PropReturnBoolean(L, set != nullptr && key != Symbol() && set->HasKey(key, searchParents));
 }
 
 // PropertyGet(set, key) -> the key's value (own or inherited), or nil.
 int luaPropertyGet(lua_State* L) {
-    PropertySet* set = PropSetArgument(L, 1, "PropertyGet");
-    const Symbol key = PropKeyArgument(L, 2, "PropertyGet");
+    PropertySet* set = ScriptAgentArguments::ToPropertySet(L, 1, "PropertyGet");
+    const Symbol key = ScriptAgentArguments::ToKey(L, 2, "PropertyGet");
     PropertySet::KeyInfo* info = nullptr;
     if (set != nullptr && key != Symbol())
         set->FindKeyInfo(key, &info, nullptr, PropertySet::eFindSearchParents);
@@ -207,8 +188,8 @@ int luaPropertyGet(lua_State* L) {
 
 // PropertyGetKeyType(set, key) -> the Symbol of the value type's clean name, or nil.
 int luaPropertyGetKeyType(lua_State* L) {
-    PropertySet* set = PropSetArgument(L, 1, "PropertyGetKeyType");
-    const Symbol key = PropKeyArgument(L, 2, "PropertyGetKeyType");
+    PropertySet* set = ScriptAgentArguments::ToPropertySet(L, 1, "PropertyGetKeyType");
+    const Symbol key = ScriptAgentArguments::ToKey(L, 2, "PropertyGetKeyType");
     MetaClassDescription* type = set != nullptr && key != Symbol() ? set->GetKeyValueType(key) : nullptr;
     if (type == nullptr)
         return PropReturnNil(L);
@@ -219,8 +200,8 @@ int luaPropertyGetKeyType(lua_State* L) {
 
 // PropertyGetKeyPropertySet(set, key) -> the set where the key originates, or nil.
 int luaPropertyGetKeyPropertySet(lua_State* L) {
-    PropertySet* set = PropSetArgument(L, 1, "PropertyGetKeyPropertySet");
-    const Symbol key = PropKeyArgument(L, 2, "PropertyGetKeyPropertySet");
+    PropertySet* set = ScriptAgentArguments::ToPropertySet(L, 1, "PropertyGetKeyPropertySet");
+    const Symbol key = ScriptAgentArguments::ToKey(L, 2, "PropertyGetKeyPropertySet");
     Handle<PropertySet> origin;
     if (set != nullptr && key != Symbol())
         set->GetKeyOriginHandle(origin, key);
@@ -229,7 +210,7 @@ int luaPropertyGetKeyPropertySet(lua_State* L) {
 
 // PropertySetIsRuntime(set) -> the set when it is a runtime set, else nil.
 int luaPropertySetIsRuntime(lua_State* L) {
-    PropertySet* set = PropSetArgument(L, 1, "PropertySetIsRuntime");
+    PropertySet* set = ScriptAgentArguments::ToPropertySet(L, 1, "PropertySetIsRuntime");
     if (set == nullptr || !set->mPropertyFlags.Test(eRuntime))
         return PropReturnNil(L);
     return PropReturnSet(L, set->GetHandle());
@@ -237,8 +218,8 @@ int luaPropertySetIsRuntime(lua_State* L) {
 
 // PropertyGetValuePropertySet(set, key) -> the nearest set holding the key, or nil.
 int luaPropertyGetValuePropertySet(lua_State* L) {
-    PropertySet* set = PropSetArgument(L, 1, "PropertyGetValuePropertySet");
-    const Symbol key = PropKeyArgument(L, 2, "PropertyGetValuePropertySet");
+    PropertySet* set = ScriptAgentArguments::ToPropertySet(L, 1, "PropertyGetValuePropertySet");
+    const Symbol key = ScriptAgentArguments::ToKey(L, 2, "PropertyGetValuePropertySet");
     return PropReturnSet(L, set != nullptr && key != Symbol() ? PropValueHolder(set, key) : Handle<PropertySet>());
 }
 
@@ -247,8 +228,8 @@ int luaPropertyGetValuePropertySet(lua_State* L) {
 // always relied on: a number becomes a float, text a String, a boolean a bool. Nil changes
 // nothing.
 int luaPropertySet(lua_State* L) {
-    PropertySet* set = PropSetArgument(L, 1, "PropertySet");
-    const Symbol key = PropKeyArgument(L, 2, "PropertySet");
+    PropertySet* set = ScriptAgentArguments::ToPropertySet(L, 1, "PropertySet");
+    const Symbol key = ScriptAgentArguments::ToKey(L, 2, "PropertySet");
     if (set == nullptr || key == Symbol() || lua_isnoneornil(L, 3)) {
         lua_settop(L, 0);
         return 0;
@@ -274,7 +255,7 @@ int luaPropertySet(lua_State* L) {
 
 // PropertyNumKeys(set, include parents) -> the engine's key count, or nil.
 int luaPropertyNumKeys(lua_State* L) {
-    PropertySet* set = PropSetArgument(L, 1, "PropertyNumKeys");
+    PropertySet* set = ScriptAgentArguments::ToPropertySet(L, 1, "PropertyNumKeys");
     const bool includeParents = lua_toboolean(L, 2) != 0;
     if (set == nullptr)
         return PropReturnNil(L);
@@ -287,7 +268,7 @@ int luaPropertyNumKeys(lua_State* L) {
 // PropertyAddGlobal(set, parent): the parent joins at the end of the set's parents; a parent
 // that is the set itself or already among its ancestors changes nothing.
 int luaPropertyAddGlobal(lua_State* L) {
-    PropertySet* set = PropSetArgument(L, 1, "PropertyAddGlobal");
+    PropertySet* set = ScriptAgentArguments::ToPropertySet(L, 1, "PropertyAddGlobal");
     Handle<PropertySet> parent = ScriptWorldArguments::ToResourceHandle<PropertySet>(L, 2);
     if (parent.GetObject() == nullptr)
         ScriptManager::Report(kPropertyScriptError, "PropertyAddGlobal: no property set for argument 2\n");
@@ -299,7 +280,7 @@ int luaPropertyAddGlobal(lua_State* L) {
 
 // PropertyMoveGlobalToFront(set, parent): a direct parent moves to the front.
 int luaPropertyMoveGlobalToFront(lua_State* L) {
-    PropertySet* set = PropSetArgument(L, 1, "PropertyMoveGlobalToFront");
+    PropertySet* set = ScriptAgentArguments::ToPropertySet(L, 1, "PropertyMoveGlobalToFront");
     Handle<PropertySet> parent = ScriptWorldArguments::ToResourceHandle<PropertySet>(L, 2);
     if (set != nullptr && parent.GetObject() != nullptr)
         set->PromoteParent(parent);
@@ -309,7 +290,7 @@ int luaPropertyMoveGlobalToFront(lua_State* L) {
 
 // PropertyHasGlobal(set, parent, [recursive = true]).
 int luaPropertyHasGlobal(lua_State* L) {
-    PropertySet* set = PropSetArgument(L, 1, "PropertyHasGlobal");
+    PropertySet* set = ScriptAgentArguments::ToPropertySet(L, 1, "PropertyHasGlobal");
     Handle<PropertySet> parent = ScriptWorldArguments::ToResourceHandle<PropertySet>(L, 2);
     const bool recursive = lua_gettop(L) < 3 || lua_toboolean(L, 3) != 0;
     return PropReturnBoolean(L, set != nullptr && parent.GetObject() != nullptr && set->HasParent(parent, recursive));
@@ -317,7 +298,7 @@ int luaPropertyHasGlobal(lua_State* L) {
 
 // PropertyGetGlobals(set) -> the direct parents that load, each once.
 int luaPropertyGetGlobals(lua_State* L) {
-    PropertySet* set = PropSetArgument(L, 1, "PropertyGetGlobals");
+    PropertySet* set = ScriptAgentArguments::ToPropertySet(L, 1, "PropertyGetGlobals");
     lua_settop(L, 0);
     if (set == nullptr)
         return 0;
@@ -335,7 +316,7 @@ int luaPropertyGetGlobals(lua_State* L) {
 // PropertyRemoveGlobal(set, parent, [mode]): mode 1 keeps the set's own keys that came from
 // the parent; any other mode (or none) removes them too.
 int luaPropertyRemoveGlobal(lua_State* L) {
-    PropertySet* set = PropSetArgument(L, 1, "PropertyRemoveGlobal");
+    PropertySet* set = ScriptAgentArguments::ToPropertySet(L, 1, "PropertyRemoveGlobal");
     Handle<PropertySet> parent = ScriptWorldArguments::ToResourceHandle<PropertySet>(L, 2);
     const int mode = lua_gettop(L) >= 3 ? ScriptManager::ToInt32(L, 3) : 2;
     if (set != nullptr && parent.GetObject() != nullptr)
@@ -346,15 +327,15 @@ int luaPropertyRemoveGlobal(lua_State* L) {
 
 // PropertyIsLocal(set, key) -> whether the nearest holder of the key is the set itself.
 int luaPropertyIsLocal(lua_State* L) {
-    PropertySet* set = PropSetArgument(L, 1, "PropertyIsLocal");
-    const Symbol key = PropKeyArgument(L, 2, "PropertyIsLocal");
+    PropertySet* set = ScriptAgentArguments::ToPropertySet(L, 1, "PropertyIsLocal");
+    const Symbol key = ScriptAgentArguments::ToKey(L, 2, "PropertyIsLocal");
     return PropReturnBoolean(L, set != nullptr && key != Symbol() && set->HasKey(key, false));
 }
 
 // PropertyMakeLocal(set, key) -> whether an inherited key was copied into the set.
 int luaPropertyMakeLocal(lua_State* L) {
-    PropertySet* set = PropSetArgument(L, 1, "PropertyMakeLocal");
-    const Symbol key = PropKeyArgument(L, 2, "PropertyMakeLocal");
+    PropertySet* set = ScriptAgentArguments::ToPropertySet(L, 1, "PropertyMakeLocal");
+    const Symbol key = ScriptAgentArguments::ToKey(L, 2, "PropertyMakeLocal");
     if (set == nullptr || key == Symbol())
         return PropReturnBoolean(L, false);
     const Handle<PropertySet> holder = PropValueHolder(set, key);
@@ -372,8 +353,8 @@ int luaPropertyMakeLocal(lua_State* L) {
 
 // PropertyImportKeyValues / PropertyImportLocalKeyValues(destination, source, [filter]).
 int PropImportKeys(lua_State* L, bool withParents, const char* function) {
-    PropertySet* destination = PropSetArgument(L, 1, function);
-    PropertySet* source = PropSetArgument(L, 2, function);
+    PropertySet* destination = ScriptAgentArguments::ToPropertySet(L, 1, function);
+    PropertySet* source = ScriptAgentArguments::ToPropertySet(L, 2, function);
     Handle<PropertySet> filter;
     if (lua_gettop(L) >= 3 && !lua_isnil(L, 3))
         filter = ScriptWorldArguments::ToResourceHandle<PropertySet>(L, 3);
@@ -393,7 +374,7 @@ int luaPropertyImportLocalKeyValues(lua_State* L) {
 
 // PropertySetModified(set, [key]): the set's key callbacks and children hear of a change.
 int luaPropertySetModified(lua_State* L) {
-    if (PropertySet* set = PropSetArgument(L, 1, "PropertySetModified"))
+    if (PropertySet* set = ScriptAgentArguments::ToPropertySet(L, 1, "PropertySetModified"))
         set->MarkKeyChanged(eChangeKeyValue, set, nullptr);
     lua_settop(L, 0);
     return 0;
@@ -401,8 +382,8 @@ int luaPropertySetModified(lua_State* L) {
 
 // PropertyIsContainer(set, key) -> whether the key's value type is a container.
 int luaPropertyIsContainer(lua_State* L) {
-    PropertySet* set = PropSetArgument(L, 1, "PropertyIsContainer");
-    const Symbol key = PropKeyArgument(L, 2, "PropertyIsContainer");
+    PropertySet* set = ScriptAgentArguments::ToPropertySet(L, 1, "PropertyIsContainer");
+    const Symbol key = ScriptAgentArguments::ToKey(L, 2, "PropertyIsContainer");
     MetaClassDescription* type = set != nullptr && key != Symbol() ? set->GetKeyValueType(key) : nullptr;
     return PropReturnBoolean(L, type != nullptr && type->HasFlag(kMetaClass_Container));
 }
