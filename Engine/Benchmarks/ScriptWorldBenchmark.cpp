@@ -85,16 +85,21 @@ struct ScriptWorldBenchServices {
         ScriptManager::PushHandle(L, handle);
         lua_setglobal(L, "gSet");
     }
+    // The handle cache stays to the end of the process: thread-local engine state it reports
+    // to on unloading is gone by the time static objects are destroyed.
     ~ScriptWorldBenchServices() {
         Agent::DestroyNow(mpAgent);
         ScriptManager::Shutdown();
-        HandleObjectCache::Destroy();
     }
     Ptr<Agent> mpAgent;
 };
 
-void RunLoop(benchmark::State& state, const std::string& call) {
+void EnsureServices() {
     static ScriptWorldBenchServices sServices;
+}
+
+void RunLoop(benchmark::State& state, const std::string& call) {
+    EnsureServices();
     lua_State* L = ScriptManager::GetState();
     const std::string text = "local n = 0 for i = 1, " + std::to_string(kCallsPerLoop) + " do if " + call +
                              " ~= nil then n = n + 1 end end return n";
@@ -133,7 +138,7 @@ BENCHMARK(BM_BarePropertyGet)->Unit(benchmark::kMillisecond);
 
 // A fresh Lua state with the standard libraries given every library in registration order.
 void BM_RegisterEveryLibrary(benchmark::State& state) {
-    static ScriptWorldBenchServices sServices;
+    EnsureServices();
     int functions = 0;
     for (auto _ : state) {
         lua_State* L = luaL_newstate();
