@@ -12,6 +12,7 @@
 #include "scene/Scene.h"
 #include "script/ScriptManager.h"
 #include "script_api/world/ScriptAgentHierarchyFunctions.h"
+#include "script_api/world/ScriptAgentMovieFunctions.h"
 #include "script_api/world/ScriptAgentPropertyFunctions.h"
 #include "script_api/world/ScriptAgentScreenFunctions.h"
 #include "script_api/world/ScriptAgentTransformFunctions.h"
@@ -471,3 +472,7 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentIsReferenced", luaAgentIsReferen
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentIsValid", luaAgentIsValid);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentTurnTowards", ScriptAgentTransformFunctions::AgentTurnTowards);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentAddOnDestroyCallback", luaAgentAddOnDestroyCallback);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "MovieGetStatus", ScriptAgentMovieFunctions::MovieGetStatus);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "MovieGetTime", ScriptAgentMovieFunctions::MovieGetTime);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "MovieSetTime", ScriptAgentMovieFunctions::MovieSetTime);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "MovieGetDuration", ScriptAgentMovieFunctions::MovieGetDuration);

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "app/movie/HLSMoviePlayer.h"
+#include "movie/MovieStream.h"
 #include "app/window/DisplaySettings.h"
 #include "meta/CoreValueTypes.h"
 #include "meta/IntrinsicTypes.h"
@@ -10,6 +12,7 @@
 #include "scene/SceneTestGame.h"
 #include "script/ScriptTestSupport.h"
 #include "script_api/ScriptApiRegistration.h"
+#include "script_api/world/ScriptAgentMovieFunctions.h"
 #include "support/ConsoleCapture.h"
 
 namespace {
@@ -240,4 +243,29 @@ TEST_F(ScriptAgentBindings, MissingAgentsAreReportedWithTheFunctionName) {
         EXPECT_EQ(RunChunk((std::string("local r = ") + function + "(nil, {}, 3) return 1").c_str()), "1") << function;
         EXPECT_TRUE(console.Contains(function)) << function;
     }
+}
+
+// Without a movie player every agent reports "none" and zeros; with one, its status and times.
+TEST_F(ScriptAgentBindings, MoviesAnswerThroughTheAgentsPlayer) {
+    const AgentCase kNeutral[] = {
+        {"return table.concat({MovieGetStatus('box')}, ' ')", "none 0"},
+        {"return MovieGetTime('box')", "0"},
+        {"return MovieGetDuration('box')", "0"},
+        {"MovieSetTime('box', 5) return MovieGetTime('nobody')", "0"},
+    };
+    RunCases(kNeutral, std::size(kNeutral));
+    static HLSMoviePlayer* spPlayer = nullptr;
+    HLSMoviePlayer player;
+    spPlayer = &player;
+    ScriptAgentMovieFunctions::SetMovieLookup(
+        +[](Agent& agent) { return agent.GetName() == String("box") ? spPlayer : nullptr; });
+    player.EventNotify(static_cast<int32_t>(MovieEvent::eError));
+    const AgentCase kPlayer[] = {
+        {"return table.concat({MovieGetStatus('box')}, ' ')", "error 0"},
+        {"return table.concat({MovieGetStatus('ball')}, ' ')", "none 0"},  // no player on the ball
+        {"MovieSetTime('box', 1000) return MovieGetDuration('box')", "0"},  // no movie loaded
+    };
+    RunCases(kPlayer, std::size(kPlayer));
+    ScriptAgentMovieFunctions::SetMovieLookup(nullptr);
+    spPlayer = nullptr;
 }
