@@ -3,6 +3,7 @@
 #include <lua.hpp>
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/window/DisplaySettings.h"
 #include "app/window/GameWindow.h"
@@ -31,6 +32,17 @@ Camera* ScreenCameraOfAgent(lua_State* L, int index, const char* function) {
     if (agent != nullptr && camera == nullptr)
         ScriptManager::Report("ScriptError", "%s: agent %s has no camera\n", function, agent->GetName().c_str());
     return camera;
+}
+
+// Places the agent at `world` unless the point is not finite (a game view of size 0 gives NaN),
+// which would spoil the agent's transform for good; reported.
+bool ScreenPlace(Agent* agent, const Vector3& world, const char* function) {
+    if (!std::isfinite(world.x) || !std::isfinite(world.y) || !std::isfinite(world.z)) {
+        ScriptManager::Report("ScriptError", "%s: no world position there (is there a game view?)\n", function);
+        return false;
+    }
+    agent->GetNode()->SetWorldPosition(world, false);
+    return true;
 }
 
 // The depth of the agent in front of the camera.
@@ -113,7 +125,8 @@ int ScriptAgentScreenFunctions::AgentSetWorldPosFromLogicalScreenPos(lua_State* 
     if (!(depth >= kScreenMinimumDepth))
         depth = ScreenDepthOf(camera, agent);
     depth = std::max(depth, camera->mNearClip);
-    agent->GetNode()->SetWorldPosition(camera->LogicalScreenPosToWorldPos(screen.x, screen.y, depth), false);
+    ScreenPlace(agent, camera->LogicalScreenPosToWorldPos(screen.x, screen.y, depth),
+                "AgentSetWorldPosFromLogicalScreenPos");
     return 0;
 }
 
@@ -139,7 +152,7 @@ int ScriptAgentScreenFunctions::AgentSetWorldPosFromScreenPos(lua_State* L) {
     if (!(depth >= kScreenMinimumDepth))
         depth = ScreenDepthOf(camera, agent);
     depth = std::max(depth, camera->mNearClip);
-    agent->GetNode()->SetWorldPosition(camera->LogicalScreenPosToWorldPos(screen.x, screen.y, depth), false);
+    ScreenPlace(agent, camera->LogicalScreenPosToWorldPos(screen.x, screen.y, depth), "AgentSetWorldPosFromScreenPos");
     return 0;
 }
 
@@ -154,7 +167,8 @@ int ScriptAgentScreenFunctions::AgentGetWorldPosFromScreenPos(lua_State* L) {
     if (camera == nullptr)
         return ScreenNil(L);
     const Vector3 world = camera->LogicalScreenPosToWorldPos(screen.x, screen.y, depth);
-    agent->GetNode()->SetWorldPosition(world, false);
+    if (!ScreenPlace(agent, world, "AgentGetWorldPosFromScreenPos"))
+        return ScreenNil(L);
     return PushScreenVector(L, world);
 }
 
@@ -166,7 +180,7 @@ int ScriptAgentScreenFunctions::AgentSetWorldPosFromCursorPos(lua_State* L) {
     Camera* camera = ScreenSceneCamera(agent);
     Vector3 world;
     if (camera != nullptr && ScreenCursorWorldPos(camera, agent, &world))
-        agent->GetNode()->SetWorldPosition(world, false);
+        ScreenPlace(agent, world, "AgentSetWorldPosFromCursorPos");
     return 0;
 }
 

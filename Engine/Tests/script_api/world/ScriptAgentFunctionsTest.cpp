@@ -245,6 +245,24 @@ TEST_F(ScriptAgentBindings, MissingAgentsAreReportedWithTheFunctionName) {
     }
 }
 
+// An empty game view maps screen positions to no world position: the agent stays where it is.
+TEST_F(ScriptAgentBindings, AnEmptyGameViewMovesNoAgent) {
+    DisplaySettings::SetGameViewSource(+[](Vector2* pOffset, Vector2* pSize) {
+        *pOffset = Vector2();
+        *pSize = Vector2();
+    });
+    RunChunk("CameraActivate('cam') AgentSetPos('box', Vector(0, 0, 5))");
+    ConsoleCapture console;
+    const AgentCase kCases[] = {
+        {"AgentSetWorldPosFromScreenPos('box', {x = 0.2, y = 0.5}) return V(AgentGetPos('box'))", "0 0 5"},
+        {"AgentSetWorldPosFromLogicalScreenPos('box', {x = 0.2, y = 0.5}) return V(AgentGetPos('box'))", "0 0 5"},
+        {"return AgentGetWorldPosFromScreenPos('box', {x = 0.2, y = 0.5}, 3)", "nil"},
+        {"return V(AgentGetPos('box'))", "0 0 5"},
+    };
+    RunCases(kCases, std::size(kCases));
+    EXPECT_TRUE(console.Contains("AgentSetWorldPosFromScreenPos: no world position there"));
+}
+
 // Without a movie player every agent reports "none" and zeros; with one, its status and times.
 TEST_F(ScriptAgentBindings, MoviesAnswerThroughTheAgentsPlayer) {
     const AgentCase kNeutral[] = {
