@@ -4,6 +4,7 @@
 
 #include "core/callbacks/FunctionImpl.h"
 #include "meta/IntrinsicTypes.h"
+#include "meta/MetaRegistration.h"
 #include "resource/propertyset/PropertySet.h"
 #include "scene/SceneTestGame.h"
 #include "script/LUAFunction.h"
@@ -18,6 +19,7 @@ class ScriptPropertySetBindings : public SceneTestGame {
 protected:
     void SetUp() override {
         ScriptApi_Register();
+        Meta_RegisterAllTypes();  // PropertyCreate finds types by name, as at start-up
         SceneTestGame::SetUp();
         mpGrand = &CachedSet("grand.prop");
         mpParent = &CachedSet("parent.prop");
