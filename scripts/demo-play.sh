@@ -64,6 +64,8 @@ expected=(
   "Demo: camera harbour_cam active, field of view 50, 1 camera changes heard"
   "Demo: vector (6, 0, 8), quaternion (0.0000, 0.7071, 0.0000, 0.7071), yaw delta 1.5708"
   "Demo: the crab's shells: cockle whelk limpet periwinkle; table.find gives 2, table.getn 4"
+  "Demo: crab moved to (1, 0, 2), facing (1, 0, 0); pebble attached 1 ahead"
+  "Demo: key Tide created as int32, callback heard 3, 1 callback cleared"
   "Demo: event log demo_choices holds 3 choices, 2 of them 3"
   "Demo: event log cut back to 1 choice before Left"
   "Demo: demo_crab.prop loaded while the thread waited"

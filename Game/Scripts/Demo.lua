@@ -306,6 +306,43 @@ local function UseWorldFunctions()
         table.find(names, "whelk") .. ", table.getn " .. table.getn(names))
 end
 
+-- Moves, turns and attaches agents, then watches a key of the crab's properties with a callback.
+local function MoveAgentsAndKeys()
+    local crab = AgentFind("crab")
+    assert(crab ~= nil, "no crab")
+    AgentSetPos(crab, Vector(1, 0, 2))
+    AgentSetRot(crab, Vector(0, 90, 0))
+    local at, forward = AgentGetWorldPos(crab), AgentGetForwardVec(crab)
+    assert(math.abs(forward.x - 1) < 1e-4 and math.abs(forward.z) < 1e-4, "the crab faces the wrong way")
+    local pebble = AgentCreate("pebble", "demo_crab")
+    assert(pebble ~= nil, "no pebble created")
+    AgentAttach(pebble, crab)
+    assert(AgentGetParent(pebble) == crab and AgentIsAncestor(pebble, crab), "the pebble is not on the crab")
+    AgentSetPos(pebble, Vector(0, 0, 1))  -- one step ahead of the crab, in the crab's frame
+    local ahead = AgentGetWorldPos(pebble)
+    assert(math.abs(ahead.x - 2) < 1e-4 and math.abs(ahead.z - 2) < 1e-4, "the pebble is not ahead of the crab")
+    local function r(x) x = math.floor(x * 1000 + 0.5) / 1000 if x == 0 then x = 0 end return x end
+    Say(string.format("crab moved to (%g, %g, %g), facing (%g, %g, %g); pebble attached %g ahead", r(at.x), r(at.y),
+        r(at.z), r(forward.x), r(forward.y), r(forward.z), r(AgentDistanceToAgent(crab, pebble))))
+    AgentDestroy(pebble)
+
+    local props = AgentGetProperties(crab)
+    PropertyCreate(props, "Tide", "int", 1)
+    local heard = {}
+    PropertyAddKeyCallback(props, "Tide", function(key, value) heard[#heard + 1] = value end)
+    PropertySet(props, "Tide", 3)
+    WaitForNextFrame()
+    assert(#heard == 1 and heard[1] == 3, "the Tide callback heard " .. table.concat(heard, " "))
+    local cleared = PropertyClearKeyCallbacks(props, "Tide")
+    PropertySet(props, "Tide", 4)
+    WaitForNextFrame()
+    assert(#heard == 1, "a cleared callback was called")
+    assert(PropertyGetKeyType(props, "Tide") == StringToSymbol("int32"), "Tide is no int32 key")
+    Say("key Tide created as int32, callback heard " .. heard[1] ..
+        ", " .. cleared .. " callback cleared")
+    PropertyRemove(props, "Tide")
+end
+
 -- The chore "crab_scuttle.chore" keys the crab's "Speed" from 0 to 4 over its 2 seconds: paused
 -- and set to a few times, the crab's speed follows the curve at the next frame; then it plays
 -- to its end.
@@ -469,6 +506,7 @@ function Demo.Boot()
         { "dialogs", RunGraphDialog },
         { "dialog choices", AnswerGraphDialog },
         { "world", UseWorldFunctions },
+        { "agents moved", MoveAgentsAndKeys },
         { "eventlog", KeepEventLog },
         { "resources", UseResources },
         { "particles", BurstParticles },

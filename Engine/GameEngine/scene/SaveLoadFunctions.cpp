@@ -26,6 +26,22 @@ String SaveFileArgument(lua_State* L, int index, const char* function) {
     return file;
 }
 
+// The bundle of argument `index`: a bundle's script object, or a save name opened in the user
+// folder (made when `create`). Empty (reported) for anything else.
+Handle<ResourceBundle> BundleArgument(lua_State* L, int index, const char* function, bool create) {
+    if (lua_type(L, index) == LUA_TTABLE) {
+        HandleBase handle = ScriptManager::GetHandle(L, index);
+        if (handle.GetHandleMetaClassDescription() == GetTypeDescription<ResourceBundle>())
+            return Handle<ResourceBundle>(handle);
+        ScriptManager::Report(kScriptError, "%s: a bundle or a save name expected\n", function);
+        return Handle<ResourceBundle>();
+    }
+    const String file = SaveFileArgument(L, index, function);
+    if (file.empty())
+        return Handle<ResourceBundle>();
+    return SaveLoadManager::OpenSaveBundle(kUserLocation, file, create);
+}
+
 void BootableEnabledSets(DCArray<Symbol>* pOut) {
     Map<Symbol, Ptr<ResourcePatchSet>> sets;
     ResourcePatchSet::GetAll(&sets);
@@ -47,19 +63,13 @@ int luaSaveGame(lua_State* L) {
 }
 
 int luaSaveGameToBundle(lua_State* L) {
-    const String file = SaveFileArgument(L, 1, "SaveGameToBundle");
-    Handle<ResourceBundle> bundle;
-    if (!file.empty())
-        bundle = SaveLoadManager::OpenSaveBundle(kUserLocation, file, true);
+    Handle<ResourceBundle> bundle = BundleArgument(L, 1, "SaveGameToBundle", true);
     lua_pushboolean(L, bundle.GetObject() != nullptr && SaveLoadManager::SaveToBundle(bundle.GetObject()));
     return 1;
 }
 
 int luaLoadGame(lua_State* L) {
-    const String file = SaveFileArgument(L, 1, "LoadGame");
-    Handle<ResourceBundle> bundle;
-    if (!file.empty())
-        bundle = SaveLoadManager::OpenSaveBundle(kUserLocation, file, false);
+    Handle<ResourceBundle> bundle = BundleArgument(L, 1, "LoadGame", false);
     SaveLoadManager::Load(bundle);
     lua_pushboolean(L, bundle.GetHandleObjectInfo() != nullptr);
     return 1;

@@ -1,5 +1,7 @@
 #include "script/LUAFunction.h"
 
+#include <vector>
+
 #include <lua.hpp>
 
 #include "resource/propertyset/PropertySet.h"
@@ -100,6 +102,10 @@ void LUAFunction::Release() {
     mLuaRef = -1;
 }
 
+LUAFunction* LUAFunction::GetFirstLive() {
+    return AllFunctions().GetFirst();
+}
+
 void LUAFunction::ReleaseAll() {
     // A key callback's release deletes it: the successor is taken first.
     for (LUAFunction* function = AllFunctions().GetFirst(); function != nullptr;) {
@@ -161,4 +167,24 @@ void LUAPropertyKeyCallback::Release() {
         const LUAPropertyKeyCallback& probe = *this;
         set->RemoveKeyCallback(mKey, &probe);  // deletes this callback
     }
+}
+
+int LUAPropertyKeyCallback::RemoveAllFor(PropertySet* pSet, const Symbol* key) {
+    if (pSet == nullptr)
+        return 0;
+    // Collected first: each removal deletes its callback and takes it off the list walked.
+    std::vector<LUAPropertyKeyCallback*> found;
+    for (LUAFunction* function = GetFirstLive(); function != nullptr; function = function->GetNextLive()) {
+        auto* callback = dynamic_cast<LUAPropertyKeyCallback*>(function);
+        if (callback != nullptr && callback->mpPropertySet == pSet && (key == nullptr || callback->mKey == *key) &&
+            pSet->HasKeyCallback(callback->mKey, callback))
+            found.push_back(callback);
+    }
+    int removed = 0;
+    for (LUAPropertyKeyCallback* callback : found) {
+        const Symbol callbackKey = callback->mKey;
+        if (pSet->RemoveKeyCallback(callbackKey, callback))  // deletes the callback
+            ++removed;
+    }
+    return removed;
 }

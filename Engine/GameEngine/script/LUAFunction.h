@@ -48,6 +48,9 @@ public:
 
     // Releases every Lua callback's reference (before the state closes).
     static void ReleaseAll();
+    // The live Lua callbacks, oldest first.
+    static LUAFunction* GetFirstLive();
+    LUAFunction* GetNextLive() const { return mpNext; }
     static int32_t GetCount();
 
 protected:
@@ -79,6 +82,10 @@ public:
 
     const Symbol& GetKey() const { return mKey; }
     PropertySet* GetPropertySet() const { return mpPropertySet; }
+
+    // Removes the Lua key callbacks registered on `pSet` (those of `key` only, when given) and
+    // answers how many went. Engine callbacks on the keys stay.
+    static int RemoveAllFor(PropertySet* pSet, const Symbol* key);
 
 private:
     Symbol mKey;

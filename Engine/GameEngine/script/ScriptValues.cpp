@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include <lua.hpp>
 
@@ -110,6 +111,78 @@ String MetaText(const void* pValue, MetaClassDescription* pType) {
 bool MetaFromText(void* pValue, MetaClassDescription* pType, const char* text) {
     String source(text);
     return Meta_RunOperation(eMetaOperation_FromString, pValue, pType, nullptr, &source) == eMetaOp_Succeed;
+}
+
+// Stores the Lua number `number` into a numeric value of type `pType`: floating types take it
+// as it is, integer types its truncation when that fits their width. Answers false (the value
+// unchanged) for other types, NaN, and integers out of range.
+template <class T>
+bool StoreInteger(double number, void* pValue) {
+    const double whole = std::trunc(number);
+    if (!(whole >= static_cast<double>(std::numeric_limits<T>::min())))
+        return false;
+    // The largest 64-bit values round up when made doubles: compare below the power of two.
+    if (!(whole < static_cast<double>(std::numeric_limits<T>::max()) + 1.0))
+        return false;
+    const T value = static_cast<T>(whole);
+    std::memcpy(pValue, &value, sizeof(value));
+    return true;
+}
+
+bool StoreNumber(double number, void* pValue, MetaClassDescription* pType) {
+    if (IsType<float>(pType)) {
+        *static_cast<float*>(pValue) = static_cast<float>(number);
+        return true;
+    }
+    if (IsType<double>(pType)) {
+        *static_cast<double*>(pValue) = number;
+        return true;
+    }
+    if (IsType<int>(pType))
+        return StoreInteger<int32_t>(number, pValue);
+    if (IsType<unsigned int>(pType))
+        return StoreInteger<uint32_t>(number, pValue);
+    if (IsType<short>(pType))
+        return StoreInteger<int16_t>(number, pValue);
+    if (IsType<unsigned short>(pType))
+        return StoreInteger<uint16_t>(number, pValue);
+    if (IsType<signed char>(pType))
+        return StoreInteger<int8_t>(number, pValue);
+    if (IsType<unsigned char>(pType))
+        return StoreInteger<uint8_t>(number, pValue);
+    if (IsType<long>(pType))
+        return StoreInteger<int64_t>(number, pValue);
+    if (IsType<unsigned long>(pType))
+        return StoreInteger<uint64_t>(number, pValue);
+    return false;
+}
+
+// The value of a numeric type other than float and int32 as a double (64-bit integers beyond
+// 2^53 rounded).
+double NumberOf(const void* pValue, MetaClassDescription* pType) {
+    if (IsType<double>(pType))
+        return *static_cast<const double*>(pValue);
+    if (IsType<unsigned int>(pType))
+        return *static_cast<const uint32_t*>(pValue);
+    if (IsType<short>(pType))
+        return *static_cast<const int16_t*>(pValue);
+    if (IsType<unsigned short>(pType))
+        return *static_cast<const uint16_t*>(pValue);
+    if (IsType<signed char>(pType))
+        return *static_cast<const int8_t*>(pValue);
+    if (IsType<unsigned char>(pType))
+        return *static_cast<const uint8_t*>(pValue);
+    if (IsType<long>(pType))
+        return static_cast<double>(*static_cast<const int64_t*>(pValue));
+    if (IsType<unsigned long>(pType))
+        return static_cast<double>(*static_cast<const uint64_t*>(pValue));
+    return 0.0;
+}
+
+bool IsNumericType(MetaClassDescription* pType) {
+    return IsType<float>(pType) || IsType<double>(pType) || IsType<int>(pType) || IsType<unsigned int>(pType) ||
+           IsType<short>(pType) || IsType<unsigned short>(pType) || IsType<signed char>(pType) ||
+           IsType<unsigned char>(pType) || IsType<long>(pType) || IsType<unsigned long>(pType);
 }
 
 // Whether `value` is one of the enumerators of the type's first member.
@@ -382,6 +455,8 @@ Ptr<ScriptObject> ScriptManager::PushValue(lua_State* L, const void* pValue, Met
         lua_pushnumber(L, *static_cast<const float*>(pValue));
     } else if (IsType<bool>(pType)) {
         lua_pushboolean(L, *static_cast<const bool*>(pValue));
+    } else if (IsNumericType(pType)) {
+        lua_pushnumber(L, static_cast<lua_Number>(NumberOf(pValue, pType)));
     } else if (IsType<String>(pType)) {
         const String& text = *static_cast<const String*>(pValue);
         lua_pushlstring(L, text.c_str(), text.length());
@@ -443,10 +518,8 @@ bool ScriptManager::ToValue(lua_State* L, int index, void* pValue, MetaClassDesc
         *static_cast<bool*>(pValue) = lua_toboolean(L, index) != 0;
         return true;
     case LUA_TNUMBER:
-        if (IsType<float>(pType)) {
-            *static_cast<float*>(pValue) = static_cast<float>(lua_tonumberx(L, index, nullptr));
-        } else if (IsType<int>(pType)) {
-            *static_cast<int32_t*>(pValue) = static_cast<int32_t>(lua_tointegerx(L, index, nullptr));
+        if (IsNumericType(pType)) {
+            return StoreNumber(static_cast<double>(lua_tonumber(L, index)), pValue, pType);
         } else if (IsType<String>(pType)) {
             *static_cast<String*>(pValue) = String(lua_tostring(L, index));
         } else if (pType->HasFlag(kMetaClass_EnumWrapper)) {
@@ -463,6 +536,20 @@ bool ScriptManager::ToValue(lua_State* L, int index, void* pValue, MetaClassDesc
             size_t length = 0;
             const char* text = lua_tolstring(L, index, &length);
             *static_cast<String*>(pValue) = String(text, length);
+            return true;
+        }
+        // Text becomes a number only when Lua reads it as one ("seven" is no number, not 0),
+        // and a bool only from "true" or "false".
+        if (IsNumericType(pType)) {
+            int isNumber = 0;
+            const lua_Number number = lua_tonumberx(L, index, &isNumber);
+            return isNumber != 0 && StoreNumber(static_cast<double>(number), pValue, pType);
+        }
+        if (IsType<bool>(pType)) {
+            const char* text = lua_tostring(L, index);
+            if (std::strcmp(text, "true") != 0 && std::strcmp(text, "false") != 0)
+                return false;
+            *static_cast<bool*>(pValue) = text[0] == 't';
             return true;
         }
         return MetaFromText(pValue, pType, lua_tostring(L, index));

@@ -23,7 +23,7 @@
 #include "script_api/world/ScriptContainerFunctions.h"
 #include "script_api/world/ScriptGameLogicFunctions.h"
 #include "script_api/world/ScriptParticleFunctions.h"
-#include "script_api/world/ScriptPropertyFunctions.h"
+#include "script_api/world/ScriptPropertySetFunctions.h"
 #include "script_api/world/ScriptRuleFunctions.h"
 #include "script_api/world/ScriptSceneFunctions.h"
 #include "script_api/world/ScriptWalkBoxFunctions.h"

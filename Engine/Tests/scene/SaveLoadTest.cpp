@@ -330,6 +330,25 @@ TEST_F(SaveLoadTest, ScriptsSaveLoadAndHearWhenTheSaveFinished) {
     EXPECT_EQ(RunChunk("return LoadGame('slot3')"), "true");
     EXPECT_TRUE(SaveLoadManager::Update());
     EXPECT_EQ(IntKey(Runtime(), kHealth), 7);
+    { // A bundle's script object serves as well as its name; another object is refused.
+        auto pushSlot = [] {
+            if (ScriptManager::GetState() == nullptr)
+                ScriptManager::Initialize(false, false);  // a load closes the scripts' state
+            lua_State* L = ScriptManager::GetState();
+            ScriptManager::PushHandle(L, SaveLoadManager::OpenSaveBundle(kUser, String("slot3.bundle"), false));
+            lua_setglobal(L, "gSlot");
+        };
+        pushSlot();
+        Runtime()->SetKeyValue<int32_t>(kHealth, 2);
+        EXPECT_EQ(RunChunk("return LoadGame(gSlot)"), "true");
+        EXPECT_TRUE(SaveLoadManager::Update());
+        EXPECT_EQ(IntKey(Runtime(), kHealth), 7);
+        pushSlot();
+        EXPECT_EQ(RunChunk("return SaveGameToBundle(gSlot)"), "true");
+        ConsoleCapture console;
+        EXPECT_EQ(RunChunk("return SaveGameToBundle({})"), "false");
+        EXPECT_TRUE(console.Contains("SaveGameToBundle"));
+    }
     ScriptLibraryOrder::Override({});
     EXPECT_EQ(SaveLoadFunctions::SaveFileName(String("a/b\\c.save")), String("c.bundle"));
     EXPECT_EQ(SaveLoadFunctions::SaveFileName(String("dir/")), String());

@@ -2,6 +2,9 @@
 
 #include <lua.hpp>
 
+#include <filesystem>
+#include <system_error>
+
 #include "containers/Map.h"
 #include "containers/Set.h"
 #include "core/console/ConsoleBase.h"
@@ -249,7 +252,11 @@ int luaResourceLocationInjectIntoResourceSystem(lua_State* L) {
     const String path = ScriptResourceArguments::ToText(L, 1);
     lua_settop(L, 0);
     ResourceFramer* framer = ResourceFramer::Get();
-    if (path.empty() || framer == nullptr || !ResourceDirectory::CreateForPath(path, false)) {
+    std::error_code error;
+    const bool folder = !path.empty() && std::filesystem::is_directory(path.c_str(), error);
+    if (!folder)
+        ScriptManager::Report(kSetScriptError, "ResourceLocationInjectIntoResourceSystem: no folder %s\n", path.c_str());
+    if (!folder || framer == nullptr || !ResourceDirectory::CreateForPath(path, false)) {
         lua_pushboolean(L, false);
         return 1;
     }

@@ -70,8 +70,14 @@ int luaMetaDescribedObjectGetMember(lua_State* L) {
 // MetaDescribedObjectSetMember(object, name, value): stores the value into the member.
 int luaMetaDescribedObjectSetMember(lua_State* L) {
     const ScriptMetaMemberFound member = scriptMetaFindMember(L);
-    if (member.mpAddress != nullptr && member.mpType != nullptr && lua_gettop(L) >= 3)
-        ScriptManager::ToValue(L, 3, member.mpAddress, member.mpType);
+    if (member.mpAddress == nullptr || member.mpType == nullptr) {
+        ScriptManager::Report("ScriptError", "MetaDescribedObjectSetMember: no member %s\n",
+                              ScriptManager::ToString(L, 2).c_str());
+    } else if (lua_gettop(L) < 3 || !ScriptManager::ToValue(L, 3, member.mpAddress, member.mpType)) {
+        // The member keeps its value: a value of another kind, or a number it cannot hold.
+        ScriptManager::Report("ScriptError", "MetaDescribedObjectSetMember: %s cannot be set from %s\n",
+                              ScriptManager::ToString(L, 2).c_str(), luaL_typename(L, 3));
+    }
     lua_settop(L, 0);
     return 0;
 }

@@ -11,6 +11,11 @@
 #include "scene/Mover.h"
 #include "scene/Scene.h"
 #include "script/ScriptManager.h"
+#include "script_api/world/ScriptAgentHierarchyFunctions.h"
+#include "script_api/world/ScriptAgentMovieFunctions.h"
+#include "script_api/world/ScriptAgentPropertyFunctions.h"
+#include "script_api/world/ScriptAgentScreenFunctions.h"
+#include "script_api/world/ScriptAgentTransformFunctions.h"
 #include "script_api/world/ScriptWorldArguments.h"
 
 KV_SCRIPT_LIBRARY(gScriptLibrary_Agents, nullptr);
@@ -337,22 +342,7 @@ int luaAgentSetProperty(lua_State* L) {
     return 0;
 }
 
-int luaAgentAttach(lua_State* L) {
-    Agent* agent = AgentArgument(L, 1, "AgentAttach");
-    Agent* parent = AgentArgument(L, 2, "AgentAttach");
-    lua_settop(L, 0);
-    if (agent != nullptr && parent != nullptr)
-        agent->SetAttachment(parent->GetNode(), true);
-    return 0;
-}
 
-int luaAgentDetach(lua_State* L) {
-    Agent* agent = AgentArgument(L, 1, "AgentDetach");
-    lua_settop(L, 0);
-    if (agent != nullptr)
-        agent->Detach(true);
-    return 0;
-}
 
 // AgentGetWorldPos(agent [, joint]): the global position of the agent's node, or of its joint
 // (posed for this frame) when a joint name is given; nil without an agent or that joint.
@@ -406,29 +396,83 @@ int luaAgentEnableMover(lua_State* L) {
 
 }  // namespace
 
+// In the order of the library's name table.
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentCreate", luaAgentCreate);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentDuplicate", luaAgentDuplicate);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentDestroy", luaAgentDestroy);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentAttach", luaAgentAttach);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentDetach", luaAgentDetach);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentAttach", ScriptAgentHierarchyFunctions::AgentAttach);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentAttachToNode", ScriptAgentHierarchyFunctions::AgentAttachToNode);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentDetach", ScriptAgentHierarchyFunctions::AgentDetach);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentFind", luaAgentFind);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentFindInScene", luaAgentFindInScene);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentExists", luaAgentExists);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentExistsInScene", luaAgentExistsInScene);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentGetPos", ScriptAgentTransformFunctions::AgentGetPos);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentSetPos", ScriptAgentTransformFunctions::AgentSetPos);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentGetRot", ScriptAgentTransformFunctions::AgentGetRot);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentGetQuat", ScriptAgentTransformFunctions::AgentGetQuat);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentSetRot", ScriptAgentTransformFunctions::AgentSetRot);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentSetRotFromQuat", ScriptAgentTransformFunctions::AgentSetRotFromQuat);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentIncYRot", ScriptAgentTransformFunctions::AgentIncYRot);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentIncRot", ScriptAgentTransformFunctions::AgentIncRot);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentGetForwardVec", ScriptAgentTransformFunctions::AgentGetForwardVec);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentGetRightVec", ScriptAgentTransformFunctions::AgentGetRightVec);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentGetName", luaAgentGetName);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentSetName", luaAgentSetName);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentIsAncestor", ScriptAgentHierarchyFunctions::AgentIsAncestor);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentGetParent", ScriptAgentHierarchyFunctions::AgentGetParent);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentGetParentNode", ScriptAgentHierarchyFunctions::AgentGetParentNode);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentHasChild", ScriptAgentHierarchyFunctions::AgentHasChild);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentGetChild", ScriptAgentHierarchyFunctions::AgentGetChild);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentGetChildren", ScriptAgentHierarchyFunctions::AgentGetChildren);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentGetAttachments", ScriptAgentHierarchyFunctions::AgentGetAttachments);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentGetScreenPos", ScriptAgentScreenFunctions::AgentGetScreenPos);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentGetLogicalScreenPos", ScriptAgentScreenFunctions::AgentGetLogicalScreenPos);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentSetWorldPosFromLogicalScreenPos", ScriptAgentScreenFunctions::AgentSetWorldPosFromLogicalScreenPos);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentGetSelectionScreenPos", ScriptAgentScreenFunctions::AgentGetSelectionScreenPos);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentGetWorldRot", ScriptAgentTransformFunctions::AgentGetWorldRot);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentGetWorldRotQuat", ScriptAgentTransformFunctions::AgentGetWorldRotQuat);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentSetWorldRot", ScriptAgentTransformFunctions::AgentSetWorldRot);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentSetWorldRotFromQuat", ScriptAgentTransformFunctions::AgentSetWorldRotFromQuat);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentGetWorldPos", luaAgentGetWorldPos);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentHasNode", ScriptAgentHierarchyFunctions::AgentHasNode);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentSetWorldPos", ScriptAgentTransformFunctions::AgentSetWorldPos);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentSetWorldPosFromScreenPos", ScriptAgentScreenFunctions::AgentSetWorldPosFromScreenPos);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentGetWorldPosFromScreenPos", ScriptAgentScreenFunctions::AgentGetWorldPosFromScreenPos);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentSetWorldPosFromCursorPos", ScriptAgentScreenFunctions::AgentSetWorldPosFromCursorPos);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentGetWorldPosFromCursorPos", ScriptAgentScreenFunctions::AgentGetWorldPosFromCursorPos);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentHide", luaAgentHide);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentIsHidden", luaAgentIsHidden);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentFacePos", ScriptAgentTransformFunctions::AgentFacePos);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentGetProperties", luaAgentGetProperties);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentGetTransientProperties", ScriptAgentPropertyFunctions::AgentGetTransientProperties);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentGetRuntimeProperties", luaAgentGetRuntimeProperties);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentGetSceneProperties", luaAgentGetSceneProperties);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentGetClassProperties", ScriptAgentPropertyFunctions::AgentGetClassProperties);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentGetProperty", luaAgentGetProperty);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentHasProperty", luaAgentHasProperty);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentSetProperty", luaAgentSetProperty);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentSetSceneProperty", ScriptAgentPropertyFunctions::AgentSetSceneProperty);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentRemovePropertyKeyValues", ScriptAgentPropertyFunctions::AgentRemovePropertyKeyValues);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentImportPropertyKeyValues", ScriptAgentPropertyFunctions::AgentImportPropertyKeyValues);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentImportAgentPropertyKeyValues", ScriptAgentPropertyFunctions::AgentImportAgentPropertyKeyValues);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentIsParentProperty", ScriptAgentPropertyFunctions::AgentIsParentProperty);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentRestore", luaAgentRestore);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentGetCamera", ScriptAgentPropertyFunctions::AgentGetCamera);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentEnableMover", luaAgentEnableMover);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentGetScene", luaAgentGetScene);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentGetPixelScale", ScriptAgentScreenFunctions::AgentGetPixelScale);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentDistanceToAgent", ScriptAgentTransformFunctions::AgentDistanceToAgent);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentLocalToWorld", ScriptAgentTransformFunctions::AgentLocalToWorld);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentWorldToLocal", ScriptAgentTransformFunctions::AgentWorldToLocal);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentRotateToWorld", ScriptAgentTransformFunctions::AgentRotateToWorld);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentRotateToLocal", ScriptAgentTransformFunctions::AgentRotateToLocal);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentGetAnglesTo", ScriptAgentTransformFunctions::AgentGetAnglesTo);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentIsReferenced", luaAgentIsReferenced);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentIsValid", luaAgentIsValid);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentTurnTowards", ScriptAgentTransformFunctions::AgentTurnTowards);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentAddOnDestroyCallback", luaAgentAddOnDestroyCallback);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "MovieGetStatus", ScriptAgentMovieFunctions::MovieGetStatus);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "MovieGetTime", ScriptAgentMovieFunctions::MovieGetTime);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "MovieSetTime", ScriptAgentMovieFunctions::MovieSetTime);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "MovieGetDuration", ScriptAgentMovieFunctions::MovieGetDuration);

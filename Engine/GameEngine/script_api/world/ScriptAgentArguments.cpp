@@ -1,0 +1,81 @@
+#include "script_api/world/ScriptAgentArguments.h"
+
+#include <lua.hpp>
+
+#include "resource/propertyset/PropertySet.h"
+#include "scene/Agent.h"
+#include "scene/Node.h"
+#include "script/ScriptManager.h"
+#include "script_api/world/ScriptWorldArguments.h"
+
+namespace {
+
+constexpr float kArgumentDegreesToRadians = 0.017453292f;
+constexpr float kArgumentRadiansToDegrees = 57.295776f;
+
+}  // namespace
+
+Agent* ScriptAgentArguments::ToAgent(lua_State* L, int index, const char* function) {
+    Agent* agent = ScriptManager::GetAgent(L, index);
+    if (agent == nullptr)
+        ScriptManager::Report("ScriptError", "%s: no agent for argument %d\n", function, index);
+    return agent;
+}
+
+PropertySet* ScriptAgentArguments::ToPropertySet(lua_State* L, int index, const char* function) {
+    PropertySet* set = ScriptWorldArguments::ToResourceHandle<PropertySet>(L, index).GetObject();
+    if (set == nullptr)
+        ScriptManager::Report("ScriptError", "%s: no property set for argument %d\n", function, index);
+    return set;
+}
+
+Symbol ScriptAgentArguments::ToKey(lua_State* L, int index, const char* function) {
+    if (lua_type(L, index) != LUA_TSTRING && !ScriptManager::IsSymbol(L, index)) {
+        ScriptManager::Report("ScriptError", "%s: key expected for argument %d, got %s\n", function, index,
+                              luaL_typename(L, index));
+        return Symbol();
+    }
+    return ScriptManager::ToSymbol(L, index);
+}
+
+Vector3 ScriptAgentArguments::ToVector3(lua_State* L, int index, const Vector3& fallback) {
+    Vector3 value = fallback;
+    if (lua_gettop(L) >= index && ScriptManager::IsVector3(L, index))
+        ScriptManager::ReadVector3(L, index, &value);
+    return value;
+}
+
+Quaternion ScriptAgentArguments::ToQuaternion(lua_State* L, int index, const Quaternion& fallback) {
+    Quaternion value = fallback;
+    if (lua_gettop(L) < index || !lua_istable(L, index) || !ScriptManager::ToQuaternion(L, index, &value))
+        value = fallback;
+    return value;
+}
+
+Quaternion ScriptAgentArguments::FromEulerDegrees(const Vector3& degrees) {
+    Quaternion rotation;
+    rotation.SetEuler(degrees.x * kArgumentDegreesToRadians, degrees.y * kArgumentDegreesToRadians, degrees.z * kArgumentDegreesToRadians);
+    return rotation;
+}
+
+Vector3 ScriptAgentArguments::ToEulerDegrees(const Quaternion& rotation) {
+    return rotation.GetEuler() * kArgumentRadiansToDegrees;
+}
+
+bool ScriptAgentArguments::IsJointName(lua_State* L, int index) {
+    return lua_type(L, index) == LUA_TSTRING && lua_rawlen(L, index) > 0;
+}
+
+Node* ScriptAgentArguments::ToJointNode(lua_State* L, int index, Agent* agent, const char* function) {
+    const char* name = lua_tostring(L, index);
+    Node* joint = agent->FindJointNode(Symbol(name));  // null without a skeleton
+    if (joint == nullptr)
+        ScriptManager::Report("ScriptError", "%s: agent %s has no joint %s\n", function, agent->GetName().c_str(), name);
+    return joint;
+}
+
+Node* ScriptAgentArguments::ToNodeOrJoint(lua_State* L, int index, Agent* agent, const char* function) {
+    if (lua_gettop(L) >= index && IsJointName(L, index))
+        return ToJointNode(L, index, agent, function);
+    return agent->GetNode();
+}

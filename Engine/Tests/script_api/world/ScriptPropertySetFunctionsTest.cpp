@@ -1,0 +1,230 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/callbacks/FunctionImpl.h"
+#include "meta/IntrinsicTypes.h"
+#include "meta/MetaRegistration.h"
+#include "resource/propertyset/PropertySet.h"
+#include "scene/SceneTestGame.h"
+#include "script/LUAFunction.h"
+#include "script/ScriptTestSupport.h"
+#include "script_api/ScriptApiRegistration.h"
+#include "support/ConsoleCapture.h"
+
+// Three cached sets in a chain: "child.prop" (Own = true) inherits "parent.prop" (Level = 2,
+// Depth = 3), which inherits "grand.prop" (Level = 1, Name = "g"), and an unrelated
+// "other.prop" (Extra = 5).
+class ScriptPropertySetBindings : public SceneTestGame {
+protected:
+    void SetUp() override {
+        ScriptApi_Register();
+        Meta_RegisterAllTypes();  // PropertyCreate finds types by name, as at start-up
+        SceneTestGame::SetUp();
+        mpGrand = &CachedSet("grand.prop");
+        mpParent = &CachedSet("parent.prop");
+        mpChild = &CachedSet("child.prop");
+        mpOther = &CachedSet("other.prop");
+        mpGrand->SetKeyValue(Symbol("Level"), 1.0f);
+        mpGrand->SetKeyValue(Symbol("Name"), String("g"));
+        mpParent->SetKeyValue(Symbol("Level"), 2.0f);
+        mpParent->SetKeyValue(Symbol("Depth"), int32_t(3));
+        mpChild->SetKeyValue(Symbol("Own"), true);
+        mpOther->SetKeyValue(Symbol("Extra"), 5.0f);
+        ASSERT_TRUE(mpParent->AddParent(SetHandle("grand.prop"), false, false, false, false));
+        ASSERT_TRUE(mpChild->AddParent(SetHandle("parent.prop"), false, false, false, false));
+    }
+
+    PropertySet* mpGrand = nullptr;
+    PropertySet* mpParent = nullptr;
+    PropertySet* mpChild = nullptr;
+    PropertySet* mpOther = nullptr;
+};
+
+TEST_F(ScriptPropertySetBindings, KeysAreReadTestedAndListed) {
+    struct Case {
+        const char* mpChunk;
+        const char* mpExpected;
+    };
+    const Case kCases[] = {
+        {"return PropertyGet('child.prop', 'Level')", "2"},  // nearest holder
+        {"return PropertyGet('child.prop', 'Name')", "g"},
+        {"return PropertyGet('child.prop', 'None')", "nil"},
+        {"return PropertyGet('none.prop', 'Level')", "nil"},
+        {"return PropertyGet('child.prop')", "nil"},
+        {"return PropertyExists('child.prop', 'Name')", "true"},
+        {"return PropertyExists('child.prop', 'Name', false)", "false"},  // own keys only
+        {"return PropertyExists('child.prop', 'Own', false)", "true"},
+        {"return PropertyExists(nil, 'Own')", "false"},
+        {"return #PropertyGetKeys('child.prop')", "4"},  // Own, Level, Depth, Name: each once
+        {"return #PropertyKeys('parent.prop')", "3"},
+        {"return PropertyKeys(12)", "nil"},
+        {"return PropertyNumKeys('child.prop')", "1"},
+        {"return PropertyNumKeys('child.prop', true)", "5"},  // 1 + 2 + 2: each ancestor once
+        {"return PropertyNumKeys({})", "nil"},
+        {"return PropertyGetKeyType('child.prop', 'Depth') == StringToSymbol('int32')", "true"},
+        {"return PropertyGetKeyType('child.prop', 'Name') == StringToSymbol('String')", "true"},
+        {"return PropertyGetKeyType('child.prop', 'None')", "nil"},
+        {"return PropertyIsContainer('child.prop', 'Level')", "false"},
+        {"return PropertyIsLocal('child.prop', 'Own')", "true"},
+        {"return PropertyIsLocal('child.prop', 'Level')", "false"},
+        {"return PropertyGetValuePropertySet('child.prop', 'Level') == PropertyGetValuePropertySet('parent.prop', "
+         "'Depth')", "true"},
+        {"return PropertyGetValuePropertySet('child.prop', 'None')", "nil"},
+        // The origin of a key the parent overrides is the grandparent that first defines it.
+        {"return PropertyGetKeyPropertySet('child.prop', 'Level') == PropertyGetValuePropertySet('grand.prop', "
+         "'Name')", "true"},
+        {"return PropertyGetKeyPropertySet('child.prop', 'Own') == PropertyGetValuePropertySet('child.prop', "
+         "'Own')", "true"},
+        {"return PropertyHasGlobal('child.prop', 'grand.prop')", "true"},
+        {"return PropertyHasGlobal('child.prop', 'grand.prop', false)", "false"},
+        {"return PropertyHasGlobal('child.prop', 'other.prop')", "false"},
+        {"return #PropertyGetGlobals('child.prop')", "1"},
+        {"return select('#', PropertyGetGlobals('none.prop'))", "0"},
+        {"return PropertySetIsRuntime('child.prop')", "nil"},
+    };
+    for (const Case& c : kCases)
+        EXPECT_EQ(RunChunk(c.mpChunk), c.mpExpected) << c.mpChunk;
+}
+
+TEST_F(ScriptPropertySetBindings, KeysAreCreatedSetAndMadeLocal) {
+    struct Case {
+        const char* mpChunk;
+        const char* mpExpected;
+    };
+    const Case kCases[] = {
+        // An inherited key set through the child becomes the child's own; the parent keeps its value.
+        {"PropertySet('child.prop', 'Level', 7) return PropertyGet('child.prop', 'Level')", "7"},
+        {"return PropertyGet('parent.prop', 'Level')", "2"},
+        {"return PropertyIsLocal('child.prop', 'Level')", "true"},
+        {"PropertySet('child.prop', 'Depth', 'many') return PropertyGet('child.prop', 'Depth')", "3"},  // refused
+        {"PropertySet('child.prop', 'Depth', 4.9) return PropertyGet('child.prop', 'Depth')", "4"},
+        {"PropertyCreate('child.prop', 'Count', 'Int') return PropertyGetKeyType('child.prop', 'Count') == "
+         "StringToSymbol('int32')", "true"},
+        {"PropertyCreate('child.prop', 'Count2', 'int', 12) return PropertyGet('child.prop', 'Count2')", "12"},
+        {"PropertyCreate('child.prop', 'Where', 'Vector3') return PropertyGet('child.prop', 'Where').z", "0"},
+        {"PropertyCreate('child.prop', 'Bad', 'NoSuchType') return PropertyExists('child.prop', 'Bad')", "false"},
+        {"return PropertyMakeLocal('child.prop', 'Name')", "true"},
+        {"return PropertyMakeLocal('child.prop', 'Name')", "false"},  // already local
+        {"return PropertyMakeLocal('child.prop', 'None')", "false"},
+        {"PropertyRemove('child.prop', 'Name') return PropertyIsLocal('child.prop', 'Name')", "false"},
+        {"return PropertyGet('child.prop', 'Name')", "g"},
+    };
+    for (const Case& c : kCases)
+        EXPECT_EQ(RunChunk(c.mpChunk), c.mpExpected) << c.mpChunk;
+    EXPECT_EQ(*mpParent->GetKeyValue<float>(Symbol("Level"), false), 2.0f);
+}
+
+TEST_F(ScriptPropertySetBindings, ParentsAreAddedMovedAndRemoved) {
+    // The set itself and an ancestor are no new parents.
+    RunChunk("PropertyAddGlobal('child.prop', 'child.prop') PropertyAddGlobal('child.prop', 'grand.prop')");
+    EXPECT_EQ(mpChild->GetNumParents(), 1);
+    RunChunk("PropertyAddGlobal('child.prop', 'other.prop')");
+    EXPECT_EQ(mpChild->GetNumParents(), 2);
+    EXPECT_EQ(RunChunk("return PropertyGet('child.prop', 'Extra')"), "5");
+    EXPECT_EQ(mpChild->GetParentList().back().mhParent.GetObject(), mpOther) << "joins last";
+    RunChunk("PropertyMoveGlobalToFront('child.prop', 'other.prop')");
+    EXPECT_EQ(mpChild->GetParentList().front().mhParent.GetObject(), mpOther);
+    RunChunk("PropertyMoveGlobalToFront('child.prop', 'grand.prop')");  // not a direct parent
+    EXPECT_EQ(mpChild->GetParentList().front().mhParent.GetObject(), mpOther);
+
+    // Mode 1 keeps an own override of the removed parent's key; the default removes it.
+    RunChunk("PropertySet('child.prop', 'Extra', 6) PropertyRemoveGlobal('child.prop', 'other.prop', 1)");
+    EXPECT_EQ(RunChunk("return PropertyGet('child.prop', 'Extra')"), "6");
+    RunChunk("PropertyAddGlobal('child.prop', 'other.prop') PropertyRemoveGlobal('child.prop', 'other.prop')");
+    EXPECT_EQ(RunChunk("return PropertyGet('child.prop', 'Extra')"), "nil");
+
+    RunChunk("PropertyClearGlobals('child.prop')");
+    EXPECT_EQ(mpChild->GetNumParents(), 0);
+    EXPECT_EQ(RunChunk("return PropertyGet('child.prop', 'Level')"), "nil");
+}
+
+TEST_F(ScriptPropertySetBindings, KeysAreImportedAndSaveFlagsSet) {
+    PropertySet& target = CachedSet("target.prop");
+    RunChunk("PropertyImportLocalKeyValues('target.prop', 'child.prop')");
+    EXPECT_EQ(target.GetNumKeys(false), 1);  // Own only
+    EXPECT_EQ(target.GetNumParents(), 0);
+    RunChunk("PropertyImportKeyValues('target.prop', 'parent.prop')");
+    EXPECT_EQ(RunChunk("return PropertyGet('target.prop', 'Depth')"), "3");
+    EXPECT_TRUE(target.HasParent(SetHandle("grand.prop"), false)) << "the source's parents become parents";
+    RunChunk("PropertyImportKeyValues('target.prop', 'other.prop', 'grand.prop')");  // filtered: no Extra
+    EXPECT_FALSE(target.HasKey(Symbol("Extra"), true));
+
+    EXPECT_EQ(RunChunk("PropertySet('target.prop', 'Own', false) return 1"), "1");
+    EXPECT_TRUE(target.IsModified());
+    RunChunk("PropertyDontSaveInSaveGames('target.prop')");
+    EXPECT_FALSE(target.IsModified());
+    EXPECT_TRUE(target.mPropertyFlags.Test(eNotSavedWithGame));
+    RunChunk("PropertySet('target.prop', 'Own', true)");
+    EXPECT_FALSE(target.IsModified()) << "a set left out of save games is not marked";
+
+    target.mPropertyFlags.Set(eRuntime);
+    EXPECT_EQ(RunChunk("return PropertySetIsRuntime('target.prop') ~= nil"), "true");
+    RunChunk("PropertyClearKeys('target.prop')");
+    EXPECT_EQ(target.GetNumKeys(false), 0);
+}
+
+TEST_F(ScriptPropertySetBindings, BadArgumentsAreReportedWithTheFunctionName) {
+    const char* kChunks[] = {
+        "PropertySet(nil, 'Level', 1)",       "PropertyGet(5, 'Level')",         "PropertyCreate('child.prop', {}, 'int')",
+        "PropertyAddGlobal('child.prop', 3)", "PropertyImportKeyValues('child.prop')",
+        "PropertyRemoveGlobal()",             "PropertyClearKeyCallbacks()",     "PropertyAddKeyCallback('child.prop', 'Own', 7)",
+    };
+    for (const char* chunk : kChunks) {
+        ConsoleCapture console;
+        EXPECT_EQ(RunChunk((std::string(chunk) + " return 1").c_str()), "1") << chunk;
+        const std::string name(chunk, std::string(chunk).find('('));
+        EXPECT_TRUE(console.Contains(name.c_str())) << chunk;
+    }
+}
+
+// Key callbacks: added once per function, tested, removed by the function they hold, and
+// cleared; the function a name held at registration stays the one called.
+TEST_F(ScriptPropertySetBindings, KeyCallbacksAreAddedTestedRemovedAndCleared) {
+    RunChunk("gSeen = {} function gNote(key, value) gSeen[#gSeen + 1] = (key == StringToSymbol('Own') and 'Own' or '?') .. '=' .. tostring(value) end"
+             " function gOther() end");
+    struct Case {
+        const char* mpChunk;
+        const char* mpExpected;
+    };
+    const Case kCases[] = {
+        {"return PropertyAddKeyCallback('child.prop', 'Own', gNote)", "true"},
+        {"return PropertyAddKeyCallback('child.prop', 'Own', 'gNote')", "false"},  // the same function
+        {"return PropertyHasKeyCallback('child.prop', 'Own', gNote)", "true"},
+        {"return PropertyHasKeyCallback('child.prop', 'Own', gOther)", "false"},
+        {"return PropertyHasKeyCallback('child.prop', 'Own')", "true"},
+        {"return PropertyHasKeyCallback('child.prop', 'Level')", "false"},
+        {"return PropertyAddKeyCallback('child.prop', 'Own', 'gMissing')", "false"},  // no such global function
+        {"return PropertyAddKeyCallback('child.prop', 'Own', 12)", "false"},
+        {"return PropertyAddKeyCallback('child.prop', 'Own', '')", "false"},
+        {"PropertyRemoveKeyCallback('child.prop', 'Own', gOther) return PropertyHasKeyCallback('child.prop', 'Own')",
+         "true"},
+        {"PropertyRemoveKeyCallback('child.prop', 'Own', gNote) return PropertyHasKeyCallback('child.prop', 'Own')",
+         "false"},
+        // Every key of the set and its ancestors, then one key cleared, then the rest.
+        {"PropertyAddMultiKeyCallback('child.prop', nil, gNote) return PropertyHasKeyCallback('child.prop', 'Name')",
+         "true"},
+        {"return PropertyClearKeyCallbacks('child.prop', 'Name')", "1"},
+        {"return PropertyHasKeyCallback('child.prop', 'Name')", "false"},
+        {"return PropertyClearKeyCallbacks('child.prop')", "3"},
+        {"return PropertyClearKeyCallbacks('child.prop')", "0"},
+        {"PropertyAddMultiKeyCallback('child.prop', 'other.prop', gNote, false)"
+         " return PropertyHasKeyCallback('child.prop', 'Extra')", "true"},
+        {"PropertyRemoveMultiKeyCallback('child.prop', 'other.prop', gNote, false)"
+         " return PropertyHasKeyCallback('child.prop', 'Extra')", "false"},
+    };
+    for (const Case& c : kCases)
+        EXPECT_EQ(RunChunk(c.mpChunk), c.mpExpected) << c.mpChunk;
+
+    // Registered by name, then the global changes: the first function is still called.
+    RunChunk("PropertyAddKeyCallback('child.prop', 'Own', 'gNote') gNote = gOther");
+    RunChunk("PropertySet('child.prop', 'Own', false)");
+    Frame();
+    EXPECT_EQ(RunChunk("return table.concat(gSeen, ',')"), "Own=false");
+    EXPECT_EQ(RunChunk("return PropertyHasKeyCallback('child.prop', 'Own', 'gNote')"), "false")
+        << "the name now holds another function";
+    // The engine's own callbacks on a key stay when the script's are cleared.
+    mpChild->AddKeyCallback(Symbol("Own"), new FunctionImpl<void (*)(bool)>(+[](bool) {}));
+    EXPECT_EQ(RunChunk("return PropertyClearKeyCallbacks('child.prop', 'Own')"), "1");
+    EXPECT_EQ(RunChunk("return PropertyHasKeyCallback('child.prop', 'Own')"), "true");
+}
