@@ -20,6 +20,7 @@ packages+=(python3)  # the one-definition check (scripts/one-definition-check.py
 packages+=(libopenal-dev libsndfile1-dev)  # the sound back end: OpenAL Soft mixing, libsndfile decoding
 packages+=(mesa-vulkan-drivers libvulkan-dev glslang-tools libpng-dev)  # the Vulkan device (lavapipe), HLSL test shaders, PNG reference images
 packages+=(xvfb)  # the X server the window tests present to
+packages+=(libvkd3d-dev)  # Direct3D shader bytecode translated to SPIR-V (libvkd3d-shader1)
 # The fuzz build (scripts/fuzz.sh) needs clang with its libFuzzer runtime.
 if [ "${PLAYHOST_SETUP_FUZZ:-0}" = "1" ]; then packages+=(clang); fi
 
