@@ -14,6 +14,7 @@ using VulkanObject = VulkanDevice::Object;
 
 namespace {
 
+const char* const kVulkanStageNamesOfContext[] = {"vertex", "pixel", "geometry", "compute", "hull", "domain"};
 constexpr GpuShaderStage kVulkanDrawStages[] = {GpuShaderStage::eVertex, GpuShaderStage::ePixel, GpuShaderStage::eGeometry};
 
 VkBlendFactor VulkanBlendFactorOf(GpuBlend blend) {
@@ -327,7 +328,8 @@ void VulkanContext::SetUnorderedViews(GpuShaderStage stage, uint32_t firstSlot, 
                                       const GpuUnorderedView* views) {
     VulkanContextLock lock(mDevice.mMutex);
     if (stage != GpuShaderStage::ePixel && stage != GpuShaderStage::eCompute) {
-        mDevice.Refuse("SetUnorderedViews: only the pixel and compute stages write unordered views");
+        mDevice.Refuse(std::string("SetUnorderedViews: the ") + kVulkanStageNamesOfContext[size_t(stage) % 6] +
+                       " stage has no unordered views");
         return;
     }
     if (firstSlot + count > uint32_t(kGpuMaxUnorderedViews)) {

@@ -131,7 +131,7 @@ private:
     void ForgetComputePipeline(GpuObjectId shader);
     bool PrepareDispatch();
     bool CheckHazards(bool compute);
-    VulkanDevice::Object* CheckArguments(GpuBuffer arguments, uint32_t offset, uint32_t size, const char* call);
+    VulkanDevice::Object* CheckArguments(GpuBuffer arguments, uint32_t offset, uint32_t size);
     void DescribeSlot(VkDescriptorType type, GpuShaderStage stage, uint32_t local, VkDescriptorBufferInfo* pBuffer,
                       VkDescriptorImageInfo* pImage, VkBufferView* pTexelBuffer);
     void BeginRendering();

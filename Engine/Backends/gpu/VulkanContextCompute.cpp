@@ -73,21 +73,21 @@ bool VulkanContext::CheckHazards(bool compute) {
         for (uint32_t slot = 0; slot < uint32_t(kGpuMaxShaderViews); ++slot) {
             const VulkanObject* v = mDevice.Find(mStages[stage].mShaderViews[slot]);
             if (v != nullptr && std::find(written.begin(), written.end(), v->mResource) != written.end())
-                return mDevice.Refuse(std::string(compute ? "Dispatch" : "draw") + ": " + kVulkanComputeStageNames[stage] +
-                                      " view " + std::to_string(slot) + " reads a resource bound as a target");
+                return mDevice.Refuse(std::string("draw: ") + kVulkanComputeStageNames[stage] + " view " +
+                                      std::to_string(slot) + " reads a resource bound as a target");
         }
     }
     return true;
 }
 
-VulkanObject* VulkanContext::CheckArguments(GpuBuffer arguments, uint32_t offset, uint32_t size, const char* call) {
+VulkanObject* VulkanContext::CheckArguments(GpuBuffer arguments, uint32_t offset, uint32_t size) {
     VulkanObject* b = mDevice.FindKind(arguments, GpuObjectKind::eBuffer);
     if (b == nullptr)
-        return mDevice.Refuse(std::string(call) + ": the argument buffer is not alive"), nullptr;
+        return mDevice.Refuse("indirect call: the argument buffer is not alive"), nullptr;
     if ((b->mBuffer.mFlags & eGpuResource_IndirectArgs) == 0 || b->mVkBuffer == VK_NULL_HANDLE)
-        return mDevice.Refuse(std::string(call) + ": the buffer was not made for arguments"), nullptr;
+        return mDevice.Refuse("indirect call: the buffer was not made for arguments"), nullptr;
     if (offset % 4 != 0 || uint64_t(offset) + size > b->mBuffer.mByteWidth)
-        return mDevice.Refuse(std::string(call) + ": arguments at " + std::to_string(offset) + " (" + std::to_string(size) +
+        return mDevice.Refuse("indirect call: arguments at " + std::to_string(offset) + " (" + std::to_string(size) +
                               " bytes) outside a buffer of " + std::to_string(b->mBuffer.mByteWidth)),
                nullptr;
     return b;
@@ -134,7 +134,7 @@ void VulkanContext::Dispatch(uint32_t x, uint32_t y, uint32_t z) {
 
 void VulkanContext::DispatchIndirect(GpuBuffer arguments, uint32_t offset) {
     VulkanComputeLock lock(mDevice.mMutex);
-    VulkanObject* b = CheckArguments(arguments, offset, kVulkanDispatchArgumentBytes, "DispatchIndirect");
+    VulkanObject* b = CheckArguments(arguments, offset, kVulkanDispatchArgumentBytes);
     if (b == nullptr || !PrepareDispatch())
         return;
     MarkUsed(*b, false);
@@ -144,7 +144,7 @@ void VulkanContext::DispatchIndirect(GpuBuffer arguments, uint32_t offset) {
 
 void VulkanContext::DrawInstancedIndirect(GpuBuffer arguments, uint32_t offset) {
     VulkanComputeLock lock(mDevice.mMutex);
-    VulkanObject* b = CheckArguments(arguments, offset, kVulkanDrawArgumentBytes, "DrawInstancedIndirect");
+    VulkanObject* b = CheckArguments(arguments, offset, kVulkanDrawArgumentBytes);
     // Arguments that a dispatch, copy or update wrote are visible: each ends with a barrier.
     if (b == nullptr || !PrepareDraw(false))
         return;
@@ -154,7 +154,7 @@ void VulkanContext::DrawInstancedIndirect(GpuBuffer arguments, uint32_t offset) 
 
 void VulkanContext::DrawIndexedInstancedIndirect(GpuBuffer arguments, uint32_t offset) {
     VulkanComputeLock lock(mDevice.mMutex);
-    VulkanObject* b = CheckArguments(arguments, offset, kVulkanIndexedArgumentBytes, "DrawIndexedInstancedIndirect");
+    VulkanObject* b = CheckArguments(arguments, offset, kVulkanIndexedArgumentBytes);
     if (b == nullptr || !PrepareDraw(true))
         return;
     MarkUsed(*b, false);

@@ -1,10 +1,21 @@
 #include "gpu/VulkanDxbcTranslator.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <mutex>
+#include <sstream>
 
 #define VKD3D_SHADER_NO_PROTOTYPES
 #include <vkd3d_shader.h>
@@ -136,7 +147,7 @@ std::string DxbcTakeMessages(char* messages, PFN_vkd3d_shader_free_messages free
 
 }  // namespace
 
-struct VulkanDxbcTranslator::Functions {
+struct VulkanDxbcLibrary {
     void* mpLibrary = nullptr;
     PFN_vkd3d_shader_compile mCompile = nullptr;
     PFN_vkd3d_shader_free_messages mFreeMessages = nullptr;
@@ -264,7 +275,7 @@ bool VulkanDxbcTranslator::Open(std::string* pWhy) {
             mOpenError = std::string("cannot open libvkd3d-shader.so.1: ") + (error != nullptr ? error : "unknown reason");
             return;
         }
-        auto* f = new Functions;
+        auto* f = new VulkanDxbcLibrary;
         f->mpLibrary = library;
         f->mCompile = reinterpret_cast<PFN_vkd3d_shader_compile>(dlsym(library, "vkd3d_shader_compile"));
         f->mFreeMessages = reinterpret_cast<PFN_vkd3d_shader_free_messages>(dlsym(library, "vkd3d_shader_free_messages"));
@@ -281,25 +292,70 @@ bool VulkanDxbcTranslator::Open(std::string* pWhy) {
             return;
         }
         f->mBindings = MakeDxbcBindings();
-        mpFunctions = f;  // kept for the life of the process
+        mpLibrary = f;  // kept for the life of the process
     });
-    if (mpFunctions == nullptr)
+    if (mpLibrary == nullptr)
         return DxbcFail(pWhy, mOpenError);
     return true;
 }
 
 bool VulkanDxbcTranslator::IsAvailable(std::string* pWhy) { return Open(pWhy); }
 
-bool VulkanDxbcTranslator::Translate(GpuShaderStage stage, const void* bytes, size_t size, std::vector<uint32_t>* pSpirv,
-                                     std::string* pWhy) {
-    DxbcContainerInfo info;
-    if (!CheckDxbcContainer(bytes, size, &info, pWhy))
-        return false;
-    if (info.mProgramType != DxbcProgramTypeOf(stage))
-        return DxbcFail(pWhy, std::string("the bytecode is a ") + DxbcProgramTypeName(info.mProgramType) + " shader");
-    if (!Open(pWhy))
-        return false;
-    const Functions& f = *mpFunctions;
+// ---- the translator's process ----
+//
+// vkd3d-shader stops its process (failed assertions) on some damaged bytecode that passes every
+// check of the container, and such bytecode must fail only its shader. So the library runs in
+// a process of its own, forked on first use and again after it is lost: requests go to it over
+// a socket (kind, byte count, bytes) and answers come back (result, byte count, message length,
+// bytes, message). A lost process fails the request under way with the signal that ended it.
+
+namespace {
+
+constexpr uint32_t kDxbcAskTranslate = 1, kDxbcAskReadInputs = 2;
+constexpr uint32_t kDxbcMaxRequestBytes = 64u << 20;
+
+bool DxbcSendAll(int socket, const void* data, size_t size) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    while (size > 0) {
+        const ssize_t n = send(socket, p, size, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+// Reads exactly `size` bytes; false on the end of the stream, an error or the deadline.
+bool DxbcReceiveAll(int socket, void* data, size_t size, std::chrono::steady_clock::time_point deadline, bool* pTimedOut) {
+    auto* p = static_cast<uint8_t*>(data);
+    while (size > 0) {
+        if (pTimedOut != nullptr) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            pollfd wait{socket, POLLIN, 0};
+            const int ready = left.count() > 0 ? poll(&wait, 1, int(left.count())) : 0;
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready <= 0) {
+                *pTimedOut = true;
+                return false;
+            }
+        }
+        const ssize_t n = recv(socket, p, size, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+bool DxbcTranslateHere(const VulkanDxbcLibrary& f, const void* bytes, size_t size, std::vector<uint8_t>* pCode,
+                       std::string* pWhy) {
     vkd3d_shader_spirv_target_info target{};
     target.type = VKD3D_SHADER_STRUCTURE_TYPE_SPIRV_TARGET_INFO;
     target.entry_point = "main";
@@ -324,22 +380,160 @@ bool VulkanDxbcTranslator::Translate(GpuShaderStage stage, const void* bytes, si
     char* messages = nullptr;
     const int result = f.mCompile(&compile, &out, &messages);
     const std::string text = DxbcTakeMessages(messages, f.mFreeMessages);
-    if (result < 0) {
-        if (out.code != nullptr)
-            f.mFreeCode(&out);
-        return DxbcFail(pWhy, !text.empty() ? text
+    if (result >= 0 && out.code != nullptr)
+        pCode->assign(static_cast<const uint8_t*>(out.code), static_cast<const uint8_t*>(out.code) + out.size);
+    if (out.code != nullptr)
+        f.mFreeCode(&out);
+    if (result < 0)
+        return DxbcFail(pWhy, !text.empty()    ? text
                               : result == -4 ? "the translator finds the shader invalid (vkd3d result -4)"
                               : result == -5 ? "the translator cannot translate what the shader does (vkd3d result -5)"
                                              : "the translator failed (vkd3d result " + std::to_string(result) + ")");
+    return true;
+}
+
+// The inputs of the signature as lines of "<register> <semantic index> <semantic>".
+bool DxbcReadInputsHere(const VulkanDxbcLibrary& f, const void* bytes, size_t size, std::vector<uint8_t>* pLines,
+                        std::string* pWhy) {
+    const vkd3d_shader_code code{bytes, size};
+    vkd3d_shader_signature signature{};
+    char* messages = nullptr;
+    const int result = f.mParseInputSignature(&code, &signature, &messages);
+    const std::string text = DxbcTakeMessages(messages, f.mFreeMessages);
+    if (result < 0)
+        return DxbcFail(pWhy, text.empty() ? "the input signature cannot be read" : text);
+    std::string out;
+    for (unsigned i = 0; i < signature.element_count; ++i) {
+        const vkd3d_shader_signature_element& e = signature.elements[i];
+        // System values (vertex and instance ids) come from no vertex buffer.
+        if (e.sysval_semantic != VKD3D_SHADER_SV_NONE || e.semantic_name == nullptr)
+            continue;
+        out += std::to_string(e.register_index) + " " + std::to_string(e.semantic_index) + " " + e.semantic_name + "\n";
     }
-    if (out.code == nullptr || out.size < 20 || out.size % 4 != 0) {
-        if (out.code != nullptr)
-            f.mFreeCode(&out);
+    f.mFreeSignature(&signature);
+    pLines->assign(out.begin(), out.end());
+    return true;
+}
+
+// The translator's process: answers requests until the engine's end of the socket closes.
+[[noreturn]] void DxbcServe(int socket, const VulkanDxbcLibrary& f) {
+    for (;;) {
+        uint32_t request[2];
+        if (!DxbcReceiveAll(socket, request, sizeof(request), {}, nullptr) || request[1] > kDxbcMaxRequestBytes)
+            _exit(0);
+        std::vector<uint8_t> bytes(request[1]);
+        if (!DxbcReceiveAll(socket, bytes.data(), bytes.size(), {}, nullptr))
+            _exit(0);
+        std::vector<uint8_t> out;
+        std::string why;
+        const bool ok = request[0] == kDxbcAskTranslate ? DxbcTranslateHere(f, bytes.data(), bytes.size(), &out, &why)
+                                                        : DxbcReadInputsHere(f, bytes.data(), bytes.size(), &out, &why);
+        const uint32_t answer[3] = {ok ? 1u : 0u, uint32_t(out.size()), uint32_t(why.size())};
+        if (!DxbcSendAll(socket, answer, sizeof(answer)) || !DxbcSendAll(socket, out.data(), out.size()) ||
+            !DxbcSendAll(socket, why.data(), why.size()))
+            _exit(0);
+    }
+}
+
+}  // namespace
+
+void VulkanDxbcTranslator::StopProcess() {
+    if (mSocket >= 0)
+        close(mSocket);
+    mSocket = -1;
+    if (mProcess > 0) {
+        kill(mProcess, SIGKILL);
+        while (waitpid(mProcess, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+    mProcess = 0;
+}
+
+bool VulkanDxbcTranslator::StartProcess(std::string* pWhy) {
+    int sockets[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0)
+        return DxbcFail(pWhy, "cannot make a socket for the translator's process");
+    const pid_t child = fork();
+    if (child < 0) {
+        close(sockets[0]);
+        close(sockets[1]);
+        return DxbcFail(pWhy, "cannot start the translator's process");
+    }
+    if (child == 0) {
+        // The process keeps nothing of the engine's open files but its socket and the output,
+        // and leaves no core file when the library stops it.
+        if (dup2(sockets[1], 3) < 0)
+            _exit(1);
+        syscall(SYS_close_range, 4u, ~0u, 0u);
+        const rlimit noCore{0, 0};
+        setrlimit(RLIMIT_CORE, &noCore);
+        DxbcServe(3, *mpLibrary);
+    }
+    close(sockets[1]);
+    mSocket = sockets[0];
+    mProcess = child;
+    return true;
+}
+
+bool VulkanDxbcTranslator::Ask(uint32_t kind, const void* bytes, size_t size, std::vector<uint8_t>* pOut,
+                               std::string* pWhy) {
+    std::lock_guard<std::mutex> lock(mProcessMutex);
+    if (size > kDxbcMaxRequestBytes)
+        return DxbcFail(pWhy, "the bytecode is larger than the translator takes");
+    if (mProcess <= 0 && !StartProcess(pWhy))
+        return false;
+    const uint32_t request[2] = {kind, uint32_t(size)};
+    const auto deadline = std::chrono::steady_clock::now() + mTimeLimit.load();
+    bool timedOut = false;
+    uint32_t answer[3];
+    std::vector<uint8_t> message;
+    const bool answered = DxbcSendAll(mSocket, request, sizeof(request)) && DxbcSendAll(mSocket, bytes, size) &&
+                          DxbcReceiveAll(mSocket, answer, sizeof(answer), deadline, &timedOut) &&
+                          answer[1] <= kDxbcMaxRequestBytes && answer[2] <= kDxbcMaxRequestBytes &&
+                          (pOut->resize(answer[1]), DxbcReceiveAll(mSocket, pOut->data(), answer[1], deadline, &timedOut)) &&
+                          (message.resize(answer[2]), DxbcReceiveAll(mSocket, message.data(), answer[2], deadline, &timedOut));
+    if (answered) {
+        if (pWhy != nullptr)
+            pWhy->assign(message.begin(), message.end());
+        return answer[0] == 1;
+    }
+    // The process is lost (or stuck): the request fails with why, and the next one starts
+    // a new process.
+    int status = 0;
+    if (timedOut)
+        kill(mProcess, SIGKILL);
+    close(mSocket);
+    mSocket = -1;
+    while (waitpid(mProcess, &status, 0) < 0 && errno == EINTR) {
+    }
+    mProcess = 0;
+    if (timedOut)
+        return DxbcFail(pWhy, "the translator took longer than " + std::to_string(mTimeLimit.load().count()) + " ms");
+    if (WIFSIGNALED(status))
+        return DxbcFail(pWhy, "the translator stopped on the bytecode (signal " + std::to_string(WTERMSIG(status)) + ")");
+    return DxbcFail(pWhy, "the translator's process was lost");
+}
+
+VulkanDxbcTranslator::~VulkanDxbcTranslator() { StopProcess(); }
+
+void VulkanDxbcTranslator::SetTimeLimit(std::chrono::milliseconds limit) { mTimeLimit = limit; }
+
+bool VulkanDxbcTranslator::Translate(GpuShaderStage stage, const void* bytes, size_t size, std::vector<uint32_t>* pSpirv,
+                                     std::string* pWhy) {
+    DxbcContainerInfo info;
+    if (!CheckDxbcContainer(bytes, size, &info, pWhy))
+        return false;
+    if (info.mProgramType != DxbcProgramTypeOf(stage))
+        return DxbcFail(pWhy, std::string("the bytecode is a ") + DxbcProgramTypeName(info.mProgramType) + " shader");
+    if (!Open(pWhy))
+        return false;
+    std::vector<uint8_t> code;
+    if (!Ask(kDxbcAskTranslate, bytes, size, &code, pWhy))
+        return false;
+    if (code.size() < 20 || code.size() % 4 != 0)
         return DxbcFail(pWhy, "the translator gave no SPIR-V module");
-    }
-    pSpirv->resize(out.size / 4);
-    std::memcpy(pSpirv->data(), out.code, out.size);
-    f.mFreeCode(&out);
+    pSpirv->resize(code.size() / 4);
+    std::memcpy(pSpirv->data(), code.data(), code.size());
     return true;
 }
 
@@ -355,27 +549,15 @@ bool VulkanDxbcTranslator::ReadInputs(const void* bytes, size_t size, std::vecto
         return true;  // a vertex shader that reads no vertex data
     if (!Open(pWhy))
         return false;
-    const Functions& f = *mpFunctions;
-    const vkd3d_shader_code code{bytes, size};
-    vkd3d_shader_signature signature{};
-    char* messages = nullptr;
-    const int result = f.mParseInputSignature(&code, &signature, &messages);
-    const std::string text = DxbcTakeMessages(messages, f.mFreeMessages);
-    if (result < 0)
-        return DxbcFail(pWhy, text.empty() ? "the input signature cannot be read" : text);
-    for (unsigned i = 0; i < signature.element_count; ++i) {
-        const vkd3d_shader_signature_element& e = signature.elements[i];
-        // System values (vertex and instance ids) come from no vertex buffer.
-        if (e.sysval_semantic != VKD3D_SHADER_SV_NONE || e.semantic_name == nullptr)
-            continue;
-        VulkanShaderInput input;
-        input.mLocation = e.register_index;
-        input.mSemantic = e.semantic_name;
+    std::vector<uint8_t> lines;
+    if (!Ask(kDxbcAskReadInputs, bytes, size, &lines, pWhy))
+        return false;
+    std::istringstream in(std::string(lines.begin(), lines.end()));
+    VulkanShaderInput input;
+    while (in >> input.mLocation >> input.mSemanticIndex >> input.mSemantic) {
         for (char& c : input.mSemantic)
             c = char(std::toupper(static_cast<unsigned char>(c)));
-        input.mSemanticIndex = e.semantic_index;
-        pInputs->push_back(std::move(input));
+        pInputs->push_back(input);
     }
-    f.mFreeSignature(&signature);
     return true;
 }

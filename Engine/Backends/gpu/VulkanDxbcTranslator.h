@@ -5,9 +5,15 @@
 //
 // Bytecode from game data is untrusted: CheckDxbcContainer reads the container's header and
 // chunk table and checks every size and offset against the bytes before the library is given
-// anything, and the library only ever sees a checked, complete container.
+// anything, and the library only ever sees a checked, complete container. The library itself
+// runs in a process of its own, since it stops its process on some damaged shaders: a lost
+// translator process fails only the shader it was translating, and one that does not end is
+// stopped at a time limit.
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -58,11 +64,23 @@ public:
     // of each semantic (upper case) and index, which is the location of the translated input.
     bool ReadInputs(const void* bytes, size_t size, std::vector<VulkanShaderInput>* pInputs, std::string* pWhy);
 
+    // How long one translation may take before its process is stopped and the shader fails
+    // (vkd3d-shader never ends on some damaged shaders). Ten seconds unless set.
+    void SetTimeLimit(std::chrono::milliseconds limit);
+
 private:
     VulkanDxbcTranslator() = default;
+    ~VulkanDxbcTranslator();
     bool Open(std::string* pWhy);
+    // The library runs in a process of its own (see the source); Ask sends it one request.
+    bool StartProcess(std::string* pWhy);
+    void StopProcess();
+    bool Ask(uint32_t kind, const void* bytes, size_t size, std::vector<uint8_t>* pOut, std::string* pWhy);
 
-    struct Functions;
-    Functions* mpFunctions = nullptr;
+    struct VulkanDxbcLibrary* mpLibrary = nullptr;
     std::string mOpenError;
+    std::mutex mProcessMutex;  // one request at a time
+    int mSocket = -1;
+    int mProcess = 0;
+    std::atomic<std::chrono::milliseconds> mTimeLimit{std::chrono::milliseconds(10000)};
 };
