@@ -180,7 +180,7 @@ function(playhost_tests area)
   endif()
 endfunction()
 
-# playhost_hlsl_shaders(<target> <output-dir> [STAGES <vs|gs|ps|cs>...] <file.hlsl>...): compiles
+# playhost_hlsl_shaders(<target> <output-dir> <file.hlsl>... [STAGES <vs|gs|ps|cs>...]): compiles
 # each file's entry point of each stage (VSMain, GSMain, PSMain, CSMain; vs and ps when no stages
 # are named) to SPIR-V (<output-dir>/<name>.<stage>.spv) with glslang, with the binding shifts of
 # the Vulkan device (b# -> #, t# -> 16 + #, s# -> 144 + #, u# -> 160 + #), as target <target>.

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <csignal>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -467,6 +468,10 @@ bool VulkanDxbcTranslator::StartProcess(std::string* pWhy) {
         syscall(SYS_close_range, 4u, ~0u, 0u);
         const rlimit noCore{0, 0};
         setrlimit(RLIMIT_CORE, &noCore);
+        // A stop in the library ends this process as the system ends any: the engine's crash
+        // handlers (a crash report) are the engine's, not the translator's.
+        for (int signal : {SIGABRT, SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP})
+            std::signal(signal, SIG_DFL);
         DxbcServe(3, *mpLibrary);
     }
     close(sockets[1]);

@@ -411,7 +411,7 @@ TEST_P(GpuConformance, DispatchesDirectlyAndFromArguments) {
     const GpuBuffer source = ConformanceBuffer(*mpDevice, 16, eGpuBind_ShaderResource, eGpuResource_Structured, 4, input);
     const GpuBuffer squares = ConformanceBuffer(*mpDevice, 16, eGpuBind_UnorderedAccess, eGpuResource_Structured, 4, nullptr);
     const GpuBuffer indices = ConformanceBuffer(*mpDevice, 16, eGpuBind_UnorderedAccess, 0, 0, nullptr);
-    const uint32_t groups[3] = {1, 1, 1};
+    const uint32_t groups[4] = {1, 1, 1, 0};
     const GpuBuffer arguments = ConformanceBuffer(*mpDevice, 16, eGpuBind_ShaderResource, eGpuResource_IndirectArgs, 0, groups);
     ASSERT_TRUE(source && squares && indices && arguments);
     GpuViewDesc typed;

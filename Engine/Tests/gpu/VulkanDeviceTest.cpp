@@ -84,7 +84,7 @@ TEST_F(VulkanDeviceTest, ReportsTheSoftwareAdapterAndItsLevel) {
     const GpuCapabilities caps = mpDevice->GetCapabilities();
     EXPECT_GE(uint32_t(caps.mFeatureLevel), uint32_t(GpuFeatureLevel::eLevel_11_0));
     EXPECT_TRUE(caps.mbConstantBufferRanges);
-    EXPECT_FALSE(caps.mbComputeShaders);
+    EXPECT_TRUE(caps.mbComputeShaders);
     EXPECT_EQ(mpDevice->GetStatus(), GpuResult::eOk);
 }
 
@@ -116,19 +116,21 @@ TEST_F(VulkanDeviceTest, PipelinesAreCachedByStateAndTopologyClass) {
 }
 
 TEST_F(VulkanDeviceTest, RefusesShadersAsTheyAreMade) {
-    { // Direct3D bytecode.
+    { // Direct3D bytecode that is no container (the translator's cases: VulkanDxbcTest).
         const uint8_t dxbc[32] = {'D', 'X', 'B', 'C'};
         EXPECT_FALSE(mpDevice->CreateShader(GpuShaderStage::ePixel, dxbc, sizeof(dxbc)));
-        EXPECT_TRUE(mLog.Contains("not SPIR-V"));
+        EXPECT_TRUE(mLog.Contains("cannot be translated: container version 0"));
     }
     { // A vertex module given as a pixel shader.
         EXPECT_FALSE(Shader(GpuShaderStage::ePixel, "colored.vs"));
         EXPECT_TRUE(mLog.Contains("the module is not a pixel shader"));
     }
-    { // Stages that come later.
+    { // A vertex module given as a geometry shader; the stages the device does not run.
         const std::vector<uint8_t> code = LoadTestShader("colored.vs");
         EXPECT_FALSE(mpDevice->CreateShader(GpuShaderStage::eGeometry, code.data(), code.size()));
-        EXPECT_TRUE(mLog.Contains("runs no geometry shaders yet"));
+        EXPECT_TRUE(mLog.Contains("the module is not a geometry shader"));
+        EXPECT_FALSE(mpDevice->CreateShader(GpuShaderStage::eDomain, code.data(), code.size()));
+        EXPECT_TRUE(mLog.Contains("runs no domain shaders"));
     }
     { // A binding beyond the slots of the layer: refused now, not at the draw.
         EXPECT_FALSE(Shader(GpuShaderStage::ePixel, "farslot.ps"));
