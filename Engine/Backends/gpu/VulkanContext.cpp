@@ -1140,6 +1140,8 @@ void VulkanContext::UpdateSubresource(GpuObjectId resource, uint32_t subresource
         return (void)mDevice.Refuse("UpdateSubresource: only resources of default usage can be updated");
     if (r->mKind == GpuObjectKind::eTexture && (r->mTexture.mBindFlags & eGpuBind_DepthStencil))
         return (void)mDevice.Refuse("UpdateSubresource: a depth-stencil resource cannot be updated");
+    if (r->mKind == GpuObjectKind::eTexture && r->mTexture.mSampleCount > 1)
+        return (void)mDevice.Refuse("UpdateSubresource: a multisampled texture cannot be updated");
     if (subresource >= r->SubresourceCount())
         return (void)mDevice.Refuse("UpdateSubresource: subresource " + std::to_string(subresource) + " out of range");
     if (data == nullptr)
@@ -1302,6 +1304,8 @@ void VulkanContext::CopyResource(GpuObjectId destination, GpuObjectId source) {
                                               GetGpuFormatInfo(s->mTexture.mFormat).mFamily;
     if (!sameShape)
         return (void)mDevice.Refuse("CopyResource: the resources differ in size or format");
+    if (!isBuffer && d->mTexture.mSampleCount != s->mTexture.mSampleCount)
+        return (void)mDevice.Refuse("CopyResource: the textures differ in sample count");
     if (std::find(d->mMapped.begin(), d->mMapped.end(), true) != d->mMapped.end() ||
         std::find(s->mMapped.begin(), s->mMapped.end(), true) != s->mMapped.end())
         return (void)mDevice.Refuse("CopyResource: a mapped resource cannot be copied");
