@@ -506,7 +506,8 @@ BENCHMARK(BM_DrawsThroughMinimalVulkanLoop)->Unit(benchmark::kMillisecond)->UseR
 // Direct3D shader bytecode: the test writer's pass-through vertex shader and constant-colour
 // pixel shader translated to SPIR-V through vkd3d-shader (in the translator's process), beside
 // the device making the pair from that bytecode and from the SPIR-V the translation gives.
-// "per_shader" is the time of one shader.
+// "per_shader" is the time of one shader, in real time: the translation's work is done in the
+// translator's process, which the benchmark's CPU time does not see.
 void CountShaders(benchmark::State& state) {
     state.counters["per_shader"] =
         benchmark::Counter(double(state.iterations()) * 2, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -527,7 +528,7 @@ void BM_ShaderPairTranslatedFromDxbc(benchmark::State& state) {
     }
     CountShaders(state);
 }
-BENCHMARK(BM_ShaderPairTranslatedFromDxbc)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ShaderPairTranslatedFromDxbc)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void RunShaderCreation(benchmark::State& state, const std::vector<uint8_t>& vs, const std::vector<uint8_t>& ps) {
     std::unique_ptr<GpuDevice> device = MakeDevice(state);
@@ -549,7 +550,7 @@ void RunShaderCreation(benchmark::State& state, const std::vector<uint8_t>& vs, 
 void BM_DeviceShaderPairFromDxbc(benchmark::State& state) {
     RunShaderCreation(state, DxbcTestWriter::PassThroughVertexShader(), DxbcTestWriter::ConstantColourPixelShader());
 }
-BENCHMARK(BM_DeviceShaderPairFromDxbc)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DeviceShaderPairFromDxbc)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_DeviceShaderPairFromSpirv(benchmark::State& state) {
     std::vector<uint8_t> code[2];
@@ -566,6 +567,6 @@ void BM_DeviceShaderPairFromSpirv(benchmark::State& state) {
     }
     RunShaderCreation(state, code[0], code[1]);
 }
-BENCHMARK(BM_DeviceShaderPairFromSpirv)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DeviceShaderPairFromSpirv)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
