@@ -506,8 +506,9 @@ BENCHMARK(BM_DrawsThroughMinimalVulkanLoop)->Unit(benchmark::kMillisecond)->UseR
 // Direct3D shader bytecode: the test writer's pass-through vertex shader and constant-colour
 // pixel shader translated to SPIR-V through vkd3d-shader (in the translator's process), beside
 // the device making the pair from that bytecode and from the SPIR-V the translation gives.
-// "per_shader" is the time of one shader, in real time: the translation's work is done in the
-// translator's process, which the benchmark's CPU time does not see.
+// Times are real time (a pair per iteration): the translation's work is done in the
+// translator's process, which this process's CPU time does not see; "per_shader" is this
+// process's CPU time of one shader.
 void CountShaders(benchmark::State& state) {
     state.counters["per_shader"] =
         benchmark::Counter(double(state.iterations()) * 2, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
