@@ -198,16 +198,35 @@ function(playhost_tests area)
   endif()
 endfunction()
 
-# playhost_hlsl_shaders(<target> <output-dir> <file.hlsl>...): compiles each file's VSMain and
-# PSMain to SPIR-V (<output-dir>/<name>.vs.spv, <name>.ps.spv) with glslang, with the binding
-# shifts of the Vulkan device (b# -> #, t# -> 16 + #, s# -> 144 + #, u# -> 160 + #), as target
-# <target>.
+# playhost_hlsl_shaders(<target> <output-dir> <file.hlsl>... [STAGES <vs|gs|ps|cs>...]): compiles
+# each file's entry point of each stage (VSMain, GSMain, PSMain, CSMain; vs and ps when no stages
+# are named) to SPIR-V (<output-dir>/<name>.<stage>.spv) with glslang, with the binding shifts of
+# the Vulkan device (b# -> #, t# -> 16 + #, s# -> 144 + #, u# -> 160 + #), as target <target>.
 function(playhost_hlsl_shaders target output_dir)
+  cmake_parse_arguments(PARSE_ARGV 2 ARG "" "" "STAGES")
+  if(NOT ARG_STAGES)
+    set(ARG_STAGES vs ps)
+  endif()
+  set(stage_entries "")
+  foreach(suffix IN LISTS ARG_STAGES)
+    if(suffix STREQUAL "vs")
+      list(APPEND stage_entries "vert,VSMain,vs")
+    elseif(suffix STREQUAL "gs")
+      list(APPEND stage_entries "geom,GSMain,gs")
+    elseif(suffix STREQUAL "ps")
+      list(APPEND stage_entries "frag,PSMain,ps")
+    elseif(suffix STREQUAL "cs")
+      list(APPEND stage_entries "comp,CSMain,cs")
+    else()
+      message(FATAL_ERROR "playhost_hlsl_shaders: unknown stage ${suffix}")
+    endif()
+  endforeach()
   find_program(GLSLANG_VALIDATOR glslangValidator REQUIRED)
   set(outputs "")
-  foreach(shader IN LISTS ARGN)
+  foreach(shader IN LISTS ARG_UNPARSED_ARGUMENTS)
     get_filename_component(shader_name "${shader}" NAME_WE)
-    foreach(stage_entry IN ITEMS "vert;VSMain;vs" "frag;PSMain;ps")
+    foreach(stage_entry IN LISTS stage_entries)
+      string(REPLACE "," ";" stage_entry "${stage_entry}")
       list(GET stage_entry 0 stage)
       list(GET stage_entry 1 entry)
       list(GET stage_entry 2 suffix)
@@ -215,7 +234,8 @@ function(playhost_hlsl_shaders target output_dir)
       add_custom_command(OUTPUT "${output}"
         COMMAND ${CMAKE_COMMAND} -E make_directory "${output_dir}"
         COMMAND ${GLSLANG_VALIDATOR} -D -V -S ${stage} -e ${entry} --shift-cbuffer-binding 0 --shift-texture-binding 16
-                --shift-sampler-binding 144 --shift-UAV-binding 160 -fhlsl_functionality1 --quiet -o "${output}" "${shader}"
+                --shift-sampler-binding 144 --shift-UAV-binding 160 --hlsl-iomap -fhlsl_functionality1 --quiet -o "${output}"
+                "${shader}"
         DEPENDS "${shader}" COMMENT "HLSL to SPIR-V: ${shader_name}.${suffix}" VERBATIM)
       list(APPEND outputs "${output}")
     endforeach()

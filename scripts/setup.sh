@@ -21,6 +21,7 @@ packages+=(libopenal-dev libsndfile1-dev)  # the sound back end: OpenAL Soft mix
 packages+=(mesa-vulkan-drivers libvulkan-dev glslang-tools libpng-dev)  # the Vulkan device (lavapipe), HLSL test shaders, PNG reference images
 packages+=(xvfb)  # the X server the window tests present to
 packages+=(lld)  # links the test runners in a fraction of the default linker's time
+packages+=(libvkd3d-dev)  # Direct3D shader bytecode translated to SPIR-V (libvkd3d-shader1)
 # The fuzz build (scripts/fuzz.sh) needs clang with its libFuzzer runtime.
 if [ "${PLAYHOST_SETUP_FUZZ:-0}" = "1" ]; then packages+=(clang); fi
 

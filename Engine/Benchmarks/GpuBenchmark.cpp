@@ -1,6 +1,7 @@
 // The Vulkan device on lavapipe: texture uploads through UpdateSubresource and write-discard
 // maps beside memcpy of the same bytes, and the cost of a draw with its own constant range
-// through GpuContext beside the same draws recorded by a minimal hand-written Vulkan loop.
+// through GpuContext beside the same draws recorded by a minimal hand-written Vulkan loop, and
+// shaders made from Direct3D bytecode beside the same shaders made from SPIR-V.
 // Run with VK_ICD_FILENAMES pointing at lavapipe's ICD file.
 #include <benchmark/benchmark.h>
 
@@ -13,7 +14,9 @@
 #include <thread>
 #include <vector>
 
+#include "gpu/DxbcTestWriter.h"
 #include "gpu/VulkanDevice.h"
+#include "gpu/VulkanDxbcTranslator.h"
 #include "gpu/VulkanLoader.h"
 
 namespace {
@@ -499,5 +502,72 @@ void BM_DrawsThroughMinimalVulkanLoop(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * kDraws);
 }
 BENCHMARK(BM_DrawsThroughMinimalVulkanLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Direct3D shader bytecode: the test writer's pass-through vertex shader and constant-colour
+// pixel shader translated to SPIR-V through vkd3d-shader (in the translator's process), beside
+// the device making the pair from that bytecode and from the SPIR-V the translation gives.
+// Times are real time (a pair per iteration): the translation's work is done in the
+// translator's process, which this process's CPU time does not see; "per_shader" is this
+// process's CPU time of one shader.
+void CountShaders(benchmark::State& state) {
+    state.counters["per_shader"] =
+        benchmark::Counter(double(state.iterations()) * 2, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_ShaderPairTranslatedFromDxbc(benchmark::State& state) {
+    const std::vector<uint8_t> vs = DxbcTestWriter::PassThroughVertexShader(), ps = DxbcTestWriter::ConstantColourPixelShader();
+    VulkanDxbcTranslator& translator = VulkanDxbcTranslator::Get();
+    std::vector<uint32_t> spirv;
+    std::string why;
+    for (auto _ : state) {
+        if (!translator.Translate(GpuShaderStage::eVertex, vs.data(), vs.size(), &spirv, &why) ||
+            !translator.Translate(GpuShaderStage::ePixel, ps.data(), ps.size(), &spirv, &why)) {
+            state.SkipWithError(why.c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(spirv.data());
+    }
+    CountShaders(state);
+}
+BENCHMARK(BM_ShaderPairTranslatedFromDxbc)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void RunShaderCreation(benchmark::State& state, const std::vector<uint8_t>& vs, const std::vector<uint8_t>& ps) {
+    std::unique_ptr<GpuDevice> device = MakeDevice(state);
+    if (device == nullptr)
+        return;
+    for (auto _ : state) {
+        const GpuShader vertex = device->CreateShader(GpuShaderStage::eVertex, vs.data(), vs.size());
+        const GpuShader pixel = device->CreateShader(GpuShaderStage::ePixel, ps.data(), ps.size());
+        if (!vertex || !pixel) {
+            state.SkipWithError("a shader was refused");
+            break;
+        }
+        device->Release(vertex);
+        device->Release(pixel);
+    }
+    CountShaders(state);
+}
+
+void BM_DeviceShaderPairFromDxbc(benchmark::State& state) {
+    RunShaderCreation(state, DxbcTestWriter::PassThroughVertexShader(), DxbcTestWriter::ConstantColourPixelShader());
+}
+BENCHMARK(BM_DeviceShaderPairFromDxbc)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_DeviceShaderPairFromSpirv(benchmark::State& state) {
+    std::vector<uint8_t> code[2];
+    const std::vector<uint8_t> dxbc[2] = {DxbcTestWriter::PassThroughVertexShader(), DxbcTestWriter::ConstantColourPixelShader()};
+    for (int i = 0; i < 2; ++i) {
+        std::vector<uint32_t> spirv;
+        std::string why;
+        if (!VulkanDxbcTranslator::Get().Translate(i == 0 ? GpuShaderStage::eVertex : GpuShaderStage::ePixel, dxbc[i].data(),
+                                                   dxbc[i].size(), &spirv, &why)) {
+            state.SkipWithError(why.c_str());
+            return;
+        }
+        code[i].assign(reinterpret_cast<const uint8_t*>(spirv.data()), reinterpret_cast<const uint8_t*>(spirv.data() + spirv.size()));
+    }
+    RunShaderCreation(state, code[0], code[1]);
+}
+BENCHMARK(BM_DeviceShaderPairFromSpirv)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace

@@ -14,7 +14,8 @@ using VulkanObject = VulkanDevice::Object;
 
 namespace {
 
-constexpr GpuShaderStage kVulkanDrawStages[] = {GpuShaderStage::eVertex, GpuShaderStage::ePixel};
+const char* const kVulkanStageNamesOfContext[] = {"vertex", "pixel", "geometry", "compute", "hull", "domain"};
+constexpr GpuShaderStage kVulkanDrawStages[] = {GpuShaderStage::eVertex, GpuShaderStage::ePixel, GpuShaderStage::eGeometry};
 
 VkBlendFactor VulkanBlendFactorOf(GpuBlend blend) {
     constexpr VkBlendFactor table[] = {VK_BLEND_FACTOR_ZERO, VK_BLEND_FACTOR_ZERO, VK_BLEND_FACTOR_ONE,
@@ -79,6 +80,27 @@ VkDescriptorType VulkanDescriptorTypeOf(VulkanBindingKind kind) {
     return VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER;
 }
 
+VkShaderStageFlags VulkanStageBitOf(GpuShaderStage stage) {
+    switch (stage) {
+        case GpuShaderStage::ePixel: return VK_SHADER_STAGE_FRAGMENT_BIT;
+        case GpuShaderStage::eGeometry: return VK_SHADER_STAGE_GEOMETRY_BIT;
+        case GpuShaderStage::eCompute: return VK_SHADER_STAGE_COMPUTE_BIT;
+        default: return VK_SHADER_STAGE_VERTEX_BIT;
+    }
+}
+
+// Whether a geometry shader reading `input` primitives can take the topology's.
+bool VulkanGeometryInputFits(VulkanGeometryInput input, GpuTopology topology) {
+    switch (input) {
+        case VulkanGeometryInput::ePoints: return topology == GpuTopology::ePointList;
+        case VulkanGeometryInput::eLines: return topology == GpuTopology::eLineList || topology == GpuTopology::eLineStrip;
+        case VulkanGeometryInput::eTriangles:
+            return topology == GpuTopology::eTriangleList || topology == GpuTopology::eTriangleStrip;
+        case VulkanGeometryInput::eTrianglesAdjacency: return topology == GpuTopology::eTriangleListAdjacency;
+        default: return false;
+    }
+}
+
 bool VulkanIsIntegerFormat(GpuFormat format) {
     const GpuChannelKind kind = GetGpuFormatInfo(format).mKind;
     return kind == GpuChannelKind::eUInt8 || kind == GpuChannelKind::eUInt16 || kind == GpuChannelKind::eUInt32;
@@ -104,6 +126,8 @@ VulkanContext::VulkanContext(VulkanDevice& device) : mDevice(device), mVk(device
 VulkanContext::~VulkanContext() {
     for (auto& [key, pipeline] : mPipelines)
         mVk.vkDestroyPipeline(mDevice.mDevice, pipeline.mPipeline, nullptr);
+    for (auto& [key, pipeline] : mComputePipelines)
+        mVk.vkDestroyPipeline(mDevice.mDevice, pipeline.mPipeline, nullptr);
     for (auto& [key, layout] : mLayouts) {
         mVk.vkDestroyPipelineLayout(mDevice.mDevice, layout.mLayout, nullptr);
         mVk.vkDestroyDescriptorSetLayout(mDevice.mDevice, layout.mSetLayout, nullptr);
@@ -127,6 +151,7 @@ void VulkanContext::ResetBindings() {
     for (GpuStageSlots& s : mStages)
         s = GpuStageSlots{};
     mBlend = {};
+    mSampleMask = 0xFFFFFFFFu;
     std::fill(std::begin(mBlendFactor), std::end(mBlendFactor), 1.0f);
     mDepthStencil = {};
     mStencilRef = 0;
@@ -299,18 +324,31 @@ void VulkanContext::SetSamplers(GpuShaderStage stage, uint32_t firstSlot, uint32
         Stage(stage).mSamplers[firstSlot + i] = samplers[i];
 }
 
-void VulkanContext::SetUnorderedViews(GpuShaderStage, uint32_t, uint32_t count, const GpuUnorderedView* views) {
+void VulkanContext::SetUnorderedViews(GpuShaderStage stage, uint32_t firstSlot, uint32_t count,
+                                      const GpuUnorderedView* views) {
     VulkanContextLock lock(mDevice.mMutex);
+    if (stage != GpuShaderStage::ePixel && stage != GpuShaderStage::eCompute) {
+        mDevice.Refuse(std::string("SetUnorderedViews: the ") + kVulkanStageNamesOfContext[size_t(stage) % 6] +
+                       " stage has no unordered views");
+        return;
+    }
+    if (firstSlot + count > uint32_t(kGpuMaxUnorderedViews)) {
+        mDevice.Refuse("SetUnorderedViews: slots beyond 8");
+        return;
+    }
     for (uint32_t i = 0; i < count; ++i)
-        if (views[i]) {
-            mDevice.Refuse("SetUnorderedViews: the Vulkan device has no unordered access yet");
+        if (views[i] && mDevice.FindKind(views[i], GpuObjectKind::eUnorderedView) == nullptr) {
+            mDevice.Refuse("SetUnorderedViews: the view in slot " + std::to_string(firstSlot + i) + " is not alive");
             return;
         }
+    for (uint32_t i = 0; i < count; ++i)
+        Stage(stage).mUnorderedViews[firstSlot + i] = views[i];
 }
 
-void VulkanContext::SetBlendState(GpuBlendState state, const float factor[4], uint32_t) {
+void VulkanContext::SetBlendState(GpuBlendState state, const float factor[4], uint32_t sampleMask) {
     VulkanContextLock lock(mDevice.mMutex);
     mBlend = state;
+    mSampleMask = sampleMask;
     if (factor != nullptr)
         std::copy(factor, factor + 4, mBlendFactor);
     else
@@ -374,6 +412,34 @@ void VulkanContext::MemoryBarrier() {
     mVk.vkCmdPipelineBarrier(Commands(), VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, 0, 1, &memory,
                              0, nullptr, uint32_t(mBarriers.size()), mBarriers.data());
     mBarriers.clear();
+}
+
+bool VulkanContext::TransitionShaderImages(GpuShaderStage stageName) {
+    const VulkanObject* shader = mDevice.Find(Stage(stageName).mShader);
+    if (shader == nullptr)
+        return false;
+    bool writes = false;
+    for (const VulkanShaderBinding& b : shader->mReflection.mBindings) {
+        const uint32_t local = b.mSlot;
+        const bool unordered = local >= kVulkanUnorderedViewBinding;
+        if (local < kVulkanShaderViewBinding || (local >= kVulkanSamplerBinding && !unordered))
+            continue;
+        writes = writes || unordered;
+        for (uint32_t e = 0; e < b.mCount; ++e) {
+            const uint32_t slot = local + e - (unordered ? kVulkanUnorderedViewBinding : kVulkanShaderViewBinding);
+            VulkanObject* view = mDevice.Find(unordered ? GpuObjectId(Stage(stageName).mUnorderedViews[slot])
+                                                        : GpuObjectId(Stage(stageName).mShaderViews[slot]));
+            if (view == nullptr || view->mImageView == VK_NULL_HANDLE)
+                continue;
+            VulkanObject& texture = *mDevice.Find(view->mResource);
+            const bool depthImage = (texture.mAspects & VK_IMAGE_ASPECT_DEPTH_BIT) != 0;
+            Transition(texture, view->mRange,
+                       unordered    ? VK_IMAGE_LAYOUT_GENERAL
+                       : depthImage ? VK_IMAGE_LAYOUT_DEPTH_STENCIL_READ_ONLY_OPTIMAL
+                                    : VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+        }
+    }
+    return writes;
 }
 
 void VulkanContext::MarkUsed(VulkanObject& object, bool written) {
@@ -447,15 +513,14 @@ void VulkanContext::BeginRendering() {
     mbDynamicDirty = true;
 }
 
-const VulkanContext::PipelineLayout* VulkanContext::FindOrCreateLayout(const VulkanObject* vs, const VulkanObject* ps) {
+const VulkanContext::PipelineLayout* VulkanContext::FindOrCreateLayout(std::initializer_list<const VulkanObject*> shaders) {
     std::vector<VkDescriptorSetLayoutBinding> bindings;
     std::vector<BindingSlot> slots;
     std::string key;
-    for (const VulkanObject* shader : {vs, ps}) {
+    for (const VulkanObject* shader : shaders) {
         if (shader == nullptr)
             continue;
-        const VkShaderStageFlags stage =
-            shader->mStage == GpuShaderStage::eVertex ? VK_SHADER_STAGE_VERTEX_BIT : VK_SHADER_STAGE_FRAGMENT_BIT;
+        const VkShaderStageFlags stage = VulkanStageBitOf(shader->mStage);
         for (const VulkanShaderBinding& b : shader->mReflection.mBindings) {
             bindings.push_back({b.mBinding, VulkanDescriptorTypeOf(b.mKind), b.mCount, stage, nullptr});
             slots.push_back({shader->mStage, b.mSlot});
@@ -493,14 +558,15 @@ const VulkanContext::Pipeline* VulkanContext::FindOrCreatePipeline(const Pipelin
         return &found->second;
     const VulkanObject* vs = mDevice.Find(Stage(GpuShaderStage::eVertex).mShader);
     const VulkanObject* ps = mDevice.Find(Stage(GpuShaderStage::ePixel).mShader);
-    const PipelineLayout* layout = FindOrCreateLayout(vs, ps);
+    const VulkanObject* gs = mDevice.Find(Stage(GpuShaderStage::eGeometry).mShader);
+    const PipelineLayout* layout = FindOrCreateLayout({vs, gs, ps});
     if (layout == nullptr)
         return nullptr;
     std::vector<VkPipelineShaderStageCreateInfo> stages;
-    for (const VulkanObject* shader : {vs, ps})
+    for (const VulkanObject* shader : {vs, gs, ps})
         if (shader != nullptr)
             stages.push_back({VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO, nullptr, 0,
-                              shader == vs ? VK_SHADER_STAGE_VERTEX_BIT : VK_SHADER_STAGE_FRAGMENT_BIT, shader->mModule,
+                              VkShaderStageFlagBits(VulkanStageBitOf(shader->mStage)), shader->mModule,
                               shader->mReflection.mEntryPoint.c_str(), nullptr});
     const VulkanObject* inputLayout = mDevice.Find(mLayout);
     VkPipelineVertexInputStateCreateInfo vertexInput = MakeVulkanStruct<VkPipelineVertexInputStateCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO);
@@ -531,7 +597,8 @@ const VulkanContext::Pipeline* VulkanContext::FindOrCreatePipeline(const Pipelin
     raster.depthBiasSlopeFactor = rd.mSlopeScaledDepthBias;
     raster.lineWidth = 1.0f;
     VkPipelineMultisampleStateCreateInfo multisample = MakeVulkanStruct<VkPipelineMultisampleStateCreateInfo>(VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO);
-    multisample.rasterizationSamples = VK_SAMPLE_COUNT_1_BIT;
+    multisample.rasterizationSamples = VkSampleCountFlagBits(key.mSamples);
+    multisample.pSampleMask = key.mSampleMask != 0xFFFFFFFFu ? &key.mSampleMask : nullptr;
 
     const GpuDepthStencilDesc dd =
         mDepthStencil ? VulkanStateDesc<GpuDepthStencilDesc>(mDevice.Find(mDepthStencil)) : GpuDepthStencilDesc{};
@@ -634,10 +701,29 @@ void VulkanContext::DescribeSlot(VkDescriptorType type, GpuShaderStage stageName
     } else if (local < kVulkanSamplerBinding + uint32_t(kGpuMaxSamplers)) {
         if (VulkanObject* sampler = mDevice.Find(stage.mSamplers[local - kVulkanSamplerBinding]))
             pImage->sampler = sampler->mSampler;
+    } else if (local >= kVulkanUnorderedViewBinding) {
+        // Unbound unordered views write into placeholders that nothing reads.
+        pImage->imageView = mDevice.mDummyStorageView;
+        pImage->imageLayout = VK_IMAGE_LAYOUT_GENERAL;
+        *pTexelBuffer = mDevice.mDummyStorageBufferView;
+        const uint32_t slot = local - kVulkanUnorderedViewBinding;
+        VulkanObject* v = slot < uint32_t(kGpuMaxUnorderedViews) ? mDevice.Find(stage.mUnorderedViews[slot]) : nullptr;
+        if (v == nullptr)
+            return;
+        MarkUsed(*v, true);
+        if (type == VK_DESCRIPTOR_TYPE_STORAGE_IMAGE && v->mImageView != VK_NULL_HANDLE) {
+            pImage->imageView = v->mImageView;
+        } else if (type == VK_DESCRIPTOR_TYPE_STORAGE_TEXEL_BUFFER && v->mBufferView != VK_NULL_HANDLE) {
+            *pTexelBuffer = v->mBufferView;
+        } else if (type == VK_DESCRIPTOR_TYPE_STORAGE_BUFFER && v->mImageView == VK_NULL_HANDLE) {
+            const VulkanObject& r = *mDevice.Find(v->mResource);
+            const VkDeviceSize stride = r.mBuffer.mStructureStride != 0 ? r.mBuffer.mStructureStride : 4;
+            *pBuffer = {r.mVkBuffer, v->mView.mFirstElement * stride, v->mView.mElementCount * stride};
+        }
     }
 }
 
-void VulkanContext::PushDescriptors(const Pipeline& pipeline) {
+void VulkanContext::PushDescriptors(const Pipeline& pipeline, VkPipelineBindPoint bindPoint) {
     const PipelineLayout& layout = *pipeline.mpLayout;
     if (layout.mBindings.empty())
         return;
@@ -670,7 +756,7 @@ void VulkanContext::PushDescriptors(const Pipeline& pipeline) {
             DescribeSlot(binding.descriptorType, stage, local + e, &buffers[at], &images[at], &texelBuffers[at]);
     }
     if (layout.mbPushed) {
-        mVk.vkCmdPushDescriptorSetKHR(Commands(), VK_PIPELINE_BIND_POINT_GRAPHICS, layout.mLayout, 0, uint32_t(writes.size()),
+        mVk.vkCmdPushDescriptorSetKHR(Commands(), bindPoint, layout.mLayout, 0, uint32_t(writes.size()),
                                       writes.data());
         return;
     }
@@ -682,7 +768,7 @@ void VulkanContext::PushDescriptors(const Pipeline& pipeline) {
     for (VkWriteDescriptorSet& write : writes)
         write.dstSet = set;
     mVk.vkUpdateDescriptorSets(mDevice.mDevice, uint32_t(writes.size()), writes.data(), 0, nullptr);
-    mVk.vkCmdBindDescriptorSets(Commands(), VK_PIPELINE_BIND_POINT_GRAPHICS, layout.mLayout, 0, 1, &set, 0, nullptr);
+    mVk.vkCmdBindDescriptorSets(Commands(), bindPoint, layout.mLayout, 0, 1, &set, 0, nullptr);
 }
 
 bool VulkanContext::PrepareDraw(bool indexed) {
@@ -698,10 +784,14 @@ bool VulkanContext::PrepareDraw(bool indexed) {
         return mDevice.Refuse("draw: indexed draw without an index buffer");
     if (mViewport.mWidth <= 0.0f || mViewport.mHeight <= 0.0f)
         return mDevice.Refuse("draw: no viewport set");
+    if (!CheckHazards(false))
+        return false;
     PipelineKey key;
     std::memset(static_cast<void*>(&key), 0, sizeof(key));
     key.mShaders[0] = Stage(GpuShaderStage::eVertex).mShader.mId.mValue;
     key.mShaders[1] = Stage(GpuShaderStage::ePixel).mShader.mId.mValue;
+    key.mShaders[2] = Stage(GpuShaderStage::eGeometry).mShader.mId.mValue;
+    key.mSampleMask = mSampleMask;
     key.mLayout = mLayout.mId.mValue;
     key.mBlend = mBlend.mId.mValue;
     key.mDepthStencil = mDepthStencil.mId.mValue;
@@ -709,10 +799,17 @@ bool VulkanContext::PrepareDraw(bool indexed) {
     key.mTopologyClass = VulkanTopologyClassOf(mTopology);
     key.mSamples = 1;
     for (size_t i = 0; i < mTargets.size(); ++i)
-        if (const VulkanObject* view = mDevice.Find(mTargets[i]))
+        if (const VulkanObject* view = mDevice.Find(mTargets[i])) {
             key.mTargets[i] = view->mViewFormat;
-    if (const VulkanObject* depth = mDevice.Find(mDepth))
+            key.mSamples = mDevice.Find(view->mResource)->mTexture.mSampleCount;
+        }
+    if (const VulkanObject* depth = mDevice.Find(mDepth)) {
         key.mDepth = depth->mViewFormat;
+        key.mSamples = mDevice.Find(depth->mResource)->mTexture.mSampleCount;
+    }
+    if (const VulkanObject* gs = mDevice.Find(Stage(GpuShaderStage::eGeometry).mShader))
+        if (!VulkanGeometryInputFits(gs->mReflection.mInputPrimitive, mTopology))
+            return mDevice.Refuse("draw: the geometry shader reads other primitives than the topology gives");
     // Successive draws mostly keep their pipeline: the last one is checked before the cache.
     const Pipeline* pipeline = mpLastPipeline != nullptr && key == mLastKey ? mpLastPipeline : FindOrCreatePipeline(key);
     if (pipeline == nullptr)
@@ -720,26 +817,11 @@ bool VulkanContext::PrepareDraw(bool indexed) {
     mLastKey = key;
     mpLastPipeline = pipeline;
 
-    // Images the shaders read go to the read layout; that may end the rendering instance.
-    for (GpuShaderStage stageName : kVulkanDrawStages) {
-        const VulkanObject* shader = mDevice.Find(Stage(stageName).mShader);
-        if (shader == nullptr)
-            continue;
-        for (const VulkanShaderBinding& b : shader->mReflection.mBindings) {
-            const uint32_t local = b.mSlot;
-            if (local < kVulkanShaderViewBinding || local >= kVulkanSamplerBinding)
-                continue;
-            for (uint32_t e = 0; e < b.mCount; ++e) {
-                VulkanObject* view = mDevice.Find(Stage(stageName).mShaderViews[local + e - kVulkanShaderViewBinding]);
-                if (view == nullptr || view->mImageView == VK_NULL_HANDLE)
-                    continue;
-                VulkanObject& texture = *mDevice.Find(view->mResource);
-                const bool depthImage = (texture.mAspects & VK_IMAGE_ASPECT_DEPTH_BIT) != 0;
-                Transition(texture, view->mRange,
-                           depthImage ? VK_IMAGE_LAYOUT_DEPTH_STENCIL_READ_ONLY_OPTIMAL : VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
-            }
-        }
-    }
+    // Images the shaders read go to the read layout, images they write to the general one;
+    // that may end the rendering instance.
+    bool writesUnordered = false;
+    for (GpuShaderStage stageName : kVulkanDrawStages)
+        writesUnordered = TransitionShaderImages(stageName) || writesUnordered;
     std::vector<GpuObjectId>& views = mScratchViews;
     views.clear();
     for (GpuTargetView target : mTargets)
@@ -755,9 +837,14 @@ bool VulkanContext::PrepareDraw(bool indexed) {
                                                            : VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
         MarkUsed(view, true);
     }
-    if (!mBarriers.empty() || (mbRendering && views != mRenderingViews)) {
+    // After draws that wrote unordered views, what they wrote is made visible before more
+    // is drawn (barriers cannot stand inside a rendering instance).
+    if (!mBarriers.empty() || (mbRendering && views != mRenderingViews) || mbUnorderedWritten) {
         EndRendering();
+        if (mbUnorderedWritten)
+            MemoryBarrier();
         FlushBarriers();
+        mbUnorderedWritten = false;
     }
     if (!mbRendering)
         BeginRendering();
@@ -814,7 +901,8 @@ bool VulkanContext::PrepareDraw(bool indexed) {
     for (GpuShaderStage stageName : kVulkanDrawStages)
         if (VulkanObject* shader = mDevice.Find(Stage(stageName).mShader))
             MarkUsed(*shader, false);
-    PushDescriptors(*pipeline);
+    mbUnorderedWritten = writesUnordered;
+    PushDescriptors(*pipeline, VK_PIPELINE_BIND_POINT_GRAPHICS);
     return true;
 }
 
@@ -839,23 +927,6 @@ void VulkanContext::DrawInstanced(uint32_t vertexCount, uint32_t instanceCount, 
 void VulkanContext::DrawIndexedInstanced(uint32_t indexCount, uint32_t instanceCount, uint32_t startIndex, int32_t baseVertex,
                                          uint32_t startInstance) {
     IssueDraw(indexCount, instanceCount, startIndex, baseVertex, startInstance, true);
-}
-
-void VulkanContext::DrawInstancedIndirect(GpuBuffer, uint32_t) {
-    VulkanContextLock lock(mDevice.mMutex);
-    mDevice.Refuse("DrawInstancedIndirect: the Vulkan device has no indirect draws yet");
-}
-void VulkanContext::DrawIndexedInstancedIndirect(GpuBuffer, uint32_t) {
-    VulkanContextLock lock(mDevice.mMutex);
-    mDevice.Refuse("DrawIndexedInstancedIndirect: the Vulkan device has no indirect draws yet");
-}
-void VulkanContext::Dispatch(uint32_t, uint32_t, uint32_t) {
-    VulkanContextLock lock(mDevice.mMutex);
-    mDevice.Refuse("Dispatch: the Vulkan device runs no compute shaders yet");
-}
-void VulkanContext::DispatchIndirect(GpuBuffer, uint32_t) {
-    VulkanContextLock lock(mDevice.mMutex);
-    mDevice.Refuse("DispatchIndirect: the Vulkan device runs no compute shaders yet");
 }
 
 // ---- clears ----
@@ -1038,7 +1109,7 @@ void VulkanContext::ZeroSubresource(VulkanObject& t, uint32_t subresource) {
     MarkUsed(t, true);
 }
 
-void VulkanContext::ClearDummyImage(VkImage image) {
+void VulkanContext::ClearDummyImage(VkImage image, VkImageLayout finalLayout) {
     VkImageMemoryBarrier barrier = MakeVulkanStruct<VkImageMemoryBarrier>(VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER);
     barrier.dstAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
     barrier.oldLayout = VK_IMAGE_LAYOUT_UNDEFINED;
@@ -1053,7 +1124,7 @@ void VulkanContext::ClearDummyImage(VkImage image) {
     barrier.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
     barrier.dstAccessMask = VK_ACCESS_SHADER_READ_BIT;
     barrier.oldLayout = VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL;
-    barrier.newLayout = VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
+    barrier.newLayout = finalLayout;
     mBarriers.push_back(barrier);
     FlushBarriers();
 }
@@ -1069,6 +1140,8 @@ void VulkanContext::UpdateSubresource(GpuObjectId resource, uint32_t subresource
         return (void)mDevice.Refuse("UpdateSubresource: only resources of default usage can be updated");
     if (r->mKind == GpuObjectKind::eTexture && (r->mTexture.mBindFlags & eGpuBind_DepthStencil))
         return (void)mDevice.Refuse("UpdateSubresource: a depth-stencil resource cannot be updated");
+    if (r->mKind == GpuObjectKind::eTexture && r->mTexture.mSampleCount > 1)
+        return (void)mDevice.Refuse("UpdateSubresource: a multisampled texture cannot be updated");
     if (subresource >= r->SubresourceCount())
         return (void)mDevice.Refuse("UpdateSubresource: subresource " + std::to_string(subresource) + " out of range");
     if (data == nullptr)
@@ -1231,6 +1304,8 @@ void VulkanContext::CopyResource(GpuObjectId destination, GpuObjectId source) {
                                               GetGpuFormatInfo(s->mTexture.mFormat).mFamily;
     if (!sameShape)
         return (void)mDevice.Refuse("CopyResource: the resources differ in size or format");
+    if (!isBuffer && d->mTexture.mSampleCount != s->mTexture.mSampleCount)
+        return (void)mDevice.Refuse("CopyResource: the textures differ in sample count");
     if (std::find(d->mMapped.begin(), d->mMapped.end(), true) != d->mMapped.end() ||
         std::find(s->mMapped.begin(), s->mMapped.end(), true) != s->mMapped.end())
         return (void)mDevice.Refuse("CopyResource: a mapped resource cannot be copied");
@@ -1276,6 +1351,7 @@ void VulkanContext::Flush() {
     FlushBarriers();
     mDevice.Submit();
     mBoundPipeline = VK_NULL_HANDLE;
+    mBoundComputePipeline = VK_NULL_HANDLE;
     mbDynamicDirty = true;
 }
 
@@ -1285,6 +1361,22 @@ void VulkanContext::PrepareCopySource(VulkanObject& texture) {
                VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
     FlushBarriers();
     MarkUsed(texture, false);
+}
+
+// A pipeline goes once the GPU is done with the submission under way.
+void VulkanContext::DeferPipelineDestruction(VkPipeline pipeline) {
+    if (pipeline == mBoundPipeline)
+        mBoundPipeline = VK_NULL_HANDLE;
+    if (pipeline == mBoundComputePipeline)
+        mBoundComputePipeline = VK_NULL_HANDLE;
+    VkDevice device = mDevice.mDevice;
+    const PFN_vkDestroyPipeline destroy = mVk.vkDestroyPipeline;
+    ++mDevice.mPendingObjects;
+    VulkanDevice* owner = &mDevice;
+    mDevice.mDeferred.emplace_back(mDevice.mSubmitSerial, [device, destroy, pipeline, owner]() {
+        destroy(device, pipeline, nullptr);
+        --owner->mPendingObjects;
+    });
 }
 
 void VulkanContext::Forget(GpuObjectId id) {
@@ -1309,25 +1401,17 @@ void VulkanContext::Forget(GpuObjectId id) {
         s.Forget(id);
     // Pipelines made with the object go once the GPU is done with them.
     const GpuObjectKind kind = id.GetKind();
+    if (kind == GpuObjectKind::eShader)
+        ForgetComputePipeline(id);
     if (kind != GpuObjectKind::eShader && kind != GpuObjectKind::eInputLayout && kind != GpuObjectKind::eBlendState &&
         kind != GpuObjectKind::eDepthStencilState && kind != GpuObjectKind::eRasterizerState)
         return;
     for (auto it = mPipelines.begin(); it != mPipelines.end();) {
         const PipelineKey& key = it->first;
         const uint64_t v = id.mValue;
-        if (key.mShaders[0] == v || key.mShaders[1] == v || key.mLayout == v || key.mBlend == v || key.mDepthStencil == v ||
+        if (key.mShaders[0] == v || key.mShaders[1] == v || key.mShaders[2] == v || key.mLayout == v || key.mBlend == v || key.mDepthStencil == v ||
             key.mRasterizer == v) {
-            const VkPipeline pipeline = it->second.mPipeline;
-            if (pipeline == mBoundPipeline)
-                mBoundPipeline = VK_NULL_HANDLE;
-            VkDevice device = mDevice.mDevice;
-            const PFN_vkDestroyPipeline destroy = mVk.vkDestroyPipeline;
-            ++mDevice.mPendingObjects;
-            VulkanDevice* owner = &mDevice;
-            mDevice.mDeferred.emplace_back(mDevice.mSubmitSerial, [device, destroy, pipeline, owner]() {
-                destroy(device, pipeline, nullptr);
-                --owner->mPendingObjects;
-            });
+            DeferPipelineDestruction(it->second.mPipeline);
             if (&it->second == mpLastPipeline)
                 mpLastPipeline = nullptr;
             it = mPipelines.erase(it);

@@ -5,6 +5,7 @@
 // Everything is recorded into the command buffer of the submission under way.
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <unordered_map>
 #include <vector>
 
@@ -69,7 +70,7 @@ public:
                           uint32_t rowPitch, uint32_t slicePitch);
     void WriteBuffer(VulkanDevice::Object& buffer, uint32_t offset, uint32_t size, const void* data);
     void ZeroSubresource(VulkanDevice::Object& texture, uint32_t subresource);
-    void ClearDummyImage(VkImage image);
+    void ClearDummyImage(VkImage image, VkImageLayout finalLayout = VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
     // Ends the rendering instance and puts the whole texture in the layout copies read from
     // (a back buffer about to be copied into a window's image).
     void PrepareCopySource(VulkanDevice::Object& texture);
@@ -81,12 +82,13 @@ private:
         uint32_t mOffset = 0;
     };
     struct PipelineKey {
-        uint64_t mShaders[2] = {};
+        uint64_t mShaders[3] = {};  // vertex, pixel, geometry
         uint64_t mLayout = 0, mBlend = 0, mDepthStencil = 0, mRasterizer = 0;
         uint32_t mTopologyClass = 0;
         VkFormat mTargets[kGpuMaxTargets] = {};
         VkFormat mDepth = VK_FORMAT_UNDEFINED;
         uint32_t mSamples = 1;
+        uint32_t mSampleMask = 0xFFFFFFFFu;
         bool operator==(const PipelineKey& other) const;
     };
     struct PipelineKeyHash {
@@ -117,8 +119,19 @@ private:
                    bool indexed);
     bool PrepareDraw(bool indexed);
     const Pipeline* FindOrCreatePipeline(const PipelineKey& key);
-    const PipelineLayout* FindOrCreateLayout(const VulkanDevice::Object* vs, const VulkanDevice::Object* ps);
-    void PushDescriptors(const Pipeline& pipeline);
+    const PipelineLayout* FindOrCreateLayout(std::initializer_list<const VulkanDevice::Object*> shaders);
+    void PushDescriptors(const Pipeline& pipeline, VkPipelineBindPoint bindPoint);
+    void DeferPipelineDestruction(VkPipeline pipeline);
+    // Puts the images a stage's shader reads into the read layout and those it writes through
+    // unordered views into the general one; true when it writes any.
+    bool TransitionShaderImages(GpuShaderStage stage);
+    // Compute (VulkanContextCompute.cpp): the pipeline of the bound compute shader, the checks
+    // and bindings of a dispatch, indirect arguments.
+    const Pipeline* FindOrCreateComputePipeline(const VulkanDevice::Object& shader);
+    void ForgetComputePipeline(GpuObjectId shader);
+    bool PrepareDispatch();
+    bool CheckHazards(bool compute);
+    VulkanDevice::Object* CheckArguments(GpuBuffer arguments, uint32_t offset, uint32_t size);
     void DescribeSlot(VkDescriptorType type, GpuShaderStage stage, uint32_t local, VkDescriptorBufferInfo* pBuffer,
                       VkDescriptorImageInfo* pImage, VkBufferView* pTexelBuffer);
     void BeginRendering();
@@ -149,6 +162,7 @@ private:
     GpuTopology mTopology = GpuTopology::eUndefined;
     std::array<GpuStageSlots, size_t(GpuShaderStage::eCount)> mStages;
     GpuBlendState mBlend;
+    uint32_t mSampleMask = 0xFFFFFFFFu;
     float mBlendFactor[4] = {1, 1, 1, 1};
     GpuDepthStencilState mDepthStencil;
     uint32_t mStencilRef = 0;
@@ -159,10 +173,13 @@ private:
     std::vector<GpuObjectId> mRenderingViews;  // the targets and depth of the instance under way
     VkExtent2D mRenderExtent{};
     VkPipeline mBoundPipeline = VK_NULL_HANDLE;
+    VkPipeline mBoundComputePipeline = VK_NULL_HANDLE;
+    bool mbUnorderedWritten = false;  // a draw wrote unordered views since the last barrier
     bool mbDynamicDirty = true;
     std::vector<VkImageMemoryBarrier> mBarriers;
 
     std::unordered_map<PipelineKey, Pipeline, PipelineKeyHash> mPipelines;
+    std::unordered_map<uint64_t, Pipeline> mComputePipelines;  // by compute shader
     PipelineKey mLastKey{};
     const Pipeline* mpLastPipeline = nullptr;
     std::vector<GpuObjectId> mScratchViews;

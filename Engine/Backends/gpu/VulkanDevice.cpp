@@ -8,6 +8,7 @@
 #include "gpu/GpuFormat.h"
 #include "gpu/GpuValidation.h"
 #include "gpu/VulkanContext.h"
+#include "gpu/VulkanDxbcTranslator.h"
 #include "gpu/VulkanFormats.h"
 #include "gpu/VulkanSurfaceSwapChain.h"
 #include "gpu/VulkanSwapChain.h"
@@ -58,6 +59,33 @@ VkImageViewType VulkanViewTypeOf(GpuViewDimension dimension) {
         case GpuViewDimension::eTexture3D: return VK_IMAGE_VIEW_TYPE_3D;
         default: return VK_IMAGE_VIEW_TYPE_2D;
     }
+}
+
+VulkanExecutionModel VulkanExecutionModelOf(GpuShaderStage stage) {
+    switch (stage) {
+        case GpuShaderStage::ePixel: return VulkanExecutionModel::eFragment;
+        case GpuShaderStage::eGeometry: return VulkanExecutionModel::eGeometry;
+        case GpuShaderStage::eCompute: return VulkanExecutionModel::eCompute;
+        case GpuShaderStage::eHull: return VulkanExecutionModel::eTessControl;
+        case GpuShaderStage::eDomain: return VulkanExecutionModel::eTessEval;
+        default: return VulkanExecutionModel::eVertex;
+    }
+}
+
+bool VulkanIsStorageKind(VulkanBindingKind kind) {
+    return kind == VulkanBindingKind::eStorageImage || kind == VulkanBindingKind::eStorageTexelBuffer ||
+           kind == VulkanBindingKind::eStorageBuffer;
+}
+
+// How a refusal names a shader: the device never learns the effect's name, so the shader is
+// named by a hash of its bytes and their count.
+std::string VulkanBytecodeName(const void* bytes, size_t size) {
+    uint32_t hash = 2166136261u;
+    for (size_t i = 0; i < size; ++i)
+        hash = (hash ^ static_cast<const uint8_t*>(bytes)[i]) * 16777619u;
+    char text[48];
+    std::snprintf(text, sizeof(text), "%08x (%zu bytes)", hash, size);
+    return text;
 }
 
 bool VulkanDeviceHasExtension(const VulkanFunctions& vk, VkPhysicalDevice device, const char* name) {
@@ -172,6 +200,13 @@ bool VulkanDevice::CreateInstanceAndDevice(std::string* pWhy) {
     enable.imageCubeArray = has.imageCubeArray;
     enable.drawIndirectFirstInstance = has.drawIndirectFirstInstance;
     enable.geometryShader = has.geometryShader;
+    enable.sampleRateShading = has.sampleRateShading;
+    enable.fragmentStoresAndAtomics = has.fragmentStoresAndAtomics;
+    enable.shaderStorageImageWriteWithoutFormat = has.shaderStorageImageWriteWithoutFormat;
+    enable.shaderStorageImageReadWithoutFormat = has.shaderStorageImageReadWithoutFormat;
+    enable.shaderStorageImageExtendedFormats = has.shaderStorageImageExtendedFormats;
+    enable.shaderImageGatherExtended = has.shaderImageGatherExtended;
+    enable.multiDrawIndirect = has.multiDrawIndirect;
     enable.samplerAnisotropy = has.samplerAnisotropy;
     enable.depthClamp = has.depthClamp;
     enable.depthBiasClamp = has.depthBiasClamp;
@@ -216,7 +251,8 @@ bool VulkanDevice::CreateInstanceAndDevice(std::string* pWhy) {
                                                              : GpuFeatureLevel::eLevel_10_0;
     mCapabilities.mMaxTextureSize = std::min(kGpuMaxTextureSize, mLimits.maxImageDimension2D);
     mCapabilities.mMaxTextureArraySize = std::min(kGpuMaxArraySize, mLimits.maxImageArrayLayers);
-    mCapabilities.mbComputeShaders = false;  // refused until compute comes
+    mbGeometryShaders = has.geometryShader;
+    mCapabilities.mbComputeShaders = true;
     mCapabilities.mbBgraSupport = true;
     mCapabilities.mbConstantBufferRanges = true;
     ChooseFormats();
@@ -294,6 +330,10 @@ VulkanDevice::~VulkanDevice() {
         }
         mVk.vkDestroyImageView(mDevice, mDummyView, nullptr);
         mVk.vkDestroyImage(mDevice, mDummyImage, nullptr);
+        mVk.vkDestroyImageView(mDevice, mDummyStorageView, nullptr);
+        mVk.vkDestroyImage(mDevice, mDummyStorageImage, nullptr);
+        mVk.vkFreeMemory(mDevice, mDummyStorageMemory, nullptr);
+        mVk.vkDestroyBufferView(mDevice, mDummyStorageBufferView, nullptr);
         mVk.vkFreeMemory(mDevice, mDummyMemory, nullptr);
         mVk.vkDestroyBufferView(mDevice, mDummyBufferView, nullptr);
         mVk.vkDestroyBuffer(mDevice, mDummyBuffer, nullptr);
@@ -508,11 +548,24 @@ void VulkanDevice::MakeDummies() {
                                VK_FORMAT_R8G8B8A8_UNORM, {}, {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1}};
     mVk.vkCreateImageView(mDevice, &view, nullptr, &mDummyView);
     mpContext->ClearDummyImage(mDummyImage);
-    MakeBuffer(256, VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT | VK_BUFFER_USAGE_UNIFORM_TEXEL_BUFFER_BIT | VK_BUFFER_USAGE_STORAGE_BUFFER_BIT,
+    MakeBuffer(256,
+               VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT | VK_BUFFER_USAGE_UNIFORM_TEXEL_BUFFER_BIT | VK_BUFFER_USAGE_STORAGE_BUFFER_BIT |
+                   VK_BUFFER_USAGE_STORAGE_TEXEL_BUFFER_BIT,
                true, &mDummyBuffer, &mDummyBufferMemory, nullptr);
     VkBufferViewCreateInfo bufferView{VK_STRUCTURE_TYPE_BUFFER_VIEW_CREATE_INFO, nullptr, 0, mDummyBuffer,
                                       VK_FORMAT_R32G32B32A32_SFLOAT, 0, VK_WHOLE_SIZE};
     mVk.vkCreateBufferView(mDevice, &bufferView, nullptr, &mDummyBufferView);
+    image.usage = VK_IMAGE_USAGE_STORAGE_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT;
+    mVk.vkCreateImage(mDevice, &image, nullptr, &mDummyStorageImage);
+    mVk.vkGetImageMemoryRequirements(mDevice, mDummyStorageImage, &req);
+    AllocateAndBind(req, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, &mDummyStorageMemory);
+    mVk.vkBindImageMemory(mDevice, mDummyStorageImage, mDummyStorageMemory, 0);
+    view.image = mDummyStorageImage;
+    mVk.vkCreateImageView(mDevice, &view, nullptr, &mDummyStorageView);
+    mpContext->ClearDummyImage(mDummyStorageImage, VK_IMAGE_LAYOUT_GENERAL);
+    VkBufferViewCreateInfo storageView{VK_STRUCTURE_TYPE_BUFFER_VIEW_CREATE_INFO, nullptr, 0, mDummyBuffer, VK_FORMAT_R32_UINT,
+                                       0, VK_WHOLE_SIZE};
+    mVk.vkCreateBufferView(mDevice, &storageView, nullptr, &mDummyStorageBufferView);
     VkSamplerCreateInfo sampler = MakeVulkanStruct<VkSamplerCreateInfo>(VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO);
     sampler.maxLod = VK_LOD_CLAMP_NONE;
     mVk.vkCreateSampler(mDevice, &sampler, nullptr, &mDummySampler);
@@ -527,7 +580,9 @@ VkDescriptorSet VulkanDevice::AllocateDescriptorSet(VkDescriptorSetLayout layout
                                                   {VK_DESCRIPTOR_TYPE_SAMPLER, 1024},
                                                   {VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 1024},
                                                   {VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER, 1024},
-                                                  {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 1024}};
+                                                  {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 1024},
+                                                  {VK_DESCRIPTOR_TYPE_STORAGE_IMAGE, 1024},
+                                                  {VK_DESCRIPTOR_TYPE_STORAGE_TEXEL_BUFFER, 1024}};
             VkDescriptorPoolCreateInfo info = MakeVulkanStruct<VkDescriptorPoolCreateInfo>(VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO);
             info.maxSets = 256;
             info.poolSizeCount = uint32_t(sizeof(sizes) / sizeof(sizes[0]));
@@ -710,7 +765,7 @@ bool VulkanDevice::MakeImage(Object& t) {
     info.extent = {desc.mWidth, desc.mHeight, desc.mDepth};
     info.mipLevels = desc.mMipLevels;
     info.arrayLayers = t.SliceCount();
-    info.samples = VK_SAMPLE_COUNT_1_BIT;
+    info.samples = VkSampleCountFlagBits(desc.mSampleCount);
     info.tiling = VK_IMAGE_TILING_OPTIMAL;
     info.usage = VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT;
     if (desc.mBindFlags & eGpuBind_ShaderResource)
@@ -719,6 +774,8 @@ bool VulkanDevice::MakeImage(Object& t) {
         info.usage |= VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT;
     if (desc.mBindFlags & eGpuBind_DepthStencil)
         info.usage |= VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT;
+    if (desc.mBindFlags & eGpuBind_UnorderedAccess)
+        info.usage |= VK_IMAGE_USAGE_STORAGE_BIT;
     if (desc.mFlags & eGpuResource_Cube)
         info.flags |= VK_IMAGE_CREATE_CUBE_COMPATIBLE_BIT;
     if (desc.mDimension == GpuTextureDimension::e3D && (desc.mBindFlags & eGpuBind_RenderTarget))
@@ -739,6 +796,10 @@ bool VulkanDevice::MakeImage(Object& t) {
     if (family.size() > 1) {
         info.flags |= VK_IMAGE_CREATE_MUTABLE_FORMAT_BIT;
         info.pNext = &list;
+        // Members of the family that cannot be stored to (sRGB) must not void the storage use
+        // of the others: each view then has only the usage its format allows.
+        if (info.usage & VK_IMAGE_USAGE_STORAGE_BIT)
+            info.flags |= VK_IMAGE_CREATE_EXTENDED_USAGE_BIT;
     }
     VkFormatProperties properties;
     mVk.vkGetPhysicalDeviceFormatProperties(mPhysical, format.mFormat, &properties);
@@ -749,6 +810,8 @@ bool VulkanDevice::MakeImage(Object& t) {
         need |= VK_FORMAT_FEATURE_COLOR_ATTACHMENT_BIT;
     if (info.usage & VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT)
         need |= VK_FORMAT_FEATURE_DEPTH_STENCIL_ATTACHMENT_BIT;
+    if ((info.usage & VK_IMAGE_USAGE_STORAGE_BIT) && (info.flags & VK_IMAGE_CREATE_EXTENDED_USAGE_BIT) == 0)
+        need |= VK_FORMAT_FEATURE_STORAGE_IMAGE_BIT;
     if ((properties.optimalTilingFeatures & need) != need)
         return Refuse(std::string("CreateTexture: the Vulkan device cannot use format ") +
                       GetGpuFormatInfo(desc.mFormat).mpName + " this way");
@@ -770,10 +833,19 @@ GpuTexture VulkanDevice::CreateTexture(const GpuTextureDesc& desc, const GpuSubr
     const std::string why = CheckGpuTextureDesc(desc, initial != nullptr, &object->mTexture);
     if (!why.empty())
         return Refuse(why), GpuTexture{};
-    if (desc.mSampleCount != 1)
-        return Refuse("CreateTexture: the Vulkan device does not make multisampled textures yet"), GpuTexture{};
-    if (desc.mBindFlags & eGpuBind_UnorderedAccess)
-        return Refuse("CreateTexture: the Vulkan device has no unordered access yet"), GpuTexture{};
+    if (desc.mSampleCount != 1) {
+        // Multisampled textures are drawn into and read per sample; they start cleared.
+        const VkSampleCountFlags counts = (desc.mBindFlags & eGpuBind_DepthStencil) ? mLimits.framebufferDepthSampleCounts
+                                                                                    : mLimits.framebufferColorSampleCounts;
+        if ((counts & desc.mSampleCount) == 0)
+            return Refuse("CreateTexture: the Vulkan device makes no textures of " + std::to_string(desc.mSampleCount) +
+                          " samples"),
+                   GpuTexture{};
+        if (desc.mUsage != GpuUsage::eDefault || initial != nullptr || (desc.mBindFlags & eGpuBind_UnorderedAccess))
+            return Refuse("CreateTexture: a multisampled texture has default usage, no initial data and no unordered "
+                          "binding on the Vulkan device"),
+                   GpuTexture{};
+    }
     if (FormatOf(desc.mFormat).mFormat == VK_FORMAT_UNDEFINED)
         return Refuse(std::string("CreateTexture: no Vulkan format for ") + GetGpuFormatInfo(desc.mFormat).mpName),
                GpuTexture{};
@@ -827,10 +899,6 @@ GpuBuffer VulkanDevice::CreateBuffer(const GpuBufferDesc& desc, const void* init
     const std::string why = CheckGpuBufferDesc(desc, initial != nullptr);
     if (!why.empty())
         return Refuse(why), GpuBuffer{};
-    if (desc.mBindFlags & eGpuBind_UnorderedAccess)
-        return Refuse("CreateBuffer: the Vulkan device has no unordered access yet"), GpuBuffer{};
-    if (desc.mFlags & eGpuResource_IndirectArgs)
-        return Refuse("CreateBuffer: the Vulkan device has no indirect draws yet"), GpuBuffer{};
     if (desc.mUsage == GpuUsage::eDynamic && (desc.mBindFlags & eGpuBind_ShaderResource))
         return Refuse("CreateBuffer: the Vulkan device has no shader views of dynamic buffers yet"), GpuBuffer{};
     if (!Admit("buffer"))
@@ -861,6 +929,10 @@ GpuBuffer VulkanDevice::CreateBuffer(const GpuBufferDesc& desc, const void* init
         usage |= VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT;
     if (desc.mBindFlags & eGpuBind_ShaderResource)
         usage |= VK_BUFFER_USAGE_UNIFORM_TEXEL_BUFFER_BIT | VK_BUFFER_USAGE_STORAGE_BUFFER_BIT;
+    if (desc.mBindFlags & eGpuBind_UnorderedAccess)
+        usage |= VK_BUFFER_USAGE_STORAGE_TEXEL_BUFFER_BIT | VK_BUFFER_USAGE_STORAGE_BUFFER_BIT;
+    if (desc.mFlags & eGpuResource_IndirectArgs)
+        usage |= VK_BUFFER_USAGE_INDIRECT_BUFFER_BIT;
     const bool staging = desc.mUsage == GpuUsage::eStaging;
     if (!MakeBuffer(desc.mByteWidth, usage, staging, &b.mVkBuffer, &b.mMemory, &b.mpMapped))
         return Message("GPU: out of memory making a buffer"), GpuBuffer{};
@@ -888,12 +960,17 @@ bool VulkanDevice::MakeImageView(Object& v, const Object& t) {
         aspect = t.mAspects & VK_IMAGE_ASPECT_DEPTH_BIT ? VK_IMAGE_ASPECT_DEPTH_BIT : VK_IMAGE_ASPECT_STENCIL_BIT;
     const bool is3D = t.mTexture.mDimension == GpuTextureDimension::e3D;
     VkImageViewType type = VulkanViewTypeOf(v.mView.mDimension);
-    if (is3D && v.mKind != GpuObjectKind::eShaderView)
+    if (is3D && v.mKind != GpuObjectKind::eShaderView && v.mKind != GpuObjectKind::eUnorderedView)
         type = VK_IMAGE_VIEW_TYPE_2D_ARRAY;  // a target view of depth slices
     v.mRange = {aspect, v.mView.mFirstMip, v.mView.mMipCount, is3D && type == VK_IMAGE_VIEW_TYPE_3D ? 0 : v.mView.mFirstSlice,
                 is3D && type == VK_IMAGE_VIEW_TYPE_3D ? 1 : v.mView.mSliceCount};
     VkImageViewCreateInfo info{VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO, nullptr, 0, t.mImage, type, v.mViewFormat,
                                v.mKind == GpuObjectKind::eShaderView ? format.mSwizzle : VkComponentMapping{}, v.mRange};
+    // An unordered view is used for storage only (its format may be one the image's other
+    // views could not store to).
+    VkImageViewUsageCreateInfo usage{VK_STRUCTURE_TYPE_IMAGE_VIEW_USAGE_CREATE_INFO, nullptr, VK_IMAGE_USAGE_STORAGE_BIT};
+    if (v.mKind == GpuObjectKind::eUnorderedView)
+        info.pNext = &usage;
     return mVk.vkCreateImageView(mDevice, &info, nullptr, &v.mImageView) == VK_SUCCESS;
 }
 
@@ -904,13 +981,19 @@ T VulkanDevice::CreateView(GpuObjectKind kind, GpuObjectId resource, const GpuVi
     Object* r = Find(resource);
     if (r == nullptr || !r->IsResource())
         return Refuse(std::string("Create ") + name + ": the resource is not alive"), T{};
-    if (kind == GpuObjectKind::eUnorderedView)
-        return Refuse("Create unordered view: the Vulkan device has no unordered access yet"), T{};
     GpuViewDesc view = desc ? *desc : GpuViewDesc{};
     const bool isTexture = r->mKind == GpuObjectKind::eTexture;
     const std::string why = ResolveGpuViewDesc(kind, isTexture ? &r->mTexture : nullptr, isTexture ? nullptr : &r->mBuffer, &view);
     if (!why.empty())
         return Refuse(why), T{};
+    if (isTexture && kind == GpuObjectKind::eUnorderedView) {
+        VkFormatProperties properties;
+        mVk.vkGetPhysicalDeviceFormatProperties(mPhysical, GetVulkanFormat(view.mFormat).mFormat, &properties);
+        if ((properties.optimalTilingFeatures & VK_FORMAT_FEATURE_STORAGE_IMAGE_BIT) == 0)
+            return Refuse(std::string("Create unordered view: the Vulkan device cannot store to ") +
+                          GetGpuFormatInfo(view.mFormat).mpName),
+                   T{};
+    }
     if (isTexture && kind != GpuObjectKind::eShaderView && FormatOf(view.mFormat).IsSwizzled())
         return Refuse(std::string("Create ") + name + ": the Vulkan device cannot draw into " +
                       GetGpuFormatInfo(view.mFormat).mpName + " yet"),
@@ -923,14 +1006,28 @@ T VulkanDevice::CreateView(GpuObjectKind kind, GpuObjectId resource, const GpuVi
     object->mView = view;
     if (isTexture && !MakeImageView(*object, *r))
         return Message(std::string("GPU: cannot make a ") + name), T{};
-    if (!isTexture && (r->mBuffer.mFlags & eGpuResource_Structured) == 0) {
-        // A typed view of a buffer: a texel buffer view over its elements.
-        object->mViewFormat = GetVulkanFormat(view.mFormat).mFormat;
-        const VkDeviceSize element = GetGpuFormatInfo(view.mFormat).mBlockBytes;
+    if (!isTexture) {
+        // A buffer view is a texel buffer view over its elements: typed views in their format;
+        // raw and structured views as 32-bit words (Direct3D bytecode reads them so; SPIR-V
+        // from HLSL reads them as storage buffers over the same bytes).
+        const bool words = (r->mBuffer.mFlags & (eGpuResource_Structured | eGpuResource_Raw)) != 0;
+        const VkDeviceSize element = (r->mBuffer.mFlags & eGpuResource_Structured) ? r->mBuffer.mStructureStride
+                                                                                   : GetGpuFormatInfo(view.mFormat).mBlockBytes;
+        object->mViewFormat = words ? VK_FORMAT_R32_UINT : GetVulkanFormat(view.mFormat).mFormat;
+        const VkDeviceSize bytes = view.mElementCount * element;
+        VkFormatProperties properties{};
+        if (object->mViewFormat != VK_FORMAT_UNDEFINED)
+            mVk.vkGetPhysicalDeviceFormatProperties(mPhysical, object->mViewFormat, &properties);
+        const VkFormatFeatureFlags need = kind == GpuObjectKind::eUnorderedView ? VK_FORMAT_FEATURE_STORAGE_TEXEL_BUFFER_BIT
+                                                                                : VK_FORMAT_FEATURE_UNIFORM_TEXEL_BUFFER_BIT;
+        const VkDeviceSize texelBytes = words ? 4 : element;
+        const bool fits = bytes / texelBytes <= mLimits.maxTexelBufferElements && bytes % texelBytes == 0;
         VkBufferViewCreateInfo info{VK_STRUCTURE_TYPE_BUFFER_VIEW_CREATE_INFO, nullptr, 0, r->mVkBuffer, object->mViewFormat,
-                                    view.mFirstElement * element, view.mElementCount * element};
-        if (object->mViewFormat == VK_FORMAT_UNDEFINED ||
-            mVk.vkCreateBufferView(mDevice, &info, nullptr, &object->mBufferView) != VK_SUCCESS)
+                                    view.mFirstElement * element, bytes};
+        const bool made = (properties.bufferFeatures & need) == need && fits &&
+                          mVk.vkCreateBufferView(mDevice, &info, nullptr, &object->mBufferView) == VK_SUCCESS;
+        // Structured and raw views still work as storage buffers without the texel view.
+        if (!made && !words)
             return Refuse(std::string("Create ") + name + ": the Vulkan device cannot view a buffer as " +
                           GetGpuFormatInfo(view.mFormat).mpName),
                    T{};
@@ -955,58 +1052,81 @@ GpuUnorderedView VulkanDevice::CreateUnorderedView(GpuObjectId resource, const G
 // ---- shaders and layouts ----
 
 GpuShader VulkanDevice::CreateShader(GpuShaderStage stage, const void* bytecode, size_t size) {
-    VulkanLock lock(mMutex);
-    if (bytecode == nullptr || size == 0)
+    if (bytecode == nullptr || size == 0) {
+        VulkanLock lock(mMutex);
         return Refuse("CreateShader: no bytecode"), GpuShader{};
-    if (stage != GpuShaderStage::eVertex && stage != GpuShaderStage::ePixel)
-        return Refuse(std::string("CreateShader: the Vulkan device runs no ") + kVulkanStageNames[size_t(stage) % 6] +
-                      " shaders yet"),
+    }
+    const char* stageName = kVulkanStageNames[size_t(stage) % 6];
+    if (stage == GpuShaderStage::eHull || stage == GpuShaderStage::eDomain || stage >= GpuShaderStage::eCount) {
+        VulkanLock lock(mMutex);
+        return Refuse(std::string("CreateShader: the Vulkan device runs no ") + stageName + " shaders"), GpuShader{};
+    }
+    // Direct3D bytecode is translated before the device is locked: translating takes far
+    // longer than anything the lock guards, and it runs on the job thread that makes the shader.
+    std::vector<uint32_t> words;
+    if (IsDxbcBytecode(bytecode, size)) {
+        std::string why;
+        if (!VulkanDxbcTranslator::Get().Translate(stage, bytecode, size, &words, &why)) {
+            VulkanLock lock(mMutex);
+            return Refuse(std::string("CreateShader: the Direct3D bytecode of ") + stageName + " shader " +
+                          VulkanBytecodeName(bytecode, size) + " cannot be translated: " + why),
+                   GpuShader{};
+        }
+    } else if (size >= 4 && size % 4 == 0 && std::memcmp(bytecode, &kSpirvMagic, 4) == 0) {
+        words.resize(size / 4);
+        std::memcpy(words.data(), bytecode, size);
+    } else {
+        VulkanLock lock(mMutex);
+        return Refuse(std::string("CreateShader: the bytecode of ") + stageName + " shader " +
+                      VulkanBytecodeName(bytecode, size) + " is neither SPIR-V nor Direct3D bytecode"),
                GpuShader{};
+    }
+    VulkanLock lock(mMutex);
     auto object = std::make_unique<Object>();
     object->mKind = GpuObjectKind::eShader;
     object->mStage = stage;
     std::string why;
-    if (size < 4 || std::memcmp(bytecode, &kSpirvMagic, 4) != 0)
-        return Refuse("CreateShader: not SPIR-V (Direct3D bytecode is not read yet)"), GpuShader{};
-    if (!ReadVulkanShaderReflection(bytecode, size, &object->mReflection, &why))
+    if (!ReadVulkanShaderReflection(words.data(), words.size() * 4, &object->mReflection, &why))
         return Refuse("CreateShader: " + why), GpuShader{};
-    const VulkanExecutionModel want = stage == GpuShaderStage::eVertex ? VulkanExecutionModel::eVertex
-                                                                       : VulkanExecutionModel::eFragment;
-    if (object->mReflection.mModel != want)
-        return Refuse(std::string("CreateShader: the module is not a ") + kVulkanStageNames[size_t(stage)] + " shader"),
-               GpuShader{};
+    if (object->mReflection.mModel != VulkanExecutionModelOf(stage))
+        return Refuse(std::string("CreateShader: the module is not a ") + stageName + " shader"), GpuShader{};
+    if (stage == GpuShaderStage::eGeometry && !mbGeometryShaders)
+        return Refuse("CreateShader: the Vulkan device has no geometry stage"), GpuShader{};
     // Bindings beyond what the layer and the driver allow are refused now, not at the draw.
-    uint32_t counts[4] = {};
+    const bool writes = stage == GpuShaderStage::ePixel || stage == GpuShaderStage::eCompute;
+    uint32_t counts[5] = {};
     for (const VulkanShaderBinding& b : object->mReflection.mBindings) {
-        if (b.mKind == VulkanBindingKind::eStorageImage || b.mKind == VulkanBindingKind::eStorageTexelBuffer ||
-            (b.mKind == VulkanBindingKind::eStorageBuffer && b.mSlot >= kVulkanUnorderedViewBinding))
-            return Refuse("CreateShader: the Vulkan device has no unordered access yet"), GpuShader{};
-        // Each kind of binding sits in the slots of its register letter: b# buffers, t# views, s# samplers.
+        // Each kind of binding sits in the slots of its register letter: b# buffers, t# views,
+        // s# samplers, u# unordered views (pixel and compute stages only).
         const uint32_t last = b.mSlot + b.mCount - 1;
         const bool isSampler = b.mKind == VulkanBindingKind::eSampler;
         const bool isConstants = b.mKind == VulkanBindingKind::eUniformBuffer;
+        const bool isUnordered = b.mSlot >= kVulkanUnorderedViewBinding;
+        // Read-only structured and raw views are storage buffers among the t# slots.
+        const bool viewKind = !VulkanIsStorageKind(b.mKind) || b.mKind == VulkanBindingKind::eStorageBuffer;
         const bool inRange =
             b.mSet == 0 && b.mCount >= 1 &&
             (isConstants ? last < uint32_t(kGpuMaxConstantBuffers)
              : isSampler ? b.mSlot >= kVulkanSamplerBinding && last < kVulkanSamplerBinding + kGpuMaxSamplers
-                         : b.mSlot >= kVulkanShaderViewBinding && last < kVulkanShaderViewBinding + kGpuMaxShaderViews);
+             : isUnordered ? writes && last < kVulkanUnorderedViewBinding + kGpuMaxUnorderedViews && VulkanIsStorageKind(b.mKind)
+                           : viewKind && b.mSlot >= kVulkanShaderViewBinding &&
+                                 last < kVulkanShaderViewBinding + kGpuMaxShaderViews);
         if (!inRange)
             return Refuse("CreateShader: binding " + std::to_string(b.mSlot) + " of set " + std::to_string(b.mSet) +
-                          " is outside the slots of the layer for its kind"),
+                          " is outside the slots of the layer for its kind" +
+                          (isUnordered && !writes ? std::string(" (only pixel and compute shaders write unordered views)") : "")),
                    GpuShader{};
-        const int kind = b.mSlot < kVulkanShaderViewBinding ? 0 : b.mSlot < kVulkanSamplerBinding ? 1 : 2;
+        const int kind = isConstants ? 0 : isSampler ? 2 : isUnordered ? 3 : 1;
         counts[kind] += b.mCount;
-        counts[3] += b.mCount;
+        counts[4] += b.mCount;
     }
     if (counts[0] > mLimits.maxPerStageDescriptorUniformBuffers || counts[1] > mLimits.maxPerStageDescriptorSampledImages ||
-        counts[2] > mLimits.maxPerStageDescriptorSamplers || counts[3] > mLimits.maxPerStageResources ||
-        object->mReflection.mBindings.size() > kVulkanStageBindingStride)
-        return Refuse("CreateShader: " + std::to_string(counts[3]) + " bindings exceed the per-stage limits of the device"),
+        counts[2] > mLimits.maxPerStageDescriptorSamplers || counts[3] > mLimits.maxPerStageDescriptorStorageImages ||
+        counts[4] > mLimits.maxPerStageResources || object->mReflection.mBindings.size() > kVulkanStageBindingStride)
+        return Refuse("CreateShader: " + std::to_string(counts[4]) + " bindings exceed the per-stage limits of the device"),
                GpuShader{};
     if (!Admit("shader"))
         return {};
-    std::vector<uint32_t> words(size / 4);
-    std::memcpy(words.data(), bytecode, words.size() * 4);
     uint32_t next = uint32_t(stage) * kVulkanStageBindingStride;
     for (VulkanShaderBinding& b : object->mReflection.mBindings) {
         b.mBinding = next++;
@@ -1028,9 +1148,14 @@ GpuInputLayout VulkanDevice::CreateInputLayout(const GpuInputElement* elements, 
     const std::string why = CheckGpuInputElements(elements, count);
     if (!why.empty())
         return Refuse(why), GpuInputLayout{};
+    // The inputs of the vertex shader: from the input signature of Direct3D bytecode, else
+    // from the semantics the SPIR-V module declares.
     VulkanShaderReflection reflection;
     std::string readWhy;
-    if (!ReadVulkanShaderReflection(vertexBytecode, size, &reflection, &readWhy))
+    const bool read = IsDxbcBytecode(vertexBytecode, size)
+                          ? VulkanDxbcTranslator::Get().ReadInputs(vertexBytecode, size, &reflection.mInputs, &readWhy)
+                          : ReadVulkanShaderReflection(vertexBytecode, size, &reflection, &readWhy);
+    if (!read)
         return Refuse("CreateInputLayout: " + readWhy), GpuInputLayout{};
     auto object = std::make_unique<Object>();
     object->mKind = GpuObjectKind::eInputLayout;
@@ -1199,7 +1324,14 @@ bool VulkanDevice::GetTextureDesc(GpuTexture texture, GpuTextureDesc* pOut) cons
     return true;
 }
 
-bool VulkanDevice::SupportsTypedUnorderedAccess(GpuFormat) const { return false; }
+bool VulkanDevice::SupportsTypedUnorderedAccess(GpuFormat format) const {
+    const VkFormat vkFormat = GetVulkanFormat(format).mFormat;
+    if (vkFormat == VK_FORMAT_UNDEFINED || GetGpuFormatInfo(format).mbTypeless)
+        return false;
+    VkFormatProperties properties;
+    mVk.vkGetPhysicalDeviceFormatProperties(mPhysical, vkFormat, &properties);
+    return (properties.optimalTilingFeatures & VK_FORMAT_FEATURE_STORAGE_IMAGE_BIT) != 0;
+}
 
 std::unique_ptr<GpuDevice> CreateVulkanGpuDevice(std::string* pWhy, const VulkanDeviceOptions& options) {
     auto device = std::make_unique<VulkanDevice>(options);

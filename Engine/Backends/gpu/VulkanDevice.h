@@ -8,8 +8,10 @@
 // over a window copy it into the window's surface at each present (VulkanSurfaceSwapChain),
 // else they stay offscreen.
 //
-// Compute, unordered access, indirect draws, multisampling and the geometry, hull and domain
-// stages are refused with a message for now.
+// Compute and geometry shaders run beside vertex and pixel shaders; unordered views of
+// textures and buffers are written by compute and pixel shaders; textures of 2 to 16 samples
+// are drawn into and read per sample. Shader bytes are SPIR-V or Direct3D bytecode, which is
+// translated through vkd3d-shader (VulkanDxbcTranslator). Hull and domain shaders are refused.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -151,7 +153,8 @@ private:
     VkPhysicalDeviceMemoryProperties mMemory{};
     VkPhysicalDeviceLimits mLimits{};
     uint32_t mMaxPushDescriptors = 0;
-    bool mbPresents = false;  // the instance has the host's surface extensions and the device VK_KHR_swapchain
+    bool mbPresents = false;
+    bool mbGeometryShaders = false;  // the instance has the host's surface extensions and the device VK_KHR_swapchain
     GpuAdapterInfo mAdapter;
     GpuCapabilities mCapabilities;
     std::vector<VulkanFormat> mFormats;  // per GpuFormat
@@ -187,6 +190,11 @@ private:
     VkDeviceMemory mDummyBufferMemory = VK_NULL_HANDLE;
     VkBufferView mDummyBufferView = VK_NULL_HANDLE;
     VkSampler mDummySampler = VK_NULL_HANDLE;
+    // What unordered views show where nothing is bound (writes land there and are never read).
+    VkImage mDummyStorageImage = VK_NULL_HANDLE;
+    VkDeviceMemory mDummyStorageMemory = VK_NULL_HANDLE;
+    VkImageView mDummyStorageView = VK_NULL_HANDLE;
+    VkBufferView mDummyStorageBufferView = VK_NULL_HANDLE;
 };
 
 // Makes the Vulkan device. Null, with the reason in `pWhy`, when libvulkan.so.1, a device

@@ -9,6 +9,7 @@ namespace {
 
 enum SpirvOp : uint32_t {
     kSpvOpEntryPoint = 15,
+    kSpvOpExecutionMode = 16,
     kSpvOpTypeImage = 25,
     kSpvOpTypeSampler = 26,
     kSpvOpTypeSampledImage = 27,
@@ -142,6 +143,10 @@ bool ReadSpirvInstruction(SpirvModule& m, const uint32_t* w, uint32_t count, siz
             m.mInterface.assign(w + 3 + used, w + count);
             return true;
         }
+        case kSpvOpExecutionMode:  // a geometry shader's input primitive
+            if (count >= 3 && w[2] >= 19 && w[2] <= 23)
+                pOut->mInputPrimitive = VulkanGeometryInput(w[2] - 18);
+            return true;
         case kSpvOpTypeImage:
             if (count >= 9)
                 m.mTypes[w[1]] = {op, {w[3], w[7], 0}};

@@ -50,9 +50,13 @@ struct VulkanShaderInput {
 // SPIR-V execution models the layer knows.
 enum class VulkanExecutionModel : uint32_t { eVertex = 0, eTessControl = 1, eTessEval = 2, eGeometry = 3, eFragment = 4, eCompute = 5 };
 
+// The primitives a geometry shader reads (its execution mode).
+enum class VulkanGeometryInput : uint8_t { eNone = 0, ePoints, eLines, eLinesAdjacency, eTriangles, eTrianglesAdjacency };
+
 struct VulkanShaderReflection {
     std::string mEntryPoint;
     VulkanExecutionModel mModel = VulkanExecutionModel::eVertex;
+    VulkanGeometryInput mInputPrimitive = VulkanGeometryInput::eNone;
     std::vector<VulkanShaderBinding> mBindings;  // in binding order
     std::vector<VulkanShaderInput> mInputs;      // the vertex stage's inputs, in location order
 };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <cstring>
 #include <numeric>
 #include <thread>
@@ -305,4 +306,206 @@ TEST_P(GpuConformance, MakesTexturesAndViewsOfEveryDimension) {
     }
     mpContext->Flush();
     EXPECT_FALSE(mLog.Contains("refused")) << (mLog.mLines.empty() ? "" : mLog.mLines.front());
+}
+
+namespace {
+
+GpuBuffer ConformanceBuffer(GpuDevice& device, uint32_t bytes, uint32_t bind, uint32_t flags, uint32_t stride,
+                            const void* initial) {
+    GpuBufferDesc desc;
+    desc.mByteWidth = bytes;
+    desc.mBindFlags = bind;
+    desc.mFlags = flags;
+    desc.mStructureStride = stride;
+    return device.CreateBuffer(desc, initial);
+}
+
+}  // namespace
+
+// Unordered views of 2D, 2D-array and 3D textures and of typed, raw and structured buffers;
+// buffers with argument, raw and structured flags; multisampled targets read per sample; a
+// comparison sampler; compute and geometry shaders.
+TEST_P(GpuConformance, MakesUnorderedViewsMultisampledTexturesAndNewStages) {
+    struct TextureCase {
+        const char* mWhat;
+        GpuTextureDimension mDimension;
+        uint32_t mDepth, mSlices;
+        GpuViewDimension mView;
+    };
+    const TextureCase textures[] = {
+        {"2D", GpuTextureDimension::e2D, 1, 1, GpuViewDimension::eTexture2D},
+        {"2D array", GpuTextureDimension::e2D, 1, 3, GpuViewDimension::eTexture2DArray},
+        {"3D", GpuTextureDimension::e3D, 4, 1, GpuViewDimension::eTexture3D},
+    };
+    for (const TextureCase& c : textures) {
+        GpuTextureDesc desc = ConformanceTexture2D(8, 4, GpuFormat::eRGBA32_Float, eGpuBind_ShaderResource | eGpuBind_UnorderedAccess);
+        desc.mDimension = c.mDimension;
+        desc.mDepth = c.mDepth;
+        desc.mArraySize = c.mSlices;
+        const GpuTexture texture = mpDevice->CreateTexture(desc, nullptr);
+        ASSERT_TRUE(texture) << c.mWhat;
+        GpuViewDesc view;
+        view.mDimension = c.mView;
+        const GpuUnorderedView unordered = mpDevice->CreateUnorderedView(texture, &view);
+        EXPECT_TRUE(unordered) << c.mWhat;
+        mpDevice->Release(unordered);
+        mpDevice->Release(texture);
+    }
+    struct BufferCase {
+        const char* mWhat;
+        uint32_t mFlags, mStride;
+        GpuFormat mViewFormat;
+    };
+    const BufferCase buffers[] = {
+        {"typed", 0, 0, GpuFormat::eR32_UInt},
+        {"raw with arguments", eGpuResource_Raw | eGpuResource_IndirectArgs, 0, GpuFormat::eR32_Typeless},
+        {"structured", eGpuResource_Structured, 16, GpuFormat::eUnknown},
+    };
+    for (const BufferCase& c : buffers) {
+        const GpuBuffer buffer =
+            ConformanceBuffer(*mpDevice, 64, eGpuBind_ShaderResource | eGpuBind_UnorderedAccess, c.mFlags, c.mStride, nullptr);
+        ASSERT_TRUE(buffer) << c.mWhat;
+        GpuViewDesc view;
+        view.mFormat = c.mViewFormat;
+        const GpuUnorderedView unordered = mpDevice->CreateUnorderedView(buffer, &view);
+        const GpuShaderView read = mpDevice->CreateShaderView(buffer, &view);
+        EXPECT_TRUE(unordered && read) << c.mWhat;
+        mpDevice->Release(read);
+        mpDevice->Release(unordered);
+        mpDevice->Release(buffer);
+    }
+    {  // A 4-sample target, cleared, with a per-sample shader view.
+        GpuTextureDesc desc = ConformanceTexture2D(8, 8, GpuFormat::eRGBA8_UNorm, eGpuBind_RenderTarget | eGpuBind_ShaderResource);
+        desc.mSampleCount = 4;
+        const GpuTexture texture = mpDevice->CreateTexture(desc, nullptr);
+        ASSERT_TRUE(texture);
+        const GpuTargetView target = mpDevice->CreateTargetView(texture, nullptr);
+        const GpuShaderView read = mpDevice->CreateShaderView(texture, nullptr);
+        EXPECT_TRUE(target && read);
+        const float grey[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+        mpContext->ClearTarget(target, grey);
+        for (GpuObjectId id : {GpuObjectId(read), GpuObjectId(target), GpuObjectId(texture)})
+            mpDevice->Release(id);
+    }
+    GpuSamplerDesc compare;
+    compare.mFilter = GpuFilter::eComparisonLinear;
+    compare.mCompare = GpuCompare::eLessEqual;
+    const GpuSamplerState sampler = mpDevice->CreateSamplerState(compare);
+    EXPECT_TRUE(sampler);
+    mpDevice->Release(sampler);
+    for (const auto& [stage, name] : {std::pair{GpuShaderStage::eCompute, "squares.cs"}, std::pair{GpuShaderStage::eGeometry, "expand.gs"}}) {
+        const std::vector<uint8_t> code = LoadTestShader(name);
+        const GpuShader shader = mpDevice->CreateShader(stage, code.data(), code.size());
+        EXPECT_TRUE(shader) << name;
+        mpDevice->Release(shader);
+    }
+    mpContext->Flush();
+    EXPECT_FALSE(mLog.Contains("refused")) << (mLog.mLines.empty() ? "" : mLog.mLines.front());
+}
+
+// A compute shader squares four structured elements into a structured buffer and writes their
+// indices into a typed buffer, once dispatched directly and once from an argument buffer; the
+// Vulkan device's results are read back (the headless device runs no shaders).
+TEST_P(GpuConformance, DispatchesDirectlyAndFromArguments) {
+    const uint32_t input[4] = {1, 2, 3, 12};
+    const GpuBuffer source = ConformanceBuffer(*mpDevice, 16, eGpuBind_ShaderResource, eGpuResource_Structured, 4, input);
+    const GpuBuffer squares = ConformanceBuffer(*mpDevice, 16, eGpuBind_UnorderedAccess, eGpuResource_Structured, 4, nullptr);
+    const GpuBuffer indices = ConformanceBuffer(*mpDevice, 16, eGpuBind_UnorderedAccess, 0, 0, nullptr);
+    const uint32_t groups[4] = {1, 1, 1, 0};
+    const GpuBuffer arguments = ConformanceBuffer(*mpDevice, 16, eGpuBind_ShaderResource, eGpuResource_IndirectArgs, 0, groups);
+    ASSERT_TRUE(source && squares && indices && arguments);
+    GpuViewDesc typed;
+    typed.mFormat = GpuFormat::eR32_UInt;
+    const GpuShaderView sourceView = mpDevice->CreateShaderView(source, nullptr);
+    const GpuUnorderedView writes[2] = {mpDevice->CreateUnorderedView(squares, nullptr),
+                                        mpDevice->CreateUnorderedView(indices, &typed)};
+    const std::vector<uint8_t> code = LoadTestShader("squares.cs");
+    const GpuShader shader = mpDevice->CreateShader(GpuShaderStage::eCompute, code.data(), code.size());
+    ASSERT_TRUE(sourceView && writes[0] && writes[1] && shader);
+    mpContext->SetShader(GpuShaderStage::eCompute, shader);
+    mpContext->SetShaderViews(GpuShaderStage::eCompute, 0, 1, &sourceView);
+    mpContext->SetUnorderedViews(GpuShaderStage::eCompute, 0, 2, writes);
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 0)
+            mpContext->Dispatch(1, 1, 1);
+        else
+            mpContext->DispatchIndirect(arguments, 0);
+        EXPECT_TRUE(mLog.mLines.empty()) << (mLog.mLines.empty() ? "" : mLog.mLines.front());
+        if (std::string(GetParam()) != "vulkan")
+            continue;
+        const std::vector<uint8_t> squared = ReadBuffer(squares, 16), numbered = ReadBuffer(indices, 16);
+        ASSERT_EQ(squared.size(), 16u);
+        uint32_t values[4], order[4];
+        std::memcpy(values, squared.data(), 16);
+        std::memcpy(order, numbered.data(), 16);
+        EXPECT_EQ(std::vector<uint32_t>(values, values + 4), (std::vector<uint32_t>{1, 4, 9, 144})) << "pass " << pass;
+        EXPECT_EQ(std::vector<uint32_t>(order, order + 4), (std::vector<uint32_t>{0, 1, 2, 3})) << "pass " << pass;
+        const uint32_t zeros[4] = {};
+        mpContext->UpdateSubresource(squares, 0, nullptr, zeros, 16, 0);
+    }
+    mpContext->ClearState();
+    for (GpuObjectId id : {GpuObjectId(shader), GpuObjectId(writes[0]), GpuObjectId(writes[1]), GpuObjectId(sourceView),
+                           GpuObjectId(arguments), GpuObjectId(indices), GpuObjectId(squares), GpuObjectId(source)})
+        mpDevice->Release(id);
+}
+
+// What both devices refuse of dispatches, unordered views and indirect calls, one line each.
+TEST_P(GpuConformance, RefusesDispatchesAndIndirectCallsAlike) {
+    const GpuBuffer arguments = ConformanceBuffer(*mpDevice, 32, eGpuBind_UnorderedAccess, eGpuResource_Raw | eGpuResource_IndirectArgs,
+                                                  0, nullptr);
+    const GpuBuffer plain = ConformanceBuffer(*mpDevice, 32, eGpuBind_UnorderedAccess, eGpuResource_Raw, 0, nullptr);
+    GpuViewDesc raw;
+    raw.mFormat = GpuFormat::eR32_Typeless;
+    const GpuUnorderedView argumentWrites = mpDevice->CreateUnorderedView(arguments, &raw);
+    const GpuBuffer readBuffer = ConformanceBuffer(*mpDevice, 32, eGpuBind_ShaderResource | eGpuBind_UnorderedAccess, eGpuResource_Raw, 0, nullptr);
+    const GpuShaderView read = mpDevice->CreateShaderView(readBuffer, &raw);
+    const GpuUnorderedView write = mpDevice->CreateUnorderedView(readBuffer, &raw);
+    const std::vector<uint8_t> cs = LoadTestShader("squares.cs"), vs = LoadTestShader("colored.vs");
+    const GpuShader compute = mpDevice->CreateShader(GpuShaderStage::eCompute, cs.data(), cs.size());
+    const GpuShader vertex = mpDevice->CreateShader(GpuShaderStage::eVertex, vs.data(), vs.size());
+    ASSERT_TRUE(arguments && plain && argumentWrites && read && write && compute && vertex);
+    const GpuShaderView noView{};
+    const GpuUnorderedView noWrite{};
+    struct Case {
+        const char* mWhat;
+        std::function<void()> mCall;
+        const char* mMessage;
+    };
+    const Case cases[] = {
+        {"no compute shader", [&] { mpContext->Dispatch(1, 1, 1); }, "Dispatch: no compute shader bound"},
+        {"too many groups", [&] {
+             mpContext->SetShader(GpuShaderStage::eCompute, compute);
+             mpContext->Dispatch(65536, 1, 1);
+         }, "at most 65535 in each"},
+        {"arguments misaligned", [&] { mpContext->DispatchIndirect(arguments, 2); }, "indirect call: arguments at 2"},
+        {"arguments past the end", [&] { mpContext->DispatchIndirect(arguments, 24); }, "outside a buffer of 32"},
+        {"a buffer not for arguments", [&] { mpContext->DispatchIndirect(plain, 0); }, "was not made for arguments"},
+        {"vertex-stage unordered views", [&] { mpContext->SetUnorderedViews(GpuShaderStage::eVertex, 0, 1, &write); },
+         "the vertex stage has no unordered views"},
+        {"slots beyond 8", [&] { mpContext->SetUnorderedViews(GpuShaderStage::eCompute, 8, 1, &write); }, "slots beyond 8"},
+        {"reading what the dispatch writes", [&] {
+             mpContext->SetShaderViews(GpuShaderStage::eCompute, 0, 1, &read);
+             mpContext->SetUnorderedViews(GpuShaderStage::eCompute, 0, 1, &write);
+             mpContext->Dispatch(1, 1, 1);
+             mpContext->SetShaderViews(GpuShaderStage::eCompute, 0, 1, &noView);
+             mpContext->SetUnorderedViews(GpuShaderStage::eCompute, 0, 1, &noWrite);
+         }, "reads a resource bound as a target"},
+        {"draw arguments past the end", [&] {
+             mpContext->SetShader(GpuShaderStage::eVertex, vertex);
+             mpContext->SetTopology(GpuTopology::eTriangleList);
+             mpContext->DrawInstancedIndirect(arguments, 20);
+         }, "arguments at 20 (16 bytes) outside a buffer of 32"},
+        {"indexed draw arguments past the end", [&] { mpContext->DrawIndexedInstancedIndirect(arguments, 16); },
+         "arguments at 16 (20 bytes) outside a buffer of 32"},
+    };
+    for (const Case& c : cases) {
+        mLog.mLines.clear();
+        c.mCall();
+        ASSERT_EQ(mLog.mLines.size(), 1u) << c.mWhat;
+        EXPECT_NE(mLog.mLines[0].find(c.mMessage), std::string::npos) << c.mWhat << ": " << mLog.mLines[0];
+    }
+    mpContext->ClearState();
+    for (GpuObjectId id : {GpuObjectId(vertex), GpuObjectId(compute), GpuObjectId(write), GpuObjectId(read), GpuObjectId(readBuffer),
+                           GpuObjectId(argumentWrites), GpuObjectId(plain), GpuObjectId(arguments)})
+        mpDevice->Release(id);
 }

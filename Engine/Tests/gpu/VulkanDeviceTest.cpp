@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -84,7 +86,7 @@ TEST_F(VulkanDeviceTest, ReportsTheSoftwareAdapterAndItsLevel) {
     const GpuCapabilities caps = mpDevice->GetCapabilities();
     EXPECT_GE(uint32_t(caps.mFeatureLevel), uint32_t(GpuFeatureLevel::eLevel_11_0));
     EXPECT_TRUE(caps.mbConstantBufferRanges);
-    EXPECT_FALSE(caps.mbComputeShaders);
+    EXPECT_TRUE(caps.mbComputeShaders);
     EXPECT_EQ(mpDevice->GetStatus(), GpuResult::eOk);
 }
 
@@ -116,19 +118,21 @@ TEST_F(VulkanDeviceTest, PipelinesAreCachedByStateAndTopologyClass) {
 }
 
 TEST_F(VulkanDeviceTest, RefusesShadersAsTheyAreMade) {
-    { // Direct3D bytecode.
+    { // Direct3D bytecode that is no container (the translator's cases: VulkanDxbcTest).
         const uint8_t dxbc[32] = {'D', 'X', 'B', 'C'};
         EXPECT_FALSE(mpDevice->CreateShader(GpuShaderStage::ePixel, dxbc, sizeof(dxbc)));
-        EXPECT_TRUE(mLog.Contains("not SPIR-V"));
+        EXPECT_TRUE(mLog.Contains("cannot be translated: container version 0"));
     }
     { // A vertex module given as a pixel shader.
         EXPECT_FALSE(Shader(GpuShaderStage::ePixel, "colored.vs"));
         EXPECT_TRUE(mLog.Contains("the module is not a pixel shader"));
     }
-    { // Stages that come later.
+    { // A vertex module given as a geometry shader; the stages the device does not run.
         const std::vector<uint8_t> code = LoadTestShader("colored.vs");
         EXPECT_FALSE(mpDevice->CreateShader(GpuShaderStage::eGeometry, code.data(), code.size()));
-        EXPECT_TRUE(mLog.Contains("runs no geometry shaders yet"));
+        EXPECT_TRUE(mLog.Contains("the module is not a geometry shader"));
+        EXPECT_FALSE(mpDevice->CreateShader(GpuShaderStage::eDomain, code.data(), code.size()));
+        EXPECT_TRUE(mLog.Contains("runs no domain shaders"));
     }
     { // A binding beyond the slots of the layer: refused now, not at the draw.
         EXPECT_FALSE(Shader(GpuShaderStage::ePixel, "farslot.ps"));
@@ -247,4 +251,94 @@ TEST_F(VulkanDeviceTest, DrawsThatBindMoreThanTheDriverPushesTakeADescriptorSet)
                            GpuObjectId(texture), GpuObjectId(vertices), GpuObjectId(layout), GpuObjectId(pixel),
                            GpuObjectId(vertex)})
         mpDevice->Release(id);
+}
+
+// Multisampled textures are drawn into and read per sample, nothing else: what Vulkan cannot do
+// with them (copies from the CPU, copies between sample counts, CPU access) is refused.
+TEST_F(VulkanDeviceTest, RefusesWhatMultisampledTexturesCannotDo) {
+    GpuTextureDesc desc;
+    desc.mWidth = desc.mHeight = 8;
+    desc.mFormat = GpuFormat::eRGBA8_UNorm;
+    desc.mSampleCount = 4;
+    desc.mBindFlags = eGpuBind_RenderTarget | eGpuBind_ShaderResource;
+    const GpuTexture samples = mpDevice->CreateTexture(desc, nullptr);
+    ASSERT_TRUE(samples);
+    GpuTextureDesc single = desc;
+    single.mSampleCount = 1;
+    const GpuTexture plain = mpDevice->CreateTexture(single, nullptr);
+    GpuTextureDesc staging = desc;
+    staging.mUsage = GpuUsage::eStaging;
+    staging.mBindFlags = 0;
+    staging.mCpuAccess = eGpuCpu_Read;
+    GpuTextureDesc tooMany = desc;
+    tooMany.mSampleCount = 64;
+    const uint8_t texels[8 * 8 * 4] = {};
+    struct Case {
+        const char* mWhat;
+        std::function<void()> mCall;
+        const char* mMessage;
+    };
+    const Case cases[] = {
+        {"an update", [&] { mpContext->UpdateSubresource(samples, 0, nullptr, texels, 32, 0); }, "a multisampled texture cannot be updated"},
+        {"a copy into one sample", [&] { mpContext->CopyResource(plain, samples); }, "differ in sample count"},
+        {"a staging texture", [&] { EXPECT_FALSE(mpDevice->CreateTexture(staging, nullptr)); }, "has default usage, no initial data"},
+        {"64 samples", [&] { EXPECT_FALSE(mpDevice->CreateTexture(tooMany, nullptr)); }, "sample"},
+    };
+    for (const Case& c : cases) {
+        mLog.mLines.clear();
+        c.mCall();
+        ASSERT_EQ(mLog.mLines.size(), 1u) << c.mWhat;
+        EXPECT_NE(mLog.mLines[0].find(c.mMessage), std::string::npos) << c.mWhat << ": " << mLog.mLines[0];
+    }
+    mpDevice->Release(plain);
+    mpDevice->Release(samples);
+}
+
+// The pixel stage writes an unordered view beside its render target: every pixel of an 8 x 8
+// target writes its centre / 8 into a float texture, read back after the draw.
+TEST_F(VulkanDeviceTest, PixelShadersWriteUnorderedViewsBesideTargets) {
+    GpuTextureDesc desc;
+    desc.mWidth = desc.mHeight = 8;
+    desc.mFormat = GpuFormat::eRGBA8_UNorm;
+    desc.mBindFlags = eGpuBind_RenderTarget;
+    const GpuTexture target = mpDevice->CreateTexture(desc, nullptr);
+    const GpuTargetView targetView = mpDevice->CreateTargetView(target, nullptr);
+    desc.mFormat = GpuFormat::eRGBA32_Float;
+    desc.mBindFlags = eGpuBind_UnorderedAccess;
+    const GpuTexture marks = mpDevice->CreateTexture(desc, nullptr);
+    const GpuUnorderedView marksView = mpDevice->CreateUnorderedView(marks, nullptr);
+    const GpuShader vertex = Shader(GpuShaderStage::eVertex, "pixelwrites.vs");
+    const GpuShader pixel = Shader(GpuShaderStage::ePixel, "pixelwrites.ps");
+    ASSERT_TRUE(target && targetView && marks && marksView && vertex && pixel);
+    mpContext->SetRenderTargets(1, &targetView, {});
+    mpContext->SetUnorderedViews(GpuShaderStage::ePixel, 1, 1, &marksView);
+    mpContext->SetShader(GpuShaderStage::eVertex, vertex);
+    mpContext->SetShader(GpuShaderStage::ePixel, pixel);
+    mpContext->SetTopology(GpuTopology::eTriangleList);
+    GpuViewport viewport;
+    viewport.mWidth = viewport.mHeight = 8;
+    mpContext->SetViewport(viewport);
+    mpContext->Draw(3, 0);
+    GpuTextureDesc stagingDesc = desc;
+    stagingDesc.mUsage = GpuUsage::eStaging;
+    stagingDesc.mBindFlags = 0;
+    stagingDesc.mCpuAccess = eGpuCpu_Read;
+    const GpuTexture staging = mpDevice->CreateTexture(stagingDesc, nullptr);
+    mpContext->CopyResource(staging, marks);
+    GpuMapped mapped;
+    ASSERT_EQ(mpContext->Map(staging, 0, GpuMapMode::eRead, &mapped), GpuResult::eOk);
+    for (uint32_t y = 0; y < 8; ++y)
+        for (uint32_t x = 0; x < 8; ++x) {
+            float texel[4];
+            std::memcpy(texel, static_cast<const uint8_t*>(mapped.mpData) + y * mapped.mRowPitch + x * 16, 16);
+            EXPECT_EQ(texel[0], (float(x) + 0.5f) / 8.0f) << x << "," << y;
+            EXPECT_EQ(texel[1], (float(y) + 0.5f) / 8.0f) << x << "," << y;
+            EXPECT_EQ(texel[3], 1.0f) << x << "," << y;
+        }
+    mpContext->Unmap(staging, 0);
+    mpContext->ClearState();
+    for (GpuObjectId id : {GpuObjectId(staging), GpuObjectId(pixel), GpuObjectId(vertex), GpuObjectId(marksView),
+                           GpuObjectId(marks), GpuObjectId(targetView), GpuObjectId(target)})
+        mpDevice->Release(id);
+    EXPECT_EQ(mpDevice->GetRefusedCount(), 0);
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "gpu/DxbcTestWriter.h"
 #include "gpu/GpuTestSupport.h"
 #include "gpu/VulkanDevice.h"
 #include "support/ImageComparison.h"
@@ -459,4 +460,220 @@ TEST_F(VulkanReferenceImages, ConstantRanges) {
         mpContext->Draw(6, 0);
     }
     ExpectFrame("vk-constant-ranges");
+}
+
+// A compute shader writes a gradient (red to the right, green downwards) into a texture
+// through an unordered view; the texture is then drawn over the frame but for a border.
+TEST_F(VulkanReferenceImages, ComputeUnorderedView) {
+    const float background[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    mpContext->ClearTarget(mTarget, background);
+    GpuTextureDesc desc;
+    desc.mWidth = kFrameWidth;
+    desc.mHeight = kFrameHeight;
+    desc.mFormat = GpuFormat::eRGBA32_Float;
+    desc.mBindFlags = eGpuBind_ShaderResource | eGpuBind_UnorderedAccess;
+    const GpuTexture gradient = Keep(mpDevice->CreateTexture(desc, nullptr));
+    const GpuUnorderedView write = Keep(mpDevice->CreateUnorderedView(gradient, nullptr));
+    const GpuShaderView read = Keep(mpDevice->CreateShaderView(gradient, nullptr));
+    mpContext->SetShader(GpuShaderStage::eCompute, Shader(GpuShaderStage::eCompute, "gradient.cs"));
+    mpContext->SetUnorderedViews(GpuShaderStage::eCompute, 0, 1, &write);
+    mpContext->Dispatch(kFrameWidth / 8, kFrameHeight / 8, 1);
+
+    UseShaders("textured", {{"POSITION", 0, GpuFormat::eRG32_Float, 0, 0}, {"TEXCOORD", 0, GpuFormat::eRG32_Float, 0, 8}});
+    GpuSamplerDesc pointDesc;
+    pointDesc.mFilter = GpuFilter::ePoint;
+    const GpuSamplerState point = Keep(mpDevice->CreateSamplerState(pointDesc));
+    mpContext->SetSamplers(GpuShaderStage::ePixel, 0, 1, &point);
+    mpContext->SetShaderViews(GpuShaderStage::ePixel, 0, 1, &read);
+    const std::vector<TexturedVertex> vertices = TexturedQuad(-0.9f, 0.9f, 0.9f, -0.9f);
+    const GpuBuffer buffer = VertexBuffer(vertices.data(), uint32_t(vertices.size() * sizeof(TexturedVertex)));
+    const uint32_t stride = sizeof(TexturedVertex), offset = 0;
+    mpContext->SetVertexBuffers(0, 1, &buffer, &stride, &offset);
+    mpContext->Draw(6, 0);
+    ExpectFrame("vk-compute-uav");
+}
+
+// A compute shader writes the arguments of three indirect calls into a raw buffer: a dispatch
+// of 16 x 9 groups fills a texture with the gradient, drawn over the left half; a draw of
+// three vertices (a triangle) and an indexed draw of six indices (a quad) follow on the right.
+TEST_F(VulkanReferenceImages, IndirectCalls) {
+    const float background[4] = {0.1f, 0.1f, 0.1f, 1.0f};
+    mpContext->ClearTarget(mTarget, background);
+    GpuBufferDesc argumentsDesc;
+    argumentsDesc.mByteWidth = 48;
+    argumentsDesc.mBindFlags = eGpuBind_UnorderedAccess;
+    argumentsDesc.mFlags = eGpuResource_Raw | eGpuResource_IndirectArgs;
+    const GpuBuffer arguments = Keep(mpDevice->CreateBuffer(argumentsDesc, nullptr));
+    GpuViewDesc raw;
+    raw.mFormat = GpuFormat::eR32_Typeless;
+    const GpuUnorderedView argumentWrites = Keep(mpDevice->CreateUnorderedView(arguments, &raw));
+    mpContext->SetShader(GpuShaderStage::eCompute, Shader(GpuShaderStage::eCompute, "arguments.cs"));
+    mpContext->SetUnorderedViews(GpuShaderStage::eCompute, 0, 1, &argumentWrites);
+    mpContext->Dispatch(1, 1, 1);
+
+    GpuTextureDesc desc;
+    desc.mWidth = kFrameWidth;
+    desc.mHeight = kFrameHeight;
+    desc.mFormat = GpuFormat::eRGBA32_Float;
+    desc.mBindFlags = eGpuBind_ShaderResource | eGpuBind_UnorderedAccess;
+    const GpuTexture gradient = Keep(mpDevice->CreateTexture(desc, nullptr));
+    const GpuUnorderedView write = Keep(mpDevice->CreateUnorderedView(gradient, nullptr));
+    const GpuShaderView read = Keep(mpDevice->CreateShaderView(gradient, nullptr));
+    mpContext->SetShader(GpuShaderStage::eCompute, Shader(GpuShaderStage::eCompute, "gradient.cs"));
+    mpContext->SetUnorderedViews(GpuShaderStage::eCompute, 0, 1, &write);
+    mpContext->DispatchIndirect(arguments, 36);
+
+    UseShaders("textured", {{"POSITION", 0, GpuFormat::eRG32_Float, 0, 0}, {"TEXCOORD", 0, GpuFormat::eRG32_Float, 0, 8}});
+    GpuSamplerDesc pointDesc;
+    pointDesc.mFilter = GpuFilter::ePoint;
+    const GpuSamplerState point = Keep(mpDevice->CreateSamplerState(pointDesc));
+    mpContext->SetSamplers(GpuShaderStage::ePixel, 0, 1, &point);
+    mpContext->SetShaderViews(GpuShaderStage::ePixel, 0, 1, &read);
+    const std::vector<TexturedVertex> textured = TexturedQuad(-1.0f, 1.0f, 0.0f, -1.0f);
+    const GpuBuffer texturedBuffer = VertexBuffer(textured.data(), uint32_t(textured.size() * sizeof(TexturedVertex)));
+    const uint32_t texturedStride = sizeof(TexturedVertex), offset = 0;
+    mpContext->SetVertexBuffers(0, 1, &texturedBuffer, &texturedStride, &offset);
+    mpContext->Draw(6, 0);
+
+    UseColoredShaders();
+    const std::vector<ColoredVertex> triangle = {
+        {{0.5f, 0.9f, 0.5f}, {1, 0, 0, 1}}, {{0.9f, 0.1f, 0.5f}, {0, 1, 0, 1}}, {{0.1f, 0.1f, 0.5f}, {0, 0, 1, 1}}};
+    const GpuBuffer triangleBuffer = VertexBuffer(triangle.data(), uint32_t(triangle.size() * sizeof(ColoredVertex)));
+    const uint32_t stride = sizeof(ColoredVertex);
+    mpContext->SetVertexBuffers(0, 1, &triangleBuffer, &stride, &offset);
+    mpContext->DrawInstancedIndirect(arguments, 0);
+
+    const std::vector<ColoredVertex> corners = {{{0.2f, -0.1f, 0.5f}, {1, 1, 0, 1}}, {{0.8f, -0.1f, 0.5f}, {1, 1, 0, 1}},
+                                                {{0.2f, -0.9f, 0.5f}, {1, 0, 1, 1}}, {{0.8f, -0.9f, 0.5f}, {1, 0, 1, 1}}};
+    const GpuBuffer cornerBuffer = VertexBuffer(corners.data(), uint32_t(corners.size() * sizeof(ColoredVertex)));
+    mpContext->SetVertexBuffers(0, 1, &cornerBuffer, &stride, &offset);
+    const uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
+    GpuBufferDesc indexDesc;
+    indexDesc.mByteWidth = sizeof(indices);
+    indexDesc.mUsage = GpuUsage::eImmutable;
+    indexDesc.mBindFlags = eGpuBind_IndexBuffer;
+    const GpuBuffer indexBuffer = Keep(mpDevice->CreateBuffer(indexDesc, indices));
+    mpContext->SetIndexBuffer(indexBuffer, GpuFormat::eR16_UInt, 0);
+    mpContext->DrawIndexedInstancedIndirect(arguments, 16);
+    ExpectFrame("vk-indirect");
+}
+
+// A triangle drawn into a 4-sample target, then read per sample by a whole-frame pass: the
+// left half shows sample 0 (hard edges), the right half the mean of the four samples (soft
+// edges).
+TEST_F(VulkanReferenceImages, MultisampledTarget) {
+    GpuTextureDesc desc;
+    desc.mWidth = kFrameWidth;
+    desc.mHeight = kFrameHeight;
+    desc.mFormat = GpuFormat::eRGBA8_UNorm;
+    desc.mSampleCount = 4;
+    desc.mBindFlags = eGpuBind_RenderTarget | eGpuBind_ShaderResource;
+    const GpuTexture samples = Keep(mpDevice->CreateTexture(desc, nullptr));
+    const GpuTargetView samplesTarget = Keep(mpDevice->CreateTargetView(samples, nullptr));
+    const GpuShaderView samplesRead = Keep(mpDevice->CreateShaderView(samples, nullptr));
+    const float background[4] = {0.0f, 0.0f, 0.2f, 1.0f};
+    mpContext->ClearTarget(samplesTarget, background);
+    mpContext->SetRenderTargets(1, &samplesTarget, {});
+    UseColoredShaders();
+    DrawColored({{{-0.9f, 0.8f, 0.5f}, {1, 1, 1, 1}}, {{0.95f, 0.5f, 0.5f}, {1, 1, 0, 1}}, {{-0.2f, -0.9f, 0.5f}, {1, 0, 0, 1}}});
+
+    mpContext->SetRenderTargets(1, &mTarget, {});
+    mpContext->SetShader(GpuShaderStage::eVertex, Shader(GpuShaderStage::eVertex, "persample.vs"));
+    mpContext->SetShader(GpuShaderStage::ePixel, Shader(GpuShaderStage::ePixel, "persample.ps"));
+    mpContext->SetInputLayout({});
+    mpContext->SetShaderViews(GpuShaderStage::ePixel, 0, 1, &samplesRead);
+    mpContext->Draw(3, 0);
+    ExpectFrame("vk-msaa");
+}
+
+// Six points, each expanded by the geometry stage into a quad of its colour.
+TEST_F(VulkanReferenceImages, GeometryShader) {
+    const float background[4] = {0.1f, 0.1f, 0.1f, 1.0f};
+    mpContext->ClearTarget(mTarget, background);
+    mpContext->SetShader(GpuShaderStage::eVertex, Shader(GpuShaderStage::eVertex, "expand.vs"));
+    mpContext->SetShader(GpuShaderStage::eGeometry, Shader(GpuShaderStage::eGeometry, "expand.gs"));
+    mpContext->SetShader(GpuShaderStage::ePixel, Shader(GpuShaderStage::ePixel, "expand.ps"));
+    const std::vector<GpuInputElement> elements = {{"POSITION", 0, GpuFormat::eRGB32_Float, 0, 0},
+                                                   {"COLOR", 0, GpuFormat::eRGBA32_Float, 0, 12}};
+    const std::vector<uint8_t> vs = LoadTestShader("expand.vs");
+    mpContext->SetInputLayout(Keep(mpDevice->CreateInputLayout(elements.data(), uint32_t(elements.size()), vs.data(), vs.size())));
+    mpContext->SetTopology(GpuTopology::ePointList);
+    DrawColored({{{-0.6f, 0.5f, 0.5f}, {1, 0, 0, 1}},
+                 {{0.0f, 0.5f, 0.5f}, {0, 1, 0, 1}},
+                 {{0.6f, 0.5f, 0.5f}, {0, 0, 1, 1}},
+                 {{-0.6f, -0.5f, 0.5f}, {1, 1, 0, 1}},
+                 {{0.0f, -0.5f, 0.5f}, {0, 1, 1, 1}},
+                 {{0.6f, -0.5f, 0.5f}, {1, 0, 1, 1}}});
+    // A geometry shader of points refuses a triangle list.
+    mpContext->SetTopology(GpuTopology::eTriangleList);
+    mpContext->Draw(3, 0);
+    ASSERT_EQ(mLog.mLines.size(), 1u);
+    EXPECT_NE(mLog.mLines[0].find("reads other primitives"), std::string::npos) << mLog.mLines[0];
+    mLog.mLines.clear();
+    ExpectFrame("vk-geometry-shader");
+}
+
+// A depth texture (0.25 in the left half, 0.75 in the right) compared through a comparison
+// sampler (less) with a reference depth rising from 0 to 1 across the frame: white where the
+// reference is nearer (the first and third quarters), black elsewhere.
+TEST_F(VulkanReferenceImages, ComparisonSampler) {
+    GpuTextureDesc desc;
+    desc.mWidth = kFrameWidth;
+    desc.mHeight = kFrameHeight;
+    desc.mFormat = GpuFormat::eR32_Typeless;
+    desc.mBindFlags = eGpuBind_DepthStencil | eGpuBind_ShaderResource;
+    const GpuTexture depth = Keep(mpDevice->CreateTexture(desc, nullptr));
+    GpuViewDesc depthDesc, readDesc;
+    depthDesc.mFormat = GpuFormat::eD32_Float;
+    readDesc.mFormat = GpuFormat::eR32_Float;
+    const GpuDepthView depthView = Keep(mpDevice->CreateDepthView(depth, &depthDesc));
+    const GpuShaderView depthRead = Keep(mpDevice->CreateShaderView(depth, &readDesc));
+    mpContext->ClearDepth(depthView, eGpuClear_Depth, 0.75f, 0);
+    // The left half of the depth texture nearer: a quad drawn at depth 0.25 with depth writes.
+    mpContext->SetRenderTargets(0, nullptr, depthView);
+    UseColoredShaders();
+    GpuDepthStencilDesc always;
+    always.mDepthFunc = GpuCompare::eAlways;
+    mpContext->SetDepthStencilState(DepthState(always), 0);
+    DrawColored(Quad(-1.0f, 1.0f, 0.0f, -1.0f, 0.25f, kWhite));
+    mpContext->SetDepthStencilState({}, 0);
+
+    mpContext->SetRenderTargets(1, &mTarget, {});
+    mpContext->SetShader(GpuShaderStage::eVertex, Shader(GpuShaderStage::eVertex, "shadow.vs"));
+    mpContext->SetShader(GpuShaderStage::ePixel, Shader(GpuShaderStage::ePixel, "shadow.ps"));
+    mpContext->SetInputLayout({});
+    GpuSamplerDesc compareDesc;
+    compareDesc.mFilter = GpuFilter::eComparisonPoint;
+    compareDesc.mCompare = GpuCompare::eLess;
+    const GpuSamplerState compare = Keep(mpDevice->CreateSamplerState(compareDesc));
+    mpContext->SetSamplers(GpuShaderStage::ePixel, 0, 1, &compare);
+    mpContext->SetShaderViews(GpuShaderStage::ePixel, 0, 1, &depthRead);
+    mpContext->Draw(3, 0);
+    ExpectFrame("vk-comparison-sampler");
+}
+
+// The triangle of vk-triangle drawn with Direct3D bytecode made by the test writer, translated
+// by the device: a pass-through vertex shader whose input layout lists the colour before the
+// position (matched by semantic through the input signature), and a pixel shader multiplying
+// the colour by cb0[0] (white). The image is vk-triangle's.
+TEST_F(VulkanReferenceImages, DirectXBytecodeTriangle) {
+    const float background[4] = {0.1f, 0.2f, 0.4f, 1.0f};
+    mpContext->ClearTarget(mTarget, background);
+    const std::vector<uint8_t> vs = DxbcTestWriter::PassThroughVertexShader();
+    const std::vector<uint8_t> ps = DxbcTestWriter::ConstantColourPixelShader();
+    mpContext->SetShader(GpuShaderStage::eVertex, Keep(mpDevice->CreateShader(GpuShaderStage::eVertex, vs.data(), vs.size())));
+    mpContext->SetShader(GpuShaderStage::ePixel, Keep(mpDevice->CreateShader(GpuShaderStage::ePixel, ps.data(), ps.size())));
+    const GpuInputElement elements[] = {{"COLOR", 0, GpuFormat::eRGBA32_Float, 0, 12},
+                                        {"POSITION", 0, GpuFormat::eRGB32_Float, 0, 0}};
+    mpContext->SetInputLayout(Keep(mpDevice->CreateInputLayout(elements, 2, vs.data(), vs.size())));
+    mpContext->SetTopology(GpuTopology::eTriangleList);
+    const float white[4] = {1, 1, 1, 1};
+    GpuBufferDesc constantsDesc;
+    constantsDesc.mByteWidth = 16;
+    constantsDesc.mUsage = GpuUsage::eImmutable;
+    constantsDesc.mBindFlags = eGpuBind_ConstantBuffer;
+    const GpuBuffer constants = Keep(mpDevice->CreateBuffer(constantsDesc, white));
+    mpContext->SetConstantBuffers(GpuShaderStage::ePixel, 0, 1, &constants);
+    DrawColored({{{0.0f, 0.8f, 0.5f}, {1, 0, 0, 1}}, {{0.7f, -0.6f, 0.5f}, {0, 1, 0, 1}}, {{-0.7f, -0.6f, 0.5f}, {0, 0, 1, 1}}});
+    ExpectFrame("vk-dxbc-triangle");
 }
