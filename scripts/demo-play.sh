@@ -64,6 +64,7 @@ expected=(
   "Demo: camera harbour_cam active, field of view 50, 1 camera changes heard"
   "Demo: vector (6, 0, 8), quaternion (0.0000, 0.7071, 0.0000, 0.7071), yaw delta 1.5708"
   "Demo: the crab's shells: cockle whelk limpet periwinkle; table.find gives 2, table.getn 4"
+  "Demo: walk-box area: crate selectable, a ray enters its box at 0.50; the quay closed around it with a margin of 0.8, reopened without it but for the margin's cells"
   "Demo: event log demo_choices holds 3 choices, 2 of them 3"
   "Demo: event log cut back to 1 choice before Left"
   "Demo: demo_crab.prop loaded while the thread waited"

@@ -4,7 +4,8 @@
 // ChoreSource.h) ".chore" files, all written by the engine's meta stream writer; event bank
 // descriptions ("*.bank.txt", see SoundBankSource.h) become banks of the engine's own format
 // ("Master Bank.bank.txt" gives "Master Bank.bank"); test tones ("*.wav.txt", one line
-// "tone <hertz> <seconds> [rate <hertz>]") become 16-bit PCM ".wav" files; every other input (enciphered scripts,
+// "tone <hertz> <seconds> [rate <hertz>]") become 16-bit PCM ".wav" files; walk-box sources
+// ("*.wbox.txt", see WalkBoxSource.h) ".wbox" files; every other input (enciphered scripts,
 // ready binary files) is taken as it is. Everything goes into one game-data archive inside a
 // container stream of compressed pages, as shipped games are.
 //
@@ -20,8 +21,9 @@
 //     string Title = The Harbour
 //
 // A source named after a particle module's set ("module_particleemitter.prop.txt",
-// "module_particleaffector.prop.txt", "module_vfx_group.prop.txt") starts from the module's
-// defaults, every key of its table; its statements change them.
+// "module_particleaffector.prop.txt", "module_vfx_group.prop.txt") or a scene module's
+// ("module_selectable.prop.txt", "module_path_to.prop.txt", "module_after_effect.prop.txt")
+// starts from the module's defaults, every key of its table; its statements change them.
 //
 // An input mapper source ("*.imap.txt") lists its event mappings, one a line: the input code,
 // the event type (0 down, 1 up) and the script function to call:
@@ -92,6 +94,7 @@
 #include <vector>
 
 #include "GameData/ChoreSource.h"
+#include "GameData/WalkBoxSource.h"
 #include "animation/chores/Chore.h"
 #include "animation/chores/ChoreSerialize.h"
 #include "animation/values/AnimatedValueDescriptions.h"
@@ -130,7 +133,11 @@
 #include "dialog/language/LanguageDB.h"
 #include "voice/language/LanguageDatabase.h"
 #include "dialog/nodes/DlgNodeClasses.h"
+#include "scene/AfterEffect.h"
+#include "scene/PathTo.h"
 #include "scene/Scene.h"
+#include "scene/Selectable.h"
+#include "scene/walk/WalkBoxes.h"
 #include "SoundBankSource.h"
 #include "voice/language/Localization.h"
 
@@ -290,7 +297,7 @@ Ptr<DataStream> BuildPropertySet(const std::string& path, const std::string& nam
     return WriteMetaStream(*set, name);
 }
 
-// The particle modules whose default sets the tool writes: a source named after one
+// The particle and scene modules whose default sets the tool writes: a source named after one
 // ("module_particleemitter.prop.txt") starts from every key's default, then its statements
 // change them. Agents inheriting the set get the module (the engine reads no defaults of
 // its own).
@@ -302,6 +309,9 @@ constexpr ParticleModuleDefaults kParticleModuleDefaults[] = {
     {ParticleEmitter::kModuleFile, &ParticleEmitter::CreateModuleProps},
     {ParticleAffector::kModuleFile, &ParticleAffector::CreateModuleProps},
     {VfxGroup::kModuleFile, &VfxGroup::CreateModuleProps},
+    {Selectable::kModuleFile, &Selectable::CreateModuleProps},
+    {PathTo::kModuleFile, &PathTo::CreateModuleProps},
+    {AfterEffect::kModuleFile, &AfterEffect::CreateModuleProps},
 };
 
 const ParticleModuleDefaults* FindParticleModuleDefaults(const std::string& fileName) {
@@ -737,6 +747,24 @@ Ptr<DataStream> OpenAsIs(const std::string& path) {
     return stream;
 }
 
+// A walk-box source ("*.wbox.txt", GameData/WalkBoxSource.h) becomes a ".wbox" file.
+Ptr<DataStream> BuildWalkBoxes(const std::string& path, const std::string& name) {
+    std::ifstream in(path);
+    if (!in) {
+        std::fprintf(stderr, "%s: cannot read\n", path.c_str());
+        return Ptr<DataStream>();
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    WalkBoxes boxes;
+    std::string error;
+    if (!BuildWalkBoxesFromText(text.str(), boxes, &error)) {
+        std::fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
+        return Ptr<DataStream>();
+    }
+    return WriteMetaStream(boxes, name);
+}
+
 // Builds one input; its resource name goes to `pName`.
 Ptr<DataStream> BuildInput(const std::string& path, std::string* pName) {
     std::string& name = *pName;
@@ -775,6 +803,9 @@ Ptr<DataStream> BuildInput(const std::string& path, std::string* pName) {
     } else if (EndsWith(name, ".particle.json")) {
         name.resize(name.size() - 5);
         data = BuildParticleProperties(path, name);
+    } else if (EndsWith(name, ".wbox.txt")) {
+        name.resize(name.size() - 4);
+        data = BuildWalkBoxes(path, name);
     } else {
         data = OpenAsIs(path);
     }
