@@ -13,6 +13,7 @@
 #include "animation/mixers/ResourceGroupInfo.h"
 #include "app/prefs/ModulePropertySets.h"
 #include "meta/MetaRegistration.h"
+#include "meta/MetaSerialize.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "resource/handles/ResourceOperations.h"
