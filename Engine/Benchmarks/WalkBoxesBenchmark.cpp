@@ -1,6 +1,7 @@
-// Walk boxes: path queries between random points on a grid of about 10,000 triangles with
-// walls (a maze of columns with one gap each), beside a plain A* over the same triangle
-// adjacency with std::priority_queue (centroid to centroid, straight-line heuristic); then
+// Walk boxes: path queries between random points on grids of about 5,000 and 10,000
+// triangles (argument: rows) with walls (a maze of columns with one gap each), beside a plain
+// A* over the same triangle adjacency with std::priority_queue (centroid to centroid,
+// straight-line heuristic); the set-up checks that both find a way for the same queries. Then
 // closest-point queries beside a scan of every triangle with ClosestPointOnTriangle.
 #include <benchmark/benchmark.h>
 
@@ -16,21 +17,21 @@
 namespace {
 
 constexpr int kColumns = 106;
-constexpr int kRows = 50;
+constexpr int kRows = 50;  // the largest maze; rows are the benchmarks' argument
 constexpr int kQueries = 64;
 
 // Cells of every 8th column are walls, except one gap per wall.
-WalkBoxes* BuildMaze() {
+WalkBoxes* BuildMaze(int rows) {
     WalkBoxes* boxes = new WalkBoxes();
-    for (int r = 0; r <= kRows; ++r) {
+    for (int r = 0; r <= rows; ++r) {
         for (int c = 0; c <= kColumns; ++c)
             boxes->mVerts.AddElement()->mPos = Vector3(float(c), 0.0f, float(r));
     }
     std::mt19937 random(7);
     auto vert = [](int c, int r) { return r * (kColumns + 1) + c; };
     for (int c = 0; c < kColumns; ++c) {
-        const int gap = static_cast<int>(random() % kRows);
-        for (int r = 0; r < kRows; ++r) {
+        const int gap = static_cast<int>(random() % rows);
+        for (int r = 0; r < rows; ++r) {
             if (c % 8 == 7 && r != gap)
                 continue;
             WalkBoxes::Tri* lower = boxes->mTris.AddElement();
@@ -43,14 +44,17 @@ WalkBoxes* BuildMaze() {
     return boxes;
 }
 
-WalkBoxes& Maze() {
-    static WalkBoxes* sMaze = BuildMaze();
-    return *sMaze;
+WalkBoxes& Maze(int rows = kRows) {
+    static WalkBoxes* sMazes[kRows + 1] = {};
+    WalkBoxes*& maze = sMazes[rows];
+    if (maze == nullptr)
+        maze = BuildMaze(rows);
+    return *maze;
 }
 
-std::vector<Vector3> RandomPoints(int count, unsigned seed, float margin) {
+std::vector<Vector3> RandomPoints(int count, unsigned seed, float margin, int rows = kRows) {
     std::mt19937 random(seed);
-    std::uniform_real_distribution<float> x(-margin, kColumns + margin), z(-margin, kRows + margin);
+    std::uniform_real_distribution<float> x(-margin, kColumns + margin), z(-margin, rows + margin);
     std::vector<Vector3> points;
     for (int i = 0; i < count; ++i)
         points.emplace_back(x(random), 0.0f, z(random));
@@ -59,6 +63,13 @@ std::vector<Vector3> RandomPoints(int count, unsigned seed, float margin) {
 
 Vector3 Centroid(const WalkBoxes& boxes, int tri) {
     return (boxes.GetVertPos(tri, 0) + boxes.GetVertPos(tri, 1) + boxes.GetVertPos(tri, 2)) * (1.0f / 3.0f);
+}
+
+std::vector<Vector3> Centroids(const WalkBoxes& boxes) {
+    std::vector<Vector3> centroids;
+    for (int t = 0; t < boxes.mTris.GetSize(); ++t)
+        centroids.push_back(Centroid(boxes, t));
+    return centroids;
 }
 
 // Plain A* over the triangle adjacency: the triangles from start to goal, empty when none.
@@ -99,11 +110,33 @@ std::vector<int> AStar(const WalkBoxes& boxes, const std::vector<Vector3>& centr
     return {};
 }
 
+// The start and goal triangles of a query as both sides locate them (a point off the walk
+// boxes moves onto them first); -1 when none.
+int LocateTri(WalkBoxes& boxes, Vector3 point) {
+    int tri = boxes.FindTri(point);
+    if (tri < 0) {
+        boxes.GetPosOnWalkBoxes(Vector3(point), 0.1f, &point, false, -1.0f);
+        tri = boxes.FindTri(point);
+    }
+    return tri;
+}
+
 void BM_WalkBoxesFindPath(benchmark::State& state) {
-    WalkBoxes& boxes = Maze();
-    const std::vector<Vector3> starts = RandomPoints(kQueries, 1, 0.0f);
-    const std::vector<Vector3> goals = RandomPoints(kQueries, 2, 0.0f);
+    const int rows = static_cast<int>(state.range(0));
+    WalkBoxes& boxes = Maze(rows);
+    const std::vector<Vector3> starts = RandomPoints(kQueries, 1, 0.0f, rows);
+    const std::vector<Vector3> goals = RandomPoints(kQueries, 2, 0.0f, rows);
+    // The search kept as it is against the plain one: both must find a way for the same queries.
+    const std::vector<Vector3> centroids = Centroids(boxes);
     WalkPath path;
+    for (int i = 0; i < kQueries; ++i) {
+        const int a = LocateTri(boxes, starts[i]), b = LocateTri(boxes, goals[i]);
+        const bool plain = a >= 0 && b >= 0 && !AStar(boxes, centroids, a, b).empty();
+        if (boxes.FindPath(starts[i], goals[i], 0.1f, path) != plain) {
+            state.SkipWithError("the searches disagree on a query");
+            return;
+        }
+    }
     size_t segments = 0;
     for (auto _ : state) {
         for (int i = 0; i < kQueries; ++i) {
@@ -117,26 +150,16 @@ void BM_WalkBoxesFindPath(benchmark::State& state) {
 }
 
 void BM_PlainAStarOverTriangles(benchmark::State& state) {
-    WalkBoxes& boxes = Maze();
-    const std::vector<Vector3> starts = RandomPoints(kQueries, 1, 0.0f);
-    const std::vector<Vector3> goals = RandomPoints(kQueries, 2, 0.0f);
-    std::vector<Vector3> centroids;
-    for (int t = 0; t < boxes.mTris.GetSize(); ++t)
-        centroids.push_back(Centroid(boxes, t));
+    const int rows = static_cast<int>(state.range(0));
+    WalkBoxes& boxes = Maze(rows);
+    const std::vector<Vector3> starts = RandomPoints(kQueries, 1, 0.0f, rows);
+    const std::vector<Vector3> goals = RandomPoints(kQueries, 2, 0.0f, rows);
+    const std::vector<Vector3> centroids = Centroids(boxes);
     for (auto _ : state) {
         for (int i = 0; i < kQueries; ++i) {
             // Both sides locate their triangles the same way.
-            Vector3 start = starts[i], goal = goals[i];
-            int startTri = boxes.FindTri(start);
-            if (startTri < 0) {
-                boxes.GetPosOnWalkBoxes(starts[i], 0.1f, &start, false, -1.0f);
-                startTri = boxes.FindTri(start);
-            }
-            int goalTri = boxes.FindTri(goal);
-            if (goalTri < 0) {
-                boxes.GetPosOnWalkBoxes(goals[i], 0.1f, &goal, false, -1.0f);
-                goalTri = boxes.FindTri(goal);
-            }
+            const int startTri = LocateTri(boxes, starts[i]);
+            const int goalTri = LocateTri(boxes, goals[i]);
             if (startTri >= 0 && goalTri >= 0)
                 benchmark::DoNotOptimize(AStar(boxes, centroids, startTri, goalTri));
         }
@@ -181,7 +204,7 @@ void BM_ScanOfClosestPointOnTriangle(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_WalkBoxesFindPath)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainAStarOverTriangles)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WalkBoxesFindPath)->Arg(25)->Arg(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainAStarOverTriangles)->Arg(25)->Arg(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WalkBoxesClosestPoint)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanOfClosestPointOnTriangle)->Unit(benchmark::kMillisecond);

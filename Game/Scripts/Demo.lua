@@ -343,6 +343,32 @@ local function MoveAgentsAndKeys()
     PropertyRemove(props, "Tide")
 end
 
+-- A selectable crate on the quay's walk boxes (harbour_quay.wbox: 4 x 4 cells of one metre
+-- around the origin): a ray enters its box, and the walk boxes are closed around it with a
+-- margin, opened again without one (the cells the margin alone reached stay closed), then
+-- all opened.
+local function Walkable(x, z) return WalkBoxesValidatePosition("harbour_quay", Vector(x, 0, z)) end
+
+local function WalkAroundTheCrate()
+    local crate = AgentCreate("crate", "module_selectable", Vector(0.5, 0, 0.5))
+    assert(crate ~= nil, "no crate created")
+    local selectable = {}
+    for _, agent in ipairs(SceneGetSelectableAgents("harbour")) do selectable[#selectable + 1] = AgentGetName(agent) end
+    assert(table.concat(selectable, " ") == "crate", "selectable agents: " .. table.concat(selectable, " "))
+    local enters = MathRayAgentIntersect(Vector(-5, 0, 0.5), Vector(10, 0, 0), "crate")
+    assert(enters ~= nil, "the ray missed the crate")
+    assert(Walkable(0.5, 0.5) and Walkable(1.8, 1.3) and Walkable(-1.5, -1.5), "the quay is not open")
+    WalkBoxesDisableAreaAroundAgent("harbour_quay", "crate", 0.8)
+    local closed = not Walkable(0.5, 0.5) and not Walkable(1.8, 1.3) and Walkable(-1.5, -1.5)
+    WalkBoxesEnableAreaAroundAgent("harbour_quay", "crate")
+    local reopened = Walkable(0.5, 0.5) and not Walkable(1.8, 1.3)
+    WalkBoxesEnableAll("harbour_quay")
+    assert(closed and reopened and Walkable(1.8, 1.3), "the walk-box area did not follow the crate")
+    Say(string.format("walk-box area: crate selectable, a ray enters its box at %.2f; the quay closed around " ..
+        "it with a margin of 0.8, reopened without it but for the margin's cells", enters))
+    AgentDestroy(crate)
+end
+
 -- The chore "crab_scuttle.chore" keys the crab's "Speed" from 0 to 4 over its 2 seconds: paused
 -- and set to a few times, the crab's speed follows the curve at the next frame; then it plays
 -- to its end.
@@ -507,6 +533,7 @@ function Demo.Boot()
         { "dialog choices", AnswerGraphDialog },
         { "world", UseWorldFunctions },
         { "agents moved", MoveAgentsAndKeys },
+        { "walk-box area", WalkAroundTheCrate },
         { "eventlog", KeepEventLog },
         { "resources", UseResources },
         { "particles", BurstParticles },

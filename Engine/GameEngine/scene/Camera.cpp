@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "app/prefs/PrefsSave.h"
 #include "app/window/DisplaySettings.h"
 #include "app/window/PlatformLayer.h"
 #include "core/console/ErrorMacros.h"
@@ -129,6 +130,63 @@ void Camera::CreateForAgent(Agent* agent, const Handle<PropertySet>& moduleSet) 
     auto* camera = new Camera();
     camera->AttachToAgent(agent);
     agent->GetNode()->AddObjData(camera, Symbol());
+}
+
+void Camera::CreateModuleProps(PropertySet& set) {
+    auto f = [&set](const char* key, float value) { set.SetKeyValue(Symbol(key), value); };
+    auto b = [&set](const char* key, bool value) { set.SetKeyValue(Symbol(key), value); };
+    f("Field of View", 60.0f);
+    f("Field of View Scale", 1.0f);
+    f("Aspect Ratio", 0.0f);
+    f("Clip Plane - Near", 0.01f);
+    f("Clip Plane - Far", 200.0f);
+    b("Camera Push", false);
+    b("Cull Objects", true);
+    f("Exposure", 0.0f);
+    set.SetKeyValue(Symbol("Exclude Agents"), Set<Symbol>());
+    b("Depth Of Field Enabled", false);
+    b("Use High Quality DOF", true);
+    f("Depth of Field - Near", 2.0f);
+    f("Depth of Field - Far", 4.0f);
+    f("Depth of Field Fall Off - Near", 1.0f);
+    f("Depth of Field Fall Off - Far", 4.0f);
+    f("Depth of Field Max - Near", 1.0f);
+    f("Depth of Field Max - Far", 1.0f);
+    set.SetKeyValue(Symbol("Depth Of Field Type"), EnumDepthOfFieldType());
+    f("Depth Of Field Blur Strength", 1.0f);
+    f("Depth Of Field Debug", 0.0f);
+    f("Depth Of Field Coverage Boost", 1.5f);
+    b("Exclude from Auto Director", false);
+    b("FX Color Enabled", false);
+    set.SetKeyValue(Symbol("FX Color Tint"), Color(1.0f, 0.0f, 0.0f, 1.0f));
+    f("FX Color Opacity", 0.5f);
+    b("FX Levels Enabled", false);
+    f("FX Levels Black Point", 0.0f);
+    f("FX Levels White Point", 1.0f);
+    f("FX Levels Intensity", 1.0f);
+    b("FX Radial Blur Enabled", false);
+    f("FX Radial Blur Intensity", 1.0f);
+    f("FX Radial Blur In Radius", 0.0f);
+    f("FX Radial Blur Out Radius", 1.0f);
+    set.SetKeyValue(Symbol("FX Radial Blur Tint"), Color(1.0f, 0.0f, 0.0f, 1.0f));
+    f("FX Radial Blur Tint Intensity", 0.0f);
+    f("FX Radial Blur Scale", 1.0f);
+    b("FX Motion Blur Enabled", false);
+    f("FX Motion Blur Intensity", 1.0f);
+    b("FX Motion Blur Movement Threshold Enabled", true);
+    f("FX Motion Blur Movement Threshold", 8.0f);
+    b("FX Motion Blur Rotation Threshold Enabled", true);
+    f("FX Motion Blur Rotation Threshold", 12.0f);
+    b("FX Delay Motion Blur", false);
+    set.SetKeyValue(Symbol("Audio Listener Override"), String());
+    set.SetKeyValue(Symbol("Audio Player Origin Override"), String());
+    set.SetKeyValue(Symbol("Audio Reverb Event Snapshot Override"), SoundEventName<1>());
+}
+
+void Camera::CreateModuleProperties(Ptr<ResourceConcreteLocation>& location) {
+    PropertySet defaults;
+    CreateModuleProps(defaults);
+    SavePropertySetToLocation(location, String("module_camera.prop"), &defaults);
 }
 
 Camera::~Camera() {

@@ -34,6 +34,7 @@
 
 class Agent;
 class PropertySet;
+class ResourceConcreteLocation;
 class Scene;
 struct SoundReverbDefinition;
 
@@ -59,6 +60,11 @@ public:
     // The camera module's attach routine: an agent whose property set inherits `moduleSet`
     // ("module_camera.prop") gets a camera in its node's object data (empty name).
     static void CreateForAgent(Agent* agent, const Handle<PropertySet>& moduleSet);
+    // The module defaults, one key per setting with its type and default value (46 keys; "Audio
+    // Reverb Override" is not among them).
+    static void CreateModuleProps(PropertySet& set);
+    // Writes them as "module_camera.prop" into `location` (merged into a stored copy).
+    static void CreateModuleProperties(Ptr<ResourceConcreteLocation>& location);
 
     // World-space frustum planes (a, b, c, d), inside where a x + b y + c z + d >= 0.
     enum FrustumPlane { eNear, eLeft, eRight, eTop, eBottom, eFar, eFrustumPlaneCount };

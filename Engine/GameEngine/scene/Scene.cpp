@@ -10,6 +10,7 @@
 #include "meta/PointerTypes.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "resource/handles/ResourceOperations.h"
+#include "scene/AgentModuleLifecycle.h"
 
 Scene::AgentInfo::AgentInfo(const AgentInfo& other)
     : mpAgent(other.mpAgent),
@@ -280,15 +281,6 @@ void DescribeQualitySettings(MetaClassDescription* desc) {
                                  Settings::kExcludeFromLowQualityBuilds);
 }
 
-// SceneInstData cannot be made through its description: only constructed in place.
-struct SceneInstDataLifecycle {
-    static void* Create() { return nullptr; }
-    static void Delete(void* pObj) { delete static_cast<SceneInstData*>(pObj); }
-    static void Nothing(void*) {}
-    static void NothingCopied(void*, const void*) {}
-    static constexpr MetaLifecycleTable kTable{&Create, &Delete, &Nothing, &NothingCopied, &Nothing, nullptr};
-};
-
 }  // namespace
 
 MetaClassDescription* MetaTypeDescriptor<Scene>::Get() {
@@ -305,6 +297,6 @@ MetaClassDescription* MetaTypeDescriptor<Scene::AgentQualitySettings>::Get() {
 }
 MetaClassDescription* MetaTypeDescriptor<SceneInstData>::Get() {
     return MetaBuildDescription<SceneInstData>([](MetaClassDescription* desc) {
-        desc->mpLifecycle = &SceneInstDataLifecycle::kTable;
+        desc->mpLifecycle = &AgentModuleLifecycle<SceneInstData>::kTable;
     });
 }

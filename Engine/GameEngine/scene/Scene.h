@@ -309,6 +309,8 @@ public:
     static void LinkReferenceChain(AgentInfo* info, const Handle<Scene>& scene, AgentInfo* target);
     void DetachAllReferenceProps();
     String GetPreloadPackageName() const;
+    // The scene's preload package, loaded on demand; null when the game has none for it.
+    PreloadPackage::RuntimeDataScene* GetLoadablePreloadPackage();
 
     // ---- Camera layers and the active camera (SceneCameras.cpp) --------------------------
     // Legacy layers: every push makes a new layer tagged `tag`, and a pop needs name and tag.

@@ -4,10 +4,14 @@
 #include "app/cycle/GameEngine.h"
 #include "app/prefs/ModulePropertySets.h"
 #include "meta/ContainerDescriptions.h"
+#include "scene/AfterEffect.h"
 #include "scene/Agent.h"
 #include "scene/Camera.h"
+#include "scene/HLSMovieAttachment.h"
 #include "scene/LightProbeData.h"
 #include "scene/Scene.h"
+#include "scene/PathTo.h"
+#include "scene/Selectable.h"
 
 namespace {
 
@@ -34,4 +38,12 @@ void SceneEngineSteps_Register() {
                                   &Scene::AttachSceneInstData);
     AgentModuleAttach::SetRoutine("module_camera.prop", AgentModuleAttachStep::eRoutine_Attach,
                                   &Camera::CreateForAgent);
+    AgentModuleAttach::SetRoutine(Selectable::kModuleFile, AgentModuleAttachStep::eRoutine_Attach,
+                                  &Selectable::CreateForAgent);
+    AgentModuleAttach::SetRoutine(PathTo::kModuleFile, AgentModuleAttachStep::eRoutine_Attach, &PathTo::CreateForAgent);
+    AgentModuleAttach::SetRoutine(AfterEffect::kModuleFile, AgentModuleAttachStep::eRoutine_Attach,
+                                  &AfterEffect::CreateForAgent);
+    AgentModuleAttach::SetRoutine(HLSMovieAttachment::kModuleFile, AgentModuleAttachStep::eRoutine_Attach,
+                                  &HLSMovieAttachment::CreateForAgent);
+    Selectable::InstallAgentQueries();
 }

@@ -16,6 +16,7 @@
 #include "resource/handles/HandleObjectInfo.h"
 #include "scene/Agent.h"
 #include "scene/Scene.h"
+#include "scene/SceneAudio.h"
 #include "script/PlaybackController.h"
 #include "script/ScriptManager.h"
 
@@ -331,6 +332,9 @@ void Scene::UpdateScenes() {
             if (!scene->mbActive) {
                 scene->mAgentPriority = add.mAgentPriority;
                 scene->PrepareAdd(add.mbCallCallbacks, add.mbStepByStep, add.mScript);
+                // An added scene's resources load in the background.
+                if (PreloadPackage::RuntimeDataScene* package = scene->GetLoadablePreloadPackage())
+                    package->Preload(0.0f, -1, false, false, false);
             }
             if (!add.mbStepByStep)
                 scene->FinishAdd();
@@ -383,7 +387,10 @@ void Scene::OpenPending() {
     }
     open.mScript.Run();
     CallWithSceneHandle("EngineOnSceneOpenFinished", handle);
-    if (scene->mhPreloadData.IsLoaded()) {
+    // The resources the scene's preload package lists load now, before the game goes on; then
+    // what nothing used since the open began is unloaded.
+    if (PreloadPackage::RuntimeDataScene* package = scene->GetLoadablePreloadPackage()) {
+        package->Preload(0.0f, 0, false, true, false);
         if (HandleObjectCache* cache = HandleObjectCache::Get())
             cache->UnloadUnused(EngineFrameCounters::GetFrameNumber() - frameBefore, true);
     }
@@ -425,9 +432,15 @@ void Scene::CompleteStepAdd() {
 // ---- Removal ----
 
 void Scene::Remove() {
+    const bool wasInGame = mbActive || Contains(SceneListsOf().mStepAdd, this) || Contains(SceneListsOf().mStepRemove, this);
     mbRemoving = true;
     mCameraChangeCallbacks.clear();
     PlaybackController::ProcessPendingAll();
+    // The sound banks recorded for the scene are forgotten; a scene object that never joined the
+    // game (a copy, a loaded resource not opened) leaves the live scene's banks alone.
+    if (wasInGame)
+        if (const SceneAudioHooks& hooks = SceneAudioHooks::Get(); hooks.mpResetSceneBanks != nullptr)
+            hooks.mpResetSceneBanks(Symbol(mName));
     if (mbActive)
         UnlockReferencedScenes();
     DetachAllReferenceProps();

@@ -349,6 +349,13 @@ void Scene::DetachAllReferenceProps() {
     }
 }
 
+PreloadPackage::RuntimeDataScene* Scene::GetLoadablePreloadPackage() {
+    HandleObjectInfo* info = mhPreloadData.GetHandleObjectInfo();
+    if (info == nullptr || (!mhPreloadData.IsLoaded() && !info->ResourceExists()))
+        return nullptr;
+    return mhPreloadData.GetObject();
+}
+
 String Scene::GetPreloadPackageName() const {
     return mName + "." + GetTypeDescription<PreloadPackage::RuntimeDataScene>()->mpExt;
 }

@@ -30,7 +30,7 @@ public:
 
 ::testing::Environment* const gEnvironment = ::testing::AddGlobalTestEnvironment(new AppTestEnvironment);
 
-WeakPointerID* Pick(int32_t x, int32_t y, bool) {
+WeakPointerID* Pick(int32_t x, int32_t y, bool, Scene*) {
     AgentPickScope::sLastX = x;
     AgentPickScope::sLastY = y;
     return AgentPickScope::sPicked;

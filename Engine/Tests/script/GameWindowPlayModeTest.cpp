@@ -39,7 +39,7 @@ std::ostream& operator<<(std::ostream& out, const Queued& q) {
 
 struct Door : WeakPointerID {};
 Door gDoor;
-WeakPointerID* PickDoor(int32_t, int32_t, bool) { return &gDoor; }
+WeakPointerID* PickDoor(int32_t, int32_t, bool, Scene*) { return &gDoor; }
 
 class PlayModeTest : public ::testing::Test {
 protected:

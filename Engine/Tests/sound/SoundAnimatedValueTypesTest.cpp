@@ -48,7 +48,7 @@ MetaClassDescription* ReverbHandle() {
 // register in table order with the rest; the phoneme key's row waits for voice.
 TEST(SoundAnimatedValueTypes, RegistrationOrderInAFreshProcess) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const std::vector<std::string> empty = {"PhonemeKey", "CompressedPathBlockingValue::CompressedPathInfoKey"};
+    const std::vector<std::string> empty = {"PhonemeKey"};
     EXPECT_EXIT(registrationtest::CheckRegistrationInFreshProcess(&Sound_ProvideAnimatedValueTypes, empty, &ReverbHandle),
                 ::testing::ExitedWithCode(0), "");
 }

@@ -192,7 +192,7 @@ TEST(PhonemeKey, RegistrationOrderInAFreshProcess) {
     const std::vector<std::string> empty = {
         "Handle<SoundEventData>", "Handle<SoundReverbDefinition>", "Handle<SoundBusSnapshot::Snapshot>",
         "Handle<SoundBusSnapshot::SnapshotSuite>", "SoundEventName<0>", "SoundEventName<2>",
-        "SoundEventName<1>", "CompressedPathBlockingValue::CompressedPathInfoKey"};
+        "SoundEventName<1>"};
     EXPECT_EXIT(registrationtest::CheckRegistrationInFreshProcess(&Voice_ProvideAnimatedValueTypes, empty,
                                                                   &LanguageResourceHandle),
                 ::testing::ExitedWithCode(0), "");

@@ -5,7 +5,8 @@
 // files, all written by the engine's meta stream writer; event bank
 // descriptions ("*.bank.txt", see SoundBankSource.h) become banks of the engine's own format
 // ("Master Bank.bank.txt" gives "Master Bank.bank"); test tones ("*.wav.txt", one line
-// "tone <hertz> <seconds> [rate <hertz>]") become 16-bit PCM ".wav" files; every other input (enciphered scripts,
+// "tone <hertz> <seconds> [rate <hertz>]") become 16-bit PCM ".wav" files; walk-box sources
+// ("*.wbox.txt", see WalkBoxSource.h) ".wbox" files; every other input (enciphered scripts,
 // ready binary files) is taken as it is. Everything goes into one game-data archive inside a
 // container stream of compressed pages, as shipped games are.
 //
@@ -21,10 +22,11 @@
 //     string Title = The Harbour
 //     animorchore Walk Animation - Idle = crab_idle.anm   an AnimOrChore (".anm" or ".chore")
 //
-// A source named after a module's set ("module_particleemitter.prop.txt",
-// "module_particleaffector.prop.txt", "module_vfx_group.prop.txt",
-// "module_walk_animator.prop.txt") starts from the module's defaults, every key of its table;
-// its statements change them.
+// A source named after a module's set (the particle modules' "module_particleemitter.prop.txt",
+// "module_particleaffector.prop.txt", "module_vfx_group.prop.txt", the walk animator's
+// "module_walk_animator.prop.txt", the scene modules' "module_selectable.prop.txt",
+// "module_path_to.prop.txt", "module_after_effect.prop.txt") starts from the module's
+// defaults, every key of its table; its statements change them.
 //
 // An input mapper source ("*.imap.txt") lists its event mappings, one a line: the input code,
 // the event type (0 down, 1 up) and the script function to call:
@@ -95,6 +97,7 @@
 #include <vector>
 
 #include "GameData/ChoreSource.h"
+#include "GameData/WalkBoxSource.h"
 #include "animation/Animation.h"
 #include "animation/chores/Chore.h"
 #include "animation/procedural/AnimOrChore.h"
@@ -136,7 +139,11 @@
 #include "dialog/language/LanguageDB.h"
 #include "voice/language/LanguageDatabase.h"
 #include "dialog/nodes/DlgNodeClasses.h"
+#include "scene/AfterEffect.h"
+#include "scene/PathTo.h"
 #include "scene/Scene.h"
+#include "scene/Selectable.h"
+#include "scene/walk/WalkBoxes.h"
 #include "SoundBankSource.h"
 #include "voice/language/Localization.h"
 
@@ -307,10 +314,10 @@ Ptr<DataStream> BuildPropertySet(const std::string& path, const std::string& nam
     return WriteMetaStream(*set, name);
 }
 
-// The modules whose default sets the tool writes (the particle modules and the walk animator):
-// a source named after one ("module_particleemitter.prop.txt") starts from every key's
-// default, then its statements change them. Agents inheriting the set get the module (the
-// engine reads no defaults of its own).
+// The modules whose default sets the tool writes (the particle modules, the walk animator and
+// the scene modules): a source named after one ("module_particleemitter.prop.txt") starts from
+// every key's default, then its statements change them. Agents inheriting the set get the
+// module (the engine reads no defaults of its own).
 struct ParticleModuleDefaults {
     const char* mpFile;
     void (*mpWrite)(PropertySet& set);
@@ -320,6 +327,9 @@ constexpr ParticleModuleDefaults kParticleModuleDefaults[] = {
     {ParticleAffector::kModuleFile, &ParticleAffector::CreateModuleProps},
     {VfxGroup::kModuleFile, &VfxGroup::CreateModuleProps},
     {WalkAnimator::kModuleFile, &WalkAnimator::CreateModuleProps},
+    {Selectable::kModuleFile, &Selectable::CreateModuleProps},
+    {PathTo::kModuleFile, &PathTo::CreateModuleProps},
+    {AfterEffect::kModuleFile, &AfterEffect::CreateModuleProps},
 };
 
 const ParticleModuleDefaults* FindParticleModuleDefaults(const std::string& fileName) {
@@ -780,6 +790,24 @@ int BuildPass(const std::string& path) {
     return EndsWith(path, ".prop.txt") ? 1 : 2;
 }
 
+// A walk-box source ("*.wbox.txt", GameData/WalkBoxSource.h) becomes a ".wbox" file.
+Ptr<DataStream> BuildWalkBoxes(const std::string& path, const std::string& name) {
+    std::ifstream in(path);
+    if (!in) {
+        std::fprintf(stderr, "%s: cannot read\n", path.c_str());
+        return Ptr<DataStream>();
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    WalkBoxes boxes;
+    std::string error;
+    if (!BuildWalkBoxesFromText(text.str(), boxes, &error)) {
+        std::fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
+        return Ptr<DataStream>();
+    }
+    return WriteMetaStream(boxes, name);
+}
+
 // Builds one input; its resource name goes to `pName`.
 Ptr<DataStream> BuildInput(const std::string& path, std::string* pName) {
     std::string& name = *pName;
@@ -821,6 +849,9 @@ Ptr<DataStream> BuildInput(const std::string& path, std::string* pName) {
     } else if (EndsWith(name, ".particle.json")) {
         name.resize(name.size() - 5);
         data = BuildParticleProperties(path, name);
+    } else if (EndsWith(name, ".wbox.txt")) {
+        name.resize(name.size() - 4);
+        data = BuildWalkBoxes(path, name);
     } else {
         data = OpenAsIs(path);
     }

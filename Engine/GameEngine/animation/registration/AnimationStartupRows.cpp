@@ -10,6 +10,7 @@
 #include "animation/mixers/BlendedComputedValue.h"
 #include "animation/mixers/MetaInterpolate.h"
 #include "animation/mixers/SkeletonPoseValue.h"
+#include "animation/paths/CompressedPathBlockingValue.h"
 #include "animation/procedural/AnimOrChore.h"
 #include "animation/procedural/ProceduralLookAt.h"
 #include "animation/skeletal/JointKey.h"
@@ -108,6 +109,7 @@ const MetaStartupRow kAnimationGameTypeRows[] = {
     {"HingeJointKey", &Meta_RequestType<HingeJointKey>},
     {"ResourceGroups", &Meta_RequestType<ResourceGroups>},
     {"ClipResourceFilter", &Meta_RequestType<ClipResourceFilter>},
+    {"CompressedPathBlockingValue", &Meta_RequestType<CompressedPathBlockingValue>},
     {"KeyframedValue<K3VertexBufferSample<K3NormalSampleData,K3HeapAllocator>>",
      &Meta_RequestType<KeyframedValue<K3VertexBufferSample<K3NormalSampleData, K3HeapAllocator>>>},
     {"KeyframedValue<Handle<Chore>>", &Meta_RequestType<KeyframedValue<Handle<Chore>>>},

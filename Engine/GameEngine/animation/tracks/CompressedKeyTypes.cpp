@@ -1,12 +1,16 @@
 #include "animation/tracks/CompressedKeyTypes.h"
 
+#include "animation/paths/CompressedPathBlockingValue.h"
+#include "animation/procedural/AnimOrChore.h"
 #include "animation/tracks/CompressedKeys.h"
 #include "animation/values/ScriptEnum.h"
 #include "animation/values/ValueInterpolation.h"
 #include "meta/CoreValueTypes.h"
 #include "meta/IntrinsicTypes.h"
+#include "render/mesh/D3DMesh.h"
 #include "render/mesh/K3Texture.h"
 #include "resource/propertyset/PropertySet.h"
+#include "resource/types/SoundData.h"
 #include "scene/LocationInfo.h"
 #include "scene/walk/WalkBoxes.h"
 
@@ -21,5 +25,6 @@ void DescribeTracks() {
 
 void Meta_RegisterCompressedKeyTypes() {
     DescribeTracks<int, float, ScriptEnum, Handle<PropertySet>, Handle<K3Texture>, Handle<WalkBoxes>, Color, LocationInfo,
-                   Quaternion, String, Symbol, Transform, Vector2, Vector3, Vector4, uint64_t, bool>();
+                   Quaternion, String, Symbol, Transform, Vector2, Vector3, Vector4, uint64_t, bool, Handle<SoundData>,
+                   Handle<D3DMesh>, AnimOrChore, Polar, CompressedPathBlockingValue::CompressedPathInfoKey>();
 }

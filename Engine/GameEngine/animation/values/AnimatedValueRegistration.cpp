@@ -9,6 +9,7 @@
 #include "animation/locomotion/AgentMap.h"
 #include "animation/locomotion/LocomotionDB.h"
 #include "animation/mixers/ResourceGroupInfo.h"
+#include "animation/paths/CompressedPathBlockingValue.h"
 #include "animation/procedural/AnimOrChore.h"
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "animation/locations/LocationBlending.h"
@@ -147,7 +148,7 @@ TypeRegistrationRow sAnimatedValueRows[] = {
     {"Vector3", &RegisterAnimatedValueType<Vector3>},
     {"Vector4", &RegisterAnimatedValueType<Vector4>},
     {"Polar", &RegisterAnimatedValueType<Polar>},
-    {"CompressedPathBlockingValue::CompressedPathInfoKey", nullptr},  // waits for the path-blocking value
+    {"CompressedPathBlockingValue::CompressedPathInfoKey", &RegisterPathBlockingValueTypes},
 };
 
 template <int32_t N>

@@ -4,6 +4,7 @@
 #include "app/cycle/EngineStepTable.h"
 #include "app/cycle/GameEngine.h"
 #include "app/cycle/GameEngineCommand.h"
+#include "app/cycle/HeadlessPacer.h"
 #include "app/movie/HLSMoviePlayer.h"
 #include "app/services/KVPlatform.h"
 #include "app/window/MessageLoop.h"
@@ -151,7 +152,10 @@ void RunMainLoopPass() {
         queue->Drain(0);
     UpdateSystemCursor();
     PlatformLayer& layer = PlatformLayer::Get();
-    if ((layer.HasGameWindow() && layer.IsGameWindowActive()) || layer.IsApplicationActive())
+    if (!layer.HasGameWindow()) {
+        static HeadlessPacer sPacer;
+        sPacer.Pace(HeadlessPacer::GetPreferredFrameRate());
+    } else if (layer.IsGameWindowActive() || layer.IsApplicationActive())
         SleepMilliseconds(0);
     else
         MessageLoop::Get().WaitMessage();

@@ -73,11 +73,11 @@ NativePoint GameWindow::NormalizedToClientPixel(float fx, float fy) {
     return {int32_t(float(rect.Width()) * fx), int32_t(float(rect.Height()) * fy)};
 }
 
-WeakPointerID* GetAgentAtScreenPos(int32_t x, int32_t y, bool flag) {
+WeakPointerID* GetAgentAtScreenPos(int32_t x, int32_t y, bool flag, Scene* scene) {
     GameWindow* window = GameWindow::Get();
     if (window == nullptr || !window->IsActive())
         return nullptr;
-    return AgentQueries::PickAtScreenPos(x, y, flag);
+    return AgentQueries::PickAtScreenPos(x, y, flag, scene);
 }
 
 WeakPointerID* GetAgentAtCursor(int32_t cursorIndex, bool flag) {
@@ -87,4 +87,29 @@ WeakPointerID* GetAgentAtCursor(int32_t cursorIndex, bool flag) {
     NativePoint p = window->GetCursorPos(0);
     Vector2 offset = DisplaySettings::GetGameViewOffset();
     return GetAgentAtScreenPos(p.x - int32_t(offset.x), p.y - int32_t(offset.y), flag);
+}
+
+WeakPointerID* GetAgentAtLogicalScreenPos(float x, float y, bool flag, Scene* scene) {
+    return AgentQueries::PickAtLogicalScreenPos(x, y, flag, scene);
+}
+
+std::vector<AgentQueries::Hit> GetAgentsAtLogicalScreenPos(float x, float y, Scene* scene) {
+    return AgentQueries::CollectAtLogicalScreenPos(x, y, true, scene);
+}
+
+bool IsAgentAtScreenPos(WeakPointerID* agent, int32_t x, int32_t y) {
+    return AgentQueries::IsAgentAtScreenPos(agent, x, y);
+}
+
+bool IsAgentAtLogicalScreenPos(WeakPointerID* agent, float x, float y) {
+    return AgentQueries::IsAgentAtLogicalScreenPos(agent, x, y);
+}
+
+bool IsAgentUnderCursor(WeakPointerID* agent, int32_t cursorIndex) {
+    GameWindow* window = GameWindow::Get();
+    if (window == nullptr || cursorIndex != 0)
+        return false;
+    const NativePoint p = window->GetCursorPos(0);
+    const Vector2 offset = DisplaySettings::GetGameViewOffset();
+    return IsAgentAtScreenPos(agent, p.x - int32_t(offset.x), p.y - int32_t(offset.y));
 }

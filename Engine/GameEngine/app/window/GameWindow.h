@@ -9,11 +9,15 @@
 // Exactly one game window exists at a time; Get answers it (null when none). Main thread only.
 #include <cstdint>
 
+#include <vector>
+
+#include "app/input/AgentQueries.h"
 #include "core/math/Vector2.h"
 #include "window/NativeWindow.h"
 
 class GameWindowMode;
 class NativeWindow;
+class Scene;
 class WeakPointerID;
 
 class GameWindow {
@@ -65,8 +69,19 @@ protected:
     bool mbSystemCursorVisible = true;
 };
 
+// Picking through the scene's selectable agents (AgentQueries). `flag`: game-selectable
+// agents only; `scene` null looks in every scene.
 // The agent under a game-view pixel: null without game window, while the window is not
 // active, or when nothing is hit.
-WeakPointerID* GetAgentAtScreenPos(int32_t x, int32_t y, bool flag);
+WeakPointerID* GetAgentAtScreenPos(int32_t x, int32_t y, bool flag, Scene* scene = nullptr);
 // The agent under cursor `cursorIndex` (only cursor 0, the window's pointer, exists here).
 WeakPointerID* GetAgentAtCursor(int32_t cursorIndex, bool flag);
+// The best agent at a logical position of the game view (0 to 1), window or not.
+WeakPointerID* GetAgentAtLogicalScreenPos(float x, float y, bool flag, Scene* scene);
+// Every game-selectable agent at a logical position with its distance, nearest first.
+std::vector<AgentQueries::Hit> GetAgentsAtLogicalScreenPos(float x, float y, Scene* scene);
+// Whether the agent's selectable lies under the position; false when it has none.
+bool IsAgentAtScreenPos(WeakPointerID* agent, int32_t x, int32_t y);
+bool IsAgentAtLogicalScreenPos(WeakPointerID* agent, float x, float y);
+// Whether the agent lies under cursor `cursorIndex`; false for an unknown cursor.
+bool IsAgentUnderCursor(WeakPointerID* agent, int32_t cursorIndex);

@@ -1,5 +1,7 @@
 #include "resource/types/PreloadPackage.h"
 
+#include <atomic>
+
 #include "meta/ContainerDescriptions.h"
 #include "meta/CoreValueTypes.h"
 #include "meta/IntrinsicTypes.h"
@@ -95,16 +97,29 @@ void RuntimeDataScene::Preload(float time, int32_t value, bool, bool forceNow, b
     const int32_t timeSourceId = cache != nullptr ? cache->GetTimeSourceId() : 0;
     const float timeSourceTime = cache != nullptr ? cache->GetCacheTime() : 0.0f;
     JobScheduler* scheduler = JobScheduler::Get();
+    const bool skipRenderResources = !forceNow && GetSkipRenderResources();
     if (forceNow || mResources.GetSize() <= kImmediatePreloadLimit || scheduler == nullptr) {
-        PreloadNow(time, value, lastFlag, timeSourceId, timeSourceTime);
+        PreloadNow(time, value, lastFlag, timeSourceId, timeSourceTime, skipRenderResources);
         return;
     }
     auto* job = new PreloadPackage::ScenePreloadJob();
-    job->Set(time, value, false, false, lastFlag, this, timeSourceId, timeSourceTime);
+    job->Set(time, value, skipRenderResources, false, lastFlag, this, timeSourceId, timeSourceTime);
     scheduler->SubmitGenericJob(&PreloadPackageRunSceneJob, job, Job::kDefaultLane, JobPriority::Now(1));
 }
 
-void RuntimeDataScene::PreloadNow(float time, int32_t value, bool, int32_t, float) {
+namespace {
+std::atomic<bool> gbSkipRenderResources{false};
+}
+
+void RuntimeDataScene::SetSkipRenderResources(bool skip) {
+    gbSkipRenderResources.store(skip, std::memory_order_relaxed);
+}
+
+bool RuntimeDataScene::GetSkipRenderResources() {
+    return gbSkipRenderResources.load(std::memory_order_relaxed);
+}
+
+void RuntimeDataScene::PreloadNow(float time, int32_t value, bool, int32_t, float, bool skipRenderResources) {
     AsyncLoadManager* loader = AsyncLoadManager::Get();
     if (loader == nullptr)
         return;
@@ -112,6 +127,8 @@ void RuntimeDataScene::PreloadNow(float time, int32_t value, bool, int32_t, floa
         const ResourceKey& key = mResources[i];
         MetaClassDescription* type = MetaClassDescription::FindByTypeNameCrc(key.mMetaClassDescriptionCrc);
         if (type == nullptr || key.mResourceName.IsEmpty())
+            continue;
+        if (skipRenderResources && type->HasFlag(kMetaClass_CacheSpecial))
             continue;
         loader->LoadAsync(ResourceAddress(key.mResourceName), type, 0, time, -1.0f, value);
     }

@@ -67,9 +67,15 @@ public:
     // Preloads the listed resources through the asynchronous loader, their requests due `time`
     // seconds from now and stamped with the handle cache's time source. `value` is passed to every
     // request (the preload batch offset); `unusedFlag` is not read. Main thread.
+    // While the skip switch is set, a preload that is not forced now leaves out the resources
+    // whose type is a render resource (the handle cache's special types: textures, meshes).
     void Preload(float time, int32_t value, bool unusedFlag, bool forceNow, bool lastFlag);
     // The preload itself, on whichever thread runs it, with the time source's snapshot.
-    void PreloadNow(float time, int32_t value, bool lastFlag, int32_t timeSourceId, float timeSourceTime);
+    void PreloadNow(float time, int32_t value, bool lastFlag, int32_t timeSourceId, float timeSourceTime,
+                    bool skipRenderResources = false);
+    // The engine-wide "skip render resources during preload" switch (false at start).
+    static void SetSkipRenderResources(bool skip);
+    static bool GetSkipRenderResources();
 
     DCArray<ResourceKey> mResources;
     // Not stored: the name text given by operation 22 (or by the scene that owns the data),

@@ -22,7 +22,7 @@ void PreloadPackage::ScenePreloadJob::Set(float time, int32_t value, bool firstF
 
 void PreloadPackage::ScenePreloadJob::Run() {
     if (mpOwner != nullptr)
-        mpOwner->PreloadNow(mTime, mValue, mbThirdFlag, mTimeSourceId, mTimeSourceTime);
+        mpOwner->PreloadNow(mTime, mValue, mbThirdFlag, mTimeSourceId, mTimeSourceTime, mbFirstFlag);
     mOwnerLock.Clear();
 }
 

@@ -40,7 +40,7 @@ public:
 
     float mTime = 0.0f;
     int32_t mValue = 0;
-    bool mbFirstFlag = false;
+    bool mbFirstFlag = false;  // the preload leaves out render resources
     bool mbSecondFlag = false;
     bool mbThirdFlag = false;
     RuntimeDataScene* mpOwner = nullptr;

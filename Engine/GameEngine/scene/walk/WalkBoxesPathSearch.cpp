@@ -169,13 +169,22 @@ bool WalkBoxes::SearchPath(const Vector3& start, const Vector3& goal, int32_t, i
 
 void WalkBoxes::BuildPathSegments(const SearchElement* final, const Vector3& start, const Vector3& goal,
                                   float radius, WalkPath& path) const {
+    // Two crossings of the same shared vertex give a corner twice: the segment between them has
+    // no length and is dropped, unless the path would be left without any segment.
+    auto add = [&path](PathSegment* segment, bool moreToCome) {
+        if ((moreToCome || path.GetSegmentCount() > 0) && (segment->GetEnd() - segment->GetStart()).Length() < kLineEpsilon) {
+            delete segment;
+            return;
+        }
+        path.AddSegmentFront(segment);
+    };
     Vector3 corner;
     PathSegment* segment = new PathSegment();
     segment->SetEnd(goal);
     segment->SetTri(final->mToTri);
     const SearchElement* next = FindNextCorner(goal, start, final, radius, &corner);
     segment->SetStart(corner);
-    path.AddSegmentFront(segment);
+    add(segment, next != nullptr);
     while (next != nullptr) {
         segment = new PathSegment();
         segment->SetEnd(next->mCrossing);
@@ -183,7 +192,7 @@ void WalkBoxes::BuildPathSegments(const SearchElement* final, const Vector3& sta
         const Vector3 from = corner;
         next = FindNextCorner(from, start, next, radius, &corner);
         segment->SetStart(corner);
-        path.AddSegmentFront(segment);
+        add(segment, next != nullptr);
     }
 }
 

@@ -10,6 +10,20 @@ namespace {
 constexpr float kInsideTolerance = 1e-5f;
 constexpr float kOnTriangle = 1e-5f;
 const Vector3 kDown(0.0f, -1.0f, 0.0f);
+// How far above the query point a floor still counts as under it (rounding of the point's
+// own height on its floor).
+constexpr float kFloorTolerance = 1e-3f;
+
+// Of two floors at heights `candidate` and `current` under or over a point at height `y`:
+// whether the candidate is the better one, the highest floor not above the point first, then
+// the lowest above it.
+bool FloorIsBetter(float y, float candidate, float current) {
+    const bool candidateUnder = candidate <= y + kFloorTolerance;
+    const bool currentUnder = current <= y + kFloorTolerance;
+    if (candidateUnder != currentUnder)
+        return candidateUnder;
+    return candidateUnder ? candidate > current : candidate < current;
+}
 
 }  // namespace
 
@@ -69,8 +83,14 @@ bool WalkBoxes::GetPosOnWalkBoxes(const Vector3& p, float radius, Vector3* pOut,
         return false;
     if (heightWindow != -1.0f)
         return GetPosAlongLine(p + Vector3(0.0f, heightWindow, 0.0f), kDown, 0.0f, pOut, false, heightWindow);
+    // Where floors overlap (a bridge over a street), several triangles hold the point's
+    // vertical: the floor under the point wins (the highest one not above it), else the one
+    // nearest above it. Not the first in triangle order, which could lift an agent onto the
+    // bridge from the street below.
     Vector3 best = p;
     bool hasCandidate = false;
+    Vector3 held;
+    bool hasHeld = false;
     for (int32_t t = 0; t < mTris.GetSize(); ++t) {
         const Tri& tri = mTris[t];
         if (tri.mFlags.Test(kTriDegenerate) || (!includeDisabled && tri.IsExcluded()))
@@ -84,9 +104,10 @@ bool WalkBoxes::GetPosOnWalkBoxes(const Vector3& p, float radius, Vector3* pOut,
         GetPosOnTri(t, q, radius, &m, false);
         const float distance = (m - q).Length();
         if (distance < kOnTriangle) {
-            if (pOut != nullptr)
-                *pOut = m;
-            return true;
+            if (!hasHeld || FloorIsBetter(p.y, m.y, held.y))
+                held = m;
+            hasHeld = true;
+            continue;
         }
         if (!hasCandidate || distance < (best - q).Length()) {
             best = m;
@@ -94,8 +115,8 @@ bool WalkBoxes::GetPosOnWalkBoxes(const Vector3& p, float radius, Vector3* pOut,
         }
     }
     if (pOut != nullptr)
-        *pOut = best;
-    return false;
+        *pOut = hasHeld ? held : best;
+    return hasHeld;
 }
 
 bool WalkBoxes::GetPosAlongLine(const Vector3& origin, const Vector3& direction, float radius, Vector3* pOut,

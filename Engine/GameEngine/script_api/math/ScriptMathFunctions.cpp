@@ -4,9 +4,10 @@
 
 #include <lua.hpp>
 
-#include "core/math/BoundingBox.h"
 #include "core/math/Quaternion.h"
 #include "core/math/Vector3.h"
+#include "scene/Agent.h"
+#include "scene/Selectable.h"
 #include "script/ScriptManager.h"
 
 KV_SCRIPT_LIBRARY(gScriptLibrary_Math, nullptr);
@@ -103,40 +104,20 @@ Quaternion MathDirectionQuaternion(const Vector3& direction) {
     return q;
 }
 
-// The smallest t in [0, 2) at which the segment o + d t crosses a face of `box` named by `code`
-// (x faces first, min before max) inside that face; 2 when none.
-float MathSegmentEntry(const BoundingBox& box, const Vector3& o, const Vector3& d, uint32_t code) {
-    const float origin[3] = {o.x, o.y, o.z};
-    const float direction[3] = {d.x, d.y, d.z};
-    const float low[3] = {box.mMin.x, box.mMin.y, box.mMin.z};
-    const float high[3] = {box.mMax.x, box.mMax.y, box.mMax.z};
-    const uint32_t minBits[3] = {4, 2, 0x10};
-    const uint32_t maxBits[3] = {8, 1, 0x20};
-    float best = 2.0f;
-    for (int axis = 0; axis < 3; ++axis) {
-        for (int side = 0; side < 2; ++side) {
-            if ((code & (side == 0 ? minBits[axis] : maxBits[axis])) == 0 || direction[axis] == 0.0f)
-                continue;
-            const float face = side == 0 ? low[axis] : high[axis];
-            const float t = (face - origin[axis]) / direction[axis];
-            bool inside = true;
-            for (int other = 0; other < 3; ++other) {
-                if (other == axis)
-                    continue;
-                const float c = origin[other] + direction[other] * t;
-                inside = inside && c >= low[other] && c <= high[other];
-            }
-            if (inside && t < best)
-                best = t;
-        }
-    }
-    return best;
-}
-
+// MathRayAgentIntersect(origin, direction, agent): where the segment from origin to origin +
+// direction enters the agent's selection box (0 when it starts inside, 1 when only its end is
+// inside), or nil. The segment is taken into the agent's space, where the box lives.
 int luaMathRayAgentIntersect(lua_State* L) {
-    // Agents carry no selection module yet, so no agent has a box to enter.
+    const Vector3 origin = MathVector(L, 1);
+    const Vector3 direction = MathVector(L, 2);
+    Agent* agent = ScriptManager::GetAgent(L, 3);
     lua_settop(L, 0);
-    lua_pushnil(L);
+    const Selectable* module = Selectable::FindForAgent(agent);
+    const float t = module != nullptr ? module->IntersectWorldSegment(origin, origin + direction) : Selectable::kNoHit;
+    if (t < Selectable::kNoHit)
+        lua_pushnumber(L, t);
+    else
+        lua_pushnil(L);
     return 1;
 }
 
@@ -382,22 +363,6 @@ int luaVectorSetLengthInPlace(lua_State* L) {
 
 }  // namespace
 
-namespace ScriptMathFunctions {
-
-float SegmentEntersBox(const BoundingBox& box, const Vector3& origin, const Vector3& direction) {
-    const uint32_t start = box.GetOutcode(origin);
-    if (start == 0)
-        return 0.0f;
-    const uint32_t end = box.GetOutcode(origin + direction);
-    if (end == 0)
-        return 1.0f;
-    if ((start & end) != 0)
-        return -1.0f;
-    const float t = MathSegmentEntry(box, origin, direction, start ^ end);
-    return t < 2.0f ? t : -1.0f;
-}
-
-}  // namespace ScriptMathFunctions
 
 KV_SCRIPT_FUNCTION(gScriptLibrary_Math, "MathRayAgentIntersect", luaMathRayAgentIntersect);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Math, "MathPointLineDistance", luaMathPointLineDistance);

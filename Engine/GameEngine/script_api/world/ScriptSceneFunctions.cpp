@@ -20,6 +20,7 @@
 #include "scene/LocationInfo.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"
+#include "scene/Selectable.h"
 #include "scene/walk/WalkBoxes.h"
 #include "script/ScriptManager.h"
 #include "script_api/world/ScriptWorldArguments.h"
@@ -597,6 +598,57 @@ int luaScenePreload(lua_State* L) {
     return 0;
 }
 
+// SceneSetSkipRenderResroucesDuringPreload(skip): preloads that are not immediate leave out
+// render resources while set. The name is the script's own spelling.
+int luaSceneSetSkipRenderResroucesDuringPreload(lua_State* L) {
+    const bool skip = lua_toboolean(L, 1) != 0;
+    lua_settop(L, 0);
+    PreloadPackage::RuntimeDataScene::SetSkipRenderResources(skip);
+    ConsolePrintf("SceneSetSkipRenderResroucesDuringPreload: %s\n", skip ? "true" : "false");
+    return 0;
+}
+
+// The agents of the scene's game-selectable modules, in the order of the module list, that
+// pass `keep`; an empty table without a scene.
+template <class Keep>
+int PushSelectableAgents(lua_State* L, Scene* scene, Keep keep) {
+    lua_settop(L, 0);
+    lua_newtable(L);
+    if (scene == nullptr)
+        return 1;
+    int index = 1;
+    for (Selectable* module = Selectable::GetFirst(); module != nullptr; module = module->GetNext()) {
+        Agent* agent = module->GetAgent();
+        if (agent == nullptr || !module->IsGameSelectable() || agent->GetScene() != scene || !keep(*module, *agent))
+            continue;
+        agent->PushScriptObject(L);
+        lua_rawseti(L, -2, index++);
+    }
+    return 1;
+}
+
+// SceneGetSelectableAgents(scene): the scene's game-selectable agents.
+int luaSceneGetSelectableAgents(lua_State* L) {
+    Scene* scene = ScriptWorldArguments::ToScene(L, 1);
+    return PushSelectableAgents(L, scene, [](const Selectable&, const Agent&) { return true; });
+}
+
+// SceneGetSelectableAgentsInCamera(scene, camera agent): those of them that are shown and
+// whose selection box the camera of the camera agent sees.
+int luaSceneGetSelectableAgentsInCamera(lua_State* L) {
+    Scene* scene = ScriptWorldArguments::ToScene(L, 1);
+    Agent* eye = ScriptManager::GetAgent(L, 2);
+    Camera* camera = eye != nullptr ? eye->GetNode()->GetObjData<Camera>(Symbol()) : nullptr;
+    if (camera == nullptr)
+        scene = nullptr;
+    return PushSelectableAgents(L, scene, [camera](const Selectable& module, const Agent& agent) {
+        if (agent.IsHidden())
+            return false;
+        const BoundingBox& box = module.GetBoundingBox();
+        return camera->IsBoxVisible(box.mMin, box.mMax, agent.GetWorldTransform(), Vector3(1.0f, 1.0f, 1.0f));
+    });
+}
+
 // SceneAddAgent(scene, name, property set): a record of that name inheriting the set, at the
 // origin; the agent itself is not created.
 int luaSceneAddAgent(lua_State* L) {
@@ -670,7 +722,11 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneSetRenderPriority", luaSceneSetR
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneRestoreAllAgents", luaSceneRestoreAllAgents);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneGetAgentNames", luaSceneGetAgentNames);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneGetAgents", luaSceneGetAgents);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneGetSelectableAgents", luaSceneGetSelectableAgents);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneGetSelectableAgentsInCamera", luaSceneGetSelectableAgentsInCamera);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneAddOnCameraChangeCallback", luaSceneAddOnCameraChangeCallback);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneSetSkipRenderResroucesDuringPreload",
+                   luaSceneSetSkipRenderResroucesDuringPreload);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "ScenePreload", luaScenePreload);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneGetAgentAttachAgent", luaSceneGetAgentAttachAgent);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Scenes, "SceneSetAsyncAddSpeed", luaSceneSetAsyncAddSpeed);

@@ -3,9 +3,11 @@
 #include <lua.hpp>
 
 #include "app/window/GameWindow.h"
+#include "core/math/BoundingBox.h"
 #include "scene/Agent.h"
 #include "scene/Camera.h"
 #include "scene/Scene.h"
+#include "scene/Selectable.h"
 #include "scene/walk/WalkBoxes.h"
 #include "script/ScriptManager.h"
 #include "script_api/world/ScriptWorldArguments.h"
@@ -109,15 +111,48 @@ int luaWalkBoxesDisableTri(lua_State* L) {
     return 0;
 }
 
-// The area of an agent is its selection box, which agents do not carry yet: the area
-// functions read their arguments and change nothing.
+// Switches the triangles that overlap the agent's selection box, grown by `margin` on every
+// side, in the space of the agent's world placement. Nothing without walk boxes, agent or
+// selection module.
+void SetAreaAroundAgentEnabled(WalkBoxes* walkBoxes, Agent* agent, const Vector3& margin, bool enable) {
+    const Selectable* module = Selectable::FindForAgent(agent);
+    if (walkBoxes == nullptr || module == nullptr)
+        return;
+    BoundingBox area = module->GetBoundingBox();
+    area.mMin = area.mMin - margin;
+    area.mMax = area.mMax + margin;
+    walkBoxes->SetTrisInBoxEnabled(area, agent->GetWorldTransform(), enable);
+}
+
+// WalkBoxesDisableAreaAroundAgent(walk boxes, agent, margin): the margin is a number added on
+// every axis, or a Vector3 (one amount per axis); none is 0.
 int luaWalkBoxesDisableAreaAroundAgent(lua_State* L) {
+    WalkBoxes* walkBoxes = WalkBoxArgument(L, 1);
+    Agent* agent = ScriptManager::GetAgent(L, 2);
+    Vector3 margin;
+    if (lua_gettop(L) >= 3) {
+        if (lua_type(L, 3) == LUA_TNUMBER) {
+            const float scalar = static_cast<float>(lua_tonumber(L, 3));
+            margin = Vector3(scalar, scalar, scalar);
+        } else if (!ScriptManager::ReadVector3(L, 3, &margin)) {
+            margin = Vector3();
+        }
+    }
     lua_settop(L, 0);
+    if (agent == nullptr)
+        ScriptManager::Report(kWalkBoxScriptError, "WalkBoxesDisableAreaAroundAgent: agent expected\n");
+    SetAreaAroundAgentEnabled(walkBoxes, agent, margin, false);
     return 0;
 }
 
+// WalkBoxesEnableAreaAroundAgent(walk boxes, agent): no margin.
 int luaWalkBoxesEnableAreaAroundAgent(lua_State* L) {
+    WalkBoxes* walkBoxes = WalkBoxArgument(L, 1);
+    Agent* agent = ScriptManager::GetAgent(L, 2);
     lua_settop(L, 0);
+    if (agent == nullptr)
+        ScriptManager::Report(kWalkBoxScriptError, "WalkBoxesEnableAreaAroundAgent: agent expected\n");
+    SetAreaAroundAgentEnabled(walkBoxes, agent, Vector3(), true);
     return 0;
 }
 

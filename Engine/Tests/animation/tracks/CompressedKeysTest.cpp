@@ -4,8 +4,12 @@
 #include <vector>
 
 #include "animation/Animation.h"
+#include "animation/paths/CompressedPathBlockingValue.h"
+#include "animation/procedural/AnimOrChore.h"
 #include "animation/tracks/CompressedKeyTypes.h"
 #include "animation/tracks/CompressedKeys.h"
+#include "render/mesh/D3DMesh.h"
+#include "resource/types/SoundData.h"
 #include "support/ConsoleCapture.h"
 #include "support/LayoutTestSupport.h"
 
@@ -59,6 +63,15 @@ protected:
 };
 
 }  // namespace
+
+TEST_F(CompressedKeysTest, TheFamilyDescribesEveryValueTypeThatHasADescription) {
+    EXPECT_NE(GetHookedTypeDescription<CompressedKeys<Handle<SoundData>>>(), nullptr);
+    EXPECT_NE(GetHookedTypeDescription<CompressedKeys<Handle<D3DMesh>>>(), nullptr);
+    EXPECT_NE(GetHookedTypeDescription<CompressedKeys<AnimOrChore>>(), nullptr);
+    EXPECT_NE(GetHookedTypeDescription<CompressedKeys<Polar>>(), nullptr);
+    EXPECT_NE(GetHookedTypeDescription<CompressedKeys<CompressedPathBlockingValue::CompressedPathInfoKey>>(), nullptr);
+    EXPECT_NE(GetHookedTypeDescription<CompressedKeys<Handle<PropertySet>>>(), nullptr);
+}
 
 TEST_F(CompressedKeysTest, TangentCodesTakeTwoBitsAKey) {
     struct Case {

@@ -44,12 +44,11 @@ TEST(AnimatedValueRegistration, TablesInRegistrationOrder) {
 
 TEST(AnimatedValueRegistration, OrderAndIdempotenceInAFreshProcess) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    // Without the areas above animation their rows stay empty, and so does the path-blocking
-    // key's.
+    // Without the areas above animation their rows stay empty.
     const std::vector<std::string> empty = {
         "Handle<SoundEventData>", "Handle<SoundReverbDefinition>", "Handle<SoundBusSnapshot::Snapshot>",
         "Handle<SoundBusSnapshot::SnapshotSuite>", "PhonemeKey", "SoundEventName<0>", "SoundEventName<2>",
-        "SoundEventName<1>", "CompressedPathBlockingValue::CompressedPathInfoKey"};
+        "SoundEventName<1>"};
     EXPECT_EXIT(registrationtest::CheckRegistrationInFreshProcess(nullptr, empty, &SceneHandle),
                 ::testing::ExitedWithCode(0), "");
 }

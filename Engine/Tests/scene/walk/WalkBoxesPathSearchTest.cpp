@@ -102,6 +102,24 @@ TEST(WalkBoxesPathSearch, StraightOnFlatGroundCornersOnARamp) {
     EXPECT_EQ(path.GetSegmentArray().back(), path.GetHead());
 }
 
+TEST(WalkBoxesPathSearch, ACrossingThroughASharedVertexLeavesNoEmptySegment) {
+    // On a ramp every crossing is a corner; the line from (0.5, 0.5) to (3.5, 1.5) passes the
+    // vertex (2, 1), where an edge and two diagonals meet: their crossings coincide.
+    WalkBoxes ramp = MakeGrid(4, 2, [](int, int) { return false; }, 0.0f, 0.1f);
+    const Vector3 start(0.5f, 0.05f, 0.5f);
+    const Vector3 goal(3.5f, 0.35f, 1.5f);
+    WalkPath path;
+    ASSERT_TRUE(ramp.FindPath(start, goal, 0.0f, path));
+    ASSERT_GT(path.GetSegmentCount(), 1);
+    Vector3 previous = start;
+    for (PathBase* segment = path.GetHead(); segment != nullptr; segment = segment->mpNext) {
+        EXPECT_GT(segment->GetLength(), 1e-5f);
+        ExpectNear(segment->GetStart(), previous);
+        previous = segment->GetEnd();
+    }
+    ExpectNear(previous, goal);
+}
+
 TEST(WalkBoxesPathSearch, AroundAnObstacle) {
     WalkBoxes boxes = GridWithHole();
     WalkPath path;

@@ -76,9 +76,23 @@ TEST(WalkBoxesPosition, DroppedOntoTheWalkBoxes) {
     boxes.AddTri(upper.GetVertPos(0, 0), upper.GetVertPos(0, 1), upper.GetVertPos(0, 2), false);
     boxes.AddTri(upper.GetVertPos(1, 0), upper.GetVertPos(1, 1), upper.GetVertPos(1, 2), false);
 
-    // The vertical form takes the first triangle in index order, whatever its height.
-    EXPECT_TRUE(boxes.GetPosOnWalkBoxes({0.2f, 2.1f, 0.2f}, 0.0f, &out, false, -1.0f));
-    ExpectNear(out, Vector3(0.2f, 0, 0.2f));
+    // The vertical form keeps to the floor under the point (the highest not above it), else
+    // the nearest above it, whichever comes first in triangle order.
+    WalkBoxes reversed = upper;
+    for (int tri = 0; tri < 2; ++tri)
+        reversed.AddTri(boxes.GetVertPos(tri, 0), boxes.GetVertPos(tri, 1), boxes.GetVertPos(tri, 2), false);
+    struct FloorCase {
+        float mY;
+        float mFloor;
+    };
+    const FloorCase floors[] = {{2.1f, 2.0f}, {2.0f, 2.0f}, {1.9f, 0.0f}, {0.3f, 0.0f}, {0.0f, 0.0f}, {-1.0f, 0.0f},
+                                {9.0f, 2.0f}};
+    for (const WalkBoxes* mesh : {&boxes, &reversed}) {
+        for (const FloorCase& c : floors) {
+            EXPECT_TRUE(mesh->GetPosOnWalkBoxes({0.2f, c.mY, 0.7f}, 0.0f, &out, false, -1.0f)) << c.mY;
+            ExpectNear(out, Vector3(0.2f, c.mFloor, 0.7f));
+        }
+    }
     // The height window ignores floors more than h away.
     EXPECT_TRUE(boxes.GetPosOnWalkBoxes({0.2f, 2.1f, 0.2f}, 0.0f, &out, false, 0.5f));
     ExpectNear(out, Vector3(0.2f, 2, 0.2f));

@@ -3,10 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "core/math/BoundingBox.h"
 #include "script/ScriptTestSupport.h"
 #include "script_api/ScriptApiRegistration.h"
-#include "script_api/math/ScriptMathFunctions.h"
 #include "support/ConsoleCapture.h"
 
 namespace {
@@ -132,15 +130,3 @@ TEST_F(MathScriptFunctions, MissingAndWrongArgumentsReadAsZeroOrIdentityAndAreRe
     EXPECT_GE(reports, 4);
 }
 
-TEST(ScriptMathSegment, EntersTheBoxWhereTheOutcodesSay) {
-    BoundingBox box;
-    box.mMin = Vector3(-1.0f, -1.0f, -1.0f);
-    box.mMax = Vector3(1.0f, 1.0f, 1.0f);
-    using ScriptMathFunctions::SegmentEntersBox;
-    EXPECT_EQ(SegmentEntersBox(box, Vector3(0, 0, 0), Vector3(5, 0, 0)), 0.0f);       // starts inside
-    EXPECT_EQ(SegmentEntersBox(box, Vector3(-3, 0, 0), Vector3(3, 0, 0)), 1.0f);      // ends inside
-    EXPECT_FLOAT_EQ(SegmentEntersBox(box, Vector3(-3, 0, 0), Vector3(6, 0, 0)), 2.0f / 6.0f);
-    EXPECT_LT(SegmentEntersBox(box, Vector3(-3, 5, 0), Vector3(6, 0, 0)), 0.0f);      // beside the box
-    EXPECT_LT(SegmentEntersBox(box, Vector3(-3, 0, 0), Vector3(-1, 0, 0)), 0.0f);     // both beyond one face
-    EXPECT_LT(SegmentEntersBox(box, Vector3(-3, 2.5f, 0), Vector3(6, 0.1f, 0)), 0.0f);  // crosses no face inside
-}
