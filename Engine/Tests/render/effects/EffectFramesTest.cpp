@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "core/memory/LinearHeap.h"
+#include "core/threads/ThreadRegistry.h"
+#include "core/threads/ThreadScratch.h"
 #include "gpu/GpuTestSupport.h"
 #include "gpu/VulkanDevice.h"
 #include "os/PlatformFile.h"
@@ -91,6 +93,8 @@ protected:
         ASSERT_TRUE(opened) << why;
         mBackBuffer = frame.mBackBuffer;
         mTarget = frame.mTarget;
+        ThreadRegistry::Initialize();
+        ThreadScratch::Create(64 * 1024);  // pass items are sorted in it
         mpPlatform = GFXPlatformContext_DX11::Create(mpDevice.get());
         ASSERT_NE(mpPlatform, nullptr);
         BuildSurfaceFormatTable();
@@ -155,6 +159,7 @@ protected:
         K3TextureLockParams params;
         params.mSurfaceFormat = eSurface_RGBA8;
         params.mbUploadOnUnlock = 1;
+        params.mpAllocator = &mHeap;
         K3TextureLockResult result;
         ASSERT_TRUE(mpTexture->Lock(&result, params));
         for (uint32_t y = 0; y < 4; ++y)

@@ -10,6 +10,8 @@
 
 #include "core/digest/CRC.h"
 #include "core/memory/LinearHeap.h"
+#include "core/threads/ThreadRegistry.h"
+#include "core/threads/ThreadScratch.h"
 #include "gpu/HeadlessDevice.h"
 #include "os/PlatformFile.h"
 #include "render/core/RenderThread.h"
@@ -52,6 +54,8 @@ Ptr<K3GFXVertexState> MakeState() {
 class EffectCacheDraw : public ::testing::Test {
 protected:
     void SetUp() override {
+        ThreadRegistry::Initialize();
+        ThreadScratch::Create(64 * 1024);  // pass items are sorted in it
         mpPlatform = GFXPlatformContext_DX11::Create(&mDevice);
         ASSERT_NE(mpPlatform, nullptr);
         K3RenderStateBlock::InitTables();
@@ -282,7 +286,7 @@ TEST_F(EffectCacheDraw, IssueDrawMergesThePassStateAndSkipsWhatIsMissing) {
         EXPECT_EQ(applied.GetValue(eRSF_BlendEnable), 1u);  // the pass's
         EXPECT_EQ(applied.GetValue(eRSF_SrcBlend), 4u);
         EXPECT_EQ(applied.GetValue(eRSF_DepthTest), 1u);    // the item's
-        const GpuDrawRecord& draw = mDevice.GetCurrentFrame().mDraws.back();
+        const GpuDrawRecord draw = mDevice.GetCurrentFrame().mDraws.back();
         EXPECT_EQ(draw.mCount, 3u);
         EXPECT_TRUE(bool(draw.mInputLayout));
         // BufferSimple is read by the vertex stage at b2.
