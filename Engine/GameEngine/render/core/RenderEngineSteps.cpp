@@ -32,9 +32,10 @@ namespace {
 
 bool sbRendererStarted = false;
 
-// The resource cache's memory-pressure path trims the dynamic draw data while it exists.
+// The resource cache's memory-pressure path trims the dynamic draw data while it exists. The
+// renderer is the one installer of the cache's hooks; the others stay empty.
 void SetDynamicDrawMemoryHook(void (*release)(uint64_t bytes)) {
-    HandleObjectCache::Hooks hooks = HandleObjectCache::GetHooks();
+    HandleObjectCache::Hooks hooks;
     hooks.mpReleaseDynamicDrawMemory = release;
     HandleObjectCache::InstallHooks(&hooks);
 }

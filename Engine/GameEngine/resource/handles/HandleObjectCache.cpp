@@ -193,8 +193,6 @@ void HandleObjectCache::InstallHooks(const Hooks* hooks) {
     sHooks = hooks != nullptr ? *hooks : Hooks();
 }
 
-HandleObjectCache::Hooks HandleObjectCache::GetHooks() { return sHooks; }
-
 HandleObjectCache::MemorySettings& HandleObjectCache::GetSettings() {
     return sSettings;
 }

@@ -38,8 +38,6 @@ public:
         void (*mpDetachScriptObject)(HandleObjectInfo* info) = nullptr;
     };
     static void InstallHooks(const Hooks* hooks);
-    // The hooks installed now (a copy), so that one service can add its own to them.
-    static Hooks GetHooks();
     // The work other threads wait for the main thread to do (the queued main-thread actions):
     // run while a reclaim waits for the worker lanes to pause, so a job waiting on the main
     // thread can end. Installed by the action queues; null removes it.
