@@ -1,9 +1,9 @@
 // "FX_Copy": copies a render target onto the bound target with a full-screen triangle made
 // from the vertex index (no vertex buffer). sCopyOffset and sCopySize pick the source texels.
-#define K3_USE_BufferSimple
+#define K3_USE_BufferSimple b0
 #include "ParameterBlocks.hlsli"
 
-Texture2D Sampler_sRenderTargetMap;
+Texture2D Sampler_sRenderTargetMap : register(t0);
 
 struct VSOutput {
     float4 position : SV_Position;

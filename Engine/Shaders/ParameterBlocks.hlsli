@@ -1,10 +1,12 @@
 // Generated from the engine's effect parameter tables: do not edit by hand.
 // One cbuffer per uniform-buffer slot; offsets are the tables' 32-bit word offsets.
+// A shader names each block it reads, with its register, before including this file:
+// #define K3_USE_BufferCamera b0
 #ifndef K3_PARAMETER_BLOCKS_HLSLI
 #define K3_PARAMETER_BLOCKS_HLSLI
 
 #ifdef K3_USE_BufferCamera
-cbuffer BufferCamera
+cbuffer BufferCamera : register(K3_USE_BufferCamera)
 {
     float4x4 sViewProjectionMatrix : packoffset(c0.x);
     float4 sTransposeViewZ : packoffset(c4.x);
@@ -35,7 +37,7 @@ cbuffer BufferCamera
 #endif
 
 #ifdef K3_USE_BufferScene
-cbuffer BufferScene
+cbuffer BufferScene : register(K3_USE_BufferScene)
 {
     float4 sColorPlaneColor : packoffset(c0.x);
     float4 sFogColor : packoffset(c1.x);
@@ -62,7 +64,7 @@ cbuffer BufferScene
 #endif
 
 #ifdef K3_USE_BufferScene_Tool
-cbuffer BufferScene_Tool
+cbuffer BufferScene_Tool : register(K3_USE_BufferScene_Tool)
 {
     float4 sDebugDiffuseMaterialOverride : packoffset(c0.x);
     float4 sDebugSpecularMaterialOverride : packoffset(c1.x);
@@ -75,7 +77,7 @@ cbuffer BufferScene_Tool
 #endif
 
 #ifdef K3_USE_BufferObject
-cbuffer BufferObject
+cbuffer BufferObject : register(K3_USE_BufferObject)
 {
     float4 sWorldMatrix[3] : packoffset(c0.x);
     float4 sPrevWorldMatrix[3] : packoffset(c3.x);
@@ -98,7 +100,7 @@ cbuffer BufferObject
 #endif
 
 #ifdef K3_USE_BufferBatch
-cbuffer BufferBatch
+cbuffer BufferBatch : register(K3_USE_BufferBatch)
 {
     float4 sLightmapTransform : packoffset(c0.x);
     float4 sShadowmapTransform : packoffset(c1.x);
@@ -113,7 +115,7 @@ cbuffer BufferBatch
 #endif
 
 #ifdef K3_USE_BufferLights
-cbuffer BufferLights
+cbuffer BufferLights : register(K3_USE_BufferLights)
 {
     float4 sLightMinDistance : packoffset(c0.x);
     float4 sLightInvDeltaDistance : packoffset(c1.x);
@@ -164,7 +166,7 @@ cbuffer BufferLights
 #endif
 
 #ifdef K3_USE_BufferLightEnv
-cbuffer BufferLightEnv
+cbuffer BufferLightEnv : register(K3_USE_BufferLightEnv)
 {
     float3 sLightEnvKeyColor : packoffset(c0.x);
     float sLightEnvKeyDiffuseIntensity : packoffset(c0.w);
@@ -197,7 +199,7 @@ cbuffer BufferLightEnv
 #endif
 
 #ifdef K3_USE_BufferLightCin
-cbuffer BufferLightCin
+cbuffer BufferLightCin : register(K3_USE_BufferLightCin)
 {
     float3 sLightCinColor0 : packoffset(c0.x);
     float sLightCinDiffuseIntensity0 : packoffset(c0.w);
@@ -234,21 +236,21 @@ cbuffer BufferLightCin
 #endif
 
 #ifdef K3_USE_BufferSkinning
-cbuffer BufferSkinning
+cbuffer BufferSkinning : register(K3_USE_BufferSkinning)
 {
     float4 sSkinningMatrices[192] : packoffset(c0.x);
 };
 #endif
 
 #ifdef K3_USE_BufferSkinning_Low
-cbuffer BufferSkinning_Low
+cbuffer BufferSkinning_Low : register(K3_USE_BufferSkinning_Low)
 {
     float4 sSkinningMatrices[84] : packoffset(c0.x);
 };
 #endif
 
 #ifdef K3_USE_BufferShadow
-cbuffer BufferShadow
+cbuffer BufferShadow : register(K3_USE_BufferShadow)
 {
     float3 sShadowDirection : packoffset(c0.x);
     float sShadowLightIntensity : packoffset(c0.w);
@@ -283,7 +285,7 @@ cbuffer BufferShadow
 #endif
 
 #ifdef K3_USE_BufferParticle
-cbuffer BufferParticle
+cbuffer BufferParticle : register(K3_USE_BufferParticle)
 {
     float2 sTextureSheetParams : packoffset(c0.x);
     float2 sParticlePivotParams : packoffset(c0.z);
@@ -291,7 +293,7 @@ cbuffer BufferParticle
 #endif
 
 #ifdef K3_USE_BufferSimple
-cbuffer BufferSimple
+cbuffer BufferSimple : register(K3_USE_BufferSimple)
 {
     float4 sSimpleColor : packoffset(c0.x);
     float4 sClipPlane : packoffset(c1.x);
@@ -306,7 +308,7 @@ cbuffer BufferSimple
 #endif
 
 #ifdef K3_USE_BufferPost
-cbuffer BufferPost
+cbuffer BufferPost : register(K3_USE_BufferPost)
 {
     float4 sFxaaConsoleRcpFrameOpt : packoffset(c0.x);
     float4 sFxaaConsoleRcpFrameOpt2 : packoffset(c1.x);
@@ -378,7 +380,7 @@ cbuffer BufferPost
 #endif
 
 #ifdef K3_USE_BufferBrush
-cbuffer BufferBrush
+cbuffer BufferBrush : register(K3_USE_BufferBrush)
 {
     float sBrushNearDetail : packoffset(c0.x);
     float sBrushFarDetail : packoffset(c0.y);
@@ -400,7 +402,7 @@ cbuffer BufferBrush
 #endif
 
 #ifdef K3_USE_BufferLightEnvData_High
-cbuffer BufferLightEnvData_High
+cbuffer BufferLightEnvData_High : register(K3_USE_BufferLightEnvData_High)
 {
     uint4 sLightEnvPositionData[128] : packoffset(c0.x);
     uint4 sLightEnvDirectionData[128] : packoffset(c128.x);
@@ -411,7 +413,7 @@ cbuffer BufferLightEnvData_High
 #endif
 
 #ifdef K3_USE_BufferLightEnvData_Medium
-cbuffer BufferLightEnvData_Medium
+cbuffer BufferLightEnvData_Medium : register(K3_USE_BufferLightEnvData_Medium)
 {
     uint4 sLightEnvPositionData[128] : packoffset(c0.x);
     uint4 sLightEnvDirectionData[128] : packoffset(c128.x);
@@ -422,7 +424,7 @@ cbuffer BufferLightEnvData_Medium
 #endif
 
 #ifdef K3_USE_BufferLightEnvData_Medium2
-cbuffer BufferLightEnvData_Medium2
+cbuffer BufferLightEnvData_Medium2 : register(K3_USE_BufferLightEnvData_Medium2)
 {
     uint4 sLightEnvCountForObject : packoffset(c0.x);
     float4 sLightEnvPositionData[8] : packoffset(c1.x);
@@ -436,14 +438,14 @@ cbuffer BufferLightEnvData_Medium2
 #endif
 
 #ifdef K3_USE_BufferLightEnvForwardData
-cbuffer BufferLightEnvForwardData
+cbuffer BufferLightEnvForwardData : register(K3_USE_BufferLightEnvForwardData)
 {
     float4 sLightEnvForwardData[27] : packoffset(c0.x);
 };
 #endif
 
 #ifdef K3_USE_BufferLightEnvForwardVertexData
-cbuffer BufferLightEnvForwardVertexData
+cbuffer BufferLightEnvForwardVertexData : register(K3_USE_BufferLightEnvForwardVertexData)
 {
     float4 sLightEnvVertexSH[9] : packoffset(c0.x);
     float4 sLightEnvVertexShadowSH[4] : packoffset(c9.x);
@@ -454,7 +456,7 @@ cbuffer BufferLightEnvForwardVertexData
 #endif
 
 #ifdef K3_USE_BufferLightEnvView
-cbuffer BufferLightEnvView
+cbuffer BufferLightEnvView : register(K3_USE_BufferLightEnvView)
 {
     float sLightGridZScale : packoffset(c0.x);
     float sLightGridZBias : packoffset(c0.y);
@@ -462,7 +464,7 @@ cbuffer BufferLightEnvView
 #endif
 
 #ifdef K3_USE_BufferMesh
-cbuffer BufferMesh
+cbuffer BufferMesh : register(K3_USE_BufferMesh)
 {
     uint sMeshVertexCount : packoffset(c0.x);
     uint sMeshDstVertexCapacity : packoffset(c0.y);
@@ -488,7 +490,7 @@ cbuffer BufferMesh
 #endif
 
 #ifdef K3_USE_BufferMeshBatch
-cbuffer BufferMeshBatch
+cbuffer BufferMeshBatch : register(K3_USE_BufferMeshBatch)
 {
     uint sMeshBatchIndex : packoffset(c0.x);
     uint sMeshBatchStartIndex : packoffset(c0.y);
@@ -498,7 +500,7 @@ cbuffer BufferMeshBatch
 #endif
 
 #ifdef K3_USE_BufferMeshDynamicBatch
-cbuffer BufferMeshDynamicBatch
+cbuffer BufferMeshDynamicBatch : register(K3_USE_BufferMeshDynamicBatch)
 {
     uint sMeshLineGenerationBatchIndex : packoffset(c0.x);
     uint sMeshBatchVertexOffset : packoffset(c0.y);
@@ -507,7 +509,7 @@ cbuffer BufferMeshDynamicBatch
 #endif
 
 #ifdef K3_USE_BufferMaterial_Tool
-cbuffer BufferMaterial_Tool
+cbuffer BufferMaterial_Tool : register(K3_USE_BufferMaterial_Tool)
 {
     float4 sMaterialSelectedColor_Tool : packoffset(c0.x);
 };

@@ -3,14 +3,14 @@
 // a cone primitive fading towards its rim). Features: VERTEX_COLOR multiplies the vertex
 // colour in, VAR_CLIP_PLANE clips against sClipPlane, VAR_ALPHA takes the object's alpha.
 // The technique levels (K3_TECH_HIGH ... K3_TECH_LOW) only soften the cone's fade here.
-#define K3_USE_BufferCamera
-#define K3_USE_BufferObject
-#define K3_USE_BufferSimple
+#define K3_USE_BufferCamera b0
+#define K3_USE_BufferObject b1
+#define K3_USE_BufferSimple b2
 #include "ParameterBlocks.hlsli"
 
 #ifdef DIFFUSE_TEXTURE
-Texture2D Sampler_sDiffuseMap;
-SamplerState Sampler_sDiffuseMapSampler;
+Texture2D Sampler_sDiffuseMap : register(t0);
+SamplerState Sampler_sDiffuseMapSampler : register(s0);
 #endif
 
 struct VSInput {

@@ -21,11 +21,14 @@
 #include "core/memory/AsyncHeap.h"
 #include "core/memory/KVAllocator.h"
 #include "core/threads/ThreadRegistry.h"
+#include "gpu/VulkanShaderReflection.h"
 #include "os/PlatformFile.h"
+#include "render/dx11/GFXPlatform.h"
 #include "render/effects/K3EffectPackage.h"
 #include "render/dx11/GFXPlatformShader.h"
 #include "render/effects/K3EffectParameterTables.h"
 #include "render/effects/K3EffectTypes.h"
+#include "render/state/K3RenderStateBlock.h"
 #include "resource/container/DataStreamContainerCache.h"
 #include "resource/container/DataStream_Container.h"
 #include "resource/streams/CachePageAllocator.h"
@@ -46,6 +49,8 @@ struct Variant {
     int32_t quality = 0;
     uint32_t vertexShader = 0;
     uint32_t pixelShader = 0;
+    K3RenderStateBlock stateValues;  // the pass's render-state fields and which ones it sets
+    K3RenderStateBlock stateMask;
 };
 
 void Put(std::string& out, uint32_t word) {
@@ -54,11 +59,24 @@ void Put(std::string& out, uint32_t word) {
 }
 
 // The parameter slots a module binds: every variable with a Binding decoration whose name,
-// or the name of the block type it points at, is a slot's name, with the binding number.
+// or the name of the block type it points at, is a slot's name. The binding numbers carry the
+// registers by the Vulkan device's shifts (b# -> #, t# -> 16 + #, s# -> 144 + #); a texture's
+// sampler is the variable named after it with "Sampler" added (255: none).
 struct SlotBinding {
     int32_t slot = -1;
-    uint32_t binding = 0;
+    uint32_t reg = 0;
+    uint32_t sampler = 255;
 };
+
+uint32_t RegisterOf(uint32_t binding) {
+    if (binding >= kVulkanUnorderedViewBinding)
+        return binding - kVulkanUnorderedViewBinding;
+    if (binding >= kVulkanSamplerBinding)
+        return binding - kVulkanSamplerBinding;
+    if (binding >= kVulkanShaderViewBinding)
+        return binding - kVulkanShaderViewBinding;
+    return binding;
+}
 
 std::vector<SlotBinding> FindSlotBindings(const std::string& code) {
     const size_t words = code.size() / 4;
@@ -83,42 +101,72 @@ std::vector<SlotBinding> FindSlotBindings(const std::string& code) {
             variableTypes[word(i + 2)] = word(i + 1);
         i += count;
     }
+    std::map<std::string, uint32_t> samplers;  // sampler variable name -> binding
+    for (const auto& [id, binding] : bindings)
+        if (binding >= kVulkanSamplerBinding && binding < kVulkanUnorderedViewBinding)
+            samplers[names[id]] = binding;
     std::vector<SlotBinding> out;
     for (const auto& [id, binding] : bindings) {
+        if (binding >= kVulkanSamplerBinding && binding < kVulkanUnorderedViewBinding)
+            continue;
         int32_t slot = K3EffectParameterTables::FindSlot(names[id].c_str());
         if (slot < 0 && variableTypes.count(id))
             slot = K3EffectParameterTables::FindSlot(names[pointees[variableTypes[id]]].c_str());
-        if (slot >= 0)
-            out.push_back(SlotBinding{slot, binding});
+        if (slot < 0)
+            continue;
+        SlotBinding found{slot, RegisterOf(binding), 255};
+        auto sampler = samplers.find(names[id] + "Sampler");
+        if (sampler != samplers.end())
+            found.sampler = RegisterOf(sampler->second);
+        out.push_back(found);
     }
     return out;
+}
+
+// The vertex input mask of a vertex shader: bit (semantic index x 8 + attribute) for each
+// input whose semantic is one of the platform's vertex semantics.
+bool FindInputMask(const std::string& code, uint64_t* mask, std::string* why) {
+    VulkanShaderReflection reflection;
+    if (!ReadVulkanShaderReflection(code.data(), code.size(), &reflection, why))
+        return false;
+    *mask = 0;
+    for (const VulkanShaderInput& input : reflection.mInputs)
+        for (int32_t attribute = 0; attribute < GFXPlatform::kSemanticCount; ++attribute) {
+            const GFXVertexSemantic* semantic = GFXPlatform::GetSemanticRow(attribute);
+            if (input.mSemantic == semantic->mpName && int32_t(input.mSemanticIndex) < semantic->mIndexCount)
+                *mask |= uint64_t(1) << (input.mSemanticIndex * 8 + attribute);
+        }
+    return true;
 }
 
 // A module in the platform's shader data layout: binding count, byte-code size, the vertex
 // input mask (vertex shaders), 7-byte binding records {parameter, words, slot, sampler,
 // extra}, then the byte code. Also sets the shader's parameter mask.
-std::string ShaderData(uint32_t stage, const std::string& code, uint32_t* mask) {
+bool ShaderData(uint32_t stage, const std::string& code, uint32_t* mask, std::string* data, std::string* why) {
     const std::vector<SlotBinding> bindings = FindSlotBindings(code);
-    std::string data;
-    Put(data, uint32_t(bindings.size()));
-    Put(data, uint32_t(code.size()));
+    Put(*data, uint32_t(bindings.size()));
+    Put(*data, uint32_t(code.size()));
     if (stage == eGFXShader_Vertex) {
-        Put(data, 0);  // input mask: filled by the device from the module's semantics
-        Put(data, 0);
+        uint64_t inputs = 0;
+        if (!FindInputMask(code, &inputs, why))
+            return false;
+        Put(*data, uint32_t(inputs));
+        Put(*data, uint32_t(inputs >> 32));
     }
     for (const SlotBinding& binding : bindings) {
         const K3EffectParameterSlot* slot = K3EffectParameterTables::GetSlot(binding.slot);
         const uint32_t words = slot->mKind == eK3Slot_UniformBuffer ? std::max<uint32_t>(slot->mSize, 4) : 0;
-        data.push_back(char(binding.slot));
-        data.push_back(char(binding.slot >> 8));
-        data.push_back(char(words));
-        data.push_back(char(words >> 8));
-        data.push_back(char(binding.binding));
-        data.push_back(char(slot->mSamplerClass < 0 ? 0 : slot->mSamplerClass));
-        data.push_back(0);
+        data->push_back(char(binding.slot));
+        data->push_back(char(binding.slot >> 8));
+        data->push_back(char(words));
+        data->push_back(char(words >> 8));
+        data->push_back(char(binding.reg));
+        data->push_back(char(binding.sampler));
+        data->push_back(0);
         mask[binding.slot / 32] |= 1u << (binding.slot % 32);
     }
-    return data + code;
+    *data += code;
+    return true;
 }
 
 bool ReadFile(const std::string& path, std::string* out) {
@@ -131,17 +179,23 @@ bool ReadFile(const std::string& path, std::string* out) {
 
 class Builder {
 public:
-    uint32_t AddShader(uint32_t stage, const std::string& code) {
+    // The index of the module's shader, stored once; false when the module cannot be read.
+    bool AddShader(uint32_t stage, const std::string& code, uint32_t* index, std::string* why) {
         auto found = mIndexOf.find(code);
-        if (found != mIndexOf.end())
-            return found->second;
+        if (found != mIndexOf.end()) {
+            *index = found->second;
+            return true;
+        }
         Shader shader;
         shader.stage = stage;
-        shader.code = ShaderData(stage, code, shader.mask);
+        if (!ShaderData(stage, code, shader.mask, &shader.code, why))
+            return false;
         mShaders.push_back(shader);
-        return mIndexOf[code] = uint32_t(mShaders.size() - 1);
+        *index = mIndexOf[code] = uint32_t(mShaders.size() - 1);
+        return true;
     }
     void AddVariant(const Variant& variant) { mVariants.push_back(variant); }
+    Variant* GetLastVariant() { return mVariants.empty() ? nullptr : &mVariants.back(); }
 
     std::string Content() const {
         std::string table;
@@ -166,8 +220,10 @@ public:
             Put(table, uint32_t(variant.quality));
             Put(table, 1);  // one pass
             Put(table, 0);  // no sampler overrides
-            for (int i = 0; i < 6; ++i)
-                Put(table, 0);  // the pass keeps the item's render state
+            for (uint32_t word : variant.stateValues.mData)
+                Put(table, word);
+            for (uint32_t word : variant.stateMask.mData)
+                Put(table, word);
             Put(table, variant.vertexShader);
             Put(table, variant.pixelShader);
             Put(table, 0xFFFFFFFFu);  // no geometry shader
@@ -190,6 +246,44 @@ private:
     std::map<std::string, uint32_t> mIndexOf;
 };
 
+// The render-state fields a manifest's "state" line may set, by field number.
+const char* const kStateFieldNames[eRSF_Count] = {
+    "SlopeDepthBias", "DepthTest", "DepthWrite", "DepthFunc", "CullMode", "FrontClockwise", "AlphaToCoverage",
+    "AlphaTest", "AlphaTestFunc", "AlphaTestRef", "BlendEnable", "BlendOp", "SrcBlend", "DestBlend", "ColorWriteMask",
+    "SeparateAlphaBlend", "AlphaBlendOp", "AlphaSrcBlend", "AlphaDestBlend", "StencilTest", "StencilFailOp",
+    "StencilDepthFailOp", "StencilPassOp", "StencilFunc", "StencilRef", "StencilReadMask", "StencilWriteMask",
+    "Wireframe", "LightPass", "ConstantDepthBias", "ScissorTest", "DepthClip",
+};
+
+// "state Field=value ...": the fields the pass of the variant before it sets over the draw's
+// own render state. False for an unknown field, a value that does not fit it, or no variant.
+bool ReadStateLine(std::istringstream& fields, Variant* variant, std::string* why) {
+    if (!variant) {
+        *why = "a state line before any variant";
+        return false;
+    }
+    std::string assignment;
+    while (fields >> assignment) {
+        const size_t equals = assignment.find('=');
+        const std::string name = assignment.substr(0, equals);
+        const int32_t field = int32_t(std::find_if(std::begin(kStateFieldNames), std::end(kStateFieldNames),
+                                                   [&](const char* known) { return name == known; }) -
+                                      std::begin(kStateFieldNames));
+        char* end = nullptr;
+        const unsigned long value =
+            equals == std::string::npos ? 0 : std::strtoul(assignment.c_str() + equals + 1, &end, 0);
+        const K3PackedFieldPlace& place = K3RenderStateBlock::GetPlace(field < eRSF_Count ? field : 0);
+        if (field >= eRSF_Count || equals == std::string::npos || !end || *end != 0 ||
+            (place.mWidth < 32 && value >> place.mWidth) != 0) {
+            *why = "bad render-state field \"" + assignment + "\"";
+            return false;
+        }
+        variant->stateValues.SetValue(field, uint32_t(value));
+        variant->stateMask.SetValue(field, place.mWidth < 32 ? (1u << place.mWidth) - 1 : ~0u);
+    }
+    return true;
+}
+
 bool ReadManifest(const std::string& manifestPath, const std::string& spirvDir, Builder* builder) {
     std::ifstream manifest(manifestPath);
     if (!manifest) {
@@ -197,14 +291,28 @@ bool ReadManifest(const std::string& manifestPath, const std::string& spirvDir, 
         return false;
     }
     std::string line;
+    int32_t number = 0;
     while (std::getline(manifest, line)) {
+        ++number;
         if (line.empty() || line[0] == '#')
             continue;
         std::istringstream fields(line);
+        std::string why;
+        if (line.compare(0, 6, "state ") == 0) {
+            std::string word;
+            fields >> word;
+            if (!ReadStateLine(fields, builder->GetLastVariant(), &why)) {
+                std::fprintf(stderr, "%s:%d: %s\n", manifestPath.c_str(), number, why.c_str());
+                return false;
+            }
+            continue;
+        }
         Variant variant;
+        variant.stateValues.mData = {{0, 0, 0}};
+        variant.stateMask.mData = {{0, 0, 0}};
         std::string bits, source, name;
         if (!(fields >> variant.type >> bits >> variant.quality >> source >> name)) {
-            std::fprintf(stderr, "%s: bad line \"%s\"\n", manifestPath.c_str(), line.c_str());
+            std::fprintf(stderr, "%s:%d: bad line \"%s\"\n", manifestPath.c_str(), number, line.c_str());
             return false;
         }
         variant.features = std::strtoull(bits.c_str(), nullptr, 16);
@@ -213,8 +321,12 @@ bool ReadManifest(const std::string& manifestPath, const std::string& spirvDir, 
             std::fprintf(stderr, "%s: the SPIR-V of %s is missing\n", manifestPath.c_str(), name.c_str());
             return false;
         }
-        variant.vertexShader = builder->AddShader(eGFXShader_Vertex, vertex);
-        variant.pixelShader = builder->AddShader(eGFXShader_Pixel, pixel);
+        if (!builder->AddShader(eGFXShader_Vertex, vertex, &variant.vertexShader, &why) ||
+            !builder->AddShader(eGFXShader_Pixel, pixel, &variant.pixelShader, &why)) {
+            std::fprintf(stderr, "%s: the SPIR-V of %s cannot be read: %s\n", manifestPath.c_str(), name.c_str(),
+                         why.c_str());
+            return false;
+        }
         builder->AddVariant(variant);
     }
     return true;
@@ -253,6 +365,7 @@ int main(int argc, char** argv) {
     if (JobScheduler::Initialize(2) && DataStreamContainerCache::Create()) {
         K3EffectTypes::Build();
         K3EffectParameterTables::Initialize();
+        K3RenderStateBlock::InitTables();
         effectpackagebuild::Builder builder;
         if (effectpackagebuild::ReadManifest(argv[1], argv[2], &builder)) {
             if (effectpackagebuild::WritePackage(builder.Content(), argv[3]))

@@ -1,4 +1,5 @@
 #include "render/core/K3RenderStartup.h"
+#include "render/defaults/DefaultRenderResources.h"
 
 #include "app/cycle/EngineStepTable.h"
 #include "app/services/MachineIdentity.h"
@@ -90,6 +91,7 @@ void Register() {
     steps.Add("K3Render::InitializeGpuCaps", &InitializeGpuCaps);
     steps.Add("K3Render::ClearBackBuffer", &ClearBackBuffer);
     steps.Add("K3Render::InitializeTechniques", &InitializeTechniques);
+    steps.Add("DefaultResources::Create", &DefaultRenderResources::Initialise);
     steps.Add("RenderFeatures::Create", &RenderFeatures::Create);
     steps.Add("RenderThread::Start", &StartRenderThread);
     steps.Add("RenderThread::Resume", &RenderThread::Resume);

@@ -10,14 +10,18 @@
 #include "meta/ContainerDescriptions.h"
 #include "meta/CoreValueTypes.h"
 #include "render/core/K3RenderStartup.h"
+#include "resource/handles/HandleObjectCache.h"
 #include "render/core/K3GFXResource.h"
 #include "render/core/K3RenderResource.h"
 #include "render/core/RenderThread.h"
+#include "render/defaults/DefaultRenderResources.h"
 #include "render/device/RenderDevice.h"
 #include "render/draw/DynamicDrawData.h"
 #include "render/effects/K3EffectCache.h"
 #include "script/framer/ResourceFramer.h"
 #include "render/features/RenderFeatures.h"
+#include "render/features/RenderPreferences.h"
+#include "scene/Scene.h"
 #include "render/mesh/RenderObject_Mesh.h"
 #include "render/pool/FrameResourcePool.h"
 #include "render/state/K3RenderStateBlock.h"
@@ -27,6 +31,14 @@
 namespace {
 
 bool sbRendererStarted = false;
+
+// The resource cache's memory-pressure path trims the dynamic draw data while it exists. The
+// renderer is the one installer of the cache's hooks; the others stay empty.
+void SetDynamicDrawMemoryHook(void (*release)(uint64_t bytes)) {
+    HandleObjectCache::Hooks hooks;
+    hooks.mpReleaseDynamicDrawMemory = release;
+    HandleObjectCache::InstallHooks(&hooks);
+}
 
 // The graphics device (the program's factory chooses it, GpuDeviceChoice), its swap chain
 // over the game window and the render thread, which takes the device at once. Without a
@@ -39,6 +51,7 @@ void StartRenderer() {
     GFXResourceLists::Create();
     FrameResourcePool::Create();
     DynamicDrawDataCache::Create();
+    SetDynamicDrawMemoryHook(&ReleaseDynamicDrawMemoryHook);
     sbRendererStarted = true;
     GameWindow* window = GameWindow::Get();
     if (!RenderDevice::Initialize(window != nullptr ? window->GetHandle() : nullptr)) {
@@ -88,6 +101,16 @@ void DetachPreferences() {
         GlobalPrefsObjectBase::ReleaseAll(*prefs);
 }
 
+// A render feature or preference asks every scene to refresh what it draws: masks of 0 and
+// above mark the scenes' render objects, a light-instance refresh marks every light instance
+// with 3. Text objects (a text refresh) have no scene-side list yet.
+void RefreshScenes(int32_t mask) {
+    if (mask >= 0)
+        Scene::MarkAllScenesRenderDirty(uint32_t(mask));
+    else if (mask == RenderPreferences::kRefreshLightInstances)
+        Scene::MarkAllSceneLightsDirty(3);
+}
+
 void StopRenderer() {
     if (!sbRendererStarted) {
         K3EffectCache::Shutdown();
@@ -97,10 +120,12 @@ void StopRenderer() {
     RenderThread::Flush();
     RenderThread::Stop();
     RenderTargetPool::DestroyAll();
+    DefaultRenderResources::Shutdown();
     K3EffectCache::Shutdown();  // its shaders and programs go before the device
     GFXResourceLists::Destroy();
     FrameResourcePool::Destroy();
     RenderFeatures::Destroy();
+    SetDynamicDrawMemoryHook(nullptr);
     DynamicDrawDataCache::Destroy();
     RenderDevice::Shutdown();
     K3RenderStartup::ResetGpuCaps();
@@ -117,6 +142,7 @@ void RenderEngineSteps_Register() {
     init.Add("GameEngine::CreateWindowAndRenderer", &StartRenderer);
     init.Add("GlobalPrefsObject::AttachAll", &AttachPreferences);
     init.Add("K3EffectCache::Initialize", &K3EffectCache::Initialize);
+    RenderFeatures::SetRefreshHandler(&RefreshScenes);
     ResourceFramer::AddAssembledListener(&K3EffectCache::LoadNewPackages);
     EngineStepTable& shutdown = GameEngine::GetShutdownSteps();
     shutdown.Add("GameEngine::ShutdownRenderer", &StopRenderer);

@@ -1,4 +1,5 @@
 #include "render/core/RenderThread.h"
+#include "render/effects/K3EffectCache.h"
 
 #include <algorithm>
 #include <atomic>
@@ -812,6 +813,7 @@ void RenderThread::Impl::RunLoop() {
 
 RenderThreadHooks RenderThread::GetDefaultHooks() {
     RenderThreadHooks hooks;
+    hooks.mpAnnounce[RenderThreadHooks::eEffectCache] = &K3EffectCache::FrameListener;
     hooks.mpAnnounce[RenderThreadHooks::eDynamicDrawData] = &DynamicDrawDataFrameListener;
     hooks.mpAnnounce[RenderThreadHooks::eGFXResourceLists] = &GFXResourceLists::ReleaseStep;
     hooks.mpAnnounce[RenderThreadHooks::eRenderResourceLists] = &RenderResourceLists::ReleaseStep;

@@ -1,17 +1,35 @@
 #pragma once
-// Issues a pass's items on the platform context: each draw item's program, render state and
-// scissor, then its draw; each compute item's shader, then its dispatch. Parameter binding is
-// the effect code's and is left to it.
+// Issues a pass's items on the platform context. An item carrying an effect variant goes
+// through the effect cache, which binds the variant's pass program, the item's parameters and
+// the input layout of its vertex state. Other items bind their own program, render state and
+// scissor, then draw; compute items bind their shader, then dispatch. Counts draws,
+// dispatches and program switches.
+#include <cstdint>
+
 #include "render/draw/PassItemLists.h"
 
 class GFXPlatformContext_DX11;
 
 class DevicePassContext final : public PassExecutionContext {
 public:
-    explicit DevicePassContext(GFXPlatformContext_DX11& context) : mContext(context) {}
+    struct Counters {
+        uint32_t mDraws = 0;
+        uint32_t mDispatches = 0;
+        uint32_t mProgramSwitches = 0;
+    };
+
+    // `frameNumber` is the GPU frame the items are drawn in (input-layout ages, texture use).
+    explicit DevicePassContext(GFXPlatformContext_DX11& context, uint32_t frameNumber = 0)
+        : mContext(context), mFrameNumber(frameNumber) {}
     void Draw(const K3RenderInst& item) override;
     void Dispatch(const K3ComputeInst& item) override;
 
+    GFXPlatformContext_DX11& GetPlatformContext() { return mContext; }
+    uint32_t GetFrameNumber() const { return mFrameNumber; }
+    Counters& GetCounters() { return mCounters; }
+
 private:
     GFXPlatformContext_DX11& mContext;
+    uint32_t mFrameNumber;
+    Counters mCounters;
 };

@@ -1,5 +1,7 @@
 #include "render/draw/DynamicDrawData.h"
 
+#include <atomic>
+
 #include <algorithm>
 #include <mutex>
 #include <new>
@@ -11,6 +13,8 @@
 #include "render/mesh/VertexLayoutHash.h"
 
 namespace dynamicdrawdata {
+
+std::atomic<uint32_t> sLastRetiredFrame{0};  // the render thread's last retired frame
 
 constexpr int32_t kFloat2 = 2, kFloat3 = 3, kUNorm4x8 = 38, kSNorm16x4 = 25;
 constexpr int32_t kPosition = 0, kBlendWeight = 3, kColor = 5, kTexCoord = 6;
@@ -315,7 +319,16 @@ uint64_t TrimDynamicDrawData(uint32_t currentFrame, uint32_t minimumAge, uint64_
     return bytes;
 }
 
-void DynamicDrawDataFrameListener(uint32_t retiredFrame, uint32_t) { TrimDynamicDrawData(retiredFrame, 900, 0); }
+void DynamicDrawDataFrameListener(uint32_t retiredFrame, uint32_t) {
+    dynamicdrawdata::sLastRetiredFrame.store(retiredFrame, std::memory_order_relaxed);
+    TrimDynamicDrawData(retiredFrame, 900, 0);
+}
+
+uint64_t ReleaseDynamicDrawMemory(uint64_t bytes) {
+    return TrimDynamicDrawData(dynamicdrawdata::sLastRetiredFrame.load(std::memory_order_relaxed), 8, bytes);
+}
+
+void ReleaseDynamicDrawMemoryHook(uint64_t bytes) { ReleaseDynamicDrawMemory(bytes); }
 
 void* CreateDynamicVertexBuffer(RenderFrame* frame, K3GFXVertexState* state, int32_t format, uint32_t vertexCount) {
     DynamicVertexElement elements[kDynamicVertexMaxElements];

@@ -112,6 +112,11 @@ void ReleaseFrameDynamicDrawData(DynamicDrawDataList* list);
 uint64_t TrimDynamicDrawData(uint32_t currentFrame, uint32_t minimumAge, uint64_t byteLimit);
 // The render thread's per-frame listener: trims records unused for 900 frames.
 void DynamicDrawDataFrameListener(uint32_t retiredFrame, uint32_t completedGPUFrame);
+// The resource cache's memory-pressure step: trims free records unused for 8 frames before the
+// last retired frame until `bytes` are destroyed. Returns the bytes destroyed. The hook form
+// is what the handle object cache calls.
+uint64_t ReleaseDynamicDrawMemory(uint64_t bytes);
+void ReleaseDynamicDrawMemoryHook(uint64_t bytes);
 
 // Vertex-state operations for per-frame geometry. A vertex buffer of a dynamic vertex format
 // on `state` (null for a format outside 0-12, adding nothing), and its write pointer for the

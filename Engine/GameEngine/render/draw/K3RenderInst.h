@@ -7,9 +7,12 @@
 
 #include "render/state/K3RenderStateBlock.h"
 
+class K3GFXVertexState;
+struct GFXPlatformBuffer;
 struct GFXPlatformProgram;
 struct GFXPlatformShader;
 struct GFXVertexBinding;
+struct K3EffectCacheVariant;
 struct K3EffectParameters;
 
 struct K3RenderInst {
@@ -27,6 +30,11 @@ struct K3RenderInst {
     const K3EffectParameters* mpParameters = nullptr;
     K3RenderStateBlock mRenderState;
     uint16_t mScissor[4] = {0, 0, 0xFFFF, 0xFFFF};  // x, y, width, height
+    // An item drawn with an effect variant's pass instead: the cache binds the pass program
+    // and the input layout of the vertex state (K3EffectCache::IssueDraw).
+    K3EffectCacheVariant* mpVariant = nullptr;
+    const K3GFXVertexState* mpVertexState = nullptr;
+    uint8_t mPass = 0;
 
     void SetPrimitives(int32_t primitiveType, uint32_t first, uint32_t primitiveCount, uint32_t instanceCount);
     void SetVertexRange(uint32_t baseVertex, uint32_t vertexCount);
@@ -38,6 +46,14 @@ struct K3ComputeInst {
     const GFXPlatformShader* mpShader = nullptr;
     const K3EffectParameters* mpParameters = nullptr;
     uint32_t mGroups[3] = {1, 1, 1};
+    // An item dispatched with an effect variant's compute pass (K3EffectCache::IssueDispatch):
+    // the thread counts are divided by the pass's thread-group size, rounding up, unless an
+    // argument buffer gives the groups.
+    K3EffectCacheVariant* mpVariant = nullptr;
+    uint8_t mPass = 0;
+    uint32_t mThreadCount[3] = {1, 1, 1};
+    const GFXPlatformBuffer* mpArguments = nullptr;
+    uint32_t mArgumentsOffset = 0;
 };
 
 // Writes MakeSortKeyNoDepth(group, layer, subOrder) into the item.

@@ -1,5 +1,7 @@
 #include "render/dx11/GFXPlatformContext_DX11.h"
 
+#include "app/cycle/RendererStartup.h"
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -39,6 +41,9 @@ GFXPlatformContext_DX11* GFXPlatformContext_DX11::Create(GpuDevice* device) {
         }
     }
     spContext = context;
+    // Capability bit 0: the platform names how many workers may run device jobs at once.
+    if (context->IsPlatformCapable(0))
+        RendererStartup::ApplyWorkerLimit(1u, kPreferredWorkerCount);
     return context;
 }
 
@@ -305,7 +310,8 @@ void GFXPlatformContext_DX11::Draw(const GFXDrawItem& item) {
     if (topology == GpuTopology::eUndefined)
         return;
     const GFXVertexBinding* vertex = item.mpVertex;
-    if (vertex != mpVertex) {
+    if (vertex != mpVertex || mbVertexUnknown) {
+        mbVertexUnknown = false;
         context->SetInputLayout(vertex != nullptr ? vertex->mLayout : GpuInputLayout{});
         const uint32_t streams = vertex != nullptr ? std::min<uint32_t>(vertex->mStreamCount, kGpuMaxVertexBuffers) : 0;
         GpuBuffer buffers[kGpuMaxVertexBuffers] = {};

@@ -81,8 +81,13 @@ public:
     // The current words when nothing is known to be bound.
     static constexpr uint32_t kNoRenderState = 0xFFFFFFFFu;
 
-    // Makes the context once over `device` (null: frames complete as they end). Returns the
-    // context, or null when its fence cannot be made.
+    // Device jobs (shader, program and buffer creation) one worker at a time: the device's
+    // queue takes one creator at a time anyway.
+    static constexpr int32_t kPreferredWorkerCount = 1;
+
+    // Makes the context once over `device` (null: frames complete as they end), and gives the
+    // job scheduler the preferred worker count as its device-job limit. Returns the context,
+    // or null when its fence cannot be made.
     static GFXPlatformContext_DX11* Create(GpuDevice* device);
     // Releases the fence and deletes the context.
     static void Destroy();
@@ -196,6 +201,12 @@ public:
     // the draw call its primitive type and count give; types 0, 6 and 7 have no topology and
     // draw nothing.
     void Draw(const GFXDrawItem& item);
+    // Forgets a vertex binding that is about to go, so that a new one made at its address is
+    // bound again rather than taken for the bound one.
+    void ForgetVertexBinding(const GFXVertexBinding* binding) {
+        if (mpVertex == binding && binding != nullptr)
+            mbVertexUnknown = true;
+    }
     void Dispatch(uint32_t x, uint32_t y, uint32_t z);
     // Dispatches from an argument buffer.
     void DispatchIndirect(GpuBuffer arguments, uint32_t offset);
@@ -247,6 +258,7 @@ private:
     GpuTargetView mTargets[kGpuMaxTargets];
     GpuDepthView mDepth;
     const GFXVertexBinding* mpVertex = nullptr;
+    bool mbVertexUnknown = false;  // the bound binding went: bind the next one whatever it is
     uint32_t mBoundStreams = 0;
     std::vector<UniformBuffer> mFreeUniforms[kUniformClasses];
     std::vector<UniformBuffer> mUsedUniforms[kUniformClasses];

@@ -11,6 +11,7 @@
 #include "render/dx11/GFXPlatformShader.h"
 #include "render/effects/K3EffectCacheJobs.h"
 #include "render/effects/K3EffectTypes.h"
+#include "render/mesh/K3GFXVertexState.h"
 #include "resource/container/DataStream_Container.h"
 #include "resource/locations/ResourceConcreteLocation.h"
 #include "resource/locations/ResourceFinder.h"
@@ -39,8 +40,10 @@ void K3EffectCache::Initialize() {
     {
         CriticalSectionGuard guard(k3effectcache::gCacheLifeLock);
         K3EffectTypes::Build();
-        if (!k3effectcache::gpCache)
+        if (!k3effectcache::gpCache) {
             k3effectcache::gpCache = new K3EffectCache();
+            K3GFXVertexState::SetInputLayoutRemover(&RemoveInputLayoutsForVertexState);
+        }
     }
     LoadPackagesOnce();
 }
@@ -91,6 +94,9 @@ K3EffectCache::~K3EffectCache() {
     // Creation jobs point into the cache: let them end first.
     for (const std::unique_ptr<K3EffectCacheVariant>& variant : mVariants)
         variant->mCreation.Wait();
+    K3GFXVertexState::SetInputLayoutRemover(nullptr);
+    while (!mInputLayouts.empty())
+        EraseInputLayout(mInputLayouts.size() - 1);
     for (const std::unique_ptr<K3EffectCacheVariant>& variant : mVariants)
         for (K3EffectCachePass& pass : variant->mPasses)
             ReleasePlatformProgram(pass.mpProgram);
@@ -157,17 +163,13 @@ K3EffectCacheVariant* K3EffectCache::FindVariant(K3EffectCacheProgram* program, 
     return at != program->mKeys.end() && at->mVariantKey == variantKey ? at->mpVariant : nullptr;
 }
 
-K3EffectCacheVariant* K3EffectCache::GetEffectForFrame(RenderFrame* frame, uint32_t frameNumber,
-                                                       K3EffectCacheProgram* program, uint32_t variantKey) {
-    K3EffectCache* cache = Get();
-    if (!cache || !program)
-        return nullptr;
-    CriticalSectionGuard guard(cache->mVariantLock);
-    K3EffectCacheVariant* variant = cache->FindVariant(program, variantKey);
+K3EffectCacheVariant* K3EffectCache::LookupVariant(K3EffectCacheProgram* program, uint32_t variantKey) {
+    CriticalSectionGuard guard(mVariantLock);
+    K3EffectCacheVariant* variant = FindVariant(program, variantKey);
     if (!variant) {
         const uint32_t canonical = K3EffectTypes::ResolveVariantKey(program->mEffectType, program->mProgramFeatures,
                                                                     variantKey, program->mQuality);
-        variant = cache->FindVariant(program, canonical);
+        variant = FindVariant(program, canonical);
         if (!variant)
             return nullptr;
         program->mKeys.insert(std::lower_bound(program->mKeys.begin(), program->mKeys.end(), variantKey,
@@ -178,13 +180,26 @@ K3EffectCacheVariant* K3EffectCache::GetEffectForFrame(RenderFrame* frame, uint3
     }
     if (variant->mFailedAttempts >= kMaxFailedAttempts)
         return nullptr;
-    variant->mLastUsedFrame = frameNumber;
-    variant->mPreloadMark = 0;
     if (variant->mState == eVariantReady) {
         // Most recently used goes to the tail, so eviction meets the oldest first.
-        cache->Unlink(variant);
-        cache->Append(variant, eVariantReady);
-    } else if (variant->mState == eVariantLoaded) {
+        Unlink(variant);
+        Append(variant, eVariantReady);
+    }
+    return variant;
+}
+
+K3EffectCacheVariant* K3EffectCache::GetEffectForFrame(RenderFrame* frame, uint32_t frameNumber,
+                                                       K3EffectCacheProgram* program, uint32_t variantKey) {
+    K3EffectCache* cache = Get();
+    if (!cache || !program)
+        return nullptr;
+    CriticalSectionGuard guard(cache->mVariantLock);
+    K3EffectCacheVariant* variant = cache->LookupVariant(program, variantKey);
+    if (!variant)
+        return nullptr;
+    variant->mLastUsedFrame = frameNumber;
+    variant->mPreloadMark = 0;
+    if (variant->mState == eVariantLoaded) {
         cache->StartCreation(variant);
     }
     if (frame && !variant->mCreation.IsDoneAndSucceeded())
@@ -310,18 +325,20 @@ void K3EffectCache::ReleaseGpuObjects(K3EffectCacheVariant* variant) {
         pass.mpProgram = nullptr;
         for (K3EffectCacheShader* shader : pass.mpShaders)
             if (shader && shader->mUsers.load() > 0 && --shader->mUsers == 0) {
+                // Input layouts are keyed by the shader's address, which a new shader may reuse.
+                RemoveInputLayoutsForShader(shader->mpPlatformShader);
                 ReleasePlatformShader(shader->mpPlatformShader);
                 shader->mpPlatformShader = nullptr;
             }
     }
 }
 
-void K3EffectCache::Evict(uint32_t completedFrame, uint32_t /*gpuFrame*/, int32_t count) {
+void K3EffectCache::Evict(uint32_t completedFrame, uint32_t gpuFrame, int32_t count) {
     K3EffectCache* cache = Get();
-    if (!cache || count <= 0 || cache->mbPreloadMarking)
+    if (!cache)
         return;
     std::vector<K3EffectCacheVariant*> taken;
-    {
+    if (count > 0 && !cache->mbPreloadMarking) {
         CriticalSectionGuard guard(cache->mVariantLock);
         K3EffectCacheVariant* variant = cache->mLists[eVariantReady].mpFirst;
         while (variant && int32_t(taken.size()) < count) {
@@ -338,9 +355,12 @@ void K3EffectCache::Evict(uint32_t completedFrame, uint32_t /*gpuFrame*/, int32_
     }
     for (K3EffectCacheVariant* variant : taken)
         cache->ReleaseGpuObjects(variant);
-    CriticalSectionGuard guard(cache->mVariantLock);
-    for (K3EffectCacheVariant* variant : taken)
-        cache->Append(variant, eVariantLoaded);
+    {
+        CriticalSectionGuard guard(cache->mVariantLock);
+        for (K3EffectCacheVariant* variant : taken)
+            cache->Append(variant, eVariantLoaded);
+    }
+    cache->EvictInputLayouts(gpuFrame);
 }
 
 void K3EffectCache::BeginPreloadMarking() {

@@ -16,12 +16,19 @@
 #include "core/jobs/JobHandle.h"
 #include "os/CriticalSection.h"
 #include "render/core/JobOwnerBase.h"
+#include "render/dx11/GFXPlatformBuffer.h"
 #include "render/effects/K3EffectPackage.h"
 
 class DataStream;
+class DevicePassContext;
+class K3GFXVertexState;
 class RenderFrame;
 struct GFXPlatformProgram;
 struct GFXPlatformShader;
+struct GFXPlatformVertexLayout;
+struct GFXVertexBinding;
+struct K3ComputeInst;
+struct K3RenderInst;
 
 enum K3EffectVariantState : int32_t {
     eVariantDetached = -1,
@@ -84,6 +91,41 @@ struct K3EffectCacheProgram {
     std::vector<K3EffectCacheProgramKey> mKeys;  // sorted by variant key
 };
 
+// A vertex layout as preload packs name it: the stride of each vertex buffer, the attributes
+// (unused ones {-1, 4, 0, 0, 0, 0}), the index buffer's format value (0: none), the vertex
+// state's value and the counts. The cache interns one copy per hash (InternVertexLayout).
+struct K3EffectCacheLayoutDesc {
+    uint32_t mStrides[16] = {};
+    GFXPlatformAttributeParams mAttributes[32];
+    uint32_t mIndexValue = 0;
+    uint32_t mVertexStateValue = 0;
+    uint32_t mBufferCount = 0;
+    uint32_t mAttributeCount = 0;
+
+    // CRC-64 (seed 0) of the index value, attribute count, buffer count and vertex-state value
+    // (four little-endian bytes each), the used strides, then the used attributes (24 bytes
+    // each). Counts beyond the arrays are taken as the arrays' sizes.
+    uint64_t Hash() const;
+};
+
+struct K3EffectCacheVertexLayout {
+    uint64_t mHash = 0;
+    K3EffectCacheLayoutDesc* mpLayout = nullptr;
+};
+
+// One input layout: made for a pair of vertex shader and vertex state on first draw, kept in
+// a table sorted by the low 32 bits of the two addresses XORed. The binding (layout, streams
+// and index buffer as the platform context draws them) has an address of its own, so that
+// the table may move its entries.
+struct K3EffectCacheVertexState {
+    const GFXPlatformShader* mpVertexShader = nullptr;
+    const K3GFXVertexState* mpVertexState = nullptr;
+    GFXPlatformVertexLayout* mpLayout = nullptr;
+    std::unique_ptr<GFXVertexBinding> mpBinding;
+    uint32_t mLastUsedFrame = 0;
+    uint32_t mHash = 0;
+};
+
 struct K3EffectCacheBucketKey {
     uint64_t mHash = 0;
     K3EffectCacheProgram* mpProgram = nullptr;
@@ -95,6 +137,11 @@ public:
     static constexpr uint32_t kMaxFailedAttempts = 3;
     static constexpr uint32_t kEvictAfterFrames = 600;
     static constexpr int32_t kEvictPerFrame = 50;
+    // Input layouts are aged out only while more than this many exist, 32 entries examined
+    // per call, those unused for 120 GPU frames going.
+    static constexpr size_t kInputLayoutKeep = 511;
+    static constexpr int32_t kInputLayoutsPerCall = 32;
+    static constexpr uint32_t kInputLayoutFrames = 120;
 
     // The start-up step "K3EffectCache::Initialize": makes the global cache (once).
     static void Initialize();
@@ -133,8 +180,48 @@ public:
     static void StoreShader(K3EffectCacheShader* shader, GFXPlatformShader* created);
     static void RetryCreation(K3EffectCacheVariant* variant);
 
+    // Information for the post effects: each waits for the variant's pending creation first
+    // (GetEffectInfo and GetPassInfo handing the device to the render thread meanwhile).
+    // False for null or a pass index not below the pass count. The thread-group size is
+    // written for compute passes only.
+    static bool GetEffectInfo(K3EffectCacheVariant* variant, uint32_t parameterMask[4], uint32_t* pPassCount);
+    static bool GetPassInfo(K3EffectCacheVariant* variant, uint32_t pass, uint32_t parameterMask[4],
+                            uint32_t threadGroup[3]);
+    // The creation result (0: success); -1 for null.
+    static int32_t WaitForEffect(K3EffectCacheVariant* variant);
+    // Starts the creation of the variant of (type, program and variant features, material
+    // key) at the current technique level, marking it for the current preload generation when
+    // marking is on. The handle completes when its GPU objects exist; empty when the effect
+    // is missing ("*** Trying to preload missing effect ...") or nothing had to be started.
+    static JobHandleBase PreloadEffect(int32_t effectType, uint64_t features, uint64_t materialKey,
+                                       const uint32_t renderState[3], const K3EffectCacheLayoutDesc* layout,
+                                       float deadline, int32_t priority);
+    // Drops the GPU objects of every ready variant (each back to eVariantLoaded).
+    static void ReleaseAllPrograms();
+    // The render thread's effect-cache listener: Evict(retired frame, completed GPU frame, 50).
+    static void FrameListener(uint32_t retiredFrame, uint32_t completedGpuFrame);
+
+    // Drawing (render thread). IssueDraw draws an item with its variant's pass: nothing when
+    // the variant, vertex state, pass, program or input layout is missing. IssueDispatch
+    // answers whether it dispatched.
+    static void IssueDraw(const K3RenderInst& item, DevicePassContext& context);
+    static bool IssueDispatch(const K3ComputeInst& item, DevicePassContext& context);
+    // The input layout of a vertex state for a pass program, made on first use; the binding
+    // the platform context draws with, or null.
+    static const GFXVertexBinding* GetInputLayout(const K3GFXVertexState* state, const GFXPlatformProgram* program,
+                                                  uint32_t frameNumber);
+    // The cache's copy of a layout description with the same hash; null without a cache.
+    static const K3EffectCacheLayoutDesc* InternVertexLayout(const K3EffectCacheLayoutDesc& layout);
+    // Frees every input layout made for the vertex state (installed as the vertex states'
+    // remover while the cache exists).
+    static void RemoveInputLayoutsForVertexState(K3GFXVertexState* state);
+    static size_t GetInputLayoutCount();
+    static size_t GetInternedLayoutCount();
+
     // The per-frame eviction: ready variants unused for 600 frames before `completedFrame`
-    // (at most `count`) drop their GPU objects and go back to eVariantLoaded.
+    // (at most `count`) drop their GPU objects and go back to eVariantLoaded; then, while more
+    // than 511 input layouts exist, 32 entries from the cursor on are examined and those
+    // unused for 120 frames before `gpuFrame` freed.
     static void Evict(uint32_t completedFrame, uint32_t gpuFrame, int32_t count);
     static void BeginPreloadMarking();
     static void EndPreloadMarking();
@@ -168,15 +255,29 @@ private:
     K3EffectCacheProgram* LookupProgram(int32_t effectType, uint64_t features, uint64_t materialKey, int32_t quality,
                                         bool create);
     K3EffectCacheVariant* FindVariant(K3EffectCacheProgram* program, uint32_t variantKey);
+    // The variant lookup under the variant lock: the key, else the canonical key (aliasing the
+    // key to it); null when none, or when it failed its last allowed attempt.
+    K3EffectCacheVariant* LookupVariant(K3EffectCacheProgram* program, uint32_t variantKey);
     bool AddPackage(const Ptr<DataStream>& content, const K3EffectPackDirectory& directory);
     void InsertIndex(uint64_t hash, K3EffectCacheProgram* program);
     void Unlink(K3EffectCacheVariant* variant);
     void Append(K3EffectCacheVariant* variant, int32_t state);
     void SetState(K3EffectCacheVariant* variant, int32_t state);
     void ReleaseGpuObjects(K3EffectCacheVariant* variant);
+    void RemoveInputLayoutsForShader(const GFXPlatformShader* shader);
+    void EraseInputLayout(size_t index);
+    void EvictInputLayouts(uint32_t gpuFrame);
 
     CriticalSection mProgramLock{4000};
     CriticalSection mVariantLock{4000};
+    CriticalSection mLayoutLock{4000};
+    // The input-layout table is used on the render thread only, and by vertex-state removal
+    // and GPU-object release; its lock guards it against the last two running elsewhere.
+    CriticalSection mInputLayoutLock{4000};
+    std::vector<K3EffectCacheVertexState> mInputLayouts;  // sorted by hash
+    size_t mInputLayoutCursor = 0;
+    std::vector<K3EffectCacheVertexLayout> mVertexLayouts;  // sorted by hash
+    std::vector<std::unique_ptr<K3EffectCacheLayoutDesc>> mLayoutCopies;
     std::vector<K3EffectCacheBucketKey> mIndex;  // sorted by hash
     std::vector<std::unique_ptr<K3EffectCacheProgram>> mPrograms;
     std::vector<std::unique_ptr<K3EffectCacheVariant>> mVariants;

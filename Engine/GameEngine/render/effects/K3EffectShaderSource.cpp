@@ -18,6 +18,8 @@ std::string K3EffectShaderSource::GenerateParameterBlocks() {
     std::string text =
         "// Generated from the engine's effect parameter tables: do not edit by hand.\n"
         "// One cbuffer per uniform-buffer slot; offsets are the tables' 32-bit word offsets.\n"
+        "// A shader names each block it reads, with its register, before including this file:\n"
+        "// #define K3_USE_BufferCamera b0\n"
         "#ifndef K3_PARAMETER_BLOCKS_HLSLI\n#define K3_PARAMETER_BLOCKS_HLSLI\n";
     for (int32_t slot = 0; slot < K3EffectParameterTables::kUniformBufferCount; ++slot) {
         const K3EffectParameterSlot* info = K3EffectParameterTables::GetSlot(slot);
@@ -39,7 +41,8 @@ std::string K3EffectShaderSource::GenerateParameterBlocks() {
         }
         if (members.empty())
             continue;  // the material buffers are laid out per material
-        text += "\n#ifdef K3_USE_" + std::string(info->mpName) + "\ncbuffer " + info->mpName + "\n{\n" + members +
+        text += "\n#ifdef K3_USE_" + std::string(info->mpName) + "\ncbuffer " + info->mpName +
+                " : register(K3_USE_" + info->mpName + ")\n{\n" + members +
                 "};\n#endif\n";
     }
     text += "\n#endif\n";

@@ -188,3 +188,28 @@ TEST(DynamicDrawData, AFrameDrawsFromTheListItsSlotGives) {
     EXPECT_EQ(slotList.mCount, 0);
     EXPECT_EQ(DynamicDrawDataCache::GetFreeCount(), 2);
 }
+
+// The resource cache's memory pressure trims free records unused for 8 frames before the frame
+// the render thread last retired, up to the bytes it asks for.
+TEST(DynamicDrawData, MemoryPressureTrimsRecordsEightFramesOld) {
+    DynamicFixture f;
+    {
+        DynamicFrame frame(f, 10);
+        for (int i = 0; i < 3; ++i)
+            frame.Acquire(100);  // 144 x 16 bytes each
+    }
+    const struct {
+        uint32_t retired;
+        uint64_t asked, released;
+        int32_t left;
+    } steps[] = {
+        {17, 0, 0, 3},                       // 7 frames old: kept
+        {18, 3000, 2u * 144u * 16u, 1},      // stops once the bytes are reached
+        {18, 0, 144u * 16u, 0},              // no limit
+    };
+    for (const auto& step : steps) {
+        DynamicDrawDataFrameListener(step.retired, 0);
+        EXPECT_EQ(ReleaseDynamicDrawMemory(step.asked), step.released) << step.retired;
+        EXPECT_EQ(DynamicDrawDataCache::GetFreeCount(), step.left) << step.retired;
+    }
+}

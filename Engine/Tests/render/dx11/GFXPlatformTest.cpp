@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "core/jobs/JobScheduler.h"
+#include "core/threads/ThreadRegistry.h"
 #include "gpu/HeadlessDevice.h"
 #include "render/core/K3GFXResource.h"
 #include "render/dx11/GFXPlatform.h"
@@ -317,4 +319,23 @@ TEST(GFXPlatformContext, DrawsWriteQueuedBuffersFirst) {
     EXPECT_EQ(f.Calls(GpuCall::eMap), maps + 1);
     EXPECT_EQ(f.device.ReadSubresource(buffer->mBuffer, 0)[3], 7);
     ReleasePlatformBuffer(buffer);
+}
+
+// The context names its preferred worker count (capability bit 0) when it is made: the job
+// scheduler then runs device jobs on that many workers at most.
+TEST(GFXPlatformContext, CreationGivesTheSchedulerThePreferredWorkerCount) {
+    ThreadRegistry::Initialize();
+    ASSERT_TRUE(JobScheduler::Initialize(3));
+    JobScheduler* scheduler = JobScheduler::Get();
+    ASSERT_NE(scheduler, nullptr);
+    EXPECT_EQ(scheduler->GetDeviceJobLimit(), 0);
+    {
+        HeadlessDevice device;
+        GFXPlatformContext_DX11* context = GFXPlatformContext_DX11::Create(&device);
+        ASSERT_NE(context, nullptr);
+        EXPECT_TRUE(context->IsPlatformCapable(0));
+        EXPECT_EQ(scheduler->GetDeviceJobLimit(), GFXPlatformContext_DX11::kPreferredWorkerCount);
+        GFXPlatformContext_DX11::Destroy();
+    }
+    JobScheduler::Shutdown();
 }

@@ -413,7 +413,7 @@ TEST(EffectShaderSource, EveryManifestVariantIsNamedAndCompiledAsTheTablesSay) {
     std::string line;
     int variants = 0;
     while (std::getline(manifest, line)) {
-        if (line.empty() || line[0] == '#')
+        if (line.empty() || line[0] == '#' || line.compare(0, 6, "state ") == 0)
             continue;
         std::istringstream fields(line);
         int32_t type = 0, level = 0;
@@ -456,7 +456,7 @@ TEST_F(EffectPackage, TheBuiltPackageHoldsEveryManifestVariant) {
     std::string line;
     size_t variants = 0;
     while (std::getline(manifest, line)) {
-        if (line.empty() || line[0] == '#')
+        if (line.empty() || line[0] == '#' || line.compare(0, 6, "state ") == 0)
             continue;
         std::istringstream fields(line);
         int32_t type = 0, level = 0;

@@ -1,0 +1,330 @@
+// The engine's own effects drawn through the effect cache on the Vulkan device (lavapipe):
+// the variants come from the built engine package, each item issued with its variant's pass,
+// and the frames compared with the reference images (128x72) in Engine/Tests/render/reference/.
+// PLAYHOST_UPDATE_REFERENCE_IMAGES=1 rewrites them.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/memory/LinearHeap.h"
+#include "core/threads/ThreadRegistry.h"
+#include "core/threads/ThreadScratch.h"
+#include "gpu/GpuTestSupport.h"
+#include "gpu/VulkanDevice.h"
+#include "os/PlatformFile.h"
+#include "render/device/SurfaceFormat.h"
+#include "render/draw/DevicePassContext.h"
+#include "render/draw/DynamicDrawData.h"
+#include "render/draw/K3RenderInst.h"
+#include "render/draw/PassItemLists.h"
+#include "render/dx11/GFXPlatformContext_DX11.h"
+#include "render/effects/K3EffectCache.h"
+#include "render/effects/K3EffectParameterGroup.h"
+#include "render/effects/K3EffectParameters.h"
+#include "render/effects/K3EffectParameterTables.h"
+#include "render/effects/K3EffectTypes.h"
+#include "render/mesh/K3GFXBuffer.h"
+#include "render/mesh/K3GFXVertexState.h"
+#include "render/mesh/K3Texture.h"
+#include "render/state/K3RenderStateBlock.h"
+#include "resource/streams/DataStreamFile.h"
+#include "support/ImageComparison.h"
+
+namespace effectframes {
+
+constexpr uint32_t kWidth = 128;
+constexpr uint32_t kHeight = 72;
+constexpr uint64_t kVertexColor = uint64_t(1) << 6;
+constexpr uint64_t kAlpha = uint64_t(1) << 52;
+
+// A unit square [0,1]x[0,1] as two triangles of dynamic format 11 (POSITION float3, TEXCOORD
+// float2, COLOR): red, green, blue and white corners; v runs down the square.
+struct Vertex {
+    float mPosition[3];
+    float mUv[2];
+    uint8_t mColor[4];
+};
+
+Ptr<K3GFXVertexState> MakeSquare() {
+    const Vertex tl{{0, 1, 0}, {0, 0}, {255, 0, 0, 255}}, tr{{1, 1, 0}, {1, 0}, {0, 255, 0, 255}};
+    const Vertex bl{{0, 0, 0}, {0, 1}, {0, 0, 255, 255}}, br{{1, 0, 0}, {1, 1}, {255, 255, 255, 255}};
+    const Vertex vertices[6] = {tl, bl, tr, tr, bl, br};
+    DynamicVertexElement elements[kDynamicVertexMaxElements];
+    const int32_t count = GetDynamicVertexFormat(11, elements);
+    Ptr<K3GFXVertexState> state(new K3GFXVertexState());
+    K3GFXBuffer* buffer = state->AddVertexBuffer(6, elements, uint32_t(count), 0, 0);
+    EXPECT_TRUE(buffer && buffer->Upload(6, vertices));
+    return state;
+}
+
+// The word offset of a constant-block member named in the parameter tables.
+size_t MemberOffset(const char* name) {
+    for (int32_t i = 0; i < K3EffectParameterTables::kMemberCount; ++i) {
+        const K3EffectParameterMember* member = K3EffectParameterTables::GetMember(i);
+        if (member && std::strcmp(member->mpName, name) == 0)
+            return size_t(member->mOffset);
+    }
+    ADD_FAILURE() << "no member " << name;
+    return 0;
+}
+
+void SetMember(std::vector<float>& block, const char* name, std::initializer_list<float> values) {
+    std::copy(values.begin(), values.end(), block.begin() + ptrdiff_t(MemberOffset(name)));
+}
+
+void SetMemberWords(std::vector<float>& block, const char* name, std::initializer_list<uint32_t> words) {
+    std::memcpy(block.data() + MemberOffset(name), std::data(words), words.size() * 4);
+}
+
+}  // namespace effectframes
+
+class EffectFrames : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string why;
+        OffscreenVulkanFrame frame;
+        const bool opened = OpenOffscreenVulkanFrame(effectframes::kWidth, effectframes::kHeight, &mLog, &frame, &why);
+        mpDevice = std::move(frame.mpDevice);
+        mpSwapChain = frame.mpSwapChain;
+        ASSERT_TRUE(opened) << why;
+        mBackBuffer = frame.mBackBuffer;
+        mTarget = frame.mTarget;
+        ThreadRegistry::Initialize();
+        ThreadScratch::Create(64 * 1024);  // pass items are sorted in it
+        mpPlatform = GFXPlatformContext_DX11::Create(mpDevice.get());
+        ASSERT_NE(mpPlatform, nullptr);
+        BuildSurfaceFormatTable();
+        K3RenderStateBlock::InitTables();
+        K3EffectTypes::Build();
+        K3EffectParameterTables::Initialize();
+        K3EffectCache::Initialize();
+        Ptr<DataStream> file = DataStreamFile::Open(String(PLAYHOST_ENGINE_EFFECT_PACKAGE), ePlatformFile_Read,
+                                                    ePlatformFile_OpenExisting);
+        ASSERT_TRUE(file);
+        ASSERT_TRUE(K3EffectCache::LoadPackage(file));
+        mpSquare = effectframes::MakeSquare();
+    }
+
+    void TearDown() override {
+        if (mpDevice == nullptr)
+            return;
+        mpDevice->GetImmediateContext()->ClearState();
+        mpSquare = nullptr;
+        mpTexture.reset();
+        mpOffscreen.reset();
+        K3EffectCache::Shutdown();
+        GFXPlatformContext_DX11::Destroy();
+        for (GpuObjectId object : {GpuObjectId(mTarget), GpuObjectId(mBackBuffer)})
+            if (object)
+                mpDevice->Release(object);
+        if (mpSwapChain != nullptr)
+            mpSwapChain->Release();
+        EXPECT_FALSE(mLog.Contains("refused")) << (mLog.mLines.empty() ? "" : mLog.mLines.front());
+    }
+
+    void BindTarget(GpuTargetView target, float width, float height, float x = 0, float y = 0) {
+        mpPlatform->SetRenderTargets(&target, 1, {});
+        GpuViewport viewport;
+        viewport.mX = x;
+        viewport.mY = y;
+        viewport.mWidth = width;
+        viewport.mHeight = height;
+        mpDevice->GetImmediateContext()->SetViewport(viewport);
+    }
+
+    K3EffectCacheVariant* Variant(int32_t type, uint64_t features, int32_t level) {
+        K3EffectCacheProgram* program = K3EffectCache::FindProgram(type, features, 0, level);
+        EXPECT_NE(program, nullptr);
+        K3EffectCacheVariant* variant =
+            K3EffectCache::GetEffectForFrame(nullptr, 1, program, uint32_t(features >> kK3ProgramFeatureCount));
+        EXPECT_NE(variant, nullptr);
+        if (variant) {
+            EXPECT_EQ(K3EffectCache::WaitForEffect(variant), 0);
+        }
+        return variant;
+    }
+
+    // A 4x4 checker of two colours to texture the squares with.
+    void MakeTexture() {
+        mpTexture = std::make_unique<K3Texture>();
+        K3TextureCreateDesc desc;
+        desc.mSurfaceFormat = eSurface_RGBA8;
+        desc.mWidth = 4;
+        desc.mHeight = 4;
+        ASSERT_TRUE(mpTexture->Create(desc));
+        K3TextureLockParams params;
+        params.mSurfaceFormat = eSurface_RGBA8;
+        params.mbUploadOnUnlock = 1;
+        params.mpAllocator = &mHeap;
+        K3TextureLockResult result;
+        ASSERT_TRUE(mpTexture->Lock(&result, params));
+        for (uint32_t y = 0; y < 4; ++y)
+            for (uint32_t x = 0; x < 4; ++x) {
+                const bool light = (x + y) % 2 == 0;
+                const uint8_t texel[4] = {uint8_t(light ? 255 : 40), uint8_t(light ? 255 : 90), uint8_t(light ? 255 : 200),
+                                          255};
+                std::memcpy(static_cast<uint8_t*>(result.mpData) + y * result.mRowPitch + x * 4, texel, 4);
+            }
+        mpTexture->Unlock(&result);
+    }
+
+    // Draws the unit square with `variant` at pixel rectangle (x, y, w, h) of a `width` x
+    // `height` target, the simple colour `colour` and object alpha 0.5.
+    void DrawSquare(K3EffectCacheVariant* variant, float x, float y, float w, float h, const float colour[4],
+                    float width = effectframes::kWidth, float height = effectframes::kHeight) {
+        using effectframes::SetMember;
+        const int32_t camera = K3EffectParameterTables::FindSlot("BufferCamera");
+        const int32_t object = K3EffectParameterTables::FindSlot("BufferObject");
+        const int32_t simple = K3EffectParameterTables::FindSlot("BufferSimple");
+        const int32_t diffuse = K3EffectParameterTables::FindSlot("Sampler_sDiffuseMap");
+        auto block = [&](int32_t slot) {
+            mBlocks.push_back(std::make_unique<std::vector<float>>(K3EffectParameterTables::GetSlot(slot)->mSize, 0.0f));
+            return mBlocks.back().get();
+        };
+        std::vector<float>* cameraBlock = block(camera);
+        SetMember(*cameraBlock, "sViewProjectionMatrix", {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+        // Clip space from pixels: the square's corner at (x, y + h), its size (w, h).
+        const float sx = 2.0f * w / width, sy = 2.0f * h / height;
+        const float tx = 2.0f * x / width - 1.0f, ty = 1.0f - 2.0f * (y + h) / height;
+        std::vector<float>* objectBlock = block(object);
+        SetMember(*objectBlock, "sWorldMatrix", {sx, 0, 0, tx, 0, sy, 0, ty, 0, 0, 1, 0.5f});
+        SetMember(*objectBlock, "sObjectAlpha", {0.5f});
+        std::vector<float>* simpleBlock = block(simple);
+        SetMember(*simpleBlock, "sSimpleColor", {colour[0], colour[1], colour[2], colour[3]});
+        K3EffectParameters parameters;
+        for (auto [slot, data] : {std::pair{camera, cameraBlock}, {object, objectBlock}, {simple, simpleBlock}}) {
+            K3EffectParameterGroup* group = parameters.AddSingleParameter(mHeap, slot);
+            ASSERT_NE(group, nullptr);
+            group->SetBufferPointer(slot, data->data(), uint32_t(data->size() * 4));
+        }
+        if (mpTexture) {
+            K3EffectParameterGroup* group = parameters.AddSingleParameter(mHeap, diffuse);
+            ASSERT_NE(group, nullptr);
+            group->SetTexture(diffuse, mpTexture.get());
+        }
+        Issue(variant, mpSquare.Get(), 2, &parameters);
+    }
+
+    void Issue(K3EffectCacheVariant* variant, const K3GFXVertexState* state, uint32_t primitives,
+               const K3EffectParameters* parameters) {
+        K3RenderInst item;
+        item.mpVariant = variant;
+        item.mpVertexState = state;
+        item.mpParameters = parameters;
+        item.SetPrimitives(4, 0, primitives, 1);
+        item.mRenderState = K3RenderStateBlock::GetDefault();
+        item.mRenderState.SetValue(eRSF_CullMode, 0);
+        item.mRenderState.SetValue(eRSF_DepthTest, 0);
+        item.mRenderState.SetValue(eRSF_DepthWrite, 0);
+        DevicePassContext context(*mpPlatform, 1);
+        PassItemLists lists;
+        PushDrawItem(&lists, &item);
+        ExecutePassItems(lists, context);
+        EXPECT_EQ(context.GetCounters().mDraws, 1u);
+    }
+
+    // The rows of the scene-simple frame into a target of `width` x `height`: types 3, 4 and 5;
+    // columns plain, vertex colour, alpha, both, at level 0 then level 3.
+    void DrawSceneSimpleRows(float width, float height) {
+        const float orange[4] = {1.0f, 0.6f, 0.2f, 1.0f}, stripe[4] = {0.1f, 0.1f, 0.1f, 1.0f};
+        const float cellW = width / 8.0f, cellH = height / 3.0f;
+        K3EffectCacheVariant* plain = Variant(3, 0, 0);
+        for (int32_t row = 0; row < 3; ++row)  // a dark stripe behind each row shows blending
+            DrawSquare(plain, 0, cellH * float(row) + cellH * 0.4f, width, cellH * 0.2f, stripe, width, height);
+        const uint64_t features[4] = {0, effectframes::kVertexColor, effectframes::kAlpha,
+                                      effectframes::kVertexColor | effectframes::kAlpha};
+        for (int32_t row = 0; row < 3; ++row)
+            for (int32_t level = 0; level < 2; ++level)
+                for (int32_t column = 0; column < 4; ++column) {
+                    K3EffectCacheVariant* variant = Variant(3 + row, features[column], level * 3);
+                    ASSERT_NE(variant, nullptr);
+                    const float x = cellW * float(level * 4 + column) + 1.0f, y = cellH * float(row) + 1.0f;
+                    DrawSquare(variant, x, y, cellW - 2.0f, cellH - 2.0f, orange, width, height);
+                }
+    }
+
+    void ExpectFrame(const char* name) {
+        ASSERT_EQ(mpSwapChain->Present(0), GpuResult::eOk);
+        const RgbaImage image = ReadBackTexture(*mpDevice, mBackBuffer);
+        ASSERT_EQ(image.mWidth, effectframes::kWidth);
+        const ImageComparisonResult result =
+            CompareWithReferenceImage(image, PLAYHOST_REFERENCE_IMAGES, name, PLAYHOST_IMAGE_OUTPUT);
+        EXPECT_TRUE(result.mbMatch) << result.mMessage;
+    }
+
+    GpuMessageLog mLog;
+    std::unique_ptr<GpuDevice> mpDevice;
+    GpuSwapChain* mpSwapChain = nullptr;
+    GpuTexture mBackBuffer;
+    GpuTargetView mTarget;
+    GFXPlatformContext_DX11* mpPlatform = nullptr;
+    Ptr<K3GFXVertexState> mpSquare;
+    std::unique_ptr<K3Texture> mpTexture;
+    std::unique_ptr<K3Texture> mpOffscreen;
+    LinearHeap mHeap;
+    std::vector<std::unique_ptr<std::vector<float>>> mBlocks;
+};
+
+// Rows: "SceneSimple" (3), "SceneSimple_Texture" (4, a blue and white checker) and
+// "SceneSimple_Cone" (5, fading towards the bottom, linearly at level 3); columns: plain,
+// vertex colour, alpha (object alpha 0.5, blended by the pass), both; the left four at
+// technique level 0, the right four at level 3. A dark stripe crosses each row behind them.
+TEST_F(EffectFrames, SceneSimple) {
+    MakeTexture();
+    const float background[4] = {0.35f, 0.4f, 0.45f, 1.0f};
+    BindTarget(mTarget, float(effectframes::kWidth), float(effectframes::kHeight));
+    mpDevice->GetImmediateContext()->ClearTarget(mTarget, background);
+    DrawSceneSimpleRows(float(effectframes::kWidth), float(effectframes::kHeight));
+    ExpectFrame("effect-scenesimple");
+}
+
+// "FX_Copy" copies a 64x36 render target (the scene-simple rows drawn small) onto the back
+// buffer: whole onto the left half, and its middle quarter magnified onto the right half.
+TEST_F(EffectFrames, Copy) {
+    MakeTexture();
+    mpOffscreen = std::make_unique<K3Texture>();
+    K3TextureCreateDesc desc;
+    desc.mSurfaceFormat = eSurface_RGBA8;
+    desc.mWidth = 64;
+    desc.mHeight = 36;
+    desc.mUsage = eResourceUsage_RenderTarget;
+    ASSERT_TRUE(mpOffscreen->Create(desc));
+    const GpuTargetView offscreen = mpOffscreen->GetRenderTargetView(mpDevice.get(), 0, 0, false);
+    ASSERT_TRUE(bool(offscreen));
+    const float background[4] = {0.35f, 0.4f, 0.45f, 1.0f}, black[4] = {0, 0, 0, 1};
+    BindTarget(offscreen, 64, 36);
+    mpDevice->GetImmediateContext()->ClearTarget(offscreen, background);
+    DrawSceneSimpleRows(64, 36);
+
+    K3EffectCacheVariant* copy = Variant(40, 0, 0);
+    ASSERT_NE(copy, nullptr);
+    const int32_t simple = K3EffectParameterTables::FindSlot("BufferSimple");
+    const int32_t source = K3EffectParameterTables::FindSlot("Sampler_sRenderTargetMap");
+    BindTarget(mTarget, float(effectframes::kWidth), float(effectframes::kHeight));
+    mpDevice->GetImmediateContext()->ClearTarget(mTarget, black);
+    const struct {
+        float x;
+        uint32_t offset[2], size[2];
+    } copies[] = {{0, {0, 0}, {64, 36}}, {64, {16, 9}, {32, 18}}};
+    for (const auto& c : copies) {
+        BindTarget(mTarget, 64, float(effectframes::kHeight), c.x, 0);
+        mBlocks.push_back(std::make_unique<std::vector<float>>(K3EffectParameterTables::GetSlot(simple)->mSize, 0.0f));
+        effectframes::SetMemberWords(*mBlocks.back(), "sCopyOffset", {c.offset[0], c.offset[1]});
+        effectframes::SetMemberWords(*mBlocks.back(), "sCopySize", {c.size[0], c.size[1]});
+        K3EffectParameters parameters;
+        K3EffectParameterGroup* block = parameters.AddSingleParameter(mHeap, simple);
+        ASSERT_NE(block, nullptr);
+        block->SetBufferPointer(simple, mBlocks.back()->data(), uint32_t(mBlocks.back()->size() * 4));
+        K3EffectParameterGroup* texture = parameters.AddSingleParameter(mHeap, source);
+        ASSERT_NE(texture, nullptr);
+        texture->SetTexture(source, mpOffscreen.get());
+        // The full-screen triangle comes from the vertex index; the square's state gives the draw
+        // a vertex state the shader reads nothing of.
+        Issue(copy, mpSquare.Get(), 1, &parameters);
+    }
+    ExpectFrame("effect-copy");
+}
