@@ -168,10 +168,13 @@ function(playhost_executable target)
   playhost_apply_flags(${target})
 endfunction()
 
-# playhost_tests(<area> LIBS <libs>... [ENVIRONMENT <VAR=value>...]): Engine/Tests/<area>/**/*.cpp
-# as runner tests_<area>, its tests run with the environment given.
+# playhost_tests(<area> LIBS <libs>... [ENVIRONMENT <VAR=value>...] [EACH_CASE]): Engine/Tests/<area>/**/*.cpp
+# as runner tests_<area>, its tests run with the environment given. EACH_CASE runs every case
+# in a process of its own (the render runner: the Vulkan driver and the X connections of its
+# window tests leave a little memory behind each time they are opened, which adds up to leak
+# reports in one process).
 function(playhost_tests area)
-  cmake_parse_arguments(ARG "" "" "LIBS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "EACH_CASE" "" "LIBS;ENVIRONMENT" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/Engine/Tests/${area}/*.cpp")
   add_executable(tests_${area} ${sources})
   target_include_directories(tests_${area} PRIVATE "${CMAKE_SOURCE_DIR}/Engine/Tests")
@@ -182,7 +185,7 @@ function(playhost_tests area)
   if("PkgConfig::SDL2" IN_LIST ARG_LIBS)
     playhost_own_pch(tests_${area})
   endif()
-  if(PLAYHOST_TEST_EACH_CASE)
+  if(PLAYHOST_TEST_EACH_CASE OR ARG_EACH_CASE)
     if(ARG_ENVIRONMENT)
       gtest_discover_tests(tests_${area} PROPERTIES LABELS ${area} ENVIRONMENT "${ARG_ENVIRONMENT}" DISCOVERY_TIMEOUT 60)
     else()

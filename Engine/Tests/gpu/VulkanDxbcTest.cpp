@@ -38,7 +38,7 @@ std::vector<DxbcDamage> DxbcDamages() {
         {"header cut short", [](std::vector<uint8_t>& b) { b.resize(24); }, "header is cut short", true},
         {"version 2", [](std::vector<uint8_t>& b) { DxbcTestPut(b, 20, 2); }, "container version 2"},
         {"size field larger", [](std::vector<uint8_t>& b) { DxbcTestPut(b, 24, uint32_t(b.size()) + 4); }, "bytes but has"},
-        {"bytes cut off the end", [](std::vector<uint8_t>& b) { b.resize(b.size() - 8); }, "bytes but has", true},
+        {"bytes cut off the end", [](std::vector<uint8_t>& b) { b.erase(b.end() - 8, b.end()); }, "bytes but has", true},
         {"no chunks", [](std::vector<uint8_t>& b) { DxbcTestPut(b, 28, 0); }, "0 chunks cannot fit"},
         {"a million chunks", [](std::vector<uint8_t>& b) { DxbcTestPut(b, 28, 1000000); }, "1000000 chunks cannot fit"},
         {"chunk inside the table", [](std::vector<uint8_t>& b) { DxbcTestPut(b, 32, 36); }, "lies outside the container"},

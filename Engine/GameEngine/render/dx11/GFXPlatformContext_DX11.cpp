@@ -241,9 +241,12 @@ void GFXPlatformContext_DX11::BindResourceViews(int32_t parameter, GpuShaderView
             cached = view;
             mHighestView[stage] = std::max<int32_t>(mHighestView[stage], slot);
         }
-        if (!unordered || (stage != 1 && stage != 3) || slot >= kGpuMaxUnorderedViews)
+        // Only a compute program takes the parameter's unordered view beside its shader view: in
+        // the pixel stage both at once would read and write the resource in one draw (a render
+        // target sampled by the next pass has both), which the device refuses.
+        if (!unordered || stage != 3 || slot >= kGpuMaxUnorderedViews)
             continue;
-        const int32_t block = stage == 1 ? 0 : 1;
+        const int32_t block = 1;
         GpuUnorderedView& cachedUnordered = mUnordered[block * kGpuMaxUnorderedViews + slot];
         if (cachedUnordered != unordered) {
             context->SetUnorderedViews(GpuShaderStage(stage), slot, 1, &unordered);
