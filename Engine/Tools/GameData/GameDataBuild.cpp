@@ -380,7 +380,11 @@ Ptr<DataStream> BuildScene(const std::string& path, const std::string& name) {
     return read ? WriteMetaStream(scene, name) : Ptr<DataStream>();
 }
 
-Ptr<DataStream> BuildChore(const std::string& path, const std::string& name) {
+// Reads the text source `path` and builds a `T` from it with `build(text, object, pError)`,
+// written under `name`; null with a line on standard error when the file cannot be read or the
+// builder refuses it.
+template <class T, class Builder>
+Ptr<DataStream> BuildFromTextSource(const std::string& path, const std::string& name, Builder build) {
     std::ifstream in(path);
     if (!in) {
         std::fprintf(stderr, "%s: cannot read\n", path.c_str());
@@ -388,30 +392,26 @@ Ptr<DataStream> BuildChore(const std::string& path, const std::string& name) {
     }
     std::ostringstream text;
     text << in.rdbuf();
-    Chore chore;
+    T object;
     std::string error;
-    if (!BuildChoreFromJson(text.str(), name, chore, &error)) {
+    if (!build(text.str(), object, &error)) {
         std::fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
         return Ptr<DataStream>();
     }
-    return WriteMetaStream(chore, name);
+    return WriteMetaStream(object, name);
+}
+
+Ptr<DataStream> BuildChore(const std::string& path, const std::string& name) {
+    return BuildFromTextSource<Chore>(path, name, [&](const std::string& text, Chore& chore, std::string* pError) {
+        return BuildChoreFromJson(text, name, chore, pError);
+    });
 }
 
 Ptr<DataStream> BuildAnimation(const std::string& path, const std::string& name) {
-    std::ifstream in(path);
-    if (!in) {
-        std::fprintf(stderr, "%s: cannot read\n", path.c_str());
-        return Ptr<DataStream>();
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    Animation animation;
-    std::string error;
-    if (!BuildAnimationFromJson(text.str(), name, animation, &error)) {
-        std::fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
-        return Ptr<DataStream>();
-    }
-    return WriteMetaStream(animation, name);
+    return BuildFromTextSource<Animation>(
+        path, name, [&](const std::string& text, Animation& animation, std::string* pError) {
+            return BuildAnimationFromJson(text, name, animation, pError);
+        });
 }
 
 // The three numbers of a JSON array into `pOut`; false when it is not one.
@@ -792,20 +792,9 @@ int BuildPass(const std::string& path) {
 
 // A walk-box source ("*.wbox.txt", GameData/WalkBoxSource.h) becomes a ".wbox" file.
 Ptr<DataStream> BuildWalkBoxes(const std::string& path, const std::string& name) {
-    std::ifstream in(path);
-    if (!in) {
-        std::fprintf(stderr, "%s: cannot read\n", path.c_str());
-        return Ptr<DataStream>();
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    WalkBoxes boxes;
-    std::string error;
-    if (!BuildWalkBoxesFromText(text.str(), boxes, &error)) {
-        std::fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
-        return Ptr<DataStream>();
-    }
-    return WriteMetaStream(boxes, name);
+    return BuildFromTextSource<WalkBoxes>(path, name, [](const std::string& text, WalkBoxes& boxes, std::string* pError) {
+        return BuildWalkBoxesFromText(text, boxes, pError);
+    });
 }
 
 // Builds one input; its resource name goes to `pName`.
