@@ -35,6 +35,16 @@ function(playhost_unoptimised_code)
   endforeach()
 endfunction()
 
+# playhost_test_code(<target>...): the test runners, their helpers and the fuzz harnesses. In the
+# sanitizer build they are compiled without optimisation: the engine code they drive keeps its
+# own, and optimising the test files themselves was a large share of that build's compile work.
+# The runners' shared precompiled header is one of them, so that its flags match theirs.
+function(playhost_test_code)
+  if(PLAYHOST_SANITIZE)
+    playhost_unoptimised_code(${ARGN})
+  endif()
+endfunction()
+
 # Standard headers that most of the engine's files include, and the test runners' GoogleTest
 # with the standard headers most tests include. Each list is precompiled once, by a target of its
 # own, and every area, backend and runner reuses it (PLAYHOST_PCH).
@@ -182,6 +192,7 @@ function(playhost_tests area)
                                               GTest::gtest_main)
   playhost_executable(tests_${area})
   playhost_compile_speed(tests_${area} tests)
+  playhost_test_code(tests_${area})
   if("PkgConfig::SDL2" IN_LIST ARG_LIBS)
     playhost_own_pch(tests_${area})
   endif()

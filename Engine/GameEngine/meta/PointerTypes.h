@@ -13,9 +13,6 @@
 #include "core/base/Ptr.h"
 #include "meta/TypeDescription.h"
 
-// The tag type of the shared pointer description; never defined.
-class PtrBase;
-
 KV_META_CLASS_NAME(PtrBase)
 KV_META_DECLARE_TYPE(Ptr<PtrBase>)
 KV_META_DECLARE_TYPE(void*)

@@ -966,3 +966,9 @@ void Camera::InstallKeyCallbacks() {
     }
     props->FireAllKeyCallbacks(this);
 }
+
+Ptr<Agent> Camera::GetAudioListenerOverride() const { return mpAudioListenerOverride; }
+Ptr<Agent> Camera::GetAudioPlayerOriginOverride() const { return mpAudioPlayerOriginOverride; }
+
+Camera::Camera() = default;
+Camera::Camera(const Camera& other) = default;

@@ -40,9 +40,9 @@ struct SoundReverbDefinition;
 
 class Camera : public WeakPointerID {
 public:
-    Camera() = default;
+    Camera();
     // Copies the settings and caches; the copy listens to no node and is in no list.
-    Camera(const Camera& other) = default;
+    Camera(const Camera& other);
     Camera& operator=(const Camera&) = delete;
     // An agent camera leaves its scene's camera stack, drops its key callbacks and leaves the
     // camera list; every camera drops its node listening.
@@ -251,8 +251,8 @@ public:
     float GetFXMotionBlurMovementThreshold() const { return mFXMotionBlurMovementThreshold; }
     bool GetFXMotionBlurRotationThresholdActive() const { return mFXMotionBlurRotationThresholdActive; }
     float GetFXMotionBlurRotationThreshold() const { return mFXMotionBlurRotationThreshold; }
-    Ptr<Agent> GetAudioListenerOverride() const { return mpAudioListenerOverride; }
-    Ptr<Agent> GetAudioPlayerOriginOverride() const { return mpAudioPlayerOriginOverride; }
+    Ptr<Agent> GetAudioListenerOverride() const;
+    Ptr<Agent> GetAudioPlayerOriginOverride() const;
     HandleBase GetReverbOverride() const { return mhAudioReverbOverride; }
     SoundEventName<1> GetReverbSnapshotOverride() const { return mAudioReverbSnapshotOverride; }
 

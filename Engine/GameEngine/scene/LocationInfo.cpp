@@ -45,3 +45,5 @@ MetaClassDescription* MetaTypeDescriptor<LocationInfo>::Get() {
                     GetTypeDescription<Transform>());
     });
 }
+
+Ptr<Node> LocationInfo::GetAttachedNode(Scene* scene) const { return GetAttachNode(scene); }

@@ -31,7 +31,7 @@ struct LocationInfo {
     // agent's node; null when not attached or when the agent does not exist. With a scene,
     // the agent is looked up in that scene first.
     Ptr<Node> GetAttachNode(Scene* scene = nullptr) const;
-    Ptr<Node> GetAttachedNode(Scene* scene = nullptr) const { return GetAttachNode(scene); }
+    Ptr<Node> GetAttachedNode(Scene* scene = nullptr) const;
     // The attachment node's world transform composed with the local transform; the local
     // transform itself when not attached.
     Transform GetWorldTransform(Scene* scene = nullptr) const;

@@ -2,6 +2,7 @@
 
 #include "meta/MetaClassDescription.h"
 #include "meta/PointerTypes.h"
+#include "scene/Agent.h"
 #include "scene/Node.h"
 
 namespace {

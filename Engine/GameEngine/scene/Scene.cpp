@@ -10,6 +10,7 @@
 #include "meta/PointerTypes.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "resource/handles/ResourceOperations.h"
+#include "scene/Agent.h"
 #include "scene/AgentModuleLifecycle.h"
 
 Scene::AgentInfo::AgentInfo(const AgentInfo& other)
@@ -300,3 +301,6 @@ MetaClassDescription* MetaTypeDescriptor<SceneInstData>::Get() {
         desc->mpLifecycle = &AgentModuleLifecycle<SceneInstData>::kTable;
     });
 }
+
+Scene::AgentInfo::AgentInfo() = default;
+Scene::AgentInfo::~AgentInfo() = default;

@@ -97,12 +97,12 @@ public:
     // first, ahead of the members.
     class AgentInfo {
     public:
-        AgentInfo() = default;
+        AgentInfo();
         // Copies the members, sharing the source's runtime set and referenced scene (one more
         // reference each); the copy is linked nowhere.
         AgentInfo(const AgentInfo& other);
         AgentInfo& operator=(const AgentInfo&) = delete;
-        virtual ~AgentInfo() = default;
+        virtual ~AgentInfo();
 
         // The scene set loses its parents and takes `properties` as its only one, or, when
         // that set stands for its parents (flag 0x2), each of its parents in order.

@@ -13,6 +13,7 @@
 #include "core/time/FrameTimer.h"
 #include "core/time/Timer.h"
 #include "resource/handles/HandleObjectCache.h"
+#include "script/ScriptObject.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "scene/Agent.h"
 #include "scene/Scene.h"

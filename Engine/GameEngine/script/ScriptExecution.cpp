@@ -21,6 +21,7 @@
 #include "script/ScriptFileFormat.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptManagerData.h"
+#include "script/ScriptObject.h"
 #include "script/ScriptThread.h"
 
 namespace {

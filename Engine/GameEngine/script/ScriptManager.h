@@ -16,6 +16,7 @@
 #include "core/base/Ptr.h"
 #include "core/text/String.h"
 #include "core/text/Symbol.h"
+#include "script/ScriptObject.h"
 
 struct lua_State;
 class LuaHeap;
@@ -27,7 +28,6 @@ class HandleBase;
 class PlaybackController;
 class PropertySet;
 class RandomGenerator;
-class ScriptObject;
 class ScriptThread;
 class ScriptSleepHandler;
 struct Color;

@@ -2,6 +2,7 @@
 
 #include "scene/HLSMovieAttachment.h"
 #include "scene/SceneTestGame.h"
+#include "meta/IntrinsicTypes.h"
 
 namespace {
 

@@ -14,6 +14,8 @@
 #include "scene/PathTo.h"
 #include "scene/SceneTestGame.h"
 #include "scene/Selectable.h"
+#include "meta/IntrinsicTypes.h"
+#include "meta/CoreValueTypes.h"
 
 namespace {
 

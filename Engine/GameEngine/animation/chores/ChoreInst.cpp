@@ -15,6 +15,7 @@
 #include "core/callbacks/MethodImpl.h"
 #include "core/console/ConsoleBase.h"
 #include "core/text/KeySymbols.h"
+#include "meta/ContainerDescriptions.h"
 #include "meta/MetaLifecycles.h"
 #include "meta/MetaOperation.h"
 #include "scene/Agent.h"

@@ -273,3 +273,6 @@ bool ChoreResource::IsSilentWithin(ChoreWalk& walk) {
         return true;
     return chore->IsSilentWithin(walk, true);
 }
+
+void ChoreResource::SetChore(const Ptr<Chore>& chore) { mpChore = chore; }
+Ptr<Chore> ChoreResource::GetChore() const { return mpChore; }

@@ -84,8 +84,8 @@ public:
     // Releases the handle first.
     ~ChoreResource();
 
-    void SetChore(const Ptr<Chore>& chore) { mpChore = chore; }
-    Ptr<Chore> GetChore() const { return mpChore; }
+    void SetChore(const Ptr<Chore>& chore);
+    Ptr<Chore> GetChore() const;
     void SetPriority(int priority) { mPriority = priority; }
     void SetIsAgentResource(bool on) { mbIsAgentResource = on; }
     void SetEnabled(bool on) { mbEnabled = on; }

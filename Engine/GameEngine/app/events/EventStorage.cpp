@@ -346,3 +346,5 @@ MetaClassDescription* MetaTypeDescriptor<EventStorage::PageEntry>::Get() {
 MetaClassDescription* MetaTypeDescriptor<EventStorage>::Get() {
     return MetaBuildDescription<EventStorage>(&DescribeEventStorage);
 }
+
+void EventStorage::SetLocation(const Ptr<ResourceConcreteLocation>& location) { mpLocation = location; }

@@ -50,7 +50,7 @@ public:
 
     // The storage's file name (ending in ".estore") and the location its files go to.
     void SetName(const String& name) { mName = name; }
-    void SetLocation(const Ptr<ResourceConcreteLocation>& location) { mpLocation = location; }
+    void SetLocation(const Ptr<ResourceConcreteLocation>& location);
     // The storage's own resource record, once the handle cache holds the storage: kept to the
     // last when the cache evicts, and its location serves a storage that has none yet.
     void AttachRecord(HandleObjectInfo* record);

@@ -472,3 +472,5 @@ MetaClassDescription* MetaTypeDescriptor<InputMapper::EventMapping>::Get() {
 MetaClassDescription* MetaTypeDescriptor<InputMapper>::Get() {
     return MetaBuildDescription<InputMapper>(&DescribeInputMapper);
 }
+
+InputMapper::InputMapper() = default;

@@ -79,7 +79,7 @@ public:
         WeakPtr<WeakPointerID> mAgent;
     };
 
-    InputMapper() = default;
+    InputMapper();
     // Deactivates the mapper first.
     ~InputMapper();
     // A copy has the name and the mappings and is inactive, without handlers.

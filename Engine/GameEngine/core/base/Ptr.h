@@ -33,6 +33,10 @@ private:
     std::atomic<int32_t> mCount{0};
 };
 
+// The tag type that names every Ptr<T> member's shared type description (meta/PointerTypes.h).
+// Defined, empty, so that a Ptr<PtrBase> may be built and copied like any other.
+class PtrBase {};
+
 template <class T>
 class Ptr {
 public:
@@ -41,7 +45,7 @@ public:
     // Stores `object` and counts one reference on it (nothing for null).
     Ptr(T* object) : mpObject(object) {
         if (object != nullptr)
-            PtrModifyRefCount(object, 1);
+            Modify(object, 1);
     }
     Ptr(const Ptr& other) { Assign(other.mpObject); }
     template <class U>
@@ -67,7 +71,7 @@ public:
             mpObject = other.mpObject;
             other.mpObject = nullptr;
             if (previous != nullptr)
-                PtrModifyRefCount(previous, -1);
+                Modify(previous, -1);
         }
         return *this;
     }
@@ -84,11 +88,11 @@ public:
     // assigning the object already held leaves its count as it was.
     void Assign(T* object) {
         if (object != nullptr)
-            PtrModifyRefCount(object, 1);
+            Modify(object, 1);
         T* previous = mpObject;
         mpObject = object;
         if (previous != nullptr)
-            PtrModifyRefCount(previous, -1);
+            Modify(previous, -1);
     }
     // Clears the Ptr first, then releases the object it held, so that a hook which deletes
     // the object never finds a Ptr still pointing at it.
@@ -96,7 +100,7 @@ public:
         T* previous = mpObject;
         mpObject = nullptr;
         if (previous != nullptr)
-            PtrModifyRefCount(previous, -1);
+            Modify(previous, -1);
     }
 
     T* Get() const { return mpObject; }
@@ -111,5 +115,13 @@ public:
     friend bool operator<(const Ptr& a, const Ptr& b) { return std::less<T*>()(a.mpObject, b.mpObject); }
 
 private:
+    // Every count change of the Ptr. The hook is found by overload resolution, so where T is
+    // only declared the empty hook would be taken: the copies of this template compiled there
+    // and where T is complete would then disagree, and the linker keeps only one of them.
+    static void Modify(T* object, int delta) {
+        static_assert(sizeof(T) > 0, "Ptr<T> counts references only where T is complete: include T's header");
+        PtrModifyRefCount(object, delta);
+    }
+
     T* mpObject = nullptr;
 };

@@ -240,3 +240,4 @@ MetaClassDescription* MetaTypeDescriptor<DlgChildSet>::Get() {
     return MetaBuildDescription<DlgChildSet>(&DlgChildSetDescribe);
 }
 
+Ptr<DlgChild> DlgChildSet::GetChild(int index) const { return mChildren[index]; }

@@ -30,7 +30,7 @@ public:
 
     int GetNumChildren() const { return mChildren.GetSize(); }
     // The child at `index` (0 to the count - 1).
-    Ptr<DlgChild> GetChild(int index) const { return mChildren[index]; }
+    Ptr<DlgChild> GetChild(int index) const;
     // Appends `child`, which the set then owns. False for null, or when the array cannot grow
     // (the child is then not taken).
     bool AddChild(DlgChild* child);

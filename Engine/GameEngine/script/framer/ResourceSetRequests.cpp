@@ -65,3 +65,6 @@ ResourceSetRequests* SetResourceSetRequests(ResourceSetRequests* requests) {
     gpRequests = requests;
     return previous;
 }
+
+ResourceSetRequests::ResourceSetRequests() = default;
+ResourceSetRequests::~ResourceSetRequests() = default;

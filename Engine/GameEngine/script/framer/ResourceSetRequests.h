@@ -14,7 +14,8 @@ class ResourcePatchSet;
 
 class ResourceSetRequests {
 public:
-    virtual ~ResourceSetRequests() = default;
+    ResourceSetRequests();
+    virtual ~ResourceSetRequests();
 
     // Set and location names are Symbols, as the resource system keeps them.
     // Creates the set unless one of that name exists (then nothing changes). Flags: dynamic,

@@ -11,6 +11,7 @@
 #include "dialog/settings/DlgMarkup.h"
 #include "dialog/settings/DlgSystemSettings.h"
 #include "script/ScriptManager.h"
+#include "script/ScriptObject.h"
 
 KV_SCRIPT_LIBRARY(gScriptLibrary_Dialogs, nullptr);
 

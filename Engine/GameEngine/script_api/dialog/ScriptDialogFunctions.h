@@ -3,6 +3,8 @@
 // starting a dialog at a node or a child and getting its instance id, waiting for it, asking
 // whether it runs, stopping it, and the dialog and node callbacks. The choices, evaluation and
 // inspection functions join the library later.
+#include <cstdint>
+
 #include "script/ScriptFunctionLibrary.h"
 
 extern ScriptFunctionLibrary gScriptLibrary_Dialogs;

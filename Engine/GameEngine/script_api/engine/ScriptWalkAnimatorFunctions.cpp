@@ -4,6 +4,7 @@
 
 #include "animation/walking/WalkAnimator.h"
 #include "script/ScriptManager.h"
+#include "script/ScriptObject.h"
 
 namespace {
 

@@ -24,6 +24,7 @@
 #include "script/LuaResourceWaitHandler.h"
 #include "script/ScriptManager.h"
 #include "script/framer/ResourceFramerFunctions.h"
+#include "script/ScriptObject.h"
 #include "script_api/engine/ScriptDebugFunctions.h"
 #include "script_api/resource/ScriptFileFunctions.h"
 #include "script_api/resource/ScriptResourceArguments.h"

@@ -7,6 +7,7 @@
 #include "resource/types/SoundData.h"
 #include "script/PlaybackController.h"
 #include "script/ScriptManager.h"
+#include "script/ScriptObject.h"
 #include "sound/system/SoundSystem.h"
 
 KV_SCRIPT_LIBRARY(gScriptLibrary_Sounds, nullptr);

@@ -20,6 +20,7 @@
 #include "scene/SceneInstData.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "support/ConsoleCapture.h"
+#include "meta/ContainerDescriptions.h"
 
 namespace chore_inst_test {
 

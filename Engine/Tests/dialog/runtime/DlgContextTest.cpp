@@ -5,6 +5,7 @@
 #include "dialog/dlg/DlgTestSupport.h"
 #include "dialog/runtime/DlgContext.h"
 #include "meta/IntrinsicTypes.h"
+#include "dialog/runtime/DlgChildInstance.h"
 
 namespace dlg_context_test {
 

@@ -12,6 +12,7 @@
 #include "script/ScriptTestSupport.h"
 #include "script_api/ScriptApiRegistration.h"
 #include "support/ConsoleCapture.h"
+#include "meta/IntrinsicTypes.h"
 
 namespace {
 
