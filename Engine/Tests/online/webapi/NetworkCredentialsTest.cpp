@@ -86,8 +86,7 @@ protected:
         mWorld.Start();
         ASSERT_TRUE(mUserFolder.IsValid());
         NetworkCredentials::SetSecretsPath(mSecretsFolder.File("private/kvcd.secrets"));
-        NetworkCredentials::Create();
-        mpCredentials = NetworkCredentials::Get();
+        StartRun();
     }
     void TearDown() override {
         mWorld.Stop();
@@ -110,6 +109,20 @@ protected:
         entitlement[String("Item")] = String("Season Pass");
         entitlements.AddElement(entitlement);
         mpCredentials->AddCredential(String("steam"), data, entitlements, false, nullptr, nullptr);
+    }
+    // Ends this run's credentials and unloads the store, so that the next Create reads its files.
+    void EndRun() {
+        NetworkCredentials::Destroy();
+        const ResourceAddress address = mpUser->GetAddress().GetChildAddress(Symbol("kvcd.prop"));
+        HandleBase handle = HandleObjectCache::Get()->FindHandle(address);
+        ASSERT_NE(handle.GetHandleObjectInfo(), nullptr);
+        EngineFrameCounters::AdvanceRenderFrame();
+        EngineFrameCounters::AdvanceRenderFrame();
+        ASSERT_TRUE(HandleObjectCache::Get()->UnloadHandle(handle));
+    }
+    void StartRun() {
+        NetworkCredentials::Create();
+        mpCredentials = NetworkCredentials::Get();
     }
     bool SignIn(CredTestResult& result) {
         mpCredentials->UploadCredentials(&CredTestCallback, &result);
@@ -341,16 +354,8 @@ TEST_F(NetworkCredentialsTest, TheStoreIsReadBackFromItsFiles) {
     AddUserFolder();
     AddSteam();
     // A later run: the store and its secrets come from the files.
-    NetworkCredentials::Destroy();
-    const ResourceAddress address = mpUser->GetAddress().GetChildAddress(Symbol("kvcd.prop"));
-    HandleBase handle = HandleObjectCache::Get()->FindHandle(address);
-    ASSERT_NE(handle.GetHandleObjectInfo(), nullptr);
-    EngineFrameCounters::AdvanceRenderFrame();
-    EngineFrameCounters::AdvanceRenderFrame();
-    ASSERT_TRUE(HandleObjectCache::Get()->UnloadHandle(handle));
-    handle.Clear();
-    NetworkCredentials::Create();
-    mpCredentials = NetworkCredentials::Get();
+    ASSERT_NO_FATAL_FAILURE(EndRun());
+    StartRun();
     Map<String, String> data;
     EntitlementArray entitlements;
     String error;
@@ -380,20 +385,13 @@ TEST_F(NetworkCredentialsTest, TheStoreFileIsAPropertySetWrittenAndReadByHand) {
     EXPECT_EQ(main, CredTestStoreMain("steam", "Type", "PC"));
 
     // A later run reads a store written by hand (same shape, so the same header and names).
-    NetworkCredentials::Destroy();
-    HandleBase handle =
-        HandleObjectCache::Get()->FindHandle(mpUser->GetAddress().GetChildAddress(Symbol("kvcd.prop")));
-    EngineFrameCounters::AdvanceRenderFrame();
-    EngineFrameCounters::AdvanceRenderFrame();
-    ASSERT_TRUE(HandleObjectCache::Get()->UnloadHandle(handle));
-    handle.Clear();
+    ASSERT_NO_FATAL_FAILURE(EndRun());
     const metatest::Bytes hand = CredTestStoreMain("gog", "Tier", "gold");
     ASSERT_EQ(hand.size(), main.size());
     std::string written = file;
     written.replace(head, mainSize, reinterpret_cast<const char*>(hand.data()), hand.size());
     std::ofstream(mUserFolder.File("kvcd.prop"), std::ios::binary | std::ios::trunc) << written;
-    NetworkCredentials::Create();
-    mpCredentials = NetworkCredentials::Get();
+    StartRun();
     Map<String, String> read;
     EntitlementArray entitlements;
     String error;
