@@ -7,22 +7,46 @@
 # non-zero exit code. The user folders (HOME, XDG) and the
 # instance lock live in a temporary folder.
 #
+# The online stage talks to the web-service fakes (playhost_loopback_services) on 127.0.0.1;
+# their address reaches the game as "Kelvane API URL" in the user's "prefs.prop".
+#
 #     demo-play.sh <Playhost> <built demo folder> <playhost_encipher_script> <playhost_wav_check>
+#                  <playhost_build_game_data> <playhost_loopback_services>
 set -uo pipefail
 program="$1"
 demo="$2"
 encipher="$3"
 wavcheck="$4"
+buildgamedata="$5"
+services="$6"
 source "$(dirname "${BASH_SOURCE[0]}")/temp-user-folders.sh"
-fail() { echo "demo-play: $*" >&2; exit 1; }
+services_pid=""
+stop_services() { [ -z "$services_pid" ] || { kill -TERM "$services_pid" 2>/dev/null; wait "$services_pid"; services_pid=""; }; }
+fail() { stop_services; echo "demo-play: $*" >&2; exit 1; }
+trap 'stop_services; rm -rf "$work"' EXIT
+
+# Starts the web-service fakes and writes their address into the user's preferences.
+start_services() {
+  rm -rf "$work/services"
+  mkdir -p "$work/services" "$XDG_DATA_HOME/Kelvane Games/Demo"
+  "$services" "$work/services" &
+  services_pid=$!
+  for _ in $(seq 100); do [ -s "$work/services/url" ] && break; sleep 0.1; done
+  [ -s "$work/services/url" ] || fail "the web-service fakes did not start"
+  printf 'string Kelvane API URL = %s\n' "$(cat "$work/services/url")" >"$work/services/prefs.prop.txt"
+  "$buildgamedata" --files "$XDG_DATA_HOME/Kelvane Games/Demo" "$work/services/prefs.prop.txt" ||
+    fail "the preferences could not be written"
+}
 
 # The game folder is copied: the program writes nothing into the build tree.
 cp -r "$demo" "$work/Demo"
 # Sound renders through the loopback device into a WAV file in the user's folder.
 render="$HOME/demo-render.wav"
+start_services
 # A demo that never quits (a load that keeps booting the game afresh) fails here, not in CI's timeout.
 PLAYHOST_SOUND_DEVICE=loopback PLAYHOST_SOUND_WAV="$render" timeout 180 "$program" "$work/Demo" >"$work/out" 2>"$work/err"
 status=$?
+stop_services
 echo "--- standard output (Demo lines)"; grep -E '^(Demo|Playhost):' "$work/out"
 echo "--- standard error"; cat "$work/err"
 [ "$status" -eq 0 ] || fail "Playhost exited with $status"
@@ -69,6 +93,10 @@ expected=(
   "Demo: walk-box area: crate selectable, a ray enters its box at 0.50; the quay closed around it with a margin of 0.8, reopened without it but for the margin's cells"
   "Demo: event log demo_choices holds 3 choices, 2 of them 3"
   "Demo: event log cut back to 1 choice before Left"
+  "Demo: the web service says: Ahoy from the loopback harbour"
+  "Demo: a missing page answers 404"
+  "Demo: JSON round trip kept Mistral Cove, 2 boats, tide 3"
+  "Demo: event log demo_harbour uploaded as elog_demo_harbour"
   "Demo: demo_crab.prop loaded while the thread waited"
   "Demo: dialogs in <>: demo_choose.dlog demo_intro.dlog demo_talk.dlog"
   "Demo: bundle demo_extra.bundle holds demo_note.prop"
@@ -89,6 +117,8 @@ if [ "$actual" != "$(printf '%s\n' "${expected[@]}")" ]; then
   diff <(printf '%s\n' "${expected[@]}") <(echo "$actual")
   fail "the stages' lines are out of order or missing"
 fi
+# The event log the online stage uploaded reached the bulkresource fake.
+grep -qx "elog_demo_harbour" "$work/services/uploads" || fail "the fakes received no elog_demo_harbour upload"
 save="$XDG_DATA_HOME/Kelvane Games/Demo/demo_slot.bundle"
 [ -s "$save" ] || fail "no save file at $save"
 
@@ -101,8 +131,10 @@ grep -qE "^GPU: drawing on the Vulkan device \(.*\), offscreen$" "$work/out" || 
 # Without a Vulkan driver (a driver manifest that does not exist) the headless device draws.
 rm -rf "$work/Demo" "$XDG_DATA_HOME"
 cp -r "$demo" "$work/Demo"
+start_services
 env -u VK_DRIVER_FILES VK_ICD_FILENAMES="$work/no-such-driver.json" timeout 180 "$program" "$work/Demo" >"$work/out" 2>"$work/err"
 status=$?
+stop_services
 echo "--- without a Vulkan driver"; grep -E '^(GPU|Playhost):' "$work/out"; cat "$work/err"
 [ "$status" -eq 0 ] || fail "Playhost without a Vulkan driver exited with $status"
 [ "$(grep -c '^GPU: ' "$work/out")" -eq 1 ] || fail "not one GPU line without a Vulkan driver"

@@ -418,6 +418,49 @@ local function KeepEventLog()
     assert(not EventLogActive("demo_choices"), "the event log is still registered")
 end
 
+-- Talks to the web services at the preferences' "Kelvane API URL" (scripts/demo-play.sh points
+-- it at its loopback fakes): a text fetched while this thread waits, a missing page answered
+-- with its status, a table sent through JSON and back, and an event log of typed events
+-- uploaded to the bulkresource service, waited for until the service lists it.
+local function TalkToServices()
+    local base = PropertyGet(GetPreferences(), "Kelvane API URL")
+    if type(base) ~= "string" or base:find("^http://127%.0%.0%.1:") == nil then
+        Say("no loopback web services in the preferences: the online stage is skipped")
+        return
+    end
+    local greeting = HttpGetAndWait(base .. "/demo/greeting", 10)
+    assert(type(greeting) == "string", "no greeting: " .. tostring(HttpGetLastError()))
+    Say("the web service says: " .. greeting)
+    local body, status = HttpGetAndWait(base .. "/demo/nowhere", 10)
+    assert(body == nil and status == 404, "a missing page gave " .. tostring(status))
+    Say("a missing page answers " .. status)
+
+    local sent = { harbour = "Mistral Cove", boats = { "skiff", "ketch" }, tide = 3 }
+    local json = HttpToJson(sent)
+    local back = HttpParseJson(json)
+    assert(back.harbour == sent.harbour and back.tide == 3 and back.boats[2] == "ketch",
+        "the JSON round trip changed the table: " .. json)
+    Say("JSON round trip kept " .. back.harbour .. ", " .. #back.boats .. " boats, tide " .. back.tide)
+    assert(HttpParseJson("[1,") == nil, "a damaged JSON text was read")
+
+    EventLogCreate("demo_harbour", { "Boat" })
+    CreateEventLogEvent("Boat", "skiff")
+    CreateEventLogEvent("Boat", 2, true)
+    assert(#QueryEventLog("demo_harbour", { { tag = "Boat" } }) == 2, "the harbour log lost events")
+    UploadEventLog("demo_harbour")
+    local uploads = ""
+    for _ = 1, 100 do
+        uploads = HttpGetAndWait(base .. "/demo/uploads", 10) or ""
+        if uploads:find("elog_demo_harbour", 1, true) ~= nil then
+            break
+        end
+        WaitForNextFrame()
+    end
+    assert(uploads:find("elog_demo_harbour", 1, true) ~= nil, "the upload never arrived: " .. uploads)
+    Say("event log demo_harbour uploaded as elog_demo_harbour")
+    EventLogRemove("demo_harbour")
+end
+
 -- Loads a resource while this thread waits, lists names through the root location, saves a
 -- bundle of the demo's own with an entry added by name, and reads a member of a resource
 -- object by its name.
@@ -535,6 +578,7 @@ function Demo.Boot()
         { "agents moved", MoveAgentsAndKeys },
         { "walk-box area", WalkAroundTheCrate },
         { "eventlog", KeepEventLog },
+        { "online", TalkToServices },
         { "resources", UseResources },
         { "particles", BurstParticles },
         { "chores", PlayCrabChore },

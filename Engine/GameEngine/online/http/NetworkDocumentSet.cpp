@@ -1,5 +1,10 @@
 #include "online/http/NetworkDocumentSet.h"
 
+#include <cstdio>
+#include <mutex>
+#include <set>
+#include <string>
+
 #include "core/console/ConsoleBase.h"
 #include "resource/locations/ResourceConcreteLocation.h"
 
@@ -20,7 +25,31 @@ String NetDocFileName(const String& name) {
     return String("IN_") + name;
 }
 
-void NetDocDeleteFile(const ResourceAddressString& address) {
+// The "IN_" file names that a set or a later owner holds now, in every set of the process:
+// replies of one document name received at once on two workers get files of their own.
+std::mutex gNetDocClaimLock;
+std::set<std::string> gNetDocClaimedFiles;
+
+String NetDocClaimFileName(const String& name) {
+    std::lock_guard<std::mutex> guard(gNetDocClaimLock);
+    String fileName = NetDocFileName(name);
+    for (int32_t n = 2; gNetDocClaimedFiles.count(fileName.c_str()) != 0; ++n) {
+        char suffix[24];
+        std::snprintf(suffix, sizeof(suffix), "-%d", int(n));
+        fileName = NetDocFileName(name) + suffix;
+    }
+    gNetDocClaimedFiles.insert(fileName.c_str());
+    return fileName;
+}
+
+void NetDocReleaseFileName(const String& fileName) {
+    std::lock_guard<std::mutex> guard(gNetDocClaimLock);
+    gNetDocClaimedFiles.erase(fileName.c_str());
+}
+
+}  // namespace
+
+void NetworkDocumentSet::DeleteFile(const ResourceAddressString& address) {
     if (address.mScheme == ResourceAddress::eScheme_None)
         return;
     const ResourceAddress* location = address.GetLocationAddress();
@@ -28,9 +57,8 @@ void NetDocDeleteFile(const ResourceAddressString& address) {
         location != nullptr ? ResourceConcreteLocation::FindByAddress(*location) : nullptr;
     if (concrete)
         concrete->DeleteResource(Symbol(address.GetResource()));
+    NetDocReleaseFileName(address.GetResource());
 }
-
-}  // namespace
 
 NetworkDocumentSet::NetworkDocumentSet() : mBody("{") {}
 
@@ -77,7 +105,7 @@ bool NetworkDocumentSet::AddDocument(const String& name, const String& text) {
     Ptr<NetworkDocument>& slot = mDocuments[name];
     if (slot) {
         if (slot->mbOwnsFile)
-            NetDocDeleteFile(slot->mAddress);
+            DeleteFile(slot->mAddress);
         delete slot.Get();
     }
     slot = new NetworkDocument(name);
@@ -153,11 +181,18 @@ bool NetworkDocumentSet::StoreMember(ResourceConcreteLocation* temp, const Strin
         return false;
     }
     NetworkDocument* document = TakeDocument(name);
+    if (document->mbOwnsFile)
+        DeleteFile(document->mAddress);
+    document->mbOwnsFile = false;
+    document->mAddress = ResourceAddressString();
     document->mFlags = NetworkDocument::eDocumentReceived;
     document->mStatus = String();
-    const String fileName = NetDocFileName(name);
-    if (!WriteResourceBytes(temp, fileName, value, length))
+    const String fileName = NetDocClaimFileName(name);
+    if (!WriteResourceBytes(temp, fileName, value, length)) {
+        temp->DeleteResource(Symbol(fileName));
+        NetDocReleaseFileName(fileName);
         return false;
+    }
     document->mAddress = temp->GetAddress().GetChildAddressString(fileName);
     document->mbOwnsFile = true;
     return true;
@@ -291,7 +326,7 @@ void NetworkDocumentSet::DetachFile(const String& name) {
 void NetworkDocumentSet::Clear() {
     for (auto& entry : mDocuments) {
         if (entry.second->mbOwnsFile)
-            NetDocDeleteFile(entry.second->mAddress);
+            DeleteFile(entry.second->mAddress);
         delete entry.second.Get();
     }
     mDocuments.clear();

@@ -9,8 +9,9 @@
 //
 // A multi-document reply is not parsed as JSON: the service puts its item key (the reply
 // header "X-KVG-itemKey") in front of every member name, and ParseReply cuts the reply at
-// those keys, writes every document to "IN_" + name in "<Temp>/" and applies the statuses of
-// the "manifest" member. The set owns its documents; the "IN_" files of the documents it
+// those keys, writes every document to "IN_" + name in "<Temp>/" (while another set or owner
+// holds that file, "IN_" + name + "-2" and so on) and applies the statuses of the "manifest"
+// member. The set owns its documents; the "IN_" files of the documents it
 // received are removed when the set goes, unless DetachFile handed one to another owner.
 //
 // Reply member names come from outside: a name becomes a file name only when IsValidName
@@ -92,6 +93,9 @@ public:
     // Whether a name from outside may become part of a file name: IsValidName and one safe
     // path component.
     static bool IsSafeReplyName(const String& name);
+    // Deletes the file at `address` (nothing for an empty address) and gives its name free
+    // again; the owner of a detached "IN_" file deletes it through this.
+    static void DeleteFile(const ResourceAddressString& address);
 
 private:
     void AppendMember(const String& name, const char* text, size_t length);

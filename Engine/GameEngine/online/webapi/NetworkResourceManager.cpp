@@ -36,14 +36,6 @@ void NetResSplitDocumentName(const String& documentName, String* pOutName, int32
     *pOutSequence = static_cast<int32_t>(std::strtol(documentName.c_str() + colon + 1, nullptr, 10));
 }
 
-void NetResDeleteFile(const ResourceAddressString& address) {
-    const ResourceAddress* location = address.GetLocationAddress();
-    Ptr<ResourceConcreteLocation> concrete =
-        location != nullptr ? ResourceConcreteLocation::FindByAddress(*location) : nullptr;
-    if (concrete)
-        concrete->DeleteResource(Symbol(address.GetResource()));
-}
-
 // Applies the reply of `response` to the batch's documents; the reply-level error text.
 String NetResApplyReply(NetworkResourceBatch* batch, const HttpResponse& response) {
     String error;
@@ -207,7 +199,7 @@ void NetworkResourceManager::RemoveInfo(NetworkResourceInfo* info, bool deleteFi
         Records(outgoing).erase(Ptr<NetworkResourceInfo>(info));
     }
     if (deleteFile)
-        NetResDeleteFile(info->mAddress);
+        NetworkDocumentSet::DeleteFile(info->mAddress);
     delete info;
 }
 
@@ -279,7 +271,7 @@ bool NetworkResourceManager::UploadCachedObjectToServer(const HandleBase& handle
     }
     if (!written) {
         NetResReport("could not write the object of", name);
-        NetResDeleteFile(info->mAddress);
+        NetworkDocumentSet::DeleteFile(info->mAddress);
         delete info;
         return false;
     }
@@ -300,7 +292,7 @@ bool NetworkResourceManager::UploadJSON(Ptr<DataStream> source, const String& na
     if (!file || source->CopyTo(file, 0, 0, size) != size) {
         file = nullptr;
         NetResReport("could not stage", name);
-        NetResDeleteFile(info->mAddress);
+        NetworkDocumentSet::DeleteFile(info->mAddress);
         delete info;
         return false;
     }

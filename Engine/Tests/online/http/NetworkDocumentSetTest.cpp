@@ -67,14 +67,47 @@ TEST_F(NetworkDocumentSetTest, ReferenceReplyWritesTheDocumentAndRemovesItWithTh
     EXPECT_FALSE(FileExists("IN_doc1"));
 }
 
-TEST_F(NetworkDocumentSetTest, DetachedFilesOutliveTheSet) {
+TEST_F(NetworkDocumentSetTest, DetachedFilesOutliveTheSetAndEveryLiveReplyKeepsItsOwnFile) {
+    ResourceAddressString detached;
     {
         NetworkDocumentSet set;
         String error;
         set.ParseReply(error, String(kReference), String("XK"));
+        EXPECT_STREQ(set.GetDocumentAddress(String("doc1"), detached).c_str(), "");
         set.DetachFile(String("doc1"));
     }
     EXPECT_TRUE(FileExists("IN_doc1"));
+
+    // Replies of one document name held at once (two requests finishing together on two
+    // workers, or a file another owner took) never share a file.
+    auto reply = [](const char* value) {
+        return String((std::string("{\"XKdoc1\":") + value +
+                       ",\"XKmanifest\":{\"doclist\":[{\"doc\":\"doc1\",\"status\":\"success\"}]}}").c_str());
+    };
+    {
+        NetworkDocumentSet first;
+        NetworkDocumentSet second;
+        String error;
+        first.ParseReply(error, reply("[2]"), String("XK"));
+        second.ParseReply(error, reply("[3]"), String("XK"));
+        second.ParseReply(error, reply("[4]"), String("XK"));  // its earlier file goes
+        String text;
+        EXPECT_STREQ(first.ReadDocument(String("doc1"), text).c_str(), "");
+        EXPECT_STREQ(text.c_str(), "[2]");
+        EXPECT_STREQ(second.ReadDocument(String("doc1"), text).c_str(), "");
+        EXPECT_STREQ(text.c_str(), "[4]");
+        EXPECT_EQ(ReadFile("IN_doc1"), "{\"x\":1}");
+        EXPECT_EQ(FileCount(), 3u);
+    }
+    EXPECT_EQ(FileCount(), 1u);
+    NetworkDocumentSet::DeleteFile(detached);
+    EXPECT_FALSE(FileExists("IN_doc1"));
+    {
+        NetworkDocumentSet set;
+        String error;
+        set.ParseReply(error, String(kReference), String("XK"));
+        EXPECT_EQ(ReadFile("IN_doc1"), "{\"x\":1}");  // the name is free again
+    }
 }
 
 TEST_F(NetworkDocumentSetTest, ManifestStatusesAndReplyErrors) {

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -19,6 +20,7 @@
 #include "support/ConsoleCapture.h"
 #include "support/ScopedEnvironment.h"
 #include "support/LoopbackAuth.h"
+#include "meta/MemoryStorage.h"
 
 namespace {
 
@@ -42,6 +44,37 @@ std::string CredTestRead(const std::filesystem::path& path) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+uint64_t CredTestTypeCrc(MetaClassDescription* type) {
+    return type->GetTypeNameSymbol().GetCRC();
+}
+
+// The block of a property set: its size first (counting itself), then `body`.
+metatest::ByteWriter& CredTestBlock(metatest::ByteWriter& out, const metatest::Bytes& body) {
+    return out.I32(int32_t(body.size() + 4)).Append(body);
+}
+
+// The main section of a store holding one credential `name` whose "data" is {key = value}:
+// a property set (version 2, flags 0) with no parents and the one group of credential maps,
+// whose only key "credentials" holds a map of one entry, the credential's property set with
+// the one group of text maps and its key "data".
+metatest::Bytes CredTestStoreMain(const char* name, const char* key, const char* value) {
+    metatest::ByteWriter dataBody;
+    dataBody.I32(0).I32(1);
+    dataBody.U64(CredTestTypeCrc(GetTypeDescription<Map<String, String>>())).I32(1).U64(Symbol("data").GetCRC());
+    dataBody.I32(1).Str(key).Str(value);
+    metatest::ByteWriter credential;
+    credential.I32(2).U32(0);
+    CredTestBlock(credential, dataBody.Get());
+    metatest::ByteWriter storeBody;
+    storeBody.I32(0).I32(1);
+    storeBody.U64(CredTestTypeCrc(GetTypeDescription<CredentialMap>())).I32(1).U64(Symbol("credentials").GetCRC());
+    storeBody.I32(1).Str(name).Append(credential.Get());
+    metatest::ByteWriter main;
+    main.I32(2).U32(0);
+    CredTestBlock(main, storeBody.Get());
+    return main.Get();
+}
+
 class NetworkCredentialsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -53,8 +86,7 @@ protected:
         mWorld.Start();
         ASSERT_TRUE(mUserFolder.IsValid());
         NetworkCredentials::SetSecretsPath(mSecretsFolder.File("private/kvcd.secrets"));
-        NetworkCredentials::Create();
-        mpCredentials = NetworkCredentials::Get();
+        StartRun();
     }
     void TearDown() override {
         mWorld.Stop();
@@ -77,6 +109,20 @@ protected:
         entitlement[String("Item")] = String("Season Pass");
         entitlements.AddElement(entitlement);
         mpCredentials->AddCredential(String("steam"), data, entitlements, false, nullptr, nullptr);
+    }
+    // Ends this run's credentials and unloads the store, so that the next Create reads its files.
+    void EndRun() {
+        NetworkCredentials::Destroy();
+        const ResourceAddress address = mpUser->GetAddress().GetChildAddress(Symbol("kvcd.prop"));
+        HandleBase handle = HandleObjectCache::Get()->FindHandle(address);
+        ASSERT_NE(handle.GetHandleObjectInfo(), nullptr);
+        EngineFrameCounters::AdvanceRenderFrame();
+        EngineFrameCounters::AdvanceRenderFrame();
+        ASSERT_TRUE(HandleObjectCache::Get()->UnloadHandle(handle));
+    }
+    void StartRun() {
+        NetworkCredentials::Create();
+        mpCredentials = NetworkCredentials::Get();
     }
     bool SignIn(CredTestResult& result) {
         mpCredentials->UploadCredentials(&CredTestCallback, &result);
@@ -308,16 +354,8 @@ TEST_F(NetworkCredentialsTest, TheStoreIsReadBackFromItsFiles) {
     AddUserFolder();
     AddSteam();
     // A later run: the store and its secrets come from the files.
-    NetworkCredentials::Destroy();
-    const ResourceAddress address = mpUser->GetAddress().GetChildAddress(Symbol("kvcd.prop"));
-    HandleBase handle = HandleObjectCache::Get()->FindHandle(address);
-    ASSERT_NE(handle.GetHandleObjectInfo(), nullptr);
-    EngineFrameCounters::AdvanceRenderFrame();
-    EngineFrameCounters::AdvanceRenderFrame();
-    ASSERT_TRUE(HandleObjectCache::Get()->UnloadHandle(handle));
-    handle.Clear();
-    NetworkCredentials::Create();
-    mpCredentials = NetworkCredentials::Get();
+    ASSERT_NO_FATAL_FAILURE(EndRun());
+    StartRun();
     Map<String, String> data;
     EntitlementArray entitlements;
     String error;
@@ -328,4 +366,39 @@ TEST_F(NetworkCredentialsTest, TheStoreIsReadBackFromItsFiles) {
     EXPECT_STREQ(data[String("password")].c_str(), "s3cr3t-pw");
     ASSERT_EQ(entitlements.GetSize(), 1);
     EXPECT_STREQ(entitlements[0][String("Item")].c_str(), "Season Pass");
+}
+
+TEST_F(NetworkCredentialsTest, TheStoreFileIsAPropertySetWrittenAndReadByHand) {
+    AddUserFolder();
+    Map<String, String> data;
+    data[String("Type")] = String("PC");
+    mpCredentials->AddCredential(String("steam"), data, EntitlementArray(), false, nullptr, nullptr);
+    const std::string file = CredTestRead(mUserFolder.File("kvcd.prop"));
+    ASSERT_GE(file.size(), 20u);
+    ASSERT_EQ(file.compare(0, 4, "6VSM"), 0);
+    uint32_t mainSize = 0, entries = 0;
+    std::memcpy(&mainSize, file.data() + 4, 4);
+    std::memcpy(&entries, file.data() + 16, 4);
+    const size_t head = 20 + 12 * size_t(entries);
+    ASSERT_LE(head + mainSize, file.size());
+    const metatest::Bytes main(file.begin() + head, file.begin() + head + mainSize);
+    EXPECT_EQ(main, CredTestStoreMain("steam", "Type", "PC"));
+
+    // A later run reads a store written by hand (same shape, so the same header and names).
+    ASSERT_NO_FATAL_FAILURE(EndRun());
+    const metatest::Bytes hand = CredTestStoreMain("gog", "Tier", "gold");
+    ASSERT_EQ(hand.size(), main.size());
+    std::string written = file;
+    written.replace(head, mainSize, reinterpret_cast<const char*>(hand.data()), hand.size());
+    std::ofstream(mUserFolder.File("kvcd.prop"), std::ios::binary | std::ios::trunc) << written;
+    StartRun();
+    Map<String, String> read;
+    EntitlementArray entitlements;
+    String error;
+    mpCredentials->GetCredential(String("gog"), read, entitlements, error);
+    EXPECT_TRUE(error.empty());
+    EXPECT_STREQ(read[String("Tier")].c_str(), "gold");
+    EXPECT_EQ(entitlements.GetSize(), 0);
+    mpCredentials->GetCredential(String("steam"), read, entitlements, error);
+    EXPECT_STREQ(error.c_str(), "Missing");
 }

@@ -1,0 +1,89 @@
+// playhost_loopback_services <folder>: the loopback fakes of the maker's web services as a
+// program of their own, for scripts that play a game against them (scripts/demo-play.sh).
+// It listens on 127.0.0.1 at a port the system picks and writes "<folder>/url" (the API base,
+// "http://127.0.0.1:<port>", written whole through a rename) once it serves:
+//
+//     /1/bulkresource/   the bulkresource fake (uploads kept, downloads, manifests)
+//     /1/auth/           the auth fake (a token document)
+//     /demo/greeting     200 with a fixed text
+//     /demo/uploads      200 with the names of every bulkresource upload received, one a line
+//
+// It serves until SIGTERM or SIGINT (at most ten minutes), then writes the names of every
+// upload received to "<folder>/uploads", one a line, and ends with 0.
+#include <pthread.h>
+
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "support/LoopbackAuth.h"
+#include "support/LoopbackBulkResource.h"
+#include "support/LoopbackHttpServer.h"
+
+namespace {
+
+constexpr const char kLoopbackGreeting[] = "Ahoy from the loopback harbour";
+constexpr time_t kLoopbackLifetimeSeconds = 600;
+
+std::string LoopbackJoinLines(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names)
+        text += name + "\n";
+    return text;
+}
+
+// Writes `text` to `path` through a temporary file, so that a reader never sees a part of it.
+bool LoopbackWriteWhole(const std::string& path, const std::string& text) {
+    const std::string temporary = path + ".tmp";
+    std::FILE* file = std::fopen(temporary.c_str(), "wb");
+    if (file == nullptr)
+        return false;
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    if (std::fclose(file) != 0 || !written || std::rename(temporary.c_str(), path.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+        return 2;
+    }
+    const std::string folder = argv[1];
+    // The signals are taken by sigtimedwait below: blocked before any server thread starts.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+    LoopbackHttpServer server;
+    if (!server.IsRunning()) {
+        std::fprintf(stderr, "%s: cannot listen on 127.0.0.1\n", argv[0]);
+        return 1;
+    }
+    LoopbackBulkResource bulk(server, "/1/bulkresource/");
+    LoopbackAuth auth(server, "/1/auth/");
+    auth.SetToken("{\"account\":\"loopback\",\"customercohort\":\"harbour\"}");
+    server.Route("/demo/greeting", [](const LoopbackRequest&) { return LoopbackReply::Text(200, kLoopbackGreeting); });
+    server.Route("/demo/uploads", [&bulk](const LoopbackRequest&) {
+        return LoopbackReply::Text(200, LoopbackJoinLines(bulk.GetUploadedNames()));
+    });
+    if (!LoopbackWriteWhole(folder + "/url", server.Url(""))) {
+        std::fprintf(stderr, "%s: cannot write %s/url\n", argv[0], folder.c_str());
+        return 1;
+    }
+    const timespec lifetime{kLoopbackLifetimeSeconds, 0};
+    sigtimedwait(&signals, nullptr, &lifetime);
+    if (!LoopbackWriteWhole(folder + "/uploads", LoopbackJoinLines(bulk.GetUploadedNames()))) {
+        std::fprintf(stderr, "%s: cannot write %s/uploads\n", argv[0], folder.c_str());
+        return 1;
+    }
+    return 0;
+}
