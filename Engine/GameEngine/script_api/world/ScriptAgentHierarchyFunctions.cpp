@@ -7,6 +7,7 @@
 
 #include "scene/Agent.h"
 #include "scene/Node.h"
+#include "scene/Scene.h"
 #include "script/ScriptManager.h"
 #include "script_api/world/ScriptAgentArguments.h"
 
@@ -196,4 +197,15 @@ int ScriptAgentHierarchyFunctions::AgentHasNode(lua_State* L) {
     const bool named = ScriptAgentArguments::IsJointName(L, 2);
     const Symbol name = named ? Symbol(lua_tostring(L, 2)) : Symbol();
     return HierarchyBoolean(L, agent != nullptr && named && agent->FindJointNode(name) != nullptr);
+}
+
+// AgentInsert(agent, other): nothing when either is missing or the other agent's scene holds
+// no record of the agent's name.
+int ScriptAgentHierarchyFunctions::AgentInsert(lua_State* L) {
+    Agent* agent = ScriptAgentArguments::ToAgent(L, 1, "AgentInsert");
+    Agent* other = ScriptAgentArguments::ToAgent(L, 2, "AgentInsert");
+    lua_settop(L, 0);
+    if (agent != nullptr && other != nullptr && other->GetScene() != nullptr)
+        other->GetScene()->MoveAgentInfoBefore(agent->GetName(), other->GetName());
+    return 0;
 }
