@@ -2,8 +2,6 @@
 
 #include <lua.hpp>
 
-#include <deque>
-#include <vector>
 
 #include "scene/Agent.h"
 #include "scene/Node.h"
@@ -163,23 +161,21 @@ int ScriptAgentHierarchyFunctions::AgentGetChildren(lua_State* L) {
 }
 
 // AgentGetAttachments(agent) -> every agent attached anywhere in the agent's own node tree
-// (its joints included), breadth first.
+// (its joints included), breadth first: the walk appends the children of each of the agent's
+// own nodes to a working list of nodes and gathers the agents of the others.
 int ScriptAgentHierarchyFunctions::AgentGetAttachments(lua_State* L) {
     Agent* agent = ScriptAgentArguments::ToAgent(L, 1, "AgentGetAttachments");
     if (agent == nullptr || agent->GetNode() == nullptr)
         return HierarchyNil(L);
-    std::deque<Node*> nodes{agent->GetNode()};
-    std::vector<Agent*> attached;
-    while (!nodes.empty()) {
-        Node* node = nodes.front();
-        nodes.pop_front();
+    List<Node*> nodes;
+    nodes.push_back(agent->GetNode());
+    List<Agent*> attached;
+    for (Node* node : nodes) {
         Agent* owner = node->GetAgent();
-        if (owner == agent) {
-            for (Node* child = node->GetFirstChild(); child != nullptr; child = child->GetNextSibling())
-                nodes.push_back(child);
-        } else if (owner != nullptr) {
+        if (owner == agent)
+            node->AppendChildren(nodes);
+        else if (owner != nullptr)
             attached.push_back(owner);
-        }
     }
     lua_settop(L, 0);
     lua_createtable(L, static_cast<int>(attached.size()), 0);

@@ -153,18 +153,6 @@ float BoxRadius(const BoundingBox& box) {
     return std::max(box.mMin.Length(), box.mMax.Length());
 }
 
-// Cursor 0 in game-view pixels; false without a game window.
-bool CursorInGameView(int32_t* pX, int32_t* pY) {
-    GameWindow* window = GameWindow::Get();
-    if (window == nullptr)
-        return false;
-    const NativePoint cursor = window->GetCursorPos(0);
-    const Vector2 offset = DisplaySettings::GetGameViewOffset();
-    *pX = cursor.x - static_cast<int32_t>(offset.x);
-    *pY = cursor.y - static_cast<int32_t>(offset.y);
-    return true;
-}
-
 // A float truncated into the int32 range (NaN gives 0).
 int32_t TruncateToInt(float value) {
     if (!(value == value))
