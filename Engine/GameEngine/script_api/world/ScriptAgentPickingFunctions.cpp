@@ -60,15 +60,26 @@ Camera* SceneCamera(Agent* agent) {
     return camera != nullptr && camera->GetAgent() != nullptr ? camera : nullptr;
 }
 
-// The screen position of argument `index` (x, y table or a Vector3); (0, 0) reported when it
+// The screen position of argument `index` (x, y table or a Vector3); false, reported, when it
 // gives none.
-Vector2 PickScreenArgument(lua_State* L, int index, const char* function) {
-    Vector2 position;
-    if (lua_gettop(L) < index || !ScriptManager::ToVector2(L, index, &position)) {
+bool PickScreenArgument(lua_State* L, int index, const char* function, Vector2* pOut) {
+    if (lua_gettop(L) < index || !ScriptManager::ToVector2(L, index, pOut)) {
         ScriptManager::Report("ScriptError", "%s: screen position expected for argument %d\n", function, index);
-        return Vector2();
+        return false;
     }
-    return position;
+    return true;
+}
+
+// Cursor 0 in game-view pixels; false without an active game window.
+bool CursorInGameView(int32_t* pX, int32_t* pY) {
+    GameWindow* window = GameWindow::Get();
+    if (window == nullptr || !window->IsActive())
+        return false;
+    const NativePoint cursor = window->GetCursorPos(0);
+    const Vector2 offset = DisplaySettings::GetGameViewOffset();
+    *pX = cursor.x - static_cast<int32_t>(offset.x);
+    *pY = cursor.y - static_cast<int32_t>(offset.y);
+    return true;
 }
 
 // The picking options after the position: selectable only (default true) when two or more
@@ -92,10 +103,6 @@ int PushBool(lua_State* L, bool value) {
     lua_settop(L, 0);
     lua_pushboolean(L, value ? 1 : 0);
     return 1;
-}
-
-Agent* AsAgent(WeakPointerID* object) {
-    return dynamic_cast<Agent*>(object);
 }
 
 // An oriented box in the world: centre, the three unit axes and the half lengths along them.
@@ -178,31 +185,43 @@ float Side(const Vector3& s, const Vector3& direction, const Vector3& point) {
 
 // AgentAtCursorPos() -> the game-selectable agent under cursor 0, or nil.
 int ScriptAgentPickingFunctions::AgentAtCursorPos(lua_State* L) {
-    return PushAgentResult(L, AsAgent(GetAgentAtCursor(0, true)));
+    int32_t x = 0;
+    int32_t y = 0;
+    Selectable* module = CursorInGameView(&x, &y) ? Selectable::PickAtScreenPos(x, y, true, nullptr) : nullptr;
+    return PushAgentResult(L, module != nullptr ? module->GetAgent() : nullptr);
 }
 
 // AgentIsUnderCursor(agent) -> whether the ray through cursor 0 meets the agent's box.
 int ScriptAgentPickingFunctions::AgentIsUnderCursor(lua_State* L) {
-    Agent* agent = ScriptAgentArguments::ToAgent(L, 1, "AgentIsUnderCursor");
-    return PushBool(L, agent != nullptr && IsAgentUnderCursor(agent, 0));
+    Selectable* module = ModuleArgument(L, 1, "AgentIsUnderCursor");
+    int32_t x = 0;
+    int32_t y = 0;
+    return PushBool(L, module != nullptr && CursorInGameView(&x, &y) && module->HitTest(x, y));
 }
 
 // AgentAtScreenPos(position, [selectable only], [scene]): the logical position taken to a
 // pixel of the game view; nil without a game window.
 int ScriptAgentPickingFunctions::AgentAtScreenPos(lua_State* L) {
-    const Vector2 p = PickScreenArgument(L, 1, "AgentAtScreenPos");
+    Vector2 p;
+    if (!PickScreenArgument(L, 1, "AgentAtScreenPos", &p))
+        return PushAgentResult(L, nullptr);
     bool selectableOnly = true;
     Scene* scene = nullptr;
     PickOptions(L, &selectableOnly, &scene);
+    GameWindow* window = GameWindow::Get();
+    if (window == nullptr || !window->IsActive())
+        return PushAgentResult(L, nullptr);
     const Vector2 size = DisplaySettings::GetGameViewSize();
-    const int32_t px = TruncateToInt(size.x * p.x);
-    const int32_t py = TruncateToInt(size.y * p.y);
-    return PushAgentResult(L, AsAgent(GetAgentAtScreenPos(px, py, selectableOnly, scene)));
+    Selectable* module = Selectable::PickAtScreenPos(TruncateToInt(size.x * p.x), TruncateToInt(size.y * p.y),
+                                                     selectableOnly, scene);
+    return PushAgentResult(L, module != nullptr ? module->GetAgent() : nullptr);
 }
 
 // AgentAtLogicalScreenPos(position, [selectable only], [scene]).
 int ScriptAgentPickingFunctions::AgentAtLogicalScreenPos(lua_State* L) {
-    const Vector2 p = PickScreenArgument(L, 1, "AgentAtLogicalScreenPos");
+    Vector2 p;
+    if (!PickScreenArgument(L, 1, "AgentAtLogicalScreenPos", &p))
+        return PushAgentResult(L, nullptr);
     bool selectableOnly = true;
     Scene* scene = nullptr;
     PickOptions(L, &selectableOnly, &scene);
@@ -213,7 +232,9 @@ int ScriptAgentPickingFunctions::AgentAtLogicalScreenPos(lua_State* L) {
 // AgentsAtLogicalScreenPos(position, [selectable only], [scene]) -> every agent hit, nearest
 // first (one per distance), or nil when none is.
 int ScriptAgentPickingFunctions::AgentsAtLogicalScreenPos(lua_State* L) {
-    const Vector2 p = PickScreenArgument(L, 1, "AgentsAtLogicalScreenPos");
+    Vector2 p;
+    if (!PickScreenArgument(L, 1, "AgentsAtLogicalScreenPos", &p))
+        return PushAgentResult(L, nullptr);
     bool selectableOnly = true;
     Scene* scene = nullptr;
     PickOptions(L, &selectableOnly, &scene);
@@ -236,9 +257,10 @@ int ScriptAgentPickingFunctions::AgentsAtLogicalScreenPos(lua_State* L) {
 
 // IsAgentAtLogicalScreenPos(agent, position).
 int ScriptAgentPickingFunctions::IsAgentAtLogicalScreenPos(lua_State* L) {
-    Agent* agent = ScriptAgentArguments::ToAgent(L, 1, "IsAgentAtLogicalScreenPos");
-    const Vector2 p = PickScreenArgument(L, 2, "IsAgentAtLogicalScreenPos");
-    return PushBool(L, agent != nullptr && IsAgentAtLogicalScreenPos(agent, p.x, p.y));
+    Selectable* module = ModuleArgument(L, 1, "IsAgentAtLogicalScreenPos");
+    Vector2 p;
+    const bool given = PickScreenArgument(L, 2, "IsAgentAtLogicalScreenPos", &p);
+    return PushBool(L, module != nullptr && given && module->HitTestLogical(p.x, p.y));
 }
 
 // AgentSelectionIsOccluded(agent) -> whether blockers hide the agent's box.

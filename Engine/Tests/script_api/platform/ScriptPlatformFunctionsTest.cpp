@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -380,6 +381,7 @@ TEST_F(ScriptPlatformFunctions, ExecuteOpensOnlyDocumentsAndWebAddresses) {
     String userFolder;
     KVPlatform::Get()->GetUserFolder(userFolder, String());
     const std::string user(userFolder.c_str());
+    std::filesystem::create_directories(user);
     const std::string document = WriteFile(user + "notes.txt", "hello\r\n\r\n", 0644);
     const std::string program = WriteFile(user + "run.sh", "#!/bin/sh\n", 0755);
     const std::string launcher = WriteFile(user + "game.desktop", "[Desktop Entry]\n", 0644);

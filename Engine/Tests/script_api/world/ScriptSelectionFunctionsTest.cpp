@@ -9,6 +9,8 @@
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "resource/types/PreloadPackage.h"
+#include "core/time/EngineFrameCounters.h"
+#include "scene/Camera.h"
 #include "scene/SceneTestGame.h"
 #include "scene/Selectable.h"
 #include "scene/walk/WalkBoxes.h"
@@ -79,6 +81,10 @@ protected:
         DisplaySettings::Reset();
     }
 
+    // Makes the agent's camera the active one of its scene (picking looks through it).
+    static void ActivateCamera(const char* agent) {
+        Find(agent)->GetNode()->GetObjData<Camera>(Symbol())->Activate();
+    }
     static void RunCases(std::initializer_list<std::pair<const char*, const char*>> cases) {
         for (const auto& [chunk, expected] : cases)
             EXPECT_EQ(RunChunk(chunk), expected) << chunk;
@@ -204,6 +210,7 @@ TEST_F(ScriptSelectionFunctions, TheSkipSwitchOfScenePreloadsIsSetFromScript) {
 TEST_F(ScriptSelectionFunctions, PickingByLogicalPositionFollowsTheSelectableList) {
     // "ghost" stands at the origin with the crate; it is not game selectable, so it comes after
     // the crate in the module list.
+    ActivateCamera("QuayCam");
     RunChunk(kVectorPrinter);
     RunChunk("barrelAt = AgentGetLogicalScreenPos('barrel')");
     RunCases({
@@ -261,7 +268,8 @@ TEST_F(ScriptSelectionFunctions, PickingByLogicalPositionFollowsTheSelectableLis
         {"return tostring(IsAgentAtLogicalScreenPos('nobody', Vector(0.5, 0.5, 0)))", "false"},
         {"return tostring(AgentIsUnderCursor())", "false"},
     });
-    EXPECT_TRUE(console.Contains("ScriptError"));
+    EXPECT_TRUE(console.Contains("screen position expected"));
+    EXPECT_TRUE(console.Contains("no agent"));
 }
 
 TEST_F(ScriptSelectionFunctions, APickPrefersTheSceneOfHigherPriority) {
@@ -272,10 +280,12 @@ TEST_F(ScriptSelectionFunctions, APickPrefersTheSceneOfHigherPriority) {
     AddRecord(pier, "PierCam", {"module_camera.prop"});
     AddRecord(pier, "post", {Selectable::kModuleFile});
     WriteScene(pier, "pier.scene");
-    Scene::RequestOpen(ResourceAddress(String("pier.scene")), SceneScript(), Scene::kDefaultAgentPriority);
+    Scene::RequestAdd(ResourceAddress(String("pier.scene")), SceneScript(), Scene::kDefaultAgentPriority, true, false);
     Frame();
     Frame();
     ASSERT_NE(Find("post"), nullptr);
+    ActivateCamera("QuayCam");
+    ActivateCamera("PierCam");
     Find("PierCam")->GetNode()->SetWorldPosition(Vector3(0, 0, -10), true);
     Find("post")->GetNode()->SetWorldPosition(Vector3(0, 0, 5), true);
     Scene::FindActiveScene(Symbol("quay"))->SetRenderPriority(1);
@@ -298,6 +308,7 @@ TEST_F(ScriptSelectionFunctions, APickPrefersTheSceneOfHigherPriority) {
 }
 
 TEST_F(ScriptSelectionFunctions, SelectionBoxesOverlapContainAndOcclude) {
+    ActivateCamera("QuayCam");
     RunChunk(kVectorPrinter);
     // The ghost's box: (-1, -2, -3) to (1, 2, 3).
     RunChunk("AgentSetProperty('ghost', 'Extents Min', Vector(-1, -2, -3)) "
@@ -329,7 +340,7 @@ TEST_F(ScriptSelectionFunctions, SelectionBoxesOverlapContainAndOcclude) {
         {"return V(AgentGetCorner('ghost', 6))", "1 -2 -3"},
         {"return V(AgentGetCorner('ghost', 7.9))", "-1 -2 -3"},
         {"return V(AgentGetCorner('ghost', -1))", "-1 -2 -3"},
-        {"return V(AgentGetCorner('ghost', 1e30))", "-1 -2 -3"},
+        {"return V(AgentGetCorner('ghost', 1e30))", "1 2 3"},  // held at the largest integer, low bits 0
         {"return V(AgentGetCorner('rope', 1))", "0 0 0"},
         {"return V(AgentGetSelectionCenter('barrel'))", "0 0 0"},
         {"AgentSetWorldPos('barrel', Vector(3, 0, 0)) return V(AgentGetSelectionCenter('barrel', true))", "3 0 0"},
@@ -340,6 +351,7 @@ TEST_F(ScriptSelectionFunctions, SelectionBoxesOverlapContainAndOcclude) {
     });
     // A nearer box covering the crate's outline hides it; not the other way round.
     RunChunk("AgentSetRot('barrel', Vector(0, 0, 0)) AgentSetWorldPos('barrel', Vector(0, 0, -5))");
+    EngineFrameCounters::AdvanceFrame();  // outlines are kept for a frame
     RunCases({
         {"return tostring(AgentSelectionIsOccluded('crate'))", "true"},
         {"return tostring(AgentSelectionIsOccluded('barrel'))", "false"},
@@ -349,6 +361,7 @@ TEST_F(ScriptSelectionFunctions, SelectionBoxesOverlapContainAndOcclude) {
 }
 
 TEST_F(ScriptSelectionFunctions, DistanceToTheOutlineOfAnAgentOnScreen) {
+    ActivateCamera("QuayCam");
     // "rope" marks a front side edge of the crate's box: (0.5, 0, -0.5); the box is symmetric,
     // so the edge on the right of the view lies at the larger of its x and 1 - x.
     Find("rope")->GetNode()->SetWorldPosition(Vector3(0.5f, 0.0f, -0.5f), true);
@@ -377,5 +390,6 @@ TEST_F(ScriptSelectionFunctions, InsertingMovesTheAgentsRecordBeforeAnother) {
     RunChunk("AgentInsert('crate', 'crate') AgentInsert('crate') AgentInsert('nobody', 'rope') AgentPreLoad('crate') "
              "AgentPreLoad()");
     EXPECT_EQ(quay->FindAgentInfo(Symbol("crate"))->mpNext, quay->FindAgentInfo(Symbol("rope")));
-    EXPECT_TRUE(console.Contains("ScriptError"));
+    EXPECT_TRUE(console.Contains("AgentInsert: no agent"));
+    EXPECT_TRUE(console.Contains("AgentPreLoad: no agent"));
 }
