@@ -191,7 +191,9 @@ int GetInstallPath(lua_State* L) {
     const char* executable = GameEngine::GetExecutablePath();
     const std::string path = executable != nullptr ? std::string(executable) : std::string();
     const size_t slash = path.find_last_of('/');
-    if (program.empty() || slash == std::string::npos || path.compare(slash + 1, std::string::npos, program.c_str()) != 0) {
+    const bool ours = !program.empty() && slash != std::string::npos &&
+                      path.compare(slash + 1, std::string::npos, program.c_str()) == 0;
+    if (!ours) {
         lua_pushnil(L);
         return 1;
     }

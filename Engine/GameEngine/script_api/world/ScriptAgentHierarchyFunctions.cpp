@@ -17,21 +17,6 @@ int HierarchyNil(lua_State* L) {
     return 1;
 }
 
-int HierarchyBoolean(lua_State* L, bool value) {
-    lua_settop(L, 0);
-    lua_pushboolean(L, value);
-    return 1;
-}
-
-int HierarchyAgent(lua_State* L, Agent* agent) {
-    lua_settop(L, 0);
-    if (agent != nullptr)
-        agent->PushScriptObject(L);
-    else
-        lua_pushnil(L);
-    return 1;
-}
-
 // The keep-world flag: true unless argument `index` is given and false.
 bool HierarchyKeepWorld(lua_State* L, int index) {
     return lua_gettop(L) < index || lua_toboolean(L, index) != 0;
@@ -110,13 +95,13 @@ int ScriptAgentHierarchyFunctions::AgentIsAncestor(lua_State* L) {
     Agent* owner = HierarchyParentAgent(agent);
     for (int level = 0; owner != nullptr && owner != other && level < kMaxAncestorLevels; ++level)
         owner = HierarchyParentAgent(owner);
-    return HierarchyBoolean(L, owner == other);
+    return ScriptAgentArguments::AnswerBoolean(L, owner == other);
 }
 
 // AgentGetParent(agent) -> the agent owning the node the agent hangs from; nil at the top.
 int ScriptAgentHierarchyFunctions::AgentGetParent(lua_State* L) {
     Agent* agent = ScriptAgentArguments::ToAgent(L, 1, "AgentGetParent");
-    return HierarchyAgent(L, agent != nullptr ? HierarchyParentAgent(agent) : nullptr);
+    return ScriptAgentArguments::AnswerAgent(L, agent != nullptr ? HierarchyParentAgent(agent) : nullptr);
 }
 
 // AgentGetParentNode(agent) -> the name (a Symbol) of the node the agent hangs from, or nil.
@@ -134,13 +119,13 @@ int ScriptAgentHierarchyFunctions::AgentHasChild(lua_State* L) {
     Agent* agent = ScriptAgentArguments::ToAgent(L, 1, "AgentHasChild");
     if (agent == nullptr)
         return HierarchyNil(L);
-    return HierarchyBoolean(L, HierarchyFirstChild(agent) != nullptr);
+    return ScriptAgentArguments::AnswerBoolean(L, HierarchyFirstChild(agent) != nullptr);
 }
 
 int ScriptAgentHierarchyFunctions::AgentGetChild(lua_State* L) {
     Agent* agent = ScriptAgentArguments::ToAgent(L, 1, "AgentGetChild");
     Node* child = agent != nullptr ? HierarchyFirstChild(agent) : nullptr;
-    return HierarchyAgent(L, child != nullptr ? child->GetAgent() : nullptr);
+    return ScriptAgentArguments::AnswerAgent(L, child != nullptr ? child->GetAgent() : nullptr);
 }
 
 // AgentGetChildren(agent) -> the agents hanging from the agent's root node, in child order.
@@ -192,7 +177,7 @@ int ScriptAgentHierarchyFunctions::AgentHasNode(lua_State* L) {
     Agent* agent = ScriptAgentArguments::ToAgent(L, 1, "AgentHasNode");
     const bool named = ScriptAgentArguments::IsJointName(L, 2);
     const Symbol name = named ? Symbol(lua_tostring(L, 2)) : Symbol();
-    return HierarchyBoolean(L, agent != nullptr && named && agent->FindJointNode(name) != nullptr);
+    return ScriptAgentArguments::AnswerBoolean(L, agent != nullptr && named && agent->FindJointNode(name) != nullptr);
 }
 
 // AgentInsert(agent, other): nothing when either is missing or the other agent's scene holds

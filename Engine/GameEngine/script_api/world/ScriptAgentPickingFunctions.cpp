@@ -90,21 +90,6 @@ void PickOptions(lua_State* L, bool* pSelectableOnly, Scene** ppScene) {
     *ppScene = count >= 3 ? ScriptWorldArguments::ToScene(L, 3) : nullptr;
 }
 
-int PushAgentResult(lua_State* L, Agent* agent) {
-    lua_settop(L, 0);
-    if (agent != nullptr)
-        agent->PushScriptObject(L);
-    else
-        lua_pushnil(L);
-    return 1;
-}
-
-int PushBool(lua_State* L, bool value) {
-    lua_settop(L, 0);
-    lua_pushboolean(L, value ? 1 : 0);
-    return 1;
-}
-
 // An oriented box in the world: centre, the three unit axes and the half lengths along them.
 struct OrientedBox {
     Vector3 mCentre;
@@ -188,7 +173,7 @@ int ScriptAgentPickingFunctions::AgentAtCursorPos(lua_State* L) {
     int32_t x = 0;
     int32_t y = 0;
     Selectable* module = CursorInGameView(&x, &y) ? Selectable::PickAtScreenPos(x, y, true, nullptr) : nullptr;
-    return PushAgentResult(L, module != nullptr ? module->GetAgent() : nullptr);
+    return ScriptAgentArguments::AnswerAgent(L, module != nullptr ? module->GetAgent() : nullptr);
 }
 
 // AgentIsUnderCursor(agent) -> whether the ray through cursor 0 meets the agent's box.
@@ -196,7 +181,8 @@ int ScriptAgentPickingFunctions::AgentIsUnderCursor(lua_State* L) {
     Selectable* module = ModuleArgument(L, 1, "AgentIsUnderCursor");
     int32_t x = 0;
     int32_t y = 0;
-    return PushBool(L, module != nullptr && CursorInGameView(&x, &y) && module->HitTest(x, y));
+    const bool hit = module != nullptr && CursorInGameView(&x, &y) && module->HitTest(x, y);
+    return ScriptAgentArguments::AnswerBoolean(L, hit);
 }
 
 // AgentAtScreenPos(position, [selectable only], [scene]): the logical position taken to a
@@ -204,29 +190,29 @@ int ScriptAgentPickingFunctions::AgentIsUnderCursor(lua_State* L) {
 int ScriptAgentPickingFunctions::AgentAtScreenPos(lua_State* L) {
     Vector2 p;
     if (!PickScreenArgument(L, 1, "AgentAtScreenPos", &p))
-        return PushAgentResult(L, nullptr);
+        return ScriptAgentArguments::AnswerAgent(L, nullptr);
     bool selectableOnly = true;
     Scene* scene = nullptr;
     PickOptions(L, &selectableOnly, &scene);
     GameWindow* window = GameWindow::Get();
     if (window == nullptr || !window->IsActive())
-        return PushAgentResult(L, nullptr);
+        return ScriptAgentArguments::AnswerAgent(L, nullptr);
     const Vector2 size = DisplaySettings::GetGameViewSize();
     Selectable* module = Selectable::PickAtScreenPos(TruncateToInt(size.x * p.x), TruncateToInt(size.y * p.y),
                                                      selectableOnly, scene);
-    return PushAgentResult(L, module != nullptr ? module->GetAgent() : nullptr);
+    return ScriptAgentArguments::AnswerAgent(L, module != nullptr ? module->GetAgent() : nullptr);
 }
 
 // AgentAtLogicalScreenPos(position, [selectable only], [scene]).
 int ScriptAgentPickingFunctions::AgentAtLogicalScreenPos(lua_State* L) {
     Vector2 p;
     if (!PickScreenArgument(L, 1, "AgentAtLogicalScreenPos", &p))
-        return PushAgentResult(L, nullptr);
+        return ScriptAgentArguments::AnswerAgent(L, nullptr);
     bool selectableOnly = true;
     Scene* scene = nullptr;
     PickOptions(L, &selectableOnly, &scene);
     Selectable* module = Selectable::PickAtLogicalScreenPos(p.x, p.y, selectableOnly, scene);
-    return PushAgentResult(L, module != nullptr ? module->GetAgent() : nullptr);
+    return ScriptAgentArguments::AnswerAgent(L, module != nullptr ? module->GetAgent() : nullptr);
 }
 
 // AgentsAtLogicalScreenPos(position, [selectable only], [scene]) -> every agent hit, nearest
@@ -234,7 +220,7 @@ int ScriptAgentPickingFunctions::AgentAtLogicalScreenPos(lua_State* L) {
 int ScriptAgentPickingFunctions::AgentsAtLogicalScreenPos(lua_State* L) {
     Vector2 p;
     if (!PickScreenArgument(L, 1, "AgentsAtLogicalScreenPos", &p))
-        return PushAgentResult(L, nullptr);
+        return ScriptAgentArguments::AnswerAgent(L, nullptr);
     bool selectableOnly = true;
     Scene* scene = nullptr;
     PickOptions(L, &selectableOnly, &scene);
@@ -260,13 +246,13 @@ int ScriptAgentPickingFunctions::IsAgentAtLogicalScreenPos(lua_State* L) {
     Selectable* module = ModuleArgument(L, 1, "IsAgentAtLogicalScreenPos");
     Vector2 p;
     const bool given = PickScreenArgument(L, 2, "IsAgentAtLogicalScreenPos", &p);
-    return PushBool(L, module != nullptr && given && module->HitTestLogical(p.x, p.y));
+    return ScriptAgentArguments::AnswerBoolean(L, module != nullptr && given && module->HitTestLogical(p.x, p.y));
 }
 
 // AgentSelectionIsOccluded(agent) -> whether blockers hide the agent's box.
 int ScriptAgentPickingFunctions::AgentSelectionIsOccluded(lua_State* L) {
     Agent* agent = ScriptAgentArguments::ToAgent(L, 1, "AgentSelectionIsOccluded");
-    return PushBool(L, agent != nullptr && Selectable::IsOccluded(agent));
+    return ScriptAgentArguments::AnswerBoolean(L, agent != nullptr && Selectable::IsOccluded(agent));
 }
 
 // AgentCollide(agent, other) -> whether the two placed boxes overlap.
@@ -276,15 +262,15 @@ int ScriptAgentPickingFunctions::AgentCollide(lua_State* L) {
     Selectable* first = ModuleArgument(L, 1, "AgentCollide", &a);
     Selectable* second = ModuleArgument(L, 2, "AgentCollide", &b);
     if (first == nullptr || second == nullptr)
-        return PushBool(L, false);
+        return ScriptAgentArguments::AnswerBoolean(L, false);
     const BoundingBox& boxA = first->GetBoundingBox();
     const BoundingBox& boxB = second->GetBoundingBox();
     const Transform placeA = a->GetWorldTransform();
     const Transform placeB = b->GetWorldTransform();
     // Far apart: the bounding spheres around the agents' origins do not meet.
     if ((placeB.mTrans - placeA.mTrans).Length() >= BoxRadius(boxA) + BoxRadius(boxB))
-        return PushBool(L, false);
-    return PushBool(L, OrientedBoxesOverlap(PlaceBox(boxA, placeA), PlaceBox(boxB, placeB)));
+        return ScriptAgentArguments::AnswerBoolean(L, false);
+    return ScriptAgentArguments::AnswerBoolean(L, OrientedBoxesOverlap(PlaceBox(boxA, placeA), PlaceBox(boxB, placeB)));
 }
 
 // AgentContaining(agent, other) -> whether the other's placed box lies wholly inside the
@@ -295,7 +281,7 @@ int ScriptAgentPickingFunctions::AgentContaining(lua_State* L) {
     Selectable* outer = ModuleArgument(L, 1, "AgentContaining", &a);
     Selectable* inner = ModuleArgument(L, 2, "AgentContaining", &b);
     if (outer == nullptr || inner == nullptr)
-        return PushBool(L, false);
+        return ScriptAgentArguments::AnswerBoolean(L, false);
     const Transform relative = b->GetWorldTransform() / a->GetWorldTransform();
     const BoundingBox& box = outer->GetBoundingBox();
     constexpr float kSlack = 1e-5f;
@@ -305,9 +291,9 @@ int ScriptAgentPickingFunctions::AgentContaining(lua_State* L) {
         const Vector3 p = relative.TransformPoint(corner);
         if (p.x < box.mMin.x - kSlack || p.y < box.mMin.y - kSlack || p.z < box.mMin.z - kSlack ||
             p.x > box.mMax.x + kSlack || p.y > box.mMax.y + kSlack || p.z > box.mMax.z + kSlack)
-            return PushBool(L, false);
+            return ScriptAgentArguments::AnswerBoolean(L, false);
     }
-    return PushBool(L, true);
+    return ScriptAgentArguments::AnswerBoolean(L, true);
 }
 
 // AgentSetSelectable(agent, value): the agent's "Game Selectable" key, converted to the key's
@@ -431,9 +417,10 @@ int ScriptAgentPickingFunctions::AgentIsOnScreen(lua_State* L) {
     Selectable* module = ModuleArgument(L, 1, "AgentIsOnScreen", &agent);
     Camera* camera = SceneCamera(agent);
     if (module == nullptr || camera == nullptr)
-        return PushBool(L, false);
+        return ScriptAgentArguments::AnswerBoolean(L, false);
     const BoundingBox& box = module->GetBoundingBox();
-    return PushBool(L, camera->IsBoxVisible(box.mMin, box.mMax, agent->GetWorldTransform(), Vector3(1.0f, 1.0f, 1.0f)));
+    const bool visible = camera->IsBoxVisible(box.mMin, box.mMax, agent->GetWorldTransform(), Vector3(1.0f, 1.0f, 1.0f));
+    return ScriptAgentArguments::AnswerBoolean(L, visible);
 }
 
 // AgentGetCorner(agent, corner) -> one corner of the box in the agent's frame; (0, 0, 0)
