@@ -59,6 +59,15 @@ int32_t TruncateNumber(double value) {
     return static_cast<int32_t>(value);
 }
 
+// Clears the stack and hands the platform object (when there is one) to `call`; no results.
+template <class Call>
+int OnPlatform(lua_State* L, Call call) {
+    lua_settop(L, 0);
+    if (KVPlatform* platform = KVPlatform::Get())
+        call(*platform);
+    return 0;
+}
+
 }  // namespace
 
 namespace ScriptPlatformStoreFunctions {
@@ -105,10 +114,7 @@ int PlatformGlobalData_Get(lua_State* L) {
 }
 
 int StartExternalPlatforms(lua_State* L) {
-    lua_settop(L, 0);
-    if (KVPlatform* platform = KVPlatform::Get())
-        platform->StartExternalPlatforms();
-    return 0;
+    return OnPlatform(L, [&](KVPlatform& platform) { platform.StartExternalPlatforms(); });
 }
 
 // PlatformUnlockAchievement(name): logs the event, then unlocks in every running store.
@@ -146,10 +152,7 @@ int PlatformGetAchievements(lua_State* L) {
 
 int PlatformResetStatsAndAchievements(lua_State* L) {
     const bool achievementsToo = ToFlag(L, 1);
-    lua_settop(L, 0);
-    if (KVPlatform* platform = KVPlatform::Get())
-        platform->ResetStatsAndAchievements(achievementsToo);
-    return 0;
+    return OnPlatform(L, [&](KVPlatform& platform) { platform.ResetStatsAndAchievements(achievementsToo); });
 }
 
 // PlatformGetStat(name, [type]) -> the value, or nil when no store client has it.
@@ -197,10 +200,7 @@ int PlatformSetStat(lua_State* L) {
 int PlatformSetUserContext(lua_State* L) {
     const String key = ToText(L, 1);
     const String value = ToText(L, 2);
-    lua_settop(L, 0);
-    if (KVPlatform* platform = KVPlatform::Get())
-        platform->SetUserContext(key, value);
-    return 0;
+    return OnPlatform(L, [&](KVPlatform& platform) { platform.SetUserContext(key, value); });
 }
 
 int PlatformOpenAchievementUI(lua_State* L) {
@@ -211,61 +211,37 @@ int PlatformOpenAchievementUI(lua_State* L) {
 }
 
 int PlatformPlayerSessionStart(lua_State* L) {
-    lua_settop(L, 0);
-    if (KVPlatform* platform = KVPlatform::Get())
-        platform->SetPlayerSessionActive(true);
-    return 0;
+    return OnPlatform(L, [&](KVPlatform& platform) { platform.SetPlayerSessionActive(true); });
 }
 
 int PlatformPlayerSessionEnd(lua_State* L) {
-    lua_settop(L, 0);
-    if (KVPlatform* platform = KVPlatform::Get())
-        platform->SetPlayerSessionActive(false);
-    return 0;
+    return OnPlatform(L, [&](KVPlatform& platform) { platform.SetPlayerSessionActive(false); });
 }
 
 int PlatformPlayerSessionPause(lua_State* L) {
-    lua_settop(L, 0);
-    if (KVPlatform* platform = KVPlatform::Get())
-        platform->SetPlayerSessionPaused(true);
-    return 0;
+    return OnPlatform(L, [&](KVPlatform& platform) { platform.SetPlayerSessionPaused(true); });
 }
 
 int PlatformPlayerSessionResume(lua_State* L) {
-    lua_settop(L, 0);
-    if (KVPlatform* platform = KVPlatform::Get())
-        platform->SetPlayerSessionPaused(false);
-    return 0;
+    return OnPlatform(L, [&](KVPlatform& platform) { platform.SetPlayerSessionPaused(false); });
 }
 
 int PlatformReportProgress(lua_State* L) {
     const float progress = lua_gettop(L) >= 1 ? static_cast<float>(lua_tonumber(L, 1)) : 0.0f;
-    lua_settop(L, 0);
-    if (KVPlatform* platform = KVPlatform::Get())
-        platform->ReportProgress(progress);
-    return 0;
+    return OnPlatform(L, [&](KVPlatform& platform) { platform.ReportProgress(progress); });
 }
 
 int PlatformReportEpisodesCompleted(lua_State* L) {
     const int32_t count = lua_gettop(L) >= 1 ? TruncateNumber(lua_tonumber(L, 1)) : 0;
-    lua_settop(L, 0);
-    if (KVPlatform* platform = KVPlatform::Get())
-        platform->ReportEpisodesCompleted(count);
-    return 0;
+    return OnPlatform(L, [&](KVPlatform& platform) { platform.ReportEpisodesCompleted(count); });
 }
 
 int PlatformReportIncrementChoiceMade(lua_State* L) {
-    lua_settop(L, 0);
-    if (KVPlatform* platform = KVPlatform::Get())
-        platform->ReportIncrementChoiceMade();
-    return 0;
+    return OnPlatform(L, [&](KVPlatform& platform) { platform.ReportIncrementChoiceMade(); });
 }
 
 int PlatformReportIncrementTimesDied(lua_State* L) {
-    lua_settop(L, 0);
-    if (KVPlatform* platform = KVPlatform::Get())
-        platform->ReportIncrementTimesDied();
-    return 0;
+    return OnPlatform(L, [&](KVPlatform& platform) { platform.ReportIncrementTimesDied(); });
 }
 
 // ---- Entry boxes --------------------------------------------------------------------------
