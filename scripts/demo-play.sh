@@ -104,6 +104,8 @@ expected=(
   "Demo: particles: a burst emitter spawned 20 at once, then 0; 20 alive"
   "Demo: chore crab_scuttle.chore played, length 2 s, speeds 1 2 3 at 0.5 1 1.5 s"
   "Demo: walk: the idle crab_idle.anm plays; the walk cycle rose to 1 while the crab moved and fell to 0 after"
+  "Demo: picking: crate_near at the centre, both crates under it nearest first; crate_far on screen behind it; corner 1 (-0.5, 0.5, 0.5); crate_near unselectable, crate_far picked"
+  "Demo: platform: global value visits 3, achievement DEMO_HARBOUR unlock logged without a store client, stat crabs nil, registry tide 1.5, text box answered nil"
   "Demo: game saved as demo_slot with 7 coins"
   "Demo: state changed to 99 coins; loading demo_slot"
   "Demo: boot after loading demo_slot"

@@ -369,6 +369,56 @@ local function WalkAroundTheCrate()
     AgentDestroy(crate)
 end
 
+-- Two selectable crates straight ahead of the harbour camera, 4 and 8 metres away: the nearer
+-- one is picked at the centre of the view, both lie under it nearest first, the farther one
+-- is on screen but hidden behind the nearer one, and once the nearer one is no longer
+-- selectable the pick at the centre finds the farther one.
+local function PickCrates()
+    local cam = AgentFind("harbour_cam")
+    assert(cam ~= nil, "no harbour_cam")
+    local eye, ahead = AgentGetWorldPos(cam), AgentGetForwardVec(cam, true)
+    local near = AgentCreate("crate_near", "module_selectable", eye + ahead * 4)
+    local far = AgentCreate("crate_far", "module_selectable", eye + ahead * 8)
+    assert(near ~= nil and far ~= nil, "no crates created")
+    local centre = Vector(0.5, 0.5, 0)
+    local picked = AgentAtLogicalScreenPos(centre)
+    assert(picked == near, "picked " .. tostring(picked and AgentGetName(picked)))
+    local names = {}
+    for _, agent in ipairs(AgentsAtLogicalScreenPos(centre) or {}) do names[#names + 1] = AgentGetName(agent) end
+    assert(table.concat(names, " ") == "crate_near crate_far", "under the centre: " .. table.concat(names, " "))
+    assert(AgentIsOnScreen(far) and AgentSelectionIsOccluded(far), "crate_far is not hidden behind crate_near")
+    local corner = AgentGetCorner(near, 1)
+    AgentSetSelectable(near, false)
+    WaitForNextFrame()
+    picked = AgentAtLogicalScreenPos(centre)
+    assert(picked == far, "after unselecting, picked " .. tostring(picked and AgentGetName(picked)))
+    Say(string.format("picking: crate_near at the centre, both crates under it nearest first; crate_far on " ..
+        "screen behind it; corner 1 (%g, %g, %g); crate_near unselectable, crate_far picked", corner.x, corner.y,
+        corner.z))
+    AgentDestroy(near)
+    AgentDestroy(far)
+end
+
+-- The platform's global data and store functions: a value stored and read back, an
+-- achievement unlocked (no store client runs here, so nothing is recorded and statistics read
+-- nil), a registry value read as a number, and a text box that closes unanswered (no box can
+-- be drawn yet).
+local function UsePlatform()
+    assert(PlatformGlobalData_Set("Demo", "visits", 3), "the global value was not stored")
+    local visits = PlatformGlobalData_Get("Demo", "visits")
+    PlatformUnlockAchievement("DEMO_HARBOUR")
+    PlatformSetStat("crabs", 2, "int")
+    local stat = PlatformGetStat("crabs", "int")
+    RegistrySetValue("Demo", "tide", "1.5")
+    local tide = RegistryGetValue("Demo", "tide")
+    assert(tide == 1.5, "registry value " .. tostring(tide))
+    ShowGenericTextBox("Crab", "Name the crab")
+    WaitUntil("the text box", IsGenericTextBoxFinished)
+    local answer = GetGenericTextBoxResults()
+    Say(string.format("platform: global value visits %s, achievement DEMO_HARBOUR unlock logged without a store client, stat crabs %s, " ..
+        "registry tide %g, text box answered %s", visits, tostring(stat), tide, tostring(answer)))
+end
+
 -- The chore "crab_scuttle.chore" keys the crab's "Speed" from 0 to 4 over its 2 seconds: paused
 -- and set to a few times, the crab's speed follows the curve at the next frame; then it plays
 -- to its end.
@@ -583,6 +633,8 @@ function Demo.Boot()
         { "particles", BurstParticles },
         { "chores", PlayCrabChore },
         { "walk", WalkTheCrab },
+        { "picking", PickCrates },
+        { "platform", UsePlatform },
         { "save", SaveChangeAndLoad },
     }, false)
 end

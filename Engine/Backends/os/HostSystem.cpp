@@ -98,10 +98,14 @@ bool IsWebAddress(const std::string& url) {
 }
 
 bool OpenWebPage(const std::string& url) {
-    if (!IsWebAddress(url))
+    return IsWebAddress(url) && OpenWithDesktopOpener(url);
+}
+
+bool OpenWithDesktopOpener(const std::string& target) {
+    if (target.empty() || target[0] == '-')
         return false;
     std::string program = "xdg-open";
-    std::string argument = url;
+    std::string argument = target;
     char* argv[] = {program.data(), argument.data(), nullptr};
     pid_t child = 0;
     if (posix_spawnp(&child, "xdg-open", nullptr, nullptr, argv, environ) != 0)

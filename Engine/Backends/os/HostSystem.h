@@ -23,6 +23,11 @@ bool IsWebAddress(const std::string& url);
 // shell, and does not wait for it. False when the address is refused (IsWebAddress) or the
 // program cannot be started. One thread only (the main thread).
 bool OpenWebPage(const std::string& url);
+// Starts `xdg-open` with `target` (a web address or a file path the caller has checked) as
+// its one argument, never through a shell, and does not wait for it. False for an empty
+// target, one starting with '-' (it would read as an option) or when the program cannot be
+// started.
+bool OpenWithDesktopOpener(const std::string& target);
 // Collects the openers that have ended, so that none lingers as a zombie; the number still
 // running. Called at each OpenWebPage and by the platform's per-pass update.
 int ReapWebPageOpeners();

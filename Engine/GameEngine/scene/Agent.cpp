@@ -702,6 +702,10 @@ int Agent::MetaOperation_GetName(void* object, MetaClassDescription*, MetaMember
     return eMetaOp_Succeed;
 }
 
+MetaClassDescription* MetaTypeDescriptor<Agent*>::Get() {
+    return MetaBuildDescription<Agent*>(nullptr);
+}
+
 MetaClassDescription* MetaTypeDescriptor<Agent>::Get() {
     return MetaBuildDescription<Agent>([](MetaClassDescription* desc) {
         static MetaOperationEntry sOps[3];

@@ -226,3 +226,5 @@ private:
 
 KV_META_CLASS_NAME(Agent)
 KV_META_DECLARE_TYPE(Agent)
+// Plain, non-owning pointers as the elements of working lists (List<Agent*>).
+KV_META_DECLARE_TYPE(Agent*)

@@ -238,6 +238,17 @@ void Node::RemoveListener(NodeListener* listener) {
     }
 }
 
+void Node::AppendChildren(List<Node*>& out) const {
+    for (Node* child = mpFirstChild; child != nullptr; child = child->mpNextSibling) {
+        const Ptr<Node> held(child);  // kept alive while it is handled
+        out.push_back(child);
+    }
+}
+
+MetaClassDescription* MetaTypeDescriptor<Node*>::Get() {
+    return MetaBuildDescription<Node*>(nullptr);
+}
+
 MetaClassDescription* MetaTypeDescriptor<Node>::Get() {
     return MetaBuildDescription<Node>([](MetaClassDescription* desc) {
         static MetaMemberRecord m[4];

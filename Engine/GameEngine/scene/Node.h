@@ -11,6 +11,7 @@
 #include "core/base/ObjOwner.h"
 #include "core/base/Ptr.h"
 #include "core/text/Symbol.h"
+#include "containers/List.h"
 #include "core/math/Transform.h"
 #include "meta/TypeDescription.h"
 
@@ -102,6 +103,8 @@ public:
     Node* GetParent() const { return mpParent; }
     Node* GetFirstChild() const { return mpFirstChild; }
     Node* GetNextSibling() const { return mpNextSibling; }
+    // Appends the children, first child then each next sibling, to the end of `out`.
+    void AppendChildren(List<Node*>& out) const;
     bool IsGlobalValid() const { return (mFlags & kGlobalValid) != 0; }
     uint16_t GetLockCount() const { return mLockCount; }
     void SetFlags(uint16_t flags) { mFlags |= flags; }
@@ -136,3 +139,6 @@ private:
 
 KV_META_CLASS_NAME(Node)
 KV_META_DECLARE_TYPE(Node)
+// Plain, non-owning pointers as the elements of working lists (List<Node*>): no members,
+// operations or lifecycle of their own.
+KV_META_DECLARE_TYPE(Node*)

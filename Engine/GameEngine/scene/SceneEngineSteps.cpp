@@ -25,6 +25,8 @@ void RegisterSceneTypes() {
     GetTypeDescription<Scene::AgentInfo>();
     GetTypeDescription<DCArray<HandleLock<Scene>>>();
     GetTypeDescription<DCArray<Vector3>>();
+    GetTypeDescription<List<Agent*>>();
+    GetTypeDescription<List<Node*>>();
 }
 
 }  // namespace

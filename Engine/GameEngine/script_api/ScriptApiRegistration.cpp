@@ -1,5 +1,6 @@
 #include "script_api/ScriptApiRegistration.h"
 
+#include "scene/HLSMovieAttachment.h"
 #include "script/PlaybackControllerFunctions.h"
 #include "script/ScriptLibraryOrder.h"
 #include "script_api/dialog/ScriptDialogFunctions.h"
@@ -10,6 +11,11 @@
 #include "script_api/math/ScriptMathFunctions.h"
 #include "script_api/online/ScriptEventLogFunctions.h"
 #include "script_api/online/ScriptHttpFunctions.h"
+#include "script_api/platform/ScriptConsoleUserFunctions.h"
+#include "script_api/platform/ScriptMailFunctions.h"
+#include "script_api/platform/ScriptPlatformLibrary.h"
+#include "script_api/platform/ScriptRegistryFunctions.h"
+#include "script_api/platform/ScriptSocialFunctions.h"
 #include "script_api/resource/ScriptBundleFunctions.h"
 #include "script_api/resource/ScriptFileFunctions.h"
 #include "script_api/resource/ScriptResourceFunctions.h"
@@ -18,6 +24,7 @@
 #include "script_api/text/ScriptMetaMemberFunctions.h"
 #include "script_api/text/ScriptStringFunctions.h"
 #include "script_api/world/ScriptAgentFunctions.h"
+#include "script_api/world/ScriptAgentMovieFunctions.h"
 #include "script_api/world/ScriptCameraFunctions.h"
 #include "script_api/world/ScriptChoreFunctions.h"
 #include "script_api/world/ScriptContainerFunctions.h"
@@ -36,6 +43,10 @@ void ScriptApi_Register() {
     ScriptLibraryOrder::Add(41, &gScriptLibrary_EngineCallbacks);
     ScriptLibraryOrder::Add(55, &gScriptLibrary_Profiler);
     ScriptLibraryOrder::Add(3, &gScriptLibrary_Agents);
+    ScriptAgentMovieFunctions::SetMovieLookup(+[](Agent& agent) -> HLSMoviePlayer* {
+        HLSMovieAttachment* movie = HLSMovieAttachment::FindForAgent(&agent);
+        return movie != nullptr ? &movie->GetEntry().GetPlayer() : nullptr;
+    });
     ScriptLibraryOrder::Add(11, &gScriptLibrary_Chores);
     PlaybackControllerFunctions::SetChorePusher(&ScriptChoreFunctions_PushChoreOf);
     ScriptLibraryOrder::Add(23, &gScriptLibrary_Scenes);
@@ -63,4 +74,9 @@ void ScriptApi_Register() {
     ScriptLibraryOrder::Add(ScriptStringFunctions::kLibraryNumber, &gScriptLibrary_Strings);
     ScriptLibraryOrder::Add(ScriptFileFunctions::kLibraryNumber, &gScriptLibrary_Files);
     ScriptLibraryOrder::Add(ScriptMetaMemberFunctions::kLibraryNumber, &gScriptLibrary_MetaMembers);
+    ScriptLibraryOrder::Add(ScriptMailFunctions::kLibraryNumber, &gScriptLibrary_Mail);
+    ScriptLibraryOrder::Add(ScriptRegistryFunctions::kInstallationLibraryNumber, &gScriptLibrary_Installation);
+    ScriptLibraryOrder::Add(ScriptPlatformLibrary::kLibraryNumber, &gScriptLibrary_Platform);
+    ScriptLibraryOrder::Add(ScriptSocialFunctions::kLibraryNumber, &gScriptLibrary_Social);
+    ScriptLibraryOrder::Add(ScriptConsoleUserFunctions::kLibraryNumber, &gScriptLibrary_ConsoleUser);
 }

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
+#include "meta/ContainerDescriptions.h"
+#include "scene/Agent.h"
 #include "scene/Node.h"
 
 namespace {
@@ -146,4 +149,45 @@ TEST_F(NodeTest, AttachmentKeepsWorldTransformsAndRefusesCycles) {
     mA = nullptr;
     EXPECT_EQ(child->GetParent(), nullptr);
     ExpectNear(child->GetWorldPosition(), Vector3(5, 0, 7));
+}
+
+TEST_F(NodeTest, ChildrenFillAWorkingListOfNodes) {
+    Ptr<Node> c = Node::Create();
+    Ptr<Node> d = Node::Create();
+    c->AttachTo(mRoot.Get(), false, false);
+    d->AttachTo(mRoot.Get(), false, false);
+    List<Node*> list;
+    mB->AppendChildren(list);  // no children: nothing appended
+    EXPECT_TRUE(list.empty());
+    mRoot->AppendChildren(list);
+    std::vector<Node*> order(list.begin(), list.end());
+    std::vector<Node*> siblings;
+    for (Node* child = mRoot->GetFirstChild(); child != nullptr; child = child->GetNextSibling())
+        siblings.push_back(child);
+    EXPECT_EQ(order, siblings);
+    ASSERT_EQ(order.size(), 3u);
+
+    // The container slots: a set keeps the place, an insert past the end appends, an insert
+    // without a value stores a null pointer.
+    ContainerInterface& slots = list;
+    Node* replacement = mB.Get();
+    slots.SetElement(1, nullptr, &replacement, GetTypeDescription<Node*>());
+    EXPECT_EQ(slots.GetNumElements(), 3);
+    EXPECT_EQ(*static_cast<Node**>(slots.GetElement(0)), order[0]);
+    EXPECT_EQ(*static_cast<Node**>(slots.GetElement(1)), mB.Get());
+    EXPECT_EQ(*static_cast<Node**>(slots.GetElement(2)), order[2]);
+    slots.InsertElement(10, nullptr, &replacement, GetTypeDescription<Node*>());
+    slots.InsertElement(0, nullptr, nullptr, GetTypeDescription<Node*>());
+    EXPECT_EQ(slots.GetNumElements(), 5);
+    EXPECT_EQ(*static_cast<Node**>(slots.GetElement(0)), nullptr);
+    EXPECT_EQ(*static_cast<Node**>(slots.GetElement(4)), mB.Get());
+
+    // Both lists carry a container description over their pointer element.
+    for (MetaClassDescription* desc : {GetTypeDescription<List<Node*>>(), GetTypeDescription<List<Agent*>>()}) {
+        ASSERT_NE(desc, nullptr);
+        EXPECT_NE(desc->mFlags & kMetaClass_Container, 0u);
+        EXPECT_EQ(desc->mClassSize, sizeof(List<Node*>));
+    }
+    EXPECT_EQ(slots.GetElementMetaClassDescription(), GetTypeDescription<Node*>());
+    EXPECT_EQ(GetTypeDescription<Agent*>()->mClassSize, sizeof(void*));
 }

@@ -323,6 +323,13 @@ void RawInput::SetCursorLimits(float minX, float minY, float maxX, float maxY) {
     gState.mMaxY = maxY;
 }
 
+void RawInput::GetCursorLimits(float* pMinX, float* pMinY, float* pMaxX, float* pMaxY) {
+    *pMinX = gState.mMinX;
+    *pMinY = gState.mMinY;
+    *pMaxX = gState.mMaxX;
+    *pMaxY = gState.mMaxY;
+}
+
 Vector2 RawInput::GetVirtualCursorPos() { return gState.mVirtualCursor; }
 
 void RawInput::SetVirtualCursorPos(float x, float y) { gState.mVirtualCursor = Vector2(x, y); }

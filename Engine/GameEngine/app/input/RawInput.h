@@ -56,6 +56,7 @@ public:
     static void SetJoystickMode(bool on);
     static bool GetJoystickMode();
     static void SetCursorLimits(float minX, float minY, float maxX, float maxY);
+    static void GetCursorLimits(float* pMinX, float* pMinY, float* pMaxX, float* pMaxY);
     static Vector2 GetVirtualCursorPos();
     static void SetVirtualCursorPos(float x, float y);
     // Multi-cursor mode (one cursor per mouse) is not available; always false.

@@ -53,6 +53,12 @@ void* ObjOwner::FindFirstOfType(const DataType* type) const {
     return nullptr;
 }
 
+void ObjOwner::ForEachObjData(void (*visit)(void* object, MetaClassDescription* type, void* user),
+                              void* user) const {
+    for (const ObjData* node = mpFirst; node != nullptr; node = node->mpNext)
+        visit(node->mpObject, node->mpType->mpDescription(), user);
+}
+
 void ObjOwner::RemoveAllObjData() {
     while (mObjDataCount > 0 && mpLast != nullptr) {
         ObjData* node = mpLast;

@@ -5,7 +5,10 @@
 // the JSON meta stream derive from it. Used on the thread that owns the owner.
 #include <cstdint>
 
+#include "core/base/TypeDescriptionHook.h"
 #include "core/text/Symbol.h"
+
+class MetaClassDescription;
 
 class ObjOwner {
 public:
@@ -37,19 +40,23 @@ public:
     void RemoveAllObjData();
 
     int32_t GetObjDataCount() const { return mObjDataCount; }
+    // Calls `visit` with every datum and its type's description (null while the meta layer has
+    // not described the type), in list order.
+    void ForEachObjData(void (*visit)(void* object, MetaClassDescription* type, void* user), void* user) const;
 
 private:
     // Identifies a datum's type and deletes objects of it. The meta layer's type description
     // would do both; the record keeps this list free of the meta layer.
     struct DataType {
         void (*mpDelete)(void* object);
+        MetaClassDescription* (*mpDescription)();
     };
     template <class T>
     static void DeleteAs(void* object) {
         delete static_cast<T*>(object);
     }
     template <class T>
-    static constexpr DataType kDataType{&DeleteAs<T>};
+    static constexpr DataType kDataType{&DeleteAs<T>, &GetHookedTypeDescription<T>};
 
     struct ObjData;
 

@@ -6,6 +6,7 @@
 #include "script_api/engine/ScriptPlatformQueryFunctions.h"
 #include "script_api/engine/ScriptValueFunctions.h"
 #include "script_api/engine/ScriptWalkAnimatorFunctions.h"
+#include "script_api/platform/ScriptRegistryFunctions.h"
 
 // The registration lists of the engine's own libraries, each in its declared order. The
 // functions live in the files of their families; registry, installation and external
@@ -19,6 +20,7 @@ KV_SCRIPT_LIBRARY(gScriptLibrary_Profiler, nullptr);
 
 // Engine, timing and miscellany: the complete library, which takes the place of the script
 // runtime's own (Print, EngineQuit and the rest it needs before the bindings exist).
+KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "MirelSendTracking", ScriptRegistryFunctions::MirelSendTracking);
 KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "LuaSetTrace", ScriptDebugFunctions::DoNothing);
 KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "LuaNotTrace", ScriptDebugFunctions::DoNothing);
 KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "DbgSetAssertLevel", ScriptDebugFunctions::DoNothing);
@@ -69,10 +71,15 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "DeveloperKeyPressed", ScriptPlatfo
 KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "ValidateK3Object", ScriptValueFunctions::ValidateK3Object);
 KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "WalkAnimatorUseCurrentPriorities", ScriptWalkAnimatorFunctions::WalkAnimatorUseCurrentPriorities);
 KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "WalkAnimatorUsePrioritiesVer2", ScriptWalkAnimatorFunctions::WalkAnimatorUsePrioritiesVer2);
+KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "GetInstallPath", ScriptRegistryFunctions::GetInstallPath);
+KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "RegistryKeyExists", ScriptRegistryFunctions::RegistryKeyExists);
+KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "RegistryGetValue", ScriptRegistryFunctions::RegistryGetValue);
+KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "RegistrySetValue", ScriptRegistryFunctions::RegistrySetValue);
 KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "NoteAddCategory", ScriptDebugFunctions::NoteAddCategory);
 KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "GameGetName", ScriptEngineStateFunctions::GameGetName);
 KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "GameSetName", ScriptEngineStateFunctions::GameSetName);
 KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "GameSetPermitsManualSaves", ScriptEngineStateFunctions::GameSetPermitsManualSaves);
+KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "GetTextFileContents", ScriptRegistryFunctions::GetTextFileContents);
 KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "ScriptManagerGetCurrentScriptName", ScriptEngineStateFunctions::GetCurrentScriptName);
 KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "ScriptManagerSetCurrentScriptName", ScriptEngineStateFunctions::SetCurrentScriptName);
 KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "GetFrameNumber", ScriptEngineStateFunctions::GetFrameNumber);
@@ -87,6 +94,7 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "EditorMode", ScriptDebugFunctions:
 KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "FullScreen", ScriptEngineStateFunctions::FullScreen);
 KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "IsFullScreen", ScriptEngineStateFunctions::IsFullScreen);
 KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "EngineQuit", ResourceFramerFunctions::EngineQuit);
+KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "Execute", ScriptRegistryFunctions::Execute);
 KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "DoString", ScriptEngineStateFunctions::DoString);
 KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "ScriptEnumSetValues", ScriptValueFunctions::ScriptEnumSetValues);
 KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "PerfReset", ScriptValueFunctions::PerfReset);
@@ -146,6 +154,7 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "Hex64ToDec", ScriptValueFunctions:
 KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "QuibFunc", ScriptDebugFunctions::Echo);
 KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "QuibFunc2", ScriptDebugFunctions::QuibFunc2);
 KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "QuibFunc3", ScriptDebugFunctions::Echo);
+KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "GetSynchFSLocation", ScriptRegistryFunctions::GetSynchFSLocation);
 KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "MemoryReclaimHeap", ScriptDebugFunctions::MemoryReclaimHeap);
 KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "MemoryReclaimVram", ScriptDebugFunctions::MemoryReclaimVram);
 KV_SCRIPT_FUNCTION(gScriptLibrary_EngineApi, "MemorySetIncrementalParams", ScriptDebugFunctions::MemorySetIncrementalParams);

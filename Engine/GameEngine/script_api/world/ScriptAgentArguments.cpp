@@ -79,3 +79,18 @@ Node* ScriptAgentArguments::ToNodeOrJoint(lua_State* L, int index, Agent* agent,
         return ToJointNode(L, index, agent, function);
     return agent->GetNode();
 }
+
+int ScriptAgentArguments::AnswerAgent(lua_State* L, Agent* agent) {
+    lua_settop(L, 0);
+    if (agent != nullptr)
+        agent->PushScriptObject(L);
+    else
+        lua_pushnil(L);
+    return 1;
+}
+
+int ScriptAgentArguments::AnswerBoolean(lua_State* L, bool value) {
+    lua_settop(L, 0);
+    lua_pushboolean(L, value ? 1 : 0);
+    return 1;
+}

@@ -37,4 +37,9 @@ Node* ToJointNode(lua_State* L, int index, Agent* agent, const char* function);
 // `index` arguments) names one. Null when a named joint is missing (reported).
 Node* ToNodeOrJoint(lua_State* L, int index, Agent* agent, const char* function);
 
+// Results: the stack is cleared, then the agent's script object (nil for none) or the boolean
+// is pushed; one result.
+int AnswerAgent(lua_State* L, Agent* agent);
+int AnswerBoolean(lua_State* L, bool value);
+
 }  // namespace ScriptAgentArguments

@@ -6,13 +6,17 @@
 #include "core/math/Quaternion.h"
 #include "core/math/Vector3.h"
 #include "meta/IntrinsicTypes.h"
+#include "meta/MetaClassDescription.h"
+#include "meta/MetaOperation.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "scene/Agent.h"
 #include "scene/Mover.h"
+#include "scene/Node.h"
 #include "scene/Scene.h"
 #include "script/ScriptManager.h"
 #include "script_api/world/ScriptAgentHierarchyFunctions.h"
 #include "script_api/world/ScriptAgentMovieFunctions.h"
+#include "script_api/world/ScriptAgentPickingFunctions.h"
 #include "script_api/world/ScriptAgentPropertyFunctions.h"
 #include "script_api/world/ScriptAgentScreenFunctions.h"
 #include "script_api/world/ScriptAgentTransformFunctions.h"
@@ -151,6 +155,25 @@ int luaAgentDestroy(lua_State* L) {
     lua_settop(L, 0);
     if (agent != nullptr && agent->GetScene() != nullptr)
         agent->GetScene()->DestroyAgent(agent);
+    return 0;
+}
+
+// AgentPreLoad(agent): every object attached to the agent's node whose type preloads is asked
+// to, at once (a delay of 0); types without a preload step are skipped.
+int luaAgentPreLoad(lua_State* L) {
+    Agent* agent = AgentArgument(L, 1, "AgentPreLoad");
+    lua_settop(L, 0);
+    if (agent == nullptr || agent->GetNode() == nullptr)
+        return 0;
+    float delay = 0.0f;
+    agent->GetNode()->ForEachObjData(
+        +[](void* object, MetaClassDescription* type, void* user) {
+            if (type == nullptr)
+                return;
+            if (MetaOperation preload = type->FindOperation(eMetaOperation_Preload))
+                preload(object, type, nullptr, user);
+        },
+        &delay);
     return 0;
 }
 
@@ -400,9 +423,19 @@ int luaAgentEnableMover(lua_State* L) {
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentCreate", luaAgentCreate);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentDuplicate", luaAgentDuplicate);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentDestroy", luaAgentDestroy);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentAtCursorPos", ScriptAgentPickingFunctions::AgentAtCursorPos);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentPreLoad", luaAgentPreLoad);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentIsUnderCursor", ScriptAgentPickingFunctions::AgentIsUnderCursor);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentAtScreenPos", ScriptAgentPickingFunctions::AgentAtScreenPos);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentAtLogicalScreenPos", ScriptAgentPickingFunctions::AgentAtLogicalScreenPos);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentsAtLogicalScreenPos", ScriptAgentPickingFunctions::AgentsAtLogicalScreenPos);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "IsAgentAtLogicalScreenPos", ScriptAgentPickingFunctions::IsAgentAtLogicalScreenPos);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentSelectionIsOccluded", ScriptAgentPickingFunctions::AgentSelectionIsOccluded);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentAttach", ScriptAgentHierarchyFunctions::AgentAttach);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentAttachToNode", ScriptAgentHierarchyFunctions::AgentAttachToNode);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentDetach", ScriptAgentHierarchyFunctions::AgentDetach);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentCollide", ScriptAgentPickingFunctions::AgentCollide);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentContaining", ScriptAgentPickingFunctions::AgentContaining);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentFind", luaAgentFind);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentFindInScene", luaAgentFindInScene);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentExists", luaAgentExists);
@@ -442,6 +475,7 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentGetWorldPosFromScreenPos", Scrip
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentSetWorldPosFromCursorPos", ScriptAgentScreenFunctions::AgentSetWorldPosFromCursorPos);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentGetWorldPosFromCursorPos", ScriptAgentScreenFunctions::AgentGetWorldPosFromCursorPos);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentHide", luaAgentHide);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentInsert", ScriptAgentHierarchyFunctions::AgentInsert);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentIsHidden", luaAgentIsHidden);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentFacePos", ScriptAgentTransformFunctions::AgentFacePos);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentGetProperties", luaAgentGetProperties);
@@ -458,20 +492,25 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentImportPropertyKeyValues", Script
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentImportAgentPropertyKeyValues", ScriptAgentPropertyFunctions::AgentImportAgentPropertyKeyValues);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentIsParentProperty", ScriptAgentPropertyFunctions::AgentIsParentProperty);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentRestore", luaAgentRestore);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentSetSelectable", ScriptAgentPickingFunctions::AgentSetSelectable);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentGetCamera", ScriptAgentPropertyFunctions::AgentGetCamera);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentEnableMover", luaAgentEnableMover);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentGetScene", luaAgentGetScene);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentGetPixelScale", ScriptAgentScreenFunctions::AgentGetPixelScale);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentDistanceToAgent", ScriptAgentTransformFunctions::AgentDistanceToAgent);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentDistanceToScreenPos", ScriptAgentPickingFunctions::AgentDistanceToScreenPos);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentGetSelectionCenter", ScriptAgentPickingFunctions::AgentGetSelectionCenter);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentLocalToWorld", ScriptAgentTransformFunctions::AgentLocalToWorld);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentWorldToLocal", ScriptAgentTransformFunctions::AgentWorldToLocal);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentRotateToWorld", ScriptAgentTransformFunctions::AgentRotateToWorld);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentRotateToLocal", ScriptAgentTransformFunctions::AgentRotateToLocal);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentGetAnglesTo", ScriptAgentTransformFunctions::AgentGetAnglesTo);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentIsOnScreen", ScriptAgentPickingFunctions::AgentIsOnScreen);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentIsReferenced", luaAgentIsReferenced);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentIsValid", luaAgentIsValid);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentTurnTowards", ScriptAgentTransformFunctions::AgentTurnTowards);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentAddOnDestroyCallback", luaAgentAddOnDestroyCallback);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "AgentGetCorner", ScriptAgentPickingFunctions::AgentGetCorner);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "MovieGetStatus", ScriptAgentMovieFunctions::MovieGetStatus);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "MovieGetTime", ScriptAgentMovieFunctions::MovieGetTime);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Agents, "MovieSetTime", ScriptAgentMovieFunctions::MovieSetTime);

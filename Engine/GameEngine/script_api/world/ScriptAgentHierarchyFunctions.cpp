@@ -2,11 +2,10 @@
 
 #include <lua.hpp>
 
-#include <deque>
-#include <vector>
 
 #include "scene/Agent.h"
 #include "scene/Node.h"
+#include "scene/Scene.h"
 #include "script/ScriptManager.h"
 #include "script_api/world/ScriptAgentArguments.h"
 
@@ -15,21 +14,6 @@ namespace {
 int HierarchyNil(lua_State* L) {
     lua_settop(L, 0);
     lua_pushnil(L);
-    return 1;
-}
-
-int HierarchyBoolean(lua_State* L, bool value) {
-    lua_settop(L, 0);
-    lua_pushboolean(L, value);
-    return 1;
-}
-
-int HierarchyAgent(lua_State* L, Agent* agent) {
-    lua_settop(L, 0);
-    if (agent != nullptr)
-        agent->PushScriptObject(L);
-    else
-        lua_pushnil(L);
     return 1;
 }
 
@@ -111,13 +95,13 @@ int ScriptAgentHierarchyFunctions::AgentIsAncestor(lua_State* L) {
     Agent* owner = HierarchyParentAgent(agent);
     for (int level = 0; owner != nullptr && owner != other && level < kMaxAncestorLevels; ++level)
         owner = HierarchyParentAgent(owner);
-    return HierarchyBoolean(L, owner == other);
+    return ScriptAgentArguments::AnswerBoolean(L, owner == other);
 }
 
 // AgentGetParent(agent) -> the agent owning the node the agent hangs from; nil at the top.
 int ScriptAgentHierarchyFunctions::AgentGetParent(lua_State* L) {
     Agent* agent = ScriptAgentArguments::ToAgent(L, 1, "AgentGetParent");
-    return HierarchyAgent(L, agent != nullptr ? HierarchyParentAgent(agent) : nullptr);
+    return ScriptAgentArguments::AnswerAgent(L, agent != nullptr ? HierarchyParentAgent(agent) : nullptr);
 }
 
 // AgentGetParentNode(agent) -> the name (a Symbol) of the node the agent hangs from, or nil.
@@ -135,13 +119,13 @@ int ScriptAgentHierarchyFunctions::AgentHasChild(lua_State* L) {
     Agent* agent = ScriptAgentArguments::ToAgent(L, 1, "AgentHasChild");
     if (agent == nullptr)
         return HierarchyNil(L);
-    return HierarchyBoolean(L, HierarchyFirstChild(agent) != nullptr);
+    return ScriptAgentArguments::AnswerBoolean(L, HierarchyFirstChild(agent) != nullptr);
 }
 
 int ScriptAgentHierarchyFunctions::AgentGetChild(lua_State* L) {
     Agent* agent = ScriptAgentArguments::ToAgent(L, 1, "AgentGetChild");
     Node* child = agent != nullptr ? HierarchyFirstChild(agent) : nullptr;
-    return HierarchyAgent(L, child != nullptr ? child->GetAgent() : nullptr);
+    return ScriptAgentArguments::AnswerAgent(L, child != nullptr ? child->GetAgent() : nullptr);
 }
 
 // AgentGetChildren(agent) -> the agents hanging from the agent's root node, in child order.
@@ -162,23 +146,21 @@ int ScriptAgentHierarchyFunctions::AgentGetChildren(lua_State* L) {
 }
 
 // AgentGetAttachments(agent) -> every agent attached anywhere in the agent's own node tree
-// (its joints included), breadth first.
+// (its joints included), breadth first: the walk appends the children of each of the agent's
+// own nodes to a working list of nodes and gathers the agents of the others.
 int ScriptAgentHierarchyFunctions::AgentGetAttachments(lua_State* L) {
     Agent* agent = ScriptAgentArguments::ToAgent(L, 1, "AgentGetAttachments");
     if (agent == nullptr || agent->GetNode() == nullptr)
         return HierarchyNil(L);
-    std::deque<Node*> nodes{agent->GetNode()};
-    std::vector<Agent*> attached;
-    while (!nodes.empty()) {
-        Node* node = nodes.front();
-        nodes.pop_front();
+    List<Node*> nodes;
+    nodes.push_back(agent->GetNode());
+    List<Agent*> attached;
+    for (Node* node : nodes) {
         Agent* owner = node->GetAgent();
-        if (owner == agent) {
-            for (Node* child = node->GetFirstChild(); child != nullptr; child = child->GetNextSibling())
-                nodes.push_back(child);
-        } else if (owner != nullptr) {
+        if (owner == agent)
+            node->AppendChildren(nodes);
+        else if (owner != nullptr)
             attached.push_back(owner);
-        }
     }
     lua_settop(L, 0);
     lua_createtable(L, static_cast<int>(attached.size()), 0);
@@ -195,5 +177,16 @@ int ScriptAgentHierarchyFunctions::AgentHasNode(lua_State* L) {
     Agent* agent = ScriptAgentArguments::ToAgent(L, 1, "AgentHasNode");
     const bool named = ScriptAgentArguments::IsJointName(L, 2);
     const Symbol name = named ? Symbol(lua_tostring(L, 2)) : Symbol();
-    return HierarchyBoolean(L, agent != nullptr && named && agent->FindJointNode(name) != nullptr);
+    return ScriptAgentArguments::AnswerBoolean(L, agent != nullptr && named && agent->FindJointNode(name) != nullptr);
+}
+
+// AgentInsert(agent, other): nothing when either is missing or the other agent's scene holds
+// no record of the agent's name.
+int ScriptAgentHierarchyFunctions::AgentInsert(lua_State* L) {
+    Agent* agent = ScriptAgentArguments::ToAgent(L, 1, "AgentInsert");
+    Agent* other = ScriptAgentArguments::ToAgent(L, 2, "AgentInsert");
+    lua_settop(L, 0);
+    if (agent != nullptr && other != nullptr && other->GetScene() != nullptr)
+        other->GetScene()->MoveAgentInfoBefore(agent->GetName(), other->GetName());
+    return 0;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The hierarchy functions of the agent library: attaching agents to agents and their joints,
 // the parent agent and node, child agents, everything attached in an agent's node tree,
-// ancestry and joint names. Registered by the agent library.
+// ancestry and joint names, and the order of agents in their scene. Registered by the agent library.
 struct lua_State;
 
 namespace ScriptAgentHierarchyFunctions {
@@ -20,5 +20,8 @@ int AgentGetChild(lua_State* L);
 int AgentGetChildren(lua_State* L);
 int AgentGetAttachments(lua_State* L);
 int AgentHasNode(lua_State* L);
+// AgentInsert(agent, other): the agent's record moves just before the other's in the other
+// agent's scene's agent order.
+int AgentInsert(lua_State* L);
 
 }  // namespace ScriptAgentHierarchyFunctions

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "core/base/ObjOwner.h"
@@ -95,4 +96,27 @@ TEST(ObjOwner, RejectsANullObject) {
     EXPECT_EQ(node.AddObjData<AnimationManager>(nullptr, Symbol("a")), nullptr);
     EXPECT_EQ(node.GetObjDataCount(), 0);
     EXPECT_TRUE(console.Contains("added without an object"));
+}
+
+TEST(ObjOwner, VisitsEveryDatumInOrderWithItsInstalledDescription) {
+    // A description the meta layer would install for one of the two types; the other has none.
+    static MetaClassDescription* const spManagerDescription = reinterpret_cast<MetaClassDescription*>(0x1000);
+    TypeDescriptionHook<AnimationManager>::Install([] { return spManagerDescription; });
+    Node node;
+    node.AddObjData(new AnimationManager(1), Symbol("a"));
+    node.AddObjData(new WalkAnimator(2), Symbol("b"));
+    node.AddObjData(new AnimationManager(3), Symbol("c"));
+    std::vector<std::pair<void*, MetaClassDescription*>> seen;
+    node.ForEachObjData(
+        +[](void* object, MetaClassDescription* type, void* user) {
+            static_cast<std::vector<std::pair<void*, MetaClassDescription*>>*>(user)->emplace_back(object, type);
+        },
+        &seen);
+    TypeDescriptionHook<AnimationManager>::Install(nullptr);
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(static_cast<AnimationManager*>(seen[0].first)->mId, 1);
+    EXPECT_EQ(seen[0].second, spManagerDescription);
+    EXPECT_EQ(static_cast<WalkAnimator*>(seen[1].first)->mId, 2);
+    EXPECT_EQ(seen[1].second, nullptr);
+    EXPECT_EQ(static_cast<AnimationManager*>(seen[2].first)->mId, 3);
 }

@@ -41,12 +41,8 @@ struct ChunkCase {
     const char* mExpected;
 };
 
-// Functions of these libraries that later work registers (registry, installation and external
-// programs; the look-at query).
-const std::set<std::string> kNotYetRegistered = {
-    "Execute", "GetInstallPath", "GetSynchFSLocation", "GetTextFileContents", "MirelSendTracking",
-    "RegistryGetValue", "RegistryKeyExists", "RegistrySetValue", "AgentGetLookAtPosition",
-};
+// Functions of these libraries that later work registers (the look-at query).
+const std::set<std::string> kNotYetRegistered = {"AgentGetLookAtPosition"};
 
 class ScriptEngineFunctions : public SceneTestGame {
 protected:
@@ -87,7 +83,7 @@ TEST_F(ScriptEngineFunctions, RegistersEveryFunctionOfItsLibraries) {
             ++registered;
         }
     }
-    EXPECT_EQ(registered, 200);
+    EXPECT_EQ(registered, 208);
 }
 
 TEST_F(ScriptEngineFunctions, EngineStateFollowsItsRows) {

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "app/window/DisplaySettings.h"
+#include "app/window/GameWindow.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "resource/types/PreloadPackage.h"
+#include "core/time/EngineFrameCounters.h"
+#include "scene/Camera.h"
 #include "scene/SceneTestGame.h"
 #include "scene/Selectable.h"
 #include "scene/walk/WalkBoxes.h"
@@ -64,7 +69,8 @@ protected:
         HandleBase cached = HandleObjectCache::Get()->SetCachedObject(ResourceAddress(Symbol("grid.wbox")), mpGrid,
                                                                       GetTypeDescription<WalkBoxes>());
         cached.GetHandleObjectInfo()->SetNonPurgable(true);
-        RunChunk("function Names(t) local s = {} for i, a in ipairs(t) do s[i] = AgentGetName(a) end "
+        RunChunk("function Names(t) if t == nil then return 'nil' end "
+                 "local s = {} for i, a in ipairs(t) do s[i] = AgentGetName(a) end "
                  "return table.concat(s, ' ') end "
                  "function Walkable(x, z) return tostring(WalkBoxesValidatePosition('grid', Vector(x, 0, z))) end");
     }
@@ -76,8 +82,32 @@ protected:
         DisplaySettings::Reset();
     }
 
+    // Makes the agent's camera the active one of its scene (picking looks through it).
+    static void ActivateCamera(const char* agent) {
+        Find(agent)->GetNode()->GetObjData<Camera>(Symbol())->Activate();
+    }
+    static void RunCases(std::initializer_list<std::pair<const char*, const char*>> cases) {
+        for (const auto& [chunk, expected] : cases)
+            EXPECT_EQ(RunChunk(chunk), expected) << chunk;
+    }
+
     WalkBoxes* mpGrid = nullptr;
 };
+
+// A game window whose pointer stands still at a pixel of the game view.
+class PointerWindow final : public GameWindow {
+public:
+    PointerWindow(int32_t x, int32_t y) : mCursor{x, y} {}
+    int32_t GetCursorDeviceCount() override { return 1; }
+    NativePoint GetCursorPos(int32_t) override { return mCursor; }
+    NativePoint mCursor;
+};
+
+// Prints a vector (or nil) rounded to three decimals.
+constexpr const char* kVectorPrinter =
+    "local function r(x) x = math.floor(x * 1000 + 0.5) / 1000 if x == 0 then x = 0 end return x end "
+    "function V(v) if v == nil then return 'nil' end "
+    "return string.format('%g %g %g', r(v.x), r(v.y), r(v.z)) end";
 
 }  // namespace
 
@@ -176,4 +206,191 @@ TEST_F(ScriptSelectionFunctions, TheSkipSwitchOfScenePreloadsIsSetFromScript) {
     RunChunk("SceneSetSkipRenderResroucesDuringPreload()");
     EXPECT_FALSE(PreloadPackage::RuntimeDataScene::GetSkipRenderResources());
     EXPECT_TRUE(console.Contains("SceneSetSkipRenderResroucesDuringPreload: true"));
+}
+
+TEST_F(ScriptSelectionFunctions, PickingByLogicalPositionFollowsTheSelectableList) {
+    // "ghost" stands at the origin with the crate; it is not game selectable, so it comes after
+    // the crate in the module list.
+    ActivateCamera("QuayCam");
+    RunChunk(kVectorPrinter);
+    RunChunk("barrelAt = AgentGetLogicalScreenPos('barrel')");
+    RunCases({
+        {"return AgentGetName(AgentAtLogicalScreenPos(Vector(0.5, 0.5, 0)))", "crate"},
+        {"return AgentGetName(AgentAtLogicalScreenPos({x = 0.5, y = 0.5}))", "crate"},
+        {"return AgentGetName(AgentAtLogicalScreenPos(barrelAt))", "barrel"},
+        {"return AgentGetName(AgentAtLogicalScreenPos(barrelAt, true, 'quay'))", "barrel"},
+        {"return tostring(AgentAtLogicalScreenPos(Vector(0.02, 0.02, 0)))", "nil"},
+        // Two boxes hit at the same distance are listed once; the first found stays.
+        {"return Names(AgentsAtLogicalScreenPos(Vector(0.5, 0.5, 0)))", "crate"},
+        {"return Names(AgentsAtLogicalScreenPos(Vector(0.5, 0.5, 0), false))", "crate"},
+        {"return Names(AgentsAtLogicalScreenPos(Vector(0.02, 0.02, 0)))", "nil"},
+        {"return tostring(IsAgentAtLogicalScreenPos('crate', Vector(0.5, 0.5, 0)))", "true"},
+        {"return tostring(IsAgentAtLogicalScreenPos('barrel', Vector(0.5, 0.5, 0)))", "false"},
+        {"return tostring(IsAgentAtLogicalScreenPos('ghost', Vector(0.5, 0.5, 0)))", "true"},
+        {"return tostring(IsAgentAtLogicalScreenPos('rope', Vector(0.5, 0.5, 0)))", "false"},
+        // Without a game window the pixel pickers find nothing.
+        {"return tostring(AgentAtScreenPos(Vector(0.5, 0.5, 0)))", "nil"},
+        {"return tostring(AgentAtCursorPos())", "nil"},
+        {"return tostring(AgentIsUnderCursor('crate'))", "false"},
+    });
+    // The ghost made selectable joins the list behind the crate; the barrel made unselectable
+    // leaves the picks that ask for selectable agents.
+    RunChunk("AgentSetSelectable('ghost', true) AgentSetSelectable('barrel', false)");
+    PropertySet::FlushPendingCallbacks();
+    RunCases({
+        {"return tostring(AgentAtLogicalScreenPos(barrelAt))", "nil"},
+        {"return AgentGetName(AgentAtLogicalScreenPos(barrelAt, false))", "barrel"},
+    });
+    RunChunk("AgentSetSelectable('ghost', false)");
+    PropertySet::FlushPendingCallbacks();
+    RunCases({
+        {"return AgentGetName(AgentAtLogicalScreenPos(barrelAt, false))", "barrel"},
+        {"return Names(AgentsAtLogicalScreenPos(Vector(0.5, 0.5, 0)))", "crate"},
+    });
+    // A box holding the camera is picked by logical position (distance 0), never by pixel.
+    PointerWindow window(640, 360);
+    DisplaySettings::SetGameViewSource(+[](Vector2* pOffset, Vector2* pSize) {
+        *pOffset = Vector2();
+        *pSize = Vector2(1280.0f, 720.0f);
+    });
+    RunCases({
+        {"return AgentGetName(AgentAtScreenPos(Vector(0.5, 0.5, 0)))", "crate"},
+        {"return AgentGetName(AgentAtCursorPos())", "crate"},
+        {"return tostring(AgentIsUnderCursor('crate')) .. tostring(AgentIsUnderCursor('barrel'))", "truefalse"},
+        {"AgentSetWorldPos('crate', Vector(0, 0, -10)) return AgentGetName(AgentAtLogicalScreenPos(Vector(0.5, 0.5, 0)))",
+         "crate"},
+        {"return tostring(AgentAtScreenPos(Vector(0.5, 0.5, 0)))", "nil"},
+        {"return AgentGetName(AgentAtScreenPos(Vector(0.5, 0.5, 0), false))", "ghost"},
+    });
+    DisplaySettings::SetGameViewSource(nullptr);
+    ConsoleCapture console;
+    RunCases({
+        {"return tostring(AgentAtLogicalScreenPos())", "nil"},
+        {"return tostring(IsAgentAtLogicalScreenPos('nobody', Vector(0.5, 0.5, 0)))", "false"},
+        {"return tostring(AgentIsUnderCursor())", "false"},
+    });
+    EXPECT_TRUE(console.Contains("screen position expected"));
+    EXPECT_TRUE(console.Contains("no agent"));
+}
+
+TEST_F(ScriptSelectionFunctions, APickPrefersTheSceneOfHigherPriority) {
+    // "pier" has its own camera at (0, 0, -10) and the agent "post" behind the crate, at z 5.
+    Scene pier;
+    pier.mName = "pier";
+    AddRecord(pier, "pier", {"module_scene.prop"});
+    AddRecord(pier, "PierCam", {"module_camera.prop"});
+    AddRecord(pier, "post", {Selectable::kModuleFile});
+    WriteScene(pier, "pier.scene");
+    Scene::RequestAdd(ResourceAddress(String("pier.scene")), SceneScript(), Scene::kDefaultAgentPriority, true, false);
+    Frame();
+    Frame();
+    ASSERT_NE(Find("post"), nullptr);
+    ActivateCamera("QuayCam");
+    ActivateCamera("PierCam");
+    Find("PierCam")->GetNode()->SetWorldPosition(Vector3(0, 0, -10), true);
+    Find("post")->GetNode()->SetWorldPosition(Vector3(0, 0, 5), true);
+    Scene::FindActiveScene(Symbol("quay"))->SetRenderPriority(1);
+    Scene::FindActiveScene(Symbol("pier"))->SetRenderPriority(2);
+    PointerWindow window(640, 360);
+    DisplaySettings::SetGameViewSource(+[](Vector2* pOffset, Vector2* pSize) {
+        *pOffset = Vector2();
+        *pSize = Vector2(1280.0f, 720.0f);
+    });
+    RunCases({
+        {"return AgentGetName(AgentAtLogicalScreenPos(Vector(0.5, 0.5, 0)))", "post"},
+        {"return AgentGetName(AgentAtScreenPos(Vector(0.5, 0.5, 0)))", "post"},
+        {"return AgentGetName(AgentAtLogicalScreenPos(Vector(0.5, 0.5, 0), true, 'quay'))", "crate"},
+        // Every hit, nearest first, whatever the priority.
+        {"return Names(AgentsAtLogicalScreenPos(Vector(0.5, 0.5, 0)))", "crate post"},
+    });
+    Scene::FindActiveScene(Symbol("pier"))->SetRenderPriority(0);
+    EXPECT_EQ(RunChunk("return AgentGetName(AgentAtLogicalScreenPos(Vector(0.5, 0.5, 0)))"), "crate");
+    DisplaySettings::SetGameViewSource(nullptr);
+}
+
+TEST_F(ScriptSelectionFunctions, SelectionBoxesOverlapContainAndOcclude) {
+    ActivateCamera("QuayCam");
+    RunChunk(kVectorPrinter);
+    // The ghost's box: (-1, -2, -3) to (1, 2, 3).
+    RunChunk("AgentSetProperty('ghost', 'Extents Min', Vector(-1, -2, -3)) "
+             "AgentSetProperty('ghost', 'Extents Max', Vector(1, 2, 3))");
+    PropertySet::FlushPendingCallbacks();
+    RunCases({
+        {"return tostring(AgentCollide('crate', 'barrel'))", "false"},
+        {"return tostring(AgentCollide('crate', 'ghost'))", "true"},
+        // 1.15 apart: unturned boxes leave a gap of 0.15; turned 45 degrees the barrel's edge
+        // reaches 1.15 - 0.707 < 0.5 (an axis-aligned test of the placed boxes would agree
+        // only by chance).
+        {"AgentSetWorldPos('barrel', Vector(1.15, 0, 0)) return tostring(AgentCollide('crate', 'barrel'))", "false"},
+        {"AgentSetRot('barrel', Vector(0, 45, 0)) return tostring(AgentCollide('barrel', 'crate'))", "true"},
+        {"AgentSetRot('barrel', Vector(45, 0, 0)) return tostring(AgentCollide('barrel', 'crate'))", "false"},
+        {"return tostring(AgentCollide('crate', 'rope')) .. tostring(AgentCollide('crate'))", "falsefalse"},
+        {"return tostring(AgentContaining('ghost', 'crate'))", "true"},
+        {"return tostring(AgentContaining('crate', 'ghost'))", "false"},
+        {"return tostring(AgentContaining('crate', 'crate'))", "true"},  // bounds included
+        {"AgentSetWorldPos('crate', Vector(0.6, 0, 0)) return tostring(AgentContaining('ghost', 'crate'))", "false"},
+        {"AgentSetWorldPos('crate', Vector(0, 0, 2.4)) return tostring(AgentContaining('ghost', 'crate'))", "true"},
+        {"AgentSetRot('crate', Vector(0, 45, 0)) return tostring(AgentContaining('ghost', 'crate'))", "false"},
+        {"AgentSetWorldPos('crate', Vector(0, 0, 0)) AgentSetRot('crate', Vector(0, 0, 0)) "
+         "return tostring(AgentContaining('ghost', 'crate'))",
+         "true"},
+        // Corners: bit 1 minimum x, bit 2 minimum y, bit 4 minimum z; the low three bits count.
+        {"return V(AgentGetCorner('ghost', 1))", "-1 2 3"},
+        {"return V(AgentGetCorner('ghost', 0))", "1 2 3"},
+        {"return V(AgentGetCorner('ghost', 8))", "1 2 3"},
+        {"return V(AgentGetCorner('ghost', 6))", "1 -2 -3"},
+        {"return V(AgentGetCorner('ghost', 7.9))", "-1 -2 -3"},
+        {"return V(AgentGetCorner('ghost', -1))", "-1 -2 -3"},
+        {"return V(AgentGetCorner('ghost', 1e30))", "1 2 3"},  // held at the largest integer, low bits 0
+        {"return V(AgentGetCorner('rope', 1))", "0 0 0"},
+        {"return V(AgentGetSelectionCenter('barrel'))", "0 0 0"},
+        {"AgentSetWorldPos('barrel', Vector(3, 0, 0)) return V(AgentGetSelectionCenter('barrel', true))", "3 0 0"},
+        {"return V(AgentGetSelectionCenter('barrel', true, 1))", "0 0 0"},  // three arguments: local
+        {"return V(AgentGetSelectionCenter('rope'))", "nil"},
+        {"return tostring(AgentIsOnScreen('crate')) .. tostring(AgentIsOnScreen('rope'))", "truefalse"},
+        {"AgentSetWorldPos('barrel', Vector(0, 0, -30)) return tostring(AgentIsOnScreen('barrel'))", "false"},
+    });
+    // A nearer box covering the crate's outline hides it; not the other way round.
+    RunChunk("AgentSetRot('barrel', Vector(0, 0, 0)) AgentSetWorldPos('barrel', Vector(0, 0, -5))");
+    EngineFrameCounters::AdvanceFrame();  // outlines are kept for a frame
+    RunCases({
+        {"return tostring(AgentSelectionIsOccluded('crate'))", "true"},
+        {"return tostring(AgentSelectionIsOccluded('barrel'))", "false"},
+        {"return tostring(AgentSelectionIsOccluded('rope'))", "false"},
+        {"return AgentGetName(AgentAtLogicalScreenPos(Vector(0.5, 0.5, 0)))", "barrel"},
+    });
+}
+
+TEST_F(ScriptSelectionFunctions, DistanceToTheOutlineOfAnAgentOnScreen) {
+    ActivateCamera("QuayCam");
+    // "rope" marks a front side edge of the crate's box: (0.5, 0, -0.5); the box is symmetric,
+    // so the edge on the right of the view lies at the larger of its x and 1 - x.
+    Find("rope")->GetNode()->SetWorldPosition(Vector3(0.5f, 0.0f, -0.5f), true);
+    RunChunk("edge = AgentGetLogicalScreenPos('rope')");
+    RunCases({
+        {"return tostring(AgentDistanceToScreenPos('crate', Vector(0.5, 0.5, 0)))", "0"},
+        {"return string.format('%.4f', AgentDistanceToScreenPos('crate', Vector(0.9, 0.5, 7)) - "
+         "(0.9 - math.max(edge.x, 1 - edge.x)))",
+         "0.0000"},
+        {"return tostring(AgentDistanceToScreenPos('rope', Vector(0.5, 0.5, 0)))", "inf"},
+        {"return tostring(AgentDistanceToScreenPos('nobody', Vector(0.5, 0.5, 0)))", "inf"},
+        // Wholly behind the camera: no outline, no distance.
+        {"AgentSetWorldPos('crate', Vector(0, 0, -30)) return tostring(AgentDistanceToScreenPos('crate', "
+         "Vector(0.9, 0.5, 0)))",
+         "0"},
+    });
+}
+
+TEST_F(ScriptSelectionFunctions, InsertingMovesTheAgentsRecordBeforeAnother) {
+    Scene* quay = Scene::FindActiveScene(Symbol("quay")).Get();
+    RunChunk("AgentInsert('rope', 'crate')");
+    EXPECT_EQ(quay->FindAgentInfo(Symbol("rope"))->mpNext, quay->FindAgentInfo(Symbol("crate")));
+    RunChunk("AgentInsert('crate', 'rope')");
+    EXPECT_EQ(quay->FindAgentInfo(Symbol("crate"))->mpNext, quay->FindAgentInfo(Symbol("rope")));
+    ConsoleCapture console;
+    RunChunk("AgentInsert('crate', 'crate') AgentInsert('crate') AgentInsert('nobody', 'rope') AgentPreLoad('crate') "
+             "AgentPreLoad()");
+    EXPECT_EQ(quay->FindAgentInfo(Symbol("crate"))->mpNext, quay->FindAgentInfo(Symbol("rope")));
+    EXPECT_TRUE(console.Contains("AgentInsert: no agent"));
+    EXPECT_TRUE(console.Contains("AgentPreLoad: no agent"));
 }
