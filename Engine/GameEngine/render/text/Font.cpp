@@ -1,0 +1,45 @@
+#include "render/text/Font.h"
+
+#include "render/core/RenderThread.h"
+#include "render/mesh/K3Texture.h"
+
+Font::~Font() {
+    if (RenderThread::IsRunning())
+        RenderThread::Flush();  // returns at once on the render thread
+    mTexturePages.Clear();
+}
+
+const Font::GlyphInfo& Font::GetEmptyGlyph() {
+    static const GlyphInfo kEmpty;
+    return kEmpty;
+}
+
+const Font::GlyphInfo& Font::GetGlyph(uint32_t code) const {
+    const auto found = mGlyphInfo.find(code);
+    if (found != mGlyphInfo.end() && found->second.mGlyph.right - found->second.mGlyph.left != 0.0f)
+        return found->second;
+    if (!mGlyphInfo.empty() && mGlyphInfo.begin()->first == 0)
+        return mGlyphInfo.begin()->second;
+    return GetEmptyGlyph();
+}
+
+void Font::MarkUsed(RenderFrame* frame) {
+    if (frame == nullptr && RenderThread::IsRunning())
+        frame = RenderThread::GetCurrentFrame();
+    if (frame == nullptr)
+        return;
+    K3RenderResource::MarkUsed(this, frame);
+    for (int32_t i = 0; i < mTexturePages.GetSize(); ++i)
+        K3RenderResource::MarkUsed(&mTexturePages[i], frame);
+}
+
+uint64_t Font::GetRecordedMemory() const {
+    return kObjectMemory + kGlyphMemory * mGlyphInfo.size() + kPageMemory * uint64_t(mTexturePages.GetSize());
+}
+
+uint32_t Font::GetPageMemory() const {
+    uint64_t bytes = 0;
+    for (int32_t i = 0; i < mTexturePages.GetSize(); ++i)
+        bytes += mTexturePages[i].mMemory.mBytes;
+    return bytes > UINT32_MAX ? UINT32_MAX : uint32_t(bytes);
+}
