@@ -5,6 +5,7 @@
 #include "render/dx11/GFXPlatformContext_DX11.h"
 #include "render/mesh/K3Texture.h"
 #include "render/text/Font.h"
+#include "support/ConsoleCapture.h"
 #include "support/LayoutTestSupport.h"
 
 namespace font_test {
@@ -149,7 +150,9 @@ TEST_F(FontLayout, MembersMatchTheTablesInBothDirections) {
 
     { // Truncated inside the glyph map: refused.
         auto* cut = new Font;
+        ConsoleCapture console;
         EXPECT_NE(ReadBytes(*cut, image.Truncated(40)), eMetaOp_Succeed);
+        EXPECT_TRUE(console.Contains("past its section"));
         K3RenderResource::Destroy(cut);
     }
     { // An empty glyph map still loads; every lookup gives the empty glyph.
