@@ -57,6 +57,11 @@ public:
     uint64_t GetRecordedMemory() const;
     // The sum of the page textures' GPU memory in bytes.
     uint32_t GetPageMemory() const;
+    // Makes the GPU texture of every page whose pixel data was read and not uploaded yet
+    // (one mip of RGBA8 or A8), counted as a font texture. Needs the device: on the main
+    // thread the render thread is flushed first; other threads leave the pages as they are.
+    // Answers how many pages were made.
+    int32_t UploadPages();
 
     String mName;
     bool mbUnicode = false;

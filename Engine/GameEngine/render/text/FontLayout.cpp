@@ -111,13 +111,16 @@ void DescribePages(MetaClassDescription* desc) {
 
 // ---- The font --------------------------------------------------------------------------------
 
-// 74: the members; once read, the pages' GPU memory counts as font textures.
+// 74: the members; once read, the pages are made on the GPU where the device can be had, and
+// their GPU memory counts as font textures.
 int FontSerialize(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord* pMember, void* pUserData) {
     const int result = MetaOperation_Serialize(pObj, pClassDesc, pMember, pUserData);
     auto* font = static_cast<Font*>(pObj);
-    if (result == eMetaOp_Succeed && !static_cast<MetaStream*>(pUserData)->IsWriting())
-        for (int32_t i = 0; i < font->mTexturePages.GetSize(); ++i)
-            font->mTexturePages[i].SetMemoryCategory(Font::kPageMemoryCategory);
+    if (result != eMetaOp_Succeed || static_cast<MetaStream*>(pUserData)->IsWriting())
+        return result;
+    font->UploadPages();
+    for (int32_t i = 0; i < font->mTexturePages.GetSize(); ++i)
+        font->mTexturePages[i].SetMemoryCategory(Font::kPageMemoryCategory);
     return result;
 }
 

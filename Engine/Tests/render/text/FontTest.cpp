@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "core/memory/AsyncHeap.h"
+#include "core/memory/KVAllocator.h"
 #include "gpu/HeadlessDevice.h"
+#include "render/device/SurfaceFormat.h"
 #include "meta/ContainerDescriptions.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"
 #include "render/mesh/K3Texture.h"
@@ -73,10 +76,15 @@ class FontLayout : public StoredLayoutTest {
 protected:
     void SetUp() override {
         StoredLayoutTest::SetUp();
+        KVAllocator::Setup();
+        AsyncHeap::Create();
+        BuildSurfaceFormatTable();
         GFXPlatformContext_DX11::Create(&mDevice);
     }
     void TearDown() override {
         GFXPlatformContext_DX11::Destroy();
+        AsyncHeap::Destroy();
+        KVAllocator::Teardown();
         StoredLayoutTest::TearDown();
     }
     HeadlessDevice mDevice;
@@ -167,6 +175,7 @@ TEST_F(FontLayout, MembersMatchTheTablesInBothDirections) {
     K3RenderResource::Destroy(font);
 }
 
+// Read pages become GPU textures holding their pixel data, counted as font textures.
 TEST_F(FontLayout, PagesAreStoredAsTexturesAndCountAsFontTexturesOnceRead) {
     Font* font = SmallFont();
     AddPage(*font, 0x40);
@@ -192,8 +201,15 @@ TEST_F(FontLayout, PagesAreStoredAsTexturesAndCountAsFontTexturesOnceRead) {
         EXPECT_EQ(page.mSurfaceFormat, 10);
         EXPECT_EQ(page.mMemory.mUsage, Font::kPageMemoryCategory) << i;
         const uint8_t value = i == 0 ? 0x40 : 0x80;
-        EXPECT_EQ(page.mPendingPixelData, (std::vector<uint8_t>{value, value, value, 255}));
+        ASSERT_TRUE(page.HasGpuTexture()) << i;
+        EXPECT_TRUE(page.mPendingPixelData.empty()) << i;
+        EXPECT_EQ(mDevice.ReadSubresource(GpuObjectId(page.GetResource()), 0),
+                  (std::vector<uint8_t>{value, value, value, 255}));
+        EXPECT_GT(page.mMemory.mBytes, 0u);
     }
+    int32_t vram = 0;
+    Meta_RunOperation(eMetaOperation_GetVideoMemorySize, read, GetTypeDescription<Font>(), nullptr, &vram);
+    EXPECT_EQ(uint32_t(vram), read->mTexturePages[0].mMemory.mBytes * 2);
     EXPECT_TRUE(MetaEqual(*read, *font));
     K3RenderResource::Destroy(read);
     K3RenderResource::Destroy(font);
