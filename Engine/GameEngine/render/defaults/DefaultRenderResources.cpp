@@ -100,7 +100,8 @@ void MakeSolidTexture(HandleLock<K3Texture>& slot, const char* name, const Color
     slot = cache->SetCachedObject(ResourceAddress(address), texture, GetTypeDescription<K3Texture>());
 }
 
-// Drops the lock and the handle; a texture made here is unloaded from the cache as well.
+// Drops the lock and the handle; with `unload` the object leaves the cache as well (the
+// textures made here, and the default font, whose pages live on the GPU).
 template <class T>
 void DropHandle(HandleLock<T>& slot, bool unload) {
     HandleBase keep(slot.GetHandleObjectInfo());
@@ -182,7 +183,8 @@ void DefaultRenderResources::ReleaseTextures() {
     DropHandle(gSMAASearch, false);
     DropHandle(gRandomLookup, false);
     DropHandle(gTetrahedralLookup, false);
-    DropHandle(gDefaultFont, false);
+    // The font's pages are GPU textures: it is unloaded before the device goes.
+    DropHandle(gDefaultFont, true);
     gpDefaultFontObject = nullptr;
 }
 

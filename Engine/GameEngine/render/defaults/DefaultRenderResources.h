@@ -32,7 +32,8 @@ public:
     // Takes the quad list back from the dynamic draw data, releases the vertex states, index
     // lists and toon textures, then the textures (ReleaseTextures).
     static void Shutdown();
-    // Drops the white, black, lookup textures and the default font; safe to call again.
+    // Drops the white, black and lookup textures and the default font, unloading the solid
+    // textures and the font (their GPU textures must go before the device); safe to call again.
     static void ReleaseTextures();
 
     // The default vertex state `index` with its last-used frame raised to `frameNumber`;
