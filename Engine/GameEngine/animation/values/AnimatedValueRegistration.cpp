@@ -19,6 +19,8 @@
 #include "core/console/ErrorMacros.h"
 #include "render/mesh/D3DMesh.h"
 #include "render/mesh/K3Texture.h"
+#include "render/overlay/ParticleSprite.h"
+#include "render/text/Font.h"
 #include "app/events/EventStorage.h"
 #include "resource/types/PreloadPackage.h"
 #include "resource/propertyset/PropertySet.h"
@@ -36,13 +38,10 @@ namespace {
 // Resource types that do not exist yet: each row below names its stand-in until the real
 // type replaces it there.
 inline constexpr char kActorAgentMapper[] = "class ActorAgentMapper";
-inline constexpr char kBlendMode[] = "class BlendMode";
 inline constexpr char kSoundEventSnapshotData[] = "class SoundEventSnapshotData";
 inline constexpr char kDialogResource[] = "class DialogResource";
 inline constexpr char kDlg[] = "class Dlg";
-inline constexpr char kFont[] = "class Font";
 inline constexpr char kLanguageDatabase[] = "class LanguageDatabase";
-inline constexpr char kParticleSprite[] = "class ParticleSprite";
 inline constexpr char kPhonemeTable[] = "class PhonemeTable";
 inline constexpr char kRuntimeDataDialog[] = "class PreloadPackage::RuntimeDataDialog";
 inline constexpr char kAmbienceDefinition[] = "struct SoundAmbience::AmbienceDefinition";
@@ -64,7 +63,7 @@ TypeRegistrationRow sHandleMixerRows[] = {
     {"AudioData", nullptr},  // provided
     {"BlendGraph", &RegisterHandleMixer<BlendGraph>},
     {"BlendGraphManager", &RegisterHandleMixer<BlendGraphManager>},
-    {"BlendMode", &RegisterHandleMixer<Pending<kBlendMode>>},
+    {"BlendMode", &RegisterHandleMixer<BlendMode>},
     {"SoundData", &RegisterHandleMixer<SoundData>},
     {"SoundEventData", nullptr},  // provided
     {"SoundEventSnapshotData", &RegisterHandleMixer<Pending<kSoundEventSnapshotData>>},
@@ -73,14 +72,14 @@ TypeRegistrationRow sHandleMixerRows[] = {
     {"DialogResource", &RegisterHandleMixer<Pending<kDialogResource>>},
     {"Dlg", &RegisterHandleMixer<Pending<kDlg>>},
     {"EventStorage", &RegisterHandleMixer<EventStorage>},
-    {"Font", &RegisterHandleMixer<Pending<kFont>>},
+    {"Font", &RegisterHandleMixer<Font>},
     {"InputMapper", &RegisterHandleMixer<InputMapper>},
     {"LanguageDatabase", &RegisterHandleMixer<Pending<kLanguageDatabase>>},
     {"LanguageResource", nullptr},  // provided
     {"LightProbeData", &RegisterHandleMixer<LightProbeData>},
     {"LocomotionDB", &RegisterHandleMixer<LocomotionDB>},
     {"ParticleProperties", nullptr},  // provided
-    {"ParticleSprite", &RegisterHandleMixer<Pending<kParticleSprite>>},
+    {"ParticleSprite", &RegisterHandleMixer<ParticleSprite>},
     {"PhonemeTable", &RegisterHandleMixer<Pending<kPhonemeTable>>},
     {"PreloadPackage::RuntimeDataDialog", &RegisterHandleMixer<Pending<kRuntimeDataDialog>>},
     {"PreloadPackage::RuntimeDataScene", &RegisterHandleMixer<PreloadPackage::RuntimeDataScene>},
@@ -117,7 +116,7 @@ TypeRegistrationRow sAnimatedValueRows[] = {
     {"float", &RegisterAnimatedValueType<float>},
     {"Handle<D3DMesh>", &RegisterAnimatedValueType<Handle<D3DMesh>>},
     {"Handle<Dlg>", &RegisterAnimatedValueType<Handle<Pending<kDlg>>>},
-    {"Handle<Font>", &RegisterAnimatedValueType<Handle<Pending<kFont>>>},
+    {"Handle<Font>", &RegisterAnimatedValueType<Handle<Font>>},
     {"Handle<PhonemeTable>", &RegisterAnimatedValueType<Handle<Pending<kPhonemeTable>>>},
     {"Handle<PropertySet>", &RegisterAnimatedValueType<Handle<PropertySet>>},
     {"Handle<SoundData>", &RegisterAnimatedValueType<Handle<SoundData>>},

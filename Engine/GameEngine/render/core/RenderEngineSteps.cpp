@@ -27,6 +27,7 @@
 #include "render/state/K3RenderStateBlock.h"
 #include "render/texture/K3SamplerStateBlock.h"
 #include "render/target/RenderTargetPool.h"
+#include "render/text/Font.h"
 
 namespace {
 
@@ -87,6 +88,14 @@ void RegisterRenderTypes() {
     Describe<Map<String, float>, Map<Symbol, Symbol>, Set<Handle<PropertySet>>, SArray<TRange<float>, 3>,
              BitSetBase<1>, BitSetBase<2>, Handle<D3DMesh>, Handle<K3Texture>, HandleLock<PropertySet>>();
     Describe<K3RenderStateBlock, K3SamplerStateBlock>();
+    Describe<Font, Font::GlyphInfo, FontPageArray, Map<uint32_t, Font::GlyphInfo>, Handle<Font>>();
+}
+
+// The default font, once the game data's locations are known; a game without one draws no
+// default text.
+void LoadDefaultFont() {
+    if (sbRendererStarted)
+        DefaultRenderResources::LoadDefaultFont();
 }
 
 // The global preference objects (the render preferences among them) read their keys from the
@@ -141,6 +150,7 @@ void RenderEngineSteps_Register() {
     init.Add("GameEngine::CreateWindowAndRenderer", &RenderThread::InstallSchedulerHooks);
     init.Add("GameEngine::CreateWindowAndRenderer", &StartRenderer);
     init.Add("GlobalPrefsObject::AttachAll", &AttachPreferences);
+    init.Add("DefaultResources::Load", &LoadDefaultFont);
     init.Add("K3EffectCache::Initialize", &K3EffectCache::Initialize);
     RenderFeatures::SetRefreshHandler(&RefreshScenes);
     ResourceFramer::AddAssembledListener(&K3EffectCache::LoadNewPackages);

@@ -1,48 +1,134 @@
 #include "render/defaults/DefaultRenderResources.h"
 
+#include <map>
 #include <vector>
 
 #include "core/console/ConsoleBase.h"
+#include "core/math/Color.h"
+#include "core/threads/Thread.h"
+#include "render/core/RenderFrame.h"
+#include "render/defaults/DefaultGeometry.h"
 #include "render/draw/DynamicDrawData.h"
 #include "render/dx11/GFXPlatformBuffer.h"
 #include "render/mesh/K3GFXBuffer.h"
 #include "render/mesh/K3GFXVertexState.h"
+#include "render/mesh/K3Texture.h"
+#include "render/text/Font.h"
+#include "resource/handles/Handle.h"
+#include "resource/handles/HandleObjectCache.h"
+#include "resource/handles/HandleObjectInfo.h"
 
 namespace defaultrenderresources {
 
 Ptr<K3GFXVertexState> gVertexStates[DefaultRenderResources::kVertexStateCount];
 Ptr<K3GFXBuffer> gQuadIndices;
+Ptr<K3GFXBuffer> gOctagonIndices;
+HandleLock<K3Texture> gWhite, gBlack, gRandomLookup, gTetrahedralLookup, gSMAAArea, gSMAASearch;
+HandleLock<Font> gDefaultFont;
+Font* gpDefaultFontObject = nullptr;
+std::map<int32_t, K3Texture*> gToonTextures;
 
 constexpr int32_t kIndexFormat16 = 16;  // R16_UINT
-constexpr int32_t kCornerFormat = 3;    // dynamic vertex format 3: TEXCOORD float2
 
-Ptr<K3GFXBuffer> MakeQuadIndices() {
-    std::vector<uint16_t> indices(DefaultRenderResources::kQuadIndexCount);
-    for (uint32_t i = 0; i < indices.size(); ++i)
-        indices[i] = DefaultRenderResources::QuadIndex(i);
+Ptr<K3GFXBuffer> MakeIndexBuffer(const std::vector<uint16_t>& indices, const char* what) {
     Ptr<K3GFXBuffer> buffer(new K3GFXBuffer());
     buffer->mFlags = eGFXBuffer_Index;
     buffer->mElementFormat = kIndexFormat16;
     buffer->mElementCount = uint32_t(indices.size());
     if (!buffer->Upload(buffer->mElementCount, indices.data())) {
-        ConsolePrintf("Renderer: the quad index list could not be made\n");
+        ConsolePrintf("Renderer: the %s could not be made\n", what);
         return nullptr;
     }
     return buffer;
 }
 
-Ptr<K3GFXVertexState> MakeCorners() {
-    static const float kCorners[4][2] = {{-1.0f, -1.0f}, {1.0f, -1.0f}, {1.0f, 1.0f}, {-1.0f, 1.0f}};
-    DynamicVertexElement elements[kDynamicVertexMaxElements];
-    const int32_t count = GetDynamicVertexFormat(kCornerFormat, elements);
-    Ptr<K3GFXVertexState> state(new K3GFXVertexState());
-    K3GFXBuffer* buffer = state->AddVertexBuffer(4, elements, uint32_t(count), 0, 0);
-    if (!buffer || !buffer->Upload(4, kCorners)) {
-        ConsolePrintf("Renderer: default vertex state 3 could not be made\n");
+Ptr<K3GFXBuffer> MakeQuadIndices() {
+    std::vector<uint16_t> indices(DefaultRenderResources::kQuadIndexCount);
+    for (uint32_t i = 0; i < indices.size(); ++i)
+        indices[i] = DefaultRenderResources::QuadIndex(i);
+    return MakeIndexBuffer(indices, "quad index list");
+}
+
+Ptr<K3GFXVertexState> MakeState(int32_t index) {
+    DefaultShape shape;
+    if (!DefaultGeometry::BuildShape(index, &shape))
         return nullptr;
+    Ptr<K3GFXVertexState> state(new K3GFXVertexState());
+    if (shape.mVertexSource >= 0) {
+        const K3GFXVertexState* source = gVertexStates[shape.mVertexSource].Get();
+        if (source == nullptr)
+            return nullptr;
+        state->mpVertexBuffers[0] = source->mpVertexBuffers[0];
+        state->mVertexBufferCount = source->mVertexBufferCount;
+        state->mAttributeCount = source->mAttributeCount;
+        for (uint32_t i = 0; i < source->mAttributeCount; ++i)
+            state->mAttributes[i] = source->mAttributes[i];
+    } else {
+        DynamicVertexElement elements[kDynamicVertexMaxElements];
+        const int32_t count = GetDynamicVertexFormat(shape.mFormat, elements);
+        K3GFXBuffer* buffer = state->AddVertexBuffer(shape.mVertexCount, elements, uint32_t(count), 0, 0);
+        if (buffer == nullptr || buffer->GetSize() != shape.mVertices.size() ||
+            !buffer->Upload(shape.mVertexCount, shape.mVertices.data())) {
+            ConsolePrintf("Renderer: default vertex state %d could not be made\n", index);
+            return nullptr;
+        }
     }
-    state->mVertexCountPerInstance = 4;
+    if (!shape.mIndices.empty()) {
+        state->mpIndexBuffer = MakeIndexBuffer(shape.mIndices, "index list of a default vertex state");
+        if (!state->mpIndexBuffer)
+            return nullptr;
+    }
+    if (index == 3)
+        state->mVertexCountPerInstance = 4;
     return state;
+}
+
+// A solid 1 x 1 texture registered in the handle object cache under `address`.
+void MakeSolidTexture(HandleLock<K3Texture>& slot, const char* name, const Color& colour, const char* address) {
+    if (slot.GetHandleObjectInfo() != nullptr && slot.GetObject() != nullptr)
+        return;
+    HandleObjectCache* cache = HandleObjectCache::Get();
+    if (cache == nullptr)
+        return;
+    auto* texture = new K3Texture();
+    texture->mName = name;
+    if (!texture->CreateSolidColor(colour)) {
+        ConsolePrintf("Renderer: the texture '%s' could not be made\n", name);
+        K3RenderResource::Destroy(texture);
+        return;
+    }
+    slot = cache->SetCachedObject(ResourceAddress(address), texture, GetTypeDescription<K3Texture>());
+}
+
+// Drops the lock and the handle; with `unload` the object leaves the cache as well (the
+// textures made here, and the default font, whose pages live on the GPU).
+template <class T>
+void DropHandle(HandleLock<T>& slot, bool unload) {
+    HandleBase keep(slot.GetHandleObjectInfo());
+    slot.Clear();
+    if (unload && keep.GetHandleObjectInfo() != nullptr)
+        keep.GetHandleObjectInfo()->Unload();
+}
+
+K3Texture* Stamped(HandleLock<K3Texture>& slot, uint32_t frameNumber) {
+    if (slot.GetHandleObjectInfo() == nullptr)
+        return nullptr;
+    K3Texture* texture = slot.GetObject();
+    if (texture != nullptr)
+        texture->RaiseLastUsed(frameNumber);
+    return texture;
+}
+
+K3Texture* GetLookup(HandleLock<K3Texture>& slot, const char* name, RenderFrame* frame) {
+    if (slot.GetHandleObjectInfo() == nullptr || !slot.IsLoaded()) {
+        Handle<K3Texture> handle;
+        handle.SetObject(Symbol(name));
+        slot = handle;
+    }
+    K3Texture* texture = slot.GetObject();
+    if (texture != nullptr && frame != nullptr)
+        K3RenderResource::MarkUsed(texture, frame);
+    return texture;
 }
 
 }  // namespace defaultrenderresources
@@ -54,10 +140,21 @@ uint16_t DefaultRenderResources::QuadIndex(uint32_t i) {
 
 void DefaultRenderResources::Initialise() {
     using namespace defaultrenderresources;
+    MakeSolidTexture(gWhite, "Static White Texture", Color(1.0f, 1.0f, 1.0f, 1.0f), kWhiteTextureAddress);
+    MakeSolidTexture(gBlack, "Static Black Texture", Color(0.0f, 0.0f, 0.0f, 0.0f), kBlackTextureAddress);
+    for (int32_t index : {0, 1})
+        if (!gVertexStates[index])
+            gVertexStates[index] = MakeState(index);
+    if (!gOctagonIndices)
+        gOctagonIndices = MakeIndexBuffer(DefaultGeometry::OctagonIndices(), "octagon index list");
     if (!gQuadIndices)
         gQuadIndices = MakeQuadIndices();
-    if (!gVertexStates[3])
-        gVertexStates[3] = MakeCorners();
+    for (int32_t index : {7, 8, 9, 3, 10, 11, 12, 13, 14, 15, 16})
+        if (!gVertexStates[index])
+            gVertexStates[index] = MakeState(index);
+    for (int32_t index : {4, 5, 6})
+        gVertexStates[index] = MakeState(index);
+    DynamicDrawDataCache::Create();
     DynamicDrawDataCache::SetQuadIndexBuffer(gQuadIndices.Get());
     DynamicDrawDataCache::SetInstanceStreamState(gVertexStates[3].Get());
 }
@@ -69,6 +166,26 @@ void DefaultRenderResources::Shutdown() {
     for (Ptr<K3GFXVertexState>& state : gVertexStates)
         state = nullptr;
     gQuadIndices = nullptr;
+    gOctagonIndices = nullptr;
+    for (auto& [ramp, texture] : gToonTextures)
+        K3RenderResource::Destroy(texture);
+    gToonTextures.clear();
+    ReleaseTextures();
+}
+
+void DefaultRenderResources::ReleaseTextures() {
+    using namespace defaultrenderresources;
+    if (DynamicDrawDataCache::Exists())
+        DynamicDrawDataCache::Flush();
+    DropHandle(gWhite, true);
+    DropHandle(gBlack, true);
+    DropHandle(gSMAAArea, false);
+    DropHandle(gSMAASearch, false);
+    DropHandle(gRandomLookup, false);
+    DropHandle(gTetrahedralLookup, false);
+    // The font's pages are GPU textures: it is unloaded before the device goes.
+    DropHandle(gDefaultFont, true);
+    gpDefaultFontObject = nullptr;
 }
 
 K3GFXVertexState* DefaultRenderResources::GetDefaultVertexState(int32_t index, uint32_t frameNumber) {
@@ -81,3 +198,78 @@ K3GFXVertexState* DefaultRenderResources::GetDefaultVertexState(int32_t index, u
 }
 
 K3GFXBuffer* DefaultRenderResources::GetQuadIndexBuffer() { return defaultrenderresources::gQuadIndices.Get(); }
+K3GFXBuffer* DefaultRenderResources::GetOctagonIndexBuffer() { return defaultrenderresources::gOctagonIndices.Get(); }
+
+K3Texture* DefaultRenderResources::GetWhiteTexture(uint32_t frameNumber) {
+    return defaultrenderresources::Stamped(defaultrenderresources::gWhite, frameNumber);
+}
+
+K3Texture* DefaultRenderResources::GetBlackTexture(uint32_t frameNumber) {
+    return defaultrenderresources::Stamped(defaultrenderresources::gBlack, frameNumber);
+}
+
+K3Texture* DefaultRenderResources::GetToonTexture(RenderFrame* frame, int32_t ramp) {
+    using namespace defaultrenderresources;
+    const uint32_t frameNumber = frame != nullptr ? frame->GetFrameNumber() : 0;
+    if (ramp == 0)
+        return GetWhiteTexture(frameNumber);
+    const auto found = gToonTextures.find(ramp);
+    if (found != gToonTextures.end()) {
+        found->second->RaiseLastUsed(frameNumber);
+        return found->second;
+    }
+    if (frame == nullptr)
+        return nullptr;
+    auto* texture = new K3Texture();
+    texture->mSamplerState.SetValue(0, 0);  // clamp in u and v
+    texture->mSamplerState.SetValue(1, 0);
+    texture->mName = String::Format("ToonTexture_%d", ramp);
+    if (!frame->QueueToonRamp(texture, Color(0.7f, 0.7f, 0.7f, 1.0f), Color(1.0f, 1.0f, 1.0f, 1.0f), ramp)) {
+        K3RenderResource::Destroy(texture);
+        return nullptr;
+    }
+    gToonTextures[ramp] = texture;
+    return texture;
+}
+
+K3Texture* DefaultRenderResources::GetRandomLookupTexture(RenderFrame* frame) {
+    return defaultrenderresources::GetLookup(defaultrenderresources::gRandomLookup, "random_lookup.d3dtx", frame);
+}
+K3Texture* DefaultRenderResources::GetTetrahedralLookupTexture(RenderFrame* frame) {
+    return defaultrenderresources::GetLookup(defaultrenderresources::gTetrahedralLookup, "tetrahedral_lookup.d3dtx",
+                                             frame);
+}
+K3Texture* DefaultRenderResources::GetSMAAAreaTexture(RenderFrame* frame) {
+    return defaultrenderresources::GetLookup(defaultrenderresources::gSMAAArea, "smaa_area_lookup.d3dtx", frame);
+}
+K3Texture* DefaultRenderResources::GetSMAASearchTexture(RenderFrame* frame) {
+    return defaultrenderresources::GetLookup(defaultrenderresources::gSMAASearch, "smaa_search_lookup.d3dtx", frame);
+}
+
+bool DefaultRenderResources::LoadDefaultFont() {
+    using namespace defaultrenderresources;
+    if (HandleObjectCache::Get() == nullptr)
+        return false;
+    Handle<Font> handle;
+    handle.SetObject(Symbol(kDefaultFontName));
+    gDefaultFont = handle;
+    if (HandleObjectInfo* info = gDefaultFont.GetHandleObjectInfo())
+        info->EnsureIsLoaded();
+    gpDefaultFontObject = gDefaultFont.GetObject();
+    if (gpDefaultFontObject == nullptr)
+        ConsolePrintf("Renderer: the default font \"%s\" could not be loaded\n", kDefaultFontName);
+    return gpDefaultFontObject != nullptr;
+}
+
+Font* DefaultRenderResources::GetDefaultFont(RenderFrame* frame) {
+    using namespace defaultrenderresources;
+    if (gpDefaultFontObject == nullptr && Thread::IsMainThread()) {
+        if (gDefaultFont.GetHandleObjectInfo() == nullptr)
+            LoadDefaultFont();
+        else
+            gpDefaultFontObject = gDefaultFont.GetObject();
+    }
+    if (gpDefaultFontObject != nullptr)
+        gpDefaultFontObject->MarkUsed(frame);
+    return gpDefaultFontObject;
+}

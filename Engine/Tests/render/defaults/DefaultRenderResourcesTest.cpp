@@ -16,6 +16,12 @@
 #include "render/mesh/K3GFXBuffer.h"
 #include "render/mesh/K3GFXVertexState.h"
 #include "render/pool/FrameResourcePool.h"
+#include "render/defaults/DefaultGeometry.h"
+#include "render/mesh/K3Texture.h"
+#include "render/text/Font.h"
+#include "resource/handles/Handle.h"
+#include "resource/handles/HandleObjectCache.h"
+#include "support/ConsoleCapture.h"
 
 namespace defaultrenderresourcestest {
 
@@ -30,9 +36,11 @@ struct Fixture {
         GFXPlatformContext_DX11::Create(&device);
         FrameResourcePool::Create();
         DynamicDrawDataCache::Create();
+        HandleObjectCache::Create();
     }
     ~Fixture() {
         DefaultRenderResources::Shutdown();
+        HandleObjectCache::Destroy();
         DynamicDrawDataCache::Destroy();
         FrameResourcePool::ReturnFrameResources(lists);
         FrameResourcePool::Destroy();
@@ -43,6 +51,9 @@ struct Fixture {
 
     std::vector<uint8_t> Contents(const K3GFXBuffer* buffer) {
         return device.ReadSubresource(GpuObjectId(buffer->mpPlatformBuffer->mBuffer), 0);
+    }
+    std::vector<uint8_t> Texels(const K3Texture* texture) {
+        return device.ReadSubresource(GpuObjectId(texture->GetResource()), 0);
     }
 };
 
@@ -71,7 +82,7 @@ TEST(DefaultRenderResources, TheQuadListAndTheCornerStateFeedQuadBatches) {
     const float expected[8] = {-1, -1, 1, -1, 1, 1, -1, 1};
     ASSERT_EQ(bytes.size(), sizeof(expected));
     EXPECT_EQ(std::memcmp(bytes.data(), expected, sizeof(expected)), 0);
-    for (int32_t index : {-1, 0, 2, 17})
+    for (int32_t index : {-1, 2, 17})
         EXPECT_EQ(DefaultRenderResources::GetDefaultVertexState(index, 12), nullptr) << index;
 
     LinearHeap heap(1 << 16);
@@ -92,4 +103,99 @@ TEST(DefaultRenderResources, TheQuadListAndTheCornerStateFeedQuadBatches) {
     ASSERT_TRUE(AcquireDynamicDrawData(later, later->GetDynamicDrawData(), &out, 8, 40, true));
     EXPECT_EQ(out.mpVertexState->mpIndexBuffer.Get(), nullptr);
     heap.Reset();
+}
+
+// Every state but 2 is built with the bytes of the default geometry; the boxes share the
+// corners' vertex buffer.
+TEST(DefaultRenderResources, VertexStatesHoldTheDefaultGeometry) {
+    defaultrenderresourcestest::Fixture f;
+    DefaultRenderResources::Initialise();
+    for (int32_t index = 0; index < DefaultRenderResources::kVertexStateCount; ++index) {
+        K3GFXVertexState* state = DefaultRenderResources::GetDefaultVertexState(index, 5);
+        DefaultShape shape;
+        if (!DefaultGeometry::BuildShape(index, &shape)) {
+            EXPECT_EQ(state, nullptr) << index;
+            continue;
+        }
+        ASSERT_NE(state, nullptr) << index;
+        EXPECT_EQ(state->GetLastUsed(), 5u) << index;
+        if (shape.mVertexSource < 0) {
+            EXPECT_EQ(f.Contents(state->mpVertexBuffers[0].Get()), shape.mVertices) << index;
+        }
+        if (shape.mIndices.empty())
+            continue;
+        ASSERT_NE(state->mpIndexBuffer.Get(), nullptr) << index;
+        const std::vector<uint8_t> indices = f.Contents(state->mpIndexBuffer.Get());
+        ASSERT_EQ(indices.size(), shape.mIndices.size() * 2) << index;
+        EXPECT_EQ(std::memcmp(indices.data(), shape.mIndices.data(), indices.size()), 0) << index;
+    }
+    K3GFXVertexState* corners = DefaultRenderResources::GetDefaultVertexState(7, 5);
+    EXPECT_EQ(DefaultRenderResources::GetDefaultVertexState(8, 5)->mpVertexBuffers[0], corners->mpVertexBuffers[0]);
+    EXPECT_EQ(DefaultRenderResources::GetDefaultVertexState(9, 5)->mpVertexBuffers[0], corners->mpVertexBuffers[0]);
+    ASSERT_NE(DefaultRenderResources::GetOctagonIndexBuffer(), nullptr);
+    EXPECT_EQ(DefaultRenderResources::GetOctagonIndexBuffer()->mElementCount, 42u);
+
+    // A second start-up makes 4, 5 and 6 anew and keeps the rest.
+    K3GFXVertexState* quad = DefaultRenderResources::GetDefaultVertexState(4, 5);
+    K3GFXVertexState* sphere = DefaultRenderResources::GetDefaultVertexState(10, 5);
+    Ptr<K3GFXVertexState> keep(quad);
+    DefaultRenderResources::Initialise();
+    EXPECT_NE(DefaultRenderResources::GetDefaultVertexState(4, 5), quad);
+    EXPECT_EQ(DefaultRenderResources::GetDefaultVertexState(10, 5), sphere);
+}
+
+// The solid textures live in the handle cache under their "kvcache:" names; toon ramps are
+// made once per ramp number and built when the frame is processed.
+TEST(DefaultRenderResources, SolidAndToonTextures) {
+    defaultrenderresourcestest::Fixture f;
+    DefaultRenderResources::Initialise();
+    K3Texture* white = DefaultRenderResources::GetWhiteTexture(7);
+    K3Texture* black = DefaultRenderResources::GetBlackTexture(7);
+    ASSERT_NE(white, nullptr);
+    ASSERT_NE(black, nullptr);
+    EXPECT_EQ(white->mName, String("Static White Texture"));
+    EXPECT_EQ(white->GetLastUsed(), 7u);
+    EXPECT_EQ(f.Texels(white), (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(f.Texels(black), (std::vector<uint8_t>{0, 0, 0, 0}));
+    Handle<K3Texture> byName;
+    byName.SetObject(ResourceAddress(DefaultRenderResources::kWhiteTextureAddress), GetTypeDescription<K3Texture>());
+    EXPECT_EQ(byName.GetObject(), white);
+    byName.Clear();
+
+    LinearHeap heap(1 << 16);
+    RenderFrame* frame = heap.New<RenderFrame>(heap, f.lists, 9u, 0u);
+    EXPECT_EQ(DefaultRenderResources::GetToonTexture(frame, 0), white);
+    K3Texture* one = DefaultRenderResources::GetToonTexture(frame, 1);
+    K3Texture* two = DefaultRenderResources::GetToonTexture(frame, 2);
+    ASSERT_NE(two, nullptr);
+    EXPECT_EQ(DefaultRenderResources::GetToonTexture(frame, 2), two);
+    EXPECT_EQ(one->mName, String("ToonTexture_1"));
+    EXPECT_EQ(DefaultRenderResources::GetToonTexture(nullptr, 3), nullptr);
+    uint32_t failed[2] = {};
+    EXPECT_EQ(frame->Process(failed, true), eRenderUpdate_Done);
+    const std::vector<uint8_t> ramp = f.Texels(two);
+    ASSERT_EQ(ramp.size(), 64u * 4);
+    EXPECT_EQ(ramp[0], 178);        // 0.7 grey ...
+    EXPECT_EQ(ramp[31 * 4], 178);   // ... for 32 texels
+    EXPECT_EQ(ramp[32 * 4], 255);   // then white
+    EXPECT_EQ(ramp[63 * 4], 255);
+    EXPECT_EQ(f.Texels(one)[63 * 4], 178);  // ramp 1: all grey
+    heap.Reset();
+
+    // Shutdown empties everything; releasing the textures again does nothing.
+    DefaultRenderResources::Shutdown();
+    EXPECT_EQ(DefaultRenderResources::GetWhiteTexture(8), nullptr);
+    EXPECT_EQ(DefaultRenderResources::GetDefaultVertexState(10, 8), nullptr);
+    DefaultRenderResources::ReleaseTextures();
+    byName.SetObject(ResourceAddress(DefaultRenderResources::kWhiteTextureAddress), GetTypeDescription<K3Texture>());
+    EXPECT_EQ(byName.GetObject(), nullptr);
+}
+
+// Without "default.font" in the game data the default font is null, with a console line.
+TEST(DefaultRenderResources, AMissingDefaultFontGivesNull) {
+    defaultrenderresourcestest::Fixture f;
+    ConsoleCapture console;
+    EXPECT_FALSE(DefaultRenderResources::LoadDefaultFont());
+    EXPECT_TRUE(console.Contains("default font"));
+    EXPECT_EQ(DefaultRenderResources::GetDefaultFont(nullptr), nullptr);
 }
