@@ -7,6 +7,7 @@
 #include "meta/CoreValueTypes.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaOperation.h"
+#include "render/mesh/K3Texture.h"
 
 namespace {
 
@@ -203,6 +204,15 @@ void DlgClassesDescribeOwnMembers<DlgNodeLogic>(MetaMemberList& members) {
     members.Add(sMember, "mRule", KV_META_OFFSET_OF(DlgNodeLogic, mRule), GetTypeDescription<Rule>());
 }
 
+template <>
+void DlgClassesDescribeOwnMembers<DlgNodeStats::Cohort>(MetaMemberList& members) {
+    using C = DlgNodeStats::Cohort;
+    static MetaMemberRecord sMembers[3];
+    members.Add(sMembers[0], "mhImage", KV_META_OFFSET_OF(C, mhImage), GetTypeDescription<Handle<K3Texture>>());
+    members.Add(sMembers[1], "mDisplayText1", KV_META_OFFSET_OF(C, mDisplayText1), GetTypeDescription<LanguageResProxy>());
+    members.Add(sMembers[2], "mDisplayText2", KV_META_OFFSET_OF(C, mDisplayText2), GetTypeDescription<LanguageResProxy>());
+}
+
 }  // namespace
 
 // ---- The class-wide answers of every class ---------------------------------------------------
@@ -296,7 +306,8 @@ KV_DLG_NODE_WITH_SETS_LIFE(DlgNodeConditional, mCases(other.mCases))
 KV_DLG_NODE_WITH_SETS_LIFE(DlgNodeSequence, mElements(other.mElements), mPlaybackMode(other.mPlaybackMode),
                            mLifetimeMode(other.mLifetimeMode), mElemUseCriteria(other.mElemUseCriteria))
 KV_DLG_NODE_WITH_SETS_LIFE(DlgNodeParallel, mPElements(other.mPElements), mElemUseCriteria(other.mElemUseCriteria))
-KV_DLG_NODE_WITH_SETS_LIFE(DlgNodeStats, mCohorts(other.mCohorts))
+KV_DLG_NODE_WITH_SETS_LIFE(DlgNodeStats, mCohorts(other.mCohorts), mStatsType(other.mStatsType),
+                           mhImage(other.mhImage), mDisplayText(other.mDisplayText))
 
 // ---- Choices ---------------------------------------------------------------------------------
 
@@ -365,7 +376,44 @@ MetaClassDescription* MetaTypeDescriptor<DlgNodeChoices>::Get() {
 KV_DLG_NODE_WITH_ONE_SET(DlgNodeConditional, mCases, "cases")
 KV_DLG_NODE_WITH_ONE_SET(DlgNodeSequence, mElements, "elements")
 KV_DLG_NODE_WITH_ONE_SET(DlgNodeParallel, mPElements, "pelements")
-KV_DLG_NODE_WITH_ONE_SET(DlgNodeStats, mCohorts, "cohorts")
+
+// The stats node stores its kind before its cohorts, its image and text after them.
+void DlgNodeStats::EnterChildSets() {
+    AddChildSet(Symbol("cohorts"), Ptr<DlgChildSet>(&mCohorts));
+}
+
+DlgNodeStats& DlgNodeStats::operator=(const DlgNodeStats& other) {
+    if (this != &other) {
+        DlgNode::operator=(other);
+        mCohorts = other.mCohorts;
+        mStatsType = other.mStatsType;
+        mhImage = other.mhImage;
+        mDisplayText = other.mDisplayText;
+    }
+    return *this;
+}
+
+int32_t DlgNodeStats::GetChildSets(DCArray<Ptr<DlgChildSet>>& pOutSets) {
+    DlgClassesAppendSet(pOutSets, mCohorts);
+    return 1;
+}
+
+MetaClassDescription* MetaTypeDescriptor<DlgNodeStats>::Get() {
+    return MetaBuildDescription<DlgNodeStats>([](MetaClassDescription* desc) {
+        using S = DlgNodeStats;
+        static MetaMemberRecord sMembers[5];
+        static MetaValueName sTypes[3];
+        MetaMemberList members = DlgClassesDescribeNodeBase<S>(desc, sMembers[0]);
+        DlgClassesAddEnum(members, sMembers[1], "mStatsType", KV_META_OFFSET_OF(S, mStatsType),
+                          {{&sTypes[0], {"kChoices", S::kChoices}}, {&sTypes[1], {"kExtended", S::kExtended}},
+                           {&sTypes[2], {"kTumultra", S::kTumultra}}});
+        members.Add(sMembers[2], "mCohorts", KV_META_OFFSET_OF(S, mCohorts), GetTypeDescription<S::DlgChildSetCohort>(),
+                    kMetaMember_Marker20);
+        members.Add(sMembers[3], "mhImage", KV_META_OFFSET_OF(S, mhImage), GetTypeDescription<Handle<K3Texture>>());
+        members.Add(sMembers[4], "mDisplayText", KV_META_OFFSET_OF(S, mDisplayText),
+                    GetTypeDescription<LanguageResProxy>());
+    });
+}
 
 #undef KV_DLG_NODE_WITH_ONE_SET
 #undef KV_DLG_NODE_WITH_SETS_LIFE
