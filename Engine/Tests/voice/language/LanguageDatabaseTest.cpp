@@ -164,6 +164,24 @@ TEST_F(LanguageDatabaseSwitch, RecordsAreFoundByNumberNameAndFile) {
     EXPECT_FLOAT_EQ(length, 1.0f);  // five letters: the timed-text minimum
 }
 
+TEST_F(LanguageDatabaseSwitch, RecordsOfTheCurrentDatabaseAreResources) {
+    AddDatabase("English.langdb", "Hello");
+    AddDatabase("French.langdb", "Bonjour");
+    for (const char* text : {"Hello", "Bonjour", "Hello"}) {
+        Localization::SetLanguageDatabase(String(text[0] == 'H' ? "English.langdb" : "French.langdb"));
+        Handle<LanguageResource> record;
+        record.SetObject(Symbol("123.langres"));
+        ASSERT_NE(record.GetObject(), nullptr) << text;
+        // The record inside the database itself, not a copy.
+        EXPECT_EQ(record.GetObject(), LanguageDatabase::GetCurrent().GetObject()->GetResource(123));
+        EXPECT_EQ(record.GetObject()->GetText(), String(text));
+    }
+    LanguageDatabase::ReleaseCurrent();
+    Handle<LanguageResource> record;
+    record.SetObject(Symbol("123.langres"));
+    EXPECT_FALSE(record.IsLoaded());
+}
+
 TEST_F(LanguageDatabaseSwitch, RecordSettersNormaliseAndMarkTheRecordChanged) {
     LanguageResource record;
     EXPECT_TRUE(record.GetAllowSharing());
