@@ -17,6 +17,7 @@
 #include "dialog/language/LanguageDB.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaOperation.h"
+#include "resource/locations/ResourceFinder.h"
 #include "resource/propertyset/PropertySet.h"
 #include "resource/types/SoundData.h"
 #include "scene/Agent.h"
@@ -94,6 +95,17 @@ constexpr int32_t kSubtitleLinePriority = 10000;
 // "Not handled": the chore goes on without the resource.
 constexpr int kSubtitleOpNotHandled = 2;
 
+// The object of a line's animation or voice when it is loaded or a resource of that name exists:
+// a line without lip sync or voice costs no failed load.
+template <class T>
+T* SubtitleLineObject(const Handle<T>& handle) {
+    if (handle.GetHandleObjectInfo() == nullptr)
+        return nullptr;
+    if (!handle.IsLoaded() && (!handle.IsLoadable() || !ResourceFinder::LocateConcrete(handle.GetObjectName())))
+        return nullptr;
+    return handle.GetObject();
+}
+
 // The classic line as a chore resource (operation 3).
 int SubtitleStartLine(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
     auto* record = static_cast<LanguageResource*>(pObj);
@@ -124,18 +136,12 @@ int SubtitleStartLine(void* pObj, MetaClassDescription*, MetaMemberRecord*, void
 
     const bool silent = record->mFlags.Test(LanguageResource::kIsSilent);
     if (!choreFlags.Test(kSubtitleChoreNoLipSync) && !silent) {
-        Handle<Animation> animation = record->GetAnimation();
-        if (animation.GetHandleObjectInfo() != nullptr && animation.IsLoadable())
-            if (Animation* object = animation.GetObject())
-                Meta_RunOperation(eMetaOperation_AddToChoreInst, object, GetTypeDescription<Animation>(), nullptr,
-                                  context);
+        if (Animation* object = SubtitleLineObject(record->GetAnimation()))
+            Meta_RunOperation(eMetaOperation_AddToChoreInst, object, GetTypeDescription<Animation>(), nullptr, context);
     }
     if (!silent) {
-        Handle<SoundData> voice = record->GetVoiceData();
-        if (voice.GetHandleObjectInfo() != nullptr && voice.IsLoadable())
-            if (SoundData* object = voice.GetObject())
-                Meta_RunOperation(eMetaOperation_AddToChoreInst, object, GetTypeDescription<SoundData>(), nullptr,
-                                  context);
+        if (SoundData* object = SubtitleLineObject(record->GetVoiceData()))
+            Meta_RunOperation(eMetaOperation_AddToChoreInst, object, GetTypeDescription<SoundData>(), nullptr, context);
     }
     return eMetaOp_Succeed;
 }

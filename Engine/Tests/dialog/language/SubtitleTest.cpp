@@ -7,11 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "animation/chores/ChoreAgentInst.h"
+#include "animation/chores/ChoreResource.h"
 #include "app/cycle/GameEngine.h"
 #include "core/callbacks/FunctionImpl.h"
 #include "core/text/TextConstants.h"
 #include "dialog/language/Subtitle.h"
 #include "meta/IntrinsicTypes.h"
+#include "meta/MetaOperation.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/locations/ResourcePatchSet.h"
 #include "resource/propertyset/PropertySet.h"
@@ -281,4 +284,31 @@ TEST_F(SubtitleTest, AControllerOwnsItsSubtitle) {
     PlaybackController::ProcessPendingAll();
     EXPECT_EQ(Subtitle::FindByID(id), nullptr);  // deleted with the controller
     EXPECT_EQ(Subtitle::GetCount(), 0);
+}
+
+TEST_F(SubtitleTest, AChorePlaysAClassicLineWithASubtitle) {
+    Subtitle::InstallLinePlayback();
+    Handle<LanguageResource> line;
+    line.SetObject(Symbol("1.langres"));
+    ASSERT_NE(line.GetObject(), nullptr);  // a record of the current database
+    ChoreAgentInst agentInst;
+    ChoreResource resource;
+    resource.mFlags.Set(0x100 | 0x400);  // begins a sequence; no lip sync
+    Ptr<PlaybackController> controller = NewController(2.0f);
+    ChoreResourceContext context;
+    MetaClassDescription* type = GetTypeDescription<LanguageResource>();
+    EXPECT_EQ(Meta_RunOperation(eMetaOperation_AddToChoreInst, line.GetObject(), type, nullptr, &context), 2)
+        << "without agent, resource and controller the chore goes on without the line";
+    context.mpAgentInst = &agentInst;
+    context.mpResource = &resource;
+    context.mpController = controller.Get();
+    ASSERT_EQ(Meta_RunOperation(eMetaOperation_AddToChoreInst, line.GetObject(), type, nullptr, &context),
+              eMetaOp_Succeed);
+    EXPECT_EQ(controller->GetPriority(), 10000);
+    EXPECT_TRUE(controller->mFlags.Test(ePlaybackVoice));
+    Subtitle* subtitle = controller->GetObjData<Subtitle>(Subtitle::GetControllerDataKey());
+    ASSERT_NE(subtitle, nullptr);
+    EXPECT_EQ(subtitle->GetController(), controller.Get());
+    EXPECT_EQ(subtitle->GetFlags(), Subtitle::kBeginSequence);
+    EXPECT_EQ(subtitle->GetText(true), String("Ahoy there"));
 }

@@ -162,6 +162,7 @@ TEST_F(LanguageDatabaseSwitch, RecordsAreFoundByNumberNameAndFile) {
                                 GetTypeDescription<LanguageResource>(), nullptr, &length),
               eMetaOp_Succeed);
     EXPECT_FLOAT_EQ(length, 1.0f);  // five letters: the timed-text minimum
+    EXPECT_FALSE(voice.HasLoadFailed()) << "a voice no file holds is not loaded to find the length";
 }
 
 TEST_F(LanguageDatabaseSwitch, RecordsOfTheCurrentDatabaseAreResources) {
