@@ -196,6 +196,7 @@ void Subtitle::SetLanguageResource(Ptr<PlaybackController> controller, const Han
     mhLanguageResource = line;
     mhLanguageRes = HandleLock<LanguageRes>();
     mpLanguageDB = nullptr;
+    mhLanguageDBRecord = HandleLock<LanguageDB>();
 }
 
 void Subtitle::SetLanguageRes(Ptr<PlaybackController> controller, const Handle<LanguageRes>& line,
@@ -204,6 +205,7 @@ void Subtitle::SetLanguageRes(Ptr<PlaybackController> controller, const Handle<L
     mhLanguageRes = line;
     mhLanguageResource = Handle<LanguageResource>();
     mpLanguageDB = database;
+    mhLanguageDBRecord.SetObject(database != nullptr ? database->GetOwnerRecord() : nullptr);
     if (mpDisplayAgent && database != nullptr && GetLanguageRes() != nullptr)
         ApplyDisplayText(*mpDisplayAgent, mpController.Get());
 }

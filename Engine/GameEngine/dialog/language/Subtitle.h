@@ -147,6 +147,8 @@ private:
     Handle<LanguageResource> mhLanguageResource;
     HandleLock<LanguageRes> mhLanguageRes;
     LanguageDB* mpLanguageDB = nullptr;
+    // The database's own resource record, locked while the subtitle shows one of its lines.
+    HandleLock<LanguageDB> mhLanguageDBRecord;
     int32_t mID = 0;
     int32_t mDlgInstanceID = -1;
     bool mbAdvanceToEnd = false;

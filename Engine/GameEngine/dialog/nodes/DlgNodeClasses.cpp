@@ -98,6 +98,11 @@ void DlgClassesCopyOwnFields(DlgNodeSequence& to, const DlgNodeSequence& from) {
 void DlgClassesCopyOwnFields(DlgNodeParallel& to, const DlgNodeParallel& from) {
     to.mElemUseCriteria = from.mElemUseCriteria;
 }
+void DlgClassesCopyOwnFields(DlgNodeStats& to, const DlgNodeStats& from) {
+    to.mStatsType = from.mStatsType;
+    to.mhImage = from.mhImage;
+    to.mDisplayText = from.mDisplayText;
+}
 
 // An int32 member with named values.
 MetaMemberRecord& DlgClassesAddEnum(MetaMemberList& members, MetaMemberRecord& record, const char* name,
@@ -349,7 +354,9 @@ MetaClassDescription* MetaTypeDescriptor<DlgNodeChoices>::Get() {
 
 // ---- The classes with one child set -----------------------------------------------------------
 
-#define KV_DLG_NODE_WITH_ONE_SET(Class, member, setName)                                        \
+// The operations of a class with one child set; its fields besides the set are copied by
+// DlgClassesCopyOwnFields.
+#define KV_DLG_NODE_ONE_SET_OPERATIONS(Class, member, setName)                                  \
     void Class::EnterChildSets() { AddChildSet(Symbol(setName), Ptr<DlgChildSet>(&member)); }    \
     Class& Class::operator=(const Class& other) {                                               \
         if (this != &other) {                                                                   \
@@ -362,7 +369,11 @@ MetaClassDescription* MetaTypeDescriptor<DlgNodeChoices>::Get() {
     int32_t Class::GetChildSets(DCArray<Ptr<DlgChildSet>>& pOutSets) {                          \
         DlgClassesAppendSet(pOutSets, member);                                                  \
         return 1;                                                                               \
-    }                                                                                           \
+    }
+
+// ... stored as the node base, the set, then the class's own members.
+#define KV_DLG_NODE_WITH_ONE_SET(Class, member, setName)                                        \
+    KV_DLG_NODE_ONE_SET_OPERATIONS(Class, member, setName)                                      \
     MetaClassDescription* MetaTypeDescriptor<Class>::Get() {                                    \
         return MetaBuildDescription<Class>([](MetaClassDescription* desc) {                    \
             static MetaMemberRecord sMembers[2];                                                \
@@ -378,25 +389,7 @@ KV_DLG_NODE_WITH_ONE_SET(DlgNodeSequence, mElements, "elements")
 KV_DLG_NODE_WITH_ONE_SET(DlgNodeParallel, mPElements, "pelements")
 
 // The stats node stores its kind before its cohorts, its image and text after them.
-void DlgNodeStats::EnterChildSets() {
-    AddChildSet(Symbol("cohorts"), Ptr<DlgChildSet>(&mCohorts));
-}
-
-DlgNodeStats& DlgNodeStats::operator=(const DlgNodeStats& other) {
-    if (this != &other) {
-        DlgNode::operator=(other);
-        mCohorts = other.mCohorts;
-        mStatsType = other.mStatsType;
-        mhImage = other.mhImage;
-        mDisplayText = other.mDisplayText;
-    }
-    return *this;
-}
-
-int32_t DlgNodeStats::GetChildSets(DCArray<Ptr<DlgChildSet>>& pOutSets) {
-    DlgClassesAppendSet(pOutSets, mCohorts);
-    return 1;
-}
+KV_DLG_NODE_ONE_SET_OPERATIONS(DlgNodeStats, mCohorts, "cohorts")
 
 MetaClassDescription* MetaTypeDescriptor<DlgNodeStats>::Get() {
     return MetaBuildDescription<DlgNodeStats>([](MetaClassDescription* desc) {
@@ -416,6 +409,7 @@ MetaClassDescription* MetaTypeDescriptor<DlgNodeStats>::Get() {
 }
 
 #undef KV_DLG_NODE_WITH_ONE_SET
+#undef KV_DLG_NODE_ONE_SET_OPERATIONS
 #undef KV_DLG_NODE_WITH_SETS_LIFE
 #undef KV_DLG_PLAIN_NODE_DESCRIPTION
 #undef KV_DLG_NODE_CLASS

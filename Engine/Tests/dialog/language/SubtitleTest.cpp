@@ -12,6 +12,7 @@
 #include "app/cycle/GameEngine.h"
 #include "core/callbacks/FunctionImpl.h"
 #include "core/text/TextConstants.h"
+#include "dialog/language/LanguageDB.h"
 #include "dialog/language/Subtitle.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaOperation.h"
@@ -311,4 +312,34 @@ TEST_F(SubtitleTest, AChorePlaysAClassicLineWithASubtitle) {
     EXPECT_EQ(subtitle->GetController(), controller.Get());
     EXPECT_EQ(subtitle->GetFlags(), Subtitle::kBeginSequence);
     EXPECT_EQ(subtitle->GetText(true), String("Ahoy there"));
+}
+
+TEST_F(SubtitleTest, AGraphDialogLineShowsInItsDatabasesLanguage) {
+    LanguageDB database;
+    database.Link();
+    LanguageRes& stored = database.mLanguageResources[7];
+    stored.mID = 7;
+    LanguageResLocal* entry = stored.mLocalData.AddElement();
+    entry->mPrefix = "CRAB";
+    entry->mText = "Snip {clicks} snip";
+    auto* line = new LanguageRes(stored);
+    line->mFlags = Flags(LanguageResource::kIsSilent);
+    const Symbol name("7.lang");
+    Handle<LanguageRes> handle(
+        HandleObjectCache::Get()->GetTable().AddGeneratedObject(line, GetTypeDescription<LanguageRes>(), true, &name));
+    Ptr<PlaybackController> root = NewController(5.0f);
+    Ptr<PlaybackController> controller = NewController(5.0f);
+    controller->SetParent(root);
+    mSubtitles.push_back(std::make_unique<Subtitle>());
+    Subtitle& subtitle = *mSubtitles.back();
+    subtitle.SetLanguageRes(controller, handle, &database);
+    EXPECT_EQ(subtitle.GetText(true), String("Snip snip"));
+    EXPECT_EQ(subtitle.GetPrefix(), String("CRAB"));
+    EXPECT_TRUE(subtitle.IsHidden());  // silent
+    root->mFlags.Set(Subtitle::kShowSilentLines);
+    EXPECT_FALSE(subtitle.IsHidden());
+    subtitle.Update();
+    EXPECT_EQ(Events(), "create " + std::to_string(subtitle.GetID()));
+    mSubtitles.clear();
+    database.Unlink();
 }
