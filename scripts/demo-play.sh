@@ -106,6 +106,7 @@ expected=(
   "Demo: walk: the idle crab_idle.anm plays; the walk cycle rose to 1 while the crab moved and fell to 0 after"
   "Demo: picking: crate_near at the centre, both crates under it nearest first; crate_far on screen behind it; corner 1 (-0.5, 0.5, 0.5); crate_near unselectable, crate_far picked"
   "Demo: platform: global value visits 3, achievement DEMO_HARBOUR unlock logged without a store client, stat crabs nil, registry tide 1.5, text box answered nil"
+  "Demo: subtitle raised while line 101 played: Mind the gulls. (1 s), then gone"
   "Demo: game saved as demo_slot with 7 coins"
   "Demo: state changed to 99 coins; loading demo_slot"
   "Demo: boot after loading demo_slot"

@@ -1,7 +1,7 @@
 // The stored forms of the language files of the graph dialog system: language databases
 // ("landb", whose lines are localized line records), localization registries ("locreg") and
-// language registers ("lanreg"), read from the binary meta stream. The first byte picks the
-// type. A database that reads completely joins the database list; it is looked up by number,
+// language registers ("lanreg"), and the classic dialog system's language databases ("langdb"),
+// read from the binary meta stream. The first byte picks the type. A database that reads completely joins the database list; it is looked up by number,
 // by name and by file name before it is deleted, so that a read that leaves it half-built
 // shows.
 #include "FuzzSupport.h"
@@ -9,14 +9,16 @@
 #include "dialog/language/LanguageResProxy.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
+#include "voice/language/LanguageDatabase.h"
 
 namespace {
 
 MetaClassDescription* FuzzLangPickType(uint8_t pick) {
-    switch (pick % 3) {
+    switch (pick % 4) {
     case 0: return GetTypeDescription<LanguageDB>();
     case 1: return GetTypeDescription<LocalizationRegistry>();
-    default: return GetTypeDescription<LanguageRegister>();
+    case 2: return GetTypeDescription<LanguageRegister>();
+    default: return GetTypeDescription<LanguageDatabase>();
     }
 }
 
@@ -36,6 +38,19 @@ void FuzzLangExerciseList() {
     LanguageDB::SetAllowEndlessAliasChain(false);
 }
 
+// Every record of a classic database, looked up the ways scripts and project tools look.
+void FuzzLangExerciseClassic(LanguageDatabase& database) {
+    for (auto& [id, record] : database.mLanguageResources) {
+        (void)database.GetResource(id);
+        (void)database.FindResourceByName(record.GetResourceName());
+        record.SetText(record.mText);
+    }
+    (void)database.FindResourceByFile(String("123.wav"));
+    const String prefix("GULL");
+    (void)database.CountTextBytes(&prefix, true);
+    (void)database.CountTextBytes(nullptr, false);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -52,7 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     void* object = type->CreateObject();
     if (object != nullptr) {
-        Meta_SerializeFull(&stream, object, type);
+        if (Meta_SerializeFull(&stream, object, type) == eMetaOp_Succeed && type == GetTypeDescription<LanguageDatabase>())
+            FuzzLangExerciseClassic(*static_cast<LanguageDatabase*>(object));
         FuzzLangExerciseList();
         type->DeleteObject(object);
     }

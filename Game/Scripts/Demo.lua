@@ -447,6 +447,27 @@ local function PlayCrabChore()
         table.concat(speeds, " ")))
 end
 
+-- The chore "demo_line.chore" plays classic line 101 on the crab: while the line plays, its
+-- subtitle raises the create callback, which asks the subtitle for its text and length; the
+-- destroy callback comes when the line ends.
+local gSubtitleShown = {}
+function DemoOnSubtitleCreate(id)
+    gSubtitleShown[#gSubtitleShown + 1] = string.format("%s (%g s)", SubtitleGetText(id), SubtitleGetLength(id))
+end
+function DemoOnSubtitleDestroy(id)
+    gSubtitleShown[#gSubtitleShown + 1] = "gone"
+end
+local function ShowLineSubtitle()
+    SubtitleSetCreateCallback("DemoOnSubtitleCreate")
+    SubtitleSetDestroyCallback("DemoOnSubtitleDestroy")
+    ChorePlayAndWait("demo_line")
+    WaitForNextFrame()
+    SubtitleSetCreateCallback(nil)
+    SubtitleSetDestroyCallback(nil)
+    assert(#gSubtitleShown == 2, "subtitle events: " .. table.concat(gSubtitleShown, ", "))
+    Say("subtitle raised while line 101 played: " .. table.concat(gSubtitleShown, ", then "))
+end
+
 -- Keeps an event log of the player's choices: typed events go in, queries read them back and
 -- a cut drops the events from a choice on.
 local function KeepEventLog()
@@ -635,6 +656,7 @@ function Demo.Boot()
         { "walk", WalkTheCrab },
         { "picking", PickCrates },
         { "platform", UsePlatform },
+        { "subtitles", ShowLineSubtitle },
         { "save", SaveChangeAndLoad },
     }, false)
 end

@@ -8,6 +8,7 @@
 #include "script_api/input/ScriptInputFunctions.h"
 #include "script_api/language/ScriptLanguageFunctions.h"
 #include "script_api/language/ScriptLocalizationFunctions.h"
+#include "script_api/language/ScriptSubtitleFunctions.h"
 #include "script_api/math/ScriptMathFunctions.h"
 #include "script_api/online/ScriptEventLogFunctions.h"
 #include "script_api/online/ScriptHttpFunctions.h"
@@ -54,6 +55,7 @@ void ScriptApi_Register() {
     ScriptLibraryOrder::Add(18, &gScriptLibrary_Properties);
     ScriptLibraryOrder::Add(34, &gScriptLibrary_Rules);
     ScriptLibraryOrder::Add(44, &gScriptLibrary_Localization);
+    ScriptLibraryOrder::Add(ScriptSubtitleFunctions::kLibraryNumber, &gScriptLibrary_Subtitles);
     ScriptLibraryOrder::Add(51, &gScriptLibrary_ParticleEmitters);
     ScriptLibraryOrder::Add(ScriptDialogFunctions::kLibraryNumber, &gScriptLibrary_Dialogs);
     ScriptLibraryOrder::Add(58, &gScriptLibrary_Http);

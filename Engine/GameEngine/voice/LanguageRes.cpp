@@ -9,7 +9,6 @@
 #include "app/cycle/GameEngine.h"
 #include "app/prefs/GamePreferences.h"
 #include "core/text/KeySymbols.h"
-#include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "resource/locations/ResourceFinder.h"
 #include "resource/propertyset/PropertySet.h"
@@ -218,12 +217,13 @@ Handle<T> LangResNamedHandle(int64_t number, const char* extension) {
     return handle;
 }
 
-// `voice` when the cache holds it or the resource search finds it and it loads.
+// `voice` when it is loaded, or when the resource search finds it and it loads. (The cache
+// knows every name a handle was made for, so its word is no sign that a file exists: a line
+// without a voice would cost a failed load.)
 bool LangResVoiceLoads(Handle<SoundData>& voice) {
-    HandleObjectCache* cache = HandleObjectCache::Get();
-    const Symbol name = voice.GetObjectName();
-    const bool present = cache != nullptr && (cache->Exists(ResourceAddress(name)) || ResourceFinder::Exists(name));
-    return present && voice.GetObject() != nullptr;
+    if (voice.IsLoaded())
+        return voice.GetObject() != nullptr;
+    return ResourceFinder::Exists(voice.GetObjectName()) && voice.GetObject() != nullptr;
 }
 
 // The length a silent line's text gives in its first "{...}" block the reader accepts; false

@@ -32,6 +32,7 @@
 #include "core/base/StartupGlobals.h"
 #include "dialog/dlg/Dlg.h"
 #include "dialog/language/LanguageDB.h"
+#include "dialog/language/Subtitle.h"
 #include "dialog/registration/DialogStartupRows.h"
 #include "online/OnlineEngineSteps.h"
 #include "particles/ParticleTypes.h"
@@ -81,6 +82,7 @@ void RegisterAreas() {
     Localization::RegisterEngineSteps();
     LanguageDatabase::RegisterEngineSteps();
     LanguageDB::RegisterEngineSteps();
+    Subtitle::RegisterEngineSteps();
     Dlg::RegisterEngineSteps();
     ScriptApi_Register();
     // The areas above meta fill their rows of the start-up type registration.

@@ -7,6 +7,7 @@
 #include "meta/CoreValueTypes.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaOperation.h"
+#include "render/mesh/K3Texture.h"
 
 namespace {
 
@@ -96,6 +97,11 @@ void DlgClassesCopyOwnFields(DlgNodeSequence& to, const DlgNodeSequence& from) {
 }
 void DlgClassesCopyOwnFields(DlgNodeParallel& to, const DlgNodeParallel& from) {
     to.mElemUseCriteria = from.mElemUseCriteria;
+}
+void DlgClassesCopyOwnFields(DlgNodeStats& to, const DlgNodeStats& from) {
+    to.mStatsType = from.mStatsType;
+    to.mhImage = from.mhImage;
+    to.mDisplayText = from.mDisplayText;
 }
 
 // An int32 member with named values.
@@ -203,6 +209,15 @@ void DlgClassesDescribeOwnMembers<DlgNodeLogic>(MetaMemberList& members) {
     members.Add(sMember, "mRule", KV_META_OFFSET_OF(DlgNodeLogic, mRule), GetTypeDescription<Rule>());
 }
 
+template <>
+void DlgClassesDescribeOwnMembers<DlgNodeStats::Cohort>(MetaMemberList& members) {
+    using C = DlgNodeStats::Cohort;
+    static MetaMemberRecord sMembers[3];
+    members.Add(sMembers[0], "mhImage", KV_META_OFFSET_OF(C, mhImage), GetTypeDescription<Handle<K3Texture>>());
+    members.Add(sMembers[1], "mDisplayText1", KV_META_OFFSET_OF(C, mDisplayText1), GetTypeDescription<LanguageResProxy>());
+    members.Add(sMembers[2], "mDisplayText2", KV_META_OFFSET_OF(C, mDisplayText2), GetTypeDescription<LanguageResProxy>());
+}
+
 }  // namespace
 
 // ---- The class-wide answers of every class ---------------------------------------------------
@@ -296,7 +311,8 @@ KV_DLG_NODE_WITH_SETS_LIFE(DlgNodeConditional, mCases(other.mCases))
 KV_DLG_NODE_WITH_SETS_LIFE(DlgNodeSequence, mElements(other.mElements), mPlaybackMode(other.mPlaybackMode),
                            mLifetimeMode(other.mLifetimeMode), mElemUseCriteria(other.mElemUseCriteria))
 KV_DLG_NODE_WITH_SETS_LIFE(DlgNodeParallel, mPElements(other.mPElements), mElemUseCriteria(other.mElemUseCriteria))
-KV_DLG_NODE_WITH_SETS_LIFE(DlgNodeStats, mCohorts(other.mCohorts))
+KV_DLG_NODE_WITH_SETS_LIFE(DlgNodeStats, mCohorts(other.mCohorts), mStatsType(other.mStatsType),
+                           mhImage(other.mhImage), mDisplayText(other.mDisplayText))
 
 // ---- Choices ---------------------------------------------------------------------------------
 
@@ -338,7 +354,9 @@ MetaClassDescription* MetaTypeDescriptor<DlgNodeChoices>::Get() {
 
 // ---- The classes with one child set -----------------------------------------------------------
 
-#define KV_DLG_NODE_WITH_ONE_SET(Class, member, setName)                                        \
+// The operations of a class with one child set; its fields besides the set are copied by
+// DlgClassesCopyOwnFields.
+#define KV_DLG_NODE_ONE_SET_OPERATIONS(Class, member, setName)                                  \
     void Class::EnterChildSets() { AddChildSet(Symbol(setName), Ptr<DlgChildSet>(&member)); }    \
     Class& Class::operator=(const Class& other) {                                               \
         if (this != &other) {                                                                   \
@@ -351,7 +369,11 @@ MetaClassDescription* MetaTypeDescriptor<DlgNodeChoices>::Get() {
     int32_t Class::GetChildSets(DCArray<Ptr<DlgChildSet>>& pOutSets) {                          \
         DlgClassesAppendSet(pOutSets, member);                                                  \
         return 1;                                                                               \
-    }                                                                                           \
+    }
+
+// ... stored as the node base, the set, then the class's own members.
+#define KV_DLG_NODE_WITH_ONE_SET(Class, member, setName)                                        \
+    KV_DLG_NODE_ONE_SET_OPERATIONS(Class, member, setName)                                      \
     MetaClassDescription* MetaTypeDescriptor<Class>::Get() {                                    \
         return MetaBuildDescription<Class>([](MetaClassDescription* desc) {                    \
             static MetaMemberRecord sMembers[2];                                                \
@@ -365,9 +387,29 @@ MetaClassDescription* MetaTypeDescriptor<DlgNodeChoices>::Get() {
 KV_DLG_NODE_WITH_ONE_SET(DlgNodeConditional, mCases, "cases")
 KV_DLG_NODE_WITH_ONE_SET(DlgNodeSequence, mElements, "elements")
 KV_DLG_NODE_WITH_ONE_SET(DlgNodeParallel, mPElements, "pelements")
-KV_DLG_NODE_WITH_ONE_SET(DlgNodeStats, mCohorts, "cohorts")
+
+// The stats node stores its kind before its cohorts, its image and text after them.
+KV_DLG_NODE_ONE_SET_OPERATIONS(DlgNodeStats, mCohorts, "cohorts")
+
+MetaClassDescription* MetaTypeDescriptor<DlgNodeStats>::Get() {
+    return MetaBuildDescription<DlgNodeStats>([](MetaClassDescription* desc) {
+        using S = DlgNodeStats;
+        static MetaMemberRecord sMembers[5];
+        static MetaValueName sTypes[3];
+        MetaMemberList members = DlgClassesDescribeNodeBase<S>(desc, sMembers[0]);
+        DlgClassesAddEnum(members, sMembers[1], "mStatsType", KV_META_OFFSET_OF(S, mStatsType),
+                          {{&sTypes[0], {"kChoices", S::kChoices}}, {&sTypes[1], {"kExtended", S::kExtended}},
+                           {&sTypes[2], {"kTumultra", S::kTumultra}}});
+        members.Add(sMembers[2], "mCohorts", KV_META_OFFSET_OF(S, mCohorts), GetTypeDescription<S::DlgChildSetCohort>(),
+                    kMetaMember_Marker20);
+        members.Add(sMembers[3], "mhImage", KV_META_OFFSET_OF(S, mhImage), GetTypeDescription<Handle<K3Texture>>());
+        members.Add(sMembers[4], "mDisplayText", KV_META_OFFSET_OF(S, mDisplayText),
+                    GetTypeDescription<LanguageResProxy>());
+    });
+}
 
 #undef KV_DLG_NODE_WITH_ONE_SET
+#undef KV_DLG_NODE_ONE_SET_OPERATIONS
 #undef KV_DLG_NODE_WITH_SETS_LIFE
 #undef KV_DLG_PLAIN_NODE_DESCRIPTION
 #undef KV_DLG_NODE_CLASS

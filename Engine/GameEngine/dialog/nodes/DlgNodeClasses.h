@@ -55,6 +55,7 @@
 
 class Chore;
 class Dlg;
+class K3Texture;
 
 // ---- Child classes -------------------------------------------------------------------------
 
@@ -460,9 +461,17 @@ private:
 
 class DlgNodeStats : public DlgNode {
 public:
+    // mStatsType: the kind of statistics shown.
+    enum StatsType : int32_t { kChoices = 1, kExtended = 2, kTumultra = 3 };
+
+    // Stored: "Baseclass_DlgChild" (0x10), "mhImage", "mDisplayText1", "mDisplayText2".
     class Cohort : public DlgChild {
     public:
         KV_DLG_CHILD_CLASS_INTERFACE(Cohort)
+
+        Handle<K3Texture> mhImage;
+        LanguageResProxy mDisplayText1;
+        LanguageResProxy mDisplayText2;
     };
     class DlgChildSetCohort : public DlgChildSet {
     public:
@@ -472,7 +481,12 @@ public:
     KV_DLG_NODE_WITH_SETS_INTERFACE(DlgNodeStats)
     Ptr<DlgChildSet> GetPrimaryChildSet() override { return Ptr<DlgChildSet>(&mCohorts); }
 
+    // Stored: "Baseclass_DlgNode" (0x10), "mStatsType" (0x40), "mCohorts" (0x20), "mhImage",
+    // "mDisplayText".
     DlgChildSetCohort mCohorts;
+    int32_t mStatsType = kChoices;
+    Handle<K3Texture> mhImage;
+    LanguageResProxy mDisplayText;
 
 private:
     void EnterChildSets();

@@ -3,12 +3,16 @@
 #include "app/cycle/EngineStepTable.h"
 #include "app/cycle/GameEngine.h"
 #include "app/prefs/GamePreferences.h"
+#include "containers/Set.h"
+#include "core/text/DialogMarkup.h"
 #include "core/text/KeySymbols.h"
 #include "meta/ContainerDescriptions.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MapDescription.h"
 #include "meta/MetaOperation.h"
+#include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/HandleObjectInfo.h"
+#include "resource/locations/ResourceFinder.h"
 #include "resource/propertyset/PropertySet.h"
 #include "voice/language/LoadIfPresent.h"
 #include "voice/language/Localization.h"
@@ -48,6 +52,20 @@ void LangDbAttachStep() {
         GameEngine::AddPreferenceCallback(*prefs, kSymGameLanguageDatabase, &LangDbOnPreference);
 }
 
+// While a database is current its records are resources of their own ("<number>.langres"):
+// handles by that name find the record inside the database, no copy made.
+void LangDbShareRecords(LanguageDatabase& database, bool share) {
+    HandleObjectCache* cache = HandleObjectCache::Get();
+    if (cache == nullptr)
+        return;
+    for (auto& [id, record] : database.mLanguageResources) {
+        if (share)
+            cache->AddCachedObject(record.GetResourceName(), &record, GetTypeDescription<LanguageResource>());
+        else
+            cache->ReleaseCachedObject(record.GetResourceName());
+    }
+}
+
 void LangDbReleaseStep() {
     LanguageDatabase::ReleaseCurrent();
 }
@@ -59,8 +77,11 @@ Handle<LanguageDatabase> LanguageDatabase::GetCurrent() {
 }
 
 void LanguageDatabase::ReleaseCurrent() {
-    if (HandleObjectInfo* record = shLangDbCurrent.GetHandleObjectInfo())
+    if (HandleObjectInfo* record = shLangDbCurrent.GetHandleObjectInfo()) {
+        if (shLangDbCurrent.IsLoaded())
+            LangDbShareRecords(*shLangDbCurrent.GetObject(), false);
         record->SetNonPurgable(false);
+    }
     shLangDbCurrent = Handle<LanguageDatabase>();
 }
 
@@ -97,6 +118,31 @@ LanguageResource* LanguageDatabase::FindResourceByFile(const String& file) {
     return nullptr;
 }
 
+uint32_t LanguageDatabase::CountTextBytes(const String* prefix, bool voicedOnly) const {
+    uint32_t bytes = 0;
+    for (const auto& [id, record] : mLanguageResources) {
+        if ((prefix != nullptr && !record.mPrefix.EqualsNoCase(*prefix)) ||
+            record.mFlags.Test(LanguageResource::kIsSilent) ||
+            (voicedOnly && !record.mFlags.Test(LanguageResource::kIsVoiced)))
+            continue;
+        String text = record.mText;
+        bytes += static_cast<uint32_t>(DialogMarkup::StripDialogMarkup(text).size());
+    }
+    return bytes;
+}
+
+bool LanguageDatabase::IsCurrentDatabasePresent() {
+    const String current = Localization::GetGameLanguageDatabaseName();
+    const String mask("*.langdb");
+    Set<String> names;
+    if (!ResourceFinder::GetResourceNames(&names, &mask))
+        return false;
+    for (const String& name : names)
+        if (name.StripPath().EqualsNoCase(current))
+            return true;
+    return false;
+}
+
 namespace Localization {
 
 void SetLanguageDatabase(const String& name) {
@@ -118,6 +164,7 @@ void SetLanguageDatabase(const String& name) {
         }
     if (HandleObjectInfo* record = handle.GetHandleObjectInfo())
         record->SetNonPurgable(true);
+    LangDbShareRecords(*handle.GetObject(), true);
     SetGameLanguage(base);
 }
 

@@ -38,6 +38,13 @@ public:
     // The first record whose explicit animation or voice is named `file`, or, failing that,
     // whose number is the file name's leading digits (when not 0).
     LanguageResource* FindResourceByFile(const String& file);
+    // For project tools: the bytes of the records' texts without dialog markup, over the
+    // records of speaker `prefix` (ignoring case; every record when null) that are not silent
+    // and, with `voicedOnly`, are voiced.
+    uint32_t CountTextBytes(const String* prefix, bool voicedOnly) const;
+    // For project tools: whether a "*.langdb" resource has the file name of
+    // Localization::GetGameLanguageDatabaseName (ignoring case).
+    static bool IsCurrentDatabasePresent();
 
     Map<int, LanguageResource> mLanguageResources;
     String mName;

@@ -43,6 +43,10 @@ TEST_F(DlgContentNodesTest, NewNodesHaveTheirDefaults) {
     EXPECT_EQ(DlgNodeText().mLangResProxy.mID, 0u);
     EXPECT_TRUE(DlgNodeNotes().mNoteText.empty());
     EXPECT_EQ(DlgNodeStoryBoard().mStoryBoardImage, Symbol());
+    const DlgNodeStats stats;
+    EXPECT_EQ(stats.mStatsType, DlgNodeStats::kChoices);
+    EXPECT_EQ(stats.mDisplayText.mID, 0u);
+    EXPECT_EQ(stats.mhImage.GetHandleObjectInfo(), nullptr);
 }
 
 TEST_F(DlgContentNodesTest, MembersAreDescribedInStoredOrder) {
@@ -61,6 +65,9 @@ TEST_F(DlgContentNodesTest, MembersAreDescribedInStoredOrder) {
         {GetTypeDescription<DlgNodeText>(), {"Baseclass_DlgNode", "mLangResProxy"}},
         {GetTypeDescription<DlgNodeNotes>(), {"Baseclass_DlgNode", "mNoteText"}},
         {GetTypeDescription<DlgNodeStoryBoard>(), {"Baseclass_DlgNode", "mStoryBoardImage"}},
+        {GetTypeDescription<DlgNodeStats>(), {"Baseclass_DlgNode", "mStatsType", "mCohorts", "mhImage", "mDisplayText"}},
+        {GetTypeDescription<DlgNodeStats::Cohort>(),
+         {"Baseclass_DlgChild", "mhImage", "mDisplayText1", "mDisplayText2"}},
         {GetTypeDescription<DlgLine>(), {"Baseclass_UID::Owner", "Baseclass_DlgObjIDOwner", "mLangResProxy"}},
         {GetTypeDescription<Note>(), {"Baseclass_UID::Generator", "Baseclass_UID::Owner", "mEntries", "mName"}},
     };
@@ -206,6 +213,31 @@ TEST_F(DlgContentNodesTest, OtherContentNodesRoundTrip) {
     ASSERT_EQ(ReadBytes(choreRead, choreImage.With(choreImage.mMain)), eMetaOp_Succeed);
     EXPECT_EQ(choreRead.mPriority, 7);
     EXPECT_TRUE(choreRead.mLooping);
+
+    // A stats node keeps its kind, text and cohorts' texts; a copy and an assignment take them.
+    DlgNodeStats stats;
+    stats.mStatsType = DlgNodeStats::kTumultra;
+    stats.mDisplayText.mID = 42;
+    auto* cohort = new DlgNodeStats::Cohort();
+    ASSERT_TRUE(stats.mCohorts.AddChild(cohort));
+    cohort->mDisplayText1.mID = 7;
+    cohort->mDisplayText2.mID = 8;
+    DlgNodeStats statsRead;
+    const StreamImage statsImage = WriteImage(stats);
+    ASSERT_EQ(ReadBytes(statsRead, statsImage.With(statsImage.mMain)), eMetaOp_Succeed);
+    const DlgNodeStats statsCopy(stats);
+    for (const DlgNodeStats* node : {static_cast<const DlgNodeStats*>(&statsRead), &statsCopy}) {
+        EXPECT_EQ(node->mStatsType, DlgNodeStats::kTumultra);
+        EXPECT_EQ(node->mDisplayText.mID, 42u);
+        ASSERT_EQ(node->mCohorts.GetNumChildren(), 1);
+        const auto* read = static_cast<const DlgNodeStats::Cohort*>(node->mCohorts.GetChild(0).Get());
+        EXPECT_EQ(read->mDisplayText1.mID, 7u);
+        EXPECT_EQ(read->mDisplayText2.mID, 8u);
+    }
+    DlgNodeStats assigned;
+    assigned = stats;
+    EXPECT_EQ(assigned.mStatsType, DlgNodeStats::kTumultra);
+    EXPECT_EQ(assigned.mDisplayText.mID, 42u);
 }
 
 TEST_F(DlgContentNodesTest, TheChoreAgentRemapIsClassWide) {

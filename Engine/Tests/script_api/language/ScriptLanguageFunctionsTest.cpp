@@ -5,6 +5,8 @@
 
 #include "app/cycle/GameEngine.h"
 #include "app/prefs/GamePreferences.h"
+#include "core/text/TextConstants.h"
+#include "dialog/language/Subtitle.h"
 #include "core/text/KeySymbols.h"
 #include "dialog/language/LanguageDB.h"
 #include "meta/ContainerDescriptions.h"
@@ -12,6 +14,7 @@
 #include "resource/locations/ResourceConcreteLocation_Directory.h"
 #include "resource/locations/ResourcePatchSet.h"
 #include "scene/SceneTestGame.h"
+#include "script/PlaybackController.h"
 #include "script/ScriptTestSupport.h"
 #include "script_api/ScriptApiRegistration.h"
 #include "script_api/language/ScriptLanguageFunctions.h"
@@ -251,4 +254,84 @@ TEST_F(ScriptLanguageBindings, ClassicDatabasesAreSwitchedAndReadFromScript) {
     RunChunk("LanguageSetDatabase('Klingon')");  // does not load: nothing changes
     EXPECT_EQ(*Prefs().GetKeyValue<String>(kSymGameLanguageDatabase, false), String("French.langdb"));
     LanguageDatabase::ReleaseCurrent();
+}
+
+TEST_F(ScriptLanguageBindings, SubtitlesCallTheScriptsAndAnswerThroughTheirIds) {
+    auto* database = new LanguageDatabase();
+    database->mName = "English.langdb";
+    LanguageResource& line = database->mLanguageResources[5];
+    line.SetId(5);
+    line.SetPrefix(String("GULL"));
+    line.SetText(String("[squawks] Mine!"));
+    const Symbol name("English.langdb");
+    HandleObjectCache::Get()->GetTable().AddGeneratedObject(database, GetTypeDescription<LanguageDatabase>(), true,
+                                                            &name);
+    Localization::SetLanguageDatabase(String("English.langdb"));
+    Subtitle::InstallScriptResetHooks();
+    RunChunk("shown = {} "
+             "function OnSubtitle(id) shown[#shown + 1] = 'on ' .. SubtitleGetText(id) end "
+             "SubtitleSetCreateCallback('OnSubtitle') "
+             "SubtitleSetDestroyCallback(function(id) shown[#shown + 1] = 'off ' .. id end)");
+
+    Ptr<PlaybackController> controller(new PlaybackController());
+    controller->SetLength(4.0f);
+    controller->AddObjData(new int32_t(3), Symbol(kDialogInstance.c_str()));
+    {
+        Subtitle subtitle;
+        Handle<LanguageResource> record;
+        record.SetObject(Symbol("5.langres"));
+        subtitle.SetLanguageResource(controller, record);
+        subtitle.Update();
+        const std::string id = std::to_string(subtitle.GetID());
+        EXPECT_EQ(RunChunk("return table.concat(shown, '|')"), "on Mine!");
+        EXPECT_EQ(RunChunk(("return SubtitleGetPrefix(" + id + ") .. ' ' .. SubtitleGetDlgInstanceID(" + id +
+                            ") .. ' ' .. tostring(SubtitleGetLength(" + id + ") == 4)").c_str()),
+                  "GULL 3 true");
+        Prefs().SetKeyValue<bool>(Symbol("Strip director's comments"), false);
+        EXPECT_EQ(RunChunk(("return SubtitleGetText(" + id + ")").c_str()), "[squawks] Mine!");
+        EXPECT_EQ(RunChunk("return SubtitleGetText(999) .. tostring(SubtitleGetDlgInstanceID(999))"), "nil");
+        RunChunk(("SubtitleAdvanceToEnd(" + id + ")").c_str());
+        EXPECT_TRUE(subtitle.IsAdvancingToEnd());
+        // The script reset lets go of every subtitle: the line stops showing first.
+        ScriptManager::Shutdown();
+        EXPECT_EQ(subtitle.GetController(), nullptr);
+        EXPECT_EQ(Subtitle::GetCallback(Subtitle::eCreate), nullptr);
+    }
+    ScriptManager::SetResetHooks(nullptr);
+    controller = nullptr;
+    PlaybackController::ProcessPendingAll();
+    LanguageDatabase::ReleaseCurrent();
+}
+
+TEST_F(ScriptLanguageBindings, ProjectToolsCountTextAndFindTheCurrentDatabase) {
+    LanguageDatabase database;
+    const struct {
+        int32_t mId;
+        const char* mpPrefix;
+        const char* mpText;
+        int32_t mFlags;
+    } records[] = {
+        {1, "GULL", "Mine {angry}!", LanguageResource::kIsVoiced},  // "Mine !": 6 bytes
+        {2, "gull", "Mine too", 0},                                  // 8
+        {3, "CRAB", "Snip", LanguageResource::kIsVoiced},            // 4
+        {4, "GULL", "(flaps)", LanguageResource::kIsSilent},         // never counted
+    };
+    for (const auto& r : records) {
+        LanguageResource& record = database.mLanguageResources[r.mId];
+        record.SetId(r.mId);
+        record.SetPrefix(String(r.mpPrefix));
+        record.SetText(String(r.mpText));
+        record.SetFlags(Flags(r.mFlags));
+    }
+    const String gull("Gull");
+    EXPECT_EQ(database.CountTextBytes(nullptr, false), 18u);
+    EXPECT_EQ(database.CountTextBytes(nullptr, true), 10u);
+    EXPECT_EQ(database.CountTextBytes(&gull, false), 14u);
+    EXPECT_EQ(database.CountTextBytes(&gull, true), 6u);
+
+    EXPECT_FALSE(LanguageDatabase::IsCurrentDatabasePresent());  // no "*.langdb" at all
+    WriteBytes("French.langdb", {0});
+    EXPECT_FALSE(LanguageDatabase::IsCurrentDatabasePresent());  // the preference names english.langdb
+    WriteBytes("English.langdb", {0});
+    EXPECT_TRUE(LanguageDatabase::IsCurrentDatabasePresent());
 }

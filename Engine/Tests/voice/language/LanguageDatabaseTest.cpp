@@ -162,6 +162,25 @@ TEST_F(LanguageDatabaseSwitch, RecordsAreFoundByNumberNameAndFile) {
                                 GetTypeDescription<LanguageResource>(), nullptr, &length),
               eMetaOp_Succeed);
     EXPECT_FLOAT_EQ(length, 1.0f);  // five letters: the timed-text minimum
+    EXPECT_FALSE(voice.HasLoadFailed()) << "a voice no file holds is not loaded to find the length";
+}
+
+TEST_F(LanguageDatabaseSwitch, RecordsOfTheCurrentDatabaseAreResources) {
+    AddDatabase("English.langdb", "Hello");
+    AddDatabase("French.langdb", "Bonjour");
+    for (const char* text : {"Hello", "Bonjour", "Hello"}) {
+        Localization::SetLanguageDatabase(String(text[0] == 'H' ? "English.langdb" : "French.langdb"));
+        Handle<LanguageResource> record;
+        record.SetObject(Symbol("123.langres"));
+        ASSERT_NE(record.GetObject(), nullptr) << text;
+        // The record inside the database itself, not a copy.
+        EXPECT_EQ(record.GetObject(), LanguageDatabase::GetCurrent().GetObject()->GetResource(123));
+        EXPECT_EQ(record.GetObject()->GetText(), String(text));
+    }
+    LanguageDatabase::ReleaseCurrent();
+    Handle<LanguageResource> record;
+    record.SetObject(Symbol("123.langres"));
+    EXPECT_FALSE(record.IsLoaded());
 }
 
 TEST_F(LanguageDatabaseSwitch, RecordSettersNormaliseAndMarkTheRecordChanged) {

@@ -1,0 +1,116 @@
+#include "script_api/language/ScriptSubtitleFunctions.h"
+
+#include <lua.hpp>
+
+#include "app/cycle/GameEngine.h"
+#include "dialog/language/Subtitle.h"
+#include "resource/propertyset/PropertySet.h"
+#include "script/LUAFunction.h"
+#include "script/PlaybackController.h"
+#include "script/ScriptManager.h"
+
+KV_SCRIPT_LIBRARY(gScriptLibrary_Subtitles, nullptr);
+
+namespace {
+
+// The callback argument: the name of a global function, or a function. Anything else (nil
+// included) clears the slot.
+int ScriptSubtitleSetCallback(lua_State* L, Subtitle::CallbackSlot slot) {
+    LUAFunction* callback = nullptr;
+    if (lua_type(L, 1) == LUA_TSTRING)
+        callback = new LUAFunction(String(lua_tostring(L, 1)));
+    else if (lua_isfunction(L, 1))
+        callback = new LUAFunction(L, 1);
+    lua_settop(L, 0);
+    Subtitle::SetCallback(slot, callback);
+    return 0;
+}
+
+int luaSubtitleSetCreateCallback(lua_State* L) {
+    return ScriptSubtitleSetCallback(L, Subtitle::eCreate);
+}
+int luaSubtitleSetDestroyCallback(lua_State* L) {
+    return ScriptSubtitleSetCallback(L, Subtitle::eDestroy);
+}
+int luaSubtitleSetBeginSequenceCallback(lua_State* L) {
+    return ScriptSubtitleSetCallback(L, Subtitle::eBeginSequence);
+}
+int luaSubtitleSetEndSequenceCallback(lua_State* L) {
+    return ScriptSubtitleSetCallback(L, Subtitle::eEndSequence);
+}
+
+// The subtitle of the id argument, the stack then cleared; null for an unknown id.
+Subtitle* ScriptSubtitleArg(lua_State* L) {
+    Subtitle* subtitle = lua_isnumber(L, 1) ? Subtitle::FindByID(ScriptManager::ToInt32(L, 1)) : nullptr;
+    lua_settop(L, 0);
+    return subtitle;
+}
+
+// SubtitleGetText(id) -> the line's text, markup stripped unless "Strip director's comments"
+// holds false.
+int luaSubtitleGetText(lua_State* L) {
+    static const Symbol kStripComments("Strip director's comments");
+    const Subtitle* subtitle = ScriptSubtitleArg(L);
+    PropertySet* prefs = GameEngine::GetPreferenceSet();
+    const bool* strip = prefs != nullptr ? prefs->GetKeyValue<bool>(kStripComments, true) : nullptr;
+    const String text = subtitle != nullptr ? subtitle->GetText(strip == nullptr || *strip) : String();
+    lua_pushstring(L, text.c_str());
+    return 1;
+}
+
+int luaSubtitleGetPrefix(lua_State* L) {
+    const Subtitle* subtitle = ScriptSubtitleArg(L);
+    const String prefix = subtitle != nullptr ? subtitle->GetPrefix() : String();
+    lua_pushstring(L, prefix.c_str());
+    return 1;
+}
+
+// SubtitleGetDlgInstanceID(id) -> the dialog instance id, nil for a line outside a dialog.
+int luaSubtitleGetDlgInstanceID(lua_State* L) {
+    const Subtitle* subtitle = ScriptSubtitleArg(L);
+    if (subtitle == nullptr || subtitle->GetDlgInstanceID() == -1)
+        lua_pushnil(L);
+    else
+        lua_pushinteger(L, subtitle->GetDlgInstanceID());
+    return 1;
+}
+
+int luaSubtitleGetContribution(lua_State* L) {
+    const Subtitle* subtitle = ScriptSubtitleArg(L);
+    const PlaybackController* controller = subtitle != nullptr ? subtitle->GetController() : nullptr;
+    lua_pushnumber(L, controller != nullptr ? controller->GetEffectiveContribution() : 0.0f);
+    return 1;
+}
+
+int luaSubtitleGetLength(lua_State* L) {
+    const Subtitle* subtitle = ScriptSubtitleArg(L);
+    const PlaybackController* controller = subtitle != nullptr ? subtitle->GetController() : nullptr;
+    lua_pushnumber(L, controller != nullptr ? controller->GetLength() : 0.0f);
+    return 1;
+}
+
+int luaSubtitleAdvanceToEnd(lua_State* L) {
+    if (Subtitle* subtitle = ScriptSubtitleArg(L))
+        subtitle->AdvanceToEnd();
+    return 0;
+}
+
+int luaAdvanceActiveSubtitles(lua_State* L) {
+    lua_settop(L, 0);
+    Subtitle::AdvanceActive();
+    return 0;
+}
+
+}  // namespace
+
+KV_SCRIPT_FUNCTION(gScriptLibrary_Subtitles, "SubtitleSetBeginSequenceCallback", luaSubtitleSetBeginSequenceCallback);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Subtitles, "SubtitleSetEndSequenceCallback", luaSubtitleSetEndSequenceCallback);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Subtitles, "SubtitleSetCreateCallback", luaSubtitleSetCreateCallback);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Subtitles, "SubtitleSetDestroyCallback", luaSubtitleSetDestroyCallback);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Subtitles, "SubtitleGetPrefix", luaSubtitleGetPrefix);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Subtitles, "SubtitleGetText", luaSubtitleGetText);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Subtitles, "SubtitleGetDlgInstanceID", luaSubtitleGetDlgInstanceID);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Subtitles, "SubtitleAdvanceToEnd", luaSubtitleAdvanceToEnd);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Subtitles, "AdvanceActiveSubtitles", luaAdvanceActiveSubtitles);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Subtitles, "SubtitleGetContribution", luaSubtitleGetContribution);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Subtitles, "SubtitleGetLength", luaSubtitleGetLength);
