@@ -199,8 +199,7 @@ void ParticleEmitter::SetEnabled(bool on) {
         if (mSettings.mbSpawnRandomizeInitial)
             mpState->mSpawnAccumulator += EmitterUniform() * 0.99f;
         mpState->mTime = EmitterUniform();
-        // A sprite of one frame: the fixed frame drawn is always frame 0.
-        mSpriteSelection = ~int32_t(EmitterDraw() % 1u);
+        mSpriteSelection = ~int32_t(EmitterDraw() % SpriteCellCount());
     }
     mpState->mPrevWorldMatrix = mpState->mWorldMatrix;
     mCycleIndex = 0;
@@ -602,7 +601,7 @@ void ParticleEmitter::Update(float dt) {
         mBurstTime = 0.0f;
         mBurstProgress = 0.0f;
         mCycleIndex = 0;
-        mSpriteSelection = ~int32_t(EmitterDraw() % 1u);
+        mSpriteSelection = ~int32_t(EmitterDraw() % SpriteCellCount());
         s.mSpawnAccumulator = 0.0f;
     }
     const float burst = mSettings.mSpawnBurstDuration;
@@ -745,7 +744,7 @@ void ParticleEmitter::Spawn(float dts, int32_t maxCount, float lifeScale) {
         if (mSettings.mSpriteAnimationType == 1)
             mSpriteSelection = mSpriteAnimationIndices[EmitterDraw() % uint32_t(mSpriteAnimationIndices.size())];
         else if (mBucketKey.mGeometry != 4 && mBucketKey.mGeometry != 5)
-            mSpriteSelection = ~int32_t(EmitterDraw() % 1u);
+            mSpriteSelection = ~int32_t(EmitterDraw() % SpriteCellCount());
 
         Quaternion orientation;
         Vector3 angles;
@@ -825,6 +824,15 @@ void ParticleEmitter::Spawn(float dts, int32_t maxCount, float lifeScale) {
     s.AddParticles(made);
     mpBucket->AddParticles(mSpawnScratch.data(), made);
     s.mPrevWorldMatrix = s.mWorldMatrix;
+}
+
+uint32_t ParticleEmitter::SpriteCellCount() const {
+    if (mpBucket == nullptr)
+        return 1u;
+    const ParticleSpriteBlock& block = mpBucket->GetSpriteBlock();
+    return ParticleBucket::IsUsableSpriteGrid(block.mTextureX, block.mTextureY)
+               ? uint32_t(block.mTextureX) * uint32_t(block.mTextureY)
+               : 1u;
 }
 
 float ParticleEmitter::SpawnAxisValue(int32_t axis, float r, float sweepScale) {

@@ -231,6 +231,9 @@ private:
     Vector3 ComputeSpawnDirection(const Vector3& position);
     Color ComputeSpawnColor(float t);
     float SpawnAxisValue(int32_t axis, float r, float sweepScale);
+    // The cells the frame choice draws among: the bucket's sprite sheet's, 1 without a usable
+    // sheet (a refused sheet holds zeros, never divided by).
+    uint32_t SpriteCellCount() const;
     const ParticleLODKey& CurrentLODKey() const;
 
     SceneEffectsData* mpManager = nullptr;  // not owned

@@ -320,6 +320,38 @@ TEST_F(ParticleEmitterTest, SpawnDelayAndBurstAndRateLimits) {
     EXPECT_EQ(lamp->TakeEmittedCount(), ParticleEmitter::kMaxSpawnPerFrame);
 }
 
+// Pre-roll: the first spawning frame after switch-on spawns as if the longest life span had
+// passed as well, each particle aged by its place in the batch; those already older than their
+// life are not made. Rate 10, life 2, frames of 0.25 s: 22.5 due, the first two too old.
+TEST_F(ParticleEmitterTest, PreRollSpawnsALifeSpanAtOnceAndOnlyOnce) {
+    struct Case {
+        const char* mpAgent;
+        bool mbPreRoll;
+        int32_t mFirst;
+        int32_t mSecond;  // 0.5 left over + 2.5
+    };
+    const Case cases[] = {{"torch", true, 20, 3}, {"lamp", false, 2, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mpAgent);
+        SetKey(c.mpAgent, "Emitter - Properties", mhProperties);
+        SetKey(c.mpAgent, "Emitter - Max Particles", int32_t(100));
+        SetKey(c.mpAgent, "Emitter - Spawn Rate", 10.0f);
+        SetKey(c.mpAgent, "Emitter - PP Lifespan Min", 2.0f);
+        SetKey(c.mpAgent, "Emitter - PP Lifespan Max", 2.0f);
+        SetKey(c.mpAgent, "Emitter - Pre Roll", c.mbPreRoll);
+        SetKey(c.mpAgent, "Emitter - Spawn Randomize Initial", false);
+        SetKey(c.mpAgent, "Emitter - Enabled", false);
+        SetKey(c.mpAgent, "Emitter - Enabled", true);
+        ParticleEmitter* emitter = EmitterOf(c.mpAgent);
+        emitter->Update(0.25f);
+        EXPECT_EQ(emitter->TakeEmittedCount(), c.mFirst);
+        for (const ParticleSpawnInfo& record : emitter->GetLastSpawned())
+            EXPECT_LT(record.mAge, record.mLifetime);
+        emitter->Update(0.25f);
+        EXPECT_EQ(emitter->TakeEmittedCount(), c.mSecond);
+    }
+}
+
 TEST_F(ParticleEmitterTest, SpawnDistanceSpawnsBySquaredDistance) {
     ParticleEmitter* torch = Torch();
     SetKey("torch", "Emitter - Max Particles", int32_t(10));
@@ -437,6 +469,54 @@ TEST_F(ParticleEmitterTest, SphereAndCylinderPlaceTheFirstParticleAtOrderZero) {
         EXPECT_NEAR(p.x, c.mExpected.x, 1e-5f);
         EXPECT_NEAR(p.y, c.mExpected.y, 1e-5f);
         EXPECT_NEAR(p.z, c.mExpected.z, 1e-5f);
+    }
+}
+
+// Fully randomised shells (sweep 1, randomization 1, thickness 0.5): the draws after life span
+// and size are the order draw, then the azimuth (x), the polar angle or height (z) and the
+// radius (y), each a uniform draw u scaled by its sweep.
+TEST_F(ParticleEmitterTest, RandomisedSphereAndCylinderFollowTheDrawOrder) {
+    struct Case {
+        const char* mpAgent;
+        int32_t mShape;
+    };
+    const Case cases[] = {{"torch", EnumEmitterSpawnShape::eSphere}, {"lamp", EnumEmitterSpawnShape::eCylinder}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mShape);
+        SetKey(c.mpAgent, "Emitter - Properties", mhProperties);
+        SetKey(c.mpAgent, "Emitter - Max Particles", int32_t(1));
+        SetKey(c.mpAgent, "Emitter - Spawn Burst Duration", 0.0f);
+        SetKey(c.mpAgent, "Emitter - Spawn Extent Min", Vector3(-2.0f, -2.0f, -2.0f));
+        SetKey(c.mpAgent, "Emitter - Spawn Extent Max", Vector3(2.0f, 2.0f, 2.0f));
+        SetKey(c.mpAgent, "Emitter - Spawn Volume Thickness", 0.5f);
+        EnumEmitterSpawnShape shape;
+        shape.mVal = c.mShape;
+        SetKey(c.mpAgent, "Emitter - Spawn Shape", shape);
+        ParticleEmitter* emitter = EmitterOf(c.mpAgent);
+        RandomGenerator::Global() = RandomGenerator();
+        emitter->Update(0.1f);
+        ASSERT_EQ(emitter->GetLastSpawned().size(), 1u);
+        const Vector3& p = emitter->GetLastSpawned()[0].mPosition;
+
+        EmitterTestDraws draws;
+        float u[6];
+        for (float& value : u)
+            value = draws.Next();
+        // u[0] life span, u[1] size, u[2] the order (r stays 0 without order randomization).
+        const float azimuth = u[3] * 6.2831855f;
+        const float radius = u[5] * 0.5f + 0.5f;
+        Vector3 expected;
+        if (c.mShape == EnumEmitterSpawnShape::eSphere) {
+            const float polar = std::acos(u[4] * 2.0f - 1.0f);
+            expected = Vector3(std::sin(azimuth) * std::sin(polar), std::cos(azimuth) * std::sin(polar), std::cos(polar)) *
+                       radius;
+        } else {
+            expected = Vector3(std::sin(azimuth) * radius, std::cos(azimuth) * radius, u[4] * 2.0f - 1.0f);
+        }
+        expected = expected * 2.0f;  // the half extent
+        EXPECT_NEAR(p.x, expected.x, 1e-4f);
+        EXPECT_NEAR(p.y, expected.y, 1e-4f);
+        EXPECT_NEAR(p.z, expected.z, 1e-4f);
     }
 }
 
