@@ -14,6 +14,8 @@
 #include "particles/registry/SceneEffectsData.h"
 #include "resource/propertyset/PropertySet.h"
 #include "scene/Agent.h"
+#include "scene/Camera.h"
+#include "scene/Node.h"
 #include "scene/Scene.h"
 #include "scene/TypedMethodCallback.h"
 
@@ -498,10 +500,25 @@ void ParticleEmitter::UpdateLightingGroup() {
     mbLightingDirty = false;
 }
 
-void ParticleEmitter::UpdateTransform(float dt, Vector3& teleportOffset) {
-    Node* node = mpAgent != nullptr ? mpAgent->GetNode() : nullptr;
+void ParticleEmitter::UpdateTransform(float dt, Vector3& teleportOffset, Node* attachment) {
+    Node* node = attachment != nullptr ? attachment : (mpAgent != nullptr ? mpAgent->GetNode() : nullptr);
     Transform world = node != nullptr ? node->GetWorldTransform() : Transform();
     mpState->mWorldTransform = world;
+    if (mSettings.mbAttachToCamera) {
+        // Towards the camera by the weight of each axis, then held within the tether of each
+        // axis whose size is not negative.
+        const Transform& camera = mpState->mCameraTransform;
+        const Vector3 base = world.mTrans;
+        world.mRot = camera.mRot;
+        for (int32_t axis = 0; axis < 3; ++axis) {
+            const float b = EmitterAxis(base, axis);
+            float p = b + (EmitterAxis(camera.mTrans, axis) - b) * EmitterAxis(mSettings.mMatrixCameraPositionWeight, axis);
+            const float tether = EmitterAxis(mSettings.mMatrixTetherSize, axis);
+            if (tether >= 0.0f)
+                p = std::clamp(p, b - tether, b + tether);
+            EmitterSetAxis(world.mTrans, axis, p);
+        }
+    }
     Quaternion rotation = mSettings.mbInheritAgentRotation ? world.mRot : Quaternion();
     const Vector3 euler = rotation.GetEuler();
     const Vector3& weight = mSettings.mMatrixRotationWeight;
@@ -566,10 +583,22 @@ void ParticleEmitter::Update(float dt) {
         mbSpawnVolumeAgentChanged = false;
         s.mpSpawnVolumeAgent = Agent::FindAgent(s.mSpawnVolumeAgentName).Get();
     }
-    mbAttachmentNodeChanged = false;
+    if (mbAttachmentNodeChanged) {
+        // A joint of the agent's skeleton; an empty name, or one the skeleton lacks, keeps the
+        // node held.
+        mbAttachmentNodeChanged = false;
+        if (!s.mAttachmentNodeName.IsEmpty() && mpAgent != nullptr &&
+            mpAgent->FindJointNode(s.mAttachmentNodeName) != nullptr)
+            mAttachmentJoint = s.mAttachmentNodeName;
+    }
+    Node* attachment = mAttachmentJoint.IsEmpty() || mpAgent == nullptr ? nullptr : mpAgent->FindJointNode(mAttachmentJoint);
+    if (Scene* scene = mpAgent != nullptr ? mpAgent->GetScene() : nullptr)
+        if (Camera* camera = scene->GetActiveCamera())
+            if (Agent* cameraAgent = camera->GetAgent())
+                s.mCameraTransform = cameraAgent->GetWorldTransform();
     Vector3 teleportOffset;
-    if (mbTransformDirty || mSettings.mbAttachToCamera)
-        UpdateTransform(dt, teleportOffset);
+    if (mbTransformDirty || mSettings.mbAttachToCamera || attachment != nullptr)
+        UpdateTransform(dt, teleportOffset, attachment);
     if (s.GetParticleCount() == 0 && mSettings.mSpawnDistance == 0.0f)
         s.mPrevWorldMatrix = s.mWorldMatrix;
     const float dts = dt * s.mTimeScale;

@@ -214,6 +214,8 @@ public:
     float GetSpawnConeScaleX() const { return mSpawnConeScaleX; }
     float GetSpawnConeScaleY() const { return mSpawnConeScaleY; }
     int32_t GetCycleIndex() const { return mCycleIndex; }
+    // The emitter's +z after the last transform step.
+    const Vector3& GetDirection() const { return mDirection; }
     int32_t GetReservedCount() const { return mReservedCount; }
     // The spawn records of the last spawning frame (kept for inspection until the next).
     const std::vector<ParticleSpawnInfo>& GetLastSpawned() const { return mSpawnScratch; }
@@ -221,7 +223,7 @@ public:
     int32_t GetEffectiveMaxParticles() const;
 
 private:
-    void UpdateTransform(float dt, Vector3& teleportOffset);
+    void UpdateTransform(float dt, Vector3& teleportOffset, Node* attachment);
     void UpdateVelocityTurbulence(float dts);
     void Spawn(float dts, int32_t maxCount, float lifeScale);
     void BuildPropertyAnimationList();
@@ -269,6 +271,10 @@ private:
     bool mbTargetAgentChanged = false;
     bool mbSpawnVolumeAgentChanged = false;
     bool mbAttachmentNodeChanged = false;
+    // The joint of the agent's skeleton the emitter follows (the last attachment name the
+    // skeleton had), looked up again every frame: joint nodes live in the skeleton instance and
+    // go with it, so no pointer to one is kept.
+    Symbol mAttachmentJoint;
     float mEffectScale = 1.0f;
     Vector3 mSpawnHalfExtent;
     Vector3 mSpawnCenter;

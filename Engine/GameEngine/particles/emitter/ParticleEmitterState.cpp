@@ -83,7 +83,6 @@ ParticleEmitterState* ParticleEmitterState::Create() {
 }
 
 ParticleEmitterState::~ParticleEmitterState() {
-    mpAttachmentNode.Reset();
     mpSpawnVolumeAgent.Reset();
     mpTargetAgent.Reset();
     mpEmitter = nullptr;

@@ -94,7 +94,6 @@ public:
     Symbol mAttachmentNodeName;
     WeakPtr<Agent> mpTargetAgent;
     WeakPtr<Agent> mpSpawnVolumeAgent;
-    Ptr<Node> mpAttachmentNode;
     uint32_t mGeometryTurbulenceSeed = 0;
     uint32_t mColorTurbulenceSeed = 0;
     int32_t mMaxParticles = 0;

@@ -19,6 +19,7 @@
 #include "render/features/RenderFeatures.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/HandleObjectInfo.h"
+#include "scene/Camera.h"
 #include "scene/SceneEffectsHooks.h"
 #include "scene/SceneTestGame.h"
 
@@ -62,6 +63,8 @@ protected:
         AddRecord(harbour, "torch", {ParticleEmitter::kModuleFile});
         AddRecord(harbour, "lamp", {ParticleEmitter::kModuleFile});
         AddRecord(harbour, "guy", {});
+        CachedSet("module_camera.prop");
+        AddRecord(harbour, "cam", {"module_camera.prop"});
         WriteScene(harbour, "harbour.scene");
         Scene::RequestOpen(ResourceAddress(String("harbour.scene")), SceneScript(), Scene::kDefaultAgentPriority);
         Frame();
@@ -350,6 +353,37 @@ TEST_F(ParticleEmitterTest, PreRollSpawnsALifeSpanAtOnceAndOnlyOnce) {
         emitter->Update(0.25f);
         EXPECT_EQ(emitter->TakeEmittedCount(), c.mSecond);
     }
+}
+
+// "Emitter - Attach to Camera": the emitter takes the active camera's rotation and moves from
+// its agent towards the camera by the weight of each axis, held within the tether of each axis
+// whose size is not negative.
+TEST_F(ParticleEmitterTest, AttachToCameraWeighsAndTethersEachAxis) {
+    Camera* camera = Find("cam")->GetNode()->GetObjData<Camera>(Symbol());
+    ASSERT_NE(camera, nullptr);
+    mpScene->PushCamera(camera);
+    ASSERT_EQ(mpScene->GetActiveCamera(), camera);
+    const Quaternion turned(Vector3(0.0f, 1.0f, 0.0f), 1.5707964f);
+    Find("cam")->GetNode()->SetWorldPosition(Vector3(10.0f, 4.0f, -2.0f), true);
+    Find("cam")->GetNode()->SetWorldRotation(turned, true);
+    Find("torch")->GetNode()->SetWorldPosition(Vector3(1.0f, 0.0f, 0.0f), true);
+    ParticleEmitter* torch = Torch();
+    SetKey("torch", "Emitter - Attach to Camera", true);
+    SetKey("torch", "Emitter - Matrix Camera Position Weight", Vector3(0.5f, 1.0f, 1.0f));
+    SetKey("torch", "Emitter - Matrix Tether Size", Vector3(-1.0f, 1.0f, -1.0f));
+    torch->Update(0.1f);
+    const Matrix4& world = torch->GetState()->mWorldMatrix;
+    EXPECT_NEAR(world.m[3][0], 5.5f, 1e-5f);   // 1 + (10 - 1) x 0.5, no tether
+    EXPECT_NEAR(world.m[3][1], 1.0f, 1e-5f);   // 0 + 4, held within 1
+    EXPECT_NEAR(world.m[3][2], -2.0f, 1e-5f);  // all the way, no tether
+    EXPECT_NEAR(torch->GetDirection().x, (turned * Vector3(0.0f, 0.0f, 1.0f)).x, 1e-5f);
+    EXPECT_NEAR(torch->GetDirection().z, (turned * Vector3(0.0f, 0.0f, 1.0f)).z, 1e-5f);
+
+    // Without the camera's agent rotation inherited the rotation is the identity again.
+    SetKey("torch", "Emitter - Inherit Agent Rotation", false);
+    torch->Update(0.1f);
+    EXPECT_NEAR(torch->GetDirection().z, 1.0f, 1e-5f);
+    EXPECT_NEAR(torch->GetState()->mWorldMatrix.m[3][0], 5.5f, 1e-5f);
 }
 
 TEST_F(ParticleEmitterTest, SpawnDistanceSpawnsBySquaredDistance) {

@@ -63,7 +63,7 @@ TEST(ParticleEmitterState, ConstructionValues) {
         EXPECT_EQ(key, (ParticleLODKey{1.0f, 1.0f, 1.0f}));
     EXPECT_TRUE(state->mTargetAgentName.IsEmpty());
     EXPECT_EQ(state->mpTargetAgent.Get(), nullptr);
-    EXPECT_FALSE(state->mpAttachmentNode);
+    EXPECT_TRUE(state->mAttachmentNodeName.IsEmpty());
     EXPECT_FALSE(state->mbStripEndClamp);
     EXPECT_TRUE(state->mbVisible);
     EXPECT_FALSE(state->mbKillAll);
