@@ -14,7 +14,9 @@
 #include "particles/registry/SceneEffectsData.h"
 #include "resource/propertyset/PropertySet.h"
 #include "scene/Agent.h"
+#include "render/mesh/RenderObject_Mesh.h"
 #include "scene/Camera.h"
+#include "scene/LocationInfo.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"
 #include "scene/TypedMethodCallback.h"
@@ -575,6 +577,9 @@ void ParticleEmitter::Update(float dt) {
     s.mVelocity = Vector3();
     s.mTimeScale = mSettings.mTimeScale;
     mEffectScale = mSettings.mEffectScale;
+    if (mSettings.mbInheritAgentScale)
+        if (const RenderObject_Mesh* mesh = FindScaleMesh())
+            mEffectScale *= mesh->mObjectScale * mesh->mAxisScale.y;
     if (mbTargetAgentChanged) {
         mbTargetAgentChanged = false;
         s.mpTargetAgent = Agent::FindAgent(s.mTargetAgentName).Get();
@@ -853,6 +858,22 @@ void ParticleEmitter::Spawn(float dts, int32_t maxCount, float lifeScale) {
     s.AddParticles(made);
     mpBucket->AddParticles(mSpawnScratch.data(), made);
     s.mPrevWorldMatrix = s.mWorldMatrix;
+}
+
+const RenderObject_Mesh* ParticleEmitter::FindScaleMesh() const {
+    if (mpAgent == nullptr || mpAgent->GetNode() == nullptr)
+        return nullptr;
+    if (const auto* mesh = mpAgent->GetNode()->GetObjData<RenderObject_Mesh>(Symbol()))
+        return mesh;
+    // An agent without a mesh of its own takes that of the agent it is attached to.
+    PropertySet* runtime = mpAgent->GetRuntimeProperties();
+    const LocationInfo* location = runtime != nullptr ? runtime->GetKeyValue<LocationInfo>(Symbol("Scene: Location Info")) : nullptr;
+    if (location == nullptr || location->mAttachmentAgent.empty())
+        return nullptr;
+    const Ptr<Node> attached = location->GetAttachedNode(mpAgent->GetScene());
+    Agent* owner = attached ? attached->GetAgent() : nullptr;
+    return owner != nullptr && owner->GetNode() != nullptr ? owner->GetNode()->GetObjData<RenderObject_Mesh>(Symbol())
+                                                           : nullptr;
 }
 
 uint32_t ParticleEmitter::SpriteCellCount() const {

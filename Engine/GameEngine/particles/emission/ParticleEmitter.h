@@ -28,6 +28,7 @@
 class Agent;
 class ParticleBucket;
 class PropertySet;
+class RenderObject_Mesh;
 class Scene;
 class SceneEffectsData;
 
@@ -236,6 +237,9 @@ private:
     // The cells the frame choice draws among: the bucket's sprite sheet's, 1 without a usable
     // sheet (a refused sheet holds zeros, never divided by).
     uint32_t SpriteCellCount() const;
+    // The mesh whose scale "Emitter - Inherit Agent Scale" takes: the agent's, else that of the
+    // agent it is attached to; null when neither has one.
+    const RenderObject_Mesh* FindScaleMesh() const;
     const ParticleLODKey& CurrentLODKey() const;
 
     SceneEffectsData* mpManager = nullptr;  // not owned

@@ -19,6 +19,7 @@
 #include "render/features/RenderFeatures.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/HandleObjectInfo.h"
+#include "render/mesh/RenderObject_Mesh.h"
 #include "scene/Camera.h"
 #include "scene/SceneEffectsHooks.h"
 #include "scene/SceneTestGame.h"
@@ -384,6 +385,40 @@ TEST_F(ParticleEmitterTest, AttachToCameraWeighsAndTethersEachAxis) {
     torch->Update(0.1f);
     EXPECT_NEAR(torch->GetDirection().z, 1.0f, 1e-5f);
     EXPECT_NEAR(torch->GetState()->mWorldMatrix.m[3][0], 5.5f, 1e-5f);
+}
+
+// "Emitter - Inherit Agent Scale": the effect scale (here seen in the speed) times the mesh's
+// object scale and the y of its axis scale; an agent without a mesh takes the mesh of the
+// agent it is attached to; no mesh, or the key off, leaves the scale.
+TEST_F(ParticleEmitterTest, InheritAgentScaleTakesTheMeshOfTheAgentOrOfItsAttachment) {
+    auto* mesh = new RenderObject_Mesh();
+    mesh->mObjectScale = 2.0f;
+    mesh->mAxisScale = Vector3(5.0f, 1.5f, 7.0f);
+    ASSERT_NE(Find("torch")->GetNode()->AddObjData(mesh, Symbol()), nullptr);
+    Find("lamp")->SetAttachment(Find("torch")->GetNode(), false);
+    struct Case {
+        const char* mpAgent;
+        bool mbInherit;
+        float mSpeed;
+    };
+    const Case cases[] = {{"torch", true, 3.0f}, {"lamp", true, 3.0f}, {"torch", false, 1.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mpAgent);
+        SetKey(c.mpAgent, "Emitter - Properties", mhProperties);
+        SetKey(c.mpAgent, "Emitter - Max Particles", int32_t(1));
+        SetKey(c.mpAgent, "Emitter - Spawn Burst Duration", 0.0f);
+        SetKey(c.mpAgent, "Emitter - Inherit Agent Scale", c.mbInherit);
+        SetKey(c.mpAgent, "Emitter - Inherit Agent Rotation", false);
+        SetKey(c.mpAgent, "Emitter - PP Speed Min", 1.0f);
+        SetKey(c.mpAgent, "Emitter - PP Speed Max", 1.0f);
+        SetKey(c.mpAgent, "Emitter - Enabled", false);
+        SetKey(c.mpAgent, "Emitter - Enabled", true);
+        ParticleEmitter* emitter = EmitterOf(c.mpAgent);
+        emitter->GetState()->AddParticles(-emitter->GetParticleCount());
+        emitter->Update(0.1f);
+        ASSERT_EQ(emitter->GetLastSpawned().size(), 1u);
+        EXPECT_NEAR(emitter->GetLastSpawned()[0].mVelocity.z, c.mSpeed, 1e-5f);
+    }
 }
 
 TEST_F(ParticleEmitterTest, SpawnDistanceSpawnsBySquaredDistance) {
