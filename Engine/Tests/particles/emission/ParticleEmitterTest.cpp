@@ -271,6 +271,27 @@ TEST_F(ParticleEmitterTest, LODLevelFollowsTheTechniqueLevelUnlessForced) {
     RenderFeatures::Destroy();
 }
 
+// "Emitter - Low Resolution" reaches the bucket key only while the renderer's low-resolution
+// alpha feature is enabled; otherwise a change is ignored.
+TEST_F(ParticleEmitterTest, LowResolutionIsTakenOnlyUnderItsRenderFeature) {
+    ParticleEmitter* torch = Torch();
+    SetKey("torch", "Emitter - Low Resolution", true);
+    EXPECT_FALSE(torch->BucketKey().mbLowResolution);  // no render features
+    RenderFeatures::Create();
+    int32_t level = 0;
+    while (level < 8 && !RenderFeatures::IsInLevel(eRenderFeature_LowResAlpha))
+        RenderFeatures::SetTechniqueLevel(++level);
+    ASSERT_TRUE(RenderFeatures::IsInLevel(eRenderFeature_LowResAlpha));
+    RenderFeatures::SetEnabled(eRenderFeature_LowResAlpha, true);
+    SetKey("torch", "Emitter - Low Resolution", false);
+    SetKey("torch", "Emitter - Low Resolution", true);
+    EXPECT_TRUE(torch->BucketKey().mbLowResolution);
+    RenderFeatures::SetEnabled(eRenderFeature_LowResAlpha, false);
+    SetKey("torch", "Emitter - Low Resolution", false);
+    EXPECT_TRUE(torch->BucketKey().mbLowResolution);  // ignored
+    RenderFeatures::Destroy();
+}
+
 TEST_F(ParticleEmitterTest, CountDrivenEmissionSpawnsFivePerSecondAndWrapsTheCycle) {
     ParticleEmitter* torch = Torch();
     SetKey("torch", "Emitter - Max Particles", int32_t(10));
