@@ -2,7 +2,6 @@
 // instead of the agent's node; a name the skeleton lacks, or an empty one, keeps what it had.
 #include <gtest/gtest.h>
 
-#include "animation/Skeleton.h"
 #include "animation/skeletal/SkeletalTypeRegistration.h"
 #include "animation/skeletal/SkeletonInstance.h"
 #include "core/threads/ThreadRegistry.h"
@@ -17,6 +16,7 @@
 #include "resource/handles/HandleObjectInfo.h"
 #include "scene/SceneEffectsHooks.h"
 #include "scene/SceneTestGame.h"
+#include "support/ChainSkeletonSupport.h"
 
 namespace particle_emitter_attachment_test {
 
@@ -35,17 +35,7 @@ protected:
         ParticleEmitter::CreateModuleProps(CachedSet(ParticleEmitter::kModuleFile));
         CachedSet("module_skeleton.prop");
         // Root at (0, 0, 1) below the agent, its "claw" 2 further along z.
-        auto* skeleton = new Skeleton();
-        const char* names[] = {"Root", "claw"};
-        for (int i = 0; i < 2; ++i) {
-            Skeleton::Entry* entry = skeleton->mEntries.AddElement();
-            entry->mJointName = Symbol(names[i]);
-            entry->mParentIndex = i - 1;
-            entry->mLocalPos = Vector3(0, 0, float(i + 1));
-        }
-        HandleBase skl = HandleObjectCache::Get()->SetCachedObject(ResourceAddress(Symbol("crab.skl")), skeleton,
-                                                                   GetTypeDescription<Skeleton>());
-        skl.GetHandleObjectInfo()->SetNonPurgable(true);
+        const Handle<Skeleton> file = CacheChainSkeleton("crab.skl", {"Root", "claw"});
         HandleBase particles = HandleObjectCache::Get()->SetCachedObject(
             ResourceAddress(Symbol("spray.particle")), new ParticleProperties(), GetTypeDescription<ParticleProperties>());
         particles.GetHandleObjectInfo()->SetNonPurgable(true);
@@ -53,8 +43,6 @@ protected:
         Scene beach;
         beach.mName = "beach";
         Scene::AgentInfo* crab = AddRecord(beach, "crab", {"module_skeleton.prop", ParticleEmitter::kModuleFile});
-        Handle<Skeleton> file;
-        file.SetObject(ResourceAddress(Symbol("crab.skl")), GetTypeDescription<Skeleton>());
         crab->mAgentSceneProps.SetKeyValue(Symbol("Skeleton File"), file);
         Handle<ParticleProperties> properties;
         properties.SetObject(ResourceAddress(Symbol("spray.particle")), GetTypeDescription<ParticleProperties>());
