@@ -102,6 +102,7 @@ expected=(
   "Demo: bundle demo_extra.bundle holds demo_note.prop"
   "Demo: demo_crab.prop member mPropVersion read by name"
   "Demo: particles: a burst emitter spawned 20 at once, then 0; 20 alive"
+  "Demo: particle trail: steps of 1 and 2 spawned 2 and 8; 10 alive"
   "Demo: chore crab_scuttle.chore played, length 2 s, speeds 1 2 3 at 0.5 1 1.5 s"
   "Demo: walk: the idle crab_idle.anm plays; the walk cycle rose to 1 while the crab moved and fell to 0 after"
   "Demo: picking: crate_near at the centre, both crates under it nearest first; crate_far on screen behind it; corner 1 (-0.5, 0.5, 0.5); crate_near unselectable, crate_far picked"

@@ -559,6 +559,8 @@ end
 -- A burst emitter (twenty particles at once, "smoke_burst.prop") over the demo's particle
 -- properties: its first spawning frame makes all twenty, which the spawn counter answers once.
 local function BurstParticles()
+    -- Emitters made from here on take their turbulence seeds from this number, not the clock.
+    PropertySet("prefs.prop", "Particle Turbulence Seed", 7)
     local smoke = AgentCreate("smoke", "smoke_burst")
     assert(smoke ~= nil, "no emitter agent created")
     AgentSetProperty(smoke, "Emitter - Properties", "demo_smoke.particle")
@@ -571,6 +573,29 @@ local function BurstParticles()
     assert(alive == 20, "alive " .. tostring(alive))
     Say("particles: a burst emitter spawned " .. spawned .. " at once, then " .. again .. "; " .. alive .. " alive")
     AgentDestroy(smoke)
+end
+
+-- A trail emitter ("smoke_trail.prop") spawns by the distance its agent moves, over the frames
+-- the script moves it: a step of 1 gives 1 x 1 / 0.5 = 2 particles, a step of 2 gives 8.
+local function TrailParticles()
+    local trail = AgentCreate("trail", "smoke_trail")
+    assert(trail ~= nil, "no trail agent created")
+    AgentSetProperty(trail, "Emitter - Properties", "demo_smoke.particle")
+    WaitForNextFrame()
+    WaitForNextFrame()
+    local still = ParticleEmitterGetAndResetSpawnCounter(trail)
+    assert(still == 0, "spawned standing still " .. tostring(still))
+    AgentSetPos(trail, Vector(1, 0, 0))
+    WaitUntil("the first step", function() return ParticleEmitterGetCount(trail) > 0 end)
+    local first = ParticleEmitterGetAndResetSpawnCounter(trail)
+    assert(first == 2, "first step spawned " .. tostring(first))
+    AgentSetPos(trail, Vector(3, 0, 0))
+    WaitUntil("the second step", function() return ParticleEmitterGetCount(trail) > first end)
+    local second = ParticleEmitterGetAndResetSpawnCounter(trail)
+    assert(second == 8, "second step spawned " .. tostring(second))
+    local alive = ParticleEmitterGetCount(trail)
+    Say("particle trail: steps of 1 and 2 spawned " .. first .. " and " .. second .. "; " .. alive .. " alive")
+    AgentDestroy(trail)
 end
 
 -- The crab's walk animator (its class set inherits module_walk_animator.prop) plays the idle
@@ -652,6 +677,7 @@ function Demo.Boot()
         { "online", TalkToServices },
         { "resources", UseResources },
         { "particles", BurstParticles },
+        { "particle trail", TrailParticles },
         { "chores", PlayCrabChore },
         { "walk", WalkTheCrab },
         { "picking", PickCrates },

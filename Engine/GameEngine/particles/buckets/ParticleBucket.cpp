@@ -1,5 +1,7 @@
 #include "particles/buckets/ParticleBucket.h"
 
+#include "core/console/ErrorMacros.h"
+#include "core/text/SymbolTable.h"
 #include "particles/affectors/ParticleAffectorGroup.h"
 #include "particles/buckets/ParticleBucketImpl.h"
 #include "particles/registry/SceneEffectsData.h"
@@ -49,6 +51,10 @@ constexpr int32_t kMaskTestSet = 2;
 constexpr int32_t kBlendModeDefault = -1;
 
 }  // namespace
+
+bool ParticleBucket::IsUsableSpriteGrid(int32_t cellsX, int32_t cellsY) {
+    return cellsX > 0 && cellsY > 0 && int64_t(cellsX) * int64_t(cellsY) <= int64_t(INT32_MAX);
+}
 
 void ParticleBucket::SetSpriteReader(SpriteReader reader) {
     ParticleBucketSpriteReader() = reader;
@@ -135,8 +141,16 @@ void ParticleBucket::SetUp(const ParticleBucketKey& key, SceneEffectsData* manag
     // (such a bucket never draws).
     ParticleBucketSpriteInfo sprite;
     const SpriteReader reader = ParticleBucketSpriteReader();
-    if (key.mhSprite.GetHandleObjectInfo() != nullptr && (reader == nullptr || !reader(key.mhSprite, &sprite)))
+    if (key.mhSprite.GetHandleObjectInfo() != nullptr && (reader == nullptr || !reader(key.mhSprite, &sprite))) {
         sprite = ParticleBucketSpriteInfo();
+    } else if (key.mhSprite.GetHandleObjectInfo() != nullptr && !IsUsableSpriteGrid(sprite.mTextureX, sprite.mTextureY)) {
+        // The frame choice divides by the cell counts and multiplies them: a sheet without
+        // cells, or with more cells than 32 bits count, is refused (the bucket draws nothing).
+        KV_ERROR_MSG("Particle bucket: sprite '%s' has %d x %d cells; it is not used",
+                     SymbolTable::NameOf(key.mhSprite.GetObjectName()).c_str(), int(sprite.mTextureX),
+                     int(sprite.mTextureY));
+        sprite = ParticleBucketSpriteInfo();
+    }
     mSpriteSize = sprite.mSpriteSize;
     mSpriteBlock = ParticleSpriteBlock{sprite.mTextureX, sprite.mTextureY, key.mPivotX, key.mPivotY};
 

@@ -99,6 +99,9 @@ public:
     // Fills the sprite information of a key's sprite handle; false when it does not resolve.
     using SpriteReader = bool (*)(const HandleBase& sprite, ParticleBucketSpriteInfo* pOut);
     static void SetSpriteReader(SpriteReader reader);
+    // A sheet of `cellsX` x `cellsY` cells can be drawn from: both counts positive and their
+    // product within 32 bits.
+    static bool IsUsableSpriteGrid(int32_t cellsX, int32_t cellsY);
 
     // The attribute mask of `key` under the renderer capability word `capabilities` and the
     // full-feature-level answer; `pOutInstanced` (may be null) tells whether particles draw

@@ -14,6 +14,10 @@
 #include "particles/registry/SceneEffectsData.h"
 #include "resource/propertyset/PropertySet.h"
 #include "scene/Agent.h"
+#include "render/mesh/RenderObject_Mesh.h"
+#include "scene/Camera.h"
+#include "scene/LocationInfo.h"
+#include "scene/Node.h"
 #include "scene/Scene.h"
 #include "scene/TypedMethodCallback.h"
 
@@ -199,8 +203,7 @@ void ParticleEmitter::SetEnabled(bool on) {
         if (mSettings.mbSpawnRandomizeInitial)
             mpState->mSpawnAccumulator += EmitterUniform() * 0.99f;
         mpState->mTime = EmitterUniform();
-        // A sprite of one frame: the fixed frame drawn is always frame 0.
-        mSpriteSelection = ~int32_t(EmitterDraw() % 1u);
+        mSpriteSelection = ~int32_t(EmitterDraw() % SpriteCellCount());
     }
     mpState->mPrevWorldMatrix = mpState->mWorldMatrix;
     mCycleIndex = 0;
@@ -499,10 +502,25 @@ void ParticleEmitter::UpdateLightingGroup() {
     mbLightingDirty = false;
 }
 
-void ParticleEmitter::UpdateTransform(float dt, Vector3& teleportOffset) {
-    Node* node = mpAgent != nullptr ? mpAgent->GetNode() : nullptr;
+void ParticleEmitter::UpdateTransform(float dt, Vector3& teleportOffset, Node* attachment) {
+    Node* node = attachment != nullptr ? attachment : (mpAgent != nullptr ? mpAgent->GetNode() : nullptr);
     Transform world = node != nullptr ? node->GetWorldTransform() : Transform();
     mpState->mWorldTransform = world;
+    if (mSettings.mbAttachToCamera) {
+        // Towards the camera by the weight of each axis, then held within the tether of each
+        // axis whose size is not negative.
+        const Transform& camera = mpState->mCameraTransform;
+        const Vector3 base = world.mTrans;
+        world.mRot = camera.mRot;
+        for (int32_t axis = 0; axis < 3; ++axis) {
+            const float b = EmitterAxis(base, axis);
+            float p = b + (EmitterAxis(camera.mTrans, axis) - b) * EmitterAxis(mSettings.mMatrixCameraPositionWeight, axis);
+            const float tether = EmitterAxis(mSettings.mMatrixTetherSize, axis);
+            if (tether >= 0.0f)
+                p = std::clamp(p, b - tether, b + tether);
+            EmitterSetAxis(world.mTrans, axis, p);
+        }
+    }
     Quaternion rotation = mSettings.mbInheritAgentRotation ? world.mRot : Quaternion();
     const Vector3 euler = rotation.GetEuler();
     const Vector3& weight = mSettings.mMatrixRotationWeight;
@@ -559,6 +577,9 @@ void ParticleEmitter::Update(float dt) {
     s.mVelocity = Vector3();
     s.mTimeScale = mSettings.mTimeScale;
     mEffectScale = mSettings.mEffectScale;
+    if (mSettings.mbInheritAgentScale)
+        if (const RenderObject_Mesh* mesh = FindScaleMesh())
+            mEffectScale *= mesh->mObjectScale * mesh->mAxisScale.y;
     if (mbTargetAgentChanged) {
         mbTargetAgentChanged = false;
         s.mpTargetAgent = Agent::FindAgent(s.mTargetAgentName).Get();
@@ -567,10 +588,22 @@ void ParticleEmitter::Update(float dt) {
         mbSpawnVolumeAgentChanged = false;
         s.mpSpawnVolumeAgent = Agent::FindAgent(s.mSpawnVolumeAgentName).Get();
     }
-    mbAttachmentNodeChanged = false;
+    if (mbAttachmentNodeChanged) {
+        // A joint of the agent's skeleton; an empty name, or one the skeleton lacks, keeps the
+        // node held.
+        mbAttachmentNodeChanged = false;
+        if (!s.mAttachmentNodeName.IsEmpty() && mpAgent != nullptr &&
+            mpAgent->FindJointNode(s.mAttachmentNodeName) != nullptr)
+            mAttachmentJoint = s.mAttachmentNodeName;
+    }
+    Node* attachment = mAttachmentJoint.IsEmpty() || mpAgent == nullptr ? nullptr : mpAgent->FindJointNode(mAttachmentJoint);
+    if (Scene* scene = mpAgent != nullptr ? mpAgent->GetScene() : nullptr)
+        if (Camera* camera = scene->GetActiveCamera())
+            if (Agent* cameraAgent = camera->GetAgent())
+                s.mCameraTransform = cameraAgent->GetWorldTransform();
     Vector3 teleportOffset;
-    if (mbTransformDirty || mSettings.mbAttachToCamera)
-        UpdateTransform(dt, teleportOffset);
+    if (mbTransformDirty || mSettings.mbAttachToCamera || attachment != nullptr)
+        UpdateTransform(dt, teleportOffset, attachment);
     if (s.GetParticleCount() == 0 && mSettings.mSpawnDistance == 0.0f)
         s.mPrevWorldMatrix = s.mWorldMatrix;
     const float dts = dt * s.mTimeScale;
@@ -602,7 +635,7 @@ void ParticleEmitter::Update(float dt) {
         mBurstTime = 0.0f;
         mBurstProgress = 0.0f;
         mCycleIndex = 0;
-        mSpriteSelection = ~int32_t(EmitterDraw() % 1u);
+        mSpriteSelection = ~int32_t(EmitterDraw() % SpriteCellCount());
         s.mSpawnAccumulator = 0.0f;
     }
     const float burst = mSettings.mSpawnBurstDuration;
@@ -745,7 +778,7 @@ void ParticleEmitter::Spawn(float dts, int32_t maxCount, float lifeScale) {
         if (mSettings.mSpriteAnimationType == 1)
             mSpriteSelection = mSpriteAnimationIndices[EmitterDraw() % uint32_t(mSpriteAnimationIndices.size())];
         else if (mBucketKey.mGeometry != 4 && mBucketKey.mGeometry != 5)
-            mSpriteSelection = ~int32_t(EmitterDraw() % 1u);
+            mSpriteSelection = ~int32_t(EmitterDraw() % SpriteCellCount());
 
         Quaternion orientation;
         Vector3 angles;
@@ -825,6 +858,31 @@ void ParticleEmitter::Spawn(float dts, int32_t maxCount, float lifeScale) {
     s.AddParticles(made);
     mpBucket->AddParticles(mSpawnScratch.data(), made);
     s.mPrevWorldMatrix = s.mWorldMatrix;
+}
+
+const RenderObject_Mesh* ParticleEmitter::FindScaleMesh() const {
+    if (mpAgent == nullptr || mpAgent->GetNode() == nullptr)
+        return nullptr;
+    if (const auto* mesh = mpAgent->GetNode()->GetObjData<RenderObject_Mesh>(Symbol()))
+        return mesh;
+    // An agent without a mesh of its own takes that of the agent it is attached to.
+    PropertySet* runtime = mpAgent->GetRuntimeProperties();
+    const LocationInfo* location = runtime != nullptr ? runtime->GetKeyValue<LocationInfo>(Symbol("Scene: Location Info")) : nullptr;
+    if (location == nullptr || location->mAttachmentAgent.empty())
+        return nullptr;
+    const Ptr<Node> attached = location->GetAttachedNode(mpAgent->GetScene());
+    Agent* owner = attached ? attached->GetAgent() : nullptr;
+    return owner != nullptr && owner->GetNode() != nullptr ? owner->GetNode()->GetObjData<RenderObject_Mesh>(Symbol())
+                                                           : nullptr;
+}
+
+uint32_t ParticleEmitter::SpriteCellCount() const {
+    if (mpBucket == nullptr)
+        return 1u;
+    const ParticleSpriteBlock& block = mpBucket->GetSpriteBlock();
+    return ParticleBucket::IsUsableSpriteGrid(block.mTextureX, block.mTextureY)
+               ? uint32_t(block.mTextureX) * uint32_t(block.mTextureY)
+               : 1u;
 }
 
 float ParticleEmitter::SpawnAxisValue(int32_t axis, float r, float sweepScale) {

@@ -28,6 +28,7 @@
 class Agent;
 class ParticleBucket;
 class PropertySet;
+class RenderObject_Mesh;
 class Scene;
 class SceneEffectsData;
 
@@ -214,6 +215,8 @@ public:
     float GetSpawnConeScaleX() const { return mSpawnConeScaleX; }
     float GetSpawnConeScaleY() const { return mSpawnConeScaleY; }
     int32_t GetCycleIndex() const { return mCycleIndex; }
+    // The emitter's +z after the last transform step.
+    const Vector3& GetDirection() const { return mDirection; }
     int32_t GetReservedCount() const { return mReservedCount; }
     // The spawn records of the last spawning frame (kept for inspection until the next).
     const std::vector<ParticleSpawnInfo>& GetLastSpawned() const { return mSpawnScratch; }
@@ -221,7 +224,7 @@ public:
     int32_t GetEffectiveMaxParticles() const;
 
 private:
-    void UpdateTransform(float dt, Vector3& teleportOffset);
+    void UpdateTransform(float dt, Vector3& teleportOffset, Node* attachment);
     void UpdateVelocityTurbulence(float dts);
     void Spawn(float dts, int32_t maxCount, float lifeScale);
     void BuildPropertyAnimationList();
@@ -231,6 +234,12 @@ private:
     Vector3 ComputeSpawnDirection(const Vector3& position);
     Color ComputeSpawnColor(float t);
     float SpawnAxisValue(int32_t axis, float r, float sweepScale);
+    // The cells the frame choice draws among: the bucket's sprite sheet's, 1 without a usable
+    // sheet (a refused sheet holds zeros, never divided by).
+    uint32_t SpriteCellCount() const;
+    // The mesh whose scale "Emitter - Inherit Agent Scale" takes: the agent's, else that of the
+    // agent it is attached to; null when neither has one.
+    const RenderObject_Mesh* FindScaleMesh() const;
     const ParticleLODKey& CurrentLODKey() const;
 
     SceneEffectsData* mpManager = nullptr;  // not owned
@@ -266,6 +275,10 @@ private:
     bool mbTargetAgentChanged = false;
     bool mbSpawnVolumeAgentChanged = false;
     bool mbAttachmentNodeChanged = false;
+    // The joint of the agent's skeleton the emitter follows (the last attachment name the
+    // skeleton had), looked up again every frame: joint nodes live in the skeleton instance and
+    // go with it, so no pointer to one is kept.
+    Symbol mAttachmentJoint;
     float mEffectScale = 1.0f;
     Vector3 mSpawnHalfExtent;
     Vector3 mSpawnCenter;

@@ -11,6 +11,7 @@
 #include "particles/emission/ModuleKeyRowCallback.h"
 #include "particles/emission/ParticleEmitter.h"
 #include "particles/emitter/ParticleEnums.h"
+#include "render/features/RenderFeatures.h"
 #include "render/lighting/EnumK3LightEnvGroup.h"
 #include "resource/propertyset/PropertySet.h"
 
@@ -182,7 +183,11 @@ const ParticleEmitterKey kEmitterKeys[] = {
     KV_CALL("Emitter - Lighting Enable", bool, false, eFeeds_BucketKey, SetLightingEnable(v)),
     KV_STORED("Emitter - Use Agent Visibility", bool, true, mbUseAgentVisibility),
     // Only while the low-resolution particle pass exists, which this renderer does not have.
-    KV_EMITTER_ROW("Emitter - Low Resolution", bool, false, eFeeds_BucketKey, {}),
+    // A key member only while the renderer has its low-resolution alpha pass.
+    KV_EMITTER_ROW("Emitter - Low Resolution", bool, false, eFeeds_BucketKey, {
+        if (RenderFeatures::IsEnabled(eRenderFeature_LowResAlpha))
+            e.SetKeyMember(e.BucketKey().mbLowResolution, v);
+    }),
     KV_KEY("Emitter - Soft Depth Test", bool, false, mbSoftDepthTest),
     KV_STATE("Emitter - PP Scale By Speed", float, 0.0f, mScaleBySpeed, v),
     KV_STATE("Emitter - Render Radius Bias", float, 0.0f, mRenderRadiusBias, v),

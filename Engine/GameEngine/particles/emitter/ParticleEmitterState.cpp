@@ -2,10 +2,13 @@
 
 #include <new>
 
+#include "app/cycle/GameEngine.h"
 #include "core/console/ErrorMacros.h"
+#include "core/math/RandomGenerator.h"
 #include "core/memory/EngineHeap.h"
 #include "core/memory/FixedSizePool.h"
 #include "core/time/Timer.h"
+#include "resource/propertyset/PropertySet.h"
 #include "scene/Agent.h"
 #include "scene/Node.h"
 
@@ -22,9 +25,36 @@ FixedSizePool* EmitterStatePool() {
 
 uint32_t (*sEmitterStateSeedSource)() = nullptr;
 
+// The preference's value when it holds a whole number other than 0 (scripts write numbers as
+// floats), else 0.
+uint32_t EmitterStatePreferenceSeed() {
+    PropertySet* prefs = GameEngine::GetPreferenceSet();
+    if (prefs == nullptr)
+        return 0;
+    const Symbol key(ParticleEmitterState::kSeedPreference);
+    if (const int32_t* value = prefs->GetKeyValue<int32_t>(key))
+        return uint32_t(*value);
+    if (const float* value = prefs->GetKeyValue<float>(key))
+        if (*value >= 1.0f && *value <= 4294967295.0f && *value == float(int64_t(*value)))
+            return uint32_t(int64_t(*value));
+    return 0;
+}
+
 uint32_t EmitterStateCounterSeed() {
     if (sEmitterStateSeedSource != nullptr)
         return sEmitterStateSeedSource();
+    // A fixed preference gives the seeds of a generator started from it, afresh whenever the
+    // preference changes: the same emitters made in the same order get the same seeds.
+    static RandomGenerator sFixed;
+    static uint32_t sFixedFrom = 0;
+    if (const uint32_t fixed = EmitterStatePreferenceSeed(); fixed != 0) {
+        if (fixed != sFixedFrom) {
+            sFixed.Seed(fixed, 0, 0, 0);
+            sFixedFrom = fixed;
+        }
+        return sFixed.NextUInt32();
+    }
+    sFixedFrom = 0;
     return static_cast<uint32_t>(Timer::ReadCycles());
 }
 
@@ -53,7 +83,6 @@ ParticleEmitterState* ParticleEmitterState::Create() {
 }
 
 ParticleEmitterState::~ParticleEmitterState() {
-    mpAttachmentNode.Reset();
     mpSpawnVolumeAgent.Reset();
     mpTargetAgent.Reset();
     mpEmitter = nullptr;

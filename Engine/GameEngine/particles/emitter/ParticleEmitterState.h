@@ -47,8 +47,11 @@ public:
     static ParticleEmitterState* Create();
     // Binds the state to its emitter and takes both turbulence seeds from the counter.
     void AttachTo(ParticleEmitter* emitter);
-    // The turbulence seeds: the cycle counter's low 32 bits unless a source is installed
-    // (tests and the demo install a fixed one, so that runs repeat). Null restores the counter.
+    // The turbulence seeds: from the installed source (tests install a fixed one); without one,
+    // while the preference "Particle Turbulence Seed" holds a whole number other than 0 (the
+    // demo sets it), the draws of a generator seeded by it; else the cycle counter's low 32
+    // bits. Null restores the preference or the counter.
+    static constexpr const char* kSeedPreference = "Particle Turbulence Seed";
     static uint32_t NextSeed();
     static void SetSeedSource(uint32_t (*source)());
     // The emitter lets go: particles keep the last values written, mbKillAll included.
@@ -91,7 +94,6 @@ public:
     Symbol mAttachmentNodeName;
     WeakPtr<Agent> mpTargetAgent;
     WeakPtr<Agent> mpSpawnVolumeAgent;
-    Ptr<Node> mpAttachmentNode;
     uint32_t mGeometryTurbulenceSeed = 0;
     uint32_t mColorTurbulenceSeed = 0;
     int32_t mMaxParticles = 0;

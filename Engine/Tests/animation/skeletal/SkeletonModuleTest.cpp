@@ -18,6 +18,7 @@
 #include "core/threads/ThreadRegistry.h"
 #include "scene/LocationInfo.h"
 #include "scene/SceneTestGame.h"
+#include "support/ChainSkeletonSupport.h"
 
 namespace skeleton_module_test {
 
@@ -36,22 +37,10 @@ protected:
             ASSERT_TRUE(ThreadScratch::Create(1 << 20));  // poses are mixed in scratch
         }
         CachedSet("module_skeleton.prop");
-        auto* skeleton = new Skeleton();
-        const char* names[] = {"Root", "claw"};
-        for (int i = 0; i < 2; ++i) {
-            Skeleton::Entry* entry = skeleton->mEntries.AddElement();
-            entry->mJointName = Symbol(names[i]);
-            entry->mParentIndex = i - 1;
-            entry->mLocalPos = Vector3(0, 0, float(i + 1));
-        }
-        HandleBase handle = HandleObjectCache::Get()->SetCachedObject(ResourceAddress(Symbol("crab.skl")), skeleton,
-                                                                      GetTypeDescription<Skeleton>());
-        handle.GetHandleObjectInfo()->SetNonPurgable(true);
+        const Handle<Skeleton> file = CacheChainSkeleton("crab.skl", {"Root", "claw"});
         Scene beach;
         beach.mName = "beach";
         Scene::AgentInfo* crab = AddRecord(beach, "crab", {"module_skeleton.prop"});
-        Handle<Skeleton> file;
-        file.SetObject(ResourceAddress(Symbol("crab.skl")), GetTypeDescription<Skeleton>());
         crab->mAgentSceneProps.SetKeyValue(Symbol("Skeleton File"), file);
         crab->mAgentSceneProps.SetKeyValue(Symbol("Skeleton Arm Width"), 0.5f);
         AddRecord(beach, "rock", {});

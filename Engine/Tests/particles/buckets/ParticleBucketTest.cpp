@@ -11,6 +11,7 @@
 #include "render/lighting/LightGroupInstance.h"
 #include "render/pool/K3EffectParameterBuffer.h"
 #include "scene/Scene.h"
+#include "support/ConsoleCapture.h"
 #include "resource/handles/HandleObjectCache.h"
 
 namespace particle_bucket_test {
@@ -183,6 +184,45 @@ TEST_F(ParticleBucketRenderState, SpriteBlockAndSize) {
     std::unique_ptr<ParticleBucket> unresolved = Make(byDefault);
     EXPECT_EQ(unresolved->GetSpriteBlock().mTextureX, 0);
     EXPECT_EQ(unresolved->GetBlendMode(), 0);
+}
+
+namespace particle_bucket_test {
+
+int32_t gCellsX = 0;
+int32_t gCellsY = 0;
+bool GridSprite(const HandleBase& sprite, ParticleBucketSpriteInfo* pOut) {
+    AddSprite(sprite, pOut);
+    pOut->mTextureX = gCellsX;
+    pOut->mTextureY = gCellsY;
+    return true;
+}
+
+}  // namespace particle_bucket_test
+
+// A sheet the frame choice cannot divide by (no cells) or count (over 32 bits of cells) is
+// refused with a console line: the bucket holds zeros, as for a missing sprite.
+TEST_F(ParticleBucketRenderState, SpriteGridsWithoutCellsOrTooManyAreRefused) {
+    struct Case {
+        int32_t mX, mY;
+        bool mbUsable;
+    };
+    const Case cases[] = {
+        {1, 1, true},     {2, 3, true},      {0, 4, false},         {4, 0, false},
+        {-1, 2, false},   {46340, 46340, true}, {46341, 46341, false}, {65536, 32768, false},
+        {INT32_MAX, 1, true},
+    };
+    ParticleBucket::SetSpriteReader(&particle_bucket_test::GridSprite);
+    for (const Case& c : cases) {
+        particle_bucket_test::gCellsX = c.mX;
+        particle_bucket_test::gCellsY = c.mY;
+        EXPECT_EQ(ParticleBucket::IsUsableSpriteGrid(c.mX, c.mY), c.mbUsable) << c.mX << " x " << c.mY;
+        ConsoleCapture console;
+        std::unique_ptr<ParticleBucket> bucket = Make(mKey);
+        EXPECT_EQ(bucket->GetSpriteBlock().mTextureX, c.mbUsable ? c.mX : 0) << c.mX << " x " << c.mY;
+        EXPECT_EQ(bucket->GetSpriteBlock().mTextureY, c.mbUsable ? c.mY : 0) << c.mX << " x " << c.mY;
+        EXPECT_EQ(bucket->GetSpriteSize(), c.mbUsable ? Vector2(0.5f, 0.25f) : Vector2()) << c.mX << " x " << c.mY;
+        EXPECT_EQ(console.Contains("cells; it is not used"), !c.mbUsable) << c.mX << " x " << c.mY;
+    }
 }
 
 TEST_F(ParticleBucketRenderState, MaskTestAndColourWrites) {

@@ -19,6 +19,8 @@
 #include "render/features/RenderFeatures.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/HandleObjectInfo.h"
+#include "render/mesh/RenderObject_Mesh.h"
+#include "scene/Camera.h"
 #include "scene/SceneEffectsHooks.h"
 #include "scene/SceneTestGame.h"
 
@@ -62,6 +64,8 @@ protected:
         AddRecord(harbour, "torch", {ParticleEmitter::kModuleFile});
         AddRecord(harbour, "lamp", {ParticleEmitter::kModuleFile});
         AddRecord(harbour, "guy", {});
+        CachedSet("module_camera.prop");
+        AddRecord(harbour, "cam", {"module_camera.prop"});
         WriteScene(harbour, "harbour.scene");
         Scene::RequestOpen(ResourceAddress(String("harbour.scene")), SceneScript(), Scene::kDefaultAgentPriority);
         Frame();
@@ -267,6 +271,27 @@ TEST_F(ParticleEmitterTest, LODLevelFollowsTheTechniqueLevelUnlessForced) {
     RenderFeatures::Destroy();
 }
 
+// "Emitter - Low Resolution" reaches the bucket key only while the renderer's low-resolution
+// alpha feature is enabled; otherwise a change is ignored.
+TEST_F(ParticleEmitterTest, LowResolutionIsTakenOnlyUnderItsRenderFeature) {
+    ParticleEmitter* torch = Torch();
+    SetKey("torch", "Emitter - Low Resolution", true);
+    EXPECT_FALSE(torch->BucketKey().mbLowResolution);  // no render features
+    RenderFeatures::Create();
+    int32_t level = 0;
+    while (level < 8 && !RenderFeatures::IsInLevel(eRenderFeature_LowResAlpha))
+        RenderFeatures::SetTechniqueLevel(++level);
+    ASSERT_TRUE(RenderFeatures::IsInLevel(eRenderFeature_LowResAlpha));
+    RenderFeatures::SetEnabled(eRenderFeature_LowResAlpha, true);
+    SetKey("torch", "Emitter - Low Resolution", false);
+    SetKey("torch", "Emitter - Low Resolution", true);
+    EXPECT_TRUE(torch->BucketKey().mbLowResolution);
+    RenderFeatures::SetEnabled(eRenderFeature_LowResAlpha, false);
+    SetKey("torch", "Emitter - Low Resolution", false);
+    EXPECT_TRUE(torch->BucketKey().mbLowResolution);  // ignored
+    RenderFeatures::Destroy();
+}
+
 TEST_F(ParticleEmitterTest, CountDrivenEmissionSpawnsFivePerSecondAndWrapsTheCycle) {
     ParticleEmitter* torch = Torch();
     SetKey("torch", "Emitter - Max Particles", int32_t(10));
@@ -318,6 +343,103 @@ TEST_F(ParticleEmitterTest, SpawnDelayAndBurstAndRateLimits) {
     SetKey("lamp", "Emitter - PP Lifespan Max", 1e6f);
     lamp->Update(1000.0f);
     EXPECT_EQ(lamp->TakeEmittedCount(), ParticleEmitter::kMaxSpawnPerFrame);
+}
+
+// Pre-roll: the first spawning frame after switch-on spawns as if the longest life span had
+// passed as well, each particle aged by its place in the batch; those already older than their
+// life are not made. Rate 10, life 2, frames of 0.25 s: 22.5 due, the first two too old.
+TEST_F(ParticleEmitterTest, PreRollSpawnsALifeSpanAtOnceAndOnlyOnce) {
+    struct Case {
+        const char* mpAgent;
+        bool mbPreRoll;
+        int32_t mFirst;
+        int32_t mSecond;  // 0.5 left over + 2.5
+    };
+    const Case cases[] = {{"torch", true, 20, 3}, {"lamp", false, 2, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mpAgent);
+        SetKey(c.mpAgent, "Emitter - Properties", mhProperties);
+        SetKey(c.mpAgent, "Emitter - Max Particles", int32_t(100));
+        SetKey(c.mpAgent, "Emitter - Spawn Rate", 10.0f);
+        SetKey(c.mpAgent, "Emitter - PP Lifespan Min", 2.0f);
+        SetKey(c.mpAgent, "Emitter - PP Lifespan Max", 2.0f);
+        SetKey(c.mpAgent, "Emitter - Pre Roll", c.mbPreRoll);
+        SetKey(c.mpAgent, "Emitter - Spawn Randomize Initial", false);
+        SetKey(c.mpAgent, "Emitter - Enabled", false);
+        SetKey(c.mpAgent, "Emitter - Enabled", true);
+        ParticleEmitter* emitter = EmitterOf(c.mpAgent);
+        emitter->Update(0.25f);
+        EXPECT_EQ(emitter->TakeEmittedCount(), c.mFirst);
+        for (const ParticleSpawnInfo& record : emitter->GetLastSpawned())
+            EXPECT_LT(record.mAge, record.mLifetime);
+        emitter->Update(0.25f);
+        EXPECT_EQ(emitter->TakeEmittedCount(), c.mSecond);
+    }
+}
+
+// "Emitter - Attach to Camera": the emitter takes the active camera's rotation and moves from
+// its agent towards the camera by the weight of each axis, held within the tether of each axis
+// whose size is not negative.
+TEST_F(ParticleEmitterTest, AttachToCameraWeighsAndTethersEachAxis) {
+    Camera* camera = Find("cam")->GetNode()->GetObjData<Camera>(Symbol());
+    ASSERT_NE(camera, nullptr);
+    mpScene->PushCamera(camera);
+    ASSERT_EQ(mpScene->GetActiveCamera(), camera);
+    const Quaternion turned(Vector3(0.0f, 1.0f, 0.0f), 1.5707964f);
+    Find("cam")->GetNode()->SetWorldPosition(Vector3(10.0f, 4.0f, -2.0f), true);
+    Find("cam")->GetNode()->SetWorldRotation(turned, true);
+    Find("torch")->GetNode()->SetWorldPosition(Vector3(1.0f, 0.0f, 0.0f), true);
+    ParticleEmitter* torch = Torch();
+    SetKey("torch", "Emitter - Attach to Camera", true);
+    SetKey("torch", "Emitter - Matrix Camera Position Weight", Vector3(0.5f, 1.0f, 1.0f));
+    SetKey("torch", "Emitter - Matrix Tether Size", Vector3(-1.0f, 1.0f, -1.0f));
+    torch->Update(0.1f);
+    const Matrix4& world = torch->GetState()->mWorldMatrix;
+    EXPECT_NEAR(world.m[3][0], 5.5f, 1e-5f);   // 1 + (10 - 1) x 0.5, no tether
+    EXPECT_NEAR(world.m[3][1], 1.0f, 1e-5f);   // 0 + 4, held within 1
+    EXPECT_NEAR(world.m[3][2], -2.0f, 1e-5f);  // all the way, no tether
+    EXPECT_NEAR(torch->GetDirection().x, (turned * Vector3(0.0f, 0.0f, 1.0f)).x, 1e-5f);
+    EXPECT_NEAR(torch->GetDirection().z, (turned * Vector3(0.0f, 0.0f, 1.0f)).z, 1e-5f);
+
+    // Without the camera's agent rotation inherited the rotation is the identity again.
+    SetKey("torch", "Emitter - Inherit Agent Rotation", false);
+    torch->Update(0.1f);
+    EXPECT_NEAR(torch->GetDirection().z, 1.0f, 1e-5f);
+    EXPECT_NEAR(torch->GetState()->mWorldMatrix.m[3][0], 5.5f, 1e-5f);
+}
+
+// "Emitter - Inherit Agent Scale": the effect scale (here seen in the speed) times the mesh's
+// object scale and the y of its axis scale; an agent without a mesh takes the mesh of the
+// agent it is attached to; no mesh, or the key off, leaves the scale.
+TEST_F(ParticleEmitterTest, InheritAgentScaleTakesTheMeshOfTheAgentOrOfItsAttachment) {
+    auto* mesh = new RenderObject_Mesh();
+    mesh->mObjectScale = 2.0f;
+    mesh->mAxisScale = Vector3(5.0f, 1.5f, 7.0f);
+    ASSERT_NE(Find("torch")->GetNode()->AddObjData(mesh, Symbol()), nullptr);
+    Find("lamp")->SetAttachment(Find("torch")->GetNode(), false);
+    struct Case {
+        const char* mpAgent;
+        bool mbInherit;
+        float mSpeed;
+    };
+    const Case cases[] = {{"torch", true, 3.0f}, {"lamp", true, 3.0f}, {"torch", false, 1.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mpAgent);
+        SetKey(c.mpAgent, "Emitter - Properties", mhProperties);
+        SetKey(c.mpAgent, "Emitter - Max Particles", int32_t(1));
+        SetKey(c.mpAgent, "Emitter - Spawn Burst Duration", 0.0f);
+        SetKey(c.mpAgent, "Emitter - Inherit Agent Scale", c.mbInherit);
+        SetKey(c.mpAgent, "Emitter - Inherit Agent Rotation", false);
+        SetKey(c.mpAgent, "Emitter - PP Speed Min", 1.0f);
+        SetKey(c.mpAgent, "Emitter - PP Speed Max", 1.0f);
+        SetKey(c.mpAgent, "Emitter - Enabled", false);
+        SetKey(c.mpAgent, "Emitter - Enabled", true);
+        ParticleEmitter* emitter = EmitterOf(c.mpAgent);
+        emitter->GetState()->AddParticles(-emitter->GetParticleCount());
+        emitter->Update(0.1f);
+        ASSERT_EQ(emitter->GetLastSpawned().size(), 1u);
+        EXPECT_NEAR(emitter->GetLastSpawned()[0].mVelocity.z, c.mSpeed, 1e-5f);
+    }
 }
 
 TEST_F(ParticleEmitterTest, SpawnDistanceSpawnsBySquaredDistance) {
@@ -437,6 +559,54 @@ TEST_F(ParticleEmitterTest, SphereAndCylinderPlaceTheFirstParticleAtOrderZero) {
         EXPECT_NEAR(p.x, c.mExpected.x, 1e-5f);
         EXPECT_NEAR(p.y, c.mExpected.y, 1e-5f);
         EXPECT_NEAR(p.z, c.mExpected.z, 1e-5f);
+    }
+}
+
+// Fully randomised shells (sweep 1, randomization 1, thickness 0.5): the draws after life span
+// and size are the order draw, then the azimuth (x), the polar angle or height (z) and the
+// radius (y), each a uniform draw u scaled by its sweep.
+TEST_F(ParticleEmitterTest, RandomisedSphereAndCylinderFollowTheDrawOrder) {
+    struct Case {
+        const char* mpAgent;
+        int32_t mShape;
+    };
+    const Case cases[] = {{"torch", EnumEmitterSpawnShape::eSphere}, {"lamp", EnumEmitterSpawnShape::eCylinder}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mShape);
+        SetKey(c.mpAgent, "Emitter - Properties", mhProperties);
+        SetKey(c.mpAgent, "Emitter - Max Particles", int32_t(1));
+        SetKey(c.mpAgent, "Emitter - Spawn Burst Duration", 0.0f);
+        SetKey(c.mpAgent, "Emitter - Spawn Extent Min", Vector3(-2.0f, -2.0f, -2.0f));
+        SetKey(c.mpAgent, "Emitter - Spawn Extent Max", Vector3(2.0f, 2.0f, 2.0f));
+        SetKey(c.mpAgent, "Emitter - Spawn Volume Thickness", 0.5f);
+        EnumEmitterSpawnShape shape;
+        shape.mVal = c.mShape;
+        SetKey(c.mpAgent, "Emitter - Spawn Shape", shape);
+        ParticleEmitter* emitter = EmitterOf(c.mpAgent);
+        RandomGenerator::Global() = RandomGenerator();
+        emitter->Update(0.1f);
+        ASSERT_EQ(emitter->GetLastSpawned().size(), 1u);
+        const Vector3& p = emitter->GetLastSpawned()[0].mPosition;
+
+        EmitterTestDraws draws;
+        float u[6];
+        for (float& value : u)
+            value = draws.Next();
+        // u[0] life span, u[1] size, u[2] the order (r stays 0 without order randomization).
+        const float azimuth = u[3] * 6.2831855f;
+        const float radius = u[5] * 0.5f + 0.5f;
+        Vector3 expected;
+        if (c.mShape == EnumEmitterSpawnShape::eSphere) {
+            const float polar = std::acos(u[4] * 2.0f - 1.0f);
+            expected = Vector3(std::sin(azimuth) * std::sin(polar), std::cos(azimuth) * std::sin(polar), std::cos(polar)) *
+                       radius;
+        } else {
+            expected = Vector3(std::sin(azimuth) * radius, std::cos(azimuth) * radius, u[4] * 2.0f - 1.0f);
+        }
+        expected = expected * 2.0f;  // the half extent
+        EXPECT_NEAR(p.x, expected.x, 1e-4f);
+        EXPECT_NEAR(p.y, expected.y, 1e-4f);
+        EXPECT_NEAR(p.z, expected.z, 1e-4f);
     }
 }
 

@@ -5,10 +5,13 @@
 #include <cstddef>
 #include <vector>
 
+#include "app/cycle/GameEngine.h"
 #include "core/base/Ptr.h"
+#include "core/math/RandomGenerator.h"
 #include "core/memory/FixedSizePool.h"
 #include "particles/buckets/ParticleBucketImpl.h"
 #include "particles/emitter/ParticleEmitterState.h"
+#include "resource/propertyset/PropertySet.h"
 #include "scene/Agent.h"
 
 class ParticleEmitter;
@@ -60,7 +63,7 @@ TEST(ParticleEmitterState, ConstructionValues) {
         EXPECT_EQ(key, (ParticleLODKey{1.0f, 1.0f, 1.0f}));
     EXPECT_TRUE(state->mTargetAgentName.IsEmpty());
     EXPECT_EQ(state->mpTargetAgent.Get(), nullptr);
-    EXPECT_FALSE(state->mpAttachmentNode);
+    EXPECT_TRUE(state->mAttachmentNodeName.IsEmpty());
     EXPECT_FALSE(state->mbStripEndClamp);
     EXPECT_TRUE(state->mbVisible);
     EXPECT_FALSE(state->mbKillAll);
@@ -125,4 +128,46 @@ TEST(ParticleEmitterState, OutlivesItsEmitterWhileParticlesHoldIt) {
     EXPECT_EQ(state->GetParticleCount(), 2);
     particles.ClearElements();  // the last references: the state is destroyed (ASan checks the rest)
     EXPECT_EQ(particles.GetSize(), 0);
+}
+
+// Without an installed source the turbulence seeds follow the preference "Particle Turbulence
+// Seed": a whole number other than 0 (an int, or a float as scripts write numbers) gives the
+// draws of a generator seeded by it, started afresh when the value changes or comes back; 0, a
+// fraction or no key leave the cycle counter. An installed source always wins.
+TEST(ParticleEmitterStateSeeds, APreferenceFixesTheSeedsUntilItIsCleared) {
+    ASSERT_TRUE(GameEngine::Initialize(nullptr));
+    PropertySet* prefs = GameEngine::GetPreferenceSet();
+    ASSERT_NE(prefs, nullptr);
+    ParticleEmitterState::SetSeedSource(nullptr);
+    const Symbol key(ParticleEmitterState::kSeedPreference);
+    const auto expectSequence = [](uint32_t seed) {
+        RandomGenerator generator;
+        generator.Seed(seed, 0, 0, 0);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(ParticleEmitterState::NextSeed(), generator.NextUInt32()) << "seed " << seed << " draw " << i;
+    };
+    prefs->SetKeyValue(key, int32_t(7));
+    expectSequence(7);
+    prefs->RemoveKey(key);
+    prefs->SetKeyValue(key, 8.0f);
+    expectSequence(8);
+
+    // Not fixed: the counter, whose values no generator seeded by 7 or 8 repeats.
+    for (float loose : {0.0f, 7.5f, -3.0f}) {
+        prefs->SetKeyValue(key, loose);
+        RandomGenerator seven;
+        seven.Seed(7, 0, 0, 0);
+        const uint32_t first = seven.NextUInt32();
+        EXPECT_NE(ParticleEmitterState::NextSeed(), first) << loose;
+    }
+    // The same value again starts its sequence from the beginning.
+    prefs->RemoveKey(key);
+    prefs->SetKeyValue(key, int32_t(7));
+    expectSequence(7);
+
+    ParticleEmitterState::SetSeedSource([]() { return 5u; });
+    EXPECT_EQ(ParticleEmitterState::NextSeed(), 5u);
+    ParticleEmitterState::SetSeedSource(nullptr);
+    prefs->RemoveKey(key);
+    GameEngine::Shutdown();
 }
