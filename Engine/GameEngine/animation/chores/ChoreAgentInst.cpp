@@ -143,6 +143,8 @@ bool ChoreAgentInstGroupsIncludeNonSkeleton() {
 
 }  // namespace
 
+ChoreAgentInst::ChoreAgentInst() = default;
+
 ChoreAgentInst::~ChoreAgentInst() {
     PopCameraLayer();
     mFollowingControllers.clear();

@@ -45,7 +45,7 @@ struct ChoreResourceContext {
 
 class ChoreAgentInst {
 public:
-    ChoreAgentInst() = default;
+    ChoreAgentInst();
     ChoreAgentInst(const ChoreAgentInst&) = delete;
     ChoreAgentInst& operator=(const ChoreAgentInst&) = delete;
     // Detaches from the controller and lets go of the sync values; the mixers go with mAnimation.
