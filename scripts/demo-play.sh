@@ -76,6 +76,7 @@ expected=(
   "Demo: particles: a burst emitter spawned 20 at once, then 0; 20 alive"
   "Demo: chore crab_scuttle.chore played, length 2 s, speeds 1 2 3 at 0.5 1 1.5 s"
   "Demo: walk: the idle crab_idle.anm plays; the walk cycle rose to 1 while the crab moved and fell to 0 after"
+  "Demo: skeleton: crab.skl on the crab, claw_l at rest 0.20 above it; crab_pinch.chore raised it to 0.40 0.30 0.20 at 1 0.5 0 s"
   "Demo: game saved as demo_slot with 7 coins"
   "Demo: state changed to 99 coins; loading demo_slot"
   "Demo: boot after loading demo_slot"
