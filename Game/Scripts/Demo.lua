@@ -488,10 +488,11 @@ local function WalkTheCrab()
 end
 
 -- The crab's class set inherits module_skeleton.prop and names crab.skl (built from
--- crab.skl.json): the left claw's joint sits at body (0, 0.2, 0) + claw (0.3, 0, 0.25) in the
+-- crab.skl.json): the left claw's joint sits at body (0, 0.2, 0) + claw (0.3, 0, 0.4) in the
 -- crab's frame. The chore "crab_pinch.chore" plays "crab_pinch.anm" on it, whose pose keys the
--- claw at (0.3, 0.2, 0.35) below the body at 1 s and back at rest at 0 and 2 s: paused and set
--- to those times, the joint's world position follows at the next frame.
+-- claw (in bone lengths of 0.5) at (0.6, 0.4, 0.8), that is 0.2 higher, at 1 s and back at rest
+-- at 0 and 2 s: paused and set to those times, the joint's world position follows at the next
+-- frame.
 local function ClawAt(crab, x, y, z)
     local at, forward = AgentGetWorldPos(crab), AgentGetForwardVec(crab)
     -- The crab's right is up x forward; it turns about the vertical only.
@@ -504,14 +505,14 @@ local function Near(a, b) return math.abs(a.x - b.x) < 1e-3 and math.abs(a.y - b
 local function PinchTheClaw()
     local crab = AgentFind("crab")
     assert(crab ~= nil, "no crab")
-    local rest = ClawAt(crab, 0.3, 0.2, 0.25)
+    local rest = ClawAt(crab, 0.3, 0.2, 0.4)
     local claw = AgentGetWorldPos(crab, "claw_l")
     assert(claw ~= nil and Near(claw, rest), "the claw is not at its rest position")
     local controller = ChorePlay("crab_pinch")
     assert(controller ~= nil, "ChorePlay answered no controller")
     ControllerPause(controller)
     local heights = {}
-    for _, step in ipairs({ { 1, ClawAt(crab, 0.3, 0.4, 0.35) }, { 0.5, ClawAt(crab, 0.3, 0.3, 0.3) }, { 0, rest } }) do
+    for _, step in ipairs({ { 1, ClawAt(crab, 0.3, 0.4, 0.4) }, { 0.5, ClawAt(crab, 0.3, 0.3, 0.4) }, { 0, rest } }) do
         ControllerSetTime(controller, step[1])
         WaitForNextFrame()
         claw = AgentGetWorldPos(crab, "claw_l")

@@ -28,17 +28,20 @@
 //
 // It may also hold a keyed pose of several joints ("pose", one SkeletonPoseValue of the
 // skeleton-pose kind): the joints it moves and, per key, its time and each joint's local
-// transform, a translation [x, y, z] or a translation and a rotation [x, y, z, qx, qy, qz, qw]:
+// transform, a translation [x, y, z] or a translation and a rotation [x, y, z, qx, qy, qz, qw].
+// Translations are in bone lengths, as animation data keeps them: a skeleton instance scales
+// them by the joint's rest bone length (a claw 0.5 from its parent at rest is [0.6, 0, 0.8]
+// for (0.3, 0, 0.4)):
 //
 //       "pose": { "joints": ["claw_l", "claw_r"],
-//                 "keys": [ [0, [0.3, 0, 0.25], [-0.3, 0, 0.25]], [1, [0.3, 0.2, 0.3], [-0.3, 0, 0.25]] ] }
+//                 "keys": [ [0, [0.6, 0, 0.8], [-0.6, 0, 0.8]], [1, [0.6, 0.4, 0.8], [-0.6, 0, 0.8]] ] }
 //
 // A skeleton's readable source ("<name>.skl.json") lists its joints, parents before children,
 // each with its local rest transform ("pos", and "rot" as a quaternion), its parent and mirror
 // joint by name and its resource-group memberships:
 //
 //     { "joints": [ { "name": "root" },
-//                   { "name": "claw_l", "parent": "root", "pos": [0.3, 0, 0.25],
+//                   { "name": "claw_l", "parent": "root", "pos": [0.3, 0, 0.4],
 //                     "rot": [0, 0, 0, 1], "mirror": "claw_r", "groups": { "claws": 1.0 } } ] }
 #include <string>
 

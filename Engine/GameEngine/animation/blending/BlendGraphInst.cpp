@@ -121,14 +121,9 @@ void BlendGraphInst::SetUp() {
                 MetaClassDescription* type = value->GetValueDescription();
                 AnimationValueInterfaceBase* mixer = mAnimation.FindAnimatedValue(value->mName, type, kind, 0);
                 if (mixer == nullptr) {
-                    MakeAnimatedValueData make;
-                    if (type == nullptr ||
-                        Meta_RunOperation(eMetaOperation_MakeAnimatedValue, nullptr, type, nullptr, &make) != eMetaOp_Succeed ||
-                        make.mpResult == nullptr)
+                    mixer = MakeMixerForType(type, value->mName, (value->mFlags & ~eOwnedByHolder) | 0x800000);
+                    if (mixer == nullptr)
                         return false;
-                    mixer = make.mpResult;
-                    mixer->mName = value->mName;
-                    mixer->mFlags = (value->mFlags & ~eOwnedByHolder) | 0x800000;
                     mAnimation.mValues.AddElement(Ptr<AnimationValueInterfaceBase>(mixer));
                 }
                 Ptr<AnimationValueInterfaceBase> handed(value);

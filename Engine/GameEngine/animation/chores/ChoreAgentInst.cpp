@@ -402,7 +402,7 @@ bool ChoreAgentInst::AddAnimatedValue(const ChoreResourceContext& context, Anima
     } else if (kind == eValueKind_PathMover && value->mName == ChoreAgentInstPathDistanceNodeName() &&
                !resource->mFlags.Test(eChoreResPathBlocking) &&
                value->GetDescription() == GetTypeDescription<CompressedPathBlockingValue>()) {
-        // A path the agent walks runs on the resource's own clock.
+        // A path the agent walks is bound to its resource's controller.
         static_cast<CompressedPathBlockingValue*>(value)->SetTimeController(context.mpController);
     }
     const bool taken = AddCollectedValue(context, value, weights);
@@ -480,14 +480,9 @@ bool ChoreAgentInst::AddCollectedValue(const ChoreResourceContext& context, Anim
             mixerValue = held;
     }
     if (mixerValue == nullptr) {
-        MakeAnimatedValueData make;
-        if (type == nullptr ||
-            Meta_RunOperation(eMetaOperation_MakeAnimatedValue, nullptr, type, nullptr, &make) != eMetaOp_Succeed ||
-            make.mpResult == nullptr)
+        mixerValue = MakeMixerForType(type, name, value->mFlags & ~eOwnedByHolder);
+        if (mixerValue == nullptr)
             return false;
-        mixerValue = make.mpResult;
-        mixerValue->mFlags = value->mFlags & ~eOwnedByHolder;
-        mixerValue->mName = name;
         mAnimation.mValues.AddElement(Ptr<AnimationValueInterfaceBase>(mixerValue));
     }
     AnimationMixerBase* mixer = mixerValue->QueryMixer();

@@ -391,18 +391,12 @@ bool SkeletonInstance::ApplyValue(PlaybackController* controller, Ptr<AnimationV
             if (node == nullptr || !node->mData.BindMode(homogeneous, Vector3(1.0f, 1.0f, 1.0f)))
                 return drop();
             if (node->mpMixer == nullptr) {
-                MakeAnimatedValueData make;
-                MetaClassDescription* type = incoming->GetValueDescription();
-                if (type == nullptr ||
-                    Meta_RunOperation(eMetaOperation_MakeAnimatedValue, nullptr, type, nullptr, &make) != eMetaOp_Succeed ||
-                    make.mpResult == nullptr)
-                    return drop();
-                node->mpMixer = make.mpResult->QueryMixer();
+                AnimationValueInterfaceBase* made = MakeMixerForType(incoming->GetValueDescription(), incoming->mName, 0);
+                node->mpMixer = made != nullptr ? made->QueryMixer() : nullptr;
                 if (node->mpMixer == nullptr) {
-                    delete make.mpResult;
+                    delete made;
                     return drop();
                 }
-                node->mpMixer->mName = incoming->mName;
             }
             node->mpMixer->AddValue(controller, value, transitionMap, kFullContributionScale);
             return value == nullptr ? true : drop();
