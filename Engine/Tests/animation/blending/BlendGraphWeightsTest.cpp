@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "animation/blending/BlendGraphInst.h"
+#include "animation/blending/BlendGraphManagerInst.h"
 #include "animation/blending/DelaunayTriangleSet.h"
 #include "animation/mixers/MixerTestSupport.h"
 #include "animation/values/KeyframedValue.h"
@@ -233,6 +234,56 @@ TEST_F(BlendGraphWeights, TwoParametersWeighTheTriangleAround) {
     // Outside, the walk ends on a cell that does not exist: the weights stay.
     mInstance.ComputeWeights(0.0f, Vector3(2, 2, 0), false);
     EXPECT_FLOAT_EQ(mInstance.mWeights[2], 0.5f / length);
+}
+
+TEST_F(BlendGraphWeights, TheManagerQueuesRequestsAndHandsOverAtMatchingPhases) {
+    const char* keys[] = {"Freewalk Start", "Freewalk Loop", "Freewalk Stop", "Chored Movement Start",
+                          "Chored Movement Loop", "ChoredMovement Stop"};
+    const int32_t kinds[] = {1, 2, 3, 1, 2, 3};
+    BlendGraphInst graphs[6];
+    uint32_t masks[4];
+    CorrespondencePoint::GetEaseMasks(1, masks);
+    CorrespondencePoint easeIn;
+    easeIn.mFlags = static_cast<int32_t>(masks[2]);
+    graphs[4].mCorrespondencePoints.AddElement(easeIn);  // the chored loop eases in on kind A
+    BlendGraphManagerInst manager;
+    { // A loop request with no start playing, coming or queued is ignored.
+      BlendGraphManagerInst empty;
+      BlendGraphManagerInst::PlaybackData loop{Ptr<PlaybackController>(Controller(1, 0.0f)), &graphs[1], 2};
+      empty.Enqueue(&loop);
+      EXPECT_TRUE(empty.mQueue.empty());
+      EXPECT_EQ(empty.mState, BlendGraphManagerInst::eInactive); }
+    for (int i = 1; i < 6; ++i)  // no "Freewalk Start"
+        manager.mPlaybackData[Symbol(keys[i])] = {Ptr<PlaybackController>(Controller(10 - i, 0.0f)), &graphs[i], kinds[i]};
+    manager.mTransitionTime = 0.0f;
+    manager.RequestMove(true);
+    ASSERT_EQ(manager.mQueue.size(), 2u);
+    EXPECT_EQ(manager.mQueue[0], manager.Find("Chored Movement Start"));  // the free walk has no start
+    EXPECT_EQ(manager.mQueue[1], manager.Find("Freewalk Loop"));
+    manager.mQueue[1] = manager.Find("Chored Movement Loop");
+
+    manager.Update(0.1f);  // the start becomes current and plays at full weight
+    EXPECT_EQ(manager.mpCurrent, manager.Find("Chored Movement Start"));
+    EXPECT_EQ(manager.mState, BlendGraphManagerInst::eStarting);
+    EXPECT_FLOAT_EQ(manager.mpCurrent->mpController->GetContribution(), 1.0f);
+    EXPECT_STREQ(BlendGraphManagerInst::GetStateName(manager.mState), "Starting");
+    manager.Update(0.1f);  // no "Ease Out" span yet: the loop waits
+    EXPECT_FALSE(manager.mbTransitioning);
+    graphs[3].mPhaseKind = 1;
+    graphs[3].mPhaseFraction = 0.5f;
+    manager.Update(0.1f);  // a matching "Ease In": the hand-over starts
+    EXPECT_TRUE(manager.mbTransitioning);
+    EXPECT_EQ(manager.mpNext, manager.Find("Chored Movement Loop"));
+    EXPECT_NE(graphs[4].mFlags & BlendGraphInst::kInTransition, 0);
+    EXPECT_EQ(manager.mState, BlendGraphManagerInst::eLoopScheduled);
+    manager.Update(0.1f);  // a transition time of 0 ends in the next update
+    EXPECT_FALSE(manager.mbTransitioning);
+    EXPECT_EQ(manager.mpCurrent, manager.Find("Chored Movement Loop"));
+    EXPECT_EQ(manager.mState, BlendGraphManagerInst::eLooping);
+    EXPECT_EQ(graphs[4].mFlags & BlendGraphInst::kInTransition, 0);
+    EXPECT_FLOAT_EQ(manager.Find("Chored Movement Start")->mpController->GetContribution(), 0.0f);
+    EXPECT_STREQ(BlendGraphManagerInst::GetStateName(9), "Invalid");
+    manager.mPlaybackData.clear();
 }
 
 }  // namespace blend_graph_weights_test
