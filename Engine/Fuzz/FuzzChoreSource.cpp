@@ -1,9 +1,11 @@
-// The readable chore source of the game-data tool (JSON: resources, blocks, curves, agents),
-// built into a Chore as the tool builds it.
+// The readable chore, animation and skeleton sources of the game-data tool (JSON), each input
+// built into a Chore, an Animation and a Skeleton as the tool builds them.
 #include <string>
 
 #include "FuzzSupport.h"
 #include "GameData/ChoreSource.h"
+#include "animation/Animation.h"
+#include "animation/Skeleton.h"
 #include "animation/chores/Chore.h"
 #include "animation/mixers/AnimationTypeOperations.h"
 #include "resource/handles/ResourceOperations.h"
@@ -16,8 +18,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return true;
     }();
     (void)sRegistered;
+    const std::string text(reinterpret_cast<const char*>(data), size);
     Chore chore;
     std::string error;
-    BuildChoreFromJson(std::string(reinterpret_cast<const char*>(data), size), "fuzz.chore", chore, &error);
+    BuildChoreFromJson(text, "fuzz.chore", chore, &error);
+    Animation animation;
+    BuildAnimationFromJson(text, "fuzz.anm", animation, &error);
+    Skeleton skeleton;
+    BuildSkeletonFromJson(text, skeleton, &error);
     return 0;
 }

@@ -626,6 +626,44 @@ local function WalkTheCrab()
         walking, ControllerGetContribution(forward)))
 end
 
+-- The crab's class set inherits module_skeleton.prop and names crab.skl (built from
+-- crab.skl.json): the left claw's joint sits at body (0, 0.2, 0) + claw (0.3, 0, 0.4) in the
+-- crab's frame. The chore "crab_pinch.chore" plays "crab_pinch.anm" on it, whose pose keys the
+-- claw (in bone lengths of 0.5) at (0.6, 0.4, 0.8), that is 0.2 higher, at 1 s and back at rest
+-- at 0 and 2 s: paused and set to those times, the joint's world position follows at the next
+-- frame.
+local function ClawAt(crab, x, y, z)
+    local at, forward = AgentGetWorldPos(crab), AgentGetForwardVec(crab)
+    -- The crab's right is up x forward; it turns about the vertical only.
+    local right = Vector(forward.z, 0, -forward.x)
+    return Vector(at.x + right.x * x + forward.x * z, at.y + y, at.z + right.z * x + forward.z * z)
+end
+
+local function Near(a, b) return math.abs(a.x - b.x) < 1e-3 and math.abs(a.y - b.y) < 1e-3 and math.abs(a.z - b.z) < 1e-3 end
+
+local function PinchTheClaw()
+    local crab = AgentFind("crab")
+    assert(crab ~= nil, "no crab")
+    local rest = ClawAt(crab, 0.3, 0.2, 0.4)
+    local claw = AgentGetWorldPos(crab, "claw_l")
+    assert(claw ~= nil and Near(claw, rest), "the claw is not at its rest position")
+    local controller = ChorePlay("crab_pinch")
+    assert(controller ~= nil, "ChorePlay answered no controller")
+    ControllerPause(controller)
+    local heights = {}
+    for _, step in ipairs({ { 1, ClawAt(crab, 0.3, 0.4, 0.4) }, { 0.5, ClawAt(crab, 0.3, 0.3, 0.4) }, { 0, rest } }) do
+        ControllerSetTime(controller, step[1])
+        WaitForNextFrame()
+        claw = AgentGetWorldPos(crab, "claw_l")
+        assert(Near(claw, step[2]), string.format("the claw at %g s is at (%g, %g, %g)", step[1], claw.x, claw.y, claw.z))
+        heights[#heights + 1] = string.format("%.2f", claw.y - AgentGetWorldPos(crab).y)
+    end
+    ControllerKill(controller)
+    ChorePlayAndWait("crab_pinch")
+    Say(string.format("skeleton: crab.skl on the crab, claw_l at rest %.2f above it; crab_pinch.chore raised it to %s at 1 0.5 0 s",
+        rest.y - AgentGetWorldPos(crab).y, table.concat(heights, " ")))
+end
+
 -- Runs `stages` in turn in a script thread; a failure quits with exit code 1.
 local function RunStages(stages, quitAfter)
     ThreadStart(function()
@@ -683,6 +721,7 @@ function Demo.Boot()
         { "picking", PickCrates },
         { "platform", UsePlatform },
         { "subtitles", ShowLineSubtitle },
+        { "skeleton", PinchTheClaw },
         { "save", SaveChangeAndLoad },
     }, false)
 end

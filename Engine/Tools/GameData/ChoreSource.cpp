@@ -6,6 +6,8 @@
 #include <initializer_list>
 
 #include "animation/Animation.h"
+#include "animation/Skeleton.h"
+#include "animation/mixers/SkeletonPoseValue.h"
 #include "animation/chores/Chore.h"
 #include "animation/chores/ChoreAgent.h"
 #include "animation/chores/ChoreResource.h"
@@ -200,6 +202,116 @@ void ReadTransformCurve(yajl_val curve, size_t index, Animation& animation) {
     });
 }
 
+// `count` finite numbers of the JSON array `value` into `out`; false when it is not one.
+bool ReadNumbers(yajl_val value, size_t count, float* out) {
+    if (value == nullptr || !YAJL_IS_ARRAY(value) || value->u.array.len != count)
+        return false;
+    for (size_t i = 0; i < count; ++i) {
+        yajl_val number = value->u.array.values[i];
+        if (!YAJL_IS_NUMBER(number) || !std::isfinite(YAJL_GET_DOUBLE(number)))
+            return false;
+        out[i] = static_cast<float>(YAJL_GET_DOUBLE(number));
+    }
+    return true;
+}
+
+// A local transform: [x, y, z] or [x, y, z, qx, qy, qz, qw] (the rotation normalised).
+Transform ReadJointTransform(yajl_val value, const std::string& where) {
+    float numbers[7] = {0, 0, 0, 0, 0, 0, 1};
+    const size_t count = value != nullptr && YAJL_IS_ARRAY(value) ? value->u.array.len : 0;
+    if ((count != 3 && count != 7) || !ReadNumbers(value, count, numbers))
+        Fail(where + ": [x, y, z] or [x, y, z, qx, qy, qz, qw] of finite numbers expected");
+    Transform out;
+    out.mTrans = Vector3(numbers[0], numbers[1], numbers[2]);
+    out.mRot = Quaternion(numbers[3], numbers[4], numbers[5], numbers[6]);
+    if (out.mRot.LengthSquared() < 1e-12f)
+        Fail(where + ": the rotation has no length");
+    out.mRot.Normalize();
+    return out;
+}
+
+void ReadPose(yajl_val pose, Animation& animation) {
+    if (pose == nullptr)
+        return;
+    const std::string at = "the pose";
+    CheckMembers(pose, at, {"joints", "keys"});
+    auto* value = new SkeletonPoseValue();
+    animation.mValues.AddElement(Ptr<AnimationValueInterfaceBase>(value));
+    value->mName = Symbol("SkeletonPose");
+    value->SetType(eValueKind_SkeletonPose);
+    ForEach(Array(pose, "joints", at), [&](yajl_val joint, size_t) {
+        if (!YAJL_IS_STRING(joint) || *YAJL_GET_STRING(joint) == '\0')
+            Fail(at + ": joints are named by non-empty strings");
+        value->mBones.AddElement()->mName = Symbol(YAJL_GET_STRING(joint));
+    });
+    const size_t joints = static_cast<size_t>(value->mBones.GetSize());
+    if (joints == 0)
+        Fail(at + ": \"joints\" names no joint");
+    float lastTime = -1.0f;
+    ForEach(Array(pose, "keys", at), [&](yajl_val key, size_t k) {
+        const std::string keyAt = at + " key " + std::to_string(k);
+        if (!YAJL_IS_ARRAY(key) || key->u.array.len != joints + 1)
+            Fail(keyAt + ": [time, one transform per joint] expected");
+        float time = 0.0f;
+        yajl_val first = key->u.array.values[0];
+        if (!YAJL_IS_NUMBER(first) || !std::isfinite(YAJL_GET_DOUBLE(first)) || (time = float(YAJL_GET_DOUBLE(first))) <= lastTime)
+            Fail(keyAt + ": a finite time after the key before expected");
+        lastTime = time;
+        SkeletonPoseValue::Sample* sample = value->mSamples.AddElement();
+        sample->mTime = time;
+        for (size_t j = 0; j < joints; ++j) {
+            sample->mValues.AddElement(ReadJointTransform(key->u.array.values[j + 1], keyAt + " joint " + std::to_string(j)));
+            sample->mTangents.AddElement(eTangentKnot);
+        }
+    });
+    if (value->mSamples.GetSize() == 0)
+        Fail(at + ": \"keys\" holds no key");
+    value->PrepareLoadedKeys();
+}
+
+void ReadJoint(yajl_val joint, size_t index, Skeleton& skeleton) {
+    const std::string where = "joint " + std::to_string(index);
+    CheckMembers(joint, where, {"name", "parent", "pos", "rot", "mirror", "groups"});
+    const std::string text = Text(joint, "name", where, true);
+    const Symbol name(text.c_str());
+    if (skeleton.FindEntryIndex(name) >= 0)
+        Fail(where + ": a joint named \"" + text + "\" is there already");
+    Skeleton::Entry entry;
+    entry.mJointName = name;
+    const std::string parent = Text(joint, "parent", where, false);
+    if (!parent.empty()) {
+        entry.mParentName = Symbol(parent.c_str());
+        entry.mParentIndex = skeleton.FindEntryIndex(entry.mParentName);
+        if (entry.mParentIndex < 0)
+            Fail(where + ": the parent \"" + parent + "\" is not a joint given before it");
+    }
+    float numbers[4] = {0, 0, 0, 1};
+    if (Member(joint, "pos") != nullptr && !ReadNumbers(Member(joint, "pos"), 3, numbers))
+        Fail(where + ": \"pos\" must be [x, y, z] of finite numbers");
+    entry.mLocalPos = Vector3(numbers[0], numbers[1], numbers[2]);
+    float rotation[4] = {0, 0, 0, 1};
+    if (Member(joint, "rot") != nullptr && !ReadNumbers(Member(joint, "rot"), 4, rotation))
+        Fail(where + ": \"rot\" must be [qx, qy, qz, qw] of finite numbers");
+    entry.mLocalQuat = Quaternion(rotation[0], rotation[1], rotation[2], rotation[3]);
+    if (entry.mLocalQuat.LengthSquared() < 1e-12f)
+        Fail(where + ": the rotation has no length");
+    entry.mLocalQuat.Normalize();
+    const std::string mirror = Text(joint, "mirror", where, false);
+    if (!mirror.empty())
+        entry.mMirrorBoneName = Symbol(mirror.c_str());
+    if (yajl_val groups = Member(joint, "groups")) {
+        if (!YAJL_IS_OBJECT(groups))
+            Fail(where + ": \"groups\" must be an object of group weights");
+        for (size_t g = 0; g < groups->u.object.len; ++g) {
+            yajl_val weight = groups->u.object.values[g];
+            if (!YAJL_IS_NUMBER(weight) || !std::isfinite(YAJL_GET_DOUBLE(weight)))
+                Fail(where + ": the weight of group \"" + KeyAt(groups, g) + "\" must be a number");
+            entry.mResourceGroupMembership[String(KeyAt(groups, g))] = static_cast<float>(YAJL_GET_DOUBLE(weight));
+        }
+    }
+    *skeleton.mEntries.AddElement() = entry;
+}
+
 void ReadAgent(yajl_val agent, size_t index, Chore& chore) {
     const std::string where = "agent " + std::to_string(index);
     CheckMembers(agent, where, {"name", "resources", "blocking"});
@@ -257,7 +369,7 @@ bool BuildAnimationFromJson(const std::string& text, const std::string& name, An
     }
     bool built = true;
     try {
-        CheckMembers(root, "the animation", {"length", "transforms"});
+        CheckMembers(root, "the animation", {"length", "transforms", "pose"});
         animation.mName = Symbol(name.c_str());
         const double length = Number(root, "length", 0.0, "the animation");
         if (length <= 0.0)
@@ -265,6 +377,41 @@ bool BuildAnimationFromJson(const std::string& text, const std::string& name, An
         animation.mLength = static_cast<float>(length);
         ForEach(Array(root, "transforms", "the animation"),
                 [&](yajl_val curve, size_t i) { ReadTransformCurve(curve, i, animation); });
+        ReadPose(Member(root, "pose"), animation);
+    } catch (const ChoreSourceError& error) {
+        *pError = error.mMessage;
+        built = false;
+    }
+    yajl_tree_free(root);
+    return built;
+}
+
+bool BuildSkeletonFromJson(const std::string& text, Skeleton& skeleton, std::string* pError) {
+    char parseError[256] = {};
+    yajl_val root = yajl_tree_parse(text.c_str(), parseError, sizeof(parseError));
+    if (root == nullptr) {
+        *pError = std::string("not JSON: ") + parseError;
+        return false;
+    }
+    bool built = true;
+    try {
+        CheckMembers(root, "the skeleton", {"joints"});
+        yajl_val joints = Array(root, "joints", "the skeleton");
+        ForEach(joints, [&](yajl_val joint, size_t i) { ReadJoint(joint, i, skeleton); });
+        if (skeleton.mEntries.GetSize() == 0)
+            Fail("the skeleton: \"joints\" names no joint");
+        if (skeleton.mEntries.GetSize() > Skeleton::kMaxJoints)
+            Fail("the skeleton: more than " + std::to_string(Skeleton::kMaxJoints) + " joints");
+        for (int32_t i = 0; i < skeleton.mEntries.GetSize(); ++i) {
+            Skeleton::Entry& entry = skeleton.mEntries[i];
+            if (entry.mMirrorBoneName.IsEmpty())
+                continue;
+            entry.mMirrorBoneIndex = skeleton.FindEntryIndex(entry.mMirrorBoneName);
+            if (entry.mMirrorBoneIndex < 0)
+                Fail("joint " + std::to_string(i) + ": the mirror \"" +
+                     Text(joints->u.array.values[i], "mirror", "joint", true) + "\" is no joint");
+        }
+        skeleton.DeriveRestData();
     } catch (const ChoreSourceError& error) {
         *pError = error.mMessage;
         built = false;

@@ -1,8 +1,8 @@
 // Builds a game's data archive from its readable sources: property-set sources ("*.prop.txt")
 // become binary ".prop" files, scene sources ("*.scene.txt") binary ".scene" files, particle
 // sources ("*.particle.json", below) ".particle" files, chore sources ("*.chore.json", see
-// ChoreSource.h) ".chore" files and animation sources ("*.anm.json", the same header) ".anm"
-// files, all written by the engine's meta stream writer; event bank
+// ChoreSource.h) ".chore" files, animation sources ("*.anm.json", the same header) ".anm"
+// files and skeleton sources ("*.skl.json", the same header) ".skl" files, all written by the engine's meta stream writer; event bank
 // descriptions ("*.bank.txt", see SoundBankSource.h) become banks of the engine's own format
 // ("Master Bank.bank.txt" gives "Master Bank.bank"); test tones ("*.wav.txt", one line
 // "tone <hertz> <seconds> [rate <hertz>]") become 16-bit PCM ".wav" files; walk-box sources
@@ -21,11 +21,13 @@
 //     strings Shells = cockle, whelk      or texts separated by commas (a DCArray<String>)
 //     string Title = The Harbour
 //     animorchore Walk Animation - Idle = crab_idle.anm   an AnimOrChore (".anm" or ".chore")
+//     skeleton Skeleton File = crab.skl   a skeleton handle (Handle<Skeleton>)
 //
 // A source named after a module's set (the particle modules' "module_particleemitter.prop.txt",
 // "module_particleaffector.prop.txt", "module_vfx_group.prop.txt", the walk animator's
 // "module_walk_animator.prop.txt", the scene modules' "module_selectable.prop.txt",
-// "module_path_to.prop.txt", "module_after_effect.prop.txt") starts from the module's
+// "module_path_to.prop.txt", "module_after_effect.prop.txt", the skeleton module's
+// "module_skeleton.prop.txt") starts from the module's
 // defaults, every key of its table; its statements change them.
 //
 // An input mapper source ("*.imap.txt") lists its event mappings, one a line: the input code,
@@ -99,6 +101,8 @@
 #include "GameData/ChoreSource.h"
 #include "GameData/WalkBoxSource.h"
 #include "animation/Animation.h"
+#include "animation/Skeleton.h"
+#include "animation/skeletal/SkeletonInstance.h"
 #include "animation/chores/Chore.h"
 #include "animation/procedural/AnimOrChore.h"
 #include "animation/chores/ChoreSerialize.h"
@@ -237,6 +241,14 @@ bool ApplyStatement(const std::string& line, PropertySet& set, std::string* pErr
             return false;
         }
         set.SetKeyValue(symbol, played);
+    } else if (word == "skeleton") {
+        if (!EndsWith(value, ".skl")) {
+            *pError = "skeleton: a .skl resource name expected";
+            return false;
+        }
+        Handle<Skeleton> skeleton;
+        skeleton.SetObject(ResourceAddress(Symbol(value.c_str())), GetTypeDescription<Skeleton>());
+        set.SetKeyValue(symbol, skeleton);
     } else if (word == "strings") {
         // A list of texts, separated by commas: the value is a DCArray<String>.
         DCArray<String> list;
@@ -245,7 +257,7 @@ bool ApplyStatement(const std::string& line, PropertySet& set, std::string* pErr
             list.AddElement(String(Trim(item).c_str()));
         set.SetKeyValue(symbol, list);
     } else {
-        *pError = "unknown type '" + word + "' (float, int, bool, string or strings)";
+        *pError = "unknown type '" + word + "' (float, int, bool, string, strings, animorchore or skeleton)";
         return false;
     }
     return true;
@@ -330,6 +342,7 @@ constexpr ParticleModuleDefaults kParticleModuleDefaults[] = {
     {Selectable::kModuleFile, &Selectable::CreateModuleProps},
     {PathTo::kModuleFile, &PathTo::CreateModuleProps},
     {AfterEffect::kModuleFile, &AfterEffect::CreateModuleProps},
+    {SkeletonInstance::kModuleFile, &SkeletonInstance::CreateModuleProps},
 };
 
 const ParticleModuleDefaults* FindParticleModuleDefaults(const std::string& fileName) {
@@ -412,6 +425,12 @@ Ptr<DataStream> BuildAnimation(const std::string& path, const std::string& name)
         path, name, [&](const std::string& text, Animation& animation, std::string* pError) {
             return BuildAnimationFromJson(text, name, animation, pError);
         });
+}
+
+Ptr<DataStream> BuildSkeleton(const std::string& path, const std::string& name) {
+    return BuildFromTextSource<Skeleton>(path, name, [](const std::string& text, Skeleton& skeleton, std::string* pError) {
+        return BuildSkeletonFromJson(text, skeleton, pError);
+    });
 }
 
 // The three numbers of a JSON array into `pOut`; false when it is not one.
@@ -823,6 +842,9 @@ Ptr<DataStream> BuildInput(const std::string& path, std::string* pName) {
     } else if (EndsWith(name, ".anm.json")) {
         name.resize(name.size() - 5);
         data = BuildAnimation(path, name);
+    } else if (EndsWith(name, ".skl.json")) {
+        name.resize(name.size() - 5);
+        data = BuildSkeleton(path, name);
     } else if (EndsWith(name, ".landb.txt")) {
         name.resize(name.size() - 4);
         data = BuildLanguageDatabase(path, name);

@@ -270,9 +270,13 @@ bool BlendGraph::HasUsableCounts() const {
     if (mNumDimensions < 0 || mNumDimensions > kMaxDimensions || mParameters.GetSize() > kMaxDimensions ||
         mDampeningConstants.GetSize() > kMaxDimensions || mEntries.GetSize() > kMaxEntries)
         return false;
-    for (const BlendEntry& entry : mEntries)
+    for (const BlendEntry& entry : mEntries) {
         if (entry.mCorrespondencePoints.GetSize() > kMaxCorrespondencePoints)
             return false;
+        // Time warping reads every entry's points by the first entry's point indices.
+        if (entry.mCorrespondencePoints.GetSize() < mEntries[0].mCorrespondencePoints.GetSize())
+            return false;
+    }
     return true;
 }
 

@@ -20,7 +20,9 @@
 // 6.0, 2.0, 2.0; writing always stores version 4. A graph whose counts cannot be used is
 // refused with a console line instead of being read on: more than 3 dimensions, parameters
 // or dampening constants beyond 3, entries beyond kMaxEntries, correspondence points beyond
-// kMaxCorrespondencePoints in an entry, or a geometry that does not read whole.
+// kMaxCorrespondencePoints in an entry, an entry with fewer correspondence points than the
+// first (time warping reads them by the first entry's indices), or a geometry that does not
+// read whole.
 #include <cstdint>
 
 #include "animation/procedural/AnimOrChore.h"

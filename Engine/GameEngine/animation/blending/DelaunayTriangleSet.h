@@ -23,6 +23,17 @@ public:
     // Frees the block and zeroes everything.
     void Clear();
 
+    // The walk from cell `start` (0 when outside the cells) to the cell holding the point
+    // (x, y), across the neighbour opposite the most negative weight, never back to the cell
+    // it came from and at most once per cell unless nothing else is left; the point's three
+    // weights in that cell go to `weights` (for a hull cell, along its edge: the third is 0).
+    // `pInside` is cleared when the walk passes a hull cell. A neighbour outside the cells
+    // ends the walk there and is answered as it is (no cell is read). 0 without cells.
+    int32_t FindTriangle(float x, float y, float (&weights)[3], int32_t start, bool* pInside) const;
+    // The three point indices of cell `cell` (the third 0xFFFE or 0xFFFF in a hull cell);
+    // left as they are for an index outside the cells.
+    void GetCellPoints(int32_t cell, uint16_t (&points)[3]) const;
+
     int32_t mTriCount = 0;
     int32_t mVertexCount = 0;
     ProbeBlock mRaw;

@@ -9,7 +9,9 @@
 #include "animation/mixers/AnimationMixer.h"
 #include "animation/mixers/AnimationMixerBase.h"
 #include "animation/mixers/BlockingValue.h"
+#include "animation/paths/CompressedPathBlockingValue.h"
 #include "animation/skeletal/SkeletonInstance.h"
+#include "animation/walking/WalkAnimator.h"
 #include "animation/values/KeyframedValue.h"
 #include "app/cycle/GameEngine.h"
 #include "core/text/KeySymbols.h"
@@ -30,6 +32,11 @@ const Symbol& ChoreAgentInstTimeName() {
     static const Symbol sName("time");
     return sName;
 }
+const Symbol& ChoreAgentInstPathDistanceNodeName() {
+    static const Symbol sName("pathDistanceNode");
+    return sName;
+}
+
 const Symbol& ChoreAgentInstContributionName() {
     static const Symbol sName("contribution");
     return sName;
@@ -313,6 +320,11 @@ void ChoreAgentInst::SetController(PlaybackController* controller) {
 void ChoreAgentInst::OnControllerStateChanged(PlaybackController* controller) {
     Agent* agent = mpAgent.Get();
     ChoreAgent* choreAgent = mpChoreAgent.Get();
+    // A chore that places the agent: the jump is not walking.
+    if (agent != nullptr && controller != nullptr && controller->IsActive() && agent->GetNode() != nullptr &&
+        mAnimation.FindAnimatedValue(ChoreAgentInstAbsoluteNodeName(), nullptr, 0, 0) != nullptr)
+        if (WalkAnimator* walk = agent->GetNode()->GetObjData<WalkAnimator>(Symbol()))
+            walk->SkipNextSample();
     if (agent == nullptr || choreAgent == nullptr || controller == nullptr || !choreAgent->mAttachment.mbDoAttach)
         return;
     const ChoreAgent::Attachment& attachment = choreAgent->mAttachment;
@@ -389,6 +401,11 @@ bool ChoreAgentInst::AddAnimatedValue(const ChoreResourceContext& context, Anima
                         context.mpTargetedBlockingNames, context.mpController);
         blocking->mFlags |= eOwnedByHolder;
         value = blocking;
+    } else if (kind == eValueKind_PathMover && value->mName == ChoreAgentInstPathDistanceNodeName() &&
+               !resource->mFlags.Test(eChoreResPathBlocking) &&
+               value->GetDescription() == GetTypeDescription<CompressedPathBlockingValue>()) {
+        // A path the agent walks is bound to its resource's controller.
+        static_cast<CompressedPathBlockingValue*>(value)->SetTimeController(context.mpController);
     }
     const bool taken = AddCollectedValue(context, value, weights);
     if (!taken && blocking != nullptr) {
@@ -465,14 +482,9 @@ bool ChoreAgentInst::AddCollectedValue(const ChoreResourceContext& context, Anim
             mixerValue = held;
     }
     if (mixerValue == nullptr) {
-        MakeAnimatedValueData make;
-        if (type == nullptr ||
-            Meta_RunOperation(eMetaOperation_MakeAnimatedValue, nullptr, type, nullptr, &make) != eMetaOp_Succeed ||
-            make.mpResult == nullptr)
+        mixerValue = MakeMixerForType(type, name, value->mFlags & ~eOwnedByHolder);
+        if (mixerValue == nullptr)
             return false;
-        mixerValue = make.mpResult;
-        mixerValue->mFlags = value->mFlags & ~eOwnedByHolder;
-        mixerValue->mName = name;
         mAnimation.mValues.AddElement(Ptr<AnimationValueInterfaceBase>(mixerValue));
     }
     AnimationMixerBase* mixer = mixerValue->QueryMixer();

@@ -8,7 +8,18 @@
 #include "core/math/Polar.h"
 #include "core/text/String.h"
 #include "core/text/Symbol.h"
+#include "meta/MetaOperation.h"
 #include "scene/LocationInfo.h"
+
+AnimationValueInterfaceBase* MakeMixerForType(MetaClassDescription* type, const Symbol& name, int32_t flags) {
+    MakeAnimatedValueData make;
+    if (type == nullptr || Meta_RunOperation(eMetaOperation_MakeAnimatedValue, nullptr, type, nullptr, &make) != eMetaOp_Succeed ||
+        make.mpResult == nullptr)
+        return nullptr;
+    make.mpResult->mName = name;
+    make.mpResult->mFlags = flags;
+    return make.mpResult;
+}
 
 bool IsRootPaused(PlaybackController& controller) {
     PlaybackController* root = &controller;

@@ -394,6 +394,10 @@ int MakeAnimationMixer(void*, MetaClassDescription*, MetaMemberRecord*, void* pU
     return eMetaOp_Succeed;
 }
 
+// A new empty mixer for values of `type` named `name` with `flags` (operation 7 of the type);
+// null when the type makes none. The caller owns it.
+AnimationValueInterfaceBase* MakeMixerForType(MetaClassDescription* type, const Symbol& name, int32_t flags);
+
 // Installs operation 7 on T's description (once per T).
 template <class T>
 void RegisterMixerCreation() {

@@ -9,6 +9,7 @@
 #include "meta/MetaClassDescription.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "resource/propertyset/PropertySet.h"
+#include "core/memory/EngineHeap.h"
 
 namespace {
 
@@ -369,4 +370,18 @@ AnimationMixerValueInfo* AnimationMixerBase::FindValueInfo(PlaybackController* c
         }
     }
     return nullptr;
+}
+
+FixedSizePool& AnimationMixerBase::GetClassPool() {
+    constexpr const ClassPoolDesc& kDesc = kClassPools[ClassPool::FindIndex("AnimationMixerBase")];
+    static NeverDestroyed<FixedSizePool> sPool(false, kDesc.mpName, static_cast<int32_t>(sizeof(AnimationMixerBase)),
+                                               kDesc.mInitialCount, kDesc.mGrowCount, kDesc.mHeapId);
+    return sPool.Get();
+}
+
+void* AnimationMixerBase::operator new(std::size_t size) noexcept {
+    FixedSizePool& pool = GetClassPool();
+    if (size > static_cast<std::size_t>(pool.GetElementSize()))
+        return EngineHeap::AllocInHeap(size, pool.GetHeapId());
+    return pool.Alloc("AnimationMixer");
 }

@@ -13,7 +13,7 @@
 //
 // Ordering: an entry becomes active behind the active entries of its own priority, so equal
 // priorities keep the order in which they were added or became active. Main thread only, no locks; entries
-// come from the "AnimationMixerValueInfo" pool, mixers from the "AnimationMixerBase" pool.
+// come from the "AnimationMixerValueInfo" pool, mixers from the "AnimationMixerBase" pool (tag "AnimationMixer").
 #include <cstdint>
 
 #include "animation/values/AnimationValueInterfaceBase.h"
@@ -155,8 +155,17 @@ void ReleaseOwnedValue(AnimationValueInterfaceBase*& value);
 float GetActiveContribution(const PlaybackController& controller);
 
 class AnimationMixerBase : public MixerHierarchyNode {
-    KV_POOLED_CLASS(AnimationMixerBase, "AnimationMixerBase")
 public:
+    // Every mixer comes from the class pool "AnimationMixerBase", its blocks tagged
+    // "AnimationMixer" (larger derived mixers from the engine heap with the pool's heap id).
+    static FixedSizePool& GetClassPool();
+    static void* operator new(std::size_t size) noexcept;
+    static void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return operator new(size); }
+    static void* operator new(std::size_t, void* where) noexcept { return where; }
+    static void operator delete(void* block) noexcept { ClassPool::Free(GetClassPool(), block); }
+    static void operator delete(void* block, const std::nothrow_t&) noexcept { operator delete(block); }
+    static void operator delete(void*, void*) noexcept {}
+
     AnimationMixerBase() = default;
     // Releases every entry (active first) without marking anything dirty.
     ~AnimationMixerBase() override;

@@ -1,9 +1,11 @@
 #include "animation/mover/MoverLayers.h"
 
+#include <cmath>
 #include <vector>
 
 #include "animation/mixers/AnimationMixer.h"
 #include "animation/mixers/AnimationMixerBase.h"
+#include "animation/walking/WalkAnimator.h"
 #include "app/cycle/EngineStepTable.h"
 #include "app/cycle/GameEngine.h"
 #include "core/callbacks/MethodImpl.h"
@@ -145,16 +147,44 @@ void Mover::Update(float seconds) {
         return;
     mFlags &= ~kDirty;
     const Transform node0 = node->GetLocalTransform();
-    const bool changed = MoverDiffers(node0, mLastNodeTransform);
+    bool changed = MoverDiffers(node0, mLastNodeTransform);
+
+    // A speed-driven walk animator runs its locomotion here and limits the turn rate.
+    WalkAnimator* walk = node->GetObjData<WalkAnimator>(Symbol());
+    const bool speedDriven = walk != nullptr && walk->IsSpeedDriven();
+    bool yawLimited = false;
+    float yawLimit = 0.0f;
+    if (speedDriven) {
+        if (walk->IsLocomotionLooping() && !walk->mbManualSteering) {
+            yawLimited = true;
+            yawLimit = walk->mMaxAngularVelocity * dt;
+        }
+        if (walk->IsLocomotionStarting())
+            changed = false;
+        walk->UpdateLocomotion(dt);
+    }
 
     if (mpRelativeMixer != nullptr) {
         const Transform relative = MoverBlend(Transform(), *mpRelativeMixer, true);
-        Quaternion turn;  // the walk animator's steering comes with blend-graph locomotion
+        Quaternion turn;
         if (MoverHasActiveValues(*mpRelativeMixer)) {
             mbRelativeActive = true;
-            // Without a walk animator the relative rotation does not turn the agent; the
-            // reference follows it (a recapture request is met at once).
-            mFlags &= ~kRecaptureRelative;
+            if ((mFlags & kRecaptureRelative) != 0) {
+                mRelativeRotationRef = relative.mRot;
+                mFlags &= ~kRecaptureRelative;
+            }
+            // With a walk animator whose locomotion is not handing over, the relative layer's
+            // rotation since the last update turns the agent (its yaw limited while it loops).
+            if (walk != nullptr && !walk->IsLocomotionTransitioning()) {
+                turn = relative.mRot * mRelativeRotationRef.Conjugate();
+                if (yawLimited) {
+                    Vector3 euler = turn.GetEuler();
+                    if (std::fabs(euler.y) > yawLimit) {
+                        euler.y = euler.y < 0.0f ? -yawLimit : yawLimit;
+                        turn.SetEuler(euler.x, euler.y, euler.z);
+                    }
+                }
+            }
             mRelativeRotationRef = relative.mRot;
         } else {
             mbRelativeActive = false;
@@ -162,6 +192,8 @@ void Mover::Update(float seconds) {
         }
         mAccumTransform.mTrans = mAccumTransform.mTrans + (node0.mRot * relative.mTrans) * dt;
         mAccumTransform.mRot = turn * mAccumTransform.mRot;
+        if (walk != nullptr && walk->mbManualSteering && walk->mbManualSteeringRotationPending)
+            mAccumTransform.mRot = walk->mManualSteeringRotation * mAccumTransform.mRot;
     }
     if (changed)
         mAccumTransform = node0;  // placed by something else: adopted, this step's motion dropped
@@ -174,6 +206,8 @@ void Mover::Update(float seconds) {
         mAccumTransform.mTrans = mAccumTransform.mTrans + mAccumTransform.mRot * additive.mTrans;
         mAccumTransform.mRot = mAccumTransform.mRot * additive.mRot;
     }
+    if (speedDriven)
+        mAccumTransform.mTrans = walk->ClampToWalkBoxes(mAccumTransform.mTrans);
     const Transform placed = mpOverlayMixer != nullptr ? MoverBlend(mAccumTransform, *mpOverlayMixer, true) : mAccumTransform;
     if (MoverDiffers(placed, node->GetLocalTransform()) && node->GetLockCount() == 0)
         node->SetLocalTransform(placed);

@@ -12,6 +12,7 @@
 #include "core/time/EngineFrameCounters.h"
 #include "meta/ContainerDescriptions.h"
 #include "app/prefs/ModulePropertySets.h"
+#include "core/callbacks/MethodImpl.h"
 #include "resource/propertyset/PropertySet.h"
 #include "scene/TypedMethodCallback.h"
 #include "meta/MetaOperation.h"
@@ -118,6 +119,14 @@ void SkeletonInstance::SetupAgent(Agent* agent, const Handle<PropertySet>& modul
     instance->mhSkeleton = *file;
 }
 
+void SkeletonInstance::CreateModuleProps(PropertySet& set) {
+    set.SetKeyValue(Symbol("Skeleton File"), Handle<Skeleton>());
+    set.SetKeyValue(Symbol("Skeleton Use Procedural Joint Corners"), false);
+    set.SetKeyValue(Symbol("Skeleton Arm Width"), 0.25f);
+    set.SetKeyValue(Symbol("Skeleton Leg Width"), 0.25f);
+    set.SetKeyValue(Symbol("Render Share Skeleton With Agent"), String());
+}
+
 SkeletonInstance* SkeletonInstance::FindOnAgent(const Agent* agent) {
     Node* node = agent != nullptr ? agent->GetNode() : nullptr;
     return node != nullptr ? node->GetObjData<SkeletonInstance>(Symbol()) : nullptr;
@@ -130,7 +139,7 @@ Node* SkeletonInstance::FindAgentJointNode(Agent& agent, const Symbol& joint) {
 }
 
 void Animation_InstallSkeletonModule() {
-    AgentModuleAttach::SetRoutine("module_skeleton.prop", AgentModuleAttachStep::eRoutine_Attach,
+    AgentModuleAttach::SetRoutine(SkeletonInstance::kModuleFile, AgentModuleAttachStep::eRoutine_Attach,
                                   &SkeletonInstance::SetupAgent);
     Agent::SetJointNodeLookup(&SkeletonInstance::FindAgentJointNode);
 }
@@ -157,8 +166,15 @@ SkeletonInstance::~SkeletonInstance() {
     ChangeKeyCallbacks(true);
     delete mpActiveSkeleton;
     ReleaseSkinningMatrices();
+    mAdditionalNodes.clear();
     delete mpPoseMixer;
     delete mpRootPoseMixer;
+    for (InverseKinematicsBase* module : mIKModules) {
+        if (PlaybackController* controller = module->GetController())
+            controller->mStopCallbacks.RemoveCallbacksForObject(this);
+        module->Release();
+    }
+    mIKModules.clear();
     mNodes.ClearElements();
     if (mpRootNode != nullptr)
         mpRootNode->Detach(false, true);
@@ -220,9 +236,114 @@ int32_t SkeletonInstance::FindNodeIndex(const Symbol& joint) const {
 
 SklNodeData* SkeletonInstance::FindNodeRecord(const Symbol& joint) {
     SklNodeData* record = FindNode(joint);
+    if (record == nullptr)
+        if (AdditionalNode* additional = FindAdditionalNode(joint, false))
+            record = &additional->mData;
     if (record != nullptr)
         UpdateIfNeeded(false, false);
     return record;
+}
+
+SkeletonInstance::AdditionalNode::~AdditionalNode() {
+    delete mpMixer;
+    // Nothing may keep pointing at the node: what hangs from it stays where it is in the world.
+    mData.mNode.DetachChildren(false);
+    mData.mNode.Detach(false, true);
+}
+
+SkeletonInstance::AdditionalNode* SkeletonInstance::FindAdditionalNode(const Symbol& name, bool create) {
+    for (const std::unique_ptr<AdditionalNode>& node : mAdditionalNodes)
+        if (node->mData.mNode.GetName() == name)
+            return node.get();
+    if (!create)
+        return nullptr;
+    auto* node = new AdditionalNode();
+    node->mData.mNode.SetAgent(mpAgent.Get());
+    node->mData.mNode.SetName(name);
+    mAdditionalNodes.emplace_back(node);
+    return node;
+}
+
+void SkeletonInstance::SortAdditionalNodes() {
+    // Whether `node` is `root` or lies below it.
+    const auto within = [](const Node* node, const Node* root) {
+        for (int depth = 0; node != nullptr && depth < 4096; node = node->GetParent(), ++depth)
+            if (node == root)
+                return true;
+        return false;
+    };
+    const size_t count = mAdditionalNodes.size();
+    // Each move puts an ancestor in front of its descendants: bounded by the pairs.
+    for (size_t moves = 0; moves <= count * count; ++moves) {
+        bool moved = false;
+        for (size_t n = 1; n < count && !moved; ++n) {
+            for (size_t p = 0; p < n; ++p) {
+                if (!within(&mAdditionalNodes[p]->mData.mNode, &mAdditionalNodes[n]->mData.mNode))
+                    continue;
+                std::unique_ptr<AdditionalNode> node = std::move(mAdditionalNodes[n]);
+                mAdditionalNodes.erase(mAdditionalNodes.begin() + static_cast<std::ptrdiff_t>(n));
+                mAdditionalNodes.insert(mAdditionalNodes.begin(), std::move(node));
+                moved = true;
+                break;
+            }
+        }
+        if (!moved)
+            return;
+    }
+}
+
+void SkeletonInstance::ApplyAdditionalNodes() {
+    for (const std::unique_ptr<AdditionalNode>& node : mAdditionalNodes) {
+        if (node->mpMixer == nullptr)
+            continue;
+        ComputedValue<Transform> mixed;
+        node->mpMixer->ComputeValue(&mixed, nullptr, 0.0f, kFullContributionScale);
+        node->mData.ApplyWithAdditive(mixed.mValue, mixed.mAdditiveValue, mixed.mContribution,
+                                      mixed.mRotationContribution);
+    }
+}
+
+using SkeletonInstanceIKStop = MethodOptimizedImpl<SkeletonInstance, void (*)(PlaybackController*)>;
+
+void SkeletonInstance::AddIKModule(InverseKinematicsBase* module) {
+    if (module == nullptr)
+        return;
+    mIKModules.push_back(module);
+    module->MarkJoints(*this);
+    // One callback per controller, however many of its modules there are.
+    SkeletonInstanceIKStop probe(this, &SkeletonInstance::OnIKControllerStopped);
+    PlaybackController* controller = module->GetController();
+    if (controller != nullptr && !controller->mStopCallbacks.HasCallback(&probe))
+        controller->mStopCallbacks.AddCallback(new SkeletonInstanceIKStop(this, &SkeletonInstance::OnIKControllerStopped));
+}
+
+void SkeletonInstance::OnIKControllerStopped(PlaybackController* controller) {
+    RemoveIKModules(controller);
+}
+
+void SkeletonInstance::RemoveIKModules(PlaybackController* controller) {
+    bool removed = false;
+    for (size_t i = 0; i < mIKModules.size();) {
+        InverseKinematicsBase* module = mIKModules[i];
+        if (module->GetController() != controller) {
+            ++i;
+            continue;
+        }
+        mIKModules.erase(mIKModules.begin() + static_cast<std::ptrdiff_t>(i));
+        module->Release();
+        removed = true;
+    }
+    if (!removed)
+        return;
+    if (controller != nullptr) {
+        // When the controller's stop runs this, the callback removed is the one running.
+        SkeletonInstanceIKStop probe(this, &SkeletonInstance::OnIKControllerStopped);
+        controller->mStopCallbacks.RemoveCallback(&probe);
+    }
+    for (int32_t i = 0; i < mNodes.GetSize(); ++i)
+        mNodes[i].mFlags &= ~SklNodeData::kDrivenByIK;
+    for (InverseKinematicsBase* module : mIKModules)
+        module->MarkJoints(*this);
 }
 
 void SkeletonInstance::ResetHomogeneousInfo(Skeleton& skeleton) {
@@ -263,9 +384,23 @@ bool SkeletonInstance::ApplyValue(PlaybackController* controller, Ptr<AnimationV
         }
     } else if (kind == eValueKind_LookAt || kind == eValueKind_RootClone) {
         const int32_t index = skeleton->FindEntryIndex(incoming->mName);
-        if (index < 0 || index >= mNodes.GetSize())
-            return drop();  // additional nodes are not kept yet
         const bool homogeneous = (incoming->mFlags & eHomogeneousPose) != 0;
+        if (index < 0 || index >= mNodes.GetSize()) {
+            // Not a joint: the additional node of that name mixes it on its own.
+            AdditionalNode* node = FindAdditionalNode(incoming->mName, false);
+            if (node == nullptr || !node->mData.BindMode(homogeneous, Vector3(1.0f, 1.0f, 1.0f)))
+                return drop();
+            if (node->mpMixer == nullptr) {
+                AnimationValueInterfaceBase* made = MakeMixerForType(incoming->GetValueDescription(), incoming->mName, 0);
+                node->mpMixer = made != nullptr ? made->QueryMixer() : nullptr;
+                if (node->mpMixer == nullptr) {
+                    delete made;
+                    return drop();
+                }
+            }
+            node->mpMixer->AddValue(controller, value, transitionMap, kFullContributionScale);
+            return value == nullptr ? true : drop();
+        }
         if (!mNodes[index].BindMode(homogeneous, skeleton->mEntries[index].mAnimTranslationScale))
             return drop();
         if (kind == eValueKind_RootClone) {
@@ -294,6 +429,9 @@ void SkeletonInstance::RemoveControllerValues(PlaybackController* controller) {
         mpRootPoseMixer->RemoveValues(controller);
     if (mpPoseMixer != nullptr)
         mpPoseMixer->RemoveValues(controller);
+    for (const std::unique_ptr<AdditionalNode>& node : mAdditionalNodes)
+        if (node->mpMixer != nullptr)
+            node->mpMixer->RemoveValues(controller);
 }
 
 SkeletonInstance* SkeletonInstance::GetSharedInstance() const {
@@ -378,6 +516,7 @@ void SkeletonInstance::EvaluateFull() {
     if (SkeletonInstance* parent = FindParentInstance())
         parent->UpdateIfNeeded(false, false);
     ApplyPose();
+    ApplyAdditionalNodes();
     BuildSkinningMatrices(false);
     mbEvaluating = false;
 }
@@ -394,6 +533,7 @@ void SkeletonInstance::EvaluateRoot() {
         mpRootPoseMixer->ComputeValue(&root, nullptr, 0.0f, kFullContributionScale);
         mNodes[0].ApplyWithAdditive(root.mValue, root.mAdditiveValue, root.mContribution, root.mRotationContribution);
     }
+    ApplyAdditionalNodes();
     BuildSkinningMatrices(true);
     mbEvaluating = false;
 }

@@ -8,10 +8,13 @@
 // record (nothing for an empty handle); operation 54 answers 1 and loads nothing.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "animation/Skeleton.h"
+#include "animation/skeletal/InverseKinematicsBase.h"
 #include "containers/DCArray.h"
+#include "containers/Map.h"
 #include "containers/Set.h"
 #include "core/text/MetaTypeName.h"
 #include "core/base/Ptr.h"
@@ -90,6 +93,10 @@ public:
     // The attach routine of "module_skeleton.prop": an agent inheriting it whose "Skeleton File"
     // names a loadable skeleton gets an instance on its node.
     static void SetupAgent(Agent* agent, const Handle<PropertySet>& moduleSet);
+    static constexpr const char* kModuleFile = "module_skeleton.prop";
+    // The module set's keys and their defaults: "Skeleton File" (no skeleton), the three joint
+    // settings and "Render Share Skeleton With Agent" (none).
+    static void CreateModuleProps(PropertySet& set);
     // The agent keys the instance follows.
     void SetProceduralJointCorners(bool enabled) { mbProceduralJointCorners = enabled; }
     void SetArmWidth(float width) { mArmWidth = width; }
@@ -109,8 +116,38 @@ public:
     void InitNodeRecord(int32_t index, const Skeleton::Entry& entry);
     SklNodeData* FindNode(const Symbol& joint);
     int32_t FindNodeIndex(const Symbol& joint) const;
-    // The joint record named `joint`, brought up to date for this frame first.
+    // The joint record named `joint`, else the additional node of that name, brought up to
+    // date for this frame first.
     SklNodeData* FindNodeRecord(const Symbol& joint);
+
+    // A named node that is not a joint (a prop point, a look-at target): its record, named
+    // values for its users and the mixer of its animated values (made on first use).
+    struct AdditionalNode {
+        AdditionalNode() = default;
+        AdditionalNode(const AdditionalNode&) = delete;
+        AdditionalNode& operator=(const AdditionalNode&) = delete;
+        ~AdditionalNode();
+        SklNodeData mData;
+        Map<String, float> mValues;
+        AnimationMixerBase* mpMixer = nullptr;
+    };
+    // The additional node named `name`; without one, a new one appended at the end when
+    // `create` is set (its node named and owned by the agent; the caller places it in the
+    // scene graph), else null.
+    AdditionalNode* FindAdditionalNode(const Symbol& name, bool create);
+    int32_t GetAdditionalNodeCount() const { return static_cast<int32_t>(mAdditionalNodes.size()); }
+    AdditionalNode* GetAdditionalNode(int32_t index) { return mAdditionalNodes[static_cast<size_t>(index)].get(); }
+    // Orders the additional nodes so that no node comes after one of its scene-graph
+    // descendants (a node moved to the front restarts the scan), so evaluation poses parents
+    // before children.
+    void SortAdditionalNodes();
+
+    // Inverse-kinematics modules: a module added marks its joints and is removed (released)
+    // when its controller stops; removing modules clears every joint's IK mark and lets the
+    // remaining modules mark theirs again.
+    void AddIKModule(InverseKinematicsBase* module);
+    void RemoveIKModules(PlaybackController* controller);
+    int32_t GetIKModuleCount() const { return static_cast<int32_t>(mIKModules.size()); }
     // Copies rest transforms, flags, scales and corrections of the joints of `skeleton` that
     // this instance holds by name (`skeleton` may differ from the instance's own).
     void ResetHomogeneousInfo(Skeleton& skeleton);
@@ -199,7 +236,12 @@ private:
     void BuildSkinningMatrices(bool rootOnly);
     // The instance of the agent that owns the parent node of this agent's node, or null.
     SkeletonInstance* FindParentInstance() const;
+    // The mixed transforms of the additional nodes' mixers onto their records, in list order.
+    void ApplyAdditionalNodes();
+    void OnIKControllerStopped(PlaybackController* controller);
     WeakPtr<SkeletonInstance> mpMatrixSource;  // whose matrices a borrowed pointer belongs to
+    std::vector<std::unique_ptr<AdditionalNode>> mAdditionalNodes;
+    std::vector<InverseKinematicsBase*> mIKModules;
     const Skeleton* mpSkeleton = nullptr;  // the skeleton the records were built from
 };
 

@@ -136,6 +136,7 @@ WalkAnimator::WalkAnimator(const WalkAnimator& other)
 }
 
 WalkAnimator::~WalkAnimator() {
+    delete mpPoseCache;
     Unlink();
     FinishControllers();
     SetAgent(nullptr);

@@ -20,7 +20,10 @@
 // record of the handle the slot plays; operation 54 hands the preload request (a float
 // priority) to the five slots and answers 1.
 #include <cstdint>
+#include <memory>
+#include <vector>
 
+#include "animation/Skeleton.h"
 #include "animation/SkeletonPose.h"
 #include "animation/blending/BlendGraph.h"
 #include "animation/procedural/AnimOrChore.h"
@@ -138,6 +141,22 @@ public:
     // the forward controller's time times mWalkSpeedScale; else zero.
     Vector3 GetForwardAnimVelocity();
     const Ptr<Animation>& GetForwardAnimation() const { return mpForwardAnimation; }
+
+    // ---- Blend-graph locomotion (WalkAnimatorLocomotion.cpp) -----------------------------------
+    // The steering inputs "Player - Current Speed" and "Player - Current Direction" (runtime
+    // properties) drive the locomotion blend-graph manager on mpLocomotionController; the
+    // forward and angular velocities are published as the "Walk Animator - " keys. The agent's
+    // mover asks these each frame.
+    class BlendGraphManagerInst* GetLocomotion() const;
+    // A locomotion controller and a speed of at least 0 (a missing key counts as 0).
+    bool IsSpeedDriven() const;
+    bool IsLocomotionLooping() const;
+    bool IsLocomotionStarting() const;
+    bool IsLocomotionTransitioning() const;
+    // One step of `dt` seconds (the mover's step, scene time scale applied).
+    void UpdateLocomotion(float dt);
+    // `target` projected onto the scene's walk boxes while the locomotion is not inactive.
+    Vector3 ClampToWalkBoxes(const Vector3& target) const;
     AnimationValueInterfaceBase* GetForwardValue() const { return mpForwardValue; }
 
     // The value of a Transform animated value at `time`: the absolute part composed with the
@@ -178,10 +197,22 @@ public:
     void SetManualSteering(bool on) { mbManualSteering = on; }
     void SetLocomotionFadeInTime(const float& time) { mLocomotionFadeInTime = time; }
     void SetLocomotionFadeOutTime(const float& time) { mLocomotionFadeOutTime = time; }
-    // The companions' keys are taken in (their agents come with the companion work).
-    void SetEyeLookAtProperties(Handle<PropertySet> handle) { mhEyeLookAtProperties = handle; }
-    void SetShadowProperties(Handle<PropertySet> handle) { mhShadowProperties = handle; }
-    void SetLookAtTargetNodePosition(const Vector3& position) { mLookAtTargetNodePosition = position; }
+    // ---- Companions (WalkAnimatorCompanions.cpp) ----------------------------------------------
+    // A look-at target agent "obj_lookAt<agent>" at the agent's "Eye Look-At Position", made
+    // once per scene, attached to the agent (its properties inherit `handle`'s set).
+    void SetEyeLookAtProperties(Handle<PropertySet> handle);
+    // A shadow agent "<agent>_shadow", made once per scene at "Shadow Offset" ((0, 0.001, 0)
+    // without one) on the agent, taking the agent's "Runtime: Visible".
+    void SetShadowProperties(Handle<PropertySet> handle);
+    Ptr<Agent> FindShadowAgent() const;
+    // Places the skeleton's additional node "Look-at Target Node Name" ("LookHere") at
+    // `position` on the agent; nothing without a skeleton instance.
+    void SetLookAtTargetNodePosition(const Vector3& position);
+    // The look-at's cached pose: built for the pose's (source) skeleton on first use; bones a
+    // subset pose lacks are the all-zero transform, with an identity additive part.
+    void CachePose(const SkeletonPoseBuffer& pose);
+    const SkeletonPoseBuffer* GetCachedPose() const { return mbPoseCacheValid ? mpPoseCache : nullptr; }
+    void InvalidateCachedPose() { mbPoseCacheValid = false; }
 
     // Called with the forward Ptr<Animation> whenever the forward slot changes.
     Callbacks mForwardAnimationChanged;
@@ -224,7 +255,9 @@ public:
     Map<String, String> mIdleAgentRemap;
     bool mbFiringCallbacks = false;
     float mIdleForceStart = -1.0f;
-    SkeletonPoseBuffer* mpPoseCache = nullptr;  // not made here yet
+    SkeletonPoseBuffer* mpPoseCache = nullptr;  // owned, with its arrays (mPoseCacheStorage)
+    std::vector<float> mPoseCacheStorage;
+    std::unique_ptr<Skeleton> mpPoseCacheSkeleton;  // a copy: the pose's skeleton may go first
     bool mbAnimationDrivenMovement = false;
     float mWalkSpeed = 1.0805025f;
     float mMaxAngularVelocity = 0.87266463f;

@@ -15,6 +15,7 @@
 #include "resource/propertyset/PropertySet.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"
+#include "animation/blending/BlendGraphManagerInst.h"
 
 namespace {
 
@@ -276,6 +277,7 @@ void WalkAnimator::SetBlendGraphManager(const Handle<BlendGraphManager>& handle)
     mpLocomotionController->SetContribution(0.0f);
     mpLocomotionController->SetLength(1.0f);
     mpLocomotionController->SetActive(true, false);
+    BlendGraphManagerInst::Create(*manager, mpAgent.Get(), mpLocomotionController.Get());
 }
 
 void WalkAnimator::OnAgentHiddenChanged(bool hidden) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "animation/blending/BlendGraphInst.h"
+#include "animation/blending/BlendGraphManagerInst.h"
 #include "animation/blending/DelaunayTriangleSet.h"
 #include "animation/values/KeyframedStoredForm.h"
 #include "core/callbacks/MethodImpl.h"
@@ -129,7 +130,8 @@ TEST(BlendGraphSupport, GraphInstanceLifecycle) {
     ASSERT_NE(graph, nullptr);
     EXPECT_EQ(graph->mpController.Get(), nullptr);
     EXPECT_EQ(graph->mEntries.GetSize(), 0);
-    EXPECT_EQ(graph->mState[1], 0);
+    EXPECT_EQ(graph->mCell, 0);
+    EXPECT_EQ(graph->mWeightEntries[0], BlendGraphInst::kNoEntry);
 
     Ptr<PlaybackController> controller(new PlaybackController());
     BlendEntryInst entry;
@@ -171,10 +173,12 @@ TEST(BlendGraphSupport, ManagerCallbacksInBothShapes) {
 
     Ptr<PlaybackController> controller(new PlaybackController());
     PlaybackController* argument = controller.Get();
-    optimized->Call(&argument, nullptr);
+    manager.mQueue.push_back(BlendGraphManagerInst::NoneMarker());
+    manager.mState = BlendGraphManagerInst::eStopping;
+    optimized->Call(&argument, nullptr);  // the controller stopped: the queue goes
+    EXPECT_TRUE(manager.mQueue.empty());
     complex->Call(&argument, nullptr);
-    EXPECT_EQ(manager.mCallbacks, 2);
-    EXPECT_EQ(manager.mpLastController.Get(), controller.Get());
+    EXPECT_EQ(manager.mpCurrent, nullptr);
     delete optimized;  // back to their pools
     delete complex;
 }

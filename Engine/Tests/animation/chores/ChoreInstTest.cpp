@@ -21,6 +21,8 @@
 #include "resource/handles/HandleObjectCache.h"
 #include "support/ConsoleCapture.h"
 #include "meta/ContainerDescriptions.h"
+#include "animation/paths/CompressedPathBlockingValue.h"
+#include "animation/walking/WalkAnimator.h"
 
 namespace chore_inst_test {
 
@@ -411,6 +413,44 @@ TEST_F(ChoreInstTest, AbsoluteNodesOfAttachedAgentsAreBlockedUnlessTheLegacyPref
         controller->Stop();
     }
     *GameEngine::GetPreferences() = Handle<PropertySet>();
+}
+
+// A chore that places its agent ("absoluteNode") makes the agent's walk animator skip its next
+// motion sample when it starts; a "pathDistanceNode" path is bound to its resource's
+// controller (and so runs on the chore's clock) unless the resource is path-blocking data.
+TEST_F(ChoreInstTest, PlacingChoresSkipAWalkSampleAndPathsTakeTheirResourceClock) {
+    Node* crabNode = Find("crab")->GetNode();
+    WalkAnimator* walk = crabNode->AddObjData(new WalkAnimator(), Symbol());
+    for (bool pathBlocking : {false, true}) {
+        SCOPED_TRACE(pathBlocking);
+        walk->mbSkipNextSample = false;
+        Chore* chore = MakeChore({"crab"});
+        Ptr<ChoreResource> resource = chore->GetResource(0);
+        if (pathBlocking)
+            resource->mFlags.Set(eChoreResPathBlocking);
+        Animation& control = resource->GetControlAnimation();
+        auto* node = new SingleValue<Transform>(Transform(Quaternion(), Vector3(1, 0, 0)));
+        node->mName = Symbol("absoluteNode");
+        node->SetType(eValueKind_PathMover);
+        control.mValues.AddElement(Ptr<AnimationValueInterfaceBase>(node));
+        auto* path = new CompressedPathBlockingValue();
+        path->mName = Symbol("pathDistanceNode");
+        path->SetType(eValueKind_PathMover);
+        control.mValues.AddElement(Ptr<AnimationValueInterfaceBase>(path));
+        Ptr<PlaybackController> controller(new PlaybackController());
+        ChoreInst* instance = ChoreInst::Create(chore, nullptr, 5, nullptr, controller.Get(), false, true, eApplyAll);
+        ASSERT_NE(instance, nullptr);
+        EXPECT_FALSE(walk->mbSkipNextSample);
+        controller->Play();
+        EXPECT_TRUE(walk->mbSkipNextSample);
+        PlaybackController* clock = path->GetTimeController();
+        if (pathBlocking) {
+            EXPECT_EQ(clock, nullptr);
+        } else {
+            EXPECT_EQ(clock, controller.Get());  // bound through the resource's controller to its parent
+        }
+        controller->Stop();
+    }
 }
 
 // A chore played as a resource of another is bound to the enclosing agent through the chore

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "animation/Skeleton.h"
 #include "animation/mixers/MixerTestSupport.h"
@@ -219,6 +220,106 @@ TEST_F(SkeletonEvaluationTest, SharedInstancesCopyPosesAndBorrowMatrices) {
         EXPECT_EQ(mInstance.mNodes[1].mNode.GetLocalTransform().mTrans, Vector3(0, 0, 4));
         EXPECT_EQ(mInstance.GetSkinningMatrices(), nullptr);
     }
+}
+
+namespace {
+
+// An inverse-kinematics module that drives one joint and counts its releases.
+class JointModule : public InverseKinematicsBase {
+public:
+    JointModule(PlaybackController* controller, const char* joint, int* releases)
+        : mpController(controller), mJoint(joint), mpReleases(releases) {}
+    PlaybackController* GetController() const override { return mpController; }
+    void MarkJoints(SkeletonInstance& instance) override {
+        instance.FindNode(mJoint)->mFlags |= SklNodeData::kDrivenByIK;
+    }
+    void Release() override {
+        ++*mpReleases;
+        delete this;
+    }
+    PlaybackController* mpController;
+    Symbol mJoint;
+    int* mpReleases;
+};
+
+}  // namespace
+
+TEST_F(SkeletonEvaluationTest, AdditionalNodesMixTheirOwnValuesAfterTheJoints) {
+    EXPECT_EQ(mInstance.FindAdditionalNode(Symbol("grip"), false), nullptr);
+    EXPECT_EQ(mInstance.GetAdditionalNodeCount(), 0);  // a lookup creates nothing
+    SkeletonInstance::AdditionalNode* grip = mInstance.FindAdditionalNode(Symbol("grip"), true);
+    ASSERT_NE(grip, nullptr);
+    EXPECT_EQ(mInstance.FindAdditionalNode(Symbol("GRIP"), true), grip);
+    EXPECT_EQ(mInstance.GetAdditionalNodeCount(), 1);
+    grip->mData.mNode.AttachTo(&mInstance.mNodes[2].mNode, false, true);  // held in the hand
+
+    // A joint's name finds the joint before an additional node of the same name.
+    SkeletonInstance::AdditionalNode* shadow = mInstance.FindAdditionalNode(Symbol("hand"), true);
+    EXPECT_EQ(mInstance.FindNodeRecord(Symbol("hand")), &mInstance.mNodes[2]);
+    EXPECT_EQ(mInstance.FindNodeRecord(Symbol("grip")), &grip->mData);
+    (void)shadow;
+
+    // A one-node value of a name that is neither a joint nor an additional node is dropped.
+    int evaluations = 0;
+    PlaybackController* controller = Controller(5);
+    auto play = [&](const char* name) {
+        auto* probe = new ProbeValue<Transform>(Transform(Quaternion(), Vector3(0, 0, 2)), &evaluations);
+        probe->mName = Symbol(name);
+        probe->SetType(eValueKind_LookAt);
+        probe->mFlags |= eHomogeneousPose | eOwnedByHolder;
+        Ptr<AnimationValueInterfaceBase> value(probe);
+        const bool applied = mInstance.ApplyValue(controller, value, HandleBase());
+        EXPECT_EQ(value, nullptr);
+        return applied;
+    };
+    EXPECT_FALSE(play("nose"));
+    ASSERT_TRUE(play("grip"));
+    ASSERT_NE(grip->mpMixer, nullptr);
+    EngineFrameCounters::AdvanceFrame();
+    mInstance.UpdateIfNeeded(true, false);  // root-only evaluations pose additional nodes too
+    EXPECT_EQ(evaluations, 1);
+    EXPECT_EQ(grip->mData.mNode.GetLocalTransform().mTrans, Vector3(0, 0, 2));
+    EXPECT_EQ(grip->mData.mNode.GetWorldPosition(), Vector3(13, 1, 2));
+    mInstance.RemoveControllerValues(controller);
+    EngineFrameCounters::AdvanceFrame();
+    mInstance.UpdateIfNeeded(false, false);
+    EXPECT_EQ(evaluations, 1);  // its value went with the controller
+}
+
+TEST_F(SkeletonEvaluationTest, AdditionalNodesSortParentsFirst) {
+    const char* names[] = {"tip", "free", "base", "mid"};
+    for (const char* name : names)
+        mInstance.FindAdditionalNode(Symbol(name), true);
+    auto node = [&](const char* name) { return &mInstance.FindAdditionalNode(Symbol(name), false)->mData.mNode; };
+    node("mid")->AttachTo(node("base"), false, true);
+    node("tip")->AttachTo(node("mid"), false, true);
+    mInstance.SortAdditionalNodes();
+    std::vector<Symbol> order;
+    for (int32_t i = 0; i < mInstance.GetAdditionalNodeCount(); ++i)
+        order.push_back(mInstance.GetAdditionalNode(i)->mData.mNode.GetName());
+    EXPECT_EQ(order, (std::vector<Symbol>{Symbol("base"), Symbol("mid"), Symbol("tip"), Symbol("free")}));
+}
+
+TEST_F(SkeletonEvaluationTest, IKModulesMarkTheirJointsUntilTheirControllerStops) {
+    int releases = 0;
+    PlaybackController* first = Controller(1);
+    PlaybackController* second = Controller(2);
+    mInstance.AddIKModule(new JointModule(first, "arm", &releases));
+    mInstance.AddIKModule(new JointModule(second, "hand", &releases));
+    EXPECT_NE(mInstance.mNodes[1].mFlags & SklNodeData::kDrivenByIK, 0);
+    EXPECT_NE(mInstance.mNodes[2].mFlags & SklNodeData::kDrivenByIK, 0);
+    first->Stop();
+    PlaybackController::UpdateAll(0.0f, 0.0f);
+    EXPECT_EQ(releases, 1);
+    EXPECT_EQ(mInstance.GetIKModuleCount(), 1);
+    EXPECT_EQ(mInstance.mNodes[1].mFlags & SklNodeData::kDrivenByIK, 0);   // cleared with its module
+    EXPECT_NE(mInstance.mNodes[2].mFlags & SklNodeData::kDrivenByIK, 0);   // marked again by the other
+    mInstance.RemoveIKModules(second);
+    EXPECT_EQ(releases, 2);
+    EXPECT_EQ(mInstance.mNodes[2].mFlags & SklNodeData::kDrivenByIK, 0);
+    second->Stop();  // its callback went with the module
+    PlaybackController::UpdateAll(0.0f, 0.0f);
+    EXPECT_EQ(releases, 2);
 }
 
 }  // namespace skeleton_evaluation_test

@@ -5,6 +5,8 @@
 #include "animation/chores/ChoreInst.h"
 #include "animation/values/SingleValue.h"
 #include "animation/walking/WalkAnimator.h"
+#include "animation/blending/BlendGraphManagerInst.h"
+#include "scene/Mover.h"
 #include "animation/BeachSceneTest.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MapDescription.h"
@@ -15,10 +17,20 @@
 #include "resource/handles/HandleObjectInfoSet.h"
 #include "support/ConsoleCapture.h"
 #include "support/LayoutTestSupport.h"
+#include "core/threads/ThreadRegistry.h"
+#include "core/threads/ThreadScratch.h"
+#include <memory>
 
 namespace walk_animator_test {
 
 using namespace layouttest;
+
+// Gives the test thread a scratch block for pose records.
+void EnsureCacheScratch() {
+    ThreadRegistry::Initialize();
+    if (!ThreadScratch::HasBlock())
+        ThreadScratch::Create(1 << 20);
+}
 
 namespace {
 
@@ -444,6 +456,170 @@ TEST_F(WalkAnimatorModule, StoppingFadesOutAndASkippedSampleNeverWalks) {
     EXPECT_EQ(forward.GetContribution(), contribution);
     EXPECT_FALSE(forward.IsActive());
     EXPECT_FALSE(mpAnimator->mbSkipNextSample);
+}
+
+TEST_F(WalkAnimatorModule, CompanionAgentsAreMadeOnceOnTheAgent) {
+    CachedSet("crab_shadow.prop");
+    CachedSet("crab_eyes.prop");
+    OpenWith([](PropertySet& keys) {
+        keys.SetKeyValue(Symbol("Runtime: Visible"), false);
+        keys.SetKeyValue(Symbol("Eye Look-At Position"), Vector3(0.0f, 0.5f, 2.0f));
+    });
+    const Vector3 at = mpCrab->GetNode()->GetWorldPosition();
+    SetKey("Shadow Properties", SetHandle("crab_shadow.prop"));
+    SetKey("Shadow Properties", SetHandle("crab_shadow.prop"));  // the second time finds it
+    Ptr<Agent> shadow = mpAnimator->FindShadowAgent();
+    ASSERT_NE(shadow, nullptr);
+    EXPECT_EQ(shadow->GetName(), String("crab_shadow"));
+    EXPECT_EQ(shadow->GetNode()->GetParent(), mpCrab->GetNode());
+    EXPECT_EQ(shadow->GetNode()->GetWorldPosition(), at + Vector3(0.0f, 0.001f, 0.0f));
+    EXPECT_EQ(*shadow->GetAgentProperties()->GetKeyValue<bool>(Symbol("Runtime: Visible")), false);
+    int shadows = 0;
+    for (Agent* agent = Agent::GetFirst(); agent != nullptr; agent = agent->GetNext())
+        shadows += agent->GetName() == String("crab_shadow");
+    EXPECT_EQ(shadows, 1);
+
+    SetKey("Eye Look-At Properties", SetHandle("crab_eyes.prop"));
+    Ptr<Agent> target = Agent::FindAgentInScene(Symbol("obj_lookAtcrab"), mpCrab->GetScene(), false);
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(target->GetNode()->GetLocalTransform().mTrans, Vector3(0.0f, 0.5f, 2.0f));
+    // An agent without a skeleton has no look-at target node to place.
+    SetKey("Look-at Target Node Position", Vector3(0.0f, 2.0f, 0.0f));
+    EXPECT_EQ(mpAnimator->mLookAtTargetNodePosition, Vector3(0.0f, 2.0f, 0.0f));
+}
+
+TEST_F(WalkAnimatorModule, PoseCacheKeepsTheBonesOfItsSkeleton) {
+    OpenWith([](PropertySet&) {});
+    Skeleton whole;
+    for (const char* name : {"Root", "spine", "neck", "head", "jaw"})
+        whole.mEntries.AddElement()->mJointName = Symbol(name);
+    Set<Symbol> names;
+    names.insert(Symbol("Root"));
+    names.insert(Symbol("head"));
+    std::unique_ptr<Skeleton> subset(Skeleton::CreateSubset(whole, names));
+    EXPECT_EQ(mpAnimator->GetCachedPose(), nullptr);
+
+    EnsureCacheScratch();
+    ScratchMark mark;
+    SkeletonPoseBuffer pose;
+    pose.Init(subset.get());
+    ASSERT_TRUE(pose.AllocateAll(mark));
+    pose.SetBone(1, Transform(Quaternion(), Vector3(0, 3, 0)));
+    SkeletonPose::SetBoneTransform(pose.mAdditiveValue.mpData, 1, Transform(Quaternion(), Vector3(1, 0, 0)));
+    mpAnimator->CachePose(pose);
+    const SkeletonPoseBuffer* cached = mpAnimator->GetCachedPose();
+    ASSERT_NE(cached, nullptr);
+    EXPECT_EQ(cached->mpSkeleton->mEntries.GetSize(), 5);  // the whole skeleton
+    EXPECT_EQ(cached->GetBone(3).mTrans, Vector3(0, 3, 0));
+    EXPECT_EQ(SkeletonPose::GetBoneTransform(cached->mAdditiveValue.mpData, 3).mTrans, Vector3(1, 0, 0));
+    const Transform missing = cached->GetBone(2);
+    EXPECT_EQ(missing.mRot.w, 0.0f);  // bones the subset lacks: the all-zero transform
+    EXPECT_EQ(SkeletonPose::GetBoneTransform(cached->mAdditiveValue.mpData, 2).mRot.w, 1.0f);
+    mpAnimator->InvalidateCachedPose();
+    EXPECT_EQ(mpAnimator->GetCachedPose(), nullptr);
+    // The cache keeps a skeleton of its own: the source may go first.
+    pose = SkeletonPoseBuffer();
+    subset.reset();
+    EXPECT_EQ(cached->mpSkeleton->mEntries[4].mJointName, Symbol("jaw"));
+}
+
+namespace {
+
+// The crab's walk animator with a locomotion manager of no graphs, in `state` with a current
+// record of `kind`.
+class WalkAnimatorLocomotion : public WalkAnimatorModule {
+protected:
+    void Steer(int32_t state, int32_t kind) {
+        OpenWith([](PropertySet&) {});
+        mpAnimator->mpLocomotionController = new PlaybackController();
+        mpAnimator->mpLocomotionController->SetLength(1.0f);
+        mpLocomotion = mpAnimator->mpLocomotionController->AddObjData(new BlendGraphManagerInst(), Symbol());
+        mCurrent.mKind = kind;
+        mpLocomotion->mpCurrent = &mCurrent;
+        mpLocomotion->mState = state;
+    }
+    void Input(float speed, float direction) {
+        PropertySet* runtime = mpCrab->GetRuntimeProperties();
+        runtime->SetKeyValue(Symbol("Player - Current Speed"), speed);
+        runtime->SetKeyValue(Symbol("Player - Current Direction"), direction);
+    }
+    float Output(const char* key) const {
+        const float* value = mpCrab->GetRuntimeProperties()->GetKeyValue<float>(Symbol(key));
+        return value != nullptr ? *value : -999.0f;
+    }
+    float Distance(const char* key) const {
+        const float* value = mpCrab->GetAgentProperties()->GetKeyValue<float>(Symbol(key));
+        return value != nullptr ? *value : -999.0f;
+    }
+    void TearDown() override {
+        if (mpLocomotion != nullptr)
+            mpLocomotion->mpCurrent = nullptr;
+        WalkAnimatorModule::TearDown();
+    }
+
+    BlendGraphManagerInst* mpLocomotion = nullptr;
+    BlendGraphManagerInst::PlaybackData mCurrent;
+};
+
+}  // namespace
+
+TEST_F(WalkAnimatorLocomotion, SteeringInputsBecomePublishedVelocities) {
+    struct Case {
+        bool mManual;
+        float mSpeed, mDirection, mDt;
+        float mAngularVelocity, mAngularDistance, mYaw, mForward;
+    };
+    const Case cases[] = {
+        {false, 0.0f, 5.0f, 1.0f / 30.0f, 0.0f, 0.0f, 0.0f, 0.0f},                 // inside the dead zone
+        {false, 0.0f, 90.0f, 1.0f / 30.0f, -0.87266463f, -1.5707963f, 0.0f, 0.0f},  // the turn rate limit
+        {true, 0.0f, 90.0f, 1.0f / 60.0f, 0.0f, 0.0f, -0.11635528f, 0.0f},          // manual steering step
+        {true, 0.0f, 3.0f, 1.0f / 30.0f, 0.0f, 0.0f, 0.0f, 0.0f},                   // step past the input
+        {false, 0.5f, 0.0f, 1.0f / 30.0f, 0.0f, 0.0f, 0.0f, 0.54025125f},           // half the walk speed
+    };
+    for (const Case& c : cases) {
+        Steer(BlendGraphManagerInst::eLooping, BlendGraphManagerInst::eLoop);
+        mpAnimator->mbManualSteering = c.mManual;
+        Input(c.mSpeed, c.mDirection);
+        ASSERT_TRUE(mpAnimator->IsSpeedDriven());
+        EXPECT_TRUE(mpAnimator->IsLocomotionLooping());
+        mpAnimator->UpdateLocomotion(c.mDt);
+        EXPECT_NEAR(Output("Walk Animator - Angular Velocity"), c.mAngularVelocity, 1e-5f) << c.mDirection;
+        EXPECT_NEAR(Distance("Walk Animator - Angular Distance"), c.mAngularDistance, 1e-5f) << c.mDirection;
+        EXPECT_NEAR(Output("Walk Animator - Forward Velocity"), c.mForward, 1e-6f) << c.mSpeed;
+        EXPECT_NEAR(Output("Walk Animator - Desired Forward Velocity"), c.mForward, 1e-6f) << c.mSpeed;
+        EXPECT_EQ(Output("Walk Animator - Lateral Velocity"), 0.0f);
+        EXPECT_EQ(mpAnimator->mbManualSteeringRotationPending, c.mManual);
+        EXPECT_NEAR(mpAnimator->mManualSteeringRotation.GetEuler().y, c.mYaw, 1e-5f) << c.mDirection;
+        mpLocomotion->mpCurrent = nullptr;
+        mpLocomotion = nullptr;
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(WalkAnimatorLocomotion, TheMoverLimitsTheYawWhileTheLocomotionLoops) {
+    Steer(BlendGraphManagerInst::eLooping, BlendGraphManagerInst::eLoop);
+    mpAnimator->mbManualSteering = false;  // on by default
+    Node* node = mpCrab->GetNode();
+    node->SetLocalTransform(Transform());
+    auto* mover = new Mover();
+    node->AddObjData(mover, Symbol());
+    mover->SetAgent(Ptr<Agent>(mpCrab));
+    Ptr<PlaybackController> controller(new PlaybackController());
+    controller->SetLength(10.0f);
+    controller->Play();
+    mover->AddController(controller.Get());
+    Quaternion turn;
+    turn.SetEuler(0.0f, 0.2f, 0.0f);
+    SingleValue<Transform> value(Transform(turn, Vector3()));
+    value.mName = Symbol("relativeNode");
+    value.SetType(eValueKind_PathMover);
+    mover->AddValue(controller.Get(), &value);
+    ASSERT_NEAR(mpAnimator->mMaxAngularVelocity, 0.87266463f, 1e-6f);
+    mover->Update(0.1f);
+    EXPECT_NEAR(node->GetLocalTransform().mRot.GetEuler().y, 0.087266463f, 1e-5f);
+    mover->RemoveController(controller.Get());
+    controller->Stop();
 }
 
 }  // namespace walk_animator_test

@@ -1,0 +1,289 @@
+// A blend graph instance's weights over one and two parameters, its dampening, and its time
+// warping across entries: reference values worked by hand.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "animation/blending/BlendGraphInst.h"
+#include "animation/blending/BlendGraphManagerInst.h"
+#include "animation/blending/DelaunayTriangleSet.h"
+#include "animation/mixers/MixerTestSupport.h"
+#include "animation/values/KeyframedValue.h"
+#include "support/ConsoleCapture.h"
+
+namespace blend_graph_weights_test {
+
+namespace {
+
+class BlendGraphWeights : public MixerFixture {
+protected:
+    // A graph of `dimensions` whose entries have the sorted point times given (length 2
+    // each), played by an instance whose entries have active controllers.
+    void Build(int32_t dimensions, const std::vector<std::vector<float>>& points, bool looping = true) {
+        mGraph.mNumDimensions = dimensions;
+        mGraph.mNumGeometryDimensions = dimensions;
+        mGraph.mBlendGraphType.mVal = looping ? BlendGraph::EnumBlendGraphType::eBlendgraph_Looping
+                                              : BlendGraph::EnumBlendGraphType::eBlendgraph_NonLooping;
+        for (const std::vector<float>& times : points) {
+            BlendEntry* entry = mGraph.mEntries.AddElement();
+            entry->mfAnimOrChoreLength = 2.0f;
+            for (float time : times) {
+                CorrespondencePoint* point = entry->mCorrespondencePoints.AddElement();
+                point->mfTime = time;
+            }
+        }
+        mInstance.mpGraph = &mGraph;
+        for (int32_t i = 0; i < mGraph.mEntries.GetSize(); ++i) {
+            auto* entry = new BlendEntryInst();
+            entry->SortPoints(mGraph.mEntries[i]);
+            entry->mpController = Controller(100000 - i, 0.0f);
+            mOwned.emplace_back(entry);
+            mInstance.mEntries.AddElement(Ptr<BlendEntryInst>(entry));
+        }
+        if (!mInstance.mEntries.IsEmpty())
+            for (const CorrespondencePoint* point : mInstance.mEntries[0]->mSortedPoints)
+                mInstance.mCorrespondencePoints.AddElement(*point);
+    }
+    // A 1-D geometry: keys at `positions`, entry i at key i.
+    void Line(const std::vector<float>& positions) {
+        auto* line = new KeyframedValue<int>();
+        for (size_t i = 0; i < positions.size(); ++i)
+            line->AddSample(positions[i], static_cast<int>(i), 0);
+        mGraph.SetGeometry(1, line);
+    }
+    void TearDown() override {
+        mInstance.mEntries.ClearElements();
+        mOwned.clear();  // their controllers go with them
+        MixerFixture::TearDown();
+    }
+    float Contribution(int32_t entry) const { return mInstance.mEntries[entry]->mpController->GetContribution(); }
+
+    BlendGraph mGraph;
+    BlendGraphInst mInstance;
+    std::vector<std::unique_ptr<BlendEntryInst>> mOwned;
+};
+
+}  // namespace
+
+TEST_F(BlendGraphWeights, OneParameterWeighsTheKeysAround) {
+    Build(1, {{0, 1, 2}, {0, 1, 2}});
+    Line({0.0f, 1.0f});
+    struct Case {
+        float x;
+        float w0, w1;
+        int32_t e0, e1, cell;
+    };
+    const Case cases[] = {
+        {0.25f, 0.75f, 0.25f, 0, 1, 0},
+        {-1.0f, 1.0f, 0.0f, 0, BlendGraphInst::kNoEntry, -1},
+        {2.0f, 1.0f, 0.0f, 1, BlendGraphInst::kNoEntry, 2},
+        {1.0f, 1.0f, 0.0f, 1, BlendGraphInst::kNoEntry, 2},
+    };
+    for (const Case& c : cases) {
+        mInstance.ComputeWeights(0.0f, Vector3(c.x, 0, 0), false);
+        EXPECT_FLOAT_EQ(mInstance.mWeights[0], c.w0) << c.x;
+        EXPECT_FLOAT_EQ(mInstance.mWeights[1], c.w1) << c.x;
+        EXPECT_EQ(mInstance.mWeightEntries[0], c.e0) << c.x;
+        EXPECT_EQ(mInstance.mWeightEntries[1], c.e1) << c.x;
+        EXPECT_EQ(mInstance.mCell, c.cell) << c.x;
+    }
+    // The weights reach the entry controllers when the instance advances.
+    mInstance.ComputeWeights(0.0f, Vector3(0.25f, 0, 0), false);
+    mInstance.Advance(0.0f, true, false);
+    EXPECT_FLOAT_EQ(Contribution(0), 0.75f);
+    EXPECT_FLOAT_EQ(Contribution(1), 0.25f);
+}
+
+TEST_F(BlendGraphWeights, DampeningSpringsTowardTheTarget) {
+    Build(1, {{0, 1, 2}});
+    Line({0.0f, 1.0f});
+    mGraph.mDampeningConstants.AddElement(6.0f);
+    const float dt = 1.0f / 30.0f;
+    mInstance.ComputeWeights(dt, Vector3(1, 0, 0), true);
+    const float v = (6.0f * 6.0f * dt) / (1.2f * 1.2f);
+    EXPECT_NEAR(mInstance.mParamVelocity.x, v, 1e-5f);
+    EXPECT_NEAR(mInstance.mParamVelocity.x, 0.8333333f, 1e-5f);
+    EXPECT_NEAR(mInstance.mParamPos.x, v * dt, 1e-6f);
+    // Undampened, the point jumps to the target.
+    mInstance.ComputeWeights(dt, Vector3(0.5f, 0, 0), false);
+    EXPECT_EQ(mInstance.mParamPos.x, 0.5f);
+}
+
+TEST_F(BlendGraphWeights, EntriesStayAlignedAtTheirCorrespondencePoints) {
+    Build(1, {{0, 1, 2}, {0, 0.5f, 2}});
+    Line({0.0f, 1.0f});
+    mInstance.ComputeWeights(0.0f, Vector3(0.5f, 0, 0), false);
+    mInstance.Advance(0.0f, true, false);
+    ASSERT_EQ(mInstance.mCorrespondencePoints.GetSize(), 3);
+    EXPECT_FLOAT_EQ(mInstance.mCorrespondencePoints[0].mfTime, 0.0f);
+    EXPECT_FLOAT_EQ(mInstance.mCorrespondencePoints[1].mfTime, 0.75f);
+    EXPECT_FLOAT_EQ(mInstance.mCorrespondencePoints[2].mfTime, 2.0f);
+    mInstance.Advance(0.375f, true, false);
+    EXPECT_FLOAT_EQ(mInstance.mBlendedTime, 0.375f);
+    EXPECT_FLOAT_EQ(mInstance.mEntries[0]->mTime, 0.5f);
+    EXPECT_FLOAT_EQ(mInstance.mEntries[1]->mTime, 0.25f);
+    mInstance.SetEntryTimes();
+    EXPECT_FLOAT_EQ(mInstance.mEntries[1]->mpController->GetTime(), 0.25f);
+    // Past the middle point: (0.75 + 0.625 of the way to 2).
+    mInstance.Advance(1.0f, true, false);
+    EXPECT_FLOAT_EQ(mInstance.mEntries[0]->mTime, 1.0f + 0.5f);
+    EXPECT_FLOAT_EQ(mInstance.mEntries[1]->mTime, 0.5f + 0.5f * 1.5f);
+}
+
+TEST_F(BlendGraphWeights, LoopingGraphsWrapByWholeMultiples) {
+    Build(1, {{0, 1, 2}});
+    Line({0.0f});
+    mInstance.ComputeWeights(0.0f, Vector3(), false);
+    mInstance.Advance(0.0f, true, false);  // the weights reach the entries
+    mInstance.ComputeWeights(0.0f, Vector3(), false);  // the next frame: nothing changed
+    mInstance.mBlendedTime = 1.5f;
+    EXPECT_FALSE(mInstance.Advance(4.75f, true, false));
+    EXPECT_FLOAT_EQ(mInstance.mBlendedTime, 6.25f - 6.0f);
+}
+
+TEST_F(BlendGraphWeights, NonLoopingGraphsStopAtTheirLastPoint) {
+    Build(1, {{0, 1, 2}}, false);
+    Line({0.0f});
+    mInstance.ComputeWeights(0.0f, Vector3(), false);
+    EXPECT_FALSE(mInstance.Advance(1.5f, false, false));
+    EXPECT_TRUE(mInstance.Advance(1.5f, false, false));
+    EXPECT_FLOAT_EQ(mInstance.mBlendedTime, 2.0f);
+    EXPECT_FLOAT_EQ(mInstance.mEntries[0]->mTime, 2.0f);
+}
+
+TEST_F(BlendGraphWeights, AForceEndPointEndsTheGraphThere) {
+    Build(1, {{0, 1, 2, 3}});
+    mInstance.mCorrespondencePoints[1].mFlags = eCorrespondenceForceEnd;
+    Line({0.0f});
+    mInstance.ComputeWeights(0.0f, Vector3(), false);
+    mInstance.Advance(1.25f, true, false);
+    EXPECT_NE(mInstance.mFlags & BlendGraphInst::kEnded, 0);
+    EXPECT_FLOAT_EQ(mInstance.mBlendedTime, 1.0f);
+    mInstance.Advance(0.5f, true, false);  // time no longer moves
+    EXPECT_FLOAT_EQ(mInstance.mBlendedTime, 1.0f);
+}
+
+TEST_F(BlendGraphWeights, ZeroLengthsKeepTheirTimes) {
+    // A looping graph whose last point is at 0, and an entry of length 0, divide by nothing.
+    Build(1, {{0}});
+    mGraph.mEntries[0].mfAnimOrChoreLength = 0.0f;
+    Line({0.0f});
+    mInstance.ComputeWeights(0.0f, Vector3(), false);
+    mInstance.Advance(0.5f, true, false);
+    EXPECT_EQ(mInstance.mBlendedTime, 0.0f);
+    mInstance.mEntries[0]->mTime = 0.75f;
+    mInstance.SetEntryTimes();
+    EXPECT_FLOAT_EQ(mInstance.mEntries[0]->mpController->GetTime(), 0.75f);
+}
+
+TEST_F(BlendGraphWeights, InvalidWeightsKeepTheLastValidSet) {
+    Build(1, {{0, 1}, {0, 1}});
+    Line({-INFINITY, 0.0f});  // a span without end: its fraction is not a number
+    mInstance.ComputeWeights(0.0f, Vector3(1, 0, 0), false);
+    ASSERT_EQ(mInstance.mWeightEntries[0], 1);
+    mInstance.Advance(0.0f, true, false);
+    mInstance.ComputeWeights(0.0f, Vector3(-1, 0, 0), false);
+    EXPECT_EQ(mInstance.mWeightEntries[0], 1);
+    EXPECT_EQ(mInstance.mWeights[0], 1.0f);
+    EXPECT_FALSE(mInstance.mbCellChanged);
+}
+
+namespace {
+
+// One inner triangle over points (0, 0), (1, 0), (0, 1), entries 0, 1, 2; its neighbours name
+// no cell, so a walk that leaves it answers that neighbour.
+DelaunayTriangleSet OneTriangle() {
+    DelaunayTriangleSet set;
+    set.mTriCount = 1;
+    set.mVertexCount = 3;
+    EXPECT_TRUE(set.mRaw.Allocate(set.GetRawSize()));
+    const int32_t neighbours[3] = {-1, -2, -3};
+    const uint16_t points[3] = {0, 1, 2};
+    const float positions[6] = {0, 0, 1, 0, 0, 1};
+    unsigned char* raw = set.mRaw.GetData();
+    std::memcpy(raw, neighbours, 12);
+    std::memcpy(raw + 12, points, 6);
+    std::memcpy(raw + 20, positions, sizeof(positions));
+    return set;
+}
+
+}  // namespace
+
+TEST_F(BlendGraphWeights, TwoParametersWeighTheTriangleAround) {
+    Build(2, {{0, 1}, {0, 1}, {0, 1}});
+    auto* set = new DelaunayTriangleSet(OneTriangle());
+    mGraph.SetGeometry(2, set);
+    float weights[3];
+    bool inside = false;
+    EXPECT_EQ(set->FindTriangle(0.25f, 0.5f, weights, 7, &inside), 0);  // a start past the cells is cell 0
+    EXPECT_TRUE(inside);
+    EXPECT_FLOAT_EQ(weights[0], 0.25f);
+    EXPECT_FLOAT_EQ(weights[1], 0.25f);
+    EXPECT_FLOAT_EQ(weights[2], 0.5f);
+    EXPECT_EQ(set->FindTriangle(2.0f, 2.0f, weights, 0, &inside), -1);  // out across edge 0: its neighbour
+
+    mInstance.ComputeWeights(0.0f, Vector3(0.25f, 0.5f, 0), false);
+    const float length = std::sqrt(0.25f * 0.25f * 2 + 0.25f);
+    EXPECT_FLOAT_EQ(mInstance.mWeights[0], 0.25f / length);
+    EXPECT_FLOAT_EQ(mInstance.mWeights[2], 0.5f / length);
+    EXPECT_EQ(mInstance.mWeightEntries[2], 2);
+    EXPECT_EQ(mInstance.mCell, 0);
+    mInstance.Advance(0.0f, true, false);
+    // Outside, the walk ends on a cell that does not exist: the weights stay.
+    mInstance.ComputeWeights(0.0f, Vector3(2, 2, 0), false);
+    EXPECT_FLOAT_EQ(mInstance.mWeights[2], 0.5f / length);
+}
+
+TEST_F(BlendGraphWeights, TheManagerQueuesRequestsAndHandsOverAtMatchingPhases) {
+    const char* keys[] = {"Freewalk Start", "Freewalk Loop", "Freewalk Stop", "Chored Movement Start",
+                          "Chored Movement Loop", "ChoredMovement Stop"};
+    const int32_t kinds[] = {1, 2, 3, 1, 2, 3};
+    BlendGraphInst graphs[6];
+    uint32_t masks[4];
+    CorrespondencePoint::GetEaseMasks(1, masks);
+    CorrespondencePoint easeIn;
+    easeIn.mFlags = static_cast<int32_t>(masks[2]);
+    graphs[4].mCorrespondencePoints.AddElement(easeIn);  // the chored loop eases in on kind A
+    BlendGraphManagerInst manager;
+    { // A loop request with no start playing, coming or queued is ignored.
+      BlendGraphManagerInst empty;
+      BlendGraphManagerInst::PlaybackData loop{Ptr<PlaybackController>(Controller(1, 0.0f)), &graphs[1], 2};
+      empty.Enqueue(&loop);
+      EXPECT_TRUE(empty.mQueue.empty());
+      EXPECT_EQ(empty.mState, BlendGraphManagerInst::eInactive); }
+    for (int i = 1; i < 6; ++i)  // no "Freewalk Start"
+        manager.mPlaybackData[Symbol(keys[i])] = {Ptr<PlaybackController>(Controller(10 - i, 0.0f)), &graphs[i], kinds[i]};
+    manager.mTransitionTime = 0.0f;
+    manager.RequestMove(true);
+    ASSERT_EQ(manager.mQueue.size(), 2u);
+    EXPECT_EQ(manager.mQueue[0], manager.Find("Chored Movement Start"));  // the free walk has no start
+    EXPECT_EQ(manager.mQueue[1], manager.Find("Freewalk Loop"));
+    manager.mQueue[1] = manager.Find("Chored Movement Loop");
+
+    manager.Update(0.1f);  // the start becomes current and plays at full weight
+    EXPECT_EQ(manager.mpCurrent, manager.Find("Chored Movement Start"));
+    EXPECT_EQ(manager.mState, BlendGraphManagerInst::eStarting);
+    EXPECT_FLOAT_EQ(manager.mpCurrent->mpController->GetContribution(), 1.0f);
+    EXPECT_STREQ(BlendGraphManagerInst::GetStateName(manager.mState), "Starting");
+    manager.Update(0.1f);  // no "Ease Out" span yet: the loop waits
+    EXPECT_FALSE(manager.mbTransitioning);
+    graphs[3].mPhaseKind = 1;
+    graphs[3].mPhaseFraction = 0.5f;
+    manager.Update(0.1f);  // a matching "Ease In": the hand-over starts
+    EXPECT_TRUE(manager.mbTransitioning);
+    EXPECT_EQ(manager.mpNext, manager.Find("Chored Movement Loop"));
+    EXPECT_NE(graphs[4].mFlags & BlendGraphInst::kInTransition, 0);
+    EXPECT_EQ(manager.mState, BlendGraphManagerInst::eLoopScheduled);
+    manager.Update(0.1f);  // a transition time of 0 ends in the next update
+    EXPECT_FALSE(manager.mbTransitioning);
+    EXPECT_EQ(manager.mpCurrent, manager.Find("Chored Movement Loop"));
+    EXPECT_EQ(manager.mState, BlendGraphManagerInst::eLooping);
+    EXPECT_EQ(graphs[4].mFlags & BlendGraphInst::kInTransition, 0);
+    EXPECT_FLOAT_EQ(manager.Find("Chored Movement Start")->mpController->GetContribution(), 0.0f);
+    EXPECT_STREQ(BlendGraphManagerInst::GetStateName(9), "Invalid");
+    manager.mPlaybackData.clear();
+}
+
+}  // namespace blend_graph_weights_test
