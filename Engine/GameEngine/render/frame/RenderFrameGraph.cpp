@@ -363,9 +363,12 @@ RenderView* RenderScene::CreateView(const RenderViewParams& p) {
     if (view->mParams.mpCamera == nullptr) {
         Camera* camera = mpHeap->New<Camera>();
         if (camera != nullptr) {
+            // x from 0 to 1 across the viewport, y from 0 at its top to 1 at its bottom, depth
+            // from 0 to 1 in front of it: the view looks down -z without the camera's turn.
             camera->SetOrthographic(0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f);
             camera->SetNearClip(0.0f);
             camera->SetFarClip(1.0f);
+            camera->SetViewMatrix(Matrix4());
         }
         view->mParams.mpCamera = camera;
     }
