@@ -172,6 +172,10 @@ public:
     void GetFieldOfView(float* pHorizontal, float* pVertical) const;
     float GetFocalLength() const { return mFocalLength; }
     bool IsOrthographic() const { return mbOrthographic; }
+    float GetNearClip() const { return mNearClip; }
+    float GetFarClip() const { return mFarClip; }
+    float GetExposure() const { return mExposure; }
+    bool IsDOFEnabled() const { return mbDOFEnabled; }
 
     // The projection for these clip distances (the clip members when they are equal or NaN).
     // Clip distances that are still equal or NaN are refused with a message: the result is

@@ -20,6 +20,7 @@
 #include "render/effects/K3EffectCache.h"
 #include "script/framer/ResourceFramer.h"
 #include "render/features/RenderFeatures.h"
+#include "render/frame/RenderFrameBuild.h"
 #include "render/features/RenderPreferences.h"
 #include "scene/Scene.h"
 #include "render/mesh/RenderObject_Mesh.h"
@@ -152,6 +153,7 @@ void RenderEngineSteps_Register() {
     init.Add("GlobalPrefsObject::AttachAll", &AttachPreferences);
     init.Add("DefaultResources::Load", &LoadDefaultFont);
     init.Add("K3EffectCache::Initialize", &K3EffectCache::Initialize);
+    GameEngine::GetFrameHooks().mpBuildFrame = &BuildEngineFrame;
     RenderFeatures::SetRefreshHandler(&RefreshScenes);
     ResourceFramer::AddAssembledListener(&K3EffectCache::LoadNewPackages);
     EngineStepTable& shutdown = GameEngine::GetShutdownSteps();

@@ -9,6 +9,8 @@
 #include "render/draw/PassItemLists.h"
 
 class GFXPlatformContext_DX11;
+class ParameterBindCache;
+class RenderTargetTable;
 
 class DevicePassContext final : public PassExecutionContext {
 public:
@@ -25,6 +27,14 @@ public:
     void Dispatch(const K3ComputeInst& item) override;
 
     GFXPlatformContext_DX11& GetPlatformContext() { return mContext; }
+    // A frame execution's bind cache and target table: variant items then bind through the
+    // cache (render targets sampled by id included).
+    void SetBindCache(ParameterBindCache* cache, RenderTargetTable* targets) {
+        mpBindCache = cache;
+        mpTargets = targets;
+    }
+    ParameterBindCache* GetBindCache() const { return mpBindCache; }
+    RenderTargetTable* GetTargets() const { return mpTargets; }
     uint32_t GetFrameNumber() const { return mFrameNumber; }
     Counters& GetCounters() { return mCounters; }
 
@@ -32,4 +42,6 @@ private:
     GFXPlatformContext_DX11& mContext;
     uint32_t mFrameNumber;
     Counters mCounters;
+    ParameterBindCache* mpBindCache = nullptr;
+    RenderTargetTable* mpTargets = nullptr;
 };

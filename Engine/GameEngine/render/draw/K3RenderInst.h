@@ -28,6 +28,8 @@ struct K3RenderInst {
     const GFXPlatformProgram* mpProgram = nullptr;
     const GFXVertexBinding* mpVertex = nullptr;
     const K3EffectParameters* mpParameters = nullptr;
+    // The pass's parameters, walked after the item's own (null: the item's are the pass's).
+    const K3EffectParameters* mpPassParameters = nullptr;
     K3RenderStateBlock mRenderState;
     uint16_t mScissor[4] = {0, 0, 0xFFFF, 0xFFFF};  // x, y, width, height
     // An item drawn with an effect variant's pass instead: the cache binds the pass program
@@ -45,6 +47,7 @@ struct K3ComputeInst {
     K3ComputeInst* mpNext = nullptr;
     const GFXPlatformShader* mpShader = nullptr;
     const K3EffectParameters* mpParameters = nullptr;
+    const K3EffectParameters* mpPassParameters = nullptr;
     uint32_t mGroups[3] = {1, 1, 1};
     // An item dispatched with an effect variant's compute pass (K3EffectCache::IssueDispatch):
     // the thread counts are divided by the pass's thread-group size, rounding up, unless an

@@ -205,6 +205,8 @@ public:
     // the variant, vertex state, pass, program or input layout is missing. IssueDispatch
     // answers whether it dispatched.
     static void IssueDraw(const K3RenderInst& item, DevicePassContext& context);
+    // The sampler word of texture parameter `id` under the variant's overrides.
+    static uint32_t GetSamplerWord(const K3EffectCacheVariant& variant, int32_t id);
     static bool IssueDispatch(const K3ComputeInst& item, DevicePassContext& context);
     // The input layout of a vertex state for a pass program, made on first use; the binding
     // the platform context draws with, or null.

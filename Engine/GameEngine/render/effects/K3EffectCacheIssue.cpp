@@ -14,6 +14,7 @@
 #include "render/effects/K3EffectParameters.h"
 #include "render/effects/K3EffectParameterTables.h"
 #include "render/effects/K3EffectTypes.h"
+#include "render/params/ParameterBindCache.h"
 #include "render/pool/K3EffectParameterBuffer.h"
 #include "render/texture/K3SamplerStateBlock.h"
 
@@ -44,15 +45,10 @@ void BindParameters(GFXPlatformContext_DX11& context, const K3EffectParameters* 
         case eK3Parameter_Data:
             context.UploadUniforms(id, entry->mpObject, int32_t((entry->mValue + 15) / 16));
             break;
-        case eK3Parameter_Texture: {
-            K3SamplerStateBlock sampler = K3SamplerStateBlock::GetDefault();
-            for (const K3EffectPackBinding& binding : variant.mBindings)
-                if (binding.mTextureSlot < 77 && int32_t(binding.mTextureSlot) + 40 == id)
-                    sampler = K3SamplerStateBlock::Merge(sampler, K3SamplerStateBlock{binding.mSamplerValues},
-                                                         K3SamplerStateBlock{binding.mSamplerMask});
-            context.BindTexture(id, static_cast<K3Texture*>(entry->mpObject), sampler.mData, frameNumber);
+        case eK3Parameter_Texture:
+            context.BindTexture(id, static_cast<K3Texture*>(entry->mpObject), K3EffectCache::GetSamplerWord(variant, id),
+                                frameNumber);
             break;
-        }
         case eK3Parameter_Unordered:
             context.BindBuffer(id, static_cast<const GFXPlatformBuffer*>(entry->mpObject));
             break;
@@ -66,7 +62,30 @@ uint32_t GroupsFor(uint32_t threads, uint32_t groupSize) {
     return groupSize == 0 ? 0 : (threads + groupSize - 1) / groupSize;
 }
 
+// The item's parameters through the frame execution's bind cache, when the context has one;
+// else bound directly.
+void Bind(DevicePassContext& context, const K3EffectParameters* parameters, const K3EffectParameters* passParameters,
+          const uint32_t mask[4], const K3EffectCacheVariant& variant) {
+    if (ParameterBindCache* cache = context.GetBindCache()) {
+        cache->Apply(parameters, passParameters, mask, context.GetTargets(), &variant);
+    } else {
+        // The item's own values bound last win over the pass's.
+        if (passParameters != nullptr)
+            BindParameters(context.GetPlatformContext(), passParameters, mask, variant, context.GetFrameNumber());
+        BindParameters(context.GetPlatformContext(), parameters, mask, variant, context.GetFrameNumber());
+    }
+}
+
 }  // namespace k3effectcacheissue
+
+uint32_t K3EffectCache::GetSamplerWord(const K3EffectCacheVariant& variant, int32_t id) {
+    K3SamplerStateBlock sampler = K3SamplerStateBlock::GetDefault();
+    for (const K3EffectPackBinding& binding : variant.mBindings)
+        if (binding.mTextureSlot < 77 && int32_t(binding.mTextureSlot) + 40 == id)
+            sampler = K3SamplerStateBlock::Merge(sampler, K3SamplerStateBlock{binding.mSamplerValues},
+                                                 K3SamplerStateBlock{binding.mSamplerMask});
+    return sampler.mData;
+}
 
 void K3EffectCache::IssueDraw(const K3RenderInst& item, DevicePassContext& context) {
     K3EffectCacheVariant* variant = item.mpVariant;
@@ -81,12 +100,13 @@ void K3EffectCache::IssueDraw(const K3RenderInst& item, DevicePassContext& conte
     GFXPlatformContext_DX11& platform = context.GetPlatformContext();
     DevicePassContext::Counters& counters = context.GetCounters();
     ++counters.mDraws;
-    if (platform.GetBoundProgram() != pass.mpProgram) {
+    ParameterBindCache* cache = context.GetBindCache();
+    const bool changed = cache != nullptr ? cache->SetProgram(pass.mpProgram, false) : false;
+    if (changed || platform.GetBoundProgram() != pass.mpProgram) {
         platform.BindPlatformProgram(pass.mpProgram);
         ++counters.mProgramSwitches;
     }
-    k3effectcacheissue::BindParameters(platform, item.mpParameters, pass.mParameterMask, *variant,
-                                       context.GetFrameNumber());
+    k3effectcacheissue::Bind(context, item.mpParameters, item.mpPassParameters, pass.mParameterMask, *variant);
     K3RenderStateBlock values, mask;
     std::copy(pass.mRenderStateValues, pass.mRenderStateValues + 3, values.mData.begin());
     std::copy(pass.mRenderStateMask, pass.mRenderStateMask + 3, mask.mData.begin());
@@ -99,6 +119,8 @@ void K3EffectCache::IssueDraw(const K3RenderInst& item, DevicePassContext& conte
     draw.mInstanceCount = item.mInstanceCount > 0 ? item.mInstanceCount : 1;
     draw.mpVertex = layout;
     platform.Draw(draw);
+    if (cache != nullptr)
+        cache->FlipSampledTargets(context.GetTargets());
 }
 
 bool K3EffectCache::IssueDispatch(const K3ComputeInst& item, DevicePassContext& context) {
@@ -115,8 +137,10 @@ bool K3EffectCache::IssueDispatch(const K3ComputeInst& item, DevicePassContext& 
     ++counters.mDispatches;
     platform.BindPlatformComputeProgram(shader);
     ++counters.mProgramSwitches;
-    k3effectcacheissue::BindParameters(platform, item.mpParameters, pass.mParameterMask, *variant,
-                                       context.GetFrameNumber());
+    ParameterBindCache* cache = context.GetBindCache();
+    if (cache != nullptr)
+        cache->SetProgram(shader, true);
+    k3effectcacheissue::Bind(context, item.mpParameters, item.mpPassParameters, pass.mParameterMask, *variant);
     if (item.mpArguments) {
         platform.DispatchIndirect(item.mpArguments->mBuffer, item.mArgumentsOffset);
     } else {
@@ -125,6 +149,8 @@ bool K3EffectCache::IssueDispatch(const K3ComputeInst& item, DevicePassContext& 
                           GroupsFor(item.mThreadCount[1], pass.mThreadGroup[1]),
                           GroupsFor(item.mThreadCount[2], pass.mThreadGroup[2]));
     }
+    if (cache != nullptr)
+        cache->FlipSampledTargets(context.GetTargets());
     return true;
 }
 

@@ -82,11 +82,11 @@ bool K3EffectParameterGroup::SetTexture(int32_t id, void* texture) {
     return true;
 }
 
-bool K3EffectParameterGroup::SetRenderTarget(int32_t id, uint32_t targetId) {
+bool K3EffectParameterGroup::SetRenderTarget(int32_t id, uint32_t targetId, bool flip) {
     K3EffectParameterEntry* entry = Find(id);
     if (entry == nullptr)
         return false;
-    *entry = {uint8_t(id), eK3Parameter_RenderTarget, targetId, nullptr};
+    *entry = {uint8_t(id), flip ? eK3Parameter_RenderTargetFlip : eK3Parameter_RenderTarget, targetId, nullptr};
     return true;
 }
 

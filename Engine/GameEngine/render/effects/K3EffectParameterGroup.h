@@ -14,6 +14,7 @@ enum K3EffectParameterKind : uint8_t {
     eK3Parameter_Unordered = 3,      // a resource written by the shader
     eK3Parameter_Texture = 4,        // a texture
     eK3Parameter_RenderTarget = 5,   // a render target to sample, by identifier
+    eK3Parameter_RenderTargetFlip = 6,  // a render target to sample, flipped after the draw
 };
 
 constexpr int32_t kK3EffectParameterCount = 117;
@@ -43,7 +44,9 @@ struct K3EffectParameterGroup {
     bool SetBuffer(int32_t id, void* buffer, uint32_t wordOffset);
     bool SetBufferPointer(int32_t id, void* data, uint32_t bytes);
     bool SetTexture(int32_t id, void* texture);
-    bool SetRenderTarget(int32_t id, uint32_t targetId);
+    // `flip`: the draw writes the target it samples; the target is flipped after the draw, so
+    // that the next writer gets a fresh texture.
+    bool SetRenderTarget(int32_t id, uint32_t targetId, bool flip = false);
     // Sets the bit of every id the group lists.
     void AddToMask(uint32_t mask[4]) const;
 };

@@ -77,7 +77,7 @@ K3EffectParameterGroup* K3EffectParameters::AddGroup(LinearHeap& heap, RenderFra
     if (totalWords != 0) {
         char* data = nullptr;
         void* buffer = nullptr;
-        if (k3effectparameters::UsesCpuBlocks()) {
+        if (frame == nullptr || k3effectparameters::UsesCpuBlocks()) {  // no frame to upload through
             data = static_cast<char*>(heap.Alloc(int32_t(totalWords * 4), 16));
         } else {
             FrameParameterBufferResult pooled;

@@ -1,6 +1,9 @@
 #include "render/lighting/RenderFramePasses.h"
 
 #include "core/memory/LinearHeap.h"
+#include "render/dx11/GFXPlatformContext_DX11.h"
+#include "render/frame/RenderFrameGraph.h"
+#include "render/frame/RenderGraphDeviceContext.h"
 #include "render/target/RenderTargetPool.h"
 
 RenderFramePasses::RenderFramePasses(LinearHeap& heap, uint32_t frameNumber, RenderFrame* frame,
@@ -31,7 +34,23 @@ bool RenderFramePasses::RunWork(uint32_t gpuFrame) {
 
 bool RenderFramePasses::Draw(RenderPresentRecord* pPresent, RenderFramePasses* other, uint32_t gpuFrame) {
     RenderTargetPool::Recycle(gpuFrame);
-    bool drawn = RunWork(gpuFrame);
+    bool drawn = false;
+    RenderFrameGraph* second = other != nullptr && other != this ? other->mpGraph : nullptr;
+    if (mpGraph != nullptr || second != nullptr) {
+        GFXPlatformContext_DX11* platform = GFXPlatformContext_DX11::Get();
+        RenderFrameGraph* first = mpGraph != nullptr ? mpGraph : second;
+        if (platform != nullptr) {
+            RenderGraphDeviceContext device(*platform, gpuFrame);
+            drawn = first->Execute(device, first != second ? second : nullptr, gpuFrame);
+        }
+        first->Reset();
+        if (second != nullptr && second != first)
+            second->Reset();
+        mpGraph = nullptr;
+        if (other != nullptr && other != this)
+            other->mpGraph = nullptr;
+    }
+    drawn = RunWork(gpuFrame) || drawn;
     if (other != nullptr && other != this)
         drawn = other->RunWork(gpuFrame) || drawn;
     if (pPresent != nullptr)
@@ -42,4 +61,7 @@ bool RenderFramePasses::Draw(RenderPresentRecord* pPresent, RenderFramePasses* o
 void RenderFramePasses::Discard(uint32_t gpuFrame) {
     mDiscardedGPUFrame = gpuFrame;
     mpWork = mpWorkTail = nullptr;
+    if (mpGraph != nullptr)
+        mpGraph->Reset();
+    mpGraph = nullptr;
 }

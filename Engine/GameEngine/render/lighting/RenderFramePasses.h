@@ -8,6 +8,7 @@
 
 class LinearHeap;
 class RenderFrame;
+class RenderFrameGraph;
 
 // The record a draw fills in for the present that follows it.
 struct RenderPresentRecord {
@@ -31,13 +32,18 @@ public:
     // Appends draw work (on the frame's heap); false when finalised or the heap is full.
     bool AddDrawWork(DrawFn fn, void* user);
 
-    // Draws these passes, then `other`'s (may be null), with `gpuFrame`; true when anything
-    // was drawn. `pPresent` is the record of the present that follows.
+    // Draws these passes, then `other`'s (may be null), with `gpuFrame`: the frame graphs (this
+    // one's with the other's as its second), then the draw work. True when a graph drew to the
+    // back buffer or any work ran. `pPresent` is the record of the present that follows.
     bool Draw(RenderPresentRecord* pPresent, RenderFramePasses* other, uint32_t gpuFrame);
     // Releases the passes without drawing them.
     void Discard(uint32_t gpuFrame);
 
-    bool HasWork() const { return mpWork != nullptr; }
+    // The frame graph these passes execute when drawn (before the draw work); reset after it.
+    void SetGraph(RenderFrameGraph* graph) { mpGraph = graph; }
+    RenderFrameGraph* GetGraph() const { return mpGraph; }
+
+    bool HasWork() const { return mpWork != nullptr || mpGraph != nullptr; }
     uint32_t GetFrameNumber() const { return mFrameNumber; }
     RenderFrame* GetFrame() const { return mpFrame; }
     int32_t GetDrawCount() const { return mDrawCount; }
@@ -60,6 +66,7 @@ private:
     GFXFrameResourceList* mpParameterLists;
     Work* mpWork = nullptr;
     Work* mpWorkTail = nullptr;
+    RenderFrameGraph* mpGraph = nullptr;
     bool mbFinalised = false;
     int32_t mDrawCount = 0;
     uint32_t mDiscardedGPUFrame = 0;

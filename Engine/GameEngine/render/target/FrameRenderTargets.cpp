@@ -115,6 +115,15 @@ void FrameRenderTargets::AddUses(const K3RenderTargetIDSet& set) {
     AddUse(set.mDepth.mID);
 }
 
+int32_t FrameRenderTargets::GetUseCount(int32_t id) const {
+    if (id < 0)
+        return 0;
+    if (id < kRenderTargetConstantCount)
+        return mUseCounts[id];
+    const Node* node = Find(id);
+    return node != nullptr ? node->mUseCount : 0;
+}
+
 bool FrameRenderTargets::IsUsed(int32_t id) const {
     if (id < 0)
         return false;

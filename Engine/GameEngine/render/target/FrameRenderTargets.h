@@ -46,6 +46,24 @@ public:
     bool GetSize(int32_t id, uint32_t mip, uint32_t* pWidth, uint32_t* pHeight) const;
     void GetSetSize(const K3RenderTargetIDSet& set, uint32_t* pWidth, uint32_t* pHeight) const;
     int32_t GetDeclaredCount() const { return mCount; }
+    // One more than the largest identifier handed out: the size of a table indexed by id.
+    int32_t GetIdCount() const { return mNextID; }
+    // The uses counted for a fixed or declared target; 0 for an unknown identifier.
+    int32_t GetUseCount(int32_t id) const;
+    // A declared target as the frame's render-target table takes it over.
+    struct Declared {
+        int32_t mID;
+        const char* mpName;
+        const RenderTargetDescription* mpDesc;
+        int32_t mUseCount;
+        K3Texture* mpTexture;  // a texture backing the target beyond the frame, or null
+    };
+    // Calls `visit` for every declared target in declaration order.
+    template <class Visit>
+    void ForEachDeclared(Visit&& visit) const {
+        for (const Node* node = mpHead; node != nullptr; node = node->mpNext)
+            visit(Declared{node->mID, node->mpDebugName, &node->mDesc, node->mUseCount, node->mpTexture});
+    }
 
 private:
     struct Node {

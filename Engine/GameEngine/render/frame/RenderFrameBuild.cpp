@@ -1,0 +1,37 @@
+#include "render/frame/RenderFrameBuild.h"
+
+#include "core/memory/LinearHeap.h"
+#include "render/core/RenderThread.h"
+#include "render/device/RenderDevice.h"
+#include "render/frame/RenderFrameGraph.h"
+#include "render/lighting/RenderFramePasses.h"
+#include "render/target/FrameRenderTargets.h"
+
+bool BuildEngineFrame() {
+    if (!RenderThread::BeginFrame())
+        return false;
+    LinearHeap* heap = RenderThread::GetCurrentFrameHeap();
+    RenderFramePasses* passes = RenderThread::GetCurrentFramePasses();
+    if (heap == nullptr || passes == nullptr)
+        return false;
+    int32_t gameWidth = 0, gameHeight = 0;
+    RenderDevice::GetGameViewSize(&gameWidth, &gameHeight);
+    auto* uses = heap->New<FrameRenderTargets>(*heap, gameWidth, gameHeight, 1.0f);
+    auto* graph =
+        heap->New<RenderFrameGraph>(*heap, RenderThread::GetCurrentFrameNumber(), RenderThread::GetCurrentFrame());
+    RenderScene* scene = graph != nullptr && uses != nullptr ? graph->CreateEmptyScene() : nullptr;
+    RenderView* view = scene != nullptr ? graph->CreateView(scene, RenderViewParams()) : nullptr;
+    if (view != nullptr) {
+        RenderPassParams clear;
+        clear.mBackBuffer = 1;
+        clear.mWidth = int32_t(RenderDevice::GetBackBufferWidth());
+        clear.mHeight = int32_t(RenderDevice::GetBackBufferHeight());
+        clear.mClearColorFlag = clear.mClearDepthFlag = clear.mClearStencilFlag = 1;
+        if (RenderPass* pass = view->AddPass(clear, *uses))
+            pass->SetName("Clear");
+        if (graph->Prepare(*uses))
+            passes->SetGraph(graph);
+    }
+    RenderThread::SubmitFrame();
+    return true;
+}

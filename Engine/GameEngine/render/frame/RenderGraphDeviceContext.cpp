@@ -1,0 +1,65 @@
+#include "render/frame/RenderGraphDeviceContext.h"
+
+#include "core/math/Color.h"
+#include "render/device/RenderDevice.h"
+#include "render/dx11/GFXPlatformContext_DX11.h"
+#include "render/frame/RenderFrameGraph.h"
+#include "render/pool/K3EffectParameterBuffer.h"
+#include "render/target/K3RenderTargetSet.h"
+
+void PlatformParameterBinder::BindConstantRange(int32_t id, const K3EffectParameterBuffer* buffer, uint32_t wordOffset,
+                                                uint32_t rows) {
+    mPlatform.BindConstantBufferRange(id, buffer != nullptr ? buffer->mpPlatformBuffer : nullptr, wordOffset, rows);
+}
+
+void PlatformParameterBinder::UploadConstants(int32_t id, const void* data, uint32_t rows) {
+    mPlatform.UploadUniforms(id, data, int32_t(rows));
+}
+
+void PlatformParameterBinder::BindTexture(int32_t id, K3Texture* texture, uint32_t samplerWord) {
+    mPlatform.BindTexture(id, texture, samplerWord, mFrameNumber);
+}
+
+void PlatformParameterBinder::BindUnordered(int32_t id, const void* resource) {
+    mPlatform.BindBuffer(id, static_cast<const GFXPlatformBuffer*>(resource));
+}
+
+RenderGraphDeviceContext::RenderGraphDeviceContext(GFXPlatformContext_DX11& platform, uint32_t frameNumber)
+    : mBinder(platform, frameNumber), mCache(mBinder, frameNumber), mPass(platform, frameNumber) {}
+
+void RenderGraphDeviceContext::SetTargets(const K3RenderTargetSet& set, const RenderTargetClear& clear) {
+    RenderDevice::BindTargets(set, clear, true, true, true);
+}
+
+void RenderGraphDeviceContext::SetTargetsKeepDepth(const K3RenderTargetSet& set, const RenderTargetClear& clear) {
+    RenderDevice::BindTargetsKeepDepth(set, clear);
+}
+
+void RenderGraphDeviceContext::SetBackBufferTargets(const RenderTargetClear& clear) { RenderDevice::BindBackBuffer(clear); }
+
+void RenderGraphDeviceContext::PushTargets(const K3RenderTargetSet& set, const RenderTargetClear& clear) {
+    RenderDevice::PushTargets(set, clear);
+}
+
+void RenderGraphDeviceContext::PopTargets() { RenderDevice::PopTargets(); }
+
+void RenderGraphDeviceContext::Clear(const RenderTargetClear& clear) { RenderDevice::Clear(clear); }
+
+void RenderGraphDeviceContext::SetViewport(const PixelViewport& v) {
+    RenderDevice::SetViewport(float(v.mOriginX), float(v.mOriginY), float(v.mWidth), float(v.mHeight), v.mMinDepth,
+                              v.mMaxDepth);
+}
+
+void RenderGraphDeviceContext::GetBackBufferClearColor(float pOut[4]) {
+    Color color;
+    RenderDevice::GetBackgroundColor(&color);
+    pOut[0] = color.r;
+    pOut[1] = color.g;
+    pOut[2] = color.b;
+    pOut[3] = 1.0f;
+}
+
+void RenderGraphDeviceContext::DrawPass(const RenderPass& pass, RenderTargetTable& targets, const Vector4*, uint32_t) {
+    mPass.SetBindCache(&mCache, &targets);
+    ExecutePassItems(pass.mDraws, mPass);
+}

@@ -1,0 +1,168 @@
+#include "render/target/RenderTargetTable.h"
+
+#include <new>
+
+#include "core/math/Color.h"
+#include "core/memory/LinearHeap.h"
+#include "render/core/K3RenderResource.h"
+#include "render/device/RenderDevice.h"
+#include "render/mesh/K3Texture.h"
+#include "render/target/K3RenderTargetConstantID.h"
+#include "render/target/RenderTargetPool.h"
+
+namespace rendertargettable {
+
+K3Texture* AcquireFromPool(const RenderTargetDescription& desc, const char* name, void*) {
+    RenderTargetDesc pooled;
+    pooled.mWidth = desc.mWidth;
+    pooled.mHeight = desc.mHeight;
+    pooled.mDepth = desc.mDepth;
+    pooled.mMipCount = desc.mMipCount;
+    pooled.mSampleCount = 1u << uint32_t(desc.mMSAAType < 0 ? 0 : desc.mMSAAType > 4 ? 4 : desc.mMSAAType);
+    pooled.mKind = desc.mUsage;
+    pooled.mClear = desc.mClear.mDepth;
+    return RenderTargetPool::Acquire(pooled, name);
+}
+
+void ReleaseToPool(K3Texture* texture, void*) { RenderTargetPool::Release(texture); }
+
+}  // namespace rendertargettable
+
+RenderTargetTablePool RenderTargetTable::GetDefaultPool() {
+    RenderTargetTablePool pool;
+    pool.mpAcquire = &rendertargettable::AcquireFromPool;
+    pool.mpRelease = &rendertargettable::ReleaseToPool;
+    return pool;
+}
+
+bool RenderTargetTable::Fill(LinearHeap& heap, const FrameRenderTargets& uses, uint32_t frameNumber) {
+    const int32_t count = uses.GetIdCount();
+    void* block = heap.Alloc(int32_t(sizeof(RenderTargetTableEntry)) * count, alignof(RenderTargetTableEntry));
+    if (block == nullptr)
+        return false;
+    mpEntries = new (block) RenderTargetTableEntry[size_t(count)];
+    mCount = count;
+    Color background;
+    RenderDevice::GetBackgroundColor(&background);
+    for (int32_t id = 0; id < kRenderTargetConstantCount && id < count; ++id) {
+        RenderTargetTableEntry& entry = mpEntries[id];
+        const K3RenderTargetConstantEntry* fixed = GetRenderTargetEntry(id);
+        entry.mpName = fixed != nullptr ? fixed->mpName : nullptr;
+        uses.Describe(id, &entry.mDesc);
+        if (fixed != nullptr)
+            entry.mDesc.mMSAAType = fixed->mMSAAType;
+        if (id == eRenderTargetID_BackBuffer || id == eRenderTargetID_BackBufferHDR) {
+            entry.mDesc.mClear.mColor[0] = background.r;
+            entry.mDesc.mClear.mColor[1] = background.g;
+            entry.mDesc.mClear.mColor[2] = background.b;
+        }
+        entry.mDeclaredUses = uses.GetUseCount(id);
+    }
+    uses.ForEachDeclared([&](const FrameRenderTargets::Declared& declared) {
+        if (declared.mID < 0 || declared.mID >= count)
+            return;
+        RenderTargetTableEntry& entry = mpEntries[declared.mID];
+        entry.mpName = declared.mpName;
+        entry.mDesc = *declared.mpDesc;
+        entry.mDeclaredUses = declared.mUseCount;
+        if (declared.mpTexture != nullptr) {
+            entry.mpCurrent = declared.mpTexture;
+            entry.mbPersistent = true;
+            declared.mpTexture->RaiseLastUsed(frameNumber);
+        }
+    });
+    return true;
+}
+
+RenderTargetTableEntry* RenderTargetTable::At(int32_t id) const {
+    return id >= 0 && id < mCount ? &mpEntries[id] : nullptr;
+}
+
+const RenderTargetTableEntry* RenderTargetTable::Find(int32_t id) const { return At(id); }
+
+void RenderTargetTable::GiveBack(K3Texture*& texture) {
+    if (texture != nullptr && mPool.mpRelease != nullptr)
+        mPool.mpRelease(texture, mPool.mpUser);
+    texture = nullptr;
+}
+
+void RenderTargetTable::ResetUseCounts() {
+    for (int32_t i = 0; i < mCount; ++i)
+        mpEntries[i].mRemainingUses = mpEntries[i].mDeclaredUses;
+}
+
+RenderTargetTableEntry* RenderTargetTable::GetEntry(int32_t id, uint32_t frameNumber) {
+    RenderTargetTableEntry* entry = At(id);
+    if (entry == nullptr)
+        return nullptr;
+    if (!entry->mbPersistent && entry->mpCurrent == nullptr && mPool.mpAcquire != nullptr)
+        entry->mpCurrent = mPool.mpAcquire(entry->mDesc, entry->mpName, mPool.mpUser);
+    if (entry->mpCurrent != nullptr)
+        entry->mpCurrent->RaiseLastUsed(frameNumber);
+    return entry;
+}
+
+K3Texture* RenderTargetTable::GetWriteTexture(int32_t id, uint32_t frameNumber) {
+    RenderTargetTableEntry* entry = GetEntry(id, frameNumber);
+    return entry != nullptr ? entry->mpCurrent : nullptr;
+}
+
+K3Texture* RenderTargetTable::GetReadTexture(int32_t id) const {
+    const RenderTargetTableEntry* entry = At(id);
+    if (entry == nullptr)
+        return nullptr;
+    return entry->mpPrevious != nullptr ? entry->mpPrevious : entry->mpCurrent;
+}
+
+void RenderTargetTable::Flip(int32_t id) {
+    RenderTargetTableEntry* entry = At(id);
+    if (entry == nullptr || entry->mbPersistent)
+        return;
+    GiveBack(entry->mpPrevious);
+    entry->mpPrevious = entry->mpCurrent;
+    entry->mpCurrent = nullptr;
+}
+
+void RenderTargetTable::BindTargets(K3RenderTargetSet* pSet, RenderTargetClear* pClear,
+                                    const K3RenderTargetIDSet& binding, uint32_t frameNumber) {
+    for (int32_t i = 0; i < 4; ++i) {
+        const K3RenderTargetIDEntry& slot = binding.mColor[i];
+        RenderTargetTableEntry* entry = GetEntry(slot.mID, frameNumber);
+        if (entry == nullptr)
+            continue;
+        pSet->SetColorTarget(entry->mpCurrent, i, slot.mMip, slot.mSlice);
+        for (int32_t c = 0; c < 4; ++c)
+            pClear->mColor[c] = entry->mDesc.mClear.mColor[c];
+    }
+    if (RenderTargetTableEntry* entry = GetEntry(binding.mDepth.mID, frameNumber)) {
+        pSet->SetDepthTarget(entry->mpCurrent, binding.mDepth.mMip, binding.mDepth.mSlice);
+        pClear->mDepth = entry->mDesc.mClear.mDepth;
+        pClear->mStencil = uint8_t(entry->mDesc.mClear.mStencil);
+    }
+}
+
+void RenderTargetTable::Release(int32_t id) {
+    RenderTargetTableEntry* entry = At(id);
+    if (entry == nullptr)
+        return;
+    if (--entry->mRemainingUses == 0 && !entry->mbPersistent) {
+        GiveBack(entry->mpPrevious);
+        GiveBack(entry->mpCurrent);
+    }
+}
+
+void RenderTargetTable::ReleaseBinding(const K3RenderTargetIDSet& binding) {
+    for (const K3RenderTargetIDEntry& slot : binding.mColor)
+        Release(slot.mID);
+    Release(binding.mDepth.mID);
+}
+
+void RenderTargetTable::EndExecute() {
+    for (int32_t i = 0; i < mCount; ++i) {
+        RenderTargetTableEntry& entry = mpEntries[i];
+        if (entry.mbPersistent)
+            continue;
+        GiveBack(entry.mpPrevious);
+        GiveBack(entry.mpCurrent);
+    }
+}

@@ -1,0 +1,268 @@
+// Frame graphs executed on the Vulkan device (lavapipe) through the renderer's device, the
+// pooled render targets and the bind cache, with the engine's effects: frames compared with
+// the reference images (128x72) in Engine/Tests/render/reference/.
+// PLAYHOST_UPDATE_REFERENCE_IMAGES=1 rewrites them.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/memory/LinearHeap.h"
+#include "core/threads/ThreadRegistry.h"
+#include "core/threads/ThreadScratch.h"
+#include "gpu/GpuTestSupport.h"
+#include "gpu/VulkanDevice.h"
+#include "os/PlatformFile.h"
+#include "render/device/RenderDevice.h"
+#include "render/device/SurfaceFormat.h"
+#include "render/draw/DynamicDrawData.h"
+#include "render/draw/K3RenderInst.h"
+#include "render/dx11/GFXPlatformContext_DX11.h"
+#include "render/effects/K3EffectCache.h"
+#include "render/effects/K3EffectParameterGroup.h"
+#include "render/effects/K3EffectParameterTables.h"
+#include "render/effects/K3EffectTypes.h"
+#include "render/frame/RenderFrameGraph.h"
+#include "render/frame/RenderGraphDeviceContext.h"
+#include "render/mesh/K3GFXBuffer.h"
+#include "render/mesh/K3GFXVertexState.h"
+#include "render/params/ParameterBlocks.h"
+#include "render/state/K3RenderStateBlock.h"
+#include "render/target/FrameRenderTargets.h"
+#include "render/target/RenderTargetPool.h"
+#include "resource/streams/DataStreamFile.h"
+#include "scene/Camera.h"
+#include "support/ImageComparison.h"
+
+namespace {
+
+constexpr uint32_t kWidth = 128;
+constexpr uint32_t kHeight = 72;
+
+std::unique_ptr<GpuDevice> MakeVulkanDevice() {
+    std::string why;
+    return CreateVulkanGpuDevice(&why);
+}
+
+// A unit square as two triangles of dynamic format 11 (position, uv, colour), white corners.
+Ptr<K3GFXVertexState> MakeSquare() {
+    struct Vertex {
+        float mPosition[3];
+        float mUv[2];
+        uint8_t mColor[4];
+    };
+    const Vertex tl{{0, 1, 0}, {0, 0}, {255, 255, 255, 255}}, tr{{1, 1, 0}, {1, 0}, {255, 255, 255, 255}};
+    const Vertex bl{{0, 0, 0}, {0, 1}, {255, 255, 255, 255}}, br{{1, 0, 0}, {1, 1}, {255, 255, 255, 255}};
+    const Vertex vertices[6] = {tl, bl, tr, tr, bl, br};
+    DynamicVertexElement elements[kDynamicVertexMaxElements];
+    const int32_t count = GetDynamicVertexFormat(11, elements);
+    Ptr<K3GFXVertexState> state(new K3GFXVertexState());
+    K3GFXBuffer* buffer = state->AddVertexBuffer(6, elements, uint32_t(count), 0, 0);
+    EXPECT_TRUE(buffer && buffer->Upload(6, vertices));
+    return state;
+}
+
+}  // namespace
+
+class FrameGraphFrames : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RenderDevice::SetDeviceFactory(&MakeVulkanDevice);
+        ASSERT_TRUE(RenderDevice::CreateDevice());
+        ASSERT_TRUE(RenderDevice::CreateSwapChain(nullptr, kWidth, kHeight));
+        ASSERT_NE(GFXPlatformContext_DX11::Get(), nullptr);
+        ThreadRegistry::Initialize();
+        ThreadScratch::Create(64 * 1024);
+        BuildSurfaceFormatTable();
+        K3RenderStateBlock::InitTables();
+        K3EffectTypes::Build();
+        K3EffectParameterTables::Initialize();
+        K3EffectCache::Initialize();
+        Ptr<DataStream> file = DataStreamFile::Open(String(PLAYHOST_ENGINE_EFFECT_PACKAGE), ePlatformFile_Read,
+                                                    ePlatformFile_OpenExisting);
+        ASSERT_TRUE(file);
+        ASSERT_TRUE(K3EffectCache::LoadPackage(file));
+        mpSquare = MakeSquare();
+        mGraph.SetGameViewSize(int32_t(kWidth), int32_t(kHeight));
+        mpScene = mGraph.CreateEmptyScene();
+    }
+
+    void TearDown() override {
+        if (RenderDevice::GetDevice() != nullptr)
+            RenderDevice::GetContext()->ClearState();
+        mpSquare = nullptr;
+        RenderTargetPool::DestroyAll();
+        K3EffectCache::Shutdown();
+        RenderDevice::Shutdown();
+        RenderDevice::SetDeviceFactory(nullptr);
+    }
+
+    K3EffectCacheVariant* Variant(int32_t type) {
+        K3EffectCacheProgram* program = K3EffectCache::FindProgram(type, 0, 0, 0);
+        EXPECT_NE(program, nullptr);
+        K3EffectCacheVariant* variant = program ? K3EffectCache::GetEffectForFrame(nullptr, 1, program, 0) : nullptr;
+        EXPECT_NE(variant, nullptr);
+        if (variant) {
+            EXPECT_EQ(K3EffectCache::WaitForEffect(variant), 0);
+        }
+        return variant;
+    }
+
+    // A block of `slot`'s size on the frame heap, zeroed.
+    float* Block(int32_t slot) {
+        const uint32_t words = K3EffectParameterTables::GetSlot(slot)->mSize;
+        auto* block = static_cast<float*>(mHeap.Alloc(int32_t(words * 4), 16));
+        std::memset(block, 0, words * 4);
+        return block;
+    }
+
+    void SetupItem(K3RenderInst* item, K3EffectCacheVariant* variant, uint32_t primitives) {
+        item->mpVariant = variant;
+        item->mpVertexState = mpSquare.Get();
+        item->SetPrimitives(4, 0, primitives, 1);
+        item->mRenderState = K3RenderStateBlock::GetDefault();
+        item->mRenderState.SetValue(eRSF_CullMode, 0);
+        item->mRenderState.SetValue(eRSF_DepthTest, 0);
+        item->mRenderState.SetValue(eRSF_DepthWrite, 0);
+    }
+
+    // A "SceneSimple" box of the given colour at (x, y, size) in the view camera's space.
+    void AddBox(RenderPass* pass, float x, float y, float w, float h, const Color& color) {
+        K3EffectParameters params;
+        float* object = Block(3);
+        Matrix4 world;
+        world[0][0] = w;
+        world[1][1] = h;
+        world[3][0] = x;
+        world[3][1] = y;
+        world[3][2] = -0.5f;  // in front of the right-handed camera
+        BufferObject_Fill(object, world, ObjectRecord());
+        float* simple = Block(12);
+        const float noClip[4] = {0, 0, 0, 0};
+        BufferSimple_FillColor(simple, color, noClip);
+        params.AddSingleParameter(mHeap, 3)->SetBufferPointer(3, object, K3EffectParameterTables::GetSlot(3)->mSize * 4);
+        params.AddSingleParameter(mHeap, 12)->SetBufferPointer(12, simple, K3EffectParameterTables::GetSlot(12)->mSize * 4);
+        SetupItem(pass->NewInstWithParameters(params), mpSceneSimple, 2);
+    }
+
+    // A back-buffer pass copying the whole of target `id` (w x h) into the given half.
+    void AddCopy(RenderView* view, int32_t id, uint32_t w, uint32_t h, float x, bool clear) {
+        RenderPassParams p(-1);
+        p.mBackBuffer = 1;
+        p.mWidth = int32_t(kWidth);
+        p.mHeight = int32_t(kHeight);
+        p.mOwnViewport = 1;
+        p.mXFraction = x;
+        p.mWidthFraction = 0.5f;
+        p.mClearColorFlag = clear ? 1 : 0;
+        p.mClearOnChange = clear ? 1 : 0;  // binding the back buffer again would clear it
+        RenderPass* pass = view->AddPass(p, mUses);
+        pass->SetName("Copy %d", id);
+        pass->AddReleaseTarget(mUses, id);  // the copy is the target's last use
+        const int32_t simpleSlot = K3EffectParameterTables::FindSlot("BufferSimple");
+        const int32_t source = K3EffectParameterTables::FindSlot("Sampler_sRenderTargetMap");
+        float* simple = Block(simpleSlot);
+        const uint32_t copy[4] = {0, 0, w, h};
+        std::memcpy(simple + K3EffectParameterTables::FindMember(simpleSlot, "sCopyOffset")->mOffset, copy, 8);
+        std::memcpy(simple + K3EffectParameterTables::FindMember(simpleSlot, "sCopySize")->mOffset, copy + 2, 8);
+        K3EffectParameters params;
+        params.AddSingleParameter(mHeap, simpleSlot)
+            ->SetBufferPointer(simpleSlot, simple, K3EffectParameterTables::GetSlot(simpleSlot)->mSize * 4);
+        params.AddSingleParameter(mHeap, source)->SetRenderTarget(source, uint32_t(id));
+        SetupItem(pass->NewInstWithParameters(params), mpCopy, 1);
+    }
+
+    int32_t DeclareTarget(uint32_t w, uint32_t h, const Color& clear) {
+        RenderTargetDescription desc;
+        desc.mWidth = w;
+        desc.mHeight = h;
+        desc.mUsage = eRenderTargetUsage_RGBA8;
+        desc.mClear.mColor[0] = clear.r;
+        desc.mClear.mColor[1] = clear.g;
+        desc.mClear.mColor[2] = clear.b;
+        desc.mClear.mColor[3] = 1.0f;
+        return mUses.Declare(desc);
+    }
+
+    void ExecuteAndCompare(const char* name) {
+        ASSERT_TRUE(mGraph.Prepare(mUses));
+        RenderGraphDeviceContext device(*GFXPlatformContext_DX11::Get(), 1);
+        EXPECT_TRUE(mGraph.Execute(device, nullptr, 1));
+        EXPECT_EQ(RenderTargetPool::GetInUseCount(), 0);  // every pooled target went back
+        EXPECT_GT(device.GetBindCache().GetCounters().TotalRequests(), device.GetBindCache().GetCounters().TotalBinds());
+        mGraph.Reset();
+        ASSERT_EQ(RenderDevice::GetSwapChain()->Present(0), GpuResult::eOk);
+        const RgbaImage image = ReadBackTexture(*RenderDevice::GetDevice(), RenderDevice::GetBackBufferTexture());
+        ASSERT_EQ(image.mWidth, kWidth);
+        const ImageComparisonResult result =
+            CompareWithReferenceImage(image, PLAYHOST_REFERENCE_IMAGES, name, PLAYHOST_IMAGE_OUTPUT);
+        EXPECT_TRUE(result.mbMatch) << result.mMessage;
+    }
+
+    LinearHeap mHeap{256 * 1024};
+    FrameRenderTargets mUses{mHeap, int32_t(kWidth), int32_t(kHeight), 1.0f};
+    RenderFrameGraph mGraph{mHeap, 1, nullptr};
+    RenderScene* mpScene = nullptr;
+    Ptr<K3GFXVertexState> mpSquare;
+    K3EffectCacheVariant* mpSceneSimple = nullptr;
+    K3EffectCacheVariant* mpCopy = nullptr;
+};
+
+// Two views side by side, each with its own camera (the same boxes seen through a unit
+// orthographic camera and one twice as wide), its own target and clear colour; a third view
+// copies both onto the back buffer.
+TEST_F(FrameGraphFrames, TwoViews) {
+    mpSceneSimple = Variant(3);
+    mpCopy = Variant(40);
+    ASSERT_TRUE(mpSceneSimple && mpCopy);
+    Camera near, wide;
+    near.SetOrthographic(0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 1.0f);
+    wide.SetOrthographic(-0.5f, 1.5f, 1.5f, -0.5f, 0.0f, 1.0f);
+    near.SetViewMatrix(Matrix4());  // looking down -z at the boxes
+    wide.SetViewMatrix(Matrix4());
+    const Color clears[2] = {Color(0.15f, 0.2f, 0.35f), Color(0.35f, 0.2f, 0.15f)};
+    int32_t targets[2];
+    Camera* cameras[2] = {&near, &wide};
+    for (int side = 0; side < 2; ++side) {
+        RenderViewParams vp;
+        vp.mpCamera = cameras[side];
+        RenderView* view = mGraph.CreateView(mpScene, vp);
+        view->SetName("Side %d", side);
+        targets[side] = DeclareTarget(kWidth / 2, kHeight, clears[side]);
+        RenderPassParams p(targets[side]);
+        p.mClearColorFlag = 1;
+        RenderPass* pass = view->AddPass(p, mUses);
+        AddBox(pass, 0.1f, 0.1f, 0.35f, 0.35f, Color(1.0f, 0.6f, 0.2f));
+        AddBox(pass, 0.55f, 0.55f, 0.35f, 0.35f, Color(0.3f, 0.9f, 0.4f));
+        AddBox(pass, 0.55f, 0.1f, 0.35f, 0.2f, Color(0.9f, 0.9f, 0.9f));
+    }
+    RenderView* final = mGraph.CreateView(mpScene, RenderViewParams());
+    AddCopy(final, targets[0], kWidth / 2, kHeight, 0.0f, true);
+    AddCopy(final, targets[1], kWidth / 2, kHeight, 0.5f, false);
+    ExecuteAndCompare("graph-two-views");
+}
+
+// One pooled target written by a pass and copied (type 40) by a later one in the same view;
+// a second target of another size drawn after it and copied beside it. Both go back to the
+// pool after their copies.
+TEST_F(FrameGraphFrames, TargetReuse) {
+    mpSceneSimple = Variant(3);
+    mpCopy = Variant(40);
+    ASSERT_TRUE(mpSceneSimple && mpCopy);
+    RenderView* view = mGraph.CreateView(mpScene, RenderViewParams());
+    const int32_t first = DeclareTarget(32, 18, Color(0.1f, 0.1f, 0.1f));
+    const int32_t second = DeclareTarget(64, 72, Color(0.2f, 0.3f, 0.5f));
+    RenderPassParams p(first);
+    p.mClearColorFlag = 1;
+    RenderPass* draw = view->AddPass(p, mUses);
+    AddBox(draw, 0.0f, 0.0f, 0.5f, 0.5f, Color(1.0f, 0.2f, 0.2f));
+    AddBox(draw, 0.5f, 0.5f, 0.5f, 0.5f, Color(0.2f, 0.2f, 1.0f));
+    AddCopy(view, first, 32, 18, 0.0f, true);
+    RenderPassParams q(second);
+    q.mClearColorFlag = 1;
+    RenderPass* later = view->AddPass(q, mUses);
+    AddBox(later, 0.25f, 0.25f, 0.5f, 0.5f, Color(1.0f, 1.0f, 0.3f));
+    AddCopy(view, second, 64, 72, 0.5f, false);
+    ExecuteAndCompare("graph-target-reuse");
+}

@@ -1,0 +1,251 @@
+// The block fills against the shader declarations (every member at the offset the parameter
+// tables declare) and the reference values of each block.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "render/effects/K3EffectParameterTables.h"
+#include "render/params/ParameterBlocks.h"
+
+namespace {
+
+constexpr float kPi = 3.14159265358979323846f;
+
+struct Block {
+    std::vector<float> mWords;
+    explicit Block(const char* name) {
+        K3EffectParameterTables::Initialize();
+        mSlot = K3EffectParameterTables::FindSlot(name);
+        mWords.assign(K3EffectParameterTables::GetSlot(mSlot)->mSize, -7.0f);
+    }
+    // The value of member `name`, element `i`.
+    float operator()(const char* name, int32_t i = 0) const {
+        const K3EffectParameterMember* member = K3EffectParameterTables::FindMember(mSlot, name);
+        EXPECT_NE(member, nullptr) << name;
+        return member != nullptr ? mWords[size_t(member->mOffset + i)] : 0.0f;
+    }
+    int32_t Int(const char* name) const {
+        int32_t value = 0;
+        const float f = (*this)(name);
+        std::memcpy(&value, &f, 4);
+        return value;
+    }
+    void* Data() { return mWords.data(); }
+    int32_t mSlot = -1;
+};
+
+// The byte offsets the fills write at, as the declarations give them.
+TEST(ParameterBlocks, MembersSitWhereTheShadersDeclareThem) {
+    K3EffectParameterTables::Initialize();
+    const struct {
+        const char* mBlock;
+        const char* mMember;
+        int32_t mByteOffset;
+    } rows[] = {
+        {"BufferCamera", "sViewProjectionMatrix", 0},   {"BufferCamera", "sTransposeViewZ", 64},
+        {"BufferCamera", "sCameraPosition", 96},        {"BufferCamera", "sBackbufferParams", 128},
+        {"BufferCamera", "sInvGameSize", 144},          {"BufferCamera", "sInvViewProjectionMatrix", 352},
+        {"BufferCamera", "sUnprojectDepthParam", 544},  {"BufferCamera", "sCameraClipPlanes", 560},
+        {"BufferCamera", "sViewportInt", 624},          {"BufferCamera", "sCameraAspectRatio", 648},
+        {"BufferObject", "sPrevWorldMatrix", 48},       {"BufferObject", "sObjectBrushScale", 120},
+        {"BufferObject", "sObjectReflectionMipCount", 156}, {"BufferObject", "sStencilMask", 180},
+        {"BufferSimple", "sTextureMatrix1", 48},        {"BufferSimple", "sPrimitiveParams", 64},
+        {"BufferSimple", "sIndex", 96},                 {"BufferPost", "sTonemapParams", 64},
+        {"BufferPost", "sLevelIntensity", 168},         {"BufferPost", "sTonemapRGBCutoffs", 432},
+        {"BufferPost", "sTonemapRGBFarCutoffs", 448},   {"BufferPost", "sGaussianWeights", 656},
+        {"BufferPost", "sZNearClip", 724},              {"BufferBrush", "sBrushFilterSize", 48},
+        {"BufferBrush", "sBrushFarScaleBoost", 68},
+    };
+    for (const auto& row : rows) {
+        const K3EffectParameterMember* member =
+            K3EffectParameterTables::FindMember(K3EffectParameterTables::FindSlot(row.mBlock), row.mMember);
+        ASSERT_NE(member, nullptr) << row.mMember;
+        EXPECT_EQ(member->mOffset * 4, row.mByteOffset) << row.mBlock << "." << row.mMember;
+    }
+}
+
+TEST(ParameterBlocks, CameraBlockOfA1280x720Target) {
+    Block block("BufferCamera");
+    CameraViewRecord record;
+    record.mTargetWidth = 1280;
+    record.mTargetHeight = 720;
+    record.mViewport[2] = 640;
+    record.mViewport[3] = 360;
+    record.mNearClip = 0.5f;
+    record.mFarClip = 100.5f;
+    record.mHFOV = kPi / 2;
+    record.mVFOV = kPi / 3;
+    record.mExposure = 1.0f;
+    record.mView[3][2] = 4.0f;  // the camera 4 units back
+    record.mProjection[2][3] = 1.0f;
+    BufferCamera_Fill(block.Data(), record, 1600, 800);
+    const float bb[4] = {1 / 1280.f, 1 / 720.f, 1 / 1280.f, -1 / 720.f};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FLOAT_EQ(block("sBackbufferParams", i), bb[i]);
+    EXPECT_FLOAT_EQ(block("sRelativePresentationScale", 0), 1.0f);
+    EXPECT_FLOAT_EQ(block("sRelativePresentationScale", 1), 1.0f);
+    EXPECT_FLOAT_EQ(block("sInvGameSize", 0), 1 / 1600.f);
+    EXPECT_FLOAT_EQ(block("sViewport", 2), 0.5f);
+    EXPECT_FLOAT_EQ(block("sTanCameraHFOV"), 2.0f);
+    EXPECT_FLOAT_EQ(block("sUnprojectDepthParam", 0), 100.5f / 100.0f);
+    EXPECT_FLOAT_EQ(block("sUnprojectDepthParam", 1), -0.5f / 100.0f);
+    EXPECT_FLOAT_EQ(block("sExposure"), 2.0f);
+    EXPECT_FLOAT_EQ(block("sInvExposure"), 0.5f);
+    EXPECT_FLOAT_EQ(block("sTransposeViewZ", 3), 4.0f);
+    EXPECT_FLOAT_EQ(block("sInvViewMatrix", 14), -4.0f);  // inverse translation, row 3
+    for (int plane = 0; plane < 4; ++plane)  // no clip planes: every slot (0, 0, 0, 1)
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(block("sCameraClipPlanes", plane * 4 + i), i == 3 ? 1.0f : 0.0f);
+}
+
+TEST(ParameterBlocks, ObjectBlockTerms) {
+    const struct {
+        int32_t mMipSize;
+        float mMipCount;
+    } mips[] = {{0, 1}, {1, 1}, {2, 1}, {3, 2}, {4, 2}, {256, 8}, {257, 9}};
+    for (const auto& c : mips) {
+        Block block("BufferObject");
+        ObjectRecord record;
+        record.mReflectionMipSize = c.mMipSize;
+        BufferObject_Fill(block.Data(), Matrix4(), record);
+        EXPECT_EQ(block("sObjectReflectionMipCount"), c.mMipCount) << c.mMipSize;
+    }
+    Block block("BufferObject");
+    ObjectRecord record;
+    record.mBrushScale = 4.0f;
+    record.mbBrushFlag = true;
+    record.mReceiveShadowsIntensity = -2.0f;
+    record.mReflectionColor[0] = 4.0f;
+    record.mReflectionStrength = 1.0f;
+    record.mReflectionScale = 0.5f;
+    record.mStencilRef = 9;
+    Matrix4 world;
+    world[3][0] = 5.0f;
+    BufferObject_Fill(block.Data(), world, record);
+    EXPECT_FLOAT_EQ(block("sObjectBrushScale"), 1.0f);
+    EXPECT_FLOAT_EQ(block("sRecieveShadowsIntensity"), 0.0f);
+    EXPECT_FLOAT_EQ(block("sObjectReflectionColor", 0), 1.0f);  // sqrt(4) * 0.5
+    EXPECT_FLOAT_EQ(block("sWorldMatrix", 3), 5.0f);  // the first column as a row
+    EXPECT_EQ(block.Int("sStencilRef"), 9);
+}
+
+TEST(ParameterBlocks, SimpleBlockPrimitiveTerms) {
+    const struct {
+        uint32_t mSegments;
+        float mCone;
+        float mFirst, mSin, mCos;
+    } cases[] = {
+        {4, 1.0f, 1.0f / std::cos(kPi / 4), std::sin(0.5f), std::cos(0.5f)},
+        {8, 4.0f, 1.0f / std::cos(kPi / 8), std::sin(1.5707954f), std::cos(1.5707954f)},  // clamped, not 2
+        {0, 0.0f, 0.0f, 0.0f, 1.0f},  // text draws: no segments, no division by zero
+    };
+    for (const auto& c : cases) {
+        Block block("BufferSimple");
+        SimpleDrawRecord record;
+        record.mSegmentCount = c.mSegments;
+        record.mConeAngle = c.mCone;
+        record.mExtra = 3.0f;
+        record.mIndex = 12;
+        BufferSimple_Fill(block.Data(), record);
+        EXPECT_FLOAT_EQ(block("sPrimitiveParams", 0), c.mFirst);
+        EXPECT_FLOAT_EQ(block("sPrimitiveParams", 1), c.mSin);
+        EXPECT_FLOAT_EQ(block("sPrimitiveParams", 2), c.mCos);
+        EXPECT_FLOAT_EQ(block("sPrimitiveParams", 3), 3.0f);
+        EXPECT_EQ(block.Int("sIndex"), 12);
+        EXPECT_FLOAT_EQ(block("sTextureMatrix0", 3), 1.0f);
+    }
+    float out[6];
+    const float min[2] = {1, 2}, max[2] = {3, 6}, offset[2] = {0.5f, 0}, scale[2] = {2, 0.5f};
+    TextureTransform_FromRect(out, min, max, offset, scale);
+    const float expected[6] = {4, 0, 0, 2, 2.5f, 1};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_FLOAT_EQ(out[i], expected[i]);
+}
+
+TEST(ParameterBlocks, PostBlockReferenceValues) {
+    Block block("BufferPost");
+    RenderPostValues values;
+    values.mWidth = 200;
+    values.mHeight = 100;
+    values.mTonemapIntensity = 0.01f;  // the linear form
+    values.mTonemapBlack = 0.2f;
+    values.mTonemapWhite = 0.2f;       // equal points: guarded, not a division by zero
+    values.mDofTapCount = 2.9f;
+    values.mCameraFar = 0.0f;          // treated as 1e-6
+    values.mDofNear = 1.0f;
+    values.mLevelsWhite = values.mLevelsBlack = 0.5f;
+    FillPostBuffer(block.Data(), values);
+    EXPECT_FLOAT_EQ(block("sFxaaConsoleRcpFrameOpt", 0), -0.5f / 200);
+    EXPECT_FLOAT_EQ(block("sFxaaConsole360RcpFrameOpt2", 3), -4.0f / 100);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(std::isfinite(block("sTonemapParams", i)));
+    EXPECT_FLOAT_EQ(block("sTonemapParams", 0), block("sTonemapParams", 1));
+    EXPECT_TRUE(std::isfinite(block("sLevelScalar")));
+    EXPECT_FLOAT_EQ(block("sDepthOfFieldNear"), 1.0f / 1e-6f);
+    const float norm = 1.0f / (3.0f * std::sqrt(2.0f * kPi));
+    EXPECT_FLOAT_EQ(block("sGaussianWeights", 0), norm);
+    EXPECT_FLOAT_EQ(block("sGaussianWeights", 1), std::exp(-1.0f / 18) * norm);
+    EXPECT_FLOAT_EQ(block("sGaussianWeights", 2), std::exp(-4.0f / 18) * norm);
+    EXPECT_EQ(block("sGaussianWeights", 3), -7.0f);  // radius 2: three weights only
+    EXPECT_FLOAT_EQ(block("sLevelIntensity"), 100.0f);  // 1 / max(0, 0.01)
+
+    values.mTonemapIntensity = 0.5f;
+    values.mTonemapBlack = 0.0f;
+    values.mTonemapWhite = 1.0f;
+    FillPostBuffer(block.Data(), values);
+    EXPECT_FLOAT_EQ(block("sTonemapParams", 0), 3.0f);  // o = 2 + 1, o/d
+    EXPECT_FLOAT_EQ(block("sTonemapParams", 3), 2.0f);
+}
+
+TEST(ParameterBlocks, GaussianTablesHoldEightWeights) {
+    float weights[10];
+    for (float& w : weights)
+        w = -1.0f;
+    EXPECT_EQ(FillGaussianWeights(-1, 3.0f, weights), 0);
+    EXPECT_EQ(weights[0], -1.0f);
+    EXPECT_EQ(FillGaussianWeights(12, 3.0f, weights), 8);  // radius clamped to 7
+    EXPECT_GT(weights[7], 0.0f);
+    EXPECT_EQ(weights[8], -1.0f);
+}
+
+TEST(ParameterBlocks, BrushBlockTerms) {
+    Block block("BufferBrush");
+    RenderBrushValues values;
+    values.mNearDetail = 0.5f;
+    values.mFarPlane = 50.0f;
+    values.mCameraFar = 100.0f;
+    values.mFarPlaneFalloff = 10.0f;
+    values.mCameraFocalScale = 2.0f;
+    values.mbFovAdjust = true;
+    values.mFovX = kPi / 2;
+    values.mFovY = kPi / 2;
+    values.mWidth = 640;
+    values.mHeight = 320;
+    values.mOutlineSize = 1.5f;
+    FillBrushBuffer(block.Data(), values);
+    EXPECT_FLOAT_EQ(block("sBrushNearDetail"), 5.0f);
+    EXPECT_FLOAT_EQ(block("sBrushFar"), 0.5f);
+    EXPECT_FLOAT_EQ(block("sBrushInvFar"), 2.0f);
+    EXPECT_FLOAT_EQ(block("sBrushFarRamp"), 5.0f);  // 100 / 10 / 2
+    EXPECT_FLOAT_EQ(block("sBrushFilterSize", 0), 0.4f / 200.0f);
+    EXPECT_FLOAT_EQ(block("sBrushFilterMax", 1), 1.0f);
+    EXPECT_FLOAT_EQ(block("sBrushOutlineSize"), 3.0f);
+}
+
+TEST(ParameterBlocks, FilmicCurvePiecesMeetAtThePivot) {
+    const struct {
+        float mBlack, mWhite, mPivot, mShoulder, mToe;
+    } cases[] = {{0, 1, 0.1f, 0, 1}, {0.1f, 2, 0.4f, 2, 0.5f}, {0, 1, 0.5f, 0, 0}};
+    for (const auto& c : cases) {
+        const FilmicCurve curve = FilmicCurve::Build(c.mBlack, c.mWhite, c.mPivot, c.mShoulder, c.mToe, false);
+        EXPECT_NEAR(curve.Evaluate(c.mBlack), 0.0f, 1e-5f);
+        EXPECT_NEAR(curve.Evaluate(c.mWhite), 1.0f, 1e-5f);
+        const float below = curve.Evaluate(curve.mCutoff - 1e-4f), above = curve.Evaluate(curve.mCutoff);
+        EXPECT_NEAR(below, above, 1e-3f);
+        EXPECT_NEAR(above, c.mPivot, 1e-4f);
+    }
+}
+
+}  // namespace

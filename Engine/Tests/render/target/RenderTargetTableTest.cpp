@@ -1,0 +1,156 @@
+// The render-target table over a counting pool: textures taken at first use and given back
+// after the last counted use, flips, persistent targets and bindings.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "core/memory/LinearHeap.h"
+#include "render/mesh/K3Texture.h"
+#include "render/target/FrameRenderTargets.h"
+#include "render/target/RenderTargetTable.h"
+
+namespace {
+
+// Hands out textures of its own and records what comes back.
+struct CountingPool {
+    std::vector<std::unique_ptr<K3Texture>> mTextures;
+    std::vector<K3Texture*> mReleased;
+    int32_t mOutstanding = 0;
+
+    RenderTargetTablePool Get() {
+        RenderTargetTablePool pool;
+        pool.mpUser = this;
+        pool.mpAcquire = [](const RenderTargetDescription&, const char*, void* user) {
+            auto* self = static_cast<CountingPool*>(user);
+            self->mTextures.push_back(std::make_unique<K3Texture>());
+            ++self->mOutstanding;
+            return self->mTextures.back().get();
+        };
+        pool.mpRelease = [](K3Texture* texture, void* user) {
+            auto* self = static_cast<CountingPool*>(user);
+            self->mReleased.push_back(texture);
+            --self->mOutstanding;
+        };
+        return pool;
+    }
+};
+
+struct TableFixture {
+    LinearHeap mHeap{16 * 1024};
+    FrameRenderTargets mUses{mHeap, 1280, 720, 1.0f};
+    CountingPool mPool;
+    RenderTargetTable mTable;
+
+    int32_t Declare(int32_t uses) {
+        const int32_t id = mUses.DeclareSized(64, 32, eRenderTargetUsage_RGBA8, 0);
+        for (int32_t i = 0; i < uses; ++i)
+            mUses.AddUse(id);
+        return id;
+    }
+    void Fill() {
+        mTable.SetPool(mPool.Get());
+        ASSERT_TRUE(mTable.Fill(mHeap, mUses, 7));
+        mTable.ResetUseCounts();
+    }
+};
+
+}  // namespace
+
+TEST(RenderTargetTable, ReleasesAfterTheLastCountedUse) {
+    TableFixture f;
+    const int32_t id = f.Declare(2);
+    f.mUses.SetDebugName(id, "Blur %d", 2);
+    f.Fill();
+    ASSERT_EQ(f.mTable.GetCount(), f.mUses.GetIdCount());
+    EXPECT_STREQ(f.mTable.Find(id)->mpName, "Blur 2");
+    EXPECT_EQ(f.mTable.Find(id)->mDesc.mWidth, 64u);
+    K3Texture* texture = f.mTable.GetWriteTexture(id, 7);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->GetLastUsed(), 7u);
+    EXPECT_EQ(f.mTable.GetWriteTexture(id, 7), texture);  // the same until given back
+    f.mTable.Release(id);
+    EXPECT_EQ(f.mTable.GetReadTexture(id), texture);  // one use left keeps it
+    f.mTable.Release(id);
+    EXPECT_EQ(f.mTable.GetReadTexture(id), nullptr);
+    EXPECT_EQ(f.mPool.mReleased, std::vector<K3Texture*>{texture});
+    f.mTable.Release(id);  // a third release does nothing more
+    EXPECT_EQ(f.mPool.mReleased.size(), 1u);
+    EXPECT_EQ(f.mTable.GetWriteTexture(9999, 7), nullptr);  // unknown ids are ignored
+    f.mTable.Release(9999);
+    f.mTable.Flip(-1);
+}
+
+TEST(RenderTargetTable, FlipsHandOutFreshTextures) {
+    TableFixture f;
+    const int32_t id = f.Declare(5);
+    f.Fill();
+    K3Texture* a = f.mTable.GetWriteTexture(id, 1);
+    f.mTable.Flip(id);
+    EXPECT_EQ(f.mTable.GetReadTexture(id), a);
+    K3Texture* b = f.mTable.GetWriteTexture(id, 1);
+    ASSERT_NE(b, a);
+    f.mTable.Flip(id);
+    EXPECT_EQ(f.mPool.mReleased, std::vector<K3Texture*>{a});
+    EXPECT_EQ(f.mTable.Find(id)->mpPrevious, b);
+    EXPECT_EQ(f.mTable.Find(id)->mpCurrent, nullptr);
+    f.mTable.Flip(id);  // two flips with no write between leave nothing
+    EXPECT_EQ(f.mTable.Find(id)->mpPrevious, nullptr);
+    EXPECT_EQ(f.mTable.Find(id)->mpCurrent, nullptr);
+    EXPECT_EQ(f.mPool.mOutstanding, 0);
+}
+
+TEST(RenderTargetTable, PersistentTargetsAreNeverPooled) {
+    TableFixture f;
+    K3Texture own;
+    RenderTargetDescription desc;
+    const int32_t id = f.mUses.DeclareForTexture(nullptr, &own, desc);
+    f.mUses.AddUse(id);
+    f.Fill();
+    EXPECT_TRUE(f.mTable.Find(id)->mbPersistent);
+    EXPECT_EQ(f.mTable.GetWriteTexture(id, 3), &own);
+    f.mTable.Flip(id);
+    f.mTable.Release(id);
+    f.mTable.Release(id);
+    f.mTable.EndExecute();
+    EXPECT_EQ(f.mTable.GetReadTexture(id), &own);
+    EXPECT_TRUE(f.mPool.mReleased.empty());
+    EXPECT_TRUE(f.mPool.mTextures.empty());
+}
+
+TEST(RenderTargetTable, BindsColourAndDepthWithTheirClearValues) {
+    TableFixture f;
+    RenderTargetDescription colorDesc;
+    colorDesc.mWidth = 16;
+    colorDesc.mHeight = 8;
+    colorDesc.mUsage = eRenderTargetUsage_RGBA8;
+    colorDesc.mClear.mColor[1] = 0.5f;
+    const int32_t color = f.mUses.Declare(colorDesc);
+    RenderTargetDescription depthDesc = colorDesc;
+    depthDesc.mUsage = eRenderTargetUsage_DepthStencil;
+    depthDesc.mClear.mDepth = 0.25f;
+    depthDesc.mClear.mStencil = 3;
+    const int32_t depth = f.mUses.Declare(depthDesc);
+    f.Fill();
+    struct Case {
+        int32_t mColor;
+        float mGreen;
+    } cases[] = {{color, 0.5f}, {-1, 0.75f}};  // no colour entry leaves the clear colour untouched
+    for (const Case& c : cases) {
+        K3RenderTargetIDSet binding;
+        binding.Init(c.mColor);
+        binding.SetDepth(depth);
+        K3RenderTargetSet set;
+        RenderTargetClear clear;
+        clear.mColor[1] = 0.75f;
+        f.mTable.BindTargets(&set, &clear, binding, 2);
+        EXPECT_EQ(set.mColor[0].mpTexture, c.mColor < 0 ? nullptr : f.mTable.Find(color)->mpCurrent);
+        EXPECT_EQ(set.mDepth.mpTexture, f.mTable.Find(depth)->mpCurrent);
+        EXPECT_NE(set.mDepth.mpTexture, nullptr);
+        EXPECT_FLOAT_EQ(clear.mColor[1], c.mGreen);
+        EXPECT_FLOAT_EQ(clear.mDepth, 0.25f);
+        EXPECT_EQ(clear.mStencil, 3);
+    }
+    f.mTable.EndExecute();
+    EXPECT_EQ(f.mPool.mOutstanding, 0);
+}
