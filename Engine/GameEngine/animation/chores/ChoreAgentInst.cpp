@@ -9,6 +9,7 @@
 #include "animation/mixers/AnimationMixer.h"
 #include "animation/mixers/AnimationMixerBase.h"
 #include "animation/mixers/BlockingValue.h"
+#include "animation/paths/CompressedPathBlockingValue.h"
 #include "animation/skeletal/SkeletonInstance.h"
 #include "animation/values/KeyframedValue.h"
 #include "app/cycle/GameEngine.h"
@@ -376,6 +377,11 @@ bool ChoreAgentInst::AddAnimatedValue(const ChoreResourceContext& context, Anima
     const float* weights = kFullContributionScale;
     if (!resource->mResourceGroupInclude.empty() && !GroupWeights(*resource, *value, weights))
         return false;
+    // A path track plays at the time of its resource's controller's parent, unless the resource
+    // is a chore agent's own path-blocking resource.
+    if (value->mName == kSymPathDistanceNode && !resource->mFlags.Test(eChoreResPathBlocking))
+        if (auto* path = dynamic_cast<CompressedPathBlockingValue*>(value))
+            path->SetTimeController(context.mpController);
     // An agent's absolute node with blocking data authored for it: the blocking is laid on top.
     BlockingValue* blocking = nullptr;
     const bool attached = kind == eValueKind_PathMover && ChoreAgentInstBlockingOffWhenAttached() &&
