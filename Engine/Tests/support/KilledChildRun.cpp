@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <vector>
 
 extern char** environ;
@@ -32,4 +33,14 @@ void LimitChildFileSize(unsigned seconds) {
     alarm(seconds);
     struct rlimit limit = {4096, 4096};
     setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+std::string IncompressibleText(size_t size) {
+    std::string text(size, ' ');
+    uint32_t state = 12345;
+    for (char& c : text) {
+        state = state * 1103515245u + 12345u;
+        c = char('a' + (state >> 16) % 26);
+    }
+    return text;
 }

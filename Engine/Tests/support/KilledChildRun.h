@@ -10,3 +10,6 @@ bool RunChildTestStoppedByFileLimit(const char* testFilter, const char* variable
 // In the child: limits every file it writes to 4 KiB and stops the child after `seconds`, so a
 // child that never writes cannot hang the runner.
 void LimitChildFileSize(unsigned seconds);
+
+// `size` letters that do not compress (the same each time), to make a save large.
+std::string IncompressibleText(size_t size);

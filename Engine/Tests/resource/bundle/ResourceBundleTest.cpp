@@ -464,15 +464,9 @@ TEST(ResourceBundleKillChild, SavesALargeBundle) {
     ASSERT_TRUE(saves);
     LimitChildFileSize(30);
     ResourceBundle second;
-    std::string noise(300000, ' ');
-    uint32_t state = 12345;
-    for (char& c : noise) {  // does not compress
-        state = state * 1103515245u + 12345u;
-        c = char('a' + (state >> 16) % 26);
-    }
     Note* big = second.CreateResource<Note>(String("kept.note"));
     big->mValue = 2;
-    big->mText = String(noise.c_str());
+    big->mText = String(IncompressibleText(300000).c_str());
     second.Save(*saves, String("slot.bundle"));
     _exit(0);  // not reached when the system stopped the save
 }

@@ -62,6 +62,14 @@ protected:
         ASSERT_EQ(Meta_SerializeFull(&stream, &set, GetTypeDescription<PropertySet>()), eMetaOp_Succeed);
         ASSERT_GT(stream.Close(), 0u);
     }
+    // Reads the file `name` as it is on disk, past the handle cache.
+    void ReadProp(const char* name, PropertySet& set) {
+        Ptr<DataStream> source = mpData->OpenStream(Symbol(name), ResourceConcreteLocation::eStreamMode_Read, 0);
+        ASSERT_TRUE(source);
+        MetaStream stream;
+        ASSERT_TRUE(stream.OpenOnStream(source, eMetaStream_Read, MetaStreamOpenParams()));
+        ASSERT_EQ(Meta_SerializeFull(&stream, &set, GetTypeDescription<PropertySet>()), eMetaOp_Succeed);
+    }
     static Handle<PropertySet> Open(const char* name) {
         Handle<PropertySet> handle;
         handle.SetObject(ResourceAddress(name), GetTypeDescription<PropertySet>());
@@ -164,14 +172,9 @@ TEST_F(PropertySetResourceTest, SavesThroughATemporaryFileInOrder) {
     EXPECT_FALSE(Exists("child.prop.saving"));
     EXPECT_FALSE(child.GetHandleObjectInfo()->HasFlags(eHandleNonPurgable));  // written: purgable again
 
-    Handle<PropertySet> reread;
     {
         PropertySet fromDisk;
-        Ptr<DataStream> source = mpData->OpenStream(Symbol("child.prop"), ResourceConcreteLocation::eStreamMode_Read, 0);
-        ASSERT_TRUE(source);
-        MetaStream stream;
-        ASSERT_TRUE(stream.OpenOnStream(source, eMetaStream_Read, MetaStreamOpenParams()));
-        ASSERT_EQ(Meta_SerializeFull(&stream, &fromDisk, GetTypeDescription<PropertySet>()), eMetaOp_Succeed);
+        ASSERT_NO_FATAL_FAILURE(ReadProp("child.prop", fromDisk));
         EXPECT_EQ(ValueOf(&fromDisk, "k"), 4);
         EXPECT_EQ(fromDisk.GetNumParents(), 1);
     }
@@ -262,14 +265,8 @@ TEST_F(PropertySetResourceTest, KillChildSavesALargeSetAsynchronously) {
     PropertySet* set = child.GetObject();
     ASSERT_NE(set, nullptr);
     mPendingSet = set;
-    std::string noise(300000, ' ');
-    uint32_t state = 12345;
-    for (char& c : noise) {  // does not compress
-        state = state * 1103515245u + 12345u;
-        c = char('a' + (state >> 16) % 26);
-    }
     set->SetKeyValue(Symbol("k"), 99);
-    set->SetKeyValue(Symbol("noise"), String(noise.c_str()));
+    set->SetKeyValue(Symbol("noise"), String(IncompressibleText(300000).c_str()));
     LimitChildFileSize(30);
     child.Save();
     CompleteSaves();
@@ -283,11 +280,7 @@ TEST_F(PropertySetResourceTest, AKillDuringAnAsynchronousSaveLeavesTheOldFileWho
                                                kKillFolderVariable, mFolder.GetPath()));
     // The old file is whole: a fresh read gives the set as it was written.
     PropertySet fromDisk;
-    Ptr<DataStream> source = mpData->OpenStream(Symbol("child.prop"), ResourceConcreteLocation::eStreamMode_Read, 0);
-    ASSERT_TRUE(source);
-    MetaStream stream;
-    ASSERT_TRUE(stream.OpenOnStream(source, eMetaStream_Read, MetaStreamOpenParams()));
-    ASSERT_EQ(Meta_SerializeFull(&stream, &fromDisk, GetTypeDescription<PropertySet>()), eMetaOp_Succeed);
+    ASSERT_NO_FATAL_FAILURE(ReadProp("child.prop", fromDisk));
     EXPECT_EQ(ValueOf(&fromDisk, "k"), 2);
     EXPECT_EQ(fromDisk.GetKeyValue<String>(Symbol("noise")), nullptr);
     EXPECT_EQ(fromDisk.GetNumParents(), 1);
