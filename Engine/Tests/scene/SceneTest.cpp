@@ -6,7 +6,9 @@
 
 #include "meta/CoreValueTypes.h"
 #include "meta/IntrinsicTypes.h"
+#include "resource/handles/AsyncLoadManager.h"
 #include "resource/handles/HandleObjectInfo.h"
+#include "resource/types/PreloadPackage.h"
 #include "scene/LocationInfo.h"
 #include "scene/SaveLoadManager.h"
 #include "scene/SceneTestGame.h"
@@ -111,6 +113,38 @@ TEST_F(SceneTest, OpenedSceneBuildsItsAgentsFromTheirRecords) {
     Find("town")->GetAgentProperties()->SetKeyValue(Symbol("Scene Render Priority"), int32_t(8));
     PropertySet::FlushPendingCallbacks();
     EXPECT_EQ(town->GetRenderPriority(), 8);
+}
+
+// Opening a scene preloads what its preload package lists: the asynchronous loader reads the
+// resources and its finishing step installs them.
+TEST_F(SceneTest, OpeningPreloadsThePackagesResources) {
+    ASSERT_TRUE(AsyncLoadManager::Initialize());
+    WriteTown();
+    const char* kListed[] = {"shell.prop", "wave.prop"};
+    auto* package = new PreloadPackage::RuntimeDataScene();
+    const uint64_t setType = GetTypeDescription<PropertySet>()->GetTypeNameSymbol().GetCRC();
+    for (const char* name : kListed) {
+        PropertySet set;
+        set.SetKeyValue(Symbol("Size"), int32_t(3));
+        const layouttest::StreamImage image = layouttest::WriteImage(set);
+        WriteBytes(name, image.With(image.mMain));
+        package->mResources.AddElement(PreloadPackage::ResourceKey{Symbol(name), setType});
+    }
+    MetaClassDescription* packageType = GetTypeDescription<PreloadPackage::RuntimeDataScene>();
+    HandleBase held = HandleObjectCache::Get()->SetCachedObject(
+        ResourceAddress(Symbol((std::string("town.") + packageType->mpExt).c_str())), package, packageType);
+    Open("town.scene");
+    Frame();
+    AsyncLoadManager& loader = *AsyncLoadManager::Get();
+    for (int i = 0; i < 10000 && (loader.GetQueuedCount() > 0 || loader.GetCompletedCount() > 0); ++i)
+        loader.ProcessCompletedLoads();
+    for (const char* name : kListed) {
+        SCOPED_TRACE(name);
+        HandleBase listed = HandleObjectCache::Get()->FindHandle(ResourceAddress(Symbol(name)));
+        ASSERT_NE(listed.GetHandleObjectInfo(), nullptr);
+        EXPECT_TRUE(listed.IsLoaded());
+    }
+    AsyncLoadManager::Shutdown();
 }
 
 TEST_F(SceneTest, ClosingAndReopeningKeepsOnlyRuntimeStateThatDiffers) {

@@ -32,10 +32,6 @@ const Symbol& ChoreAgentInstTimeName() {
     static const Symbol sName("time");
     return sName;
 }
-const Symbol& ChoreAgentInstPathDistanceNodeName() {
-    static const Symbol sName("pathDistanceNode");
-    return sName;
-}
 
 const Symbol& ChoreAgentInstContributionName() {
     static const Symbol sName("contribution");
@@ -390,6 +386,11 @@ bool ChoreAgentInst::AddAnimatedValue(const ChoreResourceContext& context, Anima
     const float* weights = kFullContributionScale;
     if (!resource->mResourceGroupInclude.empty() && !GroupWeights(*resource, *value, weights))
         return false;
+    // A path track plays at the time of its resource's controller's parent, unless the resource
+    // is a chore agent's own path-blocking resource.
+    if (value->mName == kSymPathDistanceNode && !resource->mFlags.Test(eChoreResPathBlocking))
+        if (auto* path = dynamic_cast<CompressedPathBlockingValue*>(value))
+            path->SetTimeController(context.mpController);
     // An agent's absolute node with blocking data authored for it: the blocking is laid on top.
     BlockingValue* blocking = nullptr;
     const bool attached = kind == eValueKind_PathMover && ChoreAgentInstBlockingOffWhenAttached() &&
@@ -401,11 +402,6 @@ bool ChoreAgentInst::AddAnimatedValue(const ChoreResourceContext& context, Anima
                         context.mpTargetedBlockingNames, context.mpController);
         blocking->mFlags |= eOwnedByHolder;
         value = blocking;
-    } else if (kind == eValueKind_PathMover && value->mName == ChoreAgentInstPathDistanceNodeName() &&
-               !resource->mFlags.Test(eChoreResPathBlocking) &&
-               value->GetDescription() == GetTypeDescription<CompressedPathBlockingValue>()) {
-        // A path the agent walks is bound to its resource's controller.
-        static_cast<CompressedPathBlockingValue*>(value)->SetTimeController(context.mpController);
     }
     const bool taken = AddCollectedValue(context, value, weights);
     if (!taken && blocking != nullptr) {

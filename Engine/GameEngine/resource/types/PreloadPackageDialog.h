@@ -23,6 +23,8 @@
 
 namespace PreloadPackage {
 
+struct DialogPreloadRequest;
+
 struct StartNodeOffset {
     DlgObjID mStartNodeChain;
     float fStartTimeSeconds = 0.0f;
@@ -61,6 +63,21 @@ public:
     // Puts every resource list in mfEarliest order (equal times keep their order); answers
     // how many lists were out of order.
     int32_t SortResourceVectors();
+
+    // Preloads the resources of entry `entryIndex` of `data` as `request` asks, with a
+    // DialogPreloadJob that keeps the data locked until the preload ran: at once on this thread
+    // when the request is synchronous (or no job scheduler runs), else on a worker job. The
+    // caller gives the time source whose time stamps the requests. Main thread.
+    static void SubmitPreload(RuntimeDataDialog* data, const DialogPreloadRequest& request, int32_t timeSourceId,
+                              float timeSourceTime, int32_t entryIndex);
+    // The preload itself, on whichever thread runs it: the entry's resources from the first one
+    // first seen at the request's start time (from the first of the list with the from-first
+    // flag, leaving out those last seen before the start), up to the first one first seen after
+    // start + window when the window is above 0, each asked of the asynchronous loader due
+    // max(0, first seen - start + time offset) seconds from now. Unknown types, empty names and
+    // an entry index outside the list are passed over.
+    void PreloadEntryNow(const DialogPreloadRequest& request, int32_t entryIndex, int32_t timeSourceId,
+                         float timeSourceTime) const;
 
     DCArray<DlgObjIdAndResourceVector> mDialogResourceVectors;
     DCArray<DlgObjIdAndStartNodeOffset> mStartNodeOffsets;

@@ -33,3 +33,9 @@ PreloadPackage::DialogPreloadJob::DialogPreloadJob(const DialogPreloadRequest& r
       mTimeSourceTime(timeSourceTime) {
     LockPreloadOwner(mOwnerLock, owner != nullptr ? owner->mpHandleInfo : nullptr);
 }
+
+void PreloadPackage::DialogPreloadJob::Run() {
+    if (mpOwner != nullptr)
+        mpOwner->PreloadEntryNow(mRequest, mEntryIndex, mTimeSourceId, mTimeSourceTime);
+    mOwnerLock.Clear();
+}

@@ -54,6 +54,9 @@ public:
     // Copies the request, stores the rest in field order, then locks the owner.
     DialogPreloadJob(const DialogPreloadRequest& request, int32_t entryIndex, RuntimeDataDialog* owner,
                      int32_t timeSourceId, float timeSourceTime);
+    // Preloads the owner's entry with the stored fields, then gives the owner's lock and
+    // reference back.
+    void Run();
 
     DialogPreloadRequest mRequest;
     int32_t mEntryIndex = 0;

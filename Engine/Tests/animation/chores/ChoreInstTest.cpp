@@ -9,6 +9,7 @@
 #include "animation/chores/ChoreResource.h"
 #include "animation/mixers/AnimationMixerBase.h"
 #include "animation/mixers/BlockingValue.h"
+#include "animation/paths/CompressedPathBlockingValue.h"
 #include "app/cycle/GameEngine.h"
 #include "animation/values/KeyframedValue.h"
 #include "animation/values/SingleValue.h"
@@ -450,6 +451,39 @@ TEST_F(ChoreInstTest, PlacingChoresSkipAWalkSampleAndPathsTakeTheirResourceClock
             EXPECT_EQ(clock, controller.Get());  // bound through the resource's controller to its parent
         }
         controller->Stop();
+    }
+}
+
+// A chore hands a path track named "pathDistanceNode" its resource's controller, so that the
+// track plays at the time of that controller's parent until the controller stops; a chore
+// agent's own path-blocking resource (flag 0x800) and tracks of other names are not bound.
+TEST_F(ChoreInstTest, PathTracksAreBoundToTheirResourcesController) {
+    struct Case {
+        const char* mName;
+        bool mbPathBlockingResource;
+        bool mbBound;
+    };
+    for (const Case& c : {Case{"pathDistanceNode", false, true}, Case{"pathDistanceNode", true, false},
+                          Case{"absoluteNode", false, false}}) {
+        SCOPED_TRACE(testing::Message() << c.mName << " path-blocking resource " << c.mbPathBlockingResource);
+        Chore* chore = MakeChore({"crab"});
+        Ptr<ChoreResource> resource = chore->GetResource(0);
+        if (c.mbPathBlockingResource)
+            resource->mFlags.Set(eChoreResPathBlocking);
+        auto* path = new CompressedPathBlockingValue();
+        path->mName = Symbol(c.mName);
+        path->SetType(eValueKind_PathMover);
+        path->mAgentName = Symbol("crab");
+        resource->GetControlAnimation().mValues.AddElement(Ptr<AnimationValueInterfaceBase>(path));
+        Ptr<PlaybackController> controller(new PlaybackController());
+        ChoreInst* instance = ChoreInst::Create(chore, nullptr, 5, nullptr, controller.Get(), false, true, eApplyAll);
+        ASSERT_NE(instance, nullptr);
+        EXPECT_EQ(path->GetTimeController() != nullptr, c.mbBound);
+        if (c.mbBound) {
+            EXPECT_EQ(path->GetTimeController(), controller.Get());  // the resource controller follows the chore's
+        }
+        controller->Stop();
+        EXPECT_EQ(path->GetTimeController(), nullptr);
     }
 }
 

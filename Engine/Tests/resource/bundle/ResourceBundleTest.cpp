@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -24,6 +21,7 @@
 #include "resource/locations/ResourceConcreteLocation_Directory.h"
 #include "resource/locations/ResourceDirectory.h"
 #include "support/ConsoleCapture.h"
+#include "support/KilledChildRun.h"
 #include "support/TempFolder.h"
 
 namespace resource_bundle_test {
@@ -461,22 +459,14 @@ TEST(ResourceBundleKillChild, SavesALargeBundle) {
     const char* folder = std::getenv("PLAYHOST_BUNDLE_KILL_FOLDER");
     if (folder == nullptr)
         GTEST_SKIP() << "run by AKillDuringASaveLeavesTheOldBundleWhole";
-    alarm(30);
     Meta_RegisterIntrinsicSerialize();
     Ptr<Location> saves = ResourceConcreteLocation_Directory::Create(Symbol("<KillSaves>/"), String(folder), false);
     ASSERT_TRUE(saves);
-    struct rlimit limit = {4096, 4096};
-    setrlimit(RLIMIT_FSIZE, &limit);
+    LimitChildFileSize(30);
     ResourceBundle second;
-    std::string noise(300000, ' ');
-    uint32_t state = 12345;
-    for (char& c : noise) {  // does not compress
-        state = state * 1103515245u + 12345u;
-        c = char('a' + (state >> 16) % 26);
-    }
     Note* big = second.CreateResource<Note>(String("kept.note"));
     big->mValue = 2;
-    big->mText = String(noise.c_str());
+    big->mText = String(IncompressibleText(300000).c_str());
     second.Save(*saves, String("slot.bundle"));
     _exit(0);  // not reached when the system stopped the save
 }
@@ -487,18 +477,8 @@ TEST_F(ResourceBundleTest, AKillDuringASaveLeavesTheOldBundleWhole) {
         first.CreateResource<Note>(String("kept.note"))->mValue = 1;
         ASSERT_TRUE(first.Save(*mpSaves, String("slot.bundle")));
     }
-    const std::string folderVariable = "PLAYHOST_BUNDLE_KILL_FOLDER=" + mFolder.GetPath();
-    const pid_t child = fork();
-    if (child == 0) {
-        char filter[] = "--gtest_filter=ResourceBundleKillChild.SavesALargeBundle";
-        char* argv[] = {const_cast<char*>("tests_resource"), filter, nullptr};
-        putenv(const_cast<char*>(folderVariable.c_str()));
-        execv("/proc/self/exe", argv);
-        _exit(127);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+    EXPECT_TRUE(RunChildTestStoppedByFileLimit("ResourceBundleKillChild.SavesALargeBundle",
+                                               "PLAYHOST_BUNDLE_KILL_FOLDER", mFolder.GetPath()));
     ResourceBundle loaded;
     ASSERT_TRUE(loaded.Load(*mpSaves, String("slot.bundle")));
     EXPECT_EQ(loaded.GetResourceCount(), 1);

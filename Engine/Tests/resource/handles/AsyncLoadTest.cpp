@@ -10,6 +10,7 @@
 #include "core/jobs/Job.h"
 #include "core/jobs/JobScheduler.h"
 #include "resource/types/PreloadPackage.h"
+#include "resource/types/PreloadPackageJobs.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaOperation.h"
 #include "meta/MetaSerialize.h"
@@ -390,6 +391,101 @@ TEST_F(AsyncLoadTest, LargeScenePreloadRunsOnAJobThatKeepsItsOwnerLocked) {
     WaitForJobs();
     Loader().ProcessCompletedLoads();
     EXPECT_NE(ObjectOf(Open("a.note")), nullptr);
+}
+
+// A dialog's preload data held by a cache record of its own: entry 0 lists "<prefix>r0" to
+// "<prefix>r5" first seen at 0..5 s and last seen half a second later (r1 until 10 s), and one
+// resource of a type nobody registered; entry 1 lists "<prefix>other".
+struct AsyncLoadTestDialogData {
+    using Info = PreloadPackage::RuntimeDataDialog::DialogResourceInfo;
+    explicit AsyncLoadTestDialogData(const std::string& prefix) : mPrefix(prefix) {
+        const uint64_t typeCrc = NoteType()->GetTypeNameSymbol().GetCRC();
+        mData.mDialogResourceVectors.AddElement();
+        mData.mDialogResourceVectors.AddElement();
+        DCArray<PreloadPackage::RuntimeDataDialog::DialogResourceInfo>& chain = mData.mDialogResourceVectors[0].mVector;
+        for (int i = 0; i < 6; ++i) {
+            PreloadPackage::ResourceSeenTimes seen{float(i)};
+            seen.mfLatest = i == 1 ? 10.0f : float(i) + 0.5f;
+            chain.AddElement(Info{PreloadPackage::ResourceKey{Name(i), typeCrc}, seen});
+            if (i == 3)
+                chain.AddElement(Info{PreloadPackage::ResourceKey{Symbol((prefix + "unknown").c_str()), 12345}, seen});
+        }
+        mData.mDialogResourceVectors[1].mVector.AddElement(
+            Info{PreloadPackage::ResourceKey{Symbol((prefix + "other").c_str()), typeCrc}, PreloadPackage::ResourceSeenTimes(0.0f)});
+        mRecord = HandleObjectCache::Get()->SetCachedObject(
+            ResourceAddress(Symbol((prefix + "dialog.preloadpackagertd").c_str()), ResourceAddress::eScheme_Cache),
+            nullptr, nullptr);
+        mData.mpHandleInfo = mRecord.GetHandleObjectInfo();
+    }
+    Symbol Name(int i) const { return Symbol((mPrefix + "r" + std::to_string(i)).c_str()); }
+    // The resources of entry 0 the preload asked for, as a row of 0s and 1s ("010000").
+    std::string Requested() const {
+        std::string row;
+        for (int i = 0; i < 6; ++i)
+            row += HandleObjectCache::Get()->Exists(ResourceAddress(Name(i))) ? '1' : '0';
+        return row;
+    }
+    std::string mPrefix;
+    PreloadPackage::RuntimeDataDialog mData;
+    HandleBase mRecord;
+};
+
+TEST_F(AsyncLoadTest, SynchronousDialogPreloadsAskForTheEntrysResourcesOnTheCallingThread) {
+    struct Case {
+        const char* mName;
+        float mStart;
+        float mWindow;
+        bool mbFromFirst;
+        int32_t mEntry;
+        const char* mRequested;
+    };
+    const Case kCases[] = {
+        {"from the start time", 2.0f, 0.0f, false, 0, "001111"},
+        {"up to start + window", 2.0f, 1.5f, false, 0, "001100"},
+        {"from the first, still seen", 2.0f, 0.0f, true, 0, "011111"},
+        {"another entry", 0.0f, 0.0f, false, 1, "000000"},
+        {"an entry outside the list", 0.0f, 0.0f, false, 7, "000000"},
+    };
+    for (const Case& test : kCases) {
+        SCOPED_TRACE(test.mName);
+        AsyncLoadTestDialogData dialog(std::string(test.mName) + "/");
+        PreloadPackage::DialogPreloadRequest request;
+        request.mStartTime = test.mStart;
+        request.mWindow = test.mWindow;
+        request.mbFromFirst = test.mbFromFirst;
+        request.mbSynchronous = true;
+        {
+            LaneGate gate;  // no worker could have done it
+            PreloadPackage::RuntimeDataDialog::SubmitPreload(&dialog.mData, request, 0, 0.0f, test.mEntry);
+            EXPECT_EQ(dialog.Requested(), test.mRequested);
+            EXPECT_EQ(HandleObjectCache::Get()->Exists(ResourceAddress(Symbol((dialog.mPrefix + "unknown").c_str()))),
+                      false);
+            EXPECT_EQ(dialog.mRecord.GetHandleObjectInfo()->GetLockCount(), 0);  // given back at once
+        }
+        WaitForJobs();
+        Loader().ProcessCompletedLoads();
+    }
+}
+
+TEST_F(AsyncLoadTest, DialogPreloadRunsOnAJobThatKeepsItsOwnerLocked) {
+    AsyncLoadTestDialogData dialog("job/");
+    HandleObjectInfo* owner = dialog.mRecord.GetHandleObjectInfo();
+    const int32_t references = owner->GetRefCount();
+    PreloadPackage::DialogPreloadRequest request;
+    {
+        LaneGate gate;
+        PreloadPackage::RuntimeDataDialog::SubmitPreload(&dialog.mData, request, 0, 0.0f, 0);
+        EXPECT_EQ(dialog.Requested(), "000000");  // waits for its worker
+        EXPECT_EQ(owner->GetLockCount(), 1);
+        EXPECT_EQ(owner->GetRefCount(), references + 1);
+    }
+    for (int i = 0; i < 100000 && owner->GetLockCount() != 0; ++i)
+        YieldThread();
+    EXPECT_EQ(owner->GetLockCount(), 0);
+    EXPECT_EQ(owner->GetRefCount(), references);
+    EXPECT_EQ(dialog.Requested(), "111111");
+    WaitForJobs();
+    Loader().ProcessCompletedLoads();
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -18,6 +21,7 @@
 #include "resource/locations/ResourceLogicalLocation.h"
 #include "resource/handles/ResourceOperations.h"
 #include "support/ConsoleCapture.h"
+#include "support/KilledChildRun.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -38,7 +42,7 @@ protected:
         Meta_RegisterResourceOperations();
         ASSERT_TRUE(HandleObjectCache::Create());
         ASSERT_TRUE(DeferredCallQueue::Create());
-        mpData = new ResourceConcreteLocation_Directory(Symbol("<Data>/"), String(mFolder.GetPath().c_str()));
+        mpData = new ResourceConcreteLocation_Directory(Symbol("<Data>/"), String(DataFolder().c_str()));
         mRoot.AddChild(Symbol("Data"), 1, mpData);
         mRoot.Activate();
     }
@@ -57,6 +61,14 @@ protected:
         ASSERT_TRUE(stream.OpenOnStream(target, eMetaStream_Write, MetaStreamOpenParams()));
         ASSERT_EQ(Meta_SerializeFull(&stream, &set, GetTypeDescription<PropertySet>()), eMetaOp_Succeed);
         ASSERT_GT(stream.Close(), 0u);
+    }
+    // Reads the file `name` as it is on disk, past the handle cache.
+    void ReadProp(const char* name, PropertySet& set) {
+        Ptr<DataStream> source = mpData->OpenStream(Symbol(name), ResourceConcreteLocation::eStreamMode_Read, 0);
+        ASSERT_TRUE(source);
+        MetaStream stream;
+        ASSERT_TRUE(stream.OpenOnStream(source, eMetaStream_Read, MetaStreamOpenParams()));
+        ASSERT_EQ(Meta_SerializeFull(&stream, &set, GetTypeDescription<PropertySet>()), eMetaOp_Succeed);
     }
     static Handle<PropertySet> Open(const char* name) {
         Handle<PropertySet> handle;
@@ -84,6 +96,13 @@ protected:
         DeferredCallQueue::Get()->Drain(0);
     }
     bool Exists(const char* file) const { return std::filesystem::exists(mFolder.File(file)); }
+    // The folder of "<Data>/": the test's own, or in the child of a kill test its parent's.
+    std::string DataFolder() const {
+        const char* given = std::getenv(kKillFolderVariable);
+        return given != nullptr ? std::string(given) : mFolder.GetPath();
+    }
+
+    static constexpr const char* kKillFolderVariable = "PLAYHOST_PROPSET_KILL_FOLDER";
 
     ConsoleCapture mConsole;  // load notices stay off the output
     TempFolder mFolder{"propsets"};
@@ -153,14 +172,9 @@ TEST_F(PropertySetResourceTest, SavesThroughATemporaryFileInOrder) {
     EXPECT_FALSE(Exists("child.prop.saving"));
     EXPECT_FALSE(child.GetHandleObjectInfo()->HasFlags(eHandleNonPurgable));  // written: purgable again
 
-    Handle<PropertySet> reread;
     {
         PropertySet fromDisk;
-        Ptr<DataStream> source = mpData->OpenStream(Symbol("child.prop"), ResourceConcreteLocation::eStreamMode_Read, 0);
-        ASSERT_TRUE(source);
-        MetaStream stream;
-        ASSERT_TRUE(stream.OpenOnStream(source, eMetaStream_Read, MetaStreamOpenParams()));
-        ASSERT_EQ(Meta_SerializeFull(&stream, &fromDisk, GetTypeDescription<PropertySet>()), eMetaOp_Succeed);
+        ASSERT_NO_FATAL_FAILURE(ReadProp("child.prop", fromDisk));
         EXPECT_EQ(ValueOf(&fromDisk, "k"), 4);
         EXPECT_EQ(fromDisk.GetNumParents(), 1);
     }
@@ -239,4 +253,35 @@ TEST_F(PropertySetResourceTest, RevertWithParentsReloadsTheSetAndItsParents) {
     ASSERT_EQ(set->GetNumParents(), 1);
     EXPECT_TRUE(set->GetParentList().front().mbHooked);
     EXPECT_EQ(base.GetObject()->GetNumChildren(), 1);
+}
+
+// Run only as the child of the test below, in a runner of its own: saves "child.prop" with a
+// large key through the asynchronous save and waits for it on the main loop; the system stops
+// it half-way (SIGXFSZ) once a file grows past 4 KiB.
+TEST_F(PropertySetResourceTest, KillChildSavesALargeSetAsynchronously) {
+    if (std::getenv(kKillFolderVariable) == nullptr)
+        GTEST_SKIP() << "run by AKillDuringAnAsynchronousSaveLeavesTheOldFileWhole";
+    Handle<PropertySet> child = Open("child.prop");
+    PropertySet* set = child.GetObject();
+    ASSERT_NE(set, nullptr);
+    mPendingSet = set;
+    set->SetKeyValue(Symbol("k"), 99);
+    set->SetKeyValue(Symbol("noise"), String(IncompressibleText(300000).c_str()));
+    LimitChildFileSize(30);
+    child.Save();
+    CompleteSaves();
+    set->CompletePendingSave();
+    _exit(0);  // not reached when the system stopped the save
+}
+
+TEST_F(PropertySetResourceTest, AKillDuringAnAsynchronousSaveLeavesTheOldFileWhole) {
+    WriteFamily();
+    EXPECT_TRUE(RunChildTestStoppedByFileLimit("PropertySetResourceTest.KillChildSavesALargeSetAsynchronously",
+                                               kKillFolderVariable, mFolder.GetPath()));
+    // The old file is whole: a fresh read gives the set as it was written.
+    PropertySet fromDisk;
+    ASSERT_NO_FATAL_FAILURE(ReadProp("child.prop", fromDisk));
+    EXPECT_EQ(ValueOf(&fromDisk, "k"), 2);
+    EXPECT_EQ(fromDisk.GetKeyValue<String>(Symbol("noise")), nullptr);
+    EXPECT_EQ(fromDisk.GetNumParents(), 1);
 }
