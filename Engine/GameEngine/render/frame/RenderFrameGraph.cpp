@@ -50,6 +50,23 @@ bool SamePlanes(const Vector4* a, const Vector4* b, uint32_t count) {
 const char* const kMainPassNames[6] = {"Main_Compute", "Main_Shadows", "Main_NoShadows",
                                        "Main_Alpha",   "Main_AfterPostEffects", "Main_AfterAntialiasing"};
 
+// Links `item` at the back, or the front, of the doubly linked list first..last that runs
+// through the members `prev` and `next` (a graph's views, and a scene's views, are two such lists).
+template <class T>
+void LinkAtBack(T*& first, T*& last, T* item, T* T::*prev, T* T::*next) {
+    item->*prev = last;
+    item->*next = nullptr;
+    (last != nullptr ? last->*next : first) = item;
+    last = item;
+}
+template <class T>
+void LinkAtFront(T*& first, T*& last, T* item, T* T::*prev, T* T::*next) {
+    item->*prev = nullptr;
+    item->*next = first;
+    (first != nullptr ? first->*prev : last) = item;
+    first = item;
+}
+
 }  // namespace renderframegraph
 
 int32_t GetRenderPassSlotKind(int32_t slot) {
@@ -598,45 +615,21 @@ RenderScene* RenderFrameGraph::CreateEmptyScene() {
 void RenderFrameGraph::AppendView(RenderView* view) {
     if (view == nullptr)
         return;
-    view->mpPrev = mpLastView;
-    view->mpNext = nullptr;
-    if (mpLastView != nullptr)
-        mpLastView->mpNext = view;
-    else
-        mpFirstView = view;
-    mpLastView = view;
+    renderframegraph::LinkAtBack(mpFirstView, mpLastView, view, &RenderView::mpPrev, &RenderView::mpNext);
     ++mViewCount;
-    if (renderframegraph::IsSceneViewType(view->mParams.mViewType)) {
-        RenderScene* scene = view->mpScene;
-        view->mpScenePrev = scene->mpLastView;
-        if (scene->mpLastView != nullptr)
-            scene->mpLastView->mpSceneNext = view;
-        else
-            scene->mpFirstView = view;
-        scene->mpLastView = view;
-    }
+    if (renderframegraph::IsSceneViewType(view->mParams.mViewType))
+        renderframegraph::LinkAtBack(view->mpScene->mpFirstView, view->mpScene->mpLastView, view,
+                                     &RenderView::mpScenePrev, &RenderView::mpSceneNext);
 }
 
 void RenderFrameGraph::PrependView(RenderView* view) {
     if (view == nullptr)
         return;
-    view->mpPrev = nullptr;
-    view->mpNext = mpFirstView;
-    if (mpFirstView != nullptr)
-        mpFirstView->mpPrev = view;
-    else
-        mpLastView = view;
-    mpFirstView = view;
+    renderframegraph::LinkAtFront(mpFirstView, mpLastView, view, &RenderView::mpPrev, &RenderView::mpNext);
     ++mViewCount;
-    if (renderframegraph::IsSceneViewType(view->mParams.mViewType)) {
-        RenderScene* scene = view->mpScene;
-        view->mpSceneNext = scene->mpFirstView;
-        if (scene->mpFirstView != nullptr)
-            scene->mpFirstView->mpScenePrev = view;
-        else
-            scene->mpLastView = view;
-        scene->mpFirstView = view;
-    }
+    if (renderframegraph::IsSceneViewType(view->mParams.mViewType))
+        renderframegraph::LinkAtFront(view->mpScene->mpFirstView, view->mpScene->mpLastView, view,
+                                      &RenderView::mpScenePrev, &RenderView::mpSceneNext);
 }
 
 RenderView* RenderFrameGraph::CreateView(RenderScene* scene, const RenderViewParams& params) {
