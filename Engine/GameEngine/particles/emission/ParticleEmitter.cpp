@@ -12,6 +12,7 @@
 #include "particles/emission/ParticleEmitterKeys.h"
 #include "particles/properties/ParticleProperties.h"
 #include "particles/registry/SceneEffectsData.h"
+#include "render/overlay/ParticleSprite.h"
 #include "resource/propertyset/PropertySet.h"
 #include "scene/Agent.h"
 #include "render/mesh/RenderObject_Mesh.h"
@@ -334,6 +335,14 @@ void ParticleEmitter::SetProperties(const Handle<ParticleProperties>& properties
     ReleaseBucket();
 }
 
+void ParticleEmitter::SetSprite(const Handle<ParticleSprite>& sprite) {
+    if (mBucketKey.mhSprite == sprite)
+        return;
+    mBucketKey.mhSprite = sprite;
+    mSpriteAnimationIndices.clear();
+    ReleaseBucket();
+}
+
 void ParticleEmitter::SetPropertyAnimations(const Set<Symbol>& names) {
     if (EmitterSameNames(mSettings.mPropertyAnimations, names))
         return;
@@ -491,7 +500,20 @@ void ParticleEmitter::BuildPropertyAnimationList() {
 }
 
 void ParticleEmitter::BuildSpriteAnimationList() {
-    // The sprite resource has no animations yet: every particle takes animation 0.
+    const ParticleSprite* sprite = mBucketKey.mhSprite.GetObject();
+    if (sprite != nullptr) {
+        const int32_t count = int32_t(sprite->mAnimations.GetSize());
+        if (!mSettings.mSpriteAnimations.empty()) {
+            for (const Symbol& name : mSettings.mSpriteAnimations) {
+                const int32_t index = sprite->FindAnimation(name);
+                if (index >= 0)
+                    mSpriteAnimationIndices.push_back(index);
+            }
+        } else {
+            for (int32_t i = 0; i < count; ++i)
+                mSpriteAnimationIndices.push_back(i);
+        }
+    }
     if (mSpriteAnimationIndices.empty())
         mSpriteAnimationIndices.push_back(0);
 }

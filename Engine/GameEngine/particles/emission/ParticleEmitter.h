@@ -167,6 +167,8 @@ public:
     ParticleBucketKey& BucketKey() { return mBucketKey; }
     ParticleEmitterState* GetState() const { return mpState.Get(); }
     ParticleBucket* GetBucket() const { return mpBucket; }
+    // The sprite animations its particles choose from (built at the next spawning frame).
+    const std::vector<int32_t>& GetSpriteAnimationIndices() const { return mSpriteAnimationIndices; }
     const Handle<PropertySet>& GetPropertySetHandle() const { return mhPropertySet; }
     // Releases the current bucket (the next spawning frame asks for one for the new key).
     void ReleaseBucket();
@@ -192,6 +194,7 @@ public:
     void SetTargetRenderLerp(float lerp);
     void SetSpawnAngle(const Vector2& angles);
     void SetProperties(const Handle<ParticleProperties>& properties);
+    void SetSprite(const Handle<ParticleSprite>& sprite);
     void SetPropertyAnimations(const Set<Symbol>& names);
     void SetColors(const Set<Color>& colors);
     void SetSpriteAnimations(const Set<Symbol>& names);

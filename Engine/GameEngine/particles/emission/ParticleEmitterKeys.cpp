@@ -13,6 +13,7 @@
 #include "particles/emitter/ParticleEnums.h"
 #include "render/features/RenderFeatures.h"
 #include "render/lighting/EnumK3LightEnvGroup.h"
+#include "render/overlay/ParticleSprite.h"
 #include "resource/propertyset/PropertySet.h"
 
 namespace {
@@ -150,6 +151,7 @@ const ParticleEmitterKey kEmitterKeys[] = {
     KV_CALL("Emitter - Properties", Handle<ParticleProperties>, Handle<ParticleProperties>(), eFeeds_BucketKey, SetProperties(v)),
     KV_CALL("Emitter - Property Animations", Set<Symbol>, Set<Symbol>(), eFeeds_Emitter, SetPropertyAnimations(v)),
     KV_CALL("Emitter - PP Color", Set<Color>, Set<Color>(), eFeeds_Emitter, SetColors(v)),
+    KV_CALL("Emitter - Sprite", Handle<ParticleSprite>, Handle<ParticleSprite>(), eFeeds_BucketKey, SetSprite(v)),
     KV_CALL("Emitter - Sprite Animations", Set<Symbol>, Set<Symbol>(), eFeeds_Emitter, SetSpriteAnimations(v)),
     KV_STORED("Emitter - PP ScaleX", float, 1.0f, mScaleX),
     KV_STORED("Emitter - PP ScaleY", float, 1.0f, mScaleY),

@@ -9,6 +9,7 @@
 #include "particles/emission/ParticleEmitter.h"
 #include "particles/emission/VfxGroup.h"
 #include "render/features/RenderFeatures.h"
+#include "render/overlay/ParticleSprite.h"
 #include "scene/SceneEffectsHooks.h"
 
 SceneEffectsData::SceneEffectsData(Scene* scene) : mpScene(scene) {}
@@ -189,6 +190,19 @@ void ParticleRegistryDestroy(SceneEffectsData* data) {
     delete data;
 }
 
+// A bucket's sprite: the sheet's cell counts, cell size and blend mode; false while the sheet
+// does not load.
+bool ParticleRegistryReadSprite(const HandleBase& handle, ParticleBucketSpriteInfo* pOut) {
+    const ParticleSprite* sprite = Handle<ParticleSprite>(handle).GetObject();
+    if (sprite == nullptr)
+        return false;
+    pOut->mSpriteSize = sprite->mSpriteSize;
+    pOut->mBlendMode = sprite->mBlendMode.mVal;
+    pOut->mTextureX = sprite->mTextureX;
+    pOut->mTextureY = sprite->mTextureY;
+    return true;
+}
+
 void ParticleRegistryUpdate(SceneEffectsData* data, float dt, float frameTime) {
     data->Update(dt, frameTime);
 }
@@ -201,6 +215,7 @@ void ParticleRegistry_Install() {
     hooks.mpDestroy = &ParticleRegistryDestroy;
     hooks.mpUpdate = &ParticleRegistryUpdate;
     SceneEffectsHooks::Install(hooks);
+    ParticleBucket::SetSpriteReader(&ParticleRegistryReadSprite);
     AgentModuleAttach::SetRoutine(ParticleAffector::kModuleFile, AgentModuleAttachStep::eRoutine_Attach,
                                   &ParticleAffector::SetupAgent);
     AgentModuleAttach::SetRoutine(ParticleEmitter::kModuleFile, AgentModuleAttachStep::eRoutine_Attach,

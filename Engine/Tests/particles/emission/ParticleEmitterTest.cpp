@@ -17,6 +17,7 @@
 #include "particles/properties/ParticleProperties.h"
 #include "particles/registry/SceneEffectsData.h"
 #include "render/features/RenderFeatures.h"
+#include "render/overlay/ParticleSprite.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "render/mesh/RenderObject_Mesh.h"
@@ -104,8 +105,7 @@ protected:
 TEST_F(ParticleEmitterTest, TheModuleSetHoldsEveryKeyOfTheTableWithItsDefaultInOrder) {
     int32_t count = 0;
     const ParticleEmitterKey* rows = ParticleEmitterKeys::Get(&count);
-    // Every key but "Emitter - Sprite", which waits for the sprite resource.
-    EXPECT_EQ(count, 142);
+    EXPECT_EQ(count, 143);
     PropertySet* set = HandleObjectCache::Get() != nullptr ? SetHandle(ParticleEmitter::kModuleFile).GetObject() : nullptr;
     ASSERT_NE(set, nullptr);
     for (int32_t i = 0; i < count; ++i) {
@@ -222,6 +222,54 @@ TEST_F(ParticleEmitterTest, LocalSpaceAndTurbulenceTakeABucketOfTheirOwn) {
     ParticleBucket* own = torch->GetBucket();
     SetKey("torch", "Emitter - Color Intensity Turbulence", 0.7f);
     EXPECT_EQ(torch->GetBucket(), own);
+}
+
+// "Emitter - Sprite" names a sprite sheet: the emitter's bucket takes the sheet's cells, size
+// and blend mode, and "Emitter - Sprite Animations" chooses the sheet's animations by name.
+TEST_F(ParticleEmitterTest, ASpriteSheetGivesTheBucketItsCellsAndTheEmitterItsAnimations) {
+    auto* sheet = new ParticleSprite();
+    sheet->mTextureX = 4;
+    sheet->mTextureY = 2;
+    sheet->mSpriteSize = Vector2(0.25f, 0.5f);
+    sheet->mBlendMode.mVal = BlendMode::eBlendMode_AlphaTest;
+    sheet->mAnimations.AddElement(ParticleSprite::Animation{Symbol("flap"), 0, 4});
+    sheet->mAnimations.AddElement(ParticleSprite::Animation{Symbol("glide"), 4, 4});
+    HandleBase cached = HandleObjectCache::Get()->SetCachedObject(ResourceAddress(Symbol("gull.sprite")), sheet,
+                                                                  GetTypeDescription<ParticleSprite>());
+    cached.GetHandleObjectInfo()->SetNonPurgable(true);
+    Handle<ParticleSprite> gull;
+    gull.SetObject(ResourceAddress(Symbol("gull.sprite")), GetTypeDescription<ParticleSprite>());
+
+    ParticleEmitter* torch = Torch();
+    SetKey("torch", "Emitter - Sprite", gull);
+    torch->Update(0.5f);
+    ASSERT_NE(torch->GetBucket(), nullptr);
+    EXPECT_EQ(torch->GetBucket()->GetKey().mhSprite, gull);
+    EXPECT_EQ(torch->GetBucket()->GetSpriteBlock().mTextureX, 4);
+    EXPECT_EQ(torch->GetBucket()->GetSpriteBlock().mTextureY, 2);
+    EXPECT_EQ(torch->GetBucket()->GetSpriteSize(), Vector2(0.25f, 0.5f));
+    EXPECT_EQ(torch->GetBucket()->GetBlendMode(), BlendMode::eBlendMode_AlphaTest);
+    EXPECT_EQ(torch->GetSpriteAnimationIndices(), (std::vector<int32_t>{0, 1}));  // no names: every animation
+
+    struct Case {
+        std::vector<const char*> mNames;
+        std::vector<int32_t> mIndices;
+    };
+    for (const Case& c : {Case{{"glide"}, {1}}, Case{{"dive"}, {0}}, Case{{"flap", "glide"}, {0, 1}}}) {
+        Set<Symbol> names;
+        for (const char* name : c.mNames)
+            names.insert(Symbol(name));
+        SetKey("torch", "Emitter - Sprite Animations", names);
+        torch->Update(0.5f);
+        EXPECT_EQ(torch->GetSpriteAnimationIndices(), c.mIndices) << c.mNames.front();
+    }
+
+    // Another sheet, or none, gives up the bucket; without a sheet its cells are zeros.
+    SetKey("torch", "Emitter - Sprite", Handle<ParticleSprite>());
+    EXPECT_EQ(torch->GetBucket(), nullptr);
+    torch->Update(0.5f);
+    ASSERT_NE(torch->GetBucket(), nullptr);
+    EXPECT_EQ(torch->GetBucket()->GetSpriteBlock().mTextureX, 0);
 }
 
 TEST_F(ParticleEmitterTest, TakeEmittedCountAnswersOnce) {
