@@ -133,8 +133,8 @@ MetaStartupRow sGameTypeRows[] = {
     {"EnumeTangentModes", nullptr},  // pending
     {"EnumParticleAffectorType", nullptr},  // provided
     {"EnumPlatformType", &Meta_RequestType<EnumPlatformType>},
-    {"EnumRenderMaskTest", nullptr},  // pending
-    {"EnumRenderMaskWrite", nullptr},  // pending
+    {"EnumRenderMaskTest", nullptr},  // provided
+    {"EnumRenderMaskWrite", nullptr},  // provided
     {"EnumHTextAlignmentType", &Meta_RequestType<EnumHTextAlignmentType>},
     {"EnumVTextAlignmentType", &Meta_RequestType<EnumVTextAlignmentType>},
     {"EnumK3MaterialLightModelType", nullptr},  // pending

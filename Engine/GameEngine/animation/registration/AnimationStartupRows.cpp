@@ -27,6 +27,7 @@
 #include "render/mesh/D3DMesh.h"
 #include "render/mesh/K3Texture.h"
 #include "render/mesh/MeshRenderSettings.h"
+#include "render/mesh/RenderMaskEnums.h"
 #include "render/state/K3RenderStateBlock.h"
 #include "render/texture/EnumRenderTextureResolution.h"
 #include "render/texture/K3SamplerStateBlock.h"
@@ -95,6 +96,8 @@ const MetaStartupRow kAnimationGameTypeRows[] = {
     // the renderer
     {"CameraFacingTypes", &Meta_RequestType<CameraFacingTypes>},
     {"EnumK3LightEnvGroup", &Meta_RequestType<EnumK3LightEnvGroup>},
+    {"EnumRenderMaskTest", &Meta_RequestType<EnumRenderMaskTest>},
+    {"EnumRenderMaskWrite", &Meta_RequestType<EnumRenderMaskWrite>},
     {"EnumRenderTextureResolution", &Meta_RequestType<EnumRenderTextureResolution>},
     {"K3RenderStateBlock", &Meta_RequestType<K3RenderStateBlock>},
     {"K3SamplerStateBlock", &Meta_RequestType<K3SamplerStateBlock>},

@@ -13,6 +13,8 @@
 #include "particles/emitter/ParticleEnums.h"
 #include "render/features/RenderFeatures.h"
 #include "render/lighting/EnumK3LightEnvGroup.h"
+#include "render/mesh/RenderMaskEnums.h"
+#include "render/overlay/BlendMode.h"
 #include "render/overlay/ParticleSprite.h"
 #include "resource/propertyset/PropertySet.h"
 
@@ -175,7 +177,7 @@ const ParticleEmitterKey kEmitterKeys[] = {
     KV_CALL("Emitter - Constraint Length", float, 10.0f, eFeeds_State, SetConstraintLength(v)),
     KV_CALL("Emitter - Constraint Randomization", float, 0.0f, eFeeds_State, SetConstraintRandomization(v)),
     KV_STATE("Emitter - Sprite Animation Rate", float, 10.0f, mSpriteAnimationRate, v),
-    KV_KEY("Emitter - Alpha Mode", int32_t, -1, mBlendMode),
+    KV_EMITTER_ENUM_ROW("Emitter - Alpha Mode", BlendMode, -1, eFeeds_BucketKey, e.SetKeyMember(e.BucketKey().mBlendMode, v)),
     KV_EMITTER_ENUM_ROW("Emitter - Sort Mode", EnumParticleSortMode, 2, eFeeds_BucketKey, e.SetKeyMember(e.BucketKey().mSortMode, v)),
     KV_CALL("Emitter - Lighting Group", Symbol, Symbol(), eFeeds_Emitter, SetLightingGroup(v)),
     KV_KEY("Emitter - Particle Group", Symbol, Symbol(), mParticleGroup),
@@ -235,7 +237,7 @@ const ParticleEmitterKey kEmitterKeys[] = {
     KV_CALL("Emitter - LOD Platform Mid", Vector3, Vector3(1.0f, 1.0f, 1.0f), eFeeds_State, SetLODKey(1, v)),
     KV_CALL("Emitter - LOD Platform Low", Vector3, Vector3(1.0f, 1.0f, 1.0f), eFeeds_State, SetLODKey(2, v)),
     KV_EMITTER_ENUM_ROW("Emitter - EnvLight Group", EnumK3LightEnvGroup, 0, eFeeds_BucketKey, e.SetKeyMember(e.BucketKey().mEnvLightGroup, v)),
-    KV_KEY("Emitter - Mask Test", int32_t, 1, mMaskTest),
+    KV_EMITTER_ENUM_ROW("Emitter - Mask Test", EnumRenderMaskTest, 1, eFeeds_BucketKey, e.SetKeyMember(e.BucketKey().mMaskTest, v)),
     KV_STATE("Emitter - Lighting Contribution", float, 1.0f, mLightingContribution, std::clamp(v, 0.0f, 1.0f)),
 };
 // clang-format on

@@ -264,6 +264,15 @@ TEST_F(ParticleEmitterTest, ASpriteSheetGivesTheBucketItsCellsAndTheEmitterItsAn
         EXPECT_EQ(torch->GetSpriteAnimationIndices(), c.mIndices) << c.mNames.front();
     }
 
+    // The emitter's own blend mode, once it names one, goes before the sheet's.
+    BlendMode add;
+    add.mVal = BlendMode::eBlendMode_Add;
+    SetKey("torch", "Emitter - Alpha Mode", add);
+    EXPECT_EQ(torch->GetBucket(), nullptr);
+    torch->Update(0.5f);
+    ASSERT_NE(torch->GetBucket(), nullptr);
+    EXPECT_EQ(torch->GetBucket()->GetBlendMode(), BlendMode::eBlendMode_Add);
+
     // Another sheet, or none, gives up the bucket; without a sheet its cells are zeros.
     SetKey("torch", "Emitter - Sprite", Handle<ParticleSprite>());
     EXPECT_EQ(torch->GetBucket(), nullptr);
