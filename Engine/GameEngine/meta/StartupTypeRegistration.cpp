@@ -179,7 +179,7 @@ MetaStartupRow sGameTypeRows[] = {
     {"MeshSceneLightmapData", nullptr},  // pending
     {"MovieCaptureInfo", nullptr},  // pending
     {"NavCam::EnumMode", nullptr},  // pending
-    {"ParticleLODKey", nullptr},  // pending
+    {"ParticleLODKey", nullptr},  // provided
     {"PathSegment", nullptr},  // provided
     {"PerAgentClipResourceFilter", nullptr},  // provided
     {"PhonemeKey", nullptr},  // provided

@@ -464,9 +464,9 @@ void ParticleEmitter::SetGeometryTurbulence(float value) {
         ReleaseBucket();
 }
 
-void ParticleEmitter::SetLODKey(int32_t level, const Vector3& scales) {
+void ParticleEmitter::SetLODKey(int32_t level, const ParticleLODKey& scales) {
     if (mpState)
-        mpState->SetLODKey(level, ParticleLODKey{scales.x, scales.y, scales.z});
+        mpState->SetLODKey(level, scales);
 }
 
 const ParticleLODKey& ParticleEmitter::CurrentLODKey() const {

@@ -211,7 +211,7 @@ public:
     void SetColorIntensityTurbulence(float value);
     void SetColorAlphaTurbulence(float value);
     void SetGeometryTurbulence(float value);
-    void SetLODKey(int32_t level, const Vector3& scales);
+    void SetLODKey(int32_t level, const ParticleLODKey& scales);
 
     // Read by tests and the update.
     float GetSpawnConeCos() const { return mSpawnConeCos; }

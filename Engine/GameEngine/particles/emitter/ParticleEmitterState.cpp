@@ -1,5 +1,6 @@
 #include "particles/emitter/ParticleEmitterState.h"
 
+#include <cstdio>
 #include <new>
 
 #include "app/cycle/GameEngine.h"
@@ -7,7 +8,11 @@
 #include "core/math/RandomGenerator.h"
 #include "core/memory/EngineHeap.h"
 #include "core/memory/FixedSizePool.h"
+#include "core/text/String.h"
 #include "core/time/Timer.h"
+#include "meta/IntrinsicTypes.h"
+#include "meta/MetaOperation.h"
+#include "meta/MetaSerialize.h"
 #include "resource/propertyset/PropertySet.h"
 #include "scene/Agent.h"
 #include "scene/Node.h"
@@ -122,4 +127,51 @@ void ParticleEmitterState::SetLODKey(int32_t level, const ParticleLODKey& key) {
     if (level < 1 || level >= kLODCount)
         return;
     mLODKeys[level] = key;
+}
+
+namespace {
+
+int ParticleLODKeyToString(void*, MetaClassDescription*, MetaMemberRecord*, void*) {
+    return eMetaOp_Fail;
+}
+
+int ParticleLODKeyFromString(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
+    const String& text = *static_cast<const String*>(pUserData);
+    ParticleLODKey read{0.0f, 0.0f, 0.0f};
+    if (std::sscanf(text.c_str(), "%f %f %f", &read.mCountScale, &read.mDivisionScale, &read.mLifeScale) < 1)
+        return eMetaOp_Fail;
+    *static_cast<ParticleLODKey*>(pObj) = read;
+    return eMetaOp_Succeed;
+}
+
+int ParticleLODKeyAreEqual(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
+    auto* data = static_cast<MetaAreEqualData*>(pUserData);
+    data->mbEqual = *static_cast<const ParticleLODKey*>(pObj) == *static_cast<const ParticleLODKey*>(data->mpOther);
+    return eMetaOp_Succeed;
+}
+
+int ParticleLODKeySerialize(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord* pMember, void* pUserData) {
+    return MetaOperation_Serialize(pObj, pClassDesc, pMember, pUserData) == eMetaOp_Succeed ? eMetaOp_Succeed
+                                                                                             : eMetaOp_Fail;
+}
+
+void DescribeParticleLODKey(MetaClassDescription* desc) {
+    static MetaMemberRecord sMembers[3];
+    static MetaOperationEntry sOps[4];
+    desc->mpLifecycle = &MetaStandardLifecycle<ParticleLODKey>::kTable;
+    MetaAddOperation(desc, sOps[0], eMetaOperation_AreEqual, &ParticleLODKeyAreEqual);
+    MetaAddOperation(desc, sOps[1], eMetaOperation_FromString, &ParticleLODKeyFromString);
+    MetaAddOperation(desc, sOps[2], eMetaOperation_ToString, &ParticleLODKeyToString);
+    MetaAddOperation(desc, sOps[3], eMetaOperation_Serialize, &ParticleLODKeySerialize);
+    MetaMemberList members(desc);
+    members.Add(sMembers[0], "mCountScale", KV_META_OFFSET_OF(ParticleLODKey, mCountScale), GetTypeDescription<float>());
+    members.Add(sMembers[1], "mDivisionScale", KV_META_OFFSET_OF(ParticleLODKey, mDivisionScale),
+                GetTypeDescription<float>());
+    members.Add(sMembers[2], "mLifeScale", KV_META_OFFSET_OF(ParticleLODKey, mLifeScale), GetTypeDescription<float>());
+}
+
+}  // namespace
+
+MetaClassDescription* MetaTypeDescriptor<ParticleLODKey>::Get() {
+    return MetaBuildDescription<ParticleLODKey>(&DescribeParticleLODKey);
 }

@@ -21,13 +21,17 @@
 #include "core/math/Matrix4.h"
 #include "core/math/Transform.h"
 #include "core/math/Vector3.h"
+#include "core/text/MetaTypeName.h"
 #include "core/text/Symbol.h"
+#include "meta/TypeDescription.h"
 
 class Agent;
 class Node;
 class ParticleEmitter;
 
 // Scales of one level of detail: particle count and spawn rate, strip divisions, lifespans.
+// Stored as its three floats in this order; as text, up to three numbers separated by blanks
+// (those missing read as 0), and it writes no text.
 struct ParticleLODKey {
     float mCountScale = 1.0f;
     float mDivisionScale = 1.0f;
@@ -153,3 +157,6 @@ private:
     // Runs the destructor and returns the block to the pool.
     static void Destroy(ParticleEmitterState* state);
 };
+
+KV_META_STRUCT_NAME(ParticleLODKey)
+KV_META_DECLARE_TYPE(ParticleLODKey)

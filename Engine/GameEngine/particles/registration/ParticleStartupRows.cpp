@@ -2,6 +2,7 @@
 
 #include "meta/StartupTypeRegistration.h"
 #include "particles/affectors/EnumParticleAffectorType.h"
+#include "particles/emitter/ParticleEmitterState.h"
 #include "particles/emitter/ParticleEnums.h"
 
 void Particles_ProvideStartupRows() {
@@ -16,4 +17,5 @@ void Particles_ProvideStartupRows() {
     Meta_ProvideStartupRow(kGameTypes, "EnumEmitterTriggerEnable", &Meta_RequestType<EnumEmitterTriggerEnable>);
     Meta_ProvideStartupRow(kGameTypes, "EnumParticleAffectorType", &Meta_RequestType<EnumParticleAffectorType>);
     Meta_ProvideStartupRow(kGameTypes, "EnumParticleGeometryType", &Meta_RequestType<EnumParticleGeometryType>);
+    Meta_ProvideStartupRow(kGameTypes, "ParticleLODKey", &Meta_RequestType<ParticleLODKey>);
 }

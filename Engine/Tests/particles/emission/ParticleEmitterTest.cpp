@@ -295,8 +295,8 @@ TEST_F(ParticleEmitterTest, TakeEmittedCountAnswersOnce) {
 TEST_F(ParticleEmitterTest, LODCountScaleRoundsTheMaximum) {
     ParticleEmitter* torch = Torch();
     SetKey("torch", "Emitter - Max Particles", int32_t(10));
-    SetKey("torch", "Emitter - LOD Platform Mid", Vector3(0.25f, 1.0f, 1.0f));
-    SetKey("torch", "Emitter - LOD Platform Low", Vector3(0.24f, 1.0f, 1.0f));
+    SetKey("torch", "Emitter - LOD Platform Mid", ParticleLODKey{0.25f, 1.0f, 1.0f});
+    SetKey("torch", "Emitter - LOD Platform Low", ParticleLODKey{0.24f, 1.0f, 1.0f});
     mpScene->GetEffectsData()->SetLODLevel(1);
     torch->Update(0.0f);
     EXPECT_EQ(torch->GetEffectiveMaxParticles(), 3);
@@ -317,7 +317,7 @@ TEST_F(ParticleEmitterTest, LODLevelFollowsTheTechniqueLevelUnlessForced) {
     EXPECT_EQ(registry->GetLODLevel(), 2);
     ParticleEmitter* torch = Torch();
     SetKey("torch", "Emitter - Max Particles", int32_t(10));
-    SetKey("torch", "Emitter - LOD Platform Low", Vector3(0.24f, 1.0f, 1.0f));
+    SetKey("torch", "Emitter - LOD Platform Low", ParticleLODKey{0.24f, 1.0f, 1.0f});
     torch->Update(0.0f);
     EXPECT_EQ(torch->GetEffectiveMaxParticles(), 2);
     registry->SetLODLevel(0);
