@@ -24,6 +24,27 @@
 
 namespace {
 
+// Appends to `pIndices` the animations of `resource` (properties or a sprite sheet) that
+// particles choose from: those of the names given, in set order (unknown names skipped), or
+// every one when no name is given; animation 0 when that leaves the list empty.
+template <class Resource>
+void EmitterBuildAnimationList(const Resource* resource, const Set<Symbol>& names, std::vector<int32_t>* pIndices) {
+    if (resource != nullptr) {
+        if (!names.empty()) {
+            for (const Symbol& name : names) {
+                const int32_t index = resource->FindAnimation(name);
+                if (index >= 0)
+                    pIndices->push_back(index);
+            }
+        } else {
+            for (int32_t i = 0; i < int32_t(resource->mAnimations.GetSize()); ++i)
+                pIndices->push_back(i);
+        }
+    }
+    if (pIndices->empty())
+        pIndices->push_back(0);
+}
+
 bool EmitterSameNames(const Set<Symbol>& a, const Set<Symbol>& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
 }
@@ -481,41 +502,12 @@ int32_t ParticleEmitter::GetEffectiveMaxParticles() const {
 }
 
 void ParticleEmitter::BuildPropertyAnimationList() {
-    const ParticleProperties* properties = mBucketKey.mhProperties.GetObject();
-    if (properties != nullptr) {
-        const int32_t count = int32_t(properties->mAnimations.GetSize());
-        if (!mSettings.mPropertyAnimations.empty()) {
-            for (const Symbol& name : mSettings.mPropertyAnimations) {
-                const int32_t index = properties->FindAnimation(name);
-                if (index >= 0)
-                    mPropertyAnimationIndices.push_back(index);
-            }
-        } else {
-            for (int32_t i = 0; i < count; ++i)
-                mPropertyAnimationIndices.push_back(i);
-        }
-    }
-    if (mPropertyAnimationIndices.empty())
-        mPropertyAnimationIndices.push_back(0);
+    EmitterBuildAnimationList(mBucketKey.mhProperties.GetObject(), mSettings.mPropertyAnimations,
+                              &mPropertyAnimationIndices);
 }
 
 void ParticleEmitter::BuildSpriteAnimationList() {
-    const ParticleSprite* sprite = mBucketKey.mhSprite.GetObject();
-    if (sprite != nullptr) {
-        const int32_t count = int32_t(sprite->mAnimations.GetSize());
-        if (!mSettings.mSpriteAnimations.empty()) {
-            for (const Symbol& name : mSettings.mSpriteAnimations) {
-                const int32_t index = sprite->FindAnimation(name);
-                if (index >= 0)
-                    mSpriteAnimationIndices.push_back(index);
-            }
-        } else {
-            for (int32_t i = 0; i < count; ++i)
-                mSpriteAnimationIndices.push_back(i);
-        }
-    }
-    if (mSpriteAnimationIndices.empty())
-        mSpriteAnimationIndices.push_back(0);
+    EmitterBuildAnimationList(mBucketKey.mhSprite.GetObject(), mSettings.mSpriteAnimations, &mSpriteAnimationIndices);
 }
 
 void ParticleEmitter::UpdateLightingGroup() {
