@@ -402,6 +402,14 @@ Selectable* Selectable::PickAtScreenPos(int32_t x, int32_t y, bool onlyGameSelec
     return hits.empty() ? nullptr : hits.begin()->second;
 }
 
+float Selectable::LogicalPickDistance(float x, float y, Scene* sceneFilter) const {
+    Camera* camera = PickingCamera(sceneFilter);
+    if (camera == nullptr)
+        return kNoHit;
+    const Ray ray = LogicalRay(*camera, x, y);
+    return ray.mbValid ? TestRay(ray.mFrom, ray.mTo, false) : kNoHit;
+}
+
 Selectable* Selectable::PickAtLogicalScreenPos(float x, float y, bool onlyGameSelectable, Scene* scene) {
     Selectable* best = nullptr;
     int32_t bestPriority = INT_MIN;
@@ -409,13 +417,7 @@ Selectable* Selectable::PickAtLogicalScreenPos(float x, float y, bool onlyGameSe
     for (Selectable* module = gSelectables.mpHead; module != nullptr; module = module->mpNext) {
         if (onlyGameSelectable && !module->mbGameSelectable)
             break;
-        Camera* camera = module->PickingCamera(scene);
-        if (camera == nullptr)
-            continue;
-        const Ray ray = LogicalRay(*camera, x, y);
-        if (!ray.mbValid)
-            continue;
-        const float distance = module->TestRay(ray.mFrom, ray.mTo, false);
+        const float distance = module->LogicalPickDistance(x, y, scene);
         if (distance >= kNoHit)
             continue;
         const int32_t priority = module->GetAgent()->GetScene()->GetRenderPriority();
@@ -434,13 +436,7 @@ std::vector<Selectable::Hit> Selectable::CollectAtLogicalScreenPos(float x, floa
     for (Selectable* module = gSelectables.mpHead; module != nullptr; module = module->mpNext) {
         if (onlyGameSelectable && !module->mbGameSelectable)
             break;
-        Camera* camera = module->PickingCamera(scene);
-        if (camera == nullptr)
-            continue;
-        const Ray ray = LogicalRay(*camera, x, y);
-        if (!ray.mbValid)
-            continue;
-        const float distance = module->TestRay(ray.mFrom, ray.mTo, false);
+        const float distance = module->LogicalPickDistance(x, y, scene);
         if (distance < kNoHit)
             hits.emplace(distance, module->GetAgent());
     }

@@ -119,6 +119,9 @@ private:
     bool IsBlocker() const;
     // The camera the module is seen through when the candidate filter lets it be picked.
     Camera* PickingCamera(Scene* sceneFilter) const;
+    // The distance along the ray through logical position (x, y) of the picking camera to the
+    // module's box; kNoHit without a camera or a hit.
+    float LogicalPickDistance(float x, float y, Scene* sceneFilter) const;
     // Distance of the hit of the world segment, kNoHit when it misses; with `pixelRay` a start
     // inside the volume is no hit.
     float TestRay(const Vector3& from, const Vector3& to, bool pixelRay) const;
