@@ -33,6 +33,7 @@
 #include "render/state/K3RenderStateBlock.h"
 #include "resource/streams/DataStreamFile.h"
 #include "support/ImageComparison.h"
+#include "support/UnitSquareSupport.h"
 
 namespace effectframes {
 
@@ -41,24 +42,9 @@ constexpr uint32_t kHeight = 72;
 constexpr uint64_t kVertexColor = uint64_t(1) << 6;
 constexpr uint64_t kAlpha = uint64_t(1) << 52;
 
-// A unit square [0,1]x[0,1] as two triangles of dynamic format 11 (POSITION float3, TEXCOORD
-// float2, COLOR): red, green, blue and white corners; v runs down the square.
-struct Vertex {
-    float mPosition[3];
-    float mUv[2];
-    uint8_t mColor[4];
-};
-
+// A unit square of dynamic format 11: red, green, blue and white corners.
 Ptr<K3GFXVertexState> MakeSquare() {
-    const Vertex tl{{0, 1, 0}, {0, 0}, {255, 0, 0, 255}}, tr{{1, 1, 0}, {1, 0}, {0, 255, 0, 255}};
-    const Vertex bl{{0, 0, 0}, {0, 1}, {0, 0, 255, 255}}, br{{1, 0, 0}, {1, 1}, {255, 255, 255, 255}};
-    const Vertex vertices[6] = {tl, bl, tr, tr, bl, br};
-    DynamicVertexElement elements[kDynamicVertexMaxElements];
-    const int32_t count = GetDynamicVertexFormat(11, elements);
-    Ptr<K3GFXVertexState> state(new K3GFXVertexState());
-    K3GFXBuffer* buffer = state->AddVertexBuffer(6, elements, uint32_t(count), 0, 0);
-    EXPECT_TRUE(buffer && buffer->Upload(6, vertices));
-    return state;
+    return unitsquare::MakeSquare({{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}});
 }
 
 // The word offset of a constant-block member named in the parameter tables.

@@ -34,6 +34,7 @@
 #include "resource/streams/DataStreamFile.h"
 #include "scene/Camera.h"
 #include "support/ImageComparison.h"
+#include "support/UnitSquareSupport.h"
 
 namespace {
 
@@ -45,22 +46,10 @@ std::unique_ptr<GpuDevice> MakeVulkanDevice() {
     return CreateVulkanGpuDevice(&why);
 }
 
-// A unit square as two triangles of dynamic format 11 (position, uv, colour), white corners.
+// A unit square of dynamic format 11 with white corners.
 Ptr<K3GFXVertexState> MakeSquare() {
-    struct Vertex {
-        float mPosition[3];
-        float mUv[2];
-        uint8_t mColor[4];
-    };
-    const Vertex tl{{0, 1, 0}, {0, 0}, {255, 255, 255, 255}}, tr{{1, 1, 0}, {1, 0}, {255, 255, 255, 255}};
-    const Vertex bl{{0, 0, 0}, {0, 1}, {255, 255, 255, 255}}, br{{1, 0, 0}, {1, 1}, {255, 255, 255, 255}};
-    const Vertex vertices[6] = {tl, bl, tr, tr, bl, br};
-    DynamicVertexElement elements[kDynamicVertexMaxElements];
-    const int32_t count = GetDynamicVertexFormat(11, elements);
-    Ptr<K3GFXVertexState> state(new K3GFXVertexState());
-    K3GFXBuffer* buffer = state->AddVertexBuffer(6, elements, uint32_t(count), 0, 0);
-    EXPECT_TRUE(buffer && buffer->Upload(6, vertices));
-    return state;
+    return unitsquare::MakeSquare(
+        {{255, 255, 255, 255}, {255, 255, 255, 255}, {255, 255, 255, 255}, {255, 255, 255, 255}});
 }
 
 }  // namespace
