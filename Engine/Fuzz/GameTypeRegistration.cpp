@@ -13,6 +13,9 @@
 #include "animation/tracks/CompressedKeyTypes.h"
 #include "dialog/nodes/DlgNodeClasses.h"
 #include "particles/ParticleTypes.h"
+#include "particles/emitter/ParticleEmitterState.h"
+#include "render/mesh/RenderMaskEnums.h"
+#include "render/overlay/ParticleSprite.h"
 #include "render/mesh/D3DMesh.h"
 #include "render/mesh/K3MeshRecords.h"
 #include "render/mesh/K3Texture.h"
@@ -59,6 +62,10 @@ void FuzzRegisterGameTypes() {
     GetTypeDescription<SoundBusSystem::BusHolder>();  // the mix layout, wave maps and bank maps
     GetTypeDescription<SoundBankWaveMap>();
     GetTypeDescription<SoundEventBankMap>();
+    GetTypeDescription<ParticleSprite>();  // sprite sheets
+    GetTypeDescription<ParticleLODKey>();
+    GetTypeDescription<EnumRenderMaskTest>();
+    GetTypeDescription<EnumRenderMaskWrite>();
     DlgRegisterNodeAndChildClasses();  // the dialog nodes, children and child sets
     // The animated value types, with the rows the areas above animation fill, as the program does.
     Acting_ProvideAnimatedValueTypes();
