@@ -114,8 +114,8 @@ MetaStartupRow sGameTypeRows[] = {
     {"DlgNodeStats", nullptr},  // provided
     {"DlgNodeStats::Cohort", nullptr},  // provided
     {"DlgObjID", nullptr},  // provided
-    {"Font::FontCreateParam", nullptr},  // pending
-    {"FontTool::EnumLanguageSet", nullptr},  // pending
+    {"Font::FontCreateParam", nullptr},  // provided
+    {"FontTool::EnumLanguageSet", nullptr},  // provided
     {"LanguageDB", nullptr},  // provided
     {"LanguageRes", nullptr},  // provided
     {"LanguageResProxy", nullptr},  // provided
@@ -291,7 +291,7 @@ MetaStartupRow sContainerRows[] = {
     {"List<Vector3>", &Meta_RequestType<List<Vector3>>},
     {"Map<String,DCArray<unsigned char>>", &Meta_RequestType<Map<String, DCArray<uint8_t>>>},
     {"Map<DlgObjID,int,DlgObjIDLess>", nullptr},  // pending
-    {"Map<FontTool::EnumLanguageSet,DCArray<FontConfig>>", nullptr},  // pending
+    {"Map<FontTool::EnumLanguageSet,DCArray<FontConfig>>", nullptr},  // provided
     {"Map<int,int>", &Meta_RequestType<Map<int, int>>},
     {"Map<int,LanguageResource>", nullptr},  // provided
     {"Map<int,String>", &Meta_RequestType<Map<int, String>>},
@@ -325,8 +325,8 @@ MetaStartupRow sContainerRows[] = {
     {"Map<Symbol,FootSteps::FootstepBank>", nullptr},  // pending
     {"Map<Symbol,Footsteps2::FootstepBank>", nullptr},  // pending
     {"Map<Symbol,WalkPath>", nullptr},  // provided
-    {"Map<unsigned long,LanguageRes>", nullptr},  // pending
-    {"Map<unsigned long,Font::GlyphInfo>", nullptr},  // pending
+    {"Map<unsigned long,LanguageRes>", nullptr},  // provided
+    {"Map<unsigned long,Font::GlyphInfo>", nullptr},  // provided
     {"Map<unsigned int,Set<Symbol>>", &Meta_RequestType<Map<uint32_t, Set<Symbol>>>},
     {"Map<Symbol,SoundBankWaveMapEntry>", nullptr},  // provided
     {"Map<PreloadPackage::ResourceKey,PreloadPackage::ResourceSeenTimes>", nullptr},  // pending

@@ -31,6 +31,8 @@
 #include "render/state/K3RenderStateBlock.h"
 #include "render/texture/EnumRenderTextureResolution.h"
 #include "render/texture/K3SamplerStateBlock.h"
+#include "render/text/Font.h"
+#include "render/text/FontConfig.h"
 #include "resource/handles/Handle.h"
 #include "resource/propertyset/PropertySet.h"
 #include "resource/types/PreloadPackage.h"
@@ -103,6 +105,8 @@ const MetaStartupRow kAnimationGameTypeRows[] = {
     {"K3SamplerStateBlock", &Meta_RequestType<K3SamplerStateBlock>},
     {"K3ToonGradientRegion", &Meta_RequestType<K3ToonGradientRegion>},
     {"ZTestFunction", &Meta_RequestType<ZTestFunction>},
+    {"Font::FontCreateParam", &Meta_RequestType<Font::FontCreateParam>},
+    {"FontTool::EnumLanguageSet", &Meta_RequestType<FontTool::EnumLanguageSet>},
     // animation
     {"AutoActStatus", &Meta_RequestType<AutoActStatus>},
     {"BallJointKey", &Meta_RequestType<BallJointKey>},
@@ -157,6 +161,9 @@ const MetaStartupRow kAnimationContainerRows[] = {
     {"Map<Symbol,WalkPath>", &Meta_RequestType<Map<Symbol, WalkPath>>},
     {"Map<Symbol,PreloadPackage::ResourceSeenTimes>",
      &Meta_RequestType<Map<Symbol, PreloadPackage::ResourceSeenTimes>>},
+    {"Map<FontTool::EnumLanguageSet,DCArray<FontConfig>>",
+     &Meta_RequestType<Map<FontTool::EnumLanguageSet, DCArray<FontConfig>>>},
+    {"Map<unsigned long,Font::GlyphInfo>", &Meta_RequestType<Map<uint64_t, Font::GlyphInfo>>},
 };
 
 }  // namespace

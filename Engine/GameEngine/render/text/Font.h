@@ -17,6 +17,9 @@ class RenderFrame;
 
 class Font : public K3RenderResource {
 public:
+    // The settings a font is made with (render/text/FontConfig.h).
+    struct FontCreateParam;
+
     // One glyph: where it lies on its page and how it is placed from the pen.
     struct GlyphInfo {
         int32_t mTexturePage = 0;  // index into mTexturePages

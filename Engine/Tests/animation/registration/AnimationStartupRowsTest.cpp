@@ -34,12 +34,16 @@ TEST(AnimationStartupRows, AnimationFillsItsSetUpsAndTheRowsOfTheAreasBelowIt) {
     const std::set<std::string> empty = EmptyRows(MetaStartupTable::eGameTypes);
     for (const char* name : {"BallJointKey", "HingeJointKey", "ResourceGroups", "StringFilter", "FilterArea",
                              "Scene::AgentInfo", "EventStorage", "PreloadPackage::ResourceKey", "K3SamplerStateBlock",
-                             "KeyframedValue<Handle<Chore>>", "DCArray<Guide>"})
+                             "KeyframedValue<Handle<Chore>>", "DCArray<Guide>", "Font::FontCreateParam",
+                             "FontTool::EnumLanguageSet"})
         EXPECT_EQ(empty.count(name), 0u) << name;
     // Rows of the areas above animation wait for them.
     for (const char* name : {"DlgNodeExit", "TransitionMap", "SoundReverbPreset", "EnumEmitterColorType"})
         EXPECT_EQ(empty.count(name), 1u) << name;
-    EXPECT_EQ(EmptyRows(MetaStartupTable::eContainers).count("DCArray<Handle<Scene>>"), 0u);
+    const std::set<std::string> emptyContainers = EmptyRows(MetaStartupTable::eContainers);
+    for (const char* name : {"DCArray<Handle<Scene>>", "Map<FontTool::EnumLanguageSet,DCArray<FontConfig>>",
+                             "Map<unsigned long,Font::GlyphInfo>"})
+        EXPECT_EQ(emptyContainers.count(name), 0u) << name;
 }
 
 TEST(AnimationStartupRows, ProvidedGetterRowsRunFromTwoThreadsAtOnce) {
@@ -47,7 +51,10 @@ TEST(AnimationStartupRows, ProvidedGetterRowsRunFromTwoThreadsAtOnce) {
     // A fresh process, where nothing is built yet.
     EXPECT_EXIT((Animation_ProvideStartupRows(), startuptest::RunGetterRowsFromTwoThreadsAndExit(
                                                      {"Scene::AgentInfo", "BallJointKey", "PathSegment",
-                                                      "DCArray<Handle<Scene>>"})),
+                                                      "DCArray<Handle<Scene>>", "FontTool::EnumLanguageSet",
+                                                      "Map<FontTool::EnumLanguageSet,DCArray<FontConfig>,"
+                                                      "less<FontTool::EnumLanguageSet>>",
+                                                      "Map<unsigned__int64,Font::GlyphInfo,less<unsigned__int64>>"})),
                 ::testing::ExitedWithCode(0), "");
 }
 
