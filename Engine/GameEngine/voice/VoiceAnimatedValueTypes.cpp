@@ -8,6 +8,7 @@
 #include "voice/LanguageRes.h"
 #include "voice/PhonemeKey.h"
 #include "voice/VoiceData.h"
+#include "voice/language/LanguageDatabase.h"
 
 // Phoneme keys are not blended and a higher layer does not replace them: the lowest layer
 // reached keeps its key (the lip-sync track beneath other animation stays in charge).
@@ -43,5 +44,6 @@ void Voice_ProvideAnimatedValueTypes() {
     Meta_ProvideHandleMixer("AudioData", &RegisterHandleMixer<AudioData>);
     Meta_ProvideHandleMixer("LanguageResource", &RegisterHandleMixer<LanguageResource>);
     Meta_ProvideHandleMixer("VoiceData", &RegisterHandleMixer<VoiceData>);
+    Meta_ProvideHandleMixer("LanguageDatabase", &RegisterHandleMixer<LanguageDatabase>);
     Meta_ProvideAnimatedValueType("PhonemeKey", &RegisterPhonemeKeyValues);
 }

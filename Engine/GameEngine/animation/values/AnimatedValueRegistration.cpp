@@ -40,10 +40,7 @@ namespace {
 inline constexpr char kActorAgentMapper[] = "class ActorAgentMapper";
 inline constexpr char kSoundEventSnapshotData[] = "class SoundEventSnapshotData";
 inline constexpr char kDialogResource[] = "class DialogResource";
-inline constexpr char kDlg[] = "class Dlg";
-inline constexpr char kLanguageDatabase[] = "class LanguageDatabase";
 inline constexpr char kPhonemeTable[] = "class PhonemeTable";
-inline constexpr char kRuntimeDataDialog[] = "class PreloadPackage::RuntimeDataDialog";
 inline constexpr char kAmbienceDefinition[] = "struct SoundAmbience::AmbienceDefinition";
 inline constexpr char kStyleGuide[] = "class StyleGuide";
 inline constexpr char kStyleGuideRef[] = "class StyleGuideRef";
@@ -53,8 +50,8 @@ inline constexpr char kK3OverlayData[] = "class K3OverlayData";
 template <const auto& Name>
 using Pending = PendingResourceType<Name>;
 
-// Rows marked "provided" belong to areas above animation (acting, voice, sound, particles),
-// which fill them.
+// Rows marked "provided" belong to areas above animation (acting, voice, dialogs, sound,
+// particles), which fill them.
 TypeRegistrationRow sHandleMixerRows[] = {
     {"ActorAgentMapper", &RegisterHandleMixer<Pending<kActorAgentMapper>>},
     {"AgentMap", &RegisterHandleMixer<AgentMap>},
@@ -70,18 +67,18 @@ TypeRegistrationRow sHandleMixerRows[] = {
     {"Chore", &RegisterHandleMixer<Chore>},
     {"D3DMesh", &RegisterHandleMixer<D3DMesh>},
     {"DialogResource", &RegisterHandleMixer<Pending<kDialogResource>>},
-    {"Dlg", &RegisterHandleMixer<Pending<kDlg>>},
+    {"Dlg", nullptr},  // provided
     {"EventStorage", &RegisterHandleMixer<EventStorage>},
     {"Font", &RegisterHandleMixer<Font>},
     {"InputMapper", &RegisterHandleMixer<InputMapper>},
-    {"LanguageDatabase", &RegisterHandleMixer<Pending<kLanguageDatabase>>},
+    {"LanguageDatabase", nullptr},  // provided
     {"LanguageResource", nullptr},  // provided
     {"LightProbeData", &RegisterHandleMixer<LightProbeData>},
     {"LocomotionDB", &RegisterHandleMixer<LocomotionDB>},
     {"ParticleProperties", nullptr},  // provided
     {"ParticleSprite", &RegisterHandleMixer<ParticleSprite>},
     {"PhonemeTable", &RegisterHandleMixer<Pending<kPhonemeTable>>},
-    {"PreloadPackage::RuntimeDataDialog", &RegisterHandleMixer<Pending<kRuntimeDataDialog>>},
+    {"PreloadPackage::RuntimeDataDialog", nullptr},  // provided
     {"PreloadPackage::RuntimeDataScene", &RegisterHandleMixer<PreloadPackage::RuntimeDataScene>},
     {"PropertySet", &RegisterHandleMixer<PropertySet>},
     {"ResourceBundle", &RegisterHandleMixer<ResourceBundle>},
@@ -115,7 +112,7 @@ TypeRegistrationRow sAnimatedValueRows[] = {
     {"Color", &RegisterAnimatedValueType<Color>},
     {"float", &RegisterAnimatedValueType<float>},
     {"Handle<D3DMesh>", &RegisterAnimatedValueType<Handle<D3DMesh>>},
-    {"Handle<Dlg>", &RegisterAnimatedValueType<Handle<Pending<kDlg>>>},
+    {"Handle<Dlg>", nullptr},  // provided
     {"Handle<Font>", &RegisterAnimatedValueType<Handle<Font>>},
     {"Handle<PhonemeTable>", &RegisterAnimatedValueType<Handle<Pending<kPhonemeTable>>>},
     {"Handle<PropertySet>", &RegisterAnimatedValueType<Handle<PropertySet>>},

@@ -1,7 +1,9 @@
 #include "dialog/registration/DialogStartupRows.h"
 
+#include "animation/values/AnimatedValueRegistration.h"
 #include "dialog/attachments/DlgObjectProps.h"
 #include "dialog/conditions/DlgCondition.h"
+#include "dialog/dlg/Dlg.h"
 #include "dialog/dlg/LanguageLookupMap.h"
 #include "dialog/ids/DlgObjIDOwner.h"
 #include "dialog/ids/UID.h"
@@ -76,6 +78,7 @@ const MetaStartupRow kDialogContainerRows[] = {
     {"Map<int,LanguageResource>", &Meta_RequestType<Map<int, LanguageResource>>},
     {"Map<Symbol,DCArray<LanguageResLocal>>", &Meta_RequestType<Map<Symbol, DCArray<LanguageResLocal>>>},
     {"Map<Symbol,Localization::Language>", &Meta_RequestType<Map<Symbol, Localization::Language>>},
+    {"Map<unsigned long,LanguageRes>", &Meta_RequestType<Map<uint64_t, LanguageRes>>},
 };
 
 }  // namespace
@@ -83,4 +86,8 @@ const MetaStartupRow kDialogContainerRows[] = {
 void Dialog_ProvideStartupRows() {
     Meta_ProvideStartupRows(MetaStartupTable::eGameTypes, kDialogGameTypeRows);
     Meta_ProvideStartupRows(MetaStartupTable::eContainers, kDialogContainerRows);
+    // The dialog resources among the handle and keyed-value types of the later set-ups.
+    Meta_ProvideHandleMixer("Dlg", &RegisterHandleMixer<Dlg>);
+    Meta_ProvideHandleMixer("PreloadPackage::RuntimeDataDialog", &RegisterHandleMixer<PreloadPackage::RuntimeDataDialog>);
+    Meta_ProvideAnimatedValueType("Handle<Dlg>", &RegisterAnimatedValueType<Handle<Dlg>>);
 }

@@ -46,7 +46,7 @@ TEST(AnimatedValueRegistration, OrderAndIdempotenceInAFreshProcess) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // Without the areas above animation their rows stay empty.
     const std::vector<std::string> empty = {
-        "Handle<SoundEventData>", "Handle<SoundReverbDefinition>", "Handle<SoundBusSnapshot::Snapshot>",
+        "Handle<Dlg>", "Handle<SoundEventData>", "Handle<SoundReverbDefinition>", "Handle<SoundBusSnapshot::Snapshot>",
         "Handle<SoundBusSnapshot::SnapshotSuite>", "PhonemeKey", "SoundEventName<0>", "SoundEventName<2>",
         "SoundEventName<1>"};
     EXPECT_EXIT(registrationtest::CheckRegistrationInFreshProcess(nullptr, empty, &SceneHandle),
@@ -71,10 +71,12 @@ TEST(AnimatedValueRegistration, HandleMixersMakeMixers) {
 
     // A resource type that does not exist yet is registered under its own name; one that
     // exists is registered as itself.
-    MetaClassDescription* dialog = MetaClassDescription::FindBySymbol(Symbol("Handle<Dlg>"));
-    ASSERT_NE(dialog, nullptr);
-    EXPECT_NE(dialog->FindOperation(eMetaOperation_MakeAnimatedValue), nullptr);
-    EXPECT_NE(MetaClassDescription::FindBySymbol(Symbol("KeyframedValue<Handle<Dlg>>")), nullptr);
+    MetaClassDescription* phonemes = MetaClassDescription::FindBySymbol(Symbol("Handle<PhonemeTable>"));
+    ASSERT_NE(phonemes, nullptr);
+    EXPECT_NE(phonemes->FindOperation(eMetaOperation_MakeAnimatedValue), nullptr);
+    EXPECT_NE(MetaClassDescription::FindBySymbol(Symbol("KeyframedValue<Handle<PhonemeTable>>")), nullptr);
+    // The dialog resources exist above animation, which leaves their rows to the dialogs.
+    EXPECT_EQ(MetaClassDescription::FindBySymbol(Symbol("Handle<Dlg>")), nullptr);
     EXPECT_EQ(MetaClassDescription::FindBySymbol(Symbol("Handle<D3DMesh>")), GetTypeDescription<Handle<D3DMesh>>());
     EXPECT_NE(GetTypeDescription<Handle<D3DMesh>>()->FindOperation(eMetaOperation_MakeAnimatedValue), nullptr);
     EXPECT_EQ(MetaClassDescription::FindBySymbol(Symbol("KeyframedValue<Handle<D3DMesh>>")),

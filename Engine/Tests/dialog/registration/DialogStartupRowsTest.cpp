@@ -3,7 +3,17 @@
 #include <set>
 #include <string>
 
+#include "animation/registration/AnimationStartupRows.h"
+#include "animation/values/AnimatedValueDescriptions.h"
+#include "animation/values/AnimatedValueRegistration.h"
+#include "dialog/dlg/Dlg.h"
+#include "dialog/preload/DialogPreloadTypes.h"
 #include "dialog/registration/DialogStartupRows.h"
+#include "meta/MetaOperation.h"
+#include "meta/MetaRegistration.h"
+#include "resource/handles/Handle.h"
+#include "voice/VoiceAnimatedValueTypes.h"
+#include "voice/language/LanguageDatabase.h"
 #include "meta/StartupTypeRegistration.h"
 #include "support/StartupRowsTestSupport.h"
 
@@ -27,19 +37,43 @@ TEST(DialogStartupRows, VoiceAndDialogRowsAreProvided) {
     for (const char* name : kDialogRows)
         EXPECT_EQ(filled.count(name), 1u) << name;
     // Types of dialogs not built yet stay pending under their names.
-    for (const char* name : {"Font::FontCreateParam", "DlgNodeInstanceSequence::ElemInstanceData"})
+    for (const char* name : {"DlgNodeInstanceSequence::ElemInstanceData", "DlgNodeInstanceParallel::ElemInstanceData"})
         EXPECT_EQ(filled.count(name), 0u) << name;
     const std::set<std::string> containers = startuptest::RowNames(MetaStartupTable::eContainers);
     EXPECT_EQ(containers.count("Map<Symbol,Localization::Language>"), 1u);
-    EXPECT_EQ(containers.count("Map<unsigned long,LanguageRes>"), 0u);
+    EXPECT_EQ(containers.count("Map<unsigned long,LanguageRes>"), 1u);
 }
 
 TEST(DialogStartupRows, RowsRunFromTwoThreadsAtOnce) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // A fresh process, where nothing is built yet.
     EXPECT_EXIT((Dialog_ProvideStartupRows(), startuptest::RunGetterRowsFromTwoThreadsAndExit(
-                                                  {"DlgNodeExit", "UID::Generator", "Localization::Language"})),
+                                                  {"DlgNodeExit", "UID::Generator", "Localization::Language",
+                                                   "Map<unsigned__int64,LanguageRes,less<unsigned__int64>>"})),
                 ::testing::ExitedWithCode(0), "");
+}
+
+TEST(DialogStartupRows, DialogResourcesAreRegisteredAsThemselvesAndEveryNameOnce) {
+    Animation_ProvideStartupRows();
+    Dialog_ProvideStartupRows();
+    Voice_ProvideAnimatedValueTypes();
+    Meta_RegisterAllTypes();
+    // The handle-mixer and keyed-value rows reach the real classes, not stand-ins by their names.
+    EXPECT_EQ(MetaClassDescription::FindBySymbol(Symbol("Dlg")), GetTypeDescription<Dlg>());
+    EXPECT_EQ(MetaClassDescription::FindBySymbol(Symbol("LanguageDatabase")), GetTypeDescription<LanguageDatabase>());
+    EXPECT_EQ(MetaClassDescription::FindBySymbol(Symbol("PreloadPackage::RuntimeDataDialog")),
+              GetTypeDescription<PreloadPackage::RuntimeDataDialog>());
+    EXPECT_NE(GetTypeDescription<Handle<Dlg>>()->FindOperation(eMetaOperation_MakeAnimatedValue), nullptr);
+    EXPECT_NE(GetTypeDescription<Handle<LanguageDatabase>>()->FindOperation(eMetaOperation_MakeAnimatedValue), nullptr);
+    EXPECT_EQ(MetaClassDescription::FindBySymbol(Symbol("KeyframedValue<Handle<Dlg>>")),
+              GetTypeDescription<KeyframedValue<Handle<Dlg>>>());
+    // No two registered descriptions answer to one name.
+    std::set<uint64_t> names;
+    std::string doubled;
+    for (MetaClassDescription* desc : startuptest::ListedDescriptions())
+        if (!names.insert(desc->mHash.GetCRC()).second)
+            doubled += std::string(desc->GetCleanTypeName().c_str()) + " ";
+    EXPECT_EQ(doubled, "");
 }
 
 }  // namespace dialog_startup_rows_test
