@@ -22,6 +22,7 @@
 #include "meta/IntrinsicText.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaOperation.h"
+#include "meta/MetaStream.h"
 
 namespace {
 
@@ -302,9 +303,22 @@ void DescribeColorHDR(MetaClassDescription* desc) {
 
 // ---- Matrix and shapes -----------------------------------------------------------------------
 
+// 74 of Matrix4: the sixteen floats row by row through the stream's float method, with no
+// block around them; fails when the stream does.
+int Matrix4Serialize(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
+    auto* stream = static_cast<MetaStream*>(pUserData);
+    for (auto& row : static_cast<Matrix4*>(pObj)->m)
+        for (float& value : row)
+            if (!stream->SerializeFloat(&value))
+                return eMetaOp_Fail;
+    return eMetaOp_Succeed;
+}
+
 void DescribeMatrix4(MetaClassDescription* desc) {
+    static MetaOperationEntry sOps[1];
     desc->AddFlags(kMetaClass_NoBlock);
     desc->mpLifecycle = &MetaStandardLifecycle<Matrix4>::kTable;
+    MetaAddOperation(desc, sOps[0], eMetaOperation_Serialize, &Matrix4Serialize);
 }
 
 void DescribeBoundingBox(MetaClassDescription* desc) {

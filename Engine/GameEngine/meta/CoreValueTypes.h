@@ -13,7 +13,8 @@
 //   Transform     -            mRot, mTrans                 23, 10 ("rotation|translation")
 //   Color         0x6          r, g, b, a                   23, 10, 9 (exact)
 //   ColorHDR      0x2          r, g, b, intensity           23, 10 (r, g, b), 9 (exact, all four)
-//   Matrix4       0x2          -                            (construct gives the identity)
+//   Matrix4       0x2          -                            (construct gives the identity; 74: the
+//                                                          sixteen floats row by row)
 //   BoundingBox   0x2          mMin, mMax (Vector3)         -
 //   Sphere        -            mCenter (Vector3), mRadius   -
 //   TRange<float> 0x6          min, max                     -

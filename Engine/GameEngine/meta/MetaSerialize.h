@@ -11,6 +11,8 @@
 // handing members that no longer exist to the stream's missing-member handler, and skipping
 // the rest.
 #include "meta/MetaClassDescription.h"
+#include "meta/MetaOperation.h"
+#include "meta/TypeDescription.h"
 
 class MetaStream;
 
@@ -34,6 +36,14 @@ int MetaOperation_SerializeFinish(void* pObj, MetaClassDescription* pClassDesc, 
 // Runs the type's operation 74 and, only when that answered 1, its operation 75. A stream that
 // failed to read makes the answer 0.
 int Meta_SerializeFull(MetaStream* stream, void* pObj, MetaClassDescription* pClassDesc);
+
+// Operation 74 of T on `object`: T's own, else MetaOperation_Serialize; answers its result.
+template <class T>
+int Meta_Serialize(MetaStream* stream, T* object) {
+    MetaClassDescription* desc = GetTypeDescription<T>();
+    MetaOperation op = desc->FindOperation(eMetaOperation_Serialize);
+    return (op != nullptr ? op : &MetaOperation_Serialize)(object, desc, nullptr, stream);
+}
 
 // Installs the stream operations of the intrinsic types (each forwards to one typed operation
 // of the stream), of Symbol and Vector4, and the defaults 21, 74 and 75. Run once at start-up,

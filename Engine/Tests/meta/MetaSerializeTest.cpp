@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <map>
 #include <string>
 
+#include "core/math/Matrix4.h"
+#include "meta/CoreValueTypes.h"
 #include "meta/MemoryStorage.h"
 #include "meta/MetaOperation.h"
 #include "meta/MetaRegistration.h"
@@ -277,6 +280,50 @@ TEST_F(MetaSerializeTest, FinishRunsOverTheScheduleAfterSerialize) {
     EXPECT_EQ(GetTypeDescription<Empty>()->GetSerializeSchedule(), nullptr);
     Dog value;
     EXPECT_EQ(MetaOperation_SerializeFinish(&value, dog, nullptr, nullptr), eMetaOp_Succeed);
+}
+
+}  // namespace meta_serialize_test
+
+namespace meta_serialize_test {
+
+using namespace metatest;
+
+TEST_F(MetaSerializeTest, TypedSerializeRunsTheTypesOwnOperationElseTheDefault) {
+    MetaStream stream;
+    Ptr<MetaStreamStorage> target(new MemoryStorage());
+    ASSERT_TRUE(stream.OpenOnStorage(target, eMetaStream_Write, MetaStreamOpenParams{}));
+    // Matrix4's own operation: sixteen floats, row by row, without a block.
+    Matrix4 matrix;
+    matrix.m[0][1] = 2.0f;
+    ASSERT_EQ(Meta_Serialize(&stream, &matrix), eMetaOp_Succeed);
+    // A type of no operation of its own goes through the default walk: its two int32 members.
+    Pair pair{5, 6};
+    ASSERT_EQ(Meta_Serialize(&stream, &pair), eMetaOp_Succeed);
+    stream.Close();
+    ByteWriter main;
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column)
+            main.F32(row == column ? 1.0f : (row == 0 && column == 1 ? 2.0f : 0.0f));
+    main.I32(5).I32(6);
+    const Bytes written = ReadAll(*target);
+    ASSERT_GE(written.size(), main.Size());
+    EXPECT_EQ(Bytes(written.end() - static_cast<std::ptrdiff_t>(main.Size()), written.end()), main.Get());
+    // The matrix reads back through the same operation, which the description holds once.
+    int serializeEntries = 0;
+    GetTypeDescription<Matrix4>();
+    for (const MetaOperationEntry* entry = GetTypeDescription<Matrix4>()->mpFirstOperation; entry != nullptr;
+         entry = entry->mpNext)
+        serializeEntries += entry->mId == eMetaOperation_Serialize ? 1 : 0;
+    EXPECT_EQ(serializeEntries, 1);
+    Matrix4 read;
+    ASSERT_EQ(Read(Write(matrix), read), eMetaOp_Succeed);
+    EXPECT_EQ(read.m[0][1], 2.0f);
+    EXPECT_EQ(read.m[3][3], 1.0f);
+    // A stream that ends inside the matrix fails it.
+    MetaClassDescription* matrixType = GetTypeDescription<Matrix4>();
+    const Bytes fifteen(main.Get().begin(), main.Get().begin() + 60);
+    Matrix4 cut;
+    EXPECT_EQ(Read(Stream6(fifteen, {{CrcOf(matrixType), VersionOf(matrixType)}}), cut), eMetaOp_Fail);
 }
 
 }  // namespace meta_serialize_test
