@@ -3,6 +3,7 @@
 // scalar loop over the same values.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <vector>
 
 #include "core/math/Color.h"
@@ -151,6 +152,73 @@ void QuaternionDecompress32(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * kCount);
 }
 
+// The peer of the packed rotation: the plain "smallest three" 32-bit form a caller would
+// write (the index of the largest component in 2 bits, the other three in 10 bits each over
+// [-1/sqrt2, 1/sqrt2], the largest rebuilt from the unit length), as a scalar loop.
+constexpr float kSmallestThreeRange = 0.70710678f;
+
+uint32_t PlainSmallestThreePack(const Quaternion& q) {
+    const float c[4] = {q.x, q.y, q.z, q.w};
+    int largest = 0;
+    for (int i = 1; i < 4; ++i)
+        if (std::fabs(c[i]) > std::fabs(c[largest]))
+            largest = i;
+    const float sign = c[largest] < 0.0f ? -1.0f : 1.0f;
+    uint32_t word = uint32_t(largest);
+    int shift = 2;
+    for (int i = 0; i < 4; ++i) {
+        if (i == largest)
+            continue;
+        const float unit = (c[i] * sign / kSmallestThreeRange + 1.0f) * 0.5f;
+        word |= uint32_t(std::fmin(std::fmax(unit, 0.0f), 1.0f) * 1023.0f + 0.5f) << shift;
+        shift += 10;
+    }
+    return word;
+}
+
+Quaternion PlainSmallestThreeUnpack(uint32_t word) {
+    const int largest = int(word & 3);
+    float c[4];
+    float sum = 0.0f;
+    int shift = 2;
+    for (int i = 0; i < 4; ++i) {
+        if (i == largest)
+            continue;
+        c[i] = (float((word >> shift) & 1023) / 1023.0f * 2.0f - 1.0f) * kSmallestThreeRange;
+        sum += c[i] * c[i];
+        shift += 10;
+    }
+    c[largest] = std::sqrt(std::fmax(0.0f, 1.0f - sum));
+    return Quaternion(c[0], c[1], c[2], c[3]);
+}
+
+void PlainScalarPackRotation(benchmark::State& state) {
+    const std::vector<Transform> in = Transforms();
+    std::vector<uint32_t> out(kCount);
+    for (auto _ : state) {
+        for (int i = 0; i < kCount; ++i)
+            out[i] = PlainSmallestThreePack(in[i].mRot);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kCount);
+}
+
+void PlainScalarUnpackRotation(benchmark::State& state) {
+    const std::vector<Transform> in = Transforms();
+    std::vector<uint32_t> words(kCount);
+    for (int i = 0; i < kCount; ++i)
+        words[i] = PlainSmallestThreePack(in[i].mRot);
+    std::vector<Quaternion> out(kCount);
+    for (auto _ : state) {
+        for (int i = 0; i < kCount; ++i)
+            out[i] = PlainSmallestThreeUnpack(words[i]);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kCount);
+}
+
 std::vector<Color> Colours() {
     RandomGenerator random(54321, 0, 0, 0);
     std::vector<Color> out(kCount);
@@ -197,5 +265,7 @@ BENCHMARK(Matrix4Inverse);
 BENCHMARK(RandomNextUInt32);
 BENCHMARK(QuaternionCompress32);
 BENCHMARK(QuaternionDecompress32);
+BENCHMARK(PlainScalarPackRotation);
+BENCHMARK(PlainScalarUnpackRotation);
 BENCHMARK(ColorToRGBA8);
 BENCHMARK(PlainScalarRGBA8);

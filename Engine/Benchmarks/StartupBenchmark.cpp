@@ -2,7 +2,8 @@
 // it (an empty game folder, one frame, user folders in a temporary folder; DISPLAY,
 // WAYLAND_DISPLAY and SDL_VIDEODRIVER dropped from the environment, so the window layer runs
 // headless and never loads SDL), beside a plain program that starts and joins as many threads
-// as the program runs at most.
+// as the program runs at most; and the start-up type registration (Meta_RegisterAllTypes)
+// alone, timed inside a fresh process, so the program's start-up without it can be read off.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <fcntl.h>
@@ -11,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -143,7 +145,31 @@ void BM_PlainThreads(benchmark::State& state) {
     RunProcesses(state, {PLAIN_THREADS_PROGRAM, std::to_string(GetSandbox().mThreads)});
 }
 
+// Runs the registration program once; the nanoseconds it reports, or -1.
+double RegisterTypesOnce() {
+    FILE* pipe = popen(REGISTER_TYPES_PROGRAM " 2>/dev/null", "r");
+    if (pipe == nullptr)
+        return -1.0;
+    long long nanoseconds = -1;
+    if (std::fscanf(pipe, "%lld", &nanoseconds) != 1)
+        nanoseconds = -1;
+    return pclose(pipe) == 0 ? static_cast<double>(nanoseconds) : -1.0;
+}
+
+// Meta_RegisterAllTypes in a fresh process each iteration (manual time: the call alone).
+void BM_Meta_RegisterAllTypes(benchmark::State& state) {
+    for (auto _ : state) {
+        const double nanoseconds = RegisterTypesOnce();
+        if (nanoseconds < 0.0) {
+            state.SkipWithError("the registration program failed");
+            return;
+        }
+        state.SetIterationTime(nanoseconds * 1e-9);
+    }
+}
+
 }  // namespace
 
+BENCHMARK(BM_Meta_RegisterAllTypes)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 BENCHMARK(BM_HeadlessProgram)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(BM_PlainThreads)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
