@@ -54,6 +54,8 @@ echo "--- standard error"; cat "$work/err"
 grep -qE "^Playhost: [0-9]+ frames, shutdown complete, exit code 0$" "$work/out" || fail "no complete shutdown"
 # Every area's start-up work found its step: a lost step would silently skip it.
 ! grep -qE "(no step '.*' to add to|step '.*' is full)" "$work/out" "$work/err" || fail "start-up work was not added to its step"
+# Stored data names types by name: no two registered descriptions may share one.
+! grep -q "Two type descriptions share the name" "$work/out" "$work/err" || fail "two type descriptions share a name"
 
 expected=(
   "Demo: resources described"

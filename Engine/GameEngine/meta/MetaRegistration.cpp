@@ -1,10 +1,37 @@
 #include "meta/MetaRegistration.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "core/base/MetaOperationHook.h"
+#include "core/console/ErrorMacros.h"
+#include "os/CriticalSection.h"
 #include "meta/ContainerInterfaceDescription.h"
 #include "meta/MetaOperation.h"
 #include "meta/PointerTypes.h"
 #include "meta/StartupTypeRegistration.h"
+
+int32_t Meta_ReportSharedTypeNames() {
+    std::vector<std::pair<uint64_t, MetaClassDescription*>> named;
+    {
+        CriticalSectionGuard guard(GetMetaCriticalSection());
+        for (MetaClassDescription* desc = MetaClassDescription::GetFirstDescription(); desc != nullptr;
+             desc = desc->mpNext)
+            named.emplace_back(desc->mHash.GetCRC(), desc);
+    }
+    std::sort(named.begin(), named.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    int32_t shared = 0;
+    for (size_t i = 1; i < named.size(); ++i) {
+        if (named[i].first == named[i - 1].first) {
+            KV_ERROR_MSG("Two type descriptions share the name '%s'; data naming it reaches only one\n",
+                         named[i].second->GetCleanTypeName().c_str());
+            ++shared;
+        }
+    }
+    return shared;
+}
 
 void Meta_RegisterAllTypes() {
     // The operations of the intrinsic and animatable value types, before any game type asks
@@ -20,4 +47,8 @@ void Meta_RegisterAllTypes() {
     // The type description hooks are installed while the program starts
     // (MetaTypeHookInstaller); the containers' element walks need the runner as well.
     MetaOperationHook::Install(&Meta_RunOperation);
+
+    // Stored data names types by the CRC of their name: a type built twice under one name
+    // (a stand-in left beside the real class) would make that name ambiguous.
+    Meta_ReportSharedTypeNames();
 }

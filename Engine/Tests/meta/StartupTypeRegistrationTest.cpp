@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
@@ -15,6 +16,14 @@
 #include "meta/StartupTypeRegistration.h"
 #include "support/ConsoleCapture.h"
 #include "support/StartupRowsTestSupport.h"
+
+// A second description under the name of Color, as a stand-in left beside the real class would be.
+struct StartupColorTwin {};
+KV_META_TYPE_NAME(StartupColorTwin, "struct Color")
+template <>
+struct MetaTypeDescriptor<StartupColorTwin> {
+    static MetaClassDescription* Get() { return MetaBuildDescription<StartupColorTwin>(nullptr); }
+};
 
 namespace {
 
@@ -202,6 +211,21 @@ TEST(StartupTypeRegistration, TheEntryRegistersOnceAndFindsTypesByName) {
     EXPECT_EQ(after.size(), before.size());
     EXPECT_EQ(operationsAfter, operationsBefore);
     EXPECT_EQ(Meta_RegisterContainerTypes(), GetTypeDescription<Set<Color>>());
+    EXPECT_EQ(Meta_ReportSharedTypeNames(), 0);
+}
+
+TEST(StartupTypeRegistration, ANameTwoDescriptionsShareIsReported) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // A fresh process: the twin must not reach the other tests' registry.
+    EXPECT_EXIT(
+        {
+            GetTypeDescription<StartupColorTwin>();
+            ConsoleCapture console;
+            Meta_RegisterAllTypes();
+            const bool reported = console.Contains("Two type descriptions share the name 'Color'");
+            std::exit(reported && Meta_ReportSharedTypeNames() == 1 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(StartupTypeRegistration, SetsOfUnsignedIntsAndMapsOfTextArraysDescribeThemselves) {
