@@ -6,6 +6,7 @@
 #include "meta/ContainerDescriptions.h"
 #include "meta/MetaOperation.h"
 #include "render/text/FontConfig.h"
+#include "resource/propertyset/PropertySet.h"
 #include "support/LayoutTestSupport.h"
 
 namespace font_config_test {
@@ -137,6 +138,28 @@ TEST_F(FontConfigLayout, AMapOfConfigurationsByLanguageRoundTrips) {
     EXPECT_EQ(read[FontTool::EnumLanguageSet(FontTool::EnumLanguageSet::eEFIGS)][1].mCreateParams.pointSize, 12);
     EXPECT_EQ(read[FontTool::EnumLanguageSet(FontTool::EnumLanguageSet::eRussian)][0].mExportName, Symbol("ru"));
     EXPECT_TRUE(layouttest::MetaEqual(read, fonts));
+}
+
+TEST_F(FontConfigLayout, FontConfigurationsTravelInAPropertySet) {
+    using Fonts = Map<FontTool::EnumLanguageSet, DCArray<FontConfig>>;
+    Fonts fonts;
+    FontConfig* arabic = fonts[FontTool::EnumLanguageSet(FontTool::EnumLanguageSet::eArabic)].AddElement();
+    arabic->mCreateParams.faceName = "Naskh";
+    arabic->mCreateParams.bSuperSampling = false;
+    PropertySet set;
+    set.SetKeyValue(Symbol("Font Configurations"), fonts);
+    const layouttest::StreamImage image = layouttest::WriteImage(set);
+
+    PropertySet read;
+    ASSERT_EQ(layouttest::ReadBytes(read, image.With(image.mMain)), eMetaOp_Succeed);
+    const Fonts* readFonts = read.GetKeyValue<Fonts>(Symbol("Font Configurations"));
+    ASSERT_NE(readFonts, nullptr);
+    ASSERT_EQ(readFonts->size(), 1u);
+    const DCArray<FontConfig>& configs = readFonts->begin()->second;
+    ASSERT_EQ(configs.GetSize(), 1);
+    EXPECT_EQ(configs[0].mCreateParams.faceName, "Naskh");
+    EXPECT_FALSE(configs[0].mCreateParams.bSuperSampling);
+    EXPECT_EQ(configs[0].mCreateParams.pointSize, 20);
 }
 
 }  // namespace font_config_test
