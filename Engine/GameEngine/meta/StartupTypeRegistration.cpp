@@ -321,7 +321,7 @@ MetaStartupRow sContainerRows[] = {
     {"Map<String,Vector3>", &Meta_RequestType<Map<String, Vector3>>},
     {"Map<String,PropertySet>", nullptr},  // provided
     {"Map<String,Handle<PropertySet>>", nullptr},  // provided
-    {"Map<SoundFootsteps::EnumMaterial,DCArray<Handle<SoundData>>>", nullptr},  // pending
+    {"Map<SoundFootsteps::EnumMaterial,DCArray<Handle<SoundData>>>", nullptr},  // provided
     {"Map<Symbol,FootSteps::FootstepBank>", nullptr},  // pending
     {"Map<Symbol,Footsteps2::FootstepBank>", nullptr},  // pending
     {"Map<Symbol,WalkPath>", nullptr},  // provided
@@ -336,7 +336,7 @@ MetaStartupRow sContainerRows[] = {
     {"Map<String,Set<Symbol>>", &Meta_RequestType<Map<String, Set<Symbol>>>},
     {"Map<String,Set<Symbol>,StringCompareCaseInsensitive>", &Meta_RequestType<Map<String, Set<Symbol>, StringCompareCaseInsensitive>>},
     {"Set<Symbol>", &Meta_RequestType<Set<Symbol>>},
-    {"Set<FileName<SoundEventBankDummy>>", nullptr},  // pending
+    {"Set<FileName<SoundEventBankDummy>>", nullptr},  // provided
     {"Set<int>", &Meta_RequestType<Set<int>>},
     {"Set<String>", &Meta_RequestType<Set<String>>},
     {"Set<Symbol>", &Meta_RequestType<Set<Symbol>>},

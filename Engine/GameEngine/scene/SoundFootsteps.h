@@ -12,6 +12,9 @@ namespace SoundFootsteps {
 class EnumMaterial : public EnumBase {
 public:
     static constexpr int32_t kDefault = 1;
+    // By value: the order of maps keyed by material.
+    constexpr bool operator<(const EnumMaterial& other) const { return mVal < other.mVal; }
+
     int32_t mVal = kDefault;
 };
 

@@ -42,6 +42,7 @@
 #include "scene/LightProbeData.h"
 #include "scene/LocationInfo.h"
 #include "scene/Scene.h"
+#include "scene/SoundFootsteps.h"
 #include "scene/walk/PathSegment.h"
 #include "scene/walk/WalkPath.h"
 #include "script/Rules.h"
@@ -164,6 +165,8 @@ const MetaStartupRow kAnimationContainerRows[] = {
     {"Map<FontTool::EnumLanguageSet,DCArray<FontConfig>>",
      &Meta_RequestType<Map<FontTool::EnumLanguageSet, DCArray<FontConfig>>>},
     {"Map<unsigned long,Font::GlyphInfo>", &Meta_RequestType<Map<uint64_t, Font::GlyphInfo>>},
+    {"Map<SoundFootsteps::EnumMaterial,DCArray<Handle<SoundData>>>",
+     &Meta_RequestType<Map<SoundFootsteps::EnumMaterial, DCArray<Handle<SoundData>>>>},
 };
 
 }  // namespace

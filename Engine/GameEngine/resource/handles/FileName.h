@@ -17,6 +17,8 @@ public:
     explicit FileNameBase(MetaClassDescription* fileType) : mpFileType(fileType) {}
 
     bool operator==(const FileNameBase& other) const { return mFileName == other.mFileName; }
+    // By name: the order of sets of file names.
+    bool operator<(const FileNameBase& other) const { return mFileName < other.mFileName; }
 
     Symbol mFileName;
     MetaClassDescription* mpFileType;

@@ -24,4 +24,6 @@ void Sound_ProvideStartupRows() {
                            &Meta_RequestType<DCArray<FileName<SoundEventBankDummy>>>);
     Meta_ProvideStartupRow(kContainers, "Map<Symbol,SoundBankWaveMapEntry>",
                            &Meta_RequestType<Map<Symbol, SoundBankWaveMapEntry>>);
+    Meta_ProvideStartupRow(kContainers, "Set<FileName<SoundEventBankDummy>>",
+                           &Meta_RequestType<Set<FileName<SoundEventBankDummy>>>);
 }
