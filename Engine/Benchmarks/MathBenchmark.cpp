@@ -125,31 +125,46 @@ void RandomNextUInt32(benchmark::State& state) {
 
 }  // namespace
 
-void QuaternionCompress32(benchmark::State& state) {
+// Packs every rotation of the set with `pack`, per iteration.
+void TimeRotationPacking(benchmark::State& state, uint32_t (*pack)(const Quaternion&)) {
     const std::vector<Transform> in = Transforms();
     std::vector<uint32_t> out(kCount);
     for (auto _ : state) {
         for (int i = 0; i < kCount; ++i)
-            out[i] = in[i].mRot.Compress32();
+            out[i] = pack(in[i].mRot);
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kCount);
 }
 
-void QuaternionDecompress32(benchmark::State& state) {
+// Unpacks the words `pack` made of every rotation of the set with `unpack`, per iteration.
+void TimeRotationUnpacking(benchmark::State& state, uint32_t (*pack)(const Quaternion&),
+                           Quaternion (*unpack)(uint32_t)) {
     const std::vector<Transform> in = Transforms();
     std::vector<uint32_t> words(kCount);
     for (int i = 0; i < kCount; ++i)
-        words[i] = in[i].mRot.Compress32();
+        words[i] = pack(in[i].mRot);
     std::vector<Quaternion> out(kCount);
     for (auto _ : state) {
         for (int i = 0; i < kCount; ++i)
-            out[i] = Quaternion::Decompress32(words[i]);
+            out[i] = unpack(words[i]);
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kCount);
+}
+
+uint32_t EngineCompress32(const Quaternion& q) {
+    return q.Compress32();
+}
+
+void QuaternionCompress32(benchmark::State& state) {
+    TimeRotationPacking(state, &EngineCompress32);
+}
+
+void QuaternionDecompress32(benchmark::State& state) {
+    TimeRotationUnpacking(state, &EngineCompress32, &Quaternion::Decompress32);
 }
 
 // The peer of the packed rotation: the plain "smallest three" 32-bit form a caller would
@@ -193,30 +208,11 @@ Quaternion PlainSmallestThreeUnpack(uint32_t word) {
 }
 
 void PlainScalarPackRotation(benchmark::State& state) {
-    const std::vector<Transform> in = Transforms();
-    std::vector<uint32_t> out(kCount);
-    for (auto _ : state) {
-        for (int i = 0; i < kCount; ++i)
-            out[i] = PlainSmallestThreePack(in[i].mRot);
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kCount);
+    TimeRotationPacking(state, &PlainSmallestThreePack);
 }
 
 void PlainScalarUnpackRotation(benchmark::State& state) {
-    const std::vector<Transform> in = Transforms();
-    std::vector<uint32_t> words(kCount);
-    for (int i = 0; i < kCount; ++i)
-        words[i] = PlainSmallestThreePack(in[i].mRot);
-    std::vector<Quaternion> out(kCount);
-    for (auto _ : state) {
-        for (int i = 0; i < kCount; ++i)
-            out[i] = PlainSmallestThreeUnpack(words[i]);
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kCount);
+    TimeRotationUnpacking(state, &PlainSmallestThreePack, &PlainSmallestThreeUnpack);
 }
 
 std::vector<Color> Colours() {
