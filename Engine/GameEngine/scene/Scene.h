@@ -55,6 +55,7 @@ class Agent;
 class Camera;
 class CameraLayer;
 class RenderObjectInterface;
+class RenderObject_Viewport;
 class SceneEffectsData;
 class HandleObjectInfo;
 class WalkBoxes;
@@ -375,6 +376,10 @@ public:
     void AddRenderObject(RenderObjectInterface* object, int32_t mode);
     void RemoveRenderObject(RenderObjectInterface* object);
     const std::list<RenderObjectInterface*>& GetRenderObjects() const { return mRenderObjects; }
+    // The viewports that show this scene through another camera, oldest first.
+    void AddViewport(RenderObject_Viewport* viewport);
+    void RemoveViewport(RenderObject_Viewport* viewport);
+    const std::vector<RenderObject_Viewport*>& GetViewports() const { return mViewports; }
     void AdjustRenderFlagCount(int32_t index, bool set);
     bool HasRenderFlag(int32_t index) const;
     // Pushes the bits of `mask` not yet pushed this frame to every render object, through the
@@ -498,6 +503,7 @@ private:
     int32_t mShadowLayerOneHotCount = 0;
     std::list<RenderObjectInterface*> mRenderObjects;
     std::list<RenderObjectInterface*>::iterator mRenderObjectMark = mRenderObjects.end();
+    std::vector<RenderObject_Viewport*> mViewports;
     int32_t mRenderFlagCounts[2] = {0, 0};
     uint32_t mRenderDirtyMask = 0;
     bool mbLightsDirty = false;

@@ -142,6 +142,16 @@ void Scene::RemoveRenderObject(RenderObjectInterface* object) {
     mRenderObjects.erase(found);
 }
 
+void Scene::AddViewport(RenderObject_Viewport* viewport) {
+    mViewports.push_back(viewport);
+}
+
+void Scene::RemoveViewport(RenderObject_Viewport* viewport) {
+    auto found = std::find(mViewports.begin(), mViewports.end(), viewport);
+    if (found != mViewports.end())
+        mViewports.erase(found);
+}
+
 void Scene::AdjustRenderFlagCount(int32_t index, bool set) {
     if (index == 0 || index == 1)
         mRenderFlagCounts[index] += set ? 1 : -1;

@@ -17,6 +17,7 @@
 #include "script_api/platform/ScriptPlatformLibrary.h"
 #include "script_api/platform/ScriptRegistryFunctions.h"
 #include "script_api/platform/ScriptSocialFunctions.h"
+#include "script_api/render/ScriptRenderFunctions.h"
 #include "script_api/resource/ScriptBundleFunctions.h"
 #include "script_api/resource/ScriptFileFunctions.h"
 #include "script_api/resource/ScriptResourceFunctions.h"
@@ -57,6 +58,7 @@ void ScriptApi_Register() {
     ScriptLibraryOrder::Add(44, &gScriptLibrary_Localization);
     ScriptLibraryOrder::Add(ScriptSubtitleFunctions::kLibraryNumber, &gScriptLibrary_Subtitles);
     ScriptLibraryOrder::Add(51, &gScriptLibrary_ParticleEmitters);
+    ScriptLibraryOrder::Add(ScriptRenderFunctions::kLibraryNumber, &gScriptLibrary_Render);
     ScriptLibraryOrder::Add(ScriptDialogFunctions::kLibraryNumber, &gScriptLibrary_Dialogs);
     ScriptLibraryOrder::Add(58, &gScriptLibrary_Http);
     ScriptLibraryOrder::Add(6, &gScriptLibrary_EventLog);

@@ -27,7 +27,7 @@
 // "module_particleaffector.prop.txt", "module_vfx_group.prop.txt", the walk animator's
 // "module_walk_animator.prop.txt", the scene modules' "module_selectable.prop.txt",
 // "module_path_to.prop.txt", "module_after_effect.prop.txt", the skeleton module's
-// "module_skeleton.prop.txt") starts from the module's
+// "module_skeleton.prop.txt", the viewport module's "module_viewport.prop.txt") starts from the module's
 // defaults, every key of its table; its statements change them.
 //
 // An input mapper source ("*.imap.txt") lists its event mappings, one a line: the input code,
@@ -145,6 +145,7 @@
 #include "dialog/nodes/DlgNodeClasses.h"
 #include "scene/AfterEffect.h"
 #include "scene/PathTo.h"
+#include "scene/RenderObject_Viewport.h"
 #include "scene/Scene.h"
 #include "scene/Selectable.h"
 #include "scene/walk/WalkBoxes.h"
@@ -343,6 +344,7 @@ constexpr ParticleModuleDefaults kParticleModuleDefaults[] = {
     {PathTo::kModuleFile, &PathTo::CreateModuleProps},
     {AfterEffect::kModuleFile, &AfterEffect::CreateModuleProps},
     {SkeletonInstance::kModuleFile, &SkeletonInstance::CreateModuleProps},
+    {RenderObject_Viewport::kModuleFile, &RenderObject_Viewport::CreateModuleProps},
 };
 
 const ParticleModuleDefaults* FindParticleModuleDefaults(const std::string& fileName) {

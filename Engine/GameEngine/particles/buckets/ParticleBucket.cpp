@@ -6,7 +6,9 @@
 #include "particles/buckets/ParticleBucketImpl.h"
 #include "particles/registry/SceneEffectsData.h"
 #include "render/device/RenderDevice.h"
+#include "render/lighting/K3LightEnvGroupInstance.h"
 #include "render/lighting/LightGroupInstance.h"
+#include "render/lighting/SceneLightingData.h"
 #include "render/mesh/VertexLayoutHash.h"
 #include "render/pool/K3EffectParameterBuffer.h"
 #include "resource/handles/HandleObjectInfo.h"
@@ -116,7 +118,9 @@ ParticleBucket::ParticleBucket(Scene* scene, bool instanced) : mbInstanced(insta
     mVertexLayoutHash = HashVertexElements(nullptr, 0);
 }
 
-ParticleBucket::~ParticleBucket() = default;
+ParticleBucket::~ParticleBucket() {
+    ReleaseLightEnvInstance();
+}
 
 bool ParticleBucket::AppendVertexElement(int32_t format, int32_t usage, int32_t usageIndex) {
     if (mVertexElementCount >= uint32_t(kMaxVertexElements))
@@ -264,5 +268,16 @@ void ParticleBucket::CreateLightEnvInstance() {
     group = group < 0 ? 0 : (group > kLightEnvAmbient ? kLightEnvAmbient : group);
     if (group > kLightEnvLastGroup)
         return;  // ambient: lit by the ambient light only
+    ReleaseLightEnvInstance();
     mLightEnvGroup = group;
+    mpLightEnvInstance = std::make_unique<K3LightEnvGroupInstance>();
+    mpLightEnvInstance->Attach(SceneLightingData::Get(mpScene, true), group);
+}
+
+void ParticleBucket::ReleaseLightEnvInstance() {
+    if (mpLightEnvInstance == nullptr)
+        return;
+    mpLightEnvInstance->Detach(SceneLightingData::Get(mpScene, false));
+    mpLightEnvInstance.reset();
+    SceneLightingData::ReleaseIfEmpty(mpScene);
 }

@@ -19,6 +19,7 @@
 
 class HandleBase;
 class K3EffectParameterBuffer;
+class K3LightEnvGroupInstance;
 class LightGroupInstance;
 class ParticleAffectorGroup;
 class Scene;
@@ -175,6 +176,9 @@ public:
     LightGroupInstance* GetLightGroupInstance() const { return mpLightGroupInstance.get(); }
     // The light-environment group the bucket registered for, or -1 when it has none.
     int32_t GetLightEnvGroup() const { return mLightEnvGroup; }
+    // At full feature level, the bucket's per-object lights of that group, registered with
+    // its scene's lighting data while the bucket lives (null without a group).
+    K3LightEnvGroupInstance* GetLightEnvInstance() const { return mpLightEnvInstance.get(); }
     ParticleAffectorGroup* GetAffectorGroup() const { return mpAffectorGroup; }
     const Vector2& GetSpriteSize() const { return mSpriteSize; }
     // The box around the particles written by the last simulation step.
@@ -220,6 +224,7 @@ protected:
     uint32_t mDrawFlags[2] = {0, 0};
     int32_t mLightEnvGroup = -1;
     std::unique_ptr<LightGroupInstance> mpLightGroupInstance;
+    std::unique_ptr<K3LightEnvGroupInstance> mpLightEnvInstance;
     ParticleVertexElement mVertexElements[kMaxVertexElements];
     uint32_t mVertexElementCount = 0;
     uint32_t mVertexLayoutHash = 0;
@@ -236,4 +241,6 @@ private:
     // (below full feature level) constant light blocks.
     void SetUpParameterBlocks(bool fullFeatureLevel);
     void CreateLightEnvInstance();
+    // Unregisters the light-environment record from the scene's lighting data and deletes it.
+    void ReleaseLightEnvInstance();
 };

@@ -5,6 +5,7 @@
 #include "core/jobs/JobScheduler.h"
 #include "meta/MetaClassDescription.h"
 #include "resource/handles/AsyncLoadManager.h"
+#include "resource/handles/HandleObjectCache.h"
 #include "resource/types/PreloadPackageJobs.h"
 
 namespace {
@@ -15,6 +16,28 @@ void PreloadPackageRunDialogJob(void* user) {
     job->Run();
     delete job;
 }
+
+// The nodes of the latest dialog preloads, newest first (main-thread state).
+struct RecentDialogPreloads {
+    DlgObjID mNodes[PreloadPackage::RuntimeDataDialog::kRecentPreloadCount];
+    int32_t mCount = 0;
+
+    bool Contains(const DlgObjID& node) const {
+        for (int32_t i = 0; i < mCount; ++i)
+            if (mNodes[i] == node)
+                return true;
+        return false;
+    }
+    // Puts `node` first; the oldest beyond the limit drops out.
+    void Push(const DlgObjID& node) {
+        const int32_t kept = std::min<int32_t>(mCount, PreloadPackage::RuntimeDataDialog::kRecentPreloadCount - 1);
+        std::copy_backward(mNodes, mNodes + kept, mNodes + kept + 1);
+        mNodes[0] = node;
+        mCount = kept + 1;
+    }
+};
+
+RecentDialogPreloads sRecentDialogPreloads;
 
 }  // namespace
 
@@ -72,6 +95,49 @@ void RuntimeDataDialog::SubmitPreload(RuntimeDataDialog* data, const DialogPrelo
     scheduler->SubmitGenericJob(&PreloadPackageRunDialogJob, job, Job::kDefaultLane, JobPriority::Now(1));
 }
 
+bool RuntimeDataDialog::Preload(const DlgObjID& node, float timeOffset, float lookAhead, int32_t batchOffset,
+                                bool synchronous, bool sceneTime) {
+    const DlgObjIdAndStartNodeOffset* startNode = FindStartNodeOffset(node);
+    DialogPreloadRequest request;
+    request.mTimeOffset = timeOffset;
+    request.mWindow = lookAhead + (startNode != nullptr ? startNode->mOffset.mfMinDurationToPreload : 0.0f);
+    request.mValue = batchOffset;
+    request.mbSynchronous = synchronous;
+    request.mbSceneTime = sceneTime;
+    if (PreloadChain(node, node, 0.0f, true, request))
+        return true;
+    return startNode != nullptr && PreloadChain(startNode->mOffset.mStartNodeChain, node,
+                                                startNode->mOffset.fStartTimeSeconds, false, request);
+}
+
+void RuntimeDataDialog::ClearRecentPreloads() {
+    sRecentDialogPreloads = RecentDialogPreloads();
+}
+
+bool RuntimeDataDialog::PreloadChain(const DlgObjID& chain, const DlgObjID& recentKey, float start, bool fromFirst,
+                                     const DialogPreloadRequest& base) {
+    if (sRecentDialogPreloads.Contains(recentKey))
+        return true;
+    int32_t entryIndex = -1;
+    for (int32_t i = 0; i < mDialogResourceVectors.GetSize() && entryIndex < 0; ++i)
+        if (mDialogResourceVectors[i].mID == chain)
+            entryIndex = i;
+    if (entryIndex < 0)
+        return false;
+    DialogPreloadRequest request = base;
+    request.mDialogEntryKey = chain.mID.GetCRC();
+    request.mRequesterKey = recentKey.mID.GetCRC();
+    request.mStartTime = start;
+    request.mbFromFirst = fromFirst;
+    // No scene publishes a time source of its own yet: every request takes the cache's.
+    HandleObjectCache* cache = HandleObjectCache::Get();
+    const int32_t timeSourceId = cache != nullptr ? cache->GetTimeSourceId() : 0;
+    const float timeSourceTime = cache != nullptr ? cache->GetCacheTime() : 0.0f;
+    SubmitPreload(this, request, timeSourceId, timeSourceTime, entryIndex);
+    sRecentDialogPreloads.Push(recentKey);
+    return true;
+}
+
 void RuntimeDataDialog::PreloadEntryNow(const DialogPreloadRequest& request, int32_t entryIndex, int32_t,
                                         float) const {
     AsyncLoadManager* loader = AsyncLoadManager::Get();
@@ -80,6 +146,7 @@ void RuntimeDataDialog::PreloadEntryNow(const DialogPreloadRequest& request, int
     const DCArray<DialogResourceInfo>& list = mDialogResourceVectors[entryIndex].mVector;
     const float start = request.mStartTime;
     const float end = start + request.mWindow;
+    const int32_t priority = request.mbSceneTime || request.mbSynchronous ? 0 : -1;
     for (int32_t i = request.mbFromFirst ? 0 : FindFirstSeenFrom(list, start); i < list.GetSize(); ++i) {
         const DialogResourceInfo& info = list[i];
         const ResourceSeenTimes& seen = info.mResourceSeenTimes;
@@ -91,7 +158,9 @@ void RuntimeDataDialog::PreloadEntryNow(const DialogPreloadRequest& request, int
         if (type == nullptr || info.mResourceKey.mResourceName.IsEmpty())
             continue;
         const float delay = std::max(0.0f, seen.mfEarliest - start + request.mTimeOffset);
-        loader->LoadAsync(ResourceAddress(info.mResourceKey.mResourceName), type, 0, delay, -1.0f, request.mValue);
+        const float expiry = request.mbSceneTime ? std::max(0.0f, seen.mfLatest - start + request.mTimeOffset) : -1.0f;
+        loader->LoadAsync(ResourceAddress(info.mResourceKey.mResourceName), type, priority, delay, expiry,
+                          request.mValue);
     }
 }
 

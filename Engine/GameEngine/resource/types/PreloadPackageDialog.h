@@ -70,12 +70,32 @@ public:
     // caller gives the time source whose time stamps the requests. Main thread.
     static void SubmitPreload(RuntimeDataDialog* data, const DialogPreloadRequest& request, int32_t timeSourceId,
                               float timeSourceTime, int32_t entryIndex);
+    // How many of the latest node preloads are remembered: a node among them is not asked again.
+    static constexpr int32_t kRecentPreloadCount = 5;
+
+    // Starts loading what the dialog needs from node `node` on: `lookAhead` seconds of it (all
+    // of it when not above 0), each resource due max(0, first seen - start + `timeOffset`)
+    // seconds from now, `batchOffset` passed to every load request. A node with a start-node
+    // entry gets the entry's mfMinDurationToPreload added to the look-ahead. The node's own
+    // resource list is taken from its first resource; a node without one but with a start-node
+    // entry takes the entry's chain from fStartTimeSeconds on. `synchronous` asks for the
+    // resources on this thread before answering, else a worker job does it; `sceneTime` gives
+    // every request an expiry at the resource's last seen time. A node among the latest
+    // kRecentPreloadCount preloads counts as done and asks for nothing. Answers false when
+    // neither list exists. Main thread.
+    bool Preload(const DlgObjID& node, float timeOffset, float lookAhead, int32_t batchOffset, bool synchronous,
+                 bool sceneTime);
+    // Forgets the latest node preloads (a new game, or a test).
+    static void ClearRecentPreloads();
+
     // The preload itself, on whichever thread runs it: the entry's resources from the first one
     // first seen at the request's start time (from the first of the list with the from-first
     // flag, leaving out those last seen before the start), up to the first one first seen after
     // start + window when the window is above 0, each asked of the asynchronous loader due
-    // max(0, first seen - start + time offset) seconds from now. Unknown types, empty names and
-    // an entry index outside the list are passed over.
+    // max(0, first seen - start + time offset) seconds from now. With the scene-time flag each
+    // request also expires max(0, last seen - start + time offset) seconds from now; the
+    // requests are urgent (priority 0) with that flag or a synchronous request, else -1. Unknown
+    // types, empty names and an entry index outside the list are passed over.
     void PreloadEntryNow(const DialogPreloadRequest& request, int32_t entryIndex, int32_t timeSourceId,
                          float timeSourceTime) const;
 
@@ -84,6 +104,12 @@ public:
     // Not stored: the name given by operation 22, and the record the data was loaded from.
     String mName;
     HandleObjectInfo* mpHandleInfo = nullptr;
+
+private:
+    // One attempt of Preload: the resource list of `chain` from `start` on, remembered under
+    // `recentKey`. False when no list names `chain`.
+    bool PreloadChain(const DlgObjID& chain, const DlgObjID& recentKey, float start, bool fromFirst,
+                      const DialogPreloadRequest& base);
 };
 
 }  // namespace PreloadPackage

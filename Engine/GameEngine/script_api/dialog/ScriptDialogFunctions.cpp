@@ -3,13 +3,19 @@
 #include <lua.hpp>
 
 #include "core/console/ConsoleBase.h"
+#include "core/text/SymbolTable.h"
 #include "dialog/dlg/Dlg.h"
 #include "dialog/graph/DlgChild.h"
+#include "dialog/preload/DialogPreloadTypes.h"
 #include "dialog/runtime/DlgChoiceInstance.h"
 #include "dialog/runtime/DlgManager.h"
 #include "dialog/runtime/DlgNodeInstance.h"
 #include "dialog/settings/DlgMarkup.h"
 #include "dialog/settings/DlgSystemSettings.h"
+#include "resource/handles/AsyncLoadManager.h"
+#include "resource/queued/MTQACondition.h"
+#include "resource/queued/MTQueuedAction.h"
+#include "resource/queued/MTQueuedActionQueue.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptObject.h"
 
@@ -289,6 +295,95 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgRunAndWait", luaDlgRunAndWait);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgWait", luaDlgWait);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgIsRunning", luaDlgIsRunning);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgStop", luaDlgStop);
+namespace {
+
+// The preload data beside dialog `dialog` ("<dialog name>.preloadpackagertd").
+Handle<PreloadPackage::RuntimeDataDialog> ScriptDlgPreloadData(const Handle<Dlg>& dialog) {
+    Handle<PreloadPackage::RuntimeDataDialog> data;
+    data.SetObject(ResourceAddress(Dlg::GetPreloadDataName(dialog.GetObjectName())),
+                   GetTypeDescription<PreloadPackage::RuntimeDataDialog>());
+    return data;
+}
+
+// Preloads what the dialog's preload data lists from the node named `name` (or, without a
+// name, the node `id`) on: the dialog and its data are loaded on demand. A child of a node is
+// not preloaded from. False, with a console line naming the dialog, when nothing could be.
+bool ScriptDlgPreloadNow(const Handle<Dlg>& dialog, const Symbol& name, uint64_t id, float delay, float duration,
+                         int32_t keepCount, bool sceneTime, bool immediate) {
+    Dlg* dlg = dialog.GetObject();
+    DlgNode* node = nullptr;
+    if (dlg != nullptr)
+        node = name != Symbol() ? dlg->FindNodeByName(name) : dlg->FindNode(DlgObjID(Symbol(id)));
+    Handle<PreloadPackage::RuntimeDataDialog> dataHandle = ScriptDlgPreloadData(dialog);
+    PreloadPackage::RuntimeDataDialog* data = dlg != nullptr ? dataHandle.GetObject() : nullptr;
+    if (node == nullptr || data == nullptr) {
+        const String dialogName = dlg != nullptr ? dlg->mName : SymbolTable::NameOf(dialog.GetObjectName());
+        ConsolePrintf("DlgPreload: nothing to preload in %s\n", dialogName.c_str());
+        return false;
+    }
+    data->Preload(node->mDlgObjID, delay, duration, keepCount - 1, immediate, sceneTime);
+    return true;
+}
+
+// Waits on the conditional queue for a dialog and its preload data to finish loading, then
+// preloads from the node.
+class PreloadDialogAsQueuedAction final : public MTQueuedAction {
+public:
+    PreloadDialogAsQueuedAction(const Handle<Dlg>& dialog, const Symbol& name, uint64_t id, float delay,
+                                float duration, int32_t keepCount, bool sceneTime)
+        : mhDialog(dialog), mName(name), mId(id), mDelay(delay), mDuration(duration), mKeepCount(keepCount),
+          mbSceneTime(sceneTime) {}
+
+    void Run() override {
+        ScriptDlgPreloadNow(mhDialog, mName, mId, mDelay, mDuration, mKeepCount, mbSceneTime, false);
+    }
+
+private:
+    Handle<Dlg> mhDialog;
+    Symbol mName;
+    uint64_t mId;
+    float mDelay;
+    float mDuration;
+    int32_t mKeepCount;
+    bool mbSceneTime;
+};
+
+// DlgPreload(dialog, object, delay = 0, duration = 10, keep count = 0, scene time = false,
+// immediate = false): preloads what the dialog's preload data lists from the node on. Without
+// immediate the dialog and its data are loaded first and the preload waits on the conditional
+// queue; with it, both are loaded in the call and the requests are made at once.
+int luaDlgPreload(lua_State* L) {
+    const int count = lua_gettop(L);
+    const float delay = count >= 3 && lua_isnumber(L, 3) ? static_cast<float>(lua_tonumber(L, 3)) : 0.0f;
+    const float duration = count >= 4 && lua_isnumber(L, 4) ? static_cast<float>(lua_tonumber(L, 4)) : 10.0f;
+    const int32_t keepCount = count >= 5 && lua_isnumber(L, 5) ? ScriptManager::ToInt32(L, 5) : 0;
+    const bool sceneTime = count >= 6 && lua_toboolean(L, 6) != 0;
+    const bool immediate = count >= 7 && lua_toboolean(L, 7) != 0;
+    uint64_t id = 0;
+    Symbol name;
+    ScriptManager::ToDlgObjIDOrName(L, 2, &id, &name);
+    const Handle<Dlg> dialog = ScriptDlgToHandle(L, 1);
+    lua_settop(L, 0);
+    if (dialog.GetObjectName() == Symbol())
+        return 0;
+    if (immediate) {
+        ScriptDlgPreloadNow(dialog, name, id, delay, duration, keepCount, sceneTime, true);
+        return 0;
+    }
+    const Handle<PreloadPackage::RuntimeDataDialog> data = ScriptDlgPreloadData(dialog);
+    if (AsyncLoadManager* loader = AsyncLoadManager::Get()) {
+        loader->LoadAsync(dialog, -1, delay, -1.0f, keepCount - 1);
+        loader->LoadAsync(data, -1, delay, -1.0f, keepCount - 1);
+    }
+    Ptr<MTQueuedAction> action(new PreloadDialogAsQueuedAction(dialog, name, id, delay, duration, keepCount, sceneTime));
+    action->SetCondition(MakeANDCondition(MakeAsyncLoadingOfHandleComplete(dialog), MakeAsyncLoadingOfHandleComplete(data)));
+    MTQueuedActionQueue::GetConditional().Push(action);
+    return 0;
+}
+
+}  // namespace
+
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgGetChoices", luaDlgGetChoices);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgSelectChoice", luaDlgSelectChoice);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgSetScriptNodeBlockingDefault", luaDlgSetScriptNodeBlockingDefault);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Dialogs, "DlgPreload", luaDlgPreload);

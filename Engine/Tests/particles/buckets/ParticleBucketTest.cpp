@@ -8,7 +8,9 @@
 #include "particles/buckets/ParticleBucket.h"
 #include "particles/registry/SceneEffectsData.h"
 #include "render/device/RenderDevice.h"
+#include "render/lighting/K3LightEnvGroupInstance.h"
 #include "render/lighting/LightGroupInstance.h"
+#include "render/lighting/SceneLightingData.h"
 #include "render/pool/K3EffectParameterBuffer.h"
 #include "scene/Scene.h"
 #include "support/ConsoleCapture.h"
@@ -362,6 +364,38 @@ TEST(ParticleBucketLighting, BelowFullFeatureLevelANamedGroupGetsItsOwnLights) {
     EXPECT_NE(named->GetLightGroupInstance()->mpLightGroup, nullptr);
     std::unique_ptr<ParticleBucket> full(ParticleBucket::Create(key, &registry, particle_bucket_test::kD3D11Caps, true));
     EXPECT_EQ(full->GetLightGroupInstance(), nullptr);
+}
+
+// At full feature level the light-environment record of a bucket stands in its scene's
+// lighting data, in the list of its group, for as long as the bucket lives.
+TEST(ParticleBucketLighting, TheEnvironmentRecordIsRegisteredWithTheScenesLightingData) {
+    Scene scene;
+    SceneEffectsData registry(&scene);
+    auto make = [&](int32_t group) {
+        ParticleBucketKey key;
+        key.mEnvLightGroup = group;
+        key.mbLightingEnable = true;
+        return std::unique_ptr<ParticleBucket>(
+            ParticleBucket::Create(key, &registry, particle_bucket_test::kD3D11Caps, true));
+    };
+    std::unique_ptr<ParticleBucket> byDefault = make(-1);
+    std::unique_ptr<ParticleBucket> third = make(3);
+    std::unique_ptr<ParticleBucket> ambient = make(16);
+    std::unique_ptr<ParticleBucket> none = make(-2);
+    EXPECT_EQ(ambient->GetLightEnvInstance(), nullptr);
+    EXPECT_EQ(none->GetLightEnvInstance(), nullptr);
+    SceneLightingData* data = SceneLightingData::Get(&scene, false);
+    ASSERT_NE(data, nullptr);
+    ASSERT_NE(byDefault->GetLightEnvInstance(), nullptr);
+    EXPECT_EQ(data->GetFirstObjectLightParameters(0), byDefault->GetLightEnvInstance());
+    EXPECT_EQ(data->GetFirstObjectLightParameters(3), third->GetLightEnvInstance());
+    EXPECT_EQ(data->GetObjectLightParameterCount(), 2);
+    EXPECT_EQ(third->GetLightEnvInstance()->mDirtyFlags, K3LightEnvGroupInstance::kDirtyLights);
+    byDefault.reset();
+    EXPECT_EQ(data->GetObjectLightParameterCount(0), 0);
+    EXPECT_EQ(SceneLightingData::Get(&scene, false), data);
+    third.reset();  // the last record gone, the scene's lighting data goes too
+    EXPECT_EQ(SceneLightingData::Get(&scene, false), nullptr);
 }
 
 TEST(ParticleBucketRegistry, SharesEqualKeysBindsGroupsAndDeletesIdleBuckets) {

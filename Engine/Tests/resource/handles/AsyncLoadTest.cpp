@@ -393,9 +393,11 @@ TEST_F(AsyncLoadTest, LargeScenePreloadRunsOnAJobThatKeepsItsOwnerLocked) {
     EXPECT_NE(ObjectOf(Open("a.note")), nullptr);
 }
 
-// A dialog's preload data held by a cache record of its own: entry 0 lists "<prefix>r0" to
-// "<prefix>r5" first seen at 0..5 s and last seen half a second later (r1 until 10 s), and one
-// resource of a type nobody registered; entry 1 lists "<prefix>other".
+// A dialog's preload data held by a cache record of its own: entry 0 (chain "chain") lists
+// "<prefix>r0" to "<prefix>r5" first seen at 0..5 s and last seen half a second later (r1
+// until 10 s), and one resource of a type nobody registered; entry 1 (chain "other") lists
+// "<prefix>other". Node "mid" starts inside "chain" at 2 s with at least 0.5 s preloaded;
+// "chain" itself wants at least 1 s; "lost" points at a chain nobody lists.
 struct AsyncLoadTestDialogData {
     using Info = PreloadPackage::RuntimeDataDialog::DialogResourceInfo;
     explicit AsyncLoadTestDialogData(const std::string& prefix) : mPrefix(prefix) {
@@ -410,6 +412,11 @@ struct AsyncLoadTestDialogData {
             if (i == 3)
                 chain.AddElement(Info{PreloadPackage::ResourceKey{Symbol((prefix + "unknown").c_str()), 12345}, seen});
         }
+        mData.mDialogResourceVectors[0].mID = DlgObjID(Symbol("chain"));
+        mData.mDialogResourceVectors[1].mID = DlgObjID(Symbol("other"));
+        AddStartNode("mid", "chain", 2.0f, 0.5f);
+        AddStartNode("chain", "nowhere", 0.0f, 1.0f);
+        AddStartNode("lost", "nowhere", 0.0f, 0.0f);
         mData.mDialogResourceVectors[1].mVector.AddElement(
             Info{PreloadPackage::ResourceKey{Symbol((prefix + "other").c_str()), typeCrc}, PreloadPackage::ResourceSeenTimes(0.0f)});
         mRecord = HandleObjectCache::Get()->SetCachedObject(
@@ -417,7 +424,19 @@ struct AsyncLoadTestDialogData {
             nullptr, nullptr);
         mData.mpHandleInfo = mRecord.GetHandleObjectInfo();
     }
+    void AddStartNode(const char* node, const char* chain, float start, float least) {
+        mData.mStartNodeOffsets.AddElement(PreloadPackage::RuntimeDataDialog::DlgObjIdAndStartNodeOffset{
+            DlgObjID(Symbol(node)), PreloadPackage::StartNodeOffset{DlgObjID(Symbol(chain)), start, least}});
+    }
     Symbol Name(int i) const { return Symbol((mPrefix + "r" + std::to_string(i)).c_str()); }
+    // The lock time the preload gave resource i of entry 0, from now (0 for none).
+    float LockTimeOf(int i) const {
+        HandleBase handle = HandleObjectCache::Get()->FindHandle(ResourceAddress(Name(i)));
+        const HandleObjectInfo* info = handle.GetHandleObjectInfo();
+        if (info == nullptr || info->mAsyncLockTime == 0.0f)
+            return 0.0f;
+        return info->mAsyncLockTime - FrameTimer::Get().GetGameTime();
+    }
     // The resources of entry 0 the preload asked for, as a row of 0s and 1s ("010000").
     std::string Requested() const {
         std::string row;
@@ -479,13 +498,92 @@ TEST_F(AsyncLoadTest, DialogPreloadRunsOnAJobThatKeepsItsOwnerLocked) {
         EXPECT_EQ(owner->GetLockCount(), 1);
         EXPECT_EQ(owner->GetRefCount(), references + 1);
     }
-    for (int i = 0; i < 100000 && owner->GetLockCount() != 0; ++i)
+    // The job gives the lock back first, then the reference: wait for both.
+    for (int i = 0; i < 100000 && (owner->GetLockCount() != 0 || owner->GetRefCount() != references); ++i)
         YieldThread();
     EXPECT_EQ(owner->GetLockCount(), 0);
     EXPECT_EQ(owner->GetRefCount(), references);
     EXPECT_EQ(dialog.Requested(), "111111");
     WaitForJobs();
     Loader().ProcessCompletedLoads();
+}
+
+TEST_F(AsyncLoadTest, NodePreloadsTakeTheNodesChainOrItsStartNodesPlaceInAnother) {
+    struct Case {
+        const char* mNode;
+        float mLookAhead;
+        bool mbSceneTime;
+        bool mbAnswer;
+        const char* mRequested;
+        float mLockTimeOfR2;  // 0: none
+    };
+    const Case kCases[] = {
+        // Its own chain from the first resource, the look-ahead lengthened by its least 1 s.
+        {"chain", 0.0f, false, true, "110000", 0.0f},
+        {"chain", 1.5f, false, true, "111000", 0.0f},
+        // No chain of its own: "chain" from 2 s, for 1 + 0.5 s; r1 is first seen before 2 s.
+        {"mid", 1.0f, false, true, "001100", 0.0f},
+        // Scene time: each request is kept until the resource was last seen (r2: 2.5 - 2).
+        {"mid", 1.0f, true, true, "001100", 0.5f},
+        {"lost", 0.0f, false, false, "000000", 0.0f},
+        {"nobody", 0.0f, false, false, "000000", 0.0f},
+    };
+    int row = 0;
+    for (const Case& test : kCases) {
+        SCOPED_TRACE(std::string(test.mNode) + " case " + std::to_string(row));
+        AsyncLoadTestDialogData dialog("node" + std::to_string(row++) + "/");
+        PreloadPackage::RuntimeDataDialog::ClearRecentPreloads();
+        {
+            LaneGate gate;  // synchronous: no worker could have done it
+            EXPECT_EQ(dialog.mData.Preload(DlgObjID(Symbol(test.mNode)), 0.0f, test.mLookAhead, 0, true,
+                                           test.mbSceneTime),
+                      test.mbAnswer);
+            EXPECT_EQ(dialog.Requested(), test.mRequested);
+            EXPECT_FLOAT_EQ(dialog.LockTimeOf(2), test.mLockTimeOfR2);
+            EXPECT_EQ(dialog.mRecord.GetHandleObjectInfo()->GetLockCount(), 0);
+        }
+        WaitForJobs();
+        Loader().ProcessCompletedLoads();
+    }
+    PreloadPackage::RuntimeDataDialog::ClearRecentPreloads();
+}
+
+TEST_F(AsyncLoadTest, ANodeAmongTheFiveLatestPreloadsIsNotAskedAgain) {
+    // Six chains n0..n5 of one resource each; every request that goes out holds the owner
+    // locked on its (blocked) worker job, so the lock count counts the requests.
+    AsyncLoadTestDialogData dialog("recent/");
+    const uint64_t typeCrc = NoteType()->GetTypeNameSymbol().GetCRC();
+    auto node = [](int i) { return DlgObjID(Symbol(("n" + std::to_string(i)).c_str())); };
+    for (int i = 0; i < 6; ++i) {
+        PreloadPackage::RuntimeDataDialog::DlgObjIdAndResourceVector chain;
+        chain.mID = node(i);
+        chain.mVector.AddElement(AsyncLoadTestDialogData::Info{
+            PreloadPackage::ResourceKey{Symbol(("recent/n" + std::to_string(i) + ".note").c_str()), typeCrc},
+            PreloadPackage::ResourceSeenTimes(0.0f)});
+        dialog.mData.mDialogResourceVectors.AddElement(chain);
+    }
+    HandleObjectInfo* owner = dialog.mRecord.GetHandleObjectInfo();
+    PreloadPackage::RuntimeDataDialog::ClearRecentPreloads();
+    {
+        LaneGate gate;
+        struct Step {
+            int mNode;
+            int32_t mRequestsSoFar;
+        };
+        // n0 twice asks once; after five others n0 is asked again; n5 is still among the five.
+        const Step kSteps[] = {{0, 1}, {0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {0, 5}, {5, 6}, {0, 7}, {5, 7}};
+        for (const Step& step : kSteps) {
+            SCOPED_TRACE(step.mNode);
+            EXPECT_TRUE(dialog.mData.Preload(node(step.mNode), 0.0f, 0.0f, 0, false, false));
+            EXPECT_EQ(owner->GetLockCount(), step.mRequestsSoFar);
+        }
+    }
+    for (int i = 0; i < 100000 && owner->GetLockCount() != 0; ++i)
+        YieldThread();
+    EXPECT_EQ(owner->GetLockCount(), 0);
+    WaitForJobs();
+    Loader().ProcessCompletedLoads();
+    PreloadPackage::RuntimeDataDialog::ClearRecentPreloads();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "dialog/dlg/DlgTestSupport.h"
+#include "dialog/preload/DialogPreloadTypes.h"
 #include "dialog/nodes/DlgNodeClasses.h"
 #include "dialog/runtime/DlgManager.h"
 #include "dialog/runtime/DlgNodeInstance.h"
@@ -11,6 +12,10 @@
 #include "scene/SceneTestGame.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptTestSupport.h"
+#include "os/ThreadYield.h"
+#include "resource/handles/AsyncLoadManager.h"
+#include "resource/propertyset/PropertySet.h"
+#include "resource/queued/MTQueuedActionQueue.h"
 #include "script_api/ScriptApiRegistration.h"
 #include "support/ConsoleCapture.h"
 
@@ -298,6 +303,52 @@ TEST_F(ScriptDialogBindings, ChoicesWithoutInputDoNotAnnounceThemselves) {
     }
     EXPECT_EQ(RunChunk("return available"), "0");
     DlgNodeInstance::ClearNodeCallbacks();
+}
+
+// "talk.dlog.preloadpackagertd" beside the dialog lists for node "begin" the property sets
+// "pre/a.prop" (first seen at 0 s) and "pre/b.prop" (at 20 s).
+TEST_F(ScriptDialogBindings, DlgPreloadAsksForTheNodesResourcesNowOrOnceTheDataIsThere) {
+    ASSERT_TRUE(AsyncLoadManager::Initialize());
+    PreloadPackage::RuntimeDataDialog::ClearRecentPreloads();
+    auto* data = new PreloadPackage::RuntimeDataDialog();
+    PreloadPackage::RuntimeDataDialog::DlgObjIdAndResourceVector chain;
+    chain.mID = ID("begin");
+    const uint64_t setType = GetTypeDescription<PropertySet>()->GetTypeNameSymbol().GetCRC();
+    for (const auto& [name, seen] : {std::pair<const char*, float>{"pre/a.prop", 0.0f}, {"pre/b.prop", 20.0f}}) {
+        PreloadPackage::ResourceSeenTimes times(seen);
+        chain.mVector.AddElement(
+            PreloadPackage::RuntimeDataDialog::DialogResourceInfo{PreloadPackage::ResourceKey{Symbol(name), setType}, times});
+    }
+    data->mDialogResourceVectors.AddElement(chain);
+    HandleBase dataHandle = HandleObjectCache::Get()->AddGeneratedObject(
+        data, GetTypeDescription<PreloadPackage::RuntimeDataDialog>(), Symbol("talk.dlog.preloadpackagertd"), false);
+    auto asked = [](const char* name) { return HandleObjectCache::Get()->Exists(ResourceAddress(Symbol(name))); };
+    {
+        // Immediate: asked in the call, for the default 10 s of the node.
+        ConsoleCapture console;
+        RunChunk("DlgPreload('talk', 'begin', 0, 10, 0, false, true)");
+        EXPECT_TRUE(asked("pre/a.prop"));
+        EXPECT_FALSE(asked("pre/b.prop"));
+        EXPECT_EQ(console.GetLineCount(), 0u);
+    }
+    {
+        // Queued: nothing until the conditional queue runs; a child is not preloaded from, and
+        // the node (no longer among the latest preloads) is asked again, now for 30 s.
+        ConsoleCapture console;
+        PreloadPackage::RuntimeDataDialog::ClearRecentPreloads();
+        RunChunk("DlgPreload('talk', 'talk') DlgPreload('talk', 'begin', 0, 30)");
+        EXPECT_FALSE(asked("pre/b.prop"));
+        MTQueuedActions_PumpConditional(8);
+        EXPECT_TRUE(console.Contains("DlgPreload: nothing to preload in talk.dlog"));
+        for (int i = 0; i < 100000 && !asked("pre/b.prop"); ++i)
+            SleepMilliseconds(1);
+        EXPECT_TRUE(asked("pre/b.prop"));
+    }
+    for (int i = 0; i < 100000 && AsyncLoadManager::Get()->GetQueuedCount() > 0; ++i)
+        SleepMilliseconds(1);
+    AsyncLoadManager::Get()->ProcessCompletedLoads();
+    AsyncLoadManager::Shutdown();
+    PreloadPackage::RuntimeDataDialog::ClearRecentPreloads();
 }
 
 }  // namespace script_dialog_functions_test

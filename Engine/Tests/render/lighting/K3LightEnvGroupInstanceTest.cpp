@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "render/lighting/K3LightEnvGroupInstance.h"
+#include "render/lighting/SceneLightingData.h"
+#include "scene/Scene.h"
+
+namespace {
+
+// The records of `group` in list order, by their place in `records` ("0 2").
+std::string ListOf(const SceneLightingData& data, int32_t group, const K3LightEnvGroupInstance* records, int count) {
+    std::string out;
+    for (const K3LightEnvGroupInstance* at = data.GetFirstObjectLightParameters(group); at != nullptr; at = at->mpNext)
+        for (int i = 0; i < count; ++i)
+            if (at == &records[i])
+                out += (out.empty() ? "" : " ") + std::to_string(i);
+    return out;
+}
+
+TEST(K3LightEnvGroupInstance, ADefaultRecordIsInNoGroupWithEmptyEntries) {
+    const K3LightEnvGroupInstance record;
+    EXPECT_EQ(record.mGroupIndex, -2);
+    EXPECT_FALSE(record.IsAttached());
+    EXPECT_EQ(record.mEntryCount, 0u);
+    EXPECT_EQ(record.mFlags, 0u);
+    EXPECT_EQ(record.mDirtyFlags, 0u);
+    for (const K3LightEnvGroupInstance::LightEntry& entry : record.mEntries) {
+        EXPECT_EQ(entry.mpLight, nullptr);
+        EXPECT_EQ(entry.mStationaryLayer, -1);
+    }
+}
+
+TEST(K3LightEnvGroupInstance, AttachInvalidateAndDetach) {
+    Scene scene;
+    SceneLightingData data(&scene);
+    K3LightEnvGroupInstance records[4];
+    int lights[2] = {};
+    records[0].Attach(&data, 2);
+    records[1].Attach(&data, 2);
+    records[2].Attach(&data, 5);
+    records[3].Attach(&data, 6);  // no such group: stays out
+    EXPECT_EQ(ListOf(data, 2, records, 4), "0 1");
+    EXPECT_EQ(ListOf(data, 5, records, 4), "2");
+    EXPECT_EQ(data.GetObjectLightParameterCount(), 3);
+    EXPECT_EQ(records[0].mGroupIndex, 2);
+    EXPECT_EQ(records[0].mDirtyFlags, K3LightEnvGroupInstance::kDirtyLights);
+    EXPECT_FALSE(records[3].IsAttached());
+
+    // The per-frame choice (not built yet) fills entries; invalidating empties them.
+    records[0].mEntries[0] = {&lights[0], 3};
+    records[0].mEntries[1] = {&lights[1], -1};
+    records[0].mEntryCount = 2;
+    records[0].mDirtyFlags = 0;
+    records[0].Invalidate();
+    EXPECT_EQ(records[0].mEntryCount, 0u);
+    EXPECT_EQ(records[0].mEntries[0].mpLight, nullptr);
+    EXPECT_EQ(records[0].mEntries[0].mStationaryLayer, -1);
+    EXPECT_EQ(records[0].mDirtyFlags, K3LightEnvGroupInstance::kDirtyLights);
+    EXPECT_EQ(ListOf(data, 2, records, 4), "0 1");
+
+    // Attaching to another group moves the record; detaching leaves the list and the group.
+    records[0].Attach(&data, 5);
+    EXPECT_EQ(ListOf(data, 2, records, 4), "1");
+    EXPECT_EQ(ListOf(data, 5, records, 4), "2 0");
+    records[2].Detach(&data);
+    records[2].Detach(&data);  // a second detach changes nothing
+    EXPECT_EQ(ListOf(data, 5, records, 4), "0");
+    EXPECT_EQ(records[2].mGroupIndex, -2);
+    EXPECT_EQ(data.GetObjectLightParameterCount(5), 1);
+}
+
+TEST(K3LightEnvGroupInstance, TheRegistryDetachesWhatIsLeftAndLivesWhileUsed) {
+    Scene scene;
+    K3LightEnvGroupInstance kept;
+    {
+        SceneLightingData data(&scene);
+        kept.Attach(&data, 0);
+    }
+    EXPECT_FALSE(kept.IsAttached());
+    EXPECT_EQ(kept.mpNext, nullptr);
+
+    const int32_t before = SceneLightingData::GetLiveCount();
+    EXPECT_EQ(SceneLightingData::Get(&scene, false), nullptr);
+    EXPECT_EQ(SceneLightingData::Get(nullptr, true), nullptr);
+    SceneLightingData* data = SceneLightingData::Get(&scene, true);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(SceneLightingData::Get(&scene, true), data);
+    EXPECT_EQ(data->GetScene(), &scene);
+    kept.Attach(data, 1);
+    SceneLightingData::ReleaseIfEmpty(&scene);  // still used
+    EXPECT_EQ(SceneLightingData::Get(&scene, false), data);
+    kept.Detach(data);
+    SceneLightingData::ReleaseIfEmpty(&scene);
+    EXPECT_EQ(SceneLightingData::Get(&scene, false), nullptr);
+    EXPECT_EQ(SceneLightingData::GetLiveCount(), before);
+}
+
+}  // namespace

@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include "meta/IntrinsicTypes.h"
+#include "scene/AfterEffect.h"
+#include "scene/SceneTestGame.h"
+#include "script/ScriptTestSupport.h"
+#include "script_api/ScriptApiRegistration.h"
+
+namespace {
+
+// The scene "gallery": "lamp" with the after-effect module, "vase" without it.
+class ScriptRenderFunctions : public SceneTestGame {
+protected:
+    void SetUp() override {
+        ScriptApi_Register();
+        SceneTestGame::SetUp();
+        AgentModuleAttach::SetRoutine(AfterEffect::kModuleFile, 0, &AfterEffect::CreateForAgent);
+        CachedSet("module_scene.prop");
+        AfterEffect::CreateModuleProps(CachedSet(AfterEffect::kModuleFile));
+        Scene gallery;
+        gallery.mName = "gallery";
+        AddRecord(gallery, "gallery", {"module_scene.prop"});
+        AddRecord(gallery, "lamp", {AfterEffect::kModuleFile});
+        AddRecord(gallery, "vase", {});
+        WriteScene(gallery, "gallery.scene");
+        Scene::RequestOpen(ResourceAddress(String("gallery.scene")), SceneScript(), Scene::kDefaultAgentPriority);
+        Frame();
+        Frame();
+        ASSERT_NE(Find("lamp"), nullptr);
+    }
+    void TearDown() override {
+        SceneTestGame::TearDown();
+        AgentModuleAttach::SetRoutine(AfterEffect::kModuleFile, 0, nullptr);
+    }
+};
+
+TEST_F(ScriptRenderFunctions, SelectableAESetsTheRecordsFlagAndNotTheKey) {
+    AfterEffect* lamp = AfterEffect::FindForAgent(Find("lamp"));
+    ASSERT_NE(lamp, nullptr);
+    ASSERT_EQ(AfterEffect::FindForAgent(Find("vase")), nullptr);
+    struct Case {
+        const char* mpChunk;
+        bool mbSelectable;
+    };
+    const Case cases[] = {
+        {"RenderSetAgentSelectableAE('lamp', true)", true},
+        {"RenderSetAgentSelectableAE('lamp', nil)", false},
+        {"RenderSetAgentSelectableAE('lamp', 1)", true},  // Lua truth
+        // Without a record or an agent nothing changes.
+        {"RenderSetAgentSelectableAE('vase', false) RenderSetAgentSelectableAE('nobody', false)", true},
+        {"RenderSetSelectDimAmountAE(0.5) RenderAfterEffectsOnOff(false)", true},
+    };
+    for (const Case& test : cases) {
+        RunChunk(test.mpChunk);
+        PropertySet::FlushPendingCallbacks();
+        EXPECT_EQ(lamp->mSelectable, test.mbSelectable) << test.mpChunk;
+        EXPECT_FALSE(*Find("lamp")->GetAgentProperties()->GetKeyValue<bool>(Symbol("Selectable"))) << test.mpChunk;
+        EXPECT_FALSE(Find("vase")->GetAgentProperties()->HasKey(Symbol("Selectable"), true)) << test.mpChunk;
+    }
+}
+
+}  // namespace
