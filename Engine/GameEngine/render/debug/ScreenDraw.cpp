@@ -36,6 +36,7 @@ constexpr int32_t kPrimitiveTriangleList = 4;
 constexpr int32_t kPrimitiveTriangleStrip = 5;
 constexpr uint32_t kVertexColorFeature = 0x40;
 constexpr int32_t kTextBufferSize = 2048;
+constexpr int32_t kTextBatchQuads = 16383;  // 4 vertices a glyph within a 16-bit vertex count
 
 ScreenCursorSource* gpCursorSource = nullptr;
 
@@ -180,6 +181,7 @@ void DrawText(RenderPass* pass, const ScreenDrawParams& params, const Vector2& p
         return;
     const DrawContext context = ContextOf(*pass);
     Font* font = params.mpFont != nullptr ? params.mpFont : DefaultRenderResources::GetDefaultFont(context.mpFrame);
+    // A font without pages has nothing to bind; without a frame there is no dynamic draw data.
     if (font == nullptr || font->mTexturePages.GetSize() == 0 || context.mpFrame == nullptr)
         return;
     K3EffectCacheVariant* variant = FindProgram(context, 4, params.mFeatures, 0, params.mBlendMode, 0);
@@ -189,52 +191,61 @@ void DrawText(RenderPass* pass, const ScreenDrawParams& params, const Vector2& p
     K3Texture* page = &font->mTexturePages[0];
     RequestTexture(context, page);
     font->MarkUsed(context.mpFrame);
-    count = std::min<int32_t>(count, int32_t(DefaultRenderResources::kQuadCount));
-    DynamicDrawBuffers buffers;
-    if (!AcquireDynamicDrawData(context.mpFrame, context.mpFrame->GetDynamicDrawData(), &buffers, kTextVertexFormat,
-                                uint32_t(count) * 4u, true) ||
-        buffers.mpVertexData == nullptr)
-        return;
     K3EffectParameters set;
     DrawBlocks blocks;
     if (!AddBlocks(context, &set, true, page, &blocks))
         return;
-    auto* out = static_cast<float*>(buffers.mpVertexData);
-    uint32_t quads = 0;
-    float penX = 0.0f, penY = 0.0f;
-    for (int32_t i = 0; i < count; ++i) {
-        const char c = text[i];
-        // Bytes are widened as signed numbers: 0x80-0xFF ask for codes 0xFFFFFF80-0xFFFFFFFF.
-        const Font::GlyphInfo& glyph = font->GetGlyph(uint32_t(int32_t(static_cast<signed char>(c))));
-        if (c == '\n' || c == '\r') {
-            penX = 0.0f;
-            penY += font->mHeight;
-            continue;
-        }
-        if (glyph.mWidth > 0.0f && c != ' ') {
-            const float x0 = penX + glyph.mXOffset, y0 = penY + glyph.mYOffset;
-            const float x1 = x0 + glyph.mWidth, y1 = y0 + glyph.mHeight;
-            const float quad[16] = {x0, y0, glyph.mGlyph.left,  glyph.mGlyph.top,
-                                    x0, y1, glyph.mGlyph.left,  glyph.mGlyph.bottom,
-                                    x1, y1, glyph.mGlyph.right, glyph.mGlyph.bottom,
-                                    x1, y0, glyph.mGlyph.right, glyph.mGlyph.top};
-            std::memcpy(out + quads * 16u, quad, sizeof(quad));
-            ++quads;
-        }
-        penX += glyph.mXAdvance;
-    }
     Matrix4 world;
     world.MakeTranslation(
         Vector3(float(params.mTargetWidth) * position.x, float(params.mTargetHeight) * position.y, 0.0f));
     FillPixelView(blocks.mpView, *pass, params);
     FillObject(blocks.mpObject, world);
     FillSimple(blocks.mpSimple, params.mColor, nullptr, nullptr);
-    K3RenderInst* item = AddItem(pass, set, variant, buffers.mpVertexState, params.mRenderState);
-    if (item == nullptr || quads == 0)
-        return;  // only spaces or line breaks: an item without primitives
-    item->mSortKey = params.mSortKey;
-    item->SetVertexRange(0, quads * 4u);
-    item->SetPrimitives(kPrimitiveTriangleList, 0, quads * 2u, 1);
+
+    // Each item draws at most kTextBatchQuads glyphs (its vertex count is 16-bit); longer texts
+    // become several items sharing the parameters.
+    float penX = 0.0f, penY = 0.0f;
+    int32_t next = 0;
+    do {
+        const uint32_t capacity = uint32_t(std::min(count - next, kTextBatchQuads));
+        DynamicDrawBuffers buffers;
+        if (!AcquireDynamicDrawData(context.mpFrame, context.mpFrame->GetDynamicDrawData(), &buffers,
+                                    kTextVertexFormat, capacity * 4u, true) ||
+            buffers.mpVertexData == nullptr)
+            return;
+        auto* out = static_cast<float*>(buffers.mpVertexData);
+        uint32_t quads = 0;
+        for (; next < count && quads < capacity; ++next) {
+            const unsigned char c = static_cast<unsigned char>(text[next]);
+            if (c == '\n' || c == '\r') {
+                penX = 0.0f;
+                penY += font->mHeight;
+                continue;
+            }
+            // Bytes are codes 0-255 (widening them as signed numbers would ask for codes no
+            // font holds).
+            const Font::GlyphInfo& glyph = font->GetGlyph(c);
+            if (glyph.mWidth > 0.0f && c != ' ') {
+                const float x0 = penX + glyph.mXOffset, y0 = penY + glyph.mYOffset;
+                const float x1 = x0 + glyph.mWidth, y1 = y0 + glyph.mHeight;
+                const float quad[16] = {x0, y0, glyph.mGlyph.left,  glyph.mGlyph.top,
+                                        x0, y1, glyph.mGlyph.left,  glyph.mGlyph.bottom,
+                                        x1, y1, glyph.mGlyph.right, glyph.mGlyph.bottom,
+                                        x1, y0, glyph.mGlyph.right, glyph.mGlyph.top};
+                std::memcpy(out + quads * 16u, quad, sizeof(quad));
+                ++quads;
+            }
+            penX += glyph.mXAdvance;
+        }
+        K3RenderInst* item = AddItem(pass, set, variant, buffers.mpVertexState, params.mRenderState);
+        if (item == nullptr)
+            return;
+        item->mSortKey = params.mSortKey;
+        if (quads > 0) {  // only spaces or line breaks: an item without primitives
+            item->SetVertexRange(0, quads * 4u);
+            item->SetPrimitives(kPrimitiveTriangleList, 0, quads * 2u, 1);
+        }
+    } while (next < count);
 }
 
 void DrawText(RenderView* view, const ScreenDrawParams& params, const Vector2& position, const char* text,

@@ -1,6 +1,6 @@
 // Screen drawing rendered on the Vulkan device (lavapipe) through the frame graph: text in the
 // demo's default font, sprites (plain, turned, textured with a texture rectangle), a screen
-// rectangle and 2-D lines, compared with a reference image (160x90) in
+// rectangle and 2-D lines, compared with reference images (256x144) in
 // Engine/Tests/render/reference/. PLAYHOST_UPDATE_REFERENCE_IMAGES=1 rewrites it.
 #include <gtest/gtest.h>
 
@@ -24,8 +24,8 @@
 
 namespace screendrawframes {
 
-constexpr uint32_t kWidth = 160;
-constexpr uint32_t kHeight = 90;
+constexpr uint32_t kWidth = 256;
+constexpr uint32_t kHeight = 144;
 
 std::unique_ptr<GpuDevice> MakeVulkanDevice() {
     std::string why;
@@ -114,10 +114,8 @@ protected:
 };
 
 // Behind everything a dim screen rectangle keeping 16:9; a plain orange sprite, the same turned
-// by 30 degrees, the checker's lower right quarter magnified; two lines of text; a red-to-green
-// and a white line.
-TEST_F(ScreenDrawFrames, TextSpritesRectAndLines) {
-    MakeFont();
+// by 30 degrees, the checker's lower right quarter magnified; a red-to-green and a white line.
+TEST_F(ScreenDrawFrames, SpritesRectsAndLines) {
     MakeTexture();
     drawtest::DrawFrame frame(*mpServices, int32_t(screendrawframes::kWidth), int32_t(screendrawframes::kHeight), true);
     ScreenDrawParams params;
@@ -125,28 +123,44 @@ TEST_F(ScreenDrawFrames, TextSpritesRectAndLines) {
     params.mTargetHeight = int32_t(screendrawframes::kHeight);
 
     ScreenDrawParams rect = params;
-    rect.mColor = Color(0.25f, 0.3f, 0.4f, 1.0f);
+    rect.mColor = Color(0.45f, 0.5f, 0.6f, 1.0f);
     DrawScreenRect(frame.mpPass, rect, true, false);
 
     ScreenDrawParams sprite = params;
     sprite.mColor = Color(1.0f, 0.55f, 0.1f, 1.0f);
-    DrawSprite(frame.mpView, sprite, Vector2(0.05f, 0.5f), Vector2(24.0f, 24.0f), 0.0f);
-    DrawSprite(frame.mpView, sprite, Vector2(0.3f, 0.5f), Vector2(24.0f, 24.0f), float(M_PI / 6.0));
+    sprite.mSortKey = 1;
+    DrawSprite(frame.mpView, sprite, Vector2(0.05f, 0.3f), Vector2(40.0f, 40.0f), 0.0f);
+    DrawSprite(frame.mpView, sprite, Vector2(0.3f, 0.3f), Vector2(40.0f, 40.0f), float(M_PI / 6.0));
+    sprite.mColor = Color(0.2f, 0.9f, 0.3f, 0.5f);  // half transparent over the turned one
+    sprite.mSortKey = 2;
+    DrawSprite(frame.mpView, sprite, Vector2(0.33f, 0.45f), Vector2(40.0f, 20.0f), 0.0f);
     ScreenDrawParams textured = params;
     textured.mpTexture = mpTexture.get();
     const float quarter[4] = {0.5f, 0.5f, 1.0f, 1.0f};
     std::memcpy(textured.mTextureRect, quarter, sizeof(quarter));
-    DrawSprite(frame.mpView, textured, Vector2(0.55f, 0.45f), Vector2(32.0f, 32.0f), 0.0f);
-
-    ScreenDrawParams text = params;
-    text.mpFont = mpFont;
-    DrawText(frame.mpView, text, Vector2(0.05f, 0.05f), String("Playhost\nWg 42"));
+    DrawSprite(frame.mpView, textured, Vector2(0.6f, 0.25f), Vector2(56.0f, 56.0f), 0.0f);
 
     const ScreenLine2D lines[2] = {
-        {{100.0f, 80.0f}, {155.0f, 80.0f}, Color(1, 0, 0, 1), Color(0, 1, 0, 1)},
-        {{150.0f, 10.0f}, {150.0f, 70.0f}, Color(1, 1, 1, 1), Color(1, 1, 1, 1)},
+        {{20.0f, 130.0f}, {236.0f, 130.0f}, Color(1, 0, 0, 1), Color(0, 1, 0, 1)},
+        {{240.0f, 10.0f}, {240.0f, 120.0f}, Color(1, 1, 1, 1), Color(1, 1, 1, 1)},
     };
     DrawLines2D(frame.mpView, params, lines, 2);
     ASSERT_EQ(frame.Items().size(), 6u);
-    ExecuteAndCompare(frame, "screen-draw");
+    ExecuteAndCompare(frame, "draw-sprites-rects");
+}
+
+// The demo's default font: a line of ASCII, a line break, a byte the font lacks (drawn as its
+// missing-glyph shape), an accented byte; the second line in yellow through the view call.
+TEST_F(ScreenDrawFrames, Text) {
+    MakeFont();
+    drawtest::DrawFrame frame(*mpServices, int32_t(screendrawframes::kWidth), int32_t(screendrawframes::kHeight), true);
+    ScreenDrawParams text;
+    text.mTargetWidth = int32_t(screendrawframes::kWidth);
+    text.mTargetHeight = int32_t(screendrawframes::kHeight);
+    text.mpFont = mpFont;
+    DrawText(frame.mpView, text, Vector2(0.04f, 0.08f), String("Playhost draws text: Wg 42!\nmissing \x81 caf\xE9"));
+    text.mColor = Color(1.0f, 0.85f, 0.2f, 1.0f);
+    DrawTextFormat(frame.mpView, text, Vector2(0.04f, 0.6f), "%d glyphs, %s", 12, "one item");
+    ASSERT_EQ(frame.Items().size(), 2u);
+    ExecuteAndCompare(frame, "draw-text");
 }

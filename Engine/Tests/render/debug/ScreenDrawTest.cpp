@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "render/debug/DrawTestSupport.h"
@@ -65,6 +66,9 @@ protected:
         space.mHeight = 1.0f;
         space.mXAdvance = 4.0f;
         font->mGlyphInfo[' '] = space;
+        Font::GlyphInfo accented = a;
+        accented.mXOffset = 0.0f;
+        font->mGlyphInfo[0xE9] = accented;  // e acute in Latin-1
         if (withGlyphZero) {
             Font::GlyphInfo zero = a;
             zero.mXAdvance = 7.0f;
@@ -245,6 +249,7 @@ TEST_F(ScreenDraw, TextQuadsAndPen) {
         {"A\nA", 2, {1.0f, 2.0f, 1.0f, 18.0f}},
         {"A A", 2, {1.0f, 2.0f, 16.0f, 2.0f}},  // the space advances 4 and adds no quad
         {"A\x80" "A", 2, {1.0f, 2.0f, 11.0f, 2.0f}},  // a missing code moves the pen back by one
+        {"A\xE9", 2, {1.0f, 2.0f, 11.0f, 2.0f}},        // a byte above 0x7F is the Latin-1 code
         {"  \n ", 0, {}},                             // an item without primitives
         {"", -1, {}},
     };
@@ -275,6 +280,20 @@ TEST_F(ScreenDraw, TextQuadsAndPen) {
             for (int32_t i = 0; i < 16; ++i)
                 EXPECT_FLOAT_EQ(v[size_t(q) * 16 + size_t(i)], expected[i]) << "quad " << q << " value " << i;
         }
+    }
+
+    // A text longer than one item's 16-bit vertex count is drawn in several items.
+    {
+        drawtest::DrawFrame frame(*mpServices, screendrawtest::kWidth, screendrawtest::kHeight, true);
+        const std::string many(16383 + 3, 'A');
+        DrawText(frame.mpPass, mParams, Vector2(0.0f, 0.0f), many.data(), int32_t(many.size()));
+        const std::vector<K3RenderInst*> items = frame.Items();
+        ASSERT_EQ(items.size(), 2u);
+        EXPECT_EQ(items[0]->mVertexCount, 65532);
+        EXPECT_EQ(items[0]->mPrimitiveCount, 32766);
+        EXPECT_EQ(items[1]->mVertexCount, 12);
+        const std::vector<float> v = TextVertices(frame, *items[1]);
+        EXPECT_FLOAT_EQ(v[0], 1.0f + 11.0f * 16383.0f);  // the pen carries on into the next item
     }
 
     // With a glyph 0 a missing code draws it and advances by its advance.
