@@ -67,19 +67,23 @@ struct DrawServices {
 struct DrawFrame {
     // Without `withFrame` the graph has no render frame: blocks stay on the heap, where a test
     // reads them, and nothing needing dynamic draw data is drawn.
-    DrawFrame(DrawServices& services, int32_t width, int32_t height, bool withFrame, uint32_t frameNumber = 1)
+    DrawFrame(DrawServices& services, int32_t width, int32_t height, bool withFrame, Camera* camera = nullptr,
+              uint32_t frameNumber = 1)
         : mpFrame(withFrame ? mHeap.New<RenderFrame>(mHeap, services.mLists, frameNumber, 0u) : nullptr),
           mUses(mHeap, width, height, 1.0f),
           mGraph(mHeap, frameNumber, mpFrame) {
         mGraph.SetGameViewSize(width, height);
         mpScene = mGraph.CreateEmptyScene();
-        mpView = mGraph.CreateView(mpScene, RenderViewParams());
+        RenderViewParams view;
+        view.mpCamera = camera;  // null: the unit orthographic camera
+        mpView = mGraph.CreateView(mpScene, view);
         RenderPassParams params(-1);
         params.mSlot = 6;
         params.mBackBuffer = 1;
         params.mWidth = width;
         params.mHeight = height;
         params.mClearColorFlag = 1;
+        params.mOwnClearValues = 1;
         params.mClearColor[0] = 0.12f;
         params.mClearColor[1] = 0.14f;
         params.mClearColor[2] = 0.2f;

@@ -1,4 +1,4 @@
-// Screen drawing rendered on the Vulkan device (lavapipe) through the frame graph: text in the
+// Screen drawing and debug shapes rendered on the Vulkan device (lavapipe) through the frame graph: text in the
 // demo's default font, sprites (plain, turned, textured with a texture rectangle), a screen
 // rectangle and 2-D lines, compared with reference images (256x144) in
 // Engine/Tests/render/reference/. PLAYHOST_UPDATE_REFERENCE_IMAGES=1 rewrites it.
@@ -12,6 +12,7 @@
 #include "FontGenerator.h"
 #include "gpu/GpuTestSupport.h"
 #include "gpu/VulkanDevice.h"
+#include "render/debug/DebugDraw.h"
 #include "render/debug/DrawTestSupport.h"
 #include "render/debug/ScreenDraw.h"
 #include "render/device/RenderDevice.h"
@@ -20,6 +21,7 @@
 #include "render/mesh/K3Texture.h"
 #include "render/target/RenderTargetPool.h"
 #include "render/text/Font.h"
+#include "scene/Camera.h"
 #include "support/ImageComparison.h"
 
 namespace screendrawframes {
@@ -94,8 +96,8 @@ protected:
     }
 
     void ExecuteAndCompare(drawtest::DrawFrame& frame, const char* name) {
+        ASSERT_TRUE(frame.mGraph.Prepare(frame.mUses));  // writes the camera blocks into the frame
         ASSERT_EQ(frame.mpFrame->Process(nullptr, true), eRenderUpdate_Done);
-        ASSERT_TRUE(frame.mGraph.Prepare(frame.mUses));
         RenderGraphDeviceContext device(*GFXPlatformContext_DX11::Get(), 1);
         EXPECT_TRUE(frame.mGraph.Execute(device, nullptr, 1));
         frame.mGraph.Reset();
@@ -163,4 +165,65 @@ TEST_F(ScreenDrawFrames, Text) {
     DrawTextFormat(frame.mpView, text, Vector2(0.04f, 0.6f), "%d glyphs, %s", 12, "one item");
     ASSERT_EQ(frame.Items().size(), 2u);
     ExecuteAndCompare(frame, "draw-text");
+}
+
+// Debug shapes seen by a perspective camera: an axis cross, wire and solid boxes, spheres, a
+// cone, arcs (a wire circle, a filled sector and the wire arc 350 -> 10), an arrow, a curve,
+// coloured lines and triangles.
+TEST_F(ScreenDrawFrames, DebugShapes) {
+    Camera camera;
+    camera.SetHFOV(70.0f);  // degrees
+    camera.SetAspectRatio(16.0f / 9.0f);
+    camera.SetNearClip(0.1f);
+    camera.SetFarClip(100.0f);
+    camera.SetPositionAndTarget(Vector3(0.0f, 4.0f, 9.0f), Vector3(0.0f, 0.0f, 0.0f));
+    drawtest::DrawFrame frame(*mpServices, int32_t(screendrawframes::kWidth), int32_t(screendrawframes::kHeight), true,
+                              &camera);
+    DebugDrawParams p;
+    p.mRenderState.SetValue(eRSF_DepthTest, 0);  // the pass has no depth target
+    p.mRenderState.SetValue(eRSF_DepthWrite, 0);
+    const auto at = [](float x, float y, float z) {
+        Matrix4 m;
+        m.MakeTranslation(Vector3(x, y, z));
+        return m;
+    };
+    DrawAxis(frame.mpView, p, 1.5f);
+    p.mColor = Color(0.9f, 0.9f, 0.3f, 1.0f);
+    DrawBox(frame.mpView, p, 1, Vector3(-5.5f, 0.0f, -1.0f), Vector3(-3.5f, 1.5f, 1.0f));
+    p.mColor = Color(0.3f, 0.5f, 1.0f, 1.0f);
+    DrawBox(frame.mpView, p, 0, Vector3(-3.0f, 0.0f, -0.5f), Vector3(-2.0f, 1.0f, 0.5f));
+    p.mWorld = at(2.5f, 0.8f, 0.0f);
+    p.mColor = Color(0.8f, 0.3f, 0.3f, 1.0f);
+    DrawSphere(frame.mpView, p, 0, 0.8f);
+    p.mWorld = at(4.5f, 0.8f, 0.0f);
+    p.mColor = Color(1.0f, 1.0f, 1.0f, 1.0f);
+    DrawSphere(frame.mpView, p, 1, Vector3(0.6f, 0.8f, 0.6f));
+    p.mWorld = at(0.0f, 0.0f, 3.0f);
+    p.mColor = Color(0.3f, 1.0f, 0.5f, 1.0f);
+    DrawArc(frame.mpView, p, 1, 1.2f, 0.0f, 360.0f);
+    DrawArc(frame.mpView, p, 0, 0.8f, 0.0f, 90.0f);
+    p.mColor = Color(1.0f, 0.5f, 0.9f, 1.0f);
+    DrawArc(frame.mpView, p, 1, 1.6f, 350.0f, 10.0f);
+    p.mWorld = at(-2.0f, 0.0f, 3.0f);
+    p.mColor = Color(1.0f, 0.6f, 0.1f, 1.0f);
+    DrawArrow(frame.mpView, p, 1.5f);
+    p.mWorld = at(3.0f, 0.0f, 3.0f);
+    p.mColor = Color(0.9f, 0.8f, 0.2f, 0.8f);
+    DrawCone(frame.mpView, p, 0, 1.5f, 0.8f);
+    p.mWorld = Matrix4();
+    p.mColor = Color(1.0f, 1.0f, 1.0f, 1.0f);
+    DrawCurve(frame.mpView, p, DebugCurve{Vector3(0.0f, 0.0f, 0.0f), Vector3(-6.0f, 0.0f, 0.0f),
+                                          Vector3(6.0f, 3.0f, 0.0f), Vector3(-3.0f, 2.0f, -2.0f)});
+    const DebugLine3D lines[2] = {
+        {Vector3(-6.0f, 0.0f, -3.0f), Vector3(6.0f, 0.0f, -3.0f), Color(1, 0, 0, 1), Color(0, 0, 1, 1)},
+        {Vector3(-6.0f, 0.0f, -3.0f), Vector3(-6.0f, 3.0f, -3.0f), Color(0, 1, 0, 1), Color(1, 1, 0, 1)},
+    };
+    DrawLines(frame.mpView, p, lines, 2);
+    const DebugTriangle3D triangles[2] = {
+        {{Vector3(4.0f, 2.5f, -2.0f), Vector3(6.0f, 2.5f, -2.0f), Vector3(5.0f, 4.0f, -2.0f)}, Color(0.2f, 0.8f, 0.9f, 1)},
+        {{Vector3(-1.0f, 2.5f, -2.0f), Vector3(1.0f, 2.5f, -2.0f), Vector3(0.0f, 4.0f, -2.0f)}, Color(0.9f, 0.2f, 0.6f, 1)},
+    };
+    DrawTriangles(frame.mpView, p, triangles, 2);
+    ASSERT_EQ(frame.Items().size(), 17u);  // the wire box and the arrow take 4 and 2
+    ExecuteAndCompare(frame, "draw-debug-shapes");
 }

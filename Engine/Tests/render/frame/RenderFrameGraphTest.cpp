@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/memory/LinearHeap.h"
+#include "render/effects/K3EffectParameterGroup.h"
 #include "render/effects/K3EffectParameterTables.h"
 #include "render/frame/RenderFrameGraph.h"
 #include "render/frame/RenderGraphDevice.h"
