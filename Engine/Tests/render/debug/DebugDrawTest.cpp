@@ -27,6 +27,7 @@ protected:
     void SetUp() override {
         ASSERT_NE(GFXPlatformContext_DX11::Create(&mDevice), nullptr);
         mpServices = std::make_unique<drawtest::DrawServices>();
+        ASSERT_TRUE(mpServices->mbPackageLoaded);
     }
     void TearDown() override {
         mpServices.reset();

@@ -2,9 +2,8 @@
 // A frame being built for the screen and debug draw tests: the effect package loaded, the
 // default resources made, a render frame with its dynamic draw data, and a graph of one scene
 // whose view has a pass in slot 6 covering the whole target. The platform context (a headless
-// device, or the Vulkan device behind RenderDevice) is the test's.
-#include <gtest/gtest.h>
-
+// device, or the Vulkan device behind RenderDevice) is the test's. Shared with the screen
+// drawing benchmark.
 #include <vector>
 
 #include "core/memory/AsyncHeap.h"
@@ -44,7 +43,7 @@ struct DrawServices {
         K3EffectCache::Initialize();
         Ptr<DataStream> file = DataStreamFile::Open(String(PLAYHOST_ENGINE_EFFECT_PACKAGE), ePlatformFile_Read,
                                                     ePlatformFile_OpenExisting);
-        EXPECT_TRUE(file && K3EffectCache::LoadPackage(file));
+        mbPackageLoaded = file && K3EffectCache::LoadPackage(file);
         FrameResourcePool::Create();
         DynamicDrawDataCache::Create();
         HandleObjectCache::Create();
@@ -61,6 +60,7 @@ struct DrawServices {
         KVAllocator::Teardown();
     }
     GFXFrameResourceList mLists[kGFXFrameResourceKinds];
+    bool mbPackageLoaded = false;
 };
 
 // One frame's graph: scene, view and the slot-6 pass, `width` x `height`.

@@ -44,6 +44,7 @@ protected:
         ASSERT_TRUE(RenderDevice::CreateSwapChain(nullptr, screendrawframes::kWidth, screendrawframes::kHeight));
         ASSERT_NE(GFXPlatformContext_DX11::Get(), nullptr);
         mpServices = std::make_unique<drawtest::DrawServices>();
+        ASSERT_TRUE(mpServices->mbPackageLoaded);
     }
 
     void TearDown() override {
