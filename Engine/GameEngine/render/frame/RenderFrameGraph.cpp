@@ -11,6 +11,7 @@
 #include "render/device/RenderDevice.h"
 #include "render/draw/K3RenderInst.h"
 #include "render/features/RenderFeatures.h"
+#include "render/frame/RenderSceneSettings.h"
 #include "render/target/FrameRenderTargets.h"
 #include "scene/Camera.h"
 
@@ -505,6 +506,8 @@ void BuildDepthOfFieldValues(const Camera& camera, const ScenePostSettings& scen
     P->mInvFarFalloff = 1.0f / P->mDofFarFalloff;
     P->mDofVignetteMax = scene.mDofVignetteMax;
     P->mbFovAdjust = scene.mbDofFovAdjust;
+    if (scene.mbDofAutoFocus)
+        ApplyAutoFocusRange(scene.mAutoFocusNear, scene.mAutoFocusFar, farClip, P);
 }
 
 void RenderScene::UpdateCameraBuffers() {
@@ -530,6 +533,7 @@ void RenderScene::UpdateCameraBuffers() {
         if (mpGameScene == nullptr || block->mViewType != 0)
             continue;
         RenderPostValues post;
+        FillScenePostValues(*mpGameScene, &post);
         float hfov = 0.0f, vfov = 0.0f;
         camera->GetFieldOfView(&hfov, &vfov);
         post.mCameraFar = camera->GetFarClip();
@@ -590,6 +594,10 @@ RenderScene* RenderFrameGraph::CreateScene(const RenderSceneParams& params) {
         return nullptr;
     scene->mpGameScene = params.mpGameScene;
     scene->mKind = params.mKind;
+    if (params.mpGameScene != nullptr) {
+        FillRenderSceneValues(*params.mpGameScene, &scene->mValues);
+        FillScenePostSettings(*params.mpGameScene, &scene->mPostSettings);
+    }
     scene->mValues.mDrawFlag = params.mDrawFlag;
     return scene;
 }

@@ -238,6 +238,9 @@ struct ScenePostSettings {
     float mDofNear = 0, mDofFar = 0, mDofNearFalloff = 0, mDofFarFalloff = 0, mDofNearMax = 0, mDofFarMax = 0;
     float mDofDebug = 0, mDofCoverageBoost = 0, mDofVignetteMax = 0;
     bool mbDofFovAdjust = false;
+    bool mbDofAutoFocus = false;  // "FX DOF Auto Focus Enabled"
+    // The scene's automatic focus range for the frame's camera (near >= far: none).
+    float mAutoFocusNear = 0, mAutoFocusFar = 0;
 };
 
 // The depth-of-field part of a camera block's post values: the camera's own when it has depth

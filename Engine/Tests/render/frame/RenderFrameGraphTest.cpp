@@ -11,9 +11,11 @@
 #include "render/effects/K3EffectParameterTables.h"
 #include "render/frame/RenderFrameGraph.h"
 #include "render/frame/RenderGraphDevice.h"
+#include "render/frame/RenderSceneSettings.h"
 #include "render/mesh/K3Texture.h"
 #include "render/target/FrameRenderTargets.h"
 #include "scene/Camera.h"
+#include "scene/Scene.h"
 
 namespace {
 
@@ -357,5 +359,61 @@ TEST(RenderFrameGraph, ExecutionCases) {
         if (std::string(c.mName).find("callbacks") != std::string::npos) {
             EXPECT_EQ(sCallbacks, 1);
         }
+    }
+}
+
+// A render scene takes its scene values, depth-of-field settings and post values from its
+// game scene; fog counts only when enabled; automatic focus takes the scene's range when it
+// is one, else 0 to the camera's far clip.
+TEST(RenderSceneSettings, ValuesComeFromTheGameScene) {
+    Scene game;
+    SceneRenderSettings& s = game.mRenderSettings;
+    s.mbFogEnabled = false;
+    s.mFogColor = Color(0.5f, 0.5f, 0.5f, 0.8f);
+    s.mFogNearPlane = 3.0f;
+    s.mNPRLinesBias = 0.25f;
+    s.mLightCinShadowDepthBias = 0.125f;
+    s.mbFXDOFEnabled = true;
+    s.mFXDOFNear = 2.0f;
+    s.mbFXDOFAutoFocusEnabled = true;
+    s.mFXLevelsWhitePoint = 0.75f;
+    s.mFXBloomIntensity = 2.0f;
+    s.mFXTonemapRGBFarSigns = BoolTriple(true, false, true);
+    RenderSceneValues values;
+    FillRenderSceneValues(game, &values);
+    EXPECT_EQ(values.mFogColor[3], 0.0f);
+    EXPECT_EQ(values.mFogNear, 0.0f);
+    EXPECT_EQ(values.mNprLinesBias, 0.25f);
+    EXPECT_EQ(values.mCinShadowDepthBias, 0.125f);
+    EXPECT_EQ(values.mColorFilter[3], 0.0f);
+    s.mbFogEnabled = true;
+    s.mFogAlpha = 0.5f;
+    FillRenderSceneValues(game, &values);
+    EXPECT_FLOAT_EQ(values.mFogColor[3], 0.4f);
+    EXPECT_EQ(values.mFogNear, 3.0f);
+
+    ScenePostSettings settings;
+    FillScenePostSettings(game, &settings);
+    EXPECT_TRUE(settings.mbDofEnabled);
+    EXPECT_EQ(settings.mDofNear, 2.0f);
+    EXPECT_TRUE(settings.mbDofAutoFocus);
+    RenderPostValues post;
+    FillScenePostValues(game, &post);
+    EXPECT_EQ(post.mLevelsWhite, 0.75f);
+    EXPECT_EQ(post.mBloomIntensity, 2.0f);
+    EXPECT_TRUE(post.mRgbFarSigns[0] && !post.mRgbFarSigns[1] && post.mRgbFarSigns[2]);
+
+    Camera camera;
+    camera.SetFarClip(50.0f);
+    const struct {
+        float rangeNear, rangeFar, focusNear, focusFar;
+    } ranges[] = {{1.0f, 9.0f, 1.0f, 9.0f}, {9.0f, 9.0f, 0.0f, 50.0f}, {0.0f, 0.0f, 0.0f, 50.0f}};
+    for (const auto& r : ranges) {
+        settings.mAutoFocusNear = r.rangeNear;
+        settings.mAutoFocusFar = r.rangeFar;
+        RenderPostValues focused;
+        BuildDepthOfFieldValues(camera, settings, 0, 1280, &focused);
+        EXPECT_EQ(focused.mFocusNear, r.focusNear) << r.rangeNear << " " << r.rangeFar;
+        EXPECT_EQ(focused.mFocusFar, r.focusFar) << r.rangeNear << " " << r.rangeFar;
     }
 }
