@@ -8,10 +8,14 @@
 
 #include "core/memory/LinearHeap.h"
 #include "render/core/RenderFrame.h"
+#include "render/defaults/DefaultRenderResources.h"
 #include "render/device/RenderDevice.h"
 #include "render/draw/K3RenderInst.h"
+#include "render/effects/K3EffectCache.h"
+#include "render/effects/K3EffectParameterGroup.h"
 #include "render/features/RenderFeatures.h"
 #include "render/frame/RenderSceneSettings.h"
+#include "render/pool/K3EffectParameterBuffer.h"
 #include "render/target/FrameRenderTargets.h"
 #include "scene/Camera.h"
 
@@ -586,6 +590,29 @@ void RenderFrameGraph::GetGameViewSize(int32_t* pWidth, int32_t* pHeight) const 
     } else {
         RenderDevice::GetGameViewSize(pWidth, pHeight);
     }
+}
+
+void RenderFrameGraph::BuildFrameParameters() {
+    constexpr int32_t kNullEffectType = 39;  // "FX_Null"
+    mpNullEffect = K3EffectCache::GetEffect(mpRenderFrame, mFrameNumber, kNullEffectType, 0, 0, -1);
+    // Sampler id, render-target id.
+    static constexpr int32_t kTargets[][2] = {{52, 3}, {53, 7}, {54, 8}, {55, 3}, {56, 4}, {57, 5}, {58, 10}, {59, 11}};
+    constexpr int32_t kRandomLookup = 77, kTetrahedralLookup = 78;
+    uint32_t mask[4] = {};
+    for (const auto& target : kTargets)
+        mask[target[0] >> 5] |= 1u << (target[0] & 31);
+    mask[kRandomLookup >> 5] |= 1u << (kRandomLookup & 31);
+    mask[kTetrahedralLookup >> 5] |= 1u << (kTetrahedralLookup & 31);
+    GFXFrameResourceList* lists = mpRenderFrame != nullptr ? mpRenderFrame->GetParameterLists() : nullptr;
+    mpFrameGroup = mFrameParams.AddGroup(mHeap, mpRenderFrame, lists, nullptr, mask);
+    if (mpFrameGroup != nullptr) {
+        for (const auto& target : kTargets)
+            mpFrameGroup->SetRenderTarget(target[0], uint32_t(target[1]));
+        mpFrameGroup->SetTexture(kRandomLookup, DefaultRenderResources::GetRandomLookupTexture(mpRenderFrame));
+        mpFrameGroup->SetTexture(kTetrahedralLookup, DefaultRenderResources::GetTetrahedralLookupTexture(mpRenderFrame));
+    }
+    if (K3EffectParameterBuffer* defaults = DefaultRenderResources::GetDefaultParameterBuffer())
+        defaults->SetLastUsedFrame(mFrameNumber);
 }
 
 RenderScene* RenderFrameGraph::CreateScene(const RenderSceneParams& params) {

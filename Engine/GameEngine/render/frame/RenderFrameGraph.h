@@ -30,6 +30,7 @@ class RenderView;
 class RenderFrameGraph;
 class Scene;
 struct K3ComputeInst;
+struct K3EffectCacheVariant;
 struct K3RenderInst;
 
 constexpr int32_t kRenderPassSlotCount = 17;  // slots 0-16 are kept per view; 17 is "no slot"
@@ -291,6 +292,14 @@ public:
     RenderFrameGraph(const RenderFrameGraph&) = delete;
     RenderFrameGraph& operator=(const RenderFrameGraph&) = delete;
 
+    // The frame layer of every scene's parameters, when the frame begins: the frame's depth,
+    // linear depth, alpha-mesh depth, stencil (the depth target), G-buffer, occlusion and
+    // environment-shadow targets as samplers 52-59, the random and tetrahedral lookup
+    // textures (77, 78); looks up the null effect and marks the default parameter buffer used.
+    void BuildFrameParameters();
+    K3EffectCacheVariant* GetNullEffect() const { return mpNullEffect; }
+    K3EffectParameterGroup* GetFrameGroup() const { return mpFrameGroup; }
+
     RenderScene* CreateScene(const RenderSceneParams& params);
     RenderScene* CreateEmptyScene();
     void AppendView(RenderView* view);
@@ -330,6 +339,8 @@ private:
     RenderFrame* mpRenderFrame;
     RenderTargetTable mTargets;
     K3EffectParameters mFrameParams;
+    K3EffectCacheVariant* mpNullEffect = nullptr;
+    K3EffectParameterGroup* mpFrameGroup = nullptr;
     RenderView* mpFirstView = nullptr;
     RenderView* mpLastView = nullptr;
     int32_t mViewCount = 0;

@@ -48,6 +48,15 @@ protected:
         GFXPlatformContext_DX11::Destroy();
     }
 
+    // An RGBA8 texture of `size` x `size` texels.
+    static bool MakeTexture(K3Texture* texture, uint16_t size) {
+        K3TextureCreateDesc desc;
+        desc.mSurfaceFormat = eSurface_RGBA8;
+        desc.mWidth = size;
+        desc.mHeight = size;
+        return texture->Create(desc);
+    }
+
     // A font of two glyphs: 'A' (10 x 12 at offset (1, 2), advance 11) and a space (advance
     // 4, one texel wide), height 16, on one 64 x 64 page.
     Font* MakeFont(bool withGlyphZero) {
@@ -75,12 +84,8 @@ protected:
             zero.mXAdvance = 7.0f;
             font->mGlyphInfo[0] = zero;
         }
-        K3TextureCreateDesc desc;
-        desc.mSurfaceFormat = eSurface_RGBA8;
-        desc.mWidth = 64;
-        desc.mHeight = 64;
         K3Texture* page = font->mTexturePages.AddPage();
-        EXPECT_TRUE(page && page->Create(desc));
+        EXPECT_TRUE(page && MakeTexture(page, 64));
         mFonts.emplace_back(font);
         return font;
     }
@@ -200,11 +205,7 @@ TEST_F(ScreenDraw, TurnedAndTexturedSprites) {
     drawtest::DrawFrame frame(*mpServices, screendrawtest::kWidth, screendrawtest::kHeight, false);
     DrawSprite(frame.mpPass, mParams, Vector2(0.5f, 0.5f), Vector2(20.0f, 10.0f), float(M_PI / 2));
     K3Texture texture;
-    K3TextureCreateDesc desc;
-    desc.mSurfaceFormat = eSurface_RGBA8;
-    desc.mWidth = 4;
-    desc.mHeight = 4;
-    ASSERT_TRUE(texture.Create(desc));
+    ASSERT_TRUE(MakeTexture(&texture, 4));
     texture.mUVScale = Vector2(0.5f, 0.5f);
     texture.mUVOffset = Vector2(0.5f, 0.0f);
     mParams.mpTexture = &texture;
@@ -316,11 +317,7 @@ TEST_F(ScreenDraw, ScreenRects) {
     DrawScreenRect(frame.mpPass, mParams, false, false);
     DrawScreenRect(frame.mpPass, mParams, false, true);
     K3Texture texture;
-    K3TextureCreateDesc desc;
-    desc.mSurfaceFormat = eSurface_RGBA8;
-    desc.mWidth = 4;
-    desc.mHeight = 4;
-    ASSERT_TRUE(texture.Create(desc));
+    ASSERT_TRUE(MakeTexture(&texture, 4));
     DrawScreenRectTexture(frame.mpPass, &texture, Color(1, 0, 0, 1), false, false);
     const std::vector<K3RenderInst*> items = frame.Items();
     ASSERT_EQ(items.size(), 3u);
@@ -385,11 +382,7 @@ struct Cursors : ScreenCursorSource {
 // Cursors: shown ones only, cursor 0's texture for one without its own, none without any.
 TEST_F(ScreenDraw, CursorsDrawShownOnesWithAFallbackTexture) {
     K3Texture texture;
-    K3TextureCreateDesc desc;
-    desc.mSurfaceFormat = eSurface_RGBA8;
-    desc.mWidth = 4;
-    desc.mHeight = 4;
-    ASSERT_TRUE(texture.Create(desc));
+    ASSERT_TRUE(MakeTexture(&texture, 4));
     screendrawtest::Cursors cursors;
     cursors.mCursors.resize(3);
     cursors.mCursors[0].mbShown = true;

@@ -16,6 +16,7 @@
 #include "render/target/FrameRenderTargets.h"
 #include "scene/Camera.h"
 #include "scene/Scene.h"
+#include "resource/handles/HandleObjectCache.h"
 
 namespace {
 
@@ -416,4 +417,30 @@ TEST(RenderSceneSettings, ValuesComeFromTheGameScene) {
         EXPECT_EQ(focused.mFocusNear, r.focusNear) << r.rangeNear << " " << r.rangeFar;
         EXPECT_EQ(focused.mFocusFar, r.focusFar) << r.rangeNear << " " << r.rangeFar;
     }
+}
+
+// The frame layer: the frame's targets as samplers 52-59 (55 is the depth target's stencil)
+// and the two lookup textures, inherited by every scene made after it.
+TEST(RenderFrameGraph, FrameParametersBindTheFrameTargetsAndLookups) {
+    HandleObjectCache::Create();
+    LinearHeap heap(64 * 1024);
+    RenderFrameGraph graph(heap, 5, nullptr);
+    graph.BuildFrameParameters();
+    K3EffectParameterGroup* group = graph.GetFrameGroup();
+    ASSERT_NE(group, nullptr);
+    const int32_t targets[][2] = {{52, 3}, {53, 7}, {54, 8}, {55, 3}, {56, 4}, {57, 5}, {58, 10}, {59, 11}};
+    for (const auto& t : targets) {
+        const K3EffectParameterEntry* entry = group->Find(t[0]);
+        ASSERT_NE(entry, nullptr) << t[0];
+        EXPECT_EQ(entry->mKind, eK3Parameter_RenderTarget) << t[0];
+        EXPECT_EQ(entry->mValue, uint32_t(t[1])) << t[0];
+    }
+    for (int32_t id : {77, 78})
+        EXPECT_EQ(group->Find(id)->mKind, eK3Parameter_Texture) << id;  // null: no game data
+    EXPECT_EQ(group->mCount, 10);
+    RenderScene* scene = graph.CreateEmptyScene();
+    EXPECT_TRUE(scene->mSceneParams.Provides(52) && scene->mSceneParams.Provides(78));
+    EXPECT_FALSE(scene->mSceneParams.Provides(60));
+    graph.Reset();
+    HandleObjectCache::Destroy();
 }
