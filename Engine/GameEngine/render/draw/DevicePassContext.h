@@ -14,6 +14,16 @@ class RenderTargetTable;
 
 class DevicePassContext final : public PassExecutionContext {
 public:
+    // What the pass being drawn renders to: the surface formats of its colour targets and
+    // depth target (-1: none) and its size; the user clip planes in clip space.
+    struct TargetInfo {
+        int32_t mColorFormats[4] = {-1, -1, -1, -1};
+        int32_t mDepthFormat = -1;
+        uint32_t mWidth = 0, mHeight = 0;
+        const float* mpClipPlanes = nullptr;  // mClipPlaneCount x 4 floats
+        uint32_t mClipPlaneCount = 0;
+    };
+
     struct Counters {
         uint32_t mDraws = 0;
         uint32_t mDispatches = 0;
@@ -36,6 +46,8 @@ public:
     ParameterBindCache* GetBindCache() const { return mpBindCache; }
     RenderTargetTable* GetTargets() const { return mpTargets; }
     uint32_t GetFrameNumber() const { return mFrameNumber; }
+    void SetTargetInfo(const TargetInfo& info) { mTargetInfo = info; }
+    const TargetInfo& GetTargetInfo() const { return mTargetInfo; }
     Counters& GetCounters() { return mCounters; }
 
 private:
@@ -44,4 +56,5 @@ private:
     Counters mCounters;
     ParameterBindCache* mpBindCache = nullptr;
     RenderTargetTable* mpTargets = nullptr;
+    TargetInfo mTargetInfo;
 };

@@ -8,9 +8,14 @@
 
 #include "core/memory/LinearHeap.h"
 #include "render/core/RenderFrame.h"
+#include "render/defaults/DefaultRenderResources.h"
 #include "render/device/RenderDevice.h"
 #include "render/draw/K3RenderInst.h"
+#include "render/effects/K3EffectCache.h"
+#include "render/effects/K3EffectParameterGroup.h"
 #include "render/features/RenderFeatures.h"
+#include "render/frame/RenderSceneSettings.h"
+#include "render/pool/K3EffectParameterBuffer.h"
 #include "render/target/FrameRenderTargets.h"
 #include "scene/Camera.h"
 
@@ -505,6 +510,8 @@ void BuildDepthOfFieldValues(const Camera& camera, const ScenePostSettings& scen
     P->mInvFarFalloff = 1.0f / P->mDofFarFalloff;
     P->mDofVignetteMax = scene.mDofVignetteMax;
     P->mbFovAdjust = scene.mbDofFovAdjust;
+    if (scene.mbDofAutoFocus)
+        ApplyAutoFocusRange(scene.mAutoFocusNear, scene.mAutoFocusFar, farClip, P);
 }
 
 void RenderScene::UpdateCameraBuffers() {
@@ -530,6 +537,7 @@ void RenderScene::UpdateCameraBuffers() {
         if (mpGameScene == nullptr || block->mViewType != 0)
             continue;
         RenderPostValues post;
+        FillScenePostValues(*mpGameScene, &post);
         float hfov = 0.0f, vfov = 0.0f;
         camera->GetFieldOfView(&hfov, &vfov);
         post.mCameraFar = camera->GetFarClip();
@@ -584,12 +592,39 @@ void RenderFrameGraph::GetGameViewSize(int32_t* pWidth, int32_t* pHeight) const 
     }
 }
 
+void RenderFrameGraph::BuildFrameParameters() {
+    constexpr int32_t kNullEffectType = 39;  // "FX_Null"
+    mpNullEffect = K3EffectCache::GetEffect(mpRenderFrame, mFrameNumber, kNullEffectType, 0, 0, -1);
+    // Sampler id, render-target id.
+    static constexpr int32_t kTargets[][2] = {{52, 3}, {53, 7}, {54, 8}, {55, 3}, {56, 4}, {57, 5}, {58, 10}, {59, 11}};
+    constexpr int32_t kRandomLookup = 77, kTetrahedralLookup = 78;
+    uint32_t mask[4] = {};
+    for (const auto& target : kTargets)
+        mask[target[0] >> 5] |= 1u << (target[0] & 31);
+    mask[kRandomLookup >> 5] |= 1u << (kRandomLookup & 31);
+    mask[kTetrahedralLookup >> 5] |= 1u << (kTetrahedralLookup & 31);
+    GFXFrameResourceList* lists = mpRenderFrame != nullptr ? mpRenderFrame->GetParameterLists() : nullptr;
+    mpFrameGroup = mFrameParams.AddGroup(mHeap, mpRenderFrame, lists, nullptr, mask);
+    if (mpFrameGroup != nullptr) {
+        for (const auto& target : kTargets)
+            mpFrameGroup->SetRenderTarget(target[0], uint32_t(target[1]));
+        mpFrameGroup->SetTexture(kRandomLookup, DefaultRenderResources::GetRandomLookupTexture(mpRenderFrame));
+        mpFrameGroup->SetTexture(kTetrahedralLookup, DefaultRenderResources::GetTetrahedralLookupTexture(mpRenderFrame));
+    }
+    if (K3EffectParameterBuffer* defaults = DefaultRenderResources::GetDefaultParameterBuffer())
+        defaults->SetLastUsedFrame(mFrameNumber);
+}
+
 RenderScene* RenderFrameGraph::CreateScene(const RenderSceneParams& params) {
     RenderScene* scene = CreateEmptyScene();
     if (scene == nullptr)
         return nullptr;
     scene->mpGameScene = params.mpGameScene;
     scene->mKind = params.mKind;
+    if (params.mpGameScene != nullptr) {
+        FillRenderSceneValues(*params.mpGameScene, &scene->mValues);
+        FillScenePostSettings(*params.mpGameScene, &scene->mPostSettings);
+    }
     scene->mValues.mDrawFlag = params.mDrawFlag;
     return scene;
 }

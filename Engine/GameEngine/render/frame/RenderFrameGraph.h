@@ -30,6 +30,7 @@ class RenderView;
 class RenderFrameGraph;
 class Scene;
 struct K3ComputeInst;
+struct K3EffectCacheVariant;
 struct K3RenderInst;
 
 constexpr int32_t kRenderPassSlotCount = 17;  // slots 0-16 are kept per view; 17 is "no slot"
@@ -238,6 +239,9 @@ struct ScenePostSettings {
     float mDofNear = 0, mDofFar = 0, mDofNearFalloff = 0, mDofFarFalloff = 0, mDofNearMax = 0, mDofFarMax = 0;
     float mDofDebug = 0, mDofCoverageBoost = 0, mDofVignetteMax = 0;
     bool mbDofFovAdjust = false;
+    bool mbDofAutoFocus = false;  // "FX DOF Auto Focus Enabled"
+    // The scene's automatic focus range for the frame's camera (near >= far: none).
+    float mAutoFocusNear = 0, mAutoFocusFar = 0;
 };
 
 // The depth-of-field part of a camera block's post values: the camera's own when it has depth
@@ -288,6 +292,14 @@ public:
     RenderFrameGraph(const RenderFrameGraph&) = delete;
     RenderFrameGraph& operator=(const RenderFrameGraph&) = delete;
 
+    // The frame layer of every scene's parameters, when the frame begins: the frame's depth,
+    // linear depth, alpha-mesh depth, stencil (the depth target), G-buffer, occlusion and
+    // environment-shadow targets as samplers 52-59, the random and tetrahedral lookup
+    // textures (77, 78); looks up the null effect and marks the default parameter buffer used.
+    void BuildFrameParameters();
+    K3EffectCacheVariant* GetNullEffect() const { return mpNullEffect; }
+    K3EffectParameterGroup* GetFrameGroup() const { return mpFrameGroup; }
+
     RenderScene* CreateScene(const RenderSceneParams& params);
     RenderScene* CreateEmptyScene();
     void AppendView(RenderView* view);
@@ -327,6 +339,8 @@ private:
     RenderFrame* mpRenderFrame;
     RenderTargetTable mTargets;
     K3EffectParameters mFrameParams;
+    K3EffectCacheVariant* mpNullEffect = nullptr;
+    K3EffectParameterGroup* mpFrameGroup = nullptr;
     RenderView* mpFirstView = nullptr;
     RenderView* mpLastView = nullptr;
     int32_t mViewCount = 0;

@@ -26,6 +26,11 @@ private:
     uint32_t mFrameNumber;
 };
 
+// The formats and size of what `pass` renders to (the back buffer: the window size), and the
+// clip planes, for the draw context.
+DevicePassContext::TargetInfo DescribeTargets(const RenderPass& pass, const RenderTargetTable& targets,
+                                              const Vector4* clipPlanes, uint32_t clipPlaneCount);
+
 class RenderGraphDeviceContext final : public RenderGraphDevice {
 public:
     RenderGraphDeviceContext(GFXPlatformContext_DX11& platform, uint32_t frameNumber);

@@ -165,6 +165,14 @@ bool RenderTargetPool::Release(K3Texture* texture) {
     return true;
 }
 
+PooledRenderTarget* RenderTargetPool::Detach(K3Texture* texture) {
+    ResourceLockGuard guard;
+    PooledRenderTarget* target = FindInUse(texture);
+    if (target != nullptr)
+        ThePool().mInUse.Remove(target);
+    return target;
+}
+
 void RenderTargetPool::Return(PooledRenderTarget* target) {
     ResourceLockGuard guard;
     Pool& pool = ThePool();

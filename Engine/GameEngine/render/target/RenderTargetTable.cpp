@@ -26,12 +26,15 @@ K3Texture* AcquireFromPool(const RenderTargetDescription& desc, const char* name
 
 void ReleaseToPool(K3Texture* texture, void*) { RenderTargetPool::Release(texture); }
 
+PooledRenderTarget* DetachFromPool(K3Texture* texture, void*) { return RenderTargetPool::Detach(texture); }
+
 }  // namespace rendertargettable
 
 RenderTargetTablePool RenderTargetTable::GetDefaultPool() {
     RenderTargetTablePool pool;
     pool.mpAcquire = &rendertargettable::AcquireFromPool;
     pool.mpRelease = &rendertargettable::ReleaseToPool;
+    pool.mpDetach = &rendertargettable::DetachFromPool;
     return pool;
 }
 
@@ -65,6 +68,7 @@ bool RenderTargetTable::Fill(LinearHeap& heap, const FrameRenderTargets& uses, u
         entry.mpName = declared.mpName;
         entry.mDesc = *declared.mpDesc;
         entry.mDeclaredUses = declared.mUseCount;
+        entry.mpHistory = declared.mpHistory;
         if (declared.mpTexture != nullptr) {
             entry.mpCurrent = declared.mpTexture;
             entry.mbPersistent = true;
@@ -160,6 +164,15 @@ void RenderTargetTable::ReleaseBinding(const K3RenderTargetIDSet& binding) {
 void RenderTargetTable::EndExecute() {
     for (int32_t i = 0; i < mCount; ++i) {
         RenderTargetTableEntry& entry = mpEntries[i];
+        if (RenderTargetHistoryRequest* request = entry.mpHistory) {
+            K3Texture*& handed = entry.mpPrevious != nullptr ? entry.mpPrevious : entry.mpCurrent;
+            request->mpTexture = handed;
+            request->mpPooled = handed != nullptr && !entry.mbPersistent && mPool.mpDetach != nullptr
+                                    ? mPool.mpDetach(handed, mPool.mpUser)
+                                    : nullptr;
+            handed = nullptr;
+            request->mPendingCount.fetch_sub(1);
+        }
         if (entry.mbPersistent)
             continue;
         GiveBack(entry.mpPrevious);

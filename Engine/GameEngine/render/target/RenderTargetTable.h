@@ -4,19 +4,32 @@
 // pooled texture at an id's first use and gives it back after its last counted use. A target
 // backed by a texture that outlives the frame (persistent) is used but never pooled. Built on
 // the frame's heap when the frame graph is prepared; used by the render thread only.
+#include <atomic>
 #include <cstdint>
 
 #include "render/target/FrameRenderTargets.h"
 #include "render/target/K3RenderTargetSet.h"
 
 class K3Texture;
+struct PooledRenderTarget;
 class LinearHeap;
+
+// A request for a target's last texture of the frame: the table hands it over at the end of
+// execution (detached from the pool, so the request owns it until it gives it back with
+// RenderTargetPool::Return) and the pending count drops by one; the waiting thread watches it.
+struct RenderTargetHistoryRequest {
+    std::atomic<int32_t> mPendingCount{0};
+    K3Texture* mpTexture = nullptr;
+    PooledRenderTarget* mpPooled = nullptr;  // the pool's record of the texture (null: not pooled)
+};
 
 // Where the table's transient textures come from and go back to (the render-target pool,
 // unless a test supplies its own).
 struct RenderTargetTablePool {
     K3Texture* (*mpAcquire)(const RenderTargetDescription& desc, const char* name, void* user) = nullptr;
     void (*mpRelease)(K3Texture* texture, void* user) = nullptr;
+    // Takes a texture out of the pool's hands for good; answers the pool's record (may be null).
+    PooledRenderTarget* (*mpDetach)(K3Texture* texture, void* user) = nullptr;
     void* mpUser = nullptr;
 };
 
@@ -24,6 +37,7 @@ struct RenderTargetTableEntry {
     const char* mpName = nullptr;
     K3Texture* mpCurrent = nullptr;   // written by the passes
     K3Texture* mpPrevious = nullptr;  // flipped for reading
+    RenderTargetHistoryRequest* mpHistory = nullptr;  // receives the last texture
     RenderTargetDescription mDesc;
     int32_t mDeclaredUses = 0;
     int32_t mRemainingUses = 0;
@@ -60,7 +74,9 @@ public:
     // One use done; the last one gives both textures back (not for persistent entries).
     void Release(int32_t id);
     void ReleaseBinding(const K3RenderTargetIDSet& binding);
-    // After the last pass: every non-persistent entry's textures go back to the pool.
+    // After the last pass: an entry with a history request hands its previous texture (else
+    // its current one) to the request; every non-persistent entry's other textures go back
+    // to the pool.
     void EndExecute();
 
     int32_t GetCount() const { return mCount; }

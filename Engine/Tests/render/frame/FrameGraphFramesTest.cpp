@@ -255,3 +255,42 @@ TEST_F(FrameGraphFrames, TargetReuse) {
     AddCopy(view, second, 64, 72, 0.5f, false);
     ExecuteAndCompare("graph-target-reuse");
 }
+
+// The draw context knows what its pass renders to: a pooled target's format and size at the
+// bound mip, or the back buffer at the window size; and the view's clip planes.
+TEST_F(FrameGraphFrames, TheDrawContextKnowsItsTargets) {
+    RenderView* view = mGraph.CreateView(mpScene, RenderViewParams());
+    const int32_t id = DeclareTarget(64, 32, Color(0, 0, 0));
+    RenderPassParams p(-1);
+    p.mTargets.SetColor(id, 1, 1);  // colour slot 1, mip 1
+    RenderPass* pass = view->AddPass(p, mUses);
+    RenderPassParams b(-1);
+    b.mBackBuffer = 1;
+    RenderPass* back = view->AddPass(b, mUses);
+    ASSERT_TRUE(mGraph.Prepare(mUses));
+    RenderTargetTable& targets = mGraph.GetTargets();
+    targets.ResetUseCounts();
+    ASSERT_NE(targets.GetWriteTexture(id, 1), nullptr);
+    RenderGraphDeviceContext device(*GFXPlatformContext_DX11::Get(), 1);
+    const Vector4 planes[1] = {Vector4(0.0f, 1.0f, 0.0f, 2.0f)};
+    device.DrawPass(*pass, targets, planes, 1);
+    DevicePassContext::TargetInfo info = device.GetPassContext().GetTargetInfo();
+    EXPECT_EQ(info.mColorFormats[0], -1);
+    EXPECT_EQ(info.mColorFormats[1], int32_t(eSurface_RGBA8));
+    EXPECT_EQ(info.mDepthFormat, -1);
+    EXPECT_EQ(info.mWidth, 32u);
+    EXPECT_EQ(info.mHeight, 16u);
+    ASSERT_EQ(info.mClipPlaneCount, 1u);
+    EXPECT_EQ(info.mpClipPlanes[3], 2.0f);
+    device.DrawPass(*back, targets, nullptr, 0);
+    info = device.GetPassContext().GetTargetInfo();
+    int32_t width = 0, height = 0;
+    RenderDevice::GetWindowSize(&width, &height);
+    EXPECT_EQ(info.mColorFormats[0], int32_t(eSurface_RGBA8));
+    EXPECT_EQ(info.mDepthFormat, int32_t(eSurface_DepthStencil32));
+    EXPECT_EQ(info.mWidth, uint32_t(width));
+    EXPECT_EQ(info.mClipPlaneCount, 0u);
+    targets.EndExecute();
+    mGraph.Reset();
+    EXPECT_EQ(RenderTargetPool::GetInUseCount(), 0);
+}

@@ -7,12 +7,16 @@
 #include <vector>
 
 #include "core/memory/LinearHeap.h"
+#include "render/effects/K3EffectParameterGroup.h"
 #include "render/effects/K3EffectParameterTables.h"
 #include "render/frame/RenderFrameGraph.h"
 #include "render/frame/RenderGraphDevice.h"
+#include "render/frame/RenderSceneSettings.h"
 #include "render/mesh/K3Texture.h"
 #include "render/target/FrameRenderTargets.h"
 #include "scene/Camera.h"
+#include "scene/Scene.h"
+#include "resource/handles/HandleObjectCache.h"
 
 namespace {
 
@@ -357,4 +361,86 @@ TEST(RenderFrameGraph, ExecutionCases) {
             EXPECT_EQ(sCallbacks, 1);
         }
     }
+}
+
+// A render scene takes its scene values, depth-of-field settings and post values from its
+// game scene; fog counts only when enabled; automatic focus takes the scene's range when it
+// is one, else 0 to the camera's far clip.
+TEST(RenderSceneSettings, ValuesComeFromTheGameScene) {
+    Scene game;
+    SceneRenderSettings& s = game.mRenderSettings;
+    s.mbFogEnabled = false;
+    s.mFogColor = Color(0.5f, 0.5f, 0.5f, 0.8f);
+    s.mFogNearPlane = 3.0f;
+    s.mNPRLinesBias = 0.25f;
+    s.mLightCinShadowDepthBias = 0.125f;
+    s.mbFXDOFEnabled = true;
+    s.mFXDOFNear = 2.0f;
+    s.mbFXDOFAutoFocusEnabled = true;
+    s.mFXLevelsWhitePoint = 0.75f;
+    s.mFXBloomIntensity = 2.0f;
+    s.mFXTonemapRGBFarSigns = BoolTriple(true, false, true);
+    RenderSceneValues values;
+    FillRenderSceneValues(game, &values);
+    EXPECT_EQ(values.mFogColor[3], 0.0f);
+    EXPECT_EQ(values.mFogNear, 0.0f);
+    EXPECT_EQ(values.mNprLinesBias, 0.25f);
+    EXPECT_EQ(values.mCinShadowDepthBias, 0.125f);
+    EXPECT_EQ(values.mColorFilter[3], 0.0f);
+    s.mbFogEnabled = true;
+    s.mFogAlpha = 0.5f;
+    FillRenderSceneValues(game, &values);
+    EXPECT_FLOAT_EQ(values.mFogColor[3], 0.4f);
+    EXPECT_EQ(values.mFogNear, 3.0f);
+
+    ScenePostSettings settings;
+    FillScenePostSettings(game, &settings);
+    EXPECT_TRUE(settings.mbDofEnabled);
+    EXPECT_EQ(settings.mDofNear, 2.0f);
+    EXPECT_TRUE(settings.mbDofAutoFocus);
+    RenderPostValues post;
+    FillScenePostValues(game, &post);
+    EXPECT_EQ(post.mLevelsWhite, 0.75f);
+    EXPECT_EQ(post.mBloomIntensity, 2.0f);
+    EXPECT_TRUE(post.mRgbFarSigns[0] && !post.mRgbFarSigns[1] && post.mRgbFarSigns[2]);
+
+    Camera camera;
+    camera.SetFarClip(50.0f);
+    const struct {
+        float rangeNear, rangeFar, focusNear, focusFar;
+    } ranges[] = {{1.0f, 9.0f, 1.0f, 9.0f}, {9.0f, 9.0f, 0.0f, 50.0f}, {0.0f, 0.0f, 0.0f, 50.0f}};
+    for (const auto& r : ranges) {
+        settings.mAutoFocusNear = r.rangeNear;
+        settings.mAutoFocusFar = r.rangeFar;
+        RenderPostValues focused;
+        BuildDepthOfFieldValues(camera, settings, 0, 1280, &focused);
+        EXPECT_EQ(focused.mFocusNear, r.focusNear) << r.rangeNear << " " << r.rangeFar;
+        EXPECT_EQ(focused.mFocusFar, r.focusFar) << r.rangeNear << " " << r.rangeFar;
+    }
+}
+
+// The frame layer: the frame's targets as samplers 52-59 (55 is the depth target's stencil)
+// and the two lookup textures, inherited by every scene made after it.
+TEST(RenderFrameGraph, FrameParametersBindTheFrameTargetsAndLookups) {
+    HandleObjectCache::Create();
+    LinearHeap heap(64 * 1024);
+    RenderFrameGraph graph(heap, 5, nullptr);
+    graph.BuildFrameParameters();
+    K3EffectParameterGroup* group = graph.GetFrameGroup();
+    ASSERT_NE(group, nullptr);
+    const int32_t targets[][2] = {{52, 3}, {53, 7}, {54, 8}, {55, 3}, {56, 4}, {57, 5}, {58, 10}, {59, 11}};
+    for (const auto& t : targets) {
+        const K3EffectParameterEntry* entry = group->Find(t[0]);
+        ASSERT_NE(entry, nullptr) << t[0];
+        EXPECT_EQ(entry->mKind, eK3Parameter_RenderTarget) << t[0];
+        EXPECT_EQ(entry->mValue, uint32_t(t[1])) << t[0];
+    }
+    for (int32_t id : {77, 78})
+        EXPECT_EQ(group->Find(id)->mKind, eK3Parameter_Texture) << id;  // null: no game data
+    EXPECT_EQ(group->mCount, 10);
+    RenderScene* scene = graph.CreateEmptyScene();
+    EXPECT_TRUE(scene->mSceneParams.Provides(52) && scene->mSceneParams.Provides(78));
+    EXPECT_FALSE(scene->mSceneParams.Provides(60));
+    graph.Reset();
+    HandleObjectCache::Destroy();
 }

@@ -16,6 +16,7 @@ namespace {
 struct CountingPool {
     std::vector<std::unique_ptr<K3Texture>> mTextures;
     std::vector<K3Texture*> mReleased;
+    std::vector<K3Texture*> mDetached;
     int32_t mOutstanding = 0;
 
     RenderTargetTablePool Get() {
@@ -31,6 +32,12 @@ struct CountingPool {
             auto* self = static_cast<CountingPool*>(user);
             self->mReleased.push_back(texture);
             --self->mOutstanding;
+        };
+        pool.mpDetach = [](K3Texture* texture, void* user) -> PooledRenderTarget* {
+            auto* self = static_cast<CountingPool*>(user);
+            self->mDetached.push_back(texture);
+            --self->mOutstanding;
+            return nullptr;
         };
         return pool;
     }
@@ -153,4 +160,34 @@ TEST(RenderTargetTable, BindsColourAndDepthWithTheirClearValues) {
     }
     f.mTable.EndExecute();
     EXPECT_EQ(f.mPool.mOutstanding, 0);
+}
+
+// A target with a history request hands its previous texture over when it has one, else its
+// current one; the other goes back to the pool and the pending count drops by one.
+TEST(RenderTargetTable, HistoryRequestsReceiveTheLastTexture) {
+    for (const bool flipped : {true, false}) {
+        SCOPED_TRACE(flipped);
+        TableFixture f;
+        RenderTargetHistoryRequest request;
+        request.mPendingCount = 1;
+        RenderTargetDescription desc;
+        desc.mWidth = 32;
+        desc.mHeight = 32;
+        desc.mUsage = eRenderTargetUsage_RGBA8;
+        const int32_t id = f.mUses.DeclareWithHistory(desc, &request);
+        f.mUses.AddUse(id);
+        f.Fill();
+        K3Texture* first = f.mTable.GetWriteTexture(id, 7);
+        K3Texture* second = nullptr;
+        if (flipped) {
+            f.mTable.Flip(id);
+            second = f.mTable.GetWriteTexture(id, 7);
+        }
+        f.mTable.EndExecute();
+        EXPECT_EQ(request.mPendingCount.load(), 0);
+        EXPECT_EQ(request.mpTexture, first);
+        EXPECT_EQ(f.mPool.mDetached, std::vector<K3Texture*>{first});
+        EXPECT_EQ(f.mPool.mReleased, flipped ? std::vector<K3Texture*>{second} : std::vector<K3Texture*>{});
+        EXPECT_EQ(f.mPool.mOutstanding, 0);
+    }
 }
