@@ -453,6 +453,14 @@ int32_t RenderOverlays::RenderPass(RenderFramePasses& passes, float dt, bool, fl
     RenderOverlays* self = Get();
     if (self == nullptr)
         return 1;
+    // Nothing shown, sent or fading: no graph of its own.
+    bool idle = self->mFadeState == eFade_Idle && self->mLists[eActive].mCount == 0 && !self->DeviceOverlayShown();
+    if (idle) {
+        CriticalSectionGuard guard(self->mSentLock);
+        idle = self->mLists[eSent].mCount == 0;
+    }
+    if (idle)
+        return self->RunPass(PassTargets{}, dt, secondsSinceDraw);
     PassTargets targets;
     targets.mWidth = int32_t(RenderDevice::GetBackBufferWidth());
     targets.mHeight = int32_t(RenderDevice::GetBackBufferHeight());
@@ -485,5 +493,7 @@ int32_t RenderOverlays::RenderPass(RenderFramePasses& passes, float dt, bool, fl
                                (targets.mpOverlayPass != nullptr && targets.mpOverlayPass->HasItems());
     if (graph != nullptr && drawsAnything && graph->Prepare(*uses))
         passes.SetGraph(graph);
+    else if (graph != nullptr)
+        graph->Reset();
     return mode;
 }
