@@ -664,6 +664,14 @@ local function PinchTheClaw()
         rest.y - AgentGetWorldPos(crab).y, table.concat(heights, " ")))
 end
 
+-- The title overlay, drawn by the render thread over the game: shown, seen showing, hidden.
+local function ShowTitle()
+    OverlayShow("demo_title", true)
+    WaitUntil("the title overlay", function() return OverlayIsShowing("demo_title") end)
+    Say("title shown")
+    OverlayShow("demo_title", false)
+end
+
 -- Runs `stages` in turn in a script thread; a failure quits with exit code 1.
 local function RunStages(stages, quitAfter)
     ThreadStart(function()
@@ -722,6 +730,7 @@ function Demo.Boot()
         { "platform", UsePlatform },
         { "subtitles", ShowLineSubtitle },
         { "skeleton", PinchTheClaw },
+        { "title", ShowTitle },
         { "save", SaveChangeAndLoad },
     }, false)
 end
