@@ -194,20 +194,20 @@ void RenderOverlays::KeepAlive(const Handle<K3OverlayData>& overlay) {
 }
 
 void RenderOverlays::Bump(const Handle<K3OverlayData>& overlay, float seconds) {
-    RenderOverlays* self = Get();
-    if (Entry* entry = self != nullptr ? self->FindEntry(overlay, true) : nullptr) {
-        self->Activate(entry);
-        entry->mKeepAlive = 0;
-        self->Queue(entry, eBump, seconds, 0);
-    }
+    if (RenderOverlays* self = Get())
+        self->ActivateAndQueue(overlay, eBump, seconds);
 }
 
 void RenderOverlays::BumpOnHitch(const Handle<K3OverlayData>& overlay, float seconds) {
-    RenderOverlays* self = Get();
-    if (Entry* entry = self != nullptr ? self->FindEntry(overlay, true) : nullptr) {
-        self->Activate(entry);
+    if (RenderOverlays* self = Get())
+        self->ActivateAndQueue(overlay, eSetBumpOnHitch, seconds);
+}
+
+void RenderOverlays::ActivateAndQueue(const Handle<K3OverlayData>& overlay, int32_t kind, float value) {
+    if (Entry* entry = FindEntry(overlay, true)) {
+        Activate(entry);
         entry->mKeepAlive = 0;
-        self->Queue(entry, eSetBumpOnHitch, seconds, 0);
+        Queue(entry, kind, value, 0);
     }
 }
 

@@ -97,6 +97,8 @@ private:
     Entry* FindEntry(const Handle<K3OverlayData>& overlay, bool create);
     void Activate(Entry* entry);
     void Queue(Entry* entry, int32_t kind, float value, int32_t number);
+    // Finds or makes the entry, activates it, cancels its keep-alive countdown and queues.
+    void ActivateAndQueue(const Handle<K3OverlayData>& overlay, int32_t kind, float value);
     // Applies an entry's waiting commands on the render thread.
     void RunCommands(Entry* entry);
     bool DeviceOverlayShown();

@@ -13,8 +13,13 @@ Handle<K3OverlayData> OverlayArgument(lua_State* L) {
     return Handle<K3OverlayData>(ScriptResourceArguments::ToHandle(L, 1, GetTypeDescription<K3OverlayData>()));
 }
 
-float NumberArgument(lua_State* L, int index) {
-    return static_cast<float>(lua_tonumber(L, index));
+// The two bumps: the overlay and its seconds, then `queue` (Bump or BumpOnHitch).
+int QueueBump(lua_State* L, void (*queue)(const Handle<K3OverlayData>&, float)) {
+    const Handle<K3OverlayData> overlay = OverlayArgument(L);
+    const float seconds = static_cast<float>(lua_tonumber(L, 2));
+    lua_settop(L, 0);
+    queue(overlay, seconds);
+    return 0;
 }
 
 int PushBoolean(lua_State* L, bool value) {
@@ -36,19 +41,11 @@ int OverlayShow(lua_State* L) {
 }
 
 int OverlayBump(lua_State* L) {
-    const Handle<K3OverlayData> overlay = OverlayArgument(L);
-    const float seconds = NumberArgument(L, 2);
-    lua_settop(L, 0);
-    RenderOverlays::Bump(overlay, seconds);
-    return 0;
+    return QueueBump(L, &RenderOverlays::Bump);
 }
 
 int OverlayBumpOnHitch(lua_State* L) {
-    const Handle<K3OverlayData> overlay = OverlayArgument(L);
-    const float seconds = NumberArgument(L, 2);
-    lua_settop(L, 0);
-    RenderOverlays::BumpOnHitch(overlay, seconds);
-    return 0;
+    return QueueBump(L, &RenderOverlays::BumpOnHitch);
 }
 
 int OverlayIsShowing(lua_State* L) {
