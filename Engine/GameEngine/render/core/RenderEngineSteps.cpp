@@ -15,7 +15,9 @@
 #include "render/core/K3RenderResource.h"
 #include "render/core/RenderThread.h"
 #include "render/defaults/DefaultRenderResources.h"
+#include "render/device/BackBufferCapture.h"
 #include "render/device/RenderDevice.h"
+#include "core/time/FrameTimer.h"
 #include "render/draw/DynamicDrawData.h"
 #include "render/effects/K3EffectCache.h"
 #include "script/framer/ResourceFramer.h"
@@ -72,9 +74,11 @@ void StartRenderer() {
     RendererStartup::InitializeDefaults();
 }
 
-// The engine frame's render step; the overlay manager then takes back what the render thread
-// returned and counts its keep-alive frames when a frame was built.
+// The engine frame's render step (a frame capture asked for this engine frame follows it to
+// the render thread); the overlay manager then takes back what the render thread returned and
+// counts its keep-alive frames when a frame was built.
 bool BuildFrameAndUpdateOverlays() {
+    BackBufferCapture::OnBuildFrame(FrameTimer::Get().GetFrameCount(), RenderThread::GetCurrentFrameNumber());
     const bool built = BuildEngineFrame();
     RenderOverlays::MainThreadUpdate(built);
     return built;
