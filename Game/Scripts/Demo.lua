@@ -664,7 +664,8 @@ local function PinchTheClaw()
         rest.y - AgentGetWorldPos(crab).y, table.concat(heights, " ")))
 end
 
--- The title overlay, drawn by the render thread over the game: shown, seen showing, hidden.
+-- The title overlay, drawn by the render thread over the game: shown, seen showing, hidden;
+-- it stays up its minimum display time (two seconds) while the next stages run.
 local function ShowTitle()
     OverlayShow("demo_title", true)
     WaitUntil("the title overlay", function() return OverlayIsShowing("demo_title") end)
@@ -707,6 +708,7 @@ function Demo.Boot()
     end
     Say("boot")
     RunStages({
+        { "title", ShowTitle },
         { "scene", OpenScene },
         { "agents", PlayWithAgents },
         { "threads", RunThreads },
@@ -730,7 +732,6 @@ function Demo.Boot()
         { "platform", UsePlatform },
         { "subtitles", ShowLineSubtitle },
         { "skeleton", PinchTheClaw },
-        { "title", ShowTitle },
         { "save", SaveChangeAndLoad },
     }, false)
 end
