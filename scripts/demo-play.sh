@@ -61,6 +61,7 @@ expected=(
   "Demo: resources described"
   "Demo: project script ran"
   "Demo: boot"
+  "Demo: title shown"
   "Demo: scene harbour open, agents harbour harbour_cam lighthouse"
   "Demo: agent crab created and found, legs 8, mood callbacks happy sleepy"
   "Demo: agent gull destroyed, callback for gull"

@@ -15,6 +15,7 @@
 #include "particles/ParticleTypes.h"
 #include "particles/emitter/ParticleEmitterState.h"
 #include "render/mesh/RenderMaskEnums.h"
+#include "render/overlay/K3OverlayData.h"
 #include "render/overlay/ParticleSprite.h"
 #include "render/mesh/D3DMesh.h"
 #include "render/mesh/K3MeshRecords.h"
@@ -63,6 +64,7 @@ void FuzzRegisterGameTypes() {
     GetTypeDescription<SoundBankWaveMap>();
     GetTypeDescription<SoundEventBankMap>();
     GetTypeDescription<ParticleSprite>();  // sprite sheets
+    GetTypeDescription<K3OverlayData>();   // overlays
     GetTypeDescription<ParticleLODKey>();
     GetTypeDescription<EnumRenderMaskTest>();
     GetTypeDescription<EnumRenderMaskWrite>();

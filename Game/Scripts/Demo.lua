@@ -664,6 +664,15 @@ local function PinchTheClaw()
         rest.y - AgentGetWorldPos(crab).y, table.concat(heights, " ")))
 end
 
+-- The title overlay, drawn by the render thread over the game: shown, seen showing, hidden;
+-- it stays up its minimum display time (two seconds) while the next stages run.
+local function ShowTitle()
+    OverlayShow("demo_title", true)
+    WaitUntil("the title overlay", function() return OverlayIsShowing("demo_title") end)
+    Say("title shown")
+    OverlayShow("demo_title", false)
+end
+
 -- Runs `stages` in turn in a script thread; a failure quits with exit code 1.
 local function RunStages(stages, quitAfter)
     ThreadStart(function()
@@ -699,6 +708,7 @@ function Demo.Boot()
     end
     Say("boot")
     RunStages({
+        { "title", ShowTitle },
         { "scene", OpenScene },
         { "agents", PlayWithAgents },
         { "threads", RunThreads },

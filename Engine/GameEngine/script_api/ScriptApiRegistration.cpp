@@ -5,6 +5,7 @@
 #include "script/ScriptLibraryOrder.h"
 #include "script_api/dialog/ScriptDialogFunctions.h"
 #include "script_api/engine/ScriptEngineLibrary.h"
+#include "script_api/engine/ScriptOverlayFunctions.h"
 #include "script_api/input/ScriptInputFunctions.h"
 #include "script_api/language/ScriptLanguageFunctions.h"
 #include "script_api/language/ScriptLocalizationFunctions.h"
@@ -81,6 +82,7 @@ void ScriptApi_Register() {
     ScriptLibraryOrder::Add(ScriptMailFunctions::kLibraryNumber, &gScriptLibrary_Mail);
     ScriptLibraryOrder::Add(ScriptRegistryFunctions::kInstallationLibraryNumber, &gScriptLibrary_Installation);
     ScriptLibraryOrder::Add(ScriptPlatformLibrary::kLibraryNumber, &gScriptLibrary_Platform);
+    ScriptLibraryOrder::Add(ScriptOverlayFunctions::kLibraryNumber, &gScriptLibrary_Overlays);
     ScriptLibraryOrder::Add(ScriptSocialFunctions::kLibraryNumber, &gScriptLibrary_Social);
     ScriptLibraryOrder::Add(ScriptConsoleUserFunctions::kLibraryNumber, &gScriptLibrary_ConsoleUser);
 }

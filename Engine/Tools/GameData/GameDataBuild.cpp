@@ -6,7 +6,8 @@
 // descriptions ("*.bank.txt", see SoundBankSource.h) become banks of the engine's own format
 // ("Master Bank.bank.txt" gives "Master Bank.bank"); test tones ("*.wav.txt", one line
 // "tone <hertz> <seconds> [rate <hertz>]") become 16-bit PCM ".wav" files; walk-box sources
-// ("*.wbox.txt", see WalkBoxSource.h) ".wbox" files; every other input (enciphered scripts,
+// ("*.wbox.txt", see WalkBoxSource.h) ".wbox" files; sprite-sheet and overlay sources
+// ("*.sprite.txt", "*.overlay.txt", see OverlaySource.h) ".sprite" and ".overlay" files; every other input (enciphered scripts,
 // ready binary files) is taken as it is. Everything goes into one game-data archive inside a
 // container stream of compressed pages, as shipped games are.
 //
@@ -99,6 +100,7 @@
 #include <vector>
 
 #include "GameData/ChoreSource.h"
+#include "GameData/OverlaySource.h"
 #include "GameData/WalkBoxSource.h"
 #include "animation/Animation.h"
 #include "animation/Skeleton.h"
@@ -132,6 +134,7 @@
 #include "resource/propertyset/PropertySet.h"
 #include "resource/handles/ResourceOperations.h"
 #include "particles/ParticleTypes.h"
+#include "render/overlay/K3OverlayData.h"
 #include "particles/affectors/ParticleAffector.h"
 #include "particles/emission/ParticleEmitter.h"
 #include "particles/emission/VfxGroup.h"
@@ -818,6 +821,22 @@ Ptr<DataStream> BuildWalkBoxes(const std::string& path, const std::string& name)
     });
 }
 
+// Sprite-sheet and overlay sources ("*.sprite.txt", "*.overlay.txt", GameData/OverlaySource.h)
+// become ".sprite" and ".overlay" files.
+Ptr<DataStream> BuildSpriteSheet(const std::string& path, const std::string& name) {
+    return BuildFromTextSource<ParticleSprite>(path, name, [](const std::string& text, ParticleSprite& sheet,
+                                                              std::string* pError) {
+        return BuildSpriteSheetFromText(text, sheet, pError);
+    });
+}
+
+Ptr<DataStream> BuildOverlay(const std::string& path, const std::string& name) {
+    return BuildFromTextSource<K3OverlayData>(path, name, [](const std::string& text, K3OverlayData& overlay,
+                                                              std::string* pError) {
+        return BuildOverlayFromText(text, overlay, pError);
+    });
+}
+
 // Builds one input; its resource name goes to `pName`.
 Ptr<DataStream> BuildInput(const std::string& path, std::string* pName) {
     std::string& name = *pName;
@@ -865,6 +884,12 @@ Ptr<DataStream> BuildInput(const std::string& path, std::string* pName) {
     } else if (EndsWith(name, ".wbox.txt")) {
         name.resize(name.size() - 4);
         data = BuildWalkBoxes(path, name);
+    } else if (EndsWith(name, ".sprite.txt")) {
+        name.resize(name.size() - 4);
+        data = BuildSpriteSheet(path, name);
+    } else if (EndsWith(name, ".overlay.txt")) {
+        name.resize(name.size() - 4);
+        data = BuildOverlay(path, name);
     } else {
         data = OpenAsIs(path);
     }

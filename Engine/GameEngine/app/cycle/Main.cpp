@@ -40,6 +40,7 @@
 #include "particles/registry/SceneEffectsData.h"
 #include "render/lighting/LightProbe.h"
 #include "render/core/RenderEngineSteps.h"
+#include "render/device/BackBufferCapture.h"
 #include "render/device/GpuDeviceChoice.h"
 #include "render/device/RenderDevice.h"
 #include "scene/SceneEngineSteps.h"
@@ -146,6 +147,8 @@ int main(int argc, char** argv) {
     CrashHandler::Install();
     RegisterAreas();
     InstallQuitSignalHandlers();
+    for (const FrameCaptureOption& capture : options.mCaptures)
+        BackBufferCapture::Request(capture.mFrame, capture.mPath);
     FrameLimit frameLimit;
     if (options.mFrames > 0)
         frameLimit.Start(options.mFrames);

@@ -1,6 +1,7 @@
 #include "app/cycle/ProgramOptions.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -37,6 +38,16 @@ bool ParseFrameCount(const char* text, int32_t* pOut) {
     return true;
 }
 
+// `path` made absolute against the current folder (the program later enters the game folder).
+std::string Absolute(const std::string& path) {
+    if (path.empty() || path[0] == '/')
+        return path;
+    char folder[4096];
+    if (getcwd(folder, sizeof(folder)) == nullptr)
+        return path;
+    return std::string(folder) + "/" + path;
+}
+
 }  // namespace
 
 bool ProgramOptions::Parse(int argc, const char* const* argv) {
@@ -54,6 +65,18 @@ bool ProgramOptions::Parse(int argc, const char* const* argv) {
                 mError = "--frames needs a whole number of frames from 1 up";
                 return false;
             }
+        } else if (std::strcmp(argument, "--capture-frame") == 0) {
+            FrameCaptureOption capture;
+            const char* frame = i + 1 < argc ? argv[i + 1] : nullptr;
+            const char* path = i + 2 < argc ? argv[i + 2] : nullptr;
+            if (!ParseFrameCount(frame, &capture.mFrame) || path == nullptr || path[0] == '\0') {
+                mError = "--capture-frame needs a frame number from 1 up and a PNG file name";
+                return false;
+            }
+            AppendArgument(mCommandLine, argv[++i]);
+            AppendArgument(mCommandLine, argv[++i]);
+            capture.mPath = Absolute(path);
+            mCaptures.push_back(capture);
         } else if (argument[0] == '-' && argument[1] != '\0') {
             mError = std::string("unknown option '") + argument + "'";
             return false;
@@ -77,6 +100,9 @@ const char* ProgramOptions::GetUsage() {
            "\n"
            "Options:\n"
            "  --frames N   quit by itself after N frames\n"
+           "  --capture-frame N FILE.png\n"
+           "               write frame N as it is presented to FILE.png (may be repeated; a test\n"
+           "               hook: game time then steps 1/30 s a frame until the last capture)\n"
            "  -h, --help   print this text and exit\n"
            "\n"
            "Without a display (neither DISPLAY nor WAYLAND_DISPLAY set) the window layer runs\n"

@@ -3,6 +3,14 @@
 // command line the engine keeps while it initialises.
 #include <cstdint>
 #include <string>
+#include <vector>
+
+// A frame capture of --capture-frame: engine frame `mFrame` (1 is the first) written to the
+// PNG file `mPath` (made absolute against the starting folder).
+struct FrameCaptureOption {
+    int32_t mFrame = 0;
+    std::string mPath;
+};
 
 struct ProgramOptions {
     bool mbHelp = false;
@@ -10,14 +18,16 @@ struct ProgramOptions {
     // SIGINT).
     int32_t mFrames = -1;
     std::string mGameFolder = "Game";
+    // The frames to capture (--capture-frame, repeatable): a test hook.
+    std::vector<FrameCaptureOption> mCaptures;
     // Every argument after the program's name, joined by single spaces; an argument with a
     // blank or a double quote is quoted.
     std::string mCommandLine;
     // Why Parse failed.
     std::string mError;
 
-    // Reads argv. False (with mError) for an unknown option, a missing or bad frame count, or
-    // more than one game folder.
+    // Reads argv. False (with mError) for an unknown option, a missing or bad frame count, a
+    // capture without its file, or more than one game folder.
     bool Parse(int argc, const char* const* argv);
 
     // The usage text printed by --help.

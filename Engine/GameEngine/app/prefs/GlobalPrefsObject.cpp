@@ -80,6 +80,8 @@ void GlobalPrefsObjectBase::ReadAll(PropertySet& prefs) {
 }
 
 void GlobalPrefsObjectBase::ReleaseAll(PropertySet& prefs) {
-    for (GlobalPrefsObjectBase* object = GetFirst(); object != nullptr; object = object->mpNext)
+    for (GlobalPrefsObjectBase* object = GetFirst(); object != nullptr; object = object->mpNext) {
         prefs.RemoveCallbackFromKeys(object, object->mKey);
+        object->ReleaseValue();
+    }
 }

@@ -6,11 +6,13 @@
 // function called. WriteToPrefs stores the value back into a set. At shutdown ReleaseAll
 // removes the subscriptions. Values of another type than the object's are ignored.
 #include <cstdint>
+#include <type_traits>
 
 #include "core/callbacks/FunctionBase.h"
 #include "core/text/Symbol.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/TypeDescription.h"
+#include "resource/handles/Handle.h"
 #include "resource/propertyset/PropertySet.h"
 
 namespace globalprefsobject {
@@ -36,12 +38,15 @@ public:
     virtual void ReadFromPrefs(PropertySet& prefs) = 0;
     // Stores the value into the key of `prefs` (created when absent); an equal value is left.
     virtual void WriteToPrefs(PropertySet& prefs) const = 0;
+    // Gives back what the value holds when the object is released (a handle's reference).
+    virtual void ReleaseValue() {}
 
     static GlobalPrefsObjectBase* GetFirst();
     static GlobalPrefsObjectBase* GetFirstInCategory(int32_t category);
     // ReadFromPrefs of every object, in list order.
     static void ReadAll(PropertySet& prefs);
-    // Removes every object's subscription from `prefs`.
+    // Removes every object's subscription from `prefs` and releases its value. A later ReadAll
+    // (after a restart) binds every object again, once.
     static void ReleaseAll(PropertySet& prefs);
 
 private:
@@ -72,6 +77,11 @@ public:
         if (const T* stored = prefs.GetKeyValue<T>(GetKey(), true))
             Receive(*stored);
         prefs.AddKeyCallback(GetKey(), new KeyCallback(this));
+    }
+
+    void ReleaseValue() override {
+        if constexpr (std::is_base_of_v<HandleBase, T>)
+            mValue = T();
     }
 
     void WriteToPrefs(PropertySet& prefs) const override {

@@ -80,7 +80,9 @@ void FrameTimer::Update(float minimumFrameTime) {
     const float raw = float(elapsed);
     mRawFrameTime.store(raw, std::memory_order_relaxed);
     float step = raw;
-    if (step > kStallSeconds)
+    if (const float fixed = mFixedStep.load(std::memory_order_relaxed); fixed > 0.0f)
+        step = fixed;
+    else if (step > kStallSeconds)
         step = 0.0f;
     else if (step > kMaxStepSeconds)
         step = kMaxStepSeconds;

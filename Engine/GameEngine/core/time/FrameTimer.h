@@ -100,6 +100,11 @@ public:
     // The factor applied to every step (1 by default); any thread may set it.
     float GetTimeScale() const { return mTimeScale.load(std::memory_order_relaxed); }
     void SetTimeScale(float scale) { mTimeScale.store(scale, std::memory_order_relaxed); }
+    // A step of `seconds` for every frame whatever the clock measures (before the time scale);
+    // 0 (the default) measures again. Frame captures use it so that what they show does not
+    // depend on the machine's speed.
+    void SetFixedStep(float seconds) { mFixedStep.store(seconds > 0.0f ? seconds : 0.0f, std::memory_order_relaxed); }
+    float GetFixedStep() const { return mFixedStep.load(std::memory_order_relaxed); }
     // Makes the next positive step start the average's history afresh. Main thread only.
     void ResetHistory() { mbHistoryReset = true; }
     // The high-resolution counter reading taken when this frame's step was measured.
@@ -134,6 +139,7 @@ private:
     std::atomic<float> mRawFrameTime{0.0f};
     std::atomic<float> mFrameTime{0.0f};
     std::atomic<float> mTimeScale{1.0f};
+    std::atomic<float> mFixedStep{0.0f};
     std::atomic<float> mGameTime{0.0f};
     std::atomic<float> mAverageFrameTime{0.0f};
     float mHistory[kHistorySize] = {};

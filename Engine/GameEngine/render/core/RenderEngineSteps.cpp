@@ -15,8 +15,10 @@
 #include "render/core/K3RenderResource.h"
 #include "render/core/RenderThread.h"
 #include "render/defaults/DefaultRenderResources.h"
+#include "render/device/BackBufferCapture.h"
 #include "render/params/SharedParameterBlocks.h"
 #include "render/device/RenderDevice.h"
+#include "core/time/FrameTimer.h"
 #include "render/draw/DynamicDrawData.h"
 #include "render/effects/K3EffectCache.h"
 #include "script/framer/ResourceFramer.h"
@@ -25,6 +27,8 @@
 #include "render/features/RenderPreferences.h"
 #include "scene/Scene.h"
 #include "render/mesh/RenderObject_Mesh.h"
+#include "render/overlay/K3OverlayData.h"
+#include "render/overlay/RenderOverlays.h"
 #include "render/pool/FrameResourcePool.h"
 #include "render/state/K3RenderStateBlock.h"
 #include "render/texture/K3SamplerStateBlock.h"
@@ -62,8 +66,23 @@ void StartRenderer() {
             platform->ShowFatalError(1);
         return;
     }
+    // The overlay manager, whose pass the render thread runs from its first pass on.
+    RenderOverlays::Create();
+    RenderThreadHooks hooks = RenderThread::GetHooks();
+    hooks.mpOverlayPass = &RenderOverlays::RenderPass;
+    RenderThread::SetHooks(hooks);
     // The renderer's defaults, the first clear and the render thread, in their fixed order.
     RendererStartup::InitializeDefaults();
+}
+
+// The engine frame's render step (a frame capture asked for this engine frame follows it to
+// the render thread); the overlay manager then takes back what the render thread returned and
+// counts its keep-alive frames when a frame was built.
+bool BuildFrameAndUpdateOverlays() {
+    BackBufferCapture::OnBuildFrame(FrameTimer::Get().GetFrameCount(), RenderThread::GetCurrentFrameNumber());
+    const bool built = BuildEngineFrame();
+    RenderOverlays::MainThreadUpdate(built);
+    return built;
 }
 
 // The render types that data and scripts name by type before anything asks for them, built
@@ -91,6 +110,7 @@ void RegisterRenderTypes() {
              BitSetBase<1>, BitSetBase<2>, Handle<D3DMesh>, Handle<K3Texture>, HandleLock<PropertySet>>();
     Describe<K3RenderStateBlock, K3SamplerStateBlock>();
     Describe<Font, Font::GlyphInfo, FontPageArray, Map<uint32_t, Font::GlyphInfo>, Handle<Font>>();
+    Describe<K3OverlayData, Handle<K3OverlayData>, ParticleSprite, Handle<ParticleSprite>, BlendMode>();
 }
 
 // The default font, once the game data's locations are known; a game without one draws no
@@ -130,6 +150,10 @@ void StopRenderer() {
     sbRendererStarted = false;
     RenderThread::Flush();
     RenderThread::Stop();
+    RenderThreadHooks hooks = RenderThread::GetHooks();
+    hooks.mpOverlayPass = nullptr;
+    RenderThread::SetHooks(hooks);
+    RenderOverlays::Destroy();
     RenderTargetPool::DestroyAll();
     SharedParameterBlocks::Destroy();  // its page buffers go through the deferred lists
     DefaultRenderResources::Shutdown();
@@ -155,7 +179,7 @@ void RenderEngineSteps_Register() {
     init.Add("GlobalPrefsObject::AttachAll", &AttachPreferences);
     init.Add("DefaultResources::Load", &LoadDefaultFont);
     init.Add("K3EffectCache::Initialize", &K3EffectCache::Initialize);
-    GameEngine::GetFrameHooks().mpBuildFrame = &BuildEngineFrame;
+    GameEngine::GetFrameHooks().mpBuildFrame = &BuildFrameAndUpdateOverlays;
     RenderFeatures::SetRefreshHandler(&RefreshScenes);
     ResourceFramer::AddAssembledListener(&K3EffectCache::LoadNewPackages);
     EngineStepTable& shutdown = GameEngine::GetShutdownSteps();

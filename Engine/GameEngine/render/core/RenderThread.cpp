@@ -22,6 +22,7 @@
 #include "render/dx11/GFXPlatformContext_DX11.h"
 #include "render/pool/FrameResourcePool.h"
 #include "render/lighting/RenderFramePasses.h"
+#include "render/device/BackBufferCapture.h"
 
 // One frame in transit between the main thread and the render thread.
 struct RenderFrameSlot {
@@ -765,6 +766,8 @@ void RenderThread::Impl::RunLoop() {
                 slot->mpFrame = nullptr;
             if (sHooks.mpTextureStep != nullptr)
                 sHooks.mpTextureStep();
+            if (slotDrawn && !drawnPasses->mbSuppressPresent)
+                BackBufferCapture::OnDrawn(passFrame);
             if (drawn && !drawnPasses->mbSuppressPresent)
                 RenderDevice::Present();
             if (drawn)

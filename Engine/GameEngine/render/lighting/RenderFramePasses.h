@@ -43,6 +43,8 @@ public:
     void SetGraph(RenderFrameGraph* graph) { mpGraph = graph; }
     RenderFrameGraph* GetGraph() const { return mpGraph; }
 
+    // The heap the passes live on (the frame slot's, or the render thread's own).
+    LinearHeap& GetHeap() { return mHeap; }
     bool HasWork() const { return mpWork != nullptr || mpGraph != nullptr; }
     uint32_t GetFrameNumber() const { return mFrameNumber; }
     RenderFrame* GetFrame() const { return mpFrame; }

@@ -64,3 +64,27 @@ TEST(ProgramOptions, GameFolderMustExist) {
     EXPECT_FALSE(IsExistingFolder(folder.File("missing")));
     EXPECT_FALSE(IsExistingFolder(""));
 }
+
+// Frame captures: a frame number and a file each, repeatable; relative files are kept against
+// the starting folder (the program later enters the game folder).
+TEST(ProgramOptions, ReadsFrameCaptures) {
+    bool ok = false;
+    const ProgramOptions options =
+        Parse({"--capture-frame", "1", "/tmp/a.png", "--capture-frame", "40", "b.png", "Demo"}, &ok);
+    ASSERT_TRUE(ok) << options.mError;
+    ASSERT_EQ(options.mCaptures.size(), 2u);
+    EXPECT_EQ(options.mCaptures[0].mFrame, 1);
+    EXPECT_EQ(options.mCaptures[0].mPath, "/tmp/a.png");
+    EXPECT_EQ(options.mCaptures[1].mFrame, 40);
+    EXPECT_EQ(options.mCaptures[1].mPath.front(), '/');
+    EXPECT_EQ(options.mCaptures[1].mPath.substr(options.mCaptures[1].mPath.size() - 6), "/b.png");
+    EXPECT_EQ(options.mGameFolder, "Demo");
+    EXPECT_EQ(options.mCommandLine, "--capture-frame 1 /tmp/a.png --capture-frame 40 b.png Demo");
+    for (const std::vector<const char*>& bad : std::vector<std::vector<const char*>>{
+             {"--capture-frame"}, {"--capture-frame", "3"}, {"--capture-frame", "0", "a.png"},
+             {"--capture-frame", "x", "a.png"}, {"--capture-frame", "2", ""}}) {
+        const ProgramOptions refused = Parse(bad, &ok);
+        EXPECT_FALSE(ok) << bad.size();
+        EXPECT_NE(refused.mError.find("--capture-frame"), std::string::npos);
+    }
+}

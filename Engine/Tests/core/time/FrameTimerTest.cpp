@@ -50,6 +50,25 @@ TEST(FrameTimer, ClampsThenScalesTheStep) {
     }
 }
 
+// A fixed step replaces whatever the clock measured (a stall too), before the time scale;
+// 0 measures again.
+TEST(FrameTimer, AFixedStepIgnoresTheClock) {
+    FrameFixture f;
+    f.mTimer.SetFixedStep(1.0f / 30.0f);
+    for (uint32_t milliseconds : {0u, 16u, 250u, 7000u}) {
+        f.Frame(milliseconds);
+        EXPECT_FLOAT_EQ(f.mTimer.GetFrameTime(), 1.0f / 30.0f) << milliseconds;
+        EXPECT_FLOAT_EQ(f.mTimer.GetRawFrameTime(), float(milliseconds) * 0.001f);
+    }
+    f.mTimer.SetTimeScale(2.0f);
+    f.Frame(5);
+    EXPECT_FLOAT_EQ(f.mTimer.GetFrameTime(), 2.0f / 30.0f);
+    f.mTimer.SetTimeScale(1.0f);
+    f.mTimer.SetFixedStep(0.0f);
+    f.Frame(16);
+    EXPECT_FLOAT_EQ(f.mTimer.GetFrameTime(), 0.016f);
+}
+
 TEST(FrameTimer, WrappedClockGivesAZeroStep) {
     FakeFrameClock clock(0xFFFFFFF0u);
     FrameTimer timer(clock);

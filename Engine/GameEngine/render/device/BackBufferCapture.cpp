@@ -1,0 +1,151 @@
+#include "render/device/BackBufferCapture.h"
+
+#include <png.h>
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "core/console/ConsoleBase.h"
+#include "core/time/FrameTimer.h"
+#include "gpu/GpuDevice.h"
+#include "render/device/RenderDevice.h"
+
+namespace {
+
+struct Request {
+    int32_t mEngineFrame = 0;
+    uint32_t mRenderFrame = 0;  // 0: not built yet
+    std::string mPath;
+};
+
+std::mutex sLock;
+std::vector<Request> sRequests;
+
+// The fixed step while anything is pending, the measured one after.
+void UpdateStep() {
+    FrameTimer::Get().SetFixedStep(sRequests.empty() ? 0.0f : BackBufferCapture::kFixedStepSeconds);
+}
+
+}  // namespace
+
+void BackBufferCapture::Request(int32_t frame, const std::string& path) {
+    std::lock_guard<std::mutex> guard(sLock);
+    sRequests.push_back({frame, 0, path});
+    UpdateStep();
+}
+
+bool BackBufferCapture::IsPending() {
+    std::lock_guard<std::mutex> guard(sLock);
+    return !sRequests.empty();
+}
+
+void BackBufferCapture::OnBuildFrame(int32_t engineFrame, uint32_t renderFrame) {
+    std::lock_guard<std::mutex> guard(sLock);
+    for (::Request& request : sRequests)
+        if (request.mEngineFrame == engineFrame && request.mRenderFrame == 0)
+            request.mRenderFrame = renderFrame;
+}
+
+bool BackBufferCapture::OnDrawn(uint32_t renderFrame) {
+    std::vector<std::string> paths;
+    {
+        std::lock_guard<std::mutex> guard(sLock);
+        for (auto it = sRequests.begin(); it != sRequests.end();) {
+            if (it->mRenderFrame != 0 && it->mRenderFrame == renderFrame) {
+                paths.push_back(it->mPath);
+                it = sRequests.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        if (paths.empty())
+            return true;
+        UpdateStep();
+    }
+    bool written = true;
+    for (const std::string& path : paths) {
+        std::string why;
+        if (WriteBackBuffer(path, &why)) {
+            ConsolePrintf("Playhost: frame captured to '%s'\n", path.c_str());
+        } else {
+            ConsolePrintf("Playhost: frame capture failed: %s\n", why.c_str());
+            written = false;
+        }
+    }
+    return written;
+}
+
+void BackBufferCapture::Clear() {
+    std::lock_guard<std::mutex> guard(sLock);
+    sRequests.clear();
+    UpdateStep();
+}
+
+bool BackBufferCapture::WriteBackBuffer(const std::string& path, std::string* pWhy) {
+    GpuDevice* device = RenderDevice::GetDevice();
+    const GpuTexture back = RenderDevice::GetBackBufferTexture();
+    GpuTextureDesc desc;
+    if (device == nullptr || !back || !device->GetTextureDesc(back, &desc)) {
+        *pWhy = "no back buffer";
+        return false;
+    }
+    const bool bgra = desc.mFormat == GpuFormat::eBGRA8_UNorm || desc.mFormat == GpuFormat::eBGRA8_UNorm_sRGB ||
+                      desc.mFormat == GpuFormat::eBGRX8_UNorm || desc.mFormat == GpuFormat::eBGRX8_UNorm_sRGB;
+    const bool rgba = desc.mFormat == GpuFormat::eRGBA8_UNorm || desc.mFormat == GpuFormat::eRGBA8_UNorm_sRGB;
+    if (!bgra && !rgba) {
+        *pWhy = "the back buffer's format is not 8-bit RGBA or BGRA";
+        return false;
+    }
+    GpuTextureDesc staging = desc;
+    staging.mUsage = GpuUsage::eStaging;
+    staging.mBindFlags = eGpuBind_None;
+    staging.mCpuAccess = eGpuCpu_Read;
+    staging.mFlags = eGpuResource_None;
+    const GpuTexture copy = device->CreateTexture(staging, nullptr);
+    if (!copy) {
+        *pWhy = "no staging texture for the back buffer";
+        return false;
+    }
+    GpuContext& context = *device->GetImmediateContext();
+    context.CopyResource(copy, back);
+    std::vector<uint8_t> pixels(size_t(desc.mWidth) * desc.mHeight * 4);
+    GpuMapped mapped;
+    const bool read = context.Map(copy, 0, GpuMapMode::eRead, &mapped) == GpuResult::eOk;
+    if (read) {
+        for (uint32_t y = 0; y < desc.mHeight; ++y) {
+            uint8_t* row = &pixels[size_t(y) * desc.mWidth * 4];
+            std::memcpy(row, static_cast<const uint8_t*>(mapped.mpData) + size_t(y) * mapped.mRowPitch,
+                        size_t(desc.mWidth) * 4);
+            for (uint32_t x = 0; x < desc.mWidth; ++x) {
+                if (bgra)
+                    std::swap(row[x * 4], row[x * 4 + 2]);
+                row[x * 4 + 3] = 255;  // the picture as shown: opaque
+            }
+        }
+        context.Unmap(copy, 0);
+    }
+    device->Release(copy);
+    if (!read) {
+        *pWhy = "the back buffer could not be read";
+        return false;
+    }
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = desc.mWidth;
+    image.height = desc.mHeight;
+    image.format = PNG_FORMAT_RGBA;
+    const std::string temporary = path + ".tmp";
+    if (!png_image_write_to_file(&image, temporary.c_str(), 0, pixels.data(), 0, nullptr)) {
+        *pWhy = "cannot write " + temporary + ": " + image.message;
+        std::remove(temporary.c_str());
+        return false;
+    }
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+        *pWhy = "cannot rename " + temporary + " to " + path;
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,29 @@
+#pragma once
+// Frame captures, a test hook of ours (the program option --capture-frame N <file.png>): the
+// back buffer of engine frame N is written as a PNG file when that frame is presented. While a
+// capture is pending, game time advances by a fixed 1/30 s a frame, so that what a capture
+// shows (fades, sprite cells) does not depend on the machine's speed.
+#include <cstdint>
+#include <string>
+
+class BackBufferCapture {
+public:
+    static constexpr float kFixedStepSeconds = 1.0f / 30.0f;
+
+    // Asks for engine frame `frame` (1 is the first) to be written to `path`; from now until
+    // the last capture is written the frame timer takes fixed steps.
+    static void Request(int32_t frame, const std::string& path);
+    static bool IsPending();
+    // Main thread, before the frame is built: engine frame `engineFrame` becomes the render
+    // thread's frame `renderFrame`.
+    static void OnBuildFrame(int32_t engineFrame, uint32_t renderFrame);
+    // Render thread, after a new frame was drawn and before it is presented: writes the
+    // captures of `renderFrame`. False when one could not be written (with a console line).
+    static bool OnDrawn(uint32_t renderFrame);
+    // Forgets every request and gives the frame timer back its measured steps.
+    static void Clear();
+
+    // Reads the back buffer back and writes it as an RGBA PNG file (through a temporary file
+    // renamed into place). False, with `pWhy`, when there is no back buffer or the file fails.
+    static bool WriteBackBuffer(const std::string& path, std::string* pWhy);
+};

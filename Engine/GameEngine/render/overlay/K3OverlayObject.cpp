@@ -1,0 +1,144 @@
+#include "render/overlay/K3OverlayObject.h"
+
+#include "render/mesh/K3Texture.h"
+#include "render/overlay/ParticleSprite.h"
+#include "render/text/Font.h"
+#include "resource/handles/HandleObjectInfo.h"
+
+namespace {
+
+K3OverlayObject_Text::DialogTextFinder sDialogTextFinder = nullptr;
+
+// One lock on the handle's record (none for an empty handle); whether one was taken.
+bool Lock(const HandleBase& handle) {
+    HandleObjectInfo* info = handle.GetHandleObjectInfo();
+    if (info == nullptr)
+        return false;
+    HandleLock_ModifyLock(info, 1);
+    return true;
+}
+
+void Unlock(const HandleBase& handle, bool* pLocked) {
+    if (*pLocked)
+        HandleLock_ModifyLock(handle.GetHandleObjectInfo(), -1);
+    *pLocked = false;
+}
+
+}  // namespace
+
+const Symbol& GetOverlayValueKey(int32_t kind) {
+    static const Symbol sKeys[eOverlayValue_Count] = {
+        Symbol("Overlay - Position"), Symbol("Overlay - ScaleX"),   Symbol("Overlay - ScaleY"),
+        Symbol("Overlay - Scale"),    Symbol("Overlay - Rotation"), Symbol("Overlay - Color"),
+        Symbol("Overlay - Alpha"),    Symbol("Overlay - Visible"),
+    };
+    static const Symbol sNone;
+    return kind >= 0 && kind < eOverlayValue_Count ? sKeys[kind] : sNone;
+}
+
+K3OverlayObject::~K3OverlayObject() = default;
+
+void K3OverlayObject::ReleaseValues() {
+    for (std::unique_ptr<K3OverlayValue>& value : mValues)
+        value.reset();
+}
+
+// ---- Background ----------------------------------------------------------------------------
+
+void K3OverlayObject_Background::Acquire() {
+    if (!mbLocked)
+        mbLocked = Lock(mhTexture);
+    mpTexture = mhTexture.GetObject();
+}
+
+void K3OverlayObject_Background::Release() {
+    mpTexture = nullptr;
+    Unlock(mhTexture, &mbLocked);
+}
+
+// ---- Sprite --------------------------------------------------------------------------------
+
+K3OverlayObject_Sprite* K3OverlayObject_Sprite::Create(const K3OverlayObjectData_Sprite& entry,
+                                                       const K3OverlaySpriteParams& params) {
+    const ParticleSprite* sheet = params.mhSprite.GetObject();
+    if (sheet == nullptr)
+        return nullptr;
+    const int32_t index = sheet->FindAnimation(params.mAnimation);
+    auto* object = new K3OverlayObject_Sprite(entry, params);
+    object->mAnimationIndex = index >= 0 ? index : 0;
+    object->mPosition = Vector3(params.mInitialPosition.x, params.mInitialPosition.y, 0.0f);
+    return object;
+}
+
+void K3OverlayObject_Sprite::Acquire() {
+    if (!mbSpriteLocked)
+        mbSpriteLocked = Lock(mParams.mhSprite);
+    mpSprite = mParams.mhSprite.GetObject();
+    if (mpSprite == nullptr)
+        return;
+    if (mhTexture.GetHandleObjectInfo() != mpSprite->mhTexture[0].GetHandleObjectInfo()) {
+        Unlock(mhTexture, &mbTextureLocked);
+        mhTexture = Handle<K3Texture>(static_cast<const HandleBase&>(mpSprite->mhTexture[0]));
+    }
+    if (!mbTextureLocked)
+        mbTextureLocked = Lock(mhTexture);
+    mpTexture = mhTexture.GetObject();
+}
+
+void K3OverlayObject_Sprite::Release() {
+    mpSprite = nullptr;
+    mpTexture = nullptr;
+    Unlock(mhTexture, &mbTextureLocked);
+    Unlock(mParams.mhSprite, &mbSpriteLocked);
+}
+
+bool K3OverlayObject_Sprite::GetCell(const ParticleSprite& sheet, float time, int32_t* pCell) const {
+    if (mAnimationIndex < 0 || mAnimationIndex >= sheet.mAnimations.GetSize())
+        return false;
+    const ParticleSprite::Animation& animation = sheet.mAnimations[mAnimationIndex];
+    if (animation.mFrameCount <= 0)
+        return false;
+    const float frames = mParams.mAnimationSpeed * time;
+    // Truncated toward zero; kept in range before the conversion.
+    const int64_t n = frames >= 2.0e9f ? int64_t(2000000000) : frames <= 0.0f ? 0 : int64_t(frames);
+    int64_t frame;
+    if (mParams.mFlags.Test(K3OverlaySpriteParams::eOverlaySprite_AnimationLoop))
+        frame = n % animation.mFrameCount;
+    else
+        frame = n < animation.mFrameCount - 1 ? n : animation.mFrameCount - 1;
+    *pCell = animation.mStartFrame + int32_t(frame);
+    return true;
+}
+
+// ---- Text ----------------------------------------------------------------------------------
+
+K3OverlayObject_Text* K3OverlayObject_Text::Create(const K3OverlayObjectData_Text& entry,
+                                                   const K3OverlayTextParams& params) {
+    if (params.mhFont.GetObject() == nullptr)
+        return nullptr;
+    auto* object = new K3OverlayObject_Text(entry, params);
+    object->mPosition = Vector3(params.mInitialPosition.x, params.mInitialPosition.y, 0.0f);
+    return object;
+}
+
+void K3OverlayObject_Text::SetDialogTextFinder(DialogTextFinder finder) {
+    sDialogTextFinder = finder;
+}
+
+void K3OverlayObject_Text::Acquire() {
+    if (!mbLocked)
+        mbLocked = Lock(mParams.mhFont);
+    mpFont = mParams.mhFont.GetObject();
+    if (!mParams.mText.empty()) {
+        mDisplayText = mParams.mText;
+    } else if (!mParams.mDlgNodeName.IsEmpty() && sDialogTextFinder != nullptr) {
+        String text;
+        if (sDialogTextFinder(mParams.mhDlg, mParams.mDlgNodeName, &text))
+            mDisplayText = text;
+    }
+}
+
+void K3OverlayObject_Text::Release() {
+    mpFont = nullptr;
+    Unlock(mParams.mhFont, &mbLocked);
+}

@@ -1,0 +1,120 @@
+#pragma once
+// The overlay manager: overlays (loading screens, progress pictures, script overlays) must
+// keep animating while the main thread is busy, so the render thread draws them itself in
+// every pass. The main thread only sends commands: show, hide, bump, bump-on-hitch amounts and
+// restarts, queued on the overlay's entry. When an exclusive overlay (one with a background: a
+// loading screen) is shown, and again when it is hidden, the screen fades through black.
+//
+// Entries move between four lists: inactive, active on the render thread, sent to the render
+// thread, returned by it. The main and render threads share entries only through the sent and
+// returned lists and the command lists, each under its own lock. The fade, the exclusive
+// overlay and the active list belong to the render thread.
+#include <cstdint>
+
+#include "core/text/Symbol.h"
+#include "os/CriticalSection.h"
+#include "render/overlay/K3OverlayData.h"
+
+class K3OverlayInstance;
+class RenderFramePasses;
+class RenderPass;
+
+class RenderOverlays {
+public:
+    // The states of the fade through black.
+    enum FadeState : int32_t {
+        eFade_Idle = 0,
+        eFade_ToBlackForOverlay = 1,  // fading to black toward an exclusive overlay
+        eFade_InWithOverlay = 2,      // fading in from black, the exclusive overlay showing
+        eFade_ToBlackFromOverlay = 3, // fading to black as the exclusive overlay hides
+        eFade_BackToGame = 4,         // fading back in to the game
+    };
+    // Show values of Show: with the exclusive mark (a loading screen), plain, hide.
+    enum ShowValue : int32_t { eShowExclusive = 0, eShow = 1, eHide = 2 };
+
+    // ---- Main thread ----------------------------------------------------------------------
+    static bool Create();
+    // Frees every entry: its overlay instance is released and deleted, its commands freed.
+    static void Destroy();
+    static RenderOverlays* Get();
+
+    // Finds (or, unless hiding, makes) the overlay's entry, activates it and queues the show
+    // value. Hiding an overlay never shown makes nothing.
+    static void Show(const Handle<K3OverlayData>& overlay, int32_t value);
+    // Keeps a shown loading screen up for 4 more rendered frames.
+    static void KeepAlive(const Handle<K3OverlayData>& overlay);
+    static void Bump(const Handle<K3OverlayData>& overlay, float seconds);
+    // After a pass more than 0.5 s after the last draw, the overlay is bumped by `seconds`.
+    static void BumpOnHitch(const Handle<K3OverlayData>& overlay, float seconds);
+    static bool IsShowing(const Handle<K3OverlayData>& overlay);
+    static void SetDeviceOverlay(uint32_t bit, bool on);
+    static void ToggleDeviceOverlay(uint32_t bit);
+    // Once per engine frame: takes the returned entries back (inactive, or sent again when
+    // commands wait or a restart was asked for); with `tick` (the frame was built) counts the
+    // keep-alive countdowns down, hiding an overlay whose countdown runs out.
+    static void MainThreadUpdate(bool tick);
+
+    // ---- Render thread --------------------------------------------------------------------
+    // The render thread's overlay pass: a frame graph of its own with the views "Progress
+    // Overlay" (the black fade), the pass "Overlay Pass" and "Device Overlay". Answers 2 when
+    // the exclusive overlay was drawn (the overlays alone are shown), else 1; 1 also when there
+    // is no overlay manager.
+    static int32_t RenderPass(RenderFramePasses& passes, float dt, bool woken, float secondsSinceDraw);
+
+    // The passes one overlay pass draws into (any may be null: nothing is drawn there).
+    struct PassTargets {
+        ::RenderPass* mpFadePass = nullptr;     // the black full-screen quads
+        ::RenderPass* mpOverlayPass = nullptr;  // the overlays
+        int32_t mWidth = 0, mHeight = 0;        // the window, in pixels
+    };
+    // The overlay pass's work once its passes are made: runs the fade, takes the sent entries,
+    // applies their commands and draws them. Answers the overlay mode.
+    int32_t RunPass(const PassTargets& targets, float dt, float secondsSinceDraw);
+
+    // ---- State, for tests and diagnostics ---------------------------------------------------
+    int32_t GetFadeState() const { return mFadeState; }
+    float GetFadeValue() const { return mFadeValue; }
+    float GetFadeSpeed() const { return mFadeSpeed; }
+    const Symbol& GetExclusive() const { return mExclusive; }
+    int32_t GetEntryCount() const { return mAll.mCount; }
+    // The black quads' alphas the last pass drew (-1: none).
+    float GetLastFadeAlpha() const { return mLastFadeAlpha; }
+    // The instance of an overlay's entry; only while its entry is not on the render thread.
+    K3OverlayInstance* FindInstance(const Symbol& name);
+
+    struct Entry;
+    struct Command;
+    struct EntryList {
+        int32_t mCount = 0;
+        Entry* mpHead = nullptr;
+        Entry* mpTail = nullptr;
+    };
+
+private:
+    RenderOverlays() = default;
+    ~RenderOverlays();
+
+    Entry* FindEntry(const Handle<K3OverlayData>& overlay, bool create);
+    void Activate(Entry* entry);
+    void Queue(Entry* entry, int32_t kind, float value, int32_t number);
+    // Finds or makes the entry, activates it, cancels its keep-alive countdown and queues.
+    void ActivateAndQueue(const Handle<K3OverlayData>& overlay, int32_t kind, float value);
+    // Applies an entry's waiting commands on the render thread.
+    void RunCommands(Entry* entry);
+    bool DeviceOverlayShown();
+    // A black quad over the whole pass with `alpha` (the fade's cover).
+    static void DrawFade(::RenderPass* pass, float alpha, const PassTargets& targets);
+
+    Symbol mExclusive;
+    int32_t mFadeState = eFade_Idle;
+    float mFadeValue = 1.0f;
+    float mFadeSpeed = 1.0f;
+    float mLastFadeAlpha = -1.0f;
+    uint32_t mDeviceOverlayBits = 0;
+    EntryList mAll;
+    EntryList mLists[4];  // inactive, active, sent, returned
+    CriticalSection mDeviceLock{4000};
+    CriticalSection mSentLock{4000};
+    CriticalSection mReturnedLock{4000};
+    CriticalSection mCommandLock{4000};
+};

@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "render/overlay/K3OverlayInstance.h"
+#include "render/overlay/RenderOverlays.h"
+#include "resource/handles/HandleObjectCache.h"
+#include "resource/handles/ResourceOperations.h"
+
+namespace render_overlays_test {
+
+namespace {
+
+class RenderOverlaysTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Meta_RegisterResourceOperations();
+        ASSERT_TRUE(HandleObjectCache::Create());
+        ASSERT_TRUE(RenderOverlays::Create());
+        mpOverlays = RenderOverlays::Get();
+    }
+    void TearDown() override {
+        RenderOverlays::Destroy();
+        HandleObjectCache::Destroy();
+    }
+
+    // An overlay in the cache; with a background it is a loading screen.
+    Handle<K3OverlayData> Overlay(const char* name, bool background, float fadeTime = 0.5f) {
+        auto* data = new K3OverlayData;
+        data->mParams.mFadeTime = fadeTime;
+        if (background) {
+            const String texture = String(name) + ".d3dtx";
+            data->mParams.mhBackgroundTexture = Handle<K3Texture>(HandleObjectCache::Get()->AddGeneratedObject(
+                new K3Texture, GetTypeDescription<K3Texture>(), Symbol(texture), false));
+        }
+        return Handle<K3OverlayData>(
+            HandleObjectCache::Get()->AddGeneratedObject(data, GetTypeDescription<K3OverlayData>(), Symbol(name), false));
+    }
+
+    int32_t Pass(float dt, float sinceDraw = 0.0f) { return mpOverlays->RunPass({}, dt, sinceDraw); }
+
+    RenderOverlays* mpOverlays = nullptr;
+};
+
+}  // namespace
+
+TEST(RenderOverlays, WithoutAManagerNothingIsShown) {
+    ASSERT_EQ(RenderOverlays::Get(), nullptr);
+    RenderOverlays::Show(Handle<K3OverlayData>(), RenderOverlays::eShow);
+    EXPECT_FALSE(RenderOverlays::IsShowing(Handle<K3OverlayData>()));
+    RenderOverlays::MainThreadUpdate(true);
+}
+
+// A loading screen shown while idle fades to black at 1 / fade time, then in with the overlay;
+// hidden, it fades to black and back to the game. Each row: the state and value after a pass;
+// a command takes effect in the pass after the fade has stepped.
+TEST_F(RenderOverlaysTest, ALoadingScreenFadesThroughBlack) {
+    const Handle<K3OverlayData> loading = Overlay("loading.overlay", true, 0.5f);
+    RenderOverlays::Show(loading, RenderOverlays::eShowExclusive);
+    EXPECT_TRUE(RenderOverlays::IsShowing(loading));
+    const struct {
+        float mDt;
+        int32_t mState;
+        float mValue;
+        float mBlackAlpha;  // -1: no black quad
+        int32_t mMode;
+    } showing[] = {
+        {0.125f, RenderOverlays::eFade_ToBlackForOverlay, 1.0f, -1.0f, 2},  // the show arrives after the fade step
+        {0.125f, RenderOverlays::eFade_ToBlackForOverlay, 0.75f, 0.25f, 2},
+        {0.125f, RenderOverlays::eFade_ToBlackForOverlay, 0.5f, 0.5f, 2},
+        {0.25f, RenderOverlays::eFade_InWithOverlay, 0.0f, 1.0f, 2},
+        {0.25f, RenderOverlays::eFade_InWithOverlay, 0.5f, -1.0f, 2},
+        {0.5f, RenderOverlays::eFade_Idle, 1.0f, -1.0f, 2},
+    };
+    for (const auto& row : showing) {
+        EXPECT_EQ(Pass(row.mDt), row.mMode);
+        EXPECT_EQ(mpOverlays->GetFadeState(), row.mState) << row.mValue;
+        EXPECT_FLOAT_EQ(mpOverlays->GetFadeValue(), row.mValue);
+        EXPECT_FLOAT_EQ(mpOverlays->GetLastFadeAlpha(), row.mBlackAlpha) << row.mValue;
+    }
+    EXPECT_EQ(mpOverlays->GetFadeSpeed(), 2.0f);
+    EXPECT_EQ(mpOverlays->GetExclusive(), Symbol("loading.overlay"));
+
+    RenderOverlays::Show(loading, RenderOverlays::eHide);
+    const struct {
+        float mDt;
+        int32_t mState;
+        float mValue;
+    } hiding[] = {
+        {0.25f, RenderOverlays::eFade_ToBlackFromOverlay, 1.0f},
+        {0.25f, RenderOverlays::eFade_ToBlackFromOverlay, 0.5f},
+        {0.25f, RenderOverlays::eFade_BackToGame, 0.0f},
+        {0.25f, RenderOverlays::eFade_BackToGame, 0.5f},
+        {0.25f, RenderOverlays::eFade_Idle, 1.0f},
+    };
+    for (const auto& row : hiding) {
+        Pass(row.mDt);
+        EXPECT_EQ(mpOverlays->GetFadeState(), row.mState) << row.mValue;
+        EXPECT_FLOAT_EQ(mpOverlays->GetFadeValue(), row.mValue);
+    }
+    EXPECT_TRUE(mpOverlays->GetExclusive().IsEmpty());
+    EXPECT_EQ(Pass(0.1f), 1);
+    RenderOverlays::MainThreadUpdate(true);
+    EXPECT_FALSE(RenderOverlays::IsShowing(loading)) << "finished, taken back and inactive";
+}
+
+TEST_F(RenderOverlaysTest, HidingAnOverlayNeverShownCreatesNothing) {
+    RenderOverlays::Show(Overlay("never.overlay", false), RenderOverlays::eHide);
+    EXPECT_EQ(mpOverlays->GetEntryCount(), 0);
+    RenderOverlays::Show(Handle<K3OverlayData>(), RenderOverlays::eShow);
+    Handle<K3OverlayData> missing;
+    missing.SetObject(Symbol("missing.overlay"));
+    RenderOverlays::Show(missing, RenderOverlays::eShow);
+    EXPECT_EQ(mpOverlays->GetEntryCount(), 0) << "no handle, or an overlay that does not load";
+}
+
+// Shown and never kept alive, an overlay stays; kept alive, it hides 4 built frames later.
+TEST_F(RenderOverlaysTest, KeepAliveCountsDownBuiltFrames) {
+    const Handle<K3OverlayData> plain = Overlay("plain.overlay", false);
+    const Handle<K3OverlayData> kept = Overlay("kept.overlay", false);
+    RenderOverlays::Show(plain, RenderOverlays::eShow);
+    RenderOverlays::Show(kept, RenderOverlays::eShow);
+    RenderOverlays::KeepAlive(kept);
+    for (int32_t frame = 1; frame <= 6; ++frame) {
+        EXPECT_EQ(Pass(0.1f), 1);
+        RenderOverlays::MainThreadUpdate(frame != 2);  // frame 2 built nothing: no count
+        EXPECT_TRUE(RenderOverlays::IsShowing(plain)) << frame;
+        EXPECT_EQ(RenderOverlays::IsShowing(kept), frame < 6) << frame;
+    }
+}
+
+TEST_F(RenderOverlaysTest, AHitchBumpsOverlaysWithABumpOnHitchAmount) {
+    const Handle<K3OverlayData> spinner = Overlay("spinner.overlay", false);
+    const Handle<K3OverlayData> other = Overlay("other.overlay", false);
+    RenderOverlays::BumpOnHitch(spinner, 2.0f);
+    RenderOverlays::Bump(other, 1.0f);
+    Pass(0.1f, 0.4f);
+    RenderOverlays::MainThreadUpdate(true);
+    K3OverlayInstance* instance = mpOverlays->FindInstance(Symbol("spinner.overlay"));
+    ASSERT_NE(instance, nullptr);
+    EXPECT_EQ(instance->GetRemaining(), 0.0f) << "no hitch: not bumped";
+    Pass(0.1f, 0.6f);
+    EXPECT_FLOAT_EQ(instance->GetRemaining(), 1.9f) << "bumped by 2, then 0.1 s drawn";
+    EXPECT_FLOAT_EQ(mpOverlays->FindInstance(Symbol("other.overlay"))->GetRemaining(), 0.8f);
+}
+
+// The render thread keeps drawing (and animating) the overlays while the main thread is busy;
+// commands sent meanwhile reach them.
+TEST_F(RenderOverlaysTest, OverlaysAnimateWhileTheMainThreadIsBusy) {
+    const Handle<K3OverlayData> loading = Overlay("busy.overlay", false);
+    RenderOverlays::Show(loading, RenderOverlays::eShow);
+    std::atomic<bool> stop{false};
+    std::atomic<int32_t> passes{0};
+    std::thread render([&] {
+        while (!stop.load()) {
+            mpOverlays->RunPass({}, 0.01f, 0.0f);
+            passes.fetch_add(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    while (passes.load() < 20)  // the main thread is "loading"
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    RenderOverlays::Bump(loading, 5.0f);
+    RenderOverlays::Show(loading, RenderOverlays::eHide);
+    const int32_t sent = passes.load();
+    while (passes.load() < sent + 20)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    stop.store(true);
+    render.join();
+    RenderOverlays::MainThreadUpdate(true);
+    K3OverlayInstance* instance = mpOverlays->FindInstance(Symbol("busy.overlay"));
+    ASSERT_NE(instance, nullptr);
+    EXPECT_GE(instance->GetElapsed(), 0.39f) << "drawn every pass";
+    EXPECT_FALSE(instance->IsHeld()) << "the hide arrived";
+    EXPECT_GT(instance->GetRemaining(), 4.0f) << "the bump arrived";
+    EXPECT_TRUE(RenderOverlays::IsShowing(loading));
+}
+
+}  // namespace render_overlays_test
