@@ -664,6 +664,49 @@ local function PinchTheClaw()
         rest.y - AgentGetWorldPos(crab).y, table.concat(heights, " ")))
 end
 
+-- The crab gets the locomotion blend-graph manager crab.bgm (built from crab.bgm.json: a start,
+-- a loop and a stop graph over crab_walk.anm and crab_idle.anm) and is steered through
+-- "Player - Current Speed" and "Player - Current Direction": its walk animator publishes the
+-- forward and angular velocities, the loop's walk cycle moves it forward through its mover and
+-- the direction turns it. At speed 0 the stop graph eases in at the loop's phase and the crab
+-- comes to rest.
+local function SteerTheCrab()
+    local crab = AgentFind("crab")
+    assert(crab ~= nil, "no crab")
+    AgentEnableMover(crab, true)
+    AgentSetProperty(crab, "Locomotion Blend Graph Manager", "crab.bgm")
+    local runtime = AgentGetRuntimeProperties(crab)
+    local from, facing = AgentGetWorldPos(crab), AgentGetForwardVec(crab)
+    AgentSetProperty(crab, "Player - Current Speed", 1)
+    AgentSetProperty(crab, "Player - Current Direction", 30)
+    local forward, turn = 0, 0
+    WaitUntil("the crab to walk and turn", function()
+        forward = PropertyGet(runtime, "Walk Animator - Forward Velocity") or 0
+        turn = math.max(turn, math.abs(PropertyGet(runtime, "Walk Animator - Angular Velocity") or 0))
+        local at, now = AgentGetWorldPos(crab), AgentGetForwardVec(crab)
+        local ahead = (at.x - from.x) * facing.x + (at.z - from.z) * facing.z
+        local turned = math.abs(now.x * facing.z - now.z * facing.x)
+        return ahead > 0.5 and turned > 0.1
+    end)
+    AgentSetProperty(crab, "Player - Current Direction", 0)
+    AgentSetProperty(crab, "Player - Current Speed", 0)
+    local rest = AgentGetWorldPos(crab)
+    local still = 0
+    WaitUntil("the crab to stop", function()
+        local at = AgentGetWorldPos(crab)
+        if math.abs(at.x - rest.x) + math.abs(at.z - rest.z) < 1e-4 then
+            still = still + 1
+        else
+            still = 0
+        end
+        rest = at
+        return still >= 10 and (PropertyGet(runtime, "Walk Animator - Forward Velocity") or 0) == 0
+    end)
+    AgentSetProperty(crab, "Player - Current Speed", -1)
+    Say(string.format("locomotion: crab.bgm walked the crab forward at %.2f and turned it at %.2f rad/s; at speed 0 it stopped",
+        forward, turn))
+end
+
 -- Runs `stages` in turn in a script thread; a failure quits with exit code 1.
 local function RunStages(stages, quitAfter)
     ThreadStart(function()
@@ -722,6 +765,7 @@ function Demo.Boot()
         { "platform", UsePlatform },
         { "subtitles", ShowLineSubtitle },
         { "skeleton", PinchTheClaw },
+        { "locomotion", SteerTheCrab },
         { "save", SaveChangeAndLoad },
     }, false)
 end

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "animation/Animation.h"
 #include "animation/chores/AnimationManager.h"
 #include "animation/chores/Chore.h"
@@ -24,6 +26,8 @@
 #include "meta/ContainerDescriptions.h"
 #include "animation/paths/CompressedPathBlockingValue.h"
 #include "animation/walking/WalkAnimator.h"
+#include "animation/navigation/NavCam.h"
+#include "app/cycle/GameEngine.h"
 #include "animation/blending/BlendGraphInst.h"
 
 namespace chore_inst_test {
@@ -824,6 +828,42 @@ TEST_F(ChoreInstTest, BlendGraphEntriesPlayTheirChores) {
     EXPECT_FLOAT_EQ(Glow(), 1.0f);  // the glow entry alone; the other entry adds nothing
     controller->Stop();
     EXPECT_EQ(glow->GetController(), nullptr);  // the entry's chore stopped with the graph
+}
+
+// A chore flagged to reset the navigation cameras on exit makes every live camera snap at its
+// next update, and holds back at least one frame, when it stops; other chores leave them be.
+// Cameras join the list in order of creation and leave it when they die.
+TEST_F(ChoreInstTest, ChoresThatResetNavigationCamerasDoSoWhenTheyStop) {
+    const int32_t before = NavCam::GetCount();
+    auto first = std::make_unique<NavCam>();
+    auto second = std::make_unique<NavCam>();
+    {
+        NavCam copy(*first);  // copies are not listed
+        EXPECT_EQ(NavCam::GetCount(), before + 2);
+    }
+    EXPECT_EQ(first->GetNext(), second.get());
+    for (bool reset : {false, true}) {
+        SCOPED_TRACE(reset ? "resetting chore" : "plain chore");
+        first->mbResetPending = false;
+        second->mbResetPending = false;
+        GameEngine::SetFrameDelay(0);
+        Chore* chore = MakeChore({"crab"});
+        if (reset)
+            chore->mFlags.Set(eChoreResetNavCamsOnExit);
+        Ptr<PlaybackController> controller(new PlaybackController());
+        ASSERT_NE(ChoreInst::Create(chore, nullptr, 5, nullptr, controller.Get(), false, true, eApplyAll), nullptr);
+        controller->Play();
+        EXPECT_FALSE(first->mbResetPending);
+        controller->Stop();
+        EXPECT_EQ(first->mbResetPending, reset);
+        EXPECT_EQ(second->mbResetPending, reset);
+        EXPECT_EQ(GameEngine::GetFrameDelay(), reset ? 1 : 0);
+    }
+    first.reset();
+    EXPECT_EQ(NavCam::GetCount(), before + 1);
+    second.reset();
+    EXPECT_EQ(NavCam::GetCount(), before);
+    GameEngine::SetFrameDelay(0);
 }
 
 }  // namespace chore_inst_test
