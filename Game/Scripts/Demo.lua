@@ -665,7 +665,7 @@ local function PinchTheClaw()
 end
 
 -- The crab gets the locomotion blend-graph manager crab.bgm (built from crab.bgm.json: a start,
--- a loop and a stop graph over crab_walk.anm and crab_idle.anm) and is steered through
+-- a loop and a stop graph over crab_stride.anm and crab_idle.anm) and is steered through
 -- "Player - Current Speed" and "Player - Current Direction": its walk animator publishes the
 -- forward and angular velocities, the loop's walk cycle moves it forward through its mover and
 -- the direction turns it. At speed 0 the stop graph eases in at the loop's phase and the crab

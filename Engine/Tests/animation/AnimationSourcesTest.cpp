@@ -225,6 +225,8 @@ TEST_F(AnimationSources, BadSourcesAreRefusedWithTheirFault) {
         {R"({ "length": 1, "pose": { "joints": ["a"], "keys": [ [1, [0, 0, 0]], [0.5, [0, 0, 0]] ] } })",
          "a finite time after the key before"},
         {R"({ "length": 1, "pose": { "joints": ["a"], "keys": [ [0, [0, 0, 0, 1]] ] } })", "[x, y, z, qx, qy, qz, qw]"},
+        {R"({ "length": 1, "transforms": [ { "name": "relativeNode", "kind": 256, "keys": [] } ] })",
+         "\"kind\" is a value kind from 0 to 255"},
     };
     for (const Case& c : animations) {
         Animation animation;

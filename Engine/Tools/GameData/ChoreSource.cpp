@@ -184,10 +184,14 @@ void ReadResource(yajl_val resource, size_t index, Chore& chore) {
 
 void ReadTransformCurve(yajl_val curve, size_t index, Animation& animation) {
     const std::string at = "transform " + std::to_string(index);
-    CheckMembers(curve, at, {"name", "keys"});
+    CheckMembers(curve, at, {"name", "kind", "keys"});
+    const int kind = Integer(curve, "kind", 0, at);
+    if (kind < 0 || kind > 255)
+        Fail(at + ": \"kind\" is a value kind from 0 to 255");
     auto* value = new KeyframedValue<Transform>();
     animation.mValues.AddElement(Ptr<AnimationValueInterfaceBase>(value));
     value->mName = Symbol(Text(curve, "name", at, true).c_str());
+    value->SetType(kind);
     ForEach(Array(curve, "keys", at), [&](yajl_val key, size_t k) {
         const std::string keyAt = at + " key " + std::to_string(k);
         if (!YAJL_IS_ARRAY(key) || key->u.array.len != 4)

@@ -21,10 +21,11 @@
 //
 // An animation's readable source ("<name>.anm.json") shares the reader: its length and its
 // transform curves (translations; the rotation stays the identity), each a keyed value of
-// Transform under its name:
+// Transform under its name, of value kind "kind" (0 when not given; 4 routes "relativeNode"
+// and "absoluteNode" to the agent's mover):
 //
 //     { "length": 1.0,
-//       "transforms": [ { "name": "relativeNode", "keys": [ [0, 0, 0, 1.2], [1, 0, 0, 1.2] ] } ] }
+//       "transforms": [ { "name": "relativeNode", "kind": 4, "keys": [ [0, 0, 0, 1.2], [1, 0, 0, 1.2] ] } ] }
 //
 // It may also hold a keyed pose of several joints ("pose", one SkeletonPoseValue of the
 // skeleton-pose kind): the joints it moves and, per key, its time and each joint's local
