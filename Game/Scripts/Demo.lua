@@ -707,6 +707,27 @@ local function SteerTheCrab()
         forward, turn))
 end
 
+-- The chore "crab_hop.chore" plays "crab_hop.anm", whose "absoluteNode" (a mover value) keys
+-- the crab from (1, 0, 2) at 0 s to (3, 0, 2) at 2 s: paused and set to a few times, the crab's
+-- mover places it there at the next frame.
+local function HopTheCrab()
+    local crab = AgentFind("crab")
+    assert(crab ~= nil, "no crab")
+    local controller = ChorePlay("crab_hop")
+    assert(controller ~= nil, "ChorePlay answered no controller")
+    ControllerPause(controller)
+    local xs = {}
+    for _, step in ipairs({ { 1, Vector(2, 0, 2) }, { 0.5, Vector(1.5, 0, 2) }, { 1.5, Vector(2.5, 0, 2) } }) do
+        ControllerSetTime(controller, step[1])
+        WaitForNextFrame()
+        local at = AgentGetWorldPos(crab)
+        assert(Near(at, step[2]), string.format("the crab at %g s is at (%g, %g, %g)", step[1], at.x, at.y, at.z))
+        xs[#xs + 1] = string.format("%.1f", at.x)
+    end
+    ControllerKill(controller)
+    Say("mover: crab_hop.chore placed the crab at x " .. table.concat(xs, " ") .. " at 1 0.5 1.5 s, as crab_hop.anm keys it")
+end
+
 -- Runs `stages` in turn in a script thread; a failure quits with exit code 1.
 local function RunStages(stages, quitAfter)
     ThreadStart(function()
@@ -766,6 +787,7 @@ function Demo.Boot()
         { "subtitles", ShowLineSubtitle },
         { "skeleton", PinchTheClaw },
         { "locomotion", SteerTheCrab },
+        { "mover", HopTheCrab },
         { "save", SaveChangeAndLoad },
     }, false)
 end
