@@ -3,31 +3,19 @@
 #include <algorithm>
 
 #include "app/cycle/GameEngine.h"
+#include "containers/LinkedList.h"
 
 namespace {
 
-struct NavCamList {
-    NavCam* mpHead = nullptr;
-    NavCam* mpTail = nullptr;
-    int32_t mCount = 0;
-};
-
-NavCamList& NavCams() {
-    static NavCamList sList;
+LinkedList<NavCam>& NavCams() {
+    static LinkedList<NavCam> sList;
     return sList;
 }
 
 }  // namespace
 
 NavCam::NavCam() {
-    NavCamList& list = NavCams();
-    mpPrev = list.mpTail;
-    if (list.mpTail != nullptr)
-        list.mpTail->mpNext = this;
-    else
-        list.mpHead = this;
-    list.mpTail = this;
-    ++list.mCount;
+    NavCams().Append(this);
     mbListed = true;
 }
 
@@ -39,31 +27,20 @@ NavCam::NavCam(const NavCam& other)
       mbMoving(other.mbMoving) {}
 
 NavCam::~NavCam() {
-    Unlink();
-}
-
-void NavCam::Unlink() {
-    if (!mbListed)
-        return;
-    NavCamList& list = NavCams();
-    (mpPrev != nullptr ? mpPrev->mpNext : list.mpHead) = mpNext;
-    (mpNext != nullptr ? mpNext->mpPrev : list.mpTail) = mpPrev;
-    mpPrev = nullptr;
-    mpNext = nullptr;
-    --list.mCount;
-    mbListed = false;
+    if (mbListed)
+        NavCams().Remove(this);
 }
 
 void NavCam::ResetAll() {
-    for (NavCam* camera = NavCams().mpHead; camera != nullptr; camera = camera->mpNext)
+    for (NavCam* camera = NavCams().GetFirst(); camera != nullptr; camera = camera->mpNext)
         camera->mbResetPending = true;
     GameEngine::SetFrameDelay(std::max(GameEngine::GetFrameDelay(), 1));
 }
 
 NavCam* NavCam::GetFirst() {
-    return NavCams().mpHead;
+    return NavCams().GetFirst();
 }
 
 int32_t NavCam::GetCount() {
-    return NavCams().mCount;
+    return NavCams().GetCount();
 }

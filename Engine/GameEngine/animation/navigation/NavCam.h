@@ -33,10 +33,10 @@ public:
     bool mbResetPending = true;  // snap on the next update
     bool mbMoving = false;
 
-private:
-    void Unlink();
-
-    bool mbListed = false;
+    // The global list's links (LinkedList<NavCam>).
     NavCam* mpPrev = nullptr;
     NavCam* mpNext = nullptr;
+
+private:
+    bool mbListed = false;
 };
