@@ -175,6 +175,7 @@ SkeletonInstance::~SkeletonInstance() {
         module->Release();
     }
     mIKModules.clear();
+    mpIKSkeleton.reset();
     mNodes.ClearElements();
     if (mpRootNode != nullptr)
         mpRootNode->Detach(false, true);
@@ -344,6 +345,14 @@ void SkeletonInstance::RemoveIKModules(PlaybackController* controller) {
         mNodes[i].mFlags &= ~SklNodeData::kDrivenByIK;
     for (InverseKinematicsBase* module : mIKModules)
         module->MarkJoints(*this);
+    if (mIKModules.empty())
+        mpIKSkeleton.reset();
+}
+
+IKSkeleton* SkeletonInstance::GetOrCreateIKSkeleton() {
+    if (mpIKSkeleton == nullptr)
+        mpIKSkeleton = std::make_unique<ParticleIKSkeleton>();
+    return mpIKSkeleton.get();
 }
 
 void SkeletonInstance::ResetHomogeneousInfo(Skeleton& skeleton) {
@@ -517,6 +526,12 @@ void SkeletonInstance::EvaluateFull() {
         parent->UpdateIfNeeded(false, false);
     ApplyPose();
     ApplyAdditionalNodes();
+    // The animated pose is in the nodes: the IK skeleton reads, solves and writes them back.
+    if (mpIKSkeleton != nullptr && mbUseAnimationConstraints) {
+        if (auto* particles = dynamic_cast<ParticleIKSkeleton*>(mpIKSkeleton.get()))
+            particles->ReadJointTransforms();
+        mpIKSkeleton->Update(this);
+    }
     BuildSkinningMatrices(false);
     mbEvaluating = false;
 }
