@@ -201,6 +201,14 @@ TEST_F(AnimationSources, BadSourcesAreRefusedWithTheirFault) {
         const char* mSource;
         const char* mFault;
     };
+    // Each source of `cases` is refused by `build` (text, error out) with its fault.
+    const auto expectRefused = [](const auto& cases, const auto& build) {
+        for (const Case& c : cases) {
+            std::string error;
+            EXPECT_FALSE(build(c.mSource, &error)) << c.mSource;
+            EXPECT_NE(error.find(c.mFault), std::string::npos) << c.mSource << " gave: " << error;
+        }
+    };
     const Case skeletons[] = {
         {R"({ "joints": [] })", "names no joint"},
         {R"({ "joints": [ { "name": "a", "parent": "b" }, { "name": "b" } ] })", "\"b\" is not a joint given before it"},
@@ -212,12 +220,10 @@ TEST_F(AnimationSources, BadSourcesAreRefusedWithTheirFault) {
         {R"({ "joints": [ { "name": "a", "groups": { "arm": "x" } } ] })", "the weight of group \"arm\""},
         {R"({ "joints": )", "not JSON"},
     };
-    for (const Case& c : skeletons) {
+    expectRefused(skeletons, [](const char* text, std::string* pError) {
         Skeleton skeleton;
-        std::string error;
-        EXPECT_FALSE(BuildSkeletonFromJson(c.mSource, skeleton, &error)) << c.mSource;
-        EXPECT_NE(error.find(c.mFault), std::string::npos) << c.mSource << " gave: " << error;
-    }
+        return BuildSkeletonFromJson(text, skeleton, pError);
+    });
     const Case animations[] = {
         {R"({ "length": 1, "pose": { "joints": [], "keys": [] } })", "names no joint"},
         {R"({ "length": 1, "pose": { "joints": ["a"] } })", "holds no key"},
@@ -228,12 +234,10 @@ TEST_F(AnimationSources, BadSourcesAreRefusedWithTheirFault) {
         {R"({ "length": 1, "transforms": [ { "name": "relativeNode", "kind": 256, "keys": [] } ] })",
          "\"kind\" is a value kind from 0 to 255"},
     };
-    for (const Case& c : animations) {
+    expectRefused(animations, [](const char* text, std::string* pError) {
         Animation animation;
-        std::string error;
-        EXPECT_FALSE(BuildAnimationFromJson(c.mSource, "bad.anm", animation, &error)) << c.mSource;
-        EXPECT_NE(error.find(c.mFault), std::string::npos) << c.mSource << " gave: " << error;
-    }
+        return BuildAnimationFromJson(text, "bad.anm", animation, pError);
+    });
     const Case graphs[] = {
         {R"({ "parameters": ["a", "b"], "entries": [] })", "one parameter"},
         {R"({ "parameters": ["a"], "entries": [] })", "names no entry"},
@@ -257,12 +261,10 @@ TEST_F(AnimationSources, BadSourcesAreRefusedWithTheirFault) {
         {R"({ "parameters": ["a"], "dampening": [1, 2], "entries": [] })", "more dampening constants than parameters"},
         {R"({ "parameters": ["a"], "speed": 1 })", "unknown member \"speed\""},
     };
-    for (const Case& c : graphs) {
+    expectRefused(graphs, [](const char* text, std::string* pError) {
         BlendGraph graph;
-        std::string error;
-        EXPECT_FALSE(BuildBlendGraphFromJson(c.mSource, graph, &error)) << c.mSource;
-        EXPECT_NE(error.find(c.mFault), std::string::npos) << c.mSource << " gave: " << error;
-    }
+        return BuildBlendGraphFromJson(text, graph, pError);
+    });
     const Case managers[] = {
         {R"({ "graphs": { "Freewalk Run": "a.bgh" } })", "unknown member \"Freewalk Run\""},
         {R"({ "graphs": { "Freewalk Loop": "a.anm" } })", "\"Freewalk Loop\" names no .bgh graph"},
@@ -270,12 +272,10 @@ TEST_F(AnimationSources, BadSourcesAreRefusedWithTheirFault) {
         {R"({ "transitionTime": 1 })", "\"graphs\" is missing"},
         {R"({ "graphs": )", "not JSON"},
     };
-    for (const Case& c : managers) {
+    expectRefused(managers, [](const char* text, std::string* pError) {
         BlendGraphManager manager;
-        std::string error;
-        EXPECT_FALSE(BuildBlendGraphManagerFromJson(c.mSource, manager, &error)) << c.mSource;
-        EXPECT_NE(error.find(c.mFault), std::string::npos) << c.mSource << " gave: " << error;
-    }
+        return BuildBlendGraphManagerFromJson(text, manager, pError);
+    });
 }
 
 }  // namespace animation_sources_test
