@@ -4,6 +4,7 @@
 #include <cmath>
 #include <set>
 
+#include "animation/skeletal/AnimationConstraintParameters.h"
 #include "animation/mixers/AnimationMixer.h"
 #include "animation/mixers/AnimationMixerSkeletonPose.h"
 #include "animation/mixers/SkeletonPoseCompoundValue.h"
@@ -142,6 +143,7 @@ void Animation_InstallSkeletonModule() {
     AgentModuleAttach::SetRoutine(SkeletonInstance::kModuleFile, AgentModuleAttachStep::eRoutine_Attach,
                                   &SkeletonInstance::SetupAgent);
     Agent::SetJointNodeLookup(&SkeletonInstance::FindAgentJointNode);
+    Animation_InstallAnimationConstraintsModule();
 }
 
 void SkeletonInstance::ChangeKeyCallbacks(bool remove) {

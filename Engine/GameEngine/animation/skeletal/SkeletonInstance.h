@@ -253,7 +253,8 @@ private:
     const Skeleton* mpSkeleton = nullptr;  // the skeleton the records were built from
 };
 
-// Registers SkeletonInstance::SetupAgent as the skeleton module's attach routine.
+// Registers SkeletonInstance::SetupAgent as the skeleton module's attach routine (and the
+// animation-constraints module's).
 void Animation_InstallSkeletonModule();
 
 KV_META_STRUCT_NAME(SklNodeData)

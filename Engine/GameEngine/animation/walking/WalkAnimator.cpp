@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr float kDegreesToRadians = 0.017453292f;
 constexpr int32_t kStartForwardPriority = -599;
 constexpr int32_t kStartEyePriority = -598;
 

@@ -48,6 +48,7 @@ class PropertySet;
 
 class WalkAnimator {
 public:
+    static constexpr float kDegreesToRadians = 0.017453292f;  // turn rates are set in degrees
     static constexpr int kSlotCount = 5;
     static constexpr const char* kModuleFile = "module_walk_animator.prop";
     // The number of keys the module file holds.
