@@ -112,6 +112,8 @@ expected=(
   "Demo: platform: global value visits 3, achievement DEMO_HARBOUR unlock logged without a store client, stat crabs nil, registry tide 1.5, text box answered nil"
   "Demo: subtitle raised while line 101 played: Mind the gulls. (1 s), then gone"
   "Demo: skeleton: crab.skl on the crab, claw_l at rest 0.20 above it; crab_pinch.chore raised it to 0.40 0.30 0.20 at 1 0.5 0 s"
+  "Demo: locomotion: crab.bgm walked the crab forward at 1.08 and turned it at 0.87 rad/s; at speed 0 it stopped"
+  "Demo: mover: crab_hop.chore placed the crab at x 2.0 1.5 2.5 at 1 0.5 1.5 s, as crab_hop.anm keys it"
   "Demo: game saved as demo_slot with 7 coins"
   "Demo: state changed to 99 coins; loading demo_slot"
   "Demo: boot after loading demo_slot"

@@ -1,11 +1,13 @@
-// The readable chore, animation and skeleton sources of the game-data tool (JSON), each input
-// built into a Chore, an Animation and a Skeleton as the tool builds them.
+// The readable chore, animation, skeleton and blend-graph sources of the game-data tool (JSON),
+// each input built into a Chore, an Animation, a Skeleton, a BlendGraph and a BlendGraphManager
+// as the tool builds them.
 #include <string>
 
 #include "FuzzSupport.h"
 #include "GameData/ChoreSource.h"
 #include "animation/Animation.h"
 #include "animation/Skeleton.h"
+#include "animation/blending/BlendGraph.h"
 #include "animation/chores/Chore.h"
 #include "animation/mixers/AnimationTypeOperations.h"
 #include "resource/handles/ResourceOperations.h"
@@ -26,5 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     BuildAnimationFromJson(text, "fuzz.anm", animation, &error);
     Skeleton skeleton;
     BuildSkeletonFromJson(text, skeleton, &error);
+    BlendGraph graph;
+    BuildBlendGraphFromJson(text, graph, &error);
+    BlendGraphManager manager;
+    BuildBlendGraphManagerFromJson(text, manager, &error);
     return 0;
 }

@@ -673,6 +673,70 @@ local function ShowTitle()
     OverlayShow("demo_title", false)
 end
 
+-- The crab gets the locomotion blend-graph manager crab.bgm (built from crab.bgm.json: a start,
+-- a loop and a stop graph over crab_stride.anm and crab_idle.anm) and is steered through
+-- "Player - Current Speed" and "Player - Current Direction": its walk animator publishes the
+-- forward and angular velocities, the loop's walk cycle moves it forward through its mover and
+-- the direction turns it. At speed 0 the stop graph eases in at the loop's phase and the crab
+-- comes to rest.
+local function SteerTheCrab()
+    local crab = AgentFind("crab")
+    assert(crab ~= nil, "no crab")
+    AgentEnableMover(crab, true)
+    AgentSetProperty(crab, "Locomotion Blend Graph Manager", "crab.bgm")
+    local runtime = AgentGetRuntimeProperties(crab)
+    local from, facing = AgentGetWorldPos(crab), AgentGetForwardVec(crab)
+    AgentSetProperty(crab, "Player - Current Speed", 1)
+    AgentSetProperty(crab, "Player - Current Direction", 30)
+    local forward, turn = 0, 0
+    WaitUntil("the crab to walk and turn", function()
+        forward = PropertyGet(runtime, "Walk Animator - Forward Velocity") or 0
+        turn = math.max(turn, math.abs(PropertyGet(runtime, "Walk Animator - Angular Velocity") or 0))
+        local at, now = AgentGetWorldPos(crab), AgentGetForwardVec(crab)
+        local ahead = (at.x - from.x) * facing.x + (at.z - from.z) * facing.z
+        local turned = math.abs(now.x * facing.z - now.z * facing.x)
+        return ahead > 0.5 and turned > 0.1
+    end)
+    AgentSetProperty(crab, "Player - Current Direction", 0)
+    AgentSetProperty(crab, "Player - Current Speed", 0)
+    local rest = AgentGetWorldPos(crab)
+    local still = 0
+    WaitUntil("the crab to stop", function()
+        local at = AgentGetWorldPos(crab)
+        if math.abs(at.x - rest.x) + math.abs(at.z - rest.z) < 1e-4 then
+            still = still + 1
+        else
+            still = 0
+        end
+        rest = at
+        return still >= 10 and (PropertyGet(runtime, "Walk Animator - Forward Velocity") or 0) == 0
+    end)
+    AgentSetProperty(crab, "Player - Current Speed", -1)
+    Say(string.format("locomotion: crab.bgm walked the crab forward at %.2f and turned it at %.2f rad/s; at speed 0 it stopped",
+        forward, turn))
+end
+
+-- The chore "crab_hop.chore" plays "crab_hop.anm", whose "absoluteNode" (a mover value) keys
+-- the crab from (1, 0, 2) at 0 s to (3, 0, 2) at 2 s: paused and set to a few times, the crab's
+-- mover places it there at the next frame.
+local function HopTheCrab()
+    local crab = AgentFind("crab")
+    assert(crab ~= nil, "no crab")
+    local controller = ChorePlay("crab_hop")
+    assert(controller ~= nil, "ChorePlay answered no controller")
+    ControllerPause(controller)
+    local xs = {}
+    for _, step in ipairs({ { 1, Vector(2, 0, 2) }, { 0.5, Vector(1.5, 0, 2) }, { 1.5, Vector(2.5, 0, 2) } }) do
+        ControllerSetTime(controller, step[1])
+        WaitForNextFrame()
+        local at = AgentGetWorldPos(crab)
+        assert(Near(at, step[2]), string.format("the crab at %g s is at (%g, %g, %g)", step[1], at.x, at.y, at.z))
+        xs[#xs + 1] = string.format("%.1f", at.x)
+    end
+    ControllerKill(controller)
+    Say("mover: crab_hop.chore placed the crab at x " .. table.concat(xs, " ") .. " at 1 0.5 1.5 s, as crab_hop.anm keys it")
+end
+
 -- Runs `stages` in turn in a script thread; a failure quits with exit code 1.
 local function RunStages(stages, quitAfter)
     ThreadStart(function()
@@ -732,6 +796,8 @@ function Demo.Boot()
         { "platform", UsePlatform },
         { "subtitles", ShowLineSubtitle },
         { "skeleton", PinchTheClaw },
+        { "locomotion", SteerTheCrab },
+        { "mover", HopTheCrab },
         { "save", SaveChangeAndLoad },
     }, false)
 end

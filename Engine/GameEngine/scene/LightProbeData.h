@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/math/Vector3.h"
 #include "core/text/String.h"
 #include "meta/TypeDescription.h"
 
@@ -72,6 +73,20 @@ public:
 
     // The raw block's size for the current counts, in 64 bits; 0 for negative counts.
     uint64_t GetRawSize() const;
+
+    // The walk from cell `start` (0 when outside the cells) to the cell holding `point`: each
+    // cell's four weights are tested and the walk crosses the face opposite the smallest,
+    // never straight back to the cell it came from, at most once per cell count. An inner
+    // cell's weights come from its three rows; a hull cell's from the triangle its three
+    // points reach along their hull rays where the point's plane crosses them (the fourth
+    // weight 0), or (0, 0, 0, -1) on the inner side of its face. The last cell's weights go
+    // to `weights`. A neighbour outside the cells ends the walk and is answered as it is; a
+    // cell naming a point outside the points ends it there. 0, weights untouched, without
+    // cells.
+    int32_t FindTetrahedron(const Vector3& point, float (&weights)[4], int32_t start) const;
+    // The four point indices of cell `cell` (the fourth 0xFFFE or 0xFFFF in a hull cell); left
+    // as they are for an index outside the cells.
+    void GetCellPoints(int32_t cell, uint16_t (&points)[4]) const;
 
     int32_t mTetrahedraCount = 0;
     int32_t mVertexCount = 0;

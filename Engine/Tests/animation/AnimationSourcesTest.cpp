@@ -1,5 +1,6 @@
-// The game-data tool's readable skeleton and animation sources ("*.skl.json", "*.anm.json" with
-// a pose): what they build, checked against bytes written by hand, and what they refuse.
+// The game-data tool's readable skeleton, animation and blend-graph sources ("*.skl.json",
+// "*.anm.json" with a pose, "*.bgh.json", "*.bgm.json"): what they build, checked against bytes
+// written by hand, and what they refuse.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,6 +8,8 @@
 #include "GameData/ChoreSource.h"
 #include "animation/Animation.h"
 #include "animation/Skeleton.h"
+#include "animation/blending/BlendGraph.h"
+#include "animation/values/KeyframedValue.h"
 #include "animation/mixers/SkeletonPoseValue.h"
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "meta/ContainerDescriptions.h"
@@ -122,10 +125,89 @@ TEST_F(AnimationSources, PoseSourceWritesOneSkeletonPoseValue) {
     EXPECT_EQ(pose->mSamples[1].mValues[0].mTrans, Vector3(0.25f, 0.5f, 1));
 }
 
+namespace {
+
+// A block: its size (counting itself), then the body.
+Bytes InBlock(const Bytes& body) {
+    return ByteWriter().I32(static_cast<int32_t>(4 + body.size())).Append(body).Get();
+}
+
+}  // namespace
+
+TEST_F(AnimationSources, BlendGraphSourceWritesTheGraphAndItsLine) {
+    const char* source = R"({ "type": "non-looping", "parameters": ["Walk Animator - Forward Velocity"],
+        "dampen": true, "timeScale": 0.5, "comment": "walk",
+        "entries": [
+          { "at": 1.2, "animation": "crab_walk.anm", "length": 1, "comment": "walk",
+            "points": [ [0, "Ease Out A Start"], [1, "Left Foot Down", "Force End"] ] },
+          { "at": 0, "chore": "crab_idle.chore", "length": 2, "points": [ [0], [2] ] } ] })";
+    BlendGraph graph;
+    std::string error;
+    ASSERT_TRUE(BuildBlendGraphFromJson(source, graph, &error)) << error;
+
+    const auto text = [](const char* value) { return InBlock(ByteWriter().Str(value).Get()); };
+    const auto entry = [&](float at, const char* animation, const char* chore, float length, const char* comment,
+                           std::initializer_list<std::pair<float, int32_t>> points) {
+        ByteWriter out;
+        out.F32(at).F32(0).F32(0);
+        out.Append(InBlock(ByteWriter()
+                               .Append(InBlock(ByteWriter().U64(animation ? Symbol(animation).GetCRC() : 0).Get()))
+                               .Append(InBlock(ByteWriter().U64(chore ? Symbol(chore).GetCRC() : 0).Get()))
+                               .Get()));
+        out.F32(length).Append(text(comment));
+        ByteWriter list;
+        list.I32(static_cast<int32_t>(points.size()));
+        for (const auto& [time, flags] : points)
+            list.I32(flags).F32(time).Append(text(""));
+        return out.Append(InBlock(list.Get())).Get();
+    };
+    ByteWriter expected;
+    expected.I32(1).I32(1).I32(4);                                                       // dimensions, version
+    expected.Append(InBlock(ByteWriter().I32(1).U64(Symbol("Walk Animator - Forward Velocity").GetCRC()).Get()));
+    expected.Append(InBlock(ByteWriter().I32(1).F32(6.0f).Get()));                       // padded dampening
+    expected.Append(InBlock(ByteWriter()
+                                .I32(2)
+                                .Append(entry(1.2f, "crab_walk.anm", nullptr, 1, "walk", {{0, 0x10000}, {1, 0x2 | 0x8}}))
+                                .Append(entry(0, nullptr, "crab_idle.chore", 2, "", {{0, 0}, {2, 0}}))
+                                .Get()));
+    expected.Append(InBlock(ByteWriter().I32(1).Get()));                                 // non-looping
+    expected.U8('1').F32(0.5f).Append(text("walk")).U8('1');                            // dampen, scale, comment
+    KeyframedValue<int> line;                                                            // the line: entry 1 at 0,
+    line.AddSample(0.0f, 1, eTangentStepped);                                            // entry 0 at 1.2
+    line.AddSample(1.2f, 0, eTangentStepped);
+    expected.Append(WriteImage(line).mMain);
+    const StreamImage image = WriteImage(graph);
+    EXPECT_EQ(image.mMain, expected.Get());
+
+    BlendGraph read;
+    ASSERT_EQ(ReadBytes(read, image.With(image.mMain)), eMetaOp_Succeed);
+    ASSERT_NE(read.GetGeometry(), nullptr);
+    EXPECT_EQ(static_cast<const KeyframedValue<int>*>(read.GetGeometry())->mSamples[1].mValue, 0);
+    EXPECT_EQ(read.mEntries[0].mAnimOrChore.GetObjectName(), Symbol("crab_walk.anm"));
+
+    const char* managerSource = R"({ "transitionTime": 0.25,
+        "graphs": { "Freewalk Loop": "crab_loop.bgh", "ChoredMovement Stop": "crab_stop.bgh" } })";
+    BlendGraphManager manager;
+    ASSERT_TRUE(BuildBlendGraphManagerFromJson(managerSource, manager, &error)) << error;
+    ByteWriter handles;
+    handles.I32(0).F32(0.25f);  // the version, the transition time
+    for (const char* name : {"", "crab_loop.bgh", "", "", "", "crab_stop.bgh"})
+        handles.Append(InBlock(ByteWriter().U64(*name != '\0' ? Symbol(name).GetCRC() : 0).Get()));
+    EXPECT_EQ(WriteImage(manager).mMain, handles.Get());
+}
+
 TEST_F(AnimationSources, BadSourcesAreRefusedWithTheirFault) {
     struct Case {
         const char* mSource;
         const char* mFault;
+    };
+    // Each source of `cases` is refused by `build` (text, error out) with its fault.
+    const auto expectRefused = [](const auto& cases, const auto& build) {
+        for (const Case& c : cases) {
+            std::string error;
+            EXPECT_FALSE(build(c.mSource, &error)) << c.mSource;
+            EXPECT_NE(error.find(c.mFault), std::string::npos) << c.mSource << " gave: " << error;
+        }
     };
     const Case skeletons[] = {
         {R"({ "joints": [] })", "names no joint"},
@@ -138,12 +220,10 @@ TEST_F(AnimationSources, BadSourcesAreRefusedWithTheirFault) {
         {R"({ "joints": [ { "name": "a", "groups": { "arm": "x" } } ] })", "the weight of group \"arm\""},
         {R"({ "joints": )", "not JSON"},
     };
-    for (const Case& c : skeletons) {
+    expectRefused(skeletons, [](const char* text, std::string* pError) {
         Skeleton skeleton;
-        std::string error;
-        EXPECT_FALSE(BuildSkeletonFromJson(c.mSource, skeleton, &error)) << c.mSource;
-        EXPECT_NE(error.find(c.mFault), std::string::npos) << c.mSource << " gave: " << error;
-    }
+        return BuildSkeletonFromJson(text, skeleton, pError);
+    });
     const Case animations[] = {
         {R"({ "length": 1, "pose": { "joints": [], "keys": [] } })", "names no joint"},
         {R"({ "length": 1, "pose": { "joints": ["a"] } })", "holds no key"},
@@ -151,13 +231,51 @@ TEST_F(AnimationSources, BadSourcesAreRefusedWithTheirFault) {
         {R"({ "length": 1, "pose": { "joints": ["a"], "keys": [ [1, [0, 0, 0]], [0.5, [0, 0, 0]] ] } })",
          "a finite time after the key before"},
         {R"({ "length": 1, "pose": { "joints": ["a"], "keys": [ [0, [0, 0, 0, 1]] ] } })", "[x, y, z, qx, qy, qz, qw]"},
+        {R"({ "length": 1, "transforms": [ { "name": "relativeNode", "kind": 256, "keys": [] } ] })",
+         "\"kind\" is a value kind from 0 to 255"},
     };
-    for (const Case& c : animations) {
+    expectRefused(animations, [](const char* text, std::string* pError) {
         Animation animation;
-        std::string error;
-        EXPECT_FALSE(BuildAnimationFromJson(c.mSource, "bad.anm", animation, &error)) << c.mSource;
-        EXPECT_NE(error.find(c.mFault), std::string::npos) << c.mSource << " gave: " << error;
-    }
+        return BuildAnimationFromJson(text, "bad.anm", animation, pError);
+    });
+    const Case graphs[] = {
+        {R"({ "parameters": ["a", "b"], "entries": [] })", "one parameter"},
+        {R"({ "parameters": ["a"], "entries": [] })", "names no entry"},
+        {R"({ "parameters": ["a"], "entries": [ { "at": 0, "length": 1 } ] })", "give an \"animation\" or a \"chore\""},
+        {R"({ "parameters": ["a"], "entries": [ { "at": 0, "animation": "a.anm", "chore": "a.chore", "length": 1 } ] })",
+         "give an \"animation\" or a \"chore\""},
+        {R"({ "parameters": ["a"], "entries": [ { "animation": "a.anm", "length": 1 } ] })", "\"at\" is missing"},
+        {R"({ "parameters": ["a"], "entries": [ { "at": 0, "animation": "a.anm", "length": 0 } ] })",
+         "\"length\" must be above 0"},
+        {R"({ "parameters": ["a"], "entries": [ { "at": 0, "animation": "a.anm", "length": 1, "points": [ [0], [1] ] },
+                                               { "at": 1, "animation": "b.anm", "length": 1, "points": [ [0] ] } ] })",
+         "fewer correspondence points than the first entry"},
+        {R"({ "parameters": ["a"], "entries": [ { "at": 0, "animation": "a.anm", "length": 1 },
+                                               { "at": 0, "animation": "b.anm", "length": 1 } ] })",
+         "entries 0 and 1 stand at the same point"},
+        {R"({ "parameters": ["a"], "entries": [ { "at": 0, "animation": "a.anm", "length": 1, "points": [ [0, "Left Hand"] ] } ] })",
+         "\"Left Hand\" is no correspondence point flag"},
+        {R"({ "parameters": ["a"], "entries": [ { "at": 0, "animation": "a.anm", "length": 1, "points": [ [-1] ] } ] })",
+         "a point's time must be 0 or more"},
+        {R"({ "type": "sometimes", "parameters": ["a"], "entries": [] })", "\"type\" is \"looping\" or \"non-looping\""},
+        {R"({ "parameters": ["a"], "dampening": [1, 2], "entries": [] })", "more dampening constants than parameters"},
+        {R"({ "parameters": ["a"], "speed": 1 })", "unknown member \"speed\""},
+    };
+    expectRefused(graphs, [](const char* text, std::string* pError) {
+        BlendGraph graph;
+        return BuildBlendGraphFromJson(text, graph, pError);
+    });
+    const Case managers[] = {
+        {R"({ "graphs": { "Freewalk Run": "a.bgh" } })", "unknown member \"Freewalk Run\""},
+        {R"({ "graphs": { "Freewalk Loop": "a.anm" } })", "\"Freewalk Loop\" names no .bgh graph"},
+        {R"({ "transitionTime": -1, "graphs": {} })", "\"transitionTime\" must be 0 or more"},
+        {R"({ "transitionTime": 1 })", "\"graphs\" is missing"},
+        {R"({ "graphs": )", "not JSON"},
+    };
+    expectRefused(managers, [](const char* text, std::string* pError) {
+        BlendGraphManager manager;
+        return BuildBlendGraphManagerFromJson(text, manager, pError);
+    });
 }
 
 }  // namespace animation_sources_test

@@ -2,11 +2,14 @@
 
 #include <yajl/yajl_tree.h>
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <vector>
 
 #include "animation/Animation.h"
 #include "animation/Skeleton.h"
+#include "animation/blending/BlendGraph.h"
 #include "animation/mixers/SkeletonPoseValue.h"
 #include "animation/chores/Chore.h"
 #include "animation/chores/ChoreAgent.h"
@@ -181,10 +184,14 @@ void ReadResource(yajl_val resource, size_t index, Chore& chore) {
 
 void ReadTransformCurve(yajl_val curve, size_t index, Animation& animation) {
     const std::string at = "transform " + std::to_string(index);
-    CheckMembers(curve, at, {"name", "keys"});
+    CheckMembers(curve, at, {"name", "kind", "keys"});
+    const int kind = Integer(curve, "kind", 0, at);
+    if (kind < 0 || kind > 255)
+        Fail(at + ": \"kind\" is a value kind from 0 to 255");
     auto* value = new KeyframedValue<Transform>();
     animation.mValues.AddElement(Ptr<AnimationValueInterfaceBase>(value));
     value->mName = Symbol(Text(curve, "name", at, true).c_str());
+    value->SetType(kind);
     ForEach(Array(curve, "keys", at), [&](yajl_val key, size_t k) {
         const std::string keyAt = at + " key " + std::to_string(k);
         if (!YAJL_IS_ARRAY(key) || key->u.array.len != 4)
@@ -331,9 +338,9 @@ void ReadAgent(yajl_val agent, size_t index, Chore& chore) {
         target.GetBlockingResource(true);
 }
 
-}  // namespace
-
-bool BuildChoreFromJson(const std::string& text, const std::string& name, Chore& chore, std::string* pError) {
+// Parses `text` and runs `read` on its root; false with `pError` filled on a fault of either.
+template <class Read>
+bool ReadJson(const std::string& text, std::string* pError, Read read) {
     char parseError[256] = {};
     yajl_val root = yajl_tree_parse(text.c_str(), parseError, sizeof(parseError));
     if (root == nullptr) {
@@ -342,6 +349,80 @@ bool BuildChoreFromJson(const std::string& text, const std::string& name, Chore&
     }
     bool built = true;
     try {
+        read(root);
+    } catch (const ChoreSourceError& error) {
+        *pError = error.mMessage;
+        built = false;
+    }
+    yajl_tree_free(root);
+    return built;
+}
+
+// A correspondence point: [time, flag name ...].
+void ReadCorrespondencePoint(yajl_val point, const std::string& where, BlendEntry& entry) {
+    if (!YAJL_IS_ARRAY(point) || point->u.array.len == 0 || !YAJL_IS_NUMBER(point->u.array.values[0]))
+        Fail(where + ": a point is [time, flag name ...]");
+    const double time = YAJL_GET_DOUBLE(point->u.array.values[0]);
+    if (!std::isfinite(time) || time < 0.0)
+        Fail(where + ": a point's time must be 0 or more");
+    CorrespondencePoint* added = entry.mCorrespondencePoints.AddElement();
+    added->mfTime = static_cast<float>(time);
+    int32_t count = 0;
+    const char* const* names = CorrespondencePoint::GetFlagNames(&count);
+    for (size_t i = 1; i < point->u.array.len; ++i) {
+        yajl_val flag = point->u.array.values[i];
+        const std::string name = YAJL_IS_STRING(flag) ? YAJL_GET_STRING(flag) : std::string();
+        const auto found = std::find_if(names, names + count, [&](const char* each) { return name == each; });
+        if (found == names + count)
+            Fail(where + ": \"" + name + "\" is no correspondence point flag");
+        added->mFlags |= static_cast<int32_t>(CorrespondencePoint::GetFlagValues()[found - names]);
+    }
+}
+
+void ReadBlendEntry(yajl_val entry, size_t index, BlendGraph& graph) {
+    const std::string where = "entry " + std::to_string(index);
+    CheckMembers(entry, where, {"at", "animation", "chore", "length", "comment", "points"});
+    BlendEntry& added = *graph.mEntries.AddElement();
+    added.mParameterValues.x = static_cast<float>(Number(entry, "at", 0.0, where));
+    if (Member(entry, "at") == nullptr)
+        Fail(where + ": \"at\" is missing");
+    const std::string animation = Text(entry, "animation", where, false);
+    const std::string chore = Text(entry, "chore", where, false);
+    if (animation.empty() == chore.empty())
+        Fail(where + ": give an \"animation\" or a \"chore\"");
+    added.mAnimOrChore.SetFromAddress(ResourceAddress(Symbol((animation.empty() ? chore : animation).c_str())),
+                                      animation.empty() ? GetTypeDescription<Chore>() : GetTypeDescription<Animation>());
+    const double length = Number(entry, "length", 0.0, where);
+    if (!(length > 0.0))
+        Fail(where + ": \"length\" must be above 0");
+    added.mfAnimOrChoreLength = static_cast<float>(length);
+    added.mComment = String(Text(entry, "comment", where, false).c_str());
+    ForEach(Array(entry, "points", where),
+            [&](yajl_val point, size_t) { ReadCorrespondencePoint(point, where, added); });
+    if (added.mCorrespondencePoints.GetSize() < graph.mEntries[0].mCorrespondencePoints.GetSize())
+        Fail(where + ": fewer correspondence points than the first entry");
+}
+
+// The line of a one-parameter graph: a key per entry at its position, valued by its index.
+KeyframedValue<int>* BuildLine(const BlendGraph& graph) {
+    std::vector<std::pair<float, int>> keys;
+    for (int32_t i = 0; i < graph.mEntries.GetSize(); ++i)
+        keys.emplace_back(graph.mEntries[i].mParameterValues.x, i);
+    std::sort(keys.begin(), keys.end());
+    for (size_t i = 1; i < keys.size(); ++i)
+        if (keys[i].first == keys[i - 1].first)
+            Fail("entries " + std::to_string(keys[i - 1].second) + " and " + std::to_string(keys[i].second) +
+                 " stand at the same point");
+    auto* line = new KeyframedValue<int>();
+    for (const auto& [at, entry] : keys)
+        line->AddSample(at, entry, eTangentStepped);
+    return line;
+}
+
+}  // namespace
+
+bool BuildChoreFromJson(const std::string& text, const std::string& name, Chore& chore, std::string* pError) {
+    return ReadJson(text, pError, [&](yajl_val root) {
         CheckMembers(root, "the chore", {"length", "flags", "resources", "agents"});
         chore.mName = String(name.c_str());
         chore.mFlags.mFlags = Integer(root, "flags", eChoreBackgroundLoop, "the chore");
@@ -351,24 +432,12 @@ bool BuildChoreFromJson(const std::string& text, const std::string& name, Chore&
         if (length <= 0.0 && Member(root, "length") != nullptr)
             Fail("the chore: \"length\" must be above 0");
         chore.SetLength(static_cast<float>(length));
-    } catch (const ChoreSourceError& error) {
-        *pError = error.mMessage;
-        built = false;
-    }
-    yajl_tree_free(root);
-    return built;
+    });
 }
 
 bool BuildAnimationFromJson(const std::string& text, const std::string& name, Animation& animation,
                             std::string* pError) {
-    char parseError[256] = {};
-    yajl_val root = yajl_tree_parse(text.c_str(), parseError, sizeof(parseError));
-    if (root == nullptr) {
-        *pError = std::string("not JSON: ") + parseError;
-        return false;
-    }
-    bool built = true;
-    try {
+    return ReadJson(text, pError, [&](yajl_val root) {
         CheckMembers(root, "the animation", {"length", "transforms", "pose"});
         animation.mName = Symbol(name.c_str());
         const double length = Number(root, "length", 0.0, "the animation");
@@ -378,23 +447,11 @@ bool BuildAnimationFromJson(const std::string& text, const std::string& name, An
         ForEach(Array(root, "transforms", "the animation"),
                 [&](yajl_val curve, size_t i) { ReadTransformCurve(curve, i, animation); });
         ReadPose(Member(root, "pose"), animation);
-    } catch (const ChoreSourceError& error) {
-        *pError = error.mMessage;
-        built = false;
-    }
-    yajl_tree_free(root);
-    return built;
+    });
 }
 
 bool BuildSkeletonFromJson(const std::string& text, Skeleton& skeleton, std::string* pError) {
-    char parseError[256] = {};
-    yajl_val root = yajl_tree_parse(text.c_str(), parseError, sizeof(parseError));
-    if (root == nullptr) {
-        *pError = std::string("not JSON: ") + parseError;
-        return false;
-    }
-    bool built = true;
-    try {
+    return ReadJson(text, pError, [&](yajl_val root) {
         CheckMembers(root, "the skeleton", {"joints"});
         yajl_val joints = Array(root, "joints", "the skeleton");
         ForEach(joints, [&](yajl_val joint, size_t i) { ReadJoint(joint, i, skeleton); });
@@ -412,10 +469,76 @@ bool BuildSkeletonFromJson(const std::string& text, Skeleton& skeleton, std::str
                      Text(joints->u.array.values[i], "mirror", "joint", true) + "\" is no joint");
         }
         skeleton.DeriveRestData();
-    } catch (const ChoreSourceError& error) {
-        *pError = error.mMessage;
-        built = false;
-    }
-    yajl_tree_free(root);
-    return built;
+    });
+}
+
+bool BuildBlendGraphFromJson(const std::string& text, BlendGraph& graph, std::string* pError) {
+    return ReadJson(text, pError, [&](yajl_val root) {
+        CheckMembers(root, "the graph", {"type", "parameters", "dampening", "dampen", "timeScale", "comment", "entries"});
+        const std::string type = Text(root, "type", "the graph", false);
+        if (type == "non-looping")
+            graph.mBlendGraphType.mVal = BlendGraph::EnumBlendGraphType::eBlendgraph_NonLooping;
+        else if (!type.empty() && type != "looping")
+            Fail("the graph: \"type\" is \"looping\" or \"non-looping\"");
+        ForEach(Array(root, "parameters", "the graph"), [&](yajl_val parameter, size_t) {
+            if (!YAJL_IS_STRING(parameter) || *YAJL_GET_STRING(parameter) == '\0')
+                Fail("the graph: a parameter is the name of an agent key");
+            graph.mParameters.AddElement(Symbol(YAJL_GET_STRING(parameter)));
+        });
+        if (graph.mParameters.GetSize() != 1)
+            Fail("the graph: one parameter (graphs over two or three need a triangulation the tool does not make)");
+        graph.mNumDimensions = 1;
+        graph.mNumGeometryDimensions = 1;
+        ForEach(Array(root, "dampening", "the graph"), [&](yajl_val constant, size_t) {
+            if (!YAJL_IS_NUMBER(constant) || !(YAJL_GET_DOUBLE(constant) >= 0.0))
+                Fail("the graph: a dampening constant is a number of 0 or more");
+            graph.mDampeningConstants.AddElement(static_cast<float>(YAJL_GET_DOUBLE(constant)));
+        });
+        if (graph.mDampeningConstants.GetSize() > graph.mNumDimensions)
+            Fail("the graph: more dampening constants than parameters");
+        graph.PadDampeningConstants();
+        graph.mDampen = Boolean(root, "dampen", false, "the graph");
+        graph.mfTimeScale = static_cast<float>(Number(root, "timeScale", 1.0, "the graph"));
+        graph.mComment = String(Text(root, "comment", "the graph", false).c_str());
+        ForEach(Array(root, "entries", "the graph"), [&](yajl_val entry, size_t i) { ReadBlendEntry(entry, i, graph); });
+        if (graph.mEntries.GetSize() == 0)
+            Fail("the graph: \"entries\" names no entry");
+        if (!graph.HasUsableCounts())
+            Fail("the graph: more entries or points than a graph may hold");
+        graph.SetGeometry(1, BuildLine(graph));
+    });
+}
+
+bool BuildBlendGraphManagerFromJson(const std::string& text, BlendGraphManager& manager, std::string* pError) {
+    return ReadJson(text, pError, [&](yajl_val root) {
+        CheckMembers(root, "the manager", {"transitionTime", "graphs"});
+        const double transition = Number(root, "transitionTime", manager.mfTransitionTime, "the manager");
+        if (transition < 0.0)
+            Fail("the manager: \"transitionTime\" must be 0 or more");
+        manager.mfTransitionTime = static_cast<float>(transition);
+        const struct {
+            const char* mpKey;
+            Handle<BlendGraph>* mpGraph;
+        } slots[] = {
+            {"Freewalk Start", &manager.mhFreewalkStartGraph},
+            {"Freewalk Loop", &manager.mhFreewalkLoopGraph},
+            {"Freewalk Stop", &manager.mhFreewalkStopGraph},
+            {"Chored Movement Start", &manager.mhChoredMovementStartGraph},
+            {"Chored Movement Loop", &manager.mhChoredMovementLoopGraph},
+            {"ChoredMovement Stop", &manager.mhChoredMovementStopGraph},
+        };
+        yajl_val graphs = Member(root, "graphs");
+        if (graphs == nullptr)
+            Fail("the manager: \"graphs\" is missing");
+        CheckMembers(graphs, "the manager's graphs", {slots[0].mpKey, slots[1].mpKey, slots[2].mpKey, slots[3].mpKey,
+                                                      slots[4].mpKey, slots[5].mpKey});
+        for (const auto& slot : slots) {
+            const std::string name = Text(graphs, slot.mpKey, "the manager's graphs", false);
+            if (name.empty())
+                continue;
+            if (name.size() < 5 || name.compare(name.size() - 4, 4, ".bgh") != 0)
+                Fail(std::string("the manager's graphs: \"") + slot.mpKey + "\" names no .bgh graph");
+            slot.mpGraph->SetObject(ResourceAddress(Symbol(name.c_str())), GetTypeDescription<BlendGraph>());
+        }
+    });
 }

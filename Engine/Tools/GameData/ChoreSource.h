@@ -21,10 +21,11 @@
 //
 // An animation's readable source ("<name>.anm.json") shares the reader: its length and its
 // transform curves (translations; the rotation stays the identity), each a keyed value of
-// Transform under its name:
+// Transform under its name, of value kind "kind" (0 when not given; 4 routes "relativeNode"
+// and "absoluteNode" to the agent's mover):
 //
 //     { "length": 1.0,
-//       "transforms": [ { "name": "relativeNode", "keys": [ [0, 0, 0, 1.2], [1, 0, 0, 1.2] ] } ] }
+//       "transforms": [ { "name": "relativeNode", "kind": 4, "keys": [ [0, 0, 0, 1.2], [1, 0, 0, 1.2] ] } ] }
 //
 // It may also hold a keyed pose of several joints ("pose", one SkeletonPoseValue of the
 // skeleton-pose kind): the joints it moves and, per key, its time and each joint's local
@@ -43,9 +44,25 @@
 //     { "joints": [ { "name": "root" },
 //                   { "name": "claw_l", "parent": "root", "pos": [0.3, 0, 0.4],
 //                     "rot": [0, 0, 0, 1], "mirror": "claw_r", "groups": { "claws": 1.0 } } ] }
+//
+// A blend graph's readable source ("<name>.bgh.json"): one parameter (the agent key read), its
+// type, dampening and entries, each at its point on the parameter's line with the animation
+// or chore it plays, that object's length and its correspondence points ([time, flag name
+// ...], the flag names of CorrespondencePoint). The tool makes the line (a key per entry):
+//
+//     { "type": "looping", "parameters": ["Walk Animator - Forward Velocity"], "dampen": true,
+//       "dampening": [6], "timeScale": 1.0,
+//       "entries": [ { "at": 0, "animation": "crab_idle.anm", "length": 2,
+//                      "points": [ [0, "Ease Out A Start"], [1, "Ease Out A End"], [2] ] } ] }
+//
+// A blend graph manager's ("<name>.bgm.json") names its graphs by their keys:
+//
+//     { "transitionTime": 0.3, "graphs": { "Freewalk Loop": "crab_loop.bgh" } }
 #include <string>
 
 class Animation;
+class BlendGraph;
+class BlendGraphManager;
 class Chore;
 class Skeleton;
 
@@ -60,3 +77,12 @@ bool BuildAnimationFromJson(const std::string& text, const std::string& name, An
 // the names, global rest transforms derived; false with `pError` filled on a fault (a parent
 // named before it is given, a mirror or parent of no joint, a repeated joint name).
 bool BuildSkeletonFromJson(const std::string& text, Skeleton& skeleton, std::string* pError);
+
+// Fills `graph` from the JSON text, with its line over the entries; false with `pError` filled
+// on a fault (not one parameter, no entries, an entry with neither or both objects, fewer
+// points than the first entry, two entries at one point, an unknown flag name).
+bool BuildBlendGraphFromJson(const std::string& text, BlendGraph& graph, std::string* pError);
+
+// Fills `manager` from the JSON text; false with `pError` filled on a fault (an unknown graph
+// key, a graph that is no ".bgh", a negative transition time).
+bool BuildBlendGraphManagerFromJson(const std::string& text, BlendGraphManager& manager, std::string* pError);

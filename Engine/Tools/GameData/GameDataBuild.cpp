@@ -2,7 +2,9 @@
 // become binary ".prop" files, scene sources ("*.scene.txt") binary ".scene" files, particle
 // sources ("*.particle.json", below) ".particle" files, chore sources ("*.chore.json", see
 // ChoreSource.h) ".chore" files, animation sources ("*.anm.json", the same header) ".anm"
-// files and skeleton sources ("*.skl.json", the same header) ".skl" files, all written by the engine's meta stream writer; event bank
+// files, skeleton sources ("*.skl.json", the same header) ".skl" files and blend graph and
+// manager sources ("*.bgh.json", "*.bgm.json", the same header) ".bgh" and ".bgm" files, all
+// written by the engine's meta stream writer; event bank
 // descriptions ("*.bank.txt", see SoundBankSource.h) become banks of the engine's own format
 // ("Master Bank.bank.txt" gives "Master Bank.bank"); test tones ("*.wav.txt", one line
 // "tone <hertz> <seconds> [rate <hertz>]") become 16-bit PCM ".wav" files; walk-box sources
@@ -104,6 +106,7 @@
 #include "GameData/WalkBoxSource.h"
 #include "animation/Animation.h"
 #include "animation/Skeleton.h"
+#include "animation/blending/BlendGraph.h"
 #include "animation/skeletal/SkeletonInstance.h"
 #include "animation/chores/Chore.h"
 #include "animation/procedural/AnimOrChore.h"
@@ -436,6 +439,14 @@ Ptr<DataStream> BuildSkeleton(const std::string& path, const std::string& name) 
     return BuildFromTextSource<Skeleton>(path, name, [](const std::string& text, Skeleton& skeleton, std::string* pError) {
         return BuildSkeletonFromJson(text, skeleton, pError);
     });
+}
+
+Ptr<DataStream> BuildBlendGraph(const std::string& path, const std::string& name) {
+    return BuildFromTextSource<BlendGraph>(path, name, &BuildBlendGraphFromJson);
+}
+
+Ptr<DataStream> BuildBlendGraphManager(const std::string& path, const std::string& name) {
+    return BuildFromTextSource<BlendGraphManager>(path, name, &BuildBlendGraphManagerFromJson);
 }
 
 // The three numbers of a JSON array into `pOut`; false when it is not one.
@@ -866,6 +877,12 @@ Ptr<DataStream> BuildInput(const std::string& path, std::string* pName) {
     } else if (EndsWith(name, ".skl.json")) {
         name.resize(name.size() - 5);
         data = BuildSkeleton(path, name);
+    } else if (EndsWith(name, ".bgh.json")) {
+        name.resize(name.size() - 5);
+        data = BuildBlendGraph(path, name);
+    } else if (EndsWith(name, ".bgm.json")) {
+        name.resize(name.size() - 5);
+        data = BuildBlendGraphManager(path, name);
     } else if (EndsWith(name, ".landb.txt")) {
         name.resize(name.size() - 4);
         data = BuildLanguageDatabase(path, name);

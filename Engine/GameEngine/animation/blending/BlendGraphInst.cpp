@@ -1,10 +1,15 @@
 #include "animation/blending/BlendGraphInst.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "animation/blending/DelaunayTriangleSet.h"
 #include "animation/chores/AnimationManager.h"
+#include "animation/chores/Chore.h"
+#include "animation/chores/ChoreAgent.h"
+#include "animation/chores/ChoreAgentInst.h"
+#include "animation/chores/ChoreInst.h"
 #include "animation/mixers/AnimationMixer.h"
 #include "animation/mixers/AnimationMixerBase.h"
 #include "animation/mixers/SkeletonPoseCompoundValue.h"
@@ -13,6 +18,7 @@
 #include "meta/MetaOperation.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "resource/propertyset/PropertySet.h"
+#include "scene/LightProbeData.h"
 #include "scene/Mover.h"
 #include "scene/Node.h"
 
@@ -112,7 +118,14 @@ void BlendGraphInst::SetUp() {
         controller->mFlags.Set(0x2);
         controller->mFlags.Set(0x10000000);  // its movement goes to the mover's relative layer
         controller->SetName(entry.mAnimOrChore.GetObjectName());
-        if (Animation* animation = entry.mAnimOrChore.GetAnimation()) {
+        // The values an entry plays: its animation's, or those the agent instance of its
+        // chore gathered (played under the entry's controller).
+        Animation* animation = entry.mAnimOrChore.GetAnimation();
+        if (animation == nullptr)
+            if (Chore* chore = entry.mAnimOrChore.GetChore())
+                if (ChoreAgentInst* agentInst = PlayChoreEntry(*chore, controller.Get()))
+                    animation = &agentInst->GetAnimation();
+        if (animation != nullptr) {
             // Single joints gather in one compound pose per entry; the rest go to the
             // animation's mixers by name, type and kind.
             SkeletonPoseCompoundValue* compound = nullptr;
@@ -169,6 +182,26 @@ void BlendGraphInst::SetUp() {
         manager->SetAgent(mpAgent);
         manager->ApplyAnimation(mpController, &mAnimation, 0xFFFFFFFFu, HandleBase());
     }
+}
+
+ChoreAgentInst* BlendGraphInst::PlayChoreEntry(Chore& chore, PlaybackController* controller) {
+    auto* choreInst = new ChoreInst();
+    if (controller->AddObjData(choreInst, Symbol()) == nullptr) {
+        delete choreInst;
+        return nullptr;
+    }
+    choreInst->SetChore(&chore);
+    choreInst->SetController(controller);
+    const String agentName = mpAgent != nullptr ? mpAgent->GetName() : String();
+    for (const char* name : {"default", "Default", "DEFAULT"})
+        choreInst->mAgentNameMap[String(name)] = agentName;
+    int index = chore.FindAgent(Symbol(agentName));
+    if (index < 0 && agentName != "default")
+        index = chore.FindAgent(Symbol("default"));
+    Ptr<ChoreAgent> choreAgent = index >= 0 ? chore.GetAgent(index) : Ptr<ChoreAgent>();
+    if (choreAgent == nullptr)
+        return nullptr;  // no chore agent for this agent: the entry plays nothing
+    return choreInst->AddAgentInst(choreAgent, mpAgent.Get(), nullptr);
 }
 
 void BlendGraphInst::OnControllerStopped(PlaybackController*) {
@@ -342,6 +375,25 @@ void BlendGraphInst::ComputeWeights(float dt, const Vector3& target, bool dampen
             uint16_t points[3] = {0xFFFF, 0xFFFF, 0xFFFF};
             triangles->GetCellPoints(cell, points);
             for (int i = 0; i < 3; ++i) {
+                mWeights[i] = weights[i];
+                mWeightEntries[i] = points[i] < kNoEntry ? points[i] : kNoEntry;
+            }
+            mCell = cell;
+        }
+    } else if (graph->mNumDimensions == 3) {
+        if (const auto* mesh = static_cast<const TetrahedralMeshData*>(graph->GetGeometry())) {
+            float weights[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+            const int32_t cell = mesh->FindTetrahedron(mParamPos, weights, mCell);
+            if (Usable(weights[0]) && Usable(weights[1]) && Usable(weights[2])) {
+                const float length = std::sqrt(weights[0] * weights[0] + weights[1] * weights[1] +
+                                               weights[2] * weights[2] + weights[3] * weights[3]);
+                if (length >= FLT_MIN)
+                    for (float& weight : weights)
+                        weight /= length;
+            }
+            uint16_t points[4] = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
+            mesh->GetCellPoints(cell, points);
+            for (int i = 0; i < 4; ++i) {
                 mWeights[i] = weights[i];
                 mWeightEntries[i] = points[i] < kNoEntry ? points[i] : kNoEntry;
             }

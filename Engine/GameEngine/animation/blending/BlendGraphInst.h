@@ -34,6 +34,9 @@
 #include "scene/Agent.h"
 #include "script/PlaybackController.h"
 
+class Chore;
+class ChoreAgentInst;
+
 class BlendEntryInst {
 public:
     // Fills mSortedPoints from `entry`'s points ordered by time (of equal times the last in
@@ -70,6 +73,11 @@ public:
     // had), the entries' values gathered in mAnimation and bound to the agent under the
     // instance's controller.
     void SetUp();
+
+    // Plays the chore of an entry under its controller `controller`: a chore instance as the
+    // controller's object data, the agent's chore agent (by the agent's name, else "default")
+    // bound to the agent. That agent instance, or null when the chore has no such agent.
+    ChoreAgentInst* PlayChoreEntry(Chore& chore, PlaybackController* controller);
 
     // One frame: parameters, weights, time. True only when a non-looping graph reached its
     // end. Nothing without a graph or when its parameter and dimension counts disagree.

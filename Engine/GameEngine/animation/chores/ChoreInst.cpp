@@ -10,6 +10,7 @@
 #include "animation/chores/ChoreAgentInst.h"
 #include "animation/chores/ChoreResource.h"
 #include "animation/chores/ClipResourceFilter.h"
+#include "animation/navigation/NavCam.h"
 #include "app/cycle/EngineStepTable.h"
 #include "app/cycle/GameEngine.h"
 #include "core/callbacks/MethodImpl.h"
@@ -317,9 +318,11 @@ void ChoreInst::Clear() {
 
 void ChoreInst::OnControllerStopped(PlaybackController* controller) {
     // The chore may ask for frames without rendering after it (a cut that needs time to
-    // settle). Navigation cameras are not kept yet, so the reset on exit is not made.
+    // settle), and for the navigation cameras to snap rather than ease back.
     if (mpChore != nullptr && mpChore->mRenderDelay > GameEngine::GetFrameDelay())
         GameEngine::SetFrameDelay(mpChore->mRenderDelay);
+    if (mpChore != nullptr && mpChore->mFlags.Test(eChoreResetNavCamsOnExit))
+        NavCam::ResetAll();
     Unlink();
     mpController = nullptr;
     ChoreInstStopCallback probe(this, &ChoreInst::OnControllerStopped);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <set>
 
+#include "animation/skeletal/AnimationConstraintParameters.h"
 #include "animation/mixers/AnimationMixer.h"
 #include "animation/mixers/AnimationMixerSkeletonPose.h"
 #include "animation/mixers/SkeletonPoseCompoundValue.h"
@@ -142,6 +143,7 @@ void Animation_InstallSkeletonModule() {
     AgentModuleAttach::SetRoutine(SkeletonInstance::kModuleFile, AgentModuleAttachStep::eRoutine_Attach,
                                   &SkeletonInstance::SetupAgent);
     Agent::SetJointNodeLookup(&SkeletonInstance::FindAgentJointNode);
+    Animation_InstallAnimationConstraintsModule();
 }
 
 void SkeletonInstance::ChangeKeyCallbacks(bool remove) {
@@ -175,6 +177,7 @@ SkeletonInstance::~SkeletonInstance() {
         module->Release();
     }
     mIKModules.clear();
+    mpIKSkeleton.reset();
     mNodes.ClearElements();
     if (mpRootNode != nullptr)
         mpRootNode->Detach(false, true);
@@ -344,6 +347,14 @@ void SkeletonInstance::RemoveIKModules(PlaybackController* controller) {
         mNodes[i].mFlags &= ~SklNodeData::kDrivenByIK;
     for (InverseKinematicsBase* module : mIKModules)
         module->MarkJoints(*this);
+    if (mIKModules.empty())
+        mpIKSkeleton.reset();
+}
+
+IKSkeleton* SkeletonInstance::GetOrCreateIKSkeleton() {
+    if (mpIKSkeleton == nullptr)
+        mpIKSkeleton = std::make_unique<ParticleIKSkeleton>();
+    return mpIKSkeleton.get();
 }
 
 void SkeletonInstance::ResetHomogeneousInfo(Skeleton& skeleton) {
@@ -517,6 +528,12 @@ void SkeletonInstance::EvaluateFull() {
         parent->UpdateIfNeeded(false, false);
     ApplyPose();
     ApplyAdditionalNodes();
+    // The animated pose is in the nodes: the IK skeleton reads, solves and writes them back.
+    if (mpIKSkeleton != nullptr && mbUseAnimationConstraints) {
+        if (auto* particles = dynamic_cast<ParticleIKSkeleton*>(mpIKSkeleton.get()))
+            particles->ReadJointTransforms();
+        mpIKSkeleton->Update(this);
+    }
     BuildSkinningMatrices(false);
     mbEvaluating = false;
 }

@@ -13,6 +13,7 @@
 
 #include "animation/Skeleton.h"
 #include "animation/skeletal/InverseKinematicsBase.h"
+#include "animation/skeletal/ParticleIKSkeleton.h"
 #include "containers/DCArray.h"
 #include "containers/Map.h"
 #include "containers/Set.h"
@@ -148,6 +149,11 @@ public:
     void AddIKModule(InverseKinematicsBase* module);
     void RemoveIKModules(PlaybackController* controller);
     int32_t GetIKModuleCount() const { return static_cast<int32_t>(mIKModules.size()); }
+    // The instance's IK skeleton, a ParticleIKSkeleton made on the first request; it goes when
+    // the last IK module is removed, or with the instance. A full evaluation lets it read and
+    // solve the joints while mbUseAnimationConstraints is set.
+    IKSkeleton* GetOrCreateIKSkeleton();
+    IKSkeleton* GetIKSkeleton() const { return mpIKSkeleton.get(); }
     // Copies rest transforms, flags, scales and corrections of the joints of `skeleton` that
     // this instance holds by name (`skeleton` may differ from the instance's own).
     void ResetHomogeneousInfo(Skeleton& skeleton);
@@ -226,6 +232,7 @@ public:
     bool mbOwnsSkinningMatrices = false;
     bool mbEvaluating = false;  // set during an evaluation: attachment loops stop
     bool mbProceduralJointCorners = false;
+    bool mbUseAnimationConstraints = false;  // " Use Animation Constraints ": the IK skeleton solves
     float mArmWidth = 0.25f;
     float mLegWidth = 0.25f;
     Symbol mShareSkeletonAgent;
@@ -242,10 +249,12 @@ private:
     WeakPtr<SkeletonInstance> mpMatrixSource;  // whose matrices a borrowed pointer belongs to
     std::vector<std::unique_ptr<AdditionalNode>> mAdditionalNodes;
     std::vector<InverseKinematicsBase*> mIKModules;
+    std::unique_ptr<IKSkeleton> mpIKSkeleton;
     const Skeleton* mpSkeleton = nullptr;  // the skeleton the records were built from
 };
 
-// Registers SkeletonInstance::SetupAgent as the skeleton module's attach routine.
+// Registers SkeletonInstance::SetupAgent as the skeleton module's attach routine (and the
+// animation-constraints module's).
 void Animation_InstallSkeletonModule();
 
 KV_META_STRUCT_NAME(SklNodeData)

@@ -1,5 +1,7 @@
 #include "animation/walking/WalkAnimator.h"
 
+#include "core/text/KeySymbols.h"
+
 #include "app/cycle/GameEngine.h"
 #include "app/cycle/EngineStepTable.h"
 #include "app/prefs/ModulePropertySets.h"
@@ -19,7 +21,6 @@
 
 namespace {
 
-constexpr float kDegreesToRadians = 0.017453292f;
 constexpr int32_t kStartForwardPriority = -599;
 constexpr int32_t kStartEyePriority = -598;
 
@@ -39,6 +40,12 @@ const Symbol& NoMoverDataKey() {
 
 void OnNoMoverDataChanged(bool on) {
     WalkAnimator::SetNoMoverDataInIdles(on);
+}
+
+bool sbProjectLookAtTargets = false;
+
+void OnProjectLookAtTargetsChanged(bool on) {
+    WalkAnimator::SetProjectGeneratesLookAtTargets(on);
 }
 
 struct WalkKeyBinding {
@@ -223,6 +230,19 @@ void WalkAnimator::WatchPreferences() {
         sbNoMoverDataInIdles = *on;
     prefs->RemoveFunctionKeyCallback(NoMoverDataKey(), &OnNoMoverDataChanged);
     prefs->AddKeyCallback(NoMoverDataKey(), new FunctionImpl<void (*)(bool)>(&OnNoMoverDataChanged));
+    const Symbol& lookAt = kSymProjectGeneratesProceduralLookAtTargets;
+    if (const bool* on = prefs->GetKeyValue<bool>(lookAt))
+        sbProjectLookAtTargets = *on;
+    prefs->RemoveFunctionKeyCallback(lookAt, &OnProjectLookAtTargetsChanged);
+    prefs->AddKeyCallback(lookAt, new FunctionImpl<void (*)(bool)>(&OnProjectLookAtTargetsChanged));
+}
+
+bool WalkAnimator::GetProjectGeneratesLookAtTargets() {
+    return sbProjectLookAtTargets;
+}
+
+void WalkAnimator::SetProjectGeneratesLookAtTargets(bool on) {
+    sbProjectLookAtTargets = on;
 }
 
 // ---- The module ----------------------------------------------------------------------------

@@ -48,6 +48,7 @@ class PropertySet;
 
 class WalkAnimator {
 public:
+    static constexpr float kDegreesToRadians = 0.017453292f;  // turn rates are set in degrees
     static constexpr int kSlotCount = 5;
     static constexpr const char* kModuleFile = "module_walk_animator.prop";
     // The number of keys the module file holds.
@@ -102,7 +103,10 @@ public:
     // Mirrors the preference "No Mover Data in Idles".
     static bool GetNoMoverDataInIdles();
     static void SetNoMoverDataInIdles(bool on);
-    // Reads the preference and watches it with a key callback of the preference set.
+    // Mirrors the preference "Project Generates Procedural Look At Targets".
+    static bool GetProjectGeneratesLookAtTargets();
+    static void SetProjectGeneratesLookAtTargets(bool on);
+    // Reads both preferences and watches them with key callbacks of the preference set.
     static void WatchPreferences();
 
     // ---- The slots ---------------------------------------------------------------------------
@@ -199,7 +203,9 @@ public:
     void SetLocomotionFadeOutTime(const float& time) { mLocomotionFadeOutTime = time; }
     // ---- Companions (WalkAnimatorCompanions.cpp) ----------------------------------------------
     // A look-at target agent "obj_lookAt<agent>" at the agent's "Eye Look-At Position", made
-    // once per scene, attached to the agent (its properties inherit `handle`'s set).
+    // once per scene, attached to the agent (its properties inherit `handle`'s set). With the
+    // preference "Project Generates Procedural Look At Targets" on and a global script
+    // function "GenerateLookAtTargets", that function gets the agent and the set instead.
     void SetEyeLookAtProperties(Handle<PropertySet> handle);
     // A shadow agent "<agent>_shadow", made once per scene at "Shadow Offset" ((0, 0.001, 0)
     // without one) on the agent, taking the agent's "Runtime: Visible".

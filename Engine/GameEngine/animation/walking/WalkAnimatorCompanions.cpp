@@ -2,9 +2,12 @@
 // target node on the skeleton, and the pose cache the look-at borrows.
 #include <cstring>
 
+#include <lua.hpp>
+
 #include "animation/skeletal/SkeletonInstance.h"
 #include "animation/walking/WalkAnimator.h"
 #include "resource/propertyset/PropertySet.h"
+#include "script/ScriptManager.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"
 
@@ -26,11 +29,28 @@ bool Loads(Handle<PropertySet>& handle) {
     return handle.GetHandleObjectInfo() != nullptr && handle.GetObject() != nullptr;
 }
 
+// A project that makes its own look-at targets: with the preference "Project Generates
+// Procedural Look At Targets" on and a global function "GenerateLookAtTargets", that function
+// is called with the agent and the property set (as a script thread) instead. True when it was.
+bool ProjectMakesLookAtTargets(Agent& agent, const Handle<PropertySet>& props) {
+    lua_State* L = ScriptManager::GetState();
+    if (!WalkAnimator::GetProjectGeneratesLookAtTargets() || L == nullptr ||
+        !ScriptManager::IsGlobalFunction("GenerateLookAtTargets"))
+        return false;
+    int function = 0;
+    if (!ScriptManager::PushGlobalFunction(L, "GenerateLookAtTargets", &function))
+        return false;
+    agent.PushScriptObject(L);
+    ScriptManager::PushHandle(L, props);
+    ScriptManager::CallFunction(L, function);
+    return true;
+}
+
 }  // namespace
 
 void WalkAnimator::SetEyeLookAtProperties(Handle<PropertySet> handle) {
     mhEyeLookAtProperties = handle;
-    if (mpAgent == nullptr || !Loads(handle))
+    if (mpAgent == nullptr || !Loads(handle) || ProjectMakesLookAtTargets(*mpAgent, handle))
         return;
     PropertySet* props = mpAgent->GetAgentProperties();
     const Vector3* position = props != nullptr ? props->GetKeyValue<Vector3>(Symbol("Eye Look-At Position"), true) : nullptr;

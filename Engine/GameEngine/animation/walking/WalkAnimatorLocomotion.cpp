@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr float kDegreesToRadians = 0.017453292f;
 constexpr float kRadiansToDegrees = 57.295776f;
 constexpr float kTurnDeadZone = 0.1f;   // radians
 constexpr float kMoving = 0.000001f;    // slower is standing

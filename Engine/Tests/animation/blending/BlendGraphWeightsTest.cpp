@@ -1,4 +1,4 @@
-// A blend graph instance's weights over one and two parameters, its dampening, and its time
+// A blend graph instance's weights over one, two and three parameters, its dampening, and its time
 // warping across entries: reference values worked by hand.
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include "animation/blending/DelaunayTriangleSet.h"
 #include "animation/mixers/MixerTestSupport.h"
 #include "animation/values/KeyframedValue.h"
+#include "scene/LightProbeData.h"
 #include "support/ConsoleCapture.h"
 
 namespace blend_graph_weights_test {
@@ -234,6 +235,123 @@ TEST_F(BlendGraphWeights, TwoParametersWeighTheTriangleAround) {
     // Outside, the walk ends on a cell that does not exist: the weights stay.
     mInstance.ComputeWeights(0.0f, Vector3(2, 2, 0), false);
     EXPECT_FLOAT_EQ(mInstance.mWeights[2], 0.5f / length);
+}
+
+namespace {
+
+struct Cell {
+    float mRows[3][4];
+    int32_t mNeighbours[4];
+    uint16_t mPoints[4];
+};
+
+// Points 0 (1, 0, 0), 1 (0, 1, 0), 2 (0, 0, 1), 3 (0, 0, 0), entries 0 to 3. Cell 0 is the
+// inner tetrahedron (its rows the identity: weights x, y, z and 1 - x - y - z); across its
+// face opposite point 0 lies hull cell 1 over points 3, 2, 1 (the face x = 0, outward -x),
+// whose rays all run along -x: the plane through the point at parameter t is x = -t, stored
+// as the quadratic 0 t^2 + 1 t + x. Cell 2 is the same face with constant cubic terms
+// (t^3 - 6 t^2 + 11 t - 6, roots 1, 2, 3). Neighbours that lead nowhere are negative.
+TetrahedralMeshData OneTetrahedron() {
+    const Cell cells[3] = {
+        {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}}, {1, -1, -2, -3}, {0, 1, 2, 3}},
+        {{{0, 0, 0, 0}, {0, 0, 0, 1}, {1, 0, 0, 0}}, {-4, -5, -6, 0}, {3, 2, 1, 0xFFFE}},
+        {{{0, 0, 0, -6}, {0, 0, 0, 11}, {0, 0, 0, -6}}, {-4, -5, -6, 0}, {3, 2, 1, 0xFFFF}},
+    };
+    const float points[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+    const float rays[12] = {0, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0};
+    TetrahedralMeshData mesh;
+    mesh.mTetrahedraCount = 3;
+    mesh.mVertexCount = 4;
+    EXPECT_TRUE(mesh.mRaw.Allocate(mesh.GetRawSize()));
+    unsigned char* raw = mesh.mRaw.GetData();
+    for (int i = 0; i < 3; ++i) {
+        std::memcpy(raw + 72 * i, cells[i].mRows, 48);
+        std::memcpy(raw + 72 * i + 48, cells[i].mNeighbours, 16);
+        std::memcpy(raw + 72 * i + 64, cells[i].mPoints, 8);
+    }
+    std::memcpy(raw + 216, points, sizeof(points));
+    std::memcpy(raw + 264, rays, sizeof(rays));
+    return mesh;
+}
+
+}  // namespace
+
+TEST_F(BlendGraphWeights, ThreeParametersWalkTheTetrahedraToTheirCell) {
+    const TetrahedralMeshData mesh = OneTetrahedron();
+    struct Case {
+        Vector3 mPoint;
+        int32_t mStart;
+        int32_t mCell;
+        float mWeights[4];
+    };
+    const Case cases[] = {
+        {{0.1f, 0.2f, 0.3f}, 0, 0, {0.1f, 0.2f, 0.3f, 0.4f}},        // inside the start: one test
+        {{0.1f, 0.2f, 0.3f}, -5, 0, {0.1f, 0.2f, 0.3f, 0.4f}},       // starts outside the cells
+        {{0.1f, 0.2f, 0.3f}, 3, 0, {0.1f, 0.2f, 0.3f, 0.4f}},        // become cell 0
+        {{0.1f, 0.2f, 0.3f}, 1, 0, {0.1f, 0.2f, 0.3f, 0.4f}},        // inner side of a hull face
+        {{-2.0f, 0.25f, 0.25f}, 0, 1, {0.5f, 0.25f, 0.25f, 0.0f}},   // beyond the hull: t = 2
+        {{-1.0f, 0.25f, 0.5f}, 2, 2, {0.25f, 0.5f, 0.25f, 0.0f}},    // the cubic's smallest root 1
+        {{2.0f, 2.0f, 2.0f}, 0, -3, {2.0f, 2.0f, 2.0f, -5.0f}},      // a neighbour naming no cell
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.mPoint.x << " " << c.mPoint.y << " " << c.mPoint.z << " from " << c.mStart);
+        float weights[4] = {9, 9, 9, 9};
+        EXPECT_EQ(mesh.FindTetrahedron(c.mPoint, weights, c.mStart), c.mCell);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(weights[i], c.mWeights[i], 1e-5f) << i;
+    }
+    {  // Two cells whose smallest weights point at each other: the walk stops at the second.
+        TetrahedralMeshData looped = mesh;
+        const int32_t back = 1;
+        std::memcpy(looped.mRaw.GetData() + 48 + 12, &back, 4);  // cell 0's neighbour 3 is cell 1
+        float weights[4];
+        EXPECT_EQ(looped.FindTetrahedron(Vector3(2, 2, 2), weights, 1), 0);
+        EXPECT_FLOAT_EQ(weights[3], -5.0f);
+    }
+    {  // A cubic with one real root (t^3 - 8): t = 2.
+        TetrahedralMeshData single = mesh;
+        const float terms[3] = {0, 0, -8};
+        for (int i = 0; i < 3; ++i)
+            std::memcpy(single.mRaw.GetData() + 144 + 16 * i + 12, &terms[i], 4);
+        float weights[4];
+        EXPECT_EQ(single.FindTetrahedron(Vector3(-2.0f, 0.25f, 0.25f), weights, 2), 2);
+        EXPECT_NEAR(weights[0], 0.5f, 1e-5f);
+        EXPECT_NEAR(weights[1], 0.25f, 1e-5f);
+    }
+    float untouched[4] = {7, 7, 7, 7};
+    EXPECT_EQ(TetrahedralMeshData().FindTetrahedron(Vector3(), untouched, 4), 0);
+    EXPECT_EQ(untouched[0], 7.0f);
+
+    // The graph: weights divided by their Euclidean length, entries the cell's points.
+    Build(3, {{0, 1}, {0, 1}, {0, 1}, {0, 1}});
+    mGraph.SetGeometry(3, new TetrahedralMeshData(mesh));
+    mInstance.ComputeWeights(0.0f, Vector3(0.1f, 0.2f, 0.3f), false);
+    const float inner = std::sqrt(0.01f + 0.04f + 0.09f + 0.16f);
+    EXPECT_EQ(mInstance.mCell, 0);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(mInstance.mWeightEntries[i], i);
+        EXPECT_NEAR(mInstance.mWeights[i], 0.1f * (i + 1) / inner, 1e-5f);
+    }
+    mInstance.Advance(0.0f, true, false);
+    EXPECT_NEAR(Contribution(3), 0.4f / inner, 1e-5f);
+    mInstance.ComputeWeights(0.0f, Vector3(-2.0f, 0.25f, 0.25f), false);
+    const float hull = std::sqrt(0.25f + 0.0625f * 2);
+    EXPECT_EQ(mInstance.mCell, 1);
+    EXPECT_TRUE(mInstance.mbCellChanged);
+    const int32_t entries[4] = {3, 2, 1, BlendGraphInst::kNoEntry};
+    const float expected[4] = {0.5f / hull, 0.25f / hull, 0.25f / hull, 0.0f};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(mInstance.mWeightEntries[i], entries[i]);
+        EXPECT_NEAR(mInstance.mWeights[i], expected[i], 1e-5f);
+    }
+    mInstance.Advance(0.0f, true, false);
+    EXPECT_NEAR(Contribution(3), 0.5f / hull, 1e-5f);
+    EXPECT_FLOAT_EQ(Contribution(0), 0.0f);
+    // A walk leaving the mesh names no cell: the last valid weights stay.
+    mInstance.ComputeWeights(0.0f, Vector3(2, 2, 2), false);
+    EXPECT_EQ(mInstance.mWeightEntries[0], 3);
+    EXPECT_NEAR(mInstance.mWeights[0], 0.5f / hull, 1e-5f);
+    EXPECT_FALSE(mInstance.mbCellChanged);
 }
 
 TEST_F(BlendGraphWeights, TheManagerQueuesRequestsAndHandsOverAtMatchingPhases) {

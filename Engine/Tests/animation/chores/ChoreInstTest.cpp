@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "animation/Animation.h"
 #include "animation/chores/AnimationManager.h"
 #include "animation/chores/Chore.h"
@@ -24,6 +26,9 @@
 #include "meta/ContainerDescriptions.h"
 #include "animation/paths/CompressedPathBlockingValue.h"
 #include "animation/walking/WalkAnimator.h"
+#include "animation/navigation/NavCam.h"
+#include "app/cycle/GameEngine.h"
+#include "animation/blending/BlendGraphInst.h"
 
 namespace chore_inst_test {
 
@@ -770,6 +775,95 @@ TEST_F(ChoreInstTest, InstanceTypesAreDescribed) {
     type->mpLifecycle->mpDestroy(storage);
     EXPECT_EQ(ChoreInst::GetInstanceCount(), before);
     controller->Stop();
+}
+
+// A blend graph entry that names a chore plays that chore's agent of the agent's own name, or
+// else its "default" agent, under the entry's controller: the values reach the agent weighted
+// by the entry's blend weight. A chore without such an agent plays nothing.
+TEST_F(ChoreInstTest, BlendGraphEntriesPlayTheirChores) {
+    MakeCachedChore("glow.chore", "default");
+    MakeCachedChore("lobster.chore", "lobster");
+    BlendGraph graph;
+    graph.mNumDimensions = 1;
+    graph.mNumGeometryDimensions = 1;
+    graph.mParameters.AddElement(Symbol("Blend Glow"));
+    auto* line = new KeyframedValue<int>();
+    line->AddSample(0.0f, 0, 0);
+    line->AddSample(1.0f, 1, 0);
+    graph.SetGeometry(1, line);
+    for (const char* name : {"glow.chore", "lobster.chore"}) {
+        BlendEntry* entry = graph.mEntries.AddElement();
+        entry->mAnimOrChore.SetFromAddress(ResourceAddress(name), GetTypeDescription<Chore>());
+        entry->mfAnimOrChoreLength = 4.0f;
+        for (float time : {0.0f, 4.0f})
+            entry->mCorrespondencePoints.AddElement()->mfTime = time;
+    }
+    Agent* crab = Find("crab");
+    crab->GetAgentProperties()->SetKeyValue(Symbol("Blend Glow"), 0.25f);
+    Ptr<PlaybackController> controller(new PlaybackController());
+    BlendGraphInst* instance = BlendGraphInst::Create(graph, crab, controller.Get());
+    ASSERT_NE(instance, nullptr);
+    ASSERT_EQ(instance->mEntries.GetSize(), 2);
+    ChoreInst* glow = instance->mEntries[0]->mpController->GetObjData<ChoreInst>(Symbol());
+    ChoreInst* lobster = instance->mEntries[1]->mpController->GetObjData<ChoreInst>(Symbol());
+    ASSERT_NE(glow, nullptr);
+    ASSERT_NE(lobster, nullptr);
+    ASSERT_EQ(glow->GetAgentInsts().size(), 1u);
+    EXPECT_EQ(glow->GetAgentInsts()[0]->GetAgent(), crab);
+    EXPECT_EQ(glow->RemapAgentName("Default", false), String("crab"));
+    EXPECT_TRUE(lobster->GetAgentInsts().empty());
+    EXPECT_NE(instance->mAnimation.FindAnimatedValue(Symbol("Glow"), nullptr, 0, 0), nullptr);
+
+    controller->Play();
+    for (int i = 0; i < instance->mEntries.GetSize(); ++i)
+        instance->mEntries[i]->mpController->Play();
+    instance->Update(0.0f);
+    EXPECT_FLOAT_EQ(instance->mEntries[0]->mpController->GetContribution(), 0.75f);
+    Step();
+    EXPECT_GT(Glow(), 0.0f);  // part way, by the glow entry's weight
+    EXPECT_LT(Glow(), 0.75f + 1e-5f);
+    crab->GetAgentProperties()->SetKeyValue(Symbol("Blend Glow"), 0.0f);
+    instance->Update(0.0f);
+    Step();
+    EXPECT_FLOAT_EQ(Glow(), 1.0f);  // the glow entry alone; the other entry adds nothing
+    controller->Stop();
+    EXPECT_EQ(glow->GetController(), nullptr);  // the entry's chore stopped with the graph
+}
+
+// A chore flagged to reset the navigation cameras on exit makes every live camera snap at its
+// next update, and holds back at least one frame, when it stops; other chores leave them be.
+// Cameras join the list in order of creation and leave it when they die.
+TEST_F(ChoreInstTest, ChoresThatResetNavigationCamerasDoSoWhenTheyStop) {
+    const int32_t before = NavCam::GetCount();
+    auto first = std::make_unique<NavCam>();
+    auto second = std::make_unique<NavCam>();
+    {
+        NavCam copy(*first);  // copies are not listed
+        EXPECT_EQ(NavCam::GetCount(), before + 2);
+    }
+    EXPECT_EQ(first->GetNext(), second.get());
+    for (bool reset : {false, true}) {
+        SCOPED_TRACE(reset ? "resetting chore" : "plain chore");
+        first->mbResetPending = false;
+        second->mbResetPending = false;
+        GameEngine::SetFrameDelay(0);
+        Chore* chore = MakeChore({"crab"});
+        if (reset)
+            chore->mFlags.Set(eChoreResetNavCamsOnExit);
+        Ptr<PlaybackController> controller(new PlaybackController());
+        ASSERT_NE(ChoreInst::Create(chore, nullptr, 5, nullptr, controller.Get(), false, true, eApplyAll), nullptr);
+        controller->Play();
+        EXPECT_FALSE(first->mbResetPending);
+        controller->Stop();
+        EXPECT_EQ(first->mbResetPending, reset);
+        EXPECT_EQ(second->mbResetPending, reset);
+        EXPECT_EQ(GameEngine::GetFrameDelay(), reset ? 1 : 0);
+    }
+    first.reset();
+    EXPECT_EQ(NavCam::GetCount(), before + 1);
+    second.reset();
+    EXPECT_EQ(NavCam::GetCount(), before);
+    GameEngine::SetFrameDelay(0);
 }
 
 }  // namespace chore_inst_test

@@ -306,6 +306,11 @@ TEST_F(SkeletonEvaluationTest, IKModulesMarkTheirJointsUntilTheirControllerStops
     PlaybackController* second = Controller(2);
     mInstance.AddIKModule(new JointModule(first, "arm", &releases));
     mInstance.AddIKModule(new JointModule(second, "hand", &releases));
+    IKSkeleton* ik = mInstance.GetOrCreateIKSkeleton();
+    ASSERT_NE(dynamic_cast<ParticleIKSkeleton*>(ik), nullptr);
+    EXPECT_EQ(mInstance.GetOrCreateIKSkeleton(), ik);  // made once
+    ik->SetSkeleton(&mInstance);
+    EXPECT_NE(mInstance.mNodes[1].mpIKJoint, nullptr);
     EXPECT_NE(mInstance.mNodes[1].mFlags & SklNodeData::kDrivenByIK, 0);
     EXPECT_NE(mInstance.mNodes[2].mFlags & SklNodeData::kDrivenByIK, 0);
     first->Stop();
@@ -314,12 +319,46 @@ TEST_F(SkeletonEvaluationTest, IKModulesMarkTheirJointsUntilTheirControllerStops
     EXPECT_EQ(mInstance.GetIKModuleCount(), 1);
     EXPECT_EQ(mInstance.mNodes[1].mFlags & SklNodeData::kDrivenByIK, 0);   // cleared with its module
     EXPECT_NE(mInstance.mNodes[2].mFlags & SklNodeData::kDrivenByIK, 0);   // marked again by the other
+    EXPECT_EQ(mInstance.GetIKSkeleton(), ik);                              // kept while a module is left
     mInstance.RemoveIKModules(second);
     EXPECT_EQ(releases, 2);
+    EXPECT_EQ(mInstance.GetIKSkeleton(), nullptr);  // the last module took it along
+    EXPECT_EQ(mInstance.mNodes[1].mpIKJoint, nullptr);
     EXPECT_EQ(mInstance.mNodes[2].mFlags & SklNodeData::kDrivenByIK, 0);
     second->Stop();  // its callback went with the module
     PlaybackController::UpdateAll(0.0f, 0.0f);
     EXPECT_EQ(releases, 2);
+}
+
+// The particle IK skeleton binds one joint per record (index, bound bit, key name "Unknown"),
+// once per instance; it reads the joints' local transforms (no joint has a constrained kind)
+// and, without constraints, leaves the evaluated pose as animated.
+TEST_F(SkeletonEvaluationTest, TheParticleIKSkeletonBindsEveryJointAndKeepsThePose) {
+    auto& ik = static_cast<ParticleIKSkeleton&>(*mInstance.GetOrCreateIKSkeleton());
+    ik.SetSkeleton(&mInstance);
+    ASSERT_EQ(ik.GetJointCount(), mInstance.mNodes.GetSize());
+    IKJoint* first = ik.GetJoint(0);
+    ik.SetSkeleton(&mInstance);  // the same instance: nothing changes
+    EXPECT_EQ(ik.GetJoint(0), first);
+    for (int32_t i = 0; i < ik.GetJointCount(); ++i) {
+        const IKJoint& joint = *ik.GetJoint(i);
+        EXPECT_EQ(mInstance.mNodes[i].mpIKJoint, &joint);
+        EXPECT_EQ(joint.mIndex, i);
+        EXPECT_EQ(joint.mKind, IKJoint::kBound);
+        EXPECT_EQ(*joint.mpKeyName, Symbol("Unknown"));
+    }
+    Transform placed;
+    placed.mTrans = Vector3(0.5f, 1.0f, 0.0f);
+    mInstance.mNodes[1].mNode.SetLocalTransform(placed);
+    ik.ReadJointTransforms();
+    EXPECT_EQ(ik.GetJoint(1)->mInput.mTrans, placed.mTrans);
+    EXPECT_EQ(ik.GetJoint(1)->mState, IKJoint::kInputLocal);
+    EXPECT_EQ(ik.GetJoint(1)->mWeight, 1.0f);
+    EXPECT_EQ(ik.GetConstraintCount(), 0);
+    mInstance.mbUseAnimationConstraints = true;
+    mInstance.EvaluateFull();
+    EXPECT_EQ(mInstance.mNodes[1].mNode.GetLocalTransform().mTrans, placed.mTrans);  // no constraint moved it
+    EXPECT_EQ(ik.GetJoint(1)->mState & IKJoint::kPreviousValid, 0);                 // nothing was solved
 }
 
 }  // namespace skeleton_evaluation_test

@@ -12,6 +12,8 @@
 #include "animation/mixers/AnimationMixer.h"
 #include "animation/mixers/BlendedComputedValue.h"
 #include "animation/skeletal/SkeletonInstance.h"
+#include "animation/skeletal/AnimationConstraintParameters.h"
+#include "core/text/KeySymbols.h"
 #include "animation/values/SingleValue.h"
 #include "core/time/EngineFrameCounters.h"
 #include "core/threads/ThreadScratch.h"
@@ -37,10 +39,11 @@ protected:
             ASSERT_TRUE(ThreadScratch::Create(1 << 20));  // poses are mixed in scratch
         }
         CachedSet("module_skeleton.prop");
+        CachedSet("module_animation_constraints.prop");
         const Handle<Skeleton> file = CacheChainSkeleton("crab.skl", {"Root", "claw"});
         Scene beach;
         beach.mName = "beach";
-        Scene::AgentInfo* crab = AddRecord(beach, "crab", {"module_skeleton.prop"});
+        Scene::AgentInfo* crab = AddRecord(beach, "crab", {"module_skeleton.prop", "module_animation_constraints.prop"});
         crab->mAgentSceneProps.SetKeyValue(Symbol("Skeleton File"), file);
         crab->mAgentSceneProps.SetKeyValue(Symbol("Skeleton Arm Width"), 0.5f);
         AddRecord(beach, "rock", {});
@@ -52,6 +55,7 @@ protected:
     void TearDown() override {
         SceneTestGame::TearDown();
         AgentModuleAttach::SetRoutine("module_skeleton.prop", 0, nullptr);
+        AgentModuleAttach::SetRoutine("module_animation_constraints.prop", 0, nullptr);
     }
     Skeleton mPebble;  // outlives the scene, whose agents' instances may point at it
 };
@@ -250,6 +254,29 @@ TEST_F(SkeletonModuleTest, ResourceGroupsWeighPosesPerBone) {
         controller = nullptr;
         PlaybackController::StopAll();
     }
+}
+
+// Agents inheriting "module_animation_constraints.prop" get the module: their skeleton
+// instance's particle IK skeleton is bound to it, and " Use Animation Constraints " switches
+// the instance's solve.
+TEST_F(SkeletonModuleTest, TheConstraintsModuleBindsTheIKSkeletonAndSwitchesItsSolve) {
+    Agent* crab = Find("crab");
+    ASSERT_NE(crab, nullptr);
+    auto* module = crab->GetNode()->GetObjData<AnimationConstraintParameters>(Symbol());
+    ASSERT_NE(module, nullptr);
+    EXPECT_EQ(module->mpAgent.Get(), crab);
+    SkeletonInstance* instance = SkeletonInstance::FindOnAgent(crab);
+    ASSERT_NE(instance, nullptr);
+    auto* ik = dynamic_cast<ParticleIKSkeleton*>(instance->GetIKSkeleton());
+    ASSERT_NE(ik, nullptr);
+    EXPECT_EQ(ik->GetInstance(), instance);
+    EXPECT_EQ(instance->FindNodeRecord(Symbol("claw"))->mpIKJoint, ik->GetJoint(1));
+    EXPECT_FALSE(instance->mbUseAnimationConstraints);
+    crab->GetAgentProperties()->SetKeyValue(kSymUseAnimationConstraints, true);
+    Frame();
+    EXPECT_TRUE(module->mbUseAnimationConstraints);
+    EXPECT_TRUE(instance->mbUseAnimationConstraints);
+    EXPECT_EQ(Find("rock")->GetNode()->GetObjData<AnimationConstraintParameters>(Symbol()), nullptr);
 }
 
 }  // namespace skeleton_module_test

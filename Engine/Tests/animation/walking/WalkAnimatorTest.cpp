@@ -3,7 +3,9 @@
 #include <vector>
 
 #include "animation/chores/ChoreInst.h"
+#include "animation/values/KeyframedValue.h"
 #include "animation/values/SingleValue.h"
+#include "animation/blending/BlendGraphInst.h"
 #include "animation/walking/WalkAnimator.h"
 #include "animation/blending/BlendGraphManagerInst.h"
 #include "scene/Mover.h"
@@ -17,6 +19,8 @@
 #include "resource/handles/HandleObjectInfoSet.h"
 #include "support/ConsoleCapture.h"
 #include "support/LayoutTestSupport.h"
+#include "script/ScriptManager.h"
+#include <lua.hpp>
 #include "core/threads/ThreadRegistry.h"
 #include "core/threads/ThreadScratch.h"
 #include <memory>
@@ -488,6 +492,29 @@ TEST_F(WalkAnimatorModule, CompanionAgentsAreMadeOnceOnTheAgent) {
     EXPECT_EQ(mpAnimator->mLookAtTargetNodePosition, Vector3(0.0f, 2.0f, 0.0f));
 }
 
+// A project that makes its own look-at targets gets the agent and the set through its global
+// "GenerateLookAtTargets" while the preference is on; without the function the engine makes the
+// target as usual.
+TEST_F(WalkAnimatorModule, ProjectsMayMakeTheirOwnLookAtTargets) {
+    CachedSet("crab_eyes.prop");
+    OpenWith([](PropertySet&) {});
+    WalkAnimator::SetProjectGeneratesLookAtTargets(true);
+    const auto target = [this] { return Agent::FindAgentInScene(Symbol("obj_lookAtcrab"), mpCrab->GetScene(), false); };
+    ScriptManager::RunString("function GenerateLookAtTargets(agent, props) madeFor, madeWith = agent, props end");
+    lua_State* L = ScriptManager::GetState();
+    SetKey("Eye Look-At Properties", SetHandle("crab_eyes.prop"));
+    EXPECT_EQ(target(), nullptr);
+    lua_getglobal(L, "madeFor");
+    EXPECT_EQ(ScriptManager::GetAgent(L, -1), mpCrab);
+    lua_getglobal(L, "madeWith");
+    EXPECT_EQ(ScriptManager::GetHandle(L, -1).GetHandleObjectInfo(), SetHandle("crab_eyes.prop").GetHandleObjectInfo());
+    lua_pop(L, 2);
+    ScriptManager::RunString("GenerateLookAtTargets = nil");
+    SetKey("Eye Look-At Properties", SetHandle("crab_eyes.prop"));
+    EXPECT_NE(target(), nullptr);
+    WalkAnimator::SetProjectGeneratesLookAtTargets(false);
+}
+
 TEST_F(WalkAnimatorModule, PoseCacheKeepsTheBonesOfItsSkeleton) {
     OpenWith([](PropertySet&) {});
     Skeleton whole;
@@ -620,6 +647,106 @@ TEST_F(WalkAnimatorLocomotion, TheMoverLimitsTheYawWhileTheLocomotionLoops) {
     EXPECT_NEAR(node->GetLocalTransform().mRot.GetEuler().y, 0.087266463f, 1e-5f);
     mover->RemoveController(controller.Get());
     controller->Stop();
+}
+
+namespace {
+
+// A one-parameter graph of one entry playing `animation` with points at `times` carrying
+// `flags`; looping or not.
+void OneEntryGraph(BlendGraph& graph, const Handle<Animation>& animation, bool looping,
+                   std::initializer_list<std::pair<float, uint32_t>> points) {
+    graph.mNumDimensions = 1;
+    graph.mNumGeometryDimensions = 1;
+    graph.mParameters.AddElement(Symbol("Walk Blend"));
+    graph.mBlendGraphType.mVal = looping ? BlendGraph::EnumBlendGraphType::eBlendgraph_Looping
+                                         : BlendGraph::EnumBlendGraphType::eBlendgraph_NonLooping;
+    auto* line = new KeyframedValue<int>();
+    line->AddSample(0.0f, 0, 0);
+    graph.SetGeometry(1, line);
+    BlendEntry* entry = graph.mEntries.AddElement();
+    entry->mAnimOrChore.SetAnimation(animation);
+    entry->mfAnimOrChoreLength = 1.0f;
+    for (const auto& [time, flags] : points) {
+        CorrespondencePoint* point = entry->mCorrespondencePoints.AddElement();
+        point->mfTime = time;
+        point->mFlags = static_cast<int32_t>(flags);
+    }
+}
+
+}  // namespace
+
+// A stop requested while the loop plays waits for the loop's "Ease Out" span, then cross-fades
+// over the transition time into the stop graph started at the same phase; when the fade ends
+// the mover recaptures its reference, and when the stop graph ends the movement is no longer
+// animation driven.
+TEST_F(WalkAnimatorLocomotion, AStopCrossFadesOverTheTransitionTimeAndEndsTheMovement) {
+    Steer(BlendGraphManagerInst::eLooping, BlendGraphManagerInst::eLoop);
+    uint32_t ease[4];
+    CorrespondencePoint::GetEaseMasks(1, ease);
+    BlendGraph loop, stop;
+    OneEntryGraph(loop, mWalk, true, {{0.0f, ease[0]}, {0.5f, ease[1]}, {1.0f, 0}});
+    OneEntryGraph(stop, mWalk, false, {{0.0f, ease[2]}, {0.5f, ease[3]}, {1.0f, 0}});
+    auto* mover = new Mover();
+    mpCrab->GetNode()->AddObjData(mover, Symbol());
+    mover->SetAgent(Ptr<Agent>(mpCrab));
+    mpLocomotion->mpAgent = Ptr<Agent>(mpCrab);
+    mpLocomotion->mTransitionTime = 0.4f;
+    BlendGraphInst* graphs[2] = {};
+    const char* keys[2] = {"Freewalk Loop", "Freewalk Stop"};
+    for (int i = 0; i < 2; ++i) {
+        Ptr<PlaybackController> controller(new PlaybackController());
+        graphs[i] = BlendGraphInst::Create(i == 0 ? loop : stop, mpCrab, controller.Get());
+        ASSERT_EQ(graphs[i]->mEntries.GetSize(), 1);
+        controller->Play();
+        graphs[i]->mEntries[0]->mpController->Play();
+        mpLocomotion->mPlaybackData[Symbol(keys[i])] = {controller, graphs[i], i == 0 ? 2 : 3};
+    }
+    BlendGraphManagerInst::PlaybackData* looping = mpLocomotion->Find("Freewalk Loop");
+    BlendGraphManagerInst::PlaybackData* stopping = mpLocomotion->Find("Freewalk Stop");
+    mpLocomotion->mpCurrent = looping;
+    looping->mpController->SetContribution(1.0f);
+    stopping->mpController->SetContribution(0.0f);
+    mpCrab->GetAgentProperties()->SetKeyValue(Symbol("Walk Animator - Animation Driven Movement"), true);
+
+    mpLocomotion->RequestStop(true);
+    ASSERT_EQ(mpLocomotion->mQueue.size(), 1u);
+    EXPECT_FALSE(mpLocomotion->Update(0.1f));  // the loop is 0.2 into its "Ease Out" span: the fade starts
+    EXPECT_EQ(graphs[0]->mPhaseKind, 1);
+    EXPECT_NEAR(graphs[0]->mPhaseFraction, 0.2f, 1e-5f);
+    ASSERT_TRUE(mpLocomotion->mbTransitioning);
+    EXPECT_EQ(mpLocomotion->mpNext, stopping);
+    EXPECT_EQ(mpLocomotion->mState, BlendGraphManagerInst::eStopScheduled);
+    EXPECT_NEAR(graphs[1]->mBlendedTime, 0.1f, 1e-5f);  // the same point of its "Ease In" span
+    struct Step {
+        float mDt, mOut, mIn;
+    };
+    const Step steps[] = {{0.1f, 0.75f, 0.25f}, {0.1f, 0.5f, 0.5f}, {0.1f, 0.25f, 0.75f}};
+    for (const Step& step : steps) {
+        mpLocomotion->Update(step.mDt);
+        EXPECT_TRUE(mpLocomotion->mbTransitioning);
+        EXPECT_NEAR(looping->mpController->GetContribution(), step.mOut, 1e-5f);
+        EXPECT_NEAR(stopping->mpController->GetContribution(), step.mIn, 1e-5f);
+        // the incoming graph stays in step with the outgoing one
+        EXPECT_NEAR(graphs[1]->mBlendedTime, 0.5f * graphs[0]->mPhaseFraction, 1e-5f);
+    }
+    EXPECT_EQ(mover->mFlags & Mover::kRecaptureRelative, 0);
+    mpLocomotion->Update(0.2f);  // past the transition time: the stop takes over
+    EXPECT_FALSE(mpLocomotion->mbTransitioning);
+    EXPECT_EQ(mpLocomotion->mpCurrent, stopping);
+    EXPECT_FLOAT_EQ(stopping->mpController->GetContribution(), 1.0f);
+    EXPECT_FLOAT_EQ(looping->mpController->GetContribution(), 0.0f);
+    EXPECT_EQ(graphs[0]->mPhaseKind, 0);  // the outgoing graph was reset
+    EXPECT_EQ(graphs[1]->mFlags & BlendGraphInst::kInTransition, 0);
+    EXPECT_NE(mover->mFlags & Mover::kRecaptureRelative, 0);
+    EXPECT_EQ(mpLocomotion->mState, BlendGraphManagerInst::eStopping);
+
+    bool ended = false;
+    for (int i = 0; i < 20 && !ended; ++i)
+        ended = mpLocomotion->Update(0.1f);
+    EXPECT_TRUE(ended);  // the stop graph reached its last point
+    EXPECT_FALSE(*mpCrab->GetAgentProperties()->GetKeyValue<bool>(Symbol("Walk Animator - Animation Driven Movement")));
+    mpLocomotion->mpCurrent = nullptr;
+    mpLocomotion->mPlaybackData.clear();
 }
 
 }  // namespace walk_animator_test

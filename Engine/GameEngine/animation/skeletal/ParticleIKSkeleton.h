@@ -1,0 +1,98 @@
+#pragma once
+// The inverse-kinematics skeleton of a skeleton instance: after the animated pose is in the
+// joint nodes, it reads the joints, lets its constraints move them and writes them back.
+//
+//   IKSkeleton          what a skeleton instance asks of its IK skeleton (one per instance,
+//                       made on demand by SkeletonInstance::GetOrCreateIKSkeleton)
+//   IKJoint             one joint of the solve: the record it belongs to, its kind (low 14
+//                       bits; bit 0x4000 once bound), its joint key name, state flags, its input,
+//                       working and previous transforms and its velocities
+//   ParticleIKSkeleton  the only IK skeleton: every joint a particle; the constraints are run a
+//                       fixed number of times per update
+//
+// Joint kinds and key names are given to joints by nothing yet (every bound joint has kind 0 and
+// the key name "Unknown"), and the joint constraints are not built: the solve has no
+// constraint, and an update leaves the animated pose as it is.
+//
+// Inside one instance's evaluation, on the thread that runs it.
+#include <cstdint>
+#include <memory>
+
+#include "core/math/Transform.h"
+#include "core/math/Vector3.h"
+#include "core/text/Symbol.h"
+
+class SkeletonInstance;
+
+class IKSkeleton {
+public:
+    virtual ~IKSkeleton() = default;
+    virtual void SetSkeleton(SkeletonInstance* instance) = 0;
+    // A chain solver for `length` joints ending at `target`; null when the skeleton has none.
+    virtual void* CreateChainSolver(const Symbol* target, int32_t length, bool matchRotation) = 0;
+    virtual void Update(SkeletonInstance* instance) = 0;
+    // The solved local transform of `joint` into `out`; false when it was not solved.
+    virtual bool IsJointSolved(const Symbol& joint, Transform& out) {
+        (void)joint;
+        (void)out;
+        return false;
+    }
+};
+
+struct IKJoint {
+    // Bits of mKind.
+    static constexpr int32_t kBallGroup = 0x7F;
+    static constexpr int32_t kHingeGroup = 0x3F80;
+    static constexpr int32_t kBound = 0x4000;
+    // Bits of mState.
+    static constexpr int32_t kInputLocal = 0x1;
+    static constexpr int32_t kInputGlobal = 0x2;
+    static constexpr int32_t kPreviousValid = 0x10;
+
+    int32_t mIndex = -1;
+    int32_t mKind = 0;
+    const Symbol* mpKeyName = nullptr;
+    int32_t mState = 0;
+    float mWeight = 1.0f;
+    Transform mInput;
+    Transform mSolve;
+    Transform mPrevious;
+    Vector3 mLinearVelocity;
+    Vector3 mAngularVelocity;
+    Vector3 mAngularVelocityRoot;
+    Vector3 mAngularVelocityParent;
+};
+
+class ParticleIKSkeleton : public IKSkeleton {
+public:
+    ParticleIKSkeleton() = default;
+    ParticleIKSkeleton(const ParticleIKSkeleton&) = delete;
+    ParticleIKSkeleton& operator=(const ParticleIKSkeleton&) = delete;
+    // Unbinds the joint records (none keeps pointing at a freed joint).
+    ~ParticleIKSkeleton() override { SetSkeleton(nullptr); }
+
+    // Binds one IKJoint to each joint record of `instance` (index, the bound bit, the key name
+    // "Unknown"); nothing when it is the instance already bound. A new binding replaces the
+    // joints of an earlier one (no record keeps pointing at them).
+    void SetSkeleton(SkeletonInstance* instance) override;
+    void* CreateChainSolver(const Symbol*, int32_t, bool) override { return nullptr; }
+    // Each joint's input: the node's global transform for a constrained kind (state 0x2), else
+    // its local transform (state 0x1); weight 1.
+    void ReadJointTransforms();
+    // One solve at the engine's frame time: nothing without a frame time or without
+    // constraints, which leaves the pose as animated.
+    void Update(SkeletonInstance* instance) override;
+
+    SkeletonInstance* GetInstance() const { return mpInstance; }
+    int32_t GetJointCount() const { return mJointCount; }
+    IKJoint* GetJoint(int32_t index) { return index >= 0 && index < mJointCount ? &mpJoints[index] : nullptr; }
+    int32_t GetConstraintCount() const { return 0; }
+    float GetFrameTime() const { return mFrameTime; }
+
+private:
+    float mFrameTime = 0.0f;
+    float mInverseFrameTime = 0.0f;
+    SkeletonInstance* mpInstance = nullptr;  // the instance owns this skeleton
+    std::unique_ptr<IKJoint[]> mpJoints;
+    int32_t mJointCount = 0;
+};
