@@ -1,8 +1,10 @@
 // Walk boxes: path queries between random points on grids of about 5,000 and 10,000
 // triangles (argument: rows) with walls (a maze of columns with one gap each), beside a plain
 // A* over the same triangle adjacency with std::priority_queue (centroid to centroid,
-// straight-line heuristic); the set-up checks that both find a way for the same queries. Then
-// closest-point queries beside a scan of every triangle with ClosestPointOnTriangle.
+// straight-line heuristic), and beside the search in its first form (the figures before the
+// search moved to flat buffers); the set-up checks that FindPath and the plain A* find a way
+// for the same queries. Then closest-point queries beside a scan of every triangle with
+// ClosestPointOnTriangle.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -13,36 +15,15 @@
 #include "core/math/Geometry.h"
 #include "scene/walk/WalkBoxes.h"
 #include "scene/walk/WalkPath.h"
+#include "scene/walk/WalkBoxesMaze.h"
 
 namespace {
 
-constexpr int kColumns = 106;
+constexpr int kColumns = walkmaze::kMazeColumns;
 constexpr int kRows = 50;  // the largest maze; rows are the benchmarks' argument
 constexpr int kQueries = 64;
 
-// Cells of every 8th column are walls, except one gap per wall.
-WalkBoxes* BuildMaze(int rows) {
-    WalkBoxes* boxes = new WalkBoxes();
-    for (int r = 0; r <= rows; ++r) {
-        for (int c = 0; c <= kColumns; ++c)
-            boxes->mVerts.AddElement()->mPos = Vector3(float(c), 0.0f, float(r));
-    }
-    std::mt19937 random(7);
-    auto vert = [](int c, int r) { return r * (kColumns + 1) + c; };
-    for (int c = 0; c < kColumns; ++c) {
-        const int gap = static_cast<int>(random() % rows);
-        for (int r = 0; r < rows; ++r) {
-            if (c % 8 == 7 && r != gap)
-                continue;
-            WalkBoxes::Tri* lower = boxes->mTris.AddElement();
-            lower->mVerts = SArray<int, 3>{{vert(c, r), vert(c + 1, r), vert(c, r + 1)}};
-            WalkBoxes::Tri* upper = boxes->mTris.AddElement();
-            upper->mVerts = SArray<int, 3>{{vert(c + 1, r + 1), vert(c, r + 1), vert(c + 1, r)}};
-        }
-    }
-    boxes->UpdateDerivedData();
-    return boxes;
-}
+using walkmaze::BuildMaze;
 
 WalkBoxes& Maze(int rows = kRows) {
     static WalkBoxes* sMazes[kRows + 1] = {};
@@ -149,6 +130,21 @@ void BM_WalkBoxesFindPath(benchmark::State& state) {
     state.counters["segments/query"] = double(segments) / double(state.iterations() * kQueries);
 }
 
+// The same queries by the search in its first form (an ordered set of elements made one by
+// one), which FindPath is held to in the tests.
+void BM_WalkBoxesFindPathRevisiting(benchmark::State& state) {
+    const int rows = static_cast<int>(state.range(0));
+    WalkBoxes& boxes = Maze(rows);
+    const std::vector<Vector3> starts = RandomPoints(kQueries, 1, 0.0f, rows);
+    const std::vector<Vector3> goals = RandomPoints(kQueries, 2, 0.0f, rows);
+    WalkPath path;
+    for (auto _ : state) {
+        for (int i = 0; i < kQueries; ++i)
+            benchmark::DoNotOptimize(boxes.FindPathRevisiting(starts[i], goals[i], 0.1f, path));
+    }
+    state.SetItemsProcessed(state.iterations() * kQueries);
+}
+
 void BM_PlainAStarOverTriangles(benchmark::State& state) {
     const int rows = static_cast<int>(state.range(0));
     WalkBoxes& boxes = Maze(rows);
@@ -205,6 +201,7 @@ void BM_ScanOfClosestPointOnTriangle(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_WalkBoxesFindPath)->Arg(25)->Arg(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WalkBoxesFindPathRevisiting)->Arg(25)->Arg(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainAStarOverTriangles)->Arg(25)->Arg(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WalkBoxesClosestPoint)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanOfClosestPointOnTriangle)->Unit(benchmark::kMillisecond);

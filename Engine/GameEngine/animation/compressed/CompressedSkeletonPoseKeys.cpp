@@ -1,5 +1,6 @@
 #include "animation/compressed/CompressedSkeletonPoseKeys.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "animation/Skeleton.h"
@@ -164,7 +165,48 @@ bool CompressedSkeletonPoseKeys::ReadLayout() {
     mDeltaTranslation = ReadPoseQuantity(mpData, 0, 16, kPoseNarrowX, kPoseNarrowYZ);
     mDeltaRotation = ReadPoseQuantity(mpData, 32, 48, kPoseNarrowX, kPoseNarrowYZ);
     mFullTranslation = ReadPoseQuantity(mpData, 64, 80, kPoseWideX, kPoseWideYZ);
+    FindSeekPoints();
     return true;
+}
+
+void CompressedSkeletonPoseKeys::FindSeekPoints() {
+    // The decode counters of a restart, stepped through every sample as DecodeSample steps
+    // them; a sample decoded from the block's full samples is a seek point.
+    mSeekPoints.clear();
+    SeekPoint at;
+    at.mDeltasLeft = mLayout.mScheduleLength > 0 ? Schedule(0) : 0;
+    for (at.mSample = 0; at.mSample < mLayout.mSamples; ++at.mSample) {
+        if (at.mDeltasLeft != 0) {
+            at.mDeltaSamplesRead += 1;
+            at.mDeltasLeft -= 1;
+            continue;
+        }
+        if (at.mFullSamplesRead < mLayout.mFullSamples)
+            mSeekPoints.push_back(at);
+        at.mFullSamplesRead += 1;
+        at.mScheduleIndex += 1;
+        if (at.mScheduleIndex < mLayout.mScheduleLength)
+            at.mDeltasLeft = Schedule(at.mScheduleIndex);
+    }
+}
+
+void CompressedSkeletonPoseKeys::Seek(CompressedSkeletonPoseContext& context, int32_t sample, bool restart) const {
+    auto after = std::upper_bound(mSeekPoints.begin(), mSeekPoints.end(), sample,
+                                  [](int32_t s, const SeekPoint& point) { return s < point.mSample; });
+    if (after != mSeekPoints.begin()) {
+        const SeekPoint& point = *(after - 1);
+        if (point.mSample > 0 && (restart || point.mSample > context.mLastSample + 1)) {
+            // The ring's other slots keep what they held: only samples from here on are read.
+            context.mLastSample = point.mSample - 1;
+            context.mScheduleIndex = point.mScheduleIndex;
+            context.mDeltasLeft = point.mDeltasLeft;
+            context.mFullSamplesRead = point.mFullSamplesRead;
+            context.mDeltaSamplesRead = point.mDeltaSamplesRead;
+            return;
+        }
+    }
+    if (restart)
+        Restart(context);
 }
 
 int32_t CompressedSkeletonPoseKeys::Schedule(int32_t index) const {
@@ -310,8 +352,9 @@ void CompressedSkeletonPoseKeys::ComputePose(SkeletonPoseBuffer& out, PlaybackCo
             lo = mid;
     } while (hi - lo > 1);
     const int32_t target = hi + 1 < sampleCount ? hi + 1 : sampleCount;
-    if (target < context.mLastSample)
-        Restart(context);
+    // Decoding may start at the last full sample at or before the older of the two samples
+    // interpolated.
+    Seek(context, lo, target < context.mLastSample);
     const size_t groups = context.mActiveGroupTracks.size();
     float* ring = context.mRing.data();
     while (context.mLastSample < target) {

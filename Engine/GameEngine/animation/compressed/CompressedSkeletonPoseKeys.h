@@ -5,7 +5,10 @@
 // block's tracks to the joints of the output's skeleton by name (through the mirror joints
 // when the controller plays mirrored), decodes forward keeping the four newest samples,
 // interpolates four joints at a time and writes into the pose record the skeleton-pose mixer
-// hands it (SkeletonPoseBuffer). Decode state is kept per playback controller.
+// hands it (SkeletonPoseBuffer). Decode state is kept per playback controller. A jump (back
+// in time, or forward past a full sample) starts decoding at the last full sample before the
+// two samples it interpolates: a full sample does not depend on the ones before it, so the
+// pose is the one decoding from the start gives.
 //
 // Block (little-endian, B tracks, S samples, K full samples, N schedule entries):
 //   0    six 16-byte vectors: delta translation min, range; delta rotation min, range; full
@@ -122,8 +125,23 @@ private:
     void Restart(CompressedSkeletonPoseContext& context) const;
     template <class Ops>
     void DecodeSample(CompressedSkeletonPoseContext& context, int32_t sample, int32_t slot, int32_t previousSlot) const;
+    // Where decoding can start without the samples before: a full sample the block holds,
+    // with the decode counters as a restart reaches it.
+    struct SeekPoint {
+        int32_t mSample = 0;
+        int32_t mScheduleIndex = 0;
+        int32_t mDeltasLeft = 0;
+        int32_t mFullSamplesRead = 0;
+        int32_t mDeltaSamplesRead = 0;
+    };
+    void FindSeekPoints();
+    // Sets the context to decode `sample` next when a seek point at or after the first
+    // sample after the context's last lies at or before `sample`; else restarts it when
+    // `restart`.
+    void Seek(CompressedSkeletonPoseContext& context, int32_t sample, bool restart) const;
 
     Layout mLayout;
+    std::vector<SeekPoint> mSeekPoints;  // ascending
     PoseQuantity mFullTranslation{}, mDeltaTranslation{}, mDeltaRotation{};
 };
 

@@ -1,11 +1,14 @@
 #include "animation/compressed/CompressedSkeletonPoseKeys2.h"
 
+#include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "animation/Skeleton.h"
 #include "animation/compressed/CompressedDecodeContext.h"
 #include "animation/compressed/CompressedKeys.h"
 #include "core/console/ConsoleBase.h"
+#include "os/CriticalSection.h"
 
 namespace {
 
@@ -19,6 +22,9 @@ T ReadField(const uint8_t* p) {
     std::memcpy(&value, p, sizeof value);
     return value;
 }
+
+// Held while a block's seek points are made (rarely, and briefly).
+CriticalSection sSeekTableLock;
 
 float& TrackRow(CSPK2Context& context, uint32_t track, int32_t row) {
     return context.mTracks[((track / 4) * CSPK2Context::kTrackRows + static_cast<uint32_t>(row)) * 4 + track % 4];
@@ -52,6 +58,51 @@ bool CompressedSkeletonPoseKeys2::ReadLayout() {
     mDeltaTranslation = ReadPoseQuantity(mpData, 0, 12, kPoseNarrowX, kPoseNarrowYZ);
     mDeltaRotation = ReadPoseQuantity(mpData, 24, 36, kPoseNarrowX, kPoseNarrowYZ);
     mAbsoluteTranslation = ReadPoseQuantity(mpData, 48, 60, kPoseWideX, kPoseWideYZ);
+    mpSeekTable = std::make_shared<CSPK2SeekTable>();
+    return true;
+}
+
+template <class Ops>
+bool CompressedSkeletonPoseKeys2::Seek(CSPK2Context& context, float time, bool restart) const {
+    CSPK2SeekTable* table = mpSeekTable.get();
+    if (table == nullptr)
+        return false;
+    const int kind = std::is_same_v<Ops, Sse2Float4> ? 0 : 1;
+    std::vector<CSPK2SeekTable::Point>& points = table->mPoints[kind];
+    if (!table->mbMade[kind].load(std::memory_order_acquire)) {
+        CriticalSectionGuard guard(sSeekTableLock);
+        if (!table->mbMade[kind].load(std::memory_order_relaxed)) {
+            // A point every 4 records per track (at least 256), at even times over the span:
+            // a jump then takes about as many records as a few frames of forward play.
+            const uint64_t records = (mRecordsEnd - mRecordsStart) / 4;
+            const uint64_t spacing = std::max<uint64_t>(256, 4 * static_cast<uint64_t>(mTrackCount));
+            const uint64_t count = records / spacing;
+            if (count > 1 && mTimeSpan > 0.0f) {
+                CSPK2Context state;
+                state.mGroupCount = (mTrackCount + 3u) / 4u;
+                state.mTracks.assign(state.mGroupCount * CSPK2Context::kTrackRows * 4, 0.0f);
+                Restart(state);
+                for (uint64_t i = 1; i < count; ++i) {
+                    const float at = mTimeSpan * static_cast<float>(i) / static_cast<float>(count);
+                    ConsumeRecords<Ops>(state, at);
+                    points.push_back({at, state});
+                }
+            }
+            table->mbMade[kind].store(true, std::memory_order_release);
+        }
+    }
+    auto after = std::upper_bound(points.begin(), points.end(), time,
+                                  [](float t, const CSPK2SeekTable::Point& point) { return t < point.mTime; });
+    if (after == points.begin() || (!restart && (after - 1)->mTime <= context.mLastTime))
+        return false;
+    const CSPK2Context& state = (after - 1)->mState;
+    if (state.mTracks.size() != context.mTracks.size())
+        return false;
+    context.mStreamPos = state.mStreamPos;
+    context.mValuesPos = state.mValuesPos;
+    std::copy(state.mTracks.begin(), state.mTracks.end(), context.mTracks.begin());
+    std::memcpy(context.mBatchPositions, state.mBatchPositions, sizeof context.mBatchPositions);
+    std::memcpy(context.mBatches, state.mBatches, sizeof context.mBatches);
     return true;
 }
 
@@ -200,8 +251,12 @@ void CompressedSkeletonPoseKeys2::ComputePose(SkeletonPoseBuffer& out, PlaybackC
         Map(context, out, mirrored);
         restart = true;
     }
-    if (restart)
-        Restart(context);
+    if (restart) {
+        if (!Seek<Ops>(context, time, true))
+            Restart(context);
+    } else if (time > context.mLastTime) {
+        Seek<Ops>(context, time, false);  // a jump forward past a kept state starts there
+    }
     context.mLastTime = time;
     ConsumeRecords<Ops>(context, time);
 

@@ -3,7 +3,8 @@
 // joint has a translation track and a rotation track with their own key times; the keys of
 // all tracks are interleaved in one record stream ordered by when the decoder needs them,
 // and decoding keeps, per track, the two keys around the current time (key A older, key B
-// newer). What it shares with the first generation (mapping by joint name, mirroring, the
+// newer). A jump back in time (or forward past one) starts from the latest of a few decode
+// states kept for the block (CSPK2SeekTable) instead of the stream's start (or its state). What it shares with the first generation (mapping by joint name, mirroring, the
 // packed words, writing into the SkeletonPoseBuffer, per-controller state) is in
 // CompressedSkeletonPoseKeys.h.
 //
@@ -20,7 +21,9 @@
 // A block whose value area or names do not fit, whose value area is not whole vectors or
 // whose records name a track past B is refused when it is attached. Two keys of a track at
 // the same time give the newer one.
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "animation/compressed/CompressedSkeletonPoseKeys.h"
@@ -43,6 +46,19 @@ struct CSPK2Context {
     float mBatches[4][4][4] = {};                // [kind][component][lane]
 };
 
+// Decode states of a block at a few times, for a jump in time to start from (one set
+// per kind of four-wide operations, made at the first jump that needs it). The state reached
+// from a restart at time t, carried on to a later time, is the state a restart reaches at
+// that time: records are taken in stream order up to the first one not yet due.
+struct CSPK2SeekTable {
+    struct Point {
+        float mTime = 0.0f;
+        CSPK2Context mState;
+    };
+    std::atomic<bool> mbMade[2] = {false, false};
+    std::vector<Point> mPoints[2];
+};
+
 class CompressedSkeletonPoseKeys2 : public CompressedSkeletonPoseBlock {
 public:
     // Named "SkeletonPose", of the skeleton-pose kind.
@@ -61,11 +77,17 @@ private:
     bool LoadBatch(CSPK2Context& context, int kind) const;
     template <class Ops>
     void ConsumeRecords(CSPK2Context& context, float time) const;
+    // Sets the context to the latest kept state at or before `time` (unless `restart`, only
+    // one after the context's last time); false when there is none (the context is left
+    // alone).
+    template <class Ops>
+    bool Seek(CSPK2Context& context, float time, bool restart) const;
 
     uint32_t mTrackCount = 0;
     float mTimeSpan = 0.0f;
     uint64_t mValuesStart = 0, mValuesEnd = 0, mNamesStart = 0, mRecordsStart = 0, mRecordsEnd = 0;
     PoseQuantity mAbsoluteTranslation{}, mDeltaTranslation{}, mDeltaRotation{};
+    std::shared_ptr<CSPK2SeekTable> mpSeekTable;  // shared by copies, which share the block
 };
 
 KV_META_CLASS_NAME(CompressedSkeletonPoseKeys2)

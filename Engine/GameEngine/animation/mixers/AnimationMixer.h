@@ -21,7 +21,9 @@
 // factor of 0.5; handles always take the higher layer; phoneme keys keep the lowest.
 //
 // The scratch records of one evaluation (two arrays of N) live in an inline buffer for up to
-// kInlineMixRecords entries, else in the thread's scratch block, else on the heap.
+// kInlineMixRecords entries, else in the thread's scratch block, else on the heap. Float
+// components with up to kInlineMixRecords entries at one priority take a shorter walk with
+// the same arithmetic (MixOneLayerOfFloats).
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -240,13 +242,80 @@ inline int SortForMixing(AnimationMixerBase& mixer) {
     return mixer.mActiveValues.mCount;
 }
 
-// Evaluates the active entries of `mixer` into `out` under the incoming weight `weight`.
+// MixActiveEntries for float components when the `count` active entries (at most
+// kInlineMixRecords) share one priority: the same records, sums and results in the same
+// order, without the layer records. False, having evaluated nothing, for anything else.
 template <class T>
-void MixActiveEntries(AnimationMixerBase& mixer, ComputedValue<T>& out, float weight) {
+bool MixOneLayerOfFloats(AnimationMixerBase& mixer, ComputedValue<T>& out, float weight, int count) {
+    using Rules = MixRules<T>;
+    using Record = ComputedValue<T>;
+    if (count <= 0 || count > kInlineMixRecords)
+        return false;
+    AnimationMixerValueInfo* const head = mixer.mActiveValues.mpHead;
+    const int32_t priority = head->mpController->GetPriority();
+    for (AnimationMixerValueInfo* entry = head->mpNext; entry != nullptr; entry = entry->mpNext) {
+        if (entry->mpController->GetPriority() != priority)
+            return false;
+    }
+    const bool skipPaused = (mixer.mFlags & eSkipPausedControllers) != 0;
+    const bool additiveZone = priority >= mixer.mLowestAdditivePriority;
+    // The kept values and contributions, read field by field from each record just written
+    // (a whole-record copy would wait on the value's narrower stores).
+    T values[kInlineMixRecords];
+    float contributions[kInlineMixRecords];
+    int keptCount = 0;
+    float layerTotal = 0.0f;
+    float layerPass = 1.0f;
+    T additive = Rules::NeutralAdditive();
+    for (AnimationMixerValueInfo* entry = head; entry != nullptr; entry = entry->mpNext) {
+        PlaybackController& controller = *entry->mpController;
+        float w = (controller.IsActive() ? controller.GetEffectiveContribution() : 0.0f) *
+                  entry->mpContributionScale[0] * weight;
+        if (skipPaused && IsRootPaused(controller))
+            continue;
+        Record record;
+        entry->mpValue->ComputeValue(&record, &controller, controller.GetTime(), &w);
+        if (additiveZone) {
+            const float v = (record.mAdditiveMix * controller.GetAdditiveMix() - 1.0f) * w + 1.0f;
+            if (v <= layerPass)
+                layerPass = v;
+            if (Rules::kKeepsAdditive)
+                Rules::AddAdditive(additive, record.mAdditiveValue, 1.0f);  // nothing above lets less through
+        }
+        if (record.mContribution > kMixActiveThreshold) {
+            layerTotal += record.mContribution;
+            values[keptCount] = record.mValue;
+            contributions[keptCount++] = record.mContribution;
+        }
+    }
+    float largest = 0.0f;
+    if (keptCount > 0 && layerTotal > 0.0f) {
+        // The one layer (MixRules<T>::MixLayer's sum) is the lowest reached: it is the value.
+        std::array<float, kFloatCount<T>> sum{};
+        const float divisor = std::max(layerTotal, kMixWeightFloor);
+        for (int r = 0; r < keptCount; ++r) {
+            largest = std::max(largest, contributions[r]);
+            const float share = contributions[r] / divisor;
+            const auto v = ToFloats(values[r]);
+            for (std::size_t i = 0; i < sum.size(); ++i)
+                sum[i] += share * v[i];
+        }
+        if (largest > 0.0f)
+            out.mValue = FromFloats<T>(sum);
+    }
+    out.mContribution = largest;
+    out.mAdditiveMix = layerPass;
+    out.mAdditiveValue = additive;
+    return true;
+}
+
+// MixActiveEntries' walk through the priority layers, for the `count` active entries of a
+// sorted mixer.
+template <class T>
+void MixEntriesInLayers(AnimationMixerBase& mixer, ComputedValue<T>& out, float weight, int count) {
     using Rules = MixRules<T>;
     using Record = ComputedValue<T>;
     const int32_t flags = mixer.mFlags;
-    const int count = SortForMixing(mixer);
     MixScratch<Record> scratch(count);
     Record* kept = scratch.Get();
     if (count == 0 || kept == nullptr) {
@@ -321,6 +390,17 @@ void MixActiveEntries(AnimationMixerBase& mixer, ComputedValue<T>& out, float we
     out.mContribution = largest;
     out.mAdditiveMix = pass * layerPass;
     out.mAdditiveValue = additive;
+}
+
+// Evaluates the active entries of `mixer` into `out` under the incoming weight `weight`.
+template <class T>
+void MixActiveEntries(AnimationMixerBase& mixer, ComputedValue<T>& out, float weight) {
+    const int count = SortForMixing(mixer);
+    if constexpr (kIsFloatTuple<T>) {
+        if (MixOneLayerOfFloats(mixer, out, weight, count))
+            return;
+    }
+    MixEntriesInLayers(mixer, out, weight, count);
 }
 
 // A controller flag read by the transform mixer: its "absoluteNode" values are evaluated

@@ -1,6 +1,7 @@
 #pragma once
 // Walk boxes ("wbox"): the walkable triangle mesh of a scene, with the queries that place
-// points on it (WalkBoxesPosition.cpp) and the path search over it (WalkBoxesPathSearch.cpp).
+// points on it (WalkBoxesPosition.cpp) and the path search over it (WalkBoxesPathSearch.cpp,
+// WalkBoxesPathFinder.cpp).
 //
 // Stored layouts, in member order:
 //   WalkBoxes        mName (String), mTris (DCArray<WalkBoxes::Tri>), mVerts
@@ -143,7 +144,12 @@ public:
     // Start and goal are moved onto the walk boxes when off them; an unreachable goal leads,
     // through one retry, to the reachable point nearest it. False when start or goal has no
     // triangle or nothing could be reached. Callers pass `retry` off.
+    // The search runs in flat buffers kept per thread (WalkBoxesPathFinder).
     bool FindPath(const Vector3& start, const Vector3& goal, float radius, WalkPath& path, bool retry = false);
+    // The same query by the search kept in its first form (an ordered set of elements made one
+    // by one): the reference FindPath is held to in the tests. Both enter a triangle again from
+    // every crossing reaching it before the triangle is left.
+    bool FindPathRevisiting(const Vector3& start, const Vector3& goal, float radius, WalkPath& path);
     // The part of edge `edge` of `tri` an agent of `radius` can pass.
     void GetEdgePortal(int32_t tri, int edge, float radius, Vector3* pStart, Vector3* pEnd) const;
     // The point of that portal closest to the segment a-b.
@@ -160,6 +166,10 @@ public:
     DCArray<Quad> mQuads;
 
 private:
+    friend class WalkBoxesPathFinder;
+
+    bool FindPathBy(bool revisiting, const Vector3& start, const Vector3& goal, float radius, WalkPath& path,
+                    bool retry);
     bool SearchPath(const Vector3& start, const Vector3& goal, int32_t startTri, int32_t goalTri, float radius,
                     WalkPath& path, bool retry, SearchElementOpenSet& open);
     void BuildPathSegments(const SearchElement* final, const Vector3& start, const Vector3& goal, float radius,

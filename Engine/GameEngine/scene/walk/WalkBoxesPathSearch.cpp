@@ -7,29 +7,9 @@
 #include "core/math/Geometry.h"
 #include "scene/walk/PathSegment.h"
 #include "scene/walk/WalkBoxes.h"
+#include "scene/walk/WalkBoxesPathFinder.h"
+#include "scene/walk/WalkBoxesSearchElement.h"
 #include "scene/walk/WalkPath.h"
-
-// One reached crossing point of the search.
-struct SearchElement {
-    int32_t mFromTri = -1;  // triangle whose edge this element crosses
-    int32_t mToTri = -1;    // triangle it leads into (the start triangle for start elements)
-    int32_t mEdge = -1;     // edge index in mFromTri
-    float mCost = 0.0f;       // travelled distance from the start to mCrossing
-    float mRemaining = 0.0f;  // straight distance from mCrossing to the goal
-    const SearchElement* mpParent = nullptr;
-    Vector3 mCrossing;
-
-    // Smaller travelled plus remaining distance first. Elements of exactly equal totals are
-    // equal keys: the later one is not queued.
-    struct Compare {
-        bool operator()(const SearchElement* a, const SearchElement* b) const {
-            return a->mCost + a->mRemaining < b->mCost + b->mRemaining;
-        }
-    };
-};
-
-KV_META_STRUCT_NAME(SearchElement)
-KV_META_STRUCT_NAME(SearchElement::Compare)
 
 // The open set, and every element the search made (freed together when it ends).
 struct SearchElementOpenSet {
@@ -67,6 +47,15 @@ Vector3 WalkBoxes::GetEdgeCrossing(int32_t tri, int edge, float radius, const Ve
 }
 
 bool WalkBoxes::FindPath(const Vector3& start, const Vector3& goal, float radius, WalkPath& path, bool retry) {
+    return FindPathBy(false, start, goal, radius, path, retry);
+}
+
+bool WalkBoxes::FindPathRevisiting(const Vector3& start, const Vector3& goal, float radius, WalkPath& path) {
+    return FindPathBy(true, start, goal, radius, path, false);
+}
+
+bool WalkBoxes::FindPathBy(bool revisiting, const Vector3& start, const Vector3& goal, float radius, WalkPath& path,
+                           bool retry) {
     path.Clear();
     for (Tri& tri : mTris)
         tri.mFlags.Clear(kTriVisited);
@@ -97,6 +86,12 @@ bool WalkBoxes::FindPath(const Vector3& start, const Vector3& goal, float radius
         return true;
     }
 
+    if (!revisiting) {
+        const bool found = WalkBoxesPathFinder::Search(*this, s, g, startTri, goalTri, radius, path, retry);
+        if (!retry)
+            path.SetRequestedEnds(start, goal);
+        return found;
+    }
     SearchElementOpenSet open;
     const Tri& first = mTris[startTri];
     for (int i = 0; i < 3; ++i) {
@@ -164,7 +159,7 @@ bool WalkBoxes::SearchPath(const Vector3& start, const Vector3& goal, int32_t, i
     GetPosOnTri(fallbackTri, goal, radius, &target, false);
     open.mOpen.clear();
     open.mCreated.clear();
-    return FindPath(start, target, radius, path, true);
+    return FindPathBy(true, start, target, radius, path, true);
 }
 
 void WalkBoxes::BuildPathSegments(const SearchElement* final, const Vector3& start, const Vector3& goal,
