@@ -1,5 +1,9 @@
 #include "animation/mixers/SkeletonPoseValue.h"
 
+#include <emmintrin.h>
+
+#include <cmath>
+#include <cstddef>
 #include <memory>
 
 #include "animation/Skeleton.h"
@@ -26,6 +30,20 @@ Transform Reflected(const Transform& from, const Transform& away) {
     QuatSlerp(away.mRot, from.mRot, 2.0f, out.mRot);
     out.mTrans = away.mTrans + (from.mTrans - away.mTrans) * 2.0f;
     return out;
+}
+
+// Quaternion::Normalize with its four divisions by the length as one vector division, which
+// gives the same quotients.
+static_assert(sizeof(Quaternion) == 4 * sizeof(float) && offsetof(Quaternion, w) == 3 * sizeof(float),
+              "a rotation is four packed floats");
+inline void NormalizeRotation(Quaternion& q) {
+    const float lengthSquared = q.LengthSquared();
+    if (!(lengthSquared >= kNormalizeMinLengthSquared)) {
+        q = Quaternion::kIdentity;
+        return;
+    }
+    const float length = std::sqrt(lengthSquared);
+    _mm_storeu_ps(&q.x, _mm_div_ps(_mm_loadu_ps(&q.x), _mm_set1_ps(length)));
 }
 
 // Per-bone transforms in scratch when it has room, else on the heap.
@@ -165,8 +183,20 @@ void SkeletonPoseValue::ComputeValue(void* pOut, PlaybackController* controller,
     const float f = (time - mSamples[lo].mTime) * mSamples[lo].mRecipTimeToNextSample;
     ScratchMark mark;
     BoneTransforms transforms(mark, mBones.GetSize());
-    for (int32_t i = 0; i < mBones.GetSize(); ++i)
-        transforms.Get()[i] = InterpolateBone(i, hi, f);
+    // Knots on both sides (the common case) blend here as InterpolateBone blends them.
+    const Transform* from = mSamples[hi - 1].mValues.GetData();
+    const Transform* to = mSamples[hi].mValues.GetData();
+    const int* fromTangents = mSamples[hi - 1].mTangents.GetData();
+    const int* toTangents = mSamples[hi].mTangents.GetData();
+    Transform* blended = transforms.Get();
+    for (int32_t i = 0; i < mBones.GetSize(); ++i) {
+        if (fromTangents[i] == eTangentKnot && toTangents[i] == eTangentKnot) {
+            QuatSlerp(from[i].mRot, to[i].mRot, f, blended[i].mRot);
+            blended[i].mTrans = from[i].mTrans + (to[i].mTrans - from[i].mTrans) * f;
+        } else {
+            blended[i] = InterpolateBone(i, hi, f);
+        }
+    }
     ApplyPose(*context, out, transforms.Get(), weights, mirrored);
 }
 
@@ -183,7 +213,7 @@ void SkeletonPoseValue::ApplyPose(const SkeletonPoseValueContext& context, Compu
             if (j < 0 || j >= out.mBoneSlotCount)
                 continue;
             Transform x = transforms[i];
-            x.mRot.Normalize();
+            NormalizeRotation(x.mRot);
             x.mTrans.x *= s;
             x.mRot.y *= s;
             x.mRot.z *= s;

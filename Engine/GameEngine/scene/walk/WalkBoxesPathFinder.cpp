@@ -68,7 +68,21 @@ WalkBoxesPathFinder::Buffers& WalkBoxesPathFinder::GetThreadBuffers() {
 bool WalkBoxesPathFinder::Search(WalkBoxes& boxes, const Vector3& start, const Vector3& goal, int32_t startTri,
                                  int32_t goalTri, float radius, WalkPath& path, bool retry) {
     int32_t fallbackTri = -1;
-    if (WalkBoxesPathFinder(boxes, GetThreadBuffers()).Run(start, goal, startTri, goalTri, radius, path, &fallbackTri))
+    Buffers& buffers = GetThreadBuffers();
+    const bool found =
+        WalkBoxesPathFinder(boxes, buffers).Run(start, goal, startTri, goalTri, radius, path, &fallbackTri);
+    // A long search can make hundreds of thousands of elements: what grew past a modest size
+    // is given back rather than kept by the thread.
+    constexpr size_t kKeptElements = 16384;
+    if (buffers.mNodes.capacity() > kKeptElements) {
+        std::vector<FinderElement>().swap(buffers.mNodes);
+        std::vector<HeapEntry>().swap(buffers.mHeap);
+    }
+    if (buffers.mSlotBits.size() > 4 * kKeptElements) {
+        std::vector<uint32_t>().swap(buffers.mSlotBits);
+        std::vector<uint32_t>().swap(buffers.mSlotStamps);
+    }
+    if (found)
         return true;
     if (fallbackTri < 0 || retry)
         return false;

@@ -6,8 +6,8 @@
 // Elements live in one array linked by index; the open set is a binary heap over their totals
 // (travelled plus remaining distance) beside a hash set of the queued totals, which refuses a
 // total already queued as the revisiting search's ordered set does. Portals are worked out
-// once per edge and query. The buffers are kept per thread for the next query, so a query
-// allocates only the path it fills.
+// once per edge and query. The buffers are kept per thread for the next query (those grown
+// past a modest size are given back), so a short query allocates only the path it fills.
 //
 // Nothing is left out: the search enters a triangle again from every crossing reaching it
 // before the triangle is left, as the revisiting one does. A search that settles each
