@@ -1,5 +1,7 @@
 #include "render/overlay/K3OverlayObject.h"
 
+#include "render/core/RenderThread.h"
+#include "render/dx11/GFXPlatformContext_DX11.h"
 #include "render/mesh/K3Texture.h"
 #include "render/overlay/ParticleSprite.h"
 #include "render/text/Font.h"
@@ -16,6 +18,22 @@ bool Lock(const HandleBase& handle) {
         return false;
     HandleLock_ModifyLock(info, 1);
     return true;
+}
+
+// The texture with its GPU texture made from its stored picture when it has none yet (main
+// thread, the render thread letting go of the device), so that the render thread draws it
+// from the first frame the overlay shows.
+K3Texture* Resident(K3Texture* texture) {
+    if (texture == nullptr || texture->HasGpuTexture() || texture->mPendingPixelData.empty() ||
+        GFXPlatformContext_DX11::Get() == nullptr)
+        return texture;
+    if (!RenderThread::CanUseDevice()) {
+        if (!RenderThread::IsMainThread())
+            return texture;
+        RenderThread::Flush();
+    }
+    texture->CreateFromPendingPixels(K3Texture::GetMemoryCategoryForType(texture->mType));
+    return texture;
 }
 
 void Unlock(const HandleBase& handle, bool* pLocked) {
@@ -48,7 +66,7 @@ void K3OverlayObject::ReleaseValues() {
 void K3OverlayObject_Background::Acquire() {
     if (!mbLocked)
         mbLocked = Lock(mhTexture);
-    mpTexture = mhTexture.GetObject();
+    mpTexture = Resident(mhTexture.GetObject());
 }
 
 void K3OverlayObject_Background::Release() {
@@ -82,7 +100,7 @@ void K3OverlayObject_Sprite::Acquire() {
     }
     if (!mbTextureLocked)
         mbTextureLocked = Lock(mhTexture);
-    mpTexture = mhTexture.GetObject();
+    mpTexture = Resident(mhTexture.GetObject());
 }
 
 void K3OverlayObject_Sprite::Release() {
