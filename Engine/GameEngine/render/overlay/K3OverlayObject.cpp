@@ -22,8 +22,8 @@ bool Lock(const HandleBase& handle) {
 
 // The texture with its GPU texture made from its stored picture when it has none yet (main
 // thread, the render thread letting go of the device), so that the render thread draws it
-// from the first frame the overlay shows.
-K3Texture* Resident(K3Texture* texture) {
+// from the first frame the overlay shows. `pMade` tells whether it was made here.
+K3Texture* Resident(K3Texture* texture, bool* pMade) {
     if (texture == nullptr || texture->HasGpuTexture() || texture->mPendingPixelData.empty() ||
         GFXPlatformContext_DX11::Get() == nullptr)
         return texture;
@@ -32,8 +32,17 @@ K3Texture* Resident(K3Texture* texture) {
             return texture;
         RenderThread::Flush();
     }
-    texture->CreateFromPendingPixels(K3Texture::GetMemoryCategoryForType(texture->mType));
+    if (texture->CreateFromPendingPixels(K3Texture::GetMemoryCategoryForType(texture->mType)))
+        *pMade = true;
     return texture;
+}
+
+// A texture made resident here is unloaded again once nothing keeps it (its GPU texture goes
+// with it): it is loaded and made anew at the next show, and none outlives the device.
+void UnloadIfMade(const HandleBase& handle, bool* pMade) {
+    if (*pMade && handle.GetHandleObjectInfo() != nullptr)
+        handle.GetHandleObjectInfo()->Unload();
+    *pMade = false;
 }
 
 void Unlock(const HandleBase& handle, bool* pLocked) {
@@ -66,12 +75,13 @@ void K3OverlayObject::ReleaseValues() {
 void K3OverlayObject_Background::Acquire() {
     if (!mbLocked)
         mbLocked = Lock(mhTexture);
-    mpTexture = Resident(mhTexture.GetObject());
+    mpTexture = Resident(mhTexture.GetObject(), &mbMadeResident);
 }
 
 void K3OverlayObject_Background::Release() {
     mpTexture = nullptr;
     Unlock(mhTexture, &mbLocked);
+    UnloadIfMade(mhTexture, &mbMadeResident);
 }
 
 // ---- Sprite --------------------------------------------------------------------------------
@@ -100,13 +110,14 @@ void K3OverlayObject_Sprite::Acquire() {
     }
     if (!mbTextureLocked)
         mbTextureLocked = Lock(mhTexture);
-    mpTexture = Resident(mhTexture.GetObject());
+    mpTexture = Resident(mhTexture.GetObject(), &mbMadeResident);
 }
 
 void K3OverlayObject_Sprite::Release() {
     mpSprite = nullptr;
     mpTexture = nullptr;
     Unlock(mhTexture, &mbTextureLocked);
+    UnloadIfMade(mhTexture, &mbMadeResident);
     Unlock(mParams.mhSprite, &mbSpriteLocked);
 }
 
