@@ -670,6 +670,9 @@ local function ShowTitle()
     OverlayShow("demo_title", true)
     WaitUntil("the title overlay", function() return OverlayIsShowing("demo_title") end)
     Say("title shown")
+    for _ = 1, 45 do  -- a second and a half at 30 frames a second: the sprite's second cell shows
+        WaitForNextFrame()
+    end
     OverlayShow("demo_title", false)
 end
 

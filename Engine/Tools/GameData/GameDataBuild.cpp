@@ -9,7 +9,8 @@
 // ("Master Bank.bank.txt" gives "Master Bank.bank"); test tones ("*.wav.txt", one line
 // "tone <hertz> <seconds> [rate <hertz>]") become 16-bit PCM ".wav" files; walk-box sources
 // ("*.wbox.txt", see WalkBoxSource.h) ".wbox" files; sprite-sheet and overlay sources
-// ("*.sprite.txt", "*.overlay.txt", see OverlaySource.h) ".sprite" and ".overlay" files; every other input (enciphered scripts,
+// ("*.sprite.txt", "*.overlay.txt", see OverlaySource.h) ".sprite" and ".overlay" files; PNG
+// pictures ("*.png") ".d3dtx" textures; every other input (enciphered scripts,
 // ready binary files) is taken as it is. Everything goes into one game-data archive inside a
 // container stream of compressed pages, as shipped games are.
 //
@@ -848,6 +849,17 @@ Ptr<DataStream> BuildOverlay(const std::string& path, const std::string& name) {
     });
 }
 
+// A PNG picture ("*.png") becomes a ".d3dtx" texture of the same base name.
+Ptr<DataStream> BuildTexture(const std::string& path, const std::string& name) {
+    K3Texture texture;
+    std::string error;
+    if (!BuildTextureFromPng(path, name, texture, &error)) {
+        std::fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
+        return Ptr<DataStream>();
+    }
+    return WriteMetaStream(texture, name);
+}
+
 // Builds one input; its resource name goes to `pName`.
 Ptr<DataStream> BuildInput(const std::string& path, std::string* pName) {
     std::string& name = *pName;
@@ -907,6 +919,10 @@ Ptr<DataStream> BuildInput(const std::string& path, std::string* pName) {
     } else if (EndsWith(name, ".overlay.txt")) {
         name.resize(name.size() - 4);
         data = BuildOverlay(path, name);
+    } else if (EndsWith(name, ".png")) {
+        name.resize(name.size() - 4);
+        name += ".d3dtx";
+        data = BuildTexture(path, name);
     } else {
         data = OpenAsIs(path);
     }

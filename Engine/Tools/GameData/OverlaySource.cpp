@@ -1,11 +1,15 @@
 #include "OverlaySource.h"
 
+#include <png.h>
+
 #include <sstream>
 #include <vector>
 
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaOperation.h"
+#include "render/mesh/K3Texture.h"
 #include "render/overlay/K3OverlayData.h"
+#include "render/texture/SurfaceFormatInfo.h"
 #include "resource/locations/ResourceAddress.h"
 
 namespace {
@@ -225,4 +229,40 @@ bool BuildOverlayFromText(const std::string& text, K3OverlayData& overlay, std::
         *pWhy = "unknown statement '" + key + "'";
         return false;
     });
+}
+
+bool BuildTextureFromPng(const std::string& path, const std::string& name, K3Texture& texture, std::string* pError) {
+    constexpr int32_t kSurfaceRGBA8 = 10;
+    constexpr uint32_t kLargestSide = 8192;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) {
+        *pError = std::string("not a readable PNG picture: ") + image.message;
+        return false;
+    }
+    if (image.width == 0 || image.height == 0 || image.width > kLargestSide || image.height > kLargestSide) {
+        png_image_free(&image);
+        *pError = "a picture of " + std::to_string(image.width) + " x " + std::to_string(image.height) +
+                  " pixels (1 to 8192 a side)";
+        return false;
+    }
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
+        *pError = std::string("cannot decode the picture: ") + image.message;
+        png_image_free(&image);
+        return false;
+    }
+    const int32_t pitch = int32_t(image.width) * 4;
+    const int32_t size = pitch * int32_t(image.height);
+    texture.mName = String(name.c_str());
+    texture.mWidth = image.width;
+    texture.mHeight = image.height;
+    texture.mNumMipLevels = 1;
+    texture.mSurfaceFormat = kSurfaceRGBA8;
+    texture.mSurfaceGamma = eSurfaceGamma_Linear;
+    texture.mAlphaMode = 2;  // blended
+    texture.mRegionHeaders.AddElement({0, 0, 1, size, pitch, size});
+    texture.mPendingPixelData = std::move(pixels);
+    return true;
 }

@@ -24,7 +24,12 @@
 #include <string>
 
 class K3OverlayData;
+class K3Texture;
 class ParticleSprite;
+
+// Reads the PNG file `path` into `texture`, named `name`; false with `pError` when the file is
+// not a readable PNG picture.
+bool BuildTextureFromPng(const std::string& path, const std::string& name, K3Texture& texture, std::string* pError);
 
 // Apply every statement of `text`; false with `pError` naming the line on a fault.
 bool BuildSpriteSheetFromText(const std::string& text, ParticleSprite& sheet, std::string* pError);

@@ -150,6 +150,9 @@ void StopRenderer() {
     sbRendererStarted = false;
     RenderThread::Flush();
     RenderThread::Stop();
+    // The last frame the render thread drew is closed and waited for: resources released
+    // below (the default font, drawn by an overlay until the end) wait for their last frame.
+    RenderDevice::WaitForGPU();
     RenderThreadHooks hooks = RenderThread::GetHooks();
     hooks.mpOverlayPass = nullptr;
     RenderThread::SetHooks(hooks);

@@ -102,3 +102,35 @@ bool K3Texture::RequestMipLevels(MipRequest request, float wantedMip) {
         first = std::min(last, uint32_t(std::lround(wantedMip)));
     return OnStreamRequest(first);
 }
+
+bool K3Texture::CreateFromPendingPixels(int32_t category) {
+    constexpr int32_t kSurfaceRGBA8 = 10;
+    if (mRegionHeaders.GetSize() != 1 || mNumMipLevels != 1 || mWidth == 0 || mHeight == 0 || mWidth > 16384 ||
+        mHeight > 16384 || mSurfaceFormat != kSurfaceRGBA8)
+        return false;
+    const RegionStreamHeader& region = mRegionHeaders[0];
+    const size_t rowBytes = size_t(mWidth) * 4;
+    if (region.mPitch < int32_t(rowBytes) || size_t(region.mPitch) * mHeight > mPendingPixelData.size())
+        return false;
+    K3TextureCreateDesc desc;
+    desc.mMemoryCategory = category;
+    desc.mSurfaceFormat = mSurfaceFormat;
+    desc.mGamma = mSurfaceGamma;
+    desc.mWidth = uint16_t(mWidth);
+    desc.mHeight = uint16_t(mHeight);
+    if (!Create(desc))
+        return false;
+    K3TextureLockParams params;
+    params.mSurfaceFormat = mSurfaceFormat;
+    params.mbUploadOnUnlock = 1;
+    K3TextureLockResult locked;
+    if (!Lock(&locked, params))
+        return false;
+    for (uint32_t row = 0; row < mHeight; ++row)
+        std::memcpy(static_cast<uint8_t*>(locked.mpData) + size_t(row) * locked.mRowPitch,
+                    mPendingPixelData.data() + size_t(row) * size_t(region.mPitch), rowBytes);
+    Unlock(&locked);
+    mPendingPixelData.clear();
+    mPendingPixelData.shrink_to_fit();
+    return true;
+}

@@ -1,5 +1,7 @@
 #include "render/overlay/K3OverlayObject.h"
 
+#include "render/core/RenderThread.h"
+#include "render/dx11/GFXPlatformContext_DX11.h"
 #include "render/mesh/K3Texture.h"
 #include "render/overlay/ParticleSprite.h"
 #include "render/text/Font.h"
@@ -16,6 +18,31 @@ bool Lock(const HandleBase& handle) {
         return false;
     HandleLock_ModifyLock(info, 1);
     return true;
+}
+
+// The texture with its GPU texture made from its stored picture when it has none yet (main
+// thread, the render thread letting go of the device), so that the render thread draws it
+// from the first frame the overlay shows. `pMade` tells whether it was made here.
+K3Texture* Resident(K3Texture* texture, bool* pMade) {
+    if (texture == nullptr || texture->HasGpuTexture() || texture->mPendingPixelData.empty() ||
+        GFXPlatformContext_DX11::Get() == nullptr)
+        return texture;
+    if (!RenderThread::CanUseDevice()) {
+        if (!RenderThread::IsMainThread())
+            return texture;
+        RenderThread::Flush();
+    }
+    if (texture->CreateFromPendingPixels(K3Texture::GetMemoryCategoryForType(texture->mType)))
+        *pMade = true;
+    return texture;
+}
+
+// A texture made resident here is unloaded again once nothing keeps it (its GPU texture goes
+// with it): it is loaded and made anew at the next show, and none outlives the device.
+void UnloadIfMade(const HandleBase& handle, bool* pMade) {
+    if (*pMade && handle.GetHandleObjectInfo() != nullptr)
+        handle.GetHandleObjectInfo()->Unload();
+    *pMade = false;
 }
 
 void Unlock(const HandleBase& handle, bool* pLocked) {
@@ -48,12 +75,13 @@ void K3OverlayObject::ReleaseValues() {
 void K3OverlayObject_Background::Acquire() {
     if (!mbLocked)
         mbLocked = Lock(mhTexture);
-    mpTexture = mhTexture.GetObject();
+    mpTexture = Resident(mhTexture.GetObject(), &mbMadeResident);
 }
 
 void K3OverlayObject_Background::Release() {
     mpTexture = nullptr;
     Unlock(mhTexture, &mbLocked);
+    UnloadIfMade(mhTexture, &mbMadeResident);
 }
 
 // ---- Sprite --------------------------------------------------------------------------------
@@ -82,13 +110,14 @@ void K3OverlayObject_Sprite::Acquire() {
     }
     if (!mbTextureLocked)
         mbTextureLocked = Lock(mhTexture);
-    mpTexture = mhTexture.GetObject();
+    mpTexture = Resident(mhTexture.GetObject(), &mbMadeResident);
 }
 
 void K3OverlayObject_Sprite::Release() {
     mpSprite = nullptr;
     mpTexture = nullptr;
     Unlock(mhTexture, &mbTextureLocked);
+    UnloadIfMade(mhTexture, &mbMadeResident);
     Unlock(mParams.mhSprite, &mbSpriteLocked);
 }
 

@@ -115,6 +115,7 @@ public:
 
 private:
     bool mbLocked = false;
+    bool mbMadeResident = false;  // its GPU texture was made from the stored picture here
 };
 
 // Cells of a sprite sheet's animation, played at the entry's speed.
@@ -145,6 +146,7 @@ public:
 private:
     bool mbSpriteLocked = false;
     bool mbTextureLocked = false;
+    bool mbMadeResident = false;  // its GPU texture was made from the stored picture here
 };
 
 // A line of text in a font: the entry's literal text, or the text of a dialog node.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/memory/LinearHeap.h"
+#include "core/time/FrameTimer.h"
 #include "render/device/RenderDevice.h"
 #include "render/frame/RenderFrameGraph.h"
 #include "render/lighting/RenderFramePasses.h"
@@ -449,10 +450,16 @@ int32_t RenderOverlays::RunPass(const PassTargets& targets, float dt, float seco
     return exclusiveDrawn ? 2 : 1;
 }
 
-int32_t RenderOverlays::RenderPass(RenderFramePasses& passes, float dt, bool, float secondsSinceDraw) {
+int32_t RenderOverlays::RenderPass(RenderFramePasses& passes, float dt, bool woken, float secondsSinceDraw) {
     RenderOverlays* self = Get();
     if (self == nullptr)
         return 1;
+    // While game time takes fixed steps (a frame capture is pending), so do the overlays: one
+    // step for each frame handed over, none for redraws in between, and never a hitch.
+    if (const float fixed = FrameTimer::Get().GetFixedStep(); fixed > 0.0f) {
+        dt = woken ? fixed : 0.0f;
+        secondsSinceDraw = 0.0f;
+    }
     // Nothing shown, sent or fading: no graph of its own.
     bool idle = self->mFadeState == eFade_Idle && self->mLists[eActive].mCount == 0 && !self->DeviceOverlayShown();
     if (idle) {

@@ -1,7 +1,13 @@
 // The game-data tool's sprite-sheet and overlay sources.
 #include <gtest/gtest.h>
 
+#include <png.h>
+
+#include <cstdio>
+#include <vector>
+
 #include "OverlaySource.h"
+#include "render/mesh/K3Texture.h"
 #include "render/overlay/K3OverlayData.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/ResourceOperations.h"
@@ -104,6 +110,41 @@ TEST_F(OverlaySource, BadStatementsAreRefusedWithTheirLine) {
         EXPECT_FALSE(built) << c.mpText;
         EXPECT_NE(error.find(c.mpError), std::string::npos) << c.mpText << ": " << error;
     }
+}
+
+// A PNG picture becomes an RGBA8 texture of one mip whose one region holds the rows; a file
+// that is no PNG picture is refused.
+TEST_F(OverlaySource, PicturesBecomeTextures) {
+    const std::string path = ::testing::TempDir() + "overlay_source_picture.png";
+    const uint8_t pixels[2 * 3 * 4] = {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0,
+                                       1,   2, 3, 4,   5, 6,   7, 8,   9, 10, 11, 12};
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = 3;
+    image.height = 2;
+    image.format = PNG_FORMAT_RGBA;
+    ASSERT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, pixels, 0, nullptr));
+    K3Texture texture;
+    std::string error;
+    ASSERT_TRUE(BuildTextureFromPng(path, "picture.d3dtx", texture, &error)) << error;
+    EXPECT_EQ(texture.mName, String("picture.d3dtx"));
+    EXPECT_EQ(texture.mWidth, 3u);
+    EXPECT_EQ(texture.mHeight, 2u);
+    EXPECT_EQ(texture.mNumMipLevels, 1u);
+    EXPECT_EQ(texture.mSurfaceFormat, 10);
+    ASSERT_EQ(texture.mRegionHeaders.GetSize(), 1);
+    EXPECT_EQ(texture.mRegionHeaders[0].mPitch, 12);
+    EXPECT_EQ(texture.mRegionHeaders[0].mDataSize, 24);
+    EXPECT_EQ(texture.mPendingPixelData, std::vector<uint8_t>(pixels, pixels + sizeof(pixels)));
+
+    std::FILE* text = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(text, nullptr);
+    std::fputs("not a picture", text);
+    std::fclose(text);
+    K3Texture refused;
+    EXPECT_FALSE(BuildTextureFromPng(path, "picture.d3dtx", refused, &error));
+    EXPECT_NE(error.find("not a readable PNG"), std::string::npos) << error;
+    std::remove(path.c_str());
 }
 
 }  // namespace overlay_source_test
