@@ -6,6 +6,7 @@
 #include "animation/chores/AnimationManager.h"
 #include "animation/navigation/NavCam.h"
 #include "app/cycle/GameEngine.h"
+#include "app/prefs/GamePreferences.h"
 #include "app/prefs/ModulePropertySets.h"
 #include "app/window/DisplaySettings.h"
 #include "meta/ContainerDescriptions.h"
@@ -141,6 +142,24 @@ TEST_F(NavCamTest, SetUpBindsTheCameraAgentAndMirrorsTheModuleKeys) {
     EXPECT_TRUE(mpNavCam->mbResetPending);
     Key("NavCam - Mode", static_cast<int32_t>(NavCam::eOrbit));
     EXPECT_EQ(mpNavCam->mMode, NavCam::eOrbit);
+}
+
+// "module_nav_cam.prop" as written into the game folder: the 22 keys with their defaults.
+TEST_F(NavCamTest, TheModuleDefaultsFileHoldsEveryKey) {
+    Ptr<ResourceConcreteLocation> location = ResourceConcreteLocation::Find(Symbol("<Game>/"));
+    ASSERT_TRUE(location);
+    NavCam::CreateModuleProperties(location);
+    PropertySet set;
+    ASSERT_TRUE(GameEngine::ReadPropertySetFile(*location, Symbol("module_nav_cam.prop"), &set));
+    EXPECT_EQ(set.GetNumKeys(false), 22);
+    EXPECT_EQ(*set.GetKeyValue<int32_t>(Symbol("NavCam - Mode")), 2);
+    EXPECT_EQ(*set.GetKeyValue<Polar>(Symbol("NavCam - Orbit Min")), Polar(0.0001f, -99999.0f, -99999.0f));
+    EXPECT_EQ(*set.GetKeyValue<Polar>(Symbol("NavCam - Orbit Max")), Polar(9999.0f, 99999.0f, 99999.0f));
+    EXPECT_EQ(*set.GetKeyValue<String>(Symbol("NavCam - Target Agent Node")), String("LookHere"));
+    EXPECT_EQ(*set.GetKeyValue<float>(Symbol("NavCam - Animation Max Time")), 1000.0f);
+    EXPECT_TRUE(*set.GetKeyValue<bool>(Symbol("NavCam - Reset on Activate")));
+    EXPECT_NE(set.GetKeyValue<DCArray<String>>(Symbol("NavCam - Interesting Agents")), nullptr);
+    EXPECT_NE(set.GetKeyValue<AnimOrChore>(Symbol("NavCam - Animation")), nullptr);
 }
 
 TEST_F(NavCamTest, PolarOffsetsTurnAboutMinusXThenUp) {
