@@ -2,7 +2,11 @@
 
 #include <algorithm>
 
+#include "animation/skeletal/JointKey.h"
 #include "animation/skeletal/SkeletonInstance.h"
+#include "meta/TypeDescription.h"
+#include "resource/propertyset/PropertySet.h"
+#include "scene/Agent.h"
 #include "core/time/FrameTimer.h"
 #include "scene/Node.h"
 
@@ -23,6 +27,7 @@ void ParticleIKSkeleton::SetSkeleton(SkeletonInstance* instance) {
             if (mpInstance->mNodes[i].mpIKJoint != nullptr && mpInstance->mNodes[i].mpIKJoint >= mpJoints.get() &&
                 mpInstance->mNodes[i].mpIKJoint < mpJoints.get() + mJointCount)
                 mpInstance->mNodes[i].mpIKJoint = nullptr;
+    mConstraints.clear();  // they point at the joints replaced here
     mpInstance = instance;
     mJointCount = instance != nullptr ? instance->mNodes.GetSize() : 0;
     mpJoints.reset(mJointCount > 0 ? new IKJoint[static_cast<size_t>(mJointCount)] : nullptr);
@@ -55,8 +60,40 @@ void ParticleIKSkeleton::ReadJointTransforms() {
 }
 
 void ParticleIKSkeleton::Update(SkeletonInstance*) {
-    mFrameTime = FrameTimer::Get().GetFrameTime();
-    if (!(mFrameTime > 1e-6f) || GetConstraintCount() == 0)
+    Solve(FrameTimer::Get().GetFrameTime());
+}
+
+void ParticleIKSkeleton::Solve(float frameTime) {
+    mFrameTime = frameTime;
+    if (!(mFrameTime > 1e-6f) || GetConstraintCount() == 0 || mpInstance == nullptr)
         return;  // paused, or nothing to hold: the pose stays as animated
     mInverseFrameTime = 1.0f / mFrameTime;
+    const int32_t count = std::min(mJointCount, mpInstance->mNodes.GetSize());
+    for (int32_t i = 0; i < count; ++i)
+        mpJoints[i].mSolve = mpJoints[i].mInput;
+    for (const std::unique_ptr<AnimationConstraint>& constraint : mConstraints) {
+        const IKJoint* keyJoint = constraint->GetKeyJoint();
+        constraint->Prepare(keyJoint != nullptr ? FindJointKey(*keyJoint) : nullptr);
+    }
+    for (int32_t pass = 0; pass < kSolvePasses; ++pass)
+        for (const std::unique_ptr<AnimationConstraint>& constraint : mConstraints)
+            constraint->Apply();
+    // Records come parents first: each node is placed in its parent's solved frame.
+    for (int32_t i = 0; i < count; ++i) {
+        IKJoint& joint = mpJoints[i];
+        if ((joint.mState & IKJoint::kInputGlobal) != 0)
+            mpInstance->mNodes[i].mNode.SetWorldTransform(joint.mSolve, false);
+        joint.mPrevious = joint.mSolve;
+        joint.mState |= IKJoint::kPreviousValid;
+    }
+}
+
+const JointKey* ParticleIKSkeleton::FindJointKey(const IKJoint& joint) const {
+    Agent* agent = mpInstance != nullptr ? mpInstance->mpAgent.Get() : nullptr;
+    PropertySet* props = agent != nullptr ? agent->GetAgentProperties() : nullptr;
+    if (props == nullptr || joint.mpKeyName == nullptr)
+        return nullptr;
+    if (const BallJointKey* ball = props->GetKeyValue<BallJointKey>(*joint.mpKeyName, true))
+        return ball;
+    return props->GetKeyValue<HingeJointKey>(*joint.mpKeyName, true);
 }

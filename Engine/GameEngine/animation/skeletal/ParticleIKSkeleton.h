@@ -11,17 +11,23 @@
 //                       fixed number of times per update
 //
 // Joint kinds and key names are given to joints by nothing yet (every bound joint has kind 0 and
-// the key name "Unknown"), and the joint constraints are not built: the solve has no
-// constraint, and an update leaves the animated pose as it is.
+// the key name "Unknown"); constraints are added by their builders (AddConstraint). An update
+// with constraints prepares each once from its joint's key, applies them all three times in
+// order and writes the solved global transforms of the constrained joints back into their nodes;
+// without constraints it leaves the animated pose as it is.
 //
 // Inside one instance's evaluation, on the thread that runs it.
 #include <cstdint>
 #include <memory>
+#include <vector>
+
+#include "animation/skeletal/AnimationConstraint.h"
 
 #include "core/math/Transform.h"
 #include "core/math/Vector3.h"
 #include "core/text/Symbol.h"
 
+class JointKey;
 class SkeletonInstance;
 
 class IKSkeleton {
@@ -82,11 +88,19 @@ public:
     // One solve at the engine's frame time: nothing without a frame time or without
     // constraints, which leaves the pose as animated.
     void Update(SkeletonInstance* instance) override;
+    // One solve over `frameTime` seconds (see the file comment); nothing without constraints.
+    void Solve(float frameTime);
+    // Appends a constraint (owned from now on) to the solve.
+    void AddConstraint(std::unique_ptr<AnimationConstraint> constraint) { mConstraints.push_back(std::move(constraint)); }
+    // The key of `joint` in the agent's property set (under the joint's key name), a BallJointKey
+    // or a HingeJointKey; null without agent or key.
+    const JointKey* FindJointKey(const IKJoint& joint) const;
+    static constexpr int32_t kSolvePasses = 3;
 
     SkeletonInstance* GetInstance() const { return mpInstance; }
     int32_t GetJointCount() const { return mJointCount; }
     IKJoint* GetJoint(int32_t index) { return index >= 0 && index < mJointCount ? &mpJoints[index] : nullptr; }
-    int32_t GetConstraintCount() const { return 0; }
+    int32_t GetConstraintCount() const { return static_cast<int32_t>(mConstraints.size()); }
     float GetFrameTime() const { return mFrameTime; }
 
 private:
@@ -95,4 +109,5 @@ private:
     SkeletonInstance* mpInstance = nullptr;  // the instance owns this skeleton
     std::unique_ptr<IKJoint[]> mpJoints;
     int32_t mJointCount = 0;
+    std::vector<std::unique_ptr<AnimationConstraint>> mConstraints;  // they point into mpJoints
 };

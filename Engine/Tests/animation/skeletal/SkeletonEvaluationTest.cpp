@@ -8,6 +8,7 @@
 #include "animation/Skeleton.h"
 #include "animation/mixers/MixerTestSupport.h"
 #include "animation/mixers/SkeletonPoseCompoundValue.h"
+#include "animation/skeletal/ParticleIKSkeleton.h"
 #include "animation/skeletal/SkeletonInstance.h"
 #include "core/threads/ThreadRegistry.h"
 #include "core/threads/ThreadScratch.h"
@@ -359,6 +360,45 @@ TEST_F(SkeletonEvaluationTest, TheParticleIKSkeletonBindsEveryJointAndKeepsThePo
     mInstance.EvaluateFull();
     EXPECT_EQ(mInstance.mNodes[1].mNode.GetLocalTransform().mTrans, placed.mTrans);  // no constraint moved it
     EXPECT_EQ(ik.GetJoint(1)->mState & IKJoint::kPreviousValid, 0);                 // nothing was solved
+}
+
+// Moves its joint 0.1 along +X per pass, whatever the key.
+class SkeletonEvaluationPushConstraint : public AnimationConstraint {
+public:
+    float Prepare(const JointKey* key) override {
+        mbPrepared = key == nullptr;  // the instance has no agent: no key
+        return 0.0f;
+    }
+    void Apply() override { mpJoint->mSolve.mTrans.x += 0.1f; }
+    bool mbPrepared = false;
+};
+
+// A solve starts from the joints' inputs, prepares each constraint once, applies them three
+// times and writes the constrained joints' solved global transforms into their nodes.
+TEST_F(SkeletonEvaluationTest, TheParticleIKSolveWritesTheConstrainedJointsBack) {
+    auto& ik = static_cast<ParticleIKSkeleton&>(*mInstance.GetOrCreateIKSkeleton());
+    ik.SetSkeleton(&mInstance);
+    ik.GetJoint(1)->mKind |= 0x1;  // a ball joint: solved in global space
+    Node& node = mInstance.mNodes[1].mNode;
+    node.SetLocalTransform(Transform(Quaternion(), Vector3(0.0f, 1.0f, 0.0f)));
+    const Vector3 before = node.GetWorldPosition();
+    const Vector3 untouched = mInstance.mNodes[0].mNode.GetWorldPosition();
+    ik.ReadJointTransforms();
+    auto push = std::make_unique<SkeletonEvaluationPushConstraint>();
+    push->mpJoint = ik.GetJoint(1);
+    SkeletonEvaluationPushConstraint* pushed = push.get();
+    ik.AddConstraint(std::move(push));
+    ik.Solve(0.0f);  // paused: nothing
+    EXPECT_EQ(node.GetWorldPosition(), before);
+    ik.Solve(0.1f);
+    EXPECT_TRUE(pushed->mbPrepared);
+    EXPECT_NEAR(node.GetWorldPosition().x, before.x + 0.3f, 1e-5f);
+    EXPECT_NEAR(node.GetWorldPosition().y, before.y, 1e-5f);
+    EXPECT_EQ(mInstance.mNodes[0].mNode.GetWorldPosition(), untouched);
+    EXPECT_NE(ik.GetJoint(1)->mState & IKJoint::kPreviousValid, 0);
+    EXPECT_NEAR(ik.GetJoint(1)->mPrevious.mTrans.x, before.x + 0.3f, 1e-5f);
+    ik.SetSkeleton(nullptr);  // the constraints go with the joints
+    EXPECT_EQ(ik.GetConstraintCount(), 0);
 }
 
 }  // namespace skeleton_evaluation_test
