@@ -224,6 +224,7 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Cameras, "CameraActivate", luaCameraActivate);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Cameras, "CameraGetScreenPosFromWorldPos", luaCameraGetScreenPosFromWorldPos);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Cameras, "CameraPush", luaCameraPush);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Cameras, "CameraPop", luaCameraPop);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Cameras, "CameraSettle", luaCameraSettle);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Cameras, "CameraGetFOV", luaCameraGetFOV);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Cameras, "CameraSetFOV", luaCameraSetFOV);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Cameras, "CameraSetNavTarget", luaCameraSetNavTarget);
@@ -232,7 +233,6 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Cameras, "CameraSetNavHome", luaCameraSetNavHo
 KV_SCRIPT_FUNCTION(gScriptLibrary_Cameras, "CameraSetNavMode", luaCameraSetNavMode);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Cameras, "CameraSetNavResetOnActivate", luaCameraSetNavResetOnActivate);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Cameras, "CameraSetNavChore", luaCameraSetNavChore);
-KV_SCRIPT_FUNCTION(gScriptLibrary_Cameras, "CameraSettle", luaCameraSettle);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Cameras, "CameraGetSettled", luaCameraGetSettled);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Cameras, "CameraGetLogicalScreenPos", luaCameraGetLogicalScreenPos);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Cameras, "CameraGetWorldPosFromLogicalScreenPos",
