@@ -127,6 +127,14 @@ void JointAngleConstraint::ComputeBend(Quaternion& parentDelta, Quaternion& bend
     bend.Normalize();
 }
 
+float JointAngleConstraint::ComputeBendAngle(Quaternion& parentDelta, Vector3& axis) const {
+    Quaternion bend;
+    ComputeBend(parentDelta, bend);
+    float angle = 0.0f;
+    bend.GetAxisAngle(axis, angle);
+    return angle;
+}
+
 void JointAngleConstraint::Apply() {
     if (!mbEnabled || mpSecond == nullptr)
         return;
@@ -154,11 +162,8 @@ bool BallJointAngleConstraint::LimitBend(float& angle) {
     if (mMaxBend < 0.0f)
         return false;
     Quaternion parentDelta;
-    Quaternion bend;
-    ComputeBend(parentDelta, bend);
     Vector3 axis;
-    float bendAngle = 0.0f;
-    bend.GetAxisAngle(axis, bendAngle);
+    const float bendAngle = ComputeBendAngle(parentDelta, axis);
     if (!(bendAngle > mMaxBend))
         return false;
     angle = mMaxBend;
@@ -179,11 +184,8 @@ bool HingeJointAngleConstraint::LimitBend(float& angle) {
     if (mMaxBendIn < 0.0f && mMaxBendOut < 0.0f)
         return false;
     Quaternion parentDelta;
-    Quaternion bend;
-    ComputeBend(parentDelta, bend);
     Vector3 axis;
-    float bendAngle = 0.0f;
-    bend.GetAxisAngle(axis, bendAngle);
+    float bendAngle = ComputeBendAngle(parentDelta, axis);
     if (Vector3::Dot(parentDelta * mHingeAxis, axis) < 0.0f)
         bendAngle = -bendAngle;
     bool clamped = false;

@@ -82,6 +82,8 @@ public:
     // The parent's turn from its rest rotation and the bend rotation from the rest direction of
     // J to B (turned by that parent delta) to the actual one.
     void ComputeBend(Quaternion& parentDelta, Quaternion& bend) const;
+    // The bend's angle (radians), its axis into `axis`.
+    float ComputeBendAngle(Quaternion& parentDelta, Vector3& axis) const;
 
     float mWeight = 1.0f;
     Transform mRestJoint;
