@@ -27,7 +27,8 @@ void ParticleIKSkeleton::SetSkeleton(SkeletonInstance* instance) {
             if (mpInstance->mNodes[i].mpIKJoint != nullptr && mpInstance->mNodes[i].mpIKJoint >= mpJoints.get() &&
                 mpInstance->mNodes[i].mpIKJoint < mpJoints.get() + mJointCount)
                 mpInstance->mNodes[i].mpIKJoint = nullptr;
-    mConstraints.clear();  // they point at the joints replaced here
+    mConstraints[0].clear();  // they point at the joints replaced here
+    mConstraints[1].clear();
     mpInstance = instance;
     mJointCount = instance != nullptr ? instance->mNodes.GetSize() : 0;
     mpJoints.reset(mJointCount > 0 ? new IKJoint[static_cast<size_t>(mJointCount)] : nullptr);
@@ -66,24 +67,75 @@ void ParticleIKSkeleton::Update(SkeletonInstance*) {
 void ParticleIKSkeleton::Solve(float frameTime) {
     mFrameTime = frameTime;
     if (!(mFrameTime > 1e-6f) || GetConstraintCount() == 0 || mpInstance == nullptr)
-        return;  // paused, or nothing to hold: the pose stays as animated
+        return;  // paused, or nothing to hold: the pose and the velocities stay
     mInverseFrameTime = 1.0f / mFrameTime;
     const int32_t count = std::min(mJointCount, mpInstance->mNodes.GetSize());
     for (int32_t i = 0; i < count; ++i)
         mpJoints[i].mSolve = mpJoints[i].mInput;
-    for (const std::unique_ptr<AnimationConstraint>& constraint : mConstraints) {
-        const IKJoint* keyJoint = constraint->GetKeyJoint();
-        constraint->Prepare(keyJoint != nullptr ? FindJointKey(*keyJoint) : nullptr);
+    for (const auto& list : mConstraints) {
+        for (const std::unique_ptr<AnimationConstraint>& constraint : list) {
+            const IKJoint* keyJoint = constraint->GetKeyJoint();
+            constraint->Prepare(keyJoint != nullptr ? FindJointKey(*keyJoint) : nullptr);
+        }
+        for (int32_t pass = 0; pass < kSolvePasses; ++pass)
+            for (const std::unique_ptr<AnimationConstraint>& constraint : list)
+                constraint->Apply();
     }
-    for (int32_t pass = 0; pass < kSolvePasses; ++pass)
-        for (const std::unique_ptr<AnimationConstraint>& constraint : mConstraints)
-            constraint->Apply();
     // Records come parents first: each node is placed in its parent's solved frame.
     for (int32_t i = 0; i < count; ++i) {
         IKJoint& joint = mpJoints[i];
+        Node& node = mpInstance->mNodes[i].mNode;
         if ((joint.mState & IKJoint::kInputGlobal) != 0)
-            mpInstance->mNodes[i].mNode.SetWorldTransform(joint.mSolve, false);
-        joint.mPrevious = joint.mSolve;
+            node.SetWorldTransform(joint.mSolve, false);
+        else if (node.GetLockCount() == 0)
+            node.SetLocalTransform(joint.mSolve);
+    }
+    StoreVelocities(count);
+}
+
+Vector3 ParticleIKSkeleton::RelativeAngularVelocity(const IKJoint& joint, const IKJoint& reference) const {
+    if ((joint.mState & IKJoint::kPreviousValid) == 0 || (reference.mState & IKJoint::kPreviousValid) == 0)
+        return Vector3();
+    Quaternion delta = (joint.mSolve.mRot * reference.mSolve.mRot.Conjugate()) *
+                       (joint.mPrevious.mRot * reference.mPrevious.mRot.Conjugate()).Conjugate();
+    delta.Normalize();
+    return delta.GetRotationVector() * mInverseFrameTime;
+}
+
+void ParticleIKSkeleton::StoreVelocities(int32_t count) {
+    for (int32_t i = 0; i < count; ++i) {
+        IKJoint& joint = mpJoints[i];
+        const int32_t kind = joint.mKind & ~IKJoint::kBound;
+        if (kind == 0)
+            continue;
+        Node& node = mpInstance->mNodes[i].mNode;
+        node.CalcGlobalTransform();
+        const bool previous = (joint.mState & IKJoint::kPreviousValid) != 0;
+        joint.mLinearVelocity =
+            previous ? (joint.mSolve.mTrans - joint.mPrevious.mTrans) * mInverseFrameTime : Vector3();
+        Vector3 angular;
+        if (previous) {
+            Quaternion turn = joint.mSolve.mRot * joint.mPrevious.mRot.Conjugate();
+            turn.Normalize();
+            angular = turn.GetRotationVector() * mInverseFrameTime;
+        }
+        joint.mAngularVelocity = angular;
+        joint.mState |= IKJoint::kLinearVelocityStored | IKJoint::kAngularVelocityStored;
+        const SklNodeData* parent = mpInstance->mNodes[i].mpParent;
+        if (kind != IKJoint::kKindNoParent && parent != nullptr) {
+            const int32_t parentIndex = static_cast<int32_t>(parent - &mpInstance->mNodes[0]);
+            joint.mAngularVelocityRoot = RelativeAngularVelocity(joint, mpJoints[0]);
+            joint.mAngularVelocityParent =
+                parentIndex >= 0 && parentIndex < count ? RelativeAngularVelocity(joint, mpJoints[parentIndex]) : Vector3();
+            joint.mState |= IKJoint::kRootAngularVelocityStored | IKJoint::kParentAngularVelocityStored;
+        }
+    }
+    // The previous transforms only after every relative velocity has read them.
+    for (int32_t i = 0; i < count; ++i) {
+        IKJoint& joint = mpJoints[i];
+        if ((joint.mKind & ~IKJoint::kBound) == 0)
+            continue;
+        joint.mPrevious = mpInstance->mNodes[i].mNode.GetWorldTransform();
         joint.mState |= IKJoint::kPreviousValid;
     }
 }

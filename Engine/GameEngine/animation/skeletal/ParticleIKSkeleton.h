@@ -13,8 +13,8 @@
 // Joint kinds and key names are given to joints by nothing yet (every bound joint has kind 0 and
 // the key name "Unknown"); constraints are added by their builders (AddConstraint). An update
 // with constraints prepares each once from its joint's key, applies them all three times in
-// order and writes the solved global transforms of the constrained joints back into their nodes;
-// without constraints it leaves the animated pose as it is.
+// order (list 0, then list 1), writes the joints back into their nodes and keeps their
+// velocities for the next frame; without constraints it leaves the animated pose as it is.
 //
 // Inside one instance's evaluation, on the thread that runs it.
 #include <cstdint>
@@ -54,6 +54,12 @@ struct IKJoint {
     static constexpr int32_t kInputLocal = 0x1;
     static constexpr int32_t kInputGlobal = 0x2;
     static constexpr int32_t kPreviousValid = 0x10;
+    static constexpr int32_t kLinearVelocityStored = 0x100;
+    static constexpr int32_t kAngularVelocityStored = 0x1000;
+    static constexpr int32_t kRootAngularVelocityStored = 0x2000;
+    static constexpr int32_t kParentAngularVelocityStored = 0x4000;
+    // The kind of a joint without a parent record.
+    static constexpr int32_t kKindNoParent = 0x20;
 
     int32_t mIndex = -1;
     int32_t mKind = 0;
@@ -90,8 +96,11 @@ public:
     void Update(SkeletonInstance* instance) override;
     // One solve over `frameTime` seconds (see the file comment); nothing without constraints.
     void Solve(float frameTime);
-    // Appends a constraint (owned from now on) to the solve.
-    void AddConstraint(std::unique_ptr<AnimationConstraint> constraint) { mConstraints.push_back(std::move(constraint)); }
+    // Appends a constraint (owned from now on) to list `list`: 0 for ball-group joints, solved
+    // first, 1 for hinge-group joints.
+    void AddConstraint(int32_t list, std::unique_ptr<AnimationConstraint> constraint) {
+        mConstraints[list != 0 ? 1 : 0].push_back(std::move(constraint));
+    }
     // The key of `joint` in the agent's property set (under the joint's key name), a BallJointKey
     // or a HingeJointKey; null without agent or key.
     const JointKey* FindJointKey(const IKJoint& joint) const;
@@ -100,14 +109,21 @@ public:
     SkeletonInstance* GetInstance() const { return mpInstance; }
     int32_t GetJointCount() const { return mJointCount; }
     IKJoint* GetJoint(int32_t index) { return index >= 0 && index < mJointCount ? &mpJoints[index] : nullptr; }
-    int32_t GetConstraintCount() const { return static_cast<int32_t>(mConstraints.size()); }
+    int32_t GetConstraintCount() const { return static_cast<int32_t>(mConstraints[0].size() + mConstraints[1].size()); }
     float GetFrameTime() const { return mFrameTime; }
 
 private:
+    // After the write-back: every joint with a kind gets its linear and angular velocities (zero
+    // without a previous transform) and the node's global transform as its previous one.
+    void StoreVelocities(int32_t count);
+    // The angular velocity of `joint` relative to `reference`; zero unless both have a previous
+    // transform.
+    Vector3 RelativeAngularVelocity(const IKJoint& joint, const IKJoint& reference) const;
+
     float mFrameTime = 0.0f;
     float mInverseFrameTime = 0.0f;
     SkeletonInstance* mpInstance = nullptr;  // the instance owns this skeleton
     std::unique_ptr<IKJoint[]> mpJoints;
     int32_t mJointCount = 0;
-    std::vector<std::unique_ptr<AnimationConstraint>> mConstraints;  // they point into mpJoints
+    std::vector<std::unique_ptr<AnimationConstraint>> mConstraints[2];  // they point into mpJoints
 };

@@ -387,7 +387,7 @@ TEST_F(SkeletonEvaluationTest, TheParticleIKSolveWritesTheConstrainedJointsBack)
     auto push = std::make_unique<SkeletonEvaluationPushConstraint>();
     push->mpJoint = ik.GetJoint(1);
     SkeletonEvaluationPushConstraint* pushed = push.get();
-    ik.AddConstraint(std::move(push));
+    ik.AddConstraint(0, std::move(push));
     ik.Solve(0.0f);  // paused: nothing
     EXPECT_EQ(node.GetWorldPosition(), before);
     ik.Solve(0.1f);
@@ -397,6 +397,16 @@ TEST_F(SkeletonEvaluationTest, TheParticleIKSolveWritesTheConstrainedJointsBack)
     EXPECT_EQ(mInstance.mNodes[0].mNode.GetWorldPosition(), untouched);
     EXPECT_NE(ik.GetJoint(1)->mState & IKJoint::kPreviousValid, 0);
     EXPECT_NEAR(ik.GetJoint(1)->mPrevious.mTrans.x, before.x + 0.3f, 1e-5f);
+    // The first solve stores zero velocities; the next one the step over the frame time.
+    EXPECT_EQ(ik.GetJoint(1)->mLinearVelocity, Vector3());
+    EXPECT_NE(ik.GetJoint(1)->mState & IKJoint::kLinearVelocityStored, 0);
+    EXPECT_EQ(ik.GetJoint(0)->mState & IKJoint::kLinearVelocityStored, 0);  // no kind: no velocity
+    ik.ReadJointTransforms();
+    ik.Solve(0.1f);
+    EXPECT_NEAR(ik.GetJoint(1)->mLinearVelocity.x, 3.0f, 1e-3f);
+    EXPECT_NEAR(ik.GetJoint(1)->mLinearVelocity.y, 0.0f, 1e-3f);
+    EXPECT_EQ(ik.GetJoint(1)->mAngularVelocity, Vector3());
+    EXPECT_NEAR(node.GetWorldPosition().x, before.x + 0.6f, 1e-5f);
     ik.SetSkeleton(nullptr);  // the constraints go with the joints
     EXPECT_EQ(ik.GetConstraintCount(), 0);
 }
