@@ -94,6 +94,11 @@ public:
     // One solve at the engine's frame time: nothing without a frame time or without
     // constraints, which leaves the pose as animated.
     void Update(SkeletonInstance* instance) override;
+    // Builds the bone-length and bend-angle constraints of the bound joints from their kinds
+    // (records 1 .. n-1; the root record never gets one): a bone length for every joint with a
+    // kind, and the bend constraint its kind asks for; ball-group joints into list 0, hinge-group
+    // joints into list 1. Earlier constraints are dropped.
+    void BuildConstraints();
     // One solve over `frameTime` seconds (see the file comment); nothing without constraints.
     void Solve(float frameTime);
     // Appends a constraint (owned from now on) to list `list`: 0 for ball-group joints, solved
@@ -109,6 +114,10 @@ public:
     SkeletonInstance* GetInstance() const { return mpInstance; }
     int32_t GetJointCount() const { return mJointCount; }
     IKJoint* GetJoint(int32_t index) { return index >= 0 && index < mJointCount ? &mpJoints[index] : nullptr; }
+    const AnimationConstraint* GetConstraint(int32_t list, int32_t index) const {
+        return mConstraints[list != 0 ? 1 : 0][static_cast<size_t>(index)].get();
+    }
+    int32_t GetListCount(int32_t list) const { return static_cast<int32_t>(mConstraints[list != 0 ? 1 : 0].size()); }
     int32_t GetConstraintCount() const { return static_cast<int32_t>(mConstraints[0].size() + mConstraints[1].size()); }
     float GetFrameTime() const { return mFrameTime; }
 

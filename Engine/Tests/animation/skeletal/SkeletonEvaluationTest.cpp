@@ -411,4 +411,46 @@ TEST_F(SkeletonEvaluationTest, TheParticleIKSolveWritesTheConstrainedJointsBack)
     EXPECT_EQ(ik.GetConstraintCount(), 0);
 }
 
+// Constraints follow the joint kinds: a bone length per joint with a kind (its shares by the
+// kinds of the joint and its parent) and the bend constraint of its kind, ball-group joints in
+// list 0 and hinge-group joints in list 1; the root record gets none.
+TEST_F(SkeletonEvaluationTest, TheParticleIKSkeletonBuildsTheConstraintsOfItsJointKinds) {
+    auto& ik = static_cast<ParticleIKSkeleton&>(*mInstance.GetOrCreateIKSkeleton());
+    ik.SetSkeleton(&mInstance);
+    const auto setKinds = [&](int32_t arm, int32_t hand) {
+        ik.GetJoint(1)->mKind = IKJoint::kBound | arm;
+        ik.GetJoint(2)->mKind = IKJoint::kBound | hand;
+        ik.BuildConstraints();
+    };
+    setKinds(0x2, 0x2);
+    ASSERT_EQ(ik.GetListCount(0), 4);
+    EXPECT_EQ(ik.GetListCount(1), 0);
+    const auto* armBone = dynamic_cast<const BoneLengthConstraint*>(ik.GetConstraint(0, 0));
+    ASSERT_NE(armBone, nullptr);
+    EXPECT_EQ(armBone->mpJoint, ik.GetJoint(1));
+    EXPECT_EQ(armBone->mpFirst, ik.GetJoint(0));
+    EXPECT_FLOAT_EQ(armBone->mNodeShare, 0.5f);
+    const auto* armBend = dynamic_cast<const BallJointAngleConstraint*>(ik.GetConstraint(0, 2));
+    ASSERT_NE(armBend, nullptr);
+    EXPECT_EQ(armBend->mpSecond, ik.GetJoint(2));
+    const auto* handBend = dynamic_cast<const BallJointAngleConstraint*>(ik.GetConstraint(0, 3));
+    ASSERT_NE(handBend, nullptr);
+    EXPECT_EQ(handBend->mpSecond, nullptr);  // the last record has no next one
+
+    setKinds(0x1, 0);  // a fixed node: only the parent moves; no bend constraint
+    ASSERT_EQ(ik.GetConstraintCount(), 1);
+    const auto* fixed = static_cast<const BoneLengthConstraint*>(ik.GetConstraint(0, 0));
+    EXPECT_FLOAT_EQ(fixed->mNodeShare, 0.0f);
+    EXPECT_FLOAT_EQ(fixed->mParentShare, 1.0f);
+
+    setKinds(0x200, 0x2);  // a hinge at the arm, its axis by the side of its rest position
+    ASSERT_EQ(ik.GetListCount(1), 2);
+    const auto* hinge = dynamic_cast<const HingeJointAngleConstraint*>(ik.GetConstraint(1, 1));
+    ASSERT_NE(hinge, nullptr);
+    EXPECT_EQ(hinge->mHingeAxis, Vector3(0.0f, -1.0f, 0.0f));
+    EXPECT_NEAR(hinge->mRestAngle, 0.0f, 1e-5f);  // root, arm and hand in a line at rest
+    EXPECT_EQ(ik.GetListCount(0), 2);  // the hand: its bone and ball bend
+    EXPECT_FLOAT_EQ(static_cast<const BoneLengthConstraint*>(ik.GetConstraint(0, 0))->mParentShare, 0.5f);
+}
+
 }  // namespace skeleton_evaluation_test
