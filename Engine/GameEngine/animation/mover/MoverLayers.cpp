@@ -5,6 +5,7 @@
 
 #include "animation/mixers/AnimationMixer.h"
 #include "animation/mixers/AnimationMixerBase.h"
+#include "animation/navigation/NavCam.h"
 #include "animation/walking/WalkAnimator.h"
 #include "app/cycle/EngineStepTable.h"
 #include "app/cycle/GameEngine.h"
@@ -231,6 +232,11 @@ void Mover::UpdateAll(float seconds) {
 
 void Animation_RegisterMoverSteps() {
     Mover::SetTeardown(&MoverLayersTeardown);
-    // Added to the navigation cameras' step, after its own work.
-    GameEngine::GetFrameSteps().Add("NavCam::UpdateAll", [] { Mover::UpdateAll(FrameTimer::Get().GetFrameTime()); });
+    // The navigation cameras' step: the cameras set their output values, then the movers place
+    // the nodes (the cameras' among them).
+    Animation_InstallNavCamModule();
+    GameEngine::GetFrameSteps().Add("NavCam::UpdateAll", [] {
+        NavCam::UpdateAll(FrameTimer::Get().GetFrameTime());
+        Mover::UpdateAll(FrameTimer::Get().GetFrameTime());
+    });
 }

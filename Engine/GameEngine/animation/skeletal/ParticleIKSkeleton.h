@@ -11,17 +11,23 @@
 //                       fixed number of times per update
 //
 // Joint kinds and key names are given to joints by nothing yet (every bound joint has kind 0 and
-// the key name "Unknown"), and the joint constraints are not built: the solve has no
-// constraint, and an update leaves the animated pose as it is.
+// the key name "Unknown"); constraints are added by their builders (AddConstraint). An update
+// with constraints prepares each once from its joint's key, applies them all three times in
+// order (list 0, then list 1), writes the joints back into their nodes and keeps their
+// velocities for the next frame; without constraints it leaves the animated pose as it is.
 //
 // Inside one instance's evaluation, on the thread that runs it.
 #include <cstdint>
 #include <memory>
+#include <vector>
+
+#include "animation/skeletal/AnimationConstraint.h"
 
 #include "core/math/Transform.h"
 #include "core/math/Vector3.h"
 #include "core/text/Symbol.h"
 
+class JointKey;
 class SkeletonInstance;
 
 class IKSkeleton {
@@ -48,6 +54,12 @@ struct IKJoint {
     static constexpr int32_t kInputLocal = 0x1;
     static constexpr int32_t kInputGlobal = 0x2;
     static constexpr int32_t kPreviousValid = 0x10;
+    static constexpr int32_t kLinearVelocityStored = 0x100;
+    static constexpr int32_t kAngularVelocityStored = 0x1000;
+    static constexpr int32_t kRootAngularVelocityStored = 0x2000;
+    static constexpr int32_t kParentAngularVelocityStored = 0x4000;
+    // The kind of a joint without a parent record.
+    static constexpr int32_t kKindNoParent = 0x20;
 
     int32_t mIndex = -1;
     int32_t mKind = 0;
@@ -82,17 +94,45 @@ public:
     // One solve at the engine's frame time: nothing without a frame time or without
     // constraints, which leaves the pose as animated.
     void Update(SkeletonInstance* instance) override;
+    // Builds the bone-length and bend-angle constraints of the bound joints from their kinds
+    // (records 1 .. n-1; the root record never gets one): a bone length for every joint with a
+    // kind, and the bend constraint its kind asks for; ball-group joints into list 0, hinge-group
+    // joints into list 1. Earlier constraints are dropped.
+    void BuildConstraints();
+    // One solve over `frameTime` seconds (see the file comment); nothing without constraints.
+    void Solve(float frameTime);
+    // Appends a constraint (owned from now on) to list `list`: 0 for ball-group joints, solved
+    // first, 1 for hinge-group joints.
+    void AddConstraint(int32_t list, std::unique_ptr<AnimationConstraint> constraint) {
+        mConstraints[list != 0 ? 1 : 0].push_back(std::move(constraint));
+    }
+    // The key of `joint` in the agent's property set (under the joint's key name), a BallJointKey
+    // or a HingeJointKey; null without agent or key.
+    const JointKey* FindJointKey(const IKJoint& joint) const;
+    static constexpr int32_t kSolvePasses = 3;
 
     SkeletonInstance* GetInstance() const { return mpInstance; }
     int32_t GetJointCount() const { return mJointCount; }
     IKJoint* GetJoint(int32_t index) { return index >= 0 && index < mJointCount ? &mpJoints[index] : nullptr; }
-    int32_t GetConstraintCount() const { return 0; }
+    const AnimationConstraint* GetConstraint(int32_t list, int32_t index) const {
+        return mConstraints[list != 0 ? 1 : 0][static_cast<size_t>(index)].get();
+    }
+    int32_t GetListCount(int32_t list) const { return static_cast<int32_t>(mConstraints[list != 0 ? 1 : 0].size()); }
+    int32_t GetConstraintCount() const { return static_cast<int32_t>(mConstraints[0].size() + mConstraints[1].size()); }
     float GetFrameTime() const { return mFrameTime; }
 
 private:
+    // After the write-back: every joint with a kind gets its linear and angular velocities (zero
+    // without a previous transform) and the node's global transform as its previous one.
+    void StoreVelocities(int32_t count);
+    // The angular velocity of `joint` relative to `reference`; zero unless both have a previous
+    // transform.
+    Vector3 RelativeAngularVelocity(const IKJoint& joint, const IKJoint& reference) const;
+
     float mFrameTime = 0.0f;
     float mInverseFrameTime = 0.0f;
     SkeletonInstance* mpInstance = nullptr;  // the instance owns this skeleton
     std::unique_ptr<IKJoint[]> mpJoints;
     int32_t mJointCount = 0;
+    std::vector<std::unique_ptr<AnimationConstraint>> mConstraints[2];  // they point into mpJoints
 };

@@ -6,6 +6,7 @@
 #include <lua.hpp>
 
 #include "animation/chores/Chore.h"
+#include "animation/navigation/NavCam.h"
 #include "animation/procedural/AnimOrChore.h"
 #include "core/math/Vector2.h"
 #include "meta/CoreValueTypes.h"
@@ -172,6 +173,27 @@ int luaCameraSetNavChore(lua_State* L) {
     return 0;
 }
 
+// Settles the agent's navigation camera: the flag (true unless exactly two arguments give
+// another) becomes its reset request, and a true one updates it at once.
+int luaCameraSettle(lua_State* L) {
+    const int count = lua_gettop(L);
+    Agent* agent = ScriptManager::GetAgent(L, 1);
+    const bool settle = count == 2 ? lua_toboolean(L, 2) != 0 : true;
+    lua_settop(L, 0);
+    if (NavCam* camera = NavCam::FindOnAgent(agent))
+        camera->Settle(settle);
+    return 0;
+}
+
+// False only while the agent's navigation camera still moves.
+int luaCameraGetSettled(lua_State* L) {
+    Agent* agent = ScriptManager::GetAgent(L, 1);
+    lua_settop(L, 0);
+    const NavCam* camera = NavCam::FindOnAgent(agent);
+    lua_pushboolean(L, camera == nullptr || !camera->mbMoving);
+    return 1;
+}
+
 // Like CameraGetScreenPosFromWorldPos, but (0, 0, 0) and no report without a camera.
 int luaCameraGetLogicalScreenPos(lua_State* L) {
     Camera* camera = CameraOfAgent(ScriptManager::GetAgent(L, 1));
@@ -202,6 +224,7 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Cameras, "CameraActivate", luaCameraActivate);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Cameras, "CameraGetScreenPosFromWorldPos", luaCameraGetScreenPosFromWorldPos);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Cameras, "CameraPush", luaCameraPush);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Cameras, "CameraPop", luaCameraPop);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Cameras, "CameraSettle", luaCameraSettle);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Cameras, "CameraGetFOV", luaCameraGetFOV);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Cameras, "CameraSetFOV", luaCameraSetFOV);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Cameras, "CameraSetNavTarget", luaCameraSetNavTarget);
@@ -210,6 +233,7 @@ KV_SCRIPT_FUNCTION(gScriptLibrary_Cameras, "CameraSetNavHome", luaCameraSetNavHo
 KV_SCRIPT_FUNCTION(gScriptLibrary_Cameras, "CameraSetNavMode", luaCameraSetNavMode);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Cameras, "CameraSetNavResetOnActivate", luaCameraSetNavResetOnActivate);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Cameras, "CameraSetNavChore", luaCameraSetNavChore);
+KV_SCRIPT_FUNCTION(gScriptLibrary_Cameras, "CameraGetSettled", luaCameraGetSettled);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Cameras, "CameraGetLogicalScreenPos", luaCameraGetLogicalScreenPos);
 KV_SCRIPT_FUNCTION(gScriptLibrary_Cameras, "CameraGetWorldPosFromLogicalScreenPos",
                    luaCameraGetWorldPosFromLogicalScreenPos);

@@ -8,6 +8,7 @@
 #include "animation/Skeleton.h"
 #include "animation/mixers/MixerTestSupport.h"
 #include "animation/mixers/SkeletonPoseCompoundValue.h"
+#include "animation/skeletal/ParticleIKSkeleton.h"
 #include "animation/skeletal/SkeletonInstance.h"
 #include "core/threads/ThreadRegistry.h"
 #include "core/threads/ThreadScratch.h"
@@ -359,6 +360,97 @@ TEST_F(SkeletonEvaluationTest, TheParticleIKSkeletonBindsEveryJointAndKeepsThePo
     mInstance.EvaluateFull();
     EXPECT_EQ(mInstance.mNodes[1].mNode.GetLocalTransform().mTrans, placed.mTrans);  // no constraint moved it
     EXPECT_EQ(ik.GetJoint(1)->mState & IKJoint::kPreviousValid, 0);                 // nothing was solved
+}
+
+// Moves its joint 0.1 along +X per pass, whatever the key.
+class SkeletonEvaluationPushConstraint : public AnimationConstraint {
+public:
+    float Prepare(const JointKey* key) override {
+        mbPrepared = key == nullptr;  // the instance has no agent: no key
+        return 0.0f;
+    }
+    void Apply() override { mpJoint->mSolve.mTrans.x += 0.1f; }
+    bool mbPrepared = false;
+};
+
+// A solve starts from the joints' inputs, prepares each constraint once, applies them three
+// times and writes the constrained joints' solved global transforms into their nodes.
+TEST_F(SkeletonEvaluationTest, TheParticleIKSolveWritesTheConstrainedJointsBack) {
+    auto& ik = static_cast<ParticleIKSkeleton&>(*mInstance.GetOrCreateIKSkeleton());
+    ik.SetSkeleton(&mInstance);
+    ik.GetJoint(1)->mKind |= 0x1;  // a ball joint: solved in global space
+    Node& node = mInstance.mNodes[1].mNode;
+    node.SetLocalTransform(Transform(Quaternion(), Vector3(0.0f, 1.0f, 0.0f)));
+    const Vector3 before = node.GetWorldPosition();
+    const Vector3 untouched = mInstance.mNodes[0].mNode.GetWorldPosition();
+    ik.ReadJointTransforms();
+    auto push = std::make_unique<SkeletonEvaluationPushConstraint>();
+    push->mpJoint = ik.GetJoint(1);
+    SkeletonEvaluationPushConstraint* pushed = push.get();
+    ik.AddConstraint(0, std::move(push));
+    ik.Solve(0.0f);  // paused: nothing
+    EXPECT_EQ(node.GetWorldPosition(), before);
+    ik.Solve(0.1f);
+    EXPECT_TRUE(pushed->mbPrepared);
+    EXPECT_NEAR(node.GetWorldPosition().x, before.x + 0.3f, 1e-5f);
+    EXPECT_NEAR(node.GetWorldPosition().y, before.y, 1e-5f);
+    EXPECT_EQ(mInstance.mNodes[0].mNode.GetWorldPosition(), untouched);
+    EXPECT_NE(ik.GetJoint(1)->mState & IKJoint::kPreviousValid, 0);
+    EXPECT_NEAR(ik.GetJoint(1)->mPrevious.mTrans.x, before.x + 0.3f, 1e-5f);
+    // The first solve stores zero velocities; the next one the step over the frame time.
+    EXPECT_EQ(ik.GetJoint(1)->mLinearVelocity, Vector3());
+    EXPECT_NE(ik.GetJoint(1)->mState & IKJoint::kLinearVelocityStored, 0);
+    EXPECT_EQ(ik.GetJoint(0)->mState & IKJoint::kLinearVelocityStored, 0);  // no kind: no velocity
+    ik.ReadJointTransforms();
+    ik.Solve(0.1f);
+    EXPECT_NEAR(ik.GetJoint(1)->mLinearVelocity.x, 3.0f, 1e-3f);
+    EXPECT_NEAR(ik.GetJoint(1)->mLinearVelocity.y, 0.0f, 1e-3f);
+    EXPECT_EQ(ik.GetJoint(1)->mAngularVelocity, Vector3());
+    EXPECT_NEAR(node.GetWorldPosition().x, before.x + 0.6f, 1e-5f);
+    ik.SetSkeleton(nullptr);  // the constraints go with the joints
+    EXPECT_EQ(ik.GetConstraintCount(), 0);
+}
+
+// Constraints follow the joint kinds: a bone length per joint with a kind (its shares by the
+// kinds of the joint and its parent) and the bend constraint of its kind, ball-group joints in
+// list 0 and hinge-group joints in list 1; the root record gets none.
+TEST_F(SkeletonEvaluationTest, TheParticleIKSkeletonBuildsTheConstraintsOfItsJointKinds) {
+    auto& ik = static_cast<ParticleIKSkeleton&>(*mInstance.GetOrCreateIKSkeleton());
+    ik.SetSkeleton(&mInstance);
+    const auto setKinds = [&](int32_t arm, int32_t hand) {
+        ik.GetJoint(1)->mKind = IKJoint::kBound | arm;
+        ik.GetJoint(2)->mKind = IKJoint::kBound | hand;
+        ik.BuildConstraints();
+    };
+    setKinds(0x2, 0x2);
+    ASSERT_EQ(ik.GetListCount(0), 4);
+    EXPECT_EQ(ik.GetListCount(1), 0);
+    const auto* armBone = dynamic_cast<const BoneLengthConstraint*>(ik.GetConstraint(0, 0));
+    ASSERT_NE(armBone, nullptr);
+    EXPECT_EQ(armBone->mpJoint, ik.GetJoint(1));
+    EXPECT_EQ(armBone->mpFirst, ik.GetJoint(0));
+    EXPECT_FLOAT_EQ(armBone->mNodeShare, 0.5f);
+    const auto* armBend = dynamic_cast<const BallJointAngleConstraint*>(ik.GetConstraint(0, 2));
+    ASSERT_NE(armBend, nullptr);
+    EXPECT_EQ(armBend->mpSecond, ik.GetJoint(2));
+    const auto* handBend = dynamic_cast<const BallJointAngleConstraint*>(ik.GetConstraint(0, 3));
+    ASSERT_NE(handBend, nullptr);
+    EXPECT_EQ(handBend->mpSecond, nullptr);  // the last record has no next one
+
+    setKinds(0x1, 0);  // a fixed node: only the parent moves; no bend constraint
+    ASSERT_EQ(ik.GetConstraintCount(), 1);
+    const auto* fixed = static_cast<const BoneLengthConstraint*>(ik.GetConstraint(0, 0));
+    EXPECT_FLOAT_EQ(fixed->mNodeShare, 0.0f);
+    EXPECT_FLOAT_EQ(fixed->mParentShare, 1.0f);
+
+    setKinds(0x200, 0x2);  // a hinge at the arm, its axis by the side of its rest position
+    ASSERT_EQ(ik.GetListCount(1), 2);
+    const auto* hinge = dynamic_cast<const HingeJointAngleConstraint*>(ik.GetConstraint(1, 1));
+    ASSERT_NE(hinge, nullptr);
+    EXPECT_EQ(hinge->mHingeAxis, Vector3(0.0f, -1.0f, 0.0f));
+    EXPECT_NEAR(hinge->mRestAngle, 0.0f, 1e-5f);  // root, arm and hand in a line at rest
+    EXPECT_EQ(ik.GetListCount(0), 2);  // the hand: its bone and ball bend
+    EXPECT_FLOAT_EQ(static_cast<const BoneLengthConstraint*>(ik.GetConstraint(0, 0))->mParentShare, 0.5f);
 }
 
 }  // namespace skeleton_evaluation_test

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "animation/navigation/NavCam.h"
 #include "meta/CoreValueTypes.h"
 #include "meta/IntrinsicTypes.h"
 #include "scene/Camera.h"
@@ -112,6 +113,35 @@ TEST_F(ScriptCameraFunctions, FieldOfViewAndNavigationKeys) {
     EXPECT_EQ(*props->GetKeyValue<Vector3>(Symbol("NavCam - Home Position")), Vector3(1.0f, 2.0f, 0.0f));
     EXPECT_EQ(*props->GetKeyValue<String>(Symbol("NavCam - Target Agent")), String("guy"));
     EXPECT_TRUE(*props->GetKeyValue<bool>(Symbol("NavCam - Reset on Activate")));
+}
+
+// CameraSettle's flag is true unless exactly two arguments give another; CameraGetSettled is
+// false only while a navigation camera moves.
+TEST_F(ScriptCameraFunctions, SettleRequestsAndSettledAnswers) {
+    EXPECT_EQ(RunChunk("return tostring(CameraGetSettled('guy'))"), "true");  // no navigation camera
+    EXPECT_EQ(RunChunk("return tostring(CameraGetSettled())"), "true");
+    RunChunk("CameraSettle('guy') CameraSettle()");
+    auto* nav = new NavCam();
+    ASSERT_NE(Find("CamA")->GetNode()->AddObjData(nav, Symbol()), nullptr);
+    nav->SetAgent(Find("CamA"));
+    struct Case {
+        const char* call;
+        bool pending;
+    };
+    const Case cases[] = {
+        {"CameraSettle('CamA', false)", false}, {"CameraSettle('CamA')", true},
+        {"CameraSettle('CamA', nil)", false},   {"CameraSettle('CamA', true)", true},
+        {"CameraSettle('CamA', false, 1)", true},
+    };
+    for (const Case& c : cases) {
+        nav->mbResetPending = !c.pending;
+        RunChunk(c.call);
+        EXPECT_EQ(nav->mbResetPending, c.pending) << c.call;
+    }
+    nav->mbMoving = true;
+    EXPECT_EQ(RunChunk("return tostring(CameraGetSettled('CamA'))"), "false");
+    nav->mbMoving = false;
+    EXPECT_EQ(RunChunk("return tostring(CameraGetSettled('CamA'))"), "true");
 }
 
 TEST_F(ScriptCameraFunctions, SceneRecordsCaptureAndStartValues) {

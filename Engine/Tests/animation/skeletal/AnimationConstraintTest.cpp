@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <numbers>
+
+#include "animation/skeletal/AnimationConstraint.h"
+#include "animation/skeletal/JointKey.h"
+#include "animation/skeletal/ParticleIKSkeleton.h"
+
+namespace animation_constraint_test {
+
+constexpr float kPi = std::numbers::pi_v<float>;
+const float kS = std::sin(kPi / 16.0f);  // half-angle sine of 22.5 degrees
+const float kC = std::cos(kPi / 16.0f);
+
+void ExpectNear(const Vector3& actual, const Vector3& expected) {
+    EXPECT_NEAR(actual.x, expected.x, 1e-4f);
+    EXPECT_NEAR(actual.y, expected.y, 1e-4f);
+    EXPECT_NEAR(actual.z, expected.z, 1e-4f);
+}
+
+void ExpectNear(const Quaternion& actual, const Quaternion& expected) {
+    EXPECT_NEAR(actual.x, expected.x, 1e-4f);
+    EXPECT_NEAR(actual.y, expected.y, 1e-4f);
+    EXPECT_NEAR(actual.z, expected.z, 1e-4f);
+    EXPECT_NEAR(actual.w, expected.w, 1e-4f);
+}
+
+Transform At(const Vector3& position) {
+    return Transform(Quaternion(), position);
+}
+
+// An arm A (origin) - J (0, 1, 0) - B, straight at rest along +Y, identity rotations.
+class ArmTest : public ::testing::Test {
+protected:
+    void Pose(const Vector3& a, const Vector3& j, const Vector3& b) {
+        mA.mSolve = At(a);
+        mJ.mSolve = At(j);
+        mB.mSolve = At(b);
+    }
+    template <class C>
+    void Bind(C& constraint) {
+        constraint.mpFirst = &mA;
+        constraint.mpJoint = &mJ;
+        constraint.mpSecond = &mB;
+    }
+    IKJoint mA, mJ, mB;
+    Transform mRestA = At(Vector3(0, 0, 0));
+    Transform mRestJ = At(Vector3(0, 1, 0));
+    Transform mRestB = At(Vector3(0, 2, 0));
+};
+
+TEST(AnimationConstraintGeometry, ShortestArcsAndBendTargets) {
+    const float h = std::sqrt(0.5f);
+    ExpectNear(AnimationConstraint::ShortestArc(Vector3(1, 0, 0), Vector3(0, 3, 0)), Quaternion(0, 0, h, h));
+    ExpectNear(AnimationConstraint::ShortestArc(Vector3(0, 2, 0), Vector3(0, 1, 0)), Quaternion());
+    ExpectNear(AnimationConstraint::ShortestArc(Vector3(0, 0, 0), Vector3(0, 1, 0)), Quaternion());
+    ExpectNear(AnimationConstraint::ShortestArc(Vector3(1, 0, 0), Vector3(-1, 0, 0)), Quaternion(0, -1, 0, 0));
+    ExpectNear(AnimationConstraint::ShortestArc(Vector3(0, 0, 1), Vector3(0, 0, -1)), Quaternion(1, 0, 0, 0));
+
+    // On the circle through A and B where the bend is 45 degrees, on P's side.
+    ExpectNear(AnimationConstraint::BendTarget(Vector3(0, 1, 0), Vector3(0, 0, 0), Vector3(1, 1, 0), kPi / 4.0f),
+               Vector3(1.0f - h, h, 0.0f));
+    // Collinear points (no bend plane) and a zero angle: P's share of the segment.
+    ExpectNear(AnimationConstraint::BendTarget(Vector3(0, 0.5f, 0), Vector3(0, 0, 0), Vector3(0, 2, 0), 0.5f),
+               Vector3(0, 0.5f, 0));
+    ExpectNear(AnimationConstraint::BendTarget(Vector3(1, 1, 0), Vector3(0, 0, 0), Vector3(0, 2, 0), 0.0f),
+               Vector3(0, 1, 0));
+    ExpectNear(AnimationConstraint::BendTarget(Vector3(0, 0, 0), Vector3(0, 0, 0), Vector3(0, 0, 0), 0.3f),
+               Vector3(0, 0, 0));
+}
+
+// The bone length error is shared by the inverse masses; rest-relative keys keep the skeleton's
+// bone length, others take the animated length of this update.
+TEST_F(ArmTest, BoneLengthsMoveTheEndsByTheirInverseMasses) {
+    struct Case {
+        float node, parent;
+        Vector3 joint, first;
+    };
+    const Case cases[] = {
+        {1, 1, {0, 1.5f, 0}, {0, 0.5f, 0}},
+        {0, 1, {0, 2, 0}, {0, 1, 0}},
+        {0, 0, {0, 1.5f, 0}, {0, 0.5f, 0}},
+        {3, 1, {0, 1.25f, 0}, {0, 0.25f, 0}},
+    };
+    for (const Case& c : cases) {
+        BoneLengthConstraint constraint(1.0f);
+        Bind(constraint);
+        BallJointKey key;
+        key.mBoneLengthConstraint_RestRelative = true;
+        key.mBoneLengthConstraint_NodeInverseMass = c.node;
+        key.mBoneLengthConstraint_ParentInverseMass = c.parent;
+        Pose(Vector3(0, 0, 0), Vector3(0, 2, 0), Vector3(0, 3, 0));
+        constraint.Prepare(&key);
+        constraint.Apply();
+        ExpectNear(mJ.mSolve.mTrans, c.joint);
+        ExpectNear(mA.mSolve.mTrans, c.first);
+        ExpectNear(mJ.mSolve.mRot, Quaternion());  // rotations stay
+    }
+
+    BoneLengthConstraint constraint(1.0f);
+    Bind(constraint);
+    BallJointKey key;
+    key.mBoneLengthConstraint_RestRelative = false;
+    mA.mInput = At(Vector3(0, 0, 0));
+    mJ.mInput = At(Vector3(0, 3, 0));
+    constraint.Prepare(&key);
+    EXPECT_FLOAT_EQ(constraint.mRestLength, 3.0f);  // the animated length
+    key.mBoneLengthConstraint_RestRelative = true;
+    constraint.Prepare(&key);
+    EXPECT_FLOAT_EQ(constraint.mRestLength, 1.0f);  // the skeleton's again
+    key.mBoneLengthConstraint_Enabled = false;
+    constraint.Prepare(&key);
+    Pose(Vector3(0, 0, 0), Vector3(0, 2, 0), Vector3(0, 3, 0));
+    constraint.Apply();
+    ExpectNear(mJ.mSolve.mTrans, Vector3(0, 2, 0));
+    constraint.Prepare(nullptr);  // no key: disabled
+    EXPECT_FALSE(constraint.mbEnabled);
+}
+
+// A 90 degree bend limited to 45: J moves onto the circle through A and B, A turns by 22.5
+// degrees towards it and J by 22.5 degrees back towards B.
+TEST_F(ArmTest, BallAnglesLimitTheBend) {
+    const float h = std::sqrt(0.5f);
+    struct Case {
+        float maxDegrees;
+        bool moves;
+    };
+    for (const Case& c : {Case{45.0f, true}, Case{-1.0f, false}, Case{100.0f, false}, Case{90.0f, false}}) {
+        SCOPED_TRACE(c.maxDegrees);
+        BallJointAngleConstraint constraint(mRestJ, mRestA, mRestB);
+        Bind(constraint);
+        BallJointKey key;
+        key.mAngleConstraint_Enabled = true;
+        key.mAngleConstraint_MaxBendAngle = c.maxDegrees;
+        constraint.Prepare(&key);
+        Pose(Vector3(0, 0, 0), Vector3(0, 1, 0), Vector3(1, 1, 0));
+        constraint.Apply();
+        if (!c.moves) {
+            ExpectNear(mJ.mSolve.mTrans, Vector3(0, 1, 0));
+            continue;
+        }
+        ExpectNear(mJ.mSolve.mTrans, Vector3(1.0f - h, h, 0.0f));
+        ExpectNear(mA.mSolve.mRot, Quaternion(0, 0, -kS, kC));
+        ExpectNear(mJ.mSolve.mRot, Quaternion(0, 0, kS, kC));
+        constraint.Apply();  // at the maximum now: left as it is
+        ExpectNear(mJ.mSolve.mTrans, Vector3(1.0f - h, h, 0.0f));
+    }
+    BallJointAngleConstraint constraint(mRestJ, mRestA, mRestB);
+    Bind(constraint);
+    EXPECT_EQ(constraint.GetKeyJoint(), &mJ);
+    mJ.mKind = 0x20 | IKJoint::kBound;
+    EXPECT_EQ(constraint.GetKeyJoint(), &mA);
+    HingeJointKey hinge;
+    hinge.mAngleConstraint_Enabled = true;
+    constraint.Prepare(&hinge);  // a key of the other kind
+    EXPECT_FALSE(constraint.mbEnabled);
+}
+
+// The hinge's signed bend about its axis is clamped into [-out, in]; the rest angle is added
+// whether or not it was clamped.
+TEST_F(ArmTest, HingeAnglesClampTheSignedBend) {
+    const float h = std::sqrt(0.5f);
+    HingeJointAngleConstraint constraint(mRestJ, mRestA, mRestB, Vector3(0, 0, 1), 0.0f);
+    Bind(constraint);
+    HingeJointKey key;
+    key.mAngleConstraint_Enabled = true;
+    key.mAngleConstraint_MaxBendInAngle = 45.0f;
+    key.mAngleConstraint_MaxBendOutAngle = 10.0f;
+    constraint.Prepare(&key);
+    Pose(Vector3(0, 0, 0), Vector3(0, 1, 0), Vector3(-1, 1, 0));  // +90 about the hinge axis
+    constraint.Apply();
+    ExpectNear(mJ.mSolve.mTrans, Vector3(h - 1.0f, h, 0.0f));
+
+    struct Case {
+        Vector3 b;
+        float restAngle;
+        bool clamped;
+        float angle;
+    };
+    const Case cases[] = {
+        {{-1, 1, 0}, 0.1f, true, 0.1f + kPi / 4.0f},     // in: clamped to 45
+        {{1, 1, 0}, 0.1f, true, 0.1f - kPi / 18.0f},     // out: clamped to -10
+        {{-1, 2, 0}, 0.1f, false, 0.1f + kPi / 4.0f},    // 45 in: within
+    };
+    for (const Case& c : cases) {
+        constraint.mRestAngle = c.restAngle;
+        Pose(Vector3(0, 0, 0), Vector3(0, 1, 0), c.b);
+        float angle = 0.0f;
+        EXPECT_EQ(constraint.LimitBend(angle), c.clamped) << c.b.x << " " << c.b.y;
+        EXPECT_NEAR(angle, c.angle, 1e-4f);
+    }
+    key.mAngleConstraint_MaxBendInAngle = -1.0f;
+    key.mAngleConstraint_MaxBendOutAngle = -1.0f;
+    constraint.Prepare(&key);
+    float angle = 0.0f;
+    EXPECT_FALSE(constraint.LimitBend(angle));
+}
+
+}  // namespace animation_constraint_test
