@@ -320,7 +320,12 @@ void RenderOverlays::RunCommands(Entry* entry) {
                 if (c->mNumber == eShowExclusive || c->mNumber == eShow) {
                     instance->SetHold(true);
                     if (c->mNumber == eShowExclusive && instance->HasBackground() && mExclusive != entry->mName) {
-                        if (mFadeState == eFade_Idle) {
+                        if (mFadeState == eFade_Idle && !mbScreenDrawn) {
+                            // Nothing drawn yet: the screen is black already, the fade starts
+                            // with the overlay.
+                            mFadeValue = 0.0f;
+                            mFadeState = eFade_InWithOverlay;
+                        } else if (mFadeState == eFade_Idle) {
                             mFadeValue = 1.0f;
                             mFadeState = eFade_ToBlackForOverlay;
                         } else if (mFadeState == eFade_ToBlackForOverlay || mFadeState == eFade_BackToGame) {
@@ -357,7 +362,18 @@ void RenderOverlays::RunCommands(Entry* entry) {
 }
 
 int32_t RenderOverlays::RunPass(const PassTargets& targets, float dt, float secondsSinceDraw) {
-    // 1. The fade.
+    // 1. The entries the main thread sent, and the commands waiting for each active entry: a
+    // show or hide takes effect in the pass it arrives in, so its fade starts at once and an
+    // overlay about to fade through black is never drawn in full for a frame first.
+    {
+        CriticalSectionGuard guard(mSentLock);
+        AppendAll(mLists[eActive], mLists[eSent]);
+    }
+    for (Entry* entry = mLists[eActive].mpHead; entry != nullptr; entry = entry->mpNext)
+        RunCommands(entry);
+    if (dt > 0.0f)
+        mbScreenDrawn = true;
+    // 2. The fade.
     const float b = dt * mFadeSpeed;
     bool blackFade = false, blackCover = false, exclusiveEnds = false;
     switch (mFadeState) {
@@ -392,11 +408,6 @@ int32_t RenderOverlays::RunPass(const PassTargets& targets, float dt, float seco
         default:
             break;
     }
-    // 2. The entries the main thread sent.
-    {
-        CriticalSectionGuard guard(mSentLock);
-        AppendAll(mLists[eActive], mLists[eSent]);
-    }
     // 3. The black fade and cover.
     mLastFadeAlpha = -1.0f;
     if (blackFade && mFadeValue < 1.0f) {
@@ -412,7 +423,6 @@ int32_t RenderOverlays::RunPass(const PassTargets& targets, float dt, float seco
     EntryList returned;
     for (Entry* entry = mLists[eActive].mpHead; entry != nullptr;) {
         Entry* next = entry->mpNext;
-        RunCommands(entry);
         K3OverlayInstance* instance = entry->mpInstance;
         if (instance != nullptr) {
             if (secondsSinceDraw > kHitchSeconds && entry->mBumpOnHitch > kTinyAmount)

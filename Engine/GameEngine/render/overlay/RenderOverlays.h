@@ -67,8 +67,8 @@ public:
         ::RenderPass* mpOverlayPass = nullptr;  // the overlays
         int32_t mWidth = 0, mHeight = 0;        // the window, in pixels
     };
-    // The overlay pass's work once its passes are made: runs the fade, takes the sent entries,
-    // applies their commands and draws them. Answers the overlay mode.
+    // The overlay pass's work once its passes are made: takes the sent entries, applies their
+    // commands, runs the fade and draws them. Answers the overlay mode.
     int32_t RunPass(const PassTargets& targets, float dt, float secondsSinceDraw);
 
     // ---- State, for tests and diagnostics ---------------------------------------------------
@@ -110,6 +110,7 @@ private:
     float mFadeValue = 1.0f;
     float mFadeSpeed = 1.0f;
     float mLastFadeAlpha = -1.0f;
+    bool mbScreenDrawn = false;  // a pass has stepped time: the screen holds something to fade from
     uint32_t mDeviceOverlayBits = 0;
     EntryList mAll;
     EntryList mLists[4];  // inactive, active, sent, returned

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <iterator>
 #include <thread>
 
 #include "render/overlay/K3OverlayInstance.h"
@@ -55,33 +56,46 @@ TEST(RenderOverlays, WithoutAManagerNothingIsShown) {
 
 // A loading screen shown while idle fades to black at 1 / fade time, then in with the overlay;
 // hidden, it fades to black and back to the game. Each row: the state and value after a pass;
-// a command takes effect in the pass after the fade has stepped.
+// a command takes effect in the pass it arrives in, before the fade steps. Shown in the very
+// first pass (nothing drawn yet, the screen is black), the fade starts with the overlay.
 TEST_F(RenderOverlaysTest, ALoadingScreenFadesThroughBlack) {
-    const Handle<K3OverlayData> loading = Overlay("loading.overlay", true, 0.5f);
-    RenderOverlays::Show(loading, RenderOverlays::eShowExclusive);
-    EXPECT_TRUE(RenderOverlays::IsShowing(loading));
-    const struct {
+    struct Row {
         float mDt;
         int32_t mState;
         float mValue;
         float mBlackAlpha;  // -1: no black quad
-        int32_t mMode;
-    } showing[] = {
-        {0.125f, RenderOverlays::eFade_ToBlackForOverlay, 1.0f, -1.0f, 2},  // the show arrives after the fade step
-        {0.125f, RenderOverlays::eFade_ToBlackForOverlay, 0.75f, 0.25f, 2},
-        {0.125f, RenderOverlays::eFade_ToBlackForOverlay, 0.5f, 0.5f, 2},
-        {0.25f, RenderOverlays::eFade_InWithOverlay, 0.0f, 1.0f, 2},
-        {0.25f, RenderOverlays::eFade_InWithOverlay, 0.5f, -1.0f, 2},
-        {0.5f, RenderOverlays::eFade_Idle, 1.0f, -1.0f, 2},
     };
-    for (const auto& row : showing) {
-        EXPECT_EQ(Pass(row.mDt), row.mMode);
-        EXPECT_EQ(mpOverlays->GetFadeState(), row.mState) << row.mValue;
-        EXPECT_FLOAT_EQ(mpOverlays->GetFadeValue(), row.mValue);
-        EXPECT_FLOAT_EQ(mpOverlays->GetLastFadeAlpha(), row.mBlackAlpha) << row.mValue;
-    }
-    EXPECT_EQ(mpOverlays->GetFadeSpeed(), 2.0f);
-    EXPECT_EQ(mpOverlays->GetExclusive(), Symbol("loading.overlay"));
+    const Row afterAFrame[] = {
+        {0.125f, RenderOverlays::eFade_ToBlackForOverlay, 0.75f, 0.25f},
+        {0.125f, RenderOverlays::eFade_ToBlackForOverlay, 0.5f, 0.5f},
+        {0.25f, RenderOverlays::eFade_InWithOverlay, 0.0f, 1.0f},
+        {0.25f, RenderOverlays::eFade_InWithOverlay, 0.5f, -1.0f},
+        {0.5f, RenderOverlays::eFade_Idle, 1.0f, -1.0f},
+    };
+    const Row firstFrame[] = {
+        {0.125f, RenderOverlays::eFade_InWithOverlay, 0.25f, -1.0f},
+        {0.5f, RenderOverlays::eFade_Idle, 1.0f, -1.0f},
+    };
+    const auto expectRows = [&](const Row* rows, size_t count) {
+        for (size_t i = 0; i < count; ++i) {
+            EXPECT_EQ(Pass(rows[i].mDt), 2);
+            EXPECT_EQ(mpOverlays->GetFadeState(), rows[i].mState) << rows[i].mValue;
+            EXPECT_FLOAT_EQ(mpOverlays->GetFadeValue(), rows[i].mValue);
+            EXPECT_FLOAT_EQ(mpOverlays->GetLastFadeAlpha(), rows[i].mBlackAlpha) << rows[i].mValue;
+        }
+        EXPECT_EQ(mpOverlays->GetFadeSpeed(), 2.0f);
+        EXPECT_EQ(mpOverlays->GetExclusive(), Symbol("loading.overlay"));
+    };
+    RenderOverlays::Show(Overlay("loading.overlay", true, 0.5f), RenderOverlays::eShowExclusive);
+    expectRows(firstFrame, std::size(firstFrame));
+
+    TearDown();
+    SetUp();
+    EXPECT_EQ(Pass(0.125f), 1) << "nothing shown";
+    const Handle<K3OverlayData> loading = Overlay("loading.overlay", true, 0.5f);
+    RenderOverlays::Show(loading, RenderOverlays::eShowExclusive);
+    EXPECT_TRUE(RenderOverlays::IsShowing(loading));
+    expectRows(afterAFrame, std::size(afterAFrame));
 
     RenderOverlays::Show(loading, RenderOverlays::eHide);
     const struct {
@@ -89,7 +103,6 @@ TEST_F(RenderOverlaysTest, ALoadingScreenFadesThroughBlack) {
         int32_t mState;
         float mValue;
     } hiding[] = {
-        {0.25f, RenderOverlays::eFade_ToBlackFromOverlay, 1.0f},
         {0.25f, RenderOverlays::eFade_ToBlackFromOverlay, 0.5f},
         {0.25f, RenderOverlays::eFade_BackToGame, 0.0f},
         {0.25f, RenderOverlays::eFade_BackToGame, 0.5f},
