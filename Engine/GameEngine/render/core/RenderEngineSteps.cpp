@@ -67,6 +67,7 @@ void StartRenderer() {
     }
     // The overlay manager, whose pass the render thread runs from its first pass on.
     RenderOverlays::Create();
+    RenderOverlays::InstallSaveLoadHooks(true);
     RenderThreadHooks hooks = RenderThread::GetHooks();
     hooks.mpOverlayPass = &RenderOverlays::RenderPass;
     RenderThread::SetHooks(hooks);
@@ -155,6 +156,7 @@ void StopRenderer() {
     RenderThreadHooks hooks = RenderThread::GetHooks();
     hooks.mpOverlayPass = nullptr;
     RenderThread::SetHooks(hooks);
+    RenderOverlays::InstallSaveLoadHooks(false);
     RenderOverlays::Destroy();
     RenderTargetPool::DestroyAll();
     DefaultRenderResources::Shutdown();

@@ -8,8 +8,10 @@
 #include "render/frame/RenderFrameGraph.h"
 #include "render/lighting/RenderFramePasses.h"
 #include "render/overlay/K3OverlayInstance.h"
+#include "render/overlay/OverlayPreferences.h"
 #include "render/target/FrameRenderTargets.h"
 #include "resource/handles/HandleObjectInfo.h"
+#include "scene/SaveLoadManager.h"
 
 namespace {
 
@@ -283,6 +285,33 @@ void RenderOverlays::MainThreadUpdate(bool tick) {
         if (entry->mKeepAlive > 0 && --entry->mKeepAlive == 0)
             self->Queue(entry, eShowHide, 0.0f, eHide);
     }
+}
+
+void RenderOverlays::ShowLoadingScreen() {
+    Show(OverlayPreferences::GetLoadingScreenOverlay(), eShowExclusive);
+}
+
+void RenderOverlays::FinishLoadingScreen() {
+    KeepAlive(OverlayPreferences::GetLoadingScreenOverlay());
+}
+
+void RenderOverlays::ShowSaveOverlay() {
+    Show(OverlayPreferences::GetSaveOverlay(), eShow);
+}
+
+void RenderOverlays::FinishSaveOverlay() {
+    KeepAlive(OverlayPreferences::GetSaveOverlay());
+}
+
+void RenderOverlays::InstallSaveLoadHooks(bool install) {
+    SaveLoadManager::Hooks hooks;
+    if (install) {
+        hooks.mpShowLoadingScreen = &ShowLoadingScreen;
+        hooks.mpFinishLoadingScreen = &FinishLoadingScreen;
+        hooks.mpShowSaveOverlay = &ShowSaveOverlay;
+        hooks.mpFinishSaveOverlay = &FinishSaveOverlay;
+    }
+    SaveLoadManager::SetOverlayHooks(hooks);
 }
 
 K3OverlayInstance* RenderOverlays::FindInstance(const Symbol& name) {

@@ -6,9 +6,11 @@
 #include <thread>
 
 #include "render/overlay/K3OverlayInstance.h"
+#include "render/overlay/OverlayPreferences.h"
 #include "render/overlay/RenderOverlays.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/ResourceOperations.h"
+#include "scene/SaveLoadManager.h"
 
 namespace render_overlays_test {
 
@@ -117,6 +119,38 @@ TEST_F(RenderOverlaysTest, ALoadingScreenFadesThroughBlack) {
     EXPECT_EQ(Pass(0.1f), 1);
     RenderOverlays::MainThreadUpdate(true);
     EXPECT_FALSE(RenderOverlays::IsShowing(loading)) << "finished, taken back and inactive";
+}
+
+// The preference overlays through the save-and-load manager's hooks: the save overlay plain
+// while a save is busy, hidden four built frames after it; the loading screen exclusive.
+TEST_F(RenderOverlaysTest, TheSaveAndLoadingOverlaysOfThePreferences) {
+    const Handle<K3OverlayData> saving = Overlay("saving.overlay", false);
+    const Handle<K3OverlayData> loading = Overlay("loading.overlay", true);
+    RenderOverlays::InstallSaveLoadHooks(true);
+    SaveLoadManager::PreSave();
+    SaveLoadManager::PostSave();
+    EXPECT_EQ(mpOverlays->GetEntryCount(), 0) << "the preferences name no overlay";
+
+    OverlayPreferences::GetObject(0)->Set(loading);
+    OverlayPreferences::GetObject(1)->Set(saving);
+    SaveLoadManager::PreSave();
+    SaveLoadManager::PreSave();
+    EXPECT_TRUE(RenderOverlays::IsShowing(saving));
+    EXPECT_FALSE(RenderOverlays::IsShowing(loading));
+    SaveLoadManager::PostSave();
+    SaveLoadManager::PostSave();
+    for (int32_t frame = 1; frame <= 5; ++frame) {
+        EXPECT_EQ(Pass(0.1f), 1) << "not exclusive";
+        RenderOverlays::MainThreadUpdate(true);
+        EXPECT_EQ(RenderOverlays::IsShowing(saving), frame < 5) << frame;
+    }
+    RenderOverlays::ShowLoadingScreen();
+    EXPECT_EQ(Pass(0.1f), 2);
+    EXPECT_EQ(mpOverlays->GetExclusive(), Symbol("loading.overlay"));
+
+    RenderOverlays::InstallSaveLoadHooks(false);
+    OverlayPreferences::GetObject(0)->Set(Handle<K3OverlayData>());
+    OverlayPreferences::GetObject(1)->Set(Handle<K3OverlayData>());
 }
 
 TEST_F(RenderOverlaysTest, HidingAnOverlayNeverShownCreatesNothing) {
