@@ -21,9 +21,9 @@ namespace overlay_chore_binding_test {
 namespace {
 
 // An object that records what it is asked to draw.
-class RecordingObject final : public K3OverlayObject {
+class DrawRecorder final : public K3OverlayObject {
 public:
-    RecordingObject(const char* name, std::vector<K3OverlayDrawArgs>* draws)
+    DrawRecorder(const char* name, std::vector<K3OverlayDrawArgs>* draws)
         : K3OverlayObject(eOverlayObject_Sprite, Symbol(name)), mpDraws(draws) {}
     void Acquire() override {}
     void Release() override {}
@@ -79,8 +79,8 @@ protected:
             HandleObjectCache::Get()->AddGeneratedObject(data, GetTypeDescription<K3OverlayData>(),
                                                          Symbol("chored.overlay"), false)));
         if (instance != nullptr) {
-            instance->AppendObject(new RecordingObject("title", draws));
-            instance->AppendObject(new RecordingObject("other", draws));  // no agent of its name
+            instance->AppendObject(new DrawRecorder("title", draws));
+            instance->AppendObject(new DrawRecorder("other", draws));  // no agent of its name
         }
         return instance;
     }
