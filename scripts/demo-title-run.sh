@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the built demo on the Vulkan device with frame captures (--capture-frame, our test hook)
 # at frames 1, 10 and 40 of its title stage and compares them with the references
-# demo-title-1, demo-title-10 and demo-title-40.
+# demo-title-1 (the fade-in), demo-title-10 (fully shown) and demo-title-40 (the sprite's second
+# cell).
 # Usage: demo-title-run.sh <Playhost> <built demo folder> <playhost_image_compare>
 #        <reference folder> <output folder>
 set -uo pipefail

@@ -8,6 +8,7 @@
 #include "animation/mixers/SkeletonPoseCompoundValue.h"
 #include "animation/values/KeyframedValue.h"
 #include "scene/LocationInfo.h"
+#include "render/overlay/K3OverlayObject.h"
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "core/console/ConsoleBase.h"
 #include "core/memory/EngineHeap.h"
@@ -324,6 +325,31 @@ AnimationValueInterfaceBase* Animation::FindAnimatedValue(Symbol name, MetaClass
         return value;
     }
     return nullptr;
+}
+
+AnimationValueInterfaceBase* Animation::FindOverlayValue(int32_t kind) const {
+    MetaClassDescription* type = nullptr;
+    switch (kind) {
+        case eOverlayValue_Position:
+            type = GetTypeDescription<Vector3>();
+            break;
+        case eOverlayValue_Color:
+            type = GetTypeDescription<Color>();
+            break;
+        case eOverlayValue_Visible:
+            type = GetTypeDescription<bool>();
+            break;
+        case eOverlayValue_ScaleX:
+        case eOverlayValue_ScaleY:
+        case eOverlayValue_Scale:
+        case eOverlayValue_Rotation:
+        case eOverlayValue_Alpha:
+            type = GetTypeDescription<float>();
+            break;
+        default:
+            return nullptr;
+    }
+    return FindAnimatedValue(GetOverlayValueKey(kind), type, 0, 0);
 }
 
 bool Animation::HasAdditiveValue() const {

@@ -510,6 +510,13 @@ void SaveLoadManager::SetHooks(const Hooks* hooks) {
 
 void SaveLoadManager::SetResetDialogsHook(void (*hook)()) { gHooks.mpResetDialogs = hook; }
 
+void SaveLoadManager::SetOverlayHooks(const Hooks& overlayHooks) {
+    gHooks.mpShowLoadingScreen = overlayHooks.mpShowLoadingScreen;
+    gHooks.mpFinishLoadingScreen = overlayHooks.mpFinishLoadingScreen;
+    gHooks.mpShowSaveOverlay = overlayHooks.mpShowSaveOverlay;
+    gHooks.mpFinishSaveOverlay = overlayHooks.mpFinishSaveOverlay;
+}
+
 PropertySet* FindAgentProperties(const Symbol& name) {
     Ptr<Agent> agent = Agent::FindAgent(name);
     return agent ? agent->GetAgentProperties() : nullptr;
@@ -785,13 +792,17 @@ void SaveLoadManager::ApplyAgentInfo() {
 // ---- Save-busy count ----
 
 void SaveLoadManager::PreSave() {
-    ++sSaveBusyCount;
+    if (++sSaveBusyCount == 1)
+        RunHook(gHooks.mpShowSaveOverlay);
 }
 
 void SaveLoadManager::PostSave() {
     if (sSaveBusyCount <= 0)
         return;
-    if (--sSaveBusyCount != 0 || sSaveFinishedFunction.empty())
+    if (--sSaveBusyCount != 0)
+        return;
+    RunHook(gHooks.mpFinishSaveOverlay);
+    if (sSaveFinishedFunction.empty())
         return;
     if (ScriptManager::IsInitialized() && ScriptManager::IsGlobalFunction(sSaveFinishedFunction))
         ScriptManager::CallGlobalFunction(sSaveFinishedFunction);

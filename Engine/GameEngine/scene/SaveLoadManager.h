@@ -39,8 +39,14 @@ public:
         // The loading screen around a new game's patch-set changes.
         void (*mpShowLoadingScreen)() = nullptr;
         void (*mpFinishLoadingScreen)() = nullptr;
+        // The save overlay while a save is busy: shown as the busy count leaves 0, finished as
+        // it comes back to 0.
+        void (*mpShowSaveOverlay)() = nullptr;
+        void (*mpFinishSaveOverlay)() = nullptr;
     };
     static void SetHooks(const Hooks* hooks);
+    // Sets only the four overlay hooks (loading screen, save overlay), leaving the others.
+    static void SetOverlayHooks(const Hooks& overlayHooks);
     // Sets only the dialog reset, leaving the other hooks as they are.
     static void SetResetDialogsHook(void (*hook)());
 

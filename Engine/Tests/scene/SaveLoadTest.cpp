@@ -428,8 +428,24 @@ TEST_F(SaveLoadTest, ResetsRunTheHooksOfTheOtherSystemsInOrder) {
     hooks.mpResetSoundBuses = [] { LogHook("buses"); };
     hooks.mpShowLoadingScreen = [] { LogHook("show"); };
     hooks.mpFinishLoadingScreen = [] { LogHook("finish"); };
+    hooks.mpShowSaveOverlay = [] { LogHook("save"); };
+    hooks.mpFinishSaveOverlay = [] { LogHook("saved"); };
     SaveLoadManager::SetHooks(&hooks);
+    gHookLog.clear();
     ASSERT_TRUE(SaveLoadManager::Save(kUser, String("slot1.bundle")));
+    EXPECT_EQ(gHookLog, "save+ saved+ ") << "once around the whole save, its nested busy counts inside";
+    EXPECT_EQ(SaveLoadManager::GetSaveBusyCount(), 0);
+    { // A save that cannot write still takes its overlay down.
+        gHookLog.clear();
+        ConsoleCapture console;
+        EXPECT_FALSE(SaveLoadManager::Save(Symbol("<Nowhere>/"), String("slot2.bundle")));
+        EXPECT_EQ(gHookLog, "save+ saved+ ");
+    }
+    // Only the overlay hooks change.
+    SaveLoadManager::Hooks overlayHooks;
+    overlayHooks.mpShowLoadingScreen = [] { LogHook("show"); };
+    overlayHooks.mpFinishLoadingScreen = [] { LogHook("finish"); };
+    SaveLoadManager::SetOverlayHooks(overlayHooks);
 
     gHookLog.clear();
     { // A refused load resets nothing.

@@ -6,6 +6,7 @@
 #include "animation/chores/ChorecorderParameters.h"
 #include "animation/chores/ResourceGroups.h"
 #include "animation/chores/ClipResourceFilter.h"
+#include "animation/chores/OverlayChoreBinding.h"
 #include "animation/mixers/AnimationMixer.h"
 #include "animation/mixers/BlendedComputedValue.h"
 #include "animation/mixers/MetaInterpolate.h"
@@ -182,4 +183,6 @@ void Animation_ProvideStartupRows() {
     Meta_ProvideStartupRows(MetaStartupTable::eGameTypes, kAnimationGameTypeRows);
     Meta_ProvideStartupRows(MetaStartupTable::eLaterSetUps, kAnimationLaterSetUpRows);
     Meta_ProvideStartupRows(MetaStartupTable::eContainers, kAnimationContainerRows);
+    // Not a row: overlays reach their chores through this hook from the start.
+    Chore_InstallOverlayBinding();
 }

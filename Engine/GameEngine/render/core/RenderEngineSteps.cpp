@@ -68,6 +68,7 @@ void StartRenderer() {
     }
     // The overlay manager, whose pass the render thread runs from its first pass on.
     RenderOverlays::Create();
+    RenderOverlays::InstallSaveLoadHooks(true);
     RenderThreadHooks hooks = RenderThread::GetHooks();
     hooks.mpOverlayPass = &RenderOverlays::RenderPass;
     RenderThread::SetHooks(hooks);
@@ -156,6 +157,7 @@ void StopRenderer() {
     RenderThreadHooks hooks = RenderThread::GetHooks();
     hooks.mpOverlayPass = nullptr;
     RenderThread::SetHooks(hooks);
+    RenderOverlays::InstallSaveLoadHooks(false);
     RenderOverlays::Destroy();
     RenderTargetPool::DestroyAll();
     SharedParameterBlocks::Destroy();  // its page buffers go through the deferred lists

@@ -8,8 +8,10 @@
 #include "render/frame/RenderFrameGraph.h"
 #include "render/lighting/RenderFramePasses.h"
 #include "render/overlay/K3OverlayInstance.h"
+#include "render/overlay/OverlayPreferences.h"
 #include "render/target/FrameRenderTargets.h"
 #include "resource/handles/HandleObjectInfo.h"
+#include "scene/SaveLoadManager.h"
 
 namespace {
 
@@ -285,6 +287,33 @@ void RenderOverlays::MainThreadUpdate(bool tick) {
     }
 }
 
+void RenderOverlays::ShowLoadingScreen() {
+    Show(OverlayPreferences::GetLoadingScreenOverlay(), eShowExclusive);
+}
+
+void RenderOverlays::FinishLoadingScreen() {
+    KeepAlive(OverlayPreferences::GetLoadingScreenOverlay());
+}
+
+void RenderOverlays::ShowSaveOverlay() {
+    Show(OverlayPreferences::GetSaveOverlay(), eShow);
+}
+
+void RenderOverlays::FinishSaveOverlay() {
+    KeepAlive(OverlayPreferences::GetSaveOverlay());
+}
+
+void RenderOverlays::InstallSaveLoadHooks(bool install) {
+    SaveLoadManager::Hooks hooks;
+    if (install) {
+        hooks.mpShowLoadingScreen = &ShowLoadingScreen;
+        hooks.mpFinishLoadingScreen = &FinishLoadingScreen;
+        hooks.mpShowSaveOverlay = &ShowSaveOverlay;
+        hooks.mpFinishSaveOverlay = &FinishSaveOverlay;
+    }
+    SaveLoadManager::SetOverlayHooks(hooks);
+}
+
 K3OverlayInstance* RenderOverlays::FindInstance(const Symbol& name) {
     for (Entry* entry = mAll.mpHead; entry != nullptr; entry = entry->mpAllNext)
         if (entry->mName == name)
@@ -320,7 +349,12 @@ void RenderOverlays::RunCommands(Entry* entry) {
                 if (c->mNumber == eShowExclusive || c->mNumber == eShow) {
                     instance->SetHold(true);
                     if (c->mNumber == eShowExclusive && instance->HasBackground() && mExclusive != entry->mName) {
-                        if (mFadeState == eFade_Idle) {
+                        if (mFadeState == eFade_Idle && !mbScreenDrawn) {
+                            // Nothing drawn yet: the screen is black already, the fade starts
+                            // with the overlay.
+                            mFadeValue = 0.0f;
+                            mFadeState = eFade_InWithOverlay;
+                        } else if (mFadeState == eFade_Idle) {
                             mFadeValue = 1.0f;
                             mFadeState = eFade_ToBlackForOverlay;
                         } else if (mFadeState == eFade_ToBlackForOverlay || mFadeState == eFade_BackToGame) {
@@ -357,7 +391,18 @@ void RenderOverlays::RunCommands(Entry* entry) {
 }
 
 int32_t RenderOverlays::RunPass(const PassTargets& targets, float dt, float secondsSinceDraw) {
-    // 1. The fade.
+    // 1. The entries the main thread sent, and the commands waiting for each active entry: a
+    // show or hide takes effect in the pass it arrives in, so its fade starts at once and an
+    // overlay about to fade through black is never drawn in full for a frame first.
+    {
+        CriticalSectionGuard guard(mSentLock);
+        AppendAll(mLists[eActive], mLists[eSent]);
+    }
+    for (Entry* entry = mLists[eActive].mpHead; entry != nullptr; entry = entry->mpNext)
+        RunCommands(entry);
+    if (dt > 0.0f)
+        mbScreenDrawn = true;
+    // 2. The fade.
     const float b = dt * mFadeSpeed;
     bool blackFade = false, blackCover = false, exclusiveEnds = false;
     switch (mFadeState) {
@@ -392,11 +437,6 @@ int32_t RenderOverlays::RunPass(const PassTargets& targets, float dt, float seco
         default:
             break;
     }
-    // 2. The entries the main thread sent.
-    {
-        CriticalSectionGuard guard(mSentLock);
-        AppendAll(mLists[eActive], mLists[eSent]);
-    }
     // 3. The black fade and cover.
     mLastFadeAlpha = -1.0f;
     if (blackFade && mFadeValue < 1.0f) {
@@ -412,7 +452,6 @@ int32_t RenderOverlays::RunPass(const PassTargets& targets, float dt, float seco
     EntryList returned;
     for (Entry* entry = mLists[eActive].mpHead; entry != nullptr;) {
         Entry* next = entry->mpNext;
-        RunCommands(entry);
         K3OverlayInstance* instance = entry->mpInstance;
         if (instance != nullptr) {
             if (secondsSinceDraw > kHitchSeconds && entry->mBumpOnHitch > kTinyAmount)

@@ -47,6 +47,17 @@ public:
     // After a pass more than 0.5 s after the last draw, the overlay is bumped by `seconds`.
     static void BumpOnHitch(const Handle<K3OverlayData>& overlay, float seconds);
     static bool IsShowing(const Handle<K3OverlayData>& overlay);
+    // The overlays the preferences name, as the engine shows them: the loading screen
+    // ("Loading Screen Overlay") with the exclusive mark, the save overlay ("Save Overlay")
+    // plain. Finishing one hides it four rendered frames later, so a show in between keeps it
+    // up without a flicker. Nothing while the preference names no overlay that loads.
+    static void ShowLoadingScreen();
+    static void FinishLoadingScreen();
+    static void ShowSaveOverlay();
+    static void FinishSaveOverlay();
+    // Installs (or, with false, removes) the four as the save-and-load manager's overlay hooks:
+    // the loading screen around a new game's patch-set changes, the save overlay while saving.
+    static void InstallSaveLoadHooks(bool install);
     static void SetDeviceOverlay(uint32_t bit, bool on);
     static void ToggleDeviceOverlay(uint32_t bit);
     // Once per engine frame: takes the returned entries back (inactive, or sent again when
@@ -67,8 +78,8 @@ public:
         ::RenderPass* mpOverlayPass = nullptr;  // the overlays
         int32_t mWidth = 0, mHeight = 0;        // the window, in pixels
     };
-    // The overlay pass's work once its passes are made: runs the fade, takes the sent entries,
-    // applies their commands and draws them. Answers the overlay mode.
+    // The overlay pass's work once its passes are made: takes the sent entries, applies their
+    // commands, runs the fade and draws them. Answers the overlay mode.
     int32_t RunPass(const PassTargets& targets, float dt, float secondsSinceDraw);
 
     // ---- State, for tests and diagnostics ---------------------------------------------------
@@ -110,6 +121,7 @@ private:
     float mFadeValue = 1.0f;
     float mFadeSpeed = 1.0f;
     float mLastFadeAlpha = -1.0f;
+    bool mbScreenDrawn = false;  // a pass has stepped time: the screen holds something to fade from
     uint32_t mDeviceOverlayBits = 0;
     EntryList mAll;
     EntryList mLists[4];  // inactive, active, sent, returned

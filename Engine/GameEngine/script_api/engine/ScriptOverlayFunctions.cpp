@@ -58,11 +58,10 @@ int OverlayIsShowing(lua_State* L) {
 int OverlayShowLoadingScreen(lua_State* L) {
     const bool show = lua_toboolean(L, 1) != 0;
     lua_settop(L, 0);
-    const Handle<K3OverlayData>& overlay = OverlayPreferences::GetLoadingScreenOverlay();
     if (show)
-        RenderOverlays::Show(overlay, RenderOverlays::eShowExclusive);
+        RenderOverlays::ShowLoadingScreen();
     else
-        RenderOverlays::KeepAlive(overlay);
+        RenderOverlays::FinishLoadingScreen();
     return 0;
 }
 

@@ -2,12 +2,15 @@
 
 #include <atomic>
 #include <chrono>
+#include <iterator>
 #include <thread>
 
 #include "render/overlay/K3OverlayInstance.h"
+#include "render/overlay/OverlayPreferences.h"
 #include "render/overlay/RenderOverlays.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/ResourceOperations.h"
+#include "scene/SaveLoadManager.h"
 
 namespace render_overlays_test {
 
@@ -55,33 +58,46 @@ TEST(RenderOverlays, WithoutAManagerNothingIsShown) {
 
 // A loading screen shown while idle fades to black at 1 / fade time, then in with the overlay;
 // hidden, it fades to black and back to the game. Each row: the state and value after a pass;
-// a command takes effect in the pass after the fade has stepped.
+// a command takes effect in the pass it arrives in, before the fade steps. Shown in the very
+// first pass (nothing drawn yet, the screen is black), the fade starts with the overlay.
 TEST_F(RenderOverlaysTest, ALoadingScreenFadesThroughBlack) {
-    const Handle<K3OverlayData> loading = Overlay("loading.overlay", true, 0.5f);
-    RenderOverlays::Show(loading, RenderOverlays::eShowExclusive);
-    EXPECT_TRUE(RenderOverlays::IsShowing(loading));
-    const struct {
+    struct Row {
         float mDt;
         int32_t mState;
         float mValue;
         float mBlackAlpha;  // -1: no black quad
-        int32_t mMode;
-    } showing[] = {
-        {0.125f, RenderOverlays::eFade_ToBlackForOverlay, 1.0f, -1.0f, 2},  // the show arrives after the fade step
-        {0.125f, RenderOverlays::eFade_ToBlackForOverlay, 0.75f, 0.25f, 2},
-        {0.125f, RenderOverlays::eFade_ToBlackForOverlay, 0.5f, 0.5f, 2},
-        {0.25f, RenderOverlays::eFade_InWithOverlay, 0.0f, 1.0f, 2},
-        {0.25f, RenderOverlays::eFade_InWithOverlay, 0.5f, -1.0f, 2},
-        {0.5f, RenderOverlays::eFade_Idle, 1.0f, -1.0f, 2},
     };
-    for (const auto& row : showing) {
-        EXPECT_EQ(Pass(row.mDt), row.mMode);
-        EXPECT_EQ(mpOverlays->GetFadeState(), row.mState) << row.mValue;
-        EXPECT_FLOAT_EQ(mpOverlays->GetFadeValue(), row.mValue);
-        EXPECT_FLOAT_EQ(mpOverlays->GetLastFadeAlpha(), row.mBlackAlpha) << row.mValue;
-    }
-    EXPECT_EQ(mpOverlays->GetFadeSpeed(), 2.0f);
-    EXPECT_EQ(mpOverlays->GetExclusive(), Symbol("loading.overlay"));
+    const Row afterAFrame[] = {
+        {0.125f, RenderOverlays::eFade_ToBlackForOverlay, 0.75f, 0.25f},
+        {0.125f, RenderOverlays::eFade_ToBlackForOverlay, 0.5f, 0.5f},
+        {0.25f, RenderOverlays::eFade_InWithOverlay, 0.0f, 1.0f},
+        {0.25f, RenderOverlays::eFade_InWithOverlay, 0.5f, -1.0f},
+        {0.5f, RenderOverlays::eFade_Idle, 1.0f, -1.0f},
+    };
+    const Row firstFrame[] = {
+        {0.125f, RenderOverlays::eFade_InWithOverlay, 0.25f, -1.0f},
+        {0.5f, RenderOverlays::eFade_Idle, 1.0f, -1.0f},
+    };
+    const auto expectRows = [&](const Row* rows, size_t count) {
+        for (size_t i = 0; i < count; ++i) {
+            EXPECT_EQ(Pass(rows[i].mDt), 2);
+            EXPECT_EQ(mpOverlays->GetFadeState(), rows[i].mState) << rows[i].mValue;
+            EXPECT_FLOAT_EQ(mpOverlays->GetFadeValue(), rows[i].mValue);
+            EXPECT_FLOAT_EQ(mpOverlays->GetLastFadeAlpha(), rows[i].mBlackAlpha) << rows[i].mValue;
+        }
+        EXPECT_EQ(mpOverlays->GetFadeSpeed(), 2.0f);
+        EXPECT_EQ(mpOverlays->GetExclusive(), Symbol("loading.overlay"));
+    };
+    RenderOverlays::Show(Overlay("loading.overlay", true, 0.5f), RenderOverlays::eShowExclusive);
+    expectRows(firstFrame, std::size(firstFrame));
+
+    TearDown();
+    SetUp();
+    EXPECT_EQ(Pass(0.125f), 1) << "nothing shown";
+    const Handle<K3OverlayData> loading = Overlay("loading.overlay", true, 0.5f);
+    RenderOverlays::Show(loading, RenderOverlays::eShowExclusive);
+    EXPECT_TRUE(RenderOverlays::IsShowing(loading));
+    expectRows(afterAFrame, std::size(afterAFrame));
 
     RenderOverlays::Show(loading, RenderOverlays::eHide);
     const struct {
@@ -89,7 +105,6 @@ TEST_F(RenderOverlaysTest, ALoadingScreenFadesThroughBlack) {
         int32_t mState;
         float mValue;
     } hiding[] = {
-        {0.25f, RenderOverlays::eFade_ToBlackFromOverlay, 1.0f},
         {0.25f, RenderOverlays::eFade_ToBlackFromOverlay, 0.5f},
         {0.25f, RenderOverlays::eFade_BackToGame, 0.0f},
         {0.25f, RenderOverlays::eFade_BackToGame, 0.5f},
@@ -104,6 +119,38 @@ TEST_F(RenderOverlaysTest, ALoadingScreenFadesThroughBlack) {
     EXPECT_EQ(Pass(0.1f), 1);
     RenderOverlays::MainThreadUpdate(true);
     EXPECT_FALSE(RenderOverlays::IsShowing(loading)) << "finished, taken back and inactive";
+}
+
+// The preference overlays through the save-and-load manager's hooks: the save overlay plain
+// while a save is busy, hidden four built frames after it; the loading screen exclusive.
+TEST_F(RenderOverlaysTest, TheSaveAndLoadingOverlaysOfThePreferences) {
+    const Handle<K3OverlayData> saving = Overlay("saving.overlay", false);
+    const Handle<K3OverlayData> loading = Overlay("loading.overlay", true);
+    RenderOverlays::InstallSaveLoadHooks(true);
+    SaveLoadManager::PreSave();
+    SaveLoadManager::PostSave();
+    EXPECT_EQ(mpOverlays->GetEntryCount(), 0) << "the preferences name no overlay";
+
+    OverlayPreferences::GetObject(0)->Set(loading);
+    OverlayPreferences::GetObject(1)->Set(saving);
+    SaveLoadManager::PreSave();
+    SaveLoadManager::PreSave();
+    EXPECT_TRUE(RenderOverlays::IsShowing(saving));
+    EXPECT_FALSE(RenderOverlays::IsShowing(loading));
+    SaveLoadManager::PostSave();
+    SaveLoadManager::PostSave();
+    for (int32_t frame = 1; frame <= 5; ++frame) {
+        EXPECT_EQ(Pass(0.1f), 1) << "not exclusive";
+        RenderOverlays::MainThreadUpdate(true);
+        EXPECT_EQ(RenderOverlays::IsShowing(saving), frame < 5) << frame;
+    }
+    RenderOverlays::ShowLoadingScreen();
+    EXPECT_EQ(Pass(0.1f), 2);
+    EXPECT_EQ(mpOverlays->GetExclusive(), Symbol("loading.overlay"));
+
+    RenderOverlays::InstallSaveLoadHooks(false);
+    OverlayPreferences::GetObject(0)->Set(Handle<K3OverlayData>());
+    OverlayPreferences::GetObject(1)->Set(Handle<K3OverlayData>());
 }
 
 TEST_F(RenderOverlaysTest, HidingAnOverlayNeverShownCreatesNothing) {
