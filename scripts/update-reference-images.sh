@@ -8,11 +8,16 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${PLAYHOST_BUILD:-$root/build/test}"
 filter="${1:-VulkanReferenceImages.*}"
 [ -f "$build/build.ninja" ] || { echo "update-reference-images: configure $build first (see README)" >&2; exit 1; }
-ninja -C "$build" -j3 tests_gpu tests_render
+ninja -C "$build" -j3 tests_gpu tests_render Playhost playhost_image_compare demo_game
 lavapipe_icd="$(ls /usr/share/vulkan/icd.d/lvp_icd.*.json 2>/dev/null | head -n 1)"
 VK_ICD_FILENAMES="${VK_ICD_FILENAMES:-$lavapipe_icd}" LP_NUM_THREADS=2 PLAYHOST_UPDATE_REFERENCE_IMAGES=1 \
   "$build/Engine/Tests/tests_gpu" --gtest_filter="$filter"
-# The render-state frames, drawn through the renderer's platform context.
+# The renderer's frames: render states, effects, the frame graph, screen and debug drawing (the
+# text frames use the demo's generated font, so a FreeType or font update changes both).
 VK_ICD_FILENAMES="${VK_ICD_FILENAMES:-$lavapipe_icd}" LP_NUM_THREADS=2 PLAYHOST_UPDATE_REFERENCE_IMAGES=1 \
-  "$build/Engine/Tests/tests_render" --gtest_filter="${PLAYHOST_RENDER_FILTER:-RenderStateFrames.*}"
+  "$build/Engine/Tests/tests_render" \
+  --gtest_filter="${PLAYHOST_RENDER_FILTER:-RenderStateFrames.*:EffectFrames.*:FrameGraphFrames.*:ScreenDrawFrames.*}"
+# The demo's captured title frames.
+VK_ICD_FILENAMES="${VK_ICD_FILENAMES:-$lavapipe_icd}" LP_NUM_THREADS=2 PLAYHOST_UPDATE_REFERENCE_IMAGES=1 \
+  ctest --test-dir "$build" -R '^Playhost\.DrawsTheDemo$' --output-on-failure
 git -C "$root" status --short Engine/Tests/render/reference/
