@@ -185,7 +185,7 @@ protected:
         for (auto [slot, data] : {std::pair{camera, cameraBlock}, {object, objectBlock}, {simple, simpleBlock}}) {
             K3EffectParameterGroup* group = parameters.AddSingleParameter(mHeap, slot);
             ASSERT_NE(group, nullptr);
-            group->SetBufferPointer(slot, data->data(), uint32_t(data->size() * 4));
+            group->SetData(slot, data->data(), uint32_t(data->size()));
         }
         if (mpTexture) {
             K3EffectParameterGroup* group = parameters.AddSingleParameter(mHeap, diffuse);
@@ -304,7 +304,7 @@ TEST_F(EffectFrames, Copy) {
         K3EffectParameters parameters;
         K3EffectParameterGroup* block = parameters.AddSingleParameter(mHeap, simple);
         ASSERT_NE(block, nullptr);
-        block->SetBufferPointer(simple, mBlocks.back()->data(), uint32_t(mBlocks.back()->size() * 4));
+        block->SetData(simple, mBlocks.back()->data(), uint32_t(mBlocks.back()->size()));
         K3EffectParameterGroup* texture = parameters.AddSingleParameter(mHeap, source);
         ASSERT_NE(texture, nullptr);
         texture->SetTexture(source, mpOffscreen.get());

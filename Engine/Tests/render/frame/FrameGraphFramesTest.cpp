@@ -130,8 +130,8 @@ protected:
         float* simple = Block(12);
         const float noClip[4] = {0, 0, 0, 0};
         BufferSimple_FillColor(simple, color, noClip);
-        params.AddSingleParameter(mHeap, 3)->SetBufferPointer(3, object, K3EffectParameterTables::GetSlot(3)->mSize * 4);
-        params.AddSingleParameter(mHeap, 12)->SetBufferPointer(12, simple, K3EffectParameterTables::GetSlot(12)->mSize * 4);
+        params.AddSingleParameter(mHeap, 3)->SetData(3, object, K3EffectParameterTables::GetSlot(3)->mSize);
+        params.AddSingleParameter(mHeap, 12)->SetData(12, simple, K3EffectParameterTables::GetSlot(12)->mSize);
         SetupItem(pass->NewInstWithParameters(params), mpSceneSimple, 2);
     }
 
@@ -157,7 +157,7 @@ protected:
         std::memcpy(simple + K3EffectParameterTables::FindMember(simpleSlot, "sCopySize")->mOffset, copy + 2, 8);
         K3EffectParameters params;
         params.AddSingleParameter(mHeap, simpleSlot)
-            ->SetBufferPointer(simpleSlot, simple, K3EffectParameterTables::GetSlot(simpleSlot)->mSize * 4);
+            ->SetData(simpleSlot, simple, K3EffectParameterTables::GetSlot(simpleSlot)->mSize);
         params.AddSingleParameter(mHeap, source)->SetRenderTarget(source, uint32_t(id));
         SetupItem(pass->NewInstWithParameters(params), mpCopy, 1);
     }

@@ -195,9 +195,9 @@ TEST(RenderFrameGraph, PassesOfOneCameraKeyShareACameraBlock) {
     ASSERT_TRUE(f.mGraph.Prepare(f.mUses));
     const K3EffectParameterGroup* group = pa->mPassParams.FindGroup(0);
     ASSERT_NE(group, nullptr);
-    const K3EffectParameterEntry* entry = group->Find(0);
-    ASSERT_TRUE(entry != nullptr && entry->mpObject != nullptr);
-    const auto* words = static_cast<const float*>(entry->mpObject);
+    K3EffectParameterEntry entry;
+    ASSERT_TRUE(group->FindEntry(0, &entry) && entry.mpObject != nullptr);
+    const auto* words = static_cast<const float*>(entry.mpObject);
     const int32_t offset = K3EffectParameterTables::FindMember(0, "sBackbufferParams")->mOffset;
     EXPECT_FLOAT_EQ(words[offset + 0], 1.0f / 1280);
     EXPECT_FLOAT_EQ(words[offset + 3], -1.0f / 720);
