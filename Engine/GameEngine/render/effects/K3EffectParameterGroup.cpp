@@ -286,8 +286,10 @@ void K3EffectParameterGroup::SetParameters(const K3EffectTextureRecord* records)
         const K3EffectTextureRecord& record = records[id - kK3EffectTextureParameterBase];
         if (record.mKind == eK3Parameter_Texture)
             SetTexture(id, record.mpTexture, record.mSampler);
-        else if (record.mKind == eK3Parameter_RenderTarget || record.mKind == eK3Parameter_RenderTargetFlip)
+        else if (record.mKind == eK3Parameter_RenderTarget || record.mKind == eK3Parameter_RenderTargetFlip) {
             SetRenderTarget(id, record.mTargetId, record.mKind == eK3Parameter_RenderTargetFlip, record.mSampler);
+            GetPayload(i)[3] = record.mViewVariant;
+        }
         else
             mpBlock[i] &= 0xFFFF00FFu;  // kind 0
     }

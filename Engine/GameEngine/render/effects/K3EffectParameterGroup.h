@@ -55,6 +55,7 @@ struct K3EffectTextureRecord {
     uint64_t mSampler = 0;
     K3Texture* mpTexture = nullptr;
     uint32_t mTargetId = 0;
+    uint32_t mViewVariant = 0;  // render targets: 2 reads the stencil view of a depth target
 };
 
 // A render target a group reads or writes, listed for the frame's target bookkeeping.
@@ -109,7 +110,8 @@ struct K3EffectParameterGroup {
     // Every entry below id 29 whose offset is not -1 becomes kind 2 at block + offset, sized to
     // the next bound entry's offset (the last to `totalWords`).
     void BindInlineData(uint32_t* block, const int32_t* offsets, uint32_t totalWords, void** pOutPointers);
-    // The texture entries (ids 40-116) take records[id - 40]; other entries stay.
+    // The texture entries (ids 40-116) take records[id - 40] (a target's view variant in the
+    // payload's last word); other entries stay.
     void SetParameters(const K3EffectTextureRecord* records);
 
     // Reading.

@@ -30,6 +30,7 @@ class RenderView;
 class RenderFrameGraph;
 class Scene;
 struct K3ComputeInst;
+struct K3EffectCacheVariant;
 struct K3RenderInst;
 
 constexpr int32_t kRenderPassSlotCount = 17;  // slots 0-16 are kept per view; 17 is "no slot"
@@ -288,6 +289,14 @@ public:
     RenderFrameGraph(const RenderFrameGraph&) = delete;
     RenderFrameGraph& operator=(const RenderFrameGraph&) = delete;
 
+    // The frame layer of every scene's parameters (main thread, once per frame, before the
+    // scenes): the frame's depth, linear depth, stencil, G-buffer, occlusion and shadow targets
+    // and the random and tetrahedral lookup textures as samplers 52-59, 77 and 78; and the
+    // null effect. False when the heap refuses.
+    bool BuildFrameParameters();
+    K3EffectCacheVariant* GetNullEffect() const { return mpNullEffect; }
+    K3EffectParameterGroup* GetFrameGroup() const { return mpFrameGroup; }
+
     RenderScene* CreateScene(const RenderSceneParams& params);
     RenderScene* CreateEmptyScene();
     void AppendView(RenderView* view);
@@ -327,6 +336,8 @@ private:
     RenderFrame* mpRenderFrame;
     RenderTargetTable mTargets;
     K3EffectParameters mFrameParams;
+    K3EffectParameterGroup* mpFrameGroup = nullptr;
+    K3EffectCacheVariant* mpNullEffect = nullptr;
     RenderView* mpFirstView = nullptr;
     RenderView* mpLastView = nullptr;
     int32_t mViewCount = 0;

@@ -204,7 +204,7 @@ TEST(K3EffectParameterGroup, TextureRecordsAndTargetRequests) {
     group->SetTexture(42, &texture);
     K3EffectTextureRecord records[77] = {};
     records[0] = {eK3Parameter_Texture, 9, reinterpret_cast<K3Texture*>(&texture), 0};
-    records[1] = {eK3Parameter_RenderTargetFlip, 3, nullptr, 5};
+    records[1] = {eK3Parameter_RenderTargetFlip, 3, nullptr, 5, 2};
     records[2] = {9, 0, nullptr, 0};  // neither texture nor target: unbound
     group->SetParameters(records);
     EXPECT_EQ(group->GetKind(0), eK3Parameter_Data);  // below 40: kept
@@ -212,6 +212,8 @@ TEST(K3EffectParameterGroup, TextureRecordsAndTargetRequests) {
     EXPECT_EQ(group->GetEntry(1).mSampler, 9u);
     EXPECT_EQ(group->GetKind(2), eK3Parameter_RenderTargetFlip);
     EXPECT_EQ(group->GetEntry(2).mValue, 5u);
+    const uint32_t* target = group->GetPayload(2);
+    EXPECT_EQ(std::vector<uint32_t>(target, target + 4), (std::vector<uint32_t>{3, 0, 5, 2}));  // sampler, id, variant
     EXPECT_EQ(group->GetKind(3), eK3Parameter_None);
 
     // Target requests are appended after what the list holds.
