@@ -505,6 +505,11 @@ void BuildDepthOfFieldValues(const Camera& camera, const ScenePostSettings& scen
     P->mInvFarFalloff = 1.0f / P->mDofFarFalloff;
     P->mDofVignetteMax = scene.mDofVignetteMax;
     P->mbFovAdjust = scene.mbDofFovAdjust;
+    if (scene.mbAutoFocus) {
+        const bool ordered = scene.mAutoFocusNear < scene.mAutoFocusFar;
+        P->mFocusNear = ordered ? scene.mAutoFocusNear : 0.0f;
+        P->mFocusFar = ordered ? scene.mAutoFocusFar : farClip;
+    }
 }
 
 void RenderScene::UpdateCameraBuffers() {
@@ -529,7 +534,9 @@ void RenderScene::UpdateCameraBuffers() {
             BufferCamera_Fill(block->mpBufferData[0], record, gameWidth, gameHeight);
         if (mpGameScene == nullptr || block->mViewType != 0)
             continue;
+        const bool linear = RenderDevice::SupportsHighEndPath();
         RenderPostValues post;
+        FillScenePostValues(*mpGameScene, linear, &post);
         float hfov = 0.0f, vfov = 0.0f;
         camera->GetFieldOfView(&hfov, &vfov);
         post.mCameraFar = camera->GetFarClip();
@@ -545,11 +552,19 @@ void RenderScene::UpdateCameraBuffers() {
         post.mRadialBlurOuter = camera->GetFXRadialBlurOuterRadius();
         post.mRadialBlurIntensity = camera->GetFXRadialBlurIntensity();
         post.mRadialBlurScale = camera->GetFXRadialBlurScale();
+        if (linear) {
+            Color linearTint = tint;
+            linearTint.GammaToLinear();
+            post.mRadialBlurTint[0] = linearTint.r;
+            post.mRadialBlurTint[1] = linearTint.g;
+            post.mRadialBlurTint[2] = linearTint.b;
+        }
         BuildDepthOfFieldValues(*camera, mPostSettings, RenderFeatures::GetTechniqueLevel(),
                                 gameWidth > gameHeight ? gameWidth : gameHeight, &post);
         if (block->mpBufferData[13] != nullptr)
             FillPostBuffer(block->mpBufferData[13], post);
         RenderBrushValues brush;
+        FillSceneBrushValues(*mpGameScene, &brush);
         brush.mCameraFar = post.mCameraFar;
         brush.mCameraFocalScale = post.mCameraFocalScale;
         brush.mFovX = hfov;
@@ -590,8 +605,7 @@ RenderScene* RenderFrameGraph::CreateScene(const RenderSceneParams& params) {
         return nullptr;
     scene->mpGameScene = params.mpGameScene;
     scene->mKind = params.mKind;
-    scene->mValues.mDrawFlag = params.mDrawFlag;
-    return scene;
+    return scene->BuildSceneLayer(params) ? scene : nullptr;
 }
 
 RenderScene* RenderFrameGraph::CreateEmptyScene() {

@@ -21,6 +21,8 @@
 
 class Camera;
 class FrameRenderTargets;
+class HandleBase;
+class K3Texture;
 class LinearHeap;
 class RenderFrame;
 class RenderGraphDevice;
@@ -31,6 +33,7 @@ class RenderFrameGraph;
 class Scene;
 struct K3ComputeInst;
 struct K3EffectCacheVariant;
+struct K3EffectTextureRecord;
 struct K3RenderInst;
 
 constexpr int32_t kRenderPassSlotCount = 17;  // slots 0-16 are kept per view; 17 is "no slot"
@@ -239,7 +242,24 @@ struct ScenePostSettings {
     float mDofNear = 0, mDofFar = 0, mDofNearFalloff = 0, mDofFarFalloff = 0, mDofNearMax = 0, mDofFarMax = 0;
     float mDofDebug = 0, mDofCoverageBoost = 0, mDofVignetteMax = 0;
     bool mbDofFovAdjust = false;
+    // "FX DOF Auto Focus Enabled": the focus range is the scene's automatic one, (near, far);
+    // an empty range (near not below far) focuses from 0 to the camera's far clip.
+    bool mbAutoFocus = false;
+    float mAutoFocusNear = 0, mAutoFocusFar = 0;
 };
+
+// The scene values of `scene` (zeros without one, the level terms from the render
+// preferences), converted to linear colour when `linear`.
+void FillRenderSceneValues(const Scene* scene, uint8_t drawFlag, bool linear, RenderSceneValues* pOut);
+// The depth-of-field settings of `scene`.
+void ReadScenePostSettings(const Scene& scene, ScenePostSettings* pOut);
+// The levels, tone-map, bloom and vignette values of `scene` into `pOut` (the vignette tint
+// converted to linear colour when `linear`).
+void FillScenePostValues(const Scene& scene, bool linear, RenderPostValues* pOut);
+// The brush values of `scene` into `pOut`.
+void FillSceneBrushValues(const Scene& scene, RenderBrushValues* pOut);
+// "BufferScene" from scene values.
+void WriteSceneBuffer(void* block, const RenderSceneValues& values);
 
 // The depth-of-field part of a camera block's post values: the camera's own when it has depth
 // of field enabled, else the scene's when enabled, else nothing. Far 0 becomes the camera's
@@ -258,6 +278,13 @@ public:
                                            const PixelViewport& viewport);
     // Writes every camera block's buffers (at prepare time).
     void UpdateCameraBuffers();
+    // The texture of `handle` for sampler `id` (40-116), loaded first when it is not and marked
+    // used in `frame`, written into slots[id - 40]; null (the slot left) without one.
+    K3Texture* BindSceneTexture(int32_t id, const HandleBase& handle, K3EffectTextureRecord* slots, RenderFrame* frame);
+    // The scene layer: the game scene's textures, values and "BufferScene" in one group.
+    bool BuildSceneLayer(const RenderSceneParams& params);
+
+    static constexpr uint32_t kFlagReflections = 1u << 2;  // the reflection texture resolved
     int32_t GetCameraBlockCount() const;
 
     RenderScene* mpPrev = nullptr;
@@ -272,6 +299,8 @@ public:
     ScenePostSettings mPostSettings;
     uint32_t mFlags = 0;
     K3EffectParameters mSceneParams;
+    K3EffectParameterGroup* mpSceneGroup = nullptr;
+    K3Texture* mpGoboTexture = nullptr;
     RenderCameraBlock* mpCameraBlocks = nullptr;
     RenderCameraBlock* mpCameraBlocksTail = nullptr;
     RenderView* mpFirstView = nullptr;
