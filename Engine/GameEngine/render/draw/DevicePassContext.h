@@ -12,6 +12,15 @@ class GFXPlatformContext_DX11;
 class ParameterBindCache;
 class RenderTargetTable;
 
+// What a pass draws into: each colour target's and the depth target's usage (the surface
+// format it is made with; -1 for none) and the bound size (the window's for the back buffer).
+struct PassTargetFormats {
+    int32_t mColor[4] = {-1, -1, -1, -1};
+    int32_t mDepth = -1;
+    int32_t mWidth = 0, mHeight = 0;
+    uint8_t mBackBuffer = 0;
+};
+
 class DevicePassContext final : public PassExecutionContext {
 public:
     struct Counters {
@@ -34,6 +43,9 @@ public:
         mpTargets = targets;
     }
     ParameterBindCache* GetBindCache() const { return mpBindCache; }
+    // The formats and size of the targets the pass's items draw into.
+    void SetTargetFormats(const PassTargetFormats& formats) { mTargetFormats = formats; }
+    const PassTargetFormats& GetTargetFormats() const { return mTargetFormats; }
     RenderTargetTable* GetTargets() const { return mpTargets; }
     uint32_t GetFrameNumber() const { return mFrameNumber; }
     Counters& GetCounters() { return mCounters; }
@@ -44,4 +56,5 @@ private:
     Counters mCounters;
     ParameterBindCache* mpBindCache = nullptr;
     RenderTargetTable* mpTargets = nullptr;
+    PassTargetFormats mTargetFormats;
 };

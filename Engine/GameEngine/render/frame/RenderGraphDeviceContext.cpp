@@ -59,6 +59,14 @@ void RenderGraphDeviceContext::GetBackBufferClearColor(float pOut[4]) {
     pOut[3] = 1.0f;
 }
 
+void RenderGraphDeviceContext::BeginFrameTargets() { RenderDevice::BeginDefaultTargets(); }
+
+void RenderGraphDeviceContext::EndFrameTargets() {
+    while (RenderDevice::GetTargetStackDepth() > 0)
+        RenderDevice::PopTargets();
+    RenderDevice::EndDefaultTargets();
+}
+
 void RenderGraphDeviceContext::DrawPass(const RenderPass& pass, RenderTargetTable& targets, const Vector4*, uint32_t) {
     mPass.SetBindCache(&mCache, &targets);
     ExecutePassItems(pass.mDraws, mPass);

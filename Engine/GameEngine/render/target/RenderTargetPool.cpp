@@ -165,6 +165,16 @@ bool RenderTargetPool::Release(K3Texture* texture) {
     return true;
 }
 
+bool RenderTargetPool::Detach(K3Texture* texture) {
+    ResourceLockGuard guard;
+    PooledRenderTarget* target = FindInUse(texture);
+    if (target == nullptr)
+        return false;
+    ThePool().mInUse.Remove(target);
+    delete target;  // the texture stays: it is the caller's now
+    return true;
+}
+
 void RenderTargetPool::Return(PooledRenderTarget* target) {
     ResourceLockGuard guard;
     Pool& pool = ThePool();

@@ -4,6 +4,7 @@
 // pooled texture at an id's first use and gives it back after its last counted use. A target
 // backed by a texture that outlives the frame (persistent) is used but never pooled. Built on
 // the frame's heap when the frame graph is prepared; used by the render thread only.
+#include <atomic>
 #include <cstdint>
 
 #include "render/target/FrameRenderTargets.h"
@@ -12,11 +13,24 @@
 class K3Texture;
 class LinearHeap;
 
+// The receiver of a target's last texture of a frame (see FrameRenderTargets::
+// DeclareWithHistory): the texture is handed over at the end of the frame's execution and the
+// pending count drops by one; the thread waiting for it watches the count. The receiver owns
+// the texture.
+struct RenderTargetHistoryRequest {
+    K3Texture* mpTexture = nullptr;
+    std::atomic<int32_t> mPending{1};
+};
+
 // Where the table's transient textures come from and go back to (the render-target pool,
 // unless a test supplies its own).
 struct RenderTargetTablePool {
     K3Texture* (*mpAcquire)(const RenderTargetDescription& desc, const char* name, void* user) = nullptr;
     void (*mpRelease)(K3Texture* texture, void* user) = nullptr;
+    // Takes a texture out of the pool for good (a history request owns it now).
+    void (*mpDetach)(K3Texture* texture, void* user) = nullptr;
+    // Gives a persistent target's texture its GPU target when it has none.
+    void (*mpEnsure)(K3Texture* texture, const RenderTargetDescription& desc, void* user) = nullptr;
     void* mpUser = nullptr;
 };
 
@@ -28,6 +42,7 @@ struct RenderTargetTableEntry {
     int32_t mDeclaredUses = 0;
     int32_t mRemainingUses = 0;
     bool mbPersistent = false;
+    RenderTargetHistoryRequest* mpHistory = nullptr;
 };
 
 class RenderTargetTable {
@@ -41,6 +56,9 @@ public:
     bool Fill(LinearHeap& heap, const FrameRenderTargets& uses, uint32_t frameNumber);
     void SetPool(const RenderTargetTablePool& pool) { mPool = pool; }
 
+    // Render thread, first thing of execution: every persistent entry's texture gets its GPU
+    // target when it has none.
+    void BeginExecute();
     // Render thread, at the start of execution: every entry's remaining uses are its
     // declared uses again.
     void ResetUseCounts();
@@ -60,7 +78,8 @@ public:
     // One use done; the last one gives both textures back (not for persistent entries).
     void Release(int32_t id);
     void ReleaseBinding(const K3RenderTargetIDSet& binding);
-    // After the last pass: every non-persistent entry's textures go back to the pool.
+    // After the last pass: an entry with a history request hands it its previous texture
+    // (else its current one); then every non-persistent entry's textures go back to the pool.
     void EndExecute();
 
     int32_t GetCount() const { return mCount; }

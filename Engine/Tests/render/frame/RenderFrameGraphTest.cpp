@@ -2,11 +2,13 @@
 // shared camera blocks, balanced target uses over many frames and the execution cases.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/memory/LinearHeap.h"
+#include "render/device/RenderDevice.h"
 #include "render/effects/K3EffectParameterTables.h"
 #include "render/frame/RenderFrameGraph.h"
 #include "render/frame/RenderGraphDevice.h"
@@ -35,6 +37,9 @@ public:
     void DrawPass(const RenderPass& pass, RenderTargetTable&, const Vector4*, uint32_t) override {
         mCalls.push_back(std::string("draw ") + pass.GetName());
     }
+    void BeginFrameTargets() override { mBeginTargetsAt = int32_t(mCalls.size()); }
+    void EndFrameTargets() override { mEndTargetsAt = int32_t(mCalls.size()); }
+    void SetPassTargets(const PassTargetFormats& formats) override { mFormats.push_back(formats); }
     std::string Calls() const {
         std::string text;
         for (const std::string& call : mCalls)
@@ -44,6 +49,8 @@ public:
 
     std::vector<std::string> mCalls;
     std::vector<PixelViewport> mViewports;
+    std::vector<PassTargetFormats> mFormats;  // one per pass drawn
+    int32_t mBeginTargetsAt = -1, mEndTargetsAt = -1;  // call counts when the frame's targets began and ended
 
 private:
     void Add(const char* what, const RenderTargetClear& c) {
@@ -357,4 +364,44 @@ TEST(RenderFrameGraph, ExecutionCases) {
             EXPECT_EQ(sCallbacks, 1);
         }
     }
+}
+
+// The draw context learns what each pass draws into; the frame's targets are begun before the
+// first device call and ended after the last.
+TEST(RenderFrameGraph, PassesTellTheirTargetFormats) {
+    Frame f;
+    CountingPool pool;
+    RecordingDevice device;
+    RenderView* view = f.View();
+    const int32_t target = f.mUses.DeclareSized(64, 32, eRenderTargetUsage_RGBA8, 0);
+    f.Add(view, Frame::Pass(target), "offscreen");
+    RenderPassParams deep = Frame::Pass(target);
+    deep.mTargets.mColor[0].mMip = 1;
+    deep.mTargets.mDepth.mID = eRenderTargetID_DepthBuffer;
+    f.Add(view, deep, "with depth");
+    RenderPassParams screen;
+    screen.mBackBuffer = 1;
+    f.Add(view, screen, "screen");
+    f.Add(view, Frame::Pass(target), "empty", 0);  // no items: not drawn
+    ASSERT_TRUE(f.Run(device, pool));
+    ASSERT_EQ(device.mFormats.size(), 3u);
+    const PassTargetFormats& a = device.mFormats[0];
+    EXPECT_EQ(a.mColor[0], eRenderTargetUsage_RGBA8);
+    EXPECT_EQ(a.mColor[1], -1);
+    EXPECT_EQ(a.mDepth, -1);
+    EXPECT_EQ(a.mWidth, 64);
+    EXPECT_EQ(a.mHeight, 32);
+    EXPECT_EQ(a.mBackBuffer, 0);
+    const PassTargetFormats& d = device.mFormats[1];  // the largest bound size: the depth buffer's
+    const RenderTargetDescription& depth = f.mGraph.GetTargets().Find(eRenderTargetID_DepthBuffer)->mDesc;
+    EXPECT_EQ(d.mDepth, depth.mUsage);
+    EXPECT_EQ(d.mWidth, int32_t(std::max(depth.mWidth, 32u)));
+    EXPECT_EQ(d.mHeight, int32_t(std::max(depth.mHeight, 16u)));
+    const PassTargetFormats& b = device.mFormats[2];
+    EXPECT_EQ(b.mBackBuffer, 1);
+    EXPECT_EQ(b.mWidth, int32_t(RenderDevice::GetBackBufferWidth()));
+    EXPECT_EQ(b.mColor[0], -1);
+    EXPECT_EQ(device.mBeginTargetsAt, 0);
+    EXPECT_EQ(device.mEndTargetsAt, int32_t(device.mCalls.size()));
+    EXPECT_EQ(pool.mOutstanding, 0);
 }

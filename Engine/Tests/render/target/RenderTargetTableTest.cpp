@@ -16,6 +16,8 @@ namespace {
 struct CountingPool {
     std::vector<std::unique_ptr<K3Texture>> mTextures;
     std::vector<K3Texture*> mReleased;
+    std::vector<K3Texture*> mDetached;
+    std::vector<K3Texture*> mEnsured;
     int32_t mOutstanding = 0;
 
     RenderTargetTablePool Get() {
@@ -31,6 +33,14 @@ struct CountingPool {
             auto* self = static_cast<CountingPool*>(user);
             self->mReleased.push_back(texture);
             --self->mOutstanding;
+        };
+        pool.mpDetach = [](K3Texture* texture, void* user) {
+            auto* self = static_cast<CountingPool*>(user);
+            self->mDetached.push_back(texture);
+            --self->mOutstanding;
+        };
+        pool.mpEnsure = [](K3Texture* texture, const RenderTargetDescription&, void* user) {
+            static_cast<CountingPool*>(user)->mEnsured.push_back(texture);
         };
         return pool;
     }
@@ -109,6 +119,8 @@ TEST(RenderTargetTable, PersistentTargetsAreNeverPooled) {
     f.Fill();
     EXPECT_TRUE(f.mTable.Find(id)->mbPersistent);
     EXPECT_EQ(f.mTable.GetWriteTexture(id, 3), &own);
+    f.mTable.BeginExecute();  // a persistent texture gets its GPU target first
+    EXPECT_EQ(f.mPool.mEnsured, std::vector<K3Texture*>{&own});
     f.mTable.Flip(id);
     f.mTable.Release(id);
     f.mTable.Release(id);
@@ -153,4 +165,36 @@ TEST(RenderTargetTable, BindsColourAndDepthWithTheirClearValues) {
     }
     f.mTable.EndExecute();
     EXPECT_EQ(f.mPool.mOutstanding, 0);
+}
+
+TEST(RenderTargetTable, HistoryRequestsReceiveTheLastTexture) {
+    struct Case {
+        const char* mpName;
+        bool mbFlip;    // flipped after the write: the previous texture is handed over
+        bool mbWrite;   // written at all
+    };
+    const Case cases[] = {{"previous", true, true}, {"current", false, true}, {"never written", false, false}};
+    for (const Case& c : cases) {
+        TableFixture f;
+        RenderTargetHistoryRequest request;
+        RenderTargetDescription desc;
+        desc.mWidth = 32;
+        desc.mHeight = 32;
+        const int32_t id = f.mUses.DeclareWithHistory(&request, desc);
+        const int32_t plain = f.Declare(1);
+        f.Fill();
+        EXPECT_EQ(f.mTable.Find(id)->mpHistory, &request) << c.mpName;
+        K3Texture* written = c.mbWrite ? f.mTable.GetWriteTexture(id, 2) : nullptr;
+        if (c.mbFlip)
+            f.mTable.Flip(id);
+        K3Texture* other = f.mTable.GetWriteTexture(plain, 2);
+        f.mTable.EndExecute();
+        EXPECT_EQ(request.mpTexture, written) << c.mpName;
+        EXPECT_EQ(request.mPending.load(), 0) << c.mpName;
+        EXPECT_EQ(f.mPool.mDetached, c.mbWrite ? std::vector<K3Texture*>{written} : std::vector<K3Texture*>{})
+            << c.mpName;  // the request owns it: not back to the pool
+        EXPECT_EQ(f.mPool.mReleased, std::vector<K3Texture*>{other}) << c.mpName;
+        EXPECT_EQ(f.mPool.mOutstanding, 0) << c.mpName;
+        EXPECT_EQ(f.mTable.GetReadTexture(id), nullptr) << c.mpName;
+    }
 }
