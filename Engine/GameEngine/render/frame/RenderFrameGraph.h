@@ -13,6 +13,7 @@
 
 #include "core/math/Vector4.h"
 #include "core/math/Viewport.h"
+#include "render/draw/DynamicDrawData.h"
 #include "render/draw/PassItemLists.h"
 #include "render/effects/K3EffectParameters.h"
 #include "render/params/ParameterBlocks.h"
@@ -339,7 +340,8 @@ public:
     // Render thread: runs every view, then `second`'s (may be null, with its own table), on
     // `device`. True when a pass drew to the back buffer.
     bool Execute(RenderGraphDevice& device, RenderFrameGraph* second, uint32_t frameCounter);
-    // Unlinks every scene, view and pass (nothing is freed).
+    // Gives the graph's dynamic draw data back and unlinks every scene, view and pass
+    // (nothing is freed).
     void Reset();
 
     int32_t GetViewCount() const { return mViewCount; }
@@ -350,6 +352,8 @@ public:
     uint32_t GetFrameNumber() const { return mFrameNumber; }
     RenderFrame* GetRenderFrame() const { return mpRenderFrame; }
     const K3EffectParameters& GetFrameParams() const { return mFrameParams; }
+    // The dynamic vertex and index blocks the graph's draws use, given back after execution.
+    DynamicDrawDataList& GetDynamicData() { return mDynamicData; }
     // The game view size camera blocks and main passes use (the device's, unless set).
     void SetGameViewSize(int32_t width, int32_t height);
     void GetGameViewSize(int32_t* pWidth, int32_t* pHeight) const;
@@ -366,6 +370,7 @@ private:
     RenderTargetTable mTargets;
     K3EffectParameters mFrameParams;
     K3EffectParameterGroup* mpFrameGroup = nullptr;
+    DynamicDrawDataList mDynamicData;
     K3EffectCacheVariant* mpNullEffect = nullptr;
     RenderView* mpFirstView = nullptr;
     RenderView* mpLastView = nullptr;

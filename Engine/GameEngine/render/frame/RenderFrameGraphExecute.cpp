@@ -342,12 +342,15 @@ bool RenderFrameGraph::Execute(RenderGraphDevice& device, RenderFrameGraph* seco
         device.EndFrameTargets();
     }
     mTargets.EndExecute();
-    if (second != nullptr)
+    if (second != nullptr) {
         second->mTargets.EndExecute();
+        ReleaseFrameDynamicDrawData(&second->mDynamicData);
+    }
     return state.mbBackBufferDrawn;
 }
 
 void RenderFrameGraph::Reset() {
+    ReleaseFrameDynamicDrawData(&mDynamicData);
     for (RenderScene* scene = mpFirstScene; scene != nullptr;) {
         RenderScene* next = scene->mpNext;
         for (RenderPass* pass = scene->mpFirstPass; pass != nullptr;) {
