@@ -82,12 +82,7 @@ struct DrawFrame {
         params.mBackBuffer = 1;
         params.mWidth = width;
         params.mHeight = height;
-        params.mClearColorFlag = 1;
-        params.mOwnClearValues = 1;
-        params.mClearColor[0] = 0.12f;
-        params.mClearColor[1] = 0.14f;
-        params.mClearColor[2] = 0.2f;
-        params.mClearColor[3] = 1.0f;
+        params.mClearColorFlag = 1;  // to the display's clear colour, as back-buffer passes are
         mpPass = mpView->AddPass(params, mUses);
         mpPass->SetName("Screen");
     }
