@@ -175,6 +175,14 @@ TEST_F(RenderTargetTest, PoolReusesReleasedTargetsAndDeletesOldOnes) {
     RenderTargetPool::Recycle(16);
     EXPECT_EQ(RenderTargetPool::GetFreeCount(), 1);
     EXPECT_EQ(RenderTargetPool::GetInUseCount(), 1);
+    // A detached target (a history request's) is in no list until its holder returns it.
+    PooledRenderTarget* detached = RenderTargetPool::Detach(c);
+    ASSERT_NE(detached, nullptr);
+    EXPECT_EQ(RenderTargetPool::Detach(c), nullptr);
+    EXPECT_EQ(RenderTargetPool::GetInUseCount(), 0);
+    EXPECT_FALSE(RenderTargetPool::Release(c));
+    RenderTargetPool::Return(detached);
+    EXPECT_EQ(RenderTargetPool::GetReturnedCount(), 1);
     RenderTargetPool::DestroyAll();
     EXPECT_EQ(RenderTargetPool::GetInUseCount(), 0);
     EXPECT_EQ(TestDevice()->GetRefusedCount(), 0);
