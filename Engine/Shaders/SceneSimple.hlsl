@@ -1,5 +1,5 @@
 // The simple scene effects: "SceneSimple" (a flat colour), "SceneSimple_Texture"
-// (DIFFUSE_TEXTURE: the colour times the diffuse map) and "SceneSimple_Cone" (CONE_PRIMITIVE:
+// (DIFFUSE_TEXTURE: the colour times the diffuse map, through the texture transform) and "SceneSimple_Cone" (CONE_PRIMITIVE:
 // a cone primitive fading towards its rim). Features: VERTEX_COLOR multiplies the vertex
 // colour in, VAR_CLIP_PLANE clips against sClipPlane, VAR_ALPHA takes the object's alpha.
 // The technique levels (K3_TECH_HIGH ... K3_TECH_LOW) only soften the cone's fade here.
@@ -44,7 +44,10 @@ VSOutput VSMain(VSInput input) {
 #ifdef VAR_ALPHA
     output.color.a *= sObjectAlpha;
 #endif
-#if defined(DIFFUSE_TEXTURE) || defined(CONE_PRIMITIVE)
+#if defined(DIFFUSE_TEXTURE)
+    // The texture transform picks a rectangle of the map (the identity shows all of it).
+    output.uv = input.uv.x * sTextureMatrix0.xy + input.uv.y * sTextureMatrix0.zw + sTextureMatrix1;
+#elif defined(CONE_PRIMITIVE)
     output.uv = input.uv;
 #else
     output.uv = float2(0.0, 0.0);

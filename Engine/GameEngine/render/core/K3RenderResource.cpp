@@ -118,6 +118,11 @@ void K3RenderResource::Destroy(K3RenderResource* resource) {
     delete resource;
 }
 
+void K3RenderResource::NotifyDeleted() {
+    SetFlags(eRenderResource_BeingDeleted);
+    OnDeleted();
+}
+
 bool RenderResourceLists::Create() {
     if (spResourceListState == nullptr)
         spResourceListState = new (std::nothrow) ResourceListState;

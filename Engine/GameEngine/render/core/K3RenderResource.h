@@ -12,6 +12,7 @@ class RenderFrame;
 enum K3RenderResourceFlags : uint32_t {
     eRenderResource_DestroyRequested = 1u << 0,
     eRenderResource_NoGpuWait = 1u << 1,  // may be deleted without waiting for the GPU
+    eRenderResource_BeingDeleted = 1u << 2,  // its deletion was announced (NotifyDeleted)
 };
 
 class K3RenderResource {
@@ -29,6 +30,12 @@ public:
     virtual void OnAboutToRelease() {}
     virtual void OnUpdate() {}
     virtual void OnNotify() {}
+    // The deletion hook NotifyDeleted runs.
+    virtual void OnDeleted() {}
+
+    // Announces that the resource is going: marks it as being deleted and runs its deletion
+    // hook (a texture calls and forgets its deletion callbacks).
+    void NotifyDeleted();
 
     // Requests the resource's destruction. From a thread other than the main and render
     // threads, while a render thread exists, it waits in the list of requests from other

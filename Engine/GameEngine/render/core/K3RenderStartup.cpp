@@ -1,5 +1,7 @@
 #include "render/core/K3RenderStartup.h"
 #include "render/defaults/DefaultRenderResources.h"
+#include "render/defaults/UnitContributionTable.h"
+#include "render/params/SharedParameterBlocks.h"
 
 #include "app/cycle/EngineStepTable.h"
 #include "app/services/MachineIdentity.h"
@@ -71,6 +73,13 @@ void InitializeTechniques() {
     K3EffectTypes::Build();
 }
 
+// The shared parameter blocks, the unit-contribution table, then the default resources.
+void CreateDefaultResources() {
+    SharedParameterBlocks::Create();
+    InitUnitContributionTable();
+    DefaultRenderResources::Initialise();
+}
+
 bool DescribeAdapter(String* pOutName, uint64_t* pOutVideoMemory, uint64_t* pOutDedicatedMemory) {
     GpuDevice* device = RenderDevice::GetDevice();
     if (device == nullptr)
@@ -91,7 +100,7 @@ void Register() {
     steps.Add("K3Render::InitializeGpuCaps", &InitializeGpuCaps);
     steps.Add("K3Render::ClearBackBuffer", &ClearBackBuffer);
     steps.Add("K3Render::InitializeTechniques", &InitializeTechniques);
-    steps.Add("DefaultResources::Create", &DefaultRenderResources::Initialise);
+    steps.Add("DefaultResources::Create", &CreateDefaultResources);
     steps.Add("RenderFeatures::Create", &RenderFeatures::Create);
     steps.Add("RenderThread::Start", &StartRenderThread);
     steps.Add("RenderThread::Resume", &RenderThread::Resume);

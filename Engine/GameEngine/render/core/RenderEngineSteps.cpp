@@ -15,6 +15,7 @@
 #include "render/core/K3RenderResource.h"
 #include "render/core/RenderThread.h"
 #include "render/defaults/DefaultRenderResources.h"
+#include "render/params/SharedParameterBlocks.h"
 #include "render/device/RenderDevice.h"
 #include "render/draw/DynamicDrawData.h"
 #include "render/effects/K3EffectCache.h"
@@ -130,6 +131,7 @@ void StopRenderer() {
     RenderThread::Flush();
     RenderThread::Stop();
     RenderTargetPool::DestroyAll();
+    SharedParameterBlocks::Destroy();  // its page buffers go through the deferred lists
     DefaultRenderResources::Shutdown();
     K3EffectCache::Shutdown();  // its shaders and programs go before the device
     GFXResourceLists::Destroy();

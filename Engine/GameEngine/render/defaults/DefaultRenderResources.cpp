@@ -1,6 +1,8 @@
 #include "render/defaults/DefaultRenderResources.h"
 
+#include <algorithm>
 #include <map>
+#include <new>
 #include <vector>
 
 #include "core/console/ConsoleBase.h"
@@ -9,6 +11,10 @@
 #include "render/core/RenderFrame.h"
 #include "render/defaults/DefaultGeometry.h"
 #include "render/draw/DynamicDrawData.h"
+#include "render/dx11/GFXPlatformContext_DX11.h"
+#include "render/effects/K3EffectParameterGroup.h"
+#include "render/effects/K3EffectParameterTables.h"
+#include "render/pool/K3EffectParameterBuffer.h"
 #include "render/dx11/GFXPlatformBuffer.h"
 #include "render/mesh/K3GFXBuffer.h"
 #include "render/mesh/K3GFXVertexState.h"
@@ -17,6 +23,9 @@
 #include "resource/handles/Handle.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/HandleObjectInfo.h"
+#include "resource/locations/ResourceConcreteLocation.h"
+#include "resource/propertyset/PropertySet.h"
+#include "app/prefs/PrefsSave.h"
 
 namespace defaultrenderresources {
 
@@ -27,6 +36,8 @@ HandleLock<K3Texture> gWhite, gBlack, gRandomLookup, gTetrahedralLookup, gSMAAAr
 HandleLock<Font> gDefaultFont;
 Font* gpDefaultFontObject = nullptr;
 std::map<int32_t, K3Texture*> gToonTextures;
+K3EffectParameterBuffer* gpParameterBuffer = nullptr;  // holds one reference
+uint32_t gParameterOffsets[kK3EffectBufferParameterCount] = {};
 
 constexpr int32_t kIndexFormat16 = 16;  // R16_UINT
 
@@ -131,6 +142,51 @@ K3Texture* GetLookup(HandleLock<K3Texture>& slot, const char* name, RenderFrame*
     return texture;
 }
 
+void SetParameterBuffer(K3EffectParameterBuffer* buffer) {
+    if (buffer != nullptr)
+        K3GFXResource::ModifyRefCount(buffer, 1);
+    if (gpParameterBuffer != nullptr)
+        K3GFXResource::ModifyRefCount(gpParameterBuffer, -1);
+    gpParameterBuffer = buffer;
+}
+
+// Every block's declared defaults in one buffer, each block at a multiple of 64 words. Only
+// for devices that bind constant-buffer ranges; the others bind a missing block's defaults
+// from its declaration.
+void MakeParameterBuffer() {
+    const GFXPlatformContext_DX11* context = GFXPlatformContext_DX11::Get();
+    if (context == nullptr || context->IsPlatformCapable(2))
+        return;
+    uint32_t offsets[kK3EffectBufferParameterCount] = {};
+    uint32_t total = 0;
+    for (int32_t id = 0; id < kK3EffectBufferParameterCount; ++id) {
+        offsets[id] = total;
+        const K3EffectParameterSlot* slot = K3EffectParameterTables::GetSlot(id);
+        total += slot != nullptr ? (slot->mSize + 63u) & ~63u : 0u;
+    }
+    if (total == 0)
+        return;
+    std::vector<uint32_t> contents(total, 0u);
+    for (int32_t id = 0; id < kK3EffectBufferParameterCount; ++id) {
+        const K3EffectParameterSlot* slot = K3EffectParameterTables::GetSlot(id);
+        if (slot != nullptr && slot->mpDefault != nullptr)
+            std::copy(slot->mpDefault, slot->mpDefault + slot->mSize, contents.begin() + offsets[id]);
+    }
+    auto* buffer = new (std::nothrow) K3EffectParameterBuffer;
+    if (buffer == nullptr)
+        return;
+    SetParameterBufferLayout(buffer, total, eParameterBuffer_Immutable);
+    ParameterUploadBatch batch;
+    if (!K3EffectParameterBuffer::Update(batch, buffer, contents.data(), total * 4u, 0) ||
+        !FlushParameterUploads(batch)) {
+        ConsolePrintf("Renderer: the default parameter buffer could not be made\n");
+        delete buffer;
+        return;
+    }
+    std::copy(offsets, offsets + kK3EffectBufferParameterCount, gParameterOffsets);
+    SetParameterBuffer(buffer);
+}
+
 }  // namespace defaultrenderresources
 
 uint16_t DefaultRenderResources::QuadIndex(uint32_t i) {
@@ -154,6 +210,7 @@ void DefaultRenderResources::Initialise() {
             gVertexStates[index] = MakeState(index);
     for (int32_t index : {4, 5, 6})
         gVertexStates[index] = MakeState(index);
+    MakeParameterBuffer();
     DynamicDrawDataCache::Create();
     DynamicDrawDataCache::SetQuadIndexBuffer(gQuadIndices.Get());
     DynamicDrawDataCache::SetInstanceStreamState(gVertexStates[3].Get());
@@ -167,6 +224,7 @@ void DefaultRenderResources::Shutdown() {
         state = nullptr;
     gQuadIndices = nullptr;
     gOctagonIndices = nullptr;
+    SetParameterBuffer(nullptr);
     for (auto& [ramp, texture] : gToonTextures)
         K3RenderResource::Destroy(texture);
     gToonTextures.clear();
@@ -272,4 +330,30 @@ Font* DefaultRenderResources::GetDefaultFont(RenderFrame* frame) {
     if (gpDefaultFontObject != nullptr)
         gpDefaultFontObject->MarkUsed(frame);
     return gpDefaultFontObject;
+}
+
+K3EffectParameterBuffer* DefaultRenderResources::GetDefaultParameterBuffer() {
+    return defaultrenderresources::gpParameterBuffer;
+}
+
+uint32_t DefaultRenderResources::GetDefaultParameterOffset(int32_t id) {
+    return id >= 0 && id < kK3EffectBufferParameterCount ? defaultrenderresources::gParameterOffsets[id] : 0u;
+}
+
+const uint32_t* DefaultRenderResources::GetDefaultParameterOffsets() { return defaultrenderresources::gParameterOffsets; }
+
+void DefaultRenderResources::BindLookupTextures(K3EffectParameterGroup& group, uint32_t requirements,
+                                                RenderFrame* frame) {
+    constexpr int32_t kSMAAArea = 75, kSMAASearch = 76, kRandomLookup = 77;
+    if ((requirements & kNeedsRandomLookup) != 0 && group.Find(kRandomLookup) >= 0)
+        group.SetTexture(kRandomLookup, GetRandomLookupTexture(frame));
+    if ((requirements & kNeedsSMAAArea) != 0 && group.Find(kSMAAArea) >= 0)
+        group.SetTexture(kSMAAArea, GetSMAAAreaTexture(frame));
+    if ((requirements & kNeedsSMAASearch) != 0 && group.Find(kSMAASearch) >= 0)
+        group.SetTexture(kSMAASearch, GetSMAASearchTexture(frame));
+}
+
+void WriteAnimationModuleDefaults(Ptr<ResourceConcreteLocation>& location) {
+    PropertySet defaults;
+    SavePropertySetToLocation(location, String("module_animation.prop"), &defaults);
 }

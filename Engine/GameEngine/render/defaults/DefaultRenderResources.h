@@ -11,10 +11,13 @@
 #include "core/base/Ptr.h"
 
 class Font;
+class K3EffectParameterBuffer;
 class K3GFXBuffer;
+class ResourceConcreteLocation;
 class K3GFXVertexState;
 class K3Texture;
 class RenderFrame;
+struct K3EffectParameterGroup;
 
 class DefaultRenderResources {
 public:
@@ -66,4 +69,25 @@ public:
     // null until the main thread has loaded it. Marks the font and its pages used in `frame`
     // (the frame being filled when null).
     static Font* GetDefaultFont(RenderFrame* frame);
+
+    // The default values of every parameter block in one parameter buffer, made by Initialise
+    // when the device binds constant-buffer ranges (platform capability bit 2 clear): block
+    // `id` starts at word GetDefaultParameterOffset(id), each block rounded up to 64 words.
+    // Null with capability bit 2 (missing blocks are bound from their declarations instead).
+    static K3EffectParameterBuffer* GetDefaultParameterBuffer();
+    static uint32_t GetDefaultParameterOffset(int32_t id);
+    static const uint32_t* GetDefaultParameterOffsets();
+
+    // Requirement bits of a post effect that ask for lookup textures.
+    static constexpr uint32_t kNeedsSMAAArea = 0x800;
+    static constexpr uint32_t kNeedsSMAASearch = 0x1000;
+    static constexpr uint32_t kNeedsRandomLookup = 0x2000;
+    // Sets the lookup texture entries the requirement word asks for in `group` (random lookup
+    // 77, SMAA area 75, SMAA search 76) to their textures (null when the game data has none).
+    // Entries the group lacks are left alone.
+    static void BindLookupTextures(K3EffectParameterGroup& group, uint32_t requirements, RenderFrame* frame);
 };
+
+// Writes the animation module's default property file ("module_animation.prop", an empty set)
+// into the location.
+void WriteAnimationModuleDefaults(Ptr<ResourceConcreteLocation>& location);

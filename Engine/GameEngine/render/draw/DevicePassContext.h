@@ -48,6 +48,13 @@ public:
     const PassTargetFormats& GetTargetFormats() const { return mTargetFormats; }
     RenderTargetTable* GetTargets() const { return mpTargets; }
     uint32_t GetFrameNumber() const { return mFrameNumber; }
+    // The view's user clip planes in clip space (count x 4 floats), for the pass being drawn.
+    void SetClipPlanes(const float* planes, uint32_t count) {
+        mpClipPlanes = count > 0 ? planes : nullptr;
+        mClipPlaneCount = planes != nullptr ? count : 0;
+    }
+    const float* GetClipPlanes() const { return mpClipPlanes; }
+    uint32_t GetClipPlaneCount() const { return mClipPlaneCount; }
     Counters& GetCounters() { return mCounters; }
 
 private:
@@ -57,4 +64,6 @@ private:
     ParameterBindCache* mpBindCache = nullptr;
     RenderTargetTable* mpTargets = nullptr;
     PassTargetFormats mTargetFormats;
+    const float* mpClipPlanes = nullptr;
+    uint32_t mClipPlaneCount = 0;
 };

@@ -321,8 +321,8 @@ public:
 
     // The frame layer of every scene's parameters (main thread, once per frame, before the
     // scenes): the frame's depth, linear depth, stencil, G-buffer, occlusion and shadow targets
-    // and the random and tetrahedral lookup textures as samplers 52-59, 77 and 78; and the
-    // null effect. False when the heap refuses.
+    // and the random and tetrahedral lookup textures as samplers 52-59, 77 and 78; the null
+    // effect; and marks the default parameter buffer used. False when the heap refuses.
     bool BuildFrameParameters();
     K3EffectCacheVariant* GetNullEffect() const { return mpNullEffect; }
     K3EffectParameterGroup* GetFrameGroup() const { return mpFrameGroup; }

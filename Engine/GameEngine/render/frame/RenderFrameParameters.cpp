@@ -14,6 +14,7 @@
 #include "render/features/RenderPreferences.h"
 #include "render/frame/RenderFrameGraph.h"
 #include "render/mesh/K3Texture.h"
+#include "render/pool/K3EffectParameterBuffer.h"
 #include "render/target/K3RenderTargetConstantID.h"
 #include "resource/handles/Handle.h"
 #include "resource/handles/HandleObjectInfo.h"
@@ -70,6 +71,9 @@ void PutSigns(bool out[3], const BoolTriple& signs) {
 bool RenderFrameGraph::BuildFrameParameters() {
     using namespace renderframeparameters;
     mpNullEffect = K3EffectCache::GetEffect(mpRenderFrame, mFrameNumber, kNullEffectType, 0, 0, -1);
+    // Draws missing a block bind the defaults' buffer, so it stays alive while the frame is drawn.
+    if (K3EffectParameterBuffer* defaults = DefaultRenderResources::GetDefaultParameterBuffer())
+        defaults->SetLastUsedFrame(mFrameNumber);
 
     K3EffectTextureRecord slots[kK3EffectParameterCount - kK3EffectTextureParameterBase] = {};
     uint32_t mask[4] = {};

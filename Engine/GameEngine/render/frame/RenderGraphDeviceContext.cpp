@@ -1,6 +1,7 @@
 #include "render/frame/RenderGraphDeviceContext.h"
 
 #include "core/math/Color.h"
+#include "render/defaults/DefaultRenderResources.h"
 #include "render/device/RenderDevice.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"
 #include "render/frame/RenderFrameGraph.h"
@@ -25,7 +26,13 @@ void PlatformParameterBinder::BindUnordered(int32_t id, const void* resource) {
 }
 
 RenderGraphDeviceContext::RenderGraphDeviceContext(GFXPlatformContext_DX11& platform, uint32_t frameNumber)
-    : mBinder(platform, frameNumber), mCache(mBinder, frameNumber), mPass(platform, frameNumber) {}
+    : mBinder(platform, frameNumber), mCache(mBinder, frameNumber), mPass(platform, frameNumber) {
+    // What a draw that lacks a block or a texture with a declared default gets.
+    mCache.SetDefaultTextures(DefaultRenderResources::GetBlackTexture(frameNumber),
+                              DefaultRenderResources::GetWhiteTexture(frameNumber));
+    mCache.SetDefaultBuffer(DefaultRenderResources::GetDefaultParameterBuffer(),
+                            DefaultRenderResources::GetDefaultParameterOffsets());
+}
 
 void RenderGraphDeviceContext::SetTargets(const K3RenderTargetSet& set, const RenderTargetClear& clear) {
     RenderDevice::BindTargets(set, clear, true, true, true);
@@ -67,7 +74,9 @@ void RenderGraphDeviceContext::EndFrameTargets() {
     RenderDevice::EndDefaultTargets();
 }
 
-void RenderGraphDeviceContext::DrawPass(const RenderPass& pass, RenderTargetTable& targets, const Vector4*, uint32_t) {
+void RenderGraphDeviceContext::DrawPass(const RenderPass& pass, RenderTargetTable& targets, const Vector4* clipPlanes,
+                                        uint32_t clipPlaneCount) {
     mPass.SetBindCache(&mCache, &targets);
+    mPass.SetClipPlanes(clipPlanes != nullptr ? &clipPlanes[0].x : nullptr, clipPlaneCount);
     ExecutePassItems(pass.mDraws, mPass);
 }

@@ -14,6 +14,26 @@ K3Texture::~K3Texture() {
         RenderFrame::ForgetTexture(this);
 }
 
+void K3Texture::AddDeletionCallback(DeletionCallback callback, void* user) {
+    const std::pair<DeletionCallback, void*> entry(callback, user);
+    if (callback != nullptr && std::find(mDeletionCallbacks.begin(), mDeletionCallbacks.end(), entry) == mDeletionCallbacks.end())
+        mDeletionCallbacks.push_back(entry);
+}
+
+void K3Texture::RemoveDeletionCallback(DeletionCallback callback, void* user) {
+    const std::pair<DeletionCallback, void*> entry(callback, user);
+    mDeletionCallbacks.erase(std::remove(mDeletionCallbacks.begin(), mDeletionCallbacks.end(), entry),
+                             mDeletionCallbacks.end());
+}
+
+void K3Texture::OnDeleted() {
+    // Taken first: a callback may add or remove callbacks of this texture.
+    std::vector<std::pair<DeletionCallback, void*>> callbacks;
+    callbacks.swap(mDeletionCallbacks);
+    for (const auto& [callback, user] : callbacks)
+        callback(this, user);
+}
+
 bool K3Texture::Create(const K3TextureCreateDesc& desc) {
     const int32_t category = desc.mMemoryCategory != 0              ? desc.mMemoryCategory
                              : desc.mUsage == eResourceUsage_RenderTarget ? 1

@@ -6,6 +6,7 @@
 // renderer, which streams mips in through OnStreamRequest.
 #include <atomic>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "containers/DCArray.h"
@@ -120,6 +121,15 @@ public:
     // regions' bytes back to back.
     DCArray<RegionStreamHeader> mRegionHeaders;
     std::vector<uint8_t> mPendingPixelData;
+    // Callbacks run once when the texture's deletion is announced (NotifyDeleted), so that
+    // geometry drawing with it can let go; the same pair is added once.
+    using DeletionCallback = void (*)(K3Texture* texture, void* user);
+    void AddDeletionCallback(DeletionCallback callback, void* user);
+    void RemoveDeletionCallback(DeletionCallback callback, void* user);
+    int32_t GetDeletionCallbackCount() const { return int32_t(mDeletionCallbacks.size()); }
+    void OnDeleted() override;
+    std::vector<std::pair<DeletionCallback, void*>> mDeletionCallbacks;
+
     // The memory category that the stored texture type gives.
     static int32_t GetMemoryCategoryForType(int32_t type);
 

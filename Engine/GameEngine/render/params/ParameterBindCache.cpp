@@ -185,7 +185,9 @@ void ParameterBindCache::Apply(const K3EffectParameters* first, const K3EffectPa
             continue;
         const K3EffectParameterSlot* declared = K3EffectParameterTables::GetSlot(id);
         if (id < 29) {
-            if (declared != nullptr && declared->mpDefault != nullptr && declared->mSize > 0)
+            if (mpDefaultBuffer != nullptr)
+                BindBuffer(id, mpDefaultBuffer, mpDefaultOffsets[id]);
+            else if (declared != nullptr && declared->mpDefault != nullptr && declared->mSize > 0)
                 BindBufferData(id, declared->mpDefault, declared->mSize * 4);
         } else if (id < kTextureBase) {
             if (mUnordered[id - 29] != nullptr)

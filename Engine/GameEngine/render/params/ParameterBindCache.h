@@ -40,6 +40,13 @@ public:
         mpWhite = white;
     }
 
+    // The buffer of every block's defaults and each block's word offset in it (29 entries);
+    // when set, a block no group supplies is bound from it instead of its declared data.
+    void SetDefaultBuffer(const K3EffectParameterBuffer* buffer, const uint32_t* offsets) {
+        mpDefaultBuffer = offsets != nullptr ? buffer : nullptr;
+        mpDefaultOffsets = offsets;
+    }
+
     // Records the program of the next draw (or dispatch); a change resets the cache. True
     // when the program changed.
     bool SetProgram(const void* program, bool compute);
@@ -97,5 +104,7 @@ private:
     int32_t mFlipCount = 0;
     K3Texture* mpBlack = nullptr;
     K3Texture* mpWhite = nullptr;
+    const K3EffectParameterBuffer* mpDefaultBuffer = nullptr;
+    const uint32_t* mpDefaultOffsets = nullptr;
     Counters mCounters;
 };

@@ -10,7 +10,13 @@
 Font::~Font() {
     if (RenderThread::IsRunning())
         RenderThread::Flush();  // returns at once on the render thread
+    NotifyPagesDeleted();
     mTexturePages.Clear();
+}
+
+void Font::NotifyPagesDeleted() {
+    for (int32_t i = 0; i < mTexturePages.GetSize(); ++i)
+        mTexturePages[i].NotifyDeleted();
 }
 
 const Font::GlyphInfo& Font::GetEmptyGlyph() {

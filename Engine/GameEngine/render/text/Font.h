@@ -44,6 +44,12 @@ public:
     // has drawn every queued frame (no frame reads the pages any more), then destroys them.
     ~Font() override;
 
+    // Announces the deletion of every page texture, so that text geometry drawing with a page
+    // lets go of it. Runs when the font's destruction is requested, and at the latest when it
+    // is deleted; a second call finds nothing left to tell.
+    void NotifyPagesDeleted();
+    void OnDestroyRequested() override { NotifyPagesDeleted(); }
+
     // The glyph of `code` when it has a rectangle of non-zero width; else glyph 0 when the
     // font has one (whatever its rectangle); else a shared empty glyph (page 0, rectangle 0,
     // width and height -1, offsets 0, advance -1). Never fails.

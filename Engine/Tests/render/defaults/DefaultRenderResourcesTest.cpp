@@ -22,6 +22,17 @@
 #include "resource/handles/Handle.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "support/ConsoleCapture.h"
+#include "render/defaults/UnitContributionTable.h"
+#include "render/effects/K3EffectParameterGroup.h"
+#include "render/effects/K3EffectParameterTables.h"
+#include "render/frame/RenderFrameGraph.h"
+#include "render/params/ParameterBindCache.h"
+#include "render/pool/K3EffectParameterBuffer.h"
+#include "core/memory/LinearHeap.h"
+#include "scene/SceneTestGame.h"
+#include "app/prefs/GamePreferences.h"
+#include "resource/locations/ResourceConcreteLocation.h"
+#include "resource/propertyset/PropertySet.h"
 
 namespace defaultrenderresourcestest {
 
@@ -29,7 +40,7 @@ struct Fixture {
     HeadlessDevice device;
     GFXFrameResourceList lists[kGFXFrameResourceKinds];
 
-    Fixture() {
+    explicit Fixture(const HeadlessDeviceOptions& options = {}) : device(options) {
         KVAllocator::Setup();
         AsyncHeap::Create();
         BuildSurfaceFormatTable();
@@ -198,4 +209,127 @@ TEST(DefaultRenderResources, AMissingDefaultFontGivesNull) {
     EXPECT_FALSE(DefaultRenderResources::LoadDefaultFont());
     EXPECT_TRUE(console.Contains("default font"));
     EXPECT_EQ(DefaultRenderResources::GetDefaultFont(nullptr), nullptr);
+}
+
+// On a device that binds constant-buffer ranges every block's declared defaults sit in one
+// buffer, each block at a multiple of 64 words; a device without ranges gets no buffer.
+TEST(DefaultRenderResources, TheDefaultParameterBufferHoldsEveryBlocksDefaults) {
+    {
+        defaultrenderresourcestest::Fixture f;
+        K3EffectParameterTables::Initialize();
+        DefaultRenderResources::Initialise();
+        K3EffectParameterBuffer* buffer = DefaultRenderResources::GetDefaultParameterBuffer();
+        ASSERT_NE(buffer, nullptr);
+        ASSERT_NE(buffer->mpPlatformBuffer, nullptr);
+        const std::vector<uint8_t> bytes = f.device.ReadSubresource(GpuObjectId(buffer->mpPlatformBuffer->mBuffer), 0);
+        uint32_t expectedOffset = 0;
+        for (int32_t id = 0; id < kK3EffectBufferParameterCount; ++id) {
+            SCOPED_TRACE(id);
+            const K3EffectParameterSlot* slot = K3EffectParameterTables::GetSlot(id);
+            EXPECT_EQ(DefaultRenderResources::GetDefaultParameterOffset(id), expectedOffset);
+            if (slot->mpDefault != nullptr && slot->mSize > 0) {
+                ASSERT_LE((expectedOffset + slot->mSize) * 4, bytes.size());
+                EXPECT_EQ(std::memcmp(bytes.data() + expectedOffset * 4, slot->mpDefault, slot->mSize * 4), 0);
+            }
+            expectedOffset += (slot->mSize + 63) / 64 * 64;
+        }
+        EXPECT_EQ(buffer->mSize, expectedOffset);
+        // Every frame's parameter layer marks it used.
+        LinearHeap heap(64 * 1024);
+        RenderFrameGraph graph(heap, 9, nullptr);
+        ASSERT_TRUE(graph.BuildFrameParameters());
+        EXPECT_EQ(buffer->GetLastUsed(), 9u);
+        graph.Reset();
+        // A second start-up replaces it.
+        DefaultRenderResources::Initialise();
+        EXPECT_NE(DefaultRenderResources::GetDefaultParameterBuffer(), nullptr);
+        DefaultRenderResources::Shutdown();
+        EXPECT_EQ(DefaultRenderResources::GetDefaultParameterBuffer(), nullptr);
+    }
+    HeadlessDeviceOptions noRanges;
+    noRanges.mCapabilities.mbConstantBufferRanges = false;
+    defaultrenderresourcestest::Fixture f(noRanges);
+    DefaultRenderResources::Initialise();
+    EXPECT_EQ(DefaultRenderResources::GetDefaultParameterBuffer(), nullptr);
+}
+
+namespace defaultrenderresourcestest {
+
+struct RangeRecorder : ParameterBindDevice {
+    std::vector<std::pair<int32_t, uint32_t>> mRanges;  // id, word offset
+    int32_t mUploads = 0;
+    void BindConstantRange(int32_t id, const K3EffectParameterBuffer*, uint32_t offset, uint32_t) override {
+        mRanges.emplace_back(id, offset);
+    }
+    void UploadConstants(int32_t, const void*, uint32_t) override { ++mUploads; }
+    void BindTexture(int32_t, K3Texture*, uint32_t) override {}
+    void BindUnordered(int32_t, const void*) override {}
+};
+
+}  // namespace defaultrenderresourcestest
+
+// A block no group supplies is bound from the default buffer at its offset when one is set.
+TEST(DefaultRenderResources, MissingBlocksBindTheDefaultBuffer) {
+    defaultrenderresourcestest::Fixture f;
+    K3EffectParameterTables::Initialize();
+    DefaultRenderResources::Initialise();
+    defaultrenderresourcestest::RangeRecorder recorder;
+    ParameterBindCache cache(recorder, 1);
+    const uint32_t mask[4] = {(1u << 3) | (1u << 12), 0, 0, 0};
+    cache.Apply(nullptr, nullptr, mask, nullptr, nullptr);
+    EXPECT_EQ(recorder.mUploads, 2);  // without a buffer: the declared data
+    cache.Reset();
+    cache.SetDefaultBuffer(DefaultRenderResources::GetDefaultParameterBuffer(),
+                           DefaultRenderResources::GetDefaultParameterOffsets());
+    cache.Apply(nullptr, nullptr, mask, nullptr, nullptr);
+    EXPECT_EQ(recorder.mRanges,
+              (std::vector<std::pair<int32_t, uint32_t>>{{3, DefaultRenderResources::GetDefaultParameterOffset(3)},
+                                                          {12, DefaultRenderResources::GetDefaultParameterOffset(12)}}));
+}
+
+// The requirement word picks which lookup entries are set (to null here: no game data holds
+// the textures); entries the group lacks are left alone.
+TEST(DefaultRenderResources, BindLookupTexturesSetsTheRequestedEntries) {
+    defaultrenderresourcestest::Fixture f;
+    LinearHeap heap(4096);
+    const struct {
+        uint32_t requirements;
+        bool area, search, random;
+    } cases[] = {{0, false, false, false},
+                 {0x800, true, false, false},
+                 {0x1000 | 0x2000, false, true, true},
+                 {0x3800, true, true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.requirements);
+        const uint32_t mask[4] = {0, 0, (1u << 11) | (1u << 12) | (1u << 13), 0};
+        K3EffectParameterGroup* group = K3EffectParameterGroup::Create(heap, mask);
+        ASSERT_NE(group, nullptr);
+        DefaultRenderResources::BindLookupTextures(*group, c.requirements, nullptr);
+        EXPECT_EQ(group->GetKind(group->Find(75)) == eK3Parameter_Texture, c.area);
+        EXPECT_EQ(group->GetKind(group->Find(76)) == eK3Parameter_Texture, c.search);
+        EXPECT_EQ(group->GetKind(group->Find(77)) == eK3Parameter_Texture, c.random);
+    }
+    const uint32_t onlyArea[4] = {0, 0, 1u << 11, 0};
+    K3EffectParameterGroup* small = K3EffectParameterGroup::Create(heap, onlyArea);
+    DefaultRenderResources::BindLookupTextures(*small, 0x3800, nullptr);
+    EXPECT_EQ(small->mEntryCount, 1);
+}
+
+TEST(DefaultRenderResources, TheUnitContributionTableIsAllOnes) {
+    InitUnitContributionTable();
+    const float* table = GetUnitContributionTable();
+    for (int32_t i = 0; i < kUnitContributionCount; ++i)
+        ASSERT_EQ(table[i], 1.0f) << i;
+}
+
+class AnimationModuleDefaults : public SceneTestGame {};
+
+// The animation module's defaults file is an empty set written into the location.
+TEST_F(AnimationModuleDefaults, AreWrittenAsAnEmptySet) {
+    Ptr<ResourceConcreteLocation> location = ResourceConcreteLocation::Find(Symbol("<Game>/"));
+    ASSERT_TRUE(location);
+    WriteAnimationModuleDefaults(location);
+    PropertySet read;
+    ASSERT_TRUE(GameEngine::ReadPropertySetFile(*location, Symbol("module_animation.prop"), &read));
+    EXPECT_EQ(read.GetNumKeys(false), 0);
 }

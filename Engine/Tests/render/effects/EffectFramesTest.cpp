@@ -181,6 +181,7 @@ protected:
         SetMember(*objectBlock, "sObjectAlpha", {0.5f});
         std::vector<float>* simpleBlock = block(simple);
         SetMember(*simpleBlock, "sSimpleColor", {colour[0], colour[1], colour[2], colour[3]});
+        SetMember(*simpleBlock, "sTextureMatrix0", {1, 0, 0, 1});  // the whole map
         K3EffectParameters parameters;
         for (auto [slot, data] : {std::pair{camera, cameraBlock}, {object, objectBlock}, {simple, simpleBlock}}) {
             K3EffectParameterGroup* group = parameters.AddSingleParameter(mHeap, slot);

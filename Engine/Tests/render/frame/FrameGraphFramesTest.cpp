@@ -255,3 +255,67 @@ TEST_F(FrameGraphFrames, TargetReuse) {
     AddCopy(view, second, 64, 72, 0.5f, false);
     ExecuteAndCompare("graph-target-reuse");
 }
+
+namespace framegraphframestest {
+
+// What the draw context held while a pass's items were issued (read by the pass's callback,
+// which runs right after them).
+struct SeenContexts {
+    const DevicePassContext* mpContext = nullptr;
+    std::vector<PassTargetFormats> mFormats;
+    std::vector<uint32_t> mClipPlaneCounts;
+    std::vector<bool> mbClipPlanes;
+};
+
+void RecordContext(RenderPass*, uint32_t, void* data) {
+    auto* seen = static_cast<SeenContexts*>(data);
+    seen->mFormats.push_back(seen->mpContext->GetTargetFormats());
+    seen->mClipPlaneCounts.push_back(seen->mpContext->GetClipPlaneCount());
+    seen->mbClipPlanes.push_back(seen->mpContext->GetClipPlanes() != nullptr);
+}
+
+}  // namespace framegraphframestest
+
+// The draw context knows what each pass draws into while its items are issued: a pooled
+// target's usage and size, or the back buffer at its size; and the view's clip planes.
+TEST_F(FrameGraphFrames, TheDrawContextKnowsItsTargets) {
+    using namespace framegraphframestest;
+    mpSceneSimple = Variant(3);
+    ASSERT_TRUE(mpSceneSimple);
+    RenderViewParams vp;
+    vp.mClipPlanes[0] = Vector4(0.0f, 1.0f, 0.0f, 2.0f);
+    vp.mClipPlaneCount = 1;
+    RenderView* view = mGraph.CreateView(mpScene, vp);
+    const int32_t id = DeclareTarget(64, 32, Color(0, 0, 0));
+    RenderPassParams p(-1);
+    p.mTargets.SetColor(id, 0);
+    RenderPass* pass = view->AddPass(p, mUses);
+    AddBox(pass, 0.0f, 0.0f, 1.0f, 1.0f, Color(1.0f, 1.0f, 1.0f));
+    RenderPassParams b(-1);
+    b.mBackBuffer = 1;
+    RenderPass* back = view->AddPass(b, mUses);
+    AddBox(back, 0.0f, 0.0f, 1.0f, 1.0f, Color(1.0f, 1.0f, 1.0f));
+    SeenContexts seen;
+    pass->AddCallback(&RecordContext, &seen);
+    back->AddCallback(&RecordContext, &seen);
+    ASSERT_TRUE(mGraph.Prepare(mUses));
+    RenderGraphDeviceContext device(*GFXPlatformContext_DX11::Get(), 1);
+    seen.mpContext = &device.GetPassContext();
+    EXPECT_TRUE(mGraph.Execute(device, nullptr, 1));
+    mGraph.Reset();
+    ASSERT_EQ(seen.mFormats.size(), 2u);
+    const PassTargetFormats& a = seen.mFormats[0];
+    EXPECT_EQ(a.mColor[0], int32_t(eRenderTargetUsage_RGBA8));
+    EXPECT_EQ(a.mColor[1], -1);
+    EXPECT_EQ(a.mDepth, -1);
+    EXPECT_EQ(a.mWidth, 64);
+    EXPECT_EQ(a.mHeight, 32);
+    EXPECT_EQ(a.mBackBuffer, 0);
+    const PassTargetFormats& d = seen.mFormats[1];
+    EXPECT_EQ(d.mBackBuffer, 1);
+    EXPECT_EQ(d.mWidth, int32_t(RenderDevice::GetBackBufferWidth()));
+    EXPECT_EQ(d.mHeight, int32_t(RenderDevice::GetBackBufferHeight()));
+    EXPECT_EQ(seen.mClipPlaneCounts, (std::vector<uint32_t>{1, 1}));
+    EXPECT_EQ(seen.mbClipPlanes, (std::vector<bool>{true, true}));
+    EXPECT_EQ(RenderTargetPool::GetInUseCount(), 0);
+}

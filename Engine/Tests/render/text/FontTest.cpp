@@ -216,3 +216,42 @@ TEST_F(FontLayout, PagesAreStoredAsTexturesAndCountAsFontTexturesOnceRead) {
 }
 
 }  // namespace font_test
+
+namespace fonttest {
+
+struct DeletionLog {
+    std::vector<K3Texture*> mTold;
+    static void Record(K3Texture* texture, void* user) { static_cast<DeletionLog*>(user)->mTold.push_back(texture); }
+};
+
+}  // namespace fonttest
+
+// Text geometry learns of every page's deletion once: when the font's destruction is
+// requested, or at the latest when it is deleted.
+TEST(Font, PagesAnnounceTheirDeletionOnce) {
+    fonttest::DeletionLog log, removed;
+    {
+        auto* font = new Font;
+        K3Texture* first = font->mTexturePages.AddPage();
+        K3Texture* second = font->mTexturePages.AddPage();
+        first->AddDeletionCallback(&fonttest::DeletionLog::Record, &log);
+        first->AddDeletionCallback(&fonttest::DeletionLog::Record, &log);  // the same pair once
+        second->AddDeletionCallback(&fonttest::DeletionLog::Record, &log);
+        second->AddDeletionCallback(&fonttest::DeletionLog::Record, &removed);
+        second->RemoveDeletionCallback(&fonttest::DeletionLog::Record, &removed);
+        font->NotifyPagesDeleted();
+        EXPECT_EQ(log.mTold, (std::vector<K3Texture*>{first, second}));
+        EXPECT_TRUE(first->GetFlags() & eRenderResource_BeingDeleted);
+        EXPECT_EQ(first->GetDeletionCallbackCount(), 0);
+        font->NotifyPagesDeleted();  // nothing left to tell
+        EXPECT_EQ(log.mTold.size(), 2u);
+        K3RenderResource::Destroy(font);
+    }
+    EXPECT_TRUE(removed.mTold.empty());
+
+    fonttest::DeletionLog late;
+    auto* font = new Font;
+    font->mTexturePages.AddPage()->AddDeletionCallback(&fonttest::DeletionLog::Record, &late);
+    K3RenderResource::Destroy(font);  // no render thread: deleted at once
+    EXPECT_EQ(late.mTold.size(), 1u);
+}
