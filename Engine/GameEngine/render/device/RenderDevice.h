@@ -176,6 +176,10 @@ public:
     // is saved.
     static void PopTargets();
     static int32_t GetTargetStackDepth();
+    // Around the execution of a frame's views: the begin marks the target stack's depth, the
+    // end pops whatever the frame pushed and did not pop (binding what was saved at the mark).
+    static void BeginFrameTargets();
+    static void EndFrameTargets();
     // Binds the back buffer and the depth buffer and sets the game viewport.
     static void BindBackBuffer(const RenderTargetClear& clear);
     static void BindTargetsNoGameView(const K3RenderTargetSet& set, const RenderTargetClear& clear);

@@ -128,6 +128,17 @@ int32_t RenderDevice::GetTargetStackDepth() {
     return int32_t(Bound().mStack.size());
 }
 
+namespace renderdevicetargets {
+size_t gFrameStackMark = 0;
+}  // namespace renderdevicetargets
+
+void RenderDevice::BeginFrameTargets() { renderdevicetargets::gFrameStackMark = Bound().mStack.size(); }
+
+void RenderDevice::EndFrameTargets() {
+    while (Bound().mStack.size() > renderdevicetargets::gFrameStackMark)
+        PopTargets();
+}
+
 void RenderDevice::BindBackBuffer(const RenderTargetClear& clear) {
     BoundTargets& b = Bound();
     Hold(b.mViews[0], GetBackBufferTarget());

@@ -295,6 +295,7 @@ bool RenderFrameGraph::Execute(RenderGraphDevice& device, RenderFrameGraph* seco
     if (second != nullptr)
         second->mTargets.ResetUseCounts();
     if (mpFirstView != nullptr || (second != nullptr && second->mpFirstView != nullptr)) {
+        device.BeginFrameTargets();
         device.BeginFrame();
         for (RenderView* view = mpFirstView; view != nullptr; view = view->mpNext) {
             uint32_t mask[2] = {0, 0};
@@ -308,6 +309,7 @@ bool RenderFrameGraph::Execute(RenderGraphDevice& device, RenderFrameGraph* seco
             }
         }
         device.EndFrame();
+        device.EndFrameTargets();
     }
     mTargets.EndExecute();
     if (second != nullptr)

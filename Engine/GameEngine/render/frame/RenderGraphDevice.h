@@ -17,6 +17,10 @@ public:
     virtual ~RenderGraphDevice() = default;
     virtual void BeginFrame() {}
     virtual void EndFrame() {}
+    // Around everything a frame's views bind (outside BeginFrame/EndFrame): the end undoes
+    // pushes the frame left behind.
+    virtual void BeginFrameTargets() {}
+    virtual void EndFrameTargets() {}
     virtual void SetTargets(const K3RenderTargetSet& set, const RenderTargetClear& clear) = 0;
     // The colour targets change; the bound depth buffer stays.
     virtual void SetTargetsKeepDepth(const K3RenderTargetSet& set, const RenderTargetClear& clear) = 0;

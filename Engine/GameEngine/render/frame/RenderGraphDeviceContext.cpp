@@ -70,6 +70,10 @@ RenderGraphDeviceContext::RenderGraphDeviceContext(GFXPlatformContext_DX11& plat
                             DefaultRenderResources::GetDefaultParameterOffsets());
 }
 
+void RenderGraphDeviceContext::BeginFrameTargets() { RenderDevice::BeginFrameTargets(); }
+
+void RenderGraphDeviceContext::EndFrameTargets() { RenderDevice::EndFrameTargets(); }
+
 void RenderGraphDeviceContext::SetTargets(const K3RenderTargetSet& set, const RenderTargetClear& clear) {
     RenderDevice::BindTargets(set, clear, true, true, true);
 }

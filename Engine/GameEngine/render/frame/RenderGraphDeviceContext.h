@@ -43,6 +43,8 @@ public:
     void Clear(const RenderTargetClear& clear) override;
     void SetViewport(const PixelViewport& viewport) override;
     void GetBackBufferClearColor(float pOut[4]) override;
+    void BeginFrameTargets() override;
+    void EndFrameTargets() override;
     void ForgetProgram() override { mCache.ForgetProgram(); }
     void DrawPass(const RenderPass& pass, RenderTargetTable& targets, const Vector4* clipPlanes,
                   uint32_t clipPlaneCount) override;

@@ -28,6 +28,11 @@ public:
     void SetBackBufferTargets(const RenderTargetClear& c) override { Add("backbuffer", c); }
     void PushTargets(const K3RenderTargetSet&, const RenderTargetClear& c) override { Add("push", c); }
     void PopTargets() override { mCalls.push_back("pop"); }
+    // The frame brackets, apart from the calls the execution cases compare.
+    void BeginFrame() override { mBrackets.push_back("frame"); }
+    void EndFrame() override { mBrackets.push_back("end frame"); }
+    void BeginFrameTargets() override { mBrackets.push_back("frame targets"); }
+    void EndFrameTargets() override { mBrackets.push_back("end frame targets"); }
     void Clear(const RenderTargetClear& c) override { Add("clear", c); }
     void SetViewport(const PixelViewport& v) override {
         mViewports.push_back(v);
@@ -47,6 +52,7 @@ public:
     }
 
     std::vector<std::string> mCalls;
+    std::vector<std::string> mBrackets;
     std::vector<PixelViewport> mViewports;
 
 private:
@@ -443,4 +449,25 @@ TEST(RenderFrameGraph, FrameParametersBindTheFrameTargetsAndLookups) {
     EXPECT_FALSE(scene->mSceneParams.Provides(60));
     graph.Reset();
     HandleObjectCache::Destroy();
+}
+
+// A frame's views run inside the device frame, itself inside the frame's target bracket; a
+// graph without views calls neither.
+TEST(RenderFrameGraph, ViewsRunInsideTheFrameBrackets) {
+    {
+        Frame f;
+        RecordingDevice device;
+        CountingPool pool;
+        f.Add(f.View(), Frame::Pass(f.Target()), "P");
+        f.Run(device, pool);
+        EXPECT_EQ(device.mBrackets,
+                  (std::vector<std::string>{"frame targets", "frame", "end frame", "end frame targets"}));
+        EXPECT_EQ(device.Calls(), "keepdepth clear:c; draw P");
+        f.mGraph.Reset();
+    }
+    Frame f;
+    RecordingDevice device;
+    CountingPool pool;
+    f.Run(device, pool);
+    EXPECT_TRUE(device.mBrackets.empty());
 }

@@ -229,3 +229,20 @@ TEST(FrameRenderTargets, DeclaresCountsAndSizes) {
     EXPECT_EQ(h, 100u);
     EXPECT_EQ(targets.GetDeclaredCount(), 2);
 }
+
+// A frame's target pushes are undone at its end, down to the depth at its beginning.
+TEST_F(RenderTargetTest, AFrameLeavesNoPushedTargetsBehind) {
+    K3RenderTargetSet set;
+    RenderDevice::PushTargets(set, RenderTargetClear{});  // from before the frame: stays
+    RenderDevice::BeginFrameTargets();
+    RenderDevice::PushTargets(set, RenderTargetClear{});
+    RenderDevice::PushTargets(set, RenderTargetClear{});
+    EXPECT_EQ(RenderDevice::GetTargetStackDepth(), 3);
+    RenderDevice::EndFrameTargets();
+    EXPECT_EQ(RenderDevice::GetTargetStackDepth(), 1);
+    RenderDevice::BeginFrameTargets();
+    RenderDevice::EndFrameTargets();  // nothing pushed: nothing popped
+    EXPECT_EQ(RenderDevice::GetTargetStackDepth(), 1);
+    RenderDevice::PopTargets();
+    EXPECT_EQ(RenderDevice::GetTargetStackDepth(), 0);
+}
