@@ -18,8 +18,9 @@ public:
     virtual ~RenderGraphDevice() = default;
     virtual void BeginFrame() {}
     virtual void EndFrame() {}
-    // Around the views of a frame: the device starts from no bound targets and lets go of
-    // every bound target (and any pushed level left) at the end.
+    // Around the views of a frame (outside BeginFrame/EndFrame): the device starts from no
+    // bound targets; at the end it pops the levels the frame pushed and left, then lets go of
+    // every bound target.
     virtual void BeginFrameTargets() {}
     virtual void EndFrameTargets() {}
     virtual void SetTargets(const K3RenderTargetSet& set, const RenderTargetClear& clear) = 0;

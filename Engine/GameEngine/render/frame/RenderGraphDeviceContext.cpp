@@ -66,10 +66,14 @@ void RenderGraphDeviceContext::GetBackBufferClearColor(float pOut[4]) {
     pOut[3] = 1.0f;
 }
 
-void RenderGraphDeviceContext::BeginFrameTargets() { RenderDevice::BeginDefaultTargets(); }
+void RenderGraphDeviceContext::BeginFrameTargets() {
+    mFrameTargetDepth = RenderDevice::GetTargetStackDepth();
+    RenderDevice::BeginDefaultTargets();
+}
 
 void RenderGraphDeviceContext::EndFrameTargets() {
-    while (RenderDevice::GetTargetStackDepth() > 0)
+    // Levels pushed before the frame are not the frame's to pop.
+    while (RenderDevice::GetTargetStackDepth() > mFrameTargetDepth)
         RenderDevice::PopTargets();
     RenderDevice::EndDefaultTargets();
 }

@@ -52,4 +52,5 @@ private:
     PlatformParameterBinder mBinder;
     ParameterBindCache mCache;
     DevicePassContext mPass;
+    int32_t mFrameTargetDepth = 0;  // the target stack's depth when the frame began
 };

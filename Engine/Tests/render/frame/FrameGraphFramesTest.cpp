@@ -319,3 +319,22 @@ TEST_F(FrameGraphFrames, TheDrawContextKnowsItsTargets) {
     EXPECT_EQ(seen.mbClipPlanes, (std::vector<bool>{true, true}));
     EXPECT_EQ(RenderTargetPool::GetInUseCount(), 0);
 }
+
+// A frame's target pushes are undone at its end, down to the depth at its beginning: a push
+// from before the frame stays.
+TEST_F(FrameGraphFrames, AFrameLeavesNoPushedTargetsBehind) {
+    RenderGraphDeviceContext device(*GFXPlatformContext_DX11::Get(), 1);
+    K3RenderTargetSet set;
+    RenderDevice::PushTargets(set, RenderTargetClear{});  // from before the frame
+    device.BeginFrameTargets();
+    device.PushTargets(set, RenderTargetClear{});
+    device.PushTargets(set, RenderTargetClear{});
+    EXPECT_EQ(RenderDevice::GetTargetStackDepth(), 3);
+    device.EndFrameTargets();
+    EXPECT_EQ(RenderDevice::GetTargetStackDepth(), 1);
+    device.BeginFrameTargets();
+    device.EndFrameTargets();  // nothing pushed: nothing popped
+    EXPECT_EQ(RenderDevice::GetTargetStackDepth(), 1);
+    RenderDevice::PopTargets();
+    EXPECT_EQ(RenderDevice::GetTargetStackDepth(), 0);
+}

@@ -26,6 +26,9 @@ public:
     void SetBackBufferTargets(const RenderTargetClear& c) override { Add("backbuffer", c); }
     void PushTargets(const K3RenderTargetSet&, const RenderTargetClear& c) override { Add("push", c); }
     void PopTargets() override { mCalls.push_back("pop"); }
+    // The frame brackets, apart from the calls the execution cases compare.
+    void BeginFrame() override { mBrackets.push_back("frame"); }
+    void EndFrame() override { mBrackets.push_back("end frame"); }
     void Clear(const RenderTargetClear& c) override { Add("clear", c); }
     void SetViewport(const PixelViewport& v) override {
         mViewports.push_back(v);
@@ -37,8 +40,14 @@ public:
     void DrawPass(const RenderPass& pass, RenderTargetTable&, const Vector4*, uint32_t) override {
         mCalls.push_back(std::string("draw ") + pass.GetName());
     }
-    void BeginFrameTargets() override { mBeginTargetsAt = int32_t(mCalls.size()); }
-    void EndFrameTargets() override { mEndTargetsAt = int32_t(mCalls.size()); }
+    void BeginFrameTargets() override {
+        mBeginTargetsAt = int32_t(mCalls.size());
+        mBrackets.push_back("frame targets");
+    }
+    void EndFrameTargets() override {
+        mEndTargetsAt = int32_t(mCalls.size());
+        mBrackets.push_back("end frame targets");
+    }
     void SetPassTargets(const PassTargetFormats& formats) override { mFormats.push_back(formats); }
     std::string Calls() const {
         std::string text;
@@ -48,6 +57,7 @@ public:
     }
 
     std::vector<std::string> mCalls;
+    std::vector<std::string> mBrackets;
     std::vector<PixelViewport> mViewports;
     std::vector<PassTargetFormats> mFormats;  // one per pass drawn
     int32_t mBeginTargetsAt = -1, mEndTargetsAt = -1;  // call counts when the frame's targets began and ended
@@ -404,4 +414,25 @@ TEST(RenderFrameGraph, PassesTellTheirTargetFormats) {
     EXPECT_EQ(device.mBeginTargetsAt, 0);
     EXPECT_EQ(device.mEndTargetsAt, int32_t(device.mCalls.size()));
     EXPECT_EQ(pool.mOutstanding, 0);
+}
+
+// A frame's views run inside the device frame, itself inside the frame's target bracket; a
+// graph without views calls neither.
+TEST(RenderFrameGraph, ViewsRunInsideTheFrameBrackets) {
+    {
+        Frame f;
+        RecordingDevice device;
+        CountingPool pool;
+        f.Add(f.View(), Frame::Pass(f.Target()), "P");
+        f.Run(device, pool);
+        EXPECT_EQ(device.mBrackets,
+                  (std::vector<std::string>{"frame targets", "frame", "end frame", "end frame targets"}));
+        EXPECT_EQ(device.Calls(), "keepdepth clear:c; draw P");
+        f.mGraph.Reset();
+    }
+    Frame f;
+    RecordingDevice device;
+    CountingPool pool;
+    f.Run(device, pool);
+    EXPECT_TRUE(device.mBrackets.empty());
 }
