@@ -163,10 +163,10 @@ void BM_ParameterBindCacheApply(benchmark::State& state) {
     K3Texture texture;
     K3EffectParameters pass;
     pass.AddSingleParameter(heap, 40)->SetTexture(40, &texture);
-    pass.AddSingleParameter(heap, 0)->SetBufferPointer(0, camera, sizeof(camera));
+    pass.AddSingleParameter(heap, 0)->SetData(0, camera, sizeof(camera) / 4);
     std::vector<K3EffectParameters> items(64);
     for (size_t i = 0; i < items.size(); ++i)
-        items[i].AddSingleParameter(heap, 3)->SetBufferPointer(3, objects[i], sizeof(objects[i]));
+        items[i].AddSingleParameter(heap, 3)->SetData(3, objects[i], sizeof(objects[i]) / 4);
     uint32_t mask[4] = {(1u << 0) | (1u << 3), 1u << (40 - 32), 0, 0};
     NullBinder binder;
     ParameterBindCache cache(binder, 1);

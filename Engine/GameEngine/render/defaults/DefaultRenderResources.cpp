@@ -345,11 +345,11 @@ const uint32_t* DefaultRenderResources::GetDefaultParameterOffsets() { return de
 void DefaultRenderResources::BindLookupTextures(K3EffectParameterGroup& group, uint32_t requirements,
                                                 RenderFrame* frame) {
     constexpr int32_t kSMAAArea = 75, kSMAASearch = 76, kRandomLookup = 77;
-    if ((requirements & kNeedsRandomLookup) != 0 && group.Find(kRandomLookup) != nullptr)
+    if ((requirements & kNeedsRandomLookup) != 0 && group.Find(kRandomLookup) >= 0)
         group.SetTexture(kRandomLookup, GetRandomLookupTexture(frame));
-    if ((requirements & kNeedsSMAAArea) != 0 && group.Find(kSMAAArea) != nullptr)
+    if ((requirements & kNeedsSMAAArea) != 0 && group.Find(kSMAAArea) >= 0)
         group.SetTexture(kSMAAArea, GetSMAAAreaTexture(frame));
-    if ((requirements & kNeedsSMAASearch) != 0 && group.Find(kSMAASearch) != nullptr)
+    if ((requirements & kNeedsSMAASearch) != 0 && group.Find(kSMAASearch) >= 0)
         group.SetTexture(kSMAASearch, GetSMAASearchTexture(frame));
 }
 

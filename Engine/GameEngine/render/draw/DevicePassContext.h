@@ -12,18 +12,17 @@ class GFXPlatformContext_DX11;
 class ParameterBindCache;
 class RenderTargetTable;
 
+// What a pass draws into: each colour target's and the depth target's usage (the surface
+// format it is made with; -1 for none) and the bound size (the window's for the back buffer).
+struct PassTargetFormats {
+    int32_t mColor[4] = {-1, -1, -1, -1};
+    int32_t mDepth = -1;
+    int32_t mWidth = 0, mHeight = 0;
+    uint8_t mBackBuffer = 0;
+};
+
 class DevicePassContext final : public PassExecutionContext {
 public:
-    // What the pass being drawn renders to: the surface formats of its colour targets and
-    // depth target (-1: none) and its size; the user clip planes in clip space.
-    struct TargetInfo {
-        int32_t mColorFormats[4] = {-1, -1, -1, -1};
-        int32_t mDepthFormat = -1;
-        uint32_t mWidth = 0, mHeight = 0;
-        const float* mpClipPlanes = nullptr;  // mClipPlaneCount x 4 floats
-        uint32_t mClipPlaneCount = 0;
-    };
-
     struct Counters {
         uint32_t mDraws = 0;
         uint32_t mDispatches = 0;
@@ -44,10 +43,18 @@ public:
         mpTargets = targets;
     }
     ParameterBindCache* GetBindCache() const { return mpBindCache; }
+    // The formats and size of the targets the pass's items draw into.
+    void SetTargetFormats(const PassTargetFormats& formats) { mTargetFormats = formats; }
+    const PassTargetFormats& GetTargetFormats() const { return mTargetFormats; }
     RenderTargetTable* GetTargets() const { return mpTargets; }
     uint32_t GetFrameNumber() const { return mFrameNumber; }
-    void SetTargetInfo(const TargetInfo& info) { mTargetInfo = info; }
-    const TargetInfo& GetTargetInfo() const { return mTargetInfo; }
+    // The view's user clip planes in clip space (count x 4 floats), for the pass being drawn.
+    void SetClipPlanes(const float* planes, uint32_t count) {
+        mpClipPlanes = count > 0 ? planes : nullptr;
+        mClipPlaneCount = planes != nullptr ? count : 0;
+    }
+    const float* GetClipPlanes() const { return mpClipPlanes; }
+    uint32_t GetClipPlaneCount() const { return mClipPlaneCount; }
     Counters& GetCounters() { return mCounters; }
 
 private:
@@ -56,5 +63,7 @@ private:
     Counters mCounters;
     ParameterBindCache* mpBindCache = nullptr;
     RenderTargetTable* mpTargets = nullptr;
-    TargetInfo mTargetInfo;
+    PassTargetFormats mTargetFormats;
+    const float* mpClipPlanes = nullptr;
+    uint32_t mClipPlaneCount = 0;
 };

@@ -32,9 +32,10 @@ void BindParameters(GFXPlatformContext_DX11& context, const K3EffectParameters* 
         if (!InMask(mask, id) || !parameters->Provides(id))
             continue;
         const K3EffectParameterGroup* group = parameters->FindGroup(id);
-        const K3EffectParameterEntry* entry = group ? group->Find(id) : nullptr;
-        if (!entry || !entry->mpObject)
+        K3EffectParameterEntry found;
+        if (group == nullptr || !group->FindEntry(id, &found) || found.mpObject == nullptr)
             continue;
+        const K3EffectParameterEntry* entry = &found;
         switch (entry->mKind) {
         case eK3Parameter_Buffer: {
             const auto* buffer = static_cast<const K3EffectParameterBuffer*>(entry->mpObject);
@@ -43,7 +44,7 @@ void BindParameters(GFXPlatformContext_DX11& context, const K3EffectParameters* 
             break;
         }
         case eK3Parameter_Data:
-            context.UploadUniforms(id, entry->mpObject, int32_t((entry->mValue + 15) / 16));
+            context.UploadUniforms(id, entry->mpObject, int32_t((entry->mValue + 3) / 4));
             break;
         case eK3Parameter_Texture:
             context.BindTexture(id, static_cast<K3Texture*>(entry->mpObject), K3EffectCache::GetSamplerWord(variant, id),

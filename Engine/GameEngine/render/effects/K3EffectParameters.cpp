@@ -63,7 +63,8 @@ K3EffectParameterGroup* K3EffectParameters::AddSingleParameter(LinearHeap& heap,
         return nullptr;
     uint32_t mask[4] = {};
     mask[id >> 5] = 1u << (id & 31);
-    return AddGroupFromMask(heap, mask);
+    K3EffectParameterGroup* group = K3EffectParameterGroup::CreateSingle(heap, id);
+    return AddGroupWithMask(heap, group, mask) ? group : nullptr;
 }
 
 K3EffectParameterGroup* K3EffectParameters::AddGroup(LinearHeap& heap, RenderFrame* frame, GFXFrameResourceList* frameList,
@@ -88,18 +89,13 @@ K3EffectParameterGroup* K3EffectParameters::AddGroup(LinearHeap& heap, RenderFra
         }
         if (data == nullptr)
             return nullptr;
-        for (int32_t id = 0; id < kK3EffectBufferParameterCount; ++id) {
-            const uint32_t words = K3EffectParameterTables::GetSlot(id)->mSize;
-            if (offsets[id] < 0 || words == 0)
-                continue;
-            char* block = data + uint32_t(offsets[id]) * 4u;
-            if (buffer != nullptr)
-                group->SetBuffer(id, buffer, uint32_t(offsets[id]));
-            else
-                group->SetBufferPointer(id, block, words * 4u);
-            if (pOutBuffers != nullptr)
-                pOutBuffers[id] = block;
-        }
+        for (int32_t id = 0; id < kK3EffectBufferParameterCount; ++id)
+            if (K3EffectParameterTables::GetSlot(id)->mSize == 0)
+                offsets[id] = -1;  // the material blocks are sized by their material
+        if (buffer != nullptr)
+            group->BindBuffers(buffer, reinterpret_cast<uint32_t*>(data), offsets, 0, pOutBuffers);
+        else
+            group->BindInlineData(reinterpret_cast<uint32_t*>(data), offsets, totalWords, pOutBuffers);
     }
     return AddGroupWithMask(heap, group, mask) ? group : nullptr;
 }
@@ -114,7 +110,7 @@ bool K3EffectParameters::Merge(LinearHeap& heap, const K3EffectParameters& other
 
 K3EffectParameterGroup* K3EffectParameters::FindGroup(int32_t id) const {
     for (const K3EffectParameters* node = this; node != nullptr; node = node->mpNext)
-        if (node->mpHead != nullptr && node->mpHead->Find(id) != nullptr)
+        if (node->mpHead != nullptr && node->mpHead->Find(id) >= 0)
             return node->mpHead;
     return nullptr;
 }

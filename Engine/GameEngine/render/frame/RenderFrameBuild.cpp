@@ -19,6 +19,8 @@ bool BuildEngineFrame() {
     auto* uses = heap->New<FrameRenderTargets>(*heap, gameWidth, gameHeight, 1.0f);
     auto* graph =
         heap->New<RenderFrameGraph>(*heap, RenderThread::GetCurrentFrameNumber(), RenderThread::GetCurrentFrame());
+    if (graph != nullptr)
+        graph->BuildFrameParameters();
     RenderScene* scene = graph != nullptr && uses != nullptr ? graph->CreateEmptyScene() : nullptr;
     RenderView* view = scene != nullptr ? graph->CreateView(scene, RenderViewParams()) : nullptr;
     if (view != nullptr) {

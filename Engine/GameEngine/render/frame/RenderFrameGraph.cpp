@@ -8,14 +8,9 @@
 
 #include "core/memory/LinearHeap.h"
 #include "render/core/RenderFrame.h"
-#include "render/defaults/DefaultRenderResources.h"
 #include "render/device/RenderDevice.h"
 #include "render/draw/K3RenderInst.h"
-#include "render/effects/K3EffectCache.h"
-#include "render/effects/K3EffectParameterGroup.h"
 #include "render/features/RenderFeatures.h"
-#include "render/frame/RenderSceneSettings.h"
-#include "render/pool/K3EffectParameterBuffer.h"
 #include "render/target/FrameRenderTargets.h"
 #include "scene/Camera.h"
 
@@ -510,8 +505,11 @@ void BuildDepthOfFieldValues(const Camera& camera, const ScenePostSettings& scen
     P->mInvFarFalloff = 1.0f / P->mDofFarFalloff;
     P->mDofVignetteMax = scene.mDofVignetteMax;
     P->mbFovAdjust = scene.mbDofFovAdjust;
-    if (scene.mbDofAutoFocus)
-        ApplyAutoFocusRange(scene.mAutoFocusNear, scene.mAutoFocusFar, farClip, P);
+    if (scene.mbAutoFocus) {
+        const bool ordered = scene.mAutoFocusNear < scene.mAutoFocusFar;
+        P->mFocusNear = ordered ? scene.mAutoFocusNear : 0.0f;
+        P->mFocusFar = ordered ? scene.mAutoFocusFar : farClip;
+    }
 }
 
 void RenderScene::UpdateCameraBuffers() {
@@ -536,8 +534,9 @@ void RenderScene::UpdateCameraBuffers() {
             BufferCamera_Fill(block->mpBufferData[0], record, gameWidth, gameHeight);
         if (mpGameScene == nullptr || block->mViewType != 0)
             continue;
+        const bool linear = RenderDevice::SupportsHighEndPath();
         RenderPostValues post;
-        FillScenePostValues(*mpGameScene, &post);
+        FillScenePostValues(*mpGameScene, linear, &post);
         float hfov = 0.0f, vfov = 0.0f;
         camera->GetFieldOfView(&hfov, &vfov);
         post.mCameraFar = camera->GetFarClip();
@@ -553,11 +552,19 @@ void RenderScene::UpdateCameraBuffers() {
         post.mRadialBlurOuter = camera->GetFXRadialBlurOuterRadius();
         post.mRadialBlurIntensity = camera->GetFXRadialBlurIntensity();
         post.mRadialBlurScale = camera->GetFXRadialBlurScale();
+        if (linear) {
+            Color linearTint = tint;
+            linearTint.GammaToLinear();
+            post.mRadialBlurTint[0] = linearTint.r;
+            post.mRadialBlurTint[1] = linearTint.g;
+            post.mRadialBlurTint[2] = linearTint.b;
+        }
         BuildDepthOfFieldValues(*camera, mPostSettings, RenderFeatures::GetTechniqueLevel(),
                                 gameWidth > gameHeight ? gameWidth : gameHeight, &post);
         if (block->mpBufferData[13] != nullptr)
             FillPostBuffer(block->mpBufferData[13], post);
         RenderBrushValues brush;
+        FillSceneBrushValues(*mpGameScene, &brush);
         brush.mCameraFar = post.mCameraFar;
         brush.mCameraFocalScale = post.mCameraFocalScale;
         brush.mFovX = hfov;
@@ -592,41 +599,13 @@ void RenderFrameGraph::GetGameViewSize(int32_t* pWidth, int32_t* pHeight) const 
     }
 }
 
-void RenderFrameGraph::BuildFrameParameters() {
-    constexpr int32_t kNullEffectType = 39;  // "FX_Null"
-    mpNullEffect = K3EffectCache::GetEffect(mpRenderFrame, mFrameNumber, kNullEffectType, 0, 0, -1);
-    // Sampler id, render-target id.
-    static constexpr int32_t kTargets[][2] = {{52, 3}, {53, 7}, {54, 8}, {55, 3}, {56, 4}, {57, 5}, {58, 10}, {59, 11}};
-    constexpr int32_t kRandomLookup = 77, kTetrahedralLookup = 78;
-    uint32_t mask[4] = {};
-    for (const auto& target : kTargets)
-        mask[target[0] >> 5] |= 1u << (target[0] & 31);
-    mask[kRandomLookup >> 5] |= 1u << (kRandomLookup & 31);
-    mask[kTetrahedralLookup >> 5] |= 1u << (kTetrahedralLookup & 31);
-    GFXFrameResourceList* lists = mpRenderFrame != nullptr ? mpRenderFrame->GetParameterLists() : nullptr;
-    mpFrameGroup = mFrameParams.AddGroup(mHeap, mpRenderFrame, lists, nullptr, mask);
-    if (mpFrameGroup != nullptr) {
-        for (const auto& target : kTargets)
-            mpFrameGroup->SetRenderTarget(target[0], uint32_t(target[1]));
-        mpFrameGroup->SetTexture(kRandomLookup, DefaultRenderResources::GetRandomLookupTexture(mpRenderFrame));
-        mpFrameGroup->SetTexture(kTetrahedralLookup, DefaultRenderResources::GetTetrahedralLookupTexture(mpRenderFrame));
-    }
-    if (K3EffectParameterBuffer* defaults = DefaultRenderResources::GetDefaultParameterBuffer())
-        defaults->SetLastUsedFrame(mFrameNumber);
-}
-
 RenderScene* RenderFrameGraph::CreateScene(const RenderSceneParams& params) {
     RenderScene* scene = CreateEmptyScene();
     if (scene == nullptr)
         return nullptr;
     scene->mpGameScene = params.mpGameScene;
     scene->mKind = params.mKind;
-    if (params.mpGameScene != nullptr) {
-        FillRenderSceneValues(*params.mpGameScene, &scene->mValues);
-        FillScenePostSettings(*params.mpGameScene, &scene->mPostSettings);
-    }
-    scene->mValues.mDrawFlag = params.mDrawFlag;
-    return scene;
+    return scene->BuildSceneLayer(params) ? scene : nullptr;
 }
 
 RenderScene* RenderFrameGraph::CreateEmptyScene() {

@@ -13,6 +13,7 @@
 
 #include "core/math/Vector4.h"
 #include "core/math/Viewport.h"
+#include "render/draw/DynamicDrawData.h"
 #include "render/draw/PassItemLists.h"
 #include "render/effects/K3EffectParameters.h"
 #include "render/params/ParameterBlocks.h"
@@ -21,6 +22,8 @@
 
 class Camera;
 class FrameRenderTargets;
+class HandleBase;
+class K3Texture;
 class LinearHeap;
 class RenderFrame;
 class RenderGraphDevice;
@@ -31,6 +34,7 @@ class RenderFrameGraph;
 class Scene;
 struct K3ComputeInst;
 struct K3EffectCacheVariant;
+struct K3EffectTextureRecord;
 struct K3RenderInst;
 
 constexpr int32_t kRenderPassSlotCount = 17;  // slots 0-16 are kept per view; 17 is "no slot"
@@ -239,10 +243,24 @@ struct ScenePostSettings {
     float mDofNear = 0, mDofFar = 0, mDofNearFalloff = 0, mDofFarFalloff = 0, mDofNearMax = 0, mDofFarMax = 0;
     float mDofDebug = 0, mDofCoverageBoost = 0, mDofVignetteMax = 0;
     bool mbDofFovAdjust = false;
-    bool mbDofAutoFocus = false;  // "FX DOF Auto Focus Enabled"
-    // The scene's automatic focus range for the frame's camera (near >= far: none).
+    // "FX DOF Auto Focus Enabled": the focus range is the scene's automatic one, (near, far);
+    // an empty range (near not below far) focuses from 0 to the camera's far clip.
+    bool mbAutoFocus = false;
     float mAutoFocusNear = 0, mAutoFocusFar = 0;
 };
+
+// The scene values of `scene` (zeros without one, the level terms from the render
+// preferences), converted to linear colour when `linear`.
+void FillRenderSceneValues(const Scene* scene, uint8_t drawFlag, bool linear, RenderSceneValues* pOut);
+// The depth-of-field settings of `scene`.
+void ReadScenePostSettings(const Scene& scene, ScenePostSettings* pOut);
+// The levels, tone-map, bloom and vignette values of `scene` into `pOut` (the vignette tint
+// converted to linear colour when `linear`).
+void FillScenePostValues(const Scene& scene, bool linear, RenderPostValues* pOut);
+// The brush values of `scene` into `pOut`.
+void FillSceneBrushValues(const Scene& scene, RenderBrushValues* pOut);
+// "BufferScene" from scene values.
+void WriteSceneBuffer(void* block, const RenderSceneValues& values);
 
 // The depth-of-field part of a camera block's post values: the camera's own when it has depth
 // of field enabled, else the scene's when enabled, else nothing. Far 0 becomes the camera's
@@ -261,6 +279,13 @@ public:
                                            const PixelViewport& viewport);
     // Writes every camera block's buffers (at prepare time).
     void UpdateCameraBuffers();
+    // The texture of `handle` for sampler `id` (40-116), loaded first when it is not and marked
+    // used in `frame`, written into slots[id - 40]; null (the slot left) without one.
+    K3Texture* BindSceneTexture(int32_t id, const HandleBase& handle, K3EffectTextureRecord* slots, RenderFrame* frame);
+    // The scene layer: the game scene's textures, values and "BufferScene" in one group.
+    bool BuildSceneLayer(const RenderSceneParams& params);
+
+    static constexpr uint32_t kFlagReflections = 1u << 2;  // the reflection texture resolved
     int32_t GetCameraBlockCount() const;
 
     RenderScene* mpPrev = nullptr;
@@ -275,6 +300,8 @@ public:
     ScenePostSettings mPostSettings;
     uint32_t mFlags = 0;
     K3EffectParameters mSceneParams;
+    K3EffectParameterGroup* mpSceneGroup = nullptr;
+    K3Texture* mpGoboTexture = nullptr;
     RenderCameraBlock* mpCameraBlocks = nullptr;
     RenderCameraBlock* mpCameraBlocksTail = nullptr;
     RenderView* mpFirstView = nullptr;
@@ -292,11 +319,11 @@ public:
     RenderFrameGraph(const RenderFrameGraph&) = delete;
     RenderFrameGraph& operator=(const RenderFrameGraph&) = delete;
 
-    // The frame layer of every scene's parameters, when the frame begins: the frame's depth,
-    // linear depth, alpha-mesh depth, stencil (the depth target), G-buffer, occlusion and
-    // environment-shadow targets as samplers 52-59, the random and tetrahedral lookup
-    // textures (77, 78); looks up the null effect and marks the default parameter buffer used.
-    void BuildFrameParameters();
+    // The frame layer of every scene's parameters (main thread, once per frame, before the
+    // scenes): the frame's depth, linear depth, stencil, G-buffer, occlusion and shadow targets
+    // and the random and tetrahedral lookup textures as samplers 52-59, 77 and 78; the null
+    // effect; and marks the default parameter buffer used. False when the heap refuses.
+    bool BuildFrameParameters();
     K3EffectCacheVariant* GetNullEffect() const { return mpNullEffect; }
     K3EffectParameterGroup* GetFrameGroup() const { return mpFrameGroup; }
 
@@ -313,7 +340,8 @@ public:
     // Render thread: runs every view, then `second`'s (may be null, with its own table), on
     // `device`. True when a pass drew to the back buffer.
     bool Execute(RenderGraphDevice& device, RenderFrameGraph* second, uint32_t frameCounter);
-    // Unlinks every scene, view and pass (nothing is freed).
+    // Gives the graph's dynamic draw data back and unlinks every scene, view and pass
+    // (nothing is freed).
     void Reset();
 
     int32_t GetViewCount() const { return mViewCount; }
@@ -324,6 +352,8 @@ public:
     uint32_t GetFrameNumber() const { return mFrameNumber; }
     RenderFrame* GetRenderFrame() const { return mpRenderFrame; }
     const K3EffectParameters& GetFrameParams() const { return mFrameParams; }
+    // The dynamic vertex and index blocks the graph's draws use, given back after execution.
+    DynamicDrawDataList& GetDynamicData() { return mDynamicData; }
     // The game view size camera blocks and main passes use (the device's, unless set).
     void SetGameViewSize(int32_t width, int32_t height);
     void GetGameViewSize(int32_t* pWidth, int32_t* pHeight) const;
@@ -339,8 +369,9 @@ private:
     RenderFrame* mpRenderFrame;
     RenderTargetTable mTargets;
     K3EffectParameters mFrameParams;
-    K3EffectCacheVariant* mpNullEffect = nullptr;
     K3EffectParameterGroup* mpFrameGroup = nullptr;
+    DynamicDrawDataList mDynamicData;
+    K3EffectCacheVariant* mpNullEffect = nullptr;
     RenderView* mpFirstView = nullptr;
     RenderView* mpLastView = nullptr;
     int32_t mViewCount = 0;

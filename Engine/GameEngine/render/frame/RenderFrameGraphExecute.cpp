@@ -1,5 +1,6 @@
 // Executing a frame graph on the render thread: pass by pass, whether it runs, what it binds
 // and clears, and when transient targets are flipped or released; then the reset.
+#include <algorithm>
 #include <cmath>
 
 #include "core/math/Matrix4.h"
@@ -53,6 +54,33 @@ void Skip(RenderView* view, RenderTargetTable& table) {
             table.ReleaseBinding(pass->mParams.mTargets);
         ReleaseList(table, pass->mReleaseList);
     }
+}
+
+// The formats and size a pass draws into: the back buffer's window size, or the largest size
+// of the bound targets' descriptions at their mips, with their usages.
+PassTargetFormats TargetFormats(const RenderTargetTable& table, const RenderPassParams& D) {
+    PassTargetFormats formats;
+    if (D.mBackBuffer) {
+        formats.mBackBuffer = 1;
+        formats.mWidth = int32_t(RenderDevice::GetBackBufferWidth());
+        formats.mHeight = int32_t(RenderDevice::GetBackBufferHeight());
+        return formats;
+    }
+    auto take = [&](const K3RenderTargetIDEntry& bound, int32_t* pUsage) {
+        const RenderTargetTableEntry* entry = table.Find(bound.mID);
+        if (entry == nullptr)
+            return;
+        *pUsage = entry->mDesc.mUsage;
+        const uint32_t mip = uint32_t(bound.mMip > 0 ? bound.mMip : 0);
+        const int32_t width = int32_t(std::max(entry->mDesc.mWidth >> mip, 1u));
+        const int32_t height = int32_t(std::max(entry->mDesc.mHeight >> mip, 1u));
+        formats.mWidth = std::max(formats.mWidth, width);
+        formats.mHeight = std::max(formats.mHeight, height);
+    };
+    for (int i = 0; i < 4; ++i)
+        take(D.mTargets.mColor[i], &formats.mColor[i]);
+    take(D.mTargets.mDepth, &formats.mDepth);
+    return formats;
 }
 
 // A user clip plane moved into clip space with the camera's view-projection matrix.
@@ -260,6 +288,7 @@ void ViewRun::RunPass(RenderPass* P) {
                 S.mStateA = D.mStateA;
                 S.mStateB = D.mStateB;
             }
+            device.SetPassTargets(TargetFormats(T, D));
             device.DrawPass(*P, T, mClipPlanes, mClipCount);
         }
     }
@@ -287,6 +316,7 @@ void UnlinkItems(RenderView* view) {
 
 bool RenderFrameGraph::Execute(RenderGraphDevice& device, RenderFrameGraph* second, uint32_t frameCounter) {
     using namespace renderframegraphexecute;
+    mTargets.BeginExecute();
     ExecState state;
     state.mFrameNumber = mFrameNumber;
     state.mFrameCounter = frameCounter;
@@ -295,6 +325,7 @@ bool RenderFrameGraph::Execute(RenderGraphDevice& device, RenderFrameGraph* seco
     if (second != nullptr)
         second->mTargets.ResetUseCounts();
     if (mpFirstView != nullptr || (second != nullptr && second->mpFirstView != nullptr)) {
+        device.BeginFrameTargets();
         device.BeginFrame();
         for (RenderView* view = mpFirstView; view != nullptr; view = view->mpNext) {
             uint32_t mask[2] = {0, 0};
@@ -308,14 +339,18 @@ bool RenderFrameGraph::Execute(RenderGraphDevice& device, RenderFrameGraph* seco
             }
         }
         device.EndFrame();
+        device.EndFrameTargets();
     }
     mTargets.EndExecute();
-    if (second != nullptr)
+    if (second != nullptr) {
         second->mTargets.EndExecute();
+        ReleaseFrameDynamicDrawData(&second->mDynamicData);
+    }
     return state.mbBackBufferDrawn;
 }
 
 void RenderFrameGraph::Reset() {
+    ReleaseFrameDynamicDrawData(&mDynamicData);
     for (RenderScene* scene = mpFirstScene; scene != nullptr;) {
         RenderScene* next = scene->mpNext;
         for (RenderPass* pass = scene->mpFirstPass; pass != nullptr;) {

@@ -6,6 +6,7 @@
 
 #include "core/math/Vector4.h"
 #include "core/math/Viewport.h"
+#include "render/draw/DevicePassContext.h"
 
 class RenderPass;
 class RenderTargetTable;
@@ -17,6 +18,11 @@ public:
     virtual ~RenderGraphDevice() = default;
     virtual void BeginFrame() {}
     virtual void EndFrame() {}
+    // Around the views of a frame (outside BeginFrame/EndFrame): the device starts from no
+    // bound targets; at the end it pops the levels the frame pushed and left, then lets go of
+    // every bound target.
+    virtual void BeginFrameTargets() {}
+    virtual void EndFrameTargets() {}
     virtual void SetTargets(const K3RenderTargetSet& set, const RenderTargetClear& clear) = 0;
     // The colour targets change; the bound depth buffer stays.
     virtual void SetTargetsKeepDepth(const K3RenderTargetSet& set, const RenderTargetClear& clear) = 0;
@@ -28,6 +34,8 @@ public:
     virtual void GetBackBufferClearColor(float pOut[4]) = 0;
     // The bound targets changed: the next draw binds its program and parameters afresh.
     virtual void ForgetProgram() {}
+    // The formats and size of the targets the next DrawPass draws into.
+    virtual void SetPassTargets(const PassTargetFormats&) {}
     // Draws the pass's items with the view's clip planes (already in clip space when the
     // device has no user clip planes).
     virtual void DrawPass(const RenderPass& pass, RenderTargetTable& targets, const Vector4* clipPlanes,

@@ -1,11 +1,7 @@
 #include "render/frame/RenderGraphDeviceContext.h"
 
-#include <algorithm>
-
 #include "core/math/Color.h"
 #include "render/defaults/DefaultRenderResources.h"
-#include "render/device/SurfaceFormat.h"
-#include "render/mesh/K3Texture.h"
 #include "render/device/RenderDevice.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"
 #include "render/frame/RenderFrameGraph.h"
@@ -27,38 +23,6 @@ void PlatformParameterBinder::BindTexture(int32_t id, K3Texture* texture, uint32
 
 void PlatformParameterBinder::BindUnordered(int32_t id, const void* resource) {
     mPlatform.BindBuffer(id, static_cast<const GFXPlatformBuffer*>(resource));
-}
-
-DevicePassContext::TargetInfo DescribeTargets(const RenderPass& pass, const RenderTargetTable& targets,
-                                              const Vector4* clipPlanes, uint32_t clipPlaneCount) {
-    DevicePassContext::TargetInfo info;
-    info.mpClipPlanes = clipPlaneCount > 0 && clipPlanes != nullptr ? &clipPlanes[0].x : nullptr;
-    info.mClipPlaneCount = info.mpClipPlanes != nullptr ? clipPlaneCount : 0;
-    if (pass.mParams.mBackBuffer) {
-        int32_t width = 0, height = 0;
-        RenderDevice::GetWindowSize(&width, &height);
-        info.mColorFormats[0] = eSurface_RGBA8;
-        info.mDepthFormat = eSurface_DepthStencil32;
-        info.mWidth = uint32_t(width > 0 ? width : 0);
-        info.mHeight = uint32_t(height > 0 ? height : 0);
-        return info;
-    }
-    const K3RenderTargetIDSet& binding = pass.mParams.mTargets;
-    const auto describe = [&](const K3RenderTargetIDEntry& slot, int32_t* pFormat) {
-        const RenderTargetTableEntry* entry = slot.mID >= 0 ? targets.Find(slot.mID) : nullptr;
-        const K3Texture* texture = entry != nullptr ? entry->mpCurrent : nullptr;
-        if (texture == nullptr)
-            return;
-        *pFormat = texture->mSurfaceFormat;
-        if (info.mWidth == 0) {
-            info.mWidth = std::max(1u, texture->mWidth >> uint32_t(std::max(0, slot.mMip)));
-            info.mHeight = std::max(1u, texture->mHeight >> uint32_t(std::max(0, slot.mMip)));
-        }
-    };
-    for (int32_t i = 0; i < 4; ++i)
-        describe(binding.mColor[i], &info.mColorFormats[i]);
-    describe(binding.mDepth, &info.mDepthFormat);
-    return info;
 }
 
 RenderGraphDeviceContext::RenderGraphDeviceContext(GFXPlatformContext_DX11& platform, uint32_t frameNumber)
@@ -102,9 +66,21 @@ void RenderGraphDeviceContext::GetBackBufferClearColor(float pOut[4]) {
     pOut[3] = 1.0f;
 }
 
+void RenderGraphDeviceContext::BeginFrameTargets() {
+    mFrameTargetDepth = RenderDevice::GetTargetStackDepth();
+    RenderDevice::BeginDefaultTargets();
+}
+
+void RenderGraphDeviceContext::EndFrameTargets() {
+    // Levels pushed before the frame are not the frame's to pop.
+    while (RenderDevice::GetTargetStackDepth() > mFrameTargetDepth)
+        RenderDevice::PopTargets();
+    RenderDevice::EndDefaultTargets();
+}
+
 void RenderGraphDeviceContext::DrawPass(const RenderPass& pass, RenderTargetTable& targets, const Vector4* clipPlanes,
                                         uint32_t clipPlaneCount) {
     mPass.SetBindCache(&mCache, &targets);
-    mPass.SetTargetInfo(DescribeTargets(pass, targets, clipPlanes, clipPlaneCount));
+    mPass.SetClipPlanes(clipPlanes != nullptr ? &clipPlanes[0].x : nullptr, clipPlaneCount);
     ExecutePassItems(pass.mDraws, mPass);
 }

@@ -26,11 +26,6 @@ private:
     uint32_t mFrameNumber;
 };
 
-// The formats and size of what `pass` renders to (the back buffer: the window size), and the
-// clip planes, for the draw context.
-DevicePassContext::TargetInfo DescribeTargets(const RenderPass& pass, const RenderTargetTable& targets,
-                                              const Vector4* clipPlanes, uint32_t clipPlaneCount);
-
 class RenderGraphDeviceContext final : public RenderGraphDevice {
 public:
     RenderGraphDeviceContext(GFXPlatformContext_DX11& platform, uint32_t frameNumber);
@@ -43,6 +38,9 @@ public:
     void Clear(const RenderTargetClear& clear) override;
     void SetViewport(const PixelViewport& viewport) override;
     void GetBackBufferClearColor(float pOut[4]) override;
+    void BeginFrameTargets() override;
+    void EndFrameTargets() override;
+    void SetPassTargets(const PassTargetFormats& formats) override { mPass.SetTargetFormats(formats); }
     void ForgetProgram() override { mCache.ForgetProgram(); }
     void DrawPass(const RenderPass& pass, RenderTargetTable& targets, const Vector4* clipPlanes,
                   uint32_t clipPlaneCount) override;
@@ -54,4 +52,5 @@ private:
     PlatformParameterBinder mBinder;
     ParameterBindCache mCache;
     DevicePassContext mPass;
+    int32_t mFrameTargetDepth = 0;  // the target stack's depth when the frame began
 };

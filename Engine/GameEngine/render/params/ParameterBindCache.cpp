@@ -123,11 +123,12 @@ void ParameterBindCache::ApplyList(const K3EffectParameters* chain, uint32_t nee
         if (((groupMask[0] & needed[0]) | (groupMask[1] & needed[1]) | (groupMask[2] & needed[2]) |
              (groupMask[3] & needed[3])) == 0)
             return;  // a group that supplies nothing more ends this chain's walk
-        for (int32_t i = 0; i < group->mCount; ++i) {
-            const K3EffectParameterEntry& entry = group->mpEntries[i];
-            const int32_t id = entry.mId;
+        for (int32_t i = 0; i < group->mEntryCount; ++i) {
+            const int32_t id = group->GetParameterId(i);
             if (id >= kIdCount || !Has(needed, id))
                 continue;
+            const K3EffectParameterEntry entry = group->GetEntry(i);
+            auto sampler = [&] { return entry.mSampler != 0 ? uint32_t(entry.mSampler) : SamplerFor(variant, id); };
             bool had = true;
             switch (entry.mKind) {
             case eK3Parameter_Buffer:
@@ -136,7 +137,7 @@ void ParameterBindCache::ApplyList(const K3EffectParameters* chain, uint32_t nee
                 break;
             case eK3Parameter_Data:
                 if ((had = entry.mpObject != nullptr && entry.mValue != 0))
-                    BindBufferData(id, entry.mpObject, entry.mValue);
+                    BindBufferData(id, entry.mpObject, entry.mValue * 4u);
                 break;
             case eK3Parameter_Unordered:
                 if ((had = entry.mpObject != nullptr))
@@ -144,12 +145,12 @@ void ParameterBindCache::ApplyList(const K3EffectParameters* chain, uint32_t nee
                 break;
             case eK3Parameter_Texture:
                 if ((had = entry.mpObject != nullptr && id >= kTextureBase))
-                    BindTexture(id, static_cast<K3Texture*>(entry.mpObject), SamplerFor(variant, id));
+                    BindTexture(id, static_cast<K3Texture*>(entry.mpObject), sampler());
                 break;
             case eK3Parameter_RenderTarget: {
                 K3Texture* texture = targets != nullptr ? targets->GetReadTexture(int32_t(entry.mValue)) : nullptr;
                 if ((had = texture != nullptr && id >= kTextureBase))
-                    BindTexture(id, texture, SamplerFor(variant, id));
+                    BindTexture(id, texture, sampler());
                 break;
             }
             case eK3Parameter_RenderTargetFlip: {
@@ -157,7 +158,7 @@ void ParameterBindCache::ApplyList(const K3EffectParameters* chain, uint32_t nee
                     targets != nullptr ? targets->GetWriteTexture(int32_t(entry.mValue), mFrameNumber) : nullptr;
                 if ((had = texture != nullptr && id >= kTextureBase)) {
                     mFlips[mFlipCount++] = int32_t(entry.mValue);
-                    BindTexture(id, texture, SamplerFor(variant, id));
+                    BindTexture(id, texture, sampler());
                 }
                 break;
             }

@@ -280,3 +280,31 @@ void FillBrushBuffer(void* block, const RenderBrushValues& B) {
               B.mWidth > 0 ? 320.0f / float(B.mWidth) : 0.0f, B.mHeight > 0 ? 320.0f / float(B.mHeight) : 0.0f,
               B.mOutlineSize * 2.0f, B.mFarScaleBoost * 5.0f});
 }
+
+void BufferScene_FillOverride(void* block, const SceneParameterRecord& r, const Matrix4* tetrahedral) {
+    using namespace parameterblocks;
+    static const float kLineOffsets[16] = {0.1430704f,    -0.136388198f, -0.843199909f, -0.229383305f,
+                                           0.449227601f,  0.662612677f,  0.851355016f,  -0.0548139401f,
+                                           -0.00163015304f, -0.864457607f, -0.185045302f, 0.665271878f,
+                                           -0.362174898f, 0.0918911025f, 0.52451992f,   -0.486054689f};
+    Words w{static_cast<float*>(block)};
+    w.Set(0, {r.mColorPlaneColor.r, r.mColorPlaneColor.g, r.mColorPlaneColor.b, r.mColorPlaneColor.a});
+    w.Set(4, {r.mFogColor.r, r.mFogColor.g, r.mFogColor.b, r.mFogColor.a});
+    w.Set(8, {r.mShadowColor.r, r.mShadowColor.g, r.mShadowColor.b, -1.0f});  // then sBrushMipBias
+    w.Set(12, {r.mFogStart, 1.0f / std::max(r.mFogEnd - r.mFogStart, 1e-6f), r.mLightBleedReduction,
+               r.mCinLightBleedReduction, r.mMomentDepthBias[0] * 0.001f, r.mMomentDepthBias[1] * 0.001f,
+               r.mCinMomentDepthBias[0] * 0.001f, r.mCinMomentDepthBias[1] * 0.001f});
+    if (tetrahedral != nullptr)
+        for (int32_t face = 0; face < 4; ++face) {
+            const float* m = tetrahedral[face].Data();
+            for (int32_t row = 0; row < 3; ++row) {
+                const int32_t k = row < 2 ? row : 3;  // rows from elements 0, 1 and 3
+                w.Set(20 + 12 * face + 4 * row, {m[k], m[4 + k], m[8 + k], m[12 + k]});
+            }
+        }
+    w.Set(68, {1024.0f, 1.0f / 1024.0f});
+    const float scalar = 1.0f / NonZero(r.mLevelHigh - r.mLevelLow);
+    w.Set(72, {r.mHDR != 0 ? 6.0f : 1.0f, scalar, -(r.mLevelLow * scalar), 1.0f / std::max(r.mLevelIntensity, 0.01f)});
+    std::copy(kLineOffsets, kLineOffsets + 16, w.mp + 76);
+    w.Set(92, {r.mNPRLineAlphaFalloff, r.mNPRLineAlphaBias, r.mNPRLineFalloff, r.mNPRLineBias});
+}

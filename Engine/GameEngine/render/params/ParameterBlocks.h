@@ -67,6 +67,21 @@ struct FilmicCurve {
     float Evaluate(float x) const;
 };
 
+// A scene's shading values, turned into "BufferScene" by BufferScene_FillOverride.
+struct SceneParameterRecord {
+    Color mFogColor;
+    Color mColorPlaneColor;
+    Color mShadowColor;  // rgb used
+    float mMomentDepthBias[2] = {};
+    float mLightBleedReduction = 0.0f;
+    float mCinMomentDepthBias[2] = {};
+    float mCinLightBleedReduction = 0.0f;
+    float mFogStart = 0.0f, mFogEnd = 0.0f;
+    uint32_t mHDR = 0;  // non-zero: high dynamic range
+    float mNPRLineFalloff = 0.0f, mNPRLineBias = 0.0f, mNPRLineAlphaFalloff = 0.0f, mNPRLineAlphaBias = 0.0f;
+    float mLevelHigh = 1.0f, mLevelLow = 0.0f, mLevelIntensity = 1.0f;
+};
+
 // A camera's post-effect values, turned into "BufferPost" by FillPostBuffer.
 struct RenderPostValues {
     float mPostA = 1.0f, mPostB = 0.0f;
@@ -133,4 +148,8 @@ void TextureTransform_FromRect(float out[6], const float min[2], const float max
 int32_t FillGaussianWeights(int32_t radius, float sigma, float* pOut);
 // "BufferPost" (728 bytes) and "BufferBrush" (72 bytes).
 void FillPostBuffer(void* block, const RenderPostValues& values);
+// "BufferScene" (96 words) from `record`; the four tetrahedral face matrices (three rows each
+// from words 20) when given, else those words stay as they are, like words 70 and 71. A level
+// white point equal to the black point counts as 1e-6 apart.
+void BufferScene_FillOverride(void* block, const SceneParameterRecord& record, const Matrix4* tetrahedral);
 void FillBrushBuffer(void* block, const RenderBrushValues& values);

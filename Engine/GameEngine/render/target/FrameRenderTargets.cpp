@@ -78,7 +78,7 @@ int32_t FrameRenderTargets::DeclareForTexture(RenderFrame* frame, K3Texture* tex
     return node->mID;
 }
 
-int32_t FrameRenderTargets::DeclareWithHistory(const RenderTargetDescription& desc, RenderTargetHistoryRequest* request) {
+int32_t FrameRenderTargets::DeclareWithHistory(RenderTargetHistoryRequest* request, const RenderTargetDescription& desc) {
     Node* node = Add(desc);
     if (node == nullptr)
         return -1;

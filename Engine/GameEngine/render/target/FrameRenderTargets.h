@@ -7,9 +7,9 @@
 
 class LinearHeap;
 class K3Texture;
-struct RenderTargetHistoryRequest;
 class RenderFrame;
 struct K3RenderTargetIDSet;
+struct RenderTargetHistoryRequest;
 
 // What a render target is made from.
 struct RenderTargetDescription {
@@ -34,9 +34,9 @@ public:
     // The same, counting the declaration in `counter` (atomically) or tying it to a texture.
     int32_t DeclareCounted(int32_t* counter, const RenderTargetDescription& desc);
     int32_t DeclareForTexture(RenderFrame* frame, K3Texture* texture, const RenderTargetDescription& desc);
-    // Declares a target whose last texture goes to `request` at the end of the frame instead
-    // of back to the pool (so that the next frame can read it).
-    int32_t DeclareWithHistory(const RenderTargetDescription& desc, RenderTargetHistoryRequest* request);
+    // A target whose last texture goes to `request` at the end of the frame (instead of back
+    // to the pool), for the next frame to read.
+    int32_t DeclareWithHistory(RenderTargetHistoryRequest* request, const RenderTargetDescription& desc);
     // A printf-style debug name of at most 1024 bytes, kept on the heap.
     void SetDebugName(int32_t id, const char* format, ...);
     const char* GetDebugName(int32_t id) const;
@@ -61,7 +61,7 @@ public:
         const RenderTargetDescription* mpDesc;
         int32_t mUseCount;
         K3Texture* mpTexture;  // a texture backing the target beyond the frame, or null
-        RenderTargetHistoryRequest* mpHistory;  // receives the last texture, or null
+        RenderTargetHistoryRequest* mpHistory;  // the receiver of its last texture, or null
     };
     // Calls `visit` for every declared target in declaration order.
     template <class Visit>

@@ -155,22 +155,28 @@ PooledRenderTarget* RenderTargetPool::FindInUse(const K3Texture* texture) {
     return nullptr;
 }
 
-bool RenderTargetPool::Release(K3Texture* texture) {
-    ResourceLockGuard guard;
-    PooledRenderTarget* target = FindInUse(texture);
-    if (target == nullptr)
-        return false;
-    ThePool().mInUse.Remove(target);
-    ThePool().mFree.Append(target);
-    return true;
-}
-
-PooledRenderTarget* RenderTargetPool::Detach(K3Texture* texture) {
-    ResourceLockGuard guard;
-    PooledRenderTarget* target = FindInUse(texture);
+// The in-use target holding `texture`, taken off the in-use list; null when none holds it.
+// The caller holds the resource lock.
+static PooledRenderTarget* TakeInUse(K3Texture* texture) {
+    PooledRenderTarget* target = RenderTargetPool::FindInUse(texture);
     if (target != nullptr)
         ThePool().mInUse.Remove(target);
     return target;
+}
+
+bool RenderTargetPool::Release(K3Texture* texture) {
+    ResourceLockGuard guard;
+    PooledRenderTarget* target = TakeInUse(texture);
+    if (target != nullptr)
+        ThePool().mFree.Append(target);
+    return target != nullptr;
+}
+
+bool RenderTargetPool::Detach(K3Texture* texture) {
+    ResourceLockGuard guard;
+    PooledRenderTarget* target = TakeInUse(texture);
+    delete target;  // the texture stays: it is the caller's now
+    return target != nullptr;
 }
 
 void RenderTargetPool::Return(PooledRenderTarget* target) {

@@ -50,9 +50,9 @@ public:
     static K3Texture* Acquire(const RenderTargetDesc& desc, const char* name);
     // Moves the in-use target holding `texture` to the free list; false when none holds it.
     static bool Release(K3Texture* texture);
-    // Takes an in-use texture's record out of the pool's lists: its holder owns it and gives
-    // it back with Return. Null when the texture is not in use.
-    static PooledRenderTarget* Detach(K3Texture* texture);
+    // Takes the in-use target holding `texture` out of the pool: the caller owns the texture
+    // from now on. False when none holds it.
+    static bool Detach(K3Texture* texture);
     // Hands a target back for the next draw.
     static void Return(PooledRenderTarget* target);
     // Start of a draw: returned targets become free; free targets whose GPU frame is at least

@@ -12,7 +12,7 @@
 
 namespace rendertargettable {
 
-K3Texture* AcquireFromPool(const RenderTargetDescription& desc, const char* name, void*) {
+RenderTargetDesc PoolDescription(const RenderTargetDescription& desc) {
     RenderTargetDesc pooled;
     pooled.mWidth = desc.mWidth;
     pooled.mHeight = desc.mHeight;
@@ -21,12 +21,20 @@ K3Texture* AcquireFromPool(const RenderTargetDescription& desc, const char* name
     pooled.mSampleCount = 1u << uint32_t(desc.mMSAAType < 0 ? 0 : desc.mMSAAType > 4 ? 4 : desc.mMSAAType);
     pooled.mKind = desc.mUsage;
     pooled.mClear = desc.mClear.mDepth;
-    return RenderTargetPool::Acquire(pooled, name);
+    return pooled;
+}
+
+K3Texture* AcquireFromPool(const RenderTargetDescription& desc, const char* name, void*) {
+    return RenderTargetPool::Acquire(PoolDescription(desc), name);
 }
 
 void ReleaseToPool(K3Texture* texture, void*) { RenderTargetPool::Release(texture); }
 
-PooledRenderTarget* DetachFromPool(K3Texture* texture, void*) { return RenderTargetPool::Detach(texture); }
+void DetachFromPool(K3Texture* texture, void*) { RenderTargetPool::Detach(texture); }
+
+void EnsureTarget(K3Texture* texture, const RenderTargetDescription& desc, void*) {
+    RenderTargetPool::CreateTexture(texture, PoolDescription(desc));
+}
 
 }  // namespace rendertargettable
 
@@ -35,6 +43,7 @@ RenderTargetTablePool RenderTargetTable::GetDefaultPool() {
     pool.mpAcquire = &rendertargettable::AcquireFromPool;
     pool.mpRelease = &rendertargettable::ReleaseToPool;
     pool.mpDetach = &rendertargettable::DetachFromPool;
+    pool.mpEnsure = &rendertargettable::EnsureTarget;
     return pool;
 }
 
@@ -161,17 +170,24 @@ void RenderTargetTable::ReleaseBinding(const K3RenderTargetIDSet& binding) {
     Release(binding.mDepth.mID);
 }
 
+void RenderTargetTable::BeginExecute() {
+    for (int32_t i = 0; i < mCount; ++i) {
+        RenderTargetTableEntry& entry = mpEntries[i];
+        if (entry.mbPersistent && entry.mpCurrent != nullptr && mPool.mpEnsure != nullptr)
+            mPool.mpEnsure(entry.mpCurrent, entry.mDesc, mPool.mpUser);
+    }
+}
+
 void RenderTargetTable::EndExecute() {
     for (int32_t i = 0; i < mCount; ++i) {
         RenderTargetTableEntry& entry = mpEntries[i];
-        if (RenderTargetHistoryRequest* request = entry.mpHistory) {
+        if (entry.mpHistory != nullptr) {
             K3Texture*& handed = entry.mpPrevious != nullptr ? entry.mpPrevious : entry.mpCurrent;
-            request->mpTexture = handed;
-            request->mpPooled = handed != nullptr && !entry.mbPersistent && mPool.mpDetach != nullptr
-                                    ? mPool.mpDetach(handed, mPool.mpUser)
-                                    : nullptr;
+            if (handed != nullptr && !entry.mbPersistent && mPool.mpDetach != nullptr)
+                mPool.mpDetach(handed, mPool.mpUser);
+            entry.mpHistory->mpTexture = handed;
             handed = nullptr;
-            request->mPendingCount.fetch_sub(1);
+            entry.mpHistory->mPending.fetch_sub(1, std::memory_order_acq_rel);
         }
         if (entry.mbPersistent)
             continue;

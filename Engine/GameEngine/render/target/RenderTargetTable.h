@@ -11,16 +11,15 @@
 #include "render/target/K3RenderTargetSet.h"
 
 class K3Texture;
-struct PooledRenderTarget;
 class LinearHeap;
 
-// A request for a target's last texture of the frame: the table hands it over at the end of
-// execution (detached from the pool, so the request owns it until it gives it back with
-// RenderTargetPool::Return) and the pending count drops by one; the waiting thread watches it.
+// The receiver of a target's last texture of a frame (see FrameRenderTargets::
+// DeclareWithHistory): the texture is handed over at the end of the frame's execution and the
+// pending count drops by one; the thread waiting for it watches the count. The receiver owns
+// the texture.
 struct RenderTargetHistoryRequest {
-    std::atomic<int32_t> mPendingCount{0};
     K3Texture* mpTexture = nullptr;
-    PooledRenderTarget* mpPooled = nullptr;  // the pool's record of the texture (null: not pooled)
+    std::atomic<int32_t> mPending{1};
 };
 
 // Where the table's transient textures come from and go back to (the render-target pool,
@@ -28,8 +27,10 @@ struct RenderTargetHistoryRequest {
 struct RenderTargetTablePool {
     K3Texture* (*mpAcquire)(const RenderTargetDescription& desc, const char* name, void* user) = nullptr;
     void (*mpRelease)(K3Texture* texture, void* user) = nullptr;
-    // Takes a texture out of the pool's hands for good; answers the pool's record (may be null).
-    PooledRenderTarget* (*mpDetach)(K3Texture* texture, void* user) = nullptr;
+    // Takes a texture out of the pool for good (a history request owns it now).
+    void (*mpDetach)(K3Texture* texture, void* user) = nullptr;
+    // Gives a persistent target's texture its GPU target when it has none.
+    void (*mpEnsure)(K3Texture* texture, const RenderTargetDescription& desc, void* user) = nullptr;
     void* mpUser = nullptr;
 };
 
@@ -37,11 +38,11 @@ struct RenderTargetTableEntry {
     const char* mpName = nullptr;
     K3Texture* mpCurrent = nullptr;   // written by the passes
     K3Texture* mpPrevious = nullptr;  // flipped for reading
-    RenderTargetHistoryRequest* mpHistory = nullptr;  // receives the last texture
     RenderTargetDescription mDesc;
     int32_t mDeclaredUses = 0;
     int32_t mRemainingUses = 0;
     bool mbPersistent = false;
+    RenderTargetHistoryRequest* mpHistory = nullptr;
 };
 
 class RenderTargetTable {
@@ -55,6 +56,9 @@ public:
     bool Fill(LinearHeap& heap, const FrameRenderTargets& uses, uint32_t frameNumber);
     void SetPool(const RenderTargetTablePool& pool) { mPool = pool; }
 
+    // Render thread, first thing of execution: every persistent entry's texture gets its GPU
+    // target when it has none.
+    void BeginExecute();
     // Render thread, at the start of execution: every entry's remaining uses are its
     // declared uses again.
     void ResetUseCounts();
@@ -74,9 +78,8 @@ public:
     // One use done; the last one gives both textures back (not for persistent entries).
     void Release(int32_t id);
     void ReleaseBinding(const K3RenderTargetIDSet& binding);
-    // After the last pass: an entry with a history request hands its previous texture (else
-    // its current one) to the request; every non-persistent entry's other textures go back
-    // to the pool.
+    // After the last pass: an entry with a history request hands it its previous texture
+    // (else its current one); then every non-persistent entry's textures go back to the pool.
     void EndExecute();
 
     int32_t GetCount() const { return mCount; }

@@ -82,12 +82,7 @@ struct DrawFrame {
         params.mBackBuffer = 1;
         params.mWidth = width;
         params.mHeight = height;
-        params.mClearColorFlag = 1;
-        params.mOwnClearValues = 1;
-        params.mClearColor[0] = 0.12f;
-        params.mClearColor[1] = 0.14f;
-        params.mClearColor[2] = 0.2f;
-        params.mClearColor[3] = 1.0f;
+        params.mClearColorFlag = 1;  // to the display's clear colour, as back-buffer passes are
         mpPass = mpView->AddPass(params, mUses);
         mpPass->SetName("Screen");
     }
@@ -107,8 +102,16 @@ struct DrawFrame {
     // The block `id` an item's own parameters give, as floats (null when absent).
     static const float* Block(const K3RenderInst& item, int32_t id) {
         const K3EffectParameterGroup* group = item.mpParameters ? item.mpParameters->FindGroup(id) : nullptr;
-        const K3EffectParameterEntry* entry = group ? group->Find(id) : nullptr;
-        return entry && entry->mKind == eK3Parameter_Data ? static_cast<const float*>(entry->mpObject) : nullptr;
+        K3EffectParameterEntry entry;
+        return group && group->FindEntry(id, &entry) && entry.mKind == eK3Parameter_Data
+                   ? static_cast<const float*>(entry.mpObject)
+                   : nullptr;
+    }
+
+    // The object entry `id` of a group holds (null when absent).
+    static const void* Object(const K3EffectParameterGroup* group, int32_t id) {
+        K3EffectParameterEntry entry;
+        return group && group->FindEntry(id, &entry) ? entry.mpObject : nullptr;
     }
 
     LinearHeap mHeap{1 << 20};

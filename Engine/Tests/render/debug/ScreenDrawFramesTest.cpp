@@ -22,6 +22,7 @@
 #include "render/target/RenderTargetPool.h"
 #include "render/text/Font.h"
 #include "scene/Camera.h"
+#include "support/CheckerTextureSupport.h"
 #include "support/ImageComparison.h"
 
 namespace screendrawframes {
@@ -72,28 +73,10 @@ protected:
         ASSERT_EQ(mpFont->UploadPages(), mpFont->mTexturePages.GetSize());
     }
 
-    // A 4 x 4 checker: light (x + y even) and blue.
+    // The tests' 4 x 4 checker: light (x + y even) and blue.
     void MakeTexture() {
         mpTexture = std::make_unique<K3Texture>();
-        K3TextureCreateDesc desc;
-        desc.mSurfaceFormat = eSurface_RGBA8;
-        desc.mWidth = 4;
-        desc.mHeight = 4;
-        ASSERT_TRUE(mpTexture->Create(desc));
-        K3TextureLockParams params;
-        params.mSurfaceFormat = eSurface_RGBA8;
-        params.mbUploadOnUnlock = 1;
-        params.mpAllocator = &mScratch;
-        K3TextureLockResult result;
-        ASSERT_TRUE(mpTexture->Lock(&result, params));
-        for (uint32_t y = 0; y < 4; ++y)
-            for (uint32_t x = 0; x < 4; ++x) {
-                const bool light = (x + y) % 2 == 0;
-                const uint8_t texel[4] = {uint8_t(light ? 255 : 40), uint8_t(light ? 255 : 90),
-                                          uint8_t(light ? 255 : 200), 255};
-                std::memcpy(static_cast<uint8_t*>(result.mpData) + y * result.mRowPitch + x * 4, texel, 4);
-            }
-        mpTexture->Unlock(&result);
+        ASSERT_TRUE(checkertexture::Make(mpTexture.get(), mScratch));
     }
 
     void ExecuteAndCompare(drawtest::DrawFrame& frame, const char* name) {

@@ -230,7 +230,7 @@ TEST_F(ScreenDraw, TurnedAndTexturedSprites) {
     EXPECT_EQ(textured.mpVariant, K3EffectCache::GetEffect(nullptr, 1, 4, 0, 1u << 15, -1));
     const K3EffectParameterGroup* group = textured.mpParameters->FindGroup(40);
     ASSERT_NE(group, nullptr);
-    EXPECT_EQ(group->Find(40)->mpObject, &texture);
+    EXPECT_EQ(drawtest::DrawFrame::Object(group, 40), &texture);
     const float* simple = drawtest::DrawFrame::Block(textured, 12);
     const float expected[6] = {0.25f, 0.0f, 0.0f, 0.25f, 0.25f * 0.5f + 0.5f, 0.5f * 0.5f};
     for (int32_t i = 0; i < 6; ++i)
@@ -399,12 +399,12 @@ TEST_F(ScreenDraw, CursorsDrawShownOnesWithAFallbackTexture) {
     DrawCursors(frame.mpView);
     const std::vector<K3RenderInst*> items = frame.Items();
     ASSERT_EQ(items.size(), 1u);  // the clamped cursor starts at x = 1: off the screen
-    EXPECT_EQ(items[0]->mpParameters->FindGroup(40)->Find(40)->mpObject, &texture);
+    EXPECT_EQ(drawtest::DrawFrame::Object(items[0]->mpParameters->FindGroup(40), 40), &texture);
     cursors.mCursors[2].mX = 300.0f;
     drawtest::DrawFrame moved(*mpServices, screendrawtest::kWidth, screendrawtest::kHeight, false);
     DrawCursors(moved.mpView);
     ASSERT_EQ(moved.Items().size(), 2u);
-    EXPECT_EQ(moved.Items()[1]->mpParameters->FindGroup(40)->Find(40)->mpObject, &texture);
+    EXPECT_EQ(drawtest::DrawFrame::Object(moved.Items()[1]->mpParameters->FindGroup(40), 40), &texture);
     const float* world = drawtest::DrawFrame::Block(*moved.Items()[1], 3);
     EXPECT_FLOAT_EQ(world[3], 300.0f);  // x + hotspot x
     EXPECT_FLOAT_EQ(world[7], 20.0f);   // y - hotspot y

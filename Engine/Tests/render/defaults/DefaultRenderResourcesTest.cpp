@@ -25,6 +25,7 @@
 #include "render/defaults/UnitContributionTable.h"
 #include "render/effects/K3EffectParameterGroup.h"
 #include "render/effects/K3EffectParameterTables.h"
+#include "render/frame/RenderFrameGraph.h"
 #include "render/params/ParameterBindCache.h"
 #include "render/pool/K3EffectParameterBuffer.h"
 #include "core/memory/LinearHeap.h"
@@ -233,6 +234,12 @@ TEST(DefaultRenderResources, TheDefaultParameterBufferHoldsEveryBlocksDefaults) 
             expectedOffset += (slot->mSize + 63) / 64 * 64;
         }
         EXPECT_EQ(buffer->mSize, expectedOffset);
+        // Every frame's parameter layer marks it used.
+        LinearHeap heap(64 * 1024);
+        RenderFrameGraph graph(heap, 9, nullptr);
+        ASSERT_TRUE(graph.BuildFrameParameters());
+        EXPECT_EQ(buffer->GetLastUsed(), 9u);
+        graph.Reset();
         // A second start-up replaces it.
         DefaultRenderResources::Initialise();
         EXPECT_NE(DefaultRenderResources::GetDefaultParameterBuffer(), nullptr);
@@ -298,14 +305,14 @@ TEST(DefaultRenderResources, BindLookupTexturesSetsTheRequestedEntries) {
         K3EffectParameterGroup* group = K3EffectParameterGroup::Create(heap, mask);
         ASSERT_NE(group, nullptr);
         DefaultRenderResources::BindLookupTextures(*group, c.requirements, nullptr);
-        EXPECT_EQ(group->Find(75)->mKind == eK3Parameter_Texture, c.area);
-        EXPECT_EQ(group->Find(76)->mKind == eK3Parameter_Texture, c.search);
-        EXPECT_EQ(group->Find(77)->mKind == eK3Parameter_Texture, c.random);
+        EXPECT_EQ(group->GetKind(group->Find(75)) == eK3Parameter_Texture, c.area);
+        EXPECT_EQ(group->GetKind(group->Find(76)) == eK3Parameter_Texture, c.search);
+        EXPECT_EQ(group->GetKind(group->Find(77)) == eK3Parameter_Texture, c.random);
     }
     const uint32_t onlyArea[4] = {0, 0, 1u << 11, 0};
     K3EffectParameterGroup* small = K3EffectParameterGroup::Create(heap, onlyArea);
     DefaultRenderResources::BindLookupTextures(*small, 0x3800, nullptr);
-    EXPECT_EQ(small->mCount, 1);
+    EXPECT_EQ(small->mEntryCount, 1);
 }
 
 TEST(DefaultRenderResources, TheUnitContributionTableIsAllOnes) {

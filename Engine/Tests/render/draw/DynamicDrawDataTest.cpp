@@ -10,6 +10,7 @@
 #include "render/device/SurfaceFormat.h"
 #include "render/draw/DynamicDrawData.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"
+#include "render/frame/RenderFrameGraph.h"
 #include "render/mesh/K3GFXBuffer.h"
 #include "render/mesh/VertexLayoutHash.h"
 #include "render/pool/FrameResourcePool.h"
@@ -212,4 +213,19 @@ TEST(DynamicDrawData, MemoryPressureTrimsRecordsEightFramesOld) {
         EXPECT_EQ(ReleaseDynamicDrawMemory(step.asked), step.released) << step.retired;
         EXPECT_EQ(DynamicDrawDataCache::GetFreeCount(), step.left) << step.retired;
     }
+}
+
+// A frame graph's own blocks go back to the free list when the graph is reset, once.
+TEST(DynamicDrawData, FrameGraphsGiveTheirBlocksBackOnReset) {
+    DynamicFixture f;
+    DynamicFrame frame(f, 100);
+    RenderFrameGraph graph(frame.heap, 100, frame.frame);
+    DynamicDrawBuffers out;
+    ASSERT_TRUE(AcquireDynamicDrawData(frame.frame, &graph.GetDynamicData(), &out, 6, 100, false));
+    EXPECT_EQ(graph.GetDynamicData().mCount, 1);
+    graph.Reset();
+    EXPECT_EQ(graph.GetDynamicData().mCount, 0);
+    EXPECT_EQ(DynamicDrawDataCache::GetFreeCount(), 1);
+    graph.Reset();
+    EXPECT_EQ(DynamicDrawDataCache::GetFreeCount(), 1);
 }

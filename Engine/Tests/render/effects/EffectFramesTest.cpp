@@ -32,6 +32,7 @@
 #include "render/mesh/K3Texture.h"
 #include "render/state/K3RenderStateBlock.h"
 #include "resource/streams/DataStreamFile.h"
+#include "support/CheckerTextureSupport.h"
 #include "support/ImageComparison.h"
 #include "support/UnitSquareSupport.h"
 
@@ -137,25 +138,7 @@ protected:
     // A 4x4 checker of two colours to texture the squares with.
     void MakeTexture() {
         mpTexture = std::make_unique<K3Texture>();
-        K3TextureCreateDesc desc;
-        desc.mSurfaceFormat = eSurface_RGBA8;
-        desc.mWidth = 4;
-        desc.mHeight = 4;
-        ASSERT_TRUE(mpTexture->Create(desc));
-        K3TextureLockParams params;
-        params.mSurfaceFormat = eSurface_RGBA8;
-        params.mbUploadOnUnlock = 1;
-        params.mpAllocator = &mHeap;
-        K3TextureLockResult result;
-        ASSERT_TRUE(mpTexture->Lock(&result, params));
-        for (uint32_t y = 0; y < 4; ++y)
-            for (uint32_t x = 0; x < 4; ++x) {
-                const bool light = (x + y) % 2 == 0;
-                const uint8_t texel[4] = {uint8_t(light ? 255 : 40), uint8_t(light ? 255 : 90), uint8_t(light ? 255 : 200),
-                                          255};
-                std::memcpy(static_cast<uint8_t*>(result.mpData) + y * result.mRowPitch + x * 4, texel, 4);
-            }
-        mpTexture->Unlock(&result);
+        ASSERT_TRUE(checkertexture::Make(mpTexture.get(), mHeap));
     }
 
     // Draws the unit square with `variant` at pixel rectangle (x, y, w, h) of a `width` x
@@ -186,7 +169,7 @@ protected:
         for (auto [slot, data] : {std::pair{camera, cameraBlock}, {object, objectBlock}, {simple, simpleBlock}}) {
             K3EffectParameterGroup* group = parameters.AddSingleParameter(mHeap, slot);
             ASSERT_NE(group, nullptr);
-            group->SetBufferPointer(slot, data->data(), uint32_t(data->size() * 4));
+            group->SetData(slot, data->data(), uint32_t(data->size()));
         }
         if (mpTexture) {
             K3EffectParameterGroup* group = parameters.AddSingleParameter(mHeap, diffuse);
@@ -305,7 +288,7 @@ TEST_F(EffectFrames, Copy) {
         K3EffectParameters parameters;
         K3EffectParameterGroup* block = parameters.AddSingleParameter(mHeap, simple);
         ASSERT_NE(block, nullptr);
-        block->SetBufferPointer(simple, mBlocks.back()->data(), uint32_t(mBlocks.back()->size() * 4));
+        block->SetData(simple, mBlocks.back()->data(), uint32_t(mBlocks.back()->size()));
         K3EffectParameterGroup* texture = parameters.AddSingleParameter(mHeap, source);
         ASSERT_NE(texture, nullptr);
         texture->SetTexture(source, mpOffscreen.get());

@@ -247,7 +247,7 @@ TEST_F(EffectCacheDraw, IssueDrawMergesThePassStateAndSkipsWhatIsMissing) {
     K3EffectParameterGroup* group = parameters.AddSingleParameter(heap, simple);
     ASSERT_NE(group, nullptr);
     std::vector<float> colour(K3EffectParameterTables::GetSlot(simple)->mSize, 0.5f);
-    group->SetBufferPointer(simple, colour.data(), uint32_t(colour.size() * 4));
+    group->SetData(simple, colour.data(), uint32_t(colour.size()));
 
     const struct {
         const char* name;

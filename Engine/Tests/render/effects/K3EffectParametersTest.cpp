@@ -24,8 +24,8 @@ TEST(K3EffectParameters, ChainsKeepOrderAndMasksUnite) {
     SetBit(mask, 105);
     K3EffectParameterGroup* third = set.AddGroupFromMask(heap, mask);
     ASSERT_NE(third, nullptr);
-    EXPECT_EQ(third->mCount, 2);
-    EXPECT_EQ(third->mpEntries[1].mId, 105);
+    EXPECT_EQ(third->mEntryCount, 2);
+    EXPECT_EQ(third->GetParameterId(1), 105);
     EXPECT_TRUE(set.Provides(40) && set.Provides(75) && set.Provides(105) && set.Provides(3));
     EXPECT_FALSE(set.Provides(41));
     EXPECT_EQ(set.FindGroup(40), first);
@@ -49,7 +49,7 @@ TEST(K3EffectParameters, ChainsKeepOrderAndMasksUnite) {
     K3EffectParameters copied;
     ASSERT_TRUE(copied.AddCopyOfGroup(heap, *first));
     EXPECT_NE(copied.mpHead, first);
-    EXPECT_EQ(copied.mpHead->Find(40)->mpObject, &heap);
+    EXPECT_EQ(copied.mpHead->GetEntry(0).mpObject, &heap);
     EXPECT_TRUE(copied.Provides(40));
 }
 
@@ -70,10 +70,13 @@ TEST(K3EffectParameters, ConstantBlocksShareOneHeapBlock) {
     EXPECT_EQ(static_cast<char*>(buffers[12]) - static_cast<char*>(buffers[0]), 256 * 4);
     EXPECT_EQ(buffers[26], nullptr);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(buffers[0]) % 16, 0u);
-    EXPECT_EQ(group->Find(3)->mKind, eK3Parameter_Data);
-    EXPECT_EQ(group->Find(3)->mValue, 48u * 4u);
-    EXPECT_EQ(group->Find(3)->mpObject, buffers[3]);
-    EXPECT_EQ(group->Find(40)->mKind, eK3Parameter_None);  // textures are filled by the caller
+    K3EffectParameterEntry object, simple, texture;
+    ASSERT_TRUE(group->FindEntry(3, &object) && group->FindEntry(12, &simple) && group->FindEntry(40, &texture));
+    EXPECT_EQ(object.mKind, eK3Parameter_Data);
+    EXPECT_EQ(object.mValue, 64u);  // up to the next block
+    EXPECT_EQ(object.mpObject, buffers[3]);
+    EXPECT_EQ(simple.mValue, 64u);  // the last: up to the end of the shared block
+    EXPECT_EQ(texture.mKind, eK3Parameter_None);  // textures are filled by the caller
 
     // No id that needs data: a group without storage.
     uint32_t textures[4] = {};

@@ -130,8 +130,8 @@ protected:
         float* simple = Block(12);
         const float noClip[4] = {0, 0, 0, 0};
         BufferSimple_FillColor(simple, color, noClip);
-        params.AddSingleParameter(mHeap, 3)->SetBufferPointer(3, object, K3EffectParameterTables::GetSlot(3)->mSize * 4);
-        params.AddSingleParameter(mHeap, 12)->SetBufferPointer(12, simple, K3EffectParameterTables::GetSlot(12)->mSize * 4);
+        params.AddSingleParameter(mHeap, 3)->SetData(3, object, K3EffectParameterTables::GetSlot(3)->mSize);
+        params.AddSingleParameter(mHeap, 12)->SetData(12, simple, K3EffectParameterTables::GetSlot(12)->mSize);
         SetupItem(pass->NewInstWithParameters(params), mpSceneSimple, 2);
     }
 
@@ -157,7 +157,7 @@ protected:
         std::memcpy(simple + K3EffectParameterTables::FindMember(simpleSlot, "sCopySize")->mOffset, copy + 2, 8);
         K3EffectParameters params;
         params.AddSingleParameter(mHeap, simpleSlot)
-            ->SetBufferPointer(simpleSlot, simple, K3EffectParameterTables::GetSlot(simpleSlot)->mSize * 4);
+            ->SetData(simpleSlot, simple, K3EffectParameterTables::GetSlot(simpleSlot)->mSize);
         params.AddSingleParameter(mHeap, source)->SetRenderTarget(source, uint32_t(id));
         SetupItem(pass->NewInstWithParameters(params), mpCopy, 1);
     }
@@ -256,41 +256,85 @@ TEST_F(FrameGraphFrames, TargetReuse) {
     ExecuteAndCompare("graph-target-reuse");
 }
 
-// The draw context knows what its pass renders to: a pooled target's format and size at the
-// bound mip, or the back buffer at the window size; and the view's clip planes.
+namespace framegraphframestest {
+
+// What the draw context held while a pass's items were issued (read by the pass's callback,
+// which runs right after them).
+struct SeenContexts {
+    const DevicePassContext* mpContext = nullptr;
+    std::vector<PassTargetFormats> mFormats;
+    std::vector<uint32_t> mClipPlaneCounts;
+    std::vector<bool> mbClipPlanes;
+};
+
+void RecordContext(RenderPass*, uint32_t, void* data) {
+    auto* seen = static_cast<SeenContexts*>(data);
+    seen->mFormats.push_back(seen->mpContext->GetTargetFormats());
+    seen->mClipPlaneCounts.push_back(seen->mpContext->GetClipPlaneCount());
+    seen->mbClipPlanes.push_back(seen->mpContext->GetClipPlanes() != nullptr);
+}
+
+}  // namespace framegraphframestest
+
+// The draw context knows what each pass draws into while its items are issued: a pooled
+// target's usage and size, or the back buffer at its size; and the view's clip planes.
 TEST_F(FrameGraphFrames, TheDrawContextKnowsItsTargets) {
-    RenderView* view = mGraph.CreateView(mpScene, RenderViewParams());
+    using namespace framegraphframestest;
+    mpSceneSimple = Variant(3);
+    ASSERT_TRUE(mpSceneSimple);
+    RenderViewParams vp;
+    vp.mClipPlanes[0] = Vector4(0.0f, 1.0f, 0.0f, 2.0f);
+    vp.mClipPlaneCount = 1;
+    RenderView* view = mGraph.CreateView(mpScene, vp);
     const int32_t id = DeclareTarget(64, 32, Color(0, 0, 0));
     RenderPassParams p(-1);
-    p.mTargets.SetColor(id, 1, 1);  // colour slot 1, mip 1
+    p.mTargets.SetColor(id, 0);
     RenderPass* pass = view->AddPass(p, mUses);
+    AddBox(pass, 0.0f, 0.0f, 1.0f, 1.0f, Color(1.0f, 1.0f, 1.0f));
     RenderPassParams b(-1);
     b.mBackBuffer = 1;
     RenderPass* back = view->AddPass(b, mUses);
+    AddBox(back, 0.0f, 0.0f, 1.0f, 1.0f, Color(1.0f, 1.0f, 1.0f));
+    SeenContexts seen;
+    pass->AddCallback(&RecordContext, &seen);
+    back->AddCallback(&RecordContext, &seen);
     ASSERT_TRUE(mGraph.Prepare(mUses));
-    RenderTargetTable& targets = mGraph.GetTargets();
-    targets.ResetUseCounts();
-    ASSERT_NE(targets.GetWriteTexture(id, 1), nullptr);
     RenderGraphDeviceContext device(*GFXPlatformContext_DX11::Get(), 1);
-    const Vector4 planes[1] = {Vector4(0.0f, 1.0f, 0.0f, 2.0f)};
-    device.DrawPass(*pass, targets, planes, 1);
-    DevicePassContext::TargetInfo info = device.GetPassContext().GetTargetInfo();
-    EXPECT_EQ(info.mColorFormats[0], -1);
-    EXPECT_EQ(info.mColorFormats[1], int32_t(eSurface_RGBA8));
-    EXPECT_EQ(info.mDepthFormat, -1);
-    EXPECT_EQ(info.mWidth, 32u);
-    EXPECT_EQ(info.mHeight, 16u);
-    ASSERT_EQ(info.mClipPlaneCount, 1u);
-    EXPECT_EQ(info.mpClipPlanes[3], 2.0f);
-    device.DrawPass(*back, targets, nullptr, 0);
-    info = device.GetPassContext().GetTargetInfo();
-    int32_t width = 0, height = 0;
-    RenderDevice::GetWindowSize(&width, &height);
-    EXPECT_EQ(info.mColorFormats[0], int32_t(eSurface_RGBA8));
-    EXPECT_EQ(info.mDepthFormat, int32_t(eSurface_DepthStencil32));
-    EXPECT_EQ(info.mWidth, uint32_t(width));
-    EXPECT_EQ(info.mClipPlaneCount, 0u);
-    targets.EndExecute();
+    seen.mpContext = &device.GetPassContext();
+    EXPECT_TRUE(mGraph.Execute(device, nullptr, 1));
     mGraph.Reset();
+    ASSERT_EQ(seen.mFormats.size(), 2u);
+    const PassTargetFormats& a = seen.mFormats[0];
+    EXPECT_EQ(a.mColor[0], int32_t(eRenderTargetUsage_RGBA8));
+    EXPECT_EQ(a.mColor[1], -1);
+    EXPECT_EQ(a.mDepth, -1);
+    EXPECT_EQ(a.mWidth, 64);
+    EXPECT_EQ(a.mHeight, 32);
+    EXPECT_EQ(a.mBackBuffer, 0);
+    const PassTargetFormats& d = seen.mFormats[1];
+    EXPECT_EQ(d.mBackBuffer, 1);
+    EXPECT_EQ(d.mWidth, int32_t(RenderDevice::GetBackBufferWidth()));
+    EXPECT_EQ(d.mHeight, int32_t(RenderDevice::GetBackBufferHeight()));
+    EXPECT_EQ(seen.mClipPlaneCounts, (std::vector<uint32_t>{1, 1}));
+    EXPECT_EQ(seen.mbClipPlanes, (std::vector<bool>{true, true}));
     EXPECT_EQ(RenderTargetPool::GetInUseCount(), 0);
+}
+
+// A frame's target pushes are undone at its end, down to the depth at its beginning: a push
+// from before the frame stays.
+TEST_F(FrameGraphFrames, AFrameLeavesNoPushedTargetsBehind) {
+    RenderGraphDeviceContext device(*GFXPlatformContext_DX11::Get(), 1);
+    K3RenderTargetSet set;
+    RenderDevice::PushTargets(set, RenderTargetClear{});  // from before the frame
+    device.BeginFrameTargets();
+    device.PushTargets(set, RenderTargetClear{});
+    device.PushTargets(set, RenderTargetClear{});
+    EXPECT_EQ(RenderDevice::GetTargetStackDepth(), 3);
+    device.EndFrameTargets();
+    EXPECT_EQ(RenderDevice::GetTargetStackDepth(), 1);
+    device.BeginFrameTargets();
+    device.EndFrameTargets();  // nothing pushed: nothing popped
+    EXPECT_EQ(RenderDevice::GetTargetStackDepth(), 1);
+    RenderDevice::PopTargets();
+    EXPECT_EQ(RenderDevice::GetTargetStackDepth(), 0);
 }

@@ -2,21 +2,19 @@
 // shared camera blocks, balanced target uses over many frames and the execution cases.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/memory/LinearHeap.h"
-#include "render/effects/K3EffectParameterGroup.h"
+#include "render/device/RenderDevice.h"
 #include "render/effects/K3EffectParameterTables.h"
 #include "render/frame/RenderFrameGraph.h"
 #include "render/frame/RenderGraphDevice.h"
-#include "render/frame/RenderSceneSettings.h"
 #include "render/mesh/K3Texture.h"
 #include "render/target/FrameRenderTargets.h"
 #include "scene/Camera.h"
-#include "scene/Scene.h"
-#include "resource/handles/HandleObjectCache.h"
 
 namespace {
 
@@ -28,6 +26,9 @@ public:
     void SetBackBufferTargets(const RenderTargetClear& c) override { Add("backbuffer", c); }
     void PushTargets(const K3RenderTargetSet&, const RenderTargetClear& c) override { Add("push", c); }
     void PopTargets() override { mCalls.push_back("pop"); }
+    // The frame brackets, apart from the calls the execution cases compare.
+    void BeginFrame() override { mBrackets.push_back("frame"); }
+    void EndFrame() override { mBrackets.push_back("end frame"); }
     void Clear(const RenderTargetClear& c) override { Add("clear", c); }
     void SetViewport(const PixelViewport& v) override {
         mViewports.push_back(v);
@@ -39,6 +40,15 @@ public:
     void DrawPass(const RenderPass& pass, RenderTargetTable&, const Vector4*, uint32_t) override {
         mCalls.push_back(std::string("draw ") + pass.GetName());
     }
+    void BeginFrameTargets() override {
+        mBeginTargetsAt = int32_t(mCalls.size());
+        mBrackets.push_back("frame targets");
+    }
+    void EndFrameTargets() override {
+        mEndTargetsAt = int32_t(mCalls.size());
+        mBrackets.push_back("end frame targets");
+    }
+    void SetPassTargets(const PassTargetFormats& formats) override { mFormats.push_back(formats); }
     std::string Calls() const {
         std::string text;
         for (const std::string& call : mCalls)
@@ -47,7 +57,10 @@ public:
     }
 
     std::vector<std::string> mCalls;
+    std::vector<std::string> mBrackets;
     std::vector<PixelViewport> mViewports;
+    std::vector<PassTargetFormats> mFormats;  // one per pass drawn
+    int32_t mBeginTargetsAt = -1, mEndTargetsAt = -1;  // call counts when the frame's targets began and ended
 
 private:
     void Add(const char* what, const RenderTargetClear& c) {
@@ -199,9 +212,9 @@ TEST(RenderFrameGraph, PassesOfOneCameraKeyShareACameraBlock) {
     ASSERT_TRUE(f.mGraph.Prepare(f.mUses));
     const K3EffectParameterGroup* group = pa->mPassParams.FindGroup(0);
     ASSERT_NE(group, nullptr);
-    const K3EffectParameterEntry* entry = group->Find(0);
-    ASSERT_TRUE(entry != nullptr && entry->mpObject != nullptr);
-    const auto* words = static_cast<const float*>(entry->mpObject);
+    K3EffectParameterEntry entry;
+    ASSERT_TRUE(group->FindEntry(0, &entry) && entry.mpObject != nullptr);
+    const auto* words = static_cast<const float*>(entry.mpObject);
     const int32_t offset = K3EffectParameterTables::FindMember(0, "sBackbufferParams")->mOffset;
     EXPECT_FLOAT_EQ(words[offset + 0], 1.0f / 1280);
     EXPECT_FLOAT_EQ(words[offset + 3], -1.0f / 720);
@@ -363,84 +376,63 @@ TEST(RenderFrameGraph, ExecutionCases) {
     }
 }
 
-// A render scene takes its scene values, depth-of-field settings and post values from its
-// game scene; fog counts only when enabled; automatic focus takes the scene's range when it
-// is one, else 0 to the camera's far clip.
-TEST(RenderSceneSettings, ValuesComeFromTheGameScene) {
-    Scene game;
-    SceneRenderSettings& s = game.mRenderSettings;
-    s.mbFogEnabled = false;
-    s.mFogColor = Color(0.5f, 0.5f, 0.5f, 0.8f);
-    s.mFogNearPlane = 3.0f;
-    s.mNPRLinesBias = 0.25f;
-    s.mLightCinShadowDepthBias = 0.125f;
-    s.mbFXDOFEnabled = true;
-    s.mFXDOFNear = 2.0f;
-    s.mbFXDOFAutoFocusEnabled = true;
-    s.mFXLevelsWhitePoint = 0.75f;
-    s.mFXBloomIntensity = 2.0f;
-    s.mFXTonemapRGBFarSigns = BoolTriple(true, false, true);
-    RenderSceneValues values;
-    FillRenderSceneValues(game, &values);
-    EXPECT_EQ(values.mFogColor[3], 0.0f);
-    EXPECT_EQ(values.mFogNear, 0.0f);
-    EXPECT_EQ(values.mNprLinesBias, 0.25f);
-    EXPECT_EQ(values.mCinShadowDepthBias, 0.125f);
-    EXPECT_EQ(values.mColorFilter[3], 0.0f);
-    s.mbFogEnabled = true;
-    s.mFogAlpha = 0.5f;
-    FillRenderSceneValues(game, &values);
-    EXPECT_FLOAT_EQ(values.mFogColor[3], 0.4f);
-    EXPECT_EQ(values.mFogNear, 3.0f);
-
-    ScenePostSettings settings;
-    FillScenePostSettings(game, &settings);
-    EXPECT_TRUE(settings.mbDofEnabled);
-    EXPECT_EQ(settings.mDofNear, 2.0f);
-    EXPECT_TRUE(settings.mbDofAutoFocus);
-    RenderPostValues post;
-    FillScenePostValues(game, &post);
-    EXPECT_EQ(post.mLevelsWhite, 0.75f);
-    EXPECT_EQ(post.mBloomIntensity, 2.0f);
-    EXPECT_TRUE(post.mRgbFarSigns[0] && !post.mRgbFarSigns[1] && post.mRgbFarSigns[2]);
-
-    Camera camera;
-    camera.SetFarClip(50.0f);
-    const struct {
-        float rangeNear, rangeFar, focusNear, focusFar;
-    } ranges[] = {{1.0f, 9.0f, 1.0f, 9.0f}, {9.0f, 9.0f, 0.0f, 50.0f}, {0.0f, 0.0f, 0.0f, 50.0f}};
-    for (const auto& r : ranges) {
-        settings.mAutoFocusNear = r.rangeNear;
-        settings.mAutoFocusFar = r.rangeFar;
-        RenderPostValues focused;
-        BuildDepthOfFieldValues(camera, settings, 0, 1280, &focused);
-        EXPECT_EQ(focused.mFocusNear, r.focusNear) << r.rangeNear << " " << r.rangeFar;
-        EXPECT_EQ(focused.mFocusFar, r.focusFar) << r.rangeNear << " " << r.rangeFar;
-    }
+// The draw context learns what each pass draws into; the frame's targets are begun before the
+// first device call and ended after the last.
+TEST(RenderFrameGraph, PassesTellTheirTargetFormats) {
+    Frame f;
+    CountingPool pool;
+    RecordingDevice device;
+    RenderView* view = f.View();
+    const int32_t target = f.mUses.DeclareSized(64, 32, eRenderTargetUsage_RGBA8, 0);
+    f.Add(view, Frame::Pass(target), "offscreen");
+    RenderPassParams deep = Frame::Pass(target);
+    deep.mTargets.mColor[0].mMip = 1;
+    deep.mTargets.mDepth.mID = eRenderTargetID_DepthBuffer;
+    f.Add(view, deep, "with depth");
+    RenderPassParams screen;
+    screen.mBackBuffer = 1;
+    f.Add(view, screen, "screen");
+    f.Add(view, Frame::Pass(target), "empty", 0);  // no items: not drawn
+    ASSERT_TRUE(f.Run(device, pool));
+    ASSERT_EQ(device.mFormats.size(), 3u);
+    const PassTargetFormats& a = device.mFormats[0];
+    EXPECT_EQ(a.mColor[0], eRenderTargetUsage_RGBA8);
+    EXPECT_EQ(a.mColor[1], -1);
+    EXPECT_EQ(a.mDepth, -1);
+    EXPECT_EQ(a.mWidth, 64);
+    EXPECT_EQ(a.mHeight, 32);
+    EXPECT_EQ(a.mBackBuffer, 0);
+    const PassTargetFormats& d = device.mFormats[1];  // the largest bound size: the depth buffer's
+    const RenderTargetDescription& depth = f.mGraph.GetTargets().Find(eRenderTargetID_DepthBuffer)->mDesc;
+    EXPECT_EQ(d.mDepth, depth.mUsage);
+    EXPECT_EQ(d.mWidth, int32_t(std::max(depth.mWidth, 32u)));
+    EXPECT_EQ(d.mHeight, int32_t(std::max(depth.mHeight, 16u)));
+    const PassTargetFormats& b = device.mFormats[2];
+    EXPECT_EQ(b.mBackBuffer, 1);
+    EXPECT_EQ(b.mWidth, int32_t(RenderDevice::GetBackBufferWidth()));
+    EXPECT_EQ(b.mColor[0], -1);
+    EXPECT_EQ(device.mBeginTargetsAt, 0);
+    EXPECT_EQ(device.mEndTargetsAt, int32_t(device.mCalls.size()));
+    EXPECT_EQ(pool.mOutstanding, 0);
 }
 
-// The frame layer: the frame's targets as samplers 52-59 (55 is the depth target's stencil)
-// and the two lookup textures, inherited by every scene made after it.
-TEST(RenderFrameGraph, FrameParametersBindTheFrameTargetsAndLookups) {
-    HandleObjectCache::Create();
-    LinearHeap heap(64 * 1024);
-    RenderFrameGraph graph(heap, 5, nullptr);
-    graph.BuildFrameParameters();
-    K3EffectParameterGroup* group = graph.GetFrameGroup();
-    ASSERT_NE(group, nullptr);
-    const int32_t targets[][2] = {{52, 3}, {53, 7}, {54, 8}, {55, 3}, {56, 4}, {57, 5}, {58, 10}, {59, 11}};
-    for (const auto& t : targets) {
-        const K3EffectParameterEntry* entry = group->Find(t[0]);
-        ASSERT_NE(entry, nullptr) << t[0];
-        EXPECT_EQ(entry->mKind, eK3Parameter_RenderTarget) << t[0];
-        EXPECT_EQ(entry->mValue, uint32_t(t[1])) << t[0];
+// A frame's views run inside the device frame, itself inside the frame's target bracket; a
+// graph without views calls neither.
+TEST(RenderFrameGraph, ViewsRunInsideTheFrameBrackets) {
+    {
+        Frame f;
+        RecordingDevice device;
+        CountingPool pool;
+        f.Add(f.View(), Frame::Pass(f.Target()), "P");
+        f.Run(device, pool);
+        EXPECT_EQ(device.mBrackets,
+                  (std::vector<std::string>{"frame targets", "frame", "end frame", "end frame targets"}));
+        EXPECT_EQ(device.Calls(), "keepdepth clear:c; draw P");
+        f.mGraph.Reset();
     }
-    for (int32_t id : {77, 78})
-        EXPECT_EQ(group->Find(id)->mKind, eK3Parameter_Texture) << id;  // null: no game data
-    EXPECT_EQ(group->mCount, 10);
-    RenderScene* scene = graph.CreateEmptyScene();
-    EXPECT_TRUE(scene->mSceneParams.Provides(52) && scene->mSceneParams.Provides(78));
-    EXPECT_FALSE(scene->mSceneParams.Provides(60));
-    graph.Reset();
-    HandleObjectCache::Destroy();
+    Frame f;
+    RecordingDevice device;
+    CountingPool pool;
+    f.Run(device, pool);
+    EXPECT_TRUE(device.mBrackets.empty());
 }

@@ -53,8 +53,8 @@ struct Fixture {
     }
     K3EffectParameters Draw() {
         K3EffectParameters set;
-        set.AddSingleParameter(mHeap, 0)->SetBufferPointer(0, mCamera, sizeof(mCamera));
-        set.AddSingleParameter(mHeap, 3)->SetBufferPointer(3, mObject, sizeof(mObject));
+        set.AddSingleParameter(mHeap, 0)->SetData(0, mCamera, sizeof(mCamera) / 4);
+        set.AddSingleParameter(mHeap, 3)->SetData(3, mObject, sizeof(mObject) / 4);
         set.AddSingleParameter(mHeap, 40)->SetTexture(40, &mDiffuse);
         return set;
     }
@@ -93,8 +93,8 @@ TEST(ParameterBindCache, DefaultsAndTheEndOfAChainsWalk) {
     Fixture f;
     K3EffectParameters set;
     set.AddSingleParameter(f.mHeap, 72)->SetTexture(72, &f.mDiffuse);  // older: only reached through the chain
-    set.AddSingleParameter(f.mHeap, 0)->SetBufferPointer(0, f.mCamera, sizeof(f.mCamera));
-    set.AddSingleParameter(f.mHeap, 3)->SetBufferPointer(3, f.mObject, sizeof(f.mObject));
+    set.AddSingleParameter(f.mHeap, 0)->SetData(0, f.mCamera, sizeof(f.mCamera) / 4);
+    set.AddSingleParameter(f.mHeap, 3)->SetData(3, f.mObject, sizeof(f.mObject) / 4);
     uint32_t mask[4] = {};
     for (int32_t id : {3, 40, 72})
         SetBit(mask, id);
@@ -110,9 +110,9 @@ TEST(ParameterBindCache, DefaultsAndTheEndOfAChainsWalk) {
     // The second chain (the pass's) is walked after the first (the item's).
     K3EffectParameters passSet;
     passSet.AddSingleParameter(f.mHeap, 72)->SetTexture(72, &f.mDiffuse);
-    passSet.AddSingleParameter(f.mHeap, 0)->SetBufferPointer(0, f.mCamera, sizeof(f.mCamera));
+    passSet.AddSingleParameter(f.mHeap, 0)->SetData(0, f.mCamera, sizeof(f.mCamera) / 4);
     K3EffectParameters item;
-    item.AddSingleParameter(f.mHeap, 3)->SetBufferPointer(3, f.mObject, sizeof(f.mObject));
+    item.AddSingleParameter(f.mHeap, 3)->SetData(3, f.mObject, sizeof(f.mObject) / 4);
     RecordingBinder third;
     ParameterBindCache pass(third, 5);
     pass.Apply(&item, &passSet, mask, nullptr, nullptr);

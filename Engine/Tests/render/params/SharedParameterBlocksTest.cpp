@@ -50,7 +50,7 @@ TEST(SharedParameterBlocks, EqualBlocksShareACountedSlot) {
     EXPECT_EQ(first.mPage, second.mPage);
     EXPECT_EQ(first.mSlot, second.mSlot);
     EXPECT_EQ((*blocks).GetRefCount(kind, first), 2);
-    EXPECT_EQ(group->Find(kind)->mValue, uint32_t(first.mSlot) * 64u);
+    EXPECT_EQ(group->GetEntry(0).mValue, uint32_t(first.mSlot) * 64u);
     (*blocks).Release(kind, &first);
     EXPECT_TRUE(first.IsEmpty());
     EXPECT_EQ((*blocks).GetRefCount(kind, second), 1);

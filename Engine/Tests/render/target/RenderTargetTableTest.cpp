@@ -17,6 +17,7 @@ struct CountingPool {
     std::vector<std::unique_ptr<K3Texture>> mTextures;
     std::vector<K3Texture*> mReleased;
     std::vector<K3Texture*> mDetached;
+    std::vector<K3Texture*> mEnsured;
     int32_t mOutstanding = 0;
 
     RenderTargetTablePool Get() {
@@ -33,11 +34,13 @@ struct CountingPool {
             self->mReleased.push_back(texture);
             --self->mOutstanding;
         };
-        pool.mpDetach = [](K3Texture* texture, void* user) -> PooledRenderTarget* {
+        pool.mpDetach = [](K3Texture* texture, void* user) {
             auto* self = static_cast<CountingPool*>(user);
             self->mDetached.push_back(texture);
             --self->mOutstanding;
-            return nullptr;
+        };
+        pool.mpEnsure = [](K3Texture* texture, const RenderTargetDescription&, void* user) {
+            static_cast<CountingPool*>(user)->mEnsured.push_back(texture);
         };
         return pool;
     }
@@ -116,6 +119,8 @@ TEST(RenderTargetTable, PersistentTargetsAreNeverPooled) {
     f.Fill();
     EXPECT_TRUE(f.mTable.Find(id)->mbPersistent);
     EXPECT_EQ(f.mTable.GetWriteTexture(id, 3), &own);
+    f.mTable.BeginExecute();  // a persistent texture gets its GPU target first
+    EXPECT_EQ(f.mPool.mEnsured, std::vector<K3Texture*>{&own});
     f.mTable.Flip(id);
     f.mTable.Release(id);
     f.mTable.Release(id);
@@ -162,32 +167,34 @@ TEST(RenderTargetTable, BindsColourAndDepthWithTheirClearValues) {
     EXPECT_EQ(f.mPool.mOutstanding, 0);
 }
 
-// A target with a history request hands its previous texture over when it has one, else its
-// current one; the other goes back to the pool and the pending count drops by one.
 TEST(RenderTargetTable, HistoryRequestsReceiveTheLastTexture) {
-    for (const bool flipped : {true, false}) {
-        SCOPED_TRACE(flipped);
+    struct Case {
+        const char* mpName;
+        bool mbFlip;    // flipped after the write: the previous texture is handed over
+        bool mbWrite;   // written at all
+    };
+    const Case cases[] = {{"previous", true, true}, {"current", false, true}, {"never written", false, false}};
+    for (const Case& c : cases) {
         TableFixture f;
         RenderTargetHistoryRequest request;
-        request.mPendingCount = 1;
         RenderTargetDescription desc;
         desc.mWidth = 32;
         desc.mHeight = 32;
-        desc.mUsage = eRenderTargetUsage_RGBA8;
-        const int32_t id = f.mUses.DeclareWithHistory(desc, &request);
-        f.mUses.AddUse(id);
+        const int32_t id = f.mUses.DeclareWithHistory(&request, desc);
+        const int32_t plain = f.Declare(1);
         f.Fill();
-        K3Texture* first = f.mTable.GetWriteTexture(id, 7);
-        K3Texture* second = nullptr;
-        if (flipped) {
+        EXPECT_EQ(f.mTable.Find(id)->mpHistory, &request) << c.mpName;
+        K3Texture* written = c.mbWrite ? f.mTable.GetWriteTexture(id, 2) : nullptr;
+        if (c.mbFlip)
             f.mTable.Flip(id);
-            second = f.mTable.GetWriteTexture(id, 7);
-        }
+        K3Texture* other = f.mTable.GetWriteTexture(plain, 2);
         f.mTable.EndExecute();
-        EXPECT_EQ(request.mPendingCount.load(), 0);
-        EXPECT_EQ(request.mpTexture, first);
-        EXPECT_EQ(f.mPool.mDetached, std::vector<K3Texture*>{first});
-        EXPECT_EQ(f.mPool.mReleased, flipped ? std::vector<K3Texture*>{second} : std::vector<K3Texture*>{});
-        EXPECT_EQ(f.mPool.mOutstanding, 0);
+        EXPECT_EQ(request.mpTexture, written) << c.mpName;
+        EXPECT_EQ(request.mPending.load(), 0) << c.mpName;
+        EXPECT_EQ(f.mPool.mDetached, c.mbWrite ? std::vector<K3Texture*>{written} : std::vector<K3Texture*>{})
+            << c.mpName;  // the request owns it: not back to the pool
+        EXPECT_EQ(f.mPool.mReleased, std::vector<K3Texture*>{other}) << c.mpName;
+        EXPECT_EQ(f.mPool.mOutstanding, 0) << c.mpName;
+        EXPECT_EQ(f.mTable.GetReadTexture(id), nullptr) << c.mpName;
     }
 }

@@ -175,7 +175,17 @@ TEST_F(RenderTargetTest, PoolReusesReleasedTargetsAndDeletesOldOnes) {
     RenderTargetPool::Recycle(16);
     EXPECT_EQ(RenderTargetPool::GetFreeCount(), 1);
     EXPECT_EQ(RenderTargetPool::GetInUseCount(), 1);
+    // A detached target leaves the pool for good; its texture is the caller's.
+    K3Texture* kept = RenderTargetPool::Acquire(desc, "Kept");
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(RenderTargetPool::GetInUseCount(), 2);
+    EXPECT_TRUE(RenderTargetPool::Detach(kept));
+    EXPECT_FALSE(RenderTargetPool::Detach(kept));
+    EXPECT_FALSE(RenderTargetPool::Release(kept));
+    EXPECT_EQ(RenderTargetPool::GetInUseCount(), 1);
     RenderTargetPool::DestroyAll();
+    EXPECT_TRUE(kept->HasGpuTexture());  // untouched by the pool's destruction
+    K3RenderResource::Destroy(kept);
     EXPECT_EQ(RenderTargetPool::GetInUseCount(), 0);
     EXPECT_EQ(TestDevice()->GetRefusedCount(), 0);
 }
