@@ -2,12 +2,19 @@
 // 100) and 500 debug shapes, built through the screen and debug draw calls, prepared and
 // executed through the frame graph and presented, in ms a frame; beside the same draw items
 // built once and only issued through the pass context each frame, which leaves the cost of the
-// draw calls, the dynamic draw data and the graph.
+// draw calls, the dynamic draw data and the graph. The quads alone (the sprites and texts) go
+// through the draw calls too, beside a minimal hand-written Vulkan loop issuing the same quads
+// (a draw per sprite, a draw per text of 100 glyph quads) with the same "SceneSimple_Texture"
+// shaders, blocks pushed per draw, into a target of the same size (not presented).
+// Times are real time (lavapipe draws on threads of its own).
 // Run with VK_ICD_FILENAMES pointing at lavapipe's ICD file.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "VulkanBenchDevice.h"
 
 #include "gpu/VulkanDevice.h"
 #include "render/debug/DebugDraw.h"
@@ -79,7 +86,7 @@ struct Screen {
         RenderDevice::SetDeviceFactory(nullptr);
     }
 
-    void Build(drawtest::DrawFrame& frame) {
+    void Build(drawtest::DrawFrame& frame, bool shapes = true) {
         ScreenDrawParams params;
         params.mTargetWidth = kWidth;
         params.mTargetHeight = kHeight;
@@ -92,7 +99,7 @@ struct Screen {
         for (int32_t t = 0; t < kTexts; ++t)
             DrawText(frame.mpView, params, Vector2(0.02f, float(t) / float(kTexts)), mText.data(), kGlyphsPerText);
         DebugDrawParams shape;
-        for (int32_t i = 0; i < kShapes; ++i) {
+        for (int32_t i = 0; shapes && i < kShapes; ++i) {
             shape.mWorld.MakeTranslation(Vector3(float(i % 25) * 0.1f - 1.2f, float(i / 25) * 0.1f - 1.0f, -0.5f));
             switch (i % 5) {
                 case 0: DrawBox(frame.mpView, shape, 1, Vector3(-0.03f, -0.03f, 0), Vector3(0.03f, 0.03f, 0.01f)); break;
@@ -109,7 +116,7 @@ void Counters(benchmark::State& state) {
     state.counters["draws"] = double(kSprites + kTexts + kShapes);
 }
 
-void BM_ScreenThroughDrawCalls(benchmark::State& state) {
+void RunThroughDrawCalls(benchmark::State& state, bool shapes) {
     Screen screen;
     if (!screen.mbReady) {
         state.SkipWithError("no Vulkan device (set VK_ICD_FILENAMES to lavapipe)");
@@ -118,7 +125,7 @@ void BM_ScreenThroughDrawCalls(benchmark::State& state) {
     uint32_t frameNumber = 1;
     for (auto _ : state) {
         drawtest::DrawFrame frame(*screen.mpServices, kWidth, kHeight, true, nullptr, frameNumber);
-        screen.Build(frame);
+        screen.Build(frame, shapes);
         frame.mGraph.Prepare(frame.mUses);
         frame.mpFrame->Process(nullptr, true);
         RenderGraphDeviceContext device(*GFXPlatformContext_DX11::Get(), frameNumber);
@@ -126,9 +133,14 @@ void BM_ScreenThroughDrawCalls(benchmark::State& state) {
         RenderDevice::GetSwapChain()->Present(0);
         ++frameNumber;
     }
-    Counters(state);
+    state.counters["draws"] = double(kSprites + kTexts + (shapes ? kShapes : 0));
 }
-BENCHMARK(BM_ScreenThroughDrawCalls)->Unit(benchmark::kMillisecond);
+
+void BM_ScreenThroughDrawCalls(benchmark::State& state) { RunThroughDrawCalls(state, true); }
+BENCHMARK(BM_ScreenThroughDrawCalls)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_QuadsThroughDrawCalls(benchmark::State& state) { RunThroughDrawCalls(state, false); }
+BENCHMARK(BM_QuadsThroughDrawCalls)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SameItemsIssuedStraight(benchmark::State& state) {
     Screen screen;
@@ -156,6 +168,163 @@ void BM_SameItemsIssuedStraight(benchmark::State& state) {
     }
     Counters(state);
 }
-BENCHMARK(BM_SameItemsIssuedStraight)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SameItemsIssuedStraight)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The sprites and texts of the screen recorded straight into Vulkan with the engine's
+// "SceneSimple_Texture" shaders: one pipeline (straight alpha blending), the camera, object and
+// simple blocks, the texture and its sampler pushed per draw; a unit quad per sprite placed by
+// its object block, the texts' glyph quads written out in clip space.
+class ScreenQuadsVulkanLoop {
+public:
+    bool Create(std::string* pWhy) {
+        if (!mGpu.Create(pWhy))
+            return false;
+        mTargetView = mGpu.MakeImage(kWidth, kHeight, VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT, &mTarget);
+        mTextureView = mGpu.MakeImage(128, 128, VK_IMAGE_USAGE_SAMPLED_BIT, &mTexture);
+        if (mTargetView == VK_NULL_HANDLE || mTextureView == VK_NULL_HANDLE)
+            return *pWhy = "cannot make the images", false;
+        if (!MakeData())
+            return *pWhy = "cannot make the buffers", false;
+        const std::string spirv = std::string(PLAYHOST_ENGINE_SPIRV) + "/SceneSimple_Texture_QHI.";
+        const VkShaderModule vertex = mGpu.LoadShaderModule(spirv + "vs.spv");
+        const VkShaderModule pixel = mGpu.LoadShaderModule(spirv + "ps.spv");
+        mSampler = mGpu.MakeSampler();
+        if (vertex == VK_NULL_HANDLE || pixel == VK_NULL_HANDLE || mSampler == VK_NULL_HANDLE)
+            return *pWhy = "cannot load the SceneSimple_Texture shaders", false;
+        // The shaders' registers b0-b2, t0 and s0 by the device's binding shifts.
+        const VkShaderStageFlags both = VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT;
+        const VkDescriptorSetLayoutBinding bindings[5] = {
+            {0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 1, both, nullptr},
+            {1, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 1, both, nullptr},
+            {2, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 1, both, nullptr},
+            {16, VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, 1, VK_SHADER_STAGE_FRAGMENT_BIT, nullptr},
+            {144, VK_DESCRIPTOR_TYPE_SAMPLER, 1, VK_SHADER_STAGE_FRAGMENT_BIT, nullptr}};
+        mLayout = mGpu.MakePushLayout(bindings, 5);
+        const VkVertexInputAttributeDescription attributes[2] = {{0, 0, VK_FORMAT_R32G32B32_SFLOAT, 0},
+                                                                 {1, 0, VK_FORMAT_R32G32_SFLOAT, 12}};
+        mPipeline =
+            mLayout == VK_NULL_HANDLE ? VK_NULL_HANDLE : mGpu.MakePipeline(vertex, pixel, kVertexBytes, attributes, 2, mLayout, true);
+        if (mPipeline == VK_NULL_HANDLE)
+            return *pWhy = "cannot make the pipeline", false;
+        mGpu.BeginCommands();
+        mGpu.Transition(mTexture, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
+                        VK_ACCESS_SHADER_READ_BIT, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT);
+        mGpu.SubmitAndWait();
+        return true;
+    }
+
+    void RecordAndRun() {
+        const VulkanFunctions& vk = mGpu.mVk;
+        VkCommandBuffer commands = mGpu.mCommands;
+        mGpu.BeginCommands();
+        mGpu.Transition(mTarget, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
+                        VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT);
+        mGpu.BeginRendering(mTargetView, kWidth, kHeight, true);
+        vk.vkCmdBindPipeline(commands, VK_PIPELINE_BIND_POINT_GRAPHICS, mPipeline);
+        const VkDeviceSize offset = 0, stride = kVertexBytes;
+        vk.vkCmdBindVertexBuffers2(commands, 0, 1, &mVertices, &offset, nullptr, &stride);
+        for (int32_t i = 0; i < kSprites + kTexts; ++i) {
+            const bool sprite = i < kSprites;
+            // Sprites: their own object block and the unit quad; texts: the identity object block.
+            const VkDeviceSize object = kBlockBytes * VkDeviceSize(1 + (sprite ? i : kSprites));
+            const VkDeviceSize simple = kBlockBytes * VkDeviceSize(2 + kSprites + i);
+            const VkDescriptorBufferInfo buffers[3] = {
+                {mBlocks, 0, kBlockBytes}, {mBlocks, object, kBlockBytes}, {mBlocks, simple, kBlockBytes}};
+            const VkDescriptorImageInfo texture{VK_NULL_HANDLE, mTextureView, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
+            const VkDescriptorImageInfo sampler{mSampler, VK_NULL_HANDLE, VK_IMAGE_LAYOUT_UNDEFINED};
+            VkWriteDescriptorSet writes[5];
+            for (uint32_t w = 0; w < 5; ++w) {
+                writes[w] = MakeVulkanStruct<VkWriteDescriptorSet>(VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET);
+                writes[w].descriptorCount = 1;
+                writes[w].dstBinding = w < 3 ? w : (w == 3 ? 16 : 144);
+                writes[w].descriptorType = w < 3 ? VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER
+                                                 : (w == 3 ? VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE : VK_DESCRIPTOR_TYPE_SAMPLER);
+                if (w < 3)
+                    writes[w].pBufferInfo = &buffers[w];
+                else
+                    writes[w].pImageInfo = w == 3 ? &texture : &sampler;
+            }
+            vk.vkCmdPushDescriptorSetKHR(commands, VK_PIPELINE_BIND_POINT_GRAPHICS, mLayout, 0, 5, writes);
+            if (sprite)
+                vk.vkCmdDraw(commands, 6, 1, 0, 0);
+            else
+                vk.vkCmdDraw(commands, 6 * kGlyphsPerText, 1, 6 + 6 * kGlyphsPerText * uint32_t(i - kSprites), 0);
+        }
+        vk.vkCmdEndRendering(commands);
+        mGpu.SubmitAndWait();
+    }
+
+private:
+    static constexpr uint32_t kVertexBytes = 20;  // position float3, texture coordinate float2
+    static constexpr VkDeviceSize kBlockBytes = 768;  // covers the camera block, 256-aligned
+
+    // The vertices (the unit quad, then every text's glyph quads in clip space) and the blocks:
+    // the camera block (identity view), an object block per sprite and the identity one for the
+    // texts, then a simple block per sprite and per text (colour, whole-map texture transform).
+    bool MakeData() {
+        std::vector<float> vertices;
+        const auto quad = [&vertices](float x0, float y0, float x1, float y1) {
+            const float corners[6][5] = {{x0, y1, 0, 0, 0}, {x0, y0, 0, 0, 1}, {x1, y1, 0, 1, 0},
+                                         {x1, y1, 0, 1, 0}, {x0, y0, 0, 0, 1}, {x1, y0, 0, 1, 1}};
+            for (const auto& c : corners)
+                vertices.insert(vertices.end(), c, c + 5);
+        };
+        quad(0, 0, 1, 1);
+        const auto clipX = [](float px) { return 2.0f * px / float(kWidth) - 1.0f; };
+        const auto clipY = [](float py) { return 1.0f - 2.0f * py / float(kHeight); };
+        for (int32_t t = 0; t < kTexts; ++t)
+            for (int32_t g = 0; g < kGlyphsPerText; ++g) {
+                const float x = 0.02f * float(kWidth) + 9.0f * float(g), y = float(t) / float(kTexts) * float(kHeight);
+                quad(clipX(x), clipY(y + 14.0f), clipX(x + 8.0f), clipY(y));
+            }
+        mVertices = mGpu.MakeBuffer(vertices.size() * sizeof(float), VK_BUFFER_USAGE_VERTEX_BUFFER_BIT, vertices.data());
+        const size_t words = size_t(kBlockBytes / 4);
+        std::vector<float> blocks(words * size_t(2 + 2 * kSprites + kTexts), 0.0f);
+        const auto block = [&](size_t index) { return blocks.data() + index * words; };
+        const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        std::copy(identity, identity + 16, block(0));  // sViewProjectionMatrix
+        for (int32_t i = 0; i <= kSprites; ++i) {
+            float world[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0.5f};  // sWorldMatrix rows
+            if (i < kSprites) {
+                const float px = float(i % 50) / 50.0f * float(kWidth), py = float(i / 50) / 40.0f * float(kHeight);
+                world[0] = 2.0f * 20.0f / float(kWidth);
+                world[3] = clipX(px);
+                world[5] = 2.0f * 14.0f / float(kHeight);
+                world[7] = clipY(py + 14.0f);
+            }
+            std::copy(world, world + 12, block(size_t(1 + i)));
+            block(size_t(1 + i))[24] = 1.0f;  // sObjectAlpha
+        }
+        for (int32_t i = 0; i < kSprites + kTexts; ++i) {
+            float* simple = block(size_t(2 + kSprites + i));
+            const float colour[4] = {float(i % 7) / 7.0f, 0.5f, 1.0f - float(i % 5) / 5.0f, 1.0f};
+            std::copy(colour, colour + 4, simple);  // sSimpleColor
+            simple[8] = simple[11] = 1.0f;          // sTextureMatrix0: the whole map
+        }
+        mBlocks = mGpu.MakeBuffer(blocks.size() * sizeof(float), VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT, blocks.data());
+        return mVertices != VK_NULL_HANDLE && mBlocks != VK_NULL_HANDLE;
+    }
+
+    VulkanBenchDevice mGpu;
+    VkImage mTarget = VK_NULL_HANDLE, mTexture = VK_NULL_HANDLE;
+    VkImageView mTargetView = VK_NULL_HANDLE, mTextureView = VK_NULL_HANDLE;
+    VkBuffer mVertices = VK_NULL_HANDLE, mBlocks = VK_NULL_HANDLE;
+    VkSampler mSampler = VK_NULL_HANDLE;
+    VkPipelineLayout mLayout = VK_NULL_HANDLE;
+    VkPipeline mPipeline = VK_NULL_HANDLE;
+};
+
+void BM_QuadsThroughMinimalVulkanLoop(benchmark::State& state) {
+    ScreenQuadsVulkanLoop loop;
+    std::string why;
+    if (!loop.Create(&why)) {
+        state.SkipWithError(why.c_str());
+        return;
+    }
+    for (auto _ : state)
+        loop.RecordAndRun();
+    state.counters["draws"] = double(kSprites + kTexts);
+}
+BENCHMARK(BM_QuadsThroughMinimalVulkanLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

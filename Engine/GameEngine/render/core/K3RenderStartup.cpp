@@ -8,6 +8,7 @@
 #include "app/cycle/RendererStartup.h"
 #include "gpu/GpuDevice.h"
 #include "render/core/RenderThread.h"
+#include "render/debug/GameWindowCursorSource.h"
 #include "render/device/RenderDevice.h"
 #include "render/effects/K3EffectParameterTables.h"
 #include "render/effects/K3EffectTypes.h"
@@ -101,6 +102,7 @@ void Register() {
     steps.Add("K3Render::ClearBackBuffer", &ClearBackBuffer);
     steps.Add("K3Render::InitializeTechniques", &InitializeTechniques);
     steps.Add("DefaultResources::Create", &CreateDefaultResources);
+    steps.Add("DefaultResources::Create", &GameWindowCursorSource::Install);
     steps.Add("RenderFeatures::Create", &RenderFeatures::Create);
     steps.Add("RenderThread::Start", &StartRenderThread);
     steps.Add("RenderThread::Resume", &RenderThread::Resume);

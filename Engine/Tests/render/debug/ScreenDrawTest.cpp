@@ -4,11 +4,14 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "render/debug/DrawTestSupport.h"
+#include "app/window/GameWindow.h"
 #include "gpu/HeadlessDevice.h"
+#include "render/debug/GameWindowCursorSource.h"
 #include "render/debug/ScreenDraw.h"
 #include "render/device/RenderDevice.h"
 #include "render/dx11/GFXPlatformBuffer.h"
@@ -364,6 +367,13 @@ TEST_F(ScreenDraw, Lines2D) {
 
 namespace screendrawtest {
 
+// A game window with two pointing devices standing at fixed pixels.
+class TwoPointerWindow final : public GameWindow {
+public:
+    int32_t GetCursorDeviceCount() override { return 2; }
+    NativePoint GetCursorPos(int32_t index) override { return index == 0 ? NativePoint{40, 30} : NativePoint{200, 90}; }
+};
+
 struct Cursors : ScreenCursorSource {
     std::vector<ScreenCursor> mCursors;
     std::vector<int32_t> mHoverCalls;
@@ -415,4 +425,58 @@ TEST_F(ScreenDraw, CursorsDrawShownOnesWithAFallbackTexture) {
     DrawCursors(second.mpView);
     EXPECT_TRUE(second.Items().empty());
     SetScreenCursorSource(nullptr);
+}
+
+// The installed game-window source: a cursor per pointing device at its position, shown while
+// the window hides the system cursor, one appearance (a new cursor's until set), the hover agent
+// kept weakly; DrawCursors draws through it; none without a window; removed at uninstall.
+TEST_F(ScreenDraw, GameWindowCursorsFollowThePointingDevices) {
+    GameWindowCursorSource::Install();
+    GameWindowCursorSource* source = GameWindowCursorSource::Get();
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(GetScreenCursorSource(), source);
+    ScreenCursor cursor;
+    EXPECT_EQ(source->GetCursorCount(), 0);  // no game window yet
+    EXPECT_FALSE(source->GetCursor(0, &cursor));
+    K3Texture texture;
+    ASSERT_TRUE(MakeTexture(&texture, 4));
+    {
+        screendrawtest::TwoPointerWindow window;
+        ASSERT_EQ(source->GetCursorCount(), 2);
+        ASSERT_TRUE(source->GetCursor(1, &cursor));
+        EXPECT_FALSE(cursor.mbShown);  // the system cursor shows
+        EXPECT_EQ(cursor.mX, 200.0f);
+        EXPECT_EQ(cursor.mY, 90.0f);
+        EXPECT_EQ(cursor.mpTexture, nullptr);
+        EXPECT_EQ(cursor.mSize, 24.0f);
+        EXPECT_EQ(cursor.mHotspotX, 1.0f);
+        EXPECT_EQ(cursor.mHotspotY, 1.0f);
+        EXPECT_FALSE(source->GetCursor(2, &cursor));
+        window.SetSystemCursorVisible(false);
+        source->SetAppearance(&texture, 16.0f, Color(1.0f, 0.5f, 0.0f, 1.0f), 2.0f, 4.0f);
+        ASSERT_TRUE(source->GetCursor(0, &cursor));
+        EXPECT_TRUE(cursor.mbShown);
+        EXPECT_EQ(cursor.mpTexture, &texture);
+        EXPECT_EQ(cursor.mColor.g, 0.5f);
+
+        RenderDevice::UpdateGameView(screendrawtest::kWidth, screendrawtest::kHeight);
+        drawtest::DrawFrame frame(*mpServices, screendrawtest::kWidth, screendrawtest::kHeight, false);
+        DrawCursors(frame.mpView);
+        ASSERT_EQ(frame.Items().size(), 2u);
+        const float* world = drawtest::DrawFrame::Block(*frame.Items()[1], 3);
+        EXPECT_FLOAT_EQ(world[3], 202.0f);  // x + hotspot x
+        EXPECT_FLOAT_EQ(world[7], 86.0f);   // y - hotspot y
+        EXPECT_FLOAT_EQ(world[0], 16.0f);
+
+        auto agent = std::make_unique<WeakPointerID>();
+        source->SetHoverAgent(1, agent.get());
+        EXPECT_EQ(source->GetHoverAgent(1), agent.get());
+        EXPECT_EQ(source->GetHoverAgent(0), nullptr);
+        agent.reset();
+        EXPECT_EQ(source->GetHoverAgent(1), nullptr);  // gone with its agent
+    }
+    EXPECT_EQ(source->GetCursorCount(), 0);
+    GameWindowCursorSource::Uninstall();
+    EXPECT_EQ(GetScreenCursorSource(), nullptr);
+    EXPECT_EQ(GameWindowCursorSource::Get(), nullptr);
 }

@@ -4,6 +4,7 @@
 // PLAYHOST_UPDATE_REFERENCE_IMAGES=1 rewrites them.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "gpu/GpuTestSupport.h"
 #include "gpu/VulkanDevice.h"
 #include "os/PlatformFile.h"
+#include "render/defaults/DefaultGeometry.h"
 #include "render/device/SurfaceFormat.h"
 #include "render/draw/DevicePassContext.h"
 #include "render/draw/DynamicDrawData.h"
@@ -67,6 +69,40 @@ void SetMemberWords(std::vector<float>& block, const char* name, std::initialize
     std::memcpy(block.data() + MemberOffset(name), std::data(words), words.size() * 4);
 }
 
+// The tubes of default vertex state 12 with its index list, in format 11 (position, an unused uv,
+// a colour) so that every variant of the cone finds its inputs: white at the apex end of each
+// tube, blue at its far end.
+Ptr<K3GFXVertexState> MakeConeTubes() {
+    DefaultShape shape;
+    EXPECT_TRUE(DefaultGeometry::BuildShape(12, &shape));
+    struct Vertex {
+        float mPosition[3];
+        float mUv[2];
+        uint8_t mColor[4];
+    };
+    std::vector<Vertex> vertices(shape.mVertexCount);
+    const size_t stride = shape.mVertices.size() / shape.mVertexCount;
+    for (uint32_t i = 0; i < shape.mVertexCount; ++i) {
+        std::memcpy(vertices[i].mPosition, shape.mVertices.data() + i * stride, 12);
+        const float along = vertices[i].mPosition[2] - std::floor(vertices[i].mPosition[2]);
+        const auto fade = uint8_t(255.0f * (1.0f - along) + 0.5f);
+        vertices[i] = {{vertices[i].mPosition[0], vertices[i].mPosition[1], vertices[i].mPosition[2]}, {0, 0},
+                       {fade, fade, 255, 255}};
+    }
+    DynamicVertexElement elements[kDynamicVertexMaxElements];
+    const int32_t count = GetDynamicVertexFormat(11, elements);
+    Ptr<K3GFXVertexState> state(new K3GFXVertexState());
+    K3GFXBuffer* buffer = state->AddVertexBuffer(shape.mVertexCount, elements, uint32_t(count), 0, 0);
+    EXPECT_TRUE(buffer && buffer->Upload(shape.mVertexCount, vertices.data()));
+    Ptr<K3GFXBuffer> indices(new K3GFXBuffer());
+    indices->mFlags = eGFXBuffer_Index;
+    indices->mElementFormat = 16;  // R16_UINT
+    indices->mElementCount = uint32_t(shape.mIndices.size());
+    EXPECT_TRUE(indices->Upload(indices->mElementCount, shape.mIndices.data()));
+    state->mpIndexBuffer = indices;
+    return state;
+}
+
 }  // namespace effectframes
 
 class EffectFrames : public ::testing::Test {
@@ -94,6 +130,7 @@ protected:
         ASSERT_TRUE(file);
         ASSERT_TRUE(K3EffectCache::LoadPackage(file));
         mpSquare = effectframes::MakeSquare();
+        mpCone = effectframes::MakeConeTubes();
     }
 
     void TearDown() override {
@@ -101,6 +138,7 @@ protected:
             return;
         mpDevice->GetImmediateContext()->ClearState();
         mpSquare = nullptr;
+        mpCone = nullptr;
         mpTexture.reset();
         mpOffscreen.reset();
         K3EffectCache::Shutdown();
@@ -145,6 +183,27 @@ protected:
     // `height` target, the simple colour `colour` and object alpha 0.5.
     void DrawSquare(K3EffectCacheVariant* variant, float x, float y, float w, float h, const float colour[4],
                     float width = effectframes::kWidth, float height = effectframes::kHeight) {
+        // Clip space from pixels: the square's corner at (x, y + h), its size (w, h).
+        const float sx = 2.0f * w / width, sy = 2.0f * h / height;
+        const float tx = 2.0f * x / width - 1.0f, ty = 1.0f - 2.0f * (y + h) / height;
+        Draw(variant, mpSquare.Get(), 2, {sx, 0, 0, tx, 0, sy, 0, ty, 0, 0, 1, 0.5f}, colour);
+    }
+
+    // Draws a cone of length 1 and full angle 0.8 with `variant` in pixel rectangle (x, y, w, h):
+    // its apex at the middle of the top edge, its axis pointing down, its length the height, a
+    // unit of its width w; local y goes into the depth.
+    void DrawCone(K3EffectCacheVariant* variant, float x, float y, float w, float h, const float colour[4],
+                  float width = effectframes::kWidth, float height = effectframes::kHeight) {
+        const float sx = 2.0f * w / width, sz = -2.0f * h / height;
+        const float tx = 2.0f * (x + 0.5f * w) / width - 1.0f, ty = 1.0f - 2.0f * y / height;
+        Draw(variant, mpCone.Get(), 792, {sx, 0, 0, tx, 0, 0, sz, ty, 0, 0.5f, 0, 0.5f}, colour);
+    }
+
+    // Issues `primitives` triangles of `state` with `variant` through the world matrix `world`
+    // (three rows) and an identity view, the simple colour `colour`, object alpha 0.5 and the
+    // cone values of a cone of length 1 and full angle 0.8.
+    void Draw(K3EffectCacheVariant* variant, const K3GFXVertexState* state, uint32_t primitives,
+              std::initializer_list<float> world, const float colour[4]) {
         using effectframes::SetMember;
         const int32_t camera = K3EffectParameterTables::FindSlot("BufferCamera");
         const int32_t object = K3EffectParameterTables::FindSlot("BufferObject");
@@ -156,15 +215,14 @@ protected:
         };
         std::vector<float>* cameraBlock = block(camera);
         SetMember(*cameraBlock, "sViewProjectionMatrix", {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
-        // Clip space from pixels: the square's corner at (x, y + h), its size (w, h).
-        const float sx = 2.0f * w / width, sy = 2.0f * h / height;
-        const float tx = 2.0f * x / width - 1.0f, ty = 1.0f - 2.0f * (y + h) / height;
         std::vector<float>* objectBlock = block(object);
-        SetMember(*objectBlock, "sWorldMatrix", {sx, 0, 0, tx, 0, sy, 0, ty, 0, 0, 1, 0.5f});
+        SetMember(*objectBlock, "sWorldMatrix", world);
         SetMember(*objectBlock, "sObjectAlpha", {0.5f});
         std::vector<float>* simpleBlock = block(simple);
         SetMember(*simpleBlock, "sSimpleColor", {colour[0], colour[1], colour[2], colour[3]});
         SetMember(*simpleBlock, "sTextureMatrix0", {1, 0, 0, 1});  // the whole map
+        SetMember(*simpleBlock, "sPrimitiveParams",
+                  {1.0f / std::cos(3.14159265f / 18.0f), std::sin(0.4f), std::cos(0.4f), 1.0f});
         K3EffectParameters parameters;
         for (auto [slot, data] : {std::pair{camera, cameraBlock}, {object, objectBlock}, {simple, simpleBlock}}) {
             K3EffectParameterGroup* group = parameters.AddSingleParameter(mHeap, slot);
@@ -176,7 +234,7 @@ protected:
             ASSERT_NE(group, nullptr);
             group->SetTexture(diffuse, mpTexture.get());
         }
-        Issue(variant, mpSquare.Get(), 2, &parameters);
+        Issue(variant, state, primitives, &parameters);
     }
 
     void Issue(K3EffectCacheVariant* variant, const K3GFXVertexState* state, uint32_t primitives,
@@ -213,7 +271,10 @@ protected:
                     K3EffectCacheVariant* variant = Variant(3 + row, features[column], level * 3);
                     ASSERT_NE(variant, nullptr);
                     const float x = cellW * float(level * 4 + column) + 1.0f, y = cellH * float(row) + 1.0f;
-                    DrawSquare(variant, x, y, cellW - 2.0f, cellH - 2.0f, orange, width, height);
+                    if (row == 2)
+                        DrawCone(variant, x, y, cellW - 2.0f, cellH - 2.0f, orange, width, height);
+                    else
+                        DrawSquare(variant, x, y, cellW - 2.0f, cellH - 2.0f, orange, width, height);
                 }
     }
 
@@ -233,6 +294,7 @@ protected:
     GpuTargetView mTarget;
     GFXPlatformContext_DX11* mpPlatform = nullptr;
     Ptr<K3GFXVertexState> mpSquare;
+    Ptr<K3GFXVertexState> mpCone;
     std::unique_ptr<K3Texture> mpTexture;
     std::unique_ptr<K3Texture> mpOffscreen;
     LinearHeap mHeap;
@@ -240,7 +302,9 @@ protected:
 };
 
 // Rows: "SceneSimple" (3), "SceneSimple_Texture" (4, a blue and white checker) and
-// "SceneSimple_Cone" (5, fading towards the bottom, linearly at level 3); columns: plain,
+// "SceneSimple_Cone" (5, the tubes of default vertex state 12 bent into a cone pointing down,
+// fading towards its far end, linearly at level 3; its vertex colours run from white at the
+// apex to blue); columns: plain,
 // vertex colour, alpha (object alpha 0.5, blended by the pass), both; the left four at
 // technique level 0, the right four at level 3. A dark stripe crosses each row behind them.
 TEST_F(EffectFrames, SceneSimple) {

@@ -116,7 +116,9 @@ TEST_F(EffectCacheDraw, TheToolWritesRegistersSamplersInputsAndPassStates) {
         {3, k3ecdt::kVertexColor, 0x21, {{camera, 0, 0, 255}}, false},
         {3, k3ecdt::kAlpha, 0x01, {{object, 0, 1, 255}}, true},
         {4, 0, 0x41, {{diffuse, 1, 0, 0}, {camera, 0, 0, 255}}, false},
-        {5, k3ecdt::kVertexColor, 0x61, {{simple, 0, 2, 255}}, true},
+        // The cone reads positions only: default vertex state 12 has nothing else.
+        {5, 0, 0x01, {{simple, 0, 2, 255}}, true},
+        {5, k3ecdt::kVertexColor, 0x21, {{simple, 0, 2, 255}}, true},
         {40, 0, 0x00, {{simple, 1, 0, 255}, {target, 1, 0, 255}}, false},
     };
     for (const auto& c : cases) {
