@@ -69,6 +69,21 @@ double Rms(const std::vector<float>& samples, size_t first, size_t end) {
     return end > first ? std::sqrt(sum / static_cast<double>(end - first)) : 0.0;
 }
 
+// Whether [first, end) holds a silent spell of at least the minimum gap: consecutive windows
+// below the silence level. The whole gap need not be silent: the end of a stopped tone may ramp
+// down over a few windows, longer when the machine is busy.
+bool HasSilentSpell(const std::vector<float>& samples, int rate, size_t first, size_t end) {
+    const size_t window = static_cast<size_t>(kWindowSeconds * rate);
+    const size_t needed = static_cast<size_t>(kMinimumGapSeconds / kWindowSeconds);
+    size_t run = 0;
+    for (size_t at = first; at + window <= end; at += window) {
+        run = Rms(samples, at, at + window) < kSilenceLevel ? run + 1 : 0;
+        if (run >= needed)
+            return true;
+    }
+    return false;
+}
+
 // Stretches of sound: windows above the sound level, joined across quiet spells shorter than
 // the minimum gap.
 std::vector<Stretch> FindStretches(const std::vector<float>& samples, int rate) {
@@ -124,7 +139,7 @@ bool Check(const std::vector<float>& samples, int rate, const std::vector<Expect
             return Fail(which + "length " + std::to_string(seconds) + " s");
         if (found.mRms < kLevelMinimum || found.mRms > kLevelMaximum)
             return Fail(which + "level " + std::to_string(found.mRms));
-        if (i > 0 && Rms(samples, stretches[i - 1].mEnd, found.mFirst) > kSilenceLevel)
+        if (i > 0 && !HasSilentSpell(samples, rate, stretches[i - 1].mEnd, found.mFirst))
             return Fail(which + "no silence before it");
     }
     return true;
