@@ -17,8 +17,25 @@ class RenderFrame;
 
 class Font : public K3RenderResource {
 public:
-    // The settings a font is made with (render/text/FontConfig.h).
-    struct FontCreateParam;
+    // The settings a font is made with, kept by the tools beside a font (stored with
+    // FontConfig, render/text/FontConfig.h, which describes it).
+    struct FontCreateParam {
+        String faceName;
+        int32_t pointSize = 20;
+        int32_t weight = 0;
+        // Page and glyph-packing settings of the font maker; carried with copies, never stored.
+        int32_t mCharacterSet = 0;
+        int32_t mPageWidth = 512;
+        int32_t mPageHeight = 512;
+        bool mbPackPages = true;
+        const char* mpCharacterRanges = "32-126,160-255";
+        int32_t outlineThickness = 0;
+        bool mbDistanceField = false;
+        int32_t mGlyphSpacingX = 4;
+        int32_t mGlyphSpacingY = 4;
+        bool bUnfiltered = false;
+        bool bSuperSampling = true;
+    };
 
     // One glyph: where it lies on its page and how it is placed from the pen.
     struct GlyphInfo {

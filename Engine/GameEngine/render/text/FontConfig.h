@@ -20,24 +20,6 @@
 #include "meta/TypeDescription.h"
 #include "render/text/Font.h"
 
-struct Font::FontCreateParam {
-    String faceName;
-    int32_t pointSize = 20;
-    int32_t weight = 0;
-    // Page and glyph-packing settings of the font maker; carried with copies, never stored.
-    int32_t mCharacterSet = 0;
-    int32_t mPageWidth = 512;
-    int32_t mPageHeight = 512;
-    bool mbPackPages = true;
-    const char* mpCharacterRanges = "32-126,160-255";
-    int32_t outlineThickness = 0;
-    bool mbDistanceField = false;
-    int32_t mGlyphSpacingX = 4;
-    int32_t mGlyphSpacingY = 4;
-    bool bUnfiltered = false;
-    bool bSuperSampling = true;
-};
-
 namespace FontTool {
 
 // The language groups fonts are made for; no value 0.

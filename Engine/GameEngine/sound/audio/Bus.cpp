@@ -1,4 +1,4 @@
-#include "sound/audio/Bus.h"
+#include "sound/audio/AudioThread.h"
 
 #include <cmath>
 #include <cstring>

@@ -7,7 +7,7 @@
 
 #include "sound/SoundBackendSystem.h"
 #include "sound/audio/AudioThread.h"
-#include "sound/audio/Bus.h"
+#include "sound/audio/AudioThread.h"
 #include "sound/audio/Channel.h"
 #include "sound/audio/EventChannel.h"
 #include "sound/audio/EventDialogChannel.h"

@@ -5,7 +5,7 @@
 #include "sound/SoundBackendChannel.h"
 #include "sound/SoundBackendSound.h"
 #include "sound/SoundBackendSystem.h"
-#include "sound/audio/Bus.h"
+#include "sound/audio/AudioThread.h"
 
 namespace SoundSystemInternal {
 
