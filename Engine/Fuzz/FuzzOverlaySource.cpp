@@ -1,9 +1,10 @@
-// The readable sprite-sheet and overlay sources of the game-data tool, read as the tool reads
-// them; a sheet read whole also answers its cells.
+// The readable sprite-sheet and overlay sources of the game-data tool and its PNG pictures, read
+// as the tool reads them; a sheet read whole also answers its cells.
 #include <string>
 
 #include "FuzzSupport.h"
 #include "OverlaySource.h"
+#include "render/mesh/K3Texture.h"
 #include "render/overlay/K3OverlayData.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -22,5 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     K3OverlayData overlay;
     BuildOverlayFromText(text, overlay, &error);
+    K3Texture texture;
+    BuildTextureFromPngBytes(data, size, "fuzz.d3dtx", texture, &error);
     return 0;
 }

@@ -2,6 +2,8 @@
 
 #include <png.h>
 
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <vector>
 
@@ -232,11 +234,22 @@ bool BuildOverlayFromText(const std::string& text, K3OverlayData& overlay, std::
 }
 
 bool BuildTextureFromPng(const std::string& path, const std::string& name, K3Texture& texture, std::string* pError) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        *pError = "cannot open the picture";
+        return false;
+    }
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    return BuildTextureFromPngBytes(bytes.data(), bytes.size(), name, texture, pError);
+}
+
+bool BuildTextureFromPngBytes(const uint8_t* data, size_t byteCount, const std::string& name, K3Texture& texture,
+                              std::string* pError) {
     constexpr int32_t kSurfaceRGBA8 = 10;
     constexpr uint32_t kLargestSide = 8192;
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) {
+    if (!png_image_begin_read_from_memory(&image, data, byteCount)) {
         *pError = std::string("not a readable PNG picture: ") + image.message;
         return false;
     }

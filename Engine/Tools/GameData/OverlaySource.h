@@ -21,6 +21,8 @@
 //       speed <frames per second>        its frame rate,
 //       loop                             and whether the animation repeats
 //     text <name> <font> <x> <y> <text>  a text object showing the rest of the line
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 class K3OverlayData;
@@ -30,6 +32,9 @@ class ParticleSprite;
 // Reads the PNG file `path` into `texture`, named `name`; false with `pError` when the file is
 // not a readable PNG picture.
 bool BuildTextureFromPng(const std::string& path, const std::string& name, K3Texture& texture, std::string* pError);
+// The same from a PNG file's bytes in memory.
+bool BuildTextureFromPngBytes(const uint8_t* data, size_t byteCount, const std::string& name, K3Texture& texture,
+                              std::string* pError);
 
 // Apply every statement of `text`; false with `pError` naming the line on a fault.
 bool BuildSpriteSheetFromText(const std::string& text, ParticleSprite& sheet, std::string* pError);
