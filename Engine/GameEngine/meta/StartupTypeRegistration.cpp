@@ -167,9 +167,9 @@ MetaStartupRow sGameTypeRows[] = {
     {"HingeJointKey", nullptr},  // provided
     {"IdleSlotDefaults", nullptr},  // pending
     {"InputMapper::EventMapping", nullptr},  // provided
-    {"InverseKinematics", nullptr},  // pending
-    {"InverseKinematicsAttach", nullptr},  // pending
-    {"ParticleInverseKinematics", nullptr},  // pending
+    {"InverseKinematics", nullptr},  // provided
+    {"InverseKinematicsAttach", nullptr},  // provided
+    {"ParticleInverseKinematics", nullptr},  // provided
     {"KeyframedValue<K3VertexBufferSample<K3NormalSampleData,K3HeapAllocator>>", nullptr},  // provided
     {"KeyframedValue<Handle<Chore>>", nullptr},  // provided
     {"LightType", nullptr},  // pending

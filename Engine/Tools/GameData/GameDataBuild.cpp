@@ -31,7 +31,8 @@
 // "module_particleaffector.prop.txt", "module_vfx_group.prop.txt", the walk animator's
 // "module_walk_animator.prop.txt", the scene modules' "module_selectable.prop.txt",
 // "module_path_to.prop.txt", "module_after_effect.prop.txt", the skeleton module's
-// "module_skeleton.prop.txt", the viewport module's "module_viewport.prop.txt") starts from the module's
+// "module_skeleton.prop.txt", the viewport module's "module_viewport.prop.txt", the joint keys'
+// "module_animation_constraints.prop.txt") starts from the module's
 // defaults, every key of its table; its statements change them.
 //
 // An input mapper source ("*.imap.txt") lists its event mappings, one a line: the input code,
@@ -108,6 +109,7 @@
 #include "animation/Animation.h"
 #include "animation/Skeleton.h"
 #include "animation/blending/BlendGraph.h"
+#include "animation/skeletal/AnimationConstraintParameters.h"
 #include "animation/skeletal/SkeletonInstance.h"
 #include "animation/chores/Chore.h"
 #include "animation/procedural/AnimOrChore.h"
@@ -352,6 +354,7 @@ constexpr ParticleModuleDefaults kParticleModuleDefaults[] = {
     {AfterEffect::kModuleFile, &AfterEffect::CreateModuleProps},
     {SkeletonInstance::kModuleFile, &SkeletonInstance::CreateModuleProps},
     {RenderObject_Viewport::kModuleFile, &RenderObject_Viewport::CreateModuleProps},
+    {AnimationConstraintParameters::kModuleFile, &AnimationConstraintParameters::CreateModuleProps},
 };
 
 const ParticleModuleDefaults* FindParticleModuleDefaults(const std::string& fileName) {

@@ -14,7 +14,9 @@
 #include "animation/paths/CompressedPathBlockingValue.h"
 #include "animation/procedural/AnimOrChore.h"
 #include "animation/procedural/ProceduralLookAt.h"
+#include "animation/skeletal/InverseKinematics.h"
 #include "animation/skeletal/JointKey.h"
+#include "animation/skeletal/ParticleInverseKinematics.h"
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "animation/values/AnimatedValueRegistration.h"
 #include "animation/values/VertexSampleDescriptions.h"
@@ -116,6 +118,9 @@ const MetaStartupRow kAnimationGameTypeRows[] = {
     {"BlendGraph", &Meta_RequestType<BlendGraph>},
     {"BlendGraphManager", &Meta_RequestType<BlendGraphManager>},
     {"HingeJointKey", &Meta_RequestType<HingeJointKey>},
+    {"InverseKinematics", &Meta_RequestType<InverseKinematics>},
+    {"InverseKinematicsAttach", &Meta_RequestType<InverseKinematicsAttach>},
+    {"ParticleInverseKinematics", &Meta_RequestType<ParticleInverseKinematics>},
     {"ResourceGroups", &Meta_RequestType<ResourceGroups>},
     {"ClipResourceFilter", &Meta_RequestType<ClipResourceFilter>},
     {"CompressedPathBlockingValue", &Meta_RequestType<CompressedPathBlockingValue>},

@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr float kDegreesToRadians = 0.017453292f;
-
 // The vector scaled to unit length; a squared length below 1e-20 counts as 1.
 Vector3 Unit(const Vector3& v) {
     const float squared = v.LengthSquared();

@@ -28,6 +28,9 @@ public:
     AnimationConstraint& operator=(const AnimationConstraint&) = delete;
     virtual ~AnimationConstraint() = default;
 
+    // Joint keys give their angles in degrees.
+    static constexpr float kDegreesToRadians = 0.017453292f;
+
     // The joint whose key configures this constraint (J's by default).
     virtual const IKJoint* GetKeyJoint() const { return mpJoint; }
     // Reloads the settings from `key` (null, or a key of the wrong kind: disabled this update).

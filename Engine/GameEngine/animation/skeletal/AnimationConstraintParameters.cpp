@@ -1,8 +1,10 @@
 #include "animation/skeletal/AnimationConstraintParameters.h"
 
+#include "animation/skeletal/JointKey.h"
 #include "animation/skeletal/ParticleIKSkeleton.h"
 #include "animation/skeletal/SkeletonInstance.h"
 #include "app/prefs/ModulePropertySets.h"
+#include "app/prefs/PrefsSave.h"
 #include "core/text/KeySymbols.h"
 #include "core/text/TextConstants.h"
 #include "meta/MetaLifecycles.h"
@@ -65,6 +67,39 @@ void AnimationConstraintParameters::SetUseAnimationConstraints(bool use) {
     mbUseAnimationConstraints = use;
     if (SkeletonInstance* instance = SkeletonInstance::FindOnAgent(mpAgent.Get()))
         instance->mbUseAnimationConstraints = use;
+}
+
+void AnimationConstraintParameters::CreateModuleProps(PropertySet& set) {
+    set.SetKeyValue(kSymUseAnimationConstraints, false);
+    int32_t count = 0;
+    const ParticleIKSkeleton::DefaultJoint* joints = ParticleIKSkeleton::GetDefaultJoints(count);
+    for (int32_t i = 0; i < count; ++i) {
+        const ParticleIKSkeleton::DefaultJoint& joint = joints[i];
+        if (joint.mKind == IKJoint::kKindNoParent)
+            continue;
+        const auto fill = [&joint](JointKey& key) {
+            key.mBoneLengthConstraint_NodeInverseMass = joint.mNodeInverseMass;
+            key.mBoneLengthConstraint_ParentInverseMass = joint.mParentInverseMass;
+        };
+        if (joint.mbHinge) {
+            HingeJointKey key;
+            fill(key);
+            key.mAngleConstraint_MaxBendInAngle = joint.mBendIn;
+            key.mAngleConstraint_MaxBendOutAngle = joint.mBendOut;
+            set.SetKeyValue(joint.mName, key);
+        } else {
+            BallJointKey key;
+            fill(key);
+            key.mAngleConstraint_MaxBendAngle = joint.mBendIn;
+            set.SetKeyValue(joint.mName, key);
+        }
+    }
+}
+
+void CreateAnimationConstraintsModuleProps(Ptr<ResourceConcreteLocation>& location) {
+    PropertySet defaults;
+    AnimationConstraintParameters::CreateModuleProps(defaults);
+    SavePropertySetToLocation(location, String(AnimationConstraintParameters::kModuleFile), &defaults);
 }
 
 void Animation_InstallAnimationConstraintsModule() {

@@ -13,6 +13,7 @@
 
 class Agent;
 class PropertySet;
+class ResourceConcreteLocation;
 
 class AnimationConstraintParameters {
 public:
@@ -25,6 +26,12 @@ public:
     // new module, the node's skeleton instance (if any) given its particle IK skeleton bound to
     // it, the module set on the agent and added to the node's object data.
     static void AttachToAgent(Agent* agent, const Handle<PropertySet>& moduleSet);
+    static constexpr const char* kModuleFile = "module_animation_constraints.prop";
+    // The module's defaults: " Use Animation Constraints " false, then one joint key per
+    // default joint (ParticleIKSkeleton::GetDefaultJoints; "Root" has none), a HingeJointKey
+    // for elbows and knees and a BallJointKey for the others, with the joint's inverse masses
+    // and bend limits and every other setting as a new key has it.
+    static void CreateModuleProps(PropertySet& set);
     // Watches " Use Animation Constraints " on the agent's set and applies its current value.
     void SetAgent(Agent* agent);
     // Removes this module's key callbacks and lets go of the agent.
@@ -35,6 +42,9 @@ public:
     bool mbUseAnimationConstraints = false;
     Ptr<Agent> mpAgent;
 };
+
+// Saves the module's defaults under "module_animation_constraints.prop" into `location`.
+void CreateAnimationConstraintsModuleProps(Ptr<ResourceConcreteLocation>& location);
 
 // Registers AnimationConstraintParameters::AttachToAgent as the module's attach routine.
 void Animation_InstallAnimationConstraintsModule();

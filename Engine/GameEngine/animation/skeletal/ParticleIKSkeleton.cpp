@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "animation/Skeleton.h"
 #include "animation/skeletal/JointKey.h"
+#include "animation/skeletal/JointMotionConstraint.h"
 #include "animation/skeletal/SkeletonInstance.h"
 #include "meta/TypeDescription.h"
 #include "resource/propertyset/PropertySet.h"
@@ -20,6 +22,48 @@ const Symbol& UnknownJointKey() {
 }
 
 }  // namespace
+
+const ParticleIKSkeleton::DefaultJoint* ParticleIKSkeleton::GetDefaultJoints(int32_t& count) {
+    // Kinds: the spine, neck and head are ball joints hanging from "Root" (the joint without a
+    // parent, 0x20); "Pelvis" bends against the spine at the root (0x40); "Spine 3" carries the
+    // shoulders (0x4). Arms and legs are the hinge group: shoulder 0x80, upper arm 0x100, elbow
+    // 0x200 (hinge axis by body side), wrist 0x400, upper leg 0x800, knee 0x1000 (hinge about
+    // x), ankle 0x2000.
+    static const DefaultJoint sJoints[] = {
+        {Symbol("Head"), 0x1, false, 0.0f, 1.0f, 36.0f, 0.0f},
+        {Symbol("Neck"), 0x10, false, 1.0f, 1.0f, 36.0f, 0.0f},
+        {Symbol("Spine 3"), 0x4, false, 1.0f, 1.0f, 36.0f, 0.0f},
+        {Symbol("Spine 2"), 0x8, false, 1.0f, 1.0f, 36.0f, 0.0f},
+        {Symbol("Spine 1"), 0x2, false, 1.0f, 0.0f, 36.0f, 0.0f},
+        {Symbol("Root"), IKJoint::kKindNoParent, false, 0.0f, 0.0f, 0.0f, 0.0f},
+        {Symbol("Pelvis"), 0x40, false, 1.0f, 0.0f, 36.0f, 0.0f},
+        {Symbol("Shoulder L"), 0x80, false, 1.0f, 0.0f, 90.0f, 0.0f},
+        {Symbol("Arm L"), 0x100, false, 1.0f, 1.0f, 90.0f, 0.0f},
+        {Symbol("Elbow L"), 0x200, true, 1.0f, 1.0f, 150.0f, 0.0f},
+        {Symbol("Wrist L"), 0x400, false, 0.0f, 1.0f, 30.0f, 0.0f},
+        {Symbol("Shoulder R"), 0x80, false, 1.0f, 0.0f, 90.0f, 0.0f},
+        {Symbol("Arm R"), 0x100, false, 1.0f, 1.0f, 90.0f, 0.0f},
+        {Symbol("Elbow R"), 0x200, true, 1.0f, 1.0f, 150.0f, 0.0f},
+        {Symbol("Wrist R"), 0x400, false, 0.0f, 1.0f, 30.0f, 0.0f},
+        {Symbol("Leg L"), 0x800, false, 1.0f, 0.0f, 90.0f, 0.0f},
+        {Symbol("Knee L"), 0x1000, true, 1.0f, 1.0f, 135.0f, 5.0f},
+        {Symbol("Ankle L"), 0x2000, false, 0.0f, 1.0f, 30.0f, 0.0f},
+        {Symbol("Leg R"), 0x800, false, 1.0f, 0.0f, 90.0f, 0.0f},
+        {Symbol("Knee R"), 0x1000, true, 1.0f, 1.0f, 135.0f, 5.0f},
+        {Symbol("Ankle R"), 0x2000, false, 0.0f, 1.0f, 30.0f, 0.0f},
+    };
+    count = static_cast<int32_t>(std::size(sJoints));
+    return sJoints;
+}
+
+const ParticleIKSkeleton::DefaultJoint* ParticleIKSkeleton::FindDefaultJoint(const Symbol& jointName) {
+    int32_t count = 0;
+    const DefaultJoint* joints = GetDefaultJoints(count);
+    for (int32_t i = 0; i < count; ++i)
+        if (joints[i].mName == jointName)
+            return &joints[i];
+    return nullptr;
+}
 
 void ParticleIKSkeleton::SetSkeleton(SkeletonInstance* instance) {
     if (instance == mpInstance)
@@ -40,6 +84,11 @@ void ParticleIKSkeleton::SetSkeleton(SkeletonInstance* instance) {
         joint.mIndex = i;
         joint.mKind |= IKJoint::kBound;
         joint.mpKeyName = &UnknownJointKey();
+        // A joint of the default table takes its kind and its name as key name.
+        if (const DefaultJoint* known = FindDefaultJoint(instance->mNodes[i].mNode.GetName())) {
+            joint.mKind = known->mKind | IKJoint::kBound;
+            joint.mpKeyName = &known->mName;
+        }
     }
 }
 
@@ -188,6 +237,24 @@ void ParticleIKSkeleton::BuildConstraints() {
         AddConstraint(isBall(kind) ? 0 : 1, std::move(bone));
     }
 
+    // The hinge axis of a joint of kind 0x200 (by body side) or 0x1000, and the rest angle
+    // between its bone and the bone to `second`.
+    const auto hingeAxis = [&](int32_t kind, int32_t joint) {
+        if (kind == 0x200)
+            return rest(joint).mTrans.x >= 0.0f ? Vector3(0.0f, -1.0f, 0.0f) : Vector3(0.0f, 1.0f, 0.0f);
+        return Vector3(1.0f, 0.0f, 0.0f);
+    };
+    const auto restAngle = [&](int32_t joint, int32_t first, int32_t second) {
+        if (second < 0)
+            return 0.0f;
+        const Vector3 bone = rest(joint).mTrans - rest(first).mTrans;
+        const Vector3 child = rest(second).mTrans - rest(joint).mTrans;
+        if (!(bone.LengthSquared() > 0.0f) || !(child.LengthSquared() > 0.0f))
+            return 0.0f;
+        return std::acos(std::clamp(Vector3::Dot(bone.Normalized(), child.Normalized()), -1.0f, 1.0f));
+    };
+    const auto restOf = [&](int32_t i) { return i >= 0 ? rest(i) : Transform(); };
+
     // Bend angles.
     for (int32_t i = 1; i < count; ++i) {
         const int32_t kind = kindOf(i);
@@ -203,25 +270,48 @@ void ParticleIKSkeleton::BuildConstraints() {
             first = i;
             second = count > 1 ? 1 : -1;
         }
-        const Transform restSecond = second >= 0 ? rest(second) : Transform();
         std::unique_ptr<JointAngleConstraint> angle;
-        if (kind == 0x200 || kind == 0x1000) {
-            Vector3 axis(1.0f, 0.0f, 0.0f);
-            if (kind == 0x200)
-                axis = rest(joint).mTrans.x >= 0.0f ? Vector3(0.0f, -1.0f, 0.0f) : Vector3(0.0f, 1.0f, 0.0f);
-            const Vector3 bone = rest(joint).mTrans - rest(first).mTrans;
-            const Vector3 child = restSecond.mTrans - rest(joint).mTrans;
-            float restAngle = 0.0f;
-            if (second >= 0 && bone.LengthSquared() > 0.0f && child.LengthSquared() > 0.0f)
-                restAngle = std::acos(std::clamp(Vector3::Dot(bone.Normalized(), child.Normalized()), -1.0f, 1.0f));
-            angle = std::make_unique<HingeJointAngleConstraint>(rest(joint), rest(first), restSecond, axis, restAngle);
-        } else {
-            angle = std::make_unique<BallJointAngleConstraint>(rest(joint), rest(first), restSecond);
-        }
+        if (kind == 0x200 || kind == 0x1000)
+            angle = std::make_unique<HingeJointAngleConstraint>(rest(joint), rest(first), restOf(second),
+                                                                hingeAxis(kind, joint), restAngle(joint, first, second));
+        else
+            angle = std::make_unique<BallJointAngleConstraint>(rest(joint), rest(first), restOf(second));
         angle->mpJoint = &mpJoints[joint];
         angle->mpFirst = &mpJoints[first];
         angle->mpSecond = second >= 0 ? &mpJoints[second] : nullptr;
         AddConstraint(isBall(kind) ? 0 : 1, std::move(angle));
+    }
+
+    // Motion: a translation constraint, then the rotation constraint, in the joint's list.
+    for (int32_t i = 1; i < count; ++i) {
+        const int32_t kind = kindOf(i);
+        const int32_t parent = parentOf(i);
+        const bool ballMotion = kind == 0x2 || kind == 0x4 || kind == 0x8 || kind == 0x10;
+        const bool hingeMotion = kind == 0x80 || kind == 0x100 || kind == 0x200 || kind == 0x400 || kind == 0x1000 ||
+                                 kind == 0x2000;
+        if (parent < 0 || (!ballMotion && !hingeMotion))
+            continue;
+        // Wrists and ankles (0x400, 0x2000) end their chains: no child.
+        const int32_t next = i + 1 < count && kind != 0x400 && kind != 0x2000 ? i + 1 : -1;
+        IKJoint* child = next >= 0 ? &mpJoints[next] : nullptr;
+        const int32_t list = ballMotion ? 0 : 1;
+        auto translation = std::make_unique<JointTranslationConstraint>(this);
+        translation->mpJoint = &mpJoints[i];
+        translation->mpFirst = &mpJoints[parent];
+        translation->mpSecond = child;
+        AddConstraint(list, std::move(translation));
+        std::unique_ptr<JointRotationConstraint> rotation;
+        if (kind == 0x200 || kind == 0x1000)
+            rotation = std::make_unique<HingeJointRotationConstraint>(this, rest(i), rest(parent), restOf(next),
+                                                                      hingeAxis(kind, i), restAngle(i, parent, next));
+        else if (ballMotion || next >= 0)
+            rotation = std::make_unique<BallJointRotationConstraint>(this, rest(i), rest(parent), restOf(next));
+        if (rotation == nullptr)
+            continue;
+        rotation->mpJoint = &mpJoints[i];
+        rotation->mpFirst = &mpJoints[parent];
+        rotation->mpSecond = child;
+        AddConstraint(list, std::move(rotation));
     }
 }
 

@@ -10,8 +10,8 @@
 //   ParticleIKSkeleton  the only IK skeleton: every joint a particle; the constraints are run a
 //                       fixed number of times per update
 //
-// Joint kinds and key names are given to joints by nothing yet (every bound joint has kind 0 and
-// the key name "Unknown"); constraints are added by their builders (AddConstraint). An update
+// Joints get their kinds and key names when bound, from their names (the default joint table:
+// "Head", "Spine 1", "Elbow L", ...); constraints are built from the kinds. An update
 // with constraints prepares each once from its joint's key, applies them all three times in
 // order (list 0, then list 1), writes the joints back into their nodes and keeps their
 // velocities for the next frame; without constraints it leaves the animated pose as it is.
@@ -27,6 +27,7 @@
 #include "core/math/Vector3.h"
 #include "core/text/Symbol.h"
 
+class IKChainSolver;
 class JointKey;
 class SkeletonInstance;
 
@@ -35,7 +36,7 @@ public:
     virtual ~IKSkeleton() = default;
     virtual void SetSkeleton(SkeletonInstance* instance) = 0;
     // A chain solver for `length` joints ending at `target`; null when the skeleton has none.
-    virtual void* CreateChainSolver(const Symbol* target, int32_t length, bool matchRotation) = 0;
+    virtual IKChainSolver* CreateChainSolver(const Symbol* target, int32_t length, bool matchRotation) = 0;
     virtual void Update(SkeletonInstance* instance) = 0;
     // The solved local transform of `joint` into `out`; false when it was not solved.
     virtual bool IsJointSolved(const Symbol& joint, Transform& out) {
@@ -73,6 +74,17 @@ struct IKJoint {
     Vector3 mAngularVelocity;
     Vector3 mAngularVelocityRoot;
     Vector3 mAngularVelocityParent;
+
+    // (mSolve - mPrevious) translation over the frame; zero without a previous transform.
+    Vector3 LinearVelocity(float inverseFrameTime) const {
+        return (mState & kPreviousValid) != 0 ? (mSolve.mTrans - mPrevious.mTrans) * inverseFrameTime : Vector3();
+    }
+    // The change from the stored linear velocity over the frame; zero without one.
+    Vector3 LinearAcceleration(float inverseFrameTime) const {
+        return (mState & kLinearVelocityStored) != 0
+                   ? (LinearVelocity(inverseFrameTime) - mLinearVelocity) * inverseFrameTime
+                   : Vector3();
+    }
 };
 
 class ParticleIKSkeleton : public IKSkeleton {
@@ -84,20 +96,23 @@ public:
     ~ParticleIKSkeleton() override { SetSkeleton(nullptr); }
 
     // Binds one IKJoint to each joint record of `instance` (index, the bound bit, the key name
-    // "Unknown"); nothing when it is the instance already bound. A new binding replaces the
-    // joints of an earlier one (no record keeps pointing at them).
+    // "Unknown"); nothing when it is the instance already bound. A joint named as one of the
+    // default joints (GetDefaultJoints) takes that joint's kind and its name as key name; other
+    // joints keep kind 0. A new binding replaces the joints of an earlier one (no record keeps
+    // pointing at them).
     void SetSkeleton(SkeletonInstance* instance) override;
-    void* CreateChainSolver(const Symbol*, int32_t, bool) override { return nullptr; }
+    IKChainSolver* CreateChainSolver(const Symbol*, int32_t, bool) override { return nullptr; }
     // Each joint's input: the node's global transform for a constrained kind (state 0x2), else
     // its local transform (state 0x1); weight 1.
     void ReadJointTransforms();
     // One solve at the engine's frame time: nothing without a frame time or without
     // constraints, which leaves the pose as animated.
     void Update(SkeletonInstance* instance) override;
-    // Builds the bone-length and bend-angle constraints of the bound joints from their kinds
-    // (records 1 .. n-1; the root record never gets one): a bone length for every joint with a
-    // kind, and the bend constraint its kind asks for; ball-group joints into list 0, hinge-group
-    // joints into list 1. Earlier constraints are dropped.
+    // Builds the constraints of the bound joints from their kinds (records 1 .. n-1; the root
+    // record never gets one): a bone length for every joint with a kind, the bend constraint
+    // its kind asks for, then its motion constraints (translation, then rotation); ball-group
+    // joints into list 0, hinge-group joints into list 1. Earlier constraints are dropped, so
+    // building twice does not double them.
     void BuildConstraints();
     // One solve over `frameTime` seconds (see the file comment); nothing without constraints.
     void Solve(float frameTime);
@@ -111,6 +126,22 @@ public:
     const JointKey* FindJointKey(const IKJoint& joint) const;
     static constexpr int32_t kSolvePasses = 3;
 
+    // A joint of the default table: its name (also the name of its joint key), its kind, the
+    // key's type (hinge or ball) and the key's default inverse masses and bend limits (degrees;
+    // a ball key uses mBendIn). "Root" has a kind but no key.
+    struct DefaultJoint {
+        Symbol mName;
+        int32_t mKind;
+        bool mbHinge;
+        float mNodeInverseMass;
+        float mParentInverseMass;
+        float mBendIn;
+        float mBendOut;
+    };
+    static const DefaultJoint* GetDefaultJoints(int32_t& count);
+    // The default joint named `jointName`, or null.
+    static const DefaultJoint* FindDefaultJoint(const Symbol& jointName);
+
     SkeletonInstance* GetInstance() const { return mpInstance; }
     int32_t GetJointCount() const { return mJointCount; }
     IKJoint* GetJoint(int32_t index) { return index >= 0 && index < mJointCount ? &mpJoints[index] : nullptr; }
@@ -120,6 +151,7 @@ public:
     int32_t GetListCount(int32_t list) const { return static_cast<int32_t>(mConstraints[list != 0 ? 1 : 0].size()); }
     int32_t GetConstraintCount() const { return static_cast<int32_t>(mConstraints[0].size() + mConstraints[1].size()); }
     float GetFrameTime() const { return mFrameTime; }
+    float GetInverseFrameTime() const { return mInverseFrameTime; }
 
 private:
     // After the write-back: every joint with a kind gets its linear and angular velocities (zero

@@ -238,6 +238,9 @@ public:
         ++*mpReleases;
         delete this;
     }
+    void ComputeTarget() override {}
+    void StoreResults() override {}
+    void OnAttach(ChoreAgentInst*) override {}
     PlaybackController* mpController;
     Symbol mJoint;
     int* mpReleases;
