@@ -116,10 +116,9 @@ void ParticleIKSkeleton::Update(SkeletonInstance*) {
 }
 
 void ParticleIKSkeleton::Solve(float frameTime) {
-    mFrameTime = frameTime;
+    SetFrameTime(frameTime);
     if (!(mFrameTime > 1e-6f) || GetConstraintCount() == 0 || mpInstance == nullptr)
         return;  // paused, or nothing to hold: the pose and the velocities stay
-    mInverseFrameTime = 1.0f / mFrameTime;
     const int32_t count = std::min(mJointCount, mpInstance->mNodes.GetSize());
     for (int32_t i = 0; i < count; ++i)
         mpJoints[i].mSolve = mpJoints[i].mInput;

@@ -152,6 +152,11 @@ public:
     int32_t GetConstraintCount() const { return static_cast<int32_t>(mConstraints[0].size() + mConstraints[1].size()); }
     float GetFrameTime() const { return mFrameTime; }
     float GetInverseFrameTime() const { return mInverseFrameTime; }
+    // The frame time the constraints read (its reciprocal 0 when it is not above 1e-6).
+    void SetFrameTime(float frameTime) {
+        mFrameTime = frameTime;
+        mInverseFrameTime = frameTime > 1e-6f ? 1.0f / frameTime : 0.0f;
+    }
 
 private:
     // After the write-back: every joint with a kind gets its linear and angular velocities (zero

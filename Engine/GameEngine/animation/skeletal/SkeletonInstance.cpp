@@ -588,6 +588,71 @@ void SkeletonInstance::CopyFromShared(SkeletonInstance& source, bool rootOnly) {
     }
 }
 
+namespace {
+
+// The joints whose skinning follows a procedurally placed corner: the corner sits on the bone
+// from the joint's parent P to the partner joint B, offset along it by the bend at B. The
+// partners are the elbows ("Elbow_R", "Elbow_L") and knees ("Knee_L", "Knee_R").
+struct SkeletonInstanceCorner {
+    Symbol mJoint;
+    Symbol mPartner;
+    bool mbArm;
+};
+constexpr SkeletonInstanceCorner kSkeletonInstanceCorners[] = {
+    {Symbol(0x1D45E11F35E594Eull), Symbol(0xE6CE74948C2C505Aull), true},
+    {Symbol(0x5704259F877493AEull), Symbol(0xE6CE74948C2C505Aull), true},
+    {Symbol(0x395D4FF622AC84E6ull), Symbol(0xDE4765735DDE8DF2ull), true},
+    {Symbol(0x6F8D347856864E06ull), Symbol(0xDE4765735DDE8DF2ull), true},
+    {Symbol(0x74266FA67C502D6ull), Symbol(0xA86A43E612EFC4ABull), false},
+    {Symbol(0x255695DDF374DB46ull), Symbol(0xA86A43E612EFC4ABull), false},
+    {Symbol(0x1DDF843A228606EEull), Symbol(0x90E35201C31D1903ull), false},
+    {Symbol(0x3FCB771DB637DF7Eull), Symbol(0x90E35201C31D1903ull), false},
+};
+
+Vector3 SkeletonInstanceUnit(const Vector3& v) {
+    const float squared = v.LengthSquared();
+    return squared < 1e-20f ? v : v * (1.0f / std::sqrt(squared));
+}
+
+}  // namespace
+
+bool SkeletonInstance::CornerTransform(int32_t index, Transform& out) const {
+    const Node& node = mNodes[index].mNode;
+    const SkeletonInstanceCorner* corner = nullptr;
+    for (const SkeletonInstanceCorner& candidate : kSkeletonInstanceCorners)
+        if (candidate.mJoint == node.GetName())
+            corner = &candidate;
+    Node* parent = corner != nullptr ? node.GetParent() : nullptr;
+    Node* partner = parent != nullptr ? parent->FindNode(corner->mPartner) : nullptr;
+    Node* child = partner != nullptr ? partner->GetFirstChild() : nullptr;
+    if (child == nullptr)
+        return false;  // not a corner, or its partner or the partner's child is missing
+    parent->CalcGlobalTransform();
+    partner->CalcGlobalTransform();
+    child->CalcGlobalTransform();
+    const Transform& p = parent->GetWorldTransform();
+    const Transform& b = partner->GetWorldTransform();
+    const Vector3 d1 = SkeletonInstanceUnit(b.mTrans - p.mTrans);
+    const Vector3 d2 = SkeletonInstanceUnit(child->GetWorldTransform().mTrans - b.mTrans);
+    const float c = std::clamp(Vector3::Dot(d1, d2), -1.0f, 1.0f);
+    const uint64_t joint = node.GetName().GetCRC();
+    float offset = std::tan(std::acos(c) * 0.5f) * (corner->mbArm ? mArmWidth : mLegWidth) * 0.5f;
+    Quaternion rotation = p.mRot;
+    if (corner->mbArm) {
+        const float side = Vector3::Dot(Vector3::Cross(d1, d2), b.mRot * Vector3(0.0f, 1.0f, 0.0f));
+        const bool s = joint == 0x395D4FF622AC84E6ull || joint == 0x6F8D347856864E06ull ? side > 0.0f : side < 0.0f;
+        if (s != (joint == 0x5704259F877493AEull || joint == 0x6F8D347856864E06ull))
+            offset = -offset;
+    } else if (joint == 0x255695DDF374DB46ull || joint == 0x1DDF843A228606EEull) {
+        offset = -offset;
+        Quaternion halfTurn(0.0f, 1.0f, 0.0f, std::cos(3.14159265f * 0.5f));
+        halfTurn.Normalize();
+        rotation = rotation * halfTurn;
+    }
+    out = Transform(rotation, b.mTrans + d1 * offset);
+    return true;
+}
+
 void SkeletonInstance::BuildSkinningMatrices(bool rootOnly) {
     const int32_t count = mNodes.GetSize();
     if (count == 0)
@@ -605,7 +670,10 @@ void SkeletonInstance::BuildSkinningMatrices(bool rootOnly) {
                                 : Transform();
     const Transform toAgent = agent.Inverse();
     for (int32_t i = 0; i < (rootOnly ? 1 : count); ++i) {
-        const Transform skin = toAgent * mNodes[i].mNode.GetWorldTransform() * mNodes[i].mRestXform.Inverse();
+        Transform placed;
+        if (!mbProceduralJointCorners || rootOnly || !CornerTransform(i, placed))
+            placed = mNodes[i].mNode.GetWorldTransform();
+        const Transform skin = toAgent * placed * mNodes[i].mRestXform.Inverse();
         new (&mpSkinningMatrices[i]) Matrix4();
         mpSkinningMatrices[i].SetRotationTranslation(skin.mRot, skin.mTrans);
     }

@@ -241,6 +241,11 @@ private:
     // Adds (or, with `remove`, takes away) the instance's key callbacks on its agent.
     void ChangeKeyCallbacks(bool remove);
     void BuildSkinningMatrices(bool rootOnly);
+    // The procedurally placed global transform of corner joint `index` (elbows and knees sit
+    // on the bone to their partner, offset by half the bend's tangent times the arm or leg
+    // width); false for other joints and for a corner whose partner or partner's first child
+    // is missing, which are skinned from their nodes.
+    bool CornerTransform(int32_t index, Transform& out) const;
     // The instance of the agent that owns the parent node of this agent's node, or null.
     SkeletonInstance* FindParentInstance() const;
     // The mixed transforms of the additional nodes' mixers onto their records, in list order.

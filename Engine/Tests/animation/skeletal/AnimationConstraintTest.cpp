@@ -6,6 +6,7 @@
 
 #include "animation/skeletal/AnimationConstraint.h"
 #include "animation/skeletal/JointKey.h"
+#include "animation/skeletal/JointMotionConstraint.h"
 #include "animation/skeletal/ParticleIKSkeleton.h"
 
 namespace animation_constraint_test {
@@ -196,6 +197,148 @@ TEST_F(ArmTest, HingeAnglesClampTheSignedBend) {
     constraint.Prepare(&key);
     float angle = 0.0f;
     EXPECT_FALSE(constraint.LimitBend(angle));
+}
+
+// Translation limits over a frame of 0.5 s: J was at (0, 1, 0) and is now at (0, 3, 0), a
+// velocity of (0, 4, 0); a clamped motion moves J to where the clamped velocity takes it from
+// its previous place.
+TEST_F(ArmTest, TranslationLimitsClampTheFrameVelocity) {
+    ParticleIKSkeleton skeleton;
+    skeleton.SetFrameTime(0.5f);
+    struct Case {
+        const char* name;
+        int32_t frame;
+        float maxVelocity;
+        float maxAcceleration;
+        Vector3 storedVelocity;  // J's velocity of the last update (none when zero)
+        Vector3 parentNow;       // A moved here from the origin
+        float weight;
+        Vector3 joint;
+    };
+    const Case cases[] = {
+        {"within the limits", JointKey::eReferenceFrame_World, 5.0f, 9.0f, {}, {}, 1.0f, {0, 3, 0}},
+        {"velocity clamped to 2", JointKey::eReferenceFrame_World, 2.0f, -1.0f, {}, {}, 1.0f, {0, 2, 0}},
+        {"half weight", JointKey::eReferenceFrame_World, 2.0f, -1.0f, {}, {}, 0.5f, {0, 2.5f, 0}},
+        // a = (4 - 2) / 0.5 = 4 clamped to 2: v = 2 x 0.5 + 2 = 3, J at 1 + 3 x 0.5.
+        {"acceleration clamped to 2", JointKey::eReferenceFrame_World, -1.0f, 2.0f, {0, 2, 0}, {}, 1.0f, {0, 2.5f, 0}},
+        {"no limits", JointKey::eReferenceFrame_World, -1.0f, -1.0f, {}, {}, 1.0f, {0, 3, 0}},
+        // Moving with its parent: no relative velocity, nothing clamped.
+        {"parent moves along", JointKey::eReferenceFrame_Parent, 1.0f, -1.0f, {}, {0, 2, 0}, 1.0f, {0, 3, 0}},
+        {"parent still", JointKey::eReferenceFrame_Parent, 2.0f, -1.0f, {}, {}, 1.0f, {0, 2, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BallJointKey key;
+        key.mTranslationConstraint_Enabled = true;
+        key.mTranslationConstraint_ReferenceFrame = c.frame;
+        key.mTranslationConstraint_MaxVelocity = c.maxVelocity;
+        key.mTranslationConstraint_MaxAcceleration = c.maxAcceleration;
+        JointTranslationConstraint constraint(&skeleton);
+        Bind(constraint);
+        constraint.mWeight = c.weight;
+        Pose(c.parentNow, Vector3(0, 3, 0), Vector3(0, 4, 0));
+        mA.mPrevious = At(Vector3(0, 0, 0));
+        mJ.mPrevious = At(Vector3(0, 1, 0));
+        mA.mState = mJ.mState = IKJoint::kPreviousValid;
+        if (c.storedVelocity.LengthSquared() > 0.0f) {
+            mJ.mLinearVelocity = c.storedVelocity;
+            mJ.mState |= IKJoint::kLinearVelocityStored;
+        }
+        constraint.Prepare(&key);
+        constraint.Apply();
+        ExpectNear(mJ.mSolve.mTrans, c.joint);
+        ExpectNear(mJ.mSolve.mRot, Quaternion());  // along the line to B: no turn
+    }
+    // A disabled key, or none, leaves the joint; the reference frame stays "World".
+    JointTranslationConstraint constraint(&skeleton);
+    Bind(constraint);
+    Pose(Vector3(0, 0, 0), Vector3(0, 3, 0), Vector3(0, 4, 0));
+    BallJointKey off;
+    off.mTranslationConstraint_ReferenceFrame = JointKey::eReferenceFrame_Parent;
+    constraint.Prepare(&off);
+    constraint.Apply();
+    constraint.Prepare(nullptr);
+    constraint.Apply();
+    ExpectNear(mJ.mSolve.mTrans, Vector3(0, 3, 0));
+    EXPECT_EQ(constraint.mReferenceFrame, JointKey::eReferenceFrame_World);
+}
+
+// A sideways step turns the parent to follow: A at the origin points from (2, 1, 0) to the
+// clamped (1, 1, 0), a turn of 45 - atan(1/2) degrees about z.
+TEST_F(ArmTest, AClampedStepTurnsTheParentToFollow) {
+    ParticleIKSkeleton skeleton;
+    skeleton.SetFrameTime(0.5f);
+    BallJointKey key;
+    key.mTranslationConstraint_Enabled = true;
+    key.mTranslationConstraint_MaxVelocity = 2.0f;
+    JointTranslationConstraint constraint(&skeleton);
+    Bind(constraint);
+    constraint.mpSecond = nullptr;
+    Pose(Vector3(0, 0, 0), Vector3(2, 1, 0), Vector3(0, 2, 0));
+    mJ.mPrevious = At(Vector3(0, 1, 0));
+    mJ.mState = IKJoint::kPreviousValid;
+    constraint.Prepare(&key);
+    constraint.Apply();
+    ExpectNear(mJ.mSolve.mTrans, Vector3(1, 1, 0));
+    const float half = 0.1608753f;  // (45 - 26.565051) / 2 degrees, in radians
+    ExpectNear(mA.mSolve.mRot, Quaternion(0, 0, std::sin(half), std::cos(half)));
+}
+
+// Rotation limits over a frame of 0.5 s. The previous pose was straight (no bend); J now bends
+// to (1, 1, 0) between A (origin) and B (0, 2, 0). A turn clamped to 1 rad/s reaches a bend of
+// 0.5 rad (ball) or rest angle 0.1 + 0.5 (hinge about z): J goes to the point of the circle
+// through A and B with that bend, x = (1 - cos t) / sin t.
+TEST_F(ArmTest, RotationLimitsBendTowardsTheClampedTurn) {
+    ParticleIKSkeleton skeleton;
+    skeleton.SetFrameTime(0.5f);
+    const float degreesPerRadian = 57.2957795f;
+    struct Case {
+        const char* name;
+        bool hinge;
+        float maxAngularVelocity;  // radians per second
+        Vector3 storedAngularVelocity;
+        float x;
+    };
+    const Case cases[] = {
+        {"ball, clamped", false, 1.0f, {0, 0, 2}, 0.255342f},
+        {"ball, within", false, 1.0f, {0, 0, 0.5f}, 1.0f},
+        {"ball, unlimited", false, -1.0f, {0, 0, 2}, 1.0f},
+        {"hinge, clamped", true, 1.0f, {0, 0, 2}, 0.309336f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<JointRotationConstraint> constraint;
+        if (c.hinge)
+            constraint = std::make_unique<HingeJointRotationConstraint>(&skeleton, mRestJ, mRestA, mRestB,
+                                                                        Vector3(0, 0, 1), 0.1f);
+        else
+            constraint = std::make_unique<BallJointRotationConstraint>(&skeleton, mRestJ, mRestA, mRestB);
+        Bind(*constraint);
+        HingeJointKey key;
+        key.mRotationConstraint_Enabled = true;
+        key.mRotationConstraint_MaxAngularVelocity = c.maxAngularVelocity * degreesPerRadian;
+        Pose(Vector3(0, 0, 0), Vector3(1, 1, 0), Vector3(0, 2, 0));
+        mA.mPrevious = mRestA;
+        mJ.mPrevious = mRestJ;
+        mB.mPrevious = mRestB;
+        mJ.mAngularVelocity = c.storedAngularVelocity;
+        mJ.mState = IKJoint::kPreviousValid | IKJoint::kAngularVelocityStored;
+        constraint->Prepare(&key);
+        EXPECT_NEAR(constraint->mMaxAngularVelocity, c.maxAngularVelocity, 1e-5f);
+        constraint->Apply();
+        ExpectNear(mJ.mSolve.mTrans, Vector3(c.x, 1, 0));
+    }
+    // A turn relative to the parent goes back to world terms over the parent's own turn: 1 rad/s
+    // about z for 0.5 s after a parent turn of 0.2 rad gives 0.7 rad over the frame.
+    BallJointRotationConstraint constraint(&skeleton, mRestJ, mRestA, mRestB);
+    Bind(constraint);
+    mA.mPrevious = mRestA;
+    mJ.mPrevious = mRestJ;
+    mA.mSolve.mRot = Quaternion(Vector3(0, 0, 1), 0.2f);
+    mA.mState = mJ.mState = IKJoint::kPreviousValid;
+    ExpectNear(constraint.ParentAngularVelocityToWorld(0.5f, 2.0f, Vector3(0, 0, 1)), Vector3(0, 0, 1.4f));
+    mA.mState = 0;  // no previous transform of the parent: unchanged
+    ExpectNear(constraint.ParentAngularVelocityToWorld(0.5f, 2.0f, Vector3(0, 0, 1)), Vector3(0, 0, 1));
 }
 
 }  // namespace animation_constraint_test

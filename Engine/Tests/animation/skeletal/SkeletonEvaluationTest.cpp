@@ -8,6 +8,8 @@
 #include "animation/Skeleton.h"
 #include "animation/mixers/MixerTestSupport.h"
 #include "animation/mixers/SkeletonPoseCompoundValue.h"
+#include "animation/skeletal/JointKey.h"
+#include "animation/skeletal/JointMotionConstraint.h"
 #include "animation/skeletal/ParticleIKSkeleton.h"
 #include "animation/skeletal/SkeletonInstance.h"
 #include "core/threads/ThreadRegistry.h"
@@ -344,12 +346,14 @@ TEST_F(SkeletonEvaluationTest, TheParticleIKSkeletonBindsEveryJointAndKeepsThePo
     IKJoint* first = ik.GetJoint(0);
     ik.SetSkeleton(&mInstance);  // the same instance: nothing changes
     EXPECT_EQ(ik.GetJoint(0), first);
+    // "Root" is a joint of the default table: the kind of the joint without a parent and its
+    // own name as key name; "arm" and "hand" are not.
     for (int32_t i = 0; i < ik.GetJointCount(); ++i) {
         const IKJoint& joint = *ik.GetJoint(i);
         EXPECT_EQ(mInstance.mNodes[i].mpIKJoint, &joint);
         EXPECT_EQ(joint.mIndex, i);
-        EXPECT_EQ(joint.mKind, IKJoint::kBound);
-        EXPECT_EQ(*joint.mpKeyName, Symbol("Unknown"));
+        EXPECT_EQ(joint.mKind, IKJoint::kBound | (i == 0 ? IKJoint::kKindNoParent : 0));
+        EXPECT_EQ(*joint.mpKeyName, Symbol(i == 0 ? "Root" : "Unknown"));
     }
     Transform placed;
     placed.mTrans = Vector3(0.5f, 1.0f, 0.0f);
@@ -381,6 +385,7 @@ public:
 TEST_F(SkeletonEvaluationTest, TheParticleIKSolveWritesTheConstrainedJointsBack) {
     auto& ik = static_cast<ParticleIKSkeleton&>(*mInstance.GetOrCreateIKSkeleton());
     ik.SetSkeleton(&mInstance);
+    ik.GetJoint(0)->mKind = IKJoint::kBound;  // the root without a kind here
     ik.GetJoint(1)->mKind |= 0x1;  // a ball joint: solved in global space
     Node& node = mInstance.mNodes[1].mNode;
     node.SetLocalTransform(Transform(Quaternion(), Vector3(0.0f, 1.0f, 0.0f)));
@@ -415,45 +420,131 @@ TEST_F(SkeletonEvaluationTest, TheParticleIKSolveWritesTheConstrainedJointsBack)
 }
 
 // Constraints follow the joint kinds: a bone length per joint with a kind (its shares by the
-// kinds of the joint and its parent) and the bend constraint of its kind, ball-group joints in
-// list 0 and hinge-group joints in list 1; the root record gets none.
+// kinds of the joint and its parent), the bend constraint of its kind, then its translation and
+// rotation constraints; ball-group joints in list 0 and hinge-group joints in list 1; the root
+// record gets none.
 TEST_F(SkeletonEvaluationTest, TheParticleIKSkeletonBuildsTheConstraintsOfItsJointKinds) {
     auto& ik = static_cast<ParticleIKSkeleton&>(*mInstance.GetOrCreateIKSkeleton());
     ik.SetSkeleton(&mInstance);
-    const auto setKinds = [&](int32_t arm, int32_t hand) {
+    const auto setKinds = [&](int32_t root, int32_t arm, int32_t hand) {
+        ik.GetJoint(0)->mKind = IKJoint::kBound | root;
         ik.GetJoint(1)->mKind = IKJoint::kBound | arm;
         ik.GetJoint(2)->mKind = IKJoint::kBound | hand;
         ik.BuildConstraints();
     };
-    setKinds(0x2, 0x2);
-    ASSERT_EQ(ik.GetListCount(0), 4);
+    const auto bone = [&](int32_t list, int32_t index) {
+        return dynamic_cast<const BoneLengthConstraint*>(ik.GetConstraint(list, index));
+    };
+    // Spine-like ball joints below "Root" (0x20, which holds still).
+    setKinds(0x20, 0x2, 0x2);
+    ASSERT_EQ(ik.GetListCount(0), 8);
     EXPECT_EQ(ik.GetListCount(1), 0);
-    const auto* armBone = dynamic_cast<const BoneLengthConstraint*>(ik.GetConstraint(0, 0));
-    ASSERT_NE(armBone, nullptr);
-    EXPECT_EQ(armBone->mpJoint, ik.GetJoint(1));
-    EXPECT_EQ(armBone->mpFirst, ik.GetJoint(0));
-    EXPECT_FLOAT_EQ(armBone->mNodeShare, 0.5f);
+    ASSERT_NE(bone(0, 0), nullptr);
+    EXPECT_EQ(bone(0, 0)->mpJoint, ik.GetJoint(1));
+    EXPECT_EQ(bone(0, 0)->mpFirst, ik.GetJoint(0));
+    EXPECT_FLOAT_EQ(bone(0, 0)->mNodeShare, 1.0f);
+    EXPECT_FLOAT_EQ(bone(0, 0)->mParentShare, 0.0f);
+    EXPECT_FLOAT_EQ(bone(0, 1)->mNodeShare, 0.5f);
     const auto* armBend = dynamic_cast<const BallJointAngleConstraint*>(ik.GetConstraint(0, 2));
     ASSERT_NE(armBend, nullptr);
     EXPECT_EQ(armBend->mpSecond, ik.GetJoint(2));
     const auto* handBend = dynamic_cast<const BallJointAngleConstraint*>(ik.GetConstraint(0, 3));
     ASSERT_NE(handBend, nullptr);
     EXPECT_EQ(handBend->mpSecond, nullptr);  // the last record has no next one
+    const auto* armStep = dynamic_cast<const JointTranslationConstraint*>(ik.GetConstraint(0, 4));
+    ASSERT_NE(armStep, nullptr);
+    EXPECT_EQ(armStep->mpSkeleton, &ik);
+    EXPECT_EQ(armStep->mpFirst, ik.GetJoint(0));
+    EXPECT_EQ(armStep->mpSecond, ik.GetJoint(2));
+    EXPECT_EQ(armStep->mReferenceFrame, JointKey::eReferenceFrame_World);
+    EXPECT_NE(dynamic_cast<const BallJointRotationConstraint*>(ik.GetConstraint(0, 5)), nullptr);
+    EXPECT_NE(dynamic_cast<const JointTranslationConstraint*>(ik.GetConstraint(0, 6)), nullptr);
+    EXPECT_NE(dynamic_cast<const BallJointRotationConstraint*>(ik.GetConstraint(0, 7)), nullptr);
+    ik.BuildConstraints();  // built again: the same set, not a second one
+    EXPECT_EQ(ik.GetListCount(0), 8);
 
-    setKinds(0x1, 0);  // a fixed node: only the parent moves; no bend constraint
+    setKinds(0, 0x1, 0);  // a fixed node: only the parent moves; no bend or motion constraint
     ASSERT_EQ(ik.GetConstraintCount(), 1);
-    const auto* fixed = static_cast<const BoneLengthConstraint*>(ik.GetConstraint(0, 0));
-    EXPECT_FLOAT_EQ(fixed->mNodeShare, 0.0f);
-    EXPECT_FLOAT_EQ(fixed->mParentShare, 1.0f);
+    EXPECT_FLOAT_EQ(bone(0, 0)->mNodeShare, 0.0f);
+    EXPECT_FLOAT_EQ(bone(0, 0)->mParentShare, 1.0f);
 
-    setKinds(0x200, 0x2);  // a hinge at the arm, its axis by the side of its rest position
-    ASSERT_EQ(ik.GetListCount(1), 2);
+    // A hinge at the arm, its axis by the side of its rest position (x = 2 >= 0).
+    setKinds(0, 0x200, 0x2);
+    ASSERT_EQ(ik.GetListCount(1), 4);
     const auto* hinge = dynamic_cast<const HingeJointAngleConstraint*>(ik.GetConstraint(1, 1));
     ASSERT_NE(hinge, nullptr);
     EXPECT_EQ(hinge->mHingeAxis, Vector3(0.0f, -1.0f, 0.0f));
     EXPECT_NEAR(hinge->mRestAngle, 0.0f, 1e-5f);  // root, arm and hand in a line at rest
-    EXPECT_EQ(ik.GetListCount(0), 2);  // the hand: its bone and ball bend
-    EXPECT_FLOAT_EQ(static_cast<const BoneLengthConstraint*>(ik.GetConstraint(0, 0))->mParentShare, 0.5f);
+    EXPECT_NE(dynamic_cast<const JointTranslationConstraint*>(ik.GetConstraint(1, 2)), nullptr);
+    const auto* hingeTurn = dynamic_cast<const HingeJointRotationConstraint*>(ik.GetConstraint(1, 3));
+    ASSERT_NE(hingeTurn, nullptr);
+    EXPECT_EQ(hingeTurn->mHingeAxis, Vector3(0.0f, -1.0f, 0.0f));
+    EXPECT_EQ(hingeTurn->mpSecond, ik.GetJoint(2));
+    EXPECT_EQ(ik.GetListCount(0), 4);  // the hand: bone, ball bend, translation, rotation
+    EXPECT_FLOAT_EQ(bone(0, 0)->mParentShare, 0.5f);
+
+    // A wrist (0x400) ends its chain: its node holds, its translation has no child, no turn.
+    // A knee (0x1000) hinges about x.
+    setKinds(0, 0x1000, 0x400);
+    ASSERT_EQ(ik.GetListCount(1), 6);
+    EXPECT_EQ(dynamic_cast<const HingeJointRotationConstraint*>(ik.GetConstraint(1, 5)), nullptr);
+    const auto* wristStep = dynamic_cast<const JointTranslationConstraint*>(ik.GetConstraint(1, 5));
+    ASSERT_NE(wristStep, nullptr);
+    EXPECT_EQ(wristStep->mpJoint, ik.GetJoint(2));
+    EXPECT_EQ(wristStep->mpSecond, nullptr);
+    EXPECT_FLOAT_EQ(bone(1, 1)->mNodeShare, 0.0f);
+    EXPECT_EQ(static_cast<const HingeJointAngleConstraint*>(ik.GetConstraint(1, 2))->mHingeAxis, Vector3(1, 0, 0));
+}
+
+// Procedural joint corners: a corner joint X of the root is skinned from a point on the bone
+// from its parent P (the root, at the origin) to its partner B (2, 0, 0), whose child C is at
+// (2, 2, 0): a bend of 90 degrees, so the corner moves tan(45) x width / 2 = 0.125 along the
+// bone past B. The leg corner of this table is moved back instead and turned half about y.
+// Without the partner's child, or with corners off, the joint is skinned from its node.
+TEST(SkeletonCorners, CornerJointsAreSkinnedOnTheBoneToTheirPartner) {
+    EnsureTestScratch();
+    struct Case {
+        const char* name;
+        uint64_t joint;
+        uint64_t partner;
+        bool corners;
+        bool partnerChild;
+        Quaternion rotation;
+        Vector3 translation;  // of X's skinning matrix (X rests at (1, 0, 0))
+    };
+    const Quaternion halfTurn(0.0f, 1.0f, 0.0f, 0.0f);
+    const Case cases[] = {
+        {"arm corner", 0x1D45E11F35E594Eull, 0xE6CE74948C2C505Aull, true, true, Quaternion(), {1.125f, 0, 0}},
+        {"leg corner turned", 0x255695DDF374DB46ull, 0xA86A43E612EFC4ABull, true, true, halfTurn, {2.875f, 0, 0}},
+        {"corners off", 0x1D45E11F35E594Eull, 0xE6CE74948C2C505Aull, false, true, Quaternion(), {0, 0, 0}},
+        {"no partner child", 0x1D45E11F35E594Eull, 0xE6CE74948C2C505Aull, true, false, Quaternion(), {0, 0, 0}},
+        {"not a corner", 0x1234ull, 0xE6CE74948C2C505Aull, true, true, Quaternion(), {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Skeleton skeleton;
+        const Symbol names[] = {Symbol("Root"), Symbol(c.joint), Symbol(c.partner), Symbol("tip")};
+        const Vector3 positions[] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 2, 0}};
+        const int parents[] = {-1, 0, 0, 2};
+        for (int i = 0; i < (c.partnerChild ? 4 : 3); ++i) {
+            Skeleton::Entry* entry = skeleton.mEntries.AddElement();
+            entry->mJointName = names[i];
+            entry->mParentIndex = parents[i];
+            entry->mLocalPos = positions[i];
+        }
+        skeleton.DeriveRestData();
+        Ptr<Node> agentNode = Node::Create();
+        SkeletonInstance instance;
+        instance.Build(skeleton, agentNode.Get());
+        instance.mbProceduralJointCorners = c.corners;
+        instance.EvaluateFull();
+        ASSERT_NE(instance.mpSkinningMatrices, nullptr);
+        Matrix4 expected;
+        expected.SetRotationTranslation(c.rotation, c.translation);
+        for (int r = 0; r < 4; ++r)
+            for (int k = 0; k < 4; ++k)
+                EXPECT_NEAR(instance.mpSkinningMatrices[1][r][k], expected[r][k], 1e-5f) << r << " " << k;
+    }
 }
 
 }  // namespace skeleton_evaluation_test

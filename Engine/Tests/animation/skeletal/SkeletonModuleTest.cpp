@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "animation/Skeleton.h"
 #include "meta/IntrinsicTypes.h"
 #include "animation/skeletal/SkeletalTypeRegistration.h"
@@ -13,6 +15,11 @@
 #include "animation/mixers/BlendedComputedValue.h"
 #include "animation/skeletal/SkeletonInstance.h"
 #include "animation/skeletal/AnimationConstraintParameters.h"
+#include "animation/skeletal/InverseKinematics.h"
+#include "animation/skeletal/JointKey.h"
+#include "animation/skeletal/ParticleInverseKinematics.h"
+#include "containers/ComputedValue.h"
+#include "meta/MetaOperation.h"
 #include "core/text/KeySymbols.h"
 #include "animation/values/SingleValue.h"
 #include "core/time/EngineFrameCounters.h"
@@ -39,14 +46,17 @@ protected:
             ASSERT_TRUE(ThreadScratch::Create(1 << 20));  // poses are mixed in scratch
         }
         CachedSet("module_skeleton.prop");
-        CachedSet("module_animation_constraints.prop");
+        AnimationConstraintParameters::CreateModuleProps(CachedSet(AnimationConstraintParameters::kModuleFile));
         const Handle<Skeleton> file = CacheChainSkeleton("crab.skl", {"Root", "claw"});
+        const Handle<Skeleton> spine = CacheChainSkeleton("gull.skl", {"Root", "Spine 1", "Spine 2"});
         Scene beach;
         beach.mName = "beach";
         Scene::AgentInfo* crab = AddRecord(beach, "crab", {"module_skeleton.prop", "module_animation_constraints.prop"});
         crab->mAgentSceneProps.SetKeyValue(Symbol("Skeleton File"), file);
         crab->mAgentSceneProps.SetKeyValue(Symbol("Skeleton Arm Width"), 0.5f);
         AddRecord(beach, "rock", {});
+        Scene::AgentInfo* gull = AddRecord(beach, "gull", {"module_skeleton.prop", "module_animation_constraints.prop"});
+        gull->mAgentSceneProps.SetKeyValue(Symbol("Skeleton File"), spine);
         WriteScene(beach, "beach.scene");
         Scene::RequestOpen(ResourceAddress(String("beach.scene")), SceneScript(), Scene::kDefaultAgentPriority);
         for (int i = 0; i < 4; ++i)
@@ -277,6 +287,217 @@ TEST_F(SkeletonModuleTest, TheConstraintsModuleBindsTheIKSkeletonAndSwitchesItsS
     EXPECT_TRUE(module->mbUseAnimationConstraints);
     EXPECT_TRUE(instance->mbUseAnimationConstraints);
     EXPECT_EQ(Find("rock")->GetNode()->GetObjData<AnimationConstraintParameters>(Symbol()), nullptr);
+}
+
+// The default joint keys: " Use Animation Constraints " off, a key per default joint with its
+// inverse masses and bend limits.
+TEST_F(SkeletonModuleTest, TheConstraintsModuleDefaultsHoldAKeyPerDefaultJoint) {
+    PropertySet set;
+    AnimationConstraintParameters::CreateModuleProps(set);
+    const bool* use = set.GetKeyValue<bool>(kSymUseAnimationConstraints, false);
+    ASSERT_NE(use, nullptr);
+    EXPECT_FALSE(*use);
+    struct Ball {
+        const char* name;
+        float node, parent, bend;
+    };
+    for (const Ball& c : {Ball{"Head", 0, 1, 36}, Ball{"Spine 1", 1, 0, 36}, Ball{"Pelvis", 1, 0, 36},
+                          Ball{"Shoulder L", 1, 0, 90}, Ball{"Arm R", 1, 1, 90}, Ball{"Wrist L", 0, 1, 30},
+                          Ball{"Leg R", 1, 0, 90}, Ball{"Ankle R", 0, 1, 30}}) {
+        SCOPED_TRACE(c.name);
+        const BallJointKey* key = set.GetKeyValue<BallJointKey>(Symbol(c.name), false);
+        ASSERT_NE(key, nullptr);
+        EXPECT_EQ(key->mBoneLengthConstraint_NodeInverseMass, c.node);
+        EXPECT_EQ(key->mBoneLengthConstraint_ParentInverseMass, c.parent);
+        EXPECT_EQ(key->mAngleConstraint_MaxBendAngle, c.bend);
+        EXPECT_TRUE(key->mBoneLengthConstraint_Enabled);
+        EXPECT_FALSE(key->mBoneLengthConstraint_RestRelative);
+        EXPECT_FALSE(key->mAngleConstraint_Enabled);
+        EXPECT_EQ(key->mRotationConstraint_MaxAngularAcceleration, -1.0f);
+    }
+    struct Hinge {
+        const char* name;
+        float in, out;
+    };
+    for (const Hinge& c : {Hinge{"Elbow L", 150, 0}, Hinge{"Elbow R", 150, 0}, Hinge{"Knee L", 135, 5}}) {
+        SCOPED_TRACE(c.name);
+        const HingeJointKey* key = set.GetKeyValue<HingeJointKey>(Symbol(c.name), false);
+        ASSERT_NE(key, nullptr);
+        EXPECT_EQ(key->mAngleConstraint_MaxBendInAngle, c.in);
+        EXPECT_EQ(key->mAngleConstraint_MaxBendOutAngle, c.out);
+        EXPECT_EQ(set.GetKeyValue<BallJointKey>(Symbol(c.name), false), nullptr);
+    }
+    EXPECT_EQ(set.GetKeyValue<BallJointKey>(Symbol("Root"), false), nullptr);  // "Root" has a kind, no key
+    EXPECT_EQ(set.GetNumKeys(false), 21);
+}
+
+namespace {
+
+// Keeps `object` in the handle cache under `name` and adds it to `chore` as a resource of the
+// first chore agent.
+template <class T>
+Ptr<ChoreResource> AddObjectResource(Chore& chore, const char* name, T* object) {
+    HandleBase cached = HandleObjectCache::Get()->SetCachedObject(ResourceAddress(Symbol(name)), object,
+                                                                  GetTypeDescription<T>());
+    cached.GetHandleObjectInfo()->SetNonPurgable(true);
+    const int index = chore.AddResource(Symbol(name), GetTypeDescription<T>(), 0);
+    chore.GetAgent(0)->AddResourceIndex(index);
+    return chore.GetResource(index);
+}
+
+// A pose of `joint` at `local` (homogeneous pose data) added to `chore` for its first agent.
+void AddJointPose(Chore& chore, const char* joint, const Vector3& local) {
+    const int index = chore.AddResource(Symbol(joint), nullptr, eAddResource_AgentResource);
+    auto* value = new SingleValue<Transform>(Transform(Quaternion(), local));
+    value->mName = Symbol(joint);
+    value->mFlags |= eHomogeneousPose;
+    value->SetType(eValueKind_LookAt);
+    chore.GetResource(index)->GetControlAnimation().mValues.AddElement(Ptr<AnimationValueInterfaceBase>(value));
+    chore.GetAgent(0)->AddResourceIndex(index);
+}
+
+}  // namespace
+
+// The whole road: the gull's joints are "Root", "Spine 1" and "Spine 2" (kinds 0x20, 0x2 and
+// 0x8 from their names), its own "Spine 1" key holds that bone at the skeleton's length (2,
+// the length of its rest offset) moving only the joint, its "Spine 2" key holds no bone.
+// A chore poses "Spine 1" 4 along z (8 once scaled by its bone length) and plays the particle
+// IK module, which builds the constraints; the next evaluation pulls "Spine 1" back to 2 from
+// "Root" and leaves "Spine 2" where the animation put it (its input is global).
+TEST_F(SkeletonModuleTest, AnAgentsPoseIsSolvedByItsJointKeys) {
+    Agent* gull = Find("gull");
+    ASSERT_NE(gull, nullptr);
+    SkeletonInstance* instance = SkeletonInstance::FindOnAgent(gull);
+    ASSERT_NE(instance, nullptr);
+    PropertySet* props = gull->GetAgentProperties();
+    BallJointKey spine1;
+    spine1.mBoneLengthConstraint_RestRelative = true;
+    spine1.mBoneLengthConstraint_ParentInverseMass = 0.0f;
+    props->SetKeyValue(Symbol("Spine 1"), spine1);
+    BallJointKey spine2;
+    spine2.mBoneLengthConstraint_Enabled = false;
+    props->SetKeyValue(Symbol("Spine 2"), spine2);
+    props->SetKeyValue(kSymUseAnimationConstraints, true);
+    Frame();
+    ASSERT_TRUE(instance->mbUseAnimationConstraints);
+
+    Chore chore;
+    chore.mName = "stretch";
+    chore.mLength = 2.0f;
+    chore.AddAgent("gull");
+    AddJointPose(chore, "Spine 1", Vector3(0, 0, 4));
+    auto* module = new ParticleInverseKinematics();
+    AddObjectResource(chore, "stretch.ik", module);
+    Ptr<PlaybackController> controller(new PlaybackController());
+    ASSERT_NE(ChoreInst::Create(&chore, nullptr, 5, nullptr, controller.Get(), false, true, eApplyAll), nullptr);
+    controller->Play();
+    EXPECT_EQ(module->GetSkeletonInstance(), instance);
+    EXPECT_EQ(instance->GetIKModuleCount(), 1);
+    auto* ik = dynamic_cast<ParticleIKSkeleton*>(instance->GetIKSkeleton());
+    ASSERT_NE(ik, nullptr);
+    EXPECT_EQ(ik->GetJoint(1)->mKind, IKJoint::kBound | 0x2);
+    EXPECT_EQ(ik->GetJoint(2)->mKind, IKJoint::kBound | 0x8);
+    EXPECT_EQ(ik->GetListCount(0), 8);  // two bones, two bends, two joints' motion pairs
+
+    FrameTimer::Get().SetFixedStep(0.033f);  // the engine's frame time, read by the solve
+    FrameTimer::Get().Update();
+    Frame();
+    EngineFrameCounters::AdvanceFrame();
+    const Vector3 origin = gull->GetNode()->GetWorldPosition();
+    Node* joint1 = gull->FindJointNode(Symbol("Spine 1"));
+    Node* joint2 = gull->FindJointNode(Symbol("Spine 2"));
+    ASSERT_NE(joint1, nullptr);
+    ASSERT_NE(joint2, nullptr);
+    const Vector3 solved1 = joint1->GetWorldPosition() - origin;
+    const Vector3 solved2 = joint2->GetWorldPosition() - origin;
+    FrameTimer::Get().SetFixedStep(0.0f);
+    FrameTimer::Get().SetTimeScale(0.0f);
+    FrameTimer::Get().Update();
+    FrameTimer::Get().SetTimeScale(1.0f);
+    EXPECT_NEAR(solved1.x, 0.0f, 1e-4f);
+    EXPECT_NEAR(solved1.y, 0.0f, 1e-4f);
+    EXPECT_NEAR(solved1.z, 3.0f, 1e-4f);  // Root at 1, then the rest length 2
+    EXPECT_NEAR(solved2.z, 12.0f, 1e-4f);  // 1 + 8 + 3 as animated
+    EXPECT_NEAR(joint2->GetLocalTransform().mTrans.z, 9.0f, 1e-4f);
+    EXPECT_NE(ik->GetJoint(1)->mState & IKJoint::kPreviousValid, 0);
+
+    // The module goes from the instance when its controller stops, and the IK skeleton with it.
+    controller->Stop();
+    EXPECT_EQ(instance->GetIKModuleCount(), 0);
+    EXPECT_EQ(instance->GetIKSkeleton(), nullptr);
+    EXPECT_EQ(module->GetSkeletonInstance(), nullptr);
+    controller = nullptr;
+    PlaybackController::StopAll();
+}
+
+// The chain modules: IK values (weight 0) for the first "Chain Length" joints from "Target
+// Node" up, the driven joints marked; the particle module builds nothing while the agent does
+// not solve constraints. Lengths: 1.0 for the attach module, 0 for the particle module.
+TEST_F(SkeletonModuleTest, IKModulesBuildTheirValuesFromTheResourceKeys) {
+    Agent* crab = Find("crab");
+    SkeletonInstance* instance = SkeletonInstance::FindOnAgent(crab);
+    ASSERT_NE(instance, nullptr);
+    struct Case {
+        int chainLength;
+        int values;
+    };
+    for (const Case& c : {Case{0, 0}, Case{1, 1}, Case{5, 2}}) {
+        SCOPED_TRACE(c.chainLength);
+        Chore chore;
+        chore.mName = "reach";
+        chore.AddAgent("crab");
+        auto* attach = new InverseKinematicsAttach();
+        const std::string suffix = std::to_string(c.chainLength) + ".ik";  // one cached object a name
+        Ptr<ChoreResource> resource = AddObjectResource(chore, ("reach" + suffix).c_str(), attach);
+        resource->mResourceProperties.SetKeyValue(Symbol("Target Node"), Symbol("claw"));
+        resource->mResourceProperties.SetKeyValue(Symbol("Chain Length"), c.chainLength);
+        resource->mResourceProperties.SetKeyValue(Symbol("Attach Agent"), Symbol("rock"));
+        auto* particle = new ParticleInverseKinematics();
+        AddObjectResource(chore, ("hold" + suffix).c_str(), particle);
+        Ptr<PlaybackController> controller(new PlaybackController());
+        ASSERT_NE(ChoreInst::Create(&chore, nullptr, 5, nullptr, controller.Get(), false, true, eApplyAll), nullptr);
+        EXPECT_EQ(attach->mTargetJoint, Symbol("claw"));
+        EXPECT_EQ(attach->mAttachAgent, Symbol("rock"));
+        EXPECT_EQ(attach->mAttachNode, Symbol("default"));
+        EXPECT_EQ(attach->FindAttachNode(), Find("rock")->GetNode());
+        ASSERT_EQ(attach->mAnimation.mValues.GetSize(), c.values);
+        if (c.values > 0) {
+            EXPECT_EQ(attach->mAnimation.mValues[0]->mName, Symbol("claw"));
+            EXPECT_EQ(attach->mAnimation.mValues[0]->GetType(), eValueKind_LookAt);
+        }
+        EXPECT_EQ((instance->FindNode(Symbol("claw"))->mFlags & SklNodeData::kDrivenByIK) != 0, c.values >= 1);
+        EXPECT_EQ((instance->FindNode(Symbol("Root"))->mFlags & SklNodeData::kDrivenByIK) != 0, c.values >= 2);
+        EXPECT_EQ(instance->GetIKModuleCount(), 2);
+        EXPECT_EQ(static_cast<ParticleIKSkeleton*>(instance->GetIKSkeleton())->GetConstraintCount(), 0);
+        float length = -1.0f;
+        Meta_RunOperation(eMetaOperation_GetLength, attach, GetTypeDescription<InverseKinematicsAttach>(), nullptr,
+                          &length);
+        EXPECT_EQ(length, 1.0f);
+        Meta_RunOperation(eMetaOperation_GetLength, particle, GetTypeDescription<ParticleInverseKinematics>(), nullptr,
+                          &length);
+        EXPECT_EQ(length, 0.0f);
+        controller->Stop();
+        EXPECT_EQ(instance->GetIKModuleCount(), 0);
+        EXPECT_EQ(instance->FindNode(Symbol("claw"))->mFlags & SklNodeData::kDrivenByIK, 0);
+        controller = nullptr;
+        PlaybackController::StopAll();
+    }
+    // An IK value of weight 0 contributes nothing and holds nothing back; at weight 1 it is
+    // the whole value.
+    IKAnimatedValue value(nullptr);
+    value.mValue.mTrans = Vector3(1, 2, 3);
+    ComputedValue<Transform> out;
+    const float full = 1.0f;
+    value.ComputeValue(&out, nullptr, 0.0f, &full);
+    EXPECT_EQ(out.mContribution, 0.0f);
+    EXPECT_EQ(out.mRotationContribution, 0.0f);
+    EXPECT_EQ(out.mAdditiveMix, 1.0f);
+    value.mWeight = 1.0f;
+    const float half = 0.5f;
+    value.ComputeValue(&out, nullptr, 0.0f, &half);
+    EXPECT_EQ(out.mValue.mTrans, Vector3(1, 2, 3));
+    EXPECT_EQ(out.mContribution, 0.5f);
+    EXPECT_EQ(out.mAdditiveMix, 0.0f);
 }
 
 }  // namespace skeleton_module_test
