@@ -8,6 +8,8 @@
 #include "animation/locomotion/AgentMap.h"
 #include "animation/locomotion/LocomotionDB.h"
 #include "animation/mixers/AnimationTypeOperations.h"
+#include "animation/skeletal/InverseKinematics.h"
+#include "animation/skeletal/ParticleInverseKinematics.h"
 #include "animation/skeletal/SkeletonInstance.h"
 #include "animation/walking/WalkAnimator.h"
 #include "animation/tracks/CompressedKeyTypes.h"
@@ -56,6 +58,9 @@ void FuzzRegisterGameTypes() {
     GetTypeDescription<Rules>();
     GetTypeDescription<RenderObject_Mesh::MeshInstance>();
     GetTypeDescription<SkeletonInstance>();
+    GetTypeDescription<InverseKinematics>();  // the inverse-kinematics chore modules
+    GetTypeDescription<InverseKinematicsAttach>();
+    GetTypeDescription<ParticleInverseKinematics>();
     GetTypeDescription<WalkAnimator>();
     GetTypeDescription<DelaunayTriangleSet>();
     GetTypeDescription<BlendGraph>();  // every version, with its geometry

@@ -47,6 +47,10 @@ InverseKinematicsBase::~InverseKinematicsBase() {
     InverseKinematicsBase::Release();
 }
 
+SkeletonInstance* InverseKinematicsBase::GetSkeletonInstance() const {
+    return mpSkeletonInstance.Get();
+}
+
 void InverseKinematicsBase::Release() {
     if (mpResourceProperties != nullptr)
         mpResourceProperties->RemoveCallbackFromKeys(this, Symbol());

@@ -69,7 +69,7 @@ public:
     // scale, turned back by its translation correction.
     static Vector3 ToAnimationSpace(const SklNodeData& record, const Vector3& translation);
 
-    SkeletonInstance* GetSkeletonInstance() const { return mpSkeletonInstance.Get(); }
+    SkeletonInstance* GetSkeletonInstance() const;
     PropertySet* GetResourceProperties() const { return mpResourceProperties; }
 
     Animation mAnimation;

@@ -1,0 +1,43 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "animation/skeletal/InverseKinematics.h"
+#include "animation/skeletal/ParticleInverseKinematics.h"
+#include "meta/IntrinsicTypes.h"
+#include "support/LayoutTestSupport.h"
+
+namespace inverse_kinematics_layout_test {
+
+using layouttest::Bytes;
+using layouttest::ByteWriter;
+
+class InverseKinematicsLayout : public layouttest::StoredLayoutTest {};
+
+// The chain module stores its (memberless) base in a block of its own, then its target
+// animation as a locking handle in a block: the name and the CRC of the type name
+// "Animation"; the particle module its base alone. Neither stores its keys.
+TEST_F(InverseKinematicsLayout, ModulesStoreTheirBaseAndTargetAnimation) {
+    InverseKinematics chain;
+    chain.mhTargetAnimation.SetObject(ResourceAddress(Symbol("reach.anm")), GetTypeDescription<Animation>());
+    chain.mChainLength = 3;
+    const Bytes chainBody = ByteWriter()
+                                .U32(4)
+                                .U32(20).U64(Symbol("reach.anm").GetCRC()).U64(Symbol("Animation").GetCRC())
+                                .Get();
+    const layouttest::StreamImage image = layouttest::WriteImage(chain);
+    EXPECT_EQ(image.mMain, chainBody);
+    InverseKinematics read;
+    ASSERT_EQ(layouttest::ReadBytes(read, image.With(chainBody)), eMetaOp_Succeed);
+    EXPECT_EQ(read.mhTargetAnimation.GetObjectName(), Symbol("reach.anm"));
+    EXPECT_EQ(read.mChainLength, 1);  // a key, not stored
+    // Cut short: refused.
+    EXPECT_NE(layouttest::ReadBytes(read, image.Truncated(12)), eMetaOp_Succeed);
+
+    ParticleInverseKinematics particle;
+    EXPECT_EQ(layouttest::WriteImage(particle).mMain, ByteWriter().U32(4).Get());
+    EXPECT_EQ(std::string(GetTypeDescription<ParticleInverseKinematics>()->mpExt), "ik");
+    EXPECT_EQ(std::string(GetTypeDescription<InverseKinematics>()->mpExt), "ik");
+}
+
+}  // namespace inverse_kinematics_layout_test
