@@ -117,12 +117,18 @@ void BoneLengthConstraint::Apply() {
 
 // ---- Bend angles ----
 
-void JointAngleConstraint::ComputeBend(Quaternion& parentDelta, Quaternion& bend) const {
-    parentDelta = mpFirst->mSolve.mRot * mRestFirst.mRot.Conjugate();
-    const Vector3 expected = parentDelta * (mRestSecond.mTrans - mRestJoint.mTrans);
-    const Vector3 actual = mpSecond->mSolve.mTrans - mpJoint->mSolve.mTrans;
-    bend = ShortestArc(expected, actual);
+void AnimationConstraint::BendFromRest(const Quaternion& firstRotation, const Vector3& joint, const Vector3& second,
+                                       const Transform& restJoint, const Transform& restFirst,
+                                       const Transform& restSecond, Quaternion& parentDelta, Quaternion& bend) {
+    parentDelta = firstRotation * restFirst.mRot.Conjugate();
+    const Vector3 expected = parentDelta * (restSecond.mTrans - restJoint.mTrans);
+    bend = ShortestArc(expected, second - joint);
     bend.Normalize();
+}
+
+void JointAngleConstraint::ComputeBend(Quaternion& parentDelta, Quaternion& bend) const {
+    BendFromRest(mpFirst->mSolve.mRot, mpJoint->mSolve.mTrans, mpSecond->mSolve.mTrans, mRestJoint, mRestFirst,
+                 mRestSecond, parentDelta, bend);
 }
 
 float JointAngleConstraint::ComputeBendAngle(Quaternion& parentDelta, Vector3& axis) const {

@@ -47,6 +47,12 @@ public:
     // The point on the circle through a and b, on p's side, at which the bend between (x - a) and
     // (b - x) is `angle`; for a tiny angle or no bend plane, the point of segment ab at p's share.
     static Vector3 BendTarget(const Vector3& p, const Vector3& a, const Vector3& b, float angle);
+    // The turn of A from its rest rotation (parentDelta = firstRotation x conj(rest A)) and the
+    // bend (normalised) from the rest direction of J to B, turned by that delta, to the
+    // direction from `joint` to `second`.
+    static void BendFromRest(const Quaternion& firstRotation, const Vector3& joint, const Vector3& second,
+                             const Transform& restJoint, const Transform& restFirst, const Transform& restSecond,
+                             Quaternion& parentDelta, Quaternion& bend);
 
     bool mbEnabled = false;
     IKJoint* mpJoint = nullptr;   // J

@@ -24,6 +24,16 @@ bool ClampLength(Vector3& v, float length) {
     return true;
 }
 
+// The joint a motion is measured against in `frame`: the skeleton's first joint (Root), the
+// constraint's parent joint (Parent) or none (World).
+IKJoint* MotionReferenceJoint(int32_t frame, ParticleIKSkeleton* skeleton, IKJoint* parent) {
+    if (frame == JointKey::eReferenceFrame_Root)
+        return skeleton->GetJoint(0);
+    if (frame == JointKey::eReferenceFrame_Parent)
+        return parent;
+    return nullptr;
+}
+
 }  // namespace
 
 // ---- Translation ----
@@ -39,11 +49,7 @@ float JointTranslationConstraint::Prepare(const JointKey* key) {
 }
 
 const IKJoint* JointTranslationConstraint::ReferenceJoint() const {
-    if (mReferenceFrame == JointKey::eReferenceFrame_Root)
-        return mpSkeleton->GetJoint(0);
-    if (mReferenceFrame == JointKey::eReferenceFrame_Parent)
-        return mpFirst;
-    return nullptr;
+    return MotionReferenceJoint(mReferenceFrame, mpSkeleton, mpFirst);
 }
 
 Vector3 JointTranslationConstraint::FrameVelocity(float inverseFrameTime) const {
@@ -132,11 +138,7 @@ float JointRotationConstraint::Prepare(const JointKey* key) {
 }
 
 const IKJoint* JointRotationConstraint::ReferenceJoint() const {
-    if (mReferenceFrame == JointKey::eReferenceFrame_Root)
-        return mpSkeleton->GetJoint(0);
-    if (mReferenceFrame == JointKey::eReferenceFrame_Parent)
-        return mpFirst;
-    return nullptr;
+    return MotionReferenceJoint(mReferenceFrame, mpSkeleton, mpFirst);
 }
 
 Vector3 JointRotationConstraint::FrameAngularVelocity(float) const {
@@ -194,11 +196,8 @@ bool JointRotationConstraint::ClampAngularMotion(Vector3& angularVelocity, Vecto
 }
 
 void JointRotationConstraint::ComputePreviousBend(Quaternion& parentDelta, Quaternion& bend) const {
-    parentDelta = mpFirst->mPrevious.mRot * mRestFirst.mRot.Conjugate();
-    const Vector3 expected = parentDelta * (mRestSecond.mTrans - mRestJoint.mTrans);
-    const Vector3 actual = mpSecond->mPrevious.mTrans - mpJoint->mPrevious.mTrans;
-    bend = ShortestArc(expected, actual);
-    bend.Normalize();
+    BendFromRest(mpFirst->mPrevious.mRot, mpJoint->mPrevious.mTrans, mpSecond->mPrevious.mTrans, mRestJoint,
+                 mRestFirst, mRestSecond, parentDelta, bend);
 }
 
 void JointRotationConstraint::Apply() {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "animation/Skeleton.h"
+#include "animation/mixers/AnimationMixer.h"
 #include "animation/mixers/MixerTestSupport.h"
 #include "animation/mixers/SkeletonPoseCompoundValue.h"
 #include "animation/skeletal/JointKey.h"
@@ -39,6 +40,9 @@ class SkeletonEvaluationTest : public MixerFixture {
 protected:
     void SetUp() override {
         MixerFixture::SetUp();
+        // Additional nodes make their own mixers: the creation operations are needed whatever
+        // ran before in this process.
+        Meta_RegisterMixerCreation();
         EnsureTestScratch();
         mAgentNode = Node::Create();
         mAgentNode->SetLocalTransform(Transform(Quaternion(), Vector3(10, 0, 0)));
