@@ -78,14 +78,21 @@ private:
 class CompressedVector3Keys2 : public CompressedComponentKeys<Vector3> {
 public:
     CompressedVector3Keys2() : CompressedComponentKeys(CompressedValueLayout::kVector3) {}
+    MetaClassDescription* GetDescription() const override;
 };
 
 class CompressedQuaternionKeys2 : public CompressedComponentKeys<Quaternion> {
 public:
     CompressedQuaternionKeys2() : CompressedComponentKeys(CompressedValueLayout::kQuaternion) {}
+    MetaClassDescription* GetDescription() const override;
 };
 
 class CompressedTransformKeys : public CompressedComponentKeys<Transform> {
 public:
     CompressedTransformKeys() : CompressedComponentKeys(CompressedValueLayout::kTransform) {}
+    MetaClassDescription* GetDescription() const override;
 };
+
+KV_META_CLASS_NAME(CompressedVector3Keys2)
+KV_META_CLASS_NAME(CompressedQuaternionKeys2)
+KV_META_CLASS_NAME(CompressedTransformKeys)
