@@ -47,7 +47,7 @@ TEST(AnimatedValueRegistration, OrderAndIdempotenceInAFreshProcess) {
     // Without the areas above animation their rows stay empty.
     const std::vector<std::string> empty = {
         "Handle<Dlg>", "Handle<SoundEventData>", "Handle<SoundReverbDefinition>", "Handle<SoundBusSnapshot::Snapshot>",
-        "Handle<SoundBusSnapshot::SnapshotSuite>", "PhonemeKey", "SoundEventName<0>", "SoundEventName<2>",
+        "Handle<SoundBusSnapshot::SnapshotSuite>", "Handle<SoundAmbience::AmbienceDefinition>", "PhonemeKey", "SoundEventName<0>", "SoundEventName<2>",
         "SoundEventName<1>"};
     EXPECT_EXIT(registrationtest::CheckRegistrationInFreshProcess(nullptr, empty, &SceneHandle),
                 ::testing::ExitedWithCode(0), "");
