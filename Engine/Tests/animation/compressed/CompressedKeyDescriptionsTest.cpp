@@ -11,6 +11,7 @@
 #include "animation/compressed/CompressedKeyDescriptions.h"
 #include "containers/ComputedValue.h"
 #include "meta/IntrinsicTypes.h"
+#include "support/ConsoleCapture.h"
 #include "support/LayoutTestSupport.h"
 
 namespace compressed_key_descriptions_test {
@@ -194,6 +195,19 @@ TEST_F(CompressedKeyDescriptions, AnAnimationFindsCompressedKeysByName) {
     EXPECT_NEAR(out.mValue.mRot.x, 0.5f / n, 1e-6f);
     EXPECT_NEAR(out.mValue.mTrans.y, -0.5f, 1e-6f);
     EXPECT_EQ(out.mContribution, 0.75f);
+
+    // The keys are read-only: writing the animation fails with a message and the keys keep
+    // their streams.
+    {
+        ConsoleCapture console;
+        int answer = eMetaOp_Succeed;
+        WriteImage(read, &answer);
+        EXPECT_NE(answer, eMetaOp_Succeed);
+        EXPECT_TRUE(console.Contains("read-only"));
+    }
+    ComputedValue<Transform> again;
+    value->ComputeValue(&again, nullptr, 0.5f, &weight);
+    EXPECT_NEAR(again.mValue.mTrans.y, -0.5f, 1e-6f);
 }
 
 }  // namespace compressed_key_descriptions_test
