@@ -100,15 +100,7 @@ TEST_F(ChorecorderParametersLayout, TravelsInAPropertyFile) {
                             .Append(ChorecorderBlock(ByteWriter().I32(0).Get()))
                             .Append(ChorecorderText("t1"))
                             .Get();
-    const Bytes body = ByteWriter()
-                           .I32(0)  // no parents
-                           .I32(1)  // one group
-                           .U64(GetTypeDescription<ChorecorderParameters>()->GetTypeNameSymbol().GetCRC())
-                           .I32(1)
-                           .U64(Symbol("take1").GetCRC())
-                           .Append(value)
-                           .Get();
-    const Bytes main = ByteWriter().I32(2).U32(0).Append(ChorecorderBlock(body)).Get();
+    const Bytes main = layouttest::OneKeyPropertyFile(GetTypeDescription<ChorecorderParameters>(), "take1", value);
     PropertySet set;
     set.SetKeyValue(Symbol("take1"), p);
     const layouttest::StreamImage image = layouttest::WriteImage(set);

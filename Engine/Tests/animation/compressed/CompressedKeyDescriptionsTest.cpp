@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "animation/Animation.h"
-#include "animation/compressed/BitPacker.h"  // test helper
+#include "animation/compressed/TransformKeyStreams.h"  // test helper
 #include "animation/compressed/CompressedKeyDescriptions.h"
 #include "containers/ComputedValue.h"
 #include "meta/IntrinsicTypes.h"
@@ -41,26 +41,6 @@ const std::vector<KeysCase>& Cases() {
         {"CompressedVertexNormalKeys", &Get<CompressedVertexNormalKeys>, {"Baseclass_AnimationValueInterfaceBase"}},
     };
     return kCases;
-}
-
-// One Transform key at time 0: rotation x (width 1, q = 1) and translation y (width 2, q = 0,
-// raw scale 0.5), which evaluate to the rotation (0.5, 0, 0, 1) normalised and y = -0.5.
-BitPacker TransformValues() {
-    BitPacker v;
-    v.Put(1, 14);
-    for (int i = 0; i < 7; ++i)
-        v.Put(2, 3);
-    v.Put(1, 4).Put(15, 4).Put(0, 3).Put(1, 2).Put(0, 1);
-    v.Put(0, 1).Put(1, 2).Put(0, 2).Put(0, 2).Put(0, 2).Put(0, 2).Put(2, 2).Put(0, 2);
-    v.Put(1, 1).PutFloat(0.5f);
-    v.Put(1, 1).Put(0, 2);
-    return v;
-}
-
-BitPacker OneKeyTime() {
-    BitPacker p;
-    p.Put(1, 3).Put(0, 3).Put(1, 4).Put(5, 3).Put(1, 1).Put(0, 1).Put(1, 1);
-    return p;
 }
 
 class CompressedKeyDescriptions : public StoredLayoutTest {};
@@ -163,8 +143,8 @@ TEST_F(CompressedKeyDescriptions, AMetaStreamHoldsTheNameAndFlags) {
 TEST_F(CompressedKeyDescriptions, AnAnimationFindsCompressedKeysByName) {
     // An animation (layout 5) of one CompressedTransformKeys "root", its streams written by
     // hand: the value stream's size and bytes, the time stream's size and bytes.
-    const BitPacker values = TransformValues();
-    const BitPacker times = OneKeyTime();
+    const BitPacker values = transformkeys::OneKeyValues();
+    const BitPacker times = transformkeys::OneKeyTime();
     ByteWriter keys;
     keys.U8(static_cast<uint8_t>(values.bytes.size())).Raw(values.bytes.data(), values.bytes.size());
     keys.U8(static_cast<uint8_t>(times.bytes.size())).Raw(times.bytes.data(), times.bytes.size());

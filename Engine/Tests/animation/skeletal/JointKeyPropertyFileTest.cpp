@@ -26,11 +26,7 @@ TEST_F(JointKeyPropertyFile, ABallJointKeyTravelsInAPropertyFile) {
                             .U8('0').I32(1).F32(-1.0f).F32(-1.0f)    // translation: root frame, open limits
                             .U8('0').I32(0).F32(-1.0f).F32(12.0f)    // rotation: world frame
                             .Get();
-    ByteWriter body;
-    body.I32(0).I32(1).U64(GetTypeDescription<BallJointKey>()->GetTypeNameSymbol().GetCRC()).I32(1);
-    body.U64(Symbol("Hip").GetCRC()).Append(value);
-    const Bytes main =
-        ByteWriter().I32(2).U32(0).I32(static_cast<int32_t>(4 + body.Get().size())).Append(body.Get()).Get();
+    const Bytes main = layouttest::OneKeyPropertyFile(GetTypeDescription<BallJointKey>(), "Hip", value);
     PropertySet set;
     set.SetKeyValue(Symbol("Hip"), key);
     const layouttest::StreamImage image = layouttest::WriteImage(set);

@@ -134,17 +134,17 @@ TEST_F(DlgContextTest, CountsAreStoredUnderTheirOwnMapTypeAndOlderSavesStillLoad
         for (const DlgObjID& id : (node.mID.GetCRC() < other.mID.GetCRC() ? std::vector<DlgObjID>{node, other}
                                                                             : std::vector<DlgObjID>{other, node}))
             counts.U64(id.mID.GetCRC()).I32(id == node ? 4 : 1);
-        ByteWriter body;
-        body.I32(0).I32(1).U64(type->GetTypeNameSymbol().GetCRC()).I32(1);
-        body.U64(Symbol("id_execution_count_map").GetCRC()).Append(counts.Get());
-        return ByteWriter().I32(2).U32(0).I32(static_cast<int32_t>(4 + body.Get().size())).Append(body.Get()).Get();
+        return OneKeyPropertyFile(type, "id_execution_count_map", counts.Get());
     };
-    PropertySet saved;
-    DlgExecutionCountMapOld oldCounts;
-    oldCounts[node] = 4;
-    oldCounts[other] = 1;
-    saved.SetKeyValue(Symbol("id_execution_count_map"), oldCounts);
-    const StreamImage oldImage = WriteImage(saved);
+    // A set holding the counts of `node` (4) and `other` (1) in a map of type M, written.
+    auto writeState = [&](auto counts) {
+        counts[node] = 4;
+        counts[other] = 1;
+        PropertySet set;
+        set.SetKeyValue(Symbol("id_execution_count_map"), counts);
+        return WriteImage(set);
+    };
+    const StreamImage oldImage = writeState(DlgExecutionCountMapOld());
     EXPECT_EQ(oldImage.mMain, stateBytes(older));
 
     PropertySet state;
@@ -158,12 +158,7 @@ TEST_F(DlgContextTest, CountsAreStoredUnderTheirOwnMapTypeAndOlderSavesStillLoad
     run = nullptr;
 
     // Saved again, the state names the map's own type, and reads back as it.
-    PropertySet again;
-    DlgExecutionCountMap newCounts;
-    newCounts[node] = 4;
-    newCounts[other] = 1;
-    again.SetKeyValue(Symbol("id_execution_count_map"), newCounts);
-    const StreamImage newImage = WriteImage(again);
+    const StreamImage newImage = writeState(DlgExecutionCountMap());
     EXPECT_EQ(newImage.mMain, stateBytes(stored));
     PropertySet reread;
     ASSERT_EQ(ReadBytes(reread, newImage.With(stateBytes(stored))), eMetaOp_Succeed);
