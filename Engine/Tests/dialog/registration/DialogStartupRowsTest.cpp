@@ -68,6 +68,11 @@ TEST(DialogStartupRows, DialogResourcesAreRegisteredAsThemselvesAndEveryNameOnce
     EXPECT_NE(GetTypeDescription<Handle<LanguageDatabase>>()->FindOperation(eMetaOperation_MakeAnimatedValue), nullptr);
     EXPECT_EQ(MetaClassDescription::FindBySymbol(Symbol("KeyframedValue<Handle<Dlg>>")),
               GetTypeDescription<KeyframedValue<Handle<Dlg>>>());
+    // The execution counts' map and the older type saved dialog states name it by: both found
+    // by name from the start, so states saved either way load.
+    EXPECT_NE(MetaClassDescription::FindBySymbol(Symbol("Map<DlgObjID,int,DlgObjIDLess>")), nullptr);
+    EXPECT_NE(MetaClassDescription::FindBySymbol(Symbol("Map<DlgObjID,int,less<DlgObjID>>")), nullptr);
+    EXPECT_NE(MetaClassDescription::FindBySymbol(Symbol("CompressedPhonemeKeys")), nullptr);
     // No two registered descriptions answer to one name.
     std::set<uint64_t> names;
     std::string doubled;
