@@ -5,6 +5,7 @@
 #include "animation/blending/BlendGraph.h"
 #include "animation/blending/DelaunayTriangleSet.h"
 #include "animation/chores/ClipResourceFilter.h"
+#include "animation/compressed/CompressedKeyDescriptions.h"
 #include "animation/locomotion/AgentMap.h"
 #include "animation/locomotion/LocomotionDB.h"
 #include "animation/mixers/AnimationTypeOperations.h"
@@ -14,6 +15,8 @@
 #include "animation/walking/WalkAnimator.h"
 #include "animation/tracks/CompressedKeyTypes.h"
 #include "dialog/nodes/DlgNodeClasses.h"
+#include "dialog/runtime/DlgContext.h"
+#include "meta/ContainerDescriptions.h"
 #include "particles/ParticleTypes.h"
 #include "particles/emitter/ParticleEmitterState.h"
 #include "render/mesh/RenderMaskEnums.h"
@@ -25,12 +28,15 @@
 #include "render/mesh/RenderObject_Mesh.h"
 #include "scene/Camera.h"
 #include "scene/SaveGame.h"
+#include "resource/types/PreloadPackage.h"
 #include "scene/Scene.h"
 #include "scene/walk/WalkBoxes.h"
 #include "scene/walk/WalkPath.h"
 #include "script/Rules.h"
 #include "sound/SoundAnimatedValueTypes.h"
 #include "sound/SoundBusResources.h"
+#include "sound/SoundTypes.h"
+#include "voice/CompressedPhonemeKeys.h"
 #include "voice/VoiceAnimatedValueTypes.h"
 #include "voice/VoiceData.h"
 #include "voice/language/LanguageDatabase.h"
@@ -82,4 +88,17 @@ void FuzzRegisterGameTypes() {
     Particles_RegisterTypes();
     Animation_RegisterTypeOperations();
     Meta_RegisterCompressedKeyTypes();  // the compressed key tracks an animation holds
+    // The compressed key classes an animation names, with their streams.
+    GetTypeDescription<CompressedVector3Keys2>();
+    GetTypeDescription<CompressedQuaternionKeys2>();
+    GetTypeDescription<CompressedTransformKeys>();
+    GetTypeDescription<CompressedSkeletonPoseKeys>();
+    GetTypeDescription<CompressedSkeletonPoseKeys2>();
+    GetTypeDescription<CompressedVertexPositionKeys>();
+    GetTypeDescription<CompressedVertexNormalKeys>();
+    GetTypeDescription<CompressedPhonemeKeys>();
+    GetTypeDescription<SoundAmbience::AmbienceDefinition>();  // ambiences
+    GetTypeDescription<Map<PreloadPackage::ResourceKey, PreloadPackage::ResourceSeenTimes>>();
+    GetTypeDescription<DlgExecutionCountMap>();  // the dialog state's counts, both names
+    GetTypeDescription<DlgExecutionCountMapOld>();
 }

@@ -3,6 +3,7 @@
 // start-up, for the fuzz targets that read them: scenes, save games, cameras, walk boxes and
 // paths, animations and their key tracks and animated values, agent maps, locomotion data,
 // transition maps, voice data, clip filters, rule sets, textures, meshes, mesh instances,
-// skeleton instances, walk animators, triangle sets and dialog nodes, children and child sets. Call once, after FuzzSetUpOnce and
-// before FuzzReadableTypes.
+// skeleton instances, walk animators, triangle sets, dialog nodes, children and child sets,
+// compressed key classes, ambiences, preload seen-time maps and the dialog state's execution
+// counts. Call once, after FuzzSetUpOnce and before FuzzReadableTypes.
 void FuzzRegisterGameTypes();

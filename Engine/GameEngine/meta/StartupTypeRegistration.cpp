@@ -71,15 +71,15 @@ MetaStartupRow sGameTypeRows[] = {
     {"ClipResourceFilter", nullptr},  // provided
     {"Color", &Meta_RequestType<Color>},
     {"ColorHDR", &Meta_RequestType<ColorHDR>},
-    {"CompressedPhonemeKeys", nullptr},  // pending
-    {"CompressedQuaternionKeys2", nullptr},  // pending
-    {"CompressedSkeletonPoseKeys", nullptr},  // pending
-    {"CompressedSkeletonPoseKeys2", nullptr},  // pending
-    {"CompressedTransformKeys", nullptr},  // pending
-    {"CompressedVector3Keys2", nullptr},  // pending
-    {"CompressedVertexNormalKeys", nullptr},  // pending
-    {"CompressedVertexPositionKeys", nullptr},  // pending
-    {"CompressedPathBlockingValue", nullptr},  // pending
+    {"CompressedPhonemeKeys", nullptr},  // provided
+    {"CompressedQuaternionKeys2", nullptr},  // provided
+    {"CompressedSkeletonPoseKeys", nullptr},  // provided
+    {"CompressedSkeletonPoseKeys2", nullptr},  // provided
+    {"CompressedTransformKeys", nullptr},  // provided
+    {"CompressedVector3Keys2", nullptr},  // provided
+    {"CompressedVertexNormalKeys", nullptr},  // provided
+    {"CompressedVertexPositionKeys", nullptr},  // provided
+    {"CompressedPathBlockingValue", nullptr},  // provided
     {"DateStamp", &Meta_RequestType<DateStamp>},
     {"DialogItem::EnumPlaybackMode", nullptr},  // pending
     {"DlgChoice", nullptr},  // provided
@@ -202,7 +202,7 @@ MetaStartupRow sGameTypeRows[] = {
     {"SingleQuaternionValue", nullptr},  // provided
     {"SingleVector3Value", nullptr},  // provided
     {"SkeletonPoseValue", nullptr},  // provided
-    {"SoundAmbience::AmbienceDefinition", nullptr},  // pending
+    {"SoundAmbience::AmbienceDefinition", nullptr},  // provided
     {"SoundReverbPreset", nullptr},  // provided
     {"SoundBusSystem::BusDescription", nullptr},  // provided
     {"SoundBusSystem::BusHolder", nullptr},  // provided
@@ -290,7 +290,7 @@ MetaStartupRow sContainerRows[] = {
     {"List<unsigned int>", &Meta_RequestType<List<uint32_t>>},
     {"List<Vector3>", &Meta_RequestType<List<Vector3>>},
     {"Map<String,DCArray<unsigned char>>", &Meta_RequestType<Map<String, DCArray<uint8_t>>>},
-    {"Map<DlgObjID,int,DlgObjIDLess>", nullptr},  // pending
+    {"Map<DlgObjID,int,DlgObjIDLess>", nullptr},  // provided
     {"Map<FontTool::EnumLanguageSet,DCArray<FontConfig>>", nullptr},  // provided
     {"Map<int,int>", &Meta_RequestType<Map<int, int>>},
     {"Map<int,LanguageResource>", nullptr},  // provided
@@ -329,7 +329,7 @@ MetaStartupRow sContainerRows[] = {
     {"Map<unsigned long,Font::GlyphInfo>", nullptr},  // provided
     {"Map<unsigned int,Set<Symbol>>", &Meta_RequestType<Map<uint32_t, Set<Symbol>>>},
     {"Map<Symbol,SoundBankWaveMapEntry>", nullptr},  // provided
-    {"Map<PreloadPackage::ResourceKey,PreloadPackage::ResourceSeenTimes>", nullptr},  // pending
+    {"Map<PreloadPackage::ResourceKey,PreloadPackage::ResourceSeenTimes>", nullptr},  // provided
     {"Map<Symbol,PreloadPackage::ResourceSeenTimes>", nullptr},  // provided
     {"Map<String,ChorecorderParameters>", nullptr},  // provided
     {"Map<Symbol,Map<Symbol,int>>", &Meta_RequestType<Map<Symbol, Map<Symbol, int>>>},

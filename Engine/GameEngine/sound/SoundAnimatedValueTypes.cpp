@@ -22,6 +22,7 @@ void RegisterSoundEventNameValues() {
 
 void Sound_ProvideAnimatedValueTypes() {
     Meta_ProvideHandleMixer("SoundEventData", &RegisterHandleMixer<SoundEventData>);
+    Meta_ProvideHandleMixer("SoundAmbience::AmbienceDefinition", &RegisterHandleMixer<SoundAmbience::AmbienceDefinition>);
     Meta_ProvideHandleMixer("SoundReverbDefinition", &RegisterHandleMixer<SoundReverbDefinition>);
     Meta_ProvideHandleMixer("SoundBusSnapshot::Snapshot", &RegisterHandleMixer<SoundBusSnapshot::Snapshot>);
     Meta_ProvideHandleMixer("SoundBusSnapshot::SnapshotSuite", &RegisterHandleMixer<SoundBusSnapshot::SnapshotSuite>);
@@ -33,6 +34,8 @@ void Sound_ProvideAnimatedValueTypes() {
                                   &RegisterAnimatedValueType<Handle<SoundBusSnapshot::Snapshot>>);
     Meta_ProvideAnimatedValueType("Handle<SoundBusSnapshot::SnapshotSuite>",
                                   &RegisterAnimatedValueType<Handle<SoundBusSnapshot::SnapshotSuite>>);
+    Meta_ProvideAnimatedValueType("Handle<SoundAmbience::AmbienceDefinition>",
+                                  &RegisterAnimatedValueType<Handle<SoundAmbience::AmbienceDefinition>>);
     Meta_ProvideAnimatedValueType("SoundEventName<0>", &RegisterSoundEventNameValues<0>);
     Meta_ProvideAnimatedValueType("SoundEventName<2>", &RegisterSoundEventNameValues<2>);
     Meta_ProvideAnimatedValueType("SoundEventName<1>", &RegisterSoundEventNameValues<1>);

@@ -130,6 +130,34 @@ void DescribeBank(MetaClassDescription* desc) {
     MetaAddOperation(desc, sOps[1], 69, &BankAnswerOne);
 }
 
+void DescribeEventContext(MetaClassDescription* desc) {
+    using SoundAmbience::EventContext;
+    static MetaMemberRecord sMembers[6];
+    desc->mpLifecycle = &MetaStandardLifecycle<EventContext>::kTable;
+    MetaMemberList members(desc);
+    members.Add(sMembers[0], "mEventname", KV_META_OFFSET_OF(EventContext, mEventname),
+                GetTypeDescription<SoundEventName<0>>());
+    members.Add(sMembers[1], "mPlayChance", KV_META_OFFSET_OF(EventContext, mPlayChance), GetTypeDescription<float>());
+    members.Add(sMembers[2], "mSilentTimeRange", KV_META_OFFSET_OF(EventContext, mSilentTimeRange),
+                GetTypeDescription<TRange<float>>());
+    members.Add(sMembers[3], "mPlayTimeRange", KV_META_OFFSET_OF(EventContext, mPlayTimeRange),
+                GetTypeDescription<TRange<float>>());
+    members.Add(sMembers[4], "mVolumeRangedB", KV_META_OFFSET_OF(EventContext, mVolumeRangedB),
+                GetTypeDescription<TRange<float>>());
+    members.Add(sMembers[5], "mVolumeFadeTimeRange", KV_META_OFFSET_OF(EventContext, mVolumeFadeTimeRange),
+                GetTypeDescription<TRange<float>>());
+}
+
+void DescribeAmbience(MetaClassDescription* desc) {
+    using SoundAmbience::AmbienceDefinition;
+    static MetaMemberRecord sMembers[1];
+    desc->mpLifecycle = &MetaStandardLifecycle<AmbienceDefinition>::kTable;
+    desc->mpExt = "ambience";
+    MetaMemberList members(desc);
+    members.Add(sMembers[0], "mEvents", KV_META_OFFSET_OF(AmbienceDefinition, mEvents),
+                GetTypeDescription<DCArray<SoundAmbience::EventContext>>());
+}
+
 // The agent modules cannot be made through their descriptions.
 template <class T>
 struct NoCreateLifecycle {
@@ -174,4 +202,10 @@ MetaClassDescription* MetaTypeDescriptor<SoundEventData>::Get() {
         desc->AddFlags(kMetaClass_NoAsyncLoad | kMetaClass_SkipLocator);
         desc->mpLifecycle = &MetaStandardLifecycle<SoundEventData>::kTable;
     });
+}
+MetaClassDescription* MetaTypeDescriptor<SoundAmbience::EventContext>::Get() {
+    return MetaBuildDescription<SoundAmbience::EventContext>(&DescribeEventContext);
+}
+MetaClassDescription* MetaTypeDescriptor<SoundAmbience::AmbienceDefinition>::Get() {
+    return MetaBuildDescription<SoundAmbience::AmbienceDefinition>(&DescribeAmbience);
 }

@@ -14,6 +14,10 @@
 //       (Map<Symbol,Handle<SoundBusSnapshot::Snapshot>>)
 //   SoundEventBankDummy ("bank")      nothing: a bank is found, never read through the meta
 //       system (operation 25 only records where the bank file is)
+//   SoundAmbience::AmbienceDefinition ("ambience")  mEvents (DCArray<SoundAmbience::EventContext>)
+//   SoundAmbience::EventContext       mEventname (SoundEventName<0>), mPlayChance (float),
+//       mSilentTimeRange, mPlayTimeRange, mVolumeRangedB, mVolumeFadeTimeRange (TRange<float>);
+//       a new one plays at 100 percent, silent and playing for 10 to 15 seconds
 // SoundReverbInterface and SoundListenerInterface are agent modules the meta system knows only
 // as types (the scene reads them through scene/SceneAudio.h); SoundEventData holds a sound event's names.
 #include <cstdint>
@@ -53,16 +57,16 @@ class EventContext {
 public:
     SoundEventName<0> mEventname;
     float mPlayChance = 100.0f;
-    TRange<float> mSilentTimeRange;
-    TRange<float> mPlayTimeRange;
+    TRange<float> mSilentTimeRange{10.0f, 15.0f};
+    TRange<float> mPlayTimeRange{10.0f, 15.0f};
     TRange<float> mVolumeRangedB;
     TRange<float> mVolumeFadeTimeRange;
 };
 
-// The events an ambience rolls for. Only what the audio thread reads is here.
+// The events an ambience rolls for ("ambience").
 class AmbienceDefinition {
 public:
-    DCArray<EventContext> mEventContexts;
+    DCArray<EventContext> mEvents;
 };
 
 }  // namespace SoundAmbience
@@ -136,6 +140,8 @@ KV_META_CLASS_NAME(SoundEventBankDummy)
 KV_META_CLASS_NAME(SoundReverbInterface)
 KV_META_CLASS_NAME(SoundListenerInterface)
 KV_META_CLASS_NAME(SoundEventData)
+KV_META_STRUCT_NAME(SoundAmbience::EventContext)
+KV_META_STRUCT_NAME(SoundAmbience::AmbienceDefinition)
 KV_META_DECLARE_TYPE(SoundReverbDefinition)
 KV_META_DECLARE_TYPE(SoundReverbPreset)
 KV_META_DECLARE_TYPE(SoundBusSnapshot::Snapshot)
@@ -144,3 +150,5 @@ KV_META_DECLARE_TYPE(SoundEventBankDummy)
 KV_META_DECLARE_TYPE(SoundReverbInterface)
 KV_META_DECLARE_TYPE(SoundListenerInterface)
 KV_META_DECLARE_TYPE(SoundEventData)
+KV_META_DECLARE_TYPE(SoundAmbience::EventContext)
+KV_META_DECLARE_TYPE(SoundAmbience::AmbienceDefinition)

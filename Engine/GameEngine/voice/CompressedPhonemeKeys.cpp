@@ -1,5 +1,6 @@
 #include "voice/CompressedPhonemeKeys.h"
 
+#include "animation/compressed/CompressedKeyDescriptions.h"
 #include "animation/compressed/CompressedKeys.h"
 #include "containers/KeyframedSamples.h"
 #include "core/console/ConsoleBase.h"
@@ -25,6 +26,24 @@ Symbol PhonemeFromIndex(uint32_t index) {
 
 MetaClassDescription* CompressedPhonemeKeys::GetValueDescription() const {
     return GetHookedTypeDescription<PhonemeKey>();
+}
+
+MetaClassDescription* CompressedPhonemeKeys::GetDescription() const {
+    return GetTypeDescription<CompressedPhonemeKeys>();
+}
+
+namespace {
+
+void DescribeCompressedPhonemeKeys(MetaClassDescription* desc) {
+    static MetaMemberRecord sMembers[1];
+    MetaMemberList members(desc);
+    DescribeCompressedKeys<CompressedPhonemeKeys>(desc, members, sMembers[0]);
+}
+
+}  // namespace
+
+MetaClassDescription* MetaTypeDescriptor<CompressedPhonemeKeys>::Get() {
+    return MetaBuildDescription<CompressedPhonemeKeys>(&DescribeCompressedPhonemeKeys);
 }
 
 int CompressedPhonemeKeys::Serialize(AnimationValueSerializeContext& context, uint16_t) {

@@ -5,6 +5,10 @@
 // Stored form: value-stream size (uint8, or 255 and a uint16) and bytes, then the key-time
 // stream (CompressedKeyTimes) in the same form.
 //
+// Described like the other compressed key classes (animation/compressed/
+// CompressedKeyDescriptions.h): one member, "Baseclass_AnimationValueInterfaceBase" (0x10); a
+// new object holds no keys; a copy refers to its source's stream bytes.
+//
 // Value stream, header (32 bits): key count N (bits 0-13), the sizes of the fade-in, hold,
 // fade-out and contribution width fields (3 bits each), L - 1 (3 bits: a block's count field
 // has L bits), P (3 bits: bits of a phoneme index). A block: the four widths (each read with
@@ -20,6 +24,7 @@
 #include "animation/compressed/CompressedDecodeContext.h"
 #include "animation/compressed/CompressedKeyTimes.h"
 #include "animation/values/AnimationValueInterfaceBase.h"
+#include "meta/TypeDescription.h"
 #include "voice/PhonemeKey.h"
 
 // The phonemes a key can name, by index: "AA", "EE", "I", "O", "U", "MM", "FV", "TH", "LL",
@@ -46,6 +51,7 @@ public:
     using State = CompressedPhonemeDecodeState;
 
     MetaClassDescription* GetValueDescription() const override;
+    MetaClassDescription* GetDescription() const override;
     // Reads the stored form; 0 with a console message when it is cut short or does not fit
     // the animation's key data.
     int Serialize(AnimationValueSerializeContext& context, uint16_t typeGroupWord) override;
@@ -75,3 +81,4 @@ private:
 };
 
 KV_META_CLASS_NAME(CompressedPhonemeKeys)
+KV_META_DECLARE_TYPE(CompressedPhonemeKeys)

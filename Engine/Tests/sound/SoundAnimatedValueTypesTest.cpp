@@ -23,6 +23,14 @@ TEST(SoundAnimatedValueTypes, ProvidedRowsRegister) {
               nullptr);
     EXPECT_NE(MetaClassDescription::FindBySymbol(Symbol("KeyframedValue<Handle<SoundBusSnapshot::Snapshot>>")), nullptr);
     EXPECT_NE(MetaClassDescription::FindBySymbol(Symbol("SingleValue<Handle<SoundEventData>>")), nullptr);
+    // Ambiences are handled as the real type, never as a stand-in under its name.
+    MetaClassDescription* ambience = GetTypeDescription<Handle<SoundAmbience::AmbienceDefinition>>();
+    EXPECT_EQ(MetaClassDescription::FindBySymbol(Symbol("Handle<SoundAmbience::AmbienceDefinition>")), ambience);
+    EXPECT_NE(ambience->FindOperation(eMetaOperation_MakeAnimatedValue), nullptr);
+    EXPECT_EQ(MetaClassDescription::FindBySymbol(Symbol("SoundAmbience::AmbienceDefinition")),
+              GetTypeDescription<SoundAmbience::AmbienceDefinition>());
+    EXPECT_NE(MetaClassDescription::FindBySymbol(Symbol("KeyframedValue<Handle<SoundAmbience::AmbienceDefinition>>")),
+              nullptr);
     // Chores key event names: each kind makes a mixer and a computed value of its own type.
     for (MetaClassDescription* type : {GetTypeDescription<SoundEventName<0>>(), GetTypeDescription<SoundEventName<1>>(),
                                        GetTypeDescription<SoundEventName<2>>()}) {

@@ -160,3 +160,55 @@ TEST_F(SoundLayout, BankFileNamesAreStoredByName) {
 }
 
 }  // namespace sound_layout_test
+
+namespace sound_layout_test {
+
+TEST_F(SoundLayout, AmbiencesListTheirEventsMemberByMember) {
+    MetaClassDescription* type = GetTypeDescription<SoundAmbience::AmbienceDefinition>();
+    EXPECT_EQ(MetaClassDescription::FindByExtension("ambience"), type);
+    EXPECT_EQ(MemberNames(type), std::vector<String>{"mEvents"});
+    EXPECT_EQ(MemberNames(GetTypeDescription<SoundAmbience::EventContext>()),
+              (std::vector<String>{"mEventname", "mPlayChance", "mSilentTimeRange", "mPlayTimeRange", "mVolumeRangedB",
+                                   "mVolumeFadeTimeRange"}));
+    { // A new event plays at 100 percent, silent and playing for 10 to 15 seconds.
+      alignas(16) unsigned char storage[sizeof(SoundAmbience::EventContext)];
+      GetTypeDescription<SoundAmbience::EventContext>()->ConstructObject(storage);
+      auto* context = reinterpret_cast<SoundAmbience::EventContext*>(storage);
+      EXPECT_EQ(context->mPlayChance, 100.0f);
+      EXPECT_EQ(context->mSilentTimeRange.min, 10.0f);
+      EXPECT_EQ(context->mPlayTimeRange.max, 15.0f);
+      EXPECT_EQ(context->mVolumeRangedB.min, 0.0f);
+      EXPECT_TRUE(context->mEventname.mEventGuid.IsEmpty());
+      GetTypeDescription<SoundAmbience::EventContext>()->DestroyObject(storage); }
+
+    SoundAmbience::AmbienceDefinition definition;
+    SoundAmbience::EventContext* rain = definition.mEvents.AddElement();
+    rain->mEventname.mEventGuid = Symbol("rain");
+    rain->mPlayChance = 50.0f;
+    rain->mSilentTimeRange = {1.0f, 2.0f};
+    rain->mPlayTimeRange = {3.0f, 4.0f};
+    rain->mVolumeRangedB = {-6.0f, 0.0f};
+    rain->mVolumeFadeTimeRange = {0.5f, 0.5f};
+    const Bytes expected = ByteWriter()
+                               .I32(4 + 4 + 52).I32(1)                        // mEvents: block, count
+                               .I32(16).I32(12).U64(Symbol("rain").GetCRC())  // mEventname: its base's block
+                               .F32(50.0f)                                    // mPlayChance
+                               .F32(1.0f).F32(2.0f).F32(3.0f).F32(4.0f)       // silent, play ranges
+                               .F32(-6.0f).F32(0.0f).F32(0.5f).F32(0.5f)      // volume, fade ranges
+                               .Get();
+    const StreamImage image = WriteImage(definition);
+    EXPECT_EQ(image.mMain, expected);
+    SoundAmbience::AmbienceDefinition read;
+    ASSERT_EQ(ReadBytes(read, image.With(expected)), eMetaOp_Succeed);
+    ASSERT_EQ(read.mEvents.GetSize(), 1);
+    EXPECT_EQ(read.mEvents[0].mEventname.mEventGuid, Symbol("rain"));
+    EXPECT_EQ(read.mEvents[0].mPlayChance, 50.0f);
+    EXPECT_EQ(read.mEvents[0].mPlayTimeRange.min, 3.0f);
+    EXPECT_EQ(read.mEvents[0].mVolumeFadeTimeRange.max, 0.5f);
+    { // Cut short inside the event: a failure, never a crash.
+      ConsoleCapture console;
+      SoundAmbience::AmbienceDefinition bad;
+      EXPECT_NE(ReadBytes(bad, image.Truncated(expected.size() - 6)), eMetaOp_Succeed); }
+}
+
+}  // namespace sound_layout_test

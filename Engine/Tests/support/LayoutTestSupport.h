@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/text/String.h"
+#include "core/text/Symbol.h"
 #include "meta/MemoryStorage.h"
 #include "meta/MetaOperation.h"
 #include "meta/MetaSerialize.h"
@@ -89,6 +90,16 @@ int ReadBytes(T& object, const Bytes& bytes) {
     const int answer = Meta_SerializeFull(&stream, &object, GetTypeDescription<T>());
     stream.Close();  // prints the stream's messages
     return answer;
+}
+
+// The main section of a ".prop" file as a new property set writes it: version 2, no flags,
+// and in its block no parents and one group of `type` holding `key` with `value` (the value's
+// stored bytes).
+inline Bytes OneKeyPropertyFile(MetaClassDescription* type, const char* key, const Bytes& value) {
+    ByteWriter body;
+    body.I32(0).I32(1).U64(type->GetTypeNameSymbol().GetCRC()).I32(1).U64(Symbol(key).GetCRC()).Append(value);
+    const Bytes& bodyBytes = body.Get();
+    return ByteWriter().I32(2).U32(0).I32(static_cast<int32_t>(4 + bodyBytes.size())).Append(bodyBytes).Get();
 }
 
 // Whether two objects of T are equal through operation 9 (or its default).

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "animation/compressed/BitPacker.h"  // test helper
 #include "animation/compressed/CompressedKeyTrackEvaluation.h"
 #include "animation/compressed/StoredKeys.h"  // test helper
@@ -173,4 +175,24 @@ TEST(CompressedPhonemeKeys, ReadsTheStoredFormWithLongAndShortSizes) {
     const float weight = 1.0f;
     keys.ComputeValue(&out, nullptr, 5.0f, &weight);
     EXPECT_EQ(out.mValue.mPhoneme, Symbol("Neutral"));
+}
+
+TEST(CompressedPhonemeKeys, DescribedByItsBaseAndMadeEmpty) {
+    MetaClassDescription* type = GetTypeDescription<CompressedPhonemeKeys>();
+    EXPECT_EQ(type->GetCleanTypeName(), "CompressedPhonemeKeys");
+    ASSERT_NE(type->mpFirstMember, nullptr);
+    EXPECT_STREQ(type->mpFirstMember->mpName, "Baseclass_AnimationValueInterfaceBase");
+    EXPECT_EQ(type->mpFirstMember->mFlags, uint32_t(kMetaMember_BaseClass));
+    EXPECT_EQ(type->mpFirstMember->mpNextMember, nullptr);
+    EXPECT_EQ(type->mpFirstOperation, nullptr);
+    std::unique_ptr<CompressedPhonemeKeys> keys(static_cast<CompressedPhonemeKeys*>(type->CreateObject()));
+    ASSERT_NE(keys, nullptr);
+    EXPECT_EQ(keys->GetDescription(), type);
+    EXPECT_EQ(keys->GetKeyCount(), 0);
+    EXPECT_EQ(keys->GetKeys(nullptr, nullptr, nullptr), 0);
+    ComputedValue<PhonemeKey> out;
+    out.mContribution = 1.0f;
+    const float weight = 1.0f;
+    keys->ComputeValue(&out, nullptr, 0.5f, &weight);
+    EXPECT_EQ(out.mContribution, 0.0f);
 }

@@ -10,6 +10,10 @@ const uint8_t* ReadCompressedStream(AnimationValueSerializeContext& context, uin
         ConsolePrintf("Compressed keys: read without a stream\n");
         return nullptr;
     }
+    if (context.mpStream->IsWriting()) {
+        ConsolePrintf("Compressed keys are read-only: they are not written\n");
+        return nullptr;
+    }
     uint8_t shortSize = 0;
     uint16_t longSize = 0;
     bool ok = context.mpStream->SerializeUInt8(&shortSize);

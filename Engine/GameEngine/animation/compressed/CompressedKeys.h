@@ -5,7 +5,8 @@
 //
 // Stored form: the value-stream size (uint8, or 255 and a uint16), its bytes, then the
 // time-stream size in the same form and its bytes. A size the key-data block cannot hold or
-// a stream cut short fails the read with a console message.
+// a stream cut short fails the read with a console message. The keys are read-only: asked to
+// write, Serialize fails with a message, writes nothing and keeps its streams.
 #include "animation/compressed/CompressedDecodeContext.h"
 #include "animation/compressed/CompressedKeysEvaluation.h"
 #include "animation/values/AnimationValueInterfaceBase.h"
@@ -78,14 +79,21 @@ private:
 class CompressedVector3Keys2 : public CompressedComponentKeys<Vector3> {
 public:
     CompressedVector3Keys2() : CompressedComponentKeys(CompressedValueLayout::kVector3) {}
+    MetaClassDescription* GetDescription() const override;
 };
 
 class CompressedQuaternionKeys2 : public CompressedComponentKeys<Quaternion> {
 public:
     CompressedQuaternionKeys2() : CompressedComponentKeys(CompressedValueLayout::kQuaternion) {}
+    MetaClassDescription* GetDescription() const override;
 };
 
 class CompressedTransformKeys : public CompressedComponentKeys<Transform> {
 public:
     CompressedTransformKeys() : CompressedComponentKeys(CompressedValueLayout::kTransform) {}
+    MetaClassDescription* GetDescription() const override;
 };
+
+KV_META_CLASS_NAME(CompressedVector3Keys2)
+KV_META_CLASS_NAME(CompressedQuaternionKeys2)
+KV_META_CLASS_NAME(CompressedTransformKeys)

@@ -32,6 +32,10 @@ const uint8_t* ReadSkeletonPoseBlock(AnimationValueSerializeContext& context, ui
         ConsolePrintf("Compressed skeleton pose: read without a stream\n");
         return nullptr;
     }
+    if (context.mpStream->IsWriting()) {
+        ConsolePrintf("Compressed skeleton pose: read-only, it is not written\n");
+        return nullptr;
+    }
     if (!context.mpStream->SerializeUInt32(&outSize) || outSize > 0x7FFFFFE0u) {
         ConsolePrintf("Compressed skeleton pose: the block size is cut short or too large\n");
         return nullptr;

@@ -31,6 +31,9 @@
 #include "animation/values/AnimationValueInterfaceBase.h"
 
 class Skeleton;
+class CompressedSkeletonPoseKeys;
+template <class T>
+struct MetaTypeDescriptor;
 
 // Shared by both generations: reads the 4-byte size and the block into the key data
 // (reserving the size, rounded up to 32 when asked); null with a console message when it
@@ -89,6 +92,9 @@ public:
     uint32_t GetDataSize() const { return mDataSize; }
 
 protected:
+    // Its description lists mDataSize.
+    friend struct MetaTypeDescriptor<CompressedSkeletonPoseKeys>;
+
     // roundReserveTo32: the first generation reserves its size rounded up to 32 bytes.
     explicit CompressedSkeletonPoseBlock(bool roundReserveTo32) : mbRoundReserveTo32(roundReserveTo32) {}
     // Reads and checks the block's header; false when the block is damaged.
@@ -106,6 +112,7 @@ private:
 class CompressedSkeletonPoseKeys : public CompressedSkeletonPoseBlock {
 public:
     CompressedSkeletonPoseKeys() : CompressedSkeletonPoseBlock(true) {}
+    MetaClassDescription* GetDescription() const override;
 
     // pOut is a SkeletonPoseBuffer; contribution points at one weight per joint slot.
     void ComputeValue(void* pOut, PlaybackController* controller, float time, const float* contribution) override;

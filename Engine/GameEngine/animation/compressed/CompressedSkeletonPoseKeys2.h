@@ -63,6 +63,7 @@ class CompressedSkeletonPoseKeys2 : public CompressedSkeletonPoseBlock {
 public:
     // Named "SkeletonPose", of the skeleton-pose kind.
     CompressedSkeletonPoseKeys2();
+    MetaClassDescription* GetDescription() const override;
 
     // pOut is a SkeletonPoseBuffer; contribution points at one weight per joint slot.
     void ComputeValue(void* pOut, PlaybackController* controller, float time, const float* contribution) override;

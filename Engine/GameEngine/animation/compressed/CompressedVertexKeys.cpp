@@ -116,6 +116,10 @@ bool ReadVertexKeyStreams(AnimationValueSerializeContext& context, const uint8_t
         ConsolePrintf("Compressed vertex keys: read without a stream\n");
         return false;
     }
+    if (stream->IsWriting()) {
+        ConsolePrintf("Compressed vertex keys are read-only: they are not written\n");
+        return false;
+    }
     if (!stream->SerializeUInt16(&valueSize))
         return false;
     uint8_t* pBytes = context.Allocate(valueSize);

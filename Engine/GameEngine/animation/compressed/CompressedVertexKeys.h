@@ -88,8 +88,14 @@ private:
     uint32_t mSerial = 0;
 };
 
-class CompressedVertexPositionKeys : public CompressedVertexKeys<K3PositionSampleData> {};
-class CompressedVertexNormalKeys : public CompressedVertexKeys<K3NormalSampleData> {};
+class CompressedVertexPositionKeys : public CompressedVertexKeys<K3PositionSampleData> {
+public:
+    MetaClassDescription* GetDescription() const override;
+};
+class CompressedVertexNormalKeys : public CompressedVertexKeys<K3NormalSampleData> {
+public:
+    MetaClassDescription* GetDescription() const override;
+};
 
 extern template class CompressedVertexKeys<K3PositionSampleData>;
 extern template class CompressedVertexKeys<K3NormalSampleData>;

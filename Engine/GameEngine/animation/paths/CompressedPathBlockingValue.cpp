@@ -4,6 +4,7 @@
 
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "animation/values/AnimatedValueRegistration.h"
+#include "core/callbacks/MethodImpl.h"
 #include "core/time/FrameTimer.h"
 #include "meta/CoreValueTypes.h"
 #include "meta/IntrinsicTypes.h"
@@ -37,7 +38,7 @@ Key WithFloats(const Key& names, const std::array<float, 4>& floats) {
 }
 
 // `v` divided by its length; by 1 when it has (almost) none.
-Vector3 Unit(const Vector3& v) {
+Vector3 PathUnit(const Vector3& v) {
     const float squared = v.LengthSquared();
     return squared < 1e-20f ? v : v * (1.0f / std::sqrt(squared));
 }
@@ -177,7 +178,7 @@ void CompressedPathBlockingValue::OnControllerStopped(PlaybackController* contro
 
 Quaternion CompressedPathBlockingValue::GetKeyFacing(const Key& key, const Vector3& position,
                                                      const Vector3& pathDirection) {
-    Vector3 direction = Unit(pathDirection);
+    Vector3 direction = PathUnit(pathDirection);
     Ptr<Scene> scene = Scene::GetBottomScene();
     Agent* focus = key.mFocusAgentName.IsEmpty() || scene == nullptr
                        ? nullptr
@@ -192,7 +193,7 @@ Quaternion CompressedPathBlockingValue::GetKeyFacing(const Key& key, const Vecto
         const Vector3 toward = target - position;
         // A focus on the path position itself has no direction: keep facing along the path.
         if (toward.LengthSquared() >= 1e-20f)
-            direction = Unit(toward);
+            direction = PathUnit(toward);
     }
     return FacingAlong(direction);
 }
@@ -201,7 +202,7 @@ Quaternion CompressedPathBlockingValue::GetFocusFacing(float time, const Vector3
                                                        const Vector3& pathDirection, float* pDamping) const {
     const int count = mCompressedPathInfoKeys.mSamples.GetSize();
     if (count == 0)
-        return FacingAlong(Unit(pathDirection));
+        return FacingAlong(PathUnit(pathDirection));
     const auto& samples = mCompressedPathInfoKeys.mSamples;
     int i = 1;
     while (i < count && time >= samples[i].mTime)

@@ -7,6 +7,7 @@
 #include "animation/chores/ResourceGroups.h"
 #include "animation/chores/ClipResourceFilter.h"
 #include "animation/chores/OverlayChoreBinding.h"
+#include "animation/compressed/CompressedKeyDescriptions.h"
 #include "animation/mixers/AnimationMixer.h"
 #include "animation/mixers/BlendedComputedValue.h"
 #include "animation/mixers/MetaInterpolate.h"
@@ -124,6 +125,13 @@ const MetaStartupRow kAnimationGameTypeRows[] = {
     {"ResourceGroups", &Meta_RequestType<ResourceGroups>},
     {"ClipResourceFilter", &Meta_RequestType<ClipResourceFilter>},
     {"CompressedPathBlockingValue", &Meta_RequestType<CompressedPathBlockingValue>},
+    {"CompressedQuaternionKeys2", &Meta_RequestType<CompressedQuaternionKeys2>},
+    {"CompressedSkeletonPoseKeys", &Meta_RequestType<CompressedSkeletonPoseKeys>},
+    {"CompressedSkeletonPoseKeys2", &Meta_RequestType<CompressedSkeletonPoseKeys2>},
+    {"CompressedTransformKeys", &Meta_RequestType<CompressedTransformKeys>},
+    {"CompressedVector3Keys2", &Meta_RequestType<CompressedVector3Keys2>},
+    {"CompressedVertexNormalKeys", &Meta_RequestType<CompressedVertexNormalKeys>},
+    {"CompressedVertexPositionKeys", &Meta_RequestType<CompressedVertexPositionKeys>},
     {"KeyframedValue<K3VertexBufferSample<K3NormalSampleData,K3HeapAllocator>>",
      &Meta_RequestType<KeyframedValue<K3VertexBufferSample<K3NormalSampleData, K3HeapAllocator>>>},
     {"KeyframedValue<Handle<Chore>>", &Meta_RequestType<KeyframedValue<Handle<Chore>>>},
@@ -166,6 +174,8 @@ const MetaStartupRow kAnimationContainerRows[] = {
     {"Map<String,PropertySet>", &Meta_RequestType<Map<String, PropertySet>>},
     {"Map<String,Handle<PropertySet>>", &Meta_RequestType<Map<String, Handle<PropertySet>>>},
     {"Map<Symbol,WalkPath>", &Meta_RequestType<Map<Symbol, WalkPath>>},
+    {"Map<PreloadPackage::ResourceKey,PreloadPackage::ResourceSeenTimes>",
+     &Meta_RequestType<Map<PreloadPackage::ResourceKey, PreloadPackage::ResourceSeenTimes>>},
     {"Map<Symbol,PreloadPackage::ResourceSeenTimes>",
      &Meta_RequestType<Map<Symbol, PreloadPackage::ResourceSeenTimes>>},
     {"Map<FontTool::EnumLanguageSet,DCArray<FontConfig>>",

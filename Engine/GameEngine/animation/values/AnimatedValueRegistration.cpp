@@ -19,6 +19,7 @@
 #include "core/console/ErrorMacros.h"
 #include "render/mesh/D3DMesh.h"
 #include "render/mesh/K3Texture.h"
+#include "render/overlay/K3OverlayData.h"
 #include "render/overlay/ParticleSprite.h"
 #include "render/text/Font.h"
 #include "app/events/EventStorage.h"
@@ -41,11 +42,9 @@ inline constexpr char kActorAgentMapper[] = "class ActorAgentMapper";
 inline constexpr char kSoundEventSnapshotData[] = "class SoundEventSnapshotData";
 inline constexpr char kDialogResource[] = "class DialogResource";
 inline constexpr char kPhonemeTable[] = "class PhonemeTable";
-inline constexpr char kAmbienceDefinition[] = "struct SoundAmbience::AmbienceDefinition";
 inline constexpr char kStyleGuide[] = "class StyleGuide";
 inline constexpr char kStyleGuideRef[] = "class StyleGuideRef";
 inline constexpr char kStyleIdleTransitionsRes[] = "class StyleIdleTransitionsRes";
-inline constexpr char kK3OverlayData[] = "class K3OverlayData";
 
 template <const auto& Name>
 using Pending = PendingResourceType<Name>;
@@ -88,7 +87,7 @@ TypeRegistrationRow sHandleMixerRows[] = {
     {"SaveGame", &RegisterHandleMixer<SaveGame>},
     {"Scene", &RegisterHandleMixer<Scene>},
     {"Skeleton", &RegisterHandleMixer<Skeleton>},
-    {"SoundAmbience::AmbienceDefinition", &RegisterHandleMixer<Pending<kAmbienceDefinition>>},
+    {"SoundAmbience::AmbienceDefinition", nullptr},  // provided
     {"SoundReverbDefinition", nullptr},          // provided
     {"SoundBusSnapshot::Snapshot", nullptr},     // provided
     {"SoundBusSnapshot::SnapshotSuite", nullptr},  // provided
@@ -96,7 +95,7 @@ TypeRegistrationRow sHandleMixerRows[] = {
     {"StyleGuide", &RegisterHandleMixer<Pending<kStyleGuide>>},
     {"StyleGuideRef", &RegisterHandleMixer<Pending<kStyleGuideRef>>},
     {"StyleIdleTransitionsRes", &RegisterHandleMixer<Pending<kStyleIdleTransitionsRes>>},
-    {"K3OverlayData", &RegisterHandleMixer<Pending<kK3OverlayData>>},
+    {"K3OverlayData", &RegisterHandleMixer<K3OverlayData>},
     {"K3Texture", &RegisterHandleMixer<K3Texture>},
     {"TransitionMap", nullptr},  // provided
     {"VoiceData", nullptr},  // provided
@@ -122,7 +121,7 @@ TypeRegistrationRow sAnimatedValueRows[] = {
     {"Handle<SoundReverbDefinition>", nullptr},          // provided
     {"Handle<SoundBusSnapshot::Snapshot>", nullptr},     // provided
     {"Handle<SoundBusSnapshot::SnapshotSuite>", nullptr},  // provided
-    {"Handle<SoundAmbience::AmbienceDefinition>", &RegisterAnimatedValueType<Handle<Pending<kAmbienceDefinition>>>},
+    {"Handle<SoundAmbience::AmbienceDefinition>", nullptr},  // provided
     {"Handle<K3Texture>", &RegisterAnimatedValueType<Handle<K3Texture>>},
     {"Handle<WalkBoxes>", &RegisterAnimatedValueType<Handle<WalkBoxes>>},
     {"int", &RegisterAnimatedValueType<int>},

@@ -28,3 +28,9 @@ public:
 };
 
 static_assert(sizeof(DlgObjID) == 8);
+
+// The key order of the dialog maps and sets whose type names it: by the identifier's 64-bit
+// value, as an unsigned number.
+struct DlgObjIDLess {
+    constexpr bool operator()(const DlgObjID& a, const DlgObjID& b) const { return a.mID.GetCRC() < b.mID.GetCRC(); }
+};

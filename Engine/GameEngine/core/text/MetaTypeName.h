@@ -216,6 +216,7 @@ struct BoundingBox;
 struct Sphere;
 struct Flags;
 struct StringCompareCaseInsensitive;
+struct DlgObjIDLess;
 template <class T>
 struct TRange;
 template <class T>
@@ -237,6 +238,7 @@ KV_META_CLASS_NAME(BoundingBox)
 KV_META_CLASS_NAME(Sphere)
 KV_META_CLASS_NAME(Flags)
 KV_META_STRUCT_NAME(StringCompareCaseInsensitive)
+KV_META_STRUCT_NAME(DlgObjIDLess)
 
 template <class T>
 struct MetaTypeName<TRange<T>> {

@@ -11,6 +11,7 @@
 #include "dialog/language/LanguageResProxy.h"
 #include "dialog/nodes/DlgNodeClasses.h"
 #include "dialog/preload/DialogPreloadTypes.h"
+#include "dialog/runtime/DlgContext.h"
 #include "meta/ContainerDescriptions.h"
 #include "meta/StartupTypeRegistration.h"
 #include "resource/handles/Handle.h"
@@ -22,11 +23,19 @@
 
 namespace {
 
+// The execution counts' map, and the type older saved dialog states name it by, so that those
+// states still load (dialog/runtime/DlgContext.h moves their counts over).
+void RegisterExecutionCountMaps() {
+    GetTypeDescription<DlgExecutionCountMap>();
+    GetTypeDescription<DlgExecutionCountMapOld>();
+}
+
 const MetaStartupRow kDialogGameTypeRows[] = {
     // voice
     {"LanguageRes", &Meta_RequestType<LanguageRes>},
     {"Localization::Language", &Meta_RequestType<Localization::Language>},
     {"PhonemeKey", &Meta_RequestType<PhonemeKey>},
+    {"CompressedPhonemeKeys", &Meta_RequestType<CompressedPhonemeKeys>},
     // dialogs
     {"DlgChoice", &Meta_RequestType<DlgChoice>},
     {"DlgChoicesChildPre", &Meta_RequestType<DlgChoicesChildPre>},
@@ -75,6 +84,7 @@ const MetaStartupRow kDialogContainerRows[] = {
     {"DCArray<PreloadPackage::RuntimeDataDialog::DialogResourceInfo>",
      &Meta_RequestType<DCArray<PreloadPackage::RuntimeDataDialog::DialogResourceInfo>>},
     {"List<Handle<AudioData>>", &Meta_RequestType<List<Handle<AudioData>>>},
+    {"Map<DlgObjID,int,DlgObjIDLess>", &RegisterExecutionCountMaps},
     {"Map<int,LanguageResource>", &Meta_RequestType<Map<int, LanguageResource>>},
     {"Map<Symbol,DCArray<LanguageResLocal>>", &Meta_RequestType<Map<Symbol, DCArray<LanguageResLocal>>>},
     {"Map<Symbol,Localization::Language>", &Meta_RequestType<Map<Symbol, Localization::Language>>},

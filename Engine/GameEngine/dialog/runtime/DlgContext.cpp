@@ -106,22 +106,40 @@ Symbol DlgContext::GetContextSymbol() const {
     return Symbol("DlgContext").Concatenated(std::to_string(miUniqueID).c_str());
 }
 
-Map<DlgObjID, int>* DlgContext::GetExecutionCountMap() {
+DlgExecutionCountMap* FindExecutionCountMap(PropertySet* set) {
+    if (set == nullptr)
+        return nullptr;
+    if (auto* map = set->GetKeyValue<DlgExecutionCountMap>(kSymIdExecutionCountMap, true))
+        return map;
+    PropertySet::KeyInfo* info = nullptr;
+    PropertySet* owner = nullptr;
+    set->FindKeyInfo(kSymIdExecutionCountMap, &info, &owner, PropertySet::eFindSearchParents);
+    const auto* old = info != nullptr ? info->mValue.GetValue<DlgExecutionCountMapOld>() : nullptr;
+    if (old == nullptr)
+        return nullptr;
+    DlgExecutionCountMap counts;
+    for (const auto& [id, count] : *old)
+        counts[id] = count;
+    info->SetValue(owner, &counts, GetTypeDescription<DlgExecutionCountMap>());
+    return info->mValue.GetValue<DlgExecutionCountMap>();
+}
+
+DlgExecutionCountMap* DlgContext::GetExecutionCountMap() {
     if (!mpDlgStateProps)
         return nullptr;
-    if (auto* map = mpDlgStateProps->GetKeyValue<Map<DlgObjID, int>>(kSymIdExecutionCountMap, true))
+    if (auto* map = FindExecutionCountMap(mpDlgStateProps.Get()))
         return map;
-    mpDlgStateProps->SetKeyValue<Map<DlgObjID, int>>(kSymIdExecutionCountMap, Map<DlgObjID, int>());
-    return mpDlgStateProps->GetKeyValue<Map<DlgObjID, int>>(kSymIdExecutionCountMap, false);
+    mpDlgStateProps->SetKeyValue<DlgExecutionCountMap>(kSymIdExecutionCountMap, DlgExecutionCountMap());
+    return mpDlgStateProps->GetKeyValue<DlgExecutionCountMap>(kSymIdExecutionCountMap, false);
 }
 
 void DlgContext::IncrementExecutionCount(const DlgObjID& id) {
-    if (Map<DlgObjID, int>* counts = GetExecutionCountMap())
+    if (DlgExecutionCountMap* counts = GetExecutionCountMap())
         ++(*counts)[id];
 }
 
 int32_t DlgContext::GetExecutionCount(const DlgObjID& id) {
-    Map<DlgObjID, int>* counts = GetExecutionCountMap();
+    DlgExecutionCountMap* counts = GetExecutionCountMap();
     if (counts == nullptr)
         return 0;
     auto found = counts->find(id);
@@ -199,15 +217,13 @@ void DlgContext::RestoreRequests(std::unique_ptr<DlgRequestSnapshot> snapshot) {
 }
 
 void ResetExecutionCount(PropertySet* set, const DlgObjID& id) {
-    if (set == nullptr)
-        return;
-    if (auto* counts = set->GetKeyValue<Map<DlgObjID, int>>(kSymIdExecutionCountMap, true))
+    if (auto* counts = FindExecutionCountMap(set))
         counts->erase(id);
 }
 
 const int& GetExecutionCount(PropertySet* set, const DlgObjID& id) {
     static const int sZero = 0;
-    const auto* counts = set != nullptr ? set->GetKeyValue<Map<DlgObjID, int>>(kSymIdExecutionCountMap, true) : nullptr;
+    const DlgExecutionCountMap* counts = FindExecutionCountMap(set);
     if (counts == nullptr)
         return sZero;
     auto found = counts->find(id);

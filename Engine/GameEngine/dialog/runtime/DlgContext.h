@@ -12,7 +12,10 @@
 // Kept in the execution state: "node_count_remaining" (int, the node budget; absent:
 // unlimited), "post_exit_script_calls" (DCArray<String>), "is_paused", "game_paused" (bool).
 // Kept in the global dialog state "all_dlg_state.prop": "id_execution_count_map"
-// (Map<DlgObjID,int>, how often each node was started in runs that count visits).
+// (Map<DlgObjID,int,DlgObjIDLess>, how often each node was started in runs that count
+// visits). Sets saved while the map was stored as a Map<DlgObjID,int> still load: the first
+// use of the counts moves such a map's counts into one of the stored type, in the set that
+// holds the key.
 #include <cstdint>
 #include <memory>
 
@@ -30,6 +33,11 @@
 #include "dialog/runtime/DlgRuntimeRefCounts.h"
 
 class DlgChoiceSets;
+
+// The node execution counts as the dialog state stores them.
+using DlgExecutionCountMap = Map<DlgObjID, int, DlgObjIDLess>;
+// The same counts as older saved dialog states hold them.
+using DlgExecutionCountMapOld = Map<DlgObjID, int>;
 
 // The per-run state every context of a run shares: a property set made on first use, and the
 // choices the run offers.
@@ -91,7 +99,7 @@ public:
     // ---- Node execution counts (global dialog state) --------------------------------------
     // The map under "id_execution_count_map" (parents searched), stored empty in the set when
     // absent; null without a dialog state set.
-    Map<DlgObjID, int>* GetExecutionCountMap();
+    DlgExecutionCountMap* GetExecutionCountMap();
     void IncrementExecutionCount(const DlgObjID& id);
     int32_t GetExecutionCount(const DlgObjID& id);
 
@@ -137,3 +145,7 @@ UID::Generator& DlgGetRunIDGenerator();
 // Counts outside a run, in `set` ("all_dlg_state.prop" is the caller's when null: then 0).
 void ResetExecutionCount(PropertySet* set, const DlgObjID& id);
 const int& GetExecutionCount(PropertySet* set, const DlgObjID& id);
+// The counts under "id_execution_count_map" in `set` (parents searched); a map of the older
+// type is replaced by one of the stored type with its counts first. Null when `set` is null or
+// holds neither.
+DlgExecutionCountMap* FindExecutionCountMap(PropertySet* set);

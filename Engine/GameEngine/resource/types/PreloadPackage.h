@@ -9,6 +9,7 @@
 //                                       the data was loaded from)
 //   PreloadPackage::ResourceSeenTimes   mfEarliest, mfLatest (float seconds into the package's
 //                                       timeline), mAdditionalScenes (Set<Symbol>)
+#include <compare>
 #include <cstdint>
 #include <utility>
 
@@ -22,11 +23,14 @@ class HandleObjectInfo;
 
 namespace PreloadPackage {
 
+// Keys order by resource name (its 64-bit value), then by type-name CRC, as maps keyed by
+// them store their pairs.
 struct ResourceKey {
     Symbol mResourceName;
     uint64_t mMetaClassDescriptionCrc = 0;
 
     bool operator==(const ResourceKey&) const = default;
+    std::strong_ordering operator<=>(const ResourceKey&) const = default;
 };
 
 // When a resource is first and last seen in a package's timeline, and the other scenes that

@@ -40,9 +40,9 @@ bool AmbienceChannel::HasFailed() const { return false; }
 bool AmbienceChannel::Start(float) {
     if (mpDefinition == nullptr)
         return true;
-    for (int i = mStates.size(); i < mpDefinition->mEventContexts.GetSize(); ++i) {
+    for (int i = mStates.size(); i < mpDefinition->mEvents.GetSize(); ++i) {
         State state;
-        state.mpContext = &mpDefinition->mEventContexts[i];
+        state.mpContext = &mpDefinition->mEvents[i];
         mStates.push_back(state);
     }
     return true;

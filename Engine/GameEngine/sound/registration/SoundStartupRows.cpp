@@ -9,6 +9,8 @@
 void Sound_ProvideStartupRows() {
     constexpr MetaStartupTable kGameTypes = MetaStartupTable::eGameTypes;
     Meta_ProvideStartupRow(kGameTypes, "FileName<SoundEventBankDummy>", &Meta_RequestType<FileName<SoundEventBankDummy>>);
+    Meta_ProvideStartupRow(kGameTypes, "SoundAmbience::AmbienceDefinition",
+                           &Meta_RequestType<SoundAmbience::AmbienceDefinition>);
     Meta_ProvideStartupRow(kGameTypes, "SoundReverbPreset", &Meta_RequestType<SoundReverbPreset>);
     Meta_ProvideStartupRow(kGameTypes, "SoundReverbDefinition", &Meta_RequestType<SoundReverbDefinition>);
     Meta_ProvideStartupRow(kGameTypes, "SoundBusSnapshot::Snapshot", &Meta_RequestType<SoundBusSnapshot::Snapshot>);

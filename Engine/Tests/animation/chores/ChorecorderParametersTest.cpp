@@ -4,6 +4,7 @@
 
 #include "animation/chores/ChorecorderParameters.h"
 #include "meta/ContainerDescriptions.h"
+#include "resource/propertyset/PropertySet.h"
 #include "support/LayoutTestSupport.h"
 
 namespace chorecorder_parameters_test {
@@ -82,6 +83,36 @@ TEST_F(ChorecorderParametersLayout, AMapOfParametersRoundTrips) {
     ASSERT_EQ(read.size(), 2u);
     EXPECT_EQ(read["intro"].mCameraAgentToUse, "cam_intro");
     EXPECT_EQ(read["outro"].mCameraAgentToUse, "cam_cutscene");
+}
+
+TEST_F(ChorecorderParametersLayout, TravelsInAPropertyFile) {
+    // A ".prop" set (version 2, no flags) with one group of this type holding the key "take1".
+    ChorecorderParameters p;
+    p.mFlags.mFlags = 0x2;
+    p.mChorecordingName = "t1";
+    const Bytes noChore = ChorecorderBlock(ByteWriter().U64(0).Get());
+    const Bytes value = ByteWriter()
+                            .I32(0x2)
+                            .Append(noChore)
+                            .Append(noChore)
+                            .Append(ChorecorderText("Chorecording"))
+                            .Append(ChorecorderText("cam_cutscene"))
+                            .Append(ChorecorderBlock(ByteWriter().I32(0).Get()))
+                            .Append(ChorecorderText("t1"))
+                            .Get();
+    const Bytes main = layouttest::OneKeyPropertyFile(GetTypeDescription<ChorecorderParameters>(), "take1", value);
+    PropertySet set;
+    set.SetKeyValue(Symbol("take1"), p);
+    const layouttest::StreamImage image = layouttest::WriteImage(set);
+    EXPECT_EQ(image.mMain, main);
+
+    PropertySet read;
+    ASSERT_EQ(layouttest::ReadBytes(read, image.With(main)), eMetaOp_Succeed);
+    const ChorecorderParameters* back = read.GetKeyValue<ChorecorderParameters>(Symbol("take1"));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->mFlags.mFlags, 0x2);
+    EXPECT_EQ(back->mChorecordingName, "t1");
+    EXPECT_EQ(back->mCameraAgentToUse, "cam_cutscene");
 }
 
 }  // namespace chorecorder_parameters_test

@@ -36,14 +36,18 @@ TEST(AnimationStartupRows, AnimationFillsItsSetUpsAndTheRowsOfTheAreasBelowIt) {
                              "Scene::AgentInfo", "EventStorage", "PreloadPackage::ResourceKey", "K3SamplerStateBlock",
                              "KeyframedValue<Handle<Chore>>", "DCArray<Guide>", "Font::FontCreateParam",
                              "FontTool::EnumLanguageSet", "InverseKinematics", "InverseKinematicsAttach",
-                             "ParticleInverseKinematics"})
+                             "ParticleInverseKinematics", "CompressedVector3Keys2", "CompressedQuaternionKeys2",
+                             "CompressedTransformKeys", "CompressedSkeletonPoseKeys", "CompressedSkeletonPoseKeys2",
+                             "CompressedVertexPositionKeys", "CompressedVertexNormalKeys"})
         EXPECT_EQ(empty.count(name), 0u) << name;
     // Rows of the areas above animation wait for them.
-    for (const char* name : {"DlgNodeExit", "TransitionMap", "SoundReverbPreset", "EnumEmitterColorType"})
+    for (const char* name : {"DlgNodeExit", "TransitionMap", "SoundReverbPreset", "EnumEmitterColorType",
+                             "CompressedPhonemeKeys", "SoundAmbience::AmbienceDefinition"})
         EXPECT_EQ(empty.count(name), 1u) << name;
     const std::set<std::string> emptyContainers = EmptyRows(MetaStartupTable::eContainers);
     for (const char* name : {"DCArray<Handle<Scene>>", "Map<FontTool::EnumLanguageSet,DCArray<FontConfig>>",
-                             "Map<unsigned long,Font::GlyphInfo>"})
+                             "Map<unsigned long,Font::GlyphInfo>",
+                             "Map<PreloadPackage::ResourceKey,PreloadPackage::ResourceSeenTimes>"})
         EXPECT_EQ(emptyContainers.count(name), 0u) << name;
 }
 
@@ -55,7 +59,10 @@ TEST(AnimationStartupRows, ProvidedGetterRowsRunFromTwoThreadsAtOnce) {
                                                       "DCArray<Handle<Scene>>", "FontTool::EnumLanguageSet",
                                                       "Map<FontTool::EnumLanguageSet,DCArray<FontConfig>,"
                                                       "less<FontTool::EnumLanguageSet>>",
-                                                      "Map<unsigned__int64,Font::GlyphInfo,less<unsigned__int64>>"})),
+                                                      "Map<unsigned__int64,Font::GlyphInfo,less<unsigned__int64>>",
+                                                      "CompressedSkeletonPoseKeys", "CompressedTransformKeys",
+                                                      "Map<PreloadPackage::ResourceKey,PreloadPackage::ResourceSeenTimes,"
+                                                      "less<PreloadPackage::ResourceKey>>"})),
                 ::testing::ExitedWithCode(0), "");
 }
 

@@ -9,6 +9,7 @@
 #include "meta/MetaRegistration.h"
 #include "meta/SerializedVersionInfo.h"
 #include "render/mesh/D3DMesh.h"
+#include "render/overlay/K3OverlayData.h"
 #include "scene/Scene.h"
 #include "support/ConsoleCapture.h"
 
@@ -47,7 +48,7 @@ TEST(AnimatedValueRegistration, OrderAndIdempotenceInAFreshProcess) {
     // Without the areas above animation their rows stay empty.
     const std::vector<std::string> empty = {
         "Handle<Dlg>", "Handle<SoundEventData>", "Handle<SoundReverbDefinition>", "Handle<SoundBusSnapshot::Snapshot>",
-        "Handle<SoundBusSnapshot::SnapshotSuite>", "PhonemeKey", "SoundEventName<0>", "SoundEventName<2>",
+        "Handle<SoundBusSnapshot::SnapshotSuite>", "Handle<SoundAmbience::AmbienceDefinition>", "PhonemeKey", "SoundEventName<0>", "SoundEventName<2>",
         "SoundEventName<1>"};
     EXPECT_EXIT(registrationtest::CheckRegistrationInFreshProcess(nullptr, empty, &SceneHandle),
                 ::testing::ExitedWithCode(0), "");
@@ -75,6 +76,12 @@ TEST(AnimatedValueRegistration, HandleMixersMakeMixers) {
     ASSERT_NE(phonemes, nullptr);
     EXPECT_NE(phonemes->FindOperation(eMetaOperation_MakeAnimatedValue), nullptr);
     EXPECT_NE(MetaClassDescription::FindBySymbol(Symbol("KeyframedValue<Handle<PhonemeTable>>")), nullptr);
+    // Overlays exist: their row registers the real type, so one description answers to each name.
+    EXPECT_EQ(MetaClassDescription::FindBySymbol(Symbol("K3OverlayData")), GetTypeDescription<K3OverlayData>());
+    EXPECT_EQ(MetaClassDescription::FindBySymbol(Symbol("Handle<K3OverlayData>")),
+              GetTypeDescription<Handle<K3OverlayData>>());
+    EXPECT_NE(GetTypeDescription<Handle<K3OverlayData>>()->FindOperation(eMetaOperation_MakeAnimatedValue), nullptr);
+    EXPECT_EQ(Meta_ReportSharedTypeNames(), 0);
     // The dialog resources exist above animation, which leaves their rows to the dialogs.
     EXPECT_EQ(MetaClassDescription::FindBySymbol(Symbol("Handle<Dlg>")), nullptr);
     EXPECT_EQ(MetaClassDescription::FindBySymbol(Symbol("Handle<D3DMesh>")), GetTypeDescription<Handle<D3DMesh>>());

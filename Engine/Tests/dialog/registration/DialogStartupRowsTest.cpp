@@ -21,7 +21,7 @@ namespace dialog_startup_rows_test {
 
 // The game-type rows of voice and dialogs: every one of them is provided.
 const char* const kDialogRows[] = {
-    "LanguageRes", "Localization::Language", "PhonemeKey", "DlgChoice", "DlgChoicesChildPre", "DlgChoicesChildPost",
+    "LanguageRes", "Localization::Language", "PhonemeKey", "CompressedPhonemeKeys", "DlgChoice", "DlgChoicesChildPre", "DlgChoicesChildPost",
     "DlgConditionalCase", "DlgConditionInput", "DlgConditionRule", "DlgConditionTime", "DlgFolderChild",
     "DlgNodeChoices", "DlgNodeConditional", "DlgNodeChore", "DlgNodeExchange", "DlgNodeExit", "DlgNodeIdle",
     "DlgNodeJump", "DlgNodeLogic", "DlgNodeNotes", "DlgObjectProps", "DlgNodeScript", "DlgNodeSequence",
@@ -42,6 +42,7 @@ TEST(DialogStartupRows, VoiceAndDialogRowsAreProvided) {
     const std::set<std::string> containers = startuptest::RowNames(MetaStartupTable::eContainers);
     EXPECT_EQ(containers.count("Map<Symbol,Localization::Language>"), 1u);
     EXPECT_EQ(containers.count("Map<unsigned long,LanguageRes>"), 1u);
+    EXPECT_EQ(containers.count("Map<DlgObjID,int,DlgObjIDLess>"), 1u);
 }
 
 TEST(DialogStartupRows, RowsRunFromTwoThreadsAtOnce) {
@@ -67,6 +68,11 @@ TEST(DialogStartupRows, DialogResourcesAreRegisteredAsThemselvesAndEveryNameOnce
     EXPECT_NE(GetTypeDescription<Handle<LanguageDatabase>>()->FindOperation(eMetaOperation_MakeAnimatedValue), nullptr);
     EXPECT_EQ(MetaClassDescription::FindBySymbol(Symbol("KeyframedValue<Handle<Dlg>>")),
               GetTypeDescription<KeyframedValue<Handle<Dlg>>>());
+    // The execution counts' map and the older type saved dialog states name it by: both found
+    // by name from the start, so states saved either way load.
+    EXPECT_NE(MetaClassDescription::FindBySymbol(Symbol("Map<DlgObjID,int,DlgObjIDLess>")), nullptr);
+    EXPECT_NE(MetaClassDescription::FindBySymbol(Symbol("Map<DlgObjID,int,less<DlgObjID>>")), nullptr);
+    EXPECT_NE(MetaClassDescription::FindBySymbol(Symbol("CompressedPhonemeKeys")), nullptr);
     // No two registered descriptions answer to one name.
     std::set<uint64_t> names;
     std::string doubled;

@@ -109,6 +109,71 @@ TEST_F(DlgContextTest, ExecutionCountsLiveInTheDialogState) {
     run = nullptr;
 }
 
+TEST_F(DlgContextTest, CountsAreStoredUnderTheirOwnMapTypeAndOlderSavesStillLoad) {
+    MetaClassDescription* stored = GetTypeDescription<DlgExecutionCountMap>();
+    MetaClassDescription* older = GetTypeDescription<DlgExecutionCountMapOld>();
+    EXPECT_EQ(stored->GetCleanTypeName(), "Map<DlgObjID,int,DlgObjIDLess>");
+    EXPECT_EQ(older->GetCleanTypeName(), "Map<DlgObjID,int,less<DlgObjID>>");
+    // Ids order by their 64-bit value as an unsigned number.
+    const DlgObjID low(Symbol(uint64_t{1})), middle(Symbol(uint64_t{2})), high(Symbol(uint64_t{0x8000000000000000ull}));
+    DlgExecutionCountMap ordered;
+    ordered[high] = 3;
+    ordered[low] = 1;
+    ordered[middle] = 2;
+    std::vector<int> walk;
+    for (const auto& entry : ordered)
+        walk.push_back(entry.second);
+    EXPECT_EQ(walk, (std::vector<int>{1, 2, 3}));
+
+    // A dialog state saved with the older map type: one group of that type holding the key
+    // "id_execution_count_map" with two counts (pairs of an id and an int32).
+    const DlgObjID node(Symbol("node")), other(Symbol("other"));
+    auto stateBytes = [&](MetaClassDescription* type) {
+        ByteWriter counts;
+        counts.I32(2);
+        for (const DlgObjID& id : (node.mID.GetCRC() < other.mID.GetCRC() ? std::vector<DlgObjID>{node, other}
+                                                                            : std::vector<DlgObjID>{other, node}))
+            counts.U64(id.mID.GetCRC()).I32(id == node ? 4 : 1);
+        return OneKeyPropertyFile(type, "id_execution_count_map", counts.Get());
+    };
+    // A set holding the counts of `node` (4) and `other` (1) in a map of type M, written.
+    auto writeState = [&](auto counts) {
+        counts[node] = 4;
+        counts[other] = 1;
+        PropertySet set;
+        set.SetKeyValue(Symbol("id_execution_count_map"), counts);
+        return WriteImage(set);
+    };
+    const StreamImage oldImage = writeState(DlgExecutionCountMapOld());
+    EXPECT_EQ(oldImage.mMain, stateBytes(older));
+
+    PropertySet state;
+    ASSERT_EQ(ReadBytes(state, oldImage.With(stateBytes(older))), eMetaOp_Succeed);
+    EXPECT_EQ(state.GetKeyValueType(Symbol("id_execution_count_map")), older);
+    Ptr<DlgContext> run(new DlgContext(ContextDialog("e.dlog"), DlgContext::eModeLive, nullptr, Ptr<PropertySet>(&state)));
+    EXPECT_EQ(run->GetExecutionCount(node), 4);  // the counts move over on first use
+    EXPECT_EQ(state.GetKeyValueType(Symbol("id_execution_count_map")), stored);
+    run->IncrementExecutionCount(other);
+    EXPECT_EQ(GetExecutionCount(&state, other), 2);
+    run = nullptr;
+
+    // Saved again, the state names the map's own type, and reads back as it.
+    const StreamImage newImage = writeState(DlgExecutionCountMap());
+    EXPECT_EQ(newImage.mMain, stateBytes(stored));
+    PropertySet reread;
+    ASSERT_EQ(ReadBytes(reread, newImage.With(stateBytes(stored))), eMetaOp_Succeed);
+    EXPECT_EQ(GetExecutionCount(&reread, node), 4);
+    ResetExecutionCount(&reread, node);
+    EXPECT_EQ(GetExecutionCount(&reread, node), 0);
+    // An older map met by a reset moves over too, without the id.
+    PropertySet oldReset;
+    ASSERT_EQ(ReadBytes(oldReset, oldImage.With(stateBytes(older))), eMetaOp_Succeed);
+    ResetExecutionCount(&oldReset, other);
+    EXPECT_EQ(oldReset.GetKeyValueType(Symbol("id_execution_count_map")), stored);
+    EXPECT_EQ(GetExecutionCount(&oldReset, other), 0);
+    EXPECT_EQ(GetExecutionCount(&oldReset, node), 4);
+}
+
 TEST_F(DlgContextTest, RequestSnapshotsRestoreTheQueue) {
     Ptr<DlgContext> run(new DlgContext(ContextDialog("d.dlog"), DlgContext::eModeLive, nullptr, nullptr));
     std::unique_ptr<DlgRequestSnapshot> none = run->SaveRequests();

@@ -20,6 +20,13 @@ TEST(PathSegment, PositionsByDistance) {
     for (const Case& c : cases)
         ExpectNear(segment.GetPosAtDistance(c.mDistance), c.mPoint);
 
+    // From (0,0,0) to (3,4,0): length 5, halfway at 2.5.
+    PathSegment slanted;
+    slanted.SetStart({0, 0, 0});
+    slanted.SetEnd({3, 4, 0});
+    EXPECT_FLOAT_EQ(slanted.GetLength(), 5.0f);
+    ExpectNear(slanted.GetPosAtDistance(2.5f), Vector3(1.5f, 2.0f, 0.0f));
+
     // A segment of length 0 answers every distance with its start.
     PathSegment point;
     point.SetStart({2, 2, 2});

@@ -619,15 +619,17 @@ TEST_F(ChannelMessagesTest, ABankedDialogLinePlaysItsBanksSubSoundOnceTheBankIsL
 
 TEST_F(ChannelMessagesTest, AmbienceRollsFollowTheSeededGenerator) {
     auto* definition = new SoundAmbience::AmbienceDefinition();
-    SoundAmbience::EventContext* always = definition->mEventContexts.AddElement();
+    SoundAmbience::EventContext* always = definition->mEvents.AddElement();
     always->mEventname.mEventGuid = kMessagesBeep;
     always->mPlayChance = 100.0f;
     always->mVolumeRangedB = {-12.0f, 0.0f};
     always->mPlayTimeRange = {0.5f, 0.6f};
-    SoundAmbience::EventContext* never = definition->mEventContexts.AddElement();
+    always->mSilentTimeRange = {0.0f, 0.0f};
+    SoundAmbience::EventContext* never = definition->mEvents.AddElement();
     never->mEventname.mEventGuid = kMessagesHum;
     never->mPlayChance = 0.0f;
     never->mSilentTimeRange = {3.0f, 4.0f};
+    never->mPlayTimeRange = {0.0f, 0.0f};
     mContext.mRandom.Seed(1, 2, 3, 4);
     RandomGenerator expected;
     expected.Seed(1, 2, 3, 4);

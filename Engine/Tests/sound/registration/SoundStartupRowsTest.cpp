@@ -25,7 +25,8 @@ FileName<SoundEventBankDummy> Bank(const char* name) {
 TEST_F(SoundStartupRows, SoundRowsAreProvidedAndBankSetsRoundTrip) {
     Sound_ProvideStartupRows();
     const std::set<std::string> types = startuptest::RowNames(MetaStartupTable::eGameTypes);
-    for (const char* name : {"FileName<SoundEventBankDummy>", "SoundReverbPreset", "SoundEventBankMap"})
+    for (const char* name : {"FileName<SoundEventBankDummy>", "SoundReverbPreset", "SoundEventBankMap",
+                             "SoundAmbience::AmbienceDefinition"})
         EXPECT_EQ(types.count(name), 1u) << name;
     const std::set<std::string> containers = startuptest::RowNames(MetaStartupTable::eContainers);
     for (const char* name : {"DCArray<FileName<SoundEventBankDummy>>", "Set<FileName<SoundEventBankDummy>>"})

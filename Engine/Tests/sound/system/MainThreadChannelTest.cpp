@@ -273,9 +273,9 @@ TEST_F(MainThreadChannelTest, AnAmbienceStartsWithACopyOfItsDefinition) {
 
 void MainThreadChannelTest::PlayAmbiences() {
     SoundAmbience::AmbienceDefinition definition;
-    definition.mEventContexts.AddElement();
-    definition.mEventContexts.AddElement();
-    definition.mEventContexts[1].mPlayChance = 25.0f;
+    definition.mEvents.AddElement();
+    definition.mEvents.AddElement();
+    definition.mEvents[1].mPlayChance = 25.0f;
     HandleBase handle = HandleObjectCache::Get()->CreateDetachedHandle(Symbol("forest.ambience"), &definition, nullptr, false);
     SoundPlayParams params;
     params.mbAutoPlay = true;
@@ -295,8 +295,8 @@ void MainThreadChannelTest::PlayAmbiences() {
     std::unique_ptr<SoundAmbience::AmbienceDefinition> sent(records[0].Get<SoundAmbience::AmbienceDefinition*>(128));
     ASSERT_NE(sent, nullptr);
     EXPECT_NE(sent.get(), &definition);
-    ASSERT_EQ(sent->mEventContexts.GetSize(), 2);
-    EXPECT_EQ(sent->mEventContexts[1].mPlayChance, 25.0f);
+    ASSERT_EQ(sent->mEvents.GetSize(), 2);
+    EXPECT_EQ(sent->mEvents[1].mPlayChance, 25.0f);
     EXPECT_EQ(records[0].Get<Symbol>(136), Symbol("forest.ambience"));
     EXPECT_FALSE(SoundSystem::IsChannelKnown(empty.mChannelId));
     PlaybackController::StopAll();
