@@ -740,6 +740,38 @@ local function HopTheCrab()
     Say("mover: crab_hop.chore placed the crab at x " .. table.concat(xs, " ") .. " at 1 0.5 1.5 s, as crab_hop.anm keys it")
 end
 
+-- The camera "crab_cam" (its class set demo_crab_cam.prop inherits the camera and navigation
+-- camera modules) orbits the crab at the module's orbit offset, radius 1 with no turn: it
+-- stands 1 from the crab along +z and turns to face it (the look point is the crab itself).
+-- Moved 2 along x, the crab takes the camera along; the camera settles again facing it.
+local function FollowTheCrab()
+    local crab = AgentFind("crab")
+    assert(crab ~= nil, "no crab")
+    AgentSetPos(crab, Vector(1, 0, 2))
+    local cam = AgentCreate("crab_cam", "demo_crab_cam")
+    assert(cam ~= nil, "no camera agent")
+    CameraSetNavTargetOffset(cam, 0, 0, 0)
+    CameraSetNavTarget(cam, crab)
+    CameraSetNavMode(cam, "eOrbit")
+    local function SettleAt(at)
+        WaitUntil("the camera to settle", function()
+            return Near(AgentGetWorldPos(cam), at) and CameraGetSettled(cam)
+        end)
+        local forward = AgentGetForwardVec(cam)
+        assert(math.abs(forward.x) < 0.03 and math.abs(forward.y) < 0.03 and forward.z < -0.999,
+            string.format("the camera faces (%g, %g, %g)", forward.x, forward.y, forward.z))
+        return forward
+    end
+    SettleAt(Vector(1, 0, 3))
+    AgentSetPos(crab, Vector(3, 0, 2))
+    local forward = SettleAt(Vector(3, 0, 3))
+    local at = AgentGetWorldPos(cam)
+    AgentDestroy(cam)
+    local function Round(x) return math.floor(x + 0.5) end
+    Say(string.format("navigation camera: crab_cam orbits the crab 1 along z, settled at (%g, %g, %g) facing (%d, %d, %d) after the crab moved 2",
+        at.x, at.y, at.z, Round(forward.x), Round(forward.y), Round(forward.z)))
+end
+
 -- Runs `stages` in turn in a script thread; a failure quits with exit code 1.
 local function RunStages(stages, quitAfter)
     ThreadStart(function()
@@ -801,6 +833,7 @@ function Demo.Boot()
         { "skeleton", PinchTheClaw },
         { "locomotion", SteerTheCrab },
         { "mover", HopTheCrab },
+        { "navigation camera", FollowTheCrab },
         { "save", SaveChangeAndLoad },
     }, false)
 end

@@ -12,11 +12,13 @@
 #include "meta/ContainerDescriptions.h"
 #include "meta/CoreValueTypes.h"
 #include "meta/IntrinsicTypes.h"
+#include "meta/MetaOperation.h"
 #include "resource/propertyset/PropertySet.h"
 #include "scene/Camera.h"
 #include "scene/Mover.h"
 #include "scene/Node.h"
 #include "animation/BeachSceneTest.h"  // test helper
+#include "support/LayoutTestSupport.h"
 
 namespace navcam_test {
 
@@ -105,7 +107,7 @@ TEST_F(NavCamTest, SetUpBindsTheCameraAgentAndMirrorsTheModuleKeys) {
     EXPECT_EQ(mpNavCam->mValues[1]->mName, Symbol("Field of View"));
 
     // The module defaults reached the members.
-    EXPECT_EQ(mpNavCam->mMode, NavCam::eLookAt);
+    EXPECT_EQ(mpNavCam->mMode.mVal, NavCam::eLookAt);
     EXPECT_FLOAT_EQ(mpNavCam->mHorizontalTriggerPercentage, 0.4f);
     EXPECT_FLOAT_EQ(mpNavCam->mVerticalTriggerPercentage, 0.4f);
     EXPECT_EQ(mpNavCam->mTargetNodeName, String("LookHere"));
@@ -141,7 +143,7 @@ TEST_F(NavCamTest, SetUpBindsTheCameraAgentAndMirrorsTheModuleKeys) {
     Key("NavCam - Reset on Activate", true);
     EXPECT_TRUE(mpNavCam->mbResetPending);
     Key("NavCam - Mode", static_cast<int32_t>(NavCam::eOrbit));
-    EXPECT_EQ(mpNavCam->mMode, NavCam::eOrbit);
+    EXPECT_EQ(mpNavCam->mMode.mVal, NavCam::eOrbit);
 }
 
 // "module_nav_cam.prop" as written into the game folder: the 22 keys with their defaults.
@@ -320,6 +322,47 @@ TEST_F(NavCamTest, TheTrackSearchFramesTheLookPointBest) {
     EXPECT_NEAR(mpNavCam->mpController->GetTime(), 3.0f, 1e-5f);
     Key("NavCam - Animation", AnimOrChore());
     EXPECT_EQ(mpNavCam->mpNavAnimation.Get(), nullptr);
+}
+
+// The description lists the stored members in their order; the two agent references are
+// never stored; the mode is an enum wrapper naming its eight values.
+TEST(NavCamDescription, MembersAndModeNames) {
+    MetaClassDescription* type = GetTypeDescription<NavCam>();
+    EXPECT_EQ(type->GetCleanTypeName(), "NavCam");
+    EXPECT_EQ(layouttest::MemberNames(type),
+              (std::vector<String>{"mpAgent", "mMode", "mHomePos", "mpTarget", "mTargetOffset", "mbMoving",
+                                   "mhNavCamAnim", "mAnimationTime", "mHorizontalTriggerPercentage",
+                                   "mVerticalTriggerPercentage", "mDampenValue", "mOrbitPos", "mOrbitMax",
+                                   "mOrbitMin", "mMinMoveAmount", "mMinRotateAmount", "mbOrbitRelative"}));
+    const MetaMemberRecord* agent = type->mpFirstMember;
+    const MetaMemberRecord* target = agent->mpNextMember->mpNextMember->mpNextMember;
+    for (const MetaMemberRecord* reference : {agent, target})
+        EXPECT_NE(reference->mpMemberDesc->GetFlags() & kMetaClass_NotSerialized, 0u) << reference->mpName;
+    EXPECT_EQ(target->mpMemberDesc->GetCleanTypeName(), "WeakPtr<Agent>");
+    EXPECT_EQ(target->mOffset, int64_t(offsetof(NavCam, mpTarget)));
+
+    MetaClassDescription* mode = GetTypeDescription<NavCam::EnumMode>();
+    EXPECT_EQ(mode->GetCleanTypeName(), "NavCam::EnumMode");
+    EXPECT_EQ(agent->mpNextMember->mpMemberDesc, mode);
+    EXPECT_EQ(sizeof(NavCam::EnumMode), 4u);
+    const char* const names[] = {"eNone",           "eLookAt",         "eOrbit",
+                                 "eAnimation_Track", "eAnimation_Time", "eAnimation_Pos_ProceduralLookAt",
+                                 "eScenePosition",   "eDynamicConversationCamera"};
+    for (int32_t value = 1; value <= 8; ++value) {
+        NavCam::EnumMode held(value);
+        String text;
+        EXPECT_EQ(Meta_RunOperation(eMetaOperation_ToString, &held, mode, nullptr, &text), eMetaOp_Succeed);
+        EXPECT_EQ(text, names[value - 1]);
+        NavCam::EnumMode parsed(0);
+        String name(names[value - 1]);
+        EXPECT_EQ(Meta_RunOperation(eMetaOperation_FromString, &parsed, mode, nullptr, &name), eMetaOp_Succeed);
+        EXPECT_EQ(parsed.mVal, value);
+    }
+    NavCam::EnumMode unnamed(9);
+    String text;
+    EXPECT_EQ(Meta_RunOperation(eMetaOperation_ToString, &unnamed, mode, nullptr, &text), 0);
+    // A new camera looks at its target.
+    EXPECT_EQ(NavCam::EnumMode().mVal, NavCam::eLookAt);
 }
 
 }  // namespace navcam_test

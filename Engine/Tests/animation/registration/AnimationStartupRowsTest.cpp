@@ -35,7 +35,7 @@ TEST(AnimationStartupRows, AnimationFillsItsSetUpsAndTheRowsOfTheAreasBelowIt) {
     for (const char* name : {"BallJointKey", "HingeJointKey", "ResourceGroups", "StringFilter", "FilterArea",
                              "Scene::AgentInfo", "EventStorage", "PreloadPackage::ResourceKey", "K3SamplerStateBlock",
                              "KeyframedValue<Handle<Chore>>", "DCArray<Guide>", "Font::FontCreateParam",
-                             "FontTool::EnumLanguageSet"})
+                             "FontTool::EnumLanguageSet", "NavCam::EnumMode"})
         EXPECT_EQ(empty.count(name), 0u) << name;
     // Rows of the areas above animation wait for them.
     for (const char* name : {"DlgNodeExit", "TransitionMap", "SoundReverbPreset", "EnumEmitterColorType"})
