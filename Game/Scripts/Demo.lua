@@ -742,8 +742,9 @@ end
 
 -- The camera "crab_cam" (its class set demo_crab_cam.prop inherits the camera and navigation
 -- camera modules) orbits the crab at the module's orbit offset, radius 1 with no turn: it
--- stands 1 from the crab along +z and turns to face it (the look point is the crab itself).
--- Moved 2 along x, the crab takes the camera along; the camera settles again facing it.
+-- stands 1 from the crab along +z and turns to the crab's look-at node "LookHere" (which the
+-- crab's walk animator keeps above it). Moved 2 along x, the crab takes the camera along; the
+-- camera settles again, facing the node.
 local function FollowTheCrab()
     local crab = AgentFind("crab")
     assert(crab ~= nil, "no crab")
@@ -757,19 +758,24 @@ local function FollowTheCrab()
         WaitUntil("the camera to settle", function()
             return Near(AgentGetWorldPos(cam), at) and CameraGetSettled(cam)
         end)
+        local look = AgentGetWorldPos(crab, "LookHere")
+        assert(look ~= nil, "the crab has no LookHere node")
+        local to = Vector(look.x - at.x, look.y - at.y, look.z - at.z)
+        local length = math.sqrt(to.x * to.x + to.y * to.y + to.z * to.z)
         local forward = AgentGetForwardVec(cam)
-        assert(math.abs(forward.x) < 0.03 and math.abs(forward.y) < 0.03 and forward.z < -0.999,
-            string.format("the camera faces (%g, %g, %g)", forward.x, forward.y, forward.z))
-        return forward
+        -- Settled: within the camera's 1.5 degrees of its goal.
+        local dot = (forward.x * to.x + forward.y * to.y + forward.z * to.z) / length
+        assert(dot > 0.9995, string.format("the camera faces (%g, %g, %g), not the node at (%g, %g, %g)",
+            forward.x, forward.y, forward.z, look.x, look.y, look.z))
+        return look.y - AgentGetWorldPos(crab).y
     end
     SettleAt(Vector(1, 0, 3))
     AgentSetPos(crab, Vector(3, 0, 2))
-    local forward = SettleAt(Vector(3, 0, 3))
+    local height = SettleAt(Vector(3, 0, 3))
     local at = AgentGetWorldPos(cam)
     AgentDestroy(cam)
-    local function Round(x) return math.floor(x + 0.5) end
-    Say(string.format("navigation camera: crab_cam orbits the crab 1 along z, settled at (%g, %g, %g) facing (%d, %d, %d) after the crab moved 2",
-        at.x, at.y, at.z, Round(forward.x), Round(forward.y), Round(forward.z)))
+    Say(string.format("navigation camera: crab_cam orbits the crab 1 along z, settled at (%g, %g, %g) facing its LookHere node %.1f above it after the crab moved 2",
+        at.x, at.y, at.z, height))
 end
 
 -- Runs `stages` in turn in a script thread; a failure quits with exit code 1.
