@@ -22,6 +22,9 @@
 
 namespace navcam_test {
 
+using layouttest::Bytes;
+using layouttest::ByteWriter;
+
 constexpr float kPi = std::numbers::pi_v<float>;
 
 void GameView1280x720(Vector2* pOffset, Vector2* pSize) {
@@ -339,7 +342,7 @@ TEST(NavCamDescription, MembersAndModeNames) {
     for (const MetaMemberRecord* reference : {agent, target})
         EXPECT_NE(reference->mpMemberDesc->GetFlags() & kMetaClass_NotSerialized, 0u) << reference->mpName;
     EXPECT_EQ(target->mpMemberDesc->GetCleanTypeName(), "WeakPtr<Agent>");
-    EXPECT_EQ(target->mOffset, int64_t(offsetof(NavCam, mpTarget)));
+    EXPECT_EQ(target->mOffset, int64_t(KV_META_OFFSET_OF(NavCam, mpTarget)));
 
     MetaClassDescription* mode = GetTypeDescription<NavCam::EnumMode>();
     EXPECT_EQ(mode->GetCleanTypeName(), "NavCam::EnumMode");
@@ -363,6 +366,69 @@ TEST(NavCamDescription, MembersAndModeNames) {
     EXPECT_EQ(Meta_RunOperation(eMetaOperation_ToString, &unnamed, mode, nullptr, &text), 0);
     // A new camera looks at its target.
     EXPECT_EQ(NavCam::EnumMode().mVal, NavCam::eLookAt);
+}
+
+class NavCamLayout : public layouttest::StoredLayoutTest {};
+
+// The stored form, member by member: the agent and target references are left out; the mode
+// and the three orbit values are blocked (their size first), as is the path, whose two handles
+// are blocked in turn (an empty one is the name CRC 0); vectors and numbers are plain; bools
+// are the characters '0' and '1'.
+TEST_F(NavCamLayout, StoredMemberByMemberWithoutTheAgentReferences) {
+    NavCam camera;
+    camera.mMode = NavCam::EnumMode(NavCam::eOrbit);
+    camera.mHomePos = Vector3(1.0f, 2.0f, 3.0f);
+    camera.mTargetOffset = Vector3(0.0f, 0.5f, -1.0f);
+    camera.mbMoving = true;
+    camera.mAnimationTime = 2.0f;
+    camera.mHorizontalTriggerPercentage = 0.25f;
+    camera.mVerticalTriggerPercentage = 0.125f;
+    camera.mDampenValue = 5.0f;
+    camera.mOrbitPos = Polar(4.0f, 0.5f, -0.25f);
+    camera.mOrbitMax = Polar(10.0f, 1.0f, 1.0f);
+    camera.mOrbitMin = Polar(1.0f, -1.0f, -1.0f);
+    camera.mMinMoveAmount = 0.5f;
+    camera.mMinRotateAmount = 1.5f;
+    camera.mbOrbitRelative = true;
+    const auto polar = [](float r, float theta, float phi) {
+        return ByteWriter().I32(16).F32(r).F32(theta).F32(phi).Get();
+    };
+    const Bytes emptyHandle = ByteWriter().I32(12).U64(0).Get();
+    const Bytes main = ByteWriter()
+                           .I32(8)
+                           .I32(3)
+                           .F32(1.0f).F32(2.0f).F32(3.0f)
+                           .F32(0.0f).F32(0.5f).F32(-1.0f)
+                           .U8('1')
+                           .I32(28)
+                           .Append(emptyHandle)
+                           .Append(emptyHandle)
+                           .F32(2.0f)
+                           .F32(0.25f)
+                           .F32(0.125f)
+                           .F32(5.0f)
+                           .Append(polar(4.0f, 0.5f, -0.25f))
+                           .Append(polar(10.0f, 1.0f, 1.0f))
+                           .Append(polar(1.0f, -1.0f, -1.0f))
+                           .F32(0.5f)
+                           .F32(1.5f)
+                           .U8('1')
+                           .Get();
+    const layouttest::StreamImage image = layouttest::WriteImage(camera);
+    EXPECT_EQ(image.mMain, main);
+
+    NavCam read;
+    ASSERT_EQ(layouttest::ReadBytes(read, image.With(main)), eMetaOp_Succeed);
+    EXPECT_EQ(read.mMode.mVal, NavCam::eOrbit);
+    EXPECT_EQ(read.mTargetOffset, Vector3(0.0f, 0.5f, -1.0f));
+    EXPECT_TRUE(read.mbMoving);
+    EXPECT_EQ(read.mOrbitPos, Polar(4.0f, 0.5f, -0.25f));
+    EXPECT_EQ(read.mOrbitMin, Polar(1.0f, -1.0f, -1.0f));
+    EXPECT_FLOAT_EQ(read.mVerticalTriggerPercentage, 0.125f);
+    EXPECT_TRUE(read.mbOrbitRelative);
+    EXPECT_EQ(read.mpAgent.Get(), nullptr);
+    // Cut short inside the orbit values: a failure, not a crash.
+    EXPECT_NE(layouttest::ReadBytes(read, image.Truncated(main.size() - 30)), eMetaOp_Succeed);
 }
 
 }  // namespace navcam_test
