@@ -114,6 +114,7 @@ expected=(
   "Demo: skeleton: crab.skl on the crab, claw_l at rest 0.20 above it; crab_pinch.chore raised it to 0.40 0.30 0.20 at 1 0.5 0 s"
   "Demo: locomotion: crab.bgm walked the crab forward at 1.08 and turned it at 0.87 rad/s; at speed 0 it stopped"
   "Demo: mover: crab_hop.chore placed the crab at x 2.0 1.5 2.5 at 1 0.5 1.5 s, as crab_hop.anm keys it"
+  "Demo: navigation camera: crab_cam orbits the crab 1 along z, settled at (3, 0, 3) facing its LookHere node 1.5 above it after the crab moved 2"
   "Demo: game saved as demo_slot with 7 coins"
   "Demo: state changed to 99 coins; loading demo_slot"
   "Demo: boot after loading demo_slot"

@@ -2,7 +2,10 @@
 // map takes the mPriority of the ResourceGroupInfo kept under its name in
 // "anim_group_properties.prop", looked up through the set and its parents on every entry
 // (AssignResourceGroupPriorities), beside a lookup in a hash map of the same priorities built
-// once. Arguments: groups in the map, parent sets the values are spread over.
+// once, and beside a lookup in one property set holding every group at its top level (a cache
+// made of the engine's own set, whose lookup is engine code: in the sanitizer build this
+// program's own code, the hash map included, is compiled without optimisation, the engine's
+// is not). Arguments: groups in the map, parent sets the values are spread over.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -113,7 +116,27 @@ void BM_GroupPrioritiesFromACache(benchmark::State& state) {
     GameEngine::ReleaseModulePropertySets();
 }
 
+void BM_GroupPrioritiesFromAFlatSet(benchmark::State& state) {
+    SetUp(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    PropertySet flat;
+    for (size_t i = 0; i < gGroups.size(); ++i) {
+        ResourceGroupInfo info;
+        info.mPriority = static_cast<int32_t>(i + 1);
+        flat.SetKeyValue(Symbol(gGroups[i]), info);
+    }
+    for (auto _ : state) {
+        for (const String& group : gGroups) {
+            const ResourceGroupInfo* found = flat.GetKeyValue<ResourceGroupInfo>(Symbol(group), false);
+            int32_t priority = found != nullptr ? found->mPriority : 0;
+            benchmark::DoNotOptimize(priority);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    GameEngine::ReleaseModulePropertySets();
+}
+
 }  // namespace
 
 BENCHMARK(BM_GroupPrioritiesThroughTheSets)->Args({4, 1})->Args({16, 1})->Args({4, 4})->Args({16, 4});
 BENCHMARK(BM_GroupPrioritiesFromACache)->Args({4, 1})->Args({16, 1})->Args({4, 4})->Args({16, 4});
+BENCHMARK(BM_GroupPrioritiesFromAFlatSet)->Args({4, 1})->Args({16, 1})->Args({4, 4})->Args({16, 4});

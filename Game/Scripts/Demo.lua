@@ -740,6 +740,44 @@ local function HopTheCrab()
     Say("mover: crab_hop.chore placed the crab at x " .. table.concat(xs, " ") .. " at 1 0.5 1.5 s, as crab_hop.anm keys it")
 end
 
+-- The camera "crab_cam" (its class set demo_crab_cam.prop inherits the camera and navigation
+-- camera modules) orbits the crab at the module's orbit offset, radius 1 with no turn: it
+-- stands 1 from the crab along +z and turns to the crab's look-at node "LookHere" (which the
+-- crab's walk animator keeps above it). Moved 2 along x, the crab takes the camera along; the
+-- camera settles again, facing the node.
+local function FollowTheCrab()
+    local crab = AgentFind("crab")
+    assert(crab ~= nil, "no crab")
+    AgentSetPos(crab, Vector(1, 0, 2))
+    local cam = AgentCreate("crab_cam", "demo_crab_cam")
+    assert(cam ~= nil, "no camera agent")
+    CameraSetNavTargetOffset(cam, 0, 0, 0)
+    CameraSetNavTarget(cam, crab)
+    CameraSetNavMode(cam, "eOrbit")
+    local function SettleAt(at)
+        WaitUntil("the camera to settle", function()
+            return Near(AgentGetWorldPos(cam), at) and CameraGetSettled(cam)
+        end)
+        local look = AgentGetWorldPos(crab, "LookHere")
+        assert(look ~= nil, "the crab has no LookHere node")
+        local to = Vector(look.x - at.x, look.y - at.y, look.z - at.z)
+        local length = math.sqrt(to.x * to.x + to.y * to.y + to.z * to.z)
+        local forward = AgentGetForwardVec(cam)
+        -- Settled: within the camera's 1.5 degrees of its goal.
+        local dot = (forward.x * to.x + forward.y * to.y + forward.z * to.z) / length
+        assert(dot > 0.9995, string.format("the camera faces (%g, %g, %g), not the node at (%g, %g, %g)",
+            forward.x, forward.y, forward.z, look.x, look.y, look.z))
+        return look.y - AgentGetWorldPos(crab).y
+    end
+    SettleAt(Vector(1, 0, 3))
+    AgentSetPos(crab, Vector(3, 0, 2))
+    local height = SettleAt(Vector(3, 0, 3))
+    local at = AgentGetWorldPos(cam)
+    AgentDestroy(cam)
+    Say(string.format("navigation camera: crab_cam orbits the crab 1 along z, settled at (%g, %g, %g) facing its LookHere node %.1f above it after the crab moved 2",
+        at.x, at.y, at.z, height))
+end
+
 -- Runs `stages` in turn in a script thread; a failure quits with exit code 1.
 local function RunStages(stages, quitAfter)
     ThreadStart(function()
@@ -801,6 +839,7 @@ function Demo.Boot()
         { "skeleton", PinchTheClaw },
         { "locomotion", SteerTheCrab },
         { "mover", HopTheCrab },
+        { "navigation camera", FollowTheCrab },
         { "save", SaveChangeAndLoad },
     }, false)
 end

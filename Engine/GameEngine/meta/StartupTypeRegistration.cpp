@@ -178,7 +178,7 @@ MetaStartupRow sGameTypeRows[] = {
     {"Matrix4", &Meta_RequestType<Matrix4>},
     {"MeshSceneLightmapData", nullptr},  // pending
     {"MovieCaptureInfo", nullptr},  // pending
-    {"NavCam::EnumMode", nullptr},  // pending
+    {"NavCam::EnumMode", nullptr},  // provided
     {"ParticleLODKey", nullptr},  // provided
     {"PathSegment", nullptr},  // provided
     {"PerAgentClipResourceFilter", nullptr},  // provided

@@ -11,7 +11,6 @@
 #include "scene/LightProbeData.h"
 #include "scene/Scene.h"
 #include "scene/PathTo.h"
-#include "scene/RenderObject_Viewport.h"
 #include "scene/Selectable.h"
 
 namespace {
@@ -46,8 +45,6 @@ void SceneEngineSteps_Register() {
     AgentModuleAttach::SetRoutine(PathTo::kModuleFile, AgentModuleAttachStep::eRoutine_Attach, &PathTo::CreateForAgent);
     AgentModuleAttach::SetRoutine(AfterEffect::kModuleFile, AgentModuleAttachStep::eRoutine_Attach,
                                   &AfterEffect::CreateForAgent);
-    AgentModuleAttach::SetRoutine(RenderObject_Viewport::kModuleFile, AgentModuleAttachStep::eRoutine_Attach,
-                                  &RenderObject_Viewport::CreateForAgent);
     AgentModuleAttach::SetRoutine(HLSMovieAttachment::kModuleFile, AgentModuleAttachStep::eRoutine_Attach,
                                   &HLSMovieAttachment::CreateForAgent);
     Selectable::InstallAgentQueries();

@@ -32,8 +32,9 @@
 // "module_walk_animator.prop.txt", the scene modules' "module_selectable.prop.txt",
 // "module_path_to.prop.txt", "module_after_effect.prop.txt", the skeleton module's
 // "module_skeleton.prop.txt", the viewport module's "module_viewport.prop.txt", the joint keys'
-// "module_animation_constraints.prop.txt") starts from the module's
-// defaults, every key of its table; its statements change them.
+// "module_animation_constraints.prop.txt", the navigation camera's "module_nav_cam.prop.txt")
+// starts from the module's defaults, every key of its table; its statements change them. Every
+// "module_*.prop.txt" is built before the other sets, which may inherit it.
 //
 // An input mapper source ("*.imap.txt") lists its event mappings, one a line: the input code,
 // the event type (0 down, 1 up) and the script function to call:
@@ -114,6 +115,7 @@
 #include "animation/chores/Chore.h"
 #include "animation/procedural/AnimOrChore.h"
 #include "animation/chores/ChoreSerialize.h"
+#include "animation/navigation/NavCam.h"
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "animation/values/KeyframedValue.h"
 #include "animation/walking/WalkAnimator.h"
@@ -154,7 +156,7 @@
 #include "dialog/nodes/DlgNodeClasses.h"
 #include "scene/AfterEffect.h"
 #include "scene/PathTo.h"
-#include "scene/RenderObject_Viewport.h"
+#include "render/frame/RenderObject_Viewport.h"
 #include "scene/Scene.h"
 #include "scene/Selectable.h"
 #include "scene/walk/WalkBoxes.h"
@@ -355,6 +357,7 @@ constexpr ParticleModuleDefaults kParticleModuleDefaults[] = {
     {SkeletonInstance::kModuleFile, &SkeletonInstance::CreateModuleProps},
     {RenderObject_Viewport::kModuleFile, &RenderObject_Viewport::CreateModuleProps},
     {AnimationConstraintParameters::kModuleFile, &AnimationConstraintParameters::CreateModuleProps},
+    {NavCam::kModuleFile, &NavCam::CreateModuleProps},
 };
 
 const ParticleModuleDefaults* FindParticleModuleDefaults(const std::string& fileName) {
@@ -821,10 +824,12 @@ Ptr<DataStream> OpenAsIs(const std::string& path) {
     return stream;
 }
 
-// The pass that builds `path`: module default sets (0) before the other property sets (1),
-// which may inherit them, before everything else (2).
+// The pass that builds `path`: module sets ("module_*.prop.txt", with or without the module's
+// defaults) (0) before the other property sets (1), which may inherit them, before everything
+// else (2).
 int BuildPass(const std::string& path) {
-    if (FindParticleModuleDefaults(BaseName(path)) != nullptr)
+    const std::string base = BaseName(path);
+    if (FindParticleModuleDefaults(base) != nullptr || (base.rfind("module_", 0) == 0 && EndsWith(base, ".prop.txt")))
         return 0;
     return EndsWith(path, ".prop.txt") ? 1 : 2;
 }

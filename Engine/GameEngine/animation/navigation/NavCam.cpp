@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <iterator>
 
 #include "animation/chores/AnimationManager.h"
 #include "animation/chores/ChoreAgent.h"
@@ -16,6 +18,7 @@
 #include "meta/CoreValueTypes.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaLifecycles.h"
+#include "meta/PointerTypes.h"
 #include "resource/propertyset/PropertySet.h"
 #include "scene/Camera.h"
 #include "scene/Mover.h"
@@ -58,8 +61,53 @@ const char kKeyConversationAgent[] = "NavCam - Dynamic Conversation Reference Ag
 const char kKeyConversationDistance[] = "NavCam - Dynamic Conversation Distance";
 const char kKeyAlwaysActive[] = "NavCam - Always Active";
 
+// The stored members, in their order; the agent reference is never stored.
 void DescribeNavCam(MetaClassDescription* desc) {
+    static MetaMemberRecord sMembers[17];
     desc->mpLifecycle = &MetaStandardLifecycle<NavCam>::kTable;
+    MetaMemberList members(desc);
+    int32_t i = 0;
+    auto add = [&](const char* name, int64_t offset, MetaClassDescription* type) {
+        members.Add(sMembers[i++], name, offset, type);
+    };
+    add("mpAgent", KV_META_OFFSET_OF(NavCam, mpAgent), GetTypeDescription<Ptr<PtrBase>>());
+    add("mMode", KV_META_OFFSET_OF(NavCam, mMode), GetTypeDescription<NavCam::EnumMode>());
+    add("mHomePos", KV_META_OFFSET_OF(NavCam, mHomePos), GetTypeDescription<Vector3>());
+    add("mpTarget", KV_META_OFFSET_OF(NavCam, mpTarget), GetTypeDescription<WeakPtr<Agent>>());
+    add("mTargetOffset", KV_META_OFFSET_OF(NavCam, mTargetOffset), GetTypeDescription<Vector3>());
+    add("mbMoving", KV_META_OFFSET_OF(NavCam, mbMoving), GetTypeDescription<bool>());
+    add("mhNavCamAnim", KV_META_OFFSET_OF(NavCam, mhNavCamAnim), GetTypeDescription<AnimOrChore>());
+    add("mAnimationTime", KV_META_OFFSET_OF(NavCam, mAnimationTime), GetTypeDescription<float>());
+    add("mHorizontalTriggerPercentage", KV_META_OFFSET_OF(NavCam, mHorizontalTriggerPercentage),
+        GetTypeDescription<float>());
+    add("mVerticalTriggerPercentage", KV_META_OFFSET_OF(NavCam, mVerticalTriggerPercentage),
+        GetTypeDescription<float>());
+    add("mDampenValue", KV_META_OFFSET_OF(NavCam, mDampenValue), GetTypeDescription<float>());
+    add("mOrbitPos", KV_META_OFFSET_OF(NavCam, mOrbitPos), GetTypeDescription<Polar>());
+    add("mOrbitMax", KV_META_OFFSET_OF(NavCam, mOrbitMax), GetTypeDescription<Polar>());
+    add("mOrbitMin", KV_META_OFFSET_OF(NavCam, mOrbitMin), GetTypeDescription<Polar>());
+    add("mMinMoveAmount", KV_META_OFFSET_OF(NavCam, mMinMoveAmount), GetTypeDescription<float>());
+    add("mMinRotateAmount", KV_META_OFFSET_OF(NavCam, mMinRotateAmount), GetTypeDescription<float>());
+    add("mbOrbitRelative", KV_META_OFFSET_OF(NavCam, mbOrbitRelative), GetTypeDescription<bool>());
+}
+
+constexpr const char* kModeNames[] = {"eNone",           "eLookAt",         "eOrbit",
+                                      "eAnimation_Track", "eAnimation_Time", "eAnimation_Pos_ProceduralLookAt",
+                                      "eScenePosition",   "eDynamicConversationCamera"};
+constexpr int32_t kModeNumbers[] = {1, 2, 3, 4, 5, 6, 7, 8};
+static_assert(std::size(kModeNames) == std::size(kModeNumbers));
+
+void DescribeMode(MetaClassDescription* desc) {
+    using Mode = NavCam::EnumMode;
+    static MetaEnumWrapperRecords sRecords;
+    static MetaValueName sValues[std::size(kModeNumbers)];
+    MetaDescribeEnumWrapper(desc, sRecords, &MetaStandardLifecycle<Mode>::kTable, offsetof(Mode, mVal),
+                            MetaBaseClassOffset<Mode, EnumBase>(), sValues, kModeNames, kModeNumbers,
+                            int32_t(std::size(kModeNumbers)));
+}
+
+void DescribeWeakAgent(MetaClassDescription* desc) {
+    desc->AddFlags(kMetaClass_NotSerialized);
 }
 
 template <class T, class A>
@@ -71,6 +119,14 @@ void Watch(PropertySet& props, const char* key, NavCam* camera, void (NavCam::*m
 
 MetaClassDescription* MetaTypeDescriptor<NavCam>::Get() {
     return MetaBuildDescription<NavCam>(&DescribeNavCam);
+}
+
+MetaClassDescription* MetaTypeDescriptor<NavCam::EnumMode>::Get() {
+    return MetaBuildDescription<NavCam::EnumMode>(&DescribeMode);
+}
+
+MetaClassDescription* MetaTypeDescriptor<WeakPtr<Agent>>::Get() {
+    return MetaBuildDescription<WeakPtr<Agent>>(&DescribeWeakAgent);
 }
 
 MetaClassDescription* NavCam::GetDescription() const {

@@ -30,6 +30,7 @@
 #include "core/memory/ClassPool.h"
 #include "core/text/MetaTypeName.h"
 #include "core/text/String.h"
+#include "meta/EnumBase.h"
 #include "meta/TypeDescription.h"
 #include "resource/handles/Handle.h"
 #include "scene/Agent.h"
@@ -43,8 +44,10 @@ class ResourceConcreteLocation;
 class NavCam : public Animation {
     KV_POOLED_CLASS(NavCam, "NavCam")
 public:
-    // "NavCam - Mode" (stored as an int).
-    enum EnumMode : int32_t {
+    static constexpr const char* kModuleFile = "module_nav_cam.prop";
+
+    // The modes ("NavCam - Mode", stored as an int).
+    enum : int32_t {
         eNone = 1,                             // controller stopped, nothing driven
         eLookAt = 2,                           // stay in place, turn to the look point
         eOrbit = 3,                            // stand at the orbit offset around the target
@@ -53,6 +56,14 @@ public:
         eAnimation_Pos_ProceduralLookAt = 6,   // position as eAnimation_Track, orientation identity
         eScenePosition = 7,                    // placement from "Scene: Location Info"
         eDynamicConversationCamera = 8,        // on the line from the look point to a reference agent
+    };
+    // The mode as a described value: one int32 whose values carry the names "eNone" ...
+    // "eDynamicConversationCamera".
+    class EnumMode : public EnumBase {
+    public:
+        constexpr EnumMode() = default;
+        constexpr explicit EnumMode(int32_t value) : mVal(value) {}
+        int32_t mVal = eLookAt;
     };
     // Bits of mOrbitLimitFlags.
     static constexpr int32_t kOrbitMinKnown = 0x1;
@@ -124,7 +135,7 @@ public:
     static Vector3 PolarToCartesian(const Polar& polar);
 
     // Key callbacks.
-    void SetMode(int32_t mode) { mMode = mode; }
+    void SetMode(int32_t mode) { mMode.mVal = mode; }
     void SetHomePosition(const Vector3& position) { mHomePos = position; }
     void SetHorizontalTriggerPercentage(float value) { mHorizontalTriggerPercentage = value; }
     void SetVerticalTriggerPercentage(float value) { mVerticalTriggerPercentage = value; }
@@ -146,7 +157,7 @@ public:
     void SetAlwaysActive(bool always) { mbAlwaysActive = always; }
 
     Ptr<Agent> mpAgent;
-    int32_t mMode = eLookAt;
+    EnumMode mMode;
     Vector3 mHomePos;
     bool mbTargetResolved = false;
     String mTargetAgentName;
@@ -200,4 +211,14 @@ private:
 void Animation_InstallNavCamModule();
 
 KV_META_CLASS_NAME(NavCam)
+KV_META_CLASS_NAME(NavCam::EnumMode)
 KV_META_DECLARE_TYPE(NavCam)
+KV_META_DECLARE_TYPE(NavCam::EnumMode)
+
+// A weak reference to an agent as a described member (the camera's target): a pointer-sized
+// value that is never stored, as a shared reference member.
+template <>
+struct MetaTypeName<WeakPtr<Agent>> {
+    static constexpr auto kText = MetaNameTemplate("class WeakPtr", MetaTypeName<Agent>::kText);
+};
+KV_META_DECLARE_TYPE(WeakPtr<Agent>)

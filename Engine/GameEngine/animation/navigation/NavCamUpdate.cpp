@@ -61,7 +61,7 @@ Transform EvaluateAbsolute(AnimationValueInterfaceBase* value, PlaybackControlle
 void NavCam::Update(float seconds) {
     if (mbLocked)
         return;
-    if (mMode == eNone) {
+    if (mMode.mVal == eNone) {
         if (mpController)
             mpController->Deactivate();
         return;
@@ -129,7 +129,7 @@ void NavCam::Update(float seconds) {
         if (props != nullptr)
             props->SetKeyValue(Symbol("NavCam - Animation Time"), mAnimationTime);
     };
-    switch (mMode) {
+    switch (mMode.mVal) {
     case eAnimation_Track:
     case eAnimation_Pos_ProceduralLookAt:
         mpController->Play();
@@ -174,7 +174,7 @@ void NavCam::Update(float seconds) {
     Vector3 orbitPosition;
     Node* targetNode = target != nullptr ? target->GetNode() : nullptr;
     const LocationInfo* location = nullptr;
-    switch (mMode) {
+    switch (mMode.mVal) {
     case eLookAt:
         positionGoal = local.mTrans;
         break;
@@ -191,7 +191,7 @@ void NavCam::Update(float seconds) {
     case eAnimation_Track:
     case eAnimation_Pos_ProceduralLookAt:
     case eAnimation_Time:
-        if (mpNavAnimation != nullptr && mpAnimTransformValue != nullptr && (mMode == eAnimation_Time || target != nullptr)) {
+        if (mpNavAnimation != nullptr && mpAnimTransformValue != nullptr && (mMode.mVal == eAnimation_Time || target != nullptr)) {
             const Transform path =
                 WalkAnimator::EvaluateTransformValue(mpAnimTransformValue, mpController.Get(), mpController->GetTime());
             positionGoal = path.mTrans;
@@ -224,7 +224,7 @@ void NavCam::Update(float seconds) {
         positionSettled = (positionGoal - position).Length() < mMinMoveAmount;
     }
 
-    switch (mMode) {
+    switch (mMode.mVal) {
     case eLookAt:
         mpController->Play();
         rotationGoal = FacingRotation(position, look, local.mRot);

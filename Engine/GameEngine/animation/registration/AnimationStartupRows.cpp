@@ -12,6 +12,7 @@
 #include "animation/mixers/BlendedComputedValue.h"
 #include "animation/mixers/MetaInterpolate.h"
 #include "animation/mixers/SkeletonPoseValue.h"
+#include "animation/navigation/NavCam.h"
 #include "animation/paths/CompressedPathBlockingValue.h"
 #include "animation/procedural/AnimOrChore.h"
 #include "animation/procedural/ProceduralLookAt.h"
@@ -141,6 +142,7 @@ const MetaStartupRow kAnimationGameTypeRows[] = {
     {"SingleVector3Value", &Meta_RequestType<SingleVector3Value>},
     {"SkeletonPoseValue", &Meta_RequestType<SkeletonPoseValue>},
     {"DCArray<Guide>", &Meta_RequestType<DCArray<Guide>>},
+    {"NavCam::EnumMode", &Meta_RequestType<NavCam::EnumMode>},
 };
 
 const MetaStartupRow kAnimationContainerRows[] = {

@@ -152,10 +152,9 @@ void RunMainLoopPass() {
         queue->Drain(0);
     UpdateSystemCursor();
     PlatformLayer& layer = PlatformLayer::Get();
-    if (!layer.HasGameWindow()) {
-        static HeadlessPacer sPacer;
-        sPacer.Pace(HeadlessPacer::GetPreferredFrameRate());
-    } else if (layer.IsGameWindowActive() || layer.IsApplicationActive())
+    if (!layer.HasGameWindow() || !layer.IsFramePacedByDisplay())
+        HeadlessPacer::GetMainLoopPacer().Pace(HeadlessPacer::GetPreferredFrameRate());
+    else if (layer.IsGameWindowActive() || layer.IsApplicationActive())
         SleepMilliseconds(0);
     else
         MessageLoop::Get().WaitMessage();

@@ -22,6 +22,17 @@ void SleepFor(uint32_t milliseconds) {
 
 HeadlessPacer::HeadlessPacer() : mpClock(&ClockSeconds), mpSleep(&SleepFor) {}
 
+HeadlessPacer& HeadlessPacer::GetMainLoopPacer() {
+    static HeadlessPacer sPacer;
+    return sPacer;
+}
+
+void HeadlessPacer::SetClock(Clock clock, Sleep sleep) {
+    mpClock = clock != nullptr ? clock : &ClockSeconds;
+    mpSleep = sleep != nullptr ? sleep : &SleepFor;
+    mbStarted = false;
+}
+
 void HeadlessPacer::Pace(float frameRate) {
     const double now = mpClock();
     if (!(frameRate > 0.0f) || !std::isfinite(frameRate)) {

@@ -1,8 +1,10 @@
 #pragma once
-// Paces the main loop when there is no game window: nothing else (vertical sync, window
-// messages) then slows the passes, and the loop would spin a core running frames. Each pass
-// waits out the rest of one frame at the user preference "Headless Frame Rate" (frames per
-// second, 60 when absent; 0 or less runs unpaced). Clock and sleep can be replaced (tests).
+// Paces the main loop when no display paces it: without a game window, or with one no display
+// shows (the headless window system, SDL's dummy driver), nothing else (vertical sync, window
+// messages) slows the passes, and the loop would spin a core running frames. Each pass waits
+// out the rest of one frame at the user preference "Headless Frame Rate" (frames per second,
+// 60 when absent; 0 or less runs unpaced, for runs that want frames as fast as they come).
+// Clock and sleep can be replaced (tests).
 #include <cstdint>
 
 class HeadlessPacer {
@@ -15,8 +17,13 @@ public:
     HeadlessPacer();
     HeadlessPacer(Clock clock, Sleep sleep) : mpClock(clock), mpSleep(sleep) {}
 
+    // The main loop's pacer.
+    static HeadlessPacer& GetMainLoopPacer();
+
     // Waits until one frame at `frameRate` has passed since the end of the previous wait.
     void Pace(float frameRate);
+    // Replaces clock and sleep (null: the system's) and starts counting afresh.
+    void SetClock(Clock clock, Sleep sleep);
     // The rate from the preferences ("Headless Frame Rate", parents searched).
     static float GetPreferredFrameRate();
 

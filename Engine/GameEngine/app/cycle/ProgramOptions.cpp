@@ -107,7 +107,9 @@ const char* ProgramOptions::GetUsage() {
            "\n"
            "Without a display (neither DISPLAY nor WAYLAND_DISPLAY set) the window layer runs\n"
            "headless and SDL is not loaded; SDL_VIDEODRIVER=<driver> runs it on that SDL video\n"
-           "driver instead (\"dummy\": SDL without a display).\n";
+           "driver instead (\"dummy\": SDL without a display). Frames no display shows are\n"
+           "paced at the user preference \"Headless Frame Rate\" (frames a second, 60 when\n"
+           "absent; 0 runs them as fast as they come).\n";
 }
 
 bool IsExistingFolder(const std::string& path) {

@@ -10,6 +10,7 @@
 #include "resource/handles/Handle.h"
 #include "resource/propertyset/PropertySet.h"
 #include "window/NativeWindow.h"
+#include "window/VulkanWindowHost.h"
 
 namespace {
 
@@ -74,6 +75,10 @@ bool GameWindowPlatformLayer::IsGameWindowVisible() const { return mpWindow != n
 bool GameWindowPlatformLayer::IsGameWindowActive() const { return mpWindow != nullptr && mpWindow->IsActive(); }
 
 bool GameWindowPlatformLayer::IsApplicationActive() const { return GameWindow_WTL::IsApplicationActive(); }
+
+bool GameWindowPlatformLayer::IsFramePacedByDisplay() const {
+    return mpWindow != nullptr && VulkanWindowHost::Get() != nullptr;
+}
 
 bool GameWindowPlatformLayer::PollMessage(AppMessage* pOutMessage) {
     if (mPending.empty()) {

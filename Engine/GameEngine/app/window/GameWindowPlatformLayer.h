@@ -26,6 +26,9 @@ public:
     bool IsGameWindowVisible() const override;
     bool IsGameWindowActive() const override;
     bool IsApplicationActive() const override;
+    // Only a window the display shows through a Vulkan swap chain (an SDL window with a Vulkan
+    // host) waits for the display; the headless window system and SDL's dummy driver do not.
+    bool IsFramePacedByDisplay() const override;
     bool PollMessage(AppMessage* pOutMessage) override;
     void WaitForMessage(uint32_t milliseconds) override;
     void DispatchMessage(const AppMessage& message) override;

@@ -30,6 +30,9 @@ public:
     virtual bool IsGameWindowActive() const { return mbHasWindow; }
     // Whether the application counts as active (the window layer follows activation).
     virtual bool IsApplicationActive() const { return true; }
+    // Whether showing a frame waits for the display (vertical sync), which then paces the main
+    // loop. Without (no window, or one no display shows) the loop paces itself.
+    virtual bool IsFramePacedByDisplay() const { return false; }
 
     // Takes the next window-system message, translated; false when none is waiting.
     virtual bool PollMessage(AppMessage* pOutMessage);

@@ -6,6 +6,7 @@
 #include "app/window/GameWindow.h"
 #include "app/cycle/RendererStartup.h"
 #include "app/prefs/GlobalPrefsObject.h"
+#include "app/prefs/ModulePropertySets.h"
 #include "core/math/TRange.h"
 #include "meta/ContainerDescriptions.h"
 #include "meta/CoreValueTypes.h"
@@ -25,6 +26,7 @@
 #include "script/framer/ResourceFramer.h"
 #include "render/features/RenderFeatures.h"
 #include "render/frame/RenderFrameBuild.h"
+#include "render/frame/RenderObject_Viewport.h"
 #include "render/features/RenderPreferences.h"
 #include "scene/Scene.h"
 #include "render/mesh/RenderObject_Mesh.h"
@@ -186,6 +188,8 @@ void RenderEngineSteps_Register() {
     init.Add("DefaultResources::Load", &LoadDefaultFont);
     init.Add("K3EffectCache::Initialize", &K3EffectCache::Initialize);
     GameEngine::GetFrameHooks().mpBuildFrame = &BuildFrameAndUpdateOverlays;
+    AgentModuleAttach::SetRoutine(RenderObject_Viewport::kModuleFile, AgentModuleAttachStep::eRoutine_Attach,
+                                  &RenderObject_Viewport::CreateForAgent);
     RenderFeatures::SetRefreshHandler(&RefreshScenes);
     ResourceFramer::AddAssembledListener(&K3EffectCache::LoadNewPackages);
     EngineStepTable& shutdown = GameEngine::GetShutdownSteps();

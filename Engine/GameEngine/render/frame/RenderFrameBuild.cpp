@@ -3,9 +3,12 @@
 #include "core/memory/LinearHeap.h"
 #include "render/core/RenderThread.h"
 #include "render/device/RenderDevice.h"
+#include "render/frame/FrameViews.h"
 #include "render/frame/RenderFrameGraph.h"
+#include "render/frame/RenderObject_Viewport.h"
 #include "render/lighting/RenderFramePasses.h"
 #include "render/target/FrameRenderTargets.h"
+#include "scene/Scene.h"
 
 bool BuildEngineFrame() {
     if (!RenderThread::BeginFrame())
@@ -31,9 +34,31 @@ bool BuildEngineFrame() {
         clear.mClearColorFlag = clear.mClearDepthFlag = clear.mClearStencilFlag = 1;
         if (RenderPass* pass = view->AddPass(clear, *uses))
             pass->SetName("Clear");
+        AddViewportViews(*graph);
         if (graph->Prepare(*uses))
             passes->SetGraph(graph);
     }
     RenderThread::SubmitFrame();
     return true;
+}
+
+int32_t AddViewportViews(RenderFrameGraph& graph) {
+    int32_t added = 0;
+    for (Scene* game : Scene::GetSceneList()) {
+        if (game == nullptr || !game->mbActive || game->mbHidden || game->GetViewports().empty())
+            continue;
+        RenderScene* scene = graph.CreateEmptyScene();
+        if (scene == nullptr)
+            return added;
+        scene->mpGameScene = game;
+        scene->SetName("%s", game->mName.c_str());
+        FrameViews views(graph, *scene);
+        for (RenderObject_Viewport* viewport : game->GetViewports()) {
+            if (RenderView* view = viewport->AddView(views)) {
+                views.AddView(view);
+                ++added;
+            }
+        }
+    }
+    return added;
 }

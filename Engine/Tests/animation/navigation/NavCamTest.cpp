@@ -12,13 +12,18 @@
 #include "meta/ContainerDescriptions.h"
 #include "meta/CoreValueTypes.h"
 #include "meta/IntrinsicTypes.h"
+#include "meta/MetaOperation.h"
 #include "resource/propertyset/PropertySet.h"
 #include "scene/Camera.h"
 #include "scene/Mover.h"
 #include "scene/Node.h"
 #include "animation/BeachSceneTest.h"  // test helper
+#include "support/LayoutTestSupport.h"
 
 namespace navcam_test {
+
+using layouttest::Bytes;
+using layouttest::ByteWriter;
 
 constexpr float kPi = std::numbers::pi_v<float>;
 
@@ -105,7 +110,7 @@ TEST_F(NavCamTest, SetUpBindsTheCameraAgentAndMirrorsTheModuleKeys) {
     EXPECT_EQ(mpNavCam->mValues[1]->mName, Symbol("Field of View"));
 
     // The module defaults reached the members.
-    EXPECT_EQ(mpNavCam->mMode, NavCam::eLookAt);
+    EXPECT_EQ(mpNavCam->mMode.mVal, NavCam::eLookAt);
     EXPECT_FLOAT_EQ(mpNavCam->mHorizontalTriggerPercentage, 0.4f);
     EXPECT_FLOAT_EQ(mpNavCam->mVerticalTriggerPercentage, 0.4f);
     EXPECT_EQ(mpNavCam->mTargetNodeName, String("LookHere"));
@@ -141,7 +146,7 @@ TEST_F(NavCamTest, SetUpBindsTheCameraAgentAndMirrorsTheModuleKeys) {
     Key("NavCam - Reset on Activate", true);
     EXPECT_TRUE(mpNavCam->mbResetPending);
     Key("NavCam - Mode", static_cast<int32_t>(NavCam::eOrbit));
-    EXPECT_EQ(mpNavCam->mMode, NavCam::eOrbit);
+    EXPECT_EQ(mpNavCam->mMode.mVal, NavCam::eOrbit);
 }
 
 // "module_nav_cam.prop" as written into the game folder: the 22 keys with their defaults.
@@ -320,6 +325,110 @@ TEST_F(NavCamTest, TheTrackSearchFramesTheLookPointBest) {
     EXPECT_NEAR(mpNavCam->mpController->GetTime(), 3.0f, 1e-5f);
     Key("NavCam - Animation", AnimOrChore());
     EXPECT_EQ(mpNavCam->mpNavAnimation.Get(), nullptr);
+}
+
+// The description lists the stored members in their order; the two agent references are
+// never stored; the mode is an enum wrapper naming its eight values.
+TEST(NavCamDescription, MembersAndModeNames) {
+    MetaClassDescription* type = GetTypeDescription<NavCam>();
+    EXPECT_EQ(type->GetCleanTypeName(), "NavCam");
+    EXPECT_EQ(layouttest::MemberNames(type),
+              (std::vector<String>{"mpAgent", "mMode", "mHomePos", "mpTarget", "mTargetOffset", "mbMoving",
+                                   "mhNavCamAnim", "mAnimationTime", "mHorizontalTriggerPercentage",
+                                   "mVerticalTriggerPercentage", "mDampenValue", "mOrbitPos", "mOrbitMax",
+                                   "mOrbitMin", "mMinMoveAmount", "mMinRotateAmount", "mbOrbitRelative"}));
+    const MetaMemberRecord* agent = type->mpFirstMember;
+    const MetaMemberRecord* target = agent->mpNextMember->mpNextMember->mpNextMember;
+    for (const MetaMemberRecord* reference : {agent, target})
+        EXPECT_NE(reference->mpMemberDesc->GetFlags() & kMetaClass_NotSerialized, 0u) << reference->mpName;
+    EXPECT_EQ(target->mpMemberDesc->GetCleanTypeName(), "WeakPtr<Agent>");
+    EXPECT_EQ(target->mOffset, int64_t(KV_META_OFFSET_OF(NavCam, mpTarget)));
+
+    MetaClassDescription* mode = GetTypeDescription<NavCam::EnumMode>();
+    EXPECT_EQ(mode->GetCleanTypeName(), "NavCam::EnumMode");
+    EXPECT_EQ(agent->mpNextMember->mpMemberDesc, mode);
+    EXPECT_EQ(sizeof(NavCam::EnumMode), 4u);
+    const char* const names[] = {"eNone",           "eLookAt",         "eOrbit",
+                                 "eAnimation_Track", "eAnimation_Time", "eAnimation_Pos_ProceduralLookAt",
+                                 "eScenePosition",   "eDynamicConversationCamera"};
+    for (int32_t value = 1; value <= 8; ++value) {
+        NavCam::EnumMode held(value);
+        String text;
+        EXPECT_EQ(Meta_RunOperation(eMetaOperation_ToString, &held, mode, nullptr, &text), eMetaOp_Succeed);
+        EXPECT_EQ(text, names[value - 1]);
+        NavCam::EnumMode parsed(0);
+        String name(names[value - 1]);
+        EXPECT_EQ(Meta_RunOperation(eMetaOperation_FromString, &parsed, mode, nullptr, &name), eMetaOp_Succeed);
+        EXPECT_EQ(parsed.mVal, value);
+    }
+    NavCam::EnumMode unnamed(9);
+    String text;
+    EXPECT_EQ(Meta_RunOperation(eMetaOperation_ToString, &unnamed, mode, nullptr, &text), 0);
+    // A new camera looks at its target.
+    EXPECT_EQ(NavCam::EnumMode().mVal, NavCam::eLookAt);
+}
+
+class NavCamLayout : public layouttest::StoredLayoutTest {};
+
+// The stored form, member by member: the agent and target references are left out; the mode
+// and the three orbit values are blocked (their size first), as is the path, whose two handles
+// are blocked in turn (an empty one is the name CRC 0); vectors and numbers are plain; bools
+// are the characters '0' and '1'.
+TEST_F(NavCamLayout, StoredMemberByMemberWithoutTheAgentReferences) {
+    NavCam camera;
+    camera.mMode = NavCam::EnumMode(NavCam::eOrbit);
+    camera.mHomePos = Vector3(1.0f, 2.0f, 3.0f);
+    camera.mTargetOffset = Vector3(0.0f, 0.5f, -1.0f);
+    camera.mbMoving = true;
+    camera.mAnimationTime = 2.0f;
+    camera.mHorizontalTriggerPercentage = 0.25f;
+    camera.mVerticalTriggerPercentage = 0.125f;
+    camera.mDampenValue = 5.0f;
+    camera.mOrbitPos = Polar(4.0f, 0.5f, -0.25f);
+    camera.mOrbitMax = Polar(10.0f, 1.0f, 1.0f);
+    camera.mOrbitMin = Polar(1.0f, -1.0f, -1.0f);
+    camera.mMinMoveAmount = 0.5f;
+    camera.mMinRotateAmount = 1.5f;
+    camera.mbOrbitRelative = true;
+    const auto polar = [](float r, float theta, float phi) {
+        return ByteWriter().I32(16).F32(r).F32(theta).F32(phi).Get();
+    };
+    const Bytes emptyHandle = ByteWriter().I32(12).U64(0).Get();
+    const Bytes main = ByteWriter()
+                           .I32(8)
+                           .I32(3)
+                           .F32(1.0f).F32(2.0f).F32(3.0f)
+                           .F32(0.0f).F32(0.5f).F32(-1.0f)
+                           .U8('1')
+                           .I32(28)
+                           .Append(emptyHandle)
+                           .Append(emptyHandle)
+                           .F32(2.0f)
+                           .F32(0.25f)
+                           .F32(0.125f)
+                           .F32(5.0f)
+                           .Append(polar(4.0f, 0.5f, -0.25f))
+                           .Append(polar(10.0f, 1.0f, 1.0f))
+                           .Append(polar(1.0f, -1.0f, -1.0f))
+                           .F32(0.5f)
+                           .F32(1.5f)
+                           .U8('1')
+                           .Get();
+    const layouttest::StreamImage image = layouttest::WriteImage(camera);
+    EXPECT_EQ(image.mMain, main);
+
+    NavCam read;
+    ASSERT_EQ(layouttest::ReadBytes(read, image.With(main)), eMetaOp_Succeed);
+    EXPECT_EQ(read.mMode.mVal, NavCam::eOrbit);
+    EXPECT_EQ(read.mTargetOffset, Vector3(0.0f, 0.5f, -1.0f));
+    EXPECT_TRUE(read.mbMoving);
+    EXPECT_EQ(read.mOrbitPos, Polar(4.0f, 0.5f, -0.25f));
+    EXPECT_EQ(read.mOrbitMin, Polar(1.0f, -1.0f, -1.0f));
+    EXPECT_FLOAT_EQ(read.mVerticalTriggerPercentage, 0.125f);
+    EXPECT_TRUE(read.mbOrbitRelative);
+    EXPECT_EQ(read.mpAgent.Get(), nullptr);
+    // Cut short inside the orbit values: a failure, not a crash.
+    EXPECT_NE(layouttest::ReadBytes(read, image.Truncated(main.size() - 30)), eMetaOp_Succeed);
 }
 
 }  // namespace navcam_test

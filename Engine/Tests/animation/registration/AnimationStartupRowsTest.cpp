@@ -38,7 +38,7 @@ TEST(AnimationStartupRows, AnimationFillsItsSetUpsAndTheRowsOfTheAreasBelowIt) {
                              "FontTool::EnumLanguageSet", "InverseKinematics", "InverseKinematicsAttach",
                              "ParticleInverseKinematics", "CompressedVector3Keys2", "CompressedQuaternionKeys2",
                              "CompressedTransformKeys", "CompressedSkeletonPoseKeys", "CompressedSkeletonPoseKeys2",
-                             "CompressedVertexPositionKeys", "CompressedVertexNormalKeys"})
+                             "CompressedVertexPositionKeys", "CompressedVertexNormalKeys", "NavCam::EnumMode"})
         EXPECT_EQ(empty.count(name), 0u) << name;
     // Rows of the areas above animation wait for them.
     for (const char* name : {"DlgNodeExit", "TransitionMap", "SoundReverbPreset", "EnumEmitterColorType",

@@ -8,6 +8,7 @@
 #include "app/cycle/EngineStepTable.h"
 #include "app/cycle/FrameLimit.h"
 #include "app/cycle/GameEngine.h"
+#include "app/cycle/HeadlessPacer.h"
 #include "app/services/KVPlatform.h"
 #include "app/window/MessageLoop.h"
 #include "app/window/PlatformLayer.h"
@@ -359,6 +360,71 @@ TEST(EngineCycle, PausedPassesRunNoFrameAndThrottle) {
     EXPECT_EQ(FrameTimer::Get().GetFrameCount(), frames + 1);
     GameEngine::SetFrameDelay(0);
     GameEngine::Shutdown();
+}
+
+// A clock for the main loop's pacer that moves only when the pacer sleeps.
+double gPacedNow = 0.0;
+int32_t gPacedSleeps = 0;
+double PacedClock() {
+    return gPacedNow;
+}
+void PacedSleep(uint32_t milliseconds) {
+    ++gPacedSleeps;
+    gPacedNow += milliseconds / 1000.0;
+}
+
+TEST(EngineCycle, HeadlessPassesFollowTheFrameRatePreference) {
+    // A game window no display shows (the headless window system's kind): the loop paces
+    // itself at "Headless Frame Rate". Two seconds of the pacer's clock hold rate x 2 frames.
+    struct Case {
+        const char* mName;
+        bool mbSet;
+        float mRate;
+        int32_t mFrames;  // in two seconds
+    };
+    const Case cases[] = {
+        {"absent: 60", false, 0.0f, 120},
+        {"30", true, 30.0f, 60},
+        {"24", true, 24.0f, 48},
+        {"100", true, 100.0f, 200},
+    };
+    PlatformLayer layer;
+    PlatformLayer::Install(&layer);
+    ASSERT_TRUE(GameEngine::Initialize(nullptr));
+    ASSERT_TRUE(layer.HasGameWindow());
+    ASSERT_FALSE(layer.IsFramePacedByDisplay());
+    PropertySet* prefs = GameEngine::GetPreferenceSet();
+    ASSERT_NE(prefs, nullptr);
+    const Symbol key("Headless Frame Rate");
+    HeadlessPacer& pacer = HeadlessPacer::GetMainLoopPacer();
+    for (const Case& c : cases) {
+        if (c.mbSet)
+            prefs->SetKeyValue<float>(key, c.mRate);
+        else
+            prefs->RemoveKey(key);
+        gPacedNow = 1000.0;
+        pacer.SetClock(&PacedClock, &PacedSleep);
+        GameEngine::RunMainLoopPass();  // the first pass starts the count
+        const int32_t first = FrameTimer::Get().GetFrameCount();
+        int32_t passes = 0;
+        while (gPacedNow < 1002.0 - 1e-9 && passes < 1000) {
+            GameEngine::RunMainLoopPass();
+            ++passes;
+        }
+        // Sleeps are whole milliseconds, so a frame may run up to 1 ms late.
+        EXPECT_NEAR(FrameTimer::Get().GetFrameCount() - first, c.mFrames, c.mFrames / 50 + 1) << c.mName;
+    }
+    // 0 runs unpaced: passes never sleep.
+    prefs->SetKeyValue<float>(key, 0.0f);
+    gPacedSleeps = 0;
+    for (int i = 0; i < 20; ++i)
+        GameEngine::RunMainLoopPass();
+    EXPECT_EQ(gPacedSleeps, 0);
+    prefs->RemoveKey(key);
+    pacer.SetClock(nullptr, nullptr);
+    GameEngine::SetFrameDelay(0);
+    GameEngine::Shutdown();
+    PlatformLayer::Install(nullptr);
 }
 
 TEST(EngineCycle, FailedStartEndsWithExitCodeOne) {

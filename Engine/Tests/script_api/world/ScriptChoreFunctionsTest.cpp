@@ -80,4 +80,41 @@ TEST_F(ScriptChoreFunctions, AgentRemapAndGoToPauseAndKill) {
     EXPECT_TRUE(controller->mFlags.Test(ePlaybackPendingFinish));
 }
 
+// ChorePlayAndWait plays as ChorePlay and holds the calling thread until the controller ends
+// (the update after it reached its length), then resumes it with no values. Without a chore it
+// returns at once and makes no controller; outside a script thread the yield fails.
+TEST_F(ScriptChoreFunctions, ChorePlayAndWaitHoldsTheThreadUntilTheChoreEnds) {
+    const auto pass = [](float seconds) {
+        PlaybackController::UpdateAll(seconds, seconds);
+        ScriptManager::UpdateThreads(ScriptManager::GetState());
+    };
+    const int32_t live = PlaybackController::GetLiveCount();
+    RunChunk("ThreadStart(function() missing = select('#', ChorePlayAndWait('missing')) end)");
+    EXPECT_EQ(RunChunk("return tostring(missing)"), "0");
+    EXPECT_EQ(PlaybackController::GetLiveCount(), live);
+
+    RunChunk("ThreadStart(function() danced = select('#', ChorePlayAndWait('dance', 7, 'A', 'B')) end)");
+    PlaybackController* controller = PlaybackController::FindNewest(Symbol("dance.chore"));
+    ASSERT_NE(controller, nullptr);
+    EXPECT_EQ(controller->GetPriority(), 7);
+    EXPECT_TRUE(controller->IsPlaying());
+    struct Step {
+        float mSeconds;
+        const char* mpDanced;
+    };
+    const Step steps[] = {{0.01f, "nil"}, {2.0f, "nil"}, {1.5f, "nil"}, {0.01f, "0"}};  // length 3
+    for (const Step& step : steps) {
+        pass(step.mSeconds);
+        EXPECT_EQ(RunChunk("return tostring(danced)"), step.mpDanced) << step.mSeconds;
+    }
+
+    // The main state is no script thread: the chore plays, the call fails.
+    const std::string outside = RunChunk("ChorePlayAndWait('dance')");
+    EXPECT_NE(outside.find("attempt to yield from outside a coroutine"), std::string::npos) << outside;
+    PlaybackController* played = PlaybackController::FindNewest(Symbol("dance.chore"));
+    ASSERT_NE(played, nullptr);
+    EXPECT_TRUE(played->IsPlaying());
+    EXPECT_EQ(played->GetTime(), 0.0f);
+}
+
 }  // namespace script_chore_functions_test

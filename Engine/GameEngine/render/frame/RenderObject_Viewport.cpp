@@ -1,9 +1,11 @@
-#include "scene/RenderObject_Viewport.h"
+#include "render/frame/RenderObject_Viewport.h"
 
 #include "app/prefs/PrefsSave.h"
 #include "core/text/String.h"
 #include "meta/CoreValueTypes.h"
 #include "meta/IntrinsicTypes.h"
+#include "render/frame/FrameViews.h"
+#include "render/frame/RenderFrameGraph.h"
 #include "resource/propertyset/PropertySet.h"
 #include "scene/Agent.h"
 #include "scene/AgentModuleLifecycle.h"
@@ -114,4 +116,26 @@ Camera* RenderObject_Viewport::FindCamera() {
         mCamera = camera;
     }
     return scene != nullptr ? camera : nullptr;
+}
+
+RenderView* RenderObject_Viewport::AddView(FrameViews& views) {
+    Camera* camera = FindCamera();
+    if (camera == nullptr)
+        return nullptr;
+    RenderViewParams description;
+    description.mpCamera = camera;
+    description.mWidthFraction = mViewportSize.x;
+    description.mHeightFraction = mViewportSize.y;
+    description.mXFraction = mViewportOrigin.x;
+    description.mYFraction = mViewportOrigin.y;
+    description.mMinDepth = 0.0f;
+    description.mMaxDepth = 1.0f;
+    description.mViewType = kViewKind;
+    description.mCasterFlag = description.mStateFlag = description.mEnabled = 1;
+    RenderView* view = views.CreateView(description);
+    if (view != nullptr) {
+        const Agent* agent = mpAgent.Get();
+        view->SetName("Viewport %s", agent != nullptr ? agent->GetName().c_str() : "");
+    }
+    return view;
 }

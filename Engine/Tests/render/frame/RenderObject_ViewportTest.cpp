@@ -6,7 +6,12 @@
 #include "app/prefs/GamePreferences.h"
 #include "meta/CoreValueTypes.h"
 #include "meta/IntrinsicTypes.h"
-#include "scene/RenderObject_Viewport.h"
+#include "core/memory/LinearHeap.h"
+#include "render/effects/K3EffectParameterTables.h"
+#include "render/frame/FrameViews.h"
+#include "render/frame/RenderFrameBuild.h"
+#include "render/frame/RenderFrameGraph.h"
+#include "render/frame/RenderObject_Viewport.h"
 #include "scene/SceneTestGame.h"
 
 namespace {
@@ -136,6 +141,121 @@ TEST_F(ViewportTest, DefaultsFileAndDescription) {
     EXPECT_EQ(types, (std::vector<MetaClassDescription*>{GetTypeDescription<Vector2>(), GetTypeDescription<Vector2>(),
                                                          GetTypeDescription<bool>(), GetTypeDescription<Symbol>()}));
     EXPECT_EQ(type->CreateObject(), nullptr);  // made only by the attach routine
+}
+
+// One frame's graph on its own heap, with the render scene the viewport's views go into.
+struct ViewportFrame {
+    ViewportFrame() : mHeap(64 * 1024), mGraph(mHeap, 1, nullptr) {
+        K3EffectParameterTables::Initialize();
+        mpScene = mGraph.CreateEmptyScene();
+    }
+    LinearHeap mHeap;
+    RenderFrameGraph mGraph;
+    RenderScene* mpScene = nullptr;
+};
+
+// Frame by frame: the view the viewport gives (its camera's agent, or none) as its camera key
+// and the camera agents change. The values the agent held before the viewport was made
+// (origin (0.1, 0.2)) and the module's size (0.2, 0.2) place the view from the first frame.
+TEST_F(ViewportTest, EachFrameGivesAViewThroughTheNamedCamera) {
+    struct Step {
+        const char* mpCameraName;  // null: leave the key as it is
+        const char* mpDelete;      // an agent deleted before the frame
+        const char* mpCreate;      // a camera agent made before the frame
+        const char* mpExpected;    // the agent whose camera sees the view; null: no view
+    };
+    const Step steps[] = {
+        {nullptr, nullptr, nullptr, "Spy"},      // the first frame, with the values held before
+        {"nobody", nullptr, nullptr, nullptr},   // no such agent: no view
+        {nullptr, nullptr, nullptr, nullptr},    // ... and looked for again each frame
+        {nullptr, nullptr, "nobody", "nobody"},  // found once it exists
+        {"wall", nullptr, nullptr, nullptr},     // an agent without a camera
+        {"Door", nullptr, nullptr, "Door"},
+        {"Door", nullptr, nullptr, "Door"},      // the same name keeps the cached camera
+        {nullptr, "Door", nullptr, nullptr},     // the camera agent deleted: looked up again
+        {nullptr, nullptr, "Door", "Door"},      // a new agent of the name is found
+    };
+    int32_t frame = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(frame++);
+        if (step.mpDelete != nullptr)
+            ASSERT_TRUE(mpHall->DeleteAgentInfo(Symbol(step.mpDelete)));
+        if (step.mpCreate != nullptr) {
+            mpHall->AgentCreate(String(step.mpCreate), SetHandle("module_camera.prop"), Vector3(), Quaternion(), false,
+                                false, Map<String, String>());
+            ASSERT_NE(CameraOf(step.mpCreate), nullptr);
+        }
+        if (step.mpCameraName != nullptr)
+            SetKey("screen", "Viewport Camera", Symbol(step.mpCameraName));
+        ViewportFrame built;
+        ASSERT_NE(built.mpScene, nullptr);
+        FrameViews views(built.mGraph, *built.mpScene);
+        RenderView* view = mpScreen->AddView(views);
+        // The view is made, not added: the builder adds it.
+        EXPECT_EQ(built.mGraph.GetViewCount(), 0);
+        if (step.mpExpected == nullptr) {
+            EXPECT_EQ(view, nullptr);
+            continue;
+        }
+        ASSERT_NE(view, nullptr);
+        const RenderViewParams& p = view->mParams;
+        EXPECT_EQ(p.mpCamera, CameraOf(step.mpExpected));
+        EXPECT_EQ(view->mpScene, built.mpScene);
+        EXPECT_EQ(p.mViewType, 6);
+        EXPECT_FLOAT_EQ(p.mXFraction, 0.1f);
+        EXPECT_FLOAT_EQ(p.mYFraction, 0.2f);
+        EXPECT_FLOAT_EQ(p.mWidthFraction, 0.2f);
+        EXPECT_FLOAT_EQ(p.mHeightFraction, 0.2f);
+        EXPECT_EQ(p.mMinDepth, 0.0f);
+        EXPECT_EQ(p.mMaxDepth, 1.0f);
+        EXPECT_EQ(p.mBorder, 0);
+        EXPECT_EQ(p.mClipPlaneCount, 0u);
+        EXPECT_EQ(p.mCasterFlag + p.mStateFlag + p.mEnabled, 3);
+        EXPECT_STREQ(view->GetName(), "Viewport screen");
+        EXPECT_EQ(view->mpFirstItem, nullptr);  // nothing drawn yet
+    }
+}
+
+// The frame builder adds one view per viewport of each drawn scene, after the views already in
+// the frame, each in a render scene of its game scene; a hidden or inactive scene adds none.
+TEST_F(ViewportTest, TheFrameBuilderAddsTheViewsOfDrawnScenes) {
+    struct Case {
+        const char* mpName;
+        bool mbHidden;
+        bool mbActive;
+        const char* mpCamera;
+        int32_t mViews;
+    };
+    const Case cases[] = {
+        {"drawn", false, true, "Spy", 1},
+        {"hidden", true, true, "Spy", 0},
+        {"inactive", false, false, "Spy", 0},
+        {"no camera", false, true, "nobody", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mpName);
+        mpHall->SetHidden(c.mbHidden);
+        mpHall->mbActive = c.mbActive;
+        SetKey("screen", "Viewport Camera", Symbol(c.mpCamera));
+        ViewportFrame built;
+        RenderView* first = built.mGraph.CreateView(built.mpScene, RenderViewParams());
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(AddViewportViews(built.mGraph), c.mViews);
+        ASSERT_EQ(built.mGraph.GetViewCount(), 1 + c.mViews);
+        EXPECT_EQ(built.mGraph.GetFirstView(), first);
+        if (c.mViews == 0)
+            continue;
+        const RenderView* added = first->mpNext;
+        ASSERT_NE(added, nullptr);
+        EXPECT_EQ(added->mParams.mpCamera, CameraOf("Spy"));
+        EXPECT_NE(added->mpScene, built.mpScene);
+        EXPECT_EQ(added->mpScene->mpGameScene, mpHall);
+        EXPECT_STREQ(added->mpScene->GetName(), "hall");
+        // A scene view: listed in its render scene too.
+        EXPECT_EQ(added->mpScene->mpFirstView, added);
+    }
+    mpHall->SetHidden(false);
+    mpHall->mbActive = true;
 }
 
 }  // namespace

@@ -3,8 +3,8 @@
 // a viewport record that shows its scene through the camera of another agent in a rectangle
 // of the screen. The record mirrors the agent's four "Viewport ..." keys, stands in its
 // scene's viewport list while it lives, and finds its camera by name, caching it weakly until
-// the name changes or the camera dies. The frame builder turns each viewport of a drawn scene
-// into one extra view. Main thread only.
+// the name changes or the camera dies. The frame builder asks each viewport of a drawn scene
+// for one extra view (AddView). Main thread only.
 #include <cstdint>
 
 #include "core/base/Ptr.h"
@@ -17,13 +17,16 @@
 
 class Agent;
 class Camera;
+class FrameViews;
 class PropertySet;
+class RenderView;
 class ResourceConcreteLocation;
 class Scene;
 
 class RenderObject_Viewport {
 public:
     static constexpr const char* kModuleFile = "module_viewport.prop";
+    static constexpr int32_t kViewKind = 6;  // the kind of a viewport's view
 
     // The module defaults: "Viewport Origin" (0, 0), "Viewport Size" (0.2, 0.2), "Viewport
     // Camera" "cam_default", "Viewport Relative" true.
@@ -49,6 +52,12 @@ public:
     // (under the empty name) of the scene's agent named mCameraName, which is then cached.
     // Null without scene, agent of that name or camera; the next call looks again.
     Camera* FindCamera();
+    // This frame's view of the scene through the camera, placed at mViewportOrigin with the
+    // size mViewportSize (fractions of the game view), depths 0 to 1, kind 6; created through
+    // `views` and not yet added to the frame. Null without scene or camera (no view this frame;
+    // the camera is looked for again next frame). No mesh is drawn yet: the view holds no
+    // passes, so it draws nothing.
+    RenderView* AddView(FrameViews& views);
 
     Scene* GetScene() const { return mpScene.Get(); }
     Agent* GetAgent() const { return mpAgent.Get(); }
