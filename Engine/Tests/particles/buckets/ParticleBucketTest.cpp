@@ -6,8 +6,10 @@
 
 #include "particles/affectors/ParticleAffectorGroup.h"
 #include "particles/buckets/ParticleBucket.h"
+#include "particles/buckets/ParticleBucketImpl.h"
 #include "particles/registry/SceneEffectsData.h"
 #include "render/device/RenderDevice.h"
+#include "render/lighting/FrameLightingData.h"
 #include "render/lighting/K3LightEnvGroupInstance.h"
 #include "render/lighting/LightGroupInstance.h"
 #include "render/lighting/SceneLightingData.h"
@@ -396,6 +398,59 @@ TEST(ParticleBucketLighting, TheEnvironmentRecordIsRegisteredWithTheScenesLighti
     EXPECT_EQ(SceneLightingData::Get(&scene, false), data);
     third.reset();  // the last record gone, the scene's lighting data goes too
     EXPECT_EQ(SceneLightingData::Get(&scene, false), nullptr);
+}
+
+// Each frame a lit bucket's record chooses the lights of its group that reach its particles'
+// bounding sphere: two particles at (-1, 0, 0) and (3, 0, 0) give the sphere about (1, 0, 0)
+// of radius 2; a light of radius 1.5 at (4.5, 0, 0) just reaches it, one at (4.6, 0, 0) does
+// not, nor a light of another group. Unlit buckets and buckets without a record choose none.
+TEST(ParticleBucketLighting, ChoosesTheLightsThatReachItsParticlesEachFrame) {
+    ParticleBucketKey key;
+    key.mbLightingEnable = true;
+    key.mEnvLightGroup = 2;
+    std::unique_ptr<ParticleBucket> bucket(ParticleBucket::Create(key, nullptr, particle_bucket_test::kD3D11Caps, true));
+    ASSERT_EQ(bucket->GetAttributeMask(), ParticleBucket::kMaskLit);
+    auto* lit = static_cast<ParticleBucketImpl<16>*>(bucket.get());
+    Ptr<ParticleEmitterState> state(ParticleEmitterState::Create());
+    for (const float x : {-1.0f, 3.0f}) {
+        ParticleBucketImpl<16>::ParticleEntry entry;
+        entry.mpEmitterState = state;
+        entry.mPosition = Vector3(x, 0.0f, 0.0f);
+        entry.mLifetime = 10.0f;
+        lit->GetParticles().AddElement(entry);
+    }
+    state->AddParticles(2);
+    lit->Update(0.01f);
+    ASSERT_EQ(lit->GetParticleCount(), 2);
+    EXPECT_EQ(lit->GetBoundsMin().x, -1.0f);
+    EXPECT_EQ(lit->GetBoundsMax().x, 3.0f);
+
+    FrameLightingData lighting(2);
+    EnvironmentLightParameters light;
+    light.mMobility = EnvironmentLightParameters::eMoveable;
+    light.mRadius = 1.5f;
+    int lights[3] = {};
+    light.mPosition = Vector3(4.6f, 0.0f, 0.0f);
+    lighting.AddLocalLight(&lights[0], light, 1u << 2, 30);
+    light.mPosition = Vector3(4.5f, 0.0f, 0.0f);
+    lighting.AddLocalLight(&lights[1], light, 1u << 2, 20);
+    light.mPosition = Vector3(1.0f, 0.0f, 0.0f);
+    lighting.AddLocalLight(&lights[2], light, 1u << 3, 10);
+    ASSERT_TRUE(bucket->ChooseLights(lighting));
+    const K3LightEnvGroupInstance* record = bucket->GetLightEnvInstance();
+    EXPECT_EQ(record->mEntryCount, 1u);
+    EXPECT_EQ(record->mEntries[0].mpLight, &lights[1]);
+    EXPECT_EQ(record->mFlags, K3LightEnvGroupInstance::kFlagHasLights | K3LightEnvGroupInstance::kFlagNoContribution);
+
+    key.mbLightingEnable = false;  // a record, but not lit
+    std::unique_ptr<ParticleBucket> unlit(ParticleBucket::Create(key, nullptr, particle_bucket_test::kD3D11Caps, true));
+    ASSERT_NE(unlit->GetLightEnvInstance(), nullptr);
+    EXPECT_FALSE(unlit->ChooseLights(lighting));
+    EXPECT_EQ(unlit->GetLightEnvInstance()->mEntryCount, 0u);
+    key.mbLightingEnable = true;
+    key.mEnvLightGroup = 16;  // ambient: no record
+    std::unique_ptr<ParticleBucket> ambient(ParticleBucket::Create(key, nullptr, particle_bucket_test::kD3D11Caps, true));
+    EXPECT_FALSE(ambient->ChooseLights(lighting));
 }
 
 TEST(ParticleBucketRegistry, SharesEqualKeysBindsGroupsAndDeletesIdleBuckets) {
