@@ -370,6 +370,16 @@ TEST(ParticleBucketImpl, AddParticlesReservesOnceAndBoundsTheBatch) {
       EXPECT_EQ(state->GetRefCount(), 4);
       state->mMaxParticles = 0;
     }
+    { // Without a maximum, or with one above it, the batch stops at the ceiling.
+      for (int32_t maximum : {0, kParticleBatchCeiling + 100}) {
+          auto bucket = fixture.Make(false);
+          state->mMaxParticles = maximum;
+          std::vector<ParticleSpawnInfo> huge(size_t(kParticleBatchCeiling) + 5, record);
+          bucket->AddParticles(huge.data(), int32_t(huge.size()));
+          EXPECT_EQ(bucket->GetParticleCount(), kParticleBatchCeiling) << maximum;
+      }
+      state->mMaxParticles = 0;
+    }
     { // A reservation the heap cannot serve: the records still go in, each within capacity.
       auto bucket = fixture.Make(false);
       bucket->AddReserved(0x7FFFFFF0);
