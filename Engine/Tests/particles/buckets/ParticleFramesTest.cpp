@@ -23,11 +23,9 @@
 #include "render/effects/K3EffectParameterGroup.h"
 #include "render/effects/K3EffectParameters.h"
 #include "render/effects/K3EffectParameterTables.h"
-#include "render/effects/K3EffectTypes.h"
 #include "render/mesh/K3GFXBuffer.h"
 #include "render/mesh/K3GFXVertexState.h"
-#include "render/state/K3RenderStateBlock.h"
-#include "resource/streams/DataStreamFile.h"
+#include "support/EngineEffectsSupport.h"
 #include "support/ImageComparison.h"
 
 namespace particle_frames_test {
@@ -83,41 +81,25 @@ class ParticleFrames : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string why;
-        OffscreenVulkanFrame frame;
-        const bool opened =
-            OpenOffscreenVulkanFrame(particle_frames_test::kWidth, particle_frames_test::kHeight, &mLog, &frame, &why);
-        mpDevice = std::move(frame.mpDevice);
-        mpSwapChain = frame.mpSwapChain;
-        ASSERT_TRUE(opened) << why;
-        mBackBuffer = frame.mBackBuffer;
-        mTarget = frame.mTarget;
+        ASSERT_TRUE(
+            OpenOffscreenVulkanFrame(particle_frames_test::kWidth, particle_frames_test::kHeight, &mLog, &mFrame, &why))
+            << why;
         ThreadRegistry::Initialize();
         ThreadScratch::Create(64 * 1024);
-        mpPlatform = GFXPlatformContext_DX11::Create(mpDevice.get());
+        mpPlatform = GFXPlatformContext_DX11::Create(mFrame.mpDevice.get());
         ASSERT_NE(mpPlatform, nullptr);
         BuildSurfaceFormatTable();
-        K3RenderStateBlock::InitTables();
-        K3EffectTypes::Build();
-        K3EffectParameterTables::Initialize();
-        K3EffectCache::Initialize();
-        Ptr<DataStream> file = DataStreamFile::Open(String(PLAYHOST_ENGINE_EFFECT_PACKAGE), ePlatformFile_Read,
-                                                    ePlatformFile_OpenExisting);
-        ASSERT_TRUE(file);
-        ASSERT_TRUE(K3EffectCache::LoadPackage(file));
+        ASSERT_TRUE(engineeffects::Load());
     }
 
     void TearDown() override {
-        if (mpDevice == nullptr)
+        if (mFrame.mpDevice == nullptr)
             return;
-        mpDevice->GetImmediateContext()->ClearState();
+        mFrame.mpDevice->GetImmediateContext()->ClearState();
         mStates.clear();
         K3EffectCache::Shutdown();
         GFXPlatformContext_DX11::Destroy();
-        for (GpuObjectId object : {GpuObjectId(mTarget), GpuObjectId(mBackBuffer)})
-            if (object)
-                mpDevice->Release(object);
-        if (mpSwapChain != nullptr)
-            mpSwapChain->Release();
+        CloseOffscreenVulkanFrame(&mFrame);
         EXPECT_FALSE(mLog.Contains("refused")) << (mLog.mLines.empty() ? "" : mLog.mLines.front());
     }
 
@@ -153,8 +135,8 @@ protected:
         std::vector<float> cameraBlock(K3EffectParameterTables::GetSlot(camera)->mSize, 0.0f);
         std::vector<float> objectBlock(K3EffectParameterTables::GetSlot(object)->mSize, 0.0f);
         for (const char* name : {"sViewMatrix", "sProjectionMatrix"})
-            std::memcpy(cameraBlock.data() + MemberOffset(name), identity, sizeof(identity));
-        std::memcpy(objectBlock.data() + MemberOffset("sWorldMatrix"), identity, 12 * sizeof(float));
+            std::memcpy(cameraBlock.data() + engineeffects::MemberOffset(name), identity, sizeof(identity));
+        std::memcpy(objectBlock.data() + engineeffects::MemberOffset("sWorldMatrix"), identity, 12 * sizeof(float));
         K3EffectParameters parameters;
         for (auto [slot, data] : {std::pair{camera, &cameraBlock}, {object, &objectBlock}}) {
             K3EffectParameterGroup* group = parameters.AddSingleParameter(mHeap, slot);
@@ -175,21 +157,8 @@ protected:
         EXPECT_EQ(context.GetCounters().mDraws, 1u);
     }
 
-    static size_t MemberOffset(const char* name) {
-        for (int32_t i = 0; i < K3EffectParameterTables::kMemberCount; ++i) {
-            const K3EffectParameterMember* member = K3EffectParameterTables::GetMember(i);
-            if (member && std::strcmp(member->mpName, name) == 0)
-                return size_t(member->mOffset);
-        }
-        ADD_FAILURE() << "no member " << name;
-        return 0;
-    }
-
     GpuMessageLog mLog;
-    std::unique_ptr<GpuDevice> mpDevice;
-    GpuSwapChain* mpSwapChain = nullptr;
-    GpuTexture mBackBuffer;
-    GpuTargetView mTarget;
+    OffscreenVulkanFrame mFrame;
     GFXPlatformContext_DX11* mpPlatform = nullptr;
     LinearHeap mHeap;
     std::vector<Ptr<K3GFXVertexState>> mStates;
@@ -217,12 +186,12 @@ TEST_F(ParticleFrames, SpritesAndAStreak) {
     EXPECT_EQ(sprites->GetPass(), ParticleBucket::kPassBlended);
 
     const float background[4] = {0.2f, 0.22f, 0.25f, 1.0f};
-    mpPlatform->SetRenderTargets(&mTarget, 1, {});
+    mpPlatform->SetRenderTargets(&mFrame.mTarget, 1, {});
     GpuViewport viewport;
     viewport.mWidth = float(particle_frames_test::kWidth);
     viewport.mHeight = float(particle_frames_test::kHeight);
-    mpDevice->GetImmediateContext()->SetViewport(viewport);
-    mpDevice->GetImmediateContext()->ClearTarget(mTarget, background);
+    mFrame.mpDevice->GetImmediateContext()->SetViewport(viewport);
+    mFrame.mpDevice->GetImmediateContext()->ClearTarget(mFrame.mTarget, background);
     // 32 pixels: 0.5 of the width's clip units, 0.889 of the height's.
     const float w = 0.5f, h = 32.0f / 36.0f;
     Draw(*sprites, {Particle{-0.75f, 0.2f, w, h, {255, 0, 0, 128}, {}},
@@ -230,8 +199,8 @@ TEST_F(ParticleFrames, SpritesAndAStreak) {
                     Particle{-0.35f, 0.2f, w, h, {0, 0, 255, 128}, {}}});
     Draw(*streaks, {Particle{0.45f, 0.0f, 0.25f, 0.45f, {255, 255, 255, 255}, {1.0f, 1.0f, 0.0f, 1.0f}}});
 
-    ASSERT_EQ(mpSwapChain->Present(0), GpuResult::eOk);
-    const RgbaImage image = ReadBackTexture(*mpDevice, mBackBuffer);
+    ASSERT_EQ(mFrame.mpSwapChain->Present(0), GpuResult::eOk);
+    const RgbaImage image = ReadBackTexture(*mFrame.mpDevice, mFrame.mBackBuffer);
     ASSERT_EQ(image.mWidth, particle_frames_test::kWidth);
     const ImageComparisonResult result =
         CompareWithReferenceImage(image, PLAYHOST_REFERENCE_IMAGES, "particles-sprites-streak", PLAYHOST_IMAGE_OUTPUT);

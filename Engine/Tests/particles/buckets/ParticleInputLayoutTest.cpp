@@ -22,12 +22,9 @@
 #include "render/dx11/GFXPlatformContext_DX11.h"
 #include "render/dx11/GFXPlatformShader.h"
 #include "render/effects/K3EffectCache.h"
-#include "render/effects/K3EffectParameterTables.h"
-#include "render/effects/K3EffectTypes.h"
 #include "render/mesh/K3GFXBuffer.h"
 #include "render/pool/FrameResourcePool.h"
-#include "render/state/K3RenderStateBlock.h"
-#include "resource/streams/DataStreamFile.h"
+#include "support/EngineEffectsSupport.h"
 
 namespace particle_input_layout_test {
 
@@ -124,13 +121,7 @@ public:
         GFXPlatformContext_DX11::Create(device);
         FrameResourcePool::Create();
         DynamicDrawDataCache::Create();
-        K3RenderStateBlock::InitTables();
-        K3EffectTypes::Build();
-        K3EffectParameterTables::Initialize();
-        K3EffectCache::Initialize();
-        Ptr<DataStream> file =
-            DataStreamFile::Open(String(PLAYHOST_ENGINE_EFFECT_PACKAGE), ePlatformFile_Read, ePlatformFile_OpenExisting);
-        mbLoaded = file && K3EffectCache::LoadPackage(file);
+        mbLoaded = engineeffects::Load();
     }
     ~Renderer() {
         DynamicDrawDataCache::Destroy();
