@@ -69,3 +69,16 @@ bool OpenOffscreenVulkanFrame(uint32_t width, uint32_t height, GpuMessageLog* lo
     pOut->mTarget = pOut->mpDevice->CreateTargetView(pOut->mBackBuffer, nullptr);
     return true;
 }
+
+void CloseOffscreenVulkanFrame(OffscreenVulkanFrame* frame) {
+    if (frame->mpDevice == nullptr)
+        return;
+    for (GpuObjectId object : {GpuObjectId(frame->mTarget), GpuObjectId(frame->mBackBuffer)})
+        if (object)
+            frame->mpDevice->Release(object);
+    frame->mTarget = {};
+    frame->mBackBuffer = {};
+    if (frame->mpSwapChain != nullptr)
+        frame->mpSwapChain->Release();
+    frame->mpSwapChain = nullptr;
+}

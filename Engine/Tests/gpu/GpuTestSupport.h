@@ -36,3 +36,6 @@ struct OffscreenVulkanFrame {
 };
 bool OpenOffscreenVulkanFrame(uint32_t width, uint32_t height, GpuMessageLog* log, OffscreenVulkanFrame* pOut,
                               std::string* pWhy);
+// Releases the target view, the back buffer and the swap chain of `frame` (what was made of
+// them), leaving its device.
+void CloseOffscreenVulkanFrame(OffscreenVulkanFrame* frame);

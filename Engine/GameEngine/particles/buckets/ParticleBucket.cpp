@@ -1,11 +1,18 @@
 #include "particles/buckets/ParticleBucket.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/console/ErrorMacros.h"
 #include "core/text/SymbolTable.h"
 #include "particles/affectors/ParticleAffectorGroup.h"
 #include "particles/buckets/ParticleBucketImpl.h"
+#include "particles/emitter/ParticleEmitterState.h"
+#include "particles/properties/ParticleProperties.h"
 #include "particles/registry/SceneEffectsData.h"
 #include "render/device/RenderDevice.h"
+#include "render/effects/K3EffectCache.h"
+#include "render/lighting/FrameLightingData.h"
 #include "render/lighting/K3LightEnvGroupInstance.h"
 #include "render/lighting/LightGroupInstance.h"
 #include "render/lighting/SceneLightingData.h"
@@ -99,6 +106,37 @@ ParticleBucket::BlendClass ParticleBucket::GetBlendClass(int32_t blendMode) {
     }
 }
 
+void ParticleBucket::ComputeEffectFeatures(const ParticleBucketKey& key, uint32_t capabilities, bool fullFeatureLevel,
+                                           bool fourthTexture, uint64_t* pMain, uint64_t* pLinearDepth) {
+    const auto bit = [](int32_t feature) { return uint64_t(1) << feature; };
+    const int32_t g = key.mGeometry;
+    uint64_t both = 0;
+    uint64_t main = 0;
+    if (key.mbSpriteAnimationSmooth)
+        both |= bit(kFeatureSmoothAnimation);
+    if (key.mbSoftDepthTest || key.mbLowResolution)
+        main |= bit(kFeatureSoftDepth);
+    if (g == kGeometryStreak || g == kGeometryStripFacing) {
+        both |= bit(kFeatureFacing) | bit(kFeatureFacing3D);
+    } else if (g == kGeometryQuad || g == kGeometryStrip) {
+        both |= bit(kFeatureRotation3D);
+        if (fourthTexture)
+            both |= bit(kFeatureRotation3DTexture);
+    } else if (key.mbFaceDirection) {
+        both |= bit(kFeatureFacing);
+    }
+    if (g == kGeometryStrip || g == kGeometryStripFacing)
+        main |= bit(kFeatureTexcoord);
+    if ((capabilities >> kCapVertexTextures & 1u) != 0)
+        both |= bit(kFeatureVertexTexture);
+    if (fullFeatureLevel && key.mbLightingEnable)
+        main |= bit(kFeatureEnvLighting);
+    if (pMain != nullptr)
+        *pMain = both | main;
+    if (pLinearDepth != nullptr)
+        *pLinearDepth = both;
+}
+
 ParticleBucket* ParticleBucket::Create(const ParticleBucketKey& key, SceneEffectsData* manager) {
     return Create(key, manager, GetRendererCapabilities(), IsFullFeatureLevel());
 }
@@ -109,12 +147,13 @@ ParticleBucket* ParticleBucket::Create(const ParticleBucketKey& key, SceneEffect
     const int32_t mask = ComputeAttributeMask(key, capabilities, fullFeatureLevel, &instanced);
     ParticleBucket* bucket =
         CreateParticleBucketImpl(mask, manager != nullptr ? manager->GetScene() : nullptr, instanced);
-    bucket->SetUp(key, manager, fullFeatureLevel);
+    bucket->SetUp(key, manager, capabilities, fullFeatureLevel);
     return bucket;
 }
 
 ParticleBucket::ParticleBucket(Scene* scene, bool instanced) : mbInstanced(instanced) {
     mpScene = scene;
+    mRenderDirty = kAllDirtyBits;  // the first frame chooses the programs
     mVertexLayoutHash = HashVertexElements(nullptr, 0);
 }
 
@@ -125,6 +164,7 @@ ParticleBucket::~ParticleBucket() {
 bool ParticleBucket::AppendVertexElement(int32_t format, int32_t usage, int32_t usageIndex) {
     if (mVertexElementCount >= uint32_t(kMaxVertexElements))
         return false;
+    mDrawElements[mVertexElementCount] = DynamicVertexElement{format, usage, usageIndex};
     mVertexElements[mVertexElementCount++] = ParticleVertexElement{format, usage, usageIndex};
     static_assert(sizeof(ParticleVertexElement) == 12);
     mVertexLayoutHash = HashVertexElements(mVertexElements, int32_t(mVertexElementCount));
@@ -138,8 +178,63 @@ uint32_t ParticleBucket::GetVertexSize() const {
     return size;
 }
 
-void ParticleBucket::SetUp(const ParticleBucketKey& key, SceneEffectsData* manager, bool fullFeatureLevel) {
+uint32_t ParticleBucket::GetVertexCount(int32_t particleCount) const {
+    const uint32_t r = uint32_t(std::max({particleCount, mReservedCount, 0}));
+    if (mKey.mGeometry == kGeometryStrip || mKey.mGeometry == kGeometryStripFacing) {
+        const uint32_t d = uint32_t(GetStripSubdivisions());
+        return 2 * (d > 0 && r > 0 ? r + d * (r - 1) : r);
+    }
+    return mbInstanced ? r : 4 * r;
+}
+
+int32_t ParticleBucket::GetStripSubdivisions() const {
+    const ParticleEmitterState* owner = mKey.mpUniqueOwner.Get();
+    if (owner == nullptr)
+        return 0;
+    const int32_t level = std::clamp(mKey.mLODLevel, 0, ParticleEmitterState::kLODCount - 1);
+    const float d = float(owner->mStripSubdivisions) * owner->mLODKeys[level].mDivisionScale;
+    return d > 0.0f ? int32_t(std::floor(d + 0.5f)) : 0;
+}
+
+DynamicDrawRequest ParticleBucket::GetVertexRequest(uint32_t vertexCount) const {
+    DynamicDrawRequest request;
+    request.mpElements = mDrawElements;
+    request.mElementCount = int32_t(mVertexElementCount);
+    request.mLayoutHash = mVertexLayoutHash;
+    const bool strip = mKey.mGeometry == kGeometryStrip || mKey.mGeometry == kGeometryStripFacing;
+    const bool quadPrimitive = (mCapabilities >> kCapQuadPrimitive & 1u) != 0;
+    request.mIndexMode = strip || mbInstanced || quadPrimitive ? eDynamicIndex_None : eDynamicIndex_Quads;
+    request.mVertexCount = vertexCount;
+    return request;
+}
+
+void ParticleBucket::UpdateEffectPrograms(const ParticleProperties* properties) {
+    const bool fourthTexture = properties != nullptr && properties->GetTexture(3) != nullptr;
+    ComputeEffectFeatures(mKey, mCapabilities, mbFullFeatureLevel, fourthTexture, &mMainFeatures,
+                          &mLinearDepthFeatures);
+    mpMainProgram = K3EffectCache::FindProgram(kEffectParticle, mMainFeatures, 0, -1);
+    mpLinearDepthProgram = K3EffectCache::FindProgram(kEffectParticleLinearDepth, mLinearDepthFeatures, 0, -1);
+    ClearDirty(kDirtyEffectPrograms);
+}
+
+bool ParticleBucket::ChooseLights(const FrameLightingData& lighting) {
+    if (mpLightEnvInstance == nullptr || !mKey.mbLightingEnable || !mbFullFeatureLevel)
+        return false;
+    const Vector3 centre = (mBoundsMin + mBoundsMax) * 0.5f;
+    const float radius = std::sqrt((mBoundsMax - mBoundsMin).LengthSquared()) * 0.5f;
+    K3LightEnvGroupInstance::ObjectDescription object;
+    object.mName = mName;
+    object.mCentre = centre;
+    object.mRadius = radius;
+    mpLightEnvInstance->Update(lighting, object);
+    return true;
+}
+
+void ParticleBucket::SetUp(const ParticleBucketKey& key, SceneEffectsData* manager, uint32_t capabilities,
+                           bool fullFeatureLevel) {
     mKey = key;
+    mCapabilities = capabilities;
+    mbFullFeatureLevel = fullFeatureLevel;
 
     // The sprite: its size and blend mode; zeros when the key has none or it does not resolve
     // (such a bucket never draws).

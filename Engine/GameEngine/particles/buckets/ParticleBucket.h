@@ -15,15 +15,19 @@
 #include "core/math/Vector3.h"
 #include "particles/emitter/ParticleBucketKey.h"
 #include "render/core/RenderObjectInterface.h"
+#include "render/draw/DynamicDrawData.h"
 #include "render/state/K3RenderStateBlock.h"
 
 class HandleBase;
 class K3EffectParameterBuffer;
 class K3LightEnvGroupInstance;
+class FrameLightingData;
 class LightGroupInstance;
 class ParticleAffectorGroup;
+class ParticleProperties;
 class Scene;
 class SceneEffectsData;
+struct K3EffectCacheProgram;
 struct ParticleSpawnInfo;
 
 // One vertex element: format (1 one float, 2 two floats, 4 four floats, 38 four unsigned
@@ -92,6 +96,23 @@ public:
     static constexpr uint32_t kLightBlockBytes = 960;
     static constexpr uint32_t kSpriteBlockBytes = 16;
 
+    // The effects the bucket draws with, and the features of theirs it chooses (bit i of a
+    // feature mask is feature i of the renderer's list). ENV_LIGHTING is a variant feature:
+    // lit buckets (mask bit 4) draw with it, and its variants read the lighting contribution.
+    static constexpr int32_t kEffectParticle = 1;             // "Particle"
+    static constexpr int32_t kEffectParticleLinearDepth = 2;  // "ParticleForceLinearDepth"
+    static constexpr int32_t kFeatureSoftDepth = 7;
+    static constexpr int32_t kFeatureFacing = 8;
+    static constexpr int32_t kFeatureFacing3D = 9;
+    static constexpr int32_t kFeatureSmoothAnimation = 10;
+    static constexpr int32_t kFeatureVertexTexture = 11;
+    static constexpr int32_t kFeatureRotation3D = 12;
+    static constexpr int32_t kFeatureRotation3DTexture = 13;
+    static constexpr int32_t kFeatureTexcoord = 14;
+    static constexpr int32_t kFeatureEnvLighting = 41;
+    // Render-object dirty bit that makes the next frame choose the effect programs again.
+    static constexpr uint32_t kDirtyEffectPrograms = 0x20;
+
     // Bit 0x10 of the second draw-flag word: the bucket is lit by its light environment.
     static constexpr uint32_t kDrawFlagLit = 0x10;
     // Bit 0x80000 of the first draw-flag word: soft depth test.
@@ -116,6 +137,14 @@ public:
     static bool IsFullFeatureLevel();
     // 0 opaque, 1 alpha-tested, 2 blended for a BlendMode value.
     static BlendClass GetBlendClass(int32_t blendMode);
+    // The feature masks of the main and the linear-depth program of `key` under
+    // `capabilities`: smooth animation (both), soft depth or low resolution (main), facing and
+    // facing 3D for Streak and StripFacing, 3D rotation for Quad and Strip (with its texture
+    // form when `fourthTexture`: the properties fill texture slot 3), facing for other
+    // geometry with face direction (both), the strip coordinate for strips (main), vertex
+    // textures with capability bit 13 (both), and ENV_LIGHTING when lit (main).
+    static void ComputeEffectFeatures(const ParticleBucketKey& key, uint32_t capabilities, bool fullFeatureLevel,
+                                      bool fourthTexture, uint64_t* pMain, uint64_t* pLinearDepth);
 
     // The bucket for `key` in `manager`'s scene, of the class its mask chooses, under the
     // renderer's capabilities. Never null. Called by the registry, which links it.
@@ -193,6 +222,35 @@ public:
     uint32_t GetVertexLayoutHash() const { return mVertexLayoutHash; }
     // Bytes of one vertex of the bucket's layout.
     uint32_t GetVertexSize() const;
+    // The vertex elements as the renderer's dynamic draws take them.
+    const DynamicVertexElement* GetDrawElements() const { return mDrawElements; }
+
+    // Chooses the two effect programs for the bucket's features (K3EffectCache::FindProgram
+    // at the current technique level; null while the effect cache lacks them) and clears
+    // dirty bit 0x20. `properties` (may be null) tells whether texture slot 3 is filled.
+    void UpdateEffectPrograms(const ParticleProperties* properties);
+    uint64_t GetMainFeatures() const { return mMainFeatures; }
+    uint64_t GetLinearDepthFeatures() const { return mLinearDepthFeatures; }
+    K3EffectCacheProgram* GetMainProgram() const { return mpMainProgram; }
+    K3EffectCacheProgram* GetLinearDepthProgram() const { return mpLinearDepthProgram; }
+    // Vertices one view's buffer holds for `particleCount` particles: r = the larger of the
+    // count and the reserved count; strips take 2r (2r + 2(r - 1)d with d subdivisions of the
+    // unique owner's strip at the key's level of detail), instanced buckets r, others 4r.
+    uint32_t GetVertexCount(int32_t particleCount) const;
+    // The request for a view's dynamic vertex buffer of `vertexCount` vertices: the bucket's
+    // elements and layout hash (records of the same hash are reused first), the renderer's
+    // shared quad indices for quads drawn as triangle lists, no indices for strips, for
+    // instanced buckets and where the quad primitive exists (capability bit 15).
+    DynamicDrawRequest GetVertexRequest(uint32_t vertexCount) const;
+    // The strip subdivisions of the unique owner at the key's level of detail (0 without one),
+    // rounded to the nearest integer.
+    int32_t GetStripSubdivisions() const;
+
+    // The frame's light choice for the bucket's light-environment record: its particles'
+    // bounding sphere (the bounds' centre, half their diagonal) against the lights of its
+    // group in `lighting`. False when the bucket has no record or is not lit; true when the
+    // choice ran (the record's entries, count and flags are then this frame's).
+    bool ChooseLights(const FrameLightingData& lighting);
 
     // The registry's bucket list links.
     ParticleBucket* mpPrev = nullptr;
@@ -226,16 +284,23 @@ protected:
     std::unique_ptr<LightGroupInstance> mpLightGroupInstance;
     std::unique_ptr<K3LightEnvGroupInstance> mpLightEnvInstance;
     ParticleVertexElement mVertexElements[kMaxVertexElements];
+    DynamicVertexElement mDrawElements[kMaxVertexElements];
     uint32_t mVertexElementCount = 0;
     uint32_t mVertexLayoutHash = 0;
     bool mbInstanced = false;
+    uint32_t mCapabilities = 0;  // the renderer capabilities the bucket was made under
+    bool mbFullFeatureLevel = true;
+    uint64_t mMainFeatures = 0;
+    uint64_t mLinearDepthFeatures = 0;
+    K3EffectCacheProgram* mpMainProgram = nullptr;  // owned by the effect cache
+    K3EffectCacheProgram* mpLinearDepthProgram = nullptr;
     // Set by the first simulation step that could not get its scratch memory, so that the
     // console hears of it once per bucket, not every frame.
     bool mbScratchFailureReported = false;
 
 private:
     // The steps of Create after construction.
-    void SetUp(const ParticleBucketKey& key, SceneEffectsData* manager, bool fullFeatureLevel);
+    void SetUp(const ParticleBucketKey& key, SceneEffectsData* manager, uint32_t capabilities, bool fullFeatureLevel);
     void SetUpRenderState();
     // Sizes the parameter buffer for the bucket's blocks and writes the object, sprite and
     // (below full feature level) constant light blocks.

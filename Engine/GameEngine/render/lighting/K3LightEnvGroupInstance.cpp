@@ -1,6 +1,30 @@
 #include "render/lighting/K3LightEnvGroupInstance.h"
 
+#include <algorithm>
+#include <utility>
+
+#include "render/lighting/FrameLightingData.h"
 #include "render/lighting/SceneLightingData.h"
+
+namespace {
+
+struct LightCandidate {
+    int32_t mEntry = 0;
+    int32_t mSpot = 0;
+    uint32_t mSortKey = 0;
+};
+
+bool LightReaches(const FrameLightingData::LocalLight& light, const K3LightEnvGroupInstance::ObjectDescription& object,
+                  int32_t tile) {
+    if (object.mbRestrictToTile && light.mTileIndex != tile)
+        return false;
+    const EnvironmentLightParameters& p = light.mParameters;
+    return p.mType == EnvironmentLightParameters::eSpot
+               ? EnvironmentLightParameters::SphereInSpotCone(object.mCentre, object.mRadius, p)
+               : EnvironmentLightParameters::SphereInRange(object.mCentre, object.mRadius, p);
+}
+
+}  // namespace
 
 void K3LightEnvGroupInstance::ClearEntries() {
     for (uint32_t i = 0; i < mEntryCount && i < uint32_t(kMaxLights); ++i)
@@ -31,4 +55,92 @@ void K3LightEnvGroupInstance::Detach(SceneLightingData* data) {
 void K3LightEnvGroupInstance::Invalidate() {
     ClearEntries();
     mDirtyFlags |= kDirtyLights;
+}
+
+bool K3LightEnvGroupInstance::Update(const FrameLightingData& lighting, const ObjectDescription& object) {
+    const int32_t g = mGroupIndex;
+    if (g < 0 || g >= kGroupCount)
+        return false;
+    const FrameLightingData::Group& group = lighting.GetGroup(g);
+    const int32_t level = lighting.GetTechniqueLevel();
+    const int32_t tile = lighting.FindTile(object.mpTile);
+
+    LightCandidate candidates[FrameLightingData::kMaxLocalLights];
+    const int32_t capacity = std::min<int32_t>(int32_t(group.mLocalLightCount), FrameLightingData::kMaxLocalLights);
+    int32_t n = 0;
+    const auto add = [&](int32_t entry) {
+        if (n >= capacity)
+            return;
+        const FrameLightingData::LocalLight& light = lighting.GetLocalLight(entry);
+        candidates[n++] = LightCandidate{entry, light.mParameters.mType == EnvironmentLightParameters::eSpot ? 1 : 0,
+                                         light.mSortKey};
+    };
+    const auto walk = [&](int32_t mobility) {
+        for (int32_t e = group.mListHeads[mobility]; e >= 0; e = lighting.GetLocalLight(e).mNextInGroup[g])
+            if (LightReaches(lighting.GetLocalLight(e), object, tile))
+                add(e);
+    };
+    if (!object.mbStatic) {
+        walk(EnvironmentLightParameters::eStationary);
+    } else if (object.mpStationaryLights != nullptr) {
+        for (uint32_t i = 0; i < object.mStationaryLightCount; ++i) {
+            const int32_t e = lighting.GetStationaryLightEntry(object.mpStationaryLights[i]);
+            if (e >= 0 && lighting.GetLocalLight(e).mTileIndex == tile)
+                add(e);
+        }
+    }
+    walk(EnvironmentLightParameters::eMoveable);
+
+    uint32_t flags = 0;
+    if (n > 0) {
+        std::stable_sort(candidates, candidates + n,
+                         [](const LightCandidate& a, const LightCandidate& b) { return a.mSortKey > b.mSortKey; });
+        n = std::min(n, level == 3 ? kMaxLightsLow : kMaxLights);
+        if (level == 2) {
+            int32_t shadowed = -1;
+            for (int32_t i = 0; i < n && shadowed < 0; ++i) {
+                const FrameLightingData::LocalLight& light = lighting.GetLocalLight(candidates[i].mEntry);
+                if (candidates[i].mSpot != 0 ? light.mbShadowed || light.mGoboIndex >= 0 : light.mbShadowed) {
+                    shadowed = i;
+                    if (candidates[i].mSpot == 0)
+                        flags |= kFlagShadowedPoint;
+                }
+            }
+            const auto nonSpotFirst = [](const LightCandidate& a, const LightCandidate& b) { return a.mSpot < b.mSpot; };
+            if (shadowed >= 0) {
+                flags |= kFlagShadowedFirst;
+                std::swap(candidates[0], candidates[shadowed]);
+                std::stable_sort(candidates + 1, candidates + n, nonSpotFirst);
+            } else {
+                std::stable_sort(candidates, candidates + n, nonSpotFirst);
+            }
+        }
+    }
+
+    bool changed = (mDirtyFlags & kDirtyLights) != 0 || uint32_t(n) != mEntryCount;
+    const FrameLightingData::KeyLight* key = lighting.GetKeyLight(g);
+    bool contributes = key != nullptr && key->mParameters.Contributes();
+    for (int32_t j = 0; j < n; ++j) {
+        const FrameLightingData::LocalLight& light = lighting.GetLocalLight(candidates[j].mEntry);
+        contributes = contributes || light.mParameters.Contributes();
+        if (mEntries[j].mpLight != light.mpLight || mEntries[j].mStationaryLayer != light.mStationaryLayer) {
+            mEntries[j] = LightEntry{light.mpLight, light.mStationaryLayer};
+            changed = true;
+        }
+    }
+    for (int32_t j = n; j < kMaxLights; ++j)
+        mEntries[j] = LightEntry();
+
+    if (!contributes)
+        flags |= kFlagNoContribution;
+    if (n > 0)
+        flags |= kFlagHasLights;
+    if (key != nullptr)
+        flags |= kFlagKeyLight;
+    mFlags = flags;
+    if (changed) {
+        mDirtyFlags &= ~kDirtyLights;
+        mEntryCount = uint32_t(n);
+    }
+    return changed;
 }

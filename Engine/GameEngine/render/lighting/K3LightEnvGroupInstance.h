@@ -3,12 +3,17 @@
 // (a mesh, a particle bucket) is shaded by a short list of the point and spot lights that reach
 // it, kept per group it uses. The record is registered with its scene's lighting data while it
 // is attached to a group (0 to 5); -2 means attached to none. Invalidating it empties the list
-// and marks it for rebuilding. Main thread only.
+// and marks it for rebuilding. Each frame its object is drawn, Update chooses the lights of its
+// group that reach the object from the frame's lighting. Main thread only.
 //
 // A record stands in one list of the lighting data through its two links, which copies take
 // as raw values: a linked record must not be moved or copied over.
 #include <cstdint>
 
+#include "core/math/Vector3.h"
+#include "core/text/Symbol.h"
+
+class FrameLightingData;
 class SceneLightingData;
 
 class K3LightEnvGroupInstance {
@@ -17,6 +22,27 @@ public:
     static constexpr int32_t kGroupCount = 6;  // groups 0 to 5
     static constexpr int32_t kMaxLights = 8;
     static constexpr uint32_t kDirtyLights = 0x1;  // the list must be rebuilt
+    // Most lights chosen at the low technique (level 3); 8 at the others.
+    static constexpr int32_t kMaxLightsLow = 4;
+
+    // The flag word Update writes (the bits a whole group's lighting uses too).
+    static constexpr uint32_t kFlagNoContribution = 0x1;  // nothing chosen has NPR banding or opacity
+    static constexpr uint32_t kFlagHasLights = 0x10;
+    static constexpr uint32_t kFlagKeyLight = 0x40;       // the group has a directional key light
+    static constexpr uint32_t kFlagShadowedPoint = 0x80;  // medium2: the first shadowed light is no spot
+    static constexpr uint32_t kFlagShadowedFirst = 0x100; // medium2: a shadowed light leads the list
+
+    // What the drawing object tells Update about itself.
+    struct ObjectDescription {
+        Symbol mName;
+        const uint16_t* mpStationaryLights = nullptr;  // explicit stationary light numbers
+        const void* mpTile = nullptr;                   // its environment tile, null for none
+        Vector3 mCentre;                                // bounding sphere
+        float mRadius = 0.0f;
+        uint32_t mStationaryLightCount = 0;
+        bool mbStatic = false;
+        bool mbRestrictToTile = false;
+    };
 
     struct LightEntry {
         const void* mpLight = nullptr;
@@ -37,6 +63,17 @@ public:
     // Empties the list and marks it for rebuilding (the object moved).
     void Invalidate();
     bool IsAttached() const { return mGroupIndex != kNoGroup; }
+    // The frame's choice for a group 0 to 5 (nothing otherwise): the Stationary lights of the
+    // group that reach the object's sphere (a static object: only those of its explicit list,
+    // in its tile; none without a list), then the Moveable ones; with the restrict-to-tile
+    // flag only lights of the object's tile. A spot light reaches the sphere through its cone,
+    // others by range. The candidates go largest sort key first, cut to 4 at the low technique
+    // and 8 otherwise; at medium2 the first shadowed light (a spot with a gobo counts) leads
+    // and the rest follow non-spot lights first. Entries beyond the count are cleared; the
+    // flag word is rewritten. True when the list changed (another light or layer at some
+    // position, another count, or the record was marked for rebuilding): the light buffer is
+    // then due for refilling and the mark is cleared.
+    bool Update(const FrameLightingData& lighting, const ObjectDescription& object);
 
     K3LightEnvGroupInstance* mpPrev = nullptr;
     K3LightEnvGroupInstance* mpNext = nullptr;

@@ -12,7 +12,10 @@
 #include "particles/affectors/ParticleAffectorGroup.h"
 #include "particles/buckets/ParticleBucketImpl.h"
 #include "particles/buckets/ParticleSpawnInfo.h"
+#include "particles/properties/ParticleProperties.h"
 #include "render/mesh/VertexLayoutHash.h"
+#include "resource/handles/HandleObjectCache.h"
+#include "resource/handles/HandleObjectInfo.h"
 #include "scene/Node.h"
 
 namespace particle_bucket_impl_test {
@@ -285,6 +288,34 @@ TEST(ParticleBucketImpl, AddParticlesAnimationRowsAndMaskGroups) {
       EXPECT_EQ(bucket->GetParticles()[0].mPropertyAnimation, 3);
       EXPECT_EQ(bucket->GetParticles()[0].mScaleBySpeed, 0.75f);
     }
+    { // Bit 0 clear: the texture row (index + 0.5) / 4 of the properties' four animations.
+      ASSERT_TRUE(HandleObjectCache::Create());
+      ParticleProperties properties;  // the test's own: taken back from the cache below
+      for (int i = 0; i < 4; ++i)
+          properties.mAnimations.AddElement();
+      {
+          const HandleBase cached = HandleObjectCache::Get()->SetCachedObject(
+              ResourceAddress(Symbol("rows.particle")), &properties, GetTypeDescription<ParticleProperties>());
+          struct Rows : ParticleBucketImpl<0> {
+              using ParticleBucketImpl<0>::ParticleBucketImpl;
+              void Set() {
+                  mKey.mhProperties.SetObject(ResourceAddress(Symbol("rows.particle")),
+                                              GetTypeDescription<ParticleProperties>());
+              }
+          };
+          Rows bucket(nullptr, false);
+          bucket.Set();
+          for (int32_t index : {0, 3}) {
+              ParticleSpawnInfo row = record;
+              row.mPropertyAnimation = index;
+              bucket.AddParticles(&row, 1);
+          }
+          EXPECT_EQ(bucket.GetParticles()[0].mPropertyAnimation, 0.125f);
+          EXPECT_EQ(bucket.GetParticles()[1].mPropertyAnimation, 0.875f);
+          cached.GetHandleObjectInfo()->SetHandleObjectPointer(nullptr);
+      }
+      HandleObjectCache::Destroy();
+    }
     { // Oriented: orientations copied, the first turned by nothing and normalised.
       particle_bucket_impl_test::AddFixture<4> fixture;
       auto bucket = fixture.Make(false);
@@ -337,6 +368,16 @@ TEST(ParticleBucketImpl, AddParticlesReservesOnceAndBoundsTheBatch) {
       bucket->AddParticles(many.data(), 8);
       EXPECT_EQ(bucket->GetParticleCount(), 3);
       EXPECT_EQ(state->GetRefCount(), 4);
+      state->mMaxParticles = 0;
+    }
+    { // Without a maximum, or with one above it, the batch stops at the ceiling.
+      for (int32_t maximum : {0, kParticleBatchCeiling + 100}) {
+          auto bucket = fixture.Make(false);
+          state->mMaxParticles = maximum;
+          std::vector<ParticleSpawnInfo> huge(size_t(kParticleBatchCeiling) + 5, record);
+          bucket->AddParticles(huge.data(), int32_t(huge.size()));
+          EXPECT_EQ(bucket->GetParticleCount(), kParticleBatchCeiling) << maximum;
+      }
       state->mMaxParticles = 0;
     }
     { // A reservation the heap cannot serve: the records still go in, each within capacity.

@@ -6,8 +6,10 @@
 
 #include "particles/affectors/ParticleAffectorGroup.h"
 #include "particles/buckets/ParticleBucket.h"
+#include "particles/buckets/ParticleBucketImpl.h"
 #include "particles/registry/SceneEffectsData.h"
 #include "render/device/RenderDevice.h"
+#include "render/lighting/FrameLightingData.h"
 #include "render/lighting/K3LightEnvGroupInstance.h"
 #include "render/lighting/LightGroupInstance.h"
 #include "render/lighting/SceneLightingData.h"
@@ -83,6 +85,99 @@ TEST(ParticleBucketCreate, AttributeMaskForEveryKeyAndCapabilityCase) {
         EXPECT_EQ(bucket->GetAttributeMask(), c.mMask);
         EXPECT_EQ(bucket->IsInstanced(), c.mbInstanced);
         EXPECT_EQ(bucket->IsOriented(), (c.mMask & ParticleBucket::kMaskOriented) != 0);
+    }
+}
+
+// The features of the main and linear-depth programs: smooth animation and vertex textures
+// in both, soft depth (or low resolution), the strip coordinate and lighting in the main one
+// only; facing for Streak and StripFacing (with 3D), 3D rotation for Quad and Strip (with its
+// texture form when the properties fill slot 3), facing for a sprite with face direction.
+TEST(ParticleBucketCreate, EffectFeaturesOfTheMainAndLinearDepthPrograms) {
+    using particle_bucket_test::Key;
+    using particle_bucket_test::kD3D11Caps;
+    constexpr uint64_t kLit = uint64_t(1) << 41;
+    struct Case {
+        ParticleBucketKey mKey;
+        uint32_t mCaps;
+        bool mbFull;
+        bool mbFourthTexture;
+        uint64_t mMain;
+        uint64_t mLinearDepth;
+    };
+    ParticleBucketKey smoothSoft = Key(1);
+    smoothSoft.mbSpriteAnimationSmooth = true;
+    smoothSoft.mbSoftDepthTest = true;
+    ParticleBucketKey litLowStrip = Key(5, false, true);
+    litLowStrip.mbLowResolution = true;
+    const Case cases[] = {
+        {smoothSoft, kD3D11Caps, true, false, 0xC80, 0xC00},
+        {Key(2), kD3D11Caps, true, true, 0x3800, 0x3800},
+        {Key(2, true), kD3D11Caps, true, false, 0x1800, 0x1800},  // no facing for oriented quads
+        {litLowStrip, kD3D11Caps, true, false, kLit | 0x4B80, 0xB00},
+        {Key(1, false, true), kD3D11Caps, false, false, 0x800, 0x800},  // lit only at full level
+        {Key(1, true), kD3D11Caps & ~(1u << 13), true, false, 0x100, 0x100},
+    };
+    for (const Case& c : cases) {
+        uint64_t main = 0, depth = 0;
+        ParticleBucket::ComputeEffectFeatures(c.mKey, c.mCaps, c.mbFull, c.mbFourthTexture, &main, &depth);
+        EXPECT_EQ(main, c.mMain) << c.mKey.mGeometry;
+        EXPECT_EQ(depth, c.mLinearDepth) << c.mKey.mGeometry;
+    }
+    // Without an effect cache no program is found; the dirty bit is cleared all the same.
+    std::unique_ptr<ParticleBucket> bucket(ParticleBucket::Create(smoothSoft, nullptr, kD3D11Caps, true));
+    EXPECT_NE(bucket->mRenderDirty & ParticleBucket::kDirtyEffectPrograms, 0u);
+    bucket->UpdateEffectPrograms(nullptr);
+    EXPECT_EQ(bucket->GetMainFeatures(), 0xC80u);
+    EXPECT_EQ(bucket->GetMainProgram(), nullptr);
+    EXPECT_EQ(bucket->mRenderDirty & ParticleBucket::kDirtyEffectPrograms, 0u);
+}
+
+// Vertices of a view's buffer for the larger of the particle and reserved counts r: 4r for
+// quads, r when instanced, 2r for strips, and 2(r + d(r - 1)) with d subdivisions of the unique
+// owner's strip at the key's level (rounded, halves up); quads drawn as lists take the shared
+// quad indices unless the quad primitive exists (capability bit 15).
+TEST(ParticleBucketCreate, VertexCountsAndIndicesOfAViewsBuffer) {
+    using particle_bucket_test::Key;
+    using particle_bucket_test::kD3D11Caps;
+    Ptr<ParticleEmitterState> owner(ParticleEmitterState::Create());
+    owner->mStripSubdivisions = 2;
+    owner->mLODKeys[1].mDivisionScale = 0.75f;  // 1.5: 2
+    owner->mLODKeys[2].mDivisionScale = 0.7f;   // 1.4: 1
+    struct Case {
+        int32_t mGeometry;
+        uint32_t mCaps;
+        bool mbOwner;
+        int32_t mLOD;
+        int32_t mReserved;
+        int32_t mParticles;
+        uint32_t mVertices;
+        int32_t mIndexMode;
+    } cases[] = {
+        {1, kD3D11Caps, false, 0, 0, 3, 12, eDynamicIndex_Quads},
+        {1, kD3D11Caps, false, 0, 5, 3, 20, eDynamicIndex_Quads},
+        {1, kD3D11Caps | (1u << 12), false, 0, 0, 3, 3, eDynamicIndex_None},  // instanced
+        {2, kD3D11Caps | (1u << 15), false, 0, 0, 3, 12, eDynamicIndex_None},  // quad primitive
+        {4, kD3D11Caps, false, 0, 0, 3, 6, eDynamicIndex_None},
+        {4, kD3D11Caps, true, 0, 0, 3, 14, eDynamicIndex_None},
+        {5, kD3D11Caps, true, 1, 0, 3, 14, eDynamicIndex_None},
+        {5, kD3D11Caps, true, 2, 0, 3, 10, eDynamicIndex_None},
+        {4, kD3D11Caps, true, 0, 0, 1, 2, eDynamicIndex_None},
+        {4, kD3D11Caps, true, 0, 0, 0, 0, eDynamicIndex_None},
+    };
+    for (const Case& c : cases) {
+        ParticleBucketKey key = Key(c.mGeometry);
+        key.mbTwist = false;
+        key.mLODLevel = c.mLOD;
+        if (c.mbOwner)
+            key.mpUniqueOwner = owner;
+        std::unique_ptr<ParticleBucket> bucket(ParticleBucket::Create(key, nullptr, c.mCaps, true));
+        bucket->AddReserved(c.mReserved);
+        EXPECT_EQ(bucket->GetVertexCount(c.mParticles), c.mVertices) << c.mGeometry << " " << c.mParticles;
+        const DynamicDrawRequest request = bucket->GetVertexRequest(c.mVertices);
+        EXPECT_EQ(request.mIndexMode, c.mIndexMode) << c.mGeometry;
+        EXPECT_EQ(request.mLayoutHash, bucket->GetVertexLayoutHash());
+        EXPECT_EQ(request.mElementCount, int32_t(bucket->GetVertexElementCount()));
+        EXPECT_EQ(request.mVertexCount, c.mVertices);
     }
 }
 
@@ -396,6 +491,59 @@ TEST(ParticleBucketLighting, TheEnvironmentRecordIsRegisteredWithTheScenesLighti
     EXPECT_EQ(SceneLightingData::Get(&scene, false), data);
     third.reset();  // the last record gone, the scene's lighting data goes too
     EXPECT_EQ(SceneLightingData::Get(&scene, false), nullptr);
+}
+
+// Each frame a lit bucket's record chooses the lights of its group that reach its particles'
+// bounding sphere: two particles at (-1, 0, 0) and (3, 0, 0) give the sphere about (1, 0, 0)
+// of radius 2; a light of radius 1.5 at (4.5, 0, 0) just reaches it, one at (4.6, 0, 0) does
+// not, nor a light of another group. Unlit buckets and buckets without a record choose none.
+TEST(ParticleBucketLighting, ChoosesTheLightsThatReachItsParticlesEachFrame) {
+    ParticleBucketKey key;
+    key.mbLightingEnable = true;
+    key.mEnvLightGroup = 2;
+    std::unique_ptr<ParticleBucket> bucket(ParticleBucket::Create(key, nullptr, particle_bucket_test::kD3D11Caps, true));
+    ASSERT_EQ(bucket->GetAttributeMask(), ParticleBucket::kMaskLit);
+    auto* lit = static_cast<ParticleBucketImpl<16>*>(bucket.get());
+    Ptr<ParticleEmitterState> state(ParticleEmitterState::Create());
+    for (const float x : {-1.0f, 3.0f}) {
+        ParticleBucketImpl<16>::ParticleEntry entry;
+        entry.mpEmitterState = state;
+        entry.mPosition = Vector3(x, 0.0f, 0.0f);
+        entry.mLifetime = 10.0f;
+        lit->GetParticles().AddElement(entry);
+    }
+    state->AddParticles(2);
+    lit->Update(0.01f);
+    ASSERT_EQ(lit->GetParticleCount(), 2);
+    EXPECT_EQ(lit->GetBoundsMin().x, -1.0f);
+    EXPECT_EQ(lit->GetBoundsMax().x, 3.0f);
+
+    FrameLightingData lighting(2);
+    EnvironmentLightParameters light;
+    light.mMobility = EnvironmentLightParameters::eMoveable;
+    light.mRadius = 1.5f;
+    int lights[3] = {};
+    light.mPosition = Vector3(4.6f, 0.0f, 0.0f);
+    lighting.AddLocalLight(&lights[0], light, 1u << 2, 30);
+    light.mPosition = Vector3(4.5f, 0.0f, 0.0f);
+    lighting.AddLocalLight(&lights[1], light, 1u << 2, 20);
+    light.mPosition = Vector3(1.0f, 0.0f, 0.0f);
+    lighting.AddLocalLight(&lights[2], light, 1u << 3, 10);
+    ASSERT_TRUE(bucket->ChooseLights(lighting));
+    const K3LightEnvGroupInstance* record = bucket->GetLightEnvInstance();
+    EXPECT_EQ(record->mEntryCount, 1u);
+    EXPECT_EQ(record->mEntries[0].mpLight, &lights[1]);
+    EXPECT_EQ(record->mFlags, K3LightEnvGroupInstance::kFlagHasLights | K3LightEnvGroupInstance::kFlagNoContribution);
+
+    key.mbLightingEnable = false;  // a record, but not lit
+    std::unique_ptr<ParticleBucket> unlit(ParticleBucket::Create(key, nullptr, particle_bucket_test::kD3D11Caps, true));
+    ASSERT_NE(unlit->GetLightEnvInstance(), nullptr);
+    EXPECT_FALSE(unlit->ChooseLights(lighting));
+    EXPECT_EQ(unlit->GetLightEnvInstance()->mEntryCount, 0u);
+    key.mbLightingEnable = true;
+    key.mEnvLightGroup = 16;  // ambient: no record
+    std::unique_ptr<ParticleBucket> ambient(ParticleBucket::Create(key, nullptr, particle_bucket_test::kD3D11Caps, true));
+    EXPECT_FALSE(ambient->ChooseLights(lighting));
 }
 
 TEST(ParticleBucketRegistry, SharesEqualKeysBindsGroupsAndDeletesIdleBuckets) {

@@ -35,6 +35,7 @@
 #include "render/state/K3RenderStateBlock.h"
 #include "resource/streams/DataStreamFile.h"
 #include "support/CheckerTextureSupport.h"
+#include "support/EngineEffectsSupport.h"
 #include "support/ImageComparison.h"
 #include "support/UnitSquareSupport.h"
 
@@ -50,16 +51,7 @@ Ptr<K3GFXVertexState> MakeSquare() {
     return unitsquare::MakeSquare({{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}});
 }
 
-// The word offset of a constant-block member named in the parameter tables.
-size_t MemberOffset(const char* name) {
-    for (int32_t i = 0; i < K3EffectParameterTables::kMemberCount; ++i) {
-        const K3EffectParameterMember* member = K3EffectParameterTables::GetMember(i);
-        if (member && std::strcmp(member->mpName, name) == 0)
-            return size_t(member->mOffset);
-    }
-    ADD_FAILURE() << "no member " << name;
-    return 0;
-}
+using engineeffects::MemberOffset;
 
 void SetMember(std::vector<float>& block, const char* name, std::initializer_list<float> values) {
     std::copy(values.begin(), values.end(), block.begin() + ptrdiff_t(MemberOffset(name)));
@@ -121,14 +113,7 @@ protected:
         mpPlatform = GFXPlatformContext_DX11::Create(mpDevice.get());
         ASSERT_NE(mpPlatform, nullptr);
         BuildSurfaceFormatTable();
-        K3RenderStateBlock::InitTables();
-        K3EffectTypes::Build();
-        K3EffectParameterTables::Initialize();
-        K3EffectCache::Initialize();
-        Ptr<DataStream> file = DataStreamFile::Open(String(PLAYHOST_ENGINE_EFFECT_PACKAGE), ePlatformFile_Read,
-                                                    ePlatformFile_OpenExisting);
-        ASSERT_TRUE(file);
-        ASSERT_TRUE(K3EffectCache::LoadPackage(file));
+        ASSERT_TRUE(engineeffects::Load());
         mpSquare = effectframes::MakeSquare();
         mpCone = effectframes::MakeConeTubes();
     }

@@ -31,6 +31,7 @@
 #include "render/state/K3RenderStateBlock.h"
 #include "resource/streams/DataStreamFile.h"
 #include "support/ConsoleCapture.h"
+#include "support/EngineEffectsSupport.h"
 
 namespace k3ecdt {
 
@@ -58,14 +59,7 @@ protected:
         ThreadScratch::Create(64 * 1024);  // pass items are sorted in it
         mpPlatform = GFXPlatformContext_DX11::Create(&mDevice);
         ASSERT_NE(mpPlatform, nullptr);
-        K3RenderStateBlock::InitTables();
-        K3EffectTypes::Build();
-        K3EffectParameterTables::Initialize();
-        K3EffectCache::Initialize();
-        Ptr<DataStream> file =
-            DataStreamFile::Open(String(PLAYHOST_ENGINE_EFFECT_PACKAGE), ePlatformFile_Read, ePlatformFile_OpenExisting);
-        ASSERT_TRUE(file);
-        ASSERT_TRUE(K3EffectCache::LoadPackage(file));
+        ASSERT_TRUE(engineeffects::Load());
     }
     void TearDown() override {
         K3EffectCache::Shutdown();

@@ -444,7 +444,7 @@ TEST(EffectShaderSource, EveryManifestVariantIsNamedAndCompiledAsTheTablesSay) {
         }
         ++variants;
     }
-    EXPECT_EQ(variants, 64);
+    EXPECT_EQ(variants, 176);
 }
 
 TEST_F(EffectPackage, TheBuiltPackageHoldsEveryManifestVariant) {
@@ -477,8 +477,12 @@ TEST_F(EffectPackage, TheBuiltPackageHoldsEveryManifestVariant) {
         EXPECT_EQ(pass.mpShaders[1]->mStage, uint32_t(eGFXShader_Pixel));
         EXPECT_EQ(pass.mpShaders[2], nullptr);
         // The masks name the slots the shaders read, found by name in the modules.
-        const int32_t simple = K3EffectParameterTables::FindSlot("BufferSimple");
-        EXPECT_TRUE(pass.mParameterMask[simple / 32] >> (simple % 32) & 1) << line;
+        // The particle quads read the camera, object and particle blocks; the others the simple one.
+        for (const char* block : type == 1 ? std::vector<const char*>{"BufferCamera", "BufferObject", "BufferParticle"}
+                                           : std::vector<const char*>{"BufferSimple"}) {
+            const int32_t slot = K3EffectParameterTables::FindSlot(block);
+            EXPECT_TRUE(pass.mParameterMask[slot / 32] >> (slot % 32) & 1) << line << " " << block;
+        }
         if (type == 40) {
             const int32_t source = K3EffectParameterTables::FindSlot("Sampler_sRenderTargetMap");
             EXPECT_TRUE(pass.mpShaders[1]->mParameterMask[source / 32] >> (source % 32) & 1);
@@ -497,7 +501,7 @@ TEST_F(EffectPackage, TheBuiltPackageHoldsEveryManifestVariant) {
         }
         ++variants;
     }
-    EXPECT_EQ(variants, 64u);
+    EXPECT_EQ(variants, 176u);
     EXPECT_EQ(K3EffectCache::GetStateCount(eVariantLoaded), variants);
     // Identical modules are stored once.
     EXPECT_LT(K3EffectCache::GetShaderCount(), 2 * variants);

@@ -1,0 +1,100 @@
+// "Particle": the particle buckets' quads. Each particle's vertex carries, in the bucket's vertex
+// layout: its position and a per-emitter scalar (POSITION0), the 2 x 2 size-and-rotation matrix
+// (TANGENT0), the normalised age, animation row and the two sprite frames (COLOR1) and the
+// packed colour (COLOR0); then by the bucket's features the velocity and scale by speed
+// (PARTICLE_FACING: NORMAL0), the orientation quaternion (PARTICLE_ROTATION_3D: NORMAL1), the
+// coordinate along a strip (PARTICLE_TEXCOORD: TEXCOORD1), the emitter's lighting contribution
+// (ENV_LIGHTING: TEXCOORD2), and last the corner of the quad (TEXCOORD0, components 0 or 1).
+// The input signature of each variant is the vertex layout of the buckets that draw with it,
+// except that Quad and Strip buckets with face direction carry a velocity their 3D-rotation
+// variants do not read.
+//
+// Camera-facing quads are spread in view space; oriented quads (PARTICLE_ROTATION_3D) in world
+// space, turned by the orientation. Facing quads (PARTICLE_FACING) lie along the velocity seen
+// on screen and are stretched by the speed times the scale by speed. The pixel colour is the
+// particle colour, faded to nothing at the quad's round rim (a strip's band: at its long edges);
+// sprite sheets are not sampled yet.
+#define K3_USE_BufferCamera b0
+#define K3_USE_BufferObject b1
+#define K3_USE_BufferParticle b2
+#include "ParameterBlocks.hlsli"
+
+struct VSInput {
+    float4 position : POSITION0;
+    float4 sizeRotation : TANGENT0;
+    float4 ageAndFrames : COLOR1;
+    float4 color : COLOR0;
+#ifdef PARTICLE_FACING
+    float4 velocity : NORMAL0;
+#endif
+#ifdef PARTICLE_ROTATION_3D
+    float4 orientation : NORMAL1;
+#endif
+#ifdef PARTICLE_TEXCOORD
+    float stripCoordinate : TEXCOORD1;
+#endif
+#ifdef ENV_LIGHTING
+    float lighting : TEXCOORD2;
+#endif
+    float2 corner : TEXCOORD0;
+};
+
+struct VSOutput {
+    float4 position : SV_Position;
+    float4 color : COLOR0;
+    float2 uv : TEXCOORD0;
+    float4 ageAndFrames : TEXCOORD1;
+};
+
+// `v` turned by the unit quaternion `q` (x, y, z, w).
+float3 Rotate(float4 q, float3 v) {
+    const float3 t = 2.0 * cross(q.xyz, v);
+    return v + q.w * t + cross(q.xyz, t);
+}
+
+VSOutput VSMain(VSInput input) {
+    VSOutput output;
+    // The corner about the quad's pivot, through the size-and-rotation matrix.
+    const float2 local = input.corner - 0.5 - sParticlePivotParams;
+    float2 offset = float2(dot(input.sizeRotation.xy, local), dot(input.sizeRotation.zw, local));
+    const float4 particle = float4(input.position.xyz, 1.0);
+    float3 world = float3(dot(sWorldMatrix[0], particle), dot(sWorldMatrix[1], particle), dot(sWorldMatrix[2], particle));
+#ifdef PARTICLE_ROTATION_3D
+    world += Rotate(input.orientation, float3(offset, 0.0));
+    offset = float2(0.0, 0.0);
+#endif
+    float4 view = mul(sViewMatrix, float4(world, 1.0));
+#ifdef PARTICLE_FACING
+    // The quad's x axis along the velocity on screen, longer by the speed times the scale.
+    const float3 velocity = mul((float3x3)sViewMatrix, input.velocity.xyz);
+    const float screenSpeed = length(velocity.xy);
+    if (screenSpeed > 1e-6) {
+        const float2 along = velocity.xy / screenSpeed;
+        const float stretch = 1.0 + length(input.velocity.xyz) * input.velocity.w;
+        offset = along * (offset.x * stretch) + float2(-along.y, along.x) * offset.y;
+    }
+#endif
+    view.xy += offset;
+    output.position = mul(sProjectionMatrix, view);
+    output.color = input.color;
+#ifdef ENV_LIGHTING
+    output.color.rgb *= input.lighting;
+#endif
+    output.uv = input.corner;
+#ifdef PARTICLE_TEXCOORD
+    output.uv.x = input.stripCoordinate;
+#endif
+    output.ageAndFrames = input.ageAndFrames;
+    return output;
+}
+
+float4 PSMain(VSOutput input) : SV_Target0 {
+#ifdef PARTICLE_TEXCOORD
+    // Strips: a band, faded towards its two long edges.
+    const float rim = saturate((0.5 - abs(input.uv.y - 0.5)) * 10.0);
+#else
+    // A disc: full inside radius 0.4 of the quad, nothing beyond 0.5.
+    const float rim = saturate((0.5 - length(input.uv - 0.5)) * 10.0);
+#endif
+    return input.color * rim;
+}
