@@ -178,8 +178,9 @@ TEST_F(ViewportTest, EachFrameGivesAViewThroughTheNamedCamera) {
     int32_t frame = 0;
     for (const Step& step : steps) {
         SCOPED_TRACE(frame++);
-        if (step.mpDelete != nullptr)
+        if (step.mpDelete != nullptr) {
             ASSERT_TRUE(mpHall->DeleteAgentInfo(Symbol(step.mpDelete)));
+        }
         if (step.mpCreate != nullptr) {
             mpHall->AgentCreate(String(step.mpCreate), SetHandle("module_camera.prop"), Vector3(), Quaternion(), false,
                                 false, Map<String, String>());
