@@ -610,6 +610,7 @@ bool AudioThread::Start(Context& context, MessageQueue& queueM) {
     params.mProcessorHint = 2;
     params.mStackSize = kStackSize;
     context.mbThreadEnded.store(false);
+    context.mStartedEvent.Reset();  // a set left by the thread's last run says nothing of this one
     context.mpThread = context.mbRefuseThreadForTests ? nullptr : Thread::Create(params);
     if (context.mpThread == nullptr) {
         delete record;
