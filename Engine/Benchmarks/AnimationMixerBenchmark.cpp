@@ -2,7 +2,8 @@
 //   - float and Transform mixers with 1, 3 and 8 active entries (one layer of partial weights,
 //     so every entry is evaluated), and a handle mixer with 3, beside a plain peer that
 //     evaluates the same values through the same virtual call and forms the weighted average
-//     in one loop (no priorities, layers or additive passes);
+//     in one loop (no priorities, layers or additive passes), and (FloatPeerIndirect) the
+//     float peer with the call made through the value interface as the mixer makes it;
 //   - a 100-joint pose written by three skeleton-pose values (two keys each, evaluated between
 //     them) beside writing the same 300 transforms into the pose layout directly;
 //   - a vertex mixer over 10,000 positions from three contributions of one layer beside a
@@ -74,6 +75,32 @@ void FloatPeer(benchmark::State& state) {
             const float w = 0.5f;
             ComputedValue<float> record;
             value.ComputeValue(&record, nullptr, 0.0f, &w);
+            total += record.mContribution;
+            sum += record.mContribution * record.mValue;
+        }
+        benchmark::DoNotOptimize(sum / total);
+    }
+}
+
+// FloatPeer with each value reached through a pointer to the value interface, as the mixer
+// reaches its entries: the compiler cannot see which ComputeValue runs (in FloatPeer it
+// recognises SingleValue<float>'s and inlines it behind a check of the vtable slot).
+void FloatPeerIndirect(benchmark::State& state) {
+    std::vector<std::unique_ptr<AnimationValueInterfaceBase>> owned;
+    std::vector<AnimationValueInterfaceBase*> values;
+    for (int i = 0; i < state.range(0); ++i) {
+        owned.push_back(std::make_unique<SingleValue<float>>(static_cast<float>(i)));
+        values.push_back(owned.back().get());
+    }
+    benchmark::DoNotOptimize(values.data());
+    benchmark::ClobberMemory();
+    for (auto _ : state) {
+        float total = 0.0f;
+        float sum = 0.0f;
+        for (AnimationValueInterfaceBase* value : values) {
+            const float w = 0.5f;
+            ComputedValue<float> record;
+            value->ComputeValue(&record, nullptr, 0.0f, &w);
             total += record.mContribution;
             sum += record.mContribution * record.mValue;
         }
@@ -250,6 +277,7 @@ void HandleMixer(benchmark::State& state) {
 
 BENCHMARK(FloatMixer)->Arg(1)->Arg(3)->Arg(8);
 BENCHMARK(FloatPeer)->Arg(1)->Arg(3)->Arg(8);
+BENCHMARK(FloatPeerIndirect)->Arg(1)->Arg(3)->Arg(8);
 BENCHMARK(TransformMixer)->Arg(1)->Arg(3)->Arg(8);
 BENCHMARK(TransformPeer)->Arg(1)->Arg(3)->Arg(8);
 BENCHMARK(HandleMixer);

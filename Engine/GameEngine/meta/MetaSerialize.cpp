@@ -28,8 +28,8 @@ void* MemberAddress(void* pObj, const MetaMemberRecord* member) {
     return static_cast<char*>(pObj) + member->mOffset;
 }
 
-// The member walk of the current layout.
-int SerializeCurrent(void* pObj, MetaClassDescription* pClassDesc, MetaStream* stream) {
+// The member walk of the current layout; `shaped`: the stream's ShapesObjects().
+int SerializeCurrent(void* pObj, MetaClassDescription* pClassDesc, MetaStream* stream, bool shaped) {
     const SerializeScheduleEntry* entry = pClassDesc->GetSerializeSchedule();
     if (entry == nullptr)
         return eMetaOp_Succeed;
@@ -39,9 +39,11 @@ int SerializeCurrent(void* pObj, MetaClassDescription* pClassDesc, MetaStream* s
         const bool block = !type->HasFlag(kMetaClass_NoBlock) && (member->mFlags & kMetaMember_NoBlock) == 0;
         if (block)
             stream->BeginBlock();
-        stream->BeginObject(member->mpName, nullptr);
+        if (shaped)
+            stream->BeginObject(member->mpName, nullptr);
         const int result = entry->mpSerialize(MemberAddress(pObj, member), type, member, stream);
-        stream->EndObject(member->mpName);
+        if (shaped)
+            stream->EndObject(member->mpName);
         if (block)
             stream->EndBlock();
         if (result != eMetaOp_Succeed)
@@ -143,14 +145,14 @@ int SerializeConverted(void* pObj, MetaClassDescription* pClassDesc, const MetaV
     return ok ? eMetaOp_Succeed : eMetaOp_Fail;
 }
 
-int SerializeBody(void* pObj, MetaClassDescription* pClassDesc, MetaStream* stream) {
+int SerializeBody(void* pObj, MetaClassDescription* pClassDesc, MetaStream* stream, bool shaped) {
     switch (stream->GetMode()) {
     case eMetaStream_Write:
         stream->AddVersionInfo(*pClassDesc->GetSerializedVersionInfo());
-        return SerializeCurrent(pObj, pClassDesc, stream);
+        return SerializeCurrent(pObj, pClassDesc, stream, shaped);
     case eMetaStream_Read: {
         if ((stream->GetFlags() & eMetaStreamFlag_AllCurrent) != 0)
-            return SerializeCurrent(pObj, pClassDesc, stream);
+            return SerializeCurrent(pObj, pClassDesc, stream, shaped);
         const MetaVersionInfo* version = stream->FindVersionInfo(pClassDesc);
         if (version == nullptr) {
             ConsoleBase::Get().PrintfAt(kConsoleLevel_Error, nullptr, "Meta stream '%s' has no version of '%s'\n",
@@ -158,7 +160,7 @@ int SerializeBody(void* pObj, MetaClassDescription* pClassDesc, MetaStream* stre
             return eMetaOp_Fail;
         }
         if (version->mVersionCrc == pClassDesc->GetSerializedVersionInfo()->mVersionCrc)
-            return SerializeCurrent(pObj, pClassDesc, stream);
+            return SerializeCurrent(pObj, pClassDesc, stream, shaped);
         return SerializeConverted(pObj, pClassDesc, *version, stream);
     }
     default:
@@ -174,19 +176,24 @@ int MetaOperation_Serialize(void* pObj, MetaClassDescription* pClassDesc, MetaMe
         (pMember != nullptr && (pMember->mFlags & kMetaMember_NotSerialized) != 0))
         return eMetaOp_NotHandled;
     auto* stream = static_cast<MetaStream*>(pUserData);
+    const bool shaped = stream->ShapesObjects();
     const bool named = pMember != nullptr && pMember->mpName != nullptr;
     int32_t id = 0;
-    if (named)
-        stream->BeginObject(pMember->mpName, nullptr);
-    else
-        id = stream->BeginAnonObject(nullptr);
-    int result = SerializeBody(pObj, pClassDesc, stream);
+    if (shaped) {
+        if (named)
+            stream->BeginObject(pMember->mpName, nullptr);
+        else
+            id = stream->BeginAnonObject(nullptr);
+    }
+    int result = SerializeBody(pObj, pClassDesc, stream, shaped);
     if (result == eMetaOp_Succeed && stream->HasReadError())
         result = eMetaOp_Fail;
-    if (named)
-        stream->EndObject(pMember->mpName);
-    else
-        stream->EndAnonObject(id);
+    if (shaped) {
+        if (named)
+            stream->EndObject(pMember->mpName);
+        else
+            stream->EndAnonObject(id);
+    }
     return result;
 }
 

@@ -218,6 +218,10 @@ public:
     virtual void EndMemberBlock(MetaClassDescription* pClassDesc, MetaMemberRecord* pMember);
 
     // ---- Object structure (shapes the JSON form; nothing in binary) ---------------------------
+    // Whether these calls mean anything to this form; the member walk of the stream
+    // operation leaves them out where they do not (the binary form reads a small record in a
+    // fraction of the calls). A form that overrides them answers true.
+    virtual bool ShapesObjects() const { return false; }
     virtual void BeginObject(const char* name, const void* pObj);
     virtual void BeginObject(Symbol name, const void* pObj);
     virtual void EndObject(const char* name);

@@ -108,6 +108,8 @@ public:
     void BeginMemberBlock(MetaClassDescription*, MetaMemberRecord*) override {}
     void EndMemberBlock(MetaClassDescription*, MetaMemberRecord*) override {}
 
+    // The nodes are the JSON form's objects and arrays.
+    bool ShapesObjects() const override { return true; }
     // Enters the member node `name` (writing: creates it; reading: the first child of that
     // name, or an empty placeholder with a console note when the document lacks it).
     void BeginObject(const char* name, const void* pObj) override;

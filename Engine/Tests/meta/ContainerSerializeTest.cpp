@@ -138,6 +138,7 @@ C Make(std::initializer_list<T> values) {
 // the binary form.
 class RecordingStream : public MetaStream {
 public:
+    bool ShapesObjects() const override { return true; }
     void BeginObject(const char* name, const void*) override { mCalls.push_back(std::string("begin ") + name); }
     void BeginObject(Symbol name, const void*) override { mCalls.push_back("begin " + SymbolText(name)); }
     void EndObject(const char* name) override { mCalls.push_back(std::string("end ") + name); }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "animation/Skeleton.h"
 #include "animation/compressed/CompressedDecodeContext.h"
@@ -11,11 +12,15 @@
 #include "core/math/Quaternion.h"
 #include "core/threads/ThreadScratch.h"
 #include "meta/MetaStream.h"
+#include "os/CriticalSection.h"
 
 namespace {
 
 constexpr uint32_t kHeaderSize = 128;
 constexpr int32_t kGroupFloats = 28;
+
+// Held while a block's checkpoints are made (once per block and kind of operations).
+CriticalSection sCheckpointLock;
 
 int32_t ReadInt32(const uint8_t* p) {
     int32_t value;
@@ -137,6 +142,7 @@ bool CompressedSkeletonPoseBlock::Attach(const uint8_t* pData, uint32_t size) {
 
 bool CompressedSkeletonPoseKeys::ReadLayout() {
     mLayout = Layout();
+    mpCheckpoints = nullptr;
     if (mDataSize < kHeaderSize)
         return false;
     Layout layout;
@@ -170,6 +176,7 @@ bool CompressedSkeletonPoseKeys::ReadLayout() {
     mDeltaRotation = ReadPoseQuantity(mpData, 32, 48, kPoseNarrowX, kPoseNarrowYZ);
     mFullTranslation = ReadPoseQuantity(mpData, 64, 80, kPoseWideX, kPoseWideYZ);
     FindSeekPoints();
+    mpCheckpoints = std::make_shared<Checkpoints>();
     return true;
 }
 
@@ -194,20 +201,100 @@ void CompressedSkeletonPoseKeys::FindSeekPoints() {
     }
 }
 
+template <class Ops>
+const CompressedSkeletonPoseKeys::Checkpoints* CompressedSkeletonPoseKeys::MakeCheckpoints() const {
+    Checkpoints* table = mpCheckpoints.get();
+    if (table == nullptr)
+        return nullptr;
+    const int kind = std::is_same_v<Ops, Sse2Float4> ? 0 : 1;
+    if (table->mbMade[kind].load(std::memory_order_acquire))
+        return table;
+    CriticalSectionGuard guard(sCheckpointLock);
+    if (table->mbMade[kind].load(std::memory_order_relaxed))
+        return table;
+    // Every group active, decoded as ComputePose decodes them (a group's rows depend only on
+    // its own earlier rows); a block too large for a table of a few megabytes keeps none.
+    const int32_t groupCount = mLayout.mTracks / 4;
+    const uint64_t floats = static_cast<uint64_t>(mLayout.mSamples / kCheckpointSpacing) *
+                            static_cast<uint64_t>(groupCount) * kGroupFloats;
+    if (mLayout.mTracks <= INT16_MAX && floats <= (uint64_t{16} << 20) / sizeof(float)) {
+        CompressedSkeletonPoseContext all;
+        for (int32_t group = 0; group < groupCount; ++group)
+            all.mActiveGroupTracks.push_back(static_cast<int16_t>(4 * group));
+        all.mRing.assign(4 * static_cast<size_t>(groupCount) * kGroupFloats, 0.0f);
+        Restart(all);
+        std::vector<SeekPoint>& points = table->mPoints[kind];
+        std::vector<float>& rows = table->mRows[kind];
+        rows.reserve(floats);
+        const size_t slotFloats = static_cast<size_t>(groupCount) * kGroupFloats;
+        for (int32_t sample = 0; sample < mLayout.mSamples; ++sample) {
+            const int32_t previous = all.mRingPos;
+            all.mRingPos = (previous + 1) & 3;
+            DecodeSample<Ops>(all, sample, all.mRingPos, previous);
+            if ((sample + 1) % kCheckpointSpacing != 0)
+                continue;
+            SeekPoint point;
+            point.mSample = sample + 1;
+            point.mScheduleIndex = all.mScheduleIndex;
+            point.mDeltasLeft = all.mDeltasLeft;
+            point.mFullSamplesRead = all.mFullSamplesRead;
+            point.mDeltaSamplesRead = all.mDeltaSamplesRead;
+            points.push_back(point);
+            const float* slot = all.mRing.data() + all.mRingPos * slotFloats;
+            rows.insert(rows.end(), slot, slot + slotFloats);
+        }
+    }
+    table->mbMade[kind].store(true, std::memory_order_release);
+    return table;
+}
+
+template <class Ops>
 void CompressedSkeletonPoseKeys::Seek(CompressedSkeletonPoseContext& context, int32_t sample, bool restart) const {
+    // Decoding goes on after `last`: the context's last sample, or before the first.
+    int32_t last = restart ? -1 : context.mLastSample;
     auto after = std::upper_bound(mSeekPoints.begin(), mSeekPoints.end(), sample,
                                   [](int32_t s, const SeekPoint& point) { return s < point.mSample; });
-    if (after != mSeekPoints.begin()) {
-        const SeekPoint& point = *(after - 1);
-        if (point.mSample > 0 && (restart || point.mSample > context.mLastSample + 1)) {
-            // The ring's other slots keep what they held: only samples from here on are read.
-            context.mLastSample = point.mSample - 1;
-            context.mScheduleIndex = point.mScheduleIndex;
-            context.mDeltasLeft = point.mDeltasLeft;
-            context.mFullSamplesRead = point.mFullSamplesRead;
-            context.mDeltaSamplesRead = point.mDeltaSamplesRead;
-            return;
+    const SeekPoint* pFull = nullptr;
+    if (after != mSeekPoints.begin() && (after - 1)->mSample > 0 && (after - 1)->mSample - 1 > last) {
+        pFull = &*(after - 1);
+        last = pFull->mSample - 1;
+    }
+    // The latest checkpoint at or before `sample`, when it starts later still.
+    const int32_t next = (sample + 1) / kCheckpointSpacing * kCheckpointSpacing;
+    if (next > 0 && next - 1 > last) {
+        const Checkpoints* table = MakeCheckpoints<Ops>();
+        const int kind = std::is_same_v<Ops, Sse2Float4> ? 0 : 1;
+        if (table != nullptr && !table->mPoints[kind].empty()) {
+            const std::vector<SeekPoint>& points = table->mPoints[kind];
+            const size_t index = std::min(static_cast<size_t>(next / kCheckpointSpacing), points.size()) - 1;
+            const SeekPoint& point = points[index];
+            if (point.mSample - 1 > last) {
+                const size_t slotFloats = static_cast<size_t>(mLayout.mTracks / 4) * kGroupFloats;
+                const float* rows = table->mRows[kind].data() + index * slotFloats;
+                const size_t groups = context.mActiveGroupTracks.size();
+                float* slot = context.mRing.data() + context.mRingPos * groups * kGroupFloats;
+                for (size_t a = 0; a < groups; ++a) {
+                    const size_t group = static_cast<size_t>(context.mActiveGroupTracks[a]) / 4;
+                    std::memcpy(slot + a * kGroupFloats, rows + group * kGroupFloats, kGroupFloats * sizeof(float));
+                }
+                pFull = nullptr;
+                context.mLastSample = point.mSample - 1;
+                context.mScheduleIndex = point.mScheduleIndex;
+                context.mDeltasLeft = point.mDeltasLeft;
+                context.mFullSamplesRead = point.mFullSamplesRead;
+                context.mDeltaSamplesRead = point.mDeltaSamplesRead;
+                return;
+            }
         }
+    }
+    if (pFull != nullptr) {
+        // The ring's other slots keep what they held: only samples from here on are read.
+        context.mLastSample = pFull->mSample - 1;
+        context.mScheduleIndex = pFull->mScheduleIndex;
+        context.mDeltasLeft = pFull->mDeltasLeft;
+        context.mFullSamplesRead = pFull->mFullSamplesRead;
+        context.mDeltaSamplesRead = pFull->mDeltaSamplesRead;
+        return;
     }
     if (restart)
         Restart(context);
@@ -358,7 +445,7 @@ void CompressedSkeletonPoseKeys::ComputePose(SkeletonPoseBuffer& out, PlaybackCo
     const int32_t target = hi + 1 < sampleCount ? hi + 1 : sampleCount;
     // Decoding may start at the last full sample at or before the older of the two samples
     // interpolated.
-    Seek(context, lo, target < context.mLastSample);
+    Seek<Ops>(context, lo, target < context.mLastSample);
     const size_t groups = context.mActiveGroupTracks.size();
     float* ring = context.mRing.data();
     while (context.mLastSample < target) {

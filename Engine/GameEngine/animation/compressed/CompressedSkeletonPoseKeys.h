@@ -8,7 +8,9 @@
 // hands it (SkeletonPoseBuffer). Decode state is kept per playback controller. A jump (back
 // in time, or forward past a full sample) starts decoding at the last full sample before the
 // two samples it interpolates: a full sample does not depend on the ones before it, so the
-// pose is the one decoding from the start gives.
+// pose is the one decoding from the start gives. Where a kept decoded sample lies later than
+// that full sample, the jump starts there instead (Checkpoints: every few samples, decoded
+// from the start once per block, at the first jump that can use them).
 //
 // Block (little-endian, B tracks, S samples, K full samples, N schedule entries):
 //   0    six 16-byte vectors: delta translation min, range; delta rotation min, range; full
@@ -23,7 +25,9 @@
 // A block whose counts do not fit its size, whose track count is not a multiple of 4 or
 // whose schedule is negative or names more deltas than it holds is refused when it is
 // attached (a console message; it then writes nothing).
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "animation/compressed/PoseKernels.h"
@@ -142,13 +146,29 @@ private:
         int32_t mDeltaSamplesRead = 0;
     };
     void FindSeekPoints();
-    // Sets the context to decode `sample` next when a seek point at or after the first
-    // sample after the context's last lies at or before `sample`; else restarts it when
-    // `restart`.
+    // Samples decoded from the start as forward play decodes them: after every
+    // kCheckpointSpacing-th sample, the decode counters (mSample: the next sample) and the
+    // decoded rows of every group of the block (one set per kind of four-wide operations,
+    // made at the first jump that can use them; shared by copies, which share the block).
+    // Every third sample: a jump decodes at most four samples, for about 9 bytes per track
+    // and sample, near what the block's deltas take (a table past 16 MB is not made).
+    struct Checkpoints {
+        std::atomic<bool> mbMade[2] = {false, false};
+        std::vector<SeekPoint> mPoints[2];
+        std::vector<float> mRows[2];  // per point, 28 floats per group
+    };
+    static constexpr int32_t kCheckpointSpacing = 3;
+    template <class Ops>
+    const Checkpoints* MakeCheckpoints() const;
+    // Moves the context to the latest place at or before `sample` where decoding can start
+    // (a seek point, decoded next, or a checkpoint, its rows put in the ring) when that lies
+    // after the context's last sample or `restart` is set; else restarts it when `restart`.
+    template <class Ops>
     void Seek(CompressedSkeletonPoseContext& context, int32_t sample, bool restart) const;
 
     Layout mLayout;
     std::vector<SeekPoint> mSeekPoints;  // ascending
+    std::shared_ptr<Checkpoints> mpCheckpoints;
     PoseQuantity mFullTranslation{}, mDeltaTranslation{}, mDeltaRotation{};
 };
 

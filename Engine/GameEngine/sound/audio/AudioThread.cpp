@@ -610,6 +610,7 @@ bool AudioThread::Start(Context& context, MessageQueue& queueM) {
     params.mProcessorHint = 2;
     params.mStackSize = kStackSize;
     context.mbThreadEnded.store(false);
+    context.mStartedEvent.Reset();  // a set left by the thread's last run says nothing of this one
     context.mpThread = context.mbRefuseThreadForTests ? nullptr : Thread::Create(params);
     if (context.mpThread == nullptr) {
         delete record;
@@ -641,7 +642,7 @@ bool AudioThread::WaitForInitComplete(Context& context, const MessageHandlerMap&
             context.mbDisabled.store(true);
             return false;
         }
-        Thread::Sleep(kAudioThreadInitPollMs);
+        context.mStartedEvent.WaitFor(kAudioThreadInitPollMs);
     }
     return true;
 }
@@ -836,6 +837,7 @@ void AudioThread::Entry(void* record) {
     Context& context = *start->mpContext;
     Run(start);
     context.mbThreadEnded.store(true, std::memory_order_release);
+    context.mStartedEvent.Set();
 }
 
 int32_t AudioThread::Run(StartRecord* record) {
@@ -846,6 +848,7 @@ int32_t AudioThread::Run(StartRecord* record) {
         init.mFailed = 1;
         PostToMain(context, SoundMessage::kInitComplete, &init, sizeof(init));
         context.mpQueueM->Flush();
+        context.mStartedEvent.Set();
         context.mbDisabled.store(true);
         delete record;
         return -1;
@@ -862,6 +865,7 @@ int32_t AudioThread::Run(StartRecord* record) {
     init.mStudioBanksLoaded = context.mbStudioBanksLoaded ? 1 : 0;
     PostToMain(context, SoundMessage::kInitComplete, &init, sizeof(init));
     context.mpQueueM->Flush();
+    context.mStartedEvent.Set();
     while (context.mQuitRequest.load(std::memory_order_acquire) == 0) {
         Tick(context);
         if (context.mpStudioSystem != nullptr)

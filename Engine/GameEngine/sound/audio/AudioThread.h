@@ -158,6 +158,9 @@ public:
         std::atomic<int32_t> mQuitRequest{0};
         RandomGenerator mRandom;
         SyncEvent mWakeEvent{EventReset::Manual};
+        // Set by the thread when it has handed over "InitComplete" or ended: the start's wait
+        // wakes at once instead of at its next poll.
+        SyncEvent mStartedEvent{EventReset::Auto};
         MessageQueue mQueueA{kQueueACapacity, true};
         MessageHandlerMap mHandlersA;
         MessageQueue* mpQueueM = nullptr;

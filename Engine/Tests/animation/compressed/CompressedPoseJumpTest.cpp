@@ -1,6 +1,8 @@
-// A jump in time in a compressed skeleton pose (back, or forward past full samples) gives,
-// bit for bit, the pose forward play from the start gives at that time: both generations,
-// with the SSE2 code and the scalar reference.
+// A jump in time in a compressed skeleton pose (back, or forward past full samples and kept
+// decode states) gives, bit for bit, the pose forward play from the start gives at that time:
+// both generations, with the SSE2 code and the scalar reference, on a skeleton that every
+// track drives and on one that only some groups of tracks drive; and the SSE2 code's poses
+// are the scalar reference's.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -23,12 +25,16 @@ namespace {
 constexpr int kJoints = 42;
 constexpr float kStep = 1.0f / 60.0f;
 
-Skeleton MakeSkeleton() {
+// Every joint, or (`someGroups`) only the joints of every other group of four tracks, in
+// reverse order, so that the decoder's groups are not the block's.
+Skeleton MakeSkeleton(bool someGroups) {
     Skeleton skeleton;
-    for (int i = 0; i < kJoints; ++i) {
+    for (int i = kJoints - 1; i >= 0; --i) {
+        if (someGroups && (i / 4) % 2 == 0)
+            continue;
         Skeleton::Entry* entry = skeleton.mEntries.AddElement();
         entry->mJointName = randomposeblocks::JointName(i);
-        entry->mMirrorBoneIndex = i;
+        entry->mMirrorBoneIndex = skeleton.mEntries.GetSize() - 1;
     }
     return skeleton;
 }
@@ -47,11 +53,13 @@ std::vector<float> Pose(Keys& keys, const Skeleton& skeleton, PlaybackController
 // Forward play in steps of kStep from the start, the pose at each step; then jumps between
 // random times (most back, some far forward) and evaluations without a controller, each
 // against the forward pose of the same step.
+// Answers the forward poses.
 template <class Keys, class Ops>
-void ExpectJumpsMatchForwardPlay(const std::vector<uint8_t>& block) {
+std::vector<std::vector<float>> ExpectJumpsMatchForwardPlay(const std::vector<uint8_t>& block, bool someGroups) {
+    SCOPED_TRACE(someGroups ? "some groups" : "every joint");
     Keys keys;
-    ASSERT_TRUE(keys.Attach(block.data(), static_cast<uint32_t>(block.size())));
-    const Skeleton skeleton = MakeSkeleton();
+    EXPECT_TRUE(keys.Attach(block.data(), static_cast<uint32_t>(block.size())));
+    const Skeleton skeleton = MakeSkeleton(someGroups);
     auto pose = [&](PlaybackController* controller, float time) {
         return Pose<Keys, Ops>(keys, skeleton, controller, time);
     };
@@ -74,20 +82,28 @@ void ExpectJumpsMatchForwardPlay(const std::vector<uint8_t>& block) {
         EXPECT_EQ(pose(nullptr, step * kStep), forward[step]);
     }
     PlaybackController::StopAll();
+    return forward;
+}
+
+template <class Keys>
+void ExpectJumpsMatchForwardPlay(const std::vector<uint8_t>& block) {
+    for (bool someGroups : {false, true}) {
+        const auto vector = ExpectJumpsMatchForwardPlay<Keys, Sse2Float4>(block, someGroups);
+        const auto scalar = ExpectJumpsMatchForwardPlay<Keys, ScalarFloat4>(block, someGroups);
+        EXPECT_TRUE(vector == scalar) << (someGroups ? "some groups" : "every joint");
+    }
 }
 
 }  // namespace
 
 TEST(CompressedPoseJump, FirstGenerationMatchesForwardPlay) {
     const std::vector<uint8_t> block = randomposeblocks::FirstGenerationBlock(kJoints - 2);
-    ExpectJumpsMatchForwardPlay<CompressedSkeletonPoseKeys, Sse2Float4>(block);
-    ExpectJumpsMatchForwardPlay<CompressedSkeletonPoseKeys, ScalarFloat4>(block);
+    ExpectJumpsMatchForwardPlay<CompressedSkeletonPoseKeys>(block);
 }
 
 TEST(CompressedPoseJump, SecondGenerationMatchesForwardPlay) {
     const std::vector<uint8_t> block = randomposeblocks::SecondGenerationBlock(kJoints);
-    ExpectJumpsMatchForwardPlay<CompressedSkeletonPoseKeys2, Sse2Float4>(block);
-    ExpectJumpsMatchForwardPlay<CompressedSkeletonPoseKeys2, ScalarFloat4>(block);
+    ExpectJumpsMatchForwardPlay<CompressedSkeletonPoseKeys2>(block);
 }
 
 }  // namespace compressed_pose_jump_test
