@@ -24,7 +24,10 @@ protected:
         RenderDevice::SetForcedAspectRatio(RenderDevice::GetForcedAspectRatioDefault());
         RenderDevice::SetGameViewViewportMode(true);
     }
+    // The background colour outlives the device: later tests' frames clear with it, so it goes
+    // back to the renderer's black.
     void TearDown() override {
+        RenderDevice::SetBackgroundColor(Color(0.0f, 0.0f, 0.0f, 0.0f));
         RenderDevice::SetLetterboxEnabled(false);
         RenderDevice::Shutdown();
         RenderDevice::SetDeviceFactory(nullptr);

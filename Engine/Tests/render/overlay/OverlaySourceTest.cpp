@@ -99,7 +99,6 @@ TEST_F(OverlaySource, BadStatementsAreRefusedWithTheirLine) {
         {false, "sprite a b.sprite x 0\n", "not a number pair"},
         {false, "fade_time -1\n", "line 1"},
         {false, "text title default.font 0 0\n", "'text' takes"},
-        {false, "chore title.chore\n", "chores are not known"},
     };
     for (const auto& c : cases) {
         std::string error;
@@ -109,6 +108,22 @@ TEST_F(OverlaySource, BadStatementsAreRefusedWithTheirLine) {
                                      : BuildOverlayFromText(c.mpText, overlay, &error);
         EXPECT_FALSE(built) << c.mpText;
         EXPECT_NE(error.find(c.mpError), std::string::npos) << c.mpText << ": " << error;
+    }
+}
+
+// A chore statement names a chore only once the chore type is described; before, the tool
+// refuses it. Other tests of this runner may describe the type first, so the case checks the
+// answer that fits the registry it finds.
+TEST_F(OverlaySource, ChoreStatementFollowsTheChoreType) {
+    std::string error;
+    K3OverlayData overlay;
+    const bool built = BuildOverlayFromText("chore title.chore\n", overlay, &error);
+    if (MetaClassDescription::FindBySymbol(Symbol("Chore")) == nullptr) {
+        EXPECT_FALSE(built);
+        EXPECT_NE(error.find("chores are not known"), std::string::npos) << error;
+    } else {
+        ASSERT_TRUE(built) << error;
+        EXPECT_EQ(overlay.mParams.mhChore.GetObjectName(), Symbol("title.chore"));
     }
 }
 
