@@ -13,7 +13,6 @@
 #include "core/threads/ThreadScratch.h"
 #include "gpu/GpuTestSupport.h"
 #include "gpu/VulkanDevice.h"
-#include "os/PlatformFile.h"
 #include "render/device/RenderDevice.h"
 #include "render/device/SurfaceFormat.h"
 #include "render/draw/DynamicDrawData.h"
@@ -22,7 +21,6 @@
 #include "render/effects/K3EffectCache.h"
 #include "render/effects/K3EffectParameterGroup.h"
 #include "render/effects/K3EffectParameterTables.h"
-#include "render/effects/K3EffectTypes.h"
 #include "render/frame/RenderFrameGraph.h"
 #include "render/frame/RenderGraphDeviceContext.h"
 #include "render/mesh/K3GFXBuffer.h"
@@ -31,8 +29,8 @@
 #include "render/state/K3RenderStateBlock.h"
 #include "render/target/FrameRenderTargets.h"
 #include "render/target/RenderTargetPool.h"
-#include "resource/streams/DataStreamFile.h"
 #include "scene/Camera.h"
+#include "support/EngineEffectsSupport.h"
 #include "support/ImageComparison.h"
 #include "support/UnitSquareSupport.h"
 
@@ -64,14 +62,7 @@ protected:
         ThreadRegistry::Initialize();
         ThreadScratch::Create(64 * 1024);
         BuildSurfaceFormatTable();
-        K3RenderStateBlock::InitTables();
-        K3EffectTypes::Build();
-        K3EffectParameterTables::Initialize();
-        K3EffectCache::Initialize();
-        Ptr<DataStream> file = DataStreamFile::Open(String(PLAYHOST_ENGINE_EFFECT_PACKAGE), ePlatformFile_Read,
-                                                    ePlatformFile_OpenExisting);
-        ASSERT_TRUE(file);
-        ASSERT_TRUE(K3EffectCache::LoadPackage(file));
+        ASSERT_TRUE(engineeffects::Load());
         mpSquare = MakeSquare();
         mGraph.SetGameViewSize(int32_t(kWidth), int32_t(kHeight));
         mpScene = mGraph.CreateEmptyScene();
