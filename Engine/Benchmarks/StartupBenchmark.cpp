@@ -18,9 +18,9 @@
 //   start does (on this machine, the probing above and no output).
 // - BM_ProgramHelp: "Playhost --help": loading the program and its shared libraries, the static
 //   set-up and the exit, with no engine start.
-// - BM_BaselineProgram, BM_BaselineProgramHelp: with PLAYHOST_STARTUP_BASELINE naming another
-//   build of the program (an older one, say), the first and third rows timed on it, in the
-//   same run; skipped without it.
+// - BM_BaselineProgram, BM_BaselineProgramDefaultSound, BM_BaselineProgramHelp: with
+//   PLAYHOST_STARTUP_BASELINE naming another build of the program (an older one, say), the
+//   first three rows timed on it, in the same run; skipped without it.
 // - BM_PlainThreads: the peer, a plain program that starts as many threads as the headless row
 //   runs at most, waits until each runs, and joins them.
 #include <benchmark/benchmark.h>
@@ -182,12 +182,21 @@ std::string BaselineProgram() {
     return program != nullptr ? program : "";
 }
 
-void BM_BaselineProgram(benchmark::State& state) {
+// The baseline's run of one frame (with the default sound output when `defaultSound`).
+void RunBaselineProgram(benchmark::State& state, bool defaultSound) {
     if (BaselineProgram().empty()) {
         state.SkipWithError("PLAYHOST_STARTUP_BASELINE names no program");
         return;
     }
-    RunProcesses(state, GetSandbox().ProgramArguments(BaselineProgram()));
+    RunProcesses(state, GetSandbox().ProgramArguments(BaselineProgram()), defaultSound);
+}
+
+void BM_BaselineProgram(benchmark::State& state) {
+    RunBaselineProgram(state, false);
+}
+
+void BM_BaselineProgramDefaultSound(benchmark::State& state) {
+    RunBaselineProgram(state, true);
 }
 
 void BM_BaselineProgramHelp(benchmark::State& state) {
@@ -233,5 +242,6 @@ BENCHMARK(BM_HeadlessProgram)->Unit(benchmark::kMillisecond)->UseRealTime()->Ite
 BENCHMARK(BM_HeadlessProgramDefaultSound)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(BM_ProgramHelp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(BM_BaselineProgram)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_BaselineProgramDefaultSound)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(BM_BaselineProgramHelp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(BM_PlainThreads)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
