@@ -21,8 +21,9 @@
 // - BM_BaselineProgram, BM_BaselineProgramDefaultSound, BM_BaselineProgramHelp: with
 //   PLAYHOST_STARTUP_BASELINE naming another build of the program (an older one, say), the
 //   first three rows timed on it, in the same run; skipped without it.
-// - BM_PlainThreads: the peer, a plain program that starts as many threads as the headless row
-//   runs at most, waits until each runs, and joins them.
+// - BM_PlainThreads: the peer, a plain program that runs as many threads as the headless row
+//   runs at most (its main thread and the others it starts), waits until each runs, and joins
+//   them. The "threads" counter is that count, main thread included.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <fcntl.h>
@@ -208,7 +209,8 @@ void BM_BaselineProgramHelp(benchmark::State& state) {
 }
 
 void BM_PlainThreads(benchmark::State& state) {
-    RunProcesses(state, {PLAIN_THREADS_PROGRAM, std::to_string(GetSandbox().mThreads)});
+    // The count the program reached includes its main thread; the plain program has one too.
+    RunProcesses(state, {PLAIN_THREADS_PROGRAM, std::to_string(GetSandbox().mThreads - 1)});
     state.counters["threads"] = GetSandbox().mThreads;
 }
 
