@@ -4,6 +4,26 @@
 // headless and never loads SDL), beside a plain program that starts and joins as many threads
 // as the program runs at most; and the start-up type registration (Meta_RegisterAllTypes)
 // alone, timed inside a fresh process, so the program's start-up without it can be read off.
+//
+// What each row times, from the spawn to the reaped exit:
+// - BM_HeadlessProgram: the whole start-up and shutdown of the engine (the initialisation
+//   steps, one frame, the shutdown steps, the preferences saved) on the headless GPU device and
+//   without sound output (PLAYHOST_SOUND_DEVICE=none: the audio thread and the sound back end
+//   start, no output device is opened). The drivers' own start-up is not the engine's: a
+//   Vulkan driver's, or OpenAL's probing of its back ends, which without a sound server or card
+//   loads the sound-server client libraries and parses the ALSA set-up before it gives up.
+//   One frame waits for nothing: the frame pacing ("Headless Frame Rate") starts counting at
+//   the first pass and only the passes after it wait.
+// - BM_HeadlessProgramDefaultSound: the same, opening the default sound output as a player's
+//   start does (on this machine, the probing above and no output).
+// - BM_ProgramHelp: "Playhost --help": loading the program and its shared libraries, the static
+//   set-up and the exit, with no engine start.
+// - BM_BaselineProgram, BM_BaselineProgramDefaultSound, BM_BaselineProgramHelp: with
+//   PLAYHOST_STARTUP_BASELINE naming another build of the program (an older one, say), the
+//   first three rows timed on it, in the same run; skipped without it.
+// - BM_PlainThreads: the peer, a plain program that runs as many threads as the headless row
+//   runs at most (its main thread and the others it starts), waits until each runs, and joins
+//   them. The "threads" counter is that count, main thread included.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <fcntl.h>
@@ -73,7 +93,8 @@ int Wait(pid_t pid, int* pMaxThreads = nullptr) {
 // The variables the program is started without: the user's folders (set anew) and whatever
 // would give it a display.
 bool IsDropped(const std::string& var) {
-    for (const char* prefix : {"HOME=", "XDG_", "DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "PLAYHOST_GPU="})
+    for (const char* prefix : {"HOME=", "XDG_", "DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", "PLAYHOST_GPU=",
+                               "PLAYHOST_SOUND_"})
         if (var.rfind(prefix, 0) == 0)
             return true;
     return false;
@@ -99,6 +120,9 @@ struct Sandbox {
         mEnv.push_back("XDG_RUNTIME_DIR=" + mRoot + "/run");
         // The headless device: a Vulkan driver's own start-up is not the engine's.
         mEnv.push_back("PLAYHOST_GPU=headless");
+        mSoundEnv = mEnv;
+        mEnv.push_back("PLAYHOST_SOUND_DEVICE=none");
+        mSoundEnv.push_back("PLAYHOST_SOUND_DEVICE=default");
         // One run first: it creates the preferences, as a player's first start does, and
         // tells how many threads the program runs.
         const pid_t pid = Spawn(ProgramArguments(), mEnv);
@@ -108,10 +132,13 @@ struct Sandbox {
         if (!mRoot.empty())
             std::system(("rm -rf '" + mRoot + "'").c_str());
     }
-    std::vector<std::string> ProgramArguments() const { return {PLAYHOST_PROGRAM, "--frames", "1", mRoot + "/game"}; }
+    std::vector<std::string> ProgramArguments(const std::string& program = PLAYHOST_PROGRAM) const {
+        return {program, "--frames", "1", mRoot + "/game"};
+    }
 
     std::string mRoot;
-    std::vector<std::string> mEnv;
+    std::vector<std::string> mEnv;       // no sound output
+    std::vector<std::string> mSoundEnv;  // the default sound output
     int mThreads = 0;
     bool mbReady = false;
 };
@@ -121,28 +148,70 @@ const Sandbox& GetSandbox() {
     return sSandbox;
 }
 
-void RunProcesses(benchmark::State& state, const std::vector<std::string>& argv) {
+// Spawns `argv` once per iteration (with the default sound output when `defaultSound`).
+void RunProcesses(benchmark::State& state, const std::vector<std::string>& argv, bool defaultSound = false) {
     const Sandbox& sandbox = GetSandbox();
     if (!sandbox.mbReady) {
         state.SkipWithError("the headless program did not run");
         return;
     }
     for (auto _ : state) {
-        const pid_t pid = Spawn(argv, sandbox.mEnv);
+        const pid_t pid = Spawn(argv, defaultSound ? sandbox.mSoundEnv : sandbox.mEnv);
         if (pid <= 0 || Wait(pid) != 0) {
             state.SkipWithError("the process failed");
             return;
         }
     }
-    state.counters["threads"] = sandbox.mThreads;
 }
 
 void BM_HeadlessProgram(benchmark::State& state) {
     RunProcesses(state, GetSandbox().ProgramArguments());
+    state.counters["threads"] = GetSandbox().mThreads;
+}
+
+void BM_HeadlessProgramDefaultSound(benchmark::State& state) {
+    RunProcesses(state, GetSandbox().ProgramArguments(), true);
+}
+
+void BM_ProgramHelp(benchmark::State& state) {
+    RunProcesses(state, {PLAYHOST_PROGRAM, "--help"});
+}
+
+// The other build named by PLAYHOST_STARTUP_BASELINE; empty without one.
+std::string BaselineProgram() {
+    const char* program = std::getenv("PLAYHOST_STARTUP_BASELINE");
+    return program != nullptr ? program : "";
+}
+
+// The baseline's run of one frame (with the default sound output when `defaultSound`).
+void RunBaselineProgram(benchmark::State& state, bool defaultSound) {
+    if (BaselineProgram().empty()) {
+        state.SkipWithError("PLAYHOST_STARTUP_BASELINE names no program");
+        return;
+    }
+    RunProcesses(state, GetSandbox().ProgramArguments(BaselineProgram()), defaultSound);
+}
+
+void BM_BaselineProgram(benchmark::State& state) {
+    RunBaselineProgram(state, false);
+}
+
+void BM_BaselineProgramDefaultSound(benchmark::State& state) {
+    RunBaselineProgram(state, true);
+}
+
+void BM_BaselineProgramHelp(benchmark::State& state) {
+    if (BaselineProgram().empty()) {
+        state.SkipWithError("PLAYHOST_STARTUP_BASELINE names no program");
+        return;
+    }
+    RunProcesses(state, {BaselineProgram(), "--help"});
 }
 
 void BM_PlainThreads(benchmark::State& state) {
-    RunProcesses(state, {PLAIN_THREADS_PROGRAM, std::to_string(GetSandbox().mThreads)});
+    // The count the program reached includes its main thread; the plain program has one too.
+    RunProcesses(state, {PLAIN_THREADS_PROGRAM, std::to_string(GetSandbox().mThreads - 1)});
+    state.counters["threads"] = GetSandbox().mThreads;
 }
 
 // Runs the registration program once; the nanoseconds it reports, or -1.
@@ -172,4 +241,9 @@ void BM_Meta_RegisterAllTypes(benchmark::State& state) {
 
 BENCHMARK(BM_Meta_RegisterAllTypes)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 BENCHMARK(BM_HeadlessProgram)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_HeadlessProgramDefaultSound)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_ProgramHelp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_BaselineProgram)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_BaselineProgramDefaultSound)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_BaselineProgramHelp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(BM_PlainThreads)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);

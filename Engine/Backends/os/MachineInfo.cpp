@@ -114,24 +114,30 @@ std::string Territory() {
 
 }  // namespace
 
-MachineInfo QueryMachineInfo() {
+MachineInfo QueryMachineInfo(uint32_t parts) {
     MachineInfo info;
-    info.mBoardSerial = ReadSerial("/sys/class/dmi/id/board_serial");
-    info.mProductSerial = ReadSerial("/sys/class/dmi/id/product_serial");
-    info.mMachineId = Trim(ReadSmallFile("/etc/machine-id"));
-    struct statvfs volume = {};
-    if (statvfs(sRoot.empty() ? "/" : sRoot.c_str(), &volume) == 0) {
-        info.mbHasVolumeSerial = true;
-        info.mVolumeSerial = static_cast<uint32_t>(volume.f_fsid);
+    if (parts & eMachineInfo_Identity) {
+        info.mBoardSerial = ReadSerial("/sys/class/dmi/id/board_serial");
+        info.mProductSerial = ReadSerial("/sys/class/dmi/id/product_serial");
+        info.mMachineId = Trim(ReadSmallFile("/etc/machine-id"));
+        struct statvfs volume = {};
+        if (statvfs(sRoot.empty() ? "/" : sRoot.c_str(), &volume) == 0) {
+            info.mbHasVolumeSerial = true;
+            info.mVolumeSerial = static_cast<uint32_t>(volume.f_fsid);
+        }
     }
-    info.mOsName = OsName();
-    struct utsname system = {};
-    if (uname(&system) == 0) {
-        info.mKernelName = std::string(system.sysname) + " " + system.release;
-        info.mArchitecture = system.machine;
+    if (parts & eMachineInfo_System) {
+        info.mOsName = OsName();
+        struct utsname system = {};
+        if (uname(&system) == 0) {
+            info.mKernelName = std::string(system.sysname) + " " + system.release;
+            info.mArchitecture = system.machine;
+        }
     }
-    info.mProcessorName = ProcessorName();
-    info.mTerritory = Territory();
+    if (parts & eMachineInfo_Processor)
+        info.mProcessorName = ProcessorName();
+    if (parts & eMachineInfo_Territory)
+        info.mTerritory = Territory();
     return info;
 }
 

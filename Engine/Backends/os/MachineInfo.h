@@ -22,8 +22,18 @@ struct MachineInfo {
     std::string mTerritory;       // the user's locale territory, "US" from "en_US.UTF-8"
 };
 
-// Reads everything under the current root.
-MachineInfo QueryMachineInfo();
+// The groups of values a query reads; the others are left empty. Each caller reads only what
+// it uses: the processor's model alone has the kernel write out the whole /proc/cpuinfo.
+enum MachineInfoPart : uint32_t {
+    eMachineInfo_Identity = 1,   // the serials, the machine id and the volume's id
+    eMachineInfo_System = 2,     // the distribution, the kernel and the architecture
+    eMachineInfo_Processor = 4,  // the processor's model
+    eMachineInfo_Territory = 8,  // the locale's territory
+    eMachineInfo_All = 15,
+};
+
+// Reads the `parts` (every one by default) under the current root.
+MachineInfo QueryMachineInfo(uint32_t parts = eMachineInfo_All);
 // The root the files are read under; null or "" restores "/".
 void SetMachineInfoRoot(const char* root);
 // Whether the architecture name is a 64-bit one (true), a 32-bit one (false, *pKnown true)

@@ -6,8 +6,14 @@
 
 #include "sound/SoundBackendOutput.h"
 #include "sound/SoundBackendSystem.h"
+#include "sound/SndfileLibrary.h"
 
 namespace {
+
+// libsndfile's functions where a decoder exists already: the library is loaded by then.
+const SndfileLibrary& Sndfile() {
+    return *SndfileLibrary::Get();
+}
 
 // libsndfile's virtual file over the engine's file bridge.
 struct SoundDecodeFile {
@@ -136,17 +142,17 @@ void SoundBackendSound::ReadMarkers(sf_private_tag* decoder) {
     SF_INSTRUMENT instrument;
     std::memset(&instrument, 0, sizeof(instrument));
     // libsndfile gives the loop end one past the sample chunk's inclusive end.
-    if (sf_command(decoder, SFC_GET_INSTRUMENT, &instrument, sizeof(instrument)) == SF_TRUE &&
+    if (Sndfile().sf_command(decoder, SFC_GET_INSTRUMENT, &instrument, sizeof(instrument)) == SF_TRUE &&
         instrument.loop_count > 0 && instrument.loops[0].mode != SF_LOOP_NONE && instrument.loops[0].end > 0 &&
         instrument.loops[0].start < instrument.loops[0].end && instrument.loops[0].end <= mFrames) {
         mLoopStart = instrument.loops[0].start;
         mLoopEnd = static_cast<int64_t>(instrument.loops[0].end) - 1;
     }
     uint32_t cueCount = 0;
-    if (sf_command(decoder, SFC_GET_CUE_COUNT, &cueCount, sizeof(cueCount)) != SF_TRUE || cueCount == 0)
+    if (Sndfile().sf_command(decoder, SFC_GET_CUE_COUNT, &cueCount, sizeof(cueCount)) != SF_TRUE || cueCount == 0)
         return;
     SF_CUES* cues = new SF_CUES();
-    if (sf_command(decoder, SFC_GET_CUE, cues, sizeof(*cues)) == SF_TRUE) {
+    if (Sndfile().sf_command(decoder, SFC_GET_CUE, cues, sizeof(*cues)) == SF_TRUE) {
         const uint32_t count = cues->cue_count < 100 ? cues->cue_count : 100;
         for (uint32_t i = 0; i < count; ++i) {
             const SF_CUE_POINT& cue = cues->cue_points[i];
@@ -187,7 +193,7 @@ SoundBackendResult SoundBackendSound::ReadAll(sf_private_tag* decoder, int32_t c
             block = larger;
             capacity = grown;
         }
-        const sf_count_t read = sf_readf_float(decoder, block + frames * static_cast<uint64_t>(channels),
+        const sf_count_t read = Sndfile().sf_readf_float(decoder, block + frames * static_cast<uint64_t>(channels),
                                                static_cast<sf_count_t>(capacity - frames));
         if (read <= 0)
             break;
@@ -197,7 +203,7 @@ SoundBackendResult SoundBackendSound::ReadAll(sf_private_tag* decoder, int32_t c
         mpSystem->Log("Sound: no memory for the samples of '%s'", mName.c_str());
         return eSoundBackend_Memory;
     }
-    if (*pReadFailed || sf_error(decoder) != SF_ERR_NO_ERROR || frames == 0) {
+    if (*pReadFailed || Sndfile().sf_error(decoder) != SF_ERR_NO_ERROR || frames == 0) {
         mpSystem->Log("Sound: reading '%s' failed", mName.c_str());
         mpSystem->FreeMemory(block);
         return eSoundBackend_Format;
@@ -214,14 +220,17 @@ void SoundBackendSound::DecodeMemory(const uint8_t* data, uint64_t size) {
     SF_VIRTUAL_IO io = {SoundDecodeLength, SoundDecodeSeek, SoundDecodeRead, SoundDecodeWrite, SoundDecodeTell};
     SF_INFO info;
     std::memset(&info, 0, sizeof(info));
-    SNDFILE* decoder = size > 0 ? sf_open_virtual(&io, SFM_READ, &info, &file) : nullptr;
+    const SndfileLibrary* sndfile = SndfileLibrary::Get();
+    SNDFILE* decoder = size > 0 && sndfile != nullptr ? sndfile->sf_open_virtual(&io, SFM_READ, &info, &file) : nullptr;
     SoundBackendResult result = eSoundBackend_Format;
-    if (decoder == nullptr || info.channels <= 0 || info.channels > 8 || info.samplerate <= 0)
+    if (sndfile == nullptr)
+        mpSystem->Log("Sound: '%s' cannot be decoded: %s could not be loaded", mName.c_str(), SndfileLibrary::kName);
+    else if (decoder == nullptr || info.channels <= 0 || info.channels > 8 || info.samplerate <= 0)
         mpSystem->Log("Sound: '%s' is not a sound the back end reads", mName.c_str());
     else
         result = ReadAll(decoder, info.channels, info.samplerate, info.frames, &file.mbFailed);
     if (decoder != nullptr)
-        sf_close(decoder);
+        Sndfile().sf_close(decoder);
     mOpenResult = result;
     mState.store(result == eSoundBackend_Ok ? SoundOpenState::eReady : SoundOpenState::eError,
                  std::memory_order_release);
@@ -244,12 +253,16 @@ void SoundBackendSound::Decode() {
     SF_VIRTUAL_IO io = {SoundDecodeLength, SoundDecodeSeek, SoundDecodeRead, SoundDecodeWrite, SoundDecodeTell};
     SF_INFO info;
     std::memset(&info, 0, sizeof(info));
-    SNDFILE* decoder = sf_open_virtual(&io, SFM_READ, &info, file);
+    const SndfileLibrary* sndfile = SndfileLibrary::Get();
+    SNDFILE* decoder = sndfile != nullptr ? sndfile->sf_open_virtual(&io, SFM_READ, &info, file) : nullptr;
     const bool stream = (mMode & eSoundOpen_Stream) != 0;
-    if (decoder == nullptr || info.channels <= 0 || info.channels > 8 || info.samplerate <= 0 ||
-        (stream && info.channels > 2)) {
+    if (sndfile == nullptr) {
+        mpSystem->Log("Sound: '%s' cannot be decoded: %s could not be loaded", mName.c_str(), SndfileLibrary::kName);
+        result = eSoundBackend_Format;
+    } else if (decoder == nullptr || info.channels <= 0 || info.channels > 8 || info.samplerate <= 0 ||
+               (stream && info.channels > 2)) {
         mpSystem->Log("Sound: '%s' is not a sound the back end reads (%s)", mName.c_str(),
-                      decoder == nullptr ? sf_strerror(nullptr) : "bad format");
+                      decoder == nullptr ? sndfile->sf_strerror(nullptr) : "bad format");
         result = eSoundBackend_Format;
     } else if (stream) {
         // A stream keeps its decoder and file and is read as it plays.
@@ -267,7 +280,7 @@ void SoundBackendSound::Decode() {
         result = ReadAll(decoder, info.channels, info.samplerate, info.frames, &file->mbFailed);
     }
     if (decoder != nullptr)
-        sf_close(decoder);
+        Sndfile().sf_close(decoder);
     files.mpClose(file->mpHandle);
     delete file;
     mOpenResult = result;
@@ -277,20 +290,20 @@ void SoundBackendSound::Decode() {
 
 uint32_t SoundBackendSound::ReadStream(float* buffer, uint32_t frames, void* user) {
     SoundBackendSound* self = static_cast<SoundBackendSound*>(user);
-    const sf_count_t read = sf_readf_float(self->mpDecoder, buffer, frames);
+    const sf_count_t read = Sndfile().sf_readf_float(self->mpDecoder, buffer, frames);
     if (read <= 0 || static_cast<SoundDecodeFile*>(self->mpStreamFile)->mbFailed)
         return 0;
     return static_cast<uint32_t>(read);
 }
 
 bool SoundBackendSound::RewindStream() {
-    return mpDecoder != nullptr && sf_seek(mpDecoder, 0, SEEK_SET) == 0;
+    return mpDecoder != nullptr && Sndfile().sf_seek(mpDecoder, 0, SEEK_SET) == 0;
 }
 
 void SoundBackendSound::CloseStream() {
     if (mpDecoder == nullptr)
         return;
-    sf_close(mpDecoder);
+    Sndfile().sf_close(mpDecoder);
     SoundDecodeFile* file = static_cast<SoundDecodeFile*>(mpStreamFile);
     file->mpFiles->mpClose(file->mpHandle);
     delete file;

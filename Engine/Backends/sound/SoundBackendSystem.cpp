@@ -1,6 +1,6 @@
 #include "sound/SoundBackendSystem.h"
 
-#include <sndfile.h>
+#include "sound/SndfileLibrary.h"
 
 #include <algorithm>
 #include <chrono>
@@ -229,7 +229,7 @@ void SoundBackendSystem::CloseOutput() {
 
 void SoundBackendSystem::Shutdown() {
     if (mpWav != nullptr) {
-        sf_close(mpWav);
+        SndfileLibrary::Get()->sf_close(mpWav);
         mpWav = nullptr;
     }
     for (SoundBackendEventInstance* instance : mInstances)
@@ -338,18 +338,19 @@ void SoundBackendSystem::WriteRendered(const float* frames, uint32_t count) {
         info.samplerate = mSampleRate;
         info.channels = kLoopbackChannels;
         info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-        mpWav = sf_open(mWavPath.c_str(), SFM_WRITE, &info);
+        const SndfileLibrary* sndfile = SndfileLibrary::Get();
+        mpWav = sndfile != nullptr ? sndfile->sf_open(mWavPath.c_str(), SFM_WRITE, &info) : nullptr;
         if (mpWav == nullptr) {
             Log("Sound: cannot write '%s'; the render is not written", mWavPath.c_str());
             mWavPath.clear();
             return;
         }
         // The header follows every write, so the file is whole whenever the program ends.
-        sf_command(mpWav, SFC_SET_UPDATE_HEADER_AUTO, nullptr, SF_TRUE);
+        SndfileLibrary::Get()->sf_command(mpWav, SFC_SET_UPDATE_HEADER_AUTO, nullptr, SF_TRUE);
     }
-    if (sf_writef_float(mpWav, frames, count) != static_cast<sf_count_t>(count)) {
+    if (SndfileLibrary::Get()->sf_writef_float(mpWav, frames, count) != static_cast<sf_count_t>(count)) {
         Log("Sound: writing '%s' failed; the render is no longer written", mWavPath.c_str());
-        sf_close(mpWav);
+        SndfileLibrary::Get()->sf_close(mpWav);
         mpWav = nullptr;
         mWavPath.clear();
     }

@@ -54,10 +54,10 @@ void MetaClassDescription::Setup(const char* typeName) {
 
 void MetaClassDescription::Register() {
     CriticalSectionGuard guard(sMetaLock);
-    bool listed = false;
-    for (MetaClassDescription* walk = spFirstDescription; walk != nullptr && !listed; walk = walk->mpNext)
-        listed = walk == this;
-    if (!listed) {
+    // The registered flag is set only below, once the description is listed, and cleared only
+    // when the list is emptied: a description that has it is listed already. (Looking for it in
+    // the list made the start-up registration quadratic in the number of types.)
+    if (!IsRegistered()) {
         mpNext = spFirstDescription;
         spFirstDescription = this;
     }

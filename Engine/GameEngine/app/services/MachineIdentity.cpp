@@ -43,7 +43,7 @@ uint64_t ComputeMachineID(const MachineInfo& info) {
 
 String GetMachineID() {
     char text[24];
-    std::snprintf(text, sizeof(text), "%llu", static_cast<unsigned long long>(ComputeMachineID(QueryMachineInfo())));
+    std::snprintf(text, sizeof(text), "%llu", static_cast<unsigned long long>(ComputeMachineID(QueryMachineInfo(eMachineInfo_Identity))));
     return String(text);
 }
 
@@ -62,7 +62,7 @@ String DescribeOS(const MachineInfo& info) {
 }
 
 bool GetOSDisplayString(String* pOut) {
-    String text = DescribeOS(QueryMachineInfo());
+    String text = DescribeOS(QueryMachineInfo(eMachineInfo_System));
     if (pOut == nullptr || text.empty())
         return false;
     *pOut = text;
@@ -76,7 +76,7 @@ String GetOSInfo() {
 }
 
 String GetCPUInfo() {
-    return Cut(QueryMachineInfo().mProcessorName, kCPUInfoCharacters);
+    return Cut(QueryMachineInfo(eMachineInfo_Processor).mProcessorName, kCPUInfoCharacters);
 }
 
 void SetAdapterSource(AdapterSource source) {
@@ -112,7 +112,7 @@ String RegionOf(const char* territory) {
 }
 
 String GetRegion() {
-    return RegionOf(QueryMachineInfo().mTerritory.c_str());
+    return RegionOf(QueryMachineInfo(eMachineInfo_Territory).mTerritory.c_str());
 }
 
 const char* FormatSystemError(int code) {

@@ -11,6 +11,7 @@
 #include "core/digest/MD5.h"
 #include "core/eventlog/EventLog.h"
 #include "core/text/KeywordTables.h"
+#include "online/http/CurlLibrary.h"
 #include "online/http/HttpHeaderSink.h"
 #include "resource/locations/ResourceConcreteLocation.h"
 #include "resource/streams/DataStream.h"
@@ -26,6 +27,11 @@ CriticalSection sHttpSettingsLock;
 HttpClientSettings sHttpSettings;
 
 constexpr uint32_t kHttpResumeBlockSize = 32768;
+
+// libcurl's functions where a handle exists already: the library is loaded by then.
+const CurlLibrary& Curl() {
+    return *CurlLibrary::Get();
+}
 
 // Holds a place among the running transfers while a client exists and shutdown has not
 // begun: Destroy, which sets the flag before it waits, never frees the client under one.
@@ -128,7 +134,7 @@ struct HttpFileSink {
         size_t bytes = size * count;
         if (!sink->mbStatusKnown) {
             long status = 0;
-            curl_easy_getinfo(sink->mpHandle, CURLINFO_RESPONSE_CODE, &status);
+            Curl().curl_easy_getinfo(sink->mpHandle, CURLINFO_RESPONSE_CODE, &status);
             sink->mbErrorReply = status / 100 != 2;
             sink->mbStatusKnown = true;
         }
@@ -243,8 +249,8 @@ bool HttpHasSignedHeaders(const Map<String, String>& headers) {
 String HttpRedirectTarget(CURL* handle, CURLcode code) {
     long status = 0;
     char* location = nullptr;
-    if (code != CURLE_OK || curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status / 100 != 3 ||
-        curl_easy_getinfo(handle, CURLINFO_REDIRECT_URL, &location) != CURLE_OK || location == nullptr)
+    if (code != CURLE_OK || Curl().curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status / 100 != 3 ||
+        Curl().curl_easy_getinfo(handle, CURLINFO_REDIRECT_URL, &location) != CURLE_OK || location == nullptr)
         return String();
     String target(location);
     // Only http and https, as for followed redirects.
@@ -254,7 +260,7 @@ String HttpRedirectTarget(CURL* handle, CURLcode code) {
 // File transfers with the player's identification follow no redirect: a 3xx fails them.
 void HttpKeepSignedHeadersHome(CURL* handle, const Map<String, String>& headers) {
     if (HttpHasSignedHeaders(headers))
-        curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
+        Curl().curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
 }
 
 // One line per entry in key order; entries whose name or value could split a line are left
@@ -269,7 +275,7 @@ curl_slist* HttpBuildHeaderLines(const Map<String, String>& headers, bool withSi
         String line = name;
         line += value.empty() ? ";" : ": ";  // "Name;" sends a header with an empty value
         line += value;
-        lines = curl_slist_append(lines, line.c_str());
+        lines = Curl().curl_slist_append(lines, line.c_str());
     }
     return lines;
 }
@@ -277,37 +283,37 @@ curl_slist* HttpBuildHeaderLines(const Map<String, String>& headers, bool withSi
 // Options every transfer shares; `settings` and `headerSink` must outlive the transfer.
 void HttpSetCommonOptions(CURL* handle, const String& url, HttpHeaderSink& headerSink, curl_slist* lines,
                           const HttpClientSettings& settings) {
-    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &HttpHeaderSink::CurlCallback);
-    curl_easy_setopt(handle, CURLOPT_HEADERDATA, &headerSink);
-    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+    Curl().curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+    Curl().curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &HttpHeaderSink::CurlCallback);
+    Curl().curl_easy_setopt(handle, CURLOPT_HEADERDATA, &headerSink);
+    Curl().curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    Curl().curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+    Curl().curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!settings.mCaFile.empty()) {
-        curl_easy_setopt(handle, CURLOPT_SSL_CTX_FUNCTION, &HttpAddCaFile);
-        curl_easy_setopt(handle, CURLOPT_SSL_CTX_DATA, &settings.mCaFile);
+        Curl().curl_easy_setopt(handle, CURLOPT_SSL_CTX_FUNCTION, &HttpAddCaFile);
+        Curl().curl_easy_setopt(handle, CURLOPT_SSL_CTX_DATA, &settings.mCaFile);
     }
-    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, lines);
+    Curl().curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+    Curl().curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    Curl().curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+    Curl().curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 10L);
+    Curl().curl_easy_setopt(handle, CURLOPT_HTTPHEADER, lines);
 }
 
 void HttpSetFileOptions(CURL* handle, const HttpClientSettings& settings, HttpProgressAdapter& progress) {
-    curl_easy_setopt(handle, CURLOPT_TIMEOUT, 0L);
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, static_cast<long>(settings.mFileConnectTimeout));
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(settings.mLowSpeedLimit));
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, static_cast<long>(settings.mLowSpeedTime));
-    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &HttpProgressAdapter::Callback);
-    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &progress);
+    Curl().curl_easy_setopt(handle, CURLOPT_TIMEOUT, 0L);
+    Curl().curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, static_cast<long>(settings.mFileConnectTimeout));
+    Curl().curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(settings.mLowSpeedLimit));
+    Curl().curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, static_cast<long>(settings.mLowSpeedTime));
+    Curl().curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    Curl().curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &HttpProgressAdapter::Callback);
+    Curl().curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &progress);
 }
 
 // Runs the transfer; the whole seconds it took.
 CURLcode HttpPerform(CURL* handle, int64_t& elapsedSeconds) {
     auto start = std::chrono::steady_clock::now();
-    CURLcode code = curl_easy_perform(handle);
+    CURLcode code = Curl().curl_easy_perform(handle);
     elapsedSeconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
     return code;
 }
@@ -348,21 +354,21 @@ CURLcode HttpPerformFileTransfer(CURL* handle, const String& url, const char* it
 
 int32_t HttpRoundedMs(CURL* handle, CURLINFO info) {
     curl_off_t microseconds = 0;
-    if (curl_easy_getinfo(handle, info, &microseconds) != CURLE_OK)
+    if (Curl().curl_easy_getinfo(handle, info, &microseconds) != CURLE_OK)
         return -1;
     return static_cast<int32_t>((microseconds + 500) / 1000);
 }
 
 int32_t HttpInfoInt32(CURL* handle, CURLINFO info) {
     curl_off_t value = 0;
-    if (curl_easy_getinfo(handle, info, &value) != CURLE_OK)
+    if (Curl().curl_easy_getinfo(handle, info, &value) != CURLE_OK)
         return -1;
     return static_cast<int32_t>(std::min<curl_off_t>(value, INT32_MAX));
 }
 
 int32_t HttpInfoLong(CURL* handle, CURLINFO info) {
     long value = 0;
-    return curl_easy_getinfo(handle, info, &value) == CURLE_OK ? static_cast<int32_t>(value) : -1;
+    return Curl().curl_easy_getinfo(handle, info, &value) == CURLE_OK ? static_cast<int32_t>(value) : -1;
 }
 
 // The resource's MD5 as hex, read in resume-sized blocks; empty when it cannot be read whole.
@@ -383,18 +389,17 @@ String HttpCurlError(const char* prefix, CURLcode code) {
 
 // ---- Lifecycle ---------------------------------------------------------------------------
 
-HttpClient::HttpClient() {
-    curl_global_init(CURL_GLOBAL_ALL);
-}
+// libcurl is loaded and set up by the first handle or address check (CurlLibrary::Get), and
+// kept with its global state for the rest of the process.
+HttpClient::HttpClient() = default;
 
 HttpClient::~HttpClient() {
     {
         CriticalSectionGuard guard(mLock);
         for (auto& [handle, busy] : mHandles)
-            curl_easy_cleanup(static_cast<CURL*>(handle));
+            Curl().curl_easy_cleanup(static_cast<CURL*>(handle));
         mHandles.clear();
     }
-    curl_global_cleanup();
 }
 
 void HttpClient::Create() {
@@ -448,12 +453,13 @@ void* HttpClient::AcquireHandle(bool fresh) {
         for (auto& [handle, busy] : mHandles) {
             if (!busy) {
                 busy = true;
-                curl_easy_reset(static_cast<CURL*>(handle));
+                Curl().curl_easy_reset(static_cast<CURL*>(handle));
                 return handle;
             }
         }
     }
-    CURL* handle = curl_easy_init();
+    const CurlLibrary* curl = CurlLibrary::Get();
+    CURL* handle = curl != nullptr ? curl->curl_easy_init() : nullptr;
     if (handle != nullptr)
         mHandles[handle] = true;
     return handle;
@@ -466,7 +472,7 @@ void HttpClient::ReleaseHandle(void* handle, bool destroy) {
         return;
     found->second = false;
     if (destroy) {
-        curl_easy_cleanup(static_cast<CURL*>(handle));
+        Curl().curl_easy_cleanup(static_cast<CURL*>(handle));
         mHandles.erase(found);
     }
 }
@@ -534,40 +540,40 @@ bool HttpClient::FetchString(const String& url, HttpMethod method, const String&
     HttpHeaderSink headerSink(response.mHeaders);
     curl_slist* lines = HttpBuildHeaderLines(headers);
     long timeout = std::max(0, timeoutSeconds);
-    curl_easy_setopt(handle, CURLOPT_TIMEOUT, timeout);
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, static_cast<long>(GetConnectTimeout(timeoutSeconds)));
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &HttpMemorySink::Write);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink);
+    Curl().curl_easy_setopt(handle, CURLOPT_TIMEOUT, timeout);
+    Curl().curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, static_cast<long>(GetConnectTimeout(timeoutSeconds)));
+    Curl().curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &HttpMemorySink::Write);
+    Curl().curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink);
     HttpSetCommonOptions(handle, url, headerSink, lines, settings);
-    curl_easy_setopt(handle, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_DEFAULT));
+    Curl().curl_easy_setopt(handle, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_DEFAULT));
     // Bodies go with their size, so a zero byte inside one is sent like any other.
     auto sendBody = [&] {
-        curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-        curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.c_str());
+        Curl().curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+        Curl().curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.c_str());
     };
     switch (method) {
     case eHttpMethod_POST:
-        curl_easy_setopt(handle, CURLOPT_POST, 1L);
+        Curl().curl_easy_setopt(handle, CURLOPT_POST, 1L);
         sendBody();
         break;
     case eHttpMethod_PUT:
     case eHttpMethod_DELETE:
-        curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, method == eHttpMethod_PUT ? "PUT" : "DELETE");
+        Curl().curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, method == eHttpMethod_PUT ? "PUT" : "DELETE");
         if (!body.empty())
             sendBody();
         break;
     default:
-        curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+        Curl().curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
         break;
     }
-    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 1L);
+    Curl().curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 1L);
 
     int64_t elapsed = 0;
     CURLcode code;
     if (HttpHasSignedHeaders(headers)) {
         // The player's identification never follows a redirect to another origin: redirects
         // of signed requests are followed here, hop by hop.
-        curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
+        Curl().curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
         String current = url;
         for (int32_t hop = 0;; ++hop) {
             code = HttpPerform(handle, elapsed);
@@ -575,12 +581,12 @@ bool HttpClient::FetchString(const String& url, HttpMethod method, const String&
             if (next.empty() || hop == kHttpMaxRedirects)
                 break;
             if (!HttpSameOrigin(next, url)) {
-                curl_slist_free_all(lines);
+                Curl().curl_slist_free_all(lines);
                 lines = HttpBuildHeaderLines(headers, false);
-                curl_easy_setopt(handle, CURLOPT_HTTPHEADER, lines);
+                Curl().curl_easy_setopt(handle, CURLOPT_HTTPHEADER, lines);
             }
             current = next;
-            curl_easy_setopt(handle, CURLOPT_URL, current.c_str());
+            Curl().curl_easy_setopt(handle, CURLOPT_URL, current.c_str());
             sink.Restart();
         }
     } else
@@ -601,7 +607,7 @@ bool HttpClient::FetchString(const String& url, HttpMethod method, const String&
         response.mError.clear();
         ok = true;
     }
-    curl_slist_free_all(lines);
+    Curl().curl_slist_free_all(lines);
     // A failed handle may hold a broken connection: the next request starts afresh.
     ReleaseHandle(handle, !ok);
     return ok;
@@ -658,12 +664,12 @@ bool HttpClient::RequestFile(const String& url, const Ptr<ResourceConcreteLocati
     HttpProgressAdapter adapter{progress, user, true};
     curl_slist* lines = HttpBuildHeaderLines(headers);
     HttpSetFileOptions(handle, settings, adapter);
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &HttpFileSink::Write);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink);
+    Curl().curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &HttpFileSink::Write);
+    Curl().curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink);
     HttpSetCommonOptions(handle, url, headerSink, lines, settings);
     HttpKeepSignedHeadersHome(handle, headers);
-    curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(handle, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(sink.mPosition));
+    Curl().curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+    Curl().curl_easy_setopt(handle, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(sink.mPosition));
     uint64_t resumedFrom = sink.mPosition;
 
     CURLcode code = HttpPerformFileTransfer(handle, url, "Http File Request", name, response, eDirection_Download);
@@ -687,8 +693,8 @@ bool HttpClient::RequestFile(const String& url, const Ptr<ResourceConcreteLocati
         sink.mpStream = nullptr;
         location->DeleteResource(Symbol(sink.mPartName));
     }
-    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, nullptr);
-    curl_slist_free_all(lines);
+    Curl().curl_easy_setopt(handle, CURLOPT_HTTPHEADER, nullptr);
+    Curl().curl_slist_free_all(lines);
     ReleaseHandle(handle, true);
     return ok;
 }
@@ -715,11 +721,11 @@ bool HttpClient::PushFile(const String& url, const Ptr<ResourceConcreteLocation>
     HttpProgressAdapter adapter{progress, user, true};
     curl_slist* lines = HttpBuildHeaderLines(headers);
     HttpSetFileOptions(handle, settings, adapter);
-    curl_easy_setopt(handle, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(handle, CURLOPT_READFUNCTION, &HttpFileSource::Read);
-    curl_easy_setopt(handle, CURLOPT_READDATA, &source);
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &HttpMemorySink::Write);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink);
+    Curl().curl_easy_setopt(handle, CURLOPT_UPLOAD, 1L);
+    Curl().curl_easy_setopt(handle, CURLOPT_READFUNCTION, &HttpFileSource::Read);
+    Curl().curl_easy_setopt(handle, CURLOPT_READDATA, &source);
+    Curl().curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &HttpMemorySink::Write);
+    Curl().curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink);
     HttpSetCommonOptions(handle, url, headerSink, lines, settings);
     HttpKeepSignedHeadersHome(handle, headers);
 
@@ -736,7 +742,7 @@ bool HttpClient::PushFile(const String& url, const Ptr<ResourceConcreteLocation>
         response.mError = String("Http Status: ") + String(response.mStatusCode);
         response.mBody = std::move(sink.mText);
     }
-    curl_slist_free_all(lines);
+    Curl().curl_slist_free_all(lines);
     ReleaseHandle(handle, true);
     return ok;
 }
@@ -815,24 +821,25 @@ namespace {
 
 // "scheme://host:port" of `url` (lower-case scheme and host); empty when it does not parse.
 String HttpOriginOf(const String& url) {
-    CURLU* parsed = curl_url();
+    const CurlLibrary* curl = CurlLibrary::Get();
+    CURLU* parsed = curl != nullptr ? curl->curl_url() : nullptr;
     if (parsed == nullptr)
         return String();
     String origin;
     char* scheme = nullptr;
     char* host = nullptr;
     char* port = nullptr;
-    if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
-        curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
-        curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
-        curl_url_get(parsed, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+    if (curl->curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+        curl->curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+        curl->curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+        curl->curl_url_get(parsed, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
         origin = String(scheme) + "://" + String(host) + ":" + String(port);
         origin.ToLower();
     }
-    curl_free(scheme);
-    curl_free(host);
-    curl_free(port);
-    curl_url_cleanup(parsed);
+    curl->curl_free(scheme);
+    curl->curl_free(host);
+    curl->curl_free(port);
+    curl->curl_url_cleanup(parsed);
     return origin;
 }
 

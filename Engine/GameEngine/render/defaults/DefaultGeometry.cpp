@@ -16,10 +16,6 @@ struct ShapeWriter {
         Raw(list, sizeof(list));
     }
     void Point(const Vector3& p) { Floats(p.x, p.y, p.z); }
-    void Bytes4(uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
-        const uint8_t list[] = {a, b, c, d};
-        Raw(list, 4);
-    }
     void Raw(const void* data, size_t size) {
         const auto* bytes = static_cast<const uint8_t*>(data);
         mpShape->mVertices.insert(mpShape->mVertices.end(), bytes, bytes + size);
@@ -32,11 +28,14 @@ void Start(DefaultShape* shape, int32_t format, uint32_t vertexCount) {
     shape->mVertexCount = vertexCount;
 }
 
+// 65535 opaque black colours (bytes 00 00 00 FF), written at once rather than four bytes at a
+// time: the two colour streams are built at every start.
 void BuildColours(DefaultShape* shape, int32_t format) {
     Start(shape, format, 65535);
-    ShapeWriter out{shape};
-    for (uint32_t i = 0; i < 65535; ++i)
-        out.Bytes4(0x00, 0x00, 0x00, 0xFF);
+    std::vector<uint8_t>& bytes = shape->mVertices;
+    bytes.assign(size_t(65535) * 4, 0x00);
+    for (size_t i = 3; i < bytes.size(); i += 4)
+        bytes[i] = 0xFF;
 }
 
 void BuildWireSphere(DefaultShape* shape) {

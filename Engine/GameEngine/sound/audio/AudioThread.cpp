@@ -652,10 +652,18 @@ bool AudioThread::Stop(Context& context, double limitSeconds) {
         return true;
     context.mQuitRequest.fetch_add(1);
     context.mWakeEvent.Set();
-    auto ended = [](const void* c) {
-        return static_cast<const Context*>(c)->mbThreadEnded.load(std::memory_order_acquire);
-    };
-    const bool inTime = MessageWait::Until(ended, &context, limitSeconds);
+    // The thread sets the start event as it ends: the wait wakes then rather than at its next
+    // poll. A set left over from the start only costs one more look at the flag.
+    const auto start = std::chrono::steady_clock::now();
+    bool inTime = true;
+    while (!context.mbThreadEnded.load(std::memory_order_acquire)) {
+        const double left = limitSeconds - AudioThreadSecondsSince(start);
+        if (left <= 0.0) {
+            inTime = context.mbThreadEnded.load(std::memory_order_acquire);
+            break;
+        }
+        context.mStartedEvent.WaitFor(static_cast<uint32_t>(std::min(std::ceil(left * 1000.0), 100.0)));
+    }
     if (!inTime)
         ConsolePrintf("Sound: the audio thread did not end within %.1f s; waiting for it\n", limitSeconds);
     context.mpThread->Join();

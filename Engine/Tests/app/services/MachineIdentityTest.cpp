@@ -143,6 +143,47 @@ TEST(MachineIdentity, DescribesTheSystemAndProcessor) {
         EXPECT_STREQ(MachineIdentity::GetCPUInfo().c_str(), "ARMv7 Processor rev 4 (v7l)"); }
 }
 
+TEST(MachineIdentity, AQueryReadsOnlyTheAskedParts) {
+    TempFolder root("machine");
+    ASSERT_TRUE(root.IsValid());
+    RootOverride over(root);
+    WriteFile(root, "/etc/machine-id", "0123456789abcdef0123456789abcdef\n");
+    WriteFile(root, "/etc/os-release", "PRETTY_NAME=\"Test OS 1\"\n");
+    WriteFile(root, "/proc/cpuinfo", "model name\t: Test CPU\n");
+    const char* saved = std::getenv("LC_ALL");
+    const std::string keep = saved != nullptr ? saved : "";
+    setenv("LC_ALL", "en_US.UTF-8", 1);
+    const MachineInfo all = QueryMachineInfo();
+    ASSERT_FALSE(all.mMachineId.empty());
+    ASSERT_FALSE(all.mOsName.empty());
+    ASSERT_FALSE(all.mKernelName.empty());
+    ASSERT_FALSE(all.mProcessorName.empty());
+    ASSERT_FALSE(all.mTerritory.empty());
+    const uint32_t parts[] = {eMachineInfo_Identity, eMachineInfo_System, eMachineInfo_Processor, eMachineInfo_Territory,
+                              eMachineInfo_System | eMachineInfo_Processor};
+    for (const uint32_t part : parts) {
+        const MachineInfo info = QueryMachineInfo(part);
+        const bool identity = (part & eMachineInfo_Identity) != 0;
+        const bool system = (part & eMachineInfo_System) != 0;
+        EXPECT_EQ(info.mMachineId, identity ? all.mMachineId : "") << part;
+        EXPECT_EQ(info.mbHasVolumeSerial, identity && all.mbHasVolumeSerial) << part;
+        EXPECT_EQ(info.mVolumeSerial, identity ? all.mVolumeSerial : 0u) << part;
+        EXPECT_EQ(info.mOsName, system ? all.mOsName : "") << part;
+        EXPECT_EQ(info.mKernelName, system ? all.mKernelName : "") << part;
+        EXPECT_EQ(info.mArchitecture, system ? all.mArchitecture : "") << part;
+        EXPECT_EQ(info.mProcessorName, (part & eMachineInfo_Processor) ? all.mProcessorName : "") << part;
+        EXPECT_EQ(info.mTerritory, (part & eMachineInfo_Territory) ? all.mTerritory : "") << part;
+    }
+    // The identity's parts alone give the same identity as the whole query.
+    EXPECT_EQ(MachineIdentity::ComputeMachineID(QueryMachineInfo(eMachineInfo_Identity)),
+              MachineIdentity::ComputeMachineID(all));
+    EXPECT_EQ(MachineIdentity::GetOSInfo(), MachineIdentity::DescribeOS(all));
+    if (saved != nullptr)
+        setenv("LC_ALL", keep.c_str(), 1);
+    else
+        unsetenv("LC_ALL");
+}
+
 TEST(MachineIdentity, AdapterRegionAndErrors) {
     EXPECT_TRUE(MachineIdentity::GetGPUInfo().empty());  // no GPU layer answers
     MachineIdentity::SetAdapterSource(&Adapter);

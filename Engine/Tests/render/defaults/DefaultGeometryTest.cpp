@@ -51,8 +51,11 @@ TEST(DefaultGeometry, StatesHaveTheCountsOfTheTable) {
 // Vertices and indices against the formulas, at a few places each.
 TEST(DefaultGeometry, VerticesFollowTheFormulas) {
     DefaultShape s;
-    ASSERT_TRUE(DefaultGeometry::BuildShape(0, &s));
-    EXPECT_EQ(std::vector<uint8_t>(s.mVertices.end() - 4, s.mVertices.end()), (std::vector<uint8_t>{0, 0, 0, 0xFF}));
+    for (int32_t colours : {0, 1}) {  // every one of the 65535 colours is opaque black
+        ASSERT_TRUE(DefaultGeometry::BuildShape(colours, &s));
+        for (size_t i = 0; i < s.mVertices.size(); ++i)
+            ASSERT_EQ(s.mVertices[i], i % 4 == 3 ? 0xFF : 0x00) << colours << " byte " << i;
+    }
 
     ASSERT_TRUE(DefaultGeometry::BuildShape(7, &s));
     EXPECT_TRUE(Near(VertexAt(s, 0, 12), Vector3(-1, -1, -1)));
