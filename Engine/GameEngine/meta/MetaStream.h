@@ -27,6 +27,7 @@
 // section, marks the stream as failed (HasReadError); typed reads then answer false and leave
 // the value unchanged, so no caller takes garbage for data.
 #include <cstdint>
+#include <cstring>
 
 #include "containers/DCArray.h"
 #include "core/jobs/JobHandle.h"
@@ -271,6 +272,19 @@ public:
     // an error.
     bool PrintMessages();
 
+    // True while open when this object is the binary form itself, with none of its calls
+    // overridden: the member walk then calls the binary form directly, not through the
+    // virtual table (a derived form, the JSON stream or a recording one, is always called
+    // through it).
+    bool IsPlainBinary() const { return mbPlainBinary; }
+    // What the binary form's number calls (SerializeFloat ... SerializeUInt64) do with a value
+    // of T: its sizeof(T) bytes read or written in place. For callers that checked
+    // IsPlainBinary.
+    template <class T>
+    bool MoveNumber(T* pValue) {
+        return MoveValue<sizeof(T)>(pValue);
+    }
+
     MetaStreamMode GetMode() const { return mMode; }
     bool IsReading() const { return mMode == eMetaStream_Read; }
     bool IsWriting() const { return mMode == eMetaStream_Write; }
@@ -317,8 +331,12 @@ private:
     uint64_t CopySectionsTo(MetaStreamContext& context, MetaStreamStorage& target, uint64_t targetOffset);
     Ptr<MetaStreamStorage> ChainSections(MetaStreamContext& context);
     bool ReadValue(void* pValue, uint32_t size);
+    // Reads or writes a value of kSize bytes: in the section's cache when it lies there
+    // whole (inline), else through MoveValueUncached.
     template <uint32_t kSize>
     bool MoveValue(void* pValue);
+    template <uint32_t kSize>
+    bool MoveValueUncached(void* pValue);
     uint64_t SectionLogicalPos(const MetaStreamSectionState& section) const;
     void ResetState();
 
@@ -335,4 +353,21 @@ private:
     Symbol mName;
     bool mbReadError = false;
     bool mbWriteError = false;
+    bool mbPlainBinary = false;
 };
+
+// The common case of a read: the value lies whole in the current section's cache.
+template <uint32_t kSize>
+inline bool MetaStream::MoveValue(void* pValue) {
+    const int32_t depth = mContexts.GetSize();
+    if (mMode == eMetaStream_Read && depth > 0) {
+        MetaStreamContext& context = mContexts[depth - 1];
+        MetaStreamSectionState& section = context.mSection[context.mCurrentSection];
+        if (section.mCacheFill - section.mCachePos >= kSize) {
+            std::memcpy(pValue, section.mCache + section.mCachePos, kSize);
+            section.mCachePos += kSize;
+            return true;
+        }
+    }
+    return MoveValueUncached<kSize>(pValue);
+}
