@@ -28,16 +28,28 @@ void* MemberAddress(void* pObj, const MetaMemberRecord* member) {
     return static_cast<char*>(pObj) + member->mOffset;
 }
 
+int SerializeStringValue(void* pObj, MetaClassDescription*, MetaMemberRecord* pMember, void* pUserData);
+
 // The member walk of the current layout; `shaped`: the stream's ShapesObjects().
 int SerializeCurrent(void* pObj, MetaClassDescription* pClassDesc, MetaStream* stream, bool shaped) {
     const SerializeScheduleEntry* entry = pClassDesc->GetSerializeSchedule();
     if (entry == nullptr)
         return eMetaOp_Succeed;
     const bool plain = stream->IsPlainBinary();
+    const bool plainRead = plain && stream->IsReading();
     for (; entry->mpMember != nullptr; ++entry) {
         MetaMemberRecord* member = entry->mpMember;
         MetaClassDescription* type = member->mpMemberDesc;
         const bool block = !type->HasFlag(kMetaClass_NoBlock) && (member->mFlags & kMetaMember_NoBlock) == 0;
+        if (block && plainRead && entry->mpSerialize == &SerializeStringValue) {
+            // A string reads no block of its own: its block's end is kept here.
+            const uint64_t end = stream->BeginValueBlock();
+            const int result = SerializeStringValue(MemberAddress(pObj, member), type, member, stream);
+            stream->EndValueBlock(end);
+            if (result != eMetaOp_Succeed)
+                return result;
+            continue;
+        }
         if (block) {
             if (plain)
                 stream->MetaStream::BeginBlock();

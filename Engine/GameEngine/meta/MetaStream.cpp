@@ -570,6 +570,9 @@ bool MetaStream::BeginAnnotationSection() {
     if (context == nullptr)
         return false;
     if (context->mCurrentSection == eMetaSection_Main && context->mAnnotationDepth == 0) {
+        // Reading at the top level, where there is none: asked for every Symbol.
+        if (mMode == eMetaStream_Read && !context->mSection[eMetaSection_Annotation].mpStream)
+            return false;
         if (!SwitchToSection(eMetaSection_Annotation))
             return false;
         context->mAnnotationDepth = 1;
@@ -655,6 +658,26 @@ void MetaStream::EndBlock() {
         SetPos(mark);
     }
     section->mBlockStack.Truncate(top);
+}
+
+uint64_t MetaStream::BeginValueBlock() {
+    MetaStreamSectionState* section = CurrentSection();
+    const uint64_t start = SectionLogicalPos(*section);
+    const int32_t depth = section->mBlockStack.GetSize();
+    const uint64_t limit = depth > 0 ? section->mBlockStack[depth - 1] : section->mSize;
+    int32_t size = 0;
+    if (!MoveValue<sizeof(size)>(&size))
+        return limit;
+    if (size < 4 || start + static_cast<uint64_t>(size) > limit) {
+        FailRead("a block size runs past its section");
+        return limit;
+    }
+    return start + static_cast<uint64_t>(size);
+}
+
+void MetaStream::EndValueBlock(uint64_t end) {
+    if (SectionLogicalPos(*CurrentSection()) != end)
+        SetPos(end);
 }
 
 void MetaStream::SkipToEndOfBlock() {

@@ -214,6 +214,12 @@ public:
     // Writing: fills in the size. Reading: moves to the block's end, whatever was consumed.
     virtual void EndBlock();
     virtual void SkipToEndOfBlock();
+    // Reading a plain binary stream (IsPlainBinary), a block around a value that opens no
+    // block and asks for no block bound itself (a string): BeginBlock's reads and checks, with
+    // the block's end answered instead of kept on the section's block stack; EndValueBlock
+    // with that end then does what EndBlock does.
+    uint64_t BeginValueBlock();
+    void EndValueBlock(uint64_t end);
     // Begin/EndBlock unless the type or the member is serialised without a block.
     virtual void BeginMemberBlock(MetaClassDescription* pClassDesc, MetaMemberRecord* pMember);
     virtual void EndMemberBlock(MetaClassDescription* pClassDesc, MetaMemberRecord* pMember);
