@@ -232,22 +232,25 @@ int MetaOperation_SerializeFinish(void* pObj, MetaClassDescription* pClassDesc, 
     return eMetaOp_Succeed;
 }
 
-const SerializeScheduleEntry* MetaClassDescription::GetSerializeSchedule() {
-    if (void* cached = mpSerializeSchedule.load(std::memory_order_acquire))
-        return static_cast<const SerializeScheduleEntry*>(cached);
+namespace {
+
+// The schedule of `desc`, made at its first use (GetSerializeSchedule answers it afterwards).
+[[gnu::noinline]] const SerializeScheduleEntry* BuildSerializeSchedule(MetaClassDescription* desc,
+                                                                         MetaMemberRecord* first) {
     auto scheduled = [](const MetaMemberRecord* member) {
         return (member->mFlags & kMetaMember_NotSerialized) == 0 && member->mpMemberDesc != nullptr &&
                !member->mpMemberDesc->HasFlag(kMetaClass_NotSerialized);
     };
     int32_t count = 0;
-    for (MetaMemberRecord* member = mpFirstMember; member != nullptr; member = member->mpNextMember)
+    for (MetaMemberRecord* member = first; member != nullptr; member = member->mpNextMember)
         count += scheduled(member) ? 1 : 0;
     if (count == 0)
         return nullptr;
     auto* schedule = new SerializeScheduleEntry[static_cast<size_t>(count) + 1];
-    KV_FAIL_COND_V_MSG(schedule == nullptr, nullptr, "No memory for the serialise schedule of '%s'", mpTypeInfoName);
+    KV_FAIL_COND_V_MSG(schedule == nullptr, nullptr, "No memory for the serialise schedule of '%s'",
+                       desc->mpTypeInfoName);
     SerializeScheduleEntry* entry = schedule;
-    for (MetaMemberRecord* member = mpFirstMember; member != nullptr; member = member->mpNextMember) {
+    for (MetaMemberRecord* member = first; member != nullptr; member = member->mpNextMember) {
         if (!scheduled(member))
             continue;
         entry->mpSerialize = OperationOr(member->mpMemberDesc, eMetaOperation_Serialize, &MetaOperation_Serialize);
@@ -257,10 +260,18 @@ const SerializeScheduleEntry* MetaClassDescription::GetSerializeSchedule() {
         ++entry;
     }
     void* expected = nullptr;
-    if (mpSerializeSchedule.compare_exchange_strong(expected, schedule, std::memory_order_acq_rel))
+    if (desc->mpSerializeSchedule.compare_exchange_strong(expected, schedule, std::memory_order_acq_rel))
         return schedule;
     delete[] schedule;
     return static_cast<const SerializeScheduleEntry*>(expected);
+}
+
+}  // namespace
+
+const SerializeScheduleEntry* MetaClassDescription::GetSerializeSchedule() {
+    if (void* cached = mpSerializeSchedule.load(std::memory_order_acquire))
+        return static_cast<const SerializeScheduleEntry*>(cached);
+    return BuildSerializeSchedule(this, mpFirstMember);
 }
 
 int Meta_SerializeFull(MetaStream* stream, void* pObj, MetaClassDescription* pClassDesc) {

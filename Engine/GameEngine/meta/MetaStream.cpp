@@ -630,7 +630,7 @@ void MetaStream::BeginBlock() {
         return;
     }
     if (size < 4 || start + static_cast<uint64_t>(size) > limit) {
-        FailRead("a block size runs past its section");
+        FailBlockSize();
         section->mBlockStack.AddElement(limit);
         return;
     }
@@ -660,24 +660,8 @@ void MetaStream::EndBlock() {
     section->mBlockStack.Truncate(top);
 }
 
-uint64_t MetaStream::BeginValueBlock() {
-    MetaStreamSectionState* section = CurrentSection();
-    const uint64_t start = SectionLogicalPos(*section);
-    const int32_t depth = section->mBlockStack.GetSize();
-    const uint64_t limit = depth > 0 ? section->mBlockStack[depth - 1] : section->mSize;
-    int32_t size = 0;
-    if (!MoveValue<sizeof(size)>(&size))
-        return limit;
-    if (size < 4 || start + static_cast<uint64_t>(size) > limit) {
-        FailRead("a block size runs past its section");
-        return limit;
-    }
-    return start + static_cast<uint64_t>(size);
-}
-
-void MetaStream::EndValueBlock(uint64_t end) {
-    if (SectionLogicalPos(*CurrentSection()) != end)
-        SetPos(end);
+void MetaStream::FailBlockSize() {
+    FailRead("a block size runs past its section");
 }
 
 void MetaStream::SkipToEndOfBlock() {
@@ -863,8 +847,18 @@ bool MetaStream::SerializeSymbol(Symbol* pValue, MetaMemberRecord*) {
         return false;
     if (mMode == eMetaStream_Read)
         pValue->SetCRC(crc);
+    if (mStreamVersion < 4)
+        return true;
+    // Reading the main section of a plain binary stream without annotations (the top level):
+    // BeginAnnotationSection would answer false.
+    if (mbPlainBinary && mMode == eMetaStream_Read) {
+        const MetaStreamContext& context = mContexts[mContexts.GetSize() - 1];
+        if (context.mCurrentSection == eMetaSection_Main && context.mAnnotationDepth == 0 &&
+            !context.mSection[eMetaSection_Annotation].mpStream)
+            return true;
+    }
     // The name record: no text is stored, and a stored one is skipped.
-    if (mStreamVersion >= 4 && (mbPlainBinary ? MetaStream::BeginAnnotationSection() : BeginAnnotationSection())) {
+    if (mbPlainBinary ? MetaStream::BeginAnnotationSection() : BeginAnnotationSection()) {
         uint32_t length = 0;
         MoveValue<sizeof(length)>(&length);
         if (mMode == eMetaStream_Read && length != 0)

@@ -344,6 +344,7 @@ private:
     template <uint32_t kSize>
     bool MoveValueUncached(void* pValue);
     uint64_t SectionLogicalPos(const MetaStreamSectionState& section) const;
+    void FailBlockSize();
     void ResetState();
 
     int32_t mStreamVersion = 0;
@@ -376,4 +377,28 @@ inline bool MetaStream::MoveValue(void* pValue) {
         }
     }
     return MoveValueUncached<kSize>(pValue);
+}
+
+inline uint64_t MetaStream::BeginValueBlock() {
+    MetaStreamContext& context = mContexts[mContexts.GetSize() - 1];
+    MetaStreamSectionState& section = context.mSection[context.mCurrentSection];
+    const uint64_t start = section.mPos + section.mCachePos - section.mCacheFill;
+    // A block may not reach beyond the block around it, nor beyond its section.
+    const int32_t depth = section.mBlockStack.GetSize();
+    const uint64_t limit = depth > 0 ? section.mBlockStack[depth - 1] : section.mSize;
+    int32_t size = 0;
+    if (!MoveValue<sizeof(size)>(&size))
+        return limit;
+    if (size < 4 || start + static_cast<uint64_t>(size) > limit) {
+        FailBlockSize();
+        return limit;
+    }
+    return start + static_cast<uint64_t>(size);
+}
+
+inline void MetaStream::EndValueBlock(uint64_t end) {
+    const MetaStreamContext& context = mContexts[mContexts.GetSize() - 1];
+    const MetaStreamSectionState& section = context.mSection[context.mCurrentSection];
+    if (section.mPos + section.mCachePos - section.mCacheFill != end)
+        SetPos(end);
 }
