@@ -28,24 +28,45 @@ void* MemberAddress(void* pObj, const MetaMemberRecord* member) {
     return static_cast<char*>(pObj) + member->mOffset;
 }
 
+int SerializeStringValue(void* pObj, MetaClassDescription*, MetaMemberRecord* pMember, void* pUserData);
+
 // The member walk of the current layout; `shaped`: the stream's ShapesObjects().
 int SerializeCurrent(void* pObj, MetaClassDescription* pClassDesc, MetaStream* stream, bool shaped) {
     const SerializeScheduleEntry* entry = pClassDesc->GetSerializeSchedule();
     if (entry == nullptr)
         return eMetaOp_Succeed;
+    const bool plain = stream->IsPlainBinary();
+    const bool plainRead = plain && stream->IsReading();
     for (; entry->mpMember != nullptr; ++entry) {
         MetaMemberRecord* member = entry->mpMember;
         MetaClassDescription* type = member->mpMemberDesc;
         const bool block = !type->HasFlag(kMetaClass_NoBlock) && (member->mFlags & kMetaMember_NoBlock) == 0;
-        if (block)
-            stream->BeginBlock();
+        if (block && plainRead && entry->mpSerialize == &SerializeStringValue) {
+            // A string reads no block of its own: its block's end is kept here.
+            const uint64_t end = stream->BeginValueBlock();
+            const int result = SerializeStringValue(MemberAddress(pObj, member), type, member, stream);
+            stream->EndValueBlock(end);
+            if (result != eMetaOp_Succeed)
+                return result;
+            continue;
+        }
+        if (block) {
+            if (plain)
+                stream->MetaStream::BeginBlock();
+            else
+                stream->BeginBlock();
+        }
         if (shaped)
             stream->BeginObject(member->mpName, nullptr);
         const int result = entry->mpSerialize(MemberAddress(pObj, member), type, member, stream);
         if (shaped)
             stream->EndObject(member->mpName);
-        if (block)
-            stream->EndBlock();
+        if (block) {
+            if (plain)
+                stream->MetaStream::EndBlock();
+            else
+                stream->EndBlock();
+        }
         if (result != eMetaOp_Succeed)
             return result;
     }
@@ -176,7 +197,7 @@ int MetaOperation_Serialize(void* pObj, MetaClassDescription* pClassDesc, MetaMe
         (pMember != nullptr && (pMember->mFlags & kMetaMember_NotSerialized) != 0))
         return eMetaOp_NotHandled;
     auto* stream = static_cast<MetaStream*>(pUserData);
-    const bool shaped = stream->ShapesObjects();
+    const bool shaped = !stream->IsPlainBinary() && stream->ShapesObjects();
     const bool named = pMember != nullptr && pMember->mpName != nullptr;
     int32_t id = 0;
     if (shaped) {
@@ -211,22 +232,25 @@ int MetaOperation_SerializeFinish(void* pObj, MetaClassDescription* pClassDesc, 
     return eMetaOp_Succeed;
 }
 
-const SerializeScheduleEntry* MetaClassDescription::GetSerializeSchedule() {
-    if (void* cached = mpSerializeSchedule.load(std::memory_order_acquire))
-        return static_cast<const SerializeScheduleEntry*>(cached);
+namespace {
+
+// The schedule of `desc`, made at its first use (GetSerializeSchedule answers it afterwards).
+[[gnu::noinline]] const SerializeScheduleEntry* BuildSerializeSchedule(MetaClassDescription* desc,
+                                                                         MetaMemberRecord* first) {
     auto scheduled = [](const MetaMemberRecord* member) {
         return (member->mFlags & kMetaMember_NotSerialized) == 0 && member->mpMemberDesc != nullptr &&
                !member->mpMemberDesc->HasFlag(kMetaClass_NotSerialized);
     };
     int32_t count = 0;
-    for (MetaMemberRecord* member = mpFirstMember; member != nullptr; member = member->mpNextMember)
+    for (MetaMemberRecord* member = first; member != nullptr; member = member->mpNextMember)
         count += scheduled(member) ? 1 : 0;
     if (count == 0)
         return nullptr;
     auto* schedule = new SerializeScheduleEntry[static_cast<size_t>(count) + 1];
-    KV_FAIL_COND_V_MSG(schedule == nullptr, nullptr, "No memory for the serialise schedule of '%s'", mpTypeInfoName);
+    KV_FAIL_COND_V_MSG(schedule == nullptr, nullptr, "No memory for the serialise schedule of '%s'",
+                       desc->mpTypeInfoName);
     SerializeScheduleEntry* entry = schedule;
-    for (MetaMemberRecord* member = mpFirstMember; member != nullptr; member = member->mpNextMember) {
+    for (MetaMemberRecord* member = first; member != nullptr; member = member->mpNextMember) {
         if (!scheduled(member))
             continue;
         entry->mpSerialize = OperationOr(member->mpMemberDesc, eMetaOperation_Serialize, &MetaOperation_Serialize);
@@ -236,10 +260,18 @@ const SerializeScheduleEntry* MetaClassDescription::GetSerializeSchedule() {
         ++entry;
     }
     void* expected = nullptr;
-    if (mpSerializeSchedule.compare_exchange_strong(expected, schedule, std::memory_order_acq_rel))
+    if (desc->mpSerializeSchedule.compare_exchange_strong(expected, schedule, std::memory_order_acq_rel))
         return schedule;
     delete[] schedule;
     return static_cast<const SerializeScheduleEntry*>(expected);
+}
+
+}  // namespace
+
+const SerializeScheduleEntry* MetaClassDescription::GetSerializeSchedule() {
+    if (void* cached = mpSerializeSchedule.load(std::memory_order_acquire))
+        return static_cast<const SerializeScheduleEntry*>(cached);
+    return BuildSerializeSchedule(this, mpFirstMember);
 }
 
 int Meta_SerializeFull(MetaStream* stream, void* pObj, MetaClassDescription* pClassDesc) {
@@ -268,6 +300,32 @@ int ForwardToSlot(void* pObj, MetaClassDescription*, MetaMemberRecord* pMember, 
     return (stream->*kSlot)(static_cast<T*>(pObj), pMember) ? eMetaOp_Succeed : eMetaOp_Fail;
 }
 
+// A number: moved in place by the binary form itself (what its slot does there), else through
+// the slot of the stream's form.
+template <class T, bool (MetaStream::*kSlot)(T*, MetaMemberRecord*)>
+int ForwardNumber(void* pObj, MetaClassDescription*, MetaMemberRecord* pMember, void* pUserData) {
+    auto* stream = static_cast<MetaStream*>(pUserData);
+    auto* value = static_cast<T*>(pObj);
+    const bool ok = stream->IsPlainBinary() ? stream->MoveNumber(value) : (stream->*kSlot)(value, pMember);
+    return ok ? eMetaOp_Succeed : eMetaOp_Fail;
+}
+
+int SerializeStringValue(void* pObj, MetaClassDescription*, MetaMemberRecord* pMember, void* pUserData) {
+    auto* stream = static_cast<MetaStream*>(pUserData);
+    auto* value = static_cast<String*>(pObj);
+    const bool ok = stream->IsPlainBinary() ? stream->MetaStream::SerializeString(value, pMember)
+                                            : stream->SerializeString(value, pMember);
+    return ok ? eMetaOp_Succeed : eMetaOp_Fail;
+}
+
+int SerializeSymbolValue(void* pObj, MetaClassDescription*, MetaMemberRecord* pMember, void* pUserData) {
+    auto* stream = static_cast<MetaStream*>(pUserData);
+    auto* value = static_cast<Symbol*>(pObj);
+    const bool ok = stream->IsPlainBinary() ? stream->MetaStream::SerializeSymbol(value, pMember)
+                                            : stream->SerializeSymbol(value, pMember);
+    return ok ? eMetaOp_Succeed : eMetaOp_Fail;
+}
+
 int SerializeVector4(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
     auto* stream = static_cast<MetaStream*>(pUserData);
     auto* value = static_cast<Vector4*>(pObj);
@@ -286,19 +344,19 @@ struct IntrinsicSerialize {
 void Meta_RegisterIntrinsicSerialize() {
     // Safe to repeat: an operation already listed is kept.
     const IntrinsicSerialize table[] = {
-        {&GetTypeDescription<float>, &ForwardToSlot<float, &MetaStream::SerializeFloat>},
-        {&GetTypeDescription<double>, &ForwardToSlot<double, &MetaStream::SerializeDouble>},
+        {&GetTypeDescription<float>, &ForwardNumber<float, &MetaStream::SerializeFloat>},
+        {&GetTypeDescription<double>, &ForwardNumber<double, &MetaStream::SerializeDouble>},
         {&GetTypeDescription<bool>, &ForwardToSlot<bool, &MetaStream::SerializeBool>},
-        {&GetTypeDescription<signed char>, &ForwardToSlot<int8_t, &MetaStream::SerializeInt8>},
-        {&GetTypeDescription<unsigned char>, &ForwardToSlot<uint8_t, &MetaStream::SerializeUInt8>},
-        {&GetTypeDescription<short>, &ForwardToSlot<int16_t, &MetaStream::SerializeInt16>},
-        {&GetTypeDescription<unsigned short>, &ForwardToSlot<uint16_t, &MetaStream::SerializeUInt16>},
-        {&GetTypeDescription<int>, &ForwardToSlot<int32_t, &MetaStream::SerializeInt32>},
-        {&GetTypeDescription<unsigned int>, &ForwardToSlot<uint32_t, &MetaStream::SerializeUInt32>},
-        {&GetTypeDescription<long>, &ForwardToSlot<int64_t, &MetaStream::SerializeInt64>},
-        {&GetTypeDescription<unsigned long>, &ForwardToSlot<uint64_t, &MetaStream::SerializeUInt64>},
-        {&GetTypeDescription<String>, &ForwardToSlot<String, &MetaStream::SerializeString>},
-        {&GetTypeDescription<Symbol>, &ForwardToSlot<Symbol, &MetaStream::SerializeSymbol>},
+        {&GetTypeDescription<signed char>, &ForwardNumber<int8_t, &MetaStream::SerializeInt8>},
+        {&GetTypeDescription<unsigned char>, &ForwardNumber<uint8_t, &MetaStream::SerializeUInt8>},
+        {&GetTypeDescription<short>, &ForwardNumber<int16_t, &MetaStream::SerializeInt16>},
+        {&GetTypeDescription<unsigned short>, &ForwardNumber<uint16_t, &MetaStream::SerializeUInt16>},
+        {&GetTypeDescription<int>, &ForwardNumber<int32_t, &MetaStream::SerializeInt32>},
+        {&GetTypeDescription<unsigned int>, &ForwardNumber<uint32_t, &MetaStream::SerializeUInt32>},
+        {&GetTypeDescription<long>, &ForwardNumber<int64_t, &MetaStream::SerializeInt64>},
+        {&GetTypeDescription<unsigned long>, &ForwardNumber<uint64_t, &MetaStream::SerializeUInt64>},
+        {&GetTypeDescription<String>, &SerializeStringValue},
+        {&GetTypeDescription<Symbol>, &SerializeSymbolValue},
         {&GetTypeDescription<Vector4>, &SerializeVector4},
     };
     static MetaOperationEntry sEntries[std::size(table)];

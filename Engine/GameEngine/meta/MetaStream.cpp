@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <typeinfo>
 
 #include "core/console/ConsoleBase.h"
 #include "core/console/ErrorMacros.h"
@@ -83,6 +84,7 @@ bool MetaStream::OpenOnStorage(const Ptr<MetaStreamStorage>& storage, MetaStream
     if (!storage || mode == eMetaStream_Closed)
         return false;
     mMode = mode;
+    mbPlainBinary = typeid(*this) == typeid(MetaStream);
     mName = storage->GetName();
     mFlags = 0;
     mbReadError = false;
@@ -158,6 +160,7 @@ Symbol MetaStream::GetName() {
 
 void MetaStream::ResetState() {
     mMode = eMetaStream_Closed;
+    mbPlainBinary = false;
     mContexts.Truncate(0);
     mpTarget = nullptr;
     mpFamily = nullptr;
@@ -524,6 +527,13 @@ uint64_t MetaStream::SetPos(uint64_t pos) {
         section->mSize = std::max(section->mSize, pos);
     } else {
         pos = std::min(pos, section->mSize);
+        // A position among the bytes already read into the cache moves within them: nothing
+        // is read again (a Symbol's name record moves the annotation section by 0 each time).
+        const uint64_t cacheStart = section->mPos - section->mCacheFill;
+        if (section->mCacheFill != 0 && pos >= cacheStart && pos <= section->mPos) {
+            section->mCachePos = static_cast<uint32_t>(pos - cacheStart);
+            return pos;
+        }
     }
     EmptyCache(*section, pos);
     return pos;
@@ -560,6 +570,9 @@ bool MetaStream::BeginAnnotationSection() {
     if (context == nullptr)
         return false;
     if (context->mCurrentSection == eMetaSection_Main && context->mAnnotationDepth == 0) {
+        // Reading at the top level, where there is none: asked for every Symbol.
+        if (mMode == eMetaStream_Read && !context->mSection[eMetaSection_Annotation].mpStream)
+            return false;
         if (!SwitchToSection(eMetaSection_Annotation))
             return false;
         context->mAnnotationDepth = 1;
@@ -617,7 +630,7 @@ void MetaStream::BeginBlock() {
         return;
     }
     if (size < 4 || start + static_cast<uint64_t>(size) > limit) {
-        FailRead("a block size runs past its section");
+        FailBlockSize();
         section->mBlockStack.AddElement(limit);
         return;
     }
@@ -645,6 +658,10 @@ void MetaStream::EndBlock() {
         SetPos(mark);
     }
     section->mBlockStack.Truncate(top);
+}
+
+void MetaStream::FailBlockSize() {
+    FailRead("a block size runs past its section");
 }
 
 void MetaStream::SkipToEndOfBlock() {
@@ -715,9 +732,10 @@ bool MetaStream::ReadValue(void* pValue, uint32_t size) {
     return true;
 }
 
-// Values of a fixed size: most lie whole in the cache, read or written there directly.
+// Values of a fixed size past MoveValue's cached read: a read through ReadData; a write in
+// the cache when it has room, else through WriteData.
 template <uint32_t kSize>
-bool MetaStream::MoveValue(void* pValue) {
+bool MetaStream::MoveValueUncached(void* pValue) {
     MetaStreamSectionState* section = CurrentSection();
     if (mMode == eMetaStream_Read) {
         if (section != nullptr && section->mCacheFill - section->mCachePos >= kSize) {
@@ -738,6 +756,12 @@ bool MetaStream::MoveValue(void* pValue) {
     }
     return MetaStream::WriteData(pValue, kSize) == kSize;
 }
+
+template bool MetaStream::MoveValueUncached<1>(void*);
+template bool MetaStream::MoveValueUncached<2>(void*);
+template bool MetaStream::MoveValueUncached<3>(void*);
+template bool MetaStream::MoveValueUncached<4>(void*);
+template bool MetaStream::MoveValueUncached<8>(void*);
 
 bool MetaStream::SerializeFloat(float* pValue, MetaMemberRecord*) {
     return MoveValue<sizeof(*pValue)>(pValue);
@@ -823,13 +847,26 @@ bool MetaStream::SerializeSymbol(Symbol* pValue, MetaMemberRecord*) {
         return false;
     if (mMode == eMetaStream_Read)
         pValue->SetCRC(crc);
+    if (mStreamVersion < 4)
+        return true;
+    // Reading the main section of a plain binary stream without annotations (the top level):
+    // BeginAnnotationSection would answer false.
+    if (mbPlainBinary && mMode == eMetaStream_Read) {
+        const MetaStreamContext& context = mContexts[mContexts.GetSize() - 1];
+        if (context.mCurrentSection == eMetaSection_Main && context.mAnnotationDepth == 0 &&
+            !context.mSection[eMetaSection_Annotation].mpStream)
+            return true;
+    }
     // The name record: no text is stored, and a stored one is skipped.
-    if (mStreamVersion >= 4 && BeginAnnotationSection()) {
+    if (mbPlainBinary ? MetaStream::BeginAnnotationSection() : BeginAnnotationSection()) {
         uint32_t length = 0;
         MoveValue<sizeof(length)>(&length);
-        if (mMode == eMetaStream_Read)
+        if (mMode == eMetaStream_Read && length != 0)
             Advance(static_cast<int32_t>(std::min<uint32_t>(length, INT32_MAX)));
-        EndAnnotationSection();
+        if (mbPlainBinary)
+            MetaStream::EndAnnotationSection();
+        else
+            EndAnnotationSection();
     }
     return true;
 }

@@ -27,6 +27,7 @@
 // section, marks the stream as failed (HasReadError); typed reads then answer false and leave
 // the value unchanged, so no caller takes garbage for data.
 #include <cstdint>
+#include <cstring>
 
 #include "containers/DCArray.h"
 #include "core/jobs/JobHandle.h"
@@ -213,6 +214,12 @@ public:
     // Writing: fills in the size. Reading: moves to the block's end, whatever was consumed.
     virtual void EndBlock();
     virtual void SkipToEndOfBlock();
+    // Reading a plain binary stream (IsPlainBinary), a block around a value that opens no
+    // block and asks for no block bound itself (a string): BeginBlock's reads and checks, with
+    // the block's end answered instead of kept on the section's block stack; EndValueBlock
+    // with that end then does what EndBlock does.
+    uint64_t BeginValueBlock();
+    void EndValueBlock(uint64_t end);
     // Begin/EndBlock unless the type or the member is serialised without a block.
     virtual void BeginMemberBlock(MetaClassDescription* pClassDesc, MetaMemberRecord* pMember);
     virtual void EndMemberBlock(MetaClassDescription* pClassDesc, MetaMemberRecord* pMember);
@@ -271,6 +278,19 @@ public:
     // an error.
     bool PrintMessages();
 
+    // True while open when this object is the binary form itself, with none of its calls
+    // overridden: the member walk then calls the binary form directly, not through the
+    // virtual table (a derived form, the JSON stream or a recording one, is always called
+    // through it).
+    bool IsPlainBinary() const { return mbPlainBinary; }
+    // What the binary form's number calls (SerializeFloat ... SerializeUInt64) do with a value
+    // of T: its sizeof(T) bytes read or written in place. For callers that checked
+    // IsPlainBinary.
+    template <class T>
+    bool MoveNumber(T* pValue) {
+        return MoveValue<sizeof(T)>(pValue);
+    }
+
     MetaStreamMode GetMode() const { return mMode; }
     bool IsReading() const { return mMode == eMetaStream_Read; }
     bool IsWriting() const { return mMode == eMetaStream_Write; }
@@ -317,9 +337,14 @@ private:
     uint64_t CopySectionsTo(MetaStreamContext& context, MetaStreamStorage& target, uint64_t targetOffset);
     Ptr<MetaStreamStorage> ChainSections(MetaStreamContext& context);
     bool ReadValue(void* pValue, uint32_t size);
+    // Reads or writes a value of kSize bytes: in the section's cache when it lies there
+    // whole (inline), else through MoveValueUncached.
     template <uint32_t kSize>
     bool MoveValue(void* pValue);
+    template <uint32_t kSize>
+    bool MoveValueUncached(void* pValue);
     uint64_t SectionLogicalPos(const MetaStreamSectionState& section) const;
+    void FailBlockSize();
     void ResetState();
 
     int32_t mStreamVersion = 0;
@@ -335,4 +360,45 @@ private:
     Symbol mName;
     bool mbReadError = false;
     bool mbWriteError = false;
+    bool mbPlainBinary = false;
 };
+
+// The common case of a read: the value lies whole in the current section's cache.
+template <uint32_t kSize>
+inline bool MetaStream::MoveValue(void* pValue) {
+    const int32_t depth = mContexts.GetSize();
+    if (mMode == eMetaStream_Read && depth > 0) {
+        MetaStreamContext& context = mContexts[depth - 1];
+        MetaStreamSectionState& section = context.mSection[context.mCurrentSection];
+        if (section.mCacheFill - section.mCachePos >= kSize) {
+            std::memcpy(pValue, section.mCache + section.mCachePos, kSize);
+            section.mCachePos += kSize;
+            return true;
+        }
+    }
+    return MoveValueUncached<kSize>(pValue);
+}
+
+inline uint64_t MetaStream::BeginValueBlock() {
+    MetaStreamContext& context = mContexts[mContexts.GetSize() - 1];
+    MetaStreamSectionState& section = context.mSection[context.mCurrentSection];
+    const uint64_t start = section.mPos + section.mCachePos - section.mCacheFill;
+    // A block may not reach beyond the block around it, nor beyond its section.
+    const int32_t depth = section.mBlockStack.GetSize();
+    const uint64_t limit = depth > 0 ? section.mBlockStack[depth - 1] : section.mSize;
+    int32_t size = 0;
+    if (!MoveValue<sizeof(size)>(&size))
+        return limit;
+    if (size < 4 || start + static_cast<uint64_t>(size) > limit) {
+        FailBlockSize();
+        return limit;
+    }
+    return start + static_cast<uint64_t>(size);
+}
+
+inline void MetaStream::EndValueBlock(uint64_t end) {
+    const MetaStreamContext& context = mContexts[mContexts.GetSize() - 1];
+    const MetaStreamSectionState& section = context.mSection[context.mCurrentSection];
+    if (section.mPos + section.mCachePos - section.mCacheFill != end)
+        SetPos(end);
+}

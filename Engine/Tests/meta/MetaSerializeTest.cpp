@@ -116,6 +116,95 @@ TEST_F(MetaSerializeTest, RecordsRoundTrip) {
     EXPECT_STREQ(read.mLabel.c_str(), "label");
 }
 
+namespace {
+
+// The binary form behind a derived class that changes nothing: every call goes through the
+// virtual table and the general block stack, as in any derived form.
+class GeneralPathStream : public MetaStream {};
+
+// Two records read one after the other from `main`, and the stream's state afterwards.
+struct TwoRecords {
+    int mFirstAnswer = -1;
+    int mSecondAnswer = -1;
+    Record mRecords[2];
+    bool mbReadError = false;
+    uint64_t mPos = 0;
+};
+
+TwoRecords ReadTwoRecords(MetaStream& stream, const Bytes& image) {
+    TwoRecords out;
+    ConsoleCapture quiet;
+    if (!stream.OpenOnStorage(MakeStorage(image), eMetaStream_Read, MetaStreamOpenParams{}))
+        return out;
+    MetaClassDescription* type = GetTypeDescription<Record>();
+    out.mFirstAnswer = Meta_RunOperation(eMetaOperation_Serialize, &out.mRecords[0], type, nullptr, &stream);
+    out.mSecondAnswer = Meta_RunOperation(eMetaOperation_Serialize, &out.mRecords[1], type, nullptr, &stream);
+    out.mbReadError = stream.HasReadError();
+    out.mPos = stream.GetPos();
+    stream.Close();
+    return out;
+}
+
+}  // namespace
+
+// The plain binary stream reads its numbers, symbols and strings without virtual calls and
+// keeps a string's block end off the block stack: every case reads as the general path does.
+TEST_F(MetaSerializeTest, PlainBinaryReadsMatchTheGeneralPath) {
+    MetaClassDescription* record = GetTypeDescription<Record>();
+    const uint64_t name = Symbol("sym").GetCRC();
+    auto head = [&](int32_t id) { return ByteWriter().I32(id).F32(0.5f * static_cast<float>(id)).U64(name); };
+    // 600 bytes: a block that ends past the first 512-byte cache fill.
+    const std::string longText(600, 'x');
+    struct Case {
+        const char* mName;
+        Bytes mMain;
+        bool mbSucceeds;
+        const char* mFirstLabel;
+        const char* mSecondLabel;
+    };
+    const Case cases[] = {
+        {"exact blocks", head(1).I32(13).Str("label").Append(head(2).I32(10).Str("ab").Get()).Get(), true, "label", "ab"},
+        {"padding after a string is skipped",
+         head(1).I32(15).Str("abc").Text("PAD!").Append(head(2).I32(9).Str("z").Get()).Get(), true, "abc", "z"},
+        {"a string past its block end: the next record starts at the block end",
+         head(1).I32(4).Append(head(2).I32(4).Get()).Text("tail").Get(), false, nullptr, nullptr},
+        {"a long string across cache fills",
+         head(1).I32(8 + 600).Str(longText.c_str()).Append(head(2).I32(8).U32(0).Get()).Get(), true, longText.c_str(), ""},
+        {"block size below 4", head(1).I32(3).Str("abc").Get(), false, nullptr, nullptr},
+        {"block past the section", head(1).I32(100).Str("abc").Get(), false, nullptr, nullptr},
+        {"string runs past the section", head(1).I32(12).U32(50).Text("abcd").Get(), false, nullptr, nullptr},
+        {"section ends inside a block size", head(1).U8(9).Get(), false, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        const Bytes image = Stream6(c.mMain, {{CrcOf(record), VersionOf(record)}});
+        MetaStream plain;
+        GeneralPathStream general;
+        const TwoRecords fast = ReadTwoRecords(plain, image);
+        const TwoRecords slow = ReadTwoRecords(general, image);
+        EXPECT_EQ(fast.mFirstAnswer, slow.mFirstAnswer);
+        EXPECT_EQ(fast.mSecondAnswer, slow.mSecondAnswer);
+        EXPECT_EQ(fast.mbReadError, slow.mbReadError);
+        EXPECT_EQ(fast.mPos, slow.mPos);
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(fast.mRecords[i].mId, slow.mRecords[i].mId);
+            EXPECT_EQ(fast.mRecords[i].mWeight, slow.mRecords[i].mWeight);
+            EXPECT_EQ(fast.mRecords[i].mName, slow.mRecords[i].mName);
+            EXPECT_STREQ(fast.mRecords[i].mLabel.c_str(), slow.mRecords[i].mLabel.c_str());
+        }
+        EXPECT_EQ(fast.mFirstAnswer == eMetaOp_Succeed && fast.mSecondAnswer == eMetaOp_Succeed && !fast.mbReadError,
+                  c.mbSucceeds);
+        if (c.mbSucceeds) {
+            EXPECT_EQ(fast.mRecords[1].mId, 2);
+            EXPECT_EQ(fast.mRecords[1].mWeight, 1.0f);
+            EXPECT_EQ(fast.mRecords[1].mName, Symbol("sym"));
+            EXPECT_STREQ(fast.mRecords[0].mLabel.c_str(), c.mFirstLabel);
+            EXPECT_STREQ(fast.mRecords[1].mLabel.c_str(), c.mSecondLabel);
+            EXPECT_EQ(fast.mPos, c.mMain.size());
+        }
+    }
+}
+
 TEST_F(MetaSerializeTest, NotSerialisedTypesAreLeftOut) {
     WithHidden value;
     value.mBefore = 1;
