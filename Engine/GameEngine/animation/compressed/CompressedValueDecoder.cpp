@@ -33,8 +33,10 @@ const CompressedValueLayout CompressedValueLayout::kTransform = {7, 4, true, kTr
 void CompressedValueDecoder::Attach(const BitBuffer& stream, const CompressedValueLayout& layout) {
     mValues = stream;
     mLayout = layout;
+    // The decoder keeps room for the widest layout (7 components) and no more.
+    mLayout.components = static_cast<uint8_t>(std::min<uint32_t>(layout.components, kMaxComponents));
     mbDamaged = false;
-    const uint32_t c = layout.components;
+    const uint32_t c = mLayout.components;
     mValues.SetPosition(0);
     mKeyCount = static_cast<uint16_t>(mValues.Read(kKeyCountBits));
     for (uint32_t i = 0; i < c; ++i)

@@ -13,7 +13,7 @@
 namespace {
 
 // Through a volatile pointer, so the compiler cannot see the overrun and drop or flag it.
-void Touch(char* address) {
+[[maybe_unused]] void Touch(char* address) {
     char* volatile target = address;
     *target = 1;
 }
