@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "sound/SoundTypes.h"
-#include "sound/audio/Channel.h"
+#include "sound/audio/AudioThread.h"
 
 namespace SoundSystemInternal {
 

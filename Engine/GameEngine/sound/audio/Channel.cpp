@@ -1,4 +1,4 @@
-#include "sound/audio/Channel.h"
+#include "sound/audio/AudioThread.h"
 
 #include <atomic>
 #include <cmath>

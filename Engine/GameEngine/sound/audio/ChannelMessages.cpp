@@ -8,7 +8,6 @@
 #include "sound/SoundBackendSystem.h"
 #include "sound/audio/AudioThread.h"
 #include "sound/audio/AudioThread.h"
-#include "sound/audio/Channel.h"
 #include "sound/audio/EventChannel.h"
 #include "sound/audio/EventDialogChannel.h"
 #include "sound/audio/LowLevelChannel.h"

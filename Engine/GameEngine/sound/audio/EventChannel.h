@@ -7,7 +7,7 @@
 // else releases its sustain point, else fades it out; a paused event is stopped at once.
 #include <map>
 
-#include "sound/audio/Channel.h"
+#include "sound/audio/AudioThread.h"
 
 class SoundBackendEventDescription;
 class SoundBackendEventInstance;

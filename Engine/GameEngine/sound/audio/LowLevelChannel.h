@@ -4,7 +4,7 @@
 // holds one use of its sound in the sound cache from construction to destruction (given back
 // across a suspension). Effects are made at the start; pan on a 3D channel is only stored. A
 // sound with an inner loop and sync points leaves its loop at a soft stop and plays its tail.
-#include "sound/audio/Channel.h"
+#include "sound/audio/AudioThread.h"
 #include "sound/audio/SoundCache.h"
 
 class SoundBackendChannel;

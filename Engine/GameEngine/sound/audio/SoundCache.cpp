@@ -12,7 +12,7 @@
 #include "sound/SoundBackendSystem.h"
 #include "sound/SoundFile.h"
 #include "sound/SoundMemory.h"
-#include "sound/audio/Channel.h"
+#include "sound/audio/AudioThread.h"
 
 namespace SoundSystemInternal {
 

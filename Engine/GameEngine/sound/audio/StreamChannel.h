@@ -6,7 +6,7 @@
 // one second of float frames. The stream loops over that length without end: its back-end
 // channel counts the rounds down from 100, and each update turns the rounds done into seconds
 // completed and sets the count back to 100.
-#include "sound/audio/Channel.h"
+#include "sound/audio/AudioThread.h"
 
 class SoundBackendChannel;
 class SoundBackendSound;

@@ -8,7 +8,7 @@
 
 #include "core/math/Vector3.h"
 #include "core/text/Symbol.h"
-#include "sound/audio/Channel.h"
+#include "sound/audio/AudioThread.h"
 
 namespace SoundSystemInternal::MainThread {
 

@@ -15,7 +15,6 @@
 #include "sound/SoundBankFormat.h"
 #include "sound/SoundFile.h"
 #include "sound/audio/AudioThread.h"
-#include "sound/audio/Channel.h"
 #include "sound/audio/SoundCache.h"
 #include "sound/audio/AudioMessageTestSupport.h"
 #include "sound/backend/LoopbackTestSupport.h"

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "sound/audio/AudioThread.h"
-#include "sound/audio/Channel.h"
 #include "sound/queues/SoundMessages.h"
 #include "support/ConsoleCapture.h"
 

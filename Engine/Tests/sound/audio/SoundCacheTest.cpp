@@ -16,7 +16,6 @@
 #include "sound/SoundFile.h"
 #include "sound/SoundMemory.h"
 #include "sound/audio/AudioThread.h"
-#include "sound/audio/Channel.h"
 #include "sound/audio/SoundCache.h"
 #include "sound/backend/LoopbackTestSupport.h"
 #include "sound/queues/ReplySlot.h"
