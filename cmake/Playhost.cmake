@@ -42,6 +42,12 @@ endfunction()
 function(playhost_test_code)
   if(PLAYHOST_SANITIZE)
     playhost_unoptimised_code(${ARGN})
+    # The engine code they drive keeps every check. In the test files themselves the null,
+    # alignment and dynamic-type checks on each member access made up half of their compile
+    # work; a null access there still stops the run with AddressSanitizer's report.
+    foreach(target IN LISTS ARGN)
+      target_compile_options(${target} PRIVATE -fno-sanitize=null,alignment,vptr)
+    endforeach()
   endif()
 endfunction()
 
