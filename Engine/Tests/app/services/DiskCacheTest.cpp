@@ -64,12 +64,18 @@ protected:
     }
     void TearDown() override {
         DiskCache::Destroy();
-        mpLocation = nullptr;
+        Unmount();
     }
     // Registers the folder as "<DiskCache>/".
     void Mount() {
         mpLocation = new ResourceConcreteLocation_Directory(Symbol(DiskCache::kLocationName),
                                                             String(mFolder.GetPath().c_str()));
+    }
+    // A location's last reference does not free it: the test takes its own away, or the next
+    // test would find it still registered.
+    void Unmount() {
+        delete mpLocation;
+        mpLocation = nullptr;
     }
     void WriteFile(const char* name, size_t size) {
         std::ofstream file(mFolder.File(name), std::ios::binary);
@@ -86,7 +92,7 @@ protected:
     }
 
     TempFolder mFolder{"diskcache"};
-    Ptr<ResourceConcreteLocation> mpLocation;
+    ResourceConcreteLocation_Directory* mpLocation = nullptr;
     DiskCache* mpCache = nullptr;
 };
 
@@ -134,10 +140,11 @@ TEST_F(DiskCacheTest, CopiesBlockByBlockThroughATemporaryFile) {
         EXPECT_FALSE(Exists(name + ".temp"));
         EXPECT_EQ(ReadStream(requester.mpCached), bytes);
         mpCache->CancelFor(&requester);
+        requester.mpCached = nullptr;
         DiskCache::Destroy();
         DiskCache::Create();
         mpCache = DiskCache::Get();
-        mpLocation = nullptr;
+        Unmount();
     }
 }
 
