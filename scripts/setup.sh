@@ -18,7 +18,7 @@ packages=(
 )
 packages+=(python3)  # the one-definition check (scripts/one-definition-check.py)
 packages+=(libopenal-dev libsndfile1-dev)  # the sound back end: OpenAL Soft mixing, libsndfile decoding
-packages+=(mesa-vulkan-drivers libvulkan-dev glslang-tools libpng-dev)  # the Vulkan device (lavapipe), HLSL test shaders, PNG reference images
+packages+=(mesa-vulkan-drivers libvulkan-dev glslang-tools glslang-dev libpng-dev)  # the Vulkan device (lavapipe), HLSL shaders, PNG reference images
 packages+=(xvfb)  # the X server the window tests present to
 packages+=(lld)  # links the test runners in a fraction of the default linker's time
 packages+=(libvkd3d-dev)  # Direct3D shader bytecode translated to SPIR-V (libvkd3d-shader1)
