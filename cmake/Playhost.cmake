@@ -184,6 +184,24 @@ function(playhost_executable target)
   playhost_apply_flags(${target})
 endfunction()
 
+# playhost_fast_start(<target>): link options that shorten a program's start, which the
+# dynamic loader otherwise spends mostly in relocating and faulting in pages:
+# - position-dependent: the program's own relative relocations (some 34,000: vtables, type
+#   descriptions, tables of pointers) are resolved when it is linked, not at every start, and
+#   the pages they would write stay shared with the file instead of being copied;
+# - the C++ runtime and libgcc linked in (not with sanitizers, whose run-time library must
+#   see the C++ runtime's entry points): two shared libraries fewer to map, and none of their
+#   thousands of symbol lookups. The allocation operators stay exported, so that libraries
+#   written in C++ and loaded later (the Vulkan driver, OpenAL Soft) allocate through the
+#   engine heap as they did when they shared the C++ runtime with the program.
+function(playhost_fast_start target)
+  target_link_options(${target} PRIVATE -no-pie)
+  if(NOT PLAYHOST_SANITIZE AND NOT PLAYHOST_FUZZ)
+    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc
+                        "LINKER:--export-dynamic-symbol=_Zn[wa]m*,--export-dynamic-symbol=_Zd[la]Pv*")
+  endif()
+endfunction()
+
 # playhost_tests(<area> LIBS <libs>... [ENVIRONMENT <VAR=value>...] [EACH_CASE]): Engine/Tests/<area>/**/*.cpp
 # as runner tests_<area>, its tests run with the environment given. EACH_CASE runs every case
 # in a process of its own (the render runner: the Vulkan driver and the X connections of its

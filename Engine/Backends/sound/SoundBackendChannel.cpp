@@ -28,51 +28,53 @@ SoundBackendChannel::~SoundBackendChannel() { DetachOutput(); }
 void SoundBackendChannel::AttachOutput() {
     if (!mpSystem->HasOutput() || mSource != 0)
         return;
-    alGetError();
-    alGenSources(1, &mSource);
-    if (alGetError() != AL_NO_ERROR) {
+    const OpenALLibrary& al = mpSystem->GetOpenAL();
+    al.alGetError();
+    al.alGenSources(1, &mSource);
+    if (al.alGetError() != AL_NO_ERROR) {
         mSource = 0;
         mpSystem->Log("Sound: OpenAL has no source left for a channel");
         return;
     }
-    if (alcIsExtensionPresent(alcGetContextsDevice(alcGetCurrentContext()), "ALC_EXT_EFX") == ALC_TRUE) {
-        alGenFilters(1, &mDirectFilter);
-        alFilteri(mDirectFilter, AL_FILTER_TYPE, AL_FILTER_BANDPASS);
-        alGenFilters(1, &mSendFilter);
-        alFilteri(mSendFilter, AL_FILTER_TYPE, AL_FILTER_LOWPASS);
+    if (al.alcIsExtensionPresent(al.alcGetContextsDevice(al.alcGetCurrentContext()), "ALC_EXT_EFX") == ALC_TRUE) {
+        al.alGenFilters(1, &mDirectFilter);
+        al.alFilteri(mDirectFilter, AL_FILTER_TYPE, AL_FILTER_BANDPASS);
+        al.alGenFilters(1, &mSendFilter);
+        al.alFilteri(mSendFilter, AL_FILTER_TYPE, AL_FILTER_LOWPASS);
     }
-    alSourcef(mSource, AL_ROLLOFF_FACTOR, 0.0f);
+    al.alSourcef(mSource, AL_ROLLOFF_FACTOR, 0.0f);
     if (mpSound->IsStream()) {
-        alGenBuffers(kSoundChannelStreamBuffers, mStreamBuffers);
+        al.alGenBuffers(kSoundChannelStreamBuffers, mStreamBuffers);
         mStreamQueuedFrames = static_cast<uint64_t>(mFramePosition);
         FeedStream();
     } else {
-        alSourcei(mSource, AL_BUFFER, static_cast<ALint>(mpSound->mBuffer));
-        alSourcei(mSource, AL_SAMPLE_OFFSET, static_cast<ALint>(mFramePosition));
+        al.alSourcei(mSource, AL_BUFFER, static_cast<ALint>(mpSound->mBuffer));
+        al.alSourcei(mSource, AL_SAMPLE_OFFSET, static_cast<ALint>(mFramePosition));
     }
     Apply();
     if (mbStarted && !EffectivelyPaused())
-        alSourcei(mSource, AL_SAMPLE_OFFSET, static_cast<ALint>(mFramePosition));
+        al.alSourcei(mSource, AL_SAMPLE_OFFSET, static_cast<ALint>(mFramePosition));
 }
 
 void SoundBackendChannel::DetachOutput() {
     if (mSource == 0)
         return;
+    const OpenALLibrary& al = mpSystem->GetOpenAL();
     // The position is kept so that the channel resumes where it was.
     if (!mpSound->IsStream())
         mFramePosition = static_cast<double>(GetPositionFrames());
-    alSourceStop(mSource);
-    alSourcei(mSource, AL_BUFFER, 0);
-    alDeleteSources(1, &mSource);
+    al.alSourceStop(mSource);
+    al.alSourcei(mSource, AL_BUFFER, 0);
+    al.alDeleteSources(1, &mSource);
     mSource = 0;
     if (mStreamBuffers[0] != 0)
-        alDeleteBuffers(kSoundChannelStreamBuffers, mStreamBuffers);
+        al.alDeleteBuffers(kSoundChannelStreamBuffers, mStreamBuffers);
     for (uint32_t& buffer : mStreamBuffers)
         buffer = 0;
     if (mDirectFilter != 0)
-        alDeleteFilters(1, &mDirectFilter);
+        al.alDeleteFilters(1, &mDirectFilter);
     if (mSendFilter != 0)
-        alDeleteFilters(1, &mSendFilter);
+        al.alDeleteFilters(1, &mSendFilter);
     mDirectFilter = 0;
     mSendFilter = 0;
 }
@@ -97,31 +99,32 @@ bool SoundBackendChannel::EffectivelyPaused() const { return mbPaused || mpGroup
 void SoundBackendChannel::Apply() {
     if (mSource == 0)
         return;
-    alSourcef(mSource, AL_GAIN, GetAudibleGain());
-    alSourcef(mSource, AL_PITCH, mPitch * mpGroup->GetEffectivePitch());
-    alSourcei(mSource, AL_LOOPING, mbLooped && !mpSound->IsStream() ? AL_TRUE : AL_FALSE);
+    const OpenALLibrary& al = mpSystem->GetOpenAL();
+    al.alSourcef(mSource, AL_GAIN, GetAudibleGain());
+    al.alSourcef(mSource, AL_PITCH, mPitch * mpGroup->GetEffectivePitch());
+    al.alSourcei(mSource, AL_LOOPING, mbLooped && !mpSound->IsStream() ? AL_TRUE : AL_FALSE);
     if (mb3D) {
-        alSourcei(mSource, AL_SOURCE_RELATIVE, AL_FALSE);
-        alSource3f(mSource, AL_POSITION, mPosition.x, mPosition.y, mPosition.z);
+        al.alSourcei(mSource, AL_SOURCE_RELATIVE, AL_FALSE);
+        al.alSource3f(mSource, AL_POSITION, mPosition.x, mPosition.y, mPosition.z);
     } else {
         // A pan places the source on a circle round the listener: -1 left, 1 right.
         const float angle = mPan * 1.5707963f;
-        alSourcei(mSource, AL_SOURCE_RELATIVE, AL_TRUE);
-        alSource3f(mSource, AL_POSITION, std::sin(angle), 0.0f, -std::cos(angle));
+        al.alSourcei(mSource, AL_SOURCE_RELATIVE, AL_TRUE);
+        al.alSource3f(mSource, AL_POSITION, std::sin(angle), 0.0f, -std::cos(angle));
     }
     if (mDirectFilter != 0) {
-        alFilterf(mDirectFilter, AL_BANDPASS_GAIN, 1.0f);
-        alFilterf(mDirectFilter, AL_BANDPASS_GAINHF,
+        al.alFilterf(mDirectFilter, AL_BANDPASS_GAIN, 1.0f);
+        al.alFilterf(mDirectFilter, AL_BANDPASS_GAINHF,
                   SoundBackendFilter::LowPassGain(mLowPassCutoff) * mpGroup->GetEffectiveLowPassGain());
-        alFilterf(mDirectFilter, AL_BANDPASS_GAINLF,
+        al.alFilterf(mDirectFilter, AL_BANDPASS_GAINLF,
                   SoundBackendFilter::HighPassGain(mHighPassCutoff) * mpGroup->GetEffectiveHighPassGain());
-        alSourcei(mSource, AL_DIRECT_FILTER, static_cast<ALint>(mDirectFilter));
+        al.alSourcei(mSource, AL_DIRECT_FILTER, static_cast<ALint>(mDirectFilter));
     }
     const ALuint slot = mpSystem->GetReverbSlot();
     if (mSendFilter != 0 && slot != 0) {
-        alFilterf(mSendFilter, AL_LOWPASS_GAIN, mReverbSend < 0.0f ? 0.0f : (mReverbSend > 1.0f ? 1.0f : mReverbSend));
-        alFilterf(mSendFilter, AL_LOWPASS_GAINHF, 1.0f);
-        alSource3i(mSource, AL_AUXILIARY_SEND_FILTER, static_cast<ALint>(slot), 0, static_cast<ALint>(mSendFilter));
+        al.alFilterf(mSendFilter, AL_LOWPASS_GAIN, mReverbSend < 0.0f ? 0.0f : (mReverbSend > 1.0f ? 1.0f : mReverbSend));
+        al.alFilterf(mSendFilter, AL_LOWPASS_GAINHF, 1.0f);
+        al.alSource3i(mSource, AL_AUXILIARY_SEND_FILTER, static_cast<ALint>(slot), 0, static_cast<ALint>(mSendFilter));
     }
     ApplyPaused();
 }
@@ -129,13 +132,14 @@ void SoundBackendChannel::Apply() {
 void SoundBackendChannel::ApplyPaused() {
     if (mSource == 0 || mbStopped)
         return;
+    const OpenALLibrary& al = mpSystem->GetOpenAL();
     ALint state = AL_INITIAL;
-    alGetSourcei(mSource, AL_SOURCE_STATE, &state);
+    al.alGetSourcei(mSource, AL_SOURCE_STATE, &state);
     if (EffectivelyPaused()) {
         if (state == AL_PLAYING)
-            alSourcePause(mSource);
+            al.alSourcePause(mSource);
     } else if (state != AL_PLAYING) {
-        alSourcePlay(mSource);
+        al.alSourcePlay(mSource);
         mbStarted = true;
     }
 }
@@ -147,7 +151,7 @@ void SoundBackendChannel::SetGroup(SoundBackendGroup* group) {
 
 void SoundBackendChannel::Stop() {
     if (mSource != 0)
-        alSourceStop(mSource);
+        mpSystem->GetOpenAL().alSourceStop(mSource);
     mbStopped = true;
 }
 
@@ -243,14 +247,14 @@ void SoundBackendChannel::SetPositionFrames(uint64_t frame) {
     mFramePosition = static_cast<double>(length > 0 && frame >= length ? length - 1 : frame);
     mLastReported = static_cast<uint64_t>(mFramePosition);
     if (mSource != 0)
-        alSourcei(mSource, AL_SAMPLE_OFFSET, static_cast<ALint>(mFramePosition));
+        mpSystem->GetOpenAL().alSourcei(mSource, AL_SAMPLE_OFFSET, static_cast<ALint>(mFramePosition));
 }
 
 uint64_t SoundBackendChannel::GetPositionFrames() const {
     if (mSource == 0)
         return static_cast<uint64_t>(mFramePosition);
     ALint offset = 0;
-    alGetSourcei(mSource, AL_SAMPLE_OFFSET, &offset);
+    mpSystem->GetOpenAL().alGetSourcei(mSource, AL_SAMPLE_OFFSET, &offset);
     if (mpSound->IsStream())
         return mStreamQueuedFrames + static_cast<uint64_t>(offset < 0 ? 0 : offset);
     return static_cast<uint64_t>(offset < 0 ? 0 : offset);
@@ -356,6 +360,7 @@ uint32_t SoundBackendChannel::ReadStream(float* block, uint32_t frames) {
 bool SoundBackendChannel::FeedStream() {
     if (mSource == 0 || !mpSound->IsStream() || mbStopped)
         return true;
+    const OpenALLibrary& al = mpSystem->GetOpenAL();
     std::vector<float> block(kSoundChannelStreamFrames * static_cast<uint32_t>(mpSound->GetChannels()));
     const ALenum format = mpSound->GetChannels() == 1 ? AL_FORMAT_MONO_FLOAT32 : AL_FORMAT_STEREO_FLOAT32;
     auto fill = [&](ALuint buffer) {
@@ -366,14 +371,14 @@ bool SoundBackendChannel::FeedStream() {
             mbStreamEnded = true;
         if (frames == 0)
             return false;
-        alBufferData(buffer, format, block.data(),
+        al.alBufferData(buffer, format, block.data(),
                      static_cast<ALsizei>(frames * static_cast<uint32_t>(mpSound->GetChannels()) * sizeof(float)),
                      mpSound->GetSampleRate());
-        alSourceQueueBuffers(mSource, 1, &buffer);
+        al.alSourceQueueBuffers(mSource, 1, &buffer);
         return true;
     };
     ALint queued = 0;
-    alGetSourcei(mSource, AL_BUFFERS_QUEUED, &queued);
+    al.alGetSourcei(mSource, AL_BUFFERS_QUEUED, &queued);
     if (queued == 0) {
         for (ALuint buffer : mStreamBuffers) {
             if (!fill(buffer))
@@ -381,22 +386,22 @@ bool SoundBackendChannel::FeedStream() {
         }
     } else {
         ALint processed = 0;
-        alGetSourcei(mSource, AL_BUFFERS_PROCESSED, &processed);
+        al.alGetSourcei(mSource, AL_BUFFERS_PROCESSED, &processed);
         while (processed-- > 0) {
             ALuint buffer = 0;
-            alSourceUnqueueBuffers(mSource, 1, &buffer);
+            al.alSourceUnqueueBuffers(mSource, 1, &buffer);
             ALint bytes = 0;
-            alGetBufferi(buffer, AL_SIZE, &bytes);
+            al.alGetBufferi(buffer, AL_SIZE, &bytes);
             mStreamQueuedFrames += static_cast<uint64_t>(bytes) / (sizeof(float) * static_cast<uint32_t>(mpSound->GetChannels()));
             fill(buffer);
         }
     }
     // A source that ran dry before it was fed again starts once more.
     ALint state = AL_INITIAL;
-    alGetSourcei(mSource, AL_SOURCE_STATE, &state);
-    alGetSourcei(mSource, AL_BUFFERS_QUEUED, &queued);
+    al.alGetSourcei(mSource, AL_SOURCE_STATE, &state);
+    al.alGetSourcei(mSource, AL_BUFFERS_QUEUED, &queued);
     if (state == AL_STOPPED && queued > 0 && !EffectivelyPaused())
-        alSourcePlay(mSource);
+        al.alSourcePlay(mSource);
     return !(mbStreamEnded && queued == 0);
 }
 
@@ -454,6 +459,6 @@ bool SoundBackendChannel::Poll() {
         CountLoopRound();
     mLastReported = FireSyncPoints(mLastReported, now) ? now : GetPositionFrames();
     ALint state = AL_INITIAL;
-    alGetSourcei(mSource, AL_SOURCE_STATE, &state);
+    mpSystem->GetOpenAL().alGetSourcei(mSource, AL_SOURCE_STATE, &state);
     return !(state == AL_STOPPED && mbStarted && !mpSound->IsStream());
 }

@@ -1,12 +1,8 @@
 #pragma once
 // The OpenAL side of the system, shared by the back end's sources only: the device, its
-// context and the reverb's auxiliary slot and effect.
-#define AL_ALEXT_PROTOTYPES
-#include <AL/al.h>
-#include <AL/alc.h>
-#include <AL/alext.h>
-#include <AL/efx.h>
-#undef AL_ALEXT_PROTOTYPES
+// context and the reverb's auxiliary slot and effect. The functions are the system's
+// (SoundBackendSystem::GetOpenAL), loaded when the first output opens.
+#include "sound/OpenALLibrary.h"
 
 struct SoundBackendOutput {
     ALCdevice* mpDevice = nullptr;

@@ -132,9 +132,10 @@ void SoundBackendSound::ApplyLoopPointsToBuffer() {
     // OpenAL's loop end is exclusive. A buffer that a source holds refuses new points: the
     // channel's clock still loops there, so only the output of channels already playing differs.
     const ALint points[2] = {static_cast<ALint>(start), static_cast<ALint>(end + 1)};
-    alGetError();
-    alBufferiv(mBuffer, AL_LOOP_POINTS_SOFT, points);
-    if (alGetError() != AL_NO_ERROR)
+    const OpenALLibrary& al = mpSystem->GetOpenAL();
+    al.alGetError();
+    al.alBufferiv(mBuffer, AL_LOOP_POINTS_SOFT, points);
+    if (al.alGetError() != AL_NO_ERROR)
         mpSystem->Log("Sound: the loop points of '%s' wait until no channel plays it", mName.c_str());
 }
 

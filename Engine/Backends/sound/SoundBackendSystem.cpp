@@ -1,5 +1,6 @@
 #include "sound/SoundBackendSystem.h"
 
+#include "sound/OpenALLibrary.h"
 #include "sound/SndfileLibrary.h"
 
 #include <algorithm>
@@ -35,12 +36,12 @@ double SoundSystemTicksToSeconds(uint64_t ticks) {
     return static_cast<double>(ticks) * std::chrono::steady_clock::period::num / std::chrono::steady_clock::period::den;
 }
 
-std::string SoundSystemDeviceList() {
+std::string SoundSystemDeviceList(const OpenALLibrary& al) {
     const char* list = nullptr;
-    if (alcIsExtensionPresent(nullptr, "ALC_ENUMERATE_ALL_EXT") == ALC_TRUE)
-        list = alcGetString(nullptr, ALC_ALL_DEVICES_SPECIFIER);
+    if (al.alcIsExtensionPresent(nullptr, "ALC_ENUMERATE_ALL_EXT") == ALC_TRUE)
+        list = al.alcGetString(nullptr, ALC_ALL_DEVICES_SPECIFIER);
     else
-        list = alcGetString(nullptr, ALC_DEVICE_SPECIFIER);
+        list = al.alcGetString(nullptr, ALC_DEVICE_SPECIFIER);
     std::string joined;
     for (const char* name = list; name != nullptr && *name != '\0'; name += std::strlen(name) + 1) {
         joined += name;
@@ -57,6 +58,9 @@ SoundBackendSystem::SoundBackendSystem(const SoundBackendSettings& settings)
     if (settings.mpWavPath != nullptr)
         mWavPath = settings.mpWavPath;
     mSettings.mpWavPath = nullptr;
+    if (settings.mpOpenALLibrary != nullptr)
+        mOpenALName = settings.mpOpenALLibrary;
+    mSettings.mpOpenALLibrary = nullptr;
     mpMaster = new SoundBackendGroup(this, "Master", nullptr);
 }
 
@@ -120,7 +124,7 @@ SoundBackendResult SoundBackendSystem::Initialize(int32_t maxChannels) {
     mbInitialized = true;
     mLastUpdateTicks = SoundSystemSteadyTicks();
     if (mDevice == SoundDeviceKind::eDefault)
-        mDeviceList = SoundSystemDeviceList();
+        mDeviceList = SoundSystemDeviceList(GetOpenAL());
     return eSoundBackend_Ok;
 }
 
@@ -129,10 +133,11 @@ int32_t SoundBackendSystem::GetSpeakerCount() const {
         return 0;
     if (mpOutput->mbLoopback)
         return kLoopbackChannels;
-    alcGetError(mpOutput->mpDevice);
+    const OpenALLibrary& al = GetOpenAL();
+    al.alcGetError(mpOutput->mpDevice);
     ALCint layout = 0;
-    alcGetIntegerv(mpOutput->mpDevice, ALC_FORMAT_CHANNELS_SOFT, 1, &layout);
-    if (alcGetError(mpOutput->mpDevice) != ALC_NO_ERROR)
+    al.alcGetIntegerv(mpOutput->mpDevice, ALC_FORMAT_CHANNELS_SOFT, 1, &layout);
+    if (al.alcGetError(mpOutput->mpDevice) != ALC_NO_ERROR)
         return 2;
     switch (layout) {
     case ALC_MONO_SOFT: return 1;
@@ -144,12 +149,41 @@ int32_t SoundBackendSystem::GetSpeakerCount() const {
     }
 }
 
+// The library is loaded by the first output; without it no output opens, and the system says
+// so once.
+bool SoundBackendSystem::LoadOpenAL() {
+    if (mpOpenAL != nullptr)
+        return true;
+    if (mOpenALName.empty()) {
+        mpOpenAL = OpenALLibrary::Get();
+    } else {
+        auto library = std::make_unique<OpenALLibrary>();
+        if (OpenALLibrary::Load(mOpenALName.c_str(), library.get())) {
+            mpOwnOpenAL = std::move(library);
+            mpOpenAL = mpOwnOpenAL.get();
+        }
+    }
+    if (mpOpenAL == nullptr && !mbOpenALMissingSaid) {
+        Log("Sound: OpenAL Soft (%s) could not be loaded; sound has no output",
+            mOpenALName.empty() ? OpenALLibrary::kName : mOpenALName.c_str());
+        mbOpenALMissingSaid = true;
+    }
+    return mpOpenAL != nullptr;
+}
+
+const OpenALLibrary& SoundBackendSystem::GetOpenAL() const {
+    return *mpOpenAL;
+}
+
 bool SoundBackendSystem::OpenOutput() {
+    if (!LoadOpenAL())
+        return false;
+    const OpenALLibrary& al = GetOpenAL();
     auto output = std::make_unique<SoundBackendOutput>();
     const ALCint sends = 1;
     if (mDevice == SoundDeviceKind::eLoopback) {
         output->mbLoopback = true;
-        output->mpDevice = alcLoopbackOpenDeviceSOFT(nullptr);
+        output->mpDevice = al.alcLoopbackOpenDeviceSOFT(nullptr);
         if (output->mpDevice == nullptr) {
             Log("Sound: OpenAL Soft has no loopback device");
             return false;
@@ -158,37 +192,37 @@ bool SoundBackendSystem::OpenOutput() {
                                      ALC_FREQUENCY, mSampleRate, ALC_MONO_SOURCES, mMaxChannels,
                                      ALC_STEREO_SOURCES, mMaxChannels, ALC_MAX_AUXILIARY_SENDS, sends,
                                      ALC_HRTF_SOFT, ALC_FALSE, 0};
-        output->mpContext = alcCreateContext(output->mpDevice, attributes);
+        output->mpContext = al.alcCreateContext(output->mpDevice, attributes);
     } else {
-        output->mpDevice = alcOpenDevice(nullptr);
+        output->mpDevice = al.alcOpenDevice(nullptr);
         if (output->mpDevice == nullptr)
             return false;
         const ALCint attributes[] = {ALC_MONO_SOURCES, mMaxChannels, ALC_STEREO_SOURCES, mMaxChannels,
                                      ALC_MAX_AUXILIARY_SENDS, sends, 0};
-        output->mpContext = alcCreateContext(output->mpDevice, attributes);
+        output->mpContext = al.alcCreateContext(output->mpDevice, attributes);
         ALCint frequency = 0;
-        alcGetIntegerv(output->mpDevice, ALC_FREQUENCY, 1, &frequency);
+        al.alcGetIntegerv(output->mpDevice, ALC_FREQUENCY, 1, &frequency);
         if (frequency > 0)
             mSampleRate = frequency;
     }
-    if (output->mpContext == nullptr || alcMakeContextCurrent(output->mpContext) != ALC_TRUE) {
+    if (output->mpContext == nullptr || al.alcMakeContextCurrent(output->mpContext) != ALC_TRUE) {
         Log("Sound: OpenAL refused a context");
         if (output->mpContext != nullptr)
-            alcDestroyContext(output->mpContext);
-        alcCloseDevice(output->mpDevice);
+            al.alcDestroyContext(output->mpContext);
+        al.alcCloseDevice(output->mpDevice);
         return false;
     }
     // Distances are our own roll-off; the listener's coordinates are right-handed as OpenAL's.
-    alDistanceModel(AL_NONE);
-    output->mbEfx = alcIsExtensionPresent(output->mpDevice, "ALC_EXT_EFX") == ALC_TRUE;
+    al.alDistanceModel(AL_NONE);
+    output->mbEfx = al.alcIsExtensionPresent(output->mpDevice, "ALC_EXT_EFX") == ALC_TRUE;
     if (output->mbEfx) {
-        alGenAuxiliaryEffectSlots(1, &output->mReverbSlot);
-        alGenEffects(1, &output->mReverbEffect);
-        alEffecti(output->mReverbEffect, AL_EFFECT_TYPE, AL_EFFECT_EAXREVERB);
-        if (alGetError() != AL_NO_ERROR) {
+        al.alGenAuxiliaryEffectSlots(1, &output->mReverbSlot);
+        al.alGenEffects(1, &output->mReverbEffect);
+        al.alEffecti(output->mReverbEffect, AL_EFFECT_TYPE, AL_EFFECT_EAXREVERB);
+        if (al.alGetError() != AL_NO_ERROR) {
             Log("Sound: OpenAL has no EAX reverb; reverb is off");
-            alDeleteEffects(1, &output->mReverbEffect);
-            alDeleteAuxiliaryEffectSlots(1, &output->mReverbSlot);
+            al.alDeleteEffects(1, &output->mReverbEffect);
+            al.alDeleteAuxiliaryEffectSlots(1, &output->mReverbSlot);
             output->mReverbEffect = 0;
             output->mReverbSlot = 0;
         }
@@ -198,7 +232,7 @@ bool SoundBackendSystem::OpenOutput() {
     mpOutput = std::move(output);
     ApplyReverb();
     const float forward[6] = {0.0f, 0.0f, -1.0f, 0.0f, 1.0f, 0.0f};
-    alListenerfv(AL_ORIENTATION, forward);
+    al.alListenerfv(AL_ORIENTATION, forward);
     for (SoundBackendSound* sound : mSounds)
         UploadSound(sound);
     for (SoundBackendChannel* channel : mChannels)
@@ -209,21 +243,22 @@ bool SoundBackendSystem::OpenOutput() {
 void SoundBackendSystem::CloseOutput() {
     if (mpOutput == nullptr)
         return;
+    const OpenALLibrary& al = GetOpenAL();
     for (SoundBackendChannel* channel : mChannels)
         channel->DetachOutput();
     for (SoundBackendSound* sound : mSounds) {
         if (sound->mBuffer != 0)
-            alDeleteBuffers(1, &sound->mBuffer);
+            al.alDeleteBuffers(1, &sound->mBuffer);
         sound->mBuffer = 0;
     }
     if (mpOutput->mReverbSlot != 0) {
-        alAuxiliaryEffectSloti(mpOutput->mReverbSlot, AL_EFFECTSLOT_EFFECT, AL_EFFECT_NULL);
-        alDeleteAuxiliaryEffectSlots(1, &mpOutput->mReverbSlot);
-        alDeleteEffects(1, &mpOutput->mReverbEffect);
+        al.alAuxiliaryEffectSloti(mpOutput->mReverbSlot, AL_EFFECTSLOT_EFFECT, AL_EFFECT_NULL);
+        al.alDeleteAuxiliaryEffectSlots(1, &mpOutput->mReverbSlot);
+        al.alDeleteEffects(1, &mpOutput->mReverbEffect);
     }
-    alcMakeContextCurrent(nullptr);
-    alcDestroyContext(mpOutput->mpContext);
-    alcCloseDevice(mpOutput->mpDevice);
+    al.alcMakeContextCurrent(nullptr);
+    al.alcDestroyContext(mpOutput->mpContext);
+    al.alcCloseDevice(mpOutput->mpDevice);
     mpOutput.reset();
 }
 
@@ -259,7 +294,7 @@ void SoundBackendSystem::FreeSound(SoundBackendSound* sound) {
     while (sound->GetOpenState() == SoundOpenState::eLoading && !sound->IsStream() && sound->mName.size() > 0)
         std::this_thread::yield();
     if (sound->mBuffer != 0 && mpOutput != nullptr)
-        alDeleteBuffers(1, &sound->mBuffer);
+        GetOpenAL().alDeleteBuffers(1, &sound->mBuffer);
     delete sound;
 }
 
@@ -320,7 +355,7 @@ void SoundBackendSystem::RenderFrames(uint32_t frames) {
         const uint32_t count = std::min(frames, kSoundSystemRenderSlice);
         for (size_t i = 0; i < mChannels.size(); ++i)
             mChannels[i]->FeedStream();
-        alcRenderSamplesSOFT(mpOutput->mpDevice, slice, static_cast<ALCsizei>(count));
+        GetOpenAL().alcRenderSamplesSOFT(mpOutput->mpDevice, slice, static_cast<ALCsizei>(count));
         WriteRendered(slice, count);
         StepChannels(static_cast<double>(count) / mSampleRate);
         frames -= count;
@@ -403,15 +438,15 @@ void SoundBackendSystem::RemoveEndedChannels() {
 }
 
 void SoundBackendSystem::PollDevice() {
-    if (mpOutput != nullptr && alcIsExtensionPresent(mpOutput->mpDevice, "ALC_EXT_disconnect") == ALC_TRUE) {
+    if (mpOutput != nullptr && GetOpenAL().alcIsExtensionPresent(mpOutput->mpDevice, "ALC_EXT_disconnect") == ALC_TRUE) {
         ALCint connected = ALC_TRUE;
-        alcGetIntegerv(mpOutput->mpDevice, ALC_CONNECTED, 1, &connected);
+        GetOpenAL().alcGetIntegerv(mpOutput->mpDevice, ALC_CONNECTED, 1, &connected);
         if (connected == ALC_FALSE)
             RaiseSystemEvent(eSoundCallback_DeviceLost);
     }
     if (++mUpdatesSinceDeviceScan >= kSoundSystemDeviceScanUpdates) {
         mUpdatesSinceDeviceScan = 0;
-        std::string list = SoundSystemDeviceList();
+        std::string list = SoundSystemDeviceList(GetOpenAL());
         if (list != mDeviceList) {
             mDeviceList = std::move(list);
             RaiseSystemEvent(eSoundCallback_DeviceListChanged);
@@ -428,17 +463,23 @@ void SoundBackendSystem::SuspendMixer() {
     if (mbSuspended)
         return;
     mbSuspended = true;
-    if (mpOutput != nullptr && !mpOutput->mbLoopback && alcIsExtensionPresent(mpOutput->mpDevice, "ALC_SOFT_pause_device"))
-        alcDevicePauseSOFT(mpOutput->mpDevice);
+    if (mpOutput == nullptr || mpOutput->mbLoopback)
+        return;
+    const OpenALLibrary& al = GetOpenAL();
+    if (al.alcIsExtensionPresent(mpOutput->mpDevice, "ALC_SOFT_pause_device"))
+        al.alcDevicePauseSOFT(mpOutput->mpDevice);
 }
 
 void SoundBackendSystem::ResumeMixer() {
     if (!mbSuspended)
         return;
     mbSuspended = false;
-    if (mpOutput != nullptr && !mpOutput->mbLoopback && alcIsExtensionPresent(mpOutput->mpDevice, "ALC_SOFT_pause_device"))
-        alcDeviceResumeSOFT(mpOutput->mpDevice);
     mLastUpdateTicks = SoundSystemSteadyTicks();
+    if (mpOutput == nullptr || mpOutput->mbLoopback)
+        return;
+    const OpenALLibrary& al = GetOpenAL();
+    if (al.alcIsExtensionPresent(mpOutput->mpDevice, "ALC_SOFT_pause_device"))
+        al.alcDeviceResumeSOFT(mpOutput->mpDevice);
 }
 
 void SoundBackendSystem::SetCallback(SoundSystemCallback callback, uint32_t mask, void* user) {
@@ -461,7 +502,7 @@ int32_t SoundBackendSystem::GetNumDrivers() const {
     case SoundDeviceKind::eDefault:
         break;
     }
-    const std::string list = SoundSystemDeviceList();
+    const std::string list = SoundSystemDeviceList(GetOpenAL());
     return static_cast<int32_t>(std::count(list.begin(), list.end(), '\n'));
 }
 
@@ -484,10 +525,11 @@ void SoundBackendSystem::SetListener(const SoundVector& position, const SoundVec
                                      const SoundVector& forward, const SoundVector& up) {
     mListenerPosition = position;
     if (mpOutput != nullptr) {
-        alListener3f(AL_POSITION, position.x, position.y, position.z);
-        alListener3f(AL_VELOCITY, velocity.x, velocity.y, velocity.z);
+        const OpenALLibrary& al = GetOpenAL();
+        al.alListener3f(AL_POSITION, position.x, position.y, position.z);
+        al.alListener3f(AL_VELOCITY, velocity.x, velocity.y, velocity.z);
         const float orientation[6] = {forward.x, forward.y, forward.z, up.x, up.y, up.z};
-        alListenerfv(AL_ORIENTATION, orientation);
+        al.alListenerfv(AL_ORIENTATION, orientation);
     }
     RefreshChannels(nullptr);
 }
@@ -509,11 +551,12 @@ void SoundBackendSystem::SetReverbMix(const SoundReverbMix& mix) {
 }
 
 void SoundBackendSystem::ApplyReverbMix() {
+    const OpenALLibrary& al = GetOpenAL();
     const ALuint slot = mpOutput->mReverbSlot;
     const ALuint effect = mpOutput->mReverbEffect;
     const SoundReverbMix& mix = mReverbMix;
     if (!(mix.mWetLevel > -80.0f)) {
-        alAuxiliaryEffectSloti(slot, AL_EFFECTSLOT_EFFECT, AL_EFFECT_NULL);
+        al.alAuxiliaryEffectSloti(slot, AL_EFFECTSLOT_EFFECT, AL_EFFECT_NULL);
         return;
     }
     auto clamp = [](float value, float lo, float hi) { return value < lo ? lo : (value > hi ? hi : value); };
@@ -524,21 +567,21 @@ void SoundBackendSystem::ApplyReverbMix() {
     // The high cut as the HF gain at the reference: a one-pole low-pass's power there.
     const float ratio = mix.mHFReference / clamp(mix.mHighCut, 20.0f, 20000.0f);
     const float gainHF = mix.mHighCut >= 20000.0f ? 1.0f : 1.0f / (1.0f + ratio * ratio);
-    alEffectf(effect, AL_EAXREVERB_DENSITY, clamp(mix.mDensity / 100.0f, 0.0f, 1.0f));
-    alEffectf(effect, AL_EAXREVERB_DIFFUSION, clamp(mix.mDiffusion / 100.0f, 0.0f, 1.0f));
-    alEffectf(effect, AL_EAXREVERB_GAIN, 1.0f);
-    alEffectf(effect, AL_EAXREVERB_GAINHF, clamp(gainHF, 0.0f, 1.0f));
-    alEffectf(effect, AL_EAXREVERB_GAINLF, clamp(gain(mix.mLowShelfGain), 0.0f, 1.0f));
-    alEffectf(effect, AL_EAXREVERB_DECAY_TIME, clamp(mix.mDecayTime / 1000.0f, 0.1f, 20.0f));
-    alEffectf(effect, AL_EAXREVERB_DECAY_HFRATIO, clamp(mix.mHFDecayRatio / 100.0f, 0.1f, 2.0f));
-    alEffectf(effect, AL_EAXREVERB_REFLECTIONS_GAIN, clamp(wet * (1.0f - late), 0.0f, 3.16f));
-    alEffectf(effect, AL_EAXREVERB_REFLECTIONS_DELAY, clamp(mix.mEarlyDelay / 1000.0f, 0.0f, 0.3f));
-    alEffectf(effect, AL_EAXREVERB_LATE_REVERB_GAIN, clamp(wet * late, 0.0f, 10.0f));
-    alEffectf(effect, AL_EAXREVERB_LATE_REVERB_DELAY, clamp(mix.mLateDelay / 1000.0f, 0.0f, 0.1f));
-    alEffectf(effect, AL_EAXREVERB_HFREFERENCE, clamp(mix.mHFReference, 1000.0f, 20000.0f));
-    alEffectf(effect, AL_EAXREVERB_LFREFERENCE, clamp(mix.mLowShelfFrequency, 20.0f, 1000.0f));
-    alAuxiliaryEffectSloti(slot, AL_EFFECTSLOT_EFFECT, static_cast<ALint>(effect));
-    if (alGetError() != AL_NO_ERROR)
+    al.alEffectf(effect, AL_EAXREVERB_DENSITY, clamp(mix.mDensity / 100.0f, 0.0f, 1.0f));
+    al.alEffectf(effect, AL_EAXREVERB_DIFFUSION, clamp(mix.mDiffusion / 100.0f, 0.0f, 1.0f));
+    al.alEffectf(effect, AL_EAXREVERB_GAIN, 1.0f);
+    al.alEffectf(effect, AL_EAXREVERB_GAINHF, clamp(gainHF, 0.0f, 1.0f));
+    al.alEffectf(effect, AL_EAXREVERB_GAINLF, clamp(gain(mix.mLowShelfGain), 0.0f, 1.0f));
+    al.alEffectf(effect, AL_EAXREVERB_DECAY_TIME, clamp(mix.mDecayTime / 1000.0f, 0.1f, 20.0f));
+    al.alEffectf(effect, AL_EAXREVERB_DECAY_HFRATIO, clamp(mix.mHFDecayRatio / 100.0f, 0.1f, 2.0f));
+    al.alEffectf(effect, AL_EAXREVERB_REFLECTIONS_GAIN, clamp(wet * (1.0f - late), 0.0f, 3.16f));
+    al.alEffectf(effect, AL_EAXREVERB_REFLECTIONS_DELAY, clamp(mix.mEarlyDelay / 1000.0f, 0.0f, 0.3f));
+    al.alEffectf(effect, AL_EAXREVERB_LATE_REVERB_GAIN, clamp(wet * late, 0.0f, 10.0f));
+    al.alEffectf(effect, AL_EAXREVERB_LATE_REVERB_DELAY, clamp(mix.mLateDelay / 1000.0f, 0.0f, 0.1f));
+    al.alEffectf(effect, AL_EAXREVERB_HFREFERENCE, clamp(mix.mHFReference, 1000.0f, 20000.0f));
+    al.alEffectf(effect, AL_EAXREVERB_LFREFERENCE, clamp(mix.mLowShelfFrequency, 20.0f, 1000.0f));
+    al.alAuxiliaryEffectSloti(slot, AL_EFFECTSLOT_EFFECT, static_cast<ALint>(effect));
+    if (al.alGetError() != AL_NO_ERROR)
         Log("Sound: OpenAL refused the reverb settings");
 }
 
@@ -549,34 +592,36 @@ void SoundBackendSystem::ApplyReverb() {
         ApplyReverbMix();
         return;
     }
+    const OpenALLibrary& al = GetOpenAL();
     const ALuint slot = mpOutput->mReverbSlot;
     if (!mReverb.mbEnabled) {
-        alAuxiliaryEffectSloti(slot, AL_EFFECTSLOT_EFFECT, AL_EFFECT_NULL);
+        al.alAuxiliaryEffectSloti(slot, AL_EFFECTSLOT_EFFECT, AL_EFFECT_NULL);
         return;
     }
     const ALuint effect = mpOutput->mReverbEffect;
     auto clamp = [](float value, float lo, float hi) { return value < lo ? lo : (value > hi ? hi : value); };
-    alEffectf(effect, AL_EAXREVERB_DENSITY, clamp(mReverb.mDensity / 100.0f, 0.0f, 1.0f));
-    alEffectf(effect, AL_EAXREVERB_DIFFUSION, clamp(mReverb.mDiffusion / 100.0f, 0.0f, 1.0f));
-    alEffectf(effect, AL_EAXREVERB_GAIN, SoundBackendFilter::MillibelsToGain(mReverb.mRoom, 1.0f));
-    alEffectf(effect, AL_EAXREVERB_GAINHF, SoundBackendFilter::MillibelsToGain(mReverb.mRoomHF, 1.0f));
-    alEffectf(effect, AL_EAXREVERB_GAINLF, SoundBackendFilter::MillibelsToGain(mReverb.mRoomLF, 1.0f));
-    alEffectf(effect, AL_EAXREVERB_DECAY_TIME, clamp(mReverb.mDecayTime, 0.1f, 20.0f));
-    alEffectf(effect, AL_EAXREVERB_DECAY_HFRATIO, clamp(mReverb.mDecayHFRatio, 0.1f, 2.0f));
-    alEffectf(effect, AL_EAXREVERB_REFLECTIONS_GAIN, SoundBackendFilter::MillibelsToGain(mReverb.mReflections, 3.16f));
-    alEffectf(effect, AL_EAXREVERB_REFLECTIONS_DELAY, clamp(mReverb.mReflectionsDelay, 0.0f, 0.3f));
-    alEffectf(effect, AL_EAXREVERB_LATE_REVERB_GAIN, SoundBackendFilter::MillibelsToGain(mReverb.mReverb, 10.0f));
-    alEffectf(effect, AL_EAXREVERB_LATE_REVERB_DELAY, clamp(mReverb.mReverbDelay, 0.0f, 0.1f));
-    alEffectf(effect, AL_EAXREVERB_HFREFERENCE, clamp(mReverb.mHFReference, 1000.0f, 20000.0f));
-    alEffectf(effect, AL_EAXREVERB_LFREFERENCE, clamp(mReverb.mLFReference, 20.0f, 1000.0f));
-    alAuxiliaryEffectSloti(slot, AL_EFFECTSLOT_EFFECT, static_cast<ALint>(effect));
-    if (alGetError() != AL_NO_ERROR)
+    al.alEffectf(effect, AL_EAXREVERB_DENSITY, clamp(mReverb.mDensity / 100.0f, 0.0f, 1.0f));
+    al.alEffectf(effect, AL_EAXREVERB_DIFFUSION, clamp(mReverb.mDiffusion / 100.0f, 0.0f, 1.0f));
+    al.alEffectf(effect, AL_EAXREVERB_GAIN, SoundBackendFilter::MillibelsToGain(mReverb.mRoom, 1.0f));
+    al.alEffectf(effect, AL_EAXREVERB_GAINHF, SoundBackendFilter::MillibelsToGain(mReverb.mRoomHF, 1.0f));
+    al.alEffectf(effect, AL_EAXREVERB_GAINLF, SoundBackendFilter::MillibelsToGain(mReverb.mRoomLF, 1.0f));
+    al.alEffectf(effect, AL_EAXREVERB_DECAY_TIME, clamp(mReverb.mDecayTime, 0.1f, 20.0f));
+    al.alEffectf(effect, AL_EAXREVERB_DECAY_HFRATIO, clamp(mReverb.mDecayHFRatio, 0.1f, 2.0f));
+    al.alEffectf(effect, AL_EAXREVERB_REFLECTIONS_GAIN, SoundBackendFilter::MillibelsToGain(mReverb.mReflections, 3.16f));
+    al.alEffectf(effect, AL_EAXREVERB_REFLECTIONS_DELAY, clamp(mReverb.mReflectionsDelay, 0.0f, 0.3f));
+    al.alEffectf(effect, AL_EAXREVERB_LATE_REVERB_GAIN, SoundBackendFilter::MillibelsToGain(mReverb.mReverb, 10.0f));
+    al.alEffectf(effect, AL_EAXREVERB_LATE_REVERB_DELAY, clamp(mReverb.mReverbDelay, 0.0f, 0.1f));
+    al.alEffectf(effect, AL_EAXREVERB_HFREFERENCE, clamp(mReverb.mHFReference, 1000.0f, 20000.0f));
+    al.alEffectf(effect, AL_EAXREVERB_LFREFERENCE, clamp(mReverb.mLFReference, 20.0f, 1000.0f));
+    al.alAuxiliaryEffectSloti(slot, AL_EFFECTSLOT_EFFECT, static_cast<ALint>(effect));
+    if (al.alGetError() != AL_NO_ERROR)
         Log("Sound: OpenAL refused the reverb settings");
 }
 
 bool SoundBackendSystem::UploadSound(SoundBackendSound* sound) {
     if (mpOutput == nullptr || sound->mBuffer != 0 || sound->IsStream())
         return true;
+    const OpenALLibrary& al = GetOpenAL();
     if (sound->GetOpenState() != SoundOpenState::eReady || sound->mpSamples == nullptr)
         return sound->GetOpenState() == SoundOpenState::eReady;
     ALenum format = 0;
@@ -588,13 +633,13 @@ bool SoundBackendSystem::UploadSound(SoundBackendSound* sound) {
         Log("Sound: '%s' has %d channels; only mono and stereo play", sound->mName.c_str(), sound->mChannels);
         return false;
     }
-    alGetError();
-    alGenBuffers(1, &sound->mBuffer);
+    al.alGetError();
+    al.alGenBuffers(1, &sound->mBuffer);
     const uint64_t bytes = sound->mFrames * static_cast<uint64_t>(sound->mChannels) * sizeof(float);
-    alBufferData(sound->mBuffer, format, sound->mpSamples, static_cast<ALsizei>(bytes), sound->mSampleRate);
-    if (alGetError() != AL_NO_ERROR) {
+    al.alBufferData(sound->mBuffer, format, sound->mpSamples, static_cast<ALsizei>(bytes), sound->mSampleRate);
+    if (al.alGetError() != AL_NO_ERROR) {
         Log("Sound: OpenAL refused the data of '%s'", sound->mName.c_str());
-        alDeleteBuffers(1, &sound->mBuffer);
+        al.alDeleteBuffers(1, &sound->mBuffer);
         sound->mBuffer = 0;
         return false;
     }

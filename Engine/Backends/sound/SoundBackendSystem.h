@@ -26,6 +26,7 @@ class SoundBackendEventInstance;
 class SoundBackendGroup;
 struct SoundBackendGuid;
 class SoundBackendSound;
+struct OpenALLibrary;
 struct SoundBackendOutput;
 
 
@@ -160,11 +161,15 @@ public:
     [[gnu::format(printf, 2, 3)]] void Log(const char* format, ...) const;
     void RefreshChannels(const SoundBackendGroup* changed);
     bool HasOutput() const { return mpOutput != nullptr; }
+    // OpenAL Soft's functions; only while an output is open, or with the default device (whose
+    // first output loaded them).
+    const OpenALLibrary& GetOpenAL() const;
     uint32_t GetReverbSlot() const;
     bool IsTimelinePaused() const { return mbSuspended; }
 
 private:
     friend class SoundBackendChannel;
+    bool LoadOpenAL();
     bool OpenOutput();
     void CloseOutput();
     bool UploadSound(SoundBackendSound* sound);
@@ -187,6 +192,10 @@ private:
     bool mbInitialized = false;
     bool mbSuspended = false;
     bool mbOutputReleased = false;
+    std::string mOpenALName;                      // empty: OpenALLibrary::kName
+    const OpenALLibrary* mpOpenAL = nullptr;      // loaded by the first output
+    std::unique_ptr<OpenALLibrary> mpOwnOpenAL;   // a library named by the settings
+    bool mbOpenALMissingSaid = false;
     std::unique_ptr<SoundBackendOutput> mpOutput;
     SoundSystemCallback mpCallback = nullptr;
     uint32_t mCallbackMask = 0;

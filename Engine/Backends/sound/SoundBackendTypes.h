@@ -85,6 +85,8 @@ struct SoundBackendSettings {
     bool mbCapture = true;
     // ... and / or append it to this WAV file (empty: none).
     const char* mpWavPath = nullptr;
+    // The OpenAL Soft library file, loaded when the first output opens (null: libopenal.so.1).
+    const char* mpOpenALLibrary = nullptr;
     SoundBackendFiles mFiles;
     SoundBackendMemory mMemory;
     SoundBackendLog mpLog = nullptr;

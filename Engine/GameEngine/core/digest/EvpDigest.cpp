@@ -1,10 +1,25 @@
 #include "core/digest/EvpDigest.h"
 
-#include <openssl/evp.h>
-
+#include <cstdio>
 #include <cstdlib>
 
+#include "core/digest/CryptoLibrary.h"
+
 namespace {
+
+// libcrypto, loaded by the first digest. Without it no digest can be taken: the program stops
+// with a line, as it did when the system refused to start it without the library.
+const CryptoLibrary& Crypto() {
+    static const CryptoLibrary* spLibrary = [] {
+        const CryptoLibrary* library = CryptoLibrary::Get();
+        if (library == nullptr) {
+            std::fprintf(stderr, "Playhost: %s could not be loaded; digests cannot be taken\n", CryptoLibrary::kName);
+            std::abort();
+        }
+        return library;
+    }();
+    return *spLibrary;
+}
 
 // The digest implementations are fetched once: an implicit fetch on every Init costs more
 // than hashing a short message.
@@ -13,11 +28,11 @@ struct FetchedDigests {
     FetchedDigests() {
         const char* names[5] = {"MD5", "SHA224", "SHA256", "SHA384", "SHA512"};
         for (int i = 0; i < 5; ++i)
-            mDigests[i] = EVP_MD_fetch(nullptr, names[i], nullptr);
+            mDigests[i] = Crypto().EVP_MD_fetch(nullptr, names[i], nullptr);
     }
     ~FetchedDigests() {
         for (EVP_MD* digest : mDigests)
-            EVP_MD_free(digest);
+            Crypto().EVP_MD_free(digest);
     }
 };
 
@@ -32,7 +47,7 @@ const EVP_MD* DigestFor(EvpDigest::Algorithm algorithm) {
 }
 
 EVP_MD_CTX* NewContext() {
-    EVP_MD_CTX* context = EVP_MD_CTX_new();
+    EVP_MD_CTX* context = Crypto().EVP_MD_CTX_new();
     if (!context)
         std::abort();
     return context;
@@ -43,7 +58,7 @@ EVP_MD_CTX* NewContext() {
 EvpDigest::EvpDigest(const EvpDigest& other) {
     if (other.mpContext) {
         mpContext = NewContext();
-        EVP_MD_CTX_copy_ex(mpContext, other.mpContext);
+        Crypto().EVP_MD_CTX_copy_ex(mpContext, other.mpContext);
     }
 }
 
@@ -56,7 +71,7 @@ EvpDigest& EvpDigest::operator=(const EvpDigest& other) {
     }
     if (!mpContext)
         mpContext = NewContext();
-    EVP_MD_CTX_copy_ex(mpContext, other.mpContext);
+    Crypto().EVP_MD_CTX_copy_ex(mpContext, other.mpContext);
     return *this;
 }
 
@@ -65,25 +80,26 @@ EvpDigest::~EvpDigest() { Release(); }
 void EvpDigest::Init(Algorithm algorithm) {
     if (!mpContext)
         mpContext = NewContext();
-    EVP_DigestInit_ex(mpContext, DigestFor(algorithm), nullptr);
+    Crypto().EVP_DigestInit_ex(mpContext, DigestFor(algorithm), nullptr);
 }
 
 void EvpDigest::Update(const uint8_t* data, size_t length) {
     if (mpContext && length)
-        EVP_DigestUpdate(mpContext, data, length);
+        Crypto().EVP_DigestUpdate(mpContext, data, length);
 }
 
 void EvpDigest::Final(uint8_t* digest) {
     if (mpContext)
-        EVP_DigestFinal_ex(mpContext, digest, nullptr);
+        Crypto().EVP_DigestFinal_ex(mpContext, digest, nullptr);
 }
 
 void EvpDigest::Release() {
-    EVP_MD_CTX_free(mpContext);
+    if (mpContext != nullptr)
+        Crypto().EVP_MD_CTX_free(mpContext);
     mpContext = nullptr;
 }
 
 void EvpDigest::Digest(Algorithm algorithm, const uint8_t* data, size_t length, uint8_t* digest) {
     static const uint8_t kEmpty = 0;
-    EVP_Digest(length ? data : &kEmpty, length, digest, nullptr, DigestFor(algorithm), nullptr);
+    Crypto().EVP_Digest(length ? data : &kEmpty, length, digest, nullptr, DigestFor(algorithm), nullptr);
 }

@@ -1,13 +1,14 @@
 #include "online/http/Http_Curl.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 #include <openssl/ssl.h>
-#include <openssl/x509.h>
 
 #include <algorithm>
 #include <chrono>
 #include <thread>
 
+#include "core/digest/CryptoLibrary.h"
 #include "core/digest/MD5.h"
 #include "core/eventlog/EventLog.h"
 #include "core/text/KeywordTables.h"
@@ -220,11 +221,27 @@ struct HttpProgressAdapter {
     }
 };
 
+// libssl's look-up of a TLS context's certificate store, from the libssl that libcurl brought
+// in: the program links neither it nor libcrypto. Null when it cannot be found.
+using HttpGetCertStore = X509_STORE* (*)(const SSL_CTX*);
+HttpGetCertStore HttpSslGetCertStore() {
+    static const HttpGetCertStore sFunction = [] {
+        void* library = dlopen("libssl.so.3", RTLD_NOW | RTLD_LOCAL);
+        return library != nullptr ? reinterpret_cast<HttpGetCertStore>(dlsym(library, "SSL_CTX_get_cert_store"))
+                                  : nullptr;
+    }();
+    return sFunction;
+}
+
 // Trusts the CA file of the settings besides the system store libcurl already loaded.
 CURLcode HttpAddCaFile(CURL*, void* context, void* user) {
-    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(context));
-    return X509_STORE_load_file(store, static_cast<const String*>(user)->c_str()) == 1 ? CURLE_OK
-                                                                                    : CURLE_SSL_CACERT_BADFILE;
+    const HttpGetCertStore getStore = HttpSslGetCertStore();
+    const CryptoLibrary* crypto = CryptoLibrary::Get();
+    if (getStore == nullptr || crypto == nullptr)
+        return CURLE_SSL_CACERT_BADFILE;
+    X509_STORE* store = getStore(static_cast<SSL_CTX*>(context));
+    return crypto->X509_STORE_load_file(store, static_cast<const String*>(user)->c_str()) == 1 ? CURLE_OK
+                                                                                            : CURLE_SSL_CACERT_BADFILE;
 }
 
 bool HttpIsSafeHeaderText(const String& text) {

@@ -1,5 +1,6 @@
 #include "render/defaults/DefaultGeometry.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -28,15 +29,13 @@ void Start(DefaultShape* shape, int32_t format, uint32_t vertexCount) {
     shape->mVertexCount = vertexCount;
 }
 
-// 65535 opaque black colours (bytes 00 00 00 FF), written at once rather than four bytes at a
-// time: the two colour streams are built at every start.
-void BuildColours(DefaultShape* shape, int32_t format) {
-    Start(shape, format, 65535);
-    std::vector<uint8_t>& bytes = shape->mVertices;
-    bytes.assign(size_t(65535) * 4, 0x00);
+// 65535 opaque black colours (bytes 00 00 00 FF), made when the program is compiled.
+constexpr std::array<uint8_t, size_t(DefaultGeometry::kColourStreamVertexCount) * 4> kOpaqueBlackColours = [] {
+    std::array<uint8_t, size_t(DefaultGeometry::kColourStreamVertexCount) * 4> bytes{};
     for (size_t i = 3; i < bytes.size(); i += 4)
         bytes[i] = 0xFF;
-}
+    return bytes;
+}();
 
 void BuildWireSphere(DefaultShape* shape) {
     Start(shape, 0, 231);
@@ -149,11 +148,25 @@ std::vector<uint16_t> OctagonIndices() {
             7, 8, 10, 8, 11, 10, 2, 0, 3, 4, 1, 5, 6, 7, 10, 11, 8, 9};
 }
 
+bool DescribeColourStream(int32_t index, DefaultShape* pOut) {
+    if (index != 0 && index != 1)
+        return false;
+    Start(pOut, index == 0 ? 2 : 4, kColourStreamVertexCount);
+    return true;
+}
+
+const uint8_t* ColourStreamBytes() {
+    return kOpaqueBlackColours.data();
+}
+
 bool BuildShape(int32_t index, DefaultShape* pOut) {
     ShapeWriter out{pOut};
     switch (index) {
-        case 0: BuildColours(pOut, 2); return true;
-        case 1: BuildColours(pOut, 4); return true;
+        case 0:
+        case 1:
+            DescribeColourStream(index, pOut);
+            pOut->mVertices.assign(kOpaqueBlackColours.begin(), kOpaqueBlackColours.end());
+            return true;
         case 3:
             Start(pOut, 3, 4);
             out.Floats(-1, -1, 1, -1, 1, 1, -1, 1);

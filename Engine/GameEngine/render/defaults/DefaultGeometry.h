@@ -35,6 +35,15 @@ namespace DefaultGeometry {
 constexpr int32_t kStateCount = 17;
 // Vertex state `index`; false for state 2 and indices outside 0-16.
 bool BuildShape(int32_t index, DefaultShape* pOut);
+
+// The colour streams (states 0 and 1) hold the same bytes, kept in the program's read-only
+// data: the renderer uploads them from there instead of writing a quarter megabyte at every
+// start. DescribeColourStream fills the shape of state `index` (0 or 1) without its bytes;
+// false for any other state.
+constexpr uint32_t kColourStreamVertexCount = 65535;
+bool DescribeColourStream(int32_t index, DefaultShape* pOut);
+const uint8_t* ColourStreamBytes();  // kColourStreamVertexCount * 4 bytes
+
 // The points of an arc from `startDegrees` to `endDegrees`: every (end - start) / 32 degrees
 // while below end - 0.001, then one at the end; the point at angle a is (-sin a, 0, cos a).
 std::vector<Vector3> ArcPoints(float startDegrees, float endDegrees);

@@ -1,6 +1,7 @@
 #include "render/defaults/DefaultRenderResources.h"
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <new>
 #include <vector>
@@ -41,29 +42,47 @@ uint32_t gParameterOffsets[kK3EffectBufferParameterCount] = {};
 
 constexpr int32_t kIndexFormat16 = 16;  // R16_UINT
 
-Ptr<K3GFXBuffer> MakeIndexBuffer(const std::vector<uint16_t>& indices, const char* what) {
+Ptr<K3GFXBuffer> MakeIndexBuffer(const uint16_t* indices, size_t count, const char* what) {
     Ptr<K3GFXBuffer> buffer(new K3GFXBuffer());
     buffer->mFlags = eGFXBuffer_Index;
     buffer->mElementFormat = kIndexFormat16;
-    buffer->mElementCount = uint32_t(indices.size());
-    if (!buffer->Upload(buffer->mElementCount, indices.data())) {
+    buffer->mElementCount = uint32_t(count);
+    if (!buffer->Upload(buffer->mElementCount, indices)) {
         ConsolePrintf("Renderer: the %s could not be made\n", what);
         return nullptr;
     }
     return buffer;
 }
 
-Ptr<K3GFXBuffer> MakeQuadIndices() {
-    std::vector<uint16_t> indices(DefaultRenderResources::kQuadIndexCount);
+Ptr<K3GFXBuffer> MakeIndexBuffer(const std::vector<uint16_t>& indices, const char* what) {
+    return MakeIndexBuffer(indices.data(), indices.size(), what);
+}
+
+constexpr uint16_t QuadCornerIndex(uint32_t i) {
+    constexpr uint16_t kCorner[6] = {0, 1, 2, 2, 3, 0};
+    return uint16_t((i / 6) * 4 + kCorner[i % 6]);
+}
+
+// The quad list, made when the program is compiled rather than written at every start.
+constexpr std::array<uint16_t, DefaultRenderResources::kQuadIndexCount> kQuadIndices = [] {
+    std::array<uint16_t, DefaultRenderResources::kQuadIndexCount> indices{};
     for (uint32_t i = 0; i < indices.size(); ++i)
-        indices[i] = DefaultRenderResources::QuadIndex(i);
-    return MakeIndexBuffer(indices, "quad index list");
+        indices[i] = QuadCornerIndex(i);
+    return indices;
+}();
+
+Ptr<K3GFXBuffer> MakeQuadIndices() {
+    return MakeIndexBuffer(kQuadIndices.data(), kQuadIndices.size(), "quad index list");
 }
 
 Ptr<K3GFXVertexState> MakeState(int32_t index) {
     DefaultShape shape;
-    if (!DefaultGeometry::BuildShape(index, &shape))
+    // The colour streams are uploaded straight from their bytes in read-only data.
+    const bool colours = DefaultGeometry::DescribeColourStream(index, &shape);
+    if (!colours && !DefaultGeometry::BuildShape(index, &shape))
         return nullptr;
+    const uint8_t* vertices = colours ? DefaultGeometry::ColourStreamBytes() : shape.mVertices.data();
+    const size_t vertexBytes = colours ? size_t(shape.mVertexCount) * 4 : shape.mVertices.size();
     Ptr<K3GFXVertexState> state(new K3GFXVertexState());
     if (shape.mVertexSource >= 0) {
         const K3GFXVertexState* source = gVertexStates[shape.mVertexSource].Get();
@@ -78,8 +97,7 @@ Ptr<K3GFXVertexState> MakeState(int32_t index) {
         DynamicVertexElement elements[kDynamicVertexMaxElements];
         const int32_t count = GetDynamicVertexFormat(shape.mFormat, elements);
         K3GFXBuffer* buffer = state->AddVertexBuffer(shape.mVertexCount, elements, uint32_t(count), 0, 0);
-        if (buffer == nullptr || buffer->GetSize() != shape.mVertices.size() ||
-            !buffer->Upload(shape.mVertexCount, shape.mVertices.data())) {
+        if (buffer == nullptr || buffer->GetSize() != vertexBytes || !buffer->Upload(shape.mVertexCount, vertices)) {
             ConsolePrintf("Renderer: default vertex state %d could not be made\n", index);
             return nullptr;
         }
@@ -190,8 +208,7 @@ void MakeParameterBuffer() {
 }  // namespace defaultrenderresources
 
 uint16_t DefaultRenderResources::QuadIndex(uint32_t i) {
-    static const uint16_t kCorner[6] = {0, 1, 2, 2, 3, 0};
-    return uint16_t((i / 6) * 4 + kCorner[i % 6]);
+    return defaultrenderresources::QuadCornerIndex(i);
 }
 
 void DefaultRenderResources::Initialise() {

@@ -1,5 +1,6 @@
 #include "render/device/BackBufferCapture.h"
 
+#include <dlfcn.h>
 #include <png.h>
 
 #include <cstdio>
@@ -13,6 +14,19 @@
 #include "render/device/RenderDevice.h"
 
 namespace {
+
+// libpng, loaded by the first capture rather than when the program starts: only a capture
+// writes pictures. Null when it or its writer is missing.
+constexpr const char* kPngLibraryName = "libpng16.so.16";
+using PngWriteToFile = decltype(&png_image_write_to_file);
+PngWriteToFile LoadPngWriter() {
+    static const PngWriteToFile sWriter = [] {
+        void* library = dlopen(kPngLibraryName, RTLD_NOW | RTLD_LOCAL);
+        return library != nullptr ? reinterpret_cast<PngWriteToFile>(dlsym(library, "png_image_write_to_file"))
+                                  : nullptr;
+    }();
+    return sWriter;
+}
 
 struct Request {
     int32_t mEngineFrame = 0;
@@ -131,13 +145,18 @@ bool BackBufferCapture::WriteBackBuffer(const std::string& path, std::string* pW
         *pWhy = "the back buffer could not be read";
         return false;
     }
+    const PngWriteToFile writeToFile = LoadPngWriter();
+    if (writeToFile == nullptr) {
+        *pWhy = std::string(kPngLibraryName) + " could not be loaded";
+        return false;
+    }
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     image.width = desc.mWidth;
     image.height = desc.mHeight;
     image.format = PNG_FORMAT_RGBA;
     const std::string temporary = path + ".tmp";
-    if (!png_image_write_to_file(&image, temporary.c_str(), 0, pixels.data(), 0, nullptr)) {
+    if (!writeToFile(&image, temporary.c_str(), 0, pixels.data(), 0, nullptr)) {
         *pWhy = "cannot write " + temporary + ": " + image.message;
         std::remove(temporary.c_str());
         return false;

@@ -1,6 +1,6 @@
 // The sound back end without a speaker: decoding through the file bridge (WAV, FLAC, Ogg
-// Vorbis, Opus), opens without blocking, the none device's clock, refused banks, the WAV
-// render, and the output let go and rebuilt with its channels kept.
+// Vorbis, Opus), opens without blocking, the none device's clock, a missing OpenAL Soft,
+// refused banks, the WAV render, and the output let go and rebuilt with its channels kept.
 #include <gtest/gtest.h>
 
 #include <sndfile.h>
@@ -191,6 +191,44 @@ TEST_F(SoundBackendTest, WithoutADeviceOneShotsEndOnTheClock) {
     ASSERT_NE(system.FindChannel(paused), nullptr);
     EXPECT_EQ(system.FindChannel(paused)->GetPositionFrames(), 0u);
     EXPECT_TRUE(system.GetCapture().empty());
+}
+
+// OpenAL Soft is loaded when the first output opens: without it only the output is missing.
+// The default device runs without output as on a machine without one, and its sounds keep
+// time; the loopback device, which exists only to render, fails. Each says which library.
+TEST_F(SoundBackendTest, WithoutOpenALOnlyTheOutputIsMissing) {
+    const struct {
+        SoundDeviceKind mDevice;
+        SoundBackendResult mResult;
+        std::vector<std::string> mLines;
+    } cases[] = {
+        {SoundDeviceKind::eDefault, eSoundBackend_Ok,
+         {"Sound: OpenAL Soft (libopenal-absent.so.1) could not be loaded; sound has no output",
+          "Sound: no output device; sound runs without output"}},
+        {SoundDeviceKind::eLoopback, eSoundBackend_Error,
+         {"Sound: OpenAL Soft (libopenal-absent.so.1) could not be loaded; sound has no output"}},
+    };
+    for (const auto& c : cases) {
+        LoopbackTest::LogLines log;
+        SoundBackendSettings settings = LoopbackTest::LoopbackSettings(c.mDevice);
+        settings.mpOpenALLibrary = "libopenal-absent.so.1";
+        settings.mpLog = &LoopbackTest::LogLines::Receive;
+        SoundBackendSystem system(settings);
+        EXPECT_EQ(system.Initialize(), c.mResult);
+        EXPECT_EQ(log.mLines, c.mLines);
+        EXPECT_FALSE(system.HasOutput());
+        if (c.mResult != eSoundBackend_Ok)
+            continue;
+        EXPECT_EQ(system.GetDeviceKind(), SoundDeviceKind::eNone);
+        const std::vector<float> tone = LoopbackTest::Tone(440.0f, 0.5);
+        const uint32_t id = system.PlaySound(system.CreateSoundFromPcm(tone.data(), tone.size(), 1, kRate, 0), nullptr,
+                                             false);
+        system.AdvanceClock(0.25);
+        ASSERT_NE(system.FindChannel(id), nullptr);
+        EXPECT_NEAR(static_cast<double>(system.FindChannel(id)->GetPositionFrames()), 12000.0, 1.0);
+        system.AdvanceClock(0.3);
+        EXPECT_EQ(system.FindChannel(id), nullptr);
+    }
 }
 
 TEST_F(SoundBackendTest, ForeignBanksAreRefusedWithOneLine) {
