@@ -6,7 +6,9 @@
 // arc, the weights 1 - t and t within 1e-6 of a zero angle, else sin((1 - t) a) and sin(t a))
 // with the arc cosine and the sines as polynomials instead of libm calls, and leaves out the
 // division of the curved weights by sin a: its results are meant to be normalised (as every
-// pose blend is), which that common factor does not change. On unit rotations and
+// pose blend is), which that common factor does not change beyond rounding (only blends of
+// rotations shorter than about 1e-7 can meet the normalisation's floor at other angles
+// than before). On unit rotations and
 // 0 <= t <= 1 the normalised result stays within 2.5e-7 of each component of Quaternion::Slerp's,
 // normalised; non-numbers and rotations longer than 1 take the same branches as there.
 // Everything without a transcendental (the translation lerp, the normalisation, the

@@ -1,5 +1,7 @@
 #include "animation/mixers/SkeletonPoseValue.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <memory>
 
@@ -43,10 +45,24 @@ bool MapsToWholeGroup(const int32_t* map, int32_t slots) {
 
 // The rows of bones first..first + 3 of `transforms` (count of them real).
 inline void LoadBones(const Transform* transforms, int32_t first, int32_t count, Rows rows) {
+    const Transform* at = transforms + first;
+    if (count == 4) {
+        const Transform* lanes[4] = {at, at + 1, at + 2, at + 3};
+        Kernels::Load(lanes, rows);
+        return;
+    }
     const Transform* lanes[4];
     for (int32_t k = 0; k < 4; ++k)
-        lanes[k] = k < count ? &transforms[first + k] : &kUnusedLane;
+        lanes[k] = k < count ? at + k : &kUnusedLane;
     Kernels::Load(lanes, rows);
+}
+
+// Whether four bones' tangent modes are knots in both keys.
+inline bool FourKnots(const int* fromTangents, const int* toTangents) {
+    const __m128i knot = _mm_set1_epi32(eTangentKnot);
+    const __m128i from = _mm_loadu_si128(reinterpret_cast<const __m128i*>(fromTangents));
+    const __m128i to = _mm_loadu_si128(reinterpret_cast<const __m128i*>(toTangents));
+    return _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi32(from, knot), _mm_cmpeq_epi32(to, knot))) == 0xFFFF;
 }
 
 }  // namespace
@@ -166,18 +182,15 @@ void SkeletonPoseValue::ComputeValue(void* pOut, PlaybackController* controller,
     const int* fromTangents = from.mTangents.GetData();
     const int* toTangents = to.mTangents.GetData();
     const auto isKnot = [&](int32_t bone) { return fromTangents[bone] == eTangentKnot && toTangents[bone] == eTangentKnot; };
-    // Knots on both sides are the common case; any other bone is interpolated alone and put
-    // in its lane.
-    bool allKnots = true;
-    for (int32_t i = 0; i < mBones.GetSize(); ++i)
-        allKnots &= isKnot(i);
     const Sse2Float4::F t = Sse2Float4::Set1(f);
     WriteGroups(*context, out, weights, mirrored, [&](int32_t firstBone, int32_t count, Rows rows) {
         Rows a, b;
         LoadBones(from.mValues.GetData(), firstBone, count, a);
         LoadBones(to.mValues.GetData(), firstBone, count, b);
         Kernels::Blend(a, b, t, rows);
-        if (allKnots)
+        // Knots on both sides are the common case; any other bone is interpolated alone and
+        // put in its lane.
+        if (count == 4 && FourKnots(fromTangents + firstBone, toTangents + firstBone))
             return;
         Transform blended[4];
         Transform* lanes[4] = {&blended[0], &blended[1], &blended[2], &blended[3]};
