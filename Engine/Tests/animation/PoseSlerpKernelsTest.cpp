@@ -42,7 +42,8 @@ Quaternion Nudged(const Quaternion& q, float size, Random& random) {
 Quaternion Negated(const Quaternion& q) { return Quaternion(-q.x, -q.y, -q.z, -q.w); }
 
 float LargestDifference(const Quaternion& a, const Quaternion& b) {
-    return std::fmax(std::fmax(std::fabs(a.x - b.x), std::fabs(a.y - b.y)), std::fmax(std::fabs(a.z - b.z), std::fabs(a.w - b.w)));
+    return std::fmax(std::fmax(std::fabs(a.x - b.x), std::fabs(a.y - b.y)),
+                     std::fmax(std::fabs(a.z - b.z), std::fabs(a.w - b.w)));
 }
 
 bool SameBits(const void* a, const void* b, std::size_t size) { return std::memcmp(a, b, size) == 0; }
@@ -120,13 +121,15 @@ TEST(PoseSlerpKernels, SeriesStayWithinAFewUlp) {
     for (int i = 0; i < 100000; ++i) {
         const float x = static_cast<float>(i) / 100000.0f;
         const double acos = std::acos(static_cast<double>(x));
-        acosError = std::fmax(acosError, static_cast<float>(std::fabs(Kernels::Acos(ScalarFloat4::Set1(x)).v[0] - acos) / acos));
+        const double acosGot = Kernels::Acos(ScalarFloat4::Set1(x)).v[0];
+        acosError = std::fmax(acosError, static_cast<float>(std::fabs(acosGot - acos) / acos));
         const float y = x * 1.5707964f;
         const double sin = std::sin(static_cast<double>(y));
+        const double sinGot = Kernels::Sin(ScalarFloat4::Set1(y)).v[0];
         if (y > 0.0f)
-            sinError = std::fmax(sinError, static_cast<float>(std::fabs(Kernels::Sin(ScalarFloat4::Set1(y)).v[0] - sin) / sin));
+            sinError = std::fmax(sinError, static_cast<float>(std::fabs(sinGot - sin) / sin));
     }
-    EXPECT_LE(acosError, 3e-7f);  // 2.5 ulp near 1
+    EXPECT_LE(acosError, 3e-7f);  // a little over 2 ulp of the angle
     EXPECT_LE(sinError, 2e-7f);
     EXPECT_EQ(Kernels::Sin(ScalarFloat4::Set1(0.0f)).v[0], 0.0f);
 }

@@ -247,7 +247,8 @@ inline int SortForMixing(AnimationMixerBase& mixer) {
 // order, without the layer records. False, having evaluated nothing, for anything else.
 // Always inlined into MixActiveEntries: a call of its own cost a tenth of a three-entry mix.
 template <class T>
-[[gnu::always_inline]] inline bool MixOneLayerOfFloats(AnimationMixerBase& mixer, ComputedValue<T>& out, float weight, int count) {
+[[gnu::always_inline]] inline bool MixOneLayerOfFloats(AnimationMixerBase& mixer, ComputedValue<T>& out, float weight,
+                                                      int count) {
     using Rules = MixRules<T>;
     using Record = ComputedValue<T>;
     if (count <= 0 || count > kInlineMixRecords)

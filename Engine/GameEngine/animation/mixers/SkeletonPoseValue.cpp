@@ -181,7 +181,9 @@ void SkeletonPoseValue::ComputeValue(void* pOut, PlaybackController* controller,
     const Sample& to = mSamples[hi];
     const int* fromTangents = from.mTangents.GetData();
     const int* toTangents = to.mTangents.GetData();
-    const auto isKnot = [&](int32_t bone) { return fromTangents[bone] == eTangentKnot && toTangents[bone] == eTangentKnot; };
+    const auto isKnot = [&](int32_t bone) {
+        return fromTangents[bone] == eTangentKnot && toTangents[bone] == eTangentKnot;
+    };
     const Sse2Float4::F t = Sse2Float4::Set1(f);
     WriteGroups(*context, out, weights, mirrored, [&](int32_t firstBone, int32_t count, Rows rows) {
         Rows a, b;
@@ -218,7 +220,9 @@ void SkeletonPoseValue::WriteGroups(const SkeletonPoseValueContext& context, Com
     const int32_t bones = std::min(context.mBoneCount, mBones.GetSize());
     const int32_t slots = out.mBoneSlotCount;
     const bool additive = (mFlags & eAdditive) != 0;
-    if (additive ? out.mAdditiveValue.mpData == nullptr : out.mValue.mpData == nullptr || out.mpBoneContributions == nullptr)
+    const bool hasTarget = additive ? out.mAdditiveValue.mpData != nullptr
+                                    : out.mValue.mpData != nullptr && out.mpBoneContributions != nullptr;
+    if (!hasTarget)
         return;
     const int32_t* map = context.mpBoneMap;
     // A batch of groups is made first and then normalised and written: the two stages'
