@@ -9,16 +9,19 @@
 
 namespace {
 
-constexpr int kRotationRow = 3;
-
 float* Lane(float* pose, int32_t joint, int row) {
     return pose + (joint / 4) * SkeletonPose::kGroupFloats + 4 * row + (joint % 4);
 }
 
+// One group of four identity transforms: six rows of zeros, then the row of rotation w.
+constexpr float kIdentityGroup[SkeletonPose::kGroupFloats] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                                              0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1};
+
+// A copy of a whole group per group: one fixed-size copy each, which compiles to a few
+// stores (a fill of six rows became a string instruction with a costly start).
 void SetIdentity(float* pose, int32_t slots) {
-    std::memset(pose, 0, sizeof(float) * SkeletonPose::kGroupFloats * (slots / 4));
-    for (int32_t joint = 0; joint < slots; ++joint)
-        *Lane(pose, joint, kRotationRow + 3) = 1.0f;
+    for (int32_t group = 0; group < slots / 4; ++group)
+        std::memcpy(pose + group * SkeletonPose::kGroupFloats, kIdentityGroup, sizeof kIdentityGroup);
 }
 
 void Fill(float* values, int32_t count, float value) {

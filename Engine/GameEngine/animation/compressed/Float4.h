@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <emmintrin.h>
 
 struct Sse2Float4 {
@@ -39,6 +40,19 @@ struct Sse2Float4 {
         const F mask = _mm_cmpge_ps(a, b);
         return _mm_or_ps(_mm_and_ps(mask, x), _mm_andnot_ps(mask, y));
     }
+    // a < b ? x : y and a > b ? x : y per lane (y where either is not a number).
+    static F SelectLt(F a, F b, F x, F y) {
+        const F mask = _mm_cmplt_ps(a, b);
+        return _mm_or_ps(_mm_and_ps(mask, x), _mm_andnot_ps(mask, y));
+    }
+    static F SelectGt(F a, F b, F x, F y) { return SelectLt(b, a, x, y); }
+    // x where a >= b, else +0 (also where either is not a number).
+    static F KeepGe(F a, F b, F x) { return _mm_and_ps(_mm_cmpge_ps(a, b), x); }
+    // -0 where a < b, else +0: a sign to give (Xor) to the lanes where a < b.
+    static F SignLt(F a, F b) { return _mm_and_ps(_mm_cmplt_ps(a, b), _mm_set1_ps(-0.0f)); }
+    static F Xor(F a, F b) { return _mm_xor_ps(a, b); }
+    // Rows a, b, c, d become the columns: lane k of the results is row k.
+    static void Transpose(F& a, F& b, F& c, F& d) { _MM_TRANSPOSE4_PS(a, b, c, d); }
 };
 
 struct ScalarFloat4 {
@@ -104,5 +118,37 @@ struct ScalarFloat4 {
         for (int i = 0; i < 4; ++i)
             x.v[i] = a.v[i] >= b.v[i] ? x.v[i] : y.v[i];
         return x;
+    }
+    static F SelectLt(F a, F b, F x, F y) {
+        for (int i = 0; i < 4; ++i)
+            x.v[i] = a.v[i] < b.v[i] ? x.v[i] : y.v[i];
+        return x;
+    }
+    static F SelectGt(F a, F b, F x, F y) { return SelectLt(b, a, x, y); }
+    static F KeepGe(F a, F b, F x) {
+        for (int i = 0; i < 4; ++i)
+            x.v[i] = a.v[i] >= b.v[i] ? x.v[i] : 0.0f;
+        return x;
+    }
+    static F SignLt(F a, F b) {
+        for (int i = 0; i < 4; ++i)
+            a.v[i] = a.v[i] < b.v[i] ? -0.0f : 0.0f;
+        return a;
+    }
+    static F Xor(F a, F b) {
+        for (int i = 0; i < 4; ++i) {
+            uint32_t x, y;
+            std::memcpy(&x, &a.v[i], 4);
+            std::memcpy(&y, &b.v[i], 4);
+            x ^= y;
+            std::memcpy(&a.v[i], &x, 4);
+        }
+        return a;
+    }
+    static void Transpose(F& a, F& b, F& c, F& d) {
+        F* rows[4] = {&a, &b, &c, &d};
+        for (int i = 0; i < 4; ++i)
+            for (int j = i + 1; j < 4; ++j)
+                std::swap(rows[i]->v[j], rows[j]->v[i]);
     }
 };

@@ -245,8 +245,10 @@ inline int SortForMixing(AnimationMixerBase& mixer) {
 // MixActiveEntries for float components when the `count` active entries (at most
 // kInlineMixRecords) share one priority: the same records, sums and results in the same
 // order, without the layer records. False, having evaluated nothing, for anything else.
+// Always inlined into MixActiveEntries: a call of its own cost a tenth of a three-entry mix.
 template <class T>
-bool MixOneLayerOfFloats(AnimationMixerBase& mixer, ComputedValue<T>& out, float weight, int count) {
+[[gnu::always_inline]] inline bool MixOneLayerOfFloats(AnimationMixerBase& mixer, ComputedValue<T>& out, float weight,
+                                                      int count) {
     using Rules = MixRules<T>;
     using Record = ComputedValue<T>;
     if (count <= 0 || count > kInlineMixRecords)
@@ -264,7 +266,6 @@ bool MixOneLayerOfFloats(AnimationMixerBase& mixer, ComputedValue<T>& out, float
     T values[kInlineMixRecords];
     float contributions[kInlineMixRecords];
     int keptCount = 0;
-    float layerTotal = 0.0f;
     float layerPass = 1.0f;
     T additive = Rules::NeutralAdditive();
     for (AnimationMixerValueInfo* entry = head; entry != nullptr; entry = entry->mpNext) {
@@ -283,11 +284,15 @@ bool MixOneLayerOfFloats(AnimationMixerBase& mixer, ComputedValue<T>& out, float
                 Rules::AddAdditive(additive, record.mAdditiveValue, 1.0f);  // nothing above lets less through
         }
         if (record.mContribution > kMixActiveThreshold) {
-            layerTotal += record.mContribution;
             values[keptCount] = record.mValue;
             contributions[keptCount++] = record.mContribution;
         }
     }
+    // The total in the walk's order, summed here rather than in the walk: a running total
+    // would be kept in memory across the calls and reloaded on the way to the division.
+    float layerTotal = 0.0f;
+    for (int r = 0; r < keptCount; ++r)
+        layerTotal += contributions[r];
     float largest = 0.0f;
     if (keptCount > 0 && layerTotal > 0.0f) {
         // The one layer (MixRules<T>::MixLayer's sum) is the lowest reached: it is the value.

@@ -36,10 +36,13 @@ enum AnimationMixerFlags : int32_t {
 // 512 weights of 1.0: the scale of every caller without a per-bone scale.
 extern const float kFullContributionScale[512];
 
+// Whether a per-joint weight array is 1.0 everywhere: null or the full-contribution table.
+inline bool IsFullContribution(const float* weights) { return weights == nullptr || weights == kFullContributionScale; }
+
 // Joint `joint`'s weight in a per-joint weight array; the full-contribution table stands for
 // 1.0 everywhere, however large the skeleton.
 inline float JointWeight(const float* weights, int32_t joint) {
-    return weights == nullptr || weights == kFullContributionScale ? 1.0f : weights[joint];
+    return IsFullContribution(weights) ? 1.0f : weights[joint];
 }
 
 // A value that can sit in a mixer tree.

@@ -2,17 +2,16 @@
 
 #include <emmintrin.h>
 
-#include <cmath>
-#include <cstddef>
+#include <algorithm>
 #include <memory>
 
+#include "animation/PoseSlerpKernels.h"
 #include "animation/Skeleton.h"
 #include "animation/mixers/AnimationMixerBase.h"
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "containers/KeyframedSamples.h"
 #include "containers/Set.h"
 #include "core/console/ErrorMacros.h"
-#include "core/threads/ThreadScratch.h"
 #include "core/math/TransformSpline.h"
 #include "meta/ContainerDescriptions.h"
 #include "meta/CoreValueTypes.h"
@@ -32,36 +31,39 @@ Transform Reflected(const Transform& from, const Transform& away) {
     return out;
 }
 
-// Quaternion::Normalize with its four divisions by the length as one vector division, which
-// gives the same quotients.
-static_assert(sizeof(Quaternion) == 4 * sizeof(float) && offsetof(Quaternion, w) == 3 * sizeof(float),
-              "a rotation is four packed floats");
-inline void NormalizeRotation(Quaternion& q) {
-    const float lengthSquared = q.LengthSquared();
-    if (!(lengthSquared >= kNormalizeMinLengthSquared)) {
-        q = Quaternion::kIdentity;
-        return;
-    }
-    const float length = std::sqrt(lengthSquared);
-    _mm_storeu_ps(&q.x, _mm_div_ps(_mm_loadu_ps(&q.x), _mm_set1_ps(length)));
+using Kernels = PoseSlerpKernels<Sse2Float4>;
+using Rows = Sse2Float4::F[7];
+
+// What lanes past the last bone of a group blend and write nowhere.
+const Transform kUnusedLane;
+
+// Whether joints j, j + 1, j + 2 and j + 3 of the bone map start a group of the pose.
+bool MapsToWholeGroup(const int32_t* map, int32_t slots) {
+    const int32_t j = map[0];
+    return j >= 0 && (j & 3) == 0 && j + 3 < slots && map[1] == j + 1 && map[2] == j + 2 && map[3] == j + 3;
 }
 
-// Per-bone transforms in scratch when it has room, else on the heap.
-class BoneTransforms {
-public:
-    BoneTransforms(const ScratchMark& mark, int32_t count) {
-        mpTransforms = static_cast<Transform*>(FrameScratch::Alloc(mark, sizeof(Transform) * uint64_t(count), alignof(Transform)));
-        if (mpTransforms == nullptr) {
-            mpHeap.reset(new Transform[count]);
-            mpTransforms = mpHeap.get();
-        }
+// The rows of bones first..first + 3 of `transforms` (count of them real).
+inline void LoadBones(const Transform* transforms, int32_t first, int32_t count, Rows rows) {
+    const Transform* at = transforms + first;
+    if (count == 4) {
+        const Transform* lanes[4] = {at, at + 1, at + 2, at + 3};
+        Kernels::Load(lanes, rows);
+        return;
     }
-    Transform* Get() { return mpTransforms; }
+    const Transform* lanes[4];
+    for (int32_t k = 0; k < 4; ++k)
+        lanes[k] = k < count ? at + k : &kUnusedLane;
+    Kernels::Load(lanes, rows);
+}
 
-private:
-    Transform* mpTransforms = nullptr;
-    std::unique_ptr<Transform[]> mpHeap;
-};
+// Whether four bones' tangent modes are knots in both keys.
+inline bool FourKnots(const int* fromTangents, const int* toTangents) {
+    const __m128i knot = _mm_set1_epi32(eTangentKnot);
+    const __m128i from = _mm_loadu_si128(reinterpret_cast<const __m128i*>(fromTangents));
+    const __m128i to = _mm_loadu_si128(reinterpret_cast<const __m128i*>(toTangents));
+    return _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi32(from, knot), _mm_cmpeq_epi32(to, knot))) == 0xFFFF;
+}
 
 }  // namespace
 
@@ -117,12 +119,6 @@ Transform SkeletonPoseValue::InterpolateBone(int32_t bone, int32_t hi, float f) 
     const Transform& b = next.mValues[bone];
     const int pm = prev.mTangents[bone];
     const int nm = next.mTangents[bone];
-    if (pm == eTangentKnot && nm == eTangentKnot) {
-        Transform out;
-        QuatSlerp(a.mRot, b.mRot, f, out.mRot);
-        out.mTrans = a.mTrans + (b.mTrans - a.mTrans) * f;
-        return out;
-    }
     if (pm == eTangentStepped)
         return a;
     Transform c0, c3;
@@ -181,66 +177,106 @@ void SkeletonPoseValue::ComputeValue(void* pOut, PlaybackController* controller,
         (time >= mSamples[mid].mTime ? lo : hi) = mid;
     }
     const float f = (time - mSamples[lo].mTime) * mSamples[lo].mRecipTimeToNextSample;
-    ScratchMark mark;
-    BoneTransforms transforms(mark, mBones.GetSize());
-    // Knots on both sides (the common case) blend here as InterpolateBone blends them.
-    const Transform* from = mSamples[hi - 1].mValues.GetData();
-    const Transform* to = mSamples[hi].mValues.GetData();
-    const int* fromTangents = mSamples[hi - 1].mTangents.GetData();
-    const int* toTangents = mSamples[hi].mTangents.GetData();
-    Transform* blended = transforms.Get();
-    for (int32_t i = 0; i < mBones.GetSize(); ++i) {
-        if (fromTangents[i] == eTangentKnot && toTangents[i] == eTangentKnot) {
-            QuatSlerp(from[i].mRot, to[i].mRot, f, blended[i].mRot);
-            blended[i].mTrans = from[i].mTrans + (to[i].mTrans - from[i].mTrans) * f;
-        } else {
-            blended[i] = InterpolateBone(i, hi, f);
-        }
-    }
-    ApplyPose(*context, out, transforms.Get(), weights, mirrored);
+    const Sample& from = mSamples[hi - 1];
+    const Sample& to = mSamples[hi];
+    const int* fromTangents = from.mTangents.GetData();
+    const int* toTangents = to.mTangents.GetData();
+    const auto isKnot = [&](int32_t bone) {
+        return fromTangents[bone] == eTangentKnot && toTangents[bone] == eTangentKnot;
+    };
+    const Sse2Float4::F t = Sse2Float4::Set1(f);
+    WriteGroups(*context, out, weights, mirrored, [&](int32_t firstBone, int32_t count, Rows rows) {
+        Rows a, b;
+        LoadBones(from.mValues.GetData(), firstBone, count, a);
+        LoadBones(to.mValues.GetData(), firstBone, count, b);
+        Kernels::Blend(a, b, t, rows);
+        // Knots on both sides are the common case; any other bone is interpolated alone and
+        // put in its lane.
+        if (count == 4 && FourKnots(fromTangents + firstBone, toTangents + firstBone))
+            return;
+        Transform blended[4];
+        Transform* lanes[4] = {&blended[0], &blended[1], &blended[2], &blended[3]};
+        Kernels::Store(rows, lanes);
+        for (int32_t k = 0; k < count; ++k)
+            if (!isKnot(firstBone + k))
+                blended[k] = InterpolateBone(firstBone + k, hi, f);
+        LoadBones(blended, 0, 4, rows);
+    });
 }
 
 void SkeletonPoseValue::ApplyPose(const SkeletonPoseValueContext& context, ComputedValue<SkeletonPose>& out,
                                   const Transform* transforms, const float* weights, bool mirrored) {
+    WriteGroups(context, out, weights, mirrored, [&](int32_t first, int32_t count, Rows rows) {
+        LoadBones(transforms, first, count, rows);
+    });
+}
+
+template <class Group>
+void SkeletonPoseValue::WriteGroups(const SkeletonPoseValueContext& context, ComputedValue<SkeletonPose>& out,
+                                    const float* weights, bool mirrored, Group&& group) {
     const float s = mirrored ? -1.0f : 1.0f;
     if ((mFlags & eNeedsRefresh) != 0)
         Refresh();
     const int32_t bones = std::min(context.mBoneCount, mBones.GetSize());
-    // Each mapped bone's transform, normalised and mirrored, with its joint and weight.
-    const auto forEachBone = [&](auto&& write) {
-        for (int32_t i = 0; i < bones; ++i) {
-            const int32_t j = context.mpBoneMap[i];
-            if (j < 0 || j >= out.mBoneSlotCount)
-                continue;
-            Transform x = transforms[i];
-            NormalizeRotation(x.mRot);
-            x.mTrans.x *= s;
-            x.mRot.y *= s;
-            x.mRot.z *= s;
-            write(j, x, JointWeight(weights, j));
+    const int32_t slots = out.mBoneSlotCount;
+    const bool additive = (mFlags & eAdditive) != 0;
+    const bool hasTarget = additive ? out.mAdditiveValue.mpData != nullptr
+                                    : out.mValue.mpData != nullptr && out.mpBoneContributions != nullptr;
+    if (!hasTarget)
+        return;
+    const int32_t* map = context.mpBoneMap;
+    // A batch of groups is made first and then normalised and written: the two stages'
+    // long-latency steps (the blends, the square roots and divisions) then overlap.
+    constexpr int32_t kBatchBones = 32;
+    Rows batch[kBatchBones / 4];
+    for (int32_t first = 0; first < bones; first += 4) {
+        const int32_t count = std::min(bones - first, 4);
+        const int32_t inBatch = (first % kBatchBones) / 4;
+        if (inBatch == 0)
+            for (int32_t next = first; next < std::min(bones, first + kBatchBones); next += 4)
+                group(next, std::min(bones - next, 4), batch[(next - first) / 4]);
+        Sse2Float4::F* rows = batch[inBatch];
+        Kernels::NormalizeAndMirror(rows, s);
+        if (!additive && count == 4 && MapsToWholeGroup(map + first, slots)) {
+            float* pose = out.mValue.mpData + (map[first] / 4) * SkeletonPose::kGroupFloats;
+            for (int r = 0; r < 7; ++r)
+                Sse2Float4::Store(pose + 4 * r, rows[r]);
+            continue;
         }
-    };
-    if ((mFlags & eAdditive) != 0) {
-        if (out.mAdditiveValue.mpData == nullptr)
-            return;
-        // Scaled by the weight: the rotation from the identity, the translation directly.
-        forEachBone([&](int32_t j, Transform& x, float c) {
-            Quaternion::Slerp(x.mRot, Quaternion::kIdentity, x.mRot, c);
-            x.mTrans = x.mTrans * c;
-            SkeletonPose::SetBoneTransform(out.mAdditiveValue.mpData, j, x);
-        });
+        Transform lanes[4];
+        Transform* lanePointers[4] = {&lanes[0], &lanes[1], &lanes[2], &lanes[3]};
+        Kernels::Store(rows, lanePointers);
+        for (int32_t k = 0; k < count; ++k) {
+            const int32_t j = map[first + k];
+            if (j < 0 || j >= slots)
+                continue;
+            Transform& x = lanes[k];
+            if (additive) {
+                // Scaled by the weight: the rotation from the identity, the translation directly.
+                const float c = JointWeight(weights, j);
+                Quaternion::Slerp(x.mRot, Quaternion::kIdentity, x.mRot, c);
+                x.mTrans = x.mTrans * c;
+                SkeletonPose::SetBoneTransform(out.mAdditiveValue.mpData, j, x);
+            } else {
+                SkeletonPose::SetBoneTransform(out.mValue.mpData, j, x);
+            }
+        }
+    }
+    if (additive) {
         out.mCoverage = ePoseCoverage_None;
         return;
     }
-    if (out.mValue.mpData == nullptr || out.mpBoneContributions == nullptr)
-        return;
     float sum = 0.0f;
-    forEachBone([&](int32_t j, const Transform& x, float c) {
-        SkeletonPose::SetBoneTransform(out.mValue.mpData, j, x);
+    const bool fullWeights = IsFullContribution(weights);
+    for (int32_t i = 0; i < bones; ++i) {
+        const int32_t j = map[i];
+        if (j < 0 || j >= slots)
+            continue;
+        const float c = fullWeights ? 1.0f : weights[j];
         out.mpBoneContributions[j] = c;
         sum += c;
-    });
-    if (sum >= static_cast<float>(out.mBoneSlotCount) - 0.000001f)
+    }
+    if (sum >= static_cast<float>(slots) - 0.000001f)
         out.mCoverage = ePoseCoverage_Full;
     else if (sum > 0.000001f)
         out.mCoverage = ePoseCoverage_Partial;

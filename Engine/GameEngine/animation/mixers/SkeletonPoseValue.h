@@ -75,8 +75,14 @@ public:
     DCArray<Sample> mSamples;
 
 private:
-    // The interpolated transform of bone `bone` between keys hi - 1 and hi at fraction f.
+    // The transform of bone `bone` between keys hi - 1 and hi at fraction f when they are not
+    // knots on both sides (those blend four at a time): stepped or a spline.
     Transform InterpolateBone(int32_t bone, int32_t hi, float f) const;
+    // Normalises, mirrors and writes the mapped bones four at a time, each group's rows made
+    // by group(first bone, bones in the group (1 to 4), rows), for a plain or additive pose.
+    template <class Group>
+    void WriteGroups(const SkeletonPoseValueContext& context, ComputedValue<SkeletonPose>& out, const float* weights,
+                     bool mirrored, Group&& group);
 };
 
 KV_META_CLASS_NAME(SkeletonPoseValue)

@@ -1,10 +1,13 @@
-// A skeleton-pose value between knot keys writes, bit for bit, the slerp and lerp of the two
-// keys normalised as Quaternion::Normalize does, for unnormalised keys at random times.
+// A skeleton-pose value between knot keys writes, bit for bit, the pose blend of the two keys
+// (PoseSlerp, the slerp of the pose kernels, and the lerp) normalised as Quaternion::Normalize
+// does, for unnormalised keys at random times. How close PoseSlerp stays to Quaternion::Slerp
+// is PoseSlerpKernelsTest's.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <random>
 
+#include "animation/PoseSlerpKernels.h"
 #include "animation/Skeleton.h"
 #include "animation/mixers/MixerTestSupport.h"  // test helper
 #include "animation/mixers/SkeletonPoseValue.h"
@@ -67,10 +70,66 @@ TEST_F(SkeletonPoseValueBlendTest, KnotKeysBlendAsSlerpAndNormalise) {
         const float f = (time - a.mTime) * a.mRecipTimeToNextSample;
         for (int bone = 0; bone < kBones; ++bone) {
             Transform expected;
-            QuatSlerp(a.mValues[bone].mRot, b.mValues[bone].mRot, f, expected.mRot);
+            expected.mRot = PoseSlerp(a.mValues[bone].mRot, b.mValues[bone].mRot, f);
             expected.mTrans = a.mValues[bone].mTrans + (b.mValues[bone].mTrans - a.mValues[bone].mTrans) * f;
             expected.mRot.Normalize();
             EXPECT_TRUE(SameBits(SkeletonPose::GetBoneTransform(out.mValue.mpData, bone), expected)) << bone;
+        }
+    }
+}
+
+TEST_F(SkeletonPoseValueBlendTest, UnitKnotKeysStayNearTheScalarSlerp) {
+    // Unit keys on 42 bones (whole groups of four and a part group), bone 9 stepped: the
+    // knot bones' rotations within the kernels' bound of Quaternion::Slerp normalised, their
+    // translations and the stepped bone exactly as before.
+    constexpr int kManyBones = 42;
+    constexpr int kStepped = 9;
+    EnsureTestScratch();
+    Skeleton skeleton;
+    SkeletonPoseValue value;
+    for (int b = 0; b < kManyBones; ++b) {
+        const Symbol name(String::Format("bone%d", b).c_str());
+        skeleton.mEntries.AddElement()->mJointName = name;
+        value.mBones.AddElement()->mName = name;
+    }
+    std::mt19937 random(29);
+    std::normal_distribution<float> normal;
+    for (int k = 0; k < 2; ++k) {
+        SkeletonPoseValue::Sample* sample = value.mSamples.AddElement();
+        sample->mTime = static_cast<float>(k);
+        for (int b = 0; b < kManyBones; ++b) {
+            Quaternion rotation(normal(random), normal(random), normal(random), normal(random));
+            rotation.Normalize();
+            sample->mValues.AddElement(Transform(rotation, Vector3(normal(random), normal(random), normal(random))));
+            sample->mTangents.AddElement(b == kStepped ? eTangentStepped : eTangentKnot);
+        }
+    }
+    ASSERT_TRUE(value.PrepareLoadedKeys());
+    PlaybackController* controller = Controller(1);
+    std::uniform_real_distribution<float> when(0.0f, 1.0f);
+    for (int i = 0; i < 50; ++i) {
+        const float f = when(random);
+        ScratchMark mark;
+        ComputedValue<SkeletonPose> out;
+        out.Init(&skeleton);
+        ASSERT_TRUE(out.AllocateAll(mark));
+        out.Reset(true);
+        value.ComputeValue(&out, controller, f, kFullContributionScale);
+        for (int bone = 0; bone < kManyBones; ++bone) {
+            const Transform& a = value.mSamples[0].mValues[bone];
+            const Transform& b = value.mSamples[1].mValues[bone];
+            Transform expected = a;
+            if (bone != kStepped) {
+                QuatSlerp(a.mRot, b.mRot, f, expected.mRot);
+                expected.mTrans = a.mTrans + (b.mTrans - a.mTrans) * f;
+            }
+            expected.mRot.Normalize();
+            const Transform actual = out.GetBone(bone);
+            EXPECT_EQ(actual.mTrans, expected.mTrans) << bone;
+            const float got[4] = {actual.mRot.x, actual.mRot.y, actual.mRot.z, actual.mRot.w};
+            const float want[4] = {expected.mRot.x, expected.mRot.y, expected.mRot.z, expected.mRot.w};
+            for (int c = 0; c < 4; ++c)
+                EXPECT_NEAR(got[c], want[c], bone == kStepped ? 0.0f : 2.5e-7f) << bone;
         }
     }
 }
