@@ -44,8 +44,14 @@ K3EffectParameterBuffer* gpParameterBuffer = nullptr;  // holds one reference
 uint32_t gParameterOffsets[kK3EffectBufferParameterCount] = {};
 // The job making the buffers while start-up goes on, pending until someone waits for it.
 std::mutex gBuffersMutex;
-JobHandleBase gBuffersJob;
 std::atomic<bool> gbBuffersPending{false};
+
+// Its handle is never destroyed: a process that ends without shutting the renderer down must
+// not release the job at exit, after the heaps it came from are gone.
+JobHandleBase& BuffersJob() {
+    static JobHandleBase* spHandle = new JobHandleBase();
+    return *spHandle;
+}
 
 constexpr int32_t kIndexFormat16 = 16;  // R16_UINT
 
@@ -274,7 +280,7 @@ void DefaultRenderResources::StartInitialise() {
     // The buffers are mostly copies of half a megabyte into new device memory: a worker
     // makes them while the main thread goes on with start-up.
     std::lock_guard<std::mutex> lock(gBuffersMutex);
-    gBuffersJob = scheduler->SubmitGenericJob(&MakeBuffersJob, nullptr);
+    BuffersJob() = scheduler->SubmitGenericJob(&MakeBuffersJob, nullptr);
     gbBuffersPending.store(true, std::memory_order_release);
 }
 
@@ -287,9 +293,9 @@ void DefaultRenderResources::WaitForBuffers() {
         return;
     JobScheduler* scheduler = JobScheduler::Get();
     // A job that could not be made never ran: the buffers are made here instead.
-    if (scheduler == nullptr || scheduler->Wait(gBuffersJob) != 0)
+    if (scheduler == nullptr || scheduler->Wait(BuffersJob()) != 0)
         MakeBuffersJob(nullptr);
-    gBuffersJob = JobHandleBase();
+    BuffersJob().Reset();
     gbBuffersPending.store(false, std::memory_order_release);
 }
 
