@@ -78,7 +78,7 @@ void InitializeTechniques() {
 void CreateDefaultResources() {
     SharedParameterBlocks::Create();
     InitUnitContributionTable();
-    DefaultRenderResources::Initialise();
+    DefaultRenderResources::StartInitialise();
 }
 
 bool DescribeAdapter(String* pOutName, uint64_t* pOutVideoMemory, uint64_t* pOutDedicatedMemory) {

@@ -1,4 +1,5 @@
 #include "render/core/RenderThread.h"
+#include "render/defaults/DefaultRenderResources.h"
 #include "render/effects/K3EffectCache.h"
 
 #include <algorithm>
@@ -489,6 +490,8 @@ CriticalSection* RenderThread::GetResourceLock(bool none) {
 bool RenderThread::BeginFrame() {
     if (spImpl == nullptr || spImpl->mBusyDepth.load() != 0)
         return false;
+    // A frame's dynamic draws take the default quad list without asking for it.
+    DefaultRenderResources::WaitForBuffers();
     Impl& rt = *spImpl;
     const int32_t top = rt.mStackTop.load();
     if (rt.Current()->mpPasses != nullptr && top < kSlotCount - 1) {

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <map>
+#include <mutex>
 #include <new>
 #include <vector>
 
 #include "core/console/ConsoleBase.h"
+#include "core/jobs/JobScheduler.h"
 #include "core/math/Color.h"
 #include "core/threads/Thread.h"
 #include "render/core/RenderFrame.h"
@@ -39,6 +42,16 @@ Font* gpDefaultFontObject = nullptr;
 std::map<int32_t, K3Texture*> gToonTextures;
 K3EffectParameterBuffer* gpParameterBuffer = nullptr;  // holds one reference
 uint32_t gParameterOffsets[kK3EffectBufferParameterCount] = {};
+// The job making the buffers while start-up goes on, pending until someone waits for it.
+std::mutex gBuffersMutex;
+std::atomic<bool> gbBuffersPending{false};
+
+// Its handle is never destroyed: a process that ends without shutting the renderer down must
+// not release the job at exit, after the heaps it came from are gone.
+JobHandleBase& BuffersJob() {
+    static JobHandleBase* spHandle = new JobHandleBase();
+    return *spHandle;
+}
 
 constexpr int32_t kIndexFormat16 = 16;  // R16_UINT
 
@@ -205,16 +218,14 @@ void MakeParameterBuffer() {
     SetParameterBuffer(buffer);
 }
 
-}  // namespace defaultrenderresources
-
-uint16_t DefaultRenderResources::QuadIndex(uint32_t i) {
-    return defaultrenderresources::QuadCornerIndex(i);
+void MakeSolidTextures() {
+    MakeSolidTexture(gWhite, "Static White Texture", Color(1.0f, 1.0f, 1.0f, 1.0f), DefaultRenderResources::kWhiteTextureAddress);
+    MakeSolidTexture(gBlack, "Static Black Texture", Color(0.0f, 0.0f, 0.0f, 0.0f), DefaultRenderResources::kBlackTextureAddress);
 }
 
-void DefaultRenderResources::Initialise() {
-    using namespace defaultrenderresources;
-    MakeSolidTexture(gWhite, "Static White Texture", Color(1.0f, 1.0f, 1.0f, 1.0f), kWhiteTextureAddress);
-    MakeSolidTexture(gBlack, "Static Black Texture", Color(0.0f, 0.0f, 0.0f, 0.0f), kBlackTextureAddress);
+// The vertex states and index lists. Only device calls (which any thread may make) and
+// objects no other thread sees before the buffers are waited for.
+void MakeBuffers() {
     for (int32_t index : {0, 1})
         if (!gVertexStates[index])
             gVertexStates[index] = MakeState(index);
@@ -227,14 +238,70 @@ void DefaultRenderResources::Initialise() {
             gVertexStates[index] = MakeState(index);
     for (int32_t index : {4, 5, 6})
         gVertexStates[index] = MakeState(index);
-    MakeParameterBuffer();
-    DynamicDrawDataCache::Create();
+}
+
+void HandBuffersToDynamicDraws() {
     DynamicDrawDataCache::SetQuadIndexBuffer(gQuadIndices.Get());
     DynamicDrawDataCache::SetInstanceStreamState(gVertexStates[3].Get());
 }
 
+void MakeBuffersJob(void*) {
+    MakeBuffers();
+    HandBuffersToDynamicDraws();
+}
+
+}  // namespace defaultrenderresources
+
+uint16_t DefaultRenderResources::QuadIndex(uint32_t i) {
+    return defaultrenderresources::QuadCornerIndex(i);
+}
+
+void DefaultRenderResources::Initialise() {
+    using namespace defaultrenderresources;
+    WaitForBuffers();
+    MakeSolidTextures();
+    MakeBuffers();
+    MakeParameterBuffer();
+    DynamicDrawDataCache::Create();
+    HandBuffersToDynamicDraws();
+}
+
+void DefaultRenderResources::StartInitialise() {
+    using namespace defaultrenderresources;
+    WaitForBuffers();
+    JobScheduler* scheduler = JobScheduler::Get();
+    if (scheduler == nullptr) {
+        Initialise();
+        return;
+    }
+    MakeSolidTextures();
+    MakeParameterBuffer();
+    DynamicDrawDataCache::Create();
+    // The buffers are mostly copies of half a megabyte into new device memory: a worker
+    // makes them while the main thread goes on with start-up.
+    std::lock_guard<std::mutex> lock(gBuffersMutex);
+    BuffersJob() = scheduler->SubmitGenericJob(&MakeBuffersJob, nullptr);
+    gbBuffersPending.store(true, std::memory_order_release);
+}
+
+void DefaultRenderResources::WaitForBuffers() {
+    using namespace defaultrenderresources;
+    if (!gbBuffersPending.load(std::memory_order_acquire))
+        return;
+    std::lock_guard<std::mutex> lock(gBuffersMutex);
+    if (!gbBuffersPending.load(std::memory_order_relaxed))
+        return;
+    JobScheduler* scheduler = JobScheduler::Get();
+    // A job that could not be made never ran: the buffers are made here instead.
+    if (scheduler == nullptr || scheduler->Wait(BuffersJob()) != 0)
+        MakeBuffersJob(nullptr);
+    BuffersJob().Reset();
+    gbBuffersPending.store(false, std::memory_order_release);
+}
+
 void DefaultRenderResources::Shutdown() {
     using namespace defaultrenderresources;
+    WaitForBuffers();
     DynamicDrawDataCache::SetQuadIndexBuffer(nullptr);
     DynamicDrawDataCache::SetInstanceStreamState(nullptr);
     for (Ptr<K3GFXVertexState>& state : gVertexStates)
@@ -266,14 +333,22 @@ void DefaultRenderResources::ReleaseTextures() {
 K3GFXVertexState* DefaultRenderResources::GetDefaultVertexState(int32_t index, uint32_t frameNumber) {
     if (index < 0 || index >= kVertexStateCount)
         return nullptr;
+    WaitForBuffers();
     K3GFXVertexState* state = defaultrenderresources::gVertexStates[index].Get();
     if (state)
         state->SetLastUsedFrame(frameNumber);
     return state;
 }
 
-K3GFXBuffer* DefaultRenderResources::GetQuadIndexBuffer() { return defaultrenderresources::gQuadIndices.Get(); }
-K3GFXBuffer* DefaultRenderResources::GetOctagonIndexBuffer() { return defaultrenderresources::gOctagonIndices.Get(); }
+K3GFXBuffer* DefaultRenderResources::GetQuadIndexBuffer() {
+    WaitForBuffers();
+    return defaultrenderresources::gQuadIndices.Get();
+}
+
+K3GFXBuffer* DefaultRenderResources::GetOctagonIndexBuffer() {
+    WaitForBuffers();
+    return defaultrenderresources::gOctagonIndices.Get();
+}
 
 K3Texture* DefaultRenderResources::GetWhiteTexture(uint32_t frameNumber) {
     return defaultrenderresources::Stamped(defaultrenderresources::gWhite, frameNumber);

@@ -4,8 +4,8 @@
 // and "kvcache:static_black_texture.d3dtx"), the default vertex states (DefaultGeometry), the
 // octagon and quad index lists, toon-ramp textures made on first use, the four lookup
 // textures loaded from the game data on first use, and the default font ("default.font").
-// Built by the start-up step "DefaultResources::Create" on the main thread (the font by
-// "DefaultResources::Load"), released at renderer shutdown.
+// Built by the start-up step "DefaultResources::Create" on the main thread, the buffers by a
+// job it starts (the font by "DefaultResources::Load"), released at renderer shutdown.
 #include <cstdint>
 
 #include "core/base/Ptr.h"
@@ -32,6 +32,13 @@ public:
     // list and vertex state 3 to the dynamic draw data. A resource the device refuses leaves
     // its slot empty, with a console line. The textures need the handle object cache.
     static void Initialise();
+    // As Initialise, except that the vertex states and index lists are made by a job when
+    // there is a job scheduler. Everything that hands them out waits for it (WaitForBuffers),
+    // and so does the start of each frame, before the dynamic draw data needs them.
+    static void StartInitialise();
+    // Waits for the buffers StartInitialise's job makes; returns at once when none is pending.
+    // Any thread may call it.
+    static void WaitForBuffers();
     // Takes the quad list back from the dynamic draw data, releases the vertex states, index
     // lists and toon textures, then the textures (ReleaseTextures).
     static void Shutdown();

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/jobs/JobScheduler.h"
 #include "core/memory/AsyncHeap.h"
 #include "core/memory/KVAllocator.h"
 #include "core/memory/LinearHeap.h"
@@ -153,6 +154,53 @@ TEST(DefaultRenderResources, VertexStatesHoldTheDefaultGeometry) {
     DefaultRenderResources::Initialise();
     EXPECT_NE(DefaultRenderResources::GetDefaultVertexState(4, 5), quad);
     EXPECT_EQ(DefaultRenderResources::GetDefaultVertexState(10, 5), sphere);
+}
+
+// With a job scheduler the buffers are made by a job: whatever hands them out waits for it,
+// so they are there at once and hold what a start-up on the calling thread makes. Without a
+// scheduler the start-up is Initialise itself.
+TEST(DefaultRenderResources, BuffersMadeByAJobHoldTheSameBytes) {
+    for (const bool withScheduler : {true, false}) {
+        SCOPED_TRACE(withScheduler ? "with a job scheduler" : "without one");
+        if (withScheduler) {
+            ASSERT_TRUE(JobScheduler::Initialize(2));
+        }
+        {
+            defaultrenderresourcestest::Fixture f;
+            DefaultRenderResources::StartInitialise();
+            EXPECT_NE(DefaultRenderResources::GetWhiteTexture(3), nullptr);
+            K3GFXBuffer* quads = DefaultRenderResources::GetQuadIndexBuffer();
+            ASSERT_NE(quads, nullptr);
+            const std::vector<uint8_t> indices = f.Contents(quads);
+            ASSERT_EQ(indices.size(), size_t(DefaultRenderResources::kQuadIndexCount) * 2);
+            for (uint32_t i = 0; i < DefaultRenderResources::kQuadIndexCount; i += 997)
+                EXPECT_EQ(indices[i * 2] | indices[i * 2 + 1] << 8, DefaultRenderResources::QuadIndex(i)) << i;
+            for (int32_t index = 0; index < DefaultRenderResources::kVertexStateCount; ++index) {
+                DefaultShape shape;
+                K3GFXVertexState* state = DefaultRenderResources::GetDefaultVertexState(index, 5);
+                if (!DefaultGeometry::BuildShape(index, &shape)) {
+                    EXPECT_EQ(state, nullptr) << index;
+                    continue;
+                }
+                ASSERT_NE(state, nullptr) << index;
+                if (shape.mVertexSource < 0) {
+                    EXPECT_EQ(f.Contents(state->mpVertexBuffers[0].Get()), shape.mVertices) << index;
+                }
+            }
+            ASSERT_NE(DefaultRenderResources::GetOctagonIndexBuffer(), nullptr);
+
+            // The dynamic draw data holds the quad list once the buffers are waited for.
+            DefaultRenderResources::WaitForBuffers();
+            LinearHeap heap(1 << 16);
+            RenderFrame* frame = heap.New<RenderFrame>(heap, f.lists, 3u, 0u);
+            DynamicDrawBuffers out;
+            ASSERT_TRUE(AcquireDynamicDrawData(frame, frame->GetDynamicDrawData(), &out, 8, 40, true));
+            EXPECT_EQ(out.mpVertexState->mpIndexBuffer.Get(), quads);
+            heap.Reset();
+        }
+        if (withScheduler)
+            JobScheduler::Shutdown();
+    }
 }
 
 // The solid textures live in the handle cache under their "kvcache:" names; toon ramps are
