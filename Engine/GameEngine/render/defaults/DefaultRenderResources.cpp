@@ -4,7 +4,6 @@
 #include <array>
 #include <atomic>
 #include <map>
-#include <mutex>
 #include <new>
 #include <vector>
 
@@ -12,6 +11,7 @@
 #include "core/jobs/JobScheduler.h"
 #include "core/math/Color.h"
 #include "core/threads/Thread.h"
+#include "os/CriticalSection.h"
 #include "render/core/RenderFrame.h"
 #include "render/defaults/DefaultGeometry.h"
 #include "render/draw/DynamicDrawData.h"
@@ -43,7 +43,7 @@ std::map<int32_t, K3Texture*> gToonTextures;
 K3EffectParameterBuffer* gpParameterBuffer = nullptr;  // holds one reference
 uint32_t gParameterOffsets[kK3EffectBufferParameterCount] = {};
 // The job making the buffers while start-up goes on, pending until someone waits for it.
-std::mutex gBuffersMutex;
+CriticalSection gBuffersLock;
 std::atomic<bool> gbBuffersPending{false};
 
 // Its handle is never destroyed: a process that ends without shutting the renderer down must
@@ -279,7 +279,7 @@ void DefaultRenderResources::StartInitialise() {
     DynamicDrawDataCache::Create();
     // The buffers are mostly copies of half a megabyte into new device memory: a worker
     // makes them while the main thread goes on with start-up.
-    std::lock_guard<std::mutex> lock(gBuffersMutex);
+    CriticalSectionGuard guard(gBuffersLock);
     BuffersJob() = scheduler->SubmitGenericJob(&MakeBuffersJob, nullptr);
     gbBuffersPending.store(true, std::memory_order_release);
 }
@@ -288,7 +288,7 @@ void DefaultRenderResources::WaitForBuffers() {
     using namespace defaultrenderresources;
     if (!gbBuffersPending.load(std::memory_order_acquire))
         return;
-    std::lock_guard<std::mutex> lock(gBuffersMutex);
+    CriticalSectionGuard guard(gBuffersLock);
     if (!gbBuffersPending.load(std::memory_order_relaxed))
         return;
     JobScheduler* scheduler = JobScheduler::Get();
