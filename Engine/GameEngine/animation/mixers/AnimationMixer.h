@@ -242,36 +242,98 @@ inline int SortForMixing(AnimationMixerBase& mixer) {
     return mixer.mActiveValues.mCount;
 }
 
-// MixActiveEntries for float components when the `count` active entries (at most
-// kInlineMixRecords) share one priority: the same records, sums and results in the same
-// order, without the layer records. False, having evaluated nothing, for anything else.
-// Always inlined into MixActiveEntries: a call of its own cost a tenth of a three-entry mix.
+// The kept records of a one-layer float mix, in the walk's order, mixed as
+// MixRules<T>::MixLayer mixes them into `value` (left as it is when nothing is kept); answers
+// the largest kept contribution, 0 when nothing is kept.
 template <class T>
-[[gnu::always_inline]] inline bool MixOneLayerOfFloats(AnimationMixerBase& mixer, ComputedValue<T>& out, float weight,
-                                                      int count) {
+[[gnu::always_inline]] inline float MixKeptRecordsInOrder(const T* values, const float* contributions, int count,
+                                                         T& value) {
+    float layerTotal = 0.0f;
+    for (int r = 0; r < count; ++r)
+        layerTotal += contributions[r];
+    float largest = 0.0f;
+    if (count > 0 && layerTotal > 0.0f) {
+        std::array<float, kFloatCount<T>> sum{};
+        const float divisor = std::max(layerTotal, kMixWeightFloor);
+        for (int r = 0; r < count; ++r) {
+            largest = std::max(largest, contributions[r]);
+            const float share = contributions[r] / divisor;
+            const auto v = ToFloats(values[r]);
+            for (std::size_t i = 0; i < sum.size(); ++i)
+                sum[i] += share * v[i];
+        }
+        if (largest > 0.0f)
+            value = FromFloats<T>(sum);
+    }
+    return largest;
+}
+
+// MixKeptRecordsInOrder for exactly kCount (at least one) kept plain floats: the same
+// operations in the same order, unrolled. Kept contributions are above the threshold, so
+// the total starts at the first (0 + it is it), is positive, and the largest is at least the
+// first; std::max(c, largest) picks as std::max(largest, c) does among positive numbers, and
+// lets the compiler read c from memory.
+template <int kCount>
+[[gnu::always_inline]] inline float MixFloatRecordsInOrder(const float* values, const float* contributions,
+                                                          float& value) {
+    float layerTotal = contributions[0];
+    for (int r = 1; r < kCount; ++r)
+        layerTotal += contributions[r];
+    const float divisor = std::max(layerTotal, kMixWeightFloor);
+    float sum = 0.0f;
+    float largest = contributions[0];
+    for (int r = 0; r < kCount; ++r) {
+        largest = std::max(contributions[r], largest);
+        sum += contributions[r] / divisor * values[r];
+    }
+    value = sum;
+    return largest;
+}
+
+// MixKeptRecordsInOrder for plain floats, by the number kept: one jump instead of a test
+// per record.
+[[gnu::always_inline]] inline float MixKeptRecordsInOrder(const float* values, const float* contributions, int count,
+                                                         float& value) {
+    static_assert(kInlineMixRecords == 8, "a case for every count of inline records");
+    switch (count) {
+        case 1: return MixFloatRecordsInOrder<1>(values, contributions, value);
+        case 2: return MixFloatRecordsInOrder<2>(values, contributions, value);
+        case 3: return MixFloatRecordsInOrder<3>(values, contributions, value);
+        case 4: return MixFloatRecordsInOrder<4>(values, contributions, value);
+        case 5: return MixFloatRecordsInOrder<5>(values, contributions, value);
+        case 6: return MixFloatRecordsInOrder<6>(values, contributions, value);
+        case 7: return MixFloatRecordsInOrder<7>(values, contributions, value);
+        case 8: return MixFloatRecordsInOrder<8>(values, contributions, value);
+        default: return 0.0f;
+    }
+}
+
+// MixOneLayerOfFloats' walk and mix. A plain mixer (kPlain) skips no paused roots, has its
+// layer below the additive zone and only full contribution scales, and none of the three is
+// looked at per entry (x * 1 * weight is x * weight to the bit, a NaN x included).
+template <class T, bool kPlain>
+[[gnu::always_inline]] inline void WalkOneLayerOfFloats(AnimationMixerBase& mixer, ComputedValue<T>& out,
+                                                       float weight) {
     using Rules = MixRules<T>;
     using Record = ComputedValue<T>;
-    if (count <= 0 || count > kInlineMixRecords)
-        return false;
-    AnimationMixerValueInfo* const head = mixer.mActiveValues.mpHead;
-    const int32_t priority = head->mpController->GetPriority();
-    for (AnimationMixerValueInfo* entry = head->mpNext; entry != nullptr; entry = entry->mpNext) {
-        if (entry->mpController->GetPriority() != priority)
-            return false;
-    }
-    const bool skipPaused = (mixer.mFlags & eSkipPausedControllers) != 0;
-    const bool additiveZone = priority >= mixer.mLowestAdditivePriority;
+    const bool skipPaused = !kPlain && (mixer.mFlags & eSkipPausedControllers) != 0;
+    const bool additiveZone = !kPlain && mixer.mbOnePriorityAdditive;
     // The kept values and contributions, read field by field from each record just written
-    // (a whole-record copy would wait on the value's narrower stores).
+    // (a whole-record copy, or a vector load of the kept ones, would wait on the narrower
+    // stores that wrote them).
     T values[kInlineMixRecords];
     float contributions[kInlineMixRecords];
     int keptCount = 0;
     float layerPass = 1.0f;
     T additive = Rules::NeutralAdditive();
-    for (AnimationMixerValueInfo* entry = head; entry != nullptr; entry = entry->mpNext) {
+    // The sort found active entries: the list is not empty.
+    AnimationMixerValueInfo* entry = mixer.mActiveValues.mpHead;
+    do {
         PlaybackController& controller = *entry->mpController;
-        float w = (controller.IsActive() ? controller.GetEffectiveContribution() : 0.0f) *
-                  entry->mpContributionScale[0] * weight;
+        float w = controller.IsActive() ? controller.GetEffectiveContribution() : 0.0f;
+        if (!kPlain)
+            w *= entry->mpContributionScale[0];
+        w *= weight;
         if (skipPaused && IsRootPaused(controller))
             continue;
         Record record;
@@ -287,30 +349,29 @@ template <class T>
             values[keptCount] = record.mValue;
             contributions[keptCount++] = record.mContribution;
         }
-    }
-    // The total in the walk's order, summed here rather than in the walk: a running total
-    // would be kept in memory across the calls and reloaded on the way to the division.
-    float layerTotal = 0.0f;
-    for (int r = 0; r < keptCount; ++r)
-        layerTotal += contributions[r];
-    float largest = 0.0f;
-    if (keptCount > 0 && layerTotal > 0.0f) {
-        // The one layer (MixRules<T>::MixLayer's sum) is the lowest reached: it is the value.
-        std::array<float, kFloatCount<T>> sum{};
-        const float divisor = std::max(layerTotal, kMixWeightFloor);
-        for (int r = 0; r < keptCount; ++r) {
-            largest = std::max(largest, contributions[r]);
-            const float share = contributions[r] / divisor;
-            const auto v = ToFloats(values[r]);
-            for (std::size_t i = 0; i < sum.size(); ++i)
-                sum[i] += share * v[i];
-        }
-        if (largest > 0.0f)
-            out.mValue = FromFloats<T>(sum);
-    }
-    out.mContribution = largest;
+    } while ((entry = entry->mpNext) != nullptr);
+    // The one layer (MixRules<T>::MixLayer's sum) is the lowest reached: it is the value. Its
+    // total is summed after the walk: a running total would be kept in memory across the
+    // calls and reloaded on the way to the division.
+    out.mContribution = MixKeptRecordsInOrder(values, contributions, keptCount, out.mValue);
     out.mAdditiveMix = layerPass;
     out.mAdditiveValue = additive;
+}
+
+// MixActiveEntries for float components when the `count` active entries (at most
+// kInlineMixRecords) share one priority: the same records, sums and results in the same
+// order, without the layer records. False, having evaluated nothing, for anything else.
+// Always inlined into MixActiveEntries: a call of its own cost a tenth of a three-entry mix.
+template <class T>
+[[gnu::always_inline]] inline bool MixOneLayerOfFloats(AnimationMixerBase& mixer, ComputedValue<T>& out, float weight,
+                                                      int count) {
+    // The last sort found whether the active entries share one priority.
+    if (!mixer.mbOneActivePriority || count > kInlineMixRecords)
+        return false;
+    if ((mixer.mFlags & eSkipPausedControllers) == 0 && !mixer.mbOnePriorityAdditive && mixer.mbFullActiveScales)
+        WalkOneLayerOfFloats<T, true>(mixer, out, weight);
+    else
+        WalkOneLayerOfFloats<T, false>(mixer, out, weight);
     return true;
 }
 

@@ -353,8 +353,23 @@ void AnimationMixerBase::SortValues() {
         entry = next;
     }
     mLowestAdditivePriority = lowestAdditive;
+    NoteActiveEntries();
     mFlags = anyAdditive ? (mFlags | eAdditive) : (mFlags & ~eAdditive);
     mFlags = mActiveValues.mCount == 0 ? (mFlags | eDisabled) : (mFlags & ~eDisabled);
+}
+
+void AnimationMixerBase::NoteActiveEntries() {
+    AnimationMixerValueInfo* head = mActiveValues.mpHead;
+    const int32_t priority = head != nullptr ? head->mpController->GetPriority() : 0;
+    bool onePriority = head != nullptr;
+    bool fullScales = true;
+    for (AnimationMixerValueInfo* entry = head; entry != nullptr; entry = entry->mpNext) {
+        onePriority = onePriority && entry->mpController->GetPriority() == priority;
+        fullScales = fullScales && entry->mpContributionScale == kFullContributionScale;
+    }
+    mbOneActivePriority = onePriority;
+    mbOnePriorityAdditive = onePriority && priority >= mLowestAdditivePriority;
+    mbFullActiveScales = fullScales;
 }
 
 AnimationMixerValueInfo* AnimationMixerBase::FindValueInfo(PlaybackController* controller, bool additive, bool kind) {

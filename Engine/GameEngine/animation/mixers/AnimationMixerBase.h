@@ -199,8 +199,20 @@ public:
     AnimationMixerValueList mInactiveValues;
     AnimationMixerValueList mActiveValues;
     int32_t mLowestAdditivePriority = kNoAdditivePriority;
+    // Kept by SortValues for the float mixers' one-layer walk, so that it need not look at
+    // every entry for them on every evaluation: whether there are active entries and all
+    // share one priority, whether that priority is at or above mLowestAdditivePriority, and
+    // whether every active entry has the full contribution scale. Every change of the active
+    // list or of a priority marks the mixer for a sort first (scales are set when an entry is
+    // added, inactive).
+    bool mbOneActivePriority = false;
+    bool mbOnePriorityAdditive = false;
+    bool mbFullActiveScales = false;
 
 private:
     void InsertByPriority(AnimationMixerValueInfo* entry);
+    // Sets mbOneActivePriority, mbOnePriorityAdditive and mbFullActiveScales from the sorted
+    // active list.
+    void NoteActiveEntries();
     void DestroyEntry(AnimationMixerValueInfo* entry);
 };

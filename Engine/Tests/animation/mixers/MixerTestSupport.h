@@ -87,14 +87,15 @@ protected:
         return controller.Get();
     }
 
-    // Adds a constant of `value` under `controller`; the mixer owns it.
+    // Adds a constant of `value` under `controller` (with the contribution scale `scale`); the
+    // mixer owns it.
     template <class T>
     ProbeValue<T>* Add(AnimationMixerBase& mixer, PlaybackController* controller, const T& value, int32_t flags = 0,
-                       int* evaluations = nullptr) {
+                       int* evaluations = nullptr, const float* scale = kFullContributionScale) {
         auto* probe = new ProbeValue<T>(value, evaluations);
         probe->mFlags = flags | eOwnedByHolder;
         Ptr<AnimationValueInterfaceBase> handed(probe);
-        mixer.AddValue(controller, handed, HandleBase(), kFullContributionScale);
+        mixer.AddValue(controller, handed, HandleBase(), scale);
         EXPECT_EQ(handed, nullptr);
         return probe;
     }
