@@ -1,7 +1,7 @@
 #include "sound/audio/AmbienceChannel.h"
 
 #include "sound/SoundBackendEventDescription.h"
-#include "sound/audio/EventChannel.h"
+#include "sound/audio/AudioThread.h"
 #include "sound/services/SoundBackendServices.h"
 
 namespace SoundSystemInternal {

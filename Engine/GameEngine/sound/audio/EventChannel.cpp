@@ -1,4 +1,4 @@
-#include "sound/audio/EventChannel.h"
+#include "sound/audio/AudioThread.h"
 
 #include <string>
 

@@ -9,7 +9,7 @@
 // whose start keeps failing gives up. A line whose asset key is absent and whose wave is in no
 // wave map fails at construction. Sounds are opened only as resource names through the file
 // bridge, never as paths named by data.
-#include "sound/audio/EventChannel.h"
+#include "sound/audio/AudioThread.h"
 #include "sound/audio/SoundCache.h"
 
 class SoundBackendSound;

@@ -3,7 +3,7 @@
 // factor (times the fade gain) as its intensity, written into the snapshot's "Intensity"
 // parameter across that parameter's range. A snapshot loops; seeking, pausing and placing it
 // in 3D do nothing.
-#include "sound/audio/EventChannel.h"
+#include "sound/audio/AudioThread.h"
 
 namespace SoundSystemInternal {
 

@@ -12,7 +12,6 @@
 #include "sound/SoundBackendSystem.h"
 #include "sound/SoundBankFormat.h"
 #include "sound/audio/AudioThread.h"
-#include "sound/audio/EventChannel.h"
 #include "sound/backend/LoopbackTestSupport.h"
 #include "sound/queues/SoundMessages.h"
 
