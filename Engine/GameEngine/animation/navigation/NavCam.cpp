@@ -14,6 +14,7 @@
 #include "containers/LinkedList.h"
 #include "core/console/ConsoleBase.h"
 #include "core/text/TextConstants.h"
+#include "core/time/FrameTimer.h"
 #include "meta/ContainerDescriptions.h"
 #include "meta/CoreValueTypes.h"
 #include "meta/IntrinsicTypes.h"

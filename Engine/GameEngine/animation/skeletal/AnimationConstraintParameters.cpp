@@ -7,6 +7,7 @@
 #include "app/prefs/PrefsSave.h"
 #include "core/text/KeySymbols.h"
 #include "core/text/TextConstants.h"
+#include "meta/IntrinsicTypes.h"
 #include "meta/MetaLifecycles.h"
 #include "resource/propertyset/PropertySet.h"
 #include "scene/Agent.h"

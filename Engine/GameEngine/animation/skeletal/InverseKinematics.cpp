@@ -3,6 +3,7 @@
 #include "animation/Skeleton.h"
 #include "animation/skeletal/SkeletonInstance.h"
 #include "animation/walking/WalkAnimator.h"
+#include "meta/CoreValueTypes.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaOperation.h"
 #include "resource/propertyset/PropertySet.h"

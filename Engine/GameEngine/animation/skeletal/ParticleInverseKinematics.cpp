@@ -2,6 +2,7 @@
 
 #include "animation/skeletal/ParticleIKSkeleton.h"
 #include "animation/skeletal/SkeletonInstance.h"
+#include "meta/CoreValueTypes.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaOperation.h"
 #include "resource/propertyset/PropertySet.h"

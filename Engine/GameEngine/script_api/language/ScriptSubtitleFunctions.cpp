@@ -4,6 +4,7 @@
 
 #include "app/cycle/GameEngine.h"
 #include "dialog/language/Subtitle.h"
+#include "meta/IntrinsicTypes.h"
 #include "resource/propertyset/PropertySet.h"
 #include "script/LUAFunction.h"
 #include "script/PlaybackController.h"
