@@ -9,6 +9,7 @@
 #include "app/window/GameWindow.h"
 #include "core/math/Color.h"
 #include "core/time/EngineFrameCounters.h"
+#include "meta/SetDescription.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "scene/AfterEffect.h"
 #include "scene/PathTo.h"

@@ -13,9 +13,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <type_traits>
 
-// The hook of types that keep no count.
-inline void PtrModifyRefCount(const volatile void*, int) {}
+// The hook of types that keep no count. Its own result type tells Ptr that no hook of the
+// type's own was found.
+struct PtrNoCountHook {};
+inline PtrNoCountHook PtrModifyRefCount(const volatile void*, int) { return {}; }
 
 // An atomic reference count for the counted hook kinds. A copied object starts with its
 // own count of 0: references are never copied with the object.
@@ -116,10 +119,13 @@ public:
 
 private:
     // Every count change of the Ptr. The hook is found by overload resolution, so where T is
-    // only declared the empty hook would be taken: the copies of this template compiled there
-    // and where T is complete would then disagree, and the linker keeps only one of them.
+    // only declared a hook defined inside T (a hidden friend) is not seen and the empty hook
+    // would be taken: the copies of this template compiled there and where T is complete would
+    // then disagree, and the linker keeps only one of them. A hook declared at namespace scope
+    // beside T's declaration is found either way.
     static void Modify(T* object, int delta) {
-        static_assert(sizeof(T) > 0, "Ptr<T> counts references only where T is complete: include T's header");
+        if constexpr (std::is_same_v<decltype(PtrModifyRefCount(object, delta)), PtrNoCountHook>)
+            static_assert(sizeof(T) > 0, "Ptr<T> counts references only where T is complete: include T's header");
         PtrModifyRefCount(object, delta);
     }
 

@@ -3,9 +3,11 @@
 #include <vector>
 
 #include "dialog/dlg/DlgTestSupport.h"
+#include "dialog/ids/DlgObjIDOwner.h"
 #include "dialog/runtime/DlgContext.h"
 #include "meta/IntrinsicTypes.h"
 #include "dialog/runtime/DlgChildInstance.h"
+#include "meta/MapDescription.h"
 
 namespace dlg_context_test {
 

@@ -6,6 +6,7 @@
 #include "animation/skeletal/SkeletonInstance.h"
 #include "core/threads/ThreadRegistry.h"
 #include "core/threads/ThreadScratch.h"
+#include "meta/CoreValueTypes.h"
 #include "meta/IntrinsicTypes.h"
 #include "particles/ParticleTypes.h"
 #include "particles/emission/ParticleEmitter.h"

@@ -9,6 +9,7 @@
 
 #include "core/memory/LinearHeap.h"
 #include "render/device/RenderDevice.h"
+#include "render/effects/K3EffectParameterGroup.h"
 #include "render/effects/K3EffectParameterTables.h"
 #include "render/frame/RenderFrameGraph.h"
 #include "render/frame/RenderGraphDevice.h"
