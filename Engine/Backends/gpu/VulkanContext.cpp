@@ -666,7 +666,7 @@ const VulkanContext::Pipeline* VulkanContext::FindOrCreatePipeline(const Pipelin
 void VulkanContext::DescribeSlot(VkDescriptorType type, GpuShaderStage stageName, uint32_t local, VkDescriptorBufferInfo* pBuffer,
                                  VkDescriptorImageInfo* pImage, VkBufferView* pTexelBuffer) {
     GpuStageSlots& stage = Stage(stageName);
-    *pBuffer = {mDevice.mDummyBuffer, 0, 256};
+    *pBuffer = {mDevice.mDummyBuffer, 0, VulkanDevice::kDummyBufferBytes};
     *pImage = {mDevice.mDummySampler, mDevice.mDummyView, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
     *pTexelBuffer = mDevice.mDummyBufferView;
     if (local < kVulkanShaderViewBinding) {
@@ -706,6 +706,7 @@ void VulkanContext::DescribeSlot(VkDescriptorType type, GpuShaderStage stageName
         pImage->imageView = mDevice.mDummyStorageView;
         pImage->imageLayout = VK_IMAGE_LAYOUT_GENERAL;
         *pTexelBuffer = mDevice.mDummyStorageBufferView;
+        pBuffer->buffer = mDevice.mDummyStorageBuffer;
         const uint32_t slot = local - kVulkanUnorderedViewBinding;
         VulkanObject* v = slot < uint32_t(kGpuMaxUnorderedViews) ? mDevice.Find(stage.mUnorderedViews[slot]) : nullptr;
         if (v == nullptr)

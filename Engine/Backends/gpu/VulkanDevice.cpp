@@ -338,6 +338,8 @@ VulkanDevice::~VulkanDevice() {
         mVk.vkDestroyBufferView(mDevice, mDummyBufferView, nullptr);
         mVk.vkDestroyBuffer(mDevice, mDummyBuffer, nullptr);
         mVk.vkFreeMemory(mDevice, mDummyBufferMemory, nullptr);
+        mVk.vkDestroyBuffer(mDevice, mDummyStorageBuffer, nullptr);
+        mVk.vkFreeMemory(mDevice, mDummyStorageBufferMemory, nullptr);
         mVk.vkDestroySampler(mDevice, mDummySampler, nullptr);
         mVk.vkDestroySemaphore(mDevice, mSubmitted, nullptr);
         mVk.vkDestroyDevice(mDevice, nullptr);
@@ -548,10 +550,16 @@ void VulkanDevice::MakeDummies() {
                                VK_FORMAT_R8G8B8A8_UNORM, {}, {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1}};
     mVk.vkCreateImageView(mDevice, &view, nullptr, &mDummyView);
     mpContext->ClearDummyImage(mDummyImage);
-    MakeBuffer(256,
-               VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT | VK_BUFFER_USAGE_UNIFORM_TEXEL_BUFFER_BIT | VK_BUFFER_USAGE_STORAGE_BUFFER_BIT |
-                   VK_BUFFER_USAGE_STORAGE_TEXEL_BUFFER_BIT,
-               true, &mDummyBuffer, &mDummyBufferMemory, nullptr);
+    // Device memory starts undefined: what an unbound buffer reads is cleared, as the platform's
+    // own devices read zeros there.
+    constexpr VkBufferUsageFlags kDummyUsage = VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT | VK_BUFFER_USAGE_UNIFORM_TEXEL_BUFFER_BIT |
+                                               VK_BUFFER_USAGE_STORAGE_BUFFER_BIT | VK_BUFFER_USAGE_STORAGE_TEXEL_BUFFER_BIT;
+    uint8_t* zeros = nullptr;
+    if (MakeBuffer(kDummyBufferBytes, kDummyUsage, true, &mDummyBuffer, &mDummyBufferMemory, &zeros) && zeros != nullptr) {
+        std::memset(zeros, 0, kDummyBufferBytes);
+        mVk.vkUnmapMemory(mDevice, mDummyBufferMemory);
+    }
+    MakeBuffer(kDummyBufferBytes, kDummyUsage, true, &mDummyStorageBuffer, &mDummyStorageBufferMemory, nullptr);
     VkBufferViewCreateInfo bufferView{VK_STRUCTURE_TYPE_BUFFER_VIEW_CREATE_INFO, nullptr, 0, mDummyBuffer,
                                       VK_FORMAT_R32G32B32A32_SFLOAT, 0, VK_WHOLE_SIZE};
     mVk.vkCreateBufferView(mDevice, &bufferView, nullptr, &mDummyBufferView);
@@ -563,7 +571,7 @@ void VulkanDevice::MakeDummies() {
     view.image = mDummyStorageImage;
     mVk.vkCreateImageView(mDevice, &view, nullptr, &mDummyStorageView);
     mpContext->ClearDummyImage(mDummyStorageImage, VK_IMAGE_LAYOUT_GENERAL);
-    VkBufferViewCreateInfo storageView{VK_STRUCTURE_TYPE_BUFFER_VIEW_CREATE_INFO, nullptr, 0, mDummyBuffer, VK_FORMAT_R32_UINT,
+    VkBufferViewCreateInfo storageView{VK_STRUCTURE_TYPE_BUFFER_VIEW_CREATE_INFO, nullptr, 0, mDummyStorageBuffer, VK_FORMAT_R32_UINT,
                                        0, VK_WHOLE_SIZE};
     mVk.vkCreateBufferView(mDevice, &storageView, nullptr, &mDummyStorageBufferView);
     VkSamplerCreateInfo sampler = MakeVulkanStruct<VkSamplerCreateInfo>(VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO);

@@ -43,6 +43,9 @@ class VulkanSurfaceSwapChain;
 
 class VulkanDevice final : public GpuDevice {
 public:
+    // The size of the buffers that unbound buffer slots show.
+    static constexpr VkDeviceSize kDummyBufferBytes = 256;
+
     // Use CreateVulkanGpuDevice.
     VulkanDevice(const VulkanDeviceOptions& options);
     ~VulkanDevice() override;
@@ -186,7 +189,7 @@ private:
     VkImage mDummyImage = VK_NULL_HANDLE;
     VkDeviceMemory mDummyMemory = VK_NULL_HANDLE;
     VkImageView mDummyView = VK_NULL_HANDLE;
-    VkBuffer mDummyBuffer = VK_NULL_HANDLE;
+    VkBuffer mDummyBuffer = VK_NULL_HANDLE;  // zeros, never written
     VkDeviceMemory mDummyBufferMemory = VK_NULL_HANDLE;
     VkBufferView mDummyBufferView = VK_NULL_HANDLE;
     VkSampler mDummySampler = VK_NULL_HANDLE;
@@ -194,6 +197,8 @@ private:
     VkImage mDummyStorageImage = VK_NULL_HANDLE;
     VkDeviceMemory mDummyStorageMemory = VK_NULL_HANDLE;
     VkImageView mDummyStorageView = VK_NULL_HANDLE;
+    VkBuffer mDummyStorageBuffer = VK_NULL_HANDLE;
+    VkDeviceMemory mDummyStorageBufferMemory = VK_NULL_HANDLE;
     VkBufferView mDummyStorageBufferView = VK_NULL_HANDLE;
 };
 

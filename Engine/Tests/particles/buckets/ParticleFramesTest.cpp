@@ -167,7 +167,9 @@ protected:
 // Left, three sprite discs (mask 0) of 32 pixels, red, green and blue, at half alpha, blended
 // over each other by the alpha bucket's state: red first, blue last. Right, a Streak (mask 2)
 // of the same size moving up and to the right: stretched 1 + |v| = 2.41 times along its
-// velocity into a white diagonal ellipse.
+// velocity into a white diagonal ellipse. The particle block is left unbound: its pivot reads
+// the device's zeros, so every quad is centred on its particle (memory the device never
+// cleared moved them off their places).
 TEST_F(ParticleFrames, SpritesAndAStreak) {
     using particle_frames_test::Particle;
     ParticleBucketKey key;
