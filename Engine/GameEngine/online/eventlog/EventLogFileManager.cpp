@@ -54,8 +54,10 @@ void EventLogFileManager::Destroy() {
 EventLogFileManager::EventLogFileManager() = default;
 
 EventLogFileManager::~EventLogFileManager() {
+    // Whatever is pending is saved now, however recent the last save: a name left out would
+    // never be deleted, and its upload would be made again at the next start.
     if (mbActive)
-        SaveDeleteListIfDue();
+        SaveDeleteList(true);
     CriticalSectionGuard guard(mLock);
     mpListSet.reset();
     mPendingDeletes.clear();
@@ -194,13 +196,15 @@ bool EventLogFileManager::AddToDeleteList(const String& fileName) {
 
 void EventLogFileManager::Update() {
     if (mbActive)
-        SaveDeleteListIfDue();
+        SaveDeleteList(false);
 }
 
-void EventLogFileManager::SaveDeleteListIfDue() {
+void EventLogFileManager::SaveDeleteList(bool evenIfSavedRecently) {
     CriticalSectionGuard guard(mLock);
     const double now = FileManagerNowSeconds();
-    if (mPendingDeletes.empty() || (mbSavedOnce && now - mLastSaveSeconds <= kDeleteListSaveSeconds))
+    if (mPendingDeletes.empty())
+        return;
+    if (!evenIfSavedRecently && mbSavedOnce && now - mLastSaveSeconds <= kDeleteListSaveSeconds)
         return;
     mbSavedOnce = true;
     mLastSaveSeconds = now;

@@ -33,7 +33,8 @@ public:
 
     static EventLogFileManager* Get();
     static bool Exists();
-    // Engine initialisation (inactive until Start) and shutdown (saves a due delete list).
+    // Engine initialisation (inactive until Start) and shutdown (saves what the delete list
+    // still holds).
     static void Create();
     static void Destroy();
 
@@ -70,7 +71,9 @@ public:
     const std::vector<FileEntry>& GetFileList() const { return mFileList; }
 
 private:
-    void SaveDeleteListIfDue();
+    // Adds the pending names to the saved list: every 30 seconds at most, unless
+    // `evenIfSavedRecently` (the manager's end).
+    void SaveDeleteList(bool evenIfSavedRecently);
     bool WriteListFile();
     Set<String>* GetListedNames();
     void AddFiles(const String& mask);

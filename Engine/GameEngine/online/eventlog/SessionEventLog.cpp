@@ -193,14 +193,22 @@ bool EventLogUploader::ProcessLogs(bool deferred) {
     if (mbEnabled && platform != nullptr && platform->IsConnectedToInternet() && !mRegistered.empty()) {
         for (const String& base : mRegistered)
             result = UploadLogFiles(base, true) || result;
+        // Set before the uploads start: their completion handlers, on an HTTP worker, read it
+        // to decide whether a failed page is deleted.
+        NoteOverBudget();
         if (result && !deferred) {
             if (NetworkResourceManager* manager = NetworkResourceManager::Get())
                 manager->UploadPendingObjectsToServer(nullptr, nullptr);
             result = false;
         }
     }
-    mbOverBudget = mbOverBudget || mPassBytes > mPassBudget;
+    NoteOverBudget();
     return result;
+}
+
+void EventLogUploader::NoteOverBudget() {
+    if (mPassBytes > mPassBudget)
+        mbOverBudget = true;
 }
 
 bool EventLogUploader::UploadLogFiles(const String& base, bool deferred) {

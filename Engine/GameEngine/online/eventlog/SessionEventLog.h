@@ -10,6 +10,7 @@
 //
 // All operations run on the main thread; upload completions arrive on an HTTP worker and
 // touch only the file states (under the uploader's lock) and the delete list.
+#include <atomic>
 #include <cstdint>
 #include <list>
 
@@ -80,11 +81,14 @@ private:
     // Writes `page` to `fileName` in "<Temp>/" and registers it under `uploadName`.
     bool UploadPage(const String& uploadName, const String& tempName, const String& fileName, class EventStoragePage& page);
     void FinishFile(const String& fileName);
+    // Sets the over-budget flag (never cleared in a run) when this pass wrote more than its budget.
+    void NoteOverBudget();
     // The pending name at `data`, taken out of the list; false when it is not there.
     bool TakePendingName(const void* data, String* pOutName);
 
     bool mbEnabled = false;
-    bool mbOverBudget = false;
+    // Read by the upload completion handler on an HTTP worker.
+    std::atomic<bool> mbOverBudget{false};
     int64_t mPassBudget = kPassBudget;
     int64_t mPassBytes = 0;
     Set<String> mRegistered;

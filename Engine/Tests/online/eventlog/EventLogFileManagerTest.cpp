@@ -93,6 +93,7 @@ TEST_F(EventLogFileManagerTest, DeleteListSurvivesARestartAndDeletesOnlyEventLog
     WriteFile("session_run1.estore", 10);
     WriteFile("session_run1_Page4.epage", 10);
     WriteFile("prefs.prop", 10);
+    WriteFile("session_later.epage", 10);
     Rescan();
     {
         EventLogFileManager first;
@@ -105,7 +106,7 @@ TEST_F(EventLogFileManagerTest, DeleteListSurvivesARestartAndDeletesOnlyEventLog
         first.AddToDeleteList(String("../session_x.epage"));  // edited in: leaves the folder
         first.Update();  // the first save is not delayed
         first.AddToDeleteList(String("session_later.epage"));
-        first.Update();  // within 30 s of the last save: waits
+        first.Update();  // within 30 s of the last save: waits, but the end saves it
     }
     Rescan();
     EventLogFileManager second;
@@ -114,6 +115,7 @@ TEST_F(EventLogFileManagerTest, DeleteListSurvivesARestartAndDeletesOnlyEventLog
     second.DeleteListed();
     EXPECT_FALSE(FileExists("session_run1.estore"));
     EXPECT_FALSE(FileExists("session_run1_Page4.epage"));
+    EXPECT_FALSE(FileExists("session_later.epage"));
     EXPECT_TRUE(FileExists("prefs.prop"));
     EXPECT_TRUE(console.Contains("prefs.prop"));
     EXPECT_TRUE(second.GetFileList().empty());
