@@ -769,6 +769,31 @@ String& String::ReplaceAll(const String& from, const String& to) {
     return *this;
 }
 
+String& String::RemoveAll(const char* text) {
+    const size_t count = SafeLength(text);
+    if (count == 0 || count > mSize)
+        return *this;
+    char* base = Text();
+    const uintptr_t address = reinterpret_cast<uintptr_t>(text);
+    if (address >= reinterpret_cast<uintptr_t>(base) && address <= reinterpret_cast<uintptr_t>(base + mSize))
+        return ReplaceAll(String(text), String());  // a text inside this String would be overwritten
+    // The kept bytes move down behind the read position, so every match is found in the
+    // original text, as ReplaceAll finds it.
+    size_t kept = 0;
+    for (size_t at = 0; at < mSize;) {
+        if (base[at] == text[0] && mSize - at >= count && std::memcmp(base + at, text, count) == 0) {
+            at += count;
+            continue;
+        }
+        base[kept++] = base[at++];
+    }
+    if (kept != mSize) {
+        base[kept] = '\0';
+        mSize = kept;
+    }
+    return *this;
+}
+
 String& String::ReplaceWord(const char* from, const char* to, const char* extraWordChars) {
     const String target(from);
     const String with(to);
