@@ -777,20 +777,22 @@ String& String::RemoveAll(const char* text) {
     const uintptr_t address = reinterpret_cast<uintptr_t>(text);
     if (address >= reinterpret_cast<uintptr_t>(base) && address <= reinterpret_cast<uintptr_t>(base + mSize))
         return ReplaceAll(String(text), String());  // a text inside this String would be overwritten
+    size_t at = find(text, 0, count);
+    if (at == npos)
+        return *this;
     // The kept bytes move down behind the read position, so every match is found in the
     // original text, as ReplaceAll finds it.
-    size_t kept = 0;
-    for (size_t at = 0; at < mSize;) {
-        if (base[at] == text[0] && mSize - at >= count && std::memcmp(base + at, text, count) == 0) {
-            at += count;
-            continue;
-        }
-        base[kept++] = base[at++];
+    size_t kept = at;
+    while (at != npos) {
+        at += count;
+        const size_t next = find(text, at, count);
+        const size_t end = next != npos ? next : mSize;
+        std::memmove(base + kept, base + at, end - at);
+        kept += end - at;
+        at = next;
     }
-    if (kept != mSize) {
-        base[kept] = '\0';
-        mSize = kept;
-    }
+    base[kept] = '\0';
+    mSize = kept;
     return *this;
 }
 
