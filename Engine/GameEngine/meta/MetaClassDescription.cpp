@@ -197,10 +197,10 @@ String MetaClassDescription::GetCleanTypeName() const {
 Symbol MetaClassDescription::GetTypeNameSymbol() const { return Symbol(GetCleanTypeName()); }
 
 void MetaType_CleanName(String& name) {
-    name.ReplaceAll("class ", "");
-    name.ReplaceAll("struct ", "");
-    name.ReplaceAll("enum ", "");
-    name.ReplaceAll("std::", "");
+    name.RemoveAll("class ");
+    name.RemoveAll("struct ");
+    name.RemoveAll("enum ");
+    name.RemoveAll("std::");
     name.RemoveBlanks();
 }
 

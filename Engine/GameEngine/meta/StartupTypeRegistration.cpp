@@ -381,8 +381,11 @@ bool Meta_ProvideStartupRow(MetaStartupTable table, const char* name, void (*reg
     KV_FAIL_COND_V_MSG(registerRow == nullptr, false, "No function for the row '%s' of the %s registration\n", name,
                        view.mpName);
     bool found = false;
+    // Every row is looked at (a name may have more than one); most differ in the first byte,
+    // which spares the comparison of the whole name for the areas' hundreds of calls.
     for (int32_t i = 0; i < view.mCount; ++i) {
-        if (std::strcmp(view.mpRows[i].mpName, name) == 0) {
+        const char* rowName = view.mpRows[i].mpName;
+        if (rowName[0] == name[0] && std::strcmp(rowName, name) == 0) {
             view.mpRows[i].mpRegister = registerRow;
             found = true;
         }

@@ -105,9 +105,9 @@ void Commit(PendingPrefsSave& record) {
         location.DeleteResource(temp);
         return;
     }
+    // The folder's new entry reached the disk with the rename: a folder location renames
+    // through PlatformFolder::RenameFile, which flushes the folder after it.
     committed = record.mSerial;
-    if (!tempPath.empty())
-        SyncFolderToDisk(tempPath.substr(0, tempPath.rfind('/') + 1));
 }
 
 // The bytes of a whole stream; false when it cannot be read or is larger than `limit`.

@@ -769,6 +769,33 @@ String& String::ReplaceAll(const String& from, const String& to) {
     return *this;
 }
 
+String& String::RemoveAll(const char* text) {
+    const size_t count = SafeLength(text);
+    if (count == 0 || count > mSize)
+        return *this;
+    char* base = Text();
+    const uintptr_t address = reinterpret_cast<uintptr_t>(text);
+    if (address >= reinterpret_cast<uintptr_t>(base) && address <= reinterpret_cast<uintptr_t>(base + mSize))
+        return ReplaceAll(String(text), String());  // a text inside this String would be overwritten
+    size_t at = find(text, 0, count);
+    if (at == npos)
+        return *this;
+    // The kept bytes move down behind the read position, so every match is found in the
+    // original text, as ReplaceAll finds it.
+    size_t kept = at;
+    while (at != npos) {
+        at += count;
+        const size_t next = find(text, at, count);
+        const size_t end = next != npos ? next : mSize;
+        std::memmove(base + kept, base + at, end - at);
+        kept += end - at;
+        at = next;
+    }
+    base[kept] = '\0';
+    mSize = kept;
+    return *this;
+}
+
 String& String::ReplaceWord(const char* from, const char* to, const char* extraWordChars) {
     const String target(from);
     const String with(to);

@@ -234,6 +234,9 @@ public:
     // inserted text. Nothing happens when `from` is empty or equals `to`.
     String& ReplaceAll(const char* from, const char* to);
     String& ReplaceAll(const String& from, const String& to);
+    // As ReplaceAll(text, ""), in place and without allocating: the start-up type registration
+    // cleans thousands of type names with it.
+    String& RemoveAll(const char* text);
     // As ReplaceAll, except where `from` ends in a word byte and the byte behind the
     // occurrence is one too: that occurrence is skipped with the rest of its word.
     String& ReplaceWord(const char* from, const char* to, const char* extraWordChars = nullptr);

@@ -415,6 +415,22 @@ TEST(StringEdits, ReplaceAllAndReplaceWord) {
     EXPECT_EQ(self, "x");
 }
 
+TEST(StringEdits, RemoveAllRemovesWhatReplaceAllWithNothingRemoves) {
+    struct Case { const char* text; const char* removed; } cases[] = {
+        {"class Foo<class Bar>", "class "}, {"aaaa", "aa"}, {"aaa", "aa"}, {"clclass ass X", "class "},
+        {"std::std::", "std::"},  {"abc", "abcd"}, {"abc", ""}, {"", "a"}, {"xabcx", "abc"},
+    };
+    for (const Case& c : cases) {
+        String removed(c.text);
+        String replaced(c.text);
+        EXPECT_EQ(removed.RemoveAll(c.removed), replaced.ReplaceAll(c.removed, "")) << c.text << " " << c.removed;
+        EXPECT_EQ(std::strlen(removed.c_str()), removed.size()) << c.text;
+    }
+    String self("abcabc");
+    self.RemoveAll(self.c_str() + 3);  // a text inside the String itself
+    EXPECT_EQ(self, "");
+}
+
 TEST(StringEdits, RemoveDelimited) {
     struct Case { const char* text; const char* open; const char* close; bool collapse; const char* result; } cases[] = {
         {"Hello [wave] world", "[", "]", false, "Hello  world"},
