@@ -52,7 +52,9 @@ std::string Unquote(std::string value) {
 // The "key<separator>value" lines of `path`, trimmed, in order; false from `visit` stops.
 template <class Visit>
 void ForEachKeyValue(const char* path, char separator, Visit visit) {
-    std::istringstream lines(ReadSmallFile(path));
+    // Read as it goes: the kernel writes /proc/cpuinfo for every processor as it is read, and
+    // the processor's name stands in its first lines.
+    std::ifstream lines(UnderRoot(path), std::ios::binary);
     std::string line;
     while (std::getline(lines, line)) {
         const size_t at = line.find(separator);
