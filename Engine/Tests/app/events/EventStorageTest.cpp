@@ -65,10 +65,20 @@ protected:
     }
     void TearDown() override {
         mStorage.SetLocation(nullptr);
-        mpLocation = nullptr;
         mStorage.mPages.ClearElements();
         if (mbOwnsCache)
             HandleObjectCache::Destroy();
+        Unmount();
+    }
+    // A location's last reference does not free it: the test frees the one it mounted once
+    // nothing refers to it any more, or every case would leave an "<Events>/" registered.
+    void Unmount() {
+        ResourceConcreteLocation* location = mpLocation.Get();
+        mpLocation = nullptr;
+        if (location == nullptr)
+            return;  // the set-up stopped before mounting it
+        ASSERT_EQ(location->GetConcreteRefCount(), 0);
+        delete location;
     }
     bool FileExists(const char* name) const { return std::filesystem::exists(mFolder.File(name)); }
     // Rescans the folder so that files written behind the location's back are seen.
