@@ -43,7 +43,16 @@ const std::vector<KeysCase>& Cases() {
     return kCases;
 }
 
-class CompressedKeyDescriptions : public StoredLayoutTest {};
+// The program's start-up registers the compressed key classes before any animation is read,
+// so that an animation finds them by type name; the stream cases do the same.
+class CompressedKeyDescriptions : public StoredLayoutTest {
+protected:
+    void SetUp() override {
+        StoredLayoutTest::SetUp();
+        for (const KeysCase& c : Cases())
+            c.mpGet();
+    }
+};
 
 TEST(CompressedKeyDescriptionsTable, EachClassListsItsBaseAndResolvesToItself) {
     for (const KeysCase& c : Cases()) {

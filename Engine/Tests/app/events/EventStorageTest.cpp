@@ -9,6 +9,7 @@
 #include "app/events/EventLogTagFilter.h"
 #include "app/events/EventStorage.h"
 #include "core/memory/LinearHeap.h"
+#include "core/threads/ThreadRegistry.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/ResourceOperations.h"
 #include "meta/MetaRegistration.h"
@@ -49,6 +50,11 @@ class EventStorageTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(mFolder.IsValid());
+        // Only the main thread closes full pages. The main thread is the one that starts the
+        // thread registry, as the engine's start-up does on its own thread; once an engine
+        // shutdown has ended the registry, the adding thread of a case would otherwise ask
+        // first and take that part.
+        ThreadRegistry::Initialize();
         Meta_RegisterAllTypes();
         Meta_RegisterIntrinsicSerialize();
         Meta_RegisterResourceOperations();  // the cache disposes of its objects through them
@@ -59,10 +65,20 @@ protected:
     }
     void TearDown() override {
         mStorage.SetLocation(nullptr);
-        mpLocation = nullptr;
         mStorage.mPages.ClearElements();
         if (mbOwnsCache)
             HandleObjectCache::Destroy();
+        Unmount();
+    }
+    // A location's last reference does not free it: the test frees the one it mounted once
+    // nothing refers to it any more, or every case would leave an "<Events>/" registered.
+    void Unmount() {
+        ResourceConcreteLocation* location = mpLocation.Get();
+        mpLocation = nullptr;
+        if (location == nullptr)
+            return;  // the set-up stopped before mounting it
+        ASSERT_EQ(location->GetConcreteRefCount(), 0);
+        delete location;
     }
     bool FileExists(const char* name) const { return std::filesystem::exists(mFolder.File(name)); }
     // Rescans the folder so that files written behind the location's back are seen.
@@ -73,10 +89,12 @@ protected:
         storage.VisitEvents([&](const EventLoggerEvent& event) { ids.push_back(uint32_t(event.mEventID)); });
         return ids;
     }
-    // Adds events until the current page closes; answers how many were added.
+    // Adds events until the current page closes (at most kMaxFillEvents, so that a page that
+    // never closes fails the case instead of hanging it); answers how many were added.
+    static constexpr int kMaxFillEvents = 100000;
     int FillPage(EventStorage& storage, uint32_t firstNumber) {
         int added = 0;
-        while (!storage.HasPendingPage()) {
+        while (!storage.HasPendingPage() && added < kMaxFillEvents) {
             storage.AddEvent(mFilter, mSources.Make(firstNumber + uint32_t(added), added));
             ++added;
         }
@@ -115,6 +133,7 @@ TEST_F(EventStorageTest, NumbersEventsAndReservesParents) {
 TEST_F(EventStorageTest, FullPagesArePagedOutAndReadBack) {
     mStorage.SetPageSize(8192);
     const int first = FillPage(mStorage, 1);
+    ASSERT_TRUE(mStorage.HasPendingPage()) << "no page closed after " << first << " events";
     // The page closed on the first event after its heap reached 4 pages with under 2048 left.
     EXPECT_FALSE(mStorage.GetCurrentPage() != nullptr);
     mStorage.WritePendingPage();

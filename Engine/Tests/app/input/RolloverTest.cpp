@@ -10,6 +10,7 @@
 #include "app/window/GameWindow_WTL.h"
 #include "app/input/InputCodes.h"
 #include "app/input/InputMapper.h"
+#include "core/time/FrameTimer.h"
 
 using apptest::AgentPickScope;
 using apptest::FakeAgent;
@@ -24,6 +25,7 @@ protected:
         ASSERT_TRUE(NativeWindow::Startup());
         DisplaySettings::Reset();
         DisplaySettings::SetWindowSize(Vector2(400.0f, 200.0f));
+        mTimeScale = FrameTimer::Get().GetTimeScale();
         mpWindow = new GameWindow_WTL();
         mpWindow->OnActivateApp(true);
         mpWindow->GetHandle()->WarpCursor(100, 50);
@@ -34,6 +36,11 @@ protected:
     }
     void TearDown() override {
         InputMapper::ShutdownAll();
+        // A case puts another application in front, which freezes the frame timer's time
+        // scale until the window is active again: it is made active before it goes, so the
+        // scale comes back and later tests' frames have game time.
+        mpWindow->OnActivateApp(true);
+        EXPECT_EQ(FrameTimer::Get().GetTimeScale(), mTimeScale);
         delete mpWindow;
         DisplaySettings::Reset();
     }
@@ -54,6 +61,7 @@ protected:
     AgentPickScope mPick;
     apptest::RecordingScriptCalls mCalls;
     GameWindow_WTL* mpWindow = nullptr;
+    float mTimeScale = 1.0f;
 };
 
 TEST_F(RolloverTest, FollowsTheAgentUnderTheCursor) {

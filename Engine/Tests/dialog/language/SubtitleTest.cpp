@@ -70,11 +70,16 @@ protected:
     }
     void TearDown() override {
         mSubtitles.clear();
+        // Each controller stops, as the chore playing it does when it ends: a subtitle the
+        // controller owns lets go of it, so both are deleted and none lives into the next test.
+        for (const Ptr<PlaybackController>& controller : mControllers)
+            controller->Stop();
         Subtitle::ClearCallbacks();
         Subtitle::ClearSequenceNames();
         Subtitle::SetNextID(1);
         mControllers.clear();
         PlaybackController::ProcessPendingAll();
+        EXPECT_EQ(Subtitle::GetCount(), 0);
         LanguageDatabase::ReleaseCurrent();
         *GameEngine::GetPreferences() = Handle<PropertySet>();
         ResourcePatchSet::DestroyAll();

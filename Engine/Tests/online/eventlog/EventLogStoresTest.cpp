@@ -42,9 +42,20 @@ protected:
         EventLogFileManager::Destroy();
         EventLogUploader::Destroy();
         EventLog_Shutdown();
-        mpUser = nullptr;
         if (mbOwnsCache)
             HandleObjectCache::Destroy();
+        Unmount();
+    }
+    // A location's last reference does not free it: the test frees the user folder it mounted
+    // once nothing refers to it any more, or the next test would find a "<User>/" whose folder
+    // is gone.
+    void Unmount() {
+        ResourceConcreteLocation* location = mpUser.Get();
+        mpUser = nullptr;
+        if (location == nullptr)
+            return;  // the set-up stopped before mounting it
+        ASSERT_EQ(location->GetConcreteRefCount(), 0);
+        delete location;
     }
 
     // An empty storage in the user folder, entered into the cache under its file name.

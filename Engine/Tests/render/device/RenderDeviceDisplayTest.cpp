@@ -23,16 +23,23 @@ protected:
         RenderDevice::SetLetterboxEnabled(false);
         RenderDevice::SetForcedAspectRatio(RenderDevice::GetForcedAspectRatioDefault());
         RenderDevice::SetGameViewViewportMode(true);
+        RenderDevice::GetWindowSize(&mWindowWidth, &mWindowHeight);
     }
-    // The background colour outlives the device: later tests' frames clear with it, so it goes
-    // back to the renderer's black.
+    // The background colour and the game view outlive the device: later tests' frames clear
+    // with the colour, so it goes back to the renderer's black, and they size their targets
+    // by the view, so the window size found at the start (a case here shrinks it to a pixel)
+    // is given back without letterboxing.
     void TearDown() override {
         RenderDevice::SetBackgroundColor(Color(0.0f, 0.0f, 0.0f, 0.0f));
         RenderDevice::SetLetterboxEnabled(false);
+        RenderDevice::UpdateGameView(uint32_t(mWindowWidth), uint32_t(mWindowHeight));
         RenderDevice::Shutdown();
         RenderDevice::SetDeviceFactory(nullptr);
         TestDevice() = nullptr;
     }
+
+    int32_t mWindowWidth = 0;
+    int32_t mWindowHeight = 0;
 };
 
 }  // namespace
