@@ -18,6 +18,7 @@
 #include "resource/streams/DataStream.h"
 #include "resource/locations/ResourceConcreteLocation_Directory.h"
 #include "support/ConsoleCapture.h"
+#include "support/MountedLocationSupport.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -68,17 +69,7 @@ protected:
         mStorage.mPages.ClearElements();
         if (mbOwnsCache)
             HandleObjectCache::Destroy();
-        Unmount();
-    }
-    // A location's last reference does not free it: the test frees the one it mounted once
-    // nothing refers to it any more, or every case would leave an "<Events>/" registered.
-    void Unmount() {
-        ResourceConcreteLocation* location = mpLocation.Get();
-        mpLocation = nullptr;
-        if (location == nullptr)
-            return;  // the set-up stopped before mounting it
-        ASSERT_EQ(location->GetConcreteRefCount(), 0);
-        delete location;
+        FreeMountedLocation(&mpLocation);
     }
     bool FileExists(const char* name) const { return std::filesystem::exists(mFolder.File(name)); }
     // Rescans the folder so that files written behind the location's back are seen.

@@ -16,6 +16,7 @@
 #include "online/eventlog/SessionEventLog.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "resource/handles/ResourceOperations.h"
+#include "support/MountedLocationSupport.h"
 
 namespace {
 
@@ -44,18 +45,7 @@ protected:
         EventLog_Shutdown();
         if (mbOwnsCache)
             HandleObjectCache::Destroy();
-        Unmount();
-    }
-    // A location's last reference does not free it: the test frees the user folder it mounted
-    // once nothing refers to it any more, or the next test would find a "<User>/" whose folder
-    // is gone.
-    void Unmount() {
-        ResourceConcreteLocation* location = mpUser.Get();
-        mpUser = nullptr;
-        if (location == nullptr)
-            return;  // the set-up stopped before mounting it
-        ASSERT_EQ(location->GetConcreteRefCount(), 0);
-        delete location;
+        FreeMountedLocation(&mpUser);
     }
 
     // An empty storage in the user folder, entered into the cache under its file name.
