@@ -21,7 +21,6 @@
 #include "sound/SoundFile.h"
 #include "sound/SoundMemory.h"
 #include "sound/audio/AmbienceChannel.h"
-#include "sound/audio/EventDialogChannel.h"
 #include "sound/audio/EventSnapshotChannel.h"
 #include "sound/audio/LowLevelChannel.h"
 #include "sound/audio/StreamChannel.h"

@@ -7,7 +7,6 @@
 
 #include "sound/SoundBackendSystem.h"
 #include "sound/audio/AudioThread.h"
-#include "sound/audio/EventDialogChannel.h"
 #include "sound/audio/LowLevelChannel.h"
 #include "sound/audio/StreamChannel.h"
 #include "sound/queues/ReplySlot.h"

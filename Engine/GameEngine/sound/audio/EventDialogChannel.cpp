@@ -1,8 +1,9 @@
-#include "sound/audio/EventDialogChannel.h"
+#include "sound/audio/AudioThread.h"
 
 #include "sound/SoundBackendBank.h"
 #include "sound/SoundBackendEventInstance.h"
 #include "sound/SoundBackendSound.h"
+#include "sound/audio/SoundCache.h"
 #include "sound/services/SoundBackendServices.h"
 
 namespace SoundSystemInternal {
@@ -14,11 +15,14 @@ const char kEventDialogSoundMarker = 0;
 
 }  // namespace
 
+auto AudioThread::EventDialogChannel::GetAssetKey() const { return SoundCache::Key{mAssetName, mAssetLocation}; }
+
 AudioThread::EventDialogChannel::EventDialogChannel(Context& context, int32_t audioNumber,
                                                     const ChannelRequest& request, const Symbol& eventKey,
                                                     const Line& line)
     : EventChannel(context, audioNumber, eKind_Dialog, request, eventKey),
-      mAssetKey{line.mFileName, line.mLocation},
+      mAssetName(line.mFileName),
+      mAssetLocation(line.mLocation),
       mLine(line),
       mLength(line.mLength) {
     const SoundBankWaveMapEntry* entry =
@@ -53,10 +57,10 @@ void AudioThread::EventDialogChannel::OpenSound() {
         return;
     }
     if (!mbHoldsUse) {
-        mContext.mpSoundCache->Acquire(mAssetKey, SoundCache::eMode_Sample, false, 0.0f, -1.0f, -1);
+        mContext.mpSoundCache->Acquire(GetAssetKey(), SoundCache::eMode_Sample, false, 0.0f, -1.0f, -1);
         mbHoldsUse = true;
     }
-    mpSound = mContext.mpSoundCache->FindReady(mAssetKey, false);
+    mpSound = mContext.mpSoundCache->FindReady(GetAssetKey(), false);
 }
 
 void AudioThread::EventDialogChannel::FindBankedSound() {
@@ -84,7 +88,7 @@ void AudioThread::EventDialogChannel::FindBankedSound() {
 
 void AudioThread::EventDialogChannel::GiveSoundBack() {
     if (mbHoldsUse)
-        mContext.mpSoundCache->Release(mAssetKey, true);
+        mContext.mpSoundCache->Release(GetAssetKey(), true);
     mbHoldsUse = false;
     mpSound = nullptr;
     mSubSoundIndex = -1;
@@ -125,14 +129,14 @@ void AudioThread::EventDialogChannel::Resume() {
 bool AudioThread::EventDialogChannel::HasFailed() const {
     if (mbFailed || EventChannel::HasFailed())
         return true;
-    return HasAssetKey() && mContext.mpSoundCache->HasFailed(mAssetKey);
+    return HasAssetKey() && mContext.mpSoundCache->HasFailed(GetAssetKey());
 }
 
 void AudioThread::EventDialogChannel::Prepare() {
     if (mbBanked)
         FindBankedSound();
     else if (HasAssetKey())
-        mpSound = mContext.mpSoundCache->FindReady(mAssetKey, false);
+        mpSound = mContext.mpSoundCache->FindReady(GetAssetKey(), false);
     if (mpSound != nullptr && mpSound->GetOpenState() == SoundOpenState::eReady)
         mLength = static_cast<float>(mpSound->GetLengthMs()) * 0.001f;
 }
@@ -149,7 +153,7 @@ bool AudioThread::EventDialogChannel::IsLoading() const {
         return true;
     if (mbBanked)
         return mpSound == nullptr;
-    return mContext.mpSoundCache->FindReady(mAssetKey, false) == nullptr;
+    return mContext.mpSoundCache->FindReady(GetAssetKey(), false) == nullptr;
 }
 
 bool AudioThread::EventDialogChannel::Start(float startPosition) {

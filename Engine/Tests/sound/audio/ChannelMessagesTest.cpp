@@ -19,7 +19,6 @@
 #include "sound/audio/AmbienceChannel.h"
 #include "sound/banks/SoundBankWaveMapEntry.h"
 #include "sound/audio/AudioThread.h"
-#include "sound/audio/EventDialogChannel.h"
 #include "sound/audio/EventSnapshotChannel.h"
 #include "sound/audio/LowLevelChannel.h"
 #include "sound/audio/SoundCache.h"
