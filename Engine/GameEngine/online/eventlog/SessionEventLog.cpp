@@ -194,21 +194,16 @@ bool EventLogUploader::ProcessLogs(bool deferred) {
         for (const String& base : mRegistered)
             result = UploadLogFiles(base, true) || result;
         // Set before the uploads start: their completion handlers, on an HTTP worker, read it
-        // to decide whether a failed page is deleted.
-        NoteOverBudget();
+        // to decide whether a failed page is deleted. Only this pass's pages add bytes.
+        if (mPassBytes > mPassBudget)
+            mbOverBudget = true;
         if (result && !deferred) {
             if (NetworkResourceManager* manager = NetworkResourceManager::Get())
                 manager->UploadPendingObjectsToServer(nullptr, nullptr);
             result = false;
         }
     }
-    NoteOverBudget();
     return result;
-}
-
-void EventLogUploader::NoteOverBudget() {
-    if (mPassBytes > mPassBudget)
-        mbOverBudget = true;
 }
 
 bool EventLogUploader::UploadLogFiles(const String& base, bool deferred) {

@@ -81,8 +81,6 @@ private:
     // Writes `page` to `fileName` in "<Temp>/" and registers it under `uploadName`.
     bool UploadPage(const String& uploadName, const String& tempName, const String& fileName, class EventStoragePage& page);
     void FinishFile(const String& fileName);
-    // Sets the over-budget flag (never cleared in a run) when this pass wrote more than its budget.
-    void NoteOverBudget();
     // The pending name at `data`, taken out of the list; false when it is not there.
     bool TakePendingName(const void* data, String* pOutName);
 
