@@ -11,7 +11,9 @@
 set_property(GLOBAL PROPERTY PLAYHOST_FAMILY_RULES "")
 
 # playhost_family_rule(<area>/<family> REACHES [<family>...]): the folder
-# Engine/GameEngine/<area>/<family>/ includes no other family of <area> than those named.
+# Engine/GameEngine/<area>/<family>/ includes no other family of <area> than those named. A
+# family inside a family folder (<area>/<folder>/<family>) is held to its siblings in <folder>
+# the same way.
 function(playhost_family_rule folder)
   cmake_parse_arguments(ARG "" "" "REACHES" ${ARGN})
   string(REPLACE ";" "," reaches "${ARG_REACHES}")
@@ -73,6 +75,14 @@ function(_playhost_check_family_rule rule errors_var)
   set(area "${CMAKE_MATCH_1}")
   set(family "${CMAKE_MATCH_2}")
   string(REPLACE "," ";" reaches "${CMAKE_MATCH_3}")
+  # The folder whose families the rule compares: the area, or the family folder a nested
+  # family sits in (dialog/runtime/base is compared with the other families of dialog/runtime).
+  set(parent "${area}")
+  set(leaf "${family}")
+  if(family MATCHES "^(.+)/([^/]+)$")
+    set(parent "${area}/${CMAKE_MATCH_1}")
+    set(leaf "${CMAKE_MATCH_2}")
+  endif()
   file(GLOB_RECURSE files "${PLAYHOST_GAMEENGINE_DIR}/${area}/${family}/*.h"
                           "${PLAYHOST_GAMEENGINE_DIR}/${area}/${family}/*.cpp")
   if(NOT files)
@@ -83,11 +93,11 @@ function(_playhost_check_family_rule rule errors_var)
     file(RELATIVE_PATH rel "${PLAYHOST_GAMEENGINE_DIR}" "${file}")
     _playhost_file_includes("${file}" paths)
     foreach(path IN LISTS paths)
-      if(NOT path MATCHES "^${area}/([A-Za-z0-9_]+)/")
+      if(NOT path MATCHES "^${parent}/([A-Za-z0-9_]+)/")
         continue()
       endif()
       set(other "${CMAKE_MATCH_1}")
-      if(NOT other STREQUAL family AND NOT other IN_LIST reaches)
+      if(NOT other STREQUAL leaf AND NOT other IN_LIST reaches)
         list(APPEND errors "  ${rel} includes \"${path}\": ${area}/${family} may reach only ${reaches}")
       endif()
     endforeach()

@@ -10,9 +10,9 @@
 #include "StreamServices.h"
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "animation/values/KeyframedValue.h"
-#include "meta/MetaRegistration.h"
-#include "meta/MetaSerialize.h"
-#include "meta/MetaStream.h"
+#include "meta/registration/MetaRegistration.h"
+#include "meta/reflection/MetaSerialize.h"
+#include "meta/reflection/MetaStream.h"
 #include "resource/streams/DataStreamMemory.h"
 
 namespace {

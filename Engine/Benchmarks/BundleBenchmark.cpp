@@ -14,8 +14,8 @@
 
 #include "StreamServices.h"
 #include "core/text/MetaTypeName.h"
-#include "meta/IntrinsicTypes.h"
-#include "meta/MetaSerialize.h"
+#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/MetaSerialize.h"
 #include "resource/bundle/ResourceBundle.h"
 #include "resource/locations/ResourceConcreteLocation_Directory.h"
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "StreamServices.h"
-#include "meta/MetaRegistration.h"
-#include "meta/MetaSerialize.h"
-#include "meta/MetaStream.h"
+#include "meta/registration/MetaRegistration.h"
+#include "meta/reflection/MetaSerialize.h"
+#include "meta/reflection/MetaStream.h"
 #include "render/mesh/D3DMesh.h"
 #include "resource/streams/DataStream.h"
 #include "resource/streams/DataStreamMemory.h"

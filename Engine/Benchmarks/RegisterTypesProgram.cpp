@@ -8,7 +8,7 @@
 #include "acting/registration/ActingStartupRows.h"
 #include "animation/registration/AnimationStartupRows.h"
 #include "dialog/registration/DialogStartupRows.h"
-#include "meta/MetaRegistration.h"
+#include "meta/registration/MetaRegistration.h"
 #include "particles/ParticleTypes.h"
 #include "particles/registration/ParticleStartupRows.h"
 #include "sound/SoundAnimatedValueTypes.h"

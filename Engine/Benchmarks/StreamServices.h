@@ -7,7 +7,7 @@
 #include "core/jobs/JobScheduler.h"
 #include "core/memory/KVAllocator.h"
 #include "core/threads/ThreadRegistry.h"
-#include "meta/MetaRegistration.h"
+#include "meta/registration/MetaRegistration.h"
 #include "resource/streams/BlowfishCipher.h"
 #include "resource/streams/CachePageAllocator.h"
 #include "resource/container/DataStreamContainerCache.h"

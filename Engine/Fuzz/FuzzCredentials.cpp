@@ -4,7 +4,7 @@
 #include <string>
 
 #include "FuzzSupport.h"
-#include "meta/ContainerDescriptions.h"
+#include "meta/containers/ContainerDescriptions.h"
 #include "online/webapi/NetworkCredentials.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

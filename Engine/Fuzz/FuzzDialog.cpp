@@ -7,8 +7,8 @@
 #include "dialog/dlg/Dlg.h"
 #include "dialog/graph/DlgChild.h"
 #include "dialog/nodes/DlgNodeClasses.h"
-#include "meta/MetaSerialize.h"
-#include "meta/MetaStream.h"
+#include "meta/reflection/MetaSerialize.h"
+#include "meta/reflection/MetaStream.h"
 
 namespace {
 

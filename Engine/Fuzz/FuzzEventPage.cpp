@@ -3,8 +3,8 @@
 // the events read are walked.
 #include "FuzzSupport.h"
 #include "app/events/EventStorage.h"
-#include "meta/MetaSerialize.h"
-#include "meta/MetaStream.h"
+#include "meta/reflection/MetaSerialize.h"
+#include "meta/reflection/MetaStream.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // above the resource area included. The first two bytes pick the type.
 #include "FuzzSupport.h"
 #include "GameTypeRegistration.h"
-#include "meta/MetaStream_JSON.h"
+#include "meta/json/MetaStream_JSON.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool sRegistered = [] {

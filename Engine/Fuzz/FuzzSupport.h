@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "core/base/Ptr.h"
-#include "meta/MetaStreamStorage.h"
+#include "meta/reflection/MetaStreamStorage.h"
 #include "resource/streams/DataStream.h"
 
 // Thread records, allocators, the asynchronous heap, one job worker, the container page cache,

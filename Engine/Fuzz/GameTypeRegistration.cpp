@@ -16,7 +16,7 @@
 #include "animation/tracks/CompressedKeyTypes.h"
 #include "dialog/nodes/DlgNodeClasses.h"
 #include "dialog/runtime/DlgContext.h"
-#include "meta/ContainerDescriptions.h"
+#include "meta/containers/ContainerDescriptions.h"
 #include "particles/ParticleTypes.h"
 #include "particles/emitter/ParticleEmitterState.h"
 #include "render/mesh/RenderMaskEnums.h"

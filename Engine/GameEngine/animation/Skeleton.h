@@ -29,7 +29,7 @@
 #include "core/math/TRange.h"
 #include "core/math/Transform.h"
 #include "core/math/Vector3.h"
-#include "meta/TypeDescription.h"
+#include "meta/reflection/TypeDescription.h"
 
 // A joint's constraint (the type name is spelled so in stored data).
 struct BoneContraints {

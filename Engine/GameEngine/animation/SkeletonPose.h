@@ -14,7 +14,7 @@
 #include "containers/ComputedValue.h"
 #include "core/text/MetaTypeName.h"
 #include "core/math/Transform.h"
-#include "meta/TypeDescription.h"
+#include "meta/reflection/TypeDescription.h"
 
 class Skeleton;
 class ScratchMark;

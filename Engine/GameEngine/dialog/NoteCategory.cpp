@@ -2,8 +2,8 @@
 
 #include "containers/Map.h"
 #include "core/console/ConsoleBase.h"
-#include "meta/CoreValueTypes.h"
-#include "meta/IntrinsicTypes.h"
+#include "meta/reflection/CoreValueTypes.h"
+#include "meta/reflection/IntrinsicTypes.h"
 
 namespace {
 

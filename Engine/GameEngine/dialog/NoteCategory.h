@@ -10,7 +10,7 @@
 #include "core/math/Color.h"
 #include "core/text/String.h"
 #include "dialog/ids/UID.h"
-#include "meta/TypeDescription.h"
+#include "meta/reflection/TypeDescription.h"
 
 class NoteCategory : public UID::Owner {
 public:

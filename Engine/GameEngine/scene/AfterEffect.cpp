@@ -2,7 +2,7 @@
 
 #include "app/prefs/PrefsSave.h"
 #include "core/text/String.h"
-#include "meta/IntrinsicTypes.h"
+#include "meta/reflection/IntrinsicTypes.h"
 #include "resource/propertyset/PropertySet.h"
 #include "scene/Agent.h"
 #include "scene/AgentModuleLifecycle.h"

@@ -28,7 +28,7 @@
 #include "core/math/Vector2.h"
 #include "core/base/WeakPtr.h"
 #include "resource/types/SoundEventName.h"
-#include "meta/EnumBase.h"
+#include "meta/reflection/EnumBase.h"
 #include "scene/Node.h"
 #include "resource/handles/Handle.h"
 

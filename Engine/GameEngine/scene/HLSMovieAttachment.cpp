@@ -1,7 +1,7 @@
 #include "scene/HLSMovieAttachment.h"
 
 #include "app/prefs/PrefsSave.h"
-#include "meta/IntrinsicTypes.h"
+#include "meta/reflection/IntrinsicTypes.h"
 #include "resource/propertyset/PropertySet.h"
 #include "scene/Agent.h"
 #include "scene/AgentModuleLifecycle.h"

@@ -14,7 +14,7 @@
 
 #include "core/math/Vector3.h"
 #include "core/text/String.h"
-#include "meta/TypeDescription.h"
+#include "meta/reflection/TypeDescription.h"
 
 // A raw block of bytes, 32-byte aligned; copies copy the bytes.
 class ProbeBlock {

@@ -1,8 +1,8 @@
 #include "scene/LocationInfo.h"
 
-#include "meta/CoreValueTypes.h"
-#include "meta/IntrinsicTypes.h"
-#include "meta/MetaOperation.h"
+#include "meta/reflection/CoreValueTypes.h"
+#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/MetaOperation.h"
 #include "scene/Agent.h"
 #include "scene/Node.h"
 

@@ -11,7 +11,7 @@
 #include "core/text/String.h"
 #include "core/text/Symbol.h"
 #include "core/math/Transform.h"
-#include "meta/TypeDescription.h"
+#include "meta/reflection/TypeDescription.h"
 
 class Node;
 class Scene;

@@ -1,7 +1,7 @@
 #include "scene/Mover.h"
 
-#include "meta/MetaClassDescription.h"
-#include "meta/PointerTypes.h"
+#include "meta/reflection/MetaClassDescription.h"
+#include "meta/types/PointerTypes.h"
 #include "scene/Agent.h"
 #include "scene/Node.h"
 

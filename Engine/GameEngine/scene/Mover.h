@@ -22,7 +22,7 @@
 #include "core/math/Quaternion.h"
 #include "core/math/Transform.h"
 #include "core/math/Vector3.h"
-#include "meta/TypeDescription.h"
+#include "meta/reflection/TypeDescription.h"
 #include "script/PlaybackController.h"  // the controllers' references are counted
 
 class Agent;

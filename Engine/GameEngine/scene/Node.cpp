@@ -1,8 +1,8 @@
 #include "scene/Node.h"
 
-#include "meta/CoreValueTypes.h"
-#include "meta/IntrinsicTypes.h"
-#include "meta/MetaLifecycles.h"
+#include "meta/reflection/CoreValueTypes.h"
+#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/types/MetaLifecycles.h"
 
 // ---- NodeListener ----
 

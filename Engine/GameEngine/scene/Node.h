@@ -13,7 +13,7 @@
 #include "core/text/Symbol.h"
 #include "containers/List.h"
 #include "core/math/Transform.h"
-#include "meta/TypeDescription.h"
+#include "meta/reflection/TypeDescription.h"
 
 class Agent;
 class Node;

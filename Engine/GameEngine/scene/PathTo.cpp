@@ -2,9 +2,9 @@
 
 #include "app/prefs/PrefsSave.h"
 #include "core/text/String.h"
-#include "meta/CoreValueTypes.h"
-#include "meta/IntrinsicTypes.h"
-#include "meta/PointerTypes.h"
+#include "meta/reflection/CoreValueTypes.h"
+#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/types/PointerTypes.h"
 #include "resource/propertyset/PropertySet.h"
 #include "scene/Agent.h"
 #include "scene/AgentModuleLifecycle.h"

@@ -18,7 +18,7 @@
 #include "core/text/String.h"
 #include "core/text/Symbol.h"
 #include "core/math/Vector3.h"
-#include "meta/TypeDescription.h"
+#include "meta/reflection/TypeDescription.h"
 
 class SaveGame {
 public:

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "app/cycle/GameEngine.h"
-#include "meta/IntrinsicTypes.h"
+#include "meta/reflection/IntrinsicTypes.h"
 #include "resource/propertyset/PropertySet.h"
 #include "scene/Agent.h"
 #include "scene/Camera.h"

@@ -3,7 +3,7 @@
 #include "app/cycle/EngineStepTable.h"
 #include "app/cycle/GameEngine.h"
 #include "app/prefs/ModulePropertySets.h"
-#include "meta/ContainerDescriptions.h"
+#include "meta/containers/ContainerDescriptions.h"
 #include "scene/AfterEffect.h"
 #include "scene/Agent.h"
 #include "scene/Camera.h"

@@ -5,8 +5,8 @@
 
 #include "core/math/Color.h"
 #include "core/callbacks/FunctionBase.h"
-#include "meta/CoreValueTypes.h"
-#include "meta/IntrinsicTypes.h"
+#include "meta/reflection/CoreValueTypes.h"
+#include "meta/reflection/IntrinsicTypes.h"
 #include "scene/Agent.h"
 #include "scene/Scene.h"
 #include "scene/SceneAudio.h"

@@ -10,7 +10,7 @@
 
 #include "core/text/MetaTypeName.h"
 #include "core/base/Ptr.h"
-#include "meta/TypeDescription.h"
+#include "meta/reflection/TypeDescription.h"
 
 class Agent;
 class MetaClassDescription;

@@ -23,7 +23,7 @@
 #include "core/math/Vector3.h"
 #include "core/memory/ClassPool.h"
 #include "core/text/MetaTypeName.h"
-#include "meta/TypeDescription.h"
+#include "meta/reflection/TypeDescription.h"
 #include "resource/handles/Handle.h"
 
 class Agent;

@@ -1,11 +1,11 @@
 #include "script/DependencyLoader.h"
 
 #include "core/console/ErrorMacros.h"
-#include "meta/ContainerDescriptions.h"
-#include "meta/IntrinsicTypes.h"
-#include "meta/MetaOperation.h"
-#include "meta/MetaSerialize.h"
-#include "meta/MetaStream.h"
+#include "meta/containers/ContainerDescriptions.h"
+#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/MetaOperation.h"
+#include "meta/reflection/MetaSerialize.h"
+#include "meta/reflection/MetaStream.h"
 
 DependencyLoader<1>::DependencyLoader(const DependencyLoader& other) {
     *this = other;

@@ -7,9 +7,9 @@
 #include "app/cycle/GameEngine.h"
 #include "core/time/FrameTimer.h"
 #include "core/callbacks/FunctionBase.h"
-#include "meta/CoreValueTypes.h"
-#include "meta/IntrinsicTypes.h"
-#include "meta/MetaOperation.h"
+#include "meta/reflection/CoreValueTypes.h"
+#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/MetaOperation.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "script/ScriptObject.h"
 

@@ -3,9 +3,9 @@
 #include "app/prefs/GameLogicProperties.h"
 #include "containers/Set.h"
 #include "core/console/ConsoleBase.h"
-#include "meta/IntrinsicTypes.h"
-#include "meta/MetaClassDescription.h"
-#include "meta/MetaOperation.h"
+#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/MetaClassDescription.h"
+#include "meta/reflection/MetaOperation.h"
 #include "resource/propertyset/PropertyValue.h"
 #include "script/ScriptObject.h"
 

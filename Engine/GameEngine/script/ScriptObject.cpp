@@ -4,8 +4,8 @@
 
 #include <lua.hpp>
 
-#include "meta/MetaClassDescription.h"
-#include "meta/MetaOperation.h"
+#include "meta/reflection/MetaClassDescription.h"
+#include "meta/reflection/MetaOperation.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptManagerData.h"

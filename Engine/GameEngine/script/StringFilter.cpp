@@ -1,6 +1,6 @@
 #include "script/StringFilter.h"
 
-#include "meta/ContainerDescriptions.h"
+#include "meta/containers/ContainerDescriptions.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "containers/Set.h"
 #include "core/text/MetaTypeName.h"
 #include "core/text/String.h"
-#include "meta/TypeDescription.h"
+#include "meta/reflection/TypeDescription.h"
 
 class StringFilter {
 public:

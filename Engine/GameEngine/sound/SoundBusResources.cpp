@@ -2,12 +2,12 @@
 
 #include <atomic>
 
-#include "meta/ContainerDescriptions.h"
-#include "meta/CoreValueTypes.h"
-#include "meta/IntrinsicTypes.h"
+#include "meta/containers/ContainerDescriptions.h"
+#include "meta/reflection/CoreValueTypes.h"
+#include "meta/reflection/IntrinsicTypes.h"
 #include "core/digest/CRC.h"
-#include "meta/MetaOperation.h"
-#include "meta/SerializedVersionInfo.h"
+#include "meta/reflection/MetaOperation.h"
+#include "meta/reflection/SerializedVersionInfo.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "app/cycle/EngineStepTable.h"
 #include "app/cycle/GameEngine.h"
-#include "meta/ContainerDescriptions.h"
+#include "meta/containers/ContainerDescriptions.h"
 #include "resource/propertyset/PropertySet.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"

@@ -1,7 +1,7 @@
 #include "voice/Language.h"
 
-#include "meta/CoreValueTypes.h"
-#include "meta/IntrinsicTypes.h"
+#include "meta/reflection/CoreValueTypes.h"
+#include "meta/reflection/IntrinsicTypes.h"
 
 using Localization::Language;
 

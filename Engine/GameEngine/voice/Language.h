@@ -7,7 +7,7 @@
 
 #include "core/base/Flags.h"
 #include "core/text/String.h"
-#include "meta/TypeDescription.h"
+#include "meta/reflection/TypeDescription.h"
 
 namespace Localization {
 

@@ -13,13 +13,13 @@
 #include "resource/locations/ResourceFinder.h"
 #include "resource/propertyset/PropertySet.h"
 
-#include "meta/ContainerDescriptions.h"
-#include "meta/CoreValueTypes.h"
-#include "meta/IntrinsicTypes.h"
-#include "meta/MetaDefaultOperations.h"
-#include "meta/MetaOperation.h"
-#include "meta/MetaSerialize.h"
-#include "meta/PointerTypes.h"
+#include "meta/containers/ContainerDescriptions.h"
+#include "meta/reflection/CoreValueTypes.h"
+#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/MetaDefaultOperations.h"
+#include "meta/reflection/MetaOperation.h"
+#include "meta/reflection/MetaSerialize.h"
+#include "meta/types/PointerTypes.h"
 #include "voice/language/Localization.h"
 
 using RecordingUtils::EnumRecordingStatus;

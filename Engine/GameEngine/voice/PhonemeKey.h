@@ -15,7 +15,7 @@
 #include "animation/values/ValueInterpolation.h"
 #include "core/text/MetaTypeName.h"
 #include "core/text/Symbol.h"
-#include "meta/TypeDescription.h"
+#include "meta/reflection/TypeDescription.h"
 
 struct PhonemeKey {
     Symbol mPhoneme{"Neutral"};

@@ -1,8 +1,8 @@
 #include "voice/VoiceData.h"
 
-#include "meta/DCArrayDescription.h"
-#include "meta/IntrinsicTypes.h"
-#include "meta/MetaOperation.h"
+#include "meta/containers/DCArrayDescription.h"
+#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/MetaOperation.h"
 
 VoiceData::VoiceData(const VoiceData& other)
     : mbEncrypted(other.mbEncrypted),

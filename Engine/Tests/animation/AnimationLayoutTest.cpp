@@ -8,7 +8,7 @@
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "animation/values/AnimatedValueRegistration.h"
 #include "animation/values/KeyframedValue.h"
-#include "meta/ContainerDescriptions.h"
+#include "meta/containers/ContainerDescriptions.h"
 #include "support/ConsoleCapture.h"
 #include "support/LayoutTestSupport.h"
 

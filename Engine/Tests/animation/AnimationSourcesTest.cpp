@@ -12,7 +12,7 @@
 #include "animation/values/KeyframedValue.h"
 #include "animation/mixers/SkeletonPoseValue.h"
 #include "animation/values/AnimatedValueDescriptions.h"
-#include "meta/ContainerDescriptions.h"
+#include "meta/containers/ContainerDescriptions.h"
 #include "support/LayoutTestSupport.h"
 
 namespace animation_sources_test {

@@ -5,7 +5,7 @@
 
 #include "animation/mixers/AnimationMixer.h"
 #include "animation/mixers/BlendedComputedValue.h"
-#include "meta/MetaRegistration.h"
+#include "meta/registration/MetaRegistration.h"
 #include "scene/SceneTestGame.h"
 
 class BeachSceneTest : public SceneTestGame {

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "animation/Skeleton.h"
-#include "meta/ContainerDescriptions.h"
-#include "meta/MetaRegistration.h"
+#include "meta/containers/ContainerDescriptions.h"
+#include "meta/registration/MetaRegistration.h"
 #include "support/ConsoleCapture.h"
 #include "support/LayoutTestSupport.h"
 

@@ -11,7 +11,7 @@
 #include "core/memory/AsyncHeap.h"
 #include "core/console/ConsoleBase.h"
 #include "core/memory/KVAllocator.h"
-#include "meta/MetaRegistration.h"
+#include "meta/registration/MetaRegistration.h"
 
 namespace apptest {
 

@@ -3,8 +3,8 @@
 #include "containers/Map.h"
 #include "core/text/String.h"
 #include "dialog/NoteCategory.h"
-#include "meta/ContainerDescriptions.h"
-#include "meta/MetaRegistration.h"
+#include "meta/containers/ContainerDescriptions.h"
+#include "meta/registration/MetaRegistration.h"
 #include "support/LayoutTestSupport.h"
 
 namespace note_category_test {

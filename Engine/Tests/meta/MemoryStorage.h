@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "meta/MetaStreamStorage.h"
+#include "meta/reflection/MetaStreamStorage.h"
 
 namespace metatest {
 

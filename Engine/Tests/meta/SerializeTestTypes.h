@@ -5,12 +5,12 @@
 
 #include "core/text/String.h"
 #include "core/text/Symbol.h"
-#include "meta/CoreValueTypes.h"
-#include "meta/IntrinsicTypes.h"
-#include "meta/MetaOperation.h"
-#include "meta/MetaSerialize.h"
-#include "meta/SerializedVersionInfo.h"
-#include "meta/TypeDescription.h"
+#include "meta/reflection/CoreValueTypes.h"
+#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/MetaOperation.h"
+#include "meta/reflection/MetaSerialize.h"
+#include "meta/reflection/SerializedVersionInfo.h"
+#include "meta/reflection/TypeDescription.h"
 
 namespace metatest {
 

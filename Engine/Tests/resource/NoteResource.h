@@ -4,10 +4,10 @@
 #include <atomic>
 
 #include "core/text/String.h"
-#include "meta/IntrinsicTypes.h"
-#include "meta/MetaSerialize.h"
-#include "meta/MetaStream.h"
-#include "meta/TypeDescription.h"
+#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/MetaSerialize.h"
+#include "meta/reflection/MetaStream.h"
+#include "meta/reflection/TypeDescription.h"
 #include "resource/locations/ResourceConcreteLocation.h"
 
 namespace resourcetest {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/window/DisplaySettings.h"
-#include "meta/IntrinsicTypes.h"
+#include "meta/reflection/IntrinsicTypes.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "scene/Agent.h"
 #include "scene/Camera.h"

@@ -5,7 +5,7 @@
 
 #include "app/window/DisplaySettings.h"
 #include "app/window/PlatformLayer.h"
-#include "meta/MetaOperation.h"
+#include "meta/reflection/MetaOperation.h"
 #include "scene/Camera.h"
 #include "support/ConsoleCapture.h"
 

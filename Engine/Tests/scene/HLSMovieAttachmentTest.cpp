@@ -2,7 +2,7 @@
 
 #include "scene/HLSMovieAttachment.h"
 #include "scene/SceneTestGame.h"
-#include "meta/IntrinsicTypes.h"
+#include "meta/reflection/IntrinsicTypes.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "meta/ContainerDescriptions.h"
+#include "meta/containers/ContainerDescriptions.h"
 #include "scene/Agent.h"
 #include "scene/Node.h"
 

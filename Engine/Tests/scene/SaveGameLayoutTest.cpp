@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "meta/CoreValueTypes.h"
+#include "meta/reflection/CoreValueTypes.h"
 #include "scene/SaveGame.h"
 #include "support/ConsoleCapture.h"
 #include "support/LayoutTestSupport.h"

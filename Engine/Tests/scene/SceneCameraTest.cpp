@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "meta/ContainerDescriptions.h"
-#include "meta/CoreValueTypes.h"
-#include "meta/IntrinsicTypes.h"
+#include "meta/containers/ContainerDescriptions.h"
+#include "meta/reflection/CoreValueTypes.h"
+#include "meta/reflection/IntrinsicTypes.h"
 #include "scene/CameraLayer.h"
 #include "scene/LightGroup.h"
 #include "scene/SceneInstData.h"

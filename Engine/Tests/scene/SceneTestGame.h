@@ -12,7 +12,7 @@
 
 #include "app/prefs/ModulePropertySets.h"
 #include "core/time/FrameTimer.h"
-#include "meta/MetaRegistration.h"
+#include "meta/registration/MetaRegistration.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "resource/locations/ResourceConcreteLocation_Directory.h"

@@ -9,14 +9,14 @@
 #include "app/window/GameWindow.h"
 #include "core/math/Color.h"
 #include "core/time/EngineFrameCounters.h"
-#include "meta/SetDescription.h"
+#include "meta/containers/SetDescription.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "scene/AfterEffect.h"
 #include "scene/PathTo.h"
 #include "scene/SceneTestGame.h"
 #include "scene/Selectable.h"
-#include "meta/IntrinsicTypes.h"
-#include "meta/CoreValueTypes.h"
+#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/CoreValueTypes.h"
 
 namespace {
 

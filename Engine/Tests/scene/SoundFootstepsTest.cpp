@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "meta/ContainerDescriptions.h"
-#include "meta/MetaRegistration.h"
+#include "meta/containers/ContainerDescriptions.h"
+#include "meta/registration/MetaRegistration.h"
 #include "resource/handles/Handle.h"
 #include "resource/types/SoundData.h"
 #include "resource/types/SoundEventName.h"

@@ -8,7 +8,7 @@
 #include "app/input/InputMapper.h"
 #include "core/callbacks/FunctionBase.h"
 #include "core/console/ConsoleBase.h"
-#include "meta/IntrinsicTypes.h"
+#include "meta/reflection/IntrinsicTypes.h"
 #include "resource/propertyset/PropertySet.h"
 #include "script/LuaHeap.h"
 #include "script/LUAFunction.h"

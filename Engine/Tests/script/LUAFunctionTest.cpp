@@ -6,8 +6,8 @@
 
 #include "app/cycle/GameEngine.h"
 #include "core/callbacks/Callbacks.h"
-#include "meta/IntrinsicTypes.h"
-#include "meta/MetaRegistration.h"
+#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/registration/MetaRegistration.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/propertyset/PropertySet.h"
 #include "script/LUAFunction.h"

@@ -4,7 +4,7 @@
 
 #include <lua.hpp>
 
-#include "meta/MetaRegistration.h"
+#include "meta/registration/MetaRegistration.h"
 #include "script/PlaybackController.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptTestSupport.h"

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "core/callbacks/MethodImpl.h"
-#include "meta/MetaOperation.h"
-#include "meta/MetaRegistration.h"
+#include "meta/reflection/MetaOperation.h"
+#include "meta/registration/MetaRegistration.h"
 #include "script/PlaybackController.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "meta/IntrinsicTypes.h"
-#include "meta/MetaComparison.h"
+#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/MetaComparison.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "script/Rules.h"
 #include "support/ConsoleCapture.h"

@@ -7,7 +7,7 @@
 
 #include "core/jobs/DeferredCallQueue.h"
 #include "core/jobs/JobScheduler.h"
-#include "meta/IntrinsicTypes.h"
+#include "meta/reflection/IntrinsicTypes.h"
 #include "resource/propertyset/PropertySet.h"
 #include "resource/streams/BlowfishCipher.h"
 #include "script/ScriptFileFormat.h"

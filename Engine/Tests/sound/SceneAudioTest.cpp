@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "meta/ContainerDescriptions.h"
-#include "meta/IntrinsicTypes.h"
+#include "meta/containers/ContainerDescriptions.h"
+#include "meta/reflection/IntrinsicTypes.h"
 #include "scene/SceneAudio.h"
 #include "scene/SceneTestGame.h"
 #include "sound/SoundBankRegistry.h"

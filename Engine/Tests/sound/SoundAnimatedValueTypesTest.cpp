@@ -3,11 +3,11 @@
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "animation/values/AnimatedValueRegistration.h"
 #include "animation/values/RegistrationOrderCheck.h"
-#include "meta/MetaRegistration.h"
+#include "meta/registration/MetaRegistration.h"
 #include "sound/SoundAnimatedValueTypes.h"
 #include "sound/SoundTypes.h"
 #include "animation/mixers/AnimationMixer.h"
-#include "meta/MetaOperation.h"
+#include "meta/reflection/MetaOperation.h"
 #include "resource/types/SoundEventName.h"
 
 // The sound rows, once provided, are registered with the rest: handle mixers and keyframed

@@ -3,7 +3,7 @@
 #include "animation/values/KeyframedStoredForm.h"
 #include "animation/values/DescriptionNames.h"
 #include "animation/values/KeyframedValue.h"
-#include "meta/MetaRegistration.h"
+#include "meta/registration/MetaRegistration.h"
 #include "resource/types/SoundEventName.h"
 
 namespace sound_event_name_test {

@@ -2,8 +2,8 @@
 
 #include <fstream>
 
-#include "meta/ContainerDescriptions.h"
-#include "meta/MetaRegistration.h"
+#include "meta/containers/ContainerDescriptions.h"
+#include "meta/registration/MetaRegistration.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/MetaLoadRequest.h"
 #include "resource/locations/ResourceConcreteLocation_Directory.h"

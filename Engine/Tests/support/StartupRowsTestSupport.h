@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/text/Symbol.h"
-#include "meta/StartupTypeRegistration.h"
+#include "meta/registration/StartupTypeRegistration.h"
 #include "os/CriticalSection.h"
 
 namespace startuptest {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "meta/ContainerDescriptions.h"
-#include "meta/MetaRegistration.h"
+#include "meta/containers/ContainerDescriptions.h"
+#include "meta/registration/MetaRegistration.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/ResourceOperations.h"
 #include "support/ConsoleCapture.h"

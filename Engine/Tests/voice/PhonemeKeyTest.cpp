@@ -6,7 +6,7 @@
 #include "animation/values/SingleValue.h"
 #include "animation/values/KeyframedValue.h"
 #include "animation/values/RegistrationOrderCheck.h"
-#include "meta/MetaRegistration.h"
+#include "meta/registration/MetaRegistration.h"
 #include "support/ConsoleCapture.h"
 #include "voice/CompressedPhonemeKeys.h"
 #include "voice/LanguageRes.h"

@@ -7,8 +7,8 @@
 #include <sstream>
 #include <vector>
 
-#include "meta/MetaClassDescription.h"
-#include "meta/MetaOperation.h"
+#include "meta/reflection/MetaClassDescription.h"
+#include "meta/reflection/MetaOperation.h"
 #include "render/mesh/K3Texture.h"
 #include "render/overlay/K3OverlayData.h"
 #include "render/texture/SurfaceFormatInfo.h"

@@ -29,7 +29,7 @@
 #include "core/math/Vector3.h"
 #include "core/text/MetaTypeName.h"
 #include "core/text/String.h"
-#include "meta/TypeDescription.h"
+#include "meta/reflection/TypeDescription.h"
 #include "resource/handles/Handle.h"
 #include "scene/Agent.h"
 #include "script/PlaybackController.h"

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <set>
 
-#include "meta/IntrinsicTypes.h"
-#include "meta/MetaOperation.h"
+#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/MetaOperation.h"
 
 uint64_t DelaunayTriangleSet::GetRawSize() const {
     if (mTriCount < 0 || mVertexCount < 0)

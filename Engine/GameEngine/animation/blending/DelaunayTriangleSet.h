@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "core/text/MetaTypeName.h"
-#include "meta/TypeDescription.h"
+#include "meta/reflection/TypeDescription.h"
 #include "scene/LightProbeData.h"
 
 class DelaunayTriangleSet {

@@ -2,9 +2,9 @@
 
 #include <atomic>
 
-#include "meta/IntrinsicTypes.h"
-#include "meta/MetaDefaultOperations.h"
-#include "meta/MetaOperation.h"
+#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/MetaDefaultOperations.h"
+#include "meta/reflection/MetaOperation.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "core/math/Vector3.h"
 #include "core/text/MetaTypeName.h"
 #include "core/text/String.h"
-#include "meta/TypeDescription.h"
+#include "meta/reflection/TypeDescription.h"
 #include "script/Rules.h"
 
 class Chore;

@@ -16,9 +16,9 @@
 #include "core/callbacks/MethodImpl.h"
 #include "core/console/ConsoleBase.h"
 #include "core/text/KeySymbols.h"
-#include "meta/ContainerDescriptions.h"
-#include "meta/MetaLifecycles.h"
-#include "meta/MetaOperation.h"
+#include "meta/containers/ContainerDescriptions.h"
+#include "meta/types/MetaLifecycles.h"
+#include "meta/reflection/MetaOperation.h"
 #include "scene/Agent.h"
 #include "scene/Scene.h"
 

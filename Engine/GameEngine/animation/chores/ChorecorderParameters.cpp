@@ -1,7 +1,7 @@
 #include "animation/chores/ChorecorderParameters.h"
 
-#include "meta/ContainerDescriptions.h"
-#include "meta/CoreValueTypes.h"
+#include "meta/containers/ContainerDescriptions.h"
+#include "meta/reflection/CoreValueTypes.h"
 
 namespace {
 

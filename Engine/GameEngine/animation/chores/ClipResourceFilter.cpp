@@ -1,10 +1,10 @@
 #include "animation/chores/ClipResourceFilter.h"
 
-#include "meta/IntrinsicTypes.h"
-#include "meta/MapDescription.h"
-#include "meta/MetaDefaultOperations.h"
-#include "meta/MetaOperation.h"
-#include "meta/SetDescription.h"
+#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/containers/MapDescription.h"
+#include "meta/reflection/MetaDefaultOperations.h"
+#include "meta/reflection/MetaOperation.h"
+#include "meta/containers/SetDescription.h"
 
 bool PerAgentClipResourceFilter::IsAgentIncluded(const String& agent, const ClipResourceFilter** pOutFilter) const {
     *pOutFilter = nullptr;

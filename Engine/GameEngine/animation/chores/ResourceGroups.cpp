@@ -1,7 +1,7 @@
 #include "animation/chores/ResourceGroups.h"
 
-#include "meta/ContainerDescriptions.h"
-#include "meta/MetaOperation.h"
+#include "meta/containers/ContainerDescriptions.h"
+#include "meta/reflection/MetaOperation.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <atomic>
 
 #include "core/console/ConsoleBase.h"
-#include "meta/MetaStream.h"
+#include "meta/reflection/MetaStream.h"
 
 const uint8_t* ReadCompressedStream(AnimationValueSerializeContext& context, uint32_t& outSize) {
     if (context.mpStream == nullptr) {

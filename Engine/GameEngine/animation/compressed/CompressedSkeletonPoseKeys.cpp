@@ -11,7 +11,7 @@
 #include "core/console/ConsoleBase.h"
 #include "core/math/Quaternion.h"
 #include "core/threads/ThreadScratch.h"
-#include "meta/MetaStream.h"
+#include "meta/reflection/MetaStream.h"
 #include "os/CriticalSection.h"
 
 namespace {

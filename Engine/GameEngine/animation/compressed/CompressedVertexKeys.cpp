@@ -5,7 +5,7 @@
 
 #include "animation/compressed/CompressedKeys.h"
 #include "core/console/ConsoleBase.h"
-#include "meta/MetaStream.h"
+#include "meta/reflection/MetaStream.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "animation/locomotion/AgentMap.h"
 
-#include "meta/IntrinsicTypes.h"
-#include "meta/MapDescription.h"
-#include "meta/SetDescription.h"
+#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/containers/MapDescription.h"
+#include "meta/containers/SetDescription.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "animation/locomotion/LocomotionDB.h"
 
-#include "meta/DCArrayDescription.h"
-#include "meta/IntrinsicTypes.h"
-#include "meta/MapDescription.h"
+#include "meta/containers/DCArrayDescription.h"
+#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/containers/MapDescription.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "core/math/Polar.h"
 #include "core/text/String.h"
 #include "core/text/Symbol.h"
-#include "meta/MetaOperation.h"
+#include "meta/reflection/MetaOperation.h"
 #include "scene/LocationInfo.h"
 
 AnimationValueInterfaceBase* MakeMixerForType(MetaClassDescription* type, const Symbol& name, int32_t flags) {

@@ -21,8 +21,8 @@
 
 #include "animation/values/ValueInterpolation.h"
 #include "containers/ComputedValue.h"
-#include "meta/MetaOperation.h"
-#include "meta/TypeDescription.h"
+#include "meta/reflection/MetaOperation.h"
+#include "meta/reflection/TypeDescription.h"
 
 // Moves `target` towards `value` by `weight` under the rules above.
 template <class T>

@@ -3,9 +3,9 @@
 #include "containers/ComputedValue.h"
 #include "core/callbacks/MethodImpl.h"
 #include "core/math/Transform.h"
-#include "meta/CoreValueTypes.h"
-#include "meta/IntrinsicTypes.h"
-#include "meta/TypeDescription.h"
+#include "meta/reflection/CoreValueTypes.h"
+#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/TypeDescription.h"
 #include "scene/Agent.h"
 #include "scene/Node.h"
 

@@ -3,11 +3,11 @@
 #include <cmath>
 
 #include "animation/values/ValueInterpolation.h"
-#include "meta/CoreValueTypes.h"
-#include "meta/IntrinsicTypes.h"
-#include "meta/IntrinsicText.h"
-#include "meta/MetaOperation.h"
-#include "meta/TypeDescription.h"
+#include "meta/reflection/CoreValueTypes.h"
+#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/IntrinsicText.h"
+#include "meta/reflection/MetaOperation.h"
+#include "meta/reflection/TypeDescription.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "animation/mixers/ResourceGroupInfo.h"
 
-#include "meta/CoreValueTypes.h"
-#include "meta/IntrinsicTypes.h"
-#include "meta/MetaClassDescription.h"
+#include "meta/reflection/CoreValueTypes.h"
+#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/MetaClassDescription.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "core/math/Color.h"
 #include "core/text/MetaTypeName.h"
-#include "meta/TypeDescription.h"
+#include "meta/reflection/TypeDescription.h"
 
 struct ResourceGroupInfo {
     Color mColor{0.0f, 0.0f, 0.0f, 1.0f};  // black, opaque

@@ -7,7 +7,7 @@
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "containers/ComputedValue.h"
 #include "core/console/ConsoleBase.h"
-#include "meta/MetaOperation.h"
+#include "meta/reflection/MetaOperation.h"
 #include "script/PlaybackController.h"
 
 namespace {

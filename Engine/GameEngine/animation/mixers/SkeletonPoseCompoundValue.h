@@ -14,7 +14,7 @@
 #include "animation/values/AnimationValueInterfaceBase.h"
 #include "containers/DCArray.h"
 #include "core/text/MetaTypeName.h"
-#include "meta/TypeDescription.h"
+#include "meta/reflection/TypeDescription.h"
 
 class Skeleton;
 

@@ -20,7 +20,7 @@
 #include "containers/DCArray.h"
 #include "core/text/Symbol.h"
 #include "core/math/Transform.h"
-#include "meta/TypeDescription.h"
+#include "meta/reflection/TypeDescription.h"
 
 class Skeleton;
 

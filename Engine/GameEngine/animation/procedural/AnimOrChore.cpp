@@ -1,8 +1,8 @@
 #include "animation/procedural/AnimOrChore.h"
 
 #include "core/console/ConsoleBase.h"
-#include "meta/MetaDefaultOperations.h"
-#include "meta/MetaOperation.h"
+#include "meta/reflection/MetaDefaultOperations.h"
+#include "meta/reflection/MetaOperation.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "resource/propertyset/PropertySet.h"
 

@@ -20,7 +20,7 @@
 #include "animation/values/ValueDerivative.h"
 #include "animation/values/ValueInterpolation.h"
 #include "core/text/MetaTypeName.h"
-#include "meta/TypeDescription.h"
+#include "meta/reflection/TypeDescription.h"
 #include "resource/handles/Handle.h"
 #include "resource/locations/ResourceAddress.h"
 

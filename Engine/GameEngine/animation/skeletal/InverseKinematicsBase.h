@@ -23,7 +23,7 @@
 #include "core/base/WeakPtr.h"
 #include "core/math/Transform.h"
 #include "core/text/MetaTypeName.h"
-#include "meta/TypeDescription.h"
+#include "meta/reflection/TypeDescription.h"
 #include "script/PlaybackController.h"
 
 class ChoreAgentInst;

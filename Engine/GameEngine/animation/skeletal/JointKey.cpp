@@ -1,6 +1,6 @@
 #include "animation/skeletal/JointKey.h"
 
-#include "meta/IntrinsicTypes.h"
+#include "meta/reflection/IntrinsicTypes.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "animation/skeletal/ParticleInverseKinematics.h"
 #include "animation/skeletal/SkeletonInstance.h"
 #include "animation/walking/WalkAnimator.h"
-#include "meta/ContainerDescriptions.h"
+#include "meta/containers/ContainerDescriptions.h"
 
 namespace {
 

@@ -11,13 +11,13 @@
 #include "core/memory/EngineHeap.h"
 #include "core/threads/ThreadScratch.h"
 #include "core/time/EngineFrameCounters.h"
-#include "meta/ContainerDescriptions.h"
+#include "meta/containers/ContainerDescriptions.h"
 #include "app/prefs/ModulePropertySets.h"
 #include "core/callbacks/MethodImpl.h"
 #include "resource/propertyset/PropertySet.h"
 #include "scene/TypedMethodCallback.h"
-#include "meta/MetaOperation.h"
-#include "meta/PointerTypes.h"
+#include "meta/reflection/MetaOperation.h"
+#include "meta/types/PointerTypes.h"
 #include "resource/handles/HandleObjectInfoSet.h"
 
 SklNodeData::SklNodeData() {

@@ -24,7 +24,7 @@
 #include "core/math/Transform.h"
 #include "core/math/Vector3.h"
 #include "core/base/WeakPtr.h"
-#include "meta/TypeDescription.h"
+#include "meta/reflection/TypeDescription.h"
 #include "resource/handles/Handle.h"
 #include "scene/Agent.h"
 #include "scene/Node.h"

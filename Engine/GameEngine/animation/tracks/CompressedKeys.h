@@ -40,9 +40,9 @@
 #include "core/math/Polar.h"
 #include "core/math/Quaternion.h"
 #include "core/math/Vector3.h"
-#include "meta/MetaOperation.h"
-#include "meta/MetaStream.h"
-#include "meta/TypeDescription.h"
+#include "meta/reflection/MetaOperation.h"
+#include "meta/reflection/MetaStream.h"
+#include "meta/reflection/TypeDescription.h"
 
 // Whether the values of T come from the animation's key-data buffer.
 template <class T>

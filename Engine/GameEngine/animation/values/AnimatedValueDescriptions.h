@@ -26,13 +26,13 @@
 #include "animation/values/KeyframedValueSerialize.h"
 #include "animation/values/ScriptEnum.h"
 #include "animation/values/SingleValue.h"
-#include "meta/CoreValueTypes.h"
-#include "meta/DCArrayDescription.h"
-#include "meta/IntrinsicTypes.h"
-#include "meta/MetaOperation.h"
-#include "meta/MetaSerialize.h"
-#include "meta/MetaStream.h"
-#include "meta/TypeDescription.h"
+#include "meta/reflection/CoreValueTypes.h"
+#include "meta/containers/DCArrayDescription.h"
+#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/MetaOperation.h"
+#include "meta/reflection/MetaSerialize.h"
+#include "meta/reflection/MetaStream.h"
+#include "meta/reflection/TypeDescription.h"
 
 KV_META_DECLARE_TYPE(AnimationValueInterfaceBase)
 KV_META_DECLARE_TYPE(KeyframedValueInterface)

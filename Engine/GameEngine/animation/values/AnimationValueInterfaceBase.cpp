@@ -3,9 +3,9 @@
 #include "containers/Set.h"
 #include "core/console/ErrorMacros.h"
 #include "core/base/TypeDescriptionHook.h"
-#include "meta/MetaClassDescription.h"
-#include "meta/MetaOperation.h"
-#include "meta/MetaSerialize.h"
+#include "meta/reflection/MetaClassDescription.h"
+#include "meta/reflection/MetaOperation.h"
+#include "meta/reflection/MetaSerialize.h"
 
 void AnimationValueInterfaceBase::CollectValueNames(Set<Symbol>& names) {
     if ((mFlags & eHomogeneousPose) == 0)

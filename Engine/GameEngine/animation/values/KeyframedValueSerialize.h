@@ -24,10 +24,10 @@
 // and a value that fails to read stops the read with answer 0: the samples read so far stay,
 // the rest are not read out of step.
 #include "animation/values/KeyframedValue.h"
-#include "meta/ContainerMetaSupport.h"
-#include "meta/MetaOperation.h"
-#include "meta/MetaSerialize.h"
-#include "meta/MetaStream.h"
+#include "meta/containers/ContainerMetaSupport.h"
+#include "meta/reflection/MetaOperation.h"
+#include "meta/reflection/MetaSerialize.h"
+#include "meta/reflection/MetaStream.h"
 
 // The fewest bytes one stored sample of a value type takes: time, flag, mode, the value's
 // block size when framed, and at least what the value itself takes.

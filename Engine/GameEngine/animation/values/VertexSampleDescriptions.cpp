@@ -1,11 +1,11 @@
 #include "animation/values/VertexSampleDescriptions.h"
 
 #include "core/console/ErrorMacros.h"
-#include "meta/ContainerMetaSupport.h"
-#include "meta/IntrinsicTypes.h"
-#include "meta/MetaLifecycles.h"
-#include "meta/MetaSerialize.h"
-#include "meta/MetaStream.h"
+#include "meta/containers/ContainerMetaSupport.h"
+#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/types/MetaLifecycles.h"
+#include "meta/reflection/MetaSerialize.h"
+#include "meta/reflection/MetaStream.h"
 
 void K3VertexSampleDataMeta::Describe(MetaClassDescription* desc) {
     static MetaMemberRecord sMembers[2];

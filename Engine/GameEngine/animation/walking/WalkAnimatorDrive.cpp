@@ -7,7 +7,7 @@
 #include "animation/walking/WalkAnimator.h"
 #include "containers/ComputedValue.h"
 #include "core/time/FrameTimer.h"
-#include "meta/IntrinsicTypes.h"
+#include "meta/reflection/IntrinsicTypes.h"
 #include "resource/propertyset/PropertySet.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"

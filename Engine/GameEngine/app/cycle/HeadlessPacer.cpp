@@ -4,7 +4,7 @@
 
 #include "app/cycle/GameEngine.h"
 #include "core/time/Timer.h"
-#include "meta/IntrinsicTypes.h"
+#include "meta/reflection/IntrinsicTypes.h"
 #include "os/ThreadYield.h"
 #include "resource/propertyset/PropertySet.h"
 

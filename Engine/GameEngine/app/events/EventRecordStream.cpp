@@ -2,8 +2,8 @@
 
 #include "core/console/ErrorMacros.h"
 #include "core/memory/LinearHeap.h"
-#include "meta/IntrinsicTypes.h"
-#include "meta/MetaStream.h"
+#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/MetaStream.h"
 
 namespace {
 

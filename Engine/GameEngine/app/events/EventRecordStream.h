@@ -12,7 +12,7 @@
 // {value}, {severity} elements.
 #include "core/eventlog/EventLoggerEvent.h"
 #include "core/text/MetaTypeName.h"
-#include "meta/TypeDescription.h"
+#include "meta/reflection/TypeDescription.h"
 
 class MetaStream;
 

@@ -13,7 +13,7 @@
 #include "core/memory/LinearHeap.h"
 #include "core/text/MetaTypeName.h"
 #include "core/text/String.h"
-#include "meta/TypeDescription.h"
+#include "meta/reflection/TypeDescription.h"
 
 class DataStream;
 class EventLogTagFilter;

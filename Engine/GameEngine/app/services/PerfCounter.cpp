@@ -4,8 +4,8 @@
 
 #include "containers/LinkedList.h"
 #include "core/time/Timer.h"
-#include "meta/IntrinsicTypes.h"
-#include "meta/MapDescription.h"
+#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/containers/MapDescription.h"
 
 namespace {
 

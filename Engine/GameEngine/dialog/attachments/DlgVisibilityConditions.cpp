@@ -1,11 +1,11 @@
 #include "dialog/attachments/DlgVisibilityConditions.h"
 
 #include "app/prefs/GameLogicProperties.h"
-#include "meta/CoreValueTypes.h"
-#include "meta/IntrinsicTypes.h"
-#include "meta/MetaOperation.h"
-#include "meta/MetaSerialize.h"
-#include "meta/MetaStream.h"
+#include "meta/reflection/CoreValueTypes.h"
+#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/MetaOperation.h"
+#include "meta/reflection/MetaSerialize.h"
+#include "meta/reflection/MetaStream.h"
 #include "script/Rules.h"
 
 // ---- Look-ahead class bits -------------------------------------------------------------------

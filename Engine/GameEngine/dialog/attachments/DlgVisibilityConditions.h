@@ -17,7 +17,7 @@
 #include "core/base/Flags.h"
 #include "core/base/WeakPtr.h"
 #include "core/text/String.h"
-#include "meta/TypeDescription.h"
+#include "meta/reflection/TypeDescription.h"
 
 class Rule;
 

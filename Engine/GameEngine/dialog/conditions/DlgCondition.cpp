@@ -2,12 +2,12 @@
 
 #include "core/console/ConsoleBase.h"
 #include "dialog/ids/DlgTypedStream.h"
-#include "meta/ContainerMetaSupport.h"
-#include "meta/CoreValueTypes.h"
-#include "meta/IntrinsicTypes.h"
-#include "meta/MetaOperation.h"
-#include "meta/MetaSerialize.h"
-#include "meta/MetaStream.h"
+#include "meta/containers/ContainerMetaSupport.h"
+#include "meta/reflection/CoreValueTypes.h"
+#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/MetaOperation.h"
+#include "meta/reflection/MetaSerialize.h"
+#include "meta/reflection/MetaStream.h"
 
 MetaClassDescription* DlgConditionRule::GetMetaClassDescription() const {
     return GetTypeDescription<DlgConditionRule>();

@@ -2,8 +2,8 @@
 
 #include "dialog/attachments/DlgObjectPropsMap.h"
 #include "dialog/nodes/DlgNodeClasses.h"
-#include "meta/CoreValueTypes.h"
-#include "meta/MetaOperation.h"
+#include "meta/reflection/CoreValueTypes.h"
+#include "meta/reflection/MetaOperation.h"
 
 MetaClassDescription* DlgFolder::GetMetaClassDescription() const { return GetTypeDescription<DlgFolder>(); }
 

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "meta/ContainerDescriptions.h"
-#include "meta/DCArrayDescription.h"
-#include "meta/IntrinsicTypes.h"
-#include "meta/MetaOperation.h"
-#include "meta/SetDescription.h"
+#include "meta/containers/ContainerDescriptions.h"
+#include "meta/containers/DCArrayDescription.h"
+#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/MetaOperation.h"
+#include "meta/containers/SetDescription.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include "dialog/DlgClassRegistry.h"
 #include "dialog/graph/DlgAbstractLifecycle.h"
 #include "dialog/graph/DlgChild.h"
-#include "meta/ContainerDescriptions.h"
-#include "meta/ContainerMetaSupport.h"
-#include "meta/CoreValueTypes.h"
-#include "meta/MetaOperation.h"
-#include "meta/MetaSerialize.h"
-#include "meta/MetaStream.h"
+#include "meta/containers/ContainerDescriptions.h"
+#include "meta/containers/ContainerMetaSupport.h"
+#include "meta/reflection/CoreValueTypes.h"
+#include "meta/reflection/MetaOperation.h"
+#include "meta/reflection/MetaSerialize.h"
+#include "meta/reflection/MetaStream.h"
 
 DlgChildSet::DlgChildSet(const DlgChildSet& other) : mParent(other.mParent) {
     for (const Ptr<DlgChild>& child : other.mChildren) {

@@ -3,10 +3,10 @@
 #include "dialog/attachments/DlgObjectPropsMap.h"
 #include "dialog/graph/DlgAbstractLifecycle.h"
 #include "dialog/graph/DlgChild.h"
-#include "meta/CoreValueTypes.h"
-#include "meta/IntrinsicTypes.h"
-#include "meta/MetaOperation.h"
-#include "meta/MetaSerialize.h"
+#include "meta/reflection/CoreValueTypes.h"
+#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/MetaOperation.h"
+#include "meta/reflection/MetaSerialize.h"
 
 DlgNode::DlgNode(int32_t chainContextTypeID)
     : mPrev(DlgObjID(), chainContextTypeID),

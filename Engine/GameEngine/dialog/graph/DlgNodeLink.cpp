@@ -1,7 +1,7 @@
 #include "dialog/graph/DlgNodeLink.h"
 
-#include "meta/IntrinsicTypes.h"
-#include "meta/MetaOperation.h"
+#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/MetaOperation.h"
 
 MetaClassDescription* DlgNodeLink::GetMetaClassDescription() const { return GetTypeDescription<DlgNodeLink>(); }
 

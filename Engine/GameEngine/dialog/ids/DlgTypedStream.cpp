@@ -1,7 +1,7 @@
 #include "dialog/ids/DlgTypedStream.h"
 
-#include "meta/MetaOperation.h"
-#include "meta/MetaStream.h"
+#include "meta/reflection/MetaOperation.h"
+#include "meta/reflection/MetaStream.h"
 
 int DlgWriteTyped(MetaStream* stream, void* object, MetaClassDescription* type) {
     Symbol typeName = type->mHash;

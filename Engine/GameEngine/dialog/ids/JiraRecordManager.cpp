@@ -1,11 +1,11 @@
 #include "dialog/ids/JiraRecordManager.h"
 
 #include "core/console/ErrorMacros.h"
-#include "meta/ContainerMetaSupport.h"
-#include "meta/IntrinsicTypes.h"
-#include "meta/MapDescription.h"
-#include "meta/MetaOperation.h"
-#include "meta/MetaStream.h"
+#include "meta/containers/ContainerMetaSupport.h"
+#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/containers/MapDescription.h"
+#include "meta/reflection/MetaOperation.h"
+#include "meta/reflection/MetaStream.h"
 
 JiraRecordManager::JiraRecordManager(const JiraRecordManager& other) { *this = other; }
 

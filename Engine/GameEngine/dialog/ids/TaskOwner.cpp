@@ -1,8 +1,8 @@
 #include "dialog/ids/TaskOwner.h"
 
-#include "meta/IntrinsicTypes.h"
-#include "meta/MetaOperation.h"
-#include "meta/MetaSerialize.h"
+#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/MetaOperation.h"
+#include "meta/reflection/MetaSerialize.h"
 
 namespace {
 

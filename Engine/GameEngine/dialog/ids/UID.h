@@ -9,7 +9,7 @@
 //   UID::Owner      miUniqueID (int32, member flag 0x20)
 #include <cstdint>
 
-#include "meta/TypeDescription.h"
+#include "meta/reflection/TypeDescription.h"
 
 namespace UID {
 

@@ -24,7 +24,7 @@
 #include "core/text/String.h"
 #include "core/text/Symbol.h"
 #include "dialog/ids/UID.h"
-#include "meta/TypeDescription.h"
+#include "meta/reflection/TypeDescription.h"
 #include "resource/handles/Handle.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "voice/LanguageRes.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "core/base/Ptr.h"
-#include "meta/TypeDescription.h"
+#include "meta/reflection/TypeDescription.h"
 
 class LanguageResProxy {
 public:

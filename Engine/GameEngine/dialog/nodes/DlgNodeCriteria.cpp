@@ -2,9 +2,9 @@
 
 #include "dialog/graph/DlgNode.h"
 #include "dialog/nodes/DlgNodeClasses.h"
-#include "meta/ContainerDescriptions.h"
-#include "meta/CoreValueTypes.h"
-#include "meta/IntrinsicTypes.h"
+#include "meta/containers/ContainerDescriptions.h"
+#include "meta/reflection/CoreValueTypes.h"
+#include "meta/reflection/IntrinsicTypes.h"
 
 bool DlgNodeCriteria::Test(const Ptr<DlgNode>& node) const {
     if (!node)

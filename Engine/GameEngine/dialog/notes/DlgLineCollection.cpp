@@ -1,8 +1,8 @@
 #include "dialog/notes/DlgLineCollection.h"
 
-#include "meta/IntrinsicTypes.h"
-#include "meta/MapDescription.h"
-#include "meta/MetaOperation.h"
+#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/containers/MapDescription.h"
+#include "meta/reflection/MetaOperation.h"
 
 DlgLine* DlgLineCollection::AddLine() {
     const int32_t id = GetNextUniqueID(true);

@@ -1,14 +1,14 @@
 #include "dialog/notes/Note.h"
 
 #include "core/console/ErrorMacros.h"
-#include "meta/ContainerMetaSupport.h"
-#include "meta/CoreValueTypes.h"
-#include "meta/DCArrayDescription.h"
-#include "meta/IntrinsicTypes.h"
-#include "meta/MetaOperation.h"
-#include "meta/MetaSerialize.h"
-#include "meta/MetaStream.h"
-#include "meta/PointerTypes.h"
+#include "meta/containers/ContainerMetaSupport.h"
+#include "meta/reflection/CoreValueTypes.h"
+#include "meta/containers/DCArrayDescription.h"
+#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/MetaOperation.h"
+#include "meta/reflection/MetaSerialize.h"
+#include "meta/reflection/MetaStream.h"
+#include "meta/types/PointerTypes.h"
 
 Note::Note(const Note& other) : UID::Generator(), UID::Owner() { *this = other; }
 

@@ -14,8 +14,8 @@
 #include "core/text/String.h"
 #include "dialog/ids/DlgObjIDOwner.h"
 #include "dialog/ids/UID.h"
-#include "meta/DateStamp.h"
-#include "meta/TypeDescription.h"
+#include "meta/types/DateStamp.h"
+#include "meta/reflection/TypeDescription.h"
 
 class Note : public UID::Generator, public UID::Owner {
 public:

@@ -1,12 +1,12 @@
 #include "dialog/notes/NoteCollection.h"
 
-#include "meta/ContainerMetaSupport.h"
-#include "meta/IntrinsicTypes.h"
-#include "meta/MapDescription.h"
-#include "meta/MetaOperation.h"
-#include "meta/MetaSerialize.h"
-#include "meta/MetaStream.h"
-#include "meta/PointerTypes.h"
+#include "meta/containers/ContainerMetaSupport.h"
+#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/containers/MapDescription.h"
+#include "meta/reflection/MetaOperation.h"
+#include "meta/reflection/MetaSerialize.h"
+#include "meta/reflection/MetaStream.h"
+#include "meta/types/PointerTypes.h"
 
 NoteCollection::NoteCollection(const NoteCollection& other) : UID::Generator() { *this = other; }
 

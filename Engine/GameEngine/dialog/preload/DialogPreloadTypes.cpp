@@ -2,13 +2,13 @@
 
 #include "core/console/ConsoleBase.h"
 #include "dialog/ids/DlgObjIDOwner.h"
-#include "meta/ContainerDescriptions.h"
-#include "meta/CoreValueTypes.h"
-#include "meta/DCArrayDescription.h"
-#include "meta/IntrinsicTypes.h"
-#include "meta/MetaOperation.h"
-#include "meta/MetaSerialize.h"
-#include "meta/MetaStream.h"
+#include "meta/containers/ContainerDescriptions.h"
+#include "meta/reflection/CoreValueTypes.h"
+#include "meta/containers/DCArrayDescription.h"
+#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/MetaOperation.h"
+#include "meta/reflection/MetaSerialize.h"
+#include "meta/reflection/MetaStream.h"
 #include "resource/handles/ResourceOperations.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include "dialog/runtime/DlgInstance.h"
 #include "dialog/runtime/DlgManager.h"
 #include "dialog/runtime/DlgNodeInstanceChoices.h"
-#include "meta/DCArrayDescription.h"
-#include "meta/IntrinsicTypes.h"
+#include "meta/containers/DCArrayDescription.h"
+#include "meta/reflection/IntrinsicTypes.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include "dialog/ids/DlgObjIDOwner.h"
 #include "dialog/runtime/DlgChoiceInstance.h"
 #include "dialog/runtime/DlgManager.h"
-#include "meta/ContainerDescriptions.h"
-#include "meta/DCArrayDescription.h"
-#include "meta/IntrinsicTypes.h"
-#include "meta/MapDescription.h"
+#include "meta/containers/ContainerDescriptions.h"
+#include "meta/containers/DCArrayDescription.h"
+#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/containers/MapDescription.h"
 #include "script/ScriptManager.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "dialog/runtime/DlgNodeFinders.h"
 #include "dialog/runtime/DlgNodeInstance.h"
 #include "dialog/nodes/DlgNodeClasses.h"
-#include "meta/IntrinsicTypes.h"
+#include "meta/reflection/IntrinsicTypes.h"
 
 DlgExecutor::~DlgExecutor() { RemoveAllInstances(); }
 

@@ -14,7 +14,7 @@
 #include "dialog/runtime/DlgChoiceInstance.h"
 #include "dialog/runtime/DlgNodeInstance.h"
 #include "dialog/settings/DlgSystemSettings.h"
-#include "meta/IntrinsicTypes.h"
+#include "meta/reflection/IntrinsicTypes.h"
 #include "scene/SaveLoadManager.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptThread.h"

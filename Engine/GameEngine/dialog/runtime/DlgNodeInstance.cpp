@@ -6,7 +6,7 @@
 #include "core/console/ConsoleBase.h"
 #include "dialog/runtime/DlgChildInstance.h"
 #include "dialog/runtime/DlgInstance.h"
-#include "meta/IntrinsicTypes.h"
+#include "meta/reflection/IntrinsicTypes.h"
 #include "script/Rules.h"
 #include "script/ScriptManager.h"
 

@@ -2,7 +2,7 @@
 
 #include "dialog/graph/DlgNode.h"
 #include "dialog/runtime/DlgNodeInstance.h"
-#include "meta/MetaOperation.h"
+#include "meta/reflection/MetaOperation.h"
 
 void DlgVisitorNodeCallback::VisitNodeInstance(const Ptr<DlgNodeInstance>& instance) {
     ++mNumVisited;

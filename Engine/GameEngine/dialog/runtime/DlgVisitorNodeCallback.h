@@ -9,7 +9,7 @@
 #include "core/base/WeakPtr.h"
 #include "core/callbacks/Callbacks.h"
 #include "dialog/runtime/DlgContextVisitor.h"
-#include "meta/TypeDescription.h"
+#include "meta/reflection/TypeDescription.h"
 
 class DlgNode;
 

@@ -6,7 +6,7 @@
 
 #include "app/prefs/GamePreferences.h"
 #include "core/console/ConsoleBase.h"
-#include "meta/ContainerDescriptions.h"
+#include "meta/containers/ContainerDescriptions.h"
 #include "resource/locations/ResourceConcreteLocation.h"
 #include "resource/locations/ResourceFileInfo.h"
 #include "resource/propertyset/PropertySet.h"

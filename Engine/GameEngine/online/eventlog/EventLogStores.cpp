@@ -5,8 +5,8 @@
 
 #include "app/events/EventStoragePage.h"
 #include "core/console/ConsoleBase.h"
-#include "meta/MetaSerialize.h"
-#include "meta/MetaStream_JSON.h"
+#include "meta/reflection/MetaSerialize.h"
+#include "meta/json/MetaStream_JSON.h"
 #include "online/webapi/NetworkResourceManager.h"
 #include "core/threads/Thread.h"
 #include "resource/handles/HandleObjectInfo.h"

@@ -1,8 +1,8 @@
 #include "online/http/HttpRequestJob.h"
 
 #include "core/threads/ThreadPool.h"
-#include "meta/IntrinsicTypes.h"
-#include "meta/TypeDescription.h"
+#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/TypeDescription.h"
 #include "script/ScriptManager.h"
 
 HttpRequestJob::HttpRequestJob(const String& url, const String& scriptCallback, HttpRequestCompletionFn completion,

@@ -1,6 +1,6 @@
 #include "online/webapi/CredentialContainers.h"
 
-#include "meta/ContainerDescriptions.h"
+#include "meta/containers/ContainerDescriptions.h"
 #include "resource/propertyset/PropertySet.h"
 
 void CredentialContainers_Register() {

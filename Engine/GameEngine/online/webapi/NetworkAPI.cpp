@@ -4,8 +4,8 @@
 
 #include "app/cycle/GameEngine.h"
 #include "app/services/KVPlatform.h"
-#include "meta/ContainerDescriptions.h"
-#include "meta/IntrinsicTypes.h"
+#include "meta/containers/ContainerDescriptions.h"
+#include "meta/reflection/IntrinsicTypes.h"
 #include "online/http/Http_Curl.h"
 #include "resource/propertyset/PropertySet.h"
 

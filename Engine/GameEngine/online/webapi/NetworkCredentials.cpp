@@ -20,7 +20,7 @@
 #include "app/services/KVPlatform.h"
 #include "core/console/ConsoleBase.h"
 #include "core/threads/Thread.h"
-#include "meta/ContainerDescriptions.h"
+#include "meta/containers/ContainerDescriptions.h"
 #include "online/http/HttpRequestJob.h"
 #include "online/http/NetworkDocumentSet.h"
 #include "online/webapi/NetworkAPI.h"

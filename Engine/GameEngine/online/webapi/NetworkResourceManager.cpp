@@ -3,8 +3,8 @@
 #include <cstdlib>
 
 #include "core/console/ConsoleBase.h"
-#include "meta/MetaSerialize.h"
-#include "meta/MetaStream_JSON.h"
+#include "meta/reflection/MetaSerialize.h"
+#include "meta/json/MetaStream_JSON.h"
 #include "online/http/HttpRequestJob.h"
 #include "online/http/NetworkDocumentSet.h"
 #include "online/webapi/NetworkAPI.h"

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "meta/CoreValueTypes.h"
-#include "meta/IntrinsicTypes.h"
-#include "meta/SetDescription.h"
+#include "meta/reflection/CoreValueTypes.h"
+#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/containers/SetDescription.h"
 #include "particles/affectors/ParticleAffectorGroup.h"
 #include "particles/registry/SceneEffectsData.h"
 #include "resource/propertyset/PropertySet.h"

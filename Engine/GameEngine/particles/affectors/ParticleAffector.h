@@ -14,7 +14,7 @@
 #include "core/math/Vector3.h"
 #include "core/text/MetaTypeName.h"
 #include "core/text/Symbol.h"
-#include "meta/TypeDescription.h"
+#include "meta/reflection/TypeDescription.h"
 #include "resource/handles/Handle.h"
 #include "scene/Node.h"
 #include "particles/affectors/EnumParticleAffectorType.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "core/threads/ThreadScratch.h"
-#include "meta/DCArrayDescription.h"
+#include "meta/containers/DCArrayDescription.h"
 #include "particles/emitter/ParticleEmitterState.h"
 
 namespace {

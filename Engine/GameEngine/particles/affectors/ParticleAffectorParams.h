@@ -6,7 +6,7 @@
 #include "core/math/Matrix4.h"
 #include "core/math/Vector3.h"
 #include "core/text/MetaTypeName.h"
-#include "meta/TypeDescription.h"
+#include "meta/reflection/TypeDescription.h"
 
 // Pulls particles towards `mPosition`; pull and life drain are weighted by
 // max(1 - distance x mInvMaxDistance, 0).

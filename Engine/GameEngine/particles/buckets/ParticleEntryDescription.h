@@ -5,8 +5,8 @@
 // no operations, so every generic operation on an entry is the system default. The array's is
 // the description of every DCArray: count, then the elements; state CRC raised by one per
 // element; text to value empties the array.
-#include "meta/DCArrayDescription.h"
-#include "meta/TypeDescription.h"
+#include "meta/containers/DCArrayDescription.h"
+#include "meta/reflection/TypeDescription.h"
 #include "particles/buckets/ParticleEntry.h"
 
 template <int N>

@@ -5,9 +5,9 @@
 
 #include "core/math/Matrix4.h"
 #include "core/math/RandomGenerator.h"
-#include "meta/CoreValueTypes.h"
-#include "meta/IntrinsicTypes.h"
-#include "meta/SetDescription.h"
+#include "meta/reflection/CoreValueTypes.h"
+#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/containers/SetDescription.h"
 #include "particles/buckets/ParticleBucket.h"
 #include "particles/emission/ParticleEmitterKeys.h"
 #include "particles/properties/ParticleProperties.h"

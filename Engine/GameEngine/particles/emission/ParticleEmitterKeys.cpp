@@ -5,9 +5,9 @@
 #include <iterator>
 
 #include "core/callbacks/MethodImpl.h"
-#include "meta/CoreValueTypes.h"
-#include "meta/IntrinsicTypes.h"
-#include "meta/SetDescription.h"
+#include "meta/reflection/CoreValueTypes.h"
+#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/containers/SetDescription.h"
 #include "particles/emission/ModuleKeyRowCallback.h"
 #include "particles/emission/ParticleEmitter.h"
 #include "particles/emitter/ParticleEnums.h"

@@ -23,7 +23,7 @@
 #include "core/math/Vector3.h"
 #include "core/text/MetaTypeName.h"
 #include "core/text/Symbol.h"
-#include "meta/TypeDescription.h"
+#include "meta/reflection/TypeDescription.h"
 
 class Agent;
 class Node;

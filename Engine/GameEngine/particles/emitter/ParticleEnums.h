@@ -4,7 +4,7 @@
 // GetText answers a value's name, null for a value the enumeration does not have.
 #include <cstdint>
 
-#include "meta/EnumBase.h"
+#include "meta/reflection/EnumBase.h"
 
 class EnumEmitterSpawnShape : public EnumBase {
 public:

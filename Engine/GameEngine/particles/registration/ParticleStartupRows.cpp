@@ -1,6 +1,6 @@
 #include "particles/registration/ParticleStartupRows.h"
 
-#include "meta/StartupTypeRegistration.h"
+#include "meta/registration/StartupTypeRegistration.h"
 #include "particles/affectors/EnumParticleAffectorType.h"
 #include "particles/emitter/ParticleEmitterState.h"
 #include "particles/emitter/ParticleEnums.h"

@@ -1,8 +1,8 @@
 #include "render/core/RenderObjectInterface.h"
 
-#include "meta/CoreValueTypes.h"
-#include "meta/IntrinsicTypes.h"
-#include "meta/PointerTypes.h"
+#include "meta/reflection/CoreValueTypes.h"
+#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/types/PointerTypes.h"
 #include "scene/Scene.h"
 
 namespace {

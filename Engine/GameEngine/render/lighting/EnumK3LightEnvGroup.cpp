@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <iterator>
 
-#include "meta/IntrinsicTypes.h"
+#include "meta/reflection/IntrinsicTypes.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "render/lighting/LightGroupInstance.h"
 
-#include "meta/ContainerDescriptions.h"
+#include "meta/containers/ContainerDescriptions.h"
 
 MetaClassDescription* MetaTypeDescriptor<LightGroupInstance::SHLightEntry>::Get() {
     return MetaBuildDescription<LightGroupInstance::SHLightEntry>([](MetaClassDescription* desc) {

@@ -1,8 +1,8 @@
 #include "render/lighting/LightProbe.h"
 
 #include "app/prefs/ModulePropertySets.h"
-#include "meta/CoreValueTypes.h"
-#include "meta/IntrinsicTypes.h"
+#include "meta/reflection/CoreValueTypes.h"
+#include "meta/reflection/IntrinsicTypes.h"
 #include "resource/propertyset/PropertySet.h"
 #include "scene/Agent.h"
 #include "scene/Node.h"

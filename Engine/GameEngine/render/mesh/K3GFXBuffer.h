@@ -13,8 +13,8 @@
 
 #include "core/text/MetaTypeName.h"
 #include "core/base/Ptr.h"
-#include "meta/MetaStreamStorage.h"
-#include "meta/TypeDescription.h"
+#include "meta/reflection/MetaStreamStorage.h"
+#include "meta/reflection/TypeDescription.h"
 #include "render/core/K3GFXResource.h"
 
 struct GFXPlatformBuffer;

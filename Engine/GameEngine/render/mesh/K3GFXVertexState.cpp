@@ -7,11 +7,11 @@
 #include "core/console/ConsoleBase.h"
 #include "core/console/ErrorMacros.h"
 #include "gpu/GpuFormat.h"
-#include "meta/IntrinsicTypes.h"
-#include "meta/MetaLifecycles.h"
-#include "meta/MetaOperation.h"
-#include "meta/MetaSerialize.h"
-#include "meta/MetaStream.h"
+#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/types/MetaLifecycles.h"
+#include "meta/reflection/MetaOperation.h"
+#include "meta/reflection/MetaSerialize.h"
+#include "meta/reflection/MetaStream.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include "core/text/MetaTypeName.h"
 #include "core/base/Ptr.h"
-#include "meta/TypeDescription.h"
+#include "meta/reflection/TypeDescription.h"
 #include "render/core/K3GFXResource.h"
 #include "render/dx11/GFXPlatformBuffer.h"
 #include "render/mesh/K3GFXBuffer.h"

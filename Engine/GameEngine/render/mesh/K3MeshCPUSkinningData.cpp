@@ -1,9 +1,9 @@
 #include "render/mesh/K3MeshCPUSkinningData.h"
 
-#include "meta/BinaryBufferDescription.h"
-#include "meta/BitSetBaseDescription.h"
-#include "meta/ContainerDescriptions.h"
-#include "meta/IntrinsicTypes.h"
+#include "meta/types/BinaryBufferDescription.h"
+#include "meta/containers/BitSetBaseDescription.h"
+#include "meta/containers/ContainerDescriptions.h"
+#include "meta/reflection/IntrinsicTypes.h"
 
 K3MeshCPUSkinningData::K3MeshCPUSkinningData(const K3MeshCPUSkinningData& other)
     : mEntries(other.mEntries),

@@ -11,7 +11,7 @@
 #include "containers/DCArray.h"
 #include "core/memory/BinaryBuffer.h"
 #include "core/text/MetaTypeName.h"
-#include "meta/TypeDescription.h"
+#include "meta/reflection/TypeDescription.h"
 #include "render/mesh/K3MeshRecords.h"
 
 class K3MeshCPUSkinningData {

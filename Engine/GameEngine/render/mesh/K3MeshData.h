@@ -20,7 +20,7 @@
 #include "core/base/Ptr.h"
 #include "core/math/Sphere.h"
 #include "core/text/Symbol.h"
-#include "meta/TypeDescription.h"
+#include "meta/reflection/TypeDescription.h"
 #include "render/mesh/K3GFXVertexState.h"
 #include "render/mesh/K3MeshCPUSkinningData.h"
 #include "render/mesh/K3MeshRecords.h"

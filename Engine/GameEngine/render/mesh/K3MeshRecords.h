@@ -11,7 +11,7 @@
 #include "core/math/Sphere.h"
 #include "core/text/Symbol.h"
 #include "core/math/Transform.h"
-#include "meta/TypeDescription.h"
+#include "meta/reflection/TypeDescription.h"
 #include "render/mesh/K3Texture.h"
 #include "resource/handles/Handle.h"
 #include "resource/propertyset/PropertySet.h"

@@ -4,10 +4,10 @@
 #include <cstddef>
 
 #include "core/console/ErrorMacros.h"
-#include "meta/CoreValueTypes.h"
-#include "meta/MetaOperation.h"
-#include "meta/MetaSerialize.h"
-#include "meta/MetaStream.h"
+#include "meta/reflection/CoreValueTypes.h"
+#include "meta/reflection/MetaOperation.h"
+#include "meta/reflection/MetaSerialize.h"
+#include "meta/reflection/MetaStream.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "core/math/Vector2.h"
 #include "core/text/MetaTypeName.h"
-#include "meta/TypeDescription.h"
+#include "meta/reflection/TypeDescription.h"
 
 class MetaStream;
 

@@ -14,7 +14,7 @@
 #include "core/text/String.h"
 #include "core/text/Symbol.h"
 #include "core/math/Vector2.h"
-#include "meta/EnumPlatformType.h"
+#include "meta/types/EnumPlatformType.h"
 #include "render/core/JobOwnerBase.h"
 #include "render/dx11/K3Texture_DX11.h"
 #include "resource/propertyset/ToolProps.h"

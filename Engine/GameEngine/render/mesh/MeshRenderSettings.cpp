@@ -2,8 +2,8 @@
 
 #include <cstddef>
 
-#include "meta/IntrinsicTypes.h"
-#include "meta/MetaOperation.h"
+#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/MetaOperation.h"
 
 namespace {
 

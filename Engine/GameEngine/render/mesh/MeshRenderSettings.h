@@ -6,8 +6,8 @@
 //                            "eMeshRender_Wirefame" 2 (spelled so in stored data)
 #include <cstdint>
 
-#include "meta/EnumBase.h"
-#include "meta/TypeDescription.h"
+#include "meta/reflection/EnumBase.h"
+#include "meta/reflection/TypeDescription.h"
 
 struct CameraFacingTypes {
     int32_t mCameraFacingType = 0;

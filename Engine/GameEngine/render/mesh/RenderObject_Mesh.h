@@ -24,7 +24,7 @@
 #include "core/math/Sphere.h"
 #include "core/text/Symbol.h"
 #include "core/math/Vector3.h"
-#include "meta/TypeDescription.h"
+#include "meta/reflection/TypeDescription.h"
 #include "render/core/K3GFXResource.h"
 #include "render/core/RenderObjectInterface.h"
 #include "render/lighting/LightGroupInstance.h"

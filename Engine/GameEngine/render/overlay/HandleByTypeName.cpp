@@ -5,9 +5,9 @@
 
 #include "core/console/ErrorMacros.h"
 #include "core/text/String.h"
-#include "meta/MetaDefaultOperations.h"
-#include "meta/MetaLifecycles.h"
-#include "meta/MetaStream.h"
+#include "meta/reflection/MetaDefaultOperations.h"
+#include "meta/types/MetaLifecycles.h"
+#include "meta/reflection/MetaStream.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 
 #include "core/memory/EngineHeap.h"
 #include "core/memory/HeapTypes.h"
-#include "meta/ContainerMetaSupport.h"
-#include "meta/IntrinsicTypes.h"
-#include "meta/MetaSerialize.h"
-#include "meta/MetaStream.h"
+#include "meta/containers/ContainerMetaSupport.h"
+#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/MetaSerialize.h"
+#include "meta/reflection/MetaStream.h"
 
 static_assert(sizeof(ParticlePropertySamples::Sample) == ParticlePropertySamples::kBytesPerSample);
 

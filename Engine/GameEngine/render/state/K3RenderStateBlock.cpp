@@ -2,8 +2,8 @@
 
 #include <cstddef>
 
-#include "meta/IntrinsicTypes.h"
-#include "meta/SArrayDescription.h"
+#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/containers/SArrayDescription.h"
 
 namespace k3rsb {
 

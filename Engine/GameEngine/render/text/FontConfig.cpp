@@ -2,9 +2,9 @@
 
 #include <cstddef>
 
-#include "meta/CoreValueTypes.h"
-#include "meta/IntrinsicTypes.h"
-#include "meta/MetaClassDescription.h"
+#include "meta/reflection/CoreValueTypes.h"
+#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/MetaClassDescription.h"
 
 using FontTool::EnumLanguageSet;
 

@@ -16,8 +16,8 @@
 #include "core/text/MetaTypeName.h"
 #include "core/text/String.h"
 #include "core/text/Symbol.h"
-#include "meta/EnumBase.h"
-#include "meta/TypeDescription.h"
+#include "meta/reflection/EnumBase.h"
+#include "meta/reflection/TypeDescription.h"
 #include "render/text/Font.h"
 
 namespace FontTool {

@@ -2,12 +2,12 @@
 // rectangles and the page array, and the font's own operations.
 #include <new>
 
-#include "meta/ContainerDescriptions.h"
-#include "meta/ContainerMetaSupport.h"
-#include "meta/IntrinsicTypes.h"
-#include "meta/MetaOperation.h"
-#include "meta/MetaSerialize.h"
-#include "meta/MetaStream.h"
+#include "meta/containers/ContainerDescriptions.h"
+#include "meta/containers/ContainerMetaSupport.h"
+#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/MetaOperation.h"
+#include "meta/reflection/MetaSerialize.h"
+#include "meta/reflection/MetaStream.h"
 #include "render/mesh/K3Texture.h"
 #include "render/text/Font.h"
 #include "resource/handles/HandleObjectInfo.h"

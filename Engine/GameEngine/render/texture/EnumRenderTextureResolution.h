@@ -5,7 +5,7 @@
 // (full size).
 #include <cstdint>
 
-#include "meta/EnumBase.h"
+#include "meta/reflection/EnumBase.h"
 
 class EnumRenderTextureResolution : public EnumBase {
 public:

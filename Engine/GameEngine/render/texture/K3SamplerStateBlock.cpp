@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "meta/IntrinsicTypes.h"
+#include "meta/reflection/IntrinsicTypes.h"
 
 namespace k3ssb {
 

@@ -16,7 +16,7 @@
 #include "containers/StdAllocator.h"
 #include "core/jobs/JobHandle.h"
 #include "core/base/Ptr.h"
-#include "meta/MetaStream.h"
+#include "meta/reflection/MetaStream.h"
 #include "os/CriticalSection.h"
 #include "os/SyncMonitor.h"
 

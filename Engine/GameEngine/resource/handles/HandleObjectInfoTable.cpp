@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <new>
 
-#include "meta/MetaOperation.h"
+#include "meta/reflection/MetaOperation.h"
 
 namespace {
 

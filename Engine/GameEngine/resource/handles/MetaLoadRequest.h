@@ -6,7 +6,7 @@
 
 #include "core/base/Ptr.h"
 #include "core/text/Symbol.h"
-#include "meta/MetaStream.h"
+#include "meta/reflection/MetaStream.h"
 #include "resource/streams/BlowfishCipher.h"
 #include "resource/streams/DataStream.h"
 #include "resource/locations/ResourceConcreteLocation.h"

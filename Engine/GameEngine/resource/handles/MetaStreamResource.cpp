@@ -2,8 +2,8 @@
 
 #include "core/jobs/Job.h"
 #include "core/jobs/JobScheduler.h"
-#include "meta/MetaStream.h"
-#include "meta/SerializedVersionInfo.h"
+#include "meta/reflection/MetaStream.h"
+#include "meta/reflection/SerializedVersionInfo.h"
 #include "resource/streams/BlowfishCipher.h"
 #include "resource/streams/DataStreamMemory.h"
 #include "resource/streams/DataStreamMetaStorage.h"

@@ -4,9 +4,9 @@
 
 #include "core/console/ConsoleBase.h"
 #include "core/time/EngineFrameCounters.h"
-#include "meta/CoreValueTypes.h"
-#include "meta/ContainerDescriptions.h"
-#include "meta/IntrinsicTypes.h"
+#include "meta/reflection/CoreValueTypes.h"
+#include "meta/containers/ContainerDescriptions.h"
+#include "meta/reflection/IntrinsicTypes.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/propertyset/PropertySet.h"
 #include "resource/locations/ResourceConcreteLocation.h"

@@ -8,8 +8,8 @@
 #include "core/memory/EngineHeap.h"
 #include "core/console/ErrorMacros.h"
 #include "core/callbacks/MethodImpl.h"
-#include "meta/ContainerInterfaceDescription.h"
-#include "meta/MetaOperation.h"
+#include "meta/reflection/ContainerInterfaceDescription.h"
+#include "meta/reflection/MetaOperation.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/HandleObjectInfo.h"
 

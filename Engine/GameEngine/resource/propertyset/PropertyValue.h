@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "meta/TypeDescription.h"
+#include "meta/reflection/TypeDescription.h"
 
 class PropertyValue {
 public:

@@ -1,9 +1,9 @@
 #include "resource/propertyset/ToolProps.h"
 
-#include "meta/IntrinsicTypes.h"
-#include "meta/MetaOperation.h"
-#include "meta/MetaSerialize.h"
-#include "meta/MetaStream.h"
+#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/MetaOperation.h"
+#include "meta/reflection/MetaSerialize.h"
+#include "meta/reflection/MetaStream.h"
 #include "resource/propertyset/PropertySet.h"
 
 namespace {

@@ -2,10 +2,10 @@
 
 #include <atomic>
 
-#include "meta/CoreValueTypes.h"
-#include "meta/IntrinsicTypes.h"
-#include "meta/MetaDefaultOperations.h"
-#include "meta/MetaOperation.h"
+#include "meta/reflection/CoreValueTypes.h"
+#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/MetaDefaultOperations.h"
+#include "meta/reflection/MetaOperation.h"
 
 namespace {
 

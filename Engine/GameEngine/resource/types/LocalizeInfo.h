@@ -13,7 +13,7 @@
 #include "core/base/Flags.h"
 #include "core/text/MetaTypeName.h"
 #include "core/text/Symbol.h"
-#include "meta/TypeDescription.h"
+#include "meta/reflection/TypeDescription.h"
 
 class LocalizationRegistry;
 

@@ -2,10 +2,10 @@
 
 #include <atomic>
 
-#include "meta/ContainerDescriptions.h"
-#include "meta/CoreValueTypes.h"
-#include "meta/IntrinsicTypes.h"
-#include "meta/MetaOperation.h"
+#include "meta/containers/ContainerDescriptions.h"
+#include "meta/reflection/CoreValueTypes.h"
+#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/MetaOperation.h"
 #include "resource/handles/ResourceOperations.h"
 
 #include <algorithm>

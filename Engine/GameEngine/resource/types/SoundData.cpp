@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "meta/MetaOperation.h"
+#include "meta/reflection/MetaOperation.h"
 #include "resource/locations/ResourceFinder.h"
 #include "resource/streams/DataStream.h"
 #include "resource/handles/MetaLoadRequest.h"

@@ -1,7 +1,7 @@
 #include "resource/types/SoundEventName.h"
 
-#include "meta/CoreValueTypes.h"
-#include "meta/MetaOperation.h"
+#include "meta/reflection/CoreValueTypes.h"
+#include "meta/reflection/MetaOperation.h"
 
 namespace {
 

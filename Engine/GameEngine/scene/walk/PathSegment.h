@@ -15,7 +15,7 @@
 #include "containers/KeyframedSamples.h"
 #include "core/math/TransformSpline.h"
 #include "core/math/Vector3.h"
-#include "meta/TypeDescription.h"
+#include "meta/reflection/TypeDescription.h"
 
 class PathBase {
 public:

@@ -13,7 +13,7 @@
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/locations/ResourceAddress.h"
 #include "resource/locations/ResourcePatchSet.h"
-#include "meta/IntrinsicTypes.h"
+#include "meta/reflection/IntrinsicTypes.h"
 #include "resource/propertyset/PropertySet.h"
 #include "script/LuaReference.h"
 #include "script/ScriptManager.h"

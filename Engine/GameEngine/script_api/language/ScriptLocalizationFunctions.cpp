@@ -4,9 +4,9 @@
 
 #include "app/cycle/GameEngine.h"
 #include "containers/Set.h"
-#include "meta/ContainerDescriptions.h"
-#include "meta/IntrinsicTypes.h"
-#include "meta/SetDescription.h"
+#include "meta/containers/ContainerDescriptions.h"
+#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/containers/SetDescription.h"
 #include "resource/propertyset/PropertySet.h"
 #include "script/ScriptManager.h"
 #include "voice/language/Localization.h"

@@ -4,7 +4,7 @@
 
 #include "app/cycle/GameEngine.h"
 #include "dialog/language/Subtitle.h"
-#include "meta/IntrinsicTypes.h"
+#include "meta/reflection/IntrinsicTypes.h"
 #include "resource/propertyset/PropertySet.h"
 #include "script/LUAFunction.h"
 #include "script/PlaybackController.h"

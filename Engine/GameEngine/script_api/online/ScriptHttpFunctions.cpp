@@ -4,8 +4,8 @@
 
 #include "containers/Map.h"
 #include "containers/Set.h"
-#include "meta/IntrinsicTypes.h"
-#include "meta/TypeDescription.h"
+#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/TypeDescription.h"
 #include "online/http/HttpGetSleepHandler.h"
 #include "online/http/HttpRequestJob.h"
 #include "online/webapi/NetworkAPI.h"

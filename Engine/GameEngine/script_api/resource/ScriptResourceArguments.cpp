@@ -2,7 +2,7 @@
 
 #include <lua.hpp>
 
-#include "meta/MetaClassDescription.h"
+#include "meta/reflection/MetaClassDescription.h"
 #include "resource/locations/ResourceAddress.h"
 #include "script/ScriptManager.h"
 

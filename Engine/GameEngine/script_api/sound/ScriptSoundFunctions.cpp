@@ -2,7 +2,7 @@
 
 #include <lua.hpp>
 
-#include "meta/TypeDescription.h"
+#include "meta/reflection/TypeDescription.h"
 #include "resource/handles/Handle.h"
 #include "resource/types/SoundData.h"
 #include "script/PlaybackController.h"

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "meta/MetaClassDescription.h"
-#include "meta/TypeDescription.h"
+#include "meta/reflection/MetaClassDescription.h"
+#include "meta/reflection/TypeDescription.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptObject.h"

@@ -3,8 +3,8 @@
 #include <lua.hpp>
 
 #include "core/text/String.h"
-#include "meta/IntrinsicTypes.h"
-#include "meta/MetaClassDescription.h"
+#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/MetaClassDescription.h"
 #include "resource/propertyset/PropertySet.h"
 #include "script/ScriptManager.h"
 #include "script_api/world/ScriptAgentArguments.h"

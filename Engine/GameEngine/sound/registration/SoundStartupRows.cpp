@@ -1,7 +1,7 @@
 #include "sound/registration/SoundStartupRows.h"
 
-#include "meta/ContainerDescriptions.h"
-#include "meta/StartupTypeRegistration.h"
+#include "meta/containers/ContainerDescriptions.h"
+#include "meta/registration/StartupTypeRegistration.h"
 #include "resource/handles/FileName.h"
 #include "sound/SoundBusResources.h"
 #include "sound/SoundTypes.h"

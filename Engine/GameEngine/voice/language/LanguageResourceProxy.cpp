@@ -1,8 +1,8 @@
 #include "voice/language/LanguageResourceProxy.h"
 
-#include "meta/IntrinsicTypes.h"
-#include "meta/MetaOperation.h"
-#include "meta/MetaSerialize.h"
+#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/MetaOperation.h"
+#include "meta/reflection/MetaSerialize.h"
 #include "voice/LanguageRes.h"
 #include "voice/language/LanguageDatabase.h"
 

@@ -1,9 +1,9 @@
 #include "voice/language/LocalizationRegistry.h"
 
 #include "core/text/TextConstants.h"
-#include "meta/ContainerDescriptions.h"
-#include "meta/IntrinsicTypes.h"
-#include "meta/MapDescription.h"
+#include "meta/containers/ContainerDescriptions.h"
+#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/containers/MapDescription.h"
 #include "voice/language/LoadIfPresent.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "animation/blending/Guide.h"
-#include "meta/IntrinsicTypes.h"
-#include "meta/MetaOperation.h"
-#include "meta/MetaRegistration.h"
+#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/MetaOperation.h"
+#include "meta/registration/MetaRegistration.h"
 
 TEST(Guide, IdentifiersAndConversion) {
     Meta_RegisterAllTypes();

@@ -4,7 +4,7 @@
 #include "animation/chores/AnimationManager.h"
 #include "animation/procedural/AnimOrChore.h"
 #include "core/math/Polar.h"
-#include "meta/MetaOperation.h"
+#include "meta/reflection/MetaOperation.h"
 #include "scene/LocationInfo.h"
 #include "animation/values/SingleValue.h"
 #include "scene/Mover.h"

@@ -23,7 +23,7 @@
 #include "scene/SceneInstData.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "support/ConsoleCapture.h"
-#include "meta/ContainerDescriptions.h"
+#include "meta/containers/ContainerDescriptions.h"
 #include "animation/paths/CompressedPathBlockingValue.h"
 #include "animation/walking/WalkAnimator.h"
 #include "animation/navigation/NavCam.h"

@@ -12,7 +12,7 @@
 #include "animation/chores/ChoreResource.h"
 #include "animation/chores/ChoreSerialize.h"
 #include "animation/procedural/ProceduralLookAt.h"
-#include "meta/ContainerDescriptions.h"
+#include "meta/containers/ContainerDescriptions.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "support/ConsoleCapture.h"
 #include "support/LayoutTestSupport.h"

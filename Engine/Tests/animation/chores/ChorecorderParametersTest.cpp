@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "animation/chores/ChorecorderParameters.h"
-#include "meta/ContainerDescriptions.h"
+#include "meta/containers/ContainerDescriptions.h"
 #include "resource/propertyset/PropertySet.h"
 #include "support/LayoutTestSupport.h"
 

@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "animation/chores/ClipResourceFilter.h"
-#include "meta/IntrinsicTypes.h"
-#include "meta/MapDescription.h"
-#include "meta/SetDescription.h"
-#include "meta/MetaDefaultOperations.h"
-#include "meta/MetaOperation.h"
-#include "meta/MetaRegistration.h"
+#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/containers/MapDescription.h"
+#include "meta/containers/SetDescription.h"
+#include "meta/reflection/MetaDefaultOperations.h"
+#include "meta/reflection/MetaOperation.h"
+#include "meta/registration/MetaRegistration.h"
 
 namespace {
 

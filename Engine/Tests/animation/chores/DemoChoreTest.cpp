@@ -10,7 +10,7 @@
 #include "animation/chores/ChoreSerialize.h"
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "animation/values/KeyframedValue.h"
-#include "meta/MetaStream.h"
+#include "meta/reflection/MetaStream.h"
 #include "os/PlatformFile.h"
 #include "resource/archive/KVArchive2.h"
 #include "resource/streams/DataStreamFile.h"

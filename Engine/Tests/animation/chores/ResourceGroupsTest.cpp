@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "animation/chores/ResourceGroups.h"
-#include "meta/MetaOperation.h"
+#include "meta/reflection/MetaOperation.h"
 #include "script/StringFilter.h"
 #include "support/LayoutTestSupport.h"
 

@@ -10,7 +10,7 @@
 #include "animation/compressed/TransformKeyStreams.h"  // test helper
 #include "animation/compressed/CompressedKeyDescriptions.h"
 #include "containers/ComputedValue.h"
-#include "meta/IntrinsicTypes.h"
+#include "meta/reflection/IntrinsicTypes.h"
 #include "support/ConsoleCapture.h"
 #include "support/LayoutTestSupport.h"
 

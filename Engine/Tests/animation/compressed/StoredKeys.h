@@ -9,7 +9,7 @@
 
 #include "animation/values/AnimationValueInterfaceBase.h"
 #include "meta/MemoryStorage.h"
-#include "meta/MetaStream.h"
+#include "meta/reflection/MetaStream.h"
 
 struct StoredKeys {
     std::vector<uint8_t> bytes;

@@ -11,7 +11,7 @@
 #include "animation/mixers/MixerTestSupport.h"
 #include "animation/values/SingleValue.h"
 #include "support/ConsoleCapture.h"
-#include "meta/MetaRegistration.h"
+#include "meta/registration/MetaRegistration.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "resource/propertyset/PropertySet.h"
 

@@ -11,7 +11,7 @@
 #include "animation/values/SingleValue.h"
 #include "core/threads/ThreadRegistry.h"
 #include "core/threads/ThreadScratch.h"
-#include "meta/MetaRegistration.h"
+#include "meta/registration/MetaRegistration.h"
 
 // A vertex sample holding `elements` in a heap block of its own.
 template <class Sample>

@@ -10,7 +10,7 @@
 #include "containers/Set.h"
 #include "core/threads/ThreadRegistry.h"
 #include "core/threads/ThreadScratch.h"
-#include "meta/ContainerDescriptions.h"
+#include "meta/containers/ContainerDescriptions.h"
 #include "support/ConsoleCapture.h"
 #include "support/LayoutTestSupport.h"
 

@@ -5,7 +5,7 @@
 
 #include "animation/paths/CompressedPathBlockingValue.h"
 #include "animation/values/KeyframedStoredForm.h"
-#include "meta/MetaRegistration.h"
+#include "meta/registration/MetaRegistration.h"
 #include "scene/Mover.h"
 #include "scene/SceneTestGame.h"
 

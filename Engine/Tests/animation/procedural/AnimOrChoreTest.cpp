@@ -5,7 +5,7 @@
 #include "animation/values/ScriptEnum.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "resource/locations/ResourceAddress.h"
-#include "meta/IntrinsicTypes.h"
+#include "meta/reflection/IntrinsicTypes.h"
 #include "resource/propertyset/PropertySet.h"
 #include "support/ConsoleCapture.h"
 #include "support/LayoutTestSupport.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "animation/skeletal/SkeletonInstance.h"
-#include "meta/ContainerDescriptions.h"
+#include "meta/containers/ContainerDescriptions.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "resource/handles/HandleObjectInfoSet.h"
 #include "support/ConsoleCapture.h"

@@ -8,7 +8,7 @@
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "animation/values/DescriptionNames.h"
 #include "animation/values/VertexSampleDescriptions.h"
-#include "meta/MetaClassDescription.h"
+#include "meta/reflection/MetaClassDescription.h"
 #include "render/mesh/D3DMesh.h"
 #include "resource/propertyset/PropertySet.h"
 

@@ -2,7 +2,7 @@
 
 #include "animation/values/KeyframedValue.h"
 #include "containers/Set.h"
-#include "meta/MetaOperation.h"
+#include "meta/reflection/MetaOperation.h"
 #include "support/ConsoleCapture.h"
 
 namespace {

@@ -10,8 +10,8 @@
 
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "meta/MemoryStorage.h"
-#include "meta/MetaSerialize.h"
-#include "meta/MetaStream.h"
+#include "meta/reflection/MetaSerialize.h"
+#include "meta/reflection/MetaStream.h"
 
 namespace keyedtest {
 

@@ -8,9 +8,9 @@
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "animation/values/KeyframedStoredForm.h"
 #include "meta/MemoryStorage.h"
-#include "meta/MetaRegistration.h"
-#include "meta/MetaSerialize.h"
-#include "meta/MetaStream.h"
+#include "meta/registration/MetaRegistration.h"
+#include "meta/reflection/MetaSerialize.h"
+#include "meta/reflection/MetaStream.h"
 #include "support/ConsoleCapture.h"
 
 namespace keyframed_value_stored_form_test {

@@ -18,7 +18,7 @@
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "animation/values/AnimatedValueRegistration.h"
 #include "animation/values/DescriptionNames.h"
-#include "meta/MetaRegistration.h"
+#include "meta/registration/MetaRegistration.h"
 
 namespace registrationtest {
 

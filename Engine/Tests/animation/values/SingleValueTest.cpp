@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "meta/MemoryStorage.h"
-#include "meta/MetaRegistration.h"
+#include "meta/registration/MetaRegistration.h"
 #include "script/PlaybackController.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "animation/values/DescriptionNames.h"
 #include "animation/values/KeyframedStoredForm.h"
 #include "animation/values/VertexSampleDescriptions.h"
-#include "meta/MetaRegistration.h"
+#include "meta/registration/MetaRegistration.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "resource/handles/HandleObjectInfoTable.h"
 #include "resource/locations/ResourceAddress.h"

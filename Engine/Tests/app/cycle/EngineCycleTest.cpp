@@ -15,7 +15,7 @@
 #include "core/time/FrameTimer.h"
 #include "core/text/KeySymbols.h"
 #include "core/time/Timer.h"
-#include "meta/IntrinsicTypes.h"
+#include "meta/reflection/IntrinsicTypes.h"
 #include "os/ThreadYield.h"
 #include "resource/propertyset/PropertySet.h"
 #include "support/ConsoleCapture.h"

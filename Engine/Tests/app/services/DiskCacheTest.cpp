@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/services/DiskCache.h"
-#include "meta/MetaRegistration.h"
+#include "meta/registration/MetaRegistration.h"
 #include "resource/streams/DataStream.h"
 #include "resource/streams/DataStreamMemory.h"
 #include "resource/locations/ResourceConcreteLocation_Directory.h"

@@ -8,7 +8,7 @@
 #include "app/cycle/GameEngine.h"
 #include "app/services/PerfCounter.h"
 #include "core/time/Timer.h"
-#include "meta/MapDescription.h"
+#include "meta/containers/MapDescription.h"
 
 namespace {
 

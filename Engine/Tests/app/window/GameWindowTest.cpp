@@ -17,8 +17,8 @@
 #include "core/time/FrameTimer.h"
 #include "core/math/Rect.h"
 #include "core/text/Symbol.h"
-#include "meta/CoreValueTypes.h"
-#include "meta/IntrinsicTypes.h"
+#include "meta/reflection/CoreValueTypes.h"
+#include "meta/reflection/IntrinsicTypes.h"
 #include "resource/propertyset/PropertySet.h"
 
 namespace {

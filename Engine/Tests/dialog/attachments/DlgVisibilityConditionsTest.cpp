@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "dialog/attachments/DlgVisibilityConditions.h"
-#include "meta/IntrinsicTypes.h"
+#include "meta/reflection/IntrinsicTypes.h"
 #include "script/Rules.h"
 #include "support/LayoutTestSupport.h"
 

@@ -7,7 +7,7 @@
 #include "dialog/dlg/Dlg.h"
 #include "dialog/nodes/DlgNodeChainContext.h"
 #include "dialog/nodes/DlgNodeClasses.h"
-#include "meta/IntrinsicTypes.h"
+#include "meta/reflection/IntrinsicTypes.h"
 #include "support/ConsoleCapture.h"
 #include "support/LayoutTestSupport.h"
 #include "dialog/dlg/DlgTestSupport.h"

@@ -5,7 +5,7 @@
 #include "dialog/ids/DlgObjIDOwner.h"
 #include "dialog/ids/TaskOwner.h"
 #include "dialog/ids/UID.h"
-#include "meta/MetaOperation.h"
+#include "meta/reflection/MetaOperation.h"
 #include "support/LayoutTestSupport.h"
 
 namespace uid_test {

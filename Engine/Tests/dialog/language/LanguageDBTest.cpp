@@ -9,7 +9,7 @@
 #include "core/text/KeySymbols.h"
 #include "dialog/language/LanguageDB.h"
 #include "dialog/language/LanguageResProxy.h"
-#include "meta/ContainerDescriptions.h"
+#include "meta/containers/ContainerDescriptions.h"
 #include "resource/propertyset/PropertySet.h"
 #include "support/ConsoleCapture.h"
 #include "support/LayoutTestSupport.h"

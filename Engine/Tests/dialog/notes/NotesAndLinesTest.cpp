@@ -3,8 +3,8 @@
 #include "dialog/NoteCategory.h"
 #include "dialog/notes/DlgLineCollection.h"
 #include "dialog/notes/NoteCollection.h"
-#include "meta/ContainerDescriptions.h"
-#include "meta/MetaRegistration.h"
+#include "meta/containers/ContainerDescriptions.h"
+#include "meta/registration/MetaRegistration.h"
 #include "support/LayoutTestSupport.h"
 
 namespace notes_and_lines_test {

@@ -3,9 +3,9 @@
 #include "containers/Set.h"
 #include "dialog/ids/DlgObjIDOwner.h"
 #include "dialog/preload/DialogPreloadTypes.h"
-#include "meta/ContainerDescriptions.h"
-#include "meta/DCArrayDescription.h"
-#include "meta/SetDescription.h"
+#include "meta/containers/ContainerDescriptions.h"
+#include "meta/containers/DCArrayDescription.h"
+#include "meta/containers/SetDescription.h"
 #include "support/LayoutTestSupport.h"
 
 namespace dialog_preload_data_test {

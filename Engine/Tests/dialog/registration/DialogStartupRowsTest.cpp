@@ -9,12 +9,12 @@
 #include "dialog/dlg/Dlg.h"
 #include "dialog/preload/DialogPreloadTypes.h"
 #include "dialog/registration/DialogStartupRows.h"
-#include "meta/MetaOperation.h"
-#include "meta/MetaRegistration.h"
+#include "meta/reflection/MetaOperation.h"
+#include "meta/registration/MetaRegistration.h"
 #include "resource/handles/Handle.h"
 #include "voice/VoiceAnimatedValueTypes.h"
 #include "voice/language/LanguageDatabase.h"
-#include "meta/StartupTypeRegistration.h"
+#include "meta/registration/StartupTypeRegistration.h"
 #include "support/StartupRowsTestSupport.h"
 
 namespace dialog_startup_rows_test {

@@ -5,9 +5,9 @@
 #include "dialog/dlg/DlgTestSupport.h"
 #include "dialog/ids/DlgObjIDOwner.h"
 #include "dialog/runtime/DlgContext.h"
-#include "meta/IntrinsicTypes.h"
+#include "meta/reflection/IntrinsicTypes.h"
 #include "dialog/runtime/DlgChildInstance.h"
-#include "meta/MapDescription.h"
+#include "meta/containers/MapDescription.h"
 
 namespace dlg_context_test {
 

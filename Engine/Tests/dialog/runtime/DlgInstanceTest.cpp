@@ -14,8 +14,8 @@
 #include "dialog/runtime/DlgNodeInstancePassThrough.h"
 #include "dialog/runtime/DlgNodeInstance.h"
 #include "dialog/runtime/DlgVisitorNodeCallback.h"
-#include "meta/DCArrayDescription.h"
-#include "meta/IntrinsicTypes.h"
+#include "meta/containers/DCArrayDescription.h"
+#include "meta/reflection/IntrinsicTypes.h"
 #include "support/ConsoleCapture.h"
 
 namespace dlg_runtime_opaque_use {

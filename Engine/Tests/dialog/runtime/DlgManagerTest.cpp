@@ -9,7 +9,7 @@
 #include "dialog/runtime/DlgManager.h"
 #include "dialog/runtime/DlgNodeInstance.h"
 #include "dialog/settings/DlgSystemSettings.h"
-#include "meta/IntrinsicTypes.h"
+#include "meta/reflection/IntrinsicTypes.h"
 
 namespace dlg_manager_test {
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "app/prefs/GamePreferences.h"
-#include "meta/ContainerDescriptions.h"
-#include "meta/IntrinsicTypes.h"
-#include "meta/MetaRegistration.h"
+#include "meta/containers/ContainerDescriptions.h"
+#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/registration/MetaRegistration.h"
 #include "online/shared/SharedContainers.h"
 #include "online/webapi/CredentialContainers.h"
 #include "resource/handles/HandleObjectCache.h"

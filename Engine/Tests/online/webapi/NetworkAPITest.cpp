@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "meta/ContainerDescriptions.h"
-#include "meta/IntrinsicTypes.h"
-#include "meta/MetaRegistration.h"
+#include "meta/containers/ContainerDescriptions.h"
+#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/registration/MetaRegistration.h"
 #include "online/http/Http_Curl.h"
 #include "online/shared/SharedContainers.h"
 #include "online/webapi/NetworkAPI.h"

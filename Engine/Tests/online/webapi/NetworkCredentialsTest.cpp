@@ -8,9 +8,9 @@
 #include <iterator>
 #include <string>
 
-#include "meta/ContainerDescriptions.h"
-#include "meta/MetaRegistration.h"
-#include "meta/MetaSerialize.h"
+#include "meta/containers/ContainerDescriptions.h"
+#include "meta/registration/MetaRegistration.h"
+#include "meta/reflection/MetaSerialize.h"
 #include "online/OnlineTestWorld.h"
 #include "online/webapi/CredentialContainers.h"
 #include "online/webapi/NetworkCredentials.h"

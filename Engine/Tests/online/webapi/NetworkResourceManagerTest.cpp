@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "meta/MetaRegistration.h"
+#include "meta/registration/MetaRegistration.h"
 #include "online/OnlineTestWorld.h"
 #include "online/shared/SharedContainers.h"
 #include "resource/streams/DataStreamMemory.h"

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/math/Quaternion.h"
-#include "meta/DCArrayDescription.h"
-#include "meta/MetaClassDescription.h"
+#include "meta/containers/DCArrayDescription.h"
+#include "meta/reflection/MetaClassDescription.h"
 #include "particles/affectors/ParticleAffector.h"
 #include "particles/affectors/ParticleAffectorGroup.h"
 #include "scene/Node.h"

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <utility>
 
-#include "meta/MetaRegistration.h"
-#include "meta/MetaSerialize.h"
+#include "meta/registration/MetaRegistration.h"
+#include "meta/reflection/MetaSerialize.h"
 #include "particles/buckets/ParticleBucketImpl.h"
 #include "particles/buckets/ParticleEntryDescription.h"
 #include "support/LayoutTestSupport.h"

@@ -6,9 +6,9 @@
 #include <functional>
 
 #include "core/math/RandomGenerator.h"
-#include "meta/CoreValueTypes.h"
-#include "meta/IntrinsicTypes.h"
-#include "meta/SetDescription.h"
+#include "meta/reflection/CoreValueTypes.h"
+#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/containers/SetDescription.h"
 #include "particles/ParticleTypes.h"
 #include "particles/buckets/ParticleBucket.h"
 #include "particles/emission/ParticleEmitter.h"

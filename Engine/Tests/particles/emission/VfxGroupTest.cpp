@@ -8,7 +8,7 @@
 
 #include "containers/DCArray.h"
 #include "core/math/RandomGenerator.h"
-#include "meta/DCArrayDescription.h"
+#include "meta/containers/DCArrayDescription.h"
 #include "particles/ParticleTypes.h"
 #include "particles/emission/ParticleEmitter.h"
 #include "particles/emission/ParticleEmitterKeys.h"

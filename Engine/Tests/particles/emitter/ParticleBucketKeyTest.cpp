@@ -1,7 +1,7 @@
 // The bucket key's defaults and equality, and the particle enumerations with their texts.
 #include <gtest/gtest.h>
 
-#include "meta/MetaRegistration.h"
+#include "meta/registration/MetaRegistration.h"
 #include "particles/ParticleTypes.h"
 #include "particles/emitter/ParticleBucketKey.h"
 #include "particles/emitter/ParticleEnums.h"

@@ -5,11 +5,11 @@
 
 #include <memory>
 
-#include "meta/IntrinsicTypes.h"
-#include "meta/MetaOperation.h"
-#include "meta/MetaRegistration.h"
-#include "meta/MetaSerialize.h"
-#include "meta/MetaStream.h"
+#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/MetaOperation.h"
+#include "meta/registration/MetaRegistration.h"
+#include "meta/reflection/MetaSerialize.h"
+#include "meta/reflection/MetaStream.h"
 #include "os/PlatformFile.h"
 #include "particles/ParticleTypes.h"
 #include "particles/emission/ParticleEmitter.h"

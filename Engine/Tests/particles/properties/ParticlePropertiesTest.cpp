@@ -10,7 +10,7 @@
 
 #include "animation/chores/Chore.h"
 #include "animation/values/AnimatedValueRegistration.h"
-#include "meta/MetaRegistration.h"
+#include "meta/registration/MetaRegistration.h"
 #include "particles/ParticleTypes.h"
 #include "particles/properties/ParticleProperties.h"
 #include "render/core/K3RenderResource.h"

@@ -2,8 +2,8 @@
 // tile defaults.
 #include <gtest/gtest.h>
 
-#include "meta/CoreValueTypes.h"
-#include "meta/IntrinsicTypes.h"
+#include "meta/reflection/CoreValueTypes.h"
+#include "meta/reflection/IntrinsicTypes.h"
 #include "render/lighting/LightProbe.h"
 #include "scene/SceneTestGame.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "meta/ContainerDescriptions.h"
+#include "meta/containers/ContainerDescriptions.h"
 #include "render/lighting/EnumK3LightEnvGroup.h"
 #include "render/mesh/D3DMesh.h"
 #include "render/texture/EnumRenderTextureResolution.h"

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "meta/ContainerDescriptions.h"
-#include "meta/EnumPlatformType.h"
+#include "meta/containers/ContainerDescriptions.h"
+#include "meta/types/EnumPlatformType.h"
 #include "resource/handles/Handle.h"
 #include "render/mesh/K3Texture.h"
 #include "support/ConsoleCapture.h"

@@ -2,10 +2,10 @@
 
 #include <initializer_list>
 
-#include "meta/ContainerDescriptions.h"
+#include "meta/containers/ContainerDescriptions.h"
 #include "core/math/TRange.h"
-#include "meta/CoreValueTypes.h"
-#include "meta/PointerTypes.h"
+#include "meta/reflection/CoreValueTypes.h"
+#include "meta/types/PointerTypes.h"
 #include "render/mesh/D3DMesh.h"
 #include "render/mesh/K3Texture.h"
 #include "resource/handles/HandleObjectInfo.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "meta/IntrinsicTypes.h"
-#include "meta/MetaOperation.h"
+#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/MetaOperation.h"
 #include "render/mesh/RenderMaskEnums.h"
 #include "support/LayoutTestSupport.h"
 

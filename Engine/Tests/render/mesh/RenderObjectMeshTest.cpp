@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/time/EngineFrameCounters.h"
-#include "meta/ContainerDescriptions.h"
+#include "meta/containers/ContainerDescriptions.h"
 #include "render/mesh/RenderObject_Mesh.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/HandleObjectInfo.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "meta/ContainerDescriptions.h"
+#include "meta/containers/ContainerDescriptions.h"
 #include "render/overlay/K3OverlayData.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "support/LayoutTestSupport.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "meta/ContainerDescriptions.h"
-#include "meta/EnumBase.h"
+#include "meta/containers/ContainerDescriptions.h"
+#include "meta/reflection/EnumBase.h"
 #include "render/overlay/ParticleSprite.h"
 #include "support/ConsoleCapture.h"
 #include "support/LayoutTestSupport.h"

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "core/text/Symbol.h"
-#include "meta/ContainerDescriptions.h"
-#include "meta/MetaOperation.h"
+#include "meta/containers/ContainerDescriptions.h"
+#include "meta/reflection/MetaOperation.h"
 #include "render/text/FontConfig.h"
 #include "resource/propertyset/PropertySet.h"
 #include "support/LayoutTestSupport.h"

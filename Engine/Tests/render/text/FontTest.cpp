@@ -4,7 +4,7 @@
 #include "core/memory/KVAllocator.h"
 #include "gpu/HeadlessDevice.h"
 #include "render/device/SurfaceFormat.h"
-#include "meta/ContainerDescriptions.h"
+#include "meta/containers/ContainerDescriptions.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"
 #include "render/mesh/K3Texture.h"
 #include "render/text/Font.h"

@@ -8,7 +8,7 @@
 
 #include "resource/StreamTestEnvironment.h"
 #include "resource/streams/DataStreamMemory.h"
-#include "meta/DCArrayDescription.h"
+#include "meta/containers/DCArrayDescription.h"
 #include "resource/archive/KVArchive2.h"
 #include "resource/archive/KVArchiveEntryDescription.h"
 #include "resource/archive/KVArchiveWriter.h"

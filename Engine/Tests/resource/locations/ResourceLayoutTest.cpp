@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "meta/ContainerDescriptions.h"
-#include "meta/MetaRegistration.h"
+#include "meta/containers/ContainerDescriptions.h"
+#include "meta/registration/MetaRegistration.h"
 #include "resource/bundle/ResourceBundle.h"
 #include "resource/handles/FileName.h"
 #include "resource/handles/HandleObjectCache.h"

@@ -4,7 +4,7 @@
 
 #include "resource/CacheTestFolders.h"
 #include "core/time/EngineFrameCounters.h"
-#include "meta/ContainerDescriptions.h"
+#include "meta/containers/ContainerDescriptions.h"
 #include "resource/propertyset/PropertySet.h"
 #include "resource/locations/ResourcePatchSet.h"
 #include "support/ConsoleCapture.h"

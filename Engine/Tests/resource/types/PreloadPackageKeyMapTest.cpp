@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "meta/ContainerDescriptions.h"
+#include "meta/containers/ContainerDescriptions.h"
 #include "resource/types/PreloadPackage.h"
 #include "support/ConsoleCapture.h"
 #include "support/LayoutTestSupport.h"

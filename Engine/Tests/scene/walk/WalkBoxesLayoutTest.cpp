@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "core/digest/CRC.h"
-#include "meta/MetaRegistration.h"
+#include "meta/registration/MetaRegistration.h"
 #include "resource/handles/ResourceOperations.h"
 #include "support/LayoutTestSupport.h"
 #include "scene/LightProbeData.h"

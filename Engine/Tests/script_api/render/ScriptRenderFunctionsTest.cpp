@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "meta/IntrinsicTypes.h"
+#include "meta/reflection/IntrinsicTypes.h"
 #include "scene/AfterEffect.h"
 #include "scene/SceneTestGame.h"
 #include "script/ScriptTestSupport.h"

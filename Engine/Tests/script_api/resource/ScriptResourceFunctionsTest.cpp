@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/time/EngineFrameCounters.h"
-#include "meta/IntrinsicTypes.h"
+#include "meta/reflection/IntrinsicTypes.h"
 #include "os/ThreadYield.h"
 #include "resource/handles/AsyncLoadManager.h"
 #include "resource/propertyset/PropertySet.h"

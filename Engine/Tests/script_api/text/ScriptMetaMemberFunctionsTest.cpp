@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "meta/IntrinsicTypes.h"
-#include "meta/TypeDescription.h"
+#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/TypeDescription.h"
 #include "scene/walk/PathSegment.h"
 #include "script/ScriptObject.h"
 #include "script/ScriptTestSupport.h"

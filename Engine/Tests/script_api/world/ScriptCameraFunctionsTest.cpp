@@ -3,8 +3,8 @@
 #include <string>
 
 #include "animation/navigation/NavCam.h"
-#include "meta/CoreValueTypes.h"
-#include "meta/IntrinsicTypes.h"
+#include "meta/reflection/CoreValueTypes.h"
+#include "meta/reflection/IntrinsicTypes.h"
 #include "scene/Camera.h"
 #include "scene/CameraLayer.h"
 #include "scene/LocationInfo.h"

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "core/callbacks/FunctionImpl.h"
-#include "meta/IntrinsicTypes.h"
-#include "meta/MetaRegistration.h"
+#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/registration/MetaRegistration.h"
 #include "resource/propertyset/PropertySet.h"
 #include "scene/SceneTestGame.h"
 #include "script/LUAFunction.h"

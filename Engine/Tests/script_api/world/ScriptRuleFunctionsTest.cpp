@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "app/prefs/GameLogicProperties.h"
-#include "meta/IntrinsicTypes.h"
-#include "meta/MetaComparison.h"
+#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/MetaComparison.h"
 #include "scene/SaveLoadManager.h"
 #include "scene/SceneTestGame.h"
 #include "script/Rules.h"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/callbacks/FunctionImpl.h"
-#include "meta/IntrinsicTypes.h"
+#include "meta/reflection/IntrinsicTypes.h"
 #include "resource/queued/MTQueuedActionQueue.h"
 #include "scene/LocationInfo.h"
 #include "scene/SceneTestGame.h"

@@ -17,7 +17,7 @@
 #include "script/ScriptTestSupport.h"
 #include "script_api/ScriptApiRegistration.h"
 #include "support/ConsoleCapture.h"
-#include "meta/IntrinsicTypes.h"
+#include "meta/reflection/IntrinsicTypes.h"
 
 namespace {
 

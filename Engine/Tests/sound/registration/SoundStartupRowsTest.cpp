@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "meta/ContainerDescriptions.h"
-#include "meta/StartupTypeRegistration.h"
+#include "meta/containers/ContainerDescriptions.h"
+#include "meta/registration/StartupTypeRegistration.h"
 #include "resource/handles/FileName.h"
 #include "sound/SoundTypes.h"
 #include "sound/registration/SoundStartupRows.h"
