@@ -18,7 +18,7 @@
 #include "core/math/RandomGenerator.h"
 #include "core/threads/ThreadRegistry.h"
 #include "core/threads/ThreadScratch.h"
-#include "script/PlaybackController.h"
+#include "script/runtime/PlaybackController.h"
 
 namespace {
 

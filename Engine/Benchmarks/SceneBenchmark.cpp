@@ -10,7 +10,7 @@
 
 #include "core/time/EngineFrameCounters.h"
 #include "scene/Node.h"
-#include "script/ScriptManager.h"
+#include "script/runtime/ScriptManager.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "core/memory/AsyncHeap.h"
 #include "core/memory/KVAllocator.h"
 #include "core/threads/ThreadRegistry.h"
-#include "script/ScriptManager.h"
+#include "script/runtime/ScriptManager.h"
 #include "script_api/ScriptApiRegistration.h"
 
 namespace {

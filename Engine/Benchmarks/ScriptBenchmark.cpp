@@ -21,10 +21,10 @@
 #include "resource/streams/BlowfishCipher.h"
 #include "resource/locations/ResourceConcreteLocation_Directory.h"
 #include "resource/locations/ResourceLogicalLocation.h"
-#include "script/ScriptFileFormat.h"
-#include "script/ScriptFunctionLibrary.h"
-#include "script/ScriptLibraryOrder.h"
-#include "script/ScriptManager.h"
+#include "script/base/ScriptFileFormat.h"
+#include "script/base/ScriptFunctionLibrary.h"
+#include "script/runtime/ScriptLibraryOrder.h"
+#include "script/runtime/ScriptManager.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "core/threads/ThreadRegistry.h"
 #include "online/webapi/ScriptJsonParser.h"
 #include "online/webapi/ScriptJsonWriter.h"
-#include "script/ScriptManager.h"
+#include "script/runtime/ScriptManager.h"
 
 namespace {
 

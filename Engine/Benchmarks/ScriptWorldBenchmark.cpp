@@ -21,9 +21,9 @@
 #include "resource/locations/ResourceAddress.h"
 #include "resource/propertyset/PropertySet.h"
 #include "scene/Agent.h"
-#include "script/ScriptFunctionLibrary.h"
-#include "script/ScriptLibraryOrder.h"
-#include "script/ScriptManager.h"
+#include "script/base/ScriptFunctionLibrary.h"
+#include "script/runtime/ScriptLibraryOrder.h"
+#include "script/runtime/ScriptManager.h"
 #include "script_api/ScriptApiRegistration.h"
 #include "script_api/world/ScriptWorldArguments.h"
 

@@ -6,7 +6,7 @@
 
 #include "FuzzSupport.h"
 #include "core/text/String.h"
-#include "script/ScriptManager.h"
+#include "script/runtime/ScriptManager.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "FuzzSupport.h"
 #include "online/webapi/ScriptJsonParser.h"
 #include "online/webapi/ScriptJsonWriter.h"
-#include "script/ScriptManager.h"
+#include "script/runtime/ScriptManager.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzSetUpOnce();

@@ -32,7 +32,7 @@
 #include "scene/Scene.h"
 #include "scene/walk/WalkBoxes.h"
 #include "scene/walk/WalkPath.h"
-#include "script/Rules.h"
+#include "script/rules/Rules.h"
 #include "sound/SoundAnimatedValueTypes.h"
 #include "sound/SoundBusResources.h"
 #include "sound/SoundTypes.h"

@@ -12,7 +12,7 @@
 #include "online/webapi/CredentialContainers.h"
 #include "online/webapi/NetworkCredentials.h"
 #include "online/webapi/NetworkResourceManager.h"
-#include "script/ScriptManager.h"
+#include "script/runtime/ScriptManager.h"
 
 namespace {
 

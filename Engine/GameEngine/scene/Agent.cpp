@@ -22,9 +22,9 @@
 #include "scene/SaveLoadManager.h"
 #include "scene/Scene.h"
 #include "scene/TypedMethodCallback.h"
-#include "script/PlaybackController.h"
-#include "script/ScriptManager.h"
-#include "script/ScriptObject.h"
+#include "script/runtime/PlaybackController.h"
+#include "script/runtime/ScriptManager.h"
+#include "script/runtime/ScriptObject.h"
 
 namespace {
 

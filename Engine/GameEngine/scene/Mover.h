@@ -23,7 +23,7 @@
 #include "core/math/Transform.h"
 #include "core/math/Vector3.h"
 #include "meta/reflection/TypeDescription.h"
-#include "script/PlaybackController.h"  // the controllers' references are counted
+#include "script/runtime/PlaybackController.h"  // the controllers' references are counted
 
 class Agent;
 class AnimationMixerBase;

@@ -7,7 +7,7 @@
 #include "resource/bundle/ResourceBundle.h"
 #include "resource/locations/ResourcePatchSet.h"
 #include "scene/SaveLoadManager.h"
-#include "script/ScriptManager.h"
+#include "script/runtime/ScriptManager.h"
 
 KV_SCRIPT_LIBRARY(gScriptLibrary_SaveLoad, nullptr);
 

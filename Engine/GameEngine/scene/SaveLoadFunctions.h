@@ -5,7 +5,7 @@
 // SaveLoadClearRuntimeProperties. Save files live in the user's folder "<User>/"; a name
 // given by a script loses its folders and takes the extension "bundle".
 #include "core/text/String.h"
-#include "script/ScriptFunctionLibrary.h"
+#include "script/base/ScriptFunctionLibrary.h"
 
 extern ScriptFunctionLibrary gScriptLibrary_SaveLoad;
 

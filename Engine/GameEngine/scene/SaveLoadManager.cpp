@@ -21,10 +21,10 @@
 #include "scene/Mover.h"
 #include "scene/SaveLoadFunctions.h"
 #include "scene/Scene.h"
-#include "script/ScriptLibraryOrder.h"
-#include "script/PlaybackController.h"
-#include "script/Rules.h"
-#include "script/ScriptManager.h"
+#include "script/runtime/ScriptLibraryOrder.h"
+#include "script/runtime/PlaybackController.h"
+#include "script/rules/Rules.h"
+#include "script/runtime/ScriptManager.h"
 
 namespace {
 

@@ -49,7 +49,7 @@
 #include "app/prefs/ModulePropertySets.h"
 #include "scene/LightGroup.h"
 #include "scene/SceneRenderSettings.h"
-#include "script/PlaybackController.h"
+#include "script/runtime/PlaybackController.h"
 
 class Agent;
 class Camera;

@@ -15,7 +15,7 @@
 #include "scene/SaveLoadManager.h"
 #include "scene/Scene.h"
 #include "scene/SceneUtilities.h"
-#include "script/ScriptManager.h"
+#include "script/runtime/ScriptManager.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "scene/Camera.h"
 #include "scene/CameraLayer.h"
 #include "scene/Scene.h"
-#include "script/ScriptManager.h"
+#include "script/runtime/ScriptManager.h"
 
 namespace {
 

@@ -13,13 +13,13 @@
 #include "core/time/FrameTimer.h"
 #include "core/time/Timer.h"
 #include "resource/handles/HandleObjectCache.h"
-#include "script/ScriptObject.h"
+#include "script/runtime/ScriptObject.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "scene/Agent.h"
 #include "scene/Scene.h"
 #include "scene/SceneAudio.h"
-#include "script/PlaybackController.h"
-#include "script/ScriptManager.h"
+#include "script/runtime/PlaybackController.h"
+#include "script/runtime/ScriptManager.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "script_api/ScriptApiRegistration.h"
 
 #include "scene/HLSMovieAttachment.h"
-#include "script/PlaybackControllerFunctions.h"
-#include "script/ScriptLibraryOrder.h"
+#include "script/runtime/PlaybackControllerFunctions.h"
+#include "script/runtime/ScriptLibraryOrder.h"
 #include "script_api/dialog/ScriptDialogFunctions.h"
 #include "script_api/engine/ScriptEngineLibrary.h"
 #include "script_api/engine/ScriptOverlayFunctions.h"

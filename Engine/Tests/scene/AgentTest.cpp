@@ -12,8 +12,8 @@
 #include "scene/Agent.h"
 #include "scene/Camera.h"
 #include "scene/Scene.h"
-#include "script/ScriptManager.h"
-#include "script/ScriptObject.h"
+#include "script/runtime/ScriptManager.h"
+#include "script/runtime/ScriptObject.h"
 #include "script/ScriptTestSupport.h"
 #include "support/ConsoleCapture.h"
 

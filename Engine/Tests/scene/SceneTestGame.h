@@ -21,7 +21,7 @@
 #include "scene/Agent.h"
 #include "scene/Camera.h"
 #include "scene/Scene.h"
-#include "script/ScriptManager.h"
+#include "script/runtime/ScriptManager.h"
 #include "support/FakeFrameClock.h"
 #include "support/LayoutTestSupport.h"
 #include "support/TempFolder.h"

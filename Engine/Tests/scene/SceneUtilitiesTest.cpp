@@ -10,7 +10,7 @@
 #include "scene/Node.h"
 #include "scene/Scene.h"
 #include "scene/SceneUtilities.h"
-#include "script/ScriptManager.h"
+#include "script/runtime/ScriptManager.h"
 
 namespace {
 

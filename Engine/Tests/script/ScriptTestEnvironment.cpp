@@ -8,7 +8,7 @@
 #include "core/memory/KVAllocator.h"
 #include "core/threads/ThreadRegistry.h"
 #include "resource/streams/BlowfishCipher.h"
-#include "script/ScriptManager.h"
+#include "script/runtime/ScriptManager.h"
 #include "script/ScriptTestGame.h"
 
 namespace {

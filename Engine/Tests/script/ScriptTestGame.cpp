@@ -8,7 +8,7 @@
 #include "resource/streams/DataStreamMemory.h"
 #include "resource/locations/ResourceConcreteLocation_Directory.h"
 #include "resource/locations/ResourceLogicalLocation.h"
-#include "script/ScriptFileFormat.h"
+#include "script/base/ScriptFileFormat.h"
 
 ScriptTestGame::ScriptTestGame() {
     mpRoot = new ResourceLogicalLocation(Symbol("<>"));

@@ -4,7 +4,7 @@
 
 #include <lua.hpp>
 
-#include "script/ScriptManager.h"
+#include "script/runtime/ScriptManager.h"
 
 // The chunk's first result through tostring, or "error: <message>" when it fails to load or
 // run. The stack is left as it was.

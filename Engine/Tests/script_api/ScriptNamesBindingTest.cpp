@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "scene/SaveLoadFunctions.h"
-#include "script/ScriptFunctionLibrary.h"
-#include "script/ScriptLibraryOrder.h"
-#include "script/ScriptNames.h"
+#include "script/base/ScriptFunctionLibrary.h"
+#include "script/runtime/ScriptLibraryOrder.h"
+#include "script/names/ScriptNames.h"
 #include "script_api/ScriptApiRegistration.h"
 
 // Every binding built so far registers under the listed names: each library's functions all

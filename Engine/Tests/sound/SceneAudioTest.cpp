@@ -11,7 +11,7 @@
 #include "sound/SoundTypes.h"
 #include "sound/system/SoundSystemImplementation.h"
 #include "sound/system/SoundSystemTestSupport.h"
-#include "script/PlaybackController.h"
+#include "script/runtime/PlaybackController.h"
 
 namespace {
 

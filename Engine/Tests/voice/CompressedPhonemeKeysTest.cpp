@@ -6,7 +6,7 @@
 #include "animation/compressed/CompressedKeyTrackEvaluation.h"
 #include "animation/compressed/StoredKeys.h"  // test helper
 #include "containers/KeyframedSamples.h"
-#include "script/PlaybackController.h"
+#include "script/runtime/PlaybackController.h"
 #include "support/ConsoleCapture.h"
 #include "voice/CompressedPhonemeKeys.h"
 

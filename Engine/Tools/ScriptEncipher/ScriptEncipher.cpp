@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "resource/streams/BlowfishCipher.h"
-#include "script/ScriptFileFormat.h"
+#include "script/base/ScriptFileFormat.h"
 
 namespace {
 

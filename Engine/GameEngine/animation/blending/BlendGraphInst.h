@@ -32,7 +32,7 @@
 #include "meta/reflection/TypeDescription.h"
 #include "resource/handles/Handle.h"
 #include "scene/Agent.h"
-#include "script/PlaybackController.h"
+#include "script/runtime/PlaybackController.h"
 
 class Chore;
 class ChoreAgentInst;

@@ -16,7 +16,7 @@
 #include "core/text/Symbol.h"
 #include "resource/handles/Handle.h"
 #include "scene/Agent.h"
-#include "script/PlaybackController.h"
+#include "script/runtime/PlaybackController.h"
 
 class BlendGraphInst;
 

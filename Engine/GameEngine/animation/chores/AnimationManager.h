@@ -19,7 +19,7 @@
 #include "core/text/String.h"
 #include "core/text/Symbol.h"
 #include "resource/handles/Handle.h"
-#include "script/PlaybackController.h"
+#include "script/runtime/PlaybackController.h"
 
 class Agent;
 class Animation;

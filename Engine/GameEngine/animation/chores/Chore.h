@@ -35,7 +35,7 @@
 #include "resource/propertyset/ToolProps.h"
 #include "resource/types/LocalizeInfo.h"
 #include "scene/walk/WalkPath.h"
-#include "script/DependencyLoader.h"
+#include "script/stored/DependencyLoader.h"
 
 class ChoreAgent;
 class ChoreResource;

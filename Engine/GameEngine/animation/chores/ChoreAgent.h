@@ -17,7 +17,7 @@
 #include "core/text/MetaTypeName.h"
 #include "core/text/String.h"
 #include "meta/reflection/TypeDescription.h"
-#include "script/Rules.h"
+#include "script/rules/Rules.h"
 
 class Chore;
 class ChoreResource;

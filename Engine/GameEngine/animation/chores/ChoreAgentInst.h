@@ -19,7 +19,7 @@
 #include "core/text/MetaTypeName.h"
 #include "meta/reflection/TypeDescription.h"
 #include "resource/handles/Handle.h"
-#include "script/PlaybackController.h"
+#include "script/runtime/PlaybackController.h"
 
 class Agent;
 class Chore;

@@ -21,7 +21,7 @@
 #include "core/base/Ptr.h"
 #include "core/text/String.h"
 #include "resource/handles/Handle.h"
-#include "script/PlaybackController.h"
+#include "script/runtime/PlaybackController.h"
 
 class Agent;
 class Chore;

@@ -7,7 +7,7 @@
 #include "animation/values/KeyframedValue.h"
 #include "meta/reflection/MetaOperation.h"
 #include "resource/handles/HandleObjectInfo.h"
-#include "script/Rules.h"
+#include "script/rules/Rules.h"
 
 namespace {
 

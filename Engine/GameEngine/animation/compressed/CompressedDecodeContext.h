@@ -13,7 +13,7 @@
 #include <cstdint>
 
 #include "core/text/Symbol.h"
-#include "script/PlaybackController.h"
+#include "script/runtime/PlaybackController.h"
 
 // A serial number no keys object has had before (never 0).
 uint32_t NextCompressedKeysSerial();

@@ -15,7 +15,7 @@
 #include "containers/DCArray.h"
 #include "core/base/Ptr.h"
 #include "resource/handles/Handle.h"
-#include "script/PlaybackController.h"
+#include "script/runtime/PlaybackController.h"
 
 class Chore;
 

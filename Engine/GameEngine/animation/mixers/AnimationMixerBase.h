@@ -20,7 +20,7 @@
 #include "core/memory/ClassPool.h"
 #include "core/base/Ptr.h"
 #include "resource/handles/Handle.h"
-#include "script/PlaybackController.h"
+#include "script/runtime/PlaybackController.h"
 
 // Shared mixing thresholds.
 inline constexpr float kMixActiveThreshold = 0.00001f;   // a contribution counts above this

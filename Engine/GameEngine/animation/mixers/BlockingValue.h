@@ -11,7 +11,7 @@
 #include "animation/mixers/AnimationMixerBase.h"
 #include "core/base/Ptr.h"
 #include "core/text/String.h"
-#include "script/PlaybackController.h"
+#include "script/runtime/PlaybackController.h"
 
 class Agent;
 

@@ -8,7 +8,7 @@
 #include "containers/ComputedValue.h"
 #include "core/console/ConsoleBase.h"
 #include "meta/reflection/MetaOperation.h"
-#include "script/PlaybackController.h"
+#include "script/runtime/PlaybackController.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include "core/text/MetaTypeName.h"
 #include "core/text/Symbol.h"
 #include "meta/reflection/TypeDescription.h"
-#include "script/PlaybackController.h"
+#include "script/runtime/PlaybackController.h"
 
 class Agent;
 

@@ -50,8 +50,8 @@
 #include "scene/SoundFootsteps.h"
 #include "scene/walk/PathSegment.h"
 #include "scene/walk/WalkPath.h"
-#include "script/Rules.h"
-#include "script/StringFilter.h"
+#include "script/rules/Rules.h"
+#include "script/stored/StringFilter.h"
 
 namespace {
 

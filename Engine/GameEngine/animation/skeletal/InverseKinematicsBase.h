@@ -24,7 +24,7 @@
 #include "core/math/Transform.h"
 #include "core/text/MetaTypeName.h"
 #include "meta/reflection/TypeDescription.h"
-#include "script/PlaybackController.h"
+#include "script/runtime/PlaybackController.h"
 
 class ChoreAgentInst;
 class PropertySet;

@@ -32,7 +32,7 @@
 #include "scene/SaveGame.h"
 #include "scene/Scene.h"
 #include "scene/walk/WalkBoxes.h"
-#include "script/Rules.h"
+#include "script/rules/Rules.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "animation/values/SingleValue.h"
 
-#include "script/PlaybackController.h"
+#include "script/runtime/PlaybackController.h"
 
 void SingleQuaternionValue::ComputeValue(void* pOut, PlaybackController* controller, float, const float* contribution) {
     const float weight = controller != nullptr ? controller->GetEffectiveContribution() : *contribution;

@@ -41,7 +41,7 @@
 #include "resource/handles/Handle.h"
 #include "scene/Agent.h"
 #include "scene/walk/WalkBoxes.h"
-#include "script/PlaybackController.h"
+#include "script/runtime/PlaybackController.h"
 
 class AnimationValueInterfaceBase;
 class PropertySet;

@@ -9,7 +9,7 @@
 #include "meta/reflection/CoreValueTypes.h"
 #include "meta/reflection/IntrinsicTypes.h"
 #include "resource/propertyset/PropertySet.h"
-#include "script/ScriptManager.h"
+#include "script/runtime/ScriptManager.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"
 

@@ -45,7 +45,7 @@
 #include "render/device/RenderDevice.h"
 #include "scene/SceneEngineSteps.h"
 #include "scene/SaveLoadManager.h"
-#include "script/ScriptEngineSteps.h"
+#include "script/shell/ScriptEngineSteps.h"
 #include "script_api/ScriptApiRegistration.h"
 #include "sound/SoundSceneAudio.h"
 #include "sound/registration/SoundStartupRows.h"

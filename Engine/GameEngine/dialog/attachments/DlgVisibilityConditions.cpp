@@ -6,7 +6,7 @@
 #include "meta/reflection/MetaOperation.h"
 #include "meta/reflection/MetaSerialize.h"
 #include "meta/reflection/MetaStream.h"
-#include "script/Rules.h"
+#include "script/rules/Rules.h"
 
 // ---- Look-ahead class bits -------------------------------------------------------------------
 

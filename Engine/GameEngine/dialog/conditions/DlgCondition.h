@@ -18,7 +18,7 @@
 #include "core/base/Ptr.h"
 #include "core/base/WeakPtr.h"
 #include "dialog/ids/DlgObjIDOwner.h"
-#include "script/Rules.h"
+#include "script/rules/Rules.h"
 
 class DlgCondition : public WeakPointerID, public DlgObjIDOwner {
 public:

@@ -51,7 +51,7 @@
 #include "dialog/nodes/DlgNodeCriteria.h"
 #include "resource/handles/Handle.h"
 #include "resource/propertyset/PropertySet.h"
-#include "script/Rules.h"
+#include "script/rules/Rules.h"
 
 class Chore;
 class Dlg;

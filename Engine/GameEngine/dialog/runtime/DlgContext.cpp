@@ -11,7 +11,7 @@
 #include "meta/containers/DCArrayDescription.h"
 #include "meta/reflection/IntrinsicTypes.h"
 #include "meta/containers/MapDescription.h"
-#include "script/ScriptManager.h"
+#include "script/runtime/ScriptManager.h"
 
 namespace {
 

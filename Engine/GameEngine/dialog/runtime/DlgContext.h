@@ -29,7 +29,7 @@
 #include "dialog/runtime/DlgContextVisitor.h"
 #include "dialog/runtime/DlgRequestQueue.h"
 #include "resource/handles/Handle.h"
-#include "script/LuaReference.h"
+#include "script/runtime/LuaReference.h"
 #include "dialog/runtime/DlgRuntimeRefCounts.h"
 
 class DlgChoiceSets;

@@ -16,8 +16,8 @@
 #include "dialog/settings/DlgSystemSettings.h"
 #include "meta/reflection/IntrinsicTypes.h"
 #include "scene/SaveLoadManager.h"
-#include "script/ScriptManager.h"
-#include "script/ScriptThread.h"
+#include "script/runtime/ScriptManager.h"
+#include "script/runtime/ScriptThread.h"
 
 namespace {
 

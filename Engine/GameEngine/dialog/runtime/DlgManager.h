@@ -18,7 +18,7 @@
 #include "core/time/Periodic.h"
 #include "dialog/ids/UID.h"
 #include "dialog/runtime/DlgExecutor.h"
-#include "script/LuaReference.h"
+#include "script/runtime/LuaReference.h"
 
 class DlgManager : public DlgExecutor, public UID::Generator, public Periodic {
 public:

@@ -7,8 +7,8 @@
 #include "dialog/runtime/DlgChildInstance.h"
 #include "dialog/runtime/DlgInstance.h"
 #include "meta/reflection/IntrinsicTypes.h"
-#include "script/Rules.h"
-#include "script/ScriptManager.h"
+#include "script/rules/Rules.h"
+#include "script/runtime/ScriptManager.h"
 
 namespace {
 

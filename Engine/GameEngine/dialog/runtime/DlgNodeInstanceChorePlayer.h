@@ -7,7 +7,7 @@
 // its length, one priority step higher, so the dialog moves on under the fade.
 #include "dialog/runtime/DlgNodeInstance.h"
 #include "resource/handles/Handle.h"
-#include "script/PlaybackController.h"
+#include "script/runtime/PlaybackController.h"
 
 class Chore;
 

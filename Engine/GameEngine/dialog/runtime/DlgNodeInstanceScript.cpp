@@ -3,8 +3,8 @@
 #include <lua.hpp>
 
 #include "dialog/nodes/DlgNodeClasses.h"
-#include "script/ScriptManager.h"
-#include "script/ScriptThread.h"
+#include "script/runtime/ScriptManager.h"
+#include "script/runtime/ScriptThread.h"
 
 int32_t DlgNodeInstanceScript::Update() {
     if (BeginUpdate() || CompleteEvaluation())

@@ -11,7 +11,7 @@
 #include "containers/Map.h"
 #include "core/text/String.h"
 #include "online/http/HttpRequestData.h"
-#include "script/ScriptSleepHandlerThreaded.h"
+#include "script/sleep/ScriptSleepHandlerThreaded.h"
 
 class HttpGetSleepHandler : public ScriptSleepHandlerThreaded {
 public:

@@ -3,7 +3,7 @@
 #include "core/threads/ThreadPool.h"
 #include "meta/reflection/IntrinsicTypes.h"
 #include "meta/reflection/TypeDescription.h"
-#include "script/ScriptManager.h"
+#include "script/runtime/ScriptManager.h"
 
 HttpRequestJob::HttpRequestJob(const String& url, const String& scriptCallback, HttpRequestCompletionFn completion,
                                void* user, HttpMethod method, const String& body, int32_t timeoutSeconds,

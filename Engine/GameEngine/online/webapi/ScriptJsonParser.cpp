@@ -4,7 +4,7 @@
 #include <lua.hpp>
 #include <yajl/yajl_parse.h>
 
-#include "script/ScriptManager.h"
+#include "script/runtime/ScriptManager.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <lua.hpp>
 #include <yajl/yajl_gen.h>
 
-#include "script/ScriptManager.h"
-#include "script/ScriptObject.h"
+#include "script/runtime/ScriptManager.h"
+#include "script/runtime/ScriptObject.h"
 
 namespace {
 

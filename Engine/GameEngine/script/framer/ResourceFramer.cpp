@@ -10,7 +10,7 @@
 #include "os/PlatformFileSystem.h"
 #include "resource/locations/ResourceConcreteLocation_Directory.h"
 #include "resource/locations/ResourceLogicalLocation.h"
-#include "script/ScriptManager.h"
+#include "script/runtime/ScriptManager.h"
 #include "script/framer/ResourceSetRequests.h"
 
 namespace {

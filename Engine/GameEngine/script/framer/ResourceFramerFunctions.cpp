@@ -13,8 +13,8 @@
 #include "resource/locations/ResourceConcreteLocation_Directory.h"
 #include "resource/archive/ResourceLocation_KVArchive.h"
 #include "resource/locations/ResourceLogicalLocation.h"
-#include "script/ScriptBaseFunctions.h"
-#include "script/ScriptManager.h"
+#include "script/runtime/ScriptBaseFunctions.h"
+#include "script/runtime/ScriptManager.h"
 #include "script/framer/ResourceFramer.h"
 #include "script/framer/ResourceSetRequests.h"
 

@@ -3,7 +3,7 @@
 // libraries they belong to: engine (Print, IsToolBuild, IsToolBuildRaw), resources (address
 // queries), resource sets and resource locations. The rest of each library joins it as its
 // bindings are built.
-#include "script/ScriptFunctionLibrary.h"
+#include "script/base/ScriptFunctionLibrary.h"
 
 extern ScriptFunctionLibrary gScriptLibrary_Engine;
 extern ScriptFunctionLibrary gScriptLibrary_Resources;

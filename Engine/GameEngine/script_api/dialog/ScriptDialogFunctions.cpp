@@ -16,8 +16,8 @@
 #include "resource/queued/MTQACondition.h"
 #include "resource/queued/MTQueuedAction.h"
 #include "resource/queued/MTQueuedActionQueue.h"
-#include "script/ScriptManager.h"
-#include "script/ScriptObject.h"
+#include "script/runtime/ScriptManager.h"
+#include "script/runtime/ScriptObject.h"
 
 KV_SCRIPT_LIBRARY(gScriptLibrary_Dialogs, nullptr);
 

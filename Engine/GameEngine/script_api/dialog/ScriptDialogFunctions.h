@@ -5,7 +5,7 @@
 // inspection functions join the library later.
 #include <cstdint>
 
-#include "script/ScriptFunctionLibrary.h"
+#include "script/base/ScriptFunctionLibrary.h"
 
 extern ScriptFunctionLibrary gScriptLibrary_Dialogs;
 

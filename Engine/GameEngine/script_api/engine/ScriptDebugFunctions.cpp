@@ -7,7 +7,7 @@
 #include "core/memory/EngineHeap.h"
 #include "dialog/NoteCategory.h"
 #include "resource/handles/HandleObjectCache.h"
-#include "script/ScriptManager.h"
+#include "script/runtime/ScriptManager.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "resource/locations/ResourcePatchSet.h"
 #include "meta/reflection/IntrinsicTypes.h"
 #include "resource/propertyset/PropertySet.h"
-#include "script/LuaReference.h"
-#include "script/ScriptManager.h"
+#include "script/runtime/LuaReference.h"
+#include "script/runtime/ScriptManager.h"
 
 namespace {
 

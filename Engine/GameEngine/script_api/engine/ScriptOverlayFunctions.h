@@ -3,7 +3,7 @@
 // the game) and the loading screen the preferences name. They only queue commands for the
 // renderer's overlay manager; without it (before the renderer started) they do nothing and
 // the queries answer false. The overlay library, in the order of its name table.
-#include "script/ScriptFunctionLibrary.h"
+#include "script/base/ScriptFunctionLibrary.h"
 
 struct lua_State;
 

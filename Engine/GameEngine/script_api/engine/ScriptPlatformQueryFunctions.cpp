@@ -15,7 +15,7 @@
 #include "app/window/PlatformLayer.h"
 #include "core/math/Vector2.h"
 #include "core/math/Vector3.h"
-#include "script/ScriptManager.h"
+#include "script/runtime/ScriptManager.h"
 #include "script_api/engine/ScriptDebugFunctions.h"
 #include "window/NativeWindow.h"
 #include "window/WindowMessages.h"

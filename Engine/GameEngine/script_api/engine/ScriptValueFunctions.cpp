@@ -15,8 +15,8 @@
 #include "core/math/Color.h"
 #include "core/math/RandomGenerator.h"
 #include "core/time/Timer.h"
-#include "script/ScriptManager.h"
-#include "script/ScriptObject.h"
+#include "script/runtime/ScriptManager.h"
+#include "script/runtime/ScriptObject.h"
 
 namespace {
 

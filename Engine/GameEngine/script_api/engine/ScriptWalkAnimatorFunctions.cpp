@@ -3,8 +3,8 @@
 #include <lua.hpp>
 
 #include "animation/walking/WalkAnimator.h"
-#include "script/ScriptManager.h"
-#include "script/ScriptObject.h"
+#include "script/runtime/ScriptManager.h"
+#include "script/runtime/ScriptObject.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "app/input/RawInput.h"
 #include "app/window/PlatformLayer.h"
 #include "scene/Agent.h"
-#include "script/ScriptManager.h"
+#include "script/runtime/ScriptManager.h"
 #include "script_api/world/ScriptWorldArguments.h"
 #include "window/NativeWindow.h"
 

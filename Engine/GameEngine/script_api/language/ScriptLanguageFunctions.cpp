@@ -7,7 +7,7 @@
 #include "dialog/settings/DlgMarkup.h"
 #include "meta/reflection/IntrinsicTypes.h"
 #include "resource/propertyset/PropertySet.h"
-#include "script/ScriptManager.h"
+#include "script/runtime/ScriptManager.h"
 #include "voice/language/LanguageDatabase.h"
 #include "voice/language/Localization.h"
 

@@ -3,6 +3,6 @@
 // text of a graph-dialog line by number. The rest of the library (classic databases, prefixes,
 // phoneme tables, line advance) joins it later.
 #include "core/text/String.h"
-#include "script/ScriptFunctionLibrary.h"
+#include "script/base/ScriptFunctionLibrary.h"
 
 extern ScriptFunctionLibrary gScriptLibrary_Languages;

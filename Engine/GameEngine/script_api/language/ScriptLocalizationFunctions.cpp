@@ -8,7 +8,7 @@
 #include "meta/reflection/IntrinsicTypes.h"
 #include "meta/containers/SetDescription.h"
 #include "resource/propertyset/PropertySet.h"
-#include "script/ScriptManager.h"
+#include "script/runtime/ScriptManager.h"
 #include "voice/language/Localization.h"
 
 KV_SCRIPT_LIBRARY(gScriptLibrary_Localization, nullptr);

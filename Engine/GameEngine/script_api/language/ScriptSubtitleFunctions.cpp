@@ -6,9 +6,9 @@
 #include "dialog/language/Subtitle.h"
 #include "meta/reflection/IntrinsicTypes.h"
 #include "resource/propertyset/PropertySet.h"
-#include "script/LUAFunction.h"
-#include "script/PlaybackController.h"
-#include "script/ScriptManager.h"
+#include "script/runtime/LUAFunction.h"
+#include "script/runtime/PlaybackController.h"
+#include "script/runtime/ScriptManager.h"
 
 KV_SCRIPT_LIBRARY(gScriptLibrary_Subtitles, nullptr);
 

@@ -1,7 +1,7 @@
 #pragma once
 // The subtitle script functions: the four event callbacks and what a subtitle tells of its
 // line, asked through the subtitle's id.
-#include "script/ScriptFunctionLibrary.h"
+#include "script/base/ScriptFunctionLibrary.h"
 
 extern ScriptFunctionLibrary gScriptLibrary_Subtitles;
 

@@ -8,7 +8,7 @@
 #include "core/math/Vector3.h"
 #include "scene/Agent.h"
 #include "scene/Selectable.h"
-#include "script/ScriptManager.h"
+#include "script/runtime/ScriptManager.h"
 
 KV_SCRIPT_LIBRARY(gScriptLibrary_Math, nullptr);
 

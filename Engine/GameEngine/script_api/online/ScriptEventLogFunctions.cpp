@@ -13,7 +13,7 @@
 #include "resource/handles/Handle.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/HandleObjectInfo.h"
-#include "script/ScriptManager.h"
+#include "script/runtime/ScriptManager.h"
 #include "script_api/online/ScriptOnlineText.h"
 
 KV_SCRIPT_LIBRARY(gScriptLibrary_EventLog, nullptr);

@@ -17,7 +17,7 @@
 #include "resource/handles/HandleObjectInfo.h"
 #include "resource/locations/ResourceConcreteLocation.h"
 #include "resource/propertyset/PropertySet.h"
-#include "script/ScriptManager.h"
+#include "script/runtime/ScriptManager.h"
 #include "script_api/online/ScriptOnlineText.h"
 
 KV_SCRIPT_LIBRARY(gScriptLibrary_Http, nullptr);

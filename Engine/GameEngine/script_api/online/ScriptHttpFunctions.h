@@ -3,6 +3,6 @@
 // function when they end ("Async") or suspend the calling script thread until the reply is
 // there ("AndWait"), JSON text to script values and back, and the uploads and downloads of
 // the network resource manager.
-#include "script/ScriptFunctionLibrary.h"
+#include "script/base/ScriptFunctionLibrary.h"
 
 extern ScriptFunctionLibrary gScriptLibrary_Http;

@@ -3,7 +3,7 @@
 // functions of console scripts, the joystick switch and the cursor limits. A few reach the
 // platform object or the input layer; the others give the fixed answers of a signed-in user
 // without console services.
-#include "script/ScriptFunctionLibrary.h"
+#include "script/base/ScriptFunctionLibrary.h"
 
 extern ScriptFunctionLibrary gScriptLibrary_ConsoleUser;
 

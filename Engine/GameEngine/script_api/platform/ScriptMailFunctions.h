@@ -2,7 +2,7 @@
 // The mail library: sessions, contacts, composing and sending e-mails and reading mailboxes.
 // This system has no messaging service, so every function answers as an empty service would:
 // nothing to read, nothing sent. Only the address-type and mailbox names are recognised.
-#include "script/ScriptFunctionLibrary.h"
+#include "script/base/ScriptFunctionLibrary.h"
 
 extern ScriptFunctionLibrary gScriptLibrary_Mail;
 

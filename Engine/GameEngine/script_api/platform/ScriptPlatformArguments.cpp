@@ -2,9 +2,9 @@
 
 #include <lua.hpp>
 
-#include "script/LuaReference.h"
-#include "script/ScriptManager.h"
-#include "script/ScriptThread.h"
+#include "script/runtime/LuaReference.h"
+#include "script/runtime/ScriptManager.h"
+#include "script/runtime/ScriptThread.h"
 
 namespace ScriptPlatformArguments {
 

@@ -11,8 +11,8 @@
 #include "render/device/RenderDevice.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/locations/ResourceConcreteLocation_Directory.h"
-#include "script/LuaReference.h"
-#include "script/ScriptManager.h"
+#include "script/runtime/LuaReference.h"
+#include "script/runtime/ScriptManager.h"
 #include "script_api/platform/ScriptPlatformArguments.h"
 
 using namespace ScriptPlatformArguments;

@@ -13,7 +13,7 @@
 #include "app/store/SteamAchievementManager.h"
 #include "app/store/SteamClient.h"
 #include "core/eventlog/EventLog.h"
-#include "script/ScriptManager.h"
+#include "script/runtime/ScriptManager.h"
 #include "script_api/platform/ScriptPlatformArguments.h"
 
 using namespace ScriptPlatformArguments;

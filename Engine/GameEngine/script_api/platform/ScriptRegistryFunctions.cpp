@@ -15,7 +15,7 @@
 #include "resource/locations/ResourceConcreteLocation.h"
 #include "resource/locations/ResourceFinder.h"
 #include "resource/streams/DataStream.h"
-#include "script/ScriptManager.h"
+#include "script/runtime/ScriptManager.h"
 #include "script_api/platform/ScriptPlatformArguments.h"
 
 KV_SCRIPT_LIBRARY(gScriptLibrary_Installation, nullptr);

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/text/String.h"
-#include "script/ScriptFunctionLibrary.h"
+#include "script/base/ScriptFunctionLibrary.h"
 
 struct lua_State;
 

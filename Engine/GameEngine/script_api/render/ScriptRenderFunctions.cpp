@@ -4,7 +4,7 @@
 
 #include "scene/AfterEffect.h"
 #include "scene/Agent.h"
-#include "script/ScriptManager.h"
+#include "script/runtime/ScriptManager.h"
 
 KV_SCRIPT_LIBRARY(gScriptLibrary_Render, nullptr);
 

@@ -3,7 +3,7 @@
 // only state is the per-agent flag of the after-effect module.
 #include <cstdint>
 
-#include "script/ScriptFunctionLibrary.h"
+#include "script/base/ScriptFunctionLibrary.h"
 
 extern ScriptFunctionLibrary gScriptLibrary_Render;
 

@@ -8,7 +8,7 @@
 #include "resource/bundle/ResourceBundle.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "resource/locations/ResourceConcreteLocation.h"
-#include "script/ScriptManager.h"
+#include "script/runtime/ScriptManager.h"
 #include "script_api/resource/ScriptResourceArguments.h"
 
 KV_SCRIPT_LIBRARY(gScriptLibrary_Bundles, nullptr);

@@ -4,7 +4,7 @@
 // bundle only; the changes reach storage when the bundle is saved.
 #include <cstdint>
 
-#include "script/ScriptFunctionLibrary.h"
+#include "script/base/ScriptFunctionLibrary.h"
 
 extern ScriptFunctionLibrary gScriptLibrary_Bundles;
 

@@ -14,7 +14,7 @@
 #include "resource/locations/ResourceDirectory_Local.h"
 #include "resource/locations/ResourceFinder.h"
 #include "resource/streams/DataStream.h"
-#include "script/ScriptManager.h"
+#include "script/runtime/ScriptManager.h"
 #include "script_api/engine/ScriptDebugFunctions.h"
 #include "script_api/resource/ScriptResourceArguments.h"
 

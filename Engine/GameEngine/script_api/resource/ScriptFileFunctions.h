@@ -9,7 +9,7 @@
 
 #include "core/text/String.h"
 #include "core/text/Symbol.h"
-#include "script/ScriptFunctionLibrary.h"
+#include "script/base/ScriptFunctionLibrary.h"
 
 class ResourceConcreteLocation;
 

@@ -4,7 +4,7 @@
 
 #include "meta/reflection/MetaClassDescription.h"
 #include "resource/locations/ResourceAddress.h"
-#include "script/ScriptManager.h"
+#include "script/runtime/ScriptManager.h"
 
 String ScriptResourceArguments::ToText(lua_State* L, int index) {
     if (lua_gettop(L) < index || !lua_isstring(L, index))

@@ -10,7 +10,7 @@
 // file renamed over its target.
 #include <cstdint>
 
-#include "script/ScriptFunctionLibrary.h"
+#include "script/base/ScriptFunctionLibrary.h"
 
 extern ScriptFunctionLibrary gScriptLibrary_ResourcesApi;
 

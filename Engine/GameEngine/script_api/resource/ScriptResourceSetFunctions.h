@@ -5,7 +5,7 @@
 // Both take the places of the script runtime's own libraries at start-up.
 #include <cstdint>
 
-#include "script/ScriptFunctionLibrary.h"
+#include "script/base/ScriptFunctionLibrary.h"
 
 extern ScriptFunctionLibrary gScriptLibrary_ResourceSetsApi;
 extern ScriptFunctionLibrary gScriptLibrary_ResourceLocationsApi;

@@ -5,9 +5,9 @@
 #include "meta/reflection/TypeDescription.h"
 #include "resource/handles/Handle.h"
 #include "resource/types/SoundData.h"
-#include "script/PlaybackController.h"
-#include "script/ScriptManager.h"
-#include "script/ScriptObject.h"
+#include "script/runtime/PlaybackController.h"
+#include "script/runtime/ScriptManager.h"
+#include "script/runtime/ScriptObject.h"
 #include "sound/system/SoundSystem.h"
 
 KV_SCRIPT_LIBRARY(gScriptLibrary_Sounds, nullptr);

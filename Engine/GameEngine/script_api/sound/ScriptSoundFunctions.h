@@ -1,7 +1,7 @@
 #pragma once
 // The sound libraries of the scripts: library 7 (sounds: playing sound files and driving their
 // channels through controllers) and library 9 (sound events and banks).
-#include "script/ScriptFunctionLibrary.h"
+#include "script/base/ScriptFunctionLibrary.h"
 
 extern ScriptFunctionLibrary gScriptLibrary_Sounds;
 extern ScriptFunctionLibrary gScriptLibrary_SoundEvents;

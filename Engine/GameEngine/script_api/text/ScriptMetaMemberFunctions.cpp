@@ -7,8 +7,8 @@
 #include "meta/reflection/MetaClassDescription.h"
 #include "meta/reflection/TypeDescription.h"
 #include "resource/handles/HandleObjectInfo.h"
-#include "script/ScriptManager.h"
-#include "script/ScriptObject.h"
+#include "script/runtime/ScriptManager.h"
+#include "script/runtime/ScriptObject.h"
 
 KV_SCRIPT_LIBRARY(gScriptLibrary_MetaMembers, nullptr);
 

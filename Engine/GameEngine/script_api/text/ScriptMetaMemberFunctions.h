@@ -6,7 +6,7 @@
 // part is found as "Baseclass_" + the base's name.
 #include <cstdint>
 
-#include "script/ScriptFunctionLibrary.h"
+#include "script/base/ScriptFunctionLibrary.h"
 
 extern ScriptFunctionLibrary gScriptLibrary_MetaMembers;
 

@@ -5,7 +5,7 @@
 
 #include "core/text/String.h"
 #include "core/text/Symbol.h"
-#include "script/ScriptManager.h"
+#include "script/runtime/ScriptManager.h"
 
 KV_SCRIPT_LIBRARY(gScriptLibrary_Strings, nullptr);
 

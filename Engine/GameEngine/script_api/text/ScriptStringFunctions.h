@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "script/ScriptFunctionLibrary.h"
+#include "script/base/ScriptFunctionLibrary.h"
 
 extern ScriptFunctionLibrary gScriptLibrary_Strings;
 

@@ -5,7 +5,7 @@
 #include "resource/propertyset/PropertySet.h"
 #include "scene/Agent.h"
 #include "scene/Node.h"
-#include "script/ScriptManager.h"
+#include "script/runtime/ScriptManager.h"
 #include "script_api/world/ScriptWorldArguments.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "scene/Mover.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"
-#include "script/ScriptManager.h"
+#include "script/runtime/ScriptManager.h"
 #include "script_api/world/ScriptAgentHierarchyFunctions.h"
 #include "script_api/world/ScriptAgentMovieFunctions.h"
 #include "script_api/world/ScriptAgentPickingFunctions.h"

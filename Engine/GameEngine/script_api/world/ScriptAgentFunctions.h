@@ -4,6 +4,6 @@
 // authored state and their destroy callbacks here; transforms, hierarchy, screen positions and
 // the further property functions in their own files, all registered here in the library's
 // order.
-#include "script/ScriptFunctionLibrary.h"
+#include "script/base/ScriptFunctionLibrary.h"
 
 extern ScriptFunctionLibrary gScriptLibrary_Agents;

@@ -6,7 +6,7 @@
 #include "scene/Agent.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"
-#include "script/ScriptManager.h"
+#include "script/runtime/ScriptManager.h"
 #include "script_api/world/ScriptAgentArguments.h"
 
 namespace {

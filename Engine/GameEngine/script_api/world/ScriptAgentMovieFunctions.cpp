@@ -4,7 +4,7 @@
 
 #include "app/movie/HLSMoviePlayer.h"
 #include "scene/Agent.h"
-#include "script/ScriptManager.h"
+#include "script/runtime/ScriptManager.h"
 
 namespace {
 

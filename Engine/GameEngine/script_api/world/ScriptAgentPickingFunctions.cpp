@@ -14,7 +14,7 @@
 #include "scene/Camera.h"
 #include "scene/Scene.h"
 #include "scene/Selectable.h"
-#include "script/ScriptManager.h"
+#include "script/runtime/ScriptManager.h"
 #include "script_api/world/ScriptAgentArguments.h"
 #include "script_api/world/ScriptWorldArguments.h"
 

@@ -8,7 +8,7 @@
 #include "scene/Agent.h"
 #include "scene/Camera.h"
 #include "scene/Scene.h"
-#include "script/ScriptManager.h"
+#include "script/runtime/ScriptManager.h"
 #include "script_api/world/ScriptAgentArguments.h"
 #include "script_api/world/ScriptWorldArguments.h"
 

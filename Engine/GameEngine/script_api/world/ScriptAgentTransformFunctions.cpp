@@ -7,7 +7,7 @@
 #include "core/time/FrameTimer.h"
 #include "scene/Agent.h"
 #include "scene/Node.h"
-#include "script/ScriptManager.h"
+#include "script/runtime/ScriptManager.h"
 #include "script_api/world/ScriptAgentArguments.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "scene/Camera.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"
-#include "script/ScriptManager.h"
+#include "script/runtime/ScriptManager.h"
 #include "script_api/world/ScriptWorldArguments.h"
 
 KV_SCRIPT_LIBRARY(gScriptLibrary_Cameras, nullptr);

@@ -6,9 +6,9 @@
 #include "animation/chores/ChoreInst.h"
 #include "containers/Map.h"
 #include "resource/handles/HandleObjectInfo.h"
-#include "script/PlaybackController.h"
-#include "script/ScriptManager.h"
-#include "script/ScriptThread.h"
+#include "script/runtime/PlaybackController.h"
+#include "script/runtime/ScriptManager.h"
+#include "script/runtime/ScriptThread.h"
 #include "script_api/world/ScriptWorldArguments.h"
 
 KV_SCRIPT_LIBRARY(gScriptLibrary_Chores, nullptr);

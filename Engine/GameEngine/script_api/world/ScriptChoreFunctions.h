@@ -1,7 +1,7 @@
 #pragma once
 // The script functions that play chores: ChorePlay, ChorePlayAndWait, ChoreGoToPauseAndKill
 // and ChoreSetAgentRemap.
-#include "script/ScriptFunctionLibrary.h"
+#include "script/base/ScriptFunctionLibrary.h"
 
 extern ScriptFunctionLibrary gScriptLibrary_Chores;
 

@@ -6,7 +6,7 @@
 
 #include "containers/ContainerInterface.h"
 #include "resource/propertyset/PropertySet.h"
-#include "script/ScriptManager.h"
+#include "script/runtime/ScriptManager.h"
 #include "script_api/world/ScriptWorldArguments.h"
 
 KV_SCRIPT_LIBRARY(gScriptLibrary_TableAdditions, "table");

@@ -3,7 +3,7 @@
 // holds as script objects): counting, reading, naming, clearing, inserting, removing and
 // setting elements, with the containers' change callbacks after each change; and the
 // additions "find", "contains" and "getn" to the standard table library.
-#include "script/ScriptFunctionLibrary.h"
+#include "script/base/ScriptFunctionLibrary.h"
 
 extern ScriptFunctionLibrary gScriptLibrary_TableAdditions;
 extern ScriptFunctionLibrary gScriptLibrary_Containers;

@@ -5,7 +5,7 @@
 #include "app/prefs/GameLogicProperties.h"
 #include "resource/propertyset/PropertySet.h"
 #include "scene/Agent.h"
-#include "script/ScriptManager.h"
+#include "script/runtime/ScriptManager.h"
 #include "script_api/world/ScriptWorldArguments.h"
 
 KV_SCRIPT_LIBRARY(gScriptLibrary_GameLogic, nullptr);

@@ -1,7 +1,7 @@
 #pragma once
 // The script functions of the game logic, the engine-wide property set of a game's story
 // state: pointing it at another property set or an agent's, reading it and clearing it.
-#include "script/ScriptFunctionLibrary.h"
+#include "script/base/ScriptFunctionLibrary.h"
 
 extern ScriptFunctionLibrary gScriptLibrary_GameLogic;
 

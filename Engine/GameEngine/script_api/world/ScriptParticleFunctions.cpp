@@ -4,7 +4,7 @@
 
 #include "particles/emission/ParticleEmitter.h"
 #include "scene/Agent.h"
-#include "script/ScriptManager.h"
+#include "script/runtime/ScriptManager.h"
 
 KV_SCRIPT_LIBRARY(gScriptLibrary_ParticleEmitters, nullptr);
 

@@ -5,8 +5,8 @@
 #include "core/text/String.h"
 #include "core/text/SymbolTable.h"
 #include "resource/propertyset/PropertySet.h"
-#include "script/LUAFunction.h"
-#include "script/ScriptManager.h"
+#include "script/runtime/LUAFunction.h"
+#include "script/runtime/ScriptManager.h"
 #include "script_api/world/ScriptAgentArguments.h"
 #include "script_api/world/ScriptWorldArguments.h"
 

@@ -6,7 +6,7 @@
 #include "meta/reflection/IntrinsicTypes.h"
 #include "meta/reflection/MetaClassDescription.h"
 #include "resource/propertyset/PropertySet.h"
-#include "script/ScriptManager.h"
+#include "script/runtime/ScriptManager.h"
 #include "script_api/world/ScriptAgentArguments.h"
 #include "script_api/world/ScriptPropertyKeyCallbackFunctions.h"
 #include "script_api/world/ScriptWorldArguments.h"

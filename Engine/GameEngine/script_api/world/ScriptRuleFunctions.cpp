@@ -3,9 +3,9 @@
 #include <lua.hpp>
 
 #include "resource/handles/HandleObjectInfo.h"
-#include "script/Rules.h"
-#include "script/ScriptManager.h"
-#include "script/ScriptObject.h"
+#include "script/rules/Rules.h"
+#include "script/runtime/ScriptManager.h"
+#include "script/runtime/ScriptObject.h"
 #include "script_api/world/ScriptWorldArguments.h"
 
 KV_SCRIPT_LIBRARY(gScriptLibrary_Rules, nullptr);

@@ -4,6 +4,6 @@
 // deleting, start positions, capture and restore), their cameras and camera-change
 // callbacks, their referenced scenes, walk boxes and render priority, and the speed of
 // step-by-step adds and removals.
-#include "script/ScriptFunctionLibrary.h"
+#include "script/base/ScriptFunctionLibrary.h"
 
 extern ScriptFunctionLibrary gScriptLibrary_Scenes;

@@ -9,7 +9,7 @@
 #include "scene/Scene.h"
 #include "scene/Selectable.h"
 #include "scene/walk/WalkBoxes.h"
-#include "script/ScriptManager.h"
+#include "script/runtime/ScriptManager.h"
 #include "script_api/world/ScriptWorldArguments.h"
 
 KV_SCRIPT_LIBRARY(gScriptLibrary_WalkBoxes, nullptr);

@@ -17,7 +17,7 @@
 #include "resource/propertyset/PropertySet.h"
 #include "resource/types/SoundData.h"
 #include "scene/Agent.h"
-#include "script/PlaybackController.h"
+#include "script/runtime/PlaybackController.h"
 #include "sound/SoundBackendSystem.h"
 #include "sound/SoundBusResources.h"
 #include "sound/SoundTypes.h"

@@ -2,7 +2,7 @@
 
 #include "animation/chores/ResourceGroups.h"
 #include "meta/reflection/MetaOperation.h"
-#include "script/StringFilter.h"
+#include "script/stored/StringFilter.h"
 #include "support/LayoutTestSupport.h"
 
 namespace resource_groups_test {

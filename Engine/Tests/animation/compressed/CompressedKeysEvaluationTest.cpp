@@ -3,7 +3,7 @@
 #include "animation/compressed/BitPacker.h"  // test helper
 #include "animation/compressed/CompressedKeys.h"
 #include "animation/compressed/CompressedKeysEvaluation.h"
-#include "script/PlaybackController.h"
+#include "script/runtime/PlaybackController.h"
 
 namespace compressed_keys_evaluation_test {
 

@@ -13,7 +13,7 @@
 #include "animation/compressed/CompressedSkeletonPoseKeys2.h"
 #include "animation/compressed/PoseRecord.h"      // test helper
 #include "animation/compressed/RandomPoseBlocks.h"  // test helper
-#include "script/PlaybackController.h"
+#include "script/runtime/PlaybackController.h"
 
 namespace compressed_pose_jump_test {
 

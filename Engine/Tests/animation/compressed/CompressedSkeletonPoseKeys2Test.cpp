@@ -6,7 +6,7 @@
 #include "animation/compressed/CompressedSkeletonPoseKeys2.h"
 #include "animation/compressed/PoseBlockBuilder.h"  // test helper
 #include "animation/compressed/PoseRecord.h"  // test helper
-#include "script/PlaybackController.h"
+#include "script/runtime/PlaybackController.h"
 #include "support/ConsoleCapture.h"
 
 namespace compressed_skeleton_pose_keys2_test {

@@ -10,7 +10,7 @@
 #include "animation/compressed/PoseRecord.h"  // test helper
 #include "animation/mixers/AnimationMixerSkeletonPose.h"
 #include "animation/mixers/MixerTestSupport.h"  // test helper
-#include "script/PlaybackController.h"
+#include "script/runtime/PlaybackController.h"
 #include "support/ConsoleCapture.h"
 
 namespace compressed_skeleton_pose_keys_test {

@@ -5,7 +5,7 @@
 #include "animation/compressed/BitPacker.h"  // test helper
 #include "animation/compressed/CompressedVertexKeys.h"
 #include "animation/compressed/StoredKeys.h"  // test helper
-#include "script/PlaybackController.h"
+#include "script/runtime/PlaybackController.h"
 #include "support/ConsoleCapture.h"
 
 namespace compressed_vertex_keys_test {

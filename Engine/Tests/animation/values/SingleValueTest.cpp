@@ -9,7 +9,7 @@
 
 #include "meta/MemoryStorage.h"
 #include "meta/registration/MetaRegistration.h"
-#include "script/PlaybackController.h"
+#include "script/runtime/PlaybackController.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "resource/handles/HandleObjectInfoSet.h"
 #include "support/ConsoleCapture.h"
 #include "support/LayoutTestSupport.h"
-#include "script/ScriptManager.h"
+#include "script/runtime/ScriptManager.h"
 #include <lua.hpp>
 #include "core/threads/ThreadRegistry.h"
 #include "core/threads/ThreadScratch.h"

@@ -4,7 +4,7 @@
 
 #include "dialog/attachments/DlgVisibilityConditions.h"
 #include "meta/reflection/IntrinsicTypes.h"
-#include "script/Rules.h"
+#include "script/rules/Rules.h"
 #include "support/LayoutTestSupport.h"
 
 namespace dlg_visibility_conditions_test {

@@ -19,7 +19,7 @@
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/locations/ResourcePatchSet.h"
 #include "resource/propertyset/PropertySet.h"
-#include "script/PlaybackController.h"
+#include "script/runtime/PlaybackController.h"
 #include "voice/language/LanguageDatabase.h"
 #include "voice/language/Localization.h"
 

@@ -10,7 +10,7 @@
 #include "online/http/HttpGetSleepHandler.h"
 #include "online/http/HttpRequestJob.h"
 #include "online/OnlineTestWorld.h"
-#include "script/ScriptManager.h"
+#include "script/runtime/ScriptManager.h"
 #include "script/ScriptTestSupport.h"
 
 namespace {

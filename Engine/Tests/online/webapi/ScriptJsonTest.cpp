@@ -6,7 +6,7 @@
 
 #include "online/webapi/ScriptJsonParser.h"
 #include "online/webapi/ScriptJsonWriter.h"
-#include "script/ScriptManager.h"
+#include "script/runtime/ScriptManager.h"
 #include "script/ScriptTestSupport.h"
 
 namespace {

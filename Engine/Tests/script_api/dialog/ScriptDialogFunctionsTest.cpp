@@ -10,7 +10,7 @@
 #include "dialog/runtime/DlgNodeInstance.h"
 #include "dialog/settings/DlgSystemSettings.h"
 #include "scene/SceneTestGame.h"
-#include "script/ScriptManager.h"
+#include "script/runtime/ScriptManager.h"
 #include "script/ScriptTestSupport.h"
 #include "os/ThreadYield.h"
 #include "resource/handles/AsyncLoadManager.h"

@@ -14,7 +14,7 @@
 #include "resource/locations/ResourceConcreteLocation_Directory.h"
 #include "resource/locations/ResourcePatchSet.h"
 #include "scene/SceneTestGame.h"
-#include "script/PlaybackController.h"
+#include "script/runtime/PlaybackController.h"
 #include "script/ScriptTestSupport.h"
 #include "script_api/ScriptApiRegistration.h"
 #include "script_api/language/ScriptLanguageFunctions.h"

@@ -6,9 +6,9 @@
 
 #include "online/OnlineTestWorld.h"
 #include "scene/SceneTestGame.h"
-#include "script/ScriptSleepHandler.h"
+#include "script/sleep/ScriptSleepHandler.h"
 #include "script/ScriptTestSupport.h"
-#include "script/ScriptThread.h"
+#include "script/runtime/ScriptThread.h"
 #include "script_api/ScriptApiRegistration.h"
 
 namespace {

@@ -23,7 +23,7 @@
 #include "online/KVFacebook.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "scene/SceneTestGame.h"
-#include "script/ScriptNames.h"
+#include "script/names/ScriptNames.h"
 #include "script/ScriptTestSupport.h"
 #include "script_api/ScriptApiRegistration.h"
 #include "script_api/platform/ScriptPlatformDeviceFunctions.h"

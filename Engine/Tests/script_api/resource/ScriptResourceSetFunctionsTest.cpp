@@ -11,7 +11,7 @@
 #include "resource/locations/ResourceFinder.h"
 #include "resource/streams/BlowfishCipher.h"
 #include "resource/streams/DataStreamMemory.h"
-#include "script/ScriptFileFormat.h"
+#include "script/base/ScriptFileFormat.h"
 #include "script/framer/ResourceFramer.h"
 #include "support/TempFolder.h"
 #include "resource/locations/ResourcePatchSet.h"

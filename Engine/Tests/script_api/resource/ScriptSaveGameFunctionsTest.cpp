@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "scene/SaveLoadFunctions.h"
-#include "script/ScriptLibraryOrder.h"
+#include "script/runtime/ScriptLibraryOrder.h"
 #include "script/ScriptTestSupport.h"
 #include "script_api/ScriptApiRegistration.h"
 

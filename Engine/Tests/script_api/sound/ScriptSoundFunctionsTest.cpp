@@ -6,7 +6,7 @@
 
 #include "resource/types/SoundData.h"
 #include "scene/SceneTestGame.h"
-#include "script/PlaybackController.h"
+#include "script/runtime/PlaybackController.h"
 #include "script/ScriptTestSupport.h"
 #include "script_api/ScriptApiRegistration.h"
 #include "sound/system/SoundSystem.h"

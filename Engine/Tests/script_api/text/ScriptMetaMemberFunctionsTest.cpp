@@ -7,7 +7,7 @@
 #include "meta/reflection/IntrinsicTypes.h"
 #include "meta/reflection/TypeDescription.h"
 #include "scene/walk/PathSegment.h"
-#include "script/ScriptObject.h"
+#include "script/runtime/ScriptObject.h"
 #include "script/ScriptTestSupport.h"
 #include "script_api/ScriptApiRegistration.h"
 #include "support/ConsoleCapture.h"

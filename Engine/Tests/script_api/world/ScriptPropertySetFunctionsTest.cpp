@@ -7,7 +7,7 @@
 #include "meta/registration/MetaRegistration.h"
 #include "resource/propertyset/PropertySet.h"
 #include "scene/SceneTestGame.h"
-#include "script/LUAFunction.h"
+#include "script/runtime/LUAFunction.h"
 #include "script/ScriptTestSupport.h"
 #include "script_api/ScriptApiRegistration.h"
 #include "support/ConsoleCapture.h"

@@ -16,7 +16,7 @@
 #include "resource/locations/ResourceFinder.h"
 #include "resource/locations/ResourceLogicalLocation.h"
 #include "sound/SoundBankFormat.h"
-#include "script/PlaybackController.h"
+#include "script/runtime/PlaybackController.h"
 #include "sound/queues/SoundMessages.h"
 #include "sound/system/SoundSystemTestSupport.h"
 #include "support/ScopedEnvironment.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "script/PlaybackController.h"
+#include "script/runtime/PlaybackController.h"
 #include "sound/queues/MessageQueue.h"
 #include "sound/system/SoundSystem.h"
 #include "sound/system/SoundSystemImplementation.h"

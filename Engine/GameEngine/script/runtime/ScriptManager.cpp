@@ -1,0 +1,363 @@
+#include "script/runtime/ScriptManager.h"
+
+#include <cstdint>
+
+#include <lua.hpp>
+
+#include "core/console/ConsoleBase.h"
+#include "core/console/ErrorMacros.h"
+#include "core/math/RandomGenerator.h"
+#include "script/base/LuaHeap.h"
+#include "script/runtime/LuaReference.h"
+#include "script/runtime/ScriptBaseFunctions.h"
+#include "script/base/ScriptFunctionLibrary.h"
+#include "script/runtime/LUAFunction.h"
+#include "script/runtime/ScriptLibraryOrder.h"
+#include "script/runtime/ScriptManagerData.h"
+#include "script/runtime/ScriptObject.h"
+#include "script/runtime/PlaybackController.h"
+#include "app/cycle/GameEngine.h"
+#include "app/input/InputMapper.h"
+
+namespace {
+
+constexpr const char* kScriptObjectKey = "__ScriptObject";
+
+constexpr const char* kFieldNames[ScriptManager::kFieldNameCount] = {
+    "x", "y", "z", "w", "r", "g", "b", "a", "code", "type", "controller", "agent", "agentName",
+    "yaw", "pitch", "min", "max",
+};
+
+constexpr const char* kEngineMetatableNames[ScriptManager::kEngineMetatableCount] = {
+    "ScriptObjectMetaTable",     "PropertySetMetaTable", "AgentMetaTable",
+    "ContainerMetaTable",        "ContainerIteratorMetaTable", "SymbolMetaTable",
+    "GarbageCollectedScriptObjectMetaTable",
+};
+
+// Small helpers every state gets, run in this order.
+constexpr const char* kEmbeddedTexts[] = {
+    "_kvbCollectGlobals = true;",
+    "function kvSetErrorOnGlobalCreation() _kvbCollectGlobals = false end",
+    "function kvAgttemptToWriteReadOnlyTable(t, k, v) Print(\"Attemp to write read only value\") end",
+    "function kvDoSystemFile(file) _kvbCollectGlobals = true dofile(file) end",
+    "function math.log10(x) return math.log(x, 10) end",
+};
+
+ScriptManagerData& gManagerData = GetScriptManagerData();
+ScriptManager::ResetHooks gResetHooks;
+
+void RunResetHook(void (*hook)()) {
+    if (hook != nullptr)
+        hook();
+}
+
+// Whether the global `name` of `L` is a function (read raw, nothing reported).
+bool HasGlobalFunction(lua_State* L, const char* name) {
+    lua_pushglobaltable(L);
+    lua_pushstring(L, name);
+    lua_rawget(L, -2);
+    const bool isFunction = lua_isfunction(L, -1);
+    lua_pop(L, 2);
+    return isFunction;
+}
+
+void ResetReferences() {
+    gManagerData.mScriptObjectKeyRef = LUA_NOREF;
+    gManagerData.mWeakTableRef = LUA_NOREF;
+    gManagerData.mWeakSlotCounter = 0;
+    for (int& ref : gManagerData.mFieldNameRefs)
+        ref = LUA_NOREF;
+    gManagerData.mVector3MetatableRef = LUA_NOREF;
+    gManagerData.mpVector3Metatable = nullptr;
+    for (int& ref : gManagerData.mEngineMetatableRefs)
+        ref = LUA_NOREF;
+}
+
+// An error outside any protected call: Lua ends the process when this returns, so the
+// message is the last thing the console gets.
+int LuaPanic(lua_State* L) {
+    const char* message = lua_tostring(L, -1);
+    ConsoleBase::Get().PrintfAt(kConsoleLevel_Error, nullptr, "Unprotected script error: %s\n",
+                                message != nullptr ? message : "(error value is not a string)");
+    return 0;
+}
+
+void RegisterLibraries(lua_State* L) {
+    for (const ScriptFunctionLibrary* library : ScriptLibraryOrder::Get()) {
+        if (library != nullptr)
+            library->Register(L);
+    }
+}
+
+void CreateWeakTable(lua_State* L) {
+    lua_newtable(L);
+    lua_newtable(L);
+    lua_pushliteral(L, "v");
+    lua_setfield(L, -2, "__mode");
+    lua_setmetatable(L, -2);
+    gManagerData.mWeakTableRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    gManagerData.mWeakSlotCounter = 0;
+}
+
+void RunEmbeddedTexts(lua_State* L) {
+    // A failing text leaves its error on the stack; Initialize clears the stack afterwards.
+    for (const char* text : kEmbeddedTexts) {
+        if (luaL_loadstring(L, text) == LUA_OK)
+            lua_pcall(L, 0, LUA_MULTRET, 0);
+    }
+}
+
+void CreateMetatables(lua_State* L) {
+    luaL_newmetatable(L, "Vector3");
+    ScriptValueMetatables::SetVector3Fields(L, lua_gettop(L));
+    gManagerData.mpVector3Metatable = lua_topointer(L, -1);
+    gManagerData.mVector3MetatableRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    for (int i = 0; i < ScriptManager::kEngineMetatableCount; ++i) {
+        luaL_newmetatable(L, kEngineMetatableNames[i]);
+        ScriptValueMetatables::SetEngineFields(L, lua_gettop(L), static_cast<ScriptManager::EngineMetatable>(i));
+        gManagerData.mEngineMetatableRefs[i] = luaL_ref(L, LUA_REGISTRYINDEX);
+    }
+}
+
+// Pushes the weak table; false (nothing pushed) when there is none.
+bool PushWeakTable(lua_State* L) {
+    if (gManagerData.mpMainState == nullptr || gManagerData.mWeakTableRef == LUA_NOREF)
+        return false;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, gManagerData.mWeakTableRef);
+    return true;
+}
+
+}  // namespace
+
+void ScriptManager::Initialize(bool runSystemFile, bool runEngineScript) {
+    Shutdown();
+    gManagerData.mLuaHeap.Create();
+    lua_State* L = lua_newstate(&ScriptManager::LuaAlloc, nullptr);
+    KV_FAIL_COND_MSG(L == nullptr, "No memory for the script state");
+    gManagerData.mpMainState = L;
+    lua_gc(L, LUA_GCSETPAUSE, 100);
+    lua_gc(L, LUA_GCSETSTEPMUL, 400);
+    // The set-up below makes little garbage: what it builds stays. With the collector paused
+    // meanwhile, it does not walk the growing state again and again (a third of the set-up's
+    // time); the scripts that run afterwards run with it as always.
+    lua_gc(L, LUA_GCSTOP, 0);
+    lua_atpanic(L, LuaPanic);
+    luaL_openlibs(L);
+    ScriptBaseFunctions::Install(L);
+    RegisterLibraries(L);
+
+    lua_pushstring(L, kScriptObjectKey);
+    gManagerData.mScriptObjectKeyRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    CreateWeakTable(L);
+    LuaReference::InitTable(L);
+    for (int i = 0; i < kFieldNameCount; ++i) {
+        lua_pushstring(L, kFieldNames[i]);
+        gManagerData.mFieldNameRefs[i] = luaL_ref(L, LUA_REGISTRYINDEX);
+    }
+    RunEmbeddedTexts(L);
+    CreateMetatables(L);
+    InitThreads(L);
+    lua_settop(L, 0);
+    gManagerData.mpCurrentState = nullptr;
+
+    lua_pushboolean(L, gManagerData.mbQueuedFileLoaded);
+    lua_setglobal(L, "loaded");
+    gManagerData.mbQueuedFileLoaded = false;
+    lua_pushboolean(L, false);
+    lua_setglobal(L, "sceneOpenedFromTool");
+    lua_gc(L, LUA_GCRESTART, 0);
+
+    if (runEngineScript)
+        RunEngineScript();
+    if (runSystemFile)
+        RunSystemFile();
+}
+
+void ScriptManager::SetResetHooks(const ResetHooks* hooks) {
+    gResetHooks = hooks != nullptr ? *hooks : ResetHooks();
+}
+
+void ScriptManager::Shutdown() {
+    DiscardQueuedCalls();
+    RunResetHook(gResetHooks.mpEndAllSubtitles);
+    RunResetHook(gResetHooks.mpClearDialogUI);
+    lua_State* L = gManagerData.mpMainState;
+    // The scripts switch their own mappings off while the old state still exists.
+    if (L != nullptr && HasGlobalFunction(L, "InputMapperDeactivateAll"))
+        RunString(String("InputMapperDeactivateAll()"));
+    // Whatever mappers the scripts left on: their mappings go, and their handler tables too,
+    // whose registry references would name values of the next state.
+    InputMapper::RemoveAllEventMappings();
+    InputMapper::ClearScriptHandlers();
+    // Engine callbacks that call Lua let go of their functions before the state closes.
+    LUAFunction::ReleaseAll();
+    GameEngine::SetShutdownCallback(nullptr);
+    GameEngine::SetSuspendCallback(nullptr);
+    RunResetHook(gResetHooks.mpReleaseLuaFunctions);
+    RunResetHook(gResetHooks.mpClearSubtitleCallbacks);
+    RunResetHook(gResetHooks.mpClearCursorScriptFunctions);
+    ScriptObject::DestroyAllOfKind(false);
+    PlaybackController::ProcessPendingAll();
+    KillAllThreads(L);
+    PlaybackController::ProcessPendingAll();
+    if (L != nullptr) {
+        ShutdownThreads(L);
+        for (int ref : gManagerData.mFieldNameRefs)
+            luaL_unref(L, LUA_REGISTRYINDEX, ref);
+        for (int ref : gManagerData.mEngineMetatableRefs)
+            luaL_unref(L, LUA_REGISTRYINDEX, ref);
+        for (int ref : gManagerData.mAgentSetupCallbacks)
+            luaL_unref(L, LUA_REGISTRYINDEX, ref);
+        gManagerData.mAgentSetupCallbacks.ClearElements();
+        LuaReference::ShutdownTable(L);
+        lua_close(L);
+        gManagerData.mpMainState = nullptr;
+        gManagerData.mpCurrentState = nullptr;
+        ResetReferences();
+    }
+    KillAllThreads(nullptr);
+    ScriptObject::DestroyAllOfKind(true);
+    ScriptObjects::DestroyAll();  // anything left unanchored
+    PlaybackController::ProcessPendingAll();
+    ConsoleBase::Get().SetLevel(kConsoleLevel_Plain);
+    ConsoleBase::Get().SetChannel(nullptr);
+}
+
+bool ScriptManager::IsInitialized() {
+    return gManagerData.mpMainState != nullptr;
+}
+
+lua_State* ScriptManager::GetState() {
+    return gManagerData.mpMainState;
+}
+
+lua_State* ScriptManager::GetCurrentState() {
+    return gManagerData.mpCurrentState != nullptr ? gManagerData.mpCurrentState : gManagerData.mpMainState;
+}
+
+void ScriptManager::SetCurrentState(lua_State* L) {
+    gManagerData.mpCurrentState = L;
+}
+
+void* ScriptManager::LuaAlloc(void* /*userData*/, void* block, size_t oldSize, size_t newSize) {
+    return gManagerData.mLuaHeap.Realloc(block, oldSize, newSize);
+}
+
+const LuaHeap& ScriptManager::GetLuaHeap() {
+    return gManagerData.mLuaHeap;
+}
+
+int32_t ScriptManager::GetBytesOutsidePool() {
+    return gManagerData.mLuaHeap.GetBytesOutsidePool();
+}
+
+int ScriptManager::AddWeakReference(lua_State* L) {
+    if (lua_isnil(L, -1) || !PushWeakTable(L)) {
+        lua_pop(L, 1);
+        return -1;
+    }
+    lua_rawgeti(L, -1, 0);
+    const int freeHead = static_cast<int>(lua_tointeger(L, -1));
+    lua_pop(L, 1);
+    int slot = 0;
+    if (freeHead != 0) {
+        slot = freeHead;
+        lua_rawgeti(L, -1, freeHead);
+        lua_rawseti(L, -2, 0);
+    } else {
+        slot = ++gManagerData.mWeakSlotCounter;
+    }
+    lua_pushvalue(L, -2);
+    lua_rawseti(L, -2, slot);
+    lua_pop(L, 2);
+    return slot;
+}
+
+void ScriptManager::PushWeakReference(lua_State* L, int slot) {
+    if (slot < 0 || !PushWeakTable(L)) {
+        lua_pushnil(L);
+        return;
+    }
+    lua_rawgeti(L, -1, slot);
+    lua_remove(L, -2);
+}
+
+void ScriptManager::ReleaseWeakReference(lua_State* L, int slot) {
+    if (slot < 0 || !PushWeakTable(L))
+        return;
+    lua_rawgeti(L, -1, 0);
+    lua_rawseti(L, -2, slot);
+    lua_pushinteger(L, slot);
+    lua_rawseti(L, -2, 0);
+    lua_pop(L, 1);
+}
+
+void ScriptManager::PushScriptObjectKey(lua_State* L) {
+    luaL_checkstack(L, 1, nullptr);
+    if (gManagerData.mpMainState == nullptr) {
+        lua_pushnil(L);
+        return;
+    }
+    lua_rawgeti(L, LUA_REGISTRYINDEX, gManagerData.mScriptObjectKeyRef);
+}
+
+void ScriptManager::PushFieldName(lua_State* L, FieldName field) {
+    if (gManagerData.mpMainState == nullptr || field < 0 || field >= kFieldNameCount) {
+        lua_pushnil(L);
+        return;
+    }
+    lua_rawgeti(L, LUA_REGISTRYINDEX, gManagerData.mFieldNameRefs[field]);
+}
+
+int ScriptManager::GetKeyRefX() {
+    return gManagerData.mpMainState != nullptr ? gManagerData.mFieldNameRefs[eField_x] : LUA_NOREF;
+}
+
+int ScriptManager::GetKeyRefY() {
+    return gManagerData.mpMainState != nullptr ? gManagerData.mFieldNameRefs[eField_y] : LUA_NOREF;
+}
+
+int ScriptManager::GetKeyRefZ() {
+    return gManagerData.mpMainState != nullptr ? gManagerData.mFieldNameRefs[eField_z] : LUA_NOREF;
+}
+
+int ScriptManager::GetEngineMetatableReference(EngineMetatable metatable) {
+    if (gManagerData.mpMainState == nullptr || metatable < 0 || metatable >= kEngineMetatableCount)
+        return LUA_NOREF;
+    return gManagerData.mEngineMetatableRefs[metatable];
+}
+
+const char* ScriptManager::GetEngineMetatableName(EngineMetatable metatable) {
+    if (metatable < 0 || metatable >= kEngineMetatableCount)
+        return "";
+    return kEngineMetatableNames[metatable];
+}
+
+int ScriptManager::GetVector3MetatableReference() {
+    if (gManagerData.mpMainState == nullptr)
+        return LUA_NOREF;
+    return gManagerData.mVector3MetatableRef;
+}
+
+const void* ScriptManager::GetVector3MetatableIdentity() {
+    return gManagerData.mpVector3Metatable;
+}
+
+RandomGenerator& ScriptManager::GetRandomGenerator() {
+    return gManagerData.mRandom;
+}
+
+bool ScriptManager::SetPrintToConsole(bool enabled) {
+    const bool previous = gManagerData.mbPrintToConsole;
+    gManagerData.mbPrintToConsole = enabled;
+    return previous;
+}
+
+bool ScriptManager::IsPrintToConsole() {
+    return gManagerData.mbPrintToConsole;
+}
+
+ScriptManagerData& GetScriptManagerData() {
+    static ScriptManagerData sData;
+    return sData;
+}

@@ -1,0 +1,235 @@
+#include "script/runtime/ScriptObject.h"
+
+#include <unordered_map>
+
+#include <lua.hpp>
+
+#include "meta/reflection/MetaClassDescription.h"
+#include "meta/reflection/MetaOperation.h"
+#include "resource/handles/HandleObjectInfo.h"
+#include "script/runtime/ScriptManager.h"
+#include "script/runtime/ScriptManagerData.h"
+
+namespace {
+
+LinkedList<ScriptObject>& AllObjects() {
+    static LinkedList<ScriptObject> sObjects;
+    return sObjects;
+}
+
+std::unordered_map<const void*, ScriptObject*>& Bindings() {
+    static std::unordered_map<const void*, ScriptObject*> sBindings;
+    return sBindings;
+}
+
+// The table's userdata holds the binding pointer; clearing it makes the table stop reaching
+// the binding.
+void ClearTableUserdata(lua_State* L, int table) {
+    ScriptManager::PushScriptObjectKey(L);
+    lua_rawget(L, table);
+    if (void* data = lua_touserdata(L, -1))
+        *static_cast<ScriptObject**>(data) = nullptr;
+    lua_pop(L, 1);
+}
+
+// Takes `object` out of the index wherever it is filed.
+void Forget(const ScriptObject* object) {
+    auto& bindings = Bindings();
+    for (auto it = bindings.begin(); it != bindings.end(); ++it) {
+        if (it->second == object) {
+            bindings.erase(it);
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+ScriptObject::ScriptObject(void* pObject, MetaClassDescription* pType) : mpObject(nullptr), mpType(nullptr) {
+    AllObjects().Append(this);
+    SetObject(pObject, pType);
+}
+
+ScriptObject::~ScriptObject() {
+    SetObject(nullptr, nullptr);
+    ReleaseTable(true);
+    Forget(this);
+    AllObjects().Remove(this);
+}
+
+void ScriptObject::ReleaseTable(bool clear) {
+    lua_State* L = ScriptManager::GetState();
+    if (L == nullptr || !HasTable())
+        return;
+    if (clear) {
+        luaL_checkstack(L, 4, nullptr);
+        PushAnchoredTable(L);
+        if (lua_istable(L, -1)) {
+            const int table = lua_gettop(L);
+            // The cell first: a weak cell's collection handler then finds nothing to delete.
+            ClearTableUserdata(L, table);
+            ScriptManager::PushScriptObjectKey(L);
+            lua_pushnil(L);
+            lua_rawset(L, table);
+        }
+        lua_pop(L, 1);
+    }
+    if (mTableRef >= 0)
+        luaL_unref(L, LUA_REGISTRYINDEX, mTableRef);
+    ScriptManager::ReleaseWeakReference(L, mWeakSlot);
+    mTableRef = -1;
+    mWeakSlot = -1;
+}
+
+void ScriptObject::SetObject(void* pObject, MetaClassDescription* pType) {
+    if (mpObject != nullptr) {
+        void* pOld = mpObject;
+        MetaClassDescription* pOldType = mpType;
+        ClearObject();
+        if (pOldType != nullptr && pOldType->FindOperation(eMetaOperation_DetachScript) != nullptr)
+            Meta_RunOperation(eMetaOperation_DetachScript, pOld, pOldType, nullptr, nullptr);
+        // A bound handle record was kept alive while scripts could reach it.
+        if (pOldType == GetTypeDescription<HandleObjectInfo>())
+            static_cast<HandleObjectInfo*>(pOld)->ModifyRefCount(-1);
+    }
+    mpObject = pObject;
+    mpType = pType;
+    if (pType != nullptr && pType->HasFlag(kMetaClass_WeakScriptObject))
+        mbWeak = true;
+    if (pObject == nullptr)
+        return;
+    Bindings()[pObject] = this;
+    if (pType == GetTypeDescription<HandleObjectInfo>())
+        static_cast<HandleObjectInfo*>(pObject)->ModifyRefCount(1);
+    // Types that track their wrapper (containers, controllers) learn that they have one.
+    if (pType != nullptr && pType->FindOperation(eMetaOperation_AttachScript) != nullptr)
+        Meta_RunOperation(eMetaOperation_AttachScript, pObject, pType, nullptr, nullptr);
+}
+
+void ScriptObject::ClearObject() {
+    if (mpObject == nullptr)
+        return;
+    auto& bindings = Bindings();
+    auto it = bindings.find(mpObject);
+    if (it != bindings.end() && it->second == this)
+        bindings.erase(it);
+    mpObject = nullptr;
+    mpType = nullptr;
+}
+
+void ScriptObject::ReleaseObject() {
+    SetObject(nullptr, nullptr);
+    MarkDead();
+    if (lua_State* L = ScriptManager::GetState())
+        MakeWeak(L);
+}
+
+void ScriptObject::MakeWeak(lua_State* L) {
+    if (mbWeak || mTableRef < 0 || L == nullptr) {
+        mbWeak = true;
+        return;
+    }
+    luaL_checkstack(L, 3, nullptr);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, mTableRef);
+    // The cell gets the collection handler, so the script object goes with the table.
+    ScriptManager::PushScriptObjectKey(L);
+    lua_rawget(L, -2);
+    if (lua_isuserdata(L, -1)) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX,
+                    ScriptManager::GetEngineMetatableReference(ScriptManager::eMeta_GarbageCollectedScriptObject));
+        lua_setmetatable(L, -2);
+    }
+    lua_pop(L, 1);
+    luaL_unref(L, LUA_REGISTRYINDEX, mTableRef);
+    mTableRef = -1;
+    mWeakSlot = ScriptManager::AddWeakReference(L);  // pops the table
+    mbWeak = true;
+}
+
+String ScriptObject::GetTypeName() const {
+    if (mpType == nullptr)
+        return String();
+    if (mpType == GetTypeDescription<HandleObjectInfo>()) {
+        const HandleObjectInfo* info = static_cast<const HandleObjectInfo*>(mpObject);
+        const MetaClassDescription* handled = info != nullptr ? info->mpDescription : nullptr;
+        return String("Handle<") + (handled != nullptr ? handled->GetCleanTypeName() : String()) + String(">");
+    }
+    return mpType->GetCleanTypeName();
+}
+
+void ScriptObject::PushAnchoredTable(lua_State* L) {
+    if (mTableRef >= 0)
+        lua_rawgeti(L, LUA_REGISTRYINDEX, mTableRef);
+    else
+        ScriptManager::PushWeakReference(L, mWeakSlot);
+}
+
+void ScriptObject::PushTable(lua_State* L) {
+    luaL_checkstack(L, 4, nullptr);
+    if (mbDead) {
+        lua_pushnil(L);
+        return;
+    }
+    if (mTableRef >= 0) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, mTableRef);
+        return;
+    }
+    if (mWeakSlot >= 0) {
+        ScriptManager::PushWeakReference(L, mWeakSlot);
+        if (!lua_isnil(L, -1))
+            return;
+        lua_pop(L, 1);
+        ReleaseTable(false);  // Lua collected it: only the slot is left
+    }
+    lua_newtable(L);
+    const int table = lua_gettop(L);
+    ScriptManager::PushScriptObjectKey(L);
+    *static_cast<ScriptObject**>(lua_newuserdata(L, sizeof(ScriptObject*))) = this;
+    if (mbWeak) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX,
+                    ScriptManager::GetEngineMetatableReference(ScriptManager::eMeta_GarbageCollectedScriptObject));
+        lua_setmetatable(L, -2);
+    }
+    lua_rawset(L, table);
+    lua_rawgeti(L, LUA_REGISTRYINDEX,
+                ScriptManager::GetEngineMetatableReference(ScriptObjectAccess::MetatableFor(mpObject, mpType)));
+    lua_setmetatable(L, table);
+    lua_pushvalue(L, table);
+    if (mbWeak)
+        mWeakSlot = ScriptManager::AddWeakReference(L);
+    else
+        mTableRef = luaL_ref(L, LUA_REGISTRYINDEX);
+}
+
+void ScriptObject::MarkCollected() {
+    mWeakSlot = -1;
+    mTableRef = -1;
+    mbDead = true;
+}
+
+ScriptObject* ScriptObject::Find(const void* pObject) {
+    auto& bindings = Bindings();
+    auto it = bindings.find(pObject);
+    return it != bindings.end() ? it->second : nullptr;
+}
+
+void ScriptObject::DestroyAll() {
+    // Each deletion may delete others: start again from the current head every time.
+    while (ScriptObject* object = AllObjects().GetFirst())
+        delete object;
+}
+
+void ScriptObject::DestroyAllOfKind(bool weak) {
+    for (;;) {
+        ScriptObject* doomed = AllObjects().GetFirst();
+        while (doomed != nullptr && doomed->mbWeak != weak)
+            doomed = doomed->mpNext;
+        if (doomed == nullptr)
+            return;
+        delete doomed;  // may delete others: search again from the head
+    }
+}
+
+int32_t ScriptObject::GetCount() {
+    return AllObjects().GetCount();
+}

@@ -1,0 +1,103 @@
+#include "script/shell/ScriptEngineSteps.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include <lua.hpp>
+
+#include "app/cycle/EngineStepTable.h"
+#include "app/cycle/GameEngine.h"
+#include "app/cycle/GameEngineCommand.h"
+#include "core/console/ConsoleBase.h"
+#include "script/runtime/LuaReference.h"
+#include "script/runtime/PlaybackController.h"
+#include "script/shell/GameWindow_PlayMode.h"
+#include "script/shell/ScriptInputMapperCalls.h"
+#include "script/runtime/ScriptManager.h"
+#include "script/framer/ResourceFramer.h"
+
+namespace {
+
+void InitializeScripts() {
+    ScriptManager::SetPreferences(GameEngine::GetPreferenceSet());
+    ScriptManager::Initialize(false, true);
+}
+
+// The project script, then "_boot.lua" queued for the first frame's script update, which runs
+// it in a fresh state.
+void RunProjectScript() {
+    ScriptManager::RunProjectScript();
+    ScriptManager::QueueScriptFile(String("_boot.lua"), false);
+}
+
+// The game folder (the working folder) and every folder below it go to the framer, which
+// mounts those with description files and runs them.
+void AssembleGameResources() {
+    ResourceFramer* framer = ResourceFramer::Get();
+    if (framer == nullptr)
+        return;
+    std::error_code error;
+    const std::filesystem::path root = std::filesystem::current_path(error);
+    if (!error) {
+        framer->AddDirectory(String(root.string().c_str()));
+        for (std::filesystem::recursive_directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
+            if (it->is_directory(error))
+                framer->AddDirectory(String(it->path().string().c_str()));
+        }
+    }
+    framer->AssembleResources();
+}
+
+// Queues `fileName` as the script the next script update runs first.
+void QueueScriptFile(const char* fileName) {
+    ScriptManager::QueueScriptFile(String(fileName), false);
+}
+
+// Calls the global function `name` with `argument` as its one string argument, or with none
+// when it is null; its results are dropped. False when there is no such function (or no state)
+// or the call failed.
+bool CallGlobal(const char* name, const char* argument) {
+    lua_State* L = ScriptManager::GetState();
+    if (L == nullptr)
+        return false;
+    lua_getglobal(L, name);
+    if (!lua_isfunction(L, -1)) {
+        lua_pop(L, 1);
+        return false;
+    }
+    if (argument != nullptr)
+        lua_pushstring(L, argument);
+    if (lua_pcall(L, argument != nullptr ? 1 : 0, 0, 0) != LUA_OK) {
+        ConsolePrintf("Script error in %s: %s\n", name, lua_tostring(L, -1));
+        lua_pop(L, 1);
+        return false;
+    }
+    return true;
+}
+
+bool CallGlobalFunction(const char* name) {
+    return CallGlobal(name, nullptr);
+}
+
+}  // namespace
+
+void ScriptEngineSteps_Register() {
+    GameEngine::GetInitializeSteps().Add("ResourceFramer::Create", &ResourceFramer::Create);
+    GameEngine::GetInitializeSteps().Add("ResourceFramer::AssembleResources", &AssembleGameResources);
+    // The game window's play and system-message modes, and input mapper dispatch into Lua.
+    GameWindowModes_Register();
+    ScriptInputMapperCalls::Install();
+    GameEngine::GetInitializeSteps().Add("ScriptManager::Initialize", &InitializeScripts);
+    GameEngine::GetInitializeSteps().Add("ScriptManager::RunProjectScript", &RunProjectScript);
+    GameEngine::GetFrameSteps().Add("ScriptManager::Update", &ScriptManager::Update);
+    GameEngine::GetShutdownSteps().Add("ScriptManager::Shutdown", &ScriptManager::Shutdown);
+    GameEngine::GetShutdownSteps().Add("ScriptManager::Shutdown", &ResourceFramer::Destroy);
+    GameEngine::GetShutdownSteps().Add("ScriptManager::Shutdown", &LuaReference::ResetCounts);
+    // The scripts' shutdown callback runs while their state still exists.
+    GameEngine::GetGameBodyEndSteps().Add("ScriptManager::Shutdown", &GameEngine::CallShutdownCallback);
+    GameEngine::GetGameBodyEndSteps().Add("ScriptManager::Shutdown", &ScriptManager::Shutdown);
+    GameEngine::GetFrameHooks().mpCallGlobalScriptFunction = &CallGlobalFunction;
+    PlaybackController::RegisterEngineSteps();
+    GetEngineCommandHooks().mpCallScriptFunction = &CallGlobal;
+    GetEngineCommandHooks().mpQueueScriptFile = &QueueScriptFile;
+}

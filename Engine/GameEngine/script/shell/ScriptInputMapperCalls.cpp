@@ -1,0 +1,89 @@
+#include "script/shell/ScriptInputMapperCalls.h"
+
+#include <lua.hpp>
+
+#include "core/console/ConsoleBase.h"
+#include "script/runtime/ScriptManager.h"
+
+namespace {
+
+ScriptInputMapperCalls gInstance;
+
+void SetNumberField(lua_State* L, ScriptManager::FieldName field, lua_Number value) {
+    ScriptManager::PushFieldName(L, field);
+    lua_pushnumber(L, value);
+    lua_rawset(L, -3);
+}
+
+void PushEventTable(lua_State* L, const InputMapperCall& call) {
+    lua_createtable(L, 0, 7);
+    SetNumberField(L, ScriptManager::eField_code, lua_Number(call.mCode));
+    SetNumberField(L, ScriptManager::eField_type, lua_Number(call.mType));
+    SetNumberField(L, ScriptManager::eField_x, lua_Number(call.mX));
+    SetNumberField(L, ScriptManager::eField_y, lua_Number(call.mY));
+    SetNumberField(L, ScriptManager::eField_controller, lua_Number(call.mController));
+    ScriptManager::PushFieldName(L, ScriptManager::eField_agentName);
+    lua_pushstring(L, call.mAgentName.c_str());
+    lua_rawset(L, -3);
+}
+
+// Calls the function below its `arguments` arguments; an error is printed and popped.
+void CallProtected(lua_State* L, int arguments) {
+    if (lua_pcall(L, arguments, 0, 0) != LUA_OK) {
+        const char* message = lua_tostring(L, -1);
+        ConsoleBase::Get().PrintfAt(kConsoleLevel_Error, "ScriptError", "%s\n",
+                                    message != nullptr ? message : "(error object is not a string)");
+        lua_pop(L, 1);
+    }
+}
+
+}  // namespace
+
+void ScriptInputMapperCalls::Install() { InputMapper::SetScriptCalls(&gInstance); }
+
+void ScriptInputMapperCalls::Uninstall() { InputMapper::SetScriptCalls(nullptr); }
+
+int32_t ScriptInputMapperCalls::LookUpGlobalFunction(const String& name) {
+    lua_State* L = ScriptManager::GetState();
+    if (L == nullptr)
+        return 0;
+    lua_getglobal(L, name.c_str());
+    if (!lua_isfunction(L, -1))
+        ConsoleBase::Get().PrintfAt(kConsoleLevel_Plain, "ScriptOutput", "%s\n", name.c_str());
+    if (lua_isnil(L, -1)) {
+        lua_pop(L, 1);
+        return 0;
+    }
+    return luaL_ref(L, LUA_REGISTRYINDEX);
+}
+
+void ScriptInputMapperCalls::ReleaseReference(int32_t reference) {
+    lua_State* L = ScriptManager::GetState();
+    if (L != nullptr && reference > 0)
+        luaL_unref(L, LUA_REGISTRYINDEX, reference);
+}
+
+void ScriptInputMapperCalls::CallMappedFunction(int32_t reference, const InputMapperCall& call) {
+    lua_State* L = ScriptManager::GetState();
+    if (L == nullptr || reference <= 0)
+        return;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, reference);
+    PushEventTable(L, call);
+    CallProtected(L, 1);
+}
+
+void ScriptInputMapperCalls::CallMappedHandler(int32_t handlerReference, const String& functionName,
+                                               const InputMapperCall& call) {
+    lua_State* L = ScriptManager::GetState();
+    if (L == nullptr)
+        return;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, handlerReference);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return;
+    }
+    lua_getfield(L, -1, functionName.c_str());
+    lua_insert(L, -2);  // function, handler
+    PushEventTable(L, call);
+    CallProtected(L, 2);
+}

@@ -1,0 +1,86 @@
+// Input mapper dispatch into Lua: global functions by name, handler tables in reference
+// order, the event table, and errors that do not stop dispatch.
+#include <gtest/gtest.h>
+
+#include <lua.hpp>
+
+#include "script/ScriptTestSupport.h"
+#include "app/input/InputMapper.h"
+#include "script/shell/ScriptInputMapperCalls.h"
+#include "support/ConsoleCapture.h"
+
+namespace {
+
+class ScriptInputMapperCallsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ScriptInputMapperCalls::Install();
+        InputMapper::SetInputEnabled(true);
+    }
+    void TearDown() override {
+        InputMapper::ShutdownAll();  // releases the references while the state is open
+        InputMapper::SetInputEnabled(false);
+        InputMapper::UpdateAll();
+        ScriptInputMapperCalls::Uninstall();
+    }
+    // A registry reference of the value of `chunk`'s first result.
+    int32_t Reference(const char* chunk) {
+        lua_State* L = ScriptManager::GetState();
+        EXPECT_EQ(luaL_dostring(L, chunk), LUA_OK);
+        return luaL_ref(L, LUA_REGISTRYINDEX);
+    }
+
+    ScopedScriptState mScript;
+};
+
+TEST_F(ScriptInputMapperCallsTest, GlobalFunctionsReceiveTheEventTable) {
+    RunChunk("log = '' function OnKey(e) log = log .. e.code .. ',' .. e.type .. ',' .. e.x .. ',' .. e.y .. ','"
+             " .. e.controller .. ',[' .. e.agentName .. ']' .. tostring(e.agent) end");
+    InputMapper mapper;
+    InputMapper::AddMapping(&mapper, 65, 1, "OnKey", -1);
+    InputMapper::SetActive(&mapper, true);
+    InputMapper::UpdateAll();
+    PostInputEvent(65, 1, 0.5f, 0.25f, nullptr, 2);
+    InputMapper::UpdateAll();
+    EXPECT_EQ(RunChunk("return log"), "65,1,0.5,0.25,2,[]nil");
+}
+
+TEST_F(ScriptInputMapperCallsTest, MissingFunctionsAndErrors) {
+    RunChunk("count = 0 function Boom() error('boom') end function Count() count = count + 1 end");
+    InputMapper mapper;
+    InputMapper::AddMapping(&mapper, 65, 0, "Missing", -1);
+    InputMapper::AddMapping(&mapper, 65, 0, "Boom", -1);
+    InputMapper::AddMapping(&mapper, 65, 0, "Count", -1);
+    InputMapper::SetActive(&mapper, true);
+    InputMapper::UpdateAll();
+    ConsoleCapture console;
+    PostInputEvent(65, 0, 0, 0, nullptr, -1);
+    PostInputEvent(65, 0, 0, 0, nullptr, -1);
+    InputMapper::UpdateAll();
+    EXPECT_EQ(RunChunk("return count"), "2");
+    EXPECT_EQ(console.CountContaining("Missing"), 2);  // no reference to keep: looked up again
+    EXPECT_EQ(console.CountContaining("boom"), 2);
+}
+
+TEST_F(ScriptInputMapperCallsTest, HandlerTablesInReferenceOrder) {
+    RunChunk("order = ''");
+    int32_t first = Reference("return { name = 'a', OnKey = function(self, e) order = order .. self.name .. e.code end }");
+    int32_t lacking = Reference("return { name = 'b' }");
+    int32_t last = Reference("return { name = 'c', OnKey = function(self, e) order = order .. self.name end }");
+    ASSERT_LT(first, lacking);
+    ASSERT_LT(lacking, last);
+    InputMapper mapper;
+    InputMapper::AddMapping(&mapper, 66, 0, "OnKey", -1);
+    InputMapper::AddHandler(&mapper, last);
+    InputMapper::AddHandler(&mapper, lacking);
+    InputMapper::AddHandler(&mapper, first);
+    InputMapper::UpdateAll();
+    ConsoleCapture console;
+    PostInputEvent(66, 0, 0, 0, nullptr, -1);
+    InputMapper::UpdateAll();
+    // The table without the function fails its call; the next table still runs.
+    EXPECT_EQ(RunChunk("return order"), "a66c");
+    EXPECT_EQ(console.CountContaining("attempt to call"), 1);
+}
+
+}  // namespace
