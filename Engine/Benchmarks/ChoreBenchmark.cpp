@@ -24,7 +24,7 @@
 #include "core/threads/ThreadRegistry.h"
 #include "core/threads/ThreadScratch.h"
 #include "core/time/EngineFrameCounters.h"
-#include "scene/Mover.h"
+#include "scene/world/Mover.h"
 #include "scene/SceneTestGame.h"  // the tests' scene game: a folder, the scene and script services
 
 namespace {

@@ -23,7 +23,7 @@
 #include "render/mesh/K3Texture.h"
 #include "render/params/ParameterBindCache.h"
 #include "render/target/FrameRenderTargets.h"
-#include "scene/Camera.h"
+#include "scene/world/Camera.h"
 
 namespace {
 

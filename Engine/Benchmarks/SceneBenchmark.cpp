@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/time/EngineFrameCounters.h"
-#include "scene/Node.h"
+#include "scene/base/Node.h"
 #include "script/runtime/ScriptManager.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "resource/handles/ResourceOperations.h"
 #include "resource/locations/ResourceAddress.h"
 #include "resource/propertyset/PropertySet.h"
-#include "scene/Agent.h"
+#include "scene/world/Agent.h"
 #include "script/base/ScriptFunctionLibrary.h"
 #include "script/runtime/ScriptLibraryOrder.h"
 #include "script/runtime/ScriptManager.h"

@@ -7,7 +7,7 @@
 #include "animation/chores/ChoreResource.h"
 #include "animation/mixers/SkeletonPoseCompoundValue.h"
 #include "animation/values/KeyframedValue.h"
-#include "scene/LocationInfo.h"
+#include "scene/world/LocationInfo.h"
 #include "render/overlay/K3OverlayObject.h"
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "core/console/ConsoleBase.h"

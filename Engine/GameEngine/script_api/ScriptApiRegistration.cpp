@@ -1,6 +1,6 @@
 #include "script_api/ScriptApiRegistration.h"
 
-#include "scene/HLSMovieAttachment.h"
+#include "scene/modules/HLSMovieAttachment.h"
 #include "script/runtime/PlaybackControllerFunctions.h"
 #include "script/runtime/ScriptLibraryOrder.h"
 #include "script_api/dialog/ScriptDialogFunctions.h"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "scene/SaveLoadFunctions.h"
+#include "scene/world/SaveLoadFunctions.h"
 #include "script/base/ScriptFunctionLibrary.h"
 #include "script/runtime/ScriptLibraryOrder.h"
 #include "script/names/ScriptNames.h"

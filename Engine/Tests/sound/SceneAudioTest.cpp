@@ -4,7 +4,7 @@
 
 #include "meta/containers/ContainerDescriptions.h"
 #include "meta/reflection/IntrinsicTypes.h"
-#include "scene/SceneAudio.h"
+#include "scene/world/SceneAudio.h"
 #include "scene/SceneTestGame.h"
 #include "sound/SoundBankRegistry.h"
 #include "sound/SoundSceneAudio.h"

@@ -13,7 +13,7 @@
 #include "meta/reflection/MetaOperation.h"
 #include "meta/reflection/MetaSerialize.h"
 #include "meta/reflection/MetaStream.h"
-#include "scene/LightProbeData.h"
+#include "scene/lighting/LightProbeData.h"
 
 namespace {
 

@@ -18,9 +18,9 @@
 #include "meta/reflection/MetaOperation.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "resource/propertyset/PropertySet.h"
-#include "scene/LightProbeData.h"
-#include "scene/Mover.h"
-#include "scene/Node.h"
+#include "scene/lighting/LightProbeData.h"
+#include "scene/world/Mover.h"
+#include "scene/base/Node.h"
 
 namespace {
 

@@ -31,7 +31,7 @@
 #include "core/text/String.h"
 #include "meta/reflection/TypeDescription.h"
 #include "resource/handles/Handle.h"
-#include "scene/Agent.h"
+#include "scene/world/Agent.h"
 #include "script/runtime/PlaybackController.h"
 
 class Chore;

@@ -8,8 +8,8 @@
 #include "meta/reflection/IntrinsicTypes.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "resource/propertyset/PropertySet.h"
-#include "scene/Mover.h"
-#include "scene/Node.h"
+#include "scene/world/Mover.h"
+#include "scene/base/Node.h"
 
 namespace {
 

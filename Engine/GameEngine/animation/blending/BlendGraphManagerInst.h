@@ -15,7 +15,7 @@
 #include "core/text/MetaTypeName.h"
 #include "core/text/Symbol.h"
 #include "resource/handles/Handle.h"
-#include "scene/Agent.h"
+#include "scene/world/Agent.h"
 #include "script/runtime/PlaybackController.h"
 
 class BlendGraphInst;

@@ -11,7 +11,7 @@
 
 #include "core/text/MetaTypeName.h"
 #include "meta/reflection/TypeDescription.h"
-#include "scene/LightProbeData.h"
+#include "scene/lighting/LightProbeData.h"
 
 class DelaunayTriangleSet {
 public:

@@ -16,11 +16,11 @@
 #include "resource/propertyset/PropertyKeyFunction.h"
 #include "resource/propertyset/PropertySet.h"
 #include "resource/propertyset/PropertyValue.h"
-#include "scene/Agent.h"
-#include "scene/LocationInfo.h"
-#include "scene/Mover.h"
-#include "scene/Node.h"
-#include "scene/Scene.h"
+#include "scene/world/Agent.h"
+#include "scene/world/LocationInfo.h"
+#include "scene/world/Mover.h"
+#include "scene/base/Node.h"
+#include "scene/world/Scene.h"
 
 namespace {
 

@@ -19,11 +19,11 @@
 #include "meta/reflection/MetaClassDescription.h"
 #include "meta/reflection/MetaOperation.h"
 #include "resource/propertyset/PropertySet.h"
-#include "scene/Agent.h"
-#include "scene/LocationInfo.h"
-#include "scene/Node.h"
-#include "scene/Scene.h"
-#include "scene/SceneInstData.h"
+#include "scene/world/Agent.h"
+#include "scene/world/LocationInfo.h"
+#include "scene/base/Node.h"
+#include "scene/world/Scene.h"
+#include "scene/world/SceneInstData.h"
 
 namespace {
 

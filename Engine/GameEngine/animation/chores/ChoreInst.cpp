@@ -19,8 +19,8 @@
 #include "meta/containers/ContainerDescriptions.h"
 #include "meta/types/MetaLifecycles.h"
 #include "meta/reflection/MetaOperation.h"
-#include "scene/Agent.h"
-#include "scene/Scene.h"
+#include "scene/world/Agent.h"
+#include "scene/world/Scene.h"
 
 namespace {
 

@@ -28,7 +28,7 @@
 #include "animation/values/ValueInterpolation.h"
 #include "containers/ComputedValue.h"
 #include "containers/KeyframedSamples.h"
-#include "scene/LocationInfo.h"
+#include "scene/world/LocationInfo.h"
 
 // The curve of a compressed track through four points at u: the type's Catmull-Rom curve,
 // except for locations, whose sum is the default location, so that their curve is too.

@@ -14,7 +14,7 @@
 // looks agents up and brings node transforms up to date.
 #include "core/math/TransformSpline.h"
 #include "animation/values/ValueInterpolation.h"
-#include "scene/LocationInfo.h"
+#include "scene/world/LocationInfo.h"
 
 // The blending rules of locations; the value itself is the scene's (scene/LocationInfo.h).
 struct LocationBlending {

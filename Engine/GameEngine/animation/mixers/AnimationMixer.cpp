@@ -9,7 +9,7 @@
 #include "core/text/String.h"
 #include "core/text/Symbol.h"
 #include "meta/reflection/MetaOperation.h"
-#include "scene/LocationInfo.h"
+#include "scene/world/LocationInfo.h"
 
 AnimationValueInterfaceBase* MakeMixerForType(MetaClassDescription* type, const Symbol& name, int32_t flags) {
     MakeAnimatedValueData make;

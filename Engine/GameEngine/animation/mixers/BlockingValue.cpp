@@ -6,8 +6,8 @@
 #include "meta/reflection/CoreValueTypes.h"
 #include "meta/reflection/IntrinsicTypes.h"
 #include "meta/reflection/TypeDescription.h"
-#include "scene/Agent.h"
-#include "scene/Node.h"
+#include "scene/world/Agent.h"
+#include "scene/base/Node.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include "core/callbacks/MethodImpl.h"
 #include "core/math/Quaternion.h"
 #include "core/time/FrameTimer.h"
-#include "scene/Agent.h"
-#include "scene/Mover.h"
-#include "scene/Node.h"
-#include "scene/Scene.h"
+#include "scene/world/Agent.h"
+#include "scene/world/Mover.h"
+#include "scene/base/Node.h"
+#include "scene/world/Scene.h"
 
 namespace {
 

@@ -21,11 +21,11 @@
 #include "meta/types/MetaLifecycles.h"
 #include "meta/types/PointerTypes.h"
 #include "resource/propertyset/PropertySet.h"
-#include "scene/Camera.h"
-#include "scene/Mover.h"
-#include "scene/Node.h"
-#include "scene/Scene.h"
-#include "scene/TypedMethodCallback.h"
+#include "scene/world/Camera.h"
+#include "scene/world/Mover.h"
+#include "scene/base/Node.h"
+#include "scene/world/Scene.h"
+#include "scene/base/TypedMethodCallback.h"
 
 namespace {
 

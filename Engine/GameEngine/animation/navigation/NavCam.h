@@ -33,7 +33,7 @@
 #include "meta/reflection/EnumBase.h"
 #include "meta/reflection/TypeDescription.h"
 #include "resource/handles/Handle.h"
-#include "scene/Agent.h"
+#include "scene/world/Agent.h"
 #include "script/runtime/PlaybackController.h"
 
 class Camera;

@@ -12,11 +12,11 @@
 #include "meta/reflection/CoreValueTypes.h"
 #include "meta/reflection/IntrinsicTypes.h"
 #include "resource/propertyset/PropertySet.h"
-#include "scene/Camera.h"
-#include "scene/LocationInfo.h"
-#include "scene/Mover.h"
-#include "scene/Node.h"
-#include "scene/Scene.h"
+#include "scene/world/Camera.h"
+#include "scene/world/LocationInfo.h"
+#include "scene/world/Mover.h"
+#include "scene/base/Node.h"
+#include "scene/world/Scene.h"
 
 namespace {
 

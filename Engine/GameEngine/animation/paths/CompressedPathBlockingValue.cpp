@@ -8,10 +8,10 @@
 #include "core/time/FrameTimer.h"
 #include "meta/reflection/CoreValueTypes.h"
 #include "meta/reflection/IntrinsicTypes.h"
-#include "scene/Agent.h"
-#include "scene/Mover.h"
-#include "scene/Node.h"
-#include "scene/Scene.h"
+#include "scene/world/Agent.h"
+#include "scene/world/Mover.h"
+#include "scene/base/Node.h"
+#include "scene/world/Scene.h"
 
 namespace {
 

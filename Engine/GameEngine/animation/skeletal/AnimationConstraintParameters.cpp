@@ -10,9 +10,9 @@
 #include "meta/reflection/IntrinsicTypes.h"
 #include "meta/types/MetaLifecycles.h"
 #include "resource/propertyset/PropertySet.h"
-#include "scene/Agent.h"
-#include "scene/Node.h"
-#include "scene/TypedMethodCallback.h"
+#include "scene/world/Agent.h"
+#include "scene/base/Node.h"
+#include "scene/base/TypedMethodCallback.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "animation/skeletal/SkeletonInstance.h"
 #include "meta/reflection/TypeDescription.h"
 #include "resource/propertyset/PropertySet.h"
-#include "scene/Agent.h"
+#include "scene/world/Agent.h"
 #include "core/time/FrameTimer.h"
-#include "scene/Node.h"
+#include "scene/base/Node.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "meta/reflection/IntrinsicTypes.h"
 #include "meta/reflection/MetaOperation.h"
 #include "resource/propertyset/PropertySet.h"
-#include "scene/TypedMethodCallback.h"
+#include "scene/base/TypedMethodCallback.h"
 
 namespace {
 

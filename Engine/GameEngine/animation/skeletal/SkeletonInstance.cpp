@@ -15,7 +15,7 @@
 #include "app/prefs/ModulePropertySets.h"
 #include "core/callbacks/MethodImpl.h"
 #include "resource/propertyset/PropertySet.h"
-#include "scene/TypedMethodCallback.h"
+#include "scene/base/TypedMethodCallback.h"
 #include "meta/reflection/MetaOperation.h"
 #include "meta/types/PointerTypes.h"
 #include "resource/handles/HandleObjectInfoSet.h"

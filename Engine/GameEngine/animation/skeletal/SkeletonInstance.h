@@ -26,8 +26,8 @@
 #include "core/base/WeakPtr.h"
 #include "meta/reflection/TypeDescription.h"
 #include "resource/handles/Handle.h"
-#include "scene/Agent.h"
-#include "scene/Node.h"
+#include "scene/world/Agent.h"
+#include "scene/base/Node.h"
 
 // One joint of a skeleton instance: its animated and rest transforms and the node that shows
 // it. The record holds one reference on its own node, so releasing outside references never

@@ -11,7 +11,7 @@
 #include "render/mesh/K3Texture.h"
 #include "resource/propertyset/PropertySet.h"
 #include "resource/types/SoundData.h"
-#include "scene/LocationInfo.h"
+#include "scene/world/LocationInfo.h"
 #include "scene/walk/WalkBoxes.h"
 
 namespace {

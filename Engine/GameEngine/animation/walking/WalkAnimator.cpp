@@ -15,9 +15,9 @@
 #include "meta/containers/SetDescription.h"
 #include "resource/handles/HandleObjectInfoSet.h"
 #include "resource/propertyset/PropertySet.h"
-#include "scene/Node.h"
-#include "scene/Scene.h"
-#include "scene/TypedMethodCallback.h"
+#include "scene/base/Node.h"
+#include "scene/world/Scene.h"
+#include "scene/base/TypedMethodCallback.h"
 
 namespace {
 

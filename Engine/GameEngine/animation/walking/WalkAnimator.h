@@ -39,7 +39,7 @@
 #include "core/text/String.h"
 #include "meta/reflection/TypeDescription.h"
 #include "resource/handles/Handle.h"
-#include "scene/Agent.h"
+#include "scene/world/Agent.h"
 #include "scene/walk/WalkBoxes.h"
 #include "script/runtime/PlaybackController.h"
 

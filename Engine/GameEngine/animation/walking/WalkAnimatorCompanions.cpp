@@ -10,8 +10,8 @@
 #include "meta/reflection/IntrinsicTypes.h"
 #include "resource/propertyset/PropertySet.h"
 #include "script/runtime/ScriptManager.h"
-#include "scene/Node.h"
-#include "scene/Scene.h"
+#include "scene/base/Node.h"
+#include "scene/world/Scene.h"
 
 namespace {
 

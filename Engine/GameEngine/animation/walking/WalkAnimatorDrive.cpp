@@ -9,8 +9,8 @@
 #include "core/time/FrameTimer.h"
 #include "meta/reflection/IntrinsicTypes.h"
 #include "resource/propertyset/PropertySet.h"
-#include "scene/Node.h"
-#include "scene/Scene.h"
+#include "scene/base/Node.h"
+#include "scene/world/Scene.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include "animation/walking/WalkAnimator.h"
 #include "meta/reflection/IntrinsicTypes.h"
 #include "resource/propertyset/PropertySet.h"
-#include "scene/Mover.h"
-#include "scene/Node.h"
-#include "scene/Scene.h"
+#include "scene/world/Mover.h"
+#include "scene/base/Node.h"
+#include "scene/world/Scene.h"
 #include "scene/walk/WalkBoxes.h"
 
 namespace {

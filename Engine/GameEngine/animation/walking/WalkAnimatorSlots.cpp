@@ -13,8 +13,8 @@
 #include "meta/reflection/IntrinsicTypes.h"
 #include "meta/types/PointerTypes.h"
 #include "resource/propertyset/PropertySet.h"
-#include "scene/Node.h"
-#include "scene/Scene.h"
+#include "scene/base/Node.h"
+#include "scene/world/Scene.h"
 #include "animation/blending/BlendGraphManagerInst.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "resource/locations/ResourceFinder.h"
 #include "resource/propertyset/PropertySet.h"
 #include "resource/types/SoundData.h"
-#include "scene/Agent.h"
+#include "scene/world/Agent.h"
 #include "script/runtime/PlaybackController.h"
 #include "script/runtime/ScriptManager.h"
 #include "voice/LanguageRes.h"

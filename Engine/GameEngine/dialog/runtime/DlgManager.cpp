@@ -15,7 +15,7 @@
 #include "dialog/runtime/DlgNodeInstance.h"
 #include "dialog/settings/DlgSystemSettings.h"
 #include "meta/reflection/IntrinsicTypes.h"
-#include "scene/SaveLoadManager.h"
+#include "scene/world/SaveLoadManager.h"
 #include "script/runtime/ScriptManager.h"
 #include "script/runtime/ScriptThread.h"
 

@@ -8,9 +8,9 @@
 #include "particles/affectors/ParticleAffectorGroup.h"
 #include "particles/registry/SceneEffectsData.h"
 #include "resource/propertyset/PropertySet.h"
-#include "scene/Agent.h"
-#include "scene/Scene.h"
-#include "scene/TypedMethodCallback.h"
+#include "scene/world/Agent.h"
+#include "scene/world/Scene.h"
+#include "scene/base/TypedMethodCallback.h"
 
 namespace {
 

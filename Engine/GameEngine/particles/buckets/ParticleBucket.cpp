@@ -19,7 +19,7 @@
 #include "render/mesh/VertexLayoutHash.h"
 #include "render/pool/K3EffectParameterBuffer.h"
 #include "resource/handles/HandleObjectInfo.h"
-#include "scene/Scene.h"
+#include "scene/world/Scene.h"
 
 namespace {
 

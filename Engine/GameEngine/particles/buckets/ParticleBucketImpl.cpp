@@ -7,7 +7,7 @@
 #include "particles/affectors/ParticleAffectorGroup.h"
 #include "particles/buckets/ParticleSpawnInfo.h"
 #include "particles/properties/ParticleProperties.h"
-#include "scene/Scene.h"
+#include "scene/world/Scene.h"
 
 namespace {
 

@@ -14,13 +14,13 @@
 #include "particles/registry/SceneEffectsData.h"
 #include "render/overlay/ParticleSprite.h"
 #include "resource/propertyset/PropertySet.h"
-#include "scene/Agent.h"
+#include "scene/world/Agent.h"
 #include "render/mesh/RenderObject_Mesh.h"
-#include "scene/Camera.h"
-#include "scene/LocationInfo.h"
-#include "scene/Node.h"
-#include "scene/Scene.h"
-#include "scene/TypedMethodCallback.h"
+#include "scene/world/Camera.h"
+#include "scene/world/LocationInfo.h"
+#include "scene/base/Node.h"
+#include "scene/world/Scene.h"
+#include "scene/base/TypedMethodCallback.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "particles/emitter/ParticleBucketKey.h"
 #include "particles/emitter/ParticleEmitterState.h"
 #include "resource/handles/Handle.h"
-#include "scene/Node.h"
+#include "scene/base/Node.h"
 
 class Agent;
 class ParticleBucket;

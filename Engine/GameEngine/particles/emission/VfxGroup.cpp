@@ -18,8 +18,8 @@
 #include "particles/registry/SceneEffectsData.h"
 #include "render/lighting/EnumK3LightEnvGroup.h"
 #include "resource/propertyset/PropertySet.h"
-#include "scene/Agent.h"
-#include "scene/Scene.h"
+#include "scene/world/Agent.h"
+#include "scene/world/Scene.h"
 
 namespace {
 

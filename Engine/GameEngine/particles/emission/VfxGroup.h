@@ -19,7 +19,7 @@
 #include "core/text/Symbol.h"
 #include "meta/reflection/TypeDescription.h"
 #include "resource/handles/Handle.h"
-#include "scene/Node.h"
+#include "scene/base/Node.h"
 
 class Agent;
 class ParticleEmitter;

@@ -14,8 +14,8 @@
 #include "meta/reflection/MetaOperation.h"
 #include "meta/reflection/MetaSerialize.h"
 #include "resource/propertyset/PropertySet.h"
-#include "scene/Agent.h"
-#include "scene/Node.h"
+#include "scene/world/Agent.h"
+#include "scene/base/Node.h"
 
 static_assert(sizeof(ParticleEmitterState) <= 768, "the state must fit a size-class pool");
 

@@ -10,7 +10,7 @@
 #include "particles/emission/VfxGroup.h"
 #include "render/features/RenderFeatures.h"
 #include "render/overlay/ParticleSprite.h"
-#include "scene/SceneEffectsHooks.h"
+#include "scene/base/SceneEffectsHooks.h"
 
 SceneEffectsData::SceneEffectsData(Scene* scene) : mpScene(scene) {}
 

@@ -12,7 +12,7 @@
 #include "particles/emission/ParticleEmitter.h"
 #include "particles/simulation/ParticleChainConstraint.h"
 #include "particles/simulation/ParticleSimulationStages.h"
-#include "scene/Agent.h"
+#include "scene/world/Agent.h"
 
 namespace {
 

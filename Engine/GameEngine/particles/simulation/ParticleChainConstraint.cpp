@@ -5,7 +5,7 @@
 #include "particles/emitter/ParticleEmitterState.h"
 #include "particles/emitter/ParticleEnums.h"
 #include "render/lighting/NumericHelpers.h"
-#include "scene/Agent.h"
+#include "scene/world/Agent.h"
 
 namespace {
 

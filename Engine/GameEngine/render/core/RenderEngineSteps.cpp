@@ -28,7 +28,7 @@
 #include "render/frame/RenderFrameBuild.h"
 #include "render/frame/RenderObject_Viewport.h"
 #include "render/features/RenderPreferences.h"
-#include "scene/Scene.h"
+#include "scene/world/Scene.h"
 #include "render/mesh/RenderObject_Mesh.h"
 #include "render/overlay/K3OverlayData.h"
 #include "render/overlay/RenderOverlays.h"

@@ -3,7 +3,7 @@
 #include "meta/reflection/CoreValueTypes.h"
 #include "meta/reflection/IntrinsicTypes.h"
 #include "meta/types/PointerTypes.h"
-#include "scene/Scene.h"
+#include "scene/world/Scene.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "render/frame/RenderObject_Viewport.h"
 #include "render/lighting/RenderFramePasses.h"
 #include "render/target/FrameRenderTargets.h"
-#include "scene/Scene.h"
+#include "scene/world/Scene.h"
 
 bool BuildEngineFrame() {
     if (!RenderThread::BeginFrame())

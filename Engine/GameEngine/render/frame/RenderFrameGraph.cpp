@@ -12,7 +12,7 @@
 #include "render/draw/K3RenderInst.h"
 #include "render/features/RenderFeatures.h"
 #include "render/target/FrameRenderTargets.h"
-#include "scene/Camera.h"
+#include "scene/world/Camera.h"
 
 namespace renderframegraph {
 

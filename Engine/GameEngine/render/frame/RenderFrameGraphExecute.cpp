@@ -7,7 +7,7 @@
 #include "render/device/RenderDevice.h"
 #include "render/frame/RenderFrameGraph.h"
 #include "render/frame/RenderGraphDevice.h"
-#include "scene/Camera.h"
+#include "scene/world/Camera.h"
 
 namespace renderframegraphexecute {
 

@@ -18,7 +18,7 @@
 #include "render/target/K3RenderTargetConstantID.h"
 #include "resource/handles/Handle.h"
 #include "resource/handles/HandleObjectInfo.h"
-#include "scene/Scene.h"
+#include "scene/world/Scene.h"
 
 namespace renderframeparameters {
 

@@ -7,11 +7,11 @@
 #include "render/frame/FrameViews.h"
 #include "render/frame/RenderFrameGraph.h"
 #include "resource/propertyset/PropertySet.h"
-#include "scene/Agent.h"
-#include "scene/AgentModuleLifecycle.h"
-#include "scene/Camera.h"
-#include "scene/Scene.h"
-#include "scene/TypedMethodCallback.h"
+#include "scene/world/Agent.h"
+#include "scene/base/AgentModuleLifecycle.h"
+#include "scene/world/Camera.h"
+#include "scene/world/Scene.h"
+#include "scene/base/TypedMethodCallback.h"
 
 namespace {
 

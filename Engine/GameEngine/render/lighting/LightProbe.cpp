@@ -4,9 +4,9 @@
 #include "meta/reflection/CoreValueTypes.h"
 #include "meta/reflection/IntrinsicTypes.h"
 #include "resource/propertyset/PropertySet.h"
-#include "scene/Agent.h"
-#include "scene/Node.h"
-#include "scene/TypedMethodCallback.h"
+#include "scene/world/Agent.h"
+#include "scene/base/Node.h"
+#include "scene/base/TypedMethodCallback.h"
 
 MetaClassDescription* MetaTypeDescriptor<LightProbe>::Get() {
     return MetaBuildDescription<LightProbe>([](MetaClassDescription* desc) {

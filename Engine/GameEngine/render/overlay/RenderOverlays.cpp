@@ -11,7 +11,7 @@
 #include "render/overlay/OverlayPreferences.h"
 #include "render/target/FrameRenderTargets.h"
 #include "resource/handles/HandleObjectInfo.h"
-#include "scene/SaveLoadManager.h"
+#include "scene/world/SaveLoadManager.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "scene/Camera.h"
+#include "scene/world/Camera.h"
 
 namespace parameterblocks {
 

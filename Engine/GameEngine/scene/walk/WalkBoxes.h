@@ -31,7 +31,7 @@
 #include "core/base/Flags.h"
 #include "core/text/String.h"
 #include "core/math/Vector3.h"
-#include "scene/SoundFootsteps.h"
+#include "scene/records/SoundFootsteps.h"
 
 struct BoundingBox;
 struct Transform;

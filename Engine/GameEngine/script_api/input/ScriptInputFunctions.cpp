@@ -7,7 +7,7 @@
 #include "app/input/PlatformInputMapper.h"
 #include "app/input/RawInput.h"
 #include "app/window/PlatformLayer.h"
-#include "scene/Agent.h"
+#include "scene/world/Agent.h"
 #include "script/runtime/ScriptManager.h"
 #include "script_api/world/ScriptWorldArguments.h"
 #include "window/NativeWindow.h"

@@ -6,8 +6,8 @@
 
 #include "core/math/Quaternion.h"
 #include "core/math/Vector3.h"
-#include "scene/Agent.h"
-#include "scene/Selectable.h"
+#include "scene/world/Agent.h"
+#include "scene/modules/Selectable.h"
 #include "script/runtime/ScriptManager.h"
 
 KV_SCRIPT_LIBRARY(gScriptLibrary_Math, nullptr);

@@ -2,8 +2,8 @@
 
 #include <lua.hpp>
 
-#include "scene/AfterEffect.h"
-#include "scene/Agent.h"
+#include "scene/modules/AfterEffect.h"
+#include "scene/world/Agent.h"
 #include "script/runtime/ScriptManager.h"
 
 KV_SCRIPT_LIBRARY(gScriptLibrary_Render, nullptr);

@@ -3,8 +3,8 @@
 #include <lua.hpp>
 
 #include "resource/propertyset/PropertySet.h"
-#include "scene/Agent.h"
-#include "scene/Node.h"
+#include "scene/world/Agent.h"
+#include "scene/base/Node.h"
 #include "script/runtime/ScriptManager.h"
 #include "script_api/world/ScriptWorldArguments.h"
 

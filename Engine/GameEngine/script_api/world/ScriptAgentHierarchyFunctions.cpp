@@ -3,9 +3,9 @@
 #include <lua.hpp>
 
 
-#include "scene/Agent.h"
-#include "scene/Node.h"
-#include "scene/Scene.h"
+#include "scene/world/Agent.h"
+#include "scene/base/Node.h"
+#include "scene/world/Scene.h"
 #include "script/runtime/ScriptManager.h"
 #include "script_api/world/ScriptAgentArguments.h"
 

@@ -3,7 +3,7 @@
 #include <lua.hpp>
 
 #include "app/movie/HLSMoviePlayer.h"
-#include "scene/Agent.h"
+#include "scene/world/Agent.h"
 #include "script/runtime/ScriptManager.h"
 
 namespace {

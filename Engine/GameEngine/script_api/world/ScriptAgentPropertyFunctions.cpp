@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "resource/propertyset/PropertySet.h"
-#include "scene/Agent.h"
-#include "scene/Camera.h"
-#include "scene/Scene.h"
+#include "scene/world/Agent.h"
+#include "scene/world/Camera.h"
+#include "scene/world/Scene.h"
 #include "script/runtime/ScriptManager.h"
 #include "script_api/world/ScriptAgentArguments.h"
 #include "script_api/world/ScriptWorldArguments.h"

@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "core/time/FrameTimer.h"
-#include "scene/Agent.h"
-#include "scene/Node.h"
+#include "scene/world/Agent.h"
+#include "scene/base/Node.h"
 #include "script/runtime/ScriptManager.h"
 #include "script_api/world/ScriptAgentArguments.h"
 

@@ -4,7 +4,7 @@
 
 #include "app/prefs/GameLogicProperties.h"
 #include "resource/propertyset/PropertySet.h"
-#include "scene/Agent.h"
+#include "scene/world/Agent.h"
 #include "script/runtime/ScriptManager.h"
 #include "script_api/world/ScriptWorldArguments.h"
 

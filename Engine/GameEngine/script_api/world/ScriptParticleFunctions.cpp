@@ -3,7 +3,7 @@
 #include <lua.hpp>
 
 #include "particles/emission/ParticleEmitter.h"
-#include "scene/Agent.h"
+#include "scene/world/Agent.h"
 #include "script/runtime/ScriptManager.h"
 
 KV_SCRIPT_LIBRARY(gScriptLibrary_ParticleEmitters, nullptr);

@@ -5,7 +5,7 @@
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "resource/locations/ResourceAddress.h"
-#include "scene/Scene.h"
+#include "scene/world/Scene.h"
 #include "script/runtime/ScriptManager.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "meta/reflection/IntrinsicTypes.h"
 #include "resource/propertyset/PropertySet.h"
 #include "resource/types/SoundData.h"
-#include "scene/Agent.h"
+#include "scene/world/Agent.h"
 #include "script/runtime/PlaybackController.h"
 #include "sound/SoundBackendSystem.h"
 #include "sound/SoundBusResources.h"

@@ -5,7 +5,7 @@
 #include "animation/blending/BlendGraph.h"
 #include "animation/blending/DelaunayTriangleSet.h"
 #include "animation/values/KeyframedValue.h"
-#include "scene/LightProbeData.h"
+#include "scene/lighting/LightProbeData.h"
 #include "support/ConsoleCapture.h"
 #include "support/LayoutTestSupport.h"
 

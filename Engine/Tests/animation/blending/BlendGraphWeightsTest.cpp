@@ -11,7 +11,7 @@
 #include "animation/blending/DelaunayTriangleSet.h"
 #include "animation/mixers/MixerTestSupport.h"
 #include "animation/values/KeyframedValue.h"
-#include "scene/LightProbeData.h"
+#include "scene/lighting/LightProbeData.h"
 #include "support/ConsoleCapture.h"
 
 namespace blend_graph_weights_test {

@@ -5,9 +5,9 @@
 #include "animation/procedural/AnimOrChore.h"
 #include "core/math/Polar.h"
 #include "meta/reflection/MetaOperation.h"
-#include "scene/LocationInfo.h"
+#include "scene/world/LocationInfo.h"
 #include "animation/values/SingleValue.h"
-#include "scene/Mover.h"
+#include "scene/world/Mover.h"
 #include "animation/BeachSceneTest.h"  // test helper
 
 namespace animation_manager_test {

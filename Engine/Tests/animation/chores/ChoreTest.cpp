@@ -12,7 +12,7 @@
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "animation/values/KeyframedValue.h"
 #include "resource/handles/HandleObjectInfo.h"
-#include "scene/Scene.h"
+#include "scene/world/Scene.h"
 #include "support/ConsoleCapture.h"
 #include "support/LayoutTestSupport.h"
 

@@ -4,7 +4,7 @@
 #include "animation/chores/AnimationManager.h"
 #include "animation/mover/MoverLayers.h"
 #include "animation/values/SingleValue.h"
-#include "scene/Mover.h"
+#include "scene/world/Mover.h"
 #include "animation/BeachSceneTest.h"  // test helper
 
 namespace mover_test {

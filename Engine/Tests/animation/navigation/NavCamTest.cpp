@@ -14,9 +14,9 @@
 #include "meta/reflection/IntrinsicTypes.h"
 #include "meta/reflection/MetaOperation.h"
 #include "resource/propertyset/PropertySet.h"
-#include "scene/Camera.h"
-#include "scene/Mover.h"
-#include "scene/Node.h"
+#include "scene/world/Camera.h"
+#include "scene/world/Mover.h"
+#include "scene/base/Node.h"
 #include "animation/BeachSceneTest.h"  // test helper
 #include "support/LayoutTestSupport.h"
 

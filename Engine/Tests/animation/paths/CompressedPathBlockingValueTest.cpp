@@ -6,7 +6,7 @@
 #include "animation/paths/CompressedPathBlockingValue.h"
 #include "animation/values/KeyframedStoredForm.h"
 #include "meta/registration/MetaRegistration.h"
-#include "scene/Mover.h"
+#include "scene/world/Mover.h"
 #include "scene/SceneTestGame.h"
 
 namespace compressed_path_blocking_value_test {

@@ -11,7 +11,7 @@
 #include "meta/registration/MetaRegistration.h"
 #include "meta/registration/StartupTypeRegistration.h"
 #include "resource/handles/Handle.h"
-#include "scene/Scene.h"
+#include "scene/world/Scene.h"
 #include "support/StartupRowsTestSupport.h"
 
 namespace animation_startup_rows_test {

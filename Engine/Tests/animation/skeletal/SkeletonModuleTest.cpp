@@ -25,7 +25,7 @@
 #include "core/time/EngineFrameCounters.h"
 #include "core/threads/ThreadScratch.h"
 #include "core/threads/ThreadRegistry.h"
-#include "scene/LocationInfo.h"
+#include "scene/world/LocationInfo.h"
 #include "scene/SceneTestGame.h"
 #include "support/ChainSkeletonSupport.h"
 

@@ -10,7 +10,7 @@
 #include "meta/reflection/SerializedVersionInfo.h"
 #include "render/mesh/D3DMesh.h"
 #include "render/overlay/K3OverlayData.h"
-#include "scene/Scene.h"
+#include "scene/world/Scene.h"
 #include "support/ConsoleCapture.h"
 
 namespace {

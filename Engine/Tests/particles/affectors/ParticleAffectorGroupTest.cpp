@@ -11,7 +11,7 @@
 #include "meta/reflection/MetaClassDescription.h"
 #include "particles/affectors/ParticleAffector.h"
 #include "particles/affectors/ParticleAffectorGroup.h"
-#include "scene/Node.h"
+#include "scene/base/Node.h"
 
 // An affector on a node of its own (no agent, no registry), enabled, of `type`, moved to
 // `position` with `rotation`, its block refreshed by one update.

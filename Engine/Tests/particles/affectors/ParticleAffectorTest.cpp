@@ -11,7 +11,7 @@
 #include "particles/affectors/ParticleAffector.h"
 #include "particles/affectors/ParticleAffectorGroup.h"
 #include "particles/registry/SceneEffectsData.h"
-#include "scene/SceneEffectsHooks.h"
+#include "scene/base/SceneEffectsHooks.h"
 #include "scene/SceneTestGame.h"
 
 class ParticleAffectorTest : public SceneTestGame {

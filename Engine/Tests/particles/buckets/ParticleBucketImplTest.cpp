@@ -16,7 +16,7 @@
 #include "render/mesh/VertexLayoutHash.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/HandleObjectInfo.h"
-#include "scene/Node.h"
+#include "scene/base/Node.h"
 
 namespace particle_bucket_impl_test {
 

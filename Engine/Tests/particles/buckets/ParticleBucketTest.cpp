@@ -14,7 +14,7 @@
 #include "render/lighting/LightGroupInstance.h"
 #include "render/lighting/SceneLightingData.h"
 #include "render/pool/K3EffectParameterBuffer.h"
-#include "scene/Scene.h"
+#include "scene/world/Scene.h"
 #include "support/ConsoleCapture.h"
 #include "resource/handles/HandleObjectCache.h"
 

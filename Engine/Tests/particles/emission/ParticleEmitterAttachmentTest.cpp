@@ -15,7 +15,7 @@
 #include "particles/registry/SceneEffectsData.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/HandleObjectInfo.h"
-#include "scene/SceneEffectsHooks.h"
+#include "scene/base/SceneEffectsHooks.h"
 #include "scene/SceneTestGame.h"
 #include "support/ChainSkeletonSupport.h"
 

@@ -21,8 +21,8 @@
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "render/mesh/RenderObject_Mesh.h"
-#include "scene/Camera.h"
-#include "scene/SceneEffectsHooks.h"
+#include "scene/world/Camera.h"
+#include "scene/base/SceneEffectsHooks.h"
 #include "scene/SceneTestGame.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "particles/emission/VfxGroup.h"
 #include "particles/emitter/ParticleEnums.h"
 #include "particles/registry/SceneEffectsData.h"
-#include "scene/SceneEffectsHooks.h"
+#include "scene/base/SceneEffectsHooks.h"
 #include "scene/SceneTestGame.h"
 
 namespace vfx_group_test {

@@ -13,7 +13,7 @@
 #include "particles/buckets/ParticleBucketImpl.h"
 #include "particles/emitter/ParticleEmitterState.h"
 #include "resource/propertyset/PropertySet.h"
-#include "scene/Agent.h"
+#include "scene/world/Agent.h"
 
 class ParticleEmitter;
 

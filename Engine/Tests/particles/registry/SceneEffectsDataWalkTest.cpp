@@ -18,7 +18,7 @@
 #include "render/overlay/ParticleSprite.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/HandleObjectInfo.h"
-#include "scene/SceneEffectsHooks.h"
+#include "scene/base/SceneEffectsHooks.h"
 #include "scene/SceneTestGame.h"
 
 namespace scene_effects_walk_test {

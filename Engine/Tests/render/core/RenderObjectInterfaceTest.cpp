@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "render/core/RenderObjectInterface.h"
-#include "scene/Scene.h"
+#include "scene/world/Scene.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "render/dx11/GFXPlatformContext_DX11.h"
 #include "render/mesh/K3GFXBuffer.h"
 #include "render/mesh/K3GFXVertexState.h"
-#include "scene/Camera.h"
+#include "scene/world/Camera.h"
 
 namespace debugdrawtest {
 

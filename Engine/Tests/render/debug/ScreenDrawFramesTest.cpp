@@ -21,7 +21,7 @@
 #include "render/mesh/K3Texture.h"
 #include "render/target/RenderTargetPool.h"
 #include "render/text/Font.h"
-#include "scene/Camera.h"
+#include "scene/world/Camera.h"
 #include "support/CheckerTextureSupport.h"
 #include "support/ImageComparison.h"
 

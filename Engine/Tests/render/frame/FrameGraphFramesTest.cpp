@@ -29,7 +29,7 @@
 #include "render/state/K3RenderStateBlock.h"
 #include "render/target/FrameRenderTargets.h"
 #include "render/target/RenderTargetPool.h"
-#include "scene/Camera.h"
+#include "scene/world/Camera.h"
 #include "support/EngineEffectsSupport.h"
 #include "support/ImageComparison.h"
 #include "support/UnitSquareSupport.h"

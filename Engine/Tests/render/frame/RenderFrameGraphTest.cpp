@@ -15,7 +15,7 @@
 #include "render/frame/RenderGraphDevice.h"
 #include "render/mesh/K3Texture.h"
 #include "render/target/FrameRenderTargets.h"
-#include "scene/Camera.h"
+#include "scene/world/Camera.h"
 
 namespace {
 

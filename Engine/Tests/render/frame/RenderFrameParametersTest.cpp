@@ -13,8 +13,8 @@
 #include "render/frame/RenderFrameGraph.h"
 #include "render/params/ParameterBlocks.h"
 #include "render/target/FrameRenderTargets.h"
-#include "scene/Camera.h"
-#include "scene/Scene.h"
+#include "scene/world/Camera.h"
+#include "scene/world/Scene.h"
 
 namespace renderframeparameterstest {
 

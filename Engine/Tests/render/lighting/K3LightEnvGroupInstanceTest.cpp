@@ -4,7 +4,7 @@
 
 #include "render/lighting/K3LightEnvGroupInstance.h"
 #include "render/lighting/SceneLightingData.h"
-#include "scene/Scene.h"
+#include "scene/world/Scene.h"
 
 namespace {
 

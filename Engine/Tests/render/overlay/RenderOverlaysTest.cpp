@@ -10,7 +10,7 @@
 #include "render/overlay/RenderOverlays.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/ResourceOperations.h"
-#include "scene/SaveLoadManager.h"
+#include "scene/world/SaveLoadManager.h"
 
 namespace render_overlays_test {
 

@@ -7,7 +7,7 @@
 #include "meta/registration/MetaRegistration.h"
 #include "resource/handles/ResourceOperations.h"
 #include "support/LayoutTestSupport.h"
-#include "scene/LightProbeData.h"
+#include "scene/lighting/LightProbeData.h"
 #include "scene/walk/WalkBoxes.h"
 #include "support/ConsoleCapture.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "meta/reflection/IntrinsicTypes.h"
-#include "scene/AfterEffect.h"
+#include "scene/modules/AfterEffect.h"
 #include "scene/SceneTestGame.h"
 #include "script/ScriptTestSupport.h"
 #include "script_api/ScriptApiRegistration.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "scene/SaveLoadFunctions.h"
+#include "scene/world/SaveLoadFunctions.h"
 #include "script/runtime/ScriptLibraryOrder.h"
 #include "script/ScriptTestSupport.h"
 #include "script_api/ScriptApiRegistration.h"

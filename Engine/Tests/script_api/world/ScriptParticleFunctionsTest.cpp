@@ -8,7 +8,7 @@
 #include "particles/registry/SceneEffectsData.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/HandleObjectInfo.h"
-#include "scene/SceneEffectsHooks.h"
+#include "scene/base/SceneEffectsHooks.h"
 #include "scene/SceneTestGame.h"
 #include "script/ScriptTestSupport.h"
 #include "script_api/ScriptApiRegistration.h"

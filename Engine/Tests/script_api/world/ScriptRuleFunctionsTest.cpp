@@ -3,7 +3,7 @@
 #include "app/prefs/GameLogicProperties.h"
 #include "meta/reflection/IntrinsicTypes.h"
 #include "meta/reflection/MetaComparison.h"
-#include "scene/SaveLoadManager.h"
+#include "scene/world/SaveLoadManager.h"
 #include "scene/SceneTestGame.h"
 #include "script/rules/Rules.h"
 #include "script/runtime/ScriptObject.h"

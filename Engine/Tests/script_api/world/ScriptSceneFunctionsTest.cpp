@@ -5,7 +5,7 @@
 #include "core/callbacks/FunctionImpl.h"
 #include "meta/reflection/IntrinsicTypes.h"
 #include "resource/queued/MTQueuedActionQueue.h"
-#include "scene/LocationInfo.h"
+#include "scene/world/LocationInfo.h"
 #include "scene/SceneTestGame.h"
 #include "script/ScriptTestSupport.h"
 #include "script_api/ScriptApiRegistration.h"

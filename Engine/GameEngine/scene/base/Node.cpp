@@ -1,0 +1,262 @@
+#include "scene/base/Node.h"
+
+#include "meta/reflection/CoreValueTypes.h"
+#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/types/MetaLifecycles.h"
+
+// ---- NodeListener ----
+
+NodeListener::~NodeListener() {
+    Detach();
+}
+
+void NodeListener::Detach() {
+    if (mpNode != nullptr)
+        mpNode->RemoveListener(this);
+}
+
+// ---- Node ----
+
+Ptr<Node> Node::Create() {
+    return Ptr<Node>(new Node());
+}
+
+Node::~Node() {
+    // Children first, while this node's world transform still holds for them.
+    DetachChildren(false);
+    if (mLockCount == 0 && mpParent != nullptr) {
+        Unlink();
+        Invalidate(nullptr, true);
+    }
+    while (mpListeners != nullptr)
+        RemoveListener(mpListeners);
+    mpAgent = nullptr;
+    RemoveAllObjData();
+}
+
+void Node::ModifyRefCount(int32_t delta) {
+    mRefCount += delta;
+    if (mRefCount <= 0)
+        delete this;
+}
+
+void Node::CalcGlobalTransform() {
+    if (mpParent != nullptr) {
+        if (!mpParent->IsGlobalValid())
+            mpParent->CalcGlobalTransform();
+        mGlobalTransform = mpParent->mGlobalTransform * mLocalTransform;
+    } else {
+        mGlobalTransform = mLocalTransform;
+    }
+    mFlags |= kGlobalValid;
+}
+
+const Transform& Node::GetWorldTransform() {
+    if (!IsGlobalValid())
+        CalcGlobalTransform();
+    return mGlobalTransform;
+}
+
+// An invalidation stops at nodes that are stale already, so repeated moves without a read
+// in between walk a subtree once. Without force and without a source, locked children keep
+// their transforms.
+void Node::Invalidate(Node* source, bool force) {
+    if (!IsGlobalValid())
+        return;
+    mFlags &= ~kGlobalValid;
+    for (NodeListener* listener = mpListeners; listener != nullptr;) {
+        NodeListener* next = listener->mpNext;  // the listener may unlink itself
+        listener->NodeInvalidated(source);
+        listener = next;
+    }
+    if (mFlags & kReportsSource)
+        source = this;
+    for (Node* child = mpFirstChild; child != nullptr; child = child->mpNextSibling) {
+        if (child->mLockCount != 0 && !force && source == nullptr)
+            continue;
+        child->Invalidate(source, force);
+    }
+}
+
+void Node::SetLocalTransform(const Transform& transform, bool force) {
+    if (Locked(force))
+        return;
+    mLocalTransform = transform;
+    Invalidate(nullptr, force);
+}
+
+void Node::SetLocalPosition(const Vector3& position, bool force) {
+    SetLocalTransform(Transform(mLocalTransform.mRot, position), force);
+}
+
+void Node::SetLocalRotation(const Quaternion& rotation, bool force) {
+    SetLocalTransform(Transform(rotation, mLocalTransform.mTrans), force);
+}
+
+Transform Node::ToLocal(const Transform& world) {
+    if (mpParent == nullptr)
+        return world;
+    return world / mpParent->GetWorldTransform();
+}
+
+void Node::SetWorldPosition(const Vector3& position, bool force) {
+    if (Locked(force))
+        return;
+    mLocalTransform.mTrans = ToLocal(Transform(Quaternion(), position)).mTrans;
+    Invalidate(nullptr, force);
+}
+
+void Node::SetWorldRotation(const Quaternion& rotation, bool force) {
+    if (Locked(force))
+        return;
+    mLocalTransform.mRot = mpParent != nullptr ? mpParent->GetWorldRot().Conjugate() * rotation : rotation;
+    Invalidate(nullptr, force);
+}
+
+void Node::SetWorldTransform(const Transform& transform, bool force) {
+    if (Locked(force))
+        return;
+    mLocalTransform = ToLocal(transform);
+    Invalidate(nullptr, force);
+}
+
+bool Node::IsAncestorOf(const Node* node) const {
+    for (const Node* up = node; up != nullptr; up = up->mpParent) {
+        if (up == this)
+            return true;
+    }
+    return false;
+}
+
+void Node::LinkUnder(Node* parent) {
+    mpParent = parent;
+    mpPrevSibling = nullptr;
+    mpNextSibling = parent->mpFirstChild;
+    if (parent->mpFirstChild != nullptr)
+        parent->mpFirstChild->mpPrevSibling = this;
+    parent->mpFirstChild = this;
+}
+
+void Node::Unlink() {
+    if (mpParent == nullptr)
+        return;
+    if (mpPrevSibling != nullptr)
+        mpPrevSibling->mpNextSibling = mpNextSibling;
+    else
+        mpParent->mpFirstChild = mpNextSibling;
+    if (mpNextSibling != nullptr)
+        mpNextSibling->mpPrevSibling = mpPrevSibling;
+    mpParent = mpPrevSibling = mpNextSibling = nullptr;
+}
+
+void Node::NotifyHierarchyChanged() {
+    for (NodeListener* listener = mpListeners; listener != nullptr;) {
+        NodeListener* next = listener->mpNext;
+        listener->HierarchyChanged();
+        listener = next;
+    }
+}
+
+void Node::AttachTo(Node* parent, bool keepWorld, bool force) {
+    if (parent == nullptr || parent == mpParent || Locked(force) || IsAncestorOf(parent))
+        return;
+    const Transform world = GetWorldTransform();
+    Detach(true, true);
+    LinkUnder(parent);
+    Invalidate(nullptr, keepWorld || force);
+    if (keepWorld) {
+        mLocalTransform = world / parent->GetWorldTransform();
+        mFlags &= ~kGlobalValid;
+    }
+    NotifyHierarchyChanged();
+}
+
+void Node::Detach(bool keepWorld, bool force) {
+    if (mpParent == nullptr || Locked(force))
+        return;
+    const Transform world = GetWorldTransform();
+    Unlink();
+    if (keepWorld) {
+        mLocalTransform = world;
+        mGlobalTransform = world;  // unchanged in the world: nothing below goes stale
+    } else {
+        Invalidate(nullptr, force);
+    }
+    NotifyHierarchyChanged();
+}
+
+void Node::SetParent(Node* parent) {
+    if (parent == mpParent || (parent != nullptr && IsAncestorOf(parent)))
+        return;
+    Unlink();
+    if (parent != nullptr)
+        LinkUnder(parent);
+    Invalidate(nullptr, true);
+    NotifyHierarchyChanged();
+}
+
+void Node::DetachChildren(bool reattach) {
+    while (Node* child = mpFirstChild) {
+        const bool otherAgent = child->mpAgent != nullptr && child->mpAgent != mpAgent;
+        child->Detach(true, true);
+        if (reattach && otherAgent && mpParent != nullptr)
+            child->AttachTo(mpParent, true, true);
+    }
+}
+
+Node* Node::FindNode(const Symbol& name) {
+    if (mName == name)
+        return this;
+    if (mpFirstChild != nullptr) {
+        if (Node* found = mpFirstChild->FindNode(name))
+            return found;
+    }
+    return mpNextSibling != nullptr ? mpNextSibling->FindNode(name) : nullptr;
+}
+
+void Node::AddListener(NodeListener* listener) {
+    if (listener == nullptr)
+        return;
+    listener->Detach();
+    listener->mpNode = this;
+    listener->mpNext = mpListeners;
+    mpListeners = listener;
+    if (listener->mFlags & NodeListener::kLocksNode)
+        ++mLockCount;
+}
+
+void Node::RemoveListener(NodeListener* listener) {
+    for (NodeListener** link = &mpListeners; *link != nullptr; link = &(*link)->mpNext) {
+        if (*link == listener) {
+            *link = listener->mpNext;
+            if (listener->mFlags & NodeListener::kLocksNode)
+                --mLockCount;
+            listener->mpNode = nullptr;
+            listener->mpNext = nullptr;
+            return;
+        }
+    }
+}
+
+void Node::AppendChildren(List<Node*>& out) const {
+    for (Node* child = mpFirstChild; child != nullptr; child = child->mpNextSibling) {
+        const Ptr<Node> held(child);  // kept alive while it is handled
+        out.push_back(child);
+    }
+}
+
+MetaClassDescription* MetaTypeDescriptor<Node*>::Get() {
+    return MetaBuildDescription<Node*>(nullptr);
+}
+
+MetaClassDescription* MetaTypeDescriptor<Node>::Get() {
+    return MetaBuildDescription<Node>([](MetaClassDescription* desc) {
+        static MetaMemberRecord m[4];
+        desc->mpLifecycle = &MetaOwnerMadeLifecycle::kTable;  // nodes are made by their owners
+        MetaMemberList l(desc);
+        l.Add(m[0], "mName", KV_META_OFFSET_OF(Node, mName), GetTypeDescription<Symbol>());
+        l.Add(m[1], "mFlags", KV_META_OFFSET_OF(Node, mFlags), GetTypeDescription<uint16_t>());
+        l.Add(m[2], "mLocalXform", KV_META_OFFSET_OF(Node, mLocalTransform), GetTypeDescription<Transform>());
+        l.Add(m[3], "mGlobalXform", KV_META_OFFSET_OF(Node, mGlobalTransform), GetTypeDescription<Transform>());
+    });
+}

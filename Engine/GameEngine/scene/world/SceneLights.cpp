@@ -1,0 +1,195 @@
+// A scene's lights, light groups and shadow layers, its render object list and the
+// render-dirty marks pushed to it.
+#include <algorithm>
+
+#include "scene/lighting/LightGroup.h"
+#include "scene/world/Scene.h"
+
+void LightGroup::AddLight(LightInstance* light) {
+    if (light == nullptr || std::find(mLights.begin(), mLights.end(), light) != mLights.end())
+        return;
+    mLights.push_back(light);
+    mpScene->SetLightsDirty();
+}
+
+void LightGroup::RemoveLight(LightInstance* light) {
+    auto found = std::find(mLights.begin(), mLights.end(), light);
+    if (found == mLights.end())
+        return;
+    mLights.erase(found);
+    mpScene->SetLightsDirty();
+}
+
+std::vector<LightInstance*> LightGroup::GetShadowCasters() const {
+    std::vector<LightInstance*> casters;
+    for (LightInstance* light : mLights)
+        if (light->mbCastsShadows)
+            casters.push_back(light);
+    return casters;
+}
+
+void Scene::AddLight(LightInstance* light) {
+    mbLightsDirty = true;
+    mLights.push_back(light);
+}
+
+void Scene::RemoveLight(LightInstance* light) {
+    mbLightsDirty = true;
+    std::erase(mLights, light);
+    for (const Symbol& group : light->mGroups)
+        if (LightGroup* instance = GetLightGroupInstance(group, false))  // removing makes no group
+            instance->RemoveLight(light);
+    for (ShadowLayer& layer : mShadowLayers)
+        std::erase(layer.mLights, light);
+}
+
+LightGroup* Scene::GetLightGroupInstance(const Symbol& name, bool create) {
+    for (LightGroup* group : mLightGroups)
+        if (group->GetName() == name)
+            return group;
+    if (!create)
+        return nullptr;
+    auto* group = new LightGroup(this, name);
+    mLightGroups.push_back(group);
+    return group;
+}
+
+void Scene::DeleteLightGroups() {
+    for (LightGroup* group : mLightGroups)
+        delete group;
+    mLightGroups.clear();
+    mShadowLayers.clear();
+}
+
+int32_t Scene::ShadowLayerOneHotCount(int32_t layerCount) {
+    if (layerCount >= 63)
+        return 0;
+    int32_t i = 6;
+    int32_t a = 1;
+    while (a + i - 1 < layerCount) {
+        a *= 2;
+        --i;
+    }
+    return i;
+}
+
+namespace {
+
+// The layer holds exactly these lights, in any order.
+bool SameLights(const ShadowLayer& layer, const std::vector<LightInstance*>& lights) {
+    if (layer.mLights.size() != lights.size())
+        return false;
+    return std::all_of(lights.begin(), lights.end(), [&](LightInstance* light) {
+        return std::find(layer.mLights.begin(), layer.mLights.end(), light) != layer.mLights.end();
+    });
+}
+
+}  // namespace
+
+void Scene::UpdateLightGroupChannels() {
+    mShadowLayers.clear();
+    for (LightGroup* group : mLightGroups) {
+        const std::vector<LightInstance*> casters = group->GetShadowCasters();
+        if (casters.empty()) {
+            group->SetShadowLayer(-1, 0);
+            continue;
+        }
+        auto found = std::find_if(mShadowLayers.begin(), mShadowLayers.end(),
+                                  [&](const ShadowLayer& layer) { return SameLights(layer, casters); });
+        if (found == mShadowLayers.end()) {
+            mShadowLayers.push_back(ShadowLayer{casters});
+            found = mShadowLayers.end() - 1;
+        }
+        group->SetShadowLayer(static_cast<int32_t>(found - mShadowLayers.begin()), 0);
+    }
+    const int32_t i = ShadowLayerOneHotCount(static_cast<int32_t>(mShadowLayers.size()));
+    for (LightGroup* group : mLightGroups) {
+        const int32_t index = group->GetShadowLayerIndex();
+        uint32_t code = 0;
+        if (index >= 0)
+            code = index < i ? (1u << index) : (static_cast<uint32_t>(index - i + 1) << i);
+        group->SetShadowLayer(index, code);
+    }
+    mShadowLayerOneHotCount = i;
+    mbLightsDirty = false;
+}
+
+bool Scene::HasShadowLayers() {
+    if (mbLightsDirty)
+        UpdateLightGroupChannels();
+    return !mShadowLayers.empty();
+}
+
+void Scene::AddRenderObject(RenderObjectInterface* object, int32_t mode) {
+    mbLightsDirty = true;
+    if (mode == 2) {
+        mRenderObjects.push_front(object);
+    } else if (mode == 0) {
+        auto added = mRenderObjects.insert(mRenderObjects.end(), object);
+        if (mRenderObjectMark == mRenderObjects.end())
+            mRenderObjectMark = added;
+    } else {
+        mRenderObjects.insert(mRenderObjectMark, object);
+    }
+}
+
+void Scene::RemoveRenderObject(RenderObjectInterface* object) {
+    auto found = std::find(mRenderObjects.begin(), mRenderObjects.end(), object);
+    if (found == mRenderObjects.end())
+        return;
+    if (found == mRenderObjectMark)
+        ++mRenderObjectMark;
+    mRenderObjects.erase(found);
+}
+
+void Scene::AddViewport(RenderObject_Viewport* viewport) {
+    mViewports.push_back(viewport);
+}
+
+void Scene::RemoveViewport(RenderObject_Viewport* viewport) {
+    auto found = std::find(mViewports.begin(), mViewports.end(), viewport);
+    if (found != mViewports.end())
+        mViewports.erase(found);
+}
+
+void Scene::AdjustRenderFlagCount(int32_t index, bool set) {
+    if (index == 0 || index == 1)
+        mRenderFlagCounts[index] += set ? 1 : -1;
+}
+
+bool Scene::HasRenderFlag(int32_t index) const {
+    return (index == 0 || index == 1) && mRenderFlagCounts[index] > 0;
+}
+
+namespace {
+
+// Render objects live in the renderer, above the scene: it installs how they are marked.
+Scene::RenderObjectDirtyHandler gSceneLightsRenderDirtyHandler = nullptr;
+
+}  // namespace
+
+Scene::RenderObjectDirtyHandler Scene::SetRenderObjectDirtyHandler(RenderObjectDirtyHandler handler) {
+    RenderObjectDirtyHandler previous = gSceneLightsRenderDirtyHandler;
+    gSceneLightsRenderDirtyHandler = handler;
+    return previous;
+}
+
+void Scene::MarkRenderDirty(uint32_t mask) {
+    if ((mRenderDirtyMask & mask) == mask)
+        return;
+    if (gSceneLightsRenderDirtyHandler != nullptr)
+        for (RenderObjectInterface* object : mRenderObjects)
+            gSceneLightsRenderDirtyHandler(object, mask, 2);
+    mRenderDirtyMask |= mask;
+}
+
+void Scene::MarkAllScenesRenderDirty(uint32_t mask) {
+    for (Scene* scene : GetSceneList())
+        scene->MarkRenderDirty(mask);
+}
+
+void Scene::MarkAllSceneLightsDirty(uint32_t mask) {
+    for (Scene* scene : GetSceneList())
+        for (LightInstance* light : scene->mLights)
+            light->SetDirty(mask);
+}

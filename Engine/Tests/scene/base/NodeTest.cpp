@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "meta/containers/ContainerDescriptions.h"
+#include "scene/world/Agent.h"
+#include "scene/base/Node.h"
+
+namespace {
+
+constexpr float kHalfSqrt2 = 0.70710678f;
+
+// 90 degrees about Y: x goes to -z.
+Quaternion Yaw90() {
+    return Quaternion{0, kHalfSqrt2, 0, kHalfSqrt2};
+}
+
+void ExpectNear(const Vector3& a, const Vector3& b) {
+    EXPECT_NEAR(a.x, b.x, 1e-5f);
+    EXPECT_NEAR(a.y, b.y, 1e-5f);
+    EXPECT_NEAR(a.z, b.z, 1e-5f);
+}
+
+class CountingListener : public NodeListener {
+public:
+    void NodeInvalidated(Node* source) override {
+        ++mInvalidations;
+        mpLastSource = source;
+    }
+    void HierarchyChanged() override { ++mHierarchyChanges; }
+    int mInvalidations = 0;
+    int mHierarchyChanges = 0;
+    Node* mpLastSource = nullptr;
+};
+
+// root -> a -> b, built fresh per test.
+class NodeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mB->AttachTo(mA.Get(), false, false);
+        mA->AttachTo(mRoot.Get(), false, false);
+    }
+    Ptr<Node> mRoot = Node::Create();
+    Ptr<Node> mA = Node::Create();
+    Ptr<Node> mB = Node::Create();
+};
+
+}  // namespace
+
+TEST_F(NodeTest, GlobalTransformsMatchValuesWorkedOutByHand) {
+    mRoot->SetLocalTransform(Transform(Yaw90(), Vector3(10, 0, 0)));
+    mA->SetLocalPosition(Vector3(1, 0, 0));
+    mB->SetLocalPosition(Vector3(0, 2, 0));
+    // a: (1,0,0) turned 90 about Y is (0,0,-1), plus (10,0,0). b: (0,2,0) is unchanged by yaw.
+    ExpectNear(mA->GetWorldPosition(), Vector3(10, 0, -1));
+    ExpectNear(mB->GetWorldPosition(), Vector3(10, 2, -1));
+    // Move the root: the children follow, read once.
+    mRoot->SetLocalPosition(Vector3(0, 0, 5));
+    EXPECT_FALSE(mB->IsGlobalValid());
+    ExpectNear(mB->GetWorldPosition(), Vector3(0, 2, 4));
+    // A node without a parent has global = local.
+    Ptr<Node> lone = Node::Create();
+    lone->SetLocalPosition(Vector3(3, 4, 5));
+    ExpectNear(lone->GetWorldPosition(), Vector3(3, 4, 5));
+}
+
+TEST_F(NodeTest, WorldSettersWorkInTheParentsFrame) {
+    mRoot->SetLocalTransform(Transform(Yaw90(), Vector3(0, 0, 0)));
+    mA->SetWorldPosition(Vector3(0, 0, -3), false);
+    // Rotated back by -90 degrees: (0,0,-3) becomes (3,0,0).
+    ExpectNear(mA->GetLocalTransform().mTrans, Vector3(3, 0, 0));
+    ExpectNear(mA->GetWorldPosition(), Vector3(0, 0, -3));
+    mA->SetWorldRotation(Quaternion(), false);
+    EXPECT_NEAR(mA->GetLocalTransform().mRot.y, -kHalfSqrt2, 1e-6f);
+    mB->SetWorldTransform(Transform(Quaternion(), Vector3(1, 1, 1)), false);
+    ExpectNear(mB->GetWorldPosition(), Vector3(1, 1, 1));
+
+    // A locked node moves only when forced.
+    NodeListener lock;
+    lock.mFlags = NodeListener::kLocksNode;
+    mA->AddListener(&lock);
+    EXPECT_EQ(mA->GetLockCount(), 1);
+    mA->SetWorldPosition(Vector3(9, 9, 9), false);
+    ExpectNear(mA->GetWorldPosition(), Vector3(0, 0, -3));
+    mA->SetWorldPosition(Vector3(9, 9, 9), true);
+    ExpectNear(mA->GetWorldPosition(), Vector3(9, 9, 9));
+    lock.Detach();
+    EXPECT_EQ(mA->GetLockCount(), 0);
+}
+
+TEST_F(NodeTest, InvalidationWalksOnceAndSparesLockedChildren) {
+    CountingListener onB;
+    mB->AddListener(&onB);
+    mB->GetWorldTransform();
+    mRoot->SetLocalPosition(Vector3(1, 0, 0));
+    mRoot->SetLocalPosition(Vector3(2, 0, 0));  // b is stale already: not told again
+    EXPECT_EQ(onB.mInvalidations, 1);
+
+    CountingListener locker;
+    locker.mFlags = NodeListener::kLocksNode;
+    mA->AddListener(&locker);
+    mB->GetWorldTransform();
+    mRoot->Invalidate(nullptr, false);
+    EXPECT_TRUE(mA->IsGlobalValid());  // locked: kept
+    EXPECT_EQ(locker.mInvalidations, 0);
+    mRoot->GetWorldTransform();
+    mRoot->Invalidate(nullptr, true);
+    EXPECT_FALSE(mA->IsGlobalValid());
+    EXPECT_EQ(locker.mInvalidations, 1);
+    // Below a node that reports itself as the source, locked children go stale too.
+    mB->GetWorldTransform();
+    mRoot->SetFlags(Node::kReportsSource);
+    mRoot->Invalidate(nullptr, false);
+    EXPECT_FALSE(mA->IsGlobalValid());
+    EXPECT_EQ(onB.mpLastSource, mRoot.Get());
+}
+
+TEST_F(NodeTest, AttachmentKeepsWorldTransformsAndRefusesCycles) {
+    CountingListener onA;
+    mA->AddListener(&onA);
+    mRoot->SetLocalPosition(Vector3(5, 0, 0));
+    mA->SetLocalPosition(Vector3(1, 0, 0));
+    ExpectNear(mA->GetWorldPosition(), Vector3(6, 0, 0));
+    mA->Detach(true, false);
+    EXPECT_EQ(mA->GetParent(), nullptr);
+    ExpectNear(mA->GetWorldPosition(), Vector3(6, 0, 0));
+    EXPECT_EQ(onA.mHierarchyChanges, 1);
+    mA->AttachTo(mRoot.Get(), true, false);
+    ExpectNear(mA->GetLocalTransform().mTrans, Vector3(1, 0, 0));
+    mA->AttachTo(mRoot.Get(), true, false);  // already the parent: nothing
+    EXPECT_EQ(onA.mHierarchyChanges, 2);
+    mRoot->AttachTo(mB.Get(), false, false);  // a cycle: refused
+    EXPECT_EQ(mRoot->GetParent(), nullptr);
+    // Attaching first detaches keeping the world transform, which then serves as the local
+    // one under the new parent when the world transform is not kept.
+    mB->SetLocalPosition(Vector3(0, 1, 0));
+    ExpectNear(mB->GetWorldPosition(), Vector3(6, 1, 0));
+    mB->AttachTo(mRoot.Get(), false, false);
+    ExpectNear(mB->GetLocalTransform().mTrans, Vector3(6, 1, 0));
+    ExpectNear(mB->GetWorldPosition(), Vector3(11, 1, 0));
+    EXPECT_EQ(mRoot->FindNode(Symbol()), mRoot.Get());
+    mB->SetName(Symbol("hand"));
+    EXPECT_EQ(mRoot->FindNode(Symbol("HAND")), mB.Get());
+    // A node dies with its last reference and leaves its children where they were.
+    mA->SetLocalPosition(Vector3(0, 0, 7));
+    Ptr<Node> child = Node::Create();
+    child->AttachTo(mA.Get(), false, false);
+    mA = nullptr;
+    EXPECT_EQ(child->GetParent(), nullptr);
+    ExpectNear(child->GetWorldPosition(), Vector3(5, 0, 7));
+}
+
+TEST_F(NodeTest, ChildrenFillAWorkingListOfNodes) {
+    Ptr<Node> c = Node::Create();
+    Ptr<Node> d = Node::Create();
+    c->AttachTo(mRoot.Get(), false, false);
+    d->AttachTo(mRoot.Get(), false, false);
+    List<Node*> list;
+    mB->AppendChildren(list);  // no children: nothing appended
+    EXPECT_TRUE(list.empty());
+    mRoot->AppendChildren(list);
+    std::vector<Node*> order(list.begin(), list.end());
+    std::vector<Node*> siblings;
+    for (Node* child = mRoot->GetFirstChild(); child != nullptr; child = child->GetNextSibling())
+        siblings.push_back(child);
+    EXPECT_EQ(order, siblings);
+    ASSERT_EQ(order.size(), 3u);
+
+    // The container slots: a set keeps the place, an insert past the end appends, an insert
+    // without a value stores a null pointer.
+    ContainerInterface& slots = list;
+    Node* replacement = mB.Get();
+    slots.SetElement(1, nullptr, &replacement, GetTypeDescription<Node*>());
+    EXPECT_EQ(slots.GetNumElements(), 3);
+    EXPECT_EQ(*static_cast<Node**>(slots.GetElement(0)), order[0]);
+    EXPECT_EQ(*static_cast<Node**>(slots.GetElement(1)), mB.Get());
+    EXPECT_EQ(*static_cast<Node**>(slots.GetElement(2)), order[2]);
+    slots.InsertElement(10, nullptr, &replacement, GetTypeDescription<Node*>());
+    slots.InsertElement(0, nullptr, nullptr, GetTypeDescription<Node*>());
+    EXPECT_EQ(slots.GetNumElements(), 5);
+    EXPECT_EQ(*static_cast<Node**>(slots.GetElement(0)), nullptr);
+    EXPECT_EQ(*static_cast<Node**>(slots.GetElement(4)), mB.Get());
+
+    // Both lists carry a container description over their pointer element.
+    for (MetaClassDescription* desc : {GetTypeDescription<List<Node*>>(), GetTypeDescription<List<Agent*>>()}) {
+        ASSERT_NE(desc, nullptr);
+        EXPECT_NE(desc->mFlags & kMetaClass_Container, 0u);
+        EXPECT_EQ(desc->mClassSize, sizeof(List<Node*>));
+    }
+    EXPECT_EQ(slots.GetElementMetaClassDescription(), GetTypeDescription<Node*>());
+    EXPECT_EQ(GetTypeDescription<Agent*>()->mClassSize, sizeof(void*));
+}

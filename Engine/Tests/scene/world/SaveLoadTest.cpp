@@ -1,0 +1,485 @@
+#include <gtest/gtest.h>
+
+#include <lua.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "meta/reflection/IntrinsicTypes.h"
+#include "meta/reflection/MetaSerialize.h"
+#include "resource/handles/HandleObjectCache.h"
+#include "resource/bundle/ResourceBundle.h"
+#include "resource/locations/ResourceConcreteLocation_Directory.h"
+#include "resource/locations/ResourceDirectory.h"
+#include "resource/locations/ResourceLogicalLocation.h"
+#include "scene/world/Agent.h"
+#include "scene/world/LocationInfo.h"
+#include "scene/world/Mover.h"
+#include "scene/records/SaveGame.h"
+#include "scene/world/SaveLoadFunctions.h"
+#include "scene/world/SaveLoadManager.h"
+#include "scene/world/Scene.h"
+#include "script/runtime/ScriptLibraryOrder.h"
+#include "script/runtime/ScriptManager.h"
+#include "script/ScriptTestSupport.h"
+#include "support/ConsoleCapture.h"
+#include "support/TempFolder.h"
+
+namespace save_load_test {
+
+namespace {
+
+// An agent with the chain a scene gives its agents: agent set -> transient set -> runtime set
+// -> `sceneProperties`, its sets named after `scene`.
+Ptr<Agent> CreateAgentWithSets(const String& name, Scene* scene, const Handle<PropertySet>& sceneProperties) {
+    Ptr<Agent> agent = Agent::Create(name, scene, false);
+    if (!agent)
+        return agent;
+    const String sceneName = scene != nullptr ? scene->GetName() : String();
+    Handle<PropertySet> runtime =
+        SaveLoadManager::GetRuntimeProperties(Symbol(Agent::MakeRuntimePropertiesName(name, sceneName)));
+    Handle<PropertySet> props = Agent::AcquireAgentProperties(name, sceneName);
+    if (PropertySet* runtimeSet = runtime.GetObject(); runtimeSet != nullptr && sceneProperties.GetHandleObjectInfo())
+        runtimeSet->AddParent(sceneProperties, false, true, false, false);
+    agent->GetTransientProperties().AddParent(runtime, false, true, false, false);
+    if (PropertySet* agentSet = props.GetObject())
+        agentSet->AddParent(agent->GetTransientPropsHandle(), false, true, false, false);
+    agent->SetPropertySets(props, runtime);
+    return agent;
+}
+
+const Symbol kUser("<User>/");
+const Symbol kHealth("Health");
+const Symbol kChapter("Chapter");
+const Symbol kGameLogic("runtime_game_logic.prop");
+
+using Bytes = std::vector<char>;
+
+std::string AllText(const ConsoleCapture& console) {
+    std::string text;
+    for (const ConsoleCapture::Line& line : console.GetLines())
+        text += line.mText;
+    return text;
+}
+
+// A game in a temporary user folder: the handle cache, a script state, the manager, the
+// agent "Guy" (no scene) with "Health" 7 in its runtime set, the game-logic runtime set with
+// "Chapter" 2, and "game.lua" as the current game script.
+class SaveLoadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Meta_RegisterIntrinsicSerialize();
+        ASSERT_TRUE(mFolder.IsValid());
+        ASSERT_TRUE(HandleObjectCache::Create());
+        mpUser = ResourceConcreteLocation_Directory::Create(kUser, String(mFolder.GetPath().c_str()), false);
+        ASSERT_TRUE(mpUser);
+        SaveLoadManager::Initialize();
+        ScriptManager::SetPrintToConsole(true);
+        ScriptManager::Initialize(false, false);
+        ScriptManager::SetCurrentScriptName(String("game.lua"));
+        mClass.SetKeyValue<int32_t>(Symbol("Scene: Weight"), 70);
+        MakeGuy();
+        Runtime()->SetKeyValue<int32_t>(kHealth, 7);
+        GameLogic()->SetKeyValue<int32_t>(kChapter, 2);
+        Guy()->GetNode()->SetLocalPosition(Vector3(1, 2, 3));
+    }
+    void TearDown() override {
+        SaveLoadManager::SetHooks(nullptr);
+        DestroyAgents();
+        ScriptManager::Shutdown();
+        SaveLoadManager::Shutdown();
+        ScriptManager::QueueScriptFile(String(), false);
+        mpUser = nullptr;
+        ResourceLogicalLocation::DestroyAll();
+        ResourceDirectory::ReleaseAll();
+        HandleObjectCache::Destroy();
+    }
+
+    void MakeGuy() {
+        ASSERT_TRUE(CreateAgentWithSets(String("Guy"), nullptr, mClass.GetHandle()));
+        Agent::SetupPendingAgents();
+    }
+    static void DestroyAgents() {
+        for (Agent* agent = Agent::GetFirst(); agent != nullptr; agent = Agent::GetFirst()) {
+            Ptr<Agent> doomed = agent;
+            Agent::DestroyNow(doomed);
+        }
+    }
+    static Ptr<Agent> Guy() { return Agent::FindAgent(Symbol("Guy")); }
+    // The agent "Hat" (no scene) whose runtime set hangs it on Guy, 1 above his node.
+    Ptr<Agent> MakeHatOnGuy() {
+        if (!CreateAgentWithSets(String("Hat"), nullptr, mClass.GetHandle()))
+            return Ptr<Agent>();
+        Agent::SetupPendingAgents();
+        Ptr<Agent> hat = Agent::FindAgent(Symbol("Hat"));
+        LocationInfo onGuy;
+        onGuy.mAttachmentAgent = String("Guy");
+        onGuy.mInitialLocalTransform = Transform(Quaternion(0, 0, 0, 1), Vector3(0, 1, 0));
+        hat->GetRuntimeProperties()->SetKeyValue<LocationInfo>(Symbol("Scene: Location Info"), onGuy);
+        return hat;
+    }
+    static PropertySet* Runtime() { return Guy()->GetRuntimeProperties(); }
+    static PropertySet* GameLogic() { return SaveLoadManager::GetRuntimeProperties(kGameLogic).GetObject(); }
+    static int32_t IntKey(PropertySet* set, const Symbol& key) {
+        const int32_t* value = set != nullptr ? set->GetKeyValue<int32_t>(key, true) : nullptr;
+        return value != nullptr ? *value : -1;
+    }
+    // Changes every part of the state a save holds.
+    static void ChangeState() {
+        Runtime()->SetKeyValue<int32_t>(kHealth, 1);
+        GameLogic()->SetKeyValue<int32_t>(kChapter, 9);
+        Guy()->GetNode()->SetLocalPosition(Vector3(5, 5, 5));
+    }
+    // What a load changes: the two keys and Guy's place.
+    void ExpectChangedState() {
+        EXPECT_EQ(IntKey(Runtime(), kHealth), 1);
+        EXPECT_EQ(IntKey(GameLogic(), kChapter), 9);
+        EXPECT_EQ(Guy()->GetNode()->GetLocalTransform().mTrans, Vector3(5, 5, 5));
+    }
+    void ExpectSavedState() {
+        EXPECT_EQ(IntKey(Runtime(), kHealth), 7);
+        EXPECT_EQ(IntKey(GameLogic(), kChapter), 2);
+        EXPECT_EQ(Guy()->GetNode()->GetLocalTransform().mTrans, Vector3(1, 2, 3));
+    }
+    Bytes ReadFile(const char* name) const {
+        std::ifstream in(mFolder.File(name), std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    void WriteFile(const char* name, const Bytes& bytes) const {
+        std::ofstream(mFolder.File(name), std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+        ResourceDirectory::RefreshAll();
+    }
+    // Asks for the load of `file`, runs the manager's frame step and answers its result.
+    static bool LoadAndUpdate(const char* file) {
+        SaveLoadManager::Load(SaveLoadManager::OpenSaveBundle(kUser, String(file), false));
+        return SaveLoadManager::Update();
+    }
+
+    TempFolder mFolder{"saves"};
+    Ptr<ResourceConcreteLocation> mpUser;
+    PropertySet mClass;
+};
+
+}  // namespace
+
+TEST_F(SaveLoadTest, ASavedGameLoadsBackOverAChangedOne) {
+    ASSERT_TRUE(SaveLoadManager::Save(kUser, String("slot1.bundle")));
+    EXPECT_TRUE(std::filesystem::exists(mFolder.File("slot1.bundle")));
+    EXPECT_FALSE(std::filesystem::exists(mFolder.File("slot1.bundle.saving")));
+    EXPECT_EQ(SaveLoadManager::GetSaveBusyCount(), 0);
+
+    ChangeState();
+    ASSERT_TRUE(LoadAndUpdate("slot1.bundle"));
+    // The script world was reset and the saved game script waits for the next script update.
+    EXPECT_FALSE(ScriptManager::IsInitialized());
+    EXPECT_EQ(ScriptManager::GetQueuedScriptFile(), String("game.lua"));
+    EXPECT_EQ(IntKey(Runtime(), kHealth), 7);
+    EXPECT_EQ(IntKey(GameLogic(), kChapter), 2);
+    // Guy's placement waits until the agents are set up (by their scene).
+    ASSERT_EQ(SaveLoadManager::GetPendingAgentInfo().GetSize(), 1);
+    SaveLoadManager::ApplyAgentInfo();
+    EXPECT_EQ(SaveLoadManager::GetPendingAgentInfo().GetSize(), 0);
+    ExpectSavedState();
+    const LocationInfo* location = Runtime()->GetKeyValue<LocationInfo>(Symbol("Scene: Location Info"), false);
+    ASSERT_NE(location, nullptr);
+    EXPECT_EQ(location->mInitialLocalTransform.mTrans, Vector3(1, 2, 3));
+    EXPECT_FALSE(SaveLoadManager::Update());  // the request was consumed
+}
+
+TEST_F(SaveLoadTest, ASaveLoadsIntoAFreshGameFromItsFile) {
+    ASSERT_TRUE(SaveLoadManager::Save(kUser, String("slot1.bundle")));
+    // A fresh process: no agents, no runtime sets, nothing cached.
+    DestroyAgents();
+    SaveLoadManager::Shutdown();
+    HandleObjectCache::Destroy();
+    ASSERT_TRUE(HandleObjectCache::Create());
+    SaveLoadManager::Initialize();
+    ScriptManager::Initialize(false, false);
+
+    ASSERT_TRUE(LoadAndUpdate("slot1.bundle"));
+    EXPECT_EQ(IntKey(GameLogic(), kChapter), 2);
+    MakeGuy();  // its scene makes it again: it finds its saved runtime set and placement
+    ExpectSavedState();
+}
+
+TEST_F(SaveLoadTest, DamagedSavesAreRefusedAndTheGameGoesOn) {
+    ASSERT_TRUE(SaveLoadManager::Save(kUser, String("slot1.bundle")));
+    const Bytes good = ReadFile("slot1.bundle");
+    ASSERT_GT(good.size(), 64u);
+    WriteFile("truncated.bundle", Bytes(good.begin(), good.begin() + std::ptrdiff_t(good.size() / 2)));
+    WriteFile("short.bundle", Bytes(good.begin(), good.begin() + 7));
+    Bytes magic = good;
+    magic[0] = 'X';
+    WriteFile("magic.bundle", magic);
+    { // A bundle without "default.save".
+        ResourceBundle other;
+        other.CreateResource<SaveGame>(String("other.save"));
+        ASSERT_TRUE(other.Save(*mpUser, String("nosave.bundle")));
+    }
+    { // A save that names something other than a plain game script.
+        ResourceBundle evil;
+        evil.CreateResource<SaveGame>(String(kSaveGameEntryName))->mLuaDoFile = String("../outside/evil.lua");
+        ASSERT_TRUE(evil.Save(*mpUser, String("evil.bundle")));
+    }
+    ChangeState();
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {"truncated.bundle", "cannot be read"}, {"short.bundle", "cannot be read"},
+        {"magic.bundle", "cannot be read"},     {"nosave.bundle", "has no \"default.save\""},
+        {"evil.bundle", "no plain script name"}, {"missing.bundle", "does not exist"},
+    };
+    for (const auto& [file, message] : cases) {
+        ConsoleCapture console;
+        EXPECT_FALSE(LoadAndUpdate(file)) << file;
+        EXPECT_TRUE(console.Contains(message)) << file << ": " << AllText(console);
+        // Nothing was reset: the script state, the keys and the place are those of the game.
+        EXPECT_TRUE(ScriptManager::IsInitialized()) << file;
+        EXPECT_TRUE(ScriptManager::GetQueuedScriptFile().empty()) << file;
+        ExpectChangedState();
+    }
+    // The good save was not touched and still loads.
+    EXPECT_EQ(ReadFile("slot1.bundle"), good);
+    EXPECT_TRUE(LoadAndUpdate("slot1.bundle"));
+    EXPECT_EQ(IntKey(Runtime(), kHealth), 7);
+}
+
+TEST_F(SaveLoadTest, WhatASaveHoldsAndLeavesOut) {
+    // A runtime set whose only key repeats the start visibility is left out; so is the set
+    // of an agent of an excluded scene; unchanged placements are not listed.
+    Scene town(String("Town"));
+    auto* info = new Scene::AgentInfo();
+    info->mAgentName = String("Hat");
+    info->mAgentNameSymbol = Symbol("Hat");
+    town.mAgentList.Append(info);
+    town.mAgentInfosByName[Symbol("Hat")] = info;
+    PropertySet hatClass;
+    hatClass.SetKeyValue<bool>(Symbol("Scene: Start Visibility"), true);
+    ASSERT_TRUE(CreateAgentWithSets(String("Hat"), &town, hatClass.GetHandle()));
+    Agent::SetupPendingAgents();  // writes "Runtime: Visible" true, the only key
+    Ptr<Agent> hat = Agent::FindAgent(Symbol("Hat"));
+    ASSERT_TRUE(hat);
+
+    Handle<ResourceBundle> bundle = SaveLoadManager::OpenSaveBundle(kUser, String("look.bundle"), true);
+    ASSERT_TRUE(SaveLoadManager::SaveToBundle(bundle.GetObject()));
+    SaveGame* save = static_cast<SaveGame*>(bundle->FindResourceInfo(Symbol(kSaveGameEntryName))->mpObject);
+    ASSERT_NE(save, nullptr);
+    EXPECT_EQ(save->mLuaDoFile, String("game.lua"));
+    ASSERT_EQ(save->mAgentInfo.GetSize(), 1);  // Guy moved; Hat stands where its scene put it
+    EXPECT_EQ(save->mAgentInfo[0].mAgentName, Symbol("Guy"));
+    EXPECT_TRUE(save->mAgentInfo[0].mSceneName.IsEmpty());
+    const Symbol hatRuntime("\"Hat:Town\" Runtime Properties");
+    const Symbol guyRuntime("\"Guy:\" Runtime Properties");
+    EXPECT_EQ(save->mRuntimePropNames.count(hatRuntime), 0u);
+    EXPECT_EQ(save->mRuntimePropNames.count(guyRuntime), 1u);
+    EXPECT_EQ(save->mRuntimePropNames.count(kGameLogic), 1u);
+
+    // Hat moves and becomes transient: still left out, and its set is marked so.
+    hat->GetNode()->SetLocalPosition(Vector3(0.01f, 0, 0));
+    hat->GetAgentProperties()->SetKeyValue<bool>(Symbol(kSceneTransientKey), true);
+    ASSERT_TRUE(SaveLoadManager::SaveToBundle(bundle.GetObject()));
+    EXPECT_EQ(save->mAgentInfo.GetSize(), 1);
+    EXPECT_TRUE(hat->GetRuntimeProperties()->mPropertyFlags.Test(eNotSavedWithGame));
+    hat->GetAgentProperties()->SetKeyValue<bool>(Symbol(kSceneTransientKey), false);
+    ASSERT_TRUE(SaveLoadManager::SaveToBundle(bundle.GetObject()));
+    EXPECT_EQ(save->mAgentInfo.GetSize(), 2);
+    Ptr<Agent> doomed = hat;
+    Agent::DestroyNow(doomed);
+}
+
+TEST_F(SaveLoadTest, UnchangedSetsAreCarriedOverFromTheLoadedSave) {
+    ASSERT_TRUE(SaveLoadManager::Save(kUser, String("slot1.bundle")));
+    ASSERT_TRUE(LoadAndUpdate("slot1.bundle"));
+    GameLogic()->SetKeyValue<int32_t>(kChapter, 3);  // changed since the load
+    Handle<ResourceBundle> other = SaveLoadManager::OpenSaveBundle(kUser, String("slot2.bundle"), true);
+    ASSERT_TRUE(SaveLoadManager::SaveToBundle(other.GetObject()));
+    const Symbol guyRuntime("\"Guy:\" Runtime Properties");
+    EXPECT_EQ(other->FindResourceInfo(guyRuntime)->mState, ResourceBundle::eState_Copy);
+    EXPECT_EQ(other->FindResourceInfo(kGameLogic)->mState, ResourceBundle::eState_Live);
+
+    // Saved and loaded, the copied set reads back as it was saved.
+    ASSERT_TRUE(SaveLoadManager::Save(kUser, String("slot2.bundle")));
+    Runtime()->SetKeyValue<int32_t>(kHealth, 1);
+    ASSERT_TRUE(LoadAndUpdate("slot2.bundle"));
+    EXPECT_EQ(IntKey(Runtime(), kHealth), 7);
+    EXPECT_EQ(IntKey(GameLogic(), kChapter), 3);
+}
+
+TEST_F(SaveLoadTest, ScriptsSaveLoadAndHearWhenTheSaveFinished) {
+    const ScriptFunctionLibrary* libraries[] = {&gScriptLibrary_SaveLoad};
+    ScriptLibraryOrder::Override(libraries);
+    ScriptManager::Initialize(false, false);
+    ScriptManager::SetCurrentScriptName(String("game.lua"));
+    EXPECT_EQ(RunChunk("gSaved = 0 function OnSaved() gSaved = gSaved + 1 end"
+                       " SetSaveFinishedCallback('OnSaved()') return SaveGame('saves/slot3.dat')"),
+              "slot3.bundle");
+    EXPECT_TRUE(std::filesystem::exists(mFolder.File("slot3.bundle")));
+    EXPECT_EQ(RunChunk("return gSaved"), "1");
+    { // Nested saves: the callback runs after the last one.
+        EXPECT_EQ(RunChunk("SaveLoadPreSave() SaveGame('slot3') return gSaved"), "1");
+        EXPECT_EQ(RunChunk("SaveLoadPostSave() return gSaved"), "2");
+    }
+    { // Lua text is no function name: refused, and never run.
+        ConsoleCapture console;
+        RunChunk("SetSaveFinishedCallback('os.exit()')");
+        EXPECT_TRUE(console.Contains("no function name"));
+    }
+    EXPECT_EQ(RunChunk("return SaveLoadGetRuntimeProperties('runtime_game_logic.prop').Chapter"), "2");
+    Runtime()->SetKeyValue<int32_t>(kHealth, 1);
+    EXPECT_EQ(RunChunk("return LoadGame('slot3')"), "true");
+    EXPECT_TRUE(SaveLoadManager::Update());
+    EXPECT_EQ(IntKey(Runtime(), kHealth), 7);
+    { // A bundle's script object serves as well as its name; another object is refused.
+        auto pushSlot = [] {
+            if (ScriptManager::GetState() == nullptr)
+                ScriptManager::Initialize(false, false);  // a load closes the scripts' state
+            lua_State* L = ScriptManager::GetState();
+            ScriptManager::PushHandle(L, SaveLoadManager::OpenSaveBundle(kUser, String("slot3.bundle"), false));
+            lua_setglobal(L, "gSlot");
+        };
+        pushSlot();
+        Runtime()->SetKeyValue<int32_t>(kHealth, 2);
+        EXPECT_EQ(RunChunk("return LoadGame(gSlot)"), "true");
+        EXPECT_TRUE(SaveLoadManager::Update());
+        EXPECT_EQ(IntKey(Runtime(), kHealth), 7);
+        pushSlot();
+        EXPECT_EQ(RunChunk("return SaveGameToBundle(gSlot)"), "true");
+        ConsoleCapture console;
+        EXPECT_EQ(RunChunk("return SaveGameToBundle({})"), "false");
+        EXPECT_TRUE(console.Contains("SaveGameToBundle"));
+    }
+    ScriptLibraryOrder::Override({});
+    EXPECT_EQ(SaveLoadFunctions::SaveFileName(String("a/b\\c.save")), String("c.bundle"));
+    EXPECT_EQ(SaveLoadFunctions::SaveFileName(String("dir/")), String());
+}
+
+TEST_F(SaveLoadTest, NewGamesQueueOnlyPlainScriptNames) {
+    SaveLoadManager::NewGame(String("intro.lua"), DCArray<Symbol>());
+    EXPECT_TRUE(SaveLoadManager::Update());
+    EXPECT_EQ(ScriptManager::GetQueuedScriptFile(), String("intro.lua"));
+    EXPECT_EQ(IntKey(GameLogic(), kChapter), -1);  // the runtime sets were emptied
+    ScriptManager::Initialize(false, false);
+    for (const char* name : {"INTRO.LUA", "../x.lua", "intro"}) {
+        ConsoleCapture console;
+        SaveLoadManager::NewGame(String(name), DCArray<Symbol>());
+        EXPECT_FALSE(SaveLoadManager::Update()) << name;
+        EXPECT_TRUE(ScriptManager::IsInitialized()) << name;
+    }
+    EXPECT_TRUE(SaveLoadManager::IsPlainScriptName(String("game.lua")));
+    EXPECT_FALSE(SaveLoadManager::IsPlainScriptName(String("a/game.lua")));
+}
+
+TEST_F(SaveLoadTest, MoversAndAttachmentsAreSavedAndGivenBack) {
+    // Guy's mover stands elsewhere than his node; Hat hangs on Guy.
+    auto* mover = new Mover();
+    mover->SetAgent(Guy());
+    mover->SetPlacement(Transform(Quaternion(0, 0, 0, 1), Vector3(4, 4, 4)));
+    ASSERT_EQ(Guy()->GetNode()->AddObjData(mover, Symbol()), mover);
+    Ptr<Agent> hat = MakeHatOnGuy();
+    ASSERT_TRUE(hat);
+    PropertySet::FlushPendingCallbacks();
+    ASSERT_EQ(hat->GetNode()->GetParent(), Guy()->GetNode());
+
+    Handle<ResourceBundle> bundle = SaveLoadManager::OpenSaveBundle(kUser, String("movers.bundle"), true);
+    ASSERT_TRUE(SaveLoadManager::SaveToBundle(bundle.GetObject()));
+    const auto* save = static_cast<SaveGame*>(bundle->FindResourceInfo(Symbol(kSaveGameEntryName))->mpObject);
+    ASSERT_EQ(save->mAgentInfo.GetSize(), 2);
+    const SaveGame::AgentInfo& guyInfo = save->mAgentInfo[0];
+    const SaveGame::AgentInfo& hatInfo = save->mAgentInfo[1];
+    EXPECT_EQ(guyInfo.mPosition, Vector3(4, 4, 4));  // the mover's, not the node's (1, 2, 3)
+    EXPECT_FALSE(guyInfo.mbAttached);
+    EXPECT_TRUE(hatInfo.mbAttached);
+    EXPECT_EQ(hatInfo.mAttachedToAgent, Symbol("Guy"));
+    EXPECT_TRUE(hatInfo.mAttachedToNode.IsEmpty());  // Guy's own node
+
+    // Saved, changed (Hat taken off, Guy moved) and loaded: both placements come back.
+    ASSERT_TRUE(SaveLoadManager::Save(kUser, String("movers.bundle")));
+    hat->GetRuntimeProperties()->SetKeyValue<LocationInfo>(Symbol("Scene: Location Info"), LocationInfo());
+    mover->SetPlacement(Transform());
+    PropertySet::FlushPendingCallbacks();
+    ASSERT_EQ(hat->GetNode()->GetParent(), nullptr);
+    ASSERT_TRUE(LoadAndUpdate("movers.bundle"));
+    SaveLoadManager::ApplyAgentInfo();
+    PropertySet::FlushPendingCallbacks();
+    EXPECT_EQ(mover->GetPlacement().mTrans, Vector3(4, 4, 4));
+    EXPECT_EQ(Guy()->GetNode()->GetLocalTransform().mTrans, Vector3(4, 4, 4));
+    EXPECT_EQ(hat->GetNode()->GetParent(), Guy()->GetNode());
+    EXPECT_EQ(hat->GetNode()->GetLocalTransform().mTrans, Vector3(0, 1, 0));
+    const LocationInfo* location = hat->GetRuntimeProperties()->GetKeyValue<LocationInfo>(Symbol("Scene: Location Info"));
+    ASSERT_NE(location, nullptr);
+    EXPECT_EQ(location->mAttachmentAgent, String("Guy"));
+}
+
+namespace {
+
+std::string gHookLog;
+void LogHook(const char* text) {
+    gHookLog += text;
+    gHookLog += ScriptManager::IsInitialized() ? "+ " : "- ";  // whether the scripts still run
+}
+
+}  // namespace
+
+TEST_F(SaveLoadTest, ResetsRunTheHooksOfTheOtherSystemsInOrder) {
+    SaveLoadManager::Hooks hooks;
+    hooks.mpResetDialogs = [] { LogHook("dialogs"); };
+    hooks.mpClearLocalizedDialogNames = [] { LogHook("names"); };
+    hooks.mpResetSoundBuses = [] { LogHook("buses"); };
+    hooks.mpShowLoadingScreen = [] { LogHook("show"); };
+    hooks.mpFinishLoadingScreen = [] { LogHook("finish"); };
+    hooks.mpShowSaveOverlay = [] { LogHook("save"); };
+    hooks.mpFinishSaveOverlay = [] { LogHook("saved"); };
+    SaveLoadManager::SetHooks(&hooks);
+    gHookLog.clear();
+    ASSERT_TRUE(SaveLoadManager::Save(kUser, String("slot1.bundle")));
+    EXPECT_EQ(gHookLog, "save+ saved+ ") << "once around the whole save, its nested busy counts inside";
+    EXPECT_EQ(SaveLoadManager::GetSaveBusyCount(), 0);
+    { // A save that cannot write still takes its overlay down.
+        gHookLog.clear();
+        ConsoleCapture console;
+        EXPECT_FALSE(SaveLoadManager::Save(Symbol("<Nowhere>/"), String("slot2.bundle")));
+        EXPECT_EQ(gHookLog, "save+ saved+ ");
+    }
+    // Only the overlay hooks change.
+    SaveLoadManager::Hooks overlayHooks;
+    overlayHooks.mpShowLoadingScreen = [] { LogHook("show"); };
+    overlayHooks.mpFinishLoadingScreen = [] { LogHook("finish"); };
+    SaveLoadManager::SetOverlayHooks(overlayHooks);
+
+    gHookLog.clear();
+    { // A refused load resets nothing.
+        ConsoleCapture console;
+        EXPECT_FALSE(LoadAndUpdate("missing.bundle"));
+    }
+    EXPECT_EQ(gHookLog, "");
+    ASSERT_TRUE(LoadAndUpdate("slot1.bundle"));
+    EXPECT_EQ(gHookLog, "dialogs+ names+ buses+ ");  // before the script world goes
+    gHookLog.clear();
+    ScriptManager::Initialize(false, false);
+    SaveLoadManager::NewGame(String("intro.lua"), DCArray<Symbol>());
+    ASSERT_TRUE(SaveLoadManager::Update());
+    EXPECT_EQ(gHookLog, "dialogs+ names+ buses+ show- finish- ");  // the loading screen: new games
+}
+
+TEST_F(SaveLoadTest, ALocationHeldOnlyForNowSavesTheRuntimePlacement) {
+    Ptr<Agent> hat = MakeHatOnGuy();
+    ASSERT_TRUE(hat);
+    // For now (its transient set) Hat stands free elsewhere.
+    LocationInfo free;
+    free.mInitialLocalTransform = Transform(Quaternion(0, 0, 0, 1), Vector3(9, 9, 9));
+    hat->GetTransientProperties().SetKeyValue<LocationInfo>(Symbol("Scene: Location Info"), free);
+    PropertySet::FlushPendingCallbacks();
+    ASSERT_EQ(hat->GetNode()->GetLocalTransform().mTrans, Vector3(9, 9, 9));
+
+    Handle<ResourceBundle> bundle = SaveLoadManager::OpenSaveBundle(kUser, String("free.bundle"), true);
+    ASSERT_TRUE(SaveLoadManager::SaveToBundle(bundle.GetObject()));
+    const auto* save = static_cast<SaveGame*>(bundle->FindResourceInfo(Symbol(kSaveGameEntryName))->mpObject);
+    ASSERT_EQ(save->mAgentInfo.GetSize(), 2);
+    const SaveGame::AgentInfo& hatInfo = save->mAgentInfo[1];
+    EXPECT_EQ(hatInfo.mAgentName, Symbol("Hat"));
+    EXPECT_TRUE(hatInfo.mbAttached);
+    EXPECT_EQ(hatInfo.mPosition, Vector3(0, 1, 0));  // where the game keeps it, not (9, 9, 9)
+}
+
+}  // namespace save_load_test
