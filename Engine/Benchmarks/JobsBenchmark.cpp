@@ -16,7 +16,7 @@
 #include "core/threads/EventPool.h"
 #include "core/jobs/JobScheduler.h"
 #include "core/threads/ThreadRegistry.h"
-#include "os/SystemTime.h"
+#include "os/system/SystemTime.h"
 
 namespace {
 

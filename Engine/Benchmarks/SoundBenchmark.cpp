@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "os/SyncEvent.h"
+#include "os/sync/SyncEvent.h"
 #include "sound/SoundBackendChannel.h"
 #include "sound/SoundBackendSystem.h"
 #include "sound/queues/MessageQueue.h"

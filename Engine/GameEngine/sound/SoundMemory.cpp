@@ -6,7 +6,7 @@
 #include "core/memory/EngineHeap.h"
 #include "core/memory/HeapTypes.h"
 #include "core/tlsf/TlsfHeap.h"
-#include "os/CriticalSection.h"
+#include "os/sync/CriticalSection.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "core/console/ConsoleBase.h"
 #include "core/callbacks/MethodImpl.h"
-#include "os/CriticalSection.h"
+#include "os/sync/CriticalSection.h"
 
 ConsoleCapture::ConsoleCapture() : ConsoleCapture(ConsoleBase::Get()) {}
 

@@ -14,8 +14,8 @@
 #include "core/jobs/Job.h"
 #include "core/jobs/JobScheduler.h"
 #include "core/threads/ThreadRegistry.h"
-#include "os/PlatformEvent.h"
-#include "os/ThreadYield.h"
+#include "os/sync/PlatformEvent.h"
+#include "os/threads/ThreadYield.h"
 
 // Waits up to 20 s for `ready()`; false when it never came.
 template <class Ready>

@@ -12,7 +12,7 @@
 
 #include "core/text/Symbol.h"
 #include "meta/registration/StartupTypeRegistration.h"
-#include "os/CriticalSection.h"
+#include "os/sync/CriticalSection.h"
 
 namespace startuptest {
 

@@ -22,7 +22,7 @@
 #include "core/memory/KVAllocator.h"
 #include "core/threads/ThreadRegistry.h"
 #include "gpu/VulkanShaderReflection.h"
-#include "os/PlatformFile.h"
+#include "os/files/PlatformFile.h"
 #include "render/dx11/GFXPlatform.h"
 #include "render/effects/K3EffectPackage.h"
 #include "render/dx11/GFXPlatformShader.h"

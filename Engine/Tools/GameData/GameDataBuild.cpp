@@ -130,7 +130,7 @@
 #include "meta/reflection/MetaSerialize.h"
 #include "meta/reflection/MetaStream.h"
 #include "meta/reflection/TypeDescription.h"
-#include "os/PlatformFile.h"
+#include "os/files/PlatformFile.h"
 #include "resource/streams/BlowfishCipher.h"
 #include "resource/streams/CachePageAllocator.h"
 #include "resource/container/DataStreamContainerCache.h"

@@ -12,7 +12,7 @@
 #include "core/math/Quaternion.h"
 #include "core/threads/ThreadScratch.h"
 #include "meta/reflection/MetaStream.h"
-#include "os/CriticalSection.h"
+#include "os/sync/CriticalSection.h"
 
 namespace {
 

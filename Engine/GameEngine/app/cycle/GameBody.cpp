@@ -13,7 +13,7 @@
 #include "core/console/ConsoleBase.h"
 #include "core/jobs/DeferredCallQueue.h"
 #include "core/time/Timer.h"
-#include "os/ThreadYield.h"
+#include "os/threads/ThreadYield.h"
 
 namespace {
 

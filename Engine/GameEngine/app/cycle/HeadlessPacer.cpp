@@ -5,7 +5,7 @@
 #include "app/cycle/GameEngine.h"
 #include "core/time/Timer.h"
 #include "meta/reflection/IntrinsicTypes.h"
-#include "os/ThreadYield.h"
+#include "os/threads/ThreadYield.h"
 #include "resource/propertyset/PropertySet.h"
 
 namespace {

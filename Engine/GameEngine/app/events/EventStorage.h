@@ -20,7 +20,7 @@
 #include "core/base/Ptr.h"
 #include "core/text/MetaTypeName.h"
 #include "core/text/String.h"
-#include "os/CriticalSection.h"
+#include "os/sync/CriticalSection.h"
 #include "resource/handles/Handle.h"
 
 class EventLogTagFilter;

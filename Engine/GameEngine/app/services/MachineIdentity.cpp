@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "core/digest/CRC.h"
-#include "os/MachineInfo.h"
+#include "os/system/MachineInfo.h"
 
 namespace {
 

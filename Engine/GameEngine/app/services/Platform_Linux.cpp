@@ -15,8 +15,8 @@
 #include "core/console/ConsoleBase.h"
 #include "folders/RegistryStore.h"
 #include "folders/UserFolders.h"
-#include "os/HostSystem.h"
-#include "os/SystemInfo.h"
+#include "os/system/HostSystem.h"
+#include "os/system/SystemInfo.h"
 #include "resource/locations/ResourceConcreteLocation_Directory.h"
 
 namespace {

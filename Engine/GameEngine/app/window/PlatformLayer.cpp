@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "os/ThreadYield.h"
+#include "os/threads/ThreadYield.h"
 
 namespace {
 

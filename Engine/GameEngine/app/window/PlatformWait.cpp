@@ -2,9 +2,9 @@
 
 #include "app/window/MessageLoop.h"
 #include "core/time/Timer.h"
-#include "os/PlatformEvent.h"
-#include "os/PlatformSemaphore.h"
-#include "os/SyncEvent.h"
+#include "os/sync/PlatformEvent.h"
+#include "os/sync/PlatformSemaphore.h"
+#include "os/sync/SyncEvent.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "core/memory/NeverDestroyed.h"
 #include "core/text/Symbol.h"
 #include "core/base/TypeDescriptionHook.h"
-#include "os/StandardOutput.h"
+#include "os/text/StandardOutput.h"
 
 ConsoleBase& ConsoleBase::Get() {
     static NeverDestroyed<ConsoleBase> sConsole;

@@ -24,7 +24,7 @@
 #include "core/callbacks/Callbacks.h"
 #include "core/text/String.h"
 #include "core/text/TextBuffer.h"
-#include "os/CriticalSection.h"
+#include "os/sync/CriticalSection.h"
 
 class FunctionBase;
 class Symbol;

@@ -7,7 +7,7 @@
 #include "core/memory/LinearHeap.h"
 #include "core/text/String.h"
 #include "core/time/FrameTimer.h"
-#include "os/CriticalSection.h"
+#include "os/sync/CriticalSection.h"
 
 namespace {
 

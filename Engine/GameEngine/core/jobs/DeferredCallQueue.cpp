@@ -5,8 +5,8 @@
 #include "core/console/ErrorMacros.h"
 #include "core/threads/EventPool.h"
 #include "core/jobs/JobScheduler.h"
-#include "os/SyncMonitor.h"
-#include "os/ThreadYield.h"
+#include "os/sync/SyncMonitor.h"
+#include "os/threads/ThreadYield.h"
 
 namespace {
 

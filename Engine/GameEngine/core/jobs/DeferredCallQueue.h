@@ -12,7 +12,7 @@
 
 #include "core/jobs/JobHandle.h"
 #include "core/base/Ptr.h"
-#include "os/CriticalSection.h"
+#include "os/sync/CriticalSection.h"
 
 class DeferredCallQueue;
 class Job;

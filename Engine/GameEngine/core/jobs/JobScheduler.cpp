@@ -12,10 +12,10 @@
 #include "core/memory/NeverDestroyed.h"
 #include "core/threads/Thread.h"
 #include "core/threads/ThreadData.h"
-#include "os/PlatformEvent.h"
-#include "os/SystemThread.h"
-#include "os/SystemInfo.h"
-#include "os/ThreadYield.h"
+#include "os/sync/PlatformEvent.h"
+#include "os/threads/SystemThread.h"
+#include "os/system/SystemInfo.h"
+#include "os/threads/ThreadYield.h"
 
 namespace {
 

@@ -27,7 +27,7 @@
 #include "core/jobs/JobHandle.h"
 #include "core/jobs/PriorityQueue.h"
 #include "core/threads/SpinSemaphore.h"
-#include "os/CriticalSection.h"
+#include "os/sync/CriticalSection.h"
 
 class PlatformEvent;
 class SystemThread;

@@ -3,7 +3,7 @@
 #include "core/memory/EngineHeap.h"
 #include "core/tlsf/TlsfBlockCache.h"
 #include "core/tlsf/TlsfHeap.h"
-#include "os/CriticalSection.h"
+#include "os/sync/CriticalSection.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "core/memory/AsanPoison.h"
-#include "os/MemoryStatus.h"
-#include "os/PrivateHeap.h"
+#include "os/system/MemoryStatus.h"
+#include "os/system/PrivateHeap.h"
 
 namespace {
 

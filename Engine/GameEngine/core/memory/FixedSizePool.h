@@ -13,7 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "os/CriticalSection.h"
+#include "os/sync/CriticalSection.h"
 
 class FixedSizePool {
 public:

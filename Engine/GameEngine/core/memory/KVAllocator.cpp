@@ -7,7 +7,7 @@
 #include "core/memory/KVAllocator_AsyncHeap.h"
 #include "core/threads/ThreadData.h"
 #include "core/threads/ThreadScratch.h"
-#include "os/CriticalSection.h"
+#include "os/sync/CriticalSection.h"
 
 namespace {
 

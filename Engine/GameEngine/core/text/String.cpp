@@ -9,7 +9,7 @@
 #include "core/memory/EngineHeap.h"
 #include "core/tlsf/StringAllocator.h"
 #include "core/threads/ThreadScratch.h"
-#include "os/TextConversion.h"
+#include "os/text/TextConversion.h"
 
 constinit const String String::EmptyString;
 

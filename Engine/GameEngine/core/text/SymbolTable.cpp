@@ -9,7 +9,7 @@
 #include "core/memory/EngineHeap.h"
 #include "core/text/String.h"
 #include "core/text/Symbol.h"
-#include "os/CriticalSection.h"
+#include "os/sync/CriticalSection.h"
 
 namespace {
 

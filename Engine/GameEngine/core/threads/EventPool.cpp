@@ -2,8 +2,8 @@
 
 #include <atomic>
 
-#include "os/CriticalSection.h"
-#include "os/PlatformEvent.h"
+#include "os/sync/CriticalSection.h"
+#include "os/sync/PlatformEvent.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "core/threads/SpinFlag.h"
 
-#include "os/ThreadYield.h"
+#include "os/threads/ThreadYield.h"
 
 void SpinFlag::Lock() {
     int32_t failed = 0;

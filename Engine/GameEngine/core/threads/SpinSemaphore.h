@@ -7,7 +7,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "os/ThreadYield.h"
+#include "os/threads/ThreadYield.h"
 
 class SpinSemaphore {
 public:

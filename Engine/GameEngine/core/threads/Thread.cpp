@@ -2,9 +2,9 @@
 
 #include "core/threads/ThreadRegistry.h"
 #include "core/threads/Thread_System.h"
-#include "os/SystemThread.h"
-#include "os/ThreadRecordSlot.h"
-#include "os/ThreadYield.h"
+#include "os/threads/SystemThread.h"
+#include "os/threads/ThreadRecordSlot.h"
+#include "os/threads/ThreadYield.h"
 
 Thread::Thread(const ThreadParams& params) : mParams(params) {}
 

@@ -9,7 +9,7 @@
 #include <new>
 
 #include "core/memory/EngineHeap.h"
-#include "os/CriticalSection.h"
+#include "os/sync/CriticalSection.h"
 
 template <class Record>
 class ThreadCacheList {

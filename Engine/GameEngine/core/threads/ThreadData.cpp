@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "core/threads/ThreadRegistry.h"
-#include "os/ThreadRecordSlot.h"
+#include "os/threads/ThreadRecordSlot.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "core/console/ErrorMacros.h"
 #include "core/memory/FixedSizePool.h"
 #include "core/threads/Thread.h"
-#include "os/SystemInfo.h"
-#include "os/ThreadYield.h"
+#include "os/system/SystemInfo.h"
+#include "os/threads/ThreadYield.h"
 
 namespace {
 

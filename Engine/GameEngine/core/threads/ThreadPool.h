@@ -7,9 +7,9 @@
 #include <cstdint>
 
 #include "core/text/String.h"
-#include "os/CriticalSection.h"
-#include "os/PlatformEvent.h"
-#include "os/PlatformSemaphore.h"
+#include "os/sync/CriticalSection.h"
+#include "os/sync/PlatformEvent.h"
+#include "os/sync/PlatformSemaphore.h"
 
 class Thread;
 

@@ -3,9 +3,9 @@
 #include <atomic>
 
 #include "core/threads/ThreadData.h"
-#include "os/CriticalSection.h"
-#include "os/SystemThread.h"
-#include "os/ThreadRecordSlot.h"
+#include "os/sync/CriticalSection.h"
+#include "os/threads/SystemThread.h"
+#include "os/threads/ThreadRecordSlot.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // The engine thread over the os layer's SystemThread: created suspended with its name and
 // stack size, then released to run its body. Made only by Thread::Create.
 #include "core/threads/Thread.h"
-#include "os/SystemThread.h"
+#include "os/threads/SystemThread.h"
 
 class Thread_System final : public Thread {
 public:

@@ -4,7 +4,7 @@
 // clock does not move.
 #include <cstdint>
 
-#include "os/SystemTime.h"
+#include "os/system/SystemTime.h"
 
 class Clock {
 public:

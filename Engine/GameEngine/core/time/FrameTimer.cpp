@@ -1,7 +1,7 @@
 #include "core/time/FrameTimer.h"
 
-#include "os/SystemTime.h"
-#include "os/ThreadYield.h"
+#include "os/system/SystemTime.h"
+#include "os/threads/ThreadYield.h"
 
 namespace {
 constexpr double kSecondsPerMillisecond = 0.001;

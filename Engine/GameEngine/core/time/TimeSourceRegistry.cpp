@@ -1,6 +1,6 @@
 #include "core/time/TimeSourceRegistry.h"
 
-#include "os/CriticalSection.h"
+#include "os/sync/CriticalSection.h"
 
 namespace {
 

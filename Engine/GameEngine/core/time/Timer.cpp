@@ -3,7 +3,7 @@
 #include <atomic>
 
 #include "core/time/FrameTimer.h"
-#include "os/SystemTime.h"
+#include "os/system/SystemTime.h"
 
 namespace {
 // Zero until Initialize has run; atomic because any thread may be the first to ask.

@@ -8,7 +8,7 @@
 #include "core/tlsf/StringAllocator.h"
 #include "core/tlsf/Tlsf.h"
 #include "core/tlsf/TlsfBlockCache.h"
-#include "os/CriticalSection.h"
+#include "os/sync/CriticalSection.h"
 
 namespace {
 

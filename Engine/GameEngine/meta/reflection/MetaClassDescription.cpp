@@ -5,8 +5,8 @@
 #include "core/eventlog/EventLog.h"
 #include "core/text/String.h"
 #include "meta/reflection/MetaSerialize.h"
-#include "os/CriticalSection.h"
-#include "os/ThreadYield.h"
+#include "os/sync/CriticalSection.h"
+#include "os/threads/ThreadYield.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "core/text/String.h"
 #include "meta/reflection/IntrinsicTypes.h"
 #include "meta/reflection/MetaOperation.h"
-#include "os/CriticalSection.h"
+#include "os/sync/CriticalSection.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "meta/reflection/MetaClassDescription.h"
 #include "meta/reflection/MetaOperation.h"
 #include "meta/reflection/MetaStream.h"
-#include "os/CriticalSection.h"
+#include "os/sync/CriticalSection.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "core/base/MetaOperationHook.h"
 #include "core/console/ErrorMacros.h"
-#include "os/CriticalSection.h"
+#include "os/sync/CriticalSection.h"
 #include "meta/reflection/ContainerInterfaceDescription.h"
 #include "meta/reflection/MetaOperation.h"
 #include "meta/types/PointerTypes.h"

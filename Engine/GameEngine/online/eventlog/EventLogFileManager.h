@@ -17,7 +17,7 @@
 #include "containers/Set.h"
 #include "core/base/Ptr.h"
 #include "core/text/String.h"
-#include "os/CriticalSection.h"
+#include "os/sync/CriticalSection.h"
 
 class PropertySet;
 class ResourceConcreteLocation;

@@ -18,7 +18,7 @@
 #include "containers/Set.h"
 #include "core/text/String.h"
 #include "core/text/Symbol.h"
-#include "os/CriticalSection.h"
+#include "os/sync/CriticalSection.h"
 #include "resource/handles/Handle.h"
 
 class EventStorage;

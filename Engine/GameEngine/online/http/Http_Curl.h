@@ -19,7 +19,7 @@
 #include "containers/Map.h"
 #include "core/base/Ptr.h"
 #include "core/text/String.h"
-#include "os/CriticalSection.h"
+#include "os/sync/CriticalSection.h"
 
 class ResourceConcreteLocation;
 

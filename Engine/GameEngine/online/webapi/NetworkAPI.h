@@ -10,7 +10,7 @@
 
 #include "containers/Map.h"
 #include "core/text/String.h"
-#include "os/CriticalSection.h"
+#include "os/sync/CriticalSection.h"
 
 class PropertySet;
 struct HttpResponse;

@@ -26,7 +26,7 @@
 #include "containers/Set.h"
 #include "core/text/String.h"
 #include "online/webapi/CredentialContainers.h"
-#include "os/CriticalSection.h"
+#include "os/sync/CriticalSection.h"
 #include "resource/handles/Handle.h"
 
 class HttpRequestJob;

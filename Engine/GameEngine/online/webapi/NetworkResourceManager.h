@@ -25,7 +25,7 @@
 #include "core/base/Ptr.h"
 #include "core/text/MetaTypeName.h"
 #include "core/text/String.h"
-#include "os/CriticalSection.h"
+#include "os/sync/CriticalSection.h"
 #include "resource/locations/ResourceAddress.h"
 
 class DataStream;

@@ -3,7 +3,7 @@
 #include <new>
 #include <utility>
 
-#include "os/CriticalSection.h"
+#include "os/sync/CriticalSection.h"
 #include "containers/LinkedList.h"
 
 namespace {

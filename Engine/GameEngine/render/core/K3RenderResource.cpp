@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "core/threads/Thread.h"
-#include "os/CriticalSection.h"
+#include "os/sync/CriticalSection.h"
 #include "containers/LinkedList.h"
 #include "render/core/RenderFrame.h"
 #include "render/core/RenderThread.h"

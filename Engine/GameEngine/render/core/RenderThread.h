@@ -17,7 +17,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "os/CriticalSection.h"
+#include "os/sync/CriticalSection.h"
 
 class LinearHeap;
 class RenderFrame;

@@ -11,7 +11,7 @@
 #include "core/jobs/JobScheduler.h"
 #include "core/math/Color.h"
 #include "core/threads/Thread.h"
-#include "os/CriticalSection.h"
+#include "os/sync/CriticalSection.h"
 #include "render/core/RenderFrame.h"
 #include "render/defaults/DefaultGeometry.h"
 #include "render/draw/DynamicDrawData.h"

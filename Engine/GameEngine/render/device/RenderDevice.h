@@ -11,7 +11,7 @@
 #include "core/math/Vector2.h"
 #include "core/math/Viewport.h"
 #include "gpu/GpuTypes.h"
-#include "os/CriticalSection.h"
+#include "os/sync/CriticalSection.h"
 #include "render/device/GPUClass.h"
 
 class GpuContext;

@@ -4,7 +4,7 @@
 
 #include "core/digest/CRC.h"
 #include "core/threads/Thread.h"
-#include "os/ThreadYield.h"
+#include "os/threads/ThreadYield.h"
 #include "render/dx11/GFXPlatformBuffer.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"
 #include "render/dx11/GFXPlatformShader.h"

@@ -14,7 +14,7 @@
 
 #include "core/base/Ptr.h"
 #include "core/jobs/JobHandle.h"
-#include "os/CriticalSection.h"
+#include "os/sync/CriticalSection.h"
 #include "render/core/JobOwnerBase.h"
 #include "render/dx11/GFXPlatformBuffer.h"
 #include "render/effects/K3EffectPackage.h"

@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "core/text/Symbol.h"
-#include "os/CriticalSection.h"
+#include "os/sync/CriticalSection.h"
 #include "render/overlay/K3OverlayData.h"
 
 class K3OverlayInstance;

@@ -3,7 +3,7 @@
 #include <new>
 
 #include "gpu/GpuFormat.h"
-#include "os/CriticalSection.h"
+#include "os/sync/CriticalSection.h"
 #include "render/core/RenderFrame.h"
 #include "render/dx11/GFXPlatformBuffer.h"
 #include "render/mesh/K3GFXBuffer.h"

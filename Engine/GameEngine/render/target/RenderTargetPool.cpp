@@ -3,7 +3,7 @@
 #include <new>
 
 #include "core/console/ConsoleBase.h"
-#include "os/CriticalSection.h"
+#include "os/sync/CriticalSection.h"
 #include "render/core/RenderThread.h"
 #include "render/device/RenderDevice.h"
 #include "render/mesh/K3Texture.h"

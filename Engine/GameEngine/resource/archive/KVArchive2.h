@@ -23,7 +23,7 @@
 #include "core/base/Ptr.h"
 #include "core/text/String.h"
 #include "core/text/Symbol.h"
-#include "os/CriticalSection.h"
+#include "os/sync/CriticalSection.h"
 #include "resource/streams/DataStream.h"
 #include "resource/locations/ResourceFileInfo.h"
 

@@ -1,6 +1,6 @@
 #include "resource/archive/ResourceLocation_KVArchive.h"
 
-#include "os/CriticalSection.h"
+#include "os/sync/CriticalSection.h"
 #include "resource/archive/KVArchive2.h"
 
 namespace {

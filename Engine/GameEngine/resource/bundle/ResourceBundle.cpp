@@ -6,7 +6,7 @@
 
 #include "core/console/ConsoleBase.h"
 #include "core/jobs/DeferredCallQueue.h"
-#include "os/CriticalSection.h"
+#include "os/sync/CriticalSection.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/MetaLoadRequest.h"
 #include "resource/handles/ResourceOperations.h"

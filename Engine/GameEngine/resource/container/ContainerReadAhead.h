@@ -26,7 +26,7 @@
 #include <cstdint>
 
 #include "core/base/Ptr.h"
-#include "os/CriticalSection.h"
+#include "os/sync/CriticalSection.h"
 
 class ContainerPageDecoder;
 class ContainerReadAheadLane;

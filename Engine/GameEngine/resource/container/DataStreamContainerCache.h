@@ -14,7 +14,7 @@
 #include "core/jobs/JobHandle.h"
 #include "core/memory/KVAllocator.h"
 #include "core/base/Ptr.h"
-#include "os/CriticalSection.h"
+#include "os/sync/CriticalSection.h"
 #include "resource/streams/SizeClassPooled.h"
 
 class DataStreamContainerImpl;

@@ -17,7 +17,7 @@
 #include "core/jobs/JobHandle.h"
 #include "core/base/Ptr.h"
 #include "resource/streams/BlowfishCipher.h"
-#include "os/CriticalSection.h"
+#include "os/sync/CriticalSection.h"
 #include "resource/streams/DataStream.h"
 #include "resource/streams/SizeClassPooled.h"
 

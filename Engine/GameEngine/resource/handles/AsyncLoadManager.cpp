@@ -15,7 +15,7 @@
 #include "core/threads/Thread.h"
 #include "meta/reflection/MetaClassDescription.h"
 #include "meta/reflection/MetaOperation.h"
-#include "os/ThreadYield.h"
+#include "os/threads/ThreadYield.h"
 #include "resource/streams/DataStream.h"
 #include "resource/handles/Handle.h"
 #include "resource/handles/HandleObjectCache.h"

@@ -17,8 +17,8 @@
 #include "core/jobs/JobHandle.h"
 #include "core/base/Ptr.h"
 #include "meta/reflection/MetaStream.h"
-#include "os/CriticalSection.h"
-#include "os/SyncMonitor.h"
+#include "os/sync/CriticalSection.h"
+#include "os/sync/SyncMonitor.h"
 
 class DataStream;
 class HandleBase;

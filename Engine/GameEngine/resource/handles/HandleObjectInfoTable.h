@@ -17,7 +17,7 @@
 
 #include "core/base/Ptr.h"
 #include "core/text/Symbol.h"
-#include "os/CriticalSection.h"
+#include "os/sync/CriticalSection.h"
 #include "resource/handles/Handle.h"
 #include "resource/handles/HandleObjectInfo.h"
 

@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "containers/Set.h"
-#include "os/CriticalSection.h"
+#include "os/sync/CriticalSection.h"
 
 const ResourceAddress ResourceAddress::kEmpty{};
 const ResourceAddressString ResourceAddressString::kEmpty{};

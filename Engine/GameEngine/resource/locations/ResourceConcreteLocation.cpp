@@ -2,7 +2,7 @@
 
 #include "core/console/ErrorMacros.h"
 #include "core/text/SymbolTable.h"
-#include "os/CriticalSection.h"
+#include "os/sync/CriticalSection.h"
 #include "resource/locations/ResourceFinder.h"
 
 namespace {

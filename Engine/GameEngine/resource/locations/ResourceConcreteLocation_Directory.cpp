@@ -1,7 +1,7 @@
 #include "resource/locations/ResourceConcreteLocation_Directory.h"
 
 #include "core/console/ErrorMacros.h"
-#include "os/PlatformFileSystem.h"
+#include "os/files/PlatformFileSystem.h"
 #include "resource/locations/ResourceDirectory_Local.h"
 
 Ptr<ResourceConcreteLocation> ResourceConcreteLocation_Directory::Create(const Symbol& name, const String& path,

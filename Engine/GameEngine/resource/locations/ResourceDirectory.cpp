@@ -1,7 +1,7 @@
 #include "resource/locations/ResourceDirectory.h"
 
 #include "containers/DCArray.h"
-#include "os/CriticalSection.h"
+#include "os/sync/CriticalSection.h"
 #include "resource/streams/DataStreamDeferred.h"
 #include "resource/locations/ResourceDirectory_Local.h"
 

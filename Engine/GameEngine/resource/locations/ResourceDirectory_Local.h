@@ -9,8 +9,8 @@
 // first byte by byte serves the name, the other is left out, and a console message names
 // both. Creating or renaming onto a name that folds to a stored one reuses the stored file.
 #include "containers/Map.h"
-#include "os/CriticalSection.h"
-#include "os/PlatformFolder.h"
+#include "os/sync/CriticalSection.h"
+#include "os/files/PlatformFolder.h"
 #include "resource/locations/ResourceDirectory.h"
 
 class ResourceDirectory_Local final : public ResourceDirectory {

@@ -1,6 +1,6 @@
 #include "resource/locations/ResourceFinder.h"
 
-#include "os/CriticalSection.h"
+#include "os/sync/CriticalSection.h"
 #include "resource/locations/ResourceConcreteLocation.h"
 #include "resource/locations/ResourceLogicalLocation.h"
 

@@ -4,7 +4,7 @@
 
 #include "core/console/ConsoleBase.h"
 #include "core/console/ErrorMacros.h"
-#include "os/CriticalSection.h"
+#include "os/sync/CriticalSection.h"
 #include "resource/locations/ResourceConcreteLocation.h"
 
 namespace {

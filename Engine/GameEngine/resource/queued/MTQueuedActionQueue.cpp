@@ -8,7 +8,7 @@
 #include "core/console/ErrorMacros.h"
 #include "core/memory/NeverDestroyed.h"
 #include "core/threads/Thread.h"
-#include "os/ThreadYield.h"
+#include "os/threads/ThreadYield.h"
 #include "resource/handles/HandleObjectInfo.h"
 
 namespace {

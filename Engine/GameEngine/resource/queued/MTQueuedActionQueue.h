@@ -17,8 +17,8 @@
 
 #include "containers/StdAllocator.h"
 #include "core/base/Ptr.h"
-#include "os/CriticalSection.h"
-#include "os/SyncMonitor.h"
+#include "os/sync/CriticalSection.h"
+#include "os/sync/SyncMonitor.h"
 #include "resource/handles/Handle.h"
 #include "resource/queued/MTQueuedAction.h"
 

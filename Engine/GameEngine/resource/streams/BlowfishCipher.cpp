@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "os/CriticalSection.h"
+#include "os/sync/CriticalSection.h"
 #include "resource/DefaultDataKey.h"
 
 namespace {

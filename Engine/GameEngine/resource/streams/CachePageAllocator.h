@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "core/memory/KVAllocator.h"
-#include "os/CriticalSection.h"
+#include "os/sync/CriticalSection.h"
 
 class CachePageAllocator final : public KVAllocator {
 public:

@@ -7,7 +7,7 @@
 #include <atomic>
 
 #include "core/text/String.h"
-#include "os/PlatformFile.h"
+#include "os/files/PlatformFile.h"
 #include "resource/streams/DataStream.h"
 #include "resource/streams/SizeClassPooled.h"
 

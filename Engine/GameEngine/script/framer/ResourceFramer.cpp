@@ -7,7 +7,7 @@
 
 #include <lua.hpp>
 
-#include "os/PlatformFileSystem.h"
+#include "os/files/PlatformFileSystem.h"
 #include "resource/locations/ResourceConcreteLocation_Directory.h"
 #include "resource/locations/ResourceLogicalLocation.h"
 #include "script/runtime/ScriptManager.h"

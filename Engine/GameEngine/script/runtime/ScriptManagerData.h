@@ -6,7 +6,7 @@
 #include "containers/DCArray.h"
 #include "core/math/RandomGenerator.h"
 #include "core/text/String.h"
-#include "os/CriticalSection.h"
+#include "os/sync/CriticalSection.h"
 #include "script/base/LuaHeap.h"
 #include "script/runtime/ScriptManager.h"
 

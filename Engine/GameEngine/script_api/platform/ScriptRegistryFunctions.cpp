@@ -11,7 +11,7 @@
 
 #include "app/cycle/GameEngine.h"
 #include "app/services/KVPlatform.h"
-#include "os/HostSystem.h"
+#include "os/system/HostSystem.h"
 #include "resource/locations/ResourceConcreteLocation.h"
 #include "resource/locations/ResourceFinder.h"
 #include "resource/streams/DataStream.h"

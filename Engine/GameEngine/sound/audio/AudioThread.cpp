@@ -12,7 +12,7 @@
 #include "core/text/String.h"
 #include "core/threads/Thread.h"
 #include "core/time/Timer.h"
-#include "os/CriticalSection.h"
+#include "os/sync/CriticalSection.h"
 #include "resource/locations/ResourceConcreteLocation.h"
 #include "resource/locations/ResourceFinder.h"
 #include "sound/SoundBackendBank.h"

@@ -25,7 +25,7 @@
 #include "core/math/Vector3.h"
 #include "core/text/String.h"
 #include "core/text/Symbol.h"
-#include "os/SyncEvent.h"
+#include "os/sync/SyncEvent.h"
 #include "sound/SoundBackendTypes.h"
 #include "sound/SoundTypes.h"
 #include "sound/banks/SoundBankWaveMapEntry.h"

@@ -6,7 +6,7 @@
 
 #include "core/console/ConsoleBase.h"
 #include "core/threads/Thread.h"
-#include "os/SyncEvent.h"
+#include "os/sync/SyncEvent.h"
 
 namespace SoundSystemInternal {
 

@@ -15,7 +15,7 @@
 
 #include "containers/Map.h"
 #include "core/text/Symbol.h"
-#include "os/CriticalSection.h"
+#include "os/sync/CriticalSection.h"
 #include "sound/queues/MessageBuffer.h"
 
 class SyncEvent;

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/console/ConsoleBase.h"
-#include "os/SyncEvent.h"
+#include "os/sync/SyncEvent.h"
 
 namespace SoundSystemInternal {
 

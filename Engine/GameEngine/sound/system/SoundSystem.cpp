@@ -9,7 +9,7 @@
 #include "containers/Set.h"
 #include "core/console/ConsoleBase.h"
 #include "core/text/KeySymbols.h"
-#include "os/CriticalSection.h"
+#include "os/sync/CriticalSection.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/locations/ResourceConcreteLocation.h"
 #include "resource/locations/ResourceFinder.h"

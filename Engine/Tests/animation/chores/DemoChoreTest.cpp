@@ -11,7 +11,7 @@
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "animation/values/KeyframedValue.h"
 #include "meta/reflection/MetaStream.h"
-#include "os/PlatformFile.h"
+#include "os/files/PlatformFile.h"
 #include "resource/archive/KVArchive2.h"
 #include "resource/streams/DataStreamFile.h"
 #include "support/ArchiveServices.h"

@@ -20,7 +20,7 @@
 
 #include "app/cycle/CrashHandler.h"
 #include "crash/CrashReporter.h"
-#include "os/ThreadYield.h"
+#include "os/threads/ThreadYield.h"
 #include "support/TempFolder.h"
 
 namespace {

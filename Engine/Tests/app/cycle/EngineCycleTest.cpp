@@ -16,7 +16,7 @@
 #include "core/text/KeySymbols.h"
 #include "core/time/Timer.h"
 #include "meta/reflection/IntrinsicTypes.h"
-#include "os/ThreadYield.h"
+#include "os/threads/ThreadYield.h"
 #include "resource/propertyset/PropertySet.h"
 #include "support/ConsoleCapture.h"
 

@@ -13,7 +13,7 @@
 #include "app/services/KVPlatform.h"
 #include "app/services/MachineIdentity.h"
 #include "core/digest/CRC.h"
-#include "os/MachineInfo.h"
+#include "os/system/MachineInfo.h"
 #include "support/TempFolder.h"
 
 namespace {

@@ -6,10 +6,10 @@
 #include "app/window/MessageLoop.h"
 #include "app/window/PlatformWait.h"
 #include "core/time/Timer.h"
-#include "os/PlatformEvent.h"
-#include "os/PlatformSemaphore.h"
-#include "os/SyncMonitor.h"
-#include "os/ThreadYield.h"
+#include "os/sync/PlatformEvent.h"
+#include "os/sync/PlatformSemaphore.h"
+#include "os/sync/SyncMonitor.h"
+#include "os/threads/ThreadYield.h"
 
 namespace {
 

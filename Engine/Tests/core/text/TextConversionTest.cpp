@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "os/TextConversion.h"
+#include "os/text/TextConversion.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include "core/threads/Thread.h"
 #include "core/threads/ThreadRegistry.h"
-#include "os/PlatformEvent.h"
-#include "os/SystemThread.h"
+#include "os/sync/PlatformEvent.h"
+#include "os/threads/SystemThread.h"
 
 namespace {
 

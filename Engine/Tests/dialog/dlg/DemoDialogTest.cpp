@@ -11,7 +11,7 @@
 #include "meta/registration/MetaRegistration.h"
 #include "meta/reflection/MetaSerialize.h"
 #include "meta/reflection/MetaStream.h"
-#include "os/PlatformFile.h"
+#include "os/files/PlatformFile.h"
 #include "resource/archive/KVArchive2.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/ResourceOperations.h"

@@ -11,8 +11,8 @@
 #include "meta/reflection/MetaClassDescription.h"
 #include "meta/reflection/MetaOperation.h"
 #include "meta/reflection/TypeDescription.h"
-#include "os/CriticalSection.h"
-#include "os/ThreadYield.h"
+#include "os/sync/CriticalSection.h"
+#include "os/threads/ThreadYield.h"
 
 // Small types described the way engine types are.
 namespace metatest {

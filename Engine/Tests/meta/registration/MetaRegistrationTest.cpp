@@ -15,7 +15,7 @@
 #include "meta/reflection/MetaOperation.h"
 #include "meta/registration/MetaRegistration.h"
 #include "meta/types/PointerTypes.h"
-#include "os/CriticalSection.h"
+#include "os/sync/CriticalSection.h"
 
 namespace {
 

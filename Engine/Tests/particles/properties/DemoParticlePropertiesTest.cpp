@@ -10,7 +10,7 @@
 #include "meta/registration/MetaRegistration.h"
 #include "meta/reflection/MetaSerialize.h"
 #include "meta/reflection/MetaStream.h"
-#include "os/PlatformFile.h"
+#include "os/files/PlatformFile.h"
 #include "particles/ParticleTypes.h"
 #include "particles/emission/ParticleEmitter.h"
 #include "particles/emission/ParticleEmitterKeys.h"

@@ -16,7 +16,7 @@
 #include "core/threads/ThreadScratch.h"
 #include "gpu/GpuTestSupport.h"
 #include "gpu/VulkanDevice.h"
-#include "os/PlatformFile.h"
+#include "os/files/PlatformFile.h"
 #include "render/defaults/DefaultGeometry.h"
 #include "render/device/SurfaceFormat.h"
 #include "render/draw/DevicePassContext.h"

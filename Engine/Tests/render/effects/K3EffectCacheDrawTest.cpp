@@ -13,7 +13,7 @@
 #include "core/threads/ThreadRegistry.h"
 #include "core/threads/ThreadScratch.h"
 #include "gpu/HeadlessDevice.h"
-#include "os/PlatformFile.h"
+#include "os/files/PlatformFile.h"
 #include "render/core/RenderThread.h"
 #include "render/draw/DevicePassContext.h"
 #include "render/draw/DynamicDrawData.h"

@@ -14,7 +14,7 @@
 #include "render/effects/K3EffectPackage.h"
 #include "render/effects/K3EffectShaderSource.h"
 #include "render/effects/K3EffectTypes.h"
-#include "os/PlatformFile.h"
+#include "os/files/PlatformFile.h"
 #include "render/effects/K3EffectParameterTables.h"
 #include "resource/streams/DataStreamBuffer.h"
 #include "resource/streams/DataStreamFile.h"

@@ -15,7 +15,7 @@
 #include "meta/reflection/MetaOperation.h"
 #include "meta/reflection/MetaSerialize.h"
 #include "meta/reflection/MetaStream.h"
-#include "os/ThreadYield.h"
+#include "os/threads/ThreadYield.h"
 #include "resource/handles/AsyncLoadManager.h"
 #include "resource/handles/Handle.h"
 #include "resource/handles/HandleObjectCache.h"

@@ -6,7 +6,7 @@
 
 #include "core/threads/Thread.h"
 #include "core/threads/ThreadRegistry.h"
-#include "os/ThreadYield.h"
+#include "os/threads/ThreadYield.h"
 #include "resource/handles/Handle.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/HandleObjectInfo.h"

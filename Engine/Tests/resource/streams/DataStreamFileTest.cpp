@@ -6,7 +6,7 @@
 #include <string>
 
 #include "resource/StreamTestEnvironment.h"
-#include "os/PlatformFolder.h"
+#include "os/files/PlatformFolder.h"
 #include "resource/streams/DataStreamFile.h"
 #include "support/TempFolder.h"
 

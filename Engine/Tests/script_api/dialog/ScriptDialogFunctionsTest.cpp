@@ -12,7 +12,7 @@
 #include "scene/SceneTestGame.h"
 #include "script/runtime/ScriptManager.h"
 #include "script/ScriptTestSupport.h"
-#include "os/ThreadYield.h"
+#include "os/threads/ThreadYield.h"
 #include "resource/handles/AsyncLoadManager.h"
 #include "resource/propertyset/PropertySet.h"
 #include "resource/queued/MTQueuedActionQueue.h"

@@ -7,7 +7,7 @@
 
 #include "core/time/EngineFrameCounters.h"
 #include "meta/reflection/IntrinsicTypes.h"
-#include "os/ThreadYield.h"
+#include "os/threads/ThreadYield.h"
 #include "resource/handles/AsyncLoadManager.h"
 #include "resource/propertyset/PropertySet.h"
 #include "script/ScriptTestSupport.h"

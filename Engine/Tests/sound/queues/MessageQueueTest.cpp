@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "os/SyncEvent.h"
+#include "os/sync/SyncEvent.h"
 #include "sound/queues/MessageBuffer.h"
 #include "sound/queues/MessageQueue.h"
 #include "sound/queues/ReplySlot.h"

@@ -1,5 +1,0 @@
-#include "os/PlatformEvent.h"
-
-void PlatformWaitInfinite(PlatformEvent& event) {
-    event.WaitInfinite();
-}

@@ -1,0 +1,5 @@
+#include "os/sync/PlatformEvent.h"
+
+void PlatformWaitInfinite(PlatformEvent& event) {
+    event.WaitInfinite();
+}
