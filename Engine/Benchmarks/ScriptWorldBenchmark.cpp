@@ -25,7 +25,7 @@
 #include "script/runtime/ScriptLibraryOrder.h"
 #include "script/runtime/ScriptManager.h"
 #include "script_api/ScriptApiRegistration.h"
-#include "script_api/world/ScriptWorldArguments.h"
+#include "script_api/world/arguments/ScriptWorldArguments.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "app/window/PlatformLayer.h"
 #include "scene/world/Agent.h"
 #include "script/runtime/ScriptManager.h"
-#include "script_api/world/ScriptWorldArguments.h"
+#include "script_api/world/arguments/ScriptWorldArguments.h"
 #include "window/NativeWindow.h"
 
 KV_SCRIPT_LIBRARY(gScriptLibrary_Input, nullptr);

@@ -1,4 +1,4 @@
-#include "script_api/world/ScriptRuleFunctions.h"
+#include "script_api/world/logic/ScriptRuleFunctions.h"
 
 #include <lua.hpp>
 
@@ -6,7 +6,7 @@
 #include "script/rules/Rules.h"
 #include "script/runtime/ScriptManager.h"
 #include "script/runtime/ScriptObject.h"
-#include "script_api/world/ScriptWorldArguments.h"
+#include "script_api/world/arguments/ScriptWorldArguments.h"
 
 KV_SCRIPT_LIBRARY(gScriptLibrary_Rules, nullptr);
 

@@ -1,4 +1,4 @@
-#include "script_api/world/ScriptAgentHierarchyFunctions.h"
+#include "script_api/world/agents/ScriptAgentHierarchyFunctions.h"
 
 #include <lua.hpp>
 
@@ -7,7 +7,7 @@
 #include "scene/base/Node.h"
 #include "scene/world/Scene.h"
 #include "script/runtime/ScriptManager.h"
-#include "script_api/world/ScriptAgentArguments.h"
+#include "script_api/world/arguments/ScriptAgentArguments.h"
 
 namespace {
 

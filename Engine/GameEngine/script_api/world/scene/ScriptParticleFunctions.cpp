@@ -1,4 +1,4 @@
-#include "script_api/world/ScriptParticleFunctions.h"
+#include "script_api/world/scene/ScriptParticleFunctions.h"
 
 #include <lua.hpp>
 

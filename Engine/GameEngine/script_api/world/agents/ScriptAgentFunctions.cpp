@@ -1,4 +1,4 @@
-#include "script_api/world/ScriptAgentFunctions.h"
+#include "script_api/world/agents/ScriptAgentFunctions.h"
 
 #include <lua.hpp>
 
@@ -14,13 +14,13 @@
 #include "scene/base/Node.h"
 #include "scene/world/Scene.h"
 #include "script/runtime/ScriptManager.h"
-#include "script_api/world/ScriptAgentHierarchyFunctions.h"
-#include "script_api/world/ScriptAgentMovieFunctions.h"
-#include "script_api/world/ScriptAgentPickingFunctions.h"
-#include "script_api/world/ScriptAgentPropertyFunctions.h"
-#include "script_api/world/ScriptAgentScreenFunctions.h"
-#include "script_api/world/ScriptAgentTransformFunctions.h"
-#include "script_api/world/ScriptWorldArguments.h"
+#include "script_api/world/agents/ScriptAgentHierarchyFunctions.h"
+#include "script_api/world/agents/ScriptAgentMovieFunctions.h"
+#include "script_api/world/agents/ScriptAgentPickingFunctions.h"
+#include "script_api/world/agents/ScriptAgentPropertyFunctions.h"
+#include "script_api/world/agents/ScriptAgentScreenFunctions.h"
+#include "script_api/world/agents/ScriptAgentTransformFunctions.h"
+#include "script_api/world/arguments/ScriptWorldArguments.h"
 
 KV_SCRIPT_LIBRARY(gScriptLibrary_Agents, nullptr);
 

@@ -1,4 +1,4 @@
-#include "script_api/world/ScriptCameraFunctions.h"
+#include "script_api/world/scene/ScriptCameraFunctions.h"
 
 #include <algorithm>
 #include <cstring>
@@ -17,7 +17,7 @@
 #include "scene/base/Node.h"
 #include "scene/world/Scene.h"
 #include "script/runtime/ScriptManager.h"
-#include "script_api/world/ScriptWorldArguments.h"
+#include "script_api/world/arguments/ScriptWorldArguments.h"
 
 KV_SCRIPT_LIBRARY(gScriptLibrary_Cameras, nullptr);
 

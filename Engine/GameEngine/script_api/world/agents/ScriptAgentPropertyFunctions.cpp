@@ -1,4 +1,4 @@
-#include "script_api/world/ScriptAgentPropertyFunctions.h"
+#include "script_api/world/agents/ScriptAgentPropertyFunctions.h"
 
 #include <lua.hpp>
 
@@ -9,8 +9,8 @@
 #include "scene/world/Camera.h"
 #include "scene/world/Scene.h"
 #include "script/runtime/ScriptManager.h"
-#include "script_api/world/ScriptAgentArguments.h"
-#include "script_api/world/ScriptWorldArguments.h"
+#include "script_api/world/arguments/ScriptAgentArguments.h"
+#include "script_api/world/arguments/ScriptWorldArguments.h"
 
 namespace {
 

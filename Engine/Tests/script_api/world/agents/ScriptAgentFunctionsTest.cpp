@@ -12,7 +12,7 @@
 #include "scene/SceneTestGame.h"
 #include "script/ScriptTestSupport.h"
 #include "script_api/ScriptApiRegistration.h"
-#include "script_api/world/ScriptAgentMovieFunctions.h"
+#include "script_api/world/agents/ScriptAgentMovieFunctions.h"
 #include "support/ConsoleCapture.h"
 
 namespace {

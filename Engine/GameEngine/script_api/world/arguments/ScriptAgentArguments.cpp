@@ -1,4 +1,4 @@
-#include "script_api/world/ScriptAgentArguments.h"
+#include "script_api/world/arguments/ScriptAgentArguments.h"
 
 #include <lua.hpp>
 
@@ -6,7 +6,7 @@
 #include "scene/world/Agent.h"
 #include "scene/base/Node.h"
 #include "script/runtime/ScriptManager.h"
-#include "script_api/world/ScriptWorldArguments.h"
+#include "script_api/world/arguments/ScriptWorldArguments.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "script_api/world/ScriptAgentPickingFunctions.h"
+#include "script_api/world/agents/ScriptAgentPickingFunctions.h"
 
 #include <lua.hpp>
 
@@ -15,8 +15,8 @@
 #include "scene/world/Scene.h"
 #include "scene/modules/Selectable.h"
 #include "script/runtime/ScriptManager.h"
-#include "script_api/world/ScriptAgentArguments.h"
-#include "script_api/world/ScriptWorldArguments.h"
+#include "script_api/world/arguments/ScriptAgentArguments.h"
+#include "script_api/world/arguments/ScriptWorldArguments.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "script_api/world/ScriptAgentMovieFunctions.h"
+#include "script_api/world/agents/ScriptAgentMovieFunctions.h"
 
 #include <lua.hpp>
 

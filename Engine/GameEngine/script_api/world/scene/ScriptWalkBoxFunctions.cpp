@@ -1,4 +1,4 @@
-#include "script_api/world/ScriptWalkBoxFunctions.h"
+#include "script_api/world/scene/ScriptWalkBoxFunctions.h"
 
 #include <lua.hpp>
 
@@ -10,7 +10,7 @@
 #include "scene/modules/Selectable.h"
 #include "scene/walk/WalkBoxes.h"
 #include "script/runtime/ScriptManager.h"
-#include "script_api/world/ScriptWorldArguments.h"
+#include "script_api/world/arguments/ScriptWorldArguments.h"
 
 KV_SCRIPT_LIBRARY(gScriptLibrary_WalkBoxes, nullptr);
 

@@ -1,4 +1,4 @@
-#include "script_api/world/ScriptPropertySetFunctions.h"
+#include "script_api/world/properties/ScriptPropertySetFunctions.h"
 
 #include <lua.hpp>
 
@@ -7,9 +7,9 @@
 #include "meta/reflection/MetaClassDescription.h"
 #include "resource/propertyset/PropertySet.h"
 #include "script/runtime/ScriptManager.h"
-#include "script_api/world/ScriptAgentArguments.h"
-#include "script_api/world/ScriptPropertyKeyCallbackFunctions.h"
-#include "script_api/world/ScriptWorldArguments.h"
+#include "script_api/world/arguments/ScriptAgentArguments.h"
+#include "script_api/world/properties/ScriptPropertyKeyCallbackFunctions.h"
+#include "script_api/world/arguments/ScriptWorldArguments.h"
 
 KV_SCRIPT_LIBRARY(gScriptLibrary_Properties, nullptr);
 

@@ -1,4 +1,4 @@
-#include "script_api/world/ScriptWorldArguments.h"
+#include "script_api/world/arguments/ScriptWorldArguments.h"
 
 #include <lua.hpp>
 

@@ -1,4 +1,4 @@
-#include "script_api/world/ScriptContainerFunctions.h"
+#include "script_api/world/logic/ScriptContainerFunctions.h"
 
 #include <cmath>
 
@@ -7,7 +7,7 @@
 #include "containers/ContainerInterface.h"
 #include "resource/propertyset/PropertySet.h"
 #include "script/runtime/ScriptManager.h"
-#include "script_api/world/ScriptWorldArguments.h"
+#include "script_api/world/arguments/ScriptWorldArguments.h"
 
 KV_SCRIPT_LIBRARY(gScriptLibrary_TableAdditions, "table");
 KV_SCRIPT_LIBRARY(gScriptLibrary_Containers, nullptr);

@@ -1,4 +1,4 @@
-#include "script_api/world/ScriptGameLogicFunctions.h"
+#include "script_api/world/logic/ScriptGameLogicFunctions.h"
 
 #include <lua.hpp>
 
@@ -6,7 +6,7 @@
 #include "resource/propertyset/PropertySet.h"
 #include "scene/world/Agent.h"
 #include "script/runtime/ScriptManager.h"
-#include "script_api/world/ScriptWorldArguments.h"
+#include "script_api/world/arguments/ScriptWorldArguments.h"
 
 KV_SCRIPT_LIBRARY(gScriptLibrary_GameLogic, nullptr);
 

@@ -1,4 +1,4 @@
-#include "script_api/world/ScriptAgentTransformFunctions.h"
+#include "script_api/world/agents/ScriptAgentTransformFunctions.h"
 
 #include <lua.hpp>
 
@@ -8,7 +8,7 @@
 #include "scene/world/Agent.h"
 #include "scene/base/Node.h"
 #include "script/runtime/ScriptManager.h"
-#include "script_api/world/ScriptAgentArguments.h"
+#include "script_api/world/arguments/ScriptAgentArguments.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "script_api/world/ScriptChoreFunctions.h"
+#include "script_api/world/logic/ScriptChoreFunctions.h"
 
 #include <lua.hpp>
 
@@ -9,7 +9,7 @@
 #include "script/runtime/PlaybackController.h"
 #include "script/runtime/ScriptManager.h"
 #include "script/runtime/ScriptThread.h"
-#include "script_api/world/ScriptWorldArguments.h"
+#include "script_api/world/arguments/ScriptWorldArguments.h"
 
 KV_SCRIPT_LIBRARY(gScriptLibrary_Chores, nullptr);
 

@@ -1,4 +1,4 @@
-#include "script_api/world/ScriptPropertyKeyCallbackFunctions.h"
+#include "script_api/world/properties/ScriptPropertyKeyCallbackFunctions.h"
 
 #include <lua.hpp>
 
@@ -7,8 +7,8 @@
 #include "resource/propertyset/PropertySet.h"
 #include "script/runtime/LUAFunction.h"
 #include "script/runtime/ScriptManager.h"
-#include "script_api/world/ScriptAgentArguments.h"
-#include "script_api/world/ScriptWorldArguments.h"
+#include "script_api/world/arguments/ScriptAgentArguments.h"
+#include "script_api/world/arguments/ScriptWorldArguments.h"
 
 namespace {
 
