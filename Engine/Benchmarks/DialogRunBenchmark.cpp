@@ -9,7 +9,7 @@
 #include "dialog/DlgClassRegistry.h"
 #include "dialog/dlg/Dlg.h"
 #include "dialog/nodes/DlgNodeClasses.h"
-#include "dialog/runtime/DlgExecutor.h"
+#include "dialog/runtime/execution/DlgExecutor.h"
 #include "meta/registration/MetaRegistration.h"
 #include "meta/reflection/MetaSerialize.h"
 #include "resource/handles/HandleObjectCache.h"

@@ -15,7 +15,7 @@
 #include "animation/walking/WalkAnimator.h"
 #include "animation/tracks/CompressedKeyTypes.h"
 #include "dialog/nodes/DlgNodeClasses.h"
-#include "dialog/runtime/DlgContext.h"
+#include "dialog/runtime/execution/DlgContext.h"
 #include "meta/containers/ContainerDescriptions.h"
 #include "particles/ParticleTypes.h"
 #include "particles/emitter/ParticleEmitterState.h"

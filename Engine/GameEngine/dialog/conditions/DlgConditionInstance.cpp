@@ -3,7 +3,7 @@
 #include "containers/Map.h"
 #include "core/time/FrameTimer.h"
 #include "core/time/Timer.h"
-#include "dialog/runtime/DlgContext.h"
+#include "dialog/runtime/execution/DlgContext.h"
 
 namespace {
 

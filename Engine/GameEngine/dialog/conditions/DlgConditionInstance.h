@@ -15,7 +15,7 @@
 #include "core/base/WeakPtr.h"
 #include "dialog/conditions/DlgCondition.h"
 #include "dialog/ids/UID.h"
-#include "dialog/runtime/DlgRuntimeRefCounts.h"
+#include "dialog/runtime/base/DlgRuntimeRefCounts.h"
 
 class DlgContext;
 

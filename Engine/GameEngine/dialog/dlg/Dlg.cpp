@@ -12,7 +12,7 @@
 #include "dialog/graph/DlgChild.h"
 #include "dialog/dlg/LanguageLookupMap.h"
 #include "dialog/ids/DlgTypedStream.h"
-#include "dialog/runtime/DlgManager.h"
+#include "dialog/runtime/execution/DlgManager.h"
 #include "dialog/nodes/DlgNodeClasses.h"
 #include "dialog/settings/DlgSystemSettings.h"
 #include "meta/containers/ContainerDescriptions.h"

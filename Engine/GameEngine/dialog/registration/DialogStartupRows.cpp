@@ -11,7 +11,7 @@
 #include "dialog/language/LanguageResProxy.h"
 #include "dialog/nodes/DlgNodeClasses.h"
 #include "dialog/preload/DialogPreloadTypes.h"
-#include "dialog/runtime/DlgContext.h"
+#include "dialog/runtime/execution/DlgContext.h"
 #include "meta/containers/ContainerDescriptions.h"
 #include "meta/registration/StartupTypeRegistration.h"
 #include "resource/handles/Handle.h"

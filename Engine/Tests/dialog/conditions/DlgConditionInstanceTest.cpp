@@ -3,7 +3,7 @@
 #include "core/time/FrameTimer.h"
 #include "core/time/Timer.h"
 #include "dialog/conditions/DlgConditionInstance.h"
-#include "dialog/runtime/DlgContext.h"
+#include "dialog/runtime/execution/DlgContext.h"
 
 namespace dlg_condition_instance_test {
 

@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "animation/chores/Chore.h"
+#include "animation/idles/IdleManager.h"
+#include "dialog/dlg/DlgTestSupport.h"
+#include "dialog/runtime/execution/DlgManager.h"
+#include "dialog/runtime/execution/DlgNodeInstance.h"
+#include "dialog/settings/DlgSystemSettings.h"
+#include "meta/reflection/IntrinsicTypes.h"
+
+namespace dlg_manager_test {
+
+using namespace layouttest;
+using namespace dlgtest;
+
+struct ManagerLog {
+    std::vector<int32_t> mBegun;
+    std::vector<int32_t> mEnded;
+    int32_t mInstancesDuringStop = -1;
+};
+ManagerLog& Log() {
+    static ManagerLog sLog;
+    return sLog;
+}
+void OnBegin(int32_t id) { Log().mBegun.push_back(id); }
+void OnEnd(int32_t id) { Log().mEnded.push_back(id); }
+
+const PropertySet* NoSettingsFile() { return nullptr; }
+
+// Stops its run from inside the manager's update, as a script node calling DlgStop would.
+class StoppingVisitor : public DlgContextVisitor {
+public:
+    void VisitInstance(const Ptr<DlgInstance>& context) override {
+        DlgManager* manager = DlgManager::GetManager();
+        if (manager == nullptr || mbStopped)
+            return;
+        mbStopped = true;
+        manager->StopInstance(context->miUniqueID, true, true);
+        Log().mInstancesDuringStop = manager->GetInstanceCount();
+    }
+    bool mbStopped = false;
+};
+class StoppingFactory : public DlgContextVisitorFactory {
+public:
+    Ptr<DlgContextVisitor> CreateVisitor() override { return Ptr<DlgContextVisitor>(new StoppingVisitor()); }
+};
+
+class DlgManagerTest : public DlgResourceTest {
+protected:
+    void SetUp() override {
+        DlgResourceTest::SetUp();
+        Log() = ManagerLog();
+        SetDialogSystemInfoReader(&NoSettingsFile);
+        ResetDialogSystemVersion();
+        mHandle.SetObject(Symbol("managed.dlog"));
+        mpDlg = new Dlg();
+        mHandle.GetHandleObjectInfo()->SetHandleObjectPointer(mpDlg);
+        DlgFolder* folder = mpDlg->AddFolder(Symbol("f"), ID("f"), false);
+        DlgNode* start = AddNode<DlgNodeStart>(*mpDlg, "s", "s");
+        DlgNode* text = AddNode<DlgNodeText>(*mpDlg, "t", "t");
+        AddChild<DlgFolderChild>(*folder, "c", start);
+        Chain({start, text}, ID("c"));
+        mpDlg->RebuildParentIndex();
+    }
+    void TearDown() override {
+        DlgManager::ShutdownDialogSystem();
+        SetDialogSystemInfoReader(nullptr);
+        ResetDialogSystemVersion();
+        mHandle.Clear();
+        DlgResourceTest::TearDown();
+    }
+    DlgManager* Start() {
+        SetDialogSystem20Enabled(true);
+        DlgManager::InitializeDialogSystem();
+        DlgManager* manager = DlgManager::GetManager();
+        if (manager != nullptr) {
+            manager->AddDialogBeginCallback(&OnBegin);
+            manager->AddDialogEndCallback(&OnEnd);
+        }
+        return manager;
+    }
+    Ptr<DlgContext> Root(int32_t mode) {
+        return Ptr<DlgContext>(new DlgContext(mHandle, mode, nullptr, Ptr<PropertySet>(&mState)));
+    }
+
+    Handle<Dlg> mHandle;
+    Dlg* mpDlg = nullptr;
+    PropertySet mState;
+};
+
+TEST_F(DlgManagerTest, ExistsOnlyUnderTheGraphSystem) {
+    DlgManager::ShutdownDialogSystem();  // nothing to shut down
+    DlgManager::InitializeDialogSystem();
+    EXPECT_EQ(DlgManager::GetManager(), nullptr) << "the classic system";
+    DlgManager* manager = Start();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(manager->mFlags, 3);
+    EXPECT_EQ(manager->GetRequestMask(), 3);
+    EXPECT_EQ(&DlgGetRunIDGenerator(), static_cast<UID::Generator*>(manager)) << "run ids come from the manager";
+    DlgManager::ShutdownDialogSystem();
+    EXPECT_EQ(DlgManager::GetManager(), nullptr);
+    EXPECT_TRUE(DlgNodeClassInfo::GetRegistry().IsEmpty());
+}
+
+TEST_F(DlgManagerTest, LiveRunsAreAnnouncedAndEvaluationsAreNot) {
+    DlgManager* manager = Start();
+    ASSERT_NE(manager, nullptr);
+    const int32_t id = manager->RunByNode(Root(DlgContext::eModeLive), ID("s"), false);
+    EXPECT_EQ(Log().mBegun, std::vector<int32_t>{id});
+    manager->Update();
+    EXPECT_EQ(Log().mEnded, std::vector<int32_t>{id});
+    manager->EvaluateRun(Root(DlgContext::eModeEvaluate), ID("s"));
+    EXPECT_EQ(Log().mBegun.size(), 1u);
+    EXPECT_EQ(Log().mEnded.size(), 1u);
+}
+
+TEST_F(DlgManagerTest, StopsDuringTheUpdateWaitUntilItEnds) {
+    DlgManager* manager = Start();
+    ASSERT_NE(manager, nullptr);
+    Ptr<DlgContext> root = Root(DlgContext::eModeLive);
+    StoppingFactory factory;
+    root->AddVisitor(factory);
+    const int32_t first = manager->RunByNode(root, ID("s"), false);
+    const int32_t second = manager->RunByNode(Root(DlgContext::eModeLive), ID("s"), false);
+    manager->Update();
+    EXPECT_EQ(Log().mInstancesDuringStop, 2) << "nothing removed under the walk";
+    EXPECT_EQ(manager->GetInstanceCount(), 0);
+    EXPECT_EQ(Log().mEnded.size(), 2u) << "each run ends once";
+    EXPECT_NE(first, second);
+}
+
+// A live run that ends stops the idles of the group named after it (with their out transition),
+// after the manager's walk; other groups play on.
+TEST_F(DlgManagerTest, AnEndedRunStopsTheIdlesOfItsGroup) {
+    DlgManager* manager = Start();
+    ASSERT_NE(manager, nullptr);
+    auto* chore = new Chore();
+    chore->mLength = 4.0f;
+    const Handle<Chore> idle(
+        HandleObjectCache::Get()->AddGeneratedObject(chore, GetTypeDescription<Chore>(), Symbol("idle.chore"), false));
+    const int32_t id = manager->RunByNode(Root(DlgContext::eModeLive), ID("s"), false);
+    const Symbol runGroup = Symbol(("DlgContext" + std::to_string(id)).c_str());
+    const Ptr<IdleInstance> ours = IdleManager::Get()->GetGroup(runGroup, true)->GetOrCreateIdleInstance(1);
+    const Ptr<IdleInstance> theirs = IdleManager::Get()->GetGroup(Symbol("harbour"), true)->GetOrCreateIdleInstance(1);
+    ours->Play(idle, IdleInstance::eStyleImmediate, 0.0f);
+    theirs->Play(idle, IdleInstance::eStyleImmediate, 0.0f);
+    manager->Update();
+    EXPECT_EQ(Log().mEnded, std::vector<int32_t>{id});
+    EXPECT_FALSE(ours->mpCurrent);
+    EXPECT_EQ(ours->mFadingOut.GetSize(), 1) << "the default out transition fades";
+    EXPECT_TRUE(theirs->mpCurrent);
+    PlaybackController::StopAll();
+}
+
+TEST_F(DlgManagerTest, ResetAndGamePause) {
+    DlgManager* manager = Start();
+    ASSERT_NE(manager, nullptr);
+    const int32_t scriptPaused = manager->RunByNode(Root(DlgContext::eModeLive), ID("s"), false);
+    const int32_t running = manager->RunByNode(Root(DlgContext::eModeLive), ID("s"), false);
+    manager->Pause(scriptPaused);
+    manager->SetGamePaused(true);
+    manager->Update();
+    EXPECT_EQ(manager->GetInstanceCount(), 2) << "nothing stepped while paused";
+    manager->SetGamePaused(false);
+    manager->Update();
+    EXPECT_NE(manager->FindInstance(scriptPaused), nullptr) << "the script's pause stays";
+    EXPECT_EQ(manager->FindInstance(running), nullptr);
+    Map<String, String> remap;
+    remap[String("a")] = String("b");
+    DlgNodeExchange::SetChoreAgentRemap(remap);
+    manager->Reset();
+    EXPECT_EQ(manager->GetInstanceCount(), 0);
+    EXPECT_EQ(DlgNodeExchange::GetChoreAgentRemap().size(), 0u);
+}
+
+}  // namespace dlg_manager_test
