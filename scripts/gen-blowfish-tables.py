@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
-# Writes the block cipher's initial tables, Engine/GameEngine/resource/streams/BlowfishTables.inc:
+# Writes the block cipher's initial tables, Engine/GameEngine/resource/streams/support/BlowfishTables.inc:
 # the fractional part of pi in hexadecimal, cut into 32-bit words (18 subkeys, then the four
 # 256-word S-boxes), computed here with Machin's formula in fixed point.
-# Usage: python3 scripts/gen-blowfish-tables.py > Engine/GameEngine/resource/streams/BlowfishTables.inc
+# Usage: python3 scripts/gen-blowfish-tables.py > Engine/GameEngine/resource/streams/support/BlowfishTables.inc
 import sys
 
 WORDS = 18 + 4 * 256

@@ -13,7 +13,7 @@
 #include "meta/registration/MetaRegistration.h"
 #include "meta/reflection/MetaSerialize.h"
 #include "meta/reflection/MetaStream.h"
-#include "resource/streams/DataStreamMemory.h"
+#include "resource/streams/kinds/DataStreamMemory.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "core/threads/ThreadRegistry.h"
 #include "meta/registration/MetaRegistration.h"
 #include "meta/reflection/MetaStream.h"
-#include "resource/streams/BlowfishCipher.h"
-#include "resource/streams/DataStreamMemory.h"
+#include "resource/streams/support/BlowfishCipher.h"
+#include "resource/streams/kinds/DataStreamMemory.h"
 #include "StreamServices.h"
 
 namespace {

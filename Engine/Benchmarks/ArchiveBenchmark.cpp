@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "StreamServices.h"
-#include "resource/streams/DataStreamMemory.h"
+#include "resource/streams/kinds/DataStreamMemory.h"
 #include "resource/archive/KVArchiveWriter.h"
 #include "resource/locations/ResourceConcreteLocation_Directory.h"
 #include "resource/archive/ResourceLocation_KVArchive.h"

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "resource/streams/BlowfishCipher.h"
+#include "resource/streams/support/BlowfishCipher.h"
 
 namespace {
 

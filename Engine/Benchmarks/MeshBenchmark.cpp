@@ -12,8 +12,8 @@
 #include "meta/reflection/MetaSerialize.h"
 #include "meta/reflection/MetaStream.h"
 #include "render/mesh/D3DMesh.h"
-#include "resource/streams/DataStream.h"
-#include "resource/streams/DataStreamMemory.h"
+#include "resource/streams/base/DataStream.h"
+#include "resource/streams/kinds/DataStreamMemory.h"
 
 namespace {
 

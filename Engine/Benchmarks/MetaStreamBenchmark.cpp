@@ -24,9 +24,9 @@
 #include "meta/reflection/MetaSerialize.h"
 #include "meta/reflection/MetaStream.h"
 #include "meta/reflection/TypeDescription.h"
-#include "resource/streams/BlowfishCipher.h"
-#include "resource/streams/DataStream.h"
-#include "resource/streams/DataStreamMemory.h"
+#include "resource/streams/support/BlowfishCipher.h"
+#include "resource/streams/base/DataStream.h"
+#include "resource/streams/kinds/DataStreamMemory.h"
 #include "StreamServices.h"
 
 namespace bench {

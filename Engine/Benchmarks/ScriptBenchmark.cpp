@@ -18,7 +18,7 @@
 #include "core/memory/KVAllocator.h"
 #include "core/threads/ThreadRegistry.h"
 #include "meta/reflection/IntrinsicTypes.h"
-#include "resource/streams/BlowfishCipher.h"
+#include "resource/streams/support/BlowfishCipher.h"
 #include "resource/locations/ResourceConcreteLocation_Directory.h"
 #include "resource/locations/ResourceLogicalLocation.h"
 #include "script/base/ScriptFileFormat.h"

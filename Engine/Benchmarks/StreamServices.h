@@ -8,8 +8,8 @@
 #include "core/memory/KVAllocator.h"
 #include "core/threads/ThreadRegistry.h"
 #include "meta/registration/MetaRegistration.h"
-#include "resource/streams/BlowfishCipher.h"
-#include "resource/streams/CachePageAllocator.h"
+#include "resource/streams/support/BlowfishCipher.h"
+#include "resource/streams/support/CachePageAllocator.h"
 #include "resource/container/DataStreamContainerCache.h"
 #include "resource/locations/ResourceAddress.h"
 

@@ -30,8 +30,8 @@
 #include "StreamServices.h"
 #include "core/jobs/JobScheduler.h"
 #include "resource/container/Compression.h"
-#include "resource/streams/DataStreamFile.h"
-#include "resource/streams/DataStreamMemory.h"
+#include "resource/streams/kinds/DataStreamFile.h"
+#include "resource/streams/kinds/DataStreamMemory.h"
 #include "resource/container/DataStream_Container.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // The legacy enciphered stream: each variant's block rules over any bytes, read whole and
 // across block boundaries.
 #include "FuzzSupport.h"
-#include "resource/streams/BlowfishCipher.h"
-#include "resource/streams/DataStreamLegacyEncrypted.h"
+#include "resource/streams/support/BlowfishCipher.h"
+#include "resource/streams/legacy/DataStreamLegacyEncrypted.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzSetUpOnce();

@@ -14,11 +14,11 @@
 #include "meta/registration/MetaRegistration.h"
 #include "meta/reflection/MetaSerialize.h"
 #include "meta/reflection/MetaStream.h"
-#include "resource/streams/BlowfishCipher.h"
-#include "resource/streams/CachePageAllocator.h"
+#include "resource/streams/support/BlowfishCipher.h"
+#include "resource/streams/support/CachePageAllocator.h"
 #include "resource/container/DataStreamContainerCache.h"
-#include "resource/streams/DataStreamMemory.h"
-#include "resource/streams/DataStreamMetaStorage.h"
+#include "resource/streams/kinds/DataStreamMemory.h"
+#include "resource/streams/legacy/DataStreamMetaStorage.h"
 #include "resource/handles/HandleObjectCache.h"
 
 void FuzzSetUpOnce() {

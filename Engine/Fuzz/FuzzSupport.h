@@ -6,7 +6,7 @@
 
 #include "core/base/Ptr.h"
 #include "meta/reflection/MetaStreamStorage.h"
-#include "resource/streams/DataStream.h"
+#include "resource/streams/base/DataStream.h"
 
 // Thread records, allocators, the asynchronous heap, one job worker, the container page cache,
 // the data cipher, the handle cache and every meta type. The console stays quiet (its lines

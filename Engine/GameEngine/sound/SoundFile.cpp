@@ -7,7 +7,7 @@
 #include "core/threads/ThreadData.h"
 #include "core/threads/ThreadRegistry.h"
 #include "os/sync/CriticalSection.h"
-#include "resource/streams/DataStream.h"
+#include "resource/streams/base/DataStream.h"
 #include "resource/container/DataStreamContainerCache.h"
 #include "resource/locations/ResourceConcreteLocation.h"
 

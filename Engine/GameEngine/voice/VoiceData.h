@@ -20,7 +20,7 @@
 #include "core/base/Ptr.h"
 #include "core/text/String.h"
 #include "meta/reflection/TypeDescription.h"
-#include "resource/streams/DataStream.h"
+#include "resource/streams/base/DataStream.h"
 
 class HandleObjectInfo;
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "resource/streams/BlowfishCipher.h"
-#include "resource/streams/DataStreamLegacyEncrypted.h"
+#include "resource/streams/support/BlowfishCipher.h"
+#include "resource/streams/legacy/DataStreamLegacyEncrypted.h"
 
 inline std::vector<uint8_t> LegacyEncipher(std::vector<uint8_t> bytes, const BlowfishCipher& cipher, int32_t variant,
                                            size_t base) {

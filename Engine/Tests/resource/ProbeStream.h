@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "resource/streams/DataStream.h"
+#include "resource/streams/base/DataStream.h"
 
 class ProbeStream final : public DataStream {
 public:

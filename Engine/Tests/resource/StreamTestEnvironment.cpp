@@ -6,10 +6,10 @@
 #include "core/jobs/JobScheduler.h"
 #include "core/memory/KVAllocator.h"
 #include "core/threads/ThreadRegistry.h"
-#include "resource/streams/BlowfishCipher.h"
-#include "resource/streams/CachePageAllocator.h"
+#include "resource/streams/support/BlowfishCipher.h"
+#include "resource/streams/support/CachePageAllocator.h"
 #include "resource/container/DataStreamContainerCache.h"
-#include "resource/streams/DataStreamMemory.h"
+#include "resource/streams/kinds/DataStreamMemory.h"
 
 namespace {
 

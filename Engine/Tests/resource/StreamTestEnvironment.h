@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/base/Ptr.h"
-#include "resource/streams/DataStream.h"
+#include "resource/streams/base/DataStream.h"
 
 // Bytes `first`, `first` + 1, ... (wrapping) as a vector.
 std::vector<uint8_t> CountingBytes(size_t count, uint8_t first = 0);

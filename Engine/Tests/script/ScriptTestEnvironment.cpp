@@ -7,7 +7,7 @@
 #include "core/jobs/JobScheduler.h"
 #include "core/memory/KVAllocator.h"
 #include "core/threads/ThreadRegistry.h"
-#include "resource/streams/BlowfishCipher.h"
+#include "resource/streams/support/BlowfishCipher.h"
 #include "script/runtime/ScriptManager.h"
 #include "script/ScriptTestGame.h"
 

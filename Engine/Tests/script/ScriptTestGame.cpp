@@ -4,8 +4,8 @@
 
 #include "resource/archive/KVArchiveWriter.h"
 #include "resource/archive/ResourceLocation_KVArchive.h"
-#include "resource/streams/BlowfishCipher.h"
-#include "resource/streams/DataStreamMemory.h"
+#include "resource/streams/support/BlowfishCipher.h"
+#include "resource/streams/kinds/DataStreamMemory.h"
 #include "resource/locations/ResourceConcreteLocation_Directory.h"
 #include "resource/locations/ResourceLogicalLocation.h"
 #include "script/base/ScriptFileFormat.h"

@@ -8,8 +8,8 @@
 #include "core/memory/KVAllocator.h"
 #include "core/threads/ThreadRegistry.h"
 #include "resource/container/DataStreamContainerCache.h"
-#include "resource/streams/BlowfishCipher.h"
-#include "resource/streams/CachePageAllocator.h"
+#include "resource/streams/support/BlowfishCipher.h"
+#include "resource/streams/support/CachePageAllocator.h"
 
 // Starts the services; false when one of them did not start.
 inline bool StartArchiveServices() {

@@ -12,7 +12,7 @@
 #include "render/effects/K3EffectParameterTables.h"
 #include "render/effects/K3EffectTypes.h"
 #include "render/state/K3RenderStateBlock.h"
-#include "resource/streams/DataStreamFile.h"
+#include "resource/streams/kinds/DataStreamFile.h"
 
 namespace engineeffects {
 

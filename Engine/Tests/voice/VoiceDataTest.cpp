@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "resource/streams/DataStreamMemory.h"
+#include "resource/streams/kinds/DataStreamMemory.h"
 #include "support/LayoutTestSupport.h"
 #include "voice/VoiceData.h"
 

@@ -31,9 +31,9 @@
 #include "render/state/K3RenderStateBlock.h"
 #include "resource/container/DataStreamContainerCache.h"
 #include "resource/container/DataStream_Container.h"
-#include "resource/streams/CachePageAllocator.h"
-#include "resource/streams/DataStreamFile.h"
-#include "resource/streams/DataStreamMemory.h"
+#include "resource/streams/support/CachePageAllocator.h"
+#include "resource/streams/kinds/DataStreamFile.h"
+#include "resource/streams/kinds/DataStreamMemory.h"
 
 namespace effectpackagebuild {
 

@@ -21,7 +21,7 @@
 #include "render/text/Font.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/ResourceOperations.h"
-#include "resource/streams/DataStream.h"
+#include "resource/streams/base/DataStream.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "resource/streams/BlowfishCipher.h"
+#include "resource/streams/support/BlowfishCipher.h"
 #include "script/base/ScriptFileFormat.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "resource/handles/HandleObjectInfo.h"
 #include "resource/handles/ResourceOperations.h"
 #include "resource/locations/ResourceConcreteLocation.h"
-#include "resource/streams/DataStream.h"
+#include "resource/streams/base/DataStream.h"
 
 EventStorage::EventStorage(EventStorageBudget* budget)
     : mSessionID(static_cast<uint64_t>(GameEngine::GetEngineStartTime())), mpBudget(budget) {}

@@ -13,7 +13,7 @@
 #include "meta/reflection/MetaStream.h"
 #include "meta/reflection/MetaStreamStorage.h"
 #include "resource/locations/ResourceConcreteLocation.h"
-#include "resource/streams/DataStream.h"
+#include "resource/streams/base/DataStream.h"
 
 namespace {
 

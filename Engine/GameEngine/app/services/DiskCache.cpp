@@ -6,7 +6,7 @@
 
 #include "containers/Set.h"
 #include "core/console/ConsoleBase.h"
-#include "resource/streams/DataStream.h"
+#include "resource/streams/base/DataStream.h"
 #include "resource/locations/ResourceConcreteLocation.h"
 #include "resource/locations/ResourceFileInfo.h"
 

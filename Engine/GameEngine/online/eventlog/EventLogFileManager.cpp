@@ -10,7 +10,7 @@
 #include "resource/locations/ResourceConcreteLocation.h"
 #include "resource/locations/ResourceFileInfo.h"
 #include "resource/propertyset/PropertySet.h"
-#include "resource/streams/DataStream.h"
+#include "resource/streams/base/DataStream.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "core/threads/Thread.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "resource/locations/ResourceConcreteLocation.h"
-#include "resource/streams/DataStream.h"
+#include "resource/streams/base/DataStream.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "online/http/CurlLibrary.h"
 #include "online/http/HttpHeaderSink.h"
 #include "resource/locations/ResourceConcreteLocation.h"
-#include "resource/streams/DataStream.h"
+#include "resource/streams/base/DataStream.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "render/dx11/GFXPlatformShader.h"
 #include "render/effects/K3EffectCache.h"
-#include "resource/streams/DataStream.h"
+#include "resource/streams/base/DataStream.h"
 
 // Creation jobs take the scheduler's default lane; flags 10 as the renderer's creation jobs.
 K3EffectCacheCreateShaderJob::K3EffectCacheCreateShaderJob(K3EffectCacheVariant* variant, K3EffectCacheShader* shader)

@@ -4,7 +4,7 @@
 
 #include "render/effects/K3EffectTypes.h"
 #include "render/dx11/GFXPlatformShader.h"
-#include "resource/streams/DataStream.h"
+#include "resource/streams/base/DataStream.h"
 
 namespace k3effectpackage {
 

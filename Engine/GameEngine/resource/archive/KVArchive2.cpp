@@ -6,12 +6,12 @@
 #include "core/console/ErrorMacros.h"
 #include "core/jobs/JobScheduler.h"
 #include "resource/container/ContainerFormat.h"
-#include "resource/streams/DataStreamCursor.h"
-#include "resource/streams/DataStreamMemory.h"
-#include "resource/streams/DataStreamNull.h"
+#include "resource/streams/kinds/DataStreamCursor.h"
+#include "resource/streams/kinds/DataStreamMemory.h"
+#include "resource/streams/kinds/DataStreamNull.h"
 #include "resource/container/DataStream_Container.h"
 #include "resource/locations/ResourceConcreteLocation.h"
-#include "resource/streams/ScratchBuffer.h"
+#include "resource/streams/support/ScratchBuffer.h"
 
 namespace {
 

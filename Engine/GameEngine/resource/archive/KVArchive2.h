@@ -24,7 +24,7 @@
 #include "core/text/String.h"
 #include "core/text/Symbol.h"
 #include "os/sync/CriticalSection.h"
-#include "resource/streams/DataStream.h"
+#include "resource/streams/base/DataStream.h"
 #include "resource/locations/ResourceFileInfo.h"
 
 class DataStreamContainerImpl;

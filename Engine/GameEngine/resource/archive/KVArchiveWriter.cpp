@@ -5,7 +5,7 @@
 
 #include "core/console/ErrorMacros.h"
 #include "resource/container/ContainerFormat.h"
-#include "resource/streams/DataStreamMemory.h"
+#include "resource/streams/kinds/DataStreamMemory.h"
 #include "resource/container/DataStream_Container.h"
 
 namespace {

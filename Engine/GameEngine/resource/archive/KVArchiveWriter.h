@@ -9,7 +9,7 @@
 #include "core/base/Ptr.h"
 #include "core/text/String.h"
 #include "core/text/Symbol.h"
-#include "resource/streams/DataStream.h"
+#include "resource/streams/base/DataStream.h"
 #include "resource/archive/KVArchive2.h"
 
 class KVArchiveWriter {

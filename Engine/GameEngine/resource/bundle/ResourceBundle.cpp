@@ -15,11 +15,11 @@
 #include "meta/reflection/MetaOperation.h"
 #include "meta/reflection/MetaSerialize.h"
 #include "meta/reflection/MetaStream.h"
-#include "resource/streams/DataStreamMemory.h"
+#include "resource/streams/kinds/DataStreamMemory.h"
 #include "resource/locations/ResourceAddress.h"
 #include "resource/locations/ResourceConcreteLocation.h"
 #include "resource/bundle/ResourceConcreteLocation_Bundle.h"
-#include "resource/streams/ScratchBuffer.h"
+#include "resource/streams/support/ScratchBuffer.h"
 
 namespace {
 

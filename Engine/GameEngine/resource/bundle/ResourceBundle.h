@@ -25,7 +25,7 @@
 #include "core/text/MetaTypeName.h"
 #include "meta/reflection/TypeDescription.h"
 #include "resource/handles/Handle.h"
-#include "resource/streams/DataStream.h"
+#include "resource/streams/base/DataStream.h"
 
 class DeferredCall;
 class MetaStream;

@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "core/base/Ptr.h"
-#include "resource/streams/BlowfishCipher.h"
-#include "resource/streams/ScratchBuffer.h"
+#include "resource/streams/support/BlowfishCipher.h"
+#include "resource/streams/support/ScratchBuffer.h"
 
 class DataStream;
 class DataStreamContainerImpl;

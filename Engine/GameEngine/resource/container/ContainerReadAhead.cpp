@@ -7,7 +7,7 @@
 #include "core/memory/EngineHeap.h"
 #include "resource/container/ContainerPageDecoder.h"
 #include "resource/container/DataStream_Container.h"
-#include "resource/streams/IOJobs.h"
+#include "resource/streams/base/IOJobs.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "core/memory/KVAllocator.h"
 #include "core/base/Ptr.h"
 #include "os/sync/CriticalSection.h"
-#include "resource/streams/SizeClassPooled.h"
+#include "resource/streams/support/SizeClassPooled.h"
 
 class DataStreamContainerImpl;
 

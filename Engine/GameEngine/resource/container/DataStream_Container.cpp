@@ -10,12 +10,12 @@
 #include "resource/container/ContainerFormat.h"
 #include "resource/container/ContainerPageDecoder.h"
 #include "resource/container/ContainerReadAhead.h"
-#include "resource/streams/DataStreamBuffer.h"
+#include "resource/streams/kinds/DataStreamBuffer.h"
 #include "resource/container/DataStreamContainerCache.h"
-#include "resource/streams/DataStreamCursor.h"
-#include "resource/streams/DataStreamMemory.h"
-#include "resource/streams/IOJobs.h"
-#include "resource/streams/ScratchBuffer.h"
+#include "resource/streams/kinds/DataStreamCursor.h"
+#include "resource/streams/kinds/DataStreamMemory.h"
+#include "resource/streams/base/IOJobs.h"
+#include "resource/streams/support/ScratchBuffer.h"
 
 namespace {
 

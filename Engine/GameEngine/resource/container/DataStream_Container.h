@@ -16,10 +16,10 @@
 #include "containers/DCArray.h"
 #include "core/jobs/JobHandle.h"
 #include "core/base/Ptr.h"
-#include "resource/streams/BlowfishCipher.h"
+#include "resource/streams/support/BlowfishCipher.h"
 #include "os/sync/CriticalSection.h"
-#include "resource/streams/DataStream.h"
-#include "resource/streams/SizeClassPooled.h"
+#include "resource/streams/base/DataStream.h"
+#include "resource/streams/support/SizeClassPooled.h"
 
 class ContainerCacheEntry;
 class ContainerReadAhead;

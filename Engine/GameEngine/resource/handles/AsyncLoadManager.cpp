@@ -16,7 +16,7 @@
 #include "meta/reflection/MetaClassDescription.h"
 #include "meta/reflection/MetaOperation.h"
 #include "os/threads/ThreadYield.h"
-#include "resource/streams/DataStream.h"
+#include "resource/streams/base/DataStream.h"
 #include "resource/handles/Handle.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/HandleObjectInfo.h"

@@ -16,9 +16,9 @@
 #include "meta/reflection/MetaOperation.h"
 #include "meta/reflection/MetaSerialize.h"
 #include "meta/reflection/MetaStream.h"
-#include "resource/streams/CachePageAllocator.h"
+#include "resource/streams/support/CachePageAllocator.h"
 #include "resource/handles/MetaLoadRequest.h"
-#include "resource/streams/ScratchBuffer.h"
+#include "resource/streams/support/ScratchBuffer.h"
 
 namespace {
 

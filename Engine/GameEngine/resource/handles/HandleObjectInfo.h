@@ -21,7 +21,7 @@
 #include "core/base/Ptr.h"
 #include "core/text/Symbol.h"
 #include "meta/reflection/TypeDescription.h"
-#include "resource/streams/BlowfishCipher.h"
+#include "resource/streams/support/BlowfishCipher.h"
 #include "resource/locations/ResourceAddress.h"
 #include "resource/locations/ResourceConcreteLocation.h"
 

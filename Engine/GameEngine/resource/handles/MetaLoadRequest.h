@@ -7,8 +7,8 @@
 #include "core/base/Ptr.h"
 #include "core/text/Symbol.h"
 #include "meta/reflection/MetaStream.h"
-#include "resource/streams/BlowfishCipher.h"
-#include "resource/streams/DataStream.h"
+#include "resource/streams/support/BlowfishCipher.h"
+#include "resource/streams/base/DataStream.h"
 #include "resource/locations/ResourceConcreteLocation.h"
 
 class HandleObjectInfo;

@@ -4,9 +4,9 @@
 #include "core/jobs/JobScheduler.h"
 #include "meta/reflection/MetaStream.h"
 #include "meta/reflection/SerializedVersionInfo.h"
-#include "resource/streams/BlowfishCipher.h"
-#include "resource/streams/DataStreamMemory.h"
-#include "resource/streams/DataStreamMetaStorage.h"
+#include "resource/streams/support/BlowfishCipher.h"
+#include "resource/streams/kinds/DataStreamMemory.h"
+#include "resource/streams/legacy/DataStreamMetaStorage.h"
 #include "resource/locations/ResourceConcreteLocation.h"
 #include "resource/locations/ResourceFinder.h"
 

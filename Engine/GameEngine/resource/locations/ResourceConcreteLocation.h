@@ -11,7 +11,7 @@
 // its own: the own-name queries run under the concrete lock and take the kind's lock.
 #include <cstdint>
 
-#include "resource/streams/DataStream.h"
+#include "resource/streams/base/DataStream.h"
 #include "resource/locations/ResourceFileInfo.h"
 #include "resource/locations/ResourceLogicalLocation.h"
 

@@ -2,7 +2,7 @@
 
 #include "containers/DCArray.h"
 #include "os/sync/CriticalSection.h"
-#include "resource/streams/DataStreamDeferred.h"
+#include "resource/streams/kinds/DataStreamDeferred.h"
 #include "resource/locations/ResourceDirectory_Local.h"
 
 namespace {

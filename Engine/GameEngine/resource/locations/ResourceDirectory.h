@@ -13,7 +13,7 @@
 #include "core/base/Ptr.h"
 #include "core/text/String.h"
 #include "core/text/Symbol.h"
-#include "resource/streams/DataStream.h"
+#include "resource/streams/base/DataStream.h"
 #include "resource/locations/ResourceAddress.h"
 #include "resource/locations/ResourceFileInfo.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/console/ErrorMacros.h"
-#include "resource/streams/DataStreamFile.h"
+#include "resource/streams/kinds/DataStreamFile.h"
 #include "resource/locations/ResourceConcreteLocation.h"
 #include "resource/locations/ResourceLogicalLocation.h"
 

@@ -19,7 +19,7 @@
 #include "meta/reflection/MetaOperation.h"
 #include "meta/reflection/MetaSerialize.h"
 #include "meta/reflection/MetaStream.h"
-#include "resource/streams/DataStream.h"
+#include "resource/streams/base/DataStream.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "resource/handles/MetaLoadRequest.h"
 #include "resource/propertyset/PropertySet.h"

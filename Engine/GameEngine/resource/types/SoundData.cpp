@@ -4,7 +4,7 @@
 
 #include "meta/reflection/MetaOperation.h"
 #include "resource/locations/ResourceFinder.h"
-#include "resource/streams/DataStream.h"
+#include "resource/streams/base/DataStream.h"
 #include "resource/handles/MetaLoadRequest.h"
 #include "resource/locations/ResourceLogicalLocation.h"
 #include "resource/handles/ResourceOperations.h"

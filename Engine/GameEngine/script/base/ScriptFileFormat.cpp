@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "resource/streams/BlowfishCipher.h"
+#include "resource/streams/support/BlowfishCipher.h"
 
 namespace {
 

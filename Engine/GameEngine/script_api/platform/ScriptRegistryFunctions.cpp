@@ -14,7 +14,7 @@
 #include "os/system/HostSystem.h"
 #include "resource/locations/ResourceConcreteLocation.h"
 #include "resource/locations/ResourceFinder.h"
-#include "resource/streams/DataStream.h"
+#include "resource/streams/base/DataStream.h"
 #include "script/runtime/ScriptManager.h"
 #include "script_api/platform/ScriptPlatformArguments.h"
 

@@ -13,7 +13,7 @@
 #include "resource/locations/ResourceConcreteLocation.h"
 #include "resource/locations/ResourceDirectory_Local.h"
 #include "resource/locations/ResourceFinder.h"
-#include "resource/streams/DataStream.h"
+#include "resource/streams/base/DataStream.h"
 #include "script/runtime/ScriptManager.h"
 #include "script_api/engine/ScriptDebugFunctions.h"
 #include "script_api/resource/ScriptResourceArguments.h"

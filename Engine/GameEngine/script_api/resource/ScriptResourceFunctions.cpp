@@ -20,7 +20,7 @@
 #include "resource/locations/ResourceConcreteLocation.h"
 #include "resource/locations/ResourceFinder.h"
 #include "resource/locations/ResourceLogicalLocation.h"
-#include "resource/streams/BlowfishCipher.h"
+#include "resource/streams/support/BlowfishCipher.h"
 #include "script/sleep/LuaResourceWaitHandler.h"
 #include "script/runtime/ScriptManager.h"
 #include "script/framer/ResourceFramerFunctions.h"

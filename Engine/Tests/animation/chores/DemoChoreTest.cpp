@@ -13,7 +13,7 @@
 #include "meta/reflection/MetaStream.h"
 #include "os/files/PlatformFile.h"
 #include "resource/archive/KVArchive2.h"
-#include "resource/streams/DataStreamFile.h"
+#include "resource/streams/kinds/DataStreamFile.h"
 #include "support/ArchiveServices.h"
 #include "support/LayoutTestSupport.h"
 

@@ -8,7 +8,7 @@
 #include "meta/registration/MetaRegistration.h"
 #include "meta/reflection/MetaSerialize.h"
 #include "meta/json/MetaStream_JSON.h"
-#include "resource/streams/DataStreamMemory.h"
+#include "resource/streams/kinds/DataStreamMemory.h"
 #include "support/ConsoleCapture.h"
 #include "support/LayoutTestSupport.h"
 

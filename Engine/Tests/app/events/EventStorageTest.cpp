@@ -15,7 +15,7 @@
 #include "meta/registration/MetaRegistration.h"
 #include "meta/reflection/MetaSerialize.h"
 #include "meta/reflection/MetaStream.h"
-#include "resource/streams/DataStream.h"
+#include "resource/streams/base/DataStream.h"
 #include "resource/locations/ResourceConcreteLocation_Directory.h"
 #include "support/ConsoleCapture.h"
 #include "support/MountedLocationSupport.h"

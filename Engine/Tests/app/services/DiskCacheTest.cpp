@@ -7,8 +7,8 @@
 
 #include "app/services/DiskCache.h"
 #include "meta/registration/MetaRegistration.h"
-#include "resource/streams/DataStream.h"
-#include "resource/streams/DataStreamMemory.h"
+#include "resource/streams/base/DataStream.h"
+#include "resource/streams/kinds/DataStreamMemory.h"
 #include "resource/locations/ResourceConcreteLocation_Directory.h"
 #include "support/ConsoleCapture.h"
 #include "support/TempFolder.h"

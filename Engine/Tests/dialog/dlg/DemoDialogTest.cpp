@@ -15,7 +15,7 @@
 #include "resource/archive/KVArchive2.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/ResourceOperations.h"
-#include "resource/streams/DataStreamFile.h"
+#include "resource/streams/kinds/DataStreamFile.h"
 #include "support/ArchiveServices.h"
 
 class DemoDialog : public ::testing::Test {

@@ -9,7 +9,7 @@
 #include "meta/registration/MetaRegistration.h"
 #include "online/OnlineTestWorld.h"
 #include "online/shared/SharedContainers.h"
-#include "resource/streams/DataStreamMemory.h"
+#include "resource/streams/kinds/DataStreamMemory.h"
 
 namespace {
 

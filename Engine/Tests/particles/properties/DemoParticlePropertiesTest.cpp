@@ -20,7 +20,7 @@
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/ResourceOperations.h"
 #include "resource/propertyset/PropertySet.h"
-#include "resource/streams/DataStreamFile.h"
+#include "resource/streams/kinds/DataStreamFile.h"
 #include "support/ArchiveServices.h"
 
 // The services an archive is read on, as the program starts them.

@@ -25,7 +25,7 @@
 #include "render/state/K3RenderStateBlock.h"
 #include "render/target/FrameRenderTargets.h"
 #include "resource/handles/HandleObjectCache.h"
-#include "resource/streams/DataStreamFile.h"
+#include "resource/streams/kinds/DataStreamFile.h"
 
 namespace drawtest {
 

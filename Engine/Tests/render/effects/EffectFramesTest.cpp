@@ -33,7 +33,7 @@
 #include "render/mesh/K3GFXVertexState.h"
 #include "render/mesh/K3Texture.h"
 #include "render/state/K3RenderStateBlock.h"
-#include "resource/streams/DataStreamFile.h"
+#include "resource/streams/kinds/DataStreamFile.h"
 #include "support/CheckerTextureSupport.h"
 #include "support/EngineEffectsSupport.h"
 #include "support/ImageComparison.h"

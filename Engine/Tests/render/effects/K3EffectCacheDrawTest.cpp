@@ -29,7 +29,7 @@
 #include "render/mesh/K3GFXBuffer.h"
 #include "render/mesh/K3GFXVertexState.h"
 #include "render/state/K3RenderStateBlock.h"
-#include "resource/streams/DataStreamFile.h"
+#include "resource/streams/kinds/DataStreamFile.h"
 #include "support/ConsoleCapture.h"
 #include "support/EngineEffectsSupport.h"
 

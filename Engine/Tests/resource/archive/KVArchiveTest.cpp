@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "resource/StreamTestEnvironment.h"
-#include "resource/streams/DataStreamMemory.h"
+#include "resource/streams/kinds/DataStreamMemory.h"
 #include "meta/containers/DCArrayDescription.h"
 #include "resource/archive/KVArchive2.h"
 #include "resource/archive/KVArchiveEntryDescription.h"

@@ -9,7 +9,7 @@
 #include "resource/ProbeStream.h"
 #include "resource/StreamTestEnvironment.h"
 #include "core/jobs/JobScheduler.h"
-#include "resource/streams/BlowfishCipher.h"
+#include "resource/streams/support/BlowfishCipher.h"
 #include "resource/container/Compression.h"
 #include "resource/container/ContainerFormat.h"
 #include "resource/container/DataStreamContainerCache.h"

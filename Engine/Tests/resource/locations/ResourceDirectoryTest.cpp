@@ -11,7 +11,7 @@
 
 #include "resource/StreamTestEnvironment.h"
 #include "core/jobs/JobScheduler.h"
-#include "resource/streams/DataStreamDeferred.h"
+#include "resource/streams/kinds/DataStreamDeferred.h"
 #include "resource/locations/ResourceConcreteLocation_Directory.h"
 #include "resource/locations/ResourceDirectory.h"
 #include "resource/locations/ResourceDirectory_Local.h"

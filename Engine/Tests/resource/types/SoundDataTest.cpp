@@ -11,7 +11,7 @@
 
 #include "resource/types/SoundData.h"
 #include "meta/reflection/MetaOperation.h"
-#include "resource/streams/DataStreamFile.h"
+#include "resource/streams/kinds/DataStreamFile.h"
 #include "resource/handles/MetaLoadRequest.h"
 #include "resource/locations/ResourceConcreteLocation_Directory.h"
 #include "support/TempFolder.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "resource/streams/BlowfishCipher.h"
-#include "resource/streams/DataStreamMemory.h"
+#include "resource/streams/support/BlowfishCipher.h"
+#include "resource/streams/kinds/DataStreamMemory.h"
 #include "resource/archive/KVArchiveWriter.h"
 #include "resource/archive/ResourceLocation_KVArchive.h"
 #include "resource/locations/ResourceConcreteLocation_Directory.h"

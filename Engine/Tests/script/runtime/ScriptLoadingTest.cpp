@@ -9,7 +9,7 @@
 #include "core/jobs/JobScheduler.h"
 #include "meta/reflection/IntrinsicTypes.h"
 #include "resource/propertyset/PropertySet.h"
-#include "resource/streams/BlowfishCipher.h"
+#include "resource/streams/support/BlowfishCipher.h"
 #include "script/base/ScriptFileFormat.h"
 #include "script/runtime/ScriptManager.h"
 #include "script/ScriptTestGame.h"

@@ -21,7 +21,7 @@
 #include "meta/reflection/MetaClassDescription.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/propertyset/PropertySet.h"
-#include "resource/streams/BlowfishCipher.h"
+#include "resource/streams/support/BlowfishCipher.h"
 #include "scene/SceneTestGame.h"
 #include "script/base/ScriptFileFormat.h"
 #include "script/names/ScriptNames.h"

@@ -1,0 +1,95 @@
+#include "resource/streams/kinds/DataStreamFile.h"
+
+#include <algorithm>
+
+#include "resource/streams/base/IOJobs.h"
+
+void FileHandle::ModifyRefCount(int32_t delta) {
+    if (mRefCount.fetch_add(delta, std::memory_order_acq_rel) + delta == 0)
+        delete this;
+}
+
+Ptr<DataStream> DataStreamFile::Open(const String& path, uint32_t access, int32_t creation) {
+    String systemPath(path);
+    systemPath.ToForwardSlashes();
+    Ptr<FileHandle> file(new FileHandle());
+    if (!file || !file->mFile.Open(systemPath.c_str(), access, creation))
+        return Ptr<DataStream>();
+    file->mPath = path;
+    return Wrap(file, ResourceAddress(systemPath, ResourceAddress::eScheme_File));
+}
+
+Ptr<DataStream> DataStreamFile::OpenIn(const PlatformFolder& folder, const ResourceAddress& address,
+                                       const String& path, const String& name, uint32_t access, int32_t creation) {
+    Ptr<FileHandle> file(new FileHandle());
+    if (!file || !file->mFile.OpenIn(folder, name.c_str(), access, creation))
+        return Ptr<DataStream>();
+    file->mPath = path;
+    return Wrap(file, address);
+}
+
+Ptr<DataStream> DataStreamFile::Wrap(const Ptr<FileHandle>& file, const ResourceAddress& address) {
+    return Ptr<DataStream>(new DataStreamFile(file, address, eDataStreamDevice_File, 0, 0));
+}
+
+DataStreamFile::DataStreamFile(const Ptr<FileHandle>& file, const ResourceAddress& address, int32_t deviceKind,
+                               uint64_t start, uint64_t size)
+    : DataStream(address), mpFile(file), mDeviceKind(deviceKind), mStart(start), mSize(size) {}
+
+void DataStreamFile::SetPositionKey(DataStreamOp& op) const {
+    op.mPositionKey = mpFile->mPhysicalBase + mStart + op.mOffset;
+}
+
+bool DataStreamFile::Read(DataStreamOp& op) {
+    SetPositionKey(op);
+    return DataStream::Read(op);
+}
+
+JobHandle<DataStreamOp> DataStreamFile::AsyncRead(const DataStreamOp& op) {
+    DataStreamOp keyed = op;
+    SetPositionKey(keyed);
+    return DataStream::AsyncRead(keyed);
+}
+
+bool DataStreamFile::ExecuteRead(DataStreamOp& op) {
+    const uint32_t count = LimitToWindow(op.GetCount(), op.mOffset, mSize);
+    uint64_t done = 0;
+    const bool ok = count == 0 || mpFile->mFile.ReadAt(mStart + op.mOffset, op.mpBuffer, count, &done);
+    op.mDone = static_cast<uint32_t>(done);
+    return ok;
+}
+
+bool DataStreamFile::ExecuteWrite(DataStreamOp& op) {
+    const uint32_t count = LimitToWindow(op.GetCount(), op.mOffset, mSize);
+    uint64_t done = 0;
+    const bool ok = count == 0 || mpFile->mFile.WriteAt(mStart + op.mOffset, op.mpBuffer, count, &done);
+    op.mDone = static_cast<uint32_t>(done);
+    return ok;
+}
+
+void DataStreamFile::GetInfo(DataStreamInfo& info, int32_t flags) {
+    info.mDeviceKind = mDeviceKind;
+    info.mPositionBase = mpFile->mPhysicalBase + mStart;
+    if (flags & eDataStreamInfo_Size) {
+        uint64_t fileSize = 0;
+        mpFile->mFile.GetSize(&fileSize);
+        info.mSize = WindowedSize(fileSize, mStart, mSize);
+    }
+}
+
+Ptr<DataStream> DataStreamFile::GetSubStream(const ResourceAddress& address, uint64_t offset, uint64_t size) {
+    if (address == mAddress && offset == 0 && size == 0)
+        return Ptr<DataStream>(this);
+    uint64_t start = 0;
+    uint64_t windowSize = 0;
+    ComputeWindow(mStart, mSize, offset, size, &start, &windowSize);
+    return Ptr<DataStream>(new DataStreamFile(mpFile, address, mDeviceKind, start, windowSize));
+}
+
+bool DataStreamFile::SetSize(uint64_t size) {
+    return mpFile->mFile.SetSize(size);
+}
+
+bool DataStreamFile::Flush() {
+    return mpFile->mFile.Sync();
+}
