@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "animation/values/KeyframedValue.h"
-#include "core/math/Quaternion.h"
-#include "core/math/RandomGenerator.h"
+#include "core/math/vectors/Quaternion.h"
+#include "core/math/numbers/RandomGenerator.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "animation/compressed/CompressedSkeletonPoseKeys.h"
 #include "animation/compressed/CompressedSkeletonPoseKeys2.h"
 #include "animation/compressed/RandomPoseBlocks.h"
-#include "core/math/RandomGenerator.h"
+#include "core/math/numbers/RandomGenerator.h"
 #include "core/threads/ThreadRegistry.h"
 #include "core/threads/ThreadScratch.h"
 #include "script/runtime/PlaybackController.h"

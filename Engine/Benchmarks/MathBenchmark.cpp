@@ -6,11 +6,11 @@
 #include <cmath>
 #include <vector>
 
-#include "core/math/Color.h"
-#include "core/math/Matrix4.h"
-#include "core/math/Quaternion.h"
-#include "core/math/RandomGenerator.h"
-#include "core/math/Transform.h"
+#include "core/math/colour/Color.h"
+#include "core/math/transforms/Matrix4.h"
+#include "core/math/vectors/Quaternion.h"
+#include "core/math/numbers/RandomGenerator.h"
+#include "core/math/transforms/Transform.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/math/RandomGenerator.h"
+#include "core/math/numbers/RandomGenerator.h"
 #include "core/threads/ThreadRegistry.h"
 #include "core/threads/ThreadScratch.h"
 #include "particles/affectors/ParticleAffector.h"

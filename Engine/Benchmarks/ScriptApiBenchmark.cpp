@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/jobs/JobScheduler.h"
-#include "core/math/RandomGenerator.h"
+#include "core/math/numbers/RandomGenerator.h"
 #include "core/memory/AsyncHeap.h"
 #include "core/memory/KVAllocator.h"
 #include "core/threads/ThreadRegistry.h"

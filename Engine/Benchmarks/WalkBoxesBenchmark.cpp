@@ -12,7 +12,7 @@
 #include <random>
 #include <vector>
 
-#include "core/math/Geometry.h"
+#include "core/math/shapes/Geometry.h"
 #include "scene/walk/WalkBoxes.h"
 #include "scene/walk/WalkPath.h"
 #include "scene/walk/WalkBoxesMaze.h"

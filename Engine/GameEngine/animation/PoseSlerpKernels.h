@@ -16,7 +16,7 @@
 //
 // Rows of a group: translation x, y, z, then rotation x, y, z, w.
 #include "animation/compressed/Float4.h"
-#include "core/math/Transform.h"
+#include "core/math/transforms/Transform.h"
 
 template <class Ops>
 struct PoseSlerpKernels {

@@ -23,12 +23,12 @@
 #include "containers/SArray.h"
 #include "containers/Set.h"
 #include "core/base/Flags.h"
-#include "core/math/Quaternion.h"
+#include "core/math/vectors/Quaternion.h"
 #include "core/text/String.h"
 #include "core/text/Symbol.h"
-#include "core/math/TRange.h"
-#include "core/math/Transform.h"
-#include "core/math/Vector3.h"
+#include "core/math/numbers/TRange.h"
+#include "core/math/transforms/Transform.h"
+#include "core/math/vectors/Vector3.h"
 #include "meta/reflection/TypeDescription.h"
 
 // A joint's constraint (the type name is spelled so in stored data).

@@ -13,7 +13,7 @@
 
 #include "containers/ComputedValue.h"
 #include "core/text/MetaTypeName.h"
-#include "core/math/Transform.h"
+#include "core/math/transforms/Transform.h"
 #include "meta/reflection/TypeDescription.h"
 
 class Skeleton;

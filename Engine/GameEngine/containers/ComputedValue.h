@@ -18,11 +18,11 @@
 #include <cstring>
 #include <new>
 
-#include "core/math/Color.h"
+#include "core/math/colour/Color.h"
 #include "core/memory/DeleteFlags.h"
-#include "core/math/Polar.h"
-#include "core/math/Quaternion.h"
-#include "core/math/Transform.h"
+#include "core/math/vectors/Polar.h"
+#include "core/math/vectors/Quaternion.h"
+#include "core/math/transforms/Transform.h"
 
 class FixedSizePool;
 

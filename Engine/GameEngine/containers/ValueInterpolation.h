@@ -34,16 +34,16 @@
 #include <type_traits>
 
 #include "containers/ComputedValue.h"
-#include "core/math/Color.h"
-#include "core/math/Polar.h"
-#include "core/math/Quaternion.h"
+#include "core/math/colour/Color.h"
+#include "core/math/vectors/Polar.h"
+#include "core/math/vectors/Quaternion.h"
 #include "core/text/String.h"
 #include "core/text/Symbol.h"
-#include "core/math/Transform.h"
-#include "core/math/TransformSpline.h"
-#include "core/math/Vector2.h"
-#include "core/math/Vector3.h"
-#include "core/math/Vector4.h"
+#include "core/math/transforms/Transform.h"
+#include "core/math/transforms/TransformSpline.h"
+#include "core/math/vectors/Vector2.h"
+#include "core/math/vectors/Vector3.h"
+#include "core/math/vectors/Vector4.h"
 
 // ---- Helpers ----------------------------------------------------------------------------------
 

@@ -7,7 +7,7 @@
 //   NoteCategory   Baseclass_UID::Owner, mName (String), mColor (Color)
 #include <cstdint>
 
-#include "core/math/Color.h"
+#include "core/math/colour/Color.h"
 #include "core/text/String.h"
 #include "dialog/ids/UID.h"
 #include "meta/reflection/TypeDescription.h"

@@ -24,7 +24,7 @@
 
 #include "containers/DCArray.h"
 #include "containers/Map.h"
-#include "core/math/TRange.h"
+#include "core/math/numbers/TRange.h"
 #include "core/sound/SoundReverbPreset.h"
 #include "core/base/Ptr.h"
 #include "resource/types/SoundEventName.h"

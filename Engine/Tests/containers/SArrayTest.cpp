@@ -4,7 +4,7 @@
 
 #include "containers/SArray.h"
 #include "core/text/String.h"
-#include "core/math/TRange.h"
+#include "core/math/numbers/TRange.h"
 
 static_assert(sizeof(SArray<int, 3>) == 3 * sizeof(int));
 static_assert(sizeof(SArray<TRange<float>, 3>) == 6 * sizeof(float));

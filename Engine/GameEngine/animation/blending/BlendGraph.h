@@ -27,7 +27,7 @@
 
 #include "animation/procedural/AnimOrChore.h"
 #include "containers/DCArray.h"
-#include "core/math/Vector3.h"
+#include "core/math/vectors/Vector3.h"
 #include "core/text/MetaTypeName.h"
 #include "core/text/String.h"
 #include "core/text/Symbol.h"

@@ -26,7 +26,7 @@
 #include "animation/blending/BlendGraph.h"
 #include "containers/DCArray.h"
 #include "core/base/Ptr.h"
-#include "core/math/Vector3.h"
+#include "core/math/vectors/Vector3.h"
 #include "core/text/MetaTypeName.h"
 #include "core/text/String.h"
 #include "meta/reflection/TypeDescription.h"

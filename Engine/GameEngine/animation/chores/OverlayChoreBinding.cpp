@@ -7,8 +7,8 @@
 #include "animation/chores/ChoreAgent.h"
 #include "animation/chores/ChoreResource.h"
 #include "containers/ComputedValue.h"
-#include "core/math/Color.h"
-#include "core/math/Vector3.h"
+#include "core/math/colour/Color.h"
+#include "core/math/vectors/Vector3.h"
 #include "render/overlay/K3OverlayInstance.h"
 #include "resource/handles/HandleObjectInfo.h"
 

@@ -13,7 +13,7 @@
 #include "animation/compressed/CompressedKeyTimes.h"
 #include "animation/compressed/CompressedValueDecoder.h"
 #include "containers/ValueInterpolation.h"
-#include "core/math/Transform.h"
+#include "core/math/transforms/Transform.h"
 
 namespace compressed_keys {
 

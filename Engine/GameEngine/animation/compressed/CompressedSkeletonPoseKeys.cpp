@@ -9,7 +9,7 @@
 #include "animation/compressed/CompressedKeys.h"
 #include "animation/mixers/AnimationMixerBase.h"
 #include "core/console/ConsoleBase.h"
-#include "core/math/Quaternion.h"
+#include "core/math/vectors/Quaternion.h"
 #include "core/threads/ThreadScratch.h"
 #include "meta/reflection/MetaStream.h"
 #include "os/sync/CriticalSection.h"

@@ -4,7 +4,7 @@
 
 #include "animation/compressed/CompressedKeyTimes.h"
 #include "core/console/ConsoleBase.h"
-#include "core/math/Quaternion.h"
+#include "core/math/vectors/Quaternion.h"
 
 namespace {
 

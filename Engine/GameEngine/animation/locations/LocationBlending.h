@@ -12,7 +12,7 @@
 //     frame of the first location's attachment (P1's for a curve), keeping that attachment.
 // An agent name that names no agent counts as not attached. Main thread only: the world mode
 // looks agents up and brings node transforms up to date.
-#include "core/math/TransformSpline.h"
+#include "core/math/transforms/TransformSpline.h"
 #include "animation/values/ValueInterpolation.h"
 #include "scene/world/LocationInfo.h"
 

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "animation/procedural/AnimOrChore.h"
-#include "core/math/Polar.h"
+#include "core/math/vectors/Polar.h"
 #include "core/text/String.h"
 #include "core/text/Symbol.h"
 #include "meta/reflection/MetaOperation.h"

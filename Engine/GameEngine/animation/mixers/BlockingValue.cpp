@@ -2,7 +2,7 @@
 
 #include "containers/ComputedValue.h"
 #include "core/callbacks/MethodImpl.h"
-#include "core/math/Transform.h"
+#include "core/math/transforms/Transform.h"
 #include "meta/reflection/CoreValueTypes.h"
 #include "meta/reflection/IntrinsicTypes.h"
 #include "meta/reflection/TypeDescription.h"

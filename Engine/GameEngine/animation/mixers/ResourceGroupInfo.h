@@ -4,7 +4,7 @@
 // its transition map from there.
 #include <cstdint>
 
-#include "core/math/Color.h"
+#include "core/math/colour/Color.h"
 #include "core/text/MetaTypeName.h"
 #include "meta/reflection/TypeDescription.h"
 

@@ -12,7 +12,7 @@
 #include "containers/KeyframedSamples.h"
 #include "containers/Set.h"
 #include "core/console/ErrorMacros.h"
-#include "core/math/TransformSpline.h"
+#include "core/math/transforms/TransformSpline.h"
 #include "meta/containers/ContainerDescriptions.h"
 #include "meta/reflection/CoreValueTypes.h"
 #include "meta/reflection/IntrinsicTypes.h"

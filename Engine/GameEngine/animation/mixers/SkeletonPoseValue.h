@@ -19,7 +19,7 @@
 #include "animation/values/AnimationValueInterfaceBase.h"
 #include "containers/DCArray.h"
 #include "core/text/Symbol.h"
-#include "core/math/Transform.h"
+#include "core/math/transforms/Transform.h"
 #include "meta/reflection/TypeDescription.h"
 
 class Skeleton;

@@ -10,7 +10,7 @@
 #include "app/cycle/EngineStepTable.h"
 #include "app/cycle/GameEngine.h"
 #include "core/callbacks/MethodImpl.h"
-#include "core/math/Quaternion.h"
+#include "core/math/vectors/Quaternion.h"
 #include "core/time/FrameTimer.h"
 #include "scene/world/Agent.h"
 #include "scene/world/Mover.h"

@@ -14,9 +14,9 @@
 // child, possibly absent). Rest transforms are the records' global rest transforms.
 //
 // Inside one instance's evaluation, on the thread that runs it; no allocation.
-#include "core/math/Quaternion.h"
-#include "core/math/Transform.h"
-#include "core/math/Vector3.h"
+#include "core/math/vectors/Quaternion.h"
+#include "core/math/transforms/Transform.h"
+#include "core/math/vectors/Vector3.h"
 
 class JointKey;
 struct IKJoint;

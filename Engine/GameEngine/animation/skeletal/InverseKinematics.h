@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "animation/skeletal/InverseKinematicsBase.h"
-#include "core/math/Quaternion.h"
-#include "core/math/Vector3.h"
+#include "core/math/vectors/Quaternion.h"
+#include "core/math/vectors/Vector3.h"
 #include "core/text/Symbol.h"
 #include "resource/handles/Handle.h"
 

@@ -21,7 +21,7 @@
 #include "animation/Animation.h"
 #include "core/base/Ptr.h"
 #include "core/base/WeakPtr.h"
-#include "core/math/Transform.h"
+#include "core/math/transforms/Transform.h"
 #include "core/text/MetaTypeName.h"
 #include "meta/reflection/TypeDescription.h"
 #include "script/runtime/PlaybackController.h"

@@ -23,8 +23,8 @@
 
 #include "animation/skeletal/AnimationConstraint.h"
 
-#include "core/math/Transform.h"
-#include "core/math/Vector3.h"
+#include "core/math/transforms/Transform.h"
+#include "core/math/vectors/Vector3.h"
 #include "core/text/Symbol.h"
 
 class IKChainSolver;

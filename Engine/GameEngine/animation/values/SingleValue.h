@@ -19,8 +19,8 @@
 #include "containers/ComputedValue.h"
 #include "core/text/MetaTypeName.h"
 #include "core/base/TypeDescriptionHook.h"
-#include "core/math/Quaternion.h"
-#include "core/math/Vector3.h"
+#include "core/math/vectors/Quaternion.h"
+#include "core/math/vectors/Vector3.h"
 
 // What every single value shares: no keys, constant.
 class SingleValueBase : public AnimationValueInterfaceBase {

@@ -35,8 +35,8 @@
 #include "animation/values/ValueInterpolation.h"
 #include "containers/ComputedValue.h"
 #include "core/text/String.h"
-#include "core/math/Transform.h"
-#include "core/math/TransformSpline.h"
+#include "core/math/transforms/Transform.h"
+#include "core/math/transforms/TransformSpline.h"
 
 // (3 c0 t + 2 c1) t + c2 of a cubic's coefficients, t clamped to [0, 1].
 inline float CubicDerivative(const std::array<float, 4>& c, float t) {

@@ -8,7 +8,7 @@
 #include "animation/chores/ChoreInst.h"
 #include "animation/walking/WalkAnimator.h"
 #include "app/cycle/GameEngine.h"
-#include "core/math/RandomGenerator.h"
+#include "core/math/numbers/RandomGenerator.h"
 #include "meta/reflection/CoreValueTypes.h"
 #include "meta/reflection/IntrinsicTypes.h"
 #include "meta/types/PointerTypes.h"

@@ -15,7 +15,7 @@
 // include it); a step without work runs nothing. Main thread only.
 #include <cstdint>
 
-#include "core/math/Viewport.h"
+#include "core/math/shapes/Viewport.h"
 
 class EngineStepTable;
 

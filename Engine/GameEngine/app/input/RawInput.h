@@ -13,7 +13,7 @@
 // Main thread only.
 #include <cstdint>
 
-#include "core/math/Vector2.h"
+#include "core/math/vectors/Vector2.h"
 
 class FrameTimer;
 class NativeGameController;

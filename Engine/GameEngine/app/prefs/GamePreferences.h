@@ -11,7 +11,7 @@
 #include "containers/Set.h"
 #include "core/text/String.h"
 #include "core/text/Symbol.h"
-#include "core/math/Vector2.h"
+#include "core/math/vectors/Vector2.h"
 
 class MetaClassDescription;
 class PropertySet;

@@ -10,7 +10,7 @@
 // its client area at "Window Size"). Main thread only.
 #include <cstdint>
 
-#include "core/math/Vector2.h"
+#include "core/math/vectors/Vector2.h"
 
 class DisplaySettings {
 public:

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/input/AgentQueries.h"
-#include "core/math/Vector2.h"
+#include "core/math/vectors/Vector2.h"
 #include "window/NativeWindow.h"
 
 class GameWindowMode;

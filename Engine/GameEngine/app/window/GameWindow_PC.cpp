@@ -3,7 +3,7 @@
 #include "app/window/DisplaySettings.h"
 #include "app/window/MessageLoop.h"
 #include "app/input/RawInput.h"
-#include "core/math/Rect.h"
+#include "core/math/shapes/Rect.h"
 #include "core/text/Symbol.h"
 #include "meta/reflection/CoreValueTypes.h"
 #include "meta/reflection/IntrinsicTypes.h"

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/math/TRange.h"
+#include "core/math/numbers/TRange.h"
 #include "core/text/String.h"
 
 namespace DialogMarkup {

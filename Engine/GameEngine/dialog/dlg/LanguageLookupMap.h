@@ -14,7 +14,7 @@
 
 #include "containers/DCArray.h"
 #include "containers/Set.h"
-#include "core/math/TRange.h"
+#include "core/math/numbers/TRange.h"
 #include "dialog/dlg/Dlg.h"
 #include "resource/handles/Handle.h"
 

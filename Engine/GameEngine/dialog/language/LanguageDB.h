@@ -20,7 +20,7 @@
 #include "containers/Map.h"
 #include "containers/Set.h"
 #include "core/base/Flags.h"
-#include "core/math/TRange.h"
+#include "core/math/numbers/TRange.h"
 #include "core/text/String.h"
 #include "core/text/Symbol.h"
 #include "dialog/ids/UID.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "containers/DCArray.h"
-#include "core/math/TRange.h"
+#include "core/math/numbers/TRange.h"
 #include "core/text/String.h"
 
 void DlgFindDelimitedRanges(const char* text, DCArray<TRange<int32_t>>& ranges, const char* open, const char* close);

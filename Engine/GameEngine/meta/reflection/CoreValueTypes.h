@@ -22,7 +22,7 @@
 //   Polar         -            mR, mTheta, mPhi             23, 10, 9 (each within 1e-6, bounds in)
 //
 // Their stream operations (74) come with the meta stream.
-#include "core/math/Polar.h"
+#include "core/math/vectors/Polar.h"
 #include "core/text/TextBuffer.h"  // TextBuffer::Line is nested
 #include "meta/reflection/TypeDescription.h"
 

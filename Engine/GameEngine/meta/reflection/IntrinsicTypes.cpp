@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "core/digest/CRC.h"
-#include "core/math/ColorHDR.h"
+#include "core/math/colour/ColorHDR.h"
 #include "core/base/Flags.h"
 #include "core/text/String.h"
 #include "meta/reflection/CoreValueTypes.h"

@@ -2,13 +2,13 @@
 
 #include <cstring>
 
-#include "core/math/Color.h"
-#include "core/math/ColorHDR.h"
+#include "core/math/colour/Color.h"
+#include "core/math/colour/ColorHDR.h"
 #include "core/console/ConsoleBase.h"
 #include "core/text/String.h"
-#include "core/math/Vector2.h"
-#include "core/math/Vector3.h"
-#include "core/math/Vector4.h"
+#include "core/math/vectors/Vector2.h"
+#include "core/math/vectors/Vector3.h"
+#include "core/math/vectors/Vector4.h"
 #include "meta/reflection/ContainerInterfaceDescription.h"
 #include "meta/reflection/CoreValueTypes.h"
 #include "meta/reflection/EnumBase.h"

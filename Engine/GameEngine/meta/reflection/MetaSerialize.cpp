@@ -6,7 +6,7 @@
 #include "core/console/ConsoleBase.h"
 #include "core/console/ErrorMacros.h"
 #include "core/text/Symbol.h"
-#include "core/math/Vector4.h"
+#include "core/math/vectors/Vector4.h"
 #include "meta/reflection/CoreValueTypes.h"
 #include "meta/reflection/IntrinsicTypes.h"
 #include "meta/reflection/MetaOperation.h"

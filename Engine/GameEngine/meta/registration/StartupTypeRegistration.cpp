@@ -4,8 +4,8 @@
 #include <iterator>
 
 #include "core/console/ErrorMacros.h"
-#include "core/math/Color.h"
-#include "core/math/Vector3.h"
+#include "core/math/colour/Color.h"
+#include "core/math/vectors/Vector3.h"
 #include "core/text/String.h"
 #include "meta/containers/ContainerDescriptions.h"
 #include "meta/reflection/CoreValueTypes.h"

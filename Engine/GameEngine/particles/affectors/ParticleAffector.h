@@ -10,8 +10,8 @@
 #include <cstdint>
 
 #include "containers/Set.h"
-#include "core/math/Matrix4.h"
-#include "core/math/Vector3.h"
+#include "core/math/transforms/Matrix4.h"
+#include "core/math/vectors/Vector3.h"
 #include "core/text/MetaTypeName.h"
 #include "core/text/Symbol.h"
 #include "meta/reflection/TypeDescription.h"

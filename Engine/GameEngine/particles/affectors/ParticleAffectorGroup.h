@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "containers/DCArray.h"
-#include "core/math/Vector3.h"
+#include "core/math/vectors/Vector3.h"
 #include "core/text/Symbol.h"
 #include "particles/affectors/ParticleAffectorParams.h"
 

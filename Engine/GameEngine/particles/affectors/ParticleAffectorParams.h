@@ -3,8 +3,8 @@
 // space) and the view of them one simulation step reads. Plain structs of 32-bit fields.
 #include <cstdint>
 
-#include "core/math/Matrix4.h"
-#include "core/math/Vector3.h"
+#include "core/math/transforms/Matrix4.h"
+#include "core/math/vectors/Vector3.h"
 #include "core/text/MetaTypeName.h"
 #include "meta/reflection/TypeDescription.h"
 

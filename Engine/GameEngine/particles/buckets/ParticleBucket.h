@@ -11,8 +11,8 @@
 #include <memory>
 
 #include "core/base/Ptr.h"
-#include "core/math/Vector2.h"
-#include "core/math/Vector3.h"
+#include "core/math/vectors/Vector2.h"
+#include "core/math/vectors/Vector3.h"
 #include "particles/emitter/ParticleBucketKey.h"
 #include "render/core/RenderObjectInterface.h"
 #include "render/draw/DynamicDrawData.h"

@@ -25,10 +25,10 @@
 
 #include "containers/DCArray.h"
 #include "core/base/Ptr.h"
-#include "core/math/Color.h"
-#include "core/math/Quaternion.h"
-#include "core/math/Vector2.h"
-#include "core/math/Vector3.h"
+#include "core/math/colour/Color.h"
+#include "core/math/vectors/Quaternion.h"
+#include "core/math/vectors/Vector2.h"
+#include "core/math/vectors/Vector3.h"
 #include "core/text/MetaTypeName.h"
 #include "particles/emitter/ParticleEmitterState.h"
 

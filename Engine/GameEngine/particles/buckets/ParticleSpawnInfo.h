@@ -4,10 +4,10 @@
 // reference to the emitter state (the bucket's entry takes one).
 #include <cstdint>
 
-#include "core/math/Color.h"
-#include "core/math/Quaternion.h"
-#include "core/math/Vector2.h"
-#include "core/math/Vector3.h"
+#include "core/math/colour/Color.h"
+#include "core/math/vectors/Quaternion.h"
+#include "core/math/vectors/Vector2.h"
+#include "core/math/vectors/Vector3.h"
 
 class ParticleEmitterState;
 

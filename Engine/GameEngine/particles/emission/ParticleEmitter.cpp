@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/math/Matrix4.h"
-#include "core/math/RandomGenerator.h"
+#include "core/math/transforms/Matrix4.h"
+#include "core/math/numbers/RandomGenerator.h"
 #include "meta/reflection/CoreValueTypes.h"
 #include "meta/reflection/IntrinsicTypes.h"
 #include "meta/containers/SetDescription.h"

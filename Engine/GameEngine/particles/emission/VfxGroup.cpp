@@ -7,7 +7,7 @@
 
 #include "containers/DCArray.h"
 #include "core/console/ErrorMacros.h"
-#include "core/math/RandomGenerator.h"
+#include "core/math/numbers/RandomGenerator.h"
 #include "meta/reflection/CoreValueTypes.h"
 #include "meta/containers/DCArrayDescription.h"
 #include "meta/reflection/IntrinsicTypes.h"

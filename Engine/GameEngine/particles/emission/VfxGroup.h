@@ -12,9 +12,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/math/Color.h"
-#include "core/math/Quaternion.h"
-#include "core/math/Vector3.h"
+#include "core/math/colour/Color.h"
+#include "core/math/vectors/Quaternion.h"
+#include "core/math/vectors/Vector3.h"
 #include "core/text/MetaTypeName.h"
 #include "core/text/Symbol.h"
 #include "meta/reflection/TypeDescription.h"

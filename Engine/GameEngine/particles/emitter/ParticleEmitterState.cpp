@@ -5,7 +5,7 @@
 
 #include "app/cycle/GameEngine.h"
 #include "core/console/ErrorMacros.h"
-#include "core/math/RandomGenerator.h"
+#include "core/math/numbers/RandomGenerator.h"
 #include "core/memory/EngineHeap.h"
 #include "core/memory/FixedSizePool.h"
 #include "core/text/String.h"

@@ -22,7 +22,7 @@
 
 #include "containers/DCArray.h"
 #include "core/base/Flags.h"
-#include "core/math/Vector3.h"
+#include "core/math/vectors/Vector3.h"
 #include "core/text/MetaTypeName.h"
 #include "core/text/String.h"
 #include "core/text/Symbol.h"

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "core/math/Matrix4.h"
-#include "core/math/Quaternion.h"
+#include "core/math/transforms/Matrix4.h"
+#include "core/math/vectors/Quaternion.h"
 #include "particles/buckets/ParticleEntry.h"
 #include "particles/emitter/ParticleEmitterState.h"
 

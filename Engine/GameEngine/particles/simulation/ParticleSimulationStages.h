@@ -11,8 +11,8 @@
 // operand as written, so that a step gives the same particles bit for bit on every run.
 #include <cstdint>
 
-#include "core/math/Quaternion.h"
-#include "core/math/Vector3.h"
+#include "core/math/vectors/Quaternion.h"
+#include "core/math/vectors/Vector3.h"
 #include "particles/affectors/ParticleAffectorParams.h"
 
 class ParticleEmitterState;

@@ -7,7 +7,7 @@
 #include "app/cycle/RendererStartup.h"
 #include "app/prefs/GlobalPrefsObject.h"
 #include "app/prefs/ModulePropertySets.h"
-#include "core/math/TRange.h"
+#include "core/math/numbers/TRange.h"
 #include "meta/containers/ContainerDescriptions.h"
 #include "meta/reflection/CoreValueTypes.h"
 #include "render/core/K3RenderStartup.h"

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "containers/LinkedList.h"
-#include "core/math/Color.h"
+#include "core/math/colour/Color.h"
 #include "core/jobs/JobHandle.h"
 #include "render/draw/DynamicDrawData.h"
 #include "render/dx11/GFXFrameResourceList.h"

@@ -11,9 +11,9 @@
 // and light volumes, the SMAA full-screen item and a full-screen draw issued at once.
 #include <cstdint>
 
-#include "core/math/Color.h"
-#include "core/math/Matrix4.h"
-#include "core/math/Vector3.h"
+#include "core/math/colour/Color.h"
+#include "core/math/transforms/Matrix4.h"
+#include "core/math/vectors/Vector3.h"
 #include "render/state/K3RenderStateBlock.h"
 
 class Camera;

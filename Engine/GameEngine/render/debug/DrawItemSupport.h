@@ -5,9 +5,9 @@
 // frame's heap; and the orthographic view block of pixel-space and full-view draws.
 #include <cstdint>
 
-#include "core/math/Color.h"
-#include "core/math/Matrix4.h"
-#include "core/math/Viewport.h"
+#include "core/math/colour/Color.h"
+#include "core/math/transforms/Matrix4.h"
+#include "core/math/shapes/Viewport.h"
 #include "render/effects/K3EffectParameters.h"
 
 class K3Texture;

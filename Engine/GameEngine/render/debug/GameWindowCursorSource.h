@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/base/WeakPtr.h"
-#include "core/math/Color.h"
+#include "core/math/colour/Color.h"
 #include "render/debug/ScreenDraw.h"
 
 class K3Texture;

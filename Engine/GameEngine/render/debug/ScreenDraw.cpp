@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "app/window/GameWindow.h"
-#include "core/math/Matrix4.h"
-#include "core/math/Quaternion.h"
-#include "core/math/Vector3.h"
+#include "core/math/transforms/Matrix4.h"
+#include "core/math/vectors/Quaternion.h"
+#include "core/math/vectors/Vector3.h"
 #include "core/text/String.h"
 #include "render/core/RenderFrame.h"
 #include "render/debug/DrawItemSupport.h"

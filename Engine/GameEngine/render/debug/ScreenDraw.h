@@ -10,8 +10,8 @@
 // positions given as fractions are fractions of the record's target size.
 #include <cstdint>
 
-#include "core/math/Color.h"
-#include "core/math/Vector2.h"
+#include "core/math/colour/Color.h"
+#include "core/math/vectors/Vector2.h"
 #include "render/state/K3RenderStateBlock.h"
 
 class Font;

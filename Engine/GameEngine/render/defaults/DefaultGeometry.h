@@ -20,7 +20,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/math/Vector3.h"
+#include "core/math/vectors/Vector3.h"
 
 struct DefaultShape {
     int32_t mFormat = -1;             // dynamic vertex format

@@ -9,7 +9,7 @@
 
 #include "core/console/ConsoleBase.h"
 #include "core/jobs/JobScheduler.h"
-#include "core/math/Color.h"
+#include "core/math/colour/Color.h"
 #include "core/threads/Thread.h"
 #include "os/sync/CriticalSection.h"
 #include "render/core/RenderFrame.h"

@@ -7,9 +7,9 @@
 #include <memory>
 
 #include "containers/DCArray.h"
-#include "core/math/Color.h"
-#include "core/math/Vector2.h"
-#include "core/math/Viewport.h"
+#include "core/math/colour/Color.h"
+#include "core/math/vectors/Vector2.h"
+#include "core/math/shapes/Viewport.h"
 #include "gpu/GpuTypes.h"
 #include "os/sync/CriticalSection.h"
 #include "render/device/GPUClass.h"

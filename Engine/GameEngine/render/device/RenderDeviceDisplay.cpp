@@ -8,7 +8,7 @@
 #include "app/window/DisplaySettings.h"
 #include "app/prefs/GamePreferences.h"
 #include "app/window/GameWindow_PC.h"
-#include "core/math/Rect.h"
+#include "core/math/shapes/Rect.h"
 #include "core/text/Symbol.h"
 #include "gpu/GpuDevice.h"
 #include "meta/reflection/CoreValueTypes.h"

@@ -1,6 +1,6 @@
 #include <vector>
 
-#include "core/math/Viewport.h"
+#include "core/math/shapes/Viewport.h"
 #include "gpu/GpuDevice.h"
 #include "render/device/RenderDevice.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"

@@ -11,8 +11,8 @@
 // + the camera block of its camera, view type, size and viewport (shared within a scene).
 #include <cstdint>
 
-#include "core/math/Vector4.h"
-#include "core/math/Viewport.h"
+#include "core/math/vectors/Vector4.h"
+#include "core/math/shapes/Viewport.h"
 #include "render/draw/DynamicDrawData.h"
 #include "render/draw/PassItemLists.h"
 #include "render/effects/K3EffectParameters.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/math/Matrix4.h"
+#include "core/math/transforms/Matrix4.h"
 #include "render/device/RenderDevice.h"
 #include "render/frame/RenderFrameGraph.h"
 #include "render/frame/RenderGraphDevice.h"

@@ -4,8 +4,8 @@
 // RenderGraphDeviceContext issues them on the renderer's device; tests record them.
 #include <cstdint>
 
-#include "core/math/Vector4.h"
-#include "core/math/Viewport.h"
+#include "core/math/vectors/Vector4.h"
+#include "core/math/shapes/Viewport.h"
 #include "render/draw/DevicePassContext.h"
 
 class RenderPass;

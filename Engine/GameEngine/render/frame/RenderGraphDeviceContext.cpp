@@ -1,6 +1,6 @@
 #include "render/frame/RenderGraphDeviceContext.h"
 
-#include "core/math/Color.h"
+#include "core/math/colour/Color.h"
 #include "render/defaults/DefaultRenderResources.h"
 #include "render/device/RenderDevice.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"

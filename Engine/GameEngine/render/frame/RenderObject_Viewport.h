@@ -9,7 +9,7 @@
 
 #include "core/base/Ptr.h"
 #include "core/base/WeakPtr.h"
-#include "core/math/Vector2.h"
+#include "core/math/vectors/Vector2.h"
 #include "core/text/MetaTypeName.h"
 #include "core/text/Symbol.h"
 #include "meta/reflection/TypeDescription.h"

@@ -8,10 +8,10 @@
 // 0 (-,-,-) 1 (-,-,+) 2 (-,+,+) 3 (-,+,-) 4 (+,-,-) 5 (+,-,+) 6 (+,+,+) 7 (+,+,-).
 #include <cstdint>
 
-#include "core/math/BoundingBox.h"
-#include "core/math/Transform.h"
-#include "core/math/Vector3.h"
-#include "core/math/Vector4.h"
+#include "core/math/shapes/BoundingBox.h"
+#include "core/math/transforms/Transform.h"
+#include "core/math/vectors/Vector3.h"
+#include "core/math/vectors/Vector4.h"
 
 struct ClipVolume {
     static constexpr int32_t kMaxPlanes = 8;

@@ -6,8 +6,8 @@
 #include <cfloat>
 #include <cstdint>
 
-#include "core/math/Vector3.h"
-#include "core/math/Vector4.h"
+#include "core/math/vectors/Vector3.h"
+#include "core/math/vectors/Vector4.h"
 
 struct RationalCurveParams {
     float mStart = 0.0f;  // a0

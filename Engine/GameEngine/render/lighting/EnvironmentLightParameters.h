@@ -4,8 +4,8 @@
 // Only the fields the per-object light choice and its buffers read are kept so far.
 #include <cstdint>
 
-#include "core/math/Quaternion.h"
-#include "core/math/Vector3.h"
+#include "core/math/vectors/Quaternion.h"
+#include "core/math/vectors/Vector3.h"
 
 struct EnvironmentLightParameters {
     // "EnvLight - Type" values.

@@ -10,7 +10,7 @@
 // as raw values: a linked record must not be moved or copied over.
 #include <cstdint>
 
-#include "core/math/Vector3.h"
+#include "core/math/vectors/Vector3.h"
 #include "core/text/Symbol.h"
 
 class FrameLightingData;

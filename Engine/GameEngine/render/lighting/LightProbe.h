@@ -4,7 +4,7 @@
 // switches, each stored as its key delivers it. Building and using the probes is the lighting
 // system's. The same start-up pass writes the (empty) defaults of the environment tile module,
 // "module_env_tile.prop". Main thread only.
-#include "core/math/Vector3.h"
+#include "core/math/vectors/Vector3.h"
 #include "core/text/MetaTypeName.h"
 #include "meta/reflection/TypeDescription.h"
 #include "resource/handles/Handle.h"

@@ -3,7 +3,7 @@
 
 #include <new>
 
-#include "core/math/Color.h"
+#include "core/math/colour/Color.h"
 #include "core/console/ErrorMacros.h"
 #include "meta/containers/BitSetBaseDescription.h"
 #include "meta/containers/ContainerDescriptions.h"

@@ -14,11 +14,11 @@
 
 #include "containers/BitSetBase.h"
 #include "containers/DCArray.h"
-#include "core/math/BoundingBox.h"
+#include "core/math/shapes/BoundingBox.h"
 #include "core/base/Flags.h"
 #include "core/text/MetaTypeName.h"
 #include "core/base/Ptr.h"
-#include "core/math/Sphere.h"
+#include "core/math/shapes/Sphere.h"
 #include "core/text/Symbol.h"
 #include "meta/reflection/TypeDescription.h"
 #include "render/mesh/K3GFXVertexState.h"

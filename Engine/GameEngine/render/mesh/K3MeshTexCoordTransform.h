@@ -3,7 +3,7 @@
 // stores them sparsely: only the slots that differ from the identity, each after its index.
 #include <cstdint>
 
-#include "core/math/Vector2.h"
+#include "core/math/vectors/Vector2.h"
 #include "core/text/MetaTypeName.h"
 #include "meta/reflection/TypeDescription.h"
 

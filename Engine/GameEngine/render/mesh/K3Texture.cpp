@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/math/Color.h"
+#include "core/math/colour/Color.h"
 #include "render/core/RenderFrame.h"
 #include "render/device/SurfaceFormat.h"
 #include "render/texture/PackColor.h"

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "containers/DCArray.h"
-#include "core/math/Color.h"
+#include "core/math/colour/Color.h"
 #include "core/text/String.h"
 #include "core/text/Symbol.h"
-#include "core/math/Vector2.h"
+#include "core/math/vectors/Vector2.h"
 #include "meta/types/EnumPlatformType.h"
 #include "render/core/JobOwnerBase.h"
 #include "render/dx11/K3Texture_DX11.h"

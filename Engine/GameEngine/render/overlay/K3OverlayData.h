@@ -11,7 +11,7 @@
 
 #include "containers/DCArray.h"
 #include "core/base/Flags.h"
-#include "core/math/Vector2.h"
+#include "core/math/vectors/Vector2.h"
 #include "core/text/String.h"
 #include "core/text/Symbol.h"
 #include "render/mesh/K3Texture.h"

@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/math/Color.h"
-#include "core/math/Vector2.h"
-#include "core/math/Vector3.h"
+#include "core/math/colour/Color.h"
+#include "core/math/vectors/Vector2.h"
+#include "core/math/vectors/Vector3.h"
 #include "core/text/String.h"
 #include "core/text/Symbol.h"
 #include "render/overlay/K3OverlayData.h"

@@ -8,8 +8,8 @@
 
 #include "containers/DCArray.h"
 #include "containers/SArray.h"
-#include "core/math/TRect.h"
-#include "core/math/Vector2.h"
+#include "core/math/shapes/TRect.h"
+#include "core/math/vectors/Vector2.h"
 #include "core/text/String.h"
 #include "core/text/Symbol.h"
 #include "render/mesh/K3Texture.h"

@@ -5,9 +5,9 @@
 // blocks of a camera. Each fill writes the block's members only; the caller zeroes the block.
 #include <cstdint>
 
-#include "core/math/Color.h"
-#include "core/math/Matrix4.h"
-#include "core/math/Vector4.h"
+#include "core/math/colour/Color.h"
+#include "core/math/transforms/Matrix4.h"
+#include "core/math/vectors/Vector4.h"
 
 class Camera;
 

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "core/math/Color.h"
+#include "core/math/colour/Color.h"
 #include "core/memory/LinearHeap.h"
 #include "render/core/K3RenderResource.h"
 #include "render/device/RenderDevice.h"

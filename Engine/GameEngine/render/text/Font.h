@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "containers/Map.h"
-#include "core/math/TRect.h"
+#include "core/math/shapes/TRect.h"
 #include "core/text/String.h"
 #include "meta/reflection/TypeDescription.h"
 #include "render/core/K3RenderResource.h"

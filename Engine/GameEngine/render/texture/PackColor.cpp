@@ -1,6 +1,6 @@
 #include "render/texture/PackColor.h"
 
-#include "core/math/Color.h"
+#include "core/math/colour/Color.h"
 
 namespace {
 

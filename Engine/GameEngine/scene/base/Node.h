@@ -12,7 +12,7 @@
 #include "core/base/Ptr.h"
 #include "core/text/Symbol.h"
 #include "containers/List.h"
-#include "core/math/Transform.h"
+#include "core/math/transforms/Transform.h"
 #include "meta/reflection/TypeDescription.h"
 
 class Agent;

@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/math/Vector3.h"
+#include "core/math/vectors/Vector3.h"
 #include "core/text/String.h"
 #include "meta/reflection/TypeDescription.h"
 

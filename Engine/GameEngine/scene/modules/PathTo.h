@@ -6,7 +6,7 @@
 // Writers change the property; the key callback brings the value in at once. "Enable Path To
 // (script-enforced)" is a default only and is not mirrored. Main thread only.
 #include "core/base/Ptr.h"
-#include "core/math/Vector3.h"
+#include "core/math/vectors/Vector3.h"
 #include "core/text/MetaTypeName.h"
 #include "meta/reflection/TypeDescription.h"
 #include "resource/handles/Handle.h"

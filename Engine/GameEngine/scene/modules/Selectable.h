@@ -19,8 +19,8 @@
 
 #include "core/base/Ptr.h"
 #include "core/base/WeakPtr.h"
-#include "core/math/BoundingBox.h"
-#include "core/math/Vector3.h"
+#include "core/math/shapes/BoundingBox.h"
+#include "core/math/vectors/Vector3.h"
 #include "core/memory/ClassPool.h"
 #include "core/text/MetaTypeName.h"
 #include "meta/reflection/TypeDescription.h"

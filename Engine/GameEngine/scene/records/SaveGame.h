@@ -14,10 +14,10 @@
 #include "containers/DCArray.h"
 #include "containers/Set.h"
 #include "core/text/MetaTypeName.h"
-#include "core/math/Quaternion.h"
+#include "core/math/vectors/Quaternion.h"
 #include "core/text/String.h"
 #include "core/text/Symbol.h"
-#include "core/math/Vector3.h"
+#include "core/math/vectors/Vector3.h"
 #include "meta/reflection/TypeDescription.h"
 
 class SaveGame {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/math/Geometry.h"
-#include "core/math/Quaternion.h"
+#include "core/math/shapes/Geometry.h"
+#include "core/math/vectors/Quaternion.h"
 #include "meta/reflection/CoreValueTypes.h"
 #include "meta/reflection/IntrinsicTypes.h"
 #include "meta/reflection/MetaOperation.h"

@@ -13,8 +13,8 @@
 #include <cstdint>
 
 #include "containers/KeyframedSamples.h"
-#include "core/math/TransformSpline.h"
-#include "core/math/Vector3.h"
+#include "core/math/transforms/TransformSpline.h"
+#include "core/math/vectors/Vector3.h"
 #include "meta/reflection/TypeDescription.h"
 
 class PathBase {

@@ -5,10 +5,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/math/BoundingBox.h"
+#include "core/math/shapes/BoundingBox.h"
 #include "core/console/ErrorMacros.h"
-#include "core/math/Geometry.h"
-#include "core/math/Transform.h"
+#include "core/math/shapes/Geometry.h"
+#include "core/math/transforms/Transform.h"
 #include "meta/containers/ContainerDescriptions.h"
 #include "meta/reflection/CoreValueTypes.h"
 #include "meta/reflection/IntrinsicTypes.h"

@@ -30,7 +30,7 @@
 #include "containers/SArray.h"
 #include "core/base/Flags.h"
 #include "core/text/String.h"
-#include "core/math/Vector3.h"
+#include "core/math/vectors/Vector3.h"
 #include "scene/records/SoundFootsteps.h"
 
 struct BoundingBox;

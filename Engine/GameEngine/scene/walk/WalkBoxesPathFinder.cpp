@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <bit>
 
-#include "core/math/Geometry.h"
+#include "core/math/shapes/Geometry.h"
 #include "scene/walk/WalkBoxes.h"
 #include "scene/walk/WalkBoxesSearchElement.h"
 #include "scene/walk/WalkPath.h"

@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/math/Vector3.h"
+#include "core/math/vectors/Vector3.h"
 
 class WalkBoxes;
 class WalkPath;

@@ -4,7 +4,7 @@
 #include <deque>
 
 #include "containers/Set.h"
-#include "core/math/Geometry.h"
+#include "core/math/shapes/Geometry.h"
 #include "scene/walk/PathSegment.h"
 #include "scene/walk/WalkBoxes.h"
 #include "scene/walk/WalkBoxesPathFinder.h"

@@ -2,7 +2,7 @@
 #include <cfloat>
 #include <cmath>
 
-#include "core/math/Geometry.h"
+#include "core/math/shapes/Geometry.h"
 #include "scene/walk/WalkBoxes.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // one reached crossing point of a shared edge, linked back to the crossing it was reached from.
 #include <cstdint>
 
-#include "core/math/Vector3.h"
+#include "core/math/vectors/Vector3.h"
 #include "core/text/MetaTypeName.h"
 
 // One reached crossing point of the search.

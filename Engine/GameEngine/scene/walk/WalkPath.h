@@ -15,7 +15,7 @@
 #include "containers/LinkedList.h"
 #include "containers/Set.h"
 #include "core/text/String.h"
-#include "core/math/Vector3.h"
+#include "core/math/vectors/Vector3.h"
 #include "meta/reflection/TypeDescription.h"
 #include "resource/handles/Handle.h"
 #include "scene/walk/PathSegment.h"

@@ -9,7 +9,7 @@
 #include "app/window/DisplaySettings.h"
 #include "app/window/PlatformLayer.h"
 #include "core/console/ErrorMacros.h"
-#include "core/math/Transform.h"
+#include "core/math/transforms/Transform.h"
 #include "meta/containers/ContainerDescriptions.h"
 #include "meta/reflection/CoreValueTypes.h"
 #include "meta/reflection/IntrinsicTypes.h"

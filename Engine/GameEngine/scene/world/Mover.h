@@ -19,9 +19,9 @@
 #include "containers/Set.h"
 #include "core/text/MetaTypeName.h"
 #include "core/base/Ptr.h"
-#include "core/math/Quaternion.h"
-#include "core/math/Transform.h"
-#include "core/math/Vector3.h"
+#include "core/math/vectors/Quaternion.h"
+#include "core/math/transforms/Transform.h"
+#include "core/math/vectors/Vector3.h"
 #include "meta/reflection/TypeDescription.h"
 #include "script/runtime/PlaybackController.h"  // the controllers' references are counted
 

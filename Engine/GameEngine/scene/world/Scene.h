@@ -30,13 +30,13 @@
 #include "containers/Set.h"
 #include <list>
 
-#include "core/math/Color.h"
+#include "core/math/colour/Color.h"
 #include "core/base/Flags.h"
 #include "core/base/Ptr.h"
-#include "core/math/Quaternion.h"
+#include "core/math/vectors/Quaternion.h"
 #include "core/text/String.h"
 #include "core/text/Symbol.h"
-#include "core/math/Vector3.h"
+#include "core/math/vectors/Vector3.h"
 #include "core/base/WeakPtr.h"
 #include "resource/types/SoundEventName.h"
 #include "core/sound/SoundReverbPreset.h"

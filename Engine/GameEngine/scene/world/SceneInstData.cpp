@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "core/math/Color.h"
+#include "core/math/colour/Color.h"
 #include "core/callbacks/FunctionBase.h"
 #include "meta/reflection/CoreValueTypes.h"
 #include "meta/reflection/IntrinsicTypes.h"

@@ -11,8 +11,8 @@
 // ClampVector and SignVector (the same per component).
 #include <cstdint>
 
-#include "core/math/Color.h"
-#include "core/math/Vector3.h"
+#include "core/math/colour/Color.h"
+#include "core/math/vectors/Vector3.h"
 #include "resource/handles/Handle.h"
 #include "scene/world/Camera.h"
 #include "scene/lighting/LightProbeData.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <limits>
 
-#include "core/math/BoundingBox.h"
+#include "core/math/shapes/BoundingBox.h"
 #include "core/text/Symbol.h"
 #include "scene/world/Agent.h"
 #include "scene/world/Camera.h"

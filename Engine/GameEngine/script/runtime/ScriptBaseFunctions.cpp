@@ -6,7 +6,7 @@
 #include <lua.hpp>
 
 #include "core/console/ConsoleBase.h"
-#include "core/math/RandomGenerator.h"
+#include "core/math/numbers/RandomGenerator.h"
 #include "script/runtime/ScriptManager.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "core/console/ConsoleBase.h"
 #include "core/console/ErrorMacros.h"
-#include "core/math/RandomGenerator.h"
+#include "core/math/numbers/RandomGenerator.h"
 #include "script/base/LuaHeap.h"
 #include "script/runtime/LuaReference.h"
 #include "script/runtime/ScriptBaseFunctions.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "containers/DCArray.h"
-#include "core/math/RandomGenerator.h"
+#include "core/math/numbers/RandomGenerator.h"
 #include "core/text/String.h"
 #include "os/sync/CriticalSection.h"
 #include "script/base/LuaHeap.h"

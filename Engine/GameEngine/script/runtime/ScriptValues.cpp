@@ -10,11 +10,11 @@
 
 #include <lua.hpp>
 
-#include "core/math/Color.h"
-#include "core/math/Quaternion.h"
-#include "core/math/TRange.h"
-#include "core/math/Vector2.h"
-#include "core/math/Vector3.h"
+#include "core/math/colour/Color.h"
+#include "core/math/vectors/Quaternion.h"
+#include "core/math/numbers/TRange.h"
+#include "core/math/vectors/Vector2.h"
+#include "core/math/vectors/Vector3.h"
 #include "containers/ContainerInterface.h"
 #include "meta/reflection/ContainerInterfaceDescription.h"
 #include "meta/reflection/CoreValueTypes.h"

@@ -3,7 +3,7 @@
 #include <lua.hpp>
 
 #include "core/console/ConsoleBase.h"
-#include "core/math/Color.h"
+#include "core/math/colour/Color.h"
 #include "core/memory/EngineHeap.h"
 #include "dialog/NoteCategory.h"
 #include "resource/handles/HandleObjectCache.h"

@@ -4,8 +4,8 @@
 
 #include <lua.hpp>
 
-#include "core/math/Quaternion.h"
-#include "core/math/Vector3.h"
+#include "core/math/vectors/Quaternion.h"
+#include "core/math/vectors/Vector3.h"
 #include "scene/world/Agent.h"
 #include "scene/modules/Selectable.h"
 #include "script/runtime/ScriptManager.h"

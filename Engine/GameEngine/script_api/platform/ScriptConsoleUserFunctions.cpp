@@ -7,7 +7,7 @@
 #include "app/cycle/GameEngine.h"
 #include "app/input/RawInput.h"
 #include "app/services/KVPlatform.h"
-#include "core/math/Vector2.h"
+#include "core/math/vectors/Vector2.h"
 #include "meta/reflection/CoreValueTypes.h"
 #include "resource/propertyset/PropertySet.h"
 #include "script_api/platform/ScriptPlatformArguments.h"

@@ -18,11 +18,11 @@
 #include <string>
 #include <vector>
 
-#include "core/math/Quaternion.h"
-#include "core/math/RandomGenerator.h"
+#include "core/math/vectors/Quaternion.h"
+#include "core/math/numbers/RandomGenerator.h"
 #include "core/base/Ptr.h"
 #include "core/base/WeakPtr.h"
-#include "core/math/Vector3.h"
+#include "core/math/vectors/Vector3.h"
 #include "core/text/String.h"
 #include "core/text/Symbol.h"
 #include "os/sync/SyncEvent.h"

@@ -6,7 +6,7 @@
 // sound system turns the bits into messages. Main thread only.
 #include <cstdint>
 
-#include "core/math/Vector3.h"
+#include "core/math/vectors/Vector3.h"
 #include "core/text/Symbol.h"
 #include "sound/audio/AudioThread.h"
 

@@ -13,7 +13,7 @@
 
 #include "core/base/Ptr.h"
 #include "core/base/WeakPtr.h"
-#include "core/math/Vector3.h"
+#include "core/math/vectors/Vector3.h"
 #include "core/text/Symbol.h"
 #include "resource/handles/Handle.h"
 #include "resource/types/SoundEventName.h"

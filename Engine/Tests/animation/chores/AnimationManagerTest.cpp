@@ -3,7 +3,7 @@
 #include "animation/Animation.h"
 #include "animation/chores/AnimationManager.h"
 #include "animation/procedural/AnimOrChore.h"
-#include "core/math/Polar.h"
+#include "core/math/vectors/Polar.h"
 #include "meta/reflection/MetaOperation.h"
 #include "scene/world/LocationInfo.h"
 #include "animation/values/SingleValue.h"

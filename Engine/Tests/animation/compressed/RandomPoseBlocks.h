@@ -12,7 +12,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/math/RandomGenerator.h"
+#include "core/math/numbers/RandomGenerator.h"
 #include "core/text/Symbol.h"
 
 namespace randomposeblocks {

@@ -15,7 +15,7 @@
 #include "app/window/MessageLoop.h"
 #include "app/window/GameWindow_WTL.h"
 #include "core/time/FrameTimer.h"
-#include "core/math/Rect.h"
+#include "core/math/shapes/Rect.h"
 #include "core/text/Symbol.h"
 #include "meta/reflection/CoreValueTypes.h"
 #include "meta/reflection/IntrinsicTypes.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/jobs/PriorityQueue.h"
-#include "core/math/RandomGenerator.h"
+#include "core/math/numbers/RandomGenerator.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 
 #include <cmath>
 
-#include "core/math/Matrix4.h"
-#include "core/math/Quaternion.h"
-#include "core/math/Vector3.h"
-#include "core/math/Vector4.h"
+#include "core/math/transforms/Matrix4.h"
+#include "core/math/vectors/Quaternion.h"
+#include "core/math/vectors/Vector3.h"
+#include "core/math/vectors/Vector4.h"
 
 namespace math_expect {
 

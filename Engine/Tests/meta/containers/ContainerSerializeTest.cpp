@@ -11,7 +11,7 @@
 
 #include "core/text/String.h"
 #include "core/text/Symbol.h"
-#include "core/math/TRange.h"
+#include "core/math/numbers/TRange.h"
 #include "meta/containers/ContainerDescriptions.h"
 #include "meta/MemoryStorage.h"
 #include "meta/registration/MetaRegistration.h"

@@ -15,7 +15,7 @@
 #include "core/base/MetaOperationHook.h"
 #include "core/text/String.h"
 #include "core/text/Symbol.h"
-#include "core/math/Vector3.h"
+#include "core/math/vectors/Vector3.h"
 #include "meta/reflection/CollectRequest.h"
 #include "meta/reflection/ContainerInterfaceDescription.h"
 #include "meta/reflection/CoreValueTypes.h"

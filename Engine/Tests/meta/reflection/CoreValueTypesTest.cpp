@@ -1,25 +1,25 @@
 #include <gtest/gtest.h>
 
-#include "core/math/Rect.h"
+#include "core/math/shapes/Rect.h"
 
 #include <cstddef>
 #include <cstring>
 
-#include "core/math/BoundingBox.h"
-#include "core/math/Color.h"
-#include "core/math/ColorHDR.h"
+#include "core/math/shapes/BoundingBox.h"
+#include "core/math/colour/Color.h"
+#include "core/math/colour/ColorHDR.h"
 #include "core/base/Flags.h"
-#include "core/math/Matrix4.h"
-#include "core/math/Polar.h"
-#include "core/math/Quaternion.h"
-#include "core/math/Sphere.h"
+#include "core/math/transforms/Matrix4.h"
+#include "core/math/vectors/Polar.h"
+#include "core/math/vectors/Quaternion.h"
+#include "core/math/shapes/Sphere.h"
 #include "core/text/String.h"
 #include "core/text/Symbol.h"
-#include "core/math/TRange.h"
-#include "core/math/Transform.h"
-#include "core/math/Vector2.h"
-#include "core/math/Vector3.h"
-#include "core/math/Vector4.h"
+#include "core/math/numbers/TRange.h"
+#include "core/math/transforms/Transform.h"
+#include "core/math/vectors/Vector2.h"
+#include "core/math/vectors/Vector3.h"
+#include "core/math/vectors/Vector4.h"
 #include "meta/reflection/CoreValueTypes.h"
 #include "meta/reflection/IntrinsicTypes.h"
 #include "meta/reflection/MetaOperation.h"

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "core/digest/CRC.h"
-#include "core/math/ColorHDR.h"
+#include "core/math/colour/ColorHDR.h"
 #include "core/base/Flags.h"
 #include "core/text/String.h"
 #include "meta/reflection/CoreValueTypes.h"

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "core/text/String.h"
-#include "core/math/Vector3.h"
+#include "core/math/vectors/Vector3.h"
 #include "meta/reflection/CoreValueTypes.h"
 #include "meta/reflection/IntrinsicTypes.h"
 #include "meta/reflection/MetaComparison.h"

@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "core/math/Matrix4.h"
+#include "core/math/transforms/Matrix4.h"
 #include "meta/reflection/CoreValueTypes.h"
 #include "meta/MemoryStorage.h"
 #include "meta/reflection/MetaOperation.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/base/Flags.h"
-#include "core/math/Vector2.h"
+#include "core/math/vectors/Vector2.h"
 #include "meta/reflection/MetaStream.h"
 #include "meta/reflection/SerializedVersionInfo.h"
 #include "meta/MemoryStorage.h"

@@ -3,12 +3,12 @@
 #include <cstring>
 #include <vector>
 
-#include "core/math/Color.h"
+#include "core/math/colour/Color.h"
 #include "core/base/MetaOperationHook.h"
 #include "core/text/String.h"
 #include "core/text/Symbol.h"
 #include "core/base/TypeDescriptionHook.h"
-#include "core/math/Vector3.h"
+#include "core/math/vectors/Vector3.h"
 #include "meta/reflection/ContainerInterfaceDescription.h"
 #include "meta/reflection/CoreValueTypes.h"
 #include "meta/reflection/IntrinsicTypes.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/math/Color.h"
+#include "core/math/colour/Color.h"
 #include "core/text/String.h"
 #include "core/text/Symbol.h"
 #include "meta/containers/ContainerDescriptions.h"

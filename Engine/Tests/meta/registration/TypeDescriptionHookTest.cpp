@@ -9,11 +9,11 @@
 #include "containers/List.h"
 #include "containers/Map.h"
 #include "containers/Set.h"
-#include "core/math/BoundingBox.h"
+#include "core/math/shapes/BoundingBox.h"
 #include "core/text/String.h"
 #include "core/text/Symbol.h"
 #include "core/base/TypeDescriptionHook.h"
-#include "core/math/Vector3.h"
+#include "core/math/vectors/Vector3.h"
 #include "meta/registration/MetaRegistration.h"
 #include "meta/reflection/TypeDescription.h"
 

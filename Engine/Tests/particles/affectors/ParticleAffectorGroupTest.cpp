@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/math/Quaternion.h"
+#include "core/math/vectors/Quaternion.h"
 #include "meta/containers/DCArrayDescription.h"
 #include "meta/reflection/MetaClassDescription.h"
 #include "particles/affectors/ParticleAffector.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <functional>
 
-#include "core/math/RandomGenerator.h"
+#include "core/math/numbers/RandomGenerator.h"
 #include "meta/reflection/CoreValueTypes.h"
 #include "meta/reflection/IntrinsicTypes.h"
 #include "meta/containers/SetDescription.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "containers/DCArray.h"
-#include "core/math/RandomGenerator.h"
+#include "core/math/numbers/RandomGenerator.h"
 #include "meta/containers/DCArrayDescription.h"
 #include "particles/ParticleTypes.h"
 #include "particles/emission/ParticleEmitter.h"

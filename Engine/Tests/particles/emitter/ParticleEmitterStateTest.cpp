@@ -7,7 +7,7 @@
 
 #include "app/cycle/GameEngine.h"
 #include "core/base/Ptr.h"
-#include "core/math/RandomGenerator.h"
+#include "core/math/numbers/RandomGenerator.h"
 #include "core/memory/FixedSizePool.h"
 #include "meta/reflection/IntrinsicTypes.h"
 #include "particles/buckets/ParticleBucketImpl.h"

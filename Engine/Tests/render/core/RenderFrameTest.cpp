@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/memory/AsyncHeap.h"
-#include "core/math/Color.h"
+#include "core/math/colour/Color.h"
 #include "core/jobs/Job.h"
 #include "core/jobs/JobScheduler.h"
 #include "core/memory/KVAllocator.h"

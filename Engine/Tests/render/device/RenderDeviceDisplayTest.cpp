@@ -4,8 +4,8 @@
 
 #include "app/window/DisplaySettings.h"
 #include "app/window/GameWindow_PC.h"
-#include "core/math/Color.h"
-#include "core/math/Rect.h"
+#include "core/math/colour/Color.h"
+#include "core/math/shapes/Rect.h"
 #include "core/text/Symbol.h"
 #include "gpu/HeadlessDevice.h"
 #include "meta/reflection/CoreValueTypes.h"

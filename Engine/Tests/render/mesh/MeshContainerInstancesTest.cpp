@@ -3,7 +3,7 @@
 #include <initializer_list>
 
 #include "meta/containers/ContainerDescriptions.h"
-#include "core/math/TRange.h"
+#include "core/math/numbers/TRange.h"
 #include "meta/reflection/CoreValueTypes.h"
 #include "meta/types/PointerTypes.h"
 #include "render/mesh/D3DMesh.h"

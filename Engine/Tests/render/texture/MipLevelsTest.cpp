@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/math/Quaternion.h"
+#include "core/math/vectors/Quaternion.h"
 #include "render/texture/MipLevels.h"
 
 TEST(MipLevels, DimensionsOfALevel) {

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "containers/DCArray.h"
-#include "core/math/Matrix4.h"
+#include "core/math/transforms/Matrix4.h"
 #include "core/text/String.h"
 #include "core/text/Symbol.h"
-#include "core/math/Vector3.h"
+#include "core/math/vectors/Vector3.h"
 #include "meta/reflection/CoreValueTypes.h"
 #include "meta/containers/DCArrayDescription.h"
 #include "meta/reflection/IntrinsicTypes.h"

@@ -7,7 +7,7 @@
 #include "app/prefs/GamePreferences.h"
 #include "app/window/DisplaySettings.h"
 #include "app/window/GameWindow.h"
-#include "core/math/Color.h"
+#include "core/math/colour/Color.h"
 #include "core/time/EngineFrameCounters.h"
 #include "meta/containers/SetDescription.h"
 #include "resource/handles/HandleObjectCache.h"

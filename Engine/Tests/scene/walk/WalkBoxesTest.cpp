@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "core/math/BoundingBox.h"
-#include "core/math/Transform.h"
+#include "core/math/shapes/BoundingBox.h"
+#include "core/math/transforms/Transform.h"
 #include "scene/walk/WalkBoxesTestSupport.h"
 
 namespace walk_boxes_test {

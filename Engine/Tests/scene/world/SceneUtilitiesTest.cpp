@@ -3,7 +3,7 @@
 #include <cmath>
 #include <memory>
 
-#include "core/math/BoundingBox.h"
+#include "core/math/shapes/BoundingBox.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "scene/world/Agent.h"
 #include "scene/world/Camera.h"

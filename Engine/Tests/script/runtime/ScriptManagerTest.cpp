@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/math/RandomGenerator.h"
+#include "core/math/numbers/RandomGenerator.h"
 #include "script/base/LuaHeap.h"
 #include "script/runtime/ScriptManager.h"
 #include "script/ScriptTestGame.h"

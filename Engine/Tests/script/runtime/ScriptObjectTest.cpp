@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-#include "core/math/Vector2.h"
+#include "core/math/vectors/Vector2.h"
 #include "meta/reflection/CoreValueTypes.h"
 #include "meta/reflection/IntrinsicTypes.h"
 #include "meta/registration/MetaRegistration.h"

@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "core/math/Color.h"
-#include "core/math/Quaternion.h"
-#include "core/math/TRange.h"
-#include "core/math/Vector2.h"
-#include "core/math/Vector3.h"
+#include "core/math/colour/Color.h"
+#include "core/math/vectors/Quaternion.h"
+#include "core/math/numbers/TRange.h"
+#include "core/math/vectors/Vector2.h"
+#include "core/math/vectors/Vector3.h"
 #include "meta/reflection/CoreValueTypes.h"
 #include "meta/reflection/IntrinsicTypes.h"
 #include "script/runtime/ScriptManager.h"

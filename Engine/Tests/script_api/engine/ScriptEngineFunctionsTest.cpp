@@ -14,7 +14,7 @@
 #include "app/window/DisplaySettings.h"
 #include "app/window/GameWindow_WTL.h"
 #include "core/console/ConsoleBase.h"
-#include "core/math/RandomGenerator.h"
+#include "core/math/numbers/RandomGenerator.h"
 #include "core/time/FrameTimer.h"
 #include "dialog/NoteCategory.h"
 #include "meta/reflection/IntrinsicTypes.h"

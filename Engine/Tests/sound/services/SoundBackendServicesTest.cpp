@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "core/math/Quaternion.h"
+#include "core/math/vectors/Quaternion.h"
 #include "sound/SoundBackendBank.h"
 #include "sound/SoundBackendSystem.h"
 #include "sound/SoundMemory.h"

@@ -3,8 +3,8 @@
 #include <lua.hpp>
 
 #include "core/callbacks/FunctionBase.h"
-#include "core/math/Quaternion.h"
-#include "core/math/Vector3.h"
+#include "core/math/vectors/Quaternion.h"
+#include "core/math/vectors/Vector3.h"
 #include "meta/reflection/IntrinsicTypes.h"
 #include "meta/reflection/MetaClassDescription.h"
 #include "meta/reflection/MetaOperation.h"

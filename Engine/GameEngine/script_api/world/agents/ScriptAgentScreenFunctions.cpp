@@ -7,7 +7,7 @@
 
 #include "app/window/DisplaySettings.h"
 #include "app/window/GameWindow.h"
-#include "core/math/Vector2.h"
+#include "core/math/vectors/Vector2.h"
 #include "scene/world/Agent.h"
 #include "scene/world/Camera.h"
 #include "scene/base/Node.h"

@@ -2,8 +2,8 @@
 // Reading the agent and property-set functions' arguments: agents and property sets (reported
 // with the function's name when missing), keys, vectors and quaternions with their defaults,
 // and joints of an agent's skeleton.
-#include "core/math/Quaternion.h"
-#include "core/math/Vector3.h"
+#include "core/math/vectors/Quaternion.h"
+#include "core/math/vectors/Vector3.h"
 
 #include "core/text/Symbol.h"
 

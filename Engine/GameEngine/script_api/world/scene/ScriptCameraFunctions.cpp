@@ -8,7 +8,7 @@
 #include "animation/chores/Chore.h"
 #include "animation/navigation/NavCam.h"
 #include "animation/procedural/AnimOrChore.h"
-#include "core/math/Vector2.h"
+#include "core/math/vectors/Vector2.h"
 #include "meta/reflection/CoreValueTypes.h"
 #include "meta/reflection/IntrinsicTypes.h"
 #include "resource/propertyset/PropertySet.h"

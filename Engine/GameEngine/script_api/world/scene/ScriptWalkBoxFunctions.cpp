@@ -3,7 +3,7 @@
 #include <lua.hpp>
 
 #include "app/window/GameWindow.h"
-#include "core/math/BoundingBox.h"
+#include "core/math/shapes/BoundingBox.h"
 #include "scene/world/Agent.h"
 #include "scene/world/Camera.h"
 #include "scene/world/Scene.h"

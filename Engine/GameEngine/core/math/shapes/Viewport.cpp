@@ -1,4 +1,4 @@
-#include "core/math/Viewport.h"
+#include "core/math/shapes/Viewport.h"
 
 namespace {
 

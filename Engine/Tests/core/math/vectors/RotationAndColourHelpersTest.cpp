@@ -3,11 +3,11 @@
 #include <cmath>
 #include <limits>
 
-#include "MathExpect.h"
-#include "core/math/Color.h"
-#include "core/math/PackedVector3.h"
-#include "core/math/Quaternion.h"
-#include "core/math/Vector3.h"
+#include "core/math/MathExpect.h"
+#include "core/math/colour/Color.h"
+#include "core/math/vectors/PackedVector3.h"
+#include "core/math/vectors/Quaternion.h"
+#include "core/math/vectors/Vector3.h"
 
 namespace rotation_and_colour_helpers_test {
 

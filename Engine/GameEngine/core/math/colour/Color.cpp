@@ -1,4 +1,4 @@
-#include "core/math/Color.h"
+#include "core/math/colour/Color.h"
 
 #include <cmath>
 #include <initializer_list>

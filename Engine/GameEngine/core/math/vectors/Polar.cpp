@@ -1,9 +1,9 @@
-#include "core/math/Polar.h"
+#include "core/math/vectors/Polar.h"
 
 #include <cmath>
 
-#include "core/math/Quaternion.h"
-#include "core/math/Vector3.h"
+#include "core/math/vectors/Quaternion.h"
+#include "core/math/vectors/Vector3.h"
 
 Polar Polar::FromVector3(const Vector3& v) {
     const float lengthSquared = v.x * v.x + v.y * v.y + v.z * v.z;

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "MathExpect.h"
-#include "core/math/Quaternion.h"
-#include "core/math/Vector3.h"
+#include "core/math/MathExpect.h"
+#include "core/math/vectors/Quaternion.h"
+#include "core/math/vectors/Vector3.h"
 
 namespace quaternion_test {
 

@@ -10,7 +10,7 @@
 //   5/6/5     x bits 0-4 (31), y bits 5-10 (63), z bits 11-15 (31); a 16-bit word
 #include <cstdint>
 
-#include "core/math/Vector3.h"
+#include "core/math/vectors/Vector3.h"
 
 uint32_t PackVector3_10_11_11(const Vector3& point, const Vector3& boxMin, const Vector3& boxMax);
 Vector3 UnpackVector3_10_11_11(uint32_t word, const Vector3& boxMin, const Vector3& boxMax);

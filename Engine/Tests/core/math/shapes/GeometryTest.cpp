@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/math/BoundingBox.h"
-#include "core/math/Geometry.h"
+#include "core/math/shapes/BoundingBox.h"
+#include "core/math/shapes/Geometry.h"
 
 namespace {
 

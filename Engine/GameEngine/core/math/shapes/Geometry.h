@@ -2,7 +2,7 @@
 // Geometric tests on the engine's math values: points, segments, rays, planes and triangles.
 // None allocates, fails or keeps state. Normalising here scales by 1 / sqrt(squared length)
 // when the squared length is at least 1e-20 and leaves the vector unscaled otherwise.
-#include "core/math/Vector3.h"
+#include "core/math/vectors/Vector3.h"
 
 // A plane: unit normal and d; p lies on it when Dot(mNormal, p) + mD = 0.
 struct Plane {

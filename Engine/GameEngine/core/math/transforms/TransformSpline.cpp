@@ -1,4 +1,4 @@
-#include "core/math/TransformSpline.h"
+#include "core/math/transforms/TransformSpline.h"
 
 namespace {
 

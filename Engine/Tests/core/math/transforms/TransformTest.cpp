@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "MathExpect.h"
-#include "core/math/Matrix4.h"
-#include "core/math/Transform.h"
+#include "core/math/MathExpect.h"
+#include "core/math/transforms/Matrix4.h"
+#include "core/math/transforms/Transform.h"
 
 namespace transform_test {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Colour with an intensity that may exceed 1: r, g and b scaled by `intensity`. The default
 // is black at intensity 1.
-#include "core/math/Color.h"
+#include "core/math/colour/Color.h"
 
 struct ColorHDR {
     float r = 0.0f;

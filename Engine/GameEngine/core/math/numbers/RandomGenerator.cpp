@@ -1,4 +1,4 @@
-#include "core/math/RandomGenerator.h"
+#include "core/math/numbers/RandomGenerator.h"
 
 namespace {
 // Constant-initialised: it holds its seeds before any code runs and needs no construction.

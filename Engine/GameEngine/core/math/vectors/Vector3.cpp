@@ -1,8 +1,8 @@
-#include "core/math/Vector3.h"
+#include "core/math/vectors/Vector3.h"
 
 #include <cmath>
 
-#include "core/math/Quaternion.h"
+#include "core/math/vectors/Quaternion.h"
 
 float Vector3::Length() const { return std::sqrt(LengthSquared()); }
 

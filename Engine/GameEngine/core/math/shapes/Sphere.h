@@ -1,6 +1,6 @@
 #pragma once
 // Bounding sphere; zero by default.
-#include "core/math/Vector3.h"
+#include "core/math/vectors/Vector3.h"
 
 struct Sphere {
     Vector3 mCenter;

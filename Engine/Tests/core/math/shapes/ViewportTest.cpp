@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <limits>
 
-#include "core/math/Viewport.h"
+#include "core/math/shapes/Viewport.h"
 
 namespace {
 void ExpectPixels(const PixelViewport& v, int32_t width, int32_t height, int32_t x, int32_t y, float minDepth,

@@ -4,7 +4,7 @@
 // a * b rotates by b first, then by a.
 #include <cstdint>
 
-#include "core/math/Vector3.h"
+#include "core/math/vectors/Vector3.h"
 
 struct Quaternion {
     float x = 0.0f;

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/math/TransformSpline.h"
+#include "core/math/transforms/TransformSpline.h"
 
 TEST(Vector3Spline, CoefficientsAndEnds) {
     const Vector3 p0(-1, 0, 4), p1(0, 2, 4), p2(3, 2, 4), p3(5, 0, 4);

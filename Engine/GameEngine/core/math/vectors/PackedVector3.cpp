@@ -1,4 +1,4 @@
-#include "core/math/PackedVector3.h"
+#include "core/math/vectors/PackedVector3.h"
 
 #include <cmath>
 

@@ -1,8 +1,8 @@
 #pragma once
 // Rigid transform: rotation `mRot` then translation `mTrans`; it maps a point p to
 // mRot * p + mTrans. The default is the identity.
-#include "core/math/Quaternion.h"
-#include "core/math/Vector3.h"
+#include "core/math/vectors/Quaternion.h"
+#include "core/math/vectors/Vector3.h"
 
 struct Transform {
     Quaternion mRot;

@@ -2,7 +2,7 @@
 // Axis-aligned box given by its minimum and maximum corners; zero by default.
 #include <cstdint>
 
-#include "core/math/Vector3.h"
+#include "core/math/vectors/Vector3.h"
 
 struct BoundingBox {
     Vector3 mMin;

@@ -4,9 +4,9 @@
 // from the second control value (t = 0) to the third (t = 1); the first and fourth shape it.
 // Evaluation and derivatives clamp t to [0, 1]. The position cubic also carries the Hermite
 // curves of walk paths (SetupHermite).
-#include "core/math/Quaternion.h"
-#include "core/math/Transform.h"
-#include "core/math/Vector3.h"
+#include "core/math/vectors/Quaternion.h"
+#include "core/math/transforms/Transform.h"
+#include "core/math/vectors/Vector3.h"
 
 // The cubic coefficients of a position curve: c3 t^3 + c2 t^2 + c1 t + c0.
 struct Vector3Spline {

@@ -1,10 +1,10 @@
-#include "core/math/Matrix4.h"
+#include "core/math/transforms/Matrix4.h"
 
 #include <cmath>
 
-#include "core/math/Quaternion.h"
-#include "core/math/Vector3.h"
-#include "core/math/Vector4.h"
+#include "core/math/vectors/Quaternion.h"
+#include "core/math/vectors/Vector3.h"
+#include "core/math/vectors/Vector4.h"
 
 namespace {
 

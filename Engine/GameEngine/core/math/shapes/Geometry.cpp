@@ -1,6 +1,6 @@
-#include "core/math/Geometry.h"
+#include "core/math/shapes/Geometry.h"
 
-#include "core/math/BoundingBox.h"
+#include "core/math/shapes/BoundingBox.h"
 
 Plane PlaneFromTriangle(const Vector3& a, const Vector3& b, const Vector3& c) {
     Plane plane;

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "core/math/RandomGenerator.h"
+#include "core/math/numbers/RandomGenerator.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include <cmath>
 #include <limits>
 
-#include "MathExpect.h"
-#include "core/math/Matrix4.h"
-#include "core/math/Quaternion.h"
-#include "core/math/Vector3.h"
-#include "core/math/Vector4.h"
+#include "core/math/MathExpect.h"
+#include "core/math/transforms/Matrix4.h"
+#include "core/math/vectors/Quaternion.h"
+#include "core/math/vectors/Vector3.h"
+#include "core/math/vectors/Vector4.h"
 
 using math_expect::Near;
 using math_expect::Rows;

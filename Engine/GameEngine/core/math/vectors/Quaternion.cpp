@@ -1,8 +1,8 @@
-#include "core/math/Quaternion.h"
+#include "core/math/vectors/Quaternion.h"
 
 #include <cmath>
 
-#include "core/math/Polar.h"
+#include "core/math/vectors/Polar.h"
 
 namespace {
 constexpr float kPi = 3.14159265358979323846f;
