@@ -10,8 +10,8 @@
 
 #include "online/http/Http_Curl.h"
 #include "resource/locations/ResourceConcreteLocation_Directory.h"
-#include "support/LoopbackHttpServer.h"
-#include "support/TempFolder.h"
+#include "support/loopback/LoopbackHttpServer.h"
+#include "support/host/TempFolder.h"
 
 namespace {
 

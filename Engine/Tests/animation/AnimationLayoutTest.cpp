@@ -9,8 +9,8 @@
 #include "animation/values/AnimatedValueRegistration.h"
 #include "animation/values/KeyframedValue.h"
 #include "meta/containers/ContainerDescriptions.h"
-#include "support/ConsoleCapture.h"
-#include "support/LayoutTestSupport.h"
+#include "support/engine/ConsoleCapture.h"
+#include "support/engine/LayoutTestSupport.h"
 
 namespace animation_layout_test {
 

@@ -13,7 +13,7 @@
 #include "animation/mixers/SkeletonPoseValue.h"
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "meta/containers/ContainerDescriptions.h"
-#include "support/LayoutTestSupport.h"
+#include "support/engine/LayoutTestSupport.h"
 
 namespace animation_sources_test {
 

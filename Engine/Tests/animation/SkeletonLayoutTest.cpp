@@ -5,8 +5,8 @@
 #include "animation/Skeleton.h"
 #include "meta/containers/ContainerDescriptions.h"
 #include "meta/registration/MetaRegistration.h"
-#include "support/ConsoleCapture.h"
-#include "support/LayoutTestSupport.h"
+#include "support/engine/ConsoleCapture.h"
+#include "support/engine/LayoutTestSupport.h"
 
 namespace skeleton_layout_test {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "animation/Skeleton.h"
-#include "support/ConsoleCapture.h"
+#include "support/engine/ConsoleCapture.h"
 
 namespace skeleton_test {
 

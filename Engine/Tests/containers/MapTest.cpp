@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ContainerTestTypes.h"
-#include "support/ConsoleCapture.h"
+#include "support/engine/ConsoleCapture.h"
 #include "containers/Map.h"
 #include "core/base/MetaOperationHook.h"
 #include "containers/Set.h"

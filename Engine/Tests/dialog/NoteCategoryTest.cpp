@@ -5,7 +5,7 @@
 #include "dialog/NoteCategory.h"
 #include "meta/containers/ContainerDescriptions.h"
 #include "meta/registration/MetaRegistration.h"
-#include "support/LayoutTestSupport.h"
+#include "support/engine/LayoutTestSupport.h"
 
 namespace note_category_test {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "folders/RegistryStore.h"
-#include "support/ScopedEnvironment.h"
+#include "support/host/ScopedEnvironment.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "folders/AtomicFileWrite.h"
 #include "folders/UserFolders.h"
-#include "support/ScopedEnvironment.h"
+#include "support/host/ScopedEnvironment.h"
 
 TEST(UserFolders, FollowTheBaseDirectoryRules) {
     ScopedUserHome home;

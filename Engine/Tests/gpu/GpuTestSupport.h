@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "gpu/GpuDevice.h"
-#include "support/PngFile.h"
+#include "support/images/PngFile.h"
 
 // "headless" or "vulkan". The Vulkan device must be there: the test fails when it is not.
 std::unique_ptr<GpuDevice> MakeTestGpuDevice(const std::string& name, std::string* pWhy);

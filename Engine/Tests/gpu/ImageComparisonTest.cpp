@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "support/ImageComparison.h"
-#include "support/TempFolder.h"
+#include "support/images/ImageComparison.h"
+#include "support/host/TempFolder.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "gpu/DxbcTestWriter.h"
 #include "gpu/GpuTestSupport.h"
 #include "gpu/VulkanDevice.h"
-#include "support/ImageComparison.h"
+#include "support/images/ImageComparison.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "gpu/GpuTestSupport.h"
 #include "gpu/VulkanDevice.h"
 #include "gpu/VulkanSurfaceSwapChain.h"
-#include "support/ImageComparison.h"
-#include "support/ScopedEnvironment.h"
-#include "support/XvfbServer.h"
+#include "support/images/ImageComparison.h"
+#include "support/host/ScopedEnvironment.h"
+#include "support/host/XvfbServer.h"
 #include "window/NativeWindow.h"
 #include "window/VulkanWindowHost.h"
 

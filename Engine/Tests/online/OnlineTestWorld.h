@@ -26,9 +26,9 @@
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/locations/ResourceConcreteLocation_Directory.h"
 #include "resource/propertyset/PropertySet.h"
-#include "support/LoopbackBulkResource.h"
-#include "support/LoopbackHttpServer.h"
-#include "support/TempFolder.h"
+#include "support/loopback/LoopbackBulkResource.h"
+#include "support/loopback/LoopbackHttpServer.h"
+#include "support/host/TempFolder.h"
 
 class OnlineTestWorld {
 public:

@@ -14,7 +14,7 @@
 #include "resource/locations/ResourceConcreteLocation_Directory.h"
 #include "resource/locations/ResourceFinder.h"
 #include "resource/handles/ResourceOperations.h"
-#include "support/TempFolder.h"
+#include "support/host/TempFolder.h"
 
 class CacheTestFolders : public ::testing::Test {
 protected:

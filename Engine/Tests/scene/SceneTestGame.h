@@ -22,9 +22,9 @@
 #include "scene/world/Camera.h"
 #include "scene/world/Scene.h"
 #include "script/runtime/ScriptManager.h"
-#include "support/FakeFrameClock.h"
-#include "support/LayoutTestSupport.h"
-#include "support/TempFolder.h"
+#include "support/engine/FakeFrameClock.h"
+#include "support/engine/LayoutTestSupport.h"
+#include "support/host/TempFolder.h"
 
 class SceneTestGame : public ::testing::Test {
 protected:

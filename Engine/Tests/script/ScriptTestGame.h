@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "support/TempFolder.h"
+#include "support/host/TempFolder.h"
 
 class ResourceConcreteLocation;
 class ResourceConcreteLocation_Directory;

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "support/ImageComparison.h"
+#include "support/images/ImageComparison.h"
 
 int main(int argc, char** argv) {
     if (argc != 5) {

@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "support/LoopbackAuth.h"
-#include "support/LoopbackBulkResource.h"
-#include "support/LoopbackHttpServer.h"
+#include "support/loopback/LoopbackAuth.h"
+#include "support/loopback/LoopbackBulkResource.h"
+#include "support/loopback/LoopbackHttpServer.h"
 
 namespace {
 

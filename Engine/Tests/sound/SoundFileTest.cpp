@@ -11,7 +11,7 @@
 #include "core/threads/ThreadRegistry.h"
 #include "resource/locations/ResourceConcreteLocation_Directory.h"
 #include "sound/SoundFile.h"
-#include "support/TempFolder.h"
+#include "support/host/TempFolder.h"
 
 namespace {
 

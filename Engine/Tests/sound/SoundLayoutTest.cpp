@@ -10,9 +10,9 @@
 #include "resource/handles/ResourceOperations.h"
 #include "resource/handles/FileName.h"
 #include "sound/SoundTypes.h"
-#include "support/ConsoleCapture.h"
-#include "support/LayoutTestSupport.h"
-#include "support/TempFolder.h"
+#include "support/engine/ConsoleCapture.h"
+#include "support/engine/LayoutTestSupport.h"
+#include "support/host/TempFolder.h"
 
 namespace sound_layout_test {
 

@@ -5,7 +5,7 @@
 #include "animation/chores/ChoreResource.h"
 #include "animation/chores/ChoreSerialize.h"
 #include "resource/types/SoundData.h"
-#include "support/LayoutTestSupport.h"
+#include "support/engine/LayoutTestSupport.h"
 #include "voice/LanguageRes.h"
 #include "voice/VoiceAnimatedValueTypes.h"
 

@@ -7,7 +7,7 @@
 #include "animation/compressed/StoredKeys.h"  // test helper
 #include "containers/KeyframedSamples.h"
 #include "script/runtime/PlaybackController.h"
-#include "support/ConsoleCapture.h"
+#include "support/engine/ConsoleCapture.h"
 #include "voice/CompressedPhonemeKeys.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include "meta/registration/MetaRegistration.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/ResourceOperations.h"
-#include "support/ConsoleCapture.h"
-#include "support/LayoutTestSupport.h"
+#include "support/engine/ConsoleCapture.h"
+#include "support/engine/LayoutTestSupport.h"
 #include "voice/Language.h"
 #include "voice/LanguageRes.h"
 

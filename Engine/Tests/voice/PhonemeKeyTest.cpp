@@ -7,7 +7,7 @@
 #include "animation/values/KeyframedValue.h"
 #include "animation/values/RegistrationOrderCheck.h"
 #include "meta/registration/MetaRegistration.h"
-#include "support/ConsoleCapture.h"
+#include "support/engine/ConsoleCapture.h"
 #include "voice/CompressedPhonemeKeys.h"
 #include "voice/LanguageRes.h"
 #include "voice/PhonemeKey.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "resource/streams/kinds/DataStreamMemory.h"
-#include "support/LayoutTestSupport.h"
+#include "support/engine/LayoutTestSupport.h"
 #include "voice/VoiceData.h"
 
 namespace voice_data_test {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "support/ScopedEnvironment.h"
+#include "support/host/ScopedEnvironment.h"
 #include "window/NativeGameController.h"
 #include "window/NativeWindow.h"
 #include "window/SdlLibrary.h"

@@ -12,7 +12,7 @@
 #include "meta/registration/MetaRegistration.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "resource/locations/ResourceAddress.h"
-#include "support/ConsoleCapture.h"
+#include "support/engine/ConsoleCapture.h"
 
 namespace blend_graph_inst_test {
 

@@ -6,8 +6,8 @@
 #include "animation/blending/DelaunayTriangleSet.h"
 #include "animation/values/KeyframedValue.h"
 #include "scene/lighting/LightProbeData.h"
-#include "support/ConsoleCapture.h"
-#include "support/LayoutTestSupport.h"
+#include "support/engine/ConsoleCapture.h"
+#include "support/engine/LayoutTestSupport.h"
 
 namespace blend_graph_test {
 

@@ -12,7 +12,7 @@
 #include "animation/mixers/MixerTestSupport.h"
 #include "animation/values/KeyframedValue.h"
 #include "scene/lighting/LightProbeData.h"
-#include "support/ConsoleCapture.h"
+#include "support/engine/ConsoleCapture.h"
 
 namespace blend_graph_weights_test {
 

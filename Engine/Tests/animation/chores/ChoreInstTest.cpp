@@ -22,7 +22,7 @@
 #include "scene/world/CameraLayer.h"
 #include "scene/world/SceneInstData.h"
 #include "resource/handles/HandleObjectCache.h"
-#include "support/ConsoleCapture.h"
+#include "support/engine/ConsoleCapture.h"
 #include "meta/containers/ContainerDescriptions.h"
 #include "animation/paths/CompressedPathBlockingValue.h"
 #include "animation/walking/WalkAnimator.h"

@@ -14,8 +14,8 @@
 #include "animation/procedural/ProceduralLookAt.h"
 #include "meta/containers/ContainerDescriptions.h"
 #include "resource/handles/HandleObjectInfo.h"
-#include "support/ConsoleCapture.h"
-#include "support/LayoutTestSupport.h"
+#include "support/engine/ConsoleCapture.h"
+#include "support/engine/LayoutTestSupport.h"
 
 using layouttest::Bytes;
 using layouttest::ByteWriter;

@@ -13,8 +13,8 @@
 #include "animation/values/KeyframedValue.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "scene/world/Scene.h"
-#include "support/ConsoleCapture.h"
-#include "support/LayoutTestSupport.h"
+#include "support/engine/ConsoleCapture.h"
+#include "support/engine/LayoutTestSupport.h"
 
 namespace choretest {
 

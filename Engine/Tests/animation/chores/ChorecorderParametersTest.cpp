@@ -5,7 +5,7 @@
 #include "animation/chores/ChorecorderParameters.h"
 #include "meta/containers/ContainerDescriptions.h"
 #include "resource/propertyset/PropertySet.h"
-#include "support/LayoutTestSupport.h"
+#include "support/engine/LayoutTestSupport.h"
 
 namespace chorecorder_parameters_test {
 

@@ -14,8 +14,8 @@
 #include "os/files/PlatformFile.h"
 #include "resource/archive/KVArchive2.h"
 #include "resource/streams/kinds/DataStreamFile.h"
-#include "support/ArchiveServices.h"
-#include "support/LayoutTestSupport.h"
+#include "support/engine/ArchiveServices.h"
+#include "support/engine/LayoutTestSupport.h"
 
 class DemoChore : public layouttest::StoredLayoutTest {
 protected:

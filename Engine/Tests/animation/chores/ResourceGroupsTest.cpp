@@ -3,7 +3,7 @@
 #include "animation/chores/ResourceGroups.h"
 #include "meta/reflection/MetaOperation.h"
 #include "script/stored/StringFilter.h"
-#include "support/LayoutTestSupport.h"
+#include "support/engine/LayoutTestSupport.h"
 
 namespace resource_groups_test {
 

@@ -11,8 +11,8 @@
 #include "animation/compressed/CompressedKeyDescriptions.h"
 #include "containers/ComputedValue.h"
 #include "meta/reflection/IntrinsicTypes.h"
-#include "support/ConsoleCapture.h"
-#include "support/LayoutTestSupport.h"
+#include "support/engine/ConsoleCapture.h"
+#include "support/engine/LayoutTestSupport.h"
 
 namespace compressed_key_descriptions_test {
 

@@ -4,7 +4,7 @@
 
 #include "animation/compressed/CompressedKeyTimes.h"
 #include "animation/compressed/BitPacker.h"  // test helper
-#include "support/ConsoleCapture.h"
+#include "support/engine/ConsoleCapture.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "animation/compressed/BitPacker.h"  // test helper
 #include "animation/compressed/TransformKeyStreams.h"  // test helper
 #include "animation/compressed/CompressedKeys.h"
-#include "support/ConsoleCapture.h"
+#include "support/engine/ConsoleCapture.h"
 
 TEST(CompressedKeys, EvaluatesIntoTheOutputRecord) {
     // Transform, one key: rotation x width 1 q = 1 and w width 0 give (0.5, 0, 0, 1) normalised;

@@ -7,7 +7,7 @@
 #include "animation/compressed/PoseBlockBuilder.h"  // test helper
 #include "animation/compressed/PoseRecord.h"  // test helper
 #include "script/runtime/PlaybackController.h"
-#include "support/ConsoleCapture.h"
+#include "support/engine/ConsoleCapture.h"
 
 namespace compressed_skeleton_pose_keys2_test {
 

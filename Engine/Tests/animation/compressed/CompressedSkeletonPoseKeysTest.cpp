@@ -11,7 +11,7 @@
 #include "animation/mixers/AnimationMixerSkeletonPose.h"
 #include "animation/mixers/MixerTestSupport.h"  // test helper
 #include "script/runtime/PlaybackController.h"
-#include "support/ConsoleCapture.h"
+#include "support/engine/ConsoleCapture.h"
 
 namespace compressed_skeleton_pose_keys_test {
 

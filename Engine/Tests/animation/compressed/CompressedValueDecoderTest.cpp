@@ -4,7 +4,7 @@
 
 #include "animation/compressed/BitPacker.h"  // test helper
 #include "animation/compressed/CompressedValueDecoder.h"
-#include "support/ConsoleCapture.h"
+#include "support/engine/ConsoleCapture.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "animation/compressed/CompressedVertexKeys.h"
 #include "animation/compressed/StoredKeys.h"  // test helper
 #include "script/runtime/PlaybackController.h"
-#include "support/ConsoleCapture.h"
+#include "support/engine/ConsoleCapture.h"
 
 namespace compressed_vertex_keys_test {
 

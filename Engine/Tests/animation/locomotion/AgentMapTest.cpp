@@ -3,7 +3,7 @@
 #include "animation/locomotion/AgentMap.h"
 #include "animation/locomotion/LocomotionDB.h"
 #include "resource/handles/HandleObjectInfo.h"
-#include "support/LayoutTestSupport.h"
+#include "support/engine/LayoutTestSupport.h"
 
 namespace agent_map_test {
 

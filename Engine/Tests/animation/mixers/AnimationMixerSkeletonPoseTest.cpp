@@ -9,7 +9,7 @@
 #include "core/threads/ThreadRegistry.h"
 #include "core/threads/ThreadScratch.h"
 #include "animation/mixers/MixerTestSupport.h"
-#include "support/ConsoleCapture.h"
+#include "support/engine/ConsoleCapture.h"
 
 namespace animation_mixer_skeleton_pose_test {
 

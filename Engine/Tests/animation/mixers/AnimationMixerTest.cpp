@@ -10,7 +10,7 @@
 #include "animation/mixers/MetaInterpolate.h"
 #include "animation/mixers/MixerTestSupport.h"
 #include "animation/values/SingleValue.h"
-#include "support/ConsoleCapture.h"
+#include "support/engine/ConsoleCapture.h"
 #include "meta/registration/MetaRegistration.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "resource/propertyset/PropertySet.h"

@@ -11,8 +11,8 @@
 #include "core/threads/ThreadRegistry.h"
 #include "core/threads/ThreadScratch.h"
 #include "meta/containers/ContainerDescriptions.h"
-#include "support/ConsoleCapture.h"
-#include "support/LayoutTestSupport.h"
+#include "support/engine/ConsoleCapture.h"
+#include "support/engine/LayoutTestSupport.h"
 
 namespace skeleton_pose_value_test {
 

@@ -18,7 +18,7 @@
 #include "scene/world/Mover.h"
 #include "scene/base/Node.h"
 #include "animation/BeachSceneTest.h"  // test helper
-#include "support/LayoutTestSupport.h"
+#include "support/engine/LayoutTestSupport.h"
 
 namespace navcam_test {
 

@@ -7,8 +7,8 @@
 #include "resource/locations/ResourceAddress.h"
 #include "meta/reflection/IntrinsicTypes.h"
 #include "resource/propertyset/PropertySet.h"
-#include "support/ConsoleCapture.h"
-#include "support/LayoutTestSupport.h"
+#include "support/engine/ConsoleCapture.h"
+#include "support/engine/LayoutTestSupport.h"
 
 namespace {
 

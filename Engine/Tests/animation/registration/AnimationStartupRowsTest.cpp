@@ -12,7 +12,7 @@
 #include "meta/registration/StartupTypeRegistration.h"
 #include "resource/handles/Handle.h"
 #include "scene/world/Scene.h"
-#include "support/StartupRowsTestSupport.h"
+#include "support/engine/StartupRowsTestSupport.h"
 
 namespace animation_startup_rows_test {
 

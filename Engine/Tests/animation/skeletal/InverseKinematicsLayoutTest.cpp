@@ -5,7 +5,7 @@
 #include "animation/skeletal/InverseKinematics.h"
 #include "animation/skeletal/ParticleInverseKinematics.h"
 #include "meta/reflection/IntrinsicTypes.h"
-#include "support/LayoutTestSupport.h"
+#include "support/engine/LayoutTestSupport.h"
 
 namespace inverse_kinematics_layout_test {
 

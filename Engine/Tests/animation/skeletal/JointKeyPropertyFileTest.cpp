@@ -3,7 +3,7 @@
 #include "animation/skeletal/JointKey.h"
 #include "meta/reflection/IntrinsicTypes.h"
 #include "resource/propertyset/PropertySet.h"
-#include "support/LayoutTestSupport.h"
+#include "support/engine/LayoutTestSupport.h"
 
 namespace joint_key_property_file_test {
 

@@ -6,7 +6,7 @@
 #include "animation/skeletal/JointKey.h"
 #include "meta/reflection/IntrinsicTypes.h"
 #include "resource/propertyset/PropertySet.h"
-#include "support/LayoutTestSupport.h"
+#include "support/engine/LayoutTestSupport.h"
 
 namespace joint_key_test {
 

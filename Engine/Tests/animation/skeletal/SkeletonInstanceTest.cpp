@@ -7,8 +7,8 @@
 #include "meta/containers/ContainerDescriptions.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "resource/handles/HandleObjectInfoSet.h"
-#include "support/ConsoleCapture.h"
-#include "support/LayoutTestSupport.h"
+#include "support/engine/ConsoleCapture.h"
+#include "support/engine/LayoutTestSupport.h"
 
 namespace skeleton_instance_test {
 

@@ -27,7 +27,7 @@
 #include "core/threads/ThreadRegistry.h"
 #include "scene/world/LocationInfo.h"
 #include "scene/SceneTestGame.h"
-#include "support/ChainSkeletonSupport.h"
+#include "support/engine/ChainSkeletonSupport.h"
 
 namespace skeleton_module_test {
 

@@ -10,8 +10,8 @@
 #include "animation/tracks/CompressedKeys.h"
 #include "render/mesh/D3DMesh.h"
 #include "resource/types/SoundData.h"
-#include "support/ConsoleCapture.h"
-#include "support/LayoutTestSupport.h"
+#include "support/engine/ConsoleCapture.h"
+#include "support/engine/LayoutTestSupport.h"
 
 namespace compressed_keys_test {
 

@@ -11,7 +11,7 @@
 #include "render/mesh/D3DMesh.h"
 #include "render/overlay/K3OverlayData.h"
 #include "scene/world/Scene.h"
-#include "support/ConsoleCapture.h"
+#include "support/engine/ConsoleCapture.h"
 
 namespace {
 

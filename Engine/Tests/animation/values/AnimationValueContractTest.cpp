@@ -3,7 +3,7 @@
 #include "animation/values/KeyframedValue.h"
 #include "containers/Set.h"
 #include "meta/reflection/MetaOperation.h"
-#include "support/ConsoleCapture.h"
+#include "support/engine/ConsoleCapture.h"
 
 namespace {
 

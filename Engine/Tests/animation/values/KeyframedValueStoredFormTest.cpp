@@ -11,7 +11,7 @@
 #include "meta/registration/MetaRegistration.h"
 #include "meta/reflection/MetaSerialize.h"
 #include "meta/reflection/MetaStream.h"
-#include "support/ConsoleCapture.h"
+#include "support/engine/ConsoleCapture.h"
 
 namespace keyframed_value_stored_form_test {
 

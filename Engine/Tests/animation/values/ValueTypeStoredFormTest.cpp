@@ -12,7 +12,7 @@
 #include "resource/handles/HandleObjectInfo.h"
 #include "resource/handles/HandleObjectInfoTable.h"
 #include "resource/locations/ResourceAddress.h"
-#include "support/ConsoleCapture.h"
+#include "support/engine/ConsoleCapture.h"
 
 namespace value_type_stored_form_test {
 

@@ -17,8 +17,8 @@
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "resource/handles/HandleObjectInfoSet.h"
-#include "support/ConsoleCapture.h"
-#include "support/LayoutTestSupport.h"
+#include "support/engine/ConsoleCapture.h"
+#include "support/engine/LayoutTestSupport.h"
 #include "script/runtime/ScriptManager.h"
 #include <lua.hpp>
 #include "core/threads/ThreadRegistry.h"

@@ -21,7 +21,7 @@
 #include "app/cycle/CrashHandler.h"
 #include "crash/CrashReporter.h"
 #include "os/threads/ThreadYield.h"
-#include "support/TempFolder.h"
+#include "support/host/TempFolder.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "meta/reflection/IntrinsicTypes.h"
 #include "os/threads/ThreadYield.h"
 #include "resource/propertyset/PropertySet.h"
-#include "support/ConsoleCapture.h"
+#include "support/engine/ConsoleCapture.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "app/cycle/GameEngineCommand.h"
 #include "app/window/PlatformLayer.h"
 #include "core/time/FrameTimer.h"
-#include "support/ConsoleCapture.h"
+#include "support/engine/ConsoleCapture.h"
 
 namespace {
 

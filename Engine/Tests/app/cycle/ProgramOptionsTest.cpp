@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "app/cycle/ProgramOptions.h"
-#include "support/TempFolder.h"
+#include "support/host/TempFolder.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/cycle/SingleInstanceLock.h"
-#include "support/TempFolder.h"
+#include "support/host/TempFolder.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "meta/reflection/MetaSerialize.h"
 #include "meta/json/MetaStream_JSON.h"
 #include "resource/streams/kinds/DataStreamMemory.h"
-#include "support/ConsoleCapture.h"
-#include "support/LayoutTestSupport.h"
+#include "support/engine/ConsoleCapture.h"
+#include "support/engine/LayoutTestSupport.h"
 
 using namespace layouttest;
 

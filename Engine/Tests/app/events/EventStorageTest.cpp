@@ -17,9 +17,9 @@
 #include "meta/reflection/MetaStream.h"
 #include "resource/streams/base/DataStream.h"
 #include "resource/locations/ResourceConcreteLocation_Directory.h"
-#include "support/ConsoleCapture.h"
-#include "support/MountedLocationSupport.h"
-#include "support/TempFolder.h"
+#include "support/engine/ConsoleCapture.h"
+#include "support/engine/MountedLocationSupport.h"
+#include "support/host/TempFolder.h"
 
 namespace {
 

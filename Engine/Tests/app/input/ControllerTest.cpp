@@ -10,7 +10,7 @@
 #include "app/input/InputMapper.h"
 #include "app/input/PlatformInputMapper.h"
 #include "app/input/RawInput.h"
-#include "support/FakeFrameClock.h"
+#include "support/engine/FakeFrameClock.h"
 #include "window/NativeGameController.h"
 #include "window/NativeWindow.h"
 

@@ -6,7 +6,7 @@
 #include "app/input/InputCodes.h"
 #include "app/input/InputMapper.h"
 #include "app/input/PlatformInputMapper.h"
-#include "support/ConsoleCapture.h"
+#include "support/engine/ConsoleCapture.h"
 
 using apptest::FakeAgent;
 using apptest::RecordingScriptCalls;

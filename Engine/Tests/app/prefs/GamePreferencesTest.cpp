@@ -26,8 +26,8 @@
 #include "resource/propertyset/PropertySet.h"
 #include "resource/locations/ResourceConcreteLocation.h"
 #include "resource/locations/ResourceLogicalLocation.h"
-#include "support/ConsoleCapture.h"
-#include "support/ScopedEnvironment.h"
+#include "support/engine/ConsoleCapture.h"
+#include "support/host/ScopedEnvironment.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "resource/streams/base/DataStream.h"
 #include "resource/streams/kinds/DataStreamMemory.h"
 #include "resource/locations/ResourceConcreteLocation_Directory.h"
-#include "support/ConsoleCapture.h"
-#include "support/TempFolder.h"
+#include "support/engine/ConsoleCapture.h"
+#include "support/host/TempFolder.h"
 
 namespace {
 

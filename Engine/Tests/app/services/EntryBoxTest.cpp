@@ -6,7 +6,7 @@
 #include "app/services/EntryBox.h"
 #include "app/cycle/GameEngine.h"
 #include "app/input/InputCodes.h"
-#include "support/ConsoleCapture.h"
+#include "support/engine/ConsoleCapture.h"
 #include "window/WindowMessages.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "app/services/MachineIdentity.h"
 #include "core/digest/CRC.h"
 #include "os/system/MachineInfo.h"
-#include "support/TempFolder.h"
+#include "support/host/TempFolder.h"
 
 namespace {
 

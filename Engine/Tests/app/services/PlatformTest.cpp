@@ -13,8 +13,8 @@
 #include "app/window/PlatformLayer.h"
 #include "app/services/Platform_Linux.h"
 #include "resource/locations/ResourceConcreteLocation_Directory.h"
-#include "support/ConsoleCapture.h"
-#include "support/ScopedEnvironment.h"
+#include "support/engine/ConsoleCapture.h"
+#include "support/host/ScopedEnvironment.h"
 
 namespace {
 

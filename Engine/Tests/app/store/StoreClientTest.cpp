@@ -14,7 +14,7 @@
 #include "app/store/SteamClient.h"
 #include "core/time/Timer.h"
 #include "store/StoreLibrary.h"
-#include "support/ConsoleCapture.h"
+#include "support/engine/ConsoleCapture.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/base/ObjOwner.h"
-#include "support/ConsoleCapture.h"
+#include "support/engine/ConsoleCapture.h"
 
 namespace {
 

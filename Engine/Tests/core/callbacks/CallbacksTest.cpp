@@ -7,7 +7,7 @@
 #include "core/callbacks/Callbacks.h"
 #include "core/callbacks/FunctionImpl.h"
 #include "core/callbacks/MethodImpl.h"
-#include "support/ConsoleCapture.h"
+#include "support/engine/ConsoleCapture.h"
 
 namespace {
 

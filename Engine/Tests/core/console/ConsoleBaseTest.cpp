@@ -8,7 +8,7 @@
 #include "core/console/ConsoleBase.h"
 #include "core/callbacks/FunctionImpl.h"
 #include "core/text/Symbol.h"
-#include "support/ConsoleCapture.h"
+#include "support/engine/ConsoleCapture.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "core/console/ConsoleBase.h"
 #include "core/console/ErrorMacros.h"
-#include "support/ConsoleCapture.h"
+#include "support/engine/ConsoleCapture.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include "core/jobs/DeferredCallQueue.h"
 #include "core/jobs/JobScheduler.h"
-#include "support/ConsoleCapture.h"
-#include "support/JobTestSupport.h"
+#include "support/engine/ConsoleCapture.h"
+#include "support/engine/JobTestSupport.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/jobs/JobScheduler.h"
-#include "support/JobTestSupport.h"
+#include "support/engine/JobTestSupport.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include "core/jobs/JobScheduler.h"
 #include "core/threads/Thread.h"
-#include "support/ConsoleCapture.h"
-#include "support/JobTestSupport.h"
+#include "support/engine/ConsoleCapture.h"
+#include "support/engine/JobTestSupport.h"
 
 namespace job_scheduler_test {
 

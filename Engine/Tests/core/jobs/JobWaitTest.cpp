@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/jobs/JobScheduler.h"
-#include "support/JobTestSupport.h"
+#include "support/engine/JobTestSupport.h"
 
 namespace job_wait_test {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/text/DialogMarkup.h"
-#include "support/ConsoleCapture.h"
+#include "support/engine/ConsoleCapture.h"
 
 namespace dialog_markup_test {
 

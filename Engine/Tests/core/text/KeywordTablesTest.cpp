@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/text/KeywordTables.h"
-#include "support/ConsoleCapture.h"
+#include "support/engine/ConsoleCapture.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "core/threads/Thread.h"
 #include "core/threads/ThreadPool.h"
-#include "support/JobTestSupport.h"
+#include "support/engine/JobTestSupport.h"
 
 namespace thread_pool_test {
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "core/time/FrameTimer.h"
-#include "support/FakeFrameClock.h"
+#include "support/engine/FakeFrameClock.h"
 
 namespace {
 

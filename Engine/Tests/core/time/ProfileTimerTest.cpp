@@ -3,7 +3,7 @@
 #include <sstream>
 
 #include "core/time/ProfileTimer.h"
-#include "support/FakeFrameClock.h"
+#include "support/engine/FakeFrameClock.h"
 
 TEST(ProfileTimer, MeasuresBetweenStartAndStop) {
     FakeFrameClock clock;

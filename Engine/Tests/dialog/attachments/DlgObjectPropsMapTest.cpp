@@ -9,7 +9,7 @@
 #include "dialog/dlg/DlgTestSupport.h"
 #include "dialog/nodes/DlgNodeClasses.h"
 #include "resource/propertyset/PropertySet.h"
-#include "support/LayoutTestSupport.h"
+#include "support/engine/LayoutTestSupport.h"
 
 namespace dlg_object_props_map_test {
 

@@ -3,7 +3,7 @@
 #include "dialog/attachments/DlgObjectProps.h"
 #include "meta/reflection/IntrinsicTypes.h"
 #include "resource/propertyset/PropertySet.h"
-#include "support/LayoutTestSupport.h"
+#include "support/engine/LayoutTestSupport.h"
 
 namespace dlg_object_props_test {
 

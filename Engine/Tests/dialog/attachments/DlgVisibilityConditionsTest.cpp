@@ -5,7 +5,7 @@
 #include "dialog/attachments/DlgVisibilityConditions.h"
 #include "meta/reflection/IntrinsicTypes.h"
 #include "script/rules/Rules.h"
-#include "support/LayoutTestSupport.h"
+#include "support/engine/LayoutTestSupport.h"
 
 namespace dlg_visibility_conditions_test {
 

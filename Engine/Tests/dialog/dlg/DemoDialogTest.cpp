@@ -16,7 +16,7 @@
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/ResourceOperations.h"
 #include "resource/streams/kinds/DataStreamFile.h"
-#include "support/ArchiveServices.h"
+#include "support/engine/ArchiveServices.h"
 
 class DemoDialog : public ::testing::Test {
 protected:

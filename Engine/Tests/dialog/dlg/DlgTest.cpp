@@ -7,8 +7,8 @@
 #include "dialog/dlg/Dlg.h"
 #include "dialog/nodes/DlgNodeClasses.h"
 #include "meta/reflection/IntrinsicTypes.h"
-#include "support/ConsoleCapture.h"
-#include "support/LayoutTestSupport.h"
+#include "support/engine/ConsoleCapture.h"
+#include "support/engine/LayoutTestSupport.h"
 #include "dialog/dlg/DlgTestSupport.h"
 
 using namespace layouttest;

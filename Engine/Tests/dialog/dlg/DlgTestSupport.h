@@ -8,7 +8,7 @@
 #include "dialog/DlgClassRegistry.h"
 #include "dialog/dlg/Dlg.h"
 #include "dialog/nodes/DlgNodeClasses.h"
-#include "support/LayoutTestSupport.h"
+#include "support/engine/LayoutTestSupport.h"
 
 // The node and child classes registered for one test, emptied again at its end.
 class DlgResourceTest : public layouttest::StoredLayoutTest {

@@ -2,8 +2,8 @@
 
 #include "dialog/DlgClassRegistry.h"
 #include "dialog/nodes/DlgNodeClasses.h"
-#include "support/ConsoleCapture.h"
-#include "support/LayoutTestSupport.h"
+#include "support/engine/ConsoleCapture.h"
+#include "support/engine/LayoutTestSupport.h"
 
 namespace dlg_child_set_test {
 

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "dialog/ids/JiraRecordManager.h"
-#include "support/ConsoleCapture.h"
-#include "support/LayoutTestSupport.h"
+#include "support/engine/ConsoleCapture.h"
+#include "support/engine/LayoutTestSupport.h"
 
 namespace jira_record_manager_test {
 

@@ -6,7 +6,7 @@
 #include "dialog/ids/TaskOwner.h"
 #include "dialog/ids/UID.h"
 #include "meta/reflection/MetaOperation.h"
-#include "support/LayoutTestSupport.h"
+#include "support/engine/LayoutTestSupport.h"
 
 namespace uid_test {
 

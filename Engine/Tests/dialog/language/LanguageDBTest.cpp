@@ -11,8 +11,8 @@
 #include "dialog/language/LanguageResProxy.h"
 #include "meta/containers/ContainerDescriptions.h"
 #include "resource/propertyset/PropertySet.h"
-#include "support/ConsoleCapture.h"
-#include "support/LayoutTestSupport.h"
+#include "support/engine/ConsoleCapture.h"
+#include "support/engine/LayoutTestSupport.h"
 #include "voice/language/Localization.h"
 
 using layouttest::ByteWriter;

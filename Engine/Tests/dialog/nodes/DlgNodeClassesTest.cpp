@@ -2,7 +2,7 @@
 
 #include "dialog/DlgClassRegistry.h"
 #include "dialog/nodes/DlgNodeClasses.h"
-#include "support/LayoutTestSupport.h"
+#include "support/engine/LayoutTestSupport.h"
 
 namespace dlg_node_classes_test {
 

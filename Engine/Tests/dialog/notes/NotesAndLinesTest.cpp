@@ -5,7 +5,7 @@
 #include "dialog/notes/NoteCollection.h"
 #include "meta/containers/ContainerDescriptions.h"
 #include "meta/registration/MetaRegistration.h"
-#include "support/LayoutTestSupport.h"
+#include "support/engine/LayoutTestSupport.h"
 
 namespace notes_and_lines_test {
 

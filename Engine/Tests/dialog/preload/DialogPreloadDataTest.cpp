@@ -6,7 +6,7 @@
 #include "meta/containers/ContainerDescriptions.h"
 #include "meta/containers/DCArrayDescription.h"
 #include "meta/containers/SetDescription.h"
-#include "support/LayoutTestSupport.h"
+#include "support/engine/LayoutTestSupport.h"
 
 namespace dialog_preload_data_test {
 

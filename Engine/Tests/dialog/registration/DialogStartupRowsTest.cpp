@@ -15,7 +15,7 @@
 #include "voice/VoiceAnimatedValueTypes.h"
 #include "voice/language/LanguageDatabase.h"
 #include "meta/registration/StartupTypeRegistration.h"
-#include "support/StartupRowsTestSupport.h"
+#include "support/engine/StartupRowsTestSupport.h"
 
 namespace dialog_startup_rows_test {
 

@@ -8,7 +8,7 @@
 #include "meta/reflection/IntrinsicTypes.h"
 #include "resource/locations/ResourceConcreteLocation_Directory.h"
 #include "resource/propertyset/PropertySet.h"
-#include "support/TempFolder.h"
+#include "support/host/TempFolder.h"
 
 namespace dlg_system_settings_test {
 

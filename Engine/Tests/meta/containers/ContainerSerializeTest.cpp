@@ -17,7 +17,7 @@
 #include "meta/registration/MetaRegistration.h"
 #include "meta/reflection/MetaSerialize.h"
 #include "meta/reflection/MetaStream.h"
-#include "support/ConsoleCapture.h"
+#include "support/engine/ConsoleCapture.h"
 
 namespace sertest {
 // An int32 element whose stream operations fail for the value 2 and count their calls.

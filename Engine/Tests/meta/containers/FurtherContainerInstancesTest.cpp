@@ -5,7 +5,7 @@
 #include "meta/reflection/IntrinsicTypes.h"
 #include "meta/registration/MetaRegistration.h"
 #include "meta/types/PointerTypes.h"
-#include "support/LayoutTestSupport.h"
+#include "support/engine/LayoutTestSupport.h"
 
 namespace further_container_instances_test {
 

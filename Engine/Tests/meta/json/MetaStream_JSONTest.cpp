@@ -17,7 +17,7 @@
 #include "meta/reflection/MetaSerialize.h"
 #include "meta/json/MetaStream_JSON.h"
 #include "meta/SerializeTestTypes.h"
-#include "support/ConsoleCapture.h"
+#include "support/engine/ConsoleCapture.h"
 
 namespace jsontest {
 struct Base {

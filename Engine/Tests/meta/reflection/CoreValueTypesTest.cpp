@@ -24,7 +24,7 @@
 #include "meta/reflection/IntrinsicTypes.h"
 #include "meta/reflection/MetaOperation.h"
 #include "meta/registration/MetaRegistration.h"
-#include "support/ConsoleCapture.h"
+#include "support/engine/ConsoleCapture.h"
 
 namespace core_value_types_test {
 

@@ -8,7 +8,7 @@
 #include "meta/reflection/MetaOperation.h"
 #include "meta/registration/MetaRegistration.h"
 #include "meta/reflection/TextAlignmentType.h"
-#include "support/ConsoleCapture.h"
+#include "support/engine/ConsoleCapture.h"
 
 namespace {
 

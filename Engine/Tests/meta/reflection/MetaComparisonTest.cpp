@@ -11,7 +11,7 @@
 #include "meta/reflection/MetaComparison.h"
 #include "meta/reflection/MetaOperation.h"
 #include "meta/registration/MetaRegistration.h"
-#include "support/ConsoleCapture.h"
+#include "support/engine/ConsoleCapture.h"
 
 namespace {
 

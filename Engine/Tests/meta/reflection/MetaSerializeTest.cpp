@@ -12,7 +12,7 @@
 #include "meta/reflection/MetaSerialize.h"
 #include "meta/reflection/MetaStream.h"
 #include "meta/SerializeTestTypes.h"
-#include "support/ConsoleCapture.h"
+#include "support/engine/ConsoleCapture.h"
 
 namespace meta_serialize_test {
 

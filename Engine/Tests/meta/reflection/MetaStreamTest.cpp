@@ -6,7 +6,7 @@
 #include "meta/reflection/MetaSerialize.h"
 #include "meta/reflection/MetaStream.h"
 #include "meta/SerializeTestTypes.h"
-#include "support/ConsoleCapture.h"
+#include "support/engine/ConsoleCapture.h"
 
 namespace meta_stream_test {
 

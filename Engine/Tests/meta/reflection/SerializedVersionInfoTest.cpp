@@ -9,7 +9,7 @@
 #include "meta/reflection/SerializedVersionInfo.h"
 #include "meta/MemoryStorage.h"
 #include "meta/SerializeTestTypes.h"
-#include "support/ConsoleCapture.h"
+#include "support/engine/ConsoleCapture.h"
 
 namespace serialized_version_info_test {
 

@@ -14,8 +14,8 @@
 #include "meta/reflection/MetaOperation.h"
 #include "meta/registration/MetaRegistration.h"
 #include "meta/registration/StartupTypeRegistration.h"
-#include "support/ConsoleCapture.h"
-#include "support/StartupRowsTestSupport.h"
+#include "support/engine/ConsoleCapture.h"
+#include "support/engine/StartupRowsTestSupport.h"
 
 // A second description under the name of Color, as a stand-in left beside the real class would be.
 struct StartupColorTwin {};

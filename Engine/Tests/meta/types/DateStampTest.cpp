@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "meta/types/DateStamp.h"
-#include "support/ScopedEnvironment.h"
+#include "support/host/ScopedEnvironment.h"
 
 namespace {
 

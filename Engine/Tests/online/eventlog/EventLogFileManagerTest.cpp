@@ -12,8 +12,8 @@
 #include "online/eventlog/EventLogFileManager.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/locations/ResourceConcreteLocation_Directory.h"
-#include "support/ConsoleCapture.h"
-#include "support/TempFolder.h"
+#include "support/engine/ConsoleCapture.h"
+#include "support/host/TempFolder.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "online/eventlog/SessionEventLog.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "resource/handles/ResourceOperations.h"
-#include "support/MountedLocationSupport.h"
+#include "support/engine/MountedLocationSupport.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "core/eventlog/EventLog.h"
 #include "online/http/Http_Curl.h"
 #include "resource/locations/ResourceConcreteLocation_Directory.h"
-#include "support/LoopbackHttpServer.h"
-#include "support/LoopbackTls.h"
-#include "support/TempFolder.h"
+#include "support/loopback/LoopbackHttpServer.h"
+#include "support/loopback/LoopbackTls.h"
+#include "support/host/TempFolder.h"
 
 namespace {
 

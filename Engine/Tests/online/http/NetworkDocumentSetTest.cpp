@@ -6,7 +6,7 @@
 
 #include "online/http/NetworkDocumentSet.h"
 #include "resource/locations/ResourceConcreteLocation_Directory.h"
-#include "support/TempFolder.h"
+#include "support/host/TempFolder.h"
 
 namespace {
 

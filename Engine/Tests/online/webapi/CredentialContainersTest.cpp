@@ -9,7 +9,7 @@
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/locations/ResourceConcreteLocation_Directory.h"
 #include "resource/propertyset/PropertySet.h"
-#include "support/TempFolder.h"
+#include "support/host/TempFolder.h"
 
 namespace {
 

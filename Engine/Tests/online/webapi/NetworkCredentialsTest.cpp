@@ -17,9 +17,9 @@
 #include "resource/handles/ResourceOperations.h"
 #include "app/services/KVPlatform.h"
 #include "core/time/EngineFrameCounters.h"
-#include "support/ConsoleCapture.h"
-#include "support/ScopedEnvironment.h"
-#include "support/LoopbackAuth.h"
+#include "support/engine/ConsoleCapture.h"
+#include "support/host/ScopedEnvironment.h"
+#include "support/loopback/LoopbackAuth.h"
 #include "meta/MemoryStorage.h"
 
 namespace {

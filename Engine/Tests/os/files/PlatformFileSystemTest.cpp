@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "os/files/PlatformFileSystem.h"
-#include "support/TempFolder.h"
+#include "support/host/TempFolder.h"
 
 namespace {
 

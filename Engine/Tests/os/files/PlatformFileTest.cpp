@@ -7,7 +7,7 @@
 #include <string>
 
 #include "os/files/PlatformFile.h"
-#include "support/TempFolder.h"
+#include "support/host/TempFolder.h"
 
 namespace {
 

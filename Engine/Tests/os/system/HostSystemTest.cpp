@@ -7,8 +7,8 @@
 #include <string>
 
 #include "os/system/HostSystem.h"
-#include "support/ScopedEnvironment.h"
-#include "support/TempFolder.h"
+#include "support/host/ScopedEnvironment.h"
+#include "support/host/TempFolder.h"
 
 TEST(HostSystem, AcceptsOnlyWebAddresses) {
     struct Case {

@@ -15,7 +15,7 @@
 #include "render/lighting/SceneLightingData.h"
 #include "render/pool/K3EffectParameterBuffer.h"
 #include "scene/world/Scene.h"
-#include "support/ConsoleCapture.h"
+#include "support/engine/ConsoleCapture.h"
 #include "resource/handles/HandleObjectCache.h"
 
 namespace particle_bucket_test {

@@ -9,7 +9,7 @@
 #include "meta/reflection/MetaSerialize.h"
 #include "particles/buckets/ParticleBucketImpl.h"
 #include "particles/buckets/ParticleEntryDescription.h"
-#include "support/LayoutTestSupport.h"
+#include "support/engine/LayoutTestSupport.h"
 
 using layouttest::ByteWriter;
 using layouttest::MemberNames;

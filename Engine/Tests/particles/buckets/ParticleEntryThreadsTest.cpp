@@ -4,7 +4,7 @@
 
 #include "core/jobs/JobScheduler.h"
 #include "particles/buckets/ParticleBucketImpl.h"
-#include "support/JobTestSupport.h"
+#include "support/engine/JobTestSupport.h"
 
 namespace {
 

@@ -25,8 +25,8 @@
 #include "render/effects/K3EffectParameterTables.h"
 #include "render/mesh/K3GFXBuffer.h"
 #include "render/mesh/K3GFXVertexState.h"
-#include "support/EngineEffectsSupport.h"
-#include "support/ImageComparison.h"
+#include "support/engine/EngineEffectsSupport.h"
+#include "support/images/ImageComparison.h"
 
 namespace particle_frames_test {
 

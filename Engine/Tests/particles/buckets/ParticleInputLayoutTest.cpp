@@ -24,7 +24,7 @@
 #include "render/effects/K3EffectCache.h"
 #include "render/mesh/K3GFXBuffer.h"
 #include "render/pool/FrameResourcePool.h"
-#include "support/EngineEffectsSupport.h"
+#include "support/engine/EngineEffectsSupport.h"
 
 namespace particle_input_layout_test {
 

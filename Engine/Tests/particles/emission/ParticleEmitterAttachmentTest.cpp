@@ -17,7 +17,7 @@
 #include "resource/handles/HandleObjectInfo.h"
 #include "scene/base/SceneEffectsHooks.h"
 #include "scene/SceneTestGame.h"
-#include "support/ChainSkeletonSupport.h"
+#include "support/engine/ChainSkeletonSupport.h"
 
 namespace particle_emitter_attachment_test {
 

@@ -2,7 +2,7 @@
 
 #include "meta/reflection/IntrinsicTypes.h"
 #include "particles/emitter/ParticleEmitterState.h"
-#include "support/LayoutTestSupport.h"
+#include "support/engine/LayoutTestSupport.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "resource/handles/ResourceOperations.h"
 #include "resource/propertyset/PropertySet.h"
 #include "resource/streams/kinds/DataStreamFile.h"
-#include "support/ArchiveServices.h"
+#include "support/engine/ArchiveServices.h"
 
 // The services an archive is read on, as the program starts them.
 class DemoParticleProperties : public ::testing::Test {

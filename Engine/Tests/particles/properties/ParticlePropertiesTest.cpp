@@ -18,8 +18,8 @@
 #include "render/overlay/ParticlePropertySamples.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/HandleObjectInfo.h"
-#include "support/ConsoleCapture.h"
-#include "support/LayoutTestSupport.h"
+#include "support/engine/ConsoleCapture.h"
+#include "support/engine/LayoutTestSupport.h"
 
 using layouttest::ByteWriter;
 using layouttest::Bytes;

@@ -19,7 +19,7 @@
 #include "particles/registry/SceneEffectsData.h"
 #include "particles/simulation/ParticleBatchFixture.h"
 #include "particles/simulation/ParticleSimulationStages.h"
-#include "support/ConsoleCapture.h"
+#include "support/engine/ConsoleCapture.h"
 
 namespace particle_simulation_test {
 

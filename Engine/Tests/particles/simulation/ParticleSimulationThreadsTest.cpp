@@ -9,7 +9,7 @@
 #include "core/threads/ThreadScratch.h"
 #include "particles/registry/SceneEffectsData.h"
 #include "particles/simulation/ParticleBatchFixture.h"
-#include "support/JobTestSupport.h"
+#include "support/engine/JobTestSupport.h"
 
 namespace particle_simulation_threads_test {
 

@@ -11,7 +11,7 @@
 #include "render/core/RenderFrame.h"
 #include "render/core/RenderThread.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"
-#include "support/ConsoleCapture.h"
+#include "support/engine/ConsoleCapture.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "render/device/RenderDevice.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"
 #include "render/lighting/RenderFramePasses.h"
-#include "support/ConsoleCapture.h"
+#include "support/engine/ConsoleCapture.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "render/core/RenderEngineSteps.h"
 #include "render/core/RenderThread.h"
 #include "render/device/RenderDevice.h"
-#include "support/ConsoleCapture.h"
+#include "support/engine/ConsoleCapture.h"
 
 namespace {
 

@@ -22,8 +22,8 @@
 #include "render/target/RenderTargetPool.h"
 #include "render/text/Font.h"
 #include "scene/world/Camera.h"
-#include "support/CheckerTextureSupport.h"
-#include "support/ImageComparison.h"
+#include "support/images/CheckerTextureSupport.h"
+#include "support/images/ImageComparison.h"
 
 namespace screendrawframes {
 

@@ -22,7 +22,7 @@
 #include "render/text/Font.h"
 #include "resource/handles/Handle.h"
 #include "resource/handles/HandleObjectCache.h"
-#include "support/ConsoleCapture.h"
+#include "support/engine/ConsoleCapture.h"
 #include "render/defaults/UnitContributionTable.h"
 #include "render/effects/K3EffectParameterGroup.h"
 #include "render/effects/K3EffectParameterTables.h"

@@ -3,7 +3,7 @@
 #include "gpu/HeadlessDevice.h"
 #include "render/device/RenderDevice.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"
-#include "support/ConsoleCapture.h"
+#include "support/engine/ConsoleCapture.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include "gpu/VulkanSurfaceSwapChain.h"
 #include "render/device/GpuDeviceChoice.h"
 #include "render/device/RenderDevice.h"
-#include "support/ConsoleCapture.h"
-#include "support/ScopedEnvironment.h"
-#include "support/XvfbServer.h"
+#include "support/engine/ConsoleCapture.h"
+#include "support/host/ScopedEnvironment.h"
+#include "support/host/XvfbServer.h"
 #include "window/NativeWindow.h"
 
 class RenderDeviceWindowTest : public testing::Test {

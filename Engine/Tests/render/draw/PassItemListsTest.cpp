@@ -8,7 +8,7 @@
 #include "render/draw/K3RenderInst.h"
 #include "render/draw/K3SortKey.h"
 #include "render/draw/PassItemLists.h"
-#include "support/ConsoleCapture.h"
+#include "support/engine/ConsoleCapture.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "support/ConsoleCapture.h"
+#include "support/engine/ConsoleCapture.h"
 #include "gpu/HeadlessDevice.h"
 #include "render/dx11/GFXPlatformBuffer.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"

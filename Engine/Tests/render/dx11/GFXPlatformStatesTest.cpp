@@ -9,7 +9,7 @@
 #include "render/dx11/GFXPlatformContext_DX11.h"
 #include "render/state/K3RenderStateBlock.h"
 #include "render/texture/K3SamplerStateBlock.h"
-#include "support/ConsoleCapture.h"
+#include "support/engine/ConsoleCapture.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "render/dx11/GFXPlatformContext_DX11.h"
 #include "render/mesh/K3Texture.h"
 #include "render/texture/SurfaceFormatInfo.h"
-#include "support/ConsoleCapture.h"
+#include "support/engine/ConsoleCapture.h"
 
 namespace {
 

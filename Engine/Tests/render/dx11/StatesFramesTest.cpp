@@ -11,7 +11,7 @@
 #include "gpu/VulkanDevice.h"
 #include "render/dx11/GFXPlatformContext_DX11.h"
 #include "render/state/K3RenderStateBlock.h"
-#include "support/ImageComparison.h"
+#include "support/images/ImageComparison.h"
 
 namespace {
 

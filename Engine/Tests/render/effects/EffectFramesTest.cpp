@@ -34,10 +34,10 @@
 #include "render/mesh/K3Texture.h"
 #include "render/state/K3RenderStateBlock.h"
 #include "resource/streams/kinds/DataStreamFile.h"
-#include "support/CheckerTextureSupport.h"
-#include "support/EngineEffectsSupport.h"
-#include "support/ImageComparison.h"
-#include "support/UnitSquareSupport.h"
+#include "support/images/CheckerTextureSupport.h"
+#include "support/engine/EngineEffectsSupport.h"
+#include "support/images/ImageComparison.h"
+#include "support/engine/UnitSquareSupport.h"
 
 namespace effectframes {
 

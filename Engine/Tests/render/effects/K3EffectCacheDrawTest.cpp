@@ -30,8 +30,8 @@
 #include "render/mesh/K3GFXVertexState.h"
 #include "render/state/K3RenderStateBlock.h"
 #include "resource/streams/kinds/DataStreamFile.h"
-#include "support/ConsoleCapture.h"
-#include "support/EngineEffectsSupport.h"
+#include "support/engine/ConsoleCapture.h"
+#include "support/engine/EngineEffectsSupport.h"
 
 namespace k3ecdt {
 

@@ -31,8 +31,8 @@
 #include "resource/locations/ResourceConcreteLocation_Directory.h"
 #include "resource/locations/ResourceFinder.h"
 #include "resource/locations/ResourceLogicalLocation.h"
-#include "support/ConsoleCapture.h"
-#include "support/TempFolder.h"
+#include "support/engine/ConsoleCapture.h"
+#include "support/host/TempFolder.h"
 
 namespace k3ept {
 

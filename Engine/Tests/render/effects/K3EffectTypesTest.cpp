@@ -4,7 +4,7 @@
 
 #include "render/effects/K3EffectTypes.h"
 #include "render/features/RenderFeatures.h"
-#include "support/ConsoleCapture.h"
+#include "support/engine/ConsoleCapture.h"
 
 namespace {
 

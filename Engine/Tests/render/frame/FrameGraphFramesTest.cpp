@@ -30,9 +30,9 @@
 #include "render/target/FrameRenderTargets.h"
 #include "render/target/RenderTargetPool.h"
 #include "scene/world/Camera.h"
-#include "support/EngineEffectsSupport.h"
-#include "support/ImageComparison.h"
-#include "support/UnitSquareSupport.h"
+#include "support/engine/EngineEffectsSupport.h"
+#include "support/images/ImageComparison.h"
+#include "support/engine/UnitSquareSupport.h"
 
 namespace {
 

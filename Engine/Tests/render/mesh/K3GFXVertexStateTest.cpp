@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "render/mesh/K3GFXVertexState.h"
-#include "support/ConsoleCapture.h"
+#include "support/engine/ConsoleCapture.h"
 
 TEST(K3GFXVertexState, NewStatesAndAddedBuffers) {
     Ptr<K3GFXVertexState> state(new K3GFXVertexState);

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "render/mesh/K3MeshRecords.h"
-#include "support/ConsoleCapture.h"
-#include "support/LayoutTestSupport.h"
+#include "support/engine/ConsoleCapture.h"
+#include "support/engine/LayoutTestSupport.h"
 
 namespace k3_mesh_records_test {
 

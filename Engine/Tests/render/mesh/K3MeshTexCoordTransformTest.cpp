@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "render/mesh/K3MeshTexCoordTransform.h"
-#include "support/ConsoleCapture.h"
-#include "support/LayoutTestSupport.h"
+#include "support/engine/ConsoleCapture.h"
+#include "support/engine/LayoutTestSupport.h"
 
 // The four slots as mesh data holds them, stored through their own sparse layout.
 struct TexCoordSlots {

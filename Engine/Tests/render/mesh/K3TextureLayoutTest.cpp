@@ -6,8 +6,8 @@
 #include "meta/types/EnumPlatformType.h"
 #include "resource/handles/Handle.h"
 #include "render/mesh/K3Texture.h"
-#include "support/ConsoleCapture.h"
-#include "support/LayoutTestSupport.h"
+#include "support/engine/ConsoleCapture.h"
+#include "support/engine/LayoutTestSupport.h"
 
 namespace k3_texture_layout_test {
 

@@ -9,7 +9,7 @@
 #include "render/mesh/D3DMesh.h"
 #include "render/mesh/K3Texture.h"
 #include "resource/handles/HandleObjectInfo.h"
-#include "support/LayoutTestSupport.h"
+#include "support/engine/LayoutTestSupport.h"
 
 namespace mesh_container_instances_test {
 

@@ -3,7 +3,7 @@
 #include "meta/reflection/IntrinsicTypes.h"
 #include "meta/reflection/MetaOperation.h"
 #include "render/mesh/RenderMaskEnums.h"
-#include "support/LayoutTestSupport.h"
+#include "support/engine/LayoutTestSupport.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include "resource/handles/HandleObjectInfoSet.h"
 #include "resource/locations/ResourceConcreteLocation_Directory.h"
 #include "resource/locations/ResourceLogicalLocation.h"
-#include "support/ConsoleCapture.h"
-#include "support/LayoutTestSupport.h"
-#include "support/TempFolder.h"
+#include "support/engine/ConsoleCapture.h"
+#include "support/engine/LayoutTestSupport.h"
+#include "support/host/TempFolder.h"
 
 namespace render_object_mesh_test {
 

@@ -3,7 +3,7 @@
 #include "meta/containers/ContainerDescriptions.h"
 #include "render/overlay/K3OverlayData.h"
 #include "resource/handles/HandleObjectCache.h"
-#include "support/LayoutTestSupport.h"
+#include "support/engine/LayoutTestSupport.h"
 
 namespace overlay_data_test {
 

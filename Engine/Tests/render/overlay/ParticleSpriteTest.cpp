@@ -3,8 +3,8 @@
 #include "meta/containers/ContainerDescriptions.h"
 #include "meta/reflection/EnumBase.h"
 #include "render/overlay/ParticleSprite.h"
-#include "support/ConsoleCapture.h"
-#include "support/LayoutTestSupport.h"
+#include "support/engine/ConsoleCapture.h"
+#include "support/engine/LayoutTestSupport.h"
 
 namespace particle_sprite_test {
 

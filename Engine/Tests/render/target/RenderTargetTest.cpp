@@ -12,7 +12,7 @@
 #include "render/target/K3RenderTargetConstantID.h"
 #include "render/target/K3RenderTargetSet.h"
 #include "render/target/RenderTargetPool.h"
-#include "support/ConsoleCapture.h"
+#include "support/engine/ConsoleCapture.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "meta/reflection/MetaOperation.h"
 #include "render/text/FontConfig.h"
 #include "resource/propertyset/PropertySet.h"
-#include "support/LayoutTestSupport.h"
+#include "support/engine/LayoutTestSupport.h"
 
 namespace font_config_test {
 

@@ -6,7 +6,7 @@
 #include "FontGenerator.h"
 #include "render/mesh/K3Texture.h"
 #include "render/text/Font.h"
-#include "support/LayoutTestSupport.h"
+#include "support/engine/LayoutTestSupport.h"
 
 namespace font_generator_test {
 

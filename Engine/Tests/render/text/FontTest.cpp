@@ -8,8 +8,8 @@
 #include "render/dx11/GFXPlatformContext_DX11.h"
 #include "render/mesh/K3Texture.h"
 #include "render/text/Font.h"
-#include "support/ConsoleCapture.h"
-#include "support/LayoutTestSupport.h"
+#include "support/engine/ConsoleCapture.h"
+#include "support/engine/LayoutTestSupport.h"
 
 namespace font_test {
 

@@ -12,7 +12,7 @@
 #include "resource/archive/KVArchive2.h"
 #include "resource/archive/KVArchiveEntryDescription.h"
 #include "resource/archive/KVArchiveWriter.h"
-#include "support/ConsoleCapture.h"
+#include "support/engine/ConsoleCapture.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "resource/locations/ResourceDirectory.h"
 #include "resource/locations/ResourceFinder.h"
 #include "resource/archive/ResourceLocation_KVArchive.h"
-#include "support/TempFolder.h"
+#include "support/host/TempFolder.h"
 
 namespace {
 

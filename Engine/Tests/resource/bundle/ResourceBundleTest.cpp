@@ -20,9 +20,9 @@
 #include "resource/handles/ResourceOperations.h"
 #include "resource/locations/ResourceConcreteLocation_Directory.h"
 #include "resource/locations/ResourceDirectory.h"
-#include "support/ConsoleCapture.h"
-#include "support/KilledChildRun.h"
-#include "support/TempFolder.h"
+#include "support/engine/ConsoleCapture.h"
+#include "support/host/KilledChildRun.h"
+#include "support/host/TempFolder.h"
 
 namespace resource_bundle_test {
 

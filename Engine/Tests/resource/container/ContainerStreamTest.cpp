@@ -14,7 +14,7 @@
 #include "resource/container/ContainerFormat.h"
 #include "resource/container/DataStreamContainerCache.h"
 #include "resource/container/DataStream_Container.h"
-#include "support/ConsoleCapture.h"
+#include "support/engine/ConsoleCapture.h"
 
 namespace container_stream_test {
 

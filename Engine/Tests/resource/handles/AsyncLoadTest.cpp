@@ -23,8 +23,8 @@
 #include "resource/locations/ResourceConcreteLocation_Directory.h"
 #include "resource/handles/ResourceOperations.h"
 #include "resource/NoteResource.h"
-#include "support/ConsoleCapture.h"
-#include "support/TempFolder.h"
+#include "support/engine/ConsoleCapture.h"
+#include "support/host/TempFolder.h"
 
 namespace {
 

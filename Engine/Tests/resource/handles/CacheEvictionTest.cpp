@@ -8,7 +8,7 @@
 #include "core/time/FrameTimer.h"
 #include "core/threads/Thread.h"
 #include "core/time/TimeSourceRegistry.h"
-#include "support/ConsoleCapture.h"
+#include "support/engine/ConsoleCapture.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "resource/CacheTestFolders.h"
 #include "core/time/EngineFrameCounters.h"
 #include "resource/handles/HandleObjectInfoTable.h"
-#include "support/ConsoleCapture.h"
+#include "support/engine/ConsoleCapture.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "resource/handles/MetaStreamResource.h"
 #include "resource/locations/ResourceConcreteLocation.h"
 #include "resource/locations/ResourceFinder.h"
-#include "support/ConsoleCapture.h"
+#include "support/engine/ConsoleCapture.h"
 
 namespace meta_stream_resource_test {
 

@@ -7,7 +7,7 @@
 #include "core/time/EngineFrameCounters.h"
 #include "meta/reflection/MetaOperation.h"
 #include "resource/handles/MetaLoadRequest.h"
-#include "support/ConsoleCapture.h"
+#include "support/engine/ConsoleCapture.h"
 
 namespace resourcetest {
 

@@ -11,8 +11,8 @@
 #include "resource/types/PreloadPackage.h"
 #include "resource/handles/ResourceOperations.h"
 #include "resource/types/SoundData.h"
-#include "support/ConsoleCapture.h"
-#include "support/LayoutTestSupport.h"
+#include "support/engine/ConsoleCapture.h"
+#include "support/engine/LayoutTestSupport.h"
 
 namespace resource_layout_test {
 

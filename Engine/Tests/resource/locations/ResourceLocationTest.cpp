@@ -12,8 +12,8 @@
 #include "resource/StreamTestEnvironment.h"
 #include "resource/locations/ResourceConcreteLocation_Directory.h"
 #include "resource/locations/ResourceFinder.h"
-#include "support/ConsoleCapture.h"
-#include "support/TempFolder.h"
+#include "support/engine/ConsoleCapture.h"
+#include "support/host/TempFolder.h"
 
 namespace {
 

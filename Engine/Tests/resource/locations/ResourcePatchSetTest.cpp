@@ -7,7 +7,7 @@
 #include "meta/containers/ContainerDescriptions.h"
 #include "resource/propertyset/PropertySet.h"
 #include "resource/locations/ResourcePatchSet.h"
-#include "support/ConsoleCapture.h"
+#include "support/engine/ConsoleCapture.h"
 
 namespace {
 

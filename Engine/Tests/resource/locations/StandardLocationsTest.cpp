@@ -9,8 +9,8 @@
 #include "resource/locations/ResourceConcreteLocation_Directory.h"
 #include "resource/locations/ResourceDirectory.h"
 #include "resource/locations/StandardLocations.h"
-#include "support/ConsoleCapture.h"
-#include "support/TempFolder.h"
+#include "support/engine/ConsoleCapture.h"
+#include "support/host/TempFolder.h"
 
 namespace {
 

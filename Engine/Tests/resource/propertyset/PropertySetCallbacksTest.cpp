@@ -10,7 +10,7 @@
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/propertyset/PropertyKeyFunction.h"
 #include "resource/propertyset/PropertySet.h"
-#include "support/ConsoleCapture.h"
+#include "support/engine/ConsoleCapture.h"
 
 namespace {
 

@@ -20,9 +20,9 @@
 #include "resource/locations/ResourceConcreteLocation_Directory.h"
 #include "resource/locations/ResourceLogicalLocation.h"
 #include "resource/handles/ResourceOperations.h"
-#include "support/ConsoleCapture.h"
-#include "support/KilledChildRun.h"
-#include "support/TempFolder.h"
+#include "support/engine/ConsoleCapture.h"
+#include "support/host/KilledChildRun.h"
+#include "support/host/TempFolder.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/propertyset/PropertySet.h"
 #include "resource/StreamTestEnvironment.h"
-#include "support/ConsoleCapture.h"
+#include "support/engine/ConsoleCapture.h"
 
 namespace property_set_serialize_test {
 

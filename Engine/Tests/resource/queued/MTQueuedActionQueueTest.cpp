@@ -12,7 +12,7 @@
 #include "resource/handles/HandleObjectInfo.h"
 #include "core/jobs/JobScheduler.h"
 #include "resource/queued/MTQueuedActionQueue.h"
-#include "support/ConsoleCapture.h"
+#include "support/engine/ConsoleCapture.h"
 
 namespace {
 

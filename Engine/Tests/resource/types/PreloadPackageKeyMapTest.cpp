@@ -4,8 +4,8 @@
 
 #include "meta/containers/ContainerDescriptions.h"
 #include "resource/types/PreloadPackage.h"
-#include "support/ConsoleCapture.h"
-#include "support/LayoutTestSupport.h"
+#include "support/engine/ConsoleCapture.h"
+#include "support/engine/LayoutTestSupport.h"
 
 namespace preload_package_key_map_test {
 

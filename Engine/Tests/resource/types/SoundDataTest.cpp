@@ -14,7 +14,7 @@
 #include "resource/streams/kinds/DataStreamFile.h"
 #include "resource/handles/MetaLoadRequest.h"
 #include "resource/locations/ResourceConcreteLocation_Directory.h"
-#include "support/TempFolder.h"
+#include "support/host/TempFolder.h"
 
 namespace {
 

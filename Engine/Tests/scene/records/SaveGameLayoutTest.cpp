@@ -2,8 +2,8 @@
 
 #include "meta/reflection/CoreValueTypes.h"
 #include "scene/records/SaveGame.h"
-#include "support/ConsoleCapture.h"
-#include "support/LayoutTestSupport.h"
+#include "support/engine/ConsoleCapture.h"
+#include "support/engine/LayoutTestSupport.h"
 
 namespace save_game_layout_test {
 

@@ -8,7 +8,7 @@
 #include "resource/types/SoundData.h"
 #include "resource/types/SoundEventName.h"
 #include "scene/records/SoundFootsteps.h"
-#include "support/LayoutTestSupport.h"
+#include "support/engine/LayoutTestSupport.h"
 
 namespace sound_footsteps_test {
 

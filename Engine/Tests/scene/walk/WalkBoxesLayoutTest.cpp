@@ -6,10 +6,10 @@
 #include "core/digest/CRC.h"
 #include "meta/registration/MetaRegistration.h"
 #include "resource/handles/ResourceOperations.h"
-#include "support/LayoutTestSupport.h"
+#include "support/engine/LayoutTestSupport.h"
 #include "scene/lighting/LightProbeData.h"
 #include "scene/walk/WalkBoxes.h"
-#include "support/ConsoleCapture.h"
+#include "support/engine/ConsoleCapture.h"
 
 namespace walk_boxes_layout_test {
 

@@ -5,8 +5,8 @@
 #include "meta/reflection/CoreValueTypes.h"
 #include "scene/walk/WalkPath.h"
 #include "scene/walk/WalkBoxesTestSupport.h"
-#include "support/ConsoleCapture.h"
-#include "support/LayoutTestSupport.h"
+#include "support/engine/ConsoleCapture.h"
+#include "support/engine/LayoutTestSupport.h"
 
 namespace walk_path_test {
 

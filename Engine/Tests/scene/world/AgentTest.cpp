@@ -15,7 +15,7 @@
 #include "script/runtime/ScriptManager.h"
 #include "script/runtime/ScriptObject.h"
 #include "script/ScriptTestSupport.h"
-#include "support/ConsoleCapture.h"
+#include "support/engine/ConsoleCapture.h"
 
 namespace {
 

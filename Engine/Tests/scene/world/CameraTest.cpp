@@ -7,7 +7,7 @@
 #include "app/window/PlatformLayer.h"
 #include "meta/reflection/MetaOperation.h"
 #include "scene/world/Camera.h"
-#include "support/ConsoleCapture.h"
+#include "support/engine/ConsoleCapture.h"
 
 namespace camera_test {
 

@@ -25,8 +25,8 @@
 #include "script/runtime/ScriptLibraryOrder.h"
 #include "script/runtime/ScriptManager.h"
 #include "script/ScriptTestSupport.h"
-#include "support/ConsoleCapture.h"
-#include "support/TempFolder.h"
+#include "support/engine/ConsoleCapture.h"
+#include "support/host/TempFolder.h"
 
 namespace save_load_test {
 

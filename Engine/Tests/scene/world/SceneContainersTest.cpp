@@ -9,7 +9,7 @@
 #include "scene/lighting/LightProbeData.h"
 #include "scene/world/Scene.h"
 #include "scene/walk/WalkBoxes.h"
-#include "support/LayoutTestSupport.h"
+#include "support/engine/LayoutTestSupport.h"
 
 namespace scene_containers_test {
 

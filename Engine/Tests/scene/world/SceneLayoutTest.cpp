@@ -11,9 +11,9 @@
 #include "resource/handles/HandleObjectInfo.h"
 #include "resource/handles/ResourceOperations.h"
 #include "scene/world/Camera.h"
-#include "support/LayoutTestSupport.h"
+#include "support/engine/LayoutTestSupport.h"
 #include "scene/world/Scene.h"
-#include "support/ConsoleCapture.h"
+#include "support/engine/ConsoleCapture.h"
 
 namespace scene_layout_test {
 

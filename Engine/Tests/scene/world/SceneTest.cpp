@@ -12,7 +12,7 @@
 #include "scene/world/LocationInfo.h"
 #include "scene/world/SaveLoadManager.h"
 #include "scene/SceneTestGame.h"
-#include "support/ConsoleCapture.h"
+#include "support/engine/ConsoleCapture.h"
 
 namespace {
 

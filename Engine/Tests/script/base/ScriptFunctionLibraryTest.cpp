@@ -8,7 +8,7 @@
 #include "script/runtime/ScriptLibraryOrder.h"
 #include "script/runtime/ScriptManager.h"
 #include "script/ScriptTestSupport.h"
-#include "support/ConsoleCapture.h"
+#include "support/engine/ConsoleCapture.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 #include "script/ScriptTestSupport.h"
 #include "script/framer/ResourceFramer.h"
 #include "script/framer/ResourceSetRequests.h"
-#include "support/ConsoleCapture.h"
-#include "support/TempFolder.h"
+#include "support/engine/ConsoleCapture.h"
+#include "support/host/TempFolder.h"
 
 namespace {
 

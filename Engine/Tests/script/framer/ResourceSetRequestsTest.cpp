@@ -2,7 +2,7 @@
 
 #include "resource/locations/ResourcePatchSet.h"
 #include "script/framer/ResourceSetRequests.h"
-#include "support/ConsoleCapture.h"
+#include "support/engine/ConsoleCapture.h"
 
 // The framer's requests made of the resource sets themselves.
 TEST(ResourceSetRequestsTest, DefaultRequestsMakeAndMapResourceSets) {

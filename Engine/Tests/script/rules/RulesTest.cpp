@@ -4,8 +4,8 @@
 #include "meta/reflection/MetaComparison.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "script/rules/Rules.h"
-#include "support/ConsoleCapture.h"
-#include "support/LayoutTestSupport.h"
+#include "support/engine/ConsoleCapture.h"
+#include "support/engine/LayoutTestSupport.h"
 
 namespace rules_test {
 

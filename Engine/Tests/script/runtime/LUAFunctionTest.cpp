@@ -13,7 +13,7 @@
 #include "script/runtime/LUAFunction.h"
 #include "script/runtime/ScriptManager.h"
 #include "script/ScriptTestSupport.h"
-#include "support/ConsoleCapture.h"
+#include "support/engine/ConsoleCapture.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "script/runtime/LuaReference.h"
 #include "script/runtime/ScriptManager.h"
 #include "script/ScriptTestSupport.h"
-#include "support/ConsoleCapture.h"
+#include "support/engine/ConsoleCapture.h"
 
 namespace {
 

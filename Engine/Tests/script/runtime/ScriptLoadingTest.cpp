@@ -15,7 +15,7 @@
 #include "script/ScriptTestGame.h"
 #include "script/ScriptTestSupport.h"
 #include "script/runtime/ScriptThread.h"
-#include "support/ConsoleCapture.h"
+#include "support/engine/ConsoleCapture.h"
 
 namespace script_loading_test {
 

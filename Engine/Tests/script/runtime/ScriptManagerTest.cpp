@@ -10,7 +10,7 @@
 #include "script/runtime/ScriptManager.h"
 #include "script/ScriptTestGame.h"
 #include "script/ScriptTestSupport.h"
-#include "support/ConsoleCapture.h"
+#include "support/engine/ConsoleCapture.h"
 
 TEST(ScriptManager, CreatesAndTearsDownTheState) {
     EXPECT_FALSE(ScriptManager::IsInitialized());

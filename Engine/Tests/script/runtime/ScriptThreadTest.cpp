@@ -11,8 +11,8 @@
 #include "script/sleep/ScriptSleepHandler.h"
 #include "script/ScriptTestSupport.h"
 #include "script/runtime/ScriptThread.h"
-#include "support/ConsoleCapture.h"
-#include "support/FakeFrameClock.h"
+#include "support/engine/ConsoleCapture.h"
+#include "support/engine/FakeFrameClock.h"
 
 namespace {
 

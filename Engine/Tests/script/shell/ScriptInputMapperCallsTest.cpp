@@ -7,7 +7,7 @@
 #include "script/ScriptTestSupport.h"
 #include "app/input/InputMapper.h"
 #include "script/shell/ScriptInputMapperCalls.h"
-#include "support/ConsoleCapture.h"
+#include "support/engine/ConsoleCapture.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "dialog/nodes/DlgNodeClasses.h"
 #include "resource/propertyset/PropertySet.h"
 #include "scene/SceneTestGame.h"
-#include "support/ConsoleCapture.h"
+#include "support/engine/ConsoleCapture.h"
 
 namespace dlg_system_settings_file_test {
 

@@ -17,7 +17,7 @@
 #include "resource/propertyset/PropertySet.h"
 #include "resource/queued/MTQueuedActionQueue.h"
 #include "script_api/ScriptApiRegistration.h"
-#include "support/ConsoleCapture.h"
+#include "support/engine/ConsoleCapture.h"
 
 namespace script_dialog_functions_test {
 

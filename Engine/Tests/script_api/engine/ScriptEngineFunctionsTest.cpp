@@ -30,7 +30,7 @@
 #include "animation/walking/WalkAnimator.h"
 #include "script_api/engine/ScriptEngineStateFunctions.h"
 #include "script_api/engine/ScriptPlatformQueryFunctions.h"
-#include "support/ConsoleCapture.h"
+#include "support/engine/ConsoleCapture.h"
 #include "window/NativeWindow.h"
 #include "window/WindowMessages.h"
 

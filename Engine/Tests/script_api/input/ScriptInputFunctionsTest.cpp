@@ -12,7 +12,7 @@
 #include "script/shell/ScriptInputMapperCalls.h"
 #include "script/ScriptTestSupport.h"
 #include "script_api/ScriptApiRegistration.h"
-#include "support/ConsoleCapture.h"
+#include "support/engine/ConsoleCapture.h"
 #include "window/WindowMessages.h"
 
 namespace {

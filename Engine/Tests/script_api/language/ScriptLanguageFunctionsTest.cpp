@@ -18,7 +18,7 @@
 #include "script/ScriptTestSupport.h"
 #include "script_api/ScriptApiRegistration.h"
 #include "script_api/language/ScriptLanguageFunctions.h"
-#include "support/TempFolder.h"
+#include "support/host/TempFolder.h"
 #include "voice/language/LanguageDatabase.h"
 #include "voice/language/Localization.h"
 

@@ -29,8 +29,8 @@
 #include "script_api/platform/ScriptPlatformDeviceFunctions.h"
 #include "script_api/platform/ScriptRegistryFunctions.h"
 #include "store/StoreLibrary.h"
-#include "support/ConsoleCapture.h"
-#include "support/ScopedEnvironment.h"
+#include "support/engine/ConsoleCapture.h"
+#include "support/host/ScopedEnvironment.h"
 
 namespace {
 

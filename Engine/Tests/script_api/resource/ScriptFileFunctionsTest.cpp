@@ -9,8 +9,8 @@
 #include "script_api/ScriptApiRegistration.h"
 #include "script_api/resource/ScriptResourceTestGame.h"
 #include "script_api/resource/ScriptFileFunctions.h"
-#include "support/ConsoleCapture.h"
-#include "support/TempFolder.h"
+#include "support/engine/ConsoleCapture.h"
+#include "support/host/TempFolder.h"
 
 // The game folder "<Game>/" holds a.txt, b.txt and notes.lua; a second folder outside it
 // holds a file that no script may reach.

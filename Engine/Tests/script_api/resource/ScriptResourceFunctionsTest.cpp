@@ -14,8 +14,8 @@
 #include "script_api/ScriptApiRegistration.h"
 #include "script_api/resource/ScriptResourceTestGame.h"
 #include "script_api/resource/ScriptResourceFunctions.h"
-#include "support/ConsoleCapture.h"
-#include "support/TempFolder.h"
+#include "support/engine/ConsoleCapture.h"
+#include "support/host/TempFolder.h"
 
 // "<Game>/" holds the property set "hero.prop" (Health 5), the text file a.txt and notes.lua;
 // the asynchronous loader runs.

@@ -13,13 +13,13 @@
 #include "resource/streams/kinds/DataStreamMemory.h"
 #include "script/base/ScriptFileFormat.h"
 #include "script/framer/ResourceFramer.h"
-#include "support/TempFolder.h"
+#include "support/host/TempFolder.h"
 #include "resource/locations/ResourcePatchSet.h"
 #include "scene/SceneTestGame.h"
 #include "script/ScriptTestSupport.h"
 #include "script_api/ScriptApiRegistration.h"
 #include "script_api/resource/ScriptResourceSetFunctions.h"
-#include "support/ConsoleCapture.h"
+#include "support/engine/ConsoleCapture.h"
 
 // The game folder as "<Game>/" under the root, and a resource set "extra" mapping the logical
 // location "<Extra>" (holding "<Game>/") into the root.

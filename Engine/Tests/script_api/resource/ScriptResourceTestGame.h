@@ -6,7 +6,7 @@
 #include <string>
 
 #include "scene/SceneTestGame.h"
-#include "support/TempFolder.h"
+#include "support/host/TempFolder.h"
 
 class ScriptResourceTestGame : public SceneTestGame {
 protected:

@@ -10,7 +10,7 @@
 #include "script/runtime/ScriptObject.h"
 #include "script/ScriptTestSupport.h"
 #include "script_api/ScriptApiRegistration.h"
-#include "support/ConsoleCapture.h"
+#include "support/engine/ConsoleCapture.h"
 
 // A described object with a member of every numeric width and a bool.
 struct ScriptMemberProbe {

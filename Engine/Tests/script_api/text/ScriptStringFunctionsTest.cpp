@@ -4,7 +4,7 @@
 
 #include "script/ScriptTestSupport.h"
 #include "script_api/ScriptApiRegistration.h"
-#include "support/ConsoleCapture.h"
+#include "support/engine/ConsoleCapture.h"
 
 class ScriptStringBindings : public ::testing::Test {
 protected:

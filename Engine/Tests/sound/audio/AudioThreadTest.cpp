@@ -21,9 +21,9 @@
 #include "sound/audio/AudioThread.h"
 #include "sound/queues/ReplySlot.h"
 #include "sound/queues/SoundMessages.h"
-#include "support/ConsoleCapture.h"
-#include "support/ScopedEnvironment.h"
-#include "support/TempFolder.h"
+#include "support/engine/ConsoleCapture.h"
+#include "support/host/ScopedEnvironment.h"
+#include "support/host/TempFolder.h"
 
 namespace {
 

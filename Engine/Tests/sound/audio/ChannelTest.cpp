@@ -9,7 +9,7 @@
 
 #include "sound/audio/AudioThread.h"
 #include "sound/queues/SoundMessages.h"
-#include "support/ConsoleCapture.h"
+#include "support/engine/ConsoleCapture.h"
 
 namespace {
 

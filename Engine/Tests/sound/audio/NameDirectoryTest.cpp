@@ -18,7 +18,7 @@
 #include "sound/audio/NameDirectory.h"
 #include "sound/queues/ReplySlot.h"
 #include "sound/queues/SoundMessages.h"
-#include "support/TempFolder.h"
+#include "support/host/TempFolder.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "sound/backend/LoopbackTestSupport.h"
 #include "sound/queues/ReplySlot.h"
 #include "sound/queues/SoundMessages.h"
-#include "support/TempFolder.h"
+#include "support/host/TempFolder.h"
 
 namespace {
 

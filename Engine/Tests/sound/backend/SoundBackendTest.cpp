@@ -14,7 +14,7 @@
 #include "sound/SoundBackendSound.h"
 #include "sound/SoundBackendSystem.h"
 #include "sound/backend/LoopbackTestSupport.h"
-#include "support/TempFolder.h"
+#include "support/host/TempFolder.h"
 
 namespace {
 

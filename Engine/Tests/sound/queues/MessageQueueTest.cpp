@@ -12,7 +12,7 @@
 #include "sound/queues/MessageQueue.h"
 #include "sound/queues/ReplySlot.h"
 #include "sound/queues/SoundMessages.h"
-#include "support/ConsoleCapture.h"
+#include "support/engine/ConsoleCapture.h"
 
 namespace {
 

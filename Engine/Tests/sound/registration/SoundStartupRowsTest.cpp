@@ -9,8 +9,8 @@
 #include "resource/handles/FileName.h"
 #include "sound/SoundTypes.h"
 #include "sound/registration/SoundStartupRows.h"
-#include "support/LayoutTestSupport.h"
-#include "support/StartupRowsTestSupport.h"
+#include "support/engine/LayoutTestSupport.h"
+#include "support/engine/StartupRowsTestSupport.h"
 
 namespace sound_startup_rows_test {
 

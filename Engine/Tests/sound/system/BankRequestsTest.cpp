@@ -17,8 +17,8 @@
 #include "sound/SoundBusResources.h"
 #include "sound/queues/SoundMessages.h"
 #include "sound/system/SoundSystemTestSupport.h"
-#include "support/LayoutTestSupport.h"
-#include "support/TempFolder.h"
+#include "support/engine/LayoutTestSupport.h"
+#include "support/host/TempFolder.h"
 
 namespace {
 

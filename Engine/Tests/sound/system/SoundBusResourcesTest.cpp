@@ -5,7 +5,7 @@
 #include "meta/reflection/MetaOperation.h"
 #include "meta/reflection/SerializedVersionInfo.h"
 #include "sound/SoundBusResources.h"
-#include "support/LayoutTestSupport.h"
+#include "support/engine/LayoutTestSupport.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include "script/runtime/PlaybackController.h"
 #include "sound/queues/SoundMessages.h"
 #include "sound/system/SoundSystemTestSupport.h"
-#include "support/ScopedEnvironment.h"
-#include "support/TempFolder.h"
+#include "support/host/ScopedEnvironment.h"
+#include "support/host/TempFolder.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "dialog/runtime/callbacks/DlgVisitorNodeCallback.h"
 #include "meta/containers/DCArrayDescription.h"
 #include "meta/reflection/IntrinsicTypes.h"
-#include "support/ConsoleCapture.h"
+#include "support/engine/ConsoleCapture.h"
 
 namespace dlg_runtime_opaque_use {
 Ptr<DlgContext> KeepContext(DlgContext* context);

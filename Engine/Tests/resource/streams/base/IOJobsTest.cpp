@@ -7,7 +7,7 @@
 #include "resource/streams/support/BlowfishCipher.h"
 #include "resource/container/Compression.h"
 #include "resource/streams/base/IOJobs.h"
-#include "support/ConsoleCapture.h"
+#include "support/engine/ConsoleCapture.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "resource/StreamTestEnvironment.h"
 #include "os/files/PlatformFolder.h"
 #include "resource/streams/kinds/DataStreamFile.h"
-#include "support/TempFolder.h"
+#include "support/host/TempFolder.h"
 
 namespace {
 

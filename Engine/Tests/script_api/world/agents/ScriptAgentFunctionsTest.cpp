@@ -13,7 +13,7 @@
 #include "script/ScriptTestSupport.h"
 #include "script_api/ScriptApiRegistration.h"
 #include "script_api/world/agents/ScriptAgentMovieFunctions.h"
-#include "support/ConsoleCapture.h"
+#include "support/engine/ConsoleCapture.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "scene/walk/WalkBoxes.h"
 #include "script/ScriptTestSupport.h"
 #include "script_api/ScriptApiRegistration.h"
-#include "support/ConsoleCapture.h"
+#include "support/engine/ConsoleCapture.h"
 #include "meta/reflection/IntrinsicTypes.h"
 
 namespace {

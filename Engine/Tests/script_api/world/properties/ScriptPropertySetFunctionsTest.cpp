@@ -10,7 +10,7 @@
 #include "script/runtime/LUAFunction.h"
 #include "script/ScriptTestSupport.h"
 #include "script_api/ScriptApiRegistration.h"
-#include "support/ConsoleCapture.h"
+#include "support/engine/ConsoleCapture.h"
 
 // Three cached sets in a chain: "child.prop" (Own = true) inherits "parent.prop" (Level = 2,
 // Depth = 3), which inherits "grand.prop" (Level = 1, Name = "g"), and an unrelated

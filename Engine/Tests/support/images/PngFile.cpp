@@ -1,4 +1,4 @@
-#include "support/PngFile.h"
+#include "support/images/PngFile.h"
 
 #include <png.h>
 

@@ -1,4 +1,4 @@
-#include "support/LoopbackBulkResource.h"
+#include "support/loopback/LoopbackBulkResource.h"
 
 #include <sstream>
 

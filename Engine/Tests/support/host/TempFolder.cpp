@@ -1,4 +1,4 @@
-#include "support/TempFolder.h"
+#include "support/host/TempFolder.h"
 
 #include <stdlib.h>
 

@@ -1,4 +1,4 @@
-#include "support/ConsoleCapture.h"
+#include "support/engine/ConsoleCapture.h"
 
 #include <gtest/gtest.h>
 

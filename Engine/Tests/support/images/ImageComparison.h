@@ -8,7 +8,7 @@
 // the new reference instead (scripts/update-reference-images.sh); review it by eye.
 #include <string>
 
-#include "support/PngFile.h"
+#include "support/images/PngFile.h"
 
 constexpr int kImageChannelTolerance = 3;
 constexpr double kImageMaxDifferingShare = 0.005;

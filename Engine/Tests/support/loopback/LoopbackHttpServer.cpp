@@ -1,4 +1,4 @@
-#include "support/LoopbackHttpServer.h"
+#include "support/loopback/LoopbackHttpServer.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -14,7 +14,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "support/LoopbackTls.h"
+#include "support/loopback/LoopbackTls.h"
 
 namespace {
 

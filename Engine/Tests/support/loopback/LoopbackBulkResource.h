@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "support/LoopbackHttpServer.h"
+#include "support/loopback/LoopbackHttpServer.h"
 
 class LoopbackBulkResource {
 public:

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "support/TempFolder.h"
+#include "support/host/TempFolder.h"
 
 class ScopedEnvironment {
 public:

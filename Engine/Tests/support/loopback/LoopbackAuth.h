@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "support/LoopbackHttpServer.h"
+#include "support/loopback/LoopbackHttpServer.h"
 
 class LoopbackAuth {
 public:

@@ -1,4 +1,4 @@
-#include "support/ImageComparison.h"
+#include "support/images/ImageComparison.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "support/LoopbackAuth.h"
+#include "support/loopback/LoopbackAuth.h"
 
 LoopbackAuth::LoopbackAuth(LoopbackHttpServer& server, const std::string& path) {
     server.Route(path, [this](const LoopbackRequest& request) { return Answer(request); });

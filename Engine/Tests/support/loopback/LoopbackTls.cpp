@@ -1,4 +1,4 @@
-#include "support/LoopbackTls.h"
+#include "support/loopback/LoopbackTls.h"
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>

@@ -1,4 +1,4 @@
-#include "support/XvfbServer.h"
+#include "support/host/XvfbServer.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,4 +1,4 @@
-#include "support/KilledChildRun.h"
+#include "support/host/KilledChildRun.h"
 
 #include <signal.h>
 #include <sys/resource.h>
