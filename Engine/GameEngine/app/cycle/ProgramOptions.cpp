@@ -39,6 +39,13 @@ bool ParseFrameCount(const char* text, int32_t* pOut) {
 }
 
 // `path` made absolute against the current folder (the program later enters the game folder).
+// The fade a --capture-overlay names: 1 "in", 2 "out", 0 anything else.
+int32_t OverlayPhaseOf(const char* text) {
+    if (text == nullptr)
+        return 0;
+    return std::strcmp(text, "in") == 0 ? 1 : std::strcmp(text, "out") == 0 ? 2 : 0;
+}
+
 std::string Absolute(const std::string& path) {
     if (path.empty() || path[0] == '/')
         return path;
@@ -82,7 +89,7 @@ bool ProgramOptions::Parse(int argc, const char* const* argv) {
             const char* phase = i + 1 < argc ? argv[i + 1] : nullptr;
             const char* pass = i + 2 < argc ? argv[i + 2] : nullptr;
             const char* path = i + 3 < argc ? argv[i + 3] : nullptr;
-            capture.mOverlayPhase = phase == nullptr ? 0 : std::strcmp(phase, "in") == 0 ? 1 : std::strcmp(phase, "out") == 0 ? 2 : 0;
+            capture.mOverlayPhase = OverlayPhaseOf(phase);
             if (capture.mOverlayPhase == 0 || !ParseFrameCount(pass, &capture.mFrame) || path == nullptr ||
                 path[0] == '\0') {
                 mError = "--capture-overlay needs in or out, a pass number from 1 up and a PNG file name";
