@@ -4,9 +4,10 @@
 // operations 74 Serialize, 75 SerializeFinish, 15 StateCrc, 9 AreEqual, 10 FromString,
 // 23 ToString and 54 Preload, registered in that order.
 //
-// The pieces live in MetaDCArrayDescriptor<T>, so that an instance whose stored form differs
-// (a full specialisation of MetaTypeDescriptor<DCArray<X>>) can add its own operation 74 first
-// and take the rest from here: a description keeps the first entry of an id.
+// The members and operations live in MetaDCArrayDescriptor<T>, so that an instance whose
+// stored form differs (a full specialisation of MetaTypeDescriptor<DCArray<X>>) can add its
+// own operation 74 first and take the rest from here: a description keeps the first entry of
+// an id.
 #include "containers/DCArray.h"
 #include "meta/ContainerMetaSupport.h"
 
