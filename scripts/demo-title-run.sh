@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Runs the built demo on the Vulkan device with frame captures (--capture-frame, our test hook)
-# at frames 1, 10 and 40 of its title stage and compares them with the references
-# demo-title-1 (the fade-in), demo-title-10 (fully shown) and demo-title-40 (the sprite's second
-# cell).
+# Runs the built demo on the Vulkan device with frame captures (our test hooks) of its title
+# stage and compares them with their references: frames 10 (fully shown) and 40 (the sprite's
+# second cell) by engine frame (--capture-frame), and the title's fade in and its hide frame by
+# frame by the overlay's own passes (--capture-overlay), which do not move when the engine
+# frame the title starts on does: demo-title-in-1 to -4 (from black to whole) and
+# demo-title-out-1 to -8 (to black, back to the game, and the game without the title).
 # Usage: demo-title-run.sh <Playhost> <built demo folder> <playhost_image_compare>
 #        <reference folder> <output folder>
 set -uo pipefail
@@ -16,17 +18,29 @@ fail() { echo "demo-title-run: $*" >&2; exit 1; }
 
 cp -r "$demo" "$work/Demo"
 mkdir -p "$output"
-frames=(1 10 40)
+frames=(10 40)
+names=()
 captures=()
-for frame in "${frames[@]}"; do captures+=(--capture-frame "$frame" "$work/demo-title-$frame.png"); done
-timeout 120 "$program" --frames 42 "${captures[@]}" "$work/Demo" >"$work/out" 2>"$work/err"
+for frame in "${frames[@]}"; do
+  captures+=(--capture-frame "$frame" "$work/demo-title-$frame.png")
+  names+=("$frame")
+done
+for pass in 1 2 3 4; do
+  captures+=(--capture-overlay in "$pass" "$work/demo-title-in-$pass.png")
+  names+=("in-$pass")
+done
+for pass in 1 2 3 4 5 6 7 8; do
+  captures+=(--capture-overlay out "$pass" "$work/demo-title-out-$pass.png")
+  names+=("out-$pass")
+done
+timeout 120 "$program" --frames 90 "${captures[@]}" "$work/Demo" >"$work/out" 2>"$work/err"
 status=$?
 grep -E '^(Demo|Playhost):' "$work/out"
 [ "$status" -eq 0 ] || { cat "$work/err"; fail "Playhost exited with $status"; }
-for frame in "${frames[@]}"; do
-  grep -q "Playhost: frame captured to '$work/demo-title-$frame.png'" "$work/out" || fail "no capture of frame $frame"
-  [ ! -e "$work/demo-title-$frame.png.tmp" ] || fail "a temporary capture file was left"
-  "$compare" "$references" "$output" "demo-title-$frame" "$work/demo-title-$frame.png" ||
-    fail "frame $frame differs from its reference"
+for name in "${names[@]}"; do
+  grep -q "Playhost: frame captured to '$work/demo-title-$name.png'" "$work/out" || fail "no capture of frame $name"
+  [ ! -e "$work/demo-title-$name.png.tmp" ] || fail "a temporary capture file was left"
+  "$compare" "$references" "$output" "demo-title-$name" "$work/demo-title-$name.png" ||
+    fail "frame $name differs from its reference"
 done
-echo "demo-title-run: frames ${frames[*]} match their references"
+echo "demo-title-run: frames ${names[*]} match their references"

@@ -111,6 +111,8 @@ public:
 private:
     template <class>
     friend struct MetaTypeDescriptor;  // the description names the size fields
+    template <class>
+    friend struct MetaDCArrayDescriptor;
 
     static constexpr bool kPlain = std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>;
 

@@ -2,6 +2,7 @@
 
 #include "animation/mixers/AnimationMixer.h"
 #include "animation/mixers/BlendedComputedValue.h"
+#include "animation/tracks/CompressedKeys.h"
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "animation/values/AnimatedValueRegistration.h"
 #include "resource/types/SoundEventName.h"
@@ -17,6 +18,19 @@ void RegisterSoundEventNameValues() {
     RegisterMixerCreation<SoundEventName<kKind>>();
     RegisterComputedValueCreation<SoundEventName<kKind>>();
 }
+
+// The compressed tracks of the sound value types, described here where the types are known:
+// naming a track's getter installs it, and the keyed-value row of its type builds it there.
+[[maybe_unused]] MetaClassDescription* (*const kSoundTrackGetters[])() = {
+    &GetTypeDescription<CompressedKeys<Handle<SoundEventData>>>,
+    &GetTypeDescription<CompressedKeys<Handle<SoundReverbDefinition>>>,
+    &GetTypeDescription<CompressedKeys<Handle<SoundBusSnapshot::Snapshot>>>,
+    &GetTypeDescription<CompressedKeys<Handle<SoundBusSnapshot::SnapshotSuite>>>,
+    &GetTypeDescription<CompressedKeys<Handle<SoundAmbience::AmbienceDefinition>>>,
+    &GetTypeDescription<CompressedKeys<SoundEventName<0>>>,
+    &GetTypeDescription<CompressedKeys<SoundEventName<1>>>,
+    &GetTypeDescription<CompressedKeys<SoundEventName<2>>>,
+};
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include "animation/chores/ChoreResource.h"
 #include "animation/mixers/AnimationMixer.h"
 #include "animation/mixers/BlendedComputedValue.h"
+#include "animation/tracks/CompressedKeys.h"
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "animation/values/AnimatedValueRegistration.h"
 #include "voice/LanguageRes.h"
@@ -36,6 +37,10 @@ void RegisterPhonemeKeyValues() {
     RegisterMixerCreation<PhonemeKey>();
     RegisterComputedValueCreation<PhonemeKey>();
 }
+
+// The compressed track of phoneme keys, described here where PhonemeKey is known: naming its
+// getter installs it, and the keyed-value row of PhonemeKey builds it there.
+[[maybe_unused]] MetaClassDescription* (*const kPhonemeKeyTrack)() = &GetTypeDescription<CompressedKeys<PhonemeKey>>;
 
 }  // namespace
 

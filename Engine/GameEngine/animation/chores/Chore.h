@@ -29,6 +29,7 @@
 #include "core/text/MetaTypeName.h"
 #include "core/text/String.h"
 #include "core/text/Symbol.h"
+#include "meta/reflection/EnumBase.h"
 #include "meta/reflection/TypeDescription.h"
 #include "resource/handles/Handle.h"
 #include "resource/propertyset/PropertySet.h"
@@ -56,6 +57,13 @@ constexpr int kChoreMaxDepth = 32;
 
 class Chore {
 public:
+    // How a chore's extents are taken, as property keys hold it: an enum wrapper of
+    // "eLangRes" 1 (from the language resource it is synchronised to) and "eSpillout" 2.
+    struct EnumExtentsMode : public EnumBase {
+        enum : int32_t { eLangRes = 1, eSpillout = 2 };
+        int32_t mVal = eLangRes;
+    };
+
     Chore();
     // A deep copy: the copy owns copies of the resources and agents (each copied resource
     // holds its own reference, and its own lock on an embedded object).
@@ -170,7 +178,9 @@ private:
 };
 
 KV_META_CLASS_NAME(Chore)
+KV_META_TYPE_NAME(Chore::EnumExtentsMode, "struct Chore::EnumExtentsMode")
 KV_META_DECLARE_TYPE(Chore)
+KV_META_DECLARE_TYPE(Chore::EnumExtentsMode)
 
 // The index of the key whose time equals `time`, else of the last key before it; the first
 // key for a time before every key; -1 for a value without keys.

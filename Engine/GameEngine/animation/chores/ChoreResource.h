@@ -164,3 +164,12 @@ KV_META_CLASS_NAME(ChoreResource)
 KV_META_TYPE_NAME(ChoreResource::Block, "struct ChoreResource::Block")
 KV_META_DECLARE_TYPE(ChoreResource)
 KV_META_DECLARE_TYPE(ChoreResource::Block)
+
+// The block array's own stored form: the int32 element count, then each element inside its
+// own block (a size word counting itself), read into a block with the defaults. Arrays
+// written with the elements bare, as chores were before, still read (ChoreSerialize.cpp).
+// Every other operation is DCArray's.
+template <>
+struct MetaTypeDescriptor<DCArray<ChoreResource::Block>> {
+    static MetaClassDescription* Get();
+};

@@ -1,5 +1,8 @@
 #include "animation/chores/ChoreSerialize.h"
 
+#include <cstddef>
+#include <iterator>
+
 #include "animation/chores/Chore.h"
 #include "animation/chores/ChoreAgent.h"
 #include "animation/chores/ChoreAgentInst.h"
@@ -437,6 +440,83 @@ void DescribeChoreResourceBlock(MetaClassDescription* desc) {
                 kMetaMember_NotSerialized);
 }
 
+// ---- The block array --------------------------------------------------------------------
+
+using ChoreBlockArray = DCArray<ChoreResource::Block>;
+
+// Block sizes of the stored elements are small whole numbers: read as a float they are
+// denormals, which no block's start time is. So a first word in that range opens a block,
+// and anything else (0, a real time) is an element stored bare.
+constexpr uint32_t kChoreBlockMinSize = 4;
+constexpr uint32_t kChoreBlockMaxSize = 0x007FFFFF;
+// The fewest bytes a stored element takes: its block size and the four members.
+constexpr uint64_t kChoreBlockMinBytes = 4 + 4 + 4 + 1 + 4;
+
+bool ChoreBlocksAreBare(MetaStream& stream) {
+    if (stream.GetStreamType() != 0 || stream.GetBytesLeft() < 4)
+        return false;
+    const uint64_t start = stream.GetPos();
+    uint32_t word = 0;
+    stream.SerializeUInt32(&word);
+    stream.SetPos(start);
+    return word < kChoreBlockMinSize || word > kChoreBlockMaxSize;
+}
+
+int ChoreBlocksSerializeOne(ChoreResource::Block& block, MetaStream& stream, bool inBlock) {
+    MetaClassDescription* type = GetTypeDescription<ChoreResource::Block>();
+    MetaElementScope scope(&stream, stream.IsWriting() ? &block : nullptr);
+    if (inBlock)
+        stream.BeginBlock();
+    const int result = Meta_RunOperation(eMetaOperation_Serialize, &block, type, nullptr, &stream);
+    if (inBlock)
+        stream.EndBlock();
+    return stream.HasReadError() && result == eMetaOp_Succeed ? eMetaOp_Fail : result;
+}
+
+// 74: the count, then each element in its block; the first element that does not answer 1
+// stops the loop with its answer. Reading grows the array by the count first (3 when that
+// fails) and starts each element from the block defaults.
+int ChoreBlocksSerialize(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
+    auto& blocks = *static_cast<ChoreBlockArray*>(pObj);
+    auto& stream = *static_cast<MetaStream*>(pUserData);
+    int32_t count = blocks.GetSize();
+    const bool counted = MetaSerializeCount(&stream, count);
+    MetaNamedScope scope(&stream, "DCArray");
+    stream.SetObjectAsArrayType();
+    if (!counted)
+        return eMetaOp_Fail;
+    if (count <= 0)
+        return eMetaOp_Succeed;
+    if (stream.IsWriting()) {
+        for (ChoreResource::Block& block : blocks) {
+            const int result = ChoreBlocksSerializeOne(block, stream, true);
+            if (result != eMetaOp_Succeed)
+                return result;
+        }
+        return eMetaOp_Succeed;
+    }
+    const bool bare = ChoreBlocksAreBare(stream);
+    if (!MetaCountFits(&stream, count, bare ? kChoreBlockMinBytes - 4 : kChoreBlockMinBytes, "DCArray"))
+        return eMetaOp_Fail;
+    if (!blocks.Resize(count))
+        return eMetaOp_OutOfMemory;
+    for (int32_t i = 0; i < count; ++i) {
+        ChoreResource::Block* block = blocks.AddElement();
+        if (block == nullptr)
+            return eMetaOp_OutOfMemory;
+        const int result = ChoreBlocksSerializeOne(*block, stream, !bare);
+        if (result != eMetaOp_Succeed)
+            return result;
+    }
+    return eMetaOp_Succeed;
+}
+
+void DescribeChoreBlockArray(MetaClassDescription* desc) {
+    static MetaOperationEntry sSerialize;
+    MetaAddOperation(desc, sSerialize, eMetaOperation_Serialize, &ChoreBlocksSerialize);
+    MetaDCArrayDescriptor<ChoreResource::Block>::DescribeMembers(desc);
+}
+
 void DescribeChoreAgent(MetaClassDescription* desc) {
     using A = ChoreAgent;
     static MetaMemberRecord sMembers[7];
@@ -492,6 +572,23 @@ MetaClassDescription* MetaTypeDescriptor<ChoreResource::Block>::Get() {
     return MetaBuildDescription<ChoreResource::Block>(&DescribeChoreResourceBlock);
 }
 
+MetaClassDescription* MetaTypeDescriptor<Chore::EnumExtentsMode>::Get() {
+    using T = Chore::EnumExtentsMode;
+    static constexpr const char* kNames[] = {"eLangRes", "eSpillout"};
+    static constexpr int32_t kNumbers[] = {T::eLangRes, T::eSpillout};
+    return MetaBuildDescription<T>([](MetaClassDescription* desc) {
+        static MetaEnumWrapperRecords sRecords;
+        static MetaValueName sValues[std::size(kNumbers)];
+        MetaDescribeEnumWrapper(desc, sRecords, &MetaStandardLifecycle<T>::kTable, offsetof(T, mVal),
+                                MetaBaseClassOffset<T, EnumBase>(), sValues, kNames, kNumbers,
+                                int32_t(std::size(kNumbers)));
+    });
+}
+
+MetaClassDescription* MetaTypeDescriptor<DCArray<ChoreResource::Block>>::Get() {
+    return MetaBuildDescription<DCArray<ChoreResource::Block>>(&DescribeChoreBlockArray);
+}
+
 MetaClassDescription* MetaTypeDescriptor<ChoreAgent>::Get() {
     return MetaBuildDescription<ChoreAgent>(&DescribeChoreAgent);
 }
@@ -509,6 +606,7 @@ void Chore_RegisterTypes() {
     GetTypeDescription<ChoreAgent::Attachment>();
     GetTypeDescription<ChoreResource::Block>();
     GetTypeDescription<DCArray<ChoreResource::Block>>();
+    GetTypeDescription<Chore::EnumExtentsMode>();
     GetTypeDescription<ChoreAgent>();
     GetTypeDescription<ChoreResource>();
     GetTypeDescription<DependencyLoader<1>>();

@@ -21,6 +21,7 @@
 #include "animation/skeletal/ParticleInverseKinematics.h"
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "animation/values/AnimatedValueRegistration.h"
+#include "animation/values/EnumeTangentModes.h"
 #include "animation/values/VertexSampleDescriptions.h"
 #include "app/events/EventStorage.h"
 #include "app/events/EventStoragePage.h"
@@ -38,6 +39,7 @@
 #include "render/texture/K3SamplerStateBlock.h"
 #include "render/text/Font.h"
 #include "render/text/FontConfig.h"
+#include "render/text/EnumTextOrientationType.h"
 #include "resource/handles/Handle.h"
 #include "resource/propertyset/PropertySet.h"
 #include "resource/types/PreloadPackage.h"
@@ -143,6 +145,10 @@ const MetaStartupRow kAnimationGameTypeRows[] = {
     {"SkeletonPoseValue", &Meta_RequestType<SkeletonPoseValue>},
     {"DCArray<Guide>", &Meta_RequestType<DCArray<Guide>>},
     {"NavCam::EnumMode", &Meta_RequestType<NavCam::EnumMode>},
+    // enum wrappers of chores, keyframed samples and texts
+    {"Chore::EnumExtentsMode", &Meta_RequestType<Chore::EnumExtentsMode>},
+    {"EnumeTangentModes", &Meta_RequestType<EnumeTangentModes>},
+    {"EnumTextOrientationType", &Meta_RequestType<EnumTextOrientationType>},
 };
 
 const MetaStartupRow kAnimationContainerRows[] = {
@@ -187,6 +193,12 @@ const MetaStartupRow kAnimationContainerRows[] = {
      &Meta_RequestType<Map<SoundFootsteps::EnumMaterial, DCArray<Handle<SoundData>>>>},
 };
 
+// The start-up order spells the glyphs' map with an unsigned long key; the font's member,
+// whose type the row is there to register, is keyed by unsigned int.
+const MetaStartupRow kAnimationOwnedMapRows[] = {
+    {"Map<unsigned long,Font::GlyphInfo>", &Meta_RequestType<Map<uint32_t, Font::GlyphInfo>>},
+};
+
 }  // namespace
 
 void Meta_RegisterScalarTags() {
@@ -200,6 +212,7 @@ void Animation_ProvideStartupRows() {
     Meta_ProvideStartupRows(MetaStartupTable::eGameTypes, kAnimationGameTypeRows);
     Meta_ProvideStartupRows(MetaStartupTable::eLaterSetUps, kAnimationLaterSetUpRows);
     Meta_ProvideStartupRows(MetaStartupTable::eContainers, kAnimationContainerRows);
+    Meta_ProvideStartupRows(MetaStartupTable::eContainers, kAnimationOwnedMapRows);
     // Not a row: overlays reach their chores through this hook from the start.
     Chore_InstallOverlayBinding();
 }

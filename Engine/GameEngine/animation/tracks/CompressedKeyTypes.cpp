@@ -5,10 +5,12 @@
 #include "animation/tracks/CompressedKeys.h"
 #include "animation/values/ScriptEnum.h"
 #include "animation/values/ValueInterpolation.h"
+#include "animation/values/VertexSampleDescriptions.h"
 #include "meta/reflection/CoreValueTypes.h"
 #include "meta/reflection/IntrinsicTypes.h"
 #include "render/mesh/D3DMesh.h"
 #include "render/mesh/K3Texture.h"
+#include "render/text/Font.h"
 #include "resource/propertyset/PropertySet.h"
 #include "resource/types/SoundData.h"
 #include "scene/world/LocationInfo.h"
@@ -26,5 +28,7 @@ void DescribeTracks() {
 void Meta_RegisterCompressedKeyTypes() {
     DescribeTracks<int, float, ScriptEnum, Handle<PropertySet>, Handle<K3Texture>, Handle<WalkBoxes>, Color, LocationInfo,
                    Quaternion, String, Symbol, Transform, Vector2, Vector3, Vector4, uint64_t, bool, Handle<SoundData>,
-                   Handle<D3DMesh>, AnimOrChore, Polar, CompressedPathBlockingValue::CompressedPathInfoKey>();
+                   Handle<D3DMesh>, AnimOrChore, Polar, CompressedPathBlockingValue::CompressedPathInfoKey,
+                   Handle<Font>, K3VertexBufferSample<K3PositionSampleData, K3HeapAllocator>,
+                   K3VertexBufferSample<K3NormalSampleData, K3HeapAllocator>>();
 }

@@ -6,10 +6,11 @@
 // Described here, in this order: int, float, ScriptEnum, Handle<PropertySet>,
 // Handle<K3Texture>, Handle<WalkBoxes>, Color, LocationInfo, Quaternion, String, Symbol,
 // Transform, Vector2, Vector3, Vector4, uint64, bool, Handle<SoundData>, Handle<D3DMesh>,
-// AnimOrChore, Polar and the path-blocking focus key. The family also takes PhonemeKey,
-// SoundEventName<0, 1, 2>, the two vertex samples and the handles of dialogs, fonts, phoneme
-// tables and the other sound types once those value types are described (each needs only an
-// entry in the list of the source).
+// AnimOrChore, Polar, the path-blocking focus key, Handle<Font> and the two vertex samples.
+// The areas above animation describe the tracks of their own value types (the phoneme keys,
+// the sound event names and sound handles, the dialog handles) where those types are known:
+// naming a track's getter in a source the program links installs it, so the keyed-value row
+// of its value type builds it in its place.
 
 // Builds the descriptions of every track type above; called once while the program starts
 // (building them again changes nothing).

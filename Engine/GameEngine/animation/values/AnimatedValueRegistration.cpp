@@ -11,6 +11,7 @@
 #include "animation/mixers/ResourceGroupInfo.h"
 #include "animation/paths/CompressedPathBlockingValue.h"
 #include "animation/procedural/AnimOrChore.h"
+#include "animation/tracks/CompressedKeys.h"
 #include "animation/values/AnimatedValueDescriptions.h"
 #include "animation/locations/LocationBlending.h"
 #include "animation/values/PendingResourceType.h"
@@ -48,6 +49,13 @@ inline constexpr char kStyleIdleTransitionsRes[] = "class StyleIdleTransitionsRe
 
 template <const auto& Name>
 using Pending = PendingResourceType<Name>;
+
+// The compressed tracks of the stand-ins' handles among the keyed values: naming a track's
+// getter installs it, and the keyed-value row of the handle builds it there.
+[[maybe_unused]] MetaClassDescription* (*const kStandInHandleTracks[])() = {
+    &GetTypeDescription<CompressedKeys<Handle<Pending<kSoundEventSnapshotData>>>>,
+    &GetTypeDescription<CompressedKeys<Handle<Pending<kPhonemeTable>>>>,
+};
 
 // Rows marked "provided" belong to areas above animation (acting, voice, dialogs, sound,
 // particles), which fill them.

@@ -147,8 +147,12 @@ int main(int argc, char** argv) {
     CrashHandler::Install();
     RegisterAreas();
     InstallQuitSignalHandlers();
-    for (const FrameCaptureOption& capture : options.mCaptures)
-        BackBufferCapture::Request(capture.mFrame, capture.mPath);
+    for (const FrameCaptureOption& capture : options.mCaptures) {
+        if (capture.mOverlayPhase != 0)
+            BackBufferCapture::RequestOverlayPass(capture.mOverlayPhase, capture.mFrame, capture.mPath);
+        else
+            BackBufferCapture::Request(capture.mFrame, capture.mPath);
+    }
     FrameLimit frameLimit;
     if (options.mFrames > 0)
         frameLimit.Start(options.mFrames);

@@ -39,6 +39,13 @@ bool ParseFrameCount(const char* text, int32_t* pOut) {
 }
 
 // `path` made absolute against the current folder (the program later enters the game folder).
+// The fade a --capture-overlay names: 1 "in", 2 "out", 0 anything else.
+int32_t OverlayPhaseOf(const char* text) {
+    if (text == nullptr)
+        return 0;
+    return std::strcmp(text, "in") == 0 ? 1 : std::strcmp(text, "out") == 0 ? 2 : 0;
+}
+
 std::string Absolute(const std::string& path) {
     if (path.empty() || path[0] == '/')
         return path;
@@ -77,6 +84,21 @@ bool ProgramOptions::Parse(int argc, const char* const* argv) {
             AppendArgument(mCommandLine, argv[++i]);
             capture.mPath = Absolute(path);
             mCaptures.push_back(capture);
+        } else if (std::strcmp(argument, "--capture-overlay") == 0) {
+            FrameCaptureOption capture;
+            const char* phase = i + 1 < argc ? argv[i + 1] : nullptr;
+            const char* pass = i + 2 < argc ? argv[i + 2] : nullptr;
+            const char* path = i + 3 < argc ? argv[i + 3] : nullptr;
+            capture.mOverlayPhase = OverlayPhaseOf(phase);
+            if (capture.mOverlayPhase == 0 || !ParseFrameCount(pass, &capture.mFrame) || path == nullptr ||
+                path[0] == '\0') {
+                mError = "--capture-overlay needs in or out, a pass number from 1 up and a PNG file name";
+                return false;
+            }
+            for (int k = 0; k < 3; ++k)
+                AppendArgument(mCommandLine, argv[++i]);
+            capture.mPath = Absolute(path);
+            mCaptures.push_back(capture);
         } else if (argument[0] == '-' && argument[1] != '\0') {
             mError = std::string("unknown option '") + argument + "'";
             return false;
@@ -103,6 +125,10 @@ const char* ProgramOptions::GetUsage() {
            "  --capture-frame N FILE.png\n"
            "               write frame N as it is presented to FILE.png (may be repeated; a test\n"
            "               hook: game time then steps 1/30 s a frame until the last capture)\n"
+           "  --capture-overlay in|out N FILE.png\n"
+           "               write the frame of the N-th pass of the loading-screen overlay's fade\n"
+           "               in (in) or of its fade back to the game (out) to FILE.png (the same\n"
+           "               kind of test hook)\n"
            "  -h, --help   print this text and exit\n"
            "\n"
            "Without a display (neither DISPLAY nor WAYLAND_DISPLAY set) the window layer runs\n"

@@ -10,6 +10,9 @@
 struct FrameCaptureOption {
     int32_t mFrame = 0;
     std::string mPath;
+    // --capture-overlay: instead of an engine frame, the frame of pass `mFrame` of the
+    // exclusive overlay's fade, 1 fading in ("in"), 2 fading back to the game ("out").
+    int32_t mOverlayPhase = 0;
 };
 
 struct ProgramOptions {

@@ -9,14 +9,21 @@ namespace {
 
 // Smallest stored sizes, against which the counts read are checked.
 constexpr uint64_t kRecordGroupBytes = 8 + 4;  // name, item count
-constexpr uint64_t kRecordItemBytes = 1 + 8 + 1;  // kind, value, severity
+constexpr uint64_t kRecordItemBytes = 1 + 1;   // kind, severity (a value of an unknown kind takes none)
+constexpr uint64_t kRecordValueBytes = 8;
 
+bool RecordKindHasValue(uint8_t kind) {
+    return kind == eDataSymbol || kind == eDataInt || kind == eDataFloat;
+}
+
+// A value of a kind other than the three moves nothing: the item has no value, and the
+// event around it still reads.
 bool RecordSerializeValue(MetaStream& stream, EventDataItem& item) {
     switch (item.mKind) {
     case eDataSymbol: return stream.SerializeUInt64(&item.mValue.mSymbol);
     case eDataInt: return stream.SerializeInt64(&item.mValue.mInt);
     case eDataFloat: return stream.SerializeDouble(&item.mValue.mFloat);
-    default: return false;
+    default: return true;
     }
 }
 
@@ -24,6 +31,7 @@ bool RecordSerializeValue(MetaStream& stream, EventDataItem& item) {
 bool RecordReadHeaders(MetaStream& stream, EventLoggerEvent& event, int32_t groupCount) {
     KV_FAIL_COND_V_MSG(groupCount < 0 || uint64_t(groupCount) > stream.GetBytesLeft() / kRecordGroupBytes, false,
                        "Event page: group count %d of event %d runs past the data", groupCount, event.mEventID);
+    uint64_t valueBytes = 0;  // what the values of the groups read take after the headers
     for (int32_t g = 0; g < groupCount; ++g) {
         uint64_t name = 0;
         int32_t itemCount = 0;
@@ -37,12 +45,13 @@ bool RecordReadHeaders(MetaStream& stream, EventLoggerEvent& event, int32_t grou
             EventDataItem item;
             if (!stream.SerializeUInt8(&item.mKind))
                 return false;
-            KV_FAIL_COND_V_MSG(item.mKind > eDataFloat, false, "Event page: unknown item kind %u in event %d",
-                               unsigned(item.mKind), event.mEventID);
+            valueBytes += (RecordKindHasValue(item.mKind) ? kRecordValueBytes : 0) + 1;
             KV_FAIL_COND_V_MSG(group->AppendCopy(*event.GetHeap(), item) == nullptr, false,
                                "Event page: no memory for event %d", event.mEventID);
         }
     }
+    KV_FAIL_COND_V_MSG(valueBytes > stream.GetBytesLeft(), false, "Event page: the values of event %d run past the data",
+                       event.mEventID);
     return true;
 }
 

@@ -17,8 +17,9 @@
 class MetaStream;
 
 // Writes `event`, or reads into it (groups and items made on the event's heap, appended
-// behind those it has). Reading refuses, with a message, counts that run past the block
-// and any kind byte other than 0, 1 and 2; nothing is allocated for a refused count.
+// behind those it has). Reading refuses, with a message, counts and values that run past the
+// data; nothing is allocated for a refused count. An item of a kind other than 0, 1 and 2
+// stores no value (only its kind and severity) and reads back without one.
 bool EventLoggerEvent_Serialize(MetaStream& stream, EventLoggerEvent& event);
 
 KV_META_CLASS_NAME(EventLoggerEvent)

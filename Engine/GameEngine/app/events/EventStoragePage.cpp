@@ -19,6 +19,26 @@ namespace {
 
 // The smallest stored event: id, severity, block size, group count, 0.
 constexpr uint64_t kPageMinEventBytes = 4 + 4 + 4 + 4 + 4;
+// mVersion, mSessionID, then the name's block size and its length.
+constexpr uint64_t kPageHeaderPeekBytes = 4 + 8 + 4 + 4;
+
+// Whether a binary page being read holds its members bare, as pages were written before the
+// name got its block: there the word after mSessionID is the name's length, not a block size
+// that exceeds the length that follows it by 8. Peeks and leaves the position as it was.
+bool PageHeaderIsBare(MetaStream& stream) {
+    if (stream.GetStreamType() != 0 || !stream.IsReading() || stream.GetBytesLeft() < kPageHeaderPeekBytes)
+        return false;
+    const uint64_t start = stream.GetPos();
+    int32_t version = 0;
+    uint64_t session = 0;
+    uint32_t blockSize = 0, length = 0;
+    stream.SerializeInt32(&version);
+    stream.SerializeUInt64(&session);
+    stream.SerializeUInt32(&blockSize);
+    stream.SerializeUInt32(&length);
+    stream.SetPos(start);
+    return !(blockSize >= 8 && length == blockSize - 8);
+}
 
 }  // namespace
 
@@ -162,9 +182,14 @@ int32_t EventStoragePage::GetApproxSizeOnDisk() {
 }
 
 bool EventStoragePage::Serialize(MetaStream& stream) {
-    if (!stream.SerializeInt32(&mVersion) || !stream.SerializeUInt64(&mSessionID) ||
-        !stream.SerializeString(&mFlushedNameOnDisk))
+    if (PageHeaderIsBare(stream)) {
+        if (!stream.SerializeInt32(&mVersion) || !stream.SerializeUInt64(&mSessionID) ||
+            !stream.SerializeString(&mFlushedNameOnDisk))
+            return false;
+    } else if (MetaOperation_Serialize(this, GetTypeDescription<EventStoragePage>(), nullptr, &stream) !=
+               eMetaOp_Succeed) {
         return false;
+    }
     int32_t count = mEventCount;
     if (!stream.SerializeInt32(&count))
         return false;

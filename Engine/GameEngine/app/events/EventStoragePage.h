@@ -4,8 +4,10 @@
 // identifier. Pages are written as ".epage" files beside the storage's ".estore" file and
 // read back on demand.
 //
-// Stored members (in order): mVersion (int32), mSessionID (uint64), mFlushedNameOnDisk
-// (String); then the event count (int32) and the events (app/events/EventRecordStream.h).
+// Stored members (in order), by the default member serialisation: mVersion (int32),
+// mSessionID (uint64), mFlushedNameOnDisk (String, in its block); then the event count
+// (int32) and the events (app/events/EventRecordStream.h). Pages written before the name had
+// its block (the three members bare) still read.
 #include <cstdint>
 #include <memory>
 
@@ -51,8 +53,8 @@ public:
     // The bytes the page file would take.
     int32_t GetApproxSizeOnDisk();
 
-    // The page in the page format; reading checks every count against the bytes left and
-    // refuses unknown item kinds, with a message.
+    // The page in the page format; reading checks every count against the bytes left, with a
+    // message.
     bool Serialize(MetaStream& stream);
     // Writes the page file `fileName` into `location`; false with a message when it cannot.
     bool Save(ResourceConcreteLocation& location, const String& fileName);

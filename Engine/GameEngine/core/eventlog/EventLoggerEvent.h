@@ -14,8 +14,8 @@
 
 class LinearHeap;
 
-// What an item's 8-byte value holds. Other bytes do not occur in events; a stored page that
-// carries one is refused.
+// What an item's 8-byte value holds. Other bytes do not occur in events the engine makes; an
+// item of another kind read from a stored page has no value (no bytes for it are stored).
 enum EventDataKind : uint8_t {
     eDataSymbol = 0,
     eDataInt = 1,

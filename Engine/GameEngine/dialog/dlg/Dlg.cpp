@@ -51,19 +51,6 @@ String DlgLowerAscii(String text) {
 
 }  // namespace
 
-// ---- DependencyNames -----------------------------------------------------------------------
-
-Dlg::DependencyNames::DependencyNames(const DependencyNames& other)
-    : mpNames(other.mpNames != nullptr ? new DCArray<String>(*other.mpNames) : nullptr) {}
-
-Dlg::DependencyNames& Dlg::DependencyNames::operator=(const DependencyNames& other) {
-    if (this != &other) {
-        delete mpNames;
-        mpNames = other.mpNames != nullptr ? new DCArray<String>(*other.mpNames) : nullptr;
-    }
-    return *this;
-}
-
 // ---- Dlg -----------------------------------------------------------------------------------
 
 Dlg::Dlg() : mProjectID(LanguageDB::GetCurrentProjectID()) { LinkIntoList(); }
@@ -403,48 +390,6 @@ int DlgRegisterEmbedded(void* pObj, MetaClassDescription* pClassDesc, MetaMember
     return result;
 }
 
-// The dependency list: bool present, then the list's type Symbol and the list.
-int DlgDependenciesSerialize(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
-    auto& deps = *static_cast<Dlg::DependencyNames*>(pObj);
-    auto* stream = static_cast<MetaStream*>(pUserData);
-    MetaClassDescription* listType = GetTypeDescription<DCArray<String>>();
-    bool present = deps.mpNames != nullptr;
-    if (!stream->SerializeBool(&present))
-        return eMetaOp_Fail;
-    if (stream->IsWriting()) {
-        if (!present)
-            return eMetaOp_Succeed;
-        Symbol typeName = listType->mHash;
-        stream->SerializeSymbol(&typeName);
-        return Meta_RunOperation(eMetaOperation_Serialize, deps.mpNames, listType, nullptr, stream);
-    }
-    delete deps.mpNames;
-    deps.mpNames = nullptr;
-    if (!present)
-        return eMetaOp_Succeed;
-    Symbol typeName;
-    if (!stream->SerializeSymbol(&typeName))
-        return eMetaOp_Fail;
-    if (typeName != listType->mHash) {
-        ConsolePrintf("Dialog: dependency list of type %s is not a list of resource names\n", typeName.AsCString());
-        return eMetaOp_Fail;
-    }
-    auto* names = new DCArray<String>();
-    const int result = Meta_RunOperation(eMetaOperation_Serialize, names, listType, nullptr, stream);
-    if (result != eMetaOp_Succeed) {
-        delete names;
-        return result;
-    }
-    deps.mpNames = names;
-    return eMetaOp_Succeed;
-}
-
-void DlgDescribeDependencies(MetaClassDescription* desc) {
-    static MetaOperationEntry sOperations[1];
-    desc->mpLifecycle = &MetaStandardLifecycle<Dlg::DependencyNames>::kTable;
-    MetaAddOperation(desc, sOperations[0], eMetaOperation_Serialize, &DlgDependenciesSerialize);
-}
-
 void DlgDescribe(MetaClassDescription* desc) {
     static MetaMemberRecord sMembers[14];
     static MetaOperationEntry sOperations[7];
@@ -468,7 +413,7 @@ void DlgDescribe(MetaClassDescription* desc) {
     members.Add(sMembers[8], "mChronology", KV_META_OFFSET_OF(Dlg, mChronology), GetTypeDescription<int>());
     members.Add(sMembers[9], "mFlags", KV_META_OFFSET_OF(Dlg, mFlags), GetTypeDescription<Flags>(), kMetaMember_Marker20);
     members.Add(sMembers[10], "mDependencies", KV_META_OFFSET_OF(Dlg, mDependencies),
-                GetTypeDescription<Dlg::DependencyNames>(), kMetaMember_Marker20);
+                GetTypeDescription<DependencyLoader<1>>(), kMetaMember_Marker20);
     members.Add(sMembers[11], "mProdReportProps", KV_META_OFFSET_OF(Dlg, mProdReportProps),
                 GetTypeDescription<PropertySet>());
     members.Add(sMembers[12], "mJiraRecordManager", KV_META_OFFSET_OF(Dlg, mJiraRecordManager),
@@ -487,6 +432,3 @@ void DlgDescribe(MetaClassDescription* desc) {
 }  // namespace
 
 MetaClassDescription* MetaTypeDescriptor<Dlg>::Get() { return MetaBuildDescription<Dlg>(&DlgDescribe); }
-MetaClassDescription* MetaTypeDescriptor<Dlg::DependencyNames>::Get() {
-    return MetaBuildDescription<Dlg::DependencyNames>(&DlgDescribeDependencies);
-}

@@ -7,7 +7,8 @@
 // Stored form: the members below in this order, by the default member serialisation:
 //   Baseclass_DlgObjIDOwner (0x10, 0x20), Baseclass_TaskOwner (0x10), mName (String),
 //   mVersion (int32), mDefFolderID (DlgObjID), mLangDB (LanguageDB), mProjectID (uint32),
-//   mResourceLocationID (Symbol), mChronology (int32), mFlags (Flags), mDependencies,
+//   mResourceLocationID (Symbol), mChronology (int32), mFlags (Flags), mDependencies
+//   (DependencyLoader<1>),
 //   mProdReportProps (PropertySet), mJiraRecordManager, mbHasToolOnlyData (bool);
 // then int32 folder count and each folder (no type tag), int32 node count and per node the
 // Symbol of its type name and the node through its type.
@@ -35,6 +36,7 @@
 #include "dialog/language/LanguageDB.h"
 #include "resource/handles/Handle.h"
 #include "resource/propertyset/PropertySet.h"
+#include "script/stored/DependencyLoader.h"
 
 class DlgChild;
 
@@ -46,16 +48,6 @@ public:
     static constexpr int32_t kRuntimeDisabled = 1;
     // Node class numbers run from 1 to 19; CollectNodesOfClass takes any other as "every class".
     static constexpr int32_t kCollectNoClass = 22;
-
-    // The resources to load with the dialog: an optional list of resource names. Stored as a
-    // bool "present", then the Symbol of the list's type name and the list.
-    struct DependencyNames {
-        DependencyNames() = default;
-        DependencyNames(const DependencyNames& other);
-        DependencyNames& operator=(const DependencyNames& other);
-        ~DependencyNames() { delete mpNames; }
-        DCArray<String>* mpNames = nullptr;
-    };
 
     using IDCallback = std::function<void(const DlgObjID&)>;
 
@@ -171,7 +163,8 @@ public:
     int32_t mIndexSuspendCount = 0;
     int32_t mRuntimeFlags = 0;
     Flags mFlags;
-    DependencyNames mDependencies;
+    // The resources to load with the dialog (an optional list of resource names).
+    DependencyLoader<1> mDependencies;
     uint32_t mProjectID = 0;
     Symbol mResourceLocationID;
     DlgObjID mSearchTargetID;
@@ -197,6 +190,4 @@ private:
 };
 
 KV_META_CLASS_NAME(Dlg)
-KV_META_CLASS_NAME(Dlg::DependencyNames)
 KV_META_DECLARE_TYPE(Dlg)
-KV_META_DECLARE_TYPE(Dlg::DependencyNames)

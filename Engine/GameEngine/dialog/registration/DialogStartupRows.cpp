@@ -1,5 +1,6 @@
 #include "dialog/registration/DialogStartupRows.h"
 
+#include "animation/tracks/CompressedKeys.h"
 #include "animation/values/AnimatedValueRegistration.h"
 #include "dialog/attachments/DlgObjectProps.h"
 #include "dialog/conditions/DlgCondition.h"
@@ -91,11 +92,22 @@ const MetaStartupRow kDialogContainerRows[] = {
     {"Map<unsigned long,LanguageRes>", &Meta_RequestType<Map<uint64_t, LanguageRes>>},
 };
 
+// The start-up order spells the lines' map with an unsigned long key; the language
+// database's member, whose type the row is there to register, is keyed by unsigned int.
+const MetaStartupRow kDialogOwnedMapRows[] = {
+    {"Map<unsigned long,LanguageRes>", &Meta_RequestType<Map<uint32_t, LanguageRes>>},
+};
+
+// The compressed track of dialog handles, described here where Handle<Dlg> is known: naming
+// its getter installs it, and the keyed-value row of Handle<Dlg> builds it in its place.
+[[maybe_unused]] MetaClassDescription* (*const kDialogHandleTrack)() = &GetTypeDescription<CompressedKeys<Handle<Dlg>>>;
+
 }  // namespace
 
 void Dialog_ProvideStartupRows() {
     Meta_ProvideStartupRows(MetaStartupTable::eGameTypes, kDialogGameTypeRows);
     Meta_ProvideStartupRows(MetaStartupTable::eContainers, kDialogContainerRows);
+    Meta_ProvideStartupRows(MetaStartupTable::eContainers, kDialogOwnedMapRows);
     // The dialog resources among the handle and keyed-value types of the later set-ups.
     Meta_ProvideHandleMixer("Dlg", &RegisterHandleMixer<Dlg>);
     Meta_ProvideHandleMixer("PreloadPackage::RuntimeDataDialog", &RegisterHandleMixer<PreloadPackage::RuntimeDataDialog>);

@@ -3,11 +3,16 @@
 // table, the members "Baseclass_ContainerInterface", "mSize" and "mCapacity" (int32), and the
 // operations 74 Serialize, 75 SerializeFinish, 15 StateCrc, 9 AreEqual, 10 FromString,
 // 23 ToString and 54 Preload, registered in that order.
+//
+// The members and operations live in MetaDCArrayDescriptor<T>, so that an instance whose
+// stored form differs (a full specialisation of MetaTypeDescriptor<DCArray<X>>) can add its
+// own operation 74 first and take the rest from here: a description keeps the first entry of
+// an id.
 #include "containers/DCArray.h"
 #include "meta/containers/ContainerMetaSupport.h"
 
 template <typename T>
-struct MetaTypeDescriptor<DCArray<T>> {
+struct MetaDCArrayDescriptor {
     using Array = DCArray<T>;
 
     static void DescribeMembers(MetaClassDescription* desc) {
@@ -134,3 +139,6 @@ struct MetaTypeDescriptor<DCArray<T>> {
         return eMetaOp_Succeed;
     }
 };
+
+template <typename T>
+struct MetaTypeDescriptor<DCArray<T>> : MetaDCArrayDescriptor<T> {};

@@ -1,5 +1,8 @@
 #include "render/debug/DrawItemSupport.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <cstring>
 
 #include "core/memory/LinearHeap.h"
@@ -39,6 +42,11 @@ Color ShaderColor(const Color& color) {
     return out;
 }
 
+float ShaderLinearFactor(float linear) {
+    const float clamped = std::clamp(linear, 0.0f, 1.0f);
+    return RenderDevice::SupportsHighEndPath() ? std::pow(clamped, 1.0f / 2.2f) : clamped;
+}
+
 K3EffectCacheVariant* FindProgram(const DrawContext& context, int32_t effectType, const uint32_t features[2],
                                   uint32_t extraLow, int32_t blendMode, uint32_t extraVariant) {
     uint32_t variantKey = extraVariant;
@@ -65,8 +73,10 @@ bool AddBlocks(const DrawContext& context, K3EffectParameters* params, bool view
         if (buffers[id] != nullptr)
             std::memset(buffers[id], 0, K3EffectParameterTables::GetSlot(id)->mSize * 4u);
     }
+    // A screen draw shows one rectangle of its texture: sampled clamped, so no edge of the
+    // rectangle blends with the texture's opposite edge.
     if (texture != nullptr)
-        group->SetTexture(kDiffuseMap, texture);
+        group->SetTexture(kDiffuseMap, texture, kScreenDrawSampler);
     pOut->mpView = view ? buffers[kViewBlock] : nullptr;
     pOut->mpObject = buffers[kObjectBlock];
     pOut->mpSimple = buffers[kSimpleBlock];

@@ -38,12 +38,18 @@ DrawContext ContextOf(const RenderView& view);
 
 // The colour as the shaders take it: converted from gamma to linear on the high-end path.
 Color ShaderColor(const Color& color);
+// The gamma value whose shader colour is `linear` (0 to 1): what a colour channel must hold
+// to scale a picture's light by exactly `linear`, as an alpha of that value does.
+float ShaderLinearFactor(float linear);
 
 // The ready or loading variant of the simple effect `effectType` for the feature words (plus
 // `extraLow` in the low word), with the blend mode's variant features and `extraVariant`, at
 // the current quality; null when there is none.
 K3EffectCacheVariant* FindProgram(const DrawContext& context, int32_t effectType, const uint32_t features[2],
                                   uint32_t extraLow, int32_t blendMode, uint32_t extraVariant);
+
+// The sampler word of a screen draw's texture: clamped in U and V, filtered.
+constexpr uint32_t kScreenDrawSampler = 0x100;
 
 // The writable blocks of a parameter set made by AddBlocks (null when not asked for).
 struct DrawBlocks {

@@ -29,9 +29,11 @@ PngWriteToFile LoadPngWriter() {
 }
 
 struct Request {
-    int32_t mEngineFrame = 0;
+    int32_t mEngineFrame = 0;   // 0 for an overlay pass
     uint32_t mRenderFrame = 0;  // 0: not built yet
     std::string mPath;
+    int32_t mOverlayPhase = 0;
+    int32_t mOverlayPass = 0;
 };
 
 std::mutex sLock;
@@ -46,8 +48,21 @@ void UpdateStep() {
 
 void BackBufferCapture::Request(int32_t frame, const std::string& path) {
     std::lock_guard<std::mutex> guard(sLock);
-    sRequests.push_back({frame, 0, path});
+    sRequests.push_back({frame, 0, path, 0, 0});
     UpdateStep();
+}
+
+void BackBufferCapture::RequestOverlayPass(int32_t phase, int32_t pass, const std::string& path) {
+    std::lock_guard<std::mutex> guard(sLock);
+    sRequests.push_back({0, 0, path, phase, pass});
+    UpdateStep();
+}
+
+void BackBufferCapture::OnOverlayPass(int32_t phase, int32_t pass, uint32_t renderFrame) {
+    std::lock_guard<std::mutex> guard(sLock);
+    for (::Request& request : sRequests)
+        if (request.mOverlayPhase == phase && request.mOverlayPass == pass && request.mRenderFrame == 0)
+            request.mRenderFrame = renderFrame;
 }
 
 bool BackBufferCapture::IsPending() {
@@ -58,7 +73,7 @@ bool BackBufferCapture::IsPending() {
 void BackBufferCapture::OnBuildFrame(int32_t engineFrame, uint32_t renderFrame) {
     std::lock_guard<std::mutex> guard(sLock);
     for (::Request& request : sRequests)
-        if (request.mEngineFrame == engineFrame && request.mRenderFrame == 0)
+        if (request.mOverlayPhase == 0 && request.mEngineFrame == engineFrame && request.mRenderFrame == 0)
             request.mRenderFrame = renderFrame;
 }
 

@@ -13,10 +13,16 @@ public:
     // Asks for engine frame `frame` (1 is the first) to be written to `path`; from now until
     // the last capture is written the frame timer takes fixed steps.
     static void Request(int32_t frame, const std::string& path);
+    // Asks for the frame of pass `pass` (1 is the first) of the exclusive overlay's fade in
+    // (`phase` 1) or back to the game (`phase` 2) to be written to `path`: captures that
+    // follow the overlay's own timing, whichever engine frame it falls on.
+    static void RequestOverlayPass(int32_t phase, int32_t pass, const std::string& path);
     static bool IsPending();
     // Main thread, before the frame is built: engine frame `engineFrame` becomes the render
     // thread's frame `renderFrame`.
     static void OnBuildFrame(int32_t engineFrame, uint32_t renderFrame);
+    // Render thread, in the overlay pass of `renderFrame`: it is pass `pass` of fade `phase`.
+    static void OnOverlayPass(int32_t phase, int32_t pass, uint32_t renderFrame);
     // Render thread, after a new frame was drawn and before it is presented: writes the
     // captures of `renderFrame`. False when one could not be written (with a console line).
     static bool OnDrawn(uint32_t renderFrame);

@@ -47,7 +47,9 @@ void BindParameters(GFXPlatformContext_DX11& context, const K3EffectParameters* 
             context.UploadUniforms(id, entry->mpObject, int32_t((entry->mValue + 3) / 4));
             break;
         case eK3Parameter_Texture:
-            context.BindTexture(id, static_cast<K3Texture*>(entry->mpObject), K3EffectCache::GetSamplerWord(variant, id),
+            // A binding's own sampler word wins over the effect's, as in the bind cache.
+            context.BindTexture(id, static_cast<K3Texture*>(entry->mpObject),
+                                entry->mSampler != 0 ? uint32_t(entry->mSampler) : K3EffectCache::GetSamplerWord(variant, id),
                                 frameNumber);
             break;
         case eK3Parameter_Unordered:

@@ -1,5 +1,8 @@
 // How overlays reach the screen: their objects and the fade's black quads become screen
 // draws of the render thread's overlay passes.
+#include <algorithm>
+
+#include "render/debug/DrawItemSupport.h"
 #include "render/debug/ScreenDraw.h"
 #include "render/mesh/K3Texture.h"
 #include "render/overlay/K3OverlayObject.h"
@@ -25,12 +28,15 @@ ScreenDrawParams OverlayParams(const K3OverlayDrawArgs& args, int32_t blendMode)
 
 }  // namespace
 
-// The whole window, aspect kept, blending off: the picture fades toward black.
+// The whole window, aspect kept, blending off: the picture fades toward black. Its light
+// scales by the alpha exactly as the blended sprites and texts over it do (the colour goes
+// to the shader as a gamma value), so the whole overlay fades evenly.
 void K3OverlayObject_Background::Draw(RenderPass* pass, const K3OverlayDrawArgs& args) {
     if (pass == nullptr || mpTexture == nullptr)
         return;
     const Color& c = args.mColor;
-    DrawScreenRectTexture(pass, mpTexture, Color(c.r * c.a, c.g * c.a, c.b * c.a, 1.0f), true, false);
+    const float fade = drawsupport::ShaderLinearFactor(c.a);
+    DrawScreenRectTexture(pass, mpTexture, Color(c.r * fade, c.g * fade, c.b * fade, 1.0f), true, false);
 }
 
 void K3OverlayObject_Sprite::Draw(RenderPass* pass, const K3OverlayDrawArgs& args) {
@@ -41,10 +47,14 @@ void K3OverlayObject_Sprite::Draw(RenderPass* pass, const K3OverlayDrawArgs& arg
         return;
     ScreenDrawParams params = OverlayParams(args, mpSprite->mBlendMode.mVal);
     params.mpTexture = mpTexture;
-    params.mTextureRect[0] = rect.left;
-    params.mTextureRect[1] = rect.top;
-    params.mTextureRect[2] = rect.right;
-    params.mTextureRect[3] = rect.bottom;
+    // Half a texel in from each side of the cell: filtering at the cell's edge then reads
+    // only the cell, never its neighbour on the sheet.
+    const float insetX = mpTexture != nullptr && mpTexture->mWidth > 0 ? 0.5f / float(mpTexture->mWidth) : 0.0f;
+    const float insetY = mpTexture != nullptr && mpTexture->mHeight > 0 ? 0.5f / float(mpTexture->mHeight) : 0.0f;
+    params.mTextureRect[0] = rect.left + std::min(insetX, (rect.right - rect.left) * 0.5f);
+    params.mTextureRect[1] = rect.top + std::min(insetY, (rect.bottom - rect.top) * 0.5f);
+    params.mTextureRect[2] = rect.right - std::min(insetX, (rect.right - rect.left) * 0.5f);
+    params.mTextureRect[3] = rect.bottom - std::min(insetY, (rect.bottom - rect.top) * 0.5f);
     const Vector2 size(args.mScale.x * mParams.mSize.x * mpSprite->mSpriteSize.x * float(args.mTargetWidth),
                        args.mScale.y * mParams.mSize.y * mpSprite->mSpriteSize.y * float(args.mTargetHeight));
     DrawSprite(pass, params, args.mPosition, size, args.mRotation);

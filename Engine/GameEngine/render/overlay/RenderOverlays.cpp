@@ -4,6 +4,7 @@
 
 #include "core/memory/LinearHeap.h"
 #include "core/time/FrameTimer.h"
+#include "render/device/BackBufferCapture.h"
 #include "render/device/RenderDevice.h"
 #include "render/frame/RenderFrameGraph.h"
 #include "render/lighting/RenderFramePasses.h"
@@ -47,6 +48,9 @@ struct RenderOverlays::Entry {
     int32_t mKeepAlive = 0;
     bool mbActive = false;
     bool mbRestart = false;
+    // The exclusive overlay was hidden inside its minimum display time: its fade back starts
+    // once only the fade time is left.
+    bool mbFadeBackPending = false;
 };
 
 namespace {
@@ -323,7 +327,7 @@ K3OverlayInstance* RenderOverlays::FindInstance(const Symbol& name) {
 
 // ---- Render thread -------------------------------------------------------------------------
 
-void RenderOverlays::RunCommands(Entry* entry) {
+void RenderOverlays::RunCommands(Entry* entry, float dt) {
     Command* first;
     {
         CriticalSectionGuard guard(mCommandLock);
@@ -348,6 +352,7 @@ void RenderOverlays::RunCommands(Entry* entry) {
                     break;
                 if (c->mNumber == eShowExclusive || c->mNumber == eShow) {
                     instance->SetHold(true);
+                    entry->mbFadeBackPending = false;
                     if (c->mNumber == eShowExclusive && instance->HasBackground() && mExclusive != entry->mName) {
                         if (mFadeState == eFade_Idle && !mbScreenDrawn) {
                             // Nothing drawn yet: the screen is black already, the fade starts
@@ -365,18 +370,16 @@ void RenderOverlays::RunCommands(Entry* entry) {
                         }
                         mFadeSpeed = 1.0f / std::max(instance->GetFadeTime(), kTinyAmount);
                         mExclusive = entry->mName;
+                        mFadePhase = ePhase_In;
+                        mFadePhasePasses = 0;
                     }
                 } else if (c->mNumber == eHide && instance->IsVisible()) {
+                    // A hide inside the minimum display time lets that time run out first:
+                    // fading back at once would leave the overlay showing, no longer
+                    // exclusive, over the game once the fade has ended.
                     if (mExclusive == entry->mName) {
-                        if (mFadeState == eFade_Idle) {
-                            mFadeValue = 1.0f;
-                            mFadeState = eFade_ToBlackFromOverlay;
-                        } else if (mFadeState == eFade_InWithOverlay || mFadeState == eFade_ToBlackFromOverlay) {
-                            mFadeState = eFade_ToBlackFromOverlay;
-                        } else {
-                            mFadeState = eFade_BackToGame;
-                        }
-                        instance->Bump(instance->GetFadeTime());
+                        entry->mbFadeBackPending = true;
+                        StartDueFadeBack(entry, dt);  // while still held: no minimum time again
                     }
                     instance->SetHold(false);
                 }
@@ -390,6 +393,31 @@ void RenderOverlays::RunCommands(Entry* entry) {
     }
 }
 
+void RenderOverlays::StartFadeBack(Entry* entry) {
+    if (mFadeState == eFade_Idle) {
+        mFadeValue = 1.0f;
+        mFadeState = eFade_ToBlackFromOverlay;
+    } else if (mFadeState == eFade_InWithOverlay || mFadeState == eFade_ToBlackFromOverlay) {
+        mFadeState = eFade_ToBlackFromOverlay;
+    } else {
+        mFadeState = eFade_BackToGame;
+    }
+    entry->mpInstance->Bump(entry->mpInstance->GetFadeTime());
+    entry->mbFadeBackPending = false;
+    mFadePhase = ePhase_Out;
+    mFadePhasePasses = 0;
+}
+
+void RenderOverlays::StartDueFadeBack(Entry* entry, float dt) {
+    K3OverlayInstance* instance = entry->mpInstance;
+    if (!entry->mbFadeBackPending || instance == nullptr || mExclusive != entry->mName)
+        return;
+    // Due when this pass leaves no more than the fade time: the overlay then shows for the
+    // whole fade to black.
+    if (instance->GetRemaining() - dt <= instance->GetFadeTime())
+        StartFadeBack(entry);
+}
+
 int32_t RenderOverlays::RunPass(const PassTargets& targets, float dt, float secondsSinceDraw) {
     // 1. The entries the main thread sent, and the commands waiting for each active entry: a
     // show or hide takes effect in the pass it arrives in, so its fade starts at once and an
@@ -399,10 +427,20 @@ int32_t RenderOverlays::RunPass(const PassTargets& targets, float dt, float seco
         AppendAll(mLists[eActive], mLists[eSent]);
     }
     for (Entry* entry = mLists[eActive].mpHead; entry != nullptr; entry = entry->mpNext)
-        RunCommands(entry);
+        RunCommands(entry, dt);
+    for (Entry* entry = mLists[eActive].mpHead; entry != nullptr; entry = entry->mpNext)
+        StartDueFadeBack(entry, dt);
     if (dt > 0.0f)
         mbScreenDrawn = true;
-    // 2. The fade.
+    if (dt > 0.0f && mFadePhase != ePhase_None && mFadePhasePasses < INT32_MAX) {
+        ++mFadePhasePasses;
+        if (targets.mFrameNumber != 0)
+            BackBufferCapture::OnOverlayPass(mFadePhase, mFadePhasePasses, targets.mFrameNumber);
+    }
+    // 2. The fade. The overlay's alphas below follow the state this pass faded in, not the
+    // one it turned to: the pass that ends the fade to black draws the overlay at that fade's
+    // last value, not whole.
+    const int32_t passState = mFadeState;
     const float b = dt * mFadeSpeed;
     bool blackFade = false, blackCover = false, exclusiveEnds = false;
     switch (mFadeState) {
@@ -449,6 +487,7 @@ int32_t RenderOverlays::RunPass(const PassTargets& targets, float dt, float seco
     }
     // 4. The overlays.
     bool exclusiveDrawn = false;
+    mLastExclusiveAlpha = -1.0f;
     EntryList returned;
     for (Entry* entry = mLists[eActive].mpHead; entry != nullptr;) {
         Entry* next = entry->mpNext;
@@ -462,15 +501,21 @@ int32_t RenderOverlays::RunPass(const PassTargets& targets, float dt, float seco
                 exclusiveDrawn = true;
                 if (blackFade)
                     objectAlpha = backgroundAlpha = 0.0f;
-                else if (mFadeState == eFade_InWithOverlay || mFadeState == eFade_ToBlackFromOverlay)
-                    objectAlpha = backgroundAlpha = mFadeValue;
+                else if (passState == eFade_InWithOverlay || passState == eFade_ToBlackFromOverlay)
+                    objectAlpha = backgroundAlpha = std::clamp(mFadeValue, 0.0f, 1.0f);
                 else
                     objectAlpha = backgroundAlpha = 1.0f;
             }
             instance->SetTargetSize(targets.mWidth, targets.mHeight);
             instance->UpdateAndDraw(targets.mpOverlayPass, dt, objectAlpha, backgroundAlpha);
-            if (exclusive && exclusiveEnds)
+            if (exclusive && instance->IsVisible())
+                mLastExclusiveAlpha = objectAlpha;
+            if (exclusive && exclusiveEnds) {
                 mExclusive = Symbol();
+                // Faded out with the screen: it does not show on as a plain overlay.
+                if (!instance->IsHeld())
+                    instance->Reset();
+            }
         }
         const bool finished = instance == nullptr || !instance->IsVisible();
         if ((entry->mBumpOnHitch <= 0.0f && finished) || entry->mbRestart) {
@@ -505,9 +550,13 @@ int32_t RenderOverlays::RenderPass(RenderFramePasses& passes, float dt, bool wok
         CriticalSectionGuard guard(self->mSentLock);
         idle = self->mLists[eSent].mCount == 0;
     }
-    if (idle)
-        return self->RunPass(PassTargets{}, dt, secondsSinceDraw);
+    if (idle) {
+        PassTargets none;
+        none.mFrameNumber = passes.GetFrameNumber();
+        return self->RunPass(none, dt, secondsSinceDraw);
+    }
     PassTargets targets;
+    targets.mFrameNumber = passes.GetFrameNumber();
     targets.mWidth = int32_t(RenderDevice::GetBackBufferWidth());
     targets.mHeight = int32_t(RenderDevice::GetBackBufferHeight());
     LinearHeap& heap = passes.GetHeap();

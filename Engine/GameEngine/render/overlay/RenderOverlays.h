@@ -77,6 +77,7 @@ public:
         ::RenderPass* mpFadePass = nullptr;     // the black full-screen quads
         ::RenderPass* mpOverlayPass = nullptr;  // the overlays
         int32_t mWidth = 0, mHeight = 0;        // the window, in pixels
+        uint32_t mFrameNumber = 0;              // the render frame drawn (0: none)
     };
     // The overlay pass's work once its passes are made: takes the sent entries, applies their
     // commands, runs the fade and draws them. Answers the overlay mode.
@@ -90,6 +91,15 @@ public:
     int32_t GetEntryCount() const { return mAll.mCount; }
     // The black quads' alphas the last pass drew (-1: none).
     float GetLastFadeAlpha() const { return mLastFadeAlpha; }
+    // The alpha the last pass gave the exclusive overlay's sprites and texts (-1: it was not
+    // drawn: none, or not visible).
+    float GetLastExclusiveAlpha() const { return mLastExclusiveAlpha; }
+    // The exclusive overlay's last fade: 0 none yet, 1 in, 2 back to the game; and how many
+    // passes that stepped time have run since it began (1 is the pass it began in). Frame
+    // captures follow these (BackBufferCapture::RequestOverlayPass).
+    enum FadePhase : int32_t { ePhase_None = 0, ePhase_In = 1, ePhase_Out = 2 };
+    int32_t GetFadePhase() const { return mFadePhase; }
+    int32_t GetFadePhasePasses() const { return mFadePhasePasses; }
     // The instance of an overlay's entry; only while its entry is not on the render thread.
     K3OverlayInstance* FindInstance(const Symbol& name);
 
@@ -110,8 +120,13 @@ private:
     void Queue(Entry* entry, int32_t kind, float value, int32_t number);
     // Finds or makes the entry, activates it, cancels its keep-alive countdown and queues.
     void ActivateAndQueue(const Handle<K3OverlayData>& overlay, int32_t kind, float value);
-    // Applies an entry's waiting commands on the render thread.
-    void RunCommands(Entry* entry);
+    // Applies an entry's waiting commands on the render thread, in a pass of `dt`.
+    void RunCommands(Entry* entry, float dt);
+    // Turns the fade back toward the game for the exclusive `entry` (bumped by its fade time).
+    void StartFadeBack(Entry* entry);
+    // Starts the fade back of `entry`, the hidden exclusive overlay, once its display time
+    // left after this pass's `dt` is no more than its fade time.
+    void StartDueFadeBack(Entry* entry, float dt);
     bool DeviceOverlayShown();
     // A black quad over the whole pass with `alpha` (the fade's cover).
     static void DrawFade(::RenderPass* pass, float alpha, const PassTargets& targets);
@@ -121,7 +136,10 @@ private:
     float mFadeValue = 1.0f;
     float mFadeSpeed = 1.0f;
     float mLastFadeAlpha = -1.0f;
-    bool mbScreenDrawn = false;  // a pass has stepped time: the screen holds something to fade from
+    float mLastExclusiveAlpha = -1.0f;
+    bool mbScreenDrawn = false;
+    int32_t mFadePhase = ePhase_None;
+    int32_t mFadePhasePasses = 0;  // a pass has stepped time: the screen holds something to fade from
     uint32_t mDeviceOverlayBits = 0;
     EntryList mAll;
     EntryList mLists[4];  // inactive, active, sent, returned

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "animation/chores/Chore.h"
@@ -131,9 +132,11 @@ ByteWriter& AgentBytes(ByteWriter& out, const TinyParts& parts, const char* name
     return StoredBlock(out, parts.mRule);
 }
 
+// The block array: its count, then each block in a block of its own (size 4 + 13).
 Bytes TinyBlocks() {
-    return ByteWriter().I32(1).F32(0.5f).F32(2.0f).U8('1').F32(1.0f).Get();
+    return ByteWriter().I32(1).U32(17).F32(0.5f).F32(2.0f).U8('1').F32(1.0f).Get();
 }
+
 
 TinyParts MakeParts() {
     TinyParts parts;
@@ -226,6 +229,55 @@ TEST_F(ChoreStoredForm, SmallChoreMatchesTheLayoutBothWays) {
     Chore agentRead;
     ASSERT_EQ(ReadBytes(agentRead, image.With(withHandle.Get())), eMetaOp_Succeed);
     EXPECT_EQ(agentRead.GetResource(0)->mhObject.GetHandleObjectInfo(), nullptr);
+}
+
+// Two blocks, each in its own block; what the engine wrote before (bare elements) reads the
+// same and is written back in the blocked form.
+TEST_F(ChoreStoredForm, BlocksAreStoredEachInItsOwnBlock) {
+    const TinyParts parts = MakeParts();
+    const StreamImage image = ReferenceImage();
+    auto chore = [&](const Bytes& blocks) {
+        ByteWriter out;
+        ChoreMembers(out, parts, 1, 1);
+        ResourceMembers(out, parts, 2, "Sam", 0, false, true, blocks);
+        AgentBytes(out, parts, "Sam", {0});
+        return out.Get();
+    };
+    const Bytes blocked = chore(ByteWriter()
+                                    .I32(2)
+                                    .U32(17).F32(0.0f).F32(1.5f).U8('0').F32(1.0f)
+                                    .U32(17).F32(2.0f).F32(3.0f).U8('1').F32(0.5f)
+                                    .Get());
+    const Bytes bare = chore(ByteWriter()
+                                 .I32(2)
+                                 .F32(0.0f).F32(1.5f).U8('0').F32(1.0f)
+                                 .F32(2.0f).F32(3.0f).U8('1').F32(0.5f)
+                                 .Get());
+    for (const Bytes* bytes : {&blocked, &bare}) {
+        Chore read;
+        ASSERT_EQ(ReadBytes(read, image.With(*bytes)), eMetaOp_Succeed);
+        const DCArray<ChoreResource::Block>& blocks = read.GetResource(0)->mBlocks;
+        ASSERT_EQ(blocks.GetSize(), 2);
+        EXPECT_EQ(blocks[0].mStartTime, 0.0f);
+        EXPECT_EQ(blocks[0].mEndTime, 1.5f);
+        EXPECT_FALSE(blocks[0].mbLoopingBlock);
+        EXPECT_EQ(blocks[1].mStartTime, 2.0f);
+        EXPECT_TRUE(blocks[1].mbLoopingBlock);
+        EXPECT_EQ(blocks[1].mScale, 0.5f);
+        const Bytes written = WriteImage(read).mMain;
+        EXPECT_EQ(written, blocked) << FirstDifference(written, blocked);
+    }
+    { // A block size past the data.
+        Bytes broken = blocked;
+        const Bytes marker = ByteWriter().U32(17).F32(2.0f).Get();
+        auto at = std::search(broken.begin(), broken.end(), marker.begin(), marker.end());
+        ASSERT_NE(at, broken.end());
+        const uint32_t huge = 4000;
+        std::memcpy(&*at, &huge, 4);
+        ConsoleCapture console;
+        Chore read;
+        EXPECT_NE(ReadBytes(read, image.With(broken)), eMetaOp_Succeed);
+    }
 }
 
 TEST_F(ChoreStoredForm, EmbeddedTypeNamesAreStringsAtVersionZeroAndSymbolsAfter) {

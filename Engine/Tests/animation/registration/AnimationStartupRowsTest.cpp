@@ -59,7 +59,7 @@ TEST(AnimationStartupRows, ProvidedGetterRowsRunFromTwoThreadsAtOnce) {
                                                       "DCArray<Handle<Scene>>", "FontTool::EnumLanguageSet",
                                                       "Map<FontTool::EnumLanguageSet,DCArray<FontConfig>,"
                                                       "less<FontTool::EnumLanguageSet>>",
-                                                      "Map<unsigned__int64,Font::GlyphInfo,less<unsigned__int64>>",
+                                                      "Map<unsignedint,Font::GlyphInfo,less<unsignedint>>",
                                                       "CompressedSkeletonPoseKeys", "CompressedTransformKeys",
                                                       "Map<PreloadPackage::ResourceKey,PreloadPackage::ResourceSeenTimes,"
                                                       "less<PreloadPackage::ResourceKey>>"})),

@@ -88,3 +88,25 @@ TEST(ProgramOptions, ReadsFrameCaptures) {
         EXPECT_NE(refused.mError.find("--capture-frame"), std::string::npos);
     }
 }
+
+// Overlay captures: the fade (in or out), a pass number and a file each.
+TEST(ProgramOptions, ReadsOverlayCaptures) {
+    bool ok = false;
+    const ProgramOptions options =
+        Parse({"--capture-overlay", "in", "1", "/tmp/in.png", "--capture-overlay", "out", "3", "/tmp/out.png"}, &ok);
+    ASSERT_TRUE(ok) << options.mError;
+    ASSERT_EQ(options.mCaptures.size(), 2u);
+    EXPECT_EQ(options.mCaptures[0].mOverlayPhase, 1);
+    EXPECT_EQ(options.mCaptures[0].mFrame, 1);
+    EXPECT_EQ(options.mCaptures[1].mOverlayPhase, 2);
+    EXPECT_EQ(options.mCaptures[1].mFrame, 3);
+    EXPECT_EQ(options.mCaptures[1].mPath, "/tmp/out.png");
+    EXPECT_EQ(options.mCommandLine, "--capture-overlay in 1 /tmp/in.png --capture-overlay out 3 /tmp/out.png");
+    for (const std::vector<const char*>& bad : std::vector<std::vector<const char*>>{
+             {"--capture-overlay"}, {"--capture-overlay", "in", "2"}, {"--capture-overlay", "up", "1", "a.png"},
+             {"--capture-overlay", "out", "0", "a.png"}, {"--capture-overlay", "in", "1", ""}}) {
+        const ProgramOptions refused = Parse(bad, &ok);
+        EXPECT_FALSE(ok) << bad.size();
+        EXPECT_NE(refused.mError.find("--capture-overlay"), std::string::npos);
+    }
+}

@@ -126,39 +126,104 @@ TEST_F(EventStorageLayout, PageEventsMatchTheEventLayout) {
 
     const double half = 0.5;
     const int64_t seven = 7;
-    const Bytes main = ByteWriter()
-                           .I32(0).U64(9).Str("p.epage")  // mVersion, mSessionID, mFlushedNameOnDisk
-                           .I32(2)                          // events
-                           .I32(5).I32(20)                  // mEventID, mMaxSeverity
-                           .I32(66).I32(2).I32(0)           // block, groups, reserved
-                           .U64(Symbol("Score").GetCRC()).I32(2).U8(eDataInt).U8(eDataFloat)
-                           .U64(Symbol("Where").GetCRC()).I32(1).U8(eDataSymbol)
-                           .Raw(&seven, 8).U8(10).Raw(&half, 8).U8(0)
-                           .U64(Symbol("harbour").GetCRC()).U8(20)
-                           .I32(6).I32(-1)                  // the event without groups
-                           .I32(12).I32(0).I32(0)
-                           .Get();
+    const Bytes events = ByteWriter()
+                             .I32(2)                          // events
+                             .I32(5).I32(20)                  // mEventID, mMaxSeverity
+                             .I32(66).I32(2).I32(0)           // block, groups, reserved
+                             .U64(Symbol("Score").GetCRC()).I32(2).U8(eDataInt).U8(eDataFloat)
+                             .U64(Symbol("Where").GetCRC()).I32(1).U8(eDataSymbol)
+                             .Raw(&seven, 8).U8(10).Raw(&half, 8).U8(0)
+                             .U64(Symbol("harbour").GetCRC()).U8(20)
+                             .I32(6).I32(-1)                  // the event without groups
+                             .I32(12).I32(0).I32(0)
+                             .Get();
+    // mVersion and mSessionID bare, mFlushedNameOnDisk in its block (a String is blocked).
+    const Bytes main = ByteWriter().I32(0).U64(9).I32(4 + 4 + 7).Str("p.epage").Append(events).Get();
     const StreamImage image = WriteImage(page);
     EXPECT_EQ(image.mMain, main);
 
+    auto expectPage = [](const EventStoragePage& read) {
+        EXPECT_EQ(read.mSessionID, 9u);
+        EXPECT_EQ(read.mFlushedNameOnDisk, String("p.epage"));
+        ASSERT_EQ(read.GetEventCount(), 2);
+        const EventLoggerEvent* back = read.FindEvent(5);
+        ASSERT_NE(back, nullptr);
+        ASSERT_EQ(back->mGroupCount, 2);
+        EXPECT_EQ(back->mpFirstGroup->mName, Symbol("Score"));
+        EXPECT_TRUE(back->mpFirstGroup->mpLastItem->Equals(EventDataItem(0.5, 0)));
+        EXPECT_EQ(back->mpLastGroup->mpFirstItem->mSeverity, 20);
+        EXPECT_EQ(read.FindEvent(6)->mGroupCount, 0);
+    };
     EventStoragePage read;
     ASSERT_EQ(ReadBytes(read, image.With(main)), eMetaOp_Succeed);
-    ASSERT_EQ(read.GetEventCount(), 2);
-    const EventLoggerEvent* back = read.FindEvent(5);
-    ASSERT_NE(back, nullptr);
-    ASSERT_EQ(back->mGroupCount, 2);
-    EXPECT_EQ(back->mpFirstGroup->mName, Symbol("Score"));
-    EXPECT_TRUE(back->mpFirstGroup->mpLastItem->Equals(EventDataItem(0.5, 0)));
-    EXPECT_EQ(back->mpLastGroup->mpFirstItem->mSeverity, 20);
-    EXPECT_EQ(read.FindEvent(6)->mGroupCount, 0);
+    expectPage(read);
+    EXPECT_EQ(WriteImage(read).mMain, main);
 
-    { // An item kind the format does not know refuses the page.
-        Bytes bad = main;
-        bad[4 + 8 + 4 + 7 + 4 + 4 + 4 + 4 + 4 + 4 + 8 + 4] = 7;  // the first kind byte
+    // Pages the engine wrote before the name had its block: the three members bare.
+    const Bytes bare = ByteWriter().I32(0).U64(9).Str("p.epage").Append(events).Get();
+    EventStoragePage older;
+    ASSERT_EQ(ReadBytes(older, image.With(bare)), eMetaOp_Succeed);
+    expectPage(older);
+    EXPECT_EQ(WriteImage(older).mMain, main);
+    const Bytes bareUnnamed = ByteWriter().I32(0).U64(9).Str("").Append(events).Get();
+    EventStoragePage unnamed;
+    ASSERT_EQ(ReadBytes(unnamed, image.With(bareUnnamed)), eMetaOp_Succeed);
+    EXPECT_EQ(unnamed.GetEventCount(), 2);
+}
+
+// An item of a kind other than 0, 1 and 2 stores no value: the event reads with the item
+// valueless and writes back the same bytes; a value that runs past the data still fails.
+TEST_F(EventStorageLayout, ItemsOfAnUnknownKindHaveNoValue) {
+    const int64_t answer = 42;
+    const Bytes main = ByteWriter()
+                           .I32(0).U64(9).I32(4 + 4 + 1).Str("q")
+                           .I32(1)                                  // events
+                           .I32(5).I32(4)                           // mEventID, mMaxSeverity
+                           .I32(4 + 4 + 4 + 8 + 4 + 2 + 1 + 9)      // block
+                           .I32(1).I32(0)                           // groups, reserved
+                           .U64(Symbol("Score").GetCRC()).I32(2).U8(7).U8(eDataInt)
+                           .U8(3)                                   // kind 7: no value, severity 3
+                           .Raw(&answer, 8).U8(4)
+                           .Get();
+    EventStoragePage reference;
+    const StreamImage image = WriteImage(reference);
+    EventStoragePage read;
+    ASSERT_EQ(ReadBytes(read, image.With(main)), eMetaOp_Succeed);
+    ASSERT_EQ(read.GetEventCount(), 1);
+    const EventLoggerEvent* event = read.FindEvent(5);
+    ASSERT_NE(event, nullptr);
+    ASSERT_EQ(event->mGroupCount, 1);
+    const EventDataItem* odd = event->mpFirstGroup->mpFirstItem;
+    ASSERT_NE(odd, nullptr);
+    EXPECT_EQ(odd->mKind, 7);
+    EXPECT_EQ(odd->mSeverity, 3);
+    EXPECT_EQ(odd->AsInt(), 0);
+    EXPECT_EQ(odd->AsSymbol(), Symbol());
+    EXPECT_FALSE(odd->Equals(*odd));
+    ASSERT_NE(odd->mpNext, nullptr);
+    EXPECT_EQ(odd->mpNext->AsInt(), 42);
+    EXPECT_EQ(odd->mpNext->mSeverity, 4);
+    EXPECT_EQ(WriteImage(read).mMain, main);
+
+    { // The integer's value left out, the block ending with its severity: the values the
+      // kinds announce run past the data.
+        Bytes cut(main.begin(), main.end() - 9);
+        cut.push_back(4);
+        const int32_t shorter = 4 + 4 + 4 + 8 + 4 + 2 + 1 + 1;
+        std::memcpy(cut.data() + 4 + 8 + 9 + 4 + 4 + 4, &shorter, 4);
         ConsoleCapture console;
         EventStoragePage refused;
-        EXPECT_EQ(ReadBytes(refused, image.With(bad)), eMetaOp_Fail);
-        EXPECT_TRUE(console.Contains("unknown item kind 7"));
+        EXPECT_EQ(ReadBytes(refused, image.With(cut)), eMetaOp_Fail);
+        EXPECT_TRUE(console.Contains("the values of event 5 run past the data"));
+    }
+    { // An item count beyond the data.
+        Bytes many = main;
+        const int32_t count = 1000;
+        std::memcpy(many.data() + 4 + 8 + 9 + 4 + 4 + 4 + 4 + 4 + 4 + 8, &count, 4);
+        ConsoleCapture console;
+        EventStoragePage refused;
+        EXPECT_EQ(ReadBytes(refused, image.With(many)), eMetaOp_Fail);
+        EXPECT_TRUE(console.Contains("item count 1000 of event 5 runs past the data"));
     }
 }
 

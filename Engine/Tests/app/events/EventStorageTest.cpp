@@ -258,7 +258,8 @@ TEST_F(EventStorageTest, DamagedPagesFailCleanly) {
             stream.SerializeUInt8(&type);
             int64_t value = -3;
             uint8_t level = 4;
-            stream.SerializeInt64(&value);
+            if (damage != kUnknownType)  // an item of an unknown kind stores no value
+                stream.SerializeInt64(&value);
             stream.SerializeUInt8(&level);
             stream.EndBlock();
         }
@@ -273,11 +274,21 @@ TEST_F(EventStorageTest, DamagedPagesFailCleanly) {
     EXPECT_EQ(item->mValue.mInt, -3);
     EXPECT_EQ(item->mSeverity, 4);
 
+    // An item of an unknown kind has no value; its event still reads.
+    writePage("odd.epage", kUnknownType);
+    std::unique_ptr<EventStoragePage> odd = EventStoragePage::Load(*mpLocation, Symbol("odd.epage"), 8192);
+    ASSERT_NE(odd, nullptr);
+    ASSERT_NE(odd->FindEvent(7), nullptr);
+    const EventDataItem* oddItem = odd->FindEvent(7)->mpFirstGroup->mpFirstItem;
+    ASSERT_NE(oddItem, nullptr);
+    EXPECT_EQ(oddItem->mKind, 7);
+    EXPECT_EQ(oddItem->mSeverity, 4);
+    EXPECT_EQ(oddItem->AsInt(), 0);
+
     const struct {
         Damage damage;
         const char* message;
     } cases[] = {
-        {kUnknownType, "unknown item kind 7"},
         {kHugeEventCount, "event count"},
         {kHugeGroupCount, "group count"},
         {kHugeValueCount, "item count"},

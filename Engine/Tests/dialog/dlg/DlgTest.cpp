@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "app/cycle/GameEngine.h"
 #include "app/prefs/GamePreferences.h"
 #include "core/text/KeySymbols.h"
@@ -48,6 +50,24 @@ struct DlgTestGraph {
 
 }  // namespace
 
+namespace {
+
+// The version a stream's version table (12-byte entries after the 20-byte header) gives
+// the type of name CRC `type`; 0 when it lists none.
+uint32_t DlgTestTableVersion(const Bytes& head, uint64_t type) {
+    for (size_t at = 20; at + 12 <= head.size(); at += 12) {
+        uint64_t crc = 0;
+        uint32_t version = 0;
+        std::memcpy(&crc, head.data() + at, 8);
+        std::memcpy(&version, head.data() + at + 8, 4);
+        if (crc == type)
+            return version;
+    }
+    return 0;
+}
+
+}  // namespace
+
 TEST_F(DlgTest, AnEmptyDialogIsStoredAsItsMembersAndTwoZeroCounts) {
     Dlg dlg;
     dlg.mName = "intro.dlog";
@@ -79,9 +99,16 @@ TEST_F(DlgTest, AnEmptyDialogIsStoredAsItsMembersAndTwoZeroCounts) {
                                .I32(0)   // nodes
                                .Get();
     EXPECT_EQ(image.mMain, expected);
+    // mDependencies is a DependencyLoader<1>, which gives the dialog this layout's version:
+    // a file whose version table carries it reads as current.
+    const uint32_t kLayoutVersion = 0x181C7FD1u;
+    EXPECT_EQ(GetTypeDescription<Dlg>()->GetSerializedVersionInfo()->mVersionCrc, kLayoutVersion);
+    EXPECT_EQ(DlgTestTableVersion(image.mHead, Symbol("Dlg").GetCRC()), kLayoutVersion);
 
     Dlg read;
     ASSERT_EQ(ReadBytes(read, image.With(expected)), eMetaOp_Succeed);
+    EXPECT_EQ(WriteImage(read).mMain, expected);
+    EXPECT_EQ(read.mDependencies.GetResourceNames(), nullptr);
     EXPECT_EQ(read.mName, "intro.dlog");
     EXPECT_EQ(read.mVersion, 7);
     EXPECT_EQ(read.mChronology, 2);
@@ -90,6 +117,22 @@ TEST_F(DlgTest, AnEmptyDialogIsStoredAsItsMembersAndTwoZeroCounts) {
     EXPECT_TRUE(read.mParentByChildID.empty());
     EXPECT_EQ(read.GetPreloadDataName(), "intro.dlog.preloadpackagertd");
     EXPECT_EQ(Dlg::GetPreloadDataName(Symbol("intro.dlog")), Symbol("intro.dlog.preloadpackagertd"));
+}
+
+TEST_F(DlgTest, DependenciesTravelWithTheDialog) {
+    Dlg dlg;
+    dlg.mName = "deps.dlog";
+    auto* names = new DCArray<String>();
+    *names->AddElement() = "intro.chore";
+    *names->AddElement() = "crab.skl";
+    dlg.mDependencies.SetResourceNames(names);
+    const StreamImage image = WriteImage(dlg);
+    Dlg read;
+    ASSERT_EQ(ReadBytes(read, image.With(image.mMain)), eMetaOp_Succeed);
+    ASSERT_NE(read.mDependencies.GetResourceNames(), nullptr);
+    ASSERT_EQ(read.mDependencies.GetResourceNames()->GetSize(), 2);
+    EXPECT_EQ((*read.mDependencies.GetResourceNames())[1], String("crab.skl"));
+    EXPECT_EQ(WriteImage(read).mMain, image.mMain);
 }
 
 namespace {

@@ -50,7 +50,7 @@ TEST(DialogStartupRows, RowsRunFromTwoThreadsAtOnce) {
     // A fresh process, where nothing is built yet.
     EXPECT_EXIT((Dialog_ProvideStartupRows(), startuptest::RunGetterRowsFromTwoThreadsAndExit(
                                                   {"DlgNodeExit", "UID::Generator", "Localization::Language",
-                                                   "Map<unsigned__int64,LanguageRes,less<unsigned__int64>>"})),
+                                                   "Map<unsignedint,LanguageRes,less<unsignedint>>"})),
                 ::testing::ExitedWithCode(0), "");
 }
 

@@ -100,7 +100,8 @@ protected:
 };
 
 // Behind everything a dim screen rectangle keeping 16:9; a plain orange sprite, the same turned
-// by 30 degrees, the checker's lower right quarter magnified; a red-to-green and a white line.
+// by 30 degrees, the checker's lower right quarter magnified (sampled clamped: its edges hold
+// their texels, nothing of the opposite side blends in); a red-to-green and a white line.
 TEST_F(ScreenDrawFrames, SpritesRectsAndLines) {
     MakeTexture();
     drawtest::DrawFrame frame(*mpServices, int32_t(screendrawframes::kWidth), int32_t(screendrawframes::kHeight), true);

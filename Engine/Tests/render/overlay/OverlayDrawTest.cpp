@@ -116,7 +116,9 @@ TEST_F(OverlayDraw, ObjectsBecomeItemsInDrawOrder) {
     ASSERT_EQ(items.size(), 1u);
     const float* simple = drawtest::DrawFrame::Block(*items[0], 12);
     ASSERT_NE(simple, nullptr);
-    const float expected[6] = {0.25f, 0.0f, 0.0f, 0.5f, 0.25f, 0.5f};
+    // Cell 5 of the 4 x 2 sheet, (0.25, 0.5) to (0.5, 1), half a texel of the 4 x 4 texture in
+    // from each side: one texel wide, it narrows to that texel's centre column.
+    const float expected[6] = {0.0f, 0.0f, 0.0f, 0.25f, 0.375f, 0.625f};
     for (int32_t i = 0; i < 6; ++i)
         EXPECT_FLOAT_EQ(simple[kTextureMatrix + i], expected[i]) << i;
     instance->Release();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <initializer_list>
 #include <chrono>
 #include <iterator>
 #include <thread>
@@ -119,6 +120,56 @@ TEST_F(RenderOverlaysTest, ALoadingScreenFadesThroughBlack) {
     EXPECT_EQ(Pass(0.1f), 1);
     RenderOverlays::MainThreadUpdate(true);
     EXPECT_FALSE(RenderOverlays::IsShowing(loading)) << "finished, taken back and inactive";
+}
+
+// A loading screen hidden inside its minimum display time stays whole until only its fade
+// time is left, then fades to black and back to the game, and is gone with the fade: the
+// pass that ends the fade to black draws it at that fade's end (nothing), not whole, and a
+// bump during the fade does not leave it showing over the game afterwards. Each row: the
+// state, value and overlay alpha after a pass of 0.25 s.
+TEST_F(RenderOverlaysTest, AHiddenLoadingScreenKeepsItsMinimumTimeAndLeavesWithTheFade) {
+    auto* data = new K3OverlayData;
+    data->mParams.mFadeTime = 0.5f;
+    data->mParams.mMinDisplayTime = 2.0f;
+    data->mParams.mhBackgroundTexture = Handle<K3Texture>(HandleObjectCache::Get()->AddGeneratedObject(
+        new K3Texture, GetTypeDescription<K3Texture>(), Symbol("title.d3dtx"), false));
+    const Handle<K3OverlayData> title(
+        HandleObjectCache::Get()->AddGeneratedObject(data, GetTypeDescription<K3OverlayData>(), Symbol("title.overlay"), false));
+    struct Row {
+        int32_t mState;
+        float mValue;
+        float mAlpha;  // -1: not drawn
+    };
+    const auto expectRows = [&](std::initializer_list<Row> rows) {
+        for (const Row& row : rows) {
+            Pass(0.25f);
+            EXPECT_EQ(mpOverlays->GetFadeState(), row.mState) << row.mValue;
+            EXPECT_FLOAT_EQ(mpOverlays->GetFadeValue(), row.mValue);
+            EXPECT_FLOAT_EQ(mpOverlays->GetLastExclusiveAlpha(), row.mAlpha) << row.mValue;
+        }
+    };
+    RenderOverlays::Show(title, RenderOverlays::eShowExclusive);
+    expectRows({{RenderOverlays::eFade_InWithOverlay, 0.5f, 0.5f},
+                {RenderOverlays::eFade_Idle, 1.0f, 1.0f},
+                {RenderOverlays::eFade_Idle, 1.0f, 1.0f},
+                {RenderOverlays::eFade_Idle, 1.0f, 1.0f}});
+    EXPECT_EQ(mpOverlays->GetFadePhase(), RenderOverlays::ePhase_In);
+    EXPECT_EQ(mpOverlays->GetFadePhasePasses(), 4);
+    // Hidden at 1 s: one more whole pass, then the fade from 1.5 s, when 0.5 s are left.
+    RenderOverlays::Show(title, RenderOverlays::eHide);
+    expectRows({{RenderOverlays::eFade_Idle, 1.0f, 1.0f},
+                {RenderOverlays::eFade_ToBlackFromOverlay, 0.5f, 0.5f},
+                {RenderOverlays::eFade_BackToGame, 0.0f, 0.0f}});
+    EXPECT_EQ(mpOverlays->GetFadePhase(), RenderOverlays::ePhase_Out);
+    EXPECT_EQ(mpOverlays->GetFadePhasePasses(), 2);
+    RenderOverlays::Bump(title, 5.0f);
+    RenderOverlays::MainThreadUpdate(false);
+    expectRows({{RenderOverlays::eFade_BackToGame, 0.5f, 0.0f},
+                {RenderOverlays::eFade_Idle, 1.0f, 0.0f},
+                {RenderOverlays::eFade_Idle, 1.0f, -1.0f}});
+    EXPECT_TRUE(mpOverlays->GetExclusive().IsEmpty());
+    RenderOverlays::MainThreadUpdate(true);
+    EXPECT_FALSE(RenderOverlays::IsShowing(title)) << "gone with the fade";
 }
 
 // The preference overlays through the save-and-load manager's hooks: the save overlay plain

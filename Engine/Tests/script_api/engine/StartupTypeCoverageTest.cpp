@@ -1,0 +1,161 @@
+// Every type the start-up registration lists is found by the CRC-64 of its clean name after
+// Meta_RegisterAllTypes, run as the program runs it (every area provides its rows first): the
+// 184 game types, the resource types with their handles, the keyed values of the 37 value
+// types and the container types. Types whose classes the engine does not have yet are named
+// below and reported; any other type missing fails.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "acting/TransitionMap.h"
+#include "acting/registration/ActingStartupRows.h"
+#include "animation/registration/AnimationStartupRows.h"
+#include "animation/tracks/CompressedKeyTypes.h"
+#include "animation/values/AnimatedValueRegistration.h"
+#include "core/text/Symbol.h"
+#include "dialog/registration/DialogStartupRows.h"
+#include "meta/reflection/MetaClassDescription.h"
+#include "meta/registration/MetaRegistration.h"
+#include "meta/registration/StartupTypeRegistration.h"
+#include "particles/ParticleTypes.h"
+#include "particles/registration/ParticleStartupRows.h"
+#include "sound/SoundAnimatedValueTypes.h"
+#include "sound/registration/SoundStartupRows.h"
+#include "voice/VoiceAnimatedValueTypes.h"
+
+namespace {
+
+// Listed types whose classes are not in the engine yet (later work builds them).
+const std::set<std::string> kStartupNotBuilt = {
+    "ActingOverridablePropOwner", "DialogItem::EnumPlaybackMode", "DlgNodeInstanceSequence::ElemInstanceData",
+    "DlgNodeInstanceParallel::ElemInstanceData", "DCArray<DlgNodeInstanceSequence::ElemInstanceData>",
+    "DCArray<DlgNodeInstanceParallel::ElemInstanceData>", "EnumK3MaterialLightModelType",
+    "EnumK3MaterialNormalSpaceType", "EnumK3DetailShadingType", "EnumLightCellBlendMode", "EnumK3NPRSpecularType",
+    "EnumK3LightEnvType", "EnumRenderLightmapUVGenerationType", "EnumK3LightEnvMobility", "EnumK3LightEnvShadowType",
+    "EnumK3LightEnvShadowQuality", "FlagsK3LightEnvGroupSet", "EnumK3LightEnvLODBehavior", "K3LightSceneInternalData",
+    "K3LightEnvInternalData", "K3LightEnvLOD", "FootSteps::FootstepBank", "Footsteps2::FootstepBank",
+    "Map<Symbol,FootSteps::FootstepBank>", "Map<Symbol,Footsteps2::FootstepBank>", "IdleSlotDefaults", "LightType",
+    "MeshSceneLightmapData", "MovieCaptureInfo", "Map<Symbol,PhonemeTable::PhonemeEntry>",
+    "Map<String,PhonemeTable::PhonemeEntry>", "Map<String,StyleGuideRef>", "Procedural_LookAt::Constraint",
+    "DCArray<Procedural_LookAt::Constraint>", "Procedural_LookAt_Value", "ProceduralEyes", "K3MaterialData",
+    "K3MaterialSwizzleParams", "K3MaterialTextureImport",
+};
+
+// A listed name as its description's clean name spells it: no blanks, and the key type's
+// `less` as the comparator of every Map and Set that names none.
+std::string StartupCleanName(const std::string& listed) {
+    std::string name;
+    for (char c : listed)
+        if (c != ' ')
+            name += c;
+    // Rewrites from the innermost template arguments out: each Map<K,V> or Set<K> whose
+    // argument list ends at `close` gets ",less<K>" when it has no third (second) argument.
+    std::string out;
+    std::vector<size_t> opens;
+    std::vector<std::vector<size_t>> commas;
+    for (size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        if (c == '<') {
+            opens.push_back(out.size());
+            commas.emplace_back();
+            out += c;
+        } else if (c == ',' && !commas.empty()) {
+            commas.back().push_back(out.size());
+            out += c;
+        } else if (c == '>' && !opens.empty()) {
+            const size_t open = opens.back();
+            const std::vector<size_t> split = commas.back();
+            opens.pop_back();
+            commas.pop_back();
+            size_t start = open;
+            while (start > 0 && (std::isalnum(static_cast<unsigned char>(out[start - 1])) || out[start - 1] == '_' ||
+                                 out[start - 1] == ':'))
+                --start;
+            const std::string head = out.substr(start, open - start);
+            const std::string key = out.substr(open + 1, (split.empty() ? out.size() : split[0]) - open - 1);
+            if ((head == "Map" && split.size() == 1) || (head == "Set" && split.empty()))
+                out += ",less<" + key + ">";
+            out += c;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// The owning Parts key these two maps by unsigned int (the start-up order says unsigned long).
+std::string StartupOwnedName(const std::string& listed) {
+    if (listed == "Map<unsigned long,LanguageRes>")
+        return "Map<unsigned int,LanguageRes>";
+    if (listed == "Map<unsigned long,Font::GlyphInfo>")
+        return "Map<unsigned int,Font::GlyphInfo>";
+    return listed;
+}
+
+std::vector<std::string> StartupListedNames() {
+    std::vector<std::string> names;
+    int32_t count = 0;
+    const MetaStartupRow* rows = Meta_GetStartupRows(MetaStartupTable::eGameTypes, &count);
+    for (int32_t i = 0; i < count; ++i)
+        names.emplace_back(rows[i].mpName);
+    const TypeRegistrationRow* handles = GetHandleMixerRows(&count);
+    for (int32_t i = 0; i < count; ++i) {
+        names.emplace_back(handles[i].mpName);
+        names.push_back(std::string("Handle<") + handles[i].mpName + ">");
+    }
+    const TypeRegistrationRow* values = GetAnimatedValueRows(&count);
+    for (int32_t i = 0; i < count; ++i)
+        for (const char* keyed : {"KeyframedValue<", "CompressedKeys<", "SingleValue<"})
+            names.push_back(keyed + std::string(values[i].mpName) + ">");
+    rows = Meta_GetStartupRows(MetaStartupTable::eContainers, &count);
+    for (int32_t i = 0; i < count; ++i)
+        names.push_back(StartupOwnedName(rows[i].mpName));
+    return names;
+}
+
+}  // namespace
+
+TEST(StartupTypeCoverage, CleanNamesOfListedTypes) {
+    EXPECT_EQ(StartupCleanName("Map<String,Set<Symbol>,StringCompareCaseInsensitive>"),
+              "Map<String,Set<Symbol,less<Symbol>>,StringCompareCaseInsensitive>");
+    EXPECT_EQ(StartupCleanName("Map<String,Map<String,DCArray<String>>>"),
+              "Map<String,Map<String,DCArray<String>,less<String>>,less<String>>");
+    EXPECT_EQ(StartupCleanName("DCArray<unsigned char>"), "DCArray<unsignedchar>");
+    EXPECT_EQ(StartupCleanName("KeyframedValue<Handle<Dlg>>"), "KeyframedValue<Handle<Dlg>>");
+}
+
+TEST(StartupTypeCoverage, EveryListedTypeWhoseClassExistsIsRegistered) {
+    Animation_ProvideStartupRows();
+    Acting_ProvideStartupRows();
+    Dialog_ProvideStartupRows();
+    Sound_ProvideStartupRows();
+    Particles_ProvideStartupRows();
+    Acting_ProvideAnimatedValueTypes();
+    Voice_ProvideAnimatedValueTypes();
+    Sound_ProvideAnimatedValueTypes();
+    Particles_ProvideAnimatedValueTypes();
+    Meta_RegisterCompressedKeyTypes();
+    Meta_RegisterAllTypes();
+
+    const std::vector<std::string> names = StartupListedNames();
+    EXPECT_EQ(names.size(), 184u + 2u * 48u + 3u * 37u + 103u);
+    std::set<std::string> notBuiltSeen;
+    for (const std::string& listed : names) {
+        const std::string clean = StartupCleanName(listed);
+        const bool found = MetaClassDescription::FindBySymbol(Symbol(clean.c_str())) != nullptr;
+        if (kStartupNotBuilt.count(listed) != 0) {
+            notBuiltSeen.insert(listed);
+            EXPECT_FALSE(found) << listed << " is registered now: take it off the list of types not built";
+            if (!found)
+                std::printf("not registered (its class is not built yet): %s\n", listed.c_str());
+            continue;
+        }
+        EXPECT_TRUE(found) << "not registered after Meta_RegisterAllTypes: " << listed << " (as " << clean << ")";
+    }
+    for (const std::string& name : kStartupNotBuilt)
+        EXPECT_EQ(notBuiltSeen.count(name), 1u) << name << " is on no start-up list";
+}
