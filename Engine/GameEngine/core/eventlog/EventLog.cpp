@@ -127,18 +127,25 @@ void EventLogDeliverBatch(EventLogRegistry& registry, EventLogThreadContext& con
 // Every thread's waiting events (EventLog_Update, EventLog_Shutdown and a log's removal),
 // with the calling thread's logging suppressed meanwhile. The caller holds the registry's lock.
 void EventLogDeliverAllBatches(EventLogRegistry& registry) {
-    EventLogThreadContext* caller = tpEventLogContext;
-    if (caller != nullptr)
-        ++caller->mSuppression;
+    EventLogContextList& list = EventLogContexts();
     {
-        EventLogContextList& list = EventLogContexts();
+        std::lock_guard<std::mutex> guard(list.mLock);
+        if (std::none_of(list.mContexts.begin(), list.mContexts.end(), [](EventLogThreadContext* context) {
+                return context->mPending.load(std::memory_order_acquire) != 0;
+            }))
+            return;
+    }
+    // The caller's context exists before the list is locked: a log that logs while it is handed
+    // events must not make one then.
+    EventLogThreadContext& caller = EventLogContext();
+    ++caller.mSuppression;
+    {
         std::lock_guard<std::mutex> guard(list.mLock);
         for (EventLogThreadContext* context : list.mContexts)
             if (context->mPending.load(std::memory_order_acquire) != 0)
                 EventLogDeliverBatch(registry, *context);
     }
-    if (caller != nullptr)
-        --caller->mSuppression;
+    --caller.mSuppression;
 }
 
 // Keeps a finished outermost event for a later hand-over; a full batch is handed over now.
