@@ -311,9 +311,12 @@ void LogRandomEvents(int32_t thread, int32_t count, uint32_t seed) {
     }
 }
 
+// The events of one thread as a log saw them: "Seq" and the count of "Extra" items.
+using SeenSequence = std::vector<std::pair<int64_t, size_t>>;
+
 // The events `log` saw of `thread`, by "Seq", with their "Extra" counts.
-std::vector<std::pair<int64_t, size_t>> SeenOfThread(const RecordingLog& log, int32_t thread) {
-    std::vector<std::pair<int64_t, size_t>> seen;
+SeenSequence SeenOfThread(const RecordingLog& log, int32_t thread) {
+    SeenSequence seen;
     for (const SeenEvent& event : log.mEnded)
         if (event.Find("Thread") != nullptr && event.Find("Thread")->mValue.mInt == thread)
             seen.emplace_back(event.Find("Seq")->mValue.mInt, event.Count("Extra"));
@@ -321,7 +324,7 @@ std::vector<std::pair<int64_t, size_t>> SeenOfThread(const RecordingLog& log, in
 }
 
 // The same events logged by a thread alone, handed over one by one.
-std::vector<std::pair<int64_t, size_t>> EventsAlone(int32_t count, uint32_t seed) {
+SeenSequence EventsAlone(int32_t count, uint32_t seed) {
     RecordingLog alone;
     std::thread([&] { LogRandomEvents(7, count, seed); }).join();
     return SeenOfThread(alone, 7);
@@ -333,7 +336,7 @@ std::vector<std::pair<int64_t, size_t>> EventsAlone(int32_t count, uint32_t seed
 // wait) and hands them over later, in the order they ended and as a thread logging alone
 // hands them over: at EventLog_Update and when 64 wait.
 TEST_F(EventLogTest, EventsKeptWhileTheLockIsTakenArriveInOrder) {
-    const std::vector<std::pair<int64_t, size_t>> alone = EventsAlone(200, 99);
+    const SeenSequence alone = EventsAlone(200, 99);
     mpLog->mEnded.clear();
     auto gate = std::make_unique<GateLog>();
     std::thread holder([] {
@@ -356,7 +359,7 @@ TEST_F(EventLogTest, EventsKeptWhileTheLockIsTakenArriveInOrder) {
     EXPECT_EQ(before, 1u);
     EXPECT_TRUE(SeenOfThread(*mpLog, 7).empty());
     EventLog_Update();  // hands over what the living thread kept
-    EXPECT_EQ(SeenOfThread(*mpLog, 7), std::vector<std::pair<int64_t, size_t>>(alone.begin(), alone.begin() + 10));
+    EXPECT_EQ(SeenOfThread(*mpLog, 7), SeenSequence(alone.begin(), alone.begin() + 10));
     go.set_value();
     logger.join();
 
@@ -385,7 +388,7 @@ TEST_F(EventLogTest, EventsKeptWhileTheLockIsTakenArriveInOrder) {
     EXPECT_TRUE(SeenOfThread(*mpLog, 7).empty());
     go2.set_value();
     sixtyFour.get_future().wait();
-    std::vector<std::pair<int64_t, size_t>> expected(alone.begin(), alone.begin() + 63);
+    SeenSequence expected(alone.begin(), alone.begin() + 63);
     expected.push_back(alone[0]);
     EXPECT_EQ(SeenOfThread(*mpLog, 7), expected);
     go3.set_value();
