@@ -25,9 +25,13 @@ def read_peers(path):
 def read_medians(path):
     """Maps each benchmark's run name to its median in nanoseconds, taken from real time when
     the benchmark is timed by the clock or by hand, else from the timing thread's CPU time."""
-    with open(path) as stream:
-        report = json.load(stream)
     medians = {}
+    try:
+        with open(path) as stream:
+            report = json.load(stream)
+    except (OSError, ValueError) as error:
+        print("%s: not read (%s)" % (os.path.basename(path), error))
+        return medians, {}
     for run in report.get("benchmarks", []):
         if run.get("aggregate_name") != "median" or run.get("error_occurred"):
             continue
