@@ -474,7 +474,8 @@ TEST_F(LanguageDBList, IndexedLookupsAnswerAsTheScans) {
             ASSERT_EQ(LanguageDB::FindLanguageResByName(name, &found), expected) << "step " << step;
         }
         ASSERT_EQ(found, expectedDatabase) << "step " << step;
-        if (found != nullptr)
+        if (found != nullptr) {
             ASSERT_EQ(LanguageDB::GetListHead(), found) << "step " << step;
+        }
     }
 }
