@@ -2,8 +2,10 @@
 //   - float and Transform mixers with 1, 3 and 8 active entries (one layer of partial weights,
 //     so every entry is evaluated), and a handle mixer with 3, beside a plain peer that
 //     evaluates the same values through the same virtual call and forms the weighted average
-//     in one loop (no priorities, layers or additive passes), and (FloatPeerIndirect) the
-//     float peer with the call made through the value interface as the mixer makes it;
+//     in one loop (no priorities, layers or additive passes), (FloatPeerIndirect) the float
+//     peer with the call made through the value interface as the mixer makes it, and
+//     (FloatPlainAverage) the plain weighted average of the same values and contributions
+//     held in two arrays, with no value calls at all;
 //   - a 100-joint pose written by three skeleton-pose values (two keys each, evaluated between
 //     them) beside writing the same 300 transforms into the pose layout directly;
 //   - a vertex mixer over 10,000 positions from three contributions of one layer beside a
@@ -103,6 +105,28 @@ void FloatPeerIndirect(benchmark::State& state) {
             value->ComputeValue(&record, nullptr, 0.0f, &w);
             total += record.mContribution;
             sum += record.mContribution * record.mValue;
+        }
+        benchmark::DoNotOptimize(sum / total);
+    }
+}
+
+// The weighted average alone: the values and their contributions in arrays.
+void FloatPlainAverage(benchmark::State& state) {
+    std::vector<float> values;
+    std::vector<float> contributions;
+    for (int i = 0; i < state.range(0); ++i) {
+        values.push_back(static_cast<float>(i));
+        contributions.push_back(0.5f);
+    }
+    benchmark::DoNotOptimize(values.data());
+    benchmark::DoNotOptimize(contributions.data());
+    benchmark::ClobberMemory();
+    for (auto _ : state) {
+        float total = 0.0f;
+        float sum = 0.0f;
+        for (size_t i = 0; i < values.size(); ++i) {
+            total += contributions[i];
+            sum += contributions[i] * values[i];
         }
         benchmark::DoNotOptimize(sum / total);
     }
@@ -278,6 +302,7 @@ void HandleMixer(benchmark::State& state) {
 BENCHMARK(FloatMixer)->Arg(1)->Arg(3)->Arg(8);
 BENCHMARK(FloatPeer)->Arg(1)->Arg(3)->Arg(8);
 BENCHMARK(FloatPeerIndirect)->Arg(1)->Arg(3)->Arg(8);
+BENCHMARK(FloatPlainAverage)->Arg(1)->Arg(3)->Arg(8);
 BENCHMARK(TransformMixer)->Arg(1)->Arg(3)->Arg(8);
 BENCHMARK(TransformPeer)->Arg(1)->Arg(3)->Arg(8);
 BENCHMARK(HandleMixer);

@@ -1,14 +1,15 @@
 // One simulation step of 10,000 particles in one bucket under gravity, linear and quadratic
 // drag, one kill plane, one attractor and one collision sphere, for the 104-byte (mask 0) and
 // 160-byte (mask 4) entries, beside a plain structure-of-arrays loop doing the same arithmetic.
-// Figures are per particle (items per second).
+// Each iteration puts the particles back where the fill left them (untimed) and runs ten steps,
+// so both sides step the same states however many iterations each runs. Figures are per
+// particle step (items per second).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <memory>
 #include <vector>
 
-#include "core/math/numbers/RandomGenerator.h"
 #include "core/threads/ThreadRegistry.h"
 #include "core/threads/ThreadScratch.h"
 #include "particles/affectors/ParticleAffector.h"
@@ -21,6 +22,7 @@ namespace {
 
 constexpr int kParticleCount = 10000;
 constexpr float kStep = 1.0f / 60.0f;
+constexpr int kStepsPerIteration = 10;
 
 // The scene: particles never die (no finite life), so every iteration steps all of them.
 struct BenchScene {
@@ -54,11 +56,16 @@ template <int N>
 void BucketStep(benchmark::State& state, int32_t geometry) {
     BenchScene scene;
     auto bucket = scene.MakeBucket<N>(geometry);
+    const auto filled = bucket->GetParticles();
     for (auto _ : state) {
-        bucket->Simulate(kStep);
+        state.PauseTiming();
+        bucket->GetParticles() = filled;
+        state.ResumeTiming();
+        for (int step = 0; step < kStepsPerIteration; ++step)
+            bucket->Simulate(kStep);
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * kParticleCount);
+    state.SetItemsProcessed(state.iterations() * kParticleCount * kStepsPerIteration);
 }
 
 void Step104ByteEntries(benchmark::State& state) { BucketStep<0>(state, 1); }
@@ -70,82 +77,96 @@ struct SoA {
     std::vector<float> px, py, pz, vx, vy, vz, size, age, rotation, rotationSpeed;
 };
 
-void PlainStructureOfArrays(benchmark::State& state) {
-    SoA s;
-    RandomGenerator random(7, 0, 0, 0);
-    for (int i = 0; i < kParticleCount; ++i) {
-        s.px.push_back(particle_batch_fixture::Uniform(random, -5, 5));
-        s.py.push_back(particle_batch_fixture::Uniform(random, -5, 5));
-        s.pz.push_back(particle_batch_fixture::Uniform(random, -5, 5));
-        s.vx.push_back(particle_batch_fixture::Uniform(random, -3, 3));
-        s.vy.push_back(particle_batch_fixture::Uniform(random, -3, 3));
-        s.vz.push_back(particle_batch_fixture::Uniform(random, -3, 3));
-        s.size.push_back(particle_batch_fixture::Uniform(random, 0.05f, 0.5f));
-        s.age.push_back(0.0f);
-        s.rotation.push_back(0.0f);
-        s.rotationSpeed.push_back(0.0f);
-    }
+// One step of the plain loop over all particles.
+void PlainStep(SoA& s) {
     const float h = kStep, drag = 0.5f, q = 0.1f * 0.47f, invMax = 1.0f / 8.0f, strength = 3.0f;
     const float sx = 0.0f, sy = -2.0f, sz = 0.0f;
-    for (auto _ : state) {
-        float minX = 3e38f, maxX = -3e38f;
-        for (int i = 0; i < kParticleCount; ++i) {
-            s.age[i] += h;
-            bool collided = -s.py[i] - 1e6f >= 0.0f;
-            // sphere
-            const float dx = s.px[i] - sx, dy = s.py[i] - sy, dz = s.pz[i] - sz;
-            const float d2 = dx * dx + dy * dy + dz * dz;
-            const float d = d2 >= 1e-20f ? std::sqrt(d2) : 1.0f;
-            const float r = s.size[i] + 1.0f;
-            if (!(d >= r)) {
-                collided = true;
-                const float nx = dx / d, ny = dy / d, nz = dz / d;
-                s.px[i] = sx + nx * r;
-                s.py[i] = sy + ny * r;
-                s.pz[i] = sz + nz * r;
-                const float vn = 2.0f * (s.vx[i] * nx + s.vy[i] * ny + s.vz[i] * nz);
-                s.vx[i] = (s.vx[i] - vn * nx) * 0.4f;
-                s.vy[i] = (s.vy[i] - vn * ny) * 0.4f;
-                s.vz[i] = (s.vz[i] - vn * nz) * 0.4f;
-            }
-            // attractor
-            const float ax = -s.px[i], ay = -s.py[i], az = -s.pz[i];
-            const float a2 = ax * ax + ay * ay + az * az;
-            const float ad = a2 >= 1e-20f ? std::sqrt(a2) : 1.0f;
-            float f = 1.0f - ad * invMax;
-            f = f >= 0.0f ? f : 0.0f;
-            const float g = f * strength / ad;
-            const float c = collided ? 0.0f : 1.0f;
-            s.vx[i] += ax * g * h;
-            s.vy[i] += ay * g * h + h * -9.8f * c;
-            s.vz[i] += az * g * h;
-            if (collided) {
-                const float sp = std::sqrt(s.vx[i] * s.vx[i] + s.vy[i] * s.vy[i] + s.vz[i] * s.vz[i]);
-                if (!(sp >= 0.05f))
-                    s.vx[i] = s.vy[i] = s.vz[i] = 0.0f;
-            }
-            s.px[i] += h * s.vx[i];
-            s.py[i] += h * s.vy[i];
-            s.pz[i] += h * s.vz[i];
-            const float k = 1.0f + (-1.0f / s.size[i]) * drag * h;
-            s.vx[i] *= k;
-            s.vy[i] *= k;
-            s.vz[i] *= k;
-            const float v2 = s.vx[i] * s.vx[i] + s.vy[i] * s.vy[i] + s.vz[i] * s.vz[i];
-            const float sp = v2 >= 1e-20f ? std::sqrt(v2) : 1.0f;
-            const float m = sp * sp * 0.615f * q * s.size[i] / sp;
-            s.vx[i] -= m * s.vx[i];
-            s.vy[i] -= m * s.vy[i];
-            s.vz[i] -= m * s.vz[i];
-            s.rotation[i] += h * s.rotationSpeed[i];
-            minX = std::fmin(minX, s.px[i] - s.size[i]);
-            maxX = std::fmax(maxX, s.px[i] + s.size[i]);
+    float minX = 3e38f, maxX = -3e38f;
+    for (int i = 0; i < kParticleCount; ++i) {
+        s.age[i] += h;
+        bool collided = -s.py[i] - 1e6f >= 0.0f;
+        // sphere
+        const float dx = s.px[i] - sx, dy = s.py[i] - sy, dz = s.pz[i] - sz;
+        const float d2 = dx * dx + dy * dy + dz * dz;
+        const float d = d2 >= 1e-20f ? std::sqrt(d2) : 1.0f;
+        const float r = s.size[i] + 1.0f;
+        if (!(d >= r)) {
+            collided = true;
+            const float nx = dx / d, ny = dy / d, nz = dz / d;
+            s.px[i] = sx + nx * r;
+            s.py[i] = sy + ny * r;
+            s.pz[i] = sz + nz * r;
+            const float vn = 2.0f * (s.vx[i] * nx + s.vy[i] * ny + s.vz[i] * nz);
+            s.vx[i] = (s.vx[i] - vn * nx) * 0.4f;
+            s.vy[i] = (s.vy[i] - vn * ny) * 0.4f;
+            s.vz[i] = (s.vz[i] - vn * nz) * 0.4f;
         }
-        benchmark::DoNotOptimize(minX);
-        benchmark::DoNotOptimize(maxX);
-        benchmark::ClobberMemory();
+        // attractor
+        const float ax = -s.px[i], ay = -s.py[i], az = -s.pz[i];
+        const float a2 = ax * ax + ay * ay + az * az;
+        const float ad = a2 >= 1e-20f ? std::sqrt(a2) : 1.0f;
+        float f = 1.0f - ad * invMax;
+        f = f >= 0.0f ? f : 0.0f;
+        const float g = f * strength / ad;
+        const float c = collided ? 0.0f : 1.0f;
+        s.vx[i] += ax * g * h;
+        s.vy[i] += ay * g * h + h * -9.8f * c;
+        s.vz[i] += az * g * h;
+        if (collided) {
+            const float sp = std::sqrt(s.vx[i] * s.vx[i] + s.vy[i] * s.vy[i] + s.vz[i] * s.vz[i]);
+            if (!(sp >= 0.05f))
+                s.vx[i] = s.vy[i] = s.vz[i] = 0.0f;
+        }
+        s.px[i] += h * s.vx[i];
+        s.py[i] += h * s.vy[i];
+        s.pz[i] += h * s.vz[i];
+        const float k = 1.0f + (-1.0f / s.size[i]) * drag * h;
+        s.vx[i] *= k;
+        s.vy[i] *= k;
+        s.vz[i] *= k;
+        const float v2 = s.vx[i] * s.vx[i] + s.vy[i] * s.vy[i] + s.vz[i] * s.vz[i];
+        const float sp = v2 >= 1e-20f ? std::sqrt(v2) : 1.0f;
+        const float m = sp * sp * 0.615f * q * s.size[i] / sp;
+        s.vx[i] -= m * s.vx[i];
+        s.vy[i] -= m * s.vy[i];
+        s.vz[i] -= m * s.vz[i];
+        s.rotation[i] += h * s.rotationSpeed[i];
+        minX = std::fmin(minX, s.px[i] - s.size[i]);
+        maxX = std::fmax(maxX, s.px[i] + s.size[i]);
     }
-    state.SetItemsProcessed(state.iterations() * kParticleCount);
+    benchmark::DoNotOptimize(minX);
+    benchmark::DoNotOptimize(maxX);
+    benchmark::ClobberMemory();
+}
+
+void PlainStructureOfArrays(benchmark::State& state) {
+    // The particles the 104-byte bucket starts from.
+    BenchScene scene;
+    auto bucket = scene.MakeBucket<0>(1);
+    SoA s;
+    const auto& entries = bucket->GetParticles();
+    for (int i = 0; i < entries.GetSize(); ++i) {
+        const auto& entry = entries[i];
+        s.px.push_back(entry.mPosition.x);
+        s.py.push_back(entry.mPosition.y);
+        s.pz.push_back(entry.mPosition.z);
+        s.vx.push_back(entry.mVelocity.x);
+        s.vy.push_back(entry.mVelocity.y);
+        s.vz.push_back(entry.mVelocity.z);
+        s.size.push_back(entry.mRadius);
+        s.age.push_back(0.0f);
+        s.rotation.push_back(0.0f);
+        s.rotationSpeed.push_back(entry.mRotationSpeed);
+    }
+    const SoA filled = s;
+    for (auto _ : state) {
+        state.PauseTiming();
+        s = filled;
+        state.ResumeTiming();
+        for (int step = 0; step < kStepsPerIteration; ++step)
+            PlainStep(s);
+    }
+    state.SetItemsProcessed(state.iterations() * kParticleCount * kStepsPerIteration);
 }
 
 }  // namespace

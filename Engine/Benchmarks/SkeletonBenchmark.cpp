@@ -1,8 +1,9 @@
 // One agent's 100-joint skeleton per frame, in nanoseconds per joint (items per second are
 // joints): three skeleton-pose entries at three priorities (the top two partial, so all three
 // are mixed), the joint nodes written and the 100 skinning matrices built, through the SSE2
-// and the scalar kernel; beside a plain loop that writes the same 100 transforms into the
-// nodes and builds the same matrices (no mixing at all).
+// and the scalar kernel; beside a plain loop that poses the same joints directly: the same 100
+// local transforms multiplied down the parent chain into world transforms in an array, and the
+// same matrices built from them and the joints' rest transforms (no mixing, no nodes).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -90,22 +91,27 @@ void RunPoseFrames(benchmark::State& state, PoseMixKernel kernel) {
 void BM_SkeletonFrameSse2(benchmark::State& state) { RunPoseFrames(state, PoseMixKernel::eSse2); }
 void BM_SkeletonFrameScalar(benchmark::State& state) { RunPoseFrames(state, PoseMixKernel::eScalar); }
 
-// The peer: the same 100 transforms written into the nodes and the matrices built.
+// The peer: the joints posed directly, parent before child, in flat arrays.
 void BM_SkeletonFramePlainLoop(benchmark::State& state) {
     BenchAgent agent;
     std::vector<Transform> pose(kBenchJoints);
+    std::vector<Transform> world(kBenchJoints);
+    std::vector<Transform> inverseRest(kBenchJoints);
+    std::vector<int32_t> parents(kBenchJoints);
     std::vector<Matrix4> matrices(kBenchJoints);
-    for (int j = 0; j < kBenchJoints; ++j)
+    for (int j = 0; j < kBenchJoints; ++j) {
         pose[j] = Transform(Quaternion(Vector3(0, 1, 0), 0.01f * float(j)), Vector3(0.1f, 0.1f, 0));
+        inverseRest[j] = agent.mInstance.mNodes[j].mRestXform.Inverse();
+        parents[j] = agent.mSkeleton.mEntries[j].mParentIndex;
+    }
     for (auto _ : state) {
-        for (int j = 0; j < kBenchJoints; ++j)
-            agent.mInstance.mNodes[j].mNode.SetLocalTransform(pose[j]);
         for (int j = 0; j < kBenchJoints; ++j) {
-            SklNodeData& record = agent.mInstance.mNodes[j];
-            const Transform skin = record.mNode.GetWorldTransform() * record.mRestXform.Inverse();
+            world[j] = parents[j] >= 0 ? world[parents[j]] * pose[j] : pose[j];
+            const Transform skin = world[j] * inverseRest[j];
             matrices[j].SetRotationTranslation(skin.mRot, skin.mTrans);
         }
         benchmark::DoNotOptimize(matrices.data());
+        benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kBenchJoints);
 }

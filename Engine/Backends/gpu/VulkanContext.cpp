@@ -150,6 +150,7 @@ void VulkanContext::ResetBindings() {
     mTopology = GpuTopology::eUndefined;
     for (GpuStageSlots& s : mStages)
         s = GpuStageSlots{};
+    mShaderViewEnd.fill(0);
     mBlend = {};
     mSampleMask = 0xFFFFFFFFu;
     std::fill(std::begin(mBlendFactor), std::end(mBlendFactor), 1.0f);
@@ -305,8 +306,12 @@ void VulkanContext::SetShaderViews(GpuShaderStage stage, uint32_t firstSlot, uin
             mDevice.Refuse("SetShaderViews: the view in slot " + std::to_string(firstSlot + i) + " is not alive");
             return;
         }
-    for (uint32_t i = 0; i < count; ++i)
+    uint32_t& end = mShaderViewEnd[size_t(stage)];
+    for (uint32_t i = 0; i < count; ++i) {
         Stage(stage).mShaderViews[firstSlot + i] = views[i];
+        if (views[i])
+            end = std::max(end, firstSlot + i + 1);
+    }
 }
 
 void VulkanContext::SetSamplers(GpuShaderStage stage, uint32_t firstSlot, uint32_t count, const GpuSamplerState* samplers) {
@@ -876,6 +881,10 @@ bool VulkanContext::PrepareDraw(bool indexed) {
         mVk.vkCmdSetPrimitiveTopology(commands, VulkanTopologyOf(mTopology));
         mbDynamicDirty = false;
     }
+    if (mBoundVertexCommands != commands) {
+        std::fill(std::begin(mBoundVertex), std::end(mBoundVertex), BoundVertexBuffer{});
+        mBoundVertexCommands = commands;
+    }
     if (const VulkanObject* layout = mDevice.Find(mLayout)) {
         for (const VkVertexInputBindingDescription& binding : layout->mBindings) {
             const VertexSlot& slot = mVertex[binding.binding];
@@ -888,7 +897,11 @@ bool VulkanContext::PrepareDraw(bool indexed) {
             const VkBuffer buffer = dynamic ? b->mSlice.mBuffer : b->mVkBuffer;
             const VkDeviceSize offset = (dynamic ? b->mSlice.mOffset : 0) + slot.mOffset;
             const VkDeviceSize stride = slot.mStride;
+            BoundVertexBuffer& bound = mBoundVertex[binding.binding];
+            if (bound.mBuffer == buffer && bound.mOffset == offset && bound.mStride == stride)
+                continue;
             mVk.vkCmdBindVertexBuffers2(commands, binding.binding, 1, &buffer, &offset, nullptr, &stride);
+            bound = {buffer, offset, stride};
         }
     }
     if (indexed) {
@@ -1352,6 +1365,7 @@ void VulkanContext::Flush() {
     FlushBarriers();
     mDevice.Submit();
     mBoundPipeline = VK_NULL_HANDLE;
+    mBoundVertexCommands = VK_NULL_HANDLE;
     mBoundComputePipeline = VK_NULL_HANDLE;
     mbDynamicDirty = true;
 }

@@ -161,6 +161,9 @@ private:
     uint32_t mIndexOffset = 0;
     GpuTopology mTopology = GpuTopology::eUndefined;
     std::array<GpuStageSlots, size_t(GpuShaderStage::eCount)> mStages;
+    // Past the highest shader-view slot of each stage bound since the last ClearState (slots
+    // from here on are empty): the hazard check of every draw reads no further.
+    std::array<uint32_t, size_t(GpuShaderStage::eCount)> mShaderViewEnd{};
     GpuBlendState mBlend;
     uint32_t mSampleMask = 0xFFFFFFFFu;
     float mBlendFactor[4] = {1, 1, 1, 1};
@@ -173,6 +176,15 @@ private:
     std::vector<GpuObjectId> mRenderingViews;  // the targets and depth of the instance under way
     VkExtent2D mRenderExtent{};
     VkPipeline mBoundPipeline = VK_NULL_HANDLE;
+    // The vertex buffers last bound in the command buffer mBoundVertexCommands: a draw with
+    // the same buffer, offset and stride in a slot binds nothing again.
+    struct BoundVertexBuffer {
+        VkBuffer mBuffer = VK_NULL_HANDLE;
+        VkDeviceSize mOffset = 0;
+        VkDeviceSize mStride = 0;
+    };
+    BoundVertexBuffer mBoundVertex[kGpuMaxVertexBuffers];
+    VkCommandBuffer mBoundVertexCommands = VK_NULL_HANDLE;
     VkPipeline mBoundComputePipeline = VK_NULL_HANDLE;
     bool mbUnorderedWritten = false;  // a draw wrote unordered views since the last barrier
     bool mbDynamicDirty = true;

@@ -51,27 +51,31 @@ void VulkanContext::ForgetComputePipeline(GpuObjectId shader) {
 
 // A resource read through a shader view while it is written (a target, or an unordered view
 // of the stage that writes) would be read and written at once: refused, as the headless
-// device does.
+// device does. Only the slots up to the highest one bound are read, and empty ones are passed
+// over without a lookup (no object has the id 0): a draw binds a handful of the 128 views.
 bool VulkanContext::CheckHazards(bool compute) {
     std::vector<GpuObjectId>& written = mScratchViews;
     written.clear();
     if (!compute) {
         for (GpuTargetView t : mTargets)
-            if (const VulkanObject* v = mDevice.Find(t))
+            if (const VulkanObject* v = t ? mDevice.Find(t) : nullptr)
                 written.push_back(v->mResource);
-        if (const VulkanObject* v = mDevice.Find(mDepth))
+        if (const VulkanObject* v = mDepth ? mDevice.Find(mDepth) : nullptr)
             written.push_back(v->mResource);
     }
     for (GpuUnorderedView u : Stage(compute ? GpuShaderStage::eCompute : GpuShaderStage::ePixel).mUnorderedViews)
-        if (const VulkanObject* v = mDevice.Find(u))
+        if (const VulkanObject* v = u ? mDevice.Find(u) : nullptr)
             written.push_back(v->mResource);
     if (written.empty())
         return true;
     for (size_t stage = 0; stage < mStages.size(); ++stage) {
         if ((stage == size_t(GpuShaderStage::eCompute)) != compute)
             continue;
-        for (uint32_t slot = 0; slot < uint32_t(kGpuMaxShaderViews); ++slot) {
-            const VulkanObject* v = mDevice.Find(mStages[stage].mShaderViews[slot]);
+        for (uint32_t slot = 0; slot < mShaderViewEnd[stage]; ++slot) {
+            const GpuShaderView view = mStages[stage].mShaderViews[slot];
+            if (!view)
+                continue;
+            const VulkanObject* v = mDevice.Find(view);
             if (v != nullptr && std::find(written.begin(), written.end(), v->mResource) != written.end())
                 return mDevice.Refuse(std::string("draw: ") + kVulkanComputeStageNames[stage] + " view " +
                                       std::to_string(slot) + " reads a resource bound as a target");

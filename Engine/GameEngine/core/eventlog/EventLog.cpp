@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <vector>
 
 #include "core/memory/LinearHeap.h"
@@ -14,6 +15,9 @@ namespace {
 constexpr int32_t kEventLogHeapPageSize = 0x80000;
 constexpr int32_t kEventLogImmediateSeverity = 20;
 constexpr int32_t kEventLogNoEventSeverity = -10;
+// A thread that finds the registry's lock taken keeps its finished outermost events and hands
+// this many over under one hold of the lock.
+constexpr size_t kEventLogBatchSize = 64;
 
 // The registered logs and the identifier counter. The lock guards the list and every
 // hand-over, so a log receives events from one thread at a time.
@@ -38,15 +42,38 @@ struct EventLogThreadContext {
     int32_t mSuppression = 0;
     // Raised at every heap reset: records made before a reset are gone.
     uint32_t mHeapGeneration = 0;
+    // Finished outermost events waiting for the registry's lock, in the order they ended; they
+    // stay on the heap, which is not reset while any wait. The thread appends under mBatchLock;
+    // a hand-over (this thread, or EventLog_Update and EventLog_Shutdown on the main thread)
+    // holds the registry's lock, then mBatchLock. mPending is the batch's size, read by the
+    // thread without the lock: only the thread adds, so it sees 0 only when nothing waits.
+    std::mutex mBatchLock;
+    std::vector<EventLoggerEvent*> mBatch;
+    std::atomic<size_t> mPending{0};
 };
+
+// Every thread's context, so that the main thread can hand over what waits in them.
+struct EventLogContextList {
+    std::mutex mLock;
+    std::vector<EventLogThreadContext*> mContexts;
+};
+
+EventLogContextList& EventLogContexts() {
+    static auto* sContexts = new EventLogContextList();  // outlives every thread's context
+    return *sContexts;
+}
 
 // The thread's context, read through a plain pointer (one thread-local load, no guard); the
 // owner below frees the context when the thread ends.
 thread_local EventLogThreadContext* tpEventLogContext = nullptr;
 
+void EventLogHandOverAtExit(EventLogThreadContext& context);
+
 struct EventLogContextOwner {
     EventLogThreadContext* mpContext = nullptr;
     ~EventLogContextOwner() {
+        if (mpContext != nullptr)
+            EventLogHandOverAtExit(*mpContext);
         tpEventLogContext = nullptr;
         delete mpContext;
     }
@@ -54,8 +81,12 @@ struct EventLogContextOwner {
 
 [[gnu::noinline]] EventLogThreadContext& EventLogCreateContext() {
     thread_local EventLogContextOwner owner;
-    if (owner.mpContext == nullptr)
+    if (owner.mpContext == nullptr) {
         owner.mpContext = new EventLogThreadContext();
+        EventLogContextList& list = EventLogContexts();
+        std::lock_guard<std::mutex> guard(list.mLock);
+        list.mContexts.push_back(owner.mpContext);
+    }
     tpEventLogContext = owner.mpContext;
     return *owner.mpContext;
 }
@@ -81,6 +112,71 @@ public:
 private:
     EventLogThreadContext& mContext;
 };
+
+// Hands the events waiting in `context` to every log, in order, and empties the batch. The
+// caller holds the registry's lock; the logs' answers are not kept (the events ended earlier).
+void EventLogDeliverBatch(EventLogRegistry& registry, EventLogThreadContext& context) {
+    std::lock_guard<std::mutex> guard(context.mBatchLock);
+    for (EventLoggerEvent* event : context.mBatch)
+        for (const Ptr<EventLog>& log : registry.mLogs)
+            log->OnEventEnd(*event);
+    context.mBatch.clear();
+    context.mPending.store(0, std::memory_order_release);
+}
+
+// Every thread's waiting events (EventLog_Update, EventLog_Shutdown and a log's removal),
+// with the calling thread's logging suppressed meanwhile. The caller holds the registry's lock.
+void EventLogDeliverAllBatches(EventLogRegistry& registry) {
+    EventLogContextList& list = EventLogContexts();
+    {
+        std::lock_guard<std::mutex> guard(list.mLock);
+        if (std::none_of(list.mContexts.begin(), list.mContexts.end(), [](EventLogThreadContext* context) {
+                return context->mPending.load(std::memory_order_acquire) != 0;
+            }))
+            return;
+    }
+    // The caller's context exists before the list is locked: a log that logs while it is handed
+    // events must not make one then.
+    EventLogThreadContext& caller = EventLogContext();
+    ++caller.mSuppression;
+    {
+        std::lock_guard<std::mutex> guard(list.mLock);
+        for (EventLogThreadContext* context : list.mContexts)
+            if (context->mPending.load(std::memory_order_acquire) != 0)
+                EventLogDeliverBatch(registry, *context);
+    }
+    --caller.mSuppression;
+}
+
+// Keeps a finished outermost event for a later hand-over; a full batch is handed over now.
+void EventLogKeepForBatch(EventLogRegistry& registry, EventLogThreadContext& context, EventLoggerEvent& event) {
+    size_t pending;
+    {
+        std::lock_guard<std::mutex> guard(context.mBatchLock);
+        context.mBatch.push_back(&event);
+        pending = context.mBatch.size();
+        context.mPending.store(pending, std::memory_order_release);
+    }
+    if (pending >= kEventLogBatchSize) {
+        CriticalSectionGuard guard(registry.mLock);
+        EventLogDeliverBatch(registry, context);
+    }
+}
+
+// A thread ending hands over what waits in its context and leaves the list.
+void EventLogHandOverAtExit(EventLogThreadContext& context) {
+    if (context.mPending.load(std::memory_order_acquire) != 0) {
+        if (EventLogRegistry* registry = gEventLogRegistry.load(std::memory_order_acquire)) {
+            ++context.mSuppression;
+            CriticalSectionGuard guard(registry->mLock);
+            EventLogDeliverBatch(*registry, context);
+            --context.mSuppression;
+        }
+    }
+    EventLogContextList& list = EventLogContexts();
+    std::lock_guard<std::mutex> guard(list.mLock);
+    list.mContexts.erase(std::remove(list.mContexts.begin(), list.mContexts.end(), &context), list.mContexts.end());
+}
 
 // A parent is numbered before its child, so an outermost ancestor has the smallest number.
 void EventLogAssignIdentifiers(EventLogRegistry& registry, EventLoggerEvent& event) {
@@ -143,6 +239,8 @@ EventLog::~EventLog() {
         return;
     Ptr<EventLog> entry;
     CriticalSectionGuard guard(registry->mLock);
+    // The other logs receive what waits (this one, half destroyed, only its base's answer).
+    EventLogDeliverAllBatches(*registry);
     for (auto it = registry->mLogs.begin(); it != registry->mLogs.end(); ++it) {
         if (it->Get() == this) {
             entry = std::move(*it);
@@ -195,6 +293,7 @@ void EventLog_Shutdown() {
         return;
     {
         CriticalSectionGuard guard(registry->mLock);
+        EventLogDeliverAllBatches(*registry);
         registry->mLogs.clear();
         registry->mLogCount.store(0, std::memory_order_release);
     }
@@ -254,6 +353,31 @@ int32_t EventLog_AddData(Symbol name, const EventDataItem& item, EventDataMode m
     return result;
 }
 
+namespace {
+
+// Hands a finished event to every log: at once when nothing of this thread waits and the
+// registry's lock is free (or for an event inside another, after what waits), the logs'
+// largest answer; else an outermost event joins the thread's batch and the answer is 1.
+int32_t EventLogHandOver(EventLogRegistry& registry, EventLogThreadContext& context, EventLoggerEvent& event) {
+    const bool waiting = context.mPending.load(std::memory_order_acquire) != 0;
+    const bool outermost = event.mpParent == nullptr;
+    if (outermost && (waiting || !registry.mLock.TryEnter())) {
+        EventLogKeepForBatch(registry, context, event);
+        return 1;
+    }
+    if (!outermost)
+        registry.mLock.Enter();
+    int32_t result = 1;
+    if (waiting)
+        EventLogDeliverBatch(registry, context);
+    for (const Ptr<EventLog>& log : registry.mLogs)
+        result = std::max(result, log->OnEventEnd(event));
+    registry.mLock.Leave();
+    return result;
+}
+
+}  // namespace
+
 int32_t EventLog_EndEvent() {
     EventLogThreadContext& context = EventLogContext();
     EventLogRegistry* registry = EventLogGetRegistry();
@@ -280,11 +404,9 @@ int32_t EventLog_EndEvent() {
             group = event->AddGroupAtHead(kEventFrame);
         if (group != nullptr)
             group->AppendCopy(context.mHeap, EventDataItem(int64_t(FrameTimer::Get().GetFrameCount()), 0));
-        CriticalSectionGuard guard(registry->mLock);
-        for (const Ptr<EventLog>& log : registry->mLogs)
-            result = std::max(result, log->OnEventEnd(*event));
+        result = EventLogHandOver(*registry, context, *event);
     }
-    if (context.mpInnermost == nullptr) {
+    if (context.mpInnermost == nullptr && context.mPending.load(std::memory_order_acquire) == 0) {
         // The whole tree of finished events goes at once; the pages stay for the next one.
         context.mOpenCount = 0;
         context.mHeap.Reset();
@@ -336,6 +458,11 @@ void EventLog_Update() {
     EventLogRegistry* registry = EventLogGetRegistry();
     if (registry == nullptr)
         return;
+    {
+        // What threads kept while the lock was taken reaches the logs before their update.
+        CriticalSectionGuard guard(registry->mLock);
+        EventLogDeliverAllBatches(*registry);
+    }
     // Logs are created and destroyed on the main thread, which runs this: no lock.
     for (size_t i = 0; i < registry->mLogs.size(); ++i)
         registry->mLogs[i]->Update();

@@ -9,7 +9,11 @@
 //
 // Until EventLog_Initialize and after EventLog_Shutdown every entry point does nothing and
 // answers 1, so callers log unconditionally. Each thread works on its own events and heap
-// without locking; the registry's lock is taken only for registration and hand-overs.
+// without locking; the registry's lock is taken only for registration and hand-overs. A
+// thread that finds the lock taken when an outermost event ends keeps the event and hands its
+// kept events over together later (64 at a time, before its next event inside another, at
+// EventLog_Update, when it ends, at EventLog_Shutdown), in the order they ended; such an
+// event's EventLog_EndEvent answers 1. A thread logging alone hands each event over at once.
 #include <cstdint>
 
 #include "core/base/Ptr.h"

@@ -1,6 +1,7 @@
 #include "dialog/language/LanguageDB.h"
 
 #include <cstdlib>
+#include <utility>
 
 #include "app/cycle/EngineStepTable.h"
 #include "app/cycle/GameEngine.h"
@@ -31,6 +32,27 @@ struct LangDBList {
 };
 
 LangDBList sLangDBList;
+
+// How many listed databases hold each line number (excluded ones too), valid while the lines'
+// edit count is mEdits: a number held by none is a miss without a walk of the list.
+struct LangDBHeldNumbers {
+    std::unordered_map<uint32_t, uint32_t> mHolders;
+    uint64_t mEdits = ~0ull;
+};
+LangDBHeldNumbers sLangDBHeldNumbers;
+
+bool LangDBAnyHolds(uint32_t id) {
+    LangDBHeldNumbers& held = sLangDBHeldNumbers;
+    const uint64_t edits = LanguageLineMap::GetEditCount();
+    if (held.mEdits != edits) {
+        held.mHolders.clear();
+        for (LanguageDB* db = sLangDBList.mpHead; db != nullptr; db = db->GetListNext())
+            for (const auto& entry : std::as_const(db->mLanguageResources))
+                ++held.mHolders[entry.first];
+        held.mEdits = edits;
+    }
+    return held.mHolders.find(id) != held.mHolders.end();
+}
 bool sbLangDBEndlessAliases = false;
 uint32_t sLangDBProjectID = 0;
 bool sbLangDBNamesGathered = false;
@@ -53,12 +75,13 @@ void LangDBSetOut(LanguageDB** pOutDatabase, LanguageDB* database) {
 }
 
 // 75: the members' finishing pass; a database just read joins the list and computes its
-// selection.
+// selection. Its lines came in through the stored form, so the lookup index is rebuilt.
 int LangDBSerializeFinish(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord* pMember, void* pUserData) {
     const int result = MetaOperation_SerializeFinish(pObj, pClassDesc, pMember, pUserData);
     auto* stream = static_cast<MetaStream*>(pUserData);
     if (result == eMetaOp_Succeed && stream != nullptr && stream->IsReading()) {
         auto* database = static_cast<LanguageDB*>(pObj);
+        LanguageLineMap::NoteEdit();
         database->Link();
         database->GetLanguageSelection();
     }
@@ -130,7 +153,7 @@ LanguageDB::LanguageDB(const LanguageDB& other)
       mSelection(other.mSelection),
       mReserved(other.mReserved),
       mbSelectionComputed(other.mbSelectionComputed),
-      mpOwnerRecord(other.mpOwnerRecord) {}
+      mpOwnerRecord(other.mpOwnerRecord) {}  // the name index is built anew for the copy
 
 LanguageDB& LanguageDB::operator=(const LanguageDB& other) {
     if (this == &other)
@@ -146,6 +169,7 @@ LanguageDB& LanguageDB::operator=(const LanguageDB& other) {
     mReserved = other.mReserved;
     mbSelectionComputed = other.mbSelectionComputed;
     mpOwnerRecord = other.mpOwnerRecord;
+    mNameIndexEdits = ~0ull;
     return *this;  // list membership stays this database's own
 }
 
@@ -163,6 +187,7 @@ void LanguageDB::Link() {
     sLangDBList.mpTail = this;
     ++sLangDBList.mCount;
     mbRegistered = true;
+    LanguageLineMap::NoteEdit();  // the held numbers change
 }
 
 void LanguageDB::Unlink() {
@@ -173,18 +198,19 @@ void LanguageDB::Unlink() {
     mpPrev = mpNext = nullptr;
     --sLangDBList.mCount;
     mbRegistered = false;
+    LanguageLineMap::NoteEdit();
 }
 
+// Only the order changes: the lines listed stay, and so does the index.
 void LanguageDB::MoveToHead() {
     if (!mbRegistered || sLangDBList.mpHead == this)
         return;
-    Unlink();
+    (mpPrev != nullptr ? mpPrev->mpNext : sLangDBList.mpHead) = mpNext;
+    (mpNext != nullptr ? mpNext->mpPrev : sLangDBList.mpTail) = mpPrev;
     mpNext = sLangDBList.mpHead;
     mpPrev = nullptr;
     (mpNext != nullptr ? mpNext->mpPrev : sLangDBList.mpTail) = this;
     sLangDBList.mpHead = this;
-    ++sLangDBList.mCount;
-    mbRegistered = true;
 }
 
 LanguageDB* LanguageDB::GetListHead() { return sLangDBList.mpHead; }
@@ -193,22 +219,30 @@ int32_t LanguageDB::GetListCount() { return sLangDBList.mCount; }
 
 // ---- One database --------------------------------------------------------------------------
 
-LanguageRes* LanguageDB::FindInDatabase(uint32_t id) {
+LanguageRes* LanguageDB::FindLine(uint32_t id) const {
     auto found = mLanguageResources.find(id);
-    return found != mLanguageResources.end() ? &found->second : nullptr;
+    return found != mLanguageResources.end() ? const_cast<LanguageRes*>(&found->second) : nullptr;
 }
 
+LanguageRes* LanguageDB::FindInDatabase(uint32_t id) { return FindLine(id); }
+
 LanguageRes* LanguageDB::FindNameInDatabase(const Symbol& name) {
-    for (auto& entry : mLanguageResources)
-        if (entry.second.mResName == name)
-            return &entry.second;
-    return nullptr;
+    const uint64_t edits = LanguageLineMap::GetEditCount();
+    if (mNameIndexEdits != edits) {
+        mNameIndex.clear();
+        // In number order, so that the first line of a name keeps it.
+        for (const auto& entry : std::as_const(mLanguageResources))
+            mNameIndex.emplace(entry.second.mResName.GetCRC(), const_cast<LanguageRes*>(&entry.second));
+        mNameIndexEdits = edits;
+    }
+    auto found = mNameIndex.find(name.GetCRC());
+    return found != mNameIndex.end() ? found->second : nullptr;
 }
 
 LanguageRes* LanguageDB::FindAliasInDatabase(uint32_t id) {
-    for (auto& entry : mLanguageResources)
+    for (const auto& entry : std::as_const(mLanguageResources))
         if (entry.second.mIDAlias == id)
-            return &entry.second;
+            return const_cast<LanguageRes*>(&entry.second);
     return nullptr;
 }
 
@@ -221,8 +255,8 @@ LanguageRes* LanguageDB::FindByNameOrNumber(const String& key) {
         if (LanguageRes* line = FindInDatabase(number))
             return line;
     const Symbol name(key.c_str());
-    for (auto& entry : mLanguageResources) {
-        LanguageRes& line = entry.second;
+    for (const auto& entry : std::as_const(mLanguageResources)) {
+        auto& line = const_cast<LanguageRes&>(entry.second);
         const bool hasAnimation = line.mhAnimation.GetHandleObjectInfo() != nullptr;
         if (hasAnimation ? line.mhAnimation.GetObjectName() == name
                          : line.mhVoiceData.GetHandleObjectInfo() != nullptr && line.mhVoiceData.GetObjectName() == name)
@@ -298,6 +332,10 @@ LanguageRes* LanguageDB::FollowAlias(LanguageRes* line, LanguageDB** pOutDatabas
 }
 
 LanguageRes* LanguageDB::FindLanguageRes(uint32_t id, LanguageDB** pOutDatabase, bool followAlias) {
+    if (!LangDBAnyHolds(id)) {  // all three passes would miss
+        LangDBSetOut(pOutDatabase, nullptr);
+        return nullptr;
+    }
     const LanguageResID parts = LanguageResID::Split(id);
     LanguageRes* line = nullptr;
     LanguageDB* answering = nullptr;
@@ -342,17 +380,20 @@ LanguageRes* LanguageDB::FindLanguageResByName(const Symbol& name, LanguageDB** 
     LangDBSetOut(pOutDatabase, nullptr);
     if (name == Symbol())
         return nullptr;
-    Set<int32_t> visitedIDs;
     LanguageRes* line = nullptr;
     LanguageDB* answering = nullptr;
     for (LanguageDB* db = sLangDBList.mpHead; db != nullptr && line == nullptr; db = db->mpNext) {
         if (db->IsExcluded())
             continue;
-        visitedIDs.insert(db->miUniqueID);
         if ((line = db->FindNameInDatabase(name)) != nullptr)
             answering = db;
     }
     if (line == nullptr) {
+        // The walk asked every database that is not excluded.
+        Set<int32_t> visitedIDs;
+        for (LanguageDB* db = sLangDBList.mpHead; db != nullptr; db = db->mpNext)
+            if (!db->IsExcluded())
+                visitedIDs.insert(db->miUniqueID);
         Set<Symbol>& names = LangDBLanguageSpecificNames();
         if (!sbLangDBNamesGathered) {
             sbLangDBNamesGathered = true;

@@ -4,7 +4,11 @@
 // database read from a stream joins one process-wide list; lookups by number and by name walk
 // it from the head and move the database that answered to the head, so that the next line of
 // the same dialog is found first. A database with the excluded flag (bit 1 of mFlags) stays
-// listed but is never searched.
+// listed but is never searched. Lookups go through an index instead of scanning lines: each
+// database keeps its names in a hash map, and one set counts the listed databases holding each
+// line number, so a number no database holds is answered at once. Both are built at the first
+// lookup after a database was read or listed or its lines were reached for writing
+// (LanguageLineMap counts those accesses), and give what the scans gave.
 //
 // Stored layout ("landb"), in member order: Baseclass_UID::Owner (the database id, bits 20-12
 // of its line numbers), Baseclass_UID::Generator, mLanguageResources (Map<unsigned int,
@@ -15,6 +19,7 @@
 //
 // Main thread only: the list, the cached selections and the name set have no lock.
 #include <cstdint>
+#include <unordered_map>
 
 #include "containers/DCArray.h"
 #include "containers/Map.h"
@@ -24,6 +29,7 @@
 #include "core/text/String.h"
 #include "core/text/Symbol.h"
 #include "dialog/ids/UID.h"
+#include "dialog/language/LanguageLineMap.h"
 #include "meta/reflection/TypeDescription.h"
 #include "resource/handles/Handle.h"
 #include "resource/handles/HandleObjectInfo.h"
@@ -114,6 +120,9 @@ public:
     static uint32_t GetCurrentProjectID();
     // Forgets the names of the language-specific databases (gathered again on the next miss).
     static void ResetLanguageSpecificNames();
+    // Has the lookup index rebuilt at the next lookup: for a line edited through a reference
+    // kept from before the last lookup (every other edit is seen by itself).
+    static void MarkLinesEdited() { LanguageLineMap::NoteEdit(); }
     // The language file types ("landb", "locreg", "lanreg", "lang") are described at start-up
     // (with the languages), so that their files load by extension.
     static void RegisterEngineSteps();
@@ -122,7 +131,7 @@ public:
     // stored file lacks.
     static void WriteDefaultRegistrySettings(Ptr<ResourceConcreteLocation>& location);
 
-    Map<unsigned int, LanguageRes> mLanguageResources;
+    LanguageLineMap mLanguageResources;
     LocalizationRegistry mRegistry;
     uint32_t mProjectID = 0;
     Flags mFlags;
@@ -131,6 +140,13 @@ public:
 private:
     void MoveToHead();
     static LanguageRes* FollowAlias(LanguageRes* line, LanguageDB** pOutDatabase, bool endless);
+    // FindInDatabase without counting as an edit of the lines.
+    LanguageRes* FindLine(uint32_t id) const;
+
+    // The name index: each name's CRC to its first line in number order, valid while the
+    // lines' edit count is mNameIndexEdits.
+    std::unordered_map<uint64_t, LanguageRes*> mNameIndex;
+    uint64_t mNameIndexEdits = ~0ull;
 
     LocalizeInfo mSelection;
     int32_t mReserved = 0;

@@ -290,6 +290,11 @@ public:
     // Reads the value at `index` into `pValue` (constructed, of type `pType`); false when the
     // Lua value has no form of that type (reported).
     static bool ToValue(lua_State* L, int index, void* pValue, MetaClassDescription* pType);
+    // PushValue and ToValue without their short ways for floats (the same answers, by the
+    // whole conversion).
+    [[gnu::noinline]] static Ptr<ScriptObject> PushValueOfAnyType(lua_State* L, const void* pValue,
+                                                                  MetaClassDescription* pType);
+    [[gnu::noinline]] static bool ToValueOfAnyType(lua_State* L, int index, void* pValue, MetaClassDescription* pType);
     // Any value as text (string copied, others through tostring); empty on failure.
     static String ToString(lua_State* L, int index);
     // The number at `index` truncated toward zero, for counts, ids and indices: values beyond

@@ -34,9 +34,12 @@ constexpr const char* kDlgIdPrefix = "dlg_id: ";
 constexpr size_t kDlgIdPrefixLength = 8;
 constexpr const char* kClassField = "__Class";
 
+// Descriptions never move once built, so each getter runs once here: the checks below sit on
+// every value a script call passes.
 template <class T>
 bool IsType(MetaClassDescription* pType) {
-    return pType == GetTypeDescription<T>();
+    static MetaClassDescription* const sType = GetTypeDescription<T>();
+    return pType == sType;
 }
 
 // ---- Table forms ----
@@ -443,7 +446,18 @@ void ScriptObjects::DestroyAll() {
 
 // ---- PushValue / ToValue ----
 
+// A float, the most common result of an engine function, takes the short way, without the
+// frame of the whole conversion.
 Ptr<ScriptObject> ScriptManager::PushValue(lua_State* L, const void* pValue, MetaClassDescription* pType) {
+    if (pValue != nullptr && IsType<float>(pType)) {
+        luaL_checkstack(L, 1, nullptr);
+        lua_pushnumber(L, *static_cast<const float*>(pValue));
+        return nullptr;
+    }
+    return PushValueOfAnyType(L, pValue, pType);
+}
+
+Ptr<ScriptObject> ScriptManager::PushValueOfAnyType(lua_State* L, const void* pValue, MetaClassDescription* pType) {
     luaL_checkstack(L, 1, nullptr);
     if (pValue == nullptr || pType == nullptr) {
         lua_pushnil(L);
@@ -507,7 +521,21 @@ Ptr<ScriptObject> ScriptManager::PushValue(lua_State* L, const void* pValue, Met
     return nullptr;
 }
 
+// A float, the most common argument of an engine function, takes the short way, without the
+// frame of the whole conversion: a number, or text Lua reads as one, as the long way has it.
 bool ScriptManager::ToValue(lua_State* L, int index, void* pValue, MetaClassDescription* pType) {
+    if (pValue != nullptr && IsType<float>(pType)) {
+        int isNumber = 0;
+        const lua_Number number = lua_tonumberx(L, index, &isNumber);
+        if (isNumber != 0) {
+            *static_cast<float*>(pValue) = static_cast<float>(static_cast<double>(number));
+            return true;
+        }
+    }
+    return ToValueOfAnyType(L, index, pValue, pType);
+}
+
+bool ScriptManager::ToValueOfAnyType(lua_State* L, int index, void* pValue, MetaClassDescription* pType) {
     if (pValue == nullptr || pType == nullptr)
         return false;
     index = lua_absindex(L, index);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
@@ -276,4 +277,124 @@ TEST_F(EventLogTest, EventsFromManyThreadsReachOneLog) {
         }
     }
     EXPECT_EQ(seen.size(), mpLog->mEnded.size());  // every identifier once
+}
+
+namespace {
+
+// A log that, handed its first event, keeps the registry's lock (inside the call) until the
+// test lets it go.
+class GateLog : public EventLog {
+public:
+    int32_t OnEventEnd(EventLoggerEvent&) override {
+        if (mbHold.exchange(false)) {
+            mInside.set_value();
+            mRelease.get_future().wait();
+        }
+        return 1;
+    }
+    std::atomic<bool> mbHold{true};
+    std::promise<void> mInside;
+    std::promise<void> mRelease;
+};
+
+// One thread's events of random sizes; "Seq" numbers them in the order they ended.
+void LogRandomEvents(int32_t thread, int32_t count, uint32_t seed) {
+    uint32_t state = seed;
+    for (int32_t i = 0; i < count; ++i) {
+        state = state * 1664525u + 1013904223u;
+        EventLog_BeginEvent(__FILE__, __LINE__);
+        EventLog_AddInt32Data(Symbol("Thread"), thread, 10, eDataAppend);
+        EventLog_AddInt32Data(Symbol("Seq"), i, 10, eDataAppend);
+        for (uint32_t extra = 0; extra < (state >> 28); ++extra)
+            EventLog_AddInt32Data(Symbol("Extra"), int32_t(extra), 0, eDataAppend);
+        EXPECT_EQ(EventLog_EndEvent(), 1);
+    }
+}
+
+// The events of one thread as a log saw them: "Seq" and the count of "Extra" items.
+using SeenSequence = std::vector<std::pair<int64_t, size_t>>;
+
+// The events `log` saw of `thread`, by "Seq", with their "Extra" counts.
+SeenSequence SeenOfThread(const RecordingLog& log, int32_t thread) {
+    SeenSequence seen;
+    for (const SeenEvent& event : log.mEnded)
+        if (event.Find("Thread") != nullptr && event.Find("Thread")->mValue.mInt == thread)
+            seen.emplace_back(event.Find("Seq")->mValue.mInt, event.Count("Extra"));
+    return seen;
+}
+
+// The same events logged by a thread alone, handed over one by one.
+SeenSequence EventsAlone(int32_t count, uint32_t seed) {
+    RecordingLog alone;
+    std::thread([&] { LogRandomEvents(7, count, seed); }).join();
+    return SeenOfThread(alone, 7);
+}
+
+}  // namespace
+
+// A thread that finds the registry's lock taken keeps its events (EventLog_EndEvent does not
+// wait) and hands them over later, in the order they ended and as a thread logging alone
+// hands them over: at EventLog_Update and when 64 wait.
+TEST_F(EventLogTest, EventsKeptWhileTheLockIsTakenArriveInOrder) {
+    const SeenSequence alone = EventsAlone(200, 99);
+    mpLog->mEnded.clear();
+    auto gate = std::make_unique<GateLog>();
+    std::thread holder([] {
+        EventLog_BeginEvent(__FILE__, __LINE__);
+        EventLog_AddInt32Data(Symbol("Holder"), 1, 10, eDataAppend);
+        EventLog_EndEvent();
+    });
+    gate->mInside.get_future().wait();
+
+    std::promise<void> ended, go;
+    std::thread logger([&] {
+        LogRandomEvents(7, 10, 99);  // kept: the holder has the lock
+        ended.set_value();
+        go.get_future().wait();
+    });
+    ended.get_future().wait();
+    const size_t before = mpLog->mEnded.size();  // the holder's event, at most
+    gate->mRelease.set_value();
+    holder.join();
+    EXPECT_EQ(before, 1u);
+    EXPECT_TRUE(SeenOfThread(*mpLog, 7).empty());
+    EventLog_Update();  // hands over what the living thread kept
+    EXPECT_EQ(SeenOfThread(*mpLog, 7), SeenSequence(alone.begin(), alone.begin() + 10));
+    go.set_value();
+    logger.join();
+
+    // 64 kept events go together; then, with nothing waiting, events go one by one again.
+    mpLog->mEnded.clear();
+    auto second = std::make_unique<GateLog>();
+    std::thread holder2([] {
+        EventLog_BeginEvent(__FILE__, __LINE__);
+        EventLog_AddInt32Data(Symbol("Holder"), 2, 10, eDataAppend);
+        EventLog_EndEvent();
+    });
+    second->mInside.get_future().wait();
+    std::promise<void> kept, go2, sixtyFour, go3;
+    std::thread logger2([&] {
+        LogRandomEvents(7, 63, 99);
+        kept.set_value();
+        go2.get_future().wait();
+        LogRandomEvents(7, 1, 99);  // the 64th: the batch goes at once
+        sixtyFour.set_value();
+        go3.get_future().wait();
+        LogRandomEvents(7, 2, 99);  // handed over at once again: nothing waits
+    });
+    kept.get_future().wait();
+    second->mRelease.set_value();
+    holder2.join();
+    EXPECT_TRUE(SeenOfThread(*mpLog, 7).empty());
+    go2.set_value();
+    sixtyFour.get_future().wait();
+    SeenSequence expected(alone.begin(), alone.begin() + 63);
+    expected.push_back(alone[0]);
+    EXPECT_EQ(SeenOfThread(*mpLog, 7), expected);
+    go3.set_value();
+    logger2.join();
+    expected.insert(expected.end(), alone.begin(), alone.begin() + 2);
+    EXPECT_EQ(SeenOfThread(*mpLog, 7), expected);
+    gate.reset();
+    second.reset();
 }

@@ -1,11 +1,14 @@
 // Language databases: their stored form, the list searched by number and by name with the
-// answering database moved to the head, exclusions, ranges, aliases and the proxies.
+// answering database moved to the head, exclusions, ranges, aliases and the proxies; the
+// lookup index beside plain scans on random databases.
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "app/cycle/GameEngine.h"
+#include "core/math/numbers/RandomGenerator.h"
 #include "core/text/KeySymbols.h"
 #include "dialog/language/LanguageDB.h"
 #include "dialog/language/LanguageResProxy.h"
@@ -363,3 +366,116 @@ TEST_F(LanguageDBSelection, SelectionsAreComputedOnceFromTheOwnRegistryWithoutAM
     EXPECT_EQ(fresh.GetLanguageSelection().GetLanguage(), 1u);
 }
 
+
+namespace {
+
+// The lookups as plain scans of every line, as the list answered them before the index.
+LanguageRes* ScanDatabaseForNumber(LanguageDB& db, uint32_t id) {
+    for (const auto& entry : std::as_const(db.mLanguageResources))
+        if (entry.first == id)
+            return const_cast<LanguageRes*>(&entry.second);
+    return nullptr;
+}
+
+LanguageRes* ScanForNumber(uint32_t id, LanguageDB** pOutDatabase) {
+    const LanguageResID parts = LanguageResID::Split(id);
+    LanguageRes* line = nullptr;
+    LanguageDB* answering = nullptr;
+    for (LanguageDB* db = LanguageDB::GetListHead(); db != nullptr; db = db->GetListNext())
+        if (!db->IsExcluded() && db->miUniqueID == int32_t(parts.mDatabase) && db->mProjectID == parts.mProject) {
+            line = ScanDatabaseForNumber(*db, id);
+            answering = db;
+            break;
+        }
+    if (line == nullptr)
+        for (LanguageDB* db = LanguageDB::GetListHead(); db != nullptr; db = db->GetListNext())
+            if (!db->IsExcluded() && db->ContainsID(id)) {
+                line = ScanDatabaseForNumber(*db, id);
+                answering = db;
+                break;
+            }
+    if (line == nullptr)
+        for (LanguageDB* db = LanguageDB::GetListHead(); db != nullptr && line == nullptr; db = db->GetListNext())
+            if (!db->IsExcluded())
+                answering = (line = ScanDatabaseForNumber(*db, id)) != nullptr ? db : nullptr;
+    *pOutDatabase = line != nullptr ? answering : nullptr;
+    return line;
+}
+
+LanguageRes* ScanForName(const Symbol& name, LanguageDB** pOutDatabase) {
+    *pOutDatabase = nullptr;
+    for (LanguageDB* db = LanguageDB::GetListHead(); db != nullptr; db = db->GetListNext()) {
+        if (db->IsExcluded())
+            continue;
+        for (const auto& entry : std::as_const(db->mLanguageResources))
+            if (entry.second.mResName == name) {
+                *pOutDatabase = db;
+                return const_cast<LanguageRes*>(&entry.second);
+            }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+// Random databases (shared ids, names held twice, expanded ranges, exclusions) asked random
+// numbers and names between random edits: the indexed lookups answer what the scans answer,
+// with the same database and the same list order after each.
+TEST_F(LanguageDBList, IndexedLookupsAnswerAsTheScans) {
+    RandomGenerator random(1234, 5, 6, 7);
+    auto pick = [&random](uint32_t count) { return random.NextUInt32() % count; };
+    auto randomNumber = [&] { return LanguageResID::Compose(1 + pick(2), 1 + pick(6), 1 + pick(40)); };
+    auto randomName = [&] { return Symbol(String::Format("name_%u", pick(60)).c_str()); };
+    for (int d = 0; d < 8; ++d) {
+        LanguageDB& db = AddDatabase(1 + pick(2), int32_t(1 + pick(6)), {});
+        for (int i = 0; i < 30; ++i)
+            db.mLanguageResources[randomNumber()].mResName = randomName();
+        if (pick(3) == 0)
+            db.mExpandedIDRanges.AddElement(ProjectDatabaseIDPair{1 + pick(2), int32_t(1 + pick(6))});
+    }
+    for (int step = 0; step < 3000; ++step) {
+        switch (pick(40)) {
+        case 0: {  // a line added or renamed
+            LanguageDB& db = *mDatabases[pick(uint32_t(mDatabases.size()))];
+            db.mLanguageResources[randomNumber()].mResName = randomName();
+            break;
+        }
+        case 1: {  // a line erased
+            LanguageDB& db = *mDatabases[pick(uint32_t(mDatabases.size()))];
+            db.mLanguageResources.erase(randomNumber());
+            break;
+        }
+        case 2: {  // excluded or included again
+            LanguageDB& db = *mDatabases[pick(uint32_t(mDatabases.size()))];
+            if (db.IsExcluded())
+                db.mFlags.Clear(LanguageDB::kExcluded);
+            else
+                db.mFlags.Set(LanguageDB::kExcluded);
+            break;
+        }
+        case 3: {  // out of the list and back at the tail
+            LanguageDB& db = *mDatabases[pick(uint32_t(mDatabases.size()))];
+            db.Unlink();
+            if (pick(2) == 0)
+                db.Link();
+            break;
+        }
+        default: break;
+        }
+        LanguageDB* expectedDatabase = nullptr;
+        LanguageDB* found = nullptr;
+        if (pick(2) == 0) {
+            const uint32_t number = pick(8) == 0 ? LanguageResID::Compose(3, 9, 1) : randomNumber();
+            LanguageRes* expected = ScanForNumber(number, &expectedDatabase);
+            ASSERT_EQ(LanguageDB::FindLanguageRes(number, &found), expected) << "step " << step;
+        } else {
+            const Symbol name = randomName();
+            LanguageRes* expected = ScanForName(name, &expectedDatabase);
+            ASSERT_EQ(LanguageDB::FindLanguageResByName(name, &found), expected) << "step " << step;
+        }
+        ASSERT_EQ(found, expectedDatabase) << "step " << step;
+        if (found != nullptr) {
+            ASSERT_EQ(LanguageDB::GetListHead(), found) << "step " << step;
+        }
+    }
+}

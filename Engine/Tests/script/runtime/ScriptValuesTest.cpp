@@ -2,6 +2,7 @@
 
 #include <lua.hpp>
 
+#include <cstring>
 #include <string>
 
 #include "core/math/colour/Color.h"
@@ -269,4 +270,41 @@ TEST_F(ScriptValuesTest, ScriptObjectTablesPrintAndResolve) {
     ScriptManager::DestroyScriptObject(raw);
     EXPECT_EQ(RunChunk("return select('#', getmetatable(gObject).__tostring(gObject))"), "0");
     EXPECT_EQ(ScriptObject::GetCount(), 0);
+}
+
+// The short ways for floats answer as the whole conversion does, on random numbers, texts Lua
+// may or may not read as numbers, and values of other kinds, at positive and negative indices.
+TEST_F(ScriptValuesTest, FloatShortWaysAnswerAsTheWholeConversion) {
+    uint32_t state = 12345u;
+    auto next = [&state] { return state = state * 1664525u + 1013904223u; };
+    for (int round = 0; round < 2000; ++round) {
+        const uint32_t bits = next();
+        float number = 0.0f;
+        std::memcpy(&number, &bits, sizeof(number));
+        switch (next() % 7) {
+        case 0: lua_pushnumber(L, number); break;
+        case 1: lua_pushnumber(L, static_cast<float>(int32_t(next()) % 100000) / 8.0f); break;
+        case 2: lua_pushstring(L, std::to_string(int32_t(next()) % 1000).c_str()); break;
+        case 3: lua_pushstring(L, (std::to_string(int32_t(next()) % 1000) + "x").c_str()); break;
+        case 4: lua_pushstring(L, "0x1F"); break;
+        case 5: lua_pushboolean(L, int(next() & 1)); break;
+        default: lua_newtable(L); break;
+        }
+        for (int index : {-1, lua_gettop(L)}) {
+            float fast = -1.0f, whole = -1.0f;
+            const bool fastOk = ScriptManager::ToValue(L, index, &fast, GetTypeDescription<float>());
+            const bool wholeOk = ScriptManager::ToValueOfAnyType(L, index, &whole, GetTypeDescription<float>());
+            ASSERT_EQ(fastOk, wholeOk) << "round " << round;
+            ASSERT_EQ(std::memcmp(&fast, &whole, sizeof(float)), 0) << "round " << round;
+        }
+        lua_pop(L, 1);
+        // Pushed back both ways, the same Lua value.
+        ScriptManager::PushValue(L, &number, GetTypeDescription<float>());
+        ScriptManager::PushValueOfAnyType(L, &number, GetTypeDescription<float>());
+        ASSERT_EQ(lua_type(L, -1), LUA_TNUMBER);
+        ASSERT_EQ(lua_type(L, -2), LUA_TNUMBER);
+        const lua_Number a = lua_tonumber(L, -2), b = lua_tonumber(L, -1);
+        ASSERT_EQ(std::memcmp(&a, &b, sizeof(a)), 0) << "round " << round;
+        lua_pop(L, 2);
+    }
 }
