@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstring>
 #include <new>
-#include <numbers>
 
 #include "core/console/ErrorMacros.h"
+#include "core/math/NumericHelpers.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaOperation.h"
 #include "meta/MetaSerialize.h"
@@ -81,40 +81,20 @@ float SmallestRootFrom(const float* roots, int count) {
     return best;
 }
 
-// k0 t^2 + k1 t + k2 = 0 in the stable form; 0 without two distinct real roots.
+// The smallest root of k0 t^2 + k1 t + k2 = 0 not below -1e-6; 0 without two distinct real
+// roots.
 float HullQuadraticRoot(float k0, float k1, float k2) {
-    const float discriminant = k1 * k1 - 4.0f * k0 * k2;
-    if (!(discriminant > 0.0f))
+    float roots[2];
+    if (!SolveQuadratic(k0, k1, k2, roots[0], roots[1]))
         return 0.0f;
-    const float sign = k1 > 0.0f ? 1.0f : (k1 < 0.0f ? -1.0f : 0.0f);
-    const float q = -(k1 + sign * std::sqrt(discriminant)) / 2.0f;
-    const float roots[2] = {q / k0, k2 / q};
     return SmallestRootFrom(roots, 2);
 }
 
-// t^3 + k0 t^2 + k1 t + k2 = 0 (Cardano, the trigonometric form for three real roots, a
-// discriminant of magnitude below 1e-6 taken as zero); a qualifying root below 0 becomes 0.
+// The smallest root of t^3 + k0 t^2 + k1 t + k2 = 0 not below -1e-6; a qualifying root
+// below 0 becomes 0.
 float HullCubicRoot(float k0, float k1, float k2) {
-    const double a = k0, b = k1, c = k2;
-    const double p = b - a * a / 3.0;
-    const double q = 2.0 * a * a * a / 27.0 - a * b / 3.0 + c;
-    const double discriminant = q * q / 4.0 + p * p * p / 27.0;
-    const double shift = -a / 3.0;
     float roots[3];
-    int count = 0;
-    if (std::fabs(discriminant) < 1e-6) {
-        const double u = std::cbrt(-q / 2.0);
-        roots[count++] = static_cast<float>(2.0 * u + shift);
-        roots[count++] = static_cast<float>(-u + shift);
-    } else if (discriminant > 0.0) {
-        const double root = std::sqrt(discriminant);
-        roots[count++] = static_cast<float>(std::cbrt(-q / 2.0 + root) + std::cbrt(-q / 2.0 - root) + shift);
-    } else {
-        const double r = std::sqrt(-p / 3.0);
-        const double phi = std::acos(std::clamp(-q / (2.0 * r * r * r), -1.0, 1.0));
-        for (int k = 0; k < 3; ++k)
-            roots[count++] = static_cast<float>(2.0 * r * std::cos((phi + 2.0 * std::numbers::pi * k) / 3.0) + shift);
-    }
+    const int32_t count = SolveCubic(k2, k1, k0, 1.0f, roots[0], roots[1], roots[2]);
     return std::max(SmallestRootFrom(roots, count), 0.0f);
 }
 

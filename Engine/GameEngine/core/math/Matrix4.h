@@ -64,6 +64,8 @@ public:
     void SetRotationX(float angle);
     void SetRotationY(float angle);
     void SetRotationZ(float angle);
+    // Roll about z, then pitch about x, then yaw about y (radians), no translation.
+    void SetRotationYawPitchRoll(float yaw, float pitch, float roll);
 
     // Projections (width and height of the view volume at the near plane, or the vertical
     // field of view in radians and the aspect ratio; near and far distances).
