@@ -443,3 +443,9 @@ void Matrix4::SetBillboardAxis(const Matrix4& source, const Quaternion& q) {
     const Vector3 z = Vector3::Cross(x, axis).Normalized();
     SetBasisRows(*this, x, axis, z);
 }
+
+float Matrix4::GetFarFaceArea() const {
+    const Vector3 corner = TransformPoint(Vector3(-1.0f, -1.0f, 1.0f));
+    return (corner - TransformPoint(Vector3(-1.0f, 1.0f, 1.0f))).Length() *
+           (corner - TransformPoint(Vector3(1.0f, -1.0f, 1.0f))).Length();
+}

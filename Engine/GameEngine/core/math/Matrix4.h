@@ -91,6 +91,11 @@ public:
     void SetBillboardUpright(const Matrix4& source);
     void SetBillboardAxis(const Matrix4& source, const Quaternion& q);
 
+    // |P(-1, -1, 1) - P(-1, 1, 1)| x |P(-1, -1, 1) - P(1, -1, 1)| with P(p) = (p, 1) * M
+    // without the divide by w: for the inverse view-projection of an orthographic camera, the
+    // area of its view box's far face.
+    float GetFarFaceArea() const;
+
     // (x, y, z, 1) * M without the divide by w, and (x, y, z, 0) * M.
     Vector3 TransformPoint(const Vector3& p) const;
     Vector3 TransformVector(const Vector3& v) const;

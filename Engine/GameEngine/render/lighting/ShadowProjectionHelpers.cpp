@@ -258,9 +258,8 @@ float ShadowTexelDensity(float a, float b, float c) {
 }
 
 void EVSMWarpDepth(Vector4& pOut, float depth, float positiveExponent, float negativeExponent) {
-    constexpr float kHalfMax = 65504.0f;
     const float x = std::exp(depth * positiveExponent);
     const float y = -std::exp(-depth * negativeExponent);
-    const auto clampHalf = [](float v) { return std::clamp(v, -kHalfMax, kHalfMax); };
+    const auto clampHalf = [](float v) { return std::clamp(v, -65504.0f, 65504.0f); };  // the half-float range
     pOut = Vector4(clampHalf(x), clampHalf(y), clampHalf(x * x), clampHalf(y * y));
 }
