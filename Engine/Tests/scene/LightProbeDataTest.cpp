@@ -7,6 +7,9 @@
 #include <map>
 #include <string>
 
+#include "meta/CoreValueTypes.h"
+#include "meta/DCArrayDescription.h"
+#include "meta/IntrinsicTypes.h"
 #include "meta/MetaRegistration.h"
 #include "meta/MetaStream.h"
 #include "scene/LightProbeData.h"
