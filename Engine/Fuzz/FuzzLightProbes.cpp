@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "meta/ContainerDescriptions.h"
 #include "meta/CoreValueTypes.h"
-#include "meta/DCArrayDescription.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"

@@ -9,6 +9,8 @@
 
 #include "core/console/ErrorMacros.h"
 #include "core/math/NumericHelpers.h"
+#include "meta/ContainerDescriptions.h"
+#include "meta/CoreValueTypes.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaOperation.h"
 #include "meta/MetaSerialize.h"
@@ -389,7 +391,7 @@ bool NarrowPointIndex(int32_t index, uint16_t& pOut) {
     return true;
 }
 
-void PutVector(unsigned char* out, const Vector3& v) {
+void PutProbeVector(unsigned char* out, const Vector3& v) {
     std::memcpy(out, &v.x, 4);
     std::memcpy(out + 4, &v.y, 4);
     std::memcpy(out + 8, &v.z, 4);
@@ -429,8 +431,8 @@ int LightProbeData::ConvertLegacy(MetaStream* stream, LegacyBundle& bundle) {
         unsigned char* rays = points + static_cast<uint64_t>(probes) * 12;
         for (int32_t j = 0; j < probes; ++j) {
             PackProbeSH(mProbeData.GetData() + static_cast<uint64_t>(j) * kProbeBytes, bundle.mProbeSH[j]);
-            PutVector(points + static_cast<uint64_t>(j) * 12, bundle.mVertices[j]);
-            PutVector(rays + static_cast<uint64_t>(j) * 12, bundle.mHullRays[j]);
+            PutProbeVector(points + static_cast<uint64_t>(j) * 12, bundle.mVertices[j]);
+            PutProbeVector(rays + static_cast<uint64_t>(j) * 12, bundle.mHullRays[j]);
         }
     } else {
         KV_FAIL_COND_V_MSG(bundle.mTetrahedraCount < 0 || bundle.mProbeCount < 0, eMetaOp_Fail,

@@ -7,8 +7,8 @@
 #include <map>
 #include <string>
 
+#include "meta/ContainerDescriptions.h"
 #include "meta/CoreValueTypes.h"
-#include "meta/DCArrayDescription.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaRegistration.h"
 #include "meta/MetaStream.h"

@@ -36,10 +36,6 @@ Vector3 BoundingBox::ClosestPoint(const Vector3& p) const {
             std::clamp(p.z, mMin.z, std::max(mMin.z, mMax.z))};
 }
 
-bool BoundingBox::IntersectsSphere(const Sphere& sphere) const {
-    return (ClosestPoint(sphere.mCenter) - sphere.mCenter).LengthSquared() <= sphere.mRadius * sphere.mRadius;
-}
-
 Sphere BoundingBox::GetBoundingSphere() const {
     Sphere sphere;
     sphere.mCenter = (mMin + mMax) * 0.5f;
@@ -66,14 +62,14 @@ uint32_t BoundingBox::GetOutcode(const Vector3& p) const {
 
 namespace {
 
-float Axis(const Vector3& v, int axis) { return axis == 0 ? v.x : (axis == 1 ? v.y : v.z); }
+float BoxAxis(const Vector3& v, int axis) { return axis == 0 ? v.x : (axis == 1 ? v.y : v.z); }
 
 // Whether the segment a-b meets the plane `axis` = `value` at a point inside the box's face
 // rectangle on the other two axes; the segment parameter goes to `pOutT`.
 bool SegmentHitsFace(const BoundingBox& box, const Vector3& a, const Vector3& b, int axis, float value,
                      float* pOutT = nullptr) {
-    const float from = Axis(a, axis);
-    const float to = Axis(b, axis);
+    const float from = BoxAxis(a, axis);
+    const float to = BoxAxis(b, axis);
     if (from == to)
         return false;
     const float t = (value - from) / (to - from);
@@ -85,8 +81,8 @@ bool SegmentHitsFace(const BoundingBox& box, const Vector3& a, const Vector3& b,
     for (int other = 0; other < 3; ++other) {
         if (other == axis)
             continue;
-        const float coordinate = Axis(hit, other);
-        if (coordinate < Axis(box.mMin, other) || coordinate > Axis(box.mMax, other))
+        const float coordinate = BoxAxis(hit, other);
+        if (coordinate < BoxAxis(box.mMin, other) || coordinate > BoxAxis(box.mMax, other))
             return false;
     }
     return true;
@@ -106,7 +102,7 @@ bool BoundingBox::SegmentCrossesFaces(const Vector3& a, const Vector3& b, uint32
     for (const BoxFace& face : kBoxFaces) {
         if ((code & face.mBit) == 0)
             continue;
-        const float value = Axis(face.mMax ? mMax : mMin, face.mAxis);
+        const float value = BoxAxis(face.mMax ? mMax : mMin, face.mAxis);
         if (SegmentHitsFace(*this, a, b, face.mAxis, value))
             return true;
     }
@@ -147,7 +143,7 @@ bool BoundingBox::SegmentFirstHit(const Vector3& a, const Vector3& b, uint32_t c
         if ((code & face.mBit) == 0)
             continue;
         float t = 2.0f;
-        if (SegmentHitsFace(*this, a, b, face.mAxis, Axis(face.mMax ? mMax : mMin, face.mAxis), &t) && t < best)
+        if (SegmentHitsFace(*this, a, b, face.mAxis, BoxAxis(face.mMax ? mMax : mMin, face.mAxis), &t) && t < best)
             best = t;
     }
     if (!(best < 2.0f))

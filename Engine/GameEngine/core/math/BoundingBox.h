@@ -8,9 +8,9 @@
 // Face code: 1 the max-y face, 2 min-y, 4 max-x, 8 min-x, 16 max-z, 32 min-z.
 #include <cstdint>
 
+#include "core/math/Sphere.h"
 #include "core/math/Vector3.h"
 
-struct Sphere;
 struct Transform;
 
 struct BoundingBox {
@@ -32,7 +32,7 @@ struct BoundingBox {
     // `p` clamped into the box.
     Vector3 ClosestPoint(const Vector3& p) const;
     // The squared distance from the sphere's centre to the box (0 inside) is at most its
-    // radius squared.
+    // radius squared. Inline: callers test many spheres in a loop.
     bool IntersectsSphere(const Sphere& sphere) const;
     // Centre the middle of the box, radius half its diagonal.
     Sphere GetBoundingSphere() const;
@@ -70,6 +70,15 @@ struct BoundingBox {
     bool ContainsTransformedBox(const Transform& ownTransform, const BoundingBox& other,
                                 const Transform& otherTransform) const;
 };
+
+inline bool BoundingBox::IntersectsSphere(const Sphere& sphere) const {
+    // The distance to the box axis by axis: 0 where the centre lies between the bounds.
+    const auto outside = [](float c, float lo, float hi) { return c < lo ? lo - c : (c > hi ? c - hi : 0.0f); };
+    const float dx = outside(sphere.mCenter.x, mMin.x, mMax.x);
+    const float dy = outside(sphere.mCenter.y, mMin.y, mMax.y);
+    const float dz = outside(sphere.mCenter.z, mMin.z, mMax.z);
+    return dx * dx + dy * dy + dz * dz <= sphere.mRadius * sphere.mRadius;
+}
 
 // The face code a face turns into (the table of face turns for `flag` set or clear); 0 for a
 // code that names no face.

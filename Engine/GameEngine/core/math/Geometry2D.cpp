@@ -11,11 +11,11 @@ float FractionAlong(const Vector2& p, const Vector2& start, const Vector2& span)
     return Dot2D(p - start, span) / Dot2D(span, span);
 }
 
-bool InUnitRange(float f) { return f >= 0.0f && f <= 1.0f; }
+bool InUnitRange2D(float f) { return f >= 0.0f && f <= 1.0f; }
 
 // Whether `p` lies on the line through `a` along the unit direction `e`: near a, or in a
 // direction within |cos| >= 0.99999 of e.
-bool OnLine(const Vector2& p, const Vector2& a, const Vector2& e) {
+bool OnLine2D(const Vector2& p, const Vector2& a, const Vector2& e) {
     const Vector2 to = p - a;
     const float lengthSquared = Dot2D(to, to);
     if (lengthSquared <= 0.001f)
@@ -75,13 +75,13 @@ bool ClassifyCollinearSegments(const Vector2& a, const Vector2& b, const Vector2
     if (abLength == 0.0f || Dot2D(cd, cd) == 0.0f)
         return false;
     const Vector2 e = ab * (1.0f / abLength);
-    if (!OnLine(c, a, e) || !OnLine(d, a, e))
+    if (!OnLine2D(c, a, e) || !OnLine2D(d, a, e))
         return false;
     const float h = FractionAlong(a, c, cd), k = FractionAlong(b, c, cd);
     const float m = FractionAlong(c, a, ab), o = FractionAlong(d, a, ab);
     if ((h >= 0.99999f && k >= 0.99999f) || (h <= 1e-5f && k <= 1e-5f))
         return false;
-    const bool aIn = InUnitRange(h), bIn = InUnitRange(k), cIn = InUnitRange(m), dIn = InUnitRange(o);
+    const bool aIn = InUnitRange2D(h), bIn = InUnitRange2D(k), cIn = InUnitRange2D(m), dIn = InUnitRange2D(o);
     int32_t kind, code;
     if (aIn && bIn)
         kind = 0, code = 1;

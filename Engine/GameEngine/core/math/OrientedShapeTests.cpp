@@ -15,12 +15,12 @@ Vector3 CentreInBoxFrame(const Transform& boxTransform, const Sphere& sphere, co
     return boxTransform.mRot.Conjugate() * (world - boxTransform.mTrans);
 }
 
-bool InsideGrown(const BoundingBox& box, const Vector3& p, float grow) {
+bool InsideGrownBox(const BoundingBox& box, const Vector3& p, float grow) {
     return p.x >= box.mMin.x - grow && p.x <= box.mMax.x + grow && p.y >= box.mMin.y - grow &&
            p.y <= box.mMax.y + grow && p.z >= box.mMin.z - grow && p.z <= box.mMax.z + grow;
 }
 
-float Component(const Vector3& v, int i) { return i == 0 ? v.x : (i == 1 ? v.y : v.z); }
+float ShapeComponent(const Vector3& v, int i) { return i == 0 ? v.x : (i == 1 ? v.y : v.z); }
 
 // The longer of |mMin| and |mMax|: a radius around the box's frame origin.
 float ReachFromOrigin(const BoundingBox& box) {
@@ -41,12 +41,12 @@ bool SphereContainsSphere(const Sphere& s1, const Transform& t1, const Sphere& s
 
 bool BoxTouchesSphere(const BoundingBox& box, const Transform& boxTransform, const Sphere& sphere,
                       const Transform& sphereTransform) {
-    return InsideGrown(box, CentreInBoxFrame(boxTransform, sphere, sphereTransform), sphere.mRadius);
+    return InsideGrownBox(box, CentreInBoxFrame(boxTransform, sphere, sphereTransform), sphere.mRadius);
 }
 
 bool BoxContainsSphere(const BoundingBox& box, const Transform& boxTransform, const Sphere& sphere,
                        const Transform& sphereTransform) {
-    return InsideGrown(box, CentreInBoxFrame(boxTransform, sphere, sphereTransform), -sphere.mRadius);
+    return InsideGrownBox(box, CentreInBoxFrame(boxTransform, sphere, sphereTransform), -sphere.mRadius);
 }
 
 bool SphereContainsBox(const Sphere& sphere, const Transform& sphereTransform, const BoundingBox& box,
@@ -83,8 +83,8 @@ bool OrientedBoxesIntersect(const BoundingBox& boxA, const Transform& transformA
             return false;
         float reach = 0.0f;
         for (int i = 0; i < 3; ++i) {
-            reach += Component(halfA, i) * std::fabs(Vector3::Dot(axesA[i], axis));
-            reach += Component(halfB, i) * std::fabs(Vector3::Dot(axesB[i], axis));
+            reach += ShapeComponent(halfA, i) * std::fabs(Vector3::Dot(axesA[i], axis));
+            reach += ShapeComponent(halfB, i) * std::fabs(Vector3::Dot(axesB[i], axis));
         }
         return std::fabs(Vector3::Dot(between, axis)) > reach;
     };

@@ -63,11 +63,6 @@ uint32_t LightEnvParams::GetSortKey() const {
     return (p << 16) | b;
 }
 
-bool LightEnvParams::TouchesSphere(const Vector3& centre, float r) const {
-    const float reach = r + mRadius;
-    return reach * reach >= (centre - mPosition).LengthSquared();
-}
-
 bool LightEnvParams::SpotTouchesSphere(const Vector3& centre, float r) const {
     const Vector3 d = centre - mPosition;
     const float distanceSquared = d.LengthSquared();

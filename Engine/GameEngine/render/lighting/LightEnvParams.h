@@ -80,8 +80,11 @@ struct LightEnvParams {
     // above the light's brightness (luminance x intensity x dimmer x 255, clamped to 0..65535).
     uint32_t GetSortKey() const;
 
-    // (r + radius)^2 >= |centre - position|^2.
-    bool TouchesSphere(const Vector3& centre, float r) const;
+    // (r + radius)^2 >= |centre - position|^2. Inline: callers test many spheres in a loop.
+    bool TouchesSphere(const Vector3& centre, float r) const {
+        const float reach = r + mRadius;
+        return reach * reach >= (centre - mPosition).LengthSquared();
+    }
     // The sphere meets the spot cone out to the light's radius.
     bool SpotTouchesSphere(const Vector3& centre, float r) const;
     // Two spot lights whose cones may meet: in range of each other, then this light's cone

@@ -10,16 +10,16 @@
 
 namespace {
 
-constexpr float kPi = std::numbers::pi_v<float>;
+constexpr float kShadowPi = std::numbers::pi_v<float>;
 
 struct FaceOrientation {
     float mYaw, mPitch, mRoll;
 };
 constexpr FaceOrientation kFaceOrientations[4] = {
     {0.0f, kTetrahedralFacePitch, 0.0f},
-    {kPi, kTetrahedralFacePitch, kPi},
-    {-kPi / 2.0f, -kTetrahedralFacePitch, -kPi / 2.0f},
-    {kPi / 2.0f, -kTetrahedralFacePitch, kPi / 2.0f},
+    {kShadowPi, kTetrahedralFacePitch, kShadowPi},
+    {-kShadowPi / 2.0f, -kTetrahedralFacePitch, -kShadowPi / 2.0f},
+    {kShadowPi / 2.0f, -kTetrahedralFacePitch, kShadowPi / 2.0f},
 };
 
 constexpr Vector4 kFaceRects[4] = {
@@ -56,8 +56,8 @@ void FillTetrahedralMatrices() {
 }  // namespace
 
 void SetupTetrahedralFaceCamera(Camera& camera, int32_t face, const Vector3& position, float farClip, float nearClip) {
-    const float th = std::tan(kTetrahedralHorizontalAngle * 0.5f * kPi / 180.0f);
-    const float tv = std::tan(kTetrahedralVerticalAngle * 0.5f * kPi / 180.0f);
+    const float th = std::tan(kTetrahedralHorizontalAngle * 0.5f * kShadowPi / 180.0f);
+    const float tv = std::tan(kTetrahedralVerticalAngle * 0.5f * kShadowPi / 180.0f);
     camera.SetNearClip(nearClip);
     camera.SetFarClip(farClip);
     if (face == 2 || face == 3) {
@@ -160,7 +160,7 @@ constexpr int kClipListCapacity = 16;
 
 // Signed distance of `v` to the inner side of clip plane `plane`: x >= lo.x, x <= hi.x,
 // y >= lo.y, y <= hi.y for planes 0-3.
-float InsideDistance(const Vector3& v, int plane, const Vector2& lo, const Vector2& hi) {
+float ClipInsideDistance(const Vector3& v, int plane, const Vector2& lo, const Vector2& hi) {
     switch (plane) {
         case 0: return v.x - lo.x;
         case 1: return hi.x - v.x;
@@ -169,7 +169,7 @@ float InsideDistance(const Vector3& v, int plane, const Vector2& lo, const Vecto
     }
 }
 
-Vector3 Crossing(const Vector3& inside, float di, const Vector3& outside, float dout) {
+Vector3 ClipCrossing(const Vector3& inside, float di, const Vector3& outside, float dout) {
     const float t = di / (di - dout);
     return inside + (outside - inside) * t;
 }
@@ -185,7 +185,7 @@ int ClipListAgainstPlane(const ClipTriangle* list, int count, ClipTriangle* out,
         float d[3];
         int inside = 0;
         for (int k = 0; k < 3; ++k) {
-            d[k] = InsideDistance(tri.mV[k], plane, lo, hi);
+            d[k] = ClipInsideDistance(tri.mV[k], plane, lo, hi);
             inside += d[k] >= 0.0f ? 1 : 0;
         }
         if (inside == 0 || kept == kClipListCapacity)
@@ -197,13 +197,13 @@ int ClipListAgainstPlane(const ClipTriangle* list, int count, ClipTriangle* out,
             ClipTriangle cut = tri;
             for (int k = 0; k < 3; ++k)
                 if (k != in)
-                    cut.mV[k] = Crossing(tri.mV[in], d[in], tri.mV[k], d[k]);
+                    cut.mV[k] = ClipCrossing(tri.mV[in], d[in], tri.mV[k], d[k]);
             out[kept++] = cut;
         } else {
             const int outer = d[0] < 0.0f ? 0 : (d[1] < 0.0f ? 1 : 2);
             const int a = (outer + 1) % 3, b = (outer + 2) % 3;
-            const Vector3 ca = Crossing(tri.mV[a], d[a], tri.mV[outer], d[outer]);
-            const Vector3 cb = Crossing(tri.mV[b], d[b], tri.mV[outer], d[outer]);
+            const Vector3 ca = ClipCrossing(tri.mV[a], d[a], tri.mV[outer], d[outer]);
+            const Vector3 cb = ClipCrossing(tri.mV[b], d[b], tri.mV[outer], d[outer]);
             out[kept++] = ClipTriangle{{tri.mV[a], tri.mV[b], cb}};
             if (kept < kClipListCapacity)
                 out[kept++] = ClipTriangle{{tri.mV[a], cb, ca}};

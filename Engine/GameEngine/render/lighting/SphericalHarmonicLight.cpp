@@ -18,7 +18,7 @@ void DirectionalBasis(const Vector3& d, float wrap, float (&pOut)[kSHCoefficient
     pOut[8] = k2 * 0.88235295f * (d.x * d.x - d.y * d.y);
 }
 
-float Luminance(const Vector4& c) {
+float SHLuminance(const Vector4& c) {
     return 0.3f * c.x + 0.59f * c.y + 0.11f * c.z;
 }
 
@@ -44,7 +44,7 @@ void AddSHDirectionalLightScalar(float (&sh)[kSHCoefficientCount], const Vector3
 }
 
 void ExtractDominantSHLight(const Vector4 (&sh)[kSHCoefficientCount], Vector3& pOutDirection, Color& pOutColour) {
-    pOutDirection = Vector3(Luminance(sh[3]), Luminance(sh[1]), Luminance(sh[2]));
+    pOutDirection = Vector3(SHLuminance(sh[3]), SHLuminance(sh[1]), SHLuminance(sh[2]));
     pOutColour = Color(0.0f, 0.0f, 0.0f, 0.0f);
     if (pOutDirection.x == 0.0f && pOutDirection.y == 0.0f && pOutDirection.z == 0.0f) {
         pOutDirection = Vector3(0.0f, 0.0f, 1.0f);

@@ -309,6 +309,11 @@ void BufferScene_FillOverride(void* block, const SceneParameterRecord& r, const 
     w.Set(92, {r.mNPRLineAlphaFalloff, r.mNPRLineAlphaBias, r.mNPRLineFalloff, r.mNPRLineBias});
 }
 
+void FillParticleSheetBuffer(void* block, const ParticleSheetValues& values) {
+    parameterblocks::Put(block, 0,
+                         {static_cast<float>(values.mColumns), static_cast<float>(values.mRows), values.mPivotX, values.mPivotY});
+}
+
 int32_t BoneScalarCount(int32_t boneCount) {
     return (48 * boneCount + 3) / 4;
 }

@@ -154,6 +154,17 @@ void FillPostBuffer(void* block, const RenderPostValues& values);
 void BufferScene_FillOverride(void* block, const SceneParameterRecord& record, const Matrix4* tetrahedral);
 void FillBrushBuffer(void* block, const RenderBrushValues& values);
 
+// A particle texture sheet: its cell columns and rows and the sprite's pivot.
+struct ParticleSheetValues {
+    int32_t mColumns = 0;
+    int32_t mRows = 0;
+    float mPivotX = 0.0f;
+    float mPivotY = 0.0f;
+};
+// "BufferParticle": sTextureSheetParams = (columns, rows) as floats, sParticlePivotParams = the
+// pivot.
+void FillParticleSheetBuffer(void* block, const ParticleSheetValues& values);
+
 // Bone and object matrices in the three-row form of the bone and shadow buffers: row r of a
 // matrix m is (m[0][r], m[1][r], m[2][r], m[3][r]) for r = 0, 1, 2.
 // The scalars that `boneCount` bones take: (48 n + 3) / 4, that is 12 a bone.

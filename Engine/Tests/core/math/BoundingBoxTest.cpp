@@ -11,7 +11,7 @@
 
 using math_expect::Near;
 
-namespace {
+namespace bounding_box_test {
 
 BoundingBox Box(const Vector3& lo, const Vector3& hi) {
     BoundingBox box;
@@ -22,7 +22,6 @@ BoundingBox Box(const Vector3& lo, const Vector3& hi) {
 
 const BoundingBox kUnitBox = Box({-1, -1, -1}, {1, 1, 1});
 
-}  // namespace
 
 TEST(BoundingBox, EmptyPointsAndRepair) {
     BoundingBox box;
@@ -197,3 +196,5 @@ TEST(Sphere, Merge) {
         EXPECT_FLOAT_EQ(merged.mRadius, row.mRadius) << row.mpWhat;
     }
 }
+
+}  // namespace bounding_box_test

@@ -6,7 +6,7 @@
 #include "core/math/Sphere.h"
 #include "core/math/Transform.h"
 
-namespace {
+namespace oriented_shape_tests_test {
 
 Sphere MakeSphere(const Vector3& c, float r) {
     Sphere s;
@@ -24,7 +24,6 @@ BoundingBox MakeBox(const Vector3& lo, const Vector3& hi) {
 
 Transform At(const Vector3& p, const Quaternion& q = Quaternion()) { return Transform(q, p); }
 
-}  // namespace
 
 TEST(OrientedShapeTests, Spheres) {
     const Sphere unit = MakeSphere({0, 0, 0}, 1);
@@ -85,3 +84,5 @@ TEST(OrientedShapeTests, OrientedBoxes) {
     for (const auto& row : rows)
         EXPECT_EQ(OrientedBoxesIntersect(unit, row.mA, unit, row.mB), row.mIntersect) << row.mpWhat;
 }
+
+}  // namespace oriented_shape_tests_test

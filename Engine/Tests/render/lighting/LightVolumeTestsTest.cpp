@@ -48,11 +48,6 @@ LightEnvParams Spot(const Vector3& position, const Vector3& axis, float angle, f
     return p;
 }
 
-}  // namespace light_volume_tests_test
-
-using light_volume_tests_test::Light;
-using light_volume_tests_test::Spot;
-using light_volume_tests_test::kPi;
 
 TEST(LightVolumeTests, Activity) {
     const LightEnvParams defaults;
@@ -299,3 +294,5 @@ TEST(LightVolumeTests, ShadowStateKeys) {
     EXPECT_EQ(state.mStaticFlags, 0u);
     EXPECT_EQ(state.mpStaticShadowTexture, nullptr);
 }
+
+}  // namespace light_volume_tests_test

@@ -12,10 +12,10 @@
 #include "render/lighting/ShadowProjectionHelpers.h"
 #include "scene/Camera.h"
 
-namespace {
+namespace shadow_projection_helpers_test {
 
 // (p, 1) * m divided by w.
-Vector3 Project(const Matrix4& m, const Vector3& p) {
+Vector3 ProjectShadowPoint(const Matrix4& m, const Vector3& p) {
     const Vector4 h = Vector4(p.x, p.y, p.z, 1.0f) * m;
     return {h.x / h.w, h.y / h.w, h.z / h.w};
 }
@@ -31,7 +31,6 @@ Vector3 FaceCentreDirection(int32_t face) {
     return {rotation[2][0], rotation[2][1], rotation[2][2]};
 }
 
-}  // namespace
 
 TEST(ShadowProjectionHelpers, YawPitchRollRotation) {
     Matrix4 m;
@@ -57,7 +56,7 @@ TEST(ShadowProjectionHelpers, TetrahedralFacesMapTheirCentresToTheMiddle) {
         const Matrix4& m = GetTetrahedralMatrix(face);
         EXPECT_EQ(&m, &GetTetrahedralMatrices()[face]);
         const Vector3 centre = FaceCentreDirection(face) * 10.0f;
-        const Vector3 uv = Project(m, centre);
+        const Vector3 uv = ProjectShadowPoint(m, centre);
         EXPECT_NEAR(uv.x, 0.5f, 1e-4f) << "face " << face;
         EXPECT_NEAR(uv.y, 0.5f, 1e-4f) << "face " << face;
         EXPECT_GT(uv.z, 0.0f);
@@ -103,17 +102,17 @@ TEST(ShadowProjectionHelpers, ShadowTextureMatrices) {
     // Identity view-projection: clip (x, y, z) becomes (x / 2 + 1/2, 1/2 - y / 2, z - bias).
     Matrix4 out;
     ShadowTextureMatrix(out, Matrix4(), 0.25f, 0, 0);
-    Vector3 t = Project(out, {1, 1, 0.5f});
+    Vector3 t = ProjectShadowPoint(out, {1, 1, 0.5f});
     EXPECT_FLOAT_EQ(t.x, 1.0f);
     EXPECT_FLOAT_EQ(t.y, 0.0f);
     EXPECT_FLOAT_EQ(t.z, 0.25f);
     // A border of 64 texels in 512: the square shrinks by 384 / 512 and moves by 64 / 512, so
     // it covers 0.125 .. 0.875, centred in the tile.
     ShadowTextureMatrix(out, Matrix4(), 0.0f, 512, 64);
-    t = Project(out, {-1, 1, 0});
+    t = ProjectShadowPoint(out, {-1, 1, 0});
     EXPECT_FLOAT_EQ(t.x, 0.125f);
     EXPECT_FLOAT_EQ(t.y, 0.125f);
-    t = Project(out, {1, -1, 0});
+    t = ProjectShadowPoint(out, {1, -1, 0});
     EXPECT_FLOAT_EQ(t.x, 0.875f);
     EXPECT_FLOAT_EQ(t.y, 0.875f);
     // A border without a resolution is no border.
@@ -195,3 +194,5 @@ TEST(ShadowProjectionHelpers, GridSnappingAndScalars) {
     EXPECT_EQ(moments.w, 65504.0f);
     EXPECT_FLOAT_EQ(moments.x, std::exp(-1.0f));
 }
+
+}  // namespace shadow_projection_helpers_test

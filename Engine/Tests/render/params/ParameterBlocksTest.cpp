@@ -248,6 +248,20 @@ TEST(ParameterBlocks, FilmicCurvePiecesMeetAtThePivot) {
     }
 }
 
+TEST(ParameterBlocks, ParticleSheet) {
+    Block block("BufferParticle");
+    ParticleSheetValues values;
+    values.mColumns = 4;
+    values.mRows = 2;
+    values.mPivotX = 0.25f;
+    values.mPivotY = -0.5f;
+    FillParticleSheetBuffer(block.Data(), values);
+    EXPECT_EQ(block("sTextureSheetParams", 0), 4.0f);
+    EXPECT_EQ(block("sTextureSheetParams", 1), 2.0f);
+    EXPECT_EQ(block("sParticlePivotParams", 0), 0.25f);
+    EXPECT_EQ(block("sParticlePivotParams", 1), -0.5f);
+}
+
 TEST(ParameterBlocks, BoneAndMatrixPacking) {
     EXPECT_EQ(BoneScalarCount(5), 60);
     EXPECT_EQ(BoneScalarCount(0), 0);
