@@ -4,7 +4,7 @@
 
 #include "particles/emitter/ParticleEmitterState.h"
 #include "particles/emitter/ParticleEnums.h"
-#include "render/lighting/NumericHelpers.h"
+#include "core/math/numbers/NumericHelpers.h"
 #include "scene/world/Agent.h"
 
 namespace {

@@ -18,6 +18,7 @@
 #include "render/dx11/GFXPlatformContext_DX11.h"
 #include "render/effects/K3EffectParameterGroup.h"
 #include "render/effects/K3EffectParameterTables.h"
+#include "render/lighting/ShadowProjectionHelpers.h"
 #include "render/pool/K3EffectParameterBuffer.h"
 #include "render/dx11/GFXPlatformBuffer.h"
 #include "render/mesh/K3GFXBuffer.h"
@@ -259,6 +260,7 @@ uint16_t DefaultRenderResources::QuadIndex(uint32_t i) {
 void DefaultRenderResources::Initialise() {
     using namespace defaultrenderresources;
     WaitForBuffers();
+    BuildTetrahedralMatrices();
     MakeSolidTextures();
     MakeBuffers();
     MakeParameterBuffer();
@@ -274,6 +276,7 @@ void DefaultRenderResources::StartInitialise() {
         Initialise();
         return;
     }
+    BuildTetrahedralMatrices();
     MakeSolidTextures();
     MakeParameterBuffer();
     DynamicDrawDataCache::Create();

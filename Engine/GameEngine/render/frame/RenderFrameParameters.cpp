@@ -13,6 +13,7 @@
 #include "render/effects/K3EffectTypes.h"
 #include "render/features/RenderPreferences.h"
 #include "render/frame/RenderFrameGraph.h"
+#include "render/lighting/ShadowProjectionHelpers.h"
 #include "render/mesh/K3Texture.h"
 #include "render/pool/K3EffectParameterBuffer.h"
 #include "render/target/K3RenderTargetConstantID.h"
@@ -231,7 +232,7 @@ void WriteSceneBuffer(void* block, const RenderSceneValues& V) {
     r.mLevelHigh = V.mLevelWhitePoint;
     r.mLevelLow = V.mLevelBlackPoint;
     r.mLevelIntensity = V.mLevelIntensity;
-    BufferScene_FillOverride(block, r, nullptr);
+    BufferScene_FillOverride(block, r, GetTetrahedralMatrices());
 }
 
 K3Texture* RenderScene::BindSceneTexture(int32_t id, const HandleBase& handle, K3EffectTextureRecord* slots,

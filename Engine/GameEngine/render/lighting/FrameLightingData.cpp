@@ -1,6 +1,6 @@
 #include "render/lighting/FrameLightingData.h"
 
-int32_t FrameLightingData::AddLocalLight(const void* light, const EnvironmentLightParameters& parameters,
+int32_t FrameLightingData::AddLocalLight(const void* light, const LightEnvParams& parameters,
                                          uint32_t groupMask, uint32_t sortKey, int32_t tileIndex,
                                          int32_t stationaryLayer) {
     const int32_t mobility = parameters.mMobility;
@@ -28,7 +28,7 @@ int32_t FrameLightingData::AddLocalLight(const void* light, const EnvironmentLig
     return index;
 }
 
-bool FrameLightingData::SetKeyLight(int32_t group, const void* light, const EnvironmentLightParameters& parameters) {
+bool FrameLightingData::SetKeyLight(int32_t group, const void* light, const LightEnvParams& parameters) {
     if (group < 0 || group >= kGroupCount)
         return false;
     int32_t& slot = mGroups[group].mKeyLight;

@@ -9,7 +9,7 @@
 // (K3LightEnvGroupInstance::Update). Fixed capacity, no allocation: a frame record.
 #include <cstdint>
 
-#include "render/lighting/EnvironmentLightParameters.h"
+#include "render/lighting/LightEnvParams.h"
 
 class FrameLightingData {
 public:
@@ -23,7 +23,7 @@ public:
 
     struct LocalLight {
         const void* mpLight = nullptr;
-        EnvironmentLightParameters mParameters;
+        LightEnvParams mParameters;
         // A shadow record is present, in use (flag bit 0) and has a resolution class.
         bool mbShadowed = false;
         int32_t mGoboIndex = -1;
@@ -34,7 +34,7 @@ public:
     };
     struct KeyLight {
         const void* mpLight = nullptr;
-        EnvironmentLightParameters mParameters;
+        LightEnvParams mParameters;
     };
     struct Group {
         int32_t mKeyLight = -1;  // index into the key lights
@@ -49,11 +49,11 @@ public:
     // Appends a local light entry listed in each group 0 to 5 of `groupMask` under its
     // mobility (at the end of that list); the entry's index, or -1 when the record is full
     // or the mobility is not one of the three.
-    int32_t AddLocalLight(const void* light, const EnvironmentLightParameters& parameters, uint32_t groupMask,
+    int32_t AddLocalLight(const void* light, const LightEnvParams& parameters, uint32_t groupMask,
                           uint32_t sortKey, int32_t tileIndex = 0, int32_t stationaryLayer = -1);
     // The directional key light of `group` (0 to 16); false when the group or the record is
     // out of room.
-    bool SetKeyLight(int32_t group, const void* light, const EnvironmentLightParameters& parameters);
+    bool SetKeyLight(int32_t group, const void* light, const LightEnvParams& parameters);
     // The index (from 1) of `tile`, appended when new; 0 for a null tile, -1 when full.
     int32_t FindOrAddTile(const void* tile);
     // 0 for a null tile, the tile's index (from 1), or -1 when the frame does not name it.

@@ -18,10 +18,10 @@ bool LightReaches(const FrameLightingData::LocalLight& light, const K3LightEnvGr
                   int32_t tile) {
     if (object.mbRestrictToTile && light.mTileIndex != tile)
         return false;
-    const EnvironmentLightParameters& p = light.mParameters;
-    return p.mType == EnvironmentLightParameters::eSpot
-               ? EnvironmentLightParameters::SphereInSpotCone(object.mCentre, object.mRadius, p)
-               : EnvironmentLightParameters::SphereInRange(object.mCentre, object.mRadius, p);
+    const LightEnvParams& p = light.mParameters;
+    return p.mType == LightEnvParams::eSpot
+               ? LightEnvParams::SphereInSpotCone(object.mCentre, object.mRadius, p)
+               : LightEnvParams::SphereInRange(object.mCentre, object.mRadius, p);
 }
 
 }  // namespace
@@ -72,7 +72,7 @@ bool K3LightEnvGroupInstance::Update(const FrameLightingData& lighting, const Ob
         if (n >= capacity)
             return;
         const FrameLightingData::LocalLight& light = lighting.GetLocalLight(entry);
-        candidates[n++] = LightCandidate{entry, light.mParameters.mType == EnvironmentLightParameters::eSpot ? 1 : 0,
+        candidates[n++] = LightCandidate{entry, light.mParameters.mType == LightEnvParams::eSpot ? 1 : 0,
                                          light.mSortKey};
     };
     const auto walk = [&](int32_t mobility) {
@@ -81,7 +81,7 @@ bool K3LightEnvGroupInstance::Update(const FrameLightingData& lighting, const Ob
                 add(e);
     };
     if (!object.mbStatic) {
-        walk(EnvironmentLightParameters::eStationary);
+        walk(LightEnvParams::eStationary);
     } else if (object.mpStationaryLights != nullptr) {
         for (uint32_t i = 0; i < object.mStationaryLightCount; ++i) {
             const int32_t e = lighting.GetStationaryLightEntry(object.mpStationaryLights[i]);
@@ -89,7 +89,7 @@ bool K3LightEnvGroupInstance::Update(const FrameLightingData& lighting, const Ob
                 add(e);
         }
     }
-    walk(EnvironmentLightParameters::eMoveable);
+    walk(LightEnvParams::eMoveable);
 
     uint32_t flags = 0;
     if (n > 0) {

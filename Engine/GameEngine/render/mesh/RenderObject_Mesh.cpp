@@ -18,8 +18,8 @@ void SetBit(uint64_t (&mask)[2], uint32_t id) {
 }
 
 void MergeBox(BoundingBox& into, const BoundingBox& box) {
-    into.Extend(box.mMin);
-    into.Extend(box.mMax);
+    into.AddPoint(box.mMin);
+    into.AddPoint(box.mMax);
 }
 
 // The smallest sphere holding both.

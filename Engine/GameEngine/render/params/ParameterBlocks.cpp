@@ -308,3 +308,49 @@ void BufferScene_FillOverride(void* block, const SceneParameterRecord& r, const 
     std::copy(kLineOffsets, kLineOffsets + 16, w.mp + 76);
     w.Set(92, {r.mNPRLineAlphaFalloff, r.mNPRLineAlphaBias, r.mNPRLineFalloff, r.mNPRLineBias});
 }
+
+void FillParticleSheetBuffer(void* block, const ParticleSheetValues& values) {
+    parameterblocks::Put(block, 0,
+                         {static_cast<float>(values.mColumns), static_cast<float>(values.mRows), values.mPivotX, values.mPivotY});
+}
+
+int32_t BoneScalarCount(int32_t boneCount) {
+    return (48 * boneCount + 3) / 4;
+}
+
+namespace {
+
+void PackRows(float* out, const Matrix4& m) {
+    for (int32_t r = 0; r < 3; ++r) {
+        out[4 * r + 0] = m[0][r];
+        out[4 * r + 1] = m[1][r];
+        out[4 * r + 2] = m[2][r];
+        out[4 * r + 3] = m[3][r];
+    }
+}
+
+}  // namespace
+
+void PackBoneMatrices(float* out, const Matrix4* matrices, int32_t matrixCount, const uint16_t* indices, int32_t count) {
+    static const Matrix4 kIdentity;
+    const auto bone = [&](int32_t i) -> const Matrix4& {
+        return indices[i] < matrixCount ? matrices[indices[i]] : kIdentity;
+    };
+    int32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const Matrix4& m0 = bone(i);
+        const Matrix4& m1 = bone(i + 1);
+        const Matrix4& m2 = bone(i + 2);
+        const Matrix4& m3 = bone(i + 3);
+        PackRows(out + 12 * i, m0);
+        PackRows(out + 12 * (i + 1), m1);
+        PackRows(out + 12 * (i + 2), m2);
+        PackRows(out + 12 * (i + 3), m3);
+    }
+    for (; i < count; ++i)
+        PackRows(out + 12 * i, bone(i));
+}
+
+void PackMatrix(float* out, int32_t slot, const Matrix4& matrix) {
+    PackRows(out + 12 * slot, matrix);
+}

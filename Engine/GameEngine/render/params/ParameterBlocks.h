@@ -153,3 +153,24 @@ void FillPostBuffer(void* block, const RenderPostValues& values);
 // white point equal to the black point counts as 1e-6 apart.
 void BufferScene_FillOverride(void* block, const SceneParameterRecord& record, const Matrix4* tetrahedral);
 void FillBrushBuffer(void* block, const RenderBrushValues& values);
+
+// A particle texture sheet: its cell columns and rows and the sprite's pivot.
+struct ParticleSheetValues {
+    int32_t mColumns = 0;
+    int32_t mRows = 0;
+    float mPivotX = 0.0f;
+    float mPivotY = 0.0f;
+};
+// "BufferParticle": sTextureSheetParams = (columns, rows) as floats, sParticlePivotParams = the
+// pivot.
+void FillParticleSheetBuffer(void* block, const ParticleSheetValues& values);
+
+// Bone and object matrices in the three-row form of the bone and shadow buffers: row r of a
+// matrix m is (m[0][r], m[1][r], m[2][r], m[3][r]) for r = 0, 1, 2.
+// The scalars that `boneCount` bones take: (48 n + 3) / 4, that is 12 a bone.
+int32_t BoneScalarCount(int32_t boneCount);
+// For i in 0..count-1 writes the three rows of matrices[indices[i]] at out + 12 i, four bones a
+// step and then one by one. An index at or beyond `matrixCount` writes the identity's rows.
+void PackBoneMatrices(float* out, const Matrix4* matrices, int32_t matrixCount, const uint16_t* indices, int32_t count);
+// The three rows of `matrix` at out + 12 x slot.
+void PackMatrix(float* out, int32_t slot, const Matrix4& matrix);

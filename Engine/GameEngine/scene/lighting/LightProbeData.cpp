@@ -5,9 +5,12 @@
 #include <cmath>
 #include <cstring>
 #include <new>
-#include <numbers>
+#include <type_traits>
 
 #include "core/console/ErrorMacros.h"
+#include "core/math/numbers/NumericHelpers.h"
+#include "meta/containers/ContainerDescriptions.h"
+#include "meta/reflection/CoreValueTypes.h"
 #include "meta/reflection/IntrinsicTypes.h"
 #include "meta/reflection/MetaOperation.h"
 #include "meta/reflection/MetaSerialize.h"
@@ -81,40 +84,20 @@ float SmallestRootFrom(const float* roots, int count) {
     return best;
 }
 
-// k0 t^2 + k1 t + k2 = 0 in the stable form; 0 without two distinct real roots.
+// The smallest root of k0 t^2 + k1 t + k2 = 0 not below -1e-6; 0 without two distinct real
+// roots.
 float HullQuadraticRoot(float k0, float k1, float k2) {
-    const float discriminant = k1 * k1 - 4.0f * k0 * k2;
-    if (!(discriminant > 0.0f))
+    float roots[2];
+    if (!SolveQuadratic(k0, k1, k2, roots[0], roots[1]))
         return 0.0f;
-    const float sign = k1 > 0.0f ? 1.0f : (k1 < 0.0f ? -1.0f : 0.0f);
-    const float q = -(k1 + sign * std::sqrt(discriminant)) / 2.0f;
-    const float roots[2] = {q / k0, k2 / q};
     return SmallestRootFrom(roots, 2);
 }
 
-// t^3 + k0 t^2 + k1 t + k2 = 0 (Cardano, the trigonometric form for three real roots, a
-// discriminant of magnitude below 1e-6 taken as zero); a qualifying root below 0 becomes 0.
+// The smallest root of t^3 + k0 t^2 + k1 t + k2 = 0 not below -1e-6; a qualifying root
+// below 0 becomes 0.
 float HullCubicRoot(float k0, float k1, float k2) {
-    const double a = k0, b = k1, c = k2;
-    const double p = b - a * a / 3.0;
-    const double q = 2.0 * a * a * a / 27.0 - a * b / 3.0 + c;
-    const double discriminant = q * q / 4.0 + p * p * p / 27.0;
-    const double shift = -a / 3.0;
     float roots[3];
-    int count = 0;
-    if (std::fabs(discriminant) < 1e-6) {
-        const double u = std::cbrt(-q / 2.0);
-        roots[count++] = static_cast<float>(2.0 * u + shift);
-        roots[count++] = static_cast<float>(-u + shift);
-    } else if (discriminant > 0.0) {
-        const double root = std::sqrt(discriminant);
-        roots[count++] = static_cast<float>(std::cbrt(-q / 2.0 + root) + std::cbrt(-q / 2.0 - root) + shift);
-    } else {
-        const double r = std::sqrt(-p / 3.0);
-        const double phi = std::acos(std::clamp(-q / (2.0 * r * r * r), -1.0, 1.0));
-        for (int k = 0; k < 3; ++k)
-            roots[count++] = static_cast<float>(2.0 * r * std::cos((phi + 2.0 * std::numbers::pi * k) / 3.0) + shift);
-    }
+    const int32_t count = SolveCubic(k2, k1, k0, 1.0f, roots[0], roots[1], roots[2]);
     return std::max(SmallestRootFrom(roots, count), 0.0f);
 }
 
@@ -253,22 +236,34 @@ int MeshSerialize(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord
     return SerializePackedMesh(pObj, pClassDesc, pMember, pUserData, fields);
 }
 
-// Probe 74: written as version 2; the member pass, then the probe block (version 2 and later).
+// Probe 74: written as version 2; the member pass with the legacy members going to a bundle,
+// then the probe block (version 2) or the conversion of an older layout, and the cell checks.
 int ProbeSerialize(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord* pMember, void* pUserData) {
     auto& probes = *static_cast<LightProbeData*>(pObj);
     auto* stream = static_cast<MetaStream*>(pUserData);
     if (stream->IsWriting())
         probes.mVersion = LightProbeData::kCurrentVersion;
+    LightProbeData::LegacyBundle bundle;
+    stream->PushMissingMemberHandler(&LightProbeData::ReadLegacyMember, &bundle);
     const int result = MetaOperation_Serialize(pObj, pClassDesc, pMember, pUserData);
+    stream->PopMissingMemberHandler();
     if (result != eMetaOp_Succeed)
         return result;
-    if (!stream->IsWriting() && probes.mVersion < LightProbeData::kCurrentVersion) {
-        // Probe data of the older layout carries no probe block.
-        probes.mProbeData.Free();
-        return eMetaOp_Succeed;
+    if (stream->IsWriting())
+        return SerializeRawBlock(stream, probes.mProbeData, probes.mProbeData.GetSize(), "probe data");
+    KV_FAIL_COND_V_MSG(probes.mVersion < 0 || probes.mVersion > LightProbeData::kCurrentVersion, eMetaOp_Fail,
+                       "Meta stream '%s': light probe data of version %d, which this engine cannot read",
+                       stream->GetName().AsCString(), probes.mVersion);
+    int read;
+    if (probes.mVersion < LightProbeData::kCurrentVersion) {
+        read = probes.ConvertLegacy(stream, bundle);
+    } else {
+        const uint64_t vertices = static_cast<uint64_t>(probes.mTetrahedralMeshData.mVertexCount);
+        read = SerializeRawBlock(stream, probes.mProbeData, vertices * LightProbeData::kProbeBytes, "probe data");
     }
-    const uint64_t vertices = static_cast<uint64_t>(probes.mTetrahedralMeshData.mVertexCount);
-    return SerializeRawBlock(stream, probes.mProbeData, vertices * LightProbeData::kProbeBytes, "probe data");
+    if (read != eMetaOp_Succeed)
+        return read;
+    return probes.ValidateCells(stream) ? eMetaOp_Succeed : eMetaOp_Fail;
 }
 
 int ProbeSetName(void* pObj, MetaClassDescription*, MetaMemberRecord*, void* pUserData) {
@@ -302,6 +297,28 @@ void DescribeProbes(MetaClassDescription* desc) {
                 GetTypeDescription<TetrahedralMeshData>());
 }
 
+void DescribeTetrahedra(MetaClassDescription* desc) {
+    using Tetrahedra = LightProbeData::Tetrahedra;
+    static MetaMemberRecord sMembers[3];
+    desc->mpLifecycle = &MetaStandardLifecycle<Tetrahedra>::kTable;
+    MetaMemberList members(desc);
+    members.Add(sMembers[0], "mPointIndex", KV_META_OFFSET_OF(Tetrahedra, mPointIndex),
+                GetTypeDescription<SArray<int32_t, 4>>());
+    members.Add(sMembers[1], "mNeighbourIndex", KV_META_OFFSET_OF(Tetrahedra, mNeighbourIndex),
+                GetTypeDescription<SArray<int32_t, 4>>());
+    members.Add(sMembers[2], "mMatrix", KV_META_OFFSET_OF(Tetrahedra, mMatrix), GetTypeDescription<Matrix4>());
+}
+
+void DescribeProbeSH(MetaClassDescription* desc) {
+    using ProbeSH = LightProbeData::ProbeSH;
+    static MetaMemberRecord sMembers[3];
+    desc->mpLifecycle = &MetaStandardLifecycle<ProbeSH>::kTable;
+    MetaMemberList members(desc);
+    members.Add(sMembers[0], "mRed", KV_META_OFFSET_OF(ProbeSH, mRed), GetTypeDescription<SArray<float, 9>>());
+    members.Add(sMembers[1], "mGreen", KV_META_OFFSET_OF(ProbeSH, mGreen), GetTypeDescription<SArray<float, 9>>());
+    members.Add(sMembers[2], "mBlue", KV_META_OFFSET_OF(ProbeSH, mBlue), GetTypeDescription<SArray<float, 9>>());
+}
+
 }  // namespace
 
 MetaClassDescription* MetaTypeDescriptor<TetrahedralMeshData>::Get() {
@@ -309,4 +326,160 @@ MetaClassDescription* MetaTypeDescriptor<TetrahedralMeshData>::Get() {
 }
 MetaClassDescription* MetaTypeDescriptor<LightProbeData>::Get() {
     return MetaBuildDescription<LightProbeData>(&DescribeProbes);
+}
+MetaClassDescription* MetaTypeDescriptor<LightProbeData::Tetrahedra>::Get() {
+    return MetaBuildDescription<LightProbeData::Tetrahedra>(&DescribeTetrahedra);
+}
+MetaClassDescription* MetaTypeDescriptor<LightProbeData::ProbeSH>::Get() {
+    return MetaBuildDescription<LightProbeData::ProbeSH>(&DescribeProbeSH);
+}
+
+// ---- Older layouts ------------------------------------------------------------------------
+
+bool LightProbeData::ReadLegacyMember(MetaStream* stream, const SerializedVersionInfo::MemberDesc& member,
+                                      void* pBundle) {
+    auto& bundle = *static_cast<LegacyBundle*>(pBundle);
+    const auto read = [stream](auto& value) {
+        using T = std::remove_reference_t<decltype(value)>;
+        return Meta_SerializeFull(stream, &value, GetTypeDescription<T>()) == eMetaOp_Succeed;
+    };
+    if (member.mName == "mTetrahedra")
+        return read(bundle.mTetrahedra);
+    if (member.mName == "mVertices")
+        return read(bundle.mVertices);
+    if (member.mName == "mHullRays")
+        return read(bundle.mHullRays);
+    if (member.mName == "mProbeSH")
+        return read(bundle.mProbeSH);
+    if (member.mName == "mTetrahedraCount")
+        return stream->SerializeInt32(&bundle.mTetrahedraCount);
+    if (member.mName == "mProbeCount")
+        return stream->SerializeInt32(&bundle.mProbeCount);
+    return false;
+}
+
+bool LightProbeData::AllocateProbeSH(int32_t count) {
+    if (count < 0)
+        return false;
+    return mProbeData.Allocate(static_cast<uint64_t>(count) * kProbeBytes);
+}
+
+void LightProbeData::PackProbeSH(unsigned char* pOutRecord, const ProbeSH& probe) {
+    const SArray<float, 9>* channels[3] = {&probe.mRed, &probe.mGreen, &probe.mBlue};
+    for (int channel = 0; channel < 3; ++channel)
+        for (int i = 0; i < 9; ++i) {
+            // NaN packs as 0.
+            const float scaled = std::clamp((*channels[channel])[i] / 32.0f, -1.0f, 1.0f);
+            const int16_t packed = std::isnan(scaled) ? 0 : static_cast<int16_t>(scaled * 32767.0f);
+            std::memcpy(pOutRecord + 18 * channel + 2 * i, &packed, 2);
+        }
+    std::memset(pOutRecord + 54, 0, 2);
+}
+
+namespace {
+
+// A legacy point index as the 16 bits a cell stores: -2 and -1 are the hull markers 0xFFFE and
+// 0xFFFF; false for any other index that does not fit below them.
+bool NarrowPointIndex(int32_t index, uint16_t& pOut) {
+    if (index == -2 || index == -1) {
+        pOut = static_cast<uint16_t>(index);
+        return true;
+    }
+    if (index < 0 || index >= 0xFFFE)
+        return false;
+    pOut = static_cast<uint16_t>(index);
+    return true;
+}
+
+void PutProbeVector(unsigned char* out, const Vector3& v) {
+    std::memcpy(out, &v.x, 4);
+    std::memcpy(out + 4, &v.y, 4);
+    std::memcpy(out + 8, &v.z, 4);
+}
+
+}  // namespace
+
+int LightProbeData::ConvertLegacy(MetaStream* stream, LegacyBundle& bundle) {
+    TetrahedralMeshData& mesh = mTetrahedralMeshData;
+    const char* name = stream->GetName().AsCString();
+    if (mVersion == 0) {
+        const int32_t probes = bundle.mProbeSH.GetSize();
+        const int32_t cells = bundle.mTetrahedra.GetSize();
+        KV_FAIL_COND_V_MSG(bundle.mVertices.GetSize() < probes || bundle.mHullRays.GetSize() < probes, eMetaOp_Fail,
+                           "Meta stream '%s': light probe data with %d probes but %d points and %d hull rays", name,
+                           probes, bundle.mVertices.GetSize(), bundle.mHullRays.GetSize());
+        mesh.mVertexCount = probes;
+        mesh.mTetrahedraCount = cells;
+        if (!AllocateProbeSH(probes) || !mesh.mRaw.Allocate(mesh.GetRawSize()))
+            return eMetaOp_OutOfMemory;
+        unsigned char* out = mesh.mRaw.GetData();
+        for (int32_t c = 0; c < cells; ++c) {
+            const Tetrahedra& t = bundle.mTetrahedra[c];
+            TetrahedronCell cell;
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 4; ++j)
+                    cell.mRows[i][j] = t.mMatrix[j][i];
+            for (int i = 0; i < 4; ++i) {
+                cell.mNeighbours[i] = t.mNeighbourIndex[i];
+                KV_FAIL_COND_V_MSG(!NarrowPointIndex(t.mPointIndex[i], cell.mPoints[i]), eMetaOp_Fail,
+                                   "Meta stream '%s': light probe cell %d names point %d, which 16 bits cannot hold",
+                                   name, c, t.mPointIndex[i]);
+            }
+            std::memcpy(out + static_cast<uint64_t>(c) * TetrahedralMeshData::kTetrahedronBytes, &cell, sizeof(cell));
+        }
+        unsigned char* points = out + static_cast<uint64_t>(cells) * TetrahedralMeshData::kTetrahedronBytes;
+        unsigned char* rays = points + static_cast<uint64_t>(probes) * 12;
+        for (int32_t j = 0; j < probes; ++j) {
+            PackProbeSH(mProbeData.GetData() + static_cast<uint64_t>(j) * kProbeBytes, bundle.mProbeSH[j]);
+            PutProbeVector(points + static_cast<uint64_t>(j) * 12, bundle.mVertices[j]);
+            PutProbeVector(rays + static_cast<uint64_t>(j) * 12, bundle.mHullRays[j]);
+        }
+    } else {
+        KV_FAIL_COND_V_MSG(bundle.mTetrahedraCount < 0 || bundle.mProbeCount < 0, eMetaOp_Fail,
+                           "Meta stream '%s': light probe data with %d cells and %d probes", name,
+                           bundle.mTetrahedraCount, bundle.mProbeCount);
+        mesh.mTetrahedraCount = bundle.mTetrahedraCount;
+        mesh.mVertexCount = bundle.mProbeCount;
+        const uint64_t meshBytes = mesh.GetRawSize();
+        const uint64_t probeBytes = static_cast<uint64_t>(bundle.mProbeCount) * kProbeBytes;
+        // Both blocks are checked against what follows before either is allocated.
+        KV_FAIL_COND_V_MSG(meshBytes + probeBytes > stream->GetBytesLeft(), eMetaOp_Fail,
+                           "Meta stream '%s': %llu bytes of light probe data announced, but only %llu bytes follow",
+                           name, static_cast<unsigned long long>(meshBytes + probeBytes),
+                           static_cast<unsigned long long>(stream->GetBytesLeft()));
+        const int meshRead = SerializeRawBlock(stream, mesh.mRaw, meshBytes, "tetrahedral mesh data");
+        if (meshRead != eMetaOp_Succeed)
+            return meshRead;
+        const int probeRead = SerializeRawBlock(stream, mProbeData, probeBytes, "probe data");
+        if (probeRead != eMetaOp_Succeed)
+            return probeRead;
+    }
+    stream->AddFlags(eMetaStreamFlag_Converted);
+    return eMetaOp_Succeed;
+}
+
+bool LightProbeData::ValidateCells(MetaStream* stream) const {
+    const TetrahedralMeshData& mesh = mTetrahedralMeshData;
+    const int32_t cells = mesh.mTetrahedraCount;
+    const int32_t points = mesh.mVertexCount;
+    if (cells <= 0)
+        return true;
+    KV_FAIL_COND_V_MSG(mesh.mRaw.GetSize() < mesh.GetRawSize(), false,
+                       "Meta stream '%s': light probe mesh block smaller than its counts",
+                       stream->GetName().AsCString());
+    for (int32_t c = 0; c < cells; ++c) {
+        TetrahedronCell cell;
+        std::memcpy(&cell, mesh.mRaw.GetData() + static_cast<uint64_t>(c) * TetrahedralMeshData::kTetrahedronBytes,
+                    sizeof(cell));
+        const bool hull = cell.mPoints[3] >= 0xFFFE;
+        for (int i = 0; i < 4; ++i) {
+            const bool pointOk = (hull && i == 3) || cell.mPoints[i] < points;
+            const bool neighbourOk = cell.mNeighbours[i] >= -1 && cell.mNeighbours[i] < cells;
+            KV_FAIL_COND_V_MSG(!pointOk || !neighbourOk, false,
+                               "Meta stream '%s': light probe cell %d names point %u and neighbour %d of %d points "
+                               "and %d cells",
+                               stream->GetName().AsCString(), c, cell.mPoints[i], cell.mNeighbours[i], points, cells);
+        }
+    }
+    return true;
 }

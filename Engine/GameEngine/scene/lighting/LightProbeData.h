@@ -9,12 +9,27 @@
 //                        each), one 12-byte record per vertex and a second 12-byte record per
 //                        vertex
 // Reading checks the counts against the bytes that follow before it allocates a block.
+//
+// Older probe resources are read and converted (their type's old layout comes from its schema):
+//   version 1  mName, mVersion, mTetrahedraCount, mProbeCount (int32); then the mesh's raw
+//              block for those counts and the probe block
+//   version 0  mName, mVersion and the arrays mTetrahedra (DCArray<LightProbeData::Tetrahedra>),
+//              mVertices, mHullRays (DCArray<Vector3>), mProbeSH (DCArray<LightProbeData::ProbeSH>)
+// A probe record (56 bytes) holds nine int16 coefficients of red, then green, then blue, and an
+// int16 0; a coefficient x is stored as clamp(x / 32, -1, 1) x 32767 truncated.
+// Probe data that names cells or points beyond its counts, or a version above 2, is refused.
 #include <cstddef>
 #include <cstdint>
 
+#include "containers/DCArray.h"
+#include "containers/SArray.h"
+#include "core/math/transforms/Matrix4.h"
 #include "core/math/vectors/Vector3.h"
 #include "core/text/String.h"
+#include "meta/reflection/SerializedVersionInfo.h"
 #include "meta/reflection/TypeDescription.h"
+
+class MetaStream;
 
 // A raw block of bytes, 32-byte aligned; copies copy the bytes.
 class ProbeBlock {
@@ -35,8 +50,6 @@ private:
     unsigned char* mpData = nullptr;
     uint64_t mSize = 0;
 };
-
-class MetaStream;
 
 // Writes `block` whole, or reads `size` bytes into it after checking them against what the
 // stream has left (`what` names the data in the message). 1, 0 (truncated or a failed read)
@@ -99,6 +112,47 @@ public:
     static constexpr int32_t kCurrentVersion = 2;
     static constexpr uint64_t kProbeBytes = 56;
 
+    // A cell of the oldest layout: its points (-2 and -1 mark a hull cell's fourth point), its
+    // neighbours and its weight matrix (identity by default).
+    struct alignas(16) Tetrahedra {
+        SArray<int32_t, 4> mPointIndex;
+        SArray<int32_t, 4> mNeighbourIndex;
+        Matrix4 mMatrix;
+    };
+    // A probe of the oldest layout: nine coefficients a colour channel.
+    struct ProbeSH {
+        SArray<float, 9> mRed;
+        SArray<float, 9> mGreen;
+        SArray<float, 9> mBlue;
+    };
+    // What the members of older layouts read into.
+    struct LegacyBundle {
+        DCArray<Tetrahedra> mTetrahedra;
+        DCArray<Vector3> mVertices;
+        DCArray<Vector3> mHullRays;
+        DCArray<ProbeSH> mProbeSH;
+        int32_t mTetrahedraCount = 0;
+        int32_t mProbeCount = 0;
+    };
+
+    // The stream's handler for members the type no longer declares, with the bundle as user
+    // data: "mTetrahedra", "mVertices", "mHullRays" and "mProbeSH" read into the bundle's
+    // arrays, "mTetrahedraCount" and "mProbeCount" into its counts. True when the member was
+    // one of these and read.
+    static bool ReadLegacyMember(MetaStream* stream, const SerializedVersionInfo::MemberDesc& member, void* pBundle);
+    // Builds the mesh and probe blocks of version 0 from the bundle, or reads the raw blocks of
+    // version 1 for the bundle's counts; marks the stream converted. 1, 0 for damaged data
+    // (with a console line) or 3 without memory.
+    int ConvertLegacy(MetaStream* stream, LegacyBundle& bundle);
+    // Replaces the probe block by `count` zeroed records; false without memory.
+    bool AllocateProbeSH(int32_t count);
+    // The 56-byte record of `probe`.
+    static void PackProbeSH(unsigned char* pOutRecord, const ProbeSH& probe);
+    // Whether every cell names points and neighbours within the counts (a hull cell's fourth
+    // point 0xFFFE or 0xFFFF, a neighbour -1 for none); a console line names the first that
+    // does not.
+    bool ValidateCells(MetaStream* stream) const;
+
     String mName;
     int32_t mVersion = kCurrentVersion;
     TetrahedralMeshData mTetrahedralMeshData;
@@ -107,5 +161,9 @@ public:
 
 KV_META_CLASS_NAME(TetrahedralMeshData)
 KV_META_CLASS_NAME(LightProbeData)
+KV_META_STRUCT_NAME(LightProbeData::Tetrahedra)
+KV_META_STRUCT_NAME(LightProbeData::ProbeSH)
 KV_META_DECLARE_TYPE(TetrahedralMeshData)
 KV_META_DECLARE_TYPE(LightProbeData)
+KV_META_DECLARE_TYPE(LightProbeData::Tetrahedra)
+KV_META_DECLARE_TYPE(LightProbeData::ProbeSH)

@@ -495,7 +495,7 @@ const std::vector<Selectable::OutlinePoint>& Selectable::GetScreenOutline() {
         if (corner == 0)
             world.mMin = world.mMax = p;
         else
-            world.Extend(p);
+            world.AddPoint(p);
     }
     const Vector3 eye = camera->GetAgent()->GetWorldPos();
     Vector3 forward = camera->GetWorldForward();

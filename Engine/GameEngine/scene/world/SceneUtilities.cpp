@@ -49,7 +49,7 @@ namespace {
 void ExtendByOneNode(BoundingBox& box, Node& frame, Node& node) {
     Vector3 local = node.GetWorldPosition() - frame.GetWorldPosition();
     local.RotateByQuaternion(frame.GetWorldRot().Conjugate());
-    box.Extend(local);
+    box.AddPoint(local);
 }
 
 }  // namespace

@@ -519,8 +519,8 @@ TEST(ParticleBucketLighting, ChoosesTheLightsThatReachItsParticlesEachFrame) {
     EXPECT_EQ(lit->GetBoundsMax().x, 3.0f);
 
     FrameLightingData lighting(2);
-    EnvironmentLightParameters light;
-    light.mMobility = EnvironmentLightParameters::eMoveable;
+    LightEnvParams light;
+    light.mMobility = LightEnvParams::eMoveable;
     light.mRadius = 1.5f;
     int lights[3] = {};
     light.mPosition = Vector3(4.6f, 0.0f, 0.0f);

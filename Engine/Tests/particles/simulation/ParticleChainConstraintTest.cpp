@@ -8,7 +8,7 @@
 #include "particles/buckets/ParticleBucketImpl.h"
 #include "particles/emitter/ParticleEnums.h"
 #include "particles/simulation/ParticleChainConstraint.h"
-#include "render/lighting/NumericHelpers.h"
+#include "core/math/numbers/NumericHelpers.h"
 
 namespace particle_chain_constraint_test {
 

@@ -11,6 +11,7 @@
 #include "render/effects/K3EffectParameterGroup.h"
 #include "render/effects/K3EffectParameterTables.h"
 #include "render/frame/RenderFrameGraph.h"
+#include "render/lighting/ShadowProjectionHelpers.h"
 #include "render/params/ParameterBlocks.h"
 #include "render/target/FrameRenderTargets.h"
 #include "scene/world/Camera.h"
@@ -111,6 +112,15 @@ TEST(RenderFrameParameters, SceneValuesIntoTheSceneBuffer) {
     };
     for (size_t i = 0; i < expected.size(); ++i)
         EXPECT_FLOAT_EQ(head[i], expected[i]) << "word " << i;
+    // sTetrahedralMatrices: three rows of each face matrix, from its elements 0, 1 and 3.
+    for (int32_t face = 0; face < 4; ++face) {
+        const float* m = GetTetrahedralMatrix(face).Data();
+        for (int32_t row = 0; row < 3; ++row) {
+            const int32_t k = row < 2 ? row : 3;
+            for (int32_t c = 0; c < 4; ++c)
+                EXPECT_EQ(w[20 + 12 * face + 4 * row + c], m[4 * c + k]) << "face " << face << " row " << row;
+        }
+    }
     EXPECT_FLOAT_EQ(w[68], 1024.0f);
     EXPECT_FLOAT_EQ(w[69], 0.0009765625f);
     EXPECT_FLOAT_EQ(w[72], 6.0f);  // the draw flag: high dynamic range

@@ -7,18 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "render/lighting/EnvironmentLightParameters.h"
 #include "render/lighting/FrameLightingData.h"
 #include "render/lighting/K3LightEnvGroupInstance.h"
+#include "render/lighting/LightEnvParams.h"
 
 namespace light_choice_test {
 
 constexpr float kHalfPi = 1.57079633f;
 
-EnvironmentLightParameters Point(const Vector3& position, float radius,
-                                 int32_t mobility = EnvironmentLightParameters::eMoveable) {
-    EnvironmentLightParameters p;
-    p.mType = EnvironmentLightParameters::ePoint;
+LightEnvParams Point(const Vector3& position, float radius, int32_t mobility = LightEnvParams::eMoveable) {
+    LightEnvParams p;
+    p.mType = LightEnvParams::ePoint;
     p.mMobility = mobility;
     p.mPosition = position;
     p.mRadius = radius;
@@ -26,9 +25,9 @@ EnvironmentLightParameters Point(const Vector3& position, float radius,
 }
 
 // A spot at `position` shining along +z (or along `rotation`'s +z), 90 degrees outer angle.
-EnvironmentLightParameters Spot(const Vector3& position, float radius, const Quaternion& rotation = Quaternion()) {
-    EnvironmentLightParameters p = Point(position, radius);
-    p.mType = EnvironmentLightParameters::eSpot;
+LightEnvParams Spot(const Vector3& position, float radius, const Quaternion& rotation = Quaternion()) {
+    LightEnvParams p = Point(position, radius);
+    p.mType = LightEnvParams::eSpot;
     p.mRotation = rotation;
     p.mSpotAngleInner = 0.5f;
     p.mSpotAngleOuter = kHalfPi;
@@ -51,13 +50,13 @@ K3LightEnvGroupInstance::ObjectDescription AtOrigin(float radius = 1.0f) {
 
 }  // namespace light_choice_test
 
-TEST(EnvironmentLightParameters, RangeAndSpotConeReach) {
+TEST(LightEnvParams, RangeAndSpotConeReach) {
     using namespace light_choice_test;
     // A 90-degree spot at the origin along +z, radius 10: the side of its cone is 45 degrees
     // off the axis; a sphere at (5, 0, 1) is 4 sin 45 = 2.83 from it.
     const Quaternion quarterAboutY(0.0f, std::sin(kHalfPi / 2), 0.0f, std::cos(kHalfPi / 2));
     struct Case {
-        EnvironmentLightParameters mLight;
+        LightEnvParams mLight;
         Vector3 mCentre;
         float mRadius;
         bool mbReaches;
@@ -75,9 +74,9 @@ TEST(EnvironmentLightParameters, RangeAndSpotConeReach) {
         {Spot(Vector3(), 10.0f, quarterAboutY), Vector3(0, 0, 5), 0.1f, false},
     };
     for (const Case& c : cases) {
-        const bool spot = c.mLight.mType == EnvironmentLightParameters::eSpot;
-        const bool reaches = spot ? EnvironmentLightParameters::SphereInSpotCone(c.mCentre, c.mRadius, c.mLight)
-                                  : EnvironmentLightParameters::SphereInRange(c.mCentre, c.mRadius, c.mLight);
+        const bool spot = c.mLight.mType == LightEnvParams::eSpot;
+        const bool reaches = spot ? LightEnvParams::SphereInSpotCone(c.mCentre, c.mRadius, c.mLight)
+                                  : LightEnvParams::SphereInRange(c.mCentre, c.mRadius, c.mLight);
         EXPECT_EQ(reaches, c.mbReaches) << (spot ? "spot " : "point ") << c.mCentre.x << " " << c.mCentre.y << " "
                                         << c.mCentre.z << " r " << c.mRadius;
     }
@@ -90,17 +89,17 @@ TEST(FrameLightingData, ListsTilesAndStationaryMap) {
     FrameLightingData lighting(1);
     int lights[3] = {};
     EXPECT_EQ(lighting.AddLocalLight(&lights[0], Point(Vector3(), 1), 0b110, 5), 0);
-    EXPECT_EQ(lighting.AddLocalLight(&lights[1], Point(Vector3(), 1, EnvironmentLightParameters::eStationary), 0b10, 6), 1);
+    EXPECT_EQ(lighting.AddLocalLight(&lights[1], Point(Vector3(), 1, LightEnvParams::eStationary), 0b10, 6), 1);
     EXPECT_EQ(lighting.AddLocalLight(&lights[2], Point(Vector3(), 1), 0b10, 7), 2);
-    EnvironmentLightParameters odd = Point(Vector3(), 1);
+    LightEnvParams odd = Point(Vector3(), 1);
     odd.mMobility = 3;
     EXPECT_EQ(lighting.AddLocalLight(&lights[0], odd, 0b10, 8), -1);
     const FrameLightingData::Group& one = lighting.GetGroup(1);
-    EXPECT_EQ(one.mListHeads[EnvironmentLightParameters::eMoveable], 0);
+    EXPECT_EQ(one.mListHeads[LightEnvParams::eMoveable], 0);
     EXPECT_EQ(lighting.GetLocalLight(0).mNextInGroup[1], 2);
     EXPECT_EQ(lighting.GetLocalLight(2).mNextInGroup[1], -1);
-    EXPECT_EQ(one.mListHeads[EnvironmentLightParameters::eStationary], 1);
-    EXPECT_EQ(one.mListCounts[EnvironmentLightParameters::eMoveable], 2u);
+    EXPECT_EQ(one.mListHeads[LightEnvParams::eStationary], 1);
+    EXPECT_EQ(one.mListCounts[LightEnvParams::eMoveable], 2u);
     EXPECT_EQ(one.mLocalLightCount, 3u);
     EXPECT_EQ(lighting.GetGroup(2).mLocalLightCount, 1u);
     EXPECT_EQ(lighting.GetLocalLight(0).mNextInGroup[2], -1);
@@ -178,7 +177,7 @@ TEST(K3LightEnvGroupInstanceUpdate, Medium2PutsTheShadowedLightFirst) {
         FrameLightingData lighting(2);
         const uint32_t keys[4] = {50, 40, 30, 20};
         for (int i = 0; i < 4; ++i) {
-            const EnvironmentLightParameters p =
+            const LightEnvParams p =
                 i % 2 == 0 ? Spot(Vector3(0, 0, -3), 10.0f) : Point(Vector3(1, 0, 0), 2.0f);
             lighting.AddLocalLight(&lights[i], p, 0b1, keys[i]);
         }
@@ -237,7 +236,7 @@ TEST(K3LightEnvGroupInstanceUpdate, StaticObjectsTilesAndFlags) {
     int tile = 0;
     FrameLightingData lighting(1);
     ASSERT_EQ(lighting.FindOrAddTile(&tile), 1);
-    const int32_t far = EnvironmentLightParameters::eStationary;
+    const int32_t far = LightEnvParams::eStationary;
     lighting.AddLocalLight(&lights[0], Point(Vector3(0, 50, 0), 1.0f, far), 0b1, 40, 0, 1);  // out of reach
     lighting.AddLocalLight(&lights[1], Point(Vector3(), 5.0f, far), 0b1, 30, 1, 0);
     lighting.AddLocalLight(&lights[2], Point(Vector3(), 5.0f), 0b1, 20, 1);
@@ -271,8 +270,8 @@ TEST(K3LightEnvGroupInstanceUpdate, StaticObjectsTilesAndFlags) {
         EXPECT_EQ(Chosen(record, lights), c.mpChosen) << c.mbStatic << c.mbList << c.mbRestrict;
     }
 
-    EnvironmentLightParameters key = Point(Vector3(), 0.0f);
-    key.mType = EnvironmentLightParameters::eDirectionalKey;
+    LightEnvParams key = Point(Vector3(), 0.0f);
+    key.mType = LightEnvParams::eDirectionalKey;
     lighting.SetKeyLight(0, &lights[0], key);
     K3LightEnvGroupInstance record;
     record.Attach(nullptr, 0);
@@ -284,7 +283,7 @@ TEST(K3LightEnvGroupInstanceUpdate, StaticObjectsTilesAndFlags) {
     record.Update(lighting, AtOrigin());
     EXPECT_EQ(record.mFlags, K3LightEnvGroupInstance::kFlagKeyLight | K3LightEnvGroupInstance::kFlagHasLights);
     FrameLightingData banded(1);
-    EnvironmentLightParameters npr = Point(Vector3(), 5.0f);
+    LightEnvParams npr = Point(Vector3(), 5.0f);
     npr.mNPRBanding = 1.0f;
     banded.AddLocalLight(&lights[3], npr, 0b1, 1);
     record.Update(banded, AtOrigin());

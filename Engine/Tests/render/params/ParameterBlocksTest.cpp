@@ -248,4 +248,52 @@ TEST(ParameterBlocks, FilmicCurvePiecesMeetAtThePivot) {
     }
 }
 
+TEST(ParameterBlocks, ParticleSheet) {
+    Block block("BufferParticle");
+    ParticleSheetValues values;
+    values.mColumns = 4;
+    values.mRows = 2;
+    values.mPivotX = 0.25f;
+    values.mPivotY = -0.5f;
+    FillParticleSheetBuffer(block.Data(), values);
+    EXPECT_EQ(block("sTextureSheetParams", 0), 4.0f);
+    EXPECT_EQ(block("sTextureSheetParams", 1), 2.0f);
+    EXPECT_EQ(block("sParticlePivotParams", 0), 0.25f);
+    EXPECT_EQ(block("sParticlePivotParams", 1), -0.5f);
+}
+
+TEST(ParameterBlocks, BoneAndMatrixPacking) {
+    EXPECT_EQ(BoneScalarCount(5), 60);
+    EXPECT_EQ(BoneScalarCount(0), 0);
+    EXPECT_EQ(BoneScalarCount(1), 12);
+
+    Matrix4 bones[4];
+    for (int32_t b = 0; b < 4; ++b)
+        for (int32_t k = 0; k < 16; ++k)
+            bones[b][k / 4][k % 4] = float(100 * b + k);
+    // Count 6: one step of four, then two one by one; repeated indices repeat the bone, and an
+    // index past the matrices writes the identity.
+    const uint16_t indices[6] = {2, 0, 2, 3, 1, 9};
+    std::vector<float> packed(6 * 12 + 4, -1.0f);
+    PackBoneMatrices(packed.data(), bones, 4, indices, 6);
+    std::vector<float> one(6 * 12 + 4, -1.0f);
+    for (int32_t i = 0; i < 6; ++i)
+        PackMatrix(one.data(), i, indices[i] < 4 ? bones[indices[i]] : Matrix4());
+    EXPECT_EQ(std::memcmp(packed.data(), one.data(), packed.size() * 4), 0);
+    // Rows from the columns: bone 2's row 0 is its elements 0, 4, 8, 12.
+    EXPECT_EQ(std::vector<float>(packed.begin(), packed.begin() + 12),
+              (std::vector<float>{200, 204, 208, 212, 201, 205, 209, 213, 202, 206, 210, 214}));
+    EXPECT_EQ(packed[12], 0.0f);         // bone 0
+    EXPECT_EQ(packed[24], 200.0f);       // bone 2 again
+    EXPECT_EQ(packed[36 + 4], 301.0f);   // bone 3, row 1
+    EXPECT_EQ(packed[60], 1.0f);         // the identity for index 9
+    EXPECT_EQ(packed[72], -1.0f);        // nothing past the count
+    // PackMatrix writes at 12 x slot and nothing else.
+    std::vector<float> slots(36, -1.0f);
+    PackMatrix(slots.data(), 2, bones[1]);
+    EXPECT_EQ(slots[23], -1.0f);
+    EXPECT_EQ(slots[24], 100.0f);
+    EXPECT_EQ(slots[35], 114.0f);
+}
+
 }  // namespace

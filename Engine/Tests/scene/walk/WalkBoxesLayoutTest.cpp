@@ -233,14 +233,20 @@ TEST_F(WalkBoxesLayout, ProbesCarryTheirBlocks) {
     probes.mTetrahedralMeshData.mVertexCount = 5;
     ASSERT_TRUE(probes.mTetrahedralMeshData.mRaw.Allocate(264));
     ASSERT_TRUE(probes.mProbeData.Allocate(5 * 56));
-    for (uint64_t i = 0; i < 264; ++i)
-        probes.mTetrahedralMeshData.mRaw.GetData()[i] = static_cast<unsigned char>(i);
-    probes.mProbeData.GetData()[279] = 0xAB;
-    const StreamImage image = WriteImage(probes);
-
+    // Byte i holds i, but for the cells' neighbours and points, which must stay within the
+    // counts: an inner cell of points 0-3 beside a hull cell of points 1, 2, 4.
     Bytes raw(264), probeBlock(280, 0);
     for (size_t i = 0; i < 264; ++i)
         raw[i] = static_cast<uint8_t>(i);
+    const int32_t neighbours[2][4] = {{-1, -1, -1, 1}, {-1, -1, -1, 0}};
+    const uint16_t points[2][4] = {{0, 1, 2, 3}, {1, 2, 4, 0xFFFE}};
+    for (int cell = 0; cell < 2; ++cell) {
+        std::memcpy(raw.data() + 72 * cell + 48, neighbours[cell], 16);
+        std::memcpy(raw.data() + 72 * cell + 64, points[cell], 8);
+    }
+    std::memcpy(probes.mTetrahedralMeshData.mRaw.GetData(), raw.data(), raw.size());
+    probes.mProbeData.GetData()[279] = 0xAB;
+    const StreamImage image = WriteImage(probes);
     probeBlock[279] = 0xAB;
     const Bytes expected = ByteWriter()
                                .I32(9).Str("p")                     // mName

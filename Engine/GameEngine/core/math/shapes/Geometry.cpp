@@ -1,6 +1,6 @@
 #include "core/math/shapes/Geometry.h"
 
-#include "core/math/shapes/BoundingBox.h"
+#include <cmath>
 
 Plane PlaneFromTriangle(const Vector3& a, const Vector3& b, const Vector3& c) {
     Plane plane;
@@ -94,93 +94,41 @@ Vector3 ClosestPointOnTriangle(const Vector3& p, const Vector3& a, const Vector3
     return best;
 }
 
-// ---- BoundingBox --------------------------------------------------------------------------
-
-uint32_t BoundingBox::GetOutcode(const Vector3& p) const {
-    uint32_t code = 0;
-    if (p.x < mMin.x)
-        code |= 4;
-    if (p.x > mMax.x)
-        code |= 8;
-    if (p.y < mMin.y)
-        code |= 2;
-    if (p.y > mMax.y)
-        code |= 1;
-    if (p.z < mMin.z)
-        code |= 0x10;
-    if (p.z > mMax.z)
-        code |= 0x20;
-    return code;
+float PointLineDistance(const Vector3& a, const Vector3& b, const Vector3& p) {
+    const Vector3 line = b - a;
+    const float length = line.Length();
+    if (length == 0.0f)
+        return (a - p).Length();
+    return Vector3::Cross(a - p, line).Length() / length;
 }
 
-namespace {
-
-float Axis(const Vector3& v, int axis) { return axis == 0 ? v.x : (axis == 1 ? v.y : v.z); }
-
-// Whether the segment a-b meets the plane `axis` = `value` at a point inside the box's face
-// rectangle on the other two axes.
-bool SegmentHitsFace(const BoundingBox& box, const Vector3& a, const Vector3& b, int axis, float value) {
-    const float from = Axis(a, axis);
-    const float to = Axis(b, axis);
-    if (from == to)
+bool IntersectRayPlane(const Vector3& a, const Vector3& b, const Plane& plane, Vector3* pOutHit) {
+    const Vector3 direction = (b - a).Normalized();
+    const float facing = Vector3::Dot(plane.mNormal, direction);
+    if (facing == 0.0f || direction.LengthSquared() < kNormalizeMinLengthSquared)
         return false;
-    const float t = (value - from) / (to - from);
-    if (t < 0.0f || t > 1.0f)
+    const float t = (-plane.mD - Vector3::Dot(plane.mNormal, a)) / facing;
+    if (!(t >= 0.0f))
         return false;
-    const Vector3 hit = a + (b - a) * t;
-    for (int other = 0; other < 3; ++other) {
-        if (other == axis)
-            continue;
-        const float coordinate = Axis(hit, other);
-        if (coordinate < Axis(box.mMin, other) || coordinate > Axis(box.mMax, other))
-            return false;
-    }
+    if (pOutHit != nullptr)
+        *pOutHit = a + direction * t;
     return true;
 }
 
-}  // namespace
-
-bool BoundingBox::SegmentCrossesFaces(const Vector3& a, const Vector3& b, uint32_t code) const {
-    struct Face {
-        uint32_t mBit;
-        int mAxis;
-        bool mMax;
-    };
-    static constexpr Face kFaces[6] = {{4, 0, false}, {8, 0, true},     {2, 1, false},
-                                       {1, 1, true},  {0x10, 2, false}, {0x20, 2, true}};
-    for (const Face& face : kFaces) {
-        if ((code & face.mBit) == 0)
-            continue;
-        const float value = Axis(face.mMax ? mMax : mMin, face.mAxis);
-        if (SegmentHitsFace(*this, a, b, face.mAxis, value))
-            return true;
-    }
-    return false;
+float TriangleArea(const Vector3& a, const Vector3& b, const Vector3& c) {
+    return Vector3::Cross(b - a, c - a).Length() * 0.5f;
 }
 
-bool BoundingBox::IntersectsTriangle(const Vector3& a, const Vector3& b, const Vector3& c) const {
-    const uint32_t ca = GetOutcode(a), cb = GetOutcode(b), cc = GetOutcode(c);
-    if ((ca & cb & cc) != 0)
-        return false;
-    if (ca == 0 || cb == 0 || cc == 0)
-        return true;
-    if (SegmentCrossesFaces(a, b, ca ^ cb) || SegmentCrossesFaces(b, c, cb ^ cc) || SegmentCrossesFaces(c, a, ca ^ cc))
-        return true;
-    const Plane plane = PlaneFromTriangle(a, b, c);
-    const Vector3 diagonals[4][2] = {
-        {mMin, mMax},
-        {{mMin.x, mMin.y, mMax.z}, {mMax.x, mMax.y, mMin.z}},
-        {{mMin.x, mMax.y, mMin.z}, {mMax.x, mMin.y, mMax.z}},
-        {{mMin.x, mMax.y, mMax.z}, {mMax.x, mMin.y, mMin.z}},
-    };
-    for (const auto& diagonal : diagonals) {
-        const float ds = Vector3::Dot(plane.mNormal, diagonal[0]) + plane.mD;
-        const float de = Vector3::Dot(plane.mNormal, diagonal[1]) + plane.mD;
-        if ((ds >= 0.0f) == (de >= 0.0f))
-            continue;
-        const Vector3 crossing = diagonal[0] + (diagonal[1] - diagonal[0]) * (ds / (ds - de));
-        if (PointInTriangle(crossing, a, b, c))
-            return true;
+void BarycentricWeights3D(const Vector3& p, const Vector3& a, const Vector3& b, const Vector3& c, float (&pOut)[3]) {
+    const Vector3 e1 = b - a, e2 = c - a, q = p - a;
+    const float d11 = Vector3::Dot(e1, e1), d22 = Vector3::Dot(e2, e2), d12 = Vector3::Dot(e1, e2);
+    const float den = d11 * d22 - d12 * d12;
+    if (den == 0.0f) {
+        pOut[0] = 1.0f, pOut[1] = 0.0f, pOut[2] = 0.0f;
+        return;
     }
-    return false;
+    const float q1 = Vector3::Dot(q, e1), q2 = Vector3::Dot(q, e2);
+    pOut[1] = (q1 * d22 - q2 * d12) / den;
+    pOut[2] = (q2 * d11 - q1 * d12) / den;
+    pOut[0] = 1.0f - pOut[1] - pOut[2];
 }

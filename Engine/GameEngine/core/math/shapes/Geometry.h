@@ -34,3 +34,19 @@ void ClosestPointsOfSegments(const Vector3& a, const Vector3& b, const Vector3& 
 // p projected onto the triangle's plane when that projection lies in the triangle, else the
 // nearest of the closest points on the three edges.
 Vector3 ClosestPointOnTriangle(const Vector3& p, const Vector3& a, const Vector3& b, const Vector3& c);
+
+// Distance from p to the infinite line through a and b: |(a - p) x (b - a)| / |b - a|; the
+// distance to a when a and b coincide.
+float PointLineDistance(const Vector3& a, const Vector3& b, const Vector3& p);
+
+// The ray from a towards b (direction normalised) against `plane`: false when it runs parallel
+// to the plane, points away from it or a and b coincide; else the hit point, to `pOutHit`
+// when given.
+bool IntersectRayPlane(const Vector3& a, const Vector3& b, const Plane& plane, Vector3* pOutHit);
+
+// Half the length of (b - a) x (c - a).
+float TriangleArea(const Vector3& a, const Vector3& b, const Vector3& c);
+
+// Barycentric weights (w0, w1, w2) of p against the triangle a, b, c (p projected into its
+// plane). A triangle without area gives (1, 0, 0).
+void BarycentricWeights3D(const Vector3& p, const Vector3& a, const Vector3& b, const Vector3& c, float (&pOut)[3]);

@@ -298,6 +298,22 @@ void Matrix4::SetRotationZ(float angle) {
     m[1][1] = c;
 }
 
+void Matrix4::SetRotationYawPitchRoll(float yaw, float pitch, float roll) {
+    const float sy = std::sin(yaw), cy = std::cos(yaw);
+    const float sp = std::sin(pitch), cp = std::cos(pitch);
+    const float sr = std::sin(roll), cr = std::cos(roll);
+    SetIdentity();
+    m[0][0] = sr * sp * sy + cr * cy;
+    m[0][1] = sr * cp;
+    m[0][2] = sr * sp * cy - cr * sy;
+    m[1][0] = cr * sp * sy - sr * cy;
+    m[1][1] = cr * cp;
+    m[1][2] = cr * sp * cy + sr * sy;
+    m[2][0] = cp * sy;
+    m[2][1] = -sp;
+    m[2][2] = cp * cy;
+}
+
 void Matrix4::SetPerspectiveLH(float w, float h, float zn, float zf) {
     SetZero();
     m[0][0] = 2.0f * zn / w;
@@ -426,4 +442,10 @@ void Matrix4::SetBillboardAxis(const Matrix4& source, const Quaternion& q) {
     const Vector3 x = Vector3::Cross(forward, axis).Normalized();
     const Vector3 z = Vector3::Cross(x, axis).Normalized();
     SetBasisRows(*this, x, axis, z);
+}
+
+float Matrix4::GetFarFaceArea() const {
+    const Vector3 corner = TransformPoint(Vector3(-1.0f, -1.0f, 1.0f));
+    return (corner - TransformPoint(Vector3(-1.0f, 1.0f, 1.0f))).Length() *
+           (corner - TransformPoint(Vector3(1.0f, -1.0f, 1.0f))).Length();
 }

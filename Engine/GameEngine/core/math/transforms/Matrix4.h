@@ -64,6 +64,8 @@ public:
     void SetRotationX(float angle);
     void SetRotationY(float angle);
     void SetRotationZ(float angle);
+    // Roll about z, then pitch about x, then yaw about y (radians), no translation.
+    void SetRotationYawPitchRoll(float yaw, float pitch, float roll);
 
     // Projections (width and height of the view volume at the near plane, or the vertical
     // field of view in radians and the aspect ratio; near and far distances).
@@ -88,6 +90,11 @@ public:
     void SetBillboardFacing(const Matrix4& source);
     void SetBillboardUpright(const Matrix4& source);
     void SetBillboardAxis(const Matrix4& source, const Quaternion& q);
+
+    // |P(-1, -1, 1) - P(-1, 1, 1)| x |P(-1, -1, 1) - P(1, -1, 1)| with P(p) = (p, 1) * M
+    // without the divide by w: for the inverse view-projection of an orthographic camera, the
+    // area of its view box's far face.
+    float GetFarFaceArea() const;
 
     // (x, y, z, 1) * M without the divide by w, and (x, y, z, 0) * M.
     Vector3 TransformPoint(const Vector3& p) const;

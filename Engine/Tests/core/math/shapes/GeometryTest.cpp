@@ -85,3 +85,31 @@ TEST(Geometry, BoxAgainstTriangles) {
     for (const Case& c : cases)
         EXPECT_EQ(box.IntersectsTriangle(c.mA, c.mB, c.mC), c.mTouches) << c.mA.x << "," << c.mA.y;
 }
+
+TEST(Geometry, LineDistancesRayPlanesAreasAndWeights) {
+    EXPECT_FLOAT_EQ(PointLineDistance({0, 0, 0}, {2, 0, 0}, {5, 3, 0}), 3.0f);  // the infinite line
+    EXPECT_FLOAT_EQ(PointLineDistance({1, 1, 1}, {1, 1, 1}, {1, 4, 5}), 5.0f);  // no line: to a
+
+    Plane floor;
+    floor.mNormal = {0, 1, 0};
+    floor.mD = 1.0f;  // y = -1
+    Vector3 hit;
+    ASSERT_TRUE(IntersectRayPlane({0, 3, 0}, {1, 2, 0}, floor, &hit));
+    ExpectNear(hit, {4, -1, 0});
+    EXPECT_FALSE(IntersectRayPlane({0, 3, 0}, {1, 3, 0}, floor, &hit));  // parallel
+    EXPECT_FALSE(IntersectRayPlane({0, 3, 0}, {0, 4, 0}, floor, &hit));  // away from the plane
+    EXPECT_FALSE(IntersectRayPlane({0, 3, 0}, {0, 3, 0}, floor, &hit));  // no direction
+    EXPECT_TRUE(IntersectRayPlane({0, -1, 0}, {0, -2, 0}, floor, nullptr));  // starting on it
+
+    EXPECT_FLOAT_EQ(TriangleArea({0, 0, 0}, {2, 0, 0}, {0, 3, 0}), 3.0f);
+    EXPECT_FLOAT_EQ(TriangleArea({0, 0, 0}, {1, 1, 1}, {2, 2, 2}), 0.0f);
+
+    float w[3];
+    BarycentricWeights3D({0.5f, 0.25f, 7}, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, w);  // projected into the plane
+    EXPECT_FLOAT_EQ(w[0], 0.25f);
+    EXPECT_FLOAT_EQ(w[1], 0.5f);
+    EXPECT_FLOAT_EQ(w[2], 0.25f);
+    BarycentricWeights3D({1, 1, 1}, {0, 0, 0}, {0, 0, 0}, {1, 0, 0}, w);  // no area
+    EXPECT_EQ(w[0], 1.0f);
+    EXPECT_EQ(w[2], 0.0f);
+}

@@ -1,0 +1,206 @@
+// Rates of the lighting helpers: the float-to-half conversion beside the processor's F16C
+// instruction, and the light volume and sphere tests over 10,000 objects beside a plain loop
+// of the same arithmetic written out by hand.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include <immintrin.h>
+
+#include "core/math/shapes/BoundingBox.h"
+#include "core/math/numbers/NumericHelpers.h"
+#include "core/math/numbers/RandomGenerator.h"
+#include "core/math/shapes/Sphere.h"
+#include "render/lighting/LightEnvParams.h"
+
+namespace {
+
+constexpr int kValueCount = 4096;
+constexpr int kObjectCount = 10000;
+
+std::vector<float> HalfInputs() {
+    RandomGenerator random(777, 0, 0, 0);
+    std::vector<float> out(kValueCount);
+    for (float& v : out)
+        v = random.NextFloatRange(-70000.0f, 70000.0f) * (random.NextFloatRange(0, 1) < 0.5f ? 1e-4f : 1.0f);
+    return out;
+}
+
+std::vector<Sphere> Spheres() {
+    RandomGenerator random(4242, 0, 0, 0);
+    std::vector<Sphere> out(kObjectCount);
+    for (Sphere& s : out) {
+        s.mCenter = Vector3(random.NextFloatRange(-20, 20), random.NextFloatRange(-20, 20), random.NextFloatRange(-20, 20));
+        s.mRadius = random.NextFloatRange(0.1f, 3.0f);
+    }
+    return out;
+}
+
+LightEnvParams SpotLight() {
+    LightEnvParams light;
+    light.mType = LightEnvParams::eSpot;
+    light.mPosition = Vector3(1, 2, 3);
+    light.mRotation = Quaternion(Vector3(0, 1, 0), 0.6f);
+    light.mRadius = 15.0f;
+    light.mSpotAngleInner = 0.4f;
+    light.mSpotAngleOuter = 0.9f;
+    return light;
+}
+
+void FloatToHalfEngine(benchmark::State& state) {
+    const std::vector<float> values = HalfInputs();
+    for (auto _ : state)
+        for (float v : values)
+            benchmark::DoNotOptimize(FloatToHalf(v));
+    state.SetItemsProcessed(state.iterations() * kValueCount);
+}
+
+__attribute__((target("f16c"))) uint16_t HalfByInstruction(float v) {
+    return static_cast<uint16_t>(_cvtss_sh(v, _MM_FROUND_TO_NEAREST_INT));
+}
+
+void FloatToHalfF16C(benchmark::State& state) {
+    if (!__builtin_cpu_supports("f16c")) {
+        state.SkipWithError("no F16C on this processor");
+        return;
+    }
+    const std::vector<float> values = HalfInputs();
+    for (auto _ : state)
+        for (float v : values)
+            benchmark::DoNotOptimize(HalfByInstruction(v));
+    state.SetItemsProcessed(state.iterations() * kValueCount);
+}
+
+void PointLightTouchesSphere(benchmark::State& state) {
+    const std::vector<Sphere> spheres = Spheres();
+    LightEnvParams light = SpotLight();
+    light.mType = LightEnvParams::ePoint;
+    for (auto _ : state) {
+        int hits = 0;
+        for (const Sphere& s : spheres)
+            hits += light.TouchesSphere(s.mCenter, s.mRadius) ? 1 : 0;
+        benchmark::DoNotOptimize(hits);
+    }
+    state.SetItemsProcessed(state.iterations() * kObjectCount);
+}
+
+void PlainPointLightTouchesSphere(benchmark::State& state) {
+    const std::vector<Sphere> spheres = Spheres();
+    const Vector3 p(1, 2, 3);
+    const float radius = 15.0f;
+    for (auto _ : state) {
+        int hits = 0;
+        for (const Sphere& s : spheres) {
+            const float dx = s.mCenter.x - p.x, dy = s.mCenter.y - p.y, dz = s.mCenter.z - p.z;
+            const float reach = s.mRadius + radius;
+            hits += reach * reach >= dx * dx + dy * dy + dz * dz ? 1 : 0;
+        }
+        benchmark::DoNotOptimize(hits);
+    }
+    state.SetItemsProcessed(state.iterations() * kObjectCount);
+}
+
+void SpotLightTouchesSphere(benchmark::State& state) {
+    const std::vector<Sphere> spheres = Spheres();
+    const LightEnvParams light = SpotLight();
+    for (auto _ : state) {
+        int hits = 0;
+        for (const Sphere& s : spheres)
+            hits += light.SpotTouchesSphere(s.mCenter, s.mRadius) ? 1 : 0;
+        benchmark::DoNotOptimize(hits);
+    }
+    state.SetItemsProcessed(state.iterations() * kObjectCount);
+}
+
+// The same cone test with the axis and the angle's sine and cosine taken once outside the
+// loop, as a hand-written loop over one light would.
+void PlainSpotLightTouchesSphere(benchmark::State& state) {
+    const std::vector<Sphere> spheres = Spheres();
+    const LightEnvParams light = SpotLight();
+    const Vector3 axis = light.GetSpotAxis();
+    const float theta = std::max(light.mSpotAngleInner, light.mSpotAngleOuter) * 0.5f;
+    const float sine = std::sin(theta), cosine = std::cos(theta);
+    const Vector3 p = light.mPosition;
+    const float radius = light.mRadius;
+    for (auto _ : state) {
+        int hits = 0;
+        for (const Sphere& s : spheres) {
+            const float dx = s.mCenter.x - p.x, dy = s.mCenter.y - p.y, dz = s.mCenter.z - p.z;
+            const float d2 = dx * dx + dy * dy + dz * dz;
+            const float reach = s.mRadius + radius;
+            if (d2 > reach * reach)
+                continue;
+            const float a = axis.x * dx + axis.y * dy + axis.z * dz;
+            const float o = std::sqrt(std::max(d2 - a * a, 0.0f));
+            const float along = a * cosine + o * sine;
+            const float across = a * sine - o * cosine;
+            if (across >= 0.0f) {
+                ++hits;
+                continue;
+            }
+            const float beyond = along - std::clamp(along, 0.0f, radius);
+            hits += beyond * beyond + across * across <= s.mRadius * s.mRadius ? 1 : 0;
+        }
+        benchmark::DoNotOptimize(hits);
+    }
+    state.SetItemsProcessed(state.iterations() * kObjectCount);
+}
+
+void BoxIntersectsSphere(benchmark::State& state) {
+    const std::vector<Sphere> spheres = Spheres();
+    BoundingBox box;
+    box.mMin = Vector3(-4, -2, -6);
+    box.mMax = Vector3(5, 3, 1);
+    for (auto _ : state) {
+        int hits = 0;
+        for (const Sphere& s : spheres)
+            hits += box.IntersectsSphere(s) ? 1 : 0;
+        benchmark::DoNotOptimize(hits);
+    }
+    state.SetItemsProcessed(state.iterations() * kObjectCount);
+}
+
+void PlainBoxIntersectsSphere(benchmark::State& state) {
+    const std::vector<Sphere> spheres = Spheres();
+    const float lo[3] = {-4, -2, -6}, hi[3] = {5, 3, 1};
+    for (auto _ : state) {
+        int hits = 0;
+        for (const Sphere& s : spheres) {
+            const float c[3] = {s.mCenter.x, s.mCenter.y, s.mCenter.z};
+            float d2 = 0.0f;
+            for (int i = 0; i < 3; ++i) {
+                const float e = c[i] - std::clamp(c[i], lo[i], hi[i]);
+                d2 += e * e;
+            }
+            hits += d2 <= s.mRadius * s.mRadius ? 1 : 0;
+        }
+        benchmark::DoNotOptimize(hits);
+    }
+    state.SetItemsProcessed(state.iterations() * kObjectCount);
+}
+
+void SphereMerge(benchmark::State& state) {
+    const std::vector<Sphere> spheres = Spheres();
+    for (auto _ : state) {
+        Sphere all;
+        for (const Sphere& s : spheres)
+            all.Merge(s);
+        benchmark::DoNotOptimize(all);
+    }
+    state.SetItemsProcessed(state.iterations() * kObjectCount);
+}
+
+}  // namespace
+
+BENCHMARK(FloatToHalfEngine);
+BENCHMARK(FloatToHalfF16C);
+BENCHMARK(PointLightTouchesSphere);
+BENCHMARK(PlainPointLightTouchesSphere);
+BENCHMARK(SpotLightTouchesSphere);
+BENCHMARK(PlainSpotLightTouchesSphere);
+BENCHMARK(BoxIntersectsSphere);
+BENCHMARK(PlainBoxIntersectsSphere);
+BENCHMARK(SphereMerge);

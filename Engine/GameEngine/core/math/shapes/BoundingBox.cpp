@@ -1,0 +1,236 @@
+#include "core/math/shapes/BoundingBox.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/math/shapes/Geometry.h"
+#include "core/math/shapes/Sphere.h"
+#include "core/math/transforms/Transform.h"
+
+namespace {
+
+constexpr float kBoxHuge = 3.4028235e38f;
+
+}  // namespace
+
+void BoundingBox::SetEmpty() {
+    mMin = {kBoxHuge, kBoxHuge, kBoxHuge};
+    mMax = {-kBoxHuge, -kBoxHuge, -kBoxHuge};
+}
+
+void BoundingBox::SetPoint(const Vector3& p) {
+    mMin = p;
+    mMax = p;
+}
+
+void BoundingBox::Repair() {
+    float* lo[3] = {&mMin.x, &mMin.y, &mMin.z};
+    float* hi[3] = {&mMax.x, &mMax.y, &mMax.z};
+    for (int axis = 0; axis < 3; ++axis)
+        if (!(*hi[axis] >= *lo[axis]))
+            *lo[axis] = *hi[axis] = 0.0f;
+}
+
+Vector3 BoundingBox::ClosestPoint(const Vector3& p) const {
+    return {std::clamp(p.x, mMin.x, std::max(mMin.x, mMax.x)), std::clamp(p.y, mMin.y, std::max(mMin.y, mMax.y)),
+            std::clamp(p.z, mMin.z, std::max(mMin.z, mMax.z))};
+}
+
+Sphere BoundingBox::GetBoundingSphere() const {
+    Sphere sphere;
+    sphere.mCenter = (mMin + mMax) * 0.5f;
+    sphere.mRadius = (mMax - mMin).Length() * 0.5f;
+    return sphere;
+}
+
+uint32_t BoundingBox::GetOutcode(const Vector3& p) const {
+    uint32_t code = 0;
+    if (p.x < mMin.x)
+        code |= 4;
+    if (p.x > mMax.x)
+        code |= 8;
+    if (p.y < mMin.y)
+        code |= 2;
+    if (p.y > mMax.y)
+        code |= 1;
+    if (p.z < mMin.z)
+        code |= 0x10;
+    if (p.z > mMax.z)
+        code |= 0x20;
+    return code;
+}
+
+namespace {
+
+float BoxAxis(const Vector3& v, int axis) { return axis == 0 ? v.x : (axis == 1 ? v.y : v.z); }
+
+// Whether the segment a-b meets the plane `axis` = `value` at a point inside the box's face
+// rectangle on the other two axes; the segment parameter goes to `pOutT`.
+bool SegmentHitsFace(const BoundingBox& box, const Vector3& a, const Vector3& b, int axis, float value,
+                     float* pOutT = nullptr) {
+    const float from = BoxAxis(a, axis);
+    const float to = BoxAxis(b, axis);
+    if (from == to)
+        return false;
+    const float t = (value - from) / (to - from);
+    if (t < 0.0f || t > 1.0f)
+        return false;
+    if (pOutT != nullptr)
+        *pOutT = t;
+    const Vector3 hit = a + (b - a) * t;
+    for (int other = 0; other < 3; ++other) {
+        if (other == axis)
+            continue;
+        const float coordinate = BoxAxis(hit, other);
+        if (coordinate < BoxAxis(box.mMin, other) || coordinate > BoxAxis(box.mMax, other))
+            return false;
+    }
+    return true;
+}
+
+struct BoxFace {
+    uint32_t mBit;
+    int mAxis;
+    bool mMax;
+};
+constexpr BoxFace kBoxFaces[6] = {{4, 0, false}, {8, 0, true},     {2, 1, false},
+                                  {1, 1, true},  {0x10, 2, false}, {0x20, 2, true}};
+
+}  // namespace
+
+bool BoundingBox::SegmentCrossesFaces(const Vector3& a, const Vector3& b, uint32_t code) const {
+    for (const BoxFace& face : kBoxFaces) {
+        if ((code & face.mBit) == 0)
+            continue;
+        const float value = BoxAxis(face.mMax ? mMax : mMin, face.mAxis);
+        if (SegmentHitsFace(*this, a, b, face.mAxis, value))
+            return true;
+    }
+    return false;
+}
+
+bool BoundingBox::IntersectsTriangle(const Vector3& a, const Vector3& b, const Vector3& c) const {
+    const uint32_t ca = GetOutcode(a), cb = GetOutcode(b), cc = GetOutcode(c);
+    if ((ca & cb & cc) != 0)
+        return false;
+    if (ca == 0 || cb == 0 || cc == 0)
+        return true;
+    if (SegmentCrossesFaces(a, b, ca ^ cb) || SegmentCrossesFaces(b, c, cb ^ cc) || SegmentCrossesFaces(c, a, ca ^ cc))
+        return true;
+    const Plane plane = PlaneFromTriangle(a, b, c);
+    const Vector3 diagonals[4][2] = {
+        {mMin, mMax},
+        {{mMin.x, mMin.y, mMax.z}, {mMax.x, mMax.y, mMin.z}},
+        {{mMin.x, mMax.y, mMin.z}, {mMax.x, mMin.y, mMax.z}},
+        {{mMin.x, mMax.y, mMax.z}, {mMax.x, mMin.y, mMin.z}},
+    };
+    for (const auto& diagonal : diagonals) {
+        const float ds = Vector3::Dot(plane.mNormal, diagonal[0]) + plane.mD;
+        const float de = Vector3::Dot(plane.mNormal, diagonal[1]) + plane.mD;
+        if ((ds >= 0.0f) == (de >= 0.0f))
+            continue;
+        const Vector3 crossing = diagonal[0] + (diagonal[1] - diagonal[0]) * (ds / (ds - de));
+        if (PointInTriangle(crossing, a, b, c))
+            return true;
+    }
+    return false;
+}
+
+bool BoundingBox::SegmentFirstHit(const Vector3& a, const Vector3& b, uint32_t code, Vector3* pOutHit,
+                                  float* pOutT) const {
+    float best = 2.0f;
+    for (const BoxFace& face : kBoxFaces) {
+        if ((code & face.mBit) == 0)
+            continue;
+        float t = 2.0f;
+        if (SegmentHitsFace(*this, a, b, face.mAxis, BoxAxis(face.mMax ? mMax : mMin, face.mAxis), &t) && t < best)
+            best = t;
+    }
+    if (!(best < 2.0f))
+        return false;
+    if (pOutHit != nullptr)
+        *pOutHit = a + (b - a) * best;
+    if (pOutT != nullptr)
+        *pOutT = best;
+    return true;
+}
+
+uint32_t BoundingBox::GetFaceOfPoint(const Vector3& p) const {
+    constexpr float kOnFace = 1e-6f;
+    if (std::fabs(p.z - mMax.z) <= kOnFace)
+        return 16;
+    if (std::fabs(p.z - mMin.z) <= kOnFace)
+        return 32;
+    if (std::fabs(p.x - mMax.x) <= kOnFace)
+        return 4;
+    if (std::fabs(p.x - mMin.x) <= kOnFace)
+        return 8;
+    if (std::fabs(p.y - mMax.y) <= kOnFace)
+        return 1;
+    return 2;
+}
+
+Vector3 BoundingBox::GetFaceCenter(uint32_t code) const {
+    Vector3 centre = (mMin + mMax) * 0.5f;
+    switch (code) {
+        case 1: centre.y = mMax.y; break;
+        case 2: centre.y = mMin.y; break;
+        case 4: centre.x = mMax.x; break;
+        case 8: centre.x = mMin.x; break;
+        case 32: centre.z = mMin.z; break;
+        default: centre.z = mMax.z; break;
+    }
+    return centre;
+}
+
+void BoundingBox::MoveFace(uint32_t code, const Vector3& v) {
+    switch (code) {
+        case 1: mMax.y += v.y; break;
+        case 2: mMin.y += v.y; break;
+        case 4: mMax.x += v.x; break;
+        case 8: mMin.x += v.x; break;
+        case 16: mMax.z += v.z; break;
+        case 32: mMin.z += v.z; break;
+        default: break;
+    }
+}
+
+uint32_t BoundingBox::RayHitFace(const Vector3& p, const Vector3& direction, Vector3* pOutHit) const {
+    const Vector3 far = p + direction * 1000.0f;
+    const uint32_t nearCode = GetOutcode(p);
+    const uint32_t farCode = GetOutcode(far);
+    Vector3 hit = p;
+    if (nearCode != 0 && farCode != 0) {
+        if ((nearCode & farCode) != 0 || !SegmentFirstHit(p, far, nearCode ^ farCode, &hit, nullptr))
+            return 0;
+    }
+    if (pOutHit != nullptr)
+        *pOutHit = hit;
+    return GetFaceOfPoint(hit);
+}
+
+bool BoundingBox::ContainsTransformedBox(const Transform& ownTransform, const BoundingBox& other,
+                                         const Transform& otherTransform) const {
+    // Every corner of the other box is carried on its own: under a rotation the two carried
+    // extreme corners alone do not span the carried box.
+    const Transform relative = otherTransform / ownTransform;
+    for (int corner = 0; corner < 8; ++corner) {
+        const Vector3 local((corner & 1) != 0 ? other.mMax.x : other.mMin.x, (corner & 2) != 0 ? other.mMax.y : other.mMin.y,
+                            (corner & 4) != 0 ? other.mMax.z : other.mMin.z);
+        if (GetOutcode(relative.TransformPoint(local)) != 0)
+            return false;
+    }
+    return true;
+}
+
+uint32_t RotateFaceCode(uint32_t code, bool flag) {
+    switch (code) {
+        case 1: return flag ? 16 : 2;
+        case 2: return flag ? 1 : 4;
+        case 4: return flag ? 2 : 32;
+        case 8: return flag ? 32 : 16;
+        case 16: return flag ? 8 : 1;
+        case 32: return flag ? 4 : 8;
+        default: return 0;
+    }
+}
