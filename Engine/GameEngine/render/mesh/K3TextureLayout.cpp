@@ -6,6 +6,7 @@
 #include <new>
 
 #include "core/console/ErrorMacros.h"
+#include "meta/BinaryBufferDescription.h"
 #include "meta/ContainerDescriptions.h"
 #include "meta/CoreValueTypes.h"
 #include "meta/IntrinsicTypes.h"

@@ -8,6 +8,7 @@
 #include "core/console/ConsoleBase.h"
 #include "core/jobs/Job.h"
 #include "core/jobs/JobScheduler.h"
+#include "core/memory/AsyncHeap.h"
 #include "core/time/FrameTimer.h"
 #include "render/core/RenderFrame.h"
 #include "render/core/RenderThread.h"
@@ -140,7 +141,9 @@ bool K3Texture::StartStreaming() {
     uint32_t surfaces = mNumSurfacesLoaded;
     uint64_t bytes = 0;
     const int32_t first = mRegionsRequested;
-    while (surfaces < target && bytes < kStreamBatchBytes) {
+    // One region at a time while the asynchronous heap is nearly full.
+    const uint64_t limit = AsyncHeap::Exists() && AsyncHeap::IsNearlyFull() ? 1u : kStreamBatchBytes;
+    while (surfaces < target && bytes < limit) {
         if (mRegionsRequested >= mRegionHeaders.GetSize())
             return false;  // the regions do not cover the surfaces asked for
         const RegionStreamHeader& region = mRegionHeaders[mRegionsRequested++];
@@ -306,8 +309,8 @@ bool K3Texture::LoadPendingPixels() {
 bool K3Texture::LockSurface(K3TextureLockResult* pResult, const K3TextureLockParams& params, bool needCompleteData) {
     *pResult = {};
     if (RenderThread::IsRenderingThread()) {
-        if (needCompleteData && RequestAllSurfaces())
-            WaitForStreaming();
+        if (needCompleteData)
+            FinishStreaming();
         else
             WaitForStreaming();
     } else if (!IsStreamingComplete()) {
