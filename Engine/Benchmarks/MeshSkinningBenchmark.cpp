@@ -95,7 +95,8 @@ void BM_StreamTextureMips(benchmark::State& state) {
     KVAllocator::Setup();
     AsyncHeap::Create();
     BuildSurfaceFormatTable();
-    HeadlessDevice device;
+    const HeadlessDeviceOptions options;  // named: a temporary of it draws a false warning in Release
+    HeadlessDevice device(options);
     GFXPlatformContext_DX11::Create(&device);
     const StreamedPayload& payload = Payload();
     for (auto _ : state) {
