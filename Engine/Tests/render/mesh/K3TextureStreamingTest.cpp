@@ -216,6 +216,49 @@ TEST_F(TextureStreaming, ToonGradientsAndSimpleTextures) {
     EXPECT_FALSE(ramp.LockSurface(&second, params, false));  // no such mip
 }
 
+TEST_F(TextureStreaming, CopiesAndFormatConversions) {
+    K3Texture source;
+    K3TextureCreateDesc desc;
+    desc.mSurfaceFormat = eSurface_L8;
+    desc.mUsage = eResourceUsage_System;
+    desc.mWidth = desc.mHeight = 4;
+    desc.mMipCount = 2;
+    ASSERT_TRUE(source.Create(desc));
+    source.mName = "source.d3dtx";
+    source.mType = 8;
+    K3TextureLockParams params;
+    K3TextureLockResult locked;
+    ASSERT_TRUE(source.LockSurface(&locked, params, true));
+    for (uint32_t row = 0; row < 4; ++row)
+        for (uint32_t x = 0; x < 4; ++x)
+            static_cast<uint8_t*>(locked.mpData)[row * locked.mRowPitch + x] = uint8_t(row * 4 + x);
+    source.UnlockSurface(&locked);
+    // L8 into A8 copies the bytes as they are, one mip at most here; the description follows.
+    K3Texture copy;
+    ASSERT_TRUE(copy.CopyFrom(source, eSurface_A8, 1));
+    EXPECT_EQ(copy.mSurfaceFormat, eSurface_A8);
+    EXPECT_EQ(copy.mNumMipLevels, 1u);
+    EXPECT_EQ(copy.mName, String("source.d3dtx"));
+    EXPECT_EQ(copy.mType, 8);
+    const std::vector<uint8_t> texels = mDevice.ReadSubresource(copy.GetResource(), 0);
+    ASSERT_GE(texels.size(), 16u);
+    EXPECT_EQ(texels[5], 5);
+    // Real conversions are refused; converting to the own format changes nothing.
+    ConsoleCapture console;
+    EXPECT_FALSE(copy.CopyFrom(source, eSurface_RGBA8, 2));
+    EXPECT_TRUE(source.ConvertFormat(eSurface_L8));
+    EXPECT_FALSE(source.ConvertFormat(eSurface_RGBA8));
+    EXPECT_EQ(source.mSurfaceFormat, eSurface_L8);
+    // Taking another texture's data empties it.
+    K3Texture taker;
+    taker.TakeDataFrom(copy);
+    EXPECT_TRUE(taker.HasPlatformTexture());
+    EXPECT_EQ(taker.mWidth, 4u);
+    EXPECT_FALSE(copy.HasPlatformTexture());
+    EXPECT_TRUE(copy.IsEmpty());
+    EXPECT_EQ(copy.mSurfaceFormat, -1);
+}
+
 TEST_F(TextureStreaming, TextureQualityUnloadsTexturesNothingHolds) {
     ASSERT_TRUE(HandleObjectCache::Create());
     {
