@@ -32,11 +32,20 @@
 #include "meta/reflection/TypeDescription.h"
 
 // A joint's constraint (the type name is spelled so in stored data).
+// A new one is a ball joint hinged on +y whose three axes turn freely (-pi to pi).
 struct BoneContraints {
     enum : int32_t { eBoneType_Hinge = 0, eBoneType_Ball = 1 };
-    int32_t mBoneType = eBoneType_Hinge;
-    Vector3 mHingeAxis;
-    SArray<TRange<float>, 3> mAxisRange;
+    static constexpr float kFullTurn = 3.1415927f;
+
+    // Stores (min(a, b), max(a, b)) as the range of axis `axis` (0 to 2); answers the axis.
+    int32_t SetAxisRange(int32_t axis, float a, float b) {
+        mAxisRange[axis] = TRange<float>{a < b ? a : b, a < b ? b : a};
+        return axis;
+    }
+
+    int32_t mBoneType = eBoneType_Ball;
+    Vector3 mHingeAxis{0.0f, 1.0f, 0.0f};
+    SArray<TRange<float>, 3> mAxisRange{{{-kFullTurn, kFullTurn}, {-kFullTurn, kFullTurn}, {-kFullTurn, kFullTurn}}};
 };
 
 class Skeleton {

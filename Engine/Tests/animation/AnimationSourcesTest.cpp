@@ -46,10 +46,10 @@ void Joint(ByteWriter& out, const char* name, const char* parent, int parentInde
         out.I32(static_cast<int32_t>(8 + 4 + std::string(group).size() + 4)).I32(1).Str(group).F32(weight);
     else
         out.I32(8).I32(0);
-    out.I32(4 + 4 + 12 + 28).I32(0).F32(0.0f).F32(0.0f).F32(0.0f);  // mConstraints
-    out.I32(28);
-    for (int i = 0; i < 6; ++i)
-        out.F32(0.0f);
+    out.I32(4 + 4 + 12 + 28).I32(1).F32(0.0f).F32(1.0f).F32(0.0f);  // mConstraints: the defaults,
+    out.I32(28);                                                       //   a ball free on every axis
+    for (int i = 0; i < 3; ++i)
+        out.F32(-3.1415927f).F32(3.1415927f);
     out.I32(0);                                                  // mFlags
 }
 

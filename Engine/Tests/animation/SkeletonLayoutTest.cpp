@@ -50,18 +50,19 @@ void Joint(ByteWriter& out, const char* name, const char* parent, int parentInde
         out.F32(1.0f);
 }
 
+// Axes 0 and 1 keep their default ranges (-pi to pi), axis 2 has (min, max).
 void Constraints(ByteWriter& out, int boneType, float min, float max) {
     out.I32(4 + 4 + 12 + 28).I32(boneType);         // mConstraints: block, mBoneType
-    out.F32(0.0f).F32(0.0f).F32(0.0f);              // mHingeAxis
+    out.F32(0.0f).F32(1.0f).F32(0.0f);              // mHingeAxis, +y by default
     out.I32(28);                                    // mAxisRange: an SArray in its block, no count
-    out.F32(0.0f).F32(0.0f).F32(0.0f).F32(0.0f).F32(min).F32(max);
+    out.F32(-3.1415927f).F32(3.1415927f).F32(-3.1415927f).F32(3.1415927f).F32(min).F32(max);
 }
 
 Bytes TwoJointsMain() {
     ByteWriter joints;
     Joint(joints, "root", nullptr, -1, 0.0f);
     joints.I32(8).I32(0);                           // no resource groups
-    Constraints(joints, 0, 0.0f, 0.0f);
+    Constraints(joints, 1, -3.1415927f, 3.1415927f);  // the defaults
     joints.I32(0);                                  // mFlags
     Joint(joints, "head", "root", 0, 2.0f);
     joints.I32(8 + 8 + 4).I32(1).Str("hair").F32(0.5f);
@@ -71,6 +72,26 @@ Bytes TwoJointsMain() {
 }
 
 }  // namespace
+
+TEST_F(SkeletonLayout, ConstraintDefaultsAndAxisRanges) {
+    BoneContraints constraints;
+    EXPECT_EQ(constraints.mBoneType, BoneContraints::eBoneType_Ball);
+    EXPECT_EQ(constraints.mHingeAxis, Vector3(0.0f, 1.0f, 0.0f));
+    for (int axis = 0; axis < 3; ++axis) {
+        EXPECT_EQ(constraints.mAxisRange[axis].min, -3.1415927f);
+        EXPECT_EQ(constraints.mAxisRange[axis].max, 3.1415927f);
+    }
+    EXPECT_EQ(constraints.SetAxisRange(1, 0.5f, -0.25f), 1);
+    EXPECT_EQ(constraints.mAxisRange[1].min, -0.25f);
+    EXPECT_EQ(constraints.mAxisRange[1].max, 0.5f);
+    constraints.SetAxisRange(2, -1.0f, 2.0f);
+    EXPECT_EQ(constraints.mAxisRange[2].min, -1.0f);
+    EXPECT_EQ(constraints.mAxisRange[2].max, 2.0f);
+    Skeleton::Entry entry;
+    EXPECT_EQ(entry.mMirrorBoneIndex, -1);
+    EXPECT_EQ(entry.mBoneLength, 1.0f);
+    EXPECT_EQ(entry.mConstraints.mBoneType, BoneContraints::eBoneType_Ball);
+}
 
 TEST_F(SkeletonLayout, JointsMatchTheirMemberList) {
     Skeleton skeleton = TwoJoints();

@@ -19,6 +19,9 @@
 // type's own was found.
 struct PtrNoCountHook {};
 inline PtrNoCountHook PtrModifyRefCount(const volatile void*, int) { return {}; }
+// The hook a type owned elsewhere declares as its own (skeleton instances among them), so
+// that its Ptr counts nothing even where a base class has a counting hook.
+inline void EmptyRefCountHook(const volatile void*, int) {}
 
 // An atomic reference count for the counted hook kinds. A copied object starts with its
 // own count of 0: references are never copied with the object.

@@ -6,21 +6,29 @@
 namespace {
 
 Job* OnJobsEnded(void* user, int32_t result) {
-    static_cast<JobOwnerBase*>(user)->Complete(result);
+    auto* owner = static_cast<JobOwnerBase*>(user);
+    const JobOwnerBase::EndHook hook = owner->GetEndHook();
+    owner->Complete(result);
+    if (hook != nullptr)
+        hook(owner);  // may release the owner: nothing of it is touched after this
     return nullptr;
 }
 
 }  // namespace
 
-void JobOwnerBase::Start(const JobHandleBase& handle) {
+void JobOwnerBase::Start(const JobHandleBase& handle, EndHook onEnded) {
+    mpOnEnded.store(onEnded, std::memory_order_release);
     mResult.store(-1, std::memory_order_release);
     mHandle = handle;
     mPendingCount.store(1, std::memory_order_release);
     JobScheduler* scheduler = JobScheduler::Get();
-    if (scheduler != nullptr)
+    if (scheduler != nullptr) {
         scheduler->CallWhenComplete(handle, &OnJobsEnded, this);
-    else if (handle.IsComplete())
+    } else if (handle.IsComplete()) {
         Complete(handle.GetPriority());
+        if (onEnded != nullptr)
+            onEnded(this);
+    }
 }
 
 void JobOwnerBase::Complete(int32_t result) {
@@ -50,6 +58,20 @@ int32_t JobOwnerBase::Wait() {
         Complete(result);
     }
     return GetResult();
+}
+
+JobHandleBase JobOwnerBase::ThenRun(Job* job) {
+    JobScheduler* scheduler = JobScheduler::Get();
+    if (job == nullptr)
+        return JobHandleBase();
+    if (scheduler == nullptr) {
+        // Never handed over, so nothing else holds it.
+        if (!job->IsStatic())
+            delete job;
+        return JobScheduler::GetCompletedJob(Job::kResultFailed);
+    }
+    JobHandleBase pending = AcquireHandle();
+    return pending.IsEmpty() ? scheduler->Submit(job) : scheduler->SubmitJobAfter(job, pending, false);
 }
 
 void JobOwnerBase::Hurry(int32_t priority, float deadline) {

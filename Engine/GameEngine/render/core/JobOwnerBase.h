@@ -8,6 +8,8 @@
 
 #include "core/jobs/JobHandle.h"
 
+class Job;
+
 class JobOwnerBase {
 public:
     JobOwnerBase() = default;
@@ -15,25 +17,36 @@ public:
     JobOwnerBase(const JobOwnerBase&) = delete;
     JobOwnerBase& operator=(const JobOwnerBase&) = delete;
 
+    // Called once per Start when the scheduler reports the jobs' end, after the count-down;
+    // job-made objects drop the reference they took for the jobs there, so that the object
+    // outlives the report even when a waiter counted it down first.
+    using EndHook = void (*)(JobOwnerBase* owner);
+
     // Starts owning the creation `handle`: result -1, pending, and the scheduler counts it
     // down when the jobs end. Without a scheduler ended jobs give their result at once;
     // pending ones wait for whoever completes them to call Complete.
-    void Start(const JobHandleBase& handle);
+    void Start(const JobHandleBase& handle, EndHook onEnded = nullptr);
     // One count-down with the jobs' result; the one that reaches 0 stores it.
     void Complete(int32_t result);
     // A counted copy of the pending job's handle, or the empty handle when none is pending.
     JobHandleBase AcquireHandle();
     // Waits for the pending job (when there is one) and answers the result.
     int32_t Wait();
+    // Submits `job` at once when nothing is pending, else to run after the pending job, and
+    // answers the new job's handle. Without a job scheduler the job is deleted unrun (a static
+    // one is left alone) and the handle names a failed job.
+    JobHandleBase ThenRun(Job* job);
     // Raises the pending job's priority and deadline.
     void Hurry(int32_t priority, float deadline);
 
     bool IsDone() const { return mPendingCount.load(std::memory_order_acquire) <= 0; }
     bool IsDoneAndSucceeded() const { return IsDone() && GetResult() == 0; }
     int32_t GetResult() const { return mResult.load(std::memory_order_acquire); }
+    EndHook GetEndHook() const { return mpOnEnded.load(std::memory_order_acquire); }
     void Release();
 
 private:
+    std::atomic<EndHook> mpOnEnded{nullptr};
     std::atomic<int32_t> mPendingCount{0};
     std::atomic<int32_t> mResult{0};
     JobHandleBase mHandle;

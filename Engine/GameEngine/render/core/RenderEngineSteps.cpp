@@ -29,6 +29,7 @@
 #include "render/frame/RenderObject_Viewport.h"
 #include "render/features/RenderPreferences.h"
 #include "scene/world/Scene.h"
+#include "render/mesh/K3Texture.h"
 #include "render/mesh/RenderObject_Mesh.h"
 #include "render/overlay/K3OverlayData.h"
 #include "render/overlay/RenderOverlays.h"
@@ -188,6 +189,7 @@ void RenderEngineSteps_Register() {
     init.Add("DefaultResources::Load", &LoadDefaultFont);
     init.Add("K3EffectCache::Initialize", &K3EffectCache::Initialize);
     GameEngine::GetFrameHooks().mpBuildFrame = &BuildFrameAndUpdateOverlays;
+    GameEngine::GetFrameSteps().Add("K3Texture::UpdateAll", &K3Texture::UpdateAll);
     AgentModuleAttach::SetRoutine(RenderObject_Viewport::kModuleFile, AgentModuleAttachStep::eRoutine_Attach,
                                   &RenderObject_Viewport::CreateForAgent);
     RenderFeatures::SetRefreshHandler(&RefreshScenes);

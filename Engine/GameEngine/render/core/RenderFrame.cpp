@@ -293,6 +293,12 @@ bool RenderFrame::RequestTexture(K3Texture* texture, int32_t kind, float wantedM
         mTextureRequests.Append(r);
         return true;
     }
+    return QueueGlobalTextureRequest(texture, wantedMip);
+}
+
+bool RenderFrame::QueueGlobalTextureRequest(K3Texture* texture, float wantedMip) {
+    if (texture == nullptr || texture->IsFullyStreamed() || texture->HasNoShape())
+        return false;
     texture->mGlobalRequestCount.fetch_add(1);
     CriticalSectionGuard guard(Global().mLock);
     Global().mEntries.push_back({texture, wantedMip});
@@ -377,7 +383,7 @@ RenderFrameUpdateResult RenderFrame::Process(uint32_t* pFailedBytes, bool force)
     if (mCompletions.mCount > 0)
         return eRenderUpdate_NoMemory;  // the main thread runs them first
     while (RenderFrameToonRamp* r = mToonRamps.PopHead())
-        r->mpTexture->BuildRamp(r->mFirst, r->mSecond, r->mCount);
+        r->mpTexture->FillToonGradient(r->mFirst, r->mSecond, r->mCount);
     if (!ProcessBufferUploads() || !ProcessBufferRefills() || !ProcessTextureWrites() || !ProcessCallbacks())
         return Fail(pFailedBytes);
     if (pFailedBytes != nullptr)
@@ -395,29 +401,19 @@ bool RenderFrame::ProcessTextureRequests(bool force, bool* pFailed) {
             continue;
         }
         ForgetTexture(texture);
-        bool done = false;
-        if (texture->IsLoadInProgress() && !force) {
-            // stays
-        } else if (texture->HasGpuTexture()) {
-            done = true;
-        } else {
-            texture->StampLastRequested(mFrameNumber);
-            bool accepted;
-            if (r->mKind == 2 || force) {
-                accepted = texture->RequestMipLevels(K3Texture::eMipRequest_All, 0.0f);
-                if (accepted && force) {
-                    texture->WaitForLoad();
-                    done = true;
-                }
-            } else {
-                accepted = texture->RequestMipLevels(K3Texture::eMipRequest_From, r->mWantedMip);
-            }
+        if (!texture->HasPendingRead() || force) {
+            texture->SetStreamingMark(0);
+            const bool all = r->mKind == 2 || force;
+            const bool accepted = all ? texture->RequestAllSurfaces() : texture->RequestSurfacesForLOD(r->mWantedMip);
+            if (accepted && force)
+                texture->FinishStreaming();
             if (!accepted) {
                 *pFailed = true;
                 return false;
             }
         }
-        if (done) {
+        // The frame waits for the surfaces it needs; the rest stream on.
+        if (force || texture->HasRequiredSurfaces()) {
             texture->mFrameRequestCount.fetch_sub(1);
             mTextureRequests.Remove(r);
         }
@@ -454,16 +450,20 @@ bool RenderFrame::ProcessJobWaits(bool force) {
 }
 
 void RenderFrame::ProcessGlobalTextureRequests() {
+    ProcessGlobalTextureRequestsNow();
+}
+
+void RenderFrame::ProcessGlobalTextureRequestsNow() {
     CriticalSectionGuard guard(Global().mLock);
     auto& entries = Global().mEntries;
     const uint64_t start = ReadHighResolutionCounter();
     for (size_t i = entries.size(); i-- > 0;) {
         K3Texture* texture = entries[i].mpTexture;
-        texture->StampLastRequested(mFrameNumber);
+        texture->SetStreamingMark(0);
         if (SecondsSinceCounter(start) >= kGlobalStreamingSeconds)
-            continue;  // out of time: only stamped, it stays
+            continue;  // out of time: only marked, it stays
         texture->mGlobalRequestCount.fetch_sub(1);
-        texture->RequestMipLevels(K3Texture::eMipRequest_DownTo, entries[i].mWantedMip);
+        texture->RequestOptionalSurfaces(entries[i].mWantedMip);
         entries.erase(entries.begin() + std::ptrdiff_t(i));
     }
 }

@@ -170,10 +170,15 @@ public:
     };
     bool AllocateUpload(uint32_t size, Upload* pOut);
 
-    // The global texture request list (textures not tied to a frame).
+    // The global texture request list (textures not tied to a frame). Any thread (a texture
+    // just read asks from the loading thread); false as RequestTexture.
+    static bool QueueGlobalTextureRequest(K3Texture* texture, float wantedMip);
     static void ForgetTexture(K3Texture* texture);
     static void ClearGlobalTextureRequests();
     static int32_t GetGlobalTextureRequestCount();
+    // Works off the global list within its 3 ms budget, newest first (the render thread per
+    // processed frame; the main thread when no render thread runs).
+    static void ProcessGlobalTextureRequestsNow();
 
     // Carries out the queues in their order (render thread). `force` (the render thread's
     // own frame, or a frame that must be drawn now) waits for objects, jobs and texture loads

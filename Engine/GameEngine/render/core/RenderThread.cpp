@@ -8,6 +8,7 @@
 
 #include "core/console/ConsoleBase.h"
 #include "core/jobs/DeferredCallQueue.h"
+#include "render/mesh/K3Texture.h"
 #include "core/jobs/JobScheduler.h"
 #include "core/memory/LinearHeap.h"
 #include "core/threads/Thread.h"
@@ -733,6 +734,8 @@ void RenderThread::Impl::RunLoop() {
         RenderFramePasses* drawnPasses = nullptr;
         if (slot != nullptr && slot->mpFrame != nullptr) {
             const RenderFrameUpdateResult result = slot->mpFrame->Process(slot->mFailedBytes, false);
+            if (result == eRenderUpdate_Done)
+                K3Texture::AdvanceRenderFrameCounter();  // streaming marks compare with it
             if (result == eRenderUpdate_NoMemory) {
                 slot->mHandBackCount.fetch_add(1);
                 handedBack = true;

@@ -15,6 +15,8 @@
 #include "meta/reflection/IntrinsicTypes.h"
 #include "render/core/RenderThread.h"
 #include "render/device/RenderDevice.h"
+#include "resource/handles/HandleObjectCache.h"
+#include "render/mesh/K3Texture.h"
 #include "resource/propertyset/PropertySet.h"
 
 namespace {
@@ -294,10 +296,25 @@ void RenderDevice::SavePreferences() {
     prefs->SetKeyValue(Symbol("Fullscreen Size"), FullscreenSizeOrDefault());
 }
 
+namespace {
+
+// A locked texture, or one the current frame uses, stays; the handle record's own checks keep
+// locked handles and textures the render thread draws now.
+bool KeepTextureLoaded(void* object) {
+    const auto* texture = static_cast<const K3Texture*>(object);
+    const uint32_t used = texture->GetLastUsed();
+    return texture->IsSurfaceLocked() || (used != 0 && used >= RenderThread::GetCurrentFrameNumber());
+}
+
+}  // namespace
+
 void RenderDevice::SetTextureQuality(int32_t quality) {
-    // Loaded textures pick the new quality up when they are next loaded; unloading them here
-    // arrives with texture resources in the handle cache.
+    if (Display().mTextureQuality == quality)
+        return;
     Display().mTextureQuality = quality;
+    // Each unloaded texture is read again, at the new quality, when it is next used.
+    if (HandleObjectCache* cache = HandleObjectCache::Get())
+        cache->UnloadAllOfType(GetTypeDescription<K3Texture>(), &KeepTextureLoaded);
 }
 
 bool RenderDevice::IsAntiAliasingEnabled() {

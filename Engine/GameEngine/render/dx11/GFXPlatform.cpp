@@ -1,6 +1,11 @@
 #include "render/dx11/GFXPlatform.h"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <unordered_map>
 
 #include "core/digest/CRC.h"
 #include "core/threads/Thread.h"
@@ -222,6 +227,41 @@ uint64_t AddWord(uint64_t crc, uint32_t word) {
 }
 
 }  // namespace gfxplatformhash
+
+namespace {
+
+struct InternedLayouts {
+    std::mutex mLock;
+    std::unordered_multimap<uint64_t, std::unique_ptr<GFXPlatformVertexLayoutDesc>> mByHash;
+};
+
+InternedLayouts& Layouts() {
+    static InternedLayouts* sLayouts = new InternedLayouts();  // kept to the end: states hold records
+    return *sLayouts;
+}
+
+}  // namespace
+
+const GFXPlatformVertexLayoutDesc* GFXPlatform::InternVertexLayout(const GFXPlatformVertexLayoutDesc& desc) {
+    const uint64_t hash = CRC64_Buffer(0, &desc, sizeof(desc));
+    InternedLayouts& layouts = Layouts();
+    std::lock_guard<std::mutex> guard(layouts.mLock);
+    auto [first, last] = layouts.mByHash.equal_range(hash);
+    for (auto it = first; it != last; ++it)
+        if (*it->second == desc)
+            return it->second.get();
+    std::unique_ptr<GFXPlatformVertexLayoutDesc> record(new (std::nothrow) GFXPlatformVertexLayoutDesc(desc));
+    if (record == nullptr)
+        return nullptr;
+    const GFXPlatformVertexLayoutDesc* kept = record.get();
+    layouts.mByHash.emplace(hash, std::move(record));
+    return kept;
+}
+
+int32_t GFXPlatform::GetInternedLayoutCount() {
+    std::lock_guard<std::mutex> guard(Layouts().mLock);
+    return int32_t(Layouts().mByHash.size());
+}
 
 uint64_t GFXPlatform::HashVertexState(uint64_t seed, const K3GFXVertexState& state) {
     using gfxplatformhash::AddWord;

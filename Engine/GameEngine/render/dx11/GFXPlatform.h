@@ -21,6 +21,19 @@ struct GFXVertexFormat {
     uint8_t mComponents;
 };
 
+// What a vertex state's input layout is made from: each buffer slot's stride (0 when empty),
+// the attribute slots (empty ones at their defaults), the index format (0 without an index
+// buffer) and the state's three counts. Equal descriptions share one interned record.
+struct GFXPlatformVertexLayoutDesc {
+    uint32_t mStrides[16] = {};
+    int32_t mAttributes[32][6] = {};
+    int32_t mIndexFormat = 0;
+    uint32_t mVertexCountPerInstance = 0;
+    uint32_t mVertexBufferCount = 0;
+    uint32_t mAttributeCount = 0;
+    bool operator==(const GFXPlatformVertexLayoutDesc&) const = default;
+};
+
 // What a GPU object that counts toward graphics memory carries.
 struct GFXAccountedResource {
     int32_t mUsage = 0;
@@ -57,6 +70,10 @@ public:
     // each element's six 32-bit fields, all little-endian. Part of the effect cache's keys.
     static uint64_t HashVertexState(uint64_t seed, const K3GFXVertexState& state);
     static int32_t GetIndexCount(int32_t primitiveType, int32_t primitives);
+    // The one record of every description equal to `desc`, made on first request and kept
+    // for the process; any thread. Null when memory runs out.
+    static const GFXPlatformVertexLayoutDesc* InternVertexLayout(const GFXPlatformVertexLayoutDesc& desc);
+    static int32_t GetInternedLayoutCount();
 
     // The name of a graphics memory usage; "Unknown" outside 1-19.
     static const char* GetUsageName(int32_t usage);

@@ -479,7 +479,7 @@ void GFXPlatformContext_DX11::BindTexture(int32_t parameter, K3Texture* texture,
     GpuUnorderedView unordered;
     if (texture != nullptr && texture->HasResource()) {
         // The renderer works in linear colour: textures are read through their sRGB views.
-        view = texture->GetShaderResourceView(mpDevice, K3TextureViewKey{}, true);
+        view = texture->GetShaderResourceView(mpDevice, texture->GetLoadedViewKey(), true);
         if (texture->GetBindFlags() & eGpuBind_UnorderedAccess)
             unordered = texture->GetUnorderedAccessView(mpDevice, K3TextureViewKey{});
         if (texture->GetGpuFrame() < gpuFrame)

@@ -68,6 +68,16 @@ K3Texture_DX11::~K3Texture_DX11() {
     GFXPlatform::AccountRelease(GFXPlatform::GetAccounting(), mMemory);
 }
 
+K3TextureViewKey K3Texture_DX11::GetLoadedViewKey() const {
+    K3TextureViewKey key;
+    const uint32_t loadedMips = mNumSurfacesLoaded / std::max(1u, GetFaceCount());
+    if (loadedMips > 0 && loadedMips < mNumMipLevelsAllocated) {
+        key.mFirstMip = uint8_t(mNumMipLevelsAllocated - loadedMips);
+        key.mMipCount = uint8_t(loadedMips);
+    }
+    return key;
+}
+
 uint32_t K3Texture_DX11::GetFaceCount() const {
     switch (mTextureLayout) {
         case eTextureLayout_Cube: return 6;
@@ -253,8 +263,9 @@ GpuShaderView K3Texture_DX11::GetShaderResourceView(GpuDevice* device, const K3T
     if (device == nullptr || (mBindFlags & eGpuBind_ShaderResource) == 0)
         return {};
     const DeviceFormats formats = GetDeviceFormats(mSurfaceFormat);
+    // A range past the allocated mips is the device's to refuse.
     const uint32_t mipCount = std::min<uint32_t>(mNumMipLevelsAllocated, key.mMipCount);
-    const uint32_t firstMip = std::min<uint32_t>(mipCount, key.mFirstMip);
+    const uint32_t firstMip = std::min<uint32_t>(mNumMipLevelsAllocated, key.mFirstMip);
     const int32_t useSRGB = sRGB && !(key.mFlags & eViewFlag_Linear) && formats.mTarget != formats.mSRGBTarget &&
                             mSurfaceGamma == eSurfaceGamma_sRGB;
     const uint64_t value = key.GetValue();

@@ -127,6 +127,10 @@ public:
     bool Lock(K3TextureLockResult* pResult, const K3TextureLockParams& params);
     void Unlock(K3TextureLockResult* pResult);
 
+    // The view key of the mips a streaming texture has loaded (the smallest ones); every
+    // allocated mip when none is loaded yet or all are.
+    K3TextureViewKey GetLoadedViewKey() const;
+
     GpuTexture GetResource() const { return mResource; }
     bool HasResource() const { return bool(mResource); }
     uint32_t GetBindFlags() const { return mBindFlags; }

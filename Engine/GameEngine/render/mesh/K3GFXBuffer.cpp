@@ -4,7 +4,9 @@
 #include <new>
 #include <vector>
 
+#include "core/console/ConsoleBase.h"
 #include "core/console/ErrorMacros.h"
+#include "core/jobs/JobScheduler.h"
 #include "gpu/GpuFormat.h"
 #include "meta/reflection/IntrinsicTypes.h"
 #include "meta/types/MetaLifecycles.h"
@@ -32,8 +34,35 @@ uint32_t K3GFXBuffer::GetStride() const {
     return GetGpuFormatInfo(GetVertexElementFormat(mElementFormat)).mBlockBytes;
 }
 
+K3GFXBuffer* K3GFXBuffer::CreateVertexBuffer(uint32_t count, uint32_t stride, int32_t resourceUsage) {
+    auto* buffer = new K3GFXBuffer();
+    buffer->mFlags = eGFXBuffer_Vertex;
+    buffer->mUsage = resourceUsage;
+    buffer->mElementCount = count;
+    buffer->mStride = stride;
+    return buffer;
+}
+
+K3GFXBuffer* K3GFXBuffer::CreateIndexBuffer(uint32_t count, int32_t format, int32_t resourceUsage) {
+    return CreateWithFormat(eGFXBuffer_Index, count, format, resourceUsage);
+}
+
+K3GFXBuffer* K3GFXBuffer::CreateWithFormat(uint32_t bufferUsage, uint32_t count, int32_t format,
+                                           int32_t resourceUsage) {
+    auto* buffer = new K3GFXBuffer();
+    buffer->mFlags = bufferUsage;
+    buffer->mElementFormat = format;
+    buffer->mUsage = resourceUsage;
+    buffer->mElementCount = count;
+    buffer->mStride = GetGpuFormatInfo(GetVertexElementFormat(format)).mBlockBytes;
+    return buffer;
+}
+
 bool K3GFXBuffer::Upload(uint32_t count, const void* data) {
-    const uint32_t bytes = count * GetStride();
+    const uint64_t wide = uint64_t(count) * GetStride();
+    KV_FAIL_COND_V_MSG(wide > UINT32_MAX, false, "Buffer of %u x %u bytes is larger than a device buffer", count,
+                       GetStride());
+    const uint32_t bytes = uint32_t(wide);
     if (mpPlatformBuffer != nullptr && mUsage != 0 && mUsage != 4 && mpPlatformBuffer->GetSize() >= bytes) {
         mElementCount = count;
         return data == nullptr || UpdatePlatformBuffer(mpPlatformBuffer, data, bytes, 0);
@@ -127,6 +156,50 @@ bool K3GFXBuffer::CreateFromPayload() {
         return false;
     mpPayload = nullptr;
     return true;
+}
+
+// The reference a creation job's owner took, dropped once the scheduler has reported the end.
+static void ReleaseBufferForJob(JobOwnerBase* owner) {
+    K3GFXResource::ModifyRefCount(static_cast<K3GFXBuffer*>(owner), -1);
+}
+
+void K3GFXBuffer::Arm(const JobHandleBase& handle) {
+    K3GFXResource::ModifyRefCount(this, 1);
+    Start(handle, &ReleaseBufferForJob);
+}
+
+JobHandleBase K3GFXBuffer::StartCreateJob() {
+    if (mCreateAttempts >= kMaxCreateAttempts) {
+        JobHandleBase failed = JobScheduler::GetCompletedJob(3);
+        Arm(failed);
+        return failed;
+    }
+    if (++mCreateAttempts == kMaxCreateAttempts)
+        mbReportFailure = true;
+    JobScheduler* scheduler = JobScheduler::Get();
+    JobHandleBase handle = scheduler != nullptr ? scheduler->Submit(new K3MeshBufferCreateJob(this))
+                                                : JobScheduler::GetCompletedJob(K3MeshBufferCreateJob::Run(*this));
+    Arm(handle);
+    return handle;
+}
+
+Job* K3MeshBufferCreateJob::Execute(JobWorker*) {
+    SetResult(Run(*mpBuffer));
+    return nullptr;  // the reference goes with the job, after the owner has heard of its end
+}
+
+int32_t K3MeshBufferCreateJob::Run(K3GFXBuffer& buffer) {
+    int32_t result = 0;
+    if (!buffer.HasPayload())
+        result = buffer.GetByteSize() == 0 ? 0 : 2;
+    else if (!buffer.CreateFromPayload())
+        result = 3;
+    if (result == 3 && buffer.mbReportFailure) {
+        buffer.mbReportFailure = false;
+        ConsolePrintf("A buffer of %u x %u bytes could not be made after %d attempts; it is left out\n",
+                      buffer.mElementCount, buffer.GetStride(), K3GFXBuffer::kMaxCreateAttempts);
+    }
+    return result;
 }
 
 int K3GFXBuffer::MetaOperation_Serialize(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord* pMember,

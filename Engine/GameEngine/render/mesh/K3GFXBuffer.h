@@ -11,19 +11,36 @@
 // that many payload bytes as the buffer's payload window.
 #include <cstdint>
 
+#include "core/jobs/Job.h"
 #include "core/text/MetaTypeName.h"
 #include "core/base/Ptr.h"
 #include "meta/reflection/MetaStreamStorage.h"
 #include "meta/reflection/TypeDescription.h"
+#include "render/core/JobOwnerBase.h"
 #include "render/core/K3GFXResource.h"
 
 struct GFXPlatformBuffer;
 class MetaStream;
 
-class K3GFXBuffer : public K3GFXResource {
+// The job owner holds the buffer's creation job: made by a K3MeshBufferCreateJob on a job
+// worker from the payload window, retried a bounded number of times when the device refuses.
+class K3GFXBuffer : public K3GFXResource, public JobOwnerBase {
 public:
+    // Creation jobs a buffer gets before it is reported and given up on.
+    static constexpr int32_t kMaxCreateAttempts = 3;
+
     K3GFXBuffer() = default;
     ~K3GFXBuffer() override;
+
+    // New buffers (no device buffer yet): vertex data of `count` x `stride` bytes; indices of
+    // `format` (stride its size); and any binding `bufferUsage` of elements of `format`.
+    static K3GFXBuffer* CreateVertexBuffer(uint32_t count, uint32_t stride, int32_t resourceUsage);
+    static K3GFXBuffer* CreateIndexBuffer(uint32_t count, int32_t format, int32_t resourceUsage);
+    static K3GFXBuffer* CreateWithFormat(uint32_t bufferUsage, uint32_t count, int32_t format, int32_t resourceUsage);
+    // Whether a device buffer of `usage` made for `capacity` elements takes `count` in place.
+    static bool CanUpdateInPlace(int32_t usage, uint32_t capacity, uint32_t count) {
+        return usage != 0 && usage != 4 && capacity >= count;
+    }
 
     // Bytes of `count` elements; the stride of a format buffer without one is its format's size.
     uint32_t GetStride() const;
@@ -34,6 +51,8 @@ public:
     // or 4) and the buffer holds them, else by making the device buffer again. False when the
     // device refuses.
     bool Upload(uint32_t count, const void* data);
+    // The CPU copy's elements (mCPUCapacity of them) into the device buffer; true without one.
+    bool Upload() { return mpCPUData == nullptr || Upload(mCPUCapacity, mpCPUData); }
     // The device buffer's size once it exists, else the bytes of the elements.
     uint32_t GetGPUMemorySize() const;
 
@@ -55,6 +74,13 @@ public:
     // Makes the device buffer from the payload window and lets the window go; the window
     // stays for another try when the device refuses.
     bool CreateFromPayload();
+    // Starts a K3MeshBufferCreateJob for the payload window and arms the buffer's job owner
+    // with it; answers the job's handle. Without a job scheduler the job runs here. Once the
+    // attempts are used up (reported once on the console) the handle names a failed job.
+    JobHandleBase StartCreateJob();
+    int32_t GetCreateAttempts() const { return mCreateAttempts; }
+    // Arms the job owner with `handle`, holding a reference until the scheduler reports its end.
+    void Arm(const JobHandleBase& handle);
 
     // Operation 74: the members, then the contents as above.
     static int MetaOperation_Serialize(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord* pMember,
@@ -70,6 +96,26 @@ public:
     uint8_t* mpCPUData = nullptr;
     uint32_t mCPUCapacity = 0;    // elements the CPU copy holds
     Ptr<MetaStreamStorage> mpPayload;
+
+private:
+    friend class K3MeshBufferCreateJob;
+
+    int32_t mCreateAttempts = 0;
+    bool mbReportFailure = false;  // the last attempt reports a refusal
+};
+
+// Makes a loaded buffer's device buffer from its payload window. Results: 0 made (or nothing
+// to make: no bytes), 2 no payload window or a short read, 3 the device refused (the window
+// stays for another attempt).
+class K3MeshBufferCreateJob final : public Job {
+public:
+    explicit K3MeshBufferCreateJob(K3GFXBuffer* buffer) : mpBuffer(buffer) {}
+    Job* Execute(JobWorker* worker) override;
+    // The work of the job, on the calling thread; answers the result.
+    static int32_t Run(K3GFXBuffer& buffer);
+
+private:
+    Ptr<K3GFXBuffer> mpBuffer;
 };
 
 KV_META_CLASS_NAME(K3GFXBuffer)

@@ -3,7 +3,8 @@
 // positions, weights and normals, and the source vertices themselves. Shared between copies
 // of a mesh's data by reference count; stored through its description's default member pass:
 // mEntries, mPositionFormat, mWeightFormat, mNormalFormat (int32), mVertexStreams,
-// mNormalCount, mVertexSize (uint32), mData (BinaryBuffer).
+// mNormalCount, mVertexSize (uint32), mData (BinaryBuffer). Data read whose runs fail CheckRuns
+// is refused.
 #include <atomic>
 #include <cstdint>
 
@@ -27,6 +28,10 @@ public:
         if (delta < 0 && count == 0)  // only a release can delete (and the compiler then sees it)
             delete data;
     }
+
+    // At most four bones per run, at most three vectors, and the runs' vertices inside mData;
+    // reports the first fault on the console.
+    bool CheckRuns() const;
 
     std::atomic<int32_t> mRefCount{0};
     DCArray<K3MeshCPUSkinningEntry> mEntries;

@@ -12,6 +12,13 @@
 K3Texture::~K3Texture() {
     if (mGlobalRequestCount.load() > 0)
         RenderFrame::ForgetTexture(this);
+    // A read in flight would come back to this texture: it is completed now, and with the
+    // payload window gone it starts no other.
+    mpRegionStream = nullptr;
+    if (mpStreamingCall != nullptr)
+        if (DeferredCallQueue* queue = DeferredCallQueue::Get())
+            queue->CompleteNow(mpStreamingCall, 1);
+    mpStreamingCall = nullptr;
 }
 
 void K3Texture::AddDeletionCallback(DeletionCallback callback, void* user) {
@@ -74,10 +81,20 @@ bool K3Texture::CreateSolidColor(const Color& color) {
     return CreateRGBA8Row(*this, 1, texel);
 }
 
-bool K3Texture::BuildRamp(const Color& first, const Color& second, int32_t count) {
+namespace {
+
+uint8_t ToonChannel(float c) {
+    const float clamped = !(c >= 0.0f) ? 0.0f : c > 1.0f ? 1.0f : c;
+    return uint8_t(clamped * 255.0f);
+}
+
+}  // namespace
+
+bool K3Texture::FillToonGradient(const Color& first, const Color& second, int32_t count) {
     constexpr int32_t kWidth = 64;
-    const int32_t bands = std::max(count, 1);
-    const int32_t bandWidth = (kWidth + bands - 1) / bands;
+    if (count <= 0)
+        return false;
+    const int32_t bandWidth = (kWidth + count - 1) / count;
     const float scale = count < 2 ? 1.0f : 1.0f / float(count - 1);
     const Color step((second.r - first.r) * scale, (second.g - first.g) * scale, (second.b - first.b) * scale,
                      (second.a - first.a) * scale);
@@ -86,25 +103,39 @@ bool K3Texture::BuildRamp(const Color& first, const Color& second, int32_t count
     for (int32_t x = 0; x < kWidth; ++x) {
         if (x > 0 && x % bandWidth == 0)
             colour = Color(colour.r + step.r, colour.g + step.g, colour.b + step.b, colour.a + step.a);
-        PackColorRGBA8(texels + x * 4, colour);
+        const uint8_t texel[4] = {ToonChannel(colour.r), ToonChannel(colour.g), ToonChannel(colour.b),
+                                  ToonChannel(colour.a)};
+        std::memcpy(texels + x * 4, texel, 4);
     }
-    return CreateRGBA8Row(*this, kWidth, texels);
+    if (!CreateRGBA8Row(*this, kWidth, texels))
+        return false;
+    mType = 14;  // eTxToonLookup
+    mAlphaMode = mColorMode = 0;
+    mToonGradientCutoff = 1.0f / float(count) + 1.0f / 256.0f;
+    return true;
 }
 
-bool K3Texture::IsFullyStreamed() const {
-    return HasGpuTexture() && mNumSurfacesLoaded >= GetFaceCount() * mNumMipLevels;
+bool K3Texture::CreateSimple(uint32_t width, uint32_t height, int32_t surfaceFormat, int32_t memoryCategory) {
+    K3TextureCreateDesc desc;
+    desc.mMemoryCategory = memoryCategory;
+    desc.mSurfaceFormat = surfaceFormat;
+    desc.mUsage = eResourceUsage_RenderTarget;
+    desc.mWidth = uint16_t(std::min<uint32_t>(width, UINT16_MAX));
+    desc.mHeight = uint16_t(std::min<uint32_t>(height, UINT16_MAX));
+    return width > 0 && height > 0 && width <= UINT16_MAX && height <= UINT16_MAX && Create(desc);
 }
 
-bool K3Texture::RequestMipLevels(MipRequest request, float wantedMip) {
-    const uint32_t last = mNumMipLevels > 0 ? mNumMipLevels - 1 : 0;
-    uint32_t first = 0;
-    if (request != eMipRequest_All && wantedMip > 0.0f)
-        first = std::min(last, uint32_t(std::lround(wantedMip)));
-    return OnStreamRequest(first);
+int32_t K3Texture::FindArrayFrame(const Symbol& name) const {
+    for (int32_t i = 0; i < mArrayFrameNames.GetSize(); ++i)
+        if (mArrayFrameNames[i] == name)
+            return i;
+    return -1;
 }
 
 bool K3Texture::CreateFromPendingPixels(int32_t category) {
     constexpr int32_t kSurfaceRGBA8 = 10;
+    if (mPendingPixelData.empty() && !LoadPendingPixels())
+        return false;
     if (mRegionHeaders.GetSize() != 1 || mNumMipLevels != 1 || mWidth == 0 || mHeight == 0 || mWidth > 16384 ||
         mHeight > 16384 || mSurfaceFormat != kSurfaceRGBA8)
         return false;
@@ -132,5 +163,7 @@ bool K3Texture::CreateFromPendingPixels(int32_t category) {
     Unlock(&locked);
     mPendingPixelData.clear();
     mPendingPixelData.shrink_to_fit();
+    mpRegionStream = nullptr;  // every surface is loaded
+    mNumSurfacesLoaded = mNumSurfacesRequested = mNumSurfacesRequired = GetSurfacesPerMip() * mNumMipLevels;
     return true;
 }

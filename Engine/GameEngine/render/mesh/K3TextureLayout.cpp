@@ -6,6 +6,7 @@
 #include <new>
 
 #include "core/console/ErrorMacros.h"
+#include "meta/types/BinaryBufferDescription.h"
 #include "meta/containers/ContainerDescriptions.h"
 #include "meta/reflection/CoreValueTypes.h"
 #include "meta/reflection/IntrinsicTypes.h"
@@ -15,6 +16,7 @@
 #include "render/core/RenderFrame.h"
 #include "render/core/RenderThread.h"
 #include "render/mesh/K3Texture.h"
+#include "render/texture/SurfaceFormatInfo.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "resource/handles/ResourceOperations.h"
 
@@ -109,25 +111,91 @@ int SerializeRecord(MetaStream* stream, T* object) {
     return Meta_RunOperation(eMetaOperation_Serialize, object, GetTypeDescription<T>(), nullptr, stream);
 }
 
-// The texture's surfaces (faces of a cube, slices of an array, else one).
+// The texture's surfaces per mip (faces of a cube, slices of an array, both for a cube array).
 int32_t SurfaceCount(const K3Texture& texture) {
-    return int32_t(texture.GetFaceCount() * std::max(texture.mArraySize, 1u));
+    return int32_t(texture.GetSurfacesPerMip());
+}
+
+// The limits a stored description must keep before its regions are looked at.
+constexpr uint32_t kMaxTextureSize = 16384;
+constexpr uint32_t kMaxTextureMips = 15;
+constexpr uint32_t kMaxTextureSlices = 2048;
+
+bool CheckDescription(const K3Texture& texture) {
+    const bool sized = texture.mWidth <= kMaxTextureSize && texture.mHeight <= kMaxTextureSize &&
+                       texture.mDepth <= kMaxTextureSlices && texture.mArraySize <= kMaxTextureSlices &&
+                       texture.mNumMipLevels <= kMaxTextureMips;
+    KV_FAIL_COND_V_MSG(!sized, false, "Texture '%s' of %u x %u x %u, %u slices and %u mips is beyond this build's limits",
+                       texture.mName.c_str(), texture.mWidth, texture.mHeight, texture.mDepth, texture.mArraySize,
+                       texture.mNumMipLevels);
+    return true;
+}
+
+// A region must be the surface its place in the table says (smallest mip first, surfaces in
+// order within a mip), hold one surface, and have its rows and slices inside its bytes: the
+// streaming copies read pitch x rows and slice pitch x depth from it.
+bool CheckRegion(const K3Texture& texture, const K3Texture::RegionStreamHeader& region, int32_t index) {
+    const int32_t perMip = SurfaceCount(texture);
+    const int32_t mip = int32_t(texture.mNumMipLevels) - 1 - index / perMip;
+    const int32_t face = index % perMip;
+    KV_FAIL_COND_V_MSG(region.mMipIndex != mip || region.mFaceIndex != face || region.mMipCount != 1 ||
+                           region.mDataSize < 0 || region.mPitch < 0 || region.mSlicePitch < 0,
+                       false, "Texture '%s' region %d (mip %d, face %d, %d surfaces, %d bytes) is not surface %d of mip %d",
+                       texture.mName.c_str(), index, region.mMipIndex, region.mFaceIndex, region.mMipCount,
+                       region.mDataSize, face, mip);
+    const K3SurfaceFormatInfo info = GetSurfaceFormatInfo(texture.mSurfaceFormat);
+    KV_FAIL_COND_V_MSG(info.mBlockWidth <= 0 || info.mBlockHeight <= 0 || info.mBitsPerBlock <= 0, false,
+                       "Texture '%s' has pixel data in unknown surface format %d", texture.mName.c_str(),
+                       texture.mSurfaceFormat);
+    const uint64_t width = std::max(1u, texture.mWidth >> mip), height = std::max(1u, texture.mHeight >> mip);
+    const uint64_t columns = (width + uint64_t(info.mBlockWidth) - 1) / uint64_t(info.mBlockWidth);
+    const uint64_t rows = (height + uint64_t(info.mBlockHeight) - 1) / uint64_t(info.mBlockHeight);
+    const uint64_t depth = texture.mTextureLayout == eTextureLayout_3D ? std::max(1u, texture.mDepth >> mip) : 1u;
+    const uint64_t rowBytes = (uint64_t(info.mBitsPerBlock) * columns + 7) / 8;
+    const uint64_t copied = std::min<uint64_t>(rowBytes, uint64_t(region.mPitch));
+    const uint64_t reach = (depth - 1) * uint64_t(region.mSlicePitch) + (rows - 1) * uint64_t(region.mPitch) + copied;
+    KV_FAIL_COND_V_MSG(copied < rowBytes || reach > uint64_t(region.mDataSize), false,
+                       "Texture '%s' region %d: rows of %d bytes pitch reach %llu of its %d bytes",
+                       texture.mName.c_str(), index, region.mPitch, static_cast<unsigned long long>(reach),
+                       region.mDataSize);
+    return true;
+}
+
+int ReadAuxiliaryData(MetaStream* stream, K3Texture* texture, int32_t count) {
+    // Each entry takes at least its symbol and its size word.
+    KV_FAIL_COND_V_MSG(uint64_t(count) * 12 > stream->GetBytesLeft(), eMetaOp_Fail,
+                       "Texture '%s' announces %d auxiliary blocks, more than its data holds", texture->mName.c_str(),
+                       count);
+    texture->mAuxData.clear();
+    texture->mAuxData.resize(size_t(count));
+    for (K3Texture::AuxiliaryData& aux : texture->mAuxData) {
+        if (SerializeRecord(stream, &aux.mType) != eMetaOp_Succeed)
+            return eMetaOp_Fail;
+        const int result = SerializeRecord(stream, &aux.mData);
+        if (result != eMetaOp_Succeed)
+            return result;
+    }
+    return eMetaOp_Succeed;
 }
 
 int ReadPixelData(MetaStream* stream, K3Texture* texture) {
     K3Texture::StreamHeader header;
     if (SerializeRecord(stream, &header) != eMetaOp_Succeed)
         return eMetaOp_Fail;
+    texture->mStreamingPriority = 0.0f;  // streams carry no load time here: reads are due at once
     texture->SetMemoryCategory(K3Texture::GetMemoryCategoryForType(texture->mType));
+    if (!CheckDescription(*texture))
+        return eMetaOp_Fail;
+    const uint64_t surfaces = uint64_t(SurfaceCount(*texture)) * texture->mNumMipLevels;
     // Each region header takes 24 bytes: a count the data cannot hold is refused before
-    // anything is allocated.
-    KV_FAIL_COND_V_MSG(header.mRegionCount < 0 || uint64_t(header.mRegionCount) * 24 > stream->GetBytesLeft(),
-                       eMetaOp_Fail, "Texture '%s' announces %d regions, more than its data holds",
-                       texture->mName.c_str(), header.mRegionCount);
-    KV_FAIL_COND_V_MSG(header.mTotalDataSize < 0, eMetaOp_Fail, "Texture '%s' announces %d bytes of pixel data",
-                       texture->mName.c_str(), header.mTotalDataSize);
-    KV_FAIL_COND_V_MSG(header.mAuxDataCount > 0, eMetaOp_Fail,
-                       "Texture '%s' carries auxiliary data, which this build does not read", texture->mName.c_str());
+    // anything is allocated, and so is one beyond the texture's surfaces.
+    KV_FAIL_COND_V_MSG(header.mRegionCount < 0 || uint64_t(header.mRegionCount) > surfaces ||
+                           uint64_t(header.mRegionCount) * 24 > stream->GetBytesLeft(),
+                       eMetaOp_Fail, "Texture '%s' announces %d regions for its %llu surfaces", texture->mName.c_str(),
+                       header.mRegionCount, static_cast<unsigned long long>(surfaces));
+    KV_FAIL_COND_V_MSG(header.mTotalDataSize < 0 || header.mAuxDataCount < 0, eMetaOp_Fail,
+                       "Texture '%s' announces %d bytes of pixel data and %d auxiliary blocks", texture->mName.c_str(),
+                       header.mTotalDataSize, header.mAuxDataCount);
     texture->mRegionHeaders.ClearElements();
     if (!texture->mRegionHeaders.SetSize(header.mRegionCount))
         return eMetaOp_OutOfMemory;
@@ -140,22 +208,34 @@ int ReadPixelData(MetaStream* stream, K3Texture* texture) {
             region.mMipCount = 1;
         if (region.mSlicePitch == 0)
             region.mSlicePitch = region.mDataSize;
-        KV_FAIL_COND_V_MSG(region.mDataSize < 0 || region.mMipIndex < 0 || region.mFaceIndex < 0, eMetaOp_Fail,
-                           "Texture '%s' region %d is malformed", texture->mName.c_str(), i);
+        if (!CheckRegion(*texture, region, i))
+            return eMetaOp_Fail;
         regionBytes += uint64_t(region.mDataSize);
     }
     KV_FAIL_COND_V_MSG(regionBytes > uint64_t(header.mTotalDataSize), eMetaOp_Fail,
                        "Texture '%s' regions hold %llu bytes, more than its %d bytes of pixel data",
                        texture->mName.c_str(), static_cast<unsigned long long>(regionBytes), header.mTotalDataSize);
+    if (header.mAuxDataCount > 0) {
+        const int result = ReadAuxiliaryData(stream, texture, header.mAuxDataCount);
+        if (result != eMetaOp_Succeed)
+            return result;
+    }
     const bool payload = stream->BeginPayloadSection();
     texture->mPendingPixelData.clear();
+    texture->mpRegionStream = nullptr;
+    texture->mBytesStreamed = 0;
+    texture->mRegionsLoaded = texture->mRegionsRequested = 0;
+    texture->mNumSurfacesLoaded = texture->mNumSurfacesRequested = texture->mNumSurfacesRequired = 0;
     if (header.mTotalDataSize > 0) {
-        KV_FAIL_COND_V_MSG(uint64_t(header.mTotalDataSize) > stream->GetBytesLeft(), eMetaOp_Fail,
+        const uint64_t left = stream->GetBytesLeft();
+        if (uint64_t(header.mTotalDataSize) <= left)
+            texture->mpRegionStream = stream->ReadStorage(uint64_t(header.mTotalDataSize));
+        if (payload)
+            stream->EndPayloadSection();
+        KV_FAIL_COND_V_MSG(texture->mpRegionStream == nullptr, eMetaOp_Fail,
                            "Texture '%s' announces %d bytes of pixel data, but only %llu follow", texture->mName.c_str(),
-                           header.mTotalDataSize, static_cast<unsigned long long>(stream->GetBytesLeft()));
-        texture->mPendingPixelData.resize(size_t(header.mTotalDataSize));
-        if (!stream->SerializeBytes(texture->mPendingPixelData.data(), uint32_t(header.mTotalDataSize)))
-            return eMetaOp_Fail;
+                           header.mTotalDataSize, static_cast<unsigned long long>(left));
+        return eMetaOp_Succeed;
     }
     if (payload)
         stream->EndPayloadSection();
@@ -165,6 +245,8 @@ int ReadPixelData(MetaStream* stream, K3Texture* texture) {
 // The regions' rows, each padded with zeros to a pitch that is a multiple of 4.
 int WritePixelData(MetaStream* stream, K3Texture* texture) {
     DCArray<K3Texture::RegionStreamHeader>& regions = texture->mRegionHeaders;
+    if (texture->mPendingPixelData.empty() && texture->HasPayloadStream() && !texture->LoadPendingPixels())
+        return eMetaOp_Fail;
     std::vector<uint8_t> payload;
     size_t at = 0;
     for (int32_t i = 0; i < regions.GetSize(); ++i) {
@@ -252,19 +334,22 @@ int TextureRegisterEmbedded(void* pObj, MetaClassDescription* pClassDesc, MetaMe
     return result;
 }
 
-// 13: a texture with pixel data still to load is made fully resident now: the render thread
-// lets go of the frames it holds, the texture's queued requests are withdrawn, every mip is
-// asked for and the load is waited for.
+// 13: every streamable surface is loaded now.
 int TextureLoadDependants(void* pObj, MetaClassDescription*, MetaMemberRecord*, void*) {
-    auto* texture = static_cast<K3Texture*>(pObj);
-    if (texture->mPendingPixelData.empty() || texture->mNumSurfacesLoaded == texture->mNumSurfacesRequired)
-        return eMetaOp_Succeed;
-    RenderThread::Flush();
-    if (texture->mGlobalRequestCount.load() > 0)
-        RenderFrame::ForgetTexture(texture);
-    texture->RequestMipLevels(K3Texture::eMipRequest_All, 0.0f);
-    texture->WaitForLoad();
+    static_cast<K3Texture*>(pObj)->FinishStreaming();
     return eMetaOp_Succeed;
+}
+
+// 75: after the default pass, a texture read with surfaces to stream asks the global list.
+int TextureSerializeFinish(void* pObj, MetaClassDescription* pClassDesc, MetaMemberRecord* pMember, void* pUserData) {
+    const int result = MetaOperation_SerializeFinish(pObj, pClassDesc, pMember, pUserData);
+    auto* texture = static_cast<K3Texture*>(pObj);
+    auto* stream = static_cast<MetaStream*>(pUserData);
+    if (result == eMetaOp_Succeed && stream != nullptr && stream->IsReading() && texture->mVersion != 0 &&
+        texture->HasPayloadStream() && texture->mRegionHeaders.GetSize() > 0 &&
+        texture->mNumSurfacesLoaded != texture->GetNumStreamableSurfaces())
+        RenderFrame::QueueGlobalTextureRequest(texture, float(texture->mNumMipLevels));
+    return result;
 }
 
 // 76: released as a render resource, after the GPU has finished with it.
@@ -302,7 +387,7 @@ void DescribeTexture(MetaClassDescription* desc) {
     MetaAddOperation(desc, ops[3], eMetaOperation_RegisterEmbedded, &TextureRegisterEmbedded);
     MetaAddOperation(desc, ops[4], eMetaOperation_LoadDependants, &TextureLoadDependants);
     MetaAddOperation(desc, ops[5], eMetaOperation_Serialize, &TextureSerialize);
-    MetaAddOperation(desc, ops[6], eMetaOperation_SerializeFinish, &MetaOperation_SerializeFinish);
+    MetaAddOperation(desc, ops[6], eMetaOperation_SerializeFinish, &TextureSerializeFinish);
     MetaAddOperation(desc, ops[7], eMetaOperation_UnloadObject, &TextureUnload);
     MetaAddOperation(desc, ops[8], eMetaOperation_GetVideoMemorySize, &TextureVramSize);
     MetaMemberList l(desc);

@@ -10,6 +10,8 @@
 #include "render/mesh/K3MeshRecords.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "resource/handles/HandleObjectInfoSet.h"
+#include "scene/world/Agent.h"
+#include "scene/base/Node.h"
 
 namespace {
 
@@ -116,6 +118,19 @@ void RenderObject_Mesh::MeshInstance::SetUp(D3DMesh* mesh) {
 }
 
 // ---- The render object -----------------------------------------------------------------------
+
+RenderObject_Mesh* RenderObject_Mesh::FindAttachedMesh(Ptr<Node> node) {
+    static const Symbol kNoName;
+    while (node != nullptr) {
+        Agent* agent = node->GetAgent();
+        if (agent != nullptr && agent->GetNode() != nullptr)
+            node = agent->GetNode();
+        if (auto* mesh = node->GetObjData<RenderObject_Mesh>(kNoName))
+            return mesh;
+        node = node->GetParent();
+    }
+    return nullptr;
+}
 
 RenderObject_Mesh::RenderObject_Mesh() {
     mZFunc.mZTestType = 4;

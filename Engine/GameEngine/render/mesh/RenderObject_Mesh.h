@@ -38,6 +38,7 @@
 struct K3MeshBatch;
 struct K3MeshLOD;
 struct K3MeshTexture;
+class Node;
 
 class RenderObject_Mesh : public RenderObjectInterface {
 public:
@@ -135,6 +136,27 @@ public:
     void PrepareToDraw();
     // The instances must be rebuilt before the next draw.
     void InvalidateMeshes() { mbPreparedToDraw = false; }
+
+    // The mesh object attached (under the empty name) to the node of the agent that owns
+    // `node`, else to that node's nearest ancestor that has one; null when none up to the root
+    // does. The reference passed in walks up the tree and is released at the end.
+    static RenderObject_Mesh* FindAttachedMesh(Ptr<Node> node);
+
+    // The setters bound to the agent's property keys: each stores the new value and nothing
+    // else. "Runtime: Visible" sets or clears the visible category bit.
+    void SetRenderToonOutline(bool on) { mbRenderToonOutline = on; }
+    void SetOverrideToonOutlineColor(bool on) { mbOverrideToonOutlineColor = on; }
+    void SetToonOutlineColor(const Color& color) { mToonOutlineColor = color; }
+    void SetNPRLineFalloff(float value) { mNPRLineFalloff = value; }
+    void SetNPRLineAlphaFalloff(float value) { mNPRLineAlphaFalloff = value; }
+    void SetNPRLineBias(float value) { mNPRLineBias = value; }
+    void SetNPRLineAlphaBias(float value) { mNPRLineAlphaBias = value; }
+    void SetNPRLineFalloffBiasOverride(float value) { mNPRLineFalloffBiasOverride = value; }
+    void SetNPRLineAlphaFalloffBiasOverride(float value) { mNPRLineAlphaFalloffBiasOverride = value; }
+    static void SetRuntimeVisible(RenderObjectInterface& object, bool visible) {
+        object.mRenderCategory = visible ? object.mRenderCategory | kCategoryVisible
+                                         : object.mRenderCategory & ~kCategoryVisible;
+    }
 
     // Operation 62 (user data: HandleObjectInfoSet) and operation 54.
     static int MetaOperation_CollectObjectInfos(void* pObj, MetaClassDescription* pClassDesc,

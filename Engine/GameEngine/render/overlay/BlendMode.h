@@ -31,6 +31,17 @@ public:
     };
     int32_t mVal = eBlendMode_Alpha;
 
+    // "Normal" and "Alpha Test" only.
+    static bool IsOpaque(int32_t mode) { return mode == eBlendMode_Normal || mode == eBlendMode_AlphaTest; }
+    // The modes that discard by alpha: "Alpha Alpha Test" to "Inverse Alpha Test" and "Alpha
+    // Inverse Alpha Test" to "Multiply Inverse Alpha Test"; never "Default" or an unknown value.
+    static bool UsesAlphaTest(int32_t mode) {
+        return (mode >= eBlendMode_AlphaAlphaTest && mode <= eBlendMode_InverseAlphaTest) ||
+               (mode >= eBlendMode_AlphaInverseAlphaTest && mode <= eBlendMode_MultiplyInverseAlphaTest);
+    }
+    bool IsOpaque() const { return IsOpaque(mVal); }
+    bool UsesAlphaTest() const { return UsesAlphaTest(mVal); }
+
     bool operator==(const BlendMode& other) const { return mVal == other.mVal; }
 };
 

@@ -24,7 +24,7 @@ bool Lock(const HandleBase& handle) {
 // thread, the render thread letting go of the device), so that the render thread draws it
 // from the first frame the overlay shows. `pMade` tells whether it was made here.
 K3Texture* Resident(K3Texture* texture, bool* pMade) {
-    if (texture == nullptr || texture->HasGpuTexture() || texture->mPendingPixelData.empty() ||
+    if (texture == nullptr || texture->HasGpuTexture() || !texture->HasPixelData() ||
         GFXPlatformContext_DX11::Get() == nullptr)
         return texture;
     if (!RenderThread::CanUseDevice()) {

@@ -61,6 +61,8 @@ constexpr int32_t kSurfaceA8 = 16;
 
 // One page's single region into a new GPU texture, row by row.
 bool UploadPage(K3Texture& page) {
+    if (page.mPendingPixelData.empty() && !page.LoadPendingPixels())
+        return false;
     if (page.mRegionHeaders.GetSize() != 1 || page.mNumMipLevels != 1 || page.mWidth == 0 || page.mHeight == 0 ||
         page.mWidth > 16384 || page.mHeight > 16384 ||
         (page.mSurfaceFormat != kSurfaceRGBA8 && page.mSurfaceFormat != kSurfaceA8))
@@ -89,6 +91,7 @@ bool UploadPage(K3Texture& page) {
     page.Unlock(&locked);
     page.mPendingPixelData.clear();
     page.mPendingPixelData.shrink_to_fit();
+    page.mpRegionStream = nullptr;  // the page is whole on the GPU
     return true;
 }
 
@@ -104,7 +107,7 @@ int32_t Font::UploadPages() {
     }
     int32_t made = 0;
     for (int32_t i = 0; i < mTexturePages.GetSize(); ++i)
-        if (!mTexturePages[i].HasGpuTexture() && !mTexturePages[i].mPendingPixelData.empty() &&
+        if (!mTexturePages[i].HasGpuTexture() && mTexturePages[i].HasPixelData() &&
             UploadPage(mTexturePages[i]))
             ++made;
     return made;

@@ -83,6 +83,7 @@ uint64_t FreeOf(uint64_t budget, uint64_t used) {
 
 struct UnloadPass {
     MetaClassDescription* mpType = nullptr;
+    bool (*mpKeep)(void* object) = nullptr;
     int32_t mCount = 0;
 };
 
@@ -90,7 +91,9 @@ int32_t UnloadVisitor(HandleObjectInfo* info, void* userData) {
     auto* pass = static_cast<UnloadPass*>(userData);
     if (pass->mpType != nullptr && info->mpDescription != pass->mpType)
         return HandleObjectInfoTable::eVisit_Continue;
-    if (MayUnload(info) && info->Unload())
+    const bool kept = pass->mpKeep != nullptr && info->PeekHandleObject() != nullptr &&
+                      pass->mpKeep(info->PeekHandleObject());
+    if (!kept && MayUnload(info) && info->Unload())
         ++pass->mCount;
     return HandleObjectCache::IsOrphan(info) ? HandleObjectInfoTable::eVisit_Remove
                                              : HandleObjectInfoTable::eVisit_Continue;
@@ -401,6 +404,14 @@ int32_t HandleObjectCache::UnloadAll() {
 int32_t HandleObjectCache::UnloadAllOfType(MetaClassDescription* type) {
     UnloadPass pass;
     pass.mpType = type;
+    mpTable->ForEach(&UnloadVisitor, &pass);
+    return pass.mCount;
+}
+
+int32_t HandleObjectCache::UnloadAllOfType(MetaClassDescription* type, bool (*keep)(void* object)) {
+    UnloadPass pass;
+    pass.mpType = type;
+    pass.mpKeep = keep;
     mpTable->ForEach(&UnloadVisitor, &pass);
     return pass.mCount;
 }

@@ -123,6 +123,8 @@ public:
     int32_t UnloadAll();
     // One unload pass over the records of `type`; answers how many were unloaded.
     int32_t UnloadAllOfType(MetaClassDescription* type);
+    // The same, leaving alone the objects for which `keep` answers true.
+    int32_t UnloadAllOfType(MetaClassDescription* type, bool (*keep)(void* object));
     // Unloads what was found in the location at `locationAddress`; answers how many.
     int32_t UnloadFromLocation(const ResourceAddress& locationAddress);
     void SetToolMode() {}

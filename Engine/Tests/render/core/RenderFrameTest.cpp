@@ -20,6 +20,7 @@
 #include "render/mesh/K3GFXVertexState.h"
 #include "render/mesh/K3Texture.h"
 #include "render/pool/FrameResourcePool.h"
+#include "support/StreamedTextureSupport.h"
 
 namespace {
 
@@ -45,25 +46,6 @@ struct FrameFixture {
         GFXPlatformContext_DX11::Destroy();
         AsyncHeap::Destroy();
         KVAllocator::Teardown();
-    }
-};
-
-// A texture whose streaming the test drives: it counts requests and may refuse them.
-class StreamedTexture : public K3Texture {
-public:
-    StreamedTexture() {
-        mWidth = 4;
-        mHeight = 4;
-        mSurfaceFormat = eSurface_RGBA8;
-        mNumMipLevels = 3;
-    }
-    std::vector<uint32_t> mRequests;  // first mips asked for
-    bool mbRefuse = false;
-
-protected:
-    bool OnStreamRequest(uint32_t firstMip) override {
-        mRequests.push_back(firstMip);
-        return !mbRefuse;
     }
 };
 
@@ -180,36 +162,53 @@ TEST(RenderFrame, TextureRequestsStreamInFramesAndThroughTheGlobalList) {
         EXPECT_EQ(f.frame->GetTextureRequestCount(), 0);
         EXPECT_EQ(RenderFrame::GetGlobalTextureRequestCount(), 0);
     }
-    StreamedTexture texture;
+    K3Texture texture;
+    streamedtexture::Make(texture, 4, 3);
     ASSERT_TRUE(f.frame->RequestTexture(&texture, 1, 1.4f));
     ASSERT_TRUE(f.frame->RequestTexture(&texture, 0, 2.0f));
     EXPECT_EQ(texture.mFrameRequestCount.load(), 1);
     EXPECT_EQ(texture.mGlobalRequestCount.load(), 1);
-    // The frame's request takes the texture out of the global list, asks from mip 1 and stays.
-    EXPECT_EQ(f.frame->Process(nullptr, false), eRenderUpdate_NotReady);
-    EXPECT_EQ(texture.mRequests, std::vector<uint32_t>{1});
+    // The frame's request takes the texture out of the global list, marks it and asks for the
+    // mips down to level 1.4: one surface required, two requested. Without job workers the
+    // read is made at once; the optional surface waits for a later render frame.
+    EXPECT_EQ(f.frame->Process(nullptr, false), eRenderUpdate_Done);
+    EXPECT_EQ(texture.mNumSurfacesRequired, 1u);
+    EXPECT_EQ(texture.mNumSurfacesRequested, 2u);
+    EXPECT_EQ(texture.mNumSurfacesLoaded, 1u);
+    EXPECT_EQ(texture.mFrameRequestCount.load(), 0);
     EXPECT_EQ(texture.mGlobalRequestCount.load(), 0);
     EXPECT_EQ(RenderFrame::GetGlobalTextureRequestCount(), 0);
-    EXPECT_EQ(texture.GetLastRequestedFrame(), 7u);
-    // While a load is pending the request waits without asking again.
-    texture.GetLoad().Start(PendingJob());
-    EXPECT_EQ(f.frame->Process(nullptr, false), eRenderUpdate_NotReady);
-    EXPECT_EQ(texture.mRequests.size(), 1u);
-    texture.GetLoad().Complete(0);
-    // A refused request fails the frame.
-    texture.mbRefuse = true;
-    EXPECT_EQ(f.frame->Process(nullptr, false), eRenderUpdate_NoMemory);
-    texture.mbRefuse = false;
-    f.frame->CancelTextureRequests(&texture);
-    EXPECT_EQ(texture.mFrameRequestCount.load(), 0);
-    // Global requests are streamed by whichever frame is processed, down to their mip.
-    ASSERT_TRUE(f.frame->RequestTexture(&texture, 0, 2.0f));
-    texture.mRequests.clear();
+    EXPECT_EQ(texture.GetStreamingMark(), int32_t(K3Texture::GetRenderFrameCounter()));
+    // Asking for every surface loads them all, smallest mip first; then nothing is recorded.
+    ASSERT_TRUE(f.frame->RequestTexture(&texture, 2, 0.0f));
     EXPECT_EQ(f.frame->Process(nullptr, false), eRenderUpdate_Done);
-    EXPECT_EQ(texture.mRequests, std::vector<uint32_t>{2});
+    EXPECT_EQ(texture.mNumSurfacesLoaded, 3u);
+    EXPECT_FALSE(texture.HasPayloadStream());
+    EXPECT_FALSE(f.frame->RequestTexture(&texture, 1, 0.0f));
+    const std::vector<uint8_t> largest = f.device.ReadSubresource(texture.GetResource(), 0);
+    uint8_t red[4];
+    streamedtexture::MipColour(0, red);
+    ASSERT_GE(largest.size(), 4u);
+    EXPECT_EQ(std::memcmp(largest.data(), red, 4), 0);
+    { // A texture whose regions do not cover the surfaces asked for fails the frame.
+        K3Texture uncovered;
+        streamedtexture::Make(uncovered, 4, 3);
+        uncovered.mRegionHeaders.SetSize(1);
+        ASSERT_TRUE(f.frame->RequestTexture(&uncovered, 1, 2.0f));
+        EXPECT_EQ(f.frame->Process(nullptr, false), eRenderUpdate_NoMemory);
+        f.frame->CancelTextureRequests(&uncovered);
+        EXPECT_EQ(uncovered.mFrameRequestCount.load(), 0);
+    }
+    // Global requests are worked off by whichever frame is processed.
+    K3Texture global;
+    streamedtexture::Make(global, 4, 3);
+    ASSERT_TRUE(f.frame->RequestTexture(&global, 0, 2.0f));
+    EXPECT_EQ(f.frame->Process(nullptr, false), eRenderUpdate_Done);
+    EXPECT_EQ(global.mNumSurfacesRequested, 2u);
     EXPECT_EQ(RenderFrame::GetGlobalTextureRequestCount(), 0);
     // A texture destroyed with global requests leaves the list.
-    auto* gone = new StreamedTexture;
+    auto* gone = new K3Texture;
+    streamedtexture::Make(*gone, 4, 3);
     ASSERT_TRUE(f.frame->RequestTexture(gone, 0, 0.0f));
     ASSERT_TRUE(f.frame->RequestTexture(gone, 0, 1.0f));
     EXPECT_EQ(RenderFrame::GetGlobalTextureRequestCount(), 2);

@@ -37,7 +37,9 @@
 #include "support/images/CheckerTextureSupport.h"
 #include "support/engine/EngineEffectsSupport.h"
 #include "support/images/ImageComparison.h"
+#include "support/StreamedTextureSupport.h"
 #include "support/engine/UnitSquareSupport.h"
+#include "render/mesh/VertexElementPacking.h"
 
 namespace effectframes {
 
@@ -92,6 +94,36 @@ Ptr<K3GFXVertexState> MakeConeTubes() {
     indices->mElementCount = uint32_t(shape.mIndices.size());
     EXPECT_TRUE(indices->Upload(indices->mElementCount, shape.mIndices.data()));
     state->mpIndexBuffer = indices;
+    return state;
+}
+
+// The unit square with its positions and vertex colours packed in `positionFormat` and
+// `colourFormat` (uv float2 between them): red, green, blue and white corners.
+Ptr<K3GFXVertexState> MakePackedSquare(int32_t positionFormat, int32_t colourFormat) {
+    const float corners[4][2] = {{0, 1}, {1, 1}, {0, 0}, {1, 0}};  // top left, top right, bottom left, bottom right
+    const float colours[4][4] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 1, 1}};
+    const int order[6] = {0, 2, 1, 1, 2, 3};
+    float positions[6][4], uvs[6][4], vertexColours[6][4];
+    for (int i = 0; i < 6; ++i) {
+        const int c = order[i];
+        const float p[4] = {corners[c][0], corners[c][1], 0.0f, 1.0f}, uv[4] = {corners[c][0], 1 - corners[c][1], 0, 0};
+        std::memcpy(positions[i], p, sizeof(p));
+        std::memcpy(uvs[i], uv, sizeof(uv));
+        std::memcpy(vertexColours[i], colours[c], sizeof(colours[c]));
+    }
+    const K3GFXVertexState::VertexElement elements[] = {{positionFormat, 0, 0}, {2, 6, 0}, {colourFormat, 5, 0}};
+    int32_t slots[3] = {};
+    Ptr<K3GFXVertexState> state(new K3GFXVertexState());
+    K3GFXBuffer* buffer = state->AddVertexBuffer(6, elements, 3, 0, 0, slots);
+    EXPECT_NE(buffer, nullptr);
+    if (buffer == nullptr)
+        return state;
+    std::vector<uint8_t> bytes(size_t(6) * buffer->mStride, 0);
+    const float (*arrays[3])[4] = {positions, uvs, vertexColours};
+    for (int e = 0; e < 3; ++e)
+        PackVertexElements(bytes.data(), arrays[e], 6, elements[e].mFormat, buffer->mStride,
+                           state->mAttributes[slots[e]].mBufferOffset);
+    EXPECT_TRUE(buffer->Upload(6, bytes.data()));
     return state;
 }
 
@@ -299,6 +331,56 @@ TEST_F(EffectFrames, SceneSimple) {
     mpDevice->GetImmediateContext()->ClearTarget(mTarget, background);
     DrawSceneSimpleRows(float(effectframes::kWidth), float(effectframes::kHeight));
     ExpectFrame("effect-scenesimple");
+}
+
+// A texture of five mips (16x16 down to 1x1), each a flat colour, streamed in one surface at
+// a time from the smallest: the squares from left to right are drawn ("SceneSimple_Texture")
+// with one, two, three and four surfaces loaded, the last once it is complete. Each shows the
+// largest mip loaded so far: purple, yellow, blue, green, then the full texture's red.
+TEST_F(EffectFrames, TextureStreaming) {
+    const float background[4] = {0.35f, 0.4f, 0.45f, 1.0f}, white[4] = {1, 1, 1, 1};
+    BindTarget(mTarget, float(effectframes::kWidth), float(effectframes::kHeight));
+    mpDevice->GetImmediateContext()->ClearTarget(mTarget, background);
+    mpTexture = std::make_unique<K3Texture>();
+    streamedtexture::Make(*mpTexture, 16, 5);
+    K3EffectCacheVariant* textured = Variant(4, 0, 0);
+    ASSERT_NE(textured, nullptr);
+    for (uint32_t loaded = 1; loaded <= 5; ++loaded) {
+        ASSERT_TRUE(mpTexture->RequestSurfaces(loaded, loaded, true));
+        ASSERT_EQ(mpTexture->mNumSurfacesLoaded, loaded);
+        DrawSquare(textured, 4.0f + 24.0f * float(loaded - 1), 24.0f, 20.0f, 20.0f, white);
+    }
+    EXPECT_TRUE(mpTexture->IsStreamingComplete());
+    ExpectFrame("texture-streaming");
+}
+
+// One square per packed vertex format ("SceneSimple" with vertex colours, corners red, green,
+// blue and white). Top row, the colours in F32x4, F16x4, UN16x4, SN16x4, UN8x4 and SN8x4;
+// bottom row, the positions in F32x3, F32x4, F16x4, UN16x4 and SN16x4 (colours UN8x4).
+TEST_F(EffectFrames, VertexFormats) {
+    const float background[4] = {0.35f, 0.4f, 0.45f, 1.0f}, white[4] = {1, 1, 1, 1};
+    BindTarget(mTarget, float(effectframes::kWidth), float(effectframes::kHeight));
+    mpDevice->GetImmediateContext()->ClearTarget(mTarget, background);
+    K3EffectCacheVariant* coloured = Variant(3, effectframes::kVertexColor, 0);
+    ASSERT_NE(coloured, nullptr);
+    const int32_t colourFormats[] = {4, 6, 26, 25, 38, 37};
+    const int32_t positionFormats[] = {3, 4, 6, 26, 25};
+    std::vector<Ptr<K3GFXVertexState>> kept;
+    for (size_t i = 0; i < std::size(colourFormats); ++i) {
+        kept.push_back(effectframes::MakePackedSquare(3, colourFormats[i]));
+        const float x = 2.0f + 21.0f * float(i), y = 6.0f, w = 19.0f, h = 26.0f;
+        const float sx = 2.0f * w / effectframes::kWidth, sy = 2.0f * h / effectframes::kHeight;
+        const float tx = 2.0f * x / effectframes::kWidth - 1.0f, ty = 1.0f - 2.0f * (y + h) / effectframes::kHeight;
+        Draw(coloured, kept.back().Get(), 2, {sx, 0, 0, tx, 0, sy, 0, ty, 0, 0, 1, 0.5f}, white);
+    }
+    for (size_t i = 0; i < std::size(positionFormats); ++i) {
+        kept.push_back(effectframes::MakePackedSquare(positionFormats[i], 38));
+        const float x = 2.0f + 21.0f * float(i), y = 40.0f, w = 19.0f, h = 26.0f;
+        const float sx = 2.0f * w / effectframes::kWidth, sy = 2.0f * h / effectframes::kHeight;
+        const float tx = 2.0f * x / effectframes::kWidth - 1.0f, ty = 1.0f - 2.0f * (y + h) / effectframes::kHeight;
+        Draw(coloured, kept.back().Get(), 2, {sx, 0, 0, tx, 0, sy, 0, ty, 0, 0, 1, 0.5f}, white);
+    }
+    ExpectFrame("vertex-formats");
 }
 
 // "FX_Copy" copies a 64x36 render target (the scene-simple rows drawn small) onto the back

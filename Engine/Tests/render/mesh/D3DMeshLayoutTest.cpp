@@ -55,7 +55,7 @@ D3DMesh* SmallMesh() {
     data.mTexCoordTransforms[2].mScale = Vector2(2.0f, 0.5f);
     data.mpCPUSkinningData = new K3MeshCPUSkinningData;
     data.mpCPUSkinningData->mEntries.AddElement(K3MeshCPUSkinningEntry{3, 1, {7, 0, 0, 0}});
-    data.mpCPUSkinningData->mVertexSize = 12;
+    data.mpCPUSkinningData->mVertexSize = 1;  // the three vertices fit the four bytes
     data.mpCPUSkinningData->mData.SetData(4, "abcd", 8);
     return mesh;
 }
@@ -85,7 +85,7 @@ Bytes MeshDataBytes() {
     out.I32(0).F32(0).U64(Symbol("crate").GetCRC()).U32(3).I32(0x10);   // endian .. mFlags
     out.U32(1).U32(2).F32(2.0f).F32(0.5f).F32(0).F32(0);                // transform slot 2
     out.I32(8 + 16).I32(1).U32(3).U32(1).Raw("\x07\0\0\0\0\0\0\0", 8);  // skinning: mEntries
-    out.I32(0).I32(0).I32(0).I32(8).U32(0).U32(0).U32(12);              //   formats .. mVertexSize
+    out.I32(0).I32(0).I32(0).I32(8).U32(0).U32(0).U32(1);               //   formats .. mVertexSize
     out.I32(12).I32(4).Text("abcd");                                    //   mData
     out.I32(1);                                                         // one vertex state:
     out.U32(0).U32(1).U32(1);                                           //   counts
@@ -180,6 +180,9 @@ TEST_F(D3DMeshLayout, DamagedMeshesAreRefused) {
         {"vertex stride beyond the payload", main.size() - 4, 1 << 20, "payload bytes remain"},
         {"transform slot beyond the four", states - 64 - 20, 4, "slot 4"},
         {"skinning data beyond the block", states - 8, 1 << 20, "remain"},
+        {"skinning run of five bones", states - 52, 5, "more than 4"},
+        {"skinning runs past the vertex bytes", states - 16, 2, "holds 4 bytes"},
+        {"attribute reading a buffer past the buffers", states + 28, 1, "reads buffer 1 of 1"},
     };
     for (const Case& c : cases) {
         Bytes damaged = main;

@@ -53,7 +53,7 @@ Bytes TwoMipsMain(int32_t version) {
     out.I32(10).I32(0).I32(-1).I32(0).I32(0);       // format, layout, gamma, multisample, usage
     out.I32(15);                                    // mType eTxStandard
     out.I32(8).U8(0).U8(1).U8(2).U8(3);             // mSwizzle in its block
-    out.F32(0.0f).F32(0.0f).F32(0.0f);              // gloss, HDR scale, toon cutoff
+    out.F32(8.0f).F32(6.0f).F32(-1.0f);             // gloss, HDR scale, toon cutoff: the defaults
     out.I32(2).I32(0);                              // mAlphaMode, mColorMode
     out.F32(0.0f).F32(0.0f).F32(2.0f).F32(1.0f);    // mUVOffset, mUVScale
     out.I32(8 + 8).I32(1).U64(Symbol("frame").GetCRC());          // mArrayFrameNames
@@ -96,6 +96,11 @@ TEST_F(K3TextureLayout, MembersAndPixelDataMatchTheTables) {
     EXPECT_EQ(read->mToonRegions[0].mSize, 0.25f);
     ASSERT_EQ(read->mRegionHeaders.GetSize(), 2);
     EXPECT_EQ(read->mRegionHeaders[1].mPitch, 16);
+    // No pixel is read with the texture: it keeps a window on its payload.
+    EXPECT_TRUE(read->mPendingPixelData.empty());
+    ASSERT_TRUE(read->HasPayloadStream());
+    EXPECT_EQ(read->mpRegionStream->GetSize(), 40u);
+    ASSERT_TRUE(read->LoadPendingPixels());
     EXPECT_EQ(read->mPendingPixelData, pixels);
     K3RenderResource::Destroy(read);
     K3RenderResource::Destroy(texture);
@@ -138,11 +143,20 @@ TEST_F(K3TextureLayout, BadPixelDataFailsCleanly) {
         const char* mpMessage;
     };
     const Case cases[] = {
-        {"region count beyond the data", header, 1 << 28, "more than its data holds"},
-        {"negative region count", header, -1, "more than its data holds"},
+        {"region count beyond the data", header, 1 << 28, "regions for its 2 surfaces"},
+        {"negative region count", header, -1, "regions for its 2 surfaces"},
+        {"more regions than surfaces", header, 3, "regions for its 2 surfaces"},
         {"pixel data beyond the payload", header + 8, 1 << 30, "only"},
         {"regions larger than the pixel data", header + 8, 20, "more than its 20 bytes"},
-        {"auxiliary records", header + 4, 1, "auxiliary data"},
+        {"auxiliary count beyond the data", header + 4, 1 << 28, "auxiliary blocks, more than"},
+        {"negative auxiliary count", header + 4, -1, "auxiliary blocks"},
+        {"first region not the smallest mip", header + 12 + 4, 0, "is not surface 0 of mip 1"},
+        {"face index past the faces", header + 12, 1, "is not surface 0 of mip 1"},
+        {"region of two surfaces", header + 12 + 8, 2, "2 surfaces"},
+        {"pitch shorter than a row", header + 36 + 16, 8, "reach"},
+        {"rows past the region's bytes", header + 36 + 16, 20, "reach 36 of its 32 bytes"},
+        {"region size below zero", header + 12 + 12, -8, "-8 bytes"},
+        {"width past the limits", 4 + 8 + 8 + 18 + 12 + 4 + 1 + 4, 1 << 20, "beyond this build's limits"},
     };
     for (const Case& c : cases) {
         Bytes main = TwoMipsMain(9);
@@ -212,36 +226,12 @@ TEST_F(K3TextureLayout, ContainerAndHandleInstancesOfTheTexture) {
     }
 }
 
-namespace {
-
-// Counts the streaming requests that making it resident sends.
-class CountingTexture : public K3Texture {
-public:
-    int mRequests = 0;
-    uint32_t mFirstMip = 99;
-
-protected:
-    bool OnStreamRequest(uint32_t firstMip) override {
-        ++mRequests;
-        mFirstMip = firstMip;
-        return true;
-    }
-};
-
-}  // namespace
-
 TEST_F(K3TextureLayout, RegistrationResidencyAndUnload) {
     MetaClassDescription* type = GetTypeDescription<K3Texture>();
-    auto* texture = new CountingTexture;
-    // Nothing pending: nothing asked for.
+    auto* texture = new K3Texture;
+    // Nothing to stream: operation 13 finishes at once.
     EXPECT_EQ(Meta_RunOperation(eMetaOperation_LoadDependants, texture, type, nullptr, nullptr), eMetaOp_Succeed);
-    EXPECT_EQ(texture->mRequests, 0);
-    // Pixel data pending and surfaces missing: every mip is asked for at once.
-    texture->mPendingPixelData.assign(8, 0);
-    texture->mNumSurfacesRequired = 2;
-    EXPECT_EQ(Meta_RunOperation(eMetaOperation_LoadDependants, texture, type, nullptr, nullptr), eMetaOp_Succeed);
-    EXPECT_EQ(texture->mRequests, 1);
-    EXPECT_EQ(texture->mFirstMip, 0u);
+    EXPECT_TRUE(texture->IsStreamingComplete());
 
     HandleBase handle = HandleObjectCache::Get()->AddGeneratedObject(texture, type, Symbol("tile.d3dtx"), true);
     ASSERT_NE(handle.GetHandleObjectInfo(), nullptr);

@@ -6,6 +6,7 @@
 #include "core/time/EngineFrameCounters.h"
 #include "meta/containers/ContainerDescriptions.h"
 #include "render/mesh/RenderObject_Mesh.h"
+#include "scene/base/Node.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/HandleObjectInfo.h"
 #include "resource/handles/HandleObjectInfoSet.h"
@@ -340,6 +341,28 @@ TEST_F(RenderObjectMesh, ComputedHandleValuesHandTheirHandleOver) {
     Handle<K3Texture> textureTarget;
     texture.ApplyTo(&textureTarget, 1.0f);
     EXPECT_EQ(textureTarget.GetObjectName(), Symbol("wood.d3dtx"));
+}
+
+TEST_F(RenderObjectMesh, AttachedMeshesAreFoundOnTheNodeOrItsNearestAncestor) {
+    Ptr<Node> root = Node::Create(), middle = Node::Create(), leaf = Node::Create();
+    middle->AttachTo(root.Get(), false, false);
+    leaf->AttachTo(middle.Get(), false, false);
+    EXPECT_EQ(RenderObject_Mesh::FindAttachedMesh(leaf), nullptr);
+    auto* rootMesh = root->AddObjData(new RenderObject_Mesh(), Symbol());
+    // A mesh under another name is not the node's mesh.
+    middle->AddObjData(new RenderObject_Mesh(), Symbol("other"));
+    EXPECT_EQ(RenderObject_Mesh::FindAttachedMesh(leaf), rootMesh);
+    auto* middleMesh = middle->AddObjData(new RenderObject_Mesh(), Symbol());
+    EXPECT_EQ(RenderObject_Mesh::FindAttachedMesh(leaf), middleMesh);
+    EXPECT_EQ(RenderObject_Mesh::FindAttachedMesh(root), rootMesh);
+    EXPECT_EQ(RenderObject_Mesh::FindAttachedMesh(nullptr), nullptr);
+    // The setters bound to the keys store their values.
+    middleMesh->SetToonOutlineColor(Color(0.1f, 0.2f, 0.3f, 0.4f));
+    EXPECT_EQ(middleMesh->mToonOutlineColor, Color(0.1f, 0.2f, 0.3f, 0.4f));
+    RenderObject_Mesh::SetRuntimeVisible(*middleMesh, false);
+    EXPECT_EQ(middleMesh->mRenderCategory & RenderObjectInterface::kCategoryVisible, 0u);
+    RenderObject_Mesh::SetRuntimeVisible(*middleMesh, true);
+    EXPECT_NE(middleMesh->mRenderCategory & RenderObjectInterface::kCategoryVisible, 0u);
 }
 
 }  // namespace render_object_mesh_test

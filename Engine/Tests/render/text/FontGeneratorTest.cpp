@@ -51,7 +51,8 @@ TEST_F(FontGeneratorOutput, GlyphsReadBackWithFreeTypesMetrics) {
     EXPECT_EQ(font->mBase, float(face->size->metrics.ascender >> 6));
     EXPECT_TRUE(font->mbUnicode);
     ASSERT_EQ(font->mTexturePages.GetSize(), 1);
-    const K3Texture& page = font->mTexturePages[0];
+    K3Texture& page = font->mTexturePages[0];
+    ASSERT_TRUE(page.LoadPendingPixels());  // a page read keeps a window on its pixels
     EXPECT_EQ(page.mSurfaceFormat, 10);
     EXPECT_EQ(page.mWidth, 256u);
     for (uint32_t code : {uint32_t('A'), uint32_t('g'), uint32_t('W'), 0xE9u}) {
