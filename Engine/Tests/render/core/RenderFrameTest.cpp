@@ -20,7 +20,7 @@
 #include "render/mesh/K3GFXVertexState.h"
 #include "render/mesh/K3Texture.h"
 #include "render/pool/FrameResourcePool.h"
-#include "support/StreamedTextureSupport.h"
+#include "support/images/StreamedTextureSupport.h"
 
 namespace {
 

@@ -37,7 +37,7 @@
 #include "support/images/CheckerTextureSupport.h"
 #include "support/engine/EngineEffectsSupport.h"
 #include "support/images/ImageComparison.h"
-#include "support/StreamedTextureSupport.h"
+#include "support/images/StreamedTextureSupport.h"
 #include "support/engine/UnitSquareSupport.h"
 #include "render/mesh/VertexElementPacking.h"
 

@@ -20,7 +20,7 @@
 #include "render/mesh/K3Texture.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "support/engine/ConsoleCapture.h"
-#include "support/StreamedTextureSupport.h"
+#include "support/images/StreamedTextureSupport.h"
 
 namespace texturestreamingtest {
 
