@@ -128,7 +128,7 @@ TEST_F(ScriptHttpFunctionsTest, FailingServersEndRequestsWithTheirErrors) {
         // A time-out of none is the client's default (1 s here, 30 s in a game).
         {"HttpGetAndWait(%s, 0)", "/silent", "nil|0|FetchString Curl Error Code: 28"},
         {"HttpSignedGetAndWait(%s, -1)", "/silent", "nil|0|FetchString Curl Error Code: 28"},
-        {"HttpParseJson(HttpGetAndWait(%s))", "/damaged", "nil"},
+        {"HttpGetAndWait(%s)", "/damaged", "{\"a\": [1, 2"},
     };
     ConsoleCapture console;
     for (const Case& test : cases) {
@@ -138,7 +138,12 @@ TEST_F(ScriptHttpFunctionsTest, FailingServersEndRequestsWithTheirErrors) {
         EXPECT_EQ(InThread(call), test.mResult) << call;
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << call;
     }
-    EXPECT_TRUE(console.Contains("HttpParseJson:"));
+    // The damaged reply, parsed as a script does next: nil and the parse error's line.
+    RunChunk("gDamaged = nil");
+    RunChunk(("ThreadStart(function() gDamaged = HttpGetAndWait(" + Url("/damaged") + ") end)").c_str());
+    ASSERT_TRUE(OnlineTestWorld::WaitFor([] { return RunChunk("return gDamaged") != "nil"; }, &Pump));
+    EXPECT_EQ(RunChunk("return HttpParseJson(gDamaged)"), "nil");
+    EXPECT_TRUE(console.Contains("HttpParseJson: parse error"));
     EXPECT_EQ(InThread("HttpGetAndWait(" + Url("/hello") + ")"), "hello");
 }
 
