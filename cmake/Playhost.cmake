@@ -64,9 +64,10 @@ function(playhost_speed_flags target)
     # ccache reuses a precompiled header only when the compiler names it in its preprocessed output.
     target_compile_options(${target} PRIVATE -fpch-preprocess)
   endif()
-  if(PLAYHOST_UNITY)
+  if(PLAYHOST_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # A test class deriving from a fixture in its file's anonymous namespace is sound in its own
-    # file; GCC warns about it only because the batch includes that file.
+    # file; GCC warns about it only because the batch includes that file (clang has no such
+    # warning, nor the option).
     target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
   endif()
 endfunction()

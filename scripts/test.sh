@@ -3,6 +3,8 @@
 # UndefinedBehaviorSanitizer, and runs every test.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# `bash scripts/test.sh clang`: the clang step instead (every fuzz target compiled with clang).
+if [ "${1:-}" = "clang" ]; then exec bash "$root/scripts/clang-check.sh"; fi
 bash "$root/scripts/setup.sh"
 deps="${PLAYHOST_DEPS:-$root/.deps}"
 build="$root/build/test"

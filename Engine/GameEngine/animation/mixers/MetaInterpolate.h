@@ -15,7 +15,7 @@
 #include <cstdint>
 
 class MetaClassDescription;
-class MetaMemberRecord;
+struct MetaMemberRecord;
 
 // The user data of operation 12.
 struct MetaInterpolateData {

@@ -46,6 +46,7 @@ public:
     // value while the compound holds values without being homogeneous (with a console message).
     // Answers whether it was taken; an ignored value stays the caller's.
     bool AddValue(AnimationValueInterfaceBase* value, float contribution);
+    using AnimationValueInterfaceBase::AddValue;
     // Finds each held value's joint in `skeleton` (its mirror joint when `mirrored`) unless that
     // was already done for this skeleton object and mirroring.
     void ResolveBones(const Skeleton& skeleton, bool mirrored);

@@ -13,6 +13,7 @@
 #include "meta/reflection/IntrinsicTypes.h"
 #include "meta/reflection/MetaSerialize.h"
 #include "meta/reflection/MetaStream.h"
+#include "resource/bundle/ResourceBundle.h"
 #include "resource/locations/ResourceFinder.h"
 #include "resource/handles/HandleObjectCache.h"
 #include "resource/handles/HandleObjectInfo.h"
@@ -225,13 +226,15 @@ bool CreateTempLocations() {
 
 namespace {
 
-// Temporary files of saves that a stopped process never finished; the stored file is whole.
+// Temporary files of saves that a stopped process never finished (the preferences' and the
+// save games'); the stored files are whole.
 void DeleteUnfinishedSaves(ResourceConcreteLocation& user) {
     Set<Symbol> leftovers;
     const String mask("prefs.prop.saving-*");
     user.GetResourceNames(&leftovers, &mask);
     for (const Symbol& name : leftovers)
         user.DeleteResource(name);
+    ResourceBundle::RemoveUnfinishedSaves(user);
 }
 
 }  // namespace

@@ -24,19 +24,24 @@ void HttpHeaderAppendValue(Map<String, String>& headers, const String& name, con
 
 }  // namespace
 
-void HttpHeaderSink::AddLine(const char* line, size_t size) {
+bool HttpHeaderSink::AddLine(const char* line, size_t size) {
     size = HttpHeaderContentSize(line, size);
     if (size == 0)
-        return;
+        return true;
+    const bool firstOfReply = mbAfterStatusLine;
+    mbAfterStatusLine = false;
     if (size >= 5 && std::memcmp(line, "HTTP/", 5) == 0) {
         mStatusLine.assign(line, size);
         mHeaders.clear();
         mCurrentName.clear();
-        return;
+        mbAfterStatusLine = true;
+        return true;
     }
     if (HttpHeaderIsBlank(line[0])) {
+        if (firstOfReply)
+            return false;
         if (mCurrentName.empty())
-            return;
+            return true;
         // A folded line adds its text to the value, after one blank.
         size_t start = 0;
         while (start < size && HttpHeaderIsBlank(line[start]))
@@ -44,12 +49,12 @@ void HttpHeaderSink::AddLine(const char* line, size_t size) {
         String& entry = mHeaders[mCurrentName];
         entry.append(" ");
         entry.append(line + start, size - start);
-        return;
+        return true;
     }
     const char* colon = static_cast<const char*>(std::memchr(line, ':', size));
     if (colon == nullptr || colon == line) {
         mCurrentName.clear();  // not a header: ignored, and nothing continues it
-        return;
+        return true;
     }
     mCurrentName.assign(line, static_cast<size_t>(colon - line));
     size_t start = static_cast<size_t>(colon - line) + 1;
@@ -59,9 +64,9 @@ void HttpHeaderSink::AddLine(const char* line, size_t size) {
     while (end > start && HttpHeaderIsBlank(line[end - 1]))
         --end;
     HttpHeaderAppendValue(mHeaders, mCurrentName, line + start, end - start);
+    return true;
 }
 
 size_t HttpHeaderSink::CurlCallback(char* data, size_t size, size_t count, void* user) {
-    static_cast<HttpHeaderSink*>(user)->AddLine(data, size * count);
-    return size * count;
+    return static_cast<HttpHeaderSink*>(user)->AddLine(data, size * count) ? size * count : 0;
 }

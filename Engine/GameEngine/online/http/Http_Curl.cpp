@@ -8,6 +8,7 @@
 #include <chrono>
 #include <thread>
 
+#include "core/console/ConsoleBase.h"
 #include "core/digest/CryptoLibrary.h"
 #include "core/digest/MD5.h"
 #include "core/eventlog/EventLog.h"
@@ -20,6 +21,8 @@
 namespace {
 
 std::atomic<HttpClient*> sHttpClient{nullptr};
+// A client Destroy left to the requests that outlived its wait: kept, never freed under them.
+std::atomic<HttpClient*> sHttpAbandonedClient{nullptr};
 std::atomic<bool> sbHttpShuttingDown{false};
 // Requests bracketed by HttpPendingRequestBegin/End, and transfers inside an entry point.
 std::atomic<int32_t> sHttpPendingRequests{0};
@@ -28,6 +31,8 @@ CriticalSection sHttpSettingsLock;
 HttpClientSettings sHttpSettings;
 
 constexpr uint32_t kHttpResumeBlockSize = 32768;
+// The locks of the connection cache FetchString's handles share, one per kind of shared data.
+CriticalSection sHttpShareLocks[CURL_LOCK_DATA_LAST];
 
 // libcurl's functions where a handle exists already: the library is loaded by then.
 const CurlLibrary& Curl() {
@@ -327,11 +332,51 @@ void HttpSetFileOptions(CURL* handle, const HttpClientSettings& settings, HttpPr
     Curl().curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &progress);
 }
 
-// Runs the transfer; the whole seconds it took.
+void HttpLockShare(CURL*, curl_lock_data data, curl_lock_access, void*) {
+    sHttpShareLocks[data < CURL_LOCK_DATA_LAST ? data : CURL_LOCK_DATA_NONE].Enter();
+}
+
+void HttpUnlockShare(CURL*, curl_lock_data data, void*) {
+    sHttpShareLocks[data < CURL_LOCK_DATA_LAST ? data : CURL_LOCK_DATA_NONE].Leave();
+}
+
+// "scheme://host:port/path" of `url` for the console: its query, fragment and any user name
+// or password are left out, since they may carry a player's tokens.
+String HttpAddressForConsole(const char* url) {
+    const CurlLibrary* curl = CurlLibrary::Get();
+    CURLU* parsed = curl != nullptr && url != nullptr ? curl->curl_url() : nullptr;
+    if (parsed == nullptr)
+        return String("an address");
+    String address("an address");
+    char* scheme = nullptr;
+    char* host = nullptr;
+    char* port = nullptr;
+    char* path = nullptr;
+    if (curl->curl_url_set(parsed, CURLUPART_URL, url, 0) == CURLUE_OK &&
+        curl->curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+        curl->curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+        curl->curl_url_get(parsed, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK &&
+        curl->curl_url_get(parsed, CURLUPART_PATH, &path, 0) == CURLUE_OK)
+        address = String(scheme) + "://" + String(host) + ":" + String(port) + String(path);
+    curl->curl_free(scheme);
+    curl->curl_free(host);
+    curl->curl_free(port);
+    curl->curl_free(path);
+    curl->curl_url_cleanup(parsed);
+    return address;
+}
+
+// Runs the transfer; the whole seconds it took. A transfer that shutdown broke off says so.
 CURLcode HttpPerform(CURL* handle, int64_t& elapsedSeconds) {
     auto start = std::chrono::steady_clock::now();
     CURLcode code = Curl().curl_easy_perform(handle);
     elapsedSeconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
+    if (code == CURLE_ABORTED_BY_CALLBACK && sbHttpShuttingDown.load()) {
+        char* url = nullptr;
+        Curl().curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &url);
+        ConsolePrintf("HTTP: quitting abandoned the request to %s after %lld s\n", HttpAddressForConsole(url).c_str(),
+                      static_cast<long long>(elapsedSeconds));
+    }
     return code;
 }
 
@@ -402,6 +447,49 @@ String HttpCurlError(const char* prefix, CURLcode code) {
     return String(prefix) + String(static_cast<int>(code));
 }
 
+// What one FetchString sends and where its reply goes; set on every handle it performs with.
+struct HttpFetchSetup {
+    HttpMethod mMethod;
+    const String* mpBody;
+    int32_t mTimeout;  // seconds, more than 0
+    HttpMemorySink* mpSink;
+    HttpHeaderSink* mpHeaderSink;
+    HttpProgressAdapter* mpAdapter;
+    const HttpClientSettings* mpSettings;
+};
+
+void HttpSetFetchOptions(CURL* handle, const String& url, curl_slist* lines, const HttpFetchSetup& setup) {
+    Curl().curl_easy_setopt(handle, CURLOPT_TIMEOUT, static_cast<long>(setup.mTimeout));
+    Curl().curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, static_cast<long>(HttpClient::GetConnectTimeout(setup.mTimeout)));
+    Curl().curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &HttpMemorySink::Write);
+    Curl().curl_easy_setopt(handle, CURLOPT_WRITEDATA, setup.mpSink);
+    HttpSetCommonOptions(handle, url, *setup.mpHeaderSink, lines, *setup.mpSettings);
+    Curl().curl_easy_setopt(handle, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_DEFAULT));
+    // Bodies go with their size, so a zero byte inside one is sent like any other.
+    auto sendBody = [&] {
+        Curl().curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(setup.mpBody->size()));
+        Curl().curl_easy_setopt(handle, CURLOPT_POSTFIELDS, setup.mpBody->c_str());
+    };
+    switch (setup.mMethod) {
+    case eHttpMethod_POST:
+        Curl().curl_easy_setopt(handle, CURLOPT_POST, 1L);
+        sendBody();
+        break;
+    case eHttpMethod_PUT:
+    case eHttpMethod_DELETE:
+        Curl().curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, setup.mMethod == eHttpMethod_PUT ? "PUT" : "DELETE");
+        if (!setup.mpBody->empty())
+            sendBody();
+        break;
+    default:
+        Curl().curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+        break;
+    }
+    Curl().curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    Curl().curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &HttpProgressAdapter::Callback);
+    Curl().curl_easy_setopt(handle, CURLOPT_XFERINFODATA, setup.mpAdapter);
+}
+
 }  // namespace
 
 // ---- Lifecycle ---------------------------------------------------------------------------
@@ -411,12 +499,14 @@ String HttpCurlError(const char* prefix, CURLcode code) {
 HttpClient::HttpClient() = default;
 
 HttpClient::~HttpClient() {
-    {
-        CriticalSectionGuard guard(mLock);
-        for (auto& [handle, busy] : mHandles)
-            Curl().curl_easy_cleanup(static_cast<CURL*>(handle));
-        mHandles.clear();
-    }
+    CriticalSectionGuard guard(mLock);
+    for (auto& [handle, busy] : mHandles)
+        Curl().curl_easy_cleanup(static_cast<CURL*>(handle));
+    mHandles.clear();
+    // Closes the shared connections; no handle uses the cache any more.
+    if (mpShare != nullptr)
+        Curl().curl_share_cleanup(static_cast<CURLSH*>(mpShare));
+    mpShare = nullptr;
 }
 
 void HttpClient::Create() {
@@ -430,9 +520,20 @@ void HttpClient::Destroy() {
     if (sHttpClient.load() == nullptr)
         return;
     sbHttpShuttingDown = true;
-    // Bracketed requests end within their time-outs; file transfers abort on the flag.
-    while (sHttpPendingRequests.load() > 0 || sHttpRunningTransfers.load() > 0)
+    // Transfers abort on the flag within a second (libcurl calls their progress functions at
+    // least that often); a request queued but not started is refused when it starts.
+    const int32_t waitMs = std::max(0, GetSettings().mQuitWaitMs);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    auto inFlight = [] { return sHttpPendingRequests.load() > 0 || sHttpRunningTransfers.load() > 0; };
+    while (inFlight() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (inFlight()) {
+        // Whatever still runs may hold the client: it is left to them, and the process ends.
+        ConsolePrintf("HTTP: quitting abandoned %d requests and %d transfers still running after %d ms\n",
+                      sHttpPendingRequests.load(), sHttpRunningTransfers.load(), waitMs);
+        sHttpAbandonedClient = sHttpClient.exchange(nullptr);
+        return;
+    }
     delete sHttpClient.exchange(nullptr);
 }
 
@@ -464,34 +565,42 @@ void HttpPendingRequestEnd() {
 
 // ---- Handle pool ---------------------------------------------------------------------------
 
-void* HttpClient::AcquireHandle(bool fresh) {
-    CriticalSectionGuard guard(mLock);
-    if (!fresh) {
-        for (auto& [handle, busy] : mHandles) {
-            if (!busy) {
-                busy = true;
-                Curl().curl_easy_reset(static_cast<CURL*>(handle));
-                return handle;
-            }
-        }
+void* HttpClient::GetConnectionShare() {
+    if (mpShare == nullptr) {
+        CURLSH* share = Curl().curl_share_init();
+        if (share == nullptr)
+            return nullptr;
+        // Connections only: TLS sessions stay with their handle, so every transfer checks its
+        // peer against the CA file of its own settings.
+        Curl().curl_share_setopt(share, CURLSHOPT_LOCKFUNC, &HttpLockShare);
+        Curl().curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, &HttpUnlockShare);
+        Curl().curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+        mpShare = share;
     }
+    return mpShare;
+}
+
+void* HttpClient::AcquireHandle(bool sharedConnections) {
+    CriticalSectionGuard guard(mLock);
     const CurlLibrary* curl = CurlLibrary::Get();
     CURL* handle = curl != nullptr ? curl->curl_easy_init() : nullptr;
-    if (handle != nullptr)
-        mHandles[handle] = true;
+    if (handle == nullptr)
+        return nullptr;
+    if (sharedConnections) {
+        if (void* share = GetConnectionShare())
+            curl->curl_easy_setopt(handle, CURLOPT_SHARE, share);
+    }
+    mHandles[handle] = true;
     return handle;
 }
 
-void HttpClient::ReleaseHandle(void* handle, bool destroy) {
+void HttpClient::ReleaseHandle(void* handle) {
     CriticalSectionGuard guard(mLock);
     auto found = mHandles.find(handle);
     if (found == mHandles.end())
         return;
-    found->second = false;
-    if (destroy) {
-        Curl().curl_easy_cleanup(static_cast<CURL*>(handle));
-        mHandles.erase(found);
-    }
+    Curl().curl_easy_cleanup(static_cast<CURL*>(handle));
+    mHandles.erase(found);
 }
 
 int32_t HttpClient::GetHandleCount() {
@@ -499,13 +608,12 @@ int32_t HttpClient::GetHandleCount() {
     return static_cast<int32_t>(mHandles.size());
 }
 
-int32_t HttpClient::GetIdleHandleCount() {
-    CriticalSectionGuard guard(mLock);
-    return static_cast<int32_t>(std::count_if(mHandles.begin(), mHandles.end(), [](const auto& entry) { return !entry.second; }));
-}
-
 int32_t HttpClient::GetConnectTimeout(int32_t timeoutSeconds) {
     return timeoutSeconds <= 0 ? 0 : std::max(1, timeoutSeconds / 2);
+}
+
+int32_t HttpClient::GetEffectiveTimeout(int32_t timeoutSeconds) {
+    return timeoutSeconds > 0 ? timeoutSeconds : std::max(1, GetSettings().mDefaultTimeout);
 }
 
 // ---- Statistics ----------------------------------------------------------------------------
@@ -547,67 +655,51 @@ void HttpClient::LogStatistics(const HttpResponse& response) {
 
 bool HttpClient::FetchString(const String& url, HttpMethod method, const String& body, int32_t timeoutSeconds,
                              const Map<String, String>& headers, HttpResponse& response) {
-    CURL* handle = static_cast<CURL*>(AcquireHandle(false));
-    if (handle == nullptr) {
-        response.mError = HttpCurlError("FetchString Curl Error Code: ", CURLE_FAILED_INIT);
-        return false;
-    }
     const HttpClientSettings settings = GetSettings();
     HttpMemorySink sink(settings.mMaxReplyBytes);
     HttpHeaderSink headerSink(response.mHeaders);
+    // No progress function of the caller: the adapter only aborts the transfer at shutdown.
+    HttpProgressAdapter adapter{nullptr, nullptr, true};
+    const HttpFetchSetup setup{method, &body, GetEffectiveTimeout(timeoutSeconds), &sink, &headerSink, &adapter,
+                               &settings};
     curl_slist* lines = HttpBuildHeaderLines(headers);
-    long timeout = std::max(0, timeoutSeconds);
-    Curl().curl_easy_setopt(handle, CURLOPT_TIMEOUT, timeout);
-    Curl().curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, static_cast<long>(GetConnectTimeout(timeoutSeconds)));
-    Curl().curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &HttpMemorySink::Write);
-    Curl().curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink);
-    HttpSetCommonOptions(handle, url, headerSink, lines, settings);
-    Curl().curl_easy_setopt(handle, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_DEFAULT));
-    // Bodies go with their size, so a zero byte inside one is sent like any other.
-    auto sendBody = [&] {
-        Curl().curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-        Curl().curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.c_str());
-    };
-    switch (method) {
-    case eHttpMethod_POST:
-        Curl().curl_easy_setopt(handle, CURLOPT_POST, 1L);
-        sendBody();
-        break;
-    case eHttpMethod_PUT:
-    case eHttpMethod_DELETE:
-        Curl().curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, method == eHttpMethod_PUT ? "PUT" : "DELETE");
-        if (!body.empty())
-            sendBody();
-        break;
-    default:
-        Curl().curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
-        break;
-    }
-    Curl().curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 1L);
-
+    CURL* handle = static_cast<CURL*>(AcquireHandle(true));
     int64_t elapsed = 0;
-    CURLcode code;
-    if (HttpHasSignedHeaders(headers)) {
-        // The player's identification never follows a redirect to another origin: redirects
-        // of signed requests are followed here, hop by hop.
-        Curl().curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
-        String current = url;
-        for (int32_t hop = 0;; ++hop) {
+    CURLcode code = CURLE_FAILED_INIT;
+    if (handle != nullptr) {
+        HttpSetFetchOptions(handle, url, lines, setup);
+        if (!HttpHasSignedHeaders(headers))
             code = HttpPerform(handle, elapsed);
-            String next = HttpRedirectTarget(handle, code);
-            if (next.empty() || hop == kHttpMaxRedirects)
-                break;
-            if (!HttpSameOrigin(next, url)) {
-                Curl().curl_slist_free_all(lines);
-                lines = HttpBuildHeaderLines(headers, false);
-                Curl().curl_easy_setopt(handle, CURLOPT_HTTPHEADER, lines);
+        else {
+            // The player's identification never follows a redirect to another origin: redirects
+            // of signed requests are followed here, hop by hop, each on a handle of its own.
+            Curl().curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
+            for (int32_t hop = 0;; ++hop) {
+                code = HttpPerform(handle, elapsed);
+                const String next = HttpRedirectTarget(handle, code);
+                if (next.empty() || hop == kHttpMaxRedirects)
+                    break;
+                ReleaseHandle(handle);
+                if (!HttpSameOrigin(next, url)) {
+                    Curl().curl_slist_free_all(lines);
+                    lines = HttpBuildHeaderLines(headers, false);
+                }
+                sink.Restart();
+                handle = static_cast<CURL*>(AcquireHandle(true));
+                if (handle == nullptr) {
+                    code = CURLE_FAILED_INIT;
+                    break;
+                }
+                HttpSetFetchOptions(handle, next, lines, setup);
+                Curl().curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
             }
-            current = next;
-            Curl().curl_easy_setopt(handle, CURLOPT_URL, current.c_str());
-            sink.Restart();
         }
-    } else
-        code = HttpPerform(handle, elapsed);
+    }
+    if (handle == nullptr) {
+        Curl().curl_slist_free_all(lines);
+        response.mError = HttpCurlError("FetchString Curl Error Code: ", CURLE_FAILED_INIT);
+        return false;
+    }
     HttpBeginEvent(url, elapsed);
     EventLog_AddSymbolData("Http Method", HttpMethodKey(method), 10, eDataAppend);
     HttpEndEvent(response, code, method == eHttpMethod_GET ? eDirection_Download : eDirection_Upload, handle);
@@ -624,9 +716,9 @@ bool HttpClient::FetchString(const String& url, HttpMethod method, const String&
         response.mError.clear();
         ok = true;
     }
+    // The connection stays in the shared cache unless libcurl found it broken and closed it.
+    ReleaseHandle(handle);
     Curl().curl_slist_free_all(lines);
-    // A failed handle may hold a broken connection: the next request starts afresh.
-    ReleaseHandle(handle, !ok);
     return ok;
 }
 
@@ -670,7 +762,7 @@ bool HttpClient::RequestFile(const String& url, const Ptr<ResourceConcreteLocati
         sink.Restart();
     }
 
-    CURL* handle = static_cast<CURL*>(AcquireHandle(true));
+    CURL* handle = static_cast<CURL*>(AcquireHandle(false));
     if (handle == nullptr) {
         response.mError = HttpCurlError("Curl Error Code: ", CURLE_FAILED_INIT);
         return false;
@@ -712,7 +804,7 @@ bool HttpClient::RequestFile(const String& url, const Ptr<ResourceConcreteLocati
     }
     Curl().curl_easy_setopt(handle, CURLOPT_HTTPHEADER, nullptr);
     Curl().curl_slist_free_all(lines);
-    ReleaseHandle(handle, true);
+    ReleaseHandle(handle);
     return ok;
 }
 
@@ -723,7 +815,7 @@ bool HttpClient::PushFile(const String& url, const Ptr<ResourceConcreteLocation>
         response.mError = "ErrorFile";
         return false;
     }
-    CURL* handle = static_cast<CURL*>(AcquireHandle(true));
+    CURL* handle = static_cast<CURL*>(AcquireHandle(false));
     if (handle == nullptr) {
         response.mError = HttpCurlError("Curl Error Code: ", CURLE_FAILED_INIT);
         return false;
@@ -760,7 +852,7 @@ bool HttpClient::PushFile(const String& url, const Ptr<ResourceConcreteLocation>
         response.mBody = std::move(sink.mText);
     }
     Curl().curl_slist_free_all(lines);
-    ReleaseHandle(handle, true);
+    ReleaseHandle(handle);
     return ok;
 }
 

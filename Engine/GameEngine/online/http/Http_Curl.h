@@ -7,8 +7,15 @@
 //
 // One client exists per process, between HttpClient::Create and HttpClient::Destroy. Other
 // code calls the guarded entry points (HttpFetchString, HttpRequestFile, HttpPushFile),
-// which refuse at once without a client or once shutdown began. Destroy waits for every
-// transfer still running; file transfers see the shutting-down flag and abort.
+// which refuse at once without a client or once shutdown began. Destroy sets the
+// shutting-down flag, which every running transfer sees within a second and aborts on (one
+// console line each), and waits a few seconds at most for them.
+//
+// A libcurl easy handle performs one transfer only: libcurl 7.88 keeps a pointer to the last
+// header of the handle's previous reply, frees that header when the next transfer starts and
+// reads it again when the new reply's first header line is a continuation (" :"), which a
+// peer can send. FetchString keeps its connections instead in a connection cache the client
+// shares between its handles, so consecutive requests still reuse them.
 //
 // Safety: TLS peer and host verification is always on (the system store plus the CA file
 // of HttpClientSettings); only http and https are spoken, for requests and redirects; a
@@ -58,6 +65,10 @@ struct HttpClientSettings {
     String mCaFile;
     // Largest reply body FetchString and PushFile keep in memory.
     uint64_t mMaxReplyBytes = 64u << 20;
+    // Total time-out of a FetchString given none (0 or less), seconds: no request is unbounded.
+    int32_t mDefaultTimeout = 30;
+    // How long Destroy waits for the requests in flight before it abandons them, milliseconds.
+    int32_t mQuitWaitMs = 5000;
     // Connect time-out of file transfers, seconds.
     int32_t mFileConnectTimeout = 5;
     // File transfers abort when slower than this many bytes per second for that many seconds.
@@ -69,8 +80,9 @@ class HttpClient {
 public:
     // Creates the process's client unless it exists and clears the shutting-down flag.
     static void Create();
-    // Sets the shutting-down flag, waits until no transfer runs and no bracketed request is
-    // in flight, then destroys the client.
+    // Sets the shutting-down flag (running transfers abort on it), waits until no transfer runs
+    // and no bracketed request is in flight, then destroys the client. Past the settings' quit
+    // wait it says how many requests it abandons and leaves the client to them.
     static void Destroy();
     static HttpClient* Get();
     static bool IsShuttingDown();
@@ -88,16 +100,19 @@ public:
                   int32_t size, const Map<String, String>& headers, HttpResponse& response, HttpProgressFn progress,
                   void* user);
 
-    // The handle pool: an idle handle (reset) unless `fresh`, else a new one; released handles
-    // turn idle, or are cleaned up with `destroy`.
-    void* AcquireHandle(bool fresh);
-    void ReleaseHandle(void* handle, bool destroy);
+    // The handles of the running transfers: each a new one, cleaned up when released (see
+    // the top of this file). With `sharedConnections` it keeps its connections in the
+    // client's connection cache, else in its own, closed with it.
+    void* AcquireHandle(bool sharedConnections);
+    void ReleaseHandle(void* handle);
     int32_t GetHandleCount();
-    int32_t GetIdleHandleCount();
 
     // The connect time-out of a FetchString with `timeoutSeconds`: none for none, else half of
     // it and at least a second.
     static int32_t GetConnectTimeout(int32_t timeoutSeconds);
+    // The total time-out a FetchString given `timeoutSeconds` runs with: that, or the settings'
+    // default when it is 0 or less.
+    static int32_t GetEffectiveTimeout(int32_t timeoutSeconds);
 
     enum Direction : int32_t { eDirection_Download = 0, eDirection_Upload = 1 };
     static void FillStatistics(HttpResponse& response, Direction direction, void* handle);
@@ -107,8 +122,12 @@ private:
     HttpClient();
     ~HttpClient();
 
+    // The connection cache of FetchString's handles, made with the first of them.
+    void* GetConnectionShare();
+
     CriticalSection mLock{4000};
-    Map<void*, bool> mHandles;  // handle -> busy
+    Map<void*, bool> mHandles;  // handle of a running transfer -> true
+    void* mpShare = nullptr;
 };
 
 // Brackets of requests that shutdown waits for (script requests, see the request jobs).

@@ -534,7 +534,10 @@ void NetworkCredentials::ParseCredentialDocument(const String& text, Map<String,
     document.Parse(text.c_str(), text.size());
     if (document.HasParseError() || !document.IsObject())
         return;
-    for (auto member = document.MemberBegin(); member != document.MemberEnd(); ++member) {
+    // Through a const view: RapidJSON's comparison of a plain member iterator with another is
+    // ambiguous under C++20's reversed operators (clang warns); const ones compare exactly.
+    const rapidjson::Value& root = document;
+    for (auto member = root.MemberBegin(); member != root.MemberEnd(); ++member) {
         const String key(member->name.GetString(), member->name.GetStringLength());
         const rapidjson::Value& value = member->value;
         if (CredEqualsIgnoringCase(key, "entitlements")) {
@@ -569,8 +572,9 @@ void NetworkCredentials::ParseTokenDocument(const String& text, String& account,
     auto member = [&](const char* key) {
         if (document.HasParseError() || !document.IsObject())
             return String();
-        auto found = document.FindMember(key);
-        return found != document.MemberEnd() && found->value.IsString()
+        const rapidjson::Value& root = document;  // const iterators, as above
+        auto found = root.FindMember(key);
+        return found != root.MemberEnd() && found->value.IsString()
                    ? String(found->value.GetString(), found->value.GetStringLength())
                    : String();
     };

@@ -7,8 +7,8 @@
 #include "render/target/RenderTargetPool.h"
 
 RenderFramePasses::RenderFramePasses(LinearHeap& heap, uint32_t frameNumber, RenderFrame* frame,
-                                     GFXFrameResourceList* parameterLists)
-    : mHeap(heap), mFrameNumber(frameNumber), mpFrame(frame), mpParameterLists(parameterLists) {}
+                                     GFXFrameResourceList*)
+    : mHeap(heap), mFrameNumber(frameNumber), mpFrame(frame) {}
 
 bool RenderFramePasses::AddDrawWork(DrawFn fn, void* user) {
     if (mbFinalised || fn == nullptr)

@@ -21,6 +21,7 @@ public:
     // Draw work: runs on the thread that holds the device, with the GPU frame being drawn.
     using DrawFn = void (*)(void* user, uint32_t gpuFrame);
 
+    // `parameterLists` is not kept: the frame holds its parameter lists itself.
     RenderFramePasses(LinearHeap& heap, uint32_t frameNumber, RenderFrame* frame, GFXFrameResourceList* parameterLists);
     RenderFramePasses(const RenderFramePasses&) = delete;
     RenderFramePasses& operator=(const RenderFramePasses&) = delete;
@@ -65,7 +66,6 @@ private:
     LinearHeap& mHeap;
     uint32_t mFrameNumber;
     RenderFrame* mpFrame;
-    GFXFrameResourceList* mpParameterLists;
     Work* mpWork = nullptr;
     Work* mpWorkTail = nullptr;
     RenderFrameGraph* mpGraph = nullptr;

@@ -467,6 +467,9 @@ bool ResourceBundle::ReadFrom(const Ptr<DataStream>& source) {
 bool ResourceBundle::SaveOnce(ResourceConcreteLocation& location, const String& fileName,
                               const Ptr<DataStream>& image) {
     const String tempName = fileName + ".saving";
+    // A temporary a stopped save left goes first: nothing of it may end up in this one.
+    if (location.HasResource(Symbol(tempName)))
+        location.DeleteResource(Symbol(tempName));
     Ptr<DataStream> temp = location.Create(tempName, ResourceConcreteLocation::eStreamMode_Write);
     if (!temp)
         return false;
@@ -496,6 +499,16 @@ bool ResourceBundle::Save(ResourceConcreteLocation& location, const String& file
         saved = false;
     --sPendingOperations;
     return saved;
+}
+
+int32_t ResourceBundle::RemoveUnfinishedSaves(ResourceConcreteLocation& location) {
+    Set<Symbol> leftovers;
+    const String mask("*.bundle.saving");
+    location.GetResourceNames(&leftovers, &mask);
+    int32_t removed = 0;
+    for (const Symbol& name : leftovers)
+        removed += location.DeleteResource(name) ? 1 : 0;
+    return removed;
 }
 
 bool ResourceBundle::Load(ResourceConcreteLocation& location, const String& fileName) {

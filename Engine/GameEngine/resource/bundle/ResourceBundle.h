@@ -133,6 +133,10 @@ public:
     bool Save(ResourceConcreteLocation& location, const String& fileName);
     // Reads `fileName` of `location`; false (with a message) when absent or damaged.
     bool Load(ResourceConcreteLocation& location, const String& fileName);
+    // Removes the temporaries ("*.bundle.saving") of saves into `location` that a stopped
+    // process never finished; the saves themselves are whole. Called at start-up, once no save
+    // can be running (one game runs at a time); answers how many went.
+    static int32_t RemoveUnfinishedSaves(ResourceConcreteLocation& location);
 
     // The location serving this bundle's members (registered by Save and Load under the
     // holding location's name, the file name and "/"); null before.

@@ -229,9 +229,10 @@ TEST_F(PreferencesTest, FirstStartCreatesAnEmptyPrefsFile) {
     GameEngine::Shutdown();
     mbStarted = false;
     const std::string stored = ReadAll(mUserFolder + "prefs.prop");
-    { // A save that a stopped process left unfinished: its temporary file goes, the stored
-      // file is read as it was.
+    { // Saves that a stopped process left unfinished (the preferences', a save game's): their
+      // temporary files go, the stored file is read as it was.
         std::ofstream(mUserFolder + "prefs.prop.saving-7", std::ios::binary) << "half";
+        std::ofstream(mUserFolder + "slot1.bundle.saving", std::ios::binary) << "half";
         new ResourceLogicalLocation(Symbol("<>"));
         Start();
         EXPECT_EQ(FilesIn(mUserFolder), (std::vector<std::string>{"Temp", "prefs.prop"}));

@@ -10,6 +10,7 @@
 #include "core/eventlog/EventLog.h"
 #include "online/http/Http_Curl.h"
 #include "resource/locations/ResourceConcreteLocation_Directory.h"
+#include "support/engine/ConsoleCapture.h"
 #include "support/loopback/LoopbackHttpServer.h"
 #include "support/loopback/LoopbackTls.h"
 #include "support/host/TempFolder.h"
@@ -60,6 +61,15 @@ protected:
     Ptr<ResourceConcreteLocation> mpLocation;
 };
 
+// True once `done` holds, polled for five seconds at most.
+template <typename Condition>
+bool HttpTestWaitFor(Condition done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return done();
+}
+
 std::string HttpTestContent(size_t size) {
     std::string content(size, '\0');
     for (size_t i = 0; i < size; ++i)
@@ -107,21 +117,80 @@ TEST(HttpClient, ConnectTimeoutIsHalfTheTimeOut) {
         EXPECT_EQ(HttpClient::GetConnectTimeout(timeout), connect) << timeout;
 }
 
-TEST_F(HttpClientTest, ReusesTheConnectionAfterSuccessAndStartsANewOneAfterFailure) {
+TEST_F(HttpClientTest, ReusesTheConnectionUnlessItBroke) {
     mServer.Route("/ok", [](const LoopbackRequest&) { return LoopbackReply::Text(200, "ok"); });
     mServer.Route("/fail", [](const LoopbackRequest&) { return LoopbackReply::Text(500, "no"); });
+    mServer.Route("/cut", [](const LoopbackRequest&) {
+        LoopbackReply reply = LoopbackReply::Text(200, std::string(100, 'x'));
+        reply.mDropAfter = 10;
+        return reply;
+    });
     HttpResponse response;
     ASSERT_TRUE(Fetch("/ok", response));
     ASSERT_TRUE(Fetch("/ok", response));
-    EXPECT_EQ(HttpClient::Get()->GetHandleCount(), 1);
-    EXPECT_FALSE(Fetch("/fail", response));
-    EXPECT_EQ(HttpClient::Get()->GetHandleCount(), 0);  // the failed handle was destroyed
+    EXPECT_FALSE(Fetch("/fail", response));  // a whole error reply leaves the connection usable
     ASSERT_TRUE(Fetch("/ok", response));
+    EXPECT_FALSE(Fetch("/cut", response));
+    ASSERT_TRUE(Fetch("/ok", response));
+    EXPECT_EQ(HttpClient::Get()->GetHandleCount(), 0);  // a handle lives for one transfer
     std::vector<LoopbackRequest> requests = mServer.GetRequests();
-    ASSERT_EQ(requests.size(), 4u);
-    EXPECT_EQ(requests[0].mConnection, requests[1].mConnection);
-    EXPECT_EQ(requests[1].mConnection, requests[2].mConnection);
-    EXPECT_NE(requests[3].mConnection, requests[2].mConnection);
+    ASSERT_EQ(requests.size(), 6u);
+    for (size_t i = 1; i < 5; ++i)
+        EXPECT_EQ(requests[i].mConnection, requests[0].mConnection) << i;
+    EXPECT_NE(requests[5].mConnection, requests[4].mConnection);  // the cut one was closed
+}
+
+// A reply whose first header line continues a header that is not there (an obsolete fold),
+// after the client had made a successful request: libcurl 7.88 read freed memory on a handle
+// it had used before. Now it is a failed transfer, and the next request goes on as usual.
+TEST_F(HttpClientTest, AReplyWhoseFirstHeaderIsAFoldFails) {
+    const std::string folded = "HTTP/1.1 200 X\r\n :\r\nContent-Length: 5\r\n\r\nhello";
+    mServer.Route("/ok", [](const LoopbackRequest&) { return LoopbackReply::Text(200, "ok"); });
+    mServer.Route("/folded", [&](const LoopbackRequest&) { return LoopbackReply::Raw(folded); });
+    mServer.Route("/to-folded", [this](const LoopbackRequest&) { return LoopbackReply::Redirect(302, mServer.Url("/folded")); });
+    struct Case {
+        const char* mName;
+        const char* mPath;
+        bool mbSigned;  // redirects followed hop by hop
+        const char* mError;
+    };
+    // libcurl refuses the fold itself (43) unless an earlier reply of the transfer has a header
+    // it could join it to; the header sink refuses it then (a write error, 23).
+    for (const Case& test : {Case{"plain", "/folded", false, "FetchString Curl Error Code: 43"},
+                             Case{"followed redirect", "/to-folded", false, "FetchString Curl Error Code: 23"},
+                             Case{"signed redirect", "/to-folded", true, "FetchString Curl Error Code: 43"}}) {
+        SCOPED_TRACE(test.mName);
+        HttpResponse response;
+        ASSERT_TRUE(Fetch("/ok", response));
+        Map<String, String> headers;
+        if (test.mbSigned)
+            headers["X-KVG-token"] = "t";
+        EXPECT_FALSE(HttpFetchString(String(mServer.Url(test.mPath).c_str()), eHttpMethod_GET, String(), 5, headers,
+                                     response));
+        EXPECT_STREQ(response.mError.c_str(), test.mError);
+        ASSERT_TRUE(Fetch("/ok", response));
+        EXPECT_STREQ(response.mBody.c_str(), "ok");
+    }
+}
+
+// A time-out of 0 or less is the settings' default, never no limit.
+TEST_F(HttpClientTest, ATimeOutOfNoneIsTheDefault) {
+    mServer.Route("/silent", [](const LoopbackRequest&) { return LoopbackReply::Silence(); });
+    HttpClientSettings settings;
+    EXPECT_EQ(settings.mDefaultTimeout, 30);
+    settings.mDefaultTimeout = 1;
+    HttpClient::SetSettings(settings);
+    EXPECT_EQ(HttpClient::GetEffectiveTimeout(0), 1);
+    EXPECT_EQ(HttpClient::GetEffectiveTimeout(-3), 1);
+    EXPECT_EQ(HttpClient::GetEffectiveTimeout(7), 7);
+    for (int32_t timeout : {0, -5}) {
+        SCOPED_TRACE(timeout);
+        HttpResponse response;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(Fetch("/silent", response, eHttpMethod_GET, String(), timeout));
+        EXPECT_STREQ(response.mError.c_str(), "FetchString Curl Error Code: 28");
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    }
 }
 
 TEST_F(HttpClientTest, MethodsAndBodiesGoOutAsAsked) {
@@ -459,4 +528,42 @@ TEST_F(HttpClientTest, ShutdownWaitsForBracketedRequests) {
     HttpPendingRequestEnd();
     shutdown.join();
     EXPECT_EQ(HttpClient::Get(), nullptr);
+}
+
+// Quitting while requests hang on a server that never answers: each transfer aborts within a
+// second or so, with a console line naming what was abandoned, whatever its own time-out.
+TEST_F(HttpClientTest, QuittingAbandonsHangingRequests) {
+    mServer.Route("/silent", [](const LoopbackRequest&) { return LoopbackReply::Silence(); });
+    ConsoleCapture console;
+    HttpResponse fetched, downloaded;
+    std::thread fetch([&] { Fetch("/silent?token=secret", fetched, eHttpMethod_GET, String(), 600); });
+    std::thread download([&] { Download("/silent", "hang.bin", 0, downloaded); });
+    ASSERT_TRUE(HttpTestWaitFor([&] { return mServer.GetRequestCount() == 2; }));
+    const auto start = std::chrono::steady_clock::now();
+    HttpClient::Destroy();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+    fetch.join();
+    download.join();
+    EXPECT_EQ(HttpClient::Get(), nullptr);
+    EXPECT_STREQ(fetched.mError.c_str(), "FetchString Curl Error Code: 42");
+    EXPECT_STREQ(downloaded.mError.c_str(), "Curl Error Code: 42");
+    const std::string line = "HTTP: quitting abandoned the request to " + mServer.Url("/silent");
+    EXPECT_EQ(console.CountContaining(line.c_str()), 2);
+    EXPECT_FALSE(console.Contains("secret"));  // the query stays off the console
+}
+
+// What stays in flight past the quit wait (here a bracketed request that never ends) is
+// abandoned with a line: the wait has a limit.
+TEST_F(HttpClientTest, TheQuitWaitHasALimit) {
+    HttpClientSettings settings;
+    settings.mQuitWaitMs = 200;
+    HttpClient::SetSettings(settings);
+    ConsoleCapture console;
+    HttpPendingRequestBegin();
+    const auto start = std::chrono::steady_clock::now();
+    HttpClient::Destroy();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_EQ(HttpClient::Get(), nullptr);
+    EXPECT_TRUE(console.Contains("HTTP: quitting abandoned 1 requests and 0 transfers still running after 200 ms"));
+    HttpPendingRequestEnd();
 }

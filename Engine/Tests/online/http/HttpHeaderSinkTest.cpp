@@ -45,3 +45,17 @@ TEST(HttpHeaderSink, OddLinesAreHarmless) {
     EXPECT_STREQ(headers["A"].c_str(), "");
     EXPECT_STREQ(headers["B"].c_str(), "\x01\xff");
 }
+
+TEST(HttpHeaderSink, AContinuationRightAfterTheStatusLineIsRefused) {
+    Map<String, String> headers;
+    HttpHeaderSink sink(headers);
+    auto add = [&](const char* line) { return sink.AddLine(line, std::strlen(line)); };
+    EXPECT_TRUE(add("HTTP/1.1 302 Found\r\n"));
+    EXPECT_TRUE(add("Location: /b\r\n"));
+    EXPECT_TRUE(add(" more\r\n"));  // folds a header of its own reply
+    EXPECT_TRUE(add("HTTP/1.1 200 X\r\n"));
+    EXPECT_FALSE(add(" :\r\n"));
+    EXPECT_TRUE(add("HTTP/1.1 200 X\r\n"));
+    char fold[] = "\tx\r\n";
+    EXPECT_EQ(HttpHeaderSink::CurlCallback(fold, 1, std::strlen(fold), &sink), 0u);  // ends the transfer
+}

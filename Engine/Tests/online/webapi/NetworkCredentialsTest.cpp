@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -401,4 +402,26 @@ TEST_F(NetworkCredentialsTest, TheStoreFileIsAPropertySetWrittenAndReadByHand) {
     EXPECT_EQ(entitlements.GetSize(), 0);
     mpCredentials->GetCredential(String("steam"), read, entitlements, error);
     EXPECT_STREQ(error.c_str(), "Missing");
+}
+
+// A sign-in against a server slower than any quit (its own time-out is 2000 s): quitting
+// abandons it within a few seconds, names it on the console, and the sign-in fails.
+TEST_F(NetworkCredentialsTest, QuittingAbandonsASlowSignIn) {
+    AddUserFolder();
+    AddSteam();
+    mAuth.SetToken("{\"account\":\"late\"}");
+    mAuth.Delay(60000);
+    ConsoleCapture console;
+    CredTestResult result;
+    mpCredentials->UploadCredentials(&CredTestCallback, &result);
+    ASSERT_TRUE(OnlineTestWorld::WaitFor([&] { return mWorld.mServer.GetRequestCount() == 1; }));
+    const auto start = std::chrono::steady_clock::now();
+    HttpClient::Destroy();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+    const std::string line = "HTTP: quitting abandoned the request to " + mWorld.Url("/1/auth/");
+    EXPECT_TRUE(console.Contains(line.c_str()));
+    mpCredentials->Update();
+    EXPECT_TRUE(result.mbCalled);
+    EXPECT_NE(result.mError, "");
+    EXPECT_EQ(Header("X-KVG-token"), "");
 }

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -184,6 +186,7 @@ protected:
         ResourceLogicalLocation::DestroyAll();
         ResourceDirectory::ReleaseAll();
     }
+    void Rescan() { static_cast<ResourceConcreteLocation_Directory*>(mpSaves.Get())->Rescan(); }
     static Note ReadNote(ResourceBundle& bundle, const char* name) {
         Note note;
         EXPECT_TRUE(bundle.ReadResource(Symbol(name), &note)) << name;
@@ -479,9 +482,34 @@ TEST_F(ResourceBundleTest, AKillDuringASaveLeavesTheOldBundleWhole) {
     }
     EXPECT_TRUE(RunChildTestStoppedByFileLimit("ResourceBundleKillChild.SavesALargeBundle",
                                                "PLAYHOST_BUNDLE_KILL_FOLDER", mFolder.GetPath()));
+    Rescan();
+    // Stopped at the write: its temporary is left, and the next start removes it.
+    EXPECT_TRUE(mpSaves->HasResource(Symbol("slot.bundle.saving")));
+    EXPECT_EQ(ResourceBundle::RemoveUnfinishedSaves(*mpSaves), 1);
+    Rescan();
+    EXPECT_FALSE(std::filesystem::exists(mFolder.File("slot.bundle.saving")));
     ResourceBundle loaded;
     ASSERT_TRUE(loaded.Load(*mpSaves, String("slot.bundle")));
     EXPECT_EQ(loaded.GetResourceCount(), 1);
     EXPECT_EQ(ReadNote(loaded, "kept.note").mValue, 1);
+}
+
+// A temporary left by a stopped save is removed before the next save of that file writes,
+// so no byte of it can stay; temporaries of other writers are not the bundle writer's.
+TEST_F(ResourceBundleTest, ASaveRemovesAStaleTemporaryFirst) {
+    std::ofstream(mFolder.File("slot.bundle.saving"), std::ios::binary) << std::string(100000, 'z');
+    std::ofstream(mFolder.File("notes.prop.saving"), std::ios::binary) << "other";
+    Rescan();
+    ResourceBundle first;
+    first.CreateResource<Note>(String("kept.note"))->mValue = 3;
+    ASSERT_TRUE(first.Save(*mpSaves, String("slot.bundle")));
+    EXPECT_FALSE(std::filesystem::exists(mFolder.File("slot.bundle.saving")));
+    EXPECT_LT(std::filesystem::file_size(mFolder.File("slot.bundle")), 100000u);
+    Rescan();
+    EXPECT_EQ(ResourceBundle::RemoveUnfinishedSaves(*mpSaves), 0);
+    EXPECT_TRUE(std::filesystem::exists(mFolder.File("notes.prop.saving")));
+    ResourceBundle loaded;
+    ASSERT_TRUE(loaded.Load(*mpSaves, String("slot.bundle")));
+    EXPECT_EQ(ReadNote(loaded, "kept.note").mValue, 3);
 }
 }  // namespace resource_bundle_test

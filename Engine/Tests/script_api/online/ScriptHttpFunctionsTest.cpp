@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include <lua.hpp>
@@ -10,6 +11,7 @@
 #include "script/ScriptTestSupport.h"
 #include "script/runtime/ScriptThread.h"
 #include "script_api/ScriptApiRegistration.h"
+#include "support/engine/ConsoleCapture.h"
 
 namespace {
 
@@ -48,6 +50,7 @@ protected:
     }
     void TearDown() override {
         mWorld.Stop();
+        HttpClient::SetSettings(HttpClientSettings());
         ScriptSleepHandler::PollOrphans();
         SceneTestGame::TearDown();
     }
@@ -91,6 +94,75 @@ TEST_F(ScriptHttpFunctionsTest, WaitingRequestsResumeWithTheReplyOrTheFailure) {
     // A port nobody listens on.
     const std::string closed = "'http://127.0.0.1:1/'";
     EXPECT_EQ(InThread("HttpGetAndWait(" + closed + ")"), "nil|0|FetchString Curl Error Code: 7");
+}
+
+// Servers that fail in every way end the request with its error, and the game plays on. The
+// limits are short here: the stalling server would wait 30 s, the silent one never answers.
+TEST_F(ScriptHttpFunctionsTest, FailingServersEndRequestsWithTheirErrors) {
+    LoopbackHttpServer& server = mWorld.mServer;
+    server.Route("/stall", [](const LoopbackRequest&) {
+        LoopbackReply reply = LoopbackReply::Text(200, "late");
+        reply.mDelayMs = 30000;
+        return reply;
+    });
+    server.Route("/endless-head", [](const LoopbackRequest&) {
+        return LoopbackReply::Raw("HTTP/1.1 200 OK\r\nContent-Length: 4\r\nX-Pad: 1\r\n", 30000);
+    });
+    server.Route("/big", [](const LoopbackRequest&) { return LoopbackReply::Text(200, std::string(4096, 'b')); });
+    server.Route("/damaged", [](const LoopbackRequest&) { return LoopbackReply::Text(200, "{\"a\": [1, 2"); });
+    server.Route("/silent", [](const LoopbackRequest&) { return LoopbackReply::Silence(); });
+    HttpClientSettings settings;
+    settings.mMaxReplyBytes = 1024;
+    settings.mDefaultTimeout = 1;
+    HttpClient::SetSettings(settings);
+    struct Case {
+        const char* mCall;
+        const char* mPath;
+        const char* mResult;
+    };
+    const Case cases[] = {
+        {"HttpGetAndWait(%s)", "/cut", "nil|0|FetchString Curl Error Code: 18"},
+        {"HttpGetAndWait(%s, 1)", "/stall", "nil|0|FetchString Curl Error Code: 28"},
+        {"HttpPostAndWait(%s, 'x', 1)", "/endless-head", "nil|0|FetchString Curl Error Code: 28"},
+        {"HttpGetAndWait(%s)", "/big", "nil|0|FetchString Curl Error Code: 23"},
+        // A time-out of none is the client's default (1 s here, 30 s in a game).
+        {"HttpGetAndWait(%s, 0)", "/silent", "nil|0|FetchString Curl Error Code: 28"},
+        {"HttpSignedGetAndWait(%s, -1)", "/silent", "nil|0|FetchString Curl Error Code: 28"},
+        {"HttpGetAndWait(%s)", "/damaged", "{\"a\": [1, 2"},
+    };
+    ConsoleCapture console;
+    for (const Case& test : cases) {
+        std::string call = test.mCall;
+        call.replace(call.find("%s"), 2, Url(test.mPath));
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(InThread(call), test.mResult) << call;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << call;
+    }
+    // The damaged reply, parsed as a script does next: nil and the parse error's line.
+    RunChunk("gDamaged = nil");
+    RunChunk(("ThreadStart(function() gDamaged = HttpGetAndWait(" + Url("/damaged") + ") end)").c_str());
+    ASSERT_TRUE(OnlineTestWorld::WaitFor([] { return RunChunk("return gDamaged") != "nil"; }, &Pump));
+    EXPECT_EQ(RunChunk("return HttpParseJson(gDamaged)"), "nil");
+    EXPECT_TRUE(console.Contains("HttpParseJson: parse error"));
+    EXPECT_EQ(InThread("HttpGetAndWait(" + Url("/hello") + ")"), "hello");
+}
+
+// Quitting while script requests hang (no time-out given, on a server that never answers)
+// takes a few seconds at most; the waiting thread resumes with the abort's error.
+TEST_F(ScriptHttpFunctionsTest, QuittingAbandonsHangingScriptRequests) {
+    mWorld.mServer.Route("/silent", [](const LoopbackRequest&) { return LoopbackReply::Silence(); });
+    ConsoleCapture console;
+    RunChunk(("ThreadStart(function() local r = table.pack(HttpGetAndWait(" + Url("/silent") +
+              ", 0)) gResult = tostring(r[1]) .. '|' .. tostring(r[2]) .. '|' .. tostring(r[3]) end)").c_str());
+    RunChunk("function OnSilent(body) gCalls = gCalls + 1 end");
+    RunChunk(("HttpGetAsync(" + Url("/silent") + ", 'OnSilent', 0)").c_str());
+    ASSERT_TRUE(OnlineTestWorld::WaitFor([&] { return mWorld.mServer.GetRequestCount() == 2; }, &Pump));
+    const auto start = std::chrono::steady_clock::now();
+    HttpClient::Destroy();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+    EXPECT_EQ(console.CountContaining("HTTP: quitting abandoned the request to"), 2);
+    ASSERT_TRUE(OnlineTestWorld::WaitFor([] { return RunChunk("return gResult") != "nil"; }, &Pump));
+    EXPECT_EQ(RunChunk("return gResult"), "nil|0|FetchString Curl Error Code: 42");
 }
 
 TEST_F(ScriptHttpFunctionsTest, AsynchronousRequestsCallTheirFunctionOnTheMainThread) {

@@ -5,6 +5,7 @@
 
 #include <sndfile.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -85,6 +86,36 @@ TEST_F(SoundBackendTest, DecodesTheFormatsThroughTheFileBridge) {
         EXPECT_NEAR(Rms(system.GetCapture(), 2400, 4800), 0.21, 0.03) << c.mpName;
         system.ReleaseSound(sound);
     }
+}
+
+// The Vorbis sounds of the sound-data fuzz seeds, decoded whole and as a looping stream, then
+// released: under LeakSanitizer (no suppression in this runner) a decoder or stream we failed
+// to close would fail the run. The fuzz targets' suppression of a leak in vorbis_info_init
+// covers libsndfile alone: it leaks the Vorbis set-up when sf_open gives up on a damaged
+// stream, and then hands back no decoder for us to close.
+TEST_F(SoundBackendTest, TheSeedVorbisSoundsDecodeAndCloseWhole) {
+    SoundBackendSystem system(LoopbackTest::LoopbackSettings());
+    ASSERT_EQ(system.Initialize(), eSoundBackend_Ok);
+    int vorbis = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(PLAYHOST_SOUND_CORPUS)) {
+        const std::vector<uint8_t> bytes = ReadWholeFile(entry.path().string());
+        const std::string text(bytes.begin(), bytes.end());
+        if (text.rfind("OggS", 0) != 0 || text.find("vorbis") == std::string::npos)
+            continue;
+        ++vorbis;
+        const std::string name = entry.path().filename().string();
+        MemoryFiles::Files()[name] = bytes;
+        for (uint32_t mode : {0u, static_cast<uint32_t>(eSoundOpen_Stream | eSoundOpen_Loop)}) {
+            SoundBackendSound* sound = system.CreateSound(name.c_str(), mode);
+            ASSERT_NE(sound, nullptr) << name;
+            EXPECT_GT(sound->GetLengthFrames(), 0u) << name;
+            const uint32_t id = system.PlaySound(sound, nullptr, false);
+            EXPECT_NE(id, 0u) << name;
+            system.AdvanceClock(0.1);
+            system.ReleaseSound(sound);
+        }
+    }
+    EXPECT_GE(vorbis, 1);
 }
 
 TEST_F(SoundBackendTest, FileStreamsAreReadAsTheyPlay) {

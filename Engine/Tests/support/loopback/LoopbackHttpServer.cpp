@@ -149,9 +149,21 @@ bool LoopbackReadBody(LoopbackConnection& connection, LoopbackRequest& request) 
     return size <= (256u << 20) && connection.ReadBytes(size, request.mBody);
 }
 
-bool LoopbackSendReply(LoopbackConnection& connection, const LoopbackReply& reply) {
+// Waits `milliseconds`, or less once `stopping` is set.
+void LoopbackWait(int32_t milliseconds, const std::atomic<bool>& stopping) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!stopping && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+bool LoopbackSendReply(LoopbackConnection& connection, const LoopbackReply& reply, const std::atomic<bool>& stopping) {
     if (reply.mDelayMs > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(reply.mDelayMs));
+        LoopbackWait(reply.mDelayMs, stopping);
+    if (reply.mbRaw) {
+        if (connection.Write(reply.mRawBytes) && reply.mHoldMs > 0)
+            LoopbackWait(reply.mHoldMs, stopping);
+        return false;
+    }
     std::string head = "HTTP/1.1 " + std::to_string(reply.mStatus) + " " + LoopbackReason(reply.mStatus) + "\r\n";
     for (const auto& header : reply.mHeaders)
         head += header.first + ": " + header.second + "\r\n";
@@ -228,6 +240,18 @@ LoopbackReply LoopbackReply::Redirect(int32_t status, std::string location) {
     reply.mStatus = status;
     reply.mHeaders.emplace_back("Location", std::move(location));
     return reply;
+}
+
+LoopbackReply LoopbackReply::Raw(std::string bytes, int32_t holdMs) {
+    LoopbackReply reply;
+    reply.mbRaw = true;
+    reply.mRawBytes = std::move(bytes);
+    reply.mHoldMs = holdMs;
+    return reply;
+}
+
+LoopbackReply LoopbackReply::Silence() {
+    return Raw(std::string(), 60000);
 }
 
 LoopbackHttpServer::LoopbackHttpServer(const LoopbackTlsIdentity* tls) : mpTls(tls) {
@@ -353,7 +377,7 @@ void LoopbackHttpServer::Serve(int socket, int32_t connectionNumber) {
                     break;
                 mRequests.push_back(request);
             }
-            if (!complete || !LoopbackSendReply(connection, FindRoute(request.mTarget)(request)))
+            if (!complete || !LoopbackSendReply(connection, FindRoute(request.mTarget)(request), mbStopping))
                 break;
         }
         if (ssl != nullptr)

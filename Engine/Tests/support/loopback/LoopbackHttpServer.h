@@ -47,10 +47,15 @@ struct LoopbackReply {
     std::string mBody;
     bool mbContentLength = true;      // send "Content-Length" with the whole body's size
     size_t mDropAfter = std::string::npos;  // close the connection after this many body bytes
-    int32_t mDelayMs = 0;             // wait before the status line
+    int32_t mDelayMs = 0;             // wait before the status line (cut short when the server stops)
     int32_t mSlowChunkBytes = 0;      // with mSlowDelayMs: the body trickles out in pieces
     int32_t mSlowDelayMs = 0;
     bool mbClose = false;             // close the connection after this reply
+    // With mbRaw: mRawBytes go out as they are in place of a reply made of the fields above,
+    // then the connection stays open mHoldMs (cut short when the server stops) and closes.
+    bool mbRaw = false;
+    std::string mRawBytes;
+    int32_t mHoldMs = 0;
 
     static LoopbackReply Text(int32_t status, std::string body);
     // `content` answered as the request asks: 206 from "Range: bytes=k-", 416 past the end,
@@ -58,6 +63,9 @@ struct LoopbackReply {
     static LoopbackReply Serve(const LoopbackRequest& request, const std::string& content,
                                const std::string& etag = std::string());
     static LoopbackReply Redirect(int32_t status, std::string location);
+    static LoopbackReply Raw(std::string bytes, int32_t holdMs = 0);
+    // No reply at all: the connection stays silent until the server stops (a minute at most).
+    static LoopbackReply Silence();
 };
 
 using LoopbackRoute = std::function<LoopbackReply(const LoopbackRequest&)>;

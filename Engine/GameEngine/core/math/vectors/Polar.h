@@ -3,7 +3,7 @@
 // radians). The default is the unit radius with both angles 0.
 #include "core/text/MetaTypeName.h"
 
-class Vector3;
+struct Vector3;
 
 struct Polar {
     float mR = 1.0f;
