@@ -1,7 +1,6 @@
 #include "render/defaults/DefaultRenderResources.h"
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <map>
 #include <new>
@@ -76,16 +75,13 @@ constexpr uint16_t QuadCornerIndex(uint32_t i) {
     return uint16_t((i / 6) * 4 + kCorner[i % 6]);
 }
 
-// The quad list, made when the program is compiled rather than written at every start.
-constexpr std::array<uint16_t, DefaultRenderResources::kQuadIndexCount> kQuadIndices = [] {
-    std::array<uint16_t, DefaultRenderResources::kQuadIndexCount> indices{};
+// The quad list is written by the buffers' job at start-up, beside the other default buffers:
+// a table of this size made while compiling runs past clang's constant-evaluation limit.
+Ptr<K3GFXBuffer> MakeQuadIndices() {
+    std::vector<uint16_t> indices(DefaultRenderResources::kQuadIndexCount);
     for (uint32_t i = 0; i < indices.size(); ++i)
         indices[i] = QuadCornerIndex(i);
-    return indices;
-}();
-
-Ptr<K3GFXBuffer> MakeQuadIndices() {
-    return MakeIndexBuffer(kQuadIndices.data(), kQuadIndices.size(), "quad index list");
+    return MakeIndexBuffer(indices, "quad index list");
 }
 
 Ptr<K3GFXVertexState> MakeState(int32_t index) {
