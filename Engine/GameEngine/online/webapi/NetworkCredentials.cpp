@@ -114,8 +114,9 @@ struct CredDocumentScan {
     }
 
     void Scalar(CredDocumentMember::Kind kind, String text) {
+        // "entitlements" counts only as an array.
         if (mDepth == 1)
-            AddMember(kind, std::move(text));
+            AddMember(CredEqualsIgnoringCase(mKey, "entitlements") ? CredDocumentMember::eOther : kind, std::move(text));
         else if (mDepth == 3 && mbInEntitlement && kind == CredDocumentMember::eText)
             mEntitlement[mEntitlementKey] = std::move(text);
     }
