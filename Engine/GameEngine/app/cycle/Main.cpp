@@ -129,7 +129,8 @@ int main(int argc, char** argv) {
                          ProgramOptions::GetUsage());
             return 2;
         }
-        options.mGameFolder = ".";
+        char folder[PATH_MAX] = {};
+        options.mGameFolder = getcwd(folder, sizeof(folder)) != nullptr ? folder : ".";
     }
     if (!IsExistingFolder(options.mGameFolder)) {
         std::fprintf(stderr, "Playhost: the game folder '%s' does not exist or is not a folder\n",
