@@ -22,7 +22,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/temp-user-folders.sh"
 # Sound renders into nothing: no sound device is needed.
 export PLAYHOST_SOUND_DEVICE=loopback
 # A damaged game must end this soon (seconds, under the sanitizers; a healthy start takes less).
-limit=30
+limit=15
 failures=0
 fail() { echo "demo-damaged-run: $*" >&2; failures=$((failures + 1)); }
 
